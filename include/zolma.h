@@ -31,6 +31,16 @@ typedef int32_t ZLMrescodee;
 typedef struct zlmenvt *ZLMenv_t;
 typedef struct zlmtaskt *ZLMtask_t;
 
+/* ---- Response codes ------------------------------------------------------ */
+
+/* ---- Enumerations and symbolic constants --------------------------------- */
+
+/* ---- Parameters ---------------------------------------------------------- */
+
+/* ---- Information items --------------------------------------------------- */
+
+/* ---- Functions ----------------------------------------------------------- */
+
 /* Library version: writes 12, 0 and 2 to the pointers given (null allowed). */
 ZLMAPI ZLMrescodee ZLM_getversion(ZLMint32t *major, ZLMint32t *minor, ZLMint32t *revision);
 
