@@ -183,7 +183,9 @@ void pad_shape_row(std::int32_t row, std::int32_t end, out_i32_2d<"shapes"> shap
 std::tuple<std::int32_t, std::int32_t> extremes(std::int32_t maxv, std::int32_t minv, std::int32_t n,
                                                 in_i32<"nds"> nds)
 {
-    nds.need(n);
+    if (n > 1) {
+        nds.need(n);
+    }
     for (std::int32_t k = 1; k < n; ++k) {
         const std::int32_t v = nds[k];
         minv = std::min(minv, v);
