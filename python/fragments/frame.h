@@ -7,7 +7,8 @@
 // return value into a Python object. Failures: the parser's own exceptions;
 // ValueError "Invalid array shape or type for argument 'x'" for an array of
 // the wrong dimension or element type, or a read-only buffer passed for an
-// array the kernel writes; ValueError naming the argument for a buffer too
+// array the kernel writes (and for an indirect buffer, or one whose strides
+// are not whole elements); ValueError naming the argument for a buffer too
 // short for the counts given, an index outside a buffer, or a zero divisor;
 // MemoryError when scratch memory cannot be had. No caller input can make a
 // kernel touch memory outside the buffers it was given.
@@ -169,16 +170,29 @@ bool format_holds(const Py_buffer& b)
     }
 }
 
-// The array rules: dimension count, element type, writability, and strides
-// that are whole multiples of the element size.
+// Whether the buffer's elements are addressed directly from its start (no
+// indirect dimension) through strides that are whole multiples of the item
+// size.
+inline bool directly_addressed(const Py_buffer& b)
+{
+    for (int d = 0; d < b.ndim; ++d) {
+        if (b.suboffsets != nullptr && b.suboffsets[d] >= 0) {
+            return false;
+        }
+        if (b.strides != nullptr && b.strides[d] % b.itemsize != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The array rules: dimension count, element type, writability, and direct
+// addressing.
 template <class T>
 void check_form(const Py_buffer& b, int ndim, access mode, const char* name)
 {
-    bool ok = b.ndim == ndim && format_holds<T>(b) && b.shape != nullptr &&
-              !(mode == access::write && b.readonly);
-    for (int d = 0; ok && d < ndim; ++d) {
-        ok = b.strides == nullptr || b.strides[d] % b.itemsize == 0;
-    }
+    const bool ok = b.ndim == ndim && format_holds<T>(b) && b.shape != nullptr &&
+                    !(mode == access::write && b.readonly) && directly_addressed(b);
     if (!ok) {
         fail(fault::shape_or_type, name);
     }
@@ -528,7 +542,7 @@ struct param<array_list<N, A>> {
         const Py_buffer& b = views.open(object);
         const bool ok = b.ndim == 1 && b.format != nullptr && b.format[0] == 'O' &&
                         b.format[1] == '\0' && b.itemsize == sizeof(PyObject*) &&
-                        b.shape != nullptr && byte_stride(b, 0) % b.itemsize == 0;
+                        b.shape != nullptr && directly_addressed(b);
         if (!ok) {
             fail(fault::shape_or_type, list::name);
         }

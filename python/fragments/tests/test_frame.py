@@ -75,6 +75,13 @@ def test_dimension_count_must_match():
     assert not out.any()
 
 
+def test_stride_of_part_of_an_element_is_refused():
+    raw = np.zeros(16, np.int32)
+    odd = np.lib.stride_tricks.as_strided(raw, shape=(3,), strides=(6,))
+    with pytest.raises(ValueError, match=shape_message("eshape")):
+        fr._c_closure_593(odd, 0)
+
+
 def test_none_is_an_empty_array():
     assert fr._c_closure_646(7, None) == 7
     assert fr._c_closure_593(None, 3) == 3
