@@ -58,6 +58,9 @@
 //    The numbers are the N of its "_c_closure_N" names. A new family file
 //    also declares its table in families.h and lists it in module.cpp; the
 //    module refuses to load when two kernels claim one name.
+// 7. Test it with NumPy arrays in tests/ beside this file (pytest, run by
+//    `ctest -R python.fragments`); a frame form that no kernel uses yet is
+//    tested through the probe module in tests/probe.
 // ---------------------------------------------------------------------------
 #pragma once
 
