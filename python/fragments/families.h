@@ -1,0 +1,16 @@
+// The kernel families of the `fragments` module: each family file defines
+// its kernels and one table of them with their "_c_closure_N" numbers.
+#pragma once
+
+#include "frame.h"
+
+namespace fragments {
+
+extern const kernel_family linked_list_kernels;   // doubly linked lists of nodes
+extern const kernel_family triplet_kernels;       // triplets and dense blocks
+extern const kernel_family key_list_kernels;      // sorted key lists
+extern const kernel_family shape_kernels;         // shapes and subscripts
+extern const kernel_family row_pointer_kernels;   // row-pointer arrays
+extern const kernel_family affine_build_kernels;  // building affine expressions
+
+}  // namespace fragments
