@@ -36,13 +36,4 @@ void *bufenv_alloc(const char *file, int line, bufenv *buffers, size_t bytes);
 // zeroed kind is fatal.
 void bufenv_free(const char *file, int line, bufenv *buffers, void **address);
 
-#define BUFENV_ALLOC(buffers, count, type) \
-  static_cast<type *>(bufenv_alloc(__FILE__, __LINE__, (buffers), (count) * sizeof(type)))
-#define BUFENV_FREE(buffers, pointer)                                      \
-  do {                                                                     \
-    void *bufenv_block_ = (pointer);                                       \
-    bufenv_free(__FILE__, __LINE__, (buffers), &bufenv_block_);            \
-    (pointer) = nullptr;                                                   \
-  } while (0)
-
 #endif
