@@ -54,7 +54,7 @@ struct Visits {
   Visits(int64_t lo_, int64_t size) : lo(lo_), count(static_cast<size_t>(size)) {}
   void visit(int64_t i)
   {
-    count[static_cast<size_t>(i - lo)]++;
+    count[i - lo]++;
     std::lock_guard<std::mutex> lock(mutex);
     order.push_back(i);
   }
@@ -297,9 +297,9 @@ TEST_F(Cotton, InvokeRunsEveryJob)
       std::vector<std::atomic<int>> counts(static_cast<size_t>(n) + 1);
       std::vector<cotton_job> jobs(static_cast<size_t>(n), +job);
       std::vector<void *> data;
-      for (int32_t i = 0; i < n; ++i) data.push_back(&counts[static_cast<size_t>(i)]);
+      for (int32_t i = 0; i < n; ++i) data.push_back(&counts[i]);
       EXPECT_EQ(cotton_invoke32(ctx, n, jobs.data(), data.data()), COTTON_OK);
-      for (int32_t i = 0; i <= n; ++i) EXPECT_EQ(counts[static_cast<size_t>(i)].load(), i < n ? 1 : 0);
+      for (int32_t i = 0; i <= n; ++i) EXPECT_EQ(counts[i].load(), i < n ? 1 : 0);
     }
   }
 }
