@@ -4,6 +4,7 @@
 
 #include "cpub/sysenv.h"
 
+#include <cstdio>
 #include <memory>
 
 struct TestEnvDeleter {
@@ -11,9 +12,15 @@ struct TestEnvDeleter {
 };
 using TestEnv = std::unique_ptr<sysenvt, TestEnvDeleter>;
 
+// Diagnostic text (and so the fatal-error lines) goes to standard output,
+// where the death tests look for it.
+inline void test_env_print(void *, const char *text) { std::fputs(text, stdout); }
+
 inline TestEnv make_test_env()
 {
-  return TestEnv(sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr));
+  sysenvt *env = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (env) sysenv_setprintfunc(env, 0, nullptr, test_env_print);
+  return TestEnv(env);
 }
 
 #endif
