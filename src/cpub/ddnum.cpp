@@ -2,7 +2,9 @@
 // the splitting path for processors without FMA, and the array conversions.
 #include "cpub/ddnum.h"
 
+#include "cpub/cpuinfo.h"
 #include "cpub/ddnum_steps.h"
+#include "cpub/sysenv.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,8 +14,9 @@ namespace {
 // The only place where the processor is asked about FMA.
 bool processor_has_fma()
 {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("fma");
+  cpurecordt record{};
+  cpuinfo_identify(&record);
+  return record.fma != 0;
 }
 
 // Exact products without FMA: Veltkamp's split of each factor into two
@@ -56,7 +59,11 @@ const ddnumops ddnum_splitops = {
     ddnum_steps::fma<splitproduct>,
 };
 
-int32_t ddnum_hasfma(sysenvt *sys) { return sys && processor_has_fma() ? 1 : 0; }
+int32_t ddnum_hasfma(sysenvt *sys)
+{
+  const sysenv_platform *platform = nullptr;
+  return sysenv_getplatforminfo(sys, &platform) && platform->fma ? 1 : 0;
+}
 
 void ddnum_add(ddnum *result, const ddnum *a, const ddnum *b) { active_ops().add(result, a, b); }
 void ddnum_sub(ddnum *result, const ddnum *a, const ddnum *b) { active_ops().sub(result, a, b); }
