@@ -202,7 +202,7 @@ static int32_t sysfile_attach(sysenvt *env, sysfilebuft *b, int fd, int32_t read
     FILE *f = fdopen(fd, mode);
     if (!f) {
       ::close(fd);
-      return SYSFILE_OPENFAILED;
+      return SYSENV_ERR_OPEN;
     }
     *b = {plain_read, plain_write, plain_close, plain_flush, plain_rewind, f,
           b->textmode, b->capacity, 0, 0, b->buffer};
@@ -211,7 +211,7 @@ static int32_t sysfile_attach(sysenvt *env, sysfilebuft *b, int fd, int32_t read
     gzFile f = gzdopen(fd, read ? "rb" : gzmode);
     if (!f) {
       ::close(fd);
-      return SYSFILE_OPENFAILED;
+      return SYSENV_ERR_OPEN;
     }
     *b = {gzip_read, gzip_write, gzip_close, gzip_flush, gzip_rewind, f,
           b->textmode, b->capacity, 0, 0, b->buffer};
@@ -219,12 +219,12 @@ static int32_t sysfile_attach(sysenvt *env, sysfilebuft *b, int fd, int32_t read
     FILE *f = fdopen(fd, read ? "rb" : "wb");
     if (!f) {
       ::close(fd);
-      return SYSFILE_OPENFAILED;
+      return SYSENV_ERR_OPEN;
     }
     syszstdt *z = syszstd_create(env, f, 3, read);
     if (!z) {
       std::fclose(f);
-      return SYSFILE_NOMEMORY;
+      return SYSENV_ERR_SPACE;
     }
     *b = {zstd_read, zstd_write, zstd_close, zstd_flush, zstd_rewind, z,
           b->textmode, b->capacity, 0, 0, b->buffer};
@@ -236,7 +236,7 @@ static int32_t sysfile_attach(sysenvt *env, sysfilebuft *b, int fd, int32_t read
     b->read = nullptr;
     b->rewind = nullptr;
   }
-  return SYSFILE_OK;
+  return SYSENV_OK;
 }
 
 static void sysfile_openpath(sysenvt *env, const char *path, int32_t text, int32_t read,
@@ -245,12 +245,12 @@ static void sysfile_openpath(sysenvt *env, const char *path, int32_t text, int32
 {
   bool writing = write || append;
   if ((read != 0) == writing || kind < SYSFILE_PLAIN || kind > SYSFILE_ZSTD) {
-    *status = SYSFILE_OPENFAILED;
+    *status = SYSENV_ERR_OPEN;
     return;
   }
   sysfilet *s = sysfile_alloc(env);
   if (!s) {
-    *status = SYSFILE_NOMEMORY;
+    *status = SYSENV_ERR_SPACE;
     return;
   }
   s->buf->textmode = text ? 1 : 0;
@@ -258,11 +258,11 @@ static void sysfile_openpath(sysenvt *env, const char *path, int32_t text, int32
   int fd = ::open(path, flags, 0644);
   if (fd < 0) {
     sysfile_free(s);
-    *status = SYSFILE_OPENFAILED;
+    *status = SYSENV_ERR_OPEN;
     return;
   }
   int32_t rc = sysfile_attach(env, s->buf, fd, read, append, kind, level);
-  if (rc != SYSFILE_OK) {
+  if (rc != SYSENV_OK) {
     sysfile_free(s);
     *status = rc;
     return;
@@ -276,7 +276,7 @@ void sysfile_open(sysenvt *env, const char *name, int32_t text, int32_t read, in
   if (*status != 0) return;
   *stream = nullptr;
   if (!name || !sysfile_isutf8(name)) {
-    *status = SYSFILE_OPENFAILED;
+    *status = SYSENV_ERR_OPEN;
     return;
   }
   sysfile_openpath(env, name, text, read, write, append, kind, level, stream, status);
@@ -290,7 +290,7 @@ void sysfile_wopen(sysenvt *env, const char16_t *name, int32_t text, int32_t rea
   *stream = nullptr;
   std::string path;
   if (!name || !sysfile_utf16toutf8(name, path)) {
-    *status = SYSFILE_OPENFAILED;
+    *status = SYSENV_ERR_OPEN;
     return;
   }
   sysfile_openpath(env, path.c_str(), text, read, write, append, kind, level, stream, status);
@@ -311,12 +311,12 @@ int32_t sysfile_wrapreader(sysenvt *env, ZLM::IO::AbstractReader *reader, sysfil
 {
   *stream = nullptr;
   sysfilet *s = sysfile_alloc(env);
-  if (!s) return SYSFILE_NOMEMORY;
+  if (!s) return SYSENV_ERR_SPACE;
   s->buf->read = reader_read;
   s->buf->close = reader_close;
   s->buf->file = reader;
   *stream = s;
-  return SYSFILE_OK;
+  return SYSENV_OK;
 }
 
 // ---------------------------------------------------------------------------
@@ -328,7 +328,7 @@ void sysfile_flushbuffer(sysfilet *s, int32_t *status)
   if (*status != 0 || !b->write || b->length == 0) return;
   int64_t put = b->write(b->file, b->buffer, b->length);
   if (put < 0 || static_cast<uint64_t>(put) < b->length)
-    *status = SYSFILE_WRITEFAILED;
+    *status = SYSENV_ERR_SHORTWRITE;
   else
     b->length = 0;
 }
@@ -338,7 +338,7 @@ void sysfile_write(sysfilet *s, const void *data, uint64_t size, uint64_t count,
   if (*status != 0) return;
   sysfilebuft *b = s->buf;
   if (!b->write) {
-    *status = SYSFILE_WRITEFAILED;
+    *status = SYSENV_ERR_SHORTWRITE;
     return;
   }
   uint64_t n = size * count;
@@ -353,20 +353,20 @@ void sysfile_write(sysfilet *s, const void *data, uint64_t size, uint64_t count,
   b->length = b->capacity;
   sysfile_flushbuffer(s, status);
   if (*status != 0) {
-    *status = SYSFILE_WRITEFAILED;
+    *status = SYSENV_ERR_SHORTWRITE;
     return;
   }
   uint64_t rest = n - room;
   if (rest > 0) {
     int64_t put = b->write(b->file, in + room, rest);
-    if (put < 0 || static_cast<uint64_t>(put) < rest) *status = SYSFILE_WRITEFAILED;
+    if (put < 0 || static_cast<uint64_t>(put) < rest) *status = SYSENV_ERR_SHORTWRITE;
   }
 }
 
 int32_t sysfile_putc(sysfilet *s, int character)
 {
   sysfilebuft *b = s->buf;
-  int32_t status = SYSFILE_OK;
+  int32_t status = SYSENV_OK;
   if (b->textmode && character == '\n') {
     if (b->length + 2 <= b->capacity) {
       b->buffer[b->length++] = '\r';
@@ -387,13 +387,13 @@ int32_t sysfile_putc(sysfilet *s, int character)
 
 int32_t sysfile_puts(sysfilet *s, const char *text)
 {
-  if (!text) return SYSFILE_OK;
-  int32_t status = SYSFILE_OK;
-  while (*text && status == SYSFILE_OK) {
+  if (!text) return SYSENV_OK;
+  int32_t status = SYSENV_OK;
+  while (*text && status == SYSENV_OK) {
     size_t run = std::strcspn(text, "\n");
     if (run > 0) sysfile_write(s, text, 1, run, &status);
     text += run;
-    if (*text == '\n' && status == SYSFILE_OK) {
+    if (*text == '\n' && status == SYSENV_OK) {
       status = sysfile_putc(s, '\n');
       ++text;
     }
@@ -428,12 +428,12 @@ void sysfile_writestatus(sysfilet *s, uint64_t n, const void *data, int32_t *sta
 
 int32_t sysfile_flush(sysfilet *s)
 {
-  if (!s->buf->write) return SYSFILE_OK;
-  int32_t status = SYSFILE_OK;
+  if (!s->buf->write) return SYSENV_OK;
+  int32_t status = SYSENV_OK;
   sysfile_flushbuffer(s, &status);
-  if (status != SYSFILE_OK) return status;
+  if (status != SYSENV_OK) return status;
   s->buf->flush(s->buf->file);
-  return SYSFILE_OK;
+  return SYSENV_OK;
 }
 
 // ---------------------------------------------------------------------------
@@ -444,7 +444,7 @@ void sysfile_compactbuffer(sysfilet *s, int32_t *status)
   if (*status != 0) return;
   sysfilebuft *b = s->buf;
   if (!b->read) {
-    *status = SYSFILE_NOTREADABLE;
+    *status = SYSENV_ERR_NOTREADABLE;
     return;
   }
   uint64_t held = b->length - b->position;
@@ -453,11 +453,11 @@ void sysfile_compactbuffer(sysfilet *s, int32_t *status)
   b->position = 0;
   int64_t got = b->read(b->file, b->buffer + held, b->capacity - held);
   if (got < 0) {
-    *status = SYSFILE_READFAILED;
+    *status = SYSENV_ERR_SHORTREAD;
     return;
   }
   b->length += static_cast<uint64_t>(got);
-  if (b->length == 0) *status = SYSFILE_ENDOFFILE;
+  if (b->length == 0) *status = SYSENV_ERR_EOF;
 }
 
 uint64_t sysfile_readbytes(sysfilet *s, void *buffer, uint64_t n, int32_t *status)
@@ -484,7 +484,7 @@ uint64_t sysfile_fread(sysfilet *s, void *buffer, uint64_t size, uint64_t count,
   if (*status != 0) return 0;
   uint64_t n = size * count;
   uint64_t got = sysfile_readbytes(s, buffer, n, status);
-  if (got < n && *status != SYSFILE_READFAILED) *status = SYSFILE_READFAILED;
+  if (got < n && *status != SYSENV_ERR_SHORTREAD) *status = SYSENV_ERR_SHORTREAD;
   return got;
 }
 
@@ -493,7 +493,7 @@ void sysfile_getline(sysfilet *s, uint64_t max, uint64_t *length, char *buffer, 
   if (*status != 0) return;
   sysfilebuft *b = s->buf;
   if (!b->read) {
-    *status = SYSFILE_NOTREADABLE;
+    *status = SYSENV_ERR_NOTREADABLE;
     return;
   }
   if (max == 0) {
@@ -504,10 +504,10 @@ void sysfile_getline(sysfilet *s, uint64_t max, uint64_t *length, char *buffer, 
   bool ended = false;
   while (copied < limit) {
     if (b->position == b->length) {
-      int32_t fill = SYSFILE_OK;
+      int32_t fill = SYSENV_OK;
       sysfile_compactbuffer(s, &fill);
-      if (fill == SYSFILE_ENDOFFILE && copied > 0) break;
-      if (fill != SYSFILE_OK) {
+      if (fill == SYSENV_ERR_EOF && copied > 0) break;
+      if (fill != SYSENV_OK) {
         *status = fill;
         buffer[0] = 0;
         *length = 0;
@@ -554,8 +554,8 @@ void sysfile_readline(sysfilet *s, uint64_t n, char *buffer, int32_t *status)
 int32_t sysfile_rewind(sysfilet *s)
 {
   sysfilebuft *b = s->buf;
-  if (!b->rewind) return SYSFILE_NOTREWINDABLE;
+  if (!b->rewind) return SYSENV_ERR_NOREWIND;
   b->length = b->position = 0;
   b->rewind(b->file);
-  return SYSFILE_OK;
+  return SYSENV_OK;
 }

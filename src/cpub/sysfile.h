@@ -21,17 +21,6 @@ namespace ZLM::IO {
 class AbstractReader;
 }
 
-enum : int32_t {
-  SYSFILE_OK = 0,
-  SYSFILE_NOMEMORY = 1,
-  SYSFILE_OPENFAILED = 2,
-  SYSFILE_READFAILED = 3,
-  SYSFILE_ENDOFFILE = 4,
-  SYSFILE_WRITEFAILED = 5,
-  SYSFILE_NOTREADABLE = 6,
-  SYSFILE_NOTREWINDABLE = 7
-};
-
 // Compression kinds.
 enum : int32_t { SYSFILE_PLAIN = 0, SYSFILE_GZIP = 1, SYSFILE_ZSTD = 2 };
 

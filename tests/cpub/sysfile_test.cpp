@@ -178,7 +178,7 @@ TEST(SysFile, LineReadingOverEveryKindWithCrLf)
     sysfilet *s = open_read(env, path, kind);
     int32_t status;
     std::vector<std::string> lines = lines_of(s, 64, status);
-    EXPECT_EQ(status, SYSFILE_ENDOFFILE) << kind;
+    EXPECT_EQ(status, SYSENV_ERR_EOF) << kind;
     ASSERT_EQ(lines.size(), 40001u) << kind;
     EXPECT_EQ(lines[0], "line 0");
     EXPECT_EQ(lines[39999], "line 39999");
@@ -201,7 +201,7 @@ TEST(SysFile, LineEdges)
   sysfilet *s = open_read(env, path, 0);
   int32_t status;
   EXPECT_EQ(lines_of(s, 80, status), (std::vector<std::string>{"x", "y"}));
-  EXPECT_EQ(status, SYSFILE_ENDOFFILE);
+  EXPECT_EQ(status, SYSENV_ERR_EOF);
   sysfile_close(&s);
 
   spill(path, "abcdefgh\nz\n");
@@ -225,7 +225,7 @@ TEST(SysFile, LineEdges)
   s = open_read(env, path, 0);
   status = 0;
   EXPECT_EQ(sysfile_fread(s, buf, 1, 10, &status), 6u);
-  EXPECT_EQ(status, SYSFILE_READFAILED);
+  EXPECT_EQ(status, SYSENV_ERR_SHORTREAD);
   EXPECT_EQ(std::string(buf, 6), "123456");
   sysfile_close(&s);
 }
@@ -239,7 +239,7 @@ TEST(SysFile, CompressedRoundTripsLevelsAndMembers)
     write_file(env, path, kind, data);
     int32_t status;
     EXPECT_TRUE(read_all(env, path, kind, status) == data) << kind;
-    EXPECT_EQ(status, SYSFILE_ENDOFFILE);
+    EXPECT_EQ(status, SYSENV_ERR_EOF);
 
     // Appending adds a gzip member or a zstd frame; both are read.
     write_file(env, path, kind, "appended\n", 0, 6, 1);
@@ -267,14 +267,14 @@ TEST(SysFile, DamagedOrTruncatedCompressedFilesAreReadErrors)
     spill(path, packed.substr(0, packed.size() / 2));
     int32_t status;
     std::string got = read_all(env, path, kind, status);
-    EXPECT_EQ(status, SYSFILE_READFAILED) << "truncated " << kind;
+    EXPECT_EQ(status, SYSENV_ERR_SHORTREAD) << "truncated " << kind;
     EXPECT_TRUE(data.compare(0, got.size(), got) == 0);
 
     std::string damaged = packed;
     for (size_t k = packed.size() / 3; k < packed.size() / 3 + 64; ++k) damaged[k] ^= 0x5A;
     spill(path, damaged);
     read_all(env, path, kind, status);
-    EXPECT_EQ(status, SYSFILE_READFAILED) << "damaged " << kind;
+    EXPECT_EQ(status, SYSENV_ERR_SHORTREAD) << "damaged " << kind;
   }
 }
 
@@ -312,7 +312,7 @@ TEST(SysFile, WrappedReader)
   ASSERT_EQ(sysfile_wrapreader(env, &text, &s), 0);
   int32_t status;
   EXPECT_EQ(lines_of(s, 100, status), (std::vector<std::string>{"first", "second", "third"}));
-  EXPECT_EQ(status, SYSFILE_ENDOFFILE);
+  EXPECT_EQ(status, SYSENV_ERR_EOF);
   EXPECT_EQ(sysfile_rewind(s), 7);
   EXPECT_EQ(sysfile_flush(s), 0);
   status = 0;
