@@ -293,7 +293,10 @@ ZSTDWriter::ZSTDWriter(AbstractWriter &target, int level)
 {
   stream_ = ZSTD_createCStream();
   if (!stream_) throw std::bad_alloc();
+  // Frames carry a checksum of their content so that damaged data are found
+  // when they are read.
   size_t rc = ZSTD_initCStream(stream_, level_);
+  if (!ZSTD_isError(rc)) rc = ZSTD_CCtx_setParameter(stream_, ZSTD_c_checksumFlag, 1);
   if (ZSTD_isError(rc)) {
     ZSTD_freeCStream(stream_);
     throw ZSTDError(zio_file, kLineZstdInit, rc);

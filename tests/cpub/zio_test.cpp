@@ -179,6 +179,9 @@ TEST(ZSTD, TruncatedOrDamagedInputRaises)
   std::string damaged = packed;
   damaged[0] ^= 0x01;
   EXPECT_THROW(inflate_all<ZSTDReader>(env, damaged), ZSTDError);
+  damaged = packed;
+  damaged[packed.size() / 2] ^= 0x01;  // inside stored data: found by the frame checksum
+  EXPECT_THROW(inflate_all<ZSTDReader>(env, damaged), ZSTDError);
   EXPECT_THROW(inflate_all<ZSTDReader>(env, packed + "junk!"), ZSTDError);
 }
 
