@@ -1781,4 +1781,38 @@ ZLMAPI ZLMbooleant ZLM_symnamtovalue(const char *name, char *value);
  * bytes (a null buffer is skipped); always returns 0. */
 ZLMAPI ZLMrescodee ZLM_getbuildinfo(char *buildstate, char *builddate);
 
+/* Dense linear algebra on caller arrays, with the environment's kernels (a
+ * null environment is the global one). Matrices are column-major with leading
+ * dimension equal to their row count. Argument errors return their codes
+ * (ZLM_RES_ERR_LAU_ARG_*) before any work; numerical failures return
+ * ZLM_RES_ERR_LAU_NOT_POSITIVE_DEFINITE or ZLM_RES_ERR_LAU_UNKNOWN. */
+/* y := y + alpha*x. */
+ZLMAPI ZLMrescodee ZLM_axpy(ZLMenv_t env, ZLMint32t n, ZLMrealt alpha, const ZLMrealt *x,
+                            ZLMrealt *y);
+/* xty := x'y (0 for n <= 0). */
+ZLMAPI ZLMrescodee ZLM_dot(ZLMenv_t env, ZLMint32t n, const ZLMrealt *x, const ZLMrealt *y,
+                           ZLMrealt *xty);
+/* y := alpha*op(a)*x + beta*y for the m x n matrix a. */
+ZLMAPI ZLMrescodee ZLM_gemv(ZLMenv_t env, ZLMtranspose_enum transa, ZLMint32t m, ZLMint32t n,
+                            ZLMrealt alpha, const ZLMrealt *a, const ZLMrealt *x, ZLMrealt beta,
+                            ZLMrealt *y);
+/* c := alpha*op(a)*op(b) + beta*c for the m x n matrix c; op(a) is m x k. */
+ZLMAPI ZLMrescodee ZLM_gemm(ZLMenv_t env, ZLMtranspose_enum transa, ZLMtranspose_enum transb,
+                            ZLMint32t m, ZLMint32t n, ZLMint32t k, ZLMrealt alpha,
+                            const ZLMrealt *a, const ZLMrealt *b, ZLMrealt beta, ZLMrealt *c);
+/* The uplo triangle of the n x n matrix c := alpha*a*a' + beta*c (a is n x k)
+ * or alpha*a'*a + beta*c (trans, a is k x n). */
+ZLMAPI ZLMrescodee ZLM_syrk(ZLMenv_t env, ZLMuplo_enum uplo, ZLMtranspose_enum trans,
+                            ZLMint32t n, ZLMint32t k, ZLMrealt alpha, const ZLMrealt *a,
+                            ZLMrealt beta, ZLMrealt *c);
+/* The uplo triangle of a := its Cholesky factor. */
+ZLMAPI ZLMrescodee ZLM_potrf(ZLMenv_t env, ZLMuplo_enum uplo, ZLMint32t n, ZLMrealt *a);
+/* Eigenvalues of the symmetric matrix held in a's uplo triangle into w, and
+ * the eigenvectors over a (a is kept when the decomposition fails). */
+ZLMAPI ZLMrescodee ZLM_syevd(ZLMenv_t env, ZLMuplo_enum uplo, ZLMint32t n, ZLMrealt *a,
+                             ZLMrealt *w);
+/* Eigenvalues only; a is not changed. */
+ZLMAPI ZLMrescodee ZLM_syeig(ZLMenv_t env, ZLMuplo_enum uplo, ZLMint32t n, const ZLMrealt *a,
+                             ZLMrealt *w);
+
 #endif /* ZOLMA_H */
