@@ -94,7 +94,7 @@ int32_t setvalue(int32_t values, const char *text)
 
 int32_t valuetexterror(zolmaparamt *p, const char *text, const char *name)
 {
-  return zolmaparam_fail(p, ZOLMAPARAM_ERR_PARAM_VALUE_STR, 0, text, name);
+  return zolmaparam_fail(p, ZLM_RES_ERR_PARAM_VALUE_STR, 0, text, name);
 }
 
 int32_t putintbytext(zolmaparamt *p, int32_t i, const char *name, const char *text)
@@ -121,7 +121,7 @@ int32_t constnames_putparambytext(zolmaparamt *p, const char *name, const char *
   for (int32_t kind = ZOLMAPARAM_TYPE_DOU; kind <= ZOLMAPARAM_TYPE_STR; ++kind)
     if (std::strncmp(full, zolmaparam_prefix(kind), 9) == 0) type = kind;
   const int32_t i = type == ZOLMAPARAM_TYPE_INVALID ? -1 : zolmaparam_lookup(type, full + 9);
-  if (i < 0) return zolmaparam_fail(p, ZOLMAPARAM_ERR_PARAM_NAME, 0, full);
+  if (i < 0) return zolmaparam_fail(p, ZLM_RES_ERR_PARAM_NAME, 0, full);
 
   switch (type) {
   case ZOLMAPARAM_TYPE_STR:

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "zolma.h"
+
 constexpr int32_t ZOLMAPARAM_NUM_DOU = 68;
 constexpr int32_t ZOLMAPARAM_NUM_INT = 187;
 constexpr int32_t ZOLMAPARAM_NUM_STR = 24;
@@ -114,10 +116,10 @@ constexpr int32_t zolmaparam_checklimits(int32_t check, T value, T lower, T uppe
 {
   if (check == ZOLMAPARAM_CHECK_NONE) return 0;
   if (check != ZOLMAPARAM_CHECK_UPPER) {
-    if (!(value >= lower)) return 1216;
+    if (!(value >= lower)) return ZLM_RES_ERR_PARAM_IS_TOO_SMALL;
     if (check == ZOLMAPARAM_CHECK_LOWER) return 0;
   }
-  return value <= upper ? 0 : 1215;
+  return value <= upper ? 0 : ZLM_RES_ERR_PARAM_IS_TOO_LARGE;
 }
 
 // The same for an integer parameter given a 64-bit value: a value outside the
@@ -127,8 +129,8 @@ constexpr int32_t zolmaparam_checklint(int32_t check, int64_t value, int32_t low
 {
   const int32_t code = zolmaparam_checklimits<int64_t>(check, value, lower, upper);
   if (code != 0) return code;
-  if (value < INT32_MIN) return 1216;
-  if (value > INT32_MAX) return 1215;
+  if (value < INT32_MIN) return ZLM_RES_ERR_PARAM_IS_TOO_SMALL;
+  if (value > INT32_MAX) return ZLM_RES_ERR_PARAM_IS_TOO_LARGE;
   return 0;
 }
 
