@@ -86,7 +86,7 @@ int32_t setvalue(int32_t values, const char *text)
     if (std::strcmp(text, "OFF") == 0) return 0;
     return -1;
   }
-  const char *prefix = zolmaparam_valuesets[values].prefix;
+  const char *prefix = zolmaparam_setprefix(values);
   const std::size_t n = std::strlen(prefix);
   if (std::strncmp(text, prefix, n) != 0) return -1;
   return zolmaparam_setmember(values, text + n);
@@ -215,10 +215,10 @@ int32_t constnames_iparam_valuename(int32_t index, int32_t value, const char **n
     *member = v == 1 ? "ON" : "OFF";
     return 1;
   }
-  const zolmaparam_valueset &set = zolmaparam_valuesets[row.values];
-  if (v >= static_cast<uint32_t>(set.count)) return 0;
-  *prefix = set.prefix;
-  *member = set.members[v];
+  const char *setname = zolmaparam_setname(row.values, value);
+  if (!setname) return 0;
+  *prefix = zolmaparam_setprefix(row.values);
+  *member = setname;
   return 1;
 }
 
