@@ -133,8 +133,8 @@ ZLMrescodee ZLM_maketask(ZLMenv_t env, ZLMint32t maxnumcon, ZLMint32t maxnumvar,
   }
   *task = made;
   if (const int32_t r = filltask(made, maxnumcon, maxnumvar)) {
-    ZLM_deletetask(task);
-    return r;
+    const int32_t d = ZLM_deletetask(task);
+    return d == ZLM_RES_ERR_SPACE_LEAKING ? d : r;
   }
   return ZLM_RES_OK;
 }
