@@ -166,6 +166,7 @@ int32_t resreport_err_maxnumcon(const char *file, int line, zlmtaskt *task, int3
 int32_t resreport_err_maxnumvar(const char *file, int line, zlmtaskt *task, int32_t maxnumvar,
                                int32_t numvar);
 int32_t resreport_err_maxnumqnz(const char *file, int line, zlmtaskt *task);
+int32_t resreport_err_pro_item(const char *file, int line, zlmtaskt *task, int32_t item);
 int32_t resreport_err_too_small_maxnumanz(const char *file, int line, zlmtaskt *task,
                                           int64_t maxnumanz);
 

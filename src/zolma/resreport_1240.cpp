@@ -37,3 +37,8 @@ int32_t resreport_err_too_small_maxnumanz(const char *, int, zlmtaskt *task, int
 {
   return resreport_report(task, ZLM_RES_ERR_TOO_SMALL_MAXNUMANZ, "Too small maximum number of non-zeros for {0} A is specified.\n", maxnumanz);
 }
+
+int32_t resreport_err_pro_item(const char *, int, zlmtaskt *task, int32_t item)
+{
+  return resreport_report(task, ZLM_RES_ERR_PRO_ITEM, "'{0}' is an invalid problem item.\n", item);
+}

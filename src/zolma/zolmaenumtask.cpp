@@ -8,6 +8,7 @@
 #include "zolma/zolmadef.h"
 #include "zolma/zolmaenumtext.h"
 #include "zolma/zolmaenv.h"
+#include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
 #include <cstdio>
@@ -37,12 +38,17 @@ ZLMrescodee ZLM_bktostr(ZLMtask_t task, ZLMint32t bk, char *str)
   return name ? ZLM_RES_OK : resreport_err_inv_bk(__FILE__, __LINE__, task, bk);
 }
 
+int32_t zolmadef_sk_code(zlmtaskt *task, int32_t key, char *buffer)
+{
+  const char *code = zolmadef_sk_text(key);
+  if (buffer) std::snprintf(buffer, 3, "%s", code ? code : "");
+  return code ? ZLM_RES_OK : resreport_err_inv_sk(__FILE__, __LINE__, task, key);
+}
+
 ZLMrescodee ZLM_sktostr(ZLMtask_t task, ZLMint32t sk, char *str)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
-  const char *code = zolmadef_sk_text(sk);
-  puttext(str, code ? code : "");
-  return code ? ZLM_RES_OK : resreport_err_inv_sk(__FILE__, __LINE__, task, sk);
+  return zolmadef_sk_code(task, sk, str);
 }
 
 ZLMrescodee ZLM_strtosk(ZLMtask_t task, const char *str, ZLMint32t *sk)
@@ -67,6 +73,29 @@ ZLMrescodee ZLM_strtoconetype(ZLMtask_t task, const char *str, ZLMint32t *conety
   int32_t value = 0;
   if (!str || !constnames_conetype_fromstr(str, &value)) return ZLM_RES_ERR_CONE_TYPE_STR;
   if (conetype) *conetype = value;
+  return ZLM_RES_OK;
+}
+
+int32_t zolmadef_checkitemindex(const char *file, int line, zlmtaskt *task, const char *arg,
+                                int32_t item, int32_t index)
+{
+  int32_t count;
+  switch (item) {
+  case ZLM_PI_VAR: count = task->numvar; break;
+  case ZLM_PI_CON: count = task->numcon; break;
+  case ZLM_PI_CONE: count = task->numcone; break;
+  default: return resreport_err_pro_item(file, line, task, item);
+  }
+  if (index < 0) return resreport_err_index_is_too_small(file, line, task, index, arg);
+  if (index >= count) return resreport_err_index_is_too_large(file, line, task, index, arg);
+  return ZLM_RES_OK;
+}
+
+int32_t zolmadef_symmatresult(const char *file, int line, zlmtaskt *task, int32_t result)
+{
+  if (result == SOSSM_OK) return ZLM_RES_OK;
+  if (result == SOSSM_SPACE) return ZLM_RES_ERR_SPACE;
+  zolmasys_assert(task, file, line, 0);
   return ZLM_RES_OK;
 }
 

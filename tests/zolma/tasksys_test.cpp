@@ -3,6 +3,7 @@
 // process without one), and the names of enumeration values.
 #include "task_fixture.h"
 
+#include "zolma/zolmadef.h"
 #include "zolma/zolmastrm.h"
 #include "zolma/zolmasys.h"
 
@@ -270,6 +271,38 @@ TEST_F(EnumNames, SymbolicConstantsByIndex)
   EXPECT_STREQ(text, "23");
   EXPECT_EQ(ZLM_symnamtovalue("ZLM_DPAR_UPPER_OBJ_CUT", text), 1);
   EXPECT_STREQ(text, "66");
+}
+
+TEST_F(EnumNames, ItemIndexChecksAndStatusKeyCodes)
+{
+  ASSERT_EQ(ZLM_resizetask(task, 3, 2, 0, 0, 0), 0);
+  task->numvar = 2;
+  struct Case {
+    int32_t item, index;
+    ZLMrescodee code;
+    const char *message;
+  } cases[] = {
+      {ZLM_PI_VAR, 1, 0, ""},
+      {ZLM_PI_VAR, 2, ZLM_RES_ERR_INDEX_IS_TOO_LARGE,
+       "The index value 2 occurring in argument 'j' is too large.\n"},
+      {ZLM_PI_CON, 0, ZLM_RES_ERR_INDEX_IS_TOO_LARGE,
+       "The index value 0 occurring in argument 'j' is too large.\n"},
+      {ZLM_PI_CONE, -1, ZLM_RES_ERR_INDEX_IS_TOO_SMALL,
+       "The index value -1 occurring in argument 'j' is too small.\n"},
+      {7, 0, ZLM_RES_ERR_PRO_ITEM, "'7' is an invalid problem item.\n"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(zolmadef_checkitemindex(__FILE__, __LINE__, task, "j", c.item, c.index), c.code);
+    if (c.code) EXPECT_EQ(lastresponse(task).message, c.message);
+  }
+  task->numvar = 0;
+
+  char code[3] = "xx";
+  EXPECT_EQ(zolmadef_sk_code(task, ZLM_SK_FIX, code), 0);
+  EXPECT_STREQ(code, "EQ");
+  EXPECT_EQ(zolmadef_sk_code(task, -1, code), ZLM_RES_ERR_INV_SK);
+  EXPECT_STREQ(code, "");
+  EXPECT_EQ(zolmadef_symmatresult(__FILE__, __LINE__, task, SOSSM_SPACE), ZLM_RES_ERR_SPACE);
 }
 
 }  // namespace
