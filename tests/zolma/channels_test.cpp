@@ -147,6 +147,22 @@ TEST_F(Channels, FileThatCannotBeOpenedIsReportedAndTheOldOneStays)
             ZLM_RES_ERR_UNKNOWN);
 }
 
+// A file whose writes fail (a full device) makes the echo report 1050; the
+// channel then passes nothing more on, silently, while the others go on.
+TEST_F(Channels, FailedFileWriteIsReported)
+{
+  Sink msg, err;
+  link(ZLM_STREAM_MSG, msg);
+  link(ZLM_STREAM_ERR, err);
+  ASSERT_EQ(ZLM_linkfiletotaskstream(task, ZLM_STREAM_MSG, "/dev/full", 0), 0);
+  EXPECT_EQ(ZLM_echotask(task, ZLM_STREAM_MSG, "lost\n"), ZLM_RES_ERR_UNKNOWN);
+  EXPECT_EQ(err.all(), "ZOLMA error 1050 (ZLM_RES_ERR_UNKNOWN): Unknown error.\n");
+  EXPECT_EQ(ZLM_echotask(task, ZLM_STREAM_MSG, "more\n"), 0);
+  EXPECT_EQ(msg.all(), "lost\n");
+  EXPECT_EQ(ZLM_echotask(task, ZLM_STREAM_ERR, "fine\n"), 0);
+  EXPECT_EQ(err.pieces.back(), "fine\n");
+}
+
 TEST_F(Channels, OutOfMemoryWhileLinkingIsReported)
 {
   Sink sink;

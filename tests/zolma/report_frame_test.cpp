@@ -121,7 +121,9 @@ TEST_F(ReportFrame, WarningLimitsAndTheNotice)
       return s;
     }());
     EXPECT_EQ(msg.pieces.size(), c.notices);
-    if (c.notices) EXPECT_EQ(msg.all(), "Warning number 66 is disabled.\n");
+    if (c.notices) {
+      EXPECT_EQ(msg.all(), "Warning number 66 is disabled.\n");
+    }
     EXPECT_EQ(lastresponse(t).code, c.lines ? 66 : 0);
     EXPECT_EQ(t->warncount[66], 5);
     // Another code keeps its own count.

@@ -293,7 +293,9 @@ TEST_F(EnumNames, ItemIndexChecksAndStatusKeyCodes)
   };
   for (const Case &c : cases) {
     EXPECT_EQ(zolmadef_checkitemindex(__FILE__, __LINE__, task, "j", c.item, c.index), c.code);
-    if (c.code) EXPECT_EQ(lastresponse(task).message, c.message);
+    if (c.code) {
+      EXPECT_EQ(lastresponse(task).message, c.message);
+    }
   }
   task->numvar = 0;
 
