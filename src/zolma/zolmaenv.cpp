@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "cpub/cotton.h"
+#include "math/mathenv.h"
 #include "zolma/zolmastrm.h"
 #include "zolma/zolmasys.h"
 
@@ -97,6 +98,7 @@ int32_t zolma_makeenv(zlmenvt **out, int64_t alloclimit, const char *debugname)
   // Without channels the environment still works; its output is dropped.
   zolmastrm_createenvset(env);
   int32_t r = ZLM_RES_OK;
+  env->math = mathenv_create(env->sys, env->bufa);
   if (debugname) {
     env->debugname = SYSENV_STRDUP(env->sys, debugname);
     if (!env->debugname) r = ZLM_RES_ERR_SPACE;
@@ -105,6 +107,7 @@ int32_t zolma_makeenv(zlmenvt **out, int64_t alloclimit, const char *debugname)
     sysenv_initlock(&lock, 4000);
     ++env->locksmade;
   }
+  if (r == ZLM_RES_OK && !env->math) r = ZLM_RES_ERR_SPACE;
   if (r == ZLM_RES_OK) r = zolmaparam_meta_fill(&env->meta, env->sys);
   if (r != ZLM_RES_OK) {
     const int32_t d = zolmaenv_deleteenv(&env);
@@ -169,6 +172,7 @@ int32_t zolmaenv_deleteenv(zlmenvt **handle)
   sysenvt *sys = env->sys;
   zolma_netshutdown(env);
   zolmaparam_meta_free(&env->meta, sys);
+  mathenv_free(&env->math);
   bufenv_destroy(&env->bufa);
   bufenv_destroy(&env->bufb);
   if (env->debugname) SYSENV_FREE(sys, env->debugname);

@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cpub/dtoaenv.h"
 #include "cpub/memman.h"
+#include "math/mathenv.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmadef.h"
 #include "zolma/zolmaenv.h"
@@ -89,8 +91,10 @@ int32_t makerecord(zlmenvt *env, int64_t serial, zlmtaskt **out)
   task->env = env;
   task->sys = sys;
   task->serial = serial;
+  task->dtoa = dtoaenv_create(sys);
   task->bufa = bufenv_create(sys, 64, 0);
   task->bufb = bufenv_create(sys, 64, 1);
+  if (task->bufa) task->math = mathenv_create(sys, task->bufa);
   zolmaparam_init(&task->param, sys, &env->meta);
   zolmaparam_sethooks(&task->param, reportparam, task, symbolvalue);
   *out = task;
@@ -104,7 +108,8 @@ int32_t filltask(zlmtaskt *task, int32_t maxnumcon, int32_t maxnumvar)
   if (task->bufa) task->symmat = sossm_create(task->sys, task->bufa);
   task->atruncatetol = 1e-12;
   if (const int32_t r = zolmastrm_createtaskset(task)) return r;
-  if (!task->bufa || !task->bufb || !task->symmat) return ZLM_RES_ERR_SPACE;
+  if (!task->math || !task->dtoa || !task->bufa || !task->bufb || !task->symmat)
+    return ZLM_RES_ERR_SPACE;
   task->last.message = SYSENV_CALLOC(task->sys, ZOLMA_LASTMSG_CAPACITY, char);
   if (!task->last.message) return ZLM_RES_ERR_SPACE;
   task->last.capacity = ZOLMA_LASTMSG_CAPACITY;
@@ -160,6 +165,8 @@ ZLMrescodee ZLM_deletetask(ZLMtask_t *handle)
   zolmastrm_flushtaskset(task);
   zolmaparam_destroy(&task->param);
   sossm_destroy(&task->symmat);
+  mathenv_free(&task->math);
+  dtoaenv_destroy(&task->dtoa);
   if (task->last.message) SYSENV_FREE(sys, task->last.message);
   if (task->taskname) SYSENV_FREE(sys, task->taskname);
   bufenv_destroy(&task->bufa);
