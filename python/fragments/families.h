@@ -14,5 +14,6 @@ extern const kernel_family row_pointer_kernels;   // row-pointer arrays
 extern const kernel_family affine_build_kernels;  // building affine expressions
 extern const kernel_family dense_pattern_kernels;  // dense matrices, permutations, pattern checks
 extern const kernel_family stack_copy_kernels;     // stack pushes, copies and range reductions
+extern const kernel_family symmetrize_kernels;     // five-axis view and symmetric parts
 
 }  // namespace fragments

@@ -17,6 +17,7 @@ const kernel_family* const families[] = {
     &shape_kernels,       &row_pointer_kernels, &affine_build_kernels,
     &dense_pattern_kernels,
     &stack_copy_kernels,
+    &symmetrize_kernels,
 };
 
 // The method table, built once from the family tables.
