@@ -15,5 +15,6 @@ extern const kernel_family affine_build_kernels;  // building affine expressions
 extern const kernel_family dense_pattern_kernels;  // dense matrices, permutations, pattern checks
 extern const kernel_family stack_copy_kernels;     // stack pushes, copies and range reductions
 extern const kernel_family symmetrize_kernels;     // five-axis view and symmetric parts
+extern const kernel_family triangle_kernels;       // triangles over a pair of axes
 
 }  // namespace fragments

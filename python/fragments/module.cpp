@@ -18,6 +18,7 @@ const kernel_family* const families[] = {
     &dense_pattern_kernels,
     &stack_copy_kernels,
     &symmetrize_kernels,
+    &triangle_kernels,
 };
 
 // The method table, built once from the family tables.
