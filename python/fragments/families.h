@@ -16,5 +16,6 @@ extern const kernel_family dense_pattern_kernels;  // dense matrices, permutatio
 extern const kernel_family stack_copy_kernels;     // stack pushes, copies and range reductions
 extern const kernel_family symmetrize_kernels;     // five-axis view and symmetric parts
 extern const kernel_family triangle_kernels;       // triangles over a pair of axes
+extern const kernel_family shape_range_kernels;    // shapes and int32 ranges on the stacks
 
 }  // namespace fragments

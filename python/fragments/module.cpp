@@ -19,6 +19,7 @@ const kernel_family* const families[] = {
     &stack_copy_kernels,
     &symmetrize_kernels,
     &triangle_kernels,
+    &shape_range_kernels,
 };
 
 // The method table, built once from the family tables.
