@@ -17,5 +17,6 @@ extern const kernel_family stack_copy_kernels;     // stack pushes, copies and r
 extern const kernel_family symmetrize_kernels;     // five-axis view and symmetric parts
 extern const kernel_family triangle_kernels;       // triangles over a pair of axes
 extern const kernel_family shape_range_kernels;    // shapes and int32 ranges on the stacks
+extern const kernel_family dense_sum_kernels;      // weighted sums into a dense result
 
 }  // namespace fragments

@@ -20,6 +20,7 @@ const kernel_family* const families[] = {
     &symmetrize_kernels,
     &triangle_kernels,
     &shape_range_kernels,
+    &dense_sum_kernels,
 };
 
 // The method table, built once from the family tables.
