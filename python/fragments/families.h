@@ -18,5 +18,6 @@ extern const kernel_family symmetrize_kernels;     // five-axis view and symmetr
 extern const kernel_family triangle_kernels;       // triangles over a pair of axes
 extern const kernel_family shape_range_kernels;    // shapes and int32 ranges on the stacks
 extern const kernel_family dense_sum_kernels;      // weighted sums into a dense result
+extern const kernel_family sparse_merge_kernels;   // merges of sparse operands
 
 }  // namespace fragments

@@ -21,6 +21,7 @@ const kernel_family* const families[] = {
     &triangle_kernels,
     &shape_range_kernels,
     &dense_sum_kernels,
+    &sparse_merge_kernels,
 };
 
 // The method table, built once from the family tables.
