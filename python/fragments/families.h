@@ -19,5 +19,6 @@ extern const kernel_family triangle_kernels;       // triangles over a pair of a
 extern const kernel_family shape_range_kernels;    // shapes and int32 ranges on the stacks
 extern const kernel_family dense_sum_kernels;      // weighted sums into a dense result
 extern const kernel_family sparse_merge_kernels;   // merges of sparse operands
+extern const kernel_family axis_sum_kernels;       // sums along an axis
 
 }  // namespace fragments

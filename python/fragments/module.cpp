@@ -22,6 +22,7 @@ const kernel_family* const families[] = {
     &shape_range_kernels,
     &dense_sum_kernels,
     &sparse_merge_kernels,
+    &axis_sum_kernels,
 };
 
 // The method table, built once from the family tables.
