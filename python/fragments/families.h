@@ -20,5 +20,6 @@ extern const kernel_family shape_range_kernels;    // shapes and int32 ranges on
 extern const kernel_family dense_sum_kernels;      // weighted sums into a dense result
 extern const kernel_family sparse_merge_kernels;   // merges of sparse operands
 extern const kernel_family axis_sum_kernels;       // sums along an axis
+extern const kernel_family off_diagonal_kernels;   // off-diagonal scaling
 
 }  // namespace fragments

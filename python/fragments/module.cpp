@@ -23,6 +23,7 @@ const kernel_family* const families[] = {
     &dense_sum_kernels,
     &sparse_merge_kernels,
     &axis_sum_kernels,
+    &off_diagonal_kernels,
 };
 
 // The method table, built once from the family tables.

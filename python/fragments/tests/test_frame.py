@@ -27,6 +27,7 @@ BUILT = (
     + [529, 528, 527, 526, 525, 524, 523, 522, 521, 518, 517]       # dense_sums.cpp
     + [530, 519, 515]                                               # sparse_merges.cpp
     + [544, 539, 536, 533]                                          # axis_sums.cpp
+    + [551, 550]                                                    # off_diagonal.cpp
 )
 
 
