@@ -24,6 +24,7 @@ const kernel_family* const families[] = {
     &sparse_merge_kernels,
     &axis_sum_kernels,
     &off_diagonal_kernels,
+    &pair_sum_kernels,
 };
 
 // The method table, built once from the family tables.

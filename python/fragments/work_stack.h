@@ -203,6 +203,11 @@ struct result_view {
     }
 };
 
+// An operand on the usual work stacks and a result on the usual result
+// stacks (brace-initialized in member order).
+using stack_operand = operand_view<wi32_in, wi64_in, wf64_in>;
+using stack_result = result_view<ri32_out, ri64_out, rf64_out>;
+
 // ----- int32 ranges ------------------------------------------------------------
 
 // ri32[rpos + k] = wi32[pos + k] for k < n.
@@ -224,6 +229,53 @@ inline std::int32_t stack_range_maximum(std::int32_t init, std::int32_t n, std::
         init = std::max(init, wi32[pos + k]);
     }
     return init;
+}
+
+// ----- merges of ordered lists --------------------------------------------------
+
+// Walks the positions a_first .. a_end - 1 and b_first .. b_end - 1 of two
+// lists ascending by key side by side: the smaller key advances; equal keys
+// call match(p, q) and advance both. Stops when either list is used up.
+// Returns the number of matches.
+template <class KeyA, class KeyB, class Match>
+std::int64_t merge_equal_keys(std::int64_t a_first, std::int64_t a_end, std::int64_t b_first, std::int64_t b_end,
+                              KeyA key_a, KeyB key_b, Match match)
+{
+    std::int64_t matches = 0;
+    std::int64_t p = a_first;
+    std::int64_t q = b_first;
+    while (p < a_end && q < b_end) {
+        const auto a = key_a(p);
+        const auto b = key_b(q);
+        if (a < b) {
+            ++p;
+        } else if (b < a) {
+            ++q;
+        } else {
+            match(p, q);
+            ++matches;
+            ++p;
+            ++q;
+        }
+    }
+    return matches;
+}
+
+// Calls visit(first, last) for each maximal run of positions first .. last
+// among 0 .. n - 1 whose keys equal the key of the run's first position.
+template <class Key, class Visit>
+void for_each_run(std::int64_t n, Key key, Visit visit)
+{
+    std::int64_t first = 0;
+    while (first < n) {
+        const auto k = key(first);
+        std::int64_t last = first;
+        while (last + 1 < n && key(last + 1) == k) {
+            ++last;
+        }
+        visit(first, last);
+        first = last + 1;
+    }
 }
 
 // ----- the five-axis view -----------------------------------------------------

@@ -28,6 +28,7 @@ BUILT = (
     + [530, 519, 515]                                               # sparse_merges.cpp
     + [544, 539, 536, 533]                                          # axis_sums.cpp
     + [551, 550]                                                    # off_diagonal.cpp
+    + [511, 509]                                                    # pair_sums.cpp
 )
 
 
