@@ -25,6 +25,7 @@ const kernel_family* const families[] = {
     &axis_sum_kernels,
     &off_diagonal_kernels,
     &pair_sum_kernels,
+    &matrix_variable_kernels,
 };
 
 // The method table, built once from the family tables.

@@ -29,6 +29,7 @@ BUILT = (
     + [544, 539, 536, 533]                                          # axis_sums.cpp
     + [551, 550]                                                    # off_diagonal.cpp
     + [511, 509]                                                    # pair_sums.cpp
+    + [494, 493, 492, 491]                                          # matrix_variable_products.cpp
 )
 
 
