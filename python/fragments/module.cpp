@@ -26,6 +26,7 @@ const kernel_family* const families[] = {
     &off_diagonal_kernels,
     &pair_sum_kernels,
     &matrix_variable_kernels,
+    &variable_matrix_kernels,
 };
 
 // The method table, built once from the family tables.

@@ -30,6 +30,7 @@ BUILT = (
     + [551, 550]                                                    # off_diagonal.cpp
     + [511, 509]                                                    # pair_sums.cpp
     + [494, 493, 492, 491]                                          # matrix_variable_products.cpp
+    + [490, 489, 488, 487, 486, 485, 484]                           # variable_matrix_products.cpp
 )
 
 
