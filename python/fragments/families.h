@@ -24,5 +24,6 @@ extern const kernel_family off_diagonal_kernels;         // off-diagonal scaling
 extern const kernel_family pair_sum_kernels;             // weighted sums of two expressions
 extern const kernel_family matrix_variable_kernels;      // sparse matrix times variable matrix
 extern const kernel_family variable_matrix_kernels;      // variable matrix times sparse matrix
+extern const kernel_family row_group_kernels;            // row groups of sparse index lists
 
 }  // namespace fragments

@@ -27,6 +27,7 @@ const kernel_family* const families[] = {
     &pair_sum_kernels,
     &matrix_variable_kernels,
     &variable_matrix_kernels,
+    &row_group_kernels,
 };
 
 // The method table, built once from the family tables.

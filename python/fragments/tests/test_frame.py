@@ -31,6 +31,7 @@ BUILT = (
     + [511, 509]                                                    # pair_sums.cpp
     + [494, 493, 492, 491]                                          # matrix_variable_products.cpp
     + [490, 489, 488, 487, 486, 485, 484]                           # variable_matrix_products.cpp
+    + [504, 501, 483]                                               # row_groups.cpp
 )
 
 
