@@ -25,5 +25,6 @@ extern const kernel_family pair_sum_kernels;             // weighted sums of two
 extern const kernel_family matrix_variable_kernels;      // sparse matrix times variable matrix
 extern const kernel_family variable_matrix_kernels;      // variable matrix times sparse matrix
 extern const kernel_family row_group_kernels;            // row groups of sparse index lists
+extern const kernel_family triplet_check_kernels;        // triplet checks, constant expressions
 
 }  // namespace fragments

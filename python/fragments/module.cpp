@@ -28,6 +28,7 @@ const kernel_family* const families[] = {
     &matrix_variable_kernels,
     &variable_matrix_kernels,
     &row_group_kernels,
+    &triplet_check_kernels,
 };
 
 // The method table, built once from the family tables.

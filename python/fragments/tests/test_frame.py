@@ -32,6 +32,7 @@ BUILT = (
     + [494, 493, 492, 491]                                          # matrix_variable_products.cpp
     + [490, 489, 488, 487, 486, 485, 484]                           # variable_matrix_products.cpp
     + [504, 501, 483]                                               # row_groups.cpp
+    + [498, 497, 496, 495, 482, 481, 472, 468, 465, 460]            # triplet_checks.cpp
 )
 
 
