@@ -26,5 +26,6 @@ extern const kernel_family matrix_variable_kernels;      // sparse matrix times 
 extern const kernel_family variable_matrix_kernels;      // variable matrix times sparse matrix
 extern const kernel_family row_group_kernels;            // row groups of sparse index lists
 extern const kernel_family triplet_check_kernels;        // triplet checks, constant expressions
+extern const kernel_family extent_utility_kernels;       // merge sizes, extent products, starts
 
 }  // namespace fragments

@@ -29,6 +29,7 @@ const kernel_family* const families[] = {
     &variable_matrix_kernels,
     &row_group_kernels,
     &triplet_check_kernels,
+    &extent_utility_kernels,
 };
 
 // The method table, built once from the family tables.

@@ -33,6 +33,7 @@ BUILT = (
     + [490, 489, 488, 487, 486, 485, 484]                           # variable_matrix_products.cpp
     + [504, 501, 483]                                               # row_groups.cpp
     + [498, 497, 496, 495, 482, 481, 472, 468, 465, 460]            # triplet_checks.cpp
+    + [513, 512, 507, 506, 502, 500, 499]                           # extent_utilities.cpp
 )
 
 
