@@ -27,5 +27,6 @@ extern const kernel_family variable_matrix_kernels;      // variable matrix time
 extern const kernel_family row_group_kernels;            // row groups of sparse index lists
 extern const kernel_family triplet_check_kernels;        // triplet checks, constant expressions
 extern const kernel_family extent_utility_kernels;       // merge sizes, extent products, starts
+extern const kernel_family transposed_product_kernels;   // matrix times transposed expression
 
 }  // namespace fragments

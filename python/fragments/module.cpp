@@ -30,6 +30,7 @@ const kernel_family* const families[] = {
     &row_group_kernels,
     &triplet_check_kernels,
     &extent_utility_kernels,
+    &transposed_product_kernels,
 };
 
 // The method table, built once from the family tables.
