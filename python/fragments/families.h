@@ -28,5 +28,6 @@ extern const kernel_family row_group_kernels;            // row groups of sparse
 extern const kernel_family triplet_check_kernels;        // triplet checks, constant expressions
 extern const kernel_family extent_utility_kernels;       // merge sizes, extent products, starts
 extern const kernel_family transposed_product_kernels;   // matrix times transposed expression
+extern const kernel_family constant_scaling_kernels;     // expressions scaled by constants
 
 }  // namespace fragments

@@ -31,6 +31,7 @@ const kernel_family* const families[] = {
     &triplet_check_kernels,
     &extent_utility_kernels,
     &transposed_product_kernels,
+    &constant_scaling_kernels,
 };
 
 // The method table, built once from the family tables.

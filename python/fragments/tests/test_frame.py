@@ -35,6 +35,7 @@ BUILT = (
     + [498, 497, 496, 495, 482, 481, 472, 468, 465, 460]            # triplet_checks.cpp
     + [513, 512, 507, 506, 502, 500, 499]                           # extent_utilities.cpp
     + [480, 479, 478, 477, 476, 475, 474, 473]                      # transposed_products.cpp
+    + [471, 470, 469, 467]                                          # constant_scaling.cpp
 )
 
 
