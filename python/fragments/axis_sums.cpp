@@ -22,7 +22,8 @@ namespace {
 
 // Sums a dense operand over the middle axis of the view d0 x d1 x d2 with
 // strides s0, s1 (and 1): for i < d0, j < d2, the result element gets the
-// terms of the elements s0 i + s1 g + j, g < d1. Returns (natom, nout, nterm).
+// terms of the elements s0 i + s1 g + j, g < d1. The operand's pointer part
+// must hold a pointer per element of the view. Returns (natom, nout, nterm).
 std::tuple<std::int32_t, std::int32_t, std::int32_t> sum_dense_axis(
     std::int32_t cconst, std::int32_t code, std::int32_t natom, std::int32_t codeptr, std::int32_t cof,
     std::int32_t d0, std::int32_t d1, std::int32_t d2, std::int32_t nout, std::int32_t nterm, std::int32_t nidxs,
@@ -35,6 +36,10 @@ std::tuple<std::int32_t, std::int32_t, std::int32_t> sum_dense_axis(
                           .codeptr = codeptr, .code = code, .cconst = cconst, .has_code = with_code};
     result_view res{.ri32 = ri32, .ri64 = ri64, .rf64 = rf64, .rnidxs = rnidxs, .rcof = rcof,
                     .rcodeptr = rcodeptr, .rcode = rcode, .rcconst = rcconst, .nterm = nterm, .natom = natom};
+    if (d2 <= 0) {
+        return {natom, nout, nterm};
+    }
+    wi32.need(ptr, view_size({d0, d1, d2}));   // a pointer per element of the view
     for (std::int64_t i = 0; i < d0; ++i) {
         for (std::int64_t j = 0; j < d2; ++j) {
             for (std::int64_t g = 0; g < d1; ++g) {

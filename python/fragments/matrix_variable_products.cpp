@@ -117,7 +117,7 @@ std::tuple<std::int32_t, std::int32_t> count_sparse_product(
         xi32[vcolstart] = 0;
     }
     // Pairs of a row of M and a column of V with at least one match.
-    for (std::int64_t i = 0; i < mrows; ++i) {
+    for (std::int64_t i = 0; L > 0 && i < mrows; ++i) {
         for (std::int64_t c = 0; c < L; ++c) {
             const std::int64_t matches = merge_equal_keys(
                 xi32[mrowstart + i], xi32[mrowstart + i + 1], xi32[vcolstart + c], xi32[vcolstart + c + 1],
@@ -145,7 +145,7 @@ void fill_sparse_product(mcof_in mcof, std::int32_t mrows, std::int32_t mrowstar
     ri32[rptrb] = 0;
     std::int64_t elements = 0;
     std::int64_t terms = 0;
-    for (std::int32_t i = 0; i < mrows; ++i) {
+    for (std::int32_t i = 0; n > 0 && i < mrows; ++i) {
         for (std::int32_t c = 0; c < n; ++c) {
             const std::int64_t matches = merge_equal_keys(
                 xi32[mrowstart + std::int64_t{i}], xi32[mrowstart + std::int64_t{i} + 1],

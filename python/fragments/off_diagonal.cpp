@@ -54,7 +54,11 @@ void scale_off_diagonal(std::int64_t d0, std::int64_t d1, std::int64_t d2, std::
                         std::int32_t rptr, double scale, std::int32_t sp, wi64_in wi64)
 {
     const diagonal_test test{d1, d2, d3, d4};
-    for_each_element(hassp, nelem, sp, wi64, d0 * d1 * d2 * d3 * d4, [&](std::int64_t index, std::int64_t v) {
+    const std::int64_t count = view_size({d0, d1, d2, d3, d4});
+    if (!hassp) {
+        ri32.need(rptr, count);         // a dense operand has a pointer per element
+    }
+    for_each_element(hassp, nelem, sp, wi64, count, [&](std::int64_t index, std::int64_t v) {
         if (!test.off_diagonal(v)) {
             return;
         }
@@ -83,7 +87,8 @@ void code_off_diagonal(std::int32_t cconst, std::int32_t code, std::int32_t code
     result_view res{.ri32 = ri32, .ri64 = ri64_out(), .rf64 = rf64, .rcodeptr = rcodeptr, .rcode = rcode,
                     .rcconst = rcconst};
     ri32[rcodeptr] = 0;
-    for_each_element(hassp, nelem, sp, wi64, d0 * d1 * d2 * d3 * d4, [&](std::int64_t index, std::int64_t v) {
+    const std::int64_t count = view_size({d0, d1, d2, d3, d4});
+    for_each_element(hassp, nelem, sp, wi64, count, [&](std::int64_t index, std::int64_t v) {
         const double f = test.off_diagonal(v) ? scale : 1.0;
         const std::int32_t end = op.end_term(index);
         for (std::int64_t s = op.first_term(index); s < end; ++s) {

@@ -105,6 +105,10 @@ std::tuple<std::int32_t, std::int32_t> count_dense_symmetric(std::int32_t codept
 {
     dim.need(5);
     stride.need(5);
+    if (dim[0] <= 0 || dim[1] <= 0 || dim[2] <= 0 || dim[4] <= 0) {
+        return {natom, nterm};
+    }
+    wi32.need(ptr, view_size({dim[0], dim[1], dim[2], dim[3], dim[4]}));   // a pointer per element
     const operand_view op{.wi32 = wi32, .wi64 = in_i64<"wi64">(), .wf64 = in_f64<"wf64">(), .ptr = ptr,
                           .codeptr = codeptr, .has_code = rncodeatom >= 1};
     const std::int64_t diagonal_step = stride[1] + stride[3];
@@ -137,6 +141,9 @@ std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t> fill_dense_sy
 {
     dim.need(5);
     stride.need(5);
+    if (dim[0] <= 0 || n <= 0 || dim[2] <= 0 || dim[4] <= 0) {
+        return {natom, opos, nterm, nout};
+    }
     const bool with_code = rncodeatom != 0;
     const operand_view op{.wi32 = wi32, .wi64 = wi64, .wf64 = wf64, .ptr = ptr, .nidxs = nidxs, .cof = cof,
                           .codeptr = codeptr, .code = code, .cconst = cconst, .has_code = with_code};

@@ -186,6 +186,9 @@ std::tuple<std::int32_t, std::int32_t, std::int32_t> count_product(
             [&](std::int32_t, std::int64_t, std::int64_t emissions) { nout = nout + (emissions >= 1 ? 1 : 0); });
         return {natom, nout, nterm};
     }
+    if (nnz > 0) {
+        wi32.need(ptrb, view_size({C, std::max<std::int64_t>(n, 1)}));   // a pointer per element of E
+    }
     for_each_run(nnz, [&](std::int64_t j) { return msubi[j]; }, [&](std::int64_t g, std::int64_t h) {
         nout = nout + C;
         for (std::int32_t c = 0; c < C; ++c) {
@@ -207,7 +210,7 @@ void fill_dense_matrix_code_sparse(std::int32_t cconst, std::int32_t code, std::
                                    std::int32_t rcodeptr, rf64_out rf64, ri32_out ri32, std::int32_t ncodeatom,
                                    std::int32_t sp, wf64_in wf64, wi32_in wi32, wi64_in wi64)
 {
-    if (ncodeatom <= 0 || mrows <= 0) {
+    if (ncodeatom <= 0 || mrows <= 0 || nelem <= 0) {
         return;
     }
     const stack_operand op{wi32, wi64, wf64, ptrb, 0, 0, codeptr, code, cconst, true};
@@ -260,7 +263,7 @@ void fill_dense_matrix_code_dense(std::int32_t cconst, std::int32_t code, std::i
                                   std::int32_t rcconst, std::int32_t rcode, std::int32_t rcodeptr, rf64_out rf64,
                                   ri32_out ri32, std::int32_t ncodeatom, wf64_in wf64, wi32_in wi32)
 {
-    if (ncodeatom <= 0 || mrows <= 0) {
+    if (ncodeatom <= 0 || mrows <= 0 || C <= 0 || ld <= 0) {
         return;
     }
     const stack_operand op{wi32, wi64_in(), wf64, ptrb, 0, 0, codeptr, code, cconst, true};

@@ -18,15 +18,20 @@ using stride32_in = in_i32<"stride">;
 
 // Calls visit(index) for every position of the triangle in ascending order:
 // a0, a1, a2, then a3 over [0, a1] (lower) or [a1, d3) (upper), then a4.
-// The index is formed in 32 bits.
+// The index is formed in 32 bits. The loops are not entered when the
+// triangle has no position (an upper one has none for a1 >= d3).
 template <class Visit>
 void for_each_triangle_position(const dim_in& dim, const stride32_in& stride, bool lower, Visit visit)
 {
     dim.need(5);
     stride.need(5);
+    const std::int32_t rows = lower ? dim[1] : std::min(dim[1], dim[3]);
+    if (dim[0] <= 0 || rows <= 0 || dim[2] <= 0 || dim[4] <= 0) {
+        return;
+    }
     const std::int32_t s0 = stride[0], s1 = stride[1], s2 = stride[2], s3 = stride[3], s4 = stride[4];
     for (std::int32_t a0 = 0; a0 < dim[0]; ++a0) {
-        for (std::int32_t a1 = 0; a1 < dim[1]; ++a1) {
+        for (std::int32_t a1 = 0; a1 < rows; ++a1) {
             for (std::int32_t a2 = 0; a2 < dim[2]; ++a2) {
                 const std::int32_t from = lower ? 0 : a1;
                 const std::int32_t to = lower ? a1 + 1 : dim[3];
@@ -81,6 +86,8 @@ std::tuple<std::int32_t, std::int32_t> count_triangle(std::int32_t codeptr, dim_
         }
     };
     if (!hassp) {
+        dim.need(5);
+        wi32.need(ptr, view_size({dim[0], dim[1], dim[2], dim[3], dim[4]}));   // a pointer per element
         for_each_triangle_position(dim, stride, lower, add);
         return {natom, nterm};
     }

@@ -78,7 +78,7 @@ std::tuple<std::int32_t, std::int32_t> fill_dense_product(
     std::int32_t vrows, std::int32_t vcols)
 {
     auto entry = [&](std::int64_t p) { return std::int64_t{wi32[order + p]}; };
-    for (std::int32_t r = 0; r < vrows; ++r) {
+    for (std::int32_t r = 0; nnz > 0 && r < vrows; ++r) {
         for_each_run(nnz, [&](std::int64_t p) { return msubj[entry(p)]; },
                      [&](std::int64_t first, std::int64_t last) {
                          for (std::int64_t p = first; p <= last; ++p) {
@@ -157,7 +157,7 @@ std::tuple<std::int32_t, std::int32_t> count_sparse_product(std::int32_t mcols, 
                                                            std::int32_t order, std::int32_t rowstart,
                                                            wi32_in wi32, std::int32_t vrows, std::int32_t vcol)
 {
-    for (std::int64_t r = 0; r < vrows; ++r) {
+    for (std::int64_t r = 0; mcols > 0 && r < vrows; ++r) {
         for (std::int64_t j = 0; j < mcols; ++j) {
             const std::int64_t matches = merge_row_with_column(wi32, msubi, rowstart, vcol, colstart, order, r, j,
                                                                [](std::int64_t, std::int64_t) {});
@@ -180,7 +180,7 @@ void fill_sparse_product(mcof_in mcof, std::int32_t n, std::int32_t colstart, ms
     ri32[rptrb] = 0;
     std::int64_t elements = 0;
     std::int64_t terms = 0;
-    for (std::int32_t r = 0; r < vrows; ++r) {
+    for (std::int32_t r = 0; n > 0 && r < vrows; ++r) {
         for (std::int32_t j = 0; j < n; ++j) {
             const std::int64_t matches =
                 merge_row_with_column(wi32, msubi, rowstart, vcol, colstart, order, r, j,

@@ -21,6 +21,9 @@
 
 #include "frame.h"
 
+#include <initializer_list>
+#include <limits>
+
 namespace fragments {
 
 // Opcodes that the kernels write.
@@ -207,6 +210,22 @@ struct result_view {
 // stacks (brace-initialized in member order).
 using stack_operand = operand_view<wi32_in, wi64_in, wf64_in>;
 using stack_result = result_view<ri32_out, ri64_out, rf64_out>;
+
+// The number of elements of a view with the given extents: their product,
+// 0 when an extent is not positive, and saturated at the largest int64 (so
+// that a need() of it fails instead of wrapping).
+inline std::int64_t view_size(std::initializer_list<std::int64_t> extents)
+{
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    std::int64_t size = 1;
+    for (const std::int64_t d : extents) {
+        if (d <= 0) {
+            return 0;
+        }
+        size = size > largest / d ? largest : size * d;
+    }
+    return size;
+}
 
 // ----- int32 ranges ------------------------------------------------------------
 

@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import fragments as fr
-from helpers import i32
+from helpers import i32, short_message
 from stacks import FILL, Stacks, read_elements, result_stacks
 
 
@@ -110,6 +110,13 @@ def test_merge_in_several_calls_and_one_fibre():
     fibre = {1: terms_of(1, True), 5: terms_of(5, True), 9: terms_of(9, True)}
     got, _ = sparse_sum(fibre, (3, 4), 0, True)
     assert got == {1: fibre[1] + fibre[5] + fibre[9]}
+
+
+def test_dense_view_larger_than_the_operand_is_refused():
+    # Zero strides would revisit one element 2**30 times per result element.
+    with pytest.raises(ValueError, match=short_message("wi32")):
+        fr._c_closure_544(0, 0, 0, 0, 0, 4, 2**30, 11, 0, 0, 0, 0, 0, 0, 0, 0, np.zeros(4), i32(0, 0),
+                          np.zeros(4, np.int64), 0, 0, 0, 0, 0, np.zeros(4), i32(0, 0), np.zeros(4, np.int64))
 
 
 def test_zero_extent_divisors_are_refused():

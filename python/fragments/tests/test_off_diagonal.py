@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import fragments as fr
-from helpers import i32, i64
+from helpers import i32, i64, short_message
 from stacks import FILL, Stacks, decode_atoms, result_stacks
 
 
@@ -40,6 +40,12 @@ def test_sparse_elements_are_visited_in_stored_order():
     # Elements 1, 3 and 7 of a 3 x 3 matrix; pointers give them 2, 0 and 1 terms.
     assert scale((1, 3, 1, 3, 1), [0, 2, 2, 3], [1.0, 2.0, 3.0], sp=[1, 3, 7]) == [10, 20, 30]
     assert scale((1, 3, 1, 3, 1), [0, 1, 2], [1.0, 2.0], sp=[0, 8]) == [1.0, 2.0]
+
+
+def test_dense_operand_needs_a_pointer_per_element():
+    # Every element of a 2**40 x 1 x 1 x 1 x 1 view is diagonal: nothing would stop the walk.
+    with pytest.raises(ValueError, match=short_message("ri32")):
+        fr._c_closure_550(2**40, 1, 1, 1, 1, False, 0, 0, np.zeros(2), i32(0, 1), 0, 2.0, 0, None)
 
 
 def test_zero_divisor_of_a_sparse_operand_is_refused():

@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import fragments as fr
-from helpers import i32, i64, index_message
+from helpers import i32, i64, index_message, short_message
 from stacks import FILL, Stacks, read_elements, result_stacks
 
 
@@ -118,6 +118,14 @@ def test_extent_products_store_after_every_factor_and_wrap():
     both = i32(1, 1, 1, 3, 2)
     fr._c_closure_566(both, 2, 5, 0, both)        # (2 * 3), then times the stored 6
     assert both.tolist() == [1, 1, 1, 3, 36]
+
+
+def test_dense_count_needs_a_pointer_per_element():
+    dim, stride = i32(2**20, 2**10, 1, 2**10, 1), i64(0, 0, 0, 0, 1)     # zero strides revisit one element
+    with pytest.raises(ValueError, match=short_message("wi32")):
+        fr._c_closure_575(0, dim, 0, 0, 0, 0, stride, i32(0, 0))
+    assert fr._c_closure_577(0, 0, 3, 0, 0, 2**20, i32(2**20, 0, 1, 0, 0), 1, 0, 2, 0, 0, 0, 0, 0, 4,
+                             None, None, None, 0, 0, 0, stride, None, None, None) == (3, 1, 2, 4)
 
 
 def test_strides_must_be_given():

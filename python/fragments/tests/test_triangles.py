@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import fragments as fr
-from helpers import i32, i64
+from helpers import i32, i64, short_message
 from stacks import FILL, Stacks, read_elements, result_stacks
 
 
@@ -44,6 +44,15 @@ def test_triangle_index_lists(shape, p, q, lower):
     assert end == 1 + len(expected)
     assert ri64[3:3 + len(expected)].tolist() == expected
     assert ri64[2] == FILL and ri64[3 + len(expected)] == FILL
+
+
+def test_views_without_positions_return_at_once():
+    ri64 = np.zeros(1, np.int64)
+    stride = i32(0, 0, 0, 0, 0)
+    assert fr._c_closure_558(i32(2**31 - 1, 0, 2**31 - 1, 0, 1), 4, ri64, 0, stride) == 4
+    assert fr._c_closure_559(i32(2**31 - 1, 2**31 - 1, 2**31 - 1, 0, 1), 4, ri64, 0, stride) == 4
+    with pytest.raises(ValueError, match=short_message("wi32")):    # a pointer per element
+        fr._c_closure_556(0, i32(2**30, 2, 1, 2, 1), False, 0, 0, 0, 0, 0, 0, stride, True, i32(0, 0), None)
 
 
 def test_unit_pair_lists_both_triangles_alike():
