@@ -58,20 +58,15 @@ void fill_dense_product(mcof_in mcof, std::int32_t nnz, msubi_in msubi, msubj_in
     });
 }
 
-// The index structures of a sparse V, and the elements and terms of M V
-// added to E and T. mode 1: V is a vector (its index is the row, column 0);
-// mode below 2: one column; 2 or more: a matrix of L columns. Returns (E, T).
-std::tuple<std::int32_t, std::int32_t> count_sparse_product(
-    std::int32_t mrows, std::int32_t mrowstart, msubi_in msubi, msubj_in msubj, std::int32_t mode,
-    std::int32_t vnnz, std::int32_t vorder, std::int32_t vcolstart, std::int32_t nout, std::int32_t nterm,
-    std::int32_t vindex, std::int32_t L, xi32_out xi32, in_i64<"xi64"> xi64, std::int32_t vrow, std::int32_t vcol)
+// Row starts of M at xi32[mrowstart ..] (mrows + 1 entries) from the rows
+// of all its entries.
+void build_row_starts(const xi32_out& xi32, std::int64_t mrowstart, std::int32_t mrows, const msubi_in& msubi)
 {
-    // Row starts of M.
     if (mrows >= 0) {
         xi32.need(mrowstart, std::int64_t{mrows} + 1);
-        for (std::int64_t r = 0; r <= mrows; ++r) {
-            xi32[mrowstart + r] = 0;
-        }
+    }
+    for (std::int64_t r = 0; r <= mrows; ++r) {
+        xi32[mrowstart + r] = 0;
     }
     for (std::int64_t k = 0; k < msubi.size(); ++k) {
         const std::int64_t slot = mrowstart + std::int64_t{msubi[k]} + 1;
@@ -80,14 +75,23 @@ std::tuple<std::int32_t, std::int32_t> count_sparse_product(
     for (std::int64_t r = 0; r < mrows; ++r) {
         xi32[mrowstart + r + 1] = xi32[mrowstart + r + 1] + xi32[mrowstart + r];
     }
-    // Row and column of each entry of V.
+}
+
+// The index structures of a sparse V, and the elements and terms of M V
+// added to E and T. mode 1: V is a vector (its index is the row, column 0);
+// mode below 2: one column; 2 or more: a matrix of L columns. Returns (E, T).
+std::tuple<std::int32_t, std::int32_t> count_sparse_product(
+    std::int32_t mrows, std::int32_t mrowstart, msubi_in msubi, msubj_in msubj, std::int32_t mode,
+    std::int32_t vnnz, std::int32_t vorder, std::int32_t vcolstart, std::int32_t nout, std::int32_t nterm,
+    std::int32_t vindex, std::int32_t L, xi32_out xi32, in_i64<"xi64"> xi64, std::int32_t vrow, std::int32_t vcol)
+{
+    build_row_starts(xi32, mrowstart, mrows, msubi);
     for (std::int64_t e = 0; e < vnnz; ++e) {
         const std::int64_t index = xi64[vindex + e];
         const bool vector = mode == 1;
         xi32[vrow + e] = static_cast<std::int32_t>(vector ? index : quotient<std::int64_t>(index, L, "L"));
         xi32[vcol + e] = static_cast<std::int32_t>(vector ? 0 : remainder<std::int64_t>(index, L, "L"));
     }
-    // Column starts and column order of V.
     if (mode < 2) {
         xi32[vcolstart] = 0;
         xi32[vcolstart + 1] = vnnz;
@@ -95,26 +99,7 @@ std::tuple<std::int32_t, std::int32_t> count_sparse_product(
             xi32[vorder + e] = static_cast<std::int32_t>(e);
         }
     } else {
-        xi32.need(vcolstart, std::int64_t{L} + 1);
-        for (std::int64_t c = 0; c <= L; ++c) {
-            xi32[vcolstart + c] = 0;
-        }
-        for (std::int64_t e = 0; e < vnnz; ++e) {
-            const std::int64_t slot = vcolstart + std::int64_t{xi32[vcol + e]} + 1;
-            xi32[slot] = xi32[slot] + 1;
-        }
-        for (std::int64_t c = 0; c < L; ++c) {
-            xi32[vcolstart + c + 1] = xi32[vcolstart + c + 1] + xi32[vcolstart + c];
-        }
-        for (std::int64_t e = 0; e < vnnz; ++e) {
-            const std::int64_t slot = vcolstart + std::int64_t{xi32[vcol + e]};
-            xi32[vorder + std::int64_t{xi32[slot]}] = static_cast<std::int32_t>(e);
-            xi32[slot] = xi32[slot] + 1;
-        }
-        for (std::int64_t c = L; c >= 1; --c) {
-            xi32[vcolstart + c] = xi32[vcolstart + c - 1];
-        }
-        xi32[vcolstart] = 0;
+        counting_sort(xi32, vcolstart, vorder, L, vnnz, L, [&](std::int64_t e) { return xi32[vcol + e]; });
     }
     // Pairs of a row of M and a column of V with at least one match.
     for (std::int64_t i = 0; L > 0 && i < mrows; ++i) {

@@ -38,25 +38,7 @@ void sort_columns(std::int32_t mcols, std::int32_t steps, std::int32_t colstart,
         return;
     }
     wi32[colstart] = 0;
-    for (std::int64_t c = 0; c <= mcols; ++c) {
-        wi32[colstart + c] = 0;
-    }
-    for (std::int64_t k = 0; k < nnz; ++k) {
-        const std::int64_t slot = colstart + std::int64_t{msubj[k]} + 1;
-        wi32[slot] = wi32[slot] + 1;
-    }
-    for (std::int64_t c = 0; c < steps; ++c) {
-        wi32[colstart + c + 1] = wi32[colstart + c + 1] + wi32[colstart + c];
-    }
-    for (std::int64_t k = 0; k < nnz; ++k) {
-        const std::int64_t slot = colstart + std::int64_t{msubj[k]};
-        wi32[order + std::int64_t{wi32[slot]}] = static_cast<std::int32_t>(k);
-        wi32[slot] = wi32[slot] + 1;
-    }
-    for (std::int64_t c = mcols; c >= 1; --c) {
-        wi32[colstart + c] = wi32[colstart + c - 1];
-    }
-    wi32[colstart] = 0;
+    counting_sort(wi32, colstart, order, mcols, nnz, steps, [&](std::int64_t k) { return msubj[k]; });
 }
 
 // start plus the number of column groups along M's column order.

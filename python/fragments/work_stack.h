@@ -280,6 +280,39 @@ std::int64_t merge_equal_keys(std::int64_t a_first, std::int64_t a_end, std::int
     return matches;
 }
 
+// A stable counting sort of the positions 0 .. n - 1 by key(e), each key in
+// [0, m), in the int32 array a: the starts of the keys at a[starts ..]
+// (m + 1 entries: starts[c] is the first position of key c) and the sorted
+// positions at a[order ..] (n entries). The prefix sums take `steps` steps,
+// m or m - 1: the last start is rebuilt by the closing shift either way.
+template <class Array, class Key>
+void counting_sort(const Array& a, std::int64_t starts, std::int64_t order, std::int64_t m, std::int64_t n,
+                   std::int64_t steps, Key key)
+{
+    if (m >= 0) {
+        a.need(starts, m + 1);
+    }
+    for (std::int64_t c = 0; c <= m; ++c) {
+        a[starts + c] = 0;
+    }
+    for (std::int64_t e = 0; e < n; ++e) {
+        const std::int64_t slot = starts + std::int64_t{key(e)} + 1;
+        a[slot] = a[slot] + 1;
+    }
+    for (std::int64_t c = 0; c < steps; ++c) {
+        a[starts + c + 1] = a[starts + c + 1] + a[starts + c];
+    }
+    for (std::int64_t e = 0; e < n; ++e) {
+        const std::int64_t slot = starts + std::int64_t{key(e)};
+        a[order + std::int64_t{a[slot]}] = static_cast<std::int32_t>(e);
+        a[slot] = a[slot] + 1;
+    }
+    for (std::int64_t c = m; c >= 1; --c) {
+        a[starts + c] = a[starts + c - 1];
+    }
+    a[starts] = 0;
+}
+
 // Calls visit(first, last) for each maximal run of positions first .. last
 // among 0 .. n - 1 whose keys equal the key of the run's first position.
 template <class Key, class Visit>
