@@ -1,6 +1,6 @@
 // User data turned into the modelling layer's sparse form: a dense 2-D
 // double matrix as triplets or as a column-major value list, an axis
-// permutation assembled piece by piece, row-major strides of a shape, linear
+// permutation assembled step by step, row-major strides of a shape, linear
 // indices of the rows of a 2-D sparsity pattern, the int32 product of a
 // list, and the validity check of a user-supplied sparse pattern. Lengths are
 // checked against the counts before anything is written.

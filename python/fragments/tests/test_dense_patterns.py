@@ -56,7 +56,7 @@ def test_permutation_of_unnamed_axes_then_named_ones():
     (587, (2, 0, 4), (4, 2), [2, 3]),
     (588, (None, 4), 4, []),
 ])
-def test_permutation_pieces(kernel, args, expected, written):
+def test_permutation_steps(kernel, args, expected, written):
     perm = np.full(4, -1, np.int32)
     assert getattr(fr, f"_c_closure_{kernel}")(*args, perm) == expected
     assert [x for x in perm.tolist() if x != -1] == written
