@@ -15,6 +15,23 @@ constexpr int name_count = 657;
 const kernel_family* const families[] = {
     &linked_list_kernels, &triplet_kernels,     &key_list_kernels,
     &shape_kernels,       &row_pointer_kernels, &affine_build_kernels,
+    &dense_pattern_kernels,
+    &stack_copy_kernels,
+    &symmetrize_kernels,
+    &triangle_kernels,
+    &shape_range_kernels,
+    &dense_sum_kernels,
+    &sparse_merge_kernels,
+    &axis_sum_kernels,
+    &off_diagonal_kernels,
+    &pair_sum_kernels,
+    &matrix_variable_kernels,
+    &variable_matrix_kernels,
+    &row_group_kernels,
+    &triplet_check_kernels,
+    &extent_utility_kernels,
+    &transposed_product_kernels,
+    &constant_scaling_kernels,
 };
 
 // The method table, built once from the family tables.
