@@ -13,4 +13,9 @@ extern const kernel_family shape_kernels;         // shapes and subscripts
 extern const kernel_family row_pointer_kernels;   // row-pointer arrays
 extern const kernel_family affine_build_kernels;  // building affine expressions
 
+// Shapes and index maps of multi-dimensional index sets.
+extern const kernel_family stride_position_kernels;  // strides, positions, index checks
+extern const kernel_family shape_vector_kernels;     // shape reductions, fills, copies
+extern const kernel_family index_map_kernels;        // scatters, boxes, axis permutations
+
 }  // namespace fragments

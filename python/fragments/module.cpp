@@ -15,6 +15,10 @@ constexpr int name_count = 657;
 const kernel_family* const families[] = {
     &linked_list_kernels, &triplet_kernels,     &key_list_kernels,
     &shape_kernels,       &row_pointer_kernels, &affine_build_kernels,
+    // shapes and index maps
+    &stride_position_kernels,
+    &shape_vector_kernels,
+    &index_map_kernels,
 };
 
 // The method table, built once from the family tables.
