@@ -17,5 +17,6 @@ extern const kernel_family affine_build_kernels;  // building affine expressions
 extern const kernel_family stride_position_kernels;  // strides, positions, index checks
 extern const kernel_family shape_vector_kernels;     // shape reductions, fills, copies
 extern const kernel_family index_map_kernels;        // scatters, boxes, axis permutations
+extern const kernel_family symmetric_map_kernels;    // symmetric pairs, triangles, transposes
 
 }  // namespace fragments

@@ -19,6 +19,7 @@ const kernel_family* const families[] = {
     &stride_position_kernels,
     &shape_vector_kernels,
     &index_map_kernels,
+    &symmetric_map_kernels,
 };
 
 // The method table, built once from the family tables.
