@@ -38,8 +38,11 @@ def test_triangle_layout_round_trip_in_both_orders():
         for t in range(2):
             m = square[t * 9:(t + 1) * 9].reshape(3, 3)
             assert (m == m.T).all()
-            # The plain order visits row a of the lower triangle, (a, 0) .. (a, a).
-            assert [m[a, b] for a in range(3) for b in range(a + 1)] == list(plain[t * 6:(t + 1) * 6])
+            if rowwise:
+                lower = [m[r, c] for c in range(3) for r in range(c, 3)]
+            else:
+                lower = [m[r, c] for r in range(3) for c in range(r + 1)]
+            assert lower == plain[t * 6:(t + 1) * 6].tolist()
 
 
 def test_triangle_layout_to_square():
