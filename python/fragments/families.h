@@ -18,5 +18,6 @@ extern const kernel_family stride_position_kernels;  // strides, positions, inde
 extern const kernel_family shape_vector_kernels;     // shape reductions, fills, copies
 extern const kernel_family index_map_kernels;        // scatters, boxes, axis permutations
 extern const kernel_family symmetric_map_kernels;    // symmetric pairs, triangles, transposes
+extern const kernel_family stacked_row_kernels;      // stacked rows, constraint lists
 
 }  // namespace fragments

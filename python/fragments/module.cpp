@@ -20,6 +20,7 @@ const kernel_family* const families[] = {
     &shape_vector_kernels,
     &index_map_kernels,
     &symmetric_map_kernels,
+    &stacked_row_kernels,
 };
 
 // The method table, built once from the family tables.
