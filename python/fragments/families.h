@@ -19,5 +19,6 @@ extern const kernel_family shape_vector_kernels;     // shape reductions, fills,
 extern const kernel_family index_map_kernels;        // scatters, boxes, axis permutations
 extern const kernel_family symmetric_map_kernels;    // symmetric pairs, triangles, transposes
 extern const kernel_family stacked_row_kernels;      // stacked rows, constraint lists
+extern const kernel_family param_row_kernels;        // parameterized-row store
 
 }  // namespace fragments

@@ -21,6 +21,7 @@ const kernel_family* const families[] = {
     &index_map_kernels,
     &symmetric_map_kernels,
     &stacked_row_kernels,
+    &param_row_kernels,
 };
 
 // The method table, built once from the family tables.
