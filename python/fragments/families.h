@@ -20,5 +20,7 @@ extern const kernel_family index_map_kernels;        // scatters, boxes, axis pe
 extern const kernel_family symmetric_map_kernels;    // symmetric pairs, triangles, transposes
 extern const kernel_family stacked_row_kernels;      // stacked rows, constraint lists
 extern const kernel_family param_row_kernels;        // parameterized-row store
+extern const kernel_family element_map_kernels;      // conic and semidefinite element maps
+extern const kernel_family result_stack_kernels;     // result-stack writes, range clearing
 
 }  // namespace fragments

@@ -22,6 +22,8 @@ const kernel_family* const families[] = {
     &symmetric_map_kernels,
     &stacked_row_kernels,
     &param_row_kernels,
+    &element_map_kernels,
+    &result_stack_kernels,
 };
 
 // The method table, built once from the family tables.
