@@ -24,6 +24,7 @@ const kernel_family* const families[] = {
     &param_row_kernels,
     &element_map_kernels,
     &result_stack_kernels,
+    &sparse_sort_kernels,
 };
 
 // The method table, built once from the family tables.
