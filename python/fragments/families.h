@@ -23,5 +23,6 @@ extern const kernel_family param_row_kernels;        // parameterized-row store
 extern const kernel_family element_map_kernels;      // conic and semidefinite element maps
 extern const kernel_family result_stack_kernels;     // result-stack writes, range clearing
 extern const kernel_family sparse_sort_kernels;      // counting sorts, merges, groupings
+extern const kernel_family concat_repeat_kernels;    // concatenation, repetition, stacking
 
 }  // namespace fragments

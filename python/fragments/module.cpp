@@ -25,6 +25,7 @@ const kernel_family* const families[] = {
     &element_map_kernels,
     &result_stack_kernels,
     &sparse_sort_kernels,
+    &concat_repeat_kernels,
 };
 
 // The method table, built once from the family tables.
