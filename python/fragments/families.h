@@ -24,5 +24,6 @@ extern const kernel_family element_map_kernels;      // conic and semidefinite e
 extern const kernel_family result_stack_kernels;     // result-stack writes, range clearing
 extern const kernel_family sparse_sort_kernels;      // counting sorts, merges, groupings
 extern const kernel_family concat_repeat_kernels;    // concatenation, repetition, stacking
+extern const kernel_family bound_block_kernels;      // bound blocks, triplet merges
 
 }  // namespace fragments

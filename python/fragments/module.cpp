@@ -26,6 +26,7 @@ const kernel_family* const families[] = {
     &result_stack_kernels,
     &sparse_sort_kernels,
     &concat_repeat_kernels,
+    &bound_block_kernels,
 };
 
 // The method table, built once from the family tables.
