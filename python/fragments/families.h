@@ -25,5 +25,6 @@ extern const kernel_family result_stack_kernels;     // result-stack writes, ran
 extern const kernel_family sparse_sort_kernels;      // counting sorts, merges, groupings
 extern const kernel_family concat_repeat_kernels;    // concatenation, repetition, stacking
 extern const kernel_family bound_block_kernels;      // bound blocks, triplet merges
+extern const kernel_family index_list_kernels;       // native and variable index lists
 
 }  // namespace fragments

@@ -27,6 +27,7 @@ const kernel_family* const families[] = {
     &sparse_sort_kernels,
     &concat_repeat_kernels,
     &bound_block_kernels,
+    &index_list_kernels,
 };
 
 // The method table, built once from the family tables.
