@@ -26,5 +26,6 @@ extern const kernel_family sparse_sort_kernels;      // counting sorts, merges, 
 extern const kernel_family concat_repeat_kernels;    // concatenation, repetition, stacking
 extern const kernel_family bound_block_kernels;      // bound blocks, triplet merges
 extern const kernel_family index_list_kernels;       // native and variable index lists
+extern const kernel_family multi_index_kernels;      // multi-index tables, steps, searches
 
 }  // namespace fragments

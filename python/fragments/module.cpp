@@ -28,6 +28,7 @@ const kernel_family* const families[] = {
     &concat_repeat_kernels,
     &bound_block_kernels,
     &index_list_kernels,
+    &multi_index_kernels,
 };
 
 // The method table, built once from the family tables.
