@@ -27,11 +27,11 @@ void expand_symmetric(std::int32_t a, std::int32_t n, std::int32_t b, std::int32
                       in_i64<"nativeidxs"> nativeidxs, out_i64<"residxs"> residxs, std::int32_t s0,
                       std::int32_t s1, std::int32_t s2, std::int32_t s3)
 {
-    if (e <= 0 || b <= 0 || n <= 0) {
+    const std::int32_t columns = std::min(k, n);
+    if (a <= 0 || columns <= 0 || b <= 0 || e <= 0) {
         return;
     }
     std::int64_t next = 0;
-    const std::int32_t columns = std::min(k, n);
     for (std::int32_t h = 0; h < a; ++h) {
         for (std::int32_t i = 0; i < columns; ++i) {
             for (std::int32_t g = 0; g < b; ++g) {

@@ -37,11 +37,11 @@ std::int32_t to_triangle_layout(in_i32<"afeidxs"> afeidxs, out_i32<"afetrilperm"
                                 std::int64_t d4, std::int32_t start, bool rowwise)
 {
     std::int32_t c = start;
-    if (d2 <= 0 || d4 <= 0) {
-        return c;
-    }
     // Rows r >= a exist only for a < d1 in the row-wise walk.
     const std::int64_t columns = rowwise ? std::min(d3, d1) : d3;
+    if (d0 <= 0 || columns <= 0 || d2 <= 0 || d4 <= 0) {
+        return c;
+    }
     for (std::int64_t t = 0; t < d0; ++t) {
         for (std::int64_t a = 0; a < columns; ++a) {
             for (std::int64_t k = 0; k < d2; ++k) {
@@ -68,7 +68,7 @@ void from_triangle_layout(in_i32<"afeidxs"> afeidxs, std::int32_t s, std::int64_
                           std::int64_t d2, std::int64_t d3, std::int64_t d4, out_i32<"pafeidxs"> pafeidxs,
                           bool rowwise)
 {
-    if (d4 <= 0) {
+    if (d0 <= 0 || d1 <= 0 || d2 <= 0 || d3 <= 0 || d4 <= 0) {
         return;
     }
     std::int32_t e = 0;

@@ -17,7 +17,7 @@ BUILT = (
        621, 620, 619, 618, 617, 616, 615, 614, 613, 612, 611, 610, 609, 608, 607,
        606, 605, 604, 603, 602, 601, 600, 599, 598, 597, 596, 595, 594, 593, 206]
     # shapes and index maps: every name below 322 but those of other kernels
-    + [n for n in range(321, -1, -1) if n not in (307, 268)]
+    + [n for n in range(321, -1, -1) if n not in (307, 268, 206)]
 )
 
 

@@ -15,6 +15,7 @@ def test_symmetric_expansion_writes_complements_at_both_mirrors():
     fr._c_closure_201(1, 2, 1, 5, 2, i64(10, 11, 12, 13, 14, 15), res, 0, 4, 0, 2)
     assert res.tolist() == [-11, -12, -13, -14, -13, -14, -15, -16]
     fr._c_closure_201(1, 2, 1, 2, 0, None, None, 0, 2, 0, 1)           # e = 0: nothing
+    fr._c_closure_201(2**31 - 1, 2, 1, 0, 1, None, None, 0, 2, 0, 1)   # no column: at once
     with pytest.raises(ValueError, match=index_message("nativeidxs")):
         fr._c_closure_201(1, 2, 1, 2, 1, i64(10, 11), np.zeros(4, np.int64), 0, 2, 0, 1)
 

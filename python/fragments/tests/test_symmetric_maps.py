@@ -56,6 +56,13 @@ def test_triangle_layout_to_square():
         fr._c_closure_89(AFE, 6, 1, 3, 1, 3, 1, square[:8], False)
 
 
+def test_layouts_with_an_empty_axis_return_at_once():
+    # Huge outer extents around an empty axis: no element is visited.
+    assert fr._c_closure_88(None, None, 6, 2**62, 0, 1, 3, 1, 5, True) == 5
+    assert fr._c_closure_88(None, None, 6, 2**62, 3, 1, -1, 1, 5, False) == 5
+    fr._c_closure_89(None, 6, 2**62, 3, 1, -1, 1, None, False)
+
+
 def test_off_diagonal_scales():
     scale = np.ones(20)
     aconidxs = np.arange(20, dtype=np.int32)[::-1].copy()             # element numbers 19 .. 0
