@@ -18,7 +18,6 @@
 #include "families.h"
 
 #include <bit>
-#include <cmath>
 #include <limits>
 
 namespace fragments {

@@ -4,7 +4,7 @@
 // A shape is an int32 array of axis extents, axis 0 first; positions are
 // row-major (last axis fastest). Stride kernels derive strides[k] from
 // strides[k+1] and shape[k+1], leaving the last stride to the caller (1 for
-// element strides). Positions fold a multi-index by Horner's rule or by a dot
+// element strides); all of them give the same row-major strides. Positions fold a multi-index by Horner's rule or by a dot
 // product with strides; the unfolding kernels split a position by truncating
 // division, leaving the leading coordinate unreduced. Kernels with an int
 // result work in wrapping 32-bit arithmetic, int64 ones in 64 bits.
