@@ -32,6 +32,20 @@ const kernel_family* const families[] = {
     &extent_utility_kernels,
     &transposed_product_kernels,
     &constant_scaling_kernels,
+    // shapes and index maps
+    &stride_position_kernels,
+    &shape_vector_kernels,
+    &index_map_kernels,
+    &symmetric_map_kernels,
+    &stacked_row_kernels,
+    &param_row_kernels,
+    &element_map_kernels,
+    &result_stack_kernels,
+    &sparse_sort_kernels,
+    &concat_repeat_kernels,
+    &bound_block_kernels,
+    &index_list_kernels,
+    &multi_index_kernels,
 };
 
 // The method table, built once from the family tables.

@@ -36,6 +36,8 @@ BUILT = (
     + [513, 512, 507, 506, 502, 500, 499]                           # extent_utilities.cpp
     + [480, 479, 478, 477, 476, 475, 474, 473]                      # transposed_products.cpp
     + [471, 470, 469, 467]                                          # constant_scaling.cpp
+    # shapes and index maps: every name below 322 but those of other kernels
+    + [n for n in range(321, -1, -1) if n not in (307, 268, 206)]
 )
 
 
