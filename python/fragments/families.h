@@ -15,5 +15,6 @@ extern const kernel_family affine_build_kernels;  // building affine expressions
 extern const kernel_family matrix_diagonal_kernels;  // diagonals of sparse-matrix products
 extern const kernel_family index_list_kernels;       // strides and index-list checks
 extern const kernel_family stack_copy_kernels;       // copies, fills and gathers on the stacks
+extern const kernel_family concatenation_kernels;    // concatenation of expressions
 
 }  // namespace fragments
