@@ -16,5 +16,6 @@ extern const kernel_family matrix_diagonal_kernels;  // diagonals of sparse-matr
 extern const kernel_family index_list_kernels;       // strides and index-list checks
 extern const kernel_family stack_copy_kernels;       // copies, fills and gathers on the stacks
 extern const kernel_family concatenation_kernels;    // concatenation of expressions
+extern const kernel_family rearrangement_kernels;    // repetitions, transposes, axis permutations
 
 }  // namespace fragments

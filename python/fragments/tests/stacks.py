@@ -135,4 +135,26 @@ def well_formed(program):
     return height == 1
 
 
+def labelled(st, shape, stored=None, programs=False):
+    """An operand of the given shape whose element with linear index u holds
+    the single term (100 * tag + u, u + 0.5), with the program (1, u) when
+    programs; sparse when `stored` lists the stored linear indices."""
+    size = int(np.prod(shape))
+    idx = range(size) if stored is None else stored
+    tag = st.top["wi32"]
+    terms = [[(100 * tag + u, u + 0.5, [(1, float(u))])] if programs else [(100 * tag + u, u + 0.5)] for u in idx]
+    x = st.operand(terms, sp=None if stored is None else list(stored), programs=programs, shape=list(shape))
+    x["sparse"], x["tag"] = stored is not None, tag
+    return x
+
+
+def labels(x, shape, stored=None):
+    """The variable of every element of a labelled operand, -1 where none."""
+    size = int(np.prod(shape))
+    out = np.full(size, -1)
+    for u in (range(size) if stored is None else stored):
+        out[u] = 100 * x["tag"] + u
+    return out.reshape(shape)
+
+
 PARAMS = [0.5, -2.0, 3.0, 1.5, 7.0, -0.25, 2.5, 4.0, -3.5, 0.75]

@@ -6,7 +6,7 @@ import pytest
 
 import fragments as fr
 from helpers import i32, i64
-from stacks import RESULT as R, Stacks
+from stacks import RESULT as R, Stacks, labelled as place, labels
 
 
 def tables(ops):
@@ -16,28 +16,6 @@ def tables(ops):
                 ncodeatom=col("natoms"), nelem=col("nelem"), nnz=col("nterms"), nidxs_base=col("subj"),
                 ptr_base=col("ptrb"), sp_base=col("sp"), shape_base=col("shape"),
                 hassp=i32(*[1 if x["sparse"] else 0 for x in ops]))
-
-
-def place(st, shape, stored, programs=False):
-    """An operand of the given shape whose stored element with linear index
-    u holds the single term (100 * tag + u, u + 0.5); dense when stored is
-    None. Returns the operand with its tag."""
-    size = int(np.prod(shape))
-    idx = range(size) if stored is None else stored
-    tag = st.top["wi32"]
-    terms = [[(100 * tag + u, u + 0.5, [(1, float(u))])] if programs else [(100 * tag + u, u + 0.5)] for u in idx]
-    x = st.operand(terms, sp=None if stored is None else list(stored), programs=programs, shape=list(shape))
-    x["sparse"], x["tag"] = stored is not None, tag
-    return x
-
-
-def labels(x, shape, stored):
-    """The variable of every element of the operand, -1 where none."""
-    size = int(np.prod(shape))
-    out = np.full(size, -1)
-    for u in (range(size) if stored is None else stored):
-        out[u] = 100 * x["tag"] + u
-    return out.reshape(shape)
 
 
 def test_sizes():
