@@ -17,5 +17,6 @@ extern const kernel_family index_list_kernels;       // strides and index-list c
 extern const kernel_family stack_copy_kernels;       // copies, fills and gathers on the stacks
 extern const kernel_family concatenation_kernels;    // concatenation of expressions
 extern const kernel_family rearrangement_kernels;    // repetitions, transposes, axis permutations
+extern const kernel_family selection_kernels;        // slices and picks of expressions
 
 }  // namespace fragments

@@ -16,7 +16,7 @@ const kernel_family* const families[] = {
     &linked_list_kernels, &triplet_kernels,     &key_list_kernels,
     &shape_kernels,       &row_pointer_kernels, &affine_build_kernels,
     &matrix_diagonal_kernels, &index_list_kernels,  &stack_copy_kernels,
-    &concatenation_kernels,   &rearrangement_kernels,
+    &concatenation_kernels,   &rearrangement_kernels, &selection_kernels,
 };
 
 // The method table, built once from the family tables.

@@ -306,6 +306,7 @@ struct count_pass {
     void copied(const operand& x, std::int64_t e) { count_copied(x, e, n); }
     void parameter(const operand& x, std::int64_t e, std::int64_t /*entry*/) { count_parameter(x, e, n); }
     void close(std::int64_t /*linear*/) { ++n.elements; }
+    void close() { ++n.elements; }
 };
 
 // Writing: the result, with parameter numbers looked up by entry number in
@@ -333,6 +334,7 @@ struct fill_pass {
         }
     }
     void close(std::int64_t linear) { r.end_element(linear); }
+    void close() { r.end_element(); }
 };
 
 }  // namespace fragments::stacked
