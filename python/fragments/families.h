@@ -18,5 +18,6 @@ extern const kernel_family stack_copy_kernels;       // copies, fills and gather
 extern const kernel_family concatenation_kernels;    // concatenation of expressions
 extern const kernel_family rearrangement_kernels;    // repetitions, transposes, axis permutations
 extern const kernel_family selection_kernels;        // slices and picks of expressions
+extern const kernel_family term_order_kernels;       // term orders and merging of terms
 
 }  // namespace fragments
