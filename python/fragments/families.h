@@ -19,5 +19,6 @@ extern const kernel_family concatenation_kernels;    // concatenation of express
 extern const kernel_family rearrangement_kernels;    // repetitions, transposes, axis permutations
 extern const kernel_family selection_kernels;        // slices and picks of expressions
 extern const kernel_family term_order_kernels;       // term orders and merging of terms
+extern const kernel_family program_rewriter_kernels; // rewriting of programs, compaction
 
 }  // namespace fragments

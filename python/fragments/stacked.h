@@ -56,6 +56,7 @@ using xi32_in = in_i32<"xi32">;
 using xi32_out = out_i32<"xi32">;
 using xi64_in = in_i64<"xi64">;
 using xi64_out = out_i64<"xi64">;
+using xf64_in = in_f64<"xf64">;
 using xf64_out = out_f64<"xf64">;
 
 // Entry k of a component that starts at `position`, formed in 64 bits.
