@@ -17,7 +17,7 @@ const kernel_family* const families[] = {
     &shape_kernels,       &row_pointer_kernels, &affine_build_kernels,
     &matrix_diagonal_kernels, &index_list_kernels,  &stack_copy_kernels,
     &concatenation_kernels,   &rearrangement_kernels, &selection_kernels,
-    &term_order_kernels,      &program_rewriter_kernels,
+    &term_order_kernels,      &program_rewriter_kernels, &parameter_product_kernels,
 };
 
 // The method table, built once from the family tables.
