@@ -21,5 +21,6 @@ extern const kernel_family selection_kernels;        // slices and picks of expr
 extern const kernel_family term_order_kernels;       // term orders and merging of terms
 extern const kernel_family program_rewriter_kernels; // rewriting of programs, compaction
 extern const kernel_family parameter_product_kernels; // products with parameter matrices
+extern const kernel_family parameter_scaling_kernels; // left, element-wise and scaling products
 
 }  // namespace fragments

@@ -218,15 +218,11 @@ inline void scaled_copy(const operand& x, std::int64_t t, double w, result& r)
     ++r.terms;
 }
 
-// Operand term t times parameter p: the program (2, cof) [atoms (3)] (1, p)
-// (5), whose value is the term's whole coefficient times the parameter; the
-// result's cof is set to 0.0 when `write_cof` (otherwise the caller zeroes it).
-inline void parameter_copy(const operand& x, std::int64_t t, std::int32_t p, result& r, bool write_cof = true)
+// The program of operand term t times parameter p: (2, cof) [its atoms (3)]
+// (1, p) (5), closed by its codeptr entry; its value is the term's whole
+// coefficient times the parameter.
+inline void parameter_program(const operand& x, std::int64_t t, std::int32_t p, result& r)
 {
-    r.variable(x.variable(t));
-    if (write_cof) {
-        r.coefficient(0.0);
-    }
     r.atom(op_const, x.coefficient(t));
     if (x.programs) {
         copy_atoms_or_zero(x, t, r);
@@ -235,6 +231,18 @@ inline void parameter_copy(const operand& x, std::int64_t t, std::int32_t p, res
     r.atom(op_param, static_cast<double>(p));
     r.operator_atom(op_mul);
     r.end_program();
+}
+
+// Operand term t times parameter p: its variable and the parameter program;
+// the result's cof is set to 0.0 when `write_cof` (otherwise the caller
+// zeroes it).
+inline void parameter_copy(const operand& x, std::int64_t t, std::int32_t p, result& r, bool write_cof = true)
+{
+    r.variable(x.variable(t));
+    if (write_cof) {
+        r.coefficient(0.0);
+    }
+    parameter_program(x, t, p, r);
     ++r.terms;
 }
 
