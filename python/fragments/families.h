@@ -22,5 +22,6 @@ extern const kernel_family term_order_kernels;       // term orders and merging 
 extern const kernel_family program_rewriter_kernels; // rewriting of programs, compaction
 extern const kernel_family parameter_product_kernels; // products with parameter matrices
 extern const kernel_family parameter_scaling_kernels; // left, element-wise and scaling products
+extern const kernel_family index_set_kernels;        // box and range selection, pattern transpose
 
 }  // namespace fragments

@@ -18,7 +18,7 @@ const kernel_family* const families[] = {
     &matrix_diagonal_kernels, &index_list_kernels,  &stack_copy_kernels,
     &concatenation_kernels,   &rearrangement_kernels, &selection_kernels,
     &term_order_kernels,      &program_rewriter_kernels, &parameter_product_kernels,
-    &parameter_scaling_kernels,
+    &parameter_scaling_kernels, &index_set_kernels,
 };
 
 // The method table, built once from the family tables.
