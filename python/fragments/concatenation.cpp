@@ -122,6 +122,9 @@ void concatenate_dense(in_i32<"cconst"> cconst, in_i32<"code"> code, in_i32<"cod
     const operand_tables tables{cconst, code, codeptr, cof_base, ncodeatom, nidxs_base, ptr_base, wi32, wi64, wf64};
     result r{ri32, ri64, rf64, rptrb, rsubj, rcof, rcodeptr, rcode, rcconst};
     r.begin(programs);
+    if (k <= 0 || Q <= 0) {
+        return;
+    }
     for (std::int64_t p = 0; p < P; ++p) {
         for (std::int32_t i = 0; i < k; ++i) {
             const operand x = tables.at_index(i);

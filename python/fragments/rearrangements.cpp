@@ -41,6 +41,9 @@ void repeat_along_axis(std::int32_t cconst, std::int32_t code, std::int32_t code
     r.begin(first_codeptr != 0);
     const std::int32_t block = g * Q;
     if (!sparse) {
+        if (block <= 0 || R <= 0) {
+            return;
+        }
         for (std::int64_t p = 0; p < P; ++p) {
             for (std::int32_t rep = 0; rep < R; ++rep) {
                 for (std::int64_t e = p * block; e < p * block + block; ++e) {
@@ -88,6 +91,9 @@ void transpose_dense(std::int32_t cconst, std::int32_t code, std::int32_t codept
     const operand x{wi32, wi64, wf64, ptrb, subj, cof, codeptr, code, cconst, 0, natoms >= 1};
     result r{ri32, ri64, rf64, rptrb, rsubj, rcof, rcodeptr, rcode, rcconst};
     r.begin(false);
+    if (nr <= 0) {
+        return;
+    }
     for (std::int64_t i = 0; i < nc; ++i) {
         for (std::int64_t j = 0; j < nr; ++j) {
             copy_element(x, j * nc + i, r);

@@ -336,9 +336,13 @@ struct fill_pass {
     void copied(const operand& x, std::int64_t e) { copy_element(x, e, r); }
     void parameter(const operand& x, std::int64_t e, std::int64_t entry)
     {
-        const std::int32_t p = params[at(par, entry)];
+        const std::int64_t begin = x.term_begin(e);
         const std::int64_t end = x.term_end(e);
-        for (std::int64_t t = x.term_begin(e); t < end; ++t) {
+        if (begin >= end) {
+            return;
+        }
+        const std::int32_t p = params[at(par, entry)];
+        for (std::int64_t t = begin; t < end; ++t) {
             parameter_copy(x, t, p, r, write_cof);
         }
     }
