@@ -364,7 +364,7 @@ void inner_walk(const operand& x, bool sparse, std::int64_t nstored, const in_i6
 }
 
 // Count pass: the term counter after the selected terms (atoms not counted).
-std::int32_t inner_count(bool sparse, std::int32_t nstored, std::int32_t ptrb, std::int32_t terms, std::int32_t sp,
+std::int32_t inner_vector_count(bool sparse, std::int32_t nstored, std::int32_t ptrb, std::int32_t terms, std::int32_t sp,
                          in_i64<"vsub"> vsub, wi32_in wi32, wi64_in wi64)
 {
     const operand x{.wi32 = wi32, .wi64 = wi64, .ptrb = ptrb, .sp = sp};
@@ -374,7 +374,7 @@ std::int32_t inner_count(bool sparse, std::int32_t nstored, std::int32_t ptrb, s
 }
 
 // Fill pass: writes the scaled terms; (atoms, terms).
-std::tuple<std::int32_t, std::int32_t> inner_fill(
+std::tuple<std::int32_t, std::int32_t> inner_vector_fill(
     std::int32_t cconst, std::int32_t code, std::int32_t atoms, std::int32_t codeptr, std::int32_t cof, bool sparse,
     std::int32_t terms, std::int32_t nstored, std::int32_t subj, std::int32_t ptrb, std::int32_t rcconst,
     std::int32_t rcode, std::int32_t rcodeptr, std::int32_t rcof, rf64_out rf64, ri32_out ri32, ri64_out ri64,
@@ -397,8 +397,8 @@ const kernel_entry table[] = {
     {method<sort_entries_by_column>, {457}},
     {method<column_diagonal_count>, {458}},
     {method<column_diagonal_fill>, {459}},
-    {method<inner_count>, {453}},
-    {method<inner_fill>, {454}},
+    {method<inner_vector_count>, {453}},
+    {method<inner_vector_fill>, {454}},
 };
 
 }  // namespace

@@ -15,10 +15,18 @@ constexpr int name_count = 657;
 const kernel_family* const families[] = {
     &linked_list_kernels, &triplet_kernels,     &key_list_kernels,
     &shape_kernels,       &row_pointer_kernels, &affine_build_kernels,
-    &matrix_diagonal_kernels, &index_list_kernels,  &stack_copy_kernels,
-    &concatenation_kernels,   &rearrangement_kernels, &selection_kernels,
-    &term_order_kernels,      &program_rewriter_kernels, &parameter_product_kernels,
-    &parameter_scaling_kernels, &index_set_kernels,
+    // work-stack evaluation, part 2
+    &matrix_diagonal_kernels,
+    &index_list_kernels,
+    &stack_copy_kernels,
+    &concatenation_kernels,
+    &rearrangement_kernels,
+    &selection_kernels,
+    &term_order_kernels,
+    &program_rewriter_kernels,
+    &parameter_product_kernels,
+    &parameter_scaling_kernels,
+    &index_set_kernels,
 };
 
 // The method table, built once from the family tables.
