@@ -1,4 +1,6 @@
 """Strides, linear indices of multi-indices, extents and index-list checks."""
+from array import array
+
 import numpy as np
 import pytest
 
@@ -56,12 +58,15 @@ def test_extent_copy_and_sum_over_shapes():
     for bad in (objects(i32(1), i64(1)), np.zeros(2, np.int32)):
         with pytest.raises(ValueError, match=shape_message("shapes")):
             fr._c_closure_451(0, resshape, bad)
+    with pytest.raises(ValueError, match=shape_message("resshape")):
+        fr._c_closure_450(2, i64(0, 0), i32(2, 3))                         # int64 for int32
     with pytest.raises(ValueError, match="Index out of range in argument 'shapes'"):
         fr._c_closure_451(2, i32(0, 0, 0), objects(i32(1, 1, 1), i32(1)))
 
 
 @pytest.mark.parametrize("kernel,args,expected", [
     (466, (False, False, i64(0, 3, 10), 10), (True, False)),
+    (466, (False, False, array("q", [0, 3, 10]), 10), (True, False)),     # "q" as well as "l"
     (466, (False, False, i64(4, 4), 10), (False, True)),
     (466, (False, False, i64(5, -1, 3), 10), (True, True)),       # every entry range-tested
     (466, (True, False, i64(0, 3, 9), 10), (True, False)),
