@@ -12,7 +12,7 @@ extern const kernel_family key_list_kernels;      // sorted key lists
 extern const kernel_family shape_kernels;         // shapes and subscripts
 extern const kernel_family row_pointer_kernels;   // row-pointer arrays
 extern const kernel_family affine_build_kernels;  // building affine expressions
-// work-stack evaluation, part 2
+// work-stack kernels: products, rearrangements, programs, index sets
 extern const kernel_family matrix_diagonal_kernels;    // diagonals of sparse-matrix products
 extern const kernel_family index_list_kernels;         // strides and index-list checks
 extern const kernel_family stack_copy_kernels;         // copies, fills and gathers on the stacks

@@ -15,7 +15,7 @@ constexpr int name_count = 657;
 const kernel_family* const families[] = {
     &linked_list_kernels, &triplet_kernels,     &key_list_kernels,
     &shape_kernels,       &row_pointer_kernels, &affine_build_kernels,
-    // work-stack evaluation, part 2
+    // work-stack kernels: products, rearrangements, programs, index sets
     &matrix_diagonal_kernels,
     &index_list_kernels,
     &stack_copy_kernels,
