@@ -14,8 +14,8 @@ extern const kernel_family row_pointer_kernels;   // row-pointer arrays
 extern const kernel_family affine_build_kernels;  // building affine expressions
 // work-stack kernels: products, rearrangements, programs, index sets
 extern const kernel_family matrix_diagonal_kernels;    // diagonals of sparse-matrix products
-extern const kernel_family index_list_kernels;         // strides and index-list checks
-extern const kernel_family stack_copy_kernels;         // copies, fills and gathers on the stacks
+extern const kernel_family stacked_index_check_kernels;         // strides and index-list checks
+extern const kernel_family stacked_copy_kernels;         // copies, fills and gathers on the stacks
 extern const kernel_family concatenation_kernels;      // concatenation of expressions
 extern const kernel_family rearrangement_kernels;      // repetitions, transposes, axis permutations
 extern const kernel_family selection_kernels;          // slices and picks of expressions

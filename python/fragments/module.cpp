@@ -17,8 +17,8 @@ const kernel_family* const families[] = {
     &shape_kernels,       &row_pointer_kernels, &affine_build_kernels,
     // work-stack kernels: products, rearrangements, programs, index sets
     &matrix_diagonal_kernels,
-    &index_list_kernels,
-    &stack_copy_kernels,
+    &stacked_index_check_kernels,
+    &stacked_copy_kernels,
     &concatenation_kernels,
     &rearrangement_kernels,
     &selection_kernels,

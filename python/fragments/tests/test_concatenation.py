@@ -6,7 +6,7 @@ import pytest
 
 import fragments as fr
 from helpers import i32, i64
-from stacks import RESULT as R, Stacks, labelled as place, labels
+from stacked_layout import RESULT as R, Stacks, labelled as place, labels
 
 
 def tables(ops):

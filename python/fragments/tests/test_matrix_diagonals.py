@@ -5,7 +5,7 @@ import pytest
 
 import fragments as fr
 from helpers import f64, i32, i64, shape_message
-from stacks import PARAMS, RESULT as R, Stacks, value, well_formed
+from stacked_layout import PARAMS, RESULT as R, Stacks, value, well_formed
 
 # A 3 x 3 operand read with K = 3 columns: element i + 3 j is X(j, i).
 # Terms carry programs; element 4 has none, element 5 has a term with an

@@ -6,7 +6,7 @@ import pytest
 
 import fragments as fr
 from helpers import i32, i64
-from stacks import PARAMS, RESULT as R, Stacks, value, well_formed
+from stacked_layout import PARAMS, RESULT as R, Stacks, value, well_formed
 
 from test_parameter_products import check, place_x, scaled, x_terms
 

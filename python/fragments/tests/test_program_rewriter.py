@@ -6,7 +6,7 @@ import pytest
 
 import fragments as fr
 from helpers import f64, i32
-from stacks import PARAMS, RESULT as R, Stacks, atom, evaluate, well_formed
+from stacked_layout import PARAMS, RESULT as R, Stacks, atom, evaluate, well_formed
 
 ROOM = 64
 # Scratch layout in xi32: child list, child starts, node stack, node kinds.

@@ -6,7 +6,7 @@ import pytest
 
 import fragments as fr
 from helpers import i32, i64
-from stacks import RESULT as R, Stacks, labelled, labels
+from stacked_layout import RESULT as R, Stacks, labelled, labels
 
 SHAPE = (2, 3, 2)
 STORED = [1, 2, 5, 6, 9, 11]

@@ -4,7 +4,7 @@ import pytest
 
 import fragments as fr
 from helpers import i32, i64
-from stacks import RESULT as R, Stacks, labelled, labels
+from stacked_layout import RESULT as R, Stacks, labelled, labels
 
 SHAPE = (2, 3, 4)
 

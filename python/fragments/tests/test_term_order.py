@@ -7,7 +7,7 @@ import pytest
 
 import fragments as fr
 from helpers import i32, i64
-from stacks import PARAMS, RESULT as R, Stacks, value, well_formed
+from stacked_layout import PARAMS, RESULT as R, Stacks, value, well_formed
 
 
 def stable_order(keys, starts):

@@ -370,6 +370,6 @@ const kernel_entry table[] = {
 
 }  // namespace
 
-const kernel_family stack_copy_kernels{table};
+const kernel_family stacked_copy_kernels{table};
 
 }  // namespace fragments

@@ -7,7 +7,7 @@ import pytest
 
 import fragments as fr
 from helpers import f64, i32, i64, shape_message, short_message
-from stacks import RESULT as R, Stacks
+from stacked_layout import RESULT as R, Stacks
 
 
 def test_constant_expression_and_its_count():

@@ -183,6 +183,6 @@ const kernel_entry table[] = {
 
 }  // namespace
 
-const kernel_family index_list_kernels{table};
+const kernel_family stacked_index_check_kernels{table};
 
 }  // namespace fragments
