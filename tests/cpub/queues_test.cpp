@@ -20,7 +20,7 @@
 
 namespace {
 
-TEST(Iheap, PopsByDecreasingKeyWithTheSpecifiedTieOrder)
+TEST(Iheap, PopsByDecreasingKeyLeftChildFirstOnTies)
 {
   const int32_t key[] = {3, 7, 7, 1};
   int32_t heap[] = {0, 1, 2, 3};
