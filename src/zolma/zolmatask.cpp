@@ -18,6 +18,8 @@
 #include "cpub/memman.h"
 #include "math/mathenv.h"
 #include "zolma/resreport.h"
+#include "zolma/zolmaa.h"
+#include "zolma/zolmaafe.h"
 #include "zolma/zolmadef.h"
 #include "zolma/zolmaenv.h"
 #include "zolma/zolmastrm.h"
@@ -163,6 +165,11 @@ ZLMrescodee ZLM_deletetask(ZLMtask_t *handle)
   zlmenvt *env = task->env;
   sysenvt *sys = task->sys;
   zolmastrm_flushtaskset(task);
+  zolmadjc_destroy(task);
+  zolmaacc_destroy(task);
+  zolmaafe_clear(task);
+  zolmadomain_clear(task);
+  zolmaa_freestore(task);
   zolmaparam_destroy(&task->param);
   sossm_destroy(&task->symmat);
   mathenv_free(&task->math);
