@@ -29,10 +29,7 @@ int64_t dimof(const zlmtaskt *task, int64_t i)
   return d < 0 ? 0 : zolmadomain_getsize(task, d);
 }
 
-void freeb(zlmtaskt *task, double **b)
-{
-  task->math->k.freebuf(task->math, __FILE__, __LINE__, reinterpret_cast<void **>(b));
-}
+void freeb(zlmtaskt *task, double **b) { zolmaframe_freevalues(task, b); }
 
 // Room for m more entries: the arrays grow to room + max(room, m) and the
 // ACCs are copied in index order from position 0.
@@ -42,7 +39,7 @@ int32_t makeentryroom(zlmtaskt *task, int64_t m)
   if (a.free >= m) return ZLM_RES_OK;
   const int64_t c = a.room + std::max(a.room, m);
   auto *afeidx = SYSENV_ALLOC(task->sys, c, int64_t);
-  double *b = task->math->k.calloc(task->math, __FILE__, __LINE__, c);
+  double *b = zolmaframe_allocvalues(task, c);
   if (!afeidx || !b || !zolmasol_resizedoty(task, c)) {
     SYSENV_FREE(task->sys, afeidx);
     freeb(task, &b);

@@ -15,7 +15,6 @@
 #include <cmath>
 
 #include "cpub/bitvec.h"
-#include "math/mathenv.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmaacc.h"
 #include "zolma/zolmabarf.h"
@@ -131,7 +130,7 @@ int32_t ensurefstore(zlmtaskt *task, int64_t n)
 
 void freeg(zlmtaskt *task)
 {
-  task->math->k.freebuf(task->math, __FILE__, __LINE__, reinterpret_cast<void **>(&task->afeg));
+  zolmaframe_freevalues(task, &task->afeg);
 }
 
 // Values of the compressed rows checked in row order; counts the entries
@@ -200,7 +199,7 @@ int32_t zolmaafe_setmaxnumafe(zlmtaskt *task, int64_t n)
   }
   if (const int32_t r = ensurefstore(task, n)) return r;
   if (const int32_t r = zolmabarf_putmaxnumafe(task, n)) return r;
-  double *g = task->math->k.calloc(task->math, __FILE__, __LINE__, n);
+  double *g = zolmaframe_allocvalues(task, n);
   if (!g) return resreport_err_space(__FILE__, __LINE__, task);
   std::copy_n(task->afeg, task->numafe, g);
   freeg(task);

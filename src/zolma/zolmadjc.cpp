@@ -10,7 +10,6 @@
 
 #include <algorithm>
 
-#include "math/mathenv.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmaafe.h"
 #include "zolma/zolmadat_ext.h"
@@ -27,7 +26,7 @@ int64_t lengthof(const int64_t *range, int64_t i) { return range[2 * i + 1] - ra
 
 void freevalues(zlmtaskt *task, double **values)
 {
-  task->math->k.freebuf(task->math, __FILE__, __LINE__, reinterpret_cast<void **>(values));
+  zolmaframe_freevalues(task, values);
 }
 
 void freepool(zlmtaskt *task, zolmadjc_pool *p)
@@ -46,7 +45,7 @@ int32_t makeroom(zlmtaskt *task, zolmadjc_pool *p, int64_t *range, bool withvalu
   const zolmadjc_list &d = listof(task);
   const int64_t c = p->capacity + std::max(p->capacity, r);
   auto *items = SYSENV_ALLOC(task->sys, c, int64_t);
-  double *values = withvalues ? task->math->k.calloc(task->math, __FILE__, __LINE__, c) : nullptr;
+  double *values = withvalues ? zolmaframe_allocvalues(task, c) : nullptr;
   if (!items || (withvalues && !values)) {
     SYSENV_FREE(task->sys, items);
     freevalues(task, &values);

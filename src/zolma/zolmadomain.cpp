@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "math/mathenv.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmadat_ext.h"
 #include "zolma/zolmaframe.h"
@@ -26,7 +25,7 @@ const zolmadomain_list &listof(const zlmtaskt *task) { return task->domains; }
 void freepower(zlmtaskt *task, zolmadomain_power **power)
 {
   if (!*power) return;
-  task->math->k.freebuf(task->math, __FILE__, __LINE__, reinterpret_cast<void **>(&(*power)->alpha));
+  zolmaframe_freevalues(task, &(*power)->alpha);
   SYSENV_FREE(task->sys, *power);
   *power = nullptr;
 }
@@ -125,10 +124,10 @@ int32_t appendpower(zlmtaskt *task, int32_t type, int64_t n, int64_t nleft, cons
   int32_t nleft32 = 0;
   if (const int32_t r = zolmaframe_toint32(task, nleft, &nleft32)) return r;
   auto *power = SYSENV_CALLOC(task->sys, 1, zolmadomain_power);
-  double *weights = task->math->k.calloc(task->math, f, __LINE__, nleft);
+  double *weights = zolmaframe_allocvalues(task, nleft);
   if (!power || !weights) {
     SYSENV_FREE(task->sys, power);
-    task->math->k.freebuf(task->math, f, __LINE__, reinterpret_cast<void **>(&weights));
+    zolmaframe_freevalues(task, &weights);
     return resreport_err_space(f, __LINE__, task);
   }
   std::copy_n(alpha, nleft, weights);

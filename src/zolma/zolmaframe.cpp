@@ -1,6 +1,7 @@
 // Shared checks of the problem-data functions (see zolmaframe.h).
 #include "zolma/zolmaframe.h"
 
+#include "math/mathenv.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmadat_ext.h"
 #include "zolma/zolmasys.h"
@@ -41,4 +42,15 @@ int64_t *zolmaframe_widen(zlmtaskt *task, int64_t n, const int32_t *x, int32_t *
   if (!wide) return nullptr;
   for (int64_t k = 0; k < n; ++k) wide[k] = x[k];
   return wide;
+}
+
+double *zolmaframe_allocvalues(zlmtaskt *task, int64_t n)
+{
+  return task->math->k.calloc(task->math, __FILE__, __LINE__, n);
+}
+
+void zolmaframe_freevalues(zlmtaskt *task, double **values)
+{
+  if (*values) task->math->k.freebuf(task->math, __FILE__, __LINE__, reinterpret_cast<void **>(values));
+  *values = nullptr;
 }

@@ -47,6 +47,12 @@ int32_t zolmaframe_checkappend(zlmtaskt *task, int64_t num, const char *noun);
 // it does not fit (out then stays unwritten).
 int32_t zolmaframe_toint32(zlmtaskt *task, int64_t value, int32_t *out);
 
+// Arrays of doubles from the task's math environment (zero-filled; null
+// when memory runs out, nothing reported), and their release (a null array
+// is allowed; the pointer becomes null).
+double *zolmaframe_allocvalues(zlmtaskt *task, int64_t n);
+void zolmaframe_freevalues(zlmtaskt *task, double **values);
+
 // n 32-bit entries widened into a scratch array of the first buffer
 // environment (null for n <= 0 or once *result is non-zero); given back
 // with ZOLMABUF_FREE.
