@@ -11,10 +11,12 @@
 
 namespace {
 
+// A file of the running test (the tests may run in parallel processes).
 std::string tmppath(const char *name)
 {
   const char *dir = std::getenv("ZOLMA_TEST_TMP");
-  return std::string(dir ? dir : "/tmp") + "/paramfile_" + name;
+  const char *test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  return std::string(dir ? dir : "/tmp") + "/paramfile_" + test + "_" + name;
 }
 
 std::string readfile(const std::string &path)
