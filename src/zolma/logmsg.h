@@ -35,8 +35,7 @@ public:
   static constexpr size_t CAPACITY = 256;
   explicit logmsg_stage(ZLM::IO::BufferedWriter &line) noexcept
       : fmt::detail::buffer<char>(data_, 0, CAPACITY), line_(&line)
-  {
-  }
+  {}
   ZLM::IO::BufferedWriter &line() const noexcept { return *line_; }
 
 protected:
@@ -213,8 +212,15 @@ void logmsg_expandmaxnumbarvar(zlmtaskt *task, int64_t n0, int64_t n1);
 void logmsg_expandmaxnumcon(zlmtaskt *task, int64_t n0, int64_t n1);
 void logmsg_expandmaxnumcone(zlmtaskt *task, int64_t n0, int64_t n1);
 void logmsg_expandmaxnumanz(zlmtaskt *task, int64_t n0, int64_t n1);
-void logmsg_bisummary(zlmtaskt *task, int32_t w0, const char *s1, int32_t w2, int32_t d3, double v4, int32_t w5, int64_t n6, int32_t w7, int32_t d8, double v9, int32_t w10, int64_t n11, int32_t w12, int32_t d13, double v14, int32_t w15, int64_t n16, int32_t w17, int32_t d18, double v19, int32_t w20, int64_t n21, int32_t w22, int32_t d23, double v24);
-void logmsg_optimizersummary(zlmtaskt *task, int32_t w0, const char *s1, int32_t w2, int32_t d3, double v4, int32_t w5, int32_t n6, int32_t w7, int32_t d8, double v9, int32_t w10, int32_t n11, int32_t w12, int32_t d13, double v14, int32_t w15, int32_t n16, int32_t w17, int32_t d18, double v19);
+void logmsg_bisummary(zlmtaskt *task, int32_t w0, const char *s1, int32_t w2, int32_t d3, double v4,
+                      int32_t w5, int64_t n6, int32_t w7, int32_t d8, double v9, int32_t w10,
+                      int64_t n11, int32_t w12, int32_t d13, double v14, int32_t w15, int64_t n16,
+                      int32_t w17, int32_t d18, double v19, int32_t w20, int64_t n21, int32_t w22,
+                      int32_t d23, double v24);
+void logmsg_optimizersummary(zlmtaskt *task, int32_t w0, const char *s1, int32_t w2, int32_t d3,
+                             double v4, int32_t w5, int32_t n6, int32_t w7, int32_t d8, double v9,
+                             int32_t w10, int32_t n11, int32_t w12, int32_t d13, double v14,
+                             int32_t w15, int32_t n16, int32_t w17, int32_t d18, double v19);
 void logmsg_simplexform(zlmtaskt *task, int32_t w0, const char *s1);
 void logmsg_simplexconstraints(zlmtaskt *task, int32_t w0, int32_t n1);
 void logmsg_simplexvariables(zlmtaskt *task, int32_t w0, int32_t n1);
@@ -229,8 +235,15 @@ void logmsg_intpntsolsta(zlmtaskt *task, const char *s0);
 void logmsg_intpntterminated(zlmtaskt *task, int32_t d0, double v1);
 void logmsg_intpntsetupstarted(zlmtaskt *task);
 void logmsg_intpntsetupterminated(zlmtaskt *task, int32_t d0, double v1);
-void logmsg_intpntheader(zlmtaskt *task, int32_t w0, const char *s1, int32_t w2, const char *s3, int32_t w4, const char *s5, int32_t w6, const char *s7, int32_t w8, const char *s9, int32_t w10, const char *s11, int32_t w12, const char *s13, int32_t w14, const char *s15, int32_t w16, const char *s17);
-void logmsg_intpntrow(zlmtaskt *task, int32_t w0, int32_t n1, int32_t w2, int32_t d3, double v4, int32_t w5, int32_t d6, double v7, int32_t w8, int32_t d9, double v10, int32_t w11, int32_t d12, double v13, int32_t w14, int32_t d15, double v16, int32_t w17, int32_t d18, double v19, int32_t w20, int32_t d21, double v22, int32_t w23, int32_t d24, double v25);
+void logmsg_intpntheader(zlmtaskt *task, int32_t w0, const char *s1, int32_t w2, const char *s3,
+                         int32_t w4, const char *s5, int32_t w6, const char *s7, int32_t w8,
+                         const char *s9, int32_t w10, const char *s11, int32_t w12, const char *s13,
+                         int32_t w14, const char *s15, int32_t w16, const char *s17);
+void logmsg_intpntrow(zlmtaskt *task, int32_t w0, int32_t n1, int32_t w2, int32_t d3, double v4,
+                      int32_t w5, int32_t d6, double v7, int32_t w8, int32_t d9, double v10,
+                      int32_t w11, int32_t d12, double v13, int32_t w14, int32_t d15, double v16,
+                      int32_t w17, int32_t d18, double v19, int32_t w20, int32_t d21, double v22,
+                      int32_t w23, int32_t d24, double v25);
 void logmsg_precision(zlmtaskt *task, int64_t n0);
 void logmsg_precision2(zlmtaskt *task, int64_t n0);
 void logmsg_bistarted(zlmtaskt *task);
@@ -243,11 +256,17 @@ void logmsg_biprimalterminated(zlmtaskt *task, int32_t w0, int32_t d1, double v2
 void logmsg_bidualstarted(zlmtaskt *task);
 void logmsg_bidualpushes(zlmtaskt *task, int64_t n0);
 void logmsg_bidualterminated(zlmtaskt *task, int32_t w0, int32_t d1, double v2);
-void logmsg_row_labeltime(zlmtaskt *task, int32_t w0, int64_t n1, int32_t w2, int32_t d3, double v4);
-void logmsg_row_sixcols(zlmtaskt *task, int32_t w0, const char *s1, int32_t w2, const char *s3, int32_t w4, const char *s5, int32_t w6, const char *s7, int32_t w8, const char *s9, const char *s10);
+void logmsg_row_labeltime(zlmtaskt *task, int32_t w0, int64_t n1, int32_t w2, int32_t d3,
+                          double v4);
+void logmsg_row_sixcols(zlmtaskt *task, int32_t w0, const char *s1, int32_t w2, const char *s3,
+                        int32_t w4, const char *s5, int32_t w6, const char *s7, int32_t w8,
+                        const char *s9, const char *s10);
 void logmsg_cell_label(zlmtaskt *task, int32_t w0, int64_t n1);
-void logmsg_row_sevencols(zlmtaskt *task, int32_t w0, const char *s1, int32_t w2, const char *s3, int32_t w4, const char *s5, int32_t w6, const char *s7, int32_t w8, const char *s9, int32_t w10, const char *s11, const char *s12);
-void logmsg_cell_labelfixed(zlmtaskt *task, int32_t w0, int64_t n1, int32_t w2, int32_t d3, double v4);
+void logmsg_row_sevencols(zlmtaskt *task, int32_t w0, const char *s1, int32_t w2, const char *s3,
+                          int32_t w4, const char *s5, int32_t w6, const char *s7, int32_t w8,
+                          const char *s9, int32_t w10, const char *s11, const char *s12);
+void logmsg_cell_labelfixed(zlmtaskt *task, int32_t w0, int64_t n1, int32_t w2, int32_t d3,
+                            double v4);
 void logmsg_cell_exp(zlmtaskt *task, int32_t w0, int32_t d1, double v2);
 void logmsg_cell_text(zlmtaskt *task, int32_t w0, const char *s1);
 void logmsg_cell_fixedeol(zlmtaskt *task, int32_t w0, int32_t d1, double v2);
@@ -282,8 +301,12 @@ void logmsg_lindepstarted(zlmtaskt *task);
 void logmsg_lindepresult(zlmtaskt *task, int64_t n0, int64_t n1);
 void logmsg_lindepterminated(zlmtaskt *task);
 void logmsg_simplexstarted(zlmtaskt *task);
-void logmsg_simplexsize(zlmtaskt *task, int32_t w0, int64_t n1, int32_t w2, int64_t n3, const char *s4);
-void logmsg_simplexrow(zlmtaskt *task, int32_t w0, const char *s1, int32_t w2, const char *s3, int32_t w4, const char *s5, int32_t w6, const char *s7, int32_t w8, const char *s9, int32_t w10, const char *s11, int32_t w12, const char *s13, int32_t w14, const char *s15);
+void logmsg_simplexsize(zlmtaskt *task, int32_t w0, int64_t n1, int32_t w2, int64_t n3,
+                        const char *s4);
+void logmsg_simplexrow(zlmtaskt *task, int32_t w0, const char *s1, int32_t w2, const char *s3,
+                       int32_t w4, const char *s5, int32_t w6, const char *s7, int32_t w8,
+                       const char *s9, int32_t w10, const char *s11, int32_t w12, const char *s13,
+                       int32_t w14, const char *s15);
 void logmsg_hotstart(zlmtaskt *task);
 void logmsg_simplexsolsta(zlmtaskt *task, const char *s0);
 void logmsg_simplexterminated(zlmtaskt *task, int32_t w0, int32_t d1, double v2);
@@ -301,12 +324,18 @@ void logmsg_conicreformterminated(zlmtaskt *task, int32_t w0, int32_t d1, double
 void logmsg_repairstarted(zlmtaskt *task);
 void logmsg_repairterminated(zlmtaskt *task);
 void logmsg_repairingbounds(zlmtaskt *task);
-void logmsg_repairconfx(zlmtaskt *task, const char *s0, int32_t n1, int32_t d2, double v3, int32_t d4, double v5);
-void logmsg_repairconlo(zlmtaskt *task, const char *s0, int32_t n1, int32_t d2, double v3, int32_t d4, double v5);
-void logmsg_repairconup(zlmtaskt *task, const char *s0, int32_t n1, int32_t d2, double v3, int32_t d4, double v5);
-void logmsg_repairvarfx(zlmtaskt *task, const char *s0, int32_t n1, int32_t d2, double v3, int32_t d4, double v5);
-void logmsg_repairvarlo(zlmtaskt *task, const char *s0, int32_t n1, int32_t d2, double v3, int32_t d4, double v5);
-void logmsg_repairvarup(zlmtaskt *task, const char *s0, int32_t n1, int32_t d2, double v3, int32_t d4, double v5);
+void logmsg_repairconfx(zlmtaskt *task, const char *s0, int32_t n1, int32_t d2, double v3,
+                        int32_t d4, double v5);
+void logmsg_repairconlo(zlmtaskt *task, const char *s0, int32_t n1, int32_t d2, double v3,
+                        int32_t d4, double v5);
+void logmsg_repairconup(zlmtaskt *task, const char *s0, int32_t n1, int32_t d2, double v3,
+                        int32_t d4, double v5);
+void logmsg_repairvarfx(zlmtaskt *task, const char *s0, int32_t n1, int32_t d2, double v3,
+                        int32_t d4, double v5);
+void logmsg_repairvarlo(zlmtaskt *task, const char *s0, int32_t n1, int32_t d2, double v3,
+                        int32_t d4, double v5);
+void logmsg_repairvarup(zlmtaskt *task, const char *s0, int32_t n1, int32_t d2, double v3,
+                        int32_t d4, double v5);
 void logmsg_repairpenaltyobj(zlmtaskt *task, int32_t d0, double v1);
 void logmsg_readingstarted(zlmtaskt *task);
 void logmsg_readingterminated(zlmtaskt *task, int32_t d0, double v1);
@@ -325,8 +354,13 @@ void logmsg_biunfolddualterminated(zlmtaskt *task, int32_t w0, int32_t d1, doubl
 void logmsg_biunfoldoptstarted(zlmtaskt *task);
 void logmsg_biunfoldoptterminated(zlmtaskt *task, int32_t w0, int32_t d1, double v2);
 void logmsg_pdsimplexstarted(zlmtaskt *task);
-void logmsg_pdsimplexheader(zlmtaskt *task, int32_t w0, const char *s1, int32_t w2, const char *s3, int32_t w4, const char *s5, int32_t w6, const char *s7, int32_t w8, const char *s9, int32_t w10, const char *s11, int32_t w12, const char *s13);
-void logmsg_pdsimplexrow(zlmtaskt *task, int32_t w0, int64_t n1, int32_t w2, int64_t n3, int32_t w4, int64_t n5, int32_t w6, int64_t n7, int32_t w8, int32_t d9, double v10, int32_t w11, int64_t n12, int32_t w13, int32_t d14, double v15);
+void logmsg_pdsimplexheader(zlmtaskt *task, int32_t w0, const char *s1, int32_t w2, const char *s3,
+                            int32_t w4, const char *s5, int32_t w6, const char *s7, int32_t w8,
+                            const char *s9, int32_t w10, const char *s11, int32_t w12,
+                            const char *s13);
+void logmsg_pdsimplexrow(zlmtaskt *task, int32_t w0, int64_t n1, int32_t w2, int64_t n3, int32_t w4,
+                         int64_t n5, int32_t w6, int64_t n7, int32_t w8, int32_t d9, double v10,
+                         int32_t w11, int64_t n12, int32_t w13, int32_t d14, double v15);
 void logmsg_pdsimplexterminated(zlmtaskt *task, int32_t w0, int32_t d1, double v2);
 void logmsg_concurrentstarted(zlmtaskt *task);
 void logmsg_concurrentterminated(zlmtaskt *task, int32_t w0, int32_t d1, double v2);

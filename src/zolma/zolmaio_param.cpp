@@ -79,7 +79,9 @@ int32_t putdou(zlmtaskt *task, int32_t index, const char *name, const char *valu
 // of setting the parameter it names.
 int32_t readparamline(zlmtaskt *task, const char *line, char comment)
 {
-  const auto stops = [comment](char c) { return c == '\0' || c == ' ' || (comment && c == comment); };
+  const auto stops = [comment](char c) {
+    return c == '\0' || c == ' ' || (comment && c == comment);
+  };
   size_t p = 0;
   while (line[p] == ' ') ++p;
   if (line[p] == '\0' || (comment && line[p] == comment)) return ZLM_RES_OK;
@@ -94,7 +96,8 @@ int32_t readparamline(zlmtaskt *task, const char *line, char comment)
   value[n] = '\0';
   sysenv_strtrimright(value, ' ');
   if (ipar(task, ZLM_IPAR_PARAM_READ_CASE_NAME) == 0)
-    for (char *c = name; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    for (char *c = name; *c; ++c)
+      *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
 
   int32_t type = 0, index = 0;
   ZLM_whichparam(task, name, &type, &index);
@@ -289,8 +292,7 @@ ZLMrescodee ZLM_printparam(ZLMtask_t task)
   ZLM_echotask(task, ZLM_STREAM_MSG, "\nString parameters\n");
   for (int32_t i = 0; i < ZOLMAPARAM_NUM_STR; ++i)
     ZLM_echotask(task, ZLM_STREAM_MSG, "%-3d %-48s: %-s\n", i,
-                 zolmaparam_meta_name(meta, ZLM_PAR_STR_TYPE, i),
-                 p.svalues[i] ? p.svalues[i] : "");
+                 zolmaparam_meta_name(meta, ZLM_PAR_STR_TYPE, i), p.svalues[i] ? p.svalues[i] : "");
   return ZLM_RES_OK;
 }
 

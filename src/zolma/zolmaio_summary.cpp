@@ -118,7 +118,8 @@ ZLMrescodee ZLM_readsummary(ZLMtask_t task, ZLMint32t whichstream)
                task->liinf[ZLM_LIINF_RD_NUMDJC]);
   ZLM_echotask(task, c, "  Cones                    : %-12d\n", iinf[ZLM_IINF_RD_NUMCONE]);
   ZLM_echotask(task, c, "  Integers                 : %-12d\n", iinf[ZLM_IINF_RD_NUMINTVAR]);
-  ZLM_echotask(task, c, "  Time                     : %-8.1f\n", task->dinf[ZLM_DINF_READ_DATA_TIME]);
+  ZLM_echotask(task, c, "  Time                     : %-8.1f\n",
+               task->dinf[ZLM_DINF_READ_DATA_TIME]);
   ZLM_echotask(task, c, "\n");
   return ZLM_RES_OK;
 }

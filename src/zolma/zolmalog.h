@@ -109,10 +109,10 @@ void zolmalog_dualhotstart(zlmtaskt *task);
 // The progress-table state of one run of the mixed-integer optimizer, owned
 // by the optimizer and handed to every call.
 struct zolmalog_miostate {
-  int64_t lastrelax;     // relaxations solved when the last table line was written
-  int64_t lastsolutions; // integer solutions when the last table line was written
-  int32_t restartmark;   // restart count seen by the last presolve start
-  int64_t lines;         // table lines since the table header
+  int64_t lastrelax;      // relaxations solved when the last table line was written
+  int64_t lastsolutions;  // integer solutions when the last table line was written
+  int32_t restartmark;    // restart count seen by the last presolve start
+  int64_t lines;          // table lines since the table header
 };
 
 // Writes the lines of a callback code of the mixed-integer optimizer (behind

@@ -75,8 +75,8 @@ void conicsetup(zlmtaskt *task)
                  "GP saved nzs", -V, saved, K2, "GP saved flops", -V,
                  pd(task, ZOLMA_PDINF_INTPNT_GP_ORDER_SAVED_FLOPS));
   }
-  logmsg_intpntheader(task, 3, "ITE", 8, "PFEAS", 8, "DFEAS", 8, "GFEAS", 10, "PRSTATUS", 17, "POBJ",
-                      17, "DOBJ", 8, "MU", 6, "TIME");
+  logmsg_intpntheader(task, 3, "ITE", 8, "PFEAS", 8, "DFEAS", 8, "GFEAS", 10, "PRSTATUS", 17,
+                      "POBJ", 17, "DOBJ", 8, "MU", 6, "TIME");
 }
 
 void coniciteration(zlmtaskt *task)
@@ -114,7 +114,8 @@ void dualbistart(zlmtaskt *task)
   echoat(task, level(task, ZLM_IPAR_LOG_BI), "Dual basis identification phase started.\n");
   if (!halflevel(task, ZLM_IPAR_LOG_BI)) return;
   if (pi(task, ZOLMA_PIINF_BI_DUAL_INFO) != 0)
-    ZLM_echotask(task, ZLM_STREAM_MSG, "%-8s  %-10s  %-20s  %-s\n", "ITER", "DFEAS", "DOBJ", "TIME");
+    ZLM_echotask(task, ZLM_STREAM_MSG, "%-8s  %-10s  %-20s  %-s\n", "ITER", "DFEAS", "DOBJ",
+                 "TIME");
   else
     ZLM_echotask(task, ZLM_STREAM_MSG, "%-8s  %-s\n", "ITER", "TIME");
 }
@@ -189,12 +190,12 @@ void optimizebasisheader(zlmtaskt *task)
 void optimizebasisrow(zlmtaskt *task)
 {
   logmsg_cell_label(task, 10, pl(task, ZOLMA_PLIINF_CURRENT_BI_OPTIMIZER_ITER));
-  measurecells(task, {pi(task, ZOLMA_PIINF_BI_PRIMAL_FEAS_INFO) != 0,
-                      pi(task, ZOLMA_PIINF_BI_DUAL_FEAS_INFO) != 0,
-                      pi(task, ZOLMA_PIINF_BI_PRIMAL_INFO) != 0,
-                      pi(task, ZOLMA_PIINF_BI_DUAL_INFO) != 0, pd(task, ZOLMA_PDINF_BI_PRIMAL_FEAS),
-                      pd(task, ZOLMA_PDINF_BI_DUAL_FEAS), pd(task, ZOLMA_PDINF_BI_PRIMAL_OBJ),
-                      pd(task, ZOLMA_PDINF_BI_DUAL_OBJ)});
+  measurecells(
+      task,
+      {pi(task, ZOLMA_PIINF_BI_PRIMAL_FEAS_INFO) != 0, pi(task, ZOLMA_PIINF_BI_DUAL_FEAS_INFO) != 0,
+       pi(task, ZOLMA_PIINF_BI_PRIMAL_INFO) != 0, pi(task, ZOLMA_PIINF_BI_DUAL_INFO) != 0,
+       pd(task, ZOLMA_PDINF_BI_PRIMAL_FEAS), pd(task, ZOLMA_PDINF_BI_DUAL_FEAS),
+       pd(task, ZOLMA_PDINF_BI_PRIMAL_OBJ), pd(task, ZOLMA_PDINF_BI_DUAL_OBJ)});
   logmsg_cell_fixedeol(task, 10, 2, pd(task, ZOLMA_PDINF_CURRENT_BI_OPTIMIZER_TIME));
 }
 
@@ -204,15 +205,14 @@ void optimizebasisrow(zlmtaskt *task)
 void unfoldbasisrow(zlmtaskt *task)
 {
   logmsg_cell_label(task, 10, task->liinf[ZLM_LIINF_UNFOLD_BI_OPTIMIZER_ITER]);
-  measurecells(
-      task, {pi(task, ZOLMA_PIINF_FOLDING_BI_PRIMAL_FEAS_INFO_IS_VALID) != 0,
-             pi(task, ZOLMA_PIINF_FOLDING_BI_DUAL_FEAS_INFO_IS_VALID) != 0,
-             pi(task, ZOLMA_PIINF_FOLDING_BI_PRIMAL_OBJ_INFO_IS_VALID) != 0,
-             pi(task, ZOLMA_PIINF_FOLDING_BI_DUAL_OBJ_INFO_IS_VALID) != 0,
-             pd(task, ZOLMA_PDINF_FOLDING_BI_OPTIMIZER_PRIMAL_FEAS),
-             pd(task, ZOLMA_PDINF_FOLDING_BI_OPTIMIZER_DUAL_FEAS),
-             pd(task, ZOLMA_PDINF_FOLDING_BI_OPTIMIZER_PRIMAL_OBJ),
-             pd(task, ZOLMA_PDINF_FOLDING_BI_OPTIMIZER_DUAL_OBJ)});
+  measurecells(task, {pi(task, ZOLMA_PIINF_FOLDING_BI_PRIMAL_FEAS_INFO_IS_VALID) != 0,
+                      pi(task, ZOLMA_PIINF_FOLDING_BI_DUAL_FEAS_INFO_IS_VALID) != 0,
+                      pi(task, ZOLMA_PIINF_FOLDING_BI_PRIMAL_OBJ_INFO_IS_VALID) != 0,
+                      pi(task, ZOLMA_PIINF_FOLDING_BI_DUAL_OBJ_INFO_IS_VALID) != 0,
+                      pd(task, ZOLMA_PDINF_FOLDING_BI_OPTIMIZER_PRIMAL_FEAS),
+                      pd(task, ZOLMA_PDINF_FOLDING_BI_OPTIMIZER_DUAL_FEAS),
+                      pd(task, ZOLMA_PDINF_FOLDING_BI_OPTIMIZER_PRIMAL_OBJ),
+                      pd(task, ZOLMA_PDINF_FOLDING_BI_OPTIMIZER_DUAL_OBJ)});
   logmsg_cell_fixedeol(task, 10, 2, task->dinf[ZLM_DINF_UNFOLD_BI_OPTIMIZER_TIME]);
 }
 
@@ -223,16 +223,16 @@ void bisummary(zlmtaskt *task)
   logmsg_bisummary(task, 12, "", 12, 2, pd(task, ZOLMA_PDINF_BI_INIT_TIME), 12,
                    liinf[ZLM_LIINF_BI_PRIMAL_ITER], 12, 2, dinf[ZLM_DINF_BI_PRIMAL_TIME], 12,
                    liinf[ZLM_LIINF_BI_DUAL_ITER], 12, 2, dinf[ZLM_DINF_BI_DUAL_TIME], 12,
-                   liinf[ZLM_LIINF_BI_CLEAN_ITER], 12, 2, dinf[ZLM_DINF_BI_CLEAN_TIME], 12, 0, 12, 2,
-                   0.0);
+                   liinf[ZLM_LIINF_BI_CLEAN_ITER], 12, 2, dinf[ZLM_DINF_BI_CLEAN_TIME], 12, 0, 12,
+                   2, 0.0);
   ZLM_echotask(task, ZLM_STREAM_MSG, "Basis identification terminated. Time: %-.2f\n",
                dinf[ZLM_DINF_BI_TIME]);
 }
 
 void simplexheader(zlmtaskt *task)
 {
-  ZLM_echotask(task, ZLM_STREAM_MSG, "%-8s  %-10s  %-10s  %-10s  %-20s  %-20s  %-8s  %-8s\n", "ITER",
-               "DEGITER(%)", "PFEAS", "DFEAS", "POBJ", "DOBJ", "TIME", "TOTTIME");
+  ZLM_echotask(task, ZLM_STREAM_MSG, "%-8s  %-10s  %-10s  %-10s  %-20s  %-20s  %-8s  %-8s\n",
+               "ITER", "DEGITER(%)", "PFEAS", "DFEAS", "POBJ", "DOBJ", "TIME", "TOTTIME");
 }
 
 void simplexsetupend(zlmtaskt *task, const char *line, void (*hotstart)(zlmtaskt *))
@@ -439,7 +439,8 @@ void zolmalog_simplexsize(zlmtaskt *task)
 {
   if (!level(task, ZLM_IPAR_LOG_SIM) || task->headermark > 1) return;
   ++task->headermark;
-  logmsg_simplexform(task, 16, task->iinf[ZLM_IINF_SIM_SOLVE_DUAL] != 0 ? "the dual" : "the primal");
+  logmsg_simplexform(task, 16,
+                     task->iinf[ZLM_IINF_SIM_SOLVE_DUAL] != 0 ? "the dual" : "the primal");
   logmsg_simplexconstraints(task, 16, task->iinf[ZLM_IINF_SIM_NUMCON]);
   logmsg_simplexvariables(task, 16, task->iinf[ZLM_IINF_SIM_NUMVAR]);
 }

@@ -87,19 +87,18 @@ void bisummary(zlmtaskt *task, const bisummaryitems &s)
 {
   logmsg_bisummary(task, 12, "", 12, 2, pd(task, s.inittime), 12, pl(task, s.iter[0]), 12, 2,
                    pd(task, s.time[0]), 12, pl(task, s.iter[1]), 12, 2, pd(task, s.time[1]), 12,
-                   pl(task, s.iter[2]), 12, 2, pd(task, s.time[2]), 12, pl(task, s.iter[3]), 12,
-                   2, pd(task, s.time[3]));
+                   pl(task, s.iter[2]), 12, 2, pd(task, s.time[2]), 12, pl(task, s.iter[3]), 12, 2,
+                   pd(task, s.time[3]));
 }
 
 void intpntrow(zlmtaskt *task)
 {
-  logmsg_intpntrow(task, 3, task->iinf[ZLM_IINF_INTPNT_ITER], 8, 1,
-                   task->dinf[ZLM_DINF_INTPNT_PRIMAL_FEAS], 8, 1,
-                   task->dinf[ZLM_DINF_INTPNT_DUAL_FEAS], 8, 1, pd(task, ZOLMA_PDINF_INTPNT_GFEAS),
-                   10, 2, task->dinf[ZLM_DINF_INTPNT_OPT_STATUS], 17, 9,
-                   task->dinf[ZLM_DINF_INTPNT_PRIMAL_OBJ], 17, 9,
-                   task->dinf[ZLM_DINF_INTPNT_DUAL_OBJ], 8, 1, pd(task, ZOLMA_PDINF_INTPNT_MU), 6,
-                   2, task->dinf[ZLM_DINF_INTPNT_TIME]);
+  logmsg_intpntrow(
+      task, 3, task->iinf[ZLM_IINF_INTPNT_ITER], 8, 1, task->dinf[ZLM_DINF_INTPNT_PRIMAL_FEAS], 8,
+      1, task->dinf[ZLM_DINF_INTPNT_DUAL_FEAS], 8, 1, pd(task, ZOLMA_PDINF_INTPNT_GFEAS), 10, 2,
+      task->dinf[ZLM_DINF_INTPNT_OPT_STATUS], 17, 9, task->dinf[ZLM_DINF_INTPNT_PRIMAL_OBJ], 17, 9,
+      task->dinf[ZLM_DINF_INTPNT_DUAL_OBJ], 8, 1, pd(task, ZOLMA_PDINF_INTPNT_MU), 6, 2,
+      task->dinf[ZLM_DINF_INTPNT_TIME]);
 }
 
 // A simplex cell: the value in exponent form, or "NA" when it is not a number.
@@ -125,8 +124,7 @@ void simplexrow(zlmtaskt *task)
 
 void iteratingsimplex(zlmtaskt *task)
 {
-  logmsg_simplexsize(task, 12, task->iinf[ZLM_IINF_SIM_NUMCON], 12,
-                     task->iinf[ZLM_IINF_SIM_NUMVAR],
+  logmsg_simplexsize(task, 12, task->iinf[ZLM_IINF_SIM_NUMCON], 12, task->iinf[ZLM_IINF_SIM_NUMVAR],
                      task->iinf[ZLM_IINF_SIM_SOLVE_DUAL] != 0 ? "Yes" : "No");
   logmsg_precision(task, pi(task, ZOLMA_PIINF_CURRENT_FLOAT_PRECISION));
   if (pi(task, ZOLMA_PIINF_SIMPLEX_HOTSTART) > 0) logmsg_hotstart(task);
@@ -138,10 +136,10 @@ void pdsimplexbegin(zlmtaskt *task, bool withsize)
 {
   logmsg_pdsimplexstarted(task);
   if (withsize)
-    logmsg_simplexsize(task, 12, pl(task, ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_NUMCON), 12,
-                       pl(task, ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_NUMVAR),
-                       pl(task, ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_DUALIZED) != 0 ? "Yes"
-                                                                                         : "No");
+    logmsg_simplexsize(
+        task, 12, pl(task, ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_NUMCON), 12,
+        pl(task, ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_NUMVAR),
+        pl(task, ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_DUALIZED) != 0 ? "Yes" : "No");
   logmsg_precision2(task, pi(task, ZOLMA_PIINF_CURRENT_FLOAT_PRECISION));
   pdheader(task);
 }
@@ -217,8 +215,8 @@ void intpntsetup(zlmtaskt *task)
   ZLM_echotask(task, ZLM_STREAM_MSG, "%*s - %*s : %-*.2e\n", K1, "Factor", K2, "flops", -V,
                task->dinf[ZLM_DINF_INTPNT_FACTOR_NUM_FLOPS]);
   logmsg_intpntsetupterminated(task, 2, task->dinf[ZLM_DINF_INTPNT_SETUP_TIME]);
-  logmsg_intpntheader(task, 3, "ITE", 8, "PFEAS", 8, "DFEAS", 8, "GFEAS", 10, "PRSTATUS", 17, "POBJ",
-                      17, "DOBJ", 8, "MU", 6, "TIME");
+  logmsg_intpntheader(task, 3, "ITE", 8, "PFEAS", 8, "DFEAS", 8, "GFEAS", 10, "PRSTATUS", 17,
+                      "POBJ", 17, "DOBJ", 8, "MU", 6, "TIME");
 }
 
 void presolveend(zlmtaskt *task, bool lo)
@@ -429,14 +427,16 @@ bool bilines(zlmtaskt *task, int32_t code)
                                     pd(task, P::ZOLMA_PDINF_CURRENT_UNFOLD_BI_PRIMAL_TIME));
     return true;
   case ZLM_CALLBACK_UNDUALIZE_BI_DUAL:
-    logmsg_biprimalpushes(task, pl(task, L::ZOLMA_PLIINF_CURRENT_UNDUALIZE_BI_NUM_DUAL_PUSHES_REMAINING));
+    logmsg_biprimalpushes(task,
+                          pl(task, L::ZOLMA_PLIINF_CURRENT_UNDUALIZE_BI_NUM_DUAL_PUSHES_REMAINING));
     return true;
   case ZLM_CALLBACK_UNDUALIZE_BI_PRIMAL:
-    logmsg_biprimalpushes(task,
-                          pl(task, L::ZOLMA_PLIINF_CURRENT_UNDUALIZE_BI_NUM_PRIMAL_PUSHES_REMAINING));
+    logmsg_biprimalpushes(
+        task, pl(task, L::ZOLMA_PLIINF_CURRENT_UNDUALIZE_BI_NUM_PRIMAL_PUSHES_REMAINING));
     return true;
   case ZLM_CALLBACK_UNFOLD_BI_DUAL:
-    logmsg_bidualpushes(task, pl(task, L::ZOLMA_PLIINF_CURRENT_UNFOLD_BI_NUM_DUAL_PUSHES_REMAINING));
+    logmsg_bidualpushes(task,
+                        pl(task, L::ZOLMA_PLIINF_CURRENT_UNFOLD_BI_NUM_DUAL_PUSHES_REMAINING));
     return true;
   case ZLM_CALLBACK_UNFOLD_BI_PRIMAL:
     logmsg_biprimalpushes(task,
@@ -479,7 +479,9 @@ void lolines(zlmtaskt *task, int32_t code)
     logmsg_dualizerterminated(task, 10, 2, pd(task, P::ZOLMA_PDINF_CURRENT_DUALIZER_TIME));
     break;
   case ZLM_CALLBACK_END_FOLDING: foldingend(task); break;
-  case ZLM_CALLBACK_END_GP_ORDER: orderline(task, "GP based matrix reordering terminated.\n"); break;
+  case ZLM_CALLBACK_END_GP_ORDER:
+    orderline(task, "GP based matrix reordering terminated.\n");
+    break;
   case ZLM_CALLBACK_END_INTPNT:
     solstaline(task, pi(task, ZOLMA_PIINF_INTPNT_SOLUTION_STATUS), logmsg_intpntsolsta);
     logmsg_intpntterminated(task, 2, task->dinf[ZLM_DINF_INTPNT_TIME]);
@@ -487,7 +489,9 @@ void lolines(zlmtaskt *task, int32_t code)
   case ZLM_CALLBACK_END_INTPNT_SETUP:
     if (levelgate(task, ZLM_IPAR_LOG_INTPNT)) intpntsetup(task);
     break;
-  case ZLM_CALLBACK_END_LOCAL_ORDER: orderline(task, "Local matrix reordering terminated.\n"); break;
+  case ZLM_CALLBACK_END_LOCAL_ORDER:
+    orderline(task, "Local matrix reordering terminated.\n");
+    break;
   case ZLM_CALLBACK_END_ORDER: orderline(task, "Matrix reordering terminated.\n"); break;
   case ZLM_CALLBACK_END_PRESOLVE: presolveend(task, true); break;
   case ZLM_CALLBACK_END_PRESOLVE_ELIMINATOR: logmsg_eliminatorterminated(task); break;
@@ -514,7 +518,8 @@ void lolines(zlmtaskt *task, int32_t code)
           L::ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_PRIMAL_NUM_INFEAS,
           L::ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_DUAL_NUM_INFEAS,
           P::ZOLMA_PDINF_PRIMAL_DUAL_SIMPLEX_CONVERGENCE,
-          L::ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_NUM_RESTARTS, P::ZOLMA_PDINF_PRIMAL_DUAL_SIMPLEX_TIME);
+          L::ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_NUM_RESTARTS,
+          P::ZOLMA_PDINF_PRIMAL_DUAL_SIMPLEX_TIME);
     break;
   default: bilines(task, code); break;
   }

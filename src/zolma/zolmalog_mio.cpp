@@ -22,7 +22,8 @@ void echo(zlmtaskt *task, const char *text) { ZLM_echotask(task, ZLM_STREAM_MSG,
 void presolvestart(zlmtaskt *task, zolmalog_miostate *state, bool gate)
 {
   const int32_t restarts = iinf(task, ZLM_IINF_MIO_NUM_RESTARTS);
-  if (gate) echo(task, state->restartmark < restarts ? "Presolve started.\n" : "\nRepeating presolve.\n");
+  if (gate)
+    echo(task, state->restartmark < restarts ? "Presolve started.\n" : "\nRepeating presolve.\n");
   state->restartmark = restarts;
 }
 
@@ -121,15 +122,20 @@ void finalsummary(zlmtaskt *task)
   valueline(task, "Construct solution objective       : ", construct > 0,
             dinf(task, ZLM_DINF_MIO_CONSTRUCT_SOLUTION_OBJ),
             construct < 0 ? "Unsuccessful" : "Not employed");
-  valueline(task, "User objective cut value           : ", iinf(task, ZLM_IINF_MIO_USER_OBJ_CUT) != 0,
+  valueline(task,
+            "User objective cut value           : ", iinf(task, ZLM_IINF_MIO_USER_OBJ_CUT) != 0,
             dinf(task, ZLM_DINF_MIO_USER_OBJ_CUT), "Not employed");
   ZLM_echotask(task, ZLM_STREAM_MSG, "Number of cuts generated           : %-d\n",
                iinf(task, ZLM_IINF_MIO_TOTAL_NUM_SELECTED_CUTS));
-  cutline(task, "  Number of Gomory cuts            : %-d\n", ZLM_IINF_MIO_NUM_SELECTED_GOMORY_CUTS);
+  cutline(task, "  Number of Gomory cuts            : %-d\n",
+          ZLM_IINF_MIO_NUM_SELECTED_GOMORY_CUTS);
   cutline(task, "  Number of CMIR cuts              : %-d\n", ZLM_IINF_MIO_NUM_SELECTED_CMIR_CUTS);
-  cutline(task, "  Number of clique cuts            : %-d\n", ZLM_IINF_MIO_NUM_SELECTED_CLIQUE_CUTS);
-  cutline(task, "  Number of implied bound cuts     : %-d\n", ZLM_IINF_MIO_NUM_SELECTED_IMPLIED_BOUND_CUTS);
-  cutline(task, "  Number of knapsack_cover cuts    : %-d\n", ZLM_IINF_MIO_NUM_SELECTED_KNAPSACK_COVER_CUTS);
+  cutline(task, "  Number of clique cuts            : %-d\n",
+          ZLM_IINF_MIO_NUM_SELECTED_CLIQUE_CUTS);
+  cutline(task, "  Number of implied bound cuts     : %-d\n",
+          ZLM_IINF_MIO_NUM_SELECTED_IMPLIED_BOUND_CUTS);
+  cutline(task, "  Number of knapsack_cover cuts    : %-d\n",
+          ZLM_IINF_MIO_NUM_SELECTED_KNAPSACK_COVER_CUTS);
   cutline(task, "  Number of lift-&-project cuts    : %-d\n", ZLM_IINF_MIO_NUM_SELECTED_LIPRO_CUTS);
   ZLM_echotask(task, ZLM_STREAM_MSG, "Number of branches                 : %-d\n",
                iinf(task, ZLM_IINF_MIO_NUM_BRANCH));

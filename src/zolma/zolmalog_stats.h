@@ -29,8 +29,8 @@ struct zolmalog_presolvestatst {
   int32_t primalperturbations;     // ZLM_IINF_PRESOLVE_NUM_PRIMAL_PERTURBATIONS
   double totalprimalperturbation;  // ZLM_DINF_PRESOLVE_TOTAL_PRIMAL_PERTURBATION
   // Stage times.
-  systimert acolttime, setuptime, checkprotime, dupcontime, elitime, lindeptime,
-      primallindeptime, duallindeptime, finaltime, time, subdomvartime, subrelaxtime;
+  systimert acolttime, setuptime, checkprotime, dupcontime, elitime, lindeptime, primallindeptime,
+      duallindeptime, finaltime, time, subdomvartime, subrelaxtime;
   // Counts of the eliminator and the linear-dependency check.
   int32_t numelimns, elinumtries, elinumfreedcon, elinumfreedcontotal, lindepnumtries;
   int32_t numprimallindepattempts, numprimallindepsuccessattempts;
@@ -65,7 +65,7 @@ struct zolmalog_intpntstatst {
   int32_t factordimdense;     // ZLM_IINF_INTPNT_FACTOR_DIM_DENSE
   int64_t factornumnzbefore;  // before and after the fill
   int64_t factornumnzafter;
-  double factornumflops;      // ZLM_DINF_INTPNT_FACTOR_NUM_FLOPS
+  double factornumflops;  // ZLM_DINF_INTPNT_FACTOR_NUM_FLOPS
   double densedotaflops, densedotatdotaflops, denselflops, gpordersparselflops, hatschurflops,
       hatschurpullflops, hatschurpushflops, mlordersparselflops, schurflops, sparselflops;
   // Times.

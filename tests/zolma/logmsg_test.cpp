@@ -22,7 +22,10 @@ protected:
     TaskTest::SetUp();
     link(ZLM_STREAM_MSG, msg);
   }
-  void setint(ZLMint32t param, ZLMint32t value) { ASSERT_EQ(ZLM_putintparam(task, param, value), 0); }
+  void setint(ZLMint32t param, ZLMint32t value)
+  {
+    ASSERT_EQ(ZLM_putintparam(task, param, value), 0);
+  }
   std::string take()
   {
     std::string s = msg.all();
@@ -52,15 +55,13 @@ TEST_F(Catalogue, MessagesFollowTheirGates)
        ZLM_IPAR_LOG_FILE, 0, true},
       {"expand", [](zlmtaskt *t) { logmsg_expandmaxnumvar(t, 10, 20); },
        "Expanding the maximum number of variables from 10 to 20.\n", ZLM_IPAR_LOG_EXPAND, 1, true},
-      {"simplex size alone",
-       [](zlmtaskt *t) { logmsg_simplexconstraints(t, -16, 7); },
+      {"simplex size alone", [](zlmtaskt *t) { logmsg_simplexconstraints(t, -16, 7); },
        pad("Simplex  - Constraints              : 7", 54) + "\n", ZLM_IPAR_LOG_SIM, 0, false},
       {"log only", [](zlmtaskt *t) { logmsg_optimizerterminated(t, 8, 2, 1.5); },
        "Optimizer terminated. Time: 1.50    \n\n", -1, 0, true},
       {"intpnt", [](zlmtaskt *t) { logmsg_intpntterminated(t, 2, 0.126); },
        "Interior-point optimizer terminated. Time: 0.13\n", ZLM_IPAR_LOG_INTPNT, 0, true},
-      {"repair detail",
-       [](zlmtaskt *t) { logmsg_repairconlo(t, "c1", 1, 2, 5.0, 3, 0.25); },
+      {"repair detail", [](zlmtaskt *t) { logmsg_repairconlo(t, "c1", 1, 2, 5.0, 3, 0.25); },
        "Decreasing the lower bound 5.00e+00 on constraint 'c1' (1) with 2.500e-01.\n",
        ZLM_IPAR_LOG_FEAS_REPAIR, 1, true},
       {"presolve", [](zlmtaskt *t) { logmsg_lindepresult(t, 3, 4); },
@@ -71,8 +72,8 @@ TEST_F(Catalogue, MessagesFollowTheirGates)
        true},
       {"reading", [](zlmtaskt *t) { logmsg_readingterminated(t, 2, 0.5); },
        "Reading terminated. Time: 0.50\n", ZLM_IPAR_LOG_FILE, 0, true},
-      {"folding", [](zlmtaskt *t) { logmsg_foldingfactor(t, 2, 0.5); }, "Folding factor: 0.50\n", -1,
-       0, true},
+      {"folding", [](zlmtaskt *t) { logmsg_foldingfactor(t, 2, 0.5); }, "Folding factor: 0.50\n",
+       -1, 0, true},
   };
   for (const GateCase &c : cases) {
     SCOPED_TRACE(c.what);
@@ -112,12 +113,11 @@ TEST_F(Catalogue, LongMessageArrivesWholeLineByLine)
   const auto line = [](const char *head, const char *count, const char *time) {
     return std::string(head) + pad(count, 12) + "  Time: " + pad(time, 12) + "\n";
   };
-  const std::vector<std::string> lines = {
-      line("Initialization.                    ", "", "0.50"),
-      line("Primal.                Iterations: ", "1", "1.00"),
-      line("Dual.                  Iterations: ", "2", "2.00"),
-      line("Optimizer (64bit).     Iterations: ", "3", "3.00"),
-      line("Optimizer (128bit).    Iterations: ", "4", "4.00")};
+  const std::vector<std::string> lines = {line("Initialization.                    ", "", "0.50"),
+                                          line("Primal.                Iterations: ", "1", "1.00"),
+                                          line("Dual.                  Iterations: ", "2", "2.00"),
+                                          line("Optimizer (64bit).     Iterations: ", "3", "3.00"),
+                                          line("Optimizer (128bit).    Iterations: ", "4", "4.00")};
   EXPECT_EQ(msg.pieces, lines);
 }
 

@@ -38,7 +38,10 @@ protected:
     TaskTest::SetUp();
     link(ZLM_STREAM_MSG, msg);
   }
-  void setint(ZLMint32t param, ZLMint32t value) { ASSERT_EQ(ZLM_putintparam(task, param, value), 0); }
+  void setint(ZLMint32t param, ZLMint32t value)
+  {
+    ASSERT_EQ(ZLM_putintparam(task, param, value), 0);
+  }
   std::string take()
   {
     std::string s = msg.all();
@@ -124,10 +127,9 @@ TEST_F(OptimizerLog, InteriorPointSetupBlock)
                 pad("conic                  : 0", 41) + "\n" +
                 pad("Optimizer  - Semi-definite variables: 0", 54) + "  " +
                 pad("scalarized             : 0", 41) + "\n" +
-                keyrow("Factor", "dense det. time", "0.25") + "  " + pad("dense dim.", 22) +
-                " : " + pad("0", 16) + "\n" +
-                keyrow("Factor", "nonzeros before factor", "1.23e+04") + "  " +
-                pad("after factor", 22) + " : " + pad("10000", 16) + "\n" +
+                keyrow("Factor", "dense det. time", "0.25") + "  " + pad("dense dim.", 22) + " : " +
+                pad("0", 16) + "\n" + keyrow("Factor", "nonzeros before factor", "1.23e+04") +
+                "  " + pad("after factor", 22) + " : " + pad("10000", 16) + "\n" +
                 keyrow("Factor", "flops", "1.00e+06") + "\n" +
                 "Interior-point optimizer setup terminated. Time: 0.50\n" +
                 "ITE PFEAS    DFEAS    GFEAS    PRSTATUS   POBJ              DOBJ              MU "
@@ -148,11 +150,12 @@ TEST_F(OptimizerLog, ConcurrentSummaryTakesTheWinnersTickUnit)
     return "  " + pad(name, 20) + "  " + pad(time, 8) + "  " + pad(ticks, 20) + "  " +
            pad(ratio, 20) + "  " + pad(won, 6) + "\n";
   };
-  EXPECT_EQ(take(), "Concurrent optimizer mode: deterministic\n"
-                    "Concurrent optimizer summary\n" +
-                        row("Optimizer", "Time(s)", "Ticks(M)", "Ticks(M)/Time(s)", "Winner") +
-                        row("interior-point", "0.00", "5", "5.0e+02", "yes") +
-                        row("dual simplex", "0.00", "123", "1.2e+04", ""));
+  EXPECT_EQ(take(),
+            "Concurrent optimizer mode: deterministic\n"
+            "Concurrent optimizer summary\n" +
+                row("Optimizer", "Time(s)", "Ticks(M)", "Ticks(M)/Time(s)", "Winner") +
+                row("interior-point", "0.00", "5", "5.0e+02", "yes") +
+                row("dual simplex", "0.00", "123", "1.2e+04", ""));
   setint(ZLM_IPAR_LOG_CONCURRENT, 1);
   zolmalog_ticktable(task, 1, 2, kinds, times, ticks, 0);
   EXPECT_EQ(take(), "");
@@ -182,15 +185,15 @@ TEST_F(OptimizerLog, OptimizerSummary)
   task->iinf[ZLM_IINF_SIM_PRIMAL_ITER] = 2;
   task->iinf[ZLM_IINF_SIM_DUAL_ITER] = 3;
   EXPECT_EQ(ZLM_optimizersummary(task), 0);
-  EXPECT_EQ(take(), "Optimizer summary\n"
-                    "  Optimizer                 -              " + pad("", 8) +
-                        "  time: " + pad("1.50", 8) + "\n" +
-                        "    Interior-point          - iterations : " + pad("9", 8) +
-                        "  time: " + pad("1.25", 8) + "\n" +
-                        "    Simplex                 - iterations : " + pad("5", 8) +
-                        "  time: " + pad("0.00", 8) + "\n" +
-                        "    Mixed integer           - relaxations: " + pad("0", 8) +
-                        "  time: " + pad("0.00", 8) + "\n\n");
+  EXPECT_EQ(take(),
+            "Optimizer summary\n"
+            "  Optimizer                 -              " +
+                pad("", 8) + "  time: " + pad("1.50", 8) + "\n" +
+                "    Interior-point          - iterations : " + pad("9", 8) +
+                "  time: " + pad("1.25", 8) + "\n" + "    Simplex                 - iterations : " +
+                pad("5", 8) + "  time: " + pad("0.00", 8) + "\n" +
+                "    Mixed integer           - relaxations: " + pad("0", 8) +
+                "  time: " + pad("0.00", 8) + "\n\n");
   setint(ZLM_IPAR_LOG, 0);
   EXPECT_EQ(ZLM_optimizersummary(task), 0);
   EXPECT_EQ(take(), "");
@@ -227,8 +230,9 @@ TEST_F(OptimizerLog, BasisIdentificationRowsNeedHalfTheLevel)
   EXPECT_EQ(take(), "Primal basis identification phase started.\n");
   setint(ZLM_IPAR_LOG_BI, 2);
   zolmalog_logcallbackcode_drv(task, 14);
-  EXPECT_EQ(take(), "7         5.00e-01    2.0000000000e+00      0.25\n"
-                    "Primal basis identification phase terminated. Time: 0.25\n");
+  EXPECT_EQ(take(),
+            "7         5.00e-01    2.0000000000e+00      0.25\n"
+            "Primal basis identification phase terminated. Time: 0.25\n");
 
   // Without a dual objective the dual phase has two columns.
   task->liinf[ZLM_LIINF_BI_DUAL_ITER] = 3;
@@ -236,10 +240,11 @@ TEST_F(OptimizerLog, BasisIdentificationRowsNeedHalfTheLevel)
   zolmalog_logcallbackcode_drv(task, 15);
   zolmalog_logcallbackcode_drv(task, 16);
   zolmalog_logcallbackcode_drv(task, 17);
-  EXPECT_EQ(take(), "Dual basis identification phase started.\n"
-                    "ITER      TIME\n" +
-                        pad("3", 8) + "  " + pad("0.50", 8) + "\n" +
-                        "Dual basis identification phase terminated. Time: 0.50\n");
+  EXPECT_EQ(take(),
+            "Dual basis identification phase started.\n"
+            "ITER      TIME\n" +
+                pad("3", 8) + "  " + pad("0.50", 8) + "\n" +
+                "Dual basis identification phase terminated. Time: 0.50\n");
 }
 
 TEST_F(OptimizerLog, RowsWithoutAMeasureShowNA)

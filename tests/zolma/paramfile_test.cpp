@@ -79,7 +79,8 @@ TEST_F(ParamFile, WriteThenReadRestoresEveryParameter)
   for (int32_t i = 0; i < ZOLMAPARAM_NUM_INT; ++i)
     EXPECT_EQ(copy->param.ivalues[i], task->param.ivalues[i]) << i;
   for (int32_t i = 0; i < ZOLMAPARAM_NUM_DOU; ++i)
-    EXPECT_EQ(std::memcmp(&copy->param.dvalues[i], &task->param.dvalues[i], sizeof(double)), 0) << i;
+    EXPECT_EQ(std::memcmp(&copy->param.dvalues[i], &task->param.dvalues[i], sizeof(double)), 0)
+        << i;
   // Every string value but the comment sign itself, which holds the comment
   // character and so reads back empty.
   for (int32_t i = 0; i < ZOLMAPARAM_NUM_STR; ++i) {
@@ -89,7 +90,10 @@ TEST_F(ParamFile, WriteThenReadRestoresEveryParameter)
   }
   EXPECT_EQ(ZLM_deletetask(&copy), 0);
 
-  EXPECT_EQ(readtext("BEGIN ZOLMA\nZLM_IPAR_OPTIMIZER ZLM_OPTIMIZER_FREE\nZLM_IPAR_LOG_INCLUDE_SUMMARY ZLM_ON\n"), 0);
+  EXPECT_EQ(
+      readtext(
+          "BEGIN ZOLMA\nZLM_IPAR_OPTIMIZER ZLM_OPTIMIZER_FREE\nZLM_IPAR_LOG_INCLUDE_SUMMARY ZLM_ON\n"),
+      0);
   EXPECT_EQ(intparam(ZLM_IPAR_OPTIMIZER), ZLM_OPTIMIZER_FREE);
   EXPECT_EQ(intparam(ZLM_IPAR_LOG_INCLUDE_SUMMARY), 1);
 }
@@ -98,18 +102,20 @@ TEST_F(ParamFile, WriteThenReadRestoresEveryParameter)
 // effect, the lines after it are not read.
 TEST_F(ParamFile, DamagedFileNamesTheFailingLine)
 {
-  const std::string text = "BEGIN ZOLMA\n"
-                           "ZLM_IPAR_LOG 5 % note\n"
-                           "  ZLM_IPAR_Max_num_warnings 3\n"
-                           "ZLM_IPAR_LOG_SIM 2\n"
-                           "END ZOLMA\n";
+  const std::string text =
+      "BEGIN ZOLMA\n"
+      "ZLM_IPAR_LOG 5 % note\n"
+      "  ZLM_IPAR_Max_num_warnings 3\n"
+      "ZLM_IPAR_LOG_SIM 2\n"
+      "END ZOLMA\n";
   EXPECT_EQ(readtext(text), ZLM_RES_ERR_PARAM_NAME);
   EXPECT_EQ(intparam(ZLM_IPAR_LOG), 5);
   EXPECT_EQ(intparam(ZLM_IPAR_LOG_SIM), 4);
-  EXPECT_EQ(err.all(), "ZOLMA error 1206 (ZLM_RES_ERR_PARAM_NAME): The parameter name "
-                       "'ZLM_IPAR_Max_num_warnings' is invalid.\n"
-                       "The error occurred in line:\n"
-                       "  ZLM_IPAR_Max_num_warnings 3\n");
+  EXPECT_EQ(err.all(),
+            "ZOLMA error 1206 (ZLM_RES_ERR_PARAM_NAME): The parameter name "
+            "'ZLM_IPAR_Max_num_warnings' is invalid.\n"
+            "The error occurred in line:\n"
+            "  ZLM_IPAR_Max_num_warnings 3\n");
   // Names in any case when the case is not kept.
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PARAM_READ_CASE_NAME, ZLM_OFF), 0);
   EXPECT_EQ(readtext(text), 0);
@@ -119,15 +125,17 @@ TEST_F(ParamFile, DamagedFileNamesTheFailingLine)
 
 TEST_F(ParamFile, BadValuesStopUnlessErrorsAreIgnored)
 {
-  const std::string text = "BEGIN ZOLMA\n"
-                           "ZLM_IPAR_LOG 6\n"
-                           "ZLM_DPAR_OPTIMIZER_MAX_TIME ZLM_ON\n"
-                           "ZLM_IPAR_LOG_SIM 3\n";
+  const std::string text =
+      "BEGIN ZOLMA\n"
+      "ZLM_IPAR_LOG 6\n"
+      "ZLM_DPAR_OPTIMIZER_MAX_TIME ZLM_ON\n"
+      "ZLM_IPAR_LOG_SIM 3\n";
   EXPECT_EQ(readtext(text), ZLM_RES_ERR_PARAM_VALUE_STR);
   EXPECT_EQ(intparam(ZLM_IPAR_LOG), 6);
   EXPECT_EQ(intparam(ZLM_IPAR_LOG_SIM), 4);
-  EXPECT_EQ(lastresponse(task).message, "The parameter value string 'ZLM_ON' for parameter "
-                                        "ZLM_DPAR_OPTIMIZER_MAX_TIME is incorrect.\n");
+  EXPECT_EQ(lastresponse(task).message,
+            "The parameter value string 'ZLM_ON' for parameter "
+            "ZLM_DPAR_OPTIMIZER_MAX_TIME is incorrect.\n");
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PARAM_READ_IGN_ERROR, ZLM_ON), 0);
   EXPECT_EQ(readtext(text), 0);
   EXPECT_EQ(intparam(ZLM_IPAR_LOG_SIM), 3);
@@ -173,8 +181,10 @@ TEST_F(ParamFile, BlockLinesAndComments)
 TEST_F(ParamFile, MissingFileIsAWarning)
 {
   EXPECT_EQ(ZLM_readparamfile(task, tmppath("absent.txt").c_str()), 0);
-  EXPECT_EQ(wrn.all(), "ZOLMA warning 50 (ZLM_RES_WRN_OPEN_PARAM_FILE): Could not open the "
-                       "parameter file '" + tmppath("absent.txt") + "'.\n");
+  EXPECT_EQ(wrn.all(),
+            "ZOLMA warning 50 (ZLM_RES_WRN_OPEN_PARAM_FILE): Could not open the "
+            "parameter file '" +
+                tmppath("absent.txt") + "'.\n");
   EXPECT_EQ(ZLM_readparamfile(task, nullptr), 0);
   EXPECT_EQ(lastresponse(task).code, ZLM_RES_WRN_OPEN_PARAM_FILE);
   EXPECT_EQ(ZLM_readparamfile(nullptr, nullptr), ZLM_RES_ERR_NULL_TASK);
@@ -198,8 +208,7 @@ TEST_F(ParamFile, WriteFailuresAreReported)
   if (std::FILE *full = std::fopen("/dev/full", "w")) {
     std::fclose(full);
     EXPECT_EQ(ZLM_writeparamfile(task, "/dev/full"), ZLM_RES_ERR_FILE_WRITE);
-    EXPECT_EQ(lastresponse(task).message,
-              "An error occurred while writing to file '/dev/full'.\n");
+    EXPECT_EQ(lastresponse(task).message, "An error occurred while writing to file '/dev/full'.\n");
   }
   // The name parameter serves when no name is given.
   const std::string path = tmppath("byparam.txt");
@@ -222,8 +231,9 @@ TEST_F(ParamFile, ListingShowsLimitsOrNone)
     return std::string(line);
   };
   EXPECT_NE(text.find(intline(ZLM_IPAR_LOG, "ZLM_IPAR_LOG", "10", "0", "NONE")), std::string::npos);
-  EXPECT_NE(text.find(intline(ZLM_IPAR_LOG_MIO_FREQ, "ZLM_IPAR_LOG_MIO_FREQ", "10", "NONE", "NONE")),
-            std::string::npos);
+  EXPECT_NE(
+      text.find(intline(ZLM_IPAR_LOG_MIO_FREQ, "ZLM_IPAR_LOG_MIO_FREQ", "10", "NONE", "NONE")),
+      std::string::npos);
   EXPECT_NE(text.find(intline(ZLM_IPAR_LOG_INCLUDE_SUMMARY, "ZLM_IPAR_LOG_INCLUDE_SUMMARY", "0",
                               "0", "1")),
             std::string::npos);

@@ -56,8 +56,9 @@ TEST_F(Router, TimeLimitStopsBeforeTheCallbackWithItsMessage)
   EXPECT_EQ(zolmalog_logcallbackcode(task, NONEXEMPT), ZLM_RES_TRM_MAX_TIME);
   EXPECT_EQ(zolmalog_logcallbackcode_lo(task, NONEXEMPT), ZOLMALOG_STOP_TIME);
   EXPECT_TRUE(rec.codes.empty());
-  EXPECT_EQ(msg.all(), "Maximum amount of time 0.00 is reached.\n"
-                       "Maximum amount of time 0.00 is reached.\n");
+  EXPECT_EQ(msg.all(),
+            "Maximum amount of time 0.00 is reached.\n"
+            "Maximum amount of time 0.00 is reached.\n");
 
   // The router of internal codes measures the time itself, from the clock.
   msg.pieces.clear();
@@ -78,7 +79,8 @@ TEST_F(Router, ExemptEndCodesReachTheCallback)
   EXPECT_EQ(zolmalog_logcallbackcode(task, ZLM_CALLBACK_END_OPTIMIZER), 0);
   rec.answer = -1;
   EXPECT_EQ(zolmalog_logcallbackcode(task, ZLM_CALLBACK_END_OPTIMIZER), ZLM_RES_TRM_USER_CALLBACK);
-  EXPECT_EQ(rec.codes, (std::vector<ZLMint32t>{ZLM_CALLBACK_END_OPTIMIZER, ZLM_CALLBACK_END_OPTIMIZER}));
+  EXPECT_EQ(rec.codes,
+            (std::vector<ZLMint32t>{ZLM_CALLBACK_END_OPTIMIZER, ZLM_CALLBACK_END_OPTIMIZER}));
   EXPECT_EQ(rec.douinf, task->dinf);
   EXPECT_EQ(zolmalog_logcallbackcode_lo(task, EXEMPT), ZOLMALOG_STOP_TICKS);
   // END_CONCURRENT is an end code that is tested.
@@ -118,15 +120,15 @@ TEST_F(Router, CallbackStopsWithItsCodeInEachRouter)
 {
   state(0, 0, -1, -1);
   rec.answer = 7;
-  EXPECT_EQ(zolmalog_logcallbackcode(task, ZLM_CALLBACK_BEGIN_OPTIMIZER), ZLM_RES_TRM_USER_CALLBACK);
+  EXPECT_EQ(zolmalog_logcallbackcode(task, ZLM_CALLBACK_BEGIN_OPTIMIZER),
+            ZLM_RES_TRM_USER_CALLBACK);
   EXPECT_EQ(zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_INTPNT), ZOLMALOG_STOP_CALLBACK);
   EXPECT_EQ(zolmalog_logcallbackcode_drv(task, 13), ZOLMALOG_STOP_CALLBACK);
   EXPECT_EQ(zolmalog_logcallbackcode_drv(task, 200), ZOLMALOG_STOP_CALLBACK);
   EXPECT_EQ(zolmalog_callback(task, ZLM_CALLBACK_NEW_INT_MIO), 7);
-  EXPECT_EQ(rec.codes,
-            (std::vector<ZLMint32t>{ZLM_CALLBACK_BEGIN_OPTIMIZER, ZLM_CALLBACK_INTPNT,
-                                    ZLM_CALLBACK_UPDATE_BI_PRIMAL, ZLM_CALLBACK_HEARTBEAT,
-                                    ZLM_CALLBACK_NEW_INT_MIO}));
+  EXPECT_EQ(rec.codes, (std::vector<ZLMint32t>{ZLM_CALLBACK_BEGIN_OPTIMIZER, ZLM_CALLBACK_INTPNT,
+                                               ZLM_CALLBACK_UPDATE_BI_PRIMAL,
+                                               ZLM_CALLBACK_HEARTBEAT, ZLM_CALLBACK_NEW_INT_MIO}));
   // Without a callback every router goes on.
   ASSERT_EQ(ZLM_putcallbackfunc(task, nullptr, nullptr), 0);
   EXPECT_EQ(zolmalog_logcallbackcode(task, ZLM_CALLBACK_BEGIN_OPTIMIZER), 0);
@@ -136,16 +138,25 @@ TEST_F(Router, CallbackStopsWithItsCodeInEachRouter)
 TEST(RouterMap, InternalCodesToPublicCodes)
 {
   const std::pair<int32_t, int32_t> cases[] = {
-      {0, ZLM_CALLBACK_BEGIN_INTPNT},        {3, ZLM_CALLBACK_INTPNT},
-      {7, ZLM_CALLBACK_CONIC},               {17, ZLM_CALLBACK_END_BI_DUAL},
-      {18, ZLM_CALLBACK_HEARTBEAT},          {27, ZLM_CALLBACK_END_BI},
-      {43, ZLM_CALLBACK_BEGIN_PRESOLVE},     {49, ZLM_CALLBACK_END_PRESOLVE},
-      {55, ZLM_CALLBACK_UPDATE_PRIMAL_SIMPLEX}, {61, ZLM_CALLBACK_END_DUAL_SIMPLEX},
-      {68, ZLM_CALLBACK_BEGIN_BI_OPTIMIZER}, {69, ZLM_CALLBACK_HEARTBEAT},
-      {70, ZLM_CALLBACK_END_BI_OPTIMIZER},   {87, ZLM_CALLBACK_IM_SIMPLEX},
-      {88, ZLM_CALLBACK_HEARTBEAT},          {-1, ZLM_CALLBACK_HEARTBEAT},
+      {0, ZLM_CALLBACK_BEGIN_INTPNT},
+      {3, ZLM_CALLBACK_INTPNT},
+      {7, ZLM_CALLBACK_CONIC},
+      {17, ZLM_CALLBACK_END_BI_DUAL},
+      {18, ZLM_CALLBACK_HEARTBEAT},
+      {27, ZLM_CALLBACK_END_BI},
+      {43, ZLM_CALLBACK_BEGIN_PRESOLVE},
+      {49, ZLM_CALLBACK_END_PRESOLVE},
+      {55, ZLM_CALLBACK_UPDATE_PRIMAL_SIMPLEX},
+      {61, ZLM_CALLBACK_END_DUAL_SIMPLEX},
+      {68, ZLM_CALLBACK_BEGIN_BI_OPTIMIZER},
+      {69, ZLM_CALLBACK_HEARTBEAT},
+      {70, ZLM_CALLBACK_END_BI_OPTIMIZER},
+      {87, ZLM_CALLBACK_IM_SIMPLEX},
+      {88, ZLM_CALLBACK_HEARTBEAT},
+      {-1, ZLM_CALLBACK_HEARTBEAT},
   };
-  for (const auto &[internal, code] : cases) EXPECT_EQ(zolmalog_internalcode(internal), code) << internal;
+  for (const auto &[internal, code] : cases)
+    EXPECT_EQ(zolmalog_internalcode(internal), code) << internal;
 }
 
 TEST_F(Router, HeartbeatTest)

@@ -47,11 +47,12 @@ protected:
   Sink out;
 };
 
-const char *const kBanner = "\n"
-                            "ZOLMA Version 12.0.2(BETA) (Build date: 2026-12-7 11:39:16)\n"
-                            "Made by the ZOLMA developers, https://www.zolma.org\n"
-                            "Platform: Linux/64-X86\n"
-                            "\n";
+const char *const kBanner =
+    "\n"
+    "ZOLMA Version 12.0.2(BETA) (Build date: 2026-12-7 11:39:16)\n"
+    "Made by the ZOLMA developers, https://www.zolma.org\n"
+    "Platform: Linux/64-X86\n"
+    "\n";
 
 TEST_F(Summary, BannerOnTheEnvironmentsMessageChannel)
 {
@@ -62,11 +63,12 @@ TEST_F(Summary, BannerOnTheEnvironmentsMessageChannel)
   const ScopedVariable cores("ZOLMA_SYS_NUM_CORES", "3");
   const ScopedVariable path("PATH", "/usr/bin:/opt/zolma/bin");
   EXPECT_EQ(ZLM_echointro(env, 1), 0);
-  EXPECT_EQ(take(out), std::string(kBanner) + "\nOperating system variables\n"
-                                              " ZOLMA_SYS_NUM_CORES      : 3\n"
-                                              " PATH                     :\n"
-                                              "   /usr/bin\n"
-                                              "   /opt/zolma/bin\n");
+  EXPECT_EQ(take(out), std::string(kBanner) +
+                           "\nOperating system variables\n"
+                           " ZOLMA_SYS_NUM_CORES      : 3\n"
+                           " PATH                     :\n"
+                           "   /usr/bin\n"
+                           "   /opt/zolma/bin\n");
   const ScopedVariable nocores("ZOLMA_SYS_NUM_CORES", nullptr);
   EXPECT_EQ(ZLM_echointro(env, 1), 0);
   EXPECT_EQ(take(out).find("ZOLMA_SYS_NUM_CORES"), std::string::npos);
@@ -82,18 +84,19 @@ TEST_F(Summary, ReadSummaryOfTheLastRead)
   task->iinf[ZLM_IINF_RD_NUMINTVAR] = 3;
   task->dinf[ZLM_DINF_READ_DATA_TIME] = 0.25;
   EXPECT_EQ(ZLM_readsummary(task, ZLM_STREAM_WRN), 0);
-  EXPECT_EQ(take(out), "\nRead summary\n"
-                       "  Type                     : CONIC (conic optimization problem)\n"
-                       "  Objective sense          : minimize\n"
-                       "  Scalar variables         : 4           \n"
-                       "  Matrix variables         : 0           \n"
-                       "  Scalar constraints       : 2           \n"
-                       "  Affine conic constraints : 1           \n"
-                       "  Disjunctive constraints  : 0           \n"
-                       "  Cones                    : 0           \n"
-                       "  Integers                 : 3           \n"
-                       "  Time                     : 0.2     \n"
-                       "\n");
+  EXPECT_EQ(take(out),
+            "\nRead summary\n"
+            "  Type                     : CONIC (conic optimization problem)\n"
+            "  Objective sense          : minimize\n"
+            "  Scalar variables         : 4           \n"
+            "  Matrix variables         : 0           \n"
+            "  Scalar constraints       : 2           \n"
+            "  Affine conic constraints : 1           \n"
+            "  Disjunctive constraints  : 0           \n"
+            "  Cones                    : 0           \n"
+            "  Integers                 : 3           \n"
+            "  Time                     : 0.2     \n"
+            "\n");
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
   EXPECT_EQ(ZLM_readsummary(task, ZLM_STREAM_WRN), 0);
   EXPECT_EQ(ZLM_readsummary(task, 4), 0);
@@ -152,8 +155,9 @@ TEST_F(SolutionLines, LinesByStatusAndSolution)
   EXPECT_EQ(take(out), kPrimal);
   // The integer solution has no dual line and shows the integrality part.
   zolmaio_solutionlines(task, ZLM_STREAM_MSG, ZLM_SOL_ITG, ZLM_SOL_STA_INTEGER_OPTIMAL, info);
-  EXPECT_EQ(take(out), "  Primal.  obj: 1.5000000000e+00    nrm: 2e+00    Viol.  con: 1e-09    "
-                       "var: 2e-09    itg: 3e-09  \n");
+  EXPECT_EQ(take(out),
+            "  Primal.  obj: 1.5000000000e+00    nrm: 2e+00    Viol.  con: 1e-09    "
+            "var: 2e-09    itg: 3e-09  \n");
 }
 
 }  // namespace
