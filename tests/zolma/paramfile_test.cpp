@@ -3,6 +3,9 @@
 // the parameter listing.
 #include "task_fixture.h"
 
+#include "cpub/sysfile.h"
+#include "zolma/zolmaio.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -240,6 +243,37 @@ TEST_F(ParamFile, ListingShowsLimitsOrNone)
   EXPECT_NE(text.find(": a%db\n"), std::string::npos);
   EXPECT_NE(text.find("\nDouble parameters\n"), std::string::npos);
   EXPECT_NE(text.find("\nString parameters\n"), std::string::npos);
+}
+
+// Out of memory the file functions answer ZLM_RES_ERR_SPACE and change nothing.
+TEST_F(ParamFile, OutOfMemory)
+{
+  const std::string path = tmppath("params.txt");
+  std::ofstream(path) << "BEGIN ZOLMA\nZLM_IPAR_LOG 3\n";
+  std::remove(tmppath("out.txt").c_str());
+  failallocations(task->sys, true);
+  EXPECT_EQ(ZLM_readparamfile(task, path.c_str()), ZLM_RES_ERR_SPACE);
+  EXPECT_EQ(ZLM_writeparamfile(task, tmppath("out.txt").c_str()), ZLM_RES_ERR_SPACE);
+  failallocations(task->sys, false);
+  EXPECT_EQ(intparam(ZLM_IPAR_LOG), 10);
+  EXPECT_FALSE(std::ifstream(tmppath("out.txt")).good());
+}
+
+TEST_F(ParamFile, StatisticsFileOpener)
+{
+  sysfilet *stream = nullptr;
+  const std::string path = tmppath("stats.gz");
+  ASSERT_EQ(zolmaio_openoutfile(task, path.c_str(), 1, 0, 1, 0, ZLM_COMPRESS_GZIP, 9, &stream), 0);
+  ASSERT_NE(stream, nullptr);
+  sysfile_close(&stream);
+  const std::string text = readfile(path);
+  ASSERT_GE(text.size(), 2u);
+  EXPECT_EQ(static_cast<unsigned char>(text[0]), 0x1f);  // gzip magic
+  EXPECT_EQ(zolmaio_openoutfile(task, nullptr, 1, 0, 1, 0, 0, 9, &stream),
+            ZLM_RES_ERR_INVALID_FILE_NAME);
+  EXPECT_EQ(zolmaio_openoutfile(task, tmppath("no/dir").c_str(), 1, 0, 1, 0, 0, 9, &stream),
+            ZLM_RES_ERR_FILE_OPEN);
+  EXPECT_EQ(lastresponse(task).code, ZLM_RES_ERR_FILE_OPEN);
 }
 
 }  // namespace
