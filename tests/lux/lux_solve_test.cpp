@@ -4,6 +4,7 @@
 // each strategy, the separate L and U solves, and the simplex-engine solves
 // that consume their right-hand side. The zero-kept buffers must come back
 // all zero.
+#include "lux/lux_ops.h"
 #include "lux_fixture.h"
 
 namespace {
@@ -91,8 +92,9 @@ TYPED_TEST(LuxSolve, DenseAndSparseSolvesHaveSmallResiduals)
           EXPECT_FALSE(listed[xidx[t]]);
           listed[xidx[t]] = 1;
         }
-        for (int32_t i = 0; i < n; ++i)
+        for (int32_t i = 0; i < n; ++i) {
           if (!listed[i]) EXPECT_EQ(todouble(xs[i]), 0.0);
+        }
       }
     }
   }
@@ -243,6 +245,68 @@ TEST(LuxDoubleDouble, ResidualBeyondDoublePrecision)
     worst = std::max(worst, std::fabs(d.hi));
   }
   EXPECT_LT(worst, 1e-25);
+}
+
+// A search that runs out of its budget falls back to the sweep and gives
+// exactly the sweep's result, with the accumulator left clean.
+TYPED_TEST(LuxSolve, AbandonedSearchEqualsTheSweep)
+{
+  using V = TypeParam;
+  const testmatrix B = random_matrix(300, 4, 0.1, 51);
+  const int32_t n = B.n;
+  luxholder<V> h(n);
+  ASSERT_EQ(h.factor(B), LUX_OK);
+  luxbuffers<V> buf(h.lu);
+  std::vector<V> b(n);
+  std::vector<int32_t> all(n);
+  for (int32_t i = 0; i < n; ++i) {
+    b[i] = fromdouble<V>(1.0 + (i % 3));
+    all[i] = i;
+  }
+  for (int32_t flag : {1, 0}) {
+    std::vector<std::vector<V>> x(2, std::vector<V>(n, fromdouble<V>(0.0)));
+    std::vector<std::vector<int32_t>> xidx(2, std::vector<int32_t>(n));
+    int32_t nx[2] = {0, 0};
+    int64_t work[2] = {0, 0};
+    const int32_t strategy[2] = {3, 2};  // always search with a budget; always sweep
+    for (int32_t s = 0; s < 2; ++s) {
+      lux_putiparam(h.lu, 5, strategy[s]);
+      lux_usolve(h.lu, flag, 0.0, n, b.data(), all.data(), &nx[s], x[s].data(), xidx[s].data(),
+                 buf.index.size(), buf.index.data(), buf.zeroed.size(), buf.zeroed.data(),
+                 &work[s]);
+      EXPECT_TRUE(buf.zeroed_clean());
+    }
+    ASSERT_EQ(nx[0], nx[1]);
+    EXPECT_GT(work[0], work[1]);  // the abandoned search is paid for
+    for (int32_t t = 0; t < nx[0]; ++t) {
+      EXPECT_EQ(xidx[0][t], xidx[1][t]);
+      EXPECT_EQ(todouble(x[0][xidx[0][t]]), todouble(x[1][xidx[1][t]]));
+    }
+  }
+}
+
+// The double-double kernels with FMA products and through the dispatching
+// functions compute the same exact products: identical factors and results.
+TEST(LuxDoubleDouble, KernelsWithAndWithoutFmaAgree)
+{
+  const testmatrix B = random_matrix(250, 4, 0.3, 61);
+  const int32_t n = B.n;
+  luxholder<ddnum> a(n), b(n);
+  b.lu->ops = &luxops_ddcall;
+  ASSERT_EQ(a.factor(B), LUX_OK);
+  ASSERT_EQ(b.factor(B), LUX_OK);
+  luxbuffers<ddnum> abuf(a.lu), bbuf(b.lu);
+  std::vector<ddnum> rhs(n), xa(n), xb(n);
+  for (int32_t i = 0; i < n; ++i) rhs[i] = ddnum{1.0 / (1.0 + i), 0.0};
+  int64_t work = 0;
+  for (int32_t flag : {1, 0}) {
+    lux_solvedense(a.lu, flag, rhs.data(), xa.data(), abuf.dense.size(), abuf.dense.data(), &work);
+    lux_solvedense(b.lu, flag, rhs.data(), xb.data(), bbuf.dense.size(), bbuf.dense.data(), &work);
+    for (int32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(xa[i].hi, xb[i].hi);
+      EXPECT_EQ(xa[i].lo, xb[i].lo);
+    }
+  }
 }
 
 }  // namespace

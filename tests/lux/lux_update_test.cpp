@@ -16,7 +16,7 @@ TYPED_TEST_SUITE(LuxUpdate, ValueTypes);
 // Replaces column k of the factored basis by column a (dense by row).
 template <class V>
 int32_t replace(luxholder<V> &h, luxbuffers<V> &buf, int32_t k, const std::vector<double> &a,
-                std::vector<unsigned char> &vwork)
+                std::vector<unsigned char> &vwork, bool packed = false)
 {
   const int32_t n = h.lu->dim;
   const V zero = fromdouble<V>(0.0);
@@ -40,8 +40,14 @@ int32_t replace(luxholder<V> &h, luxbuffers<V> &buf, int32_t k, const std::vecto
   lux_lsolve(h.lu, 1, 0.0, static_cast<int32_t>(aidx.size()), av.data(), aidx.data(), &ns,
              spike.data(), sidx.data(), buf.index.size(), buf.index.data(), buf.zeroed.size(),
              buf.zeroed.data(), &work);
-  return lux_replacecol(h.lu, k, ny, y.data(), yidx.data(), ns, spike.data(), sidx.data(), 0,
-                        nullptr, vwork.size(), vwork.data(), &work);
+  if (!packed)
+    return lux_replacecol(h.lu, k, ny, y.data(), yidx.data(), ns, spike.data(), sidx.data(), 0,
+                          nullptr, vwork.size(), vwork.data(), &work);
+  std::vector<V> yp(ny), sp(ns);
+  for (int32_t t = 0; t < ny; ++t) yp[t] = y[yidx[t]];
+  for (int32_t t = 0; t < ns; ++t) sp[t] = spike[sidx[t]];
+  return lux_replacecolpacked(h.lu, k, ny, yp.data(), yidx.data(), ns, sp.data(), sidx.data(), 0,
+                              nullptr, vwork.size(), vwork.data(), &work);
 }
 
 template <class V>
@@ -119,7 +125,7 @@ TYPED_TEST(LuxUpdate, ReplacementSequenceKeepsSolvesRight)
   for (int32_t u = 1; u <= 25; ++u) {
     int32_t k = col(gen);
     std::vector<double> a = new_column(B, k, gen);
-    ASSERT_EQ(replace(h, buf, k, a, vwork), LUX_OK) << "update " << u;
+    ASSERT_EQ(replace(h, buf, k, a, vwork, u % 2 == 0), LUX_OK) << "update " << u;
     set_column(B, k, a);
     EXPECT_TRUE(std::all_of(vwork.begin(), vwork.end(), [](unsigned char c) { return c == 0; }));
     // The log holds ten pairs; the eleventh update rebuilds the order.
@@ -200,7 +206,9 @@ TYPED_TEST(LuxUpdate, ConditionEstimateBoundsTheInverseNorm)
     }
     EXPECT_LE(est, exact * (1.0 + 1e-12)) << "n " << B.n;
     EXPECT_GE(est, exact / 10.0) << "n " << B.n;
-    if (B.n == 2) EXPECT_DOUBLE_EQ(est, 1.0);
+    if (B.n == 2) {
+      EXPECT_DOUBLE_EQ(est, 1.0);
+    }
   }
 }
 
