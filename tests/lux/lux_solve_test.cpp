@@ -93,7 +93,9 @@ TYPED_TEST(LuxSolve, DenseAndSparseSolvesHaveSmallResiduals)
           listed[xidx[t]] = 1;
         }
         for (int32_t i = 0; i < n; ++i) {
-          if (!listed[i]) EXPECT_EQ(todouble(xs[i]), 0.0);
+          if (!listed[i]) {
+            EXPECT_EQ(todouble(xs[i]), 0.0);
+          }
         }
       }
     }
