@@ -203,6 +203,11 @@ int32_t ordernd(Context &c, const Pattern &p, std::vector<int32_t> &perm) {
   graph_setdefaultparams(&param);
   param.parallel = c.threads > 1;
   param.numtries = std::min(c.threads, 4);
+  if (std::getenv("ND_VERBOSE")) param.verbose = 1;
+  if (std::getenv("ND_BALANCE")) param.balancetol = std::atof(std::getenv("ND_BALANCE"));
+  if (std::getenv("ND_MINCOMP")) param.minndcomp = std::atoi(std::getenv("ND_MINCOMP"));
+  if (std::getenv("ND_COARSE")) param.coarsento = std::atoi(std::getenv("ND_COARSE"));
+  if (std::getenv("ND_PASSES")) param.numpasses = std::atoi(std::getenv("ND_PASSES"));
   graphstatt stat;
   graphpar_resetstats(c.sys, &stat);
   int32_t r = graphpar_ndorder(c.cotton, g, &stat, &param, perm.data());
@@ -246,6 +251,8 @@ int main(int argc, char **argv) {
              "aat:50000:60000:3:2"};
   Context c;
   c.sys = sysenv_create(1, 0, -1, threads, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (std::getenv("ND_VERBOSE"))
+    sysenv_setprintfunc(c.sys, 0, nullptr, [](void *, const char *text) { std::fputs(text, stdout); });
   c.buf = bufenv_create(c.sys, 8, 0);
   c.buf2 = bufenv_create(c.sys, 8, 1);
   c.cotton = cotton_create(c.sys, threads);
