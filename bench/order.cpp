@@ -210,7 +210,13 @@ int32_t ordernd(Context &c, const Pattern &p, std::vector<int32_t> &perm) {
   if (std::getenv("ND_PASSES")) param.numpasses = std::atoi(std::getenv("ND_PASSES"));
   graphstatt stat;
   graphpar_resetstats(c.sys, &stat);
+  if (std::getenv("ND_GROUPSORT")) param.constrainedmd = 0;
   int32_t r = graphpar_ndorder(c.cotton, g, &stat, &param, perm.data());
+  if (std::getenv("ND_GROUPSORT")) {
+    std::vector<int32_t> grp = perm;
+    for (int32_t i = 0; i < p.n; ++i) perm[i] = i;
+    std::stable_sort(perm.begin(), perm.end(), [&](int32_t a, int32_t b) { return grp[a] < grp[b]; });
+  }
   graph_free(&g);
   return r;
 }

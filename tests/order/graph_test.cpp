@@ -81,6 +81,19 @@ TEST(Graph, CreationAndQueries) {
   EXPECT_EQ(sub.g->cap[0], 1);
   EXPECT_EQ(sub.g->deg[0], 0);
   EXPECT_EQ(sub.g->nentries, 0);
+
+  // Nodes 3 and 2 of the path become nodes 0 and 1; the others are dropped.
+  OwnedGraph like;
+  like.g = graph_createlike(p.g);
+  std::vector<int32_t> keep = {3, 2}, pos = {0, 5, 2, 1};
+  graph_permutedsubgraph(p.g, 2, keep.data(), pos.data(), like.g);
+  EXPECT_EQ(like.g->n, 2);
+  EXPECT_EQ(like.g->nentries, 2);
+  std::vector<int32_t> nb(4);
+  int32_t count = 0;
+  graph_getneighbours(like.g, 1, &count, nb.data());
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(nb[0], 0);
 }
 
 TEST(Graph, DumpWritesEachEdgeOnceOrTwice) {
@@ -251,6 +264,13 @@ TEST(GraphNestedDissection, DisconnectedAndSmallGraphs) {
   EXPECT_EQ(groups, (std::vector<int32_t>{0, 1, 2, 3, 4}));
   EXPECT_EQ(s.numcomp, 5);
   EXPECT_EQ(s.topsep[2], -1);
+  std::string printed;
+  sysenv_setprintfunc(e.sys, 0, &printed, [](void *h, const char *text) {
+    *static_cast<std::string *>(h) += text;
+  });
+  graphpar_printseparator(e.sys, &s);
+  EXPECT_EQ(printed, "Graph is not connected. numcomp:      5, max compsz: 1\n");
+  sysenv_setprintfunc(e.sys, 0, nullptr, nullptr);
 
   // A large component beside a single node, a pair, a path and a triangle.
   Graph gr(250 + 1 + 2 + 3 + 3);
