@@ -29,16 +29,6 @@ void appendnode(minlocf_work *w, int32_t x, int64_t c) {
   if (w->flops) bigint_adduint64(w->flops, static_cast<uint64_t>(c) * static_cast<uint64_t>(c + 1));
 }
 
-void mergeinto(minlocf_work *w, int32_t rep, int32_t x) {
-  w->status[x] = SG_DEAD;
-  w->mark[x] = 1;
-  w->ssize[rep] += w->ssize[x] + 1;
-  int32_t tail = x;
-  while (w->svnext[tail] != w->n) tail = w->svnext[tail];
-  w->svnext[tail] = w->svnext[rep];
-  w->svnext[rep] = x;
-}
-
 // Classes of identical lists among the candidates in dlist[0..m); dead
 // entries are ignored. Returns the number of classes.
 int32_t identicallists(minlocf_work *w, int32_t m) {
@@ -56,27 +46,9 @@ void mergeclasses(minlocf_work *w, int32_t classes) {
     int32_t rep = w->dlist[k];
     for (int32_t x = w->dlink[rep]; x != w->n;) {
       int32_t nx = w->dlink[x];
-      if (!w->cls || w->cls[x] == w->cls[rep]) mergeinto(w, rep, x);
+      if (!w->cls || w->cls[x] == w->cls[rep]) minlocf_merge(w, rep, x);
       x = nx;
     }
-  }
-}
-
-void setupwork(minlocf_work *w, sgrapht *g, int32_t *work, int32_t status0) {
-  int32_t n = g->n;
-  int32_t **arrays[] = {&w->status, &w->ssize,   &w->svnext, &w->erep,  &w->mark,
-                        &w->emark,  &w->ndiff,   &w->lp,     &w->count, &w->touched,
-                        &w->dlist,  &w->dlink,   &w->dcursor, &w->dmark};
-  int32_t k = 0;
-  for (int32_t **a : arrays) *a = work + static_cast<int64_t>(k++) * n;
-  int32_t *q = work + static_cast<int64_t>(k) * n;
-  pqueue_init(g->sysenv, n, n, q, q + n, q + 2 * n, q + 3 * n, q + 4 * n, &w->queue);
-  for (int32_t i = 0; i < n; ++i) {
-    w->status[i] = status0;
-    w->ssize[i] = 0;
-    w->svnext[i] = w->erep[i] = n;
-    w->mark[i] = w->emark[i] = w->dmark[i] = 0;
-    q[n + i] = 0;
   }
 }
 
@@ -166,6 +138,34 @@ int32_t scorevalue(minlocf_work *w, int64_t d, int64_t c, int64_t *itemp) {
 }
 
 }  // namespace
+
+void minlocf_merge(minlocf_work *w, int32_t rep, int32_t x) {
+  w->status[x] = SG_DEAD;
+  w->mark[x] = 1;
+  w->ssize[rep] += w->ssize[x] + 1;
+  int32_t tail = x;
+  while (w->svnext[tail] != w->n) tail = w->svnext[tail];
+  w->svnext[tail] = w->svnext[rep];
+  w->svnext[rep] = x;
+}
+
+void minlocf_setupwork(minlocf_work *w, sgrapht *g, int32_t *work, int32_t status0) {
+  int32_t n = g->n;
+  int32_t **arrays[] = {&w->status, &w->ssize,   &w->svnext, &w->erep,  &w->mark,
+                        &w->emark,  &w->ndiff,   &w->lp,     &w->count, &w->touched,
+                        &w->dlist,  &w->dlink,   &w->dcursor, &w->dmark};
+  int32_t k = 0;
+  for (int32_t **a : arrays) *a = work + static_cast<int64_t>(k++) * n;
+  int32_t *q = work + static_cast<int64_t>(k) * n;
+  pqueue_init(g->sysenv, n, n, q, q + n, q + 2 * n, q + 3 * n, q + 4 * n, &w->queue);
+  for (int32_t i = 0; i < n; ++i) {
+    w->status[i] = status0;
+    w->ssize[i] = 0;
+    w->svnext[i] = w->erep[i] = n;
+    w->mark[i] = w->emark[i] = w->dmark[i] = 0;
+    q[n + i] = 0;
+  }
+}
 
 int32_t minlocf_score(minlocf_work *w, int32_t i, int64_t *degree) {
   sgrapht *g = w->g;
@@ -527,7 +527,7 @@ int32_t minlocf_priorityorder(sgrapht *g, const int32_t *cls, int32_t *order, in
     w.order = order;
     w.nnzl = nnzl;
     w.flops = flops;
-    setupwork(&w, g, work + off, SG_WAITING);
+    minlocf_setupwork(&w, g, work + off, SG_WAITING);
     int32_t *classhead = work + off + 19 * static_cast<int64_t>(n), *classnext = classhead + n;
     for (int32_t c = 0; c < n; ++c) classhead[c] = n;
     for (int32_t x = n - 1; x >= 0; --x) {

@@ -46,6 +46,11 @@ void minlocf_insertdiagonal(sgrapht *g);
 int32_t minlocf_score(minlocf_work *w, int32_t i, int64_t *degree);
 // One elimination step with pivot p; returns the weight of the new element.
 int32_t minlocf_eliminate(minlocf_work *w, int32_t exact, int32_t p);
+// Carves the per-run arrays (19 n int32) from work and sets every node to
+// the given status with no supervariable, no absorption and no marks.
+void minlocf_setupwork(minlocf_work *w, sgrapht *g, int32_t *work, int32_t status);
+// Merges x (and its chain) into the supervariable rep.
+void minlocf_merge(minlocf_work *w, int32_t rep, int32_t x);
 // Makes node's region hold at least size entries; 0, or 1 when the store
 // has no room for it even after compaction.
 int32_t sgraph_ensurespace(sgrapht *g, const int32_t *status, int32_t node, int32_t size);

@@ -100,38 +100,11 @@ int32_t minlocf_unconstrained(sgrapht *g, const int32_t *map, int32_t *order, in
   sysenv_printend(sys, "Setup", 1, g->printlevel, nullptr);
   minlocf_insertdiagonal(g);
   for (int32_t i = 0; i < n; ++i) g->inel[i] = 0;
-  // The work is laid out by setupwork for the priority entry; the class
-  // arrays are not used here.
-  minlocf_work *pw = &w;
-  {
-    int32_t **arrays[] = {&pw->status, &pw->ssize, &pw->svnext, &pw->erep,  &pw->mark,
-                          &pw->emark,  &pw->ndiff, &pw->lp,     &pw->count, &pw->touched,
-                          &pw->dlist,  &pw->dlink, &pw->dcursor, &pw->dmark};
-    int32_t k = 0;
-    for (int32_t **a : arrays) *a = work + static_cast<int64_t>(k++) * n;
-    int32_t *q = work + static_cast<int64_t>(k) * n;
-    pqueue_init(sys, n, n, q, q + n, q + 2 * n, q + 3 * n, q + 4 * n, &pw->queue);
-    for (int32_t i = 0; i < n; ++i) {
-      pw->status[i] = SG_VARIABLE;
-      pw->ssize[i] = 0;
-      pw->svnext[i] = pw->erep[i] = n;
-      pw->mark[i] = pw->emark[i] = pw->dmark[i] = 0;
-      q[n + i] = 0;
-    }
-  }
+  minlocf_setupwork(&w, g, work, SG_VARIABLE);
   // Supervariables: from the map, or from identical lists.
-  auto merge = [&](int32_t rep, int32_t x) {
-    w.status[x] = SG_DEAD;
-    w.mark[x] = 1;
-    w.ssize[rep] += w.ssize[x] + 1;
-    int32_t tail = x;
-    while (w.svnext[tail] != n) tail = w.svnext[tail];
-    w.svnext[tail] = w.svnext[rep];
-    w.svnext[rep] = x;
-  };
   if (map) {
     for (int32_t x = 0; x < n; ++x)
-      if (map[x] != x) merge(map[x], x);
+      if (map[x] != x) minlocf_merge(&w, map[x], x);
   } else {
     for (int32_t i = 0; i < n; ++i) w.dlist[i] = i;
     int32_t classes = n;
@@ -141,7 +114,7 @@ int32_t minlocf_unconstrained(sgrapht *g, const int32_t *map, int32_t *order, in
       int32_t rep = w.dlist[k];
       for (int32_t x = w.dlink[rep]; x != n;) {
         int32_t nx = w.dlink[x];
-        merge(rep, x);
+        minlocf_merge(&w, rep, x);
         x = nx;
       }
     }

@@ -128,7 +128,9 @@ TEST(Minlocf, StarCentreIsDenseFrom363Nodes) {
     std::vector<int32_t> order = densefirst(e, star, &ndense);
     ASSERT_TRUE(ispermutation(order, n));
     EXPECT_EQ(ndense, n == 363 ? 1 : 0);
-    if (n == 363) EXPECT_EQ(order[n - 1], 0);
+    if (n == 363) {
+      EXPECT_EQ(order[n - 1], 0);
+    }
     EXPECT_EQ(fillof(star, order), n - 1);
   }
 }
