@@ -1,5 +1,6 @@
 # Fails when the shared library exports a symbol outside the ZLM_ and ZLM12_
-# families.
+# families, apart from the BLAS error handler xerbla_, which must be visible to
+# take the place of the BLAS library's own.
 execute_process(COMMAND nm -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -13,7 +14,7 @@ foreach(line IN LISTS lines)
     set(name ${CMAKE_MATCH_2})
     if(name MATCHES "^ZLM_" OR name MATCHES "^ZLM12_")
       math(EXPR count "${count} + 1")
-    elseif(NOT name MATCHES "^(_init|_fini|ZLM[A-Z0-9]*)$" AND NOT name MATCHES "@")
+    elseif(NOT name MATCHES "^(_init|_fini|xerbla_|ZLM[A-Z0-9]*)$" AND NOT name MATCHES "@")
       list(APPEND bad ${name})
     endif()
   endif()
