@@ -38,7 +38,7 @@ int32_t rowposof(const positions &p, int32_t row) { return p.invrset[row]; }
 
 }  // namespace
 
-int32_t blkord_greedymatch(sysenvt *sys, const spmat *a, int32_t nrowc, int32_t *rset,
+int32_t blkord_greedymatch(sysenvt *sys, const spmatt *a, int32_t nrowc, int32_t *rset,
                            int32_t *invrset, int32_t csze, int32_t *cset, int32_t *cset2,
                            int64_t wsize, int32_t *work) {
   sysenv_checkspace(sys, __FILE__, __LINE__, static_cast<uint64_t>(a->vlen) + csze + 1, wsize);
@@ -74,7 +74,7 @@ int32_t blkord_greedymatch(sysenvt *sys, const spmat *a, int32_t nrowc, int32_t 
   return i;
 }
 
-int32_t blkord_maxtran(sysenvt *sys, const spmat *a, int32_t nrowc, int32_t *rset,
+int32_t blkord_maxtran(sysenvt *sys, const spmatt *a, int32_t nrowc, int32_t *rset,
                        int32_t *invrset, int32_t csze, int32_t *cset, int32_t *cset2,
                        int64_t wsize, int32_t *work) {
   sysenv_checkspace(sys, __FILE__, __LINE__, 4 * static_cast<uint64_t>(nrowc > 0 ? nrowc : 0),
@@ -187,7 +187,7 @@ int32_t blkord_maxtran(sysenvt *sys, const spmat *a, int32_t nrowc, int32_t *rse
   return k;
 }
 
-int32_t blkord_colsplit(sysenvt *sys, const spmat *a, int32_t nrowc, int32_t *rset,
+int32_t blkord_colsplit(sysenvt *sys, const spmatt *a, int32_t nrowc, int32_t *rset,
                         int32_t *invrset, int32_t csze, int32_t *cset, int32_t *cset2,
                         int32_t *maxtran, int64_t wsize, int32_t *work) {
   int32_t mt = blkord_maxtran(sys, a, nrowc, rset, invrset, csze, cset, cset2, wsize, work);
@@ -212,7 +212,7 @@ int32_t blkord_colsplit(sysenvt *sys, const spmat *a, int32_t nrowc, int32_t *rs
   return front;
 }
 
-int32_t blkord_rowsplit(sysenvt *sys, int32_t ncols, const spmat *arow, const spmat *acol,
+int32_t blkord_rowsplit(sysenvt *sys, int32_t ncols, const spmatt *arow, const spmatt *acol,
                         int32_t nrowc, int32_t *rset, int32_t *invrset, int32_t csze,
                         int32_t *cset, int32_t *cset2, int64_t wsize, int32_t *work,
                         int64_t invcsize, int32_t *invcset) {
@@ -259,7 +259,7 @@ int32_t blkord_rowsplit(sysenvt *sys, int32_t ncols, const spmat *arow, const sp
   return k;
 }
 
-int32_t blkord_blocks(sysenvt *sys, int32_t ncols, const spmat *arow, const spmat *acol,
+int32_t blkord_blocks(sysenvt *sys, int32_t ncols, const spmatt *arow, const spmatt *acol,
                       int32_t m, int32_t *rset, int32_t *invrset, int32_t csze, int32_t *cset,
                       int32_t *invcset, int32_t *blockrows, int32_t *blockcols) {
   positions p{rset, invrset, cset, nullptr, invcset, ncols};

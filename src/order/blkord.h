@@ -16,20 +16,20 @@
 
 #include "order/ordsvc.h"
 
-int32_t blkord_greedymatch(sysenvt *sys, const spmat *a, int32_t nrowc, int32_t *rset,
+int32_t blkord_greedymatch(sysenvt *sys, const spmatt *a, int32_t nrowc, int32_t *rset,
                            int32_t *invrset, int32_t csze, int32_t *cset, int32_t *cset2,
                            int64_t wsize, int32_t *work);
-int32_t blkord_maxtran(sysenvt *sys, const spmat *a, int32_t nrowc, int32_t *rset,
+int32_t blkord_maxtran(sysenvt *sys, const spmatt *a, int32_t nrowc, int32_t *rset,
                        int32_t *invrset, int32_t csze, int32_t *cset, int32_t *cset2,
                        int64_t wsize, int32_t *work);
-int32_t blkord_colsplit(sysenvt *sys, const spmat *a, int32_t nrowc, int32_t *rset,
+int32_t blkord_colsplit(sysenvt *sys, const spmatt *a, int32_t nrowc, int32_t *rset,
                         int32_t *invrset, int32_t csze, int32_t *cset, int32_t *cset2,
                         int32_t *maxtran, int64_t wsize, int32_t *work);
-int32_t blkord_rowsplit(sysenvt *sys, int32_t ncols, const spmat *arow, const spmat *acol,
+int32_t blkord_rowsplit(sysenvt *sys, int32_t ncols, const spmatt *arow, const spmatt *acol,
                         int32_t nrowc, int32_t *rset, int32_t *invrset, int32_t csze,
                         int32_t *cset, int32_t *cset2, int64_t wsize, int32_t *work,
                         int64_t invcsize, int32_t *invcset);
-int32_t blkord_blocks(sysenvt *sys, int32_t ncols, const spmat *arow, const spmat *acol,
+int32_t blkord_blocks(sysenvt *sys, int32_t ncols, const spmatt *arow, const spmatt *acol,
                       int32_t m, int32_t *rset, int32_t *invrset, int32_t csze, int32_t *cset,
                       int32_t *invcset, int32_t *blockrows, int32_t *blockcols);
 

@@ -1,14 +1,13 @@
 // Services the orderings and the graph partitioner take from subsystems 1
 // and 2: scratch allocator, timers and tick counts, exact work counter,
 // sorts, random generator, parallel loop, file streams, duplicate-vector
-// classes, the indexed bucket queue and the sparse vector-set record.
+// classes, the sparse vector-set record and the indexed bucket queue.
 //
-// LOCAL STAND-INS (temporary): duplicate-vector classes (dupsub), the
-// indexed bucket queue (pqueue) and the sparse vector-set record (spmat)
-// belong to subsystem 2 and were not in the main line when the orderings
-// were written. Everything in namespace `ordshim` below is a narrow local
-// version with the owner's name and contract, to be replaced by the owner's
-// header as it lands. Nothing outside src/order and tests/order sees them.
+// LOCAL STAND-IN (temporary): the indexed bucket queue (pqueue) belongs to
+// subsystem 2 and was not in the main line when the orderings were written.
+// Namespace `ordshim` below holds a narrow local version with the owner's
+// name and contract, to be replaced by the owner's header as it lands.
+// Nothing outside src/order and tests/order sees it.
 #ifndef ZOLMA_ORDER_ORDSVC_H
 #define ZOLMA_ORDER_ORDSVC_H
 
@@ -18,8 +17,10 @@
 
 #include "cpub/bigint.h"
 #include "cpub/bufenv.h"
+#include "cpub/dupsub.h"
 #include "cpub/cotton.h"
 #include "cpub/osutil.h"
+#include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "cpub/sysfile.h"
 #include "ivec/ivec.h"
@@ -27,73 +28,6 @@
 #include "misc/sort.h"
 
 namespace ordshim {
-
-// ---- duplicate-vector classes (owner: subsystem 2, dupsub) ----------------
-// Partitions the candidate vectors in list[0..*classes) into classes with
-// identical sequences of counted indexes (mask value 0 skips an index).
-// On return list[0..*classes) holds one head per class and link chains the
-// members, ended by n. mark (m entries) is zero on entry and on return.
-inline void dupsub_find(sysenvt *env, int32_t n, int32_t m, const int64_t *starts,
-                        const int32_t *lengths, const int32_t *indexes, const int32_t *mask,
-                        int32_t *classes, int32_t *list, int32_t *link, int64_t wsize1,
-                        int32_t *cursor, int64_t wsize2, int32_t *mark) {
-  int32_t ncand = *classes, top = 0, fin = n;
-  // Splits the chain from head by the next counted index of each member;
-  // pushes the new groups and returns the head of the members left without
-  // a counted index (n when none).
-  auto split = [&](int32_t head, bool fromlist, int32_t count) {
-    int32_t base = top, empty = n;
-    auto place = [&](int32_t v) {
-      const int32_t *idx = indexes + starts[v];
-      while (cursor[v] < lengths[v] && mask && mask[idx[cursor[v]]] == 0) ++cursor[v];
-      if (cursor[v] >= lengths[v]) {
-        link[v] = empty;
-        empty = v;
-        return;
-      }
-      int32_t i = idx[cursor[v]++];
-      if (mark[i] == 0) list[top++] = i;
-      link[v] = mark[i] ? n - mark[i] : n;
-      mark[i] = n - v;
-    };
-    if (fromlist) {
-      for (int32_t k = 0; k < count; ++k) {
-        int32_t v = list[k];
-        cursor[v] = 0;
-        place(v);
-      }
-    } else {
-      for (int32_t v = head; v != n;) {
-        int32_t nxt = link[v];
-        place(v);
-        v = nxt;
-      }
-    }
-    for (int32_t s = base; s < top; ++s) {
-      int32_t i = list[s];
-      list[s] = n - mark[i];
-      mark[i] = 0;
-    }
-    return empty;
-  };
-  for (int32_t k = 0; k < ncand; ++k) link[list[k]] = n;
-  int32_t empty = split(n, true, ncand);
-  if (empty != n) list[--fin] = empty;
-  while (top > 0) {
-    int32_t head = list[--top];
-    list[top] = n;
-    if (head == n) sysenv_fatal(env, __FILE__, __LINE__, "i==nil");
-    if (link[head] == n) {
-      list[--fin] = head;
-      continue;
-    }
-    empty = split(head, false, 0);
-    if (empty != n) list[--fin] = empty;
-  }
-  int32_t k = n - fin;
-  std::memmove(list, list + fin, sizeof(int32_t) * (size_t)k);
-  *classes = k;
-}
 
 // ---- indexed bucket queue (owner: subsystem 2, pqueue) --------------------
 struct pqueue {
@@ -168,16 +102,6 @@ inline int32_t pqueue_next(pqueue *q, int32_t e, int32_t *next) {
   *next = q->next[e];
   return 1;
 }
-
-// ---- sparse vector-set record (owner: subsystem 2, spmat) -----------------
-// Only the fields the block orderings read.
-struct spmat {
-  int32_t nvec;
-  int32_t vlen;
-  int64_t *begin;
-  int64_t *end;
-  int32_t *index;
-};
 
 }  // namespace ordshim
 

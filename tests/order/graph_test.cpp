@@ -39,8 +39,11 @@ void expectseparates(const grapht *g, const std::vector<int32_t> &part, const pa
     ASSERT_GE(part[v], 0);
     ASSERT_LE(part[v], 2);
     sums[part[v]] += g->nodewgt[v];
-    for (int64_t q = g->start[v]; q < g->start[v] + g->deg[v]; ++q)
-      if (part[v] < 2) EXPECT_NE(part[g->adj[q]], 1 - part[v]) << v << "-" << g->adj[q];
+    for (int64_t q = g->start[v]; q < g->start[v] + g->deg[v]; ++q) {
+      if (part[v] < 2) {
+        EXPECT_NE(part[g->adj[q]], 1 - part[v]) << v << "-" << g->adj[q];
+      }
+    }
   }
   for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(sums[k], w.w[k]);
 }

@@ -10,6 +10,17 @@
 
 namespace {
 
+// A sparse vector-set record over the test's arrays (pattern only).
+spmatt view(int32_t nvec, int32_t vlen, int64_t *begin, int64_t *end, int32_t *index) {
+  spmatt s{};
+  s.nvec = s.maxnvec = nvec;
+  s.vlen = s.maxvlen = vlen;
+  s.begin = begin;
+  s.end = end;
+  s.index = index;
+  return s;
+}
+
 // Column-wise m x n pattern and its row-wise copy.
 struct Rect {
   int32_t m, n;
@@ -17,7 +28,7 @@ struct Rect {
   std::vector<int32_t> cnt, idx, rcnt, ridx;
   std::vector<int64_t> start, rstart;
   std::vector<int64_t> begin, end, rbegin, rend;
-  spmat colstore{}, rowstore{};
+  spmatt colstore{}, rowstore{};
   Rect(int32_t rows, std::vector<std::vector<int32_t>> c) : m(rows), n((int32_t)c.size()), cols(c) {
     std::vector<std::vector<int32_t>> rows_(m);
     for (int32_t j = 0; j < n; ++j) {
@@ -37,8 +48,8 @@ struct Rect {
       rcnt.push_back((int32_t)rows_[r].size());
       rend.push_back((int64_t)ridx.size());
     }
-    colstore = {n, m, begin.data(), end.data(), idx.data()};
-    rowstore = {m, n, rbegin.data(), rend.data(), ridx.data()};
+    colstore = view(n, m, begin.data(), end.data(), idx.data());
+    rowstore = view(m, n, rbegin.data(), rend.data(), ridx.data());
   }
   bool has(int32_t r, int32_t c) const {
     return std::find(cols[c].begin(), cols[c].end(), r) != cols[c].end();
