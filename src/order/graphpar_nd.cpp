@@ -6,6 +6,7 @@
 //
 // Results: 0 done, 1 stopped by the progress callback, -1 out of memory or
 // a failed step.
+#include <atomic>
 #include <cstring>
 
 #include "order/graph.h"
@@ -14,6 +15,13 @@
 namespace {
 
 systimert timernow() { return systimert{osutil_now(), 0}; }
+
+void atomicmax(int32_t *target, int32_t value) {
+  std::atomic_ref<int32_t> t(*target);
+  int32_t cur = t.load();
+  while (cur < value && !t.compare_exchange_weak(cur, value)) {
+  }
+}
 
 struct halves {
   cottont *cotton;
@@ -166,8 +174,10 @@ int32_t graphpar_dissect(cottont *cotton, const grapht *g, graphstatt *stat,
     stat->numcomp = a;
     stat->maxcomp = maxc;
   }
-  if (depth == 1 && stat->numcomp == 1) stat->maxcomp = std::max(stat->maxcomp, maxc);
-  stat->maxdepth = std::max(stat->maxdepth, depth);
+  // The halves of a bisection are dissected concurrently: shared maxima
+  // are raised atomically.
+  if (depth == 1 && stat->numcomp == 1) atomicmax(&stat->maxcomp, maxc);
+  atomicmax(&stat->maxdepth, depth);
   if (param->verbose > 1)
     sysenv_printf(env, "Nested dissection:  # nodes = %10d, # comps = %4d, max comp = %d\n", n, a,
                   maxc);

@@ -105,15 +105,20 @@ TEST(SymordCore, FillIsFarBelowTheNaturalOrderOnGrids) {
   EXPECT_EQ(stat.val[SYMORD_STAT_NDENSE], 0);
 }
 
-TEST(SymordCore, RandomGraphsGiveValidOrders) {
+TEST(SymordCore, RandomGraphsGiveValidOrdersForEveryScore) {
   OrdEnv e;
-  for (uint32_t seed = 1; seed <= 12; ++seed) {
-    int32_t n = 20 + 31 * seed;
-    Graph g = randomgraph(n, n * (1 + seed % 5), seed);
-    symord_stat stat;
-    std::vector<int32_t> perm = orderplain(e, g, &stat);
-    ASSERT_TRUE(ispermutation(perm, n)) << "seed " << seed;
-  }
+  for (int32_t method : {0, 1, 2})
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+      int32_t n = 20 + 31 * seed;
+      Graph g = randomgraph(n, n * (1 + seed % 5), seed);
+      symord_iparam ip;
+      symord_initiparam(ip);
+      ip[SYMORD_IPAR_ORDER_METHOD] = method;
+      ip[SYMORD_IPAR_TIMING] = 1;
+      symord_stat stat;
+      std::vector<int32_t> perm = orderplain(e, g, &stat, ip);
+      ASSERT_TRUE(ispermutation(perm, n)) << "seed " << seed << " method " << method;
+    }
 }
 
 TEST(SymordEntry, DenseCentreOfAStarGoesLast) {
