@@ -41,14 +41,16 @@ int32_t rowposof(const positions &p, int32_t row) { return p.invrset[row]; }
 int32_t blkord_greedymatch(sysenvt *sys, const spmatt *a, int32_t nrowc, int32_t *rset,
                            int32_t *invrset, int32_t csze, int32_t *cset, int32_t *cset2,
                            int64_t wsize, int32_t *work) {
-  sysenv_checkspace(sys, __FILE__, __LINE__, static_cast<uint64_t>(a->vlen) + csze + 1, wsize);
+  sysenv_checkspace(sys, __FILE__, __LINE__, static_cast<uint64_t>(a->vlen) + csze, wsize);
   positions p{rset, invrset, cset, cset2, nullptr, 0};
-  int32_t nb = a->vlen + 1, *head = work, *next = work + nb;
+  // One bucket per count; a column with every row active shares the top one.
+  int32_t nb = std::max(a->vlen, 1), *head = work, *next = work + nb;
   for (int32_t b = 0; b < nb; ++b) head[b] = csze;
   for (int32_t i = 0; i < csze; ++i) {
     int32_t c = cset[i], count = 0;
     for (int64_t q = a->begin[c]; q < a->end[c]; ++q)
       if (rowposof(p, a->index[q]) < nrowc) ++count;
+    count = std::min(count, nb - 1);
     next[i] = head[count];
     head[count] = i;
   }

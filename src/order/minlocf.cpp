@@ -531,6 +531,7 @@ int32_t minlocf_priorityorder(sgrapht *g, const int32_t *cls, int32_t *order, in
     int32_t *classhead = work + off + 19 * static_cast<int64_t>(n), *classnext = classhead + n;
     for (int32_t c = 0; c < n; ++c) classhead[c] = n;
     for (int32_t x = n - 1; x >= 0; --x) {
+      SYSENV_ASSERT(sys, cls[x] >= 0 && cls[x] < n);
       classnext[x] = classhead[cls[x]];
       classhead[cls[x]] = x;
     }
