@@ -11,6 +11,9 @@
 // time its nested dissection is run on the same patterns for comparison.
 //
 // Usage: bench_order [-threads T] [instance ...]
+// Environment overrides of the nested-dissection parameters, for
+// experiments: ND_VERBOSE (print the dissection and its timing),
+// ND_BALANCE, ND_MINCOMP, ND_COARSE, ND_PASSES.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -210,13 +213,7 @@ int32_t ordernd(Context &c, const Pattern &p, std::vector<int32_t> &perm) {
   if (std::getenv("ND_PASSES")) param.numpasses = std::atoi(std::getenv("ND_PASSES"));
   graphstatt stat;
   graphpar_resetstats(c.sys, &stat);
-  if (std::getenv("ND_GROUPSORT")) param.constrainedmd = 0;
   int32_t r = graphpar_ndorder(c.cotton, g, &stat, &param, perm.data());
-  if (std::getenv("ND_GROUPSORT")) {
-    std::vector<int32_t> grp = perm;
-    for (int32_t i = 0; i < p.n; ++i) perm[i] = i;
-    std::stable_sort(perm.begin(), perm.end(), [&](int32_t a, int32_t b) { return grp[a] < grp[b]; });
-  }
   graph_free(&g);
   return r;
 }
