@@ -118,20 +118,20 @@ bool readmm(const std::string &file, Pattern *out) {
   return true;
 }
 
-bool makeinstance(const std::string &spec, Pattern *p) {
+bool makeinstance(const std::string &desc, Pattern *p) {
   std::vector<std::string> f;
   size_t s = 0;
-  for (size_t k = 0; k <= spec.size(); ++k)
-    if (k == spec.size() || spec[k] == ':') {
-      f.push_back(spec.substr(s, k - s));
+  for (size_t k = 0; k <= desc.size(); ++k)
+    if (k == desc.size() || desc[k] == ':') {
+      f.push_back(desc.substr(s, k - s));
       s = k + 1;
     }
-  if (f[0] == "grid2d" && f.size() == 2) *p = grid(spec, std::atoi(f[1].c_str()), false);
-  else if (f[0] == "grid3d" && f.size() == 2) *p = grid(spec, std::atoi(f[1].c_str()), true);
+  if (f[0] == "grid2d" && f.size() == 2) *p = grid(desc, std::atoi(f[1].c_str()), false);
+  else if (f[0] == "grid3d" && f.size() == 2) *p = grid(desc, std::atoi(f[1].c_str()), true);
   else if (f[0] == "aat" && f.size() == 5)
-    *p = aat(spec, std::atoi(f[1].c_str()), std::atoi(f[2].c_str()), std::atoi(f[3].c_str()),
+    *p = aat(desc, std::atoi(f[1].c_str()), std::atoi(f[2].c_str()), std::atoi(f[3].c_str()),
              static_cast<uint32_t>(std::atoi(f[4].c_str())));
-  else return readmm(spec, p);
+  else return readmm(desc, p);
   return true;
 }
 
@@ -242,15 +242,15 @@ struct Method {
 
 int main(int argc, char **argv) {
   int32_t threads = 1;
-  std::vector<std::string> specs;
+  std::vector<std::string> instances;
   for (int k = 1; k < argc; ++k) {
     if (std::strcmp(argv[k], "-threads") == 0 && k + 1 < argc)
       threads = std::atoi(argv[++k]);
     else
-      specs.push_back(argv[k]);
+      instances.push_back(argv[k]);
   }
-  if (specs.empty())
-    specs = {"grid2d:100", "grid2d:300", "grid3d:20", "grid3d:35", "aat:20000:40000:4:1",
+  if (instances.empty())
+    instances = {"grid2d:100", "grid2d:300", "grid3d:20", "grid3d:35", "aat:20000:40000:4:1",
              "aat:50000:60000:3:2"};
   Context c;
   c.sys = sysenv_create(1, 0, -1, threads, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -266,10 +266,10 @@ int main(int argc, char **argv) {
 #endif
   std::printf("%-28s %9s %11s %-6s %10s %14s\n", "instance", "n", "nnz(A)", "order", "time(s)",
               "nnz(L)");
-  for (const std::string &spec : specs) {
+  for (const std::string &desc : instances) {
     Pattern p;
-    if (!makeinstance(spec, &p)) {
-      std::printf("%-28s cannot read\n", spec.c_str());
+    if (!makeinstance(desc, &p)) {
+      std::printf("%-28s cannot read\n", desc.c_str());
       continue;
     }
     int64_t nd = -1, metis = -1;
