@@ -244,3 +244,48 @@ TEST(SymordCompress, SplitComponentsAndBucketSort) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two unknowns per grid node, coupled like their nodes: every pair of
+// twins becomes one supervariable of weight 2.
+TEST(SymordCompress, CompressedWeightedOrderExpandsToAGoodOrder) {
+  OrdEnv e;
+  Graph base = gridgraph(12, 10);
+  Graph g(2 * base.n);
+  for (int32_t v = 0; v < base.n; ++v) {
+    g.edge(2 * v, 2 * v + 1);
+    for (int32_t u : base.nb[v])
+      for (int32_t a = 0; a < 2; ++a)
+        for (int32_t b = 0; b < 2; ++b) g.edge(2 * v + a, 2 * u + b);
+  }
+  Lists l = tolists(g, true);
+  int32_t nnode, nvar, *cnt, *idx, *wgt, *head, *next;
+  int64_t *start;
+  ASSERT_EQ(symord_compressgraph(e.sys, e.buf, e.buf2, g.n, g.n, l.len.data(), l.start.data(),
+                                 l.adj.data(), &nnode, &nvar, &cnt, &start, &idx, &wgt, &head,
+                                 &next),
+            0);
+  EXPECT_EQ(nvar, base.n);
+  for (int32_t s = 0; s < nvar; ++s) EXPECT_EQ(wgt[s], 2);
+  for (int32_t method : {0, 1, 2}) {
+    symord_iparam ip;
+    symord_initiparam(ip);
+    ip[SYMORD_IPAR_ORDER_METHOD] = method;
+    symord_stat stat;
+    std::vector<int32_t> cperm(nvar), perm(g.n);
+    ASSERT_EQ(symord_computepermutation(e.sys, e.buf, e.buf2, ip, nvar, cnt, start, idx, wgt,
+                                        cperm.data(), &stat),
+              0);
+    ASSERT_EQ(symord_expandperm(e.sys, g.n, nvar, head, next, cperm.data(), perm.data()), 0);
+    ASSERT_TRUE(ispermutation(perm, g.n));
+    std::vector<int32_t> natural(g.n);
+    for (int32_t i = 0; i < g.n; ++i) natural[i] = i;
+    EXPECT_LT(fillof(g, perm), fillof(g, natural)) << "method " << method;
+  }
+  for (void *p : {(void *)cnt, (void *)start, (void *)idx, (void *)wgt, (void *)head,
+                  (void *)next})
+    SYSENV_FREE(e.sys, p);
+}
+
+}  // namespace
