@@ -346,7 +346,7 @@ int32_t gathernewelement(minlocf_work *w, int32_t p, int64_t *y) {
     w->lp[nlp++] = x;
     yy += weightof(w, x);
   }
-  if (w->queue.inqueue[p]) pqueue_remove(&w->queue, p);
+  if (w->queue.queued[p]) pqueue_remove(&w->queue, p);
   *y = yy;
   appendnode(w, p, yy);
   for (int32_t x = w->svnext[p]; x != n; x = w->svnext[x]) appendnode(w, x, --yy);

@@ -22,7 +22,7 @@ struct minlocf_work {
   int32_t *status, *ssize, *svnext, *erep, *mark, *emark, *ndiff;
   int32_t *lp, *count, *touched, *dlist, *dlink, *dcursor, *dmark;
   int32_t *cls;  // class value per node, or null
-  pqueue queue;
+  pqueuet queue;
   int32_t nordered;
   int32_t *order;
   int64_t *nnzl;
