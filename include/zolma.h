@@ -1814,5 +1814,176 @@ ZLMAPI ZLMrescodee ZLM_syevd(ZLMenv_t env, ZLMuplo_enum uplo, ZLMint32t n, ZLMre
 /* Eigenvalues only; a is not changed. */
 ZLMAPI ZLMrescodee ZLM_syeig(ZLMenv_t env, ZLMuplo_enum uplo, ZLMint32t n, const ZLMrealt *a,
                              ZLMrealt *w);
+/* ---- Callback types ------------------------------------------------------- */
+
+/* Receives the text written to an output channel, zero-terminated. */
+typedef void (*ZLMstreamfunc)(void *handle, const char *str);
+/* Receives every report of a task in place of its error and warning channels:
+   the code and the formatted message, ending in a newline. */
+typedef ZLMrescodee (*ZLMresponsefunc)(void *handle, ZLMrescodee r, const char *msg);
+/* Called by the fatal stop of an environment with the source place and the
+   message; its result is handed back to the code that met the failure. */
+typedef ZLMint32t (*ZLMexitfunc)(void *handle, const char *file, ZLMint32t line, const char *msg);
+/* The progress callback: called with the task, the user handle, a callback
+   code and the task's double, integer and 64-bit information items; a
+   non-zero result asks the optimization to stop. */
+typedef ZLMint32t (*zlmprogressfunc)(ZLMtask_t task, void *handle, ZLMint32t caller,
+                                     const ZLMrealt *douinf, const ZLMint32t *intinf,
+                                     const ZLMint64t *lintinf);
+
+/* ---- Environments --------------------------------------------------------- */
+
+/* Makes an environment. A debug file name (even "") turns memory debugging
+   on; a non-empty one also logs allocations to "<name>.env.txt". The
+   allocation limit (-1: none) makes allocations beyond that count fail. */
+ZLMAPI ZLMrescodee ZLM_makeenv(ZLMenv_t *env, const char *dbgfile);
+ZLMAPI ZLMrescodee ZLM_makeenvdebug(ZLMenv_t *env, ZLMint64t maxnumalloc, const char *dbgfile);
+/* Deletes an environment and sets the handle to null. Refused with
+   ZLM_RES_ERR_LIVING_TASKS while tasks of it live, unless collection was
+   enabled; the global environment is never deleted this way. */
+ZLMAPI ZLMrescodee ZLM_deleteenv(ZLMenv_t *env);
+/* Lets the environment go with its last task; no effect on the global one. */
+ZLMAPI ZLMrescodee ZLM_enablegarcolenv(ZLMenv_t env);
+/* Replaces the process-wide global environment (made when the library is
+   loaded) by a new one, or deletes it. */
+ZLMAPI ZLMrescodee ZLM_globalenvinitialize(ZLMint64t maxnumalloc, const char *dbgfile);
+ZLMAPI ZLMrescodee ZLM_globalenvfinalize(void);
+ZLMAPI ZLMrescodee ZLM_shutdownglobalthreadpool(void);
+/* Installs the function called by the environment's fatal stop (null env:
+   the global one). */
+ZLMAPI ZLMrescodee ZLM_putexitfunc(ZLMenv_t env, ZLMexitfunc exitfunc, void *handle);
+/* A copy of text in memory of the environment, or null. */
+ZLMAPI char *ZLM_strdup(ZLMenv_t env, const char *text);
+/* Frees a block obtained from an environment (null env: the global one). */
+ZLMAPI void ZLM_freeenv(ZLMenv_t env, void *buffer);
+/* Text written to an environment's output channels (log 0, message 1,
+   error 2, warning 3); a stream type outside 0-3 is ignored. */
+ZLMAPI ZLMrescodee ZLM_linkfiletoenvstream(ZLMenv_t env, ZLMint32t whichstream,
+                                           const char *filename, ZLMint32t append);
+ZLMAPI ZLMrescodee ZLM_linkfunctoenvstream(ZLMenv_t env, ZLMint32t whichstream, void *handle,
+                                           ZLMstreamfunc func);
+ZLMAPI ZLMrescodee ZLM_unlinkfuncfromenvstream(ZLMenv_t env, ZLMint32t whichstream);
+ZLMAPI ZLMrescodee ZLM_echoenv(ZLMenv_t env, ZLMint32t whichstream, const char *format, ...);
+ZLMAPI ZLMrescodee ZLM_checkversion(ZLMenv_t env, ZLMint32t major, ZLMint32t minor,
+                                    ZLMint32t revision);
+ZLMAPI ZLMrescodee ZLM_getsymbcondim(ZLMenv_t env, ZLMint32t *num, size_t *maxlen);
+
+/* ---- Tasks ---------------------------------------------------------------- */
+
+/* Makes a task in an environment (null: the global one) with room for
+   maxnumcon constraints and maxnumvar variables. */
+ZLMAPI ZLMrescodee ZLM_maketask(ZLMenv_t env, ZLMint32t maxnumcon, ZLMint32t maxnumvar,
+                                ZLMtask_t *task);
+ZLMAPI ZLMrescodee ZLM_makeemptytask(ZLMenv_t env, ZLMtask_t *task);
+/* Deletes a task and sets the handle to null; a null task is accepted. */
+ZLMAPI ZLMrescodee ZLM_deletetask(ZLMtask_t *task);
+ZLMAPI ZLMrescodee ZLM_getenv(ZLMtask_t task, ZLMenv_t *env);
+ZLMAPI ZLMrescodee ZLM_resizetask(ZLMtask_t task, ZLMint32t maxnumcon, ZLMint32t maxnumvar,
+                                  ZLMint32t maxnumcone, ZLMint64t maxnumanz, ZLMint64t maxnumqnz);
+ZLMAPI ZLMrescodee ZLM_puttaskname(ZLMtask_t task, const char *taskname);
+ZLMAPI void *ZLM_calloctask(ZLMtask_t task, size_t number, size_t size);
+ZLMAPI void *ZLM_callocdbgtask(ZLMtask_t task, size_t number, size_t size, const char *file,
+                               unsigned line);
+ZLMAPI void ZLM_freetask(ZLMtask_t task, void *buffer);
+ZLMAPI void ZLM_freedbgtask(ZLMtask_t task, void *buffer, const char *file, unsigned line);
+
+/* The last response reported on the task: its code, the message length with
+   its terminator, and the message cut to sizelastmsg - 1 characters. */
+ZLMAPI ZLMrescodee ZLM_getlasterror(ZLMtask_t task, ZLMrescodee *lastrescode,
+                                    ZLMint32t sizelastmsg, ZLMint32t *lastmsglen, char *lastmsg);
+ZLMAPI ZLMrescodee ZLM_getlasterror64(ZLMtask_t task, ZLMrescodee *lastrescode,
+                                      ZLMint64t sizelastmsg, ZLMint64t *lastmsglen,
+                                      char *lastmsg);
+/* Reports reach the handler instead of the error and warning channels; a
+   null handler removes it. */
+ZLMAPI ZLMrescodee ZLM_putresponsefunc(ZLMtask_t task, ZLMresponsefunc responsefunc,
+                                       void *handle);
+ZLMAPI ZLMrescodee ZLM_getmemusagetask(ZLMtask_t task, ZLMint64t *meminuse,
+                                       ZLMint64t *maxmemuse);
+/* 1 when x >= 1.0e30, else 0. */
+ZLMAPI ZLMbooleant ZLM_isinfinity(ZLMrealt value);
+/* UTF-8 to 16-bit wide characters and back; the output is always
+   terminated and cut to its capacity. */
+ZLMAPI ZLMrescodee ZLM_utf8towchar(size_t outputlen, size_t *len, size_t *conv, uint16_t *output,
+                                   const char *input);
+ZLMAPI ZLMrescodee ZLM_wchartoutf8(size_t outputlen, size_t *len, size_t *conv, char *output,
+                                   const uint16_t *input);
+
+/* Output channels of a task, as for an environment. */
+ZLMAPI ZLMrescodee ZLM_linkfiletotaskstream(ZLMtask_t task, ZLMint32t whichstream,
+                                            const char *filename, ZLMint32t append);
+ZLMAPI ZLMrescodee ZLM_linkfunctotaskstream(ZLMtask_t task, ZLMint32t whichstream, void *handle,
+                                            ZLMstreamfunc func);
+ZLMAPI ZLMrescodee ZLM_unlinkfuncfromtaskstream(ZLMtask_t task, ZLMint32t whichstream);
+ZLMAPI ZLMrescodee ZLM_echotask(ZLMtask_t task, ZLMint32t whichstream, const char *format, ...);
+
+/* Progress callback and task shortcuts. */
+ZLMAPI ZLMrescodee ZLM_putcallbackfunc(ZLMtask_t task, zlmprogressfunc func, void *handle);
+ZLMAPI ZLMrescodee ZLM_getcallbackfunc(ZLMtask_t task, zlmprogressfunc *func, void **handle);
+ZLMAPI ZLMrescodee ZLM_putquorvanehost(ZLMtask_t task, const char *host);
+ZLMAPI ZLMrescodee ZLM_getmionumthreads(ZLMtask_t task, ZLMint32t *numthreads);
+
+/* Information items by index. */
+ZLMAPI ZLMrescodee ZLM_getdouinf(ZLMtask_t task, ZLMint32t whichdinf, ZLMrealt *dvalue);
+ZLMAPI ZLMrescodee ZLM_getintinf(ZLMtask_t task, ZLMint32t whichiinf, ZLMint32t *ivalue);
+ZLMAPI ZLMrescodee ZLM_getlintinf(ZLMtask_t task, ZLMint32t whichliinf, ZLMint64t *ivalue);
+
+/* ---- Parameters of a task -------------------------------------------------- */
+
+/* Every parameter at its default again. */
+ZLMAPI ZLMrescodee ZLM_resetparameters(ZLMtask_t task);
+ZLMAPI ZLMrescodee ZLM_getdouparam(ZLMtask_t task, ZLMint32t param, ZLMrealt *parvalue);
+ZLMAPI ZLMrescodee ZLM_getintparam(ZLMtask_t task, ZLMint32t param, ZLMint32t *parvalue);
+ZLMAPI ZLMrescodee ZLM_getlintparam(ZLMtask_t task, ZLMint32t param, ZLMint64t *parvalue);
+ZLMAPI ZLMrescodee ZLM_putdouparam(ZLMtask_t task, ZLMint32t param, ZLMrealt parvalue);
+ZLMAPI ZLMrescodee ZLM_putintparam(ZLMtask_t task, ZLMint32t param, ZLMint32t parvalue);
+ZLMAPI ZLMrescodee ZLM_putlintparam(ZLMtask_t task, ZLMint32t param, ZLMint64t parvalue);
+ZLMAPI ZLMrescodee ZLM_putstrparam(ZLMtask_t task, ZLMint32t param, const char *parvalue);
+ZLMAPI ZLMrescodee ZLM_resetdouparam(ZLMtask_t task, ZLMint32t param);
+ZLMAPI ZLMrescodee ZLM_resetintparam(ZLMtask_t task, ZLMint32t param);
+ZLMAPI ZLMrescodee ZLM_resetstrparam(ZLMtask_t task, ZLMint32t param);
+ZLMAPI ZLMrescodee ZLM_getstrparamlen(ZLMtask_t task, ZLMint32t param, ZLMint32t *len);
+/* Copies the value into parvalue, which holds maxlen bytes; the copy is
+   always terminated (a value that does not fit is cut and warning 66 is
+   reported). */
+ZLMAPI ZLMrescodee ZLM_getstrparam(ZLMtask_t task, ZLMint32t param, ZLMint32t maxlen,
+                                   ZLMint32t *len, char *parvalue);
+/* A copy of the value with numaddchr spare zero bytes; free it with
+   ZLM_freetask. */
+ZLMAPI ZLMrescodee ZLM_getstrparamal(ZLMtask_t task, ZLMint32t param, ZLMint32t numaddchr,
+                                     char **value);
+/* Names: "ZLM_IPAR_LOG", or "iparam.log" with the bare name in any case. */
+ZLMAPI ZLMrescodee ZLM_isdouparname(ZLMtask_t task, const char *parname, ZLMint32t *param);
+ZLMAPI ZLMrescodee ZLM_isintparname(ZLMtask_t task, const char *parname, ZLMint32t *param);
+ZLMAPI ZLMrescodee ZLM_isstrparname(ZLMtask_t task, const char *parname, ZLMint32t *param);
+ZLMAPI ZLMrescodee ZLM_getnadouparam(ZLMtask_t task, const char *paramname, ZLMrealt *parvalue);
+ZLMAPI ZLMrescodee ZLM_getnaintparam(ZLMtask_t task, const char *paramname, ZLMint32t *parvalue);
+ZLMAPI ZLMrescodee ZLM_getnastrparam(ZLMtask_t task, const char *paramname,
+                                     ZLMint32t sizeparamname, ZLMint32t *len, char *parvalue);
+ZLMAPI ZLMrescodee ZLM_getnastrparamal(ZLMtask_t task, const char *paramname,
+                                       ZLMint32t numaddchr, char **value);
+ZLMAPI ZLMrescodee ZLM_putnadouparam(ZLMtask_t task, const char *paramname, ZLMrealt parvalue);
+ZLMAPI ZLMrescodee ZLM_putnaintparam(ZLMtask_t task, const char *paramname, ZLMint32t parvalue);
+ZLMAPI ZLMrescodee ZLM_putnastrparam(ZLMtask_t task, const char *paramname,
+                                     const char *parvalue);
+/* Sets a parameter of any kind from its full name and a value text. */
+ZLMAPI ZLMrescodee ZLM_putparam(ZLMtask_t task, const char *parname, const char *parvalue);
+ZLMAPI ZLMrescodee ZLM_whichparam(ZLMtask_t task, const char *parname, ZLMint32t *partype,
+                                  ZLMint32t *param);
+ZLMAPI ZLMrescodee ZLM_getparammax(ZLMtask_t task, ZLMint32t partype, ZLMint32t *parammax);
+ZLMAPI ZLMrescodee ZLM_getnumparam(ZLMtask_t task, ZLMint32t partype, ZLMint32t *numparam);
+ZLMAPI ZLMrescodee ZLM_getparamname(ZLMtask_t task, ZLMint32t partype, ZLMint32t param,
+                                    char *parname);
+
+/* ---- Names of values -------------------------------------------------------- */
+
+ZLMAPI ZLMrescodee ZLM_probtypetostr(ZLMtask_t task, ZLMint32t probtype, char *str);
+ZLMAPI ZLMrescodee ZLM_bktostr(ZLMtask_t task, ZLMint32t bk, char *str);
+ZLMAPI ZLMrescodee ZLM_sktostr(ZLMtask_t task, ZLMint32t sk, char *str);
+ZLMAPI ZLMrescodee ZLM_strtosk(ZLMtask_t task, const char *str, ZLMint32t *sk);
+ZLMAPI ZLMrescodee ZLM_conetypetostr(ZLMtask_t task, ZLMint32t ct, char *str);
+ZLMAPI ZLMrescodee ZLM_strtoconetype(ZLMtask_t task, const char *str, ZLMint32t *conetype);
+ZLMAPI ZLMrescodee ZLM_getsymbcon(ZLMtask_t task, ZLMint32t i, ZLMint32t sizevalue, char *name,
+                                  ZLMint32t *value);
 
 #endif /* ZOLMA_H */

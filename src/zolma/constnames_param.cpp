@@ -86,7 +86,7 @@ int32_t setvalue(int32_t values, const char *text)
     if (std::strcmp(text, "OFF") == 0) return 0;
     return -1;
   }
-  const char *prefix = zolmaparam_valuesets[values].prefix;
+  const char *prefix = zolmaparam_setprefix(values);
   const std::size_t n = std::strlen(prefix);
   if (std::strncmp(text, prefix, n) != 0) return -1;
   return zolmaparam_setmember(values, text + n);
@@ -94,7 +94,7 @@ int32_t setvalue(int32_t values, const char *text)
 
 int32_t valuetexterror(zolmaparamt *p, const char *text, const char *name)
 {
-  return zolmaparam_fail(p, ZOLMAPARAM_ERR_PARAM_VALUE_STR, 0, text, name);
+  return zolmaparam_fail(p, ZLM_RES_ERR_PARAM_VALUE_STR, 0, text, name);
 }
 
 int32_t putintbytext(zolmaparamt *p, int32_t i, const char *name, const char *text)
@@ -121,7 +121,7 @@ int32_t constnames_putparambytext(zolmaparamt *p, const char *name, const char *
   for (int32_t kind = ZOLMAPARAM_TYPE_DOU; kind <= ZOLMAPARAM_TYPE_STR; ++kind)
     if (std::strncmp(full, zolmaparam_prefix(kind), 9) == 0) type = kind;
   const int32_t i = type == ZOLMAPARAM_TYPE_INVALID ? -1 : zolmaparam_lookup(type, full + 9);
-  if (i < 0) return zolmaparam_fail(p, ZOLMAPARAM_ERR_PARAM_NAME, 0, full);
+  if (i < 0) return zolmaparam_fail(p, ZLM_RES_ERR_PARAM_NAME, 0, full);
 
   switch (type) {
   case ZOLMAPARAM_TYPE_STR:
@@ -215,10 +215,10 @@ int32_t constnames_iparam_valuename(int32_t index, int32_t value, const char **n
     *member = v == 1 ? "ON" : "OFF";
     return 1;
   }
-  const zolmaparam_valueset &set = zolmaparam_valuesets[row.values];
-  if (v >= static_cast<uint32_t>(set.count)) return 0;
-  *prefix = set.prefix;
-  *member = set.members[v];
+  const char *setname = zolmaparam_setname(row.values, value);
+  if (!setname) return 0;
+  *prefix = zolmaparam_setprefix(row.values);
+  *member = setname;
   return 1;
 }
 

@@ -11,6 +11,7 @@
 
 #include "zolma.h"
 #include "zolma/constnames.h"
+#include "zolma/zolmaparam_table.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,31 +24,30 @@ constexpr constnames_member kMaxstrlen[] = {{"MAX_STR_LEN", ZLM_MAX_STR_LEN}};
 constexpr auto tMaxstrlen = constnames_derive(kMaxstrlen);
 constinit const constnames_enum kMaxstrlenGroup = constnames_view("", kMaxstrlen, tMaxstrlen);
 
-// One group of the table: an enumeration, or a list of bare names whose
-// values are their indices (the parameters).
+// One group of the table: an enumeration, or a kind of parameters whose
+// members are the bare parameter names and whose values are their indices.
 struct symgroup
 {
   const char *prefix;
   const constnames_enum *e;
-  const char *const *indexnames;
-  int32_t indexcount;
+  int32_t paramtype;  // a zolmaparam_type when e is null
 
-  int32_t count() const { return e ? e->count : indexcount; }
-  const char *member(int32_t k) const { return e ? e->members[k].name : indexnames[k]; }
+  int32_t count() const { return e ? e->count : zolmaparam_count(paramtype); }
+  const char *member(int32_t k) const
+  {
+    return e ? e->members[k].name : zolmaparam_barename(paramtype, k);
+  }
   int32_t value(int32_t k) const { return e ? e->members[k].value : k; }
 };
 
 constexpr symgroup enumgroup(const char *prefix, const constnames_enum &e)
 {
-  return symgroup{prefix, &e, nullptr, 0};
+  return symgroup{prefix, &e, ZOLMAPARAM_TYPE_INVALID};
 }
 
-// Parameter groups. HOOK for the parameter tables: set indexnames to the bare
-// parameter names in index order and indexcount to their number (68 double,
-// 187 integer, 24 string parameters). Until joined these groups are empty.
-constexpr symgroup paramgroup(const char *prefix)
+constexpr symgroup paramgroup(const char *prefix, int32_t type)
 {
-  return symgroup{prefix, nullptr, nullptr, 0};
+  return symgroup{prefix, nullptr, type};
 }
 
 const symgroup kGroups[] = {
@@ -71,12 +71,12 @@ const symgroup kGroups[] = {
     enumgroup("DATA_FORMAT_", constnames_dataformat),
     enumgroup("SOL_FORMAT_", constnames_solformat),
     enumgroup("DINF_", constnames_dinfitem),
-    paramgroup("DPAR_"),
+    paramgroup("DPAR_", ZOLMAPARAM_TYPE_DOU),
     enumgroup("LIINF_", constnames_liinfitem),
     enumgroup("IINF_", constnames_iinfitem),
     enumgroup("INF_", constnames_inftype),
     enumgroup("IOMODE_", constnames_iomode),
-    paramgroup("IPAR_"),
+    paramgroup("IPAR_", ZOLMAPARAM_TYPE_INT),
     enumgroup("BRANCH_DIR_", constnames_branchdir),
     enumgroup("MIO_QCQO_REFORMULATION_METHOD_", constnames_miqcqoreformmethod),
     enumgroup("MIO_DATA_PERMUTATION_METHOD_", constnames_miodatapermmethod),
@@ -106,7 +106,7 @@ const symgroup kGroups[] = {
     enumgroup("SOL_STA_", constnames_solsta),
     enumgroup("SOL_", constnames_soltype),
     enumgroup("SOLVE_", constnames_solveform),
-    paramgroup("SPAR_"),
+    paramgroup("SPAR_", ZOLMAPARAM_TYPE_STR),
     enumgroup("SK_", constnames_stakey),
     enumgroup("STARTING_POINT_", constnames_startpointtype),
     enumgroup("STREAM_", constnames_streamtype),

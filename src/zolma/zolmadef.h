@@ -42,6 +42,9 @@ bool zolmadef_symbolvalue(const char *name, int32_t *value);
 // Two-letter code of a status key ("UN", "BS", "SB", "LL", "UL", "EQ", "**"
 // for 0 to 6), or null for any other key.
 const char *zolmadef_sk_text(int32_t key);
+// Writes the two-letter code of a status key into a buffer of 3 bytes; any
+// other key writes the empty text and reports ZLM_RES_ERR_INV_SK (1270).
+int32_t zolmadef_sk_code(zlmtaskt *task, int32_t key, char *buffer);
 // Status key of a two-letter code (exact comparison): 0 and the key, or
 // stores 7 and returns ZLM_RES_ERR_INV_SK_STR (1269) without a report.
 int32_t zolmadef_sk_fromcode(zlmtaskt *task, const char *text, int32_t *key);
@@ -54,6 +57,15 @@ const char *zolmadef_rescode_descr(int32_t code);
 // Response code of an internal result kind of the numerical core; nothing is
 // reported. The call site and the task are for the caller's bookkeeping.
 int32_t zolmadef_coderesponse(const char *file, int line, zlmtaskt *task, int32_t kind);
+
+// Index check by problem item (ZLM_PI_VAR, ZLM_PI_CON, ZLM_PI_CONE): 1281
+// for another item, then 1203 / 1204 with the argument name; all reported.
+int32_t zolmadef_checkitemindex(const char *file, int line, zlmtaskt *task, const char *arg,
+                                int32_t item, int32_t index);
+// Result of the store of symmetric matrices: 0, 3 (out of space) gives
+// ZLM_RES_ERR_SPACE without a report, any other value is a failed internal
+// check of the task.
+int32_t zolmadef_symmatresult(const char *file, int line, zlmtaskt *task, int32_t result);
 
 // Writes the display name of an optimizer kind (at most size - 1 characters
 // and a closing zero); returns 0.

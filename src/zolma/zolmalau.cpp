@@ -8,6 +8,7 @@
 
 #include "math/mathenv.h"
 #include "zolma.h"
+#include "zolma/zolmaenv.h"
 
 namespace {
 
@@ -27,7 +28,9 @@ inline int32_t uplo_code(int32_t value) { return value == 1 ? MATHENV_UPPER : MA
 int32_t lau_resolve(ZLMenv_t env, mathenvt **menv)
 {
   *menv = nullptr;
-  return ZLM_RES_ERR_NULL_ENV;
+  if (const int32_t r = zolmaenv_resolveenv(&env)) return r;
+  *menv = env->math;
+  return *menv ? ZLM_RES_OK : ZLM_RES_ERR_NULL_ENV;
 }
 
 // A zero-filled n x n work matrix of the math environment, or none.

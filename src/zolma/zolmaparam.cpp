@@ -29,7 +29,7 @@ bool outside(int32_t i, int32_t count)
 
 int32_t indexerror(const zolmaparamt *p, int32_t i, const char *word)
 {
-  return zolmaparam_fail(p, ZOLMAPARAM_ERR_PARAM_INDEX, i, nullptr, nullptr, word);
+  return zolmaparam_fail(p, ZLM_RES_ERR_PARAM_INDEX, i, nullptr, nullptr, word);
 }
 
 int32_t nameslot(int32_t type, int32_t index)
@@ -115,9 +115,9 @@ bool wholedouble(const char *text, double *value)
 int32_t isparname(zolmaparamt *p, int32_t type, const char *name, int32_t *index)
 {
   static constexpr const char *dotted[] = {nullptr, "dparam.", "iparam.", "sparam."};
-  static constexpr int32_t unknown[] = {0, ZOLMAPARAM_ERR_PARAM_NAME_DOU,
-                                        ZOLMAPARAM_ERR_PARAM_NAME_INT,
-                                        ZOLMAPARAM_ERR_PARAM_NAME_STR};
+  static constexpr int32_t unknown[] = {0, ZLM_RES_ERR_PARAM_NAME_DOU,
+                                        ZLM_RES_ERR_PARAM_NAME_INT,
+                                        ZLM_RES_ERR_PARAM_NAME_STR};
   const char *text = name ? name : "";
   int32_t k = -1;
   if (std::strncmp(text, zolmaparam_prefix(type), 9) == 0) {
@@ -175,7 +175,7 @@ int32_t zolmaparam_meta_fill(zolmaparam_meta *meta, sysenvt *env)
     meta->strdefault[i] = SYSENV_STRDUP(env, zolmaparam_strtable[i].dflt);
     if (!meta->strdefault[i]) {
       zolmaparam_meta_free(meta, env);
-      return ZOLMAPARAM_ERR_SPACE;
+      return ZLM_RES_ERR_SPACE;
     }
   }
   return 0;
@@ -244,7 +244,7 @@ int32_t zolmaparam_copy(zolmaparamt *dst, const zolmaparamt *src)
   for (int32_t i = 0; i < ZOLMAPARAM_NUM_STR; ++i) {
     freestr(dst, i);
     dst->svalues[i] = SYSENV_STRDUP(dst->env, src->svalues[i]);
-    if (!dst->svalues[i]) return zolmaparam_fail(dst, ZOLMAPARAM_ERR_SPACE);
+    if (!dst->svalues[i]) return zolmaparam_fail(dst, ZLM_RES_ERR_SPACE);
   }
   return 0;
 }
@@ -337,7 +337,7 @@ int32_t zolmaparam_putstrparam(zolmaparamt *p, int32_t i, const char *value)
     copy = unquote(p->env, value);
   else
     copy = SYSENV_STRDUP(p->env, value);
-  if (!copy) return zolmaparam_fail(p, ZOLMAPARAM_ERR_SPACE);
+  if (!copy) return zolmaparam_fail(p, ZLM_RES_ERR_SPACE);
   p->svalues[i] = copy;
   return 0;
 }
@@ -360,7 +360,7 @@ int32_t zolmaparam_resetstrparam(zolmaparamt *p, int32_t i)
 {
   if (outside(i, ZOLMAPARAM_NUM_STR)) return indexerror(p, i, "string");
   char *copy = SYSENV_STRDUP(p->env, p->meta->strdefault[i]);
-  if (!copy) return zolmaparam_fail(p, ZOLMAPARAM_ERR_SPACE);
+  if (!copy) return zolmaparam_fail(p, ZLM_RES_ERR_SPACE);
   freestr(p, i);
   p->svalues[i] = copy;
   return 0;
@@ -375,8 +375,9 @@ int32_t zolmaparam_getstrparamlen(zolmaparamt *p, int32_t i, int32_t *len)
 }
 
 // Copies the value and its terminator into a buffer of size bytes. A value
-// that does not fit is copied as its first size bytes, with no terminator,
-// and warning 66 is reported. Nothing is written for a size of 0 or less.
+// that does not fit is cut to its first size - 1 characters, still
+// terminated, and warning 66 is reported. Nothing is written for a size of 0
+// or less.
 int32_t zolmaparam_getstrparam(zolmaparamt *p, int32_t i, int32_t size, int32_t *len, char *buffer)
 {
   if (outside(i, ZOLMAPARAM_NUM_STR)) return indexerror(p, i, "str");
@@ -384,8 +385,12 @@ int32_t zolmaparam_getstrparam(zolmaparamt *p, int32_t i, int32_t size, int32_t 
   const int32_t n = static_cast<int32_t>(std::strlen(s));
   if (len) *len = n;
   if (!buffer) return 0;
-  const int32_t result = n >= size ? zolmaparam_fail(p, ZOLMAPARAM_WRN_SPAR_MAX_LEN) : 0;
-  if (size > 0) std::memcpy(buffer, s, static_cast<std::size_t>(n < size ? n + 1 : size));
+  const int32_t result = n >= size ? zolmaparam_fail(p, ZLM_RES_WRN_SPAR_MAX_LEN) : 0;
+  if (size > 0) {
+    const int32_t copied = n < size ? n : size - 1;
+    std::memcpy(buffer, s, static_cast<std::size_t>(copied));
+    buffer[copied] = '\0';
+  }
   return result;
 }
 
@@ -399,7 +404,7 @@ int32_t zolmaparam_getstrparamal(zolmaparamt *p, int32_t i, int32_t extra, char 
   const std::size_t n = std::strlen(s);
   const std::size_t bytes = n + 1 + static_cast<std::size_t>(extra > 0 ? extra : 0);
   auto *copy = static_cast<char *>(sysenv_calloc(p->env, SOURCE, __LINE__, bytes, 1));
-  if (!copy) return zolmaparam_fail(p, ZOLMAPARAM_ERR_SPACE);
+  if (!copy) return zolmaparam_fail(p, ZLM_RES_ERR_SPACE);
   std::memcpy(copy, s, n);
   if (out)
     *out = copy;
@@ -504,17 +509,17 @@ int32_t zolmaparam_putparam(zolmaparamt *p, const char *name, const char *text)
     int32_t v = 0;
     const zolmaparam_symbolfunc symbol = p->symbolvalue ? p->symbolvalue : zolmaparam_symbolvalue;
     if (!wholeint32(value, &v) && !symbol(value, &v))
-      return zolmaparam_fail(p, ZOLMAPARAM_ERR_PARAM_VALUE_STR, 0, value, clean);
+      return zolmaparam_fail(p, ZLM_RES_ERR_PARAM_VALUE_STR, 0, value, clean);
     return zolmaparam_putintparam(p, i, v);
   }
   case ZOLMAPARAM_TYPE_DOU: {
     double v = 0.0;
     if (!wholedouble(value, &v))
-      return zolmaparam_fail(p, ZOLMAPARAM_ERR_PARAM_VALUE_STR, 0, value, clean);
+      return zolmaparam_fail(p, ZLM_RES_ERR_PARAM_VALUE_STR, 0, value, clean);
     return zolmaparam_putdouparam(p, i, v);
   }
   default:
-    return zolmaparam_fail(p, ZOLMAPARAM_ERR_PARAM_NAME, 0, clean);
+    return zolmaparam_fail(p, ZLM_RES_ERR_PARAM_NAME, 0, clean);
   }
 }
 
@@ -541,13 +546,13 @@ int32_t zolmaparam_getparammax(zolmaparamt *p, int32_t type, int32_t *count)
 {
   const int32_t n = zolmaparam_count(type);
   if (count) *count = n;
-  return n < 0 ? zolmaparam_fail(p, ZOLMAPARAM_ERR_PARAM_TYPE, type) : 0;
+  return n < 0 ? zolmaparam_fail(p, ZLM_RES_ERR_PARAM_TYPE, type) : 0;
 }
 
 int32_t zolmaparam_getnumparam(zolmaparamt *p, int32_t type, int32_t *count)
 {
   const int32_t n = zolmaparam_count(type);
-  if (n < 0) return zolmaparam_fail(p, ZOLMAPARAM_ERR_PARAM_TYPE, type);
+  if (n < 0) return zolmaparam_fail(p, ZLM_RES_ERR_PARAM_TYPE, type);
   if (count) *count = n;
   return 0;
 }
@@ -566,7 +571,7 @@ int32_t zolmaparam_getparamname(zolmaparamt *p, int32_t type, int32_t i, char *b
     word = "double";
     break;
   default:
-    return zolmaparam_fail(p, ZOLMAPARAM_ERR_PARAM_TYPE, type);
+    return zolmaparam_fail(p, ZLM_RES_ERR_PARAM_TYPE, type);
   }
   if (outside(i, zolmaparam_count(type))) return indexerror(p, i, word);
   if (buffer) std::strcpy(buffer, p->meta->names[nameslot(type, i)]);

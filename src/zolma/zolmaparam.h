@@ -17,6 +17,7 @@
 #define ZOLMA_ZOLMA_ZOLMAPARAM_H
 
 #include "cpub/sysenv.h"
+#include "zolma.h"
 #include "zolma/zolmaparam_table.h"
 
 #include <cstdint>
@@ -24,20 +25,6 @@
 constexpr int32_t ZOLMAPARAM_NAME_SLOT = 128;
 constexpr int32_t ZOLMAPARAM_NUM_ALL = ZOLMAPARAM_NUM_DOU + ZOLMAPARAM_NUM_INT + ZOLMAPARAM_NUM_STR;
 
-// Response codes met by the parameter operations.
-enum : int32_t {
-  ZOLMAPARAM_WRN_SPAR_MAX_LEN = 66,
-  ZOLMAPARAM_ERR_SPACE = 1051,
-  ZOLMAPARAM_ERR_PARAM_NAME = 1206,
-  ZOLMAPARAM_ERR_PARAM_NAME_DOU = 1207,
-  ZOLMAPARAM_ERR_PARAM_NAME_INT = 1208,
-  ZOLMAPARAM_ERR_PARAM_NAME_STR = 1209,
-  ZOLMAPARAM_ERR_PARAM_INDEX = 1210,
-  ZOLMAPARAM_ERR_PARAM_IS_TOO_LARGE = 1215,
-  ZOLMAPARAM_ERR_PARAM_IS_TOO_SMALL = 1216,
-  ZOLMAPARAM_ERR_PARAM_VALUE_STR = 1217,
-  ZOLMAPARAM_ERR_PARAM_TYPE = 1218,
-};
 
 struct zolmaparam_meta {
   // Full names: the double parameters, then the integer, then the string

@@ -7,6 +7,7 @@
 #include "zolma/zolmaparam_table.h"
 
 #include "zolma.h"
+#include "zolma/constnames.h"
 #include "zolma/strtab.h"
 
 #include <algorithm>
@@ -25,43 +26,6 @@ constexpr int32_t NUMBER = ZOLMAPARAM_VALUES_NUMBER;
 constexpr int32_t ONOFF = ZOLMAPARAM_VALUES_ONOFF;
 
 }  // namespace
-
-constexpr zolmaparam_valueset zolmaparam_valuesets[ZOLMAPARAM_NUM_VALUESETS] = {
-    {ZOLMAPARAM_VS_BI, "BI_", 4, {"NEVER", "ALWAYS", "NO_ERROR", "IF_FEASIBLE"}},
-    {ZOLMAPARAM_VS_BRANCH_DIR, "BRANCH_DIR_", 8,
-     {"FREE", "UP", "DOWN", "NEAR", "FAR", "ROOT_LP", "GUIDED", "PSEUDOCOST"}},
-    {ZOLMAPARAM_VS_COMPRESS, "COMPRESS_", 4, {"NONE", "FREE", "GZIP", "ZSTD"}},
-    {ZOLMAPARAM_VS_FIXING, "FIXING_", 4, {"PERTURB", "ROUND", "ROUND_AND_PERTURB", "DIRECT"}},
-    {ZOLMAPARAM_VS_FOLDING_MODE, "FOLDING_MODE_", 3, {"OFF", "FREE", "FORCE"}},
-    {ZOLMAPARAM_VS_INTPNT_HOTSTART, "INTPNT_HOTSTART_", 4,
-     {"NONE", "PRIMAL", "DUAL", "PRIMAL_DUAL"}},
-    {ZOLMAPARAM_VS_MIO_DATA_PERMUTATION_METHOD, "MIO_DATA_PERMUTATION_METHOD_", 3,
-     {"NONE", "CYCLIC_SHIFT", "RANDOM"}},
-    {ZOLMAPARAM_VS_MIO_MODE, "MIO_MODE_", 2, {"IGNORED", "SATISFIED"}},
-    {ZOLMAPARAM_VS_MIO_NODE_SELECTION, "MIO_NODE_SELECTION_", 4,
-     {"FREE", "FIRST", "BEST", "PSEUDO"}},
-    {ZOLMAPARAM_VS_MIO_QCQO_REFORMULATION_METHOD, "MIO_QCQO_REFORMULATION_METHOD_", 6,
-     {"FREE", "NONE", "LINEARIZATION", "EIGEN_VAL_METHOD", "DIAG_SDP", "RELAX_SDP"}},
-    {ZOLMAPARAM_VS_MIO_VAR_SELECTION, "MIO_VAR_SELECTION_", 3, {"FREE", "PSEUDOCOST", "STRONG"}},
-    {ZOLMAPARAM_VS_MPS_FORMAT, "MPS_FORMAT_", 4, {"STRICT", "RELAXED", "FREE", "CPLEX"}},
-    {ZOLMAPARAM_VS_OPTIMIZER, "OPTIMIZER_", 10,
-     {"CONCURRENT", "CONIC", "DEPRECATED_INTPNT", "DUAL_SIMPLEX", "FREE", "FREE_SIMPLEX", "INTPNT",
-      "MIXED_INT", "PRIMAL_DUAL_SIMPLEX", "PRIMAL_SIMPLEX"}},
-    {ZOLMAPARAM_VS_ORDER_METHOD, "ORDER_METHOD_", 6,
-     {"FREE", "APPMINLOC", "EXPERIMENTAL", "TRY_GRAPHPAR", "FORCE_GRAPHPAR", "NONE"}},
-    {ZOLMAPARAM_VS_PRESOLVE_MODE, "PRESOLVE_MODE_", 3, {"OFF", "ON", "FREE"}},
-    {ZOLMAPARAM_VS_SCALING, "SCALING_", 2, {"FREE", "NONE"}},
-    {ZOLMAPARAM_VS_SCALING_METHOD, "SCALING_METHOD_", 2, {"POW2", "FREE"}},
-    {ZOLMAPARAM_VS_SENSITIVITY_TYPE, "SENSITIVITY_TYPE_", 1, {"BASIS"}},
-    {ZOLMAPARAM_VS_SIM_DEGEN, "SIM_DEGEN_", 5,
-     {"NONE", "FREE", "AGGRESSIVE", "MODERATE", "MINIMUM"}},
-    {ZOLMAPARAM_VS_SIM_HOTSTART, "SIM_HOTSTART_", 3, {"NONE", "FREE", "STATUS_KEYS"}},
-    {ZOLMAPARAM_VS_SIM_PRECISION, "SIM_PRECISION_", 2, {"NORMAL", "EXTENDED"}},
-    {ZOLMAPARAM_VS_SIM_SELECTION, "SIM_SELECTION_", 6,
-     {"FREE", "FULL", "ASE", "DEVEX", "SE", "PARTIAL"}},
-    {ZOLMAPARAM_VS_SOLVE, "SOLVE_", 3, {"FREE", "PRIMAL", "DUAL"}},
-    {ZOLMAPARAM_VS_STARTING_POINT, "STARTING_POINT_", 3, {"FREE", "GUESS", "CONSTANT"}},
-};
 
 // Integer parameters. BI_UNUSED_8 and INTPNT_UNUSED_29 to INTPNT_UNUSED_33
 // hold indices that no parameter uses: inert, default 0, every value accepted.
@@ -406,29 +370,6 @@ constexpr auto intview = makebyteview(zolmaparam_inttable);
 constexpr auto douview = makebyteview(zolmaparam_doutable);
 constexpr auto strview = makebyteview(zolmaparam_strtable);
 
-// Members of every value set in byte order with the value of each.
-struct setview {
-  std::array<const char *, ZOLMAPARAM_MAX_SET_MEMBERS> names{};
-  std::array<int8_t, ZOLMAPARAM_MAX_SET_MEMBERS> value{};
-};
-
-constexpr std::array<setview, ZOLMAPARAM_NUM_VALUESETS> makesetviews()
-{
-  std::array<setview, ZOLMAPARAM_NUM_VALUESETS> views{};
-  for (int32_t s = 0; s < ZOLMAPARAM_NUM_VALUESETS; ++s) {
-    const zolmaparam_valueset &set = zolmaparam_valuesets[s];
-    setview &v = views[s];
-    for (int32_t i = 0; i < set.count; ++i) v.value[i] = static_cast<int8_t>(i);
-    std::sort(v.value.begin(), v.value.begin() + set.count, [&](int8_t x, int8_t y) {
-      return bytecompare(set.members[x], set.members[y]) < 0;
-    });
-    for (int32_t i = 0; i < set.count; ++i) v.names[i] = set.members[v.value[i]];
-  }
-  return views;
-}
-
-constexpr auto setviews = makesetviews();
-
 // Compile-time checks of the records.
 
 template <typename Row, std::size_t N>
@@ -464,8 +405,7 @@ constexpr bool introwsconsistent()
     if (r.values == ONOFF && !(r.check == RANGE && r.lower == 0 && r.upper == 1)) return false;
     if (r.values >= 0) {
       if (r.values >= ZOLMAPARAM_NUM_VALUESETS) return false;
-      const int32_t top = zolmaparam_valuesets[r.values].count - 1;
-      if (!(r.check == RANGE && r.lower == 0 && r.upper == top)) return false;
+      if (!(r.check == RANGE && r.lower == 0)) return false;
     }
   }
   return true;
@@ -478,25 +418,11 @@ constexpr bool dourowsconsistent()
   return true;
 }
 
-constexpr bool valuesetsconsistent()
-{
-  for (int32_t id = 0; id < ZOLMAPARAM_NUM_VALUESETS; ++id) {
-    const zolmaparam_valueset &s = zolmaparam_valuesets[id];
-    if (s.id != id) return false;
-    if (s.count < 1 || s.count > ZOLMAPARAM_MAX_SET_MEMBERS) return false;
-    if (s.prefix[length(s.prefix) - 1] != '_') return false;
-    for (int32_t i = 0; i < s.count; ++i)
-      if (s.members[i] == nullptr) return false;
-  }
-  return true;
-}
-
 static_assert(inindexorder(zolmaparam_inttable), "integer parameters out of index order");
 static_assert(inindexorder(zolmaparam_doutable), "double parameters out of index order");
 static_assert(inindexorder(zolmaparam_strtable), "string parameters out of index order");
 static_assert(introwsconsistent(), "integer parameter limits, defaults or value sets disagree");
 static_assert(dourowsconsistent(), "double parameter limits or defaults disagree");
-static_assert(valuesetsconsistent(), "malformed value set");
 
 }  // namespace
 
@@ -566,28 +492,49 @@ int32_t zolmaparam_lookup(int32_t type, const char *bare)
   }
 }
 
+namespace {
+
+// The enumerations of the value sets, in the order of zolmaparam_valueset_id.
+const constnames_enum *const kValuesets[ZOLMAPARAM_NUM_VALUESETS] = {
+    &constnames_basindtype,       &constnames_branchdir,         &constnames_compresstype,
+    &constnames_fixingmethod,     &constnames_foldingmode,       &constnames_intpnthotstart,
+    &constnames_miodatapermmethod, &constnames_miomode,          &constnames_mionodeseltype,
+    &constnames_miqcqoreformmethod, &constnames_miovarseltype,   &constnames_mpsformat,
+    &constnames_optimizertype,    &constnames_orderingtype,      &constnames_presolvemode,
+    &constnames_scalingtype,      &constnames_scalingmethod,     &constnames_sensitivitytype,
+    &constnames_simdegen,         &constnames_simhotstart,       &constnames_simprecision,
+    &constnames_simseltype,       &constnames_solveform,         &constnames_startpointtype,
+};
+
+bool validset(int32_t set) { return set >= 0 && set < ZOLMAPARAM_NUM_VALUESETS; }
+
+}  // namespace
+
+const constnames_enum &zolmaparam_setenum(int32_t set) { return *kValuesets[set]; }
+
+const char *zolmaparam_setprefix(int32_t set) { return validset(set) ? kValuesets[set]->prefix : nullptr; }
+
+int32_t zolmaparam_setcount(int32_t set) { return validset(set) ? kValuesets[set]->count : 0; }
+
+const char *zolmaparam_setname(int32_t set, int32_t value)
+{
+  return validset(set) ? constnames_valuename(*kValuesets[set], value) : nullptr;
+}
+
 int32_t zolmaparam_setmember(int32_t set, const char *member)
 {
-  if (set < 0 || set >= ZOLMAPARAM_NUM_VALUESETS) return -1;
-  const setview &v = setviews[set];
-  const int32_t k = strtab_bsearch(zolmaparam_valuesets[set].count, v.names.data(), member);
-  return k < 0 ? -1 : v.value[k];
+  int32_t v = -1;
+  if (!validset(set) || !member) return -1;
+  return constnames_lookup(*kValuesets[set], member, std::strlen(member), false, &v) ? v : -1;
 }
 
 int32_t zolmaparam_symbolvalue(const char *name, int32_t *value)
 {
   if (!name || std::strncmp(name, "ZLM_", 4) != 0) return 0;
-  const char *rest = name + 4;
   int32_t v = -1;
-  if (std::strcmp(rest, "OFF") == 0)
-    v = 0;
-  else if (std::strcmp(rest, "ON") == 0)
-    v = 1;
-  for (int32_t s = 0; v < 0 && s < ZOLMAPARAM_NUM_VALUESETS; ++s) {
-    const char *prefix = zolmaparam_valuesets[s].prefix;
-    const std::size_t n = std::strlen(prefix);
-    if (std::strncmp(rest, prefix, n) == 0) v = zolmaparam_setmember(s, rest + n);
-  }
+  if (!constnames_lookupstr(constnames_onoffkey, name, &v))
+    for (const constnames_enum *e : kValuesets)
+      if (constnames_lookupstr(*e, name, &v)) break;
   if (v < 0) return 0;
   if (value) *value = v;
   return 1;

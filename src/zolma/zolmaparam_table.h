@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "zolma.h"
+
 constexpr int32_t ZOLMAPARAM_NUM_DOU = 68;
 constexpr int32_t ZOLMAPARAM_NUM_INT = 187;
 constexpr int32_t ZOLMAPARAM_NUM_STR = 24;
@@ -31,8 +33,8 @@ enum zolmaparam_check : int32_t {
   ZOLMAPARAM_CHECK_RANGE = 4,  // lower <= value <= upper
 };
 
-// Value sets of the symbolic integer parameters, in the order of
-// zolmaparam_valuesets.
+// Value sets of the symbolic integer parameters (each named by an
+// enumeration, zolmaparam_setenum).
 enum zolmaparam_valueset_id : int32_t {
   ZOLMAPARAM_VS_BI,
   ZOLMAPARAM_VS_BRANCH_DIR,
@@ -64,16 +66,16 @@ enum zolmaparam_valueset_id : int32_t {
   ZOLMAPARAM_VALUES_ONOFF = -1,   // ZLM_OFF (0) and ZLM_ON (1)
 };
 
-constexpr int32_t ZOLMAPARAM_MAX_SET_MEMBERS = 10;
+struct constnames_enum;
 
-// A family of symbolic constants sharing a prefix: the constant with value v
-// is "ZLM_" + prefix + members[v].
-struct zolmaparam_valueset {
-  int32_t id;          // the zolmaparam_valueset_id, equal to the row's index
-  const char *prefix;  // without "ZLM_", ending in '_' ("FIXING_")
-  int32_t count;
-  const char *members[ZOLMAPARAM_MAX_SET_MEMBERS];  // in value order
-};
+// The enumeration that names the values of a value set: its prefix (without
+// "ZLM_", ending in '_') and member names come from the enumeration name
+// tables, so one table serves both the parameters and the name lookups.
+const constnames_enum &zolmaparam_setenum(int32_t set);
+const char *zolmaparam_setprefix(int32_t set);
+int32_t zolmaparam_setcount(int32_t set);
+// Member name of value v of a set, or null outside the set.
+const char *zolmaparam_setname(int32_t set, int32_t value);
 
 struct zolmaparam_introw {
   int32_t id;        // the ZLM_IPAR_ constant, equal to the row's index
@@ -103,7 +105,6 @@ struct zolmaparam_strrow {
 extern const zolmaparam_introw zolmaparam_inttable[ZOLMAPARAM_NUM_INT];
 extern const zolmaparam_dourow zolmaparam_doutable[ZOLMAPARAM_NUM_DOU];
 extern const zolmaparam_strrow zolmaparam_strtable[ZOLMAPARAM_NUM_STR];
-extern const zolmaparam_valueset zolmaparam_valuesets[ZOLMAPARAM_NUM_VALUESETS];
 
 // Test of a new value against a check kind and its limits: 0 when accepted,
 // 1216 (too small) when the kind tests the lower limit and the value is not
@@ -114,10 +115,10 @@ constexpr int32_t zolmaparam_checklimits(int32_t check, T value, T lower, T uppe
 {
   if (check == ZOLMAPARAM_CHECK_NONE) return 0;
   if (check != ZOLMAPARAM_CHECK_UPPER) {
-    if (!(value >= lower)) return 1216;
+    if (!(value >= lower)) return ZLM_RES_ERR_PARAM_IS_TOO_SMALL;
     if (check == ZOLMAPARAM_CHECK_LOWER) return 0;
   }
-  return value <= upper ? 0 : 1215;
+  return value <= upper ? 0 : ZLM_RES_ERR_PARAM_IS_TOO_LARGE;
 }
 
 // The same for an integer parameter given a 64-bit value: a value outside the
@@ -127,8 +128,8 @@ constexpr int32_t zolmaparam_checklint(int32_t check, int64_t value, int32_t low
 {
   const int32_t code = zolmaparam_checklimits<int64_t>(check, value, lower, upper);
   if (code != 0) return code;
-  if (value < INT32_MIN) return 1216;
-  if (value > INT32_MAX) return 1215;
+  if (value < INT32_MIN) return ZLM_RES_ERR_PARAM_IS_TOO_SMALL;
+  if (value > INT32_MAX) return ZLM_RES_ERR_PARAM_IS_TOO_LARGE;
   return 0;
 }
 

@@ -169,16 +169,25 @@ TEST(DenseInterface, FailedDecompositionKeepsTheMatrix)
   EXPECT_EQ(std::vector<double>(a, a + 4), (std::vector<double>{2, 1, 1, 2}));
 }
 
-TEST(DenseInterface, ExportedFunctionsWithoutAnEnvironment)
+TEST(DenseInterface, ExportedFunctionsRunOnAnEnvironmentOrTheGlobalOne)
 {
   // The triangle argument of ZLM_potrf is checked before the handle.
-  double a[] = {4, 2, 2, 3}, w[2], r;
+  double a[] = {4, 2, 2, 3}, x[] = {1, 2}, r = 0;
   EXPECT_EQ(ZLM_potrf(nullptr, static_cast<ZLMuplo_enum>(5), 2, a), ZLM_RES_ERR_LAU_ARG_UPLO);
-  EXPECT_EQ(ZLM_potrf(nullptr, ZLM_UPLO_LO, 2, a), ZLM_RES_ERR_NULL_ENV);
-  EXPECT_EQ(ZLM_gemm(nullptr, static_cast<ZLMtranspose_enum>(2), ZLM_TRANSPOSE_NO, 2, 2, 2, 1, a,
-                     a, 0, a),
-            ZLM_RES_ERR_NULL_ENV);
-  EXPECT_EQ(ZLM_dot(nullptr, 2, a, a, &r), ZLM_RES_ERR_NULL_ENV);
-  EXPECT_EQ(ZLM_syevd(nullptr, ZLM_UPLO_LO, 2, a, w), ZLM_RES_ERR_NULL_ENV);
-  EXPECT_EQ(std::vector<double>(a, a + 4), (std::vector<double>{4, 2, 2, 3}));
+
+  // A null environment is the global one.
+  EXPECT_EQ(ZLM_dot(nullptr, 2, x, x, &r), ZLM_RES_OK);
+  EXPECT_EQ(r, 5.0);
+  EXPECT_EQ(ZLM_potrf(nullptr, ZLM_UPLO_LO, 2, a), ZLM_RES_OK);
+  EXPECT_DOUBLE_EQ(a[0], 2.0);
+  EXPECT_DOUBLE_EQ(a[1], 1.0);
+  EXPECT_DOUBLE_EQ(a[3], std::sqrt(2.0));
+
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), ZLM_RES_OK);
+  double w[2], b[] = {2, 1, 1, 2};
+  EXPECT_EQ(ZLM_syeig(env, ZLM_UPLO_LO, 2, b, w), ZLM_RES_OK);
+  EXPECT_DOUBLE_EQ(w[0], 1.0);
+  EXPECT_DOUBLE_EQ(w[1], 3.0);
+  EXPECT_EQ(ZLM_deleteenv(&env), ZLM_RES_OK);
 }

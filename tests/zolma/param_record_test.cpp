@@ -225,11 +225,12 @@ TEST_F(ParamStrings, CopyOutBoundedByTheBuffer)
   EXPECT_EQ(zolmaparam_getstrparamlen(&p, ZLM_SPAR_STAT_KEY, &len), 0);
   EXPECT_EQ(len, 5);
 
-  // Too small: size bytes, no terminator, warning 66, result 0.
+  // Too small: cut to size - 1 characters and terminated inside the
+  // buffer, warning 66, result 0.
   char buf[8];
   std::memset(buf, '#', sizeof buf);
   EXPECT_EQ(zolmaparam_getstrparam(&p, ZLM_SPAR_STAT_KEY, 5, &len, buf), 0);
-  EXPECT_EQ(std::string(buf, 6), "abcde#");
+  EXPECT_EQ(std::string(buf, 6), std::string("abcd\0#", 6));
   EXPECT_EQ(takeone().code, 66);
 
   std::memset(buf, '#', sizeof buf);

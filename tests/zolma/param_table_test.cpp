@@ -169,8 +169,17 @@ TEST(ParamTable, ValueSets)
   EXPECT_EQ(zolmaparam_setmember(ZOLMAPARAM_VS_SENSITIVITY_TYPE, "BASIS"), 0);
   EXPECT_EQ(zolmaparam_setmember(ZOLMAPARAM_NUM_VALUESETS, "FREE"), -1);
   for (int32_t s = 0; s < ZOLMAPARAM_NUM_VALUESETS; ++s)
-    for (int32_t v = 0; v < zolmaparam_valuesets[s].count; ++v)
-      EXPECT_EQ(zolmaparam_setmember(s, zolmaparam_valuesets[s].members[v]), v);
+    for (int32_t v = 0; v < zolmaparam_setcount(s); ++v)
+      EXPECT_EQ(zolmaparam_setmember(s, zolmaparam_setname(s, v)), v);
+  EXPECT_EQ(zolmaparam_setname(ZOLMAPARAM_VS_OPTIMIZER, 10), nullptr);
+  EXPECT_STREQ(zolmaparam_setprefix(ZOLMAPARAM_VS_MIO_MODE), "MIO_MODE_");
+
+  // A symbolic parameter accepts exactly the values of its set.
+  for (const zolmaparam_introw &r : zolmaparam_inttable) {
+    if (r.values >= 0) {
+      EXPECT_EQ(r.upper, zolmaparam_setcount(r.values) - 1) << r.name;
+    }
+  }
 
   struct Case {
     const char *name;

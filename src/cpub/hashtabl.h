@@ -1,0 +1,39 @@
+// Chained hash table over numbered items whose names are zero-terminated
+// strings in a text pool of the caller. The table stores item numbers only:
+// item k's name is pool + offsets[k], and every operation takes the offsets
+// and the pool, which the caller keeps unchanged while k is in the table.
+// A name is held at most once; names compare byte by byte.
+//
+// Results: insert 1 (added) or 0 (number out of range, or the name is
+// already held); remove 1 (removed) or 0 (number out of range, or no item
+// with that name is held); contains and lookup 1 (found) or 0.
+#ifndef ZOLMA_CPUB_HASHTABL_H
+#define ZOLMA_CPUB_HASHTABL_H
+
+#include <cstdint>
+
+struct sysenvt;
+
+struct hashtablt {
+  sysenvt *env;
+  int64_t nslots;    // a power of two
+  int64_t mask;      // nslots - 1
+  int64_t capacity;  // items are 0 .. capacity - 1; capacity ends a chain
+  int64_t *heads;    // per slot: the first item of its chain
+  int64_t *links;    // per item: the next item of its chain
+};
+
+// Slots: the least power of two not below 4 * capacity * factor, at least
+// 4; 2 when capacity * factor is 0. None when memory is short.
+hashtablt *hashtabl_create(sysenvt *env, int64_t capacity, int64_t factor);
+void hashtabl_destroy(hashtablt **table);
+int32_t hashtabl_insert(hashtablt *table, const int64_t *offsets, const char *pool, int32_t item);
+// Removes the item whose name equals item's name.
+int32_t hashtabl_remove(hashtablt *table, const int64_t *offsets, const char *pool, int32_t item);
+int32_t hashtabl_contains(const hashtablt *table, const int64_t *offsets, const char *pool,
+                          const char *name);
+// 1 and *item when found; 0 with *item untouched.
+int32_t hashtabl_lookup(const hashtablt *table, const int64_t *offsets, const char *pool,
+                        const char *name, int32_t *item);
+
+#endif

@@ -1,0 +1,101 @@
+// The task record. A task belongs to one environment for its whole life and
+// owns everything else it uses: its system environment (with the
+// environment's allocator callbacks and debug mode), scratch allocators, the
+// store of symmetric matrices, parameter values, information items, the
+// progress callback, the response handler, the last response, the warning
+// counters, four output channels and its name. Everything is allocated
+// through the task's own system environment and released by ZLM_deletetask
+// before that environment is destroyed. One thread uses a task at a time.
+#ifndef ZOLMA_ZOLMA_ZOLMATASK_H
+#define ZOLMA_ZOLMA_ZOLMATASK_H
+
+#include <cstdint>
+
+#include "cpub/bufenv.h"
+#include "cpub/sossm.h"
+#include "cpub/sysenv.h"
+#include "zolma.h"
+#include "zolma/zolmaparam.h"
+
+struct zlmenvt;
+struct mathenvt;
+struct dtoaenv;
+struct zolmastrm_streamset;
+
+constexpr int32_t ZOLMA_NUM_DINF = 134;
+constexpr int32_t ZOLMA_NUM_IINF = 138;
+constexpr int32_t ZOLMA_NUM_LIINF = 28;
+constexpr int32_t ZOLMA_NUM_DINF_PRIVATE = 149;
+constexpr int32_t ZOLMA_NUM_IINF_PRIVATE = 169;
+constexpr int32_t ZOLMA_NUM_LIINF_PRIVATE = 99;
+constexpr int32_t ZOLMA_NUM_WARNCODES = 1000;
+constexpr int64_t ZOLMA_LASTMSG_CAPACITY = 1025;
+
+// The last response: the code of the last report and its message (length
+// counts the terminator; 0 while the code is 0).
+struct zolmasys_lastresponse {
+  int32_t code;
+  int64_t capacity;
+  int64_t length;
+  char *message;  // capacity bytes, owned
+};
+
+struct zlmtaskt {
+  zlmenvt *env;  // not owned
+  sysenvt *sys;
+  mathenvt *math;
+  dtoaenv *dtoa;
+  bufenv *bufa;  // alignment 64, not zeroed
+  bufenv *bufb;  // alignment 64, zeroed
+  int64_t serial;
+  sossm *symmat;
+  double atruncatetol;
+
+  // Capacities and counts.
+  int32_t maxnumvar, maxnumbarvar, maxnumcon, maxnumcone;
+  int32_t numvar, numbarvar, numcon, numcone;
+  int32_t maxnumqnz, numintvar;
+  int64_t maxnumanz;
+
+  zolmaparamt param;
+
+  int32_t iinf[ZOLMA_NUM_IINF];
+  int64_t liinf[ZOLMA_NUM_LIINF];
+  double dinf[ZOLMA_NUM_DINF];
+  int32_t iinfprivate[ZOLMA_NUM_IINF_PRIVATE];
+  int64_t liinfprivate[ZOLMA_NUM_LIINF_PRIVATE];
+  double dinfprivate[ZOLMA_NUM_DINF_PRIVATE];
+
+  int32_t warncount[ZOLMA_NUM_WARNCODES];
+
+  zlmprogressfunc progressfunc;
+  void *progresshandle;
+  ZLMresponsefunc responsefunc;
+  void *responsehandle;
+  zolmasys_lastresponse last;
+
+  int32_t logready;
+  zolmastrm_streamset *streams;
+  char *taskname;  // owned, null when never set
+};
+
+// The task guard of every exported function: 1061 for a null task, no report.
+inline int32_t zolmadat_checktask(const zlmtaskt *task)
+{
+  return task ? 0 : ZLM_RES_ERR_NULL_TASK;
+}
+
+// Parameter values read where they are used.
+inline int32_t zolmatask_getint(const zlmtaskt *task, int32_t i)
+{
+  return zolmaparam_getint(&task->param, i);
+}
+inline double zolmatask_getdou(const zlmtaskt *task, int32_t i)
+{
+  return zolmaparam_getdou(&task->param, i);
+}
+
+// Sets every public and private information item to zero.
+void zolmainfo_clear(zlmtaskt *task);
+
+#endif
