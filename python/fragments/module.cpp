@@ -32,6 +32,32 @@ const kernel_family* const families[] = {
     &extent_utility_kernels,
     &transposed_product_kernels,
     &constant_scaling_kernels,
+    // shapes and index maps
+    &stride_position_kernels,
+    &shape_vector_kernels,
+    &index_map_kernels,
+    &symmetric_map_kernels,
+    &stacked_row_kernels,
+    &param_row_kernels,
+    &element_map_kernels,
+    &result_stack_kernels,
+    &sparse_sort_kernels,
+    &concat_repeat_kernels,
+    &bound_block_kernels,
+    &index_list_kernels,
+    &multi_index_kernels,
+    // work-stack kernels: products, rearrangements, programs, index sets
+    &matrix_diagonal_kernels,
+    &stacked_index_check_kernels,
+    &stacked_copy_kernels,
+    &concatenation_kernels,
+    &rearrangement_kernels,
+    &selection_kernels,
+    &term_order_kernels,
+    &program_rewriter_kernels,
+    &parameter_product_kernels,
+    &parameter_scaling_kernels,
+    &index_set_kernels,
 };
 
 // The method table, built once from the family tables.
