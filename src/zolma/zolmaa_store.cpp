@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "cpub/spmat.h"
+#include "zolma/logmsg.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmadat_ext.h"
 #include "zolma/zolmasys.h"

@@ -6,16 +6,13 @@
 #include "zolma/zolmadat_ext.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
-#include <new>
 
 #include "cpub/bitvec.h"
 #include "cpub/bufenv.h"
 #include "cpub/sossm.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmadef.h"
-#include "zolma/zolmastrm.h"
 #include "zolma/zolmatask.h"
 
 namespace {
@@ -253,17 +250,3 @@ void zolmanam_dropdjcindex(zlmtaskt *) {}
 void zolmasol_resetstatus(zlmtaskt *) {}
 void zolmasol_invalidateonaij(zlmtaskt *) {}
 bool zolmasol_resizedoty(zlmtaskt *, int64_t) { return true; }
-
-void logmsg_expandmaxnumanz(zlmtaskt *task, int64_t n0, int64_t n1)
-{
-  if (zolmatask_getint(task, ZLM_IPAR_LOG) <= 0 || zolmatask_getint(task, ZLM_IPAR_LOG_EXPAND) <= 1)
-    return;
-  char line[128];
-  std::snprintf(line, sizeof line, "Expanding the maximum number of A nonzeros from %lld to %lld.\n",
-                static_cast<long long>(n0), static_cast<long long>(n1));
-  try {
-    zolmastrm_write(task->streams, 1, line);
-  } catch (const std::exception &) {
-    // A log line that cannot be written is dropped.
-  }
-}

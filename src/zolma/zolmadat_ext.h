@@ -1,5 +1,5 @@
-// Services of the task's dimension, name, scratch-buffer, solution and log
-// code that the problem-data families (the A matrix, affine expressions,
+// Services of the task's dimension, name, scratch-buffer and solution code
+// that the problem-data families (the A matrix, affine expressions,
 // domains, affine conic and disjunctive constraints) call, gathered in one
 // place. The modules that own these services are being built elsewhere;
 // until they are merged, zolmadat_ext.cpp gives each one the least that is
@@ -127,10 +127,5 @@ void zolmasol_invalidateonaij(zlmtaskt *task);
 // The interior solution's ACC dual vector resized to n entries (when that
 // solution exists); false when the allocation fails.
 bool zolmasol_resizedoty(zlmtaskt *task, int64_t n);
-
-// ---- Log lines ----------------------------------------------------------------------------
-// "Expanding the maximum number of A nonzeros from {0} to {1}." on the
-// message channel while ZLM_IPAR_LOG > 0 and ZLM_IPAR_LOG_EXPAND > 1.
-void logmsg_expandmaxnumanz(zlmtaskt *task, int64_t n0, int64_t n1);
 
 #endif
