@@ -346,6 +346,12 @@ ZLMrescodee ZLM_putacol(ZLMtask_t task, ZLMint32t j, ZLMint32t nzj, const ZLMint
                         const ZLMrealt *valj)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  return zolmaa_putcol(task, j, nzj, subj, valj);
+}
+
+int32_t zolmaa_putcol(zlmtaskt *task, int32_t j, int32_t nzj, const int32_t *subj,
+                      const double *valj)
+{
   if (const int32_t r = zolmadat_checkvaridx(task, "j", j)) return r;
   const int64_t b = 0, e = nzj;
   return putvectors(task, {false, 1, nullptr, j, &b, &e, subj, valj}, false);
@@ -431,6 +437,11 @@ ZLMrescodee ZLM_getaij(ZLMtask_t task, ZLMint32t i, ZLMint32t j, ZLMrealt *aij)
 ZLMrescodee ZLM_getacolnumnz(ZLMtask_t task, ZLMint32t j, ZLMint32t *nzj)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  return zolmaa_getcolnumnz(task, j, nzj);
+}
+
+int32_t zolmaa_getcolnumnz(zlmtaskt *task, int32_t j, int32_t *nzj)
+{
   if (const int32_t r = zolmadat_checkvaridx(task, "j", j)) return r;
   return getvector(task, false, j, nzj, nullptr, nullptr);
 }
@@ -446,6 +457,11 @@ ZLMrescodee ZLM_getacol(ZLMtask_t task, ZLMint32t j, ZLMint32t *nzj, ZLMint32t *
                         ZLMrealt *valj)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  return zolmaa_getcol(task, j, nzj, subj, valj);
+}
+
+int32_t zolmaa_getcol(zlmtaskt *task, int32_t j, int32_t *nzj, int32_t *subj, double *valj)
+{
   if (const int32_t r = zolmadat_checkvaridx(task, "j", j)) return r;
   return getvector(task, false, j, nzj, subj, valj);
 }
@@ -617,6 +633,11 @@ ZLMrescodee ZLM_getmaxnumanz(ZLMtask_t task, ZLMint32t *maxnumanz)
 ZLMrescodee ZLM_putmaxnumanz(ZLMtask_t task, ZLMint64t maxnumanz)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  return zolmaa_putmaxnumanz(task, maxnumanz);
+}
+
+int32_t zolmaa_putmaxnumanz(zlmtaskt *task, int64_t maxnumanz)
+{
   if (maxnumanz < 0) return resreport_err_too_small_maxnumanz(__FILE__, __LINE__, task, maxnumanz);
   if (task->maxnumcon <= 0 && task->maxnumvar <= 0) return ZLM_RES_OK;
   if (const int32_t r = zolmaa_ensurestore(task)) return r;
@@ -637,6 +658,11 @@ ZLMrescodee ZLM_getatruncatetol(ZLMtask_t task, ZLMrealt *tolzero)
 ZLMrescodee ZLM_putatruncatetol(ZLMtask_t task, ZLMrealt tolzero)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  return zolmaa_putatruncatetol(task, tolzero);
+}
+
+int32_t zolmaa_putatruncatetol(zlmtaskt *task, double tolzero)
+{
   constexpr double lowest = 1e-14;
   if (!(tolzero >= lowest))
     return resreport_err_too_small_a_truncation_value(__FILE__, __LINE__, task, tolzero, lowest);

@@ -53,6 +53,16 @@ int32_t zolmaa_makecolumnwise(zlmtaskt *task);
 // oldroom and counts any change in ZLM_IINF_STO_NUM_A_REALLOC.
 void zolmaa_notegrowth(zlmtaskt *task, int64_t oldroom);
 
+// The operations behind ZLM_putmaxnumanz, ZLM_putatruncatetol,
+// ZLM_getacolnumnz, ZLM_getacol and ZLM_putacol without the task check,
+// reporting as those do (for the task's dimension and input code).
+int32_t zolmaa_putmaxnumanz(zlmtaskt *task, int64_t maxnumanz);
+int32_t zolmaa_putatruncatetol(zlmtaskt *task, double tolzero);
+int32_t zolmaa_getcolnumnz(zlmtaskt *task, int32_t j, int32_t *nzj);
+int32_t zolmaa_getcol(zlmtaskt *task, int32_t j, int32_t *nzj, int32_t *subj, double *valj);
+int32_t zolmaa_putcol(zlmtaskt *task, int32_t j, int32_t nzj, const int32_t *subj,
+                      const double *valj);
+
 // A column-wise copy of A in four new arrays: starts and ends of ncols
 // columns (ncols >= numvar, the first numvar filled), row indices and
 // values with room for the nonzeros plus extra, packed from 0. total and

@@ -82,7 +82,9 @@ void assign(zlmtaskt *task, int64_t i, int64_t d, const int64_t *afelist, int64_
     std::fill_n(a.b + a.start[i], n, 0.0);
 }
 
-int32_t setmaxnumacc(zlmtaskt *task, int64_t m)
+}  // namespace
+
+int32_t zolmaacc_setmaxnumacc(zlmtaskt *task, int64_t m)
 {
   zolmaacc_list &a = listof(task);
   if (m == a.maxnum) return ZLM_RES_OK;
@@ -117,6 +119,8 @@ int32_t setmaxnumacc(zlmtaskt *task, int64_t m)
   return ZLM_RES_OK;
 }
 
+namespace {
+
 // n new ACCs without a domain yet (the caller gives each one by the slot
 // rule within the same call).
 int32_t appendempty(zlmtaskt *task, int64_t n)
@@ -124,7 +128,7 @@ int32_t appendempty(zlmtaskt *task, int64_t n)
   if (const int32_t r = zolmaframe_checkappend(task, n, "affine conic constraints")) return r;
   zolmaacc_list &a = listof(task);
   if (a.maxnum < a.num + n)
-    if (const int32_t r = setmaxnumacc(task, a.maxnum + std::max(a.maxnum, n))) return r;
+    if (const int32_t r = zolmaacc_setmaxnumacc(task, a.maxnum + std::max(a.maxnum, n))) return r;
   zolmanam_onappendaccs(task, n);
   for (int64_t i = a.num; i < a.num + n; ++i) {
     a.dom[i] = -1;
@@ -326,7 +330,7 @@ int32_t zolmaacc_clone(zlmtaskt *task, zlmtaskt *source)
   SYSENV_ASSERT(task->sys, listof(task).num == 0);
   const zolmaacc_list &s = listof(source);
   if (s.num == 0) return ZLM_RES_OK;
-  if (const int32_t r = setmaxnumacc(task, s.num)) return r;
+  if (const int32_t r = zolmaacc_setmaxnumacc(task, s.num)) return r;
   int64_t largest = 0;
   for (int64_t i = 0; i < s.num; ++i) largest = std::max(largest, dimof(source, i));
   int32_t result = 0;
@@ -462,7 +466,7 @@ ZLMrescodee ZLM_putaccbj(ZLMtask_t task, ZLMint64t accidx, ZLMint64t j, ZLMrealt
 ZLMrescodee ZLM_putmaxnumacc(ZLMtask_t task, ZLMint64t maxnumacc)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
-  return setmaxnumacc(task, maxnumacc);
+  return zolmaacc_setmaxnumacc(task, maxnumacc);
 }
 
 ZLMrescodee ZLM_getnumacc(ZLMtask_t task, ZLMint64t *numacc)

@@ -57,6 +57,8 @@ int32_t zolmaacc_checkindex(zlmtaskt *task, int64_t i);
 // The entries in order, stopping at the first bad one.
 int32_t zolmaacc_checkidxlist(zlmtaskt *task, int64_t n, const int64_t *list);
 
+// The room of ACCs (ZLM_putmaxnumacc without the task check).
+int32_t zolmaacc_setmaxnumacc(zlmtaskt *task, int64_t m);
 // Drops the last n ACCs (their slots are abandoned) and the index of their
 // names.
 void zolmaacc_removelast(zlmtaskt *task, int64_t n);

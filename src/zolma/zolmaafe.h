@@ -44,9 +44,9 @@ int32_t zolmaafe_onmaxnumbarvar(zlmtaskt *task, int32_t maxnumbarvar);
 int32_t zolmaafe_makecolumnwise(zlmtaskt *task);
 // Column j of F becomes the old column perm[j] (before zolmaafe_dropcols).
 void zolmaafe_permutecols(zlmtaskt *task, const int32_t *perm);
-// Matrix variable j of the barF store becomes the old matrix variable
-// perm[j] (before zolmaafe_dropbarvars).
-void zolmaafe_renumberbarvars(zlmtaskt *task, const int32_t *perm);
+// Matrix variable j of the barF store becomes matrix variable map[j] (a
+// permutation of the store's columns; before zolmaafe_dropbarvars).
+void zolmaafe_renumberbarvars(zlmtaskt *task, const int32_t *map);
 // Keeps the first n variables / matrix variables.
 void zolmaafe_dropcols(zlmtaskt *task, int32_t n);
 void zolmaafe_dropbarvars(zlmtaskt *task, int32_t n);

@@ -301,6 +301,11 @@ ZLMrescodee ZLM_appenddjcs(ZLMtask_t task, ZLMint64t num)
 ZLMrescodee ZLM_putmaxnumdjc(ZLMtask_t task, ZLMint64t maxnumdjc)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  return zolmadjc_setmaxnumdjc(task, maxnumdjc);
+}
+
+int32_t zolmadjc_setmaxnumdjc(zlmtaskt *task, int64_t maxnumdjc)
+{
   zolmadjc_list &d = listof(task);
   if (maxnumdjc == d.maxnum) return ZLM_RES_OK;
   if (maxnumdjc == 0 && d.num == 0) {

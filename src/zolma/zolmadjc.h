@@ -56,6 +56,8 @@ const int64_t *zolmadjc_getdomidx(const zlmtaskt *task, int64_t i);
 const int64_t *zolmadjc_getafeidx(const zlmtaskt *task, int64_t i);
 const int64_t *zolmadjc_gettermsize(const zlmtaskt *task, int64_t i);
 
+// The room of DJCs (ZLM_putmaxnumdjc without the task check).
+int32_t zolmadjc_setmaxnumdjc(zlmtaskt *task, int64_t m);
 // Copies every DJC of source into the task, which has none.
 int32_t zolmadjc_clone(zlmtaskt *task, zlmtaskt *source);
 // Lowers numdjc by n and drops the index of the DJC names.

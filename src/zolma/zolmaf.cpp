@@ -127,13 +127,18 @@ void zolmaafe_permutecols(zlmtaskt *task, const int32_t *perm)
   mustsucceed(task, status, "permutecols");
 }
 
-void zolmaafe_renumberbarvars(zlmtaskt *task, const int32_t *perm)
+void zolmaafe_renumberbarvars(zlmtaskt *task, const int32_t *map)
 {
   smovt *s = task->barfstore;
   if (!s || s->numcols == 0) return;
-  int64_t *scratch = SYSENV_ALLOC(task->sys, s->numcols, int64_t);
-  if (!scratch) zolmasys_fatalstop(task, __FILE__, __LINE__, "%s", "renumberbarvars: out of space");
+  const int64_t n = s->numcols;
+  auto *perm = SYSENV_ALLOC(task->sys, n, int32_t);
+  int64_t *scratch = SYSENV_ALLOC(task->sys, n, int64_t);
+  if (!perm || !scratch)
+    zolmasys_fatalstop(task, __FILE__, __LINE__, "%s", "renumberbarvars: out of space");
+  for (int64_t j = 0; j < n; ++j) perm[map[j]] = static_cast<int32_t>(j);
   smov_permutecols(s, perm, scratch);
+  SYSENV_FREE(task->sys, perm);
   SYSENV_FREE(task->sys, scratch);
 }
 
