@@ -2211,6 +2211,14 @@ ZLMAPI ZLMrescodee ZLM_getdjcs(ZLMtask_t task, ZLMint64t *domidxlist, ZLMint64t 
 
 /* ---- Generated names ------------------------------------------------------------ */
 
+/* Names of single items, stored by the name store of the task. */
+ZLMAPI ZLMrescodee ZLM_putconname(ZLMtask_t task, ZLMint32t i, const char *name);
+ZLMAPI ZLMrescodee ZLM_putvarname(ZLMtask_t task, ZLMint32t j, const char *name);
+ZLMAPI ZLMrescodee ZLM_putconename(ZLMtask_t task, ZLMint32t k, const char *name);
+ZLMAPI ZLMrescodee ZLM_putbarvarname(ZLMtask_t task, ZLMint32t j, const char *name);
+ZLMAPI ZLMrescodee ZLM_putaccname(ZLMtask_t task, ZLMint64t accidx, const char *name);
+ZLMAPI ZLMrescodee ZLM_putdjcname(ZLMtask_t task, ZLMint64t djcidx, const char *name);
+
 /* Names the items subj[0..num) after the elements of a row-major array of
    shape dims: fmt's placeholders %N (axis N) and %{} (axis 0) are replaced
    by the element's index on that axis, or by its name for the named axes.

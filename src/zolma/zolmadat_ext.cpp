@@ -244,6 +244,23 @@ void zolmanam_onappenddjcs(zlmtaskt *, int64_t) {}
 void zolmanam_onmaxnumdomain(zlmtaskt *task, int64_t *slots) { SYSENV_FREE(task->sys, slots); }
 void zolmanam_onmaxnumacc(zlmtaskt *task, int64_t *slots) { SYSENV_FREE(task->sys, slots); }
 void zolmanam_onmaxnumdjc(zlmtaskt *task, int64_t *slots) { SYSENV_FREE(task->sys, slots); }
+namespace {
+
+int32_t nonames(zlmtaskt *task)
+{
+  if (const int32_t r = zolmadat_checktask(task)) return r;
+  return resreport_err_internal(__FILE__, __LINE__, task, "item names are not kept yet");
+}
+
+}  // namespace
+
+ZLMrescodee ZLM_putconname(ZLMtask_t task, ZLMint32t, const char *) { return nonames(task); }
+ZLMrescodee ZLM_putvarname(ZLMtask_t task, ZLMint32t, const char *) { return nonames(task); }
+ZLMrescodee ZLM_putconename(ZLMtask_t task, ZLMint32t, const char *) { return nonames(task); }
+ZLMrescodee ZLM_putbarvarname(ZLMtask_t task, ZLMint32t, const char *) { return nonames(task); }
+ZLMrescodee ZLM_putaccname(ZLMtask_t task, ZLMint64t, const char *) { return nonames(task); }
+ZLMrescodee ZLM_putdjcname(ZLMtask_t task, ZLMint64t, const char *) { return nonames(task); }
+
 void zolmanam_dropaccindex(zlmtaskt *) {}
 void zolmanam_dropdjcindex(zlmtaskt *) {}
 

@@ -115,6 +115,8 @@ void zolmanam_onappenddjcs(zlmtaskt *task, int64_t num);
 void zolmanam_onmaxnumdomain(zlmtaskt *task, int64_t *slots);
 void zolmanam_onmaxnumacc(zlmtaskt *task, int64_t *slots);
 void zolmanam_onmaxnumdjc(zlmtaskt *task, int64_t *slots);
+// The exported put-name functions (declared in zolma.h) answer
+// ZLM_RES_ERR_INTERNAL, reported, until the name store keeps names.
 // Discards the lookup index of the ACC or DJC names (after a removal).
 void zolmanam_dropaccindex(zlmtaskt *task);
 void zolmanam_dropdjcindex(zlmtaskt *task);
