@@ -114,12 +114,10 @@ int32_t putvector(zlmtaskt *task, const vectorput &in, int64_t k, bool checked, 
     }
   }
   if (dropped > 0) {
-    const int32_t r =
-        in.rowwise
-            ? resreport_wrn_zeros_in_sparse_row(__FILE__, __LINE__, task, dropped,
-                                                conname(task, v), v, "A")
-            : resreport_wrn_zeros_in_sparse_col(__FILE__, __LINE__, task, dropped,
-                                                varname(task, v), v, "A");
+    const int32_t r = in.rowwise ? resreport_wrn_zeros_in_sparse_row(
+                                       __FILE__, __LINE__, task, dropped, conname(task, v), v, "A")
+                                 : resreport_wrn_zeros_in_sparse_col(
+                                       __FILE__, __LINE__, task, dropped, varname(task, v), v, "A");
     if (r) return r;
   }
   return storeres(task, sprmat32_putvec(task->astore, in.rowwise ? 1 : 0, v, kept, w.idx, w.val));
@@ -259,8 +257,8 @@ int32_t getvector(zlmtaskt *task, bool rowwise, int32_t v, int32_t *n, int32_t *
 {
   int32_t count = 0;
   int32_t result = ZLM_RES_OK;
-  if (task->astore) result = storeres(task, sprmat32_getvec(task->astore, rowwise ? 1 : 0, v,
-                                                            &count, sub, val));
+  if (task->astore)
+    result = storeres(task, sprmat32_getvec(task->astore, rowwise ? 1 : 0, v, &count, sub, val));
   if (n) *n = count;
   return result;
 }
@@ -271,8 +269,9 @@ int32_t slicenumnz(zlmtaskt *task, bool rowwise, int32_t first, int32_t last, in
   if (const int32_t r = zolmaframe_checkslice(task, first, last, count, true)) return r;
   int64_t n = 0;
   if (first < last && task->astore) {
-    const int status = rowwise ? sprmat32_getpiecennz(task->astore, first, last, 0, task->numvar, &n)
-                               : sprmat32_getpiecennz(task->astore, 0, task->numcon, first, last, &n);
+    const int status = rowwise
+                           ? sprmat32_getpiecennz(task->astore, first, last, 0, task->numvar, &n)
+                           : sprmat32_getpiecennz(task->astore, 0, task->numcon, first, last, &n);
     if (const int32_t r = storeres(task, status)) return r;
   }
   *numnz = n;
@@ -324,8 +323,7 @@ ZLMrescodee ZLM_putaij(ZLMtask_t task, ZLMint32t i, ZLMint32t j, ZLMrealt aij)
   if (const int32_t r = zolmaa_ensurestore(task)) return r;
   const int64_t room = zolmaa_getmaxnumanz(task);
   zolmasol_invalidateonaij(task);
-  const int32_t r =
-      storeres(task, sprmat32_putentry(task->astore, task->atruncatetol, i, j, aij));
+  const int32_t r = storeres(task, sprmat32_putentry(task->astore, task->atruncatetol, i, j, aij));
   zolmaa_notegrowth(task, room);
   return r;
 }
@@ -366,30 +364,28 @@ ZLMrescodee ZLM_putarow(ZLMtask_t task, ZLMint32t i, ZLMint32t nzi, const ZLMint
   return putrowslice(task, {true, 1, nullptr, i, &b, &e, subi, vali});
 }
 
-ZLMrescodee ZLM_putacolslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
-                             const ZLMint32t *ptrb, const ZLMint32t *ptre, const ZLMint32t *asub,
-                             const ZLMrealt *aval)
+ZLMrescodee ZLM_putacolslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last, const ZLMint32t *ptrb,
+                             const ZLMint32t *ptre, const ZLMint32t *asub, const ZLMrealt *aval)
 {
   return putslice(task, false, first, last, ptrb, ptre, asub, aval);
 }
 
 ZLMrescodee ZLM_putacolslice64(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
-                               const ZLMint64t *ptrb, const ZLMint64t *ptre,
-                               const ZLMint32t *asub, const ZLMrealt *aval)
+                               const ZLMint64t *ptrb, const ZLMint64t *ptre, const ZLMint32t *asub,
+                               const ZLMrealt *aval)
 {
   return putslice(task, false, first, last, ptrb, ptre, asub, aval);
 }
 
-ZLMrescodee ZLM_putarowslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
-                             const ZLMint32t *ptrb, const ZLMint32t *ptre, const ZLMint32t *asub,
-                             const ZLMrealt *aval)
+ZLMrescodee ZLM_putarowslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last, const ZLMint32t *ptrb,
+                             const ZLMint32t *ptre, const ZLMint32t *asub, const ZLMrealt *aval)
 {
   return putslice(task, true, first, last, ptrb, ptre, asub, aval);
 }
 
 ZLMrescodee ZLM_putarowslice64(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
-                               const ZLMint64t *ptrb, const ZLMint64t *ptre,
-                               const ZLMint32t *asub, const ZLMrealt *aval)
+                               const ZLMint64t *ptrb, const ZLMint64t *ptre, const ZLMint32t *asub,
+                               const ZLMrealt *aval)
 {
   return putslice(task, true, first, last, ptrb, ptre, asub, aval);
 }
@@ -402,8 +398,8 @@ ZLMrescodee ZLM_putacollist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *sub,
 }
 
 ZLMrescodee ZLM_putacollist64(ZLMtask_t task, ZLMint32t num, const ZLMint32t *sub,
-                              const ZLMint64t *ptrb, const ZLMint64t *ptre,
-                              const ZLMint32t *asub, const ZLMrealt *aval)
+                              const ZLMint64t *ptrb, const ZLMint64t *ptre, const ZLMint32t *asub,
+                              const ZLMrealt *aval)
 {
   return putlist(task, false, num, sub, ptrb, ptre, asub, aval);
 }
@@ -416,8 +412,8 @@ ZLMrescodee ZLM_putarowlist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *sub,
 }
 
 ZLMrescodee ZLM_putarowlist64(ZLMtask_t task, ZLMint32t num, const ZLMint32t *sub,
-                              const ZLMint64t *ptrb, const ZLMint64t *ptre,
-                              const ZLMint32t *asub, const ZLMrealt *aval)
+                              const ZLMint64t *ptrb, const ZLMint64t *ptre, const ZLMint32t *asub,
+                              const ZLMrealt *aval)
 {
   return putlist(task, true, num, sub, ptrb, ptre, asub, aval);
 }
@@ -496,8 +492,7 @@ ZLMrescodee ZLM_getarowslicenumnz64(ZLMtask_t task, ZLMint32t first, ZLMint32t l
   return r;
 }
 
-ZLMrescodee ZLM_getacolslicenumnz(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
-                                  ZLMint32t *numnz)
+ZLMrescodee ZLM_getacolslicenumnz(ZLMtask_t task, ZLMint32t first, ZLMint32t last, ZLMint32t *numnz)
 {
   if (numnz) *numnz = 0;
   if (const int32_t r = zolmadat_checktask(task)) return r;
@@ -509,8 +504,7 @@ ZLMrescodee ZLM_getacolslicenumnz(ZLMtask_t task, ZLMint32t first, ZLMint32t las
   return ZLM_RES_OK;
 }
 
-ZLMrescodee ZLM_getarowslicenumnz(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
-                                  ZLMint32t *numnz)
+ZLMrescodee ZLM_getarowslicenumnz(ZLMtask_t task, ZLMint32t first, ZLMint32t last, ZLMint32t *numnz)
 {
   if (numnz) *numnz = 0;
   if (const int32_t r = zolmadat_checktask(task)) return r;
@@ -522,30 +516,26 @@ ZLMrescodee ZLM_getarowslicenumnz(ZLMtask_t task, ZLMint32t first, ZLMint32t las
   return ZLM_RES_OK;
 }
 
-ZLMrescodee ZLM_getacolslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
-                             ZLMint32t maxnumnz, ZLMint32t *ptrb, ZLMint32t *ptre, ZLMint32t *sub,
-                             ZLMrealt *val)
+ZLMrescodee ZLM_getacolslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last, ZLMint32t maxnumnz,
+                             ZLMint32t *ptrb, ZLMint32t *ptre, ZLMint32t *sub, ZLMrealt *val)
 {
   return getslice(task, false, first, last, maxnumnz, ptrb, ptre, sub, val);
 }
 
-ZLMrescodee ZLM_getacolslice64(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
-                               ZLMint64t maxnumnz, ZLMint64t *ptrb, ZLMint64t *ptre,
-                               ZLMint32t *sub, ZLMrealt *val)
+ZLMrescodee ZLM_getacolslice64(ZLMtask_t task, ZLMint32t first, ZLMint32t last, ZLMint64t maxnumnz,
+                               ZLMint64t *ptrb, ZLMint64t *ptre, ZLMint32t *sub, ZLMrealt *val)
 {
   return getslice(task, false, first, last, maxnumnz, ptrb, ptre, sub, val);
 }
 
-ZLMrescodee ZLM_getarowslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
-                             ZLMint32t maxnumnz, ZLMint32t *ptrb, ZLMint32t *ptre, ZLMint32t *sub,
-                             ZLMrealt *val)
+ZLMrescodee ZLM_getarowslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last, ZLMint32t maxnumnz,
+                             ZLMint32t *ptrb, ZLMint32t *ptre, ZLMint32t *sub, ZLMrealt *val)
 {
   return getslice(task, true, first, last, maxnumnz, ptrb, ptre, sub, val);
 }
 
-ZLMrescodee ZLM_getarowslice64(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
-                               ZLMint64t maxnumnz, ZLMint64t *ptrb, ZLMint64t *ptre,
-                               ZLMint32t *sub, ZLMrealt *val)
+ZLMrescodee ZLM_getarowslice64(ZLMtask_t task, ZLMint32t first, ZLMint32t last, ZLMint64t maxnumnz,
+                               ZLMint64t *ptrb, ZLMint64t *ptre, ZLMint32t *sub, ZLMrealt *val)
 {
   return getslice(task, true, first, last, maxnumnz, ptrb, ptre, sub, val);
 }
@@ -573,8 +563,8 @@ ZLMrescodee ZLM_getatrip(ZLMtask_t task, ZLMint64t maxnumnz, ZLMint32t *subi, ZL
   return storeres(task, sprmat32_gettrip(task->astore, maxnumnz, &surplus, subi, subj, val));
 }
 
-ZLMrescodee ZLM_getapiecenumnz(ZLMtask_t task, ZLMint32t firsti, ZLMint32t lasti,
-                               ZLMint32t firstj, ZLMint32t lastj, ZLMint32t *numnz)
+ZLMrescodee ZLM_getapiecenumnz(ZLMtask_t task, ZLMint32t firsti, ZLMint32t lasti, ZLMint32t firstj,
+                               ZLMint32t lastj, ZLMint32t *numnz)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (numnz) *numnz = 0;
@@ -585,8 +575,8 @@ ZLMrescodee ZLM_getapiecenumnz(ZLMtask_t task, ZLMint32t firsti, ZLMint32t lasti
   if (lastj > task->numvar) return resreport_err_lastj(f, __LINE__, task, lastj);
   int64_t n = 0;
   if (task->astore)
-    if (const int32_t r = storeres(task, sprmat32_getpiecennz(task->astore, firsti, lasti, firstj,
-                                                              lastj, &n)))
+    if (const int32_t r =
+            storeres(task, sprmat32_getpiecennz(task->astore, firsti, lasti, firstj, lastj, &n)))
       return r;
   int32_t n32 = 0;
   if (const int32_t r = zolmaframe_toint32(task, n, &n32)) return r;

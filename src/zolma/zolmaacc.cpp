@@ -181,9 +181,8 @@ int32_t appendaccs(zlmtaskt *task, int64_t numaccs, const int64_t *domidxs, int6
   return appendchecked(task, numaccs, domidxs, numafeidx, afeidxlist, 0, b);
 }
 
-int32_t putacclist(zlmtaskt *task, int64_t numaccs, const int64_t *accidxs,
-                   const int64_t *domidxs, int64_t numafeidx, const int64_t *afeidxlist,
-                   const double *b)
+int32_t putacclist(zlmtaskt *task, int64_t numaccs, const int64_t *accidxs, const int64_t *domidxs,
+                   int64_t numafeidx, const int64_t *afeidxlist, const double *b)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = zolmaacc_checkidxlist(task, numaccs, accidxs)) return r;
@@ -360,7 +359,8 @@ void zolmaacc_destroy(zlmtaskt *task)
 int32_t zolmaacc_markvars(zlmtaskt *task, int32_t *marks)
 {
   std::fill_n(marks, task->numvar, 0);
-  return forstacked(task, [&](int64_t, int64_t afe) { return zolmaf_marknzcols(task, afe, marks); });
+  return forstacked(task,
+                    [&](int64_t, int64_t afe) { return zolmaf_marknzcols(task, afe, marks); });
 }
 
 int32_t zolmaacc_markbarvars(zlmtaskt *task, int32_t *marks)
@@ -515,8 +515,7 @@ ZLMrescodee ZLM_getaccntot(ZLMtask_t task, ZLMint64t *n)
   return ZLM_RES_OK;
 }
 
-ZLMrescodee ZLM_getaccs(ZLMtask_t task, ZLMint64t *domidxlist, ZLMint64t *afeidxlist,
-                        ZLMrealt *b)
+ZLMrescodee ZLM_getaccs(ZLMtask_t task, ZLMint64t *domidxlist, ZLMint64t *afeidxlist, ZLMrealt *b)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   const zolmaacc_list &a = listof(task);
@@ -595,14 +594,14 @@ ZLMrescodee ZLM_getaccbarfnumblocktriplets(ZLMtask_t task, ZLMint64t *numtrip)
 }
 
 ZLMrescodee ZLM_getaccbarfblocktriplet(ZLMtask_t task, ZLMint64t maxnumtrip, ZLMint64t *numtrip,
-                                       ZLMint64t *acc_afe, ZLMint32t *bar_var,
-                                       ZLMint32t *blk_row, ZLMint32t *blk_col, ZLMrealt *blk_val)
+                                       ZLMint64t *acc_afe, ZLMint32t *bar_var, ZLMint32t *blk_row,
+                                       ZLMint32t *blk_col, ZLMrealt *blk_val)
 {
   if (numtrip) *numtrip = 0;
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (stackisidentity(task))
-    return ZLM_getafebarfblocktriplet(task, maxnumtrip, numtrip, acc_afe, bar_var, blk_row,
-                                      blk_col, blk_val);
+    return ZLM_getafebarfblocktriplet(task, maxnumtrip, numtrip, acc_afe, bar_var, blk_row, blk_col,
+                                      blk_val);
   int32_t result = 0;
   int64_t *cols = ZOLMABUF_ALLOC(task, task->numbarvar, int64_t, &result);
   int64_t *entries = ZOLMABUF_ALLOC(task, task->numbarvar, int64_t, &result);

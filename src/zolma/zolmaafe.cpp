@@ -59,8 +59,8 @@ int32_t replacevector(zlmtaskt *task, bool rowwise, int64_t vec, int64_t n, cons
                       const double *val)
 {
   const int64_t dim = rowwise ? task->numvar : task->numafe;
-  if (n <= 0) return storeres(task, sprmat64_putvec(task->fstore, rowwise ? 1 : 0, vec, 0, nullptr,
-                                                    nullptr));
+  if (n <= 0)
+    return storeres(task, sprmat64_putvec(task->fstore, rowwise ? 1 : 0, vec, 0, nullptr, nullptr));
   int32_t result = 0;
   int64_t *keptidx = ZOLMABUF_ALLOC(task, dim, int64_t, &result);
   double *keptval = ZOLMABUF_ALLOC(task, dim, double, &result);
@@ -88,8 +88,8 @@ int32_t replacevector(zlmtaskt *task, bool rowwise, int64_t vec, int64_t n, cons
     for (int64_t p = 0; p < k; ++p) clearbit(seen, idx[p]);
   }
   if (result == 0)
-    result = storeres(task, sprmat64_putvec(task->fstore, rowwise ? 1 : 0, vec, kept, keptidx,
-                                            keptval));
+    result =
+        storeres(task, sprmat64_putvec(task->fstore, rowwise ? 1 : 0, vec, kept, keptidx, keptval));
   ZOLMABUF_FREE(task, keptidx);
   ZOLMABUF_FREE(task, keptval);
   ZOLMABUF_FREE2(task, seen);
@@ -128,10 +128,7 @@ int32_t ensurefstore(zlmtaskt *task, int64_t n)
   return ZLM_RES_OK;
 }
 
-void freeg(zlmtaskt *task)
-{
-  zolmaframe_freevalues(task, &task->afeg);
-}
+void freeg(zlmtaskt *task) { zolmaframe_freevalues(task, &task->afeg); }
 
 // Values of the compressed rows checked in row order; counts the entries
 // at or below the truncation tolerance.
@@ -269,8 +266,7 @@ int32_t zolmaafe_eval(zlmtaskt *task, double a, double b, int64_t n, const int64
 }
 
 int32_t zolmaafe_evaltrans(zlmtaskt *task, int64_t n, const int64_t *list, double s,
-                           const double *y, double *x, double *barx,
-                           const int64_t *barvaroffset)
+                           const double *y, double *x, double *barx, const int64_t *barvaroffset)
 {
   if (n <= 0) return ZLM_RES_OK;
   if (task->fstore) {
@@ -334,8 +330,7 @@ ZLMrescodee ZLM_putafeglist(ZLMtask_t task, ZLMint64t numafeidx, const ZLMint64t
   return ZLM_RES_OK;
 }
 
-ZLMrescodee ZLM_putafegslice(ZLMtask_t task, ZLMint64t first, ZLMint64t last,
-                             const ZLMrealt *slice)
+ZLMrescodee ZLM_putafegslice(ZLMtask_t task, ZLMint64t first, ZLMint64t last, const ZLMrealt *slice)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = zolmaframe_checkslice(task, first, last, task->numafe, false)) return r;
@@ -375,8 +370,8 @@ ZLMrescodee ZLM_putafefentrylist(ZLMtask_t task, ZLMint64t numentr, const ZLMint
   int32_t result = 0;
   int64_t *wide = zolmaframe_widen(task, numentr, varidx, &result);
   if (result == 0)
-    result = storeres(task, sprmat64_putlist(task->fstore, task->atruncatetol, numentr, afeidx,
-                                             wide, val));
+    result = storeres(
+        task, sprmat64_putlist(task->fstore, task->atruncatetol, numentr, afeidx, wide, val));
   ZOLMABUF_FREE(task, wide);
   return result;
 }
@@ -396,9 +391,9 @@ ZLMrescodee ZLM_putafefrowlist(ZLMtask_t task, ZLMint64t numafeidx, const ZLMint
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = zolmaafe_checkidxlist(task, 1, numafeidx, afeidx)) return r;
-  if (const int32_t r = zolmadat_checkafefrowlist(task, 0, numafeidx, task->numvar, "nzrow",
-                                                  numnzrow, "ptrrow", ptrrow, lenidxval, "idxrow",
-                                                  varidx))
+  if (const int32_t r =
+          zolmadat_checkafefrowlist(task, 0, numafeidx, task->numvar, "nzrow", numnzrow, "ptrrow",
+                                    ptrrow, lenidxval, "idxrow", varidx))
     return r;
   int64_t small = 0;
   if (const int32_t r =
@@ -500,15 +495,14 @@ ZLMrescodee ZLM_getafefrownumnz(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t *num
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = zolmaafe_checkidx(task, afeidx)) return r;
   int64_t n = 0;
-  if (const int32_t r =
-          storeres(task, sprmat64_getrow(task->fstore, afeidx, &n, nullptr, nullptr)))
+  if (const int32_t r = storeres(task, sprmat64_getrow(task->fstore, afeidx, &n, nullptr, nullptr)))
     return r;
   if (numnz) *numnz = static_cast<int32_t>(n);
   return ZLM_RES_OK;
 }
 
-ZLMrescodee ZLM_getafefrow(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t *numnz,
-                           ZLMint32t *varidx, ZLMrealt *val)
+ZLMrescodee ZLM_getafefrow(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t *numnz, ZLMint32t *varidx,
+                           ZLMrealt *val)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = zolmaafe_checkidx(task, afeidx)) return r;

@@ -59,8 +59,7 @@ int32_t zolmaafe_eval(zlmtaskt *task, double a, double b, int64_t n, const int64
                       double *out);
 // x += s y[k] F[l_k] and the semidefinite parts into barx.
 int32_t zolmaafe_evaltrans(zlmtaskt *task, int64_t n, const int64_t *list, double s,
-                           const double *y, double *x, double *barx,
-                           const int64_t *barvaroffset);
+                           const double *y, double *x, double *barx, const int64_t *barvaroffset);
 
 // The lower-triangle triplets of one semidefinite entry written from *pos
 // of the outputs (any may be null) with the given row label; *pos advances.

@@ -70,9 +70,8 @@ struct tripletorder {
 
 // One group of triplets of the same (afe, barvar) in sorted order becomes
 // a new symmetric matrix and the entry's single term with weight 1.
-int32_t putgroup(zlmtaskt *task, const tripletorder &key, const double *valkl,
-                 const int64_t *perm, int64_t begin, int64_t end, int32_t *subk, int32_t *subl,
-                 double *val)
+int32_t putgroup(zlmtaskt *task, const tripletorder &key, const double *valkl, const int64_t *perm,
+                 int64_t begin, int64_t end, int32_t *subk, int32_t *subl, double *val)
 {
   const int64_t first = perm[begin];
   const int32_t j = key.var[first];
@@ -136,7 +135,8 @@ ZLMrescodee ZLM_putafebarfentry(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t barv
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = zolmaafe_checkidx(task, afeidx)) return r;
   if (const int32_t r = zolmadat_checkbarvaridx(task, "barvaridx", barvaridx)) return r;
-  if (numterm < 0) return resreport_err_arg_is_too_small(__FILE__, __LINE__, task, numterm, "numterm");
+  if (numterm < 0)
+    return resreport_err_arg_is_too_small(__FILE__, __LINE__, task, numterm, "numterm");
   if (const int32_t r = zolmadat_checkbarfterms(task, barvaridx, numterm, termidx, termweight))
     return r;
   return zolmabarf_putentry(task, afeidx, barvaridx, numterm, termidx, termweight);
@@ -151,8 +151,8 @@ ZLMrescodee ZLM_putafebarfentrylist(ZLMtask_t task, ZLMint64t numafeidx, const Z
   if (const int32_t r = zolmaafe_checkidxlist(task, 0, numafeidx, afeidx)) return r;
   if (const int32_t r = zolmadat_checkbarvaridxset(task, 0, numafeidx, "barvaridxlist", barvaridx))
     return r;
-  if (const int32_t r = checkentries(task, numafeidx, barvaridx, numterm, ptrterm, lenterm,
-                                     termidx, termweight))
+  if (const int32_t r =
+          checkentries(task, numafeidx, barvaridx, numterm, ptrterm, lenterm, termidx, termweight))
     return r;
   return zolmabarf_putentrylist(task, numafeidx, afeidx, barvaridx, numterm, ptrterm, termidx,
                                 termweight);
@@ -160,22 +160,21 @@ ZLMrescodee ZLM_putafebarfentrylist(ZLMtask_t task, ZLMint64t numafeidx, const Z
 
 ZLMrescodee ZLM_putafebarfrow(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t numentr,
                               const ZLMint32t *barvaridx, const ZLMint64t *numterm,
-                              const ZLMint64t *ptrterm, ZLMint64t lenterm,
-                              const ZLMint64t *termidx, const ZLMrealt *termweight)
+                              const ZLMint64t *ptrterm, ZLMint64t lenterm, const ZLMint64t *termidx,
+                              const ZLMrealt *termweight)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = zolmaafe_checkidx(task, afeidx)) return r;
   if (const int32_t r = zolmadat_checkbarvaridxset(task, 1, numentr, "barvaridx", barvaridx))
     return r;
-  if (const int32_t r = checkentries(task, numentr, barvaridx, numterm, ptrterm, lenterm, termidx,
-                                     termweight))
+  if (const int32_t r =
+          checkentries(task, numentr, barvaridx, numterm, ptrterm, lenterm, termidx, termweight))
     return r;
   if (numentr <= 0) {
     zolmabarf_emptyrow(task, afeidx);
     return ZLM_RES_OK;
   }
-  return zolmabarf_putrow(task, afeidx, numentr, barvaridx, numterm, ptrterm, termidx,
-                          termweight);
+  return zolmabarf_putrow(task, afeidx, numentr, barvaridx, numterm, ptrterm, termidx, termweight);
 }
 
 ZLMrescodee ZLM_putafebarfblocktriplet(ZLMtask_t task, ZLMint64t numtrip, const ZLMint64t *afeidx,
@@ -269,7 +268,8 @@ ZLMrescodee ZLM_getafebarfrow(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t *barva
     if (ptrterm) ptrterm[e] = pos;
     if (numterm) numterm[e] = m;
     if (termidx) std::copy_n(zolmabarf_getentrytermidx(task, entries[e]), m, termidx + pos);
-    if (termweight) std::copy_n(zolmabarf_getentrytermweight(task, entries[e]), m, termweight + pos);
+    if (termweight)
+      std::copy_n(zolmabarf_getentrytermweight(task, entries[e]), m, termweight + pos);
     pos += m;
   }
   ZOLMABUF_FREE(task, cols);
@@ -310,7 +310,8 @@ ZLMrescodee ZLM_getafebarfblocktriplet(ZLMtask_t task, ZLMint64t maxnumtrip, ZLM
   if (const int32_t r = zolmabarf_getnumentries(task, &total)) return r;
   if (total == 0) return ZLM_RES_OK;
   int32_t result = 0;
-  int64_t *starts = ZOLMABUF_ALLOC(task, static_cast<int64_t>(task->numbarvar) + 1, int64_t, &result);
+  int64_t *starts =
+      ZOLMABUF_ALLOC(task, static_cast<int64_t>(task->numbarvar) + 1, int64_t, &result);
   int64_t *entries = ZOLMABUF_ALLOC(task, total, int64_t, &result);
   if (result == 0) result = zolmabarf_colindex(task, starts, entries);
   int64_t pos = 0;

@@ -188,8 +188,9 @@ void zolmabarf_emptyrow(zlmtaskt *task, int64_t afe)
 int32_t zolmabarf_putentry(zlmtaskt *task, int64_t afe, int32_t barvar, int64_t numterm,
                            const int64_t *termidx, const double *termweight)
 {
-  return zolmabarf_storeres(__FILE__, __LINE__, task,
-                            smov_putentry(storeof(task), afe, barvar, numterm, termidx, termweight));
+  return zolmabarf_storeres(
+      __FILE__, __LINE__, task,
+      smov_putentry(storeof(task), afe, barvar, numterm, termidx, termweight));
 }
 
 int32_t zolmabarf_putentrylist(zlmtaskt *task, int64_t num, const int64_t *afeidx,
@@ -202,9 +203,9 @@ int32_t zolmabarf_putentrylist(zlmtaskt *task, int64_t num, const int64_t *afeid
   int64_t *cols = ZOLMABUF_ALLOC(task, num, int64_t, &result);
   if (result) return result;
   for (int64_t k = 0; k < num; ++k) cols[k] = barvaridx[k];
-  result = zolmabarf_storeres(__FILE__, __LINE__, task,
-                              smov_putentrylist(storeof(task), num, afeidx, cols, numterm, ptrterm,
-                                                termidx, termweight));
+  result = zolmabarf_storeres(
+      __FILE__, __LINE__, task,
+      smov_putentrylist(storeof(task), num, afeidx, cols, numterm, ptrterm, termidx, termweight));
   ZOLMABUF_FREE(task, cols);
   return result;
 }
@@ -216,15 +217,14 @@ int32_t zolmabarf_putrow(zlmtaskt *task, int64_t afe, int32_t numentr, const int
   smovt *s = storeof(task);
   int64_t pairs = 0;
   for (int32_t k = 0; k < numentr; ++k) pairs += numterm[k];
-  if (const int32_t r =
-          zolmabarf_storeres(__FILE__, __LINE__, task, smov_reserve(s, std::max(numentr, 0), pairs)))
+  if (const int32_t r = zolmabarf_storeres(__FILE__, __LINE__, task,
+                                           smov_reserve(s, std::max(numentr, 0), pairs)))
     return r;
   smov_clearrow(s, afe);
   for (int32_t k = 0; k < numentr; ++k) {
     const int32_t r = smov_putentry(s, afe, barvaridx[k], numterm[k], termidx + ptrterm[k],
                                     termweight + ptrterm[k]);
-    if (r != SMOV_OK)
-      zolmasys_fatalstop(task, __FILE__, __LINE__, "putrow after reserve: %d", r);
+    if (r != SMOV_OK) zolmasys_fatalstop(task, __FILE__, __LINE__, "putrow after reserve: %d", r);
   }
   return ZLM_RES_OK;
 }

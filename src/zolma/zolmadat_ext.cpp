@@ -43,8 +43,8 @@ void setbit(int32_t *words, int64_t i)
 
 // The range check of a list, with the repeat test over a bit set of count
 // bits when unique is set; the bits are cleared again on every path.
-int32_t checkset(zlmtaskt *task, int32_t unique, int64_t n, const char *name,
-                 const int32_t *list, int64_t count)
+int32_t checkset(zlmtaskt *task, int32_t unique, int64_t n, const char *name, const int32_t *list,
+                 int64_t count)
 {
   if (n <= 0) return ZLM_RES_OK;
   if (!unique) {
@@ -176,14 +176,15 @@ int32_t zolmadat_checkbarfterms(zlmtaskt *task, int32_t j, int64_t n, const int6
 }
 
 int32_t zolmadat_checkafefrowlist(zlmtaskt *task, int32_t unique, int64_t m, int32_t ncol,
-                                  const char *countname, const int32_t *counts,
-                                  const char *ptrname, const int64_t *ptrs, int64_t total,
-                                  const char *idxname, const int32_t *idx)
+                                  const char *countname, const int32_t *counts, const char *ptrname,
+                                  const int64_t *ptrs, int64_t total, const char *idxname,
+                                  const int32_t *idx)
 {
   SYSENV_ASSERT(task->sys, unique == 0);
   for (int64_t t = 0; t < m; ++t) {
     const char *f = __FILE__;
-    if (ptrs[t] < 0) return resreport_err_argument_is_too_small(f, __LINE__, task, ptrs[t], ptrname);
+    if (ptrs[t] < 0)
+      return resreport_err_argument_is_too_small(f, __LINE__, task, ptrs[t], ptrname);
     if (ptrs[t] > total)
       return resreport_err_argument_is_too_large(f, __LINE__, task, ptrs[t], ptrname);
     if (counts[t] < 0)
@@ -199,14 +200,14 @@ int32_t zolmadat_checkafefrowlist(zlmtaskt *task, int32_t unique, int64_t m, int
     if (!unsorted && strictlyincreasing(counts[t], row)) continue;
     unsorted = true;
     int32_t result = 0;
-    auto *bits = static_cast<int32_t *>(zolmabuf_alloc2(__FILE__, __LINE__, task, sizeof(int32_t),
-                                                        bitvec_numwords(ncol), &result));
+    auto *bits = static_cast<int32_t *>(
+        zolmabuf_alloc2(__FILE__, __LINE__, task, sizeof(int32_t), bitvec_numwords(ncol), &result));
     if (result) return result;
     int32_t k = 0;
     for (; k < counts[t]; ++k) {
       if (bitvec_get(bits, row[k])) {
-        result = resreport_err_duplicate_index_in_a_sparse_matrix(
-            __FILE__, __LINE__, task, static_cast<int32_t>(t), row[k]);
+        result = resreport_err_duplicate_index_in_a_sparse_matrix(__FILE__, __LINE__, task,
+                                                                  static_cast<int32_t>(t), row[k]);
         break;
       }
       setbit(bits, row[k]);

@@ -45,12 +45,10 @@ void zolmabuf_free2t(const char *file, int line, zlmtaskt *task, T **block)
   *block = nullptr;
 }
 
-#define ZOLMABUF_ALLOC(task, count, type, result)                                        \
-  static_cast<type *>(zolmabuf_alloc(__FILE__, __LINE__, (task), sizeof(type), (count), \
-                                     (result)))
-#define ZOLMABUF_ALLOC2(task, count, type, result)                                        \
-  static_cast<type *>(zolmabuf_alloc2(__FILE__, __LINE__, (task), sizeof(type), (count), \
-                                      (result)))
+#define ZOLMABUF_ALLOC(task, count, type, result) \
+  static_cast<type *>(zolmabuf_alloc(__FILE__, __LINE__, (task), sizeof(type), (count), (result)))
+#define ZOLMABUF_ALLOC2(task, count, type, result) \
+  static_cast<type *>(zolmabuf_alloc2(__FILE__, __LINE__, (task), sizeof(type), (count), (result)))
 #define ZOLMABUF_FREE(task, block) zolmabuf_freet(__FILE__, __LINE__, (task), &(block))
 #define ZOLMABUF_FREE2(task, block) zolmabuf_free2t(__FILE__, __LINE__, (task), &(block))
 
@@ -62,11 +60,9 @@ int32_t zolmadat_checkconidx(zlmtaskt *task, const char *name, int64_t i);
 int32_t zolmadat_checkvaridx(zlmtaskt *task, const char *name, int64_t j);
 int32_t zolmadat_checkbarvaridx(zlmtaskt *task, const char *name, int64_t j);
 // Every entry checked and every bad one reported; the code of the last one.
-int32_t zolmadat_checkconidxlist(zlmtaskt *task, int64_t n, const int32_t *list,
-                                 const char *name);
+int32_t zolmadat_checkconidxlist(zlmtaskt *task, int64_t n, const int32_t *list, const char *name);
 // Stops at the first bad entry.
-int32_t zolmadat_checkvaridxlist(zlmtaskt *task, int64_t n, const int32_t *list,
-                                 const char *name);
+int32_t zolmadat_checkvaridxlist(zlmtaskt *task, int64_t n, const int32_t *list, const char *name);
 // As zolmadat_checkvaridxlist; with unique set a repeated entry is
 // ZLM_RES_ERR_INDEX_IS_NOT_UNIQUE (bit set from the second scratch
 // environment, handed back clear).
@@ -88,9 +84,9 @@ int32_t zolmadat_checkbarfterms(zlmtaskt *task, int32_t j, int64_t n, const int6
 // 1204) and, once a row out of order was met, repeats within a row (20050
 // with the row and the column). Stops at the first fault.
 int32_t zolmadat_checkafefrowlist(zlmtaskt *task, int32_t unique, int64_t m, int32_t ncol,
-                                  const char *countname, const int32_t *counts,
-                                  const char *ptrname, const int64_t *ptrs, int64_t total,
-                                  const char *idxname, const int32_t *idx);
+                                  const char *countname, const int32_t *counts, const char *ptrname,
+                                  const int64_t *ptrs, int64_t total, const char *idxname,
+                                  const int32_t *idx);
 // The dimensions of the matrix variables (numbarvar entries); null while
 // the task has none.
 const int32_t *zolmadat_getbarvardims(const zlmtaskt *task);

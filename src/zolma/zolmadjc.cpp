@@ -24,10 +24,7 @@ const zolmadjc_list &listof(const zlmtaskt *task) { return task->djcs; }
 
 int64_t lengthof(const int64_t *range, int64_t i) { return range[2 * i + 1] - range[2 * i]; }
 
-void freevalues(zlmtaskt *task, double **values)
-{
-  zolmaframe_freevalues(task, values);
-}
+void freevalues(zlmtaskt *task, double **values) { zolmaframe_freevalues(task, values); }
 
 void freepool(zlmtaskt *task, zolmadjc_pool *p)
 {
@@ -116,9 +113,8 @@ int32_t grow(zlmtaskt *task, int64_t m)
 }
 
 // The checks 2 to 6 of a write of whole lists.
-int32_t checklists(zlmtaskt *task, int64_t numdomidx, const int64_t *domidxlist,
-                   int64_t numafeidx, const int64_t *afeidxlist, int64_t numterms,
-                   const int64_t *termsizelist)
+int32_t checklists(zlmtaskt *task, int64_t numdomidx, const int64_t *domidxlist, int64_t numafeidx,
+                   const int64_t *afeidxlist, int64_t numterms, const int64_t *termsizelist)
 {
   if (const int32_t r = zolmadomain_checkidxlist(task, numdomidx, domidxlist)) return r;
   if (const int32_t r = zolmaafe_checkidxlist(task, 0, numafeidx, afeidxlist)) return r;
@@ -132,8 +128,7 @@ int32_t checklists(zlmtaskt *task, int64_t numdomidx, const int64_t *domidxlist,
   if (dimsum != numafeidx)
     return resreport_err_djc_afe_domain_mismatch(__FILE__, __LINE__, task, numafeidx, dimsum);
   if (termsum != numdomidx)
-    return resreport_err_djc_domain_termsize_mismatch(__FILE__, __LINE__, task, numdomidx,
-                                                      termsum);
+    return resreport_err_djc_domain_termsize_mismatch(__FILE__, __LINE__, task, numdomidx, termsum);
   return ZLM_RES_OK;
 }
 
@@ -215,9 +210,15 @@ int64_t zolmadjc_getnumterm(const zlmtaskt *task, int64_t i)
   return lengthof(listof(task).termrange, i);
 }
 
-int64_t zolmadjc_getnumdomaintot(const zlmtaskt *task) { return totalof(task, listof(task).domrange); }
+int64_t zolmadjc_getnumdomaintot(const zlmtaskt *task)
+{
+  return totalof(task, listof(task).domrange);
+}
 int64_t zolmadjc_getnumafetot(const zlmtaskt *task) { return totalof(task, listof(task).aferange); }
-int64_t zolmadjc_getnumtermtot(const zlmtaskt *task) { return totalof(task, listof(task).termrange); }
+int64_t zolmadjc_getnumtermtot(const zlmtaskt *task)
+{
+  return totalof(task, listof(task).termrange);
+}
 
 const double *zolmadjc_getb(const zlmtaskt *task, int64_t i)
 {
@@ -324,8 +325,8 @@ ZLMrescodee ZLM_putdjc(ZLMtask_t task, ZLMint64t djcidx, ZLMint64t numdomidx,
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = checkdjc(task, djcidx)) return r;
-  if (const int32_t r = checklists(task, numdomidx, domidxlist, numafeidx, afeidxlist, numterms,
-                                   termsizelist))
+  if (const int32_t r =
+          checklists(task, numdomidx, domidxlist, numafeidx, afeidxlist, numterms, termsizelist))
     return r;
   if (const int32_t r = makepoolroom(task, numdomidx, numafeidx, numterms)) return r;
   store(task, djcidx, numdomidx, domidxlist, numafeidx, afeidxlist, b, numterms, termsizelist);
@@ -341,8 +342,8 @@ ZLMrescodee ZLM_putdjcslice(ZLMtask_t task, ZLMint64t idxfirst, ZLMint64t idxlas
   if (const int32_t r = checkdjc(task, idxfirst)) return r;
   if (idxfirst < idxlast)
     if (const int32_t r = checkdjc(task, idxlast - 1)) return r;
-  if (const int32_t r = checklists(task, numdomidx, domidxlist, numafeidx, afeidxlist, numterms,
-                                   termsizelist))
+  if (const int32_t r =
+          checklists(task, numdomidx, domidxlist, numafeidx, afeidxlist, numterms, termsizelist))
     return r;
   int64_t sum = 0;
   for (int64_t j = 0; j < idxlast - idxfirst; ++j) {
@@ -360,8 +361,8 @@ ZLMrescodee ZLM_putdjcslice(ZLMtask_t task, ZLMint64t idxfirst, ZLMint64t idxlas
     int64_t ndom = 0;
     for (int64_t t = term; t < term + nterm; ++t) ndom += termsizelist[t];
     const int64_t nafe = zolmadomain_sumsizes(task, ndom, domidxlist + dom);
-    store(task, idxfirst + j, ndom, domidxlist + dom, nafe, afeidxlist + afe,
-          b ? b + afe : nullptr, nterm, termsizelist + term);
+    store(task, idxfirst + j, ndom, domidxlist + dom, nafe, afeidxlist + afe, b ? b + afe : nullptr,
+          nterm, termsizelist + term);
     term += nterm;
     dom += ndom;
     afe += nafe;
@@ -437,8 +438,8 @@ ZLMrescodee ZLM_getdjcnumtermtot(ZLMtask_t task, ZLMint64t *numtermtot)
   return ZLM_RES_OK;
 }
 
-ZLMrescodee ZLM_getdjcs(ZLMtask_t task, ZLMint64t *domidxlist, ZLMint64t *afeidxlist,
-                        ZLMrealt *b, ZLMint64t *termsizelist, ZLMint64t *numterms)
+ZLMrescodee ZLM_getdjcs(ZLMtask_t task, ZLMint64t *domidxlist, ZLMint64t *afeidxlist, ZLMrealt *b,
+                        ZLMint64t *termsizelist, ZLMint64t *numterms)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   int64_t dom = 0, afe = 0, term = 0;

@@ -93,8 +93,7 @@ int32_t checkdimension(zlmtaskt *task, int32_t type, int64_t n)
   case ZLM_DOMAIN_SVEC_PSD_CONE:
     if (n <= 0) return resreport_err_domain_dimension(f, __LINE__, task, n, "at least", 1);
     return istriangular(n) ? 0 : resreport_err_domain_dimension_psd(f, __LINE__, task, n);
-  default:
-    return n <= 0 ? resreport_err_domain_dimension(f, __LINE__, task, n, "at least", 1) : 0;
+  default: return n <= 0 ? resreport_err_domain_dimension(f, __LINE__, task, n, "at least", 1) : 0;
   }
 }
 
@@ -115,7 +114,8 @@ int32_t appendpower(zlmtaskt *task, int32_t type, int64_t n, int64_t nleft, cons
   const char *f = __FILE__;
   if (const int32_t r = makeroom(task)) return r;
   if (n <= 0) return resreport_err_domain_dimension(f, __LINE__, task, n, "at least", 1);
-  if (nleft <= 0 || nleft >= n) return resreport_err_domain_power_nleft(f, __LINE__, task, nleft, n);
+  if (nleft <= 0 || nleft >= n)
+    return resreport_err_domain_power_nleft(f, __LINE__, task, nleft, n);
   for (int64_t k = 0; k < nleft; ++k) {
     if (!zolmaframe_isfinite(alpha[k]))
       return resreport_err_domain_power_invalid_alpha(f, __LINE__, task, k);
@@ -149,8 +149,8 @@ int32_t appendpowerseq(zlmtaskt *task, int32_t type, int64_t num, const int64_t 
   if (const int32_t r = zolmadat_checktask(task)) return r;
   int64_t offset = 0;
   for (int64_t i = 0; i < num; ++i) {
-    if (const int32_t r = appendpower(task, type, n[i], nleft[i], alpha + offset,
-                                      domidx ? domidx + i : nullptr))
+    if (const int32_t r =
+            appendpower(task, type, n[i], nleft[i], alpha + offset, domidx ? domidx + i : nullptr))
       return r;
     offset += nleft[i];
   }
@@ -258,7 +258,8 @@ int32_t zolmadomain_collect(zlmtaskt *task, void **list, int64_t *numint, int64_
   if (list) *list = nullptr;
   int64_t ints = 0, weights = 0;
   for (int64_t k = 0; k < d.num; ++k) {
-    if (d.types[k] == ZLM_DOMAIN_PRIMAL_EXP_CONE || d.types[k] == ZLM_DOMAIN_DUAL_EXP_CONE) continue;
+    if (d.types[k] == ZLM_DOMAIN_PRIMAL_EXP_CONE || d.types[k] == ZLM_DOMAIN_DUAL_EXP_CONE)
+      continue;
     ints += d.params[k] ? 2 : 1;
     if (d.params[k]) weights += d.params[k]->nleft;
   }
@@ -273,7 +274,8 @@ int32_t zolmadomain_fill(zlmtaskt *task, int32_t *types, int64_t *ints, double *
   int64_t ni = 0, nw = 0;
   for (int64_t k = 0; k < d.num; ++k) {
     types[k] = d.types[k];
-    if (d.types[k] == ZLM_DOMAIN_PRIMAL_EXP_CONE || d.types[k] == ZLM_DOMAIN_DUAL_EXP_CONE) continue;
+    if (d.types[k] == ZLM_DOMAIN_PRIMAL_EXP_CONE || d.types[k] == ZLM_DOMAIN_DUAL_EXP_CONE)
+      continue;
     ints[ni++] = d.sizes[k];
     if (const zolmadomain_power *p = d.params[k]) {
       ints[ni++] = p->nleft;
@@ -400,8 +402,7 @@ ZLMrescodee ZLM_getdomainn(ZLMtask_t task, ZLMint64t domidx, ZLMint64t *n)
   return ZLM_RES_OK;
 }
 
-ZLMrescodee ZLM_getpowerdomaininfo(ZLMtask_t task, ZLMint64t domidx, ZLMint64t *n,
-                                   ZLMint64t *nleft)
+ZLMrescodee ZLM_getpowerdomaininfo(ZLMtask_t task, ZLMint64t domidx, ZLMint64t *n, ZLMint64t *nleft)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = checkpower(task, domidx)) return r;

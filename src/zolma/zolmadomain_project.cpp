@@ -47,8 +47,7 @@ void projectlinear(int32_t type, int64_t n, const double *x, double *p, double *
 
 }  // namespace
 
-int32_t zolmadomain_project(zlmtaskt *task, int64_t d, const double *x, double *p,
-                            double *distance)
+int32_t zolmadomain_project(zlmtaskt *task, int64_t d, const double *x, double *p, double *distance)
 {
   const int32_t type = zolmadomain_gettype(task, d);
   const int64_t n = zolmadomain_getsize(task, d);

@@ -119,7 +119,8 @@ void zolmaafe_permutecols(zlmtaskt *task, const int32_t *perm)
   const int64_t n = s->numcols;
   int64_t *wide = SYSENV_ALLOC(task->sys, n, int64_t);
   int64_t *work = SYSENV_ALLOC(task->sys, n, int64_t);
-  if (!wide || !work) zolmasys_fatalstop(task, __FILE__, __LINE__, "%s", "permutecols: out of space");
+  if (!wide || !work)
+    zolmasys_fatalstop(task, __FILE__, __LINE__, "%s", "permutecols: out of space");
   for (int64_t k = 0; k < n; ++k) wide[k] = perm[k];
   const int status = sprmat64_permutecols(s, wide, work);
   SYSENV_FREE(task->sys, wide);

@@ -51,6 +51,7 @@ double *zolmaframe_allocvalues(zlmtaskt *task, int64_t n)
 
 void zolmaframe_freevalues(zlmtaskt *task, double **values)
 {
-  if (*values) task->math->k.freebuf(task->math, __FILE__, __LINE__, reinterpret_cast<void **>(values));
+  if (*values)
+    task->math->k.freebuf(task->math, __FILE__, __LINE__, reinterpret_cast<void **>(values));
   *values = nullptr;
 }

@@ -23,8 +23,8 @@
 namespace ZLM {
 
 NameGenerator::NameGenerator(const char *fmt, int32_t ndims, const int32_t *dims,
-                             int32_t numnamedaxis, const int32_t *namedaxisidxs,
-                             int64_t numnames, const char *const *names)
+                             int32_t numnamedaxis, const int32_t *namedaxisidxs, int64_t numnames,
+                             const char *const *names)
     : fmt_(fmt), names_(numnamedaxis >= 1 ? names : nullptr)
 {
   parseshape(ndims, dims);
@@ -52,8 +52,7 @@ void NameGenerator::parseshape(int32_t ndims, const int32_t *dims)
   }
 }
 
-void NameGenerator::parseaxes(int32_t numnamedaxis, const int32_t *namedaxisidxs,
-                              int64_t numnames)
+void NameGenerator::parseaxes(int32_t numnamedaxis, const int32_t *namedaxisidxs, int64_t numnames)
 {
   if (numnamedaxis < 1) return;
   const int32_t ndims = static_cast<int32_t>(dims_.size());
@@ -140,8 +139,7 @@ void storenames(ZLM::NameGenerator &gen, int64_t num, const Index *sub, Elem ele
 template <class Index, class Put>
 int32_t generate(zlmtaskt *task, int64_t num, const Index *sub, const char *fmt, int32_t ndims,
                  const int32_t *dims, const int64_t *sp, int32_t numnamedaxis,
-                 const int32_t *namedaxisidxs, int64_t numnames, const char *const *names,
-                 Put put)
+                 const int32_t *namedaxisidxs, int64_t numnames, const char *const *names, Put put)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   const char *f = __FILE__;
@@ -149,14 +147,18 @@ int32_t generate(zlmtaskt *task, int64_t num, const Index *sub, const char *fmt,
     ZLM::NameGenerator gen(fmt, ndims, dims, numnamedaxis, namedaxisidxs, numnames, names);
     const int64_t total = gen.totalsize();
     if (!sp) {
-      if (num != total) return resreport_err_mismatching_dimension(f, __LINE__, task, "num", "dims");
-      storenames(gen, num, sub, [](int64_t i) { return i; }, put);
+      if (num != total)
+        return resreport_err_mismatching_dimension(f, __LINE__, task, "num", "dims");
+      storenames(
+          gen, num, sub, [](int64_t i) { return i; }, put);
       return ZLM_RES_OK;
     }
     if (num > total) return resreport_err_sparsity_specification(f, __LINE__, task);
     for (int64_t i = 0; i < num; ++i)
-      if (sp[i] < 0 || sp[i] >= total) return resreport_err_sparsity_specification(f, __LINE__, task);
-    storenames(gen, num, sub, [sp](int64_t i) { return sp[i]; }, put);
+      if (sp[i] < 0 || sp[i] >= total)
+        return resreport_err_sparsity_specification(f, __LINE__, task);
+    storenames(
+        gen, num, sub, [sp](int64_t i) { return sp[i]; }, put);
     return ZLM_RES_OK;
   } catch (const ZLM::ZolmaError &e) {
     return e.code();

@@ -78,8 +78,8 @@ private:
   void appendliteral(size_t segment);
 
   const char *fmt_;
-  std::vector<int32_t> axes_;     // axis of each placeholder, in template order
-  std::vector<int64_t> bounds_;   // 0, start and end of each placeholder, length
+  std::vector<int32_t> axes_;    // axis of each placeholder, in template order
+  std::vector<int64_t> bounds_;  // 0, start and end of each placeholder, length
   std::vector<int32_t> dims_;
   std::vector<int64_t> offsets_;  // first name of each axis, -1 without names
   std::vector<int64_t> index_;    // scratch: the element's index per axis

@@ -74,8 +74,9 @@ TEST_F(AccTest, AppendChecksDomainsAfesDimensionAndB)
   EXPECT_EQ(afes(1), (std::vector<int64_t>{2}));
   EXPECT_EQ(bof(1), (std::vector<double>{3}));
   EXPECT_EQ(ZLM_getaccn(task, 2, nullptr), 20600);
-  EXPECT_EQ(only().message,
-            "The affine conic constraint index '2' is invalid. It should belong to the range [0,2[.\n");
+  EXPECT_EQ(
+      only().message,
+      "The affine conic constraint index '2' is invalid. It should belong to the range [0,2[.\n");
 }
 
 TEST_F(AccTest, SequentialFormsCheckTheirRange)

@@ -41,7 +41,8 @@ TEST_F(AfeTest, AppendsGrowTheRoomAndStartAtZero)
   EXPECT_EQ(ZLM_putmaxnumafe(task, 2), 0);
   EXPECT_EQ(task->maxnumafe, 6);
   EXPECT_EQ(ZLM_appendafes(task, -1), 1578);
-  EXPECT_EQ(only().message, "Cannot append -1 of affine expressions. The number must be nonnegative.\n");
+  EXPECT_EQ(only().message,
+            "Cannot append -1 of affine expressions. The number must be nonnegative.\n");
   EXPECT_EQ(ZLM_appendafes(task, 0), 0);
   ZLMint32t nz = -1;
   EXPECT_EQ(ZLM_getafefrownumnz(task, 3, &nz), 0);
@@ -108,7 +109,8 @@ TEST_F(AfeTest, EveryFPutChecksItsValues)
   const Case cases[] = {
       {std::nan(""), 20101, 20101, "The value of the f[0,1] is invalid.\n"},
       {-INFINITY, 20101, 20101, "The value of the f[0,1] is invalid.\n"},
-      {1e20, 20102, 20102, "The F matrix contains a huge value of  1.0e+20 in row 0 and column 1.\n"},
+      {1e20, 20102, 20102,
+       "The F matrix contains a huge value of  1.0e+20 in row 0 and column 1.\n"},
       {2e10, 0, 980, "The F matrix contains a large value of 2.0e+10 in row 0 and column 1.\n"},
   };
   for (const Case &c : cases) {

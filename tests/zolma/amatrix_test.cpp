@@ -174,7 +174,8 @@ TEST_F(AMatrixTest, RowSliceDropsSmallValuesWithAWarning)
   EXPECT_EQ(ZLM_putarowslice64(task, 0, 2, ptrb, ptre, sub, val), 0);
   const Report r = only();
   EXPECT_EQ(r.code, 705);
-  EXPECT_EQ(r.message, "1 (nearly) zero elements are specified in sparse row ''(0) of matrix 'A'.\n");
+  EXPECT_EQ(r.message,
+            "1 (nearly) zero elements are specified in sparse row ''(0) of matrix 'A'.\n");
   EXPECT_EQ(row(0), (std::vector<double>{1, 0, 0, 0}));
   EXPECT_EQ(row(1), (std::vector<double>{0, 2, 3, 0}));
 }
@@ -268,8 +269,7 @@ TEST_F(AMatrixTest, PackedSlicesAndTheirSurplus)
   EXPECT_EQ(only().message,
             "Invalid index last. A given index was out of expected range, last was 4.\n");
   EXPECT_EQ(ZLM_getacolslicetrip(task, 1, 4, 2, si, sj, v), 0);
-  EXPECT_EQ((std::vector<int32_t>{si[0], sj[0], si[1], sj[1]}),
-            (std::vector<int32_t>{0, 1, 0, 3}));
+  EXPECT_EQ((std::vector<int32_t>{si[0], sj[0], si[1], sj[1]}), (std::vector<int32_t>{0, 1, 0, 3}));
   EXPECT_EQ(ZLM_getatrip(task, 2, si, sj, v), 1573);
   only();
   EXPECT_EQ(ZLM_getatrip(task, 3, si, sj, v), 0);
@@ -312,7 +312,8 @@ TEST_F(AMatrixTest, TruncationToleranceRemovesWhatItCovers)
     EXPECT_EQ(only().code, 1421);
   }
   EXPECT_EQ(ZLM_putatruncatetol(task, 1e-15), 1421);
-  EXPECT_EQ(only().message, "A truncation value of 1e-15 is too small. It greater or equal to 1e-14.\n");
+  EXPECT_EQ(only().message,
+            "A truncation value of 1e-15 is too small. It greater or equal to 1e-14.\n");
 
   const int32_t subi[3] = {0, 1, 2}, subj[3] = {0, 1, 2};
   const double val[3] = {1e-3, -5e-4, 2e-3};

@@ -67,15 +67,36 @@ TEST_F(DjcTest, WriteChecksInOrderWithTheirTexts)
   const ZLMint64t badafe[3] = {0, 4, 1};
   const ZLMint64t q[1] = {quad3};
   const Case cases[] = {
-      {3, 2, dom, 3, afe, 2, {1, 1}, 20700,
+      {3,
+       2,
+       dom,
+       3,
+       afe,
+       2,
+       {1, 1},
+       20700,
        "The disjunctive constraint index '3' is invalid. It should belong to the range [0,3[.\n"},
       {0, 1, baddom, 3, afe, 1, {1}, 20400, nullptr},
       {0, 2, dom, 3, badafe, 2, {1, 1}, 20500, nullptr},
       {0, 2, dom, 3, afe, 2, {-1, 3}, 20703, "The term size '-1' is invalid.\n"},
-      {0, 1, q, 2, afe, 1, {1}, 20702,
+      {0,
+       1,
+       q,
+       2,
+       afe,
+       1,
+       {1},
+       20702,
        "The number affine expressions is 2 and the total dimension of the domain(s) is 3 which "
        "is mismatch.\n"},
-      {0, 2, dom, 3, afe, 2, {1, 2}, 20704,
+      {0,
+       2,
+       dom,
+       3,
+       afe,
+       2,
+       {1, 2},
+       20704,
        "The number of domains is 2 and the total term size is 3 which is mismatch.\n"},
   };
   for (const Case &c : cases) {
@@ -143,8 +164,9 @@ TEST_F(DjcTest, SlicesSplitTheListsByTermCounts)
   only();
   EXPECT_EQ(ZLM_putdjcslice(task, 0, 0, 0, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr), 0);
   EXPECT_EQ(ZLM_putdjcslice(task, 2, 4, 3, dom, 4, afe, b, 2, terms, perdjc), 20700);
-  EXPECT_EQ(only().message,
-            "The disjunctive constraint index '3' is invalid. It should belong to the range [0,3[.\n");
+  EXPECT_EQ(
+      only().message,
+      "The disjunctive constraint index '3' is invalid. It should belong to the range [0,3[.\n");
 }
 
 TEST_F(DjcTest, RewritesInPlaceOrAtTheEndThenCompaction)

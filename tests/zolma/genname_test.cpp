@@ -65,16 +65,41 @@ TEST_F(GenNameTest, RefusalsWithTheirCodesAndTexts)
     const char *message;
   };
   const Case cases[] = {
-      {"x%2", {2, 2}, {}, 0, 2, 1072,
+      {"x%2",
+       {2, 2},
+       {},
+       0,
+       2,
+       1072,
        "The format string 'x%2' is invalid at position 2 in argument 'format'.\n"},
-      {"x%{y}", {2}, {}, 0, 1, 1072,
+      {"x%{y}",
+       {2},
+       {},
+       0,
+       1,
+       1072,
        "The format string 'x%{y}' is invalid at position 3 in argument 'format'.\n"},
-      {"%{}", {}, {}, 0, 0, 1072,
+      {"%{}",
+       {},
+       {},
+       0,
+       0,
+       1072,
        "The format string '%{}' is invalid at position 2 in argument 'format'.\n"},
-      {"ab%99999999999", {2}, {}, 0, 1, 1072,
+      {"ab%99999999999",
+       {2},
+       {},
+       0,
+       1,
+       1072,
        "The format string 'ab%99999999999' is invalid at position 3 in argument 'format'.\n"},
       {"x%0", {2, -1}, {}, 0, 2, 1082, "Invalid dimension specification in dims.\n"},
-      {"x%0", {1 << 30, 1 << 30, 1 << 30}, {}, 0, 3, 1202,
+      {"x%0",
+       {1 << 30, 1 << 30, 1 << 30},
+       {},
+       0,
+       3,
+       1202,
        "The size of the shape in argument 'dims' is too large.\n"},
       {"x%0", {2, 2}, {1, 0}, 4, 2, 1083, "Invalid axis names specification.\n"},
       {"x%0", {2, 2}, {-1}, 2, 2, 1083, nullptr},
@@ -86,9 +111,9 @@ TEST_F(GenNameTest, RefusalsWithTheirCodesAndTexts)
   const ZLMint32t subj[1] = {0};
   for (const Case &c : cases) {
     testing::internal::CaptureStdout();
-    const ZLMrescodee r =
-        ZLM_generatevarnames(task, 1, subj, c.fmt, c.ndims, c.dims.data(), nullptr,
-                             static_cast<int32_t>(c.named.size()), c.named.data(), c.numnames, names);
+    const ZLMrescodee r = ZLM_generatevarnames(task, 1, subj, c.fmt, c.ndims, c.dims.data(),
+                                               nullptr, static_cast<int32_t>(c.named.size()),
+                                               c.named.data(), c.numnames, names);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(r, c.code) << c.fmt;
     const Report rep = only();
@@ -116,13 +141,13 @@ TEST_F(GenNameTest, DenseAndSparseRequestsAreCheckedBeforeAnyName)
   // A zero extent: the dense form needs num 0, every sparse index is outside.
   const int32_t empty[2] = {2, 0};
   const ZLMint64t sub64[1] = {0};
-  EXPECT_EQ(ZLM_generateaccnames(task, 0, sub64, "a", 2, empty, nullptr, 0, nullptr, 0, nullptr), 0);
+  EXPECT_EQ(ZLM_generateaccnames(task, 0, sub64, "a", 2, empty, nullptr, 0, nullptr, 0, nullptr),
+            0);
   const ZLMint64t zero[1] = {0};
   EXPECT_EQ(ZLM_generatedjcnames(task, 1, sub64, "d", 2, empty, zero, 0, nullptr, 0, nullptr),
             1073);
   only();
-  EXPECT_EQ(ZLM_generateconenames(nullptr, 1, subj, "%9", 1, dims, nullptr, 0, nullptr, 0,
-                                  nullptr),
+  EXPECT_EQ(ZLM_generateconenames(nullptr, 1, subj, "%9", 1, dims, nullptr, 0, nullptr, 0, nullptr),
             ZLM_RES_ERR_NULL_TASK);
   EXPECT_TRUE(reports.empty());
 }

@@ -83,8 +83,8 @@ TEST_F(SpaceTest, EveryFailedAllocationLeavesTheDataAsItWas)
       {"appenddjcs", [](ZLMtask_t t) { return ZLM_appenddjcs(t, 2); }, counts},
       {"putdjc", [&](ZLMtask_t t) { return ZLM_putdjc(t, 0, 1, dom, 3, afes, b, 1, terms); },
        counts},
-      {"putarowslice", [&](ZLMtask_t t) { return ZLM_putarowslice(t, 1, 2, ptrb, ptre, acol, aval); },
-       arow1},
+      {"putarowslice",
+       [&](ZLMtask_t t) { return ZLM_putarowslice(t, 1, 2, ptrb, ptre, acol, aval); }, arow1},
       {"putaij", [](ZLMtask_t t) { return ZLM_putaij(t, 1, 1, 8.0); }, arow1},
   };
   // Step i runs with k allocations granted, after steps 0 .. i-1 ran
