@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "zolma/logmsg.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmabarcnbara.h"
 #include "zolma/zolmadat.h"

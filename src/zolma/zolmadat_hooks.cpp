@@ -113,10 +113,3 @@ int32_t zolmasol_clonesolsta(zlmtaskt *, zlmtaskt *) { return ZLM_RES_OK; }
 int32_t zolmasol_cloneprosta(zlmtaskt *, zlmtaskt *) { return ZLM_RES_OK; }
 void bsimplex_free(zlmtaskt *) {}
 void zolmasimng_freestate(zlmtaskt *) {}
-
-// ---- Log lines ---------------------------------------------------------------------------
-
-void logmsg_expandmaxnumcon(zlmtaskt *, int64_t, int64_t) {}
-void logmsg_expandmaxnumvar(zlmtaskt *, int64_t, int64_t) {}
-void logmsg_expandmaxnumcone(zlmtaskt *, int64_t, int64_t) {}
-void logmsg_expandmaxnumbarvar(zlmtaskt *, int64_t, int64_t) {}

@@ -2,8 +2,7 @@
 // bound, objective, cone and life-cycle code calls: the constraint matrix
 // store (zolmaa), the affine expressions with their semidefinite part
 // (zolmaafe), domains, affine conic and disjunctive constraints, the three
-// solutions (zolmasol), the simplex states kept for hot starts, and the
-// capacity-growth log lines.
+// solutions (zolmasol) and the simplex states kept for hot starts.
 //
 // Each function here is the single place where one such service is reached.
 // The families behind them do not exist yet: every function states what its
@@ -99,13 +98,5 @@ int32_t zolmasol_cloneprosta(zlmtaskt *task, zlmtaskt *source);
 // The simplex states kept with a task for hot starts.
 void bsimplex_free(zlmtaskt *task);
 void zolmasimng_freestate(zlmtaskt *task);
-
-// ---- Capacity-growth log lines ---------------------------------------------------------
-// "Expanding the maximum number of ... from {old} to {new}." on the message
-// channel while ZLM_IPAR_LOG > 0 and ZLM_IPAR_LOG_EXPAND > 1.
-void logmsg_expandmaxnumcon(zlmtaskt *task, int64_t old, int64_t now);
-void logmsg_expandmaxnumvar(zlmtaskt *task, int64_t old, int64_t now);
-void logmsg_expandmaxnumcone(zlmtaskt *task, int64_t old, int64_t now);
-void logmsg_expandmaxnumbarvar(zlmtaskt *task, int64_t old, int64_t now);
 
 #endif

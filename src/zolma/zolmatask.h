@@ -82,6 +82,15 @@ struct zlmtaskt {
   zolmastrm_streamset *streams;
   char *taskname;  // owned, null for no name
 
+  // State of the optimize runs that the optimizer log reads: the optimizer
+  // clock (started by each local run), the number of local runs so far, the
+  // problem-header marker (the header is written while it is 0) and the
+  // interior-point header flag (1 once the conic setup block is written).
+  systimert optclock;
+  int64_t numoptimize;
+  int32_t headermark;
+  int32_t intpntheader;
+
   // ---- Problem data of the constraints, variables, cones and matrix
   // variables (zolmadat.h). Every per-item array is allocated at its
   // family's capacity; the first count entries are live.
