@@ -31,6 +31,23 @@ TEST_F(Dimensions, CapacitiesGrowByTheRule)
   }
 }
 
+// Growth is logged only at the expansion log level above 1.
+TEST_F(Dimensions, GrowthIsLoggedAtTheExpansionLevel)
+{
+  Sink msg;
+  link(ZLM_STREAM_MSG, msg);
+  ASSERT_EQ(ZLM_appendcons(task, 2), 0);
+  EXPECT_EQ(msg.all(), "");
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_EXPAND, 2), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  const int32_t dim = 1;
+  ASSERT_EQ(ZLM_appendbarvars(task, 1, &dim), 0);
+  EXPECT_EQ(msg.all(),
+            "Expanding the maximum number of constraints from 2 to 4.\n"
+            "Expanding the maximum number of symmetric matrix variables from 0 to 1.\n");
+}
+
 TEST_F(Dimensions, NewItemsReadBackTheirDefaults)
 {
   addcons(1);
