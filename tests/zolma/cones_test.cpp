@@ -143,4 +143,22 @@ TEST_F(Cones, ReplacingMembersInAnyOrder)
   EXPECT_EQ(ZLM_getnumconemem(task, 9, nullptr), ZLM_RES_ERR_CONE_INDEX);
 }
 
+// Growing the variable capacity repacks the members into the new array and
+// carries every variable's cone over.
+TEST_F(Cones, MembersSurviveVariableGrowth)
+{
+  const int32_t a[] = {5, 1}, b[] = {0, 7, 3};
+  ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0, 2, a), 0);
+  ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_RQUAD, 0, 3, b), 0);
+  ASSERT_EQ(ZLM_putcone(task, 0, ZLM_CT_QUAD, 0, 1, a), 0);  // leaves a hole
+  ASSERT_EQ(ZLM_appendvars(task, 100), 0);
+  EXPECT_GE(count(ZLM_getmaxnumvar), 108);
+  EXPECT_EQ(members(0), (std::vector<int32_t>{5}));
+  EXPECT_EQ(members(1), (std::vector<int32_t>{0, 7, 3}));
+  const int32_t taken[] = {100, 7};
+  EXPECT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0, 2, taken), ZLM_RES_ERR_CONE_OVERLAP_APPEND);
+  const int32_t fresh[] = {100, 1, 101};
+  EXPECT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0, 3, fresh), 0);
+}
+
 }  // namespace
