@@ -315,6 +315,9 @@ public:
 
     std::int64_t rows() const { return rows_; }
     std::int64_t cols() const { return cols_; }
+    // The distances in bytes between neighbouring rows and columns.
+    Py_ssize_t row_stride() const { return row_stride_; }
+    Py_ssize_t col_stride() const { return col_stride_; }
     bool present() const { return present_; }
 
     element& operator()(std::int64_t r, std::int64_t c) const

@@ -59,14 +59,14 @@ int32_t resreport_vreport(zlmtaskt *task, int32_t code, fmt::string_view templ,
   }
   if (!warning) return code;
   if (task->warncount[code] == zolmatask_getint(task, ZLM_IPAR_MAX_NUM_WARNINGS))
-    resreport_warndisabled(task, code);
+    resreport_warningdisabled(task, code);
   return ZLM_RES_OK;
 }
 
 // Written only with logging on, the task ready for log output and something
 // linked to the message or log channel; formatted in a fixed buffer, and a
 // memory failure while writing is dropped.
-void resreport_warndisabled(zlmtaskt *task, int32_t code)
+void resreport_warningdisabled(zlmtaskt *task, int32_t code)
 {
   if (zolmatask_getint(task, ZLM_IPAR_LOG) <= 0) return;
   if (!zolmasys_islogready(task)) return;
