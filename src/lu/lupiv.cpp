@@ -12,6 +12,7 @@
 // Failure meaning: 12 when the storage runs out and L is still kept (the
 // factorization then ends and the caller enlarges the storage); a pivot rule
 // other than 1 or 2 and broken invariants are fatal (src/lu/lupiv).
+#include <algorithm>
 #include <cmath>
 
 #include "cpub/sysenv.h"
@@ -454,11 +455,12 @@ int32_t lupiv_eliminate(lut *o, double *rowmax, double *colmax, int32_t r, int32
     o->nzl += nc - 1;
     int32_t lpos = -1;
     if (!o->droplwhilefactor) {
-      if (o->lbeg < o->uendr + nc) {
+      // Both files must stay below the L file once it grows.
+      auto shortroom = [o, nc]() { return o->lbeg < std::max(o->uendr, o->uendc) + nc; };
+      if (shortroom()) {
         res = lusto_compressrows(o);
-        if (res == LU_RES_OK && o->lbeg < o->uendr + nc) res = lupiv_makeroom(o);
-        if (res == LU_RES_OK && !o->droplwhilefactor && o->lbeg < o->uendr + nc)
-          res = LU_RES_STORAGE;
+        if (res == LU_RES_OK && shortroom()) res = lupiv_makeroom(o);
+        if (res == LU_RES_OK && !o->droplwhilefactor && shortroom()) res = LU_RES_STORAGE;
       }
       if (res == LU_RES_OK && !o->droplwhilefactor) {
         o->lbeg -= nc - 1;
