@@ -2,7 +2,9 @@
 // threshold rules, capacity advice, triangular bases, rank deficiency and its
 // completion, the storage protocol, callbacks, the progress hook, exact work
 // counts of a triangular factorization, and the fatal misuse checks.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cpub/fatal_expect.h"
 #include "lu/lu_fixture.h"
@@ -328,6 +330,79 @@ TEST(LuFactor, DroppingForRankOnlyOnWideMatrices)
   ludat_getrank(o.get(), &rank);
   EXPECT_EQ(rank, 3);
   EXPECT_FALSE(ludat_isfactored(o.get()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LuFactor, PreorderEnlargesTheStorageForTheFill)
+{
+  TestEnv env = make_test_env();
+  const int32_t n = 60;
+  SparseMatrix a = make_matrix(Shape::RandomSparse, n, 21, 0.08);
+  LuPtr o = make_lu(env.get(), n, n);
+  const int32_t nnz = static_cast<int32_t>(a.nnz());
+  ASSERT_EQ(ludat_resize(__FILE__, __LINE__, o.get(), nnz), LU_RES_OK);
+  ASSERT_EQ(load(o.get(), a), LU_RES_OK);
+  lufac_preorder(o.get());
+  // The estimate counts the nucleus rows and their fill: at least 4 per
+  // loaded entry of the nucleus.
+  EXPECT_GT(ludat_getcapacity(o.get()), nnz);
+  EXPECT_EQ(o->factormode, 1);
+  LuWork w(n, n);
+  ASSERT_EQ(lufac_factor(o.get(), nullptr, static_cast<int64_t>(w.iwork.size()), w.iwork.data(),
+                         static_cast<int64_t>(w.dwork.size()), w.dwork.data()),
+            LU_RES_OK);
+  std::vector<double> xtrue(n, 1.0), x(n);
+  std::vector<double> b = a.mul(xtrue);
+  lufslv_solvedense(o.get(), b.data(), x.data());
+  EXPECT_LT(maxabsdiff(x, xtrue), 1e-8);
+  EXPECT_EQ(lu_getworkcount(o.get(), LUW_FACTORRESIZE, 1), 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::string *statsout = nullptr;
+void statsprint(void *, const char *text)
+{
+  if (statsout) *statsout += text;
+}
+
+TEST(LuFactor, WorkStatisticsTableAndConsistencyCheck)
+{
+  TestEnv env = make_test_env();
+  SparseMatrix a = make_matrix(Shape::RandomSparse, 15, 5, 0.2);
+  LuPtr o = make_lu(env.get(), 15, 15);
+  ASSERT_EQ(factor(o.get(), a), LU_RES_OK);
+  std::string text;
+  statsout = &text;
+  sysenv_setprintfunc(env.get(), 0, nullptr, statsprint);
+  lu_printworkstats(o.get());
+  statsout = nullptr;
+  sysenv_setprintfunc(env.get(), 0, nullptr, test_env_print);
+  EXPECT_EQ(text.rfind("\nLU work statistics\n\n", 0), 0u);
+  EXPECT_NE(text.find("Task                  count     work          time          work(M)/time"),
+            std::string::npos);
+  // Without timing every counter shows 0.0001 s; "Setup transpose" did
+  // nrow + nzbas units of work.
+  char line[200];
+  const double work = 15.0 + static_cast<double>(a.nnz());
+  std::snprintf(line, sizeof line, "%-20s  %-8d  %-12.4e  %-12.4f  %-12.1f\n", "Setup transpose", 1,
+                work, 1e-4, work / 100.0);
+  EXPECT_NE(text.find(line), std::string::npos) << text;
+
+  lubas_check(o.get(), "test", 1);
+  o->nzu += 1;
+  EXPECT_FATAL(lubas_check(o.get(), "caller", 7), "Error in nzu count");
+  o->nzu -= 1;
+  int32_t row = 0;
+  while (row < 15 && o->uuser[row] == 0) ++row;
+  ASSERT_LT(row, 15);
+  o->posr[o->posc[o->ufirr[row]]] += 1;
+  EXPECT_FATAL(lubas_check(o.get(), "caller", 8), "caller\\(8\\) Error in posr or posc");
 }
 
 }  // namespace
