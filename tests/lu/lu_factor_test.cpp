@@ -406,3 +406,49 @@ TEST(LuFactor, WorkStatisticsTableAndConsistencyCheck)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LuFactor, NearlyDependentColumnsAndTheirRank)
+{
+  // Column 3 = column 1 + delta·e_5 on a random sparse base: exact and
+  // tiny deltas fall below the absolute pivot tolerance.
+  struct {
+    double delta;
+    int32_t rank;
+  } cases[] = {{0.0, 9}, {1e-10, 9}, {1e-6, 10}, {0.5, 10}};
+  TestEnv env = make_test_env();
+  for (const auto &c : cases) {
+    SparseMatrix a = make_matrix(Shape::RandomSparse, 10, 31, 0.3);
+    a.cols[3] = a.cols[1];
+    if (c.delta != 0) a.add(5, 3, c.delta);
+    LuPtr o = make_lu(env.get(), 10, 10);
+    ludat_puttol(o.get(), LU_TOL_RELPIV, 0.5);
+    ASSERT_EQ(factor(o.get(), a), LU_RES_OK);
+    int32_t rank = -1;
+    ludat_getrank(o.get(), &rank);
+    EXPECT_EQ(rank, c.rank) << "delta " << c.delta;
+    EXPECT_EQ(ludat_isfactored(o.get()), c.rank == 10);
+  }
+}
+
+TEST(LuFactor, DenseSolvesChargeTheirCounters)
+{
+  TestEnv env = make_test_env();
+  SparseMatrix a = make_matrix(Shape::RandomSparse, 12, 8, 0.25);
+  LuPtr o = make_lu(env.get(), 12, 12);
+  ASSERT_EQ(factor(o.get(), a), LU_RES_OK);
+  std::vector<double> b(12, 1.0), x(12);
+  lufslv_solvedense(o.get(), b.data(), x.data());
+  lubslv_solvedense(o.get(), b.data(), x.data());
+  int64_t usum = 12;
+  for (int32_t i = 0; i < 12; ++i) usum += o->uuser[i];
+  EXPECT_EQ(currentwork(o.get(), LUW_DENSELFW), static_cast<uint64_t>(o->wsze - o->lbegfac));
+  EXPECT_EQ(currentwork(o.get(), LUW_DENSEUFW), static_cast<uint64_t>(usum));
+  EXPECT_EQ(currentwork(o.get(), LUW_DENSEUBW), static_cast<uint64_t>(o->nzu + 12));
+  EXPECT_EQ(currentwork(o.get(), LUW_DENSELBW), static_cast<uint64_t>(o->wsze - o->lbegfac));
+  // The flat U order is built once and kept until an update.
+  EXPECT_EQ(lu_getworkcount(o.get(), LUW_CLEANUPERM, 0), 1);
+}
+
+}  // namespace
