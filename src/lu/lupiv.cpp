@@ -398,31 +398,43 @@ int32_t fillone(lut *o, int32_t k, int32_t j, double x, int32_t keepsize)
 
 }  // namespace
 
-int32_t lupiv_eliminate(lut *o, double *rowmax, double *colmax, int32_t r, int32_t c,
-                        int32_t forward, int32_t *mark, double *dense, int64_t worksize,
-                        int32_t *list)
+namespace {
+
+// The state of one elimination step shared by its parts.
+struct elimination {
+  lut *o;
+  double *rowmax, *colmax;
+  int32_t *mark;
+  double *dense;
+  int32_t *list;
+  int32_t nlist = 0;
+  int32_t nr = 0, nc = 0;
+  int32_t stamp = 1;
+  int32_t lpos = -1;  // next L entry to write, -1 while L is not kept
+  uint64_t work = 0;
+};
+
+// Steps 1 to 5: the pivot row leaves the column file (its values spread into
+// dense for a forward elimination), the pivot is placed and its entry leaves
+// the row, which becomes row r of U. Returns the pivot value.
+double takepivotrow(elimination &e, int32_t r, int32_t c, int32_t forward, bool elim)
 {
-  systimert t0;
-  lu_tick(o, &t0);
-  sysenv_assert(o->env, SRC, __LINE__, worksize >= o->ncol);
-  const int32_t nr = o->uuser[r], nc = o->uusec[c];
+  lut *o = e.o;
+  e.nr = o->uuser[r];
+  e.nc = o->uusec[c];
+  const int64_t a = e.nc > 1 ? e.nc - 1 : 0, b = (e.nr > 1 ? e.nr : 1) - 1;
+  o->stats.markowitz += static_cast<double>(a * b);
+  if (e.rowmax)
+    for (int32_t s = o->ufirc[c]; s < o->ufirc[c] + o->uusec[c]; ++s) e.rowmax[o->subi[s]] = -1;
   int32_t pivpos = -1;
   double d = 0;
-  {
-    int64_t a = nc > 1 ? nc - 1 : 0, bfac = (nr > 1 ? nr : 1) - 1;
-    o->stats.markowitz += static_cast<double>(a * bfac);
-  }
-  if (rowmax)
-    for (int32_t s = o->ufirc[c]; s < o->ufirc[c] + o->uusec[c]; ++s) rowmax[o->subi[s]] = -1;
-  const bool elim = forward && nc > 1;
-  int32_t nlist = 0;
-  for (int32_t p = o->ufirr[r]; p < o->ufirr[r] + nr; ++p) {
-    int32_t j = o->subj[p];
-    colmax[j] = -1;
+  for (int32_t p = o->ufirr[r]; p < o->ufirr[r] + e.nr; ++p) {
+    const int32_t j = o->subj[p];
+    e.colmax[j] = -1;
     colremove(o, j, o->posc[p]);
     if (elim) {
-      mark[j] = 1;
-      dense[j] = o->valr[p];
+      e.mark[j] = 1;
+      e.dense[j] = o->valr[p];
     } else if (inqueue(o->colqueue, j)) {
       prque_decrease(o->colqueue, j, 1);
     }
@@ -430,128 +442,159 @@ int32_t lupiv_eliminate(lut *o, double *rowmax, double *colmax, int32_t r, int32
       pivpos = p;
       d = o->valr[p];
     } else {
-      list[nlist++] = j;
+      e.list[e.nlist++] = j;
     }
   }
-  mark[c] = 0;
+  e.mark[c] = 0;
   lupiv_place(o, d, r, c, forward);
-  sysenv_assert(o->env, SRC, __LINE__, nr > 0 && pivpos >= 0);
-  {
-    int32_t last = o->ufirr[r] + nr - 1;
-    o->valr[pivpos] = o->valr[last];
-    o->subj[pivpos] = o->subj[last];
-    o->valr[last] = d;
-    o->subj[last] = c;
-    o->uuser[r] -= 1;
-  }
-  o->nzu += nr - 1;
+  sysenv_assert(o->env, SRC, __LINE__, e.nr > 0 && pivpos >= 0);
+  const int32_t last = o->ufirr[r] + e.nr - 1;
+  o->valr[pivpos] = o->valr[last];
+  o->subj[pivpos] = o->subj[last];
+  o->valr[last] = d;
+  o->subj[last] = c;
+  o->uuser[r] -= 1;
+  o->nzu += e.nr - 1;
   if (o->dropuwhilefactor) {
     o->uuser[r] = 0;
     sysenv_assert(o->env, SRC, __LINE__, lusto_resizerow(o, r, 0) == LU_RES_OK);
   }
-  uint64_t work = 2 * static_cast<uint64_t>(nr + nc);
+  return d;
+}
+
+// Step 7b: room for the L column of pivot row r below the L file.
+int32_t reservelcolumn(elimination &e, int32_t r)
+{
+  lut *o = e.o;
+  const int32_t nc = e.nc;
+  if (o->droplwhilefactor) return LU_RES_OK;
+  // Both files must stay below the L file once it grows.
+  auto shortroom = [o, nc]() { return o->lbeg < std::max(o->uendr, o->uendc) + nc; };
   int32_t res = LU_RES_OK;
-  if (elim) {
-    o->nzl += nc - 1;
-    int32_t lpos = -1;
-    if (!o->droplwhilefactor) {
-      // Both files must stay below the L file once it grows.
-      auto shortroom = [o, nc]() { return o->lbeg < std::max(o->uendr, o->uendc) + nc; };
-      if (shortroom()) {
-        res = lusto_compressrows(o);
-        if (res == LU_RES_OK && shortroom()) res = lupiv_makeroom(o);
-        if (res == LU_RES_OK && !o->droplwhilefactor && shortroom()) res = LU_RES_STORAGE;
-      }
-      if (res == LU_RES_OK && !o->droplwhilefactor) {
-        o->lbeg -= nc - 1;
-        o->lcolbeg[r] = o->lbeg;
-        o->lcolcnt[r] = nc - 1;
-        o->lupds += 1;
-        lpos = o->lbeg;
+  if (shortroom()) {
+    res = lusto_compressrows(o);
+    if (res == LU_RES_OK && shortroom()) res = lupiv_makeroom(o);
+    if (res == LU_RES_OK && !o->droplwhilefactor && shortroom()) res = LU_RES_STORAGE;
+  }
+  if (res == LU_RES_OK && !o->droplwhilefactor) {
+    o->lbeg -= nc - 1;
+    o->lcolbeg[r] = o->lbeg;
+    o->lcolcnt[r] = nc - 1;
+    o->lupds += 1;
+    e.lpos = o->lbeg;
+  }
+  return res;
+}
+
+// Steps 7d to 7g for the row k of the pivot column whose entry sits at row
+// position p: the multiplier joins the L column, the row is updated by the
+// pivot row with drops, and the pivot-row columns it lacks are filled in.
+int32_t eliminaterow(elimination &e, int32_t k, int32_t p, double d)
+{
+  lut *o = e.o;
+  const double m = -o->valr[p] / d;
+  if (!o->droplwhilefactor && e.lpos >= 0) {
+    o->valr[e.lpos] = m;
+    o->subj[e.lpos] = k;
+    ++e.lpos;
+  }
+  rowremove(o, k, p);
+  const int32_t stamp = ++e.stamp;
+  int32_t hits = 0;
+  for (int32_t x = o->ufirr[k]; x < o->ufirr[k] + o->uuser[k];) {
+    const int32_t j = o->subj[x];
+    if (e.mark[j] == 0) {
+      ++x;
+      continue;
+    }
+    e.mark[j] = stamp;
+    ++hits;
+    const double v = o->valr[x] + m * e.dense[j];
+    if (std::fabs(v) <= o->droptol) {
+      colremove(o, j, o->posc[x]);
+      rowremove(o, k, x);
+      continue;
+    }
+    o->valr[x] = v;
+    ++x;
+  }
+  e.work += 3 * static_cast<uint64_t>(o->uuser[k]);
+  const int32_t f = (e.nr - 1) - hits;
+  int32_t res = LU_RES_OK;
+  if (f == 1) {
+    e.work += e.nr;
+    for (int32_t t = 0; t < e.nlist; ++t) {
+      const int32_t j = e.list[t];
+      if (e.mark[j] == stamp) continue;
+      const double x = m * e.dense[j];
+      if (std::fabs(x) > o->droptol) res = fillone(o, k, j, x, -1);
+      break;
+    }
+  } else if (f >= 2) {
+    if (o->uszer[k] < o->uuser[k] + f) {
+      res = lusto_resizerow(o, k, o->uuser[k] + f);
+      if (res == LU_RES_STORAGE) {
+        res = lupiv_makeroom(o);
+        if (res == LU_RES_OK) res = lusto_resizerow(o, k, o->uuser[k] + f);
       }
     }
+    e.work += 4 * static_cast<uint64_t>(e.nr);
+    const int32_t keep = o->uszer[k];
+    for (int32_t t = 0; res == LU_RES_OK && t < e.nlist; ++t) {
+      const int32_t j = e.list[t];
+      if (e.mark[j] == stamp) continue;
+      const double x = e.dense[j] * m;
+      if (std::fabs(x) > o->droptol) res = fillone(o, k, j, x, keep);
+    }
+  }
+  if (e.rowmax) e.rowmax[k] = -1;
+  prquet *rq = o->rowqueue;
+  if (inqueue(rq, k) ? rq->priority[k] != o->uuser[k] : o->pivotrule == 2)
+    prque_insert(rq, k, o->uuser[k]);
+  return res;
+}
+
+}  // namespace
+
+int32_t lupiv_eliminate(lut *o, double *rowmax, double *colmax, int32_t r, int32_t c,
+                        int32_t forward, int32_t *mark, double *dense, int64_t worksize,
+                        int32_t *list)
+{
+  systimert t0;
+  lu_tick(o, &t0);
+  sysenv_assert(o->env, SRC, __LINE__, worksize >= o->ncol);
+  const bool elim = forward && o->uusec[c] > 1;
+  elimination e{o, rowmax, colmax, mark, dense, list};
+  const double d = takepivotrow(e, r, c, forward, elim);
+  e.work = 2 * static_cast<uint64_t>(e.nr + e.nc);
+  int32_t res = LU_RES_OK;
+  if (elim) {
+    o->nzl += e.nc - 1;
+    res = reservelcolumn(e, r);
     if (res == LU_RES_OK) {
       for (int32_t s = o->ufirc[c]; s < o->ufirc[c] + o->uusec[c]; ++s)
         swappos(o, o->upermb[o->subi[s]], o->stpf + (s - o->ufirc[c]));
     }
-    int32_t stamp = 1;
+    // The column is re-read each time: a storage step may rebuild it.
     while (res == LU_RES_OK && o->uusec[c] > 0) {
-      int32_t s = o->ufirc[c] + o->uusec[c] - 1;
-      int32_t k = o->subi[s], p = o->posr[s];
-      double m = -o->valr[p] / d;
+      const int32_t s = o->ufirc[c] + o->uusec[c] - 1;
+      const int32_t k = o->subi[s], p = o->posr[s];
       o->uusec[c] -= 1;
-      if (!o->droplwhilefactor && lpos >= 0) {
-        o->valr[lpos] = m;
-        o->subj[lpos] = k;
-        ++lpos;
-      }
-      rowremove(o, k, p);
-      ++stamp;
-      int32_t hits = 0;
-      for (int32_t x = o->ufirr[k]; x < o->ufirr[k] + o->uuser[k];) {
-        int32_t j = o->subj[x];
-        if (mark[j] == 0) {
-          ++x;
-          continue;
-        }
-        mark[j] = stamp;
-        ++hits;
-        double v = o->valr[x] + m * dense[j];
-        if (std::fabs(v) <= o->droptol) {
-          colremove(o, j, o->posc[x]);
-          rowremove(o, k, x);
-          continue;
-        }
-        o->valr[x] = v;
-        colmax[j] = -1;
-        ++x;
-      }
-      work += 3 * static_cast<uint64_t>(o->uuser[k]);
-      const int32_t f = (nr - 1) - hits;
-      if (f == 1) {
-        work += nr;
-        for (int32_t t = 0; t < nlist; ++t) {
-          int32_t j = list[t];
-          if (mark[j] == stamp) continue;
-          double x = m * dense[j];
-          if (std::fabs(x) > o->droptol) res = fillone(o, k, j, x, -1);
-          break;
-        }
-      } else if (f >= 2) {
-        if (o->uszer[k] < o->uuser[k] + f) {
-          res = lusto_resizerow(o, k, o->uuser[k] + f);
-          if (res == LU_RES_STORAGE) {
-            res = lupiv_makeroom(o);
-            if (res == LU_RES_OK) res = lusto_resizerow(o, k, o->uuser[k] + f);
-          }
-        }
-        work += 4 * static_cast<uint64_t>(nr);
-        const int32_t keep = o->uszer[k];
-        for (int32_t t = 0; res == LU_RES_OK && t < nlist; ++t) {
-          int32_t j = list[t];
-          if (mark[j] == stamp) continue;
-          double x = dense[j] * m;
-          if (std::fabs(x) > o->droptol) res = fillone(o, k, j, x, keep);
-        }
-      }
-      if (rowmax) rowmax[k] = -1;
-      prquet *rq = o->rowqueue;
-      if (inqueue(rq, k) ? rq->priority[k] != o->uuser[k] : o->pivotrule == 2)
-        prque_insert(rq, k, o->uuser[k]);
+      res = eliminaterow(e, k, p, d);
     }
-    if (res == LU_RES_OK) sysenv_assert(o->env, SRC, __LINE__, lusto_resizecol(o, c, 0) == LU_RES_OK);
+    if (res == LU_RES_OK)
+      sysenv_assert(o->env, SRC, __LINE__, lusto_resizecol(o, c, 0) == LU_RES_OK);
   } else if (o->uusec[c] == 0) {
     sysenv_assert(o->env, SRC, __LINE__, lusto_resizecol(o, c, 0) == LU_RES_OK);
   }
   prque_remove(o->colqueue, c);
-  for (int32_t t = 0; t < nlist; ++t) {
-    int32_t j = list[t];
+  for (int32_t t = 0; t < e.nlist; ++t) {
+    const int32_t j = list[t];
     mark[j] = 0;
     if (o->invq[j] == o->nrow && o->colqueue->priority[j] != o->uusec[j])
       prque_insert(o->colqueue, j, o->uusec[j]);
   }
   prque_remove(o->rowqueue, r);
-  prque_remove(o->colqueue, c);
-  lu_charge(o, LUW_FACTORPIVOT, work, &t0);
+  lu_charge(o, LUW_FACTORPIVOT, e.work, &t0);
   return res;
 }
