@@ -452,3 +452,57 @@ TEST(LuFactor, DenseSolvesChargeTheirCounters)
 }
 
 }  // namespace
+
+#include "cpub/memman.h"
+#include "math/glu.h"
+
+namespace {
+
+// Creation under an allocation limit at every step: a clean failure code and
+// no memory left behind. Each attempt runs in a fresh environment whose
+// allocations fail from the limit on.
+template <typename F>
+int32_t failuresuntilsuccess(F attempt)
+{
+  int32_t failures = 0;
+  for (int64_t limit = 0; limit < 2000; ++limit) {
+    sysenvt *env = sysenv_create(1, 1, limit, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (!env) continue;
+    uint64_t base = 0, peak = 0, now = 0;
+    sysenv_memusage(env, &base, &peak);
+    const bool ok = attempt(env);
+    sysenv_memusage(env, &now, &peak);
+    if (!ok) EXPECT_EQ(now, base) << "limit " << limit;
+    EXPECT_EQ(sysenv_destroy(&env), 0);
+    if (ok) return failures;
+    ++failures;
+  }
+  ADD_FAILURE() << "never succeeded";
+  return failures;
+}
+
+TEST(LuMemory, CreationFailsCleanlyAtEveryStep)
+{
+  EXPECT_GT(failuresuntilsuccess([](sysenvt *env) {
+              lut *o = nullptr;
+              const int32_t r = ludat_create(env, 7, 9, &o);
+              EXPECT_TRUE(r == LU_RES_OK || (r == LU_RES_SPACE && o == nullptr));
+              if (r == LU_RES_OK && ludat_resize(__FILE__, __LINE__, o, 40) != LU_RES_OK) {
+                EXPECT_EQ(ludat_getcapacity(o), 0);
+                ludat_free(&o);
+                return false;
+              }
+              ludat_free(&o);
+              return r == LU_RES_OK;
+            }),
+            20);
+  EXPECT_GT(failuresuntilsuccess([](sysenvt *env) {
+              glut *g = glu_create(env, nullptr, nullptr, nullptr, 5, 10);
+              const bool ok = g != nullptr;
+              glu_free(&g);
+              return ok;
+            }),
+            20);
+}
+
+}  // namespace
