@@ -12,65 +12,6 @@ struct Case {
   int32_t rule;
 };
 
-// Sparse forward solve (L stage then U stage) of b by row into x by column.
-std::vector<double> sparseforward(lut *o, std::vector<double> b, bool drop)
-{
-  const int32_t n = o->nrow;
-  std::vector<int32_t> list, marks(n, 0), iwork(4 * n + 8), ylist(n);
-  std::vector<double> dwork(2 * n + 8, 0.0), y(n, 0.0), acc(n, 0.0);
-  for (int32_t i = 0; i < n; ++i)
-    if (b[i] != 0) list.push_back(i);
-  list.resize(n + 1);
-  int32_t len = 0;
-  for (int32_t i = 0; i < n; ++i)
-    if (b[i] != 0) {
-      list[len++] = i;
-      marks[i] = 1;
-    }
-  int32_t ylen = 0;
-  int64_t work = -1;
-  if (drop) {
-    lufslv_solvesparsefull(o, b.data(), &len, list.data(), y.data(), &ylen, ylist.data(),
-                           static_cast<int32_t>(iwork.size()), iwork.data(),
-                           static_cast<int32_t>(dwork.size()), dwork.data(), n, marks.data(),
-                           acc.data(), &work);
-    for (int32_t i = 0; i < n; ++i) marks[i] = 0;
-  } else {
-    lufslv_solvesparse(o, b.data(), &len, list.data(), marks.data(),
-                       static_cast<int32_t>(iwork.size()), iwork.data(), dwork.data(), &work);
-    for (int32_t t = 0; t < len; ++t) marks[list[t]] = 0;
-    lufslv_solvegeneral(0.0, o, b.data(), len, list.data(), y.data(), &ylen, ylist.data(),
-                        static_cast<int32_t>(iwork.size()), iwork.data(), n, marks.data(),
-                        &work);
-  }
-  EXPECT_GE(work, 0);
-  for (int32_t i = 0; i < n; ++i) {
-    EXPECT_EQ(b[i], 0.0) << "input not consumed at " << i;
-    EXPECT_EQ(marks[i], 0);
-    EXPECT_EQ(acc[i], 0.0);
-  }
-  return y;
-}
-
-std::vector<double> sparsebackward(lut *o, std::vector<double> c)
-{
-  const int32_t n = o->nrow;
-  std::vector<int32_t> clist, marks(n, 0), iwork(4 * n + 8), ylist(n + 1);
-  std::vector<double> dwork(2 * n + 8, 0.0), y(n, 0.0);
-  for (int32_t j = 0; j < n; ++j)
-    if (c[j] != 0) clist.push_back(j);
-  int32_t ylen = 0;
-  lubslv_solvesparsenowork(o, c.data(), static_cast<int32_t>(clist.size()), clist.data(),
-                           y.data(), &ylen, ylist.data(), marks.data(),
-                           static_cast<int32_t>(iwork.size()), iwork.data(),
-                           static_cast<int32_t>(dwork.size()), dwork.data());
-  for (int32_t i = 0; i < n; ++i) {
-    EXPECT_EQ(c[i], 0.0);
-    EXPECT_EQ(marks[i], 0);
-  }
-  return y;
-}
-
 class LuSolve : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LuSolve, ForwardAndBackwardResidualsAreSmall)

@@ -55,6 +55,10 @@ void expectsolves(lut *o, const SparseMatrix &a, uint32_t seed)
   // Backward errors: the residuals are small relative to the data.
   EXPECT_LT(maxabsdiff(a.mul(x), b), 1e-10);
   EXPECT_LT(maxabsdiff(a.mult(y), c), 1e-10);
+  // The sparse solves pass the etas as the dense ones do.
+  EXPECT_LT(maxabsdiff(sparseforward(o, b, false), x), 1e-10);
+  EXPECT_LT(maxabsdiff(sparseforward(o, b, true), x), 1e-10);
+  EXPECT_LT(maxabsdiff(sparsebackward(o, c), y), 1e-10);
 }
 
 TEST(LuUpdate, SequenceOfUpdatesAgreesWithFreshFactorizations)
