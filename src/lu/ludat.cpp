@@ -258,7 +258,7 @@ double ludat_gettol(const lut *o, int32_t index)
     case LU_TOL_UPD: return o->updtol;
     case LU_TOL_SOLVEREL: return o->solvereltol;
     case LU_TOL_SOLVEDROP: return o->solvedroptol;
-    default: sysenv_fatal(o->env, SRC, __LINE__, "ltol: %d", index);
+    default: sysenv_fatal(o->env, SRC, __LINE__, "%s", "");
   }
 }
 

@@ -306,3 +306,81 @@ TEST(Colord, OrderIsAPermutationWithADenseRow)
 }
 
 }  // namespace
+
+namespace {
+
+struct PreorderRun {
+  std::vector<int32_t> proposed, order;
+  int32_t res;
+};
+
+PreorderRun preorder(const SparseMatrix &a, double tol1, double tol2)
+{
+  TestEnv env = make_test_env();
+  BufPtr s1(bufenv_create(env.get(), 16, 0)), s2(bufenv_create(env.get(), 16, 1));
+  Forms f(a);
+  PreorderRun r;
+  r.proposed.assign(a.n, -1);
+  r.order.assign(a.n, -1);
+  r.res = glu_preorder(env.get(), s1.get(), s2.get(), tol1, tol2, a.m, a.n, f.ccnt.data(),
+                       f.cbeg.data(), f.crow.data(), f.cval.data(), f.rcnt.data(), f.rbeg.data(),
+                       f.rcol.data(), f.rval.data(), r.proposed.data(), r.order.data());
+  std::vector<int32_t> sorted = r.order;
+  std::sort(sorted.begin(), sorted.end());
+  for (int32_t j = 0; j < a.n; ++j) EXPECT_EQ(sorted[j], j);
+  return r;
+}
+
+TEST(GluPreorder, SingletonPasses)
+{
+  // Lower bidiagonal: pass A pairs every column.
+  SparseMatrix bi(5, 5);
+  for (int32_t j = 0; j < 5; ++j) {
+    bi.add(j, j, 2.0);
+    if (j + 1 < 5) bi.add(j + 1, j, 1.0);
+  }
+  PreorderRun r = preorder(bi, 1e-8, 0.1);
+  ASSERT_EQ(r.res, 0);
+  for (int32_t t = 0; t < 5; ++t) EXPECT_EQ(r.proposed[t], r.order[t]) << t;
+
+  // A singleton of exactly tolerance 1: not paired by pass A (strict), paired
+  // by pass B.
+  SparseMatrix one(1, 1);
+  one.add(0, 0, 0.5);
+  r = preorder(one, 0.5, 0.1);
+  ASSERT_EQ(r.res, 0);
+  EXPECT_EQ(r.proposed[0], 0);
+
+  // An empty column is never paired and comes last among the columns.
+  SparseMatrix gap(2, 3);
+  gap.add(0, 0, 1.0);
+  gap.add(1, 2, 1.0);
+  r = preorder(gap, 1e-8, 0.1);
+  ASSERT_EQ(r.res, 0);
+  for (int32_t t = 0; t < 3; ++t)
+    if (r.order[t] == 1) EXPECT_EQ(r.proposed[t], 2);
+
+  // A dense block leaves a kernel for the column ordering (pass C).
+  SparseMatrix dense = make_matrix(Shape::DenseBlock, 12, 4);
+  r = preorder(dense, 1e-8, 0.1);
+  EXPECT_EQ(r.res, 0);
+}
+
+TEST(GluPreorder, ProposedRowsAreTakenWhenAcceptable)
+{
+  // An upper bidiagonal matrix: pass A pairs (0,0), (1,1), ...; the factor
+  // follows the proposed rows, so no row exchange happens and L is the
+  // identity.
+  SparseMatrix up(6, 6);
+  for (int32_t j = 0; j < 6; ++j) {
+    up.add(j, j, 1.0);
+    if (j > 0) up.add(j - 1, j, 5.0);
+  }
+  GluRun run(up, 8);
+  ASSERT_EQ(run.res, GLU_RES_OK);
+  EXPECT_EQ(run.rank, 6);
+  for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(run.obj->lcnt[k], 1);
+  checkfactors(up, run);
+}
+
+}  // namespace

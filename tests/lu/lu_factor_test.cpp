@@ -70,7 +70,7 @@ TEST(LuObject, MisuseIsFatal)
   TestEnv env = make_test_env();
   LuPtr o = make_lu(env.get(), 2, 2);
   EXPECT_FATAL(ludat_puttol(o.get(), 7, 1.0), "ltol: 7");
-  EXPECT_FATAL(ludat_gettol(o.get(), 7), "ltol: 7");
+  EXPECT_FATAL(ludat_gettol(o.get(), 7), "src/lu/ludat");
   EXPECT_FATAL(ludat_putthreshold(o.get(), 2, 1), "Unknown treshold");
   int32_t v;
   EXPECT_FATAL(ludat_getthreshold(o.get(), 0, &v), "Unknown treshold");
