@@ -506,3 +506,70 @@ TEST(LuMemory, CreationFailsCleanlyAtEveryStep)
 }
 
 }  // namespace
+
+namespace {
+
+SparseMatrix grid(int32_t g)
+{
+  SparseMatrix a(g * g, g * g);
+  for (int32_t x = 0; x < g; ++x)
+    for (int32_t y = 0; y < g; ++y) {
+      const int32_t j = x * g + y;
+      a.add(j, j, 4.5);
+      if (x > 0) a.add(j - g, j, -1.0);
+      if (x + 1 < g) a.add(j + g, j, -1.1);
+      if (y > 0) a.add(j - 1, j, -1.0);
+      if (y + 1 < g) a.add(j + 1, j, -0.9);
+    }
+  return a;
+}
+
+TEST(LuFactor, RunningOutOfRoomDropsLAndUAndCountsOnlyTheRank)
+{
+  TestEnv env = make_test_env();
+  SparseMatrix a = grid(12);
+  const int32_t n = a.n;
+  LuWork w(n, n);
+  auto run = [&](lut *o, int32_t cap) {
+    EXPECT_EQ(ludat_resize(__FILE__, __LINE__, o, cap), LU_RES_OK);
+    EXPECT_EQ(load(o, a), LU_RES_OK);
+    return lufac_factor(o, nullptr, static_cast<int64_t>(w.iwork.size()), w.iwork.data(),
+                        static_cast<int64_t>(w.dwork.size()), w.dwork.data());
+  };
+  // The row blocks fit in 8 entries per row, the fill of the nucleus does not.
+  const int32_t cap = 8 * n + static_cast<int32_t>(a.nnz());
+  LuPtr o = make_lu(env.get(), n, n);
+  ASSERT_EQ(run(o.get(), cap), LU_RES_STORAGE);
+  EXPECT_EQ(o->droplwhilefactor, 1);
+  EXPECT_EQ(o->dropuwhilefactor, 1);
+  int32_t need = 0;
+  ludat_getneededcapacity(o.get(), &need);
+  EXPECT_GE(need, 2 * cap + 1 + o->nzl);
+  // Allowed to drop, the same storage gives the rank.
+  LuPtr d = make_lu(env.get(), n, n);
+  ludat_putdroplwhilefactor(d.get(), 1);
+  ludat_putdropuwhilefactor(d.get(), 1);
+  ASSERT_EQ(run(d.get(), cap), LU_RES_OK);
+  int32_t rank = 0;
+  ludat_getrank(d.get(), &rank);
+  EXPECT_EQ(rank, n);
+  EXPECT_FALSE(ludat_isfactored(d.get()));
+  // A dependent column lowers it by one.
+  a.cols[7] = a.cols[8];
+  LuPtr s = make_lu(env.get(), n, n);
+  ludat_putdroplwhilefactor(s.get(), 1);
+  ludat_putdropuwhilefactor(s.get(), 1);
+  ASSERT_EQ(run(s.get(), cap), LU_RES_OK);
+  ludat_getrank(s.get(), &rank);
+  EXPECT_EQ(rank, n - 1);
+  // With enough room the full factor solves.
+  a = grid(12);
+  int32_t attempts = 0;
+  ASSERT_EQ(factor(o.get(), a, &attempts), LU_RES_OK);
+  std::vector<double> xtrue(n, 1.0), x(n);
+  std::vector<double> b = a.mul(xtrue);
+  lufslv_solvedense(o.get(), b.data(), x.data());
+  EXPECT_LT(maxabsdiff(x, xtrue), 1e-9);
+}
+
+}  // namespace
