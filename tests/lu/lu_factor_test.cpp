@@ -573,3 +573,30 @@ TEST(LuFactor, RunningOutOfRoomDropsLAndUAndCountsOnlyTheRank)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LuFactor, ProgressStopsAndWorkLimitInTheNucleus)
+{
+  TestEnv env = make_test_env();
+  SparseMatrix a = grid(5);
+  struct {
+    int32_t code, result, mode;
+  } cases[] = {{0, LU_RES_STOPPED, 1}, {2, LU_RES_STOPPED, 2}, {3, LU_RES_STOPPED, 3}, {9, LU_RES_OK, 3}};
+  for (const auto &c : cases) {
+    LuPtr o = make_lu(env.get(), 25, 25);
+    int32_t code = c.code;
+    ludat_putprogressfunc(o.get(), &code, stopat);
+    EXPECT_EQ(factor(o.get(), a), c.result) << "code " << c.code;
+    EXPECT_EQ(o->factormode, c.mode) << "code " << c.code;
+  }
+  LuPtr o = make_lu(env.get(), 25, 25);
+  ludat_putmaxwork(o.get(), 1, 0);
+  EXPECT_EQ(factor(o.get(), a), LU_RES_WORKLIMIT);
+  EXPECT_EQ(o->factormode, 2);
+  int32_t rank = -1;
+  ludat_getrank(o.get(), &rank);
+  EXPECT_EQ(rank, 1);
+}
+
+}  // namespace
