@@ -358,7 +358,9 @@ TEST(GluPreorder, SingletonPasses)
   r = preorder(gap, 1e-8, 0.1);
   ASSERT_EQ(r.res, 0);
   for (int32_t t = 0; t < 3; ++t)
-    if (r.order[t] == 1) EXPECT_EQ(r.proposed[t], 2);
+    if (r.order[t] == 1) {
+      EXPECT_EQ(r.proposed[t], 2);
+    }
 
   // A dense block leaves a kernel for the column ordering (pass C).
   SparseMatrix dense = make_matrix(Shape::DenseBlock, 12, 4);

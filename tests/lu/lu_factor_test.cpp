@@ -472,7 +472,9 @@ int32_t failuresuntilsuccess(F attempt)
     sysenv_memusage(env, &base, &peak);
     const bool ok = attempt(env);
     sysenv_memusage(env, &now, &peak);
-    if (!ok) EXPECT_EQ(now, base) << "limit " << limit;
+    if (!ok) {
+      EXPECT_EQ(now, base) << "limit " << limit;
+    }
     EXPECT_EQ(sysenv_destroy(&env), 0);
     if (ok) return failures;
     ++failures;

@@ -220,7 +220,9 @@ TEST(LuUpdate, NoRoomDropsTheFactorAndRefactoringAfterEnlargingWorks)
   for (int32_t j = 0; j < n && res != LU_RES_NOROOM; ++j) {
     res = replace(o.get(), j, c);
     if (res == LU_RES_OK || res == LU_RES_REFACTOR) setcol(a, j, c);
-    if (res == LU_RES_REFACTOR) ASSERT_EQ(factor(o.get(), a), LU_RES_OK);
+    if (res == LU_RES_REFACTOR) {
+      ASSERT_EQ(factor(o.get(), a), LU_RES_OK);
+    }
   }
   ASSERT_EQ(res, LU_RES_NOROOM);
   EXPECT_FALSE(ludat_isfactored(o.get()));
