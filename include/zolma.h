@@ -1928,6 +1928,289 @@ ZLMAPI ZLMrescodee ZLM_getdouinf(ZLMtask_t task, ZLMint32t whichdinf, ZLMrealt *
 ZLMAPI ZLMrescodee ZLM_getintinf(ZLMtask_t task, ZLMint32t whichiinf, ZLMint32t *ivalue);
 ZLMAPI ZLMrescodee ZLM_getlintinf(ZLMtask_t task, ZLMint32t whichliinf, ZLMint64t *ivalue);
 
+/* Information items by name, their names and counts. */
+ZLMAPI ZLMrescodee ZLM_getnadouinf(ZLMtask_t task, const char *infitemname, ZLMrealt *dvalue);
+ZLMAPI ZLMrescodee ZLM_getnaintinf(ZLMtask_t task, const char *infitemname, ZLMint32t *ivalue);
+ZLMAPI ZLMrescodee ZLM_getinfindex(ZLMtask_t task, ZLMint32t inftype, const char *infname,
+                                   ZLMint32t *infindex);
+/* The full name ("ZLM_DINF_..."); infname holds ZLM_MAX_STR_LEN bytes. */
+ZLMAPI ZLMrescodee ZLM_getinfname(ZLMtask_t task, ZLMint32t inftype, ZLMint32t whichinf,
+                                  char *infname);
+ZLMAPI ZLMrescodee ZLM_getinfmax(ZLMtask_t task, ZLMint32t inftype, ZLMint32t *infmax);
+
+/* Copy of a task in its environment with its data, parameters and names. */
+ZLMAPI ZLMrescodee ZLM_clonetask(ZLMtask_t task, ZLMtask_t *clonedtask);
+
+/* ---- Sizes: capacities, counts, appending and removing ---------------------- */
+
+/* Capacities grow by themselves when items are appended; setting them ahead
+   saves reallocations. A capacity below the count is refused. */
+ZLMAPI ZLMrescodee ZLM_putmaxnumcon(ZLMtask_t task, ZLMint32t maxnumcon);
+ZLMAPI ZLMrescodee ZLM_putmaxnumvar(ZLMtask_t task, ZLMint32t maxnumvar);
+ZLMAPI ZLMrescodee ZLM_putmaxnumcon64(ZLMtask_t task, ZLMint64t maxnumcon);
+ZLMAPI ZLMrescodee ZLM_putmaxnumvar64(ZLMtask_t task, ZLMint64t maxnumvar);
+ZLMAPI ZLMrescodee ZLM_putmaxnumcone(ZLMtask_t task, ZLMint32t maxnumcone);
+ZLMAPI ZLMrescodee ZLM_putmaxnumbarvar(ZLMtask_t task, ZLMint32t maxnumbarvar);
+ZLMAPI ZLMrescodee ZLM_putmaxnumqnz(ZLMtask_t task, ZLMint64t maxnumqnz);
+ZLMAPI ZLMrescodee ZLM_getmaxnumcon(ZLMtask_t task, ZLMint32t *maxnumcon);
+ZLMAPI ZLMrescodee ZLM_getmaxnumvar(ZLMtask_t task, ZLMint32t *maxnumvar);
+ZLMAPI ZLMrescodee ZLM_getmaxnumcone(ZLMtask_t task, ZLMint32t *maxnumcone);
+ZLMAPI ZLMrescodee ZLM_getmaxnumbarvar(ZLMtask_t task, ZLMint32t *maxnumbarvar);
+ZLMAPI ZLMrescodee ZLM_getmaxnumqnz(ZLMtask_t task, ZLMint32t *maxnumqnz);
+ZLMAPI ZLMrescodee ZLM_getmaxnumqnz64(ZLMtask_t task, ZLMint64t *maxnumqnz);
+ZLMAPI ZLMrescodee ZLM_getnumcon(ZLMtask_t task, ZLMint32t *numcon);
+ZLMAPI ZLMrescodee ZLM_getnumvar(ZLMtask_t task, ZLMint32t *numvar);
+ZLMAPI ZLMrescodee ZLM_getnumcone(ZLMtask_t task, ZLMint32t *numcone);
+ZLMAPI ZLMrescodee ZLM_getnumbarvar(ZLMtask_t task, ZLMint32t *numbarvar);
+ZLMAPI ZLMrescodee ZLM_getnumintvar(ZLMtask_t task, ZLMint32t *numintvar);
+ZLMAPI ZLMrescodee ZLM_getdimbarvarj(ZLMtask_t task, ZLMint32t j, ZLMint32t *dimbarvarj);
+ZLMAPI ZLMrescodee ZLM_getlenbarvarj(ZLMtask_t task, ZLMint32t j, ZLMint64t *lenbarvarj);
+/* New constraints are free, new variables fixed at 0 with c 0 and
+   continuous, new matrix variables have the given dimensions. */
+ZLMAPI ZLMrescodee ZLM_appendcons(ZLMtask_t task, ZLMint32t num);
+ZLMAPI ZLMrescodee ZLM_appendvars(ZLMtask_t task, ZLMint32t num);
+ZLMAPI ZLMrescodee ZLM_appendbarvars(ZLMtask_t task, ZLMint32t num, const ZLMint32t *dim);
+/* The remaining items keep their order and move down to close the gaps. */
+ZLMAPI ZLMrescodee ZLM_removecons(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subset);
+ZLMAPI ZLMrescodee ZLM_removevars(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subset);
+ZLMAPI ZLMrescodee ZLM_removebarvars(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subset);
+ZLMAPI ZLMrescodee ZLM_removecones(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subset);
+
+/* ---- Bounds ------------------------------------------------------------------- */
+
+/* The list forms check every entry before storing any; the slice and
+   constant forms store entry by entry. A missing side reads as -1e30 or
+   +1e30. */
+ZLMAPI ZLMrescodee ZLM_putconboundlist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *sub,
+                                       const ZLMint32t *bkc, const ZLMrealt *blc,
+                                       const ZLMrealt *buc);
+ZLMAPI ZLMrescodee ZLM_putvarboundlist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *sub,
+                                       const ZLMint32t *bkx, const ZLMrealt *blx,
+                                       const ZLMrealt *bux);
+ZLMAPI ZLMrescodee ZLM_putconbound(ZLMtask_t task, ZLMint32t i, ZLMint32t bkc, ZLMrealt blc,
+                                   ZLMrealt buc);
+ZLMAPI ZLMrescodee ZLM_putvarbound(ZLMtask_t task, ZLMint32t j, ZLMint32t bkx, ZLMrealt blx,
+                                   ZLMrealt bux);
+ZLMAPI ZLMrescodee ZLM_putconboundslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                        const ZLMint32t *bkc, const ZLMrealt *blc,
+                                        const ZLMrealt *buc);
+ZLMAPI ZLMrescodee ZLM_putvarboundslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                        const ZLMint32t *bkx, const ZLMrealt *blx,
+                                        const ZLMrealt *bux);
+ZLMAPI ZLMrescodee ZLM_putconboundsliceconst(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                             ZLMint32t bkc, ZLMrealt blc, ZLMrealt buc);
+ZLMAPI ZLMrescodee ZLM_putvarboundsliceconst(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                             ZLMint32t bkx, ZLMrealt blx, ZLMrealt bux);
+ZLMAPI ZLMrescodee ZLM_putconboundlistconst(ZLMtask_t task, ZLMint32t num, const ZLMint32t *sub,
+                                            ZLMint32t bkc, ZLMrealt blc, ZLMrealt buc);
+ZLMAPI ZLMrescodee ZLM_putvarboundlistconst(ZLMtask_t task, ZLMint32t num, const ZLMint32t *sub,
+                                            ZLMint32t bkx, ZLMrealt blx, ZLMrealt bux);
+/* Changes the lower (lower != 0) or upper side of one bound; finite = 0
+   removes that side. */
+ZLMAPI ZLMrescodee ZLM_chgconbound(ZLMtask_t task, ZLMint32t i, ZLMint32t lower,
+                                   ZLMint32t finite, ZLMrealt value);
+ZLMAPI ZLMrescodee ZLM_chgvarbound(ZLMtask_t task, ZLMint32t j, ZLMint32t lower,
+                                   ZLMint32t finite, ZLMrealt value);
+ZLMAPI ZLMrescodee ZLM_getconbound(ZLMtask_t task, ZLMint32t i, ZLMint32t *bk, ZLMrealt *bl,
+                                   ZLMrealt *bu);
+ZLMAPI ZLMrescodee ZLM_getvarbound(ZLMtask_t task, ZLMint32t i, ZLMint32t *bk, ZLMrealt *bl,
+                                   ZLMrealt *bu);
+ZLMAPI ZLMrescodee ZLM_getconboundslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                        ZLMint32t *bk, ZLMrealt *bl, ZLMrealt *bu);
+ZLMAPI ZLMrescodee ZLM_getvarboundslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                        ZLMint32t *bk, ZLMrealt *bl, ZLMrealt *bu);
+
+/* ---- Linear objective, variable types, problem type ---------------------------- */
+
+ZLMAPI ZLMrescodee ZLM_putcj(ZLMtask_t task, ZLMint32t j, ZLMrealt cj);
+ZLMAPI ZLMrescodee ZLM_putclist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subj,
+                                const ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_putcslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                 const ZLMrealt *slice);
+ZLMAPI ZLMrescodee ZLM_getcj(ZLMtask_t task, ZLMint32t j, ZLMrealt *cj);
+ZLMAPI ZLMrescodee ZLM_getclist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subj,
+                                ZLMrealt *c);
+ZLMAPI ZLMrescodee ZLM_getcslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last, ZLMrealt *c);
+ZLMAPI ZLMrescodee ZLM_getc(ZLMtask_t task, ZLMrealt *c);
+ZLMAPI ZLMrescodee ZLM_putcfix(ZLMtask_t task, ZLMrealt cfix);
+ZLMAPI ZLMrescodee ZLM_getcfix(ZLMtask_t task, ZLMrealt *cfix);
+ZLMAPI ZLMrescodee ZLM_putobjsense(ZLMtask_t task, ZLMint32t sense);
+ZLMAPI ZLMrescodee ZLM_getobjsense(ZLMtask_t task, ZLMint32t *sense);
+ZLMAPI ZLMrescodee ZLM_putvartype(ZLMtask_t task, ZLMint32t j, ZLMint32t vartype);
+ZLMAPI ZLMrescodee ZLM_putvartypelist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subj,
+                                      const ZLMint32t *vartype);
+ZLMAPI ZLMrescodee ZLM_getvartype(ZLMtask_t task, ZLMint32t j, ZLMint32t *vartype);
+ZLMAPI ZLMrescodee ZLM_getvartypelist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subj,
+                                      ZLMint32t *vartype);
+ZLMAPI ZLMrescodee ZLM_getprobtype(ZLMtask_t task, ZLMint32t *probtype);
+ZLMAPI ZLMrescodee ZLM_commitchanges(ZLMtask_t task);
+/* Replaces the task's problem by the linear problem given in compressed
+   columns (column j: asub/aval[aptrb[j] .. aptre[j] - 1]). */
+ZLMAPI ZLMrescodee ZLM_inputdata(ZLMtask_t task, ZLMint32t maxnumcon, ZLMint32t maxnumvar,
+                                 ZLMint32t numcon, ZLMint32t numvar, const ZLMrealt *c,
+                                 ZLMrealt cfix, const ZLMint32t *aptrb, const ZLMint32t *aptre,
+                                 const ZLMint32t *asub, const ZLMrealt *aval,
+                                 const ZLMint32t *bkc, const ZLMrealt *blc, const ZLMrealt *buc,
+                                 const ZLMint32t *bkx, const ZLMrealt *blx, const ZLMrealt *bux);
+ZLMAPI ZLMrescodee ZLM_inputdata64(ZLMtask_t task, ZLMint32t maxnumcon, ZLMint32t maxnumvar,
+                                   ZLMint32t numcon, ZLMint32t numvar, const ZLMrealt *c,
+                                   ZLMrealt cfix, const ZLMint64t *aptrb, const ZLMint64t *aptre,
+                                   const ZLMint32t *asub, const ZLMrealt *aval,
+                                   const ZLMint32t *bkc, const ZLMrealt *blc,
+                                   const ZLMrealt *buc, const ZLMint32t *bkx,
+                                   const ZLMrealt *blx, const ZLMrealt *bux);
+
+/* ---- Quadratic terms: lower-triangle entries of the objective and of each
+   constraint; duplicates of one call are added, tiny values dropped ------------ */
+
+ZLMAPI ZLMrescodee ZLM_putqobj(ZLMtask_t task, ZLMint32t numqonz, const ZLMint32t *qosubi,
+                               const ZLMint32t *qosubj, const ZLMrealt *qoval);
+ZLMAPI ZLMrescodee ZLM_putqobjij(ZLMtask_t task, ZLMint32t i, ZLMint32t j, ZLMrealt qoij);
+ZLMAPI ZLMrescodee ZLM_putqconk(ZLMtask_t task, ZLMint32t k, ZLMint32t numqcnz,
+                                const ZLMint32t *qcsubi, const ZLMint32t *qcsubj,
+                                const ZLMrealt *qcval);
+ZLMAPI ZLMrescodee ZLM_putqcon(ZLMtask_t task, ZLMint32t numqcnz, const ZLMint32t *qcsubk,
+                               const ZLMint32t *qcsubi, const ZLMint32t *qcsubj,
+                               const ZLMrealt *qcval);
+ZLMAPI ZLMrescodee ZLM_getnumqobjnz(ZLMtask_t task, ZLMint32t *numqonz);
+ZLMAPI ZLMrescodee ZLM_getnumqobjnz64(ZLMtask_t task, ZLMint64t *numqonz);
+ZLMAPI ZLMrescodee ZLM_getnumqconknz(ZLMtask_t task, ZLMint32t k, ZLMint32t *numqcnz);
+ZLMAPI ZLMrescodee ZLM_getnumqconknz64(ZLMtask_t task, ZLMint32t k, ZLMint64t *numqcnz);
+ZLMAPI ZLMrescodee ZLM_getqobj(ZLMtask_t task, ZLMint32t maxnumqonz, ZLMint32t *numqonz,
+                               ZLMint32t *qosubi, ZLMint32t *qosubj, ZLMrealt *qoval);
+ZLMAPI ZLMrescodee ZLM_getqobj64(ZLMtask_t task, ZLMint64t maxnumqonz, ZLMint64t *numqonz,
+                                 ZLMint32t *qosubi, ZLMint32t *qosubj, ZLMrealt *qoval);
+ZLMAPI ZLMrescodee ZLM_getqconk(ZLMtask_t task, ZLMint32t k, ZLMint32t maxnumqcnz,
+                                ZLMint32t *numqcnz, ZLMint32t *qcsubi, ZLMint32t *qcsubj,
+                                ZLMrealt *qcval);
+ZLMAPI ZLMrescodee ZLM_getqconk64(ZLMtask_t task, ZLMint32t k, ZLMint64t maxnumqcnz,
+                                  ZLMint64t *numqcnz, ZLMint32t *qcsubi, ZLMint32t *qcsubj,
+                                  ZLMrealt *qcval);
+ZLMAPI ZLMrescodee ZLM_getqobjij(ZLMtask_t task, ZLMint32t i, ZLMint32t j, ZLMrealt *qoij);
+
+/* ---- Legacy cones ---------------------------------------------------------------- */
+
+ZLMAPI ZLMrescodee ZLM_appendcone(ZLMtask_t task, ZLMint32t ct, ZLMrealt conepar,
+                                  ZLMint32t nummem, const ZLMint32t *submem);
+ZLMAPI ZLMrescodee ZLM_appendconeseq(ZLMtask_t task, ZLMint32t ct, ZLMrealt conepar,
+                                     ZLMint32t nummem, ZLMint32t j);
+ZLMAPI ZLMrescodee ZLM_appendconesseq(ZLMtask_t task, ZLMint32t num, const ZLMint32t *ct,
+                                      const ZLMrealt *conepar, const ZLMint32t *nummem,
+                                      ZLMint32t j);
+ZLMAPI ZLMrescodee ZLM_putcone(ZLMtask_t task, ZLMint32t k, ZLMint32t ct, ZLMrealt conepar,
+                               ZLMint32t nummem, const ZLMint32t *submem);
+ZLMAPI ZLMrescodee ZLM_getcone(ZLMtask_t task, ZLMint32t k, ZLMint32t *ct, ZLMrealt *conepar,
+                               ZLMint32t *nummem, ZLMint32t *submem);
+ZLMAPI ZLMrescodee ZLM_getconeinfo(ZLMtask_t task, ZLMint32t k, ZLMint32t *ct,
+                                   ZLMrealt *conepar, ZLMint32t *nummem);
+ZLMAPI ZLMrescodee ZLM_getnumconemem(ZLMtask_t task, ZLMint32t k, ZLMint32t *nummem);
+
+/* ---- Symmetric matrices and semidefinite terms ----------------------------------- */
+
+/* Appends a sparse symmetric matrix given by its lower triangle; idx is its
+   index for the terms below. */
+ZLMAPI ZLMrescodee ZLM_appendsparsesymmat(ZLMtask_t task, ZLMint32t dim, ZLMint64t nz,
+                                          const ZLMint32t *subi, const ZLMint32t *subj,
+                                          const ZLMrealt *valij, ZLMint64t *idx);
+ZLMAPI ZLMrescodee ZLM_appendsparsesymmatlist(ZLMtask_t task, ZLMint32t num,
+                                              const ZLMint32t *dims, const ZLMint64t *nz,
+                                              const ZLMint32t *subi, const ZLMint32t *subj,
+                                              const ZLMrealt *valij, ZLMint64t *idx);
+ZLMAPI ZLMrescodee ZLM_getnumsymmat(ZLMtask_t task, ZLMint64t *num);
+ZLMAPI ZLMrescodee ZLM_getsymmatinfo(ZLMtask_t task, ZLMint64t idx, ZLMint32t *dim,
+                                     ZLMint64t *nz, ZLMint32t *type);
+ZLMAPI ZLMrescodee ZLM_getsparsesymmat(ZLMtask_t task, ZLMint64t idx, ZLMint64t maxlen,
+                                       ZLMint32t *subi, ZLMint32t *subj, ZLMrealt *valij);
+/* C_j (A_ij) becomes the weighted sum of the stored matrices sub[]. */
+ZLMAPI ZLMrescodee ZLM_putbarcj(ZLMtask_t task, ZLMint32t j, ZLMint64t num, const ZLMint64t *sub,
+                                const ZLMrealt *weights);
+ZLMAPI ZLMrescodee ZLM_putbaraij(ZLMtask_t task, ZLMint32t i, ZLMint32t j, ZLMint64t num,
+                                 const ZLMint64t *sub, const ZLMrealt *weights);
+ZLMAPI ZLMrescodee ZLM_putbaraijlist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subi,
+                                     const ZLMint32t *subj, const ZLMint64t *alphaptrb,
+                                     const ZLMint64t *alphaptre, const ZLMint64t *matidx,
+                                     const ZLMrealt *weights);
+ZLMAPI ZLMrescodee ZLM_putbararowlist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subi,
+                                      const ZLMint64t *ptrb, const ZLMint64t *ptre,
+                                      const ZLMint32t *subj, const ZLMint64t *nummat,
+                                      const ZLMint64t *matidx, const ZLMrealt *weights);
+ZLMAPI ZLMrescodee ZLM_putbarcblocktriplet(ZLMtask_t task, ZLMint64t num, const ZLMint32t *subj,
+                                           const ZLMint32t *subk, const ZLMint32t *subl,
+                                           const ZLMrealt *valjkl);
+ZLMAPI ZLMrescodee ZLM_putbarablocktriplet(ZLMtask_t task, ZLMint64t num, const ZLMint32t *subi,
+                                           const ZLMint32t *subj, const ZLMint32t *subk,
+                                           const ZLMint32t *subl, const ZLMrealt *valijkl);
+ZLMAPI ZLMrescodee ZLM_getnumbarcnz(ZLMtask_t task, ZLMint64t *nz);
+ZLMAPI ZLMrescodee ZLM_getnumbaranz(ZLMtask_t task, ZLMint64t *nz);
+ZLMAPI ZLMrescodee ZLM_getbarcsparsity(ZLMtask_t task, ZLMint64t maxnumnz, ZLMint64t *numnz,
+                                       ZLMint64t *idxj);
+ZLMAPI ZLMrescodee ZLM_getbarasparsity(ZLMtask_t task, ZLMint64t maxnumnz, ZLMint64t *numnz,
+                                       ZLMint64t *idxij);
+ZLMAPI ZLMrescodee ZLM_getbarcidxinfo(ZLMtask_t task, ZLMint64t idx, ZLMint64t *num);
+ZLMAPI ZLMrescodee ZLM_getbaraidxinfo(ZLMtask_t task, ZLMint64t idx, ZLMint64t *num);
+ZLMAPI ZLMrescodee ZLM_getbarcidxj(ZLMtask_t task, ZLMint64t idx, ZLMint32t *j);
+ZLMAPI ZLMrescodee ZLM_getbaraidxij(ZLMtask_t task, ZLMint64t idx, ZLMint32t *i, ZLMint32t *j);
+ZLMAPI ZLMrescodee ZLM_getbarcidx(ZLMtask_t task, ZLMint64t idx, ZLMint64t maxnum, ZLMint32t *j,
+                                  ZLMint64t *num, ZLMint64t *sub, ZLMrealt *weights);
+ZLMAPI ZLMrescodee ZLM_getbaraidx(ZLMtask_t task, ZLMint64t idx, ZLMint64t maxnum, ZLMint32t *i,
+                                  ZLMint32t *j, ZLMint64t *num, ZLMint64t *sub,
+                                  ZLMrealt *weights);
+ZLMAPI ZLMrescodee ZLM_getnumbarcblocktriplets(ZLMtask_t task, ZLMint64t *num);
+ZLMAPI ZLMrescodee ZLM_getnumbarablocktriplets(ZLMtask_t task, ZLMint64t *num);
+ZLMAPI ZLMrescodee ZLM_getbarcblocktriplet(ZLMtask_t task, ZLMint64t maxnum, ZLMint64t *num,
+                                           ZLMint32t *subj, ZLMint32t *subk, ZLMint32t *subl,
+                                           ZLMrealt *valjkl);
+ZLMAPI ZLMrescodee ZLM_getbarablocktriplet(ZLMtask_t task, ZLMint64t maxnum, ZLMint64t *num,
+                                           ZLMint32t *subi, ZLMint32t *subj, ZLMint32t *subk,
+                                           ZLMint32t *subl, ZLMrealt *valijkl);
+
+/* ---- Names of items --------------------------------------------------------------- */
+
+/* A name that does not fit the buffer is refused and the buffer emptied. */
+ZLMAPI ZLMrescodee ZLM_getconname(ZLMtask_t task, ZLMint32t i, ZLMint32t sizename, char *name);
+ZLMAPI ZLMrescodee ZLM_getvarname(ZLMtask_t task, ZLMint32t j, ZLMint32t sizename, char *name);
+ZLMAPI ZLMrescodee ZLM_getconename(ZLMtask_t task, ZLMint32t k, ZLMint32t sizename, char *name);
+ZLMAPI ZLMrescodee ZLM_getbarvarname(ZLMtask_t task, ZLMint32t j, ZLMint32t sizename,
+                                     char *name);
+ZLMAPI ZLMrescodee ZLM_getdomainname(ZLMtask_t task, ZLMint64t domidx, ZLMint32t sizename,
+                                     char *name);
+ZLMAPI ZLMrescodee ZLM_getaccname(ZLMtask_t task, ZLMint64t accidx, ZLMint32t sizename,
+                                  char *name);
+ZLMAPI ZLMrescodee ZLM_getdjcname(ZLMtask_t task, ZLMint64t djcidx, ZLMint32t sizename,
+                                  char *name);
+ZLMAPI ZLMrescodee ZLM_getconnamelen(ZLMtask_t task, ZLMint32t i, ZLMint32t *len);
+ZLMAPI ZLMrescodee ZLM_getvarnamelen(ZLMtask_t task, ZLMint32t j, ZLMint32t *len);
+ZLMAPI ZLMrescodee ZLM_getconenamelen(ZLMtask_t task, ZLMint32t k, ZLMint32t *len);
+ZLMAPI ZLMrescodee ZLM_getbarvarnamelen(ZLMtask_t task, ZLMint32t j, ZLMint32t *len);
+ZLMAPI ZLMrescodee ZLM_getdomainnamelen(ZLMtask_t task, ZLMint64t domidx, ZLMint32t *len);
+ZLMAPI ZLMrescodee ZLM_getaccnamelen(ZLMtask_t task, ZLMint64t accidx, ZLMint32t *len);
+ZLMAPI ZLMrescodee ZLM_getdjcnamelen(ZLMtask_t task, ZLMint64t djcidx, ZLMint32t *len);
+ZLMAPI ZLMrescodee ZLM_putconname(ZLMtask_t task, ZLMint32t i, const char *name);
+ZLMAPI ZLMrescodee ZLM_putvarname(ZLMtask_t task, ZLMint32t j, const char *name);
+ZLMAPI ZLMrescodee ZLM_putconename(ZLMtask_t task, ZLMint32t k, const char *name);
+ZLMAPI ZLMrescodee ZLM_putbarvarname(ZLMtask_t task, ZLMint32t j, const char *name);
+ZLMAPI ZLMrescodee ZLM_putdomainname(ZLMtask_t task, ZLMint64t domidx, const char *name);
+ZLMAPI ZLMrescodee ZLM_putaccname(ZLMtask_t task, ZLMint64t accidx, const char *name);
+ZLMAPI ZLMrescodee ZLM_putdjcname(ZLMtask_t task, ZLMint64t djcidx, const char *name);
+/* Lookup by name: asgn 1 and the index, or asgn 0 and the count. */
+ZLMAPI ZLMrescodee ZLM_getconnameindex(ZLMtask_t task, const char *somename, ZLMint32t *asgn,
+                                       ZLMint32t *index);
+ZLMAPI ZLMrescodee ZLM_getvarnameindex(ZLMtask_t task, const char *somename, ZLMint32t *asgn,
+                                       ZLMint32t *index);
+ZLMAPI ZLMrescodee ZLM_getconenameindex(ZLMtask_t task, const char *somename, ZLMint32t *asgn,
+                                        ZLMint32t *index);
+ZLMAPI ZLMrescodee ZLM_getbarvarnameindex(ZLMtask_t task, const char *somename,
+                                          ZLMint32t *asgn, ZLMint32t *index);
+ZLMAPI ZLMrescodee ZLM_gettaskname(ZLMtask_t task, ZLMint32t sizetaskname, char *taskname);
+ZLMAPI ZLMrescodee ZLM_gettasknamelen(ZLMtask_t task, ZLMint32t *len);
+ZLMAPI ZLMrescodee ZLM_putobjname(ZLMtask_t task, const char *objname);
+ZLMAPI ZLMrescodee ZLM_getobjname(ZLMtask_t task, ZLMint32t sizeobjname, char *objname);
+ZLMAPI ZLMrescodee ZLM_getobjnamelen(ZLMtask_t task, ZLMint32t *len);
+ZLMAPI ZLMrescodee ZLM_getmaxnamelen(ZLMtask_t task, ZLMint32t *maxlen);
+/* Checks the names against a file format's rules (ZLM_NAME_TYPE_MPS or
+   ZLM_NAME_TYPE_LP); the first invalid name is reported. */
+ZLMAPI ZLMrescodee ZLM_analyzenames(ZLMtask_t task, ZLMint32t whichstream, ZLMint32t nametype);
+
 /* ---- Problem data: the linear constraint matrix A ------------------------ */
 
 /* Every function checks the task (ZLM_RES_ERR_NULL_TASK, not reported),
@@ -2210,14 +2493,6 @@ ZLMAPI ZLMrescodee ZLM_getdjcs(ZLMtask_t task, ZLMint64t *domidxlist, ZLMint64t 
                                ZLMrealt *b, ZLMint64t *termsizelist, ZLMint64t *numterms);
 
 /* ---- Generated names ------------------------------------------------------------ */
-
-/* Names of single items, stored by the name store of the task. */
-ZLMAPI ZLMrescodee ZLM_putconname(ZLMtask_t task, ZLMint32t i, const char *name);
-ZLMAPI ZLMrescodee ZLM_putvarname(ZLMtask_t task, ZLMint32t j, const char *name);
-ZLMAPI ZLMrescodee ZLM_putconename(ZLMtask_t task, ZLMint32t k, const char *name);
-ZLMAPI ZLMrescodee ZLM_putbarvarname(ZLMtask_t task, ZLMint32t j, const char *name);
-ZLMAPI ZLMrescodee ZLM_putaccname(ZLMtask_t task, ZLMint64t accidx, const char *name);
-ZLMAPI ZLMrescodee ZLM_putdjcname(ZLMtask_t task, ZLMint64t djcidx, const char *name);
 
 /* Names the items subj[0..num) after the elements of a row-major array of
    shape dims: fmt's placeholders %N (axis N) and %{} (axis 0) are replaced

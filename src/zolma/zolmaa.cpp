@@ -14,7 +14,10 @@
 #include <cmath>
 
 #include "zolma/resreport.h"
-#include "zolma/zolmadat_ext.h"
+#include "zolma/zolmabuf.h"
+#include "zolma/zolmadat.h"
+#include "zolma/zolmadat_hooks.h"
+#include "zolma/zolmanam.h"
 #include "zolma/zolmaframe.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"

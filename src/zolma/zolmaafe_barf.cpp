@@ -14,7 +14,10 @@
 #include "zolma/resreport.h"
 #include "zolma/zolmaafe.h"
 #include "zolma/zolmabarf.h"
-#include "zolma/zolmadat_ext.h"
+#include "zolma/zolmabuf.h"
+#include "zolma/zolmadat.h"
+#include "zolma/zolmadat_hooks.h"
+#include "zolma/zolmanam.h"
 #include "zolma/zolmaframe.h"
 #include "zolma/zolmatask.h"
 
@@ -81,7 +84,7 @@ int32_t putgroup(zlmtaskt *task, const tripletorder &key, const double *valkl, c
     val[p - begin] = valkl[perm[p]];
   }
   int64_t idx = 0;
-  if (const int32_t r = zolmadat_appendsymmat(task, zolmadat_getbarvardims(task)[j], end - begin,
+  if (const int32_t r = ZLM_appendsparsesymmat(task, zolmadat_getbarvardims(task)[j], end - begin,
                                               subk, subl, val, &idx))
     return r;
   const double one = 1.0;

@@ -12,7 +12,10 @@
 
 #include "zolma/resreport.h"
 #include "zolma/zolmaafe.h"
-#include "zolma/zolmadat_ext.h"
+#include "zolma/zolmabuf.h"
+#include "zolma/zolmadat.h"
+#include "zolma/zolmadat_hooks.h"
+#include "zolma/zolmanam.h"
 #include "zolma/zolmadomain.h"
 #include "zolma/zolmaframe.h"
 #include "zolma/zolmatask.h"

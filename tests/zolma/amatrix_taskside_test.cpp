@@ -30,23 +30,18 @@ protected:
   }
 };
 
-TEST_F(ATaskSideTest, ColumnsMovedAndRowsRenumberedBeforeDropping)
+TEST_F(ATaskSideTest, RemovedVariablesAndConstraintsLeaveTheirColumnsAndRows)
 {
-  // Remove variable 1: the kept columns first, then drop the last one.
-  const int32_t perm[4] = {0, 2, 3, 1};
-  zolmaa_permute(task, perm);
-  zolmaa_dropcols(task, 3);
-  task->numvar = 3;
+  const int32_t var[1] = {1};
+  ASSERT_EQ(ZLM_removevars(task, 1, var), 0);
   EXPECT_EQ(a(0, 1), 3.0);
   EXPECT_EQ(a(1, 2), 14.0);
   EXPECT_EQ(a(2, 1), 23.0);
-  // Remove constraint 0: row r becomes map[r], then drop the last row.
-  const int32_t map[3] = {2, 0, 1};
-  zolmaa_renumber(task, map);
-  zolmaa_droprows(task, 2);
-  task->numcon = 2;
+  const int32_t con[1] = {0};
+  ASSERT_EQ(ZLM_removecons(task, 1, con), 0);
   EXPECT_EQ(a(0, 2), 14.0);
   EXPECT_EQ(a(1, 0), 21.0);
+  EXPECT_EQ(a(1, 1), 23.0);
   ZLMint64t n = 0;
   EXPECT_EQ(ZLM_getnumanz64(task, &n), 0);
   EXPECT_EQ(n, 3);
@@ -85,21 +80,15 @@ TEST_F(ATaskSideTest, ColumnWiseCopiesForTheNumericalCode)
 
 TEST_F(ATaskSideTest, RoomFollowsTheTaskAndTheStoreGoesWithBothRooms)
 {
-  EXPECT_EQ(zolmaa_setmaxnumcon(task, 10), 0);
-  task->maxnumcon = 10;
+  EXPECT_EQ(ZLM_putmaxnumcon(task, 10), 0);
   EXPECT_EQ(task->astore->maxrows, 10);
   EXPECT_EQ(a(2, 2), 23.0);
-  EXPECT_EQ(zolmaa_setmaxnumcon(task, -1), 0);
-  EXPECT_EQ(task->astore->maxrows, 10);
-  // Emptied of items, both rooms at 0 free the store.
-  zolmaa_droprows(task, 0);
-  zolmaa_dropcols(task, 0);
-  task->numcon = task->numvar = 0;
-  task->maxnumvar = 0;
-  EXPECT_EQ(zolmaa_setmaxnumvar(task, 0), 0);
+  const int32_t cons[3] = {0, 1, 2}, vars[4] = {0, 1, 2, 3};
+  ASSERT_EQ(ZLM_removecons(task, 3, cons), 0);
+  ASSERT_EQ(ZLM_removevars(task, 4, vars), 0);
+  EXPECT_EQ(ZLM_putmaxnumvar(task, 0), 0);
   EXPECT_NE(task->astore, nullptr);
-  task->maxnumcon = 0;
-  EXPECT_EQ(zolmaa_setmaxnumcon(task, 0), 0);
+  EXPECT_EQ(ZLM_putmaxnumcon(task, 0), 0);
   EXPECT_EQ(task->astore, nullptr);
   ZLMint64t n = -1;
   EXPECT_EQ(ZLM_getmaxnumanz64(task, &n), 0);

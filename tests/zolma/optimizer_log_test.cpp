@@ -64,9 +64,9 @@ protected:
 TEST_F(OptimizerLog, ProblemHeaderOfASmallTask)
 {
   ASSERT_EQ(ZLM_puttaskname(task, "demo"), 0);
-  task->numcon = 3;
-  task->numvar = 4;
-  task->numintvar = 1;
+  ASSERT_EQ(ZLM_appendcons(task, 3), 0);
+  ASSERT_EQ(ZLM_appendvars(task, 4), 0);
+  ASSERT_EQ(ZLM_putvartype(task, 0, ZLM_VAR_TYPE_INT), 0);
   optimizing(1);
   EXPECT_EQ(zolmalog_logcallbackcode(task, ZLM_CALLBACK_BEGIN_OPTIMIZER), 0);
   const auto line = [](const char *key, const std::string &value) {

@@ -1,7 +1,5 @@
 // A task for the problem-data tests: every report is kept through the
-// response handler, and constraints and variables are added the way the
-// task's dimension code adds them (room first, the store hooks, then the
-// counts).
+// response handler.
 #ifndef ZOLMA_TESTS_PROBDATA_FIXTURE_H
 #define ZOLMA_TESTS_PROBDATA_FIXTURE_H
 
@@ -10,7 +8,6 @@
 #include "zolma/zolmaa.h"
 #include "zolma/zolmaafe.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,25 +30,8 @@ protected:
     return 0;
   }
 
-  void appendcons(int32_t m)
-  {
-    const int32_t room = std::max(task->maxnumcon, task->numcon + m);
-    ASSERT_EQ(zolmaa_setmaxnumcon(task, room), 0);
-    task->maxnumcon = room;
-    ASSERT_EQ(zolmaa_appendrows(task, m), 0);
-    task->numcon += m;
-  }
-
-  void appendvars(int32_t n)
-  {
-    const int32_t room = std::max(task->maxnumvar, task->numvar + n);
-    ASSERT_EQ(zolmaa_setmaxnumvar(task, room), 0);
-    ASSERT_EQ(zolmaafe_onmaxnumvar(task, room), 0);
-    task->maxnumvar = room;
-    ASSERT_EQ(zolmaa_appendcols(task, n), 0);
-    ASSERT_EQ(zolmaafe_onappendvars(task, n), 0);
-    task->numvar += n;
-  }
+  void appendcons(int32_t m) { ASSERT_EQ(ZLM_appendcons(task, m), 0); }
+  void appendvars(int32_t n) { ASSERT_EQ(ZLM_appendvars(task, n), 0); }
 
   // The single report of the last call, which must have made exactly one.
   Report only()

@@ -123,9 +123,9 @@ protected:
   {
     Summary::SetUp();
     link(ZLM_STREAM_MSG, out);
-    task->numcon = 2;
-    task->numvar = 3;
-    task->numintvar = 1;
+    ASSERT_EQ(ZLM_appendcons(task, 2), 0);
+    ASSERT_EQ(ZLM_appendvars(task, 3), 0);
+    ASSERT_EQ(ZLM_putvartype(task, 0, ZLM_VAR_TYPE_INT), 0);
     info.pobj = 1.5;
     info.pnorms[0] = 2.0;
     info.pnorms[1] = std::nan("");
