@@ -363,3 +363,32 @@ TEST_F(AMatrixTest, RoomBelowTheHeldElementsIsAnInternalError)
 }
 
 }  // namespace
+
+namespace {
+
+// Without a response handler the reports reach the error and warning
+// channels as full lines, with the items' names.
+TEST_F(TaskTest, ChannelLinesNameTheConstraintAndTheVariable)
+{
+  Sink errors, warnings;
+  link(2, errors);
+  link(3, warnings);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_appendvars(task, 1), 0);
+  ASSERT_EQ(ZLM_putconname(task, 0, "c0"), 0);
+  ASSERT_EQ(ZLM_putvarname(task, 0, "x0"), 0);
+  EXPECT_EQ(ZLM_putaij(task, 0, 0, 1e20), 1380);
+  EXPECT_EQ(errors.all(),
+            "ZOLMA error 1380 (ZLM_RES_ERR_HUGE_AIJ): The A matrix contains a huge value of  1.0e+20 "
+            "in constraint 'c0' (0) at variable 'x0' (0).\n");
+  EXPECT_EQ(ZLM_putaij(task, 0, 0, 1e10), 0);
+  EXPECT_EQ(warnings.all(),
+            "ZOLMA warning 62 (ZLM_RES_WRN_LARGE_AIJ): The A matrix contains a large value of "
+            "1.0e+10 in constraint 'c0' (0) at variable 'x0' (0).\n");
+  double v = 0;
+  EXPECT_EQ(ZLM_getaij(task, 0, 0, &v), 0);
+  EXPECT_EQ(v, 1e10);
+  EXPECT_EQ(ZLM_putaij(task, 0, 0, std::nan("")), 1473);
+}
+
+}  // namespace

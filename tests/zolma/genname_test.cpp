@@ -152,4 +152,47 @@ TEST_F(GenNameTest, DenseAndSparseRequestsAreCheckedBeforeAnyName)
   EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(GenNameTest, NamesAreStoredForTheListedItems)
+{
+  ASSERT_EQ(ZLM_appendvars(task, 7), 0);
+  const int32_t dims[2] = {2, 3};
+  const ZLMint32t subj[6] = {6, 5, 4, 3, 2, 1};
+  ASSERT_EQ(
+      ZLM_generatevarnames(task, 6, subj, "x[%0,%1]", 2, dims, nullptr, 0, nullptr, 0, nullptr), 0);
+  const char *expected[7] = {"", "x[1,2]", "x[1,1]", "x[1,0]", "x[0,2]", "x[0,1]", "x[0,0]"};
+  for (int32_t j = 0; j < 7; ++j) {
+    char name[32];
+    EXPECT_EQ(ZLM_getvarname(task, j, sizeof name, name), 0);
+    EXPECT_STREQ(name, expected[j]);
+  }
+
+  // Sparse, with named axes, for affine conic constraints.
+  ASSERT_EQ(ZLM_appendafes(task, 1), 0);
+  ZLMint64t dom = 0;
+  ASSERT_EQ(ZLM_appendrdomain(task, 1, &dom), 0);
+  const ZLMint64t afe[1] = {0};
+  for (int k = 0; k < 2; ++k) ASSERT_EQ(ZLM_appendacc(task, dom, 1, afe, nullptr), 0);
+  const ZLMint64t sub[2] = {1, 0};
+  const ZLMint64t sp[2] = {5, 0};
+  const int32_t named[1] = {1};
+  const char *axis[3] = {"u", "v", "w"};
+  ASSERT_EQ(ZLM_generateaccnames(task, 2, sub, "k%1%0", 2, dims, sp, 1, named, 3, axis), 0);
+  char name[32];
+  EXPECT_EQ(ZLM_getaccname(task, 1, sizeof name, name), 0);
+  EXPECT_STREQ(name, "kw1");
+  EXPECT_EQ(ZLM_getaccname(task, 0, sizeof name, name), 0);
+  EXPECT_STREQ(name, "ku0");
+
+  // A put that fails stops the loop: the names before it stay.
+  const ZLMint32t bad[3] = {0, 9, 1};
+  const int32_t three[1] = {3};
+  EXPECT_EQ(ZLM_generatevarnames(task, 3, bad, "y%0", 1, three, nullptr, 0, nullptr, 0, nullptr),
+            1204);
+  EXPECT_EQ(only().message, "The index value 9 occurring in argument 'j' is too large.\n");
+  EXPECT_EQ(ZLM_getvarname(task, 0, sizeof name, name), 0);
+  EXPECT_STREQ(name, "y0");
+  EXPECT_EQ(ZLM_getvarname(task, 1, sizeof name, name), 0);
+  EXPECT_STREQ(name, "x[1,2]");
+}
+
 }  // namespace
