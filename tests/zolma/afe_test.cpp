@@ -115,7 +115,7 @@ TEST_F(AfeTest, EveryFPutChecksItsValues)
   };
   for (const Case &c : cases) {
     EXPECT_EQ(ZLM_putafefentry(task, 0, 1, c.value), c.code);
-    const Report r = only();
+    const Reported r = only();
     EXPECT_EQ(r.code, c.reported);
     EXPECT_EQ(r.message, c.message);
     const double list[2] = {6, c.value};

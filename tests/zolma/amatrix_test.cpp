@@ -65,7 +65,7 @@ TEST_F(AMatrixTest, IndexChecksReportTheArgument)
   };
   for (const Case &c : cases) {
     EXPECT_EQ(ZLM_putaij(task, c.i, c.j, 1.0), c.code);
-    const Report r = only();
+    const Reported r = only();
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.message, c.message);
     EXPECT_EQ(lastresponse(task).code, c.code);
@@ -102,7 +102,7 @@ TEST_F(AMatrixTest, ValueRuleAtTheThresholds)
   };
   for (const Case &c : cases) {
     EXPECT_EQ(ZLM_putaij(task, 0, 1, c.value), c.code) << c.value;
-    const Report r = only();
+    const Reported r = only();
     EXPECT_EQ(r.code, c.reported);
     EXPECT_EQ(r.message, c.message);
     double v = -1;
@@ -172,7 +172,7 @@ TEST_F(AMatrixTest, RowSliceDropsSmallValuesWithAWarning)
   const int32_t sub[4] = {0, 3, 1, 2};
   const double val[4] = {1.0, 1e-13, 2.0, 3.0};
   EXPECT_EQ(ZLM_putarowslice64(task, 0, 2, ptrb, ptre, sub, val), 0);
-  const Report r = only();
+  const Reported r = only();
   EXPECT_EQ(r.code, 705);
   EXPECT_EQ(r.message,
             "1 (nearly) zero elements are specified in sparse row ''(0) of matrix 'A'.\n");

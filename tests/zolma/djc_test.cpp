@@ -103,7 +103,7 @@ TEST_F(DjcTest, WriteChecksInOrderWithTheirTexts)
     EXPECT_EQ(ZLM_putdjc(task, c.djc, c.numdom, c.dom, c.numafe, c.afe, nullptr, c.numterm,
                          c.terms.data()),
               c.code);
-    const Report r = only();
+    const Reported r = only();
     if (c.message) {
       EXPECT_EQ(r.message, c.message);
     }

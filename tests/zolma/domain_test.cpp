@@ -53,7 +53,7 @@ TEST_F(DomainTest, DimensionRuleOfEveryType)
       EXPECT_EQ(idx, expected++);
       EXPECT_TRUE(reports.empty());
     } else {
-      const Report r = only();
+      const Reported r = only();
       if (c.message) {
         EXPECT_EQ(r.message, c.message);
       }

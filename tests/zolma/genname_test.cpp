@@ -116,7 +116,7 @@ TEST_F(GenNameTest, RefusalsWithTheirCodesAndTexts)
                                                c.named.data(), c.numnames, names);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(r, c.code) << c.fmt;
-    const Report rep = only();
+    const Reported rep = only();
     if (c.message) {
       EXPECT_EQ(rep.message, c.message);
     }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-struct Report {
+struct Reported {
   ZLMrescodee code;
   std::string message;
 };
@@ -26,7 +26,7 @@ protected:
 
   static ZLMrescodee keep(void *handle, ZLMrescodee code, const char *message)
   {
-    static_cast<std::vector<Report> *>(handle)->push_back({code, message});
+    static_cast<std::vector<Reported> *>(handle)->push_back({code, message});
     return 0;
   }
 
@@ -34,15 +34,15 @@ protected:
   void appendvars(int32_t n) { ASSERT_EQ(ZLM_appendvars(task, n), 0); }
 
   // The single report of the last call, which must have made exactly one.
-  Report only()
+  Reported only()
   {
     EXPECT_EQ(reports.size(), 1u);
-    Report r = reports.empty() ? Report{-1, ""} : reports.back();
+    Reported r = reports.empty() ? Reported{-1, ""} : reports.back();
     reports.clear();
     return r;
   }
 
-  std::vector<Report> reports;
+  std::vector<Reported> reports;
 };
 
 #endif
