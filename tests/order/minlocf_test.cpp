@@ -76,6 +76,142 @@ TEST(Minlocf, ReportedFillMatchesTheSymbolicFactorOfTheOrder) {
   }
 }
 
+// A quotient-graph state as a newly activated class meets it: elements
+// (some absorbed) with member lists, waiting and dead nodes, supervariable
+// weights, and class variables whose element parts share a few elements.
+struct ClassState {
+  int32_t n = 0;
+  std::vector<int32_t> status, ssize;
+  std::vector<std::vector<int32_t>> elements, variables;  // per node
+  std::vector<int32_t> classlist;
+};
+
+ClassState randomclassstate(int32_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  ClassState st;
+  st.n = n;
+  st.status.resize(n);
+  st.ssize.resize(n);
+  st.elements.resize(n);
+  st.variables.resize(n);
+  const int32_t kinds[] = {SG_VARIABLE, SG_VARIABLE, SG_VARIABLE, SG_ELEMENT,
+                           SG_ELEMENT,  SG_WAITING,  SG_WAITING,  SG_DEAD};
+  for (int32_t v = 0; v < n; ++v) {
+    st.status[v] = kinds[rng() % 8];
+    st.ssize[v] = st.status[v] == SG_DEAD ? 0 : static_cast<int32_t>(rng() % 3);
+  }
+  std::vector<int32_t> pool, live;
+  for (int32_t v = 0; v < n; ++v) {
+    if (st.status[v] == SG_ELEMENT && pool.size() < 6) pool.push_back(v);
+    if (st.status[v] == SG_DEAD) pool.push_back(v);  // absorbed elements
+  }
+  auto distinct = [&](std::vector<int32_t> &l, int32_t x) {
+    if (std::find(l.begin(), l.end(), x) == l.end()) l.push_back(x);
+  };
+  for (int32_t e = 0; e < n; ++e)
+    if (st.status[e] == SG_ELEMENT)
+      for (int32_t k = 0, len = static_cast<int32_t>(rng() % (n / 2)); k < len; ++k) {
+        int32_t x = static_cast<int32_t>(rng() % n);
+        if (st.status[x] != SG_ELEMENT) distinct(st.elements[e], x);
+      }
+  for (int32_t v = 0; v < n; ++v) {
+    if (st.status[v] != SG_VARIABLE) continue;
+    st.classlist.push_back(v);
+    for (int32_t k = 0, len = static_cast<int32_t>(rng() % 4); k < len && !pool.empty(); ++k) {
+      int32_t e = pool[rng() % pool.size()];
+      distinct(st.variables[v], e);
+      if (st.status[e] == SG_ELEMENT) distinct(st.elements[e], v);
+    }
+    for (int32_t k = 0, len = static_cast<int32_t>(rng() % 6); k < len; ++k) {
+      int32_t x = static_cast<int32_t>(rng() % n);
+      if (st.status[x] != SG_ELEMENT) distinct(st.variables[v], x);
+    }
+  }
+  return st;
+}
+
+struct LoadedState {
+  Loaded l;
+  std::vector<int32_t> work, next;
+  minlocf_work w{};
+  int32_t head = 0;
+};
+
+void loadstate(OrdEnv &e, const ClassState &st, LoadedState &ls) {
+  int32_t n = st.n;
+  std::vector<int32_t> deg(n);
+  for (int32_t v = 0; v < n; ++v)
+    deg[v] = static_cast<int32_t>(st.status[v] == SG_ELEMENT ? st.elements[v].size()
+                                                            : st.variables[v].size());
+  ls.l.g = sgraph_create(e.sys, e.buf, n, n * static_cast<int64_t>(n));
+  sgraph_init(ls.l.g, n, deg.data());
+  sgrapht *g = ls.l.g;
+  ls.work.assign(22 * static_cast<size_t>(n), 0);
+  ls.w.g = g;
+  ls.w.n = n;
+  minlocf_setupwork(&ls.w, g, ls.work.data(), SG_VARIABLE);
+  for (int32_t v = 0; v < n; ++v) {
+    ls.w.status[v] = st.status[v];
+    ls.w.ssize[v] = st.ssize[v];
+    ls.w.mark[v] = st.status[v] == SG_DEAD;
+    const std::vector<int32_t> &list = st.status[v] == SG_ELEMENT ? st.elements[v] : st.variables[v];
+    std::copy(list.begin(), list.end(), g->ilist + g->ifir[v]);
+    g->iuse[v] = static_cast<int32_t>(list.size());
+    g->inel[v] = 0;
+    if (st.status[v] == SG_VARIABLE)
+      while (g->inel[v] < g->iuse[v] && (st.status[list[g->inel[v]]] == SG_ELEMENT ||
+                                         st.status[list[g->inel[v]]] == SG_DEAD))
+        ++g->inel[v];
+  }
+  ls.next.assign(n, n);
+  ls.head = n;
+  for (size_t k = st.classlist.size(); k-- > 0;) {
+    ls.next[st.classlist[k]] = ls.head;
+    ls.head = st.classlist[k];
+  }
+}
+
+TEST(Minlocf, ClassScoringAgreesWithScoringEachNode) {
+  OrdEnv e;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    ClassState st = randomclassstate(20 + static_cast<int32_t>(seed % 5) * 15, seed);
+    LoadedState one, all;
+    loadstate(e, st, one);
+    loadstate(e, st, all);
+    for (int32_t x = one.head; x != st.n; x = one.next[x]) {
+      int64_t degree;
+      pqueue_insert(&one.w.queue, x, minlocf_score(&one.w, x, &degree));
+    }
+    std::vector<int32_t> zeroed(st.n, 0);
+    EXPECT_EQ(minlocf_scoreclass(&all.w, all.head, all.next.data(), zeroed.data()),
+              static_cast<int32_t>(st.classlist.size()));
+    for (int32_t v = 0; v < st.n; ++v) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " node " << v);
+      sgrapht *a = one.l.g, *b = all.l.g;
+      ASSERT_EQ(a->iuse[v], b->iuse[v]);
+      EXPECT_EQ(a->inel[v], b->inel[v]);
+      EXPECT_TRUE(std::equal(a->ilist + a->ifir[v], a->ilist + a->ifir[v] + a->iuse[v],
+                             b->ilist + b->ifir[v]));
+      EXPECT_EQ(one.w.queue.priority[v], all.w.queue.priority[v]);
+      EXPECT_EQ(one.w.mark[v], all.w.mark[v]);
+      EXPECT_EQ(all.w.emark[v], 0);
+      EXPECT_EQ(zeroed[v], 0);
+    }
+    // Ties leave the queue in the same order: the class is queued in list order.
+    for (int32_t p = 0; p < st.n; ++p) {
+      int32_t x, y;
+      bool hx = pqueue_head(&one.w.queue, p, &x), hy = pqueue_head(&all.w.queue, p, &y);
+      ASSERT_EQ(hx, hy);
+      while (hx) {
+        ASSERT_EQ(x, y);
+        hx = pqueue_next(&one.w.queue, x, &x);
+        hy = pqueue_next(&all.w.queue, y, &y);
+        ASSERT_EQ(hx, hy);
+      }
+    }
+  }
+}
+
 TEST(Minlocf, CompleteGraphCollapsesIntoOneSupervariable) {
   OrdEnv e;
   const int32_t k = 6;
