@@ -29,6 +29,15 @@ void appendnode(minlocf_work *w, int32_t x, int64_t c) {
   if (w->flops) bigint_adduint64(w->flops, static_cast<uint64_t>(c) * static_cast<uint64_t>(c + 1));
 }
 
+}  // namespace
+
+void minlocf_appendpivot(minlocf_work *w, int32_t x, int64_t y) {
+  appendnode(w, x, y);
+  for (int32_t c = w->svnext[x]; c != w->n; c = w->svnext[c]) appendnode(w, c, --y);
+}
+
+namespace {
+
 // Classes of identical lists among the candidates in dlist[0..m); dead
 // entries are ignored. Returns the number of classes.
 int32_t identicallists(minlocf_work *w, int32_t m) {
@@ -329,8 +338,9 @@ namespace {
 
 // Steps 1-4: Lp from the absorbed elements and the neighbours; p and its
 // chain go into the order. Returns |Lp| and the column count base Y in *y.
-// The members whose lists the step rebuilds (status 1; every member without
-// classes) are listed in dlist, in Lp order; *nact is their number.
+// With classes, the members whose lists the step rebuilds (status 1) are
+// listed in dlist, in Lp order; without, every member is rebuilt and Lp
+// serves as that list. *nact is their number.
 int32_t gathernewelement(minlocf_work *w, int32_t p, bool priority, int64_t *y, int32_t *nact) {
   sgrapht *g = w->g;
   int32_t n = w->n, nlp = 0, na = 0;
@@ -342,7 +352,7 @@ int32_t gathernewelement(minlocf_work *w, int32_t p, bool priority, int64_t *y, 
     mark[x] = 1;
     lp[nlp++] = x;
     yy += ssize[x] + 1;
-    if (!priority || status[x] == SG_VARIABLE) act[na++] = x;
+    if (priority && status[x] == SG_VARIABLE) act[na++] = x;
   };
   const int32_t *l = listof(g, p);
   for (int32_t k = 0; k < g->inel[p]; ++k) {
@@ -364,9 +374,8 @@ int32_t gathernewelement(minlocf_work *w, int32_t p, bool priority, int64_t *y, 
   }
   if (w->queue.queued[p]) pqueue_remove(&w->queue, p);
   *y = yy;
-  *nact = na;
-  appendnode(w, p, yy);
-  for (int32_t x = w->svnext[p]; x != n; x = w->svnext[x]) appendnode(w, x, --yy);
+  *nact = priority ? na : nlp;
+  minlocf_appendpivot(w, p, yy);
   return nlp;
 }
 
@@ -461,21 +470,22 @@ void rescore(minlocf_work *w, int32_t p, int32_t x, bool checked) {
   pqueue_insert(&w->queue, x, score);
 }
 
-// Step 7 over the rebuilt members (dlist[0..nact), Lp order): a member
+// Step 7 over the rebuilt members (act[0..nact), Lp order): a member
 // adjacent to nothing but the new element is eliminated with it (it keeps
-// its mark). The others stay in dlist. Returns the weight eliminated.
-int64_t masselimination(minlocf_work *w, int32_t p, int64_t y0, int32_t *instep, int32_t *nact) {
+// its mark). The others stay in act. Returns the weight eliminated.
+int64_t masselimination(minlocf_work *w, int32_t *act, int32_t p, int64_t y0, int32_t *instep,
+                        int32_t *nact) {
   int32_t m = 0;
   int64_t weight = 0;
   for (int32_t k = 0; k < *nact; ++k) {
-    int32_t i = w->dlist[k];
+    int32_t i = act[k];
     if (w->status[i] == SG_VARIABLE && w->g->iuse[i] == 1) {
       weight += weightof(w, i);
       orderchain(w, i, p, y0, instep);
       w->status[i] = SG_DEAD;
       continue;
     }
-    w->dlist[m++] = i;
+    act[m++] = i;
   }
   *nact = m;
   return weight;
@@ -496,11 +506,12 @@ int32_t eliminatestep(minlocf_work *w, int32_t p, bool priority) {
     w->status[p] = SG_DEAD;
     return 0;
   }
-  int32_t ntouched = 0;
-  for (int32_t k = 0; k < nact; ++k) rebuildmember(w, w->dlist[k], p, &ntouched);
+  int32_t ntouched = 0, *act = priority ? w->dlist : w->lp;
+  for (int32_t k = 0; k < nact; ++k) rebuildmember(w, act[k], p, &ntouched);
   int32_t nactbefore = nact;
-  int64_t wp = (y0 - w->ssize[p]) - masselimination(w, p, y0, &instep, &nact);
+  int64_t wp = (y0 - w->ssize[p]) - masselimination(w, act, p, y0, &instep, &nact);
   int32_t nlive = nlp - (nactbefore - nact);
+  if (!priority) nlp = nact;  // Lp itself lost the mass-eliminated members
   absorbtouched(w, p, ntouched);
   g->iuse[p] = 0;
   if (nlive == 0) {

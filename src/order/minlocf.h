@@ -56,6 +56,10 @@ int32_t minlocf_eliminate(minlocf_work *w, int32_t exact, int32_t p);
 // Carves the per-run arrays (19 n int32) from work and sets every node to
 // the given status with no supervariable, no absorption and no marks.
 void minlocf_setupwork(minlocf_work *w, sgrapht *g, int32_t *work, int32_t status);
+// Appends x to the order with column count y below the diagonal, and each
+// node of its chain with one less than the one before (nnzl and flops
+// follow when kept).
+void minlocf_appendpivot(minlocf_work *w, int32_t x, int64_t y);
 // Merges x (and its chain) into the supervariable rep.
 void minlocf_merge(minlocf_work *w, int32_t rep, int32_t x);
 // Makes node's region hold at least size entries; 0, or 1 when the store

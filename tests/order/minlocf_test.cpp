@@ -255,6 +255,123 @@ TEST(Minlocf, TreesAndGridsOfTheUnconstrainedEntry) {
   EXPECT_EQ(densefirst(e, Graph(1), &ndense), (std::vector<int32_t>{0}));
 }
 
+struct UnconstrainedResult {
+  std::vector<int32_t> order;
+  int64_t nnzl = -1;
+  double flops = -1;
+};
+
+UnconstrainedResult unconstrained(OrdEnv &e, const Graph &gr,
+                                  const std::vector<int32_t> &map = {}) {
+  Loaded l;
+  load(e, l, gr);
+  UnconstrainedResult r;
+  r.order.assign(gr.n, -1);
+  std::vector<int32_t> work(19 * static_cast<size_t>(gr.n));
+  bigint flops;
+  EXPECT_EQ(minlocf_unconstrained(l.g, map.empty() ? nullptr : map.data(), r.order.data(),
+                                  &r.nnzl, &flops, work.size(), work.data()),
+            0);
+  r.flops = bigint_todouble(&flops);
+  return r;
+}
+
+// Complete bipartite graph: side a is 0 .. a-1, side b follows.
+Graph bipartite(int32_t a, int32_t b) {
+  Graph g(a + b);
+  for (int32_t i = 0; i < a; ++i)
+    for (int32_t j = 0; j < b; ++j) g.edge(i, a + j);
+  return g;
+}
+
+// Every node of g becomes a clique of k indistinguishable nodes (v, v + n,
+// ...), with the map that merges them into v.
+Graph blownup(const Graph &g, int32_t k, std::vector<int32_t> *map) {
+  Graph b(g.n * k);
+  map->resize(g.n * k);
+  for (int32_t v = 0; v < g.n; ++v)
+    for (int32_t a = 0; a < k; ++a) {
+      (*map)[a * g.n + v] = v;
+      for (int32_t c = 0; c < a; ++c) b.edge(a * g.n + v, c * g.n + v);
+      for (int32_t u : g.nb[v])
+        for (int32_t c = 0; c < k; ++c) b.edge(a * g.n + v, c * g.n + u);
+    }
+  return b;
+}
+
+// Every node of g gets copies-1 twins: nodes with its neighbours (and their
+// twins) but not adjacent to it.
+Graph withtwins(const Graph &g, int32_t copies) {
+  Graph t(g.n * copies);
+  for (int32_t v = 0; v < g.n; ++v)
+    for (int32_t u : g.nb[v])
+      for (int32_t a = 0; a < copies; ++a)
+        for (int32_t b = 0; b < copies; ++b) t.edge(a * g.n + v, b * g.n + u);
+  return t;
+}
+
+TEST(Minlocf, BatchesOfTwinsKeepTheReportedFillExact) {
+  OrdEnv e;
+  Graph cycle12(12);
+  for (int32_t v = 0; v < 12; ++v) cycle12.edge(v, (v + 1) % 12);
+  Graph planted = randomgraph(60, 120, 7);
+  for (int32_t k = 0; k < 10; ++k) {
+    // node 50 + k becomes a twin of node k
+    for (int32_t u : std::set<int32_t>(planted.nb[50 + k])) {
+      planted.nb[u].erase(50 + k);
+    }
+    planted.nb[50 + k].clear();
+    for (int32_t u : planted.nb[k])
+      if (u != 50 + k) planted.edge(50 + k, u);
+  }
+  struct Case {
+    const char *name;
+    Graph g;
+  } cases[] = {{"4-cycle", bipartite(2, 2)},
+               {"K3,4", bipartite(3, 4)},
+               {"K5,5", bipartite(5, 5)},
+               {"12-cycle (equal degrees, no twins)", cycle12},
+               {"grid with twins", withtwins(gridgraph(6, 5), 3)},
+               {"tree with twins", withtwins(randomtree(30, 2), 2)},
+               {"random graph with planted twins", planted}};
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    UnconstrainedResult r = unconstrained(e, c.g);
+    ASSERT_TRUE(ispermutation(r.order, c.g.n));
+    Symbolic s = bruteforcesymbolic(c.g, r.order);
+    EXPECT_EQ(r.nnzl, s.nnzl);
+    EXPECT_EQ(r.flops, flopsof(s));
+  }
+  // Twins that are supervariables of weight 3 with neighbours of weight 3.
+  for (Graph base : {bipartite(2, 2), bipartite(3, 4), withtwins(gridgraph(4, 3), 2)}) {
+    std::vector<int32_t> map;
+    Graph g = blownup(base, 3, &map);
+    UnconstrainedResult r = unconstrained(e, g, map);
+    ASSERT_TRUE(ispermutation(r.order, g.n));
+    Symbolic s = bruteforcesymbolic(g, r.order);
+    EXPECT_EQ(r.nnzl, s.nnzl) << "n=" << g.n;
+    EXPECT_EQ(r.flops, flopsof(s)) << "n=" << g.n;
+  }
+}
+
+TEST(Minlocf, BatchOrdersTwinsTogetherWithoutRescoring) {
+  OrdEnv e;
+  // 4-cycle 0-2-1-3-0: {0, 1} and {2, 3} are twins, all of score 1. One at
+  // a time, 3 goes first and rescoring puts 1 ahead of 3's twin 2; the
+  // batch orders 3 and its twin together, which leaves 0 and 1 adjacent to
+  // the new element alone (eliminated with it).
+  UnconstrainedResult r = unconstrained(e, bipartite(2, 2));
+  ASSERT_TRUE(ispermutation(r.order, 4));
+  EXPECT_EQ(r.order[0] / 2, r.order[1] / 2);
+  EXPECT_EQ(r.nnzl, 5);
+  // K3,4: the four twins of side b (score 2, below side a's 3) are ordered
+  // first, each with side a below it; side a then follows as one clique.
+  r = unconstrained(e, bipartite(3, 4));
+  ASSERT_TRUE(ispermutation(r.order, 7));
+  for (int32_t k = 0; k < 4; ++k) EXPECT_GE(r.order[k], 3);
+  EXPECT_EQ(r.nnzl, 4 * 3 + 3);
+}
+
 TEST(Minlocf, StarCentreIsDenseFrom363Nodes) {
   OrdEnv e;
   for (int32_t n : {362, 363}) {
