@@ -27,9 +27,10 @@ struct PriorityResult {
   double flops = -1;
 };
 
-PriorityResult priority(OrdEnv &e, const Graph &gr, const std::vector<int32_t> &cls) {
+PriorityResult priority(OrdEnv &e, const Graph &gr, const std::vector<int32_t> &cls,
+                        int64_t extrafactor = 2) {
   Loaded l;
-  load(e, l, gr);
+  load(e, l, gr, extrafactor);
   PriorityResult r;
   r.order.assign(gr.n, -1);
   std::vector<int32_t> work(sgraph_worksize(l.g) + 5);
@@ -54,6 +55,40 @@ double flopsof(const Symbolic &s) {
   double f = 0;
   for (int32_t c : s.counts) f += static_cast<double>(c) * (c + 1);
   return f;
+}
+
+// Complete bipartite graph: side a is 0 .. a-1, side b follows.
+Graph bipartite(int32_t a, int32_t b) {
+  Graph g(a + b);
+  for (int32_t i = 0; i < a; ++i)
+    for (int32_t j = 0; j < b; ++j) g.edge(i, a + j);
+  return g;
+}
+
+// Every node of g becomes a clique of k indistinguishable nodes (v, v + n,
+// ...), with the map that merges them into v.
+Graph blownup(const Graph &g, int32_t k, std::vector<int32_t> *map) {
+  Graph b(g.n * k);
+  map->resize(g.n * k);
+  for (int32_t v = 0; v < g.n; ++v)
+    for (int32_t a = 0; a < k; ++a) {
+      (*map)[a * g.n + v] = v;
+      for (int32_t c = 0; c < a; ++c) b.edge(a * g.n + v, c * g.n + v);
+      for (int32_t u : g.nb[v])
+        for (int32_t c = 0; c < k; ++c) b.edge(a * g.n + v, c * g.n + u);
+    }
+  return b;
+}
+
+// Every node of g gets copies-1 twins: nodes with its neighbours (and their
+// twins) but not adjacent to it.
+Graph withtwins(const Graph &g, int32_t copies) {
+  Graph t(g.n * copies);
+  for (int32_t v = 0; v < g.n; ++v)
+    for (int32_t u : g.nb[v])
+      for (int32_t a = 0; a < copies; ++a)
+        for (int32_t b = 0; b < copies; ++b) t.edge(a * g.n + v, b * g.n + u);
+  return t;
 }
 
 TEST(Minlocf, ReportedFillMatchesTheSymbolicFactorOfTheOrder) {
@@ -212,6 +247,58 @@ TEST(Minlocf, ClassScoringAgreesWithScoringEachNode) {
   }
 }
 
+// Classes of a nested dissection of an nx x ny grid: blocks of at most 6
+// nodes first, each separator line after the two halves it splits.
+int32_t dissectgrid(int32_t nx, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t next,
+                    std::vector<int32_t> &cls) {
+  int32_t w = x1 - x0, h = y1 - y0;
+  if (w * h <= 6) {
+    for (int32_t y = y0; y < y1; ++y)
+      for (int32_t x = x0; x < x1; ++x) cls[y * nx + x] = next;
+    return next + 1;
+  }
+  if (w >= h) {
+    int32_t xm = x0 + w / 2;
+    next = dissectgrid(nx, x0, xm, y0, y1, next, cls);
+    next = dissectgrid(nx, xm + 1, x1, y0, y1, next, cls);
+    for (int32_t y = y0; y < y1; ++y) cls[y * nx + xm] = next;
+  } else {
+    int32_t ym = y0 + h / 2;
+    next = dissectgrid(nx, x0, x1, y0, ym, next, cls);
+    next = dissectgrid(nx, x0, x1, ym + 1, y1, next, cls);
+    for (int32_t x = x0; x < x1; ++x) cls[ym * nx + x] = next;
+  }
+  return next + 1;
+}
+
+TEST(Minlocf, DissectionClassesGiveTheSameOrderWhateverTheStoreMargin) {
+  OrdEnv e;
+  // A tight store compacts often, a wide one seldom; compaction only drops
+  // entries that no step reads, so the order must not change.
+  Graph grid = gridgraph(23, 19);
+  std::vector<int32_t> gridcls(grid.n);
+  dissectgrid(23, 0, 23, 0, 19, 0, gridcls);
+  Graph mesh = withtwins(gridgraph(9, 8), 2);
+  for (int32_t v = 0; v < mesh.n; ++v)  // diagonals make larger elements
+    if (v + 10 < mesh.n) mesh.edge(v, v + 10);
+  std::vector<int32_t> basecls(72), meshcls(mesh.n);
+  dissectgrid(9, 0, 9, 0, 8, 0, basecls);
+  for (int32_t v = 0; v < mesh.n; ++v) meshcls[v] = basecls[v % 72];
+  struct Case {
+    const Graph &g;
+    const std::vector<int32_t> &cls;
+  } cases[] = {{grid, gridcls}, {mesh, meshcls}};
+  for (const Case &c : cases) {
+    PriorityResult wide = priority(e, c.g, c.cls, 6);
+    ASSERT_TRUE(ispermutation(wide.order, c.g.n));
+    EXPECT_EQ(wide.nnzl, bruteforcesymbolic(c.g, wide.order).nnzl);
+    for (int32_t k = 1; k < c.g.n; ++k) EXPECT_LE(c.cls[wide.order[k - 1]], c.cls[wide.order[k]]);
+    PriorityResult tight = priority(e, c.g, c.cls, 1);
+    EXPECT_EQ(tight.order, wide.order);
+    EXPECT_EQ(tight.nnzl, wide.nnzl);
+  }
+}
+
 TEST(Minlocf, CompleteGraphCollapsesIntoOneSupervariable) {
   OrdEnv e;
   const int32_t k = 6;
@@ -274,40 +361,6 @@ UnconstrainedResult unconstrained(OrdEnv &e, const Graph &gr,
             0);
   r.flops = bigint_todouble(&flops);
   return r;
-}
-
-// Complete bipartite graph: side a is 0 .. a-1, side b follows.
-Graph bipartite(int32_t a, int32_t b) {
-  Graph g(a + b);
-  for (int32_t i = 0; i < a; ++i)
-    for (int32_t j = 0; j < b; ++j) g.edge(i, a + j);
-  return g;
-}
-
-// Every node of g becomes a clique of k indistinguishable nodes (v, v + n,
-// ...), with the map that merges them into v.
-Graph blownup(const Graph &g, int32_t k, std::vector<int32_t> *map) {
-  Graph b(g.n * k);
-  map->resize(g.n * k);
-  for (int32_t v = 0; v < g.n; ++v)
-    for (int32_t a = 0; a < k; ++a) {
-      (*map)[a * g.n + v] = v;
-      for (int32_t c = 0; c < a; ++c) b.edge(a * g.n + v, c * g.n + v);
-      for (int32_t u : g.nb[v])
-        for (int32_t c = 0; c < k; ++c) b.edge(a * g.n + v, c * g.n + u);
-    }
-  return b;
-}
-
-// Every node of g gets copies-1 twins: nodes with its neighbours (and their
-// twins) but not adjacent to it.
-Graph withtwins(const Graph &g, int32_t copies) {
-  Graph t(g.n * copies);
-  for (int32_t v = 0; v < g.n; ++v)
-    for (int32_t u : g.nb[v])
-      for (int32_t a = 0; a < copies; ++a)
-        for (int32_t b = 0; b < copies; ++b) t.edge(a * g.n + v, b * g.n + u);
-  return t;
 }
 
 TEST(Minlocf, BatchesOfTwinsKeepTheReportedFillExact) {
