@@ -85,9 +85,8 @@ int32_t mathext_projdualexpcone(sysenvt *env, const double *v, double *proj, dou
 
 // Power cone prod x_i^alpha_i >= ||z||, x >= 0, over x = point[0..m) and
 // z = point[m..n), weights alpha_i > 0 summing to 1; and its dual.
-int32_t mathext_projpowcone(sysenvt *env, mathenvt *menv, int32_t n, int32_t m,
-                            const double *alpha, const double *x, double *proj, double *residual,
-                            double *dist);
+int32_t mathext_projpowcone(sysenvt *env, mathenvt *menv, int32_t n, int32_t m, const double *alpha,
+                            const double *x, double *proj, double *residual, double *dist);
 int32_t mathext_projdualpowcone(sysenvt *env, mathenvt *menv, int32_t n, int32_t m,
                                 const double *alpha, const double *x, double *proj,
                                 double *residual, double *dist);
@@ -96,8 +95,7 @@ int32_t mathext_projdualpowcone(sysenvt *env, mathenvt *menv, int32_t n, int32_t
 int32_t mathext_projgeomeancone(sysenvt *env, bufenv *buffers, mathenvt *menv, int32_t n,
                                 const double *x, double *proj, double *residual, double *dist);
 int32_t mathext_projdualgeomeancone(sysenvt *env, bufenv *buffers, mathenvt *menv, int32_t n,
-                                    const double *x, double *proj, double *residual,
-                                    double *dist);
+                                    const double *x, double *proj, double *residual, double *dist);
 
 // Root functions of the two cone families, for mathext_saferoot.
 // Handle of the exponential one: the point v[3].

@@ -78,14 +78,13 @@ double exp_heuristic_polar(const double *v, double *d)
   return dd;
 }
 
-bool exp_heuristics_final(const double *v, const double *p, const double *d, double dp,
-                          double dd)
+bool exp_heuristics_final(const double *v, const double *p, const double *d, double dp, double dd)
 {
   if (v[1] <= 0.0 && v[2] <= 0.0) return true;
   if (dp <= 1e-12 || dd <= 1e-12) return true;
-  double gap = std::fmax(std::fmax(std::fabs(p[0] + d[0] - v[0]), std::fabs(p[1] + d[1] - v[1])),
-                         std::fmax(std::fabs(p[2] + d[2] - v[2]),
-                                   std::fabs(p[0] * d[0] + p[1] * d[1] + p[2] * d[2])));
+  double gap = std::fmax(
+      std::fmax(std::fabs(p[0] + d[0] - v[0]), std::fabs(p[1] + d[1] - v[1])),
+      std::fmax(std::fabs(p[2] + d[2] - v[2]), std::fabs(p[0] * d[0] + p[1] * d[1] + p[2] * d[2])));
   return gap <= 1e-12 * std::fmax(norm3(v[0], v[1], v[2]), 1.0);
 }
 
@@ -169,8 +168,7 @@ double exp_root(sysenvt *env, const double *v, double lo, double hi)
 
 // Candidates on the two surfaces from the root rho: each replaces the
 // current one when at least as close.
-void exp_root_candidates(const double *v, double rho, double *p, double *dp, double *d,
-                         double *dd)
+void exp_root_candidates(const double *v, double rho, double *p, double *dp, double *d, double *dd)
 {
   double y = v[1], z = v[2];
   double den = rho * (rho - 1.0) + 1.0;
@@ -486,9 +484,8 @@ int32_t mathext_powconekernel(sysenvt *env, mathenvt *menv, int32_t m, const dou
   return MATHEXT_OK;
 }
 
-int32_t mathext_projpowcone(sysenvt *env, mathenvt *menv, int32_t n, int32_t m,
-                            const double *alpha, const double *x, double *proj, double *residual,
-                            double *dist)
+int32_t mathext_projpowcone(sysenvt *env, mathenvt *menv, int32_t n, int32_t m, const double *alpha,
+                            const double *x, double *proj, double *residual, double *dist)
 {
   if (!x) return MATHEXT_ERR_ARGUMENT;
   return mathext_powconekernel(env, menv, m, alpha, x, n - m, x + m, proj, residual, dist);
@@ -510,8 +507,8 @@ int32_t mathext_projdualpowcone(sysenvt *env, mathenvt *menv, int32_t n, int32_t
     neg = static_cast<double *>(block);
   }
   for (int32_t i = 0; i < m; ++i) neg[i] = -x[i];
-  int32_t r = mathext_powconekernel(env, menv, m, alpha, neg, n - m, x + m, residual, proj,
-                                    nullptr);
+  int32_t r =
+      mathext_powconekernel(env, menv, m, alpha, neg, n - m, x + m, residual, proj, nullptr);
   if (block) bufenv_free(__FILE__, __LINE__, menv->buffers, &block);
   if (r != MATHEXT_OK) return r;
   for (int32_t i = 0; i < m; ++i) {
@@ -528,8 +525,8 @@ int32_t mathext_projdualpowcone(sysenvt *env, mathenvt *menv, int32_t n, int32_t
 
 namespace {
 
-using powfunc = int32_t (*)(sysenvt *, mathenvt *, int32_t, int32_t, const double *,
-                            const double *, double *, double *, double *);
+using powfunc = int32_t (*)(sysenvt *, mathenvt *, int32_t, int32_t, const double *, const double *,
+                            double *, double *, double *);
 
 int32_t geomean(powfunc f, sysenvt *env, bufenv *buffers, mathenvt *menv, int32_t n,
                 const double *x, double *proj, double *residual, double *dist)
@@ -553,8 +550,7 @@ int32_t mathext_projgeomeancone(sysenvt *env, bufenv *buffers, mathenvt *menv, i
 }
 
 int32_t mathext_projdualgeomeancone(sysenvt *env, bufenv *buffers, mathenvt *menv, int32_t n,
-                                    const double *x, double *proj, double *residual,
-                                    double *dist)
+                                    const double *x, double *proj, double *residual, double *dist)
 {
   return geomean(mathext_projdualpowcone, env, buffers, menv, n, x, proj, residual, dist);
 }

@@ -33,8 +33,8 @@ void write_int(sysfilet *f, int32_t v, int32_t *status)
 }
 
 void write_text_body(sysfilet *f, dtoaenv *conv, int32_t a, int32_t b, int32_t ncol,
-                     const int32_t *len, const uint64_t *beg, const int32_t *idx,
-                     const double *val, const int32_t *map, int32_t *status)
+                     const int32_t *len, const uint64_t *beg, const int32_t *idx, const double *val,
+                     const int32_t *map, int32_t *status)
 {
   write_int(f, a, status);
   write_int(f, b, status);
@@ -53,8 +53,8 @@ void write_text_body(sysfilet *f, dtoaenv *conv, int32_t a, int32_t b, int32_t n
 
 }  // namespace
 
-void matrixio_writeints(sysfilet *stream, int64_t count, const int32_t *values,
-                        const int32_t *map, int32_t *status)
+void matrixio_writeints(sysfilet *stream, int64_t count, const int32_t *values, const int32_t *map,
+                        int32_t *status)
 {
   for (int64_t i = 0; i < count && *status == 0; ++i)
     write_int(stream, map ? map[values[i]] : values[i], status);
@@ -92,8 +92,10 @@ int32_t matrixio_writebinary(sysenvt *env, const char *name, int32_t a, int32_t 
   int32_t head[3] = {a, b, ncol};
   sysfile_write(f, head, sizeof(int32_t), 3, &status);
   sysfile_write(f, len, sizeof(int32_t), ncol, &status);
-  for (int32_t j = 0; j < ncol; ++j) sysfile_write(f, idx + beg[j], sizeof(int32_t), len[j], &status);
-  for (int32_t j = 0; j < ncol; ++j) sysfile_write(f, val + beg[j], sizeof(double), len[j], &status);
+  for (int32_t j = 0; j < ncol; ++j)
+    sysfile_write(f, idx + beg[j], sizeof(int32_t), len[j], &status);
+  for (int32_t j = 0; j < ncol; ++j)
+    sysfile_write(f, val + beg[j], sizeof(double), len[j], &status);
   if (status == 0) sysfile_flushbuffer(f, &status);
   sysfile_close(&f);
   return status;

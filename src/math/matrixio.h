@@ -28,8 +28,8 @@ int32_t matrixio_writebinary(sysenvt *env, const char *name, int32_t a, int32_t 
                              const double *val, const void *mustbenull);
 // count integers as "%d\n" lines, each through map when given; nothing once
 // *status is non-zero.
-void matrixio_writeints(sysfilet *stream, int64_t count, const int32_t *values,
-                        const int32_t *map, int32_t *status);
+void matrixio_writeints(sysfilet *stream, int64_t count, const int32_t *values, const int32_t *map,
+                        int32_t *status);
 
 // Dump file name from an object's name: the letters, digits, '_' and '-' of
 // objectname (other characters are dropped, so the name cannot leave the

@@ -85,8 +85,8 @@ bool testset(int32_t *bits, int32_t i)
 
 }  // namespace
 
-mosmt *mosm_create(sysenvt *sys, mathenvt *menv, int32_t maxrows, int32_t maxblocks,
-                   int64_t maxmat, int64_t maxnz)
+mosmt *mosm_create(sysenvt *sys, mathenvt *menv, int32_t maxrows, int32_t maxblocks, int64_t maxmat,
+                   int64_t maxnz)
 {
   SYSENV_ASSERT(sys, maxrows >= 0 && maxblocks >= 0 && maxmat >= 0 && maxnz >= 0);
   mosmt *s = SYSENV_CALLOC(sys, 1, mosmt);
@@ -279,8 +279,7 @@ void mosm_clearpattern(const mosmt *s, int32_t j, int32_t k, int32_t *counts)
   for (int64_t e = 0; e < s->matnnz[m]; ++e) counts[pos[e]] = 0;
 }
 
-int32_t mosm_usedindices(const mosmt *s, int32_t j, int64_t offset, int64_t capacity,
-                         int32_t *work)
+int32_t mosm_usedindices(const mosmt *s, int32_t j, int64_t offset, int64_t capacity, int32_t *work)
 {
   if (!s) return 0;
   int32_t d = s->dim[j];
@@ -349,9 +348,8 @@ double mosm_dotmat(mathenvt *menv, const mosmt *s, int32_t j, int32_t k, const d
 void mosm_rowcounts(const mosmt *s, int32_t *counts)
 {
   for (int32_t r = 0; r < s->nrows; ++r) counts[r] = 0;
-  for_each_matrix(s, [&](int32_t, int64_t m) {
-    counts[s->matrow[m]] += static_cast<int32_t>(s->matnnz[m]);
-  });
+  for_each_matrix(
+      s, [&](int32_t, int64_t m) { counts[s->matrow[m]] += static_cast<int32_t>(s->matnnz[m]); });
 }
 
 void mosm_torows(const mosmt *s, int32_t *fill, const int64_t *rowstart, int32_t *index,
@@ -375,8 +373,8 @@ void mosm_torows(const mosmt *s, int32_t *fill, const int64_t *rowstart, int32_t
   }
 }
 
-bool mosm_byrow(const mosmt *s, int64_t *rowstart, int32_t *fill, int32_t *block,
-                int64_t *start, int64_t *count)
+bool mosm_byrow(const mosmt *s, int64_t *rowstart, int32_t *fill, int32_t *block, int64_t *start,
+                int64_t *count)
 {
   if (s->nblocks == 0) return true;
   for_each_matrix(s, [&](int32_t, int64_t m) { fill[s->matrow[m]] += 1; });

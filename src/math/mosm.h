@@ -33,8 +33,8 @@ struct mosmt {
   int32_t *dim;         // dimension of each block
 };
 
-mosmt *mosm_create(sysenvt *sys, mathenvt *menv, int32_t maxrows, int32_t maxblocks,
-                   int64_t maxmat, int64_t maxnz);
+mosmt *mosm_create(sysenvt *sys, mathenvt *menv, int32_t maxrows, int32_t maxblocks, int64_t maxmat,
+                   int64_t maxnz);
 void mosm_free(mosmt **store);
 void mosm_addrows(mosmt *store, int32_t k);
 void mosm_beginblock(mosmt *store, int32_t d);
@@ -52,8 +52,8 @@ const int32_t *mosm_getrowlist(const mosmt *store);
 void mosm_getmat(const mosmt *store, int32_t j, int32_t k, int32_t *row, int64_t *nnz);
 // Unpacks matrix k of block j into triplets with the matrix values (values
 // may be null); returns d.
-int64_t mosm_getmattriplets(const mosmt *store, int32_t j, int32_t k, int32_t *rows,
-                            int32_t *cols, double *values);
+int64_t mosm_getmattriplets(const mosmt *store, int32_t j, int32_t k, int32_t *rows, int32_t *cols,
+                            double *values);
 // Groups the entries of matrix k of block j by column, in order of first
 // appearance. scratch[offset .. offset + d) must be zero and is left zero.
 void mosm_getmatcolumns(const mosmt *store, int32_t j, int32_t k, int32_t *row, int32_t *d,
