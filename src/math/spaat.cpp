@@ -462,6 +462,12 @@ int32_t emit_group(setup &s, groupitem *g, int32_t w)
   return emit_runs(s, g, w);
 }
 
+// The candidate number of the tree that holds x, -1 when none.
+int32_t in_group(const setup &s, int32_t x)
+{
+  return s.groot[x] < 0 ? -1 : s.candidate[s.groot[x]];
+}
+
 // Steps 8.5 and 8.7: the plain columns as one SB_COLUMNS operation.
 int32_t emit_plain(setup &s, int32_t na, bool anycandidate)
 {
@@ -469,7 +475,7 @@ int32_t emit_plain(setup &s, int32_t na, bool anycandidate)
   for (int32_t a = 0; a < na; ++a) {
     int32_t x = s.active[a];
     if (s.flag[x] != 0) continue;
-    bool plain = !anycandidate || s.candidate[s.groot[x]] < 0 || remaining(s, x) < 8;
+    bool plain = !anycandidate || in_group(s, x) < 0 || remaining(s, x) < 8;
     if (plain) ++k;
   }
   if (k == 0) return 0;
@@ -478,7 +484,7 @@ int32_t emit_plain(setup &s, int32_t na, bool anycandidate)
   for (int32_t a = 0; a < na; ++a) {
     int32_t x = s.active[a];
     if (s.flag[x] != 0) continue;
-    bool plain = !anycandidate || s.candidate[s.groot[x]] < 0 || remaining(s, x) < 8;
+    bool plain = !anycandidate || in_group(s, x) < 0 || remaining(s, x) < 8;
     if (!plain) continue;
     put(s, x);
     put(s, s.cursor[x]);
@@ -535,7 +541,7 @@ void compile_block(setup &s, int32_t k)
     int32_t ni = 0;
     for (int32_t a = 0; a < na; ++a) {
       int32_t x = s.active[a];
-      int32_t c = s.candidate[s.groot[x]];
+      int32_t c = in_group(s, x);
       if (c < 0 || remaining(s, x) < 8 || s.flag[x] != 0) continue;
       items[ni++] = {c, rowat(s, x, s.cursor[x]), x};
     }
@@ -872,7 +878,10 @@ void map_rows_to_blocks(setup &s)
 bool allocate_program(setup &s, scratchlist *sc)
 {
   spaatt *rec = s.rec;
-  int64_t cap = s.nblocks + 4 * s.S;
+  // The operations of a block take at most 4 entries per listed column, a
+  // global tail-run operation made of runs of one column slightly more: the
+  // program gets 5 per listed column.
+  int64_t cap = s.nblocks + 5 * s.S;
   if (s.nd > 0) cap += s.M + 3 + 2 * static_cast<int64_t>(s.nd);
   if (s.ns + s.nb2 > 0)
     cap += 4 * static_cast<int64_t>(s.nb2) + 2 * (static_cast<int64_t>(s.nblocks) + s.ns) + 3;
@@ -887,7 +896,7 @@ bool allocate_program(setup &s, scratchlist *sc)
   s.active = scratch_get<int32_t>(sc, maxlist);
   s.isroot = scratch_get<int32_t>(sc, maxlist);
   s.items = scratch_get<int32_t>(sc, 3 * maxlist);
-  s.queuecap = 4 * maxlist + 8;
+  s.queuecap = 5 * maxlist + 8;
   s.queue = scratch_get<int32_t>(sc, s.queuecap);
   return rec->program && rec->chunkstart && rec->blockpos && rec->globalpos && !sc->failed;
 }

@@ -205,21 +205,21 @@ class PanelStore {
   const int32_t *col_rows(int32_t c) const { return &in_.rowidx[in_.colstart[c]]; }
   const double *col_vals(int32_t c) const { return &in_.values[in_.colstart[c]]; }
 
-  // Block k's columns of sign_c a_c a_cᵀ from position p on.
-  void load_column(int32_t k, int32_t c, int32_t p, std::vector<int64_t> &pos)
+  // Block k's columns of sign_c a_c a_cᵀ from position p on; map gives the
+  // position of every row of R_k.
+  void load_column(int32_t k, int32_t c, int32_t p, const std::vector<int32_t> &map)
   {
     const int32_t *r = col_rows(c);
     const double *v = col_vals(c);
     int32_t cnt = in_.colcount[c];
-    if (pos.size() < static_cast<size_t>(cnt - p)) pos.resize(cnt - p);
     double s = in_.sign(c);
     int64_t ld = rowcount_[k];
     double *panel = &val_[valstart_[k]];
-    for (int32_t q = p; q < cnt; ++q) pos[q - p] = find(k, r[q]);
+    const int32_t *pos = map.data();
     for (int32_t q = p; q < cnt && r[q] < begin_[k + 1]; ++q) {
       double *col = panel + (r[q] - begin_[k]) * ld;
       double vq = s * v[q];
-      for (int32_t q2 = q; q2 < cnt; ++q2) col[pos[q2 - p]] += vq * v[q2];
+      for (int32_t q2 = q; q2 < cnt; ++q2) col[pos[r[q2]]] += vq * v[q2];
     }
   }
 
@@ -241,7 +241,10 @@ class PanelStore {
 
   void load_block(int32_t k, const int32_t *op, int32_t termcount, const int32_t *triples)
   {
-    thread_local std::vector<int64_t> pos;
+    thread_local std::vector<int32_t> pos;
+    if (pos.size() < static_cast<size_t>(in_.m)) pos.assign(in_.m, -1);
+    const int32_t *rk = rows_.data() + rowstart_[k];
+    for (int32_t i = 0; i < rowcount_[k]; ++i) pos[rk[i]] = i;
     int32_t nops = *op++;
     for (int32_t o = 0; o < nops; ++o) {
       if (op[0] == SB_COLUMNS) {
@@ -267,6 +270,7 @@ class PanelStore {
     }
     for (int32_t t = 0; t < termcount; ++t)
       load_term(k, triples[3 * t], triples[3 * t + 1], triples[3 * t + 2]);
+    for (int32_t i = 0; i < rowcount_[k]; ++i) pos[rk[i]] = -1;
   }
 
   // The whole lower triangle of sign_c a_c a_cᵀ over c's rows from p on,
