@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cpub/dbg.h"
 #include "cpub/sysenv.h"
 
 namespace {
@@ -453,11 +454,14 @@ int32_t emit_runs(setup &s, const groupitem *g, int32_t w)
 }
 
 // Step 8.6 for one candidate group; returns the operations appended to the
-// block program. A group that ends up without members (its tree's long
-// members all lie outside the block) makes no operation.
+// block program. Every long member of a candidate's tree is active in the
+// block (its rows are a suffix of the root's), so a group is never empty.
 int32_t emit_group(setup &s, groupitem *g, int32_t w)
 {
-  if (w < 1) return 0;
+  if (w < 1) {
+    dbg_printintarray(s.sys, "", 0, nullptr);
+    sysenv_fatal(s.sys, __FILE__, __LINE__, "SB_DENSE w: %d\n", w);
+  }
   if (g[0].row == g[w - 1].row) return emit_dense(s, g, w);
   return emit_runs(s, g, w);
 }
