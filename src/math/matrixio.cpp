@@ -91,11 +91,11 @@ int32_t matrixio_writebinary(sysenvt *env, const char *name, int32_t a, int32_t 
   if (status != 0) return status;
   int32_t head[3] = {a, b, ncol};
   sysfile_write(f, head, sizeof(int32_t), 3, &status);
-  sysfile_write(f, len, sizeof(int32_t), ncol, &status);
+  if (ncol > 0) sysfile_write(f, len, sizeof(int32_t), ncol, &status);
   for (int32_t j = 0; j < ncol; ++j)
-    sysfile_write(f, idx + beg[j], sizeof(int32_t), len[j], &status);
+    if (len[j] > 0) sysfile_write(f, idx + beg[j], sizeof(int32_t), len[j], &status);
   for (int32_t j = 0; j < ncol; ++j)
-    sysfile_write(f, val + beg[j], sizeof(double), len[j], &status);
+    if (len[j] > 0) sysfile_write(f, val + beg[j], sizeof(double), len[j], &status);
   if (status == 0) sysfile_flushbuffer(f, &status);
   sysfile_close(&f);
   return status;

@@ -216,8 +216,9 @@ void mosm_getmatcolumns(const mosmt *s, int32_t j, int32_t k, int32_t *row, int3
   int64_t m = matindex(s, j, k);
   *row = s->matrow[m];
   *d = s->dim[j];
+  int64_t room = capacity > offset ? capacity - offset : 0;
   sysenv_checkspace(s->sys, __FILE__, __LINE__, static_cast<uint64_t>(*d),
-                    static_cast<uint64_t>(capacity - offset));
+                    static_cast<uint64_t>(room));
   *ncols = 0;
   if (*d <= 0) return;
   int32_t *group = scratch + offset;
