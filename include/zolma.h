@@ -1975,6 +1975,33 @@ ZLMAPI ZLMrescodee ZLM_getnumparam(ZLMtask_t task, ZLMint32t partype, ZLMint32t 
 ZLMAPI ZLMrescodee ZLM_getparamname(ZLMtask_t task, ZLMint32t partype, ZLMint32t param,
                                     char *parname);
 
+/* ---- Parameter files, summaries and the optimizer summary ------------------- */
+
+/* Sets parameters from a parameter file (null or "": the file named by
+   ZLM_SPAR_PARAM_READ_FILE_NAME). A file that cannot be opened gives the
+   warning ZLM_RES_WRN_OPEN_PARAM_FILE and 0; reading stops at the first bad
+   line with its code unless ZLM_IPAR_PARAM_READ_IGN_ERROR is set. */
+ZLMAPI ZLMrescodee ZLM_readparamfile(ZLMtask_t task, const char *filename);
+/* Writes every parameter to a parameter file (null or "": the file named by
+   ZLM_SPAR_PARAM_WRITE_FILE_NAME); doubles read back exactly. A failed open
+   gives ZLM_RES_ERR_FILE_OPEN, a failed write ZLM_RES_ERR_FILE_WRITE. */
+ZLMAPI ZLMrescodee ZLM_writeparamfile(ZLMtask_t task, const char *filename);
+/* Lists every parameter with its value and limits on the message channel. */
+ZLMAPI ZLMrescodee ZLM_printparam(ZLMtask_t task);
+/* The version banner on the environment's message channel (null env: the
+   global one); a non-zero longver adds the system variables. */
+ZLMAPI ZLMrescodee ZLM_echointro(ZLMenv_t env, ZLMint32t longver);
+/* What the last read put into the task, on the channel whichstream. */
+ZLMAPI ZLMrescodee ZLM_readsummary(ZLMtask_t task, ZLMint32t whichstream);
+/* Statuses, objectives, norms and violations of one defined solution
+   (ZLM_SOL_ITR, ZLM_SOL_BAS or ZLM_SOL_ITG), or of every defined one. */
+ZLMAPI ZLMrescodee ZLM_onesolutionsummary(ZLMtask_t task, ZLMint32t whichstream,
+                                          ZLMint32t whichsol);
+ZLMAPI ZLMrescodee ZLM_solutionsummary(ZLMtask_t task, ZLMint32t whichstream);
+/* Times and iteration counts of the last optimization on the message
+   channel (written only with ZLM_IPAR_LOG positive). */
+ZLMAPI ZLMrescodee ZLM_optimizersummary(ZLMtask_t task);
+
 /* ---- Names of values -------------------------------------------------------- */
 
 ZLMAPI ZLMrescodee ZLM_probtypetostr(ZLMtask_t task, ZLMint32t probtype, char *str);

@@ -44,5 +44,17 @@ extern const kernel_family concat_repeat_kernels;    // concatenation, repetitio
 extern const kernel_family bound_block_kernels;      // bound blocks, triplet merges
 extern const kernel_family index_list_kernels;       // native and variable index lists
 extern const kernel_family multi_index_kernels;      // multi-index tables, steps, searches
+// work-stack kernels: products, rearrangements, programs, index sets
+extern const kernel_family matrix_diagonal_kernels;    // diagonals of sparse-matrix products
+extern const kernel_family stacked_index_check_kernels;         // strides and index-list checks
+extern const kernel_family stacked_copy_kernels;         // copies, fills and gathers on the stacks
+extern const kernel_family concatenation_kernels;      // concatenation of expressions
+extern const kernel_family rearrangement_kernels;      // repetitions, transposes, axis permutations
+extern const kernel_family selection_kernels;          // slices and picks of expressions
+extern const kernel_family term_order_kernels;         // term orders and merging of terms
+extern const kernel_family program_rewriter_kernels;   // rewriting of programs, compaction
+extern const kernel_family parameter_product_kernels;  // products with parameter matrices
+extern const kernel_family parameter_scaling_kernels;  // left, element-wise and scaling products
+extern const kernel_family index_set_kernels;          // box and range selection, pattern transpose
 
 }  // namespace fragments

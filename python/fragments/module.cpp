@@ -46,6 +46,18 @@ const kernel_family* const families[] = {
     &bound_block_kernels,
     &index_list_kernels,
     &multi_index_kernels,
+    // work-stack kernels: products, rearrangements, programs, index sets
+    &matrix_diagonal_kernels,
+    &stacked_index_check_kernels,
+    &stacked_copy_kernels,
+    &concatenation_kernels,
+    &rearrangement_kernels,
+    &selection_kernels,
+    &term_order_kernels,
+    &program_rewriter_kernels,
+    &parameter_product_kernels,
+    &parameter_scaling_kernels,
+    &index_set_kernels,
 };
 
 // The method table, built once from the family tables.

@@ -77,6 +77,15 @@ struct zlmtaskt {
   int32_t logready;
   zolmastrm_streamset *streams;
   char *taskname;  // owned, null when never set
+
+  // State of the optimize runs that the optimizer log reads: the optimizer
+  // clock (started by each local run), the number of local runs so far, the
+  // problem-header marker (the header is written while it is 0) and the
+  // interior-point header flag (1 once the conic setup block is written).
+  systimert optclock;
+  int64_t numoptimize;
+  int32_t headermark;
+  int32_t intpntheader;
 };
 
 // The task guard of every exported function: 1061 for a null task, no report.
