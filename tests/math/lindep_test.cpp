@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cpub/bufenv.h"
+#include "cpub/memman.h"
 #include "cpub/spmat.h"
 #include "math/lindep.h"
 #include "math/math_fixture.h"
@@ -285,6 +286,39 @@ TEST(Lindep, ProbingLimitEndsASearchWithoutDependencies)
   EXPECT_EQ(r.code, LINDEP_PROBINGLIMIT);
   EXPECT_TRUE(r.deps.empty());
   EXPECT_EQ(r.stats.numexamined, 101);
+}
+
+// The allocation limit as fault injector: a check that runs out of memory
+// at any step reports 1 (or finishes), returns all its scratch, and still
+// leaves statuses of 0 and 1.
+TEST(Lindep, AllocationFailuresAreReportedWithoutLeaks)
+{
+  Problem p = planted(25, 4, 10, 7);
+  lindepsett set = defaults();
+  bool finished = false;
+  for (int64_t limit = 0; limit < 400 && !finished; ++limit) {
+    sysenvt *env = sysenv_create(1, 1, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    bufenv *buffers = bufenv_create(env, 64, 0);
+    {
+      SpmatPtr rows = store(env, p, true), cols = store(env, p, false);
+      env->mm->alloclimit = limit;
+      std::vector<int32_t> status(p.m, 0), heading(p.m), deps(p.m);
+      std::vector<double> bv(p.m);
+      int32_t numdep = 0;
+      lindepstatt stats;
+      int32_t r = lindep_check(env, buffers, &set, &stats, p.m, p.n, rows.get(), cols.get(),
+                               p.rhs.data(), status.data(), heading.data(), &numdep, deps.data(),
+                               bv.data(), nullptr, nullptr);
+      env->mm->alloclimit = -1;
+      finished = r == 0;
+      if (!finished) EXPECT_EQ(r, LINDEP_ERR_SPACE) << limit;
+      if (finished) EXPECT_EQ(numdep, 4);
+      for (int32_t st : status) EXPECT_TRUE(st == 0 || st == 1);
+    }
+    bufenv_destroy(&buffers);
+    EXPECT_EQ(sysenv_destroy(&env), 0) << limit;
+  }
+  EXPECT_TRUE(finished);
 }
 
 TEST(Lindep, WorkSize)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cpub/fatal_expect.h"
+#include "cpub/memman.h"
 #include "math/math_fixture.h"
 #include "math/mosm.h"
 
@@ -378,6 +379,25 @@ TEST(MosmDeathTest, CapacityViolationsAreFatal)
   EXPECT_FATAL(too_many_matrices(), "Assertion failed");
   EXPECT_FATAL(row_not_added(), "Assertion failed");
   EXPECT_FATAL(too_many_blocks(), "Assertion failed");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Mosm, CreationFailuresLeaveNothingBehind)
+{
+  bool built = false;
+  for (int64_t limit = 0; limit < 40 && !built; ++limit) {
+    sysenvt *env = sysenv_create(1, 1, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    env->mm->alloclimit = limit;
+    mosmt *s = mosm_create(env, nullptr, 3, 2, 4, 10);
+    built = s != nullptr;
+    mosm_free(&s);
+    EXPECT_EQ(s, nullptr);
+    EXPECT_EQ(sysenv_destroy(&env), 0) << limit;
+  }
+  EXPECT_TRUE(built);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "cpub/memman.h"
 #include "math/math_fixture.h"
 #include "math/spaat.h"
 #include "math/spaat_loader.h"
@@ -537,6 +538,32 @@ TEST(SpaatEvaluate, FirstFailureWinsAndSkipsTheGlobalPhase)
     EXPECT_EQ(run(log, 2, 1), 17);
     EXPECT_TRUE(log.calls.empty());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The allocation limit as fault injector: every failing step of the set-up
+// returns none and leaves no block behind.
+TEST(SpaatSetup, AllocationFailuresLeaveNothingBehind)
+{
+  Shape sh = {"everything", 120, 60, 6, 40, 80, 34, 10, 8, true, false, 1};
+  ProductInput in = random_input(sh, 3);
+  std::mt19937_64 rng(5);
+  std::vector<int32_t> blocks = random_blocks(rng, in.m, sh.maxblock);
+  PanelStore ps(in, blocks);
+  bool built = false;
+  for (int64_t limit = 0; limit < 200 && !built; ++limit) {
+    sysenvt *env = sysenv_create(1, 1, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    env->mm->alloclimit = limit;
+    // Limits count the environment's own blocks as well.
+    SpaatPtr rec = compile(env, in, blocks, 1, &ps);
+    built = rec != nullptr;
+    rec.reset();
+    EXPECT_EQ(sysenv_destroy(&env), 0) << limit;
+  }
+  EXPECT_TRUE(built);
 }
 
 }  // namespace
