@@ -275,15 +275,15 @@ class PanelStore {
 
   // The whole lower triangle of sign_c a_c a_cᵀ over c's rows from p on,
   // formed densely over the rows R (a superset) and scattered.
-  struct piece {
+  struct colpart {
     int32_t c, p;
   };
-  void load_dense(const std::vector<int32_t> &R, const std::vector<piece> &cols)
+  void load_dense(const std::vector<int32_t> &R, const std::vector<colpart> &cols)
   {
     size_t L = R.size();
     std::vector<double> T(L * L, 0.0);
     std::vector<size_t> idx;
-    for (const piece &pc : cols) {
+    for (const colpart &pc : cols) {
       const int32_t *r = col_rows(pc.c);
       const double *v = col_vals(pc.c);
       int32_t cnt = in_.colcount[pc.c];
@@ -340,7 +340,7 @@ class PanelStore {
   {
     switch (op[0]) {
       case SB_DENSE: {
-        std::vector<piece> cols;
+        std::vector<colpart> cols;
         for (int32_t i = 0; i < op[1]; ++i)
           cols.push_back({op[3 + i], in_.colcount[op[3 + i]] - op[2]});
         load_dense(rows_from(cols[0].c, cols[0].p), cols);
@@ -349,10 +349,10 @@ class PanelStore {
       case SB_TAILRUNS: {
         const int32_t *run = op + 2;
         for (int32_t r = 0; r < op[1]; ++r) {
-          std::vector<piece> cols;
+          std::vector<colpart> cols;
           for (int32_t i = 0; i < run[0]; ++i) cols.push_back({run[2 + 2 * i], run[3 + 2 * i]});
           std::set<int32_t> u;
-          for (const piece &pc : cols)
+          for (const colpart &pc : cols)
             for (int32_t row : rows_from(pc.c, pc.p)) u.insert(row);
           load_dense(std::vector<int32_t>(u.begin(), u.end()), cols);
           run += 2 + 2 * run[0];
@@ -361,7 +361,7 @@ class PanelStore {
       }
       case SB_DENSECOLS: {
         std::vector<int32_t> R(op + 3, op + 3 + op[2]);
-        std::vector<piece> cols;
+        std::vector<colpart> cols;
         for (int32_t i = 0; i < op[1]; ++i) cols.push_back({op[3 + op[2] + 2 * i], 0});
         load_dense(R, cols);
         break;
