@@ -227,12 +227,52 @@ TEST_F(DomainTest, ProjectionOntoTheLinearDomains)
     EXPECT_EQ(p[1], c.p1);
     EXPECT_EQ(distance, c.distance);
   }
-  // The cone projections are not part of the library yet: a reported
-  // internal error, never a made-up point.
+}
+
+TEST_F(DomainTest, ProjectionOntoCones)
+{
+  // Quadratic cone: a point inside stays; (0, 3, 4) goes to (2.5, 1.5, 2)
+  // at distance 5 / sqrt(2).
   ZLMint64t q = -1;
-  ASSERT_EQ(ZLM_appendquadraticconedomain(task, 2, &q), 0);
-  double p[2];
-  EXPECT_EQ(zolmadomain_project(task, q, x, p, nullptr), ZLM_RES_ERR_INTERNAL);
+  ASSERT_EQ(ZLM_appendquadraticconedomain(task, 3, &q), 0);
+  double p[3], distance = -1;
+  const double inside[3] = {5, 3, 4};
+  EXPECT_EQ(zolmadomain_project(task, q, inside, p, &distance), 0);
+  EXPECT_EQ((std::vector<double>(p, p + 3)), (std::vector<double>(inside, inside + 3)));
+  EXPECT_EQ(distance, 0.0);
+  const double outside[3] = {0, 3, 4};
+  EXPECT_EQ(zolmadomain_project(task, q, outside, p, &distance), 0);
+  EXPECT_NEAR(p[0], 2.5, 1e-12);
+  EXPECT_NEAR(p[1], 1.5, 1e-12);
+  EXPECT_NEAR(p[2], 2.0, 1e-12);
+  EXPECT_NEAR(distance, 5.0 / std::sqrt(2.0), 1e-12);
+
+  // Power cone x0^a0 x1^a1 >= |z|: the weights are normalized, so (2, 2)
+  // acts as (1/2, 1/2); (1, 4, 2) lies on the boundary, (1, 4, 3) outside
+  // goes to a point of the cone closer than the boundary point.
+  ZLMint64t pow = -1;
+  const double alpha[2] = {2.0, 2.0};
+  ASSERT_EQ(ZLM_appendprimalpowerconedomain(task, 3, 2, alpha, &pow), 0);
+  const double onboundary[3] = {1, 4, 2};
+  EXPECT_EQ(zolmadomain_project(task, pow, onboundary, p, &distance), 0);
+  EXPECT_NEAR(distance, 0.0, 1e-9);
+  const double above[3] = {1, 4, 3};
+  EXPECT_EQ(zolmadomain_project(task, pow, above, p, &distance), 0);
+  EXPECT_GT(distance, 0.0);
+  EXPECT_LT(distance, 1.0);
+  EXPECT_GE(std::sqrt(p[0] * p[1]) + 1e-9, std::fabs(p[2]));
+
+  // Exponential cone x >= y exp(z / y): (3, 1, 1) is inside.
+  ZLMint64t e = -1;
+  ASSERT_EQ(ZLM_appendprimalexpconedomain(task, &e), 0);
+  const double expin[3] = {3, 1, 1};
+  EXPECT_EQ(zolmadomain_project(task, e, expin, p, &distance), 0);
+  EXPECT_NEAR(distance, 0.0, 1e-12);
+
+  // The vectorized PSD cone has no projection.
+  ZLMint64t psd = -1;
+  ASSERT_EQ(ZLM_appendsvecpsdconedomain(task, 3, &psd), 0);
+  EXPECT_EQ(zolmadomain_project(task, psd, inside, p, nullptr), ZLM_RES_ERR_INTERNAL);
   EXPECT_EQ(only().code, ZLM_RES_ERR_INTERNAL);
 }
 
