@@ -71,12 +71,18 @@ TEST_F(AccTest, AppendChecksDomainsAfesDimensionAndB)
   const double b3[3] = {1, 2, 3};
   EXPECT_EQ(ZLM_appendaccs(task, 2, two, 3, l3, b3), 0);
   EXPECT_EQ(afes(0), (std::vector<int64_t>{5, 5}));
+  // Names move with the growing capacity.
+  ASSERT_EQ(ZLM_putaccname(task, 1, "second"), 0);
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(ZLM_appendacc(task, free1, 1, l3, nullptr), 0);
+  char name[16];
+  EXPECT_EQ(ZLM_getaccname(task, 1, sizeof name, name), 0);
+  EXPECT_STREQ(name, "second");
   EXPECT_EQ(afes(1), (std::vector<int64_t>{2}));
   EXPECT_EQ(bof(1), (std::vector<double>{3}));
-  EXPECT_EQ(ZLM_getaccn(task, 2, nullptr), 20600);
+  EXPECT_EQ(ZLM_getaccn(task, 5, nullptr), 20600);
   EXPECT_EQ(
       only().message,
-      "The affine conic constraint index '2' is invalid. It should belong to the range [0,2[.\n");
+      "The affine conic constraint index '5' is invalid. It should belong to the range [0,5[.\n");
 }
 
 TEST_F(AccTest, SequentialFormsCheckTheirRange)

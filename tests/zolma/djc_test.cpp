@@ -127,13 +127,20 @@ TEST_F(DjcTest, EmptyDisjunctionsAndEmptyTerms)
   EXPECT_EQ(ZLM_putdjc(task, 2, 1, dom, 1, afe, nullptr, 3, terms), 0);
   EXPECT_EQ(read(2).term, (std::vector<int64_t>{0, 1, 0}));
   EXPECT_EQ(read(2).b, (std::vector<double>{0}));
+  ASSERT_EQ(ZLM_putdjcname(task, 2, "d2"), 0);
+  EXPECT_EQ(ZLM_appenddjcs(task, 4), 0);
+  char name[8];
+  EXPECT_EQ(ZLM_getdjcname(task, 2, sizeof name, name), 0);
+  EXPECT_STREQ(name, "d2");
+  EXPECT_EQ(ZLM_getdjcname(task, 6, sizeof name, name), 0);
+  EXPECT_STREQ(name, "");
   EXPECT_EQ(ZLM_appenddjcs(task, 0), 0);
   EXPECT_EQ(ZLM_appenddjcs(task, -2), 1578);
   EXPECT_EQ(only().message,
             "Cannot append -2 of disjunctive constraints. The number must be nonnegative.\n");
   ZLMint64t num = 0;
   EXPECT_EQ(ZLM_getnumdjc(task, &num), 0);
-  EXPECT_EQ(num, 3);
+  EXPECT_EQ(num, 7);
 }
 
 TEST_F(DjcTest, SlicesSplitTheListsByTermCounts)

@@ -78,8 +78,17 @@ TEST_F(DomainTest, CapacityDoublesFromOneAndMayGrowForARejectedAppend)
   for (int k = 0; k < 5; ++k) {
     ASSERT_EQ(ZLM_appendrdomain(task, 1, nullptr), 0);
     rooms.push_back(zolmadat_getmaxnumdomain(task));
+    if (k == 0) {
+      ASSERT_EQ(ZLM_putdomainname(task, 0, "first"), 0);
+    }
   }
   EXPECT_EQ(rooms, (std::vector<int64_t>{1, 2, 4, 4, 8}));
+  // Names move with the growing capacity; new domains have none.
+  char name[16];
+  EXPECT_EQ(ZLM_getdomainname(task, 0, sizeof name, name), 0);
+  EXPECT_STREQ(name, "first");
+  EXPECT_EQ(ZLM_getdomainname(task, 4, sizeof name, name), 0);
+  EXPECT_STREQ(name, "");
   for (int k = 0; k < 3; ++k) ASSERT_EQ(ZLM_appendrdomain(task, 1, nullptr), 0);
   EXPECT_EQ(ZLM_appendquadraticconedomain(task, 0, nullptr), 20401);
   EXPECT_EQ(zolmadat_getmaxnumdomain(task), 16);
