@@ -14,7 +14,6 @@
 #include "zolma/zolmaafe.h"
 #include "zolma/zolmabarf.h"
 #include "zolma/zolmabuf.h"
-#include "zolma/zolmadat.h"
 #include "zolma/zolmadat_hooks.h"
 #include "zolma/zolmanam.h"
 #include "zolma/zolmadomain.h"

@@ -16,8 +16,6 @@
 #include "zolma/zolmabarf.h"
 #include "zolma/zolmabuf.h"
 #include "zolma/zolmadat.h"
-#include "zolma/zolmadat_hooks.h"
-#include "zolma/zolmanam.h"
 #include "zolma/zolmaframe.h"
 #include "zolma/zolmatask.h"
 

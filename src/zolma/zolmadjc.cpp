@@ -12,9 +12,6 @@
 
 #include "zolma/resreport.h"
 #include "zolma/zolmaafe.h"
-#include "zolma/zolmabuf.h"
-#include "zolma/zolmadat.h"
-#include "zolma/zolmadat_hooks.h"
 #include "zolma/zolmanam.h"
 #include "zolma/zolmadomain.h"
 #include "zolma/zolmaframe.h"

@@ -13,8 +13,6 @@
 
 #include "zolma/resreport.h"
 #include "zolma/zolmabuf.h"
-#include "zolma/zolmadat.h"
-#include "zolma/zolmadat_hooks.h"
 #include "zolma/zolmanam.h"
 #include "zolma/zolmaframe.h"
 #include "zolma/zolmasys.h"

@@ -9,9 +9,6 @@
 #include "zolma/zolmaafe.h"
 #include "zolma/zolmabarf.h"
 #include "zolma/zolmabuf.h"
-#include "zolma/zolmadat.h"
-#include "zolma/zolmadat_hooks.h"
-#include "zolma/zolmanam.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 

@@ -4,9 +4,6 @@
 #include "math/mathenv.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmabuf.h"
-#include "zolma/zolmadat.h"
-#include "zolma/zolmadat_hooks.h"
-#include "zolma/zolmanam.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
