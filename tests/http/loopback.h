@@ -213,6 +213,15 @@ public:
   // Connections whose handler has returned.
   int finished() const { return finished_.load(); }
 
+  // The number of accepted connections once it has reached n (or after 5
+  // s): a client's connect can complete before the server accepts.
+  int wait_accepted(int n) const
+  {
+    for (int i = 0; i < 500 && accepted_.load() < n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return accepted_.load();
+  }
+
   // Waits (up to 5 s) until n handlers have returned.
   bool wait_finished(int n) const
   {
@@ -249,12 +258,23 @@ private:
     }
   }
 
+  // The server's TLS transport: the socket's own calls, so that a client
+  // that went away cannot raise SIGPIPE in the test program.
+  static ssize_t tls_recv(struct tls *, void *buffer, size_t n, void *arg)
+  {
+    return ::recv(*static_cast<int *>(arg), buffer, n, 0);
+  }
+  static ssize_t tls_send(struct tls *, const void *data, size_t n, void *arg)
+  {
+    return ::send(*static_cast<int *>(arg), data, n, MSG_NOSIGNAL);
+  }
+
   void serve(int fd)
   {
     struct tls *conn = nullptr;
     bool ready = true;
     if (tls_) {
-      ready = tls_accept_socket(tls_, &conn, fd) == 0;
+      ready = tls_accept_cbs(tls_, &conn, tls_recv, tls_send, &fd) == 0;
       int r = 0;
       do {
         r = ready ? tls_handshake(conn) : -1;
