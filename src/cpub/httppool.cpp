@@ -179,7 +179,7 @@ struct httppool {
   }
 
   sysenvt *env;
-  std::mutex lock;
+  mutable std::mutex lock;
   string_index_map endpoints;
   envvector<Connection *> slots;
   envvector<int32_t> slotnext;
@@ -287,13 +287,13 @@ void httppool_drop(httppool *pool, Connection *connection)
 
 int64_t httppool_leasedcount(const httppool *pool)
 {
-  std::lock_guard<std::mutex> hold(const_cast<httppool *>(pool)->lock);
+  std::lock_guard<std::mutex> hold(pool->lock);
   return static_cast<int64_t>(pool->inuse.size());
 }
 
 int64_t httppool_idlecount(const httppool *pool)
 {
-  std::lock_guard<std::mutex> hold(const_cast<httppool *>(pool)->lock);
+  std::lock_guard<std::mutex> hold(pool->lock);
   int64_t held = 0;
   for (const Connection *c : pool->slots) held += c != nullptr;
   return held - static_cast<int64_t>(pool->inuse.size());

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,15 @@ protected:
   {
     local_ = httptest::make_self_signed("local", "IP:127.0.0.1,DNS:localhost");
     other_ = httptest::make_self_signed("other", "DNS:elsewhere.invalid");
+  }
+
+  static void TearDownTestSuite()
+  {
+    for (const std::optional<ServerKeys> *keys : {&local_, &other_}) {
+      if (!*keys) continue;
+      std::remove((*keys)->cert_file.c_str());
+      std::remove((*keys)->key_file.c_str());
+    }
   }
 
   void SetUp() override
