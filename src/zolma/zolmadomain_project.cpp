@@ -12,11 +12,14 @@
 // cone projections of the math module, which also give the Euclidean
 // distance; their scratch comes from the task's first buffer environment
 // (ZLM_RES_ERR_SPACE when missing) and a failure they report is an
-// internal error. The vectorized PSD cone has no projection: an internal
-// error.
+// internal error. The scaled-vectorized PSD cone holds the lower triangle of
+// a symmetric matrix X column by column, off-diagonal entries times sqrt(2);
+// its projection clips the negative eigenvalues of X, and the distance is
+// the Euclidean norm of x - p (the Frobenius norm of the matrix difference).
 #include <algorithm>
 #include <cmath>
 
+#include "math/mathenv.h"
 #include "math/mathext.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmabuf.h"
@@ -103,6 +106,55 @@ int32_t projectcone(zlmtaskt *task, int64_t d, int32_t n, const double *x, doubl
   return resreport_err_internal(__FILE__, __LINE__, task, "the cone projection failed");
 }
 
+// Order d of a scaled-vectorized block of n = d(d+1)/2 entries.
+int32_t svecorder(int64_t n)
+{
+  return static_cast<int32_t>((std::sqrt(8.0 * static_cast<double>(n) + 1.0) - 1.0) / 2.0 + 0.5);
+}
+
+int32_t projectpsd(zlmtaskt *task, int64_t n, const double *x, double *p, double *dist)
+{
+  constexpr double sqrt2 = 1.4142135623730951;
+  const int32_t d = svecorder(n);
+  const int64_t dd = static_cast<int64_t>(d) * d;
+  int32_t result = 0;
+  double *X = ZOLMABUF_ALLOC(task, dd, double, &result);
+  double *V = ZOLMABUF_ALLOC(task, dd, double, &result);
+  double *w = ZOLMABUF_ALLOC(task, d, double, &result);
+  if (result) {
+    ZOLMABUF_FREE(task, X);
+    ZOLMABUF_FREE(task, V);
+    ZOLMABUF_FREE(task, w);
+    return result;
+  }
+  for (int32_t j = 0, k = 0; j < d; ++j)
+    for (int32_t i = j; i < d; ++i, ++k) X[i + static_cast<int64_t>(j) * d] = i == j ? x[k] : x[k] / sqrt2;
+  mathenvt *menv = task->math;
+  int32_t status = 0;
+  menv->k.statusinit(menv, 0, &status);
+  menv->k.syevd(menv, MATHENV_LOWER, X, V, w, d, &status);
+  if (status == 0) {
+    // p = sum over positive eigenvalues of w_e v_e v_e', taken back to svec.
+    double sum = 0.0;
+    for (int32_t j = 0, k = 0; j < d; ++j) {
+      for (int32_t i = j; i < d; ++i, ++k) {
+        double v = 0.0;
+        for (int32_t e = 0; e < d; ++e)
+          if (w[e] > 0.0) v += w[e] * V[i + static_cast<int64_t>(e) * d] * V[j + static_cast<int64_t>(e) * d];
+        p[k] = i == j ? v : v * sqrt2;
+        sum += (x[k] - p[k]) * (x[k] - p[k]);
+      }
+    }
+    *dist = std::sqrt(sum);
+  }
+  ZOLMABUF_FREE(task, X);
+  ZOLMABUF_FREE(task, V);
+  ZOLMABUF_FREE(task, w);
+  if (status == 0) return ZLM_RES_OK;
+  if (status == MATHENV_ERR_SPACE) return resreport_err_space(__FILE__, __LINE__, task);
+  return resreport_err_internal(__FILE__, __LINE__, task, "the cone projection failed");
+}
+
 }  // namespace
 
 int32_t zolmadomain_project(zlmtaskt *task, int64_t d, const double *x, double *p, double *distance)
@@ -116,8 +168,8 @@ int32_t zolmadomain_project(zlmtaskt *task, int64_t d, const double *x, double *
   case ZLM_DOMAIN_RPLUS:
   case ZLM_DOMAIN_RMINUS: projectlinear(type, n, x, p, &dist); break;
   case ZLM_DOMAIN_SVEC_PSD_CONE:
-    return resreport_err_internal(__FILE__, __LINE__, task,
-                                  "projection onto the PSD cone domain is not supported");
+    if (const int32_t r = projectpsd(task, n, x, p, &dist)) return r;
+    break;
   default: {
     int32_t n32 = 0;
     if (const int32_t r = zolmaframe_toint32(task, n, &n32)) return r;

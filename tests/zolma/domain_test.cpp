@@ -278,11 +278,35 @@ TEST_F(DomainTest, ProjectionOntoCones)
   EXPECT_EQ(zolmadomain_project(task, e, expin, p, &distance), 0);
   EXPECT_NEAR(distance, 0.0, 1e-12);
 
-  // The vectorized PSD cone has no projection.
+  // Scaled-vectorized PSD cone of order 2: svec(X) = (X00, sqrt2 X10, X11).
+  // X = [[1, 2], [2, 1]] has eigenvalues 3 and -1 with eigenvectors
+  // (1, 1)/sqrt2 and (1, -1)/sqrt2; its projection is 1.5 [[1, 1], [1, 1]].
   ZLMint64t psd = -1;
   ASSERT_EQ(ZLM_appendsvecpsdconedomain(task, 3, &psd), 0);
-  EXPECT_EQ(zolmadomain_project(task, psd, inside, p, nullptr), ZLM_RES_ERR_INTERNAL);
-  EXPECT_EQ(only().code, ZLM_RES_ERR_INTERNAL);
+  const double s2 = std::sqrt(2.0);
+  const double indefinite[3] = {1, 2 * s2, 1};
+  double pq[3];
+  EXPECT_EQ(zolmadomain_project(task, psd, indefinite, pq, &distance), 0);
+  EXPECT_NEAR(pq[0], 1.5, 1e-12);
+  EXPECT_NEAR(pq[1], 1.5 * s2, 1e-12);
+  EXPECT_NEAR(pq[2], 1.5, 1e-12);
+  EXPECT_NEAR(distance, 1.0, 1e-12);  // the dropped eigenvalue -1
+  const double definite[3] = {2, s2, 3};
+  EXPECT_EQ(zolmadomain_project(task, psd, definite, pq, &distance), 0);
+  EXPECT_NEAR(distance, 0.0, 1e-12);
+  EXPECT_NEAR(pq[1], s2, 1e-12);
+
+  // Order 3 through the general eigen-solver: the projection is positive
+  // semidefinite and projecting it again changes nothing.
+  ZLMint64t psd3 = -1;
+  ASSERT_EQ(ZLM_appendsvecpsdconedomain(task, 6, &psd3), 0);
+  const double x6[6] = {1, -3, 0.5, -2, 1, 0.25};
+  double p6[6], pp6[6], d6 = 0, dd6 = 0;
+  EXPECT_EQ(zolmadomain_project(task, psd3, x6, p6, &d6), 0);
+  EXPECT_EQ(zolmadomain_project(task, psd3, p6, pp6, &dd6), 0);
+  EXPECT_GT(d6, 0.0);
+  EXPECT_NEAR(dd6, 0.0, 1e-10);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(pp6[k], p6[k], 1e-10);
 }
 
 }  // namespace
