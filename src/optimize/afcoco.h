@@ -48,17 +48,17 @@ struct afcocovect {
 struct afcocot {
   sysenvt *env;
   mathenvt *mathenv;
-  int64_t capacity;     // entries the per-entry arrays hold
-  int64_t universe;     // size given at creation; no operation reads it
-  uint32_t *active;     // capacity/32 + 1 words; none for capacity 0
-  int64_t freemembers;  // membercap minus the members of all appended entries
-  int64_t membercap;    // length of the member store
-  int64_t *offset;      // capacity entries: start of entry i's members
-  int64_t *members;     // membercap column indexes
-  int64_t count;        // entries appended
-  uint32_t *type;       // domain code per entry
-  int64_t *dim;         // number of members per entry
-  afcocovect **weights; // weight vector per entry; null unless code 10 or 11
+  int64_t capacity;      // entries the per-entry arrays hold
+  int64_t universe;      // size given at creation; no operation reads it
+  uint32_t *active;      // capacity/32 + 1 words; none for capacity 0
+  int64_t freemembers;   // membercap minus the members of all appended entries
+  int64_t membercap;     // length of the member store
+  int64_t *offset;       // capacity entries: start of entry i's members
+  int64_t *members;      // membercap column indexes
+  int64_t count;         // entries appended
+  uint32_t *type;        // domain code per entry
+  int64_t *dim;          // number of members per entry
+  afcocovect **weights;  // weight vector per entry; null unless code 10 or 11
 };
 
 // Smallest dimension an entry of the code may have (codes 0 to 14).

@@ -63,18 +63,18 @@ void unbounded_at_forced_side(const char *file, int line, const prslv *p, int32_
 
 }  // namespace
 
-void prslv_forcing_check(const char *file, int line, const prslv_settings *settings,
-                         const prslv *p, const prslv_work *work, const spmatt *acolt, int32_t i,
-                         int32_t *onlow, int32_t *onupr)
+void prslv_forcing_check(const char *file, int line, const prslv_settings *settings, const prslv *p,
+                         const prslv_work *work, const spmatt *acolt, int32_t i, int32_t *onlow,
+                         int32_t *onupr)
 {
   *onlow = *onupr = 0;
   if (work->conz[i] < 1) return;
   double tolx = settings->tolx;
   int32_t bk = p->bkc[i];
-  *onlow = prslv_haslower(bk) && work->maxninf[i] == 0 &&
-           std::fabs(work->actmax[i] - p->blc[i]) <= tolx;
-  *onupr = prslv_hasupper(bk) && work->minninf[i] == 0 &&
-           std::fabs(p->buc[i] - work->actmin[i]) <= tolx;
+  *onlow =
+      prslv_haslower(bk) && work->maxninf[i] == 0 && std::fabs(work->actmax[i] - p->blc[i]) <= tolx;
+  *onupr =
+      prslv_hasupper(bk) && work->minninf[i] == 0 && std::fabs(p->buc[i] - work->actmin[i]) <= tolx;
   for (int64_t q = acolt->begin[i]; q < acolt->end[i] && (*onlow || *onupr); ++q) {
     int32_t j = acolt->index[q];
     if (p->bkx[j] == BK_FX) continue;
@@ -173,8 +173,8 @@ namespace {
 
 // Relaxes at most one bound of the ranged variable j that one of its rows
 // implies. The activity bounds of all of j's rows follow the new key.
-int32_t relax_variable(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                       prslv_stats *stats, prslv_work *work, int32_t j)
+int32_t relax_variable(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
+                       prslv_work *work, int32_t j)
 {
   const spmatt *a = p->a;
   double tolx = settings->tolx;
@@ -240,11 +240,10 @@ void offer(int32_t *src, double *val, int32_t none, int32_t source, double candi
 
 }  // namespace
 
-void prslv_implied_col_bounds(const prslv_settings *settings, const prslv *p,
-                              const spmatt *acolt, const int32_t *use, const int32_t *minninf,
-                              const int32_t *maxninf, const double *actmin,
-                              const double *actmax, int32_t *lo_src, int32_t *up_src,
-                              double *lo_val, double *up_val)
+void prslv_implied_col_bounds(const prslv_settings *settings, const prslv *p, const spmatt *acolt,
+                              const int32_t *use, const int32_t *minninf, const int32_t *maxninf,
+                              const double *actmin, const double *actmax, int32_t *lo_src,
+                              int32_t *up_src, double *lo_val, double *up_val)
 {
   int32_t m = p->numcon, none = 2 * (p->numcon + p->numvar);
   for (int32_t j = 0; j < p->numvar; ++j) lo_src[j] = up_src[j] = none;

@@ -16,9 +16,9 @@
 // activity, with every variable pinned at the bound that gives it; onupr the
 // same at the upper bound and the smallest activity. The caller's file and
 // line are printed before a failed consistency check.
-void prslv_forcing_check(const char *file, int line, const prslv_settings *settings,
-                         const prslv *p, const prslv_work *work, const spmatt *acolt, int32_t i,
-                         int32_t *onlow, int32_t *onupr);
+void prslv_forcing_check(const char *file, int line, const prslv_settings *settings, const prslv *p,
+                         const prslv_work *work, const spmatt *acolt, int32_t i, int32_t *onlow,
+                         int32_t *onupr);
 // The one active entry of row i (fatal when there is none).
 void prslv_con_singleton_entry(const prslv *p, const spmatt *acolt, int32_t i, int32_t *j,
                                double *aij);
@@ -33,11 +33,10 @@ int32_t prslv_simple_relax(const prslv_settings *settings, prslv *p, prslv_sol *
 // Per variable the tightest bound that a single row with use[i] != 0 implies
 // on each side. Sources: i for the lower bound of row i, numcon + i for its
 // upper bound, 2 (numcon + numvar) for none.
-void prslv_implied_col_bounds(const prslv_settings *settings, const prslv *p,
-                              const spmatt *acolt, const int32_t *use, const int32_t *minninf,
-                              const int32_t *maxninf, const double *actmin,
-                              const double *actmax, int32_t *lo_src, int32_t *up_src,
-                              double *lo_val, double *up_val);
+void prslv_implied_col_bounds(const prslv_settings *settings, const prslv *p, const spmatt *acolt,
+                              const int32_t *use, const int32_t *minninf, const int32_t *maxninf,
+                              const double *actmin, const double *actmax, int32_t *lo_src,
+                              int32_t *up_src, double *lo_val, double *up_val);
 // a/b equals c/d within max(1, |a/b|, |c/d|) tols^1.5.
 bool prslv_ratio_eq(const prslv *p, const prslv_settings *settings, double a, double b, double c,
                     double d);

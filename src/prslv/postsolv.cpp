@@ -78,9 +78,9 @@ int32_t loop_bas(prslv_postctx *ctx)
 
 int32_t prslv_postsolve_itr(const prslv_settings *settings, prslv *p, prslv_stats *stats,
                             int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx,
-                            int32_t *statusacc, const int64_t *statusacc_p, double *xc,
-                            double *xx, double *y, double *doty, const int64_t *dotystart,
-                            double *slc, double *suc, double *slx, double *sux)
+                            int32_t *statusacc, const int64_t *statusacc_p, double *xc, double *xx,
+                            double *y, double *doty, const int64_t *dotystart, double *slc,
+                            double *suc, double *slx, double *sux)
 {
   static const char *const title = "Postsolve";
   systimert start;
@@ -95,7 +95,8 @@ int32_t prslv_postsolve_itr(const prslv_settings *settings, prslv *p, prslv_stat
   ctx.dotystart = dotystart;
   int32_t result = prslv_postsetup(&ctx, *solsta);
   if (result == PRSLV_OK) {
-    if (p->acc && statusacc) prslv_acc_check_status(__FILE__, __LINE__, p, 1, statusacc, statusacc_p);
+    if (p->acc && statusacc)
+      prslv_acc_check_status(__FILE__, __LINE__, p, 1, statusacc, statusacc_p);
     result = loop_itr(&ctx);
   }
   finish(&ctx, PRSLV_STAGE_POSTSOLVE, title, result, &start);
@@ -103,9 +104,9 @@ int32_t prslv_postsolve_itr(const prslv_settings *settings, prslv *p, prslv_stat
 }
 
 int32_t prslv_postsolve_bas(const prslv_settings *settings, prslv *p, prslv_stats *stats,
-                            int32_t prosta, int32_t solsta, int32_t *skc, int32_t *skx,
-                            double *xc, double *xx, double *y, double *slc, double *suc,
-                            double *slx, double *sux)
+                            int32_t prosta, int32_t solsta, int32_t *skc, int32_t *skx, double *xc,
+                            double *xx, double *y, double *slc, double *suc, double *slx,
+                            double *sux)
 {
   static const char *const title = "Postsolve basis";
   systimert start;

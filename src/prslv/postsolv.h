@@ -68,13 +68,13 @@ void prslv_postfree(prslv_postctx *ctx);
 
 int32_t prslv_postsolve_itr(const prslv_settings *settings, prslv *p, prslv_stats *stats,
                             int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx,
-                            int32_t *statusacc, const int64_t *statusacc_p, double *xc,
-                            double *xx, double *y, double *doty, const int64_t *dotystart,
-                            double *slc, double *suc, double *slx, double *sux);
+                            int32_t *statusacc, const int64_t *statusacc_p, double *xc, double *xx,
+                            double *y, double *doty, const int64_t *dotystart, double *slc,
+                            double *suc, double *slx, double *sux);
 int32_t prslv_postsolve_bas(const prslv_settings *settings, prslv *p, prslv_stats *stats,
-                            int32_t prosta, int32_t solsta, int32_t *skc, int32_t *skx,
-                            double *xc, double *xx, double *y, double *slc, double *suc,
-                            double *slx, double *sux);
+                            int32_t prosta, int32_t solsta, int32_t *skc, int32_t *skx, double *xc,
+                            double *xx, double *y, double *slc, double *suc, double *slx,
+                            double *sux);
 
 // ---- Undo steps, by family.
 
@@ -82,8 +82,7 @@ int32_t prslv_postsolve_bas(const prslv_settings *settings, prslv *p, prslv_stat
 int32_t prslv_undoconbound(prslv_postctx *ctx, int32_t type, const int32_t *ints,
                            const double *dbls);
 // FIXVAR, FIXCOLLOWER, FIXCOLUPPER, FIXCOLFREE.
-int32_t prslv_undofixcol(prslv_postctx *ctx, int32_t type, const int32_t *ints,
-                         const double *dbls);
+int32_t prslv_undofixcol(prslv_postctx *ctx, int32_t type, const int32_t *ints, const double *dbls);
 // RELAXCOLLOWER, RELAXCOLUPPER, RELAXCOLBOUNDS.
 int32_t prslv_undorelaxcol(prslv_postctx *ctx, int32_t type, const int32_t *ints,
                            const double *dbls);

@@ -77,7 +77,8 @@ int32_t prslv_undoconbound(prslv_postctx *ctx, int32_t type, const int32_t *ints
       bool lower = type == FIXCONLO;
       ctx->bkc[i] = ints[1];
       (lower ? ctx->buc : ctx->blc)[i] = dbls[0];
-      if (ctx->mode == 0 || ctx->skc[i] != ZLM_SK_BAS) ctx->skc[i] = lower ? ZLM_SK_LOW : ZLM_SK_UPR;
+      if (ctx->mode == 0 || ctx->skc[i] != ZLM_SK_BAS)
+        ctx->skc[i] = lower ? ZLM_SK_LOW : ZLM_SK_UPR;
       break;
     }
     case FIXCONVAL: undo_fixconval(ctx, ints, dbls); break;

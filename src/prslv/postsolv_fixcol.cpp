@@ -99,8 +99,7 @@ void undo_fixbound(prslv_postctx *ctx, int32_t type, const int32_t *ints, const 
 
 }  // namespace
 
-int32_t prslv_undofixcol(prslv_postctx *ctx, int32_t type, const int32_t *ints,
-                         const double *dbls)
+int32_t prslv_undofixcol(prslv_postctx *ctx, int32_t type, const int32_t *ints, const double *dbls)
 {
   if (type == FIXVAR)
     undo_fixvar(ctx, ints, dbls);

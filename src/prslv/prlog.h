@@ -132,8 +132,8 @@ enum : int32_t {
 };
 
 // Prints when the settings' log_level is greater than the level.
-void prslv_printf(const prslv_settings *settings, const prslv *p, int32_t level,
-                  const char *format, ...) __attribute__((format(printf, 4, 5)));
+void prslv_printf(const prslv_settings *settings, const prslv *p, int32_t level, const char *format,
+                  ...) __attribute__((format(printf, 4, 5)));
 // Stage brackets: "--- BEGIN %s\n" and the END line with the statistics and,
 // when timed, the stage time, the run time and the share of stages 0..6.
 void prslv_log_begin(const prslv_settings *settings, const prslv *p, const char *title,
@@ -141,15 +141,15 @@ void prslv_log_begin(const prslv_settings *settings, const prslv *p, const char 
 void prslv_log_end(const prslv_settings *settings, const prslv *p, const prslv_stats *stats,
                    const char *title, int32_t code, const systimert *timer);
 // One dump line of a constraint ("C ...") or variable ("V ...").
-void prslv_dumpcon(const prslv_settings *settings, const prslv *p, int32_t level,
-                   int32_t withcount, int32_t kind, int32_t i, int32_t bk, double bl, double bu);
-void prslv_dumpvar(const prslv_settings *settings, const prslv *p, int32_t level,
-                   int32_t withcount, int32_t kind, int32_t j, int32_t bk, double bl, double bu);
+void prslv_dumpcon(const prslv_settings *settings, const prslv *p, int32_t level, int32_t withcount,
+                   int32_t kind, int32_t i, int32_t bk, double bl, double bu);
+void prslv_dumpvar(const prslv_settings *settings, const prslv *p, int32_t level, int32_t withcount,
+                   int32_t kind, int32_t j, int32_t bk, double bl, double bu);
 // Sets status 4 and reports a constraint whose implied bounds (key, bl, bu)
 // show it infeasible, with its non-fixed variables. Answers 0.
-int32_t prslv_reportinfeasible(const prslv_settings *settings, const prslv *p,
-                               prslv_stats *stats, int32_t i, int32_t bk, double bl, double bu,
-                               int32_t n, const int32_t *cols, const double *vals);
+int32_t prslv_reportinfeasible(const prslv_settings *settings, const prslv *p, prslv_stats *stats,
+                               int32_t i, int32_t bk, double bl, double bu, int32_t n,
+                               const int32_t *cols, const double *vals);
 
 // ---------------------------------------------------------------- solution
 
@@ -208,15 +208,12 @@ int32_t prslv_certrowinfeas(const prslv_settings *settings, const prslv *p, prsl
 // Evidence on affine conic constraint k: a dual vector v or a primal
 // direction x of the constraint's dimension. Only the interior part is
 // built; the basic part must not be wanted. Each answers 0 or 1.
-int32_t prslv_certaccprimalinfeas(const prslv_settings *settings, const prslv *p,
-                                  prslv_sol *sol, prslv_stats *stats, int64_t k,
-                                  const double *v);
-int32_t prslv_certaccprimalillposed(const prslv_settings *settings, const prslv *p,
-                                    prslv_sol *sol, prslv_stats *stats, int64_t k,
-                                    const double *v);
-int32_t prslv_certaccdualillposed(const prslv_settings *settings, const prslv *p,
-                                  prslv_sol *sol, prslv_stats *stats, int64_t k,
-                                  const double *x);
+int32_t prslv_certaccprimalinfeas(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
+                                  prslv_stats *stats, int64_t k, const double *v);
+int32_t prslv_certaccprimalillposed(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
+                                    prslv_stats *stats, int64_t k, const double *v);
+int32_t prslv_certaccdualillposed(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
+                                  prslv_stats *stats, int64_t k, const double *x);
 int32_t prslv_certaccdualinfeas(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
                                 prslv_stats *stats, int64_t k, const double *x);
 
@@ -235,9 +232,9 @@ struct prslv_candidate {
 // Dual infeasibility along column singleton j (entry a in constraint i) with
 // direction value t.
 int32_t prslv_certsingletondualinfeas(const prslv_settings *settings, const prslv *p,
-                                      prslv_sol *sol, prslv_stats *stats,
-                                      const prslv_work *work, int32_t j, int32_t i, double a,
-                                      double t, const prslv_candidate *cand);
+                                      prslv_sol *sol, prslv_stats *stats, const prslv_work *work,
+                                      int32_t j, int32_t i, double a, double t,
+                                      const prslv_candidate *cand);
 // Dual infeasibility along variable j with entries (rows, vals) and one
 // candidate pair per entry; a variable without entries takes n = 0 and
 // t = 1 or -1.
@@ -273,8 +270,7 @@ void prslv_freecon(const prslv_settings *settings, prslv *p, prslv_stats *stats,
 void prslv_putvarbound(const prslv_settings *settings, prslv *p, prslv_stats *stats, int32_t j,
                        double cost, int32_t bk, double bl, double bu);
 void prslv_chgvarbound(const prslv_settings *settings, prslv *p, prslv_stats *stats,
-                       prslv_work *work, int32_t j, double cost, int32_t bk, double bl,
-                       double bu);
+                       prslv_work *work, int32_t j, double cost, int32_t bk, double bl, double bu);
 void prslv_updconact(const prslv_settings *settings, const prslv *p, prslv_work *work, int32_t j,
                      int32_t n, const int32_t *rows, const double *vals, int32_t bk, double bl,
                      double bu);

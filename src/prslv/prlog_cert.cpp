@@ -53,8 +53,8 @@ int32_t raystatus(int32_t bk, double w, double tau)
 }
 
 int32_t certaccdual(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
-                    prslv_stats *stats, int64_t k, const double *v, int32_t status,
-                    int32_t solsta, const char *message)
+                    prslv_stats *stats, int64_t k, const double *v, int32_t status, int32_t solsta,
+                    const char *message)
 {
   SYSENV_ASSERT(p->sysenv, sol->baswanted == 0);
   prslv_printf(settings, p, 1, "%s", message);
@@ -74,8 +74,10 @@ int32_t certaccdual(const prslv_settings *settings, const prslv *p, prslv_sol *s
     sol->slx[q] = std::max(0.0, -v[m]);
     sol->sux[q] = v[m] > 0.0 ? v[m] : 0.0;
   }
-  for (int32_t i = 0; i < p->numcon; ++i) sol->skc[i] = dualstatus(p->bkc[i], sol->slc[i], sol->suc[i]);
-  for (int32_t j = 0; j < p->numvar; ++j) sol->skx[j] = dualstatus(p->bkx[j], sol->slx[j], sol->sux[j]);
+  for (int32_t i = 0; i < p->numcon; ++i)
+    sol->skc[i] = dualstatus(p->bkc[i], sol->slc[i], sol->suc[i]);
+  for (int32_t j = 0; j < p->numvar; ++j)
+    sol->skx[j] = dualstatus(p->bkx[j], sol->slx[j], sol->sux[j]);
   return PRSLV_OK;
 }
 
@@ -150,15 +152,15 @@ void ray_interior(const prslv *p, prslv_sol *sol, const prslv_work *work, int32_
     }
     int32_t q = c - p->numcon;
     if (work->varnz[q] != 1)
-      sysenv_fatal(p->sysenv, __FILE__, __LINE__, "i: %d j: %d varnz[%d]: %d aip: %e aij: %e\n",
-                   i, j, q, work->varnz[q], w, a);
+      sysenv_fatal(p->sysenv, __FILE__, __LINE__, "i: %d j: %d varnz[%d]: %d aip: %e aij: %e\n", i,
+                   j, q, work->varnz[q], w, a);
     sol->xx[q] = -t * a / w;
     sol->skx[q] = ZLM_SK_SUPBAS;
   }
 }
 
-void ray_basic(const prslv *p, prslv_sol *sol, int32_t j, double t, int32_t n,
-               const int32_t *rows, const double *vals, const prslv_candidate *cand)
+void ray_basic(const prslv *p, prslv_sol *sol, int32_t j, double t, int32_t n, const int32_t *rows,
+               const double *vals, const prslv_candidate *cand)
 {
   sol->basprosta = ZLM_PRO_STA_DUAL_INFEAS;
   sol->bassolsta = ZLM_SOL_STA_DUAL_INFEAS_CER;
@@ -194,23 +196,22 @@ void ray_basic(const prslv *p, prslv_sol *sol, int32_t j, double t, int32_t n,
 
 }  // namespace
 
-int32_t prslv_certaccprimalinfeas(const prslv_settings *settings, const prslv *p,
-                                  prslv_sol *sol, prslv_stats *stats, int64_t k, const double *v)
+int32_t prslv_certaccprimalinfeas(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
+                                  prslv_stats *stats, int64_t k, const double *v)
 {
   return certaccdual(settings, p, sol, stats, k, v, ZLM_PRO_STA_PRIM_INFEAS,
                      ZLM_SOL_STA_PRIM_INFEAS_CER, "Problem is primal infeasible.\n");
 }
 
-int32_t prslv_certaccprimalillposed(const prslv_settings *settings, const prslv *p,
-                                    prslv_sol *sol, prslv_stats *stats, int64_t k,
-                                    const double *v)
+int32_t prslv_certaccprimalillposed(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
+                                    prslv_stats *stats, int64_t k, const double *v)
 {
   return certaccdual(settings, p, sol, stats, k, v, ZLM_PRO_STA_ILL_POSED,
                      ZLM_SOL_STA_PRIM_ILLPOSED_CER, "The primal problem is illposed.\n");
 }
 
-int32_t prslv_certaccdualillposed(const prslv_settings *settings, const prslv *p,
-                                  prslv_sol *sol, prslv_stats *stats, int64_t k, const double *x)
+int32_t prslv_certaccdualillposed(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
+                                  prslv_stats *stats, int64_t k, const double *x)
 {
   return certaccprimal(settings, p, sol, stats, k, x, ZLM_PRO_STA_ILL_POSED,
                        ZLM_SOL_STA_DUAL_ILLPOSED_CER, "Problem is dual ill posed.\n");
@@ -224,9 +225,9 @@ int32_t prslv_certaccdualinfeas(const prslv_settings *settings, const prslv *p, 
 }
 
 int32_t prslv_certsingletondualinfeas(const prslv_settings *settings, const prslv *p,
-                                      prslv_sol *sol, prslv_stats *stats,
-                                      const prslv_work *work, int32_t j, int32_t i, double a,
-                                      double t, const prslv_candidate *cand)
+                                      prslv_sol *sol, prslv_stats *stats, const prslv_work *work,
+                                      int32_t j, int32_t i, double a, double t,
+                                      const prslv_candidate *cand)
 {
   int32_t base = settings->log_index_base;
   prslv_printf(settings, p, 1,

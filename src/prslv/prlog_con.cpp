@@ -41,8 +41,8 @@ int32_t dropone(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_
   SYSENV_ASSERT(env, p->bkc[i] == BK_RA);
   int32_t *ints = nullptr;
   double *dbls = nullptr;
-  int32_t r = prslvstk_push(p, settings, stats, droplo ? DROPCONLO : DROPCONUP, 1, 1, 0, 0, &ints,
-                            &dbls);
+  int32_t r =
+      prslvstk_push(p, settings, stats, droplo ? DROPCONLO : DROPCONUP, 1, 1, 0, 0, &ints, &dbls);
   if (r) return r;
   ints[0] = i;
   dbls[0] = droplo ? p->blc[i] : p->buc[i];
@@ -138,8 +138,8 @@ int32_t dropall(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_
 
 int32_t prslv_dropconbound(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                            prslv_stats *stats, prslv_work *work, int32_t i, int32_t n,
-                           const int32_t *cols, const double *vals, int32_t droplo,
-                           int32_t dropup, int32_t *refused)
+                           const int32_t *cols, const double *vals, int32_t droplo, int32_t dropup,
+                           int32_t *refused)
 {
   SYSENV_ASSERT(p->sysenv, i >= 0 && i < p->numcon);
   *refused = 0;
@@ -171,8 +171,8 @@ int32_t prslv_fixconbound(const char *file, int line, const prslv_settings *sett
   if (!atlower) SYSENV_ASSERT(env, bk == BK_RA || bk == BK_UP);
   int32_t *ints = nullptr;
   double *dbls = nullptr;
-  int32_t r = prslvstk_push(p, settings, stats, atlower ? FIXCONLO : FIXCONUP, 2, 1, 0, 0, &ints,
-                            &dbls);
+  int32_t r =
+      prslvstk_push(p, settings, stats, atlower ? FIXCONLO : FIXCONUP, 2, 1, 0, 0, &ints, &dbls);
   if (r) return r;
   ints[0] = i;
   ints[1] = bk;

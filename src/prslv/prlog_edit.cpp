@@ -136,8 +136,7 @@ void prslv_updconact(const prslv_settings *settings, const prslv *p, prslv_work 
 }
 
 void prslv_chgvarbound(const prslv_settings *settings, prslv *p, prslv_stats *stats,
-                       prslv_work *work, int32_t j, double cost, int32_t bk, double bl,
-                       double bu)
+                       prslv_work *work, int32_t j, double cost, int32_t bk, double bl, double bu)
 {
   sysenvt *env = p->sysenv;
   int32_t k = p->bkx[j];

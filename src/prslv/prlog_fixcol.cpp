@@ -43,8 +43,8 @@ void leaverow(const prslv_settings *settings, prslv *p, prslv_stats *stats, prsl
 }
 
 // Kept solution of a column fixed at v with cost cx[j].
-void keptfixed(const prslv_settings *settings, const prslv *p, prslv_sol *sol, int32_t j,
-               int32_t n, const int32_t *rows, const double *vals, double v, double r)
+void keptfixed(const prslv_settings *settings, const prslv *p, prslv_sol *sol, int32_t j, int32_t n,
+               const int32_t *rows, const double *vals, double v, double r)
 {
   sol->skx[j] = ZLM_SK_FIX;
   if (settings->update_primal) {
@@ -114,8 +114,8 @@ int32_t prslv_removefixvar(const prslv_settings *settings, prslv *p, prslv_sol *
 }
 
 int32_t prslv_fixcolbound(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                          prslv_stats *stats, prslv_work *work, int32_t label, int32_t j,
-                          int32_t n, const int32_t *rows, const double *vals, int32_t atlower,
+                          prslv_stats *stats, prslv_work *work, int32_t label, int32_t j, int32_t n,
+                          const int32_t *rows, const double *vals, int32_t atlower,
                           int32_t includefree)
 {
   sysenvt *env = p->sysenv;
@@ -178,9 +178,8 @@ int32_t prslv_fixcolbound(const prslv_settings *settings, prslv *p, prslv_sol *s
   return PRSLV_OK;
 }
 
-int32_t prslv_keptvaratbound(const prslv_settings *settings, const prslv *p,
-                             const prslv_sol *sol, const prslv_work *work, int32_t j,
-                             int32_t atlower)
+int32_t prslv_keptvaratbound(const prslv_settings *settings, const prslv *p, const prslv_sol *sol,
+                             const prslv_work *work, int32_t j, int32_t atlower)
 {
   if (!settings->keep_primal) return 1;
   if (atlower) {

@@ -90,8 +90,8 @@ void prslv_impliedbounds(const prslv_settings *settings, const prslv *p, const i
 void prslv_impliedboundsw(const prslv_settings *settings, const prslv *p, const prslv_work *work,
                           int32_t i, int32_t j, double a, int32_t *bk, double *lo, double *up)
 {
-  prslv_impliedbounds(settings, p, work->minninf, work->maxninf, work->actmin, work->actmax, i,
-                      j, a, bk, lo, up);
+  prslv_impliedbounds(settings, p, work->minninf, work->maxninf, work->actmin, work->actmax, i, j,
+                      a, bk, lo, up);
 }
 
 void prslv_tightestbounds(const prslv_settings *settings, const prslv *p, const int32_t *active,

@@ -14,9 +14,9 @@
 
 namespace {
 
-const char *kKinds[15] = {"",      "current", "fixing",   "infeasible", "modified",
-                          "freeing", "singleton", "forcing", "eliminate", "empty",
-                          "relaxing", "conpiv", "dominated", "updated", "perturbed"};
+const char *kKinds[15] = {"",         "current",   "fixing",    "infeasible", "modified",
+                          "freeing",  "singleton", "forcing",   "eliminate",  "empty",
+                          "relaxing", "conpiv",    "dominated", "updated",    "perturbed"};
 
 // A bound value: exponent form at magnitudes up to 1e-5 or from 1e5 on.
 void printbound(sysenvt *env, double v)
@@ -61,8 +61,8 @@ void dumpline(const prslv_settings *settings, const prslv *p, int32_t level, int
 
 }  // namespace
 
-void prslv_printf(const prslv_settings *settings, const prslv *p, int32_t level,
-                  const char *format, ...)
+void prslv_printf(const prslv_settings *settings, const prslv *p, int32_t level, const char *format,
+                  ...)
 {
   if (settings->log_level <= level) return;
   va_list args;
@@ -103,21 +103,21 @@ void prslv_log_end(const prslv_settings *settings, const prslv *p, const prslv_s
   sysenv_printf(env, "\n");
 }
 
-void prslv_dumpcon(const prslv_settings *settings, const prslv *p, int32_t level,
-                   int32_t withcount, int32_t kind, int32_t i, int32_t bk, double bl, double bu)
+void prslv_dumpcon(const prslv_settings *settings, const prslv *p, int32_t level, int32_t withcount,
+                   int32_t kind, int32_t i, int32_t bk, double bl, double bu)
 {
   dumpline(settings, p, level, withcount, kind, 'C', 0, i, bk, bl, bu);
 }
 
-void prslv_dumpvar(const prslv_settings *settings, const prslv *p, int32_t level,
-                   int32_t withcount, int32_t kind, int32_t j, int32_t bk, double bl, double bu)
+void prslv_dumpvar(const prslv_settings *settings, const prslv *p, int32_t level, int32_t withcount,
+                   int32_t kind, int32_t j, int32_t bk, double bl, double bu)
 {
   dumpline(settings, p, level, withcount, kind, 'V', 1, j, bk, bl, bu);
 }
 
-int32_t prslv_reportinfeasible(const prslv_settings *settings, const prslv *p,
-                               prslv_stats *stats, int32_t i, int32_t bk, double bl, double bu,
-                               int32_t n, const int32_t *cols, const double *vals)
+int32_t prslv_reportinfeasible(const prslv_settings *settings, const prslv *p, prslv_stats *stats,
+                               int32_t i, int32_t bk, double bl, double bu, int32_t n,
+                               const int32_t *cols, const double *vals)
 {
   stats->status = 4;
   prslv_printf(settings, p, 0, "Infeasible in constraint '%s' (%d)\n", "",

@@ -8,10 +8,10 @@
 namespace {
 
 struct rtypeinfo {
-  const char *name;  // "" for a code that no reduction produces
-  int8_t exists;     // 0: the code is refused by the stack
-  int8_t basic;      // undone by the basic postsolve as well
-  int8_t nint, ndbl; // fixed sizes; 0, 0 when the records carry their sizes
+  const char *name;   // "" for a code that no reduction produces
+  int8_t exists;      // 0: the code is refused by the stack
+  int8_t basic;       // undone by the basic postsolve as well
+  int8_t nint, ndbl;  // fixed sizes; 0, 0 when the records carry their sizes
 };
 
 // Indexed by type code; entry 0 is unused.

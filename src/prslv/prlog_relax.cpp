@@ -53,7 +53,9 @@ int32_t prslv_relaxcolbound(const prslv_settings *settings, prslv *p, prslv_sol 
   if (key == bk)
     sysenv_fatal(env, __FILE__, __LINE__, "No relaxing  rellow: %d relupr: %d", droplower,
                  dropupper);
-  int32_t type = droplower && dropupper ? RELAXCOLBOUNDS : droplower ? RELAXCOLLOWER : RELAXCOLUPPER;
+  int32_t type = droplower && dropupper ? RELAXCOLBOUNDS
+                 : droplower            ? RELAXCOLLOWER
+                                        : RELAXCOLUPPER;
   int32_t *ints = nullptr;
   double *dbls = nullptr;
   int32_t r = prslvstk_push(p, settings, stats, type, 2, type == RELAXCOLBOUNDS ? 2 : 1, 0, 0,

@@ -21,10 +21,7 @@
 
 namespace {
 
-int64_t statusentries(const afcocot *acc, int64_t k)
-{
-  return acc->type[k] < 4 ? acc->dim[k] : 1;
-}
+int64_t statusentries(const afcocot *acc, int64_t k) { return acc->type[k] < 4 ? acc->dim[k] : 1; }
 
 void zero(int64_t n, double *x)
 {
@@ -235,8 +232,8 @@ int32_t prslv_growaccsol(sysenvt *sysenv, mathenvt *mathenv, const afcocot *acc,
     sol->statusacccap += b;
   }
   if (c > 0) {
-    double *doty = static_cast<double *>(
-        mathenv->k.alloc(mathenv, __FILE__, __LINE__, sol->dotycap + c));
+    double *doty =
+        static_cast<double *>(mathenv->k.alloc(mathenv, __FILE__, __LINE__, sol->dotycap + c));
     if (!doty) return PRSLV_SPACE;
     for (int64_t k = 0; k < sol->accstartnum; ++k) {
       int64_t s = sol->dotystart[k];

@@ -26,8 +26,8 @@
 // (refused = 1, answer 0, nothing changed).
 int32_t prslv_dropconbound(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                            prslv_stats *stats, prslv_work *work, int32_t i, int32_t n,
-                           const int32_t *cols, const double *vals, int32_t droplo,
-                           int32_t dropup, int32_t *refused);
+                           const int32_t *cols, const double *vals, int32_t droplo, int32_t dropup,
+                           int32_t *refused);
 // Makes constraint i an equality at its lower (atlower) or upper bound.
 int32_t prslv_fixconbound(const char *file, int line, const prslv_settings *settings, prslv *p,
                           prslv_sol *sol, prslv_stats *stats, prslv_work *work, int32_t i,
@@ -55,13 +55,12 @@ int32_t prslv_removefixvar(const prslv_settings *settings, prslv *p, prslv_sol *
 // Fixes j at its lower bound (atlower), its upper bound, or a free j at 0.
 // label PRSLV_DUMP_DOMINATED names the dump line "dominated".
 int32_t prslv_fixcolbound(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                          prslv_stats *stats, prslv_work *work, int32_t label, int32_t j,
-                          int32_t n, const int32_t *rows, const double *vals, int32_t atlower,
+                          prslv_stats *stats, prslv_work *work, int32_t label, int32_t j, int32_t n,
+                          const int32_t *rows, const double *vals, int32_t atlower,
                           int32_t includefree);
 // 1 unless keep_primal is set and the kept xx[j] is off the bound.
-int32_t prslv_keptvaratbound(const prslv_settings *settings, const prslv *p,
-                             const prslv_sol *sol, const prslv_work *work, int32_t j,
-                             int32_t atlower);
+int32_t prslv_keptvaratbound(const prslv_settings *settings, const prslv *p, const prslv_sol *sol,
+                             const prslv_work *work, int32_t j, int32_t atlower);
 // Primal infeasibility from the bounds (bk, bl, bu) of column j: status 4.
 int32_t prslv_infeasvarbound(const prslv_settings *settings, const prslv *p, prslv_stats *stats,
                              int32_t j, int32_t bk, double bl, double bu);

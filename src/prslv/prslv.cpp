@@ -268,8 +268,8 @@ void prslv_row_activity(const prslv *p, const spmatt *acolt, int32_t i, int32_t 
   *smax = vmax;
 }
 
-void prslv_act_remove(const prslv *p, prslv_work *work, int32_t i, int32_t bk, double lo,
-                      double up, double aij)
+void prslv_act_remove(const prslv *p, prslv_work *work, int32_t i, int32_t bk, double lo, double up,
+                      double aij)
 {
   prslv_act_update(-1, i, bk, lo, up, aij, work->minninf, work->maxninf, work->actmin,
                    work->actmax);
@@ -327,16 +327,16 @@ int32_t queue_pop(int32_t *count, int32_t sentinel, int32_t *head, int32_t *tail
 void prslv_markset_add(prslv_marks *marks, int32_t i)
 {
   if (bitvec_get(marks->conbits, i)) return;
-  queue_append(i, &marks->ncon, marks->consent, &marks->conhead, &marks->contail,
-               marks->connext, marks->conbits);
+  queue_append(i, &marks->ncon, marks->consent, &marks->conhead, &marks->contail, marks->connext,
+               marks->conbits);
 }
 
 void prslv_marklist_add(prslv_marks *marks, int32_t j)
 {
   if (bitvec_get(marks->varbits, j)) return;
   SYSENV_ASSERT(marks->sysenv, marks->nvar < marks->varsent);
-  queue_append(j, &marks->nvar, marks->varsent, &marks->varhead, &marks->vartail,
-               marks->varnext, marks->varbits);
+  queue_append(j, &marks->nvar, marks->varsent, &marks->varhead, &marks->vartail, marks->varnext,
+               marks->varbits);
   SYSENV_ASSERT(marks->sysenv, marks->varhead >= 0 && marks->varhead <= marks->varsent);
   SYSENV_ASSERT(marks->sysenv, marks->vartail == marks->varsent ||
                                    marks->varnext[marks->vartail] == marks->varsent);
@@ -350,8 +350,8 @@ int32_t prslv_markset_pop(prslv_marks *marks)
 
 int32_t prslv_marklist_pop(prslv_marks *marks)
 {
-  return queue_pop(&marks->nvar, marks->varsent, &marks->varhead, &marks->vartail,
-                   marks->varnext, marks->varbits);
+  return queue_pop(&marks->nvar, marks->varsent, &marks->varhead, &marks->vartail, marks->varnext,
+                   marks->varbits);
 }
 
 bool prslv_gt_tol(const prslv *p, const prslv_settings *settings, double a, double b)
@@ -436,8 +436,8 @@ void prslv_clean_a(prslv *p, int32_t rebuild, const int32_t *varnz, int64_t *nnz
   if (rebuild) repack(a, stkbuf);
 }
 
-void prslv_clean_arow(prslv *p, spmatt *acolt, const int32_t *keep, int32_t rebuild,
-                      int64_t *count, stkbuft *stkbuf)
+void prslv_clean_arow(prslv *p, spmatt *acolt, const int32_t *keep, int32_t rebuild, int64_t *count,
+                      stkbuft *stkbuf)
 {
   const int32_t *bkx = p->bkx;
   for (int32_t i = 0; i < p->numcon; ++i) {
@@ -450,9 +450,8 @@ void prslv_clean_arow(prslv *p, spmatt *acolt, const int32_t *keep, int32_t rebu
   if (rebuild) repack(acolt, stkbuf);
 }
 
-void prslv_print_counts(const char *file, int line, const prslv_settings *settings,
-                        const prslv *p, const prslv_stats *stats, const prslv_sol *sol,
-                        int32_t level)
+void prslv_print_counts(const char *file, int line, const prslv_settings *settings, const prslv *p,
+                        const prslv_stats *stats, const prslv_sol *sol, int32_t level)
 {
   if (level >= settings->log_level) return;
   sysenvt *env = p->sysenv;
@@ -491,8 +490,8 @@ int64_t prslv_acc_shape(const prslv *p, int64_t k)
     case AFCOCO_TYPE_PGM:
     case AFCOCO_TYPE_DGM: return acc->dim[k] - 1;
     default:
-      sysenv_fatal(p->sysenv, __FILE__, __LINE__, "acc->type[%lld]==%d",
-                   static_cast<long long>(k), static_cast<int32_t>(acc->type[k]));
+      sysenv_fatal(p->sysenv, __FILE__, __LINE__, "acc->type[%lld]==%d", static_cast<long long>(k),
+                   static_cast<int32_t>(acc->type[k]));
   }
 }
 
@@ -549,8 +548,8 @@ int32_t prslv_gather_row(const prslv_gatherview *view, int32_t isrow, int32_t k,
   return num;
 }
 
-int32_t prslv_gather_rowcol(const prslv_gatherview *view, int32_t isrow, int32_t k,
-                            int32_t *idx, double *val)
+int32_t prslv_gather_rowcol(const prslv_gatherview *view, int32_t isrow, int32_t k, int32_t *idx,
+                            double *val)
 {
   int32_t num = isrow ? gather_row(view, k, idx, val) : gather_col(view, k, idx, val);
   int32_t stored = isrow ? view->conz[k] : view->varnz[k];

@@ -75,13 +75,13 @@ enum : int32_t {
 typedef const char *(*prslv_namefunc)(int64_t handle, int32_t kind, int32_t k, int32_t flag);
 
 struct prslv_settings {
-  int32_t log_level;        // reduction log lines print when their level is below it
-  int32_t timing_level;     // at 2 or more every stage is timed
+  int32_t log_level;     // reduction log lines print when their level is below it
+  int32_t timing_level;  // at 2 or more every stage is timed
   int32_t initial_checks;
   int32_t doubleton_vars;
   int32_t relax_bounds;
   int32_t lindep_use;
-  int32_t lindep_new;       // not written by prslv_init_settings
+  int32_t lindep_new;  // not written by prslv_init_settings
   int32_t elim_max_num_tries;
   int32_t dualize_mode;
   int32_t fold_mode;
@@ -111,7 +111,8 @@ struct prslv_settings {
   int32_t update_dual;
   int32_t basis_records;
   int32_t elim_any_status;
-  int32_t removedconbasic;  // a constraint removed by a reduction gets ZLM_SK_BAS in the kept solution
+  int32_t
+      removedconbasic;  // a constraint removed by a reduction gets ZLM_SK_BAS in the kept solution
 };
 
 struct prslv_stats {
@@ -129,8 +130,7 @@ struct prslv_stats {
       upper_var_after, ranged_var_after;
   int32_t nnz_after;
   // Reduction counters, each kept by the pass or recorder that makes it.
-  int32_t con_singletons, forcing_cons, eliminations, elim_runs, elim_freed_last,
-      elim_freed_total;
+  int32_t con_singletons, forcing_cons, eliminations, elim_runs, elim_freed_last, elim_freed_total;
   int32_t num_lindep_checks;
   int32_t dup_cons, dup_cons_dropped, dup_cons_eliminated, dup_vars;
   int32_t relaxed_lower, relaxed_upper, relaxed_ranged;
@@ -165,7 +165,7 @@ struct prslv_work {
   int64_t *varacc;   // active affine conic constraints per variable
   int32_t *minninf;  // infinite contributions to the smallest activity (may be none)
   int32_t *maxninf;
-  double *actmin;    // finite part of the smallest activity
+  double *actmin;  // finite part of the smallest activity
   double *actmax;
   prslv_marks marks;
 };
@@ -176,8 +176,8 @@ struct prslv {
   sysenvt *sysenv;
   mathenvt *mathenv;
   double cfix_saved;
-  double *saved_dbl;  // cc, blc, buc, cx, blx, bux
-  int32_t *saved_int; // bkc, bkx
+  double *saved_dbl;   // cc, blc, buc, cx, blx, bux
+  int32_t *saved_int;  // bkc, bkx
   // Reduction stack (prslvstk.h).
   int32_t stk_closed;
   int64_t stk_intcap, stk_dblcap;
@@ -235,8 +235,8 @@ void prslv_row_activity(const prslv *p, const spmatt *acolt, int32_t i, int32_t 
 // bk, bounds lo, up and coefficient a to the activity bounds of constraint i.
 void prslv_act_update(int32_t sign, int32_t i, int32_t bk, double lo, double up, double a,
                       int32_t *nmin, int32_t *nmax, double *smin, double *smax);
-void prslv_act_remove(const prslv *p, prslv_work *work, int32_t i, int32_t bk, double lo,
-                      double up, double aij);
+void prslv_act_remove(const prslv *p, prslv_work *work, int32_t i, int32_t bk, double lo, double up,
+                      double aij);
 void prslv_act_add(const prslv *p, int32_t *nmin, int32_t *nmax, double *smin, double *smax,
                    int32_t i, int32_t bk, double lo, double up, double aij);
 
@@ -270,13 +270,12 @@ int32_t prslv_check_01(const prslv *p, int32_t v);
 void prslv_clean_a(prslv *p, int32_t rebuild, const int32_t *varnz, int64_t *nnz, stkbuft *stkbuf);
 // The same on acolt (by rows): removes entries of fixed variables and empties
 // rows with keep[i] = 0; count receives the entries kept.
-void prslv_clean_arow(prslv *p, spmatt *acolt, const int32_t *keep, int32_t rebuild,
-                      int64_t *count, stkbuft *stkbuf);
+void prslv_clean_arow(prslv *p, spmatt *acolt, const int32_t *keep, int32_t rebuild, int64_t *count,
+                      stkbuft *stkbuf);
 
 // The counts table (when level < log_level), headed by the caller's position.
-void prslv_print_counts(const char *file, int line, const prslv_settings *settings,
-                        const prslv *p, const prslv_stats *stats, const prslv_sol *sol,
-                        int32_t level);
+void prslv_print_counts(const char *file, int line, const prslv_settings *settings, const prslv *p,
+                        const prslv_stats *stats, const prslv_sol *sol, int32_t level);
 
 // Number of roots (leading members) of affine conic constraint k.
 int64_t prslv_acc_shape(const prslv *p, int64_t k);
@@ -287,8 +286,8 @@ int64_t prslv_acc_shape(const prslv *p, int64_t k);
 // of the set; ok = 0 when no step up to max_step works. 0, or 1 when its
 // scratch cannot be had.
 int32_t prslv_acc_cone_step(const prslv_settings *settings, const prslv *p, int64_t k,
-                            int32_t primal, const double *point, const double *dir,
-                            double max_step, int32_t *ok, double *step);
+                            int32_t primal, const double *point, const double *dir, double max_step,
+                            int32_t *ok, double *step);
 // Checks that every status entry of the affine conic constraints (only the
 // active ones when active_only) is a valid key 0..10; fatal otherwise.
 void prslv_acc_check_status(const char *file, int line, const prslv *p, int32_t active_only,
@@ -314,7 +313,7 @@ int32_t prslv_gather_col(const prslv_gatherview *view, int32_t isrow, int32_t k,
                          double *val);
 int32_t prslv_gather_row(const prslv_gatherview *view, int32_t isrow, int32_t k, int32_t *idx,
                          double *val);
-int32_t prslv_gather_rowcol(const prslv_gatherview *view, int32_t isrow, int32_t k,
-                            int32_t *idx, double *val);
+int32_t prslv_gather_rowcol(const prslv_gatherview *view, int32_t isrow, int32_t k, int32_t *idx,
+                            double *val);
 
 #endif

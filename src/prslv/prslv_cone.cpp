@@ -100,8 +100,8 @@ double quaddist(double t0, double d0, double w, double b, double c, double m)
 }  // namespace
 
 int32_t prslv_acc_cone_step(const prslv_settings *settings, const prslv *p, int64_t k,
-                            int32_t primal, const double *point, const double *dir,
-                            double max_step, int32_t *ok, double *step)
+                            int32_t primal, const double *point, const double *dir, double max_step,
+                            int32_t *ok, double *step)
 {
   *ok = 1;
   const afcocot *acc = p->acc;

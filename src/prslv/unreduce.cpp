@@ -15,7 +15,8 @@ namespace {
 template <class T>
 T *take(bufenv *buffers, int32_t n)
 {
-  return static_cast<T *>(bufenv_alloc("be", __LINE__, buffers, static_cast<size_t>(n) * sizeof(T)));
+  return static_cast<T *>(
+      bufenv_alloc("be", __LINE__, buffers, static_cast<size_t>(n) * sizeof(T)));
 }
 
 template <class T>

@@ -46,8 +46,9 @@ TEST(Optdat, BoundViolationAndLine)
   sysenv_setprintfunc(env.get(), 0, nullptr, keep);
   printed.clear();
   optdat_printbound(env.get(), "xx", 3, 1.5, 0, 1.0, 9.0);
-  EXPECT_EQ(printed, "xx      : 3      bk: LO bl: 1.000000e+00   x: 1.500000e+00   bu: NONE"
-                     "           \n");
+  EXPECT_EQ(printed,
+            "xx      : 3      bk: LO bl: 1.000000e+00   x: 1.500000e+00   bu: NONE"
+            "           \n");
 }
 
 TEST(Optdef, CallbackAnswersMapToStopCodes)

@@ -83,9 +83,12 @@ TEST(PrslvCheckcon, EmptyVariablesAreFixedOrUnbounded)
     int32_t rtype;   // record pushed, 0 for none
     double value;    // where a fixed column ends
   } cases[] = {
-      {BK_FR, -kInf, kInf, 1.0, 5, 0, 0},        {BK_LO, 0.0, kInf, -1.0, 5, 0, 0},
-      {BK_RA, 1.0, 4.0, -1.0, 0, FIXCOLUPPER, 4}, {BK_UP, -kInf, 2.0, 0.0, 0, FIXCOLUPPER, 2},
-      {BK_FR, -kInf, kInf, 1e-7, 0, FIXCOLFREE, 0}, {BK_LO, 3.0, kInf, 1.0, 0, FIXCOLLOWER, 3},
+      {BK_FR, -kInf, kInf, 1.0, 5, 0, 0},
+      {BK_LO, 0.0, kInf, -1.0, 5, 0, 0},
+      {BK_RA, 1.0, 4.0, -1.0, 0, FIXCOLUPPER, 4},
+      {BK_UP, -kInf, 2.0, 0.0, 0, FIXCOLUPPER, 2},
+      {BK_FR, -kInf, kInf, 1e-7, 0, FIXCOLFREE, 0},
+      {BK_LO, 3.0, kInf, 1.0, 0, FIXCOLLOWER, 3},
       {BK_RA, 2.0, 1.0, 0.0, 4, 0, 0},
   };
   for (const Case &c : cases) {
@@ -132,7 +135,7 @@ TEST(PrslvCheckcon, EmptyConstraintsPass)
   EXPECT_EQ(f.lp().bkc[0], BK_FR);  // freed
   EXPECT_EQ(f.stats().status, 4);   // row 2 proves infeasibility
   EXPECT_EQ(f.kept().skc[2], ZLM_SK_LOW);
-  EXPECT_EQ(f.kept().y[3], 0.0);    // the pass stopped at the first certificate
+  EXPECT_EQ(f.kept().y[3], 0.0);  // the pass stopped at the first certificate
   EXPECT_EQ(f.p()->stk_num, 1);
 }
 
@@ -221,12 +224,12 @@ TEST(PrslvCheckcon, RatioComparison)
     double a, b, c, d;
     bool equal;
   } cases[] = {
-      {1, 1, 1 + 5e-10, 1, true},      {1, 1, 1 + 2e-9, 1, false},
-      {2e6, 2, 1e6 * (1 + 5e-10), 1, true}, {-3, 3, 1, -1, true},
-      {0, 1, 5e-10, 1, true},          {0, 0, 1, 1, false},
+      {1, 1, 1 + 5e-10, 1, true}, {1, 1, 1 + 2e-9, 1, false}, {2e6, 2, 1e6 * (1 + 5e-10), 1, true},
+      {-3, 3, 1, -1, true},       {0, 1, 5e-10, 1, true},     {0, 0, 1, 1, false},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(prslv_ratio_eq(f.p(), &f.settings(), c.a, c.b, c.c, c.d), c.equal) << c.a << "/" << c.b;
+    EXPECT_EQ(prslv_ratio_eq(f.p(), &f.settings(), c.a, c.b, c.c, c.d), c.equal)
+        << c.a << "/" << c.b;
 }
 
 }  // namespace

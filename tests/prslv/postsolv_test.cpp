@@ -47,8 +47,8 @@ void reduce_fixed_and_dropped(PresolveFixture &f)
   std::vector<int32_t> cols = f.rowcols(1);
   std::vector<double> cvals = f.rowvals(1);
   int32_t refused = -1;
-  ASSERT_EQ(prslv_dropconbound(&f.settings(), p, &f.sol(), &f.stats(), &f.work(), 1, 2,
-                               cols.data(), cvals.data(), 1, 1, &refused),
+  ASSERT_EQ(prslv_dropconbound(&f.settings(), p, &f.sol(), &f.stats(), &f.work(), 1, 2, cols.data(),
+                               cvals.data(), 1, 1, &refused),
             0);
   EXPECT_EQ(refused, 0);
   int64_t nnz = 0;

@@ -105,7 +105,8 @@ TEST(PrslvCertificates, RowWhoseActivityMissesABound)
                                   static_cast<int32_t>(cols.size()), cols.data(), vals.data(), row),
               0);
     EXPECT_EQ(f.stats().status, 4);
-    for (const Solution *s : {static_cast<const Solution *>(&f.kept()), static_cast<const Solution *>(&basic)}) {
+    for (const Solution *s :
+         {static_cast<const Solution *>(&f.kept()), static_cast<const Solution *>(&basic)}) {
       double value = 0.0;
       EXPECT_LE(farkas_violation(lp, *s, &value), 1e-12) << row;
       EXPECT_GT(value, 0.0) << row;
@@ -179,7 +180,8 @@ TEST(PrslvCertificates, RayOfAVariableWithCompensatingCandidates)
             0);
   EXPECT_EQ(f.stats().status, 5);
   EXPECT_EQ(f.sol().itrsolsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
-  for (const Solution *s : {static_cast<const Solution *>(&f.kept()), static_cast<const Solution *>(&basic)}) {
+  for (const Solution *s :
+       {static_cast<const Solution *>(&f.kept()), static_cast<const Solution *>(&basic)}) {
     double value = 0.0;
     EXPECT_LE(ray_violation(lp, *s, &value), 1e-12);
     EXPECT_LT(value, 0.0);

@@ -20,12 +20,9 @@ Lp mixed()
   lp.blx = {0.0, -kInf, -1.0, -kInf, 0.0, 1.0};
   lp.bux = {kInf, 4.0, 3.0, kInf, 2.0, kInf};
   lp.cx = {1.0, -2.0, 0.5, 0.0, 3.0, -1.0};
-  lp.cols = {{{0, 1.0}, {1, 2.0}, {3, -1.0}},
-             {{0, -1.5}, {2, 1.0}, {4, 1.0}},
-             {{1, 1.0}, {2, -2.0}, {3, 0.5}},
-             {{0, 0.25}, {4, -1.0}},
-             {{1, -1.0}, {2, 3.0}, {3, 1.0}},
-             {{0, 2.0}, {2, 1.0}}};
+  lp.cols = {{{0, 1.0}, {1, 2.0}, {3, -1.0}}, {{0, -1.5}, {2, 1.0}, {4, 1.0}},
+             {{1, 1.0}, {2, -2.0}, {3, 0.5}}, {{0, 0.25}, {4, -1.0}},
+             {{1, -1.0}, {2, 3.0}, {3, 1.0}}, {{0, 2.0}, {2, 1.0}}};
   return lp;
 }
 
@@ -66,24 +63,28 @@ TEST(PrslvEdits, SequenceKeepsCountsActivityAndObjective)
   EXPECT_DOUBLE_EQ(p->blc[0], -3.0 - 2.0);
   EXPECT_DOUBLE_EQ(p->buc[1], 8.0 - 4.0);
 
-  EXPECT_EQ(col(4, [&](int32_t n, const int32_t *r, const double *v) {
-              return prslv_removefixvar(st, p, &f.sol(), stats, work, 4, n, r, v, 0.5, 0);
-            }),
+  EXPECT_EQ(col(4,
+                [&](int32_t n, const int32_t *r, const double *v) {
+                  return prslv_removefixvar(st, p, &f.sol(), stats, work, 4, n, r, v, 0.5, 0);
+                }),
             0);
   f.expect_consistent();
   EXPECT_DOUBLE_EQ(f.objective(x), before);
 
-  EXPECT_EQ(col(5, [&](int32_t n, const int32_t *r, const double *v) {
-              return prslv_fixcolbound(st, p, &f.sol(), stats, work, PRSLV_DUMP_CURRENT, 5, n, r,
-                                       v, 1, 0);
-            }),
+  EXPECT_EQ(col(5,
+                [&](int32_t n, const int32_t *r, const double *v) {
+                  return prslv_fixcolbound(st, p, &f.sol(), stats, work, PRSLV_DUMP_CURRENT, 5, n,
+                                           r, v, 1, 0);
+                }),
             0);
   f.expect_consistent();
   EXPECT_DOUBLE_EQ(f.objective(x), before);
 
-  EXPECT_EQ(col(2, [&](int32_t n, const int32_t *r, const double *v) {
-              return prslv_relaxcolbound(st, p, &f.sol(), stats, work, 2, n, r, v, 1, 0, nullptr);
-            }),
+  EXPECT_EQ(col(2,
+                [&](int32_t n, const int32_t *r, const double *v) {
+                  return prslv_relaxcolbound(st, p, &f.sol(), stats, work, 2, n, r, v, 1, 0,
+                                             nullptr);
+                }),
             0);
   f.expect_consistent();
   EXPECT_EQ(p->bkx[2], BK_FR);  // the lower bound of a LO column

@@ -29,7 +29,9 @@ TEST(PrslvLog, StageBracketsByLogLevel)
   struct Case {
     int32_t level;
     bool begin, status, counts;
-  } cases[] = {{0, false, false, false}, {1, false, false, false}, {2, true, true, false},
+  } cases[] = {{0, false, false, false},
+               {1, false, false, false},
+               {2, true, true, false},
                {3, true, true, true}};
   for (const Case &c : cases) {
     PresolveFixture f(one_row());
@@ -56,7 +58,9 @@ TEST(PrslvLog, TimedEndLineCarriesStageRunAndShare)
   prslv_log_begin(&f.settings(), f.p(), "Reduce", &t);
   prslv_log_end(&f.settings(), f.p(), &f.stats(), "Reduce", 0, &t);
   EXPECT_TRUE(std::regex_search(
-      captured(), std::regex(R"(--- END Reduce \[0\]\[[0-9]+\.[0-9]{2}\]\[[0-9]+\.[0-9]{2}\]\[[0-9]+\.[0-9]%\]\n)")))
+      captured(),
+      std::regex(
+          R"(--- END Reduce \[0\]\[[0-9]+\.[0-9]{2}\]\[[0-9]+\.[0-9]{2}\]\[[0-9]+\.[0-9]%\]\n)")))
       << captured();
 }
 

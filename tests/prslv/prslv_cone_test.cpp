@@ -27,9 +27,9 @@ struct OneCone {
       : acc(afcoco_create(f.env(), f.menv(), 4, 1, 4))
   {
     const int64_t members[4] = {0, 1, 2, 3};
-    afcocovect *w = weights.empty() ? nullptr
-                                    : afcoco_newvec(acc, static_cast<int64_t>(weights.size()),
-                                                    weights.data());
+    afcocovect *w = weights.empty()
+                        ? nullptr
+                        : afcoco_newvec(acc, static_cast<int64_t>(weights.size()), weights.data());
     afcoco_append(acc, type, dim, w, members);
     f.p()->acc = acc;
   }
@@ -46,8 +46,8 @@ Search search(PresolveFixture &f, int32_t primal, std::vector<double> point,
 {
   Search s;
   s.step = start;
-  EXPECT_EQ(prslv_acc_cone_step(&f.settings(), f.p(), 0, primal, point.data(), dir.data(),
-                                max_step, &s.ok, &s.step),
+  EXPECT_EQ(prslv_acc_cone_step(&f.settings(), f.p(), 0, primal, point.data(), dir.data(), max_step,
+                                &s.ok, &s.step),
             0);
   return s;
 }
@@ -60,14 +60,14 @@ TEST(PrslvConeStep, QuadraticConeTries)
     int32_t ok;
     double step;
   } cases[] = {
-      {{2, 1}, {1, 0}, 1e12, -3, 1, 0},       // inside: max(start, 0)
+      {{2, 1}, {1, 0}, 1e12, -3, 1, 0},  // inside: max(start, 0)
       {{2, 1}, {1, 0}, 1e12, 0.25, 1, 0.25},
-      {{0, 1}, {1, 0}, 1e12, 0, 1, 1},        // the first try m = 1 reaches the boundary
+      {{0, 1}, {1, 0}, 1e12, 0, 1, 1},  // the first try m = 1 reaches the boundary
       {{-1, 0}, {1, 0}, 1e12, 0, 1, 1},
-      {{-10, 0}, {1, 0}, 1e12, 5, 1, 10},     // tries 5, then 10
-      {{-1, 0}, {1, 0}, 0.5, 0, 0, 0},        // the first try already exceeds the limit
-      {{-3, 0}, {1, 0}, 2, 0, 0, 0},          // found at 4, above the limit
-      {{1, 3}, {0, -1}, 1e12, 0, 1, 2},       // the tail shrinks until its norm reaches t
+      {{-10, 0}, {1, 0}, 1e12, 5, 1, 10},  // tries 5, then 10
+      {{-1, 0}, {1, 0}, 0.5, 0, 0, 0},     // the first try already exceeds the limit
+      {{-3, 0}, {1, 0}, 2, 0, 0, 0},       // found at 4, above the limit
+      {{1, 3}, {0, -1}, 1e12, 0, 1, 2},    // the tail shrinks until its norm reaches t
   };
   for (const Case &c : cases) {
     PresolveFixture f(four_columns());

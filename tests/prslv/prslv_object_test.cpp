@@ -132,14 +132,14 @@ TEST(PrslvObject, GatherFunctionsListActiveEntriesAndCheckTheirCounts)
 {
   PresolveFixture f(small());
   prslv_work &w = f.work();
-  prslv_gatherview view = {f.env(), w.conz, w.varnz, f.lp().bkc.data(), f.lp().bkx.data(),
-                           f.p()->a, f.acolt()};
+  prslv_gatherview view = {f.env(),           w.conz,   w.varnz,  f.lp().bkc.data(),
+                           f.lp().bkx.data(), f.p()->a, f.acolt()};
   int32_t idx[3];
   double val[3] = {0, 0, 0};
   EXPECT_EQ(prslv_gather_col(&view, 0, 0, idx, val), 2);
   EXPECT_EQ(idx[0], 0);
   EXPECT_EQ(idx[1], 2);
-  EXPECT_EQ(val[2], 3.0);  // scattered by row
+  EXPECT_EQ(val[2], 3.0);                                 // scattered by row
   EXPECT_EQ(prslv_gather_row(&view, 1, 0, idx, val), 1);  // x1 is fixed
   EXPECT_EQ(val[0], 1.0);
   EXPECT_EQ(prslv_gather_rowcol(&view, 1, 2, nullptr, nullptr), 2);
@@ -161,7 +161,7 @@ TEST(PrslvObject, RootsOfAffineConicConstraints)
     int64_t dim;
     int64_t roots;
   } cases[] = {{AFCOCO_TYPE_QUAD, 3, 1}, {AFCOCO_TYPE_RQUAD, 4, 2}, {AFCOCO_TYPE_PPOW, 3, 2},
-               {AFCOCO_TYPE_DPOW, 4, 2}, {AFCOCO_TYPE_PGM, 4, 3},  {AFCOCO_TYPE_DGM, 2, 1}};
+               {AFCOCO_TYPE_DPOW, 4, 2}, {AFCOCO_TYPE_PGM, 4, 3},   {AFCOCO_TYPE_DGM, 2, 1}};
   for (const Case &c : cases) {
     bool pow = c.type == AFCOCO_TYPE_PPOW || c.type == AFCOCO_TYPE_DPOW;
     afcoco_append(acc, c.type, c.dim, pow ? afcoco_newvec(acc, 2, w) : nullptr, m);

@@ -6,8 +6,8 @@
 #include <numeric>
 #include <vector>
 
-#include "cpub/bufenv.h"
 #include "cpub/bsto.h"
+#include "cpub/bufenv.h"
 #include "cpub/fatal_expect.h"
 #include "cpub/test_env.h"
 #include "math/mathenv.h"
@@ -230,9 +230,8 @@ TEST(PrslvRecords, CatalogueCountsAndBasicUndo)
   }
   EXPECT_EQ(produced, 64);
   EXPECT_EQ(refused, 5);
-  std::vector<int32_t> expected = {1,  2,  3,  4,  5,  6,  8,  9,  10, 11, 12, 13, 14, 15,
-                                   16, 17, 18, 19, 23, 28, 30, 31, 32, 33, 34, 35, 75, 76,
-                                   77, 78, 79};
+  std::vector<int32_t> expected = {1,  2,  3,  4,  5,  6,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
+                                   18, 19, 23, 28, 30, 31, 32, 33, 34, 35, 75, 76, 77, 78, 79};
   EXPECT_EQ(basic, expected);
   EXPECT_STREQ(prslv_rtype_name(ACCDOUBLETONNRM2), "ACCDOUBLETONNRM2");
   EXPECT_STREQ(prslv_rtype_name(7), "");
