@@ -3,6 +3,8 @@
 // codes, the violation of a bound and the bound line printed before an
 // internal error. Name writers fill a caller buffer of at least
 // OPTDAT_NAMELEN characters with a terminated ASCII text. Nothing here fails.
+// The optimizer data module adds its other name writers and status lines
+// here.
 #ifndef ZOLMA_OPTIMIZE_OPTDAT_H
 #define ZOLMA_OPTIMIZE_OPTDAT_H
 
