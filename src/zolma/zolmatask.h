@@ -14,8 +14,12 @@
 #include "cpub/bufenv.h"
 #include "cpub/sossm.h"
 #include "cpub/sysenv.h"
+#include "sprmat/sprmat.h"
 #include "zolma.h"
+#include "zolma/zolmaacc.h"
 #include "zolma/zolmabuf.h"
+#include "zolma/zolmadjc.h"
+#include "zolma/zolmadomain.h"
 #include "zolma/zolmainfo.h"
 #include "zolma/zolmanam.h"
 #include "zolma/zolmaparam.h"
@@ -24,6 +28,7 @@ struct zlmenvt;
 struct mathenvt;
 struct dtoaenv;
 struct zolmastrm_streamset;
+struct smovt;
 struct hyposmt;
 
 constexpr int32_t ZOLMA_NUM_DINF = 134;
@@ -60,6 +65,20 @@ struct zlmtaskt {
   int32_t numvar, numbarvar, numcon, numcone;
   int32_t maxnumqnz, numintvar;
   int64_t maxnumanz;
+
+  // ---- The linear constraint matrix, affine expressions, domains, affine
+  // conic and disjunctive constraints (zolmaa, zolmaafe, zolmabarf,
+  // zolmadomain, zolmaacc, zolmadjc). Every store is null and every count
+  // 0 until its first room is set.
+  sprmat32t *astore;      // A: maxnumcon rows, maxnumvar columns
+  int64_t numafe;
+  int64_t maxnumafe;
+  double *afeg;           // maxnumafe constants g, from the math environment
+  sprmat64t *fstore;      // F: maxnumafe rows, maxnumvar columns
+  smovt *barfstore;       // semidefinite terms: AFE rows, matrix-variable columns
+  zolmadomain_list domains;
+  zolmaacc_list accs;
+  zolmadjc_list djcs;
 
   zolmaparamt param;
 
