@@ -6,6 +6,8 @@ directives, see tools/test_worker.cpp) and the stand-in converter.
 import http.client
 import os
 import re
+import shutil
+import ssl
 import signal
 import struct
 import subprocess
@@ -27,7 +29,7 @@ def payload(n):
 
 
 class Server:
-    def __init__(self, *args, converter=CONVERTER):
+    def __init__(self, *args, converter=CONVERTER, tls=False):
         os.makedirs(TMP, exist_ok=True)
         self.dir = tempfile.mkdtemp(dir=TMP, prefix="qvl-")
         self.errpath = os.path.join(self.dir, "stderr")
@@ -38,7 +40,7 @@ class Server:
                                      stderr=self.errfile)
         deadline = time.time() + 10
         while time.time() < deadline:
-            m = re.search(r"Listen to HTTP at (\S+)", self.stderr())
+            m = re.search(r"Listen to HTTPS? at (\S+)", self.stderr())
             if m:
                 self.host, self.port = m.group(1).rsplit(":", 1)
                 return
@@ -50,8 +52,13 @@ class Server:
         with open(self.errpath, "rb") as f:
             return f.read().decode("utf-8", "replace")
 
-    def request(self, method, path, body=None, headers=None, chunked=False):
-        c = http.client.HTTPConnection(self.host, int(self.port), timeout=30)
+    def connect(self, tls_context=None):
+        if tls_context:
+            return http.client.HTTPSConnection(self.host, int(self.port), timeout=30, context=tls_context)
+        return http.client.HTTPConnection(self.host, int(self.port), timeout=30)
+
+    def request(self, method, path, body=None, headers=None, chunked=False, tls_context=None):
+        c = self.connect(tls_context)
         c.request(method, path, body=body, headers=headers or {}, encode_chunked=chunked)
         r = c.getresponse()
         data = r.read()
@@ -84,6 +91,15 @@ def server(request):
         if s.proc.poll() is None:
             # Serving ends only with an error, so the status is 1.
             assert s.stop() == 1
+        shutil.rmtree(s.dir, ignore_errors=True)
+
+
+@pytest.fixture
+def scratch():
+    os.makedirs(TMP, exist_ok=True)
+    d = tempfile.mkdtemp(dir=TMP, prefix="qvl-")
+    yield d
+    shutil.rmtree(d, ignore_errors=True)
 
 
 def frames_to_messages(data):
@@ -377,10 +393,8 @@ def test_update_and_solve_refusals(server):
         assert r.status == 200
 
 
-def test_extra_headers_and_log_file(server):
-    logfile = os.path.join(TMP, "qvl-%d.log" % os.getpid())
-    if os.path.exists(logfile):
-        os.remove(logfile)
+def test_extra_headers_and_log_file(server, scratch):
+    logfile = os.path.join(scratch, "server.log")
     s = server("-http-header", "x-extra:  one ", "-http-header", "X-Extra: two",
                "-http-header", "Access-Control-Allow-Origin: https://example.org",
                "-http-header", ":skipped", "-logfile", logfile)
@@ -413,9 +427,30 @@ def test_start_up_failures(args, message):
     assert re.match(r"\[QUORVANE\]\d{4}/\d\d/\d\d \d\d:\d\d:\d\d " + re.escape(message), p.stderr)
 
 
-def test_certdir_without_certificate(tmp_path):
+def test_certdir_without_certificate(scratch):
     p = subprocess.run([SERVER, "-port", "0", "-hostname", "127.0.0.1", "-zolmapipe", WORKER,
-                        "-certdir", str(tmp_path)], capture_output=True, text=True, timeout=20)
+                        "-certdir", scratch], capture_output=True, text=True, timeout=20)
     assert p.returncode == 1
     assert "Listen to HTTPS at 127.0.0.1:" in p.stderr
     assert "cert.pem" in p.stderr.splitlines()[-1]
+
+
+@pytest.mark.skipif(shutil.which("openssl") is None, reason="needs the openssl program for a certificate")
+def test_https_with_minimum_version(server, scratch):
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                    "-keyout", os.path.join(scratch, "key.pem"), "-out", os.path.join(scratch, "cert.pem"),
+                    "-subj", "/CN=127.0.0.1"], check=True, capture_output=True)
+    s = server("-certdir", scratch, "-tls-min-ver", "1.3")
+    assert "Listen to HTTPS at 127.0.0.1:" in s.stderr()
+    ctx = ssl.create_default_context()
+    ctx.check_hostname = False
+    ctx.verify_mode = ssl.CERT_NONE
+    r, body = s.request("POST", "/api/v1/submit+solve", b"solution-bytes 70000\n",
+                        {"Content-Type": "application/x-zolma-lp"}, tls_context=ctx)
+    assert (r.status, body) == (200, payload(70000))
+    old = ssl.create_default_context()
+    old.check_hostname = False
+    old.verify_mode = ssl.CERT_NONE
+    old.maximum_version = ssl.TLSVersion.TLSv1_2
+    with pytest.raises(ssl.SSLError):
+        s.request("GET", "/api/v1/version", tls_context=old)
