@@ -638,42 +638,46 @@ std::pair<std::unique_ptr<Listener>, base::Error> Listener::Listen(const std::st
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   if (port.empty()) port = "0";
 
-  addrinfo hints{};
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-  hints.ai_family = host.empty() ? AF_INET6 : AF_UNSPEC;
-  addrinfo *res = nullptr;
-  int rc = getaddrinfo(host.empty() ? nullptr : host.c_str(), port.c_str(), &hints, &res);
-  if (rc != 0 && host.empty()) {
-    hints.ai_family = AF_INET;
-    rc = getaddrinfo(nullptr, port.c_str(), &hints, &res);
-  }
-  if (rc != 0) return fail(gai_strerror(rc));
-  int last_errno = 0;
-  for (addrinfo *ai = res; ai; ai = ai->ai_next) {
-    int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
-    if (fd < 0) {
-      last_errno = errno;
+  // All interfaces: IPv6 and IPv4 on one socket where the system has IPv6,
+  // IPv4 alone otherwise.
+  std::vector<int> families = host.empty() ? std::vector<int>{AF_INET6, AF_INET} : std::vector<int>{AF_UNSPEC};
+  std::string last_error = "no usable address";
+  for (int family : families) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    hints.ai_family = family;
+    addrinfo *res = nullptr;
+    int rc = getaddrinfo(host.empty() ? nullptr : host.c_str(), port.c_str(), &hints, &res);
+    if (rc != 0) {
+      last_error = gai_strerror(rc);
       continue;
     }
-    int one = 1, zero = 0;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (ai->ai_family == AF_INET6 && host.empty()) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
-    if (::bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && ::listen(fd, 128) == 0) {
-      freeaddrinfo(res);
-      auto l = std::unique_ptr<Listener>(new Listener());
-      l->fd_ = fd;
-      sockaddr_storage ss{};
-      socklen_t len = sizeof ss;
-      getsockname(fd, reinterpret_cast<sockaddr *>(&ss), &len);
-      l->addr_ = sockaddr_text(ss);
-      return std::make_pair(std::move(l), base::Error());
+    for (addrinfo *ai = res; ai; ai = ai->ai_next) {
+      int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
+      if (fd < 0) {
+        last_error = strerror(errno);
+        continue;
+      }
+      int one = 1, zero = 0;
+      setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+      if (ai->ai_family == AF_INET6 && host.empty()) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
+      if (::bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && ::listen(fd, 128) == 0) {
+        freeaddrinfo(res);
+        auto l = std::unique_ptr<Listener>(new Listener());
+        l->fd_ = fd;
+        sockaddr_storage ss{};
+        socklen_t len = sizeof ss;
+        getsockname(fd, reinterpret_cast<sockaddr *>(&ss), &len);
+        l->addr_ = sockaddr_text(ss);
+        return std::make_pair(std::move(l), base::Error());
+      }
+      last_error = strerror(errno);
+      ::close(fd);
     }
-    last_errno = errno;
-    ::close(fd);
+    freeaddrinfo(res);
   }
-  freeaddrinfo(res);
-  return fail(strerror(last_errno));
+  return fail(last_error);
 }
 
 Listener::~Listener() {
