@@ -50,10 +50,6 @@ TaskMap::~TaskMap() {
   if (dispenser_.joinable()) dispenser_.join();
 }
 
-int64_t TaskMap::timeout_seconds() const {
-  return std::chrono::duration_cast<std::chrono::seconds>(timeout_).count();
-}
-
 void TaskMap::task_dispenser() {
   // The ticker: a tick is due one second after the previous one was taken,
   // and a due tick waits until the dispenser looks for it.

@@ -81,8 +81,6 @@ class TaskMap : public std::enable_shared_from_this<TaskMap> {
   base::CopyResult CopyLog(const TaskPtr &t, int64_t offset, base::Writer &w,
                            const std::function<void(int64_t)> &cb);
 
-  int64_t timeout_seconds() const;
-
  private:
   TaskMap(int maxnum, int64_t max_task_size, base::Duration timeout, base::Duration solve_timeout,
           std::vector<std::string> zlmcmd, int solver_threads);
