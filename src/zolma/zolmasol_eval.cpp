@@ -11,9 +11,10 @@
 // |z| = r to the quadratic cone is q(a, r) = 0 for r <= a, (r - a)/sqrt(2)
 // for -r <= a < r, sqrt(a^2 + r^2) for a < -r.
 //
-// Tasks with quadratic terms are evaluated here; the others through the
-// conic evaluation (zolmaco_eval.h). Failures are reported and returned;
-// scratch comes from the task's first buffer environment.
+// The linear, conic and semidefinite parts of activities and residuals come
+// from the conic evaluation (zolmaco_eval.h); quadratic terms are added
+// here. Failures are reported and returned; scratch comes from the task's
+// first buffer environment.
 #include <algorithm>
 #include <cmath>
 
@@ -87,20 +88,17 @@ bool hasqcon(const zlmtaskt *task, int32_t i)
   return task->qconbeg && task->qconend[i] > task->qconbeg[i];
 }
 
-// act = A x + 1/2 x'Q_i x, rx = w (c + Q0 x) - sum_i y_i Q_i x - A'y.
-int32_t quadraticactivities(zlmtaskt *task, int32_t k, double *act, double *ycopy, double w,
-                            double *rx)
+// The quadratic parts of the activities and residuals: act_i += 1/2 x'Q_i x,
+// rx += w Q0 x - sum_i y_i Q_i x.
+void addquadraticterms(const zlmtaskt *task, int32_t k, double *act, double w, double *rx)
 {
-  const bool duals = zolmasol_hasduals(k);
   const double *x = zolmasol_getxx(task, k), *y = zolmasol_gety(task, k);
-  if (const int32_t r = zolmaco_evalactivities(task, k, act, w, ycopy, rx, nullptr)) return r;
   for (int32_t i = 0; act && i < task->numcon; ++i)
     if (hasqcon(task, i)) act[i] += halfquadform(task, task->qconbeg[i], task->qconend[i], x);
-  if (!rx) return ZLM_RES_OK;
+  if (!rx) return;
   addqx(task, task->qobjbeg, task->qobjend, w, x, rx);
-  for (int32_t i = 0; duals && i < task->numcon; ++i)
+  for (int32_t i = 0; zolmasol_hasduals(k) && i < task->numcon; ++i)
     if (hasqcon(task, i)) addqx(task, task->qconbeg[i], task->qconend[i], -y[i], x, rx);
-  return ZLM_RES_OK;
 }
 
 // The packed semidefinite values of solution k for evaluation: the interior
@@ -161,8 +159,9 @@ int32_t zolmasol_dualobj(zlmtaskt *task, int32_t k, double *dobj)
 int32_t zolmasol_evalactivities(zlmtaskt *task, int32_t k, double *act, double *ycopy, double w,
                                 double *rx, double *rbar)
 {
-  if (zolmadat_hasnoq(task)) return zolmaco_evalactivities(task, k, act, w, ycopy, rx, rbar);
-  return quadraticactivities(task, k, act, ycopy, w, rx);
+  if (const int32_t r = zolmaco_evalactivities(task, k, act, w, ycopy, rx, rbar)) return r;
+  if (!zolmadat_hasnoq(task)) addquadraticterms(task, k, act, w, rx);
+  return ZLM_RES_OK;
 }
 
 namespace {
