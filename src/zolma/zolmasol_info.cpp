@@ -314,12 +314,11 @@ public:
     double *dvv = dv ? ZOLMABUF_ALLOC(task, n, double, &r) : nullptr;
     double *dbv = db ? ZOLMABUF_ALLOC(task, nb, double, &r) : nullptr;
     if (r == ZLM_RES_OK) r = zolmasol_itemviolations(task, k_, pcon, pvar, pbarvar, dcv, dvv, dbv);
-    const int32_t before = r_;
-    if (before == ZLM_RES_OK && r != ZLM_RES_OK) r_ = r;
-    auto most = [&](const double *a, int64_t len) {
-      return [=, this](double *v) {
+    note(r);
+    auto most = [this](const double *a, int64_t len) {
+      return [this, a, len](double *v) {
         *v = largest(task_, len, a);
-        return ZLM_RES_OK;
+        return int32_t{ZLM_RES_OK};
       };
     };
     step(PVIOLCON, pc, most(pcon, task->numcon));

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "zolma/zolmabuf.h"
+
 namespace {
 
 class SolMeasure : public SolTest {
@@ -115,6 +117,23 @@ TEST_F(SolMeasure, CertificatesAreMeasuredWithoutConstants)
   zolmasol_setsolsta(task, ZLM_SOL_BAS, ZLM_SOL_STA_PRIM_AND_DUAL_FEAS);
   ASSERT_EQ(measure(), 0);
   EXPECT_EQ(pcon, 1.0);
+}
+
+TEST_F(SolMeasure, MeasuresThatCannotBeComputedAreMinusOne)
+{
+  zolmabuf_releaseall(task);
+  failallocations(task->sys, true);
+  double pobj = 0, pcon = 0, pcone = 0, dobj = 0, dvar = 0;
+  const ZLMrescodee r = ZLM_getsolutioninfo(task, ZLM_SOL_BAS, &pobj, &pcon, nullptr, nullptr,
+                                            &pcone, nullptr, &dobj, nullptr, &dvar, nullptr,
+                                            nullptr);
+  failallocations(task->sys, false);
+  EXPECT_EQ(r, ZLM_RES_ERR_SPACE);
+  EXPECT_DOUBLE_EQ(pobj, 3.0);
+  EXPECT_DOUBLE_EQ(dobj, 0.5);
+  EXPECT_EQ(pcon, -1.0);
+  EXPECT_EQ(dvar, -1.0);
+  EXPECT_EQ(pcone, 0.0);  // not a measure of the basic solution
 }
 
 TEST_F(SolMeasure, QuadraticTermsEnterObjectivesAndActivities)
