@@ -27,7 +27,7 @@ zlm12_task *allocate()
 
 }  // namespace
 
-// ---- Checks ------------------------------------------------------------------------------
+// ---- Checks ---------------------------------------------------------------------------------
 
 int32_t zlm12_checkindex(ZLMtask_t task, int64_t index, int64_t items, const char *arg)
 {
@@ -63,7 +63,7 @@ int32_t zlm12_unavailable(ZLMtask_t task, const char *what)
   return resreport_err_internal(__FILE__, __LINE__, task, what);
 }
 
-// ---- Counts ------------------------------------------------------------------------------
+// ---- Counts ---------------------------------------------------------------------------------
 
 int32_t zlm12_numvar(ZLMtask_t task)
 {
@@ -127,7 +127,7 @@ int64_t zlm12_packedsize(int32_t dim)
   return static_cast<int64_t>(d * (d + 1) / 2);
 }
 
-// ---- Creation and deletion -------------------------------------------------------------
+// ---- Creation and deletion ------------------------------------------------------------------
 
 zlm12_task *ZLM12_new_task(void)
 {
@@ -174,7 +174,7 @@ void ZLM12_delete_task(zlm12_task *h)
   delete h;
 }
 
-// ---- Last response -------------------------------------------------------------------------
+// ---- Last response --------------------------------------------------------------------------
 
 ZLMint32t ZLM12_get_last_resp(zlm12_task *h)
 {
@@ -207,7 +207,7 @@ ZLMint32t ZLM12_get_last_resp_msg(zlm12_task *h, char *buffer, uint64_t length)
   });
 }
 
-// ---- Names of codes ------------------------------------------------------------------------
+// ---- Names of codes -------------------------------------------------------------------------
 
 const char *ZLM12_get_resp_name(ZLMint32t code)
 {
@@ -238,7 +238,7 @@ const char *ZLM12_get_callback_code_name(ZLMint32t code)
   return name ? name : "<unknown>";
 }
 
-// ---- Reservations that do nothing ------------------------------------------------------------
+// ---- Reservations that do nothing -----------------------------------------------------------
 
 ZLMint32t ZLM12_reserve_num_nz(zlm12_task *, ZLMint64t)
 {

@@ -14,6 +14,8 @@
 #define ZOLMA_CORE_ZOLMASTABLE12_H
 
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <string>
@@ -22,15 +24,45 @@
 #include "zolma.h"
 #include "zolma/resreport.h"
 
+// The allocator of the layer's arrays, whose sizes often come from the
+// caller: memory that cannot be had raises std::bad_alloc, which the frame
+// turns into ZLM_RES_ERR_SPACE (the process-wide operator new would end the
+// process instead).
+template <class T>
+struct zlm12_allocator {
+  using value_type = T;
+  zlm12_allocator() noexcept = default;
+  template <class U>
+  zlm12_allocator(const zlm12_allocator<U> &) noexcept
+  {
+  }
+  T *allocate(size_t n)
+  {
+    if (n > std::numeric_limits<size_t>::max() / sizeof(T)) throw std::bad_alloc();
+    void *p = std::malloc(n * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T *>(p);
+  }
+  void deallocate(T *p, size_t) noexcept { std::free(p); }
+  template <class U>
+  bool operator==(const zlm12_allocator<U> &) const noexcept
+  {
+    return true;
+  }
+};
+
+template <class T>
+using zlm12_vector = std::vector<T, zlm12_allocator<T>>;
+
 // An input solution kept in the handle until the next optimization.
 struct zlm12_solution {
   int32_t type = 0;                   // 0 basic, 1 interior-point, 2 integer
-  std::vector<double> xx, slx, sux;   // per variable
-  std::vector<double> doty_values;    // the constraints' duals, each from its offset
-  std::vector<int64_t> doty_lengths;  // per constraint: stored values, 0 = none
-  std::vector<int64_t> doty_offsets;  // per constraint: start in doty_values
-  std::vector<double> barx, bars;     // matrix variables packed one after another
-  std::vector<bool> basic_x, basic_c;
+  zlm12_vector<double> xx, slx, sux;   // per variable
+  zlm12_vector<double> doty_values;    // the constraints' duals, each from its offset
+  zlm12_vector<int64_t> doty_lengths;  // per constraint: stored values, 0 = none
+  zlm12_vector<int64_t> doty_offsets;  // per constraint: start in doty_values
+  zlm12_vector<double> barx, bars;     // matrix variables packed one after another
+  zlm12_vector<bool> basic_x, basic_c;
 };
 
 constexpr int32_t ZLM12_NUM_STREAMS = 4;
@@ -48,7 +80,7 @@ struct zlm12_task {
   int64_t dexp_domain = -1;
   int64_t objective_row = -1;  // -1: no row chosen
   std::string objective_name;
-  std::vector<zlm12_solution> input_solutions;
+  zlm12_vector<zlm12_solution> input_solutions;
   std::string server_address;  // empty: optimize locally
   std::string tls_certificate;
   std::string access_token;
@@ -63,7 +95,7 @@ struct zlm12_task {
   zlm12_stream_func stream_callbacks[ZLM12_NUM_STREAMS] = {};
 };
 
-// ---- The frame ------------------------------------------------------------------
+// ---- The frame ------------------------------------------------------------------------------
 
 // Runs work() and turns an escaping exception into a reported code.
 template <class Work>
@@ -113,7 +145,7 @@ void zlm12_void(zlm12_task *h, Work &&work) noexcept
   });
 }
 
-// ---- Argument checks (reported on the task) -----------------------------------------
+// ---- Argument checks (reported on the task) -------------------------------------------------
 
 // A single index: below 0 ZLM_RES_ERR_INDEX_IS_TOO_SMALL, at or above items
 // ZLM_RES_ERR_INDEX_IS_TOO_LARGE, both with the index and the argument name.
@@ -136,7 +168,7 @@ int32_t zlm12_checkcount(ZLMtask_t task, int64_t count, const char *arg);
 // ZLM_RES_ERR_INTERNAL naming what is missing.
 int32_t zlm12_unavailable(ZLMtask_t task, const char *what);
 
-// ---- Counts of the inner task -------------------------------------------------------
+// ---- Counts of the inner task ---------------------------------------------------------------
 
 int32_t zlm12_numvar(ZLMtask_t task);
 int32_t zlm12_numbarvar(ZLMtask_t task);
@@ -149,19 +181,33 @@ int32_t zlm12_barvardim(ZLMtask_t task, int32_t j);
 // d(d + 1)/2, the number of packed entries of a matrix variable of order d.
 int64_t zlm12_packedsize(int32_t dim);
 
-// ---- Shared steps of several families -------------------------------------------------
+// ---- Shared steps of several families -------------------------------------------------------
 
 // The objective sync: writes the objective row (name "<row>:<objective_name>",
 // constant, c and barC) into the inner task's own objective; without a row
 // the name is objective_name, c and barC become zero.
 int32_t zlm12_sync_objective(zlm12_task *h);
+// The input solutions given to the task before a solve: its three
+// solutions are deleted, then for each solution type the most recent input
+// solution of that type is put (only the vectors the type holds); all
+// input solutions are then dropped. A failing put ends it with its code
+// and keeps them.
+int32_t zlm12_push_input_solutions(zlm12_task *h);
 // The solution list after a solve or a read: integer, interior-point, basic,
 // each when the task defines it.
 void zlm12_collect_solutions(zlm12_task *h);
 // The response handler that serves the error and warning callbacks.
 ZLMrescodee zlm12_response_trampoline(void *handle, ZLMrescodee code, const char *message);
 
-// ---- Reading tasks into the layer's model ----------------------------------------------------
+// The code of the exception being handled while a task file is read or
+// written, reported on task: the stream errors by kind (gzip 1067, zstd
+// 1068, premature end 1089, file open 1052 with the name, other input
+// errors 2563, other stream errors 1050), a raised response code as it is,
+// memory exhaustion 1051 when writing and 1050 when reading, anything else
+// 1050. Call it only inside a catch clause.
+int32_t zlm12_io_failure(ZLMtask_t task, const char *filename, bool writing);
+
+// ---- Reading tasks into the layer's model ---------------------------------------------------
 
 // Format and compression codes of a file name: only what follows the last
 // "/" counts; ".gz" and ".zst" give a compressed task-format file, "ptf"

@@ -104,10 +104,10 @@ int32_t objectiverow(ZLMtask_t source, int64_t *row)
   *row = zlm12_numrow(source);
   if (const int32_t r = ZLM_appendafes(source, 1)) return r;
   const int32_t n = zlm12_numvar(source);
-  std::vector<double> c(static_cast<size_t>(n));
+  zlm12_vector<double> c(static_cast<size_t>(n));
   if (const int32_t r = ZLM_getc(source, c.data())) return r;
-  std::vector<int32_t> vars;
-  std::vector<double> vals;
+  zlm12_vector<int32_t> vars;
+  zlm12_vector<double> vals;
   for (int32_t j = 0; j < n; ++j)
     if (nonzero(c[j])) {
       vars.push_back(j);
@@ -124,11 +124,11 @@ int32_t objectiverow(ZLMtask_t source, int64_t *row)
   int64_t nz = 0;
   if (const int32_t r = ZLM_getnumbarcnz(source, &nz)) return r;
   if (nz == 0) return ZLM_RES_OK;
-  std::vector<int64_t> idx(static_cast<size_t>(nz));
+  zlm12_vector<int64_t> idx(static_cast<size_t>(nz));
   if (const int32_t r = ZLM_getbarcsparsity(source, nz, &nz, idx.data())) return r;
-  std::vector<int64_t> rows, ptr, num, terms;
-  std::vector<int32_t> barvars;
-  std::vector<double> weights;
+  zlm12_vector<int64_t> rows, ptr, num, terms;
+  zlm12_vector<int32_t> barvars;
+  zlm12_vector<double> weights;
   for (int64_t k = 0; k < nz; ++k) {
     int64_t count = 0;
     if (const int32_t r = ZLM_getbarcidxinfo(source, idx[k], &count)) return r;

@@ -104,7 +104,7 @@ bool ispower(int32_t type)
 
 // b itself, or a copy with every infinite entry replaced by 0 when it has
 // one (NaN entries are copied as they are).
-const double *finiteb(const double *b, int64_t n, std::vector<double> &copy)
+const double *finiteb(const double *b, int64_t n, zlm12_vector<double> &copy)
 {
   if (!b || n <= 0) return b;
   if (std::none_of(b, b + n, [](double v) { return std::isinf(v); })) return b;
@@ -115,20 +115,20 @@ const double *finiteb(const double *b, int64_t n, std::vector<double> &copy)
 }
 
 // count copies of one index (none for a count of 0 or less).
-std::vector<int64_t> repeated(int64_t count, int64_t value)
+zlm12_vector<int64_t> repeated(int64_t count, int64_t value)
 {
-  return std::vector<int64_t>(count > 0 ? static_cast<size_t>(count) : 0, value);
+  return zlm12_vector<int64_t>(count > 0 ? static_cast<size_t>(count) : 0, value);
 }
 
 // The indexes first, first + 1, ... (none for a count of 0 or less).
-std::vector<int64_t> sequence(int64_t first, int64_t count)
+zlm12_vector<int64_t> sequence(int64_t first, int64_t count)
 {
-  std::vector<int64_t> list(count > 0 ? static_cast<size_t>(count) : 0);
+  zlm12_vector<int64_t> list(count > 0 ? static_cast<size_t>(count) : 0);
   for (size_t k = 0; k < list.size(); ++k) list[k] = first + static_cast<int64_t>(k);
   return list;
 }
 
-const int64_t *orNull(const std::vector<int64_t> &v)
+const int64_t *orNull(const zlm12_vector<int64_t> &v)
 {
   return v.empty() ? nullptr : v.data();
 }
@@ -144,8 +144,8 @@ void copycut(const T *src, int64_t n, int64_t room, T *dst, int64_t *pos)
 
 // The lists of one disjunctive constraint.
 struct djclists {
-  std::vector<int64_t> termsizes, domains, rows;
-  std::vector<double> b;
+  zlm12_vector<int64_t> termsizes, domains, rows;
+  zlm12_vector<double> b;
 };
 
 int32_t getdjc(ZLMtask_t task, int64_t djc, djclists *lists)
@@ -166,7 +166,7 @@ int32_t getdjc(ZLMtask_t task, int64_t djc, djclists *lists)
 
 }  // namespace
 
-// ---- Domains ---------------------------------------------------------------------------------
+// ---- Domains --------------------------------------------------------------------------------
 
 ZLMint32t ZLM12_reserve_num_dom(zlm12_task *h, ZLMint64t count)
 {
@@ -315,7 +315,7 @@ ZLMint32t ZLM12_get_domain_alpha(zlm12_task *h, ZLMint64t domidx, ZLMint64t room
     if (!ispower(type) || room <= 0) return ZLM_RES_OK;
     int64_t n = 0, nleft = 0;
     if (const int32_t r = ZLM_getpowerdomaininfo(h->task, domidx, &n, &nleft)) return r;
-    std::vector<double> all(static_cast<size_t>(nleft));
+    zlm12_vector<double> all(static_cast<size_t>(nleft));
     if (const int32_t r = ZLM_getpowerdomainalpha(h->task, domidx, all.data())) return r;
     int64_t pos = 0;
     copycut(all.data(), nleft, room, alphas, &pos);
@@ -323,7 +323,7 @@ ZLMint32t ZLM12_get_domain_alpha(zlm12_task *h, ZLMint64t domidx, ZLMint64t room
   });
 }
 
-// ---- Constraints -------------------------------------------------------------------------------
+// ---- Constraints ----------------------------------------------------------------------------
 
 ZLMint32t ZLM12_reserve_num_con(zlm12_task *h, ZLMint32t count)
 {
@@ -338,7 +338,7 @@ ZLMint64t ZLM12_get_num_con(zlm12_task *h)
 ZLMint32t ZLM12_append_empty_cons(zlm12_task *h, ZLMint64t count)
 {
   return zlm12_call(h, [&]() -> int32_t {
-    const std::vector<int64_t> domains = repeated(count, h->empty_domain);
+    const zlm12_vector<int64_t> domains = repeated(count, h->empty_domain);
     const int64_t row = 0;
     const double b = 0.0;
     return ZLM_appendaccs(h->task, count, orNull(domains), 0, &row, &b);
@@ -356,7 +356,7 @@ ZLMint32t ZLM12_append_cons(zlm12_task *h, ZLMint64t count, const ZLMint64t *dom
                             ZLMint64t numrows, const ZLMint64t *rows, const ZLMrealt *b)
 {
   return zlm12_call(h, [&]() -> int32_t {
-    std::vector<double> copy;
+    zlm12_vector<double> copy;
     return ZLM_appendaccs(h->task, count, domidxs, numrows, rows, finiteb(b, numrows, copy));
   });
 }
@@ -365,7 +365,7 @@ ZLMint32t ZLM12_append_cons_seq(zlm12_task *h, ZLMint64t count, ZLMint64t domidx
                                 ZLMint64t firstrow, ZLMint64t numrows, const ZLMrealt *b)
 {
   return zlm12_call(h, [&]() -> int32_t {
-    const std::vector<int64_t> domains = repeated(count, domidx);
+    const zlm12_vector<int64_t> domains = repeated(count, domidx);
     return ZLM_appendaccsseq(h->task, count, orNull(domains), numrows, firstrow, b);
   });
 }
@@ -374,7 +374,7 @@ ZLMint32t ZLM12_put_con(zlm12_task *h, ZLMint64t con, ZLMint64t numrows, ZLMint6
                         const ZLMint64t *rows, const ZLMrealt *b)
 {
   return zlm12_call(h, [&]() -> int32_t {
-    std::vector<double> copy;
+    zlm12_vector<double> copy;
     return ZLM_putacc(h->task, con, domidx, numrows, rows, finiteb(b, numrows, copy));
   });
 }
@@ -392,8 +392,8 @@ ZLMint32t ZLM12_put_con_slice(zlm12_task *h, ZLMint64t first, ZLMint64t count, Z
                               const ZLMint64t *domidxs, const ZLMint64t *rows, const ZLMrealt *b)
 {
   return zlm12_call(h, [&]() -> int32_t {
-    const std::vector<int64_t> cons = sequence(first, count);
-    std::vector<double> copy;
+    const zlm12_vector<int64_t> cons = sequence(first, count);
+    zlm12_vector<double> copy;
     return ZLM_putacclist(h->task, count, orNull(cons), domidxs, numrows, rows,
                           finiteb(b, numrows, copy));
   });
@@ -443,7 +443,7 @@ ZLMint32t ZLM12_get_con_slice(zlm12_task *h, ZLMint64t first, ZLMint64t count, Z
       return r;
     if (empty) return ZLM_RES_OK;
     int64_t pos = 0;
-    std::vector<int64_t> list;
+    zlm12_vector<int64_t> list;
     for (int64_t k = 0; k < count && pos < room; ++k) {
       int64_t n = 0;
       if (const int32_t r = ZLM_getaccn(h->task, first + k, &n)) return r;
@@ -455,8 +455,7 @@ ZLMint32t ZLM12_get_con_slice(zlm12_task *h, ZLMint64t first, ZLMint64t count, Z
   });
 }
 
-// ---- Disjunctive constraints
-// ---------------------------------------------------------------------
+// ---- Disjunctive constraints ----------------------------------------------------------------
 
 ZLMint64t ZLM12_get_num_djc(zlm12_task *h)
 {

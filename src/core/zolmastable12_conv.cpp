@@ -43,9 +43,9 @@ bool nonzero(double v)
 struct converter {
   ZLMtask_t src;
   zlm12_conversion *out;
-  std::vector<int64_t> domainmap;    // source domain -> new domain
-  std::vector<int32_t> domaintypes;  // source domain types
-  std::vector<int64_t> domainsizes;
+  zlm12_vector<int64_t> domainmap;    // source domain -> new domain
+  zlm12_vector<int32_t> domaintypes;  // source domain types
+  zlm12_vector<int64_t> domainsizes;
 
   ZLMtask_t dst() const { return out->task; }
 
@@ -79,7 +79,7 @@ struct converter {
   }
 
   // A new power cone domain of dimension n with the given weights.
-  int32_t power(bool primal, int64_t n, const std::vector<double> &alphas, int64_t *domidx)
+  int32_t power(bool primal, int64_t n, const zlm12_vector<double> &alphas, int64_t *domidx)
   {
     const int64_t nleft = static_cast<int64_t>(alphas.size());
     return primal ? ZLM_appendprimalpowerconedomain(dst(), n, nleft, alphas.data(), domidx)
@@ -105,7 +105,7 @@ struct converter {
       case ZLM_DOMAIN_DUAL_POWER_CONE: {
         int64_t nleft = 0;
         if (const int32_t r = ZLM_getpowerdomaininfo(src, d, &n, &nleft)) return r;
-        std::vector<double> alphas(static_cast<size_t>(nleft));
+        zlm12_vector<double> alphas(static_cast<size_t>(nleft));
         if (const int32_t r = ZLM_getpowerdomainalpha(src, d, alphas.data())) return r;
         return power(type == ZLM_DOMAIN_PRIMAL_POWER_CONE, n, alphas, domidx);
       }
@@ -130,8 +130,8 @@ struct converter {
       int32_t dim = 0, type = 0;
       int64_t nz = 0;
       if (const int32_t r = ZLM_getsymmatinfo(src, k, &dim, &nz, &type)) return r;
-      std::vector<int32_t> subi(static_cast<size_t>(nz)), subj(static_cast<size_t>(nz));
-      std::vector<double> val(static_cast<size_t>(nz));
+      zlm12_vector<int32_t> subi(static_cast<size_t>(nz)), subj(static_cast<size_t>(nz));
+      zlm12_vector<double> val(static_cast<size_t>(nz));
       if (const int32_t r = ZLM_getsparsesymmat(src, k, nz, subi.data(), subj.data(), val.data()))
         return r;
       int64_t idx = 0;
@@ -161,12 +161,12 @@ struct converter {
     const int32_t n = zlm12_numvar(src);
     if (n <= 0) return ZLM_RES_OK;
     if (const int32_t r = ZLM_appendvars(dst(), n)) return r;
-    std::vector<int32_t> vars(static_cast<size_t>(n)), types(static_cast<size_t>(n));
+    zlm12_vector<int32_t> vars(static_cast<size_t>(n)), types(static_cast<size_t>(n));
     for (int32_t j = 0; j < n; ++j) vars[j] = j;
     if (const int32_t r = ZLM_getvartypelist(src, n, vars.data(), types.data())) return r;
     if (const int32_t r = ZLM_putvartypelist(dst(), n, vars.data(), types.data())) return r;
-    std::vector<int32_t> keys(static_cast<size_t>(n));
-    std::vector<double> lower(static_cast<size_t>(n)), upper(static_cast<size_t>(n));
+    zlm12_vector<int32_t> keys(static_cast<size_t>(n));
+    zlm12_vector<double> lower(static_cast<size_t>(n)), upper(static_cast<size_t>(n));
     if (const int32_t r = ZLM_getvarboundslice(src, 0, n, keys.data(), lower.data(), upper.data()))
       return r;
     if (const int32_t r =
@@ -182,7 +182,7 @@ struct converter {
   {
     const int32_t n = zlm12_numbarvar(src);
     if (n <= 0) return ZLM_RES_OK;
-    std::vector<int32_t> dims(static_cast<size_t>(n));
+    zlm12_vector<int32_t> dims(static_cast<size_t>(n));
     for (int32_t j = 0; j < n; ++j) dims[j] = zlm12_barvardim(src, j);
     if (const int32_t r = ZLM_appendbarvars(dst(), n, dims.data())) return r;
     for (int32_t j = 0; j < n; ++j)
@@ -199,10 +199,10 @@ struct converter {
     int64_t terms = 0;
     if (const int32_t r = ZLM_getafebarfrowinfo(src, i, &entries, &terms)) return r;
     if (entries <= 0) return ZLM_RES_OK;
-    std::vector<int32_t> barvar(static_cast<size_t>(entries));
-    std::vector<int64_t> ptr(static_cast<size_t>(entries)), num(static_cast<size_t>(entries));
-    std::vector<int64_t> idx(static_cast<size_t>(terms));
-    std::vector<double> w(static_cast<size_t>(terms));
+    zlm12_vector<int32_t> barvar(static_cast<size_t>(entries));
+    zlm12_vector<int64_t> ptr(static_cast<size_t>(entries)), num(static_cast<size_t>(entries));
+    zlm12_vector<int64_t> idx(static_cast<size_t>(terms));
+    zlm12_vector<double> w(static_cast<size_t>(terms));
     if (const int32_t r =
             ZLM_getafebarfrow(src, i, barvar.data(), ptr.data(), num.data(), idx.data(), w.data()))
       return r;
@@ -216,9 +216,9 @@ struct converter {
     if (m <= 0) return ZLM_RES_OK;
     int64_t nnz = 0;
     if (const int32_t r = ZLM_getafefnumnz(src, &nnz)) return r;
-    std::vector<int64_t> rowidx(static_cast<size_t>(nnz));
-    std::vector<int32_t> varidx(static_cast<size_t>(nnz));
-    std::vector<double> val(static_cast<size_t>(nnz)), g(static_cast<size_t>(m));
+    zlm12_vector<int64_t> rowidx(static_cast<size_t>(nnz));
+    zlm12_vector<int32_t> varidx(static_cast<size_t>(nnz));
+    zlm12_vector<double> val(static_cast<size_t>(nnz)), g(static_cast<size_t>(m));
     if (const int32_t r = ZLM_getafeftrip(src, rowidx.data(), varidx.data(), val.data())) return r;
     if (const int32_t r = ZLM_getafegslice(src, 0, m, g.data())) return r;
     if (const int32_t r = ZLM_appendafes(dst(), m)) return r;
@@ -233,7 +233,7 @@ struct converter {
 
   // Domains of the new constraints made from source domain d: one per
   // dimension for a linear domain, else one.
-  void splitdomain(int64_t d, std::vector<int64_t> *domains) const
+  void splitdomain(int64_t d, zlm12_vector<int64_t> *domains) const
   {
     const int64_t copies = islinear(domaintypes[d]) ? domainsizes[d] : 1;
     domains->insert(domains->end(), static_cast<size_t>(copies), domainmap[d]);
@@ -243,8 +243,8 @@ struct converter {
   {
     const int64_t numacc = zlm12_numcon(src);
     if (numacc <= 0) return ZLM_RES_OK;
-    std::vector<int64_t> domains, rowlist, made(static_cast<size_t>(numacc));
-    std::vector<double> b;
+    zlm12_vector<int64_t> domains, rowlist, made(static_cast<size_t>(numacc));
+    zlm12_vector<double> b;
     for (int64_t i = 0; i < numacc; ++i) {
       int64_t d = 0, n = 0;
       if (const int32_t r = ZLM_getaccdomain(src, i, &d)) return r;
@@ -278,14 +278,14 @@ struct converter {
     if (const int32_t r = ZLM_getdjcnumterm(src, k, &nterms)) return r;
     if (const int32_t r = ZLM_getdjcnumdomain(src, k, &ndoms)) return r;
     if (const int32_t r = ZLM_getdjcnumafe(src, k, &nrows)) return r;
-    std::vector<int64_t> sizes(static_cast<size_t>(nterms)), doms(static_cast<size_t>(ndoms));
-    std::vector<int64_t> rowlist(static_cast<size_t>(nrows));
-    std::vector<double> b(static_cast<size_t>(nrows));
+    zlm12_vector<int64_t> sizes(static_cast<size_t>(nterms)), doms(static_cast<size_t>(ndoms));
+    zlm12_vector<int64_t> rowlist(static_cast<size_t>(nrows));
+    zlm12_vector<double> b(static_cast<size_t>(nrows));
     if (const int32_t r = ZLM_getdjctermsizelist(src, k, sizes.data())) return r;
     if (const int32_t r = ZLM_getdjcdomainidxlist(src, k, doms.data())) return r;
     if (const int32_t r = ZLM_getdjcafeidxlist(src, k, rowlist.data())) return r;
     if (const int32_t r = ZLM_getdjcb(src, k, b.data())) return r;
-    std::vector<int64_t> newdoms;
+    zlm12_vector<int64_t> newdoms;
     size_t pos = 0;
     for (int64_t &size : sizes) {
       const size_t before = newdoms.size();
@@ -314,12 +314,12 @@ struct converter {
     int64_t nz = 0;
     *any = false;
     if (const int32_t r = ZLM_getnumbarcnz(src, &nz)) return r;
-    std::vector<int64_t> idx(static_cast<size_t>(nz));
+    zlm12_vector<int64_t> idx(static_cast<size_t>(nz));
     if (nz > 0)
       if (const int32_t r = ZLM_getbarcsparsity(src, nz, &nz, idx.data())) return r;
-    std::vector<int64_t> rowsof, ptr, num, terms;
-    std::vector<int32_t> barvars;
-    std::vector<double> weights;
+    zlm12_vector<int64_t> rowsof, ptr, num, terms;
+    zlm12_vector<int32_t> barvars;
+    zlm12_vector<double> weights;
     for (int64_t k = 0; k < nz; ++k) {
       int64_t count = 0;
       if (const int32_t r = ZLM_getbarcidxinfo(src, idx[k], &count)) return r;
@@ -349,13 +349,13 @@ struct converter {
     if (const int32_t r = ZLM_getobjsense(src, &sense)) return r;
     if (const int32_t r = ZLM_putobjsense(dst(), sense)) return r;
     const int32_t n = zlm12_numvar(src);
-    std::vector<double> c(static_cast<size_t>(n));
+    zlm12_vector<double> c(static_cast<size_t>(n));
     double cfix = 0.0;
     if (n > 0)
       if (const int32_t r = ZLM_getc(src, c.data())) return r;
     if (const int32_t r = ZLM_getcfix(src, &cfix)) return r;
-    std::vector<int32_t> vars;
-    std::vector<double> vals;
+    zlm12_vector<int32_t> vars;
+    zlm12_vector<double> vals;
     for (int32_t j = 0; j < n; ++j)
       if (nonzero(c[j])) {
         vars.push_back(j);
@@ -381,15 +381,15 @@ struct converter {
   {
     int64_t nnz = 0;
     if (const int32_t r = ZLM_getnumanz64(src, &nnz)) return r;
-    std::vector<int64_t> ptrb(static_cast<size_t>(k)), ptre(static_cast<size_t>(k));
-    std::vector<int32_t> sub(static_cast<size_t>(nnz));
-    std::vector<double> val(static_cast<size_t>(nnz));
+    zlm12_vector<int64_t> ptrb(static_cast<size_t>(k)), ptre(static_cast<size_t>(k));
+    zlm12_vector<int32_t> sub(static_cast<size_t>(nnz));
+    zlm12_vector<double> val(static_cast<size_t>(nnz));
     if (const int32_t r =
             ZLM_getarowslice64(src, 0, k, nnz, ptrb.data(), ptre.data(), sub.data(), val.data()))
       return r;
     if (const int32_t r = ZLM_appendafes(dst(), k)) return r;
-    std::vector<int64_t> rowsof(static_cast<size_t>(k));
-    std::vector<int32_t> counts(static_cast<size_t>(k));
+    zlm12_vector<int64_t> rowsof(static_cast<size_t>(k));
+    zlm12_vector<int32_t> counts(static_cast<size_t>(k));
     for (int32_t i = 0; i < k; ++i) {
       rowsof[i] = b0 + i;
       counts[i] = static_cast<int32_t>(ptre[i] - ptrb[i]);
@@ -400,15 +400,15 @@ struct converter {
     int64_t numbara = 0;
     if (const int32_t r = ZLM_getnumbaranz(src, &numbara)) return r;
     if (numbara == 0) return ZLM_RES_OK;
-    std::vector<int64_t> idx(static_cast<size_t>(numbara));
+    zlm12_vector<int64_t> idx(static_cast<size_t>(numbara));
     if (const int32_t r = ZLM_getbarasparsity(src, numbara, &numbara, idx.data())) return r;
     for (int64_t t = 0; t < numbara; ++t) {
       int64_t num = 0;
       if (const int32_t r = ZLM_getbaraidxinfo(src, idx[t], &num)) return r;
       if (num <= 0) continue;
       int32_t i = 0, j = 0;
-      std::vector<int64_t> terms(static_cast<size_t>(num));
-      std::vector<double> weights(static_cast<size_t>(num));
+      zlm12_vector<int64_t> terms(static_cast<size_t>(num));
+      zlm12_vector<double> weights(static_cast<size_t>(num));
       if (const int32_t r =
               ZLM_getbaraidx(src, idx[t], num, &i, &j, &num, terms.data(), weights.data()))
         return r;
@@ -493,7 +493,7 @@ struct converter {
       case ZLM_CT_DPOW: r = power(type == ZLM_CT_PPOW, n, {alpha, 1.0 - alpha}, &d); break;
       default: {
         if (const int32_t c = cached(ZLM_DOMAIN_RZERO, &d)) return c;
-        const std::vector<int64_t> doms(static_cast<size_t>(n), d);
+        const zlm12_vector<int64_t> doms(static_cast<size_t>(n), d);
         return ZLM_appendaccsseq(dst(), n, doms.data(), n, b0, nullptr);
       }
     }
@@ -509,7 +509,7 @@ struct converter {
       int32_t type = 0, n = 0;
       double alpha = 0.0;
       if (const int32_t r = ZLM_getconeinfo(src, k, &type, &alpha, &n)) return r;
-      std::vector<int32_t> members(static_cast<size_t>(n));
+      zlm12_vector<int32_t> members(static_cast<size_t>(n));
       if (const int32_t r = ZLM_getcone(src, k, &type, &alpha, &n, members.data())) return r;
       const int64_t b0 = zlm12_numrow(dst());
       if (const int32_t r = ZLM_appendafes(dst(), n)) return r;

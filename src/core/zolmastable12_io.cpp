@@ -41,11 +41,11 @@ std::string_view basename(std::string_view name)
   return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
-// ---- Exceptions to codes ----------------------------------------------------------------------
+}  // namespace
 
-// The code of the exception being handled. Writing reports memory
-// exhaustion as such, reading as an unknown error.
-int32_t failure(ZLMtask_t task, const char *filename, bool writing)
+// ---- Exceptions to codes --------------------------------------------------------------------
+
+int32_t zlm12_io_failure(ZLMtask_t task, const char *filename, bool writing)
 {
   const char *f = __FILE__;
   try {
@@ -76,8 +76,9 @@ int32_t failure(ZLMtask_t task, const char *filename, bool writing)
   }
 }
 
-// ---- Writing
-// --------------------------------------------------------------------------------------
+namespace {
+
+// ---- Writing --------------------------------------------------------------------------------
 
 // The format writer over out, with the objective-row hint.
 void writeformat(zlm12_task *h, ZLM::IO::AbstractWriter &out, int32_t format)
@@ -163,7 +164,7 @@ std::string_view dotextension(std::string_view name)
   return dot == std::string_view::npos ? std::string_view() : base.substr(dot);
 }
 
-// ---- Reading ----------------------------------------------------------------------------------
+// ---- Reading --------------------------------------------------------------------------------
 
 // Deletes the temporary task of a read unless it was handed over.
 struct taskholder {
@@ -209,7 +210,7 @@ int32_t beginread(zlm12_task *h, int32_t format)
 
 }  // namespace
 
-// ---- Names and hints ----------------------------------------------------------------------------
+// ---- Names and hints ------------------------------------------------------------------------
 
 void zlm12_classify_file_name(const char *name, int32_t *format, int32_t *compression)
 {
@@ -248,7 +249,7 @@ bool zlm12_parse_objrow(const std::string &hint, int64_t *row)
   return true;
 }
 
-// ---- Writing tasks -----------------------------------------------------------------------------
+// ---- Writing tasks --------------------------------------------------------------------------
 
 ZLMint32t ZLM12_write_task_to_file(zlm12_task *h, const char *filename)
 {
@@ -263,7 +264,7 @@ ZLMint32t ZLM12_write_task_to_file(zlm12_task *h, const char *filename)
       file.close();
       return ZLM_RES_OK;
     } catch (...) {
-      return failure(h->task, filename, true);
+      return zlm12_io_failure(h->task, filename, true);
     }
   });
 }
@@ -282,12 +283,12 @@ ZLMint32t ZLM12_write_task_to_handle(zlm12_task *h, ZLMint32t format, ZLMint32t 
       out.close();
       return ZLM_RES_OK;
     } catch (...) {
-      return failure(h->task, "<by-handle>", true);
+      return zlm12_io_failure(h->task, "<by-handle>", true);
     }
   });
 }
 
-// ---- Writing solutions --------------------------------------------------------------------------
+// ---- Writing solutions ----------------------------------------------------------------------
 
 // ".gz" or ".zst" after ".b" give a compressed binary solution file, after
 // anything else the library's solution-file writer decides by its own rule;
@@ -316,7 +317,7 @@ ZLMint32t ZLM12_write_solution_to_handle(zlm12_task *h, ZLMint32t, ZLMint32t, vo
   });
 }
 
-// ---- Reading tasks ------------------------------------------------------------------------------
+// ---- Reading tasks --------------------------------------------------------------------------
 
 ZLMint32t ZLM12_read_from_file(zlm12_task *h, const char *filename)
 {
@@ -324,12 +325,12 @@ ZLMint32t ZLM12_read_from_file(zlm12_task *h, const char *filename)
     if (!filename) return resreport_err_null_pointer(__FILE__, __LINE__, h->task, "filename");
     int32_t format = 0, compression = 0;
     zlm12_classify_file_name(filename, &format, &compression);
-    if (const int32_t r = beginread(h, format)) return r;
     try {
       ZLM::IO::FileReader file(h->task->sys, filename);
+      if (const int32_t r = beginread(h, format)) return r;
       return readstream(h, format, compression, file);
     } catch (...) {
-      return failure(h->task, filename, false);
+      return zlm12_io_failure(h->task, filename, false);
     }
   });
 }
@@ -344,7 +345,7 @@ ZLMint32t ZLM12_read_from_handle(zlm12_task *h, ZLMint32t format, ZLMint32t comp
       ZLM::IO::Reader in(h->task->sys, &source, sourceread, nullptr);
       return readstream(h, format, compression, in);
     } catch (...) {
-      return failure(h->task, "<by-handle>", false);
+      return zlm12_io_failure(h->task, "<by-handle>", false);
     }
   });
 }

@@ -31,9 +31,9 @@ ZLMuplo_enum uplo(int32_t value)
 }
 
 // The running sums of n counts (the start of each column) and their total.
-std::vector<int64_t> columnstarts(int32_t n, const int32_t *counts, int64_t *total)
+zlm12_vector<int64_t> columnstarts(int32_t n, const int32_t *counts, int64_t *total)
 {
-  std::vector<int64_t> starts(static_cast<size_t>(n));
+  zlm12_vector<int64_t> starts(static_cast<size_t>(n));
   int64_t sum = 0;
   for (int32_t j = 0; j < n; ++j) {
     starts[j] = sum;
@@ -134,7 +134,7 @@ ZLMint32t ZLM12_compute_sparse_cholesky(ZLMint32t numthreads, ZLMint32t ordermet
   *lrowidx = nullptr;
   *lvalues = nullptr;
   if (n < 0) return ZLM_RES_ERR_ARG_IS_TOO_SMALL;
-  std::vector<int64_t> starts;
+  zlm12_vector<int64_t> starts;
   try {
     int64_t total = 0;
     starts = columnstarts(n, colcounts, &total);
@@ -190,7 +190,7 @@ ZLMint32t ZLM12_sparse_triangular_solve_dense(ZLMint32t transposed, ZLMint32t n,
   if (n < 0) return ZLM_RES_ERR_ARG_IS_TOO_SMALL;
   try {
     int64_t total = 0;
-    const std::vector<int64_t> starts = columnstarts(n, colcounts, &total);
+    const zlm12_vector<int64_t> starts = columnstarts(n, colcounts, &total);
     return librarytrisolve(transpose(transposed), n, colcounts, n > 0 ? starts.data() : nullptr,
                            total, rowidx, values, b);
   } catch (const std::bad_alloc &) {

@@ -48,7 +48,7 @@ int32_t clearbarc(ZLMtask_t task)
   int64_t nz = 0;
   if (const int32_t r = ZLM_getnumbarcnz(task, &nz)) return r;
   if (nz == 0) return ZLM_RES_OK;
-  std::vector<int64_t> idx(static_cast<size_t>(nz));
+  zlm12_vector<int64_t> idx(static_cast<size_t>(nz));
   if (const int32_t r = ZLM_getbarcsparsity(task, nz, &nz, idx.data())) return r;
   for (int64_t k = 0; k < nz; ++k) {
     int32_t j = 0;
@@ -65,10 +65,10 @@ int32_t rowtobarc(ZLMtask_t task, int64_t row)
   int64_t terms = 0;
   if (const int32_t r = ZLM_getafebarfrowinfo(task, row, &entries, &terms)) return r;
   if (entries <= 0) return ZLM_RES_OK;
-  std::vector<int32_t> barvar(static_cast<size_t>(entries));
-  std::vector<int64_t> ptr(static_cast<size_t>(entries)), num(static_cast<size_t>(entries));
-  std::vector<int64_t> idx(static_cast<size_t>(terms));
-  std::vector<double> w(static_cast<size_t>(terms));
+  zlm12_vector<int32_t> barvar(static_cast<size_t>(entries));
+  zlm12_vector<int64_t> ptr(static_cast<size_t>(entries)), num(static_cast<size_t>(entries));
+  zlm12_vector<int64_t> idx(static_cast<size_t>(terms));
+  zlm12_vector<double> w(static_cast<size_t>(terms));
   if (const int32_t r =
           ZLM_getafebarfrow(task, row, barvar.data(), ptr.data(), num.data(), idx.data(), w.data()))
     return r;
@@ -83,22 +83,22 @@ int32_t rowtobarc(ZLMtask_t task, int64_t row)
 int32_t rowtoc(ZLMtask_t task, int64_t row)
 {
   const int32_t n = zlm12_numvar(task);
-  std::vector<double> c(static_cast<size_t>(n), 0.0);
+  zlm12_vector<double> c(static_cast<size_t>(n), 0.0);
   if (row >= 0) {
     int32_t nz = 0;
     if (const int32_t r = ZLM_getafefrownumnz(task, row, &nz)) return r;
-    std::vector<int32_t> vars(static_cast<size_t>(nz));
-    std::vector<double> vals(static_cast<size_t>(nz));
+    zlm12_vector<int32_t> vars(static_cast<size_t>(nz));
+    zlm12_vector<double> vals(static_cast<size_t>(nz));
     if (const int32_t r = ZLM_getafefrow(task, row, &nz, vars.data(), vals.data())) return r;
     for (int32_t k = 0; k < nz; ++k) c[vars[k]] = vals[k];
   }
   return n > 0 ? ZLM_putcslice(task, 0, n, c.data()) : ZLM_RES_OK;
 }
 
-// ---- The push --------------------------------------------------------------------------------
+// ---- The push -------------------------------------------------------------------------------
 
 // v resized to n, new entries 0.
-const double *sized(std::vector<double> &v, int64_t n)
+const double *sized(zlm12_vector<double> &v, int64_t n)
 {
   v.resize(static_cast<size_t>(n), 0.0);
   return v.data();
@@ -127,7 +127,7 @@ void pushdoty(ZLMtask_t task, const zlm12_solution &s)
 {
   const int64_t numcon =
       std::min<int64_t>(static_cast<int64_t>(s.doty_offsets.size()), zlm12_numcon(task));
-  std::vector<double> padded;
+  zlm12_vector<double> padded;
   for (int64_t i = 0; i < numcon; ++i) {
     const int64_t length = s.doty_lengths[i];
     if (length <= 0) continue;
@@ -156,7 +156,9 @@ int32_t pushone(ZLMtask_t task, int32_t sol, zlm12_solution &s)
   return ZLM_RES_OK;
 }
 
-int32_t push_input_solutions(zlm12_task *h)
+}  // namespace
+
+int32_t zlm12_push_input_solutions(zlm12_task *h)
 {
   ZLM_deletesolution(h->task, ZLM_SOL_BAS);
   ZLM_deletesolution(h->task, ZLM_SOL_ITR);
@@ -172,7 +174,9 @@ int32_t push_input_solutions(zlm12_task *h)
   return ZLM_RES_OK;
 }
 
-// ---- Solving ----------------------------------------------------------------------------------
+namespace {
+
+// ---- Solving --------------------------------------------------------------------------------
 
 // What ZLM12_optimize_callback hands the library as its progress handle.
 struct zlm12_callbacks {
@@ -189,7 +193,7 @@ ZLMint32t progress_trampoline(ZLMtask_t task, void *handle, ZLMint32t code, cons
   if (cb->intsol && code == ZLM_CALLBACK_NEW_INT_MIO) {
     try {
       const int32_t n = zlm12_numvar(task);
-      std::vector<double> xx(static_cast<size_t>(n));
+      zlm12_vector<double> xx(static_cast<size_t>(n));
       double pobj = 0.0;
       if (ZLM_getprimalobj(task, ZLM_SOL_ITG, &pobj) == ZLM_RES_OK &&
           ZLM_getxx(task, ZLM_SOL_ITG, xx.data()) == ZLM_RES_OK)
@@ -223,7 +227,7 @@ int32_t prepare(zlm12_task *h, bool alwayssync)
 {
   if (alwayssync || h->objective_row >= 0)
     if (const int32_t r = zlm12_sync_objective(h)) return r;
-  return push_input_solutions(h);
+  return zlm12_push_input_solutions(h);
 }
 
 int32_t checkrecord(zlm12_task *h, int32_t record)
@@ -234,21 +238,21 @@ int32_t checkrecord(zlm12_task *h, int32_t record)
 
 // Replaces a field of input solution record by count values.
 int32_t putvalues(zlm12_task *h, int32_t record, int64_t count, const double *values,
-                  std::vector<double> zlm12_solution::*field)
+                  zlm12_vector<double> zlm12_solution::*field)
 {
   if (const int32_t r = checkrecord(h, record)) return r;
   if (const int32_t r = zlm12_checkcount(h->task, count, "count")) return r;
-  std::vector<double> &v = h->input_solutions[record].*field;
+  zlm12_vector<double> &v = h->input_solutions[record].*field;
   v.assign(values, values + count);
   return ZLM_RES_OK;
 }
 
 int32_t putflags(zlm12_task *h, int32_t record, int64_t count, const int32_t *flags,
-                 std::vector<bool> zlm12_solution::*field)
+                 zlm12_vector<bool> zlm12_solution::*field)
 {
   if (const int32_t r = checkrecord(h, record)) return r;
   if (const int32_t r = zlm12_checkcount(h->task, count, "count")) return r;
-  std::vector<bool> &v = h->input_solutions[record].*field;
+  zlm12_vector<bool> &v = h->input_solutions[record].*field;
   v.assign(static_cast<size_t>(count), false);
   for (int64_t k = 0; k < count; ++k) v[k] = flags[k] != 0;
   return ZLM_RES_OK;
@@ -282,7 +286,7 @@ int32_t copysolution(ZLMtask_t task, int32_t sol, zlm12_solution *s)
   s->barx.assign(static_cast<size_t>(packed), 0.0);
   s->bars.assign(static_cast<size_t>(packed), 0.0);
   if (n > 0) {
-    std::vector<int32_t> keys(static_cast<size_t>(n));
+    zlm12_vector<int32_t> keys(static_cast<size_t>(n));
     if (const int32_t r = ZLM_getxxslice(task, sol, 0, n, s->xx.data())) return r;
     if (const int32_t r = ZLM_getskxslice(task, sol, 0, n, keys.data())) return r;
     for (int32_t j = 0; j < n; ++j) s->basic_x[j] = keys[j] == ZLM_SK_BAS;
@@ -306,7 +310,7 @@ int32_t copysolution(ZLMtask_t task, int32_t sol, zlm12_solution *s)
 
 }  // namespace
 
-// ---- Shared steps ------------------------------------------------------------------------------
+// ---- Shared steps ---------------------------------------------------------------------------
 
 int32_t zlm12_sync_objective(zlm12_task *h)
 {
@@ -336,7 +340,7 @@ void zlm12_collect_solutions(zlm12_task *h)
   }
 }
 
-// ---- Optimization ------------------------------------------------------------------------------
+// ---- Optimization ---------------------------------------------------------------------------
 
 ZLMint32t ZLM12_optimize(zlm12_task *h, ZLMint32t *trmcode)
 {
@@ -386,7 +390,7 @@ ZLMint32t ZLM12_optimize_batch(ZLMint32t israce, ZLMrealt maxtime, ZLMint32t num
                                ZLMint32t *rescodes)
 {
   if (n > 0 && !handles) return ZLM_RES_ERR_NULL_POINTER;
-  std::vector<ZLMtask_t> tasks;
+  zlm12_vector<ZLMtask_t> tasks;
   try {
     tasks.reserve(n > 0 ? static_cast<size_t>(n) : 0);
   } catch (const std::bad_alloc &) {
@@ -405,7 +409,7 @@ ZLMint32t ZLM12_optimize_batch(ZLMint32t israce, ZLMrealt maxtime, ZLMint32t num
   return r;
 }
 
-// ---- Input solutions ----------------------------------------------------------------------------
+// ---- Input solutions ------------------------------------------------------------------------
 
 ZLMint32t ZLM12_get_num_input_solutions(zlm12_task *h)
 {

@@ -103,7 +103,7 @@ const nametable &douparamtable()
 struct valuetable {
   std::string prefix;
   std::vector<std::string> names;
-  std::vector<int32_t> values;
+  zlm12_vector<int32_t> values;
 
   // The value of a whole text among the names, or -1 (zlm12_find_value_name).
   int32_t find(const char *text) const
@@ -236,7 +236,7 @@ int32_t namelen2(zlm12_task *h, Index i, ZLMrescodee (*len)(ZLMtask_t, Index, ZL
 
 }  // namespace
 
-// ---- Tables -----------------------------------------------------------------------------
+// ---- Tables ---------------------------------------------------------------------------------
 
 ZLMint32t ZLM12_get_num_iinf(void)
 {
@@ -301,7 +301,7 @@ ZLMint32t ZLM12_get_double_param_index(const char *name)
   return douparamtable().find(name);
 }
 
-// ---- Information items ---------------------------------------------------------------------
+// ---- Information items ----------------------------------------------------------------------
 
 ZLMint32t ZLM12_get_iinf(zlm12_task *h, ZLMint32t index, ZLMint32t *value)
 {
@@ -330,7 +330,7 @@ ZLMint32t ZLM12_get_dinf(zlm12_task *h, ZLMint32t index, ZLMrealt *value)
   });
 }
 
-// ---- Parameters by name --------------------------------------------------------------------
+// ---- Parameters by name ---------------------------------------------------------------------
 
 ZLMint32t ZLM12_get_int_param(zlm12_task *h, const char *name, ZLMint32t *value)
 {
@@ -424,7 +424,7 @@ void ZLM12_get_param_str(zlm12_task *h, const char *name, ZLMint32t size, char *
   });
 }
 
-// ---- Parameters as arrays ------------------------------------------------------------------
+// ---- Parameters as arrays -------------------------------------------------------------------
 
 void ZLM12_get_all_int_params(zlm12_task *h, ZLMint32t count, ZLMint32t *values)
 {
@@ -487,7 +487,7 @@ ZLMint32t ZLM12_put_all_double_params(zlm12_task *h, ZLMint32t count, const ZLMr
   });
 }
 
-// ---- Task and objective names -----------------------------------------------------------------
+// ---- Task and objective names ---------------------------------------------------------------
 
 ZLMint32t ZLM12_get_task_name_len(zlm12_task *h)
 {
@@ -536,7 +536,7 @@ ZLMint32t ZLM12_put_obj_name(zlm12_task *h, const char *name)
   });
 }
 
-// ---- Item names -------------------------------------------------------------------------------
+// ---- Item names -----------------------------------------------------------------------------
 
 ZLMint32t ZLM12_get_var_name_len(zlm12_task *h, ZLMint32t j, ZLMint32t *length)
 {

@@ -20,9 +20,9 @@ namespace {
 
 // Running sums of counts (the start of each entry) and their total.
 template <class Count>
-std::vector<int64_t> starts(int64_t count, const Count *counts, int64_t *total)
+zlm12_vector<int64_t> starts(int64_t count, const Count *counts, int64_t *total)
 {
-  std::vector<int64_t> s(static_cast<size_t>(count));
+  zlm12_vector<int64_t> s(static_cast<size_t>(count));
   int64_t sum = 0;
   for (int64_t k = 0; k < count; ++k) {
     s[k] = sum;
@@ -63,8 +63,8 @@ int32_t readcut(int64_t n, int64_t room, Index *idx, double *val, int64_t *pos, 
     return ZLM_RES_OK;
   }
   if (*pos >= room) return ZLM_RES_OK;
-  std::vector<Index> i(static_cast<size_t>(n));
-  std::vector<double> v(static_cast<size_t>(n));
+  zlm12_vector<Index> i(static_cast<size_t>(n));
+  zlm12_vector<double> v(static_cast<size_t>(n));
   if (const int32_t r = read(i.data(), v.data())) return r;
   const int64_t take = room - *pos;
   std::copy(i.begin(), i.begin() + take, idx + *pos);
@@ -93,7 +93,7 @@ int32_t readcol(ZLMtask_t task, int32_t j, int64_t n, int64_t room, int64_t *idx
 
 }  // namespace
 
-// ---- Counts ------------------------------------------------------------------------------
+// ---- Counts ---------------------------------------------------------------------------------
 
 ZLMint32t ZLM12_reserve_num_row(zlm12_task *h, ZLMint64t count)
 {
@@ -110,7 +110,7 @@ ZLMint32t ZLM12_append_rows(zlm12_task *h, ZLMint64t count)
   return zlm12_call(h, [&]() -> int32_t { return ZLM_appendafes(h->task, count); });
 }
 
-// ---- Writers by row --------------------------------------------------------------------------
+// ---- Writers by row -------------------------------------------------------------------------
 
 ZLMint32t ZLM12_put_row(zlm12_task *h, ZLMint64t i, ZLMint32t nz, const ZLMint32t *vars,
                         const ZLMrealt *values)
@@ -124,10 +124,10 @@ ZLMint32t ZLM12_put_row_slice(zlm12_task *h, ZLMint64t first, ZLMint64t count, c
   return zlm12_call(h, [&]() -> int32_t {
     if (count <= 0)
       return ZLM_putafefrowlist(h->task, count, nullptr, nzs, nullptr, 0, vars, values);
-    std::vector<int64_t> rows(static_cast<size_t>(count));
+    zlm12_vector<int64_t> rows(static_cast<size_t>(count));
     for (int64_t k = 0; k < count; ++k) rows[k] = first + k;
     int64_t total = 0;
-    const std::vector<int64_t> ptr = starts(count, nzs, &total);
+    const zlm12_vector<int64_t> ptr = starts(count, nzs, &total);
     return ZLM_putafefrowlist(h->task, count, rows.data(), nzs, ptr.data(), total, vars, values);
   });
 }
@@ -157,7 +157,7 @@ ZLMint32t ZLM12_put_row_slice_g(zlm12_task *h, ZLMint64t first, ZLMint64t count,
 {
   return zlm12_call(h, [&]() -> int32_t {
     if (count <= 0) return ZLM_putafeglist(h->task, count, nullptr, g);
-    std::vector<int64_t> rows(static_cast<size_t>(count));
+    zlm12_vector<int64_t> rows(static_cast<size_t>(count));
     for (int64_t k = 0; k < count; ++k) rows[k] = first + k;
     return ZLM_putafeglist(h->task, count, rows.data(), g);
   });
@@ -169,7 +169,7 @@ ZLMint32t ZLM12_put_row_list_g(zlm12_task *h, ZLMint64t count, const ZLMint64t *
   return zlm12_call(h, [&]() -> int32_t { return ZLM_putafeglist(h->task, count, rows, g); });
 }
 
-// ---- Writers by column and by entry ------------------------------------------------------------
+// ---- Writers by column and by entry ---------------------------------------------------------
 
 ZLMint32t ZLM12_put_col(zlm12_task *h, ZLMint32t j, ZLMint64t nz, const ZLMint64t *rows,
                         const ZLMrealt *values)
@@ -187,7 +187,7 @@ ZLMint32t ZLM12_put_col_slice(zlm12_task *h, ZLMint32t first, ZLMint32t count, c
       return r;
     if (empty) return ZLM_RES_OK;
     int64_t total = 0;
-    const std::vector<int64_t> ptr = starts(count, nzs, &total);
+    const zlm12_vector<int64_t> ptr = starts(count, nzs, &total);
     if (const int32_t r = checkrows(h->task, total, rows)) return r;
     for (int32_t k = 0; k < count; ++k)
       if (const int32_t r =
@@ -243,7 +243,7 @@ ZLMint32t ZLM12_put_bar_entry_list(zlm12_task *h, ZLMint64t count, const ZLMint6
       return ZLM_putafebarfentrylist(h->task, count, rows, barvars, numterms, nullptr, 0, symmats,
                                      weights);
     int64_t total = 0;
-    const std::vector<int64_t> ptr = starts(count, numterms, &total);
+    const zlm12_vector<int64_t> ptr = starts(count, numterms, &total);
     return ZLM_putafebarfentrylist(h->task, count, rows, barvars, numterms, ptr.data(), total,
                                    symmats, weights);
   });
@@ -257,13 +257,13 @@ ZLMint32t ZLM12_put_bar_row(zlm12_task *h, ZLMint64t i, ZLMint32t count, const Z
     if (count <= 0)
       return ZLM_putafebarfrow(h->task, i, count, barvars, numterms, nullptr, 0, symmats, weights);
     int64_t total = 0;
-    const std::vector<int64_t> ptr = starts(count, numterms, &total);
+    const zlm12_vector<int64_t> ptr = starts(count, numterms, &total);
     return ZLM_putafebarfrow(h->task, i, count, barvars, numterms, ptr.data(), total, symmats,
                              weights);
   });
 }
 
-// ---- Readers -----------------------------------------------------------------------------------
+// ---- Readers --------------------------------------------------------------------------------
 
 ZLMint32t ZLM12_get_row_num_nz(zlm12_task *h, ZLMint64t i, ZLMint32t *nz)
 {
@@ -380,8 +380,7 @@ ZLMint32t ZLM12_get_col_slice(zlm12_task *h, ZLMint32t first, ZLMint32t count, Z
   });
 }
 
-// ---- Objective
-// -----------------------------------------------------------------------------------
+// ---- Objective ------------------------------------------------------------------------------
 
 void ZLM12_put_obj_sense(zlm12_task *h, uint32_t sense)
 {

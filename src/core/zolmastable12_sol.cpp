@@ -67,7 +67,7 @@ int32_t barvalues(ZLMtask_t task, int32_t s, int32_t j, int64_t room, double *ou
                   barjfunc get)
 {
   const int64_t len = zlm12_packedsize(zlm12_barvardim(task, j));
-  std::vector<double> all(static_cast<size_t>(len));
+  zlm12_vector<double> all(static_cast<size_t>(len));
   if (const int32_t r = get(task, s, j, all.data())) return r;
   const int64_t take = std::max<int64_t>(0, std::min(len, room - *pos));
   std::copy(all.begin(), all.begin() + take, out + *pos);
@@ -111,7 +111,7 @@ int32_t varflags(zlm12_task *h, int32_t sol, int32_t first, int32_t count, int32
             zlm12_checkslice(h->task, first, count, zlm12_numvar(h->task), ZLM12_SLICE_A, &empty))
       return r;
     if (empty) return ZLM_RES_OK;
-    std::vector<int32_t> keys(static_cast<size_t>(count));
+    zlm12_vector<int32_t> keys(static_cast<size_t>(count));
     if (const int32_t r = ZLM_getskxslice(h->task, s, first, first + count, keys.data())) return r;
     for (int32_t k = 0; k < count; ++k) {
       const int32_t key = keys[k];
@@ -260,7 +260,7 @@ ZLMint32t ZLM12_get_sol_y_slice(zlm12_task *h, ZLMint32t sol, ZLMint64t first, Z
     bool empty = false;
     if (const int32_t r = checkconslice(h, first, count, &empty)) return r;
     int64_t pos = 0;
-    std::vector<double> doty;
+    zlm12_vector<double> doty;
     for (int64_t k = 0; !empty && k < count && pos < room; ++k) {
       int64_t dim = 0;
       if (const int32_t r = ZLM_getaccn(h->task, first + k, &dim)) return r;

@@ -55,7 +55,7 @@ void reported(int32_t key, double *lower, double *upper)
 // Reported bounds of the variables [first, first + count), count > 0.
 int32_t getbounds(ZLMtask_t task, int32_t first, int32_t count, double *lower, double *upper)
 {
-  std::vector<int32_t> keys(static_cast<size_t>(count));
+  zlm12_vector<int32_t> keys(static_cast<size_t>(count));
   const int32_t r = ZLM_getvarboundslice(task, first, first + count, keys.data(), lower, upper);
   if (r != ZLM_RES_OK) return r;
   for (int32_t k = 0; k < count; ++k) reported(keys[k], &lower[k], &upper[k]);
@@ -75,7 +75,7 @@ int32_t getbound(ZLMtask_t task, int32_t j, double *lower, double *upper)
 int32_t putbounds(ZLMtask_t task, int32_t first, int32_t count, const double *lower,
                   const double *upper)
 {
-  std::vector<int32_t> keys(static_cast<size_t>(count));
+  zlm12_vector<int32_t> keys(static_cast<size_t>(count));
   for (int32_t k = 0; k < count; ++k) keys[k] = boundkey(lower[k], upper[k]);
   return ZLM_putvarboundslice(task, first, first + count, keys.data(), lower, upper);
 }
@@ -90,7 +90,7 @@ int32_t putside(zlm12_task *h, int32_t first, int32_t count, bool lowerside, Sid
           zlm12_checkslice(h->task, first, count, zlm12_numvar(h->task), ZLM12_SLICE_A, &empty))
     return r;
   if (empty) return ZLM_RES_OK;
-  std::vector<double> lower(static_cast<size_t>(count)), upper(static_cast<size_t>(count));
+  zlm12_vector<double> lower(static_cast<size_t>(count)), upper(static_cast<size_t>(count));
   if (const int32_t r = getbounds(h->task, first, count, lower.data(), upper.data())) return r;
   for (int32_t k = 0; k < count; ++k) (lowerside ? lower : upper)[k] = side(k);
   return putbounds(h->task, first, count, lower.data(), upper.data());
@@ -100,7 +100,7 @@ int32_t putside(zlm12_task *h, int32_t first, int32_t count, bool lowerside, Sid
 int32_t puttypes(ZLMtask_t task, int32_t first, int32_t count, const int32_t *types, bool onevalue)
 {
   if (count <= 0) return ZLM_putvartypelist(task, count, nullptr, nullptr);
-  std::vector<int32_t> vars(static_cast<size_t>(count)), libtypes(static_cast<size_t>(count));
+  zlm12_vector<int32_t> vars(static_cast<size_t>(count)), libtypes(static_cast<size_t>(count));
   for (int32_t k = 0; k < count; ++k) {
     vars[k] = first + k;
     libtypes[k] = libtype(onevalue ? types[0] : types[k]);
@@ -110,7 +110,7 @@ int32_t puttypes(ZLMtask_t task, int32_t first, int32_t count, const int32_t *ty
 
 }  // namespace
 
-// ---- Counts and types ------------------------------------------------------------------
+// ---- Counts and types -----------------------------------------------------------------------
 
 ZLMint32t ZLM12_reserve_num_var(zlm12_task *h, ZLMint32t count)
 {
@@ -149,7 +149,7 @@ ZLMint32t ZLM12_put_var_type_list(zlm12_task *h, ZLMint32t count, const ZLMint32
 {
   return zlm12_call(h, [&]() -> int32_t {
     if (count <= 0) return ZLM_putvartypelist(h->task, count, vars, nullptr);
-    std::vector<int32_t> libtypes(types, types + count);
+    zlm12_vector<int32_t> libtypes(types, types + count);
     for (int32_t &t : libtypes) t = libtype(t);
     return ZLM_putvartypelist(h->task, count, vars, libtypes.data());
   });
@@ -174,7 +174,7 @@ ZLMint32t ZLM12_get_var_type_slice(zlm12_task *h, ZLMint32t first, ZLMint32t cou
             zlm12_checkslice(h->task, first, count, zlm12_numvar(h->task), ZLM12_SLICE_A, &empty))
       return r;
     if (empty) return ZLM_RES_OK;
-    std::vector<int32_t> vars(static_cast<size_t>(count));
+    zlm12_vector<int32_t> vars(static_cast<size_t>(count));
     for (int32_t k = 0; k < count; ++k) vars[k] = first + k;
     if (const int32_t r = ZLM_getvartypelist(h->task, count, vars.data(), types)) return r;
     for (int32_t k = 0; k < count; ++k) types[k] = layertype(types[k]);
@@ -182,7 +182,7 @@ ZLMint32t ZLM12_get_var_type_slice(zlm12_task *h, ZLMint32t first, ZLMint32t cou
   });
 }
 
-// ---- Bounds --------------------------------------------------------------------------------
+// ---- Bounds ---------------------------------------------------------------------------------
 
 ZLMint32t ZLM12_put_var_bound(zlm12_task *h, ZLMint32t j, ZLMrealt lower, ZLMrealt upper)
 {
@@ -295,7 +295,7 @@ ZLMint32t ZLM12_get_var_bound_slice(zlm12_task *h, ZLMint32t first, ZLMint32t co
   });
 }
 
-// ---- Matrix variables --------------------------------------------------------------------------
+// ---- Matrix variables -----------------------------------------------------------------------
 
 ZLMint32t ZLM12_reserve_num_barvar(zlm12_task *h, ZLMint32t count)
 {
@@ -356,8 +356,7 @@ ZLMint32t ZLM12_get_barvar_slice_num_elm(zlm12_task *h, ZLMint32t first, ZLMint3
   });
 }
 
-// ---- Symmetric matrices
-// --------------------------------------------------------------------------
+// ---- Symmetric matrices ---------------------------------------------------------------------
 
 ZLMint64t ZLM12_get_num_symmat(zlm12_task *h)
 {
@@ -383,7 +382,7 @@ ZLMint32t ZLM12_append_symmats(zlm12_task *h, ZLMint64t count, const ZLMint32t *
     const int32_t n = static_cast<int32_t>(count);
     if (n <= 0)
       return ZLM_appendsparsesymmatlist(h->task, n, dims, nzs, subi, subj, values, nullptr);
-    std::vector<int64_t> indexes(static_cast<size_t>(n));
+    zlm12_vector<int64_t> indexes(static_cast<size_t>(n));
     return ZLM_appendsparsesymmatlist(h->task, n, dims, nzs, subi, subj, values, indexes.data());
   });
 }
@@ -432,7 +431,7 @@ ZLMint32t ZLM12_get_symmat_slice(zlm12_task *h, ZLMint64t first, ZLMint64t count
                                            ZLM12_SLICE_B, &empty))
       return r;
     if (empty) return ZLM_RES_OK;
-    std::vector<int64_t> nzs(static_cast<size_t>(count));
+    zlm12_vector<int64_t> nzs(static_cast<size_t>(count));
     int64_t total = 0;
     for (int64_t k = 0; k < count; ++k) {
       int32_t dim = 0, type = 0;
