@@ -316,6 +316,12 @@ bool buildgraph(ipfact *f, const ipfacsetup_data *d, const int32_t *adense,
   for (int32_t i = 0; i < m; ++i) w.ipos[w.order[i]] = i;
   if (np > 0 && (!internalpairs(f, f->grp2, w.ipos, w, 0) || !internalpairs(f, f->grp3, w.ipos, w, 1)))
     return false;
+  for (int h = 0; h < 2 && np == 0; ++h) {
+    // The pattern product reads the per-row pair lists even without pairs.
+    w.prcnt[h] = SYSENV_CALLOC(env, m, int32_t);
+    w.prstart[h] = SYSENV_CALLOC(env, m, int64_t);
+    if (!w.prcnt[h] || !w.prstart[h]) return false;
+  }
   // Item lists in increasing internal order, and their per-row transposes.
   int64_t s = 0;
   for (int32_t t = 0; t < nitem; ++t) {
@@ -335,9 +341,9 @@ bool buildgraph(ipfact *f, const ipfacsetup_data *d, const int32_t *adense,
     int32_t r = w.order[i];
     for (int64_t q = At->begin[r]; q < At->end[r]; ++q)
       if (w.active[At->index[q]]) append(At->index[q], i);
-    for (int64_t q = f->grp1.rowstart[r]; nw > 0 && q < f->grp1.rowstart[r] + f->grp1.rowcnt[r];
-         ++q)
-      if (wdense[f->grp1.rowcols[q]] == 0) append(n + f->grp1.rowcols[q], i);
+    if (nw > 0)
+      for (int64_t q = f->grp1.rowstart[r]; q < f->grp1.rowstart[r] + f->grp1.rowcnt[r]; ++q)
+        if (wdense[f->grp1.rowcols[q]] == 0) append(n + f->grp1.rowcols[q], i);
     int32_t c = rowblocks(f, r, marks, blist);
     for (int32_t e = 0; e < c; ++e) append(n + nw + blist[e], i);
   }
