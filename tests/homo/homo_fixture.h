@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <set>
@@ -28,6 +29,12 @@
 #include "math/mosm.h"
 
 using IntLists = std::vector<std::vector<int32_t>>;
+
+// Fatal errors also go to standard error, where the death tests read them.
+inline int fataltostderr(void *, const char *file, int line, const char *message, int) {
+  std::fprintf(stderr, "%s(%d): %s\n", file, line, message);
+  return 0;
+}
 
 // A problem of the set-up. Low-rank columns and pair halves list A columns;
 // a block lists the constraint row of each of its matrices.
@@ -52,6 +59,7 @@ class Fac {
  public:
   explicit Fac(const Problem &p, int32_t threads = 1) : prob(p), env_(make_test_env()) {
     sys = env_.get();
+    sysenv_putfatalfunc(sys, nullptr, fataltostderr);
     buf = bufenv_create(sys, 64, 0);
     buf2 = bufenv_create(sys, 64, 0);
     menv = mathenv_create(sys, buf);
