@@ -124,4 +124,76 @@ int32_t ipfacnextgen2_components(ipfact *f, const int32_t *diag, const spm32t *W
 int32_t ipfacnextgen2_allemptyordense(const spmatt *A, int32_t count, const int32_t *list,
                                       const int32_t *adense);
 
+// ---- Numeric kernels (ipfacnextgen2_kernels.cpp) -----------------------------------
+
+// Context of the YᵀY product, handed to the product set-up's callbacks.
+struct ipfacnextgen2_prodctx {
+  ipfact *f;
+  sysenvt *env;
+  mathenvt *menv;
+  int32_t g;                 // dense vectors, the leading dimension of c
+  const int32_t *remain;     // per column block: G - its start
+  const int32_t *blocksize;  // per column block
+  const int64_t *blockstart;
+  const int32_t *identity;   // 0 .. G-1
+  double *c;                 // G x G, cleared by the caller
+};
+
+// Context of the separate solves Y(:, i) = L⁻¹ V(:, i), one per rank.
+struct ipfacnextgen2_solvectx {
+  ipfact *f;
+  const spmatt *A;
+  const int32_t *ycnt;    // Y by ranks
+  const int64_t *ystart;
+  const int32_t *yrows;
+  double *yval;           // Y's values in the column-wise layout
+  int32_t *failed;        // per rank
+};
+
+int32_t ipfacnextgen2_assemblev(ipfact *f, const spmatt *A);
+void ipfacnextgen2_solvebody(int32_t rank, void *ctx);
+int32_t ipfacnextgen2_blockops(const ipfacnextgen2_prodctx *ctx, cottont *cotton, int32_t threads,
+                               int32_t b, const int32_t *ops, int32_t layout,
+                               const int32_t *ycnt, const int64_t *ystart, const int32_t *yranks,
+                               const double *yval, int32_t flag);
+// Operations on groups of dense rows; a set bit of signbits (one per Y row,
+// none for all positive) makes the row enter with a minus sign.
+int32_t ipfacnextgen2_denserowops(const ipfacnextgen2_prodctx *ctx, cottont *cotton,
+                                  int32_t threads, int32_t unused, int32_t nops,
+                                  const int64_t *opstart, const int32_t *opdata,
+                                  const int32_t *signbits, const int32_t *ycnt,
+                                  const int64_t *ystart, const int32_t *yranks,
+                                  const double *yval);
+int32_t ipfacnextgen2_gramupdate(const ipfacnextgen2_prodctx *ctx, cottont *cotton,
+                                 int32_t threads, int32_t colmajor, int32_t nrow, int32_t ncol,
+                                 int32_t ncol2, const int32_t *ranks, const double *values,
+                                 int32_t ld);
+int32_t ipfacnextgen2_gramupdatecb(const ipfacnextgen2_prodctx *ctx, cottont *cotton,
+                                   int32_t threads, int32_t unused, int32_t colmajor,
+                                   int32_t nrow, int32_t ncol, int32_t ncol2,
+                                   const int32_t *ranks, const double *values, int32_t ld);
+int32_t ipfacnextgen2_trapezoidupdate(const ipfacnextgen2_prodctx *ctx, cottont *cotton,
+                                      int32_t threads, int32_t b, const int32_t *localmap,
+                                      int32_t n, int32_t k, const int32_t *ranks,
+                                      const double *values, int32_t ld);
+// Dense-kernel status of the factor kernel: 0, 1 as they are, 3 as 4;
+// anything else is the fatal error "mres: %d\n" at the given line.
+int32_t ipfacnextgen2_mapmres(int32_t line, ipfact *f, int32_t status);
+// The block and global functions of the product set-up's evaluation (user
+// data: the product context).
+int32_t ipfacnextgen2_spaatblock(void *user, cottont *cotton, int32_t threads, int32_t k,
+                                 int32_t n, const int32_t *program, const int32_t *signbits,
+                                 const int32_t *ycnt, const int64_t *ystart,
+                                 const int32_t *yranks, const double *yval, int32_t nterms,
+                                 int32_t termcount, const int32_t *triples, const int32_t *count1,
+                                 const int64_t *start1, const int32_t *rows1,
+                                 const double *values1, const int32_t *count2,
+                                 const int64_t *start2, const int32_t *rows2,
+                                 const double *values2);
+int32_t ipfacnextgen2_spaatglobal(void *user, cottont *cotton, int32_t threads, int32_t n,
+                                  int32_t nglobal, const int64_t *globalpos,
+                                  const int32_t *program, const int32_t *signbits,
+                                  const int32_t *ycnt, const int64_t *ystart,
+                                  const int32_t *yranks, const double *yval);
+
 #endif
