@@ -116,6 +116,7 @@ TEST(DenseColumnKernels, GramOfYMatchesTheDenseProduct) {
     add(checkproduct(staircase(2, 200, 70, 3), threads, 64));
     // Large enough for global operations: dense rows and long tail runs.
     add(checkproduct(staircase(3, 900, 300, 40), threads, 64));
+    add(checkproduct(staircase(4, 900, 300, 40), threads, 64));
   }
   // Block kinds (one row, dense tails, runs) and global kinds (tail runs,
   // dense rows) all took part.
