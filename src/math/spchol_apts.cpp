@@ -1,0 +1,486 @@
+// Parallel structure of the sparse Cholesky factor: the cut of the
+// supernodal tree into solve blocks of about a million factor entries with
+// the split of every supernode into panels (which fixes the final column
+// order), the starting lists of the factorization workers, and the row maps
+// of the solve blocks for the parallel forward solve.
+//
+// Results 0, or 1 when memory cannot be obtained; inconsistent trees are
+// fatal internal checks.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "cpub/bitvec.h"
+#include "cpub/dbg.h"
+#include "math/spchol_detail.h"
+#include "misc/sort.h"
+#include "order/symord.h"
+
+namespace {
+
+constexpr int64_t kBlockClose = 1000000;
+constexpr int64_t kBlockSplit = 2000000;
+
+// State of the block cut shared by the steps of spchol_buildapts.
+struct apts {
+  spcholt *chol;
+  int32_t a, n;
+  const int32_t *order;  // column order on entry
+  const int32_t *parent;
+  const int32_t *ccnt, *cstart, *clist;  // children per column
+  const int32_t *sfirst, *swidth, *srows;
+  const int32_t *col2super;
+  int32_t *colblock;  // n when unassigned
+  int32_t nblocks;
+  int32_t *blockfirst, *blockparent;
+  int32_t npanels;
+  int32_t *width, *panelrows, *toend;
+  int32_t ncols;
+  int32_t *neworder;
+  int32_t *work;  // 2 n: visit list and stack
+};
+
+int64_t super_entries(int32_t w, int32_t r)
+{
+  return static_cast<int64_t>(w) * r - static_cast<int64_t>(w) * (w - 1) / 2;
+}
+
+// Panels of a supernode of t columns and u rows, widths at most a.
+void split_panels(apts &s, int32_t t, int32_t u)
+{
+  sysenvt *env = s.chol->env;
+  const int32_t first = s.npanels;
+  for (;;) {
+    const int32_t v = t % s.a;
+    const int32_t w = v == 0 ? s.a : ((v % 2 == 1 || v < 4) ? 1 : v);
+    SYSENV_ASSERT(env, w >= 1 && (w == 1 || w % 2 == 0) && w <= t && w <= s.a);
+    s.width[s.npanels] = w;
+    s.panelrows[s.npanels] = u;
+    ++s.npanels;
+    if (w == t) break;
+    t -= w;
+    u -= w;
+  }
+  const int32_t k = s.npanels - first;
+  for (int32_t i = 0; i < k; ++i) s.toend[first + i] = k - i;
+}
+
+// Puts supernode sn and its unassigned descendants into the open block.
+void assign_subtree(apts &s, int32_t sn)
+{
+  sysenvt *env = s.chol->env;
+  const int32_t n = s.n, B = s.nblocks;
+  int32_t *visit = s.work, *stack = s.work + n;
+  int32_t nvisit = 0, top = 0;
+  stack[top++] = s.sfirst[sn] + s.swidth[sn] - 1;
+  while (top > 0) {
+    const int32_t x = stack[--top];
+    visit[nvisit++] = x;
+    for (int32_t k = s.cstart[x]; k < s.cstart[x] + s.ccnt[x]; ++k) {
+      const int32_t y = s.clist[k];
+      const int32_t b = s.colblock[y];
+      if (b == n) {
+        SYSENV_ASSERT(env, nvisit + top < 2 * n);
+        stack[top++] = y;
+      } else {
+        if (b >= B) {
+          sysenv_printf(env, "c: %d jtoapt: %d apt_num: %d\n", y, b, B);
+          SYSENV_ASSERT(env, false);
+        }
+        s.blockparent[b] = B;
+      }
+    }
+  }
+  for (int32_t v = nvisit - 1; v >= 0; --v) {
+    const int32_t x = visit[v];
+    const int32_t t = s.col2super[x];
+    if (x != s.sfirst[t] + s.swidth[t] - 1) continue;
+    for (int32_t c = s.sfirst[t]; c <= x; ++c) {
+      SYSENV_ASSERT(env, s.colblock[c] == n && s.col2super[c] == t);
+      s.colblock[c] = B;
+      s.neworder[s.ncols++] = s.order[c];
+    }
+    split_panels(s, s.swidth[t], s.srows[t]);
+  }
+}
+
+void close_block(apts &s, int64_t *cur)
+{
+  s.blockparent[s.nblocks] = s.n;
+  s.blockfirst[s.nblocks + 1] = s.npanels;
+  ++s.nblocks;
+  *cur = 0;
+}
+
+}  // namespace
+
+int32_t spchol_buildapts(spcholt *chol, int32_t a, int32_t n, int32_t *order,
+                         const int32_t *parent, int32_t nsuper, const int32_t *swidth,
+                         const int32_t *srows, int32_t *npanels, int32_t *width,
+                         int32_t *panelrows, int32_t *toend, int32_t *nblocks,
+                         int32_t *blockfirst, int32_t *blockparent)
+{
+  sysenvt *env = chol->env;
+  SYSENV_ASSERT(env, a >= 2 && a % 2 == 0);
+  int32_t *ccnt = SPCHOL_BUF(chol, n, int32_t);
+  int32_t *cstart = SPCHOL_BUF(chol, n, int32_t);
+  int32_t *clist = SPCHOL_BUF(chol, n, int32_t);
+  int32_t *sfirst = SPCHOL_BUF(chol, n, int32_t);
+  int64_t *snnz = SPCHOL_BUF(chol, n, int64_t);
+  int32_t *col2super = SPCHOL_BUF(chol, n, int32_t);
+  int32_t *colblock = SPCHOL_BUF(chol, n, int32_t);
+  int64_t *acc = SPCHOL_BUF(chol, n, int64_t);
+  int32_t *finished = SPCHOL_BUF(chol, n, int32_t);
+  int32_t *leaves = SPCHOL_BUF(chol, n, int32_t);
+  int32_t *neworder = SPCHOL_BUF(chol, n, int32_t);
+  int32_t *work = SPCHOL_BUF(chol, 2 * static_cast<int64_t>(n), int32_t);
+  int64_t *keys = SPCHOL_BUF(chol, n, int64_t);
+  int32_t *kids = SPCHOL_BUF(chol, n, int32_t);
+  int64_t *sortstack = SPCHOL_BUF(chol, n, int64_t);
+  int32_t status = SPCHOL_ERR_SPACE;
+  if (ccnt && cstart && clist && sfirst && snnz && col2super && colblock && acc && finished &&
+      leaves && neworder && work && keys && kids && sortstack) {
+    status = SPCHOL_OK;
+    symord_children(env, n, parent, n, ccnt, cstart, clist);
+    int32_t col = 0;
+    for (int32_t t = 0; t < nsuper; ++t) {
+      SYSENV_ASSERT(env, srows[t] >= swidth[t] && swidth[t] >= 1);
+      sfirst[t] = col;
+      snnz[t] = super_entries(swidth[t], srows[t]);
+      acc[t] = 0;
+      for (int32_t c = col; c < col + swidth[t]; ++c) col2super[c] = t;
+      col += swidth[t];
+    }
+    SYSENV_ASSERT(env, col == n);
+    for (int32_t c = 0; c < n; ++c) {
+      colblock[c] = n;
+      finished[c] = 0;
+    }
+    apts s{chol,   a,         n,        order,    parent, ccnt,       cstart,   clist,
+           sfirst, swidth,    srows,    col2super, colblock, 0,         blockfirst, blockparent,
+           0,      width,     panelrows, toend,    0,        neworder,  work};
+    blockfirst[0] = 0;
+    int64_t cur = 0;
+    // Examines supernode t once its subtree is complete.
+    auto examine = [&](int32_t t) {
+      const int32_t last = sfirst[t] + swidth[t] - 1;
+      for (;;) {
+        if (parent[last] == n) {
+          assign_subtree(s, t);
+          cur += snnz[t] + acc[t];
+          if (cur >= kBlockClose) close_block(s, &cur);
+          return;
+        }
+        if (cur + acc[t] >= kBlockSplit) {
+          int32_t nkids = 0;
+          for (int32_t c = sfirst[t]; c <= last; ++c)
+            for (int32_t k = cstart[c]; k < cstart[c] + ccnt[c]; ++k) {
+              const int32_t y = clist[k];
+              if (colblock[y] != n || col2super[y] == t) continue;
+              const int32_t u = col2super[y];
+              keys[nkids] = snnz[u] + acc[u];
+              SYSENV_ASSERT(env, keys[nkids] < kBlockClose + 1);
+              kids[nkids++] = u;
+            }
+          sort_int64keys(env, nkids, keys, kids, sortstack);
+          const int32_t closed = s.nblocks;
+          bool open = false;
+          for (int32_t k = 0; k < nkids; ++k) {
+            assign_subtree(s, kids[k]);
+            cur += keys[k];
+            open = true;
+            if (cur >= kBlockClose) {
+              close_block(s, &cur);
+              open = false;
+            }
+          }
+          if (open) close_block(s, &cur);
+          SYSENV_ASSERT(env, s.nblocks > closed);
+          acc[t] = 0;
+          continue;
+        }
+        if (cur + acc[t] + snnz[t] >= kBlockClose) {
+          assign_subtree(s, t);
+          close_block(s, &cur);
+          return;
+        }
+        acc[col2super[parent[last]]] += acc[t] + snnz[t];
+        return;
+      }
+    };
+    for (int32_t t = 0; t < nsuper; ++t) {
+      const int32_t root = sfirst[t] + swidth[t] - 1;
+      if (parent[root] != n) continue;
+      int32_t nleaves = 0, top = 0;
+      int32_t *stack = work;
+      stack[top++] = root;
+      while (top > 0) {
+        const int32_t x = stack[--top];
+        if (ccnt[x] == 0) leaves[nleaves++] = x;
+        for (int32_t k = cstart[x]; k < cstart[x] + ccnt[x]; ++k) stack[top++] = clist[k];
+      }
+      for (int32_t l = nleaves - 1; l >= 0; --l) {
+        for (int32_t x = leaves[l];;) {
+          const int32_t u = col2super[x];
+          if (x == sfirst[u] + swidth[u] - 1) examine(u);
+          const int32_t p = parent[x];
+          if (p == n || ++finished[p] < ccnt[p]) break;
+          x = p;
+        }
+      }
+    }
+    if (s.blockfirst[s.nblocks] != s.npanels) close_block(s, &cur);
+    for (int32_t k = 0; k < s.nblocks; ++k)
+      if (blockparent[k] == n) blockparent[k] = s.nblocks;
+    SYSENV_ASSERT(env, s.npanels <= n && s.nblocks <= s.npanels);
+    SYSENV_ASSERT(env, blockfirst[s.nblocks] == s.npanels && s.ncols == n);
+    std::memcpy(order, neworder, sizeof(int32_t) * n);
+    *npanels = s.npanels;
+    *nblocks = s.nblocks;
+  }
+  SPCHOL_BUFFREE(chol, sortstack);
+  SPCHOL_BUFFREE(chol, kids);
+  SPCHOL_BUFFREE(chol, keys);
+  SPCHOL_BUFFREE(chol, work);
+  SPCHOL_BUFFREE(chol, neworder);
+  SPCHOL_BUFFREE(chol, leaves);
+  SPCHOL_BUFFREE(chol, finished);
+  SPCHOL_BUFFREE(chol, acc);
+  SPCHOL_BUFFREE(chol, colblock);
+  SPCHOL_BUFFREE(chol, col2super);
+  SPCHOL_BUFFREE(chol, snnz);
+  SPCHOL_BUFFREE(chol, sfirst);
+  SPCHOL_BUFFREE(chol, clist);
+  SPCHOL_BUFFREE(chol, cstart);
+  SPCHOL_BUFFREE(chol, ccnt);
+  return status;
+}
+
+// ---- Worker lists -----------------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kBuckets = 100;
+
+// Integer binary logarithm of a positive work value: 0 at 1, floor(log2 x) +
+// 1 above 1, ceil(log2 x) below 1.
+int32_t work_log2(sysenvt *env, double x)
+{
+  SYSENV_ASSERT(env, x > 0.0 && std::isfinite(x));
+  int32_t count = 0;
+  if (x > 1.0) {
+    for (double a = 1.0; a <= x; a *= 2.0) ++count;
+  } else if (x < 1.0) {
+    count = 1;
+    for (double a = 1.0; a >= x; a *= 0.5) --count;
+  }
+  return count;
+}
+
+}  // namespace
+
+void spchol_buildworkerlists(spcholt *chol, const double *subtreework, int32_t target,
+                             int32_t *count, int32_t *liststart, int32_t *lists,
+                             int64_t worksize, int32_t *work)
+{
+  sysenvt *env = chol->env;
+  const spchol_sched *sc = chol->sched;
+  const int32_t n = chol->n, np = chol->npanels;
+  SYSENV_ASSERT(env, worksize >= 6 * static_cast<int64_t>(n));
+  int32_t *next = work;           // per panel: next subtree of the bucket
+  int32_t *group = work + n;      // per panel: group of the supernode, -1 none
+  int32_t *stack = work + 2 * n;
+  int32_t *renum = work + 3 * n;  // per group
+  int32_t *fill = work + 4 * n;   // per worker list
+  int32_t head[kBuckets];
+  for (int32_t k = 0; k < kBuckets; ++k) head[k] = -1;
+  auto bucket_of = [&](int32_t t) {
+    return std::min(std::max(work_log2(env, subtreework[t]), 0), kBuckets - 1);
+  };
+  auto file = [&](int32_t t) {
+    const int32_t k = bucket_of(t);
+    next[t] = head[k];
+    head[k] = t;
+  };
+  double total = 0.0;
+  int32_t nsub = 0;
+  for (int32_t p = 0; p < np; p += sc->toend[p])
+    if (sc->parent[p] == n) {
+      file(p);
+      total += subtreework[p];
+      ++nsub;
+    }
+  const int32_t millionlog = work_log2(env, 1e6);
+  for (int32_t k = kBuckets - 1; k >= 0;) {
+    if (head[k] < 0) {
+      --k;
+      continue;
+    }
+    if (k <= millionlog) break;
+    if (nsub >= target && total > 0.0 && k <= work_log2(env, total / target)) break;
+    const int32_t t = head[k];
+    head[k] = next[t];
+    double own = subtreework[t];
+    for (int32_t c = sc->childstart[t]; c < sc->childstart[t] + sc->childcount[t]; ++c) {
+      const int32_t u = sc->childlist[c];
+      own -= subtreework[u];
+      file(u);
+    }
+    total -= own;
+    nsub += sc->childcount[t] - 1;
+  }
+  for (int32_t p = 0; p < np; ++p) group[p] = -1;
+  int32_t ngroup = 0;
+  double groupwork = 0.0;
+  bool groupempty = true;
+  for (int32_t k = kBuckets - 1; k >= 0; --k)
+    for (int32_t t = head[k]; t >= 0; t = next[t]) {
+      if (groupwork >= 1e6 && !groupempty) {
+        ++ngroup;
+        groupwork = 0.0;
+        groupempty = true;
+      }
+      int32_t top = 0;
+      stack[top++] = t;
+      while (top > 0) {
+        const int32_t u = stack[--top];
+        group[u] = ngroup;
+        for (int32_t c = sc->childstart[u]; c < sc->childstart[u] + sc->childcount[u]; ++c)
+          stack[top++] = sc->childlist[c];
+      }
+      groupwork += subtreework[t];
+      groupempty = false;
+    }
+  if (!groupempty) ++ngroup;
+  for (int32_t p = 0; p < np; p += sc->toend[p])
+    if (group[p] < 0) group[p] = ngroup++;
+  // Worker lists: groups numbered by the first appearance of their leaves.
+  for (int32_t g = 0; g < ngroup; ++g) renum[g] = -1;
+  int32_t nlists = 0;
+  for (int32_t p = 0; p < np; p += sc->toend[p])
+    if (sc->childcount[p] == 0 && renum[group[p]] < 0) renum[group[p]] = nlists++;
+  for (int32_t g = 0; g <= nlists; ++g) liststart[g] = 0;
+  for (int32_t p = 0; p < np; p += sc->toend[p])
+    if (sc->childcount[p] == 0) ++liststart[renum[group[p]] + 1];
+  for (int32_t g = 0; g < nlists; ++g) liststart[g + 1] += liststart[g];
+  for (int32_t g = 0; g < nlists; ++g) fill[g] = liststart[g];
+  for (int32_t p = 0; p < np; p += sc->toend[p])
+    if (sc->childcount[p] == 0) lists[fill[renum[group[p]]]++] = p;
+  *count = nlists;
+}
+
+// ---- Solve maps -------------------------------------------------------------------------------
+
+int32_t spchol_buildsolvemaps(spcholt *chol)
+{
+  sysenvt *env = chol->env;
+  spchol_sched *sc = chol->sched;
+  const int32_t n = chol->n, np = chol->npanels, c = sc->nblocks;
+  sc->rowmapstart = SYSENV_ALLOC(env, np, int64_t);
+  sc->workoffset = SYSENV_ALLOC(env, c + 1, int64_t);
+  sc->extoffset = SYSENV_ALLOC(env, c + 1, int64_t);
+  int32_t *pos = SPCHOL_BUF(chol, n, int32_t);
+  int32_t *ext = SPCHOL_BUF(chol, n, int32_t);
+  int32_t *mark = SPCHOL_BUF(chol, bitvec_numwords(n), int32_t);
+  int32_t *rowsets = nullptr;
+  int32_t status = SPCHOL_ERR_SPACE;
+  if (sc->rowmapstart && sc->workoffset && sc->extoffset && pos && ext && mark) {
+    bitvec_zero(n, mark);
+    int64_t maptotal = 0;
+    for (int32_t p = 0; p < np; ++p) sc->rowmapstart[p] = -1;
+    for (int32_t p = 0; p < np; p += sc->toend[p]) {
+      sc->rowmapstart[p] = maptotal;
+      maptotal += chol->rows[p];
+    }
+    // Row counts of the blocks.
+    sc->workoffset[0] = 0;
+    sc->extoffset[0] = 0;
+    for (int32_t j = 0; j < c; ++j) {
+      const int32_t p0 = sc->blockfirst[j], p1 = sc->blockfirst[j + 1];
+      const int32_t first = spchol_pfirst(chol, p0);
+      const int32_t end = spchol_pfirst(chol, p1 - 1) + chol->width[p1 - 1];
+      int32_t next = 0;
+      for (int32_t p = p0; p < p1; p += sc->toend[p]) {
+        const int32_t *rl = spchol_prows(chol, p);
+        for (int32_t k = spchol_superwidth(chol, p); k < chol->rows[p]; ++k) {
+          const int32_t i = rl[k];
+          if (i < end || bitvec_get(mark, i)) continue;
+          mark[i >> 5] |= static_cast<int32_t>(1u << (i & 31));
+          ext[next++] = i;
+        }
+      }
+      bitvec_clearlisted(next, mark, ext);
+      sc->workoffset[j + 1] = sc->workoffset[j] + (end - first) + next;
+      sc->extoffset[j + 1] = sc->extoffset[j] + next;
+    }
+    sc->rowmap = SYSENV_ALLOC(env, maptotal, int32_t);
+    sc->parentmap = SYSENV_ALLOC(env, sc->extoffset[c], int32_t);
+    rowsets = SPCHOL_BUF(chol, sc->workoffset[c], int32_t);
+    if ((sc->rowmap || maptotal == 0) && (sc->parentmap || sc->extoffset[c] == 0) &&
+        (rowsets || sc->workoffset[c] == 0)) {
+      status = SPCHOL_OK;
+      for (int32_t i = 0; i < n; ++i) pos[i] = -1;
+      for (int32_t j = 0; j < c; ++j) {
+        const int32_t p0 = sc->blockfirst[j], p1 = sc->blockfirst[j + 1];
+        const int32_t first = spchol_pfirst(chol, p0);
+        const int32_t v = spchol_pfirst(chol, p1 - 1) + chol->width[p1 - 1] - first;
+        int32_t *set = rowsets + sc->workoffset[j];
+        for (int32_t i = 0; i < v; ++i) set[i] = first + i;
+        int32_t next = v;
+        for (int32_t p = p0; p < p1; p += sc->toend[p]) {
+          const int32_t *rl = spchol_prows(chol, p);
+          for (int32_t k = spchol_superwidth(chol, p); k < chol->rows[p]; ++k) {
+            const int32_t i = rl[k];
+            if (i < first + v || bitvec_get(mark, i)) continue;
+            mark[i >> 5] |= static_cast<int32_t>(1u << (i & 31));
+            set[next++] = i;
+          }
+        }
+        bitvec_clearlisted(next - v, mark, set + v);
+        std::sort(set + v, set + next);
+        for (int32_t k = v; k < next; ++k) pos[set[k]] = k;
+        for (int32_t p = p0; p < p1; p += sc->toend[p]) {
+          const int32_t *rl = spchol_prows(chol, p);
+          int32_t *map = sc->rowmap + sc->rowmapstart[p];
+          for (int32_t k = 0; k < chol->rows[p]; ++k)
+            map[k] = rl[k] < first + v ? rl[k] - first : pos[rl[k]];
+        }
+        for (int32_t k = v; k < next; ++k) pos[set[k]] = -1;
+      }
+      // Parent maps, block by block from each parent's row set.
+      for (int32_t j = 0; j < c && status == SPCHOL_OK; ++j) {
+        const int32_t cs = sc->blockchildstart[j], ce = sc->blockchildstart[j + 1];
+        if (cs == ce) continue;
+        const int32_t *set = rowsets + sc->workoffset[j];
+        const int32_t size = static_cast<int32_t>(sc->workoffset[j + 1] - sc->workoffset[j]);
+        for (int32_t k = 0; k < size; ++k) pos[set[k]] = k;
+        for (int32_t q = cs; q < ce; ++q) {
+          const int32_t m = sc->blockchildlist[q];
+          const int32_t vm = static_cast<int32_t>(sc->workoffset[m + 1] - sc->workoffset[m] -
+                                                  (sc->extoffset[m + 1] - sc->extoffset[m]));
+          const int32_t *mset = rowsets + sc->workoffset[m];
+          for (int64_t k = sc->extoffset[m]; k < sc->extoffset[m + 1]; ++k) {
+            const int32_t i = mset[vm + (k - sc->extoffset[m])];
+            if (pos[i] < 0) {
+              const int32_t mcount =
+                  static_cast<int32_t>(sc->workoffset[m + 1] - sc->workoffset[m]);
+              const int32_t mext = static_cast<int32_t>(sc->extoffset[m + 1] - sc->extoffset[m]);
+              sysenv_printf(env, "parent: %d child: %d i: %d >= %d %d\n", j, m, i, mcount, mext);
+              dbg_printintarray(env, "internal", vm, mset);
+              dbg_printintarray(env, "external", mext, mset + vm);
+              dbg_printintarray(env, "parent", size, set);
+              SYSENV_ASSERT(env, false);
+            }
+            sc->parentmap[k] = pos[i];
+          }
+        }
+        for (int32_t k = 0; k < size; ++k) pos[set[k]] = -1;
+      }
+    }
+  }
+  SPCHOL_BUFFREE(chol, rowsets);
+  SPCHOL_BUFFREE(chol, mark);
+  SPCHOL_BUFFREE(chol, ext);
+  SPCHOL_BUFFREE(chol, pos);
+  return status;
+}
