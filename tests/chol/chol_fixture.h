@@ -235,12 +235,13 @@ class Factor {
   const std::vector<int32_t> &perm() const { return perm_; }
 
   // Order (method as the object takes it) and analyse A's pattern.
-  int32_t analyze(const SymMatrix &A, int32_t method, int32_t maxwidth = 0)
+  int32_t analyze(const SymMatrix &A, int32_t method, int32_t maxwidth = 0,
+                  const std::vector<int32_t> *initial = nullptr)
   {
     const int32_t n = A.n;
     Pattern P = full_pattern(A);
     perm_.resize(n);
-    for (int32_t k = 0; k < n; ++k) perm_[k] = k;
+    for (int32_t k = 0; k < n; ++k) perm_[k] = initial ? (*initial)[k] : k;
     std::vector<int32_t> width(n), prow(n), toend(n), bfirst(n + 1), bparent(n);
     int32_t npanels = 0, nblocks = 0;
     int32_t status = chol_->ops.order(chol_, ce_.cotton(), method, maxwidth, n, 0, P.cnt.data(),
