@@ -112,11 +112,12 @@ void load_brow(colpull &c)
   o->menv->k.sctr(c.bcount, B.val + B.start[c.j], c.bcols, c.b);
 }
 
-// b -= L(j, s) W(s, .) for a single-column source supernode s.
+// b -= L(j, s) W(s, .) for a single-column source supernode (panel) s.
 void brow_sparse(colpull &c, int32_t s, double ljs)
 {
   const spchol_bstore &B = c.pass->b;
-  c.pass->chol->menv->k.axpyi(B.cnt[s], -ljs, B.val + B.start[s], B.idx + B.start[s], c.b);
+  const int32_t col = spchol_pfirst(c.pass->chol, s);
+  c.pass->chol->menv->k.axpyi(B.cnt[col], -ljs, B.val + B.start[col], B.idx + B.start[col], c.b);
 }
 
 void col_staircase(colpull &c, const int32_t *item, bool lwork, bool bwork)
@@ -435,7 +436,8 @@ void panel_sparse(panelpull &pp, const int32_t *item)
         const int32_t i = rls[q + kk];
         const double a = Vs[q + kk];
         double *wi = B.val + B.start[i] - (pp.bm.patsize - B.cnt[i]);
-        for (int64_t t = B.start[sidx]; t < B.start[sidx] + B.cnt[sidx]; ++t)
+        const int32_t col = rls[0];
+        for (int64_t t = B.start[col]; t < B.start[col] + B.cnt[col]; ++t)
           wi[pp.bm.colmap[B.idx[t]]] -= a * B.val[t];
       }
     }

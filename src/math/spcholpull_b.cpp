@@ -104,7 +104,8 @@ void spcholpull_super_to_panel_b(spchol_pass *pass, int32_t s, int32_t q, int32_
       const int32_t i = rl[q + k];
       const double a = Vs[q + k];
       double *wi = B.val + B.start[i] - (patsize - B.cnt[i]);
-      for (int64_t t = B.start[s]; t < B.start[s] + B.cnt[s]; ++t)
+      const int32_t col = rl[0];
+      for (int64_t t = B.start[col]; t < B.start[col] + B.cnt[col]; ++t)
         wi[colmap[B.idx[t]]] -= a * B.val[t];
     }
     spchol_tick(o, 25, t25);

@@ -326,19 +326,32 @@ class Factor {
     return L;
   }
 
-  // max |P A P^T - L L^T| / max |A|, densely (small n).
+  // max |P A P^T - L L^T| / max |A| over the lower triangle, with L L^T
+  // accumulated column by column from the sparse factor.
   double dense_error(const SymMatrix &A) const
   {
     const int32_t n = A.n;
-    const std::vector<double> L = dense_l();
+    std::vector<double> M(static_cast<size_t>(n) * n, 0.0);
+    for (int32_t p = 0; p < chol_->npanels; ++p) {
+      const int32_t w = chol_->width[p], r = chol_->rows[p];
+      const int32_t *rl = chol_->rowidx + chol_->rowoffset[p];
+      const double *V = chol_->values + chol_->valoffset[p];
+      for (int32_t l = 0; l < w; ++l)
+        for (int32_t b = l; b < r; ++b) {
+          const double vb = V[static_cast<int64_t>(b) * w + l];
+          for (int32_t a = b; a < r; ++a)
+            M[rl[a] + static_cast<size_t>(rl[b]) * n] += V[static_cast<int64_t>(a) * w + l] * vb;
+        }
+    }
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t t = A.start[j]; t < A.start[j] + A.cnt[j]; ++t) {
+        int32_t a = inv_[A.rows[t]], b = inv_[j];
+        if (a < b) std::swap(a, b);
+        M[a + static_cast<size_t>(b) * n] -= A.vals[t];
+      }
     double err = 0.0;
     for (int32_t j = 0; j < n; ++j)
-      for (int32_t i = j; i < n; ++i) {
-        double s = 0.0;
-        for (int32_t k = 0; k <= j; ++k)
-          s += L[i + static_cast<size_t>(k) * n] * L[j + static_cast<size_t>(k) * n];
-        err = std::max(err, std::fabs(s - A.at(perm_[i], perm_[j])));
-      }
+      for (int32_t i = j; i < n; ++i) err = std::max(err, std::fabs(M[i + static_cast<size_t>(j) * n]));
     return err / A.maxabs();
   }
 
