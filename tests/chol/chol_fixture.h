@@ -264,6 +264,23 @@ class Factor {
                               bparent.data());
   }
 
+  // A dense matrix: no pattern, the natural order.
+  int32_t analyze_dense(int32_t n, int32_t maxwidth)
+  {
+    perm_.resize(n);
+    inv_.resize(n);
+    for (int32_t k = 0; k < n; ++k) perm_[k] = inv_[k] = k;
+    std::vector<int32_t> perm(n), width(n), prow(n), toend(n), bfirst(n + 1), bparent(n);
+    int32_t npanels = 0, nblocks = 0;
+    int32_t status = chol_->ops.order(chol_, ce_.cotton(), 0, maxwidth, n, 0, nullptr, nullptr,
+                                      nullptr, perm.data(), &npanels, width.data(), prow.data(),
+                                      toend.data(), &nblocks, bfirst.data(), bparent.data());
+    if (status != 0) return status;
+    EXPECT_EQ(perm, perm_);
+    return chol_->ops.analyze(chol_, n, nullptr, nullptr, nullptr, npanels, width.data(),
+                              prow.data(), toend.data(), nblocks, bfirst.data(), bparent.data());
+  }
+
   // Rows of the permuted lower triangle (the loading operation's input).
   void rows_of(const SymMatrix &A, Pattern &R, std::vector<double> &vals) const
   {
