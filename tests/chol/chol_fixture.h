@@ -24,15 +24,19 @@
 #include "math/mathenv.h"
 #include "math/spchol.h"
 
-// System environment, scratch allocators, math environment and a context.
+// System environment (in memory-debug mode: its destruction checks that
+// nothing is left allocated), scratch allocators, math environment and a
+// context.
 class CholEnv {
  public:
-  explicit CholEnv(int32_t threads = 1) : env_(make_test_env())
+  explicit CholEnv(int32_t threads = 1)
   {
-    bufa_ = bufenv_create(env_.get(), 64, 0);
-    bufb_ = bufenv_create(env_.get(), 64, 1);
-    menv_ = mathenv_create(env_.get(), bufa_);
-    cotton_ = cotton_create(env_.get(), threads);
+    env_ = sysenv_create(1, 1, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    sysenv_setprintfunc(env_, 0, nullptr, test_env_print);
+    bufa_ = bufenv_create(env_, 64, 0);
+    bufb_ = bufenv_create(env_, 64, 1);
+    menv_ = mathenv_create(env_, bufa_);
+    cotton_ = cotton_create(env_, threads);
   }
   ~CholEnv()
   {
@@ -40,11 +44,12 @@ class CholEnv {
     mathenv_free(&menv_);
     bufenv_destroy(&bufb_);
     bufenv_destroy(&bufa_);
+    EXPECT_EQ(sysenv_destroy(&env_), 0) << "memory left allocated";
   }
   CholEnv(const CholEnv &) = delete;
   CholEnv &operator=(const CholEnv &) = delete;
 
-  sysenvt *env() const { return env_.get(); }
+  sysenvt *env() const { return env_; }
   bufenv *bufa() const { return bufa_; }
   bufenv *bufb() const { return bufb_; }
   mathenvt *menv() const { return menv_; }
@@ -52,7 +57,7 @@ class CholEnv {
   int32_t threads() const { return cotton_getnumthreads(cotton_); }
 
  private:
-  TestEnv env_;
+  sysenvt *env_ = nullptr;
   bufenv *bufa_ = nullptr;
   bufenv *bufb_ = nullptr;
   mathenvt *menv_ = nullptr;
