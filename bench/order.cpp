@@ -10,7 +10,10 @@
 // Without arguments a default set is run. When METIS is available at build
 // time its nested dissection is run on the same patterns for comparison.
 //
-// Usage: bench_order [-threads T] [instance ...]
+// Usage: bench_order [-threads T] [-only ORDER] [instance ...]
+// -only runs one ordering (amf, mlf, nd or metis). The last column is a
+// 64-bit FNV-1a hash of the order, so that runs of two builds can be
+// compared for identical results.
 // Environment overrides of the nested-dissection parameters, for
 // experiments: ND_VERBOSE (print the dissection and its timing),
 // ND_BALANCE, ND_MINCOMP, ND_COARSE, ND_PASSES.
@@ -233,6 +236,16 @@ int32_t ordermetis(Context &, const Pattern &p, std::vector<int32_t> &perm) {
 }
 #endif
 
+uint64_t orderhash(const std::vector<int32_t> &perm) {
+  uint64_t h = 1469598103934665603ull;
+  for (int32_t x : perm)
+    for (int k = 0; k < 4; ++k) {
+      h ^= (static_cast<uint32_t>(x) >> (8 * k)) & 0xffu;
+      h *= 1099511628211ull;
+    }
+  return h;
+}
+
 struct Method {
   const char *name;
   int32_t (*run)(Context &, const Pattern &, std::vector<int32_t> &);
@@ -243,9 +256,12 @@ struct Method {
 int main(int argc, char **argv) {
   int32_t threads = 1;
   std::vector<std::string> instances;
+  const char *only = nullptr;
   for (int k = 1; k < argc; ++k) {
     if (std::strcmp(argv[k], "-threads") == 0 && k + 1 < argc)
       threads = std::atoi(argv[++k]);
+    else if (std::strcmp(argv[k], "-only") == 0 && k + 1 < argc)
+      only = argv[++k];
     else
       instances.push_back(argv[k]);
   }
@@ -264,8 +280,8 @@ int main(int argc, char **argv) {
 #if defined(ZOLMA_HAVE_METIS)
   methods.push_back({"metis", ordermetis});
 #endif
-  std::printf("%-28s %9s %11s %-6s %10s %14s\n", "instance", "n", "nnz(A)", "order", "time(s)",
-              "nnz(L)");
+  std::printf("%-28s %9s %11s %-6s %10s %14s %16s\n", "instance", "n", "nnz(A)", "order",
+              "time(s)", "nnz(L)", "hash");
   for (const std::string &desc : instances) {
     Pattern p;
     if (!makeinstance(desc, &p)) {
@@ -274,6 +290,7 @@ int main(int argc, char **argv) {
     }
     int64_t nd = -1, metis = -1;
     for (const Method &m : methods) {
+      if (only && std::strcmp(only, m.name) != 0) continue;
       std::vector<int32_t> perm(p.n, -1);
       auto t0 = std::chrono::steady_clock::now();
       int32_t r = m.run(c, p, perm);
@@ -281,9 +298,9 @@ int main(int argc, char **argv) {
       int64_t nnzl = r == 0 ? factornnz(c, p, perm) : -1;
       if (std::strcmp(m.name, "nd") == 0) nd = nnzl;
       if (std::strcmp(m.name, "metis") == 0) metis = nnzl;
-      std::printf("%-28s %9d %11lld %-6s %10.3f %14lld%s\n", p.name.c_str(), p.n,
+      std::printf("%-28s %9d %11lld %-6s %10.3f %14lld %016llx%s\n", p.name.c_str(), p.n,
                   (long long)(p.adj.size() + p.n), m.name, sec, (long long)nnzl,
-                  r == 0 ? "" : "  failed");
+                  (unsigned long long)orderhash(perm), r == 0 ? "" : "  failed");
     }
     if (nd > 0 && metis > 0)
       std::printf("%-28s nd/metis fill ratio %.3f\n", p.name.c_str(),

@@ -1957,6 +1957,621 @@ ZLMAPI ZLMrescodee ZLM_getdouinf(ZLMtask_t task, ZLMint32t whichdinf, ZLMrealt *
 ZLMAPI ZLMrescodee ZLM_getintinf(ZLMtask_t task, ZLMint32t whichiinf, ZLMint32t *ivalue);
 ZLMAPI ZLMrescodee ZLM_getlintinf(ZLMtask_t task, ZLMint32t whichliinf, ZLMint64t *ivalue);
 
+/* Information items by name, their names and counts. */
+ZLMAPI ZLMrescodee ZLM_getnadouinf(ZLMtask_t task, const char *infitemname, ZLMrealt *dvalue);
+ZLMAPI ZLMrescodee ZLM_getnaintinf(ZLMtask_t task, const char *infitemname, ZLMint32t *ivalue);
+ZLMAPI ZLMrescodee ZLM_getinfindex(ZLMtask_t task, ZLMint32t inftype, const char *infname,
+                                   ZLMint32t *infindex);
+/* The full name ("ZLM_DINF_..."); infname holds ZLM_MAX_STR_LEN bytes. */
+ZLMAPI ZLMrescodee ZLM_getinfname(ZLMtask_t task, ZLMint32t inftype, ZLMint32t whichinf,
+                                  char *infname);
+ZLMAPI ZLMrescodee ZLM_getinfmax(ZLMtask_t task, ZLMint32t inftype, ZLMint32t *infmax);
+
+/* Copy of a task in its environment with its data, parameters and names. */
+ZLMAPI ZLMrescodee ZLM_clonetask(ZLMtask_t task, ZLMtask_t *clonedtask);
+
+/* ---- Sizes: capacities, counts, appending and removing ---------------------- */
+
+/* Capacities grow by themselves when items are appended; setting them ahead
+   saves reallocations. A capacity below the count is refused. */
+ZLMAPI ZLMrescodee ZLM_putmaxnumcon(ZLMtask_t task, ZLMint32t maxnumcon);
+ZLMAPI ZLMrescodee ZLM_putmaxnumvar(ZLMtask_t task, ZLMint32t maxnumvar);
+ZLMAPI ZLMrescodee ZLM_putmaxnumcon64(ZLMtask_t task, ZLMint64t maxnumcon);
+ZLMAPI ZLMrescodee ZLM_putmaxnumvar64(ZLMtask_t task, ZLMint64t maxnumvar);
+ZLMAPI ZLMrescodee ZLM_putmaxnumcone(ZLMtask_t task, ZLMint32t maxnumcone);
+ZLMAPI ZLMrescodee ZLM_putmaxnumbarvar(ZLMtask_t task, ZLMint32t maxnumbarvar);
+ZLMAPI ZLMrescodee ZLM_putmaxnumqnz(ZLMtask_t task, ZLMint64t maxnumqnz);
+ZLMAPI ZLMrescodee ZLM_getmaxnumcon(ZLMtask_t task, ZLMint32t *maxnumcon);
+ZLMAPI ZLMrescodee ZLM_getmaxnumvar(ZLMtask_t task, ZLMint32t *maxnumvar);
+ZLMAPI ZLMrescodee ZLM_getmaxnumcone(ZLMtask_t task, ZLMint32t *maxnumcone);
+ZLMAPI ZLMrescodee ZLM_getmaxnumbarvar(ZLMtask_t task, ZLMint32t *maxnumbarvar);
+ZLMAPI ZLMrescodee ZLM_getmaxnumqnz(ZLMtask_t task, ZLMint32t *maxnumqnz);
+ZLMAPI ZLMrescodee ZLM_getmaxnumqnz64(ZLMtask_t task, ZLMint64t *maxnumqnz);
+ZLMAPI ZLMrescodee ZLM_getnumcon(ZLMtask_t task, ZLMint32t *numcon);
+ZLMAPI ZLMrescodee ZLM_getnumvar(ZLMtask_t task, ZLMint32t *numvar);
+ZLMAPI ZLMrescodee ZLM_getnumcone(ZLMtask_t task, ZLMint32t *numcone);
+ZLMAPI ZLMrescodee ZLM_getnumbarvar(ZLMtask_t task, ZLMint32t *numbarvar);
+ZLMAPI ZLMrescodee ZLM_getnumintvar(ZLMtask_t task, ZLMint32t *numintvar);
+ZLMAPI ZLMrescodee ZLM_getdimbarvarj(ZLMtask_t task, ZLMint32t j, ZLMint32t *dimbarvarj);
+ZLMAPI ZLMrescodee ZLM_getlenbarvarj(ZLMtask_t task, ZLMint32t j, ZLMint64t *lenbarvarj);
+/* New constraints are free, new variables fixed at 0 with c 0 and
+   continuous, new matrix variables have the given dimensions. */
+ZLMAPI ZLMrescodee ZLM_appendcons(ZLMtask_t task, ZLMint32t num);
+ZLMAPI ZLMrescodee ZLM_appendvars(ZLMtask_t task, ZLMint32t num);
+ZLMAPI ZLMrescodee ZLM_appendbarvars(ZLMtask_t task, ZLMint32t num, const ZLMint32t *dim);
+/* The remaining items keep their order and move down to close the gaps. */
+ZLMAPI ZLMrescodee ZLM_removecons(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subset);
+ZLMAPI ZLMrescodee ZLM_removevars(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subset);
+ZLMAPI ZLMrescodee ZLM_removebarvars(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subset);
+ZLMAPI ZLMrescodee ZLM_removecones(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subset);
+
+/* ---- Bounds ------------------------------------------------------------------- */
+
+/* The list forms check every entry before storing any; the slice and
+   constant forms store entry by entry. A missing side reads as -1e30 or
+   +1e30. */
+ZLMAPI ZLMrescodee ZLM_putconboundlist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *sub,
+                                       const ZLMint32t *bkc, const ZLMrealt *blc,
+                                       const ZLMrealt *buc);
+ZLMAPI ZLMrescodee ZLM_putvarboundlist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *sub,
+                                       const ZLMint32t *bkx, const ZLMrealt *blx,
+                                       const ZLMrealt *bux);
+ZLMAPI ZLMrescodee ZLM_putconbound(ZLMtask_t task, ZLMint32t i, ZLMint32t bkc, ZLMrealt blc,
+                                   ZLMrealt buc);
+ZLMAPI ZLMrescodee ZLM_putvarbound(ZLMtask_t task, ZLMint32t j, ZLMint32t bkx, ZLMrealt blx,
+                                   ZLMrealt bux);
+ZLMAPI ZLMrescodee ZLM_putconboundslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                        const ZLMint32t *bkc, const ZLMrealt *blc,
+                                        const ZLMrealt *buc);
+ZLMAPI ZLMrescodee ZLM_putvarboundslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                        const ZLMint32t *bkx, const ZLMrealt *blx,
+                                        const ZLMrealt *bux);
+ZLMAPI ZLMrescodee ZLM_putconboundsliceconst(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                             ZLMint32t bkc, ZLMrealt blc, ZLMrealt buc);
+ZLMAPI ZLMrescodee ZLM_putvarboundsliceconst(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                             ZLMint32t bkx, ZLMrealt blx, ZLMrealt bux);
+ZLMAPI ZLMrescodee ZLM_putconboundlistconst(ZLMtask_t task, ZLMint32t num, const ZLMint32t *sub,
+                                            ZLMint32t bkc, ZLMrealt blc, ZLMrealt buc);
+ZLMAPI ZLMrescodee ZLM_putvarboundlistconst(ZLMtask_t task, ZLMint32t num, const ZLMint32t *sub,
+                                            ZLMint32t bkx, ZLMrealt blx, ZLMrealt bux);
+/* Changes the lower (lower != 0) or upper side of one bound; finite = 0
+   removes that side. */
+ZLMAPI ZLMrescodee ZLM_chgconbound(ZLMtask_t task, ZLMint32t i, ZLMint32t lower,
+                                   ZLMint32t finite, ZLMrealt value);
+ZLMAPI ZLMrescodee ZLM_chgvarbound(ZLMtask_t task, ZLMint32t j, ZLMint32t lower,
+                                   ZLMint32t finite, ZLMrealt value);
+ZLMAPI ZLMrescodee ZLM_getconbound(ZLMtask_t task, ZLMint32t i, ZLMint32t *bk, ZLMrealt *bl,
+                                   ZLMrealt *bu);
+ZLMAPI ZLMrescodee ZLM_getvarbound(ZLMtask_t task, ZLMint32t i, ZLMint32t *bk, ZLMrealt *bl,
+                                   ZLMrealt *bu);
+ZLMAPI ZLMrescodee ZLM_getconboundslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                        ZLMint32t *bk, ZLMrealt *bl, ZLMrealt *bu);
+ZLMAPI ZLMrescodee ZLM_getvarboundslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                        ZLMint32t *bk, ZLMrealt *bl, ZLMrealt *bu);
+
+/* ---- Linear objective, variable types, problem type ---------------------------- */
+
+ZLMAPI ZLMrescodee ZLM_putcj(ZLMtask_t task, ZLMint32t j, ZLMrealt cj);
+ZLMAPI ZLMrescodee ZLM_putclist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subj,
+                                const ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_putcslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                 const ZLMrealt *slice);
+ZLMAPI ZLMrescodee ZLM_getcj(ZLMtask_t task, ZLMint32t j, ZLMrealt *cj);
+ZLMAPI ZLMrescodee ZLM_getclist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subj,
+                                ZLMrealt *c);
+ZLMAPI ZLMrescodee ZLM_getcslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last, ZLMrealt *c);
+ZLMAPI ZLMrescodee ZLM_getc(ZLMtask_t task, ZLMrealt *c);
+ZLMAPI ZLMrescodee ZLM_putcfix(ZLMtask_t task, ZLMrealt cfix);
+ZLMAPI ZLMrescodee ZLM_getcfix(ZLMtask_t task, ZLMrealt *cfix);
+ZLMAPI ZLMrescodee ZLM_putobjsense(ZLMtask_t task, ZLMint32t sense);
+ZLMAPI ZLMrescodee ZLM_getobjsense(ZLMtask_t task, ZLMint32t *sense);
+ZLMAPI ZLMrescodee ZLM_putvartype(ZLMtask_t task, ZLMint32t j, ZLMint32t vartype);
+ZLMAPI ZLMrescodee ZLM_putvartypelist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subj,
+                                      const ZLMint32t *vartype);
+ZLMAPI ZLMrescodee ZLM_getvartype(ZLMtask_t task, ZLMint32t j, ZLMint32t *vartype);
+ZLMAPI ZLMrescodee ZLM_getvartypelist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subj,
+                                      ZLMint32t *vartype);
+ZLMAPI ZLMrescodee ZLM_getprobtype(ZLMtask_t task, ZLMint32t *probtype);
+ZLMAPI ZLMrescodee ZLM_commitchanges(ZLMtask_t task);
+/* Replaces the task's problem by the linear problem given in compressed
+   columns (column j: asub/aval[aptrb[j] .. aptre[j] - 1]). */
+ZLMAPI ZLMrescodee ZLM_inputdata(ZLMtask_t task, ZLMint32t maxnumcon, ZLMint32t maxnumvar,
+                                 ZLMint32t numcon, ZLMint32t numvar, const ZLMrealt *c,
+                                 ZLMrealt cfix, const ZLMint32t *aptrb, const ZLMint32t *aptre,
+                                 const ZLMint32t *asub, const ZLMrealt *aval,
+                                 const ZLMint32t *bkc, const ZLMrealt *blc, const ZLMrealt *buc,
+                                 const ZLMint32t *bkx, const ZLMrealt *blx, const ZLMrealt *bux);
+ZLMAPI ZLMrescodee ZLM_inputdata64(ZLMtask_t task, ZLMint32t maxnumcon, ZLMint32t maxnumvar,
+                                   ZLMint32t numcon, ZLMint32t numvar, const ZLMrealt *c,
+                                   ZLMrealt cfix, const ZLMint64t *aptrb, const ZLMint64t *aptre,
+                                   const ZLMint32t *asub, const ZLMrealt *aval,
+                                   const ZLMint32t *bkc, const ZLMrealt *blc,
+                                   const ZLMrealt *buc, const ZLMint32t *bkx,
+                                   const ZLMrealt *blx, const ZLMrealt *bux);
+
+/* ---- Quadratic terms: lower-triangle entries of the objective and of each
+   constraint; duplicates of one call are added, tiny values dropped ------------ */
+
+ZLMAPI ZLMrescodee ZLM_putqobj(ZLMtask_t task, ZLMint32t numqonz, const ZLMint32t *qosubi,
+                               const ZLMint32t *qosubj, const ZLMrealt *qoval);
+ZLMAPI ZLMrescodee ZLM_putqobjij(ZLMtask_t task, ZLMint32t i, ZLMint32t j, ZLMrealt qoij);
+ZLMAPI ZLMrescodee ZLM_putqconk(ZLMtask_t task, ZLMint32t k, ZLMint32t numqcnz,
+                                const ZLMint32t *qcsubi, const ZLMint32t *qcsubj,
+                                const ZLMrealt *qcval);
+ZLMAPI ZLMrescodee ZLM_putqcon(ZLMtask_t task, ZLMint32t numqcnz, const ZLMint32t *qcsubk,
+                               const ZLMint32t *qcsubi, const ZLMint32t *qcsubj,
+                               const ZLMrealt *qcval);
+ZLMAPI ZLMrescodee ZLM_getnumqobjnz(ZLMtask_t task, ZLMint32t *numqonz);
+ZLMAPI ZLMrescodee ZLM_getnumqobjnz64(ZLMtask_t task, ZLMint64t *numqonz);
+ZLMAPI ZLMrescodee ZLM_getnumqconknz(ZLMtask_t task, ZLMint32t k, ZLMint32t *numqcnz);
+ZLMAPI ZLMrescodee ZLM_getnumqconknz64(ZLMtask_t task, ZLMint32t k, ZLMint64t *numqcnz);
+ZLMAPI ZLMrescodee ZLM_getqobj(ZLMtask_t task, ZLMint32t maxnumqonz, ZLMint32t *numqonz,
+                               ZLMint32t *qosubi, ZLMint32t *qosubj, ZLMrealt *qoval);
+ZLMAPI ZLMrescodee ZLM_getqobj64(ZLMtask_t task, ZLMint64t maxnumqonz, ZLMint64t *numqonz,
+                                 ZLMint32t *qosubi, ZLMint32t *qosubj, ZLMrealt *qoval);
+ZLMAPI ZLMrescodee ZLM_getqconk(ZLMtask_t task, ZLMint32t k, ZLMint32t maxnumqcnz,
+                                ZLMint32t *numqcnz, ZLMint32t *qcsubi, ZLMint32t *qcsubj,
+                                ZLMrealt *qcval);
+ZLMAPI ZLMrescodee ZLM_getqconk64(ZLMtask_t task, ZLMint32t k, ZLMint64t maxnumqcnz,
+                                  ZLMint64t *numqcnz, ZLMint32t *qcsubi, ZLMint32t *qcsubj,
+                                  ZLMrealt *qcval);
+ZLMAPI ZLMrescodee ZLM_getqobjij(ZLMtask_t task, ZLMint32t i, ZLMint32t j, ZLMrealt *qoij);
+
+/* ---- Legacy cones ---------------------------------------------------------------- */
+
+ZLMAPI ZLMrescodee ZLM_appendcone(ZLMtask_t task, ZLMint32t ct, ZLMrealt conepar,
+                                  ZLMint32t nummem, const ZLMint32t *submem);
+ZLMAPI ZLMrescodee ZLM_appendconeseq(ZLMtask_t task, ZLMint32t ct, ZLMrealt conepar,
+                                     ZLMint32t nummem, ZLMint32t j);
+ZLMAPI ZLMrescodee ZLM_appendconesseq(ZLMtask_t task, ZLMint32t num, const ZLMint32t *ct,
+                                      const ZLMrealt *conepar, const ZLMint32t *nummem,
+                                      ZLMint32t j);
+ZLMAPI ZLMrescodee ZLM_putcone(ZLMtask_t task, ZLMint32t k, ZLMint32t ct, ZLMrealt conepar,
+                               ZLMint32t nummem, const ZLMint32t *submem);
+ZLMAPI ZLMrescodee ZLM_getcone(ZLMtask_t task, ZLMint32t k, ZLMint32t *ct, ZLMrealt *conepar,
+                               ZLMint32t *nummem, ZLMint32t *submem);
+ZLMAPI ZLMrescodee ZLM_getconeinfo(ZLMtask_t task, ZLMint32t k, ZLMint32t *ct,
+                                   ZLMrealt *conepar, ZLMint32t *nummem);
+ZLMAPI ZLMrescodee ZLM_getnumconemem(ZLMtask_t task, ZLMint32t k, ZLMint32t *nummem);
+
+/* ---- Symmetric matrices and semidefinite terms ----------------------------------- */
+
+/* Appends a sparse symmetric matrix given by its lower triangle; idx is its
+   index for the terms below. */
+ZLMAPI ZLMrescodee ZLM_appendsparsesymmat(ZLMtask_t task, ZLMint32t dim, ZLMint64t nz,
+                                          const ZLMint32t *subi, const ZLMint32t *subj,
+                                          const ZLMrealt *valij, ZLMint64t *idx);
+ZLMAPI ZLMrescodee ZLM_appendsparsesymmatlist(ZLMtask_t task, ZLMint32t num,
+                                              const ZLMint32t *dims, const ZLMint64t *nz,
+                                              const ZLMint32t *subi, const ZLMint32t *subj,
+                                              const ZLMrealt *valij, ZLMint64t *idx);
+ZLMAPI ZLMrescodee ZLM_getnumsymmat(ZLMtask_t task, ZLMint64t *num);
+ZLMAPI ZLMrescodee ZLM_getsymmatinfo(ZLMtask_t task, ZLMint64t idx, ZLMint32t *dim,
+                                     ZLMint64t *nz, ZLMint32t *type);
+ZLMAPI ZLMrescodee ZLM_getsparsesymmat(ZLMtask_t task, ZLMint64t idx, ZLMint64t maxlen,
+                                       ZLMint32t *subi, ZLMint32t *subj, ZLMrealt *valij);
+/* C_j (A_ij) becomes the weighted sum of the stored matrices sub[]. */
+ZLMAPI ZLMrescodee ZLM_putbarcj(ZLMtask_t task, ZLMint32t j, ZLMint64t num, const ZLMint64t *sub,
+                                const ZLMrealt *weights);
+ZLMAPI ZLMrescodee ZLM_putbaraij(ZLMtask_t task, ZLMint32t i, ZLMint32t j, ZLMint64t num,
+                                 const ZLMint64t *sub, const ZLMrealt *weights);
+ZLMAPI ZLMrescodee ZLM_putbaraijlist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subi,
+                                     const ZLMint32t *subj, const ZLMint64t *alphaptrb,
+                                     const ZLMint64t *alphaptre, const ZLMint64t *matidx,
+                                     const ZLMrealt *weights);
+ZLMAPI ZLMrescodee ZLM_putbararowlist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subi,
+                                      const ZLMint64t *ptrb, const ZLMint64t *ptre,
+                                      const ZLMint32t *subj, const ZLMint64t *nummat,
+                                      const ZLMint64t *matidx, const ZLMrealt *weights);
+ZLMAPI ZLMrescodee ZLM_putbarcblocktriplet(ZLMtask_t task, ZLMint64t num, const ZLMint32t *subj,
+                                           const ZLMint32t *subk, const ZLMint32t *subl,
+                                           const ZLMrealt *valjkl);
+ZLMAPI ZLMrescodee ZLM_putbarablocktriplet(ZLMtask_t task, ZLMint64t num, const ZLMint32t *subi,
+                                           const ZLMint32t *subj, const ZLMint32t *subk,
+                                           const ZLMint32t *subl, const ZLMrealt *valijkl);
+ZLMAPI ZLMrescodee ZLM_getnumbarcnz(ZLMtask_t task, ZLMint64t *nz);
+ZLMAPI ZLMrescodee ZLM_getnumbaranz(ZLMtask_t task, ZLMint64t *nz);
+ZLMAPI ZLMrescodee ZLM_getbarcsparsity(ZLMtask_t task, ZLMint64t maxnumnz, ZLMint64t *numnz,
+                                       ZLMint64t *idxj);
+ZLMAPI ZLMrescodee ZLM_getbarasparsity(ZLMtask_t task, ZLMint64t maxnumnz, ZLMint64t *numnz,
+                                       ZLMint64t *idxij);
+ZLMAPI ZLMrescodee ZLM_getbarcidxinfo(ZLMtask_t task, ZLMint64t idx, ZLMint64t *num);
+ZLMAPI ZLMrescodee ZLM_getbaraidxinfo(ZLMtask_t task, ZLMint64t idx, ZLMint64t *num);
+ZLMAPI ZLMrescodee ZLM_getbarcidxj(ZLMtask_t task, ZLMint64t idx, ZLMint32t *j);
+ZLMAPI ZLMrescodee ZLM_getbaraidxij(ZLMtask_t task, ZLMint64t idx, ZLMint32t *i, ZLMint32t *j);
+ZLMAPI ZLMrescodee ZLM_getbarcidx(ZLMtask_t task, ZLMint64t idx, ZLMint64t maxnum, ZLMint32t *j,
+                                  ZLMint64t *num, ZLMint64t *sub, ZLMrealt *weights);
+ZLMAPI ZLMrescodee ZLM_getbaraidx(ZLMtask_t task, ZLMint64t idx, ZLMint64t maxnum, ZLMint32t *i,
+                                  ZLMint32t *j, ZLMint64t *num, ZLMint64t *sub,
+                                  ZLMrealt *weights);
+ZLMAPI ZLMrescodee ZLM_getnumbarcblocktriplets(ZLMtask_t task, ZLMint64t *num);
+ZLMAPI ZLMrescodee ZLM_getnumbarablocktriplets(ZLMtask_t task, ZLMint64t *num);
+ZLMAPI ZLMrescodee ZLM_getbarcblocktriplet(ZLMtask_t task, ZLMint64t maxnum, ZLMint64t *num,
+                                           ZLMint32t *subj, ZLMint32t *subk, ZLMint32t *subl,
+                                           ZLMrealt *valjkl);
+ZLMAPI ZLMrescodee ZLM_getbarablocktriplet(ZLMtask_t task, ZLMint64t maxnum, ZLMint64t *num,
+                                           ZLMint32t *subi, ZLMint32t *subj, ZLMint32t *subk,
+                                           ZLMint32t *subl, ZLMrealt *valijkl);
+
+/* ---- Names of items --------------------------------------------------------------- */
+
+/* A name that does not fit the buffer is refused and the buffer emptied. */
+ZLMAPI ZLMrescodee ZLM_getconname(ZLMtask_t task, ZLMint32t i, ZLMint32t sizename, char *name);
+ZLMAPI ZLMrescodee ZLM_getvarname(ZLMtask_t task, ZLMint32t j, ZLMint32t sizename, char *name);
+ZLMAPI ZLMrescodee ZLM_getconename(ZLMtask_t task, ZLMint32t k, ZLMint32t sizename, char *name);
+ZLMAPI ZLMrescodee ZLM_getbarvarname(ZLMtask_t task, ZLMint32t j, ZLMint32t sizename,
+                                     char *name);
+ZLMAPI ZLMrescodee ZLM_getdomainname(ZLMtask_t task, ZLMint64t domidx, ZLMint32t sizename,
+                                     char *name);
+ZLMAPI ZLMrescodee ZLM_getaccname(ZLMtask_t task, ZLMint64t accidx, ZLMint32t sizename,
+                                  char *name);
+ZLMAPI ZLMrescodee ZLM_getdjcname(ZLMtask_t task, ZLMint64t djcidx, ZLMint32t sizename,
+                                  char *name);
+ZLMAPI ZLMrescodee ZLM_getconnamelen(ZLMtask_t task, ZLMint32t i, ZLMint32t *len);
+ZLMAPI ZLMrescodee ZLM_getvarnamelen(ZLMtask_t task, ZLMint32t j, ZLMint32t *len);
+ZLMAPI ZLMrescodee ZLM_getconenamelen(ZLMtask_t task, ZLMint32t k, ZLMint32t *len);
+ZLMAPI ZLMrescodee ZLM_getbarvarnamelen(ZLMtask_t task, ZLMint32t j, ZLMint32t *len);
+ZLMAPI ZLMrescodee ZLM_getdomainnamelen(ZLMtask_t task, ZLMint64t domidx, ZLMint32t *len);
+ZLMAPI ZLMrescodee ZLM_getaccnamelen(ZLMtask_t task, ZLMint64t accidx, ZLMint32t *len);
+ZLMAPI ZLMrescodee ZLM_getdjcnamelen(ZLMtask_t task, ZLMint64t djcidx, ZLMint32t *len);
+ZLMAPI ZLMrescodee ZLM_putconname(ZLMtask_t task, ZLMint32t i, const char *name);
+ZLMAPI ZLMrescodee ZLM_putvarname(ZLMtask_t task, ZLMint32t j, const char *name);
+ZLMAPI ZLMrescodee ZLM_putconename(ZLMtask_t task, ZLMint32t k, const char *name);
+ZLMAPI ZLMrescodee ZLM_putbarvarname(ZLMtask_t task, ZLMint32t j, const char *name);
+ZLMAPI ZLMrescodee ZLM_putdomainname(ZLMtask_t task, ZLMint64t domidx, const char *name);
+ZLMAPI ZLMrescodee ZLM_putaccname(ZLMtask_t task, ZLMint64t accidx, const char *name);
+ZLMAPI ZLMrescodee ZLM_putdjcname(ZLMtask_t task, ZLMint64t djcidx, const char *name);
+/* Lookup by name: asgn 1 and the index, or asgn 0 and the count. */
+ZLMAPI ZLMrescodee ZLM_getconnameindex(ZLMtask_t task, const char *somename, ZLMint32t *asgn,
+                                       ZLMint32t *index);
+ZLMAPI ZLMrescodee ZLM_getvarnameindex(ZLMtask_t task, const char *somename, ZLMint32t *asgn,
+                                       ZLMint32t *index);
+ZLMAPI ZLMrescodee ZLM_getconenameindex(ZLMtask_t task, const char *somename, ZLMint32t *asgn,
+                                        ZLMint32t *index);
+ZLMAPI ZLMrescodee ZLM_getbarvarnameindex(ZLMtask_t task, const char *somename,
+                                          ZLMint32t *asgn, ZLMint32t *index);
+ZLMAPI ZLMrescodee ZLM_gettaskname(ZLMtask_t task, ZLMint32t sizetaskname, char *taskname);
+ZLMAPI ZLMrescodee ZLM_gettasknamelen(ZLMtask_t task, ZLMint32t *len);
+ZLMAPI ZLMrescodee ZLM_putobjname(ZLMtask_t task, const char *objname);
+ZLMAPI ZLMrescodee ZLM_getobjname(ZLMtask_t task, ZLMint32t sizeobjname, char *objname);
+ZLMAPI ZLMrescodee ZLM_getobjnamelen(ZLMtask_t task, ZLMint32t *len);
+ZLMAPI ZLMrescodee ZLM_getmaxnamelen(ZLMtask_t task, ZLMint32t *maxlen);
+/* Checks the names against a file format's rules (ZLM_NAME_TYPE_MPS or
+   ZLM_NAME_TYPE_LP); the first invalid name is reported. */
+ZLMAPI ZLMrescodee ZLM_analyzenames(ZLMtask_t task, ZLMint32t whichstream, ZLMint32t nametype);
+
+/* ---- Problem data: the linear constraint matrix A ------------------------ */
+
+/* Every function checks the task (ZLM_RES_ERR_NULL_TASK, not reported),
+   then its arguments in order (the first failure is reported and returned).
+   Elements of magnitude at or below the truncation tolerance are not kept;
+   values at or above ZLM_DPAR_DATA_TOL_AIJ_HUGE are refused and those at or
+   above ZLM_DPAR_DATA_TOL_AIJ_LARGE are warned about. */
+ZLMAPI ZLMrescodee ZLM_putaij(ZLMtask_t task, ZLMint32t i, ZLMint32t j, ZLMrealt aij);
+/* A later entry for the same (i, j) wins; num <= 0 succeeds at once. */
+ZLMAPI ZLMrescodee ZLM_putaijlist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subi,
+                                  const ZLMint32t *subj, const ZLMrealt *valij);
+ZLMAPI ZLMrescodee ZLM_putaijlist64(ZLMtask_t task, ZLMint64t num, const ZLMint32t *subi,
+                                    const ZLMint32t *subj, const ZLMrealt *valij);
+/* Replace whole columns (rows): vector k of a slice or list uses entries
+   ptrb[k] .. ptre[k]-1 of the index and value arrays. */
+ZLMAPI ZLMrescodee ZLM_putacol(ZLMtask_t task, ZLMint32t j, ZLMint32t nzj, const ZLMint32t *subj,
+                               const ZLMrealt *valj);
+ZLMAPI ZLMrescodee ZLM_putarow(ZLMtask_t task, ZLMint32t i, ZLMint32t nzi, const ZLMint32t *subi,
+                               const ZLMrealt *vali);
+ZLMAPI ZLMrescodee ZLM_putacolslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                    const ZLMint32t *ptrb, const ZLMint32t *ptre,
+                                    const ZLMint32t *asub, const ZLMrealt *aval);
+ZLMAPI ZLMrescodee ZLM_putacolslice64(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                      const ZLMint64t *ptrb, const ZLMint64t *ptre,
+                                      const ZLMint32t *asub, const ZLMrealt *aval);
+ZLMAPI ZLMrescodee ZLM_putarowslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                    const ZLMint32t *ptrb, const ZLMint32t *ptre,
+                                    const ZLMint32t *asub, const ZLMrealt *aval);
+ZLMAPI ZLMrescodee ZLM_putarowslice64(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                      const ZLMint64t *ptrb, const ZLMint64t *ptre,
+                                      const ZLMint32t *asub, const ZLMrealt *aval);
+ZLMAPI ZLMrescodee ZLM_putacollist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *sub,
+                                   const ZLMint32t *ptrb, const ZLMint32t *ptre,
+                                   const ZLMint32t *asub, const ZLMrealt *aval);
+ZLMAPI ZLMrescodee ZLM_putacollist64(ZLMtask_t task, ZLMint32t num, const ZLMint32t *sub,
+                                     const ZLMint64t *ptrb, const ZLMint64t *ptre,
+                                     const ZLMint32t *asub, const ZLMrealt *aval);
+ZLMAPI ZLMrescodee ZLM_putarowlist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *sub,
+                                   const ZLMint32t *ptrb, const ZLMint32t *ptre,
+                                   const ZLMint32t *asub, const ZLMrealt *aval);
+ZLMAPI ZLMrescodee ZLM_putarowlist64(ZLMtask_t task, ZLMint32t num, const ZLMint32t *sub,
+                                     const ZLMint64t *ptrb, const ZLMint64t *ptre,
+                                     const ZLMint32t *asub, const ZLMrealt *aval);
+ZLMAPI ZLMrescodee ZLM_getaij(ZLMtask_t task, ZLMint32t i, ZLMint32t j, ZLMrealt *aij);
+ZLMAPI ZLMrescodee ZLM_getacolnumnz(ZLMtask_t task, ZLMint32t j, ZLMint32t *nzj);
+ZLMAPI ZLMrescodee ZLM_getarownumnz(ZLMtask_t task, ZLMint32t i, ZLMint32t *nzi);
+ZLMAPI ZLMrescodee ZLM_getacol(ZLMtask_t task, ZLMint32t j, ZLMint32t *nzj, ZLMint32t *subj,
+                               ZLMrealt *valj);
+ZLMAPI ZLMrescodee ZLM_getarow(ZLMtask_t task, ZLMint32t i, ZLMint32t *nzi, ZLMint32t *subi,
+                               ZLMrealt *vali);
+ZLMAPI ZLMrescodee ZLM_getacolslicenumnz(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                         ZLMint32t *numnz);
+ZLMAPI ZLMrescodee ZLM_getacolslicenumnz64(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                           ZLMint64t *numnz);
+ZLMAPI ZLMrescodee ZLM_getarowslicenumnz(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                         ZLMint32t *numnz);
+ZLMAPI ZLMrescodee ZLM_getarowslicenumnz64(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                           ZLMint64t *numnz);
+/* Vectors first .. last-1 packed from position 0 into arrays of maxnumnz
+   entries; ZLM_RES_ERR_NEGATIVE_SURPLUS when they do not fit (the vectors
+   before the one that does not fit are written). */
+ZLMAPI ZLMrescodee ZLM_getacolslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                    ZLMint32t maxnumnz, ZLMint32t *ptrb, ZLMint32t *ptre,
+                                    ZLMint32t *sub, ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_getacolslice64(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                      ZLMint64t maxnumnz, ZLMint64t *ptrb, ZLMint64t *ptre,
+                                      ZLMint32t *sub, ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_getarowslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                    ZLMint32t maxnumnz, ZLMint32t *ptrb, ZLMint32t *ptre,
+                                    ZLMint32t *sub, ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_getarowslice64(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                      ZLMint64t maxnumnz, ZLMint64t *ptrb, ZLMint64t *ptre,
+                                      ZLMint32t *sub, ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_getacolslicetrip(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                        ZLMint64t maxnumnz, ZLMint32t *subi, ZLMint32t *subj,
+                                        ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_getarowslicetrip(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                        ZLMint64t maxnumnz, ZLMint32t *subi, ZLMint32t *subj,
+                                        ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_getatrip(ZLMtask_t task, ZLMint64t maxnumnz, ZLMint32t *subi,
+                                ZLMint32t *subj, ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_getapiecenumnz(ZLMtask_t task, ZLMint32t firsti, ZLMint32t lasti,
+                                      ZLMint32t firstj, ZLMint32t lastj, ZLMint32t *numnz);
+ZLMAPI ZLMrescodee ZLM_getnumanz(ZLMtask_t task, ZLMint32t *numanz);
+ZLMAPI ZLMrescodee ZLM_getnumanz64(ZLMtask_t task, ZLMint64t *numanz);
+ZLMAPI ZLMrescodee ZLM_getmaxnumanz(ZLMtask_t task, ZLMint32t *maxnumanz);
+ZLMAPI ZLMrescodee ZLM_getmaxnumanz64(ZLMtask_t task, ZLMint64t *maxnumanz);
+ZLMAPI ZLMrescodee ZLM_putmaxnumanz(ZLMtask_t task, ZLMint64t maxnumanz);
+ZLMAPI ZLMrescodee ZLM_getatruncatetol(ZLMtask_t task, ZLMrealt *tolzero);
+/* At least 1e-14; raising it removes the elements it now covers. */
+ZLMAPI ZLMrescodee ZLM_putatruncatetol(ZLMtask_t task, ZLMrealt tolzero);
+
+/* ---- Problem data: affine expressions F x + barF . X + g ------------------- */
+
+ZLMAPI ZLMrescodee ZLM_getnumafe(ZLMtask_t task, ZLMint64t *numafe);
+ZLMAPI ZLMrescodee ZLM_appendafes(ZLMtask_t task, ZLMint64t num);
+ZLMAPI ZLMrescodee ZLM_putmaxnumafe(ZLMtask_t task, ZLMint64t maxnumafe);
+ZLMAPI ZLMrescodee ZLM_putafeg(ZLMtask_t task, ZLMint64t afeidx, ZLMrealt g);
+ZLMAPI ZLMrescodee ZLM_getafeg(ZLMtask_t task, ZLMint64t afeidx, ZLMrealt *g);
+ZLMAPI ZLMrescodee ZLM_putafeglist(ZLMtask_t task, ZLMint64t numafeidx, const ZLMint64t *afeidx,
+                                   const ZLMrealt *g);
+ZLMAPI ZLMrescodee ZLM_putafegslice(ZLMtask_t task, ZLMint64t first, ZLMint64t last,
+                                    const ZLMrealt *slice);
+ZLMAPI ZLMrescodee ZLM_getafegslice(ZLMtask_t task, ZLMint64t first, ZLMint64t last,
+                                    ZLMrealt *g);
+ZLMAPI ZLMrescodee ZLM_putafefentry(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t varidx,
+                                    ZLMrealt value);
+ZLMAPI ZLMrescodee ZLM_putafefentrylist(ZLMtask_t task, ZLMint64t numentr, const ZLMint64t *afeidx,
+                                        const ZLMint32t *varidx, const ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_putafefrow(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t numnz,
+                                  const ZLMint32t *varidx, const ZLMrealt *val);
+/* Row afeidx[k] takes entries ptrrow[k] .. ptrrow[k]+numnzrow[k]-1 of the
+   lenidxval variable indexes and values. */
+ZLMAPI ZLMrescodee ZLM_putafefrowlist(ZLMtask_t task, ZLMint64t numafeidx, const ZLMint64t *afeidx,
+                                      const ZLMint32t *numnzrow, const ZLMint64t *ptrrow,
+                                      ZLMint64t lenidxval, const ZLMint32t *varidx,
+                                      const ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_putafefcol(ZLMtask_t task, ZLMint32t varidx, ZLMint64t numnz,
+                                  const ZLMint64t *afeidx, const ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_emptyafefrow(ZLMtask_t task, ZLMint64t afeidx);
+ZLMAPI ZLMrescodee ZLM_emptyafefrowlist(ZLMtask_t task, ZLMint64t numafeidx,
+                                        const ZLMint64t *afeidx);
+ZLMAPI ZLMrescodee ZLM_emptyafefcol(ZLMtask_t task, ZLMint32t varidx);
+ZLMAPI ZLMrescodee ZLM_emptyafefcollist(ZLMtask_t task, ZLMint64t numvar,
+                                        const ZLMint32t *varidx);
+ZLMAPI ZLMrescodee ZLM_getafefnumnz(ZLMtask_t task, ZLMint64t *numnz);
+ZLMAPI ZLMrescodee ZLM_getafefrownumnz(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t *numnz);
+ZLMAPI ZLMrescodee ZLM_getafefrow(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t *numnz,
+                                  ZLMint32t *varidx, ZLMrealt *val);
+/* The arrays hold ZLM_getafefnumnz entries. */
+ZLMAPI ZLMrescodee ZLM_getafeftrip(ZLMtask_t task, ZLMint64t *afeidx, ZLMint32t *varidx,
+                                   ZLMrealt *val);
+
+/* Semidefinite terms: entry (afeidx, barvaridx) is the weighted sum of
+   symmetric matrices of the task (termidx) with the weights termweight. */
+ZLMAPI ZLMrescodee ZLM_putafebarfentry(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t barvaridx,
+                                       ZLMint64t numterm, const ZLMint64t *termidx,
+                                       const ZLMrealt *termweight);
+ZLMAPI ZLMrescodee ZLM_putafebarfentrylist(ZLMtask_t task, ZLMint64t numafeidx,
+                                           const ZLMint64t *afeidx, const ZLMint32t *barvaridx,
+                                           const ZLMint64t *numterm, const ZLMint64t *ptrterm,
+                                           ZLMint64t lenterm, const ZLMint64t *termidx,
+                                           const ZLMrealt *termweight);
+ZLMAPI ZLMrescodee ZLM_putafebarfrow(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t numentr,
+                                     const ZLMint32t *barvaridx, const ZLMint64t *numterm,
+                                     const ZLMint64t *ptrterm, ZLMint64t lenterm,
+                                     const ZLMint64t *termidx, const ZLMrealt *termweight);
+ZLMAPI ZLMrescodee ZLM_putafebarfblocktriplet(ZLMtask_t task, ZLMint64t numtrip,
+                                              const ZLMint64t *afeidx, const ZLMint32t *barvaridx,
+                                              const ZLMint32t *subk, const ZLMint32t *subl,
+                                              const ZLMrealt *valkl);
+ZLMAPI ZLMrescodee ZLM_emptyafebarfrow(ZLMtask_t task, ZLMint64t afeidx);
+ZLMAPI ZLMrescodee ZLM_emptyafebarfrowlist(ZLMtask_t task, ZLMint64t numafeidx,
+                                           const ZLMint64t *afelist);
+ZLMAPI ZLMrescodee ZLM_getafebarfnumrowentries(ZLMtask_t task, ZLMint64t afeidx,
+                                               ZLMint32t *numentr);
+ZLMAPI ZLMrescodee ZLM_getafebarfrowinfo(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t *numentr,
+                                         ZLMint64t *numterm);
+ZLMAPI ZLMrescodee ZLM_getafebarfrow(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t *barvaridx,
+                                     ZLMint64t *ptrterm, ZLMint64t *numterm, ZLMint64t *termidx,
+                                     ZLMrealt *termweight);
+ZLMAPI ZLMrescodee ZLM_getafebarfnumblocktriplets(ZLMtask_t task, ZLMint64t *numtrip);
+/* maxnumtrip below the number of triplets: ZLM_RES_ERR_ARG_IS_TOO_SMALL. */
+ZLMAPI ZLMrescodee ZLM_getafebarfblocktriplet(ZLMtask_t task, ZLMint64t maxnumtrip,
+                                              ZLMint64t *numtrip, ZLMint64t *afeidx,
+                                              ZLMint32t *barvaridx, ZLMint32t *subk,
+                                              ZLMint32t *subl, ZLMrealt *valkl);
+
+/* ---- Problem data: domains --------------------------------------------------- */
+
+/* Each append gives the new domain's index in domidx (may be null). */
+ZLMAPI ZLMrescodee ZLM_appendrdomain(ZLMtask_t task, ZLMint64t n, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appendrzerodomain(ZLMtask_t task, ZLMint64t n, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appendrplusdomain(ZLMtask_t task, ZLMint64t n, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appendrminusdomain(ZLMtask_t task, ZLMint64t n, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appendquadraticconedomain(ZLMtask_t task, ZLMint64t n, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appendrquadraticconedomain(ZLMtask_t task, ZLMint64t n,
+                                                  ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appendprimalexpconedomain(ZLMtask_t task, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appenddualexpconedomain(ZLMtask_t task, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appendprimalpowerconedomain(ZLMtask_t task, ZLMint64t n, ZLMint64t nleft,
+                                                   const ZLMrealt *alpha, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appenddualpowerconedomain(ZLMtask_t task, ZLMint64t n, ZLMint64t nleft,
+                                                 const ZLMrealt *alpha, ZLMint64t *domidx);
+/* num power cones at once; domain i takes its weights after those of the
+   domains before it. */
+ZLMAPI ZLMrescodee ZLM_appendprimalpowerconedomainseq(ZLMtask_t task, ZLMint64t num,
+                                                      const ZLMint64t *n, const ZLMint64t *nleft,
+                                                      const ZLMrealt *alpha, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appenddualpowerconedomainseq(ZLMtask_t task, ZLMint64t num,
+                                                    const ZLMint64t *n, const ZLMint64t *nleft,
+                                                    const ZLMrealt *alpha, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appendprimalgeomeanconedomain(ZLMtask_t task, ZLMint64t n,
+                                                     ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appenddualgeomeanconedomain(ZLMtask_t task, ZLMint64t n,
+                                                   ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appendsvecpsdconedomain(ZLMtask_t task, ZLMint64t n, ZLMint64t *domidx);
+/* The capacity only grows; a smaller value changes nothing. */
+ZLMAPI ZLMrescodee ZLM_putmaxnumdomain(ZLMtask_t task, ZLMint64t maxnumdomain);
+ZLMAPI ZLMrescodee ZLM_getnumdomain(ZLMtask_t task, ZLMint64t *numdomain);
+ZLMAPI ZLMrescodee ZLM_getdomaintype(ZLMtask_t task, ZLMint64t domidx, ZLMint32t *domtype);
+ZLMAPI ZLMrescodee ZLM_getdomainn(ZLMtask_t task, ZLMint64t domidx, ZLMint64t *n);
+ZLMAPI ZLMrescodee ZLM_getpowerdomaininfo(ZLMtask_t task, ZLMint64t domidx, ZLMint64t *n,
+                                          ZLMint64t *nleft);
+ZLMAPI ZLMrescodee ZLM_getpowerdomainalpha(ZLMtask_t task, ZLMint64t domidx, ZLMrealt *alpha);
+
+/* ---- Problem data: affine conic constraints ----------------------------------- */
+
+/* (F x + barF . X + g)[afeidxlist] - b lies in the domain; b may be null
+   (all zero). */
+ZLMAPI ZLMrescodee ZLM_appendaccs(ZLMtask_t task, ZLMint64t numaccs, const ZLMint64t *domidxs,
+                                  ZLMint64t numafeidx, const ZLMint64t *afeidxlist,
+                                  const ZLMrealt *b);
+ZLMAPI ZLMrescodee ZLM_appendacc(ZLMtask_t task, ZLMint64t domidx, ZLMint64t numafeidx,
+                                 const ZLMint64t *afeidxlist, const ZLMrealt *b);
+ZLMAPI ZLMrescodee ZLM_appendaccseq(ZLMtask_t task, ZLMint64t domidx, ZLMint64t numafeidx,
+                                    ZLMint64t afeidxfirst, const ZLMrealt *b);
+ZLMAPI ZLMrescodee ZLM_appendaccsseq(ZLMtask_t task, ZLMint64t numaccs, const ZLMint64t *domidxs,
+                                     ZLMint64t numafeidx, ZLMint64t afeidxfirst,
+                                     const ZLMrealt *b);
+ZLMAPI ZLMrescodee ZLM_putacclist(ZLMtask_t task, ZLMint64t numaccs, const ZLMint64t *accidxs,
+                                  const ZLMint64t *domidxs, ZLMint64t numafeidx,
+                                  const ZLMint64t *afeidxlist, const ZLMrealt *b);
+ZLMAPI ZLMrescodee ZLM_putacc(ZLMtask_t task, ZLMint64t accidx, ZLMint64t domidx,
+                              ZLMint64t numafeidx, const ZLMint64t *afeidxlist,
+                              const ZLMrealt *b);
+ZLMAPI ZLMrescodee ZLM_putaccb(ZLMtask_t task, ZLMint64t accidx, ZLMint64t lengthb,
+                               const ZLMrealt *b);
+ZLMAPI ZLMrescodee ZLM_putaccbj(ZLMtask_t task, ZLMint64t accidx, ZLMint64t j, ZLMrealt bj);
+ZLMAPI ZLMrescodee ZLM_putmaxnumacc(ZLMtask_t task, ZLMint64t maxnumacc);
+ZLMAPI ZLMrescodee ZLM_getnumacc(ZLMtask_t task, ZLMint64t *numacc);
+ZLMAPI ZLMrescodee ZLM_getaccn(ZLMtask_t task, ZLMint64t accidx, ZLMint64t *n);
+ZLMAPI ZLMrescodee ZLM_getaccdomain(ZLMtask_t task, ZLMint64t accidx, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_getaccafeidxlist(ZLMtask_t task, ZLMint64t accidx, ZLMint64t *afeidxlist);
+ZLMAPI ZLMrescodee ZLM_getaccb(ZLMtask_t task, ZLMint64t accidx, ZLMrealt *b);
+ZLMAPI ZLMrescodee ZLM_getaccntot(ZLMtask_t task, ZLMint64t *n);
+ZLMAPI ZLMrescodee ZLM_getaccs(ZLMtask_t task, ZLMint64t *domidxlist, ZLMint64t *afeidxlist,
+                               ZLMrealt *b);
+/* The stacked rows of all ACCs: row k of the stack is the k-th listed AFE. */
+ZLMAPI ZLMrescodee ZLM_getaccfnumnz(ZLMtask_t task, ZLMint64t *accfnnz);
+ZLMAPI ZLMrescodee ZLM_getaccftrip(ZLMtask_t task, ZLMint64t *frow, ZLMint32t *fcol,
+                                   ZLMrealt *fval);
+ZLMAPI ZLMrescodee ZLM_getaccgvector(ZLMtask_t task, ZLMrealt *g);
+ZLMAPI ZLMrescodee ZLM_getaccbarfnumblocktriplets(ZLMtask_t task, ZLMint64t *numtrip);
+/* maxnumtrip below the number of triplets: ZLM_RES_ERR_ARG_IS_TOO_SMALL. */
+ZLMAPI ZLMrescodee ZLM_getaccbarfblocktriplet(ZLMtask_t task, ZLMint64t maxnumtrip,
+                                              ZLMint64t *numtrip, ZLMint64t *acc_afe,
+                                              ZLMint32t *bar_var, ZLMint32t *blk_row,
+                                              ZLMint32t *blk_col, ZLMrealt *blk_val);
+
+/* ---- Problem data: disjunctive constraints -------------------------------------- */
+
+ZLMAPI ZLMrescodee ZLM_appenddjcs(ZLMtask_t task, ZLMint64t num);
+ZLMAPI ZLMrescodee ZLM_putmaxnumdjc(ZLMtask_t task, ZLMint64t maxnumdjc);
+/* The domains form the terms in order (termsizelist), the AFEs the
+   domains in order (each as many as its dimension); b may be null. */
+ZLMAPI ZLMrescodee ZLM_putdjc(ZLMtask_t task, ZLMint64t djcidx, ZLMint64t numdomidx,
+                              const ZLMint64t *domidxlist, ZLMint64t numafeidx,
+                              const ZLMint64t *afeidxlist, const ZLMrealt *b, ZLMint64t numterms,
+                              const ZLMint64t *termsizelist);
+ZLMAPI ZLMrescodee ZLM_putdjcslice(ZLMtask_t task, ZLMint64t idxfirst, ZLMint64t idxlast,
+                                   ZLMint64t numdomidx, const ZLMint64t *domidxlist,
+                                   ZLMint64t numafeidx, const ZLMint64t *afeidxlist,
+                                   const ZLMrealt *b, ZLMint64t numterms,
+                                   const ZLMint64t *termsizelist, const ZLMint64t *termsindjc);
+ZLMAPI ZLMrescodee ZLM_getnumdjc(ZLMtask_t task, ZLMint64t *num);
+ZLMAPI ZLMrescodee ZLM_getdjcnumdomain(ZLMtask_t task, ZLMint64t djcidx, ZLMint64t *numdomain);
+ZLMAPI ZLMrescodee ZLM_getdjcnumafe(ZLMtask_t task, ZLMint64t djcidx, ZLMint64t *numafe);
+ZLMAPI ZLMrescodee ZLM_getdjcnumterm(ZLMtask_t task, ZLMint64t djcidx, ZLMint64t *numterm);
+ZLMAPI ZLMrescodee ZLM_getdjcdomainidxlist(ZLMtask_t task, ZLMint64t djcidx,
+                                           ZLMint64t *domidxlist);
+ZLMAPI ZLMrescodee ZLM_getdjcafeidxlist(ZLMtask_t task, ZLMint64t djcidx, ZLMint64t *afeidxlist);
+ZLMAPI ZLMrescodee ZLM_getdjcb(ZLMtask_t task, ZLMint64t djcidx, ZLMrealt *b);
+ZLMAPI ZLMrescodee ZLM_getdjctermsizelist(ZLMtask_t task, ZLMint64t djcidx,
+                                          ZLMint64t *termsizelist);
+ZLMAPI ZLMrescodee ZLM_getdjcnumdomaintot(ZLMtask_t task, ZLMint64t *numdomaintot);
+ZLMAPI ZLMrescodee ZLM_getdjcnumafetot(ZLMtask_t task, ZLMint64t *numafetot);
+ZLMAPI ZLMrescodee ZLM_getdjcnumtermtot(ZLMtask_t task, ZLMint64t *numtermtot);
+ZLMAPI ZLMrescodee ZLM_getdjcs(ZLMtask_t task, ZLMint64t *domidxlist, ZLMint64t *afeidxlist,
+                               ZLMrealt *b, ZLMint64t *termsizelist, ZLMint64t *numterms);
+
+/* ---- Generated names ------------------------------------------------------------ */
+
+/* Names the items subj[0..num) after the elements of a row-major array of
+   shape dims: fmt's placeholders %N (axis N) and %{} (axis 0) are replaced
+   by the element's index on that axis, or by its name for the named axes.
+   sp null names elements 0..num-1 (num must be the shape's size); otherwise
+   element sp[i] names item subj[i]. */
+ZLMAPI ZLMrescodee ZLM_generatevarnames(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subj,
+                                        const char *fmt, ZLMint32t ndims, const ZLMint32t *dims,
+                                        const ZLMint64t *sp, ZLMint32t numnamedaxis,
+                                        const ZLMint32t *namedaxisidxs, ZLMint64t numnames,
+                                        const char *const *names);
+ZLMAPI ZLMrescodee ZLM_generateconnames(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subi,
+                                        const char *fmt, ZLMint32t ndims, const ZLMint32t *dims,
+                                        const ZLMint64t *sp, ZLMint32t numnamedaxis,
+                                        const ZLMint32t *namedaxisidxs, ZLMint64t numnames,
+                                        const char *const *names);
+ZLMAPI ZLMrescodee ZLM_generatebarvarnames(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subj,
+                                           const char *fmt, ZLMint32t ndims,
+                                           const ZLMint32t *dims, const ZLMint64t *sp,
+                                           ZLMint32t numnamedaxis, const ZLMint32t *namedaxisidxs,
+                                           ZLMint64t numnames, const char *const *names);
+ZLMAPI ZLMrescodee ZLM_generateconenames(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subk,
+                                         const char *fmt, ZLMint32t ndims, const ZLMint32t *dims,
+                                         const ZLMint64t *sp, ZLMint32t numnamedaxis,
+                                         const ZLMint32t *namedaxisidxs, ZLMint64t numnames,
+                                         const char *const *names);
+ZLMAPI ZLMrescodee ZLM_generateaccnames(ZLMtask_t task, ZLMint64t num, const ZLMint64t *sub,
+                                        const char *fmt, ZLMint32t ndims, const ZLMint32t *dims,
+                                        const ZLMint64t *sp, ZLMint32t numnamedaxis,
+                                        const ZLMint32t *namedaxisidxs, ZLMint64t numnames,
+                                        const char *const *names);
+ZLMAPI ZLMrescodee ZLM_generatedjcnames(ZLMtask_t task, ZLMint64t num, const ZLMint64t *sub,
+                                        const char *fmt, ZLMint32t ndims, const ZLMint32t *dims,
+                                        const ZLMint64t *sp, ZLMint32t numnamedaxis,
+                                        const ZLMint32t *namedaxisidxs, ZLMint64t numnames,
+                                        const char *const *names);
+
+/* ---- Memory through an environment or a task ------------------------------------- */
+
+/* Zero-filled blocks of number * size bytes (null env: the global one),
+   null on failure; freed through the same kind of object. */
+ZLMAPI void *ZLM_callocenv(ZLMenv_t env, size_t number, size_t size);
+ZLMAPI void *ZLM_callocdbgenv(ZLMenv_t env, size_t number, size_t size, const char *file,
+                              unsigned line);
+ZLMAPI void ZLM_freedbgenv(ZLMenv_t env, void *buffer, const char *file, unsigned line);
+/* Scans the live blocks for damage in memory-debug mode; returns 0 (or the
+   null-handle codes). */
+ZLMAPI ZLMrescodee ZLM_checkmemenv(ZLMenv_t env, const char *file, ZLMint32t line);
+ZLMAPI ZLMrescodee ZLM_checkmemtask(ZLMtask_t task, const char *file, ZLMint32t line);
+
 /* ---- Parameters of a task -------------------------------------------------- */
 
 /* Every parameter at its default again. */
@@ -2003,6 +2618,33 @@ ZLMAPI ZLMrescodee ZLM_getparammax(ZLMtask_t task, ZLMint32t partype, ZLMint32t 
 ZLMAPI ZLMrescodee ZLM_getnumparam(ZLMtask_t task, ZLMint32t partype, ZLMint32t *numparam);
 ZLMAPI ZLMrescodee ZLM_getparamname(ZLMtask_t task, ZLMint32t partype, ZLMint32t param,
                                     char *parname);
+
+/* ---- Parameter files, summaries and the optimizer summary ------------------- */
+
+/* Sets parameters from a parameter file (null or "": the file named by
+   ZLM_SPAR_PARAM_READ_FILE_NAME). A file that cannot be opened gives the
+   warning ZLM_RES_WRN_OPEN_PARAM_FILE and 0; reading stops at the first bad
+   line with its code unless ZLM_IPAR_PARAM_READ_IGN_ERROR is set. */
+ZLMAPI ZLMrescodee ZLM_readparamfile(ZLMtask_t task, const char *filename);
+/* Writes every parameter to a parameter file (null or "": the file named by
+   ZLM_SPAR_PARAM_WRITE_FILE_NAME); doubles read back exactly. A failed open
+   gives ZLM_RES_ERR_FILE_OPEN, a failed write ZLM_RES_ERR_FILE_WRITE. */
+ZLMAPI ZLMrescodee ZLM_writeparamfile(ZLMtask_t task, const char *filename);
+/* Lists every parameter with its value and limits on the message channel. */
+ZLMAPI ZLMrescodee ZLM_printparam(ZLMtask_t task);
+/* The version banner on the environment's message channel (null env: the
+   global one); a non-zero longver adds the system variables. */
+ZLMAPI ZLMrescodee ZLM_echointro(ZLMenv_t env, ZLMint32t longver);
+/* What the last read put into the task, on the channel whichstream. */
+ZLMAPI ZLMrescodee ZLM_readsummary(ZLMtask_t task, ZLMint32t whichstream);
+/* Statuses, objectives, norms and violations of one defined solution
+   (ZLM_SOL_ITR, ZLM_SOL_BAS or ZLM_SOL_ITG), or of every defined one. */
+ZLMAPI ZLMrescodee ZLM_onesolutionsummary(ZLMtask_t task, ZLMint32t whichstream,
+                                          ZLMint32t whichsol);
+ZLMAPI ZLMrescodee ZLM_solutionsummary(ZLMtask_t task, ZLMint32t whichstream);
+/* Times and iteration counts of the last optimization on the message
+   channel (written only with ZLM_IPAR_LOG positive). */
+ZLMAPI ZLMrescodee ZLM_optimizersummary(ZLMtask_t task);
 
 /* ---- Names of values -------------------------------------------------------- */
 

@@ -11,6 +11,7 @@ packages=(
   libtsl-hopscotch-map-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmetis-dev libsuitesparse-dev
   python3 python3-dev python3-numpy python3-pytest
+  openssl
 )
 
 missing=()

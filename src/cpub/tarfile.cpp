@@ -21,7 +21,8 @@ uint64_t padding_of(uint64_t size) noexcept { return (kBlock - size % kBlock) % 
 
 void put_text(uint8_t *field, size_t width, std::string_view text) noexcept
 {
-  std::memcpy(field, text.data(), std::min(width, text.size()));
+  const size_t n = std::min(width, text.size());
+  if (n > 0) std::memcpy(field, text.data(), n);
 }
 
 // `digits` octal digits of the value (its low 3·digits bits), then a zero

@@ -29,6 +29,15 @@ void appendnode(minlocf_work *w, int32_t x, int64_t c) {
   if (w->flops) bigint_adduint64(w->flops, static_cast<uint64_t>(c) * static_cast<uint64_t>(c + 1));
 }
 
+}  // namespace
+
+void minlocf_appendpivot(minlocf_work *w, int32_t x, int64_t y) {
+  appendnode(w, x, y);
+  for (int32_t c = w->svnext[x]; c != w->n; c = w->svnext[c]) appendnode(w, c, --y);
+}
+
+namespace {
+
 // Classes of identical lists among the candidates in dlist[0..m); dead
 // entries are ignored. Returns the number of classes.
 int32_t identicallists(minlocf_work *w, int32_t m) {
@@ -40,16 +49,22 @@ int32_t identicallists(minlocf_work *w, int32_t m) {
 }
 
 // Every class member whose class value equals the representative's is
-// merged into it; with no class array every member is.
-void mergeclasses(minlocf_work *w, int32_t classes) {
+// merged into it; with no class array every member is. Returns the number
+// of nodes merged.
+int32_t mergeclasses(minlocf_work *w, int32_t classes) {
+  int32_t merged = 0;
   for (int32_t k = 0; k < classes; ++k) {
     int32_t rep = w->dlist[k];
     for (int32_t x = w->dlink[rep]; x != w->n;) {
       int32_t nx = w->dlink[x];
-      if (!w->cls || w->cls[x] == w->cls[rep]) minlocf_merge(w, rep, x);
+      if (!w->cls || w->cls[x] == w->cls[rep]) {
+        minlocf_merge(w, rep, x);
+        ++merged;
+      }
       x = nx;
     }
   }
+  return merged;
 }
 
 // Sorted neighbour sets with the node itself in place, from lists that
@@ -207,9 +222,12 @@ int32_t minlocf_score(minlocf_work *w, int32_t i, int64_t *degree) {
     for (int32_t k = 0; k < nr; ++k) w->mark[reach[k]] = 0;
   }
   *degree = w->ssize[i] + d;
+  return minlocf_scorevalue(g, d, b - wi);
+}
+
+int32_t minlocf_scorevalue(const sgrapht *g, int64_t d, int64_t c) {
   if (g->otype == 2) return static_cast<int32_t>(d);
   if (g->otype != 0) sysenv_fatal(g->sysenv, __FILE__, __LINE__, "Invalid ordering type: %d", g->otype);
-  int64_t c = b - wi;
   if (d < c) sysenv_fatal(g->sysenv, __FILE__, __LINE__, "%s", "");
   return static_cast<int32_t>(std::sqrt(static_cast<double>(d * (d - 1) - c * (c - 1))));
 }
@@ -271,17 +289,22 @@ void compactstore(sgrapht *g, const int32_t *status) {
 
 }  // namespace
 
+// The node's list is moved to the free tail (or, as the last region, grows in
+// place). The whole store is used before it is compacted: compaction drops
+// only entries that every reader skips, so when it runs does not change any
+// result, and with the caller's margin beyond nnz it runs rarely.
 int32_t sgraph_ensurespace(sgrapht *g, const int32_t *status, int32_t node, int32_t size) {
   if (g->isze[node] >= size) return 0;
-  if (g->ffree + size > g->nnz) compactstore(g, status);
-  // The moved list must fit the store itself (the region beyond nnz is the
-  // caller's margin).
-  if (g->ffree + size > g->maxnnz) {
+  auto fits = [g, node, size] {
+    return (node == g->lrow ? g->ifir[node] : g->ffree) + size <= g->maxnnz;
+  };
+  if (!fits()) compactstore(g, status);
+  if (!fits()) {
     sysenv_printf(g->sysenv, kOutOfSpace, __FILE__, __LINE__);
     return 1;
   }
   int32_t n = g->n, pr = g->iprv[node], nx = g->inxt[node];
-  if (node != g->lrow || g->ifir[node] + size > g->maxnnz) {
+  if (node != g->lrow) {
     if (pr != n)
       g->isze[pr] += g->isze[node];
     // Unlink and append at the end.
@@ -315,41 +338,44 @@ namespace {
 
 // Steps 1-4: Lp from the absorbed elements and the neighbours; p and its
 // chain go into the order. Returns |Lp| and the column count base Y in *y.
-int32_t gathernewelement(minlocf_work *w, int32_t p, int64_t *y) {
+// With classes, the members whose lists the step rebuilds (status 1) are
+// listed in dlist, in Lp order; without, every member is rebuilt and Lp
+// serves as that list. *nact is their number.
+int32_t gathernewelement(minlocf_work *w, int32_t p, bool priority, int64_t *y, int32_t *nact) {
   sgrapht *g = w->g;
-  int32_t n = w->n, nlp = 0;
-  w->mark[p] = 1;
-  int64_t yy = w->ssize[p];
+  int32_t n = w->n, nlp = 0, na = 0;
+  int32_t *mark = w->mark, *lp = w->lp, *act = w->dlist;
+  const int32_t *status = w->status, *ssize = w->ssize;
+  mark[p] = 1;
+  int64_t yy = ssize[p];
+  auto join = [&](int32_t x) {
+    mark[x] = 1;
+    lp[nlp++] = x;
+    yy += ssize[x] + 1;
+    if (priority && status[x] == SG_VARIABLE) act[na++] = x;
+  };
   const int32_t *l = listof(g, p);
   for (int32_t k = 0; k < g->inel[p]; ++k) {
     int32_t e = l[k];
-    if (w->status[e] != SG_ELEMENT) {
-      SYSENV_ASSERT(g->sysenv, w->cls || !w->mark[e] || w->status[e] == SG_DEAD);
+    if (status[e] != SG_ELEMENT) {
+      SYSENV_ASSERT(g->sysenv, priority || !mark[e] || status[e] == SG_DEAD);
       continue;
     }
     for (int32_t x = e; x != n; x = w->svnext[x]) w->erep[x] = p;
     w->status[e] = SG_DEAD;
-    w->mark[e] = 1;
+    mark[e] = 1;
     const int32_t *le = listof(g, e);
-    for (int32_t j = 0; j < g->iuse[e]; ++j) {
-      int32_t x = le[j];
-      if (w->mark[x]) continue;
-      w->mark[x] = 1;
-      w->lp[nlp++] = x;
-      yy += weightof(w, x);
-    }
+    for (int32_t j = 0; j < g->iuse[e]; ++j)
+      if (!mark[le[j]]) join(le[j]);
   }
   for (int32_t k = g->inel[p]; k < g->iuse[p]; ++k) {
     int32_t x = l[k];
-    if (w->mark[x] || (w->status[x] != SG_VARIABLE && w->status[x] != SG_WAITING)) continue;
-    w->mark[x] = 1;
-    w->lp[nlp++] = x;
-    yy += weightof(w, x);
+    if (!mark[x] && (status[x] == SG_VARIABLE || status[x] == SG_WAITING)) join(x);
   }
   if (w->queue.queued[p]) pqueue_remove(&w->queue, p);
   *y = yy;
-  appendnode(w, p, yy);
-  for (int32_t x = w->svnext[p]; x != n; x = w->svnext[x]) appendnode(w, x, --yy);
+  *nact = priority ? na : nlp;
+  minlocf_appendpivot(w, p, yy);
   return nlp;
 }
 
@@ -405,14 +431,17 @@ void absorbtouched(minlocf_work *w, int32_t p, int32_t ntouched) {
   }
 }
 
-void supervariablesinlp(minlocf_work *w, int32_t p, int32_t nlp) {
+// Step 11 over the members still active (dlist[0..nact), Lp order): the
+// candidates of p's class merge by identical lists. Returns the number of
+// nodes merged.
+int32_t supervariablesinlp(minlocf_work *w, int32_t p, int32_t nact) {
   int32_t m = 0;
-  for (int32_t k = 0; k < nlp; ++k) {
-    int32_t x = w->lp[k];
+  for (int32_t k = 0; k < nact; ++k) {
+    int32_t x = w->dlist[k];
     if (w->status[x] == SG_VARIABLE && w->cls[x] == w->cls[p]) w->dlist[m++] = x;
   }
-  if (m < 2) return;
-  mergeclasses(w, identicallists(w, m));
+  if (m < 2) return 0;
+  return mergeclasses(w, identicallists(w, m));
 }
 
 void rescore(minlocf_work *w, int32_t p, int32_t x, bool checked) {
@@ -441,41 +470,51 @@ void rescore(minlocf_work *w, int32_t p, int32_t x, bool checked) {
   pqueue_insert(&w->queue, x, score);
 }
 
-// The elimination step; priority selects the class-aware form.
+// Step 7 over the rebuilt members (act[0..nact), Lp order): a member
+// adjacent to nothing but the new element is eliminated with it (it keeps
+// its mark). The others stay in act. Returns the weight eliminated.
+int64_t masselimination(minlocf_work *w, int32_t *act, int32_t p, int64_t y0, int32_t *instep,
+                        int32_t *nact) {
+  int32_t m = 0;
+  int64_t weight = 0;
+  for (int32_t k = 0; k < *nact; ++k) {
+    int32_t i = act[k];
+    if (w->status[i] == SG_VARIABLE && w->g->iuse[i] == 1) {
+      weight += weightof(w, i);
+      orderchain(w, i, p, y0, instep);
+      w->status[i] = SG_DEAD;
+      continue;
+    }
+    act[m++] = i;
+  }
+  *nact = m;
+  return weight;
+}
+
+// The elimination step; priority selects the class-aware form. Lp is walked
+// in full twice (gathered, then written as p's list with the marks cleared
+// and the active members rescored); the other steps walk only the members
+// whose lists change.
 int32_t eliminatestep(minlocf_work *w, int32_t p, bool priority) {
   sgrapht *g = w->g;
   int64_t y0 = 0;
-  int32_t nlp = gathernewelement(w, p, &y0);
+  int32_t nact = 0;
+  int32_t nlp = gathernewelement(w, p, priority, &y0, &nact);
   int32_t instep = 1 + w->ssize[p];
   if (nlp == 0) {
     g->iuse[p] = 0;
     w->status[p] = SG_DEAD;
     return 0;
   }
-  int32_t ntouched = 0;
-  for (int32_t k = 0; k < nlp; ++k) {
-    int32_t i = w->lp[k];
-    if (!priority || w->status[i] == SG_VARIABLE) rebuildmember(w, i, p, &ntouched);
-  }
-  int32_t m = 0;
-  int64_t wp = 0;
-  for (int32_t k = 0; k < nlp; ++k) {
-    int32_t i = w->lp[k];
-    w->mark[i] = 0;
-    if (w->status[i] == SG_VARIABLE && g->iuse[i] == 1) {
-      // Mass elimination: i is adjacent to nothing but the new element.
-      orderchain(w, i, p, y0, &instep);
-      w->status[i] = SG_DEAD;
-      w->mark[i] = 1;
-      continue;
-    }
-    w->lp[m++] = i;
-    wp += weightof(w, i);
-  }
-  nlp = m;
+  int32_t ntouched = 0, *act = priority ? w->dlist : w->lp;
+  for (int32_t k = 0; k < nact; ++k) rebuildmember(w, act[k], p, &ntouched);
+  int32_t nactbefore = nact;
+  int64_t wp = (y0 - w->ssize[p]) - masselimination(w, act, p, y0, &instep, &nact);
+  int32_t nlive = nlp - (nactbefore - nact);
+  if (!priority) nlp = nact;  // Lp itself lost the mass-eliminated members
   absorbtouched(w, p, ntouched);
   g->iuse[p] = 0;
-  if (nlp == 0) {
+  if (nlive == 0) {
     w->status[p] = SG_DEAD;
     return 0;
   }
@@ -483,21 +522,22 @@ int32_t eliminatestep(minlocf_work *w, int32_t p, bool priority) {
   w->mark[p] = 0;
   w->ndiff[p] = 0;
   g->inel[p] = static_cast<int32_t>(wp);
-  if (g->isze[p] < nlp && sgraph_ensurespace(g, w->status, p, nlp) != 0) {
+  if (priority) nlive -= supervariablesinlp(w, p, nact);
+  if (g->isze[p] < nlive && sgraph_ensurespace(g, w->status, p, nlive) != 0) {
     w->failed = 1;
     return 0;
   }
-  std::memcpy(listof(g, p), w->lp, sizeof(int32_t) * (size_t)nlp);
-  g->iuse[p] = nlp;
-  if (priority) supervariablesinlp(w, p, nlp);
-  int32_t *l = listof(g, p);
-  m = 0;
+  // Steps 12-13: p's list is Lp without the members that died in this step
+  // (mass-eliminated or merged; they stay marked).
+  int32_t *l = listof(g, p), m = 0;
   for (int32_t k = 0; k < nlp; ++k) {
-    int32_t x = l[k];
-    if (w->mark[x]) continue;
+    int32_t x = w->lp[k];
+    if (w->status[x] == SG_DEAD) continue;
+    w->mark[x] = 0;
     l[m++] = x;
     if (w->status[x] == SG_VARIABLE) rescore(w, p, x, !priority);
   }
+  SYSENV_ASSERT(g->sysenv, m == nlive);
   g->iuse[p] = g->isze[p] = m;
   if (p == g->lrow) g->ffree = g->ifir[p] + m;
   return static_cast<int32_t>(wp);
@@ -528,7 +568,9 @@ int32_t minlocf_priorityorder(sgrapht *g, const int32_t *cls, int32_t *order, in
     w.nnzl = nnzl;
     w.flops = flops;
     minlocf_setupwork(&w, g, work + off, SG_WAITING);
-    int32_t *classhead = work + off + 19 * static_cast<int64_t>(n), *classnext = classhead + n;
+    int32_t *classhead = work + off + 19 * static_cast<int64_t>(n), *classnext = classhead + n,
+            *zeroed = classnext + n;
+    std::memset(zeroed, 0, sizeof(int32_t) * (size_t)n);
     for (int32_t c = 0; c < n; ++c) classhead[c] = n;
     for (int32_t x = n - 1; x >= 0; --x) {
       SYSENV_ASSERT(sys, cls[x] >= 0 && cls[x] < n);
@@ -542,17 +584,11 @@ int32_t minlocf_priorityorder(sgrapht *g, const int32_t *cls, int32_t *order, in
     sysenv_printend(sys, "Preprocess", 1, g->printlevel, nullptr);
     for (int32_t c = 0; c < n && w.nordered < n && result == 0; ++c) {
       if (classhead[c] == n) continue;
-      int32_t m = 0;
       for (int32_t x = classhead[c]; x != n; x = classnext[x])
         if (w.status[x] == SG_WAITING) w.status[x] = SG_VARIABLE;
       for (int32_t x = classhead[c]; x != n; x = classnext[x])
         if (w.status[x] == SG_VARIABLE) activatelist(&w, x);
-      for (int32_t x = classhead[c]; x != n; x = classnext[x]) {
-        if (w.status[x] != SG_VARIABLE) continue;
-        int64_t degree;
-        pqueue_insert(&w.queue, x, minlocf_score(&w, x, &degree));
-        ++m;
-      }
+      int32_t m = minlocf_scoreclass(&w, classhead[c], classnext, zeroed);
       for (int32_t it = 0; it < m; ++it) {
         int32_t e, s;
         if (!pqueue_peekmin(&w.queue, &e, &s)) break;

@@ -44,11 +44,22 @@ void minlocf_insertdiagonal(sgrapht *g);
 // Score of variable i from its current list; *degree receives its weighted
 // degree plus its ssize.
 int32_t minlocf_score(minlocf_work *w, int32_t i, int64_t *degree);
+// Score from the reach weight d and c = (weight of the largest element) -
+// (weight of the node): sqrt(d(d-1) - c(c-1)) for type 0, d for type 2.
+int32_t minlocf_scorevalue(const sgrapht *g, int64_t d, int64_t c);
+// Scores and queues, in list order, every variable of the list head/next
+// (a newly active class), each as minlocf_score would; returns their
+// number. zeroed: n int32, zero on entry and on return.
+int32_t minlocf_scoreclass(minlocf_work *w, int32_t head, const int32_t *next, int32_t *zeroed);
 // One elimination step with pivot p; returns the weight of the new element.
 int32_t minlocf_eliminate(minlocf_work *w, int32_t exact, int32_t p);
 // Carves the per-run arrays (19 n int32) from work and sets every node to
 // the given status with no supervariable, no absorption and no marks.
 void minlocf_setupwork(minlocf_work *w, sgrapht *g, int32_t *work, int32_t status);
+// Appends x to the order with column count y below the diagonal, and each
+// node of its chain with one less than the one before (nnzl and flops
+// follow when kept).
+void minlocf_appendpivot(minlocf_work *w, int32_t x, int64_t y);
 // Merges x (and its chain) into the supervariable rep.
 void minlocf_merge(minlocf_work *w, int32_t rep, int32_t x);
 // Makes node's region hold at least size entries; 0, or 1 when the store

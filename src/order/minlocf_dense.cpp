@@ -3,10 +3,12 @@
 // Nodes whose degree exceeds the average by 40 log2(r) or more (r nodes
 // remaining) are set aside from the most connected down, cut off every
 // list, and ordered last in the order they were found; the rest is ordered
-// by the elimination step of the priority entry without classes.
+// by the elimination step of the priority entry without classes, in passes
+// that order groups of untouched twins of the least score together.
 //
 // Failure: 1 when a moved list does not fit the store; "No nodes
 // available", a broken order ("p", "p error") and short work are fatal.
+#include <algorithm>
 #include <cstring>
 
 #include "order/minlocf.h"
@@ -53,6 +55,160 @@ int32_t finddense(sgrapht *g, int32_t *dense, int32_t *heads, int32_t *next, int
     }
   }
   return j;
+}
+
+
+// Ordering passes. A pass eliminates least-score nodes one by one while the
+// least score stays at or below its threshold t (0 at the start). When the
+// least score s exceeds t, t becomes s and the untouched variables of bucket
+// s (no element entries) form a batch: among them, nodes with identical
+// lists (twins: the same neighbours, not adjacent) are ordered together
+// without re-scoring in between. All but the last twin of a group are
+// ordered directly, as the pivots they are: each has the group's neighbours
+// below it, and eliminating it adds no fill beyond the clique that the last
+// twin's elimination step makes. A group that an earlier group's step has
+// reached (its twins now lie in an element) is left to the ordinary steps.
+// A batch that ordered nodes ends the pass; one that found no group lets
+// the pass go on (t = s, so the node that raised it comes up again and is
+// eliminated). Untouched nodes keep their scores, so every group of twins
+// is met by the first batch of its score whichever pass that falls in.
+
+// Cuts x's list to its live entries: unmarked elements that are not dead,
+// then variables of status 1.
+void cutlist(minlocf_work *w, int32_t x) {
+  sgrapht *g = w->g;
+  int32_t *l = g->ilist + g->ifir[x], m = 0;
+  for (int32_t k = 0; k < g->inel[x]; ++k)
+    if (w->status[l[k]] != SG_DEAD && !w->mark[l[k]]) l[m++] = l[k];
+  int32_t nel = m;
+  for (int32_t k = g->inel[x]; k < g->iuse[x]; ++k)
+    if (w->status[l[k]] == SG_VARIABLE) l[m++] = l[k];
+  g->inel[x] = nel;
+  g->iuse[x] = m;
+}
+
+// Orders untouched x directly: its column count is its ssize plus the
+// weight of its (live) neighbours.
+void orderdirectly(minlocf_work *w, int32_t x) {
+  sgrapht *g = w->g;
+  const int32_t *l = g->ilist + g->ifir[x];
+  int64_t y = w->ssize[x];
+  for (int32_t k = 0; k < g->iuse[x]; ++k) y += w->ssize[l[k]] + 1;
+  if (w->queue.queued[x]) pqueue_remove(&w->queue, x);
+  minlocf_appendpivot(w, x, y);
+  w->status[x] = SG_DEAD;
+  w->mark[x] = 1;
+  g->iuse[x] = 0;
+}
+
+bool untouched(const minlocf_work *w, int32_t x) {
+  return w->status[x] == SG_VARIABLE && w->g->inel[x] == 0;
+}
+
+// The distinct neighbours of the batch (dlist[0..nb) before the grouping
+// rewrote it, kept in order in bnodes) go to dmark[0..): returns their
+// number. mark flags them while they are collected.
+int32_t collectneighbours(minlocf_work *w, const int32_t *bnodes, int32_t nb) {
+  sgrapht *g = w->g;
+  int32_t nc = 0;
+  for (int32_t b = 0; b < nb; ++b) {
+    const int32_t *l = g->ilist + g->ifir[bnodes[b]];
+    for (int32_t k = 0; k < g->iuse[bnodes[b]]; ++k)
+      if (!w->mark[l[k]]) {
+        w->mark[l[k]] = 1;
+        w->dmark[nc++] = l[k];
+      }
+  }
+  for (int32_t k = 0; k < nc; ++k) w->mark[w->dmark[k]] = 0;
+  return nc;
+}
+
+// Forms and orders the batch of bucket s: 1 when it ordered nodes (the
+// collected neighbours are then in dmark[0..*nc)), 0 when it found no group,
+// -1 when a moved list did not fit the store.
+int32_t orderbatch(minlocf_work *w, int32_t s, int32_t *nc) {
+  int32_t n = w->n, nb = 0, *bnodes = w->count;
+  int32_t x;
+  for (int32_t more = pqueue_head(&w->queue, s, &x); more; more = pqueue_next(&w->queue, x, &x))
+    if (untouched(w, x)) {
+      cutlist(w, x);
+      w->dlist[nb] = x;
+      bnodes[nb++] = x;
+    }
+  if (nb < 2) return 0;
+  sgrapht *g = w->g;
+  int32_t classes = nb;
+  dupsub_find(g->sysenv, n, n, g->ifir, g->iuse, g->ilist, w->status, &classes, w->dlist,
+              w->dlink, n, w->dcursor, n, w->dmark);
+  bool grouped = false;
+  for (int32_t k = 0; k < classes && !grouped; ++k) grouped = w->dlink[w->dlist[k]] != n;
+  if (!grouped) return 0;
+  *nc = collectneighbours(w, bnodes, nb);
+  for (int32_t k = 0; k < classes; ++k) {
+    // Twins still untouched (an earlier group's elimination step may have
+    // reached a whole group: then it is left to the ordinary steps).
+    int32_t m = 0, *group = w->touched;
+    for (int32_t y = w->dlist[k]; y != n; y = w->dlink[y])
+      if (untouched(w, y)) group[m++] = y;
+    if (m < 2) continue;
+    for (int32_t j = 0; j + 1 < m; ++j) orderdirectly(w, group[j]);
+    minlocf_eliminate(w, 0, group[m - 1]);
+    if (w->failed) return -1;
+  }
+  return 1;
+}
+
+// End of a pass: the collected neighbours' lists are cut to their live
+// entries, and every element made in the pass is an element entry of each
+// of its members' lists.
+void endpass(minlocf_work *w, int32_t start, int32_t nc) {
+  sgrapht *g = w->g;
+  for (int32_t k = 0; k < nc; ++k) {
+    int32_t x = w->dmark[k];
+    w->dmark[k] = 0;
+    if (w->status[x] == SG_VARIABLE) cutlist(w, x);
+  }
+  for (int32_t k = start; k < w->nordered; ++k) {
+    int32_t e = w->order[k];
+    if (w->status[e] != SG_ELEMENT) continue;
+    const int32_t *le = g->ilist + g->ifir[e];
+    for (int32_t j = 0; j < g->iuse[e]; ++j) {
+      int32_t x = le[j];
+      if (w->status[x] != SG_VARIABLE) continue;
+      int32_t *l = g->ilist + g->ifir[x];
+      if (std::find(l, l + g->inel[x], e) != l + g->inel[x]) continue;
+      if (g->iuse[x] + 1 > g->isze[x])
+        sysenv_fatal(g->sysenv, __FILE__, __LINE__, "iuse[%d]>isze[%d] %d>%d", x, x,
+                     g->iuse[x] + 1, g->isze[x]);
+      std::memmove(l + g->inel[x] + 1, l + g->inel[x],
+                   sizeof(int32_t) * (size_t)(g->iuse[x] - g->inel[x]));
+      l[g->inel[x]++] = e;
+      ++g->iuse[x];
+    }
+  }
+}
+
+// One pass; 1 when a moved list did not fit the store.
+int32_t orderpass(minlocf_work *w) {
+  int32_t n = w->n, start = w->nordered, t = 0, nc = 0, batch = 0;
+  while (w->nordered < n && batch == 0) {
+    int32_t e, s;
+    if (!pqueue_peekmin(&w->queue, &e, &s))
+      sysenv_fatal(w->g->sysenv, __FILE__, __LINE__, "No nodes available");
+    if (w->status[e] != SG_VARIABLE) {
+      pqueue_remove(&w->queue, e);
+    } else if (s <= t) {
+      minlocf_eliminate(w, 0, e);
+    } else {
+      t = s;
+      int64_t m = n - w->nordered;
+      if (s < (m - 1) * m) batch = orderbatch(w, s, &nc);
+      if (batch < 0) return 1;
+    }
+    if (w->failed) return 1;
+  }
+  endpass(w, start, nc);
+  return 0;
 }
 
 }  // namespace
@@ -126,17 +282,8 @@ int32_t minlocf_unconstrained(sgrapht *g, const int32_t *map, int32_t *order, in
     SYSENV_ASSERT(sys, s >= 0);
     pqueue_insert(&w.queue, i, s);
   }
-  while (w.nordered < n) {
-    int32_t e, s;
-    if (!pqueue_peekmin(&w.queue, &e, &s))
-      sysenv_fatal(sys, __FILE__, __LINE__, "No nodes available");
-    if (w.status[e] != SG_VARIABLE) {
-      pqueue_remove(&w.queue, e);
-      continue;
-    }
-    minlocf_eliminate(&w, 0, e);
-    if (w.failed) return 1;
-  }
+  while (w.nordered < n)
+    if (orderpass(&w) != 0) return 1;
   int32_t *seen = w.emark;
   for (int32_t k = 0; k < n; ++k) {
     if (order[k] < 0 || order[k] >= n) sysenv_fatal(sys, __FILE__, __LINE__, "p");

@@ -10,6 +10,7 @@
 
 #include "cpub/sysenvstr.h"
 #include "zolma/constnames.h"
+#include "zolma/logmsg.h"
 #include "zolma/zolmastrm.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
@@ -64,18 +65,10 @@ int32_t resreport_vreport(zlmtaskt *task, int32_t code, fmt::string_view templ,
 }
 
 // Written only with logging on, the task ready for log output and something
-// linked to the message or log channel; formatted in a fixed buffer, and a
-// memory failure while writing is dropped.
+// linked to the message or log channel, through the sink of the log
+// catalogue; a memory failure while writing is dropped.
 void resreport_warningdisabled(zlmtaskt *task, int32_t code)
 {
-  if (zolmatask_getint(task, ZLM_IPAR_LOG) <= 0) return;
-  if (!zolmasys_islogready(task)) return;
-  if (!task->streams || !zolmastrm_haswriter(task->streams, ZLM_STREAM_MSG)) return;
-  char text[256];
-  const auto out = fmt::format_to_n(text, sizeof text - 1, "Warning number {0} is disabled.\n", code);
-  *out.out = '\0';
-  try {
-    zolmastrm_write(task->streams, ZLM_STREAM_MSG, text);
-  } catch (const std::bad_alloc &) {
-  }
+  if (zolmatask_getint(task, ZLM_IPAR_LOG) <= 0 || !logmsg_canwrite(task)) return;
+  logmsg_vwrite(task, "Warning number {0} is disabled.\n", fmt::make_format_args(code));
 }

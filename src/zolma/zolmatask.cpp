@@ -18,6 +18,8 @@
 #include "cpub/memman.h"
 #include "math/mathenv.h"
 #include "zolma/resreport.h"
+#include "zolma/zolmadat.h"
+#include "zolma/zolmadat_hooks.h"
 #include "zolma/zolmadef.h"
 #include "zolma/zolmaenv.h"
 #include "zolma/zolmastrm.h"
@@ -107,9 +109,11 @@ int32_t filltask(zlmtaskt *task, int32_t maxnumcon, int32_t maxnumvar)
 {
   if (task->bufa) task->symmat = sossm_create(task->sys, task->bufa);
   task->atruncatetol = 1e-12;
+  const int32_t pool = zolmabuf_create(task);
   if (const int32_t r = zolmastrm_createtaskset(task)) return r;
-  if (!task->math || !task->dtoa || !task->bufa || !task->bufb || !task->symmat)
+  if (!task->math || !task->dtoa || !task->bufa || !task->bufb || !task->symmat || pool)
     return ZLM_RES_ERR_SPACE;
+  if (const int32_t r = zolmanam_create(task)) return r;
   task->last.message = SYSENV_CALLOC(task->sys, ZOLMA_LASTMSG_CAPACITY, char);
   if (!task->last.message) return ZLM_RES_ERR_SPACE;
   task->last.capacity = ZOLMA_LASTMSG_CAPACITY;
@@ -149,28 +153,31 @@ ZLMrescodee ZLM_makeemptytask(ZLMenv_t env, ZLMtask_t *task)
   return ZLM_maketask(env, 0, 0, task);
 }
 
-// Flushes and detaches the channels, frees everything the task owns, then
-// its system environment; a leak found there gives ZLM_RES_ERR_SPACE_LEAKING.
-// A half-made task is accepted.
+// Empties the task, frees its names, flushes and detaches the channels,
+// frees everything else the task owns, then its system environment; a leak
+// found there gives ZLM_RES_ERR_SPACE_LEAKING. A half-made task is accepted.
 ZLMrescodee ZLM_deletetask(ZLMtask_t *handle)
 {
   if (!handle || !*handle) return ZLM_RES_OK;
   zlmtaskt *task = *handle;
+  zlmenvt *env = task->env;
+  sysenvt *sys = task->sys;
+  zolmadat_cleartask(task);
+  sossm_destroy(&task->symmat);
+  zolmanam_free(task);
   for (int32_t c = 0; c < ZOLMASTRM_NUM; ++c) {
     zolmastrm_flush(task, c);
     ZLM_linkfiletotaskstream(task, c, nullptr, 0);
   }
-  zlmenvt *env = task->env;
-  sysenvt *sys = task->sys;
-  zolmastrm_flushtaskset(task);
   zolmaparam_destroy(&task->param);
-  sossm_destroy(&task->symmat);
+  if (task->taskname) SYSENV_FREE(sys, task->taskname);
+  zolmastrm_flushtaskset(task);
+  zolmabuf_destroy(task);
   mathenv_free(&task->math);
   dtoaenv_destroy(&task->dtoa);
-  if (task->last.message) SYSENV_FREE(sys, task->last.message);
-  if (task->taskname) SYSENV_FREE(sys, task->taskname);
   bufenv_destroy(&task->bufa);
   bufenv_destroy(&task->bufb);
+  if (task->last.message) SYSENV_FREE(sys, task->last.message);
   SYSENV_FREE(sys, task);
   *handle = nullptr;
   const int32_t result = zolmasys_ioerrtores(sysenv_destroy(&sys));
@@ -189,32 +196,28 @@ ZLMrescodee ZLM_getenv(ZLMtask_t task, ZLMenv_t *env)
   return ZLM_RES_OK;
 }
 
-// The capacities of a task that holds no problem data yet: each is checked
-// and stored; the stores of the problem data take them when they are made.
+// Empties the task and sets its capacities; the first failure is returned
+// with the capacities set so far kept. The matrix-variable capacity is 0.
 ZLMrescodee ZLM_resizetask(ZLMtask_t task, ZLMint32t maxnumcon, ZLMint32t maxnumvar,
                            ZLMint32t maxnumcone, ZLMint64t maxnumanz, ZLMint64t maxnumqnz)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
-  if (maxnumcon < 0) return resreport_err_maxnumcon(__FILE__, __LINE__, task, maxnumcon, 0);
-  task->maxnumcon = maxnumcon;
-  if (maxnumvar < 0) return resreport_err_maxnumvar(__FILE__, __LINE__, task, maxnumvar, 0);
-  task->maxnumvar = maxnumvar;
-  if (maxnumcone < 0) return resreport_err_maxnumcone(__FILE__, __LINE__, task, maxnumcone);
-  task->maxnumcone = maxnumcone;
-  if (maxnumanz < 0) return resreport_err_too_small_maxnumanz(__FILE__, __LINE__, task, maxnumanz);
-  task->maxnumanz = maxnumanz;
-  if (maxnumqnz < 0 || maxnumqnz > INT32_MAX) return resreport_err_maxnumqnz(__FILE__, __LINE__, task);
-  task->maxnumqnz = static_cast<int32_t>(maxnumqnz);
-  task->numcon = task->numvar = task->numcone = task->numbarvar = task->numintvar = 0;
-  return ZLM_RES_OK;
+  zolmadat_cleartask(task);
+  int32_t r = ZLM_putmaxnumcon(task, maxnumcon);
+  if (!r) r = ZLM_putmaxnumvar(task, maxnumvar);
+  if (!r) r = ZLM_putmaxnumcone(task, maxnumcone);
+  if (!r) r = zolmaa_putmaxnumanz(task, maxnumanz);
+  if (!r) r = zolmadat_resizeqnz(task, 0, maxnumqnz);
+  return r;
 }
 
-// The task name is an owned copy; a null name stores the empty text.
+// The task name is an owned copy; a null name leaves the task without one.
 ZLMrescodee ZLM_puttaskname(ZLMtask_t task, const char *taskname)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
-  char *copy = SYSENV_STRDUP(task->sys, taskname ? taskname : "");
-  if (!copy) return resreport_err_space(__FILE__, __LINE__, task);
+  char *copy = nullptr;
+  if (taskname && !(copy = SYSENV_STRDUP(task->sys, taskname)))
+    return resreport_err_space(__FILE__, __LINE__, task);
   if (task->taskname) SYSENV_FREE(task->sys, task->taskname);
   task->taskname = copy;
   return ZLM_RES_OK;
@@ -241,45 +244,6 @@ void ZLM_freetask(ZLMtask_t task, void *buffer)
 void ZLM_freedbgtask(ZLMtask_t task, void *buffer, const char *file, unsigned line)
 {
   if (task) sysenv_free(task->sys, file, static_cast<int>(line), buffer);
-}
-
-// ---- Information items -------------------------------------------------------------------
-
-void zolmainfo_clear(zlmtaskt *task)
-{
-  std::memset(task->iinf, 0, sizeof task->iinf);
-  std::memset(task->liinf, 0, sizeof task->liinf);
-  std::memset(task->dinf, 0, sizeof task->dinf);
-  std::memset(task->iinfprivate, 0, sizeof task->iinfprivate);
-  std::memset(task->liinfprivate, 0, sizeof task->liinfprivate);
-  std::memset(task->dinfprivate, 0, sizeof task->dinfprivate);
-}
-
-ZLMrescodee ZLM_getdouinf(ZLMtask_t task, ZLMint32t whichdinf, ZLMrealt *dvalue)
-{
-  if (const int32_t r = zolmadat_checktask(task)) return r;
-  if (static_cast<uint32_t>(whichdinf) >= ZOLMA_NUM_DINF)
-    return resreport_err_inf_dou_index(__FILE__, __LINE__, task, whichdinf);
-  if (dvalue) *dvalue = task->dinf[whichdinf];
-  return ZLM_RES_OK;
-}
-
-ZLMrescodee ZLM_getintinf(ZLMtask_t task, ZLMint32t whichiinf, ZLMint32t *ivalue)
-{
-  if (const int32_t r = zolmadat_checktask(task)) return r;
-  if (static_cast<uint32_t>(whichiinf) >= ZOLMA_NUM_IINF)
-    return resreport_err_inf_int_index(__FILE__, __LINE__, task, whichiinf);
-  if (ivalue) *ivalue = task->iinf[whichiinf];
-  return ZLM_RES_OK;
-}
-
-ZLMrescodee ZLM_getlintinf(ZLMtask_t task, ZLMint32t whichliinf, ZLMint64t *ivalue)
-{
-  if (const int32_t r = zolmadat_checktask(task)) return r;
-  if (static_cast<uint32_t>(whichliinf) >= ZOLMA_NUM_LIINF)
-    return resreport_err_inf_lint_index(__FILE__, __LINE__, task, whichliinf);
-  if (ivalue) *ivalue = task->liinf[whichliinf];
-  return ZLM_RES_OK;
 }
 
 // ---- Progress callback and shortcuts -------------------------------------------------------

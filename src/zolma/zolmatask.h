@@ -14,13 +14,22 @@
 #include "cpub/bufenv.h"
 #include "cpub/sossm.h"
 #include "cpub/sysenv.h"
+#include "sprmat/sprmat.h"
 #include "zolma.h"
+#include "zolma/zolmaacc.h"
+#include "zolma/zolmabuf.h"
+#include "zolma/zolmadjc.h"
+#include "zolma/zolmadomain.h"
+#include "zolma/zolmainfo.h"
+#include "zolma/zolmanam.h"
 #include "zolma/zolmaparam.h"
 
 struct zlmenvt;
 struct mathenvt;
 struct dtoaenv;
 struct zolmastrm_streamset;
+struct smovt;
+struct hyposmt;
 
 constexpr int32_t ZOLMA_NUM_DINF = 134;
 constexpr int32_t ZOLMA_NUM_IINF = 138;
@@ -57,6 +66,20 @@ struct zlmtaskt {
   int32_t maxnumqnz, numintvar;
   int64_t maxnumanz;
 
+  // ---- The linear constraint matrix, affine expressions, domains, affine
+  // conic and disjunctive constraints (zolmaa, zolmaafe, zolmabarf,
+  // zolmadomain, zolmaacc, zolmadjc). Every store is null and every count
+  // 0 until its first room is set.
+  sprmat32t *astore;      // A: maxnumcon rows, maxnumvar columns
+  int64_t numafe;
+  int64_t maxnumafe;
+  double *afeg;           // maxnumafe constants g, from the math environment
+  sprmat64t *fstore;      // F: maxnumafe rows, maxnumvar columns
+  smovt *barfstore;       // semidefinite terms: AFE rows, matrix-variable columns
+  zolmadomain_list domains;
+  zolmaacc_list accs;
+  zolmadjc_list djcs;
+
   zolmaparamt param;
 
   int32_t iinf[ZOLMA_NUM_IINF];
@@ -76,7 +99,56 @@ struct zlmtaskt {
 
   int32_t logready;
   zolmastrm_streamset *streams;
-  char *taskname;  // owned, null when never set
+  char *taskname;  // owned, null for no name
+
+  // State of the optimize runs that the optimizer log reads: the optimizer
+  // clock (started by each local run), the number of local runs so far, the
+  // problem-header marker (the header is written while it is 0) and the
+  // interior-point header flag (1 once the conic setup block is written).
+  systimert optclock;
+  int64_t numoptimize;
+  int32_t headermark;
+  int32_t intpntheader;
+
+  // ---- Problem data of the constraints, variables, cones and matrix
+  // variables (zolmadat.h). Every per-item array is allocated at its
+  // family's capacity; the first count entries are live.
+  int32_t *bkc;  // maxnumcon: bound keys and values of the constraints
+  double *blc;
+  double *buc;
+  int32_t *bkx;  // maxnumvar: bound keys and values of the variables
+  double *blx;
+  double *bux;
+  double *c;          // maxnumvar: linear objective
+  int32_t *vartype;   // maxnumvar: 0 continuous, 1 integer; null until maxnumvar > 0
+  double cfix;        // objective constant
+  int32_t objsense;   // 0 minimize, 1 maximize
+  // Quadratic terms of the objective and the constraints in shared arrays
+  // of maxnumqnz slots; the objective owns [qobjbeg, qobjend), constraint i
+  // [qconbeg[i], qconend[i]); the top of the used slots is maxnumqnz - qnzfree.
+  int32_t *qsubi;
+  int32_t *qsubj;
+  double *qval;
+  int32_t qnzfree;
+  int32_t qobjbeg, qobjend;
+  int32_t *qconbeg;  // maxnumcon; null until a constraint gets quadratic terms
+  int32_t *qconend;
+  // Legacy cones: maxnumcone entries each; members of cone k are
+  // conemem[conebeg[k]] .. conemem[coneend[k] - 1].
+  int32_t *conetype;
+  double *conepar;
+  int32_t *conebeg;
+  int32_t *coneend;
+  int32_t *conemem;   // maxnumvar while maxnumcone > 0
+  int32_t *conemark;  // maxnumvar while maxnumcone > 0: 0 or cone index + 1
+  int32_t conememfree;
+  // Matrix variables: maxnumbarvar entries each.
+  int32_t *barvardim;
+  int64_t *barvaroffset;  // start in the packed lower triangles
+  hyposmt *barc;          // semidefinite objective terms, while maxnumbarvar > 0
+  hyposmt *bara;          // semidefinite constraint terms, while maxnumbarvar > 0
+  zolmabuf_pool *pool;    // typed work buffers
+  zolmanam_store names;
 };
 
 // The task guard of every exported function: 1061 for a null task, no report.
@@ -94,8 +166,5 @@ inline double zolmatask_getdou(const zlmtaskt *task, int32_t i)
 {
   return zolmaparam_getdou(&task->param, i);
 }
-
-// Sets every public and private information item to zero.
-void zolmainfo_clear(zlmtaskt *task);
 
 #endif

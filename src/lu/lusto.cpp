@@ -1,0 +1,361 @@
+// Storage of the lu object: the row file and the column file in blocks of
+// power-of-two size classes with per-class free lists, the resizing and
+// moving of single rows and columns, the compression of the row file and the
+// rebuild of the column file from the row file.
+//
+// While factoring (state 2) the column file holds only the pattern of the
+// active rows; factored (state 3) it holds U by columns with values. Every
+// used row entry and its column twin point at each other (posc, posr).
+//
+// Failure meaning: 12 when the storage below the L file cannot hold the
+// request even after compression (the object may then drop to state 0);
+// broken invariants are fatal errors naming src/lu/lusto.
+#include "cpub/sysenv.h"
+#include "ivec/ivec.h"
+#include "lu/lu.h"
+
+namespace {
+
+constexpr const char *SRC = "src/lu/lusto";
+
+// T[k]: 0, 2, then the smallest power of two >= k, for k <= 1024.
+int32_t tablesize(int32_t k)
+{
+  if (k <= 0) return 0;
+  if (k == 1) return 2;
+  return 1 << ivec_log2ceil32(k);
+}
+
+int32_t pow2atleast(int32_t k) { return k <= 1 ? 1 : 1 << ivec_log2ceil32(k); }
+
+int32_t classof(int32_t size) { return ivec_log2ceil32(size); }
+
+int32_t rowsize2(const lut *o, int32_t count)
+{
+  if (count <= 0) return 0;
+  int32_t b = pow2atleast(count);
+  return b < o->ncol ? b : o->ncol;
+}
+
+int32_t colsize2(const lut *o, int32_t count)
+{
+  if (count <= 0) return 0;
+  int32_t b = pow2atleast(count);
+  return b < o->nrow ? b : o->nrow;
+}
+
+// A row whose entries have twins in the column file: every row outside state
+// 2, only the active rows while factoring.
+bool rowlinked(const lut *o, int32_t i)
+{
+  if (o->factormode != 2) return true;
+  int32_t p = o->upermb[i];
+  return p >= o->stpf && p < o->nrow - o->stpb;
+}
+
+}  // namespace
+
+int32_t lusto_rowsize3(const lut *o, int32_t count)
+{
+  if (count <= 1024) return tablesize(count);
+  int32_t b = pow2atleast(count);
+  return b < o->ncol ? b : o->ncol;
+}
+
+int32_t lusto_colsize3(const lut *o, int32_t count)
+{
+  if (count < 1024) return tablesize(count + 1);
+  int32_t b = pow2atleast(count + 1);
+  return b < o->nrow ? b : o->nrow;
+}
+
+void lusto_clearfree(lut *o, int32_t rows)
+{
+  int32_t *heads = rows ? o->rowfree : o->colfree;
+  for (int32_t s = 0; s < LU_NUMCLASSES; ++s) heads[s] = o->wsze;
+}
+
+void lusto_moverow(lut *o, int32_t i, int32_t start, int32_t size)
+{
+  systimert t0;
+  lu_tick(o, &t0);
+  const int32_t old = o->ufirr[i], oldsize = o->uszer[i], n = o->uuser[i];
+  const bool linked = rowlinked(o, i);
+  for (int32_t k = 0; k < n; ++k) {
+    o->valr[start + k] = o->valr[old + k];
+    o->subj[start + k] = o->subj[old + k];
+    o->posc[start + k] = o->posc[old + k];
+    if (linked) o->posr[o->posc[start + k]] = start + k;
+  }
+  if (oldsize > 0) {
+    int32_t s = classof(oldsize);
+    o->posc[old] = o->rowfree[s];
+    o->rowfree[s] = old;
+  }
+  o->ufirr[i] = start;
+  o->uszer[i] = size;
+  lu_charge(o, o->factormode == 2 ? LUW_FACTORMOVEROW : LUW_UPDMOVEROW, n, &t0);
+}
+
+void lusto_movecol(lut *o, int32_t j, int32_t start, int32_t size)
+{
+  systimert t0;
+  lu_tick(o, &t0);
+  const int32_t old = o->ufirc[j], oldsize = o->uszec[j], n = o->uusec[j];
+  const bool values = o->factormode != 2;
+  for (int32_t k = 0; k < n; ++k) {
+    o->subi[start + k] = o->subi[old + k];
+    o->posr[start + k] = o->posr[old + k];
+    if (values) o->valc[start + k] = o->valc[old + k];
+    o->posc[o->posr[start + k]] = start + k;
+  }
+  if (oldsize > 0) {
+    int32_t s = classof(oldsize);
+    o->posr[old] = o->colfree[s];
+    o->colfree[s] = old;
+  }
+  o->ufirc[j] = start;
+  o->uszec[j] = size;
+  lu_charge(o, o->factormode == 2 ? LUW_FACTORMOVECOL : LUW_UPDMOVECOL, n, &t0);
+}
+
+int32_t lusto_resizerow(lut *o, int32_t i, int32_t z)
+{
+  int32_t b = 0;
+  if (z <= 0) {
+    if (o->uszer[i] == 0) return LU_RES_OK;
+  } else {
+    int32_t s = classof(z);
+    b = s >= 31 ? o->ncol : ((1 << s) < o->ncol ? (1 << s) : o->ncol);
+    if (b == o->uszer[i]) return LU_RES_OK;
+    o->numrowresize += 1;
+    if (o->rowfree[s] != o->wsze) {
+      int32_t h = o->rowfree[s];
+      o->rowfree[s] = o->posc[h];
+      lusto_moverow(o, i, h, b);
+      return LU_RES_OK;
+    }
+  }
+  if (o->lbeg < o->uendr + b) {
+    int32_t r = lusto_compressrows(o);
+    if (r != LU_RES_OK) return r;
+    if (o->lbeg < o->uendr + b) return LU_RES_STORAGE;
+  }
+  lusto_moverow(o, i, o->uendr, b);
+  o->uendr += b;
+  if (o->uendr > o->lbeg) sysenv_fatal(o->env, SRC, __LINE__, "lu->uendr>lu->lbeg");
+  return LU_RES_OK;
+}
+
+int32_t lusto_resizecol(lut *o, int32_t j, int32_t z)
+{
+  sysenv_assert(o->env, SRC, __LINE__, o->lbeg >= o->uendc);
+  int32_t b = 0;
+  if (z <= 0) {
+    if (o->uszec[j] == 0) return LU_RES_OK;
+  } else {
+    int32_t s = classof(z);
+    b = s >= 31 ? o->nrow : ((1 << s) < o->nrow ? (1 << s) : o->nrow);
+    if (b == o->uszec[j]) return LU_RES_OK;
+    o->numcolresize += 1;
+    if (o->colfree[s] != o->wsze) {
+      int32_t h = o->colfree[s];
+      o->colfree[s] = o->posr[h];
+      lusto_movecol(o, j, h, b);
+      return LU_RES_OK;
+    }
+  }
+  if (o->lbeg < o->uendc + b) {
+    int64_t w = 0;
+    int32_t r = lusto_buildcols(SRC, __LINE__, o, &w);
+    if (r != LU_RES_OK) return r;
+    if (o->lbeg < o->uendc + b) return LU_RES_STORAGE;
+  }
+  lusto_movecol(o, j, o->uendc, b);
+  o->uendc += b;
+  sysenv_assert(o->env, SRC, __LINE__, o->uendc <= o->lbeg);
+  return LU_RES_OK;
+}
+
+namespace {
+
+int32_t compress3(lut *o)
+{
+  sysenv_assert(o->env, SRC, __LINE__, o->ordervalid);
+  int64_t total = 0;
+  for (int32_t i = 0; i < o->nrow; ++i) total += lusto_rowsize3(o, o->uuser[i]);
+  if (total > o->lbeg) {
+    o->factormode = 0;
+    return LU_RES_STORAGE;
+  }
+  int32_t pos = 0;
+  for (int32_t t = 0; t < o->nrow; ++t) {
+    int32_t i = o->rowperm[t], f = o->ufirr[i], n = o->uuser[i];
+    for (int32_t k = 0; k < n; ++k) {
+      o->subi[pos + k] = o->subj[f + k];
+      o->valc[pos + k] = o->valr[f + k];
+    }
+    o->ufirr[i] = pos;
+    o->uszer[i] = lusto_rowsize3(o, n);
+    pos += o->uszer[i];
+  }
+  for (int32_t k = 0; k < pos; ++k) {
+    o->subj[k] = o->subi[k];
+    o->valr[k] = o->valc[k];
+  }
+  o->uendr = pos;
+  sysenv_assert(o->env, SRC, __LINE__, o->uendr <= o->lbeg);
+  return LU_RES_OK;
+}
+
+int32_t compress2(lut *o)
+{
+  int32_t t = 0, pos = 0;
+  for (; t < o->nrow; ++t) {
+    int32_t i = o->rowperm[t], b = rowsize2(o, o->uuser[i]);
+    if (o->ufirr[i] != pos || o->uszer[i] != b) break;
+    pos += b;
+  }
+  int64_t end = pos;
+  for (int32_t u = t; u < o->nrow; ++u) end += rowsize2(o, o->uuser[o->rowperm[u]]);
+  if (end > o->lbeg) {
+    o->factormode = 0;
+    return LU_RES_STORAGE;
+  }
+  int32_t s = 0;
+  for (int32_t u = t; u < o->nrow; ++u) {
+    int32_t i = o->rowperm[u], f = o->ufirr[i];
+    for (int32_t k = 0; k < o->uuser[i]; ++k, ++s) {
+      o->subi[s] = o->subj[f + k];
+      o->valc[s] = o->valr[f + k];
+    }
+  }
+  s = 0;
+  for (int32_t u = t; u < o->nrow; ++u) {
+    int32_t i = o->rowperm[u];
+    for (int32_t k = 0; k < o->uuser[i]; ++k, ++s) {
+      o->subj[pos + k] = o->subi[s];
+      o->valr[pos + k] = o->valc[s];
+    }
+    o->ufirr[i] = pos;
+    o->uszer[i] = rowsize2(o, o->uuser[i]);
+    pos += o->uszer[i];
+  }
+  o->uendr = pos;
+  sysenv_assert(o->env, SRC, __LINE__, o->uendr <= o->lbeg);
+  return LU_RES_OK;
+}
+
+}  // namespace
+
+int32_t lusto_compressrows(lut *o)
+{
+  o->numrowgc += 1;
+  o->stats.numrowgctotal += 1;
+  o->stats.numrowgc += 1;
+  int32_t r = LU_RES_OK;
+  if (o->nrow >= 1) {
+    if (o->factormode == 3)
+      r = compress3(o);
+    else if (o->factormode == 2)
+      r = compress2(o);
+    else
+      sysenv_assert(o->env, SRC, __LINE__, 0);
+    if (r == LU_RES_OK) {
+      int64_t w = 0;
+      r = lusto_buildcols(SRC, __LINE__, o, &w);
+    }
+  }
+  lusto_clearfree(o, 1);
+  return r;
+}
+
+int32_t lusto_buildcols(const char *file, int line, lut *o, int64_t *work)
+{
+  systimert t0;
+  lu_tick(o, &t0);
+  o->numbldcols += 1;
+  const int32_t mode = o->factormode;
+  if (mode != 2 && mode != 3) sysenv_fatal(o->env, file, line, "mode: %d\n", mode);
+  int32_t tfirst = 0, tend = o->nrow;
+  if (mode == 2) {
+    tfirst = o->stpf;
+    tend = o->nrow - o->stpb;
+  }
+  for (int32_t j = 0; j < o->ncol; ++j) o->uusec[j] = 0;
+  int64_t counted = 0;
+  for (int32_t t = tfirst; t < tend; ++t) {
+    int32_t i = o->rowperm[t];
+    for (int32_t k = o->ufirr[i]; k < o->ufirr[i] + o->uuser[i]; ++k) o->uusec[o->subj[k]] += 1;
+    counted += o->uuser[i];
+  }
+  int64_t pos = 0;
+  if (mode == 3) {
+    sysenv_assert(o->env, SRC, __LINE__, o->nrow == o->ncol);
+    int64_t sum = 0;
+    for (int32_t j = 0; j < o->ncol; ++j) sum += lusto_colsize3(o, o->uusec[j]);
+    for (int32_t i = 0; i < o->nrow; ++i) {
+      int32_t j = o->q[i];
+      o->ufirc[j] = static_cast<int32_t>(pos);
+      o->uszec[j] = lusto_colsize3(o, o->uusec[j]);
+      pos += o->uszec[j];
+    }
+    if (pos != sum)
+      sysenv_fatal(o->env, SRC, __LINE__, "k: %d uendc: %d\n", static_cast<int32_t>(pos),
+                   static_cast<int32_t>(sum));
+  } else {
+    for (int32_t j = 0; j < o->ncol; ++j) {
+      o->ufirc[j] = static_cast<int32_t>(pos);
+      o->uszec[j] = colsize2(o, o->uusec[j]);
+      pos += o->uszec[j];
+    }
+  }
+  *work = o->ncol + 4 * counted;
+  if (o->ncol <= 0) pos = 0;
+  if (pos > o->lbeg) {
+    o->uendc = pos > INT32_MAX ? INT32_MAX : static_cast<int32_t>(pos);
+    o->resizeflag = 1;
+    o->factormode = 0;
+    return LU_RES_STORAGE;
+  }
+  o->uendc = static_cast<int32_t>(pos);
+  if (mode == 3) sysenv_assert(o->env, SRC, __LINE__, o->ordervalid);
+  for (int32_t j = 0; j < o->ncol; ++j) o->uusec[j] = 0;
+  for (int32_t t = tfirst; t < tend; ++t) {
+    int32_t i = o->rowperm[t];
+    for (int32_t k = o->ufirr[i]; k < o->ufirr[i] + o->uuser[i]; ++k) {
+      int32_t j = o->subj[k];
+      int32_t s = o->ufirc[j] + o->uusec[j]++;
+      o->subi[s] = i;
+      o->posr[s] = k;
+      o->posc[k] = s;
+      if (mode == 3) o->valc[s] = o->valr[k];
+    }
+  }
+  lusto_clearfree(o, 0);
+  if (o->uendc > o->lbeg)
+    sysenv_fatal(o->env, SRC, __LINE__, "uendc: %d wsze: %d", o->uendc, o->wsze);
+  lu_charge(o, LUW_BUILDCOLS, static_cast<uint64_t>(*work), &t0);
+  return LU_RES_OK;
+}
+
+void lusto_delentry(lut *o, int32_t row, int32_t p)
+{
+  const int32_t j = o->subj[p], s = o->posc[p];
+  const int32_t clast = o->ufirc[j] + o->uusec[j] - 1;
+  if (s != clast) {
+    o->subi[s] = o->subi[clast];
+    o->posr[s] = o->posr[clast];
+    o->valc[s] = o->valc[clast];
+    o->posc[o->posr[s]] = s;
+  }
+  o->uusec[j] -= 1;
+  const int32_t rlast = o->ufirr[row] + o->uuser[row] - 1;
+  if (p != rlast) {
+    o->subj[p] = o->subj[rlast];
+    o->valr[p] = o->valr[rlast];
+    o->posc[p] = o->posc[rlast];
+    o->posr[o->posc[p]] = p;
+  }
+  o->uuser[row] -= 1;
+}

@@ -1,0 +1,761 @@
+// Solves with a factored lux object, written over an arithmetic policy A:
+// B x = b (flag 1) and Bᵀ x = b (any other flag), B = L·R⁻¹·U where L is the
+// unit lower factor in the pivot order of the factorization, R the row etas
+// of the column replacements and U upper triangular in the current pivot
+// order.
+//
+// Dense solves work on full vectors. Sparse solves take a listed right-hand
+// side, drop results below the caller's tolerance, and per call either find
+// the reach of the right-hand side by a depth-first search and visit only it
+// (hypersparse), or sweep every position; a budget stops a search that costs
+// more than the sweep. The caller's accumulator buffer is all zero on entry
+// and is left all zero. Every solve returns 0; a wrong state or a short
+// buffer is fatal.
+#ifndef ZOLMA_LUX_LUX_SOLVE_H
+#define ZOLMA_LUX_LUX_SOLVE_H
+
+#include <cstdint>
+
+#include "lux/lux.h"
+#include "lux/lux_arith.h"
+#include "lux/lux_frame.h"
+
+namespace luxk {
+namespace {
+
+enum {
+  kSlotSolveDense = 29,
+  kSlotLDense = 30,
+  kSlotUDense = 31,
+  kSlotSolveSparse = 32,
+  kSlotLKernel = 33,
+  kSlotUKernel = 34,
+};
+
+// Work charged per stored entry used in a multiply-and-add.
+template <class A>
+constexpr int64_t kEntry = A::dd ? 84 : 76;
+
+// Strategy of a sparse solve: dense sweep, search, or search with budget.
+enum { kDense = 0, kSearch = 1, kSearchBudget = 2 };
+
+template <class V>
+int32_t choose_strategy(const luxt<V> *lu, int64_t nnz, int32_t nb)
+{
+  const int32_t n = lu->dim;
+  const int32_t mode = lu->iparam[5];
+  if (mode == 2) return kDense;
+  if (mode == 0) return kSearch;
+  if (mode != 1) return (mode & 1) ? kSearchBudget : kSearch;
+  double t = n < 2 ? 1.0 : static_cast<double>(nnz) / (static_cast<double>(n) * (n - 1) / 2.0);
+  int64_t e = static_cast<int64_t>((static_cast<double>(n) - nb) * (2.0 - t) * t + nb);
+  return n / 16 < e ? kDense : kSearchBudget;
+}
+
+// A directed graph over positions: the children of p are idx[beg(p) ...].
+struct lines {
+  const int64_t *beg;       // or null when refs is used
+  const int32_t *cnt;
+  const luxt_lineref *refs; // U lines through their references
+  const int32_t *idx;
+
+  void line(int32_t p, const int32_t **children, int32_t *count) const
+  {
+    if (refs) {
+      *children = idx + refs[p].start;
+      *count = refs[p].count;
+    } else {
+      *children = idx + beg[p];
+      *count = cnt[p];
+    }
+  }
+};
+
+// Charges of one kind of search (Part of the work estimate).
+struct searchcost {
+  int64_t root, empty, push, end;
+};
+
+constexpr searchcost kCostL{4, 136, 204, 204};
+constexpr searchcost kCostLT{4, 264, 268, 332};
+constexpr searchcost kCostU{4, 136, 148, 148};
+
+// Depth-first reach of the listed positions in finishing order. Marks are
+// zero outside the search; on success every reached position is marked (the
+// numeric phase clears them). When the budget runs out the marks are cleared
+// and false is returned.
+inline bool reach(const lines &g, int32_t nb, const int32_t *bidx, int32_t *marks,
+                  int32_t *order, int32_t *nord, int32_t *stack, const searchcost &cost,
+                  bool budgeted, int64_t budget, int32_t dim, int64_t *charge)
+{
+  int64_t S = 0;
+  int32_t no = 0;
+  for (int32_t b = 0; b < nb; ++b) {
+    int32_t root = bidx[b];
+    if (marks[root] != 0) continue;
+    S += cost.root;
+    int32_t top = 0;
+    stack[0] = root;
+    while (top >= 0) {
+      if (budgeted && S > budget) {
+        for (int32_t i = 0; i < dim; ++i) marks[i] = 0;
+        *charge = S;
+        return false;
+      }
+      int32_t p = stack[top];
+      const int32_t *children;
+      int32_t count;
+      g.line(p, &children, &count);
+      if (count == 0) {
+        marks[p] = 1;
+        order[no++] = p;
+        --top;
+        S += cost.empty;
+        continue;
+      }
+      int32_t passed = 0;
+      bool pushed = false;
+      for (int32_t e = marks[p]; e < count; ++e) {
+        int32_t q = children[e];
+        marks[p] = e + 1;
+        if (marks[q] == 0) {
+          stack[++top] = q;
+          S += cost.push + 68 * int64_t{passed};
+          pushed = true;
+          break;
+        }
+        ++passed;
+      }
+      if (!pushed) {
+        order[no++] = p;
+        --top;
+        S += cost.end + 68 * int64_t{passed};
+      }
+    }
+  }
+  *nord = no;
+  *charge = S;
+  return true;
+}
+
+// ---- eta steps ----
+
+// The two work models of the eta step: fixed charges (the solves of B), or
+// charges that follow the density ρ of the vector (the simplex-engine
+// solves), where one scattered access costs c = ⌈64 − 60·ρ·(2 − ρ)⌉.
+struct etacharge {
+  bool density;
+  int32_t n;
+  double rho;
+  int64_t c;
+
+  etacharge(bool bydensity, int32_t dim, int32_t listed) : density(bydensity), n(dim), rho(0.0), c(64)
+  {
+    if (density) raise(listed);
+  }
+  void raise(int32_t k)
+  {
+    double r = n > 0 ? static_cast<double>(k) / n : 0.0;
+    if (r < rho) return;
+    rho = r;
+    c = static_cast<int64_t>(64.0 - 60.0 * rho * (2.0 - rho) + 0.999);
+  }
+  int64_t scattered(int32_t k) const
+  {
+    int64_t a = c * k, b = 4 * int64_t{n};
+    return 4 * int64_t{k} + (a < b ? a : b);
+  }
+};
+
+// Forwards, in place on a listed vector: each eta adds its row combination
+// to its pivot position; results below the tolerance leave the list.
+// marks (zero) map positions to 1 + list place and are left zero.
+template <class A>
+int64_t etas_forward(const luxt<typename A::V> *lu, double tol, typename A::V *x, int32_t *xidx,
+                     int32_t *nx, int32_t *marks, bool bydensity)
+{
+  using V = typename A::V;
+  int32_t cnt = *nx;
+  etacharge ch(bydensity, lu->dim, cnt);
+  int64_t w = 68 * int64_t{cnt};
+  for (int32_t t = 0; t < cnt; ++t) marks[xidx[t]] = t + 1;
+  for (int32_t e = 0; e < lu->netas; ++e) {
+    int32_t p = lu->etapiv[e];
+    bool listed = marks[p] != 0;
+    V s = listed ? x[p] : A::zero();
+    if (listed) w += 64;
+    const int32_t *idx = lu->etaidx + lu->etabeg[e];
+    const V *val = lu->etaval + lu->etabeg[e];
+    int32_t k = lu->etannz[e];
+    for (int32_t q = 0; q < k; ++q)
+      if (marks[idx[q]]) {
+        s = A::fma(val[q], x[idx[q]], s);
+        w += 72;
+      }
+    if (bydensity) {
+      ch.raise(k);
+      w += ch.scattered(k);
+    } else {
+      w += 68 * int64_t{k};
+    }
+    if (A::passes(s, tol)) {
+      x[p] = s;
+      if (!listed) {
+        xidx[cnt] = p;
+        marks[p] = ++cnt;
+        w += 68;
+      } else {
+        w += 64;
+      }
+    } else if (listed) {
+      int32_t place = marks[p] - 1;
+      int32_t last = xidx[--cnt];
+      xidx[place] = last;
+      marks[last] = place + 1;
+      marks[p] = 0;
+      x[p] = A::zero();
+      w += bydensity ? ch.c + 68 : 132;
+    }
+  }
+  for (int32_t t = 0; t < cnt; ++t) marks[xidx[t]] = 0;
+  if (bydensity)
+    w += ch.scattered(lu->netas) - 4 * int64_t{lu->netas} + 8 * int64_t{cnt} + 16 * int64_t{lu->netas};
+  else
+    w += 80 * int64_t{lu->netas} + 68 * int64_t{cnt};
+  *nx = cnt;
+  return w;
+}
+
+// Transposed, in place on a listed vector whose positions are marked: from
+// the last eta to the first, an eta whose pivot is listed spreads the
+// pivot's value over its entries. Clears the marks.
+template <class A>
+int64_t etas_transposed_marked(const luxt<typename A::V> *lu, double tol, typename A::V *x,
+                               int32_t *xidx, int32_t *nx, int32_t *marks, etacharge &ch)
+{
+  using V = typename A::V;
+  const bool bydensity = ch.density;
+  int32_t cnt = *nx;
+  int64_t w = 0;
+  for (int32_t e = lu->netas - 1; e >= 0; --e) {
+    int32_t p = lu->etapiv[e];
+    if (!marks[p]) continue;
+    const V s = x[p];
+    const int32_t *idx = lu->etaidx + lu->etabeg[e];
+    const V *val = lu->etaval + lu->etabeg[e];
+    int32_t k = lu->etannz[e];
+    w += 76;
+    for (int32_t q = 0; q < k; ++q) {
+      int32_t i = idx[q];
+      if (marks[i]) {
+        V y = A::fma(val[q], s, x[i]);
+        if (A::passes(y, tol)) {
+          x[i] = y;
+          w += 72;
+        } else {
+          int32_t place = marks[i] - 1;
+          int32_t last = xidx[--cnt];
+          xidx[place] = last;
+          marks[last] = place + 1;
+          marks[i] = 0;
+          x[i] = A::zero();
+          w += bydensity ? ch.c + 140 : 204;
+        }
+      } else {
+        V y = A::mul(val[q], s);
+        if (A::passes(y, tol)) {
+          x[i] = y;
+          xidx[cnt] = i;
+          marks[i] = ++cnt;
+          w += 76;
+        } else {
+          w += 8;
+        }
+      }
+    }
+    if (bydensity) {
+      ch.raise(k);
+      w += ch.scattered(k);
+    } else {
+      w += 68 * int64_t{k};
+    }
+  }
+  for (int32_t t = 0; t < cnt; ++t) marks[xidx[t]] = 0;
+  if (bydensity)
+    w += ch.scattered(lu->netas) + 8 * int64_t{cnt};
+  else
+    w += 68 * int64_t{lu->netas} + 68 * int64_t{cnt};
+  *nx = cnt;
+  return w;
+}
+
+// Transposed etas from a right-hand side into the result.
+template <class A>
+int64_t etas_transposed(const luxt<typename A::V> *lu, double tol, int32_t nb,
+                        const typename A::V *b, const int32_t *bidx, typename A::V *x,
+                        int32_t *xidx, int32_t *nx, int32_t *marks)
+{
+  int32_t cnt = 0;
+  int64_t w = 68 * int64_t{nb};
+  for (int32_t t = 0; t < nb; ++t) {
+    int32_t p = bidx[t];
+    if (!A::passes(b[p], tol)) continue;
+    x[p] = b[p];
+    xidx[cnt] = p;
+    marks[p] = ++cnt;
+    w += 132;
+  }
+  etacharge ch(false, lu->dim, cnt);
+  w += etas_transposed_marked<A>(lu, tol, x, xidx, &cnt, marks, ch);
+  *nx = cnt;
+  return w;
+}
+
+// ---- dense solves ----
+
+template <class A>
+int64_t lsolvedense(luxt<typename A::V> *lu, int32_t flag, const typename A::V *in,
+                    typename A::V *out)
+{
+  using V = typename A::V;
+  int64_t t0 = clock_start(lu);
+  const int32_t n = lu->dim;
+  const int64_t ke = kEntry<A>;
+  int64_t w = 128;
+  if (flag == 1) {
+    for (int32_t i = 0; i < n; ++i) {
+      int32_t p = lu->pivorder[i];
+      const int32_t *col = lu->lrowcol + lu->lrowbeg[p];
+      const V *val = lu->lrowval + lu->lrowbeg[p];
+      int32_t k = lu->lrownnz[p];
+      V s = in[p];
+      for (int32_t q = 0; q < k; ++q) s = A::fma(val[q], out[col[q]], s);
+      out[p] = s;
+      w += ke * k;
+    }
+    w += 264 * int64_t{n};
+    for (int32_t e = 0; e < lu->netas; ++e) {
+      int32_t p = lu->etapiv[e];
+      const int32_t *idx = lu->etaidx + lu->etabeg[e];
+      const V *val = lu->etaval + lu->etabeg[e];
+      int32_t k = lu->etannz[e];
+      V s = out[p];
+      for (int32_t q = 0; q < k; ++q) s = A::fma(val[q], out[idx[q]], s);
+      out[p] = s;
+      w += 68 * int64_t{k} + 88;
+    }
+  } else {
+    if (lu->netas > 0) {
+      for (int32_t i = 0; i < n; ++i) out[i] = in[i];
+      w += 16 * int64_t{n};
+      for (int32_t e = lu->netas - 1; e >= 0; --e) {
+        int32_t p = lu->etapiv[e];
+        const int32_t *idx = lu->etaidx + lu->etabeg[e];
+        const V *val = lu->etaval + lu->etabeg[e];
+        int32_t k = lu->etannz[e];
+        const V s = out[p];
+        for (int32_t q = 0; q < k; ++q) out[idx[q]] = A::fma(val[q], s, out[idx[q]]);
+        w += ke * k + 80;
+      }
+      in = out;
+    }
+    for (int32_t i = n - 1; i >= 0; --i) {
+      int32_t p = lu->pivorder[i];
+      const int32_t *row = lu->lcolrow + lu->lcolbeg[p];
+      const V *val = lu->lcolval + lu->lcolbeg[p];
+      int32_t k = lu->lcolnnz[p];
+      V s = in[p];
+      for (int32_t q = 0; q < k; ++q) s = A::fma(val[q], out[row[q]], s);
+      out[p] = s;
+      w += ke * k;
+    }
+    w += 204 * int64_t{n};
+  }
+  clock_stop(lu, kSlotLDense, t0, w);
+  return w;
+}
+
+template <class A>
+int64_t usolvedense(luxt<typename A::V> *lu, int32_t flag, const typename A::V *b,
+                    typename A::V *x)
+{
+  using V = typename A::V;
+  int64_t t0 = clock_start(lu);
+  const int32_t n = lu->dim;
+  int64_t entries = 0;
+  if (flag == 1) {
+    int32_t r = lu->prowlast, c = lu->pcollast;
+    for (int32_t t = 0; t < n; ++t) {
+      const int32_t *col = lu->rowcol + lu->rowbeg[r];
+      const V *val = lu->rowval + lu->rowbeg[r];
+      int32_t k = lu->rownnz[r];
+      V s = b[r];
+      for (int32_t q = 0; q < k; ++q) s = A::fms(val[q], x[col[q]], s);
+      x[c] = A::mul(s, lu->invpiv[r]);
+      entries += k;
+      r = lu->prowprev[r];
+      c = lu->pcolprev[c];
+    }
+  } else {
+    int32_t r = lu->prowfirst, c = lu->pcolfirst;
+    for (int32_t t = 0; t < n; ++t) {
+      const int32_t *row = lu->colrow + lu->colbeg[c];
+      const V *val = lu->colval + lu->colbeg[c];
+      int32_t k = lu->colnnz[c];
+      V s = b[c];
+      for (int32_t q = 0; q < k; ++q) s = A::fms(val[q], x[row[q]], s);
+      x[r] = A::mul(s, lu->invpiv[r]);
+      entries += k;
+      r = lu->prownext[r];
+      c = lu->pcolnext[c];
+    }
+  }
+  int64_t w = 128 + kEntry<A> * entries + 328 * int64_t{n};
+  clock_stop(lu, kSlotUDense, t0, w);
+  return w;
+}
+
+template <class A>
+int32_t solvedense(luxt<typename A::V> *lu, int32_t flag, const typename A::V *b,
+                   typename A::V *x, uint64_t size, void *buffer, int64_t *work)
+{
+  using V = typename A::V;
+  int64_t t0 = clock_start(lu);
+  SYSENV_ASSERT(lu->sys, lu->state == LUX_FACTORED);
+  *work = 0;
+  if (lu->dim == 0) return LUX_OK;
+  const uint64_t need = 2 * sizeof(V) * static_cast<uint64_t>(lu->maxdim);
+  if (size < need)
+    sysenv_fatal(lu->sys, __FILE__, __LINE__, "buf_size_ok=%lld buf_size=%lld",
+                 static_cast<long long>(need), static_cast<long long>(size));
+  V *t = static_cast<V *>(buffer);
+  int64_t w;
+  if (flag == 1)
+    w = lsolvedense<A>(lu, 1, b, t) + usolvedense<A>(lu, 1, t, x);
+  else
+    w = usolvedense<A>(lu, 0, b, t) + lsolvedense<A>(lu, 0, t, x);
+  w += 384;
+  *work = w;
+  clock_stop(lu, kSlotSolveDense, t0, w);
+  return LUX_OK;
+}
+
+// ---- sparse solves ----
+
+// Work areas of one sparse L or U step.
+template <class V>
+struct sparsearea {
+  int32_t *order;   // finishing order (dim)
+  int32_t *stack;   // search stack (dim)
+  V *acc;           // accumulator (dim), zero outside a call
+  int32_t *marks;   // search marks (dim), zero outside a call
+};
+
+// L: flag 1 from the L column lines (L⁻¹, then the etas); otherwise the
+// transposed etas, then the L row lines (L⁻ᵀ). The result may be the
+// right-hand side itself only in the transposed solve with etas.
+template <class A>
+int64_t lsolvekernel(luxt<typename A::V> *lu, int32_t flag, double tol, int32_t nb,
+                     const typename A::V *b, const int32_t *bidx, int32_t *nx, typename A::V *x,
+                     int32_t *xidx, const sparsearea<typename A::V> &ar)
+{
+  using V = typename A::V;
+  int64_t t0 = clock_start(lu);
+  const int32_t n = lu->dim;
+  const int64_t ke = kEntry<A>;
+  int64_t w = 0;
+  if (lu->lnnzfact == 0) {
+    if (flag == 1 || lu->netas == 0) {
+      int32_t cnt = 0;
+      for (int32_t t = 0; t < nb; ++t) {
+        int32_t p = bidx[t];
+        if (!A::passes(b[p], tol)) continue;
+        x[p] = b[p];
+        xidx[cnt++] = p;
+      }
+      w = 72 * int64_t{nb} + 260 + 68 * int64_t{cnt};
+      *nx = cnt;
+      if (flag == 1 && lu->netas > 0) w += etas_forward<A>(lu, tol, x, xidx, nx, ar.marks, false) + 128;
+    } else {
+      w = etas_transposed<A>(lu, tol, nb, b, bidx, x, xidx, nx, ar.marks) + 384;
+    }
+    clock_stop(lu, kSlotLKernel, t0, w);
+    return w;
+  }
+  const bool fwd = flag == 1;
+  const int32_t nbgiven = nb;
+  if (!fwd) {
+    if (lu->netas > 0) {
+      w += etas_transposed<A>(lu, tol, nb, b, bidx, x, xidx, nx, ar.marks) + 384;
+      b = x;
+      bidx = xidx;
+      nb = *nx;
+    } else {
+      w += 256;
+    }
+  }
+  lines g = fwd ? lines{lu->lcolbeg, lu->lcolnnz, nullptr, lu->lcolrow}
+                : lines{lu->lrowbeg, lu->lrownnz, nullptr, lu->lrowcol};
+  const int32_t *cnt = fwd ? lu->lcolnnz : lu->lrownnz;
+  const int64_t *beg = fwd ? lu->lcolbeg : lu->lrowbeg;
+  const int32_t *lidx = fwd ? lu->lcolrow : lu->lrowcol;
+  const V *lval = fwd ? lu->lcolval : lu->lrowval;
+  int32_t kept = 0;
+  int64_t keptw = 0;
+  // Numeric step of position p: final value, then scatter along its line.
+  auto step = [&](int32_t p) {
+    V v = ar.acc[p];
+    ar.acc[p] = A::zero();
+    if (!A::passes(v, tol)) {
+      if (!fwd) x[p] = A::zero();
+      return;
+    }
+    x[p] = v;
+    xidx[kept++] = p;
+    int32_t k = cnt[p];
+    const int32_t *idx = lidx + beg[p];
+    const V *val = lval + beg[p];
+    for (int32_t q = 0; q < k; ++q) ar.acc[idx[q]] = A::fma(val[q], v, ar.acc[idx[q]]);
+    keptw += ke * k;
+  };
+  int32_t strategy = choose_strategy(lu, lu->lnnz, nbgiven);
+  bool dense = strategy == kDense;
+  if (!dense) {
+    int64_t budget = 36 * int64_t{n} + 66 * int64_t{nbgiven};
+    int32_t nord = 0;
+    int64_t S = 0;
+    bool ok = reach(g, nb, bidx, ar.marks, ar.order, &nord, ar.stack, fwd ? kCostL : kCostLT,
+                    strategy == kSearchBudget, budget, n, &S);
+    w += S;
+    if (ok) {
+      for (int32_t t = 0; t < nb; ++t) ar.acc[bidx[t]] = b[bidx[t]];
+      int32_t keptleaves = 0;
+      for (int32_t t = nord - 1; t >= 0; --t) {
+        int32_t p = ar.order[t];
+        ar.marks[p] = 0;
+        int32_t before = kept;
+        step(p);
+        if (kept > before && cnt[p] == 0) ++keptleaves;
+      }
+      int64_t keptlines = kept - keptleaves;
+      if (fwd)
+        w += 196 * int64_t{nb} + 256 + keptw + 256 * keptlines + 192 * keptleaves + 192 * int64_t{nord};
+      else
+        w += 260 * int64_t{nb} + keptw + 132 * keptlines + 68 * keptleaves + 196 * int64_t{nord};
+    } else {
+      w += 4 * int64_t{n} + (fwd ? 256 : 0);
+      dense = true;
+    }
+  }
+  if (dense) {
+    for (int32_t t = 0; t < nb; ++t) ar.acc[bidx[t]] = b[bidx[t]];
+    int32_t keptleaves = 0;
+    if (fwd) {
+      for (int32_t i = 0; i < n; ++i) {
+        int32_t p = lu->pivorder[i];
+        int32_t before = kept;
+        step(p);
+        if (kept > before && cnt[p] == 0) ++keptleaves;
+      }
+    } else {
+      for (int32_t i = n - 1; i >= 0; --i) {
+        int32_t p = lu->pivorder[i];
+        int32_t before = kept;
+        step(p);
+        if (kept > before && cnt[p] == 0) ++keptleaves;
+      }
+    }
+    int64_t keptlines = kept - keptleaves;
+    if (fwd)
+      w += (strategy == kDense ? 256 : 0) + 132 * int64_t{nb} + keptw + 196 * keptlines +
+           132 * keptleaves + 68 * int64_t{n};
+    else
+      w += 132 * int64_t{nb} + keptw + 132 * keptlines + 68 * keptleaves + 132 * int64_t{n};
+  }
+  *nx = kept;
+  if (fwd && lu->netas > 0) w += etas_forward<A>(lu, tol, x, xidx, nx, ar.marks, false) + 128;
+  clock_stop(lu, kSlotLKernel, t0, w);
+  return w;
+}
+
+// U: flag 1 over pivot rows and the U columns (x indexed by column);
+// otherwise over columns and the U rows (x indexed by row).
+template <class A>
+int64_t usolvekernel(luxt<typename A::V> *lu, int32_t flag, double tol, int32_t nb,
+                     const typename A::V *b, const int32_t *bidx, int32_t *nx, typename A::V *x,
+                     int32_t *xidx, const sparsearea<typename A::V> &ar)
+{
+  using V = typename A::V;
+  int64_t t0 = clock_start(lu);
+  const int32_t n = lu->dim;
+  const int64_t ke = kEntry<A>;
+  const bool fwd = flag == 1;
+  const luxt_lineref *refs = fwd ? lu->ucolref : lu->urowref;
+  const int32_t *uidx = fwd ? lu->colrow : lu->rowcol;
+  const V *uval = fwd ? lu->colval : lu->rowval;
+  lines g{nullptr, nullptr, refs, uidx};
+  int64_t w = 0;
+  int32_t kept = 0;
+  int64_t keptw = 0, keptleaves = 0;
+  // Numeric step of position p (a row for flag 1, a column otherwise).
+  auto step = [&](int32_t p) -> bool {
+    const luxt_lineref &ref = refs[p];
+    int32_t r = fwd ? p : ref.index;
+    V v = A::mul(ar.acc[p], lu->invpiv[r]);
+    ar.acc[p] = A::zero();
+    if (!A::passes(v, tol)) return false;
+    int32_t target = fwd ? ref.index : r;
+    x[target] = v;
+    xidx[kept++] = target;
+    const int32_t *idx = uidx + ref.start;
+    const V *val = uval + ref.start;
+    for (int32_t q = 0; q < ref.count; ++q) ar.acc[idx[q]] = A::fms(val[q], v, ar.acc[idx[q]]);
+    keptw += ke * ref.count;
+    if (ref.count == 0) ++keptleaves;
+    return true;
+  };
+  int32_t strategy = choose_strategy(lu, lu->unnz, nb);
+  bool dense = strategy == kDense;
+  if (!dense) {
+    int64_t budget = fwd ? (132 * int64_t{nb} + 68 * int64_t{n + lu->npivextra} + 4 * int64_t{n}) / 2
+                         : 66 * int64_t{nb + n};
+    int32_t nord = 0;
+    int64_t S = 0;
+    bool ok = reach(g, nb, bidx, ar.marks, ar.order, &nord, ar.stack, kCostU,
+                    strategy == kSearchBudget, budget, n, &S);
+    w += S;
+    if (ok) {
+      for (int32_t t = 0; t < nb; ++t) ar.acc[bidx[t]] = b[bidx[t]];
+      for (int32_t t = nord - 1; t >= 0; --t) {
+        int32_t p = ar.order[t];
+        ar.marks[p] = 0;
+        step(p);
+      }
+      int64_t keptlines = kept - keptleaves;
+      w += 196 * int64_t{nb} + 256 + keptw + 80 * keptlines + 72 * keptleaves +
+           (fwd ? 260 : 204) * int64_t{nord};
+    } else {
+      w += 4 * int64_t{n} + 256;
+      dense = true;
+    }
+  }
+  if (dense) {
+    for (int32_t t = 0; t < nb; ++t) ar.acc[bidx[t]] = b[bidx[t]];
+    int64_t extra = 0;
+    if (fwd) {
+      for (int32_t k = n + lu->npivextra - 1; k >= 0; --k) {
+        int32_t r = lu->pivrow[k];
+        if (A::iszero(ar.acc[r])) continue;
+        extra += step(r) ? 208 - (refs[r].count == 0 ? 8 : 0) : 64;
+      }
+      extra += 68 * int64_t{n + lu->npivextra};
+    } else {
+      for (int32_t c = lu->pcolfirst; c != -1; c = lu->pcolnext[c]) {
+        if (A::iszero(ar.acc[c])) continue;
+        extra += step(c) ? 208 - (refs[c].count == 0 ? 8 : 0) : 128;
+      }
+      extra += 128 * int64_t{n};
+    }
+    w += (strategy == kDense ? 256 : 0) + 132 * int64_t{nb} + keptw + extra;
+  }
+  *nx = kept;
+  clock_stop(lu, kSlotUKernel, t0, w);
+  return w;
+}
+
+template <class A>
+void check_sparse_buffers(const luxt<typename A::V> *lu, uint64_t isize, uint64_t asize)
+{
+  const int64_t m = lu->maxdim, n = lu->dim;
+  const int64_t stackarea = static_cast<int64_t>(isize) - 4 * n - 64;
+  SYSENV_ASSERT(lu->sys, stackarea >= 4 * m + 64);
+  SYSENV_ASSERT(lu->sys, asize >= static_cast<uint64_t>(sizeof(typename A::V) + 4) * m + 64);
+}
+
+template <class V>
+sparsearea<V> carve(int32_t n, void *iwork, void *acc)
+{
+  sparsearea<V> ar;
+  ar.order = reinterpret_cast<int32_t *>(align64(iwork));
+  ar.stack = reinterpret_cast<int32_t *>(align64(static_cast<char *>(iwork) + 4 * int64_t{n} + 64));
+  ar.acc = reinterpret_cast<V *>(align64(acc));
+  ar.marks = reinterpret_cast<int32_t *>(ar.acc + n);
+  return ar;
+}
+
+template <class A, bool IsL>
+int32_t sparse_step(luxt<typename A::V> *lu, int32_t flag, double tol, int32_t nb,
+                    const typename A::V *b, const int32_t *bidx, int32_t *nx, typename A::V *x,
+                    int32_t *xidx, uint64_t isize, void *iwork, uint64_t asize, void *acc,
+                    int64_t *work)
+{
+  SYSENV_ASSERT(lu->sys, lu->state == LUX_FACTORED);
+  *work = 0;
+  if (lu->dim == 0) return LUX_OK;
+  check_sparse_buffers<A>(lu, isize, asize);
+  auto ar = carve<typename A::V>(lu->dim, iwork, acc);
+  *work = IsL ? lsolvekernel<A>(lu, flag, tol, nb, b, bidx, nx, x, xidx, ar)
+              : usolvekernel<A>(lu, flag, tol, nb, b, bidx, nx, x, xidx, ar);
+  return LUX_OK;
+}
+
+template <class A>
+int32_t lsolve(luxt<typename A::V> *lu, int32_t flag, double tol, int32_t nb,
+               const typename A::V *b, const int32_t *bidx, int32_t *nx, typename A::V *x,
+               int32_t *xidx, uint64_t isize, void *iwork, uint64_t asize, void *acc,
+               int64_t *work)
+{
+  return sparse_step<A, true>(lu, flag, tol, nb, b, bidx, nx, x, xidx, isize, iwork, asize, acc,
+                              work);
+}
+
+template <class A>
+int32_t usolve(luxt<typename A::V> *lu, int32_t flag, double tol, int32_t nb,
+               const typename A::V *b, const int32_t *bidx, int32_t *nx, typename A::V *x,
+               int32_t *xidx, uint64_t isize, void *iwork, uint64_t asize, void *acc,
+               int64_t *work)
+{
+  return sparse_step<A, false>(lu, flag, tol, nb, b, bidx, nx, x, xidx, isize, iwork, asize, acc,
+                               work);
+}
+
+template <class A>
+int32_t solvesparse(luxt<typename A::V> *lu, int32_t flag, double tol, int32_t nb,
+                    const typename A::V *b, const int32_t *bidx, int32_t *nx, typename A::V *x,
+                    int32_t *xidx, uint64_t dsize, void *dwork, uint64_t asize, void *acc,
+                    int64_t *work)
+{
+  using V = typename A::V;
+  int64_t t0 = clock_start(lu);
+  SYSENV_ASSERT(lu->sys, lu->state == LUX_FACTORED);
+  *work = 0;
+  const int32_t n = lu->dim;
+  if (n == 0) return LUX_OK;
+  const int64_t m = lu->maxdim;
+  SYSENV_ASSERT(lu->sys, dsize >= static_cast<uint64_t>((A::dd ? 32 : 24) * m + 192));
+  SYSENV_ASSERT(lu->sys, asize >= static_cast<uint64_t>(sizeof(V) + 4) * m + 64);
+  V *tval = reinterpret_cast<V *>(align64(dwork));
+  int32_t *tidx = reinterpret_cast<int32_t *>(tval + n);
+  sparsearea<V> ar;
+  ar.order = reinterpret_cast<int32_t *>(align64(tidx + n));
+  ar.stack = reinterpret_cast<int32_t *>(align64(ar.order + n));
+  ar.acc = reinterpret_cast<V *>(align64(acc));
+  ar.marks = reinterpret_cast<int32_t *>(ar.acc + n);
+  int32_t nt = 0;
+  int64_t w = 512;
+  if (flag == 1) {
+    w += lsolvekernel<A>(lu, 1, tol, nb, b, bidx, &nt, tval, tidx, ar);
+    w += usolvekernel<A>(lu, 1, tol, nt, tval, tidx, nx, x, xidx, ar);
+  } else {
+    w += usolvekernel<A>(lu, 0, tol, nb, b, bidx, &nt, tval, tidx, ar);
+    w += lsolvekernel<A>(lu, 0, tol, nt, tval, tidx, nx, x, xidx, ar);
+  }
+  *work = w;
+  clock_stop(lu, kSlotSolveSparse, t0, w);
+  return LUX_OK;
+}
+
+}  // namespace
+}  // namespace luxk
+
+#endif

@@ -1,0 +1,244 @@
+// Names of a task's items through the exported functions: buffer rules,
+// lookups with their lazily built index, duplicate refusal, names following
+// removals and appends, growth of the packed text, the analysis for the file
+// formats, and the generic names of the writers.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "data_fixture.h"
+#include "zolma/zolmanam.h"
+
+namespace {
+
+class Names : public DataTest {
+protected:
+  // Lookup of a constraint name: (found, index, code).
+  struct found {
+    int32_t asgn, index, code;
+  };
+  found lookupcon(const char *name)
+  {
+    found f{-1, -1, 0};
+    f.code = ZLM_getconnameindex(task, name, &f.asgn, &f.index);
+    return f;
+  }
+};
+
+TEST_F(Names, NewTaskHasEmptyNames)
+{
+  addcons(2, false);
+  int32_t len = -1;
+  EXPECT_EQ(ZLM_getmaxnamelen(task, &len), 0);
+  EXPECT_EQ(len, 0);
+  EXPECT_EQ(conname(1), "");
+  char buffer[8] = "junk";
+  EXPECT_EQ(ZLM_gettaskname(task, sizeof buffer, buffer), 0);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(ZLM_getobjname(task, sizeof buffer, buffer), 0);
+  EXPECT_STREQ(buffer, "");
+}
+
+TEST_F(Names, BufferMustHoldTheNameAndItsTerminator)
+{
+  addvars(1, false);
+  ASSERT_EQ(ZLM_putvarname(task, 0, "abc"), 0);
+  char buffer[8] = "zzzzzzz";
+  EXPECT_EQ(ZLM_getvarname(task, 0, 3, buffer), ZLM_RES_ERR_NAME_MAX_LEN);
+  EXPECT_EQ(buffer[0], '\0');
+  EXPECT_EQ(message(),
+            "A name('abc') of length 3 is longer than the buffer of length 3 that is supposed to "
+            "hold it.\n");
+  EXPECT_EQ(ZLM_getvarname(task, 0, 4, buffer), 0);
+  EXPECT_STREQ(buffer, "abc");
+  EXPECT_EQ(ZLM_getvarname(task, 0, 4, nullptr), 0);
+  int32_t len = 0;
+  EXPECT_EQ(ZLM_getvarnamelen(task, 0, &len), 0);
+  EXPECT_EQ(len, 3);
+
+  // Index faults come first, with the index as passed.
+  EXPECT_EQ(ZLM_putvarname(task, -1, "y"), ZLM_RES_ERR_INDEX_IS_TOO_SMALL);
+  EXPECT_EQ(message(), "The index value -1 occurring in argument 'j' is too small.\n");
+  EXPECT_EQ(ZLM_getvarname(task, 1, 4, buffer), ZLM_RES_ERR_INDEX_IS_TOO_LARGE);
+  EXPECT_EQ(ZLM_getconnamelen(task, 0, &len), ZLM_RES_ERR_INDEX_IS_TOO_LARGE);
+  // Classes without items here: domains report their own index code.
+  EXPECT_EQ(ZLM_putdomainname(task, 0, "d"), ZLM_RES_ERR_DOMAIN_INVALID_INDEX);
+  EXPECT_EQ(message(), "The domain index '0' is invalid. It should belong to the range [0,0[.\n");
+  EXPECT_EQ(ZLM_getaccname(task, 0, 4, buffer), ZLM_RES_ERR_INDEX_IS_TOO_LARGE);
+}
+
+TEST_F(Names, LookupFindsItemsAndRefusesTheEmptyName)
+{
+  addcons(3);
+  const found hit = lookupcon("c1");
+  EXPECT_EQ(hit.code, 0);
+  EXPECT_EQ(hit.asgn, 1);
+  EXPECT_EQ(hit.index, 1);
+  const found miss = lookupcon("c9");
+  EXPECT_EQ(miss.code, 0);
+  EXPECT_EQ(miss.asgn, 0);
+  EXPECT_EQ(miss.index, 3);
+  EXPECT_EQ(lookupcon("").code, ZLM_RES_ERR_BLANK_NAME);
+  EXPECT_EQ(message(), "An all blank name has been specified.\n");
+}
+
+TEST_F(Names, DuplicatesBlockTheIndexUntilResolved)
+{
+  addcons(2, false);
+  ASSERT_EQ(ZLM_putconname(task, 0, "a"), 0);
+  ASSERT_EQ(ZLM_putconname(task, 1, "a"), 0);
+  const found dup = lookupcon("a");
+  EXPECT_EQ(dup.code, ZLM_RES_ERR_DUPLICATE_CONSTRAINT_NAMES);
+  EXPECT_EQ(dup.asgn, 0);
+  EXPECT_EQ(dup.index, 2);
+  EXPECT_EQ(message(), "Constraint number 1 and 0 is given the same name 'a'.\n");
+  ASSERT_EQ(ZLM_putconname(task, 1, "b"), 0);
+  EXPECT_EQ(lookupcon("b").index, 1);
+}
+
+// Names sharing prefixes: the pair is found where both names end.
+TEST_F(Names, DuplicateSearchSeparatesSharedPrefixes)
+{
+  addvars(4, false);
+  const char *names[] = {"ab", "a", "abc", "ab"};
+  for (int32_t j = 0; j < 4; ++j) ASSERT_EQ(ZLM_putvarname(task, j, names[j]), 0);
+  int64_t first = 0, second = 0;
+  ASSERT_EQ(zolmanam_findduplicate(task, ZOLMANAM_VAR, &first, &second), 0);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 3);
+  ASSERT_EQ(ZLM_putvarname(task, 3, "abd"), 0);
+  ASSERT_EQ(zolmanam_findduplicate(task, ZOLMANAM_VAR, &first, &second), 0);
+  EXPECT_EQ(first, 4);
+  EXPECT_EQ(second, 4);
+}
+
+TEST_F(Names, IndexedPutRefusesAnotherItemsName)
+{
+  addcons(2);
+  ASSERT_EQ(lookupcon("c0").code, 0);  // builds the index
+  EXPECT_EQ(ZLM_putconname(task, 1, "c0"), ZLM_RES_ERR_DUP_NAME);
+  EXPECT_EQ(message(), "Name 'c0' is already assigned for an item .\n");
+  EXPECT_EQ(conname(1), "c1");
+  EXPECT_EQ(lookupcon("c1").index, 1);
+  EXPECT_EQ(ZLM_putconname(task, 0, "c0"), 0);
+  // A longer name moves the item in the index; the old name is free again.
+  ASSERT_EQ(ZLM_putconname(task, 1, "longer"), 0);
+  EXPECT_EQ(lookupcon("longer").index, 1);
+  EXPECT_EQ(lookupcon("c1").asgn, 0);
+}
+
+TEST_F(Names, RemovalAndAppendCarryTheNames)
+{
+  addcons(4);
+  ASSERT_EQ(lookupcon("c3").index, 3);
+  const int32_t gone[] = {0, 2};
+  ASSERT_EQ(ZLM_removecons(task, 2, gone), 0);
+  EXPECT_EQ(conname(0), "c1");
+  EXPECT_EQ(conname(1), "c3");
+  const found hit = lookupcon("c3");
+  EXPECT_EQ(hit.asgn, 1);
+  EXPECT_EQ(hit.index, 1);
+  EXPECT_EQ(lookupcon("c2").asgn, 0);
+  ASSERT_EQ(ZLM_appendcons(task, 2), 0);
+  EXPECT_EQ(conname(2), "");
+  EXPECT_EQ(conname(3), "");
+}
+
+// Ever longer names on one item: the text grows with compaction, so its
+// size stays within a small multiple of the live names.
+TEST_F(Names, GrowthKeepsNamesAndBoundsTheText)
+{
+  addcons(1, false);
+  addvars(1, false);
+  ASSERT_EQ(ZLM_putvarname(task, 0, "fixed"), 0);
+  std::string name;
+  for (int32_t k = 0; k < 300; ++k) {
+    name += static_cast<char>('a' + k % 26);
+    ASSERT_EQ(ZLM_putconname(task, 0, name.c_str()), 0);
+  }
+  EXPECT_EQ(conname(0), name);
+  EXPECT_EQ(varname(0), "fixed");
+  EXPECT_LE(task->names.capacity, 4 * (300 + 7) + 16);
+  int32_t len = 0;
+  ASSERT_EQ(ZLM_getmaxnamelen(task, &len), 0);
+  EXPECT_EQ(len, 300);
+}
+
+TEST_F(Names, TaskAndObjectiveNames)
+{
+  char buffer[8];
+  ASSERT_EQ(ZLM_puttaskname(task, nullptr), 0);
+  EXPECT_EQ(ZLM_gettaskname(task, 0, buffer), ZLM_RES_ERR_MAX_LEN_IS_TOO_SMALL);
+  EXPECT_EQ(ZLM_gettaskname(task, 5, buffer), 0);
+  EXPECT_STREQ(buffer, "");
+  ASSERT_EQ(ZLM_puttaskname(task, "abc"), 0);
+  EXPECT_EQ(ZLM_gettaskname(task, 3, buffer), ZLM_RES_ERR_MAX_LEN_IS_TOO_SMALL);
+  EXPECT_EQ(message(), "3 specified by 'maxlen' is too small.\n");
+  EXPECT_EQ(ZLM_gettaskname(task, 4, buffer), 0);
+  EXPECT_STREQ(buffer, "abc");
+
+  ASSERT_EQ(ZLM_putobjname(task, "profit"), 0);
+  int32_t len = 0;
+  EXPECT_EQ(ZLM_getobjnamelen(task, &len), 0);
+  EXPECT_EQ(len, 6);
+  EXPECT_EQ(ZLM_getobjname(task, 6, buffer), ZLM_RES_ERR_MAX_LEN_IS_TOO_SMALL);
+  EXPECT_EQ(ZLM_getobjname(task, 7, buffer), 0);
+  EXPECT_STREQ(buffer, "profit");
+  EXPECT_EQ(ZLM_getmaxnamelen(task, &len), 0);
+  EXPECT_EQ(len, 6);
+}
+
+TEST_F(Names, AnalysisForTheFileFormats)
+{
+  addcons(1, false);
+  addvars(1, false);
+  struct row {
+    int32_t nametype;
+    const char *obj, *con, *var;
+    ZLMrescodee code;
+  } rows[] = {
+      {ZLM_NAME_TYPE_LP, "", "a_b.c!", "", 0},
+      {ZLM_NAME_TYPE_LP, "", "1x", "", ZLM_RES_ERR_INVALID_CON_NAME},
+      {ZLM_NAME_TYPE_LP, "", "a+b", "", ZLM_RES_ERR_INVALID_CON_NAME},
+      {ZLM_NAME_TYPE_LP, "o:", "c", "x", ZLM_RES_ERR_INVALID_OBJ_NAME},
+      {ZLM_NAME_TYPE_LP, "o", "c", "x\xc3\xa9", ZLM_RES_ERR_INVALID_VAR_NAME},
+      {ZLM_NAME_TYPE_MPS, "", "c", "x", ZLM_RES_ERR_INVALID_OBJ_NAME},
+      {ZLM_NAME_TYPE_MPS, "o", "c", "x 1", ZLM_RES_ERR_INVALID_VAR_NAME},
+      {ZLM_NAME_TYPE_MPS, "o", "c+1", "x", 0},
+      {ZLM_NAME_TYPE_GEN, "", "", "", 0},
+  };
+  for (const row &r : rows) {
+    ASSERT_EQ(ZLM_putobjname(task, r.obj), 0);
+    ASSERT_EQ(ZLM_putconname(task, 0, r.con), 0);
+    ASSERT_EQ(ZLM_putvarname(task, 0, r.var), 0);
+    EXPECT_EQ(ZLM_analyzenames(task, ZLM_STREAM_LOG, r.nametype), r.code)
+        << r.nametype << " " << r.obj << "|" << r.con << "|" << r.var;
+  }
+  EXPECT_EQ(message(), "'x 1' is an invalid name for variable number 0.\n");
+}
+
+TEST_F(Names, GenericNamesOfTheWriters)
+{
+  addcons(1);
+  addvars(1);
+  ASSERT_EQ(ZLM_appendbarvars(task, 3, std::array<int32_t, 3>{1, 1, 1}.data()), 0);
+  char buffer[16];
+  EXPECT_EQ(zolmanam_conname_gen(task, 1, 0, sizeof buffer, buffer), 0);
+  EXPECT_STREQ(buffer, "C1");
+  EXPECT_EQ(zolmanam_barvarname_gen(task, 1, 2, sizeof buffer, buffer), 0);
+  EXPECT_STREQ(buffer, "BARX3");
+  EXPECT_EQ(zolmanam_conname_gen(task, 1, 0, 2, buffer), 0);
+  EXPECT_STREQ(buffer, "C");
+  EXPECT_EQ(zolmanam_varname_gen(task, 0, 0, sizeof buffer, buffer), 0);
+  EXPECT_STREQ(buffer, "x0");
+  EXPECT_EQ(zolmanam_objname_gen(task, 1, sizeof buffer, buffer), 0);
+  EXPECT_STREQ(buffer, "OBJ");
+  EXPECT_EQ(zolmanam_allvalid(task, 0, nullptr), 0);  // matrix variables unnamed
+  const int32_t linear[] = {ZOLMANAM_CON, ZOLMANAM_VAR, 99};
+  EXPECT_EQ(zolmanam_allvalid(task, 0, linear), 1);
+  EXPECT_EQ(zolmanam_allvalid(task, 1, linear), 0);  // empty objective name
+}
+
+}  // namespace
