@@ -12,6 +12,7 @@
 
 #include "cpub/bitvec.h"
 #include "cpub/dbg.h"
+#include "math/mathext.h"
 #include "math/spchol_detail.h"
 #include "misc/sort.h"
 #include "order/symord.h"
@@ -262,19 +263,13 @@ namespace {
 
 constexpr int32_t kBuckets = 100;
 
-// Integer binary logarithm of a positive work value: 0 at 1, floor(log2 x) +
-// 1 above 1, ceil(log2 x) below 1.
+// Integer binary logarithm of a subtree's work, which is positive.
 int32_t work_log2(sysenvt *env, double x)
 {
-  SYSENV_ASSERT(env, x > 0.0 && std::isfinite(x));
-  int32_t count = 0;
-  if (x > 1.0) {
-    for (double a = 1.0; a <= x; a *= 2.0) ++count;
-  } else if (x < 1.0) {
-    count = 1;
-    for (double a = 1.0; a >= x; a *= 0.5) --count;
-  }
-  return count;
+  int32_t result = 0;
+  const int32_t status = mathext_ilog2(env, x, &result);
+  SYSENV_ASSERT(env, status == 0);
+  return result;
 }
 
 }  // namespace

@@ -10,21 +10,12 @@
 // A malformed program is fatal.
 #include <algorithm>
 
+#include "math/spaat.h"
 #include "math/spchol_detail.h"
 
 namespace {
 
 inline int64_t at(int32_t row, int32_t w) { return static_cast<int64_t>(row) * w; }
-
-// Kinds of the product program's operations.
-enum : int32_t {
-  SB_COLUMNS = 0,
-  SB_DENSE = 1,
-  SB_RUNS = 2,
-  SB_TAILRUNS = 3,
-  SB_DENSECOLS = 4,
-  SB_SINGLETONS = 6,
-};
 
 struct acols {
   const int32_t *signs;
@@ -490,8 +481,7 @@ int32_t global_densecols(spcholt *o, cottont *cotton, int32_t threads, const aco
     double *col = block + at(slot, ld);
     for (int32_t t = 0; t < A.cnt[c]; ++t) col[pos[A.r(c)[t]]] = A.v(c)[t];
   }
-  // The negative columns are stored from the right; bring them into column
-  // order after the positive ones (the order within a group is immaterial).
+  // Positive columns from the left, negative ones from the right.
   const int32_t status = spchol_adddense(o, cotton, threads, 1.0, 1, M, nd, left, R, block, ld);
   SPCHOL_BUFFREE(o, pos);
   SPCHOL_BUFFREE(o, block);

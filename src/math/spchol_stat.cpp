@@ -4,16 +4,12 @@
 // of the factor: printed, digested (MD5) or written as a matrix file.
 //
 // Nothing here fails except the factor file, which reports 1 when memory is
-// missing and 2 when no matrix file writer is built into the library.
+// missing (the matrix file writer reports its own file errors).
 #include <cstring>
 
 #include "cpub/md5.h"
-#include "math/spchol_detail.h"
-
-#if __has_include("math/matrixio.h")
 #include "math/matrixio.h"
-#define SPCHOL_HAVE_MATRIXIO 1
-#endif
+#include "math/spchol_detail.h"
 
 namespace {
 
@@ -293,17 +289,12 @@ int32_t spchol_writefactor(spcholt *chol, int32_t dropzeros, int32_t binary, con
         }
       }
     }
-#if defined(SPCHOL_HAVE_MATRIXIO)
+    // The writer reports its own file errors; the result does not.
     const uint64_t *beg = reinterpret_cast<const uint64_t *>(starts);
     if (binary)
       matrixio_writebinary(env, path, 0, n, n, counts, beg, rows, vals, nullptr);
     else
       matrixio_writetext(env, path, 0, n, n, counts, beg, rows, vals, nullptr);
-#else
-    (void)binary;
-    (void)path;
-    result = 2;
-#endif
   }
   SYSENV_FREE(env, vals);
   SYSENV_FREE(env, rows);

@@ -10,6 +10,7 @@
 
 #include "chol/chol_fixture.h"
 #include "cpub/cotton.h"
+#include "math/spaat.h"
 
 namespace {
 
@@ -458,6 +459,128 @@ TEST(LoadProduct, EveryOperationKindMatchesTheDenseProduct)
     for (int32_t i = j; i < n; ++i)
       ASSERT_NEAR(got[i + static_cast<size_t>(j) * n], M[i + static_cast<size_t>(j) * n], 1e-13)
           << i << " " << j;
+}
+
+int32_t block_function(void *user, cottont *cotton, int32_t nthreads, int32_t k, int32_t n,
+                       const int32_t *program, const int32_t *signbits, const int32_t *colcount,
+                       const int64_t *colstart, const int32_t *rowidx, const double *values,
+                       int32_t nterms, int32_t termcount, const int32_t *triples,
+                       const int32_t *count1, const int64_t *start1, const int32_t *rows1,
+                       const double *values1, const int32_t *count2, const int64_t *start2,
+                       const int32_t *rows2, const double *values2)
+{
+  spcholt *o = static_cast<spcholt *>(user);
+  return o->ops.loadproduct(o, cotton, nthreads, k, n, program, signbits, colcount, colstart,
+                            rowidx, values, nterms, termcount, triples, count1, start1, rows1,
+                            values1, count2, start2, rows2, values2);
+}
+
+int32_t global_function(void *user, cottont *cotton, int32_t nthreads, int32_t n,
+                        int32_t nglobal, const int64_t *globalpos, const int32_t *program,
+                        const int32_t *signbits, const int32_t *colcount,
+                        const int64_t *colstart, const int32_t *rowidx, const double *values)
+{
+  spcholt *o = static_cast<spcholt *>(user);
+  return o->ops.loadcolumns(o, cotton, nthreads, n, nglobal, globalpos, program, signbits,
+                            colcount, colstart, rowidx, values);
+}
+
+// The product program compiled from A's pattern against the factor's panels
+// and evaluated in parallel chunks: dense columns, global and block dense
+// tails, tail runs, runs, single columns, singletons and doubletons.
+TEST(LoadProduct, CompiledProgramMatchesTheDenseProduct)
+{
+  const int32_t n = 1000;
+  std::mt19937_64 gen(77);
+  auto pick = [&](int32_t count, int32_t lo, int32_t hi) {
+    std::set<int32_t> s;
+    while (static_cast<int32_t>(s.size()) < count)
+      s.insert(lo + static_cast<int32_t>(gen() % (hi - lo)));
+    return std::vector<int32_t>(s.begin(), s.end());
+  };
+  Columns A;
+  // Row ranges apart, so that no two groups share trailing rows; in the
+  // nested groups the longer columns come later.
+  for (int32_t i = 0; i < 40; ++i) A.add(pick(800, 0, 850), i);  // dense columns
+  const std::vector<int32_t> g = pick(200, 100, 650);
+  for (int32_t i = 0; i < 32; ++i) A.add(g, 100.0 + i);  // a global dense tail
+  const std::vector<int32_t> t = pick(170, 700, 880);
+  for (int32_t i = 0; i < 64; ++i)
+    A.add(std::vector<int32_t>(t.begin() + (7 - i % 8) * 3, t.end()), 200.0 + i);  // tail runs
+  const std::vector<int32_t> d = pick(50, 300, 600);
+  for (int32_t i = 0; i < 8; ++i) A.add(d, 300.0 + i);  // a block dense tail
+  const std::vector<int32_t> r = pick(60, 900, n);
+  for (int32_t i = 0; i < 8; ++i)
+    A.add(std::vector<int32_t>(r.begin() + 3 * (7 - i), r.end()), 400.0 + i);  // runs
+  for (int32_t i = 0; i < 100; ++i) A.add(pick(3 + i % 6, 0, 650), 500.0 + i);
+  for (int32_t i = 0; i < 10; ++i) A.add(pick(1, 0, n), 700.0 + i);
+  for (int32_t i = 0; i < 10; ++i) A.add(pick(2, 0, n), 800.0 + i);
+  A.flatten();
+  // The factor of the product's pattern (a path keeps it connected).
+  std::map<std::pair<int32_t, int32_t>, double> pattern;
+  for (int32_t i = 0; i < n; ++i) {
+    pattern[{i, i}] = 1.0;
+    if (i + 1 < n) pattern[{i + 1, i}] = 1.0;
+  }
+  std::vector<double> M(static_cast<size_t>(n) * n, 0.0);
+  for (size_t c = 0; c < A.rows.size(); ++c)
+    for (size_t i = 0; i < A.rows[c].size(); ++i)
+      for (size_t l = 0; l <= i; ++l) {
+        M[A.rows[c][i] + static_cast<size_t>(A.rows[c][l]) * n] +=
+            A.sign(c) * A.vals[c][i] * A.vals[c][l];
+        pattern[{A.rows[c][i], A.rows[c][l]}] = 1.0;
+      }
+  CholEnv ce(4);
+  Factor f(ce, n);
+  ASSERT_EQ(f.analyze(from_entries(n, pattern), 0), 0);
+  spcholt *o = f.get();
+  ASSERT_EQ(f.perm(), [] {
+    std::vector<int32_t> id(1000);
+    for (int32_t k = 0; k < 1000; ++k) id[k] = k;
+    return id;
+  }());
+  for (int32_t nthreads : {1, 2}) {
+    spaatt *prog = spaat_create(ce.env(), ce.menv(), ce.bufa(), ce.bufb(), 0, nthreads, n,
+                                static_cast<int32_t>(A.cnt.size()), A.cnt.data(), A.start.data(),
+                                A.flatrows.data(), 0, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, o->npanels, o->width, o->rows, o->rowoffset, o->rowidx);
+    ASSERT_NE(prog, nullptr);
+    std::set<int32_t> kinds;
+    for (int32_t q = 0; q < prog->nglobal; ++q) kinds.insert(10 + prog->program[prog->globalpos[q]]);
+    for (int32_t k = 0; k < prog->nblocks; ++k) {
+      const int32_t *list = prog->program + prog->blockpos[k];
+      const int32_t *op = list + 1;
+      for (int32_t q = 0; q < list[0]; ++q) {
+        kinds.insert(op[0]);
+        if (op[0] == SB_COLUMNS) {
+          op += 2 + 2 * op[1];
+        } else if (op[0] == SB_DENSE) {
+          op += 3 + op[1];
+        } else {
+          int32_t len = 2;
+          for (int32_t run = 0; run < op[1]; ++run) len += 2 + op[len];
+          op += len;
+        }
+      }
+    }
+    if (nthreads == 1)
+      EXPECT_EQ(kinds, (std::set<int32_t>{0, 1, 2, 11, 13, 14, 16}));
+    o->ops.clearvalues(o);
+    ASSERT_EQ(spaat_evaluate(prog, ce.cotton(), 4, 0, A.signbits.data(), A.cnt.data(),
+                             A.start.data(), A.flatrows.data(), A.flatvals.data(), nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, o,
+                             block_function, global_function, nullptr),
+              0);
+    const std::vector<double> got = stored(f);
+    double err = 0.0;
+    for (int32_t j = 0; j < n; ++j)
+      for (int32_t i = j; i < n; ++i)
+        err = std::max(err, std::fabs(got[i + static_cast<size_t>(j) * n] -
+                                      M[i + static_cast<size_t>(j) * n]));
+    EXPECT_LT(err, 1e-11);
+    spaat_free(&prog);
+  }
 }
 
 // A panel whose program is empty and that has no paired terms is left alone.

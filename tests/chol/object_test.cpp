@@ -345,7 +345,6 @@ TEST(Statistics, PrintDigestAndFactorFile)
   o->values[o->valoffset[1]] += 1e-15;
   o->ops.digest(o, d2);
   EXPECT_NE(std::memcmp(d1, d2, sizeof d1), 0);
-#if __has_include("math/matrixio.h")
   const char *tmp = std::getenv("ZOLMA_TEST_TMP");
   const std::string path = std::string(tmp ? tmp : "/tmp") + "/spchol_factor.bin";
   EXPECT_EQ(o->ops.writefactor(o, 0, 1, path.c_str()), 0);
@@ -360,10 +359,27 @@ TEST(Statistics, PrintDigestAndFactorFile)
   EXPECT_EQ(head[5], 0);
   EXPECT_EQ(head[6], 1);
   EXPECT_EQ(head[7], 1);
-#else
-  // No matrix file writer in this build: the factor cannot be written.
-  EXPECT_EQ(o->ops.writefactor(o, 0, 1, "unused"), 2);
-#endif
+  double vals[3];
+  in.read(reinterpret_cast<char *>(vals), sizeof vals);
+  EXPECT_EQ(vals[0], 2.0);
+  EXPECT_EQ(vals[1], 1.0);
+  EXPECT_NEAR(vals[2], std::sqrt(2.0), 1e-9);
+  in.close();
+  // Dropping zeros leaves out the explicit zero and keeps the NaN.
+  o->values[o->valoffset[0] + 1] = 0.0;
+  o->values[o->valoffset[1]] = std::nan("");
+  EXPECT_EQ(o->ops.writefactor(o, 1, 1, path.c_str()), 0);
+  std::ifstream dropped(path, std::ios::binary);
+  int32_t head2[3 + 2 + 2];
+  dropped.read(reinterpret_cast<char *>(head2), sizeof head2);
+  EXPECT_EQ(head2[3], 1);
+  EXPECT_EQ(head2[4], 1);
+  EXPECT_EQ(head2[5], 0);
+  EXPECT_EQ(head2[6], 1);
+  double vals2[2];
+  dropped.read(reinterpret_cast<char *>(vals2), sizeof vals2);
+  EXPECT_EQ(vals2[0], 2.0);
+  EXPECT_TRUE(std::isnan(vals2[1]));
 }
 
 }  // namespace
