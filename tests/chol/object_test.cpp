@@ -241,7 +241,10 @@ TEST(Order, SortColumns)
 // Collects what the object prints.
 class Printed {
  public:
-  explicit Printed(sysenvt *env) { sysenv_setprintfunc(env, 0, &text_, append); }
+  explicit Printed(sysenvt *env) : env_(env) { sysenv_setprintfunc(env, 0, &text_, append); }
+  ~Printed() { sysenv_setprintfunc(env_, 0, nullptr, test_env_print); }
+  Printed(const Printed &) = delete;
+  Printed &operator=(const Printed &) = delete;
   const std::string &text() const { return text_; }
   int count(const std::string &what) const
   {
@@ -252,6 +255,7 @@ class Printed {
 
  private:
   static void append(void *handle, const char *s) { static_cast<std::string *>(handle)->append(s); }
+  sysenvt *env_;
   std::string text_;
 };
 
