@@ -215,146 +215,209 @@ int32_t spchol_order(spcholt *chol, cottont *cotton, int32_t method, int32_t max
   return finish(status);
 }
 
+namespace {
+
+// Work of the supernode partition: the elimination tree's child lists and
+// the per-node chain data.
+struct chains {
+  spcholt *o = nullptr;
+  int32_t n = 0;
+  const int32_t *colcount = nullptr, *parent = nullptr;
+  int32_t *ccnt = nullptr, *cstart = nullptr, *clist = nullptr;
+  int32_t *R = nullptr;       // relaxed row counts
+  int32_t *S = nullptr;       // length of the chain below a node
+  int32_t *pc = nullptr;      // preferred child, n for none
+  int32_t *visits = nullptr;
+  int32_t *stack = nullptr;
+  int32_t *order = nullptr;
+  int32_t *roots = nullptr;
+  int32_t nroots = 0;
+};
+
+// Relaxed row counts, depth first from every root; order receives a
+// preorder (parents before children).
+void relaxed_counts(chains &c)
+{
+  sysenvt *env = c.o->env;
+  const int32_t n = c.n;
+  int32_t norder = 0;
+  c.nroots = 0;
+  for (int32_t r = 0; r < n; ++r) {
+    if (c.parent[r] != n) continue;
+    c.roots[c.nroots++] = r;
+    c.R[r] = c.colcount[r] + 1;
+    int32_t top = 0;
+    c.stack[top++] = r;
+    while (top > 0) {
+      const int32_t u = c.stack[--top];
+      c.order[norder++] = u;
+      for (int32_t k = c.cstart[u]; k < c.cstart[u] + c.ccnt[u]; ++k) {
+        const int32_t v = c.clist[k], cv = c.colcount[v];
+        SYSENV_ASSERT(env, c.R[u] >= cv);
+        c.R[v] = (cv == c.R[u] || 9LL * cv >= 8LL * c.R[u]) ? c.R[u] + 1 : cv + 1;
+        SYSENV_ASSERT(env, top < n);
+        c.stack[top++] = v;
+      }
+    }
+  }
+  SYSENV_ASSERT(env, norder == n);
+}
+
+// Preferred children, children before parents (the reversed preorder): a
+// child continues its parent's chain when R(v) = R(u) + 1; of several, the
+// first met unless a later one has a strictly longer chain below it.
+void preferred_children(chains &c)
+{
+  const int32_t n = c.n;
+  for (int32_t i = 0; i < n; ++i) {
+    c.S[i] = 0;
+    c.pc[i] = n;
+    c.visits[i] = 0;
+  }
+  for (int32_t k = n - 1; k >= 0; --k) {
+    const int32_t v = c.order[k], u = c.parent[v];
+    if (u == n) continue;
+    if (++c.visits[u] > c.ccnt[u])
+      sysenv_fatal(c.o->env, __FILE__, __LINE__, "p: %d numvisit: %d numchild: %d", u,
+                   c.visits[u], c.ccnt[u]);
+    if (c.visits[u] == 1) c.S[u] = 0;
+    SYSENV_ASSERT(c.o->env, c.R[u] + 1 >= c.R[v]);
+    if (c.R[v] == c.R[u] + 1 && c.S[v] >= c.S[u]) {
+      c.S[u] = c.S[v] + 1;
+      c.pc[u] = v;
+    }
+  }
+}
+
+// Trees ordered by their node count, ascending.
+void order_trees(chains &c, int32_t *sizes, int32_t *sortwork)
+{
+  for (int32_t t = 0; t < c.nroots; ++t) {
+    int32_t size = 0, top = 0;
+    c.stack[top++] = c.roots[t];
+    while (top > 0) {
+      const int32_t u = c.stack[--top];
+      ++size;
+      for (int32_t k = c.cstart[u]; k < c.cstart[u] + c.ccnt[u]; ++k) c.stack[top++] = c.clist[k];
+    }
+    sizes[t] = size;
+  }
+  sort_intkeys(c.o->env, c.nroots, sizes, c.roots, 0, c.n, sortwork);
+}
+
+// Output of the placement: the new order and the supernodes.
+struct placement {
+  const int32_t *perm;
+  int32_t *newperm, *pos, *swidth, *srows;
+  int32_t placed, count;
+};
+
+// The chain starting at v (v, its preferred child, theirs, ...) takes the
+// next positions from its bottom up; four or more columns make one
+// supernode, fewer stay single columns.
+void place_chain(chains &c, placement &pl, int32_t v, int32_t minchain)
+{
+  int32_t length = 0;
+  for (int32_t x = v; x != c.n; x = c.pc[x]) c.stack[length++] = x;
+  for (int32_t i = length - 1; i >= 0; --i) {
+    pl.pos[c.stack[i]] = pl.placed;
+    pl.newperm[pl.placed++] = pl.perm[c.stack[i]];
+  }
+  if (length < minchain) {
+    for (int32_t i = length - 1; i >= 0; --i) {
+      pl.swidth[pl.count] = 1;
+      pl.srows[pl.count++] = c.colcount[c.stack[i]] + 1;
+    }
+  } else {
+    pl.swidth[pl.count] = length;
+    pl.srows[pl.count++] = c.colcount[v] + length;
+  }
+}
+
+// Each tree: its leaves depth first; nodes taken up from the last leaf
+// back, a parent right after its last child; a node that is a root or not
+// its parent's preferred child places its chain.
+void place_trees(chains &c, placement &pl, int32_t minchain)
+{
+  const int32_t n = c.n;
+  for (int32_t i = 0; i < n; ++i) c.visits[i] = 0;
+  for (int32_t t = 0; t < c.nroots; ++t) {
+    int32_t nleaves = 0, top = 0;
+    c.stack[top++] = c.roots[t];
+    while (top > 0) {
+      const int32_t u = c.stack[--top];
+      if (c.ccnt[u] == 0) c.order[nleaves++] = u;
+      for (int32_t k = c.cstart[u]; k < c.cstart[u] + c.ccnt[u]; ++k) c.stack[top++] = c.clist[k];
+    }
+    for (int32_t l = nleaves - 1; l >= 0; --l) {
+      for (int32_t v = c.order[l];;) {
+        const int32_t u = c.parent[v];
+        if (u == n || c.pc[u] != v) place_chain(c, pl, v, minchain);
+        if (u == n || ++c.visits[u] < c.ccnt[u]) break;
+        v = u;
+      }
+    }
+  }
+  SYSENV_ASSERT(c.o->env, pl.placed == n);
+}
+
+}  // namespace
+
 // Supernodes from chains of preferred children. R(v) is the relaxed row
 // count of v's column from v on: R(v) = R(u) + 1 when v's count c(v) equals
 // R(u) of its parent u or 9 c(v) >= 8 R(u) (few explicit zeros), else
-// c(v) + 1. A child v with R(v) = R(u) + 1 continues u's chain; of several,
-// the one with the longest chain below it.
+// c(v) + 1.
 int32_t spchol_supernodes(spcholt *chol, int32_t factor, int32_t n, const int32_t *perm,
                           const int32_t *colcount, const int32_t *parent, int32_t *newperm,
                           int32_t *newparent, int32_t *nsuper, int32_t *swidth, int32_t *srows)
 {
-  sysenvt *env = chol->env;
-  const int32_t minchain = 2 * factor;
-  int32_t *ccnt = SPCHOL_BUF(chol, n, int32_t);
-  int32_t *cstart = SPCHOL_BUF(chol, n, int32_t);
-  int32_t *clist = SPCHOL_BUF(chol, n, int32_t);
-  int32_t *R = SPCHOL_BUF(chol, n, int32_t);
-  int32_t *S = SPCHOL_BUF(chol, n, int32_t);
-  int32_t *pc = SPCHOL_BUF(chol, n, int32_t);
-  int32_t *visits = SPCHOL_BUF(chol, n, int32_t);
-  int32_t *stack = SPCHOL_BUF(chol, n, int32_t);
-  int32_t *order = SPCHOL_BUF(chol, n, int32_t);
+  chains c;
+  c.o = chol;
+  c.n = n;
+  c.colcount = colcount;
+  c.parent = parent;
+  c.ccnt = SPCHOL_BUF(chol, n, int32_t);
+  c.cstart = SPCHOL_BUF(chol, n, int32_t);
+  c.clist = SPCHOL_BUF(chol, n, int32_t);
+  c.R = SPCHOL_BUF(chol, n, int32_t);
+  c.S = SPCHOL_BUF(chol, n, int32_t);
+  c.pc = SPCHOL_BUF(chol, n, int32_t);
+  c.visits = SPCHOL_BUF(chol, n, int32_t);
+  c.stack = SPCHOL_BUF(chol, n, int32_t);
+  c.order = SPCHOL_BUF(chol, n, int32_t);
+  c.roots = SPCHOL_BUF(chol, n, int32_t);
   int32_t *pos = SPCHOL_BUF(chol, n, int32_t);
-  int32_t *roots = SPCHOL_BUF(chol, n, int32_t);
   int32_t *sizes = SPCHOL_BUF(chol, n, int32_t);
   int32_t *sortwork = SPCHOL_BUF(chol, n, int32_t);
   int32_t status = SPCHOL_ERR_SPACE;
-  if (ccnt && cstart && clist && R && S && pc && visits && stack && order && pos && roots &&
-      sizes && sortwork) {
+  if (c.ccnt && c.cstart && c.clist && c.R && c.S && c.pc && c.visits && c.stack && c.order &&
+      c.roots && pos && sizes && sortwork) {
     status = SPCHOL_OK;
-    symord_children(env, n, parent, n, ccnt, cstart, clist);
-    // Relaxed row counts, depth first from every root; order receives a
-    // preorder (parents before children).
-    int32_t norder = 0, nroots = 0;
-    for (int32_t r = 0; r < n; ++r) {
-      if (parent[r] != n) continue;
-      roots[nroots++] = r;
-      R[r] = colcount[r] + 1;
-      int32_t top = 0;
-      stack[top++] = r;
-      while (top > 0) {
-        const int32_t u = stack[--top];
-        order[norder++] = u;
-        for (int32_t k = cstart[u]; k < cstart[u] + ccnt[u]; ++k) {
-          const int32_t v = clist[k];
-          SYSENV_ASSERT(env, R[u] >= colcount[v]);
-          R[v] = (colcount[v] == R[u] || 9LL * colcount[v] >= 8LL * R[u]) ? R[u] + 1
-                                                                          : colcount[v] + 1;
-          SYSENV_ASSERT(env, top < n);
-          stack[top++] = v;
-        }
-      }
-    }
-    SYSENV_ASSERT(env, norder == n);
-    // Preferred children, children before parents (the reversed preorder).
-    for (int32_t i = 0; i < n; ++i) {
-      S[i] = 0;
-      pc[i] = n;
-      visits[i] = 0;
-    }
-    for (int32_t k = n - 1; k >= 0; --k) {
-      const int32_t v = order[k], u = parent[v];
-      if (u == n) continue;
-      if (++visits[u] > ccnt[u])
-        sysenv_fatal(env, __FILE__, __LINE__, "p: %d numvisit: %d numchild: %d", u, visits[u],
-                     ccnt[u]);
-      if (visits[u] == 1) S[u] = 0;
-      SYSENV_ASSERT(env, R[u] + 1 >= R[v]);
-      if (R[v] == R[u] + 1 && S[v] >= S[u]) {
-        S[u] = S[v] + 1;
-        pc[u] = v;
-      }
-    }
-    // Tree sizes; trees taken by size ascending.
-    for (int32_t i = 0; i < n; ++i) visits[i] = 0;
-    for (int32_t t = 0; t < nroots; ++t) {
-      int32_t size = 0, top = 0;
-      stack[top++] = roots[t];
-      while (top > 0) {
-        const int32_t u = stack[--top];
-        ++size;
-        for (int32_t k = cstart[u]; k < cstart[u] + ccnt[u]; ++k) stack[top++] = clist[k];
-      }
-      sizes[t] = size;
-    }
-    sort_intkeys(env, nroots, sizes, roots, 0, n, sortwork);
-    // Leaves of each tree depth first; nodes taken up from the last leaf
-    // back, a parent right after its last child; chains placed bottom up.
-    int32_t placed = 0, count = 0;
-    for (int32_t t = 0; t < nroots; ++t) {
-      int32_t nleaves = 0, top = 0;
-      stack[top++] = roots[t];
-      while (top > 0) {
-        const int32_t u = stack[--top];
-        if (ccnt[u] == 0) order[nleaves++] = u;
-        for (int32_t k = cstart[u]; k < cstart[u] + ccnt[u]; ++k) stack[top++] = clist[k];
-      }
-      for (int32_t l = nleaves - 1; l >= 0; --l) {
-        for (int32_t v = order[l];;) {
-          const int32_t u = parent[v];
-          if (u == n || pc[u] != v) {
-            int32_t length = 0;
-            for (int32_t x = v; x != n; x = pc[x]) stack[length++] = x;
-            for (int32_t i = length - 1; i >= 0; --i) {
-              pos[stack[i]] = placed;
-              newperm[placed++] = perm[stack[i]];
-            }
-            if (length < minchain) {
-              for (int32_t i = length - 1; i >= 0; --i) {
-                swidth[count] = 1;
-                srows[count++] = colcount[stack[i]] + 1;
-              }
-            } else {
-              swidth[count] = length;
-              srows[count++] = colcount[v] + length;
-            }
-          }
-          if (u == n || ++visits[u] < ccnt[u]) break;
-          v = u;
-        }
-      }
-    }
-    SYSENV_ASSERT(env, placed == n);
+    symord_children(chol->env, n, parent, n, c.ccnt, c.cstart, c.clist);
+    relaxed_counts(c);
+    preferred_children(c);
+    order_trees(c, sizes, sortwork);
+    placement pl{perm, newperm, pos, swidth, srows, 0, 0};
+    place_trees(c, pl, 2 * factor);
     // Parents in the new numbering: inside a chain the next column, at its
     // top the elimination-tree parent of the top (the smallest row of the
     // supernode's structure below it).
     for (int32_t x = 0; x < n; ++x) newparent[pos[x]] = parent[x] == n ? n : pos[parent[x]];
-    *nsuper = count;
+    *nsuper = pl.count;
   }
   SPCHOL_BUFFREE(chol, sortwork);
   SPCHOL_BUFFREE(chol, sizes);
-  SPCHOL_BUFFREE(chol, roots);
   SPCHOL_BUFFREE(chol, pos);
-  SPCHOL_BUFFREE(chol, order);
-  SPCHOL_BUFFREE(chol, stack);
-  SPCHOL_BUFFREE(chol, visits);
-  SPCHOL_BUFFREE(chol, pc);
-  SPCHOL_BUFFREE(chol, S);
-  SPCHOL_BUFFREE(chol, R);
-  SPCHOL_BUFFREE(chol, clist);
-  SPCHOL_BUFFREE(chol, cstart);
-  SPCHOL_BUFFREE(chol, ccnt);
+  SPCHOL_BUFFREE(chol, c.roots);
+  SPCHOL_BUFFREE(chol, c.order);
+  SPCHOL_BUFFREE(chol, c.stack);
+  SPCHOL_BUFFREE(chol, c.visits);
+  SPCHOL_BUFFREE(chol, c.pc);
+  SPCHOL_BUFFREE(chol, c.S);
+  SPCHOL_BUFFREE(chol, c.R);
+  SPCHOL_BUFFREE(chol, c.clist);
+  SPCHOL_BUFFREE(chol, c.cstart);
+  SPCHOL_BUFFREE(chol, c.ccnt);
   return status;
 }
 

@@ -83,6 +83,167 @@ void merge_levels(spcholt *o, int32_t *work, int32_t *leader, int32_t *mpos)
   }
 }
 
+// The lists of one analysis: per-source state carried across the targets
+// and per-target group lists, all in the caller's work array.
+struct pullbuild {
+  spcholt *o;
+  const int32_t *leader, *mpos;
+  int32_t *curpos;   // per source: position in its first row list
+  int32_t *present;  // target at which the source was met
+  int32_t *listed;   // target at which the source was listed
+  int32_t *ghead;    // per group root: its members
+  int32_t *gnext;
+  int32_t *roots;    // the group roots met at a target
+  int32_t *gk, *gc, *gw;  // first rows, members and sort stack of a group
+  int32_t *pull;
+  int64_t out;
+  // The current target.
+  int32_t t, f, end, ns;
+  const int32_t *src;
+};
+
+// Advances every source of the target past the rows above its columns.
+void advance_sources(pullbuild &b)
+{
+  spcholt *o = b.o;
+  for (int32_t k = 0; k < b.ns; ++k) {
+    const int32_t q = b.src[k];
+    if (q >= b.t) sysenv_fatal(o->env, __FILE__, __LINE__, "j: %d panel: %d", q, b.t);
+    const int32_t *rl = spchol_prows(o, q);
+    while (b.curpos[q] < o->rows[q] && rl[b.curpos[q]] < b.f) ++b.curpos[q];
+    b.present[q] = b.t;
+  }
+}
+
+// Group roots: a source that reached its merge position belongs to its
+// leader's group, which merges into the leader's own group in turn; the
+// target's own supernode collects the members whose leader it is.
+int32_t group_sources(pullbuild &b)
+{
+  const int32_t T0 = b.t - (b.o->sched->position[b.t] - 1);
+  int32_t nroots = 0;
+  for (int32_t k = 0; k < b.ns; ++k) {
+    const int32_t q = b.src[k];
+    int32_t r = q;
+    while (b.leader[r] >= 0 && b.curpos[r] >= b.mpos[r]) {
+      const int32_t g = b.leader[r];
+      SYSENV_ASSERT(b.o->env, g <= b.t && g != r);
+      if (g == T0) {
+        r = T0;
+        break;
+      }
+      if (b.present[g] != b.t) break;
+      r = g;
+    }
+    if (b.ghead[r] < 0) b.roots[nroots++] = r;
+    b.gnext[q] = b.ghead[r];
+    b.ghead[r] = q;
+  }
+  return nroots;
+}
+
+// A staircase item for the group of root r when it is worth one (four
+// columns, four remaining rows, four rows inside the target); 1 if written.
+int32_t write_staircase(pullbuild &b, int32_t r)
+{
+  spcholt *o = b.o;
+  sysenvt *env = o->env;
+  int32_t size = 0, total = 0;
+  for (int32_t q = b.ghead[r]; q >= 0; q = b.gnext[q]) {
+    const int32_t row = spchol_prows(o, q)[b.curpos[q]];
+    SYSENV_ASSERT(env, row >= b.f && row < b.end);
+    b.gk[size] = row;
+    b.gc[size++] = q;
+    total += spchol_superwidth(o, q);
+  }
+  if (size < 2) return 0;
+  sort_intkeys(env, size, b.gk, b.gc, 0, size, b.gw);
+  const int32_t q1 = b.gc[0];
+  const int32_t rem = o->rows[q1] - b.curpos[q1];
+  const int32_t *rl1 = spchol_prows(o, q1) + b.curpos[q1];
+  int32_t inside = 0;
+  while (inside < rem && rl1[inside] < b.end) ++inside;
+  if (total < 4 || rem < 4 || inside < 4) return 0;
+  b.pull[b.out++] = kStair;
+  const int64_t stairs = b.out++;
+  int32_t nstairs = 0, prevW = o->rows[b.t] + 1;
+  for (int32_t k = 0; k < size;) {
+    int32_t v = 1;
+    while (k + v < size && b.gk[k + v] == b.gk[k]) ++v;
+    const int32_t W = o->rows[b.gc[k]] - b.curpos[b.gc[k]];
+    SYSENV_ASSERT(env, W < prevW);
+    prevW = W;
+    b.pull[b.out++] = v;
+    b.pull[b.out++] = W;
+    for (int32_t i = k; i < k + v; ++i) {
+      SYSENV_ASSERT(env, o->rows[b.gc[i]] - b.curpos[b.gc[i]] >= W);
+      b.pull[b.out++] = b.gc[i];
+      b.listed[b.gc[i]] = b.t;
+    }
+    ++nstairs;
+    k += v;
+  }
+  b.pull[stairs] = nstairs;
+  return 1;
+}
+
+bool single_column(const spcholt *o, int32_t q)
+{
+  return o->width[q] == 1 && o->sched->toend[q] == 1;
+}
+
+// The sources not in a staircase: wide ones as single items, single
+// columns as one sparse item. Returns the items written.
+int32_t write_lone_sources(pullbuild &b)
+{
+  spcholt *o = b.o;
+  int32_t items = 0, nsparse = 0;
+  for (int32_t k = 0; k < b.ns; ++k) {
+    const int32_t q = b.src[k];
+    if (b.listed[q] == b.t) continue;
+    const int32_t row = spchol_prows(o, q)[b.curpos[q]];
+    SYSENV_ASSERT(o->env, row >= b.f && row < b.end);
+    if (single_column(o, q)) {
+      ++nsparse;
+      continue;
+    }
+    const int32_t item[5] = {kStair, 1, 1, o->rows[q] - b.curpos[q], q};
+    for (int32_t v : item) b.pull[b.out++] = v;
+    ++items;
+  }
+  if (nsparse == 0) return items;
+  b.pull[b.out++] = kSparse;
+  b.pull[b.out++] = nsparse;
+  int32_t written = 0;
+  for (int32_t k = 0; k < b.ns; ++k) {
+    const int32_t q = b.src[k];
+    if (b.listed[q] == b.t || !single_column(o, q)) continue;
+    b.pull[b.out++] = q;
+    b.pull[b.out++] = b.curpos[q];
+    ++written;
+  }
+  SYSENV_ASSERT(o->env, written == nsparse);
+  return items + 1;
+}
+
+// The pull list of target panel t.
+void target_list(pullbuild &b, int32_t t, const int32_t *src, int32_t ns)
+{
+  b.t = t;
+  b.f = spchol_pfirst(b.o, t);
+  b.end = b.f + b.o->width[t];
+  b.src = src;
+  b.ns = ns;
+  const int64_t head = b.out++;
+  advance_sources(b);
+  const int32_t nroots = group_sources(b);
+  int32_t items = 0;
+  for (int32_t g = 0; g < nroots; ++g) items += write_staircase(b, b.roots[g]);
+  items += write_lone_sources(b);
+  b.pull[head] = items;
+  for (int32_t g = 0; g < nroots; ++g) b.ghead[b.roots[g]] = -1;
+}
+
 }  // namespace
 
 int32_t spchol_buildpull(spcholt *chol, const int32_t *srccount, const int64_t *srcstart,
@@ -112,138 +273,21 @@ int32_t spchol_buildpull(spcholt *chol, const int32_t *srccount, const int64_t *
     spchol_tinfstop(chol, 1, 17, &timer);
     return SPCHOL_ERR_SPACE;
   }
-  int32_t *curpos = work + 2 * np;  // per source: position in its first row list
-  int32_t *present = curpos + np;   // target at which the source was met
-  int32_t *listed = present + np;   // target at which the source was listed
-  int32_t *ghead = listed + np;     // per group root: its members
-  int32_t *gnext = ghead + np;
-  int32_t *roots = gnext + np;      // the group roots met at a target
-  int32_t *gk = roots + np;         // first rows, members and sort stack of a group
-  int32_t *gc = gk + np;
-  int32_t *gw = gc + np;            // 11 np entries in all
+  int32_t *w = work + 2 * np;
+  pullbuild b{chol, leader, mpos, w, w + np, w + 2 * np, w + 3 * np, w + 4 * np, w + 5 * np,
+              w + 6 * np, w + 7 * np, w + 8 * np, pull, 0, 0, 0, 0, 0, nullptr};
   for (int32_t p = 0; p < np; ++p) {
-    curpos[p] = 0;
-    present[p] = -1;
-    listed[p] = -1;
-    ghead[p] = -1;
+    b.curpos[p] = 0;
+    b.present[p] = -1;
+    b.listed[p] = -1;
+    b.ghead[p] = -1;
   }
-  int64_t out = 0;
   for (int32_t t = 0; t < np; ++t) {
-    pullstart[t] = out;
-    const int64_t head = out++;
-    int32_t items = 0;
-    const int32_t f = spchol_pfirst(chol, t), end = f + chol->width[t];
-    const int32_t T0 = t - (s->position[t] - 1);
-    const int32_t *src = srclist + srcstart[t];
-    const int32_t ns = srccount[t];
-    for (int32_t k = 0; k < ns; ++k) {
-      const int32_t q = src[k];
-      if (q >= t) sysenv_fatal(env, __FILE__, __LINE__, "j: %d panel: %d", q, t);
-      const int32_t *rl = spchol_prows(chol, q);
-      while (curpos[q] < chol->rows[q] && rl[curpos[q]] < f) ++curpos[q];
-      present[q] = t;
-    }
-    // Group roots: a source that reached its merge position belongs to its
-    // leader's group, which merges into the leader's own group in turn.
-    int32_t nroots = 0;
-    for (int32_t k = 0; k < ns; ++k) {
-      const int32_t q = src[k];
-      int32_t r = q;
-      while (leader[r] >= 0 && curpos[r] >= mpos[r]) {
-        const int32_t g = leader[r];
-        SYSENV_ASSERT(env, g <= t && g != r);
-        if (g == T0) {
-          r = T0;
-          break;
-        }
-        if (present[g] != t) break;
-        r = g;
-      }
-      if (ghead[r] < 0) roots[nroots++] = r;
-      gnext[q] = ghead[r];
-      ghead[r] = q;
-    }
-    // Staircases.
-    for (int32_t g = 0; g < nroots; ++g) {
-      const int32_t r = roots[g];
-      int32_t size = 0;
-      for (int32_t q = ghead[r]; q >= 0; q = gnext[q]) ++size;
-      if (size < 2) continue;
-      size = 0;
-      int32_t total = 0;
-      for (int32_t q = ghead[r]; q >= 0; q = gnext[q]) {
-        const int32_t row = spchol_prows(chol, q)[curpos[q]];
-        SYSENV_ASSERT(env, row >= f && row < end);
-        gk[size] = row;
-        gc[size++] = q;
-        total += spchol_superwidth(chol, q);
-      }
-      sort_intkeys(env, size, gk, gc, 0, size, gw);
-      const int32_t q1 = gc[0];
-      const int32_t rem = chol->rows[q1] - curpos[q1];
-      const int32_t *rl1 = spchol_prows(chol, q1) + curpos[q1];
-      int32_t inside = 0;
-      while (inside < rem && rl1[inside] < end) ++inside;
-      if (total < 4 || rem < 4 || inside < 4) continue;
-      pull[out++] = kStair;
-      const int64_t stairs = out++;
-      int32_t nstairs = 0, prevW = chol->rows[t] + 1;
-      for (int32_t k = 0; k < size;) {
-        int32_t v = 1;
-        while (k + v < size && gk[k + v] == gk[k]) ++v;
-        const int32_t W = chol->rows[gc[k]] - curpos[gc[k]];
-        SYSENV_ASSERT(env, W < prevW);
-        prevW = W;
-        pull[out++] = v;
-        pull[out++] = W;
-        for (int32_t i = k; i < k + v; ++i) {
-          SYSENV_ASSERT(env, chol->rows[gc[i]] - curpos[gc[i]] >= W);
-          pull[out++] = gc[i];
-          listed[gc[i]] = t;
-        }
-        ++nstairs;
-        k += v;
-      }
-      pull[stairs] = nstairs;
-      ++items;
-    }
-    // Lone sources: wide ones as single items, single columns as pairs.
-    int32_t nsparse = 0;
-    for (int32_t k = 0; k < ns; ++k) {
-      const int32_t q = src[k];
-      if (listed[q] == t) continue;
-      const int32_t row = spchol_prows(chol, q)[curpos[q]];
-      SYSENV_ASSERT(env, row >= f && row < end);
-      if (chol->width[q] > 1 || s->toend[q] > 1) {
-        pull[out++] = kStair;
-        pull[out++] = 1;
-        pull[out++] = 1;
-        pull[out++] = chol->rows[q] - curpos[q];
-        pull[out++] = q;
-        ++items;
-      } else {
-        ++nsparse;
-      }
-    }
-    if (nsparse > 0) {
-      pull[out++] = kSparse;
-      pull[out++] = nsparse;
-      int32_t written = 0;
-      for (int32_t k = 0; k < ns; ++k) {
-        const int32_t q = src[k];
-        if (listed[q] == t || chol->width[q] > 1 || s->toend[q] > 1) continue;
-        pull[out++] = q;
-        pull[out++] = curpos[q];
-        ++written;
-      }
-      SYSENV_ASSERT(env, written == nsparse);
-      ++items;
-    }
-    pull[head] = items;
-    for (int32_t g = 0; g < nroots; ++g) ghead[roots[g]] = -1;
+    pullstart[t] = b.out;
+    target_list(b, t, srclist + srcstart[t], srccount[t]);
   }
-  pullstart[np] = out;
-  SYSENV_ASSERT(env, out <= 5 * refs + np);
+  pullstart[np] = b.out;
+  SYSENV_ASSERT(env, b.out <= 5 * refs + np);
   SYSENV_FREE(env, s->pull);
   SYSENV_FREE(env, s->pullstart);
   s->pull = pull;
