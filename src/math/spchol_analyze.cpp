@@ -406,6 +406,176 @@ void statistics(spcholt *o, const int32_t *cnt)
   }
 }
 
+// Storage of the factor: row-list and value totals, the largest panels.
+struct layout {
+  int64_t rowtotal = 0, valtotal = 0, entries = 0, maxpanel = 0;
+  int32_t maxrows = 0, maxwidth = 0;
+};
+
+// A panel of width w > 1 starts on a multiple of a doubles; each takes its
+// rows, its border rows and its side slots.
+layout sizes(int32_t np, const int32_t *width, const int32_t *panelrows, int32_t maxnc,
+             int32_t a)
+{
+  layout l;
+  for (int32_t p = 0; p < np; ++p) {
+    const int64_t w = width[p], r = panelrows[p];
+    l.rowtotal += r + maxnc;
+    if (w > 1) l.valtotal = (l.valtotal + a - 1) / a * a;
+    l.valtotal += w * (r + maxnc + 1);
+    l.entries += w * r - w * (w - 1) / 2;
+    l.maxpanel = std::max(l.maxpanel, w * r);
+    l.maxrows = std::max(l.maxrows, panelrows[p]);
+    l.maxwidth = std::max(l.maxwidth, width[p]);
+  }
+  return l;
+}
+
+// The per-panel arrays of the object and the record, and the offsets of the
+// row lists and values.
+void panels(spcholt *o, int32_t n, int32_t np, const int32_t *width, const int32_t *panelrows,
+            const int32_t *toend, bool dense, int32_t a)
+{
+  sysenvt *env = o->env;
+  spchol_sched *s = o->sched;
+  const int32_t maxnc = o->maxnc;
+  o->n = n;
+  o->npanels = np;
+  o->nc = 0;
+  int64_t roff = 0, voff = 0;
+  int32_t col = 0;
+  for (int32_t p = 0; p < np; ++p) {
+    const int32_t w = width[p], r = panelrows[p];
+    if (r < w) sysenv_fatal(env, __FILE__, __LINE__, "panel: %d d: %d w: %d", p, r, w);
+    o->width[p] = w;
+    o->rows[p] = r;
+    s->toend[p] = toend[p];
+    s->position[p] = (p > 0 && toend[p - 1] > 1) ? s->position[p - 1] + 1 : 1;
+    for (int32_t j = col; j < col + w; ++j) o->colpanel[j] = p;
+    o->rowoffset[p] = (dense && maxnc == 0) ? col : roff;
+    roff += r + maxnc;
+    if (w > 1) voff = (voff + a - 1) / a * a;
+    o->valoffset[p] = voff;
+    voff += static_cast<int64_t>(w) * (r + maxnc + 1);
+    SYSENV_ASSERT(env, voff <= o->valcap);
+    col += w;
+  }
+  SYSENV_ASSERT(env, col == n);
+}
+
+// Row lists of a dense matrix: every panel from its first column to n - 1;
+// without border rows all panels share one list.
+void dense_lists(spcholt *o)
+{
+  const int32_t n = o->n, np = o->npanels, maxnc = o->maxnc;
+  for (int32_t p = 0, first = 0; p < np; first += o->width[p], ++p)
+    SYSENV_ASSERT(o->env, o->rows[p] == n - first);
+  if (maxnc == 0) {
+    for (int32_t i = 0; i < n; ++i) o->rowidx[i] = i;
+  } else {
+    int32_t first = 0;
+    for (int32_t p = 0; p < np; ++p) {
+      int32_t *l = o->rowidx + o->rowoffset[p];
+      for (int32_t i = first; i < n; ++i) l[i - first] = i;
+      for (int32_t k = 0; k < maxnc; ++k) l[n - first + k] = n + k;
+      first += o->width[p];
+    }
+  }
+  o->sched->maxdegree = n - 1;
+}
+
+// Row lists of a sparse pattern: the symbolic factorization, then one sort
+// of the lists that are not increasing, then the later panels' lists.
+bool sparse_lists(spcholt *o, const int32_t *cnt, const int64_t *start, const int32_t *rows,
+                  anwork &w)
+{
+  spchol_sched *s = o->sched;
+  const int32_t n = o->n, np = o->npanels;
+  systimert timer;
+  spchol_tinfstart(o, 1, &timer);
+  // The first column of every panel heads its list; it is read before the
+  // lists are built.
+  for (int32_t p = 0, first = 0; p < np; first += o->width[p], ++p)
+    o->rowidx[o->rowoffset[p]] = first;
+  s->maxdegree = 0;
+  for (int32_t j = 0; j < n; ++j) s->maxdegree = std::max(s->maxdegree, cnt[j]);
+  symbolic(o, cnt, start, rows, w);
+  spchol_tinfstop(o, 1, 14, &timer);
+  spchol_tinfstart(o, 1, &timer);
+  int32_t nsuper = 0;
+  for (int32_t p0 = 0; p0 < np; p0 += s->toend[p0]) {
+    const int32_t W = spchol_superwidth(o, p0);
+    w.srccount[nsuper] = o->rows[p0] - W;
+    w.srcstart[nsuper] = o->rowoffset[p0] + W;
+    ++nsuper;
+  }
+  const bool ok = spchol_sortcolumns(o, nsuper, n, w.srccount, w.srcstart, o->rowidx) ==
+                  SPCHOL_OK;
+  if (ok)
+    for (int32_t p0 = 0; p0 < np; p0 += s->toend[p0]) panel_lists(o, p0);
+  spchol_tinfstop(o, 1, 15, &timer);
+  return ok;
+}
+
+// Worker lists: groups of subtrees by their work with the parallel flag,
+// else one list of every leaf.
+void worker_lists(spcholt *o, anwork &w)
+{
+  spchol_sched *s = o->sched;
+  if (s->parallel) {
+    subtree_work(o, w.subtreework);
+    spchol_buildworkerlists(o, w.subtreework, 2 * o->numthreads, &s->ngroups, s->groupstart,
+                            s->grouplist, w.worksize, w.work);
+    return;
+  }
+  s->ngroups = 1;
+  s->groupstart[0] = 0;
+  for (int32_t k = 0; k < s->nleaves; ++k) s->grouplist[k] = s->leaves[k];
+  s->groupstart[1] = s->nleaves;
+}
+
+bool alloc_work(spcholt *o, anwork &w)
+{
+  const int32_t n = o->n, np = o->npanels;
+  w.chead = SPCHOL_BUF(o, np, int32_t);
+  w.cnext = SPCHOL_BUF(o, np, int32_t);
+  w.mark = SPCHOL_BUF(o, bitvec_numwords(n), int32_t);
+  w.srccount = SPCHOL_BUF(o, np, int32_t);
+  w.srcstart = SPCHOL_BUF(o, np, int64_t);
+  w.subtreework = SPCHOL_BUF(o, np, double);
+  w.worksize = 13 * static_cast<int64_t>(n) + 7;
+  w.work = SPCHOL_BUF(o, w.worksize, int32_t);
+  if (!w.chead || !w.cnext || !w.mark || !w.srccount || !w.srcstart || !w.subtreework ||
+      !w.work)
+    return false;
+  bitvec_zero(n, w.mark);
+  return true;
+}
+
+// Every step after the storage: row lists, supernodal tree, pull lists,
+// worker lists, solve maps, statistics. False when memory runs out.
+bool schedule(spcholt *o, const int32_t *cnt, const int64_t *start, const int32_t *rows,
+              anwork &w)
+{
+  if (!alloc_work(o, w)) return false;
+  if (cnt) {
+    if (!sparse_lists(o, cnt, start, rows, w)) return false;
+  } else {
+    dense_lists(o);
+  }
+  systimert timer;
+  spchol_tinfstart(o, 1, &timer);
+  super_tree(o);
+  spchol_tinfstop(o, 1, 16, &timer);
+  if (!source_lists(o, w) ||
+      spchol_buildpull(o, w.srccount, w.srcstart, w.srclist, w.worksize, w.work) != SPCHOL_OK)
+    return false;
+  worker_lists(o, w);
+  if (spchol_buildsolvemaps(o) != SPCHOL_OK) return false;
+  statistics(o, cnt);
+  return true;
+}
+
 }  // namespace
 
 int32_t spchol_analyze(spcholt *chol, int32_t n, const int32_t *cnt, const int64_t *start,
@@ -415,156 +585,35 @@ int32_t spchol_analyze(spcholt *chol, int32_t n, const int32_t *cnt, const int64
 {
   sysenvt *env = chol->env;
   const int32_t level = chol->ipar[SPCHOL_IPAR_PROFILE];
-  systimert timer, inner;
+  systimert timer;
   if (level >= 1) sysenv_timerstart(env, &timer);
-  auto finish = [&](int32_t status) {
-    if (level >= 1) {
-      sysenv_timeraccum(env, &chol->tinf[13], nullptr, &timer);
-      ++chol->tinfcount[13];
-    }
-    return status;
-  };
-  const int32_t np = npanels, maxnc = chol->maxnc, a = chol->menv->blocksize;
+  const int32_t np = npanels, a = chol->menv->blocksize;
   SYSENV_ASSERT(env, np >= 0 && np <= chol->capacity && n <= chol->capacity);
   SYSENV_ASSERT(env, nblocks >= 0 && nblocks <= std::max(np, 1));
   const bool dense = cnt == nullptr;
   if (dense) SYSENV_ASSERT(env, start == nullptr && rows == nullptr);
-
-  // Storage sizes.
-  int64_t rowtotal = 0, valtotal = 0, entries = 0, maxpanel = 0;
-  int32_t maxrows = 0, maxwidth = 0;
-  for (int32_t p = 0; p < np; ++p) {
-    const int64_t w = width[p], r = panelrows[p];
-    rowtotal += r + maxnc;
-    if (w > 1) valtotal = (valtotal + a - 1) / a * a;
-    valtotal += w * (r + maxnc + 1);
-    entries += w * r - w * (w - 1) / 2;
-    maxpanel = std::max(maxpanel, w * r);
-    maxrows = std::max(maxrows, panelrows[p]);
-    maxwidth = std::max(maxwidth, width[p]);
+  const layout l = sizes(np, width, panelrows, chol->maxnc, a);
+  bool ok = grow_stores(chol, l.rowtotal, l.valtotal, a);
+  if (ok) {
+    spchol_reset(chol);
+    ok = alloc_sched(chol, np, nblocks);
   }
-  if (!grow_stores(chol, rowtotal, valtotal, a)) return finish(failed(chol));
-  spchol_reset(chol);
-  if (!alloc_sched(chol, np, nblocks)) return finish(failed(chol));
-  spchol_sched *s = chol->sched;
-  s->factorentries = entries;
-  s->valuetotal = valtotal;
-  s->maxrows = maxrows;
-  s->maxwidth = maxwidth;
-  s->maxpanel = maxpanel;
-
-  chol->n = n;
-  chol->npanels = np;
-  chol->nc = 0;
-  int64_t roff = 0, voff = 0;
-  int32_t col = 0;
-  for (int32_t p = 0; p < np; ++p) {
-    const int32_t w = width[p], r = panelrows[p];
-    if (r < w) sysenv_fatal(env, __FILE__, __LINE__, "panel: %d d: %d w: %d", p, r, w);
-    chol->width[p] = w;
-    chol->rows[p] = r;
-    s->toend[p] = toend[p];
-    s->position[p] = (p > 0 && toend[p - 1] > 1) ? s->position[p - 1] + 1 : 1;
-    for (int32_t j = col; j < col + w; ++j) chol->colpanel[j] = p;
-    chol->rowoffset[p] = (dense && maxnc == 0) ? col : roff;
-    roff += r + maxnc;
-    if (w > 1) voff = (voff + a - 1) / a * a;
-    chol->valoffset[p] = voff;
-    voff += static_cast<int64_t>(w) * (r + maxnc + 1);
-    SYSENV_ASSERT(env, voff <= chol->valcap);
-    col += w;
-  }
-  SYSENV_ASSERT(env, col == n);
-  block_tree(chol, nblocks, blockfirst, blockparent);
-
-  anwork w;
-  w.chead = SPCHOL_BUF(chol, np, int32_t);
-  w.cnext = SPCHOL_BUF(chol, np, int32_t);
-  w.mark = SPCHOL_BUF(chol, bitvec_numwords(n), int32_t);
-  w.srccount = SPCHOL_BUF(chol, np, int32_t);
-  w.srcstart = SPCHOL_BUF(chol, np, int64_t);
-  w.subtreework = SPCHOL_BUF(chol, np, double);
-  w.worksize = 13 * static_cast<int64_t>(n) + 7;
-  w.work = SPCHOL_BUF(chol, w.worksize, int32_t);
-  if (!w.chead || !w.cnext || !w.mark || !w.srccount || !w.srcstart || !w.subtreework ||
-      !w.work) {
+  if (ok) {
+    spchol_sched *s = chol->sched;
+    s->factorentries = l.entries;
+    s->valuetotal = l.valtotal;
+    s->maxrows = l.maxrows;
+    s->maxwidth = l.maxwidth;
+    s->maxpanel = l.maxpanel;
+    panels(chol, n, np, width, panelrows, toend, dense, a);
+    block_tree(chol, nblocks, blockfirst, blockparent);
+    anwork w;
+    ok = schedule(chol, cnt, start, rows, w);
     free_work(chol, w);
-    return finish(failed(chol));
   }
-  bitvec_zero(n, w.mark);
-
-  // Row lists (the symbolic factorization).
-  spchol_tinfstart(chol, 1, &inner);
-  if (dense) {
-    for (int32_t p = 0, first = 0; p < np; first += chol->width[p], ++p)
-      SYSENV_ASSERT(env, chol->rows[p] == n - first);
-    if (maxnc == 0) {
-      for (int32_t i = 0; i < n; ++i) chol->rowidx[i] = i;
-    } else {
-      int32_t first = 0;
-      for (int32_t p = 0; p < np; ++p) {
-        int32_t *l = chol->rowidx + chol->rowoffset[p];
-        for (int32_t i = first; i < n; ++i) l[i - first] = i;
-        for (int32_t k = 0; k < maxnc; ++k) l[n - first + k] = n + k;
-        first += chol->width[p];
-      }
-    }
-    s->maxdegree = n - 1;
-  } else {
-    // The first column of every panel must be readable before the lists are
-    // built: it heads its list.
-    for (int32_t p = 0, first = 0; p < np; first += chol->width[p], ++p)
-      chol->rowidx[chol->rowoffset[p]] = first;
-    s->maxdegree = 0;
-    for (int32_t j = 0; j < n; ++j) s->maxdegree = std::max(s->maxdegree, cnt[j]);
-    symbolic(chol, cnt, start, rows, w);
+  if (level >= 1) {
+    sysenv_timeraccum(env, &chol->tinf[13], nullptr, &timer);
+    ++chol->tinfcount[13];
   }
-  spchol_tinfstop(chol, 1, 14, &inner);
-
-  // Sorting of the lists that are not increasing, then the later panels.
-  spchol_tinfstart(chol, 1, &inner);
-  if (!dense) {
-    int32_t nsuper = 0;
-    for (int32_t p0 = 0; p0 < np; p0 += s->toend[p0]) {
-      const int32_t W = spchol_superwidth(chol, p0);
-      w.srccount[nsuper] = chol->rows[p0] - W;
-      w.srcstart[nsuper] = chol->rowoffset[p0] + W;
-      ++nsuper;
-    }
-    if (spchol_sortcolumns(chol, nsuper, n, w.srccount, w.srcstart, chol->rowidx) != SPCHOL_OK) {
-      free_work(chol, w);
-      return finish(failed(chol));
-    }
-    for (int32_t p0 = 0; p0 < np; p0 += s->toend[p0]) panel_lists(chol, p0);
-  }
-  spchol_tinfstop(chol, 1, 15, &inner);
-
-  spchol_tinfstart(chol, 1, &inner);
-  super_tree(chol);
-  spchol_tinfstop(chol, 1, 16, &inner);
-
-  if (!source_lists(chol, w) ||
-      spchol_buildpull(chol, w.srccount, w.srcstart, w.srclist, w.worksize, w.work) !=
-          SPCHOL_OK) {
-    free_work(chol, w);
-    return finish(failed(chol));
-  }
-
-  if (s->parallel) {
-    subtree_work(chol, w.subtreework);
-    spchol_buildworkerlists(chol, w.subtreework, 2 * chol->numthreads, &s->ngroups,
-                            s->groupstart, s->grouplist, w.worksize, w.work);
-  } else {
-    s->ngroups = 1;
-    s->groupstart[0] = 0;
-    for (int32_t k = 0; k < s->nleaves; ++k) s->grouplist[k] = s->leaves[k];
-    s->groupstart[1] = s->nleaves;
-  }
-  if (spchol_buildsolvemaps(chol) != SPCHOL_OK) {
-    free_work(chol, w);
-    return finish(failed(chol));
-  }
-  statistics(chol, cnt);
-  free_work(chol, w);
-  return finish(SPCHOL_OK);
+  return ok ? SPCHOL_OK : failed(chol);
 }
