@@ -37,6 +37,84 @@ struct bwork {
   int32_t *scratch;
 };
 
+// Depth-first postorder over the roots in increasing order, children in
+// increasing order (size serves as the next-child cursor).
+void postorder(spcholt *o, bwork &w)
+{
+  const int32_t n = o->n;
+  int32_t npost = 0;
+  for (int32_t r = 0; r < n; ++r) {
+    if (w.parent[r] != n) continue;
+    int32_t top = 0;
+    w.stack[top++] = r;
+    w.size[r] = 0;
+    while (top > 0) {
+      const int32_t x = w.stack[top - 1];
+      if (w.size[x] < w.ccnt[x]) {
+        const int32_t y = w.clist[w.cstart[x] + w.size[x]++];
+        w.size[y] = 0;
+        w.stack[top++] = y;
+      } else {
+        w.post[npost++] = x;
+        --top;
+      }
+    }
+  }
+  SYSENV_ASSERT(o->env, npost == n);
+}
+
+// The growing union of the patterns of the supernode's columns f .. f+W-1
+// (each column: its own indices, then its other children's patterns), kept
+// once at the smallest start among theirs; size receives each column's
+// prefix.
+void super_union(bwork &w, const int32_t *owncnt, int32_t f, int32_t W)
+{
+  int32_t count = 0;
+  int64_t lowest = w.place[f];
+  auto add_list = [&](const int32_t *idx, int32_t len) {
+    for (int32_t t = 0; t < len; ++t) {
+      const int32_t col = idx[t];
+      if (w.mark[col]) continue;
+      w.mark[col] = 1;
+      w.list[count++] = col;
+    }
+  };
+  for (int32_t jj = f; jj < f + W; ++jj) {
+    add_list(w.scratch + w.place[jj], owncnt[jj]);
+    lowest = std::min(lowest, w.place[jj]);
+    for (int32_t q = w.cstart[jj]; q < w.cstart[jj] + w.ccnt[jj]; ++q) {
+      const int32_t ch = w.clist[q];
+      if (ch == jj - 1 && jj > f) continue;
+      add_list(w.scratch + w.place[ch], w.size[ch]);
+      lowest = std::min(lowest, w.place[ch]);
+    }
+    w.size[jj] = count;
+  }
+  for (int32_t t = 0; t < count; ++t) {
+    w.mark[w.list[t]] = 0;
+    w.scratch[lowest + t] = w.list[t];
+  }
+  for (int32_t jj = f; jj < f + W; ++jj) {
+    w.place[jj] = lowest;
+    w.wsize[jj] = w.size[jj];
+  }
+}
+
+// Widening inside the panels of the supernode at F, from the last column
+// back: a column of q entries takes the next column's s entries when
+// q >= 4 (s - q); an empty pattern ends the walk.
+void widen(spcholt *o, bwork &w, int32_t F)
+{
+  for (int32_t q = F + o->sched->toend[F] - 1; q >= F; --q) {
+    const int32_t fq = spchol_pfirst(o, q), wq = o->width[q];
+    for (int32_t jj = fq + wq - 2; jj >= fq; --jj) {
+      const int32_t qs = w.size[jj], ss = w.wsize[jj + 1];
+      if (qs == 0) return;
+      if (qs >= 4 * (ss - qs)) w.wsize[jj] = ss;
+    }
+  }
+}
+
 }  // namespace
 
 int32_t spchol_analyzeb(spcholt *chol, int32_t flag, int32_t c, const int32_t *owncnt,
@@ -76,26 +154,7 @@ int32_t spchol_analyzeb(spcholt *chol, int32_t flag, int32_t c, const int32_t *o
     for (int32_t k = 0; k < c; ++k) w.mark[k] = 0;
     column_tree(chol, w.parent);
     symord_children(env, n, w.parent, n, w.ccnt, w.cstart, w.clist);
-    int32_t npost = 0;
-    for (int32_t r = 0; r < n; ++r) {
-      if (w.parent[r] != n) continue;
-      // Depth first, children in increasing order, each node after them.
-      int32_t top = 0;
-      w.stack[top++] = r;
-      w.size[r] = 0;  // next child to visit
-      while (top > 0) {
-        const int32_t x = w.stack[top - 1];
-        if (w.size[x] < w.ccnt[x]) {
-          const int32_t y = w.clist[w.cstart[x] + w.size[x]++];
-          w.size[y] = 0;
-          w.stack[top++] = y;
-        } else {
-          w.post[npost++] = x;
-          --top;
-        }
-      }
-    }
-    SYSENV_ASSERT(env, npost == n);
+    postorder(chol, w);
     // Own indices in postorder.
     int64_t pos = 0;
     for (int32_t k = 0; k < n; ++k) {
@@ -107,57 +166,17 @@ int32_t spchol_analyzeb(spcholt *chol, int32_t flag, int32_t c, const int32_t *o
       }
       w.size[j] = owncnt[j];
     }
+    // Supernode by supernode in postorder: the union, the widening, then
+    // the counts (count mode) or the patterns at their starts (fill mode).
     int64_t outpos = 0;
     for (int32_t k = 0; k < n;) {
-      const int32_t j0 = w.post[k];
-      const int32_t F = chol->colpanel[j0];
-      const int32_t f = spchol_pfirst(chol, F);
-      const int32_t W = (s->position[F] == 1) ? spchol_superwidth(chol, F) : 1;
-      SYSENV_ASSERT(env, s->position[F] == 1 && j0 == f);
-      // The growing union of the supernode's columns.
-      int32_t count = 0;
-      int64_t lowest = w.place[j0];
-      auto add_list = [&](const int32_t *idx, int32_t len) {
-        for (int32_t t = 0; t < len; ++t) {
-          const int32_t col = idx[t];
-          if (w.mark[col]) continue;
-          w.mark[col] = 1;
-          w.list[count++] = col;
-        }
-      };
-      for (int32_t jj = f; jj < f + W; ++jj) {
+      const int32_t f = w.post[k], F = chol->colpanel[f];
+      SYSENV_ASSERT(env, s->position[F] == 1 && spchol_pfirst(chol, F) == f);
+      const int32_t W = spchol_superwidth(chol, F);
+      for (int32_t jj = f; jj < f + W; ++jj)
         SYSENV_ASSERT(env, k + (jj - f) < n && w.post[k + (jj - f)] == jj);
-        add_list(w.scratch + w.place[jj], owncnt[jj]);
-        lowest = std::min(lowest, w.place[jj]);
-        for (int32_t q = w.cstart[jj]; q < w.cstart[jj] + w.ccnt[jj]; ++q) {
-          const int32_t ch = w.clist[q];
-          if (ch == jj - 1 && jj > f) continue;
-          add_list(w.scratch + w.place[ch], w.size[ch]);
-          lowest = std::min(lowest, w.place[ch]);
-        }
-        w.size[jj] = count;
-      }
-      for (int32_t t = 0; t < count; ++t) {
-        w.mark[w.list[t]] = 0;
-        w.scratch[lowest + t] = w.list[t];
-      }
-      for (int32_t jj = f; jj < f + W; ++jj) {
-        w.place[jj] = lowest;
-        w.wsize[jj] = w.size[jj];
-      }
-      // Widening inside the panels, from the last column back.
-      bool stop = false;
-      for (int32_t q = F + s->toend[F] - 1; q >= F && !stop; --q) {
-        const int32_t fq = spchol_pfirst(chol, q), wq = chol->width[q];
-        for (int32_t jj = fq + wq - 2; jj >= fq; --jj) {
-          const int32_t qs = w.size[jj], ss = w.wsize[jj + 1];
-          if (qs == 0) {
-            stop = true;
-            break;
-          }
-          if (qs >= 4 * (ss - qs)) w.wsize[jj] = ss;
-        }
-      }
+      super_union(w, owncnt, f, W);
+      widen(chol, w, F);
       for (int32_t jj = f; jj < f + W; ++jj) {
         const int32_t size = w.wsize[jj];
         if (fill) {
