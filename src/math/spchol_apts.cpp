@@ -24,21 +24,30 @@ constexpr int64_t kBlockSplit = 2000000;
 
 // State of the block cut shared by the steps of spchol_buildapts.
 struct apts {
-  spcholt *chol;
-  int32_t a, n;
-  const int32_t *order;  // column order on entry
-  const int32_t *parent;
-  const int32_t *ccnt, *cstart, *clist;  // children per column
-  const int32_t *sfirst, *swidth, *srows;
-  const int32_t *col2super;
-  int32_t *colblock;  // n when unassigned
-  int32_t nblocks;
-  int32_t *blockfirst, *blockparent;
-  int32_t npanels;
-  int32_t *width, *panelrows, *toend;
-  int32_t ncols;
-  int32_t *neworder;
-  int32_t *work;  // 2 n: visit list and stack
+  spcholt *chol = nullptr;
+  int32_t a = 0, n = 0;
+  const int32_t *order = nullptr;  // column order on entry
+  const int32_t *parent = nullptr;
+  int32_t *ccnt = nullptr, *cstart = nullptr, *clist = nullptr;  // children per column
+  const int32_t *swidth = nullptr, *srows = nullptr;
+  int32_t *sfirst = nullptr;
+  int64_t *snnz = nullptr;  // entries of each supernode's trapezoid
+  int64_t *acc = nullptr;   // sizes deferred to each supernode
+  int32_t *col2super = nullptr;
+  int32_t *colblock = nullptr;  // n when unassigned
+  int32_t *finished = nullptr;  // finished children per column
+  int32_t *leaves = nullptr;
+  int32_t nblocks = 0;
+  int32_t *blockfirst = nullptr, *blockparent = nullptr;
+  int32_t npanels = 0;
+  int32_t *width = nullptr, *panelrows = nullptr, *toend = nullptr;
+  int32_t ncols = 0;
+  int32_t *neworder = nullptr;
+  int32_t *work = nullptr;  // 2 n: visit list and stack
+  int64_t *keys = nullptr;  // child subtrees by size
+  int32_t *kids = nullptr;
+  int64_t *sortstack = nullptr;
+  int64_t cur = 0;  // size of the open block
 };
 
 int64_t super_entries(int32_t w, int32_t r)
@@ -105,12 +114,98 @@ void assign_subtree(apts &s, int32_t sn)
   }
 }
 
-void close_block(apts &s, int64_t *cur)
+void close_block(apts &s)
 {
   s.blockparent[s.nblocks] = s.n;
   s.blockfirst[s.nblocks + 1] = s.npanels;
   ++s.nblocks;
-  *cur = 0;
+  s.cur = 0;
+}
+
+// The unassigned child subtrees of supernode t, smallest first, into the
+// open block, closing it whenever it reaches a million entries and once at
+// the end.
+void assign_children(apts &s, int32_t t)
+{
+  sysenvt *env = s.chol->env;
+  const int32_t last = s.sfirst[t] + s.swidth[t] - 1;
+  int32_t nkids = 0;
+  for (int32_t c = s.sfirst[t]; c <= last; ++c)
+    for (int32_t k = s.cstart[c]; k < s.cstart[c] + s.ccnt[c]; ++k) {
+      const int32_t y = s.clist[k];
+      if (s.colblock[y] != s.n || s.col2super[y] == t) continue;
+      const int32_t u = s.col2super[y];
+      s.keys[nkids] = s.snnz[u] + s.acc[u];
+      SYSENV_ASSERT(env, s.keys[nkids] < kBlockClose + 1);
+      s.kids[nkids++] = u;
+    }
+  sort_int64keys(env, nkids, s.keys, s.kids, s.sortstack);
+  const int32_t closed = s.nblocks;
+  bool open = false;
+  for (int32_t k = 0; k < nkids; ++k) {
+    assign_subtree(s, s.kids[k]);
+    s.cur += s.keys[k];
+    open = true;
+    if (s.cur >= kBlockClose) {
+      close_block(s);
+      open = false;
+    }
+  }
+  if (open) close_block(s);
+  SYSENV_ASSERT(env, s.nblocks > closed);
+}
+
+// Supernode t, once its subtree is complete: a root takes its subtree into
+// the open block; a subtree deferred too long is split among its children
+// first; a block that reaches a million entries with t takes it and closes;
+// otherwise t is deferred to its parent.
+void examine(apts &s, int32_t t)
+{
+  const int32_t last = s.sfirst[t] + s.swidth[t] - 1;
+  for (;;) {
+    if (s.parent[last] == s.n) {
+      assign_subtree(s, t);
+      s.cur += s.snnz[t] + s.acc[t];
+      if (s.cur >= kBlockClose) close_block(s);
+      return;
+    }
+    if (s.cur + s.acc[t] >= kBlockSplit) {
+      assign_children(s, t);
+      s.acc[t] = 0;
+      continue;
+    }
+    if (s.cur + s.acc[t] + s.snnz[t] >= kBlockClose) {
+      assign_subtree(s, t);
+      close_block(s);
+      return;
+    }
+    s.acc[s.col2super[s.parent[last]]] += s.acc[t] + s.snnz[t];
+    return;
+  }
+}
+
+// The tree of root column `root` bottom up: its leaves collected by a
+// stack, then climbs from the last leaf back, a column taken up once all
+// its children are.
+void walk_tree(apts &s, int32_t root)
+{
+  int32_t nleaves = 0, top = 0;
+  int32_t *stack = s.work;
+  stack[top++] = root;
+  while (top > 0) {
+    const int32_t x = stack[--top];
+    if (s.ccnt[x] == 0) s.leaves[nleaves++] = x;
+    for (int32_t k = s.cstart[x]; k < s.cstart[x] + s.ccnt[x]; ++k) stack[top++] = s.clist[k];
+  }
+  for (int32_t l = nleaves - 1; l >= 0; --l) {
+    for (int32_t x = s.leaves[l];;) {
+      const int32_t u = s.col2super[x];
+      if (x == s.sfirst[u] + s.swidth[u] - 1) examine(s, u);
+      const int32_t p = s.parent[x];
+      if (p == s.n || ++s.finished[p] < s.ccnt[p]) break;
+      x = p;
+    }
+  }
 }
 
 }  // namespace
@@ -123,137 +218,83 @@ int32_t spchol_buildapts(spcholt *chol, int32_t a, int32_t n, int32_t *order,
 {
   sysenvt *env = chol->env;
   SYSENV_ASSERT(env, a >= 2 && a % 2 == 0);
-  int32_t *ccnt = SPCHOL_BUF(chol, n, int32_t);
-  int32_t *cstart = SPCHOL_BUF(chol, n, int32_t);
-  int32_t *clist = SPCHOL_BUF(chol, n, int32_t);
-  int32_t *sfirst = SPCHOL_BUF(chol, n, int32_t);
-  int64_t *snnz = SPCHOL_BUF(chol, n, int64_t);
-  int32_t *col2super = SPCHOL_BUF(chol, n, int32_t);
-  int32_t *colblock = SPCHOL_BUF(chol, n, int32_t);
-  int64_t *acc = SPCHOL_BUF(chol, n, int64_t);
-  int32_t *finished = SPCHOL_BUF(chol, n, int32_t);
-  int32_t *leaves = SPCHOL_BUF(chol, n, int32_t);
-  int32_t *neworder = SPCHOL_BUF(chol, n, int32_t);
-  int32_t *work = SPCHOL_BUF(chol, 2 * static_cast<int64_t>(n), int32_t);
-  int64_t *keys = SPCHOL_BUF(chol, n, int64_t);
-  int32_t *kids = SPCHOL_BUF(chol, n, int32_t);
-  int64_t *sortstack = SPCHOL_BUF(chol, n, int64_t);
+  apts s;
+  s.chol = chol;
+  s.a = a;
+  s.n = n;
+  s.order = order;
+  s.parent = parent;
+  s.swidth = swidth;
+  s.srows = srows;
+  s.blockfirst = blockfirst;
+  s.blockparent = blockparent;
+  s.width = width;
+  s.panelrows = panelrows;
+  s.toend = toend;
+  s.ccnt = SPCHOL_BUF(chol, n, int32_t);
+  s.cstart = SPCHOL_BUF(chol, n, int32_t);
+  s.clist = SPCHOL_BUF(chol, n, int32_t);
+  s.sfirst = SPCHOL_BUF(chol, n, int32_t);
+  s.snnz = SPCHOL_BUF(chol, n, int64_t);
+  s.col2super = SPCHOL_BUF(chol, n, int32_t);
+  s.colblock = SPCHOL_BUF(chol, n, int32_t);
+  s.acc = SPCHOL_BUF(chol, n, int64_t);
+  s.finished = SPCHOL_BUF(chol, n, int32_t);
+  s.leaves = SPCHOL_BUF(chol, n, int32_t);
+  s.neworder = SPCHOL_BUF(chol, n, int32_t);
+  s.work = SPCHOL_BUF(chol, 2 * static_cast<int64_t>(n), int32_t);
+  s.keys = SPCHOL_BUF(chol, n, int64_t);
+  s.kids = SPCHOL_BUF(chol, n, int32_t);
+  s.sortstack = SPCHOL_BUF(chol, n, int64_t);
   int32_t status = SPCHOL_ERR_SPACE;
-  if (ccnt && cstart && clist && sfirst && snnz && col2super && colblock && acc && finished &&
-      leaves && neworder && work && keys && kids && sortstack) {
+  if (s.ccnt && s.cstart && s.clist && s.sfirst && s.snnz && s.col2super && s.colblock &&
+      s.acc && s.finished && s.leaves && s.neworder && s.work && s.keys && s.kids &&
+      s.sortstack) {
     status = SPCHOL_OK;
-    symord_children(env, n, parent, n, ccnt, cstart, clist);
+    symord_children(env, n, parent, n, s.ccnt, s.cstart, s.clist);
     int32_t col = 0;
     for (int32_t t = 0; t < nsuper; ++t) {
       SYSENV_ASSERT(env, srows[t] >= swidth[t] && swidth[t] >= 1);
-      sfirst[t] = col;
-      snnz[t] = super_entries(swidth[t], srows[t]);
-      acc[t] = 0;
-      for (int32_t c = col; c < col + swidth[t]; ++c) col2super[c] = t;
+      s.sfirst[t] = col;
+      s.snnz[t] = super_entries(swidth[t], srows[t]);
+      s.acc[t] = 0;
+      for (int32_t c = col; c < col + swidth[t]; ++c) s.col2super[c] = t;
       col += swidth[t];
     }
     SYSENV_ASSERT(env, col == n);
     for (int32_t c = 0; c < n; ++c) {
-      colblock[c] = n;
-      finished[c] = 0;
+      s.colblock[c] = n;
+      s.finished[c] = 0;
     }
-    apts s{chol,   a,         n,        order,    parent, ccnt,       cstart,   clist,
-           sfirst, swidth,    srows,    col2super, colblock, 0,         blockfirst, blockparent,
-           0,      width,     panelrows, toend,    0,        neworder,  work};
     blockfirst[0] = 0;
-    int64_t cur = 0;
-    // Examines supernode t once its subtree is complete.
-    auto examine = [&](int32_t t) {
-      const int32_t last = sfirst[t] + swidth[t] - 1;
-      for (;;) {
-        if (parent[last] == n) {
-          assign_subtree(s, t);
-          cur += snnz[t] + acc[t];
-          if (cur >= kBlockClose) close_block(s, &cur);
-          return;
-        }
-        if (cur + acc[t] >= kBlockSplit) {
-          int32_t nkids = 0;
-          for (int32_t c = sfirst[t]; c <= last; ++c)
-            for (int32_t k = cstart[c]; k < cstart[c] + ccnt[c]; ++k) {
-              const int32_t y = clist[k];
-              if (colblock[y] != n || col2super[y] == t) continue;
-              const int32_t u = col2super[y];
-              keys[nkids] = snnz[u] + acc[u];
-              SYSENV_ASSERT(env, keys[nkids] < kBlockClose + 1);
-              kids[nkids++] = u;
-            }
-          sort_int64keys(env, nkids, keys, kids, sortstack);
-          const int32_t closed = s.nblocks;
-          bool open = false;
-          for (int32_t k = 0; k < nkids; ++k) {
-            assign_subtree(s, kids[k]);
-            cur += keys[k];
-            open = true;
-            if (cur >= kBlockClose) {
-              close_block(s, &cur);
-              open = false;
-            }
-          }
-          if (open) close_block(s, &cur);
-          SYSENV_ASSERT(env, s.nblocks > closed);
-          acc[t] = 0;
-          continue;
-        }
-        if (cur + acc[t] + snnz[t] >= kBlockClose) {
-          assign_subtree(s, t);
-          close_block(s, &cur);
-          return;
-        }
-        acc[col2super[parent[last]]] += acc[t] + snnz[t];
-        return;
-      }
-    };
     for (int32_t t = 0; t < nsuper; ++t) {
-      const int32_t root = sfirst[t] + swidth[t] - 1;
-      if (parent[root] != n) continue;
-      int32_t nleaves = 0, top = 0;
-      int32_t *stack = work;
-      stack[top++] = root;
-      while (top > 0) {
-        const int32_t x = stack[--top];
-        if (ccnt[x] == 0) leaves[nleaves++] = x;
-        for (int32_t k = cstart[x]; k < cstart[x] + ccnt[x]; ++k) stack[top++] = clist[k];
-      }
-      for (int32_t l = nleaves - 1; l >= 0; --l) {
-        for (int32_t x = leaves[l];;) {
-          const int32_t u = col2super[x];
-          if (x == sfirst[u] + swidth[u] - 1) examine(u);
-          const int32_t p = parent[x];
-          if (p == n || ++finished[p] < ccnt[p]) break;
-          x = p;
-        }
-      }
+      const int32_t root = s.sfirst[t] + swidth[t] - 1;
+      if (parent[root] == n) walk_tree(s, root);
     }
-    if (s.blockfirst[s.nblocks] != s.npanels) close_block(s, &cur);
+    if (blockfirst[s.nblocks] != s.npanels) close_block(s);
     for (int32_t k = 0; k < s.nblocks; ++k)
       if (blockparent[k] == n) blockparent[k] = s.nblocks;
     SYSENV_ASSERT(env, s.npanels <= n && s.nblocks <= s.npanels);
     SYSENV_ASSERT(env, blockfirst[s.nblocks] == s.npanels && s.ncols == n);
-    std::memcpy(order, neworder, sizeof(int32_t) * n);
+    std::memcpy(order, s.neworder, sizeof(int32_t) * n);
     *npanels = s.npanels;
     *nblocks = s.nblocks;
   }
-  SPCHOL_BUFFREE(chol, sortstack);
-  SPCHOL_BUFFREE(chol, kids);
-  SPCHOL_BUFFREE(chol, keys);
-  SPCHOL_BUFFREE(chol, work);
-  SPCHOL_BUFFREE(chol, neworder);
-  SPCHOL_BUFFREE(chol, leaves);
-  SPCHOL_BUFFREE(chol, finished);
-  SPCHOL_BUFFREE(chol, acc);
-  SPCHOL_BUFFREE(chol, colblock);
-  SPCHOL_BUFFREE(chol, col2super);
-  SPCHOL_BUFFREE(chol, snnz);
-  SPCHOL_BUFFREE(chol, sfirst);
-  SPCHOL_BUFFREE(chol, clist);
-  SPCHOL_BUFFREE(chol, cstart);
-  SPCHOL_BUFFREE(chol, ccnt);
+  SPCHOL_BUFFREE(chol, s.sortstack);
+  SPCHOL_BUFFREE(chol, s.kids);
+  SPCHOL_BUFFREE(chol, s.keys);
+  SPCHOL_BUFFREE(chol, s.work);
+  SPCHOL_BUFFREE(chol, s.neworder);
+  SPCHOL_BUFFREE(chol, s.leaves);
+  SPCHOL_BUFFREE(chol, s.finished);
+  SPCHOL_BUFFREE(chol, s.acc);
+  SPCHOL_BUFFREE(chol, s.colblock);
+  SPCHOL_BUFFREE(chol, s.col2super);
+  SPCHOL_BUFFREE(chol, s.snnz);
+  SPCHOL_BUFFREE(chol, s.sfirst);
+  SPCHOL_BUFFREE(chol, s.clist);
+  SPCHOL_BUFFREE(chol, s.cstart);
+  SPCHOL_BUFFREE(chol, s.ccnt);
   return status;
 }
 
