@@ -407,6 +407,103 @@ void spchol_buildworkerlists(spcholt *chol, const double *subtreework, int32_t t
 
 // ---- Solve maps -------------------------------------------------------------------------------
 
+namespace {
+
+struct solvemaps {
+  spcholt *o;
+  int32_t *pos;   // per row: its position in the current row set, -1 none
+  int32_t *ext;   // external rows of a block
+  int32_t *mark;  // n bits
+  int32_t *rowsets;
+};
+
+// First column and column count of block j.
+void block_columns(const spcholt *o, int32_t j, int32_t *first, int32_t *count)
+{
+  const spchol_sched *s = o->sched;
+  const int32_t p0 = s->blockfirst[j], p1 = s->blockfirst[j + 1];
+  *first = spchol_pfirst(o, p0);
+  *count = spchol_pfirst(o, p1 - 1) + o->width[p1 - 1] - *first;
+}
+
+// The external rows of block j (the rows of its supernodes' lists below
+// its columns), each once, in order of discovery; returns their number.
+int32_t external_rows(solvemaps &m, int32_t j, int32_t *out)
+{
+  const spcholt *o = m.o;
+  const spchol_sched *s = o->sched;
+  int32_t first, v;
+  block_columns(o, j, &first, &v);
+  int32_t next = 0;
+  for (int32_t p = s->blockfirst[j]; p < s->blockfirst[j + 1]; p += s->toend[p]) {
+    const int32_t *rl = spchol_prows(o, p);
+    for (int32_t k = spchol_superwidth(o, p); k < o->rows[p]; ++k) {
+      const int32_t i = rl[k];
+      if (i < first + v || bitvec_get(m.mark, i)) continue;
+      m.mark[i >> 5] |= static_cast<int32_t>(1u << (i & 31));
+      out[next++] = i;
+    }
+  }
+  bitvec_clearlisted(next, m.mark, out);
+  return next;
+}
+
+// Block j's row set (its columns, then its external rows sorted) and the
+// row map of its supernodes' rows.
+void row_set(solvemaps &m, int32_t j)
+{
+  spcholt *o = m.o;
+  spchol_sched *s = o->sched;
+  int32_t first, v;
+  block_columns(o, j, &first, &v);
+  int32_t *set = m.rowsets + s->workoffset[j];
+  for (int32_t i = 0; i < v; ++i) set[i] = first + i;
+  const int32_t next = v + external_rows(m, j, set + v);
+  std::sort(set + v, set + next);
+  for (int32_t k = v; k < next; ++k) m.pos[set[k]] = k;
+  for (int32_t p = s->blockfirst[j]; p < s->blockfirst[j + 1]; p += s->toend[p]) {
+    const int32_t *rl = spchol_prows(o, p);
+    int32_t *map = s->rowmap + s->rowmapstart[p];
+    for (int32_t k = 0; k < o->rows[p]; ++k)
+      map[k] = rl[k] < first + v ? rl[k] - first : m.pos[rl[k]];
+  }
+  for (int32_t k = v; k < next; ++k) m.pos[set[k]] = -1;
+}
+
+// The positions of block j's children's external rows in j's row set.
+void parent_maps(solvemaps &m, int32_t j)
+{
+  spcholt *o = m.o;
+  sysenvt *env = o->env;
+  spchol_sched *s = o->sched;
+  const int32_t cs = s->blockchildstart[j], ce = s->blockchildstart[j + 1];
+  if (cs == ce) return;
+  const int32_t *set = m.rowsets + s->workoffset[j];
+  const int32_t size = static_cast<int32_t>(s->workoffset[j + 1] - s->workoffset[j]);
+  for (int32_t k = 0; k < size; ++k) m.pos[set[k]] = k;
+  for (int32_t q = cs; q < ce; ++q) {
+    const int32_t c = s->blockchildlist[q];
+    const int32_t count = static_cast<int32_t>(s->workoffset[c + 1] - s->workoffset[c]);
+    const int32_t next = static_cast<int32_t>(s->extoffset[c + 1] - s->extoffset[c]);
+    const int32_t v = count - next;
+    const int32_t *cset = m.rowsets + s->workoffset[c];
+    for (int64_t k = s->extoffset[c]; k < s->extoffset[c + 1]; ++k) {
+      const int32_t i = cset[v + (k - s->extoffset[c])];
+      if (m.pos[i] < 0) {
+        sysenv_printf(env, "parent: %d child: %d i: %d >= %d %d\n", j, c, i, count, next);
+        dbg_printintarray(env, "internal", v, cset);
+        dbg_printintarray(env, "external", next, cset + v);
+        dbg_printintarray(env, "parent", size, set);
+        SYSENV_ASSERT(env, false);
+      }
+      s->parentmap[k] = m.pos[i];
+    }
+  }
+  for (int32_t k = 0; k < size; ++k) m.pos[set[k]] = -1;
+}
+
+}  // namespace
+
 int32_t spchol_buildsolvemaps(spcholt *chol)
 {
   sysenvt *env = chol->env;
@@ -415,108 +512,40 @@ int32_t spchol_buildsolvemaps(spcholt *chol)
   sc->rowmapstart = SYSENV_ALLOC(env, np, int64_t);
   sc->workoffset = SYSENV_ALLOC(env, c + 1, int64_t);
   sc->extoffset = SYSENV_ALLOC(env, c + 1, int64_t);
-  int32_t *pos = SPCHOL_BUF(chol, n, int32_t);
-  int32_t *ext = SPCHOL_BUF(chol, n, int32_t);
-  int32_t *mark = SPCHOL_BUF(chol, bitvec_numwords(n), int32_t);
-  int32_t *rowsets = nullptr;
+  solvemaps m{chol, SPCHOL_BUF(chol, n, int32_t), SPCHOL_BUF(chol, n, int32_t),
+              SPCHOL_BUF(chol, bitvec_numwords(n), int32_t), nullptr};
   int32_t status = SPCHOL_ERR_SPACE;
-  if (sc->rowmapstart && sc->workoffset && sc->extoffset && pos && ext && mark) {
-    bitvec_zero(n, mark);
+  if (sc->rowmapstart && sc->workoffset && sc->extoffset && m.pos && m.ext && m.mark) {
+    bitvec_zero(n, m.mark);
     int64_t maptotal = 0;
     for (int32_t p = 0; p < np; ++p) sc->rowmapstart[p] = -1;
     for (int32_t p = 0; p < np; p += sc->toend[p]) {
       sc->rowmapstart[p] = maptotal;
       maptotal += chol->rows[p];
     }
-    // Row counts of the blocks.
     sc->workoffset[0] = 0;
     sc->extoffset[0] = 0;
     for (int32_t j = 0; j < c; ++j) {
-      const int32_t p0 = sc->blockfirst[j], p1 = sc->blockfirst[j + 1];
-      const int32_t first = spchol_pfirst(chol, p0);
-      const int32_t end = spchol_pfirst(chol, p1 - 1) + chol->width[p1 - 1];
-      int32_t next = 0;
-      for (int32_t p = p0; p < p1; p += sc->toend[p]) {
-        const int32_t *rl = spchol_prows(chol, p);
-        for (int32_t k = spchol_superwidth(chol, p); k < chol->rows[p]; ++k) {
-          const int32_t i = rl[k];
-          if (i < end || bitvec_get(mark, i)) continue;
-          mark[i >> 5] |= static_cast<int32_t>(1u << (i & 31));
-          ext[next++] = i;
-        }
-      }
-      bitvec_clearlisted(next, mark, ext);
-      sc->workoffset[j + 1] = sc->workoffset[j] + (end - first) + next;
+      int32_t first, v;
+      block_columns(chol, j, &first, &v);
+      const int32_t next = external_rows(m, j, m.ext);
+      sc->workoffset[j + 1] = sc->workoffset[j] + v + next;
       sc->extoffset[j + 1] = sc->extoffset[j] + next;
     }
     sc->rowmap = SYSENV_ALLOC(env, maptotal, int32_t);
     sc->parentmap = SYSENV_ALLOC(env, sc->extoffset[c], int32_t);
-    rowsets = SPCHOL_BUF(chol, sc->workoffset[c], int32_t);
+    m.rowsets = SPCHOL_BUF(chol, sc->workoffset[c], int32_t);
     if ((sc->rowmap || maptotal == 0) && (sc->parentmap || sc->extoffset[c] == 0) &&
-        (rowsets || sc->workoffset[c] == 0)) {
+        (m.rowsets || sc->workoffset[c] == 0)) {
       status = SPCHOL_OK;
-      for (int32_t i = 0; i < n; ++i) pos[i] = -1;
-      for (int32_t j = 0; j < c; ++j) {
-        const int32_t p0 = sc->blockfirst[j], p1 = sc->blockfirst[j + 1];
-        const int32_t first = spchol_pfirst(chol, p0);
-        const int32_t v = spchol_pfirst(chol, p1 - 1) + chol->width[p1 - 1] - first;
-        int32_t *set = rowsets + sc->workoffset[j];
-        for (int32_t i = 0; i < v; ++i) set[i] = first + i;
-        int32_t next = v;
-        for (int32_t p = p0; p < p1; p += sc->toend[p]) {
-          const int32_t *rl = spchol_prows(chol, p);
-          for (int32_t k = spchol_superwidth(chol, p); k < chol->rows[p]; ++k) {
-            const int32_t i = rl[k];
-            if (i < first + v || bitvec_get(mark, i)) continue;
-            mark[i >> 5] |= static_cast<int32_t>(1u << (i & 31));
-            set[next++] = i;
-          }
-        }
-        bitvec_clearlisted(next - v, mark, set + v);
-        std::sort(set + v, set + next);
-        for (int32_t k = v; k < next; ++k) pos[set[k]] = k;
-        for (int32_t p = p0; p < p1; p += sc->toend[p]) {
-          const int32_t *rl = spchol_prows(chol, p);
-          int32_t *map = sc->rowmap + sc->rowmapstart[p];
-          for (int32_t k = 0; k < chol->rows[p]; ++k)
-            map[k] = rl[k] < first + v ? rl[k] - first : pos[rl[k]];
-        }
-        for (int32_t k = v; k < next; ++k) pos[set[k]] = -1;
-      }
-      // Parent maps, block by block from each parent's row set.
-      for (int32_t j = 0; j < c && status == SPCHOL_OK; ++j) {
-        const int32_t cs = sc->blockchildstart[j], ce = sc->blockchildstart[j + 1];
-        if (cs == ce) continue;
-        const int32_t *set = rowsets + sc->workoffset[j];
-        const int32_t size = static_cast<int32_t>(sc->workoffset[j + 1] - sc->workoffset[j]);
-        for (int32_t k = 0; k < size; ++k) pos[set[k]] = k;
-        for (int32_t q = cs; q < ce; ++q) {
-          const int32_t m = sc->blockchildlist[q];
-          const int32_t vm = static_cast<int32_t>(sc->workoffset[m + 1] - sc->workoffset[m] -
-                                                  (sc->extoffset[m + 1] - sc->extoffset[m]));
-          const int32_t *mset = rowsets + sc->workoffset[m];
-          for (int64_t k = sc->extoffset[m]; k < sc->extoffset[m + 1]; ++k) {
-            const int32_t i = mset[vm + (k - sc->extoffset[m])];
-            if (pos[i] < 0) {
-              const int32_t mcount =
-                  static_cast<int32_t>(sc->workoffset[m + 1] - sc->workoffset[m]);
-              const int32_t mext = static_cast<int32_t>(sc->extoffset[m + 1] - sc->extoffset[m]);
-              sysenv_printf(env, "parent: %d child: %d i: %d >= %d %d\n", j, m, i, mcount, mext);
-              dbg_printintarray(env, "internal", vm, mset);
-              dbg_printintarray(env, "external", mext, mset + vm);
-              dbg_printintarray(env, "parent", size, set);
-              SYSENV_ASSERT(env, false);
-            }
-            sc->parentmap[k] = pos[i];
-          }
-        }
-        for (int32_t k = 0; k < size; ++k) pos[set[k]] = -1;
-      }
+      for (int32_t i = 0; i < n; ++i) m.pos[i] = -1;
+      for (int32_t j = 0; j < c; ++j) row_set(m, j);
+      for (int32_t j = 0; j < c; ++j) parent_maps(m, j);
     }
   }
-  SPCHOL_BUFFREE(chol, rowsets);
-  SPCHOL_BUFFREE(chol, mark);
-  SPCHOL_BUFFREE(chol, ext);
-  SPCHOL_BUFFREE(chol, pos);
+  SPCHOL_BUFFREE(chol, m.rowsets);
+  SPCHOL_BUFFREE(chol, m.mark);
+  SPCHOL_BUFFREE(chol, m.ext);
+  SPCHOL_BUFFREE(chol, m.pos);
   return status;
 }
