@@ -364,8 +364,8 @@ int main(int argc, char **argv)
     }
   }
   if (instances.empty())
-    instances = {"grid2d:300", "grid3d:30", "grid3d:45", "aat:20000:40000:6:1",
-                 "aat:60000:50000:4:2"};
+    instances = {"grid2d:300", "grid2d:1000", "grid3d:30", "grid3d:45",
+                 "aat:10000:20000:6:1", "aat:20000:40000:6:1"};
   std::printf("%-24s %8s %4s %8s %9s %9s %8s %8s %8s %8s", "instance", "n", "thr", "order",
               "nnzL", "Gflop", "analyze", "factor", "solve", "GF/s");
 #if defined(ZOLMA_HAVE_CHOLMOD)
