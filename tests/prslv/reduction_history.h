@@ -212,4 +212,27 @@ inline void set_kept(PresolveFixture &f, const Solution &s)
   std::copy(s.sux.begin(), s.sux.end(), k.sux.begin());
 }
 
+// Largest violation of the conditions of a dual infeasibility certificate
+// of lp (a direction xx with activities xc = A xx that keeps every bound);
+// value receives its cost cx'xx + cc'xc, which must be negative.
+inline double ray_violation(const Lp &lp, const Solution &s, double *value)
+{
+  double worst = 0.0, v = 0.0;
+  std::vector<double> ax(lp.m(), 0.0);
+  for (int32_t j = 0; j < lp.n(); ++j) {
+    for (const auto &e : lp.cols[j]) ax[e.first] += e.second * s.xx[j];
+    v += lp.cx[j] * s.xx[j];
+    if (prslv_haslower(lp.bkx[j])) worst = std::max(worst, -s.xx[j]);
+    if (prslv_hasupper(lp.bkx[j])) worst = std::max(worst, s.xx[j]);
+  }
+  for (int32_t i = 0; i < lp.m(); ++i) {
+    v += lp.cc[i] * ax[i];
+    worst = std::max(worst, std::fabs(ax[i] - s.xc[i]));
+    if (prslv_haslower(lp.bkc[i])) worst = std::max(worst, -ax[i]);
+    if (prslv_hasupper(lp.bkc[i])) worst = std::max(worst, ax[i]);
+  }
+  *value = v;
+  return worst;
+}
+
 #endif
