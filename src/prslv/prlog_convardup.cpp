@@ -4,7 +4,9 @@
 // a x + b x_j in [blc, buc] with x_j in [blx, bux] becomes a x in
 // [blc - b bux, buc - b blx] (b >= 0; the bounds of j swap for b < 0), and
 // j leaves the problem. A side that j cannot bound is lost; a row that
-// loses both is freed, its cost moving onto its other columns.
+// loses both is freed, its cost moving onto its other columns. An equality
+// keeps its key only while its bounds stay equal and becomes a range when
+// j's range separates them.
 //
 // Record DUPLICATECONVAR, nz = 0 when the row stays and conz_i - 1 when it
 // is freed:
@@ -47,6 +49,8 @@ rowbounds without_column(const prslv *p, int32_t i, int32_t j, double b)
     else
       rb.bk = rb.bk == BK_UP ? BK_FR : BK_LO;
   }
+  // An equality whose two bounds moved apart is a range from now on.
+  if (rb.bk == BK_FX && rb.bl != rb.bu) rb.bk = BK_RA;
   return rb;
 }
 
