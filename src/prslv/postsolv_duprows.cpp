@@ -68,6 +68,27 @@ void equality_duals(prslv_postctx *ctx, int32_t row)
   ctx->suc[row] = std::max(-t, 0.0);
 }
 
+// Statuses of the two slacks from the status s of the merged one: when s
+// sits on the bound that came from s_k, s_k takes that bound (kstatus) and
+// s_i becomes basic.
+void pick_statuses(bool basic, int32_t s, int32_t matching, int32_t kstatus, int32_t *statusi,
+                   int32_t *statusk)
+{
+  int32_t inner = basic ? ZLM_SK_BAS : ZLM_SK_SUPBAS;
+  if (s == matching) {
+    *statusi = inner;
+    *statusk = kstatus;
+  } else if (s == ZLM_SK_BAS) {
+    *statusi = *statusk = ZLM_SK_BAS;
+  } else if (s == ZLM_SK_SUPBAS) {
+    *statusi = inner;
+    *statusk = ZLM_SK_SUPBAS;
+  } else {
+    *statusi = s;
+    *statusk = inner;
+  }
+}
+
 }  // namespace
 
 int32_t prslv_undoduplicaterows(prslv_postctx *ctx, int32_t type, const int32_t *ints,
@@ -120,20 +141,8 @@ int32_t prslv_undoduplicaterows(prslv_postctx *ctx, int32_t type, const int32_t 
     sl = 0.0;
   }
 
-  bool basic = ctx->mode == 1;
   int32_t statusi, statusk;
-  if (s == matching) {
-    statusi = basic ? ZLM_SK_BAS : ZLM_SK_SUPBAS;
-    statusk = kstatus;
-  } else if (s == ZLM_SK_BAS) {
-    statusi = statusk = ZLM_SK_BAS;
-  } else if (s == ZLM_SK_SUPBAS) {
-    statusi = basic ? ZLM_SK_BAS : ZLM_SK_SUPBAS;
-    statusk = ZLM_SK_SUPBAS;
-  } else {
-    statusi = s;
-    statusk = basic ? ZLM_SK_BAS : ZLM_SK_SUPBAS;
-  }
+  pick_statuses(ctx->mode == 1, s, matching, kstatus, &statusi, &statusk);
   status_of(ctx, si) = statusi;
   lowerdual_of(ctx, si) = sl;
   upperdual_of(ctx, si) = su;

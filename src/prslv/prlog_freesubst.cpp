@@ -66,7 +66,7 @@ bool dual_refuses(const prslv_settings *settings, const prslv *p, const prslv_so
 }
 
 void keep_subst(const prslv_settings *settings, const prslv *p, prslv_sol *sol, int32_t i,
-                int32_t j, double g, bool equality, double shift, double t, int32_t nrow,
+                int32_t j, bool equality, double shift, double t, int32_t nrow,
                 const int32_t *cols, const double *rvals, int32_t ncol, const int32_t *rows,
                 const double *cvals)
 {
@@ -182,7 +182,6 @@ int32_t prslv_substfreecol(const prslv_settings *settings, prslv *p, prslv_sol *
   prslv_freecon(settings, p, stats, conz, 0.0, i);
   prslvstk_commit(p, settings, stats, &ints, &dbls);
   if (keep)
-    keep_subst(settings, p, sol, i, j, g, equality, e / g, t, nrow, cols, rvals, ncol, rows,
-               cvals);
+    keep_subst(settings, p, sol, i, j, equality, e / g, t, nrow, cols, rvals, ncol, rows, cvals);
   return PRSLV_OK;
 }
