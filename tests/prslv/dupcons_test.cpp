@@ -142,6 +142,42 @@ TEST(PrslvDupCons, ColumnSlackHistoryRecoversTheOptimum)
   }
 }
 
+// The kept row's slack a column: c0: x0 + x1 + x2 = 5 with x2 in [0, 10]
+// in no other row, c1: 2 x0 + 2 x1 <= 6; min -x0 + 0.5 x2. c1's bound
+// becomes x2 >= 2 and c1 leaves. Optimum x = (3, 0, 2), y = (0.5, -0.75).
+TEST(PrslvDupCons, KeptColumnSlackHistoryRecoversTheOptimum)
+{
+  for (bool basic : {false, true}) {
+    Lp original;
+    original.bkc = {BK_FX, BK_UP};
+    original.blc = {5.0, -kInf};
+    original.buc = {5.0, 6.0};
+    original.cc = {0.0, 0.0};
+    original.bkx = {BK_RA, BK_RA, BK_RA};
+    original.blx = {0.0, 0.0, 0.0};
+    original.bux = {10.0, 10.0, 10.0};
+    original.cx = {-1.0, 0.0, 0.5};
+    original.cols = {{{0, 1.0}, {1, 2.0}}, {{0, 1.0}, {1, 2.0}}, {{0, 1.0}}};
+    PresolveFixture f(original);
+    ASSERT_EQ(merge(f, 0, 1, 1.0, 2.0, 2 + 2, 1), 0);
+    f.expect_consistent();
+    EXPECT_EQ(f.lp().bkx[2], BK_RA);
+    EXPECT_EQ(f.lp().blx[2], 2.0);
+    EXPECT_EQ(f.lp().bkc[1], BK_FR);
+    Lp red = reduced(f);
+    Solution s = complete(red, {3.0, 0.0, 2.0}, {-1.0, 0.0}, basic);
+    ASSERT_LE(kkt_violation(red, s), 1e-12);
+    expect_problem_restored(f, s, basic, original);
+    ASSERT_EQ(run_postsolve(f, s, basic), 0);
+    EXPECT_LE(kkt_violation(original, s), 1e-12) << "basic " << basic;
+    EXPECT_EQ(s.y, (std::vector<double>{0.5, -0.75}));
+    EXPECT_EQ(s.xc[1], 6.0);
+    EXPECT_EQ(s.skc[1], ZLM_SK_UPR);
+    EXPECT_EQ(s.skx[2], basic ? ZLM_SK_BAS : ZLM_SK_SUPBAS);
+    if (basic) EXPECT_EQ(count_basic(s), 2);
+  }
+}
+
 // x0 + x1 <= 1 and 2 x0 + 2 x1 >= 6 with x free: y0 = -2 y1, y1 > 0.
 TEST(PrslvDupCons, ContradictingRowsAreACertificate)
 {
