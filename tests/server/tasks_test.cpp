@@ -1,7 +1,7 @@
 // The worker driver and the task store, run against the stand-in worker:
 // greeting and load failures, the status machine of one task, the log ring,
-// check-out and check-in rules, the task limit, size limits, expiry and the
-// update path.
+// check-out and check-in rules, job tokens, the task limit, size limits,
+// expiry and the update path.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -156,30 +156,54 @@ TEST(TaskStore, CheckoutAndCheckinRules) {
   TaskPtr t = submit(*m, "log 10\n");
   ASSERT_TRUE(t);
   EXPECT_EQ(t->t.id(), 0);
-  EXPECT_TRUE(m->GetTask(0).second.is(tasks::TaskExistance)) << "still checked out";
+  const int64_t tok = t->token;
+  EXPECT_TRUE(m->GetTask(tok).second.is(tasks::TaskExistance)) << "still checked out";
   ASSERT_FALSE(m->Checkin(t, true));
   EXPECT_TRUE(m->Checkin(t, true).is(tasks::TaskExistance));
-  EXPECT_TRUE(m->CheckoutIfStatus(0, tasks::TaskStatus_SOLUTION_ALVL).second.is(tasks::TaskStatusError));
-  EXPECT_TRUE(m->CheckoutIfStatus(7, tasks::TaskStatus_LOADED).second.is(tasks::TaskExistance));
-  EXPECT_TRUE(m->CheckoutAndUpdateTask(0, *std::make_unique<base::StringReader>("u"), "application/x-zolma-b")
+  EXPECT_TRUE(m->CheckoutIfStatus(tok, tasks::TaskStatus_SOLUTION_ALVL).second.is(tasks::TaskStatusError));
+  EXPECT_TRUE(m->CheckoutIfStatus(tok ^ 1, tasks::TaskStatus_LOADED).second.is(tasks::TaskExistance));
+  EXPECT_TRUE(m->CheckoutAndUpdateTask(tok, *std::make_unique<base::StringReader>("u"), "application/x-zolma-b")
                   .second.is(tasks::TaskStatusError));
 
-  auto [same, err] = m->CheckoutAndUpdateStatus(0, tasks::TaskStatus_LOADED, tasks::TaskStatus_STARTED);
+  auto [same, err] = m->CheckoutAndUpdateStatus(tok, tasks::TaskStatus_LOADED, tasks::TaskStatus_STARTED);
   ASSERT_FALSE(err);
-  EXPECT_TRUE(m->CheckoutIfStatus(0, tasks::TaskStatus_STARTED).second.is(tasks::TaskExistance));
-  EXPECT_EQ(m->Status(0).first.Status, tasks::TaskStatus_STARTED) << "Status sees checked-out tasks";
-  EXPECT_FALSE(m->Stop(99));
+  EXPECT_TRUE(m->CheckoutIfStatus(tok, tasks::TaskStatus_STARTED).second.is(tasks::TaskExistance));
+  EXPECT_EQ(m->Status(tok).first.Status, tasks::TaskStatus_STARTED) << "Status sees checked-out tasks";
+  EXPECT_FALSE(m->Stop(tok ^ 1));
   ASSERT_FALSE(m->CheckinAndSolveForeground(same));
-  EXPECT_EQ(m->Status(0).first.Status, tasks::TaskStatus_SOLUTION_ALVL);
+  EXPECT_EQ(m->Status(tok).first.Status, tasks::TaskStatus_SOLUTION_ALVL);
   EXPECT_EQ(m->GetStats(), std::make_pair(50, int64_t{0}));
 
-  auto [fetched, ferr] = m->CheckoutIfStatus(0, tasks::TaskStatus_SOLUTION_ALVL);
+  auto [fetched, ferr] = m->CheckoutIfStatus(tok, tasks::TaskStatus_SOLUTION_ALVL);
   ASSERT_FALSE(ferr);
   base::StringWriter out;
   m->CheckinAndCopyResult(fetched, out);
   EXPECT_EQ(out.data.size(), 40000u);
-  EXPECT_EQ(m->Status(0).first.Status, tasks::TaskStatus_DONE);
-  EXPECT_FALSE(m->GetTask(0).second) << "checked in again";
+  EXPECT_EQ(m->Status(tok).first.Status, tasks::TaskStatus_DONE);
+  EXPECT_FALSE(m->GetTask(tok).second) << "checked in again";
+}
+
+TEST(TaskStore, JobTokensAreRandomAndNameOneTaskEach) {
+  auto m = new_store(4, 0, 60s);
+  std::vector<TaskPtr> held;
+  for (int i = 0; i < 4; ++i) {
+    held.push_back(submit(*m, "log 1\n"));
+    ASSERT_TRUE(held.back());
+    ASSERT_FALSE(m->Checkin(held.back(), true));
+  }
+  for (int i = 0; i < 4; ++i) {
+    const int64_t tok = held[i]->token;
+    EXPECT_EQ(held[i]->t.id(), i) << "serials still count the tasks";
+    EXPECT_GT(tok, 0);
+    EXPECT_GT(tok, int64_t{1} << 20) << "drawn from the whole positive range";
+    EXPECT_EQ(m->GetTask(tok).first, held[i]);
+    // Neighbours of a token, and the serial, name nothing.
+    for (int64_t guess : {tok - 1, tok + 1, int64_t{i}}) {
+      EXPECT_TRUE(m->Status(guess).second.is(tasks::TaskExistance)) << guess;
+      EXPECT_TRUE(m->GetTask(guess).second.is(tasks::TaskExistance)) << guess;
+    }
+    for (int j = 0; j < i; ++j) EXPECT_NE(held[j]->token.load(), tok);
+  }
 }
 
 TEST(TaskStore, FullStoreMakesSubmissionsWait) {
@@ -209,15 +233,16 @@ TEST(TaskStore, ExpiredTasksAreDisposedOfOnceTheStoreIsFull) {
   // With a free place the dispenser is busy offering the next task.
   auto m = new_store(2, 0, 100ms);
   TaskPtr t = submit(*m, "log 1\n");
+  const int64_t tok = t->token;
   m->Checkin(t, true);
   std::this_thread::sleep_for(1500ms);
-  EXPECT_FALSE(m->Status(0).second);
+  EXPECT_FALSE(m->Status(tok).second);
   // Full: the next tick disposes of the expired task, and a new one is made.
   TaskPtr second = submit(*m, "log 1\n");
   EXPECT_EQ(second->t.id(), 1);
   auto deadline = base::Clock::now() + 5s;
-  while (!m->Status(0).second && base::Clock::now() < deadline) std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(m->Status(0).second.is(tasks::TaskExistance));
+  while (!m->Status(tok).second && base::Clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(m->Status(tok).second.is(tasks::TaskExistance));
   EXPECT_TRUE(submit(*m, "log 1\n"));
 }
 
@@ -229,26 +254,30 @@ TEST(TaskStore, UpdateAfterARelayedSolve) {
   EXPECT_EQ(t->t.status(), tasks::TaskStatus_DONE);
   EXPECT_EQ(stream.data.substr(2, 3), "ok\n");
   ASSERT_FALSE(m->Checkin(t, true));
+  const int64_t old_token = t->token;
 
   base::StringReader update("solution-bytes 20\n");
-  auto [u, err] = m->CheckoutAndUpdateTask(0, update, "application/x-zolma-b");
+  auto [u, err] = m->CheckoutAndUpdateTask(old_token, update, "application/x-zolma-b");
   ASSERT_FALSE(err) << err.text();
   EXPECT_EQ(u->t.id(), 1) << "a new serial";
+  const int64_t new_token = u->token;
+  EXPECT_GT(new_token, 0);
+  EXPECT_NE(new_token, old_token) << "and a new token";
   EXPECT_EQ(u->t.status(), tasks::TaskStatus_LOADED);
-  EXPECT_TRUE(m->Status(0).second.is(tasks::TaskExistance));
+  EXPECT_TRUE(m->Status(old_token).second.is(tasks::TaskExistance));
   // The updated task stays out of the sweep's reach until its solve ends.
-  EXPECT_TRUE(m->GetTask(1).second.is(tasks::TaskExistance));
+  EXPECT_TRUE(m->GetTask(new_token).second.is(tasks::TaskExistance));
   ASSERT_FALSE(m->CheckinAndSolveForeground(u));
-  auto [st, serr] = m->Status(1);
+  auto [st, serr] = m->Status(new_token);
   EXPECT_EQ(st.Status, tasks::TaskStatus_SOLUTION_ALVL);
 
   // A refused update disposes of the task and frees its place.
-  auto [fetched, ferr] = m->CheckoutIfStatus(1, tasks::TaskStatus_SOLUTION_ALVL);
+  auto [fetched, ferr] = m->CheckoutIfStatus(new_token, tasks::TaskStatus_SOLUTION_ALVL);
   base::StringWriter out;
   m->CheckinAndCopyResult(fetched, out);
   EXPECT_EQ(out.data, payload(20));
   base::StringReader bad("x");
-  EXPECT_TRUE(m->CheckoutAndUpdateTask(1, bad, "text/plain").second.is(tasks::FormatNotAcceptedError));
+  EXPECT_TRUE(m->CheckoutAndUpdateTask(new_token, bad, "text/plain").second.is(tasks::FormatNotAcceptedError));
   EXPECT_TRUE(submit(*m, "log 1\n"));
 }
 

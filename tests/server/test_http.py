@@ -21,7 +21,14 @@ SERVER = os.environ["QUORVANELIGHT"]
 WORKER = os.environ["QVL_TEST_WORKER"]
 CONVERTER = os.environ["QVL_TEST_CONVERTER"]
 TMP = os.environ.get("ZOLMA_TEST_TMP") or tempfile.gettempdir()
-ZEROS = "0" * 32
+TOKEN_RE = re.compile(r"[0-9a-f]{32}")
+
+
+def check_token(text):
+    """A job token: 32 lower-case hex digits naming a positive signed 64-bit number."""
+    assert TOKEN_RE.fullmatch(text), text
+    assert 0 < int(text, 16) < 2 ** 63, text
+    return text
 
 
 def payload(n):
@@ -29,15 +36,15 @@ def payload(n):
 
 
 class Server:
-    def __init__(self, *args, converter=CONVERTER, tls=False):
+    def __init__(self, *args, converter=CONVERTER, worker=WORKER, env=None):
         os.makedirs(TMP, exist_ok=True)
         self.dir = tempfile.mkdtemp(dir=TMP, prefix="qvl-")
         self.errpath = os.path.join(self.dir, "stderr")
         self.errfile = open(self.errpath, "wb")
-        cmd = [SERVER, "-hostname", "127.0.0.1", "-port", "0", "-zolmapipe", WORKER,
+        cmd = [SERVER, "-hostname", "127.0.0.1", "-port", "0", "-zolmapipe", worker,
                "-resmorph", converter, "-debug", *args]
         self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=self.errfile)
+                                     stderr=self.errfile, env=dict(os.environ, **(env or {})))
         deadline = time.time() + 10
         while time.time() < deadline:
             m = re.search(r"Listen to HTTPS? at (\S+)", self.stderr())
@@ -65,10 +72,10 @@ class Server:
         c.close()
         return r, data
 
-    def submit(self, task, ct="application/x-zolma-lp"):
-        r, body = self.request("POST", "/api/v1/submit", task.encode(), {"Content-Type": ct})
+    def submit(self, task, ct="application/x-zolma-lp", headers=None):
+        r, body = self.request("POST", "/api/v1/submit", task.encode(), dict(headers or {}, **{"Content-Type": ct}))
         assert r.status == 200, (r.status, body)
-        return body.decode()
+        return check_token(body.decode())
 
     def stop(self):
         self.proc.send_signal(signal.SIGTERM)
@@ -162,40 +169,42 @@ def test_submit_solve_fetch_and_log(server):
     s = server("-solver-threads", "3")
     task = "log 2500\nsolution-bytes 40000\n"
     r, body = s.request("POST", "/api/v1/submit", task.encode(), {"Content-Type": "application/x-zolma-lp"})
-    assert (r.status, body) == (200, ZEROS.encode())
-    assert r.getheader("X-Zolma-Job-Token") == ZEROS and r.getheader("X-Zolma-Token") == ZEROS
+    assert r.status == 200
+    tok = check_token(body.decode())
+    assert r.getheader("X-Zolma-Job-Token") == tok and r.getheader("X-Zolma-Token") == tok
     assert r.getheader("Content-Length") == "32"
-    assert r.getheader("Set-Cookie") == "token=%s; Path=/" % ZEROS
+    assert r.getheader("Set-Cookie") == "token=%s; Path=/" % tok
+    short = tok.lstrip("0")  # tokens are read as numbers: leading zeros do not matter
 
     # The log of a submitted task is there, and empty, before the solve.
-    r, body = s.request("GET", "/api/v1/log?token=0")
+    r, body = s.request("GET", "/api/v1/log?token=" + short)
     assert (r.status, body, r.getheader("X-Zolma-Job-State")) == (200, b"", "not-done")
 
-    r, body = s.request("GET", "/api/v1/solve?token=" + "0" * 40)
+    r, body = s.request("GET", "/api/v1/solve?token=" + "0" * 8 + tok)
     assert r.status == 200
     assert body == payload(40000)
     assert r.getheader("Content-Type") == "application/x-zolma-b+zstd"
     assert r.getheader("X-Zolma-Res-Code") == "ZLM_RES_OK"
     assert r.getheader("X-Zolma-Trm-Code") == "ZLM_RES_OK"
-    assert r.getheader("X-Zolma-Job-Token") == ZEROS
+    assert r.getheader("X-Zolma-Job-Token") == tok
     assert re.fullmatch(r"\d+\.\d{6}", r.getheader("X-Zolma-Process-Time"))
 
     # A second solve finds no LOADED task.
-    r, body = s.request("GET", "/api/v1/solve", headers={"X-Zolma-Job-Token": "0"})
+    r, body = s.request("GET", "/api/v1/solve", headers={"X-Zolma-Job-Token": tok})
     assert (r.status, body) == (404, b"Not found\n")
     # The solution is handed out once.
-    r, body = s.request("GET", "/api/v1/solution", headers={"X-Zolma-Token": "0"})
+    r, body = s.request("GET", "/api/v1/solution", headers={"X-Zolma-Token": short})
     assert (r.status, body) == (204, b"")
     assert r.getheader("X-Zolma-Trm-Code") == "ZLM_RES_OK" and r.getheader("X-Zolma-Process-Time")
-    r, body = s.request("HEAD", "/api/v1/solution", headers={"X-Zolma-Token": "0"})
+    r, body = s.request("HEAD", "/api/v1/solution", headers={"X-Zolma-Token": tok})
     assert r.status == 204 and r.getheader("X-Zolma-Res-Code") == "ZLM_RES_OK"
 
-    r, log = s.request("GET", "/api/v1/log", headers={"X-Zolma-Job-Token": "0"})
+    r, log = s.request("GET", "/api/v1/log", headers={"X-Zolma-Job-Token": tok})
     assert (r.status, r.getheader("X-Zolma-Job-State"), len(log)) == (200, "done", 2500)
     assert log.startswith(b"thread-limit=3\n")
-    r, tail = s.request("GET", "/api/v1/log?token=0&offset=1000")
+    r, tail = s.request("GET", "/api/v1/log?token=%s&offset=1000" % tok)
     assert tail == log[1000:]
-    r, tail = s.request("GET", "/api/v1/log?token=0&offset=-5")
+    r, tail = s.request("GET", "/api/v1/log?token=%s&offset=-5" % tok)
     assert tail == log
     r, _ = s.request("GET", "/api/v1/stats")
 
@@ -265,7 +274,7 @@ def test_background_solve_log_and_break(server):
     assert r.status == 204 and r.getheader("X-Zolma-Res-Code") is None
     r, _ = s.request("GET", "/api/v1/stats")
 
-    r, body = s.request("GET", "/api/v1/break?token=0")  # the query string is not read here
+    r, body = s.request("GET", "/api/v1/break?token=" + token)  # the query string is not read here
     assert r.status == 200
     time.sleep(0.3)
     r, _ = s.request("HEAD", "/api/v1/solution", headers={"X-Zolma-Job-Token": token})
@@ -345,10 +354,9 @@ def test_multiplexed_relay(server):
 def test_task_limit_and_expiry(server):
     s = server("-max-task", "1", "-timeout", "1")
     first = s.submit("log 10\n")
-    assert first == ZEROS
     started = time.time()
     second = s.submit("log 10\n")  # waits until the first task has expired
-    assert second == "0" * 31 + "1"
+    assert second != first
     assert time.time() - started >= 0.9
     r, body = s.request("GET", "/api/v1/solve", headers={"X-Zolma-Job-Token": first})
     assert (r.status, body) == (404, b"Not found\n")
@@ -366,8 +374,138 @@ def test_concurrent_submissions_wait_for_a_free_task(server):
         t.start()
     for t in threads:
         t.join(timeout=30)
-    assert sorted(results) == [ZEROS, "0" * 31 + "1", "0" * 31 + "2"]
+    assert len(results) == 3 and len(set(results)) == 3
 
+
+
+def test_job_tokens_are_unguessable(server):
+    firsts = []
+    for _ in range(2):
+        s = server("-max-task", "4", "-timeout", "30")
+        tokens = [s.submit("log 10\n") for _ in range(4)]
+        firsts.append(tokens[0])
+        values = sorted(int(t, 16) for t in tokens)
+        assert len(set(values)) == 4
+        assert all(b - a > 1 for a, b in zip(values, values[1:])), tokens
+        # Neighbours of a live token and the serial numbers name nothing.
+        guesses = ["%032x" % (int(tokens[0], 16) + d) for d in (-1, 1)] + ["0" * 32, "1", "2"]
+        for guess in guesses:
+            assert guess not in tokens
+            for method, path in [("GET", "/api/v1/solve"), ("HEAD", "/api/v1/solution"), ("GET", "/api/v1/log")]:
+                r, body = s.request(method, path, headers={"X-Zolma-Job-Token": guess})
+                assert (guess, path, r.status) == (guess, path, 404)
+        r, body = s.request("GET", "/api/v1/solve", headers={"X-Zolma-Job-Token": tokens[0]})
+        assert (r.status, body) == (200, payload(40000))
+        s.stop()
+    assert firsts[0] != firsts[1], "tokens differ between runs"
+
+
+ACCESS = "Zk-7q!access token"
+
+
+@pytest.fixture
+def guarded(server, scratch):
+    """A server with an access token, given on the command line or in the
+    environment; its worker records whether it inherited the token."""
+    marker = os.path.join(scratch, "inherited")
+    wrapper = os.path.join(scratch, "worker.sh")
+    with open(wrapper, "w") as f:
+        f.write('#!/bin/sh\n[ -n "$QUORVANE_ACCESS_TOKEN" ] && echo yes >> "%s"\nexec "%s" "$@"\n'
+                % (marker, WORKER))
+    os.chmod(wrapper, 0o755)
+
+    def start(how, *args):
+        if how == "flag":
+            s = server("-accesstoken", ACCESS, *args, worker=wrapper)
+        else:
+            s = server(*args, worker=wrapper, env={"QUORVANE_ACCESS_TOKEN": ACCESS})
+        s.inherited = lambda: os.path.exists(marker)
+        return s
+
+    return start
+
+
+@pytest.mark.parametrize("how", ["flag", "env"])
+def test_access_token_guards_every_endpoint(guarded, how):
+    s = guarded(how, "-timeout", "30", "-max-task", "4")
+    good = {"X-Zolma-Access-Token": ACCESS}
+    bad_values = [None, "", "wrong", ACCESS[:-1], ACCESS + "x", ACCESS.upper()]
+    tok = s.submit("log 10\n", headers=good)
+    requests = [
+        ("GET", "/api/v1/version", None, {}),
+        ("GET", "/api/version", None, {}),
+        ("GET", "/api/v1/stats", None, {}),
+        ("POST", "/api/v1/submit", b"log 1\n", {"Content-Type": "application/x-zolma-lp"}),
+        ("PUT", "/api/submit+solve", b"log 1\n", {"Content-Type": "application/x-zolma-lp"}),
+        ("POST", "/api/v2/update+solve", b"u", {"X-Zolma-Job-Token": tok}),
+        ("GET", "/api/v1/solve", None, {"X-Zolma-Job-Token": tok}),
+        ("GET", "/api/v1/solve-background", None, {"X-Zolma-Job-Token": tok}),
+        ("GET", "/api/v1/solution", None, {"X-Zolma-Job-Token": tok}),
+        ("HEAD", "/api/v1/solution", None, {"X-Zolma-Job-Token": tok}),
+        ("GET", "/api/v1/log", None, {"X-Zolma-Job-Token": tok}),
+        ("GET", "/api/solverlog?token=" + tok, None, {}),
+        ("GET", "/api/v1/break", None, {"X-Zolma-Job-Token": tok}),
+    ]
+    for method, path, body, headers in requests:
+        for value in bad_values:
+            h = dict(headers)
+            if value is not None:
+                h["X-Zolma-Access-Token"] = value
+            r, data = s.request(method, path, body, h)
+            expect = b"" if method == "HEAD" else b"Unauthorized\n"
+            assert (method, path, value, r.status, data) == (method, path, value, 401, expect)
+            assert r.getheader("Access-Control-Allow-Origin") == "*"
+    # Nothing was done on the refused requests: the task is still LOADED.
+    r, data = s.request("GET", "/api/v1/log", headers=dict(good, **{"X-Zolma-Job-Token": tok}))
+    assert (r.status, r.getheader("X-Zolma-Job-State")) == (200, "not-done")
+
+    # With the token everything works as without the check.
+    r, data = s.request("GET", "/api/v1/version", headers=good)
+    assert (r.status, data) == (200, b"12.0.2.BETA-light/12.0.2")
+    r, data = s.request("GET", "/api/v1/solve", headers=dict(good, **{"X-Zolma-Job-Token": tok}))
+    assert (r.status, data) == (200, payload(40000))
+    r, data = s.request("POST", "/api/v1/submit+solve", b"solution-bytes 30\n",
+                        dict(good, **{"Content-Type": "application/x-zolma-lp",
+                                      "Accept": "application/x-zolma-multiplex"}))
+    assert r.status == 200 and [m[0] for m in frames_to_messages(data)] == ["ok"]
+    r, data = s.request("GET", "/api/v1/break", headers=good)
+    assert r.status == 200
+
+    # Preflights, unknown paths and wrong methods need no token.
+    r, _ = s.request("OPTIONS", "/api/v1/solve")
+    assert r.status == 204 and "X-Zolma-Access-Token" in r.getheader("Access-Control-Allow-Headers")
+    r, data = s.request("GET", "/api/v1/nothing")
+    assert (r.status, data) == (404, b"Not found\n")
+    r, _ = s.request("GET", "/api/v1/submit")
+    assert r.status == 405
+
+    log = s.stderr()
+    assert "Access denied: GET /api/v1/version from 127.0.0.1:" in log
+    assert "missing access token" in log and "wrong access token" in log
+    for secret in (ACCESS, ACCESS[:-1], ACCESS.upper()):
+        assert secret not in log
+    with open("/proc/%d/cmdline" % s.proc.pid, "rb") as f:
+        assert ACCESS.encode() not in f.read()
+    assert not s.inherited(), "the worker must not inherit the access token"
+
+
+def test_without_access_token_the_header_is_ignored(server):
+    s = server()
+    for value in ["", "anything"]:
+        r, data = s.request("GET", "/api/v1/version", headers={"X-Zolma-Access-Token": value})
+        assert (r.status, data) == (200, b"12.0.2.BETA-light/12.0.2")
+    for path in ["/api/v1/submit", "/api/v1/submit+solve", "/api/v1/solve", "/api/v1/log"]:
+        r, _ = s.request("OPTIONS", path)
+        assert "X-Zolma-Access-Token" in r.getheader("Access-Control-Allow-Headers"), path
+    assert "Access denied" not in s.stderr()
+
+
+def test_invalid_access_token_is_refused_at_start():
+    p = subprocess.run([SERVER, "-port", "0", "-hostname", "127.0.0.1", "-zolmapipe", WORKER],
+                       capture_output=True, text=True, timeout=20,
+                       env=dict(os.environ, QUORVANE_ACCESS_TOKEN=" padded"))
+    assert p.returncode == 1
+    assert "Invalid access token" in p.stderr and "padded" not in p.stderr
 
 def test_update_and_solve_refusals(server):
     s = server()

@@ -2,8 +2,8 @@
 // state around it. `TaskItem` starts the worker, checks its greeting, sends
 // the task file and updates, runs solves (plain, with a watchdog and a log
 // ring; or relayed to an HTTP client), sends "stop", hands out the stored
-// solution once and ends the process. `TaskWrap` adds the expiry fields that
-// the task store keeps.
+// solution once and ends the process. `TaskWrap` adds the job token and the
+// expiry fields that the task store keeps.
 #pragma once
 
 #include <atomic>
@@ -160,6 +160,10 @@ class TaskWrap {
   base::Error Cancel();
 
   TaskItem t;
+  // The job token that names the task in the store: a random positive
+  // 64-bit number, -1 until the store has given one. Written by the store
+  // under its lock; readable by the request that holds the task.
+  std::atomic<int64_t> token{-1};
   // Owned by the store, guarded by its lock.
   bool deadline_on = false;
   base::TimePoint deadline{};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "base/secret.h"
 #include "serverlog/serverlog.h"
 
 namespace tasks {
@@ -74,7 +75,10 @@ void TaskMap::task_dispenser() {
     if (err) SRVLOG_FATALF("%s", err.text().c_str());
     {
       std::lock_guard l(mux_);
-      checkedout_[serial] = t;
+      int64_t token;
+      if (Error terr = new_token(token)) SRVLOG_FATALF("%s", terr.text().c_str());
+      t->token = token;
+      checkedout_[token] = t;
     }
     SRVLOG_DEBUGF("==== Make new task available: %lld", ll(serial));
     if (!task_chan_.send(t, &stop_)) return;
@@ -88,7 +92,7 @@ void TaskMap::sweep() {
     TaskPtr t = it->second;
     if (t->deadline_on && now > t->deadline) {
       it = checkedin_.erase(it);
-      checkedout_[t->t.id()] = t;
+      checkedout_[t->token] = t;
       // The dispenser is the queue's only taker: never wait here.
       if (!t->disposal_queued.exchange(true) && !task_deleter_.try_send(t))
         SRVLOG_ERRORF("Task %lld: disposal queue full", ll(t->t.id()));
@@ -104,7 +108,7 @@ void TaskMap::dispose(const TaskPtr &t) {
   SRVLOG_DEBUGF("==== Task Process res:  %s", res.text().c_str());
   std::lock_guard l(mux_);
   for (auto *m : {&checkedout_, &checkedin_}) {
-    auto it = m->find(t->t.id());
+    auto it = m->find(t->token);
     if (it != m->end() && it->second == t) m->erase(it);
   }
 }
@@ -136,16 +140,23 @@ std::pair<TaskPtr, Error> TaskMap::CreateAndLoadTask(const std::string &content_
   return {t, {}};
 }
 
-TaskPtr TaskMap::find_checkedin(int64_t serial) {
-  auto it = checkedin_.find(serial);
+TaskPtr TaskMap::find_checkedin(int64_t token) {
+  auto it = checkedin_.find(token);
   return it == checkedin_.end() ? nullptr : it->second;
 }
 
-std::pair<TaskStatus, Error> TaskMap::Status(int64_t serial) {
+Error TaskMap::new_token(int64_t &token) {
+  do {
+    if (Error err = base::random_positive_int64(token)) return err;
+  } while (checkedin_.count(token) || checkedout_.count(token));
+  return {};
+}
+
+std::pair<TaskStatus, Error> TaskMap::Status(int64_t token) {
   std::lock_guard l(mux_);
-  TaskPtr t = find_checkedin(serial);
+  TaskPtr t = find_checkedin(token);
   if (!t) {
-    auto it = checkedout_.find(serial);
+    auto it = checkedout_.find(token);
     if (it != checkedout_.end()) t = it->second;
   }
   if (!t) return {{}, TaskExistance};
@@ -160,49 +171,53 @@ std::pair<TaskStatus, Error> TaskMap::Status(int64_t serial) {
   return {st, {}};
 }
 
-std::pair<TaskPtr, Error> TaskMap::GetTask(int64_t serial) {
+std::pair<TaskPtr, Error> TaskMap::GetTask(int64_t token) {
   std::lock_guard l(mux_);
-  TaskPtr t = find_checkedin(serial);
+  TaskPtr t = find_checkedin(token);
   if (!t) return {nullptr, TaskExistance};
   return {t, {}};
 }
 
-std::pair<TaskPtr, Error> TaskMap::CheckoutIfStatus(int64_t serial, int status) {
+std::pair<TaskPtr, Error> TaskMap::CheckoutIfStatus(int64_t token, int status) {
   std::lock_guard l(mux_);
-  TaskPtr t = find_checkedin(serial);
+  TaskPtr t = find_checkedin(token);
   if (!t) return {nullptr, TaskExistance};
   if (t->t.status() != status) return {nullptr, TaskStatusError};
-  checkedin_.erase(serial);
-  checkedout_[serial] = t;
+  checkedin_.erase(token);
+  checkedout_[token] = t;
   return {t, {}};
 }
 
-std::pair<TaskPtr, Error> TaskMap::CheckoutAndUpdateStatus(int64_t serial, int from, int to) {
+std::pair<TaskPtr, Error> TaskMap::CheckoutAndUpdateStatus(int64_t token, int from, int to) {
   std::lock_guard l(mux_);
-  TaskPtr t = find_checkedin(serial);
+  TaskPtr t = find_checkedin(token);
   if (!t) return {nullptr, TaskExistance};
   if (t->t.status() != from) return {nullptr, TaskStatusError};
-  checkedin_.erase(serial);
-  checkedout_[serial] = t;
+  checkedin_.erase(token);
+  checkedout_[token] = t;
   t->t.set_status(to);
   return {t, {}};
 }
 
-std::pair<TaskPtr, Error> TaskMap::CheckoutAndUpdateTask(int64_t serial, base::Reader &update,
+std::pair<TaskPtr, Error> TaskMap::CheckoutAndUpdateTask(int64_t token, base::Reader &update,
                                                          const std::string &content_type) {
   TaskPtr t;
-  int64_t fresh;
+  int64_t serial, fresh;
   {
     std::lock_guard l(mux_);
-    SRVLOG_DEBUGF("CheckoutAndUpdateTask serial: %lld", ll(serial));
-    t = find_checkedin(serial);
+    t = find_checkedin(token);
     if (!t) return {nullptr, TaskExistance};
+    serial = t->t.id();
+    SRVLOG_DEBUGF("CheckoutAndUpdateTask serial: %lld", ll(serial));
     if (t->t.status() != TaskStatus_DONE) return {nullptr, TaskStatusError};
-    checkedin_.erase(serial);
+    int64_t fresh_token;
+    if (Error err = new_token(fresh_token)) return {nullptr, err};
+    checkedin_.erase(token);
     fresh = current_serial_++;
     SRVLOG_DEBUGF("CheckoutAndUpdateTask new serial: %lld", ll(fresh));
     t->t.set_id(fresh);
-    checkedout_[fresh] = t;
+    t->token = fresh_token;
+    checkedout_[fresh_token] = t;
   }
   SRVLOG_DEBUGF("Update task: %lld/%lld", ll(serial), ll(fresh));
   Error err;
@@ -225,10 +240,11 @@ std::pair<TaskPtr, Error> TaskMap::CheckoutAndUpdateTask(int64_t serial, base::R
 Error TaskMap::Checkin(const TaskPtr &t, bool deadline) {
   std::lock_guard l(mux_);
   int64_t serial = t->t.id();
-  auto it = checkedout_.find(serial);
+  int64_t token = t->token;
+  auto it = checkedout_.find(token);
   if (it == checkedout_.end() || it->second != t) return TaskExistance;
   checkedout_.erase(it);
-  checkedin_[serial] = t;
+  checkedin_[token] = t;
   SRVLOG_DEBUGF("Solution status = %s", TaskStatus2str(t->t.status()));
   if (deadline) {
     t->deadline = base::Clock::now() + timeout_;
@@ -291,11 +307,11 @@ base::CopyResult TaskMap::CheckinAndCopyResult(const TaskPtr &t, base::Writer &w
   return c;
 }
 
-Error TaskMap::Stop(int64_t serial) {
+Error TaskMap::Stop(int64_t token) {
   std::lock_guard l(mux_);
-  TaskPtr t = find_checkedin(serial);
+  TaskPtr t = find_checkedin(token);
   if (!t) {
-    auto it = checkedout_.find(serial);
+    auto it = checkedout_.find(token);
     if (it != checkedout_.end()) t = it->second;
   }
   if (!t) return {};
@@ -307,7 +323,7 @@ std::pair<int, int64_t> TaskMap::GetStats() {
   int cpu = 0;
   int64_t mem = 0;
   for (auto *m : {&checkedin_, &checkedout_}) {
-    for (auto &[serial, t] : *m) {
+    for (auto &[token, t] : *m) {
       cpu += t->t.last_cpusepct();
       mem += t->t.last_memusekb();
     }
@@ -319,7 +335,7 @@ void TaskMap::Cleanup() {
   SRVLOG_DEBUGF("TaskMap.Cleanup()");
   std::lock_guard l(mux_);
   for (auto *m : {&checkedin_, &checkedout_}) {
-    for (auto &[serial, t] : *m) {
+    for (auto &[token, t] : *m) {
       if (t->t.process_started()) t->Cancel();
     }
     m->clear();

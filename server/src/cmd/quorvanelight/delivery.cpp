@@ -104,11 +104,11 @@ std::string select_format(const std::vector<std::string> &accepts, const std::st
   return dflt;
 }
 
-void solution_from_task(int64_t serial, const std::string &format, httpd::ResponseWriter &w) {
+void solution_from_task(int64_t token, const std::string &format, httpd::ResponseWriter &w) {
   tasks::TaskMap &store = *global_conf->tasks;
-  auto [t, err] = store.CheckoutIfStatus(serial, tasks::TaskStatus_SOLUTION_ALVL);
+  auto [t, err] = store.CheckoutIfStatus(token, tasks::TaskStatus_SOLUTION_ALVL);
   if (err) {
-    auto [st, serr] = store.Status(serial);
+    auto [st, serr] = store.Status(token);
     if (serr) {
       w.WriteHeader(404);
       return;
@@ -132,11 +132,11 @@ void solution_from_task(int64_t serial, const std::string &format, httpd::Respon
     }
     return;
   }
-  auto [st, serr] = store.Status(serial);
+  auto [st, serr] = store.Status(token);
   SRVLOG_DEBUGF("solution_from_task usefmt = %s", format.c_str());
   httpd::Headers &h = w.Header();
-  h.Set("X-Zolma-Job-Token", token_text(serial));
-  h.Set("X-Zolma-Token", token_text(serial));
+  h.Set("X-Zolma-Job-Token", token_text(token));
+  h.Set("X-Zolma-Token", token_text(token));
   set_status_headers(h, st, true, true);
   h.Set("Transfer-Encoding", "chunked");
   copy_or_convert_solution(t, st.ContentType, format, w);

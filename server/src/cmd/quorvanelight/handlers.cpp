@@ -1,9 +1,11 @@
 // The HTTP interface: cross-origin headers, preflight replies, routing by
-// exact path and method, and the endpoints that drive the task store.
+// exact path and method, the access-token check, and the endpoints that
+// drive the task store.
 #include <cinttypes>
 #include <cstring>
 
 #include "base/json.h"
+#include "base/secret.h"
 #include "quorvane.h"
 #include "serverlog/serverlog.h"
 #include "version/version.h"
@@ -27,7 +29,7 @@ std::string first_value(const Request &r, const char *name, const char *dflt) {
   return v.empty() ? dflt : v.front();
 }
 
-// The serial named by the request, -1 for none. The first source present
+// The job token named by the request, -1 for none. The first source present
 // wins, even when its value does not parse.
 int64_t jobid_from_req(Request &r, bool use_form) {
   if (use_form) {
@@ -110,7 +112,7 @@ void solve_submitted(ResponseWriter &w, Request &r, const tasks::TaskPtr &t,
     SRVLOG_DEBUGF("Accepts multiplex");
     w.Header().Set("Content-Type", kMultiplex);
     w.Header().Set("Transfer-Encoding", "chunked");
-    w.Header().Set("X-Zolma-Job-Token", token_text(t->t.id()));
+    w.Header().Set("X-Zolma-Job-Token", token_text(t->token));
     w.WriteHeader(200);
     relay(w, t, r);
     return;
@@ -122,7 +124,7 @@ void solve_submitted(ResponseWriter &w, Request &r, const tasks::TaskPtr &t,
   }
   std::string fmt = select_format(accepts, kDefaultFormat);
   SRVLOG_DEBUGF("Use return format: %s", list_text(accepts).c_str());
-  solution_from_task(t->t.id(), fmt, w);
+  solution_from_task(t->token, fmt, w);
 }
 
 void submit(ResponseWriter &w, Request &r) {
@@ -144,7 +146,7 @@ void submit(ResponseWriter &w, Request &r) {
     reply_store_error(w, err);
     return;
   }
-  std::string token = token_text(t->t.id());
+  std::string token = token_text(t->token);
   SRVLOG_INFOF("Submitted job, content = %s", ct.c_str());
   SRVLOG_INFOF("               token   = %s", token.c_str());
   httpd::Headers &h = w.Header();
@@ -173,7 +175,7 @@ void submit_and_solve(ResponseWriter &w, Request &r) {
     return;
   }
   SRVLOG_INFOF("Submitted job, content = %s", ct.c_str());
-  SRVLOG_INFOF("               token   = %s", token_text(t->t.id()).c_str());
+  SRVLOG_INFOF("               token   = %s", token_text(t->token).c_str());
   SRVLOG_INFOF("               accepts = %s", list_text(accepts).c_str());
   solve_submitted(w, r, t, accepts);
 }
@@ -195,7 +197,7 @@ void update_and_solve(ResponseWriter &w, Request &r) {
   }
   SRVLOG_DEBUGF("               status  = %s", tasks::TaskStatus2str(t->t.status()));
   SRVLOG_INFOF("Submitted job, content = %s", ct.c_str());
-  SRVLOG_INFOF("               token   = %s", token_text(t->t.id()).c_str());
+  SRVLOG_INFOF("               token   = %s", token_text(t->token).c_str());
   SRVLOG_INFOF("               accepts = %s", list_text(accepts).c_str());
   solve_submitted(w, r, t, accepts);
 }
@@ -236,7 +238,7 @@ void solve(ResponseWriter &w, Request &r, bool background) {
     w.Header().Set("Transfer-Encoding", "chunked");
     SRVLOG_DEBUGF("solve() -> StartWithCallbacks");
     relay(w, t, r);
-    SRVLOG_DEBUGF("solve(id=%lld) DONE", static_cast<long long>(id));
+    SRVLOG_DEBUGF("solve(id=%lld) DONE", static_cast<long long>(t->t.id()));
     return;
   }
   if (store().CheckinAndSolveForeground(t)) {
@@ -335,6 +337,20 @@ void stats(ResponseWriter &w, Request &) {
   w.Write(j.str());
 }
 
+// When the server has an access token, a routed request must carry it in
+// X-Zolma-Access-Token (first value); otherwise it gets 401 with a fixed
+// text. The refusal is logged without any token text.
+bool access_granted(ResponseWriter &w, const Request &r) {
+  const std::string &secret = global_conf->access_token;
+  if (secret.empty()) return true;
+  std::vector<std::string> v = r.header.Values("X-Zolma-Access-Token");
+  if (!v.empty() && base::secret_equal(secret, v.front())) return true;
+  SRVLOG_WARNINGF("Access denied: %s %s from %s: %s access token", r.method.c_str(), r.path.c_str(),
+                  r.remote_addr.c_str(), v.empty() ? "missing" : "wrong");
+  httpd::Error(w, "Unauthorized", 401);
+  return false;
+}
+
 using Endpoint = void (*)(ResponseWriter &, Request &);
 
 struct Route {
@@ -378,20 +394,22 @@ struct PreflightGroup {
 
 const std::vector<PreflightGroup> &preflight_groups() {
   static const std::vector<PreflightGroup> groups = {
-      {{"/api/v1/submit", "/api/submit"}, "POST, PUT, OPTIONS", "Content-Type", true},
+      {{"/api/v1/submit", "/api/submit"}, "POST, PUT, OPTIONS", "Content-Type, X-Zolma-Access-Token", true},
       {{"/api/v1/submit+solve", "/api/submit+solve", "/api/v2/update+solve"},
        "POST, PUT, OPTIONS",
-       "Content-Type, Accept, X-Zolma-Callback, X-Zolma-Warning-Callback, X-Zolma-Stream, X-Zolma-Job-Token",
+       "Content-Type, Accept, X-Zolma-Callback, X-Zolma-Warning-Callback, X-Zolma-Stream, X-Zolma-Job-Token, "
+       "X-Zolma-Access-Token",
        false},
       {{"/api/v1/solve", "/api/solve"},
        "GET, OPTIONS",
-       "Accept, X-Zolma-Token, X-Zolma-Job-Token, X-Zolma-Callback, X-Zolma-Warning-Callback, X-Zolma-Stream",
+       "Accept, X-Zolma-Token, X-Zolma-Job-Token, X-Zolma-Callback, X-Zolma-Warning-Callback, X-Zolma-Stream, "
+       "X-Zolma-Access-Token",
        false},
       {{"/api/v1/solve-background", "/api/solve-background", "/api/v1/solution", "/api/solution", "/api/v1/log",
         "/api/log", "/api/v1/solverlog", "/api/solverlog", "/api/v1/break", "/api/break", "/api/v1/version",
         "/api/version", "/api/v1/stats"},
        "GET, OPTIONS",
-       "X-Zolma-Token, X-Zolma-Job-Token, X-Zolma-Log-Offset",
+       "X-Zolma-Token, X-Zolma-Job-Token, X-Zolma-Log-Offset, X-Zolma-Access-Token",
        false},
   };
   return groups;
@@ -431,7 +449,7 @@ void req_handler(ResponseWriter &w, Request &r) {
     for (const char *m : route.methods) {
       if (r.method == m) {
         global_conf->headers.Apply(w.Header());
-        route.endpoint(w, r);
+        if (access_granted(w, r)) route.endpoint(w, r);
         return;
       }
     }

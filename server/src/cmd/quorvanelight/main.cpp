@@ -1,11 +1,13 @@
 // The `quorvanelight` program: options, the worker and converter paths, the
 // worker's version, the worker command line with its limits, the task store,
-// the listener (HTTP or HTTPS), the log file, and the end of serving on the
-// termination signal.
+// the access token, the listener (HTTP or HTTPS), the log file, and the end
+// of serving on the termination signal.
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
 #include <string>
@@ -43,7 +45,49 @@ struct Options {
   double solver_timeout = 5;
   bool debug = false;
   bool verbose = false;
+  std::string access_token;
 };
+
+// The environment variable that may hold the access token, so that the
+// secret need not stand on the command line.
+constexpr const char *kAccessTokenEnv = "QUORVANE_ACCESS_TOKEN";
+
+// Takes the access token out of the environment, so that the worker and
+// converter processes do not inherit it.
+std::string take_access_token_from_env() {
+  const char *v = std::getenv(kAccessTokenEnv);
+  std::string token = v ? v : "";
+  unsetenv(kAccessTokenEnv);
+  return token;
+}
+
+// Blanks out the value of -accesstoken in the program's arguments, so that
+// the process list no longer shows it once the options have been read.
+void scrub_access_token_args(int argc, char **argv) {
+  static const char kName[] = "accesstoken";
+  const size_t len = sizeof kName - 1;
+  for (int i = 1; i < argc; ++i) {
+    char *a = argv[i];
+    if (a[0] != '-') continue;
+    a += a[1] == '-' ? 2 : 1;
+    if (std::strncmp(a, kName, len) != 0) continue;
+    char *value = nullptr;
+    if (a[len] == '\0' && i + 1 < argc) {
+      value = argv[++i];
+    } else if (a[len] == '=') {
+      value = a + len + 1;
+    }
+    if (value) std::memset(value, 'x', std::strlen(value));
+  }
+}
+
+// A token that a request header can carry unchanged: printable ASCII, no
+// blank at either end (header values lose those).
+bool valid_access_token(const std::string &t) {
+  for (char c : t)
+    if (c < 0x20 || c > 0x7e) return false;
+  return t.empty() || (t.front() != ' ' && t.back() != ' ');
+}
 
 std::string dir_of(const std::string &path) {
   size_t slash = path.rfind('/');
@@ -100,6 +144,10 @@ void define_flags(base::FlagSet &fs, Options &o) {
   fs.add_double("solver-timeout", &o.solver_timeout, "Default timeout in seconds for solving a job");
   fs.add_bool("debug", &o.debug, "Turn on debugging");
   fs.add_bool("v", &o.verbose, "Turn up log verbosity");
+  fs.add_string("accesstoken", &o.access_token,
+                std::string("Access token that every request must carry in the header X-Zolma-Access-Token; "
+                            "when not given, the environment variable ") +
+                    kAccessTokenEnv + "; empty: no check");
 }
 
 // The worker's answer to "--version", unchanged.
@@ -126,6 +174,9 @@ int main(int argc, char **argv) {
   sigaddset(&term, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &term, nullptr);
 
+  // Before any thread or child process exists.
+  std::string env_access_token = take_access_token_from_env();
+
   serverlog::SetLogLevel(serverlog::LogLevelInfo);
   Options o;
   default_paths(o);
@@ -137,12 +188,16 @@ int main(int argc, char **argv) {
     std::fputs(msg.c_str(), stderr);
     return rc;
   }
+  scrub_access_token_args(argc, argv);
 
   static const char *const versions[] = {"1.0", "1.1", "1.2", "1.3"};
   int tls_minor = -1;
   for (int i = 0; i < 4; ++i)
     if (o.tls_min_ver == versions[i]) tls_minor = i;
   if (tls_minor < 0) SRVLOG_FATALF("Invalid TLS verson specified: %s", o.tls_min_ver.c_str());
+  if (o.access_token.empty()) o.access_token = env_access_token;
+  if (!valid_access_token(o.access_token))
+    SRVLOG_FATALF("Invalid access token: only printable ASCII characters, no blank at either end");
 
   serverlog::SetLogLevel(o.debug ? serverlog::LogLevelDebug
                                  : o.verbose ? serverlog::LogLevelInfo : serverlog::LogLevelWarning);
@@ -173,7 +228,9 @@ int main(int argc, char **argv) {
   state.resmorphbin = o.resmorph;
   state.headers = o.headers;
   state.filesize_limit = o.size_limit;
+  state.access_token = o.access_token;
   quorvane::global_conf = &state;
+  if (!state.access_token.empty()) SRVLOG_INFOF("Requests must carry the access token");
 
   auto [listener, lerr] = httpd::Listener::Listen(address);
   if (lerr) SRVLOG_FATALF("Failed to create listener: %s", lerr.text().c_str());

@@ -33,6 +33,9 @@ struct State {
   std::string resmorphbin;
   HTTPHeaders headers;
   int64_t filesize_limit = 0;
+  // The access token that every routed request must carry in the header
+  // X-Zolma-Access-Token; empty: no check. Never logged or echoed.
+  std::string access_token;
 };
 
 extern const State *global_conf;
@@ -46,14 +49,14 @@ std::vector<std::string> accepts_list(const std::vector<std::string> &accept_val
 std::string select_format(const std::vector<std::string> &accepts, const std::string &dflt);
 // The converter's output argument for a reply format; "" for none.
 std::string converter_output_arg(const std::string &format);
-// Writes the whole solution reply for the task with `serial`.
-void solution_from_task(int64_t serial, const std::string &format, httpd::ResponseWriter &w);
+// Writes the whole solution reply for the task with the job token `token`.
+void solution_from_task(int64_t token, const std::string &format, httpd::ResponseWriter &w);
 // Copies the task's solution to the reply or converts it on the way.
 void copy_or_convert_solution(const tasks::TaskPtr &t, const std::string &solution_type,
                               const std::string &format, httpd::ResponseWriter &w);
 
-// A serial as a token: 32 lower-case hexadecimal digits.
-std::string token_text(int64_t serial);
+// A job token as text: 32 lower-case hexadecimal digits.
+std::string token_text(int64_t token);
 // A token read back: hexadecimal signed 64-bit of any length; -1 when it
 // does not parse or is negative.
 int64_t parse_token(const std::string &text);

@@ -36,13 +36,13 @@ void HTTPHeaders::Apply(httpd::Headers &h) const {
   }
 }
 
-std::string token_text(int64_t serial) {
+std::string token_text(int64_t token) {
   char buf[48];
-  if (serial >= 0) {
-    std::snprintf(buf, sizeof buf, "%032" PRIx64, static_cast<uint64_t>(serial));
+  if (token >= 0) {
+    std::snprintf(buf, sizeof buf, "%032" PRIx64, static_cast<uint64_t>(token));
   } else {
     // The sign counts towards the width.
-    std::snprintf(buf, sizeof buf, "-%031" PRIx64, static_cast<uint64_t>(0) - static_cast<uint64_t>(serial));
+    std::snprintf(buf, sizeof buf, "-%031" PRIx64, static_cast<uint64_t>(0) - static_cast<uint64_t>(token));
   }
   return buf;
 }
