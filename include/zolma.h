@@ -1814,6 +1814,35 @@ ZLMAPI ZLMrescodee ZLM_syevd(ZLMenv_t env, ZLMuplo_enum uplo, ZLMint32t n, ZLMre
 /* Eigenvalues only; a is not changed. */
 ZLMAPI ZLMrescodee ZLM_syeig(ZLMenv_t env, ZLMuplo_enum uplo, ZLMint32t n, const ZLMrealt *a,
                              ZLMrealt *w);
+/* Sparse Cholesky factorization of the symmetric positive definite n x n
+ * matrix given by its lower triangle column by column (column j: anzc[j]
+ * entries from aptrc[j] of asubc and avalc, rows strictly increasing, the
+ * first at least j): A(perm, perm) + diag(diag) = L L', with perm from a
+ * fill-reducing ordering (ordering non-zero) or the identity (0), diag the
+ * pivot perturbations (0 where a pivot was accepted) and L column-wise
+ * (column k: lnzc[k] entries from lptrc[k] of lsubc and lvalc, its diagonal
+ * first). pivottol below 2^-52 is raised to it. The six arrays are allocated
+ * through the environment and freed by the caller with ZLM_freeenv; after a
+ * failure they are null. ZLM_RES_ERR_FACTOR when a pivot is not acceptable,
+ * ZLM_RES_ERR_LAU_INVALID_SPARSE_SYMMETRIC_MATRIX for a malformed column. */
+ZLMAPI ZLMrescodee ZLM_computesparsecholesky(ZLMenv_t env, ZLMint32t numthreads,
+                                             ZLMint32t ordermethod, ZLMrealt tolsingular,
+                                             ZLMint32t n, const ZLMint32t *anzc,
+                                             const ZLMint64t *aptrc, const ZLMint32t *asubc,
+                                             const ZLMrealt *avalc, ZLMint32t **perm,
+                                             ZLMrealt **diag, ZLMint32t **lnzc,
+                                             ZLMint64t **lptrc, ZLMint64t *lensubnval,
+                                             ZLMint32t **lsubc, ZLMrealt **lvalc);
+/* b := L^-1 b (transposed 0) or L'^-1 b (transposed 1) in place, for a factor
+ * in the form ZLM_computesparsecholesky returns. Every column must start with
+ * its diagonal, hold increasing rows below n and lie within lensubnval
+ * entries; else ZLM_RES_ERR_LAU_INVALID_LOWER_TRIANGULAR_MATRIX and b is
+ * unchanged. */
+ZLMAPI ZLMrescodee ZLM_sparsetriangularsolvedense(ZLMenv_t env, ZLMtranspose_enum transposed,
+                                                  ZLMint32t n, const ZLMint32t *lnzc,
+                                                  const ZLMint64t *lptrc, ZLMint64t lensubnval,
+                                                  const ZLMint32t *lsubc, const ZLMrealt *lvalc,
+                                                  ZLMrealt *b);
 /* ---- Callback types ------------------------------------------------------- */
 
 /* Receives the text written to an output channel, zero-terminated. */
@@ -2211,6 +2240,338 @@ ZLMAPI ZLMrescodee ZLM_getmaxnamelen(ZLMtask_t task, ZLMint32t *maxlen);
    ZLM_NAME_TYPE_LP); the first invalid name is reported. */
 ZLMAPI ZLMrescodee ZLM_analyzenames(ZLMtask_t task, ZLMint32t whichstream, ZLMint32t nametype);
 
+/* ---- Problem data: the linear constraint matrix A ------------------------ */
+
+/* Every function checks the task (ZLM_RES_ERR_NULL_TASK, not reported),
+   then its arguments in order (the first failure is reported and returned).
+   Elements of magnitude at or below the truncation tolerance are not kept;
+   values at or above ZLM_DPAR_DATA_TOL_AIJ_HUGE are refused and those at or
+   above ZLM_DPAR_DATA_TOL_AIJ_LARGE are warned about. */
+ZLMAPI ZLMrescodee ZLM_putaij(ZLMtask_t task, ZLMint32t i, ZLMint32t j, ZLMrealt aij);
+/* A later entry for the same (i, j) wins; num <= 0 succeeds at once. */
+ZLMAPI ZLMrescodee ZLM_putaijlist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subi,
+                                  const ZLMint32t *subj, const ZLMrealt *valij);
+ZLMAPI ZLMrescodee ZLM_putaijlist64(ZLMtask_t task, ZLMint64t num, const ZLMint32t *subi,
+                                    const ZLMint32t *subj, const ZLMrealt *valij);
+/* Replace whole columns (rows): vector k of a slice or list uses entries
+   ptrb[k] .. ptre[k]-1 of the index and value arrays. */
+ZLMAPI ZLMrescodee ZLM_putacol(ZLMtask_t task, ZLMint32t j, ZLMint32t nzj, const ZLMint32t *subj,
+                               const ZLMrealt *valj);
+ZLMAPI ZLMrescodee ZLM_putarow(ZLMtask_t task, ZLMint32t i, ZLMint32t nzi, const ZLMint32t *subi,
+                               const ZLMrealt *vali);
+ZLMAPI ZLMrescodee ZLM_putacolslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                    const ZLMint32t *ptrb, const ZLMint32t *ptre,
+                                    const ZLMint32t *asub, const ZLMrealt *aval);
+ZLMAPI ZLMrescodee ZLM_putacolslice64(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                      const ZLMint64t *ptrb, const ZLMint64t *ptre,
+                                      const ZLMint32t *asub, const ZLMrealt *aval);
+ZLMAPI ZLMrescodee ZLM_putarowslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                    const ZLMint32t *ptrb, const ZLMint32t *ptre,
+                                    const ZLMint32t *asub, const ZLMrealt *aval);
+ZLMAPI ZLMrescodee ZLM_putarowslice64(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                      const ZLMint64t *ptrb, const ZLMint64t *ptre,
+                                      const ZLMint32t *asub, const ZLMrealt *aval);
+ZLMAPI ZLMrescodee ZLM_putacollist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *sub,
+                                   const ZLMint32t *ptrb, const ZLMint32t *ptre,
+                                   const ZLMint32t *asub, const ZLMrealt *aval);
+ZLMAPI ZLMrescodee ZLM_putacollist64(ZLMtask_t task, ZLMint32t num, const ZLMint32t *sub,
+                                     const ZLMint64t *ptrb, const ZLMint64t *ptre,
+                                     const ZLMint32t *asub, const ZLMrealt *aval);
+ZLMAPI ZLMrescodee ZLM_putarowlist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *sub,
+                                   const ZLMint32t *ptrb, const ZLMint32t *ptre,
+                                   const ZLMint32t *asub, const ZLMrealt *aval);
+ZLMAPI ZLMrescodee ZLM_putarowlist64(ZLMtask_t task, ZLMint32t num, const ZLMint32t *sub,
+                                     const ZLMint64t *ptrb, const ZLMint64t *ptre,
+                                     const ZLMint32t *asub, const ZLMrealt *aval);
+ZLMAPI ZLMrescodee ZLM_getaij(ZLMtask_t task, ZLMint32t i, ZLMint32t j, ZLMrealt *aij);
+ZLMAPI ZLMrescodee ZLM_getacolnumnz(ZLMtask_t task, ZLMint32t j, ZLMint32t *nzj);
+ZLMAPI ZLMrescodee ZLM_getarownumnz(ZLMtask_t task, ZLMint32t i, ZLMint32t *nzi);
+ZLMAPI ZLMrescodee ZLM_getacol(ZLMtask_t task, ZLMint32t j, ZLMint32t *nzj, ZLMint32t *subj,
+                               ZLMrealt *valj);
+ZLMAPI ZLMrescodee ZLM_getarow(ZLMtask_t task, ZLMint32t i, ZLMint32t *nzi, ZLMint32t *subi,
+                               ZLMrealt *vali);
+ZLMAPI ZLMrescodee ZLM_getacolslicenumnz(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                         ZLMint32t *numnz);
+ZLMAPI ZLMrescodee ZLM_getacolslicenumnz64(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                           ZLMint64t *numnz);
+ZLMAPI ZLMrescodee ZLM_getarowslicenumnz(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                         ZLMint32t *numnz);
+ZLMAPI ZLMrescodee ZLM_getarowslicenumnz64(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                           ZLMint64t *numnz);
+/* Vectors first .. last-1 packed from position 0 into arrays of maxnumnz
+   entries; ZLM_RES_ERR_NEGATIVE_SURPLUS when they do not fit (the vectors
+   before the one that does not fit are written). */
+ZLMAPI ZLMrescodee ZLM_getacolslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                    ZLMint32t maxnumnz, ZLMint32t *ptrb, ZLMint32t *ptre,
+                                    ZLMint32t *sub, ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_getacolslice64(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                      ZLMint64t maxnumnz, ZLMint64t *ptrb, ZLMint64t *ptre,
+                                      ZLMint32t *sub, ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_getarowslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                    ZLMint32t maxnumnz, ZLMint32t *ptrb, ZLMint32t *ptre,
+                                    ZLMint32t *sub, ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_getarowslice64(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                      ZLMint64t maxnumnz, ZLMint64t *ptrb, ZLMint64t *ptre,
+                                      ZLMint32t *sub, ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_getacolslicetrip(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                        ZLMint64t maxnumnz, ZLMint32t *subi, ZLMint32t *subj,
+                                        ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_getarowslicetrip(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
+                                        ZLMint64t maxnumnz, ZLMint32t *subi, ZLMint32t *subj,
+                                        ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_getatrip(ZLMtask_t task, ZLMint64t maxnumnz, ZLMint32t *subi,
+                                ZLMint32t *subj, ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_getapiecenumnz(ZLMtask_t task, ZLMint32t firsti, ZLMint32t lasti,
+                                      ZLMint32t firstj, ZLMint32t lastj, ZLMint32t *numnz);
+ZLMAPI ZLMrescodee ZLM_getnumanz(ZLMtask_t task, ZLMint32t *numanz);
+ZLMAPI ZLMrescodee ZLM_getnumanz64(ZLMtask_t task, ZLMint64t *numanz);
+ZLMAPI ZLMrescodee ZLM_getmaxnumanz(ZLMtask_t task, ZLMint32t *maxnumanz);
+ZLMAPI ZLMrescodee ZLM_getmaxnumanz64(ZLMtask_t task, ZLMint64t *maxnumanz);
+ZLMAPI ZLMrescodee ZLM_putmaxnumanz(ZLMtask_t task, ZLMint64t maxnumanz);
+ZLMAPI ZLMrescodee ZLM_getatruncatetol(ZLMtask_t task, ZLMrealt *tolzero);
+/* At least 1e-14; raising it removes the elements it now covers. */
+ZLMAPI ZLMrescodee ZLM_putatruncatetol(ZLMtask_t task, ZLMrealt tolzero);
+
+/* ---- Problem data: affine expressions F x + barF . X + g ------------------- */
+
+ZLMAPI ZLMrescodee ZLM_getnumafe(ZLMtask_t task, ZLMint64t *numafe);
+ZLMAPI ZLMrescodee ZLM_appendafes(ZLMtask_t task, ZLMint64t num);
+ZLMAPI ZLMrescodee ZLM_putmaxnumafe(ZLMtask_t task, ZLMint64t maxnumafe);
+ZLMAPI ZLMrescodee ZLM_putafeg(ZLMtask_t task, ZLMint64t afeidx, ZLMrealt g);
+ZLMAPI ZLMrescodee ZLM_getafeg(ZLMtask_t task, ZLMint64t afeidx, ZLMrealt *g);
+ZLMAPI ZLMrescodee ZLM_putafeglist(ZLMtask_t task, ZLMint64t numafeidx, const ZLMint64t *afeidx,
+                                   const ZLMrealt *g);
+ZLMAPI ZLMrescodee ZLM_putafegslice(ZLMtask_t task, ZLMint64t first, ZLMint64t last,
+                                    const ZLMrealt *slice);
+ZLMAPI ZLMrescodee ZLM_getafegslice(ZLMtask_t task, ZLMint64t first, ZLMint64t last,
+                                    ZLMrealt *g);
+ZLMAPI ZLMrescodee ZLM_putafefentry(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t varidx,
+                                    ZLMrealt value);
+ZLMAPI ZLMrescodee ZLM_putafefentrylist(ZLMtask_t task, ZLMint64t numentr, const ZLMint64t *afeidx,
+                                        const ZLMint32t *varidx, const ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_putafefrow(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t numnz,
+                                  const ZLMint32t *varidx, const ZLMrealt *val);
+/* Row afeidx[k] takes entries ptrrow[k] .. ptrrow[k]+numnzrow[k]-1 of the
+   lenidxval variable indexes and values. */
+ZLMAPI ZLMrescodee ZLM_putafefrowlist(ZLMtask_t task, ZLMint64t numafeidx, const ZLMint64t *afeidx,
+                                      const ZLMint32t *numnzrow, const ZLMint64t *ptrrow,
+                                      ZLMint64t lenidxval, const ZLMint32t *varidx,
+                                      const ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_putafefcol(ZLMtask_t task, ZLMint32t varidx, ZLMint64t numnz,
+                                  const ZLMint64t *afeidx, const ZLMrealt *val);
+ZLMAPI ZLMrescodee ZLM_emptyafefrow(ZLMtask_t task, ZLMint64t afeidx);
+ZLMAPI ZLMrescodee ZLM_emptyafefrowlist(ZLMtask_t task, ZLMint64t numafeidx,
+                                        const ZLMint64t *afeidx);
+ZLMAPI ZLMrescodee ZLM_emptyafefcol(ZLMtask_t task, ZLMint32t varidx);
+ZLMAPI ZLMrescodee ZLM_emptyafefcollist(ZLMtask_t task, ZLMint64t numvar,
+                                        const ZLMint32t *varidx);
+ZLMAPI ZLMrescodee ZLM_getafefnumnz(ZLMtask_t task, ZLMint64t *numnz);
+ZLMAPI ZLMrescodee ZLM_getafefrownumnz(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t *numnz);
+ZLMAPI ZLMrescodee ZLM_getafefrow(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t *numnz,
+                                  ZLMint32t *varidx, ZLMrealt *val);
+/* The arrays hold ZLM_getafefnumnz entries. */
+ZLMAPI ZLMrescodee ZLM_getafeftrip(ZLMtask_t task, ZLMint64t *afeidx, ZLMint32t *varidx,
+                                   ZLMrealt *val);
+
+/* Semidefinite terms: entry (afeidx, barvaridx) is the weighted sum of
+   symmetric matrices of the task (termidx) with the weights termweight. */
+ZLMAPI ZLMrescodee ZLM_putafebarfentry(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t barvaridx,
+                                       ZLMint64t numterm, const ZLMint64t *termidx,
+                                       const ZLMrealt *termweight);
+ZLMAPI ZLMrescodee ZLM_putafebarfentrylist(ZLMtask_t task, ZLMint64t numafeidx,
+                                           const ZLMint64t *afeidx, const ZLMint32t *barvaridx,
+                                           const ZLMint64t *numterm, const ZLMint64t *ptrterm,
+                                           ZLMint64t lenterm, const ZLMint64t *termidx,
+                                           const ZLMrealt *termweight);
+ZLMAPI ZLMrescodee ZLM_putafebarfrow(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t numentr,
+                                     const ZLMint32t *barvaridx, const ZLMint64t *numterm,
+                                     const ZLMint64t *ptrterm, ZLMint64t lenterm,
+                                     const ZLMint64t *termidx, const ZLMrealt *termweight);
+ZLMAPI ZLMrescodee ZLM_putafebarfblocktriplet(ZLMtask_t task, ZLMint64t numtrip,
+                                              const ZLMint64t *afeidx, const ZLMint32t *barvaridx,
+                                              const ZLMint32t *subk, const ZLMint32t *subl,
+                                              const ZLMrealt *valkl);
+ZLMAPI ZLMrescodee ZLM_emptyafebarfrow(ZLMtask_t task, ZLMint64t afeidx);
+ZLMAPI ZLMrescodee ZLM_emptyafebarfrowlist(ZLMtask_t task, ZLMint64t numafeidx,
+                                           const ZLMint64t *afelist);
+ZLMAPI ZLMrescodee ZLM_getafebarfnumrowentries(ZLMtask_t task, ZLMint64t afeidx,
+                                               ZLMint32t *numentr);
+ZLMAPI ZLMrescodee ZLM_getafebarfrowinfo(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t *numentr,
+                                         ZLMint64t *numterm);
+ZLMAPI ZLMrescodee ZLM_getafebarfrow(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t *barvaridx,
+                                     ZLMint64t *ptrterm, ZLMint64t *numterm, ZLMint64t *termidx,
+                                     ZLMrealt *termweight);
+ZLMAPI ZLMrescodee ZLM_getafebarfnumblocktriplets(ZLMtask_t task, ZLMint64t *numtrip);
+/* maxnumtrip below the number of triplets: ZLM_RES_ERR_ARG_IS_TOO_SMALL. */
+ZLMAPI ZLMrescodee ZLM_getafebarfblocktriplet(ZLMtask_t task, ZLMint64t maxnumtrip,
+                                              ZLMint64t *numtrip, ZLMint64t *afeidx,
+                                              ZLMint32t *barvaridx, ZLMint32t *subk,
+                                              ZLMint32t *subl, ZLMrealt *valkl);
+
+/* ---- Problem data: domains --------------------------------------------------- */
+
+/* Each append gives the new domain's index in domidx (may be null). */
+ZLMAPI ZLMrescodee ZLM_appendrdomain(ZLMtask_t task, ZLMint64t n, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appendrzerodomain(ZLMtask_t task, ZLMint64t n, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appendrplusdomain(ZLMtask_t task, ZLMint64t n, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appendrminusdomain(ZLMtask_t task, ZLMint64t n, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appendquadraticconedomain(ZLMtask_t task, ZLMint64t n, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appendrquadraticconedomain(ZLMtask_t task, ZLMint64t n,
+                                                  ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appendprimalexpconedomain(ZLMtask_t task, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appenddualexpconedomain(ZLMtask_t task, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appendprimalpowerconedomain(ZLMtask_t task, ZLMint64t n, ZLMint64t nleft,
+                                                   const ZLMrealt *alpha, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appenddualpowerconedomain(ZLMtask_t task, ZLMint64t n, ZLMint64t nleft,
+                                                 const ZLMrealt *alpha, ZLMint64t *domidx);
+/* num power cones at once; domain i takes its weights after those of the
+   domains before it. */
+ZLMAPI ZLMrescodee ZLM_appendprimalpowerconedomainseq(ZLMtask_t task, ZLMint64t num,
+                                                      const ZLMint64t *n, const ZLMint64t *nleft,
+                                                      const ZLMrealt *alpha, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appenddualpowerconedomainseq(ZLMtask_t task, ZLMint64t num,
+                                                    const ZLMint64t *n, const ZLMint64t *nleft,
+                                                    const ZLMrealt *alpha, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appendprimalgeomeanconedomain(ZLMtask_t task, ZLMint64t n,
+                                                     ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appenddualgeomeanconedomain(ZLMtask_t task, ZLMint64t n,
+                                                   ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_appendsvecpsdconedomain(ZLMtask_t task, ZLMint64t n, ZLMint64t *domidx);
+/* The capacity only grows; a smaller value changes nothing. */
+ZLMAPI ZLMrescodee ZLM_putmaxnumdomain(ZLMtask_t task, ZLMint64t maxnumdomain);
+ZLMAPI ZLMrescodee ZLM_getnumdomain(ZLMtask_t task, ZLMint64t *numdomain);
+ZLMAPI ZLMrescodee ZLM_getdomaintype(ZLMtask_t task, ZLMint64t domidx, ZLMint32t *domtype);
+ZLMAPI ZLMrescodee ZLM_getdomainn(ZLMtask_t task, ZLMint64t domidx, ZLMint64t *n);
+ZLMAPI ZLMrescodee ZLM_getpowerdomaininfo(ZLMtask_t task, ZLMint64t domidx, ZLMint64t *n,
+                                          ZLMint64t *nleft);
+ZLMAPI ZLMrescodee ZLM_getpowerdomainalpha(ZLMtask_t task, ZLMint64t domidx, ZLMrealt *alpha);
+
+/* ---- Problem data: affine conic constraints ----------------------------------- */
+
+/* (F x + barF . X + g)[afeidxlist] - b lies in the domain; b may be null
+   (all zero). */
+ZLMAPI ZLMrescodee ZLM_appendaccs(ZLMtask_t task, ZLMint64t numaccs, const ZLMint64t *domidxs,
+                                  ZLMint64t numafeidx, const ZLMint64t *afeidxlist,
+                                  const ZLMrealt *b);
+ZLMAPI ZLMrescodee ZLM_appendacc(ZLMtask_t task, ZLMint64t domidx, ZLMint64t numafeidx,
+                                 const ZLMint64t *afeidxlist, const ZLMrealt *b);
+ZLMAPI ZLMrescodee ZLM_appendaccseq(ZLMtask_t task, ZLMint64t domidx, ZLMint64t numafeidx,
+                                    ZLMint64t afeidxfirst, const ZLMrealt *b);
+ZLMAPI ZLMrescodee ZLM_appendaccsseq(ZLMtask_t task, ZLMint64t numaccs, const ZLMint64t *domidxs,
+                                     ZLMint64t numafeidx, ZLMint64t afeidxfirst,
+                                     const ZLMrealt *b);
+ZLMAPI ZLMrescodee ZLM_putacclist(ZLMtask_t task, ZLMint64t numaccs, const ZLMint64t *accidxs,
+                                  const ZLMint64t *domidxs, ZLMint64t numafeidx,
+                                  const ZLMint64t *afeidxlist, const ZLMrealt *b);
+ZLMAPI ZLMrescodee ZLM_putacc(ZLMtask_t task, ZLMint64t accidx, ZLMint64t domidx,
+                              ZLMint64t numafeidx, const ZLMint64t *afeidxlist,
+                              const ZLMrealt *b);
+ZLMAPI ZLMrescodee ZLM_putaccb(ZLMtask_t task, ZLMint64t accidx, ZLMint64t lengthb,
+                               const ZLMrealt *b);
+ZLMAPI ZLMrescodee ZLM_putaccbj(ZLMtask_t task, ZLMint64t accidx, ZLMint64t j, ZLMrealt bj);
+ZLMAPI ZLMrescodee ZLM_putmaxnumacc(ZLMtask_t task, ZLMint64t maxnumacc);
+ZLMAPI ZLMrescodee ZLM_getnumacc(ZLMtask_t task, ZLMint64t *numacc);
+ZLMAPI ZLMrescodee ZLM_getaccn(ZLMtask_t task, ZLMint64t accidx, ZLMint64t *n);
+ZLMAPI ZLMrescodee ZLM_getaccdomain(ZLMtask_t task, ZLMint64t accidx, ZLMint64t *domidx);
+ZLMAPI ZLMrescodee ZLM_getaccafeidxlist(ZLMtask_t task, ZLMint64t accidx, ZLMint64t *afeidxlist);
+ZLMAPI ZLMrescodee ZLM_getaccb(ZLMtask_t task, ZLMint64t accidx, ZLMrealt *b);
+ZLMAPI ZLMrescodee ZLM_getaccntot(ZLMtask_t task, ZLMint64t *n);
+ZLMAPI ZLMrescodee ZLM_getaccs(ZLMtask_t task, ZLMint64t *domidxlist, ZLMint64t *afeidxlist,
+                               ZLMrealt *b);
+/* The stacked rows of all ACCs: row k of the stack is the k-th listed AFE. */
+ZLMAPI ZLMrescodee ZLM_getaccfnumnz(ZLMtask_t task, ZLMint64t *accfnnz);
+ZLMAPI ZLMrescodee ZLM_getaccftrip(ZLMtask_t task, ZLMint64t *frow, ZLMint32t *fcol,
+                                   ZLMrealt *fval);
+ZLMAPI ZLMrescodee ZLM_getaccgvector(ZLMtask_t task, ZLMrealt *g);
+ZLMAPI ZLMrescodee ZLM_getaccbarfnumblocktriplets(ZLMtask_t task, ZLMint64t *numtrip);
+/* maxnumtrip below the number of triplets: ZLM_RES_ERR_ARG_IS_TOO_SMALL. */
+ZLMAPI ZLMrescodee ZLM_getaccbarfblocktriplet(ZLMtask_t task, ZLMint64t maxnumtrip,
+                                              ZLMint64t *numtrip, ZLMint64t *acc_afe,
+                                              ZLMint32t *bar_var, ZLMint32t *blk_row,
+                                              ZLMint32t *blk_col, ZLMrealt *blk_val);
+
+/* ---- Problem data: disjunctive constraints -------------------------------------- */
+
+ZLMAPI ZLMrescodee ZLM_appenddjcs(ZLMtask_t task, ZLMint64t num);
+ZLMAPI ZLMrescodee ZLM_putmaxnumdjc(ZLMtask_t task, ZLMint64t maxnumdjc);
+/* The domains form the terms in order (termsizelist), the AFEs the
+   domains in order (each as many as its dimension); b may be null. */
+ZLMAPI ZLMrescodee ZLM_putdjc(ZLMtask_t task, ZLMint64t djcidx, ZLMint64t numdomidx,
+                              const ZLMint64t *domidxlist, ZLMint64t numafeidx,
+                              const ZLMint64t *afeidxlist, const ZLMrealt *b, ZLMint64t numterms,
+                              const ZLMint64t *termsizelist);
+ZLMAPI ZLMrescodee ZLM_putdjcslice(ZLMtask_t task, ZLMint64t idxfirst, ZLMint64t idxlast,
+                                   ZLMint64t numdomidx, const ZLMint64t *domidxlist,
+                                   ZLMint64t numafeidx, const ZLMint64t *afeidxlist,
+                                   const ZLMrealt *b, ZLMint64t numterms,
+                                   const ZLMint64t *termsizelist, const ZLMint64t *termsindjc);
+ZLMAPI ZLMrescodee ZLM_getnumdjc(ZLMtask_t task, ZLMint64t *num);
+ZLMAPI ZLMrescodee ZLM_getdjcnumdomain(ZLMtask_t task, ZLMint64t djcidx, ZLMint64t *numdomain);
+ZLMAPI ZLMrescodee ZLM_getdjcnumafe(ZLMtask_t task, ZLMint64t djcidx, ZLMint64t *numafe);
+ZLMAPI ZLMrescodee ZLM_getdjcnumterm(ZLMtask_t task, ZLMint64t djcidx, ZLMint64t *numterm);
+ZLMAPI ZLMrescodee ZLM_getdjcdomainidxlist(ZLMtask_t task, ZLMint64t djcidx,
+                                           ZLMint64t *domidxlist);
+ZLMAPI ZLMrescodee ZLM_getdjcafeidxlist(ZLMtask_t task, ZLMint64t djcidx, ZLMint64t *afeidxlist);
+ZLMAPI ZLMrescodee ZLM_getdjcb(ZLMtask_t task, ZLMint64t djcidx, ZLMrealt *b);
+ZLMAPI ZLMrescodee ZLM_getdjctermsizelist(ZLMtask_t task, ZLMint64t djcidx,
+                                          ZLMint64t *termsizelist);
+ZLMAPI ZLMrescodee ZLM_getdjcnumdomaintot(ZLMtask_t task, ZLMint64t *numdomaintot);
+ZLMAPI ZLMrescodee ZLM_getdjcnumafetot(ZLMtask_t task, ZLMint64t *numafetot);
+ZLMAPI ZLMrescodee ZLM_getdjcnumtermtot(ZLMtask_t task, ZLMint64t *numtermtot);
+ZLMAPI ZLMrescodee ZLM_getdjcs(ZLMtask_t task, ZLMint64t *domidxlist, ZLMint64t *afeidxlist,
+                               ZLMrealt *b, ZLMint64t *termsizelist, ZLMint64t *numterms);
+
+/* ---- Generated names ------------------------------------------------------------ */
+
+/* Names the items subj[0..num) after the elements of a row-major array of
+   shape dims: fmt's placeholders %N (axis N) and %{} (axis 0) are replaced
+   by the element's index on that axis, or by its name for the named axes.
+   sp null names elements 0..num-1 (num must be the shape's size); otherwise
+   element sp[i] names item subj[i]. */
+ZLMAPI ZLMrescodee ZLM_generatevarnames(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subj,
+                                        const char *fmt, ZLMint32t ndims, const ZLMint32t *dims,
+                                        const ZLMint64t *sp, ZLMint32t numnamedaxis,
+                                        const ZLMint32t *namedaxisidxs, ZLMint64t numnames,
+                                        const char *const *names);
+ZLMAPI ZLMrescodee ZLM_generateconnames(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subi,
+                                        const char *fmt, ZLMint32t ndims, const ZLMint32t *dims,
+                                        const ZLMint64t *sp, ZLMint32t numnamedaxis,
+                                        const ZLMint32t *namedaxisidxs, ZLMint64t numnames,
+                                        const char *const *names);
+ZLMAPI ZLMrescodee ZLM_generatebarvarnames(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subj,
+                                           const char *fmt, ZLMint32t ndims,
+                                           const ZLMint32t *dims, const ZLMint64t *sp,
+                                           ZLMint32t numnamedaxis, const ZLMint32t *namedaxisidxs,
+                                           ZLMint64t numnames, const char *const *names);
+ZLMAPI ZLMrescodee ZLM_generateconenames(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subk,
+                                         const char *fmt, ZLMint32t ndims, const ZLMint32t *dims,
+                                         const ZLMint64t *sp, ZLMint32t numnamedaxis,
+                                         const ZLMint32t *namedaxisidxs, ZLMint64t numnames,
+                                         const char *const *names);
+ZLMAPI ZLMrescodee ZLM_generateaccnames(ZLMtask_t task, ZLMint64t num, const ZLMint64t *sub,
+                                        const char *fmt, ZLMint32t ndims, const ZLMint32t *dims,
+                                        const ZLMint64t *sp, ZLMint32t numnamedaxis,
+                                        const ZLMint32t *namedaxisidxs, ZLMint64t numnames,
+                                        const char *const *names);
+ZLMAPI ZLMrescodee ZLM_generatedjcnames(ZLMtask_t task, ZLMint64t num, const ZLMint64t *sub,
+                                        const char *fmt, ZLMint32t ndims, const ZLMint32t *dims,
+                                        const ZLMint64t *sp, ZLMint32t numnamedaxis,
+                                        const ZLMint32t *namedaxisidxs, ZLMint64t numnames,
+                                        const char *const *names);
+
+/* ---- Memory through an environment or a task ------------------------------------- */
+
+/* Zero-filled blocks of number * size bytes (null env: the global one),
+   null on failure; freed through the same kind of object. */
+ZLMAPI void *ZLM_callocenv(ZLMenv_t env, size_t number, size_t size);
+ZLMAPI void *ZLM_callocdbgenv(ZLMenv_t env, size_t number, size_t size, const char *file,
+                              unsigned line);
+ZLMAPI void ZLM_freedbgenv(ZLMenv_t env, void *buffer, const char *file, unsigned line);
+/* Scans the live blocks for damage in memory-debug mode; returns 0 (or the
+   null-handle codes). */
+ZLMAPI ZLMrescodee ZLM_checkmemenv(ZLMenv_t env, const char *file, ZLMint32t line);
+ZLMAPI ZLMrescodee ZLM_checkmemtask(ZLMtask_t task, const char *file, ZLMint32t line);
+
 /* ---- Parameters of a task -------------------------------------------------- */
 
 /* Every parameter at its default again. */
@@ -2284,6 +2645,232 @@ ZLMAPI ZLMrescodee ZLM_solutionsummary(ZLMtask_t task, ZLMint32t whichstream);
 /* Times and iteration counts of the last optimization on the message
    channel (written only with ZLM_IPAR_LOG positive). */
 ZLMAPI ZLMrescodee ZLM_optimizersummary(ZLMtask_t task);
+
+/* ---- Optimization ----------------------------------------------------------- */
+
+/* Solves the task: on the remote server named by ZLM_SPAR_REMOTE_QUORVANE_HOST
+   when that is set, else locally with the optimizer of ZLM_IPAR_OPTIMIZER.
+   The result may be a termination code (ZLM_RES_TRM_*). */
+ZLMAPI ZLMrescodee ZLM_optimize(ZLMtask_t task);
+/* ZLM_optimize with a termination code stored in *trmcode (null allowed) and
+   0 returned; any other result is returned with *trmcode 0. */
+ZLMAPI ZLMrescodee ZLM_optimizetrm(ZLMtask_t task, ZLMrescodee *trmcode);
+/* Optimizes numtask distinct tasks on numthreads threads (0: the
+   environment's). With israce set the first task to finish stops the
+   others (ZLM_RES_TRM_LOST_RACE); maxtime >= 0 limits the batch's seconds
+   (ZLM_RES_TRM_MAX_TIME). Each task's termination code goes to trmcodes
+   (null allowed) and its other result to rcodes. */
+ZLMAPI ZLMrescodee ZLM_optimizebatch(ZLMenv_t env, ZLMbooleant israce, ZLMrealt maxtime,
+                                     ZLMint32t numthreads, ZLMint64t numtask, ZLMtask_t *tasks,
+                                     ZLMrescodee *trmcodes, ZLMrescodee *rcodes);
+/* Solves the task on the remote optimization server at address. */
+ZLMAPI ZLMrescodee ZLM_optimizermt(ZLMtask_t task, const char *address, const char *accesstoken,
+                                   ZLMrescodee *trmcode);
+/* The infeasibility report of a solution on the channel whichstream. */
+ZLMAPI ZLMrescodee ZLM_infeasibilityreport(ZLMtask_t task, ZLMint32t whichstream,
+                                           ZLMint32t whichsol);
+
+/* ---- Solutions -------------------------------------------------------------- */
+
+/* A task keeps three solutions, ZLM_SOL_ITR, ZLM_SOL_BAS and ZLM_SOL_ITG.
+   Vectors are indexed like the constraints (skc, xc, y, slc, suc), the
+   variables (skx, xx, slx, sux, snx) or the cones (skn); the integer
+   solution has no dual values, the basic one no snx, skn, doty, barx or
+   bars. Writing into a solution that is not defined defines it (all values
+   0, keys ZLM_SK_UNK) and sets its solution status to unknown; reading one
+   that is not defined gives ZLM_RES_ERR_UNDEF_SOLUTION. A certificate
+   (solution status *_INFEAS_CER, *_ILLPOSED_CER) is measured without the
+   constant terms. */
+ZLMAPI ZLMrescodee ZLM_solutiondef(ZLMtask_t task, ZLMint32t whichsol, ZLMbooleant *isdef);
+ZLMAPI ZLMrescodee ZLM_deletesolution(ZLMtask_t task, ZLMint32t whichsol);
+/* Stores a whole solution; null arrays store zeros (ZLM_SK_UNK keys). A basic
+   solution whose number of ZLM_SK_BAS keys differs from numcon gives a
+   warning. */
+ZLMAPI ZLMrescodee ZLM_putsolution(ZLMtask_t task, ZLMint32t whichsol, const ZLMint32t *skc,
+                                   const ZLMint32t *skx, const ZLMint32t *skn, const ZLMrealt *xc,
+                                   const ZLMrealt *xx, const ZLMrealt *y, const ZLMrealt *slc,
+                                   const ZLMrealt *suc, const ZLMrealt *slx, const ZLMrealt *sux,
+                                   const ZLMrealt *snx);
+/* ZLM_putsolution, then the duals of all ACCs one after another (interior
+   solution only; ignored for the others). */
+ZLMAPI ZLMrescodee ZLM_putsolutionnew(ZLMtask_t task, ZLMint32t whichsol, const ZLMint32t *skc,
+                                      const ZLMint32t *skx, const ZLMint32t *skn,
+                                      const ZLMrealt *xc, const ZLMrealt *xx, const ZLMrealt *y,
+                                      const ZLMrealt *slc, const ZLMrealt *suc,
+                                      const ZLMrealt *slx, const ZLMrealt *sux,
+                                      const ZLMrealt *snx, const ZLMrealt *doty);
+/* Copies of a whole solution; every output may be null. */
+ZLMAPI ZLMrescodee ZLM_getsolution(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *problemsta,
+                                   ZLMint32t *solutionsta, ZLMint32t *skc, ZLMint32t *skx,
+                                   ZLMint32t *skn, ZLMrealt *xc, ZLMrealt *xx, ZLMrealt *y,
+                                   ZLMrealt *slc, ZLMrealt *suc, ZLMrealt *slx, ZLMrealt *sux,
+                                   ZLMrealt *snx);
+ZLMAPI ZLMrescodee ZLM_getsolutionnew(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *problemsta,
+                                      ZLMint32t *solutionsta, ZLMint32t *skc, ZLMint32t *skx,
+                                      ZLMint32t *skn, ZLMrealt *xc, ZLMrealt *xx, ZLMrealt *y,
+                                      ZLMrealt *slc, ZLMrealt *suc, ZLMrealt *slx,
+                                      ZLMrealt *sux, ZLMrealt *snx, ZLMrealt *doty);
+ZLMAPI ZLMrescodee ZLM_getprosta(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *problemsta);
+ZLMAPI ZLMrescodee ZLM_getsolsta(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *solutionsta);
+
+/* Slices [first, last) of one vector; puts of status keys refuse values
+   outside 0..6 (ZLM_RES_ERR_INV_SKC, ZLM_RES_ERR_INV_SKX). The whole forms
+   cover all constraints or variables. */
+ZLMAPI ZLMrescodee ZLM_putskcslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMint32t *skc);
+ZLMAPI ZLMrescodee ZLM_putskxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMint32t *skx);
+ZLMAPI ZLMrescodee ZLM_putxcslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                  ZLMint32t last, const ZLMrealt *xc);
+ZLMAPI ZLMrescodee ZLM_putxxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                  ZLMint32t last, const ZLMrealt *xx);
+ZLMAPI ZLMrescodee ZLM_putyslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                 ZLMint32t last, const ZLMrealt *y);
+ZLMAPI ZLMrescodee ZLM_putslcslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMrealt *slc);
+ZLMAPI ZLMrescodee ZLM_putsucslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMrealt *suc);
+ZLMAPI ZLMrescodee ZLM_putslxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMrealt *slx);
+ZLMAPI ZLMrescodee ZLM_putsuxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMrealt *sux);
+ZLMAPI ZLMrescodee ZLM_putsnxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMrealt *snx);
+ZLMAPI ZLMrescodee ZLM_putskc(ZLMtask_t task, ZLMint32t whichsol, const ZLMint32t *skc);
+ZLMAPI ZLMrescodee ZLM_putskx(ZLMtask_t task, ZLMint32t whichsol, const ZLMint32t *skx);
+ZLMAPI ZLMrescodee ZLM_putxc(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *xc);
+ZLMAPI ZLMrescodee ZLM_putxx(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *xx);
+ZLMAPI ZLMrescodee ZLM_puty(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *y);
+ZLMAPI ZLMrescodee ZLM_putslc(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *slc);
+ZLMAPI ZLMrescodee ZLM_putsuc(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *suc);
+ZLMAPI ZLMrescodee ZLM_putslx(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *slx);
+ZLMAPI ZLMrescodee ZLM_putsux(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *sux);
+ZLMAPI ZLMrescodee ZLM_putsnx(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *snx);
+ZLMAPI ZLMrescodee ZLM_getskcslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMint32t *skc);
+ZLMAPI ZLMrescodee ZLM_getskxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMint32t *skx);
+ZLMAPI ZLMrescodee ZLM_getxcslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                  ZLMint32t last, ZLMrealt *xc);
+ZLMAPI ZLMrescodee ZLM_getxxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                  ZLMint32t last, ZLMrealt *xx);
+ZLMAPI ZLMrescodee ZLM_getyslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                 ZLMint32t last, ZLMrealt *y);
+ZLMAPI ZLMrescodee ZLM_getslcslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMrealt *slc);
+ZLMAPI ZLMrescodee ZLM_getsucslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMrealt *suc);
+ZLMAPI ZLMrescodee ZLM_getslxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMrealt *slx);
+ZLMAPI ZLMrescodee ZLM_getsuxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMrealt *sux);
+ZLMAPI ZLMrescodee ZLM_getsnxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMrealt *snx);
+ZLMAPI ZLMrescodee ZLM_getskc(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *skc);
+ZLMAPI ZLMrescodee ZLM_getskx(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *skx);
+ZLMAPI ZLMrescodee ZLM_getxc(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *xc);
+ZLMAPI ZLMrescodee ZLM_getxx(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *xx);
+ZLMAPI ZLMrescodee ZLM_gety(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *y);
+ZLMAPI ZLMrescodee ZLM_getslc(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *slc);
+ZLMAPI ZLMrescodee ZLM_getsuc(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *suc);
+ZLMAPI ZLMrescodee ZLM_getslx(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *slx);
+ZLMAPI ZLMrescodee ZLM_getsux(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *sux);
+ZLMAPI ZLMrescodee ZLM_getsnx(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *snx);
+ZLMAPI ZLMrescodee ZLM_getskn(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *skn);
+/* The slice of the vector named by solitem (ZLMsolitem_enum). */
+ZLMAPI ZLMrescodee ZLM_getsolutionslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t solitem,
+                                        ZLMint32t first, ZLMint32t last, ZLMrealt *values);
+/* slx - sux of the variables [first, last). */
+ZLMAPI ZLMrescodee ZLM_getreducedcosts(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                       ZLMint32t last, ZLMrealt *redcosts);
+/* One constraint's (variable's) key, value and bound duals; y is kept. */
+ZLMAPI ZLMrescodee ZLM_putconsolutioni(ZLMtask_t task, ZLMint32t i, ZLMint32t whichsol,
+                                       ZLMint32t sk, ZLMrealt x, ZLMrealt sl, ZLMrealt su);
+ZLMAPI ZLMrescodee ZLM_putvarsolutionj(ZLMtask_t task, ZLMint32t j, ZLMint32t whichsol,
+                                       ZLMint32t sk, ZLMrealt x, ZLMrealt sl, ZLMrealt su,
+                                       ZLMrealt sn);
+/* y[i]; the solution status is kept. */
+ZLMAPI ZLMrescodee ZLM_putsolutionyi(ZLMtask_t task, ZLMint32t i, ZLMint32t whichsol,
+                                     ZLMrealt y);
+
+/* Packed values (lower triangle column by column) of matrix variable j, or
+   of the matrix variables [first, last) into an array of slicesize entries;
+   interior solution only. */
+ZLMAPI ZLMrescodee ZLM_getbarxj(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t j,
+                                ZLMrealt *barxj);
+ZLMAPI ZLMrescodee ZLM_getbarsj(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t j,
+                                ZLMrealt *barsj);
+ZLMAPI ZLMrescodee ZLM_putbarxj(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t j,
+                                const ZLMrealt *barxj);
+ZLMAPI ZLMrescodee ZLM_putbarsj(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t j,
+                                const ZLMrealt *barsj);
+ZLMAPI ZLMrescodee ZLM_getbarxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                    ZLMint32t last, ZLMint64t slicesize, ZLMrealt *barxslice);
+ZLMAPI ZLMrescodee ZLM_getbarsslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                    ZLMint32t last, ZLMint64t slicesize, ZLMrealt *barsslice);
+
+/* Duals (doty) and activities of affine conic constraints; the all-ACC forms
+   write ACC i after the dimensions of ACCs 0 .. i-1. */
+ZLMAPI ZLMrescodee ZLM_getaccdoty(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t accidx,
+                                  ZLMrealt *doty);
+ZLMAPI ZLMrescodee ZLM_putaccdoty(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t accidx,
+                                  const ZLMrealt *doty);
+ZLMAPI ZLMrescodee ZLM_getaccdotys(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *doty);
+ZLMAPI ZLMrescodee ZLM_evaluateacc(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t accidx,
+                                   ZLMrealt *activity);
+ZLMAPI ZLMrescodee ZLM_evaluateaccs(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *activity);
+
+/* Objective values and violations of a solution. */
+ZLMAPI ZLMrescodee ZLM_getprimalobj(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *primalobj);
+ZLMAPI ZLMrescodee ZLM_getdualobj(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *dualobj);
+ZLMAPI ZLMrescodee ZLM_getpviolcon(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                   const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getpviolvar(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                   const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getpviolbarvar(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                      const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getpviolcones(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                     const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getdviolcon(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                   const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getdviolvar(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                   const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getdviolbarvar(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                      const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getdviolcones(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                     const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getpviolacc(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t num,
+                                   const ZLMint64t *accidxlist, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getpvioldjc(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t num,
+                                   const ZLMint64t *djcidxlist, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getdviolacc(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t num,
+                                   const ZLMint64t *accidxlist, ZLMrealt *viol);
+/* Objective values and the largest violations; measures that could not be
+   computed are -1. Every output may be null. */
+ZLMAPI ZLMrescodee ZLM_getsolutioninfo(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *pobj,
+                                       ZLMrealt *pviolcon, ZLMrealt *pviolvar,
+                                       ZLMrealt *pviolbarvar, ZLMrealt *pviolcone,
+                                       ZLMrealt *pviolitg, ZLMrealt *dobj, ZLMrealt *dviolcon,
+                                       ZLMrealt *dviolvar, ZLMrealt *dviolbarvar,
+                                       ZLMrealt *dviolcone);
+ZLMAPI ZLMrescodee ZLM_getsolutioninfonew(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *pobj,
+                                          ZLMrealt *pviolcon, ZLMrealt *pviolvar,
+                                          ZLMrealt *pviolbarvar, ZLMrealt *pviolcone,
+                                          ZLMrealt *pviolacc, ZLMrealt *pvioldjc,
+                                          ZLMrealt *pviolitg, ZLMrealt *dobj, ZLMrealt *dviolcon,
+                                          ZLMrealt *dviolvar, ZLMrealt *dviolbarvar,
+                                          ZLMrealt *dviolcone, ZLMrealt *dviolacc);
+/* Infinity norms of the solution's vectors; every output may be null. */
+ZLMAPI ZLMrescodee ZLM_getprimalsolutionnorms(ZLMtask_t task, ZLMint32t whichsol,
+                                              ZLMrealt *nrmxc, ZLMrealt *nrmxx,
+                                              ZLMrealt *nrmbarx);
+ZLMAPI ZLMrescodee ZLM_getdualsolutionnorms(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *nrmy,
+                                            ZLMrealt *nrmslc, ZLMrealt *nrmsuc,
+                                            ZLMrealt *nrmslx, ZLMrealt *nrmsux,
+                                            ZLMrealt *nrmsnx, ZLMrealt *nrmbars);
+/* Stores the objective values, violations and norms of a solution as its
+   ZLM_DINF_SOL_* and ZLM_IINF_SOL_* information items. */
+ZLMAPI ZLMrescodee ZLM_updatesolutioninfo(ZLMtask_t task, ZLMint32t whichsol);
 
 /* ---- Names of values -------------------------------------------------------- */
 

@@ -180,6 +180,9 @@ protected:
   virtual void do_close() {}
 
   void set_ended() noexcept { ended_ = true; }
+  // Clears the closed and end marks so that the reader can be read again
+  // (a reader over a sequence of parts starting the next part).
+  void reopen() noexcept { closed_ = ended_ = false; }
   // release() of classes made with create().
   void release_to_environment() noexcept;
 

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "cpub/cotton.h"
+#include "cpub/httppool.h"
 #include "math/mathenv.h"
 #include "zolma/zolmastrm.h"
 #include "zolma/zolmasys.h"
@@ -66,8 +67,10 @@ int32_t makeparts(zlmenvt **out, int64_t alloclimit, const char *debugname)
   }
   bufenv *bufa = bufenv_create(sys, 64, 0);
   bufenv *bufb = bufenv_create(sys, 64, 1);
-  auto *env = bufa && bufb ? SYSENV_CALLOC(sys, 1, zlmenvt) : nullptr;
+  httppool *pool = bufa && bufb ? httppool_create(sys) : nullptr;
+  auto *env = pool ? SYSENV_CALLOC(sys, 1, zlmenvt) : nullptr;
   if (!env) {
+    httppool_free(&pool);
     bufenv_destroy(&bufa);
     bufenv_destroy(&bufb);
     return sysenv_destroy(&sys) == SYSENV_ERR_LEAKING ? ZLM_RES_ERR_SPACE_LEAKING
@@ -76,6 +79,7 @@ int32_t makeparts(zlmenvt **out, int64_t alloclimit, const char *debugname)
   env->sys = sys;
   env->bufa = bufa;
   env->bufb = bufb;
+  env->httppool = pool;
   sysenv_putfatalfunc(sys, env, zolma_envfatalcb);
   *out = env;
   return ZLM_RES_OK;
@@ -172,6 +176,7 @@ int32_t zolmaenv_deleteenv(zlmenvt **handle)
   sysenvt *sys = env->sys;
   zolma_netshutdown(env);
   zolmaparam_meta_free(&env->meta, sys);
+  httppool_free(&env->httppool);
   mathenv_free(&env->math);
   bufenv_destroy(&env->bufa);
   bufenv_destroy(&env->bufb);
@@ -196,12 +201,12 @@ ZLMrescodee ZLM_enablegarcolenv(ZLMenv_t env)
   return ZLM_RES_OK;
 }
 
-// The network layer needs no cleanup on this platform; the state is only
-// cleared under its lock.
+// The socket library needs no cleanup on this platform (its process-wide
+// start-up is only a flag); the environment's network state is read and
+// cleared under lock 7. Deletion frees the connection pool afterwards.
 void zolma_netshutdown(zlmenvt *env)
 {
-  if (!env->netstarted || env->locksmade == 0) return;
-  zolmasys_envlock(env, 7);
+  if (env->locksmade <= 7 || zolmasys_envlock(env, 7) != ZLM_RES_OK) return;
   env->netstarted = 0;
   zolmasys_envunlock(env, 7);
 }

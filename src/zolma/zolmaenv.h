@@ -1,7 +1,8 @@
 // The environment record and the process-wide global environment.
 //
 // An environment owns its system environment, the parameter metadata from
-// which its tasks take their defaults, two scratch allocators, its output
+// which its tasks take their defaults, two scratch allocators, the HTTP
+// connection pool of its remote calls, its output
 // channels, eight locks, the exit function of its fatal stop and the two
 // counters of tasks made and deleted; it has living tasks while the second
 // is below the first. A null environment handle stands for the global
@@ -16,6 +17,7 @@
 #include "zolma.h"
 #include "zolma/zolmaparam.h"
 
+struct httppool;
 struct mathenvt;
 struct zolmastrm_streamset;
 
@@ -37,8 +39,8 @@ struct zlmenvt {
   zolmastrm_streamset *streams;
   int64_t tasksmade;  // changed atomically
   int64_t tasksgone;  // changed atomically
-  void *httppool;
-  int32_t netstarted;
+  struct httppool *httppool;  // HTTP connections of the remote calls
+  int32_t netstarted;         // network layer started (guarded by lock 7)
 };
 
 // The constructor behind ZLM_makeenvdebug.
@@ -50,7 +52,9 @@ int32_t zolmaenv_resolveenv(zlmenvt **env);
 sysenvt *zolmaenv_globalsysenv();
 // The deletion shared by ZLM_deleteenv and the global-environment functions.
 int32_t zolmaenv_deleteenv(zlmenvt **env);
-// The network layer's shutdown under lock 7 (nothing to clean on Linux).
+// Under lock 7: when the network layer was started, cleans the socket
+// library up (nothing to clean on this platform) and clears the
+// environment's network state.
 void zolma_netshutdown(zlmenvt *env);
 
 // Counters of tasks made and deleted.

@@ -14,17 +14,24 @@
 #include "cpub/bufenv.h"
 #include "cpub/sossm.h"
 #include "cpub/sysenv.h"
+#include "sprmat/sprmat.h"
 #include "zolma.h"
+#include "zolma/zolmaacc.h"
 #include "zolma/zolmabuf.h"
+#include "zolma/zolmadjc.h"
+#include "zolma/zolmadomain.h"
 #include "zolma/zolmainfo.h"
 #include "zolma/zolmanam.h"
 #include "zolma/zolmaparam.h"
+#include "zolma/zolmasol.h"
 
 struct zlmenvt;
 struct mathenvt;
 struct dtoaenv;
 struct zolmastrm_streamset;
+struct smovt;
 struct hyposmt;
+struct cottont;
 
 constexpr int32_t ZOLMA_NUM_DINF = 134;
 constexpr int32_t ZOLMA_NUM_IINF = 138;
@@ -61,6 +68,20 @@ struct zlmtaskt {
   int32_t maxnumqnz, numintvar;
   int64_t maxnumanz;
 
+  // ---- The linear constraint matrix, affine expressions, domains, affine
+  // conic and disjunctive constraints (zolmaa, zolmaafe, zolmabarf,
+  // zolmadomain, zolmaacc, zolmadjc). Every store is null and every count
+  // 0 until its first room is set.
+  sprmat32t *astore;      // A: maxnumcon rows, maxnumvar columns
+  int64_t numafe;
+  int64_t maxnumafe;
+  double *afeg;           // maxnumafe constants g, from the math environment
+  sprmat64t *fstore;      // F: maxnumafe rows, maxnumvar columns
+  smovt *barfstore;       // semidefinite terms: AFE rows, matrix-variable columns
+  zolmadomain_list domains;
+  zolmaacc_list accs;
+  zolmadjc_list djcs;
+
   zolmaparamt param;
 
   int32_t iinf[ZOLMA_NUM_IINF];
@@ -90,6 +111,16 @@ struct zlmtaskt {
   int64_t numoptimize;
   int32_t headermark;
   int32_t intpntheader;
+  // The end of the last local run, the parallel-loop context of the run in
+  // progress (null outside a run unless a caller attached one), and the mark
+  // of a task that the mixed-integer optimizer made for a relaxation (it
+  // suspends the refusals of an optimizer for the problem class).
+  systimert optend;
+  cottont *cotton;
+  int32_t conicallowed;
+
+  // The interior, basic and integer solutions (zolmasol.h).
+  zolmasol_solution sol[ZOLMASOL_NUMTYPES];
 
   // ---- Problem data of the constraints, variables, cones and matrix
   // variables (zolmadat.h). Every per-item array is allocated at its

@@ -1,0 +1,215 @@
+// The resmorph program's conversion: suffix analysis of the two arguments,
+// the choice of source, destination, compression and format, the two
+// byte-copy roads, the dispatch to the reader and the writers, and the one
+// place where every failure becomes a line on standard error and an exit
+// status. Objects built during a run are released in reverse order of
+// building, before the failure is reported, so a compressed output is
+// closed with a complete (possibly empty) stream.
+#include "resmorph/converter.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <ostream>
+
+#include <fmt/core.h>
+
+#include "resmorph/convstream.h"
+#include "resmorph/solfile.h"
+#include "resmorph/solwrite.h"
+
+namespace resmorph {
+
+std::string_view path_extension(std::string_view path)
+{
+  const size_t slash = path.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (last == "." || last == "..") return {};
+  const size_t dot = last.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  return last.substr(dot);
+}
+
+static bool is_compression(std::string_view suffix) { return suffix == ".zst" || suffix == ".gz"; }
+
+OutputName analyse_output_name(std::string_view path)
+{
+  const std::string_view E = path_extension(path);
+  const std::string_view T = path.substr(0, path.size() - E.size());
+  if (!is_compression(E)) return {"", std::string(E), std::string(T)};
+  const std::string_view F = path_extension(T);
+  return {std::string(E), std::string(F), std::string(T.substr(0, T.size() - F.size()))};
+}
+
+std::string quoted_path(std::string_view path)
+{
+  std::string q = "\"";
+  for (char c : path) {
+    if (c == '"' || c == '\\') q += '\\';
+    q += c;
+  }
+  q += '"';
+  return q;
+}
+
+namespace {
+
+constexpr int status_usage = 1;
+constexpr int status_gzip_input = 2;
+constexpr int status_format_error = 3;
+constexpr int status_incompatible = 4;
+constexpr int status_inconsistent = 5;
+constexpr int status_other_error = 6;
+constexpr int status_unknown_format = 7;
+constexpr int compression_level = 3;
+
+void say(std::string_view line)
+{
+  fmt::print(stderr, "{}\n", line);
+  std::fflush(stderr);
+}
+
+void print_usage()
+{
+  say("Syntax: resmorph INFILE OUTFILE");
+  say("  INFILE input solution file in .b or .b.zst format, '-.b' or '-.b.zst' to read from stdin");
+  say("  OUTFILE is the output file to write to, '-' plus extension meaning stdout. ");
+  say("      Supported formats are:");
+  say("          -.json, -.json.zst, -.json.gz,");
+  say("          -.task, -.task.zst, -.task.gz,");
+  say("          -.b, -.b.zst, -.b.gz");
+  say("Compression supported:");
+  say("  ZSTD (input and output)");
+}
+
+std::unique_ptr<Reader> open_input(const std::string &in)
+{
+  if (in == "-.b" || in == "-.b.gz" || in == "-.b.zst") return std::make_unique<FDescReader>(stdin);
+  std::FILE *f = std::fopen(in.c_str(), "rb");
+  if (!f) throw IOError{};
+  return std::make_unique<FileReader>(f);
+}
+
+// The destination: standard output's buffer when the stem is "-", else a
+// new file buffer on the output path (created or truncated).
+std::streambuf *open_output(const OutputName &name, const std::string &out,
+                            std::unique_ptr<std::filebuf> &file)
+{
+  if (name.stem == "-") return std::cout.rdbuf();
+  file = std::make_unique<std::filebuf>();
+  if (!file->open(out, std::ios::out | std::ios::binary | std::ios::trunc)) throw IOError{};
+  return file.get();
+}
+
+// Streams the source to the sink through one 4096-byte buffer.
+void copy_all(Reader &source, std::streambuf *sink)
+{
+  char buf[4096] = {};
+  for (;;) {
+    const size_t n = source.read(buf, sizeof buf);
+    if (n == 0) return;
+    write_fully(sink, buf, n);
+  }
+}
+
+// Makes the written bytes reach the file or standard output; a failure
+// there is a failed conversion.
+void finish_destination(std::filebuf *file, std::streambuf *dest)
+{
+  if (file) {
+    if (!file->close()) throw IOError{};
+  } else if (dest->pubsync() != 0) {
+    throw IOError{};
+  }
+}
+
+// One conversion; failures are thrown.
+int convert(const std::string &in, const std::string &out)
+{
+  const std::string_view in_ext = path_extension(in);
+  const std::string in_compression = is_compression(in_ext) ? std::string(in_ext) : "";
+  const OutputName name = analyse_output_name(out);
+  if (in_compression == ".gz") {
+    say(fmt::format("Compression type '{}' not supported for input", quoted_path(in_compression)));
+    return status_gzip_input;
+  }
+
+  const std::unique_ptr<Reader> raw = open_input(in);
+  std::unique_ptr<std::filebuf> file;
+  std::streambuf *const dest = open_output(name, out, file);
+  if (name.format == ".b" && name.compression == in_compression) {
+    copy_all(*raw, dest);
+    finish_destination(file.get(), dest);
+    return 0;
+  }
+
+  std::unique_ptr<zstd::Reader> unzstd;
+  if (in_compression == ".zst") unzstd = std::make_unique<zstd::Reader>(*raw);
+  Reader &source = unzstd ? *unzstd : *raw;
+
+  std::unique_ptr<zstd::outstreambuf> zstd_sink;
+  std::unique_ptr<gzip::streambuf> gzip_sink;
+  std::streambuf *sink = dest;
+  if (name.compression == ".zst") {
+    zstd_sink = std::make_unique<zstd::outstreambuf>(dest, compression_level);
+    sink = zstd_sink.get();
+  } else if (name.compression == ".gz") {
+    gzip_sink = std::make_unique<gzip::streambuf>(dest, compression_level);
+    sink = gzip_sink.get();
+  }
+  auto finish = [&] {
+    if (zstd_sink) zstd_sink->close();
+    if (gzip_sink) gzip_sink->close();
+    finish_destination(file.get(), dest);
+  };
+
+  if (name.format == ".b") {
+    copy_all(source, sink);
+    finish();
+    return 0;
+  }
+
+  const std::unique_ptr<SolutionFile> solution = read_binary_solution(source);
+  std::ostream os(sink);
+  os.exceptions(std::ios::badbit);
+  if (name.format == ".json" || name.format == ".jtask") {
+    write_json_solution(os, *solution);
+  } else if (name.format == ".task") {
+    write_task_file(os, *solution);
+  } else if (name.format == ".txt") {
+    write_text_report(os, *solution);
+  } else {
+    say(fmt::format("ERROR: Unknown output format '{}'", quoted_path(name.format)));
+    return status_unknown_format;
+  }
+  finish();
+  return 0;
+}
+
+}  // namespace
+
+int resmorph_main(int argc, char **argv)
+{
+  if (argc < 3) {
+    print_usage();
+    return status_usage;
+  }
+  try {
+    return convert(argv[1], argv[2]);
+  } catch (const FormatError &e) {
+    say(fmt::format("{}:{}:FormatError: {}", e.source, e.line, e.message));
+    return status_format_error;
+  } catch (const IncompatibleFileError &e) {
+    say(fmt::format("{}:{}:IncompatibleFileError", e.source, e.line));
+    return status_incompatible;
+  } catch (const InconsistentSolution &e) {
+    say(fmt::format("InconsistentSolution: {}", e.text));
+    return status_inconsistent;
+  } catch (...) {
+    say("?:?: Unknown error");
+    return status_other_error;
+  }
+}
+
+}  // namespace resmorph

@@ -1,0 +1,280 @@
+// JSON solution document of a SolutionFile, written as one line without a
+// final newline: "$schema", the counts and format version under
+// "Task/INFO", the solutions under "Task/solutions" and the information
+// items under "Task/information". Numbers are the shortest form that reads
+// back to the same double; infinities are written 1e500 and -1e500. Text
+// goes out in pieces through a small buffer, so memory does not grow with
+// the document.
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "resmorph/solwrite.h"
+
+namespace resmorph {
+
+const char *const json_solution_schema = "https://zolma.example/schemas/json/solution-1.0.json";
+
+std::string_view status_key_word(char key) noexcept
+{
+  switch (key) {
+    case 'b': return "bas";
+    case 's': return "supbas";
+    case 'l': return "low";
+    case 'u': return "upr";
+    case 'x': return "fix";
+    case '*': return "inf";
+    default: return "unk";
+  }
+}
+
+namespace {
+
+class JsonWriter {
+public:
+  explicit JsonWriter(std::ostream &os) : os_(os) {}
+
+  void flush()
+  {
+    os_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+    buf_.clear();
+  }
+
+  void raw(std::string_view text)
+  {
+    buf_.append(text);
+    spill();
+  }
+
+  // A quoted JSON string with the control characters, the double quote and
+  // the backslash escaped; other bytes, UTF-8 included, unchanged.
+  void string(std::string_view text)
+  {
+    buf_.push_back('"');
+    for (char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      switch (c) {
+        case '\b': buf_.append(std::string_view("\\b")); break;
+        case '\t': buf_.append(std::string_view("\\t")); break;
+        case '\n': buf_.append(std::string_view("\\n")); break;
+        case '\f': buf_.append(std::string_view("\\f")); break;
+        case '\r': buf_.append(std::string_view("\\r")); break;
+        case '"': buf_.append(std::string_view("\\\"")); break;
+        case '\\': buf_.append(std::string_view("\\\\")); break;
+        default:
+          if (c < 32)
+            fmt::format_to(std::back_inserter(buf_), "\\u00{:02x}", c);
+          else
+            buf_.push_back(ch);
+      }
+    }
+    buf_.push_back('"');
+    spill();
+  }
+
+  // A status text in lower case (only the letters A to Z change).
+  void lower_string(std::string_view text)
+  {
+    std::string lower(text);
+    for (char &c : lower)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    string(lower);
+  }
+
+  template <class Int>
+  void integer(Int v)
+  {
+    fmt::format_to(std::back_inserter(buf_), "{}", v);
+    spill();
+  }
+
+  void number(double v)
+  {
+    if (std::isinf(v))
+      buf_.append(std::string_view(v > 0 ? "1e500" : "-1e500"));
+    else
+      fmt::format_to(std::back_inserter(buf_), "{}", v);
+    spill();
+  }
+
+  void status_list(std::string_view key, const std::vector<char> &keys)
+  {
+    string(key);
+    raw(" : [");
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (i > 0) raw(",");
+      string(status_key_word(keys[i]));
+    }
+    raw("]");
+  }
+
+  void number_list(std::string_view key, const std::vector<double> &values)
+  {
+    string(key);
+    raw(" : [");
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (i > 0) raw(",");
+      number(values[i]);
+    }
+    raw("]");
+  }
+
+  // values split into consecutive groups of the given sizes; the reader
+  // guarantees that the sizes add up to the number of values.
+  void grouped_list(std::string_view key, const std::vector<double> &values,
+                    const std::vector<uint64_t> &groups)
+  {
+    string(key);
+    raw(" : [");
+    size_t pos = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+      if (g > 0) raw(",");
+      raw("[");
+      for (uint64_t j = 0; j < groups[g] && pos < values.size(); ++j, ++pos) {
+        if (j > 0) raw(",");
+        number(values[pos]);
+      }
+      raw("]");
+    }
+    raw("]");
+  }
+
+private:
+  void spill()
+  {
+    if (buf_.size() >= 4096) flush();
+  }
+
+  std::ostream &os_;
+  fmt::memory_buffer buf_;
+};
+
+void write_info(JsonWriter &w, const SolutionFile &sf)
+{
+  w.string("numvar");
+  w.raw(" : ");
+  w.integer(sf.numvar);
+  w.raw(", ");
+  w.string("numcon");
+  w.raw(" : ");
+  w.integer(sf.numcon);
+  w.raw(", ");
+  w.string("numcone");
+  w.raw(" : ");
+  w.integer(sf.numcone);
+  w.raw(", ");
+  w.string("numbarvar");
+  w.raw(" : ");
+  w.integer(sf.numbarvar);
+  w.raw(", ");
+  w.string("numacc");
+  w.raw(" : ");
+  w.integer(sf.numacc);
+  w.raw(", ");
+  w.string("zolmaver");
+  w.raw(":[");
+  w.integer(sf.version[0]);
+  w.raw(",");
+  w.integer(sf.version[1]);
+  w.raw(",");
+  w.integer(sf.version[2]);
+  w.raw("]");
+}
+
+void write_solution(JsonWriter &w, const SolutionFile &sf, const Solution &s)
+{
+  w.string(s.name);
+  w.raw(":{");
+  w.string("prosta");
+  w.raw(":");
+  w.lower_string(s.prosta);
+  w.raw(",");
+  w.string("solsta");
+  w.raw(":");
+  w.lower_string(s.solsta);
+  w.raw(",");
+  w.status_list("skx", s.skx);
+  w.raw(",");
+  w.status_list("skc", s.skc);
+  if (!s.skn.empty()) {
+    w.raw(",");
+    w.status_list("skn", s.skn);
+  }
+  const std::pair<std::string_view, const std::vector<double> *> lists[] = {
+      {"xx", &s.xx},   {"xc", &s.xc},   {"slx", &s.slx}, {"sux", &s.sux},
+      {"snx", &s.snx}, {"slc", &s.slc}, {"suc", &s.suc}, {"y", &s.y}};
+  for (const auto &[key, values] : lists) {
+    if (values->empty()) continue;
+    w.raw(",");
+    w.number_list(key, *values);
+  }
+  const std::tuple<std::string_view, const std::vector<double> *, const std::vector<uint64_t> *>
+      grouped[] = {{"barx", &s.barx, &sf.barvar_pattern},
+                   {"bars", &s.bars, &sf.barvar_pattern},
+                   {"doty", &s.doty, &sf.acc_pattern}};
+  for (const auto &[key, values, groups] : grouped) {
+    if (values->empty()) continue;
+    w.raw(",");
+    w.grouped_list(key, *values, *groups);
+  }
+  w.raw("}");
+}
+
+template <class T>
+void write_items(JsonWriter &w, std::string_view key, const std::vector<NameRef> &names,
+                 const std::vector<T> &values)
+{
+  w.string(key);
+  w.raw(":{");
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) w.raw(",");
+    w.string(names[i].view());
+    w.raw(":");
+    if constexpr (std::is_floating_point_v<T>)
+      w.number(values[i]);
+    else
+      w.integer(values[i]);
+  }
+  w.raw("}");
+}
+
+}  // namespace
+
+std::ostream &write_json_solution(std::ostream &os, const SolutionFile &sf)
+{
+  JsonWriter w(os);
+  w.raw("{");
+  w.string("$schema");
+  w.raw(" : ");
+  w.string(json_solution_schema);
+  w.raw(",");
+  w.string("Task/INFO");
+  w.raw(":{");
+  write_info(w, sf);
+  w.raw("},");
+  w.string("Task/solutions");
+  w.raw(":{");
+  for (size_t i = 0; i < sf.solutions.size(); ++i) {
+    if (i > 0) w.raw(",");
+    write_solution(w, sf, sf.solutions[i]);
+  }
+  w.raw("}");
+  w.raw(",");
+  w.string("Task/information");
+  w.raw(":{");
+  write_items(w, "int32", sf.info_i32_names, sf.info_i32);
+  w.raw(",");
+  write_items(w, "int64", sf.info_i64_names, sf.info_i64);
+  w.raw(",");
+  write_items(w, "double", sf.info_f64_names, sf.info_f64);
+  w.raw("}}");
+  w.flush();
+  return os;
+}
+
+}  // namespace resmorph

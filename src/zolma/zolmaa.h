@@ -1,0 +1,82 @@
+// The task's linear constraint matrix A (one row per constraint, one column
+// per variable) in a 32-bit constraint-matrix store, and the operations the
+// task record code, the optimizers and the solution code use on it. The
+// exported functions that put and get A live in zolmaa.cpp.
+//
+// The store exists from the first positive room for constraints or
+// variables until both rooms are set to 0 or the task is cleared. Elements
+// of magnitude at or below the task's truncation tolerance are not kept;
+// single-element writes are pending updates that reads see at once.
+//
+// Operations returning a code report their failures (store results go
+// through zolmasys_storeerrtores); the others treat a failure as a broken
+// internal consistency condition of the task (fatal stop).
+#ifndef ZOLMA_ZOLMA_ZOLMAA_H
+#define ZOLMA_ZOLMA_ZOLMAA_H
+
+#include <cstdint>
+
+struct zlmtaskt;
+struct spmatt;
+
+// Frees the store; astore becomes null.
+void zolmaa_freestore(zlmtaskt *task);
+// Creates the store when absent, with room for maxnumcon rows and maxnumvar
+// columns, the task's current rows and columns, and room for nonzeros as by
+// ZLM_putmaxnumanz with 0.
+int32_t zolmaa_ensurestore(zlmtaskt *task);
+// Room changes of the store: a positive room is set (rows also get it as
+// the store's reserve), creating the store first when needed; 0 frees the
+// store when the other room is 0 too; a negative room changes nothing.
+int32_t zolmaa_setmaxnumcon(zlmtaskt *task, int32_t maxnumcon);
+int32_t zolmaa_setmaxnumvar(zlmtaskt *task, int32_t maxnumvar);
+// n empty rows / columns (n <= 0: nothing).
+int32_t zolmaa_appendrows(zlmtaskt *task, int32_t n);
+int32_t zolmaa_appendcols(zlmtaskt *task, int32_t n);
+// Keeps only the first n rows / columns.
+void zolmaa_droprows(zlmtaskt *task, int32_t n);
+void zolmaa_dropcols(zlmtaskt *task, int32_t n);
+// Column j becomes the old column perm[j] (before zolmaa_dropcols when
+// variables are removed).
+void zolmaa_permute(zlmtaskt *task, const int32_t *perm);
+// Every stored row index r becomes map[r] (before zolmaa_droprows when
+// constraints are removed).
+void zolmaa_renumber(zlmtaskt *task, const int32_t *map);
+// Room of the store for nonzeros; 0 without a store.
+int64_t zolmaa_getmaxnumanz(const zlmtaskt *task);
+double zolmaa_getatruncatetol(const zlmtaskt *task);
+// Merges the pending updates (and, for makecolumnwise, switches the store
+// to column orientation).
+int32_t zolmaa_commit(zlmtaskt *task);
+int32_t zolmaa_makecolumnwise(zlmtaskt *task);
+// After an operation that may have changed the room: logs a growth from
+// oldroom and counts any change in ZLM_IINF_STO_NUM_A_REALLOC.
+void zolmaa_notegrowth(zlmtaskt *task, int64_t oldroom);
+
+// The operations behind ZLM_putmaxnumanz, ZLM_putatruncatetol,
+// ZLM_getacolnumnz, ZLM_getacol and ZLM_putacol without the task check,
+// reporting as those do (for the task's dimension and input code).
+int32_t zolmaa_putmaxnumanz(zlmtaskt *task, int64_t maxnumanz);
+int32_t zolmaa_putatruncatetol(zlmtaskt *task, double tolzero);
+int32_t zolmaa_getcolnumnz(zlmtaskt *task, int32_t j, int32_t *nzj);
+int32_t zolmaa_getcol(zlmtaskt *task, int32_t j, int32_t *nzj, int32_t *subj, double *valj);
+int32_t zolmaa_putcol(zlmtaskt *task, int32_t j, int32_t nzj, const int32_t *subj,
+                      const double *valj);
+
+// A column-wise copy of A in four new arrays: starts and ends of ncols
+// columns (ncols >= numvar, the first numvar filled), row indices and
+// values with room for the nonzeros plus extra, packed from 0. total and
+// surplus receive the room and what is left of it. Null arrays and zeros
+// without a store.
+int32_t zolmaa_getcolumnarrays(zlmtaskt *task, int32_t ncols, int64_t extra, int64_t *total,
+                               int64_t *surplus, int64_t **ptrb, int64_t **ptre, int32_t **sub,
+                               double **val);
+void zolmaa_releasecolumnarrays(zlmtaskt *task, int64_t **ptrb, int64_t **ptre, int32_t **sub,
+                                double **val);
+// Fills the caller's record with a column-wise copy of A (ncols column
+// slots, numcon rows); with sorted set every column lists its rows in
+// increasing order. zolmaa_freespmat frees the arrays and clears the record.
+int32_t zolmaa_makespmat(zlmtaskt *task, int32_t sorted, int32_t ncols, spmatt *a);
+void zolmaa_freespmat(zlmtaskt *task, spmatt *a);
+
+#endif
