@@ -25,6 +25,9 @@ struct mathenvt;
 struct cottont;
 struct spcholt;
 struct spaatt;
+struct spm32t;
+struct spmatt;
+struct mosmt;
 struct ipfacnextgen2t;
 
 enum : int32_t {
@@ -214,6 +217,22 @@ bigint *ipfac_getworkcounter(ipfact *fac, int32_t i);
 void ipfac_getprofile(const ipfact *fac, bigint *bigints, int32_t *counts, int64_t *lcounts,
                       systimert *timers, int32_t *timercounts, int64_t *atomictimes,
                       int64_t *atomiccounts);
+
+// The symbolic set-up, run once after creation and settings: row patterns
+// of W (the low-rank columns) and of the pair halves P, Q (columns over A's
+// columns), dense flags, the row ordering, the Cholesky object's symbolic
+// analysis, the normal-equation structure, the semidefinite Schur layout
+// and the dense-column part, and the chunks of A for the products. diag
+// (per A column, may be none): 0 keeps the column out of A·D·Aᵀ; exempt
+// (per low-rank column, may be none): positive keeps it from being made
+// dense by propagation. A's column lists and the store's matrices are put
+// into elimination order. Returns 0, 1 (out of space or a failed step), 2
+// or 4 (Cholesky failures) or the progress function's stop value.
+int32_t ipfac_setup(ipfact *fac, const int32_t *diag, const int32_t *unused, const int32_t *exempt,
+                    const spm32t *W, const spm32t *P, const spm32t *Q, spmatt *A, spmatt *At,
+                    mosmt *bara, const mosmt *barc, void *reserved);
+// Chunks of about max(m, n, 2^18) entries over A's columns and rows.
+int32_t ipfac_chunks(ipfact *fac, const spmatt *A, const spmatt *At);
 
 // Sparse Cholesky result of the set-up: 0, 1, 2 unchanged, 3 as 4; anything
 // else is the fatal error "sr: %d\n".

@@ -20,6 +20,7 @@
 #include "homo/ipfacsetup.h"
 #include "math/mathenv.h"
 #include "math/mosm.h"
+#include "math/spchol.h"
 
 namespace {
 
@@ -280,4 +281,38 @@ void ipfac_barschurblockbody(int32_t i, void *user) {
   int32_t r = ipfac_computebarschurblock(rec->f, rec->w, rec->wstart, rec->store, rec->list[i],
                                          rec->base + rec->offset[i]);
   setflag(&rec->failed, r);
+}
+
+void ipfac_addbarschurblock(ipfact *f, const mosmt *store, int32_t j, const double *s) {
+  int64_t t0 = osutil_now();
+  int32_t b = mosm_getnummat(store, j), failed = 0;
+  int32_t *list = IPFAC_SCRATCH(f, b + 1, int32_t, &failed);
+  if (failed) return;
+  for (int32_t i = 0; i < b; ++i) {
+    int32_t row;
+    int64_t nnz;
+    mosm_getmat(store, j, i, &row, &nnz);
+    list[i] = f->invperm[row];
+    SYSENV_ASSERT(f->env, i == 0 || list[i] >= list[i - 1]);
+  }
+  int32_t n = 0, np = 0, *width = nullptr, *prows = nullptr, *colpanel = nullptr, *rowidx = nullptr;
+  int64_t *rowoff = nullptr, *valoff = nullptr;
+  double *values = nullptr;
+  spchol_getstructure(f->chol, &n, &np, &width, &prows, &colpanel, &rowoff, &rowidx, &valoff,
+                      &values);
+  // Column l of S_j goes into factor column list[l]: the rows list[k],
+  // k >= l, are found by one forward walk over the supernode's row list.
+  for (int32_t l = 0; l < b; ++l) {
+    int32_t c = list[l], sn = colpanel[c];
+    const int32_t *rows = rowidx + rowoff[sn];
+    int32_t w = width[sn], first = rows[0], place = 0;
+    double *v = values + valoff[sn] + (c - first);
+    for (int32_t k = l; k < b; ++k) {
+      while (place < prows[sn] && rows[place] != list[k]) ++place;
+      SYSENV_ASSERT(f->env, place < prows[sn]);
+      v[static_cast<int64_t>(place) * w] += s[tri(k) + l];
+    }
+  }
+  IPFAC_SCRATCHFREE(f, list);
+  ipfac_ticksadd(f, 10, t0);
 }

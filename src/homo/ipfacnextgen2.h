@@ -104,8 +104,8 @@ struct ipfacnextgen2t {
 // ---- Driver and set-up (ipfacnextgen2.cpp) -----------------------------------------
 
 int32_t ipfacnextgen2_symbolicsetup(ipfact *f, const int32_t *diag, const int32_t *exempt,
-                                    const spm32t *W, const spm32t *P, const spm32t *Q,
-                                    const spmatt *A, const spmatt *At, const mosmt *bara);
+                                    const spm32t *W, const spm32t *P, const spm32t *Q, spmatt *A,
+                                    const spmatt *At, mosmt *bara);
 int32_t ipfacsetup_smalltree(int32_t nodes, int32_t height);
 int32_t ipfacnextgen2_setup(ipfact *f, const int32_t *diag, const spm32t *W, const spm32t *P,
                             const spm32t *Q, const spmatt *A, const mosmt *bara,
@@ -123,6 +123,13 @@ int32_t ipfacnextgen2_components(ipfact *f, const int32_t *diag, const spm32t *W
                                  const int32_t *pdense, const int32_t *dupmap);
 int32_t ipfacnextgen2_allemptyordense(const spmatt *A, int32_t count, const int32_t *list,
                                       const int32_t *adense);
+
+// ---- Symbolic Schur complement of the dense vectors (ipfacnextgen2_symbolic.cpp) ----
+
+int32_t ipfacnextgen2_keptblocksetup(ipfact *f);
+int32_t ipfacnextgen2_solvepattern(ipfact *f, const spmatt *A);
+// 0, or 1 when the product set-up cannot be made.
+int32_t ipfacnextgen2_productsetup(ipfact *f);
 
 // ---- Numeric kernels (ipfacnextgen2_kernels.cpp) -----------------------------------
 

@@ -162,9 +162,24 @@ int32_t ipfacsetup_gpdense(ipfact *f, const ipfacsetup_data *d, const int32_t *r
 int32_t ipfacsetup_gppartition(ipfact *f, int32_t parallel, const ipfacgrapht *g,
                                int32_t *labels);
 
+// ---- Normal-equation column structure (ipfacsetup_product.cpp) --------------------
+
+// Also reorders A's column lists and the semidefinite store's matrices into
+// elimination order and turns the pair patterns into elimination positions.
+int32_t ipfacsetup_productsetup(ipfact *f, const int32_t *diag, const spm32t *W, const spm32t *P,
+                                const spm32t *Q, spmatt *A, const spmatt *At, mosmt *bara,
+                                const int32_t *adense, const int32_t *wdense,
+                                const int32_t *pdense, const int32_t *perm,
+                                const int32_t *invperm);
+
 // ---- Object internals (ipfac.cpp and the set-up modules) --------------------------
 
 int32_t ipfac_callprogress(ipfact *f, int32_t phase);
+// The Cholesky object's progress index 0 .. 10 relayed as the object's
+// codes 2, 5, 6, 7, 8, 9, 10, 4, 11, 12, 13: 0 to go on, 2 or 5 to stop
+// (stored in *answer as well).
+int32_t ipfac_spcholprogress(ipfact *f, int32_t index, int32_t *answer);
+int64_t ipfac_spcholowner(void *owner, int32_t code, int64_t *result);
 void ipfac_freebarschur(ipfact *f);
 void ipfac_freedenseblocks(ipfact *f);
 void ipfac_freecholesky(ipfact *f);
