@@ -54,11 +54,19 @@ struct Problem {
   int32_t nb() const { return static_cast<int32_t>(blocks.size()); }
 };
 
+// A system environment in the memory manager's debug mode: block guards are
+// checked on release, and the fixture checks that nothing is left.
+inline sysenvt *debugenv() {
+  sysenvt *env = sysenv_create(1, 1, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (env) sysenv_setprintfunc(env, 0, nullptr, test_env_print);
+  return env;
+}
+
 // Environments, stores and the object of one problem.
 class Fac {
  public:
-  explicit Fac(const Problem &p, int32_t threads = 1) : prob(p), env_(make_test_env()) {
-    sys = env_.get();
+  explicit Fac(const Problem &p, int32_t threads = 1) : prob(p) {
+    sys = debugenv();
     sysenv_putfatalfunc(sys, nullptr, fataltostderr);
     buf = bufenv_create(sys, 64, 0);
     buf2 = bufenv_create(sys, 64, 0);
@@ -80,6 +88,7 @@ class Fac {
     mathenv_free(&menv);
     bufenv_destroy(&buf2);
     bufenv_destroy(&buf);
+    EXPECT_EQ(0, sysenv_destroy(&sys)) << "memory left allocated";
   }
   Fac(const Fac &) = delete;
   Fac &operator=(const Fac &) = delete;
@@ -187,8 +196,6 @@ class Fac {
     f->sdprowpos = sdppos.data();
     f->sdprownnz = sdpnnz.data();
   }
-
-  TestEnv env_;
 };
 
 // Seeded random problem: sparse columns of 1..maxlen rows, some long ones,
