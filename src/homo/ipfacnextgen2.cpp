@@ -232,6 +232,8 @@ int32_t choose(driver &dr) {
     return 1;
   ipfac_phaseend(f, 65, &t65);
   ipfac_phasebegin(f, &t62);
+  systimert t91;
+  ipfac_phasebegin(f, &t91);
   if (ipfacsetup_evalorder(f, &dr.d, dr.repmap, dr.cur.adense, dr.cur.wdense, dr.cur.pdense,
                            dr.cur.graph, nullptr, dr.cur.perm, &dr.cur.pred) != 0)
     return 1;
@@ -248,6 +250,7 @@ int32_t choose(driver &dr) {
                    ipfacsetup_smalltree(dr.cur.pred.nodes, dr.cur.pred.height) == 0);
   if (m > 0 && tryorder) result = partitionorder(dr);
   ipfac_phaseend(f, 62, &t62);
+  ipfac_phaseend(f, 91, &t91);  // the ordering time reported to the optimizers
   return result;
 }
 

@@ -33,6 +33,8 @@ int32_t ipfacsetup_mlorder(ipfact *f, const ipfacgrapht *g, int32_t *perm, int32
     return 0;
   }
   int64_t t0 = osutil_now();
+  systimert t92;
+  ipfac_phasebegin(f, &t92);
   int32_t *label = ORD_BUFALLOC(f->buf, g->ncomp2 + 1, int32_t);
   if (!label) return 1;
   int32_t result = 0;
@@ -62,6 +64,7 @@ int32_t ipfacsetup_mlorder(ipfact *f, const ipfacgrapht *g, int32_t *perm, int32
   }
   ORD_BUFFREE(f->buf, label);
   ipfac_ticksadd(f, 3, t0);
+  ipfac_phaseend(f, 92, &t92);
   return result;
 }
 

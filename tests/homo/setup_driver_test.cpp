@@ -225,9 +225,12 @@ TEST(SetupDriver, SmallLinearProgram) {
   p.m = 6;
   p.acols = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {0, 5}, {0, 1, 2, 3, 4, 5}, {2, 4}};
   Fac s(p);
+  ipfac_putintparam(s.f, IPFAC_IPAR_PROFILE, 1);
   ASSERT_EQ(0, runsetup(s));
   EXPECT_TRUE(ispermutation(s.f->perm, p.m));
   for (int32_t i = 0; i < p.m; ++i) EXPECT_EQ(i, s.f->invperm[s.f->perm[i]]);
+  // Profiled phases: the whole set-up, the patterns, the driver, the ordering.
+  for (int32_t t : {58, 59, 60, 91}) EXPECT_EQ(1, s.f->timercounts[t]) << t;
   EXPECT_EQ(p.m, s.f->counts[6]);
   checkrecord(s, 1);
   checkfactor(s);
