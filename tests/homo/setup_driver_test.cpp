@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "homo/ipfacbarschur.h"
 #include "homo_fixture.h"
 #include "cpub/memman.h"
@@ -438,6 +440,36 @@ TEST(SetupDriver, EveryAllocationFailureEndsTheSetUpCleanly) {
     ASSERT_TRUE(last == 0 || last == 1) << k << ": " << last;
   }
   EXPECT_EQ(0, last);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SetupDriver, GraphDumpsAreWrittenUnderTheSanitizedName) {
+  const char *dir = std::getenv("ZOLMA_TEST_TMP");
+  ASSERT_NE(nullptr, dir);
+  char cwd[4096];
+  ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+  ASSERT_EQ(0, chdir(dir));
+  Problem p = randomproblem(101, 300, 500, 4, 2, 0, 0, 0);
+  for (const char *name : {static_cast<const char *>(nullptr), "../up"}) {
+    Fac s(p);
+    ipfac_putname(s.f, name);
+    ipfac_putordermethod(s.f, IPFAC_ORDER_FORCEGRAPHPAR);
+    for (int32_t k : {IPFAC_IPAR_DUMPML, IPFAC_IPAR_DUMPGP, IPFAC_IPAR_DUMPFINAL})
+      ipfac_putintparam(s.f, k, 1);
+    EXPECT_EQ(0, runsetup(s));
+  }
+  for (const char *file : {"sgb-order.sgb.zst", "sgb-order-gp.sgb.zst", "sgb-order-ml.sgb.zst",
+                           "sgb-up.sgb.zst", "sgb-up-gp.sgb.zst"}) {
+    FILE *fp = std::fopen(file, "rb");
+    EXPECT_NE(nullptr, fp) << file;
+    if (fp) std::fclose(fp);
+    std::remove(file);
+  }
+  std::remove("sgb-up-ml.sgb.zst");
+  ASSERT_EQ(0, chdir(cwd));
 }
 
 }  // namespace
