@@ -448,6 +448,8 @@ namespace {
 
 TEST(SetupDriver, GraphDumpsAreWrittenUnderTheSanitizedName) {
   const char *dir = std::getenv("ZOLMA_TEST_TMP");
+  char made[] = "/tmp/ipfacdumpXXXXXX";
+  if (!dir) dir = mkdtemp(made);
   ASSERT_NE(nullptr, dir);
   char cwd[4096];
   ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
@@ -470,6 +472,7 @@ TEST(SetupDriver, GraphDumpsAreWrittenUnderTheSanitizedName) {
   }
   std::remove("sgb-up-ml.sgb.zst");
   ASSERT_EQ(0, chdir(cwd));
+  if (dir == made) rmdir(made);
 }
 
 }  // namespace
