@@ -2617,6 +2617,36 @@ ZLMAPI ZLMrescodee ZLM_solutionsummary(ZLMtask_t task, ZLMint32t whichstream);
    channel (written only with ZLM_IPAR_LOG positive). */
 ZLMAPI ZLMrescodee ZLM_optimizersummary(ZLMtask_t task);
 
+/* ---- Problem files ----------------------------------------------------------- */
+
+/* The caller's byte functions of the handle forms: a read function returns
+   the bytes it placed in dest (0 ends the data), a write function the bytes
+   it took (0 marks the stream failed). */
+typedef size_t (*ZLMhreadfunc)(void *handle, void *dest, size_t count);
+typedef size_t (*ZLMhwritefunc)(void *handle, const void *src, size_t count);
+
+/* Reads a task from a file (null or "": the file named by
+   ZLM_SPAR_DATA_FILE_NAME); the task is emptied first. Format and
+   compression come from the name: ".mps", ".lp", ".opf", ".fmps", ".task",
+   ".ptf", ".cbf", ".jtask", each optionally followed by ".gz" or ".zst";
+   anything else is read as MPS. */
+ZLMAPI ZLMrescodee ZLM_readdata(ZLMtask_t task, const char *filename);
+/* As ZLM_readdata; a format other than ZLM_DATA_FORMAT_EXTENSION and a
+   compression other than ZLM_COMPRESS_FREE replace those of the name. */
+ZLMAPI ZLMrescodee ZLM_readdataformat(ZLMtask_t task, const char *filename, ZLMint32t format,
+                                      ZLMint32t compress);
+ZLMAPI ZLMrescodee ZLM_readdataautoformat(ZLMtask_t task, const char *filename);
+/* Reads a task through the caller's function in the given format and
+   compression; path only names the data in the log. */
+ZLMAPI ZLMrescodee ZLM_readdatahandle(ZLMtask_t task, ZLMhreadfunc hread, void *handle,
+                                      ZLMint32t format, ZLMint32t compress, const char *path);
+/* Writes the task to a file whose name gives format and compression (null
+   or "": ZLM_SPAR_DATA_FILE_NAME). A format that cannot hold the task is
+   refused unless ZLM_IPAR_WRITE_IGNORE_INCOMPATIBLE_ITEMS is set. */
+ZLMAPI ZLMrescodee ZLM_writedata(ZLMtask_t task, const char *filename);
+ZLMAPI ZLMrescodee ZLM_writedatahandle(ZLMtask_t task, ZLMhwritefunc func, void *handle,
+                                       ZLMint32t format, ZLMint32t compress);
+
 /* ---- Names of values -------------------------------------------------------- */
 
 ZLMAPI ZLMrescodee ZLM_probtypetostr(ZLMtask_t task, ZLMint32t probtype, char *str);
