@@ -163,7 +163,9 @@ readmps_outcome fixedtail(fixedline &l, bool required4, span *f3, double *f4, sp
                     static_cast<int>(static_cast<unsigned char>(l.at(i))), static_cast<int>(i));
       return l.fail(READMPS_BAD_FIELD4, i);
     }
-  if (n <= 39) return READMPS_LINE_READ;
+  size_t rest = pos;
+  while (rest < n && l.at(rest) == ' ') ++rest;
+  if (rest >= n) return READMPS_LINE_READ;
   if (pos > 39) return l.fail(READMPS_BAD_FIELD4, pos);
   *f5 = l.field(39, 47);
   if (!l.blankorend(48)) return l.fail(READMPS_BAD_FIELD4, 48);
