@@ -2647,6 +2647,27 @@ ZLMAPI ZLMrescodee ZLM_writedata(ZLMtask_t task, const char *filename);
 ZLMAPI ZLMrescodee ZLM_writedatahandle(ZLMtask_t task, ZLMhwritefunc func, void *handle,
                                        ZLMint32t format, ZLMint32t compress);
 
+/* ---- Analysis, sensitivity, repair and conversions ----------------------------- */
+
+ZLMAPI ZLMrescodee ZLM_analyzeproblem(ZLMtask_t task, ZLMint32t whichstream);
+ZLMAPI ZLMrescodee ZLM_analyzesolution(ZLMtask_t task, ZLMint32t whichstream, ZLMint32t whichsol);
+/* Repairs a primal infeasible problem; null weights are 1. */
+ZLMAPI ZLMrescodee ZLM_primalrepair(ZLMtask_t task, const ZLMrealt *wlc, const ZLMrealt *wuc,
+                                    const ZLMrealt *wlx, const ZLMrealt *wux);
+ZLMAPI ZLMrescodee ZLM_getinfeasiblesubproblem(ZLMtask_t task, ZLMint32t whichsol,
+                                               ZLMtask_t *inftask);
+ZLMAPI ZLMrescodee ZLM_getdualproblem(ZLMtask_t task, ZLMtask_t *dualtask);
+ZLMAPI ZLMrescodee ZLM_sensitivityreport(ZLMtask_t task, ZLMint32t whichstream);
+ZLMAPI ZLMrescodee ZLM_writetermination(ZLMtask_t task, const char *filename,
+                                        ZLMrescodee response);
+ZLMAPI ZLMrescodee ZLM_writestat(ZLMtask_t task, const char *filename);
+ZLMAPI ZLMrescodee ZLM_writesolutionstat(ZLMtask_t task, const char *filename);
+/* The task's solutions as a JSON file, and back. */
+ZLMAPI ZLMrescodee ZLM_readjsonsol(ZLMtask_t task, const char *filename);
+ZLMAPI ZLMrescodee ZLM_writejsonsol(ZLMtask_t task, const char *filename);
+/* Replaces the quadratic parts of the task by their conic form. */
+ZLMAPI ZLMrescodee ZLM_toconic(ZLMtask_t task);
+
 /* ---- Names of values -------------------------------------------------------- */
 
 ZLMAPI ZLMrescodee ZLM_probtypetostr(ZLMtask_t task, ZLMint32t probtype, char *str);
