@@ -2647,6 +2647,21 @@ ZLMAPI ZLMrescodee ZLM_writedata(ZLMtask_t task, const char *filename);
 ZLMAPI ZLMrescodee ZLM_writedatahandle(ZLMtask_t task, ZLMhwritefunc func, void *handle,
                                        ZLMint32t format, ZLMint32t compress);
 
+/* ---- Solution files ------------------------------------------------------------- */
+
+/* Writes solution whichsol as a text file (null or "": the file named by
+   ZLM_SPAR_ITR_SOL_FILE_NAME, ZLM_SPAR_BAS_SOL_FILE_NAME or
+   ZLM_SPAR_INT_SOL_FILE_NAME); ".gz" or ".zst" compress it. */
+ZLMAPI ZLMrescodee ZLM_writesolution(ZLMtask_t task, ZLMint32t whichsol, const char *filename);
+/* Reads the status keys and values of a text solution file into solution
+   whichsol; the statuses are not read. */
+ZLMAPI ZLMrescodee ZLM_readsolution(ZLMtask_t task, ZLMint32t whichsol, const char *filename);
+/* The task's solutions in the format of the file name: ".task" (the
+   solutions part of the task format), ".jtask" (JSON) or else the binary
+   solution format, each optionally followed by ".gz" or ".zst". */
+ZLMAPI ZLMrescodee ZLM_writesolutionfile(ZLMtask_t task, const char *filename);
+ZLMAPI ZLMrescodee ZLM_readsolutionfile(ZLMtask_t task, const char *filename);
+
 /* ---- Analysis, sensitivity, repair and conversions ----------------------------- */
 
 ZLMAPI ZLMrescodee ZLM_analyzeproblem(ZLMtask_t task, ZLMint32t whichstream);

@@ -41,6 +41,10 @@ void readwrite_write_task(zlmtaskt *task, ZLM::IO::AbstractWriter &out, const ch
 void readwrite_write_stream(zlmtaskt *task, ZLM::IO::AbstractWriter &out, int32_t format,
                             int32_t generic);
 
+// The solution-file rule (ZLM_SOL_FORMAT_*, ZLM_COMPRESS_*): ".task" and
+// ".jtask" before an optional ".gz" or ".zst"; anything else is binary.
+void zolmasolio_formatfromname(const char *name, int32_t *format, int32_t *compress);
+
 // Raises a response code.
 [[noreturn]] void readwrite_raise(int32_t code);
 // Raises code when it is not 0.
