@@ -580,6 +580,9 @@ int32_t cbfreader::sectioncount(int32_t *c, countcode negative)
   if (!nextline()) return eof();
   if (!readints(1, c)) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, lineno_));
   if (*c < 0) return echoed(negative(SRC, __LINE__, task_, lineno_));
+  if (debug_ && negative != resreport_err_cbf_invalid_num_objfcoord)
+    ZLM_echotask(task_, ZLM_STREAM_MSG, "(line=%llu) #%lld\n",
+                 static_cast<unsigned long long>(lineno_), static_cast<long long>(*c));
   return ZLM_RES_OK;
 }
 

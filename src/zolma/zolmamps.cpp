@@ -749,6 +749,7 @@ int32_t mpsreader::indicatorline(const readmps_fields &f)
 int32_t mpsreader::indicators()
 {
   std::vector<uint8_t> flagged(task_->numcon, 0);
+  indicatordomains_ = false;  // each section appends its own three domains
   for (;;) {
     readmps_fields f;
     bool header = false;
