@@ -1814,6 +1814,35 @@ ZLMAPI ZLMrescodee ZLM_syevd(ZLMenv_t env, ZLMuplo_enum uplo, ZLMint32t n, ZLMre
 /* Eigenvalues only; a is not changed. */
 ZLMAPI ZLMrescodee ZLM_syeig(ZLMenv_t env, ZLMuplo_enum uplo, ZLMint32t n, const ZLMrealt *a,
                              ZLMrealt *w);
+/* Sparse Cholesky factorization of the symmetric positive definite n x n
+ * matrix given by its lower triangle column by column (column j: anzc[j]
+ * entries from aptrc[j] of asubc and avalc, rows strictly increasing, the
+ * first at least j): A(perm, perm) + diag(diag) = L L', with perm from a
+ * fill-reducing ordering (ordering non-zero) or the identity (0), diag the
+ * pivot perturbations (0 where a pivot was accepted) and L column-wise
+ * (column k: lnzc[k] entries from lptrc[k] of lsubc and lvalc, its diagonal
+ * first). pivottol below 2^-52 is raised to it. The six arrays are allocated
+ * through the environment and freed by the caller with ZLM_freeenv; after a
+ * failure they are null. ZLM_RES_ERR_FACTOR when a pivot is not acceptable,
+ * ZLM_RES_ERR_LAU_INVALID_SPARSE_SYMMETRIC_MATRIX for a malformed column. */
+ZLMAPI ZLMrescodee ZLM_computesparsecholesky(ZLMenv_t env, ZLMint32t numthreads,
+                                             ZLMint32t ordermethod, ZLMrealt tolsingular,
+                                             ZLMint32t n, const ZLMint32t *anzc,
+                                             const ZLMint64t *aptrc, const ZLMint32t *asubc,
+                                             const ZLMrealt *avalc, ZLMint32t **perm,
+                                             ZLMrealt **diag, ZLMint32t **lnzc,
+                                             ZLMint64t **lptrc, ZLMint64t *lensubnval,
+                                             ZLMint32t **lsubc, ZLMrealt **lvalc);
+/* b := L^-1 b (transposed 0) or L'^-1 b (transposed 1) in place, for a factor
+ * in the form ZLM_computesparsecholesky returns. Every column must start with
+ * its diagonal, hold increasing rows below n and lie within lensubnval
+ * entries; else ZLM_RES_ERR_LAU_INVALID_LOWER_TRIANGULAR_MATRIX and b is
+ * unchanged. */
+ZLMAPI ZLMrescodee ZLM_sparsetriangularsolvedense(ZLMenv_t env, ZLMtranspose_enum transposed,
+                                                  ZLMint32t n, const ZLMint32t *lnzc,
+                                                  const ZLMint64t *lptrc, ZLMint64t lensubnval,
+                                                  const ZLMint32t *lsubc, const ZLMrealt *lvalc,
+                                                  ZLMrealt *b);
 /* ---- Callback types ------------------------------------------------------- */
 
 /* Receives the text written to an output channel, zero-terminated. */
