@@ -402,3 +402,47 @@ TEST_F(CbfTest, RoundTripOfBoundsThroughRowsAndSemidefiniteConstants)
 }
 
 }  // namespace
+
+namespace {
+
+class CbfWriterLayoutTest : public CbfTest {};
+
+// The CON line of a power cone names its table entry, and a semidefinite
+// constraint's elements appear in HCOORD at their matrix positions, scaled
+// back by sqrt 2 off the diagonal.
+TEST_F(CbfWriterLayoutTest, PowerConesAndSemidefiniteElements)
+{
+  ASSERT_EQ(ZLM_appendvars(task, 3), 0);
+  ASSERT_EQ(ZLM_putvarboundsliceconst(task, 0, 3, ZLM_BK_FR, 0, 0), 0);
+  const double alpha[] = {1, 2};
+  int64_t d0 = 0, d1 = 0, svec = 0;
+  ASSERT_EQ(ZLM_appendprimalpowerconedomain(task, 3, 2, alpha, &d0), 0);
+  ASSERT_EQ(ZLM_appendprimalpowerconedomain(task, 3, 2, alpha, &d1), 0);
+  ASSERT_EQ(ZLM_appendsvecpsdconedomain(task, 3, &svec), 0);
+  ASSERT_EQ(ZLM_appendafes(task, 6), 0);
+  const ZLMint32t x0 = 0;
+  const double one = 1.0;
+  for (int64_t k = 3; k < 6; ++k) ASSERT_EQ(ZLM_putafefrow(task, k, 1, &x0, &one), 0);
+  ASSERT_EQ(ZLM_appendaccseq(task, d1, 3, 0, nullptr), 0);
+  ASSERT_EQ(ZLM_appendaccseq(task, svec, 3, 3, nullptr), 0);
+  const std::string path = tmpfile("layout.cbf");
+  ASSERT_EQ(ZLM_writedata(task, path.c_str()), 0);
+  const std::string text = readtext(path);
+  EXPECT_NE(text.find("POWCONES\n2 4\n2\n1\n2\n2\n1\n2\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("PSDCON\n1\n2\n"), std::string::npos);
+  EXPECT_NE(text.find("CON\n3 1\n@1:POW 3\n"), std::string::npos);
+  EXPECT_NE(text.find("HCOORD\n3\n0 0 0 0 1\n0 0 1 0 0.7071067811865475\n0 0 1 1 1\n"),
+            std::string::npos);
+}
+
+// The progress point at the first checked entry can stop the read.
+TEST_F(CbfTest, ProgressCallbackStopsTheRead)
+{
+  const auto stop = [](ZLMtask_t, void *, ZLMint32t code, const double *, const ZLMint32t *,
+                       const int64_t *) -> ZLMint32t { return code == ZLM_CALLBACK_IM_READ; };
+  ASSERT_EQ(ZLM_putcallbackfunc(task, stop, nullptr), 0);
+  EXPECT_EQ(readstring("stop.cbf", "VER\n3\nVAR\n1 1\nF 1\nOBJACOORD\n1\n0 1\n"),
+            ZLM_RES_TRM_USER_CALLBACK);
+}
+
+}  // namespace

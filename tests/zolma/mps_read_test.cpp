@@ -307,3 +307,57 @@ TEST_F(MpsReadTest, KeepFreeConstraintsKeepsTheObjectiveRow)
 }
 
 }  // namespace
+
+namespace {
+
+// The vector of RHS, RANGES and BOUNDS chosen by name, lines of the other
+// vectors skipped, and the split warning when the chosen one resumes; the
+// OBJNAME section choosing an equality row that stays a constraint.
+TEST_F(MpsReadTest, VectorsAndObjectiveChosenByName)
+{
+  const char *text = R"(OBJNAME
+    cost
+ROWS
+ N  free
+ E  cost
+ L  c
+COLUMNS
+    x  cost  1  c  1
+RHS
+    first  c  1
+    second  c  2
+    other  c  3
+    second  cost  4
+ENDATA
+)";
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_READ_MPS_RHS_NAME, "second  "), 0);
+  ASSERT_EQ(readstring("vectors.mps", text), 0);
+  EXPECT_EQ(lastresponse(task).code, ZLM_RES_WRN_MPS_SPLIT_RHS_VECTOR);
+  ASSERT_EQ(numcon(task), 2);  // the free row is removed, the objective row stays
+  EXPECT_EQ(conname(task, 0), "cost");
+  EXPECT_EQ(conbound(0), (Bound{ZLM_BK_FX, 4, 4}));
+  EXPECT_EQ(conbound(1), (Bound{ZLM_BK_UP, -1e30, 2}));
+  double c = 0;
+  ZLM_getcj(task, 0, &c);
+  EXPECT_EQ(c, 1.0);
+  char name[32];
+  ZLM_getstrparam(task, ZLM_SPAR_READ_MPS_OBJ_NAME, sizeof name, nullptr, name);
+  EXPECT_STREQ(name, "cost");
+}
+
+// In debug mode the failing line is echoed with a caret under the column.
+TEST_F(MpsReadTest, DebugModeShowsTheFailingLine)
+{
+  Sink msg, err;
+  link(ZLM_STREAM_MSG, msg);
+  link(ZLM_STREAM_ERR, err);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_DEBUG, 1), 0);
+  EXPECT_EQ(readstring("debug.mps", "ROWS\n N  obj\nCOLUMNS\n    x  obj  1  obj  z\n"),
+            ZLM_RES_ERR_MPS_INV_FIELD);
+  EXPECT_NE(err.all().find("    x  obj  1  obj  z\n"), std::string::npos) << err.all();
+  EXPECT_NE(msg.all().find("The error occurred at (#line,pos): 4,20"), std::string::npos)
+      << msg.all();
+  EXPECT_NE(msg.all().find(std::string(20, ' ') + "^\n"), std::string::npos);
+}
+
+}  // namespace
