@@ -39,6 +39,17 @@ using function_map = std::map<std::string, const fn_entry*, std::less<>>;
 
 bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
+node make(node::kind_t kind, int64_t value = 0, int a = -1, int b = -1, int c = -1)
+{
+    node x;
+    x.kind = kind;
+    x.value = value;
+    x.a = a;
+    x.b = b;
+    x.c = c;
+    return x;
+}
+
 class expression_parser {
   public:
     expression_parser(method& m, const function_map& functions, std::string_view text)
@@ -62,15 +73,15 @@ class expression_parser {
         const int a = sum();
         expect(':');
         const int b = sum();
-        return add({node::cond, 0, c, a, b});
+        return add(make(node::cond, 0, c, a, b));
     }
 
     int sum()
     {
         int left = product();
         for (;;) {
-            if (take('+')) left = add({node::add, 0, left, product()});
-            else if (take('-')) left = add({node::sub, 0, left, product()});
+            if (take('+')) left = add(make(node::add, 0, left, product()));
+            else if (take('-')) left = add(make(node::sub, 0, left, product()));
             else return left;
         }
     }
@@ -78,7 +89,7 @@ class expression_parser {
     int product()
     {
         int left = term();
-        while (take('*')) left = add({node::mul, 0, left, term()});
+        while (take('*')) left = add(make(node::mul, 0, left, term()));
         return left;
     }
 
@@ -93,24 +104,24 @@ class expression_parser {
             int64_t v = 0;
             while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])))
                 v = v * 10 + (text_[pos_++] - '0');
-            return add({node::number, v});
+            return add(make(node::number, v));
         }
         const std::string id = identifier();
-        if (!take('(')) return add({node::scalar, 0, scalar_param(id)});
+        if (!take('(')) return add(make(node::scalar, 0, scalar_param(id)));
         if (id == "len" || id == "sum" || id == "group") {
             const int p = array_param(identifier());
             expect(')');
-            return add({id == "len" ? node::len : id == "sum" ? node::sum : node::group, 0, p});
+            return add(make(id == "len" ? node::len : id == "sum" ? node::sum : node::group, 0, p));
         }
         if (id == "max") {
             const int a = conditional();
             expect(',');
             const int b = conditional();
             expect(')');
-            return add({node::maximum, 0, a, b});
+            return add(make(node::maximum, 0, a, b));
         }
         if (id == "ends" || id == "spans" || id == "visited") {
-            node x{id == "ends" ? node::ends : id == "spans" ? node::spans : node::visited};
+            node x = make(id == "ends" ? node::ends : id == "spans" ? node::spans : node::visited);
             x.a = array_param(identifier());
             expect(',');
             x.b = array_param(identifier());
@@ -128,7 +139,7 @@ class expression_parser {
 
     int call(const std::string& id)
     {
-        node x{node::call};
+        node x = make(node::call);
         const auto f = functions_.find(id);
         if (f == functions_.end()) fail("unknown count function " + id);
         x.fn = f->second;
@@ -537,7 +548,7 @@ void make_definitions(method_tables& t)
         const method& m = t.methods[k];
         int flags = m.letters.empty() ? METH_NOARGS : METH_VARARGS;
         if (m.is_static) flags |= METH_STATIC;
-        const PyMethodDef def{m.name.c_str(), entry_points[k], flags, nullptr};
+        const PyMethodDef def{m.name.c_str(), entry_points[k], flags, ""};
         (m.on_task ? t.task_defs : t.env_defs).push_back(def);
     }
 }

@@ -211,17 +211,22 @@ class task_list {
             PyErr_SetString(PyExc_ValueError, "Expected a list object for argument task");
             return false;
         }
-        const Py_ssize_t n = PyList_GET_SIZE(list);
-        for (Py_ssize_t k = 0; k < n; ++k) {
-            PyObject* t = PyList_GET_ITEM(list, k);
-            if (!Py_IS_TYPE(t, &task_type)) {
-                PyErr_SetString(PyExc_ValueError, "Expected a list of Tasks for argument task");
-                return false;
+        // A snapshot of the list holds its elements while they are checked.
+        PyObject* items = PyList_AsTuple(list);
+        if (!items) return false;
+        const Py_ssize_t n = PyTuple_GET_SIZE(items);
+        bool ok = true;
+        for (Py_ssize_t k = 0; k < n && ok; ++k) {
+            PyObject* t = PyTuple_GET_ITEM(items, k);
+            ok = Py_IS_TYPE(t, &task_type);
+            if (ok) {
+                Py_INCREF(t);
+                objects_.push_back(t);
             }
-            Py_INCREF(t);
-            objects_.push_back(t);
         }
-        return true;
+        Py_DECREF(items);
+        if (!ok) PyErr_SetString(PyExc_ValueError, "Expected a list of Tasks for argument task");
+        return ok;
     }
 
     // Takes each task's mutex once, in address order, without the
@@ -316,15 +321,15 @@ template <auto F>
 void add_cholesky(std::vector<PyMethodDef>& methods)
 {
     if constexpr (available<F>)
-        methods.push_back({"computesparsecholesky_iidOOOOOOOOOO_8", computesparsecholesky<F>, METH_VARARGS, nullptr});
+        methods.push_back({"computesparsecholesky_iidOOOOOOOOOO_8", computesparsecholesky<F>, METH_VARARGS, ""});
 }
 
 template <auto F>
 void add_batch(std::vector<PyMethodDef>& methods)
 {
     if constexpr (available<F>) {
-        methods.push_back({"optimizebatch_idiOOO_5", optimizebatch<F, true>, METH_VARARGS, nullptr});
-        methods.push_back({"optimizebatch_idiOOO_7", optimizebatch<F, false>, METH_VARARGS, nullptr});
+        methods.push_back({"optimizebatch_idiOOO_5", optimizebatch<F, true>, METH_VARARGS, ""});
+        methods.push_back({"optimizebatch_idiOOO_7", optimizebatch<F, false>, METH_VARARGS, ""});
     }
 }
 

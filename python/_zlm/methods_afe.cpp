@@ -23,7 +23,7 @@ const row rows[] = {
     ZLMPY_ROW(getafefnumnz, ">numnz", V),
     ZLMPY_ROW(getafefrownumnz, "afeidx >numnz", V),
     ZLMPY_ROW(getafefrow,
-              "afeidx >numnz varidx[getafefrownumnz(afeidx)] val[getafefrownumnz(afeidx)]", VB),
+              "afeidx >numnz varidx[getafefrownumnz(afeidx)]? val[getafefrownumnz(afeidx)]?", VB),
     ZLMPY_ROW(getafeftrip, "afeidx[getafefnumnz()] varidx[getafefnumnz()] val[getafefnumnz()]", VB),
     ZLMPY_ROW(putafeg, "afeidx g", V),
     ZLMPY_ROW(getafeg, "afeidx >g", V),

@@ -23,9 +23,9 @@ const row rows[] = {
     ZLMPY_ROW(emptyafebarfrow, "afeidx", V),
     ZLMPY_ROW(emptyafebarfrowlist, "#afeidxlist afeidxlist[]", V),
     ZLMPY_ROW(getafebarfrow,
-              "afeidx barvaridx[getafebarfrowinfo(afeidx)] ptrterm[getafebarfrowinfo(afeidx)] "
-              "numterm[getafebarfrowinfo(afeidx)] termidx[getafebarfrowinfo(afeidx):2] "
-              "termweight[getafebarfrowinfo(afeidx):2]",
+              "afeidx barvaridx[getafebarfrowinfo(afeidx)]? ptrterm[getafebarfrowinfo(afeidx)]? "
+              "numterm[getafebarfrowinfo(afeidx)]? termidx[getafebarfrowinfo(afeidx):2]? "
+              "termweight[getafebarfrowinfo(afeidx):2]?",
               VB),
     ZLMPY_ROW(getafebarfrowinfo, "afeidx >numentr >numterm", V),
     ZLMPY_ROW(getafebarfnumrowentries, "afeidx >numentr", V),
