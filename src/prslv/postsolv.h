@@ -1,0 +1,90 @@
+// Postsolve: the two drivers that turn a solution of the presolved problem
+// into a solution of the problem as handed to presolve, by popping the
+// reduction records last first and handing each to the undo of its type.
+//
+// The interior driver serves interior-point and conic solutions (affine
+// conic data included) and undoes every produced type; the basic driver
+// serves basic solutions and undoes the linear types only (prslv_rtype_basic).
+// Both work on copies of the keys, bounds and costs of the reduced problem,
+// which each undo puts back as they were before its reduction; bound values
+// that become primal values are scaled by the primal factor pf, costs that
+// become dual values by the dual factor df (both 0 for a certificate).
+//
+// Results: 0, 1 out of memory, 24 a record the interior driver cannot undo,
+// or the failure an undo reports. A record without a basic undo given to the
+// basic driver is fatal ("Unknown rtype: %d").
+//
+// The dispatch is one table indexed by record type (postsolv_table.cpp); a
+// reduction family registers its undo there, for the interior driver, the
+// basic driver or both. A type without an entry is refused.
+#ifndef ZOLMA_PRSLV_POSTSOLV_H
+#define ZOLMA_PRSLV_POSTSOLV_H
+
+#include <cstdint>
+
+#include "prslv/prlog.h"
+
+// Everything an undo step reads and writes.
+struct prslv_postctx {
+  const prslv_settings *settings;
+  prslv *p;
+  prslv_stats *stats;
+  int32_t mode;  // 0 interior driver, 1 basic driver
+  int32_t *prosta;
+  int32_t *solsta;
+  // Working copies of the reduced problem's data.
+  int32_t *bkc;
+  double *blc, *buc, *cc;
+  int32_t *bkx;
+  double *blx, *bux, *cx;
+  double pf, df;
+  // The caller's solution, in the full problem's index space.
+  int32_t *skc, *skx;
+  int32_t *statusacc;
+  const int64_t *statusacc_p;
+  double *xc, *xx, *y;
+  double *doty;
+  const int64_t *dotystart;
+  double *slc, *suc, *slx, *sux;
+};
+
+// One undo step: the record's type and its two parts. Answers 0 or a failure.
+typedef int32_t (*prslv_undofunc)(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                                  const double *dbls);
+
+struct prslv_undoentry {
+  prslv_undofunc itr;  // interior driver (mode 0); null: not undone
+  prslv_undofunc bas;  // basic driver (mode 1); null: not undone
+};
+
+// The entry of a record type (an empty entry for codes outside 1..80).
+prslv_undoentry prslv_undo_lookup(int32_t type);
+
+// Set-up shared by both drivers: the working copies from bufenv1, the
+// factors from the solution status, the pop cursor at the top. 0, or 1 when
+// a copy cannot be had (prslv_postfree releases those that were had).
+int32_t prslv_postsetup(prslv_postctx *ctx, int32_t solsta);
+void prslv_postfree(prslv_postctx *ctx);
+
+int32_t prslv_postsolve_itr(const prslv_settings *settings, prslv *p, prslv_stats *stats,
+                            int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx,
+                            int32_t *statusacc, const int64_t *statusacc_p, double *xc, double *xx,
+                            double *y, double *doty, const int64_t *dotystart, double *slc,
+                            double *suc, double *slx, double *sux);
+int32_t prslv_postsolve_bas(const prslv_settings *settings, prslv *p, prslv_stats *stats,
+                            int32_t prosta, int32_t solsta, int32_t *skc, int32_t *skx, double *xc,
+                            double *xx, double *y, double *slc, double *suc, double *slx,
+                            double *sux);
+
+// ---- Undo steps, by family.
+
+// DROPCON, DROPCONLO, DROPCONUP, FIXCONLO, FIXCONUP, FIXCONVAL.
+int32_t prslv_undoconbound(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                           const double *dbls);
+// FIXVAR, FIXCOLLOWER, FIXCOLUPPER, FIXCOLFREE.
+int32_t prslv_undofixcol(prslv_postctx *ctx, int32_t type, const int32_t *ints, const double *dbls);
+// RELAXCOLLOWER, RELAXCOLUPPER, RELAXCOLBOUNDS.
+int32_t prslv_undorelaxcol(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                           const double *dbls);
+
+#endif

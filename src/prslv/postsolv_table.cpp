@@ -1,0 +1,35 @@
+// Postsolve dispatch: one entry per record type with the undo of the
+// interior driver and of the basic driver. A family adds its line below when
+// its undo exists; every type without an entry is refused by the drivers
+// (result 24 in the interior driver, a fatal error in the basic one).
+#include <array>
+#include <initializer_list>
+
+#include "prslv/postsolv.h"
+
+namespace {
+
+constexpr std::array<prslv_undoentry, PRSLV_NUMRTYPES + 1> make_table()
+{
+  std::array<prslv_undoentry, PRSLV_NUMRTYPES + 1> t{};
+  // Constraint bound drops and constraint fixing.
+  for (int32_t type : {DROPCON, DROPCONLO, DROPCONUP, FIXCONLO, FIXCONUP, FIXCONVAL})
+    t[type] = {prslv_undoconbound, prslv_undoconbound};
+  // Fixed variables and columns fixed at a bound.
+  for (int32_t type : {FIXVAR, FIXCOLLOWER, FIXCOLUPPER, FIXCOLFREE})
+    t[type] = {prslv_undofixcol, prslv_undofixcol};
+  // Dropped column bounds.
+  for (int32_t type : {RELAXCOLLOWER, RELAXCOLUPPER, RELAXCOLBOUNDS})
+    t[type] = {prslv_undorelaxcol, prslv_undorelaxcol};
+  return t;
+}
+
+constexpr std::array<prslv_undoentry, PRSLV_NUMRTYPES + 1> kUndo = make_table();
+
+}  // namespace
+
+prslv_undoentry prslv_undo_lookup(int32_t type)
+{
+  if (type < 1 || type > PRSLV_NUMRTYPES) return prslv_undoentry{nullptr, nullptr};
+  return kUndo[type];
+}
