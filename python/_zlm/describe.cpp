@@ -167,6 +167,7 @@ class expression_parser {
         const std::size_t n = std::strlen(codes);
         const std::size_t inputs = x.args.size();
         if (1 + inputs >= n) fail(id + " has no output");
+        if (inputs > 4 || n - 1 - inputs > 6) fail(id + " has too many parameters");
         for (std::size_t k = 1; k <= inputs; ++k)
             if (codes[k] != 'i' && codes[k] != 'L') fail(id + ": argument is not an integer");
         for (std::size_t k = 1 + inputs; k < n; ++k)

@@ -1,8 +1,10 @@
 """The frame every generated method follows: argument faults and their
 messages, the result pair, None for absent arrays, bytearray sizing and
 text outputs."""
+import re
 import threading
 import time
+from array import array
 
 import pytest
 
@@ -28,6 +30,8 @@ FAULTS = [
     ("getc_O_2", [i32(0, 0, 0)], TypeError, "Expected a continuous memoryview object for argument c"),
     ("getc_O_2", [f64(0, 0, 0, 0, 0, 0)[::2]], TypeError,
      "Expected a continuous memoryview object for argument c"),
+    ("putclist_OO_3", [memoryview(array("h", [0, 0, 0, 0]))[::2], None], TypeError,
+     "Expected a continuous memoryview object for argument subj"),
     ("getc_O_2", [f64(0, 0)], TypeError, "Array is too short in argument c"),
     ("getc_O_2", [memoryview(bytes(24)).cast("d")], TypeError,
      "Expected a writable memoryview object for argument c"),
@@ -200,3 +204,69 @@ def test_waiting_for_an_object_does_not_hold_the_interpreter(lp):
     second.join(10)
     assert not first.is_alive() and not second.is_alive(), "deadlock"
     assert answers == {"first": (ERR_INDEX_IS_TOO_LARGE, None), "second": (0, 3)}
+
+
+def populated_task():
+    """A task with some of every kind of item, for the sweep below."""
+    t = _zlm.Task(None)
+    t.appendcons_i_2(2)
+    t.appendvars_i_2(4)
+    t.putarow_iOO_4(0, i32(0, 1), f64(1, 2))
+    t.putqobj_OOO_4(i32(0), i32(0), f64(1))
+    t.putqconk_iOOO_5(1, i32(1), i32(0), f64(1))
+    t.appendconeseq_idii_5(0, 0.0, 3, 0)
+    t.appendafes_L_2(3)
+    t.putafefentrylist_OOO_4(i64(0, 1, 2), i32(0, 1, 2), f64(1, 1, 1))
+    t.appendquadraticconedomain_L_2(3)
+    t.appendprimalpowerconedomain_LO_3(3, f64(.5, .5))
+    t.appendacc_LOO_4(0, i64(0, 1, 2), None)
+    t.appenddjcs_L_2(1)
+    t.putdjc_LOOOO_6(0, i64(0), i64(0, 1, 2), None, i64(1))
+    t.appendbarvars_O_2(i32(2))
+    t.appendsparsesymmat_iOOO_5(2, i32(0), i32(0), f64(1))
+    t.putbaraij_iiOO_5(0, 0, i64(0), f64(1))
+    t.putbarcj_iOO_4(0, i64(0), f64(1))
+    t.putafebarfentry_LiOO_5(0, 0, i64(0), f64(1))
+    return t
+
+
+SKIPPED_IN_SWEEP = ("read", "write", "linkfile", "optimize", "async", "checkmem", "dispose")
+
+
+def call_with_absent_arrays(method, letters, index):
+    """Calls with None for every array, then with empty bytearrays where the
+    method asks for them; returns the pair or the argument fault."""
+    args = [{"i": index, "L": index, "d": 0.0, "s": "x", "O": None}[c] for c in letters]
+    tried = set()
+    while True:
+        try:
+            return method(*args)
+        except (TypeError, ValueError) as fault:
+            message = str(fault)
+            if not message.startswith("Bytearray object for argument") or message in tried:
+                return fault
+            tried.add(message)
+            for k, c in enumerate(letters):
+                if c == "O" and args[k] is None:
+                    args[k] = bytearray()
+                    try:
+                        method(*args)
+                    except (TypeError, ValueError) as again:
+                        if str(again) == message:
+                            args[k] = None
+                            continue
+                    break
+
+
+@pytest.mark.parametrize("index", [0, 1, -1])
+def test_absent_arrays_never_reach_the_library_unchecked(index):
+    """Every generated method called with None (or empty bytearrays) for its
+    arrays and small scalars either answers a pair or raises an argument
+    fault; none crashes."""
+    task = populated_task()
+    answered = 0
+    for name in sorted(n for n in dir(task) if re.fullmatch(r"[a-z0-9]+_[iLdsO]*_\d+", n)):
+        if not name.startswith(SKIPPED_IN_SWEEP):
+            outcome = call_with_absent_arrays(getattr(task, name), name.split("_")[-2], index)
+            answered += isinstance(outcome, tuple)
+    assert answered > 200

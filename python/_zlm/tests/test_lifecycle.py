@@ -51,7 +51,8 @@ def test_env_disposed_while_its_task_lives():
     heard = []
     env.set_Stream(1, heard.append)
     assert env.dispose() is None
-    # The environment lives on for the task; the object's forwarders are cut.
+    # The environment lives on for the task; the disposed object's methods
+    # use the global environment and its stream functions are released.
     assert task.appendvars_i_2(2) == (0, None) and task.getnumvar__1() == (0, 2)
     assert env.echointro_i_2(0) == (0, None) and heard == []
     assert env.dispose() is None
