@@ -2617,6 +2617,232 @@ ZLMAPI ZLMrescodee ZLM_solutionsummary(ZLMtask_t task, ZLMint32t whichstream);
    channel (written only with ZLM_IPAR_LOG positive). */
 ZLMAPI ZLMrescodee ZLM_optimizersummary(ZLMtask_t task);
 
+/* ---- Optimization ----------------------------------------------------------- */
+
+/* Solves the task: on the remote server named by ZLM_SPAR_REMOTE_QUORVANE_HOST
+   when that is set, else locally with the optimizer of ZLM_IPAR_OPTIMIZER.
+   The result may be a termination code (ZLM_RES_TRM_*). */
+ZLMAPI ZLMrescodee ZLM_optimize(ZLMtask_t task);
+/* ZLM_optimize with a termination code stored in *trmcode (null allowed) and
+   0 returned; any other result is returned with *trmcode 0. */
+ZLMAPI ZLMrescodee ZLM_optimizetrm(ZLMtask_t task, ZLMrescodee *trmcode);
+/* Optimizes numtask distinct tasks on numthreads threads (0: the
+   environment's). With israce set the first task to finish stops the
+   others (ZLM_RES_TRM_LOST_RACE); maxtime >= 0 limits the batch's seconds
+   (ZLM_RES_TRM_MAX_TIME). Each task's termination code goes to trmcodes
+   (null allowed) and its other result to rcodes. */
+ZLMAPI ZLMrescodee ZLM_optimizebatch(ZLMenv_t env, ZLMbooleant israce, ZLMrealt maxtime,
+                                     ZLMint32t numthreads, ZLMint64t numtask, ZLMtask_t *tasks,
+                                     ZLMrescodee *trmcodes, ZLMrescodee *rcodes);
+/* Solves the task on the remote optimization server at address. */
+ZLMAPI ZLMrescodee ZLM_optimizermt(ZLMtask_t task, const char *address, const char *accesstoken,
+                                   ZLMrescodee *trmcode);
+/* The infeasibility report of a solution on the channel whichstream. */
+ZLMAPI ZLMrescodee ZLM_infeasibilityreport(ZLMtask_t task, ZLMint32t whichstream,
+                                           ZLMint32t whichsol);
+
+/* ---- Solutions -------------------------------------------------------------- */
+
+/* A task keeps three solutions, ZLM_SOL_ITR, ZLM_SOL_BAS and ZLM_SOL_ITG.
+   Vectors are indexed like the constraints (skc, xc, y, slc, suc), the
+   variables (skx, xx, slx, sux, snx) or the cones (skn); the integer
+   solution has no dual values, the basic one no snx, skn, doty, barx or
+   bars. Writing into a solution that is not defined defines it (all values
+   0, keys ZLM_SK_UNK) and sets its solution status to unknown; reading one
+   that is not defined gives ZLM_RES_ERR_UNDEF_SOLUTION. A certificate
+   (solution status *_INFEAS_CER, *_ILLPOSED_CER) is measured without the
+   constant terms. */
+ZLMAPI ZLMrescodee ZLM_solutiondef(ZLMtask_t task, ZLMint32t whichsol, ZLMbooleant *isdef);
+ZLMAPI ZLMrescodee ZLM_deletesolution(ZLMtask_t task, ZLMint32t whichsol);
+/* Stores a whole solution; null arrays store zeros (ZLM_SK_UNK keys). A basic
+   solution whose number of ZLM_SK_BAS keys differs from numcon gives a
+   warning. */
+ZLMAPI ZLMrescodee ZLM_putsolution(ZLMtask_t task, ZLMint32t whichsol, const ZLMint32t *skc,
+                                   const ZLMint32t *skx, const ZLMint32t *skn, const ZLMrealt *xc,
+                                   const ZLMrealt *xx, const ZLMrealt *y, const ZLMrealt *slc,
+                                   const ZLMrealt *suc, const ZLMrealt *slx, const ZLMrealt *sux,
+                                   const ZLMrealt *snx);
+/* ZLM_putsolution, then the duals of all ACCs one after another (interior
+   solution only; ignored for the others). */
+ZLMAPI ZLMrescodee ZLM_putsolutionnew(ZLMtask_t task, ZLMint32t whichsol, const ZLMint32t *skc,
+                                      const ZLMint32t *skx, const ZLMint32t *skn,
+                                      const ZLMrealt *xc, const ZLMrealt *xx, const ZLMrealt *y,
+                                      const ZLMrealt *slc, const ZLMrealt *suc,
+                                      const ZLMrealt *slx, const ZLMrealt *sux,
+                                      const ZLMrealt *snx, const ZLMrealt *doty);
+/* Copies of a whole solution; every output may be null. */
+ZLMAPI ZLMrescodee ZLM_getsolution(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *problemsta,
+                                   ZLMint32t *solutionsta, ZLMint32t *skc, ZLMint32t *skx,
+                                   ZLMint32t *skn, ZLMrealt *xc, ZLMrealt *xx, ZLMrealt *y,
+                                   ZLMrealt *slc, ZLMrealt *suc, ZLMrealt *slx, ZLMrealt *sux,
+                                   ZLMrealt *snx);
+ZLMAPI ZLMrescodee ZLM_getsolutionnew(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *problemsta,
+                                      ZLMint32t *solutionsta, ZLMint32t *skc, ZLMint32t *skx,
+                                      ZLMint32t *skn, ZLMrealt *xc, ZLMrealt *xx, ZLMrealt *y,
+                                      ZLMrealt *slc, ZLMrealt *suc, ZLMrealt *slx,
+                                      ZLMrealt *sux, ZLMrealt *snx, ZLMrealt *doty);
+ZLMAPI ZLMrescodee ZLM_getprosta(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *problemsta);
+ZLMAPI ZLMrescodee ZLM_getsolsta(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *solutionsta);
+
+/* Slices [first, last) of one vector; puts of status keys refuse values
+   outside 0..6 (ZLM_RES_ERR_INV_SKC, ZLM_RES_ERR_INV_SKX). The whole forms
+   cover all constraints or variables. */
+ZLMAPI ZLMrescodee ZLM_putskcslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMint32t *skc);
+ZLMAPI ZLMrescodee ZLM_putskxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMint32t *skx);
+ZLMAPI ZLMrescodee ZLM_putxcslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                  ZLMint32t last, const ZLMrealt *xc);
+ZLMAPI ZLMrescodee ZLM_putxxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                  ZLMint32t last, const ZLMrealt *xx);
+ZLMAPI ZLMrescodee ZLM_putyslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                 ZLMint32t last, const ZLMrealt *y);
+ZLMAPI ZLMrescodee ZLM_putslcslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMrealt *slc);
+ZLMAPI ZLMrescodee ZLM_putsucslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMrealt *suc);
+ZLMAPI ZLMrescodee ZLM_putslxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMrealt *slx);
+ZLMAPI ZLMrescodee ZLM_putsuxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMrealt *sux);
+ZLMAPI ZLMrescodee ZLM_putsnxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMrealt *snx);
+ZLMAPI ZLMrescodee ZLM_putskc(ZLMtask_t task, ZLMint32t whichsol, const ZLMint32t *skc);
+ZLMAPI ZLMrescodee ZLM_putskx(ZLMtask_t task, ZLMint32t whichsol, const ZLMint32t *skx);
+ZLMAPI ZLMrescodee ZLM_putxc(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *xc);
+ZLMAPI ZLMrescodee ZLM_putxx(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *xx);
+ZLMAPI ZLMrescodee ZLM_puty(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *y);
+ZLMAPI ZLMrescodee ZLM_putslc(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *slc);
+ZLMAPI ZLMrescodee ZLM_putsuc(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *suc);
+ZLMAPI ZLMrescodee ZLM_putslx(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *slx);
+ZLMAPI ZLMrescodee ZLM_putsux(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *sux);
+ZLMAPI ZLMrescodee ZLM_putsnx(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *snx);
+ZLMAPI ZLMrescodee ZLM_getskcslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMint32t *skc);
+ZLMAPI ZLMrescodee ZLM_getskxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMint32t *skx);
+ZLMAPI ZLMrescodee ZLM_getxcslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                  ZLMint32t last, ZLMrealt *xc);
+ZLMAPI ZLMrescodee ZLM_getxxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                  ZLMint32t last, ZLMrealt *xx);
+ZLMAPI ZLMrescodee ZLM_getyslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                 ZLMint32t last, ZLMrealt *y);
+ZLMAPI ZLMrescodee ZLM_getslcslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMrealt *slc);
+ZLMAPI ZLMrescodee ZLM_getsucslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMrealt *suc);
+ZLMAPI ZLMrescodee ZLM_getslxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMrealt *slx);
+ZLMAPI ZLMrescodee ZLM_getsuxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMrealt *sux);
+ZLMAPI ZLMrescodee ZLM_getsnxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMrealt *snx);
+ZLMAPI ZLMrescodee ZLM_getskc(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *skc);
+ZLMAPI ZLMrescodee ZLM_getskx(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *skx);
+ZLMAPI ZLMrescodee ZLM_getxc(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *xc);
+ZLMAPI ZLMrescodee ZLM_getxx(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *xx);
+ZLMAPI ZLMrescodee ZLM_gety(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *y);
+ZLMAPI ZLMrescodee ZLM_getslc(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *slc);
+ZLMAPI ZLMrescodee ZLM_getsuc(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *suc);
+ZLMAPI ZLMrescodee ZLM_getslx(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *slx);
+ZLMAPI ZLMrescodee ZLM_getsux(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *sux);
+ZLMAPI ZLMrescodee ZLM_getsnx(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *snx);
+ZLMAPI ZLMrescodee ZLM_getskn(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *skn);
+/* The slice of the vector named by solitem (ZLMsolitem_enum). */
+ZLMAPI ZLMrescodee ZLM_getsolutionslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t solitem,
+                                        ZLMint32t first, ZLMint32t last, ZLMrealt *values);
+/* slx - sux of the variables [first, last). */
+ZLMAPI ZLMrescodee ZLM_getreducedcosts(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                       ZLMint32t last, ZLMrealt *redcosts);
+/* One constraint's (variable's) key, value and bound duals; y is kept. */
+ZLMAPI ZLMrescodee ZLM_putconsolutioni(ZLMtask_t task, ZLMint32t i, ZLMint32t whichsol,
+                                       ZLMint32t sk, ZLMrealt x, ZLMrealt sl, ZLMrealt su);
+ZLMAPI ZLMrescodee ZLM_putvarsolutionj(ZLMtask_t task, ZLMint32t j, ZLMint32t whichsol,
+                                       ZLMint32t sk, ZLMrealt x, ZLMrealt sl, ZLMrealt su,
+                                       ZLMrealt sn);
+/* y[i]; the solution status is kept. */
+ZLMAPI ZLMrescodee ZLM_putsolutionyi(ZLMtask_t task, ZLMint32t i, ZLMint32t whichsol,
+                                     ZLMrealt y);
+
+/* Packed values (lower triangle column by column) of matrix variable j, or
+   of the matrix variables [first, last) into an array of slicesize entries;
+   interior solution only. */
+ZLMAPI ZLMrescodee ZLM_getbarxj(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t j,
+                                ZLMrealt *barxj);
+ZLMAPI ZLMrescodee ZLM_getbarsj(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t j,
+                                ZLMrealt *barsj);
+ZLMAPI ZLMrescodee ZLM_putbarxj(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t j,
+                                const ZLMrealt *barxj);
+ZLMAPI ZLMrescodee ZLM_putbarsj(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t j,
+                                const ZLMrealt *barsj);
+ZLMAPI ZLMrescodee ZLM_getbarxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                    ZLMint32t last, ZLMint64t slicesize, ZLMrealt *barxslice);
+ZLMAPI ZLMrescodee ZLM_getbarsslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                    ZLMint32t last, ZLMint64t slicesize, ZLMrealt *barsslice);
+
+/* Duals (doty) and activities of affine conic constraints; the all-ACC forms
+   write ACC i after the dimensions of ACCs 0 .. i-1. */
+ZLMAPI ZLMrescodee ZLM_getaccdoty(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t accidx,
+                                  ZLMrealt *doty);
+ZLMAPI ZLMrescodee ZLM_putaccdoty(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t accidx,
+                                  const ZLMrealt *doty);
+ZLMAPI ZLMrescodee ZLM_getaccdotys(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *doty);
+ZLMAPI ZLMrescodee ZLM_evaluateacc(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t accidx,
+                                   ZLMrealt *activity);
+ZLMAPI ZLMrescodee ZLM_evaluateaccs(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *activity);
+
+/* Objective values and violations of a solution. */
+ZLMAPI ZLMrescodee ZLM_getprimalobj(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *primalobj);
+ZLMAPI ZLMrescodee ZLM_getdualobj(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *dualobj);
+ZLMAPI ZLMrescodee ZLM_getpviolcon(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                   const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getpviolvar(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                   const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getpviolbarvar(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                      const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getpviolcones(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                     const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getdviolcon(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                   const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getdviolvar(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                   const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getdviolbarvar(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                      const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getdviolcones(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                     const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getpviolacc(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t num,
+                                   const ZLMint64t *accidxlist, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getpvioldjc(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t num,
+                                   const ZLMint64t *djcidxlist, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getdviolacc(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t num,
+                                   const ZLMint64t *accidxlist, ZLMrealt *viol);
+/* Objective values and the largest violations; measures that could not be
+   computed are -1. Every output may be null. */
+ZLMAPI ZLMrescodee ZLM_getsolutioninfo(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *pobj,
+                                       ZLMrealt *pviolcon, ZLMrealt *pviolvar,
+                                       ZLMrealt *pviolbarvar, ZLMrealt *pviolcone,
+                                       ZLMrealt *pviolitg, ZLMrealt *dobj, ZLMrealt *dviolcon,
+                                       ZLMrealt *dviolvar, ZLMrealt *dviolbarvar,
+                                       ZLMrealt *dviolcone);
+ZLMAPI ZLMrescodee ZLM_getsolutioninfonew(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *pobj,
+                                          ZLMrealt *pviolcon, ZLMrealt *pviolvar,
+                                          ZLMrealt *pviolbarvar, ZLMrealt *pviolcone,
+                                          ZLMrealt *pviolacc, ZLMrealt *pvioldjc,
+                                          ZLMrealt *pviolitg, ZLMrealt *dobj, ZLMrealt *dviolcon,
+                                          ZLMrealt *dviolvar, ZLMrealt *dviolbarvar,
+                                          ZLMrealt *dviolcone, ZLMrealt *dviolacc);
+/* Infinity norms of the solution's vectors; every output may be null. */
+ZLMAPI ZLMrescodee ZLM_getprimalsolutionnorms(ZLMtask_t task, ZLMint32t whichsol,
+                                              ZLMrealt *nrmxc, ZLMrealt *nrmxx,
+                                              ZLMrealt *nrmbarx);
+ZLMAPI ZLMrescodee ZLM_getdualsolutionnorms(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *nrmy,
+                                            ZLMrealt *nrmslc, ZLMrealt *nrmsuc,
+                                            ZLMrealt *nrmslx, ZLMrealt *nrmsux,
+                                            ZLMrealt *nrmsnx, ZLMrealt *nrmbars);
+/* Stores the objective values, violations and norms of a solution as its
+   ZLM_DINF_SOL_* and ZLM_IINF_SOL_* information items. */
+ZLMAPI ZLMrescodee ZLM_updatesolutioninfo(ZLMtask_t task, ZLMint32t whichsol);
+
 /* ---- Names of values -------------------------------------------------------- */
 
 ZLMAPI ZLMrescodee ZLM_probtypetostr(ZLMtask_t task, ZLMint32t probtype, char *str);
