@@ -164,18 +164,19 @@ def test_writing_the_task_to_a_stream_object(lp, tmp_path):
         def write(self, view):
             self.data += bytes(view)
 
+    # Free MPS (format 4) written to the stream equals the file written by name.
     sink = Sink()
-    assert write(2, 0, sink) == 0
-    path = str(tmp_path / "x.lp")
+    assert write(4, 0, sink) == 0
+    path = str(tmp_path / "x.mps")
     assert lp.writedata_s_2(path) == (0, None)
     with open(path, "rb") as f:
         assert bytes(sink.data) == f.read()
     packed = Sink()
-    assert write(2, 2, packed) == 0 and packed.data[:2] == b"\x1f\x8b"
+    assert write(4, 2, packed) == 0 and packed.data[:2] == b"\x1f\x8b"
 
     class Broken:
         def write(self, view):
             raise OSError("disk full")
 
     with pytest.raises(OSError, match="disk full"):
-        write(2, 0, Broken())
+        write(4, 0, Broken())
