@@ -2646,6 +2646,72 @@ ZLMAPI ZLMrescodee ZLM_solutionsummary(ZLMtask_t task, ZLMint32t whichstream);
    channel (written only with ZLM_IPAR_LOG positive). */
 ZLMAPI ZLMrescodee ZLM_optimizersummary(ZLMtask_t task);
 
+/* ---- Problem files ----------------------------------------------------------- */
+
+/* The caller's byte functions of the handle forms: a read function returns
+   the bytes it placed in dest (0 ends the data), a write function the bytes
+   it took (0 marks the stream failed). */
+typedef size_t (*ZLMhreadfunc)(void *handle, void *dest, size_t count);
+typedef size_t (*ZLMhwritefunc)(void *handle, const void *src, size_t count);
+
+/* Reads a task from a file (null or "": the file named by
+   ZLM_SPAR_DATA_FILE_NAME); the task is emptied first. Format and
+   compression come from the name: ".mps", ".lp", ".opf", ".fmps", ".task",
+   ".ptf", ".cbf", ".jtask", each optionally followed by ".gz" or ".zst";
+   anything else is read as MPS. */
+ZLMAPI ZLMrescodee ZLM_readdata(ZLMtask_t task, const char *filename);
+/* As ZLM_readdata; a format other than ZLM_DATA_FORMAT_EXTENSION and a
+   compression other than ZLM_COMPRESS_FREE replace those of the name. */
+ZLMAPI ZLMrescodee ZLM_readdataformat(ZLMtask_t task, const char *filename, ZLMint32t format,
+                                      ZLMint32t compress);
+ZLMAPI ZLMrescodee ZLM_readdataautoformat(ZLMtask_t task, const char *filename);
+/* Reads a task through the caller's function in the given format and
+   compression; path only names the data in the log. */
+ZLMAPI ZLMrescodee ZLM_readdatahandle(ZLMtask_t task, ZLMhreadfunc hread, void *handle,
+                                      ZLMint32t format, ZLMint32t compress, const char *path);
+/* Writes the task to a file whose name gives format and compression (null
+   or "": ZLM_SPAR_DATA_FILE_NAME). A format that cannot hold the task is
+   refused unless ZLM_IPAR_WRITE_IGNORE_INCOMPATIBLE_ITEMS is set. */
+ZLMAPI ZLMrescodee ZLM_writedata(ZLMtask_t task, const char *filename);
+ZLMAPI ZLMrescodee ZLM_writedatahandle(ZLMtask_t task, ZLMhwritefunc func, void *handle,
+                                       ZLMint32t format, ZLMint32t compress);
+
+/* ---- Solution files ------------------------------------------------------------- */
+
+/* Writes solution whichsol as a text file (null or "": the file named by
+   ZLM_SPAR_ITR_SOL_FILE_NAME, ZLM_SPAR_BAS_SOL_FILE_NAME or
+   ZLM_SPAR_INT_SOL_FILE_NAME); ".gz" or ".zst" compress it. */
+ZLMAPI ZLMrescodee ZLM_writesolution(ZLMtask_t task, ZLMint32t whichsol, const char *filename);
+/* Reads the status keys and values of a text solution file into solution
+   whichsol; the statuses are not read. */
+ZLMAPI ZLMrescodee ZLM_readsolution(ZLMtask_t task, ZLMint32t whichsol, const char *filename);
+/* The task's solutions in the format of the file name: ".task" (the
+   solutions part of the task format), ".jtask" (JSON) or else the binary
+   solution format, each optionally followed by ".gz" or ".zst". */
+ZLMAPI ZLMrescodee ZLM_writesolutionfile(ZLMtask_t task, const char *filename);
+ZLMAPI ZLMrescodee ZLM_readsolutionfile(ZLMtask_t task, const char *filename);
+
+/* ---- Analysis, sensitivity, repair and conversions ----------------------------- */
+
+ZLMAPI ZLMrescodee ZLM_analyzeproblem(ZLMtask_t task, ZLMint32t whichstream);
+ZLMAPI ZLMrescodee ZLM_analyzesolution(ZLMtask_t task, ZLMint32t whichstream, ZLMint32t whichsol);
+/* Repairs a primal infeasible problem; null weights are 1. */
+ZLMAPI ZLMrescodee ZLM_primalrepair(ZLMtask_t task, const ZLMrealt *wlc, const ZLMrealt *wuc,
+                                    const ZLMrealt *wlx, const ZLMrealt *wux);
+ZLMAPI ZLMrescodee ZLM_getinfeasiblesubproblem(ZLMtask_t task, ZLMint32t whichsol,
+                                               ZLMtask_t *inftask);
+ZLMAPI ZLMrescodee ZLM_getdualproblem(ZLMtask_t task, ZLMtask_t *dualtask);
+ZLMAPI ZLMrescodee ZLM_sensitivityreport(ZLMtask_t task, ZLMint32t whichstream);
+ZLMAPI ZLMrescodee ZLM_writetermination(ZLMtask_t task, const char *filename,
+                                        ZLMrescodee response);
+ZLMAPI ZLMrescodee ZLM_writestat(ZLMtask_t task, const char *filename);
+ZLMAPI ZLMrescodee ZLM_writesolutionstat(ZLMtask_t task, const char *filename);
+/* The task's solutions as a JSON file, and back. */
+ZLMAPI ZLMrescodee ZLM_readjsonsol(ZLMtask_t task, const char *filename);
+ZLMAPI ZLMrescodee ZLM_writejsonsol(ZLMtask_t task, const char *filename);
+/* Replaces the quadratic parts of the task by their conic form. */
+ZLMAPI ZLMrescodee ZLM_toconic(ZLMtask_t task);
+
 /* ---- Optimization ----------------------------------------------------------- */
 
 /* Solves the task: on the remote server named by ZLM_SPAR_REMOTE_QUORVANE_HOST
