@@ -1,68 +1,63 @@
-// The file services of the snake-case interface (see zolmastable12_fmt.h).
-// None of the task-format, JSON and PTF readers and writers, nor the
-// solution-file writers, is part of this library yet: each entry reports
-// that its service is not available and raises the code; the availability
-// queries answer false so that callers open nothing.
+// The file services of the snake-case interface (see zolmastable12_fmt.h),
+// over the format entries of the library's data-file dispatch.
 #include "core/zolmastable12_fmt.h"
 
-#include <string>
+#include <optional>
 
 #include "core/zolmastable12.h"
-#include "zolma/zolmagenname.h"
+#include "cpub/fdio.h"
+#include "cpub/zio.h"
+#include "zolma/zolmaformats.h"
+#include "zolma/zolmatask.h"
 
 namespace {
 
-[[noreturn]] void unavailable(ZLMtask_t task, const char *service)
-{
-  const std::string what = std::string("the ") + service + " is not available yet";
-  throw ZLM::ZolmaError(zlm12_unavailable(task, what.c_str()));
-}
+// Every part of a task file is read, its parameters included.
+constexpr int32_t kAllParts = 0xffff;
+constexpr int kCompressionLevel = 3;
 
 }  // namespace
 
-const char *zlm12_format_service(int32_t format, bool writing)
+void zlm12_format_read(ZLMtask_t task, int32_t format, ZLM::IO::AbstractReader &in,
+                       std::vector<std::string> *hints)
 {
   switch (format) {
-    case ZLM12_FORMAT_PTF: return writing ? "PTF writer" : "PTF reader";
-    case ZLM12_FORMAT_TASK: return writing ? "task-format writer" : "task-format reader";
-    case ZLM12_FORMAT_JSON: return writing ? "JSON task writer" : "JSON task reader";
-    default: return writing ? "writer" : "reader";
+    case ZLM12_FORMAT_PTF: rptf_read_stream(task, in); break;
+    case ZLM12_FORMAT_JSON: rjson_read_task(task, in, hints); break;
+    default: rtask_read_stream(task, kAllParts, in, hints); break;
   }
 }
 
-bool zlm12_format_available(int32_t, bool)
+void zlm12_format_write(ZLMtask_t task, int32_t format, ZLM::IO::AbstractWriter &out,
+                        const std::vector<std::string> &hints)
 {
-  return false;
+  zolmaformats_texts texts(hints);
+  switch (format) {
+    case ZLM12_FORMAT_PTF: wptf_write_stream(task, out); break;
+    case ZLM12_FORMAT_JSON: wjson_write_task(task, out, &texts); break;
+    default: wtask_write_task(task, out, &texts); break;
+  }
 }
 
-void zlm12_format_read(ZLMtask_t task, int32_t format, ZLM::IO::AbstractReader &,
-                       std::vector<std::string> *)
+int32_t zlm12_write_bsolution(ZLMtask_t task, const char *name, int32_t compression)
 {
-  unavailable(task, zlm12_format_service(format, false));
+  try {
+    ZLM::IO::FileWriter file(task->sys, name, false, false);
+    std::optional<ZLM::IO::GZipWriter> gzip;
+    std::optional<ZLM::IO::ZSTDWriter> zstd;
+    ZLM::IO::AbstractWriter *out = &file;
+    if (compression == ZLM_COMPRESS_GZIP) out = &gzip.emplace(file, kCompressionLevel);
+    if (compression == ZLM_COMPRESS_ZSTD) out = &zstd.emplace(file, kCompressionLevel);
+    btf_write_solution_stream(task, *out);
+    out->close();
+    file.close();
+    return ZLM_RES_OK;
+  } catch (...) {
+    return zlm12_io_failure(task, name, true);
+  }
 }
 
-void zlm12_format_write(ZLMtask_t task, int32_t format, ZLM::IO::AbstractWriter &,
-                        const std::vector<std::string> &)
+int32_t zlm12_write_solutionfile(ZLMtask_t task, const char *name)
 {
-  unavailable(task, zlm12_format_service(format, true));
-}
-
-bool zlm12_bsolution_available()
-{
-  return false;
-}
-
-int32_t zlm12_write_bsolution(ZLMtask_t task, const char *, int32_t)
-{
-  return zlm12_unavailable(task, "the binary solution writer is not available yet");
-}
-
-bool zlm12_solutionfile_available()
-{
-  return false;
-}
-
-int32_t zlm12_write_solutionfile(ZLMtask_t task, const char *)
-{
-  return zlm12_unavailable(task, "the solution-file writer is not available yet");
+  return ZLM_writesolutionfile(task, name);
 }

@@ -118,18 +118,6 @@ bool knowncompression(int32_t compression)
   return compression >= kCompressNone && compression <= kCompressZstd;
 }
 
-// The checks before anything is opened: a writer that is missing is
-// reported; then the objective sync.
-int32_t beginwrite(zlm12_task *h, int32_t format)
-{
-  if (!zlm12_format_available(format, true)) {
-    const std::string what =
-        std::string("the ") + zlm12_format_service(format, true) + " is not available yet";
-    return zlm12_unavailable(h->task, what.c_str());
-  }
-  return zlm12_sync_objective(h);
-}
-
 // The caller's write function as a stream-layer function: a result of 0
 // or less takes nothing, which fails the writer.
 struct usersink {
@@ -200,14 +188,6 @@ int32_t readstream(zlm12_task *h, int32_t format, int32_t compression,
   return readtask(h, format, gzip);
 }
 
-int32_t beginread(zlm12_task *h, int32_t format)
-{
-  if (zlm12_format_available(format, false)) return ZLM_RES_OK;
-  const std::string what =
-      std::string("the ") + zlm12_format_service(format, false) + " is not available yet";
-  return zlm12_unavailable(h->task, what.c_str());
-}
-
 }  // namespace
 
 // ---- Names and hints ------------------------------------------------------------------------
@@ -257,7 +237,7 @@ ZLMint32t ZLM12_write_task_to_file(zlm12_task *h, const char *filename)
     if (!filename) return resreport_err_null_pointer(__FILE__, __LINE__, h->task, "filename");
     int32_t format = 0, compression = 0;
     zlm12_classify_file_name(filename, &format, &compression);
-    if (const int32_t r = beginwrite(h, format)) return r;
+    if (const int32_t r = zlm12_sync_objective(h)) return r;
     try {
       ZLM::IO::FileWriter file(h->task->sys, filename, false, false);
       writestream(h, file, format, compression);
@@ -274,8 +254,8 @@ ZLMint32t ZLM12_write_task_to_handle(zlm12_task *h, ZLMint32t format, ZLMint32t 
                                      void *handle, zlm12_write_func write)
 {
   return zlm12_call(h, [&]() -> int32_t {
-    if (!knownformat(format) || !knowncompression(compression)) return zlm12_sync_objective(h);
-    if (const int32_t r = beginwrite(h, format)) return r;
+    if (const int32_t r = zlm12_sync_objective(h)) return r;
+    if (!knownformat(format) || !knowncompression(compression)) return ZLM_RES_OK;
     try {
       usersink sink{handle, write};
       ZLM::IO::Writer out(h->task->sys, &sink, sinkwrite, nullptr, nullptr);
@@ -327,7 +307,6 @@ ZLMint32t ZLM12_read_from_file(zlm12_task *h, const char *filename)
     zlm12_classify_file_name(filename, &format, &compression);
     try {
       ZLM::IO::FileReader file(h->task->sys, filename);
-      if (const int32_t r = beginread(h, format)) return r;
       return readstream(h, format, compression, file);
     } catch (...) {
       return zlm12_io_failure(h->task, filename, false);
@@ -339,7 +318,7 @@ ZLMint32t ZLM12_read_from_handle(zlm12_task *h, ZLMint32t format, ZLMint32t comp
                                  void *handle, zlm12_read_func read)
 {
   return zlm12_call(h, [&]() -> int32_t {
-    if (const int32_t r = beginread(h, format)) return r;
+    if (!knownformat(format)) return resreport_err_read_format(__FILE__, __LINE__, h->task, format);
     try {
       usersource source{handle, read};
       ZLM::IO::Reader in(h->task->sys, &source, sourceread, nullptr);

@@ -43,34 +43,6 @@ zlm12_vector<int64_t> columnstarts(int32_t n, const int32_t *counts, int64_t *to
   return starts;
 }
 
-// The library's sparse Cholesky entry points, which this build does not
-// contain: both answer ZLM_RES_ERR_INTERNAL with a line on the global
-// environment's error channel, and the factorization's outputs stay null.
-int32_t unavailable(const char *what)
-{
-  ZLM_echoenv(nullptr, ZLM_STREAM_ERR, "The %s is not available in this library.\n", what);
-  return ZLM_RES_ERR_INTERNAL;
-}
-
-int32_t librarycholesky(int32_t, int32_t, double, int32_t, const int32_t *, const int64_t *,
-                        const int32_t *, const double *, int32_t **perm, double **diag,
-                        int32_t **lnzc, int64_t **lptrc, int64_t *, int32_t **lsubc, double **lvalc)
-{
-  *perm = nullptr;
-  *diag = nullptr;
-  *lnzc = nullptr;
-  *lptrc = nullptr;
-  *lsubc = nullptr;
-  *lvalc = nullptr;
-  return unavailable("sparse Cholesky factorization");
-}
-
-int32_t librarytrisolve(ZLMtranspose_enum, int32_t, const int32_t *, const int64_t *, int64_t,
-                        const int32_t *, const double *, double *)
-{
-  return unavailable("sparse triangular solve");
-}
-
 // Memory for the factor through the caller's allocator or malloc.
 void *obtain(zlm12_alloc_func alloc, void *handle, size_t bytes)
 {
@@ -144,9 +116,9 @@ ZLMint32t ZLM12_compute_sparse_cholesky(ZLMint32t numthreads, ZLMint32t ordermet
   int32_t *lperm = nullptr, *lnzc = nullptr, *lsubc = nullptr;
   double *ldiag = nullptr, *lvalc = nullptr;
   int64_t *lptrc = nullptr, length = 0;
-  const int32_t r =
-      librarycholesky(numthreads, ordermethod, tolsingular, n, colcounts, starts.data(), rowidx,
-                      values, &lperm, &ldiag, &lnzc, &lptrc, &length, &lsubc, &lvalc);
+  const int32_t r = ZLM_computesparsecholesky(nullptr, numthreads, ordermethod, tolsingular, n,
+                                              colcounts, starts.data(), rowidx, values, &lperm,
+                                              &ldiag, &lnzc, &lptrc, &length, &lsubc, &lvalc);
   if (r != ZLM_RES_OK) return r;
   std::copy(lperm, lperm + n, perm);
   std::copy(ldiag, ldiag + n, diag);
@@ -156,7 +128,7 @@ ZLMint32t ZLM12_compute_sparse_cholesky(ZLMint32t numthreads, ZLMint32t ordermet
   int32_t *subout = static_cast<int32_t *>(obtain(alloc, allochandle, 4 * total));
   double *valout = static_cast<double *>(obtain(alloc, allochandle, 8 * total));
   int32_t result = ZLM_RES_OK;
-  if (subout && valout) {
+  if ((subout && valout) || total == 0) {
     int64_t pos = 0;
     for (int32_t j = 0; j < n; ++j) {
       std::copy(lsubc + lptrc[j], lsubc + lptrc[j] + lnzc[j], subout + pos);
@@ -191,8 +163,9 @@ ZLMint32t ZLM12_sparse_triangular_solve_dense(ZLMint32t transposed, ZLMint32t n,
   try {
     int64_t total = 0;
     const zlm12_vector<int64_t> starts = columnstarts(n, colcounts, &total);
-    return librarytrisolve(transpose(transposed), n, colcounts, n > 0 ? starts.data() : nullptr,
-                           total, rowidx, values, b);
+    return ZLM_sparsetriangularsolvedense(nullptr, transpose(transposed), n, colcounts,
+                                          n > 0 ? starts.data() : nullptr, total, rowidx, values,
+                                          b);
   } catch (const std::bad_alloc &) {
     return ZLM_RES_ERR_SPACE;
   }

@@ -20,11 +20,6 @@ std::string tempname(const char *name)
   return std::string(dir ? dir : "/tmp") + "/" + name;
 }
 
-bool exists(const std::string &path)
-{
-  return std::ifstream(path).good();
-}
-
 std::string accname(ZLMtask_t task, int64_t i)
 {
   char name[64] = "";
@@ -164,16 +159,14 @@ TEST_F(SnakeTest, StreamExceptionsBecomeCodes)
   }
 }
 
-// The task-format, JSON and PTF services are not part of the library yet:
-// the entry points say so, open and write nothing, and report missing
-// files and unknown codes as usual.
+// The task-format, JSON, PTF and binary-solution formats are not part of
+// the library yet: their entries refuse with the library's codes. Missing
+// files, unknown codes and the write function are handled by the layer.
 TEST_F(SnakeTest, TaskFilesWhileTheFormatsAreMissing)
 {
   const std::string path = tempname("snake_missing_format.task");
-  std::remove(path.c_str());
-  EXPECT_EQ(ZLM12_write_task_to_file(h, path.c_str()), ZLM_RES_ERR_INTERNAL);
-  EXPECT_NE(lastmsg().find("task-format writer is not available"), std::string::npos);
-  EXPECT_FALSE(exists(path));
+  EXPECT_EQ(ZLM12_write_task_to_file(h, path.c_str()), ZLM_RES_ERR_INVALID_FORMAT_TYPE);
+  EXPECT_EQ(lastcode(), ZLM_RES_ERR_INVALID_FORMAT_TYPE);
 
   int calls = 0;
   auto count = [](void *handle, const void *, size_t n) -> int64_t {
@@ -183,22 +176,28 @@ TEST_F(SnakeTest, TaskFilesWhileTheFormatsAreMissing)
   EXPECT_EQ(ZLM12_write_task_to_handle(h, 1, 7, &calls, count), 0);
   EXPECT_EQ(ZLM12_write_task_to_handle(h, 9, 0, &calls, count), 0);
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(ZLM12_write_task_to_handle(h, 2, 0, &calls, count), ZLM_RES_ERR_INTERNAL);
+  EXPECT_EQ(ZLM12_write_task_to_handle(h, 2, 0, &calls, count), ZLM_RES_ERR_INVALID_FORMAT_TYPE);
 
   EXPECT_EQ(ZLM12_read_from_file(h, "nofile.task"), ZLM_RES_ERR_FILE_OPEN);
   EXPECT_EQ(lastmsg(), "An error occurred while opening file 'nofile.task'.\n");
   std::ofstream(path) << "text";
-  EXPECT_EQ(ZLM12_read_from_file(h, path.c_str()), ZLM_RES_ERR_INTERNAL);
-  EXPECT_NE(lastmsg().find("task-format reader is not available"), std::string::npos);
-  std::remove(path.c_str());
+  // A reader's refusal is reported on the temporary task only.
+  EXPECT_EQ(ZLM12_read_from_file(h, path.c_str()), ZLM_RES_ERR_READ_FORMAT);
+  EXPECT_EQ(lastcode(), ZLM_RES_ERR_FILE_OPEN);
+  auto none = [](void *, void *, size_t) -> int64_t { return 0; };
+  EXPECT_EQ(ZLM12_read_from_handle(h, 5, 0, nullptr, none), ZLM_RES_ERR_READ_FORMAT);
+  EXPECT_EQ(lastcode(), ZLM_RES_ERR_READ_FORMAT);
 
-  EXPECT_EQ(ZLM12_write_solution_to_file(h, path.c_str()), ZLM_RES_ERR_INTERNAL);
-  EXPECT_NE(lastmsg().find("binary solution writer"), std::string::npos);
-  EXPECT_EQ(ZLM12_write_solution_to_file(h, "s.sol.gz"), ZLM_RES_ERR_INTERNAL);
-  EXPECT_NE(lastmsg().find("solution-file writer"), std::string::npos);
+  EXPECT_EQ(ZLM12_write_solution_to_file(h, path.c_str()), ZLM_RES_ERR_INVALID_FORMAT_TYPE);
+  EXPECT_EQ(ZLM12_write_solution_to_file(h, tempname("s.sol.gz").c_str()),
+            ZLM_RES_ERR_INVALID_FORMAT_TYPE);
+  EXPECT_EQ(ZLM12_write_solution_to_file(h, "no/such/dir/s.b"), ZLM_RES_ERR_FILE_OPEN);
+  EXPECT_EQ(lastmsg(), "An error occurred while opening file 'no/such/dir/s.b'.\n");
   EXPECT_EQ(ZLM12_write_solution_to_handle(h, 0, 0, nullptr, nullptr), ZLM_RES_ERR_INTERNAL);
   EXPECT_NE(lastmsg().find("ZLM12_write_solution_to_handle is not implemented"),
             std::string::npos);
+  std::remove(path.c_str());
+  std::remove(tempname("s.sol.gz").c_str());
 }
 
 // The classic constraints become rows with one-dimensional constraints,
