@@ -42,7 +42,7 @@ int32_t solkey(int32_t s)
 }
 
 // barC without any term: every matrix variable that has one gets an empty
-// sum.
+// sum (one already empty is left as it is).
 int32_t clearbarc(ZLMtask_t task)
 {
   int64_t nz = 0;
@@ -52,6 +52,9 @@ int32_t clearbarc(ZLMtask_t task)
   if (const int32_t r = ZLM_getbarcsparsity(task, nz, &nz, idx.data())) return r;
   for (int64_t k = 0; k < nz; ++k) {
     int32_t j = 0;
+    int64_t terms = 0;
+    if (const int32_t r = ZLM_getbarcidxinfo(task, idx[k], &terms)) return r;
+    if (terms == 0) continue;
     if (const int32_t r = ZLM_getbarcidxj(task, idx[k], &j)) return r;
     if (const int32_t r = ZLM_putbarcj(task, j, 0, nullptr, nullptr)) return r;
   }

@@ -62,6 +62,12 @@ TEST_F(SnakeSolutionTest, OptimizeSyncsTheObjectiveAndPushesInputSolutions)
   const double c[] = {2.0, -3.0};
   ASSERT_EQ(ZLM12_put_row(h, 2, 2, v, c), 0);
   ASSERT_EQ(ZLM12_put_row_g(h, 2, 5.0), 0);
+  const int32_t si[] = {0}, sj[] = {0};
+  const double sv[] = {1.0};
+  ASSERT_EQ(ZLM12_append_symmat(h, 2, 1, si, sj, sv), 0);
+  const int64_t mat = 0;
+  const double weight = 4.0;
+  ASSERT_EQ(ZLM12_put_bar_entry(h, 2, 0, 1, &mat, &weight), 0);
   ASSERT_EQ(ZLM12_put_obj_row(h, 2), 0);
   ASSERT_EQ(ZLM12_put_obj_name(h, "cost"), 0);
   ASSERT_EQ(ZLM12_append_sol(h, 1), 0);
@@ -91,6 +97,25 @@ TEST_F(SnakeSolutionTest, OptimizeSyncsTheObjectiveAndPushesInputSolutions)
   EXPECT_EQ(cj[1], -3.0);
   EXPECT_EQ(ZLM_getcfix(h->task, &cfix), 0);
   EXPECT_EQ(cfix, 5.0);
+  int64_t idx = -1, num = 0, nz = 0, sub = -1;
+  int32_t j = -1;
+  double w = 0;
+  ASSERT_EQ(ZLM_getbarcsparsity(h->task, 1, &nz, &idx), 0);
+  ASSERT_EQ(nz, 1);
+  EXPECT_EQ(ZLM_getbarcidx(h->task, idx, 1, &j, &num, &sub, &w), 0);
+  EXPECT_EQ(j, 0);
+  EXPECT_EQ(w, 4.0);
+
+  // Another objective row replaces the objective whole.
+  ASSERT_EQ(ZLM12_put_obj_row(h, 1), 0);
+  ASSERT_EQ(zlm12_sync_objective(h), 0);
+  EXPECT_EQ(ZLM_getc(h->task, cj), 0);
+  EXPECT_EQ(cj[0], 0.0);
+  ASSERT_EQ(ZLM_getbarcsparsity(h->task, 1, &nz, &idx), 0);
+  EXPECT_EQ(ZLM_getbarcidx(h->task, idx, 1, &j, &num, &sub, &w), 0);
+  EXPECT_EQ(num, 0);
+  EXPECT_EQ(ZLM_getobjname(h->task, sizeof name, name), 0);
+  EXPECT_STREQ(name, "1:cost");
 
   // The list holds what the task defines after the solve.
   int32_t defined = 0, count = 0;
