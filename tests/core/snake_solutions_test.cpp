@@ -126,6 +126,44 @@ TEST_F(SnakeSolutionTest, OptimizeSyncsTheObjectiveAndPushesInputSolutions)
   EXPECT_EQ(ZLM12_get_num_sol(h), count);
 }
 
+// A set server address sends the solve to the remote client with the
+// certificate as the task's parameter; an empty address solves locally.
+TEST_F(SnakeSolutionTest, RemoteSolverSettings)
+{
+  ZLM12_put_remote_solver(h, "http://127.0.0.1:1", "CERT");
+  ZLM12_put_quorvane_access_token(h, "token");
+  int32_t trm = -1;
+  EXPECT_EQ(ZLM12_optimize(h, &trm), ZLM_RES_ERR_INTERNAL);
+  EXPECT_NE(lastmsg().find("remote optimization"), std::string::npos);
+  char cert[8] = "";
+  int32_t len = 0;
+  EXPECT_EQ(ZLM_getstrparam(h->task, ZLM_SPAR_REMOTE_TLS_CERT, sizeof cert, &len, cert), 0);
+  EXPECT_STREQ(cert, "CERT");
+  ZLM12_put_remote_solver(h, "", nullptr);
+  EXPECT_NE(ZLM12_optimize(h, &trm), 0);
+  EXPECT_EQ(lastmsg().find("remote optimization"), std::string::npos);
+}
+
+// A batch syncs and pushes every handle, solves the tasks together and
+// refreshes every solution list.
+TEST_F(SnakeSolutionTest, BatchOfHandles)
+{
+  EXPECT_EQ(ZLM12_optimize_batch(0, -1.0, 1, 0, nullptr, nullptr, nullptr), 0);
+  zlm12_task *other = ZLM12_new_task_from_task(h);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(ZLM12_put_obj_name(other, "b"), 0);
+  ASSERT_EQ(ZLM12_append_sol(h, 1), 0);
+  zlm12_task *const handles[] = {h, other};
+  int32_t trm[2] = {-1, -1}, res[2] = {0, 0};
+  EXPECT_EQ(ZLM12_optimize_batch(0, -1.0, 2, 2, handles, trm, res), 0);
+  EXPECT_NE(res[0], 0);  // no optimizer for the problem in this library
+  EXPECT_EQ(ZLM12_get_num_input_solutions(h), 0);
+  char name[8] = "";
+  EXPECT_EQ(ZLM_getobjname(other->task, sizeof name, name), 0);
+  EXPECT_STREQ(name, "b");
+  ZLM12_delete_task(other);
+}
+
 // The most recent input solution of each type is given to the task, padded
 // or cut to the task's sizes; a basic solution gets no constraint duals.
 TEST_F(SnakeSolutionTest, PushGivesTheLatestSolutionOfEachType)
