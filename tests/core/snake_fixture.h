@@ -21,12 +21,12 @@ std::vector<typename V::value_type> plain(const V &v)
   return std::vector<typename V::value_type>(v.begin(), v.end());
 }
 
-// Text received by a stream callback, piece by piece.
+// Text received by a stream callback, in the order it arrives.
 struct TextSink {
   std::string text;
-  static void receive(void *handle, const char *piece)
+  static void receive(void *handle, const char *chunk)
   {
-    static_cast<TextSink *>(handle)->text += piece;
+    static_cast<TextSink *>(handle)->text += chunk;
   }
 };
 
