@@ -87,4 +87,20 @@ int32_t prslv_undofixcol(prslv_postctx *ctx, int32_t type, const int32_t *ints, 
 int32_t prslv_undorelaxcol(prslv_postctx *ctx, int32_t type, const int32_t *ints,
                            const double *dbls);
 
+// ---- Doubleton, bulk, pair, solved-constraint and affine conic families.
+
+// REMOVEFIXVARS and REMOVEFREECONS.
+int32_t prslv_undoremovefixvars(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                                const double *dbls);
+// SINGLETONCONS (both drivers) and FIXEMPTYVAR (interior driver).
+int32_t prslv_undosingletoncons(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                                const double *dbls);
+
+// DOUBLETONSUBST (both drivers) and DOUBLETONSHARED (interior driver).
+int32_t prslv_undodoubletonsubst(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                                 const double *dbls);
+// DOUBLETONBLOCK (both drivers) and DOUBLETONBLOCKSIMPL (interior driver).
+int32_t prslv_undodoubletonblock(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                                 const double *dbls);
+
 #endif

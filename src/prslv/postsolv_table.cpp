@@ -21,6 +21,15 @@ constexpr std::array<prslv_undoentry, PRSLV_NUMRTYPES + 1> make_table()
   // Dropped column bounds.
   for (int32_t type : {RELAXCOLLOWER, RELAXCOLUPPER, RELAXCOLBOUNDS})
     t[type] = {prslv_undorelaxcol, prslv_undorelaxcol};
+  // Final removals, bulk singletons and empty columns.
+  t[REMOVEFIXVARS] = {prslv_undoremovefixvars, prslv_undoremovefixvars};
+  t[REMOVEFREECONS] = {prslv_undoremovefixvars, prslv_undoremovefixvars};
+  t[SINGLETONCONS] = {prslv_undosingletoncons, prslv_undosingletoncons};
+  t[FIXEMPTYVAR] = {prslv_undosingletoncons, nullptr};
+  t[DOUBLETONSUBST] = {prslv_undodoubletonsubst, prslv_undodoubletonsubst};
+  t[DOUBLETONSHARED] = {prslv_undodoubletonsubst, nullptr};
+  t[DOUBLETONBLOCK] = {prslv_undodoubletonblock, prslv_undodoubletonblock};
+  t[DOUBLETONBLOCKSIMPL] = {prslv_undodoubletonblock, nullptr};
   return t;
 }
 

@@ -75,4 +75,126 @@ int32_t prslv_relaxcolbound(const prslv_settings *settings, prslv *p, prslv_sol 
                             const int32_t *rows, const double *vals, int32_t droplower,
                             int32_t dropupper, int32_t *refused);
 
+// ==== Doubleton, bulk, pair, solved-constraint and affine conic families.
+
+// Reductions of other families that the follow-ups of these call: the
+// repair of a ranged variable whose bounds cross (PERTURBVAR records or a
+// certificate), the certificate of a singleton constraint that contradicts
+// its variable's bounds, and the repair of a small crossing between a
+// singleton constraint and its variable (PERTURBCON).
+int32_t prslv_chkcrossvar(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                          prslv_stats *stats, prslv_work *work, int32_t j);
+int32_t prslv_infeascon(int line, prslv *p, const prslv_settings *settings, prslv_sol *sol,
+                        prslv_stats *stats, int32_t i, int32_t j, double a);
+int32_t prslv_singletongap(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                           prslv_stats *stats, prslv_work *work, int32_t i, int32_t j, double a);
+
+// ---- Final removal of freed constraints and fixed variables
+// (REMOVEFREECONS, REMOVEFIXVARS). The counts conz and varnz still include
+// the entries these remove; an empty list records nothing.
+
+// Takes the live entries (acolt: the row-wise live matrix) of the listed
+// free constraints out of the counts; their costs move onto the variables.
+int32_t prslv_removefreecons(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                             prslv_stats *stats, const spmatt *acolt, int32_t *conz,
+                             int32_t *varnz, int32_t q, const int32_t *list, prslv_marks *marks);
+// Takes the listed variables (fixed, or ranged within tolx) out of their
+// constraints at the midpoint of their bounds; entries are read from p->a.
+int32_t prslv_removefixvars(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                            prslv_stats *stats, int32_t *conz, int32_t *varnz, int32_t count,
+                            const int32_t *list);
+
+// ---- Constraint singletons in bulk and empty columns (SINGLETONCONS,
+// FIXEMPTYVAR).
+
+// The bounds that singleton constraint (bkc, blc, buc) with entry a implies
+// on a variable with (bkx, blx, bux), kept where strictly tighter: the new
+// key (BK_FX with both bounds at the lower when they meet within tolx), the
+// bounds, and which sides the constraint gave.
+struct prslv_sglbounds {
+  int32_t bk;
+  double lo, up;
+  bool lowerbinding, upperbinding;
+};
+prslv_sglbounds prslv_singletonbounds(const prslv_settings *settings, sysenvt *env, int32_t bkc,
+                                      double blc, double buc, double a, int32_t bkx, double blx,
+                                      double bux);
+// Turns each listed singleton constraint cons[t] (its one live entry vals[t]
+// on vars[t]) into bounds of its variable and frees it, in one record. A
+// singleton that proves the problem infeasible sets the status and writes
+// the certificate instead (answer 0, or 1 when that fails).
+int32_t prslv_singletoncons(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                            prslv_stats *stats, prslv_work *work, int32_t q, const int32_t *cons,
+                            const int32_t *vars, const double *vals);
+// Fixes j, which has no live entry, at its lower bound (atlower), its upper
+// bound (atupper) or 0; its cost term moves into cfix.
+int32_t prslv_fixemptyvar(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                          prslv_stats *stats, prslv_work *work, int32_t j, int32_t atlower,
+                          int32_t atupper);
+
+// ---- Doubleton equality rows (DOUBLETONSUBST, DOUBLETONSHARED).
+
+// The bounds of x_j1 from its own and those that a1 x_j1 + a2 x_j2 = rhs
+// carries over from x_j2, with the source of each side (ties keep j1's own;
+// the key is never BK_FX).
+enum : int32_t { PRSLV_DS_NONE = 0, PRSLV_DS_J1 = 1, PRSLV_DS_J2 = 2 };
+struct prslv_dsbounds {
+  int32_t bk;
+  double lo, up;
+  int32_t lsrc, usrc;
+  bool samesign;  // a1 and a2 both >= 0 or both <= 0
+};
+prslv_dsbounds prslv_doubletonbounds(double rhs, double a1, double a2, int32_t bk1, double bl1,
+                                     double bu1, int32_t bk2, double bl2, double bu2);
+// Substitutes x_j2 out of equality i (a1 on j1, a2 on j2; j2 in no other
+// row); n, rows, vals: the live entries of column j1. Refused (refused = 1,
+// nothing changed) when |a1| tol_dblton_ratio > |a2|. A ranged j1 is then
+// checked for crossing bounds and fixed when they meet within tolx.
+int32_t prslv_doubletonsubst(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                             prslv_stats *stats, prslv_work *work, int32_t i, int32_t j1,
+                             int32_t j2, double a1, double a2, int32_t n, const int32_t *rows,
+                             const double *vals, int32_t *refused);
+// n equality doubletons alpha_k x_{others[k]} + beta_k x_j = rhs of rows[k]
+// sharing x_j: their bounds move onto x_j and the others become free. The
+// gather lists a column's live entries. Crossing implied bounds prove the
+// problem infeasible (status 4, interior certificate, no record).
+int32_t prslv_doubletonshared(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                              prslv_stats *stats, prslv_work *work, int32_t j, int32_t n,
+                              const int32_t *rows, const int32_t *others, const double *alpha,
+                              const double *beta, const prslv_gatherview *view,
+                              prslv_gatherfunc gather);
+
+// ---- Doubleton blocks (DOUBLETONBLOCK, DOUBLETONBLOCKSIMPL).
+
+// The caller's workspace for the root column: a list of rows (numcon
+// capacity), the values dense by row (numcon entries) and a bit set of the
+// listed rows (numcon bits). On entry the bits must be clear; on return the
+// workspace holds the root's new column (only its listed rows have bits),
+// which the caller writes back into the matrix.
+struct prslv_rootcol {
+  int32_t n;
+  int32_t *rows;
+  double *vals;
+  int32_t *bits;
+};
+// Substitutes the m variables ls[k] out through the equalities rows[k],
+// each holding the root r and ls[k] only. linear (per variable, may be
+// none) only feeds the log. Rows that lose their root entry through
+// cancellation are listed in outlist (when given), except free ones.
+int32_t prslv_doubletonblock(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                             prslv_stats *stats, prslv_work *work, int32_t r, int32_t m,
+                             const int32_t *rows, const int32_t *ls, const int32_t *linear,
+                             const prslv_gatherview *view, prslv_gatherfunc gather,
+                             prslv_rootcol *root, int32_t *nout, int32_t *outlist);
+// Moves every entry of ls[k] outside rows[k] onto the root; keptvals[k]
+// receives the entry ls[k] keeps in rows[k]. touched (numcon capacity) lists
+// every row touched; touchbits (numcon bits) must be clear and is cleared
+// again. The update flags must be off.
+int32_t prslv_simplifydoubletonblock(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                                     prslv_stats *stats, prslv_work *work, int32_t r, int32_t m,
+                                     const int32_t *rows, const int32_t *ls,
+                                     const prslv_gatherview *view, prslv_gatherfunc gather,
+                                     double *keptvals, prslv_rootcol *root, int32_t *ntouched,
+                                     int32_t *touched, int32_t *touchbits);
+
 #endif
