@@ -102,5 +102,8 @@ int32_t prslv_undodoubletonsubst(prslv_postctx *ctx, int32_t type, const int32_t
 // DOUBLETONBLOCK (both drivers) and DOUBLETONBLOCKSIMPL (interior driver).
 int32_t prslv_undodoubletonblock(prslv_postctx *ctx, int32_t type, const int32_t *ints,
                                  const double *dbls);
+// DUPVARPAIR and PAIRCHAIN (both drivers).
+int32_t prslv_undodupvarpair(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                             const double *dbls);
 
 #endif

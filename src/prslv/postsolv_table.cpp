@@ -30,6 +30,8 @@ constexpr std::array<prslv_undoentry, PRSLV_NUMRTYPES + 1> make_table()
   t[DOUBLETONSHARED] = {prslv_undodoubletonsubst, nullptr};
   t[DOUBLETONBLOCK] = {prslv_undodoubletonblock, prslv_undodoubletonblock};
   t[DOUBLETONBLOCKSIMPL] = {prslv_undodoubletonblock, nullptr};
+  t[DUPVARPAIR] = {prslv_undodupvarpair, prslv_undodupvarpair};
+  t[PAIRCHAIN] = {prslv_undodupvarpair, prslv_undodupvarpair};
   return t;
 }
 

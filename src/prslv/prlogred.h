@@ -197,4 +197,26 @@ int32_t prslv_simplifydoubletonblock(const prslv_settings *settings, prslv *p, p
                                      double *keptvals, prslv_rootcol *root, int32_t *ntouched,
                                      int32_t *touched, int32_t *touchbits);
 
+// ---- Pairs of opposite parallel columns (DUPVARPAIR, PAIRCHAIN).
+
+// j1 and j2 (m1 col(j1) = m2 col(j2), opposite signs, lower bounds 0) share
+// constraint i, which holds only them and has buc <= 0 or blc >= 0: one of
+// them is fixed at 0, the other loses the lower bound that i then implies.
+// The update flags must be off.
+int32_t prslv_dupvarpair(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                         prslv_stats *stats, prslv_work *work, int32_t j1, double m1, int32_t n1,
+                         const int32_t *rows1, const double *vals1, int32_t j2, double m2,
+                         int32_t n2, const int32_t *rows2, const double *vals2, int32_t i);
+// Merges the k + 1 pairs vars[2l], vars[2l+1] tied by the k homogeneous
+// equality rows into the first pair. colrows, colvals: the live entries of
+// the 2k + 2 columns in order (varnz[vars[2l]] each for both columns of
+// pair l). Answers the merged multiplier (-1), the merged column (count
+// entries in outrows, outvals; numcon capacity) that the caller writes back
+// for vars[0], and its negative for vars[1]. 1 when scratch memory fails.
+// The update flags must be off.
+int32_t prslv_pairchain(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                        prslv_stats *stats, prslv_work *work, int32_t k, const int32_t *vars,
+                        const int32_t *rows, const int32_t *colrows, const double *colvals,
+                        double *mult, int32_t *count, int32_t *outrows, double *outvals);
+
 #endif
