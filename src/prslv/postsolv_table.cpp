@@ -32,6 +32,7 @@ constexpr std::array<prslv_undoentry, PRSLV_NUMRTYPES + 1> make_table()
   t[DOUBLETONBLOCKSIMPL] = {prslv_undodoubletonblock, nullptr};
   t[DUPVARPAIR] = {prslv_undodupvarpair, prslv_undodupvarpair};
   t[PAIRCHAIN] = {prslv_undodupvarpair, prslv_undodupvarpair};
+  t[SOLVEDCON] = {prslv_undosolvedcon, prslv_undosolvedcon};
   return t;
 }
 

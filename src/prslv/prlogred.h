@@ -219,4 +219,15 @@ int32_t prslv_pairchain(const prslv_settings *settings, prslv *p, prslv_sol *sol
                         const int32_t *rows, const int32_t *colrows, const double *colvals,
                         double *mult, int32_t *count, int32_t *outrows, double *outvals);
 
+// ---- Constraint solved with its singleton columns (SOLVEDCON).
+
+// Constraint i (entries cols, vals) whose non-fixed columns all have i as
+// their only live entry is solved as a single-row problem; the columns are
+// fixed at the optimum and i is freed. An infeasible small problem gives the
+// row certificate when the activity bounds of i confirm it; an unbounded
+// one changes nothing; 1 when memory runs out.
+int32_t prslv_solvecon(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                       prslv_stats *stats, prslv_work *work, int32_t i, int32_t n,
+                       const int32_t *cols, const double *vals);
+
 #endif
