@@ -108,5 +108,9 @@ int32_t prslv_undodupvarpair(prslv_postctx *ctx, int32_t type, const int32_t *in
 // SOLVEDCON (both drivers).
 int32_t prslv_undosolvedcon(prslv_postctx *ctx, int32_t type, const int32_t *ints,
                             const double *dbls);
+// ACCALLFIXED, ACCPRIMALCOMPRESS, ACCZERORIGHT, ACCDUALREDUNDANT,
+// ACCPRIMALFORCING, ACCDUALFORCING (interior driver).
+int32_t prslv_undoaccremove(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                            const double *dbls);
 
 #endif

@@ -33,6 +33,9 @@ constexpr std::array<prslv_undoentry, PRSLV_NUMRTYPES + 1> make_table()
   t[DUPVARPAIR] = {prslv_undodupvarpair, prslv_undodupvarpair};
   t[PAIRCHAIN] = {prslv_undodupvarpair, prslv_undodupvarpair};
   t[SOLVEDCON] = {prslv_undosolvedcon, prslv_undosolvedcon};
+  for (int32_t type : {ACCALLFIXED, ACCPRIMALCOMPRESS, ACCZERORIGHT, ACCDUALREDUNDANT,
+                       ACCPRIMALFORCING, ACCDUALFORCING})
+    t[type] = {prslv_undoaccremove, nullptr};
   return t;
 }
 

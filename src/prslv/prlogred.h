@@ -86,8 +86,9 @@ int32_t prslv_chkcrossvar(const prslv_settings *settings, prslv *p, prslv_sol *s
                           prslv_stats *stats, prslv_work *work, int32_t j);
 int32_t prslv_infeascon(int line, prslv *p, const prslv_settings *settings, prslv_sol *sol,
                         prslv_stats *stats, int32_t i, int32_t j, double a);
-int32_t prslv_singletongap(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                           prslv_stats *stats, prslv_work *work, int32_t i, int32_t j, double a);
+int32_t prslv_singleton_row_relax(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                                  prslv_stats *stats, prslv_work *work, int32_t i, int32_t j,
+                                  double a);
 
 // ---- Final removal of freed constraints and fixed variables
 // (REMOVEFREECONS, REMOVEFIXVARS). The counts conz and varnz still include
@@ -229,5 +230,34 @@ int32_t prslv_pairchain(const prslv_settings *settings, prslv *p, prslv_sol *sol
 int32_t prslv_solvecon(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                        prslv_stats *stats, prslv_work *work, int32_t i, int32_t n,
                        const int32_t *cols, const double *vals);
+
+// ---- Affine conic constraints (ACCs). Each reduction takes the ACC index
+// (64-bit); the update flags must be off. Results: 0 (also when a reduction
+// is skipped or decides the problem), a push refusal, or 1 when memory runs
+// out.
+
+// Removal and compression (ACCALLFIXED, ACCPRIMALCOMPRESS, ACCZERORIGHT,
+// ACCDUALREDUNDANT). The compression replaces the ACC by one without its
+// right members fixed within tolx of 0; the zero-right reduction removes an
+// ACC whose right members all are, its left members becoming nonnegative;
+// v is a dual direction (the ACC's dimension) showing the ACC redundant.
+int32_t prslv_accallfixed(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                          prslv_stats *stats, prslv_work *work, int64_t acc);
+int32_t prslv_acccompress(const char *file, int line, const prslv_settings *settings, prslv *p,
+                          prslv_sol *sol, prslv_stats *stats, prslv_work *work, int64_t acc);
+int32_t prslv_acczeroright(const char *file, int line, const prslv_settings *settings, prslv *p,
+                           prslv_sol *sol, prslv_stats *stats, prslv_work *work, int64_t acc);
+int32_t prslv_accdualredundant(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                               prslv_stats *stats, prslv_work *work, int64_t acc, const double *v);
+// Forcing (ACCPRIMALFORCING, ACCDUALFORCING). s: per member the status key
+// at the forced point (ZLM_SK_SUPBAS at 0, ZLM_SK_LOW, ZLM_SK_UPR,
+// ZLM_SK_FIX), d the dual direction; f: per member 1 for a free cost-free
+// left member that only this ACC holds, d its direction.
+int32_t prslv_accprimalforcing(const char *file, int line, const prslv_settings *settings,
+                               prslv *p, prslv_sol *sol, prslv_stats *stats, prslv_work *work,
+                               int64_t acc, const int32_t *s, const double *d);
+int32_t prslv_accdualforcing(const char *file, int line, const prslv_settings *settings,
+                             prslv *p, prslv_sol *sol, prslv_stats *stats, prslv_work *work,
+                             int64_t acc, const int32_t *f, const double *d);
 
 #endif
