@@ -112,5 +112,9 @@ int32_t prslv_undosolvedcon(prslv_postctx *ctx, int32_t type, const int32_t *int
 // ACCPRIMALFORCING, ACCDUALFORCING (interior driver).
 int32_t prslv_undoaccremove(prslv_postctx *ctx, int32_t type, const int32_t *ints,
                             const double *dbls);
+// ACCQUADZEROLEFT, ACCPOWZEROLEFT, ACCRQUADPRIMALZEROROOT,
+// ACCRQUADDUALZEROROOT (interior driver).
+int32_t prslv_undoacczero(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                          const double *dbls);
 
 #endif

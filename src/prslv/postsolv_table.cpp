@@ -36,6 +36,9 @@ constexpr std::array<prslv_undoentry, PRSLV_NUMRTYPES + 1> make_table()
   for (int32_t type : {ACCALLFIXED, ACCPRIMALCOMPRESS, ACCZERORIGHT, ACCDUALREDUNDANT,
                        ACCPRIMALFORCING, ACCDUALFORCING})
     t[type] = {prslv_undoaccremove, nullptr};
+  for (int32_t type : {ACCQUADZEROLEFT, ACCPOWZEROLEFT, ACCRQUADPRIMALZEROROOT,
+                       ACCRQUADDUALZEROROOT})
+    t[type] = {prslv_undoacczero, nullptr};
   return t;
 }
 

@@ -259,5 +259,20 @@ int32_t prslv_accprimalforcing(const char *file, int line, const prslv_settings 
 int32_t prslv_accdualforcing(const char *file, int line, const prslv_settings *settings,
                              prslv *p, prslv_sol *sol, prslv_stats *stats, prslv_work *work,
                              int64_t acc, const int32_t *f, const double *d);
+// Zero left members (ACCQUADZEROLEFT for a quadratic ACC, ACCPOWZEROLEFT
+// for power and geometric-mean ACCs): the m left members at positions are
+// bounded above by 0, so they and the right part are fixed at 0.
+int32_t prslv_acczeroleft(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                          prslv_stats *stats, prslv_work *work, int64_t acc, int32_t m,
+                          const int32_t *positions);
+// Zero roots of a rotated quadratic ACC. Primal: root r is bounded above by
+// 0 (ACCRQUADPRIMALZEROROOT; when the bounds of r or of the right part keep
+// them off 0, a certificate of primal infeasibility instead). Dual: root r
+// is free of bounds above, of cost and of other constraints
+// (ACCRQUADDUALZEROROOT).
+int32_t prslv_rquadprimalzeroroot(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                                  prslv_stats *stats, prslv_work *work, int64_t acc, int32_t r);
+int32_t prslv_rquaddualzeroroot(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                                prslv_stats *stats, prslv_work *work, int64_t acc, int32_t r);
 
 #endif
