@@ -39,6 +39,10 @@ constexpr std::array<prslv_undoentry, PRSLV_NUMRTYPES + 1> make_table()
   for (int32_t type : {ACCQUADZEROLEFT, ACCPOWZEROLEFT, ACCRQUADPRIMALZEROROOT,
                        ACCRQUADDUALZEROROOT})
     t[type] = {prslv_undoacczero, nullptr};
+  for (int32_t type : {ACCPRIMALEXPZEROX0, ACCPRIMALEXPZEROX1, ACCPRIMALEXPDUALZEROS0,
+                       ACCPRIMALEXPDUALZEROS2, ACCDUALEXPZEROX0, ACCDUALEXPZEROX2,
+                       ACCDUALEXPDUALZEROS0, ACCDUALEXPDUALZEROS1})
+    t[type] = {prslv_undoaccexp, nullptr};
   return t;
 }
 

@@ -274,5 +274,28 @@ int32_t prslv_rquadprimalzeroroot(const prslv_settings *settings, prslv *p, prsl
                                   prslv_stats *stats, prslv_work *work, int64_t acc, int32_t r);
 int32_t prslv_rquaddualzeroroot(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                                 prslv_stats *stats, prslv_work *work, int64_t acc, int32_t r);
+// Exponential ACCs (members x0, x1, x2). A member pinned at zero:
+// ACCPRIMALEXPZEROX0, ACCPRIMALEXPZEROX1 (code 8), ACCDUALEXPZEROX0,
+// ACCDUALEXPZEROX2 (code 9); bounds that leave no point of the cone give a
+// certificate instead. A member free of cost, of rows and of other ACCs:
+// ACCPRIMALEXPDUALZEROS0, ACCPRIMALEXPDUALZEROS2, ACCDUALEXPDUALZEROS0,
+// ACCDUALEXPDUALZEROS1. The ACC becomes bounds on its members; members whose
+// bounds then cross or meet are repaired or fixed right after.
+int32_t prslv_pexpzerox0(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                         prslv_stats *stats, prslv_work *work, int64_t acc);
+int32_t prslv_pexpzerox1(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                         prslv_stats *stats, prslv_work *work, int64_t acc);
+int32_t prslv_dexpzerox0(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                         prslv_stats *stats, prslv_work *work, int64_t acc);
+int32_t prslv_dexpzerox2(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                         prslv_stats *stats, prslv_work *work, int64_t acc);
+int32_t prslv_pexpdualzeros0(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                             prslv_stats *stats, prslv_work *work, int64_t acc);
+int32_t prslv_pexpdualzeros2(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                             prslv_stats *stats, prslv_work *work, int64_t acc);
+int32_t prslv_dexpdualzeros0(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                             prslv_stats *stats, prslv_work *work, int64_t acc);
+int32_t prslv_dexpdualzeros1(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                             prslv_stats *stats, prslv_work *work, int64_t acc);
 
 #endif
