@@ -118,5 +118,8 @@ int32_t prslv_undoacczero(prslv_postctx *ctx, int32_t type, const int32_t *ints,
                           const double *dbls);
 // The exponential-ACC types 49 to 52 and 64 to 67 (interior driver).
 int32_t prslv_undoaccexp(prslv_postctx *ctx, int32_t type, const int32_t *ints, const double *dbls);
+// ACCSINGLETON (interior driver).
+int32_t prslv_undoaccsingleton(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                               const double *dbls);
 
 #endif

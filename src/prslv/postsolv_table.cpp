@@ -43,6 +43,7 @@ constexpr std::array<prslv_undoentry, PRSLV_NUMRTYPES + 1> make_table()
                        ACCPRIMALEXPDUALZEROS2, ACCDUALEXPZEROX0, ACCDUALEXPZEROX2,
                        ACCDUALEXPDUALZEROS0, ACCDUALEXPDUALZEROS1})
     t[type] = {prslv_undoaccexp, nullptr};
+  t[ACCSINGLETON] = {prslv_undoaccsingleton, nullptr};
   return t;
 }
 

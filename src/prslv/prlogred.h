@@ -297,5 +297,10 @@ int32_t prslv_dexpdualzeros0(const prslv_settings *settings, prslv *p, prslv_sol
                              prslv_stats *stats, prslv_work *work, int64_t acc);
 int32_t prslv_dexpdualzeros1(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                              prslv_stats *stats, prslv_work *work, int64_t acc);
+// Singleton ACC (ACCSINGLETON): all members but one are fixed; the ACC
+// becomes an interval of the one left, or goes to the zero-root and
+// zero-member reductions, or gives a certificate (exponential cone).
+int32_t prslv_accsingleton(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                           prslv_stats *stats, prslv_work *work, int64_t acc);
 
 #endif
