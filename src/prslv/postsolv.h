@@ -121,5 +121,14 @@ int32_t prslv_undoaccexp(prslv_postctx *ctx, int32_t type, const int32_t *ints, 
 // ACCSINGLETON (interior driver).
 int32_t prslv_undoaccsingleton(prslv_postctx *ctx, int32_t type, const int32_t *ints,
                                const double *dbls);
+// ACCPRIMALZERO, ACCPRIMALFIXRQUAD, ACCPRIMALFIXLEFT, ACCPRIMALFIXMERGE,
+// ACCDUALFIXRQUAD, ACCDUALFIXLEFT, ACCDUALFIXMERGE (interior driver).
+int32_t prslv_undoaccfix(prslv_postctx *ctx, int32_t type, const int32_t *ints, const double *dbls);
+// ACCDUALSINGLETON, ACCDUALSINGLETONRQUAD (interior driver).
+int32_t prslv_undoaccdualsingleton(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                                   const double *dbls);
+// ACCDUPVAR, ACCDOUBLETONNRM2 (interior driver).
+int32_t prslv_undoaccrotation(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                              const double *dbls);
 
 #endif

@@ -44,6 +44,13 @@ constexpr std::array<prslv_undoentry, PRSLV_NUMRTYPES + 1> make_table()
                        ACCDUALEXPDUALZEROS0, ACCDUALEXPDUALZEROS1})
     t[type] = {prslv_undoaccexp, nullptr};
   t[ACCSINGLETON] = {prslv_undoaccsingleton, nullptr};
+  for (int32_t type : {ACCPRIMALZERO, ACCPRIMALFIXRQUAD, ACCPRIMALFIXLEFT, ACCPRIMALFIXMERGE,
+                       ACCDUALFIXRQUAD, ACCDUALFIXLEFT, ACCDUALFIXMERGE})
+    t[type] = {prslv_undoaccfix, nullptr};
+  t[ACCDUALSINGLETON] = {prslv_undoaccdualsingleton, nullptr};
+  t[ACCDUALSINGLETONRQUAD] = {prslv_undoaccdualsingleton, nullptr};
+  t[ACCDUPVAR] = {prslv_undoaccrotation, nullptr};
+  t[ACCDOUBLETONNRM2] = {prslv_undoaccrotation, nullptr};
   return t;
 }
 

@@ -302,5 +302,36 @@ int32_t prslv_dexpdualzeros1(const prslv_settings *settings, prslv *p, prslv_sol
 // zero-member reductions, or gives a certificate (exponential cone).
 int32_t prslv_accsingleton(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                            prslv_stats *stats, prslv_work *work, int64_t acc);
+// Primal fixings (ACCPRIMALZERO: every member kept at 0 by the objective;
+// ACCPRIMALFIXRQUAD, ACCPRIMALFIXLEFT, ACCPRIMALFIXMERGE: at least two fixed
+// left members merged into one fixed member of a new ACC) and free
+// objective-only left members (ACCDUALFIXRQUAD, ACCDUALFIXLEFT,
+// ACCDUALFIXMERGE: at least two merged into one free member of a new ACC).
+int32_t prslv_accprimalzero(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                            prslv_stats *stats, prslv_work *work, int64_t acc);
+int32_t prslv_accprimalfix(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                           prslv_stats *stats, prslv_work *work, int64_t acc);
+int32_t prslv_accdualfix(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                         prslv_stats *stats, prslv_work *work, int64_t acc);
+// Dual singleton ACCs (ACCDUALSINGLETON for power cones,
+// ACCDUALSINGLETONRQUAD for rotated ones): one linked member, the others
+// free and held by nothing but the objective and this ACC (with positive
+// costs; otherwise nothing is done).
+int32_t prslv_accdualsingleton(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                               prslv_stats *stats, prslv_work *work, int64_t acc);
+// Plane rotations of right members. ACCDUPVAR: the members at positions
+// (free, each column ratios[i] times the kept member's) rotate into the kept
+// member; norm receives the product P of the rotation norms (the caller
+// scales the kept column by P and empties the others). ACCDOUBLETONNRM2: b
+// equality rows (rows[i]: g[i] on the member at positions[i], pc[i] on
+// column j) rotate so that j keeps an entry in the first row only: keeps
+// and newcoef tell whether and with which coefficient.
+int32_t prslv_accdupvar(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                        prslv_stats *stats, prslv_work *work, int64_t acc, int32_t kept,
+                        int32_t a, const int32_t *positions, const double *ratios, double *norm);
+int32_t prslv_accdoubleton(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                           prslv_stats *stats, prslv_work *work, int64_t acc, int32_t j, int32_t b,
+                           const int32_t *rows, const int32_t *positions, const double *g,
+                           const double *pc, int32_t *keeps, double *newcoef);
 
 #endif
