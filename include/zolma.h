@@ -1814,6 +1814,35 @@ ZLMAPI ZLMrescodee ZLM_syevd(ZLMenv_t env, ZLMuplo_enum uplo, ZLMint32t n, ZLMre
 /* Eigenvalues only; a is not changed. */
 ZLMAPI ZLMrescodee ZLM_syeig(ZLMenv_t env, ZLMuplo_enum uplo, ZLMint32t n, const ZLMrealt *a,
                              ZLMrealt *w);
+/* Sparse Cholesky factorization of the symmetric positive definite n x n
+ * matrix given by its lower triangle column by column (column j: anzc[j]
+ * entries from aptrc[j] of asubc and avalc, rows strictly increasing, the
+ * first at least j): A(perm, perm) + diag(diag) = L L', with perm from a
+ * fill-reducing ordering (ordering non-zero) or the identity (0), diag the
+ * pivot perturbations (0 where a pivot was accepted) and L column-wise
+ * (column k: lnzc[k] entries from lptrc[k] of lsubc and lvalc, its diagonal
+ * first). pivottol below 2^-52 is raised to it. The six arrays are allocated
+ * through the environment and freed by the caller with ZLM_freeenv; after a
+ * failure they are null. ZLM_RES_ERR_FACTOR when a pivot is not acceptable,
+ * ZLM_RES_ERR_LAU_INVALID_SPARSE_SYMMETRIC_MATRIX for a malformed column. */
+ZLMAPI ZLMrescodee ZLM_computesparsecholesky(ZLMenv_t env, ZLMint32t numthreads,
+                                             ZLMint32t ordermethod, ZLMrealt tolsingular,
+                                             ZLMint32t n, const ZLMint32t *anzc,
+                                             const ZLMint64t *aptrc, const ZLMint32t *asubc,
+                                             const ZLMrealt *avalc, ZLMint32t **perm,
+                                             ZLMrealt **diag, ZLMint32t **lnzc,
+                                             ZLMint64t **lptrc, ZLMint64t *lensubnval,
+                                             ZLMint32t **lsubc, ZLMrealt **lvalc);
+/* b := L^-1 b (transposed 0) or L'^-1 b (transposed 1) in place, for a factor
+ * in the form ZLM_computesparsecholesky returns. Every column must start with
+ * its diagonal, hold increasing rows below n and lie within lensubnval
+ * entries; else ZLM_RES_ERR_LAU_INVALID_LOWER_TRIANGULAR_MATRIX and b is
+ * unchanged. */
+ZLMAPI ZLMrescodee ZLM_sparsetriangularsolvedense(ZLMenv_t env, ZLMtranspose_enum transposed,
+                                                  ZLMint32t n, const ZLMint32t *lnzc,
+                                                  const ZLMint64t *lptrc, ZLMint64t lensubnval,
+                                                  const ZLMint32t *lsubc, const ZLMrealt *lvalc,
+                                                  ZLMrealt *b);
 /* ---- Callback types ------------------------------------------------------- */
 
 /* Receives the text written to an output channel, zero-terminated. */
@@ -2616,6 +2645,298 @@ ZLMAPI ZLMrescodee ZLM_solutionsummary(ZLMtask_t task, ZLMint32t whichstream);
 /* Times and iteration counts of the last optimization on the message
    channel (written only with ZLM_IPAR_LOG positive). */
 ZLMAPI ZLMrescodee ZLM_optimizersummary(ZLMtask_t task);
+
+/* ---- Problem files ----------------------------------------------------------- */
+
+/* The caller's byte functions of the handle forms: a read function returns
+   the bytes it placed in dest (0 ends the data), a write function the bytes
+   it took (0 marks the stream failed). */
+typedef size_t (*ZLMhreadfunc)(void *handle, void *dest, size_t count);
+typedef size_t (*ZLMhwritefunc)(void *handle, const void *src, size_t count);
+
+/* Reads a task from a file (null or "": the file named by
+   ZLM_SPAR_DATA_FILE_NAME); the task is emptied first. Format and
+   compression come from the name: ".mps", ".lp", ".opf", ".fmps", ".task",
+   ".ptf", ".cbf", ".jtask", each optionally followed by ".gz" or ".zst";
+   anything else is read as MPS. */
+ZLMAPI ZLMrescodee ZLM_readdata(ZLMtask_t task, const char *filename);
+/* As ZLM_readdata; a format other than ZLM_DATA_FORMAT_EXTENSION and a
+   compression other than ZLM_COMPRESS_FREE replace those of the name. */
+ZLMAPI ZLMrescodee ZLM_readdataformat(ZLMtask_t task, const char *filename, ZLMint32t format,
+                                      ZLMint32t compress);
+ZLMAPI ZLMrescodee ZLM_readdataautoformat(ZLMtask_t task, const char *filename);
+/* Reads a task through the caller's function in the given format and
+   compression; path only names the data in the log. */
+ZLMAPI ZLMrescodee ZLM_readdatahandle(ZLMtask_t task, ZLMhreadfunc hread, void *handle,
+                                      ZLMint32t format, ZLMint32t compress, const char *path);
+/* Writes the task to a file whose name gives format and compression (null
+   or "": ZLM_SPAR_DATA_FILE_NAME). A format that cannot hold the task is
+   refused unless ZLM_IPAR_WRITE_IGNORE_INCOMPATIBLE_ITEMS is set. */
+ZLMAPI ZLMrescodee ZLM_writedata(ZLMtask_t task, const char *filename);
+ZLMAPI ZLMrescodee ZLM_writedatahandle(ZLMtask_t task, ZLMhwritefunc func, void *handle,
+                                       ZLMint32t format, ZLMint32t compress);
+
+/* ---- Solution files ------------------------------------------------------------- */
+
+/* Writes solution whichsol as a text file (null or "": the file named by
+   ZLM_SPAR_ITR_SOL_FILE_NAME, ZLM_SPAR_BAS_SOL_FILE_NAME or
+   ZLM_SPAR_INT_SOL_FILE_NAME); ".gz" or ".zst" compress it. */
+ZLMAPI ZLMrescodee ZLM_writesolution(ZLMtask_t task, ZLMint32t whichsol, const char *filename);
+/* Reads the status keys and values of a text solution file into solution
+   whichsol; the statuses are not read. */
+ZLMAPI ZLMrescodee ZLM_readsolution(ZLMtask_t task, ZLMint32t whichsol, const char *filename);
+/* The task's solutions in the format of the file name: ".task" (the
+   solutions part of the task format), ".jtask" (JSON) or else the binary
+   solution format, each optionally followed by ".gz" or ".zst". */
+ZLMAPI ZLMrescodee ZLM_writesolutionfile(ZLMtask_t task, const char *filename);
+ZLMAPI ZLMrescodee ZLM_readsolutionfile(ZLMtask_t task, const char *filename);
+
+/* ---- Analysis, sensitivity, repair and conversions ----------------------------- */
+
+ZLMAPI ZLMrescodee ZLM_analyzeproblem(ZLMtask_t task, ZLMint32t whichstream);
+ZLMAPI ZLMrescodee ZLM_analyzesolution(ZLMtask_t task, ZLMint32t whichstream, ZLMint32t whichsol);
+/* Repairs a primal infeasible problem; null weights are 1. */
+ZLMAPI ZLMrescodee ZLM_primalrepair(ZLMtask_t task, const ZLMrealt *wlc, const ZLMrealt *wuc,
+                                    const ZLMrealt *wlx, const ZLMrealt *wux);
+ZLMAPI ZLMrescodee ZLM_getinfeasiblesubproblem(ZLMtask_t task, ZLMint32t whichsol,
+                                               ZLMtask_t *inftask);
+ZLMAPI ZLMrescodee ZLM_getdualproblem(ZLMtask_t task, ZLMtask_t *dualtask);
+ZLMAPI ZLMrescodee ZLM_sensitivityreport(ZLMtask_t task, ZLMint32t whichstream);
+ZLMAPI ZLMrescodee ZLM_writetermination(ZLMtask_t task, const char *filename,
+                                        ZLMrescodee response);
+ZLMAPI ZLMrescodee ZLM_writestat(ZLMtask_t task, const char *filename);
+ZLMAPI ZLMrescodee ZLM_writesolutionstat(ZLMtask_t task, const char *filename);
+/* The task's solutions as a JSON file, and back. */
+ZLMAPI ZLMrescodee ZLM_readjsonsol(ZLMtask_t task, const char *filename);
+ZLMAPI ZLMrescodee ZLM_writejsonsol(ZLMtask_t task, const char *filename);
+/* Replaces the quadratic parts of the task by their conic form. */
+ZLMAPI ZLMrescodee ZLM_toconic(ZLMtask_t task);
+
+/* ---- Optimization ----------------------------------------------------------- */
+
+/* Solves the task: on the remote server named by ZLM_SPAR_REMOTE_QUORVANE_HOST
+   when that is set, else locally with the optimizer of ZLM_IPAR_OPTIMIZER.
+   The result may be a termination code (ZLM_RES_TRM_*). */
+ZLMAPI ZLMrescodee ZLM_optimize(ZLMtask_t task);
+/* ZLM_optimize with a termination code stored in *trmcode (null allowed) and
+   0 returned; any other result is returned with *trmcode 0. */
+ZLMAPI ZLMrescodee ZLM_optimizetrm(ZLMtask_t task, ZLMrescodee *trmcode);
+/* Optimizes numtask distinct tasks on numthreads threads (0: the
+   environment's). With israce set the first task to finish stops the
+   others (ZLM_RES_TRM_LOST_RACE); maxtime >= 0 limits the batch's seconds
+   (ZLM_RES_TRM_MAX_TIME). Each task's termination code goes to trmcodes
+   (null allowed) and its other result to rcodes. */
+ZLMAPI ZLMrescodee ZLM_optimizebatch(ZLMenv_t env, ZLMbooleant israce, ZLMrealt maxtime,
+                                     ZLMint32t numthreads, ZLMint64t numtask, ZLMtask_t *tasks,
+                                     ZLMrescodee *trmcodes, ZLMrescodee *rcodes);
+/* Solves the task on the remote optimization server at address. */
+ZLMAPI ZLMrescodee ZLM_optimizermt(ZLMtask_t task, const char *address, const char *accesstoken,
+                                   ZLMrescodee *trmcode);
+/* The infeasibility report of a solution on the channel whichstream. */
+ZLMAPI ZLMrescodee ZLM_infeasibilityreport(ZLMtask_t task, ZLMint32t whichstream,
+                                           ZLMint32t whichsol);
+
+/* ---- Solutions -------------------------------------------------------------- */
+
+/* A task keeps three solutions, ZLM_SOL_ITR, ZLM_SOL_BAS and ZLM_SOL_ITG.
+   Vectors are indexed like the constraints (skc, xc, y, slc, suc), the
+   variables (skx, xx, slx, sux, snx) or the cones (skn); the integer
+   solution has no dual values, the basic one no snx, skn, doty, barx or
+   bars. Writing into a solution that is not defined defines it (all values
+   0, keys ZLM_SK_UNK) and sets its solution status to unknown; reading one
+   that is not defined gives ZLM_RES_ERR_UNDEF_SOLUTION. A certificate
+   (solution status *_INFEAS_CER, *_ILLPOSED_CER) is measured without the
+   constant terms. */
+ZLMAPI ZLMrescodee ZLM_solutiondef(ZLMtask_t task, ZLMint32t whichsol, ZLMbooleant *isdef);
+ZLMAPI ZLMrescodee ZLM_deletesolution(ZLMtask_t task, ZLMint32t whichsol);
+/* Stores a whole solution; null arrays store zeros (ZLM_SK_UNK keys). A basic
+   solution whose number of ZLM_SK_BAS keys differs from numcon gives a
+   warning. */
+ZLMAPI ZLMrescodee ZLM_putsolution(ZLMtask_t task, ZLMint32t whichsol, const ZLMint32t *skc,
+                                   const ZLMint32t *skx, const ZLMint32t *skn, const ZLMrealt *xc,
+                                   const ZLMrealt *xx, const ZLMrealt *y, const ZLMrealt *slc,
+                                   const ZLMrealt *suc, const ZLMrealt *slx, const ZLMrealt *sux,
+                                   const ZLMrealt *snx);
+/* ZLM_putsolution, then the duals of all ACCs one after another (interior
+   solution only; ignored for the others). */
+ZLMAPI ZLMrescodee ZLM_putsolutionnew(ZLMtask_t task, ZLMint32t whichsol, const ZLMint32t *skc,
+                                      const ZLMint32t *skx, const ZLMint32t *skn,
+                                      const ZLMrealt *xc, const ZLMrealt *xx, const ZLMrealt *y,
+                                      const ZLMrealt *slc, const ZLMrealt *suc,
+                                      const ZLMrealt *slx, const ZLMrealt *sux,
+                                      const ZLMrealt *snx, const ZLMrealt *doty);
+/* Copies of a whole solution; every output may be null. */
+ZLMAPI ZLMrescodee ZLM_getsolution(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *problemsta,
+                                   ZLMint32t *solutionsta, ZLMint32t *skc, ZLMint32t *skx,
+                                   ZLMint32t *skn, ZLMrealt *xc, ZLMrealt *xx, ZLMrealt *y,
+                                   ZLMrealt *slc, ZLMrealt *suc, ZLMrealt *slx, ZLMrealt *sux,
+                                   ZLMrealt *snx);
+ZLMAPI ZLMrescodee ZLM_getsolutionnew(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *problemsta,
+                                      ZLMint32t *solutionsta, ZLMint32t *skc, ZLMint32t *skx,
+                                      ZLMint32t *skn, ZLMrealt *xc, ZLMrealt *xx, ZLMrealt *y,
+                                      ZLMrealt *slc, ZLMrealt *suc, ZLMrealt *slx,
+                                      ZLMrealt *sux, ZLMrealt *snx, ZLMrealt *doty);
+ZLMAPI ZLMrescodee ZLM_getprosta(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *problemsta);
+ZLMAPI ZLMrescodee ZLM_getsolsta(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *solutionsta);
+
+/* Slices [first, last) of one vector; puts of status keys refuse values
+   outside 0..6 (ZLM_RES_ERR_INV_SKC, ZLM_RES_ERR_INV_SKX). The whole forms
+   cover all constraints or variables. */
+ZLMAPI ZLMrescodee ZLM_putskcslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMint32t *skc);
+ZLMAPI ZLMrescodee ZLM_putskxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMint32t *skx);
+ZLMAPI ZLMrescodee ZLM_putxcslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                  ZLMint32t last, const ZLMrealt *xc);
+ZLMAPI ZLMrescodee ZLM_putxxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                  ZLMint32t last, const ZLMrealt *xx);
+ZLMAPI ZLMrescodee ZLM_putyslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                 ZLMint32t last, const ZLMrealt *y);
+ZLMAPI ZLMrescodee ZLM_putslcslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMrealt *slc);
+ZLMAPI ZLMrescodee ZLM_putsucslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMrealt *suc);
+ZLMAPI ZLMrescodee ZLM_putslxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMrealt *slx);
+ZLMAPI ZLMrescodee ZLM_putsuxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMrealt *sux);
+ZLMAPI ZLMrescodee ZLM_putsnxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, const ZLMrealt *snx);
+ZLMAPI ZLMrescodee ZLM_putskc(ZLMtask_t task, ZLMint32t whichsol, const ZLMint32t *skc);
+ZLMAPI ZLMrescodee ZLM_putskx(ZLMtask_t task, ZLMint32t whichsol, const ZLMint32t *skx);
+ZLMAPI ZLMrescodee ZLM_putxc(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *xc);
+ZLMAPI ZLMrescodee ZLM_putxx(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *xx);
+ZLMAPI ZLMrescodee ZLM_puty(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *y);
+ZLMAPI ZLMrescodee ZLM_putslc(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *slc);
+ZLMAPI ZLMrescodee ZLM_putsuc(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *suc);
+ZLMAPI ZLMrescodee ZLM_putslx(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *slx);
+ZLMAPI ZLMrescodee ZLM_putsux(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *sux);
+ZLMAPI ZLMrescodee ZLM_putsnx(ZLMtask_t task, ZLMint32t whichsol, const ZLMrealt *snx);
+ZLMAPI ZLMrescodee ZLM_getskcslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMint32t *skc);
+ZLMAPI ZLMrescodee ZLM_getskxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMint32t *skx);
+ZLMAPI ZLMrescodee ZLM_getxcslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                  ZLMint32t last, ZLMrealt *xc);
+ZLMAPI ZLMrescodee ZLM_getxxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                  ZLMint32t last, ZLMrealt *xx);
+ZLMAPI ZLMrescodee ZLM_getyslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                 ZLMint32t last, ZLMrealt *y);
+ZLMAPI ZLMrescodee ZLM_getslcslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMrealt *slc);
+ZLMAPI ZLMrescodee ZLM_getsucslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMrealt *suc);
+ZLMAPI ZLMrescodee ZLM_getslxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMrealt *slx);
+ZLMAPI ZLMrescodee ZLM_getsuxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMrealt *sux);
+ZLMAPI ZLMrescodee ZLM_getsnxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                   ZLMint32t last, ZLMrealt *snx);
+ZLMAPI ZLMrescodee ZLM_getskc(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *skc);
+ZLMAPI ZLMrescodee ZLM_getskx(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *skx);
+ZLMAPI ZLMrescodee ZLM_getxc(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *xc);
+ZLMAPI ZLMrescodee ZLM_getxx(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *xx);
+ZLMAPI ZLMrescodee ZLM_gety(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *y);
+ZLMAPI ZLMrescodee ZLM_getslc(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *slc);
+ZLMAPI ZLMrescodee ZLM_getsuc(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *suc);
+ZLMAPI ZLMrescodee ZLM_getslx(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *slx);
+ZLMAPI ZLMrescodee ZLM_getsux(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *sux);
+ZLMAPI ZLMrescodee ZLM_getsnx(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *snx);
+ZLMAPI ZLMrescodee ZLM_getskn(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *skn);
+/* The slice of the vector named by solitem (ZLMsolitem_enum). */
+ZLMAPI ZLMrescodee ZLM_getsolutionslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t solitem,
+                                        ZLMint32t first, ZLMint32t last, ZLMrealt *values);
+/* slx - sux of the variables [first, last). */
+ZLMAPI ZLMrescodee ZLM_getreducedcosts(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                       ZLMint32t last, ZLMrealt *redcosts);
+/* One constraint's (variable's) key, value and bound duals; y is kept. */
+ZLMAPI ZLMrescodee ZLM_putconsolutioni(ZLMtask_t task, ZLMint32t i, ZLMint32t whichsol,
+                                       ZLMint32t sk, ZLMrealt x, ZLMrealt sl, ZLMrealt su);
+ZLMAPI ZLMrescodee ZLM_putvarsolutionj(ZLMtask_t task, ZLMint32t j, ZLMint32t whichsol,
+                                       ZLMint32t sk, ZLMrealt x, ZLMrealt sl, ZLMrealt su,
+                                       ZLMrealt sn);
+/* y[i]; the solution status is kept. */
+ZLMAPI ZLMrescodee ZLM_putsolutionyi(ZLMtask_t task, ZLMint32t i, ZLMint32t whichsol,
+                                     ZLMrealt y);
+
+/* Packed values (lower triangle column by column) of matrix variable j, or
+   of the matrix variables [first, last) into an array of slicesize entries;
+   interior solution only. */
+ZLMAPI ZLMrescodee ZLM_getbarxj(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t j,
+                                ZLMrealt *barxj);
+ZLMAPI ZLMrescodee ZLM_getbarsj(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t j,
+                                ZLMrealt *barsj);
+ZLMAPI ZLMrescodee ZLM_putbarxj(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t j,
+                                const ZLMrealt *barxj);
+ZLMAPI ZLMrescodee ZLM_putbarsj(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t j,
+                                const ZLMrealt *barsj);
+ZLMAPI ZLMrescodee ZLM_getbarxslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                    ZLMint32t last, ZLMint64t slicesize, ZLMrealt *barxslice);
+ZLMAPI ZLMrescodee ZLM_getbarsslice(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t first,
+                                    ZLMint32t last, ZLMint64t slicesize, ZLMrealt *barsslice);
+
+/* Duals (doty) and activities of affine conic constraints; the all-ACC forms
+   write ACC i after the dimensions of ACCs 0 .. i-1. */
+ZLMAPI ZLMrescodee ZLM_getaccdoty(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t accidx,
+                                  ZLMrealt *doty);
+ZLMAPI ZLMrescodee ZLM_putaccdoty(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t accidx,
+                                  const ZLMrealt *doty);
+ZLMAPI ZLMrescodee ZLM_getaccdotys(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *doty);
+ZLMAPI ZLMrescodee ZLM_evaluateacc(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t accidx,
+                                   ZLMrealt *activity);
+ZLMAPI ZLMrescodee ZLM_evaluateaccs(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *activity);
+
+/* Objective values and violations of a solution. */
+ZLMAPI ZLMrescodee ZLM_getprimalobj(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *primalobj);
+ZLMAPI ZLMrescodee ZLM_getdualobj(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *dualobj);
+ZLMAPI ZLMrescodee ZLM_getpviolcon(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                   const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getpviolvar(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                   const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getpviolbarvar(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                      const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getpviolcones(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                     const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getdviolcon(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                   const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getdviolvar(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                   const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getdviolbarvar(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                      const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getdviolcones(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num,
+                                     const ZLMint32t *sub, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getpviolacc(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t num,
+                                   const ZLMint64t *accidxlist, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getpvioldjc(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t num,
+                                   const ZLMint64t *djcidxlist, ZLMrealt *viol);
+ZLMAPI ZLMrescodee ZLM_getdviolacc(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t num,
+                                   const ZLMint64t *accidxlist, ZLMrealt *viol);
+/* Objective values and the largest violations; measures that could not be
+   computed are -1. Every output may be null. */
+ZLMAPI ZLMrescodee ZLM_getsolutioninfo(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *pobj,
+                                       ZLMrealt *pviolcon, ZLMrealt *pviolvar,
+                                       ZLMrealt *pviolbarvar, ZLMrealt *pviolcone,
+                                       ZLMrealt *pviolitg, ZLMrealt *dobj, ZLMrealt *dviolcon,
+                                       ZLMrealt *dviolvar, ZLMrealt *dviolbarvar,
+                                       ZLMrealt *dviolcone);
+ZLMAPI ZLMrescodee ZLM_getsolutioninfonew(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *pobj,
+                                          ZLMrealt *pviolcon, ZLMrealt *pviolvar,
+                                          ZLMrealt *pviolbarvar, ZLMrealt *pviolcone,
+                                          ZLMrealt *pviolacc, ZLMrealt *pvioldjc,
+                                          ZLMrealt *pviolitg, ZLMrealt *dobj, ZLMrealt *dviolcon,
+                                          ZLMrealt *dviolvar, ZLMrealt *dviolbarvar,
+                                          ZLMrealt *dviolcone, ZLMrealt *dviolacc);
+/* Infinity norms of the solution's vectors; every output may be null. */
+ZLMAPI ZLMrescodee ZLM_getprimalsolutionnorms(ZLMtask_t task, ZLMint32t whichsol,
+                                              ZLMrealt *nrmxc, ZLMrealt *nrmxx,
+                                              ZLMrealt *nrmbarx);
+ZLMAPI ZLMrescodee ZLM_getdualsolutionnorms(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *nrmy,
+                                            ZLMrealt *nrmslc, ZLMrealt *nrmsuc,
+                                            ZLMrealt *nrmslx, ZLMrealt *nrmsux,
+                                            ZLMrealt *nrmsnx, ZLMrealt *nrmbars);
+/* Stores the objective values, violations and norms of a solution as its
+   ZLM_DINF_SOL_* and ZLM_IINF_SOL_* information items. */
+ZLMAPI ZLMrescodee ZLM_updatesolutioninfo(ZLMtask_t task, ZLMint32t whichsol);
 
 /* ---- Names of values -------------------------------------------------------- */
 

@@ -86,6 +86,33 @@ int32_t prslv_undofixcol(prslv_postctx *ctx, int32_t type, const int32_t *ints, 
 // RELAXCOLLOWER, RELAXCOLUPPER, RELAXCOLBOUNDS.
 int32_t prslv_undorelaxcol(prslv_postctx *ctx, int32_t type, const int32_t *ints,
                            const double *dbls);
+// PERTURBCON, PERTURBVAR.
+int32_t prslv_undoperturb(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                          const double *dbls);
+// SINGLETONCON; 24 in the interior driver when j was fixed before.
+int32_t prslv_undosingletoncon(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                               const double *dbls);
+// FORCINGCON.
+int32_t prslv_undoforcingcon(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                             const double *dbls);
+// FORCINGVAR.
+int32_t prslv_undoforcingvar(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                             const double *dbls);
+// DUPLICATEROWS.
+int32_t prslv_undoduplicaterows(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                                const double *dbls);
+// DUPLICATECOLS.
+int32_t prslv_undoduplicatecols(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                                const double *dbls);
+// DUPLICATECONVAR.
+int32_t prslv_undoduplicateconvar(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                                  const double *dbls);
+// FREECOLSUBST.
+int32_t prslv_undofreecolsubst(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                               const double *dbls);
+// DOUBLETONCHAIN.
+int32_t prslv_undodoubletonchain(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                                 const double *dbls);
 
 // ---- Doubleton, bulk, pair, solved-constraint and affine conic families.
 

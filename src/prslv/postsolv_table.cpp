@@ -21,6 +21,16 @@ constexpr std::array<prslv_undoentry, PRSLV_NUMRTYPES + 1> make_table()
   // Dropped column bounds.
   for (int32_t type : {RELAXCOLLOWER, RELAXCOLUPPER, RELAXCOLBOUNDS})
     t[type] = {prslv_undorelaxcol, prslv_undorelaxcol};
+  // Bound perturbations.
+  for (int32_t type : {PERTURBCON, PERTURBVAR}) t[type] = {prslv_undoperturb, prslv_undoperturb};
+  t[SINGLETONCON] = {prslv_undosingletoncon, prslv_undosingletoncon};
+  t[FORCINGCON] = {prslv_undoforcingcon, prslv_undoforcingcon};
+  t[FORCINGVAR] = {prslv_undoforcingvar, prslv_undoforcingvar};
+  t[DUPLICATEROWS] = {prslv_undoduplicaterows, prslv_undoduplicaterows};
+  t[DUPLICATECOLS] = {prslv_undoduplicatecols, prslv_undoduplicatecols};
+  t[DUPLICATECONVAR] = {prslv_undoduplicateconvar, prslv_undoduplicateconvar};
+  t[FREECOLSUBST] = {prslv_undofreecolsubst, prslv_undofreecolsubst};
+  t[DOUBLETONCHAIN] = {prslv_undodoubletonchain, prslv_undodoubletonchain};
   // Final removals, bulk singletons and empty columns.
   t[REMOVEFIXVARS] = {prslv_undoremovefixvars, prslv_undoremovefixvars};
   t[REMOVEFREECONS] = {prslv_undoremovefixvars, prslv_undoremovefixvars};

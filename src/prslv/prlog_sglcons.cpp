@@ -21,6 +21,7 @@
 #include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"
 #include "prslv/prslvstk.h"
+#include "prslv/rowcheck.h"
 #include "zolma.h"
 
 namespace {
@@ -198,7 +199,7 @@ int32_t prslv_singletoncons(const prslv_settings *settings, prslv *p, prslv_sol 
     int32_t l = cons[t], h = vars[t];
     double a = vals[t];
     SYSENV_ASSERT(env, l >= 0 && l < p->numcon && h >= 0 && h < p->numvar);
-    int32_t r = prslv_singletongap(settings, p, sol, stats, work, l, h, a);
+    int32_t r = prslv_singleton_row_relax(settings, p, sol, stats, work, l, h, a);
     if (r) return r;
     if (stats->status) return PRSLV_OK;
     int32_t bkx = p->bkx[h];

@@ -142,6 +142,8 @@ struct prslv_stats {
   int32_t acc_singletons, acc_dupvars, acc_doubletons;
   int32_t primal_perturbations;
   int32_t numfixvar;  // FIXVAR records
+  int32_t forcing_con_vars;  // variables fixed by forcing constraints
+  int32_t forcing_vars, forcing_var_cons;  // forcing variables and the constraints they remove
   int64_t stack_bytes, stack_bytes_end;
   systimert stage_time[PRSLV_NUMSTAGES];
   int32_t stage_count[PRSLV_NUMSTAGES];

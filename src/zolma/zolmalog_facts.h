@@ -3,11 +3,6 @@
 // the sizes of the affine conic and disjunctive constraints, the scalarized
 // size of the matrix variables, and per solution whether it is defined, its
 // statuses and its objective values, violations and norms.
-//
-// The task keeps these in stores that are still being built; until a store
-// is there, its answer here is that of a task that has none of its items
-// (minimize, no affine conic or disjunctive constraints, no solution
-// defined). This is the one place that changes when they arrive.
 #ifndef ZOLMA_ZOLMA_ZOLMALOG_FACTS_H
 #define ZOLMA_ZOLMA_ZOLMALOG_FACTS_H
 

@@ -23,6 +23,7 @@
 #include "zolma/zolmainfo.h"
 #include "zolma/zolmanam.h"
 #include "zolma/zolmaparam.h"
+#include "zolma/zolmasol.h"
 
 struct zlmenvt;
 struct mathenvt;
@@ -30,6 +31,7 @@ struct dtoaenv;
 struct zolmastrm_streamset;
 struct smovt;
 struct hyposmt;
+struct cottont;
 
 constexpr int32_t ZOLMA_NUM_DINF = 134;
 constexpr int32_t ZOLMA_NUM_IINF = 138;
@@ -109,6 +111,16 @@ struct zlmtaskt {
   int64_t numoptimize;
   int32_t headermark;
   int32_t intpntheader;
+  // The end of the last local run, the parallel-loop context of the run in
+  // progress (null outside a run unless a caller attached one), and the mark
+  // of a task that the mixed-integer optimizer made for a relaxation (it
+  // suspends the refusals of an optimizer for the problem class).
+  systimert optend;
+  cottont *cotton;
+  int32_t conicallowed;
+
+  // The interior, basic and integer solutions (zolmasol.h).
+  zolmasol_solution sol[ZOLMASOL_NUMTYPES];
 
   // ---- Problem data of the constraints, variables, cones and matrix
   // variables (zolmadat.h). Every per-item array is allocated at its
