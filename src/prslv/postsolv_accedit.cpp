@@ -73,8 +73,7 @@ int32_t prslv_accprimalrepair(prslv_postctx *ctx, int64_t k, const double *w1, c
     return PRSLV_OK;
   }
   const int64_t *members = afcoco_getfrows(ctx->p->acc, k);
-  for (int64_t m = 0; m < ctx->p->acc->dim[k]; ++m)
-    ctx->xx[members[m]] = w1[m] + *t * w2[m];
+  for (int64_t m = 0; m < ctx->p->acc->dim[k]; ++m) ctx->xx[members[m]] = w1[m] + *t * w2[m];
   return PRSLV_OK;
 }
 

@@ -126,7 +126,7 @@ int32_t undo_primalfix_left(prslv_postctx *ctx, int32_t type, const int32_t *int
     double wp = leftweight(p, acc, pos, k), t;
     if (all)
       t = code == AFCOCO_TYPE_PPOW || code == AFCOCO_TYPE_DPOW ? wp * g * d / ctx->blx[i]
-                                                                : g * d / (ctx->blx[i] * k);
+                                                               : g * d / (ctx->blx[i] * k);
     else
       t = g * d * wp / (ctx->blx[i] * s);
     fixedduals(ctx, i, t);
@@ -167,8 +167,7 @@ int32_t undo_dualfix_rquad(prslv_postctx *ctx, const int32_t *ints, const double
 }
 
 // ACCDUALFIXLEFT (the whole left part) and ACCDUALFIXMERGE.
-int32_t undo_dualfix_left(prslv_postctx *ctx, int32_t type, const int32_t *ints,
-                          const double *dbls)
+int32_t undo_dualfix_left(prslv_postctx *ctx, int32_t type, const int32_t *ints, const double *dbls)
 {
   prslv *p = ctx->p;
   sysenvt *env = p->sysenv;

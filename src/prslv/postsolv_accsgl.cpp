@@ -34,9 +34,15 @@ struct sglundo {
   const double *weights;
 };
 
-int32_t var(const sglundo &u, int64_t q) { return static_cast<int32_t>(u.members[q]); }
+int32_t var(const sglundo &u, int64_t q)
+{
+  return static_cast<int32_t>(u.members[q]);
+}
 // The value of fixed member q (the reduced problem's bounds).
-double value(const sglundo &u, int64_t q) { return u.ctx->blx[var(u, q)]; }
+double value(const sglundo &u, int64_t q)
+{
+  return u.ctx->blx[var(u, q)];
+}
 double midvalue(const sglundo &u, int64_t q)
 {
   int32_t i = var(u, q);
@@ -59,9 +65,15 @@ double moveupper(const sglundo &u)
   ctx->sux[u.j] = 0.0;
   return lam;
 }
-void split(prslv_postctx *ctx, int32_t i, double t) { prslv_splitdual(t, &ctx->slx[i], &ctx->sux[i]); }
+void split(prslv_postctx *ctx, int32_t i, double t)
+{
+  prslv_splitdual(t, &ctx->slx[i], &ctx->sux[i]);
+}
 
-double weight(const sglundo &u, int64_t q) { return u.weights ? u.weights[q] : 1.0; }
+double weight(const sglundo &u, int64_t q)
+{
+  return u.weights ? u.weights[q] : 1.0;
+}
 
 // Codes 6 (quadratic), 10 and 11 (power).
 void undo_norm(const sglundo &u)
@@ -362,8 +374,8 @@ int32_t prslv_undoaccsingleton(prslv_postctx *ctx, int32_t type, const int32_t *
   u.code = prslv_acctype(p, u.acc);
   SYSENV_ASSERT(env, ctx->bkx[u.j] != BK_FX);
   prslv_accstatus(ctx, u.acc) = 0;
-  SYSENV_ASSERT(env, u.code >= AFCOCO_TYPE_QUAD && u.code <= AFCOCO_TYPE_DPOW &&
-                         u.code != AFCOCO_TYPE_DEXP);
+  SYSENV_ASSERT(
+      env, u.code >= AFCOCO_TYPE_QUAD && u.code <= AFCOCO_TYPE_DPOW && u.code != AFCOCO_TYPE_DEXP);
   u.rk = ctx->bkx[u.j];
   u.rl = ctx->blx[u.j];
   u.ru = ctx->bux[u.j];
@@ -371,7 +383,8 @@ int32_t prslv_undoaccsingleton(prslv_postctx *ctx, int32_t type, const int32_t *
   ctx->blx[u.j] = u.bl0;
   ctx->bux[u.j] = u.bu0;
   u.k = u.code == AFCOCO_TYPE_PEXP ? 0 : prslv_acc_shape(p, u.acc);
-  if (u.code == AFCOCO_TYPE_PPOW || u.code == AFCOCO_TYPE_DPOW) u.weights = p->acc->weights[u.acc]->values;
+  if (u.code == AFCOCO_TYPE_PPOW || u.code == AFCOCO_TYPE_DPOW)
+    u.weights = p->acc->weights[u.acc]->values;
   switch (u.code) {
     case AFCOCO_TYPE_RQUAD: undo_rquad(u); break;
     case AFCOCO_TYPE_PEXP: undo_pexp(u); break;

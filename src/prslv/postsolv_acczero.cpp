@@ -176,8 +176,7 @@ int32_t undo_dualzeroroot(prslv_postctx *ctx, const int32_t *ints, const double 
 
 }  // namespace
 
-int32_t prslv_undoacczero(prslv_postctx *ctx, int32_t type, const int32_t *ints,
-                          const double *dbls)
+int32_t prslv_undoacczero(prslv_postctx *ctx, int32_t type, const int32_t *ints, const double *dbls)
 {
   switch (type) {
     case ACCQUADZEROLEFT:

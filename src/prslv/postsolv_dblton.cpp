@@ -63,14 +63,13 @@ int32_t undo_subst(prslv_postctx *ctx, const int32_t *ints, const double *dbls)
   ctx->blx[j2] = dbls[7];
   ctx->bux[j2] = dbls[8];
   double rhs = 0.5 * (dbls[1] + dbls[2]);
-  prslv_dsbounds b = prslv_doubletonbounds(rhs, a1, a2, ints[3], dbls[4], dbls[5], ints[4],
-                                           dbls[7], dbls[8]);
+  prslv_dsbounds b =
+      prslv_doubletonbounds(rhs, a1, a2, ints[3], dbls[4], dbls[5], ints[4], dbls[7], dbls[8]);
   ctx->xx[j2] = (ctx->pf * rhs - a1 * ctx->xx[j1]) / a2;
   ctx->xc[i] = a1 * ctx->xx[j1] + a2 * ctx->xx[j2];
   int32_t basic = ctx->mode ? ZLM_SK_BAS : ZLM_SK_SUPBAS;
   int32_t n = ctx->skx[j1];
-  if (n == ZLM_SK_INF)
-    SYSENV_ASSERT(env, b.lsrc != b.usrc || b.lsrc == PRSLV_DS_NONE);
+  if (n == ZLM_SK_INF) SYSENV_ASSERT(env, b.lsrc != b.usrc || b.lsrc == PRSLV_DS_NONE);
   ctx->skx[j1] = keyof_j1(n, b, basic);
   ctx->skx[j2] = keyof_j2(n, b, basic);
   // j2's reduced cost is zero through the row; j1's duals on bounds from j2
@@ -110,8 +109,8 @@ int32_t undo_subst(prslv_postctx *ctx, const int32_t *ints, const double *dbls)
 
 // Moves x_j's bound dual s (lower side when lower) from the bound that row
 // r (alpha on q, beta on j) gave onto q's bound.
-void shared_movedual(prslv_postctx *ctx, int32_t j, int32_t r, int32_t q, double alpha,
-                     double beta, bool lower)
+void shared_movedual(prslv_postctx *ctx, int32_t j, int32_t r, int32_t q, double alpha, double beta,
+                     bool lower)
 {
   sysenvt *env = ctx->p->sysenv;
   bool same = (alpha >= 0.0 && beta >= 0.0) || (alpha <= 0.0 && beta <= 0.0);

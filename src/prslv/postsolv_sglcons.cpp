@@ -56,8 +56,8 @@ void undo_singleton(prslv_postctx *ctx, const int32_t *ints, const double *dbls,
   ctx->cx[h] = dbls[4];
   ctx->blx[h] = dbls[5];
   ctx->bux[h] = dbls[6];
-  prslv_sglbounds b = prslv_singletonbounds(ctx->settings, env, bkc, dbls[2], dbls[3], a, bkx,
-                                            dbls[5], dbls[6]);
+  prslv_sglbounds b =
+      prslv_singletonbounds(ctx->settings, env, bkc, dbls[2], dbls[3], a, bkx, dbls[5], dbls[6]);
   ctx->y[l] = -ctx->df * cc;
   ctx->slc[l] = ctx->suc[l] = 0.0;
   if (fixed) unfix(ctx, h, v, ints[4], ints + 5, dbls + 7);

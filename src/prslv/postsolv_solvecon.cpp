@@ -15,7 +15,9 @@ int32_t prslv_undosolvedcon(prslv_postctx *ctx, int32_t type, const int32_t *int
   int32_t i = ints[0], f = ints[1], bkc = ints[2];
   double pf = ctx->pf, df = ctx->df;
   double w = dbls[4 + 4 * f] * df;
-  auto interior = [&](int32_t key) { return !ctx->mode && key == ZLM_SK_BAS ? ZLM_SK_SUPBAS : key; };
+  auto interior = [&](int32_t key) {
+    return !ctx->mode && key == ZLM_SK_BAS ? ZLM_SK_SUPBAS : key;
+  };
   ctx->cc[i] = dbls[0];
   ctx->bkc[i] = bkc;
   ctx->blc[i] = dbls[1];

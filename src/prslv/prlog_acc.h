@@ -28,9 +28,18 @@
 // ---- presolve side
 
 // The member list of ACC k and its dimension.
-inline const int64_t *prslv_accmembers(const prslv *p, int64_t k) { return afcoco_getfrows(p->acc, k); }
-inline int64_t prslv_accdim(const prslv *p, int64_t k) { return p->acc->dim[k]; }
-inline int32_t prslv_acctype(const prslv *p, int64_t k) { return static_cast<int32_t>(p->acc->type[k]); }
+inline const int64_t *prslv_accmembers(const prslv *p, int64_t k)
+{
+  return afcoco_getfrows(p->acc, k);
+}
+inline int64_t prslv_accdim(const prslv *p, int64_t k)
+{
+  return p->acc->dim[k];
+}
+inline int32_t prslv_acctype(const prslv *p, int64_t k)
+{
+  return static_cast<int32_t>(p->acc->type[k]);
+}
 
 // Takes ACC k out of the problem: its members lose one ACC each (marked).
 void prslv_accremove(prslv *p, prslv_work *work, int64_t k);
@@ -72,7 +81,10 @@ int32_t prslv_accfollowup(const prslv_settings *settings, prslv *p, prslv_sol *s
 // ---- postsolve side
 
 // The doty block and the status entry of ACC k in the caller's arrays.
-inline double *prslv_accdoty(prslv_postctx *ctx, int64_t k) { return ctx->doty + ctx->dotystart[k]; }
+inline double *prslv_accdoty(prslv_postctx *ctx, int64_t k)
+{
+  return ctx->doty + ctx->dotystart[k];
+}
 inline int32_t &prslv_accstatus(prslv_postctx *ctx, int64_t k)
 {
   return ctx->statusacc[ctx->statusacc_p[k]];

@@ -37,14 +37,18 @@ void nonnegative_linked(const prslv_settings *settings, prslv *p, prslv_stats *s
   int32_t bk = p->bkx[e];
   double l = p->blx[e], u = p->bux[e];
   switch (bk) {
-    case BK_LO: prslv_chgvarbound(settings, p, stats, work, e, cost, BK_LO, std::max(l, 0.0), u); break;
+    case BK_LO:
+      prslv_chgvarbound(settings, p, stats, work, e, cost, BK_LO, std::max(l, 0.0), u);
+      break;
     case BK_UP: prslv_chgvarbound(settings, p, stats, work, e, cost, BK_RA, 0.0, u); break;
     case BK_FX:
       SYSENV_ASSERT(p->sysenv, l >= 0.0);
       prslv_chgvarbound(settings, p, stats, work, e, cost, BK_FX, l, u);
       break;
     case BK_FR: prslv_chgvarbound(settings, p, stats, work, e, cost, BK_LO, 0.0, kInf); break;
-    case BK_RA: prslv_chgvarbound(settings, p, stats, work, e, cost, BK_RA, std::max(l, 0.0), u); break;
+    case BK_RA:
+      prslv_chgvarbound(settings, p, stats, work, e, cost, BK_RA, std::max(l, 0.0), u);
+      break;
     default: SYSENV_ASSERT(p->sysenv, false);
   }
 }
@@ -106,8 +110,8 @@ int32_t power_singleton(const prslv_settings *settings, prslv *p, prslv_sol *sol
   int32_t e = static_cast<int32_t>(members[h]);
   int32_t *ints = nullptr;
   double *dbls = nullptr;
-  int32_t r = prslvstk_push(p, settings, stats, ACCDUALSINGLETON, n + 3, 2 * n + 1, 0, 0, &ints,
-                            &dbls);
+  int32_t r =
+      prslvstk_push(p, settings, stats, ACCDUALSINGLETON, n + 3, 2 * n + 1, 0, 0, &ints, &dbls);
   if (r) return r;
   ints[0] = static_cast<int32_t>(acc);
   ints[1] = static_cast<int32_t>(p->acc->count);
@@ -142,7 +146,8 @@ int32_t rquad_singleton(const prslv_settings *settings, prslv *p, prslv_sol *sol
   const int64_t *members = prslv_accmembers(p, acc);
   bool l0 = linked(p, work, static_cast<int32_t>(members[0]));
   bool l1 = linked(p, work, static_cast<int32_t>(members[1]));
-  for (int64_t q = 2; q < n; ++q) SYSENV_ASSERT(env, !linked(p, work, static_cast<int32_t>(members[q])));
+  for (int64_t q = 2; q < n; ++q)
+    SYSENV_ASSERT(env, !linked(p, work, static_cast<int32_t>(members[q])));
   SYSENV_ASSERT(env, l0 != l1);
   int64_t h = l0 ? 0 : 1;
   int32_t e = static_cast<int32_t>(members[h]), o = static_cast<int32_t>(members[1 - h]);

@@ -143,7 +143,9 @@ void prslv_accnonpositive(const prslv_settings *settings, prslv *p, prslv_stats 
   double l = p->blx[j], u = p->bux[j];
   switch (bk) {
     case BK_LO: prslv_accsetbounds(settings, p, stats, work, j, BK_RA, l, 0.0); break;
-    case BK_UP: prslv_accsetbounds(settings, p, stats, work, j, BK_UP, -kInf, std::min(u, 0.0)); break;
+    case BK_UP:
+      prslv_accsetbounds(settings, p, stats, work, j, BK_UP, -kInf, std::min(u, 0.0));
+      break;
     case BK_RA: prslv_accsetbounds(settings, p, stats, work, j, BK_RA, l, std::min(u, 0.0)); break;
     case BK_FR: prslv_accsetbounds(settings, p, stats, work, j, BK_UP, -kInf, 0.0); break;
     default: break;

@@ -41,11 +41,18 @@ expacc members_of(const prslv *p, int64_t acc)
 {
   SYSENV_ASSERT(p->sysenv, prslv_accdim(p, acc) == 3 && prslv_fits32(acc));
   const int64_t *m = prslv_accmembers(p, acc);
-  return {acc, {static_cast<int32_t>(m[0]), static_cast<int32_t>(m[1]), static_cast<int32_t>(m[2])}};
+  return {acc,
+          {static_cast<int32_t>(m[0]), static_cast<int32_t>(m[1]), static_cast<int32_t>(m[2])}};
 }
 
-bool upbelow(const prslv *p, int32_t j, double v) { return prslv_hasupper(p->bkx[j]) && p->bux[j] < v; }
-bool lowabove(const prslv *p, int32_t j, double v) { return prslv_haslower(p->bkx[j]) && p->blx[j] > v; }
+bool upbelow(const prslv *p, int32_t j, double v)
+{
+  return prslv_hasupper(p->bkx[j]) && p->bux[j] < v;
+}
+bool lowabove(const prslv *p, int32_t j, double v)
+{
+  return prslv_haslower(p->bkx[j]) && p->blx[j] > v;
+}
 
 // A member made zero: ranged at [0, 0] unless fixed.
 void makezero(const prslv_settings *settings, prslv *p, prslv_stats *stats, prslv_work *work,
@@ -80,15 +87,15 @@ void endrecord(const prslv_settings *settings, prslv *p, prslv_stats *stats, prs
 // The follow-up on the listed members in order, while no status is set;
 // dump prints each member's line after its step.
 int32_t followup(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
-                 prslv_work *work, const expacc &e, std::initializer_list<int32_t> which,
-                 bool dump)
+                 prslv_work *work, const expacc &e, std::initializer_list<int32_t> which, bool dump)
 {
   int32_t r = PRSLV_OK;
   for (int32_t q : which) {
     if (stats->status) break;
     r = prslv_accfollowup(settings, p, sol, stats, work, e.x[q]);
     int32_t j = e.x[q];
-    if (dump) prslv_dumpvar(settings, p, 3, 0, PRSLV_DUMP_CURRENT, j, p->bkx[j], p->blx[j], p->bux[j]);
+    if (dump)
+      prslv_dumpvar(settings, p, 3, 0, PRSLV_DUMP_CURRENT, j, p->bkx[j], p->blx[j], p->bux[j]);
     if (r) return r;
   }
   return r;

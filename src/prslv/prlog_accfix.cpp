@@ -45,7 +45,10 @@ bool admitszero(int32_t bk, double l, double u)
   }
 }
 
-double fixedvalue(const prslv *p, int32_t j) { return p->blx[j]; }
+double fixedvalue(const prslv *p, int32_t j)
+{
+  return p->blx[j];
+}
 
 // The weight of left member q of ACC acc: its power-cone weight, or 1/k.
 double leftweight(const prslv *p, int64_t acc, int64_t q, int64_t k)
@@ -117,8 +120,8 @@ int32_t primalfix_rquad(const prslv_settings *settings, prslv *p, prslv_sol *sol
   return PRSLV_OK;
 }
 
-int32_t primalfix_left(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                       prslv_stats *stats, prslv_work *work, int64_t acc, int64_t h)
+int32_t primalfix_left(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
+                       prslv_work *work, int64_t acc, int64_t h)
 {
   sysenvt *env = p->sysenv;
   int32_t code = prslv_acctype(p, acc);
@@ -186,7 +189,8 @@ int32_t primalfix_left(const prslv_settings *settings, prslv *p, prslv_sol *sol,
   int32_t newcode = AFCOCO_TYPE_QUAD;
   if (!all) {
     afcoco_setvec(p->acc, weights, wts.get());
-    newcode = code == AFCOCO_TYPE_DPOW || code == AFCOCO_TYPE_DGM ? AFCOCO_TYPE_DPOW : AFCOCO_TYPE_PPOW;
+    newcode =
+        code == AFCOCO_TYPE_DPOW || code == AFCOCO_TYPE_DGM ? AFCOCO_TYPE_DPOW : AFCOCO_TYPE_PPOW;
   }
   endrecord(settings, p, stats, &ints, &dbls);
   replace(__LINE__, settings, p, work, acc, newcode, newn, weights, list.get());
@@ -212,8 +216,8 @@ double dualterm(int32_t code, double c, double w, int64_t k)
   }
 }
 
-int32_t dualfix_rquad(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                      prslv_stats *stats, prslv_work *work, int64_t acc)
+int32_t dualfix_rquad(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
+                      prslv_work *work, int64_t acc)
 {
   sysenvt *env = p->sysenv;
   int64_t n = prslv_accdim(p, acc);
@@ -233,8 +237,10 @@ int32_t dualfix_rquad(const prslv_settings *settings, prslv *p, prslv_sol *sol,
   ints[1] = static_cast<int32_t>(p->acc->count);
   dbls[0] = c0;
   dbls[1] = c1;
-  prslv_chgvarbound(settings, p, stats, work, x0, (c0 + c1) / kSqrt2, BK_FR, p->blx[x0], p->bux[x0]);
-  prslv_chgvarbound(settings, p, stats, work, x1, (c0 - c1) / kSqrt2, BK_FR, p->blx[x1], p->bux[x1]);
+  prslv_chgvarbound(settings, p, stats, work, x0, (c0 + c1) / kSqrt2, BK_FR, p->blx[x0],
+                    p->bux[x0]);
+  prslv_chgvarbound(settings, p, stats, work, x1, (c0 - c1) / kSqrt2, BK_FR, p->blx[x1],
+                    p->bux[x1]);
   endrecord(settings, p, stats, &ints, &dbls);
   replace(__LINE__, settings, p, work, acc, AFCOCO_TYPE_QUAD, n, nullptr, list.get());
   return PRSLV_OK;
@@ -259,8 +265,8 @@ int32_t dualfix_left(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
   }
   int32_t *ints = nullptr;
   double *dbls = nullptr;
-  int32_t r = prslvstk_push(p, settings, stats, all ? ACCDUALFIXLEFT : ACCDUALFIXMERGE,
-                            2 * q + 3, 2 * q + 1, 0, 0, &ints, &dbls);
+  int32_t r = prslvstk_push(p, settings, stats, all ? ACCDUALFIXLEFT : ACCDUALFIXMERGE, 2 * q + 3,
+                            2 * q + 1, 0, 0, &ints, &dbls);
   if (r) {
     afcoco_freevec(p->acc, &weights);
     return r;
@@ -309,7 +315,8 @@ int32_t dualfix_left(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
   for (int64_t m = 0; m < q; ++m) {
     int32_t j = ints[3 + m];
     if (j == first)
-      prslv_chgvarbound(settings, p, stats, work, j, cost, BK_FR, all ? 0.0 : -kInf, all ? 0.0 : kInf);
+      prslv_chgvarbound(settings, p, stats, work, j, cost, BK_FR, all ? 0.0 : -kInf,
+                        all ? 0.0 : kInf);
     else
       prslv_chgvarbound(settings, p, stats, work, j, p->cx[j], BK_FX, 0.0, 0.0);
   }
@@ -318,7 +325,8 @@ int32_t dualfix_left(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
   int32_t newcode = AFCOCO_TYPE_QUAD;
   if (!all) {
     afcoco_setvec(p->acc, weights, wts.get());
-    newcode = code == AFCOCO_TYPE_DPOW || code == AFCOCO_TYPE_DGM ? AFCOCO_TYPE_DPOW : AFCOCO_TYPE_PPOW;
+    newcode =
+        code == AFCOCO_TYPE_DPOW || code == AFCOCO_TYPE_DGM ? AFCOCO_TYPE_DPOW : AFCOCO_TYPE_PPOW;
   }
   endrecord(settings, p, stats, &ints, &dbls);
   replace(__LINE__, settings, p, work, acc, newcode, newn, weights, list.get());

@@ -153,19 +153,20 @@ int32_t prslv_accdualredundant(const prslv_settings *settings, prslv *p, prslv_s
   return PRSLV_OK;
 }
 
-int32_t prslv_accprimalforcing(const char *file, int line, const prslv_settings *settings,
-                               prslv *p, prslv_sol *sol, prslv_stats *stats, prslv_work *work,
-                               int64_t acc, const int32_t *s, const double *d)
+int32_t prslv_accprimalforcing(const char *file, int line, const prslv_settings *settings, prslv *p,
+                               prslv_sol *sol, prslv_stats *stats, prslv_work *work, int64_t acc,
+                               const int32_t *s, const double *d)
 {
   sysenvt *env = p->sysenv;
   int32_t code = prslv_acctype(p, acc);
-  if (settings->log_level) sysenv_printf(env, "%s(%d): accprimalforcing type: %d\n", file, line, code);
+  if (settings->log_level)
+    sysenv_printf(env, "%s(%d): accprimalforcing type: %d\n", file, line, code);
   int64_t n = prslv_accdim(p, acc), total = prslv_accsnapshot_size(p, work, acc);
   SYSENV_ASSERT(env, prslv_fits32(acc) && prslv_fits32(n) && prslv_fits32(total));
   int32_t *ints = nullptr;
   double *dbls = nullptr;
-  int32_t r = prslvstk_push(p, settings, stats, ACCPRIMALFORCING, 3 * n + 1 + total,
-                            3 * n + total, 0, 0, &ints, &dbls);
+  int32_t r = prslvstk_push(p, settings, stats, ACCPRIMALFORCING, 3 * n + 1 + total, 3 * n + total,
+                            0, 0, &ints, &dbls);
   if (r) return r;
   prslv_printf(settings, p, 0, "Forcing acc: %d\n", static_cast<int32_t>(acc));
   prslv_printf(settings, p, 0, "n          : %d\n", static_cast<int32_t>(n));
@@ -198,9 +199,9 @@ int32_t prslv_accprimalforcing(const char *file, int line, const prslv_settings 
   return PRSLV_OK;
 }
 
-int32_t prslv_accdualforcing(const char *file, int line, const prslv_settings *settings,
-                             prslv *p, prslv_sol *sol, prslv_stats *stats, prslv_work *work,
-                             int64_t acc, const int32_t *f, const double *d)
+int32_t prslv_accdualforcing(const char *file, int line, const prslv_settings *settings, prslv *p,
+                             prslv_sol *sol, prslv_stats *stats, prslv_work *work, int64_t acc,
+                             const int32_t *f, const double *d)
 {
   sysenvt *env = p->sysenv;
   int32_t code = prslv_acctype(p, acc);
@@ -211,8 +212,8 @@ int32_t prslv_accdualforcing(const char *file, int line, const prslv_settings *s
   SYSENV_ASSERT(env, prslv_fits32(acc) && prslv_fits32(n));
   int32_t *ints = nullptr;
   double *dbls = nullptr;
-  int32_t r = prslvstk_push(p, settings, stats, ACCDUALFORCING, 2 * n + 1, 3 * n, 0, 0, &ints,
-                            &dbls);
+  int32_t r =
+      prslvstk_push(p, settings, stats, ACCDUALFORCING, 2 * n + 1, 3 * n, 0, 0, &ints, &dbls);
   if (r) return r;
   prslv_printf(settings, p, 3, "Forcing dual acc: %d\n", static_cast<int32_t>(acc));
   prslv_printf(settings, p, 3, "n               : %d\n", static_cast<int32_t>(n));

@@ -32,11 +32,12 @@
 #include "zolma.h"
 
 int32_t prslv_accdupvar(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                        prslv_stats *stats, prslv_work *work, int64_t acc, int32_t kept,
-                        int32_t a, const int32_t *positions, const double *ratios, double *norm)
+                        prslv_stats *stats, prslv_work *work, int64_t acc, int32_t kept, int32_t a,
+                        const int32_t *positions, const double *ratios, double *norm)
 {
   sysenvt *env = p->sysenv;
-  prslv_printf(settings, p, 3, "ACC duplicate variables. accidx: %lld\n", static_cast<long long>(acc));
+  prslv_printf(settings, p, 3, "ACC duplicate variables. accidx: %lld\n",
+               static_cast<long long>(acc));
   *norm = 1.0;
   SYSENV_ASSERT(env, prslv_fits32(acc));
   int32_t *ints = nullptr;
@@ -56,7 +57,8 @@ int32_t prslv_accdupvar(const prslv_settings *settings, prslv *p, prslv_sol *sol
   for (int32_t i = 0; i < a; ++i) {
     int32_t e = static_cast<int32_t>(members[positions[i]]);
     double m = ratios[i] / prod;
-    prslv_printf(settings, p, 3, "Variable %d and variable %d are duplicate. Multiplier: %e Nonzeros: %d.\n",
+    prslv_printf(settings, p, 3,
+                 "Variable %d and variable %d are duplicate. Multiplier: %e Nonzeros: %d.\n",
                  k + settings->log_index_base, e + settings->log_index_base, m, work->varnz[k]);
     SYSENV_ASSERT(env, p->bkx[e] == BK_FR && work->varnz[e] == work->varnz[k]);
     ints[3 + i] = positions[i];
@@ -65,7 +67,8 @@ int32_t prslv_accdupvar(const prslv_settings *settings, prslv *p, prslv_sol *sol
     for (int64_t q = mat->begin[e]; q < mat->end[e]; ++q) {
       int32_t row = mat->index[q];
       if (p->bkc[row] == BK_FR) continue;
-      if (work->minninf) prslv_act_remove(p, work, row, p->bkx[e], p->blx[e], p->bux[e], mat->value[q]);
+      if (work->minninf)
+        prslv_act_remove(p, work, row, p->bkx[e], p->blx[e], p->bux[e], mat->value[q]);
       SYSENV_ASSERT(env, work->conz[row] > 0);
       work->conz[row] -= 1;
     }
@@ -105,8 +108,8 @@ int32_t prslv_accdoubleton(const prslv_settings *settings, prslv *p, prslv_sol *
   SYSENV_ASSERT(env, b >= 1 && prslv_fits32(acc));
   int32_t *ints = nullptr;
   double *dbls = nullptr;
-  int32_t r = prslvstk_push(p, settings, stats, ACCDOUBLETONNRM2, 2 * b + 3, 3 * b - 1, 0, 0, &ints,
-                            &dbls);
+  int32_t r =
+      prslvstk_push(p, settings, stats, ACCDOUBLETONNRM2, 2 * b + 3, 3 * b - 1, 0, 0, &ints, &dbls);
   if (r) return r;
   stats->acc_doubletons += 1;
   const int64_t *members = prslv_accmembers(p, acc);

@@ -54,14 +54,23 @@ struct sglctx {
   double tol, tol15;
 };
 
-int32_t var(const sglctx &c, int64_t q) { return static_cast<int32_t>(c.members[q]); }
-bool fixed(const sglctx &c, int64_t q) { return c.p->bkx[var(c, q)] == BK_FX; }
+int32_t var(const sglctx &c, int64_t q)
+{
+  return static_cast<int32_t>(c.members[q]);
+}
+bool fixed(const sglctx &c, int64_t q)
+{
+  return c.p->bkx[var(c, q)] == BK_FX;
+}
 double mid(const sglctx &c, int64_t q)
 {
   int32_t j = var(c, q);
   return 0.5 * c.p->blx[j] + 0.5 * c.p->bux[j];
 }
-double lower(const sglctx &c, int64_t q) { return c.p->blx[var(c, q)]; }
+double lower(const sglctx &c, int64_t q)
+{
+  return c.p->blx[var(c, q)];
+}
 
 double lambertw(sysenvt *env, double z, bool lowerbranch)
 {
@@ -123,8 +132,7 @@ interval rquad(const sglctx &c)
       int32_t other = c.p->bkx[var(c, 1 - h)];
       SYSENV_ASSERT(env, other == BK_LO || other == BK_FR);
       v.handed = true;
-      v.result =
-          prslv_rquadprimalzeroroot(c.settings, c.p, c.sol, c.stats, c.work, c.acc, j);
+      v.result = prslv_rquadprimalzeroroot(c.settings, c.p, c.sol, c.stats, c.work, c.acc, j);
       return v;
     }
   }
@@ -171,7 +179,8 @@ interval pexp(const sglctx &c)
     return v;
   }
   auto positive_x1 = [&](double x1) {
-    if (x1 <= 0.0) sysenv_fatal(env, __FILE__, __LINE__, "prslv_getblvarj(prslv, varidx[1]=%e\n", x1);
+    if (x1 <= 0.0)
+      sysenv_fatal(env, __FILE__, __LINE__, "prslv_getblvarj(prslv, varidx[1]=%e\n", x1);
   };
   if (!fixed(c, 0)) {
     double x1 = lower(c, 1), x2 = lower(c, 2);
@@ -278,8 +287,9 @@ int32_t prslv_accsingleton(const prslv_settings *settings, prslv *p, prslv_sol *
     sysenv_printf(env, "%s(%d)\n", __FILE__, __LINE__);
     return PRSLV_OK;
   }
-  sglctx c{settings, p,    sol, stats, work, acc, prslv_accdim(p, acc), prslv_accmembers(p, acc),
-           settings->tolx, 0.0};
+  sglctx c{
+      settings,       p,  sol, stats, work, acc, prslv_accdim(p, acc), prslv_accmembers(p, acc),
+      settings->tolx, 0.0};
   c.tol15 = c.tol * std::sqrt(c.tol);
   interval v;
   switch (code) {

@@ -36,8 +36,14 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-void setbit(int32_t *bits, int32_t i) { bits[i >> 5] |= static_cast<int32_t>(1u << (i & 31)); }
-void clearbit(int32_t *bits, int32_t i) { bits[i >> 5] &= static_cast<int32_t>(~(1u << (i & 31))); }
+void setbit(int32_t *bits, int32_t i)
+{
+  bits[i >> 5] |= static_cast<int32_t>(1u << (i & 31));
+}
+void clearbit(int32_t *bits, int32_t i)
+{
+  bits[i >> 5] &= static_cast<int32_t>(~(1u << (i & 31)));
+}
 
 // The new value w of the root's entry in a row, dropped to 0 when it is
 // small against the old one.
@@ -278,8 +284,8 @@ int32_t prslv_doubletonblock(const prslv_settings *settings, prslv *p, prslv_sol
   dbls[3 * m + 2] = p->bux[r];
   int32_t *colrows = ints + 5 * m + 5;
   double *colvals = dbls + 8 * m + 3;
-  int64_t filled =
-      recordcolumns(p, view, gather, m, rows, ls, idx.get(), val.get(), cnt.get(), colrows, colvals);
+  int64_t filled = recordcolumns(p, view, gather, m, rows, ls, idx.get(), val.get(), cnt.get(),
+                                 colrows, colvals);
   SYSENV_ASSERT(env, filled == total);
   for (int32_t k = 0; k < m; ++k) {
     int32_t l = ls[k];
@@ -372,8 +378,8 @@ int32_t prslv_simplifydoubletonblock(const prslv_settings *settings, prslv *p, p
   ints[2 * m + 1] = r;
   int32_t *colrows = ints + 4 * m + 2;
   double *colvals = dbls + 3 * m;
-  int64_t filled =
-      recordcolumns(p, view, gather, m, rows, ls, idx.get(), val.get(), cnt.get(), colrows, colvals);
+  int64_t filled = recordcolumns(p, view, gather, m, rows, ls, idx.get(), val.get(), cnt.get(),
+                                 colrows, colvals);
   SYSENV_ASSERT(env, filled == total);
   for (int32_t k = 0; k < m; ++k) {
     ints[2 * m + 2 + 2 * k] = ls[k];

@@ -128,8 +128,8 @@ int32_t prslv_doubletonsubst(const prslv_settings *settings, prslv *p, prslv_sol
   double rhs = 0.5 * (p->blc[i] + p->buc[i]);
   double c1 = p->cx[j1], c2 = p->cx[j2];
   const int32_t rec[5] = {i, j1, j2, p->bkx[j1], p->bkx[j2]};
-  const double drec[11] = {p->cc[i],  p->blc[i], p->buc[i], c1,        p->blx[j1], p->bux[j1],
-                           c2,        p->blx[j2], p->bux[j2], a1,       a2};
+  const double drec[11] = {p->cc[i], p->blc[i],  p->buc[i],  c1, p->blx[j1], p->bux[j1],
+                           c2,       p->blx[j2], p->bux[j2], a1, a2};
   std::copy(rec, rec + 5, ints);
   std::copy(drec, drec + 11, dbls);
   prslv_dsbounds b = prslv_doubletonbounds(rhs, a1, a2, p->bkx[j1], p->blx[j1], p->bux[j1],
@@ -295,8 +295,8 @@ int32_t prslv_doubletonshared(const prslv_settings *settings, prslv *p, prslv_so
   if (stats->status) return PRSLV_OK;
   int32_t *ints = nullptr;
   double *dbls = nullptr;
-  int32_t r = prslvstk_push(p, settings, stats, DOUBLETONSHARED, 3 * n + 5, 2 * n + 6, 0, 0, &ints,
-                            &dbls);
+  int32_t r =
+      prslvstk_push(p, settings, stats, DOUBLETONSHARED, 3 * n + 5, 2 * n + 6, 0, 0, &ints, &dbls);
   if (r) return r;
   ints[0] = n;
   ints[1] = s.pa;

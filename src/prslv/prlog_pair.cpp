@@ -78,9 +78,9 @@ namespace {
 
 // The merged state of a chain while its links are taken in.
 struct chainstate {
-  double mu;     // ratio of the secondary column to the primary one
-  double k, l;   // costs of primary and secondary
-  double g, j;   // upper bounds of primary and secondary
+  double mu;       // ratio of the secondary column to the primary one
+  double k, l;     // costs of primary and secondary
+  double g, j;     // upper bounds of primary and secondary
   int32_t kp, ks;  // keys of primary and secondary
 };
 
@@ -137,7 +137,8 @@ int32_t prslv_pairchain(const prslv_settings *settings, prslv *p, prslv_sol *sol
     dbls[3 * v + 1] = p->blx[x];
     dbls[3 * v + 2] = p->bux[x];
   }
-  for (int32_t l = 0; l <= k; ++l) ints[5 * k + 5 + l] = static_cast<int32_t>(start[2 * l + 1] - start[2 * l]);
+  for (int32_t l = 0; l <= k; ++l)
+    ints[5 * k + 5 + l] = static_cast<int32_t>(start[2 * l + 1] - start[2 * l]);
   std::copy(colrows, colrows + d, ints + 6 * k + 6);
   std::copy(colvals, colvals + d, dbls + 6 * k + 6);
   int32_t *flags = ints + 6 * k + 6 + d;
@@ -184,7 +185,8 @@ int32_t prslv_pairchain(const prslv_settings *settings, prslv *p, prslv_sol *sol
     double scale = std::fabs(s);
     for (int32_t e = 0; e < nc; ++e) dense[list[e]] /= scale;
     double sign = s <= 0.0 ? 1.0 : -1.0;
-    for (int64_t e = start[va]; e < start[va + 1]; ++e) addto(colrows[e], sign * colvals[e] / alpha);
+    for (int64_t e = start[va]; e < start[va + 1]; ++e)
+      addto(colrows[e], sign * colvals[e] / alpha);
     double kk, ll;
     if (s <= 0.0) {
       flags[2 * n] = mergeupper(&cs.kp, &cs.g, ub, p->bux[b] * beta, cs.g * -s);
@@ -224,7 +226,8 @@ int32_t prslv_pairchain(const prslv_settings *settings, prslv *p, prslv_sol *sol
     prslv_putvarbound(settings, p, stats, x, p->cx[x], BK_FX, 0.0, 0.0);
     work->varnz[x] = 0;
   }
-  for (int32_t n = 0; n < k; ++n) prslv_putconbound(settings, p, stats, rows[n], 0.0, BK_FR, 0.0, 0.0);
+  for (int32_t n = 0; n < k; ++n)
+    prslv_putconbound(settings, p, stats, rows[n], 0.0, BK_FR, 0.0, 0.0);
   *mult = cs.mu;
   *count = kept;
   const double sides[2] = {1.0, cs.mu};

@@ -42,8 +42,8 @@ void keptfreecon(const prslv_settings *settings, prslv_sol *sol, const spmatt *a
 }  // namespace
 
 int32_t prslv_removefreecons(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                             prslv_stats *stats, const spmatt *acolt, int32_t *conz,
-                             int32_t *varnz, int32_t q, const int32_t *list, prslv_marks *marks)
+                             prslv_stats *stats, const spmatt *acolt, int32_t *conz, int32_t *varnz,
+                             int32_t q, const int32_t *list, prslv_marks *marks)
 {
   if (q <= 0) return PRSLV_OK;
   sysenvt *env = p->sysenv;
@@ -54,8 +54,8 @@ int32_t prslv_removefreecons(const prslv_settings *settings, prslv *p, prslv_sol
   }
   int32_t *ints = nullptr;
   double *dbls = nullptr;
-  int32_t r =
-      prslvstk_push(p, settings, stats, REMOVEFREECONS, 2 * q + 1 + total, total, 0, 0, &ints, &dbls);
+  int32_t r = prslvstk_push(p, settings, stats, REMOVEFREECONS, 2 * q + 1 + total, total, 0, 0,
+                            &ints, &dbls);
   if (r) return r;
   int64_t ni = 0, nd = 0;
   ints[ni++] = q;

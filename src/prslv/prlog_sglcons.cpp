@@ -120,8 +120,8 @@ void applysingleton(const prslv_settings *settings, prslv *p, prslv_sol *sol, pr
   rd[6] = p->bux[h];
   *ni += 4;
   *nd += 7;
-  prslv_sglbounds b = prslv_singletonbounds(settings, p->sysenv, p->bkc[l], p->blc[l], p->buc[l],
-                                            a, p->bkx[h], p->blx[h], p->bux[h]);
+  prslv_sglbounds b = prslv_singletonbounds(settings, p->sysenv, p->bkc[l], p->blc[l], p->buc[l], a,
+                                            p->bkx[h], p->blx[h], p->bux[h]);
   p->cx[h] += p->cc[l] * a;
   prslv_freecon(settings, p, stats, work->conz, 0.0, l);
   if (b.bk != BK_FX) {

@@ -26,7 +26,10 @@
 
 namespace {
 
-void setbit(uint32_t *bits, int32_t k) { bits[k >> 5] |= 1u << (k & 31); }
+void setbit(uint32_t *bits, int32_t k)
+{
+  bits[k >> 5] |= 1u << (k & 31);
+}
 
 // The status key of a column from the solver's status of z_j = a x_j.
 int32_t columnkey(sysenvt *env, int32_t j, int32_t k, int32_t vstatus, double a, int32_t bk)
@@ -73,9 +76,9 @@ int32_t solve_infeasible(const prslv_settings *settings, prslv *p, prslv_sol *so
 
 }  // namespace
 
-int32_t prslv_solvecon(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                       prslv_stats *stats, prslv_work *work, int32_t i, int32_t n,
-                       const int32_t *cols, const double *vals)
+int32_t prslv_solvecon(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
+                       prslv_work *work, int32_t i, int32_t n, const int32_t *cols,
+                       const double *vals)
 {
   sysenvt *env = p->sysenv;
   SYSENV_ASSERT(env, i >= 0 && i < p->numcon && p->bkc[i] != BK_FR);
@@ -84,12 +87,12 @@ int32_t prslv_solvecon(const prslv_settings *settings, prslv *p, prslv_sol *sol,
   for (int32_t k = 0; k < n; ++k) f += p->bkx[cols[k]] != BK_FX;
   int32_t m = f + (bkc == BK_FX ? 0 : 1);
   int32_t words = m / 32 + 1;
-  prslv_scratch<double> cost(p->bufenv1, m), lo(p->bufenv1, m), up(p->bufenv1, m),
-      z(p->bufenv1, m), dual(p->bufenv1, 1);
+  prslv_scratch<double> cost(p->bufenv1, m), lo(p->bufenv1, m), up(p->bufenv1, m), z(p->bufenv1, m),
+      dual(p->bufenv1, 1);
   prslv_scratch<uint32_t> haslo(p->bufenv1, words, true), hasup(p->bufenv1, words, true);
   prslv_scratch<int32_t> vstatus(p->bufenv1, m);
-  if (!cost.ok() || !lo.ok() || !up.ok() || !z.ok() || !dual.ok() || !haslo.ok() ||
-      !hasup.ok() || !vstatus.ok())
+  if (!cost.ok() || !lo.ok() || !up.ok() || !z.ok() || !dual.ok() || !haslo.ok() || !hasup.ok() ||
+      !vstatus.ok())
     return PRSLV_SPACE;
   int32_t q = 0;
   for (int32_t k = 0; k < n; ++k) {
@@ -98,7 +101,8 @@ int32_t prslv_solvecon(const prslv_settings *settings, prslv *p, prslv_sol *sol,
     SYSENV_ASSERT(env, work->varnz[j] == 1);
     double bl = p->blx[j], bu = p->bux[j], a = vals[k];
     if ((bk == BK_RA || bk == BK_FX) && bl - bu > settings->tolx) {
-      optdat_printbound(env, "xx", static_cast<uint32_t>(j), 0.0, static_cast<uint32_t>(bk), bl, bu);
+      optdat_printbound(env, "xx", static_cast<uint32_t>(j), 0.0, static_cast<uint32_t>(bk), bl,
+                        bu);
       sysenv_fatal(env, __FILE__, __LINE__, "j=%d error = %e = %24.16e -%24.16e", j, bl - bu, bl,
                    bu);
     }
@@ -134,7 +138,8 @@ int32_t prslv_solvecon(const prslv_settings *settings, prslv *p, prslv_sol *sol,
   SYSENV_ASSERT(env, status == SPESIM_OPTIMAL);
   int32_t *ints = nullptr;
   double *dbls = nullptr;
-  int32_t r = prslvstk_push(p, settings, stats, SOLVEDCON, 3 * f + 4, 4 * f + 5, 0, 0, &ints, &dbls);
+  int32_t r =
+      prslvstk_push(p, settings, stats, SOLVEDCON, 3 * f + 4, 4 * f + 5, 0, 0, &ints, &dbls);
   if (r) return r;
   ints[0] = i;
   ints[1] = f;

@@ -44,9 +44,10 @@ class AccList {
     acc_ = afcoco_create(f.env(), f.menv(), f.p()->numvar, static_cast<int64_t>(cones.size()) + 4,
                          2 * members + 8);
     for (const Cone &c : cones) {
-      afcocovect *w = c.weights.empty() ? nullptr
-                                        : afcoco_newvec(acc_, static_cast<int64_t>(c.weights.size()),
-                                                        c.weights.data());
+      afcocovect *w =
+          c.weights.empty()
+              ? nullptr
+              : afcoco_newvec(acc_, static_cast<int64_t>(c.weights.size()), c.weights.data());
       afcoco_append(acc_, c.type, static_cast<int64_t>(c.members.size()), w, c.members.data());
       for (int64_t j : c.members) {
         f.work().varacc[j] += 1;
@@ -55,8 +56,19 @@ class AccList {
     }
     f.p()->acc = acc_;
   }
+  // Releases the list and the ACC arrays that reductions and certificates
+  // made in the fixture's kept solution.
   ~AccList()
   {
+    prslv_sol &sol = f_.sol();
+    SYSENV_FREE(f_.env(), sol.statusacc_p);
+    SYSENV_FREE(f_.env(), sol.dotystart);
+    SYSENV_FREE(f_.env(), sol.statusacc);
+    sol.statusacc_p = sol.dotystart = nullptr;
+    sol.statusacc = nullptr;
+    void *doty = sol.doty;
+    if (doty) f_.menv()->k.freebuf(f_.menv(), __FILE__, __LINE__, &doty);
+    sol.doty = nullptr;
     f_.p()->acc = nullptr;
     afcoco_free(&acc_);
   }
@@ -113,24 +125,29 @@ inline double cone_distance(PresolveFixture &f, int32_t type, const std::vector<
   double dist = -1.0;
   bufenv *buffers = f.p()->bufenv1;
   switch (cone) {
-    case AFCOCO_TYPE_QUAD: mathext_projquadcone(f.menv(), n, v.data(), proj.data(), res.data(), &dist); break;
+    case AFCOCO_TYPE_QUAD:
+      mathext_projquadcone(f.menv(), n, v.data(), proj.data(), res.data(), &dist);
+      break;
     case AFCOCO_TYPE_RQUAD:
       mathext_projrquadcone(buffers, f.menv(), n, v.data(), proj.data(), res.data(), &dist);
       break;
-    case AFCOCO_TYPE_PEXP: mathext_projexpcone(f.env(), v.data(), proj.data(), res.data(), &dist); break;
+    case AFCOCO_TYPE_PEXP:
+      mathext_projexpcone(f.env(), v.data(), proj.data(), res.data(), &dist);
+      break;
     case AFCOCO_TYPE_DEXP:
       mathext_projdualexpcone(f.env(), v.data(), proj.data(), res.data(), &dist);
       break;
     case AFCOCO_TYPE_PPOW:
-      mathext_projpowcone(f.env(), f.menv(), n, static_cast<int32_t>(weights.size()), weights.data(),
-                          v.data(), proj.data(), res.data(), &dist);
+      mathext_projpowcone(f.env(), f.menv(), n, static_cast<int32_t>(weights.size()),
+                          weights.data(), v.data(), proj.data(), res.data(), &dist);
       break;
     case AFCOCO_TYPE_DPOW:
       mathext_projdualpowcone(f.env(), f.menv(), n, static_cast<int32_t>(weights.size()),
                               weights.data(), v.data(), proj.data(), res.data(), &dist);
       break;
     case AFCOCO_TYPE_PGM:
-      mathext_projgeomeancone(f.env(), buffers, f.menv(), n, v.data(), proj.data(), res.data(), &dist);
+      mathext_projgeomeancone(f.env(), buffers, f.menv(), n, v.data(), proj.data(), res.data(),
+                              &dist);
       break;
     default:
       mathext_projdualgeomeancone(f.env(), buffers, f.menv(), n, v.data(), proj.data(), res.data(),
@@ -165,7 +182,8 @@ inline double conic_kkt_violation(PresolveFixture &f, const Lp &lp, const std::v
   }
   for (size_t k = 0; k < cones.size(); ++k) {
     const Cone &c = cones[k];
-    std::vector<double> x, d = a.block(static_cast<int64_t>(k), static_cast<int64_t>(c.members.size()));
+    std::vector<double> x,
+        d = a.block(static_cast<int64_t>(k), static_cast<int64_t>(c.members.size()));
     double comp = 0.0;
     for (size_t q = 0; q < c.members.size(); ++q) {
       x.push_back(s.xx[c.members[q]]);

@@ -5,10 +5,10 @@
 // certificate instead.
 #include <gtest/gtest.h>
 
+#include "acc_check.h"
 #include "prslv/prlog_acc.h"
 #include "prslv/prlogred.h"
 #include "prslv/prslvstk.h"
-#include "acc_check.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ Lp members(std::vector<std::tuple<int32_t, double, double, double>> vars)
   return lp;
 }
 
-using expfn = int32_t (*)(const prslv_settings *, prslv *, prslv_sol *, prslv_stats *,
-                          prslv_work *, int64_t);
+using expfn = int32_t (*)(const prslv_settings *, prslv *, prslv_sol *, prslv_stats *, prslv_work *,
+                          int64_t);
 
 struct Case {
   const char *label;
@@ -109,11 +109,15 @@ TEST(AccExp, BoundsOffTheConeGiveCertificates)
     std::vector<double> v;
   } cases[] = {
       // x0 <= 0 with x1 >= 1: the primal problem is ill posed.
-      {"ill posed", members({{BK_UP, -inf, 0, 0}, {BK_RA, 1, 2, 0}, {BK_FR, -inf, inf, 0}}),
-       ZLM_PRO_STA_ILL_POSED, {1, 0, 0}},
+      {"ill posed",
+       members({{BK_UP, -inf, 0, 0}, {BK_RA, 1, 2, 0}, {BK_FR, -inf, inf, 0}}),
+       ZLM_PRO_STA_ILL_POSED,
+       {1, 0, 0}},
       // x0 <= 0 with x2 >= 1: infeasible.
-      {"infeasible", members({{BK_UP, -inf, 0, 0}, {BK_FR, -inf, inf, 0}, {BK_RA, 1, 2, 0}}),
-       ZLM_PRO_STA_PRIM_INFEAS, {0.36787944117144233, 0, -1}},
+      {"infeasible",
+       members({{BK_UP, -inf, 0, 0}, {BK_FR, -inf, inf, 0}, {BK_RA, 1, 2, 0}}),
+       ZLM_PRO_STA_PRIM_INFEAS,
+       {0.36787944117144233, 0, -1}},
   };
   for (const Cert &c : cases) {
     PresolveFixture f(c.lp);
@@ -123,11 +127,6 @@ TEST(AccExp, BoundsOffTheConeGiveCertificates)
     EXPECT_EQ(f.p()->stk_num, 0);
     const prslv_sol &sol = f.sol();
     EXPECT_EQ(std::vector<double>(sol.doty, sol.doty + 3), c.v) << c.label;
-    SYSENV_FREE(f.env(), f.sol().statusacc_p);
-    SYSENV_FREE(f.env(), f.sol().dotystart);
-    SYSENV_FREE(f.env(), f.sol().statusacc);
-    void *doty = f.sol().doty;
-    f.menv()->k.freebuf(f.menv(), __FILE__, __LINE__, &doty);
   }
 }
 

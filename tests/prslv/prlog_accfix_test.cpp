@@ -8,10 +8,10 @@
 
 #include <cmath>
 
+#include "acc_check.h"
 #include "prslv/prlog_acc.h"
 #include "prslv/prlogred.h"
 #include "prslv/prslvstk.h"
-#include "acc_check.h"
 
 namespace {
 
@@ -209,8 +209,8 @@ TEST(AccDualFix, FreeObjectiveOnlyMembersCollapse)
   {
     // Weights (0.25, 0.25, 0.5): x0, x1 merge (costs 2, 8) into a member of
     // weight 0.5 at cost 8; x2 in [0, 1] stays.
-    Lp lp = columns({{BK_FR, -inf, inf, 2}, {BK_FR, -inf, inf, 8}, {BK_RA, 0, 1, 0},
-                     {BK_FR, -inf, inf, 0}});
+    Lp lp = columns(
+        {{BK_FR, -inf, inf, 2}, {BK_FR, -inf, inf, 8}, {BK_RA, 0, 1, 0}, {BK_FR, -inf, inf, 0}});
     add_row(lp, BK_FX, 3, 3, {{3, 1}});
     Cone cone(AFCOCO_TYPE_PPOW, {0, 1, 2, 3}, {0.25, 0.25, 0.5});
     PresolveFixture f(lp);
@@ -319,8 +319,8 @@ TEST(AccRotation, DuplicateMembersRotateIntoTheKeptOne)
 TEST(AccRotation, DoubletonRowsLeaveTheColumnInOneRow)
 {
   // (t, w1, w2) quadratic; w1 + j = 1 and w2 - j = 0; min t: j = 0.5.
-  Lp lp = columns({{BK_FR, -inf, inf, 1}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0},
-                   {BK_FR, -inf, inf, 0}});
+  Lp lp = columns(
+      {{BK_FR, -inf, inf, 1}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}});
   add_row(lp, BK_FX, 1, 1, {{1, 1}, {3, 1}});
   add_row(lp, BK_FX, 0, 0, {{2, 1}, {3, -1}});
   Cone cone(AFCOCO_TYPE_QUAD, {0, 1, 2});

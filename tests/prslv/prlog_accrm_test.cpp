@@ -4,11 +4,11 @@
 // problem as handed in (acc_check.h).
 #include <gtest/gtest.h>
 
+#include "acc_check.h"
 #include "cpub/fatal_expect.h"
 #include "prslv/prlog_acc.h"
 #include "prslv/prlogred.h"
 #include "prslv/prslvstk.h"
-#include "acc_check.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include <cmath>
 
+#include "acc_check.h"
 #include "prslv/prlog_acc.h"
 #include "prslv/prlogred.h"
 #include "prslv/prslvstk.h"
-#include "acc_check.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ TEST(AccSingleton, IntervalsMapBackToConicOptima)
   Case cases[] = {
       {"quad head free", members({{BK_RA, 0, 10, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}}),
        Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), BK_RA, 5, 10},
-      {"quad head without bounds", members({{BK_FR, -inf, inf, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}}),
+      {"quad head without bounds",
+       members({{BK_FR, -inf, inf, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}}),
        Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), BK_LO, 5, inf},
       {"quad tail member", members({{BK_FX, 5, 5, 0}, {BK_RA, -10, 10, -1}, {BK_FX, 3, 3, 0}}),
        Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), BK_RA, -4, 4},
@@ -85,8 +86,10 @@ TEST(AccSingleton, IntervalsMapBackToConicOptima)
     for (int32_t q = 0; q < 3; ++q)
       if (c.lp.bkx[q] != BK_FX) j = q;
     EXPECT_EQ(f.lp().bkx[j], c.key) << c.label;
-    if (prslv_haslower(c.key) && !std::isnan(c.lo)) EXPECT_NEAR(f.lp().blx[j], c.lo, 1e-12) << c.label;
-    if (prslv_hasupper(c.key) && !std::isnan(c.up)) EXPECT_NEAR(f.lp().bux[j], c.up, 1e-12) << c.label;
+    if (prslv_haslower(c.key) && !std::isnan(c.lo))
+      EXPECT_NEAR(f.lp().blx[j], c.lo, 1e-12) << c.label;
+    if (prslv_hasupper(c.key) && !std::isnan(c.up))
+      EXPECT_NEAR(f.lp().bux[j], c.up, 1e-12) << c.label;
     ConicResult r;
     expect_conic_recovers(f, c.lp, {c.cone}, c.label, &r);
     if (std::string(c.label) == "quad head free") {
@@ -117,11 +120,6 @@ TEST(AccSingleton, GeometricMeanAndInfeasibleExponential)
   EXPECT_EQ(g.p()->stk_num, 0);
   EXPECT_NEAR(g.sol().doty[0], std::exp(-1.0), 1e-15);
   EXPECT_EQ(g.sol().doty[2], -1.0);
-  SYSENV_FREE(g.env(), g.sol().statusacc_p);
-  SYSENV_FREE(g.env(), g.sol().dotystart);
-  SYSENV_FREE(g.env(), g.sol().statusacc);
-  void *doty = g.sol().doty;
-  g.menv()->k.freebuf(g.menv(), __FILE__, __LINE__, &doty);
 }
 
 }  // namespace

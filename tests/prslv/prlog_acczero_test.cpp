@@ -4,10 +4,10 @@
 // the primal zero root's certificate against its defining conditions.
 #include <gtest/gtest.h>
 
+#include "acc_check.h"
 #include "prslv/prlog_acc.h"
 #include "prslv/prlogred.h"
 #include "prslv/prslvstk.h"
-#include "acc_check.h"
 
 namespace {
 
@@ -49,11 +49,13 @@ TEST(AccZeroLeft, ZeroLeftMembersFixTheRightPart)
     std::vector<int32_t> positions;
   };
   // Quadratic: x0 in [-1, 0] forces x = 0; x1 sits in a row, x2 has a cost.
-  Lp quad = columns({{BK_RA, -1, 0, 0.5}, {BK_FR, -inf, inf, 1}, {BK_RA, -1, 1, -1}, {BK_RA, 0, 4, 1}});
+  Lp quad =
+      columns({{BK_RA, -1, 0, 0.5}, {BK_FR, -inf, inf, 1}, {BK_RA, -1, 1, -1}, {BK_RA, 0, 4, 1}});
   add_row(quad, BK_LO, 1, inf, {{1, 1}, {3, 1}});
   // Power cone with left members x0, x1, x2: x1 <= 1e-8 fixes x1 and z; x0
   // stays in [1, 5] at its lower bound.
-  Lp pow = columns({{BK_RA, 1, 5, 1}, {BK_RA, -1, 1e-8, 2}, {BK_RA, 0, 3, 1}, {BK_FR, -inf, inf, 0}});
+  Lp pow =
+      columns({{BK_RA, 1, 5, 1}, {BK_RA, -1, 1e-8, 2}, {BK_RA, 0, 3, 1}, {BK_FR, -inf, inf, 0}});
   add_row(pow, BK_UP, -inf, 2, {{0, 1}, {2, 1}});
   Case cases[] = {
       {"quadratic", quad, Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), {0}},
@@ -84,7 +86,8 @@ TEST(AccZeroRoot, PrimalZeroRootLeavesTheOtherRootNonnegative)
   Cone cone(AFCOCO_TYPE_RQUAD, {0, 1, 2});
   PresolveFixture f(lp);
   AccList list(f, {cone});
-  ASSERT_EQ(prslv_rquadprimalzeroroot(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 1), 0);
+  ASSERT_EQ(prslv_rquadprimalzeroroot(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 1),
+            0);
   EXPECT_EQ(f.lp().bkx[0], BK_RA);
   EXPECT_EQ(f.lp().blx[0], 0.0);
   EXPECT_EQ(f.lp().bkx[1], BK_FX);
@@ -112,8 +115,8 @@ TEST(AccZeroRoot, PrimalZeroRootWithAMemberOffZero)
     Cone cone(AFCOCO_TYPE_RQUAD, {0, 1, 2});
     PresolveFixture f(lp);
     AccList list(f, {cone});
-    ASSERT_EQ(prslv_rquadprimalzeroroot(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 0),
-              0);
+    ASSERT_EQ(
+        prslv_rquadprimalzeroroot(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 0), 0);
     EXPECT_EQ(f.p()->stk_num, 0) << c.label;
     EXPECT_TRUE(afcoco_isactive(list.get(), 0));
     ASSERT_EQ(f.stats().status, ZLM_PRO_STA_PRIM_INFEAS) << c.label;
@@ -129,11 +132,6 @@ TEST(AccZeroRoot, PrimalZeroRootWithAMemberOffZero)
       if (sol.sux[j] > 0) value -= lp.bux[j] * sol.sux[j];
     }
     EXPECT_GT(value, 0.0) << c.label;
-    SYSENV_FREE(f.env(), f.sol().statusacc_p);
-    SYSENV_FREE(f.env(), f.sol().dotystart);
-    SYSENV_FREE(f.env(), f.sol().statusacc);
-    void *doty = f.sol().doty;
-    f.menv()->k.freebuf(f.menv(), __FILE__, __LINE__, &doty);
   }
 }
 

@@ -128,8 +128,7 @@ TEST(DoubletonSubst, AcceptanceValuesAndKeys)
 
 TEST(DoubletonSubst, RefusedByTheRatioTest)
 {
-  Lp lp = lp_of({{BK_FX, 1, 1, 0}}, {{BK_RA, 0, 10, 1}, {BK_RA, 0, 1, 0}},
-                {{{0, 1}}, {{0, 1e-7}}});
+  Lp lp = lp_of({{BK_FX, 1, 1, 0}}, {{BK_RA, 0, 10, 1}, {BK_RA, 0, 1, 0}}, {{{0, 1}}, {{0, 1e-7}}});
   PresolveFixture f(lp);
   int32_t refused = -1;
   ASSERT_EQ(subst(f, 0, 0, 1, 1.0, 1e-7, &refused), 0);
@@ -242,11 +241,12 @@ TEST(DoubletonShared, CrossingBoundsGiveACertificate)
        lp_of({{BK_FX, 5, 5, 0}, {BK_FX, 0, 0, 0}},
              {{BK_RA, 0, 3, 0}, {BK_RA, -1, 1, 0}, {BK_FR, -inf, inf, 0}},
              {{{0, 1}}, {{1, 1}}, {{0, 1}, {1, -1}}}),
-       {0, 1}, {0, 1}},
+       {0, 1},
+       {0, 1}},
       {"lower from a row",
-       lp_of({{BK_FX, 5, 5, 0}}, {{BK_RA, 0, 3, 0}, {BK_RA, 0, 1.5, 0}},
-             {{{0, 1}}, {{0, 1}}}),
-       {0}, {0}},
+       lp_of({{BK_FX, 5, 5, 0}}, {{BK_RA, 0, 3, 0}, {BK_RA, 0, 1.5, 0}}, {{{0, 1}}, {{0, 1}}}),
+       {0},
+       {0}},
   };
   for (const Case &c : cases) {
     PresolveFixture f(c.lp);
@@ -300,19 +300,28 @@ TEST(DoubletonBlock, BlocksMapBackInBothDrivers)
        lp_of({{BK_FX, 4, 4, 0.5}, {BK_UP, -inf, 6, 0}, {BK_LO, -3, inf, 0}},
              {{BK_RA, 0, 10, 1}, {BK_RA, 0, 2, -1}, {BK_RA, 0, 5, -0.5}},
              {{{0, 2}, {1, 1}, {2, 1}}, {{0, 1}, {1, 1}}, {{1, 1}, {2, -1}}}),
-       0, {0}, {1}, {}},
+       0,
+       {0},
+       {1},
+       {}},
       // Two rows with opposite signs; the second L has no other entry.
       {"two rows",
        lp_of({{BK_FX, 3, 3, 0}, {BK_FX, 1, 1, 0}, {BK_UP, -inf, 7, 0}},
              {{BK_LO, 0, inf, -1}, {BK_RA, 0, 2, 1}, {BK_RA, -4, 1, 0.5}, {BK_RA, 0, 3, 1}},
              {{{0, 1}, {1, 1}, {2, 1}}, {{0, 1}, {2, 2}}, {{1, -1}}, {{2, 1}}}),
-       0, {0, 1}, {1, 2}, {}},
+       0,
+       {0, 1},
+       {1, 2},
+       {}},
       // xL's entry in row 1 cancels the root's there: row 1 loses the root.
       {"cancellation",
        lp_of({{BK_FX, 4, 4, 0}, {BK_UP, -inf, 6, 0}},
              {{BK_RA, 0, 10, -1}, {BK_RA, 0, 2, 1}, {BK_RA, 0, 5, -1}},
              {{{0, 2}, {1, 2}}, {{0, 1}, {1, 1}}, {{1, 1}}}),
-       0, {0}, {1}, {1}},
+       0,
+       {0},
+       {1},
+       {1}},
   };
   for (const Case &c : cases) {
     PresolveFixture f(c.lp);
@@ -343,8 +352,7 @@ TEST(DoubletonBlock, OneRowBoundsAndCosts)
 {
   // 2 xr + xL = 4, xL in [0, 2], xr in [0, 10]: xr in [1, 2] from xL; cfix
   // gains cx[L] 4 + 4 cc, cx[r] loses 2 cx[L].
-  Lp lp = lp_of({{BK_FX, 4, 4, 0.5}}, {{BK_RA, 0, 10, 1}, {BK_RA, 0, 2, -1}},
-                {{{0, 2}}, {{0, 1}}});
+  Lp lp = lp_of({{BK_FX, 4, 4, 0.5}}, {{BK_RA, 0, 10, 1}, {BK_RA, 0, 2, -1}}, {{{0, 2}}, {{0, 1}}});
   PresolveFixture f(lp);
   RootSpace root(1);
   prslv_gatherview view = view_of(f);
@@ -368,12 +376,10 @@ TEST(DoubletonBlock, SimplifiedBlockKeepsTheRowsAndMapsBack)
   const double inf = kInf;
   // Rows 0 and 1 tie L0 = x1 and L1 = x2 to the root x0; their entries in
   // rows 2 and 3 move onto the root.
-  Lp lp = lp_of({{BK_FX, 3, 3, 0.2}, {BK_FX, 1, 1, 0}, {BK_UP, -inf, 7, 0.1}, {BK_LO, -2, inf, 0}},
-                {{BK_RA, 0, 4, -1}, {BK_RA, 0, 2, 1}, {BK_RA, -4, 1, 0.5}, {BK_RA, 0, 3, 1}},
-                {{{0, 1}, {1, 1}, {2, 1}},
-                 {{0, 1}, {2, 1}, {3, 2}},
-                 {{1, -1}, {3, 1}},
-                 {{2, 1}, {3, -1}}});
+  Lp lp = lp_of(
+      {{BK_FX, 3, 3, 0.2}, {BK_FX, 1, 1, 0}, {BK_UP, -inf, 7, 0.1}, {BK_LO, -2, inf, 0}},
+      {{BK_RA, 0, 4, -1}, {BK_RA, 0, 2, 1}, {BK_RA, -4, 1, 0.5}, {BK_RA, 0, 3, 1}},
+      {{{0, 1}, {1, 1}, {2, 1}}, {{0, 1}, {2, 1}, {3, 2}}, {{1, -1}, {3, 1}}, {{2, 1}, {3, -1}}});
   PresolveFixture f(lp);
   RootSpace root(lp.m());
   std::vector<int32_t> touched(lp.m()), touchbits(1, 0);

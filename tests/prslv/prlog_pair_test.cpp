@@ -29,10 +29,10 @@ TEST(DupVarPair, OneOfThePairIsFixedAndTheOtherLosesItsLowerBound)
     const char *label;
     int32_t bkc;
     double blc, buc;
-    double a;           // entry of x0 in row 0; x1 has -a there
-    int32_t fixed;      // the column fixed at 0
-    int32_t keptkey;    // the other one's key afterwards
-    double bux1;        // upper bound of x1
+    double a;         // entry of x0 in row 0; x1 has -a there
+    int32_t fixed;    // the column fixed at 0
+    int32_t keptkey;  // the other one's key afterwards
+    double bux1;      // upper bound of x1
   } cases[] = {
       {"upper row, positive entry", BK_UP, -inf, 0, 1, 0, BK_FR, inf},
       {"upper row, negative entry", BK_UP, -inf, -1, -1, 1, BK_FR, inf},
@@ -144,9 +144,9 @@ TEST(PairChain, ChainsOfSplitPairsMapBackInBothDrivers)
     std::vector<int32_t> outrows(c.lp.m());
     std::vector<double> outvals(c.lp.m());
     std::string label = "trial " + std::to_string(trial);
-    ASSERT_EQ(prslv_pairchain(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), k,
-                              vars.data(), rows.data(), colrows.data(), colvals.data(), &mult,
-                              &count, outrows.data(), outvals.data()),
+    ASSERT_EQ(prslv_pairchain(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), k, vars.data(),
+                              rows.data(), colrows.data(), colvals.data(), &mult, &count,
+                              outrows.data(), outvals.data()),
               0)
         << label;
     EXPECT_EQ(mult, -1.0);
