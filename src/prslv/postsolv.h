@@ -132,6 +132,8 @@ int32_t prslv_undodoubletonblock(prslv_postctx *ctx, int32_t type, const int32_t
 // DUPVARPAIR and PAIRCHAIN (both drivers).
 int32_t prslv_undodupvarpair(prslv_postctx *ctx, int32_t type, const int32_t *ints,
                              const double *dbls);
+int32_t prslv_undopairchain(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                            const double *dbls);
 // SOLVEDCON (both drivers).
 int32_t prslv_undosolvedcon(prslv_postctx *ctx, int32_t type, const int32_t *ints,
                             const double *dbls);

@@ -301,6 +301,11 @@ int32_t undo_pairchain(prslv_postctx *ctx, const int32_t *ints, const double *db
 int32_t prslv_undodupvarpair(prslv_postctx *ctx, int32_t type, const int32_t *ints,
                              const double *dbls)
 {
-  if (type == PAIRCHAIN) return undo_pairchain(ctx, ints, dbls);
   return undo_dupvarpair(ctx, ints, dbls);
+}
+
+int32_t prslv_undopairchain(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                            const double *dbls)
+{
+  return undo_pairchain(ctx, ints, dbls);
 }

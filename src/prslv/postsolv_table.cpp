@@ -41,7 +41,7 @@ constexpr std::array<prslv_undoentry, PRSLV_NUMRTYPES + 1> make_table()
   t[DOUBLETONBLOCK] = {prslv_undodoubletonblock, prslv_undodoubletonblock};
   t[DOUBLETONBLOCKSIMPL] = {prslv_undodoubletonblock, nullptr};
   t[DUPVARPAIR] = {prslv_undodupvarpair, prslv_undodupvarpair};
-  t[PAIRCHAIN] = {prslv_undodupvarpair, prslv_undodupvarpair};
+  t[PAIRCHAIN] = {prslv_undopairchain, prslv_undopairchain};
   t[SOLVEDCON] = {prslv_undosolvedcon, prslv_undosolvedcon};
   for (int32_t type : {ACCALLFIXED, ACCPRIMALCOMPRESS, ACCZERORIGHT, ACCDUALREDUNDANT,
                        ACCPRIMALFORCING, ACCDUALFORCING})

@@ -159,7 +159,8 @@ int32_t prslv_accfollowup(const prslv_settings *settings, prslv *p, prslv_sol *s
   int32_t r = prslv_chkcrossvar(settings, p, sol, stats, work, j);
   if (r || stats->status) return r;
   int32_t bk = p->bkx[j];
-  if ((bk != BK_RA && bk != BK_FX) || p->bux[j] - p->blx[j] > settings->tolx) return PRSLV_OK;
+  if ((bk != BK_RA && bk != BK_FX) || !prslv_eq_tol(p, settings, p->blx[j], p->bux[j]))
+    return PRSLV_OK;
   const spmatt *a = p->a;
   int32_t n = static_cast<int32_t>(a->end[j] - a->begin[j]);
   return prslv_removefixvar(settings, p, sol, stats, work, j, n, a->index + a->begin[j],
