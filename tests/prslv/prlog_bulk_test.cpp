@@ -4,6 +4,8 @@
 // problem as handed in (reduce_check.h).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "prslv/prlogred.h"
 #include "prslv/prslvstk.h"
 #include "reduce_check.h"
@@ -291,3 +293,69 @@ TEST(FixEmptyVar, CostMovesIntoTheConstantAndComesBackAsDual)
 }
 
 }  // namespace
+
+// The whole problem as the object holds it, to compare before and after.
+struct Snapshot {
+  std::vector<int32_t> bkc, bkx;
+  std::vector<double> blc, buc, cc, blx, bux, cx;
+  double cfix;
+  bool operator==(const Snapshot &o) const
+  {
+    return bkc == o.bkc && bkx == o.bkx && blc == o.blc && buc == o.buc && cc == o.cc &&
+           blx == o.blx && bux == o.bux && cx == o.cx && cfix == o.cfix;
+  }
+};
+Snapshot snapshot(PresolveFixture &f)
+{
+  const Lp &l = f.lp();
+  return {l.bkc, l.bkx, l.blc, l.buc, l.cc, l.blx, l.bux, l.cx, f.p()->cfix};
+}
+
+TEST(ReductionLimit, ARefusedPushChangesNothing)
+{
+  const double inf = kInf;
+  // x0 + 2 x1 = 4 (row 0, with a cost), x0 + x2 <= 10, the singleton
+  // x0 <= 8, and x4 + x5 >= 1 over two singleton columns; x2 with equal
+  // bounds, x3 without entries.
+  Lp lp = lp_of({{BK_FX, 4, 4, 0.5}, {BK_UP, -inf, 10, 0}, {BK_UP, -inf, 8, 0}, {BK_LO, 1, inf, 0}},
+                {{BK_RA, 0, 10, 1},
+                 {BK_RA, 0, 1, 2},
+                 {BK_RA, 1, 1, 1},
+                 {BK_FR, -inf, inf, 3},
+                 {BK_RA, 0, 2, 1},
+                 {BK_RA, 0, 2, 2}},
+                {{{0, 1}, {1, 1}, {2, 1}}, {{0, 2}}, {{1, 1}}, {}, {{3, 1}}, {{3, 1}}});
+  using reduction = std::function<int32_t(PresolveFixture &)>;
+  struct Case {
+    const char *label;
+    reduction run;
+  } cases[] = {
+      {"removefixvars",
+       [](PresolveFixture &f) {
+         int32_t list[1] = {2};
+         return prslv_removefixvars(&f.settings(), f.p(), &f.sol(), &f.stats(), f.work().conz,
+                                    f.work().varnz, 1, list);
+       }},
+      {"singletoncons", [](PresolveFixture &f) { return singletons(f, {2}, {0}, {1}); }},
+      {"fixemptyvar",
+       [](PresolveFixture &f) {
+         return prslv_fixemptyvar(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 3, 0, 0);
+       }},
+      {"solvecon",
+       [](PresolveFixture &f) {
+         std::vector<int32_t> cols = f.rowcols(3);
+         std::vector<double> vals = f.rowvals(3);
+         return prslv_solvecon(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 3, 2,
+                               cols.data(), vals.data());
+       }},
+  };
+  for (const Case &c : cases) {
+    PresolveFixture f(lp);
+    f.settings().max_num_reductions = 0;
+    Snapshot before = snapshot(f);
+    EXPECT_EQ(c.run(f), PRSLV_MAXREDUCTIONS) << c.label;
+    EXPECT_TRUE(snapshot(f) == before) << c.label;
+    EXPECT_EQ(f.p()->stk_num, 0) << c.label;
+    f.expect_consistent();
+  }
+}

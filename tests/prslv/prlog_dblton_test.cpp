@@ -126,6 +126,37 @@ TEST(DoubletonSubst, AcceptanceValuesAndKeys)
   }
 }
 
+TEST(DoubletonSubst, KeptSolutionFollowsTheReduction)
+{
+  // The kept optimum of the problem handed in, updated by the reduction,
+  // must be an optimum of the reduced problem.
+  const double inf = kInf;
+  Lp lp = lp_of({{BK_FX, 4, 4, 0}, {BK_UP, -inf, 10, 0}},
+                {{BK_RA, 0, 10, 1}, {BK_RA, 0, 1, 0}, {BK_LO, 0, inf, 1}},
+                {{{0, 1}, {1, 1}}, {{0, 2}}, {{1, 1}}});
+  PresolveFixture f(lp);
+  f.settings().update_primal = f.settings().update_dual = 1;
+  // Copied element-wise: the solution record points into the kept arrays.
+  Solution s = *tinylp::solve(lp);
+  Solution &kept = f.kept();
+  for (auto [to, from] : {std::pair{&kept.xc, &s.xc},
+                          {&kept.xx, &s.xx},
+                          {&kept.y, &s.y},
+                          {&kept.slc, &s.slc},
+                          {&kept.suc, &s.suc},
+                          {&kept.slx, &s.slx},
+                          {&kept.sux, &s.sux}})
+    std::copy(from->begin(), from->end(), to->begin());
+  std::copy(s.skc.begin(), s.skc.end(), kept.skc.begin());
+  std::copy(s.skx.begin(), s.skx.end(), kept.skx.begin());
+  ASSERT_LE(kkt_violation(lp, kept), 1e-12);
+  int32_t refused = -1;
+  ASSERT_EQ(subst(f, 0, 0, 1, 1, 2, &refused), 0);
+  EXPECT_LE(kkt_violation(reduced_problem(f), kept), 1e-12);
+  EXPECT_EQ(kept.skx[0], ZLM_SK_LOW);
+  EXPECT_EQ(kept.skx[1], ZLM_SK_FIX);
+}
+
 TEST(DoubletonSubst, RefusedByTheRatioTest)
 {
   Lp lp = lp_of({{BK_FX, 1, 1, 0}}, {{BK_RA, 0, 10, 1}, {BK_RA, 0, 1, 0}}, {{{0, 1}}, {{0, 1e-7}}});
