@@ -99,7 +99,8 @@ bool alloc_sched(spcholt *o, int32_t np, int32_t c)
   s->childstart = SYSENV_ALLOC(env, p1, int32_t);
   s->childlist = SYSENV_ALLOC(env, p1, int32_t);
   s->leaves = SYSENV_ALLOC(env, p1, int32_t);
-  s->groupstart = SYSENV_ALLOC(env, p1, int32_t);
+  // One group more than panels: an empty factor still has its one group.
+  s->groupstart = SYSENV_ALLOC(env, p1 + 1, int32_t);
   s->grouplist = SYSENV_ALLOC(env, p1, int32_t);
   s->blockfirst = SYSENV_ALLOC(env, c1, int32_t);
   s->blockparent = SYSENV_ALLOC(env, c1, int32_t);
@@ -536,7 +537,8 @@ void worker_lists(spcholt *o, anwork &w)
 
 bool alloc_work(spcholt *o, anwork &w)
 {
-  const int32_t n = o->n, np = o->npanels;
+  // At least one entry each, so that an empty factor gets its work too.
+  const int32_t n = o->n, np = std::max(o->npanels, 1);
   w.chead = SPCHOL_BUF(o, np, int32_t);
   w.cnext = SPCHOL_BUF(o, np, int32_t);
   w.mark = SPCHOL_BUF(o, bitvec_numwords(n), int32_t);

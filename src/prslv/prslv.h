@@ -135,6 +135,11 @@ struct prslv_stats {
   int32_t dup_cons, dup_cons_dropped, dup_cons_eliminated, dup_vars;
   int32_t relaxed_lower, relaxed_upper, relaxed_ranged;
   int32_t doubleton_blocks, doubleton_cons_removed;
+  // Doubleton substitutions and simplified blocks, empty columns fixed, and
+  // the singleton, duplicate and doubleton reductions of affine conic
+  // constraints.
+  int32_t doubleton_substs, simpl_blocks, simpl_block_cons, empty_vars;
+  int32_t acc_singletons, acc_dupvars, acc_doubletons;
   int32_t primal_perturbations;
   int32_t numfixvar;  // FIXVAR records
   int32_t forcing_con_vars;  // variables fixed by forcing constraints
