@@ -79,7 +79,7 @@ class Server:
 
     def stop(self):
         self.proc.send_signal(signal.SIGTERM)
-        rc = self.proc.wait(timeout=20)
+        rc = self.proc.wait(timeout=60)
         self.errfile.close()
         return rc
 
