@@ -2949,4 +2949,491 @@ ZLMAPI ZLMrescodee ZLM_strtoconetype(ZLMtask_t task, const char *str, ZLMint32t 
 ZLMAPI ZLMrescodee ZLM_getsymbcon(ZLMtask_t task, ZLMint32t i, ZLMint32t sizevalue, char *name,
                                   ZLMint32t *value);
 
+/* ==== The snake-case interface ============================================== */
+
+/* A second model of a problem over one library task, behind one lock per
+   handle: variables, rows (the task's affine expressions), domains,
+   constraints (affine conic constraints), disjunctive constraints, matrix
+   variables, symmetric matrices and an objective given as one of the rows.
+   Every function that takes a handle locks it for the whole call and returns
+   the library's response code (a null handle gives ZLM_RES_ERR_NULL_TASK,
+   not reported); no exception leaves these functions.
+
+   Encodings of this interface: variable type 0 integer, 1 continuous;
+   solution type 0 basic, 1 interior-point, 2 integer; stream kind 0
+   message, 1 warning, 2 error, any other value log; file format 0 PTF, 1
+   task format, 2 JSON task format; compression 0 none, 1 gzip, 2 zstd.
+   Slices are given as (first, count). */
+
+typedef struct zlm12_task zlm12_task;
+
+/* Receives the text written to an output channel. */
+typedef void (*zlm12_stream_func)(void *handle, const char *text);
+/* Receives an error or warning: its code, the code's symbolic name and
+   description, and the message. */
+typedef ZLMint32t (*zlm12_response_func)(void *handle, ZLMint32t code, const char *name,
+                                         const char *description, const char *message);
+/* Progress during an optimization with the integer, 64-bit and double
+   information items; a non-zero result stops the optimization. */
+typedef ZLMint32t (*zlm12_progress_func)(void *handle, ZLMint32t code, ZLMint32t numiinf,
+                                         const ZLMint32t *iinf, ZLMint32t numliinf,
+                                         const ZLMint64t *liinf, ZLMint32t numdinf,
+                                         const ZLMrealt *dinf);
+/* A new integer solution: the number of variables, its objective value and
+   the variable values. */
+typedef void (*zlm12_intsol_func)(void *handle, ZLMint32t numvar, ZLMrealt pobj,
+                                  const ZLMrealt *xx);
+/* Byte source and sink of the file functions: the number of bytes placed
+   into the buffer (0 at the end) or taken from the data (0: no more). */
+typedef ZLMint64t (*zlm12_read_func)(void *handle, void *buffer, size_t capacity);
+typedef ZLMint64t (*zlm12_write_func)(void *handle, const void *data, size_t length);
+/* Memory for the sparse Cholesky factor. */
+typedef void *(*zlm12_alloc_func)(void *handle, size_t bytes);
+
+/* Handles, last response and code names. */
+ZLMAPI zlm12_task *ZLM12_new_task(void);
+ZLMAPI zlm12_task *ZLM12_new_task_from_task(zlm12_task *source);
+ZLMAPI void ZLM12_delete_task(zlm12_task *h);
+ZLMAPI ZLMint32t ZLM12_get_last_resp(zlm12_task *h);
+ZLMAPI ZLMint64t ZLM12_get_last_resp_msg_len(zlm12_task *h);
+ZLMAPI ZLMint32t ZLM12_get_last_resp_msg(zlm12_task *h, char *buffer, uint64_t length);
+ZLMAPI const char *ZLM12_get_resp_name(ZLMint32t code);
+ZLMAPI const char *ZLM12_get_trm_name(ZLMint32t code);
+ZLMAPI const char *ZLM12_get_resp_descr(ZLMint32t code);
+ZLMAPI const char *ZLM12_get_trm_descr(ZLMint32t code);
+ZLMAPI const char *ZLM12_get_callback_code_name(ZLMint32t code);
+ZLMAPI ZLMint32t ZLM12_reserve_num_nz(zlm12_task *h, ZLMint64t count);
+ZLMAPI ZLMint32t ZLM12_reserve_num_symmat(zlm12_task *h, ZLMint64t count);
+ZLMAPI ZLMint32t ZLM12_reserve_num_symmat_nz(zlm12_task *h, ZLMint64t count);
+ZLMAPI ZLMint32t ZLM_unittestmain(void);
+
+/* Variables. Bounds are given as values, infinities meaning an absent
+   side; the bound key follows from them. */
+ZLMAPI ZLMint32t ZLM12_reserve_num_var(zlm12_task *h, ZLMint32t count);
+ZLMAPI ZLMint32t ZLM12_get_num_var(zlm12_task *h);
+ZLMAPI ZLMint32t ZLM12_append_vars(zlm12_task *h, ZLMint32t count);
+ZLMAPI ZLMint32t ZLM12_put_var_type(zlm12_task *h, ZLMint32t j, ZLMint32t type);
+ZLMAPI ZLMint32t ZLM12_put_var_type_slice(zlm12_task *h, ZLMint32t first, ZLMint32t count,
+                                          const ZLMint32t *types);
+ZLMAPI ZLMint32t ZLM12_put_var_type_slice_value(zlm12_task *h, ZLMint32t first,
+                                                ZLMint32t count, ZLMint32t type);
+ZLMAPI ZLMint32t ZLM12_put_var_type_list(zlm12_task *h, ZLMint32t count,
+                                         const ZLMint32t *vars, const ZLMint32t *types);
+ZLMAPI ZLMint32t ZLM12_get_var_type(zlm12_task *h, ZLMint32t j, ZLMint32t *type);
+ZLMAPI ZLMint32t ZLM12_get_var_type_slice(zlm12_task *h, ZLMint32t first, ZLMint32t count,
+                                          ZLMint32t *types);
+ZLMAPI ZLMint32t ZLM12_put_var_bound(zlm12_task *h, ZLMint32t j, ZLMrealt lower,
+                                     ZLMrealt upper);
+ZLMAPI ZLMint32t ZLM12_put_var_low_bound(zlm12_task *h, ZLMint32t j, ZLMrealt lower);
+ZLMAPI ZLMint32t ZLM12_put_var_upr_bound(zlm12_task *h, ZLMint32t j, ZLMrealt upper);
+ZLMAPI ZLMint32t ZLM12_put_var_bound_slice(zlm12_task *h, ZLMint32t first, ZLMint32t count,
+                                           const ZLMrealt *lower, const ZLMrealt *upper);
+ZLMAPI ZLMint32t ZLM12_put_var_low_bound_slice(zlm12_task *h, ZLMint32t first, ZLMint32t count,
+                                               const ZLMrealt *lower);
+ZLMAPI ZLMint32t ZLM12_put_var_upr_bound_slice(zlm12_task *h, ZLMint32t first, ZLMint32t count,
+                                               const ZLMrealt *upper);
+ZLMAPI ZLMint32t ZLM12_put_var_bound_slice_value(zlm12_task *h, ZLMint32t first,
+                                                 ZLMint32t count, ZLMrealt lower,
+                                                 ZLMrealt upper);
+ZLMAPI ZLMint32t ZLM12_put_var_low_bound_slice_value(zlm12_task *h, ZLMint32t first,
+                                                     ZLMint32t count, ZLMrealt lower);
+ZLMAPI ZLMint32t ZLM12_put_var_upr_bound_slice_value(zlm12_task *h, ZLMint32t first,
+                                                     ZLMint32t count, ZLMrealt upper);
+ZLMAPI ZLMint32t ZLM12_get_var_bound(zlm12_task *h, ZLMint32t j, ZLMrealt *lower,
+                                     ZLMrealt *upper);
+ZLMAPI ZLMint32t ZLM12_get_var_bound_slice(zlm12_task *h, ZLMint32t first, ZLMint32t count,
+                                           ZLMrealt *lower, ZLMrealt *upper);
+
+/* Domains. Kinds: 0 empty, 1 zero, 2 nonnegative, 3 nonpositive, 4 free, 5
+   quadratic cone, 6 rotated quadratic cone, 7 and 8 primal and dual
+   exponential cone, 9 and 10 primal and dual power cone, 11 and 12 primal
+   and dual geometric mean cone, 13 vectorized semidefinite cone. The kinds
+   0-4, 7 and 8 are made once per handle and handed out again. */
+ZLMAPI ZLMint32t ZLM12_reserve_num_dom(zlm12_task *h, ZLMint64t count);
+ZLMAPI ZLMint64t ZLM12_get_num_domain(zlm12_task *h);
+ZLMAPI ZLMint32t ZLM12_get_domain(zlm12_task *h, ZLMint32t kind, ZLMint64t n, ZLMint32t nleft,
+                                  const ZLMrealt *alphas, ZLMint64t *domidx);
+ZLMAPI ZLMint32t ZLM12_get_domain_empty(zlm12_task *h, ZLMint64t *domidx);
+ZLMAPI ZLMint32t ZLM12_get_domain_rzero(zlm12_task *h, ZLMint64t *domidx);
+ZLMAPI ZLMint32t ZLM12_get_domain_rplus(zlm12_task *h, ZLMint64t *domidx);
+ZLMAPI ZLMint32t ZLM12_get_domain_rminus(zlm12_task *h, ZLMint64t *domidx);
+ZLMAPI ZLMint32t ZLM12_get_domain_r(zlm12_task *h, ZLMint64t *domidx);
+ZLMAPI ZLMint32t ZLM12_get_domain_quadratic_cone(zlm12_task *h, ZLMint64t n,
+                                                 ZLMint64t *domidx);
+ZLMAPI ZLMint32t ZLM12_get_domain_rotated_quadratic_cone(zlm12_task *h, ZLMint64t n,
+                                                         ZLMint64t *domidx);
+ZLMAPI ZLMint32t ZLM12_get_domain_primal_exponential_cone(zlm12_task *h, ZLMint64t *domidx);
+ZLMAPI ZLMint32t ZLM12_get_domain_dual_exponential_cone(zlm12_task *h, ZLMint64t *domidx);
+ZLMAPI ZLMint32t ZLM12_get_domain_primal_power_cone(zlm12_task *h, ZLMint64t n,
+                                                    ZLMint64t nleft, const ZLMrealt *alphas,
+                                                    ZLMint64t *domidx);
+ZLMAPI ZLMint32t ZLM12_get_domain_dual_power_cone(zlm12_task *h, ZLMint64t n, ZLMint64t nleft,
+                                                  const ZLMrealt *alphas, ZLMint64t *domidx);
+ZLMAPI ZLMint32t ZLM12_get_domain_primal_geometric_mean_cone(zlm12_task *h, ZLMint64t n,
+                                                             ZLMint64t *domidx);
+ZLMAPI ZLMint32t ZLM12_get_domain_dual_geometric_mean_cone(zlm12_task *h, ZLMint64t n,
+                                                           ZLMint64t *domidx);
+ZLMAPI ZLMint32t ZLM12_get_domain_svecpsd_cone(zlm12_task *h, ZLMint64t n, ZLMint64t *domidx);
+ZLMAPI ZLMint32t ZLM12_get_domain_info(zlm12_task *h, ZLMint64t domidx, ZLMint32t *kind,
+                                       ZLMint64t *dim, ZLMint32t *numalphas);
+ZLMAPI ZLMint32t ZLM12_get_domain_alpha(zlm12_task *h, ZLMint64t domidx, ZLMint64t room,
+                                        ZLMrealt *alphas);
+
+/* Rows: row i is F[i] x + barF[i] . X + g[i]. The readers cut their output
+   at the room given. */
+ZLMAPI ZLMint32t ZLM12_reserve_num_row(zlm12_task *h, ZLMint64t count);
+ZLMAPI ZLMint64t ZLM12_get_num_row(zlm12_task *h);
+ZLMAPI ZLMint32t ZLM12_append_rows(zlm12_task *h, ZLMint64t count);
+ZLMAPI ZLMint32t ZLM12_put_row(zlm12_task *h, ZLMint64t i, ZLMint32t nz, const ZLMint32t *vars,
+                               const ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_put_row_slice(zlm12_task *h, ZLMint64t first, ZLMint64t count,
+                                     const ZLMint32t *nzs, const ZLMint32t *vars,
+                                     const ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_put_row_list(zlm12_task *h, ZLMint64t count, const ZLMint64t *rows,
+                                    const ZLMint32t *nzs, const ZLMint32t *const *vars,
+                                    const ZLMrealt *const *values);
+ZLMAPI ZLMint32t ZLM12_put_row_g(zlm12_task *h, ZLMint64t i, ZLMrealt g);
+ZLMAPI ZLMint32t ZLM12_put_row_slice_g(zlm12_task *h, ZLMint64t first, ZLMint64t count,
+                                       const ZLMrealt *g);
+ZLMAPI ZLMint32t ZLM12_put_row_list_g(zlm12_task *h, ZLMint64t count, const ZLMint64t *rows,
+                                      const ZLMrealt *g);
+ZLMAPI ZLMint32t ZLM12_put_col(zlm12_task *h, ZLMint32t j, ZLMint64t nz, const ZLMint64t *rows,
+                               const ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_put_col_slice(zlm12_task *h, ZLMint32t first, ZLMint32t count,
+                                     const ZLMint64t *nzs, const ZLMint64t *rows,
+                                     const ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_put_col_list(zlm12_task *h, ZLMint32t count, const ZLMint32t *vars,
+                                    const ZLMint64t *nzs, const ZLMint64t *const *rows,
+                                    const ZLMrealt *const *values);
+ZLMAPI ZLMint32t ZLM12_put_ijc(zlm12_task *h, ZLMint64t i, ZLMint32t j, ZLMrealt value);
+ZLMAPI ZLMint32t ZLM12_put_ijc_list(zlm12_task *h, ZLMint64t count, const ZLMint64t *rows,
+                                    const ZLMint32t *vars, const ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_put_bar_entry(zlm12_task *h, ZLMint64t i, ZLMint32t j,
+                                     ZLMint64t numterms, const ZLMint64t *symmats,
+                                     const ZLMrealt *weights);
+ZLMAPI ZLMint32t ZLM12_put_bar_entry_list(zlm12_task *h, ZLMint64t count,
+                                          const ZLMint64t *rows, const ZLMint32t *barvars,
+                                          const ZLMint64t *numterms, const ZLMint64t *symmats,
+                                          const ZLMrealt *weights);
+ZLMAPI ZLMint32t ZLM12_put_bar_row(zlm12_task *h, ZLMint64t i, ZLMint32t count,
+                                   const ZLMint32t *barvars, const ZLMint64t *numterms,
+                                   const ZLMint64t *symmats, const ZLMrealt *weights);
+ZLMAPI ZLMint32t ZLM12_get_row_num_nz(zlm12_task *h, ZLMint64t i, ZLMint32t *nz);
+ZLMAPI ZLMint32t ZLM12_get_row_slice_num_nz(zlm12_task *h, ZLMint64t first, ZLMint64t count,
+                                            ZLMint64t *total);
+ZLMAPI ZLMint32t ZLM12_get_row(zlm12_task *h, ZLMint64t i, ZLMint32t room, ZLMint32t *vars,
+                               ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_get_row_slice(zlm12_task *h, ZLMint64t first, ZLMint64t count,
+                                     ZLMint64t room, ZLMint32t *nzs, ZLMint32t *vars,
+                                     ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_get_col_num_nz(zlm12_task *h, ZLMint32t j, ZLMint64t *nz);
+ZLMAPI ZLMint32t ZLM12_get_col_slice_num_nz(zlm12_task *h, ZLMint32t first, ZLMint32t count,
+                                            ZLMint64t *total);
+ZLMAPI ZLMint32t ZLM12_get_col(zlm12_task *h, ZLMint32t j, ZLMint64t room, ZLMint64t *rows,
+                               ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_get_col_slice(zlm12_task *h, ZLMint32t first, ZLMint32t count,
+                                     ZLMint64t room, ZLMint64t *nzs, ZLMint64t *rows,
+                                     ZLMrealt *values);
+
+/* Matrix variables and symmetric matrices (lower-triangle triplets). */
+ZLMAPI ZLMint32t ZLM12_reserve_num_barvar(zlm12_task *h, ZLMint32t count);
+ZLMAPI ZLMint32t ZLM12_get_num_barvar(zlm12_task *h);
+ZLMAPI ZLMint32t ZLM12_append_barvar(zlm12_task *h, ZLMint32t dim);
+ZLMAPI ZLMint32t ZLM12_append_barvars(zlm12_task *h, ZLMint32t count, const ZLMint32t *dims);
+ZLMAPI ZLMint32t ZLM12_get_barvar_dim(zlm12_task *h, ZLMint32t j, ZLMint32t *dim);
+ZLMAPI ZLMint32t ZLM12_get_barvar_slice_dims(zlm12_task *h, ZLMint32t first, ZLMint32t count,
+                                             ZLMint32t *dims);
+ZLMAPI ZLMint32t ZLM12_get_barvar_slice_num_elm(zlm12_task *h, ZLMint32t first,
+                                                ZLMint32t count, ZLMint64t *total);
+ZLMAPI ZLMint64t ZLM12_get_num_symmat(zlm12_task *h);
+ZLMAPI ZLMint32t ZLM12_append_symmat(zlm12_task *h, ZLMint32t dim, ZLMint64t nz,
+                                     const ZLMint32t *subi, const ZLMint32t *subj,
+                                     const ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_append_symmats(zlm12_task *h, ZLMint64t count, const ZLMint32t *dims,
+                                      const ZLMint64t *nzs, const ZLMint32t *subi,
+                                      const ZLMint32t *subj, const ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_get_symmat_info(zlm12_task *h, ZLMint64t idx, ZLMint32t *dim,
+                                       ZLMint64t *nz);
+ZLMAPI ZLMint32t ZLM12_get_symmat(zlm12_task *h, ZLMint64t idx, ZLMint64t room,
+                                  ZLMint32t *subi, ZLMint32t *subj, ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_get_symmat_slice_info(zlm12_task *h, ZLMint64t first, ZLMint64t count,
+                                             ZLMint32t *dims, ZLMint64t *nzs);
+ZLMAPI ZLMint32t ZLM12_get_symmat_slice(zlm12_task *h, ZLMint64t first, ZLMint64t count,
+                                        ZLMint64t room, ZLMint32t *subi, ZLMint32t *subj,
+                                        ZLMrealt *values);
+
+/* Constraints: rows - b in a domain; disjunctive constraints. */
+ZLMAPI ZLMint32t ZLM12_reserve_num_con(zlm12_task *h, ZLMint32t count);
+ZLMAPI ZLMint64t ZLM12_get_num_con(zlm12_task *h);
+ZLMAPI ZLMint32t ZLM12_append_empty_cons(zlm12_task *h, ZLMint64t count);
+ZLMAPI ZLMint32t ZLM12_append_con(zlm12_task *h, ZLMint64t domidx, ZLMint64t numrows,
+                                  const ZLMint64t *rows, const ZLMrealt *b);
+ZLMAPI ZLMint32t ZLM12_append_cons(zlm12_task *h, ZLMint64t count, const ZLMint64t *domidxs,
+                                   ZLMint64t numrows, const ZLMint64t *rows, const ZLMrealt *b);
+ZLMAPI ZLMint32t ZLM12_append_cons_seq(zlm12_task *h, ZLMint64t count, ZLMint64t domidx,
+                                       ZLMint64t firstrow, ZLMint64t numrows,
+                                       const ZLMrealt *b);
+ZLMAPI ZLMint32t ZLM12_put_con(zlm12_task *h, ZLMint64t con, ZLMint64t numrows,
+                               ZLMint64t domidx, const ZLMint64t *rows, const ZLMrealt *b);
+ZLMAPI ZLMint32t ZLM12_put_scalar_con(zlm12_task *h, ZLMint64t con, ZLMint64t domidx,
+                                      ZLMint64t row, ZLMrealt constant);
+ZLMAPI ZLMint32t ZLM12_put_con_slice(zlm12_task *h, ZLMint64t first, ZLMint64t count,
+                                     ZLMint64t numrows, const ZLMint64t *domidxs,
+                                     const ZLMint64t *rows, const ZLMrealt *b);
+ZLMAPI ZLMint32t ZLM12_get_con_slice_domains(zlm12_task *h, ZLMint64t first, ZLMint64t count,
+                                             ZLMint64t *domidxs);
+ZLMAPI ZLMint32t ZLM12_get_con_slice_num_row(zlm12_task *h, ZLMint64t first, ZLMint64t count,
+                                             ZLMint64t *total);
+ZLMAPI ZLMint32t ZLM12_get_con_slice(zlm12_task *h, ZLMint64t first, ZLMint64t count,
+                                     ZLMint64t room, ZLMint64t *rows);
+ZLMAPI ZLMint64t ZLM12_get_num_djc(zlm12_task *h);
+ZLMAPI ZLMint32t ZLM12_append_empty_djcs(zlm12_task *h, ZLMint64t count);
+ZLMAPI ZLMint32t ZLM12_put_djc(zlm12_task *h, ZLMint64t djc, ZLMint64t numrows,
+                               ZLMint64t numdoms, ZLMint64t numterms, const ZLMint64t *domidxs,
+                               const ZLMint64t *termsizes, const ZLMint64t *rows,
+                               const ZLMrealt *b);
+ZLMAPI ZLMint32t ZLM12_append_djc(zlm12_task *h, ZLMint64t numrows, ZLMint64t numdoms,
+                                  ZLMint64t numterms, const ZLMint64t *domidxs,
+                                  const ZLMint64t *termsizes, const ZLMint64t *rows,
+                                  const ZLMrealt *b);
+ZLMAPI ZLMint32t ZLM12_put_djc_slice(zlm12_task *h, ZLMint64t first, ZLMint64t count,
+                                     ZLMint64t numrows, ZLMint64t numdoms, ZLMint64t numterms,
+                                     const ZLMint64t *termsizes, const ZLMint64t *domidxs,
+                                     const ZLMint64t *rows, const ZLMrealt *b,
+                                     const ZLMint64t *termsperdjc);
+ZLMAPI ZLMint32t ZLM12_get_djc_info(zlm12_task *h, ZLMint64t djc, ZLMint64t *numterms,
+                                    ZLMint64t *numdoms, ZLMint64t *numrows);
+ZLMAPI ZLMint32t ZLM12_get_djc(zlm12_task *h, ZLMint64t djc, ZLMint64t roomterms,
+                               ZLMint64t roomdoms, ZLMint64t roomrows, ZLMint64t *termsizes,
+                               ZLMint64t *domidxs, ZLMint64t *rows, ZLMrealt *b);
+ZLMAPI ZLMint32t ZLM12_get_djc_slice_info(zlm12_task *h, ZLMint64t first, ZLMint64t count,
+                                          ZLMint64t *numterms, ZLMint64t *numdoms,
+                                          ZLMint64t *numrows);
+ZLMAPI ZLMint32t ZLM12_get_djc_slice(zlm12_task *h, ZLMint64t first, ZLMint64t count,
+                                     ZLMint64t roomterms, ZLMint64t roomdoms,
+                                     ZLMint64t roomrows, ZLMint64t *termsizes,
+                                     ZLMint64t *domidxs, ZLMint64t *rows, ZLMrealt *b,
+                                     ZLMint64t *termsperdjc);
+
+/* Objective: sense 0 minimize, 1 maximize; the objective is one row. */
+ZLMAPI void ZLM12_put_obj_sense(zlm12_task *h, uint32_t sense);
+ZLMAPI ZLMint32t ZLM12_get_obj_sense(zlm12_task *h);
+ZLMAPI ZLMint32t ZLM12_put_obj_row(zlm12_task *h, ZLMint64t row);
+ZLMAPI void ZLM12_get_obj_row(zlm12_task *h, ZLMint64t *row, ZLMint32t *isset);
+
+/* Optimization, locally or on a remote server. */
+ZLMAPI ZLMint32t ZLM12_optimize(zlm12_task *h, ZLMint32t *trmcode);
+ZLMAPI ZLMint32t ZLM12_optimize_callback(zlm12_task *h, ZLMint32t *trmcode,
+                                         void *progresshandle, zlm12_progress_func progress,
+                                         void *intsolhandle, zlm12_intsol_func intsol);
+ZLMAPI void ZLM12_put_remote_solver(zlm12_task *h, const char *address,
+                                    const char *certificate);
+ZLMAPI void ZLM12_put_quorvane_access_token(zlm12_task *h, const char *token);
+ZLMAPI ZLMint32t ZLM12_optimize_batch(ZLMint32t israce, ZLMrealt maxtime, ZLMint32t numthreads,
+                                      ZLMint64t n, zlm12_task *const *handles,
+                                      ZLMint32t *trmcodes, ZLMint32t *rescodes);
+
+/* Solutions, numbered after each optimization: integer, then
+   interior-point, then basic, each when defined. Side statuses: 0 unknown,
+   1 undefined, 2 optimal, 3 integer optimal, 4 feasible, 5 certificate of
+   infeasibility, 6 certificate of ill-posedness. */
+ZLMAPI ZLMint32t ZLM12_get_num_sol(zlm12_task *h);
+ZLMAPI ZLMint32t ZLM12_get_sol_type(zlm12_task *h, ZLMint32t sol, ZLMint32t *type);
+ZLMAPI ZLMint32t ZLM12_get_sol_status(zlm12_task *h, ZLMint32t sol, ZLMint32t *primal,
+                                      ZLMint32t *dual);
+ZLMAPI ZLMint32t ZLM12_get_problem_status(zlm12_task *h, ZLMint32t sol, ZLMint32t *status);
+ZLMAPI ZLMint32t ZLM12_get_primal_obj(zlm12_task *h, ZLMint32t sol, ZLMrealt *value);
+ZLMAPI ZLMint32t ZLM12_get_dual_obj(zlm12_task *h, ZLMint32t sol, ZLMrealt *value);
+ZLMAPI ZLMint32t ZLM12_get_sol_xx_slice(zlm12_task *h, ZLMint32t sol, ZLMint32t first,
+                                        ZLMint32t count, ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_get_sol_slx_slice(zlm12_task *h, ZLMint32t sol, ZLMint32t first,
+                                         ZLMint32t count, ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_get_sol_sux_slice(zlm12_task *h, ZLMint32t sol, ZLMint32t first,
+                                         ZLMint32t count, ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_get_sol_barxj(zlm12_task *h, ZLMint32t sol, ZLMint32t j,
+                                     ZLMint64t room, ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_get_sol_barsj(zlm12_task *h, ZLMint32t sol, ZLMint32t j,
+                                     ZLMint64t room, ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_get_sol_barx_slice(zlm12_task *h, ZLMint32t sol, ZLMint32t first,
+                                          ZLMint32t count, ZLMint64t room, ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_get_sol_bars_slice(zlm12_task *h, ZLMint32t sol, ZLMint32t first,
+                                          ZLMint32t count, ZLMint64t room, ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_get_sol_y_slice(zlm12_task *h, ZLMint32t sol, ZLMint64t first,
+                                       ZLMint64t count, ZLMint64t room, ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_get_sol_xc_slice(zlm12_task *h, ZLMint32t sol, ZLMint64t first,
+                                        ZLMint64t count, ZLMint64t room, ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_get_sol_basic_xj(zlm12_task *h, ZLMint32t sol, ZLMint32t j,
+                                        ZLMint32t *basic);
+ZLMAPI ZLMint32t ZLM12_get_sol_sta_var(zlm12_task *h, ZLMint32t sol, ZLMint32t j,
+                                       ZLMint32t *atlower, ZLMint32t *atupper);
+ZLMAPI ZLMint32t ZLM12_get_sol_basic_x_slice(zlm12_task *h, ZLMint32t sol, ZLMint32t first,
+                                             ZLMint32t count, ZLMint32t *basic);
+ZLMAPI ZLMint32t ZLM12_get_sol_sta_var_slice(zlm12_task *h, ZLMint32t sol, ZLMint32t first,
+                                             ZLMint32t count, ZLMint32t *atlower,
+                                             ZLMint32t *atupper);
+ZLMAPI ZLMint32t ZLM12_get_sol_basic_barx(zlm12_task *h, ZLMint32t sol, ZLMint32t j,
+                                          ZLMint32t *flag);
+ZLMAPI ZLMint32t ZLM12_get_sol_sta_barx(zlm12_task *h, ZLMint32t sol, ZLMint32t j,
+                                        ZLMint32t *flag);
+ZLMAPI ZLMint32t ZLM12_get_sol_basic_con(zlm12_task *h, ZLMint32t sol, ZLMint64t i,
+                                         ZLMint32t *flag);
+ZLMAPI ZLMint32t ZLM12_get_sol_sta_con(zlm12_task *h, ZLMint32t sol, ZLMint64t i,
+                                       ZLMint32t *flag);
+ZLMAPI ZLMint32t ZLM12_get_sol_basic_barx_slice(zlm12_task *h, ZLMint32t sol, ZLMint32t first,
+                                                ZLMint32t count, ZLMint32t *flags);
+ZLMAPI ZLMint32t ZLM12_get_sol_sta_barx_slice(zlm12_task *h, ZLMint32t sol, ZLMint32t first,
+                                              ZLMint32t count, ZLMint32t *flags);
+ZLMAPI ZLMint32t ZLM12_get_sol_basic_con_slice(zlm12_task *h, ZLMint32t sol, ZLMint64t first,
+                                               ZLMint64t count, ZLMint32t *flags);
+ZLMAPI ZLMint32t ZLM12_get_sol_sta_con_slice(zlm12_task *h, ZLMint32t sol, ZLMint64t first,
+                                             ZLMint64t count, ZLMint32t *flags);
+ZLMAPI ZLMint32t ZLM12_solution_summary(zlm12_task *h, ZLMint32t streamkind);
+
+/* Input solutions handed to the next optimization. */
+ZLMAPI ZLMint32t ZLM12_get_num_input_solutions(zlm12_task *h);
+ZLMAPI ZLMint32t ZLM12_append_sol(zlm12_task *h, ZLMint32t type);
+ZLMAPI ZLMint32t ZLM12_copy_sol_to_input(zlm12_task *h, ZLMint32t sol);
+ZLMAPI ZLMint32t ZLM12_put_sol_xx(zlm12_task *h, ZLMint32t record, ZLMint32t count,
+                                  const ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_put_sol_slx(zlm12_task *h, ZLMint32t record, ZLMint32t count,
+                                   const ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_put_sol_sux(zlm12_task *h, ZLMint32t record, ZLMint32t count,
+                                   const ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_put_sol_barx(zlm12_task *h, ZLMint32t record, ZLMint64t count,
+                                    const ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_put_sol_bars(zlm12_task *h, ZLMint32t record, ZLMint64t count,
+                                    const ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_put_sol_yi(zlm12_task *h, ZLMint32t record, ZLMint64t con,
+                                  ZLMint64t count, const ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_put_sol_basic_x(zlm12_task *h, ZLMint32t record, ZLMint32t count,
+                                       const ZLMint32t *flags);
+ZLMAPI ZLMint32t ZLM12_put_sol_basic_c(zlm12_task *h, ZLMint32t record, ZLMint64t count,
+                                       const ZLMint32t *flags);
+
+/* Information items and integer and double parameters by lower-case name
+   ("iinf_", "liinf_", "dinf_", "ipar_", "dpar_" and the library's name). */
+ZLMAPI ZLMint32t ZLM12_get_num_iinf(void);
+ZLMAPI ZLMint32t ZLM12_get_num_liinf(void);
+ZLMAPI ZLMint32t ZLM12_get_num_dinf(void);
+ZLMAPI ZLMint32t ZLM12_get_num_int_param(void);
+ZLMAPI ZLMint32t ZLM12_get_num_double_param(void);
+ZLMAPI const char *ZLM12_get_iinf_name(ZLMint32t index);
+ZLMAPI const char *ZLM12_get_liinf_name(ZLMint32t index);
+ZLMAPI const char *ZLM12_get_dinf_name(ZLMint32t index);
+ZLMAPI const char *ZLM12_get_int_param_name(ZLMint32t index);
+ZLMAPI const char *ZLM12_get_double_param_name(ZLMint32t index);
+ZLMAPI ZLMint32t ZLM12_get_iinf_index(const char *name);
+ZLMAPI ZLMint32t ZLM12_get_liinf_index(const char *name);
+ZLMAPI ZLMint32t ZLM12_get_dinf_index(const char *name);
+ZLMAPI ZLMint32t ZLM12_get_int_param_index(const char *name);
+ZLMAPI ZLMint32t ZLM12_get_double_param_index(const char *name);
+ZLMAPI ZLMint32t ZLM12_get_iinf(zlm12_task *h, ZLMint32t index, ZLMint32t *value);
+ZLMAPI ZLMint32t ZLM12_get_liinf(zlm12_task *h, ZLMint32t index, ZLMint64t *value);
+ZLMAPI ZLMint32t ZLM12_get_dinf(zlm12_task *h, ZLMint32t index, ZLMrealt *value);
+ZLMAPI ZLMint32t ZLM12_get_int_param(zlm12_task *h, const char *name, ZLMint32t *value);
+ZLMAPI ZLMint32t ZLM12_get_double_param(zlm12_task *h, const char *name, ZLMrealt *value);
+ZLMAPI ZLMint32t ZLM12_put_int_param(zlm12_task *h, const char *name, ZLMint32t value,
+                                     ZLMint32t *done);
+ZLMAPI ZLMint32t ZLM12_put_double_param(zlm12_task *h, const char *name, ZLMrealt value,
+                                        ZLMint32t *done);
+ZLMAPI ZLMint32t ZLM12_put_param_str(zlm12_task *h, const char *name, const char *value,
+                                     ZLMint32t *done);
+ZLMAPI ZLMint32t ZLM12_get_param_str_len(zlm12_task *h, const char *name);
+ZLMAPI void ZLM12_get_param_str(zlm12_task *h, const char *name, ZLMint32t size, char *buffer);
+ZLMAPI void ZLM12_get_all_int_params(zlm12_task *h, ZLMint32t count, ZLMint32t *values);
+ZLMAPI void ZLM12_get_all_double_params(zlm12_task *h, ZLMint32t count, ZLMrealt *values);
+ZLMAPI ZLMint32t ZLM12_put_all_int_params(zlm12_task *h, ZLMint32t count,
+                                          const ZLMint32t *values);
+ZLMAPI ZLMint32t ZLM12_put_all_double_params(zlm12_task *h, ZLMint32t count,
+                                             const ZLMrealt *values);
+
+/* Names. The _len2 forms return the length, or -1 when the index is bad. */
+ZLMAPI ZLMint32t ZLM12_get_task_name_len(zlm12_task *h);
+ZLMAPI void ZLM12_get_task_name(zlm12_task *h, ZLMint32t size, char *buffer);
+ZLMAPI ZLMint32t ZLM12_put_task_name(zlm12_task *h, const char *name);
+ZLMAPI ZLMint32t ZLM12_get_obj_name_len(zlm12_task *h);
+ZLMAPI void ZLM12_get_obj_name(zlm12_task *h, ZLMint32t size, char *buffer);
+ZLMAPI ZLMint32t ZLM12_put_obj_name(zlm12_task *h, const char *name);
+ZLMAPI ZLMint32t ZLM12_get_var_name_len(zlm12_task *h, ZLMint32t j, ZLMint32t *length);
+ZLMAPI ZLMint32t ZLM12_get_var_name(zlm12_task *h, ZLMint32t j, ZLMint32t size, char *buffer);
+ZLMAPI ZLMint32t ZLM12_put_var_name(zlm12_task *h, ZLMint32t j, const char *name);
+ZLMAPI ZLMint32t ZLM12_get_var_name_len2(zlm12_task *h, ZLMint32t j);
+ZLMAPI ZLMint32t ZLM12_get_barvar_name_len(zlm12_task *h, ZLMint32t j, ZLMint32t *length);
+ZLMAPI ZLMint32t ZLM12_get_barvar_name(zlm12_task *h, ZLMint32t j, ZLMint32t size,
+                                       char *buffer);
+ZLMAPI ZLMint32t ZLM12_put_barvar_name(zlm12_task *h, ZLMint32t j, const char *name);
+ZLMAPI ZLMint32t ZLM12_get_barvar_name_len2(zlm12_task *h, ZLMint32t j);
+ZLMAPI ZLMint32t ZLM12_get_con_name_len(zlm12_task *h, ZLMint64t i, ZLMint32t *length);
+ZLMAPI ZLMint32t ZLM12_get_con_name(zlm12_task *h, ZLMint64t i, ZLMint32t size, char *buffer);
+ZLMAPI ZLMint32t ZLM12_put_con_name(zlm12_task *h, ZLMint64t i, const char *name);
+ZLMAPI ZLMint32t ZLM12_get_con_name_len2(zlm12_task *h, ZLMint64t i);
+ZLMAPI ZLMint32t ZLM12_get_djc_name_len(zlm12_task *h, ZLMint64t i, ZLMint32t *length);
+ZLMAPI ZLMint32t ZLM12_get_djc_name(zlm12_task *h, ZLMint64t i, ZLMint32t size, char *buffer);
+ZLMAPI ZLMint32t ZLM12_put_djc_name(zlm12_task *h, ZLMint64t i, const char *name);
+ZLMAPI ZLMint32t ZLM12_get_djc_name_len2(zlm12_task *h, ZLMint64t i);
+
+/* Dense linear algebra and the sparse Cholesky factorization on the global
+   environment; flags are 0 or 1 (any non-zero value counts as 1). A sparse
+   lower-triangular matrix is given column by column: counts, then the row
+   indexes and values of the columns one after another. */
+ZLMAPI ZLMint32t ZLM12_axpy(ZLMint32t n, ZLMrealt alpha, const ZLMrealt *x, ZLMrealt *y);
+ZLMAPI ZLMint32t ZLM12_dot(ZLMint32t n, const ZLMrealt *x, const ZLMrealt *y,
+                           ZLMrealt *result);
+ZLMAPI ZLMint32t ZLM12_gemv(ZLMint32t transa, ZLMint32t m, ZLMint32t n, ZLMrealt alpha,
+                            const ZLMrealt *a, const ZLMrealt *x, ZLMrealt beta, ZLMrealt *y);
+ZLMAPI ZLMint32t ZLM12_gemm(ZLMint32t transa, ZLMint32t transb, ZLMint32t m, ZLMint32t n,
+                            ZLMint32t k, ZLMrealt alpha, const ZLMrealt *a, const ZLMrealt *b,
+                            ZLMrealt beta, ZLMrealt *c);
+ZLMAPI ZLMint32t ZLM12_syrk(ZLMint32t uplo, ZLMint32t trans, ZLMint32t n, ZLMint32t k,
+                            ZLMrealt alpha, const ZLMrealt *a, ZLMrealt beta, ZLMrealt *c);
+ZLMAPI ZLMint32t ZLM12_potrf(ZLMint32t uplo, ZLMint32t n, ZLMrealt *a);
+ZLMAPI ZLMint32t ZLM12_syeig(ZLMint32t uplo, ZLMint32t n, const ZLMrealt *a, ZLMrealt *w);
+ZLMAPI ZLMint32t ZLM12_syevd(ZLMint32t uplo, ZLMint32t n, ZLMrealt *a, ZLMrealt *w);
+/* The factor's row indexes and values come from alloc(allochandle, bytes),
+   or from malloc (to be freed with free) when alloc is null. */
+ZLMAPI ZLMint32t ZLM12_compute_sparse_cholesky(
+    ZLMint32t numthreads, ZLMint32t ordermethod, ZLMrealt tolsingular, ZLMint32t n,
+    const ZLMint32t *colcounts, const ZLMint32t *rowidx, const ZLMrealt *values,
+    ZLMint32t *perm, ZLMrealt *diag, zlm12_alloc_func alloc, void *allochandle,
+    ZLMint32t *lcolcounts, ZLMint32t **lrowidx, ZLMrealt **lvalues);
+ZLMAPI ZLMint32t ZLM12_sparse_triangular_solve_dense(ZLMint32t transposed, ZLMint32t n,
+                                                     const ZLMint32t *colcounts,
+                                                     const ZLMint32t *rowidx,
+                                                     const ZLMrealt *values, ZLMrealt *b);
+
+/* Task files: the name's extension chooses the format ("ptf" PTF, "json"
+   and "jtask" JSON, anything else the task format; ".gz" and ".zst" a
+   compressed task-format file). Solution files are binary unless the name
+   asks for another format. */
+ZLMAPI ZLMint32t ZLM12_write_task_to_file(zlm12_task *h, const char *filename);
+ZLMAPI ZLMint32t ZLM12_write_task_to_handle(zlm12_task *h, ZLMint32t format,
+                                            ZLMint32t compression, void *handle,
+                                            zlm12_write_func write);
+ZLMAPI ZLMint32t ZLM12_write_solution_to_file(zlm12_task *h, const char *filename);
+/* Not available: returns ZLM_RES_ERR_INTERNAL and writes nothing. */
+ZLMAPI ZLMint32t ZLM12_write_solution_to_handle(zlm12_task *h, ZLMint32t format,
+                                                ZLMint32t compression, void *handle,
+                                                zlm12_write_func write);
+ZLMAPI ZLMint32t ZLM12_read_from_file(zlm12_task *h, const char *filename);
+ZLMAPI ZLMint32t ZLM12_read_from_handle(zlm12_task *h, ZLMint32t format,
+                                        ZLMint32t compression, void *handle,
+                                        zlm12_read_func read);
+
+/* Output streams, error and warning callbacks; banner, version and the
+   process-wide thread pool. */
+ZLMAPI ZLMint32t ZLM12_put_stream_callback(zlm12_task *h, ZLMint32t kind, void *handle,
+                                           zlm12_stream_func func);
+ZLMAPI ZLMint32t ZLM12_put_stream_file(zlm12_task *h, ZLMint32t kind, const char *filename,
+                                       ZLMint32t append);
+ZLMAPI ZLMint32t ZLM12_clear_stream_file(zlm12_task *h, ZLMint32t kind);
+ZLMAPI ZLMint32t ZLM12_clear_stream_callback(zlm12_task *h, ZLMint32t kind);
+ZLMAPI ZLMint32t ZLM12_put_error_callback(zlm12_task *h, void *handle, zlm12_response_func func);
+ZLMAPI ZLMint32t ZLM12_put_warning_callback(zlm12_task *h, void *handle,
+                                            zlm12_response_func func);
+ZLMAPI ZLMint32t ZLM12_clear_error_callback(zlm12_task *h);
+ZLMAPI ZLMint32t ZLM12_clear_warning_callback(zlm12_task *h);
+ZLMAPI ZLMint32t ZLM12_echo_intro(ZLMint32t longver);
+ZLMAPI ZLMint32t ZLM12_get_version(ZLMint32t *major, ZLMint32t *minor, ZLMint32t *revision);
+ZLMAPI ZLMint32t ZLM12_shutdown_global_threadpool(void);
+
 #endif /* ZOLMA_H */
