@@ -2,9 +2,9 @@
 // and debug mode against mimalloc itself, and the buffer environment from its
 // owner thread (no lock) and from other threads (locked buckets).
 #include <benchmark/benchmark.h>
-#include <mimalloc.h>
 
 #include "cpub/bufenv.h"
+#include "cpub/mialloc.h"
 #include "cpub/sysenv.h"
 
 namespace {
@@ -17,9 +17,9 @@ sysenvt *make_env(int32_t memdebug)
 void mimalloc_direct(benchmark::State &state)
 {
   for (auto _ : state) {
-    void *p = mi_malloc(static_cast<size_t>(state.range(0)));
+    void *p = mialloc().malloc(static_cast<size_t>(state.range(0)));
     benchmark::DoNotOptimize(p);
-    mi_free(p);
+    mialloc().free(p);
   }
 }
 

@@ -11,7 +11,7 @@
 #include "cpub/memman.h"
 
 #include <execinfo.h>
-#include <mimalloc.h>
+#include "cpub/mialloc.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -158,16 +158,16 @@ memblockt &liveslot(memman *mm, const char *file, int line, unsigned char *p, bo
 bool growtable(memtablet *t)
 {
   int64_t capacity = t->used < 512 ? 1024 : 2 * t->used;
-  auto *slots = static_cast<memblockt *>(mi_calloc(capacity, sizeof(memblockt)));
-  auto *next = static_cast<int64_t *>(mi_malloc(capacity * sizeof(int64_t)));
+  auto *slots = static_cast<memblockt *>(mialloc().calloc(capacity, sizeof(memblockt)));
+  auto *next = static_cast<int64_t *>(mialloc().malloc(capacity * sizeof(int64_t)));
   if (!slots || !next) {
-    mi_free(slots);
-    mi_free(next);
+    mialloc().free(slots);
+    mialloc().free(next);
     return false;
   }
   if (t->used > 0) std::memcpy(slots, t->slots, t->used * sizeof(memblockt));
-  mi_free(t->slots);
-  mi_free(t->next);
+  mialloc().free(t->slots);
+  mialloc().free(t->next);
   t->slots = slots;
   t->next = next;
   t->capacity = capacity;
@@ -194,8 +194,8 @@ void *plainalloc(size_t count, size_t size, size_t alignment, int zero)
 {
   size_t n;
   if (!product(count, size, &n) || n == 0) return nullptr;
-  if (alignment < 2) return zero ? mi_calloc(count, size) : mi_malloc(n);
-  return zero ? mi_calloc_aligned(count, size, alignment) : mi_malloc_aligned(n, alignment);
+  if (alignment < 2) return zero ? mialloc().calloc(count, size) : mialloc().malloc(n);
+  return zero ? mialloc().calloc_aligned(count, size, alignment) : mialloc().malloc_aligned(n, alignment);
 }
 
 void *debugalloc(const char *file, int line, memman *mm, size_t count, size_t size,
@@ -208,7 +208,7 @@ void *debugalloc(const char *file, int line, memman *mm, size_t count, size_t si
     outofspace(mm, 935, n, file, line);
     return nullptr;
   }
-  char *filecopy = mi_strdup(nonull(file));
+  char *filecopy = mialloc().strdup(nonull(file));
   if (!filecopy) {
     outofspace(mm, 980, n, file, line);
     return nullptr;
@@ -217,17 +217,17 @@ void *debugalloc(const char *file, int line, memman *mm, size_t count, size_t si
   memtablet *t = mm->table;
   if (t->used == t->capacity && t->freehead == t->capacity && !growtable(t)) {
     outofspace(mm, 953, n, file, line);
-    mi_free(filecopy);
+    mialloc().free(filecopy);
     return nullptr;
   }
   if (mm->alloclimit >= 0 && t->serial >= static_cast<uint64_t>(mm->alloclimit)) {
-    mi_free(filecopy);
+    mialloc().free(filecopy);
     return nullptr;
   }
-  auto *raw = static_cast<unsigned char *>(zero ? mi_zalloc(rawsize) : mi_malloc(rawsize));
+  auto *raw = static_cast<unsigned char *>(zero ? mialloc().zalloc(rawsize) : mialloc().malloc(rawsize));
   if (!raw) {
     outofspace(mm, 935, rawsize, file, line);
-    mi_free(filecopy);
+    mialloc().free(filecopy);
     return nullptr;
   }
   logline(mm, "%-10s #%-12llu at %-32p of size %-16s (%-16s) in file '%s(%d)'.\n", "Alloc",
@@ -276,8 +276,8 @@ void debugfree(const char *file, int line, memman *mm, void *address)
   logline(mm, "%-10s #%-12llu at %-32p of size %-16s (%-16s) in file '%s(%d)'\n", "Free",
           static_cast<unsigned long long>(b.serial), static_cast<void *>(p - 8),
           sizetext(1, b.rawsize).text, sizetext(1, mm->current).text, nonull(file), line);
-  mi_free(b.raw);
-  mi_free(b.file);
+  mialloc().free(b.raw);
+  mialloc().free(b.file);
   b.file = nullptr;
   b.raw = nullptr;
   b.inuse = 0;
@@ -307,7 +307,7 @@ void *debugrealloc(const char *file, int line, memman *mm, void *address, size_t
   size_t rawsize;
   unsigned char *raw = nullptr;
   if (!__builtin_add_overflow(bytes, size_t{96}, &rawsize))
-    raw = static_cast<unsigned char *>(mi_realloc(b.raw, rawsize));
+    raw = static_cast<unsigned char *>(mialloc().realloc(b.raw, rawsize));
   if (!raw) {
     logline(mm, "Out of space while trying to reallocate a block of size %llu in file '%s(%d)'\n",
             static_cast<unsigned long long>(bytes) + 96, nonull(file), line);
@@ -327,12 +327,12 @@ void *debugrealloc(const char *file, int line, memman *mm, void *address, size_t
 memman *memman_create(int32_t debug, int64_t alloclimit, void *handle, sysenv_malloccb alloc,
                       sysenv_calloccb calloc, sysenv_realloccb realloc, sysenv_freecb free)
 {
-  auto *mm = static_cast<memman *>(mi_zalloc(sizeof(memman)));
+  auto *mm = static_cast<memman *>(mialloc().zalloc(sizeof(memman)));
   if (!mm) return nullptr;
   std::memcpy(mm->begin, "begin", 6);
-  mm->table = static_cast<memtablet *>(mi_zalloc(sizeof(memtablet)));
+  mm->table = static_cast<memtablet *>(mialloc().zalloc(sizeof(memtablet)));
   if (!mm->table) {
-    mi_free(mm);
+    mialloc().free(mm);
     return nullptr;
   }
   mm->debug = debug;
@@ -342,7 +342,7 @@ memman *memman_create(int32_t debug, int64_t alloclimit, void *handle, sysenv_ma
   mm->calloccb = calloc;
   mm->realloccb = realloc;
   mm->freecb = free;
-  mm->lock = static_cast<syslockt *>(mi_malloc(sizeof(syslockt)));
+  mm->lock = static_cast<syslockt *>(mialloc().malloc(sizeof(syslockt)));
   if (!mm->lock || sysenv_initlock(mm->lock, 0) != 0) {
     memman_delete(__FILE__, __LINE__, &mm);
     return nullptr;
@@ -377,14 +377,14 @@ int64_t memman_delete(const char *file, int line, memman **manager)
     // Leaked blocks stay allocated (their owners may still use them); only
     // the registry's own copies of their file names go with it.
     for (int64_t i = 0; i < t->used; ++i)
-      if (t->slots[i].inuse) mi_free(t->slots[i].file);
-    mi_free(t->slots);
-    mi_free(t->next);
-    mi_free(t);
+      if (t->slots[i].inuse) mialloc().free(t->slots[i].file);
+    mialloc().free(t->slots);
+    mialloc().free(t->next);
+    mialloc().free(t);
   }
   if (mm->lockvalid) osutil_deletelock(mm->lock);
-  mi_free(mm->lock);
-  mi_free(mm);
+  mialloc().free(mm->lock);
+  mialloc().free(mm);
   *manager = nullptr;
   return leaking;
 }
@@ -424,7 +424,7 @@ char *memman_strdup(const char *file, int line, memman *mm, const char *text)
 void memman_free(const char *file, int line, memman *mm, void *address)
 {
   if (!mm->debug) {
-    mi_free(address);
+    mialloc().free(address);
     return;
   }
   debugfree(file, line, mm, address);
@@ -432,7 +432,7 @@ void memman_free(const char *file, int line, memman *mm, void *address)
 
 void *memman_realloc(const char *file, int line, memman *mm, void *address, size_t bytes)
 {
-  if (!mm->debug) return mi_realloc(address, bytes);
+  if (!mm->debug) return mialloc().realloc(address, bytes);
   return debugrealloc(file, line, mm, address, bytes);
 }
 
@@ -499,7 +499,7 @@ int32_t memman_getdebug(const memman *mm) { return mm->debug; }
 void memman_processmemory(const memman *, uint64_t *current, uint64_t *peak)
 {
   size_t elapsed, user, system, rss, peakrss, commit, peakcommit, faults;
-  mi_process_info(&elapsed, &user, &system, &rss, &peakrss, &commit, &peakcommit, &faults);
+  mialloc().process_info(&elapsed, &user, &system, &rss, &peakrss, &commit, &peakcommit, &faults);
   *current = rss;
   *peak = peakrss;
 }

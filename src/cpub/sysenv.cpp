@@ -8,7 +8,7 @@
 // the owner's fatal callback and then ends the process with status -1.
 #include "cpub/sysenv.h"
 
-#include <mimalloc.h>
+#include "cpub/mialloc.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -23,19 +23,22 @@ constexpr size_t kPrintBuffer = 1048;
 constexpr size_t kFatalBuffer = 2048;
 constexpr size_t kBuiltinAlignment = 32;
 
-void *builtin_alloc(void *, size_t bytes) { return mi_malloc_aligned(bytes, kBuiltinAlignment); }
+void *builtin_alloc(void *, size_t bytes)
+{
+  return mialloc().malloc_aligned(bytes, kBuiltinAlignment);
+}
 
 void *builtin_calloc(void *, size_t count, size_t size)
 {
-  return mi_calloc_aligned(count, size, kBuiltinAlignment);
+  return mialloc().calloc_aligned(count, size, kBuiltinAlignment);
 }
 
 void *builtin_realloc(void *, void *block, size_t bytes)
 {
-  return mi_realloc_aligned(block, bytes, kBuiltinAlignment);
+  return mialloc().realloc_aligned(block, bytes, kBuiltinAlignment);
 }
 
-void builtin_free(void *, void *block) { mi_free(block); }
+void builtin_free(void *, void *block) { mialloc().free(block); }
 
 // The memory manager's fatal function: the environment's own fatal error.
 int memman_fatal_to_env(void *handle, const char *file, int line, const char *message, int)

@@ -9,7 +9,7 @@
 // has no last response.
 #include "zolma/zolmaenv.h"
 
-#include <mimalloc.h>
+#include "cpub/mialloc.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -25,10 +25,16 @@ namespace {
 
 zlmenvt *g_globalenv = nullptr;
 
-void *zolma_malloccb(void *, size_t bytes) { return mi_malloc(bytes); }
-void *zolma_calloccb(void *, size_t count, size_t size) { return mi_calloc(count, size); }
-void *zolma_realloccb(void *, void *block, size_t bytes) { return mi_realloc(block, bytes); }
-void zolma_freecb(void *, void *block) { mi_free(block); }
+void *zolma_malloccb(void *, size_t bytes) { return mialloc().malloc(bytes); }
+void *zolma_calloccb(void *, size_t count, size_t size)
+{
+  return mialloc().calloc(count, size);
+}
+void *zolma_realloccb(void *, void *block, size_t bytes)
+{
+  return mialloc().realloc(block, bytes);
+}
+void zolma_freecb(void *, void *block) { mialloc().free(block); }
 
 void ignoretext(void *, const char *) {}
 

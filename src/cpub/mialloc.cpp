@@ -1,0 +1,106 @@
+// Private loading of mimalloc; see mialloc.h.
+#include "cpub/mialloc.h"
+
+#include <dlfcn.h>
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// ---- The C library's allocator with mimalloc's contracts ------------------------------------
+
+void *c_zalloc(size_t bytes) { return std::calloc(1, bytes); }
+
+void *c_malloc_aligned(size_t bytes, size_t alignment)
+{
+  void *block = nullptr;
+  if (alignment < sizeof(void *)) alignment = sizeof(void *);
+  return posix_memalign(&block, alignment, bytes == 0 ? 1 : bytes) == 0 ? block : nullptr;
+}
+
+void *c_calloc_aligned(size_t count, size_t size, size_t alignment)
+{
+  if (size != 0 && count > static_cast<size_t>(-1) / size) return nullptr;
+  void *block = c_malloc_aligned(count * size, alignment);
+  if (block) std::memset(block, 0, count * size);
+  return block;
+}
+
+void *c_realloc_aligned(void *block, size_t bytes, size_t alignment)
+{
+  if (!block) return c_malloc_aligned(bytes, alignment);
+  void *moved = c_malloc_aligned(bytes, alignment);
+  if (!moved) return nullptr;
+  std::memcpy(moved, block, std::min(bytes, malloc_usable_size(block)));
+  std::free(block);
+  return moved;
+}
+
+char *c_strdup(const char *text) { return ::strdup(text); }
+
+void c_process_info(size_t *elapsed, size_t *user, size_t *system, size_t *rss, size_t *peakrss,
+                    size_t *commit, size_t *peakcommit, size_t *faults)
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval &t) {
+    return static_cast<size_t>(t.tv_sec) * 1000 + static_cast<size_t>(t.tv_usec) / 1000;
+  };
+  const size_t peak = static_cast<size_t>(usage.ru_maxrss) * 1024;
+  *elapsed = 0;
+  *user = ms(usage.ru_utime);
+  *system = ms(usage.ru_stime);
+  *rss = peak;
+  *peakrss = peak;
+  *commit = peak;
+  *peakcommit = peak;
+  *faults = static_cast<size_t>(usage.ru_majflt);
+}
+
+mialloc_api c_library()
+{
+  return {std::malloc,       std::calloc,       c_zalloc,  std::realloc,    c_malloc_aligned,
+          c_calloc_aligned, c_realloc_aligned, c_strdup,  std::free,       c_process_info,
+          false};
+}
+
+// ---- mimalloc, loaded privately -------------------------------------------------------------
+
+template <class F>
+bool find(void *lib, const char *name, F *&function)
+{
+  function = reinterpret_cast<F *>(dlsym(lib, name));
+  return function != nullptr;
+}
+
+mialloc_api load()
+{
+  void *lib = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return c_library();
+  mialloc_api api{};
+  const bool all =
+      find(lib, "mi_malloc", api.malloc) && find(lib, "mi_calloc", api.calloc) &&
+      find(lib, "mi_zalloc", api.zalloc) && find(lib, "mi_realloc", api.realloc) &&
+      find(lib, "mi_malloc_aligned", api.malloc_aligned) &&
+      find(lib, "mi_calloc_aligned", api.calloc_aligned) &&
+      find(lib, "mi_realloc_aligned", api.realloc_aligned) && find(lib, "mi_strdup", api.strdup) &&
+      find(lib, "mi_free", api.free) && find(lib, "mi_process_info", api.process_info);
+  if (!all) {
+    dlclose(lib);
+    return c_library();
+  }
+  api.private_mimalloc = true;
+  return api;  // the library stays loaded for the life of the process
+}
+
+}  // namespace
+
+const mialloc_api &mialloc()
+{
+  static const mialloc_api api = load();
+  return api;
+}
