@@ -142,8 +142,10 @@ protected:
 // expressions with F, g and barF, domains of six kinds, two affine conic
 // constraints, a disjunctive constraint, names of every class (some with
 // bytes that need escapes), non-default parameters and the three
-// solutions.
-inline void fulltask(ZLMtask_t t)
+// solutions. Without legacy parts (legacy false) it has neither the
+// cones nor the name of the disjunctive constraint, which the binary update
+// cannot carry.
+inline void fulltask(ZLMtask_t t, bool legacy = true)
 {
   auto ok = [](ZLMrescodee r) { ASSERT_EQ(r, 0); };
   ok(ZLM_appendvars(t, 6));
@@ -169,8 +171,8 @@ inline void fulltask(ZLMtask_t t)
   ok(ZLM_putqobj(t, 2, qi, qj, qv));
   ok(ZLM_putqconk(t, 1, 1, qi + 1, qj + 1, qv + 1));
   const int32_t quad[3] = {0, 1, 2}, pow[3] = {3, 4, 5};
-  ok(ZLM_appendcone(t, ZLM_CT_QUAD, 0.0, 3, quad));
-  ok(ZLM_appendcone(t, ZLM_CT_PPOW, 0.3, 3, pow));
+  if (legacy) ok(ZLM_appendcone(t, ZLM_CT_QUAD, 0.0, 3, quad));
+  if (legacy) ok(ZLM_appendcone(t, ZLM_CT_PPOW, 0.3, 3, pow));
   const int32_t dims[2] = {2, 3};
   ok(ZLM_appendbarvars(t, 2, dims));
   int64_t m0 = 0, m1 = 0;
@@ -210,11 +212,11 @@ inline void fulltask(ZLMtask_t t)
   ok(ZLM_putvarname(t, 0, "a\nb\\c\xe9"));
   ok(ZLM_putvarname(t, 5, "x5"));
   ok(ZLM_putconname(t, 1, "c1"));
-  ok(ZLM_putconename(t, 1, "pow"));
+  if (legacy) ok(ZLM_putconename(t, 1, "pow"));
   ok(ZLM_putbarvarname(t, 0, "X"));
   ok(ZLM_putdomainname(t, dv, "psd"));
   ok(ZLM_putaccname(t, 1, "acc1"));
-  ok(ZLM_putdjcname(t, 0, "d\x7f"));
+  if (legacy) ok(ZLM_putdjcname(t, 0, "d\x7f"));
   ok(ZLM_putintparam(t, ZLM_IPAR_MAX_NUM_WARNINGS, 7));
   ok(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX));
   ok(ZLM_putdouparam(t, ZLM_DPAR_OPTIMIZER_MAX_TIME, 123.25));
