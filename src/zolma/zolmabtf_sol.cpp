@@ -384,7 +384,8 @@ void readinfo(zlmtaskt *task, ZLM::baio::ArchiveReader &ar,
   std::string names(total, '\0');
   zolmafmt_array<T> values(task->sys, static_cast<int64_t>(lengths.size()));
   ar.next_value();
-  for (uint64_t got = 0, r = 1; got < total && r > 0; got += r) r = ar.read(names.data() + got, total - got);
+  for (uint64_t got = 0, r = 1; got < total && r > 0; got += r)
+    r = ar.read(names.data() + got, total - got);
   ar.next_value();
   for (uint64_t got = 0, r = 1, n = values.bytes(); got < n && r > 0; got += r)
     r = ar.read(reinterpret_cast<char *>(values.data()) + got, n - got);

@@ -45,8 +45,8 @@ void item(ZLM::baio::ArchiveWriter &ar, const std::vector<T> &v)
 }
 
 template <class T, class... Rest>
-void entry(ZLM::baio::ArchiveWriter &ar, const char *name, const char *sig, const std::vector<T> &first,
-           const Rest &...rest)
+void entry(ZLM::baio::ArchiveWriter &ar, const char *name, const char *sig,
+           const std::vector<T> &first, const Rest &...rest)
 {
   ar.begin_entry(name, sig);
   item(ar, first);

@@ -110,8 +110,8 @@ void read_a(rtask_state &st)
 {
   if (st.seen_a) rtask_invalid(st.task, SRC, __LINE__);
   st.seen_a = true;
-  const rtask_matrix h = rtask_header_of(st, TASKFMT_KIND_COLUMNS, TASKFMT_ELEM_DOUBLE, TASKFMT_INDEX_32,
-                                st.info.numcon, st.info.numvar);
+  const rtask_matrix h = rtask_header_of(st, TASKFMT_KIND_COLUMNS, TASKFMT_ELEM_DOUBLE,
+                                         TASKFMT_INDEX_32, st.info.numcon, st.info.numvar);
   if (h.count != st.info.numanz) rtask_invalid(st.task, SRC, __LINE__);
   zolmafmt_array<int32_t> cols(st.sys, 0), counts(st.sys, 0), rows(st.sys, 0);
   zolmafmt_array<double> vals(st.sys, 0);
@@ -179,8 +179,8 @@ void read_qobj(rtask_state &st)
 {
   if (st.seen_qobj) rtask_invalid(st.task, SRC, __LINE__);
   st.seen_qobj = true;
-  const rtask_matrix h = rtask_header_of(st, TASKFMT_KIND_TRIPLETS, TASKFMT_ELEM_DOUBLE, TASKFMT_INDEX_32,
-                                st.info.numvar, st.info.numvar);
+  const rtask_matrix h = rtask_header_of(st, TASKFMT_KIND_TRIPLETS, TASKFMT_ELEM_DOUBLE,
+                                         TASKFMT_INDEX_32, st.info.numvar, st.info.numvar);
   if (h.count < 0 || h.count > kMaxInt32) rtask_incompatible(st.task, SRC, __LINE__);
   const Triplets q(st, h.count, h.swap);
   rtask_check(ZLM_putqobj(st.task, static_cast<int32_t>(h.count), q.rows.data(), q.cols.data(),
@@ -191,7 +191,8 @@ void read_qobj(rtask_state &st)
 // "Q/nnz", "Q/subk", "Q/sub", "Q/val": the terms of the listed constraints.
 void read_qcounted(rtask_state &st)
 {
-  rtask_matrix h = rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_INT64, TASKFMT_INDEX_32, -1, -1);
+  rtask_matrix h =
+      rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_INT64, TASKFMT_INDEX_32, -1, -1);
   const int64_t k = h.cols;
   if (k < 0 || k > kMaxInt32) rtask_incompatible(st.task, SRC, __LINE__);
   zolmafmt_array<int64_t> nnz(st.sys, 0);
@@ -279,7 +280,8 @@ void read_bounds(rtask_state &st, const char *group, int32_t n, bool emptynames,
     st.next();
   }
   if (!st.at(base + "boundkey")) rtask_invalid(st.task, SRC, __LINE__);
-  rtask_matrix h = rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_BYTE, TASKFMT_INDEX_32, 1, n);
+  rtask_matrix h =
+      rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_BYTE, TASKFMT_INDEX_32, 1, n);
   zolmafmt_array<uint8_t> codes(st.sys, 0);
   rtask_size(st, codes, n);
   st.tar.read_exact(codes.data(), static_cast<uint64_t>(n));
@@ -544,7 +546,8 @@ ZLMrescodee ZLM_readtask(ZLMtask_t task, const char *filename)
   const size_t slash = name.find_last_of("/\\");
   const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
   const size_t dot = base.rfind('.');
-  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : base.substr(dot);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : base.substr(dot);
   try {
     ZLM::IO::FileReader file(task->sys, std::string(name).c_str(), false);
     std::optional<ZLM::IO::GZipReader> gzip;

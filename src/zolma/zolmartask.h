@@ -87,7 +87,8 @@ void rtask_checkruns(rtask_state &st, const T *counts, int64_t n, int64_t total)
 {
   int64_t sum = 0;
   for (int64_t k = 0; k < n; ++k) {
-    if (counts[k] < 0 || counts[k] > total - sum) rtask_invalid(st.task, "src/zolma/zolmartask", __LINE__);
+    if (counts[k] < 0 || counts[k] > total - sum)
+      rtask_invalid(st.task, "src/zolma/zolmartask", __LINE__);
     sum += counts[k];
   }
 }

@@ -181,7 +181,8 @@ void rtask_read_qcone(rtask_state &st)
     st.next();
   }
   if (!st.at("Task/data/qcone/conetype")) invalid(st, __LINE__);
-  rtask_matrix h = rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_BYTE, TASKFMT_INDEX_32, 1, n);
+  rtask_matrix h =
+      rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_BYTE, TASKFMT_INDEX_32, 1, n);
   zolmafmt_array<uint8_t> types(st.sys, 0);
   readvalues(st, types, n, h.swap);
   zolmafmt_array<double> par(st.sys, n);

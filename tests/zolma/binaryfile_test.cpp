@@ -144,7 +144,8 @@ TEST_F(BinaryFile, HeadAndNamesHaveTheirBytes)
                            std::string("\x07version\x03III\x0a\0\0\0\x02\0\0\0\0\0\0\0", 24) +
                            std::string("\x06numvar\x01I\x03\0\0\0", 13);
   EXPECT_EQ(bytes.substr(0, head.size()), head);
-  const std::string names = std::string("\x08name/var\x04[I[B\x0c\x01\0\0\0\x02\0\0\0\0\0\0\0\x03xyy", 31);
+  const std::string names =
+      std::string("\x08name/var\x04[I[B\x0c\x01\0\0\0\x02\0\0\0\0\0\0\0\x03xyy", 31);
   EXPECT_NE(bytes.find(names), std::string::npos);
   EXPECT_EQ(bytes.find("sol/"), std::string::npos);
   EXPECT_EQ(bytes.substr(bytes.size() - 2), std::string(2, '\0'));
@@ -186,8 +187,8 @@ TEST_F(BinaryFile, ConverterReadsWhatTheWriterMakes)
   const int32_t skc[1] = {ZLM_SK_BAS}, skx[2] = {ZLM_SK_LOW, ZLM_SK_UPR};
   const double xc[1] = {3}, xx[2] = {1, 2}, y[1] = {-1}, s[2] = {0.5, 0.25};
   for (const int32_t sol : {ZLM_SOL_ITR, ZLM_SOL_BAS, ZLM_SOL_ITG})
-    ASSERT_EQ(ZLM_putsolution(task, sol, skc, skx, nullptr, xc, xx, sol == ZLM_SOL_ITG ? nullptr : y,
-                              y, y, s, s, nullptr),
+    ASSERT_EQ(ZLM_putsolution(task, sol, skc, skx, nullptr, xc, xx,
+                              sol == ZLM_SOL_ITG ? nullptr : y, y, y, s, s, nullptr),
               0);
   task->dinf[ZLM_DINF_OPTIMIZER_TIME] = 2.5;
   const SolutionValues itr = values(task, ZLM_SOL_ITR), itg = values(task, ZLM_SOL_ITG);
@@ -459,6 +460,52 @@ TEST_F(BinaryFile, MalformedUpdatesGiveTheirCodes)
   EXPECT_EQ(ZLM_readbupdatehandle(task, readnothing, nullptr, ZLM_COMPRESS_NONE),
             ZLM_RES_ERR_UNKNOWN);
   EXPECT_EQ(ZLM_readbupdate(task, path("none.b").c_str(), ZLM_COMPRESS_NONE), ZLM_RES_ERR_UNKNOWN);
+}
+
+// Every reader meets damaged files with a response code: a seeded series of
+// files, each a good one with one byte changed or cut short, read into a
+// fresh task (the memory manager of the fixture checks for leaks).
+TEST_F(BinaryFile, DamagedFilesGiveResponseCodes)
+{
+  conictask(task);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(ZLM_writetask(task, path("g.task").c_str()), 0);
+  ASSERT_EQ(ZLM_writebsolution(task, path("g.b").c_str(), ZLM_COMPRESS_NONE), 0);
+  ZLMtask_t updatable = nullptr;
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &updatable), 0);
+  fulltask(updatable, false);
+  ASSERT_EQ(ZLM_writeb(updatable, path("g.u").c_str(), ZLM_COMPRESS_NONE), 0);
+  ASSERT_EQ(ZLM_deletetask(&updatable), 0);
+  using Read = std::function<ZLMrescodee(ZLMtask_t, const char *)>;
+  const struct {
+    const char *file;
+    Read read;
+  } kinds[] = {
+      {"g.task", [](ZLMtask_t t, const char *f) { return ZLM_readtask(t, f); }},
+      {"g.b", [](ZLMtask_t t, const char *f) { return ZLM_readbsolution(t, f, 0); }},
+      {"g.u", [](ZLMtask_t t, const char *f) { return ZLM_readbupdate(t, f, 0); }}};
+  uint64_t seed = 12345;
+  auto next = [&seed] {
+    return (seed = seed * 6364136223846793005ull + 1442695040888963407ull) >> 33;
+  };
+  for (const auto &kind : kinds) {
+    const std::string good = readfile(path(kind.file));
+    for (int k = 0; k < 150; ++k) {
+      std::string bad = good;
+      if (k % 5 == 4)
+        bad.resize(next() % good.size());
+      else
+        bad[next() % good.size()] = static_cast<char>(next());
+      writefile(path("bad"), bad);
+      ZLMtask_t fresh = nullptr;
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &fresh), 0);
+      if (std::string(kind.file) == "g.b")
+        ASSERT_EQ(ZLM_readtask(fresh, path("g.task").c_str()), 0);
+      const ZLMrescodee r = kind.read(fresh, path("bad").c_str());
+      EXPECT_GE(r, 0) << kind.file << " " << k;
+      EXPECT_EQ(ZLM_deletetask(&fresh), 0);
+    }
+  }
 }
 
 }  // namespace

@@ -221,7 +221,8 @@ inline void fulltask(ZLMtask_t t, bool legacy = true)
   ok(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX));
   ok(ZLM_putdouparam(t, ZLM_DPAR_OPTIMIZER_MAX_TIME, 123.25));
   const int32_t skc[2] = {ZLM_SK_BAS, ZLM_SK_LOW};
-  const int32_t skx[6] = {ZLM_SK_BAS, ZLM_SK_UPR, ZLM_SK_FIX, ZLM_SK_SUPBAS, ZLM_SK_LOW, ZLM_SK_INF};
+  const int32_t skx[6] = {ZLM_SK_BAS,    ZLM_SK_UPR, ZLM_SK_FIX,
+                          ZLM_SK_SUPBAS, ZLM_SK_LOW, ZLM_SK_INF};
   const int32_t skn[2] = {ZLM_SK_UNK, ZLM_SK_BAS};
   const double xc[2] = {1, 2}, xx[6] = {0.5, 1, 2, -3, 0, 4}, y[2] = {-1, 1};
   const double slc[2] = {0, 1}, suc[2] = {1, 0}, slx[6] = {1, 2, 3, 4, 5, 6};

@@ -107,11 +107,12 @@ TEST_F(TaskFileReader, AcceptedBeyondWhatWritersWrite)
   std::string value = raw(std::vector<double>{-3.5});
   std::reverse(value.begin(), value.end());
   zolmataskfmt_lines lines;
-  const std::string bytes = tarbytes(
-      {{"Task/INFO", "objrow=5\nobjsense=MAX\nnumcon=0\nnumvar=2abc\nnumanz=0\nversion=1.2.3.4.5\n"},
-       {"Task/META", "anything"},
-       {"Task/data/cfix", matrixheader(8, 9, 3, 1, 1, 1) + raw(std::vector<double>{1})},
-       {"Task/data/cfix", swapped + value}});
+  const std::string bytes =
+      tarbytes({{"Task/INFO",
+                 "objrow=5\nobjsense=MAX\nnumcon=0\nnumvar=2abc\nnumanz=0\nversion=1.2.3.4.5\n"},
+                {"Task/META", "anything"},
+                {"Task/data/cfix", matrixheader(8, 9, 3, 1, 1, 1) + raw(std::vector<double>{1})},
+                {"Task/data/cfix", swapped + value}});
   ZLM::IO::StringReader in(bytes, task->sys);
   ASSERT_NO_THROW(rtask_read_stream(task, TASKFMT_READ_ALL, in, &lines));
   EXPECT_EQ(cfix(), -3.5);
