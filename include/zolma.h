@@ -1814,6 +1814,35 @@ ZLMAPI ZLMrescodee ZLM_syevd(ZLMenv_t env, ZLMuplo_enum uplo, ZLMint32t n, ZLMre
 /* Eigenvalues only; a is not changed. */
 ZLMAPI ZLMrescodee ZLM_syeig(ZLMenv_t env, ZLMuplo_enum uplo, ZLMint32t n, const ZLMrealt *a,
                              ZLMrealt *w);
+/* Sparse Cholesky factorization of the symmetric positive definite n x n
+ * matrix given by its lower triangle column by column (column j: anzc[j]
+ * entries from aptrc[j] of asubc and avalc, rows strictly increasing, the
+ * first at least j): A(perm, perm) + diag(diag) = L L', with perm from a
+ * fill-reducing ordering (ordering non-zero) or the identity (0), diag the
+ * pivot perturbations (0 where a pivot was accepted) and L column-wise
+ * (column k: lnzc[k] entries from lptrc[k] of lsubc and lvalc, its diagonal
+ * first). pivottol below 2^-52 is raised to it. The six arrays are allocated
+ * through the environment and freed by the caller with ZLM_freeenv; after a
+ * failure they are null. ZLM_RES_ERR_FACTOR when a pivot is not acceptable,
+ * ZLM_RES_ERR_LAU_INVALID_SPARSE_SYMMETRIC_MATRIX for a malformed column. */
+ZLMAPI ZLMrescodee ZLM_computesparsecholesky(ZLMenv_t env, ZLMint32t numthreads,
+                                             ZLMint32t ordermethod, ZLMrealt tolsingular,
+                                             ZLMint32t n, const ZLMint32t *anzc,
+                                             const ZLMint64t *aptrc, const ZLMint32t *asubc,
+                                             const ZLMrealt *avalc, ZLMint32t **perm,
+                                             ZLMrealt **diag, ZLMint32t **lnzc,
+                                             ZLMint64t **lptrc, ZLMint64t *lensubnval,
+                                             ZLMint32t **lsubc, ZLMrealt **lvalc);
+/* b := L^-1 b (transposed 0) or L'^-1 b (transposed 1) in place, for a factor
+ * in the form ZLM_computesparsecholesky returns. Every column must start with
+ * its diagonal, hold increasing rows below n and lie within lensubnval
+ * entries; else ZLM_RES_ERR_LAU_INVALID_LOWER_TRIANGULAR_MATRIX and b is
+ * unchanged. */
+ZLMAPI ZLMrescodee ZLM_sparsetriangularsolvedense(ZLMenv_t env, ZLMtranspose_enum transposed,
+                                                  ZLMint32t n, const ZLMint32t *lnzc,
+                                                  const ZLMint64t *lptrc, ZLMint64t lensubnval,
+                                                  const ZLMint32t *lsubc, const ZLMrealt *lvalc,
+                                                  ZLMrealt *b);
 /* ---- Callback types ------------------------------------------------------- */
 
 /* Receives the text written to an output channel, zero-terminated. */
@@ -2655,6 +2684,72 @@ ZLMAPI ZLMrescodee ZLM_solutionsummary(ZLMtask_t task, ZLMint32t whichstream);
 /* Times and iteration counts of the last optimization on the message
    channel (written only with ZLM_IPAR_LOG positive). */
 ZLMAPI ZLMrescodee ZLM_optimizersummary(ZLMtask_t task);
+
+/* ---- Problem files ----------------------------------------------------------- */
+
+/* The caller's byte functions of the handle forms: a read function returns
+   the bytes it placed in dest (0 ends the data), a write function the bytes
+   it took (0 marks the stream failed). */
+typedef size_t (*ZLMhreadfunc)(void *handle, void *dest, size_t count);
+typedef size_t (*ZLMhwritefunc)(void *handle, const void *src, size_t count);
+
+/* Reads a task from a file (null or "": the file named by
+   ZLM_SPAR_DATA_FILE_NAME); the task is emptied first. Format and
+   compression come from the name: ".mps", ".lp", ".opf", ".fmps", ".task",
+   ".ptf", ".cbf", ".jtask", each optionally followed by ".gz" or ".zst";
+   anything else is read as MPS. */
+ZLMAPI ZLMrescodee ZLM_readdata(ZLMtask_t task, const char *filename);
+/* As ZLM_readdata; a format other than ZLM_DATA_FORMAT_EXTENSION and a
+   compression other than ZLM_COMPRESS_FREE replace those of the name. */
+ZLMAPI ZLMrescodee ZLM_readdataformat(ZLMtask_t task, const char *filename, ZLMint32t format,
+                                      ZLMint32t compress);
+ZLMAPI ZLMrescodee ZLM_readdataautoformat(ZLMtask_t task, const char *filename);
+/* Reads a task through the caller's function in the given format and
+   compression; path only names the data in the log. */
+ZLMAPI ZLMrescodee ZLM_readdatahandle(ZLMtask_t task, ZLMhreadfunc hread, void *handle,
+                                      ZLMint32t format, ZLMint32t compress, const char *path);
+/* Writes the task to a file whose name gives format and compression (null
+   or "": ZLM_SPAR_DATA_FILE_NAME). A format that cannot hold the task is
+   refused unless ZLM_IPAR_WRITE_IGNORE_INCOMPATIBLE_ITEMS is set. */
+ZLMAPI ZLMrescodee ZLM_writedata(ZLMtask_t task, const char *filename);
+ZLMAPI ZLMrescodee ZLM_writedatahandle(ZLMtask_t task, ZLMhwritefunc func, void *handle,
+                                       ZLMint32t format, ZLMint32t compress);
+
+/* ---- Solution files ------------------------------------------------------------- */
+
+/* Writes solution whichsol as a text file (null or "": the file named by
+   ZLM_SPAR_ITR_SOL_FILE_NAME, ZLM_SPAR_BAS_SOL_FILE_NAME or
+   ZLM_SPAR_INT_SOL_FILE_NAME); ".gz" or ".zst" compress it. */
+ZLMAPI ZLMrescodee ZLM_writesolution(ZLMtask_t task, ZLMint32t whichsol, const char *filename);
+/* Reads the status keys and values of a text solution file into solution
+   whichsol; the statuses are not read. */
+ZLMAPI ZLMrescodee ZLM_readsolution(ZLMtask_t task, ZLMint32t whichsol, const char *filename);
+/* The task's solutions in the format of the file name: ".task" (the
+   solutions part of the task format), ".jtask" (JSON) or else the binary
+   solution format, each optionally followed by ".gz" or ".zst". */
+ZLMAPI ZLMrescodee ZLM_writesolutionfile(ZLMtask_t task, const char *filename);
+ZLMAPI ZLMrescodee ZLM_readsolutionfile(ZLMtask_t task, const char *filename);
+
+/* ---- Analysis, sensitivity, repair and conversions ----------------------------- */
+
+ZLMAPI ZLMrescodee ZLM_analyzeproblem(ZLMtask_t task, ZLMint32t whichstream);
+ZLMAPI ZLMrescodee ZLM_analyzesolution(ZLMtask_t task, ZLMint32t whichstream, ZLMint32t whichsol);
+/* Repairs a primal infeasible problem; null weights are 1. */
+ZLMAPI ZLMrescodee ZLM_primalrepair(ZLMtask_t task, const ZLMrealt *wlc, const ZLMrealt *wuc,
+                                    const ZLMrealt *wlx, const ZLMrealt *wux);
+ZLMAPI ZLMrescodee ZLM_getinfeasiblesubproblem(ZLMtask_t task, ZLMint32t whichsol,
+                                               ZLMtask_t *inftask);
+ZLMAPI ZLMrescodee ZLM_getdualproblem(ZLMtask_t task, ZLMtask_t *dualtask);
+ZLMAPI ZLMrescodee ZLM_sensitivityreport(ZLMtask_t task, ZLMint32t whichstream);
+ZLMAPI ZLMrescodee ZLM_writetermination(ZLMtask_t task, const char *filename,
+                                        ZLMrescodee response);
+ZLMAPI ZLMrescodee ZLM_writestat(ZLMtask_t task, const char *filename);
+ZLMAPI ZLMrescodee ZLM_writesolutionstat(ZLMtask_t task, const char *filename);
+/* The task's solutions as a JSON file, and back. */
+ZLMAPI ZLMrescodee ZLM_readjsonsol(ZLMtask_t task, const char *filename);
+ZLMAPI ZLMrescodee ZLM_writejsonsol(ZLMtask_t task, const char *filename);
+/* Replaces the quadratic parts of the task by their conic form. */
+ZLMAPI ZLMrescodee ZLM_toconic(ZLMtask_t task);
 
 /* ---- Optimization ----------------------------------------------------------- */
 

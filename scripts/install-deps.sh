@@ -9,7 +9,7 @@ packages=(
   libfast-float-dev libtls-dev
   liblapack-dev liblapacke-dev libopenblas-dev
   libtsl-hopscotch-map-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libmetis-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libmetis-dev libsuitesparse-dev
   python3 python3-dev python3-numpy python3-pytest
   openssl
 )

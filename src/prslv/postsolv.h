@@ -86,5 +86,78 @@ int32_t prslv_undofixcol(prslv_postctx *ctx, int32_t type, const int32_t *ints, 
 // RELAXCOLLOWER, RELAXCOLUPPER, RELAXCOLBOUNDS.
 int32_t prslv_undorelaxcol(prslv_postctx *ctx, int32_t type, const int32_t *ints,
                            const double *dbls);
+// PERTURBCON, PERTURBVAR.
+int32_t prslv_undoperturb(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                          const double *dbls);
+// SINGLETONCON; 24 in the interior driver when j was fixed before.
+int32_t prslv_undosingletoncon(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                               const double *dbls);
+// FORCINGCON.
+int32_t prslv_undoforcingcon(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                             const double *dbls);
+// FORCINGVAR.
+int32_t prslv_undoforcingvar(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                             const double *dbls);
+// DUPLICATEROWS.
+int32_t prslv_undoduplicaterows(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                                const double *dbls);
+// DUPLICATECOLS.
+int32_t prslv_undoduplicatecols(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                                const double *dbls);
+// DUPLICATECONVAR.
+int32_t prslv_undoduplicateconvar(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                                  const double *dbls);
+// FREECOLSUBST.
+int32_t prslv_undofreecolsubst(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                               const double *dbls);
+// DOUBLETONCHAIN.
+int32_t prslv_undodoubletonchain(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                                 const double *dbls);
+
+// ---- Doubleton, bulk, pair, solved-constraint and affine conic families.
+
+// REMOVEFIXVARS and REMOVEFREECONS.
+int32_t prslv_undoremovefixvars(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                                const double *dbls);
+// SINGLETONCONS (both drivers) and FIXEMPTYVAR (interior driver).
+int32_t prslv_undosingletoncons(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                                const double *dbls);
+
+// DOUBLETONSUBST (both drivers) and DOUBLETONSHARED (interior driver).
+int32_t prslv_undodoubletonsubst(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                                 const double *dbls);
+// DOUBLETONBLOCK (both drivers) and DOUBLETONBLOCKSIMPL (interior driver).
+int32_t prslv_undodoubletonblock(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                                 const double *dbls);
+// DUPVARPAIR and PAIRCHAIN (both drivers).
+int32_t prslv_undodupvarpair(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                             const double *dbls);
+int32_t prslv_undopairchain(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                            const double *dbls);
+// SOLVEDCON (both drivers).
+int32_t prslv_undosolvedcon(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                            const double *dbls);
+// ACCALLFIXED, ACCPRIMALCOMPRESS, ACCZERORIGHT, ACCDUALREDUNDANT,
+// ACCPRIMALFORCING, ACCDUALFORCING (interior driver).
+int32_t prslv_undoaccremove(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                            const double *dbls);
+// ACCQUADZEROLEFT, ACCPOWZEROLEFT, ACCRQUADPRIMALZEROROOT,
+// ACCRQUADDUALZEROROOT (interior driver).
+int32_t prslv_undoacczero(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                          const double *dbls);
+// The exponential-ACC types 49 to 52 and 64 to 67 (interior driver).
+int32_t prslv_undoaccexp(prslv_postctx *ctx, int32_t type, const int32_t *ints, const double *dbls);
+// ACCSINGLETON (interior driver).
+int32_t prslv_undoaccsingleton(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                               const double *dbls);
+// ACCPRIMALZERO, ACCPRIMALFIXRQUAD, ACCPRIMALFIXLEFT, ACCPRIMALFIXMERGE,
+// ACCDUALFIXRQUAD, ACCDUALFIXLEFT, ACCDUALFIXMERGE (interior driver).
+int32_t prslv_undoaccfix(prslv_postctx *ctx, int32_t type, const int32_t *ints, const double *dbls);
+// ACCDUALSINGLETON, ACCDUALSINGLETONRQUAD (interior driver).
+int32_t prslv_undoaccdualsingleton(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                                   const double *dbls);
+// ACCDUPVAR, ACCDOUBLETONNRM2 (interior driver).
+int32_t prslv_undoaccrotation(prslv_postctx *ctx, int32_t type, const int32_t *ints,
+                              const double *dbls);
 
 #endif

@@ -21,6 +21,46 @@ constexpr std::array<prslv_undoentry, PRSLV_NUMRTYPES + 1> make_table()
   // Dropped column bounds.
   for (int32_t type : {RELAXCOLLOWER, RELAXCOLUPPER, RELAXCOLBOUNDS})
     t[type] = {prslv_undorelaxcol, prslv_undorelaxcol};
+  // Bound perturbations.
+  for (int32_t type : {PERTURBCON, PERTURBVAR}) t[type] = {prslv_undoperturb, prslv_undoperturb};
+  t[SINGLETONCON] = {prslv_undosingletoncon, prslv_undosingletoncon};
+  t[FORCINGCON] = {prslv_undoforcingcon, prslv_undoforcingcon};
+  t[FORCINGVAR] = {prslv_undoforcingvar, prslv_undoforcingvar};
+  t[DUPLICATEROWS] = {prslv_undoduplicaterows, prslv_undoduplicaterows};
+  t[DUPLICATECOLS] = {prslv_undoduplicatecols, prslv_undoduplicatecols};
+  t[DUPLICATECONVAR] = {prslv_undoduplicateconvar, prslv_undoduplicateconvar};
+  t[FREECOLSUBST] = {prslv_undofreecolsubst, prslv_undofreecolsubst};
+  t[DOUBLETONCHAIN] = {prslv_undodoubletonchain, prslv_undodoubletonchain};
+  // Final removals, bulk singletons and empty columns.
+  t[REMOVEFIXVARS] = {prslv_undoremovefixvars, prslv_undoremovefixvars};
+  t[REMOVEFREECONS] = {prslv_undoremovefixvars, prslv_undoremovefixvars};
+  t[SINGLETONCONS] = {prslv_undosingletoncons, prslv_undosingletoncons};
+  t[FIXEMPTYVAR] = {prslv_undosingletoncons, nullptr};
+  t[DOUBLETONSUBST] = {prslv_undodoubletonsubst, prslv_undodoubletonsubst};
+  t[DOUBLETONSHARED] = {prslv_undodoubletonsubst, nullptr};
+  t[DOUBLETONBLOCK] = {prslv_undodoubletonblock, prslv_undodoubletonblock};
+  t[DOUBLETONBLOCKSIMPL] = {prslv_undodoubletonblock, nullptr};
+  t[DUPVARPAIR] = {prslv_undodupvarpair, prslv_undodupvarpair};
+  t[PAIRCHAIN] = {prslv_undopairchain, prslv_undopairchain};
+  t[SOLVEDCON] = {prslv_undosolvedcon, prslv_undosolvedcon};
+  for (int32_t type : {ACCALLFIXED, ACCPRIMALCOMPRESS, ACCZERORIGHT, ACCDUALREDUNDANT,
+                       ACCPRIMALFORCING, ACCDUALFORCING})
+    t[type] = {prslv_undoaccremove, nullptr};
+  for (int32_t type : {ACCQUADZEROLEFT, ACCPOWZEROLEFT, ACCRQUADPRIMALZEROROOT,
+                       ACCRQUADDUALZEROROOT})
+    t[type] = {prslv_undoacczero, nullptr};
+  for (int32_t type : {ACCPRIMALEXPZEROX0, ACCPRIMALEXPZEROX1, ACCPRIMALEXPDUALZEROS0,
+                       ACCPRIMALEXPDUALZEROS2, ACCDUALEXPZEROX0, ACCDUALEXPZEROX2,
+                       ACCDUALEXPDUALZEROS0, ACCDUALEXPDUALZEROS1})
+    t[type] = {prslv_undoaccexp, nullptr};
+  t[ACCSINGLETON] = {prslv_undoaccsingleton, nullptr};
+  for (int32_t type : {ACCPRIMALZERO, ACCPRIMALFIXRQUAD, ACCPRIMALFIXLEFT, ACCPRIMALFIXMERGE,
+                       ACCDUALFIXRQUAD, ACCDUALFIXLEFT, ACCDUALFIXMERGE})
+    t[type] = {prslv_undoaccfix, nullptr};
+  t[ACCDUALSINGLETON] = {prslv_undoaccdualsingleton, nullptr};
+  t[ACCDUALSINGLETONRQUAD] = {prslv_undoaccdualsingleton, nullptr};
+  t[ACCDUPVAR] = {prslv_undoaccrotation, nullptr};
+  t[ACCDOUBLETONNRM2] = {prslv_undoaccrotation, nullptr};
   return t;
 }
 

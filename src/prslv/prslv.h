@@ -135,8 +135,15 @@ struct prslv_stats {
   int32_t dup_cons, dup_cons_dropped, dup_cons_eliminated, dup_vars;
   int32_t relaxed_lower, relaxed_upper, relaxed_ranged;
   int32_t doubleton_blocks, doubleton_cons_removed;
+  // Doubleton substitutions and simplified blocks, empty columns fixed, and
+  // the singleton, duplicate and doubleton reductions of affine conic
+  // constraints.
+  int32_t doubleton_substs, simpl_blocks, simpl_block_cons, empty_vars;
+  int32_t acc_singletons, acc_dupvars, acc_doubletons;
   int32_t primal_perturbations;
   int32_t numfixvar;  // FIXVAR records
+  int32_t forcing_con_vars;  // variables fixed by forcing constraints
+  int32_t forcing_vars, forcing_var_cons;  // forcing variables and the constraints they remove
   int64_t stack_bytes, stack_bytes_end;
   systimert stage_time[PRSLV_NUMSTAGES];
   int32_t stage_count[PRSLV_NUMSTAGES];

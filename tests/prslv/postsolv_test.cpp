@@ -224,14 +224,14 @@ TEST(Postsolve, RecordsWithoutAnUndoAreRefused)
   reduce_fixed_and_dropped(f);
   int32_t *ints = nullptr;
   double *dbls = nullptr;
-  ASSERT_EQ(prslvstk_push(f.p(), &f.settings(), &f.stats(), ACCALLFIXED, 1, 0, 0, 0, &ints, &dbls),
-            0);
+  // Code 7 is produced by no reduction and has no undo.
+  ASSERT_EQ(prslvstk_push(f.p(), &f.settings(), &f.stats(), 7, 1, 0, 0, 0, &ints, &dbls), 0);
   ints[0] = 0;
   prslvstk_commit(f.p(), &f.settings(), &f.stats(), &ints, &dbls);
   Solution s = reduced_optimum_fixed_and_dropped(false);
   EXPECT_EQ(postsolve(f, s, false, ZLM_SOL_STA_OPTIMAL), PRSLV_CANNOT_UNDO);
   EXPECT_EQ(s.xc[0], 2.0);  // the records below it were not undone
-  EXPECT_FATAL(postsolve(f, s, true, ZLM_SOL_STA_OPTIMAL), "Unknown rtype: 44");
+  EXPECT_FATAL(postsolve(f, s, true, ZLM_SOL_STA_OPTIMAL), "Unknown rtype: 7");
   EXPECT_FATAL(postsolve(f, s, false, 9), "prslv_postsetup solsta=9");
 }
 

@@ -1,0 +1,260 @@
+// Interior-point factorization object (`ipfact`): the record through which
+// the interior-point optimizers form, factor and solve the normal equations
+// A·(D + Σ w_k·W_k·W_kᵀ + Σ (P_j·Q_jᵀ + Q_j·P_jᵀ))·Aᵀ + semidefinite Schur
+// terms. This header holds the record with the fields of its symbolic set-up
+// (orderings, dense flags, row patterns of the low-rank columns and pairs,
+// the product column list, the semidefinite Schur layout, the dense-column
+// record), creation and release, the settings, the profile and the progress
+// callback. The numeric operations (factor, solves, products) build on it.
+//
+// Result codes of the set-up routines: 0 success, 1 out of space or a failed
+// step, 2 and 4 mapped Cholesky failures, other values stop requests of the
+// progress callback. Broken invariants are fatal errors of the system
+// environment.
+#ifndef ZOLMA_HOMO_IPFAC_H
+#define ZOLMA_HOMO_IPFAC_H
+
+#include <cstdint>
+
+#include "cpub/bigint.h"
+#include "cpub/osutil.h"
+
+struct sysenvt;
+struct bufenv;
+struct mathenvt;
+struct cottont;
+struct spcholt;
+struct spaatt;
+struct spm32t;
+struct spmatt;
+struct mosmt;
+struct ipfacnextgen2t;
+
+enum : int32_t {
+  IPFAC_NUMIPAR = 11,
+  IPFAC_NUMDPAR = 6,
+  IPFAC_NUMBIGINT = 39,
+  IPFAC_NUMCOUNT = 19,
+  IPFAC_NUMLCOUNT = 14,
+  IPFAC_NUMTIMER = 144,
+  IPFAC_NUMATOMIC = 37,
+};
+
+// Integer settings read by the set-up.
+enum : int32_t {
+  IPFAC_IPAR_LOGLEVEL = 1,
+  IPFAC_IPAR_PROFILE = 2,
+  IPFAC_IPAR_GPSEEDS = 3,
+  IPFAC_IPAR_DENSECOLS = 5,
+  IPFAC_IPAR_DUMPML = 7,
+  IPFAC_IPAR_DUMPGP = 8,
+  IPFAC_IPAR_DUMPFINAL = 9,
+};
+
+// Double setting 2: absolute regularization of the numeric factorization.
+enum : int32_t { IPFAC_RTOL_ABSSREGU = 2 };
+
+// Ordering-method codes of the set-up (the task's order method 1..5 maps
+// through 1, 5, 2, 3, 4; anything else gives 0).
+enum : int32_t {
+  IPFAC_ORDER_FREE = 0,
+  IPFAC_ORDER_APPMINLOC = 1,
+  IPFAC_ORDER_TRYGRAPHPAR = 2,
+  IPFAC_ORDER_FORCEGRAPHPAR = 3,
+  IPFAC_ORDER_NONE = 4,
+  IPFAC_ORDER_EXPERIMENTAL = 5,
+};
+
+// Progress callback: (handle, phase, the seven profile areas, stop cell). The
+// cell holds 0 on entry; a non-zero value written there asks to stop.
+typedef void (*ipfac_progressfunc)(void *handle, int32_t phase, bigint *bigints, int32_t *counts,
+                                   int64_t *lcounts, systimert *timers, int32_t *timercounts,
+                                   int64_t *atomictimes, int64_t *atomiccounts, int32_t *stop);
+
+// Row pattern of a set of sparse columns over A's columns (the images A·w of
+// the low-rank columns or of one half of the pairs), with its transpose.
+struct ipfac_pattern {
+  int64_t total;      // (column, row) entries
+  int32_t *colcnt;    // per set column: its rows
+  int64_t *colstart;
+  int32_t *colrows;   // rows of A (or elimination positions, see ipfact)
+  int32_t *rowcnt;    // per row: the set columns reaching it
+  int64_t *rowstart;
+  int32_t *rowcols;
+};
+
+// The semidefinite Schur complement layout (filled once by the set-up).
+struct ipfac_barschur {
+  int64_t *matstart;    // blocks + 1: start of each block's slice of order
+  int32_t *order;       // per matrix: the block's matrix indices in computing order
+  int64_t *singlestart; // blocks + 1: prefix sums of the single-entry matrices
+  int32_t *singlerow;   // per single-entry matrix: its one lower-triangle entry
+  int32_t *singlecol;
+  double *singleval;    // math-environment memory
+  int32_t *chunkcount;  // blocks + 1
+  int64_t *chunkstart;  // blocks + 1: offset of each block's boundaries
+  int32_t *chunkbound;  // total matrices + 2 blocks
+  int32_t listbound[3]; // blocks listed before bound 1 run one at a time
+  int32_t *blocklist;
+  int64_t *patstart;    // blocks + 1: start into patcum
+  int64_t *patcum;      // running union sizes of the pattern-route matrices
+  int32_t *patrow;      // union pattern positions in order of first appearance
+  int32_t *patcol;
+  int32_t *work32;      // numeric-phase work arrays, per block and per matrix
+  int64_t *work64;
+  int64_t *matwork;
+  int64_t numeric[2];   // two fields of the numeric phase
+};
+
+struct ipfact {
+  sysenvt *env;
+  bufenv *buf;   // first scratch allocator
+  bufenv *buf2;  // second scratch allocator
+  mathenvt *mathenv;
+  cottont *cotton;
+  int32_t numthreads;
+  char *name;
+  int32_t m;        // rows of A
+  int32_t n;        // columns of A
+  int32_t nbar;     // semidefinite blocks
+  int32_t ngroup1;  // low-rank columns W
+  int32_t ngroup2;  // column pairs (P, Q)
+  int32_t keepscratch;
+  int32_t iparam[IPFAC_NUMIPAR];
+  double dparam[IPFAC_NUMDPAR];
+  int32_t ordermethod;
+  void *progresshandle;
+  ipfac_progressfunc progressfunc;
+
+  // Chunks of A for the parallel products.
+  int32_t numchunks;
+  int32_t *colchunks;
+  int32_t *rowchunks;
+
+  // Row patterns of W (grp1), of the p halves (grp2) and of the q halves
+  // (grp3). After the product set-up the pair patterns hold elimination
+  // positions instead of rows.
+  ipfac_pattern grp1;
+  ipfac_pattern grp2;
+  ipfac_pattern grp3;
+
+  // Dense flags of the A columns, the low-rank columns and the pairs.
+  int32_t *adense;
+  int32_t *wdense;
+  int32_t *pdense;
+
+  // Rows of A in elimination order: position i holds row perm[i].
+  int32_t *perm;
+  int32_t *invperm;
+  spcholt *chol;
+
+  // Per-row index of the semidefinite constraint store, present while the
+  // set-up runs: row r's matrices are entries rowstart[r] .. + rowcount[r].
+  int64_t *sdprowstart;
+  int32_t *sdprowcount;
+  int32_t *sdprowblock;
+  int64_t *sdprowpos;
+  int64_t *sdprownnz;
+  int64_t nbarnz;
+
+  // Product column list: the A columns then the low-rank columns, rows as
+  // elimination positions; the duplicate map and the A·D·Aᵀ product set-up.
+  int32_t prodncol;
+  int64_t prodnnz;
+  int32_t *prodcnt;
+  int64_t *prodstart;
+  int32_t *prodidx;
+  int32_t *dupcol;
+  spaatt *aatsetup;
+
+  ipfac_barschur bar;
+
+  // Dense-column part: the record and the column blocks of its YᵀY product.
+  ipfacnextgen2t *ng2;
+  int32_t ng2nblocks;
+  int32_t *ng2blocksize;
+  int32_t *ng2blockremain;
+  int64_t *ng2blockstart;
+  int32_t *ng2identity;
+  spaatt *ng2prod;
+
+  // Product support: the copy of adense and the row map of the pair images.
+  int32_t *adensecopy;
+  int32_t *pairrowmap;
+
+  // Profile.
+  bigint bigints[IPFAC_NUMBIGINT];
+  int32_t counts[IPFAC_NUMCOUNT];
+  int64_t lcounts[IPFAC_NUMLCOUNT];
+  systimert timers[IPFAC_NUMTIMER];
+  int32_t timercounts[IPFAC_NUMTIMER];
+  int64_t atomictimes[IPFAC_NUMATOMIC];  // updated atomically
+  int64_t atomiccounts[IPFAC_NUMATOMIC];
+};
+
+// Creation with the default settings (iparam[5] = 1, dparam = 1e-12, 1e-13,
+// 0, 0, 1e-4, 0); none when memory is short. The four records must be given
+// and the counts be non-negative (assertions).
+ipfact *ipfac_create(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, mathenvt *menv,
+                     int32_t numthreads, int32_t m, int32_t n, int32_t nbar, int32_t ngroup1,
+                     int32_t ngroup2, int32_t keepscratch);
+// Releases everything the object owns and nulls the handle; none is allowed.
+void ipfac_free(ipfact **fac);
+// Copies the name (none clears it); 1 when the copy cannot be made.
+int32_t ipfac_putname(ipfact *fac, const char *name);
+void ipfac_putintparam(ipfact *fac, int32_t i, int32_t value);
+void ipfac_putdouparam(ipfact *fac, int32_t i, double value);
+double ipfac_getdouparam(const ipfact *fac, int32_t i);
+void ipfac_putordermethod(ipfact *fac, int32_t code);
+void ipfac_putprogressfunc(ipfact *fac, void *handle, ipfac_progressfunc func);
+// Calls the progress function with the phase; the answer goes to *result
+// when that still holds 0.
+void ipfac_progress(ipfact *fac, int32_t phase, int32_t *result);
+
+int32_t ipfac_getcount(const ipfact *fac, int32_t i);
+int64_t ipfac_getlcount(const ipfact *fac, int32_t i);
+bigint *ipfac_getworkcounter(ipfact *fac, int32_t i);
+void ipfac_getprofile(const ipfact *fac, bigint *bigints, int32_t *counts, int64_t *lcounts,
+                      systimert *timers, int32_t *timercounts, int64_t *atomictimes,
+                      int64_t *atomiccounts);
+
+// The symbolic set-up, run once after creation and settings: row patterns
+// of W (the low-rank columns) and of the pair halves P, Q (columns over A's
+// columns), dense flags, the row ordering, the Cholesky object's symbolic
+// analysis, the normal-equation structure, the semidefinite Schur layout
+// and the dense-column part, and the chunks of A for the products. diag
+// (per A column, may be none): 0 keeps the column out of A·D·Aᵀ; exempt
+// (per low-rank column, may be none): positive keeps it from being made
+// dense by propagation. A's column lists and the store's matrices are put
+// into elimination order. Returns 0, 1 (out of space or a failed step), 2
+// or 4 (Cholesky failures) or the progress function's stop value.
+int32_t ipfac_setup(ipfact *fac, const int32_t *diag, const int32_t *unused, const int32_t *exempt,
+                    const spm32t *W, const spm32t *P, const spm32t *Q, spmatt *A, spmatt *At,
+                    mosmt *bara, const mosmt *barc, void *reserved);
+// Chunks of about max(m, n, 2^18) entries over A's columns and rows.
+int32_t ipfac_chunks(ipfact *fac, const spmatt *A, const spmatt *At);
+
+// Sparse Cholesky result of the set-up: 0, 1, 2 unchanged, 3 as 4; anything
+// else is the fatal error "sr: %d\n".
+int32_t ipfac_mapspcholresult(sysenvt *env, int32_t result);
+
+// Phase timing: a phase started with ipfac_phasebegin adds its time to timer
+// i and counts a call when profiling is on (always counted with count = 2).
+void ipfac_phasebegin(const ipfact *fac, systimert *start);
+void ipfac_phaseend(ipfact *fac, int32_t i, const systimert *start, int32_t count = 1);
+// Atomic tick accumulator i with its call count (profiling only).
+void ipfac_ticksadd(ipfact *fac, int32_t i, int64_t startticks);
+bool ipfac_profiling(const ipfact *fac);
+
+// Scratch from the first allocator with a sticky failure flag: nothing is
+// allocated once *failed is set, and a failing allocation sets it to 1.
+void *ipfac_scratchalloc(const char *file, int line, ipfact *fac, size_t bytes, int32_t *failed);
+void ipfac_scratchfree(const char *file, int line, ipfact *fac, void **block);
+
+#define IPFAC_SCRATCH(fac, count, type, failed)                                          \
+  static_cast<type *>(ipfac_scratchalloc(__FILE__, __LINE__, (fac),                      \
+                                         sizeof(type) * static_cast<size_t>(count), (failed)))
+#define IPFAC_SCRATCHFREE(fac, ptr) \
+  ipfac_scratchfree(__FILE__, __LINE__, (fac), reinterpret_cast<void **>(&(ptr)))
+
+#endif

@@ -1,0 +1,111 @@
+// Set-up frame of the factorization object: the progress calls around it,
+// the per-row index of the semidefinite constraint store, the row patterns
+// of the low-rank columns and of both pair halves, the symbolic set-up
+// proper, and the chunks of A for the parallel products.
+//
+// Result: 0, 1 when memory runs out or a step fails, 2 or 4 from the
+// Cholesky object, or the stop value of the progress function.
+#include <algorithm>
+#include <cstring>
+
+#include "cpub/spm32.h"
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "homo/ipfacnextgen2.h"
+#include "homo/ipfacsetup.h"
+#include "math/mosm.h"
+
+namespace {
+
+// Per-row index of the store: row r's matrices with their block, first
+// entry and entry count.
+int32_t rowindex(ipfact *f, const mosmt *bara) {
+  sysenvt *env = f->env;
+  int32_t m = f->m;
+  int64_t nmat = 0, nbarnz = 0;
+  for (int32_t j = 0; j < f->nbar; ++j) {
+    int64_t d = mosm_getdim(bara, j);
+    nbarnz += d * (d + 1) / 2;
+    nmat += mosm_getnummat(bara, j);
+  }
+  f->nbarnz = nbarnz;
+  f->sdprowstart = SYSENV_ALLOC(env, m + 1, int64_t);
+  f->sdprowcount = SYSENV_CALLOC(env, m + 1, int32_t);
+  f->sdprowblock = SYSENV_ALLOC(env, nmat + 1, int32_t);
+  f->sdprowpos = SYSENV_ALLOC(env, nmat + 1, int64_t);
+  f->sdprownnz = SYSENV_ALLOC(env, nmat + 1, int64_t);
+  if (!f->sdprowstart || !f->sdprowcount || !f->sdprowblock || !f->sdprowpos || !f->sdprownnz)
+    return 1;
+  mosm_byrow(bara, f->sdprowstart, f->sdprowcount, f->sdprowblock, f->sdprowpos, f->sdprownnz);
+  return 0;
+}
+
+void freerowindex(ipfact *f) {
+  SYSENV_FREE(f->env, f->sdprowstart);
+  SYSENV_FREE(f->env, f->sdprowcount);
+  SYSENV_FREE(f->env, f->sdprowblock);
+  SYSENV_FREE(f->env, f->sdprowpos);
+  SYSENV_FREE(f->env, f->sdprownnz);
+  f->sdprowstart = nullptr;
+  f->sdprowcount = nullptr;
+  f->sdprowblock = nullptr;
+  f->sdprowpos = f->sdprownnz = nullptr;
+}
+
+// Boundaries of numchunks chunks of about per entries over the vectors.
+void chunkbounds(const spmatt *a, int32_t count, int32_t numchunks, int64_t per, int32_t *bound) {
+  bound[0] = 0;
+  int32_t c = 0;
+  int64_t entries = 0;
+  for (int32_t j = 0; j < count && c < numchunks; ++j) {
+    entries += a->end[j] - a->begin[j];
+    if (entries >= per) {
+      bound[++c] = j + 1;
+      entries = 0;
+    }
+  }
+  for (int32_t k = c + 1; k <= numchunks; ++k) bound[k] = count;
+  bound[numchunks] = count;
+}
+
+}  // namespace
+
+int32_t ipfac_chunks(ipfact *f, const spmatt *A, const spmatt *At) {
+  int64_t per = std::max<int64_t>({f->m, f->n, 262144});
+  int64_t nnz = spmat_nnz(A);
+  int32_t numchunks = static_cast<int32_t>(std::max<int64_t>(1, (nnz + per - 1) / per));
+  SYSENV_FREE(f->env, f->colchunks);
+  SYSENV_FREE(f->env, f->rowchunks);
+  f->colchunks = SYSENV_CALLOC(f->env, numchunks + 1, int32_t);
+  f->rowchunks = SYSENV_CALLOC(f->env, numchunks + 1, int32_t);
+  if (!f->colchunks || !f->rowchunks) return 1;
+  f->numchunks = numchunks;
+  chunkbounds(A, f->n, numchunks, per, f->colchunks);
+  chunkbounds(At, f->m, numchunks, per, f->rowchunks);
+  SYSENV_ASSERT(f->env, f->colchunks[numchunks] == f->n && f->rowchunks[numchunks] == f->m);
+  return 0;
+}
+
+int32_t ipfac_setup(ipfact *f, const int32_t *diag, const int32_t *, const int32_t *exempt,
+                    const spm32t *W, const spm32t *P, const spm32t *Q, spmatt *A, spmatt *At,
+                    mosmt *bara, const mosmt *, void *) {
+  systimert t58, t59;
+  ipfac_phasebegin(f, &t58);
+  int32_t result = ipfac_callprogress(f, 0);
+  if (result == 0 && f->nbar >= 1 && rowindex(f, bara) != 0) result = 1;
+  if (result == 0) {
+    ipfac_phasebegin(f, &t59);
+    if (ipfacsetup_setpatterns(f->env, f->m, f->ngroup1, W, A, &f->grp1) != 0 ||
+        ipfacsetup_setpatterns(f->env, f->m, f->ngroup2, P, A, &f->grp2) != 0 ||
+        ipfacsetup_setpatterns(f->env, f->m, f->ngroup2, Q, A, &f->grp3) != 0)
+      result = 1;
+    ipfac_phaseend(f, 59, &t59, 2);
+    if (result == 0) result = ipfacnextgen2_symbolicsetup(f, diag, exempt, W, P, Q, A, At, bara);
+  }
+  freerowindex(f);
+  if (result == 0 && ipfac_chunks(f, A, At) != 0) result = 1;
+  ipfac_phaseend(f, 58, &t58, 2);
+  if (!f->progressfunc) return result;
+  int32_t stop = ipfac_callprogress(f, 1);
+  return result != 0 ? result : stop;
+}

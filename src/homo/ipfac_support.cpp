@@ -1,0 +1,102 @@
+// Support routines of the factorization object: the scaled column values
+// √d_j·A(:, j) of the product, the values of the pair images A·p_j on their
+// row patterns, and the chunked sparse products y ← β·y + α·A·x for one, two,
+// three or k right-hand sides (the stored vectors are the rows of the
+// product; chunks write disjoint rows).
+//
+// No failure: the bodies run under parallel loops and write only their own
+// outputs; a negative d_j gives NaN values.
+#include <cmath>
+
+#include "cpub/spm32.h"
+#include "cpub/spmat.h"
+#include "homo/ipfacsupport.h"
+#include "math/mathenv.h"
+
+void ipfac_scalecolumnbody(int32_t j, void *user) {
+  const ipfac_scalecolrec *rec = static_cast<const ipfac_scalecolrec *>(user);
+  if (rec->select[j] < 1) return;
+  double s = std::sqrt(rec->d[j]);
+  const spmatt *A = rec->A;
+  double *out = rec->out + rec->outstart[j];
+  for (int64_t e = A->begin[j]; e < A->end[j]; ++e) out[e - A->begin[j]] = s * A->value[e];
+}
+
+void ipfac_pairimagevalues(int32_t npairs, const spm32t *half, const spmatt *A,
+                           const int32_t *adense, const int32_t *rowmap, const int32_t *patcnt,
+                           const int64_t *patstart, const int32_t *patrows, double *out,
+                           double *work) {
+  for (int32_t j = 0; j < npairs; ++j) {
+    if (patcnt[j] == 0) continue;
+    const int32_t *cols = half->rowidx + half->colstart[j];
+    const double *coef = half->values + half->colstart[j];
+    for (int32_t q = 0; q < half->colnnz[j]; ++q)
+      if (adense[cols[q]] == 0) spmat_axpyvec(coef[q], A, cols[q], work);
+    for (int32_t t = 0; t < patcnt[j]; ++t) {
+      int32_t r = rowmap[patrows[patstart[j] + t]];
+      out[patstart[j] + t] = work[r];
+      work[r] = 0.0;
+    }
+  }
+}
+
+namespace {
+
+// y[i] := β·y[i] for the chunk's vectors (β = 0 clears without reading).
+void scalechunk(const ipfac_spmvrec *rec, int32_t first, int32_t last, double *y) {
+  if (last <= first) return;
+  if (rec->beta == 0.0)
+    rec->menv->k.zero(last - first, y + first, 1);
+  else
+    rec->menv->k.scal(last - first, rec->beta, y + first, 1);
+}
+
+template <int32_t K>
+void interleaved(int32_t c, const ipfac_spmvrec *rec) {
+  int32_t first = rec->bound[c], last = rec->bound[c + 1];
+  for (int32_t r = 0; r < K; ++r) scalechunk(rec, first, last, rec->y + r * rec->ystride);
+  for (int32_t i = first; i < last; ++i) {
+    double s[K] = {};
+    for (int64_t e = rec->begin[i]; e < rec->end[i]; ++e) {
+      const double a = rec->val[e], *x = rec->x + static_cast<int64_t>(rec->idx[e]) * K;
+      for (int32_t r = 0; r < K; ++r) s[r] += a * x[r];
+    }
+    for (int32_t r = 0; r < K; ++r) rec->y[r * rec->ystride + i] += rec->alpha * s[r];
+  }
+}
+
+}  // namespace
+
+void ipfac_spmvbody(int32_t c, void *user) {
+  const ipfac_spmvrec *rec = static_cast<const ipfac_spmvrec *>(user);
+  int32_t first = rec->bound[c], last = rec->bound[c + 1];
+  scalechunk(rec, first, last, rec->y);
+  for (int32_t i = first; i < last; ++i) {
+    double s = 0.0;
+    for (int64_t e = rec->begin[i]; e < rec->end[i]; ++e) s += rec->val[e] * rec->x[rec->idx[e]];
+    rec->y[i] += rec->alpha * s;
+  }
+}
+
+void ipfac_spmv2body(int32_t c, void *user) {
+  interleaved<2>(c, static_cast<const ipfac_spmvrec *>(user));
+}
+
+void ipfac_spmv3body(int32_t c, void *user) {
+  interleaved<3>(c, static_cast<const ipfac_spmvrec *>(user));
+}
+
+void ipfac_spmvkbody(int32_t c, void *user) {
+  const ipfac_spmvrec *rec = static_cast<const ipfac_spmvrec *>(user);
+  int32_t first = rec->bound[c], last = rec->bound[c + 1];
+  for (int32_t r = 0; r < rec->k; ++r) {
+    double *y = rec->y + r * rec->ystride;
+    const double *x = rec->x + r * rec->xstride;
+    scalechunk(rec, first, last, y);
+    for (int32_t i = first; i < last; ++i) {
+      double s = 0.0;
+      for (int64_t e = rec->begin[i]; e < rec->end[i]; ++e) s += rec->val[e] * x[rec->idx[e]];
+      y[i] += rec->alpha * s;
+    }
+  }
+}

@@ -1,0 +1,65 @@
+// Support routines of the interior-point factorization: parallel-loop
+// bodies of the scaled column values and of the sparse products with the
+// constraint matrix, the values of the pair images, and the wrappers of the
+// numeric factorization of the normal-matrix Cholesky object.
+#ifndef ZOLMA_HOMO_IPFACSUPPORT_H
+#define ZOLMA_HOMO_IPFACSUPPORT_H
+
+#include <cstdint>
+
+#include "homo/ipfac.h"
+
+struct spmatt;
+struct spm32t;
+
+// Body over the columns j of A: out[outstart[j] + t] = √d_j · value_t for the
+// columns with select[j] >= 1.
+struct ipfac_scalecolrec {
+  const spmatt *A;
+  const double *d;
+  const int32_t *select;
+  double *out;
+  const int64_t *outstart;
+};
+void ipfac_scalecolumnbody(int32_t j, void *rec);
+
+// Values of the images A·h_j of one pair half on the pattern rows of each
+// pair: the pattern holds positions that rowmap turns into rows of A; dense
+// A columns are skipped. work (m doubles) is zero on entry and on exit.
+void ipfac_pairimagevalues(int32_t npairs, const spm32t *half, const spmatt *A,
+                           const int32_t *adense, const int32_t *rowmap, const int32_t *patcnt,
+                           const int64_t *patstart, const int32_t *patrows, double *out,
+                           double *work);
+
+// Bodies over chunks c of y ← β·y + α·M·x, M a vector store whose vectors
+// are the rows of the product, chunk c = vectors bound[c] .. bound[c+1]-1.
+// The two- and three-vector bodies read x interleaved (entry t of vector r
+// at x[t·k + r]); the k-body reads vector r at x + r·xstride. Output vector
+// r lies at y + r·ystride.
+struct ipfac_spmvrec {
+  mathenvt *menv;
+  const int32_t *bound;
+  const int64_t *begin;
+  const int64_t *end;
+  const int32_t *idx;
+  const double *val;
+  double alpha;
+  const double *x;
+  double beta;
+  double *y;
+  int32_t k;
+  int64_t xstride;
+  int64_t ystride;
+};
+void ipfac_spmvbody(int32_t c, void *rec);
+void ipfac_spmv2body(int32_t c, void *rec);
+void ipfac_spmv3body(int32_t c, void *rec);
+void ipfac_spmvkbody(int32_t c, void *rec);
+
+// Numeric factorization of the normal-matrix Cholesky object with its
+// result mapped: 0 success, 1 out of memory, 2 a dense kernel failed, 3 a
+// pivot was not acceptable; other codes are fatal ("spcholr: %d").
+int32_t ipfac_factorall(ipfact *f, int32_t *numperturbed, double *perturbation);
+int32_t ipfac_mapspcholfactor(sysenvt *env, int32_t status);
+
+#endif

@@ -1,0 +1,139 @@
+// Postsolve-side pieces of the affine conic reductions (prlog_acc.h): the
+// column restore of a member, the bound duals of a fixed member, the dual
+// and primal repairs by the cone step search, and the two ill-posedness
+// certificates.
+//
+// Conventions of the interior solution: for every variable
+// df cx - A'y - doty (at its members) = slx - sux, doty of an ACC in the
+// dual cone and the ACC's members in the cone; statusacc 8 marks an ACC
+// whose dual was rebuilt from its members' reduced costs, 7 one whose
+// primal or dual came from the reduced problem's new ACC or a repair.
+#include <algorithm>
+#include <cmath>
+
+#include "cpub/sysenv.h"
+#include "prslv/prlog_acc.h"
+#include "prslv/prlog_util.h"
+#include "zolma.h"
+
+double prslv_acccolrestore(prslv_postctx *ctx, int32_t j, int32_t key, double lo, double up,
+                           int32_t nz, const int32_t *rows, const double *coefs)
+{
+  double v = ctx->blx[j];  // the value j was fixed at in the reduced problem
+  bool wasfixed = ctx->bkx[j] == BK_FX;
+  ctx->bkx[j] = key;
+  ctx->blx[j] = lo;
+  ctx->bux[j] = up;
+  double s = ctx->cx[j] * ctx->df;
+  for (int32_t e = 0; e < nz; ++e) {
+    int32_t i = rows[e];
+    double a = coefs[e];
+    if (wasfixed) {
+      prslv_shiftbounds(ctx->bkc[i], &ctx->blc[i], &ctx->buc[i], a * v);
+      ctx->xc[i] += a * ctx->xx[j];
+    }
+    s -= a * ctx->y[i];
+  }
+  return s;
+}
+
+void prslv_accfixedrule(prslv_postctx *ctx, int32_t j, double *s)
+{
+  double v = ctx->blx[j];
+  ctx->skx[j] = ZLM_SK_FIX;
+  ctx->slx[j] = v < 0.0 ? 0.0 : std::max(*s, 0.0);
+  ctx->sux[j] = v > 0.0 ? 0.0 : std::max(-*s, 0.0);
+  *s -= ctx->slx[j] - ctx->sux[j];
+}
+
+int32_t prslv_accdualrepair(prslv_postctx *ctx, int64_t k, const double *w1, const double *w2,
+                            double t0, int32_t *found, double *t)
+{
+  *t = t0;
+  int32_t r = prslv_acc_cone_step(ctx->settings, ctx->p, k, 0, w1, w2, 1e12, found, t);
+  if (r) return r;
+  if (!*found) {
+    prslv_accprimalillposed(__LINE__, ctx, k, w2);
+    return PRSLV_OK;
+  }
+  double *doty = prslv_accdoty(ctx, k);
+  for (int64_t m = 0; m < ctx->p->acc->dim[k]; ++m) doty[m] = w1[m] + *t * w2[m];
+  prslv_accstatus(ctx, k) = 8;
+  return PRSLV_OK;
+}
+
+int32_t prslv_accprimalrepair(prslv_postctx *ctx, int64_t k, const double *w1, const double *w2,
+                              int32_t *found, double *t)
+{
+  *t = 0.0;
+  int32_t r = prslv_acc_cone_step(ctx->settings, ctx->p, k, 1, w1, w2, 1e12, found, t);
+  if (r) return r;
+  if (!*found) {
+    prslv_accdualillposed(ctx, k, w2);
+    return PRSLV_OK;
+  }
+  const int64_t *members = afcoco_getfrows(ctx->p->acc, k);
+  for (int64_t m = 0; m < ctx->p->acc->dim[k]; ++m) ctx->xx[members[m]] = w1[m] + *t * w2[m];
+  return PRSLV_OK;
+}
+
+namespace {
+
+// Zero-fills the doty block of every ACC of the list.
+void zeroduals(prslv_postctx *ctx)
+{
+  const afcocot *acc = ctx->p->acc;
+  for (int64_t i = 0; i < acc->count; ++i) std::fill_n(prslv_accdoty(ctx, i), acc->dim[i], 0.0);
+}
+
+int32_t certkey(int32_t bk, double sl, double su)
+{
+  if (bk == BK_FX) return ZLM_SK_FIX;
+  if (sl > 0.0 && (bk == BK_LO || bk == BK_RA)) return ZLM_SK_LOW;
+  if (su > 0.0 && (bk == BK_UP || bk == BK_RA)) return ZLM_SK_UPR;
+  return ZLM_SK_SUPBAS;
+}
+
+}  // namespace
+
+void prslv_accprimalillposed(int line, prslv_postctx *ctx, int64_t k, const double *v)
+{
+  prslv *p = ctx->p;
+  *ctx->prosta = ZLM_PRO_STA_ILL_POSED;
+  prslv_printf(ctx->settings, p, 1, "%s(%d): The primal problem is illposed.\n", __FILE__, line);
+  int32_t m = p->numcon, n = p->numvar;
+  for (double *x : {ctx->xc, ctx->y, ctx->slc, ctx->suc}) std::fill_n(x, m, 0.0);
+  for (double *x : {ctx->xx, ctx->slx, ctx->sux}) std::fill_n(x, n, 0.0);
+  zeroduals(ctx);
+  *ctx->solsta = ZLM_SOL_STA_PRIM_ILLPOSED_CER;
+  prslv_accstatus(ctx, k) = 7;
+  double *doty = prslv_accdoty(ctx, k);
+  const int64_t *members = afcoco_getfrows(p->acc, k);
+  for (int64_t q = 0; q < p->acc->dim[k]; ++q) {
+    doty[q] = v[q];
+    ctx->slx[members[q]] = std::max(-v[q], 0.0);
+    ctx->sux[members[q]] = std::max(v[q], 0.0);
+  }
+  for (int32_t i = 0; i < m; ++i) ctx->skc[i] = certkey(ctx->bkc[i], ctx->slc[i], ctx->suc[i]);
+  for (int32_t j = 0; j < n; ++j) ctx->skx[j] = certkey(ctx->bkx[j], ctx->slx[j], ctx->sux[j]);
+}
+
+void prslv_accdualillposed(prslv_postctx *ctx, int64_t k, const double *v)
+{
+  prslv *p = ctx->p;
+  int32_t m = p->numcon, n = p->numvar;
+  for (double *x : {ctx->xc, ctx->y}) std::fill_n(x, m, 0.0);
+  for (double *x : {ctx->xx, ctx->slx, ctx->sux}) std::fill_n(x, n, 0.0);
+  std::fill_n(ctx->skc, m, ZLM_SK_UNK);
+  std::fill_n(ctx->skx, n, ZLM_SK_UNK);
+  for (int64_t i = 0; i < p->acc->count; ++i) prslv_accstatus(ctx, i) = 0;
+  zeroduals(ctx);
+  *ctx->prosta = ZLM_PRO_STA_ILL_POSED;
+  *ctx->solsta = ZLM_SOL_STA_DUAL_ILLPOSED_CER;
+  prslv_accstatus(ctx, k) = 7;
+  const int64_t *members = afcoco_getfrows(p->acc, k);
+  for (int64_t q = 0; q < p->acc->dim[k]; ++q) {
+    ctx->skx[members[q]] = ZLM_SK_SUPBAS;
+    ctx->xx[members[q]] = v[q];
+  }
+}

@@ -1,0 +1,207 @@
+// Undo of the exponential-ACC reductions (interior driver).
+//
+// Zero members (primal side): the bound duals that belong to bounds the
+// reduction created (or to the whole member, where it was pinned) become the
+// ACC's dual w1, which the dual repair moves into the dual cone along the
+// pinned member's direction w2; that member's bound dual takes the step.
+// Free members (dual side): the duals of created bounds go to the ACC's dual
+// and the members' values move into the cone along the free member.
+//
+// In every member's equation df cx - A'y - doty = slx - sux: a dual moved
+// from slx - sux into doty keeps it, and doty's step t w2 is balanced by
+// sux += t (w2 = +1) or slx += t (w2 = -1).
+#include <algorithm>
+#include <cmath>
+
+#include "cpub/sysenv.h"
+#include "prslv/prlog_acc.h"
+#include "prslv/prlog_util.h"
+#include "zolma.h"
+
+namespace {
+
+struct expundo {
+  int64_t acc;
+  int32_t x[3];
+  const int32_t *keys;  // recorded keys of x0, x1, x2
+  const double *lo, *up;
+};
+
+expundo parse(prslv_postctx *ctx, const int32_t *ints, const double *dbls)
+{
+  expundo u{};
+  u.acc = ints[0];
+  SYSENV_ASSERT(ctx->p->sysenv, prslv_accdim(ctx->p, u.acc) == 3);
+  const int64_t *m = prslv_accmembers(ctx->p, u.acc);
+  for (int32_t q = 0; q < 3; ++q) u.x[q] = static_cast<int32_t>(m[q]);
+  u.keys = ints + 1;
+  u.lo = dbls;
+  u.up = dbls + 3;
+  return u;
+}
+
+void putback(prslv_postctx *ctx, const expundo &u)
+{
+  for (int32_t q = 0; q < 3; ++q) {
+    ctx->bkx[u.x[q]] = u.keys[q];
+    ctx->blx[u.x[q]] = u.lo[q];
+    ctx->bux[u.x[q]] = u.up[q];
+  }
+}
+
+// The reduction created the lower (upper) bound of member q: the recorded
+// key had none, or the reduced problem's bound is tighter.
+bool createdlow(const prslv_postctx *ctx, const expundo &u, int32_t q)
+{
+  int32_t j = u.x[q];
+  return !prslv_haslower(u.keys[q]) || (prslv_haslower(ctx->bkx[j]) && u.lo[q] < ctx->blx[j]);
+}
+bool createdup(const prslv_postctx *ctx, const expundo &u, int32_t q)
+{
+  int32_t j = u.x[q];
+  return !prslv_hasupper(u.keys[q]) || (prslv_hasupper(ctx->bkx[j]) && u.up[q] > ctx->bux[j]);
+}
+
+// Moves the lower-bound dual of variable j out (answers it; a status at
+// the lower bound becomes superbasic); moveup likewise, negated.
+double movelow(prslv_postctx *ctx, int32_t j)
+{
+  double s = ctx->slx[j];
+  ctx->slx[j] = 0.0;
+  if (ctx->skx[j] == ZLM_SK_LOW) ctx->skx[j] = ZLM_SK_SUPBAS;
+  return s;
+}
+double moveup(prslv_postctx *ctx, int32_t j)
+{
+  double s = ctx->sux[j];
+  ctx->sux[j] = 0.0;
+  if (ctx->skx[j] == ZLM_SK_UPR) ctx->skx[j] = ZLM_SK_SUPBAS;
+  return -s;
+}
+// Moves both bound duals of a member pinned at 0 (unless it was fixed).
+double movepinned(prslv_postctx *ctx, const expundo &u, int32_t q)
+{
+  int32_t j = u.x[q];
+  if (u.keys[q] == BK_FX) {
+    ctx->skx[j] = ZLM_SK_FIX;
+    return 0.0;
+  }
+  double s = ctx->slx[j] - ctx->sux[j];
+  ctx->slx[j] = ctx->sux[j] = 0.0;
+  ctx->skx[j] = ZLM_SK_SUPBAS;
+  return s;
+}
+
+int32_t undo_zero(prslv_postctx *ctx, int32_t type, const expundo &u)
+{
+  double w1[3] = {0, 0, 0}, w2[3] = {0, 0, 0};
+  int32_t pinned = 0;
+  const int32_t *x = u.x;
+  switch (type) {
+    case ACCPRIMALEXPZEROX0:
+      w1[0] = movepinned(ctx, u, 0);
+      w1[1] = movepinned(ctx, u, 1);
+      if (u.keys[2] == BK_FX)
+        ctx->skx[x[2]] = ZLM_SK_FIX;
+      else if (createdup(ctx, u, 2))
+        w1[2] = moveup(ctx, x[2]);
+      pinned = 0;
+      break;
+    case ACCPRIMALEXPZEROX1:
+      if (createdlow(ctx, u, 0)) w1[0] = movelow(ctx, x[0]);
+      if (createdlow(ctx, u, 1)) {
+        w1[1] = ctx->slx[x[1]];
+        ctx->slx[x[1]] = 0.0;
+        ctx->skx[x[1]] = u.keys[1] == BK_FX ? ZLM_SK_FIX : ZLM_SK_UPR;
+      }
+      if (createdup(ctx, u, 2)) w1[2] = moveup(ctx, x[2]);
+      pinned = 1;
+      break;
+    case ACCDUALEXPZEROX0:
+      if (u.keys[0] == BK_FX) {
+        ctx->skx[x[0]] = ZLM_SK_FIX;
+      } else {
+        w1[0] = ctx->slx[x[0]];
+        ctx->slx[x[0]] = 0.0;
+        ctx->skx[x[0]] = ZLM_SK_SUPBAS;
+      }
+      if (createdlow(ctx, u, 1)) w1[1] = movelow(ctx, x[1]);
+      w1[2] = movepinned(ctx, u, 2);
+      pinned = 0;
+      break;
+    default:  // ACCDUALEXPZEROX2
+      for (int32_t q = 0; q < 2; ++q)
+        if (u.keys[q] != BK_FX && createdlow(ctx, u, q)) w1[q] = movelow(ctx, x[q]);
+      w1[2] = movepinned(ctx, u, 2);
+      pinned = 2;
+      break;
+  }
+  w2[pinned] = type == ACCDUALEXPZEROX2 ? -1.0 : 1.0;
+  putback(ctx, u);
+  int32_t found = 0;
+  double t = 0.0;
+  int32_t r = prslv_accdualrepair(ctx, u.acc, w1, w2, 0.0, &found, &t);
+  if (r || !found) return r;
+  if (w2[pinned] > 0.0)
+    ctx->sux[x[pinned]] += t;
+  else
+    ctx->slx[x[pinned]] += t;
+  return PRSLV_OK;
+}
+
+int32_t undo_free(prslv_postctx *ctx, int32_t type, const expundo &u)
+{
+  const int32_t *x = u.x;
+  double *doty = prslv_accdoty(ctx, u.acc);
+  std::fill_n(doty, 3, 0.0);
+  double w2[3] = {0, 0, 0};
+  int32_t status = 7;
+  switch (type) {
+    case ACCPRIMALEXPDUALZEROS0:
+      w2[0] = 1.0;
+      if (createdlow(ctx, u, 1)) doty[1] = movelow(ctx, x[1]);
+      break;
+    case ACCPRIMALEXPDUALZEROS2:
+      w2[2] = -1.0;
+      status = 8;
+      for (int32_t q = 0; q < 2; ++q)
+        if (createdlow(ctx, u, q)) doty[q] = movelow(ctx, x[q]);
+      break;
+    case ACCDUALEXPDUALZEROS0:
+      w2[0] = 1.0;
+      status = 8;
+      if (u.keys[2] == BK_FX)
+        ctx->skx[x[2]] = ZLM_SK_FIX;
+      else if (createdup(ctx, u, 2))
+        doty[2] = moveup(ctx, x[2]);
+      break;
+    default:  // ACCDUALEXPDUALZEROS1
+      w2[1] = 1.0;
+      if (createdlow(ctx, u, 0)) doty[0] = movelow(ctx, x[0]);
+      if (createdup(ctx, u, 2)) doty[2] = moveup(ctx, x[2]);
+      break;
+  }
+  putback(ctx, u);
+  double w1[3];
+  for (int32_t q = 0; q < 3; ++q) w1[q] = ctx->xx[x[q]];
+  int32_t found = 0;
+  double t = 0.0;
+  int32_t r = prslv_accprimalrepair(ctx, u.acc, w1, w2, &found, &t);
+  if (r || !found) return r;
+  prslv_accstatus(ctx, u.acc) = status;
+  return PRSLV_OK;
+}
+
+}  // namespace
+
+int32_t prslv_undoaccexp(prslv_postctx *ctx, int32_t type, const int32_t *ints, const double *dbls)
+{
+  expundo u = parse(ctx, ints, dbls);
+  switch (type) {
+    case ACCPRIMALEXPZEROX0:
+    case ACCPRIMALEXPZEROX1:
+    case ACCDUALEXPZEROX0:
+    case ACCDUALEXPZEROX2: return undo_zero(ctx, type, u);
+    default: return undo_free(ctx, type, u);
+  }
+}

@@ -1,0 +1,282 @@
+// Exponential ACCs with a member pinned at zero (primal side) or with a
+// member that is free of cost and of other constraints (dual side).
+//
+// Every record is the bound snapshot [acc, bkx of x0, x1, x2];
+// [blx of x0, x1, x2, bux of x0, x1, x2], taken before any change.
+//
+// Primal exponential cone (code 8), x0 >= x1 exp(x2 / x1):
+//   ACCPRIMALEXPZEROX0      x0 <= 0: x1 = 0, x0 >= 0, x2 <= 0
+//   ACCPRIMALEXPZEROX1      x1 <= 0: x0 >= 0, x1 >= 0, x2 <= 0
+//   ACCPRIMALEXPDUALZEROS0  x0 free of cost: x1 >= 0
+//   ACCPRIMALEXPDUALZEROS2  x2 free of cost: x0 >= 0, x1 >= 0
+// Dual exponential cone (code 9):
+//   ACCDUALEXPZEROX0        x0 <= 0: x0 = 0, x1 >= 0, x2 = 0
+//   ACCDUALEXPZEROX2        x2 >= 0: x0 >= 0, x1 >= 0, x2 = 0
+//   ACCDUALEXPDUALZEROS0    x0 free of cost: x2 <= 0
+//   ACCDUALEXPDUALZEROS1    x1 free of cost: x0 >= 0, x2 <= 0
+// Each ACC turns into those bounds and goes; members whose bounds then cross
+// or meet are repaired or fixed right after.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "cpub/sysenv.h"
+#include "prslv/prlog_acc.h"
+#include "prslv/prlog_util.h"
+#include "prslv/prlogred.h"
+#include "prslv/prslvstk.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kInvE = 0.36787944117144233;
+
+struct expacc {
+  int64_t acc;
+  int32_t x[3];
+};
+
+expacc members_of(const prslv *p, int64_t acc)
+{
+  SYSENV_ASSERT(p->sysenv, prslv_accdim(p, acc) == 3 && prslv_fits32(acc));
+  const int64_t *m = prslv_accmembers(p, acc);
+  return {acc,
+          {static_cast<int32_t>(m[0]), static_cast<int32_t>(m[1]), static_cast<int32_t>(m[2])}};
+}
+
+bool upbelow(const prslv *p, int32_t j, double v)
+{
+  return prslv_hasupper(p->bkx[j]) && p->bux[j] < v;
+}
+bool lowabove(const prslv *p, int32_t j, double v)
+{
+  return prslv_haslower(p->bkx[j]) && p->blx[j] > v;
+}
+
+// A member made zero: ranged at [0, 0] unless fixed.
+void makezero(const prslv_settings *settings, prslv *p, prslv_stats *stats, prslv_work *work,
+              int32_t j)
+{
+  if (p->bkx[j] != BK_FX) prslv_accsetbounds(settings, p, stats, work, j, BK_RA, 0.0, 0.0);
+}
+
+// Pushes the bound snapshot; answers the push result.
+int32_t snapshot(const prslv_settings *settings, prslv *p, prslv_stats *stats, int32_t type,
+                 const expacc &e, int32_t **ints, double **dbls)
+{
+  int32_t r = prslvstk_push(p, settings, stats, type, 4, 6, 0, 0, ints, dbls);
+  if (r) return r;
+  (*ints)[0] = static_cast<int32_t>(e.acc);
+  for (int32_t q = 0; q < 3; ++q) {
+    (*ints)[1 + q] = p->bkx[e.x[q]];
+    (*dbls)[q] = p->blx[e.x[q]];
+    (*dbls)[3 + q] = p->bux[e.x[q]];
+  }
+  return PRSLV_OK;
+}
+
+void endrecord(const prslv_settings *settings, prslv *p, prslv_stats *stats, prslv_work *work,
+               const expacc &e, int32_t **ints, double **dbls)
+{
+  SYSENV_ASSERT(p->sysenv, !settings->update_primal && !settings->update_dual);
+  prslvstk_commit(p, settings, stats, ints, dbls);
+  prslv_accremove(p, work, e.acc);
+}
+
+// The follow-up on the listed members in order, while no status is set;
+// dump prints each member's line after its step.
+int32_t followup(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
+                 prslv_work *work, const expacc &e, std::initializer_list<int32_t> which, bool dump)
+{
+  int32_t r = PRSLV_OK;
+  for (int32_t q : which) {
+    if (stats->status) break;
+    r = prslv_accfollowup(settings, p, sol, stats, work, e.x[q]);
+    int32_t j = e.x[q];
+    if (dump)
+      prslv_dumpvar(settings, p, 3, 0, PRSLV_DUMP_CURRENT, j, p->bkx[j], p->blx[j], p->bux[j]);
+    if (r) return r;
+  }
+  return r;
+}
+
+// The certificate through a small vector of the ACC.
+int32_t certify(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
+                int64_t acc, bool illposed, double v0, double v1, double v2)
+{
+  const double v[3] = {v0, v1, v2};
+  return illposed ? prslv_certaccprimalillposed(settings, p, sol, stats, acc, v)
+                  : prslv_certaccprimalinfeas(settings, p, sol, stats, acc, v);
+}
+
+}  // namespace
+
+int32_t prslv_pexpzerox0(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                         prslv_stats *stats, prslv_work *work, int64_t acc)
+{
+  double tau = settings->tolx, t15 = tau * std::sqrt(tau);
+  expacc e = members_of(p, acc);
+  if (settings->log_level) sysenv_printf(p->sysenv, "ACCPRIMALEXPZEROX0\n");
+  SYSENV_ASSERT(p->sysenv, prslv_hasupper(p->bkx[e.x[0]]) && p->bux[e.x[0]] <= t15);
+  if (lowabove(p, e.x[1], tau)) return certify(settings, p, sol, stats, acc, true, 1, 0, 0);
+  if (lowabove(p, e.x[2], tau)) return certify(settings, p, sol, stats, acc, false, kInvE, 0, -1);
+  if (stats->status) return PRSLV_OK;
+  int32_t *ints = nullptr;
+  double *dbls = nullptr;
+  int32_t r = snapshot(settings, p, stats, ACCPRIMALEXPZEROX0, e, &ints, &dbls);
+  if (r) return r;
+  prslv_accnonnegative(settings, p, stats, work, e.x[0]);
+  int32_t x1 = e.x[1];
+  if (p->bkx[x1] != BK_FX) {
+    double u = upbelow(p, x1, -tau) ? p->bux[x1] : 0.0;
+    prslv_accsetbounds(settings, p, stats, work, x1, BK_RA, 0.0, u);
+  }
+  prslv_accnonpositive(settings, p, stats, work, e.x[2]);
+  endrecord(settings, p, stats, work, e, &ints, &dbls);
+  return followup(settings, p, sol, stats, work, e, {0, 1, 2}, false);
+}
+
+int32_t prslv_pexpzerox1(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                         prslv_stats *stats, prslv_work *work, int64_t acc)
+{
+  double tau = settings->tolx, t15 = tau * std::sqrt(tau);
+  expacc e = members_of(p, acc);
+  if (settings->log_level) sysenv_printf(p->sysenv, "ACCPRIMALEXPZEROX1\n");
+  SYSENV_ASSERT(p->sysenv, prslv_hasupper(p->bkx[e.x[1]]) && p->bux[e.x[1]] <= t15);
+  bool ok = !upbelow(p, e.x[0], -tau);
+  SYSENV_ASSERT(p->sysenv, ok);
+  if (!ok || stats->status) return PRSLV_OK;
+  int32_t *ints = nullptr;
+  double *dbls = nullptr;
+  int32_t r = snapshot(settings, p, stats, ACCPRIMALEXPZEROX1, e, &ints, &dbls);
+  if (r) return r;
+  prslv_accnonnegative(settings, p, stats, work, e.x[0]);
+  // The cone keeps x1 >= 0 (x1 is 0 then): its lower bound is raised too.
+  prslv_accnonnegative(settings, p, stats, work, e.x[1]);
+  int32_t x2 = e.x[2];
+  if (lowabove(p, x2, tau))
+    prslv_accsetbounds(settings, p, stats, work, x2, BK_RA, p->blx[x2], 0.0);
+  else
+    prslv_accnonpositive(settings, p, stats, work, x2);
+  endrecord(settings, p, stats, work, e, &ints, &dbls);
+  return followup(settings, p, sol, stats, work, e, {0, 1, 2}, false);
+}
+
+int32_t prslv_dexpzerox0(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                         prslv_stats *stats, prslv_work *work, int64_t acc)
+{
+  double tau = settings->tolx, t15 = tau * std::sqrt(tau);
+  expacc e = members_of(p, acc);
+  int32_t x0 = e.x[0], x1 = e.x[1];
+  SYSENV_ASSERT(p->sysenv, prslv_hasupper(p->bkx[x0]) && p->bux[x0] <= t15 && p->bux[x0] >= -tau);
+  bool ok = !upbelow(p, x1, -tau);
+  SYSENV_ASSERT(p->sysenv, ok);
+  if (!ok) return PRSLV_OK;
+  if (lowabove(p, e.x[2], tau)) return certify(settings, p, sol, stats, acc, true, 1, 0, 0);
+  if (upbelow(p, e.x[2], -tau)) return certify(settings, p, sol, stats, acc, false, 1, 0, -1);
+  if (stats->status) return PRSLV_OK;
+  int32_t *ints = nullptr;
+  double *dbls = nullptr;
+  int32_t r = snapshot(settings, p, stats, ACCDUALEXPZEROX0, e, &ints, &dbls);
+  if (r) return r;
+  makezero(settings, p, stats, work, x0);
+  int32_t k1 = p->bkx[x1];
+  double l1 = p->blx[x1];
+  if (k1 == BK_FR || (k1 == BK_LO && l1 < -tau))
+    prslv_accsetbounds(settings, p, stats, work, x1, BK_LO, 0.0, kInf);
+  else if (k1 == BK_UP || ((k1 == BK_FX || k1 == BK_RA) && l1 < -tau))
+    prslv_accsetbounds(settings, p, stats, work, x1, BK_RA, 0.0, p->bux[x1]);
+  makezero(settings, p, stats, work, e.x[2]);
+  endrecord(settings, p, stats, work, e, &ints, &dbls);
+  return followup(settings, p, sol, stats, work, e, {0, 1, 2}, false);
+}
+
+int32_t prslv_dexpzerox2(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                         prslv_stats *stats, prslv_work *work, int64_t acc)
+{
+  double tau = settings->tolx;
+  expacc e = members_of(p, acc);
+  bool ok = !upbelow(p, e.x[0], -tau) && !upbelow(p, e.x[1], -tau);
+  SYSENV_ASSERT(p->sysenv, ok);
+  if (!ok || stats->status) return PRSLV_OK;
+  int32_t *ints = nullptr;
+  double *dbls = nullptr;
+  int32_t r = snapshot(settings, p, stats, ACCDUALEXPZEROX2, e, &ints, &dbls);
+  if (r) return r;
+  prslv_accnonnegative(settings, p, stats, work, e.x[0]);
+  prslv_accnonnegative(settings, p, stats, work, e.x[1]);
+  makezero(settings, p, stats, work, e.x[2]);
+  endrecord(settings, p, stats, work, e, &ints, &dbls);
+  return followup(settings, p, sol, stats, work, e, {0, 1, 2}, false);
+}
+
+int32_t prslv_pexpdualzeros0(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                             prslv_stats *stats, prslv_work *work, int64_t acc)
+{
+  expacc e = members_of(p, acc);
+  bool ok = !upbelow(p, e.x[1], -settings->tolx);
+  SYSENV_ASSERT(p->sysenv, ok);
+  if (!ok || stats->status) return PRSLV_OK;
+  int32_t *ints = nullptr;
+  double *dbls = nullptr;
+  int32_t r = snapshot(settings, p, stats, ACCPRIMALEXPDUALZEROS0, e, &ints, &dbls);
+  if (r) return r;
+  prslv_accnonnegative(settings, p, stats, work, e.x[1]);
+  endrecord(settings, p, stats, work, e, &ints, &dbls);
+  return PRSLV_OK;
+}
+
+int32_t prslv_pexpdualzeros2(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                             prslv_stats *stats, prslv_work *work, int64_t acc)
+{
+  double tau = settings->tolx;
+  expacc e = members_of(p, acc);
+  bool ok = !upbelow(p, e.x[0], -tau) && !upbelow(p, e.x[1], -tau);
+  SYSENV_ASSERT(p->sysenv, ok);
+  if (!ok || stats->status) return PRSLV_OK;
+  int32_t *ints = nullptr;
+  double *dbls = nullptr;
+  int32_t r = snapshot(settings, p, stats, ACCPRIMALEXPDUALZEROS2, e, &ints, &dbls);
+  if (r) return r;
+  prslv_accnonnegative(settings, p, stats, work, e.x[0]);
+  prslv_accnonnegative(settings, p, stats, work, e.x[1]);
+  endrecord(settings, p, stats, work, e, &ints, &dbls);
+  return followup(settings, p, sol, stats, work, e, {0, 1}, false);
+}
+
+int32_t prslv_dexpdualzeros0(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                             prslv_stats *stats, prslv_work *work, int64_t acc)
+{
+  expacc e = members_of(p, acc);
+  if (settings->log_level)
+    sysenv_printf(p->sysenv, "Dual EXP s0==0.0 accidx: %lld\n", static_cast<long long>(acc));
+  if (lowabove(p, e.x[2], settings->tolx))
+    return certify(settings, p, sol, stats, acc, false, 0, 0, -1);
+  if (stats->status) return PRSLV_OK;
+  int32_t *ints = nullptr;
+  double *dbls = nullptr;
+  int32_t r = snapshot(settings, p, stats, ACCDUALEXPDUALZEROS0, e, &ints, &dbls);
+  if (r) return r;
+  prslv_accnonpositive(settings, p, stats, work, e.x[2]);
+  endrecord(settings, p, stats, work, e, &ints, &dbls);
+  return followup(settings, p, sol, stats, work, e, {0, 1, 2}, true);
+}
+
+int32_t prslv_dexpdualzeros1(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                             prslv_stats *stats, prslv_work *work, int64_t acc)
+{
+  double tau = settings->tolx;
+  expacc e = members_of(p, acc);
+  bool ok = !upbelow(p, e.x[0], -tau) && !lowabove(p, e.x[2], tau);
+  SYSENV_ASSERT(p->sysenv, ok);
+  if (!ok || stats->status) return PRSLV_OK;
+  int32_t *ints = nullptr;
+  double *dbls = nullptr;
+  int32_t r = snapshot(settings, p, stats, ACCDUALEXPDUALZEROS1, e, &ints, &dbls);
+  if (r) return r;
+  prslv_accnonnegative(settings, p, stats, work, e.x[0]);
+  prslv_accnonpositive(settings, p, stats, work, e.x[2]);
+  endrecord(settings, p, stats, work, e, &ints, &dbls);
+  return followup(settings, p, sol, stats, work, e, {0, 1, 2}, false);
+}

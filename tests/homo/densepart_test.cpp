@@ -1,0 +1,108 @@
+// The dense-column part on a set-up with dense columns: V assembled into
+// Y's storage, and Y = L⁻¹V by separate sparse solves with a factored
+// normal matrix, against a dense Cholesky factor of the same matrix.
+#include <cmath>
+
+#include "homo_fixture.h"
+#include "math/spchol.h"
+
+namespace {
+
+TEST(DensePart, AssembledVAndSolvedYMatchDenseSolves) {
+  Problem p = randomproblem(131, 300, 500, 3, 5, 4, 0, 0);
+  Fac s(p);
+  s.f->sdprowstart = nullptr;
+  s.f->sdprowcount = nullptr;
+  s.f->sdprowblock = nullptr;
+  s.f->sdprowpos = s.f->sdprownnz = nullptr;
+  ASSERT_EQ(0, ipfac_setup(s.f, nullptr, nullptr, nullptr, s.W, s.P, s.Q, s.A, s.At, nullptr,
+                           nullptr, nullptr));
+  ipfacnextgen2t *r = s.f->ng2;
+  ASSERT_NE(nullptr, r);
+  int32_t m = p.m, g = r->nvec;
+  ASSERT_GT(g, 3);
+  EXPECT_EQ(0, r->separate);
+  std::mt19937_64 gen(4);
+  std::uniform_real_distribution<double> u(0.5, 1.5);
+  for (int64_t e = 0; e < r->nitemcol; ++e) r->itemcoef[e] = u(gen);
+  // V by ranks over the factor positions.
+  std::vector<std::vector<double>> v(g, std::vector<double>(m, 0.0));
+  for (int32_t i = 0; i < g; ++i) {
+    int32_t it = r->posmap[r->sum2 + r->vecorder[i]];
+    for (int32_t t = 0; t < r->itemcolcnt[2 * it]; ++t) {
+      int32_t j = r->itemcols[r->itemcolstart[it] + t];
+      for (int64_t e = s.A->begin[j]; e < s.A->end[j]; ++e)
+        v[i][s.f->invperm[s.A->index[e]]] += r->itemcoef[r->itemcolstart[it] + t] * s.A->value[e];
+    }
+  }
+  ASSERT_EQ(0, ipfacnextgen2_assemblev(s.f, s.A));
+  std::vector<std::vector<double>> assembled(g, std::vector<double>(m, 0.0));
+  for (int32_t q = 0; q < m; ++q)
+    for (int64_t e = r->yrowstart[q]; e < r->yrowstart[q] + r->yrowcnt[q]; ++e)
+      assembled[r->yrowranks[e]][q] = r->yval[e];
+  for (int32_t i = 0; i < g; ++i)
+    for (int32_t q = 0; q < m; ++q) EXPECT_NEAR(v[i][q], assembled[i][q], 1e-12) << i << " " << q;
+
+  // A positive definite matrix on the factor's pattern: the sparse product
+  // columns' Gram matrix plus m on the diagonal, in factor positions.
+  std::vector<double> dense(static_cast<size_t>(m) * m, 0.0);
+  for (int32_t j = 0; j < s.f->prodncol; ++j) {
+    const int32_t *rows = s.f->prodidx + s.f->prodstart[j];
+    for (int32_t a = 0; a < s.f->prodcnt[j]; ++a)
+      for (int32_t b = 0; b < s.f->prodcnt[j]; ++b) dense[static_cast<size_t>(rows[a]) * m + rows[b]] += 0.5;
+  }
+  for (int32_t q = 0; q < m; ++q) dense[static_cast<size_t>(q) * m + q] += m;
+  std::vector<int32_t> cnt(m);
+  std::vector<int64_t> start(m);
+  std::vector<int32_t> idx;
+  std::vector<double> val;
+  for (int32_t row = 0; row < m; ++row) {
+    start[row] = static_cast<int64_t>(idx.size());
+    for (int32_t col = 0; col <= row; ++col)
+      if (dense[static_cast<size_t>(row) * m + col] != 0.0) {
+        idx.push_back(col);
+        val.push_back(dense[static_cast<size_t>(row) * m + col]);
+      }
+    cnt[row] = static_cast<int32_t>(idx.size() - start[row]);
+  }
+  spchol_clearvalues(s.f->chol);
+  ASSERT_EQ(0, spchol_loadvalues(s.f->chol, 0, cnt.data(), start.data(), idx.data(), val.data()));
+  ASSERT_EQ(0, spchol_factor(s.f->chol, s.cotton, nullptr, nullptr));
+  // Dense Cholesky of the same matrix.
+  std::vector<double> l = dense;
+  for (int32_t c = 0; c < m; ++c) {
+    double d = l[static_cast<size_t>(c) * m + c];
+    for (int32_t k = 0; k < c; ++k) d -= l[static_cast<size_t>(c) * m + k] * l[static_cast<size_t>(c) * m + k];
+    d = std::sqrt(d);
+    l[static_cast<size_t>(c) * m + c] = d;
+    for (int32_t row = c + 1; row < m; ++row) {
+      double x = l[static_cast<size_t>(row) * m + c];
+      for (int32_t k = 0; k < c; ++k) x -= l[static_cast<size_t>(row) * m + k] * l[static_cast<size_t>(c) * m + k];
+      l[static_cast<size_t>(row) * m + c] = x / d;
+    }
+  }
+  std::vector<double> ycol(r->ynnz + 1, 0.0);
+  std::vector<int32_t> failed(g, 0);
+  ipfacnextgen2_solvectx ctx{s.f, s.A, r->ycolcnt, r->ycolstart, r->ycolrows, ycol.data(),
+                             failed.data()};
+  cotton_for32(s.cotton, 1, 0, g, 1, ipfacnextgen2_solvebody, &ctx);
+  for (int32_t i = 0; i < g; ++i) {
+    ASSERT_EQ(0, failed[i]);
+    std::vector<double> y = v[i];
+    for (int32_t q = 0; q < m; ++q) {
+      for (int32_t k = 0; k < q; ++k) y[q] -= l[static_cast<size_t>(q) * m + k] * y[k];
+      y[q] /= l[static_cast<size_t>(q) * m + q];
+    }
+    // Y's pattern holds every nonzero of L⁻¹v, and the solve fills it.
+    for (int32_t t = 0; t < r->ycolcnt[i]; ++t) {
+      int32_t q = r->ycolrows[r->ycolstart[i] + t];
+      EXPECT_NEAR(y[q], ycol[r->ycolstart[i] + t], 1e-10);
+      y[q] = 0.0;
+    }
+    for (double x : y) EXPECT_NEAR(0.0, x, 1e-12);
+  }
+  // Ranks by ascending nnz(L⁻¹v).
+  for (int32_t i = 1; i < g; ++i) EXPECT_LE(r->ycolcnt[i - 1], r->ycolcnt[i]);
+}
+
+}  // namespace

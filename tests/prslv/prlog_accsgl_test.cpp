@@ -1,0 +1,125 @@
+// Singleton ACCs: every member but one fixed, the cone becomes an interval
+// of the last one. Each case is reduced, its linear remainder solved
+// exhaustively, and the interior postsolve must rebuild an ACC dual that
+// satisfies the conic optimality conditions of the problem as handed in
+// (acc_check.h).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "acc_check.h"
+#include "prslv/prlog_acc.h"
+#include "prslv/prlogred.h"
+#include "prslv/prslvstk.h"
+
+namespace {
+
+const double inf = kInf;
+
+Lp members(std::vector<std::tuple<int32_t, double, double, double>> vars)
+{
+  Lp lp;
+  lp.bkc = {BK_FR};
+  lp.blc = {-kInf};
+  lp.buc = {kInf};
+  lp.cc = {0.0};
+  for (auto [bk, bl, bu, c] : vars) {
+    lp.bkx.push_back(bk);
+    lp.blx.push_back(bl);
+    lp.bux.push_back(bu);
+    lp.cx.push_back(c);
+    lp.cols.push_back({});
+  }
+  return lp;
+}
+
+struct Case {
+  const char *label;
+  Lp lp;
+  Cone cone;
+  int32_t key;    // the free member's key afterwards
+  double lo, up;  // its bounds (not checked when NaN)
+};
+
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+TEST(AccSingleton, IntervalsMapBackToConicOptima)
+{
+  const double e2 = std::exp(2.0);
+  Case cases[] = {
+      {"quad head free", members({{BK_RA, 0, 10, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}}),
+       Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), BK_RA, 5, 10},
+      {"quad head without bounds",
+       members({{BK_FR, -inf, inf, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}}),
+       Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), BK_LO, 5, inf},
+      {"quad tail member", members({{BK_FX, 5, 5, 0}, {BK_RA, -10, 10, -1}, {BK_FX, 3, 3, 0}}),
+       Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), BK_RA, -4, 4},
+      {"rquad head", members({{BK_FX, 2, 2, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 2, 2, 0}}),
+       Cone(AFCOCO_TYPE_RQUAD, {0, 1, 2}), BK_LO, 1, inf},
+      {"rquad tail", members({{BK_FX, 2, 2, 0}, {BK_FX, 4, 4, 0}, {BK_FR, -inf, inf, -1}}),
+       Cone(AFCOCO_TYPE_RQUAD, {0, 1, 2}), BK_RA, -4, 4},
+      {"pexp x0", members({{BK_FR, -inf, inf, 1}, {BK_FX, 1, 1, 0}, {BK_FX, 1, 1, 0}}),
+       Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), BK_LO, std::exp(1.0), inf},
+      {"pexp x2", members({{BK_FX, e2, e2, 0}, {BK_FX, 1, 1, 0}, {BK_FR, -inf, inf, -1}}),
+       Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), BK_UP, -inf, 2},
+      {"pexp x1 upper", members({{BK_FX, 1, 1, 0}, {BK_FR, -inf, inf, -1}, {BK_FX, -1, -1, 0}}),
+       Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), BK_RA, 0, 1.7632228343518968},
+      {"pexp x1 lower", members({{BK_FX, 10, 10, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 1, 1, 0}}),
+       Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), BK_RA, nan, nan},
+      {"pexp x2 at zero", members({{BK_FX, 3, 3, 0}, {BK_FR, -inf, inf, -1}, {BK_FX, 0, 0, 0}}),
+       Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), BK_RA, 0, 3},
+      {"power left", members({{BK_FX, 4, 4, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 2, 2, 0}}),
+       Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5}), BK_LO, 1, inf},
+      {"power right", members({{BK_FX, 4, 4, 0}, {BK_FX, 1, 1, 0}, {BK_FR, -inf, inf, -1}}),
+       Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5}), BK_RA, -2, 2},
+      {"dual power left", members({{BK_FX, 2, 2, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 3, 3, 0}}),
+       Cone(AFCOCO_TYPE_DPOW, {0, 1, 2}, {0.5, 0.5}), BK_LO, 1.125, inf},
+  };
+  for (const Case &c : cases) {
+    PresolveFixture f(c.lp);
+    AccList list(f, {c.cone});
+    ASSERT_EQ(prslv_accsingleton(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0)
+        << c.label;
+    ASSERT_EQ(f.p()->stk_num, 1) << c.label;
+    EXPECT_EQ(f.stats().acc_singletons, 1);
+    int32_t j = -1;
+    for (int32_t q = 0; q < 3; ++q)
+      if (c.lp.bkx[q] != BK_FX) j = q;
+    EXPECT_EQ(f.lp().bkx[j], c.key) << c.label;
+    if (prslv_haslower(c.key) && !std::isnan(c.lo))
+      EXPECT_NEAR(f.lp().blx[j], c.lo, 1e-12) << c.label;
+    if (prslv_hasupper(c.key) && !std::isnan(c.up))
+      EXPECT_NEAR(f.lp().bux[j], c.up, 1e-12) << c.label;
+    ConicResult r;
+    expect_conic_recovers(f, c.lp, {c.cone}, c.label, &r);
+    if (std::string(c.label) == "quad head free") {
+      EXPECT_DOUBLE_EQ(r.s.xx[0], 5.0);
+      std::vector<double> d = r.a.block(0, 3);
+      EXPECT_NEAR(d[0], 1.0, 1e-12);
+      EXPECT_NEAR(d[1], -0.6, 1e-12);
+      EXPECT_NEAR(d[2], -0.8, 1e-12);
+    }
+  }
+}
+
+TEST(AccSingleton, GeometricMeanAndInfeasibleExponential)
+{
+  // A geometric-mean ACC is left as it is.
+  Lp gm = members({{BK_FX, 4, 4, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 2, 2, 0}});
+  PresolveFixture f(gm);
+  AccList list(f, {Cone(AFCOCO_TYPE_PGM, {0, 1, 2})});
+  ASSERT_EQ(prslv_accsingleton(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
+  EXPECT_EQ(f.p()->stk_num, 0);
+  EXPECT_TRUE(afcoco_isactive(list.get(), 0));
+  // x0 = x2 = 1: 1 < e, no x1 > 0 meets x1 exp(1 / x1) <= 1.
+  Lp ex = members({{BK_FX, 1, 1, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 1, 1, 0}});
+  PresolveFixture g(ex);
+  AccList elist(g, {Cone(AFCOCO_TYPE_PEXP, {0, 1, 2})});
+  ASSERT_EQ(prslv_accsingleton(&g.settings(), g.p(), &g.sol(), &g.stats(), &g.work(), 0), 0);
+  EXPECT_EQ(g.stats().status, ZLM_PRO_STA_PRIM_INFEAS);
+  EXPECT_EQ(g.p()->stk_num, 0);
+  EXPECT_NEAR(g.sol().doty[0], std::exp(-1.0), 1e-15);
+  EXPECT_EQ(g.sol().doty[2], -1.0);
+}
+
+}  // namespace

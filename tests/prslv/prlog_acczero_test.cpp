@@ -1,0 +1,164 @@
+// Zero left members and zero roots of affine conic constraints: each
+// history is mapped back by the interior postsolve and checked against the
+// conic optimality conditions of the problem as handed in (acc_check.h);
+// the primal zero root's certificate against its defining conditions.
+#include <gtest/gtest.h>
+
+#include "acc_check.h"
+#include "prslv/prlog_acc.h"
+#include "prslv/prlogred.h"
+#include "prslv/prslvstk.h"
+
+namespace {
+
+const double inf = kInf;
+
+Lp columns(std::vector<std::tuple<int32_t, double, double, double>> vars)
+{
+  Lp lp;
+  lp.bkc = {BK_FR};
+  lp.blc = {-kInf};
+  lp.buc = {kInf};
+  lp.cc = {0.0};
+  for (auto [bk, bl, bu, c] : vars) {
+    lp.bkx.push_back(bk);
+    lp.blx.push_back(bl);
+    lp.bux.push_back(bu);
+    lp.cx.push_back(c);
+    lp.cols.push_back({});
+  }
+  return lp;
+}
+
+void add_row(Lp &lp, int32_t bk, double bl, double bu, std::vector<std::pair<int32_t, double>> e)
+{
+  int32_t i = lp.m();
+  lp.bkc.push_back(bk);
+  lp.blc.push_back(bl);
+  lp.buc.push_back(bu);
+  lp.cc.push_back(0.0);
+  for (auto [j, a] : e) lp.cols[j].push_back({i, a});
+}
+
+TEST(AccZeroLeft, ZeroLeftMembersFixTheRightPart)
+{
+  struct Case {
+    const char *label;
+    Lp lp;
+    Cone cone;
+    std::vector<int32_t> positions;
+  };
+  // Quadratic: x0 in [-1, 0] forces x = 0; x1 sits in a row, x2 has a cost.
+  Lp quad =
+      columns({{BK_RA, -1, 0, 0.5}, {BK_FR, -inf, inf, 1}, {BK_RA, -1, 1, -1}, {BK_RA, 0, 4, 1}});
+  add_row(quad, BK_LO, 1, inf, {{1, 1}, {3, 1}});
+  // Power cone with left members x0, x1, x2: x1 <= 1e-8 fixes x1 and z; x0
+  // stays in [1, 5] at its lower bound.
+  Lp pow =
+      columns({{BK_RA, 1, 5, 1}, {BK_RA, -1, 1e-8, 2}, {BK_RA, 0, 3, 1}, {BK_FR, -inf, inf, 0}});
+  add_row(pow, BK_UP, -inf, 2, {{0, 1}, {2, 1}});
+  Case cases[] = {
+      {"quadratic", quad, Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), {0}},
+      {"power", pow, Cone(AFCOCO_TYPE_PPOW, {0, 1, 2, 3}, {0.2, 0.3, 0.5}), {1}},
+  };
+  for (const Case &c : cases) {
+    PresolveFixture f(c.lp);
+    AccList list(f, {c.cone});
+    ASSERT_EQ(prslv_acczeroleft(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0,
+                                static_cast<int32_t>(c.positions.size()), c.positions.data()),
+              0);
+    for (int64_t q = 0; q < static_cast<int64_t>(c.cone.members.size()); ++q) {
+      bool fixed = c.cone.type == AFCOCO_TYPE_QUAD || q == 1 || q == 3;
+      EXPECT_EQ(f.lp().bkx[c.cone.members[q]] == BK_FX, fixed) << c.label << " " << q;
+    }
+    ConicResult r;
+    expect_conic_recovers(f, c.lp, {c.cone}, c.label, &r);
+    EXPECT_EQ(r.a.status[0], 8);
+  }
+}
+
+TEST(AccZeroRoot, PrimalZeroRootLeavesTheOtherRootNonnegative)
+{
+  // Rotated (x0, x1, x2): x1 <= 0 forces x2 = 0. x0 in [-3, 7] at cost -1
+  // ends at its own upper bound 7, whose dual stays with it.
+  Lp lp = columns({{BK_RA, -3, 7, -1}, {BK_UP, -inf, 0, 1}, {BK_RA, -1, 1, 0}, {BK_RA, 0, 2, 1}});
+  add_row(lp, BK_LO, 1, inf, {{1, -1}, {3, 1}});
+  Cone cone(AFCOCO_TYPE_RQUAD, {0, 1, 2});
+  PresolveFixture f(lp);
+  AccList list(f, {cone});
+  ASSERT_EQ(prslv_rquadprimalzeroroot(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 1),
+            0);
+  EXPECT_EQ(f.lp().bkx[0], BK_RA);
+  EXPECT_EQ(f.lp().blx[0], 0.0);
+  EXPECT_EQ(f.lp().bkx[1], BK_FX);
+  EXPECT_EQ(f.lp().bkx[2], BK_FX);
+  ConicResult r;
+  expect_conic_recovers(f, lp, {cone}, "primal zero root", &r);
+  EXPECT_EQ(r.s.skx[0], ZLM_SK_UPR);
+}
+
+TEST(AccZeroRoot, PrimalZeroRootWithAMemberOffZero)
+{
+  // x0 <= 0 is the root, x2 >= 2: no point of the cone meets the bounds.
+  // With x1 <= -1 the members' signs prove it at once; with x1 free the
+  // root's direction reaches the dual cone within its tolerance.
+  struct Case {
+    const char *label;
+    int32_t bk1;
+    double bl1, bu1;
+  } cases[] = {
+      {"other root negative", BK_RA, -5, -1},
+      {"other root free", BK_FR, -inf, inf},
+  };
+  for (const Case &c : cases) {
+    Lp lp = columns({{BK_UP, -inf, 0, 0}, {c.bk1, c.bl1, c.bu1, 0}, {BK_RA, 2, 3, 0}});
+    Cone cone(AFCOCO_TYPE_RQUAD, {0, 1, 2});
+    PresolveFixture f(lp);
+    AccList list(f, {cone});
+    ASSERT_EQ(
+        prslv_rquadprimalzeroroot(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 0), 0);
+    EXPECT_EQ(f.p()->stk_num, 0) << c.label;
+    EXPECT_TRUE(afcoco_isactive(list.get(), 0));
+    ASSERT_EQ(f.stats().status, ZLM_PRO_STA_PRIM_INFEAS) << c.label;
+    // The ACC dual v with slx - sux = -v on the members proves it: v in the
+    // dual cone and blx'slx - bux'sux > 0.
+    const prslv_sol &sol = f.sol();
+    std::vector<double> v(sol.doty + sol.dotystart[0], sol.doty + sol.dotystart[0] + 3);
+    EXPECT_LE(cone_distance(f, AFCOCO_TYPE_RQUAD, {}, v, true), 1e-6) << c.label;
+    double value = 0.0;
+    for (int32_t j = 0; j < 3; ++j) {
+      EXPECT_DOUBLE_EQ(sol.slx[j] - sol.sux[j], -v[j]);
+      if (sol.slx[j] > 0) value += lp.blx[j] * sol.slx[j];
+      if (sol.sux[j] > 0) value -= lp.bux[j] * sol.sux[j];
+    }
+    EXPECT_GT(value, 0.0) << c.label;
+  }
+}
+
+TEST(AccZeroRoot, DualZeroRootMovesTheFreeRootIntoTheCone)
+{
+  struct Case {
+    const char *label;
+    double c1, c2;
+  } cases[] = {
+      // x1 ends at 0 with its new lower bound's dual handed to the ACC.
+      {"other root at its new bound", 1, 0},
+      // x1 at 7, x2 at -1: x0 has to grow until 2 x0 x1 >= x2^2.
+      {"root raised", -1, 1},
+  };
+  for (const Case &c : cases) {
+    Lp lp = columns({{BK_FR, -inf, inf, 0}, {BK_RA, -3, 7, c.c1}, {BK_RA, -1, 1, c.c2}});
+    Cone cone(AFCOCO_TYPE_RQUAD, {0, 1, 2});
+    PresolveFixture f(lp);
+    AccList list(f, {cone});
+    ASSERT_EQ(prslv_rquaddualzeroroot(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 0),
+              0);
+    EXPECT_EQ(f.lp().bkx[1], BK_RA);
+    EXPECT_EQ(f.lp().blx[1], 0.0);
+    ConicResult r;
+    expect_conic_recovers(f, lp, {cone}, c.label, &r);
+    EXPECT_EQ(r.a.status[0], 7);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,363 @@
+// The MPS reader on small files: section meanings, ranges, bounds of every
+// kind, markers, quadratic sections, cones and indicators, and the
+// malformed files with their codes, messages and line positions.
+#include "files_fixture.h"
+
+#include <cmath>
+
+namespace {
+
+class MpsReadTest : public FileTest {};
+
+// One file that exercises ranges, bound types, markers, the objective
+// constant and repeated entries, read in the free form.
+const char *kFreeMps = R"(NAME          sample
+* a comment line
+OBJSENSE
+    MAX
+ROWS
+ N  obj
+ E  eq
+ G  ge
+ L  le
+COLUMNS
+    x1  obj  1  eq  2
+    x1  eq   3
+    MARKER  'MARKER'  'INTORG'
+    y   obj  2  ge  1
+    MARKER  'MARKER'  'INTEND'
+    x2  obj  -1  le  1
+    x3  le  1
+    x4  obj  0.5
+    x5  obj  1
+RHS
+    rhs  obj  5  eq  10
+    rhs  ge  2  le  4
+RANGES
+    ran  eq  -4  ge  0
+BOUNDS
+ LI bnd  x2  2.3
+ UI bnd  x2  7.9
+ FR bnd  x3
+ MI bnd  x4
+ UP bnd  x4  6
+ FX bnd  x5  1.5
+ENDATA
+)";
+
+TEST_F(MpsReadTest, FreeFormSectionsBuildTheTask)
+{
+  ASSERT_EQ(readstring("a.mps", kFreeMps), 0);
+  ASSERT_EQ(numcon(task), 3);
+  ASSERT_EQ(numvar(task), 6);
+  EXPECT_EQ(conname(task, 0), "eq");
+  EXPECT_EQ(varname(task, 1), "y");
+
+  ZLMint32t sense = -1;
+  ZLM_getobjsense(task, &sense);
+  EXPECT_EQ(sense, ZLM_OBJECTIVE_SENSE_MAXIMIZE);
+  double cfix = 0;
+  ZLM_getcfix(task, &cfix);
+  EXPECT_EQ(cfix, -5.0);
+
+  // E row 10 with range -4 is [6, 10]; G row 2 with range 0 is fixed at 2.
+  EXPECT_EQ(conbound(0), (Bound{ZLM_BK_RA, 6, 10}));
+  EXPECT_EQ(conbound(1), (Bound{ZLM_BK_FX, 2, 2}));
+  EXPECT_EQ(conbound(2), (Bound{ZLM_BK_UP, -1e30, 4}));
+
+  // The two entries of x1 in row eq are summed.
+  EXPECT_EQ(row(task, 0), (std::vector<std::pair<ZLMint32t, double>>{{0, 5.0}}));
+
+  ZLMint32t type = -1;
+  ZLM_getvartype(task, 1, &type);
+  EXPECT_EQ(type, ZLM_VAR_TYPE_INT);
+  EXPECT_EQ(varbound(1), (Bound{ZLM_BK_RA, 0, 1}));    // marker block, no bound line
+  EXPECT_EQ(varbound(2), (Bound{ZLM_BK_RA, 3, 7}));    // LI 2.3, UI 7.9
+  ZLM_getvartype(task, 2, &type);
+  EXPECT_EQ(type, ZLM_VAR_TYPE_INT);
+  EXPECT_EQ(varbound(3).key, ZLM_BK_FR);
+  EXPECT_EQ(varbound(4).key, ZLM_BK_UP);
+  EXPECT_EQ(varbound(4).up, 6.0);
+  EXPECT_EQ(varbound(5), (Bound{ZLM_BK_FX, 1.5, 1.5}));
+
+  double c[6];
+  ZLM_getc(task, c);
+  EXPECT_EQ(c[0], 1.0);
+  EXPECT_EQ(c[1], 2.0);
+  EXPECT_EQ(c[2], -1.0);
+  EXPECT_EQ(c[3], 0.0);
+
+  char name[64];
+  ZLM_gettaskname(task, sizeof name, name);
+  EXPECT_STREQ(name, "sample");
+  ZLM_getobjname(task, sizeof name, name);
+  EXPECT_STREQ(name, "obj");
+}
+
+}  // namespace
+
+namespace {
+
+struct BadMps {
+  const char *name;
+  const char *text;
+  ZLMrescodee code;
+  const char *message;
+};
+
+// Files that fail, with the code, the message and (but for the
+// no-objective error) the location line on the message channel.
+TEST_F(MpsReadTest, MalformedFilesGiveTheirCodesAndLocation)
+{
+  const BadMps cases[] = {
+      {"no objective", "ROWS\n E  r\nENDATA\n", ZLM_RES_ERR_MPS_NO_OBJECTIVE,
+       "No objective was defined."},
+      {"split column",
+       "ROWS\n N  obj\nCOLUMNS\n    x  obj  1\n    y  obj  1\n    x  obj  2\nENDATA\n",
+       ZLM_RES_ERR_MPS_SPLITTED_VAR, "variable 'x' is not specified consecutively"},
+      {"order", "ROWS\n N  obj\nBOUNDS\nRHS\nENDATA\n", ZLM_RES_ERR_MPS_INV_SEC_ORDER,
+       "Section 'RHS' was not expected."},
+      {"quadratic before rows", "QUADOBJ\nROWS\n", ZLM_RES_ERR_MPS_INV_SEC_ORDER,
+       "Section 'QUADOBJ' was not expected."},
+      {"no end", "ROWS\n N  obj\n", ZLM_RES_ERR_END_OF_FILE,
+       "End of file has been reached unexpectedly."},
+      {"tab indent", "ROWS\n N  obj\n\tE  r\n", ZLM_RES_ERR_MPS_INV_FIELD, "Field number 1 is invalid."},
+      {"row type", "ROWS\n X  r\n", ZLM_RES_ERR_MPS_INVALID_CON_KEY,
+       "'X' is an invalid constraint key for constraint 'r'."},
+      {"double row", "ROWS\n N  obj\n E  r\n L  r\n", ZLM_RES_ERR_MPS_MUL_CON_NAME,
+       "The constraint name 'r' was specified multiple times"},
+      {"unknown row", "ROWS\n N  obj\nCOLUMNS\n    x  nope  1\n", ZLM_RES_ERR_MPS_UNDEF_CON_NAME,
+       "'nope' is an undefined constraint name."},
+      {"bound key", "ROWS\n N  obj\nCOLUMNS\n    x  obj  1\nBOUNDS\n XX b  x  1\n",
+       ZLM_RES_ERR_MPS_INVALID_BOUND_KEY, "'XX' is an invalid bound key."},
+      {"bad number", "ROWS\n N  obj\nCOLUMNS\n    x  obj  1  obj  two\n",
+       ZLM_RES_ERR_MPS_INV_FIELD, "Field number 5 is invalid."},
+      {"marker", "ROWS\n N  obj\nCOLUMNS\n M 'MARKER' 'INTORG'\n M 'MARKER' 'OOPS'\n",
+       ZLM_RES_ERR_MPS_INV_MARKER, "An invalid marker has been specified"},
+      {"sense on header", "OBJSENSE MAX\nROWS\n", ZLM_RES_ERR_MPS_FILE,
+       "An error occurred while reading an MPS file."},
+      {"sense word", "OBJSENSE\n    UP\n", ZLM_RES_ERR_MPS_INVALID_OBJSENSE,
+       "'UP' is an invalid objective sense."},
+      {"cone type", "ROWS\n N  obj\nCSECTION k 0 CUBE\n", ZLM_RES_ERR_MPS_CONE_TYPE,
+       "'CUBE' is an invalid cone type in a CSECTION."},
+      {"asymmetric", "ROWS\n N  obj\nCOLUMNS\n    x  obj  1\n    y  obj  1\nQMATRIX\n    x  y  1\nENDATA\n",
+       ZLM_RES_ERR_MPS_NON_SYMMETRIC_Q, "A Q matrix is not symmetric"},
+      {"twice", "ROWS\n N  obj\nCOLUMNS\n    x  obj  1\nQMATRIX\n    x  x  1\n    x  x  2\nENDATA\n",
+       ZLM_RES_ERR_MPS_DUPLICATE_Q_ELEMENT, "An element at row 'x' and column 'x' is specfied twice."},
+  };
+  for (const BadMps &c : cases) {
+    SCOPED_TRACE(c.name);
+    Sink msg;
+    ASSERT_EQ(ZLM_linkfunctotaskstream(task, ZLM_STREAM_MSG, &msg, Sink::receive), 0);
+    EXPECT_EQ(readstring("bad.mps", c.text), c.code);
+    EXPECT_NE(lastresponse(task).message.find(c.message), std::string::npos)
+        << lastresponse(task).message;
+    const bool located = c.code != ZLM_RES_ERR_MPS_NO_OBJECTIVE &&
+                         c.code != ZLM_RES_ERR_MPS_INVALID_OBJSENSE &&
+                         c.code != ZLM_RES_ERR_MPS_NON_SYMMETRIC_Q &&
+                         c.code != ZLM_RES_ERR_MPS_DUPLICATE_Q_ELEMENT;
+    EXPECT_EQ(msg.all().find("The error occurred at (#line,pos):") != std::string::npos, located)
+        << msg.all();
+    ASSERT_EQ(ZLM_unlinkfuncfromtaskstream(task, ZLM_STREAM_MSG), 0);
+  }
+}
+
+// A data line of the fixed forms: code in columns 2-3, names from columns
+// 5, 15 and 40, numbers from columns 25 and 50 (empty texts leave blanks).
+std::string fixed(const std::string &code, const std::string &n1, const std::string &n2 = "",
+                  const std::string &v1 = "", const std::string &n3 = "",
+                  const std::string &v2 = "")
+{
+  std::string line(80, ' ');
+  const auto place = [&line](size_t column, const std::string &text) {
+    line.replace(column - 1, text.size(), text);
+  };
+  place(2, code);
+  place(5, n1);
+  place(15, n2);
+  place(25, v1);
+  place(40, n3);
+  place(50, v2);
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line + "\n";
+}
+
+// Fixed columns: names with blanks, the strict number field and the column
+// checks, the same file read in the relaxed and the free form.
+TEST_F(MpsReadTest, FixedFormsReadFieldsByColumn)
+{
+  const std::string text = "NAME          fixed\nROWS\n" + fixed("N", "COST") +
+                           fixed("L", "LIM 1") + "COLUMNS\n" +
+                           fixed("", "X ONE", "COST", "1.0", "LIM 1", "2.0") + "RHS\n" +
+                           fixed("", "RHS", "LIM 1", "4.0") + "ENDATA\n";
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_STRICT), 0);
+  ASSERT_EQ(readstring("fixed.mps", text), 0) << text;
+  EXPECT_EQ(varname(task, 0), "X ONE");
+  EXPECT_EQ(conname(task, 0), "LIM 1");
+  EXPECT_EQ(conbound(0), (Bound{ZLM_BK_UP, -1e30, 4}));
+  EXPECT_EQ(row(task, 0), (std::vector<std::pair<ZLMint32t, double>>{{0, 2.0}}));
+
+  // A number running past column 36 fails in the strict form only.
+  const std::string longnumber = "ROWS\n" + fixed("N", "COST") + "COLUMNS\n" +
+                                 fixed("", "X", "COST", "1.00000000000001") + "ENDATA\n";
+  EXPECT_EQ(readstring("strict.mps", longnumber), ZLM_RES_ERR_MPS_INV_FIELD);
+  EXPECT_NE(lastresponse(task).message.find("Field number 3"), std::string::npos);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+  EXPECT_EQ(readstring("relaxed.mps", longnumber), 0);
+
+  // A tenth character of the first name (column 14) is refused.
+  const std::string tenth = "ROWS\n" + fixed("N", "COST") + "COLUMNS\n" +
+                            fixed("", "ABCDEFGHIJ", "COST", "1") + "ENDATA\n";
+  EXPECT_EQ(readstring("tenth.mps", tenth), ZLM_RES_ERR_MPS_INV_FIELD);
+  EXPECT_NE(lastresponse(task).message.find("Field number 1"), std::string::npos);
+
+  // Text in columns 37-39 is refused.
+  std::string stray = fixed("", "X", "COST", "1.0");
+  stray.insert(stray.size() - 1, std::string(37 - stray.size(), ' ') + "x");
+  EXPECT_EQ(readstring("stray.mps", "ROWS\n" + fixed("N", "COST") + "COLUMNS\n" + stray),
+            ZLM_RES_ERR_MPS_INV_FIELD);
+  EXPECT_NE(lastresponse(task).message.find("Field number 4"), std::string::npos);
+}
+
+TEST_F(MpsReadTest, QuadraticSectionsConesAndIndicators)
+{
+  const char *text = R"(NAME q
+ROWS
+ N  obj
+ L  c1
+ G  c2
+COLUMNS
+    x  obj  1  c1  1
+    y  obj  1  c1  1
+    z  c2  1
+    MARKER  'MARKER'  'INTORG'
+    b  c2  1
+    MARKER  'MARKER'  'INTEND'
+RHS
+    rhs  c1  4  c2  1
+BOUNDS
+ BV bnd  b
+QUADOBJ
+    x  x  2  y  0.5
+QCMATRIX  c1
+    x  x  1
+    x  y  0.3
+    y  x  0.3
+    z  z  1e-20
+CSECTION  k1  0  QUAD
+    z
+    x
+    y
+INDICATORS
+ IF c2  b  1
+ENDATA
+)";
+  ASSERT_EQ(readstring("q.mps", text), 0);
+  // QUADOBJ: (x,x) 2 and (y,x) 0.5 in the lower triangle.
+  ZLMint32t nq = 0;
+  ZLM_getnumqobjnz(task, &nq);
+  EXPECT_EQ(nq, 2);
+  // QCMATRIX doubles values and keeps the lower triangle; 1e-20 is dropped.
+  ZLMint32t nqc = 0, qi[4], qj[4];
+  double qv[4];
+  ASSERT_EQ(ZLM_getqconk(task, 0, 4, &nqc, qi, qj, qv), 0);
+  ASSERT_EQ(nqc, 2);
+  for (ZLMint32t k = 0; k < nqc; ++k) EXPECT_EQ(qv[k], qi[k] == qj[k] ? 2.0 : 0.6);
+  ZLMint32t numcone = 0;
+  ZLM_getnumcone(task, &numcone);
+  EXPECT_EQ(numcone, 1);
+  // The indicator row became a disjunction over two new expressions and
+  // left the constraints.
+  int64_t numdjc = 0, numafe = 0;
+  ZLM_getnumdjc(task, &numdjc);
+  ZLM_getnumafe(task, &numafe);
+  EXPECT_EQ(numdjc, 1);
+  EXPECT_EQ(numafe, 2);
+  EXPECT_EQ(numcon(task), 1);
+}
+
+TEST_F(MpsReadTest, MarkerIntegerWithoutBoundIsNoIndicator)
+{
+  const char *text = R"(ROWS
+ N  obj
+ G  c
+COLUMNS
+    MARKER  'MARKER'  'INTORG'
+    b  c  1
+    MARKER  'MARKER'  'INTEND'
+INDICATORS
+ IF c  b  1
+ENDATA
+)";
+  EXPECT_EQ(readstring("ind.mps", text), ZLM_RES_ERR_MPS_INVALID_INDICATOR_VARIABLE);
+}
+
+TEST_F(MpsReadTest, KeepFreeConstraintsKeepsTheObjectiveRow)
+{
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_KEEP_FREE_CON, 1), 0);
+  ASSERT_EQ(readstring("keep.mps", "ROWS\n N  obj\n N  other\nCOLUMNS\n    x  obj  1  other  2\n"
+                                   "QUADOBJ\n    x  x  1\nENDATA\n"),
+            0);
+  EXPECT_EQ(numcon(task), 2);
+  ZLMint32t n = 0;
+  ZLM_getnumqconknz(task, 0, &n);
+  EXPECT_EQ(n, 1);
+  ZLM_getnumqobjnz(task, &n);
+  EXPECT_EQ(n, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The vector of RHS, RANGES and BOUNDS chosen by name, lines of the other
+// vectors skipped, and the split warning when the chosen one resumes; the
+// OBJNAME section choosing an equality row that stays a constraint.
+TEST_F(MpsReadTest, VectorsAndObjectiveChosenByName)
+{
+  const char *text = R"(OBJNAME
+    cost
+ROWS
+ N  free
+ E  cost
+ L  c
+COLUMNS
+    x  cost  1  c  1
+RHS
+    first  c  1
+    second  c  2
+    other  c  3
+    second  cost  4
+ENDATA
+)";
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_READ_MPS_RHS_NAME, "second  "), 0);
+  ASSERT_EQ(readstring("vectors.mps", text), 0);
+  EXPECT_EQ(lastresponse(task).code, ZLM_RES_WRN_MPS_SPLIT_RHS_VECTOR);
+  ASSERT_EQ(numcon(task), 2);  // the free row is removed, the objective row stays
+  EXPECT_EQ(conname(task, 0), "cost");
+  EXPECT_EQ(conbound(0), (Bound{ZLM_BK_FX, 4, 4}));
+  EXPECT_EQ(conbound(1), (Bound{ZLM_BK_UP, -1e30, 2}));
+  double c = 0;
+  ZLM_getcj(task, 0, &c);
+  EXPECT_EQ(c, 1.0);
+  char name[32];
+  ZLM_getstrparam(task, ZLM_SPAR_READ_MPS_OBJ_NAME, sizeof name, nullptr, name);
+  EXPECT_STREQ(name, "cost");
+}
+
+// In debug mode the failing line is echoed with a caret under the column.
+TEST_F(MpsReadTest, DebugModeShowsTheFailingLine)
+{
+  Sink msg, err;
+  link(ZLM_STREAM_MSG, msg);
+  link(ZLM_STREAM_ERR, err);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_DEBUG, 1), 0);
+  EXPECT_EQ(readstring("debug.mps", "ROWS\n N  obj\nCOLUMNS\n    x  obj  1  obj  z\n"),
+            ZLM_RES_ERR_MPS_INV_FIELD);
+  EXPECT_NE(err.all().find("    x  obj  1  obj  z\n"), std::string::npos) << err.all();
+  EXPECT_NE(msg.all().find("The error occurred at (#line,pos): 4,20"), std::string::npos)
+      << msg.all();
+  EXPECT_NE(msg.all().find(std::string(20, ' ') + "^\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// Plain-text solution files written and read back (keys and values of
+// constraints and variables, the head block, sections per solution type,
+// filters, compression) and the solution files chosen by name.
+#include "files_fixture.h"
+#include "zolma/zolmareadwrite.h"
+#include "zolma/zolmasol.h"
+
+#include <cmath>
+
+namespace {
+
+class SolutionFileTest : public FileTest {
+protected:
+  // Two named constraints (a free one and a ranged one) over two variables
+  // and an interior solution marked optimal.
+  void build()
+  {
+    ASSERT_EQ(ZLM_putobjname(task, "obj"), 0);
+    ASSERT_EQ(ZLM_appendvars(task, 2), 0);
+    ASSERT_EQ(ZLM_appendcons(task, 2), 0);
+    ASSERT_EQ(ZLM_putconname(task, 0, "free"), 0);
+    ASSERT_EQ(ZLM_putconname(task, 1, "range"), 0);
+    ASSERT_EQ(ZLM_putvarname(task, 0, "x"), 0);
+    ASSERT_EQ(ZLM_putvarname(task, 1, "y"), 0);
+    ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_FR, 0, 0), 0);
+    ASSERT_EQ(ZLM_putconbound(task, 1, ZLM_BK_RA, 1, 4), 0);
+    ASSERT_EQ(ZLM_putvarboundsliceconst(task, 0, 2, ZLM_BK_LO, 0, 1e30), 0);
+    const ZLMint32t sub[] = {0, 1};
+    const double val[] = {1, 1};
+    ASSERT_EQ(ZLM_putarow(task, 1, 2, sub, val), 0);
+    ASSERT_EQ(ZLM_putcj(task, 0, 1.0), 0);
+  }
+  void putinterior(const ZLMint32t *skc, const ZLMint32t *skx)
+  {
+    const double xc[] = {0.5, 1.0 / 3.0}, xx[] = {1.0 / 3.0, 0.0};
+    const double slc[] = {0.0, 1.25}, suc[] = {0.0, 0.5}, y[] = {0.0, 0.75};
+    const double slx[] = {0.0, 2.0}, sux[] = {0.0, 0.0}, snx[] = {0.0, 0.0};
+    ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_ITR, skc, skx, nullptr, xc, xx, y, slc, suc, slx, sux,
+                              snx),
+              0);
+    zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS);
+    zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_OPTIMAL);
+  }
+  std::vector<double> vec(int32_t which)
+  {
+    std::vector<double> v(2);
+    double *src = nullptr;
+    switch (which) {
+    case 0: src = zolmasol_getxc(task, ZLM_SOL_ITR); break;
+    case 1: src = zolmasol_getxx(task, ZLM_SOL_ITR); break;
+    case 2: src = zolmasol_getslc(task, ZLM_SOL_ITR); break;
+    case 3: src = zolmasol_getsuc(task, ZLM_SOL_ITR); break;
+    case 4: src = zolmasol_getslx(task, ZLM_SOL_ITR); break;
+    default: src = zolmasol_gety(task, ZLM_SOL_ITR); break;
+    }
+    v.assign(src, src + 2);
+    return v;
+  }
+};
+
+TEST_F(SolutionFileTest, InteriorSolutionWrittenAndReadBack)
+{
+  build();
+  const ZLMint32t skc[] = {ZLM_SK_BAS, ZLM_SK_SUPBAS}, skx[] = {ZLM_SK_BAS, ZLM_SK_LOW};
+  putinterior(skc, skx);
+  const std::string path = tmpfile("x.sol");
+  ASSERT_EQ(ZLM_writesolution(task, ZLM_SOL_ITR, path.c_str()), 0);
+  const std::string text = readtext(path);
+  EXPECT_NE(text.find("PROBLEM STATUS      : PRIMAL_AND_DUAL_FEASIBLE\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("SOLUTION STATUS     : OPTIMAL\n"), std::string::npos);
+  EXPECT_NE(text.find("OBJECTIVE NAME      : obj\n"), std::string::npos);
+  EXPECT_NE(text.find("DUAL OBJECTIVE      : "), std::string::npos);
+  EXPECT_NE(text.find("\nCONSTRAINTS\nINDEX      NAME"), std::string::npos);
+  EXPECT_NE(text.find("NONE               NONE"), std::string::npos);  // the free row
+  EXPECT_NE(text.find("DUAL LOWER"), std::string::npos);
+  EXPECT_NE(text.find("\nVARIABLES\n"), std::string::npos);
+
+  const std::vector<std::vector<double>> before = {vec(0), vec(1), vec(2), vec(3), vec(4)};
+  ASSERT_EQ(ZLM_deletesolution(task, ZLM_SOL_ITR), 0);
+  ASSERT_EQ(ZLM_readsolution(task, ZLM_SOL_ITR, path.c_str()), 0);
+  for (int32_t k = 0; k < 5; ++k)
+    for (int32_t i = 0; i < 2; ++i)
+      EXPECT_NEAR(vec(k)[i], before[k][i], 1e-13 * (1 + std::fabs(before[k][i]))) << k;
+  EXPECT_EQ(vec(5)[1], vec(2)[1] - vec(3)[1]);  // y = slc - suc
+  EXPECT_EQ(zolmasol_getskc(task, ZLM_SOL_ITR)[1], ZLM_SK_SUPBAS);
+  EXPECT_EQ(zolmasol_getskx(task, ZLM_SOL_ITR)[1], ZLM_SK_LOW);
+}
+
+// The writer's keys "UN" and "**" read back, and a file of a task without
+// constraints (no CONSTRAINTS section) still gives its variables.
+TEST_F(SolutionFileTest, EveryWrittenKeyAndVariableOnlyFilesReadBack)
+{
+  build();
+  const ZLMint32t skc[] = {ZLM_SK_UNK, ZLM_SK_INF}, skx[] = {ZLM_SK_INF, ZLM_SK_UNK};
+  putinterior(skc, skx);
+  const std::string path = tmpfile("keys.sol");
+  ASSERT_EQ(ZLM_writesolution(task, ZLM_SOL_ITR, path.c_str()), 0);
+  ASSERT_EQ(ZLM_readsolution(task, ZLM_SOL_ITR, path.c_str()), 0);
+  EXPECT_EQ(zolmasol_getskc(task, ZLM_SOL_ITR)[1], ZLM_SK_INF);
+  EXPECT_EQ(zolmasol_getskx(task, ZLM_SOL_ITR)[0], ZLM_SK_INF);
+
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_WRITE_SOL_CONSTRAINTS, 0), 0);
+  ASSERT_EQ(ZLM_writesolution(task, ZLM_SOL_ITR, path.c_str()), 0);
+  EXPECT_EQ(readtext(path).find("CONSTRAINTS"), std::string::npos);
+  const double xx = zolmasol_getxx(task, ZLM_SOL_ITR)[0];
+  zolmasol_getxx(task, ZLM_SOL_ITR)[0] = 42.0;
+  ASSERT_EQ(ZLM_readsolution(task, ZLM_SOL_ITR, path.c_str()), 0);
+  EXPECT_NEAR(zolmasol_getxx(task, ZLM_SOL_ITR)[0], xx, 1e-14);
+
+  // A key that is no status key ends the read.
+  writetext(path, "VARIABLES\nINDEX NAME AT\n0 x XY 1 0 0 0 0 0\n");
+  EXPECT_EQ(ZLM_readsolution(task, ZLM_SOL_ITR, path.c_str()), ZLM_RES_ERR_INV_SK_STR);
+}
+
+TEST_F(SolutionFileTest, IntegerSolutionFileAndUndefinedSolutions)
+{
+  build();
+  int64_t dom = 0;
+  ASSERT_EQ(ZLM_appendrplusdomain(task, 1, &dom), 0);
+  ASSERT_EQ(ZLM_appendafes(task, 1), 0);
+  const double b = 2.5;
+  ASSERT_EQ(ZLM_appendaccseq(task, dom, 1, 0, &b), 0);
+  const std::string path = tmpfile("x.int");
+  EXPECT_EQ(ZLM_writesolution(task, ZLM_SOL_ITG, path.c_str()), ZLM_RES_ERR_UNDEF_SOLUTION);
+  const double xx[] = {1, 2};
+  ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_ITG, nullptr, nullptr, nullptr, nullptr, xx, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
+  ASSERT_EQ(ZLM_writesolution(task, ZLM_SOL_ITG, path.c_str()), 0);
+  const std::string text = readtext(path);
+  EXPECT_EQ(text.find("DUAL OBJECTIVE"), std::string::npos) << text;
+  EXPECT_EQ(text.find("DUAL LOWER"), std::string::npos);
+  EXPECT_NE(text.find("\nAFFINE CONIC CONSTRAINTS\n"), std::string::npos);
+  EXPECT_NE(text.find("ACTIVITY                 B"), std::string::npos);
+  EXPECT_NE(text.find(" 2.5 "), std::string::npos);
+}
+
+TEST_F(SolutionFileTest, FiltersAndCompression)
+{
+  build();
+  const ZLMint32t skc[] = {ZLM_SK_BAS, ZLM_SK_LOW}, skx[] = {ZLM_SK_BAS, ZLM_SK_LOW};
+  putinterior(skc, skx);
+  // xc of the ranged row is 1/3 < 1 + 0.5: left out; the free row passes.
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_SOL_FILTER_XC_LOW, " +0.5"), 0);
+  const std::string path = tmpfile("f.sol");
+  ASSERT_EQ(ZLM_writesolution(task, ZLM_SOL_ITR, path.c_str()), 0);
+  std::string text = readtext(path);
+  EXPECT_NE(text.find(" free "), std::string::npos);
+  EXPECT_EQ(text.find(" range "), std::string::npos);
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_SOL_FILTER_XC_LOW, "abc"), 0);
+  ASSERT_EQ(ZLM_writesolution(task, ZLM_SOL_ITR, path.c_str()), 0);
+  EXPECT_EQ(lastresponse(task).code, ZLM_RES_WRN_SOL_FILTER);
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_SOL_FILTER_XC_LOW, ""), 0);
+
+  const std::string gz = tmpfile("f.sol.gz");
+  ASSERT_EQ(ZLM_writesolution(task, ZLM_SOL_ITR, gz.c_str()), 0);
+  EXPECT_EQ(readtext(gz).substr(0, 2), "\x1f\x8b");
+  EXPECT_EQ(ZLM_writesolution(task, ZLM_SOL_ITR, "/nonexistent/dir/f.sol"), ZLM_RES_ERR_FILE_OPEN);
+}
+
+TEST(SolutionFileNameRule, FormatAndCompressionFromTheName)
+{
+  struct Case {
+    const char *name;
+    int32_t format, compress;
+  } cases[] = {
+      {"s.task.gz", ZLM_SOL_FORMAT_TASK, ZLM_COMPRESS_GZIP},
+      {"s.jtask", ZLM_SOL_FORMAT_JSON_TASK, ZLM_COMPRESS_NONE},
+      {"s.TASK", ZLM_SOL_FORMAT_B, ZLM_COMPRESS_NONE},
+      {"s.gz", ZLM_SOL_FORMAT_B, ZLM_COMPRESS_GZIP},
+      {"s", ZLM_SOL_FORMAT_B, ZLM_COMPRESS_NONE},
+      {"s.jtask.zst", ZLM_SOL_FORMAT_JSON_TASK, ZLM_COMPRESS_ZSTD},
+  };
+  for (const Case &c : cases) {
+    int32_t format = -1, compress = -1;
+    zolmasolio_formatfromname(c.name, &format, &compress);
+    EXPECT_EQ(format, c.format) << c.name;
+    EXPECT_EQ(compress, c.compress) << c.name;
+  }
+}
+
+TEST_F(SolutionFileTest, SolutionFilesByNameReportMissingFormats)
+{
+  EXPECT_EQ(ZLM_readsolutionfile(task, tmpfile("missing.sol").c_str()), ZLM_RES_ERR_UNKNOWN);
+  // The binary, task-format and JSON solution writers are not part of the
+  // library yet: the call says so instead of writing a file.
+  EXPECT_EQ(ZLM_writesolutionfile(task, tmpfile("s.task.gz").c_str()),
+            ZLM_RES_ERR_INVALID_FORMAT_TYPE);
+}
+
+}  // namespace

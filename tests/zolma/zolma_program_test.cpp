@@ -1,0 +1,111 @@
+// The zolma program run on the data files: the texts and exit status of the
+// runs without a file, with -h and -deps, a conversion with -x and -out
+// (also compressed), a missing file with and without -r and -rout, an
+// argument error, and a run that asks the library to optimize.
+#include "files_fixture.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+
+namespace {
+
+struct ProgramRun {
+  std::string output;
+  int status = -1;
+};
+
+ProgramRun zolma(const std::string &arguments)
+{
+  ProgramRun r;
+  const std::string command = std::string(ZOLMA_PROGRAM) + " " + arguments + " 2>&1";
+  std::FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return r;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+  const int s = pclose(pipe);
+  r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+  return r;
+}
+
+std::string lastline(const std::string &text)
+{
+  std::string t = text;
+  if (!t.empty() && t.back() == '\n') t.pop_back();
+  return t.substr(t.rfind('\n') + 1);
+}
+
+const std::string data(const char *name) { return std::string(ZOLMA_DATA_DIR) + "/" + name; }
+
+class ZolmaProgramTest : public FileTest {};
+
+TEST_F(ZolmaProgramTest, RunsWithoutAProblem)
+{
+  ProgramRun r = zolma("");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find("\n*** No input file specfied. No optimization is performed.\n"),
+            std::string::npos);
+  EXPECT_EQ(lastline(r.output), "Return code - 0  [ZLM_RES_OK]");
+
+  r = zolma("-h");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find("usage   : "), std::string::npos);
+  EXPECT_NE(r.output.find("options : \n\t\t-anapro "), std::string::npos);
+  EXPECT_EQ(lastline(r.output), "Return code - 0 ");
+
+  r = zolma("-deps");
+  EXPECT_EQ(r.output.rfind("# ZOLMA third-party dependencies\n\n- zstd (", 0), 0u) << r.output;
+  EXPECT_EQ(lastline(r.output), "Return code - 0  [ZLM_RES_OK]");
+
+  r = zolma("-bogus");
+  EXPECT_NE(r.output.find("Error in argument: -bogus\n"), std::string::npos);
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(ZolmaProgramTest, ConvertsWithoutOptimizing)
+{
+  // CBF adds a slack variable for the ranged packing row.
+  const std::pair<const char *, ZLMint32t> outputs[] = {{"lp1.cbf", 4}, {"lp1.mps.gz", 3}};
+  for (const auto &[out, variables] : outputs) {
+    SCOPED_TRACE(out);
+    const std::string path = tmpfile(out);
+    const ProgramRun r = zolma("-x " + data("lp1.mps") + " -out " + path);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Read summary"), std::string::npos);
+    EXPECT_EQ(r.output.find("Optimizer summary"), std::string::npos);
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    EXPECT_EQ(numvar(task), variables);
+  }
+  const ProgramRun r = zolma("-x " + data("cqo1.cbf"));
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Affine conic constraints : 3"), std::string::npos) << r.output;
+  EXPECT_EQ(zolma("-x " + data("cqo1.mps")).status, 0);
+}
+
+TEST_F(ZolmaProgramTest, MissingFileAndReturnCodeModes)
+{
+  const std::string rc = tmpfile("rc.txt");
+  ProgramRun r = zolma("missing.mps -rout " + rc);
+  EXPECT_NE(r.output.find("*** Warning: No input file specified."), std::string::npos);
+  EXPECT_EQ(lastline(r.output), "Return code - 1052  [ZLM_RES_ERR_FILE_OPEN]");
+  EXPECT_EQ(r.status, 1052 % 256);
+  EXPECT_EQ(readtext(rc), "ZLM_RES_ERR_FILE_OPEN\n");
+  r = zolma("-r missing.mps");
+  EXPECT_EQ(r.status, 255);
+  r = zolma("-r -x " + data("lp1.mps"));
+  EXPECT_EQ(r.status, 0);
+}
+
+// Without -x the library is asked to optimize; its response is the run's.
+TEST_F(ZolmaProgramTest, OptimizingReportsTheLibrarysResponse)
+{
+  const ProgramRun r = zolma(data("lp1.mps"));
+  EXPECT_NE(r.output.find("Optimizer summary"), std::string::npos) << r.output;
+  const std::string last = lastline(r.output);
+  ASSERT_EQ(last.rfind("Return code - ", 0), 0u);
+  const int code = std::stoi(last.substr(14));
+  EXPECT_EQ(r.status, code % 256);
+}
+
+}  // namespace
