@@ -2687,12 +2687,6 @@ ZLMAPI ZLMrescodee ZLM_optimizersummary(ZLMtask_t task);
 
 /* ---- Problem files ----------------------------------------------------------- */
 
-/* The caller's byte functions of the handle forms: a read function returns
-   the bytes it placed in dest (0 ends the data), a write function the bytes
-   it took (0 marks the stream failed). */
-typedef size_t (*ZLMhreadfunc)(void *handle, void *dest, size_t count);
-typedef size_t (*ZLMhwritefunc)(void *handle, const void *src, size_t count);
-
 /* Reads a task from a file (null or "": the file named by
    ZLM_SPAR_DATA_FILE_NAME); the task is emptied first. Format and
    compression come from the name: ".mps", ".lp", ".opf", ".fmps", ".task",

@@ -47,8 +47,11 @@ SolutionValues values(ZLMtask_t t, int32_t s)
   ZLMint32t n = 0, m = 0;
   ZLM_getnumvar(t, &n);
   ZLM_getnumcon(t, &m);
-  SolutionValues v{std::vector<int32_t>(n), std::vector<int32_t>(m), std::vector<double>(n),
-                   std::vector<double>(m)};
+  SolutionValues v;
+  v.skx.resize(n);
+  v.skc.resize(m);
+  v.xx.resize(n);
+  v.xc.resize(m);
   EXPECT_EQ(ZLM_getskx(t, s, v.skx.data()), 0);
   EXPECT_EQ(ZLM_getskc(t, s, v.skc.data()), 0);
   EXPECT_EQ(ZLM_getxx(t, s, v.xx.data()), 0);

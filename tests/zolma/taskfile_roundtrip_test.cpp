@@ -119,4 +119,29 @@ TEST_F(TaskFileRoundTrip, EveryKindOfDataComesBackPlainAndCompressed)
   EXPECT_EQ(skx[4], ZLM_SK_UPR);
 }
 
+TEST_F(TaskFileRoundTrip, DataAndSolutionFilesByName)
+{
+  fulltask(task);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(ZLM_writedata(task, path("d.task.zst").c_str()), 0);
+  ASSERT_EQ(ZLM_putintparam(copy, ZLM_IPAR_READ_TASK_IGNORE_PARAM, 1), 0);
+  ASSERT_EQ(ZLM_readdata(copy, path("d.task.zst").c_str()), 0);
+  EXPECT_EQ(varname(copy, 0), "a\nb\\c\xe9");
+  ZLMint32t maxwarn = 0;
+  ASSERT_EQ(ZLM_getintparam(copy, ZLM_IPAR_MAX_NUM_WARNINGS, &maxwarn), 0);
+  EXPECT_NE(maxwarn, 7);  // the parameters of the file were not asked for
+
+  // Solution files of the task format and the binary format, by name; the
+  // statuses are not taken from the file.
+  for (const char *name : {"s.task.gz", "s.b"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(ZLM_writesolutionfile(task, path(name).c_str()), 0);
+    ASSERT_EQ(ZLM_deletesolution(copy, ZLM_SOL_BAS), 0);
+    ASSERT_EQ(ZLM_readsolutionfile(copy, path(name).c_str()), 0);
+    ZLMint32t skx[6] = {};
+    ASSERT_EQ(ZLM_getskx(copy, ZLM_SOL_BAS, skx), 0);
+    EXPECT_EQ(skx[4], ZLM_SK_UPR);
+  }
+}
+
 }  // namespace
