@@ -132,7 +132,10 @@ TEST_F(TaskFileRoundTrip, DataAndSolutionFilesByName)
   EXPECT_NE(maxwarn, 7);  // the parameters of the file were not asked for
 
   // Solution files of the task format and the binary format, by name; the
-  // statuses are not taken from the file.
+  // statuses are not taken from the file. (The binary file holds objective
+  // values, which need the task without its quadratic terms.)
+  ASSERT_EQ(ZLM_putqobj(task, 0, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLM_putqconk(task, 1, 0, nullptr, nullptr, nullptr), 0);
   for (const char *name : {"s.task.gz", "s.b"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(ZLM_writesolutionfile(task, path(name).c_str()), 0);
