@@ -2619,6 +2619,45 @@ ZLMAPI ZLMrescodee ZLM_getnumparam(ZLMtask_t task, ZLMint32t partype, ZLMint32t 
 ZLMAPI ZLMrescodee ZLM_getparamname(ZLMtask_t task, ZLMint32t partype, ZLMint32t param,
                                     char *parname);
 
+/* ---- Task files and binary task and solution files --------------------------- */
+
+/* The caller's byte functions of the handle forms: a read function returns
+   the bytes it placed in dest (0 ends the data), a write function the bytes
+   it took (0 marks the stream failed). */
+typedef size_t (*ZLMhreadfunc)(void *handle, void *dest, size_t count);
+typedef size_t (*ZLMhwritefunc)(void *handle, const void *src, size_t count);
+
+/* Writes the whole task (data, names, solutions, integer and double
+   parameters) as a task file, compressed by ZLM_IPAR_WRITE_COMPRESSION
+   (ZLM_COMPRESS_GZIP or ZLM_COMPRESS_ZSTD; the name is taken as given). A
+   write that fails gives ZLM_RES_ERR_FILE_WRITE, anything else
+   ZLM_RES_ERR_UNKNOWN. */
+ZLMAPI ZLMrescodee ZLM_writetask(ZLMtask_t task, const char *filename);
+/* Writes the sizes, information items and solutions as a solver-result
+   task file with the given compression. */
+ZLMAPI ZLMrescodee ZLM_writetasksolverresult_file(ZLMtask_t task, const char *filename,
+                                                  ZLMint32t compression);
+/* Empties the task and reads a task file into it; a name ending in ".gz"
+   or ".zst" is decompressed. A response code found on the way is returned;
+   any other failure (a file that cannot be opened, a damaged archive) is
+   ZLM_RES_ERR_UNKNOWN. */
+ZLMAPI ZLMrescodee ZLM_readtask(ZLMtask_t task, const char *filename);
+/* The binary solution file: sizes, patterns, the defined solutions, names
+   and information items; compression ZLM_COMPRESS_GZIP or ZLM_COMPRESS_ZSTD,
+   anything else none. */
+ZLMAPI ZLMrescodee ZLM_writebsolution(ZLMtask_t task, const char *filename, ZLMint32t compress);
+ZLMAPI ZLMrescodee ZLM_writebsolutionhandle(ZLMtask_t task, ZLMhwritefunc func, void *handle,
+                                            ZLMint32t compress);
+/* Replaces the task's solutions by those of a binary solution file written
+   for a task of the same sizes and patterns; the statuses are not taken. */
+ZLMAPI ZLMrescodee ZLM_readbsolution(ZLMtask_t task, const char *filename, ZLMint32t compress);
+/* The whole task as one binary update of an empty task, and the
+   application of a binary update to a task. */
+ZLMAPI ZLMrescodee ZLM_writeb(ZLMtask_t task, const char *filename, ZLMint32t compress);
+ZLMAPI ZLMrescodee ZLM_readbupdate(ZLMtask_t task, const char *filename, ZLMint32t compress);
+ZLMAPI ZLMrescodee ZLM_readbupdatehandle(ZLMtask_t task, ZLMhreadfunc func, void *handle,
+                                         ZLMint32t compress);
+
 /* ---- Parameter files, summaries and the optimizer summary ------------------- */
 
 /* Sets parameters from a parameter file (null or "": the file named by
@@ -2647,12 +2686,6 @@ ZLMAPI ZLMrescodee ZLM_solutionsummary(ZLMtask_t task, ZLMint32t whichstream);
 ZLMAPI ZLMrescodee ZLM_optimizersummary(ZLMtask_t task);
 
 /* ---- Problem files ----------------------------------------------------------- */
-
-/* The caller's byte functions of the handle forms: a read function returns
-   the bytes it placed in dest (0 ends the data), a write function the bytes
-   it took (0 marks the stream failed). */
-typedef size_t (*ZLMhreadfunc)(void *handle, void *dest, size_t count);
-typedef size_t (*ZLMhwritefunc)(void *handle, const void *src, size_t count);
 
 /* Reads a task from a file (null or "": the file named by
    ZLM_SPAR_DATA_FILE_NAME); the task is emptied first. Format and

@@ -108,6 +108,7 @@ int32_t resreport_wrn_too_many_basis_vars(const char *file, int line, zlmtaskt *
 int32_t resreport_wrn_using_generic_names(const char *file, int line, zlmtaskt *task);
 int32_t resreport_wrn_invalid_mps_name(const char *file, int line, zlmtaskt *task);
 int32_t resreport_wrn_invalid_mps_obj_name(const char *file, int line, zlmtaskt *task);
+int32_t resreport_wrn_param_name_dou(const char *file, int line, zlmtaskt *task, const char *name);
 int32_t resreport_wrn_param_name_int(const char *file, int line, zlmtaskt *task, const char *name);
 int32_t resreport_wrn_param_str_value(const char *file, int line, zlmtaskt *task, const char *value,
                                       const char *name);

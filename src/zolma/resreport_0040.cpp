@@ -112,6 +112,11 @@ int32_t resreport_wrn_invalid_mps_obj_name(const char *, int, zlmtaskt *task)
   return resreport_report(task, ZLM_RES_WRN_INVALID_MPS_OBJ_NAME, "The objective name is not a valid MPS name.\n");
 }
 
+int32_t resreport_wrn_param_name_dou(const char *, int, zlmtaskt *task, const char *name)
+{
+  return resreport_report(task, ZLM_RES_WRN_PARAM_NAME_DOU, "The parameter name '{0}' is not recognized as a double parameter.\n", name);
+}
+
 int32_t resreport_wrn_param_name_int(const char *, int, zlmtaskt *task, const char *name)
 {
   return resreport_report(task, ZLM_RES_WRN_PARAM_NAME_INT, "The parameter name '{0}' is not recognized as an integer parameter.\n", name);

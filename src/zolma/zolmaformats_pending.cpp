@@ -25,35 +25,11 @@ namespace {
 
 }  // namespace
 
-void rtask_read_stream(zlmtaskt *task, int32_t, ZLM::IO::AbstractReader &, zolmaformats_texts *)
-{
-  missingreader(task, "task format", ZLM_DATA_FORMAT_TASK);
-}
 
-void wtask_write_task(zlmtaskt *task, ZLM::IO::AbstractWriter &, zolmaformats_texts *)
-{
-  missingwriter(task, "task format", ZLM_DATA_FORMAT_TASK);
-}
 
-void rtask_read_solutions(zlmtaskt *task, int32_t, ZLM::IO::BufferedReader &)
-{
-  missingreader(task, "task-format solution", ZLM_SOL_FORMAT_TASK);
-}
 
-void wtask_write_solutions(zlmtaskt *task, ZLM::IO::AbstractWriter &)
-{
-  missingwriter(task, "task-format solution", ZLM_SOL_FORMAT_TASK);
-}
 
-void btf_read_solution_stream(zlmtaskt *task, ZLM::IO::BufferedReader &, int32_t)
-{
-  missingreader(task, "binary solution", ZLM_SOL_FORMAT_B);
-}
 
-void btf_write_solution_stream(zlmtaskt *task, ZLM::IO::AbstractWriter &)
-{
-  missingwriter(task, "binary solution", ZLM_SOL_FORMAT_B);
-}
 
 void rjson_read_task(zlmtaskt *task, ZLM::IO::AbstractReader &, zolmaformats_texts *)
 {

@@ -182,9 +182,9 @@ TEST(SolutionFileNameRule, FormatAndCompressionFromTheName)
 TEST_F(SolutionFileTest, SolutionFilesByNameReportMissingFormats)
 {
   EXPECT_EQ(ZLM_readsolutionfile(task, tmpfile("missing.sol").c_str()), ZLM_RES_ERR_UNKNOWN);
-  // The binary, task-format and JSON solution writers are not part of the
-  // library yet: the call says so instead of writing a file.
-  EXPECT_EQ(ZLM_writesolutionfile(task, tmpfile("s.task.gz").c_str()),
+  // The JSON solution writer is not part of the library yet: the call says
+  // so instead of writing a file.
+  EXPECT_EQ(ZLM_writesolutionfile(task, tmpfile("s.jtask").c_str()),
             ZLM_RES_ERR_INVALID_FORMAT_TYPE);
 }
 
