@@ -159,14 +159,19 @@ TEST_F(SnakeTest, StreamExceptionsBecomeCodes)
   }
 }
 
-// The task-format, JSON, PTF and binary-solution formats are not part of
-// the library yet: their entries refuse with the library's codes. Missing
-// files, unknown codes and the write function are handled by the layer.
-TEST_F(SnakeTest, TaskFilesWhileTheFormatsAreMissing)
+// A task written in the task format reads back into the layer; missing
+// files, unreadable files, unknown codes and the write function are handled
+// by the layer with the library's codes.
+TEST_F(SnakeTest, TaskFilesThroughTheLayer)
 {
-  const std::string path = tempname("snake_missing_format.task");
-  EXPECT_EQ(ZLM12_write_task_to_file(h, path.c_str()), ZLM_RES_ERR_INVALID_FORMAT_TYPE);
-  EXPECT_EQ(lastcode(), ZLM_RES_ERR_INVALID_FORMAT_TYPE);
+  ASSERT_GE(ZLM12_append_vars(h, 3), 0);
+  const std::string path = tempname("snake_roundtrip.task");
+  EXPECT_EQ(ZLM12_write_task_to_file(h, path.c_str()), 0);
+  zlm12_task *back = ZLM12_new_task();
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(ZLM12_read_from_file(back, path.c_str()), 0);
+  EXPECT_EQ(ZLM12_get_num_var(back), 3);
+  ZLM12_delete_task(back);
 
   int calls = 0;
   auto count = [](void *handle, const void *, size_t n) -> int64_t {
@@ -176,28 +181,19 @@ TEST_F(SnakeTest, TaskFilesWhileTheFormatsAreMissing)
   EXPECT_EQ(ZLM12_write_task_to_handle(h, 1, 7, &calls, count), 0);
   EXPECT_EQ(ZLM12_write_task_to_handle(h, 9, 0, &calls, count), 0);
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(ZLM12_write_task_to_handle(h, 2, 0, &calls, count), ZLM_RES_ERR_INVALID_FORMAT_TYPE);
 
   EXPECT_EQ(ZLM12_read_from_file(h, "nofile.task"), ZLM_RES_ERR_FILE_OPEN);
   EXPECT_EQ(lastmsg(), "An error occurred while opening file 'nofile.task'.\n");
   std::ofstream(path) << "text";
-  // A reader's refusal is reported on the temporary task only.
-  EXPECT_EQ(ZLM12_read_from_file(h, path.c_str()), ZLM_RES_ERR_READ_FORMAT);
-  EXPECT_EQ(lastcode(), ZLM_RES_ERR_FILE_OPEN);
-  auto none = [](void *, void *, size_t) -> int64_t { return 0; };
-  EXPECT_EQ(ZLM12_read_from_handle(h, 5, 0, nullptr, none), ZLM_RES_ERR_READ_FORMAT);
-  EXPECT_EQ(lastcode(), ZLM_RES_ERR_READ_FORMAT);
+  EXPECT_NE(ZLM12_read_from_file(h, path.c_str()), 0);
+  EXPECT_EQ(ZLM12_get_num_var(h), 3);  // a failed read leaves the model as it was
 
-  EXPECT_EQ(ZLM12_write_solution_to_file(h, path.c_str()), ZLM_RES_ERR_INVALID_FORMAT_TYPE);
-  EXPECT_EQ(ZLM12_write_solution_to_file(h, tempname("s.sol.gz").c_str()),
-            ZLM_RES_ERR_INVALID_FORMAT_TYPE);
   EXPECT_EQ(ZLM12_write_solution_to_file(h, "no/such/dir/s.b"), ZLM_RES_ERR_FILE_OPEN);
   EXPECT_EQ(lastmsg(), "An error occurred while opening file 'no/such/dir/s.b'.\n");
   EXPECT_EQ(ZLM12_write_solution_to_handle(h, 0, 0, nullptr, nullptr), ZLM_RES_ERR_INTERNAL);
   EXPECT_NE(lastmsg().find("ZLM12_write_solution_to_handle is not implemented"),
             std::string::npos);
   std::remove(path.c_str());
-  std::remove(tempname("s.sol.gz").c_str());
 }
 
 // The classic constraints become rows with one-dimensional constraints,
