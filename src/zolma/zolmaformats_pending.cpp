@@ -90,11 +90,6 @@ void rlp_read_stream(zlmtaskt *task, ZLM::IO::AbstractReader &)
   missingreader(task, "LP", ZLM_DATA_FORMAT_LP);
 }
 
-void ropf_read_stream(zlmtaskt *task, ZLM::IO::AbstractReader &)
-{
-  missingreader(task, "OPF", ZLM_DATA_FORMAT_OP);
-}
-
 void wlp_write_stream(zlmtaskt *task, int32_t, ZLM::IO::AbstractWriter &)
 {
   missingwriter(task, "LP", ZLM_DATA_FORMAT_LP);
