@@ -94,8 +94,3 @@ void wlp_write_stream(zlmtaskt *task, int32_t, ZLM::IO::AbstractWriter &)
 {
   missingwriter(task, "LP", ZLM_DATA_FORMAT_LP);
 }
-
-void wopf_write_stream(zlmtaskt *task, const int32_t *, ZLM::IO::AbstractWriter &)
-{
-  missingwriter(task, "OPF", ZLM_DATA_FORMAT_OP);
-}
