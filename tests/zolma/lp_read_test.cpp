@@ -293,6 +293,50 @@ TEST_F(LpReadTest, ReadsIntoAFilledTask)
   EXPECT_EQ(ZLM_readlpstring(task, nullptr), ZLM_RES_ERR_NULL_POINTER);
 }
 
+// The same problem as an LP file with CR LF line ends and as an OPF file
+// with comments and hints reads into the same task.
+TEST_F(LpReadTest, SameProblemFromBothFormats)
+{
+  const std::string dir = ZOLMA_TEST_DATA_DIR;
+  ASSERT_EQ(ZLM_readdata(task, (dir + "/oplp_small.lp").c_str()), 0) << lasterror();
+  ASSERT_EQ(ZLM_readdata(other, (dir + "/oplp_small.opf").c_str()), 0) << lasterror(other);
+  for (ZLMtask_t t : {task, other}) {
+    ASSERT_EQ(numvar(t), 3);
+    ASSERT_EQ(numcon(t), 3);
+    EXPECT_EQ(objname(t), "profit");
+    EXPECT_EQ(sense(t), ZLM_OBJECTIVE_SENSE_MAXIMIZE);
+    EXPECT_EQ(c(t), (std::vector<double>{3, 2, 1}));
+    EXPECT_EQ(vartype(t, 2), ZLM_VAR_TYPE_INT);
+  }
+  for (ZLMint32t j = 0; j < 3; ++j) {
+    EXPECT_EQ(varname(other, j), varname(task, j));
+    Bound a{}, b{};
+    ZLM_getvarbound(task, j, &a.key, &a.lo, &a.up);
+    ZLM_getvarbound(other, j, &b.key, &b.lo, &b.up);
+    EXPECT_EQ(a, b) << j;
+  }
+  for (ZLMint32t i = 0; i < 3; ++i) {
+    EXPECT_EQ(conname(other, i), conname(task, i));
+    EXPECT_EQ(row(other, i), row(task, i));
+    Bound a{}, b{};
+    ZLM_getconbound(task, i, &a.key, &a.lo, &a.up);
+    ZLM_getconbound(other, i, &b.key, &b.lo, &b.up);
+    EXPECT_EQ(a, b) << i;
+  }
+  EXPECT_EQ(varbound(1), (Bound{ZLM_BK_UP, -1e30, 6}));
+  EXPECT_EQ(conbound(2), (Bound{ZLM_BK_RA, 1, 8}));
+}
+
+// An allocation failure anywhere in a read is ZLM_RES_ERR_SPACE without a
+// leak.
+TEST_F(LpReadTest, ShortOfMemory)
+{
+  const char *text = "max\n o: x + 2 y + [ x ^ 2 + x * y ] - 1\nst\n c1: x + y <= 4\n"
+                     " c2:: 0 <= x - z <= 1\n q: x + [ y ^ 2 ] >= -3\n i: b = 1\n -> x + y <= 2\n"
+                     "bounds\n x <= 10\n y free\ngeneral\n y\nbinary\n b\nend\n";
+  EXPECT_GT(readshortofmemory(ZLM_readlpstring, text), 10);
+}
+
 TEST_F(LpReadTest, Errors)
 {
   struct Case {

@@ -331,13 +331,20 @@ TEST_F(OpfReadTest, Errors)
   EXPECT_EQ(ZLM_readopfstring(task, nullptr), ZLM_RES_ERR_NULL_POINTER);
 }
 
-// An allocation failure anywhere in a read is ZLM_RES_ERR_SPACE, without a
-// leak (the fixture's environment checks that at its end).
-TEST_F(OpfReadTest, OutOfMemory)
+// An allocation failure anywhere in a read, parse or load, is
+// ZLM_RES_ERR_SPACE without a leak.
+TEST_F(OpfReadTest, ShortOfMemory)
 {
-  failallocations(task->sys, true);
-  EXPECT_EQ(read("[objective min] x + y [/objective]"), ZLM_RES_ERR_SPACE);
-  failallocations(task->sys, false);
+  const char *text =
+      "[problemname] p [/problemname]"
+      "[objective maximize 'o'] x + 0.5 ( x ^ 2 + 2 x * y ) + 3 [/objective]"
+      "[constraints] [con c] 1 <= x + y + z * z <= 2 [/con] [con] x - y >= 0 [/con] [/constraints]"
+      "[bounds] [b] 0 <= x <= 5 [/b] [cone quad k] z, w, v [/cone] [/bounds]"
+      "[integer] y [/integer] [variables] y x [/variables]"
+      "[solutions] [solution interior] [var x] sk=bas lvl=1 [/var] [con d] low 0 0 0 0 [/con]"
+      "[/solution] [/solutions]"
+      "[vendor zolma] [parameters] [p ZLM_IPAR_LOG] 0 [/p] [/parameters] [/vendor]";
+  EXPECT_GT(readshortofmemory(ZLM_readopfstring, text), 10);
 }
 
 }  // namespace

@@ -120,6 +120,39 @@ protected:
     v.pop_back();
     return v;
   }
+  // Runs a read on a new task with k more allocations granted, for k = 0,
+  // 1, 2, ... until it succeeds: every shortage must end in
+  // ZLM_RES_ERR_SPACE without a leak (the environment checks at its end).
+  // Returns the number of shortages met.
+  int64_t readshortofmemory(ZLMrescodee (*read)(ZLMtask_t, const char *), const char *text)
+  {
+    for (int64_t k = 0; k < 100000; ++k) {
+      ZLMtask_t t = nullptr;
+      EXPECT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+      memman *mm = t->sys->mm;
+      mm->alloclimit = blocksmade(mm) + k;
+      const ZLMrescodee r = read(t, text);
+      mm->alloclimit = -1;
+      EXPECT_EQ(ZLM_deletetask(&t), 0);
+      if (r == ZLM_RES_OK) return k;
+      EXPECT_EQ(r, ZLM_RES_ERR_SPACE) << "with " << k << " allocations";
+      if (r != ZLM_RES_ERR_SPACE) return k;
+    }
+    return -1;
+  }
+  // The number of blocks the memory manager has handed out so far.
+  static int64_t blocksmade(memman *mm)
+  {
+    for (int64_t limit = 0;; ++limit) {
+      mm->alloclimit = limit;
+      if (void *p = memman_alloc(__FILE__, __LINE__, mm, 1, 1)) {
+        memman_free(__FILE__, __LINE__, mm, p);
+        mm->alloclimit = -1;
+        return limit;
+      }
+    }
+  }
+
   // Writes the task to a temporary file of the given name and reads the
   // file into the second task.
   ZLMrescodee roundtrip(const std::string &name)
