@@ -179,9 +179,9 @@ private:
     return numparse_todoublevalue(numbers_, t.data(), t.size());
   }
 
-  // An optional sign, then a number or (when allowed) the infinity keyword;
-  // the token after it becomes current. The error stands at the token after
-  // a sign, or else just after the offending token.
+  // An optional sign, then a number or (when allowed) the infinity keyword,
+  // which stays the current token. The error stands at the token after a
+  // sign, or else just after the offending token.
   side signedvalue(bool allowinfinity)
   {
     double sign = 1.0;
@@ -201,6 +201,18 @@ private:
     } else {
       expectednumber(rlp_read_line(lx_), rlp_read_column(lx_));
     }
+    return s;
+  }
+  // The same, leaving the token after the value current.
+  side rlp_parse_bound_value()
+  {
+    const side s = signedvalue(true);
+    next();
+    return s;
+  }
+  side rlp_parse_number()
+  {
+    const side s = signedvalue(false);
     next();
     return s;
   }
@@ -222,7 +234,7 @@ private:
 
   // ---- Expressions ----
 
-  void expression(bool forbidquadratic)
+  void rlp_parse_expression(bool forbidquadratic)
   {
     terms &e = expr_;
     e.sub.clear();
@@ -429,7 +441,7 @@ private:
     } else {
       call(ZLM_putobjname(task_, "obj"));
     }
-    expression(false);
+    rlp_parse_expression(false);
     rlp_list<int32_t> sub = list<int32_t>(env_);
     rlp_list<double> val = list<double>(env_);
     merge(sub, val);
@@ -464,18 +476,18 @@ private:
         label.assign(lx_.text.data(), lx_.text.size());
         next();
         if (ranged) {
-          frontvalue = signedvalue(false);
+          frontvalue = rlp_parse_number();
           if (lx_.kind != TOKEN_GEQ && lx_.kind != TOKEN_LEQ) expectedrelation();
           front = lx_.kind;
           next();
         }
       }
-      expression(false);
+      rlp_parse_expression(false);
       if (!isrelation(lx_.kind)) expectedrelation();
       const int32_t relation = lx_.kind;
       const int64_t relline = rlp_read_line(lx_), relcolumn = rlp_read_column(lx_);
       next();
-      side rhs = righthandside();
+      const side rhs = signedvalue(true);
       rlp_skip_line(lx_);
       next();
 
@@ -489,29 +501,6 @@ private:
       else
         ordinary(label, key, lo, up);
     }
-  }
-
-  // The right-hand side token of a constraint, which stays current.
-  side righthandside()
-  {
-    double sign = 1.0;
-    const bool hassign = lx_.kind == TOKEN_PLUS || lx_.kind == TOKEN_MINUS;
-    if (hassign) {
-      sign = lx_.kind == TOKEN_MINUS ? -1.0 : 1.0;
-      next();
-    }
-    side s;
-    if (isnumber(lx_.kind)) {
-      s.value = sign * value();
-    } else if (lx_.kind == TOKEN_KW_INFINITY) {
-      s.infinite = true;
-      s.value = sign;
-    } else if (hassign) {
-      expectednumber(lx_.tokline, lx_.tokcolumn);
-    } else {
-      expectednumber(rlp_read_line(lx_), rlp_read_column(lx_));
-    }
-    return s;
   }
 
   void ordinary(const sysenv_string &label, int32_t key, double lo, double up)
@@ -545,7 +534,7 @@ private:
     indicators_.push_back(b);
     next();
 
-    expression(true);
+    rlp_parse_expression(true);
     if (!isrelation(lx_.kind)) expectedrelation();
     const int32_t relation = lx_.kind;
     next();
@@ -649,7 +638,7 @@ private:
     int32_t front = TOKEN_NA;
     side frontvalue;
     if (!isname(lx_.kind)) {
-      frontvalue = signedvalue(true);
+      frontvalue = rlp_parse_bound_value();
       if (lx_.kind != TOKEN_LEQ && lx_.kind != TOKEN_GEQ) expectedrelation();
       front = lx_.kind;
       next();
@@ -662,14 +651,14 @@ private:
     if (k == TOKEN_EQ) {
       if (front != TOKEN_NA) ambiguousbound();
       next();
-      const side v = signedvalue(false);
+      const side v = rlp_parse_number();
       b.setlower(j, v);
       b.setupper(j, v);
     } else if (k == TOKEN_LEQ || k == TOKEN_GEQ) {
       const bool upper = k == TOKEN_LEQ;
       if (front == (upper ? TOKEN_GEQ : TOKEN_LEQ)) ambiguousbound();
       next();
-      const side v = signedvalue(true);
+      const side v = rlp_parse_bound_value();
       if (upper)
         b.setupper(j, v);
       else
@@ -775,10 +764,12 @@ int32_t syntaxcode(zlmtaskt *task, const ZLM::lp::SyntaxError &e)
 
 }  // namespace
 
+void rlp_parse(zlmtaskt *task, rlp_lexer &lx) { lpparser(task, lx).parse(); }
+
 void rlp_read(zlmtaskt *task, ZLM::IO::BufferedReader &in)
 {
   rlp_lexer lx(in, task->sys);
-  lpparser(task, lx).parse();
+  rlp_parse(task, lx);
 }
 
 void rlp_read_stream(zlmtaskt *task, ZLM::IO::AbstractReader &in)

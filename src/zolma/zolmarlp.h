@@ -115,7 +115,11 @@ inline int64_t rlp_read_column(const rlp_lexer &lx)
 bool rlp_keyword_equal(std::string_view text, std::string_view word);
 bool rlp_keyword_in_list(std::string_view text, const char *const *words, int count);
 
-// The parser: builds the problem in the task as the text is read.
+// The parser: builds the problem in the task as the text is read; reports
+// its errors and raises their codes (ZLM::ZolmaError), lets
+// ZLM::lp::SyntaxError and std::bad_alloc through.
+void rlp_parse(zlmtaskt *task, rlp_lexer &lx);
+// rlp_parse over a new lexer on the reader.
 void rlp_read(zlmtaskt *task, ZLM::IO::BufferedReader &in);
 
 #endif

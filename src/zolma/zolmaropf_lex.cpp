@@ -43,15 +43,15 @@ char unescape(int c)
   }
 }
 
-int peekbyte(ropf_tokenizer &t)
+int ropf_peek_char(ropf_tokenizer &t)
 {
   if (t.peeked == ropf_tokenizer::NOPEEK) t.peeked = t.reader->get_byte();
   return t.peeked;
 }
 
-int takechar(ropf_tokenizer &t)
+int ropf_get_char(ropf_tokenizer &t)
 {
-  const int c = peekbyte(t);
+  const int c = ropf_peek_char(t);
   t.peeked = ropf_tokenizer::NOPEEK;
   if (c == '\n') {
     ++t.line;
@@ -61,7 +61,7 @@ int takechar(ropf_tokenizer &t)
   return c;
 }
 
-void appendchar(ropf_tokenizer &t, char c)
+void ropf_append_char(ropf_tokenizer &t, char c)
 {
   if (t.text.empty()) {
     t.start_line = t.line;
@@ -72,14 +72,14 @@ void appendchar(ropf_tokenizer &t, char c)
 
 void skipblanks(ropf_tokenizer &t)
 {
-  while (blank(peekbyte(t))) takechar(t);
+  while (blank(ropf_peek_char(t))) ropf_get_char(t);
 }
 
 // A '#' comment: up to and including the line feed, or to the end.
 void skiplinecomment(ropf_tokenizer &t)
 {
   for (;;) {
-    const int c = takechar(t);
+    const int c = ropf_get_char(t);
     if (c < 0 || c == '\n') return;
   }
 }
@@ -90,58 +90,58 @@ std::string_view innermost(const ropf_tokenizer &t)
   return std::string_view(t.tagnames.data() + start, t.tagnames.size() - static_cast<size_t>(start));
 }
 
-kind lexword(ropf_tokenizer &t)
+kind ropf_lex_word(ropf_tokenizer &t)
 {
-  if (!iswordstart(peekbyte(t))) ropf_raise<ZLM::opf::SyntaxError>(t, __LINE__);
-  while (iswordbyte(peekbyte(t))) appendchar(t, static_cast<char>(takechar(t)));
+  if (!iswordstart(ropf_peek_char(t))) ropf_raise<ZLM::opf::SyntaxError>(t, __LINE__);
+  while (iswordbyte(ropf_peek_char(t))) ropf_append_char(t, static_cast<char>(ropf_get_char(t)));
   return kind::Word;
 }
 
-kind lexqstring(ropf_tokenizer &t)
+kind ropf_lex_qstring(ropf_tokenizer &t)
 {
-  const int quote = takechar(t);
+  const int quote = ropf_get_char(t);
   if (quote != '"' && quote != '\'') ropf_raise<ZLM::opf::SyntaxError>(t, __LINE__);
   for (;;) {
-    int c = takechar(t);
+    int c = ropf_get_char(t);
     if (c < 0) ropf_raise<ZLM::opf::EOFError>(t, __LINE__);
     if (c == quote) return kind::QString;
     if (c == '\\') {
-      c = takechar(t);
+      c = ropf_get_char(t);
       if (c < 0) ropf_raise<ZLM::opf::EOFError>(t, __LINE__);
-      appendchar(t, unescape(c));
+      ropf_append_char(t, unescape(c));
     } else {
-      appendchar(t, static_cast<char>(c));
+      ropf_append_char(t, static_cast<char>(c));
     }
   }
 }
 
 void takedigits(ropf_tokenizer &t)
 {
-  while (asciidigit(peekbyte(t))) appendchar(t, static_cast<char>(takechar(t)));
+  while (asciidigit(ropf_peek_char(t))) ropf_append_char(t, static_cast<char>(ropf_get_char(t)));
 }
 
-kind lexnumber(ropf_tokenizer &t)
+kind ropf_lex_number(ropf_tokenizer &t)
 {
   bool isfloat = false;
-  if (peekbyte(t) == '.') {
-    appendchar(t, static_cast<char>(takechar(t)));
-    if (!asciidigit(peekbyte(t))) return kind::DOT;
+  if (ropf_peek_char(t) == '.') {
+    ropf_append_char(t, static_cast<char>(ropf_get_char(t)));
+    if (!asciidigit(ropf_peek_char(t))) return kind::DOT;
     takedigits(t);
     isfloat = true;
   } else {
     takedigits(t);
-    if (peekbyte(t) == '.') {
-      appendchar(t, static_cast<char>(takechar(t)));
+    if (ropf_peek_char(t) == '.') {
+      ropf_append_char(t, static_cast<char>(ropf_get_char(t)));
       takedigits(t);
       isfloat = true;
     }
   }
-  const int e = peekbyte(t);
+  const int e = ropf_peek_char(t);
   if (e == 'e' || e == 'E') {
-    appendchar(t, static_cast<char>(takechar(t)));
-    const int s = peekbyte(t);
-    if (s == '+' || s == '-') appendchar(t, static_cast<char>(takechar(t)));
-    if (!asciidigit(peekbyte(t))) ropf_raise<ZLM::opf::SyntaxError>(t, __LINE__);
+    ropf_append_char(t, static_cast<char>(ropf_get_char(t)));
+    const int s = ropf_peek_char(t);
+    if (s == '+' || s == '-') ropf_append_char(t, static_cast<char>(ropf_get_char(t)));
+    if (!asciidigit(ropf_peek_char(t))) ropf_raise<ZLM::opf::SyntaxError>(t, __LINE__);
     takedigits(t);
     isfloat = true;
   }
@@ -151,24 +151,24 @@ kind lexnumber(ropf_tokenizer &t)
 // At '[': a start tag (pushed) or an end tag (checked and popped).
 kind lextag(ropf_tokenizer &t)
 {
-  takechar(t);
-  const bool endtag = peekbyte(t) == '/';
-  if (endtag) takechar(t);
-  while (tagblank(peekbyte(t))) takechar(t);
-  int c = peekbyte(t);
+  ropf_get_char(t);
+  const bool endtag = ropf_peek_char(t) == '/';
+  if (endtag) ropf_get_char(t);
+  while (tagblank(ropf_peek_char(t))) ropf_get_char(t);
+  int c = ropf_peek_char(t);
   while (asciiletter(c) || asciidigit(c) || c == '_') {
-    appendchar(t, static_cast<char>(tolowerascii(takechar(t))));
-    c = peekbyte(t);
+    ropf_append_char(t, static_cast<char>(tolowerascii(ropf_get_char(t))));
+    c = ropf_peek_char(t);
   }
   if (!endtag) {
     ropf_tag_stack_push(t, ropf_token_text(t));
     t.intag = true;
     return kind::ScopeOpen;
   }
-  while (tagblank(peekbyte(t))) takechar(t);
+  while (tagblank(ropf_peek_char(t))) ropf_get_char(t);
   kind k = kind::ScopeCloseParam;
-  if (peekbyte(t) == ']') {
-    takechar(t);
+  if (ropf_peek_char(t) == ']') {
+    ropf_get_char(t);
     k = kind::ScopeClose;
   } else {
     t.intag = true;
@@ -184,19 +184,19 @@ kind lexintag(ropf_tokenizer &t)
 {
   for (;;) {
     skipblanks(t);
-    const int c = peekbyte(t);
+    const int c = ropf_peek_char(t);
     if (c == '#') {
       skiplinecomment(t);
       continue;
     }
-    if (c == '"' || c == '\'') return lexqstring(t);
+    if (c == '"' || c == '\'') return ropf_lex_qstring(t);
     if (c == '=' || c == ']') {
-      appendchar(t, static_cast<char>(takechar(t)));
+      ropf_append_char(t, static_cast<char>(ropf_get_char(t)));
       if (c == '=') return kind::EQ;
       t.intag = false;
       return kind::BRACKETRIGHT;
     }
-    return lexword(t);
+    return ropf_lex_word(t);
   }
 }
 
@@ -223,24 +223,24 @@ kind lexnormal(ropf_tokenizer &t)
 {
   for (;;) {
     skipblanks(t);
-    const int c = peekbyte(t);
+    const int c = ropf_peek_char(t);
     if (c < 0) return kind::Eof;
     if (c == '#') {
       skiplinecomment(t);
       continue;
     }
-    if (c == '"' || c == '\'') return lexqstring(t);
+    if (c == '"' || c == '\'') return ropf_lex_qstring(t);
     if (const kind k = singlechar(c); k != kind::None) {
-      appendchar(t, static_cast<char>(takechar(t)));
+      ropf_append_char(t, static_cast<char>(ropf_get_char(t)));
       return k;
     }
     if (c == '<' || c == '>') {
-      appendchar(t, static_cast<char>(takechar(t)));
-      if (peekbyte(t) == '=') appendchar(t, static_cast<char>(takechar(t)));
+      ropf_append_char(t, static_cast<char>(ropf_get_char(t)));
+      if (ropf_peek_char(t) == '=') ropf_append_char(t, static_cast<char>(ropf_get_char(t)));
       return c == '<' ? kind::LTEQ : kind::GTEQ;
     }
-    if (c == '.' || asciidigit(c)) return lexnumber(t);
-    if (iswordstart(c)) return lexword(t);
+    if (c == '.' || asciidigit(c)) return ropf_lex_number(t);
+    if (iswordstart(c)) return ropf_lex_word(t);
     if (c == '[') return lextag(t);
     ropf_raise<ZLM::opf::SyntaxError>(t, __LINE__);
   }
@@ -256,16 +256,16 @@ kind lextext(ropf_tokenizer &t)
   bool openedfirst = false;
   size_t lastclose = 0;
   for (;;) {
-    int c = peekbyte(t);
+    int c = ropf_peek_char(t);
     if (c < 0 || (c == '[' && quote == 0)) {
       if (t.text.empty()) return c < 0 ? kind::Eof : lextag(t);
       t.wholequoted = openedfirst && stretches == 1 && quote == 0 && lastclose == t.text.size();
       return kind::Text;
     }
-    takechar(t);
+    ropf_get_char(t);
     if (c == '\\') {
-      c = takechar(t);
-      if (c >= 0) appendchar(t, unescape(c));
+      c = ropf_get_char(t);
+      if (c >= 0) ropf_append_char(t, unescape(c));
       continue;
     }
     if (c == '"' || c == '\'') {
@@ -278,14 +278,14 @@ kind lextext(ropf_tokenizer &t)
         lastclose = t.text.size() + 1;
       }
     }
-    appendchar(t, static_cast<char>(c));
+    ropf_append_char(t, static_cast<char>(c));
   }
 }
 
 // Skips the rest of a [comment] block whose start tag was just read: its
 // parameters, then everything up to the end tag that closes it. Comment
 // blocks inside are plain tags here; they only have to be balanced.
-void skipcomment(ropf_tokenizer &t)
+void ropf_skip_comment(ropf_tokenizer &t)
 {
   const int64_t depth = ropf_tag_depth(t);
   t.skipping = true;
@@ -327,7 +327,7 @@ ropf_token_kind ropf_next_token(ropf_tokenizer &t, bool text_mode)
       k = text_mode ? lextext(t) : lexnormal(t);
     t.kind = k;
     if (k == kind::ScopeOpen && !t.skipping && ropf_token_text(t) == "comment") {
-      skipcomment(t);
+      ropf_skip_comment(t);
       continue;
     }
     return k;

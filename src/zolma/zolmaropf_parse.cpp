@@ -70,7 +70,7 @@ void expectnoparams(ropf_tokenizer &t)
 
 // ---- Name lists ----------------------------------------------------------------------------
 
-void namelistcomma(ropf_model &m, ropf_tokenizer &t, ropf_list<int64_t> &list)
+void ropf_parse_name_list_comma(ropf_model &m, ropf_tokenizer &t, ropf_list<int64_t> &list)
 {
   list.clear();
   if (!isname(t.kind)) ropf_raise<SyntaxError>(t, __LINE__);
@@ -81,7 +81,7 @@ void namelistcomma(ropf_model &m, ropf_tokenizer &t, ropf_list<int64_t> &list)
   }
 }
 
-void namelist(ropf_model &m, ropf_tokenizer &t, ropf_list<int64_t> &list)
+void ropf_parse_name_list(ropf_model &m, ropf_tokenizer &t, ropf_list<int64_t> &list)
 {
   list.clear();
   while (isname(t.kind)) {
@@ -108,10 +108,10 @@ struct sidebounds {
 // The expression grammar as a small state machine over the tokens; the
 // states are the steps of the grammar: a term may start, a term starts, a
 // number was read, a name was read, and what follows a term.
-class expression {
+class ropf_expression {
 public:
-  expression(ropf_model &m, ropf_tokenizer &t, termlists lists, double *constant,
-             sidebounds *bounds)
+  ropf_expression(ropf_model &m, ropf_tokenizer &t, termlists lists, double *constant,
+                  sidebounds *bounds)
       : m_(m), t_(t), lists_(lists), constant_(constant), bounds_(bounds)
   {
   }
@@ -294,6 +294,16 @@ private:
   bool groupopen_ = false;
 };
 
+// One expression from the current token on: linear terms to linsub/linval,
+// quadratic ones to qsubi/qsubj/qval, constants added to *constant (none:
+// a constant is an error), bounds on either side into *bounds (none: a
+// relation is an error).
+void ropf_parse_expression(ropf_model &m, ropf_tokenizer &t, termlists lists, double *constant,
+                           sidebounds *bounds)
+{
+  ropf_expression(m, t, lists, constant, bounds).parse();
+}
+
 // ---- Bound lines ----------------------------------------------------------------------------
 
 struct boundvalue {
@@ -318,7 +328,7 @@ void applybounds(ropf_model &m, int64_t j, const boundvalue &lo, const boundvalu
   }
 }
 
-void boundline(ropf_model &m, ropf_tokenizer &t, ropf_list<int64_t> &list)
+void ropf_parse_bound_line(ropf_model &m, ropf_tokenizer &t, ropf_list<int64_t> &list)
 {
   boundvalue lo, up;
   double sign = 1.0;
@@ -351,7 +361,7 @@ void boundline(ropf_model &m, ropf_tokenizer &t, ropf_list<int64_t> &list)
   if (all)
     next(t);
   else
-    namelistcomma(m, t, list);
+    ropf_parse_name_list_comma(m, t, list);
 
   if (isrelation(t.kind)) {
     const kind relation = t.kind;
@@ -416,7 +426,7 @@ void coneblock(ropf_model &m, ropf_tokenizer &t, ropf_list<int64_t> &members)
   sysenv_string name = sysenv_makestring(m.env);
   if (p.count() > nameat) name.assign(p.value(nameat).data(), p.value(nameat).size());
 
-  namelistcomma(m, t, members);
+  ropf_parse_name_list_comma(m, t, members);
   if (t.kind == kind::ScopeCloseParam && ropf_token_text(t) == "cone")
     ropf_parse_tag_params(t, m.tag_params);
   else
@@ -604,8 +614,8 @@ void ropf_parse_objective(ropf_model &m, ropf_tokenizer &t)
     if (p.haskey(1)) ropf_raise<SyntaxError>(t, __LINE__);
     m.objective_name.assign(p.value(1).data(), p.value(1).size());
   }
-  expression(m, t, {&m.c_sub, &m.c_val, &m.qo_subi, &m.qo_subj, &m.qo_val}, &m.cfix, nullptr)
-      .parse();
+  ropf_parse_expression(m, t, {&m.c_sub, &m.c_val, &m.qo_subi, &m.qo_subj, &m.qo_val}, &m.cfix,
+                        nullptr);
   expectend(t, "objective");
 }
 
@@ -625,8 +635,8 @@ void ropf_parse_constraints(ropf_model &m, ropf_tokenizer &t)
     // The new constraint is the last one, so its terms end the row lists.
     double constant = 0.0;
     sidebounds b;
-    expression(m, t, {&m.a_sub, &m.a_val, &m.qc_subi, &m.qc_subj, &m.qc_val}, &constant, &b)
-        .parse();
+    ropf_parse_expression(m, t, {&m.a_sub, &m.a_val, &m.qc_subi, &m.qc_subj, &m.qc_val},
+                          &constant, &b);
     m.a_ptr.back() = static_cast<int64_t>(m.a_sub.size());
     m.qc_ptr.back() = static_cast<int64_t>(m.qc_subi.size());
     if (b.lowergiven) {
@@ -668,10 +678,10 @@ void ropf_parse_bounds(ropf_model &m, ropf_tokenizer &t)
       coneblock(m, t, list);
     } else if (text == "b") {
       expectnoparams(t);
-      boundline(m, t, list);
+      ropf_parse_bound_line(m, t, list);
       expectend(t, "b");
     } else {
-      boundline(m, t, list);
+      ropf_parse_bound_line(m, t, list);
     }
   }
 }
@@ -680,7 +690,7 @@ void ropf_parse_integer(ropf_model &m, ropf_tokenizer &t)
 {
   expectnoparams(t);
   ropf_list<int64_t> list(sysenv_allocator<int64_t>(m.env));
-  namelist(m, t, list);
+  ropf_parse_name_list(m, t, list);
   expectend(t, "integer");
   m.integer_variables.insert(m.integer_variables.end(), list.begin(), list.end());
 }
@@ -688,7 +698,7 @@ void ropf_parse_integer(ropf_model &m, ropf_tokenizer &t)
 void ropf_parse_variables(ropf_model &m, ropf_tokenizer &t)
 {
   ropf_parse_tag_params(t, m.tag_params);
-  namelist(m, t, m.variable_order);
+  ropf_parse_name_list(m, t, m.variable_order);
   expectend(t, "variables");
 }
 

@@ -98,9 +98,9 @@ bool isvalidname(std::string_view name)
   return !needsquotes(name) || name.find('"') == std::string_view::npos;
 }
 
-class lpwriter {
+class wlp_writer {
 public:
-  lpwriter(zlmtaskt *task, bool generic, ZLM::IO::ostream &os)
+  wlp_writer(zlmtaskt *task, bool generic, ZLM::IO::ostream &os)
       : task_(task),
         generic_(generic),
         fullobj_(zolmatask_getint(task, ZLM_IPAR_WRITE_LP_FULL_OBJ) != 0),
@@ -132,10 +132,10 @@ public:
     int32_t major = 0, minor = 0, revision = 0;
     check(ZLM_getversion(&major, &minor, &revision));
     put("\\ Created by ZOLMA version {}.{}.{}\n", major, minor, revision);
-    objective();
-    if (task_->numcon > 0) constraints();
-    bounds();
-    if (zolmadat_getnumintvar(task_) > 0) general();
+    wlp_write_objective();
+    if (task_->numcon > 0) wlp_write_constraints();
+    wlp_write_bounds();
+    if (zolmadat_getnumintvar(task_) > 0) wlp_write_general();
     puts("end\n");
   }
 
@@ -205,7 +205,7 @@ private:
   }
 
   // Linear terms, then the quadratic part; every term begins with its sign.
-  void terms(bool writezeros, const int32_t *sub, const double *val, int64_t n,
+  void wlp_write_terms(bool writezeros, const int32_t *sub, const double *val, int64_t n,
              const wlp_list<int32_t> &qi, const wlp_list<int32_t> &qj, const wlp_list<double> &qv,
              uint64_t &start)
   {
@@ -286,7 +286,7 @@ private:
       put(" \"{}\": ", label);
   }
 
-  void objective()
+  void wlp_write_objective()
   {
     puts(zolmadat_getobjsense(task_) == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? "maximize\n" : "minimize\n");
     uint64_t start = position();
@@ -295,7 +295,7 @@ private:
     wlp_list<int32_t> sub(static_cast<size_t>(n), 0, sysenv_allocator<int32_t>(task_->sys));
     for (int32_t j = 0; j < n; ++j) sub[j] = j;
     const qentries q = quadratic(-1);
-    terms(fullobj_, sub.data(), zolmadat_getc(task_), n, q.subi, q.subj, q.val, start);
+    wlp_write_terms(fullobj_, sub.data(), zolmadat_getc(task_), n, q.subi, q.subj, q.val, start);
     const double cfix = zolmadat_getcfix(task_);
     if (cfix != 0.0 && !std::isnan(cfix)) {
       if (cfix < 0)
@@ -306,7 +306,7 @@ private:
     puts("\n");
   }
 
-  void constraints()
+  void wlp_write_constraints()
   {
     puts("subject to\n");
     wlp_list<int32_t> sub(static_cast<size_t>(task_->numvar) + 1, 0,
@@ -324,7 +324,7 @@ private:
       int32_t nz = 0;
       check(ZLM_getarow(task_, i, &nz, sub.data(), val.data()));
       const qentries q = quadratic(i);
-      terms(false, sub.data(), val.data(), nz, q.subi, q.subj, q.val, start);
+      wlp_write_terms(false, sub.data(), val.data(), nz, q.subi, q.subj, q.val, start);
       switch (task_->bkc[i]) {
       case ZLM_BK_LO: put(" >= {}\n", task_->blc[i]); break;
       case ZLM_BK_FX: put(" = {}\n", task_->blc[i]); break;
@@ -334,7 +334,7 @@ private:
     }
   }
 
-  void bounds()
+  void wlp_write_bounds()
   {
     puts("bounds\n");
     for (int32_t j = 0; j < task_->numvar; ++j) {
@@ -364,7 +364,7 @@ private:
     }
   }
 
-  void general()
+  void wlp_write_general()
   {
     puts("general\n");
     uint64_t start = position();
@@ -390,14 +390,20 @@ private:
   fmt::memory_buffer buffer_;
 };
 
+// Checks the task, then writes the sections.
+void wlp_write_task(zlmtaskt *task, int32_t generic, ZLM::IO::ostream &os)
+{
+  wlp_writer w(task, generic != 0, os);
+  w.check_task();
+  w.write();
+}
+
 }  // namespace
 
 void wlp_write_stream(zlmtaskt *task, int32_t generic, ZLM::IO::AbstractWriter &out)
 {
   auto os = std::make_unique<ZLM::IO::ostream>(out);
   os->exceptions(std::ios::badbit | std::ios::failbit);
-  lpwriter w(task, generic != 0, *os);
-  w.check_task();
-  w.write();
+  wlp_write_task(task, generic, *os);
   os->flush();
 }
