@@ -9,10 +9,9 @@
 // Errors: SyntaxError for a byte that starts no token, EOFError for the end
 // of the input inside a quoted string or a comment block, MismatchedTagError
 // for an end tag that closes no open tag of its name. Nesting is handled
-// without recursion, so deep input cannot exhaust the stack.
+// without recursion, so deep input cannot exhaust the stack. Every byte but
+// the end of the input is an ordinary byte (255 included).
 #include "zolma/zolmaropf.h"
-
-#include <cstring>
 
 namespace {
 

@@ -178,6 +178,7 @@ TEST_F(LpReadTest, QuadraticBrackets)
       {"[ x ^ 2 + x * y ]", {{0, 0, 2.0}, {1, 0, 1.0}}},
       {"- [ x ^ 2 - - y * x ]/2", {{0, 0, -1.0}, {1, 0, -0.5}}},
       {"x + [ - x * x ] + [ y ^ 2 ]", {{0, 0, -2.0}, {1, 1, 2.0}}},
+      {"[ x * y + y * x + x ^ 2 ] / 2 + [ x ^ 2 ]", {{0, 0, 3.0}, {1, 0, 1.0}}},
   };
   for (const Case &cs : cases) {
     SCOPED_TRACE(cs.objective);

@@ -56,6 +56,9 @@ TEST(OpfTokens, KindsAndTexts)
   EXPECT_EQ(tokens("a # comment\nb # last"), (T{{kind::Word, "a"}, {kind::Word, "b"}}));
   EXPECT_EQ(tokens("x_1@{y}"), (T{{kind::Word, "x_1@{y}"}}));
   EXPECT_EQ(tokens("x ! y"), (T{{kind::Word, "x"}, {kind::None, "error"}}));
+  // Byte 255 is an ordinary byte, not the end of the input.
+  EXPECT_EQ(tokens("x \xff"), (T{{kind::Word, "x"}, {kind::None, "error"}}));
+  EXPECT_EQ(tokens("'a\xff" "b'"), (T{{kind::QString, "a\xff" "b"}}));
   // Tag names are lower-cased; blanks may stand inside the brackets.
   EXPECT_EQ(tokens("[ OBJECTIVE a=b 'c'] [/ objective ]"),
             (T{{kind::ScopeOpen, "objective"}, {kind::Word, "a"}, {kind::EQ, "="},
