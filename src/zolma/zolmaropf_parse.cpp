@@ -402,6 +402,17 @@ void ropf_parse_bound_line(ropf_model &m, ropf_tokenizer &t, ropf_list<int64_t> 
   }
 }
 
+[[noreturn]] void duplicateconeentry(const ropf_tokenizer &t, int64_t j, int32_t line)
+{
+  DuplicateConeEntryError e{};
+  e.source_file = "src/zolma/zolmaropf";
+  e.source_line = line;
+  e.input_line = t.start_line;
+  e.input_column = t.start_column;
+  e.variable = j;
+  throw e;
+}
+
 // A [cone type name] block inside [bounds].
 void coneblock(ropf_model &m, ropf_tokenizer &t, ropf_list<int64_t> &members)
 {
@@ -433,15 +444,7 @@ void coneblock(ropf_model &m, ropf_tokenizer &t, ropf_list<int64_t> &members)
     expectend(t, "cone");
 
   for (const int64_t j : members) {
-    if (m.cone_member[j]) {
-      DuplicateConeEntryError e{};
-      e.source_file = "src/zolma/zolmaropf";
-      e.source_line = __LINE__;
-      e.input_line = t.start_line;
-      e.input_column = t.start_column;
-      e.variable = j;
-      throw e;
-    }
+    if (m.cone_member[j]) duplicateconeentry(t, j, __LINE__);
     m.cone_member[j] = 1;
     m.cone_sub.push_back(j);
   }
