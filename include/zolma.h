@@ -2708,6 +2708,12 @@ ZLMAPI ZLMrescodee ZLM_readdatahandle(ZLMtask_t task, ZLMhreadfunc hread, void *
 ZLMAPI ZLMrescodee ZLM_writedata(ZLMtask_t task, const char *filename);
 ZLMAPI ZLMrescodee ZLM_writedatahandle(ZLMtask_t task, ZLMhwritefunc func, void *handle,
                                        ZLMint32t format, ZLMint32t compress);
+/* Reads an OPF text held in a zero-terminated string; the task is emptied
+   first. */
+ZLMAPI ZLMrescodee ZLM_readopfstring(ZLMtask_t task, const char *data);
+/* Reads an LP text held in a zero-terminated string into the task as it is:
+   variables are looked up by name and added, constraints appended. */
+ZLMAPI ZLMrescodee ZLM_readlpstring(ZLMtask_t task, const char *data);
 
 /* ---- Solution files ------------------------------------------------------------- */
 

@@ -60,23 +60,3 @@ void wptf_write_stream(zlmtaskt *task, ZLM::IO::AbstractWriter &)
 {
   missingwriter(task, "PTF", ZLM_DATA_FORMAT_PTF);
 }
-
-void rlp_read_stream(zlmtaskt *task, ZLM::IO::AbstractReader &)
-{
-  missingreader(task, "LP", ZLM_DATA_FORMAT_LP);
-}
-
-void ropf_read_stream(zlmtaskt *task, ZLM::IO::AbstractReader &)
-{
-  missingreader(task, "OPF", ZLM_DATA_FORMAT_OP);
-}
-
-void wlp_write_stream(zlmtaskt *task, int32_t, ZLM::IO::AbstractWriter &)
-{
-  missingwriter(task, "LP", ZLM_DATA_FORMAT_LP);
-}
-
-void wopf_write_stream(zlmtaskt *task, const int32_t *, ZLM::IO::AbstractWriter &)
-{
-  missingwriter(task, "OPF", ZLM_DATA_FORMAT_OP);
-}

@@ -163,9 +163,10 @@ TEST_F(ReadWriteTest, RefusedFormatsAndFormatCodes)
             "The specified file format does not support a problem with the simple cones "
             "(deprecated).\n");
   EXPECT_EQ(readtext(lp), "");
-  // The formats of later subsystems answer that their writer is missing.
+  // With the refusal lifted the LP writer leaves the conic constraint out
+  // and refuses the unnamed variables itself.
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_WRITE_IGNORE_INCOMPATIBLE_ITEMS, 1), 0);
-  EXPECT_EQ(ZLM_writedata(task, lp.c_str()), ZLM_RES_ERR_INVALID_FORMAT_TYPE);
+  EXPECT_EQ(ZLM_writedata(task, lp.c_str()), ZLM_RES_ERR_WRITE_LP_INVALID_VAR_NAMES);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_WRITE_IGNORE_INCOMPATIBLE_ITEMS, 0), 0);
 
   const auto sink = [](void *, const void *, size_t n) -> size_t { return n; };

@@ -1,0 +1,295 @@
+// The LP tokenizer (see zolmarlp.h). Bytes come from the buffered reader's
+// buffer one at a time; every byte read from the source is counted once
+// (a line feed starts a new line at column 0) and pushed onto the push-back
+// stack, with its position, while it is only looked at. Keywords are matched without regard to
+// ASCII case; "subject to", "subj to" and "delayed rows" need one blank
+// between the words and white space after them, else the first word is a
+// plain name and the bytes looked at are read again.
+#include "zolma/zolmarlp.h"
+
+namespace {
+
+bool isletter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isdigitbyte(int c) { return c >= '0' && c <= '9'; }
+bool iswhite(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool inset(int c, const char *set)
+{
+  for (; *set; ++set)
+    if (c == static_cast<unsigned char>(*set)) return true;
+  return false;
+}
+
+bool isnamestart(int c) { return isletter(c) || inset(c, "@`!#$%&'(,;?_{|}~"); }
+bool isnamebyte(int c)
+{
+  return isletter(c) || isdigitbyte(c) || inset(c, "@`\"!#$%&'(),./;?[]_{|}~");
+}
+
+char lowerascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+void count(rlp_lexer &lx, int c)
+{
+  if (c == '\n') {
+    ++lx.line;
+    lx.column = 0;
+  } else {
+    ++lx.column;
+  }
+}
+
+[[noreturn]] void syntaxerror(const rlp_lexer &lx, int32_t sourceline)
+{
+  throw ZLM::lp::SyntaxError{lx.line, lx.column, "src/zolma/zolmarlp", sourceline};
+}
+
+void append(rlp_lexer &lx, int c) { lx.text.push_back(static_cast<char>(c)); }
+
+constexpr const char *kInfinity[] = {"infinity", "inf"};
+constexpr const char *kMaximize[] = {"max", "maximize", "maximum"};
+constexpr const char *kMinimize[] = {"min", "minimize", "minimum"};
+constexpr const char *kBounds[] = {"bound", "bounds"};
+constexpr const char *kBinary[] = {"bin", "binary", "binaries", "integer", "integers"};
+constexpr const char *kGeneral[] = {"gen", "general", "generals"};
+constexpr const char *kEnd[] = {"end"};
+constexpr const char *kSuchThat[] = {"s.t.", "st"};
+constexpr const char *kDelayed[] = {"delayed"};
+constexpr const char *kSubject[] = {"subj", "subject"};
+
+// The look-ahead of a two-word keyword: one blank, the word (upper case
+// here), one white-space byte. The bytes are consumed when all match and
+// read again otherwise.
+bool secondword(rlp_lexer &lx, const char *word)
+{
+  bool match = rlp_get_recorded(lx) == ' ';
+  for (const char *w = word; match && *w; ++w) {
+    int c = rlp_get_recorded(lx);
+    if (c >= 'a' && c <= 'z') c = c - 'a' + 'A';
+    match = c == *w;
+  }
+  match = match && iswhite(rlp_get_recorded(lx));
+  if (match)
+    lx.record.clear();
+  else
+    rlp_unrecord(lx);
+  return match;
+}
+
+template <size_t N>
+bool inlist(std::string_view text, const char *const (&words)[N])
+{
+  return rlp_keyword_in_list(text, words, static_cast<int>(N));
+}
+
+int32_t keyword(rlp_lexer &lx)
+{
+  const std::string_view w = rlp_token_text(lx);
+  if (inlist(w, kInfinity)) return TOKEN_KW_INFINITY;
+  if (inlist(w, kMaximize)) return TOKEN_KW_MAXIMIZE;
+  if (inlist(w, kMinimize)) return TOKEN_KW_MINIMIZE;
+  if (inlist(w, kBounds)) return TOKEN_KW_BOUNDS;
+  if (inlist(w, kBinary)) return TOKEN_KW_BINARY;
+  if (inlist(w, kGeneral)) return TOKEN_KW_GENERAL;
+  if (inlist(w, kEnd)) return TOKEN_KW_END;
+  if (inlist(w, kSuchThat)) return TOKEN_KW_SUCHTHAT;
+  if (inlist(w, kDelayed) && secondword(lx, "ROWS")) return TOKEN_KW_DELAYEDROWS;
+  if (inlist(w, kSubject) && secondword(lx, "TO")) return TOKEN_KW_SUCHTHAT;
+  return TOKEN_STRING;
+}
+
+int32_t number(rlp_lexer &lx)
+{
+  bool isfloat = false;
+  while (isdigitbyte(rlp_peek(lx))) append(lx, rlp_get(lx));
+  if (rlp_peek(lx) == '.') {
+    append(lx, rlp_get(lx));
+    isfloat = true;
+    while (isdigitbyte(rlp_peek(lx))) append(lx, rlp_get(lx));
+  }
+  const int e = rlp_peek(lx);
+  if (e == 'e' || e == 'E') {
+    append(lx, rlp_get(lx));
+    isfloat = true;
+    const int s = rlp_peek(lx);
+    if (s == '+' || s == '-') append(lx, rlp_get(lx));
+    if (!isdigitbyte(rlp_peek(lx))) syntaxerror(lx, __LINE__);
+    while (isdigitbyte(rlp_peek(lx))) append(lx, rlp_get(lx));
+  }
+  return isfloat ? TOKEN_FLOAT : TOKEN_INTEGER;
+}
+
+int32_t labelcheck(rlp_lexer &lx, int32_t kind)
+{
+  if (rlp_peek(lx) != ':') return kind;
+  rlp_get(lx);
+  if (rlp_peek(lx) != ':') return TOKEN_LABEL;
+  rlp_get(lx);
+  return TOKEN_DCLABEL;
+}
+
+int32_t operatorkind(int c)
+{
+  switch (c) {
+  case '*': return TOKEN_ASTERISK;
+  case '+': return TOKEN_PLUS;
+  case '/': return TOKEN_DIVIDE;
+  case ':': return TOKEN_COLON;
+  case '[': return TOKEN_LBRACKET;
+  case ']': return TOKEN_RBRACKET;
+  case '^': return TOKEN_HAT;
+  default: return TOKEN_NA;
+  }
+}
+
+// A token that begins with an operator or relation byte; TOKEN_NA for any
+// other byte.
+int32_t symbol(rlp_lexer &lx, int c)
+{
+  if (const int32_t k = operatorkind(c); k != TOKEN_NA) {
+    append(lx, rlp_get(lx));
+    return k;
+  }
+  if (c != '-' && c != '<' && c != '>' && c != '=') return TOKEN_NA;
+  append(lx, rlp_get(lx));
+  const int d = rlp_peek(lx);
+  switch (c) {
+  case '-':
+    if (d != '>') return TOKEN_MINUS;
+    append(lx, rlp_get(lx));
+    return TOKEN_IMPLIES;
+  case '<':
+  case '>':
+    if (d == '=') append(lx, rlp_get(lx));
+    return c == '<' ? TOKEN_LEQ : TOKEN_GEQ;
+  default:
+    if (d != '<' && d != '>') return TOKEN_EQ;
+    append(lx, rlp_get(lx));
+    return d == '<' ? TOKEN_LEQ : TOKEN_GEQ;
+  }
+}
+
+}  // namespace
+
+rlp_lexer::rlp_lexer(ZLM::IO::BufferedReader &in, sysenvt *e)
+    : env(e),
+      pushback(sysenv_allocator<rlp_byte>(e)),
+      record(sysenv_allocator<rlp_byte>(e)),
+      text(sysenv_makestring(e)),
+      source(&in)
+{
+}
+
+namespace {
+
+// Takes the next byte with its position: from the push-back stack, or read
+// from the source and counted; -1 at the end of the input.
+int take(rlp_lexer &lx, rlp_byte *taken)
+{
+  if (!lx.pushback.empty()) {
+    *taken = lx.pushback.back();
+    lx.pushback.pop_back();
+    return taken->byte;
+  }
+  const int c = lx.source->get_byte();
+  if (c < 0) {
+    if (!lx.atend) ++lx.column;
+    lx.atend = true;
+    return -1;
+  }
+  *taken = rlp_byte{static_cast<uint8_t>(c), lx.line, lx.column};
+  count(lx, c);
+  return c;
+}
+
+}  // namespace
+
+int rlp_peek(rlp_lexer &lx)
+{
+  if (!lx.pushback.empty()) return lx.pushback.back().byte;
+  rlp_byte b{};
+  const int c = take(lx, &b);
+  if (c >= 0) lx.pushback.push_back(b);
+  return c;
+}
+
+int rlp_get(rlp_lexer &lx)
+{
+  rlp_byte b{};
+  return take(lx, &b);
+}
+
+int rlp_get_recorded(rlp_lexer &lx)
+{
+  rlp_byte b{};
+  const int c = take(lx, &b);
+  if (c >= 0) lx.record.push_back(b);
+  return c;
+}
+
+void rlp_unrecord(rlp_lexer &lx)
+{
+  while (!lx.record.empty()) {
+    lx.pushback.push_back(lx.record.back());
+    lx.record.pop_back();
+  }
+}
+
+void rlp_skip_line(rlp_lexer &lx)
+{
+  for (;;) {
+    const int c = rlp_get(lx);
+    if (c < 0 || c == '\n') return;
+  }
+}
+
+bool rlp_keyword_equal(std::string_view text, std::string_view word)
+{
+  if (text.size() != word.size()) return false;
+  for (size_t k = 0; k < text.size(); ++k)
+    if (lowerascii(text[k]) != lowerascii(word[k])) return false;
+  return true;
+}
+
+bool rlp_keyword_in_list(std::string_view text, const char *const *words, int count)
+{
+  for (int k = 0; k < count; ++k)
+    if (rlp_keyword_equal(text, words[k])) return true;
+  return false;
+}
+
+int32_t rlp_next_token(rlp_lexer &lx)
+{
+  for (;;) {
+    const int c = rlp_peek(lx);
+    if (iswhite(c)) {
+      rlp_get(lx);
+    } else if (c == '\\') {
+      while (rlp_peek(lx) >= 0 && rlp_peek(lx) != '\n') rlp_get(lx);
+    } else {
+      break;
+    }
+  }
+  const int c = rlp_peek(lx);
+  lx.tokline = rlp_read_line(lx);
+  lx.tokcolumn = rlp_read_column(lx);
+  lx.text.clear();
+
+  int32_t kind;
+  if (c < 0) syntaxerror(lx, __LINE__);
+  if (c == '"') {
+    rlp_get(lx);
+    for (int d = rlp_get(lx); d >= 0 && d != '"'; d = rlp_get(lx)) append(lx, d);
+    kind = labelcheck(lx, TOKEN_QSTRING);
+  } else if (const int32_t k = symbol(lx, c); k != TOKEN_NA) {
+    kind = k;
+  } else if (isdigitbyte(c) || c == '.') {
+    kind = number(lx);
+  } else {
+    if (!isnamestart(c)) syntaxerror(lx, __LINE__);
+    while (isnamebyte(rlp_peek(lx))) append(lx, rlp_get(lx));
+    kind = keyword(lx);
+    if (kind == TOKEN_STRING) kind = labelcheck(lx, kind);
+  }
+  lx.kind = kind;
+  return kind;
+}

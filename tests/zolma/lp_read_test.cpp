@@ -1,0 +1,401 @@
+// The LP reader: the tokenizer's tokens, keywords and positions; the
+// objective, constraints with constants and ranges, quadratic brackets,
+// bounds, general and binary sections and indicator constraints as they
+// reach the task; every error with its code and message.
+#include "textformat_fixture.h"
+
+#include "zolma/zolmarlp.h"
+
+namespace {
+
+class LpReadTest : public TextFormatTest {
+protected:
+  ZLMrescodee read(const std::string &text) { return ZLM_readlpstring(task, text.c_str()); }
+  // Reads into an emptied task.
+  ZLMrescodee fresh(const std::string &text)
+  {
+    EXPECT_EQ(ZLM_deletetask(&task), 0);
+    EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    return read(text);
+  }
+};
+
+// ---- Tokens ------------------------------------------------------------------------------
+
+struct Token {
+  int32_t kind;
+  std::string text;
+  int64_t line, column;
+  bool operator==(const Token &o) const
+  {
+    return kind == o.kind && text == o.text && line == o.line && column == o.column;
+  }
+};
+
+std::ostream &operator<<(std::ostream &os, const Token &t)
+{
+  return os << "{" << t.kind << ", '" << t.text << "', " << t.line << ":" << t.column << "}";
+}
+
+constexpr int32_t ERROR = -1;
+
+// The tokens of a text up to its end (which the tokenizer reports as a
+// syntax error, listed as kind ERROR with its position).
+std::vector<Token> tokens(const std::string &text)
+{
+  sysenvt *sys = sysenv_create(1, 1, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  std::vector<Token> out;
+  {
+    ZLM::IO::StringReader source(text, sys);
+    ZLM::IO::BufferedReader in(source, 16);
+    rlp_lexer lx(in, sys);
+    try {
+      for (;;) {
+        rlp_next_token(lx);
+        out.push_back({lx.kind, std::string(rlp_token_text(lx)), lx.tokline, lx.tokcolumn});
+      }
+    } catch (const ZLM::lp::SyntaxError &e) {
+      out.push_back({ERROR, "", e.line, e.column});
+    }
+  }
+  sysenv_destroy(&sys);
+  return out;
+}
+
+std::vector<int32_t> kinds(const std::string &text)
+{
+  std::vector<int32_t> k;
+  for (const Token &t : tokens(text)) k.push_back(t.kind);
+  return k;
+}
+
+TEST(LpTokens, KindsTextsAndPositions)
+{
+  using K = std::vector<int32_t>;
+  EXPECT_EQ(kinds("x<=3 x<3 =< => = > -> - >"),
+            (K{TOKEN_STRING, TOKEN_LEQ, TOKEN_INTEGER, TOKEN_STRING, TOKEN_LEQ, TOKEN_INTEGER,
+               TOKEN_LEQ, TOKEN_GEQ, TOKEN_EQ, TOKEN_GEQ, TOKEN_IMPLIES, TOKEN_MINUS, TOKEN_GEQ,
+               ERROR}));
+  EXPECT_EQ(kinds("c1: c1:: c1 : \"a b\": max: 3x x3 x[1] x.y 1. .5 1e5 1E-5 12"),
+            (K{TOKEN_LABEL, TOKEN_DCLABEL, TOKEN_STRING, TOKEN_COLON, TOKEN_LABEL,
+               TOKEN_KW_MAXIMIZE, TOKEN_COLON, TOKEN_INTEGER, TOKEN_STRING, TOKEN_STRING,
+               TOKEN_STRING, TOKEN_STRING, TOKEN_FLOAT, TOKEN_FLOAT, TOKEN_FLOAT, TOKEN_FLOAT,
+               TOKEN_INTEGER, ERROR}));
+  EXPECT_EQ(kinds("MAXIMIZE Subject To END s.t. bin integers gen INF delayed rows "),
+            (K{TOKEN_KW_MAXIMIZE, TOKEN_KW_SUCHTHAT, TOKEN_KW_END, TOKEN_KW_SUCHTHAT,
+               TOKEN_KW_BINARY, TOKEN_KW_BINARY, TOKEN_KW_GENERAL, TOKEN_KW_INFINITY,
+               TOKEN_KW_DELAYEDROWS, ERROR}));
+  EXPECT_EQ(kinds("1e"), (K{ERROR}));
+  EXPECT_EQ(kinds("1e+x"), (K{ERROR}));
+  EXPECT_EQ(kinds("x \xc3"), (K{TOKEN_STRING, ERROR}));
+  EXPECT_EQ(kinds("\"\xc3\" x\xc3"), (K{TOKEN_QSTRING, TOKEN_STRING, ERROR}));
+
+  // Two-word keywords need one blank and white space after them; the bytes
+  // looked at are read again otherwise, with their own positions.
+  EXPECT_EQ(tokens("subject to\nx"),
+            (std::vector<Token>{{TOKEN_KW_SUCHTHAT, "subject", 0, 0}, {TOKEN_STRING, "x", 1, 0},
+                                {ERROR, "", 1, 2}}));
+  EXPECT_EQ(tokens("subject tx"),
+            (std::vector<Token>{{TOKEN_STRING, "subject", 0, 0}, {TOKEN_STRING, "tx", 0, 8},
+                                {ERROR, "", 0, 11}}));
+  EXPECT_EQ(kinds("Subject  To subject to"),
+            (K{TOKEN_STRING, TOKEN_STRING, TOKEN_STRING, TOKEN_STRING, ERROR}));
+  EXPECT_EQ(kinds("subject: "), (K{TOKEN_LABEL, ERROR}));
+  // Comments run to the end of the line, also right after a name.
+  EXPECT_EQ(tokens("\\ head\n  a\\b c\n d"),
+            (std::vector<Token>{{TOKEN_STRING, "a", 1, 2}, {TOKEN_STRING, "d", 2, 1},
+                                {ERROR, "", 2, 3}}));
+}
+
+// ---- Whole reads -------------------------------------------------------------------------
+
+TEST_F(LpReadTest, ObjectiveAndConstraints)
+{
+  ASSERT_EQ(read("maximize obj2: 3 x + 2 y - 4\nend\n"), 0);
+  EXPECT_EQ(sense(task), ZLM_OBJECTIVE_SENSE_MAXIMIZE);
+  EXPECT_EQ(objname(task), "obj2");
+  ASSERT_EQ(numvar(task), 2);
+  EXPECT_EQ(varname(task, 0), "x");
+  EXPECT_EQ(varname(task, 1), "y");
+  EXPECT_EQ(c(task), (std::vector<double>{3, 2}));
+  EXPECT_EQ(cfix(task), -4);
+  EXPECT_EQ(varbound(0), (Bound{ZLM_BK_LO, 0, 1e30}));
+
+  ASSERT_EQ(fresh("minimize\n x\nsubject to\nc1: x + y - 3 <= 2\n"
+                  "c2: y + x + x + 0 z - - w >= 2 c3: skipped >= 1\n"
+                  " -x+3y=-1\nend"),
+            0);
+  EXPECT_EQ(objname(task), "obj");
+  ASSERT_EQ(numcon(task), 3);
+  EXPECT_EQ(conbound(0), (Bound{ZLM_BK_UP, -1e30, 5}));
+  EXPECT_EQ(row(task, 0), (std::vector<std::pair<ZLMint32t, double>>{{0, 1}, {1, 1}}));
+  // y keeps its index, z is created without a term, the rest of the line
+  // after a right-hand side is skipped.
+  ASSERT_EQ(numvar(task), 4);
+  EXPECT_EQ(varname(task, 2), "z");
+  EXPECT_EQ(varname(task, 3), "w");
+  EXPECT_EQ(row(task, 1), (std::vector<std::pair<ZLMint32t, double>>{{0, 2}, {1, 1}, {3, 1}}));
+  EXPECT_EQ(conbound(1), (Bound{ZLM_BK_LO, 2, 1e30}));
+  EXPECT_EQ(conname(task, 2), "");
+  EXPECT_EQ(conbound(2), (Bound{ZLM_BK_FX, -1, -1}));
+  EXPECT_EQ(varbound(2), (Bound{ZLM_BK_LO, 0, 1e30}));
+}
+
+TEST_F(LpReadTest, ConstraintBounds)
+{
+  struct Case {
+    const char *constraint;
+    Bound b;
+  } cases[] = {
+      {"c: x + 3 <= 2", {ZLM_BK_UP, -1e30, -1}},
+      {"c: x <= +inf", {ZLM_BK_FR, -1e30, 1e30}},
+      {"c: x >= -infinity", {ZLM_BK_FR, -1e30, 1e30}},
+      {"c: x = 4", {ZLM_BK_FX, 4, 4}},
+      {"c:: -5 <= x + 1 <= 5", {ZLM_BK_RA, -6, 4}},
+      {"c:: -5 =< x <= inf", {ZLM_BK_LO, -5, 1e30}},
+      {"c:: 5 >= x >= 1", {ZLM_BK_RA, 1, 5}},
+      {"c:: 5 >= x >= -inf", {ZLM_BK_UP, -1e30, 5}},
+      {"c:: 2 <= x <= 2", {ZLM_BK_RA, 2, 2}},
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.constraint);
+    ASSERT_EQ(fresh(std::string("min\nst\n") + cs.constraint + "\nend"), 0);
+    EXPECT_EQ(conname(task, 0), "c");
+    EXPECT_EQ(conbound(0), cs.b);
+  }
+}
+
+TEST_F(LpReadTest, QuadraticBrackets)
+{
+  struct Case {
+    const char *objective;
+    std::vector<QEntry> q;
+  } cases[] = {
+      {"[ x ^ 2 ] / 2", {{0, 0, 1.0}}},
+      {"[ x ^ 2 ]", {{0, 0, 2.0}}},
+      {"[ 4 x * y ] / 2", {{1, 0, 2.0}}},
+      {"[ 2 x ^ 2 + 2 x * y ] / 2", {{0, 0, 2.0}, {1, 0, 1.0}}},
+      {"[ x ^ 2 + x * y ]", {{0, 0, 2.0}, {1, 0, 1.0}}},
+      {"- [ x ^ 2 - - y * x ]/2", {{0, 0, -1.0}, {1, 0, -0.5}}},
+      {"x + [ - x * x ] + [ y ^ 2 ]", {{0, 0, -2.0}, {1, 1, 2.0}}},
+      {"[ x * y + y * x + x ^ 2 ] / 2 + [ x ^ 2 ]", {{0, 0, 3.0}, {1, 0, 1.0}}},
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.objective);
+    ASSERT_EQ(fresh(std::string("minimize\n ") + cs.objective + "\nst\n x + y >= 0\nend"), 0);
+    EXPECT_EQ(q(task), cs.q);
+  }
+  ASSERT_EQ(fresh("min\nst\nq: x + [ 2 x * y + y ^ 2 ] / 2 <= 1\nend"), 0);
+  EXPECT_EQ(q(task, 0), (std::vector<QEntry>{{1, 0, 1.0}, {1, 1, 1.0}}));
+}
+
+TEST_F(LpReadTest, BoundsSection)
+{
+  struct Case {
+    const char *entry;
+    Bound b;
+  } cases[] = {
+      {"x <= 5", {ZLM_BK_RA, 0, 5}},
+      {"x <= -5", {ZLM_BK_RA, 0, -5}},
+      {"x <= 0", {ZLM_BK_FX, 0, 0}},
+      {"x = -2", {ZLM_BK_FX, -2, -2}},
+      {"x >= -inf", {ZLM_BK_FR, -1e30, 1e30}},
+      {"x >= -inf x <= inf", {ZLM_BK_FR, -1e30, 1e30}},
+      {"-5 <= x", {ZLM_BK_LO, -5, 1e30}},
+      {"-infinity <= x <= 5", {ZLM_BK_UP, -1e30, 5}},
+      {"5 >= x >= 1", {ZLM_BK_RA, 1, 5}},
+      {"x Free", {ZLM_BK_FR, -1e30, 1e30}},
+      {"x >= 3 x <= 2", {ZLM_BK_RA, 3, 2}},
+      {"x", {ZLM_BK_LO, 0, 1e30}},
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.entry);
+    ASSERT_EQ(fresh(std::string("min\nx\nbounds\n") + cs.entry + "\nend"), 0);
+    EXPECT_EQ(varbound(0), cs.b);
+  }
+  // A variable first named in the bounds section is created there.
+  ASSERT_EQ(fresh("min\nx\nbounds\nw <= 4\nend"), 0);
+  EXPECT_EQ(varname(task, 1), "w");
+  EXPECT_EQ(varbound(1), (Bound{ZLM_BK_RA, 0, 4}));
+}
+
+TEST_F(LpReadTest, GeneralAndBinarySections)
+{
+  ASSERT_EQ(read("max\n a + b + c + d\nbounds\n a free\n b <= 7\n c >= 0.5\n -1 <= d <= 3\n"
+                 "binary\n a b c d\ngeneral\n e a\nend"),
+            0);
+  for (ZLMint32t j = 0; j < 5; ++j) EXPECT_EQ(vartype(task, j), ZLM_VAR_TYPE_INT) << j;
+  EXPECT_EQ(varbound(0), (Bound{ZLM_BK_RA, 0, 1}));
+  EXPECT_EQ(varbound(1), (Bound{ZLM_BK_RA, 0, 1}));
+  EXPECT_EQ(varbound(2), (Bound{ZLM_BK_RA, 0.5, 1}));
+  EXPECT_EQ(varbound(3), (Bound{ZLM_BK_RA, 0, 1}));
+  // A variable first named in a general or binary section is not fixed at
+  // 0: a general one is [0, +inf), a binary one [0, 1].
+  EXPECT_EQ(varname(task, 4), "e");
+  EXPECT_EQ(varbound(4), (Bound{ZLM_BK_LO, 0, 1e30}));
+  ASSERT_EQ(fresh("min\nx\nbin\ny\nend"), 0);
+  EXPECT_EQ(varbound(1), (Bound{ZLM_BK_RA, 0, 1}));
+  // A variable listed by the general section first stays general.
+  ASSERT_EQ(fresh("min\nx\ngen\nx\nbin\nx\nend"), 0);
+  EXPECT_EQ(varbound(0), (Bound{ZLM_BK_LO, 0, 1e30}));
+}
+
+TEST_F(LpReadTest, IndicatorConstraints)
+{
+  ASSERT_EQ(read("minimize\n x\nsubject to\nind: b = 1\n-> x + y + 2 <= 3\n"
+                 "b = 0 -> ignored\n -> x >= 2\nbinary\nb\nend"),
+            0);
+  EXPECT_EQ(numcon(task), 0);
+  int64_t numafe = 0, numdjc = 0, numdom = 0;
+  ZLM_getnumafe(task, &numafe);
+  ZLM_getnumdjc(task, &numdjc);
+  ZLM_getnumdomain(task, &numdom);
+  ASSERT_EQ(numafe, 4);
+  ASSERT_EQ(numdjc, 2);
+  EXPECT_EQ(numdom, 4);
+  char name[16] = {0};
+  ZLM_getdjcname(task, 0, sizeof name, name);
+  EXPECT_STREQ(name, "ind");
+  double b[3];
+  int64_t sizes[2], doms[3], afes[3];
+  ASSERT_EQ(ZLM_getdjcb(task, 0, b), 0);
+  ASSERT_EQ(ZLM_getdjctermsizelist(task, 0, sizes), 0);
+  ASSERT_EQ(ZLM_getdjcdomainidxlist(task, 0, doms), 0);
+  ASSERT_EQ(ZLM_getdjcafeidxlist(task, 0, afes), 0);
+  EXPECT_EQ(std::vector<double>(b, b + 3), (std::vector<double>{0, 1, 3}));
+  EXPECT_EQ(std::vector<int64_t>(sizes, sizes + 2), (std::vector<int64_t>{1, 2}));
+  EXPECT_EQ(std::vector<int64_t>(afes, afes + 3), (std::vector<int64_t>{1, 1, 0}));
+  ZLMint32t t0 = -1, t2 = -1;
+  ZLM_getdomaintype(task, doms[0], &t0);
+  ZLM_getdomaintype(task, doms[2], &t2);
+  EXPECT_EQ(t0, ZLM_DOMAIN_RZERO);
+  EXPECT_EQ(t2, ZLM_DOMAIN_RMINUS);
+  double g = 0;
+  ZLM_getafeg(task, 0, &g);
+  EXPECT_EQ(g, 2);
+  // The second indicator: b = 0 implies x >= 2.
+  ASSERT_EQ(ZLM_getdjcb(task, 1, b), 0);
+  EXPECT_EQ(std::vector<double>(b, b + 3), (std::vector<double>{1, 0, 2}));
+  EXPECT_EQ(varbound(1), (Bound{ZLM_BK_RA, 0, 1}));
+  EXPECT_EQ(vartype(task, 1), ZLM_VAR_TYPE_INT);
+}
+
+// A read adds to the task it is given.
+TEST_F(LpReadTest, ReadsIntoAFilledTask)
+{
+  ASSERT_EQ(read("min\n x\nst\nc: x >= 1\nbounds\nx <= 4\nend"), 0);
+  ASSERT_EQ(read("max\n 2 y\nst\nd: x + y <= 3\nend"), 0);
+  EXPECT_EQ(numvar(task), 2);
+  EXPECT_EQ(numcon(task), 2);
+  EXPECT_EQ(conname(task, 1), "d");
+  EXPECT_EQ(c(task), (std::vector<double>{1, 2}));
+  EXPECT_EQ(varbound(0), (Bound{ZLM_BK_LO, 0, 1e30}));
+  EXPECT_EQ(ZLM_readlpstring(nullptr, "min\nend"), ZLM_RES_ERR_NULL_TASK);
+  EXPECT_EQ(ZLM_readlpstring(task, nullptr), ZLM_RES_ERR_NULL_POINTER);
+}
+
+// The same problem as an LP file with CR LF line ends and as an OPF file
+// with comments and hints reads into the same task.
+TEST_F(LpReadTest, SameProblemFromBothFormats)
+{
+  const std::string dir = ZOLMA_TEST_DATA_DIR;
+  ASSERT_EQ(ZLM_readdata(task, (dir + "/oplp_small.lp").c_str()), 0) << lasterror();
+  ASSERT_EQ(ZLM_readdata(other, (dir + "/oplp_small.opf").c_str()), 0) << lasterror(other);
+  for (ZLMtask_t t : {task, other}) {
+    ASSERT_EQ(numvar(t), 3);
+    ASSERT_EQ(numcon(t), 3);
+    EXPECT_EQ(objname(t), "profit");
+    EXPECT_EQ(sense(t), ZLM_OBJECTIVE_SENSE_MAXIMIZE);
+    EXPECT_EQ(c(t), (std::vector<double>{3, 2, 1}));
+    EXPECT_EQ(vartype(t, 2), ZLM_VAR_TYPE_INT);
+  }
+  for (ZLMint32t j = 0; j < 3; ++j) {
+    EXPECT_EQ(varname(other, j), varname(task, j));
+    Bound a{}, b{};
+    ZLM_getvarbound(task, j, &a.key, &a.lo, &a.up);
+    ZLM_getvarbound(other, j, &b.key, &b.lo, &b.up);
+    EXPECT_EQ(a, b) << j;
+  }
+  for (ZLMint32t i = 0; i < 3; ++i) {
+    EXPECT_EQ(conname(other, i), conname(task, i));
+    EXPECT_EQ(row(other, i), row(task, i));
+    Bound a{}, b{};
+    ZLM_getconbound(task, i, &a.key, &a.lo, &a.up);
+    ZLM_getconbound(other, i, &b.key, &b.lo, &b.up);
+    EXPECT_EQ(a, b) << i;
+  }
+  EXPECT_EQ(varbound(1), (Bound{ZLM_BK_UP, -1e30, 6}));
+  EXPECT_EQ(conbound(2), (Bound{ZLM_BK_RA, 1, 8}));
+}
+
+// An allocation failure anywhere in a read is ZLM_RES_ERR_SPACE without a
+// leak.
+TEST_F(LpReadTest, ShortOfMemory)
+{
+  const char *text = "max\n o: x + 2 y + [ x ^ 2 + x * y ] - 1\nst\n c1: x + y <= 4\n"
+                     " c2:: 0 <= x - z <= 1\n q: x + [ y ^ 2 ] >= -3\n i: b = 1\n -> x + y <= 2\n"
+                     "bounds\n x <= 10\n y free\ngeneral\n y\nbinary\n b\nend\n";
+  EXPECT_GT(readshortofmemory(ZLM_readlpstring, text), 10);
+}
+
+TEST_F(LpReadTest, Errors)
+{
+  struct Case {
+    const char *text;
+    ZLMrescodee code;
+    const char *message;
+  } cases[] = {
+      {"minimize\nx\n", ZLM_RES_ERR_LP_FILE_FORMAT, "Syntax error in an LP file at: 2:1.\n"},
+      {"min\nx\ngeneral\nx\nbounds\nx <= 4\nend", ZLM_RES_ERR_READ_LP_MISSING_END_TAG,
+       "Syntax error in LP file on line: 4. Missing End tag?\n"},
+      {"min\nx\nbinary\nx\nbinary\ny\nend", ZLM_RES_ERR_LP_DUPLICATE_SECTION,
+       "Syntax error in LP file at 4:0: Duplicate section 'binary'.\n"},
+      {"min\nx\nBINARY\nx\ngen\ny\nbin\nz\nend", ZLM_RES_ERR_LP_DUPLICATE_SECTION,
+       "Syntax error in LP file at 6:0: Duplicate section 'bin'.\n"},
+      {"x + y\nend", ZLM_RES_ERR_LP_EXPECTED_OBJECTIVE,
+       "Syntax error in LP file at 0:0: Expected an objective section, but got 'x'\n"},
+      {"min\nx\nst\n x + y 3\nend", ZLM_RES_ERR_LP_EXPECTED_CONSTRAINT_RELATION,
+       "Syntax error in LP file at 3:7: Expected a constraint relation, but got '3'\n"},
+      {"min\nx\nst\n c1: x <= - y\nend", ZLM_RES_ERR_LP_EXPECTED_NUMBER,
+       "Syntax error in LP file at 3:12: Expected a number, but got 'y'\n"},
+      {"min\nx\nst\n-1 <= x\nend", ZLM_RES_ERR_LP_EXPECTED_NUMBER, nullptr},
+      {"min\nx\nst\nc1:: 1 <= x = 3\nend", ZLM_RES_ERR_LP_AMBIGUOUS_CONSTRAINT_BOUND,
+       "Syntax error in LP file at 3:13: Constraint 'c1' has ambiguous or invalid bound.\n"},
+      {"min\nx\nst\nx >= +inf\nend", ZLM_RES_ERR_LP_AMBIGUOUS_CONSTRAINT_BOUND, nullptr},
+      {"min\nx\nst\nc:: 1 <= x >= 0\nend", ZLM_RES_ERR_LP_AMBIGUOUS_CONSTRAINT_BOUND, nullptr},
+      {"min\nx\nbounds\n5 <= x = 3\nend", ZLM_RES_ERR_LP_AMBIGUOUS_CONSTRAINT_BOUND,
+       "Syntax error in LP file at 3:7: Constraint '=' has ambiguous or invalid bound.\n"},
+      {"min\nx\nbounds\n5 <= x free\nend", ZLM_RES_ERR_LP_AMBIGUOUS_CONSTRAINT_BOUND, nullptr},
+      {"min\nx\nbounds\n5 >= x <= 3\nend", ZLM_RES_ERR_LP_AMBIGUOUS_CONSTRAINT_BOUND, nullptr},
+      {"min\nx\nbounds\nx = inf\nend", ZLM_RES_ERR_LP_EXPECTED_NUMBER, nullptr},
+      {"min\nx\nbounds\n5 <= 3\nend", ZLM_RES_ERR_LP_EXPECTED_NUMBER, nullptr},
+      {"min\nx\nbounds\n5 x\nend", ZLM_RES_ERR_LP_EXPECTED_CONSTRAINT_RELATION, nullptr},
+      {"min\nx\nst\nb = 1\n-> [ x ^ 2 ] <= 1\nbin\nb\nend", ZLM_RES_ERR_LP_FILE_FORMAT, nullptr},
+      {"min\nx\nst\nb = 2\n-> x <= 1\nbin\nb\nend", ZLM_RES_ERR_LP_FILE_FORMAT,
+       "Syntax error in an LP file at: 4:0.\n"},
+      {"min\nx\nst\n2 b = 1\n-> x <= 1\nbin\nb\nend", ZLM_RES_ERR_LP_FILE_FORMAT, nullptr},
+      {"min\nx\nst\nb = 1\n-> x <= -1\nbin\nb\nend", ZLM_RES_ERR_LP_EXPECTED_NUMBER, nullptr},
+      {"min\nx\nst\nb = 1\n-> x <= 1\ngen\nb\nend", ZLM_RES_ERR_LP_INDICATOR_VAR,
+       "The indicator variable 'b' (1) was not declared binary.\n"},
+      {"min\nx\nst\nb = 1\n-> x <= 1\ngen\nb\nbin\nb\nend", ZLM_RES_ERR_LP_INDICATOR_VAR, nullptr},
+      {"min\n[ x ^ 3 ]\nend", ZLM_RES_ERR_LP_FILE_FORMAT, nullptr},
+      {"min\n[ x ^ 2 ] / 3\nend", ZLM_RES_ERR_LP_FILE_FORMAT, nullptr},
+      {"min\n[ x y ]\nend", ZLM_RES_ERR_LP_FILE_FORMAT, nullptr},
+      {"min\n[ x * 2 ]\nend", ZLM_RES_ERR_LP_FILE_FORMAT, nullptr},
+      {"min\n[ x ^ 2 x ]\nend", ZLM_RES_ERR_LP_FILE_FORMAT, nullptr},
+      {"min\n x + * y\nend", ZLM_RES_ERR_LP_FILE_FORMAT, nullptr},
+      {"min\nx\nst\nc: x >= 1\ndelayed rows\nend", ZLM_RES_ERR_READ_LP_DELAYED_ROWS_NOT_SUPPORTED,
+       "Syntax error in LP file at 4:0: Delayed rows not supported.\n"},
+      {"min\nx\nsemi-continuous\ny\nz <= 1", ZLM_RES_ERR_READ_LP_MISSING_END_TAG, nullptr},
+      {"min\n\"\" + x\nend", ZLM_RES_ERR_BLANK_NAME, nullptr},
+      {"min\n x ! 3\nend", ZLM_RES_ERR_READ_LP_MISSING_END_TAG, nullptr},
+      {"min\n x\nst\n x + 3e <= 1", ZLM_RES_ERR_LP_FILE_FORMAT, nullptr},
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.text);
+    EXPECT_EQ(fresh(cs.text), cs.code);
+    if (cs.message) EXPECT_EQ(lasterror(), cs.message);
+  }
+}
+
+}  // namespace
