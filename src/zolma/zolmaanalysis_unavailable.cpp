@@ -20,11 +20,6 @@ int32_t unavailable(zlmtaskt *task, const char *what)
 
 }  // namespace
 
-ZLMrescodee ZLM_analyzeproblem(ZLMtask_t task, ZLMint32t)
-{
-  return unavailable(task, "the problem analyzer is not available yet");
-}
-
 ZLMrescodee ZLM_analyzesolution(ZLMtask_t task, ZLMint32t, ZLMint32t)
 {
   return unavailable(task, "the solution analyzer is not available yet");
@@ -40,12 +35,6 @@ ZLMrescodee ZLM_getinfeasiblesubproblem(ZLMtask_t task, ZLMint32t, ZLMtask_t *in
 {
   if (inftask) *inftask = nullptr;
   return unavailable(task, "the infeasible subproblem is not available yet");
-}
-
-ZLMrescodee ZLM_getdualproblem(ZLMtask_t task, ZLMtask_t *dualtask)
-{
-  if (dualtask) *dualtask = nullptr;
-  return unavailable(task, "the dual problem is not available yet");
 }
 
 ZLMrescodee ZLM_sensitivityreport(ZLMtask_t task, ZLMint32t)
