@@ -20,11 +20,6 @@ int32_t unavailable(zlmtaskt *task, const char *what)
 
 }  // namespace
 
-ZLMrescodee ZLM_analyzesolution(ZLMtask_t task, ZLMint32t, ZLMint32t)
-{
-  return unavailable(task, "the solution analyzer is not available yet");
-}
-
 ZLMrescodee ZLM_primalrepair(ZLMtask_t task, const ZLMrealt *, const ZLMrealt *, const ZLMrealt *,
                              const ZLMrealt *)
 {
@@ -35,11 +30,6 @@ ZLMrescodee ZLM_getinfeasiblesubproblem(ZLMtask_t task, ZLMint32t, ZLMtask_t *in
 {
   if (inftask) *inftask = nullptr;
   return unavailable(task, "the infeasible subproblem is not available yet");
-}
-
-ZLMrescodee ZLM_sensitivityreport(ZLMtask_t task, ZLMint32t)
-{
-  return unavailable(task, "the sensitivity analysis is not available yet");
 }
 
 ZLMrescodee ZLM_writetermination(ZLMtask_t task, const char *, ZLMrescodee)

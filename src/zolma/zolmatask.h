@@ -161,6 +161,7 @@ struct zlmtaskt {
   hyposmt *bara;          // semidefinite constraint terms, while maxnumbarvar > 0
   zolmabuf_pool *pool;    // typed work buffers
   zolmanam_store names;
+  struct zolmabas_object *basis;  // factor of the basic solution's basis (zolmabas.h)
 };
 
 // The task guard of every exported function: 1061 for a null task, no report.
