@@ -32,21 +32,6 @@ ZLMrescodee ZLM_getinfeasiblesubproblem(ZLMtask_t task, ZLMint32t, ZLMtask_t *in
   return unavailable(task, "the infeasible subproblem is not available yet");
 }
 
-ZLMrescodee ZLM_writetermination(ZLMtask_t task, const char *, ZLMrescodee)
-{
-  return unavailable(task, "the termination file is not available yet");
-}
-
-ZLMrescodee ZLM_writestat(ZLMtask_t task, const char *)
-{
-  return unavailable(task, "the statistics file is not available yet");
-}
-
-ZLMrescodee ZLM_writesolutionstat(ZLMtask_t task, const char *)
-{
-  return unavailable(task, "the solution statistics file is not available yet");
-}
-
 ZLMrescodee ZLM_readjsonsol(ZLMtask_t task, const char *)
 {
   return unavailable(task, "JSON solution files are not available yet");
