@@ -1,7 +1,6 @@
 // Exported entries that the command-line solver calls but whose subsystems
-// are not part of the library yet: the analysis, sensitivity, repair and
-// statistics functions, the dual and infeasible-subproblem tasks, the JSON
-// solution files and the conversion to conic form. Each checks its task and
+// are not part of the library yet: the JSON solution files and the
+// conversion to conic form. Each checks its task and
 // answers ZLM_RES_ERR_INTERNAL with a message naming what is not available;
 // none changes the task or writes a file. An entry's definition here is
 // removed when its subsystem is added.
@@ -19,18 +18,6 @@ int32_t unavailable(zlmtaskt *task, const char *what)
 }
 
 }  // namespace
-
-ZLMrescodee ZLM_primalrepair(ZLMtask_t task, const ZLMrealt *, const ZLMrealt *, const ZLMrealt *,
-                             const ZLMrealt *)
-{
-  return unavailable(task, "the primal repair is not available yet");
-}
-
-ZLMrescodee ZLM_getinfeasiblesubproblem(ZLMtask_t task, ZLMint32t, ZLMtask_t *inftask)
-{
-  if (inftask) *inftask = nullptr;
-  return unavailable(task, "the infeasible subproblem is not available yet");
-}
 
 ZLMrescodee ZLM_readjsonsol(ZLMtask_t task, const char *)
 {
