@@ -32,13 +32,13 @@ namespace {
 constexpr double kInf = 1e30;
 
 // The request lists and the results of the analyses.
-struct BoundSpec {
+struct zolmasen_boundspec {
   std::vector<int32_t> subi, marki, subj, markj;
   std::vector<double> leftpricei, rightpricei, leftrangei, rightrangei;
   std::vector<double> leftpricej, rightpricej, leftrangej, rightrangej;
 };
 
-struct ObjSpec {
+struct zolmasen_objspec {
   std::vector<int32_t> subj;
   std::vector<double> leftprice, rightprice, leftrange, rightrange;
 };
@@ -54,7 +54,7 @@ std::string strparam(zlmtaskt *task, int32_t which)
 
 // Adds what a mark asks of item q with bound key bk (seen: bit 0 the upper
 // side, bit 1 the lower side already added in this section).
-void addboundentry(int32_t q, int32_t bk, bool upper, bool lower, uint8_t &seen,
+void zolmasen_addboundentry(int32_t q, int32_t bk, bool upper, bool lower, uint8_t &seen,
                    std::vector<int32_t> &sub, std::vector<int32_t> &mark)
 {
   const auto add = [&](int32_t m) {
@@ -86,7 +86,7 @@ enum class Section { boundcons, boundvars, objective };
 // The parser of a specification text held whole in memory.
 class SpecParser {
 public:
-  SpecParser(zlmtaskt *task, std::string text, BoundSpec &bounds, ObjSpec &obj)
+  SpecParser(zlmtaskt *task, std::string text, zolmasen_boundspec &bounds, zolmasen_objspec &obj)
       : task_(task), text_(std::move(text)), bounds_(bounds), obj_(obj)
   {
   }
@@ -126,7 +126,7 @@ public:
         else if (!atend())
           return formaterror(line_ + 1, "\n Whitespace or new section expected.");
         ++line_;
-        if (const int32_t r = section(k.section)) return r;
+        if (const int32_t r = zolmasen_parsesection(k.section)) return r;
         found = true;
         break;
       }
@@ -151,7 +151,7 @@ private:
     return resreport_err_sen_format(__FILE__, __LINE__, task_, line, text);
   }
 
-  int32_t section(Section kind)
+  int32_t zolmasen_parsesection(Section kind)
   {
     const bool cons = kind == Section::boundcons;
     int32_t count = 0;
@@ -213,7 +213,7 @@ private:
   int32_t item(bool cons, int32_t *index, bool rangeend)
   {
     const char c = text_[pos_];
-    if (c == '"' || c == '\'') return parsename(cons, index);
+    if (c == '"' || c == '\'') return zolmasen_parsename(cons, index);
     if (numberstart()) {
       const char *start = text_.c_str() + pos_;
       char *end = nullptr;
@@ -265,15 +265,15 @@ private:
           if (!(seen[i] & 2)) obj_.subj.push_back(i);
           seen[i] |= 2;
         } else if (cons) {
-          addboundentry(i, bk[i], upper, lower, seen[i], bounds_.subi, bounds_.marki);
+          zolmasen_addboundentry(i, bk[i], upper, lower, seen[i], bounds_.subi, bounds_.marki);
         } else {
-          addboundentry(i, bk[i], upper, lower, seen[i], bounds_.subj, bounds_.markj);
+          zolmasen_addboundentry(i, bk[i], upper, lower, seen[i], bounds_.subj, bounds_.markj);
         }
       }
     }
   }
 
-  int32_t parsename(bool cons, int32_t *index)
+  int32_t zolmasen_parsename(bool cons, int32_t *index)
   {
     const char quote = text_[pos_];
     const size_t close = text_.find(quote, pos_ + 1);
@@ -294,13 +294,13 @@ private:
 
   zlmtaskt *task_;
   std::string text_;
-  BoundSpec &bounds_;
-  ObjSpec &obj_;
+  zolmasen_boundspec &bounds_;
+  zolmasen_objspec &obj_;
   size_t pos_ = 0;
   int32_t line_ = 0;
 };
 
-int32_t readspecfile(zlmtaskt *task, const std::string &name, BoundSpec &bounds, ObjSpec &obj)
+int32_t zolmasen_readspecfile(zlmtaskt *task, const std::string &name, zolmasen_boundspec &bounds, zolmasen_objspec &obj)
 {
   sysfilet *file = nullptr;
   int32_t status = 0;
@@ -320,7 +320,7 @@ int32_t readspecfile(zlmtaskt *task, const std::string &name, BoundSpec &bounds,
   return SpecParser(task, std::move(text), bounds, obj).parse();
 }
 
-int32_t wholetask(zlmtaskt *task, BoundSpec &bounds, ObjSpec &obj)
+int32_t wholetask(zlmtaskt *task, zolmasen_boundspec &bounds, zolmasen_objspec &obj)
 {
   int32_t m = 0, n = 0;
   ZLM_getnumcon(task, &m);
@@ -361,7 +361,7 @@ public:
   ReportWriter(zlmtaskt *task, int32_t stream, sysfilet *file) : task_(task), stream_(stream), file_(file) {}
 
   template <class... Args>
-  void piece(size_t size, const char *format, Args... args)
+  void zolmasen_printf(size_t size, const char *format, Args... args)
   {
     char buffer[1024];
     std::snprintf(buffer, std::min(size, sizeof buffer), format, args...);
@@ -373,11 +373,11 @@ public:
   void value(double v)
   {
     if (v == -kInf)
-      piece(512, " %-16s", "-inf");
+      zolmasen_printf(512, " %-16s", "-inf");
     else if (v == kInf)
-      piece(512, " %-16s", "+inf");
+      zolmasen_printf(512, " %-16s", "+inf");
     else
-      piece(512, " %-16.6e", v);
+      zolmasen_printf(512, " %-16.6e", v);
   }
 
 private:
@@ -399,8 +399,8 @@ struct Rows {
 int32_t writesection(zlmtaskt *task, ReportWriter &out, int32_t width, const Rows &rows)
 {
   if (rows.sub.empty()) return 0;
-  out.piece(rows.cut, "%s", rows.title);
-  out.piece(rows.cut, "%-*s %-*s %-8s %-16s %-16s %-16s %-16s\n", 8, "INDEX", width, "NAME",
+  out.zolmasen_printf(rows.cut, "%s", rows.title);
+  out.zolmasen_printf(rows.cut, "%-*s %-*s %-8s %-16s %-16s %-16s %-16s\n", 8, "INDEX", width, "NAME",
             rows.objective ? "" : "BOUND", "LEFTRANGE", "RIGHTRANGE", "LEFTSHADOW", "RIGHTSHADOW");
   std::vector<char> name(static_cast<size_t>(width) + 2, '\0');
   for (size_t k = 0; k < rows.sub.size(); ++k) {
@@ -413,17 +413,17 @@ int32_t writesection(zlmtaskt *task, ReportWriter &out, int32_t width, const Row
       const int32_t m = (*rows.mark)[k];
       label = m == 0 ? "LO" : m == 1 ? "UP" : "FX";
     }
-    out.piece(rows.cut, "%-*d %-*s %-8s", 8, i, width, name.data(), label);
+    out.zolmasen_printf(rows.cut, "%-*d %-*s %-8s", 8, i, width, name.data(), label);
     out.value(rows.lr[k]);
     out.value(rows.rr[k]);
     out.value(rows.lp[k]);
     out.value(rows.rp[k]);
-    out.piece(512, "%s", "\n");
+    out.zolmasen_printf(512, "%s", "\n");
   }
   return 0;
 }
 
-int32_t writereport(zlmtaskt *task, int32_t stream, const BoundSpec &b, const ObjSpec &o,
+int32_t zolmasen_writereport(zlmtaskt *task, int32_t stream, const zolmasen_boundspec &b, const zolmasen_objspec &o,
                     bool tofile, const std::string &resname)
 {
   sysfilet *file = nullptr;
@@ -447,7 +447,7 @@ int32_t writereport(zlmtaskt *task, int32_t stream, const BoundSpec &b, const Ob
     r = writesection(task, out, width,
                      {"BOUNDS VARIABLES\n", false, false, 512, b.subj, &b.markj, b.leftrangej,
                       b.rightrangej, b.leftpricej, b.rightpricej});
-    if (r == 0) out.piece(512, "%s", "\n");
+    if (r == 0) out.zolmasen_printf(512, "%s", "\n");
   }
   if (r == 0)
     r = writesection(task, out, width,
@@ -457,6 +457,32 @@ int32_t writereport(zlmtaskt *task, int32_t stream, const BoundSpec &b, const Ob
   return r;
 }
 
+// Sizes the result arrays of the gathered entries, zero-filled.
+void zolmasen_allocspec(zolmasen_boundspec &b, zolmasen_objspec &o)
+{
+  for (auto *v : {&b.leftpricei, &b.rightpricei, &b.leftrangei, &b.rightrangei})
+    v->assign(b.subi.size(), 0.0);
+  for (auto *v : {&b.leftpricej, &b.rightpricej, &b.leftrangej, &b.rightrangej})
+    v->assign(b.subj.size(), 0.0);
+  for (auto *v : {&o.leftprice, &o.rightprice, &o.leftrange, &o.rightrange})
+    v->assign(o.subj.size(), 0.0);
+}
+
+void zolmasen_freespec(zolmasen_boundspec &b, zolmasen_objspec &o)
+{
+  b = zolmasen_boundspec{};
+  o = zolmasen_objspec{};
+}
+
+int32_t zolmasen_runprimal(zlmtaskt *task, zolmasen_boundspec &b)
+{
+  return ZLM_primalsensitivity(task, static_cast<int32_t>(b.subi.size()), b.subi.data(),
+                               b.marki.data(), static_cast<int32_t>(b.subj.size()), b.subj.data(),
+                               b.markj.data(), b.leftpricei.data(), b.rightpricei.data(),
+                               b.leftrangei.data(), b.rightrangei.data(), b.leftpricej.data(),
+                               b.rightpricej.data(), b.leftrangej.data(), b.rightrangej.data());
+}
+
 int32_t sensitivityreport(zlmtaskt *task, int32_t stream)
 {
   const std::string specname = strparam(task, ZLM_SPAR_SENSITIVITY_FILE_NAME);
@@ -464,24 +490,17 @@ int32_t sensitivityreport(zlmtaskt *task, int32_t stream)
   ZLM_getintparam(task, ZLM_IPAR_SENSITIVITY_ALL, &all);
   if (specname.empty() && all == 0) return 0;
   const std::string resname = strparam(task, ZLM_SPAR_SENSITIVITY_RES_FILE_NAME);
-  BoundSpec b;
-  ObjSpec o;
-  int32_t r = all != 0 ? wholetask(task, b, o) : readspecfile(task, specname, b, o);
-  const auto size = [](std::vector<double> &v, size_t n) { v.assign(n, 0.0); };
-  for (auto *v : {&b.leftpricei, &b.rightpricei, &b.leftrangei, &b.rightrangei}) size(*v, b.subi.size());
-  for (auto *v : {&b.leftpricej, &b.rightpricej, &b.leftrangej, &b.rightrangej}) size(*v, b.subj.size());
-  for (auto *v : {&o.leftprice, &o.rightprice, &o.leftrange, &o.rightrange}) size(*v, o.subj.size());
-  if (r == 0 && (!b.subi.empty() || !b.subj.empty()))
-    r = ZLM_primalsensitivity(task, static_cast<int32_t>(b.subi.size()), b.subi.data(),
-                              b.marki.data(), static_cast<int32_t>(b.subj.size()), b.subj.data(),
-                              b.markj.data(), b.leftpricei.data(), b.rightpricei.data(),
-                              b.leftrangei.data(), b.rightrangei.data(), b.leftpricej.data(),
-                              b.rightpricej.data(), b.leftrangej.data(), b.rightrangej.data());
+  zolmasen_boundspec b;
+  zolmasen_objspec o;
+  int32_t r = all != 0 ? wholetask(task, b, o) : zolmasen_readspecfile(task, specname, b, o);
+  zolmasen_allocspec(b, o);
+  if (r == 0 && (!b.subi.empty() || !b.subj.empty())) r = zolmasen_runprimal(task, b);
   if (r == 0 && !o.subj.empty())
     r = ZLM_dualsensitivity(task, static_cast<int32_t>(o.subj.size()), o.subj.data(),
                             o.leftprice.data(), o.rightprice.data(), o.leftrange.data(),
                             o.rightrange.data());
-  if (r == 0) r = writereport(task, stream, b, o, !resname.empty(), resname);
+  if (r == 0) r = zolmasen_writereport(task, stream, b, o, !resname.empty(), resname);
+  zolmasen_freespec(b, o);
   return r;
 }
 

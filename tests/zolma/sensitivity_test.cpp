@@ -317,4 +317,21 @@ TEST_F(SensitivityReport, WholeTaskModeAndResultFile)
   reports.clear();
 }
 
+TEST_F(SensitivityReport, RepeatedSectionsAreNotBoundByTheItemCount)
+{
+  // Five occurrences of one section ask for more entries than two per
+  // constraint; every occurrence yields its entry.
+  optimal();
+  link(ZLM_STREAM_WRN, out);
+  std::string spec;
+  for (int k = 0; k < 5; ++k) spec += "BOUNDS CONSTRAINTS\n U 0 0 0\n";
+  ASSERT_EQ(run(spec), 0);
+  const std::string s = out.all();
+  size_t rows = 0;
+  for (size_t at = s.find(row(0, "cap", "UP", -2.0, 8.0, 0.4, 0.4)); at != std::string::npos;
+       at = s.find(row(0, "cap", "UP", -2.0, 8.0, 0.4, 0.4), at + 1))
+    ++rows;
+  EXPECT_EQ(rows, 5u) << s;
+}
+
 }  // namespace
