@@ -2798,6 +2798,12 @@ ZLMAPI ZLMrescodee ZLM_optimizebatch(ZLMenv_t env, ZLMbooleant israce, ZLMrealt 
 /* Solves the task on the remote optimization server at address. */
 ZLMAPI ZLMrescodee ZLM_optimizermt(ZLMtask_t task, const char *address, const char *accesstoken,
                                    ZLMrescodee *trmcode);
+/* ZLM_optimizermt over a transport of the caller: receive(handle, buffer,
+   n) gives the bytes received (0 at the end), send(handle, data, n) the
+   bytes taken. */
+ZLMAPI ZLMrescodee ZLM_optimizecb(ZLMtask_t task, const char *accesstoken, const char *address,
+                                  void *handle, ZLMhreadfunc receive, ZLMhwritefunc send,
+                                  ZLMrescodee *trmcode);
 /* The infeasibility report of a solution on the channel whichstream. */
 ZLMAPI ZLMrescodee ZLM_infeasibilityreport(ZLMtask_t task, ZLMint32t whichstream,
                                            ZLMint32t whichsol);

@@ -1,5 +1,4 @@
-// Entries of the optimizers and the remote optimization client that the
-// library does not contain yet. Each answers
+// Entries of the optimizers that the library does not contain yet. Each answers
 // ZLM_RES_ERR_INTERNAL with a message naming what is not available and
 // writes nothing into the task: no solution is defined and no status set.
 // An entry's definition here is removed when its optimizer is added.
@@ -46,14 +45,4 @@ int32_t lo_optimize(zlmtaskt *task)
 int32_t ZLMI_miomain(zlmtaskt *task)
 {
   return unavailable(task, "the mixed-integer optimizer is not available yet");
-}
-
-ZLMrescodee ZLM_optimizermt(ZLMtask_t task, const char *address, const char *accesstoken,
-                            ZLMrescodee *trmcode)
-{
-  (void)address;
-  (void)accesstoken;
-  if (trmcode) *trmcode = ZLM_RES_OK;
-  if (const int32_t r = zolmadat_checktask(task)) return r;
-  return unavailable(task, "remote optimization is not available yet");
 }
