@@ -2804,6 +2804,43 @@ ZLMAPI ZLMrescodee ZLM_optimizermt(ZLMtask_t task, const char *address, const ch
 ZLMAPI ZLMrescodee ZLM_optimizecb(ZLMtask_t task, const char *accesstoken, const char *address,
                                   void *handle, ZLMhreadfunc receive, ZLMhwritefunc send,
                                   ZLMrescodee *trmcode);
+/* Asynchronous remote jobs: ZLM_asyncoptimize submits the task and starts
+   it, writing the job token into token (at least 65 bytes); the other calls
+   name the job by that token. Poll and result tell in *respavailable
+   whether the server has reported codes for the job; the result replaces
+   the task's solutions. The twins ending in "cb" talk through a transport
+   of the caller, like ZLM_optimizecb. */
+ZLMAPI ZLMrescodee ZLM_asyncoptimize(ZLMtask_t task, const char *address,
+                                     const char *accesstoken, char *token);
+ZLMAPI ZLMrescodee ZLM_asyncpoll(ZLMtask_t task, const char *address, const char *accesstoken,
+                                 const char *token, ZLMbooleant *respavailable,
+                                 ZLMrescodee *resp, ZLMrescodee *trm);
+ZLMAPI ZLMrescodee ZLM_asyncgetlog(ZLMtask_t task, const char *address, const char *accesstoken,
+                                   const char *token);
+ZLMAPI ZLMrescodee ZLM_asyncgetresult(ZLMtask_t task, const char *address,
+                                      const char *accesstoken, const char *token,
+                                      ZLMbooleant *respavailable, ZLMrescodee *resp,
+                                      ZLMrescodee *trm);
+ZLMAPI ZLMrescodee ZLM_asyncstop(ZLMtask_t task, const char *address, const char *accesstoken,
+                                 const char *token);
+ZLMAPI ZLMrescodee ZLM_asyncoptimizecb(ZLMtask_t task, const char *accesstoken,
+                                       const char *address, void *handle, ZLMhreadfunc receive,
+                                       ZLMhwritefunc send, char *token);
+ZLMAPI ZLMrescodee ZLM_asyncpollcb(ZLMtask_t task, const char *accesstoken, const char *address,
+                                   void *handle, ZLMhreadfunc receive, ZLMhwritefunc send,
+                                   const char *token, ZLMbooleant *respavailable,
+                                   ZLMrescodee *resp, ZLMrescodee *trm);
+ZLMAPI ZLMrescodee ZLM_asyncgetlogcb(ZLMtask_t task, const char *accesstoken,
+                                     const char *address, void *handle, ZLMhreadfunc receive,
+                                     ZLMhwritefunc send, const char *token);
+ZLMAPI ZLMrescodee ZLM_asyncgetresultcb(ZLMtask_t task, const char *accesstoken,
+                                        const char *address, void *handle,
+                                        ZLMhreadfunc receive, ZLMhwritefunc send,
+                                        const char *token, ZLMbooleant *respavailable,
+                                        ZLMrescodee *resp, ZLMrescodee *trm);
+ZLMAPI ZLMrescodee ZLM_asyncstopcb(ZLMtask_t task, const char *accesstoken, const char *address,
+                                   void *handle, ZLMhreadfunc receive, ZLMhwritefunc send,
+                                   const char *token);
 /* The infeasibility report of a solution on the channel whichstream. */
 ZLMAPI ZLMrescodee ZLM_infeasibilityreport(ZLMtask_t task, ZLMint32t whichstream,
                                            ZLMint32t whichsol);

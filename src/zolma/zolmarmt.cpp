@@ -542,3 +542,323 @@ ZLMrescodee ZLM_optimizecb(ZLMtask_t task, const char *accesstoken, const char *
     return r;
   }
 }
+
+// ---- Asynchronous jobs ------------------------------------------------------------------
+
+namespace {
+
+const char *const kAcceptResult =
+    "application/x-zolma-b+zstd, application/x-zolma-task+zstd;q=0.9, "
+    "application/x-zolma-task+gzip;q=0.8, application/x-zolma-task;q=0.7";
+
+// The first reply header of either name, or none.
+const Header *findheader(const Connection &conn, std::string_view a, std::string_view b = {})
+{
+  const Header *h = conn.headers();
+  for (uint64_t k = 0; k < conn.header_count(); ++k)
+    if (ZLM::IO::HTTP::iequals(h[k].name, a) || (!b.empty() && ZLM::IO::HTTP::iequals(h[k].name, b)))
+      return &h[k];
+  return nullptr;
+}
+
+void submit(zlmtaskt *task, Connection &conn, std::string_view access, char *token)
+{
+  const int32_t compress = ipar(task, ZLM_IPAR_REMOTE_USE_COMPRESSION);
+  conn.begin_request(ZLM::IO::HTTP::HTTP_POST, "/api/v1/submit");
+  zolmarmt_addversionheader(conn);
+  if (!access.empty()) conn.add_header("X-Zolma-Access-Token", access);
+  conn.add_header("Accept", "text/plain");
+  conn.add_header("Content-Type", compress == ZLM_COMPRESS_NONE   ? "application/x-zolma-task"
+                                  : compress == ZLM_COMPRESS_GZIP ? "application/x-zolma-task+gzip"
+                                                                  : "application/x-zolma-task+zstd");
+  {
+    ZLM::IO::AbstractWriter *body = conn.body_writer();
+    std::optional<ZLM::IO::GZipWriter> gzip;
+    std::optional<ZLM::IO::ZSTDWriter> zstd;
+    ZLM::IO::AbstractWriter *target = body;
+    if (compress == ZLM_COMPRESS_GZIP) target = &gzip.emplace(*body, 3);
+    else if (compress != ZLM_COMPRESS_NONE) target = &zstd.emplace(*body, 3);
+    zolmaformats_texts texts;
+    wtask_write_task(task, *target, &texts);
+    if (target != body) target->close();
+    conn.end_request();
+  }
+  const int32_t status = conn.read_response();
+  if (status == 204) {
+    if (const Header *h = findheader(conn, "X-Zolma-Token", "X-Zolma-Job-Token"))
+      copytoken(token, h->value);
+  } else if (status == 200) {
+    if (const Header *h = findheader(conn, "Content-Type")) {
+      std::string_view type, subtype, suffix;
+      zolmarmt_splitcontenttype(h->value, &type, &subtype, &suffix);
+      if (type != "text" || subtype != "plain")
+        check(resreport_err_server_protocol(__FILE__, __LINE__, task));
+    }
+    ZLM::IO::AbstractReader *body = conn.body_reader();
+    if (!body) check(resreport_err_server_protocol(__FILE__, __LINE__, task));
+    char text[65] = "";
+    const uint64_t n = body->read_full(text, 64);
+    text[n] = '\0';
+    copytoken(token, text);
+  } else {
+    zolmarmt_statusfailure(task, conn, status, false);
+  }
+  conn.discard_body();
+  conn.begin_request(ZLM::IO::HTTP::HTTP_GET, "/api/v1/solve-background");
+  conn.add_header("X-Zolma-Job-Token", token);
+  zolmarmt_addversionheader(conn);
+  conn.add_header("X-Zolma-Access-Token", access);
+  conn.end_headers();
+  const int32_t started = conn.read_response();
+  if (started != 200 && started != 204) zolmarmt_statusfailure(task, conn, started, false);
+  conn.discard_body();
+}
+
+void poll(zlmtaskt *task, Connection &conn, std::string_view access, const char *token,
+          ZLMbooleant *available, ZLMrescodee *response, ZLMrescodee *termination)
+{
+  conn.begin_request(ZLM::IO::HTTP::HTTP_HEAD, "/api/v1/solution");
+  conn.add_header("X-Zolma-Job-Token", token ? token : "");
+  if (!access.empty()) conn.add_header("X-Zolma-Access-Token", access);
+  conn.end_headers();
+  const int32_t status = conn.read_response();
+  *available = 0;
+  *response = *termination = 0;
+  if (status != 200 && status != 204) zolmarmt_statusfailure(task, conn, status, true);
+  const Header *h = conn.headers();
+  for (uint64_t k = 0; k < conn.header_count(); ++k) {
+    using ZLM::IO::HTTP::iequals;
+    int32_t code = 0;
+    if (iequals(h[k].name, "X-Zolma-Res-Code")) {
+      *available = 1;
+      *response = codefromname(h[k].value, &code) ? code : ZLM_RES_ERR_UNKNOWN;
+    } else if (iequals(h[k].name, "X-Zolma-Trm-Code")) {
+      *available = 1;
+      *termination = codefromname(h[k].value, &code) ? code : ZLM_RES_ERR_UNKNOWN;
+    } else if (iequals(h[k].name, "X-Zolma-Process-Time")) {
+      processtime(task, h[k].value);
+    }
+  }
+  if (*response != 0) {
+    zolmasys_setlasterror(task, *response, "");
+    check(*response);
+  }
+}
+
+void getlog(zlmtaskt *task, Connection &conn, const char *access, const char *token)
+{
+  conn.begin_request(ZLM::IO::HTTP::HTTP_GET, "/api/v1/log");
+  conn.add_header("X-Zolma-Job-Token", token ? token : "");
+  if (access) conn.add_header("X-Zolma-Access-Token", access);
+  conn.add_header("Accept", "text/plain");
+  conn.end_headers();
+  const int32_t status = conn.read_response();
+  if (status == 204) return;
+  if (status != 200) zolmarmt_statusfailure(task, conn, status, false);
+  ZLM::IO::AbstractReader *body = conn.body_reader();
+  const Header *h = findheader(conn, "Content-Type");
+  if (!body || !h) return;
+  std::string_view type, subtype, suffix;
+  zolmarmt_splitcontenttype(h->value, &type, &subtype, &suffix);
+  if (type != "text" || subtype != "plain" ||
+      (!suffix.empty() && suffix != "zstd" && suffix != "gzip"))
+    check(resreport_err_server_protocol(__FILE__, __LINE__, task));
+  std::optional<ZLM::IO::ZSTDReader> zstd;
+  std::optional<ZLM::IO::GZipReader> gzip;
+  ZLM::IO::AbstractReader *source = body;
+  if (suffix == "zstd") source = &zstd.emplace(*body);
+  if (suffix == "gzip") source = &gzip.emplace(*body);
+  zolmastrm_copyfrom(task->streams, ZLM_STREAM_LOG, *source);
+  zolmastrm_flushset(task->streams, ZLM_STREAM_LOG);
+}
+
+void getresult(zlmtaskt *task, Connection &conn, const char *access, const char *token,
+               bool *available, ZLMrescodee *response, ZLMrescodee *termination)
+{
+  *response = *termination = 0;
+  conn.begin_request(ZLM::IO::HTTP::HTTP_GET, "/api/v1/solution");
+  conn.add_header("X-Zolma-Job-Token", token ? token : "");
+  if (access) conn.add_header("X-Zolma-Access-Token", access);
+  conn.add_header("Accept", kAcceptResult);
+  conn.end_headers();
+  std::string message;
+  int32_t res = 0, trm = 0;
+  zolmarmt_readreply(task, conn, nullptr, access ? access : "", &message, available, &res, &trm);
+  *response = res;
+  *termination = trm;
+  if (res != 0) {
+    *available = false;
+    zolmasys_setlasterror(task, res, message.c_str());
+    check(res);
+  }
+}
+
+void stop(Connection &conn, const char *access, const char *token)
+{
+  conn.begin_request(ZLM::IO::HTTP::HTTP_GET, "/api/v1/break");
+  conn.add_header("X-Zolma-Job-Token", token ? token : "");
+  if (access) conn.add_header("X-Zolma-Access-Token", access);
+  conn.end_headers();
+  conn.read_response();
+  conn.discard_body();
+}
+
+// Runs one remote step on a leased connection (leased) or over the
+// caller's transport, turning failures into response codes; the code goes
+// to ZLM_IINF_OPTIMIZE_RESPONSE for every failure or, with tlsonly, for the
+// TLS failures only.
+template <class Step>
+int32_t frame(zlmtaskt *task, const char *address, bool leased, void *handle,
+              ZLMhreadfunc receive, ZLMhwritefunc send, bool tlsonly, Step &&step)
+{
+  const std::string where = address ? address : "";
+  try {
+    if (leased) {
+      httppool_lease_guard lease = zolmarmt_connect(where, task);
+      step(*lease.connection);
+    } else {
+      if (!receive || !send)
+        return resreport_err_null_pointer(__FILE__, __LINE__, task, !receive ? "receive" : "send");
+      ZLM::IO::GenericConnection transport(task->sys, handle, receive, send);
+      ZLM::IO::URI uri(task->sys, where);
+      Connection conn(transport, uri);
+      step(conn);
+    }
+    return ZLM_RES_OK;
+  } catch (...) {
+    bool tls = false;
+    const int32_t r = zolmarmt_failure(task, where, false, &tls);
+    if (!tlsonly || tls) zolmainfo_putiinf(task, ZLM_IINF_OPTIMIZE_RESPONSE, r);
+    return r;
+  }
+}
+
+}  // namespace
+
+ZLMrescodee ZLM_asyncoptimize(ZLMtask_t task, const char *address, const char *accesstoken,
+                              char *token)
+{
+  if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (!token) return resreport_err_null_pointer(__FILE__, __LINE__, task, "token");
+  token[0] = '\0';
+  return frame(task, address, true, nullptr, nullptr, nullptr, false, [&](Connection &c) {
+    submit(task, c, accesstoken ? accesstoken : "", token);
+  });
+}
+
+ZLMrescodee ZLM_asyncoptimizecb(ZLMtask_t task, const char *accesstoken, const char *address,
+                                void *handle, ZLMhreadfunc receive, ZLMhwritefunc send,
+                                char *token)
+{
+  if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (!token) return resreport_err_null_pointer(__FILE__, __LINE__, task, "token");
+  return frame(task, address, false, handle, receive, send, false, [&](Connection &c) {
+    submit(task, c, accesstoken ? accesstoken : "", token);
+  });
+}
+
+ZLMrescodee ZLM_asyncpoll(ZLMtask_t task, const char *address, const char *accesstoken,
+                          const char *token, ZLMbooleant *respavailable, ZLMrescodee *resp,
+                          ZLMrescodee *trm)
+{
+  if (const int32_t r = zolmadat_checktask(task)) return r;
+  ZLMbooleant a = 0;
+  ZLMrescodee r0 = 0, t0 = 0;
+  const int32_t r = frame(task, address, true, nullptr, nullptr, nullptr, false, [&](Connection &c) {
+    poll(task, c, accesstoken ? accesstoken : "", token, &a, &r0, &t0);
+  });
+  if (respavailable) *respavailable = a;
+  if (resp) *resp = r0;
+  if (trm) *trm = t0;
+  return r;
+}
+
+ZLMrescodee ZLM_asyncpollcb(ZLMtask_t task, const char *accesstoken, const char *address,
+                            void *handle, ZLMhreadfunc receive, ZLMhwritefunc send,
+                            const char *token, ZLMbooleant *respavailable, ZLMrescodee *resp,
+                            ZLMrescodee *trm)
+{
+  if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (respavailable) *respavailable = 0;
+  ZLMbooleant a = 0;
+  ZLMrescodee r0 = 0, t0 = 0;
+  const int32_t r = frame(task, address, false, handle, receive, send, false, [&](Connection &c) {
+    poll(task, c, accesstoken ? accesstoken : "", token, &a, &r0, &t0);
+  });
+  if (respavailable) *respavailable = a;
+  if (resp) *resp = r0;
+  if (trm) *trm = t0;
+  return r;
+}
+
+ZLMrescodee ZLM_asyncgetlog(ZLMtask_t task, const char *address, const char *accesstoken,
+                            const char *token)
+{
+  if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (!zolmastrm_haswriter(task->streams, ZLM_STREAM_LOG)) return ZLM_RES_OK;
+  return frame(task, address, true, nullptr, nullptr, nullptr, true, [&](Connection &c) {
+    getlog(task, c, accesstoken ? accesstoken : "", token);
+  });
+}
+
+ZLMrescodee ZLM_asyncgetlogcb(ZLMtask_t task, const char *accesstoken, const char *address,
+                              void *handle, ZLMhreadfunc receive, ZLMhwritefunc send,
+                              const char *token)
+{
+  if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (!zolmastrm_haswriter(task->streams, ZLM_STREAM_LOG)) return ZLM_RES_OK;
+  return frame(task, address, false, handle, receive, send, true,
+               [&](Connection &c) { getlog(task, c, accesstoken, token); });
+}
+
+ZLMrescodee ZLM_asyncgetresult(ZLMtask_t task, const char *address, const char *accesstoken,
+                               const char *token, ZLMbooleant *respavailable, ZLMrescodee *resp,
+                               ZLMrescodee *trm)
+{
+  if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (respavailable) *respavailable = 0;
+  bool a = false;
+  ZLMrescodee r0 = 0, t0 = 0;
+  const int32_t r = frame(task, address, true, nullptr, nullptr, nullptr, false, [&](Connection &c) {
+    getresult(task, c, accesstoken ? accesstoken : "", token, &a, &r0, &t0);
+  });
+  if (respavailable) *respavailable = a ? 1 : 0;
+  if (resp) *resp = r0;
+  if (trm) *trm = t0;
+  return r;
+}
+
+ZLMrescodee ZLM_asyncgetresultcb(ZLMtask_t task, const char *accesstoken, const char *address,
+                                 void *handle, ZLMhreadfunc receive, ZLMhwritefunc send,
+                                 const char *token, ZLMbooleant *respavailable,
+                                 ZLMrescodee *resp, ZLMrescodee *trm)
+{
+  if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (respavailable) *respavailable = 0;
+  bool a = false;
+  ZLMrescodee r0 = 0, t0 = 0;
+  const int32_t r = frame(task, address, false, handle, receive, send, false, [&](Connection &c) {
+    getresult(task, c, accesstoken, token, &a, &r0, &t0);
+  });
+  if (respavailable) *respavailable = a ? 1 : 0;
+  if (resp) *resp = r0;
+  if (trm) *trm = t0;
+  return r;
+}
+
+ZLMrescodee ZLM_asyncstop(ZLMtask_t task, const char *address, const char *accesstoken,
+                          const char *token)
+{
+  if (const int32_t r = zolmadat_checktask(task)) return r;
+  return frame(task, address, true, nullptr, nullptr, nullptr, true,
+               [&](Connection &c) { stop(c, accesstoken ? accesstoken : "", token); });
+}
+
+ZLMrescodee ZLM_asyncstopcb(ZLMtask_t task, const char *accesstoken, const char *address,
+                            void *handle, ZLMhreadfunc receive, ZLMhwritefunc send,
+                            const char *token)
+{
+  if (const int32_t r = zolmadat_checktask(task)) return r;
+  return frame(task, address, false, handle, receive, send, true,
+               [&](Connection &c) { stop(c, accesstoken, token); });
+}

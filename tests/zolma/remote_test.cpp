@@ -228,4 +228,132 @@ TEST_F(Remote, MultiplexedReplayAndResult)
   reports.clear();
 }
 
+// ---- Asynchronous jobs --------------------------------------------------------------------
+
+class AsyncRemote : public Remote {
+protected:
+  Transport t;
+  static constexpr const char *kAddress = "http://solver.example:30080";
+};
+
+TEST_F(AsyncRemote, SubmitThenStartTheJob)
+{
+  t.reply = reply(200, {"Content-Type: text/plain", "X-Zolma-Job-Token: 0123"},
+                  "0123456789abcdef0123456789abcdef") +
+            reply(204, {}, "");
+  char token[65] = "stale";
+  ASSERT_EQ(ZLM_asyncoptimizecb(task, nullptr, kAddress, &t, Transport::receive, Transport::send,
+                                token),
+            0);
+  EXPECT_STREQ(token, "0123456789abcdef0123456789abcdef");
+  EXPECT_TRUE(t.request.starts_with("POST /api/v1/submit HTTP/1.1\r\n"));
+  // The default compression is zstd; FREE is zstd too.
+  EXPECT_NE(t.request.find("Content-Type: application/x-zolma-task+zstd\r\n"), std::string::npos);
+  const size_t start = t.request.find("GET /api/v1/solve-background HTTP/1.1\r\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::string second = t.request.substr(start);
+  EXPECT_NE(second.find("X-Zolma-Job-Token: 0123456789abcdef0123456789abcdef\r\n"), std::string::npos);
+  EXPECT_NE(second.find("X-Zolma-Access-Token: \r\n"), std::string::npos);  // always sent
+  EXPECT_EQ(t.request.substr(0, start).find("X-Zolma-Access-Token"), std::string::npos);
+  // A refused submission: 429 with its text.
+  Transport busy;
+  busy.reply = reply(429, {}, "too many tasks");
+  EXPECT_EQ(ZLM_asyncoptimizecb(task, nullptr, kAddress, &busy, Transport::receive,
+                                Transport::send, token),
+            ZLM_RES_ERR_SERVER_STATUS);
+  EXPECT_EQ(only(), "Server returned status: 429 too many tasks for 'http://solver.example:30080'.");
+}
+
+TEST_F(AsyncRemote, PollStatesAndFailedJobs)
+{
+  ZLMbooleant avail = -1;
+  ZLMrescodee res = -1, trm = -1;
+  t.reply = "HTTP/1.1 204 No Content\r\n\r\n";
+  ASSERT_EQ(ZLM_asyncpollcb(task, "tok", kAddress, &t, Transport::receive, Transport::send, "job",
+                            &avail, &res, &trm),
+            0);
+  EXPECT_EQ(avail, 0);
+  EXPECT_EQ(res, 0);
+  EXPECT_EQ(trm, 0);
+  EXPECT_TRUE(t.request.starts_with("HEAD /api/v1/solution HTTP/1.1\r\n"));
+  EXPECT_NE(t.request.find("X-Zolma-Access-Token: tok\r\n"), std::string::npos);
+  Transport done;
+  done.reply = "HTTP/1.1 204 No Content\r\nX-Zolma-Res-Code: ZLM_RES_OK\r\n"
+               "X-Zolma-Trm-Code: ZLM_RES_TRM_MAX_TIME\r\nX-Zolma-Process-Time: 2.250000\r\n\r\n";
+  ASSERT_EQ(ZLM_asyncpollcb(task, nullptr, kAddress, &done, Transport::receive, Transport::send,
+                            "job", &avail, &res, &trm),
+            0);
+  EXPECT_EQ(avail, 1);
+  EXPECT_EQ(res, ZLM_RES_OK);
+  EXPECT_EQ(trm, ZLM_RES_TRM_MAX_TIME);
+  EXPECT_EQ(dinf(ZLM_DINF_REMOTE_TIME), 2.25);
+  Transport failed;
+  failed.reply = "HTTP/1.1 204 No Content\r\nX-Zolma-Res-Code: ZLM_RES_ERR_INTERNAL\r\n\r\n";
+  EXPECT_EQ(ZLM_asyncpollcb(task, nullptr, kAddress, &failed, Transport::receive, Transport::send,
+                            "job", &avail, &res, &trm),
+            ZLM_RES_ERR_INTERNAL);
+  EXPECT_EQ(lastresponse(task).code, ZLM_RES_ERR_INTERNAL);
+  Transport unknown;
+  unknown.reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nNot found";
+  EXPECT_EQ(ZLM_asyncpollcb(task, nullptr, kAddress, &unknown, Transport::receive,
+                            Transport::send, "job", &avail, &res, &trm),
+            ZLM_RES_ERR_SERVER_STATUS);
+  EXPECT_EQ(only(), "Server returned status: 404  for 'http://solver.example:30080'.");
+}
+
+TEST_F(AsyncRemote, LogResultAndStop)
+{
+  // No log writer: nothing is sent.
+  EXPECT_EQ(ZLM_asyncgetlogcb(task, nullptr, kAddress, &t, Transport::receive, Transport::send,
+                              "job"),
+            0);
+  EXPECT_EQ(t.request, "");
+  Sink log;
+  link(ZLM_STREAM_LOG, log);
+  t.reply = reply(200, {"Content-Type: text/plain", "X-Zolma-Job-State: done"}, "remote log\n");
+  ASSERT_EQ(ZLM_asyncgetlogcb(task, nullptr, kAddress, &t, Transport::receive, Transport::send,
+                              "job"),
+            0);
+  EXPECT_EQ(log.all(), "remote log\n");
+  EXPECT_EQ(t.request.find("X-Zolma-Access-Token"), std::string::npos);  // twin, null token
+  Transport html;
+  html.reply = reply(200, {"Content-Type: text/html"}, "<p>");
+  EXPECT_EQ(ZLM_asyncgetlogcb(task, nullptr, kAddress, &html, Transport::receive, Transport::send,
+                              "job"),
+            ZLM_RES_ERR_SERVER_PROTOCOL);
+  reports.clear();
+  // A result before the job ends: nothing changes.
+  const std::string body = solutionbody();
+  Transport early;
+  early.reply = "HTTP/1.1 204 No Content\r\n\r\n";
+  ZLMbooleant avail = -1;
+  ZLMrescodee res = -1, trm = -1;
+  ASSERT_EQ(ZLM_asyncgetresultcb(task, "", kAddress, &early, Transport::receive, Transport::send,
+                                 "job", &avail, &res, &trm),
+            0);
+  EXPECT_EQ(avail, 0);
+  EXPECT_FALSE(defined(ZLM_SOL_BAS));
+  EXPECT_NE(early.request.find("X-Zolma-Access-Token: \r\n"), std::string::npos);
+  Transport ready;
+  ready.reply = reply(200,
+                      {"X-Zolma-Res-Code: ZLM_RES_OK", "X-Zolma-Trm-Code: ZLM_RES_OK",
+                       "Content-Type: application/x-zolma-b"},
+                      body);
+  ASSERT_EQ(ZLM_asyncgetresultcb(task, nullptr, kAddress, &ready, Transport::receive,
+                                 Transport::send, "job", &avail, &res, &trm),
+            0);
+  EXPECT_EQ(avail, 1);
+  EXPECT_EQ(solsta(ZLM_SOL_BAS), ZLM_SOL_STA_OPTIMAL);
+  // Stop ignores the status of its reply.
+  Transport gone;
+  gone.reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+  EXPECT_EQ(ZLM_asyncstopcb(task, nullptr, kAddress, &gone, Transport::receive, Transport::send,
+                            "job"),
+            0);
+  EXPECT_TRUE(gone.request.starts_with("GET /api/v1/break HTTP/1.1\r\n"));
+  // The leased path checks the address first.
+  EXPECT_EQ(ZLM_asyncstop(task, "ftp://x", nullptr, "job"), ZLM_RES_ERR_SERVER_ADDRESS);
+  reports.clear();
+}
+
 }  // namespace
