@@ -29,26 +29,17 @@ struct Row {
   std::vector<double> val;
 };
 
-void getrow(zlmtaskt *task, int32_t i, Row &row)
+// Row i (row true) or column i of A.
+void getvector(zlmtaskt *task, bool row, int32_t i, Row &out)
 {
   int32_t nz = 0;
-  check(ZLM_getarownumnz(task, i, &nz));
-  row.sub.resize(static_cast<size_t>(nz) + 1);
-  row.val.resize(static_cast<size_t>(nz) + 1);
-  check(ZLM_getarow(task, i, &nz, row.sub.data(), row.val.data()));
-  row.sub.resize(nz);
-  row.val.resize(nz);
-}
-
-void getcol(zlmtaskt *task, int32_t j, Row &col)
-{
-  int32_t nz = 0;
-  check(ZLM_getacolnumnz(task, j, &nz));
-  col.sub.resize(static_cast<size_t>(nz) + 1);
-  col.val.resize(static_cast<size_t>(nz) + 1);
-  check(ZLM_getacol(task, j, &nz, col.sub.data(), col.val.data()));
-  col.sub.resize(nz);
-  col.val.resize(nz);
+  check(row ? ZLM_getarownumnz(task, i, &nz) : ZLM_getacolnumnz(task, i, &nz));
+  out.sub.resize(static_cast<size_t>(nz) + 1);
+  out.val.resize(static_cast<size_t>(nz) + 1);
+  check(row ? ZLM_getarow(task, i, &nz, out.sub.data(), out.val.data())
+            : ZLM_getacol(task, i, &nz, out.sub.data(), out.val.data()));
+  out.sub.resize(nz);
+  out.val.resize(nz);
 }
 
 // The legacy cones with their members mapped by map (identity when empty).
@@ -117,7 +108,7 @@ void primalconstruction(zlmtaskt *task, int32_t whichsol, zlmtaskt *sub)
       return ZLM_chgconbound(sub, k, lo, fin, v);
     });
     check(zolmanam_copyconname(sub, k, task, i));
-    getrow(task, i, row);
+    getvector(task, true, i, row);
     check(ZLM_putarow(sub, k, static_cast<int32_t>(row.sub.size()), row.sub.data(), row.val.data()));
     ++k;
   }
@@ -171,7 +162,7 @@ void dualconstruction(zlmtaskt *task, int32_t whichsol, zlmtaskt *sub)
   for (int32_t j = 0; j < n; ++j) {
     if (!(std::fabs(xx[j]) > t) && !member[j]) continue;
     check(ZLM_appendvars(sub, 1));
-    getcol(task, j, col);
+    getvector(task, false, j, col);
     check(ZLM_putacol(sub, k, static_cast<int32_t>(col.sub.size()), col.sub.data(), col.val.data()));
     double c = 0.0;
     int32_t bk = 0;

@@ -77,15 +77,6 @@ int32_t ipar(zlmtaskt *task, int32_t k)
   return v;
 }
 
-std::string spar(zlmtaskt *task, int32_t which)
-{
-  int32_t len = 0;
-  ZLM_getstrparam(task, which, 0, &len, nullptr);
-  std::vector<char> b(static_cast<size_t>(len) + 2, '\0');
-  ZLM_getstrparam(task, which, len + 1, &len, b.data());
-  return b.data();
-}
-
 void copytoken(char *buffer, std::string_view value)
 {
   const size_t n = std::min<size_t>(value.size(), 64);
@@ -323,8 +314,8 @@ httppool_lease_guard zolmarmt_connect(const std::string &address, zlmtaskt *task
   std::string cert;
   if (uri.scheme() == "http") {
   } else if (uri.scheme() == "https") {
-    const std::string data = spar(task, ZLM_SPAR_REMOTE_TLS_CERT);
-    const std::string path = spar(task, ZLM_SPAR_REMOTE_TLS_CERT_PATH);
+    const std::string data = zolmadiag_strparam(task, ZLM_SPAR_REMOTE_TLS_CERT);
+    const std::string path = zolmadiag_strparam(task, ZLM_SPAR_REMOTE_TLS_CERT_PATH);
     if (!data.empty()) {
       kind = ZLM::IO::TLS_CERT_DATA;
       cert = data;
@@ -733,6 +724,15 @@ int32_t frame(zlmtaskt *task, const char *address, bool leased, void *handle,
   }
 }
 
+// The three outputs of poll and result; a null output is skipped.
+void putoutputs(ZLMbooleant *respavailable, ZLMrescodee *resp, ZLMrescodee *trm, bool available,
+                ZLMrescodee response, ZLMrescodee termination)
+{
+  if (respavailable) *respavailable = available ? 1 : 0;
+  if (resp) *resp = response;
+  if (trm) *trm = termination;
+}
+
 }  // namespace
 
 ZLMrescodee ZLM_asyncoptimize(ZLMtask_t task, const char *address, const char *accesstoken,
@@ -767,9 +767,7 @@ ZLMrescodee ZLM_asyncpoll(ZLMtask_t task, const char *address, const char *acces
   const int32_t r = frame(task, address, true, nullptr, nullptr, nullptr, false, [&](Connection &c) {
     poll(task, c, accesstoken ? accesstoken : "", token, &a, &r0, &t0);
   });
-  if (respavailable) *respavailable = a;
-  if (resp) *resp = r0;
-  if (trm) *trm = t0;
+  putoutputs(respavailable, resp, trm, a != 0, r0, t0);
   return r;
 }
 
@@ -785,9 +783,7 @@ ZLMrescodee ZLM_asyncpollcb(ZLMtask_t task, const char *accesstoken, const char 
   const int32_t r = frame(task, address, false, handle, receive, send, false, [&](Connection &c) {
     poll(task, c, accesstoken ? accesstoken : "", token, &a, &r0, &t0);
   });
-  if (respavailable) *respavailable = a;
-  if (resp) *resp = r0;
-  if (trm) *trm = t0;
+  putoutputs(respavailable, resp, trm, a != 0, r0, t0);
   return r;
 }
 
@@ -822,9 +818,7 @@ ZLMrescodee ZLM_asyncgetresult(ZLMtask_t task, const char *address, const char *
   const int32_t r = frame(task, address, true, nullptr, nullptr, nullptr, false, [&](Connection &c) {
     getresult(task, c, accesstoken ? accesstoken : "", token, &a, &r0, &t0);
   });
-  if (respavailable) *respavailable = a ? 1 : 0;
-  if (resp) *resp = r0;
-  if (trm) *trm = t0;
+  putoutputs(respavailable, resp, trm, a, r0, t0);
   return r;
 }
 
@@ -840,9 +834,7 @@ ZLMrescodee ZLM_asyncgetresultcb(ZLMtask_t task, const char *accesstoken, const 
   const int32_t r = frame(task, address, false, handle, receive, send, false, [&](Connection &c) {
     getresult(task, c, accesstoken, token, &a, &r0, &t0);
   });
-  if (respavailable) *respavailable = a ? 1 : 0;
-  if (resp) *resp = r0;
-  if (trm) *trm = t0;
+  putoutputs(respavailable, resp, trm, a, r0, t0);
   return r;
 }
 
