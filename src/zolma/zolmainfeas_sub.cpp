@@ -42,23 +42,39 @@ void getvector(zlmtaskt *task, bool row, int32_t i, Row &out)
   out.val.resize(nz);
 }
 
+// Legacy cone k: type, parameter and members.
+struct Cone {
+  int32_t ct = 0;
+  double par = 0.0;
+  std::vector<int32_t> members;
+};
+
+Cone readcone(zlmtaskt *task, int32_t k)
+{
+  Cone c;
+  int32_t nummem = 0;
+  check(ZLM_getnumconemem(task, k, &nummem));
+  c.members.resize(static_cast<size_t>(nummem) + 1);
+  check(ZLM_getcone(task, k, &c.ct, &c.par, &nummem, c.members.data()));
+  c.members.resize(nummem);
+  return c;
+}
+
 // The legacy cones with their members mapped by map (identity when empty).
 void copycones(zlmtaskt *task, zlmtaskt *sub, const std::vector<int32_t> &map)
 {
   int32_t numcone = 0;
   check(ZLM_getnumcone(task, &numcone));
   for (int32_t k = 0; k < numcone; ++k) {
-    int32_t nummem = 0, ct = 0;
-    double par = 0.0;
-    check(ZLM_getnumconemem(task, k, &nummem));
-    std::vector<int32_t> members(static_cast<size_t>(nummem) + 1);
-    check(ZLM_getcone(task, k, &ct, &par, &nummem, members.data()));
+    Cone c = readcone(task, k);
+    std::vector<int32_t> &members = c.members;
+    const auto nummem = static_cast<int32_t>(members.size());
     if (!map.empty())
       for (int32_t t = 0; t < nummem; ++t) {
         zolmasys_assert(task, __FILE__, __LINE__, map[members[t]] >= 0);
         members[t] = map[members[t]];
       }
-    check(ZLM_appendcone(sub, ct, par, nummem, members.data()));
+    check(ZLM_appendcone(sub, c.ct, c.par, nummem, members.data()));
     check(zolmanam_copyconename(sub, k, task, k));
   }
 }
@@ -140,14 +156,8 @@ void dualconstruction(zlmtaskt *task, int32_t whichsol, zlmtaskt *sub)
   if (n > 0) check(ZLM_getxx(task, whichsol, xx.data()));
   check(ZLM_putobjsense(sub, sense));
   std::vector<bool> member(static_cast<size_t>(n), false);
-  for (int32_t k = 0; k < numcone; ++k) {
-    int32_t nummem = 0, ct = 0;
-    double par = 0.0;
-    check(ZLM_getnumconemem(task, k, &nummem));
-    std::vector<int32_t> members(static_cast<size_t>(nummem) + 1);
-    check(ZLM_getcone(task, k, &ct, &par, &nummem, members.data()));
-    for (int32_t q = 0; q < nummem; ++q) member[members[q]] = true;
-  }
+  for (int32_t k = 0; k < numcone; ++k)
+    for (const int32_t j : readcone(task, k).members) member[j] = true;
   check(ZLM_appendcons(sub, m));
   for (int32_t i = 0; i < m; ++i) {
     int32_t bk = 0;
