@@ -114,6 +114,7 @@ int32_t initbasis(zlmtaskt *task, int32_t *out)
     if (const int32_t r = ZLM_getskc(task, ZLM_SOL_BAS, skc.data())) return r;
   if (n > 0)
     if (const int32_t r = ZLM_getskx(task, ZLM_SOL_BAS, skx.data())) return r;
+  ZLM_solutionsummary(task, ZLM_STREAM_MSG);
   int32_t hotstart = 0;
   ZLM_getintparam(task, ZLM_IPAR_SIM_HOTSTART_LU, &hotstart);
   if (task->basis && (hotstart == 0 || task->basis->m != m)) zolmabas_free(task);

@@ -109,9 +109,10 @@ TEST_F(AnalyzeSolution, CertificatesAndErrors)
   EXPECT_EQ(s.find("Primal objective"), std::string::npos);
   EXPECT_EQ(s.find("Primal solution analysis"), std::string::npos);
   EXPECT_NE(s.find("  Dual solution analysis.\n"), std::string::npos);
-  EXPECT_NE(s.find("\n  Basis matrix condition number.\n    Estimated 1 norm            : "),
-            std::string::npos)
-      << s;
+  // The basis solve set-up prints the basic solution's summary in between.
+  const size_t section = s.find("\n  Basis matrix condition number.\n");
+  ASSERT_NE(section, std::string::npos) << s;
+  EXPECT_NE(s.find("    Estimated 1 norm            : ", section), std::string::npos) << s;
 }
 
 }  // namespace
