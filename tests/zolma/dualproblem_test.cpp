@@ -297,6 +297,8 @@ TEST_F(DualProblem, QuadraticTermsAreRefusedIntegralityIgnored)
     ASSERT_EQ(ZLM_deletetask(&dual), 0);
   }
   EXPECT_EQ(ZLM_getdualproblem(nullptr, &dual), ZLM_RES_ERR_NULL_TASK);
+  EXPECT_EQ(ZLM_getdualproblem(task, nullptr), ZLM_RES_ERR_NULL_POINTER);
+  reports.clear();
 }
 
 }  // namespace
