@@ -126,6 +126,25 @@ enum : int32_t {
   INTPNTCO_SDPFAILED = 12,
 };
 
+struct intpntcot;
+struct intpntco_scalingt;
+struct intpntco_work;
+struct intpntco_cbcontext;
+
+// The normal-equation back end of a run: the factorization of the scaled
+// normal equations at the current iterate and the solve of the reduced
+// Newton system with the caller's scaling products (the interior-point
+// factorization object in a run; a dense one in tests).
+// factor: 0 success, 1 out of space, 2 a failure of its own status, -1 not
+// available, any other value a numerical failure retried with more
+// regularization. solve: 0 success, non-zero failure.
+struct intpntco_backend {
+  int32_t (*factor)(intpntcot *st, intpntco_scalingt *sc, void *data);
+  int32_t (*solve)(intpntcot *st, intpntco_cbcontext *ctx, const double *xin, const double *Xin,
+                   const double *yin, double *xout, double *Xout, double *yout,
+                   intpntco_work *w, void *data);
+};
+
 // ---------------------------------------------------------------------------
 // The state of a run. Pointers are borrowed from the set-up unless noted.
 struct intpntcot {
@@ -181,6 +200,9 @@ struct intpntcot {
   spmatt *amat;         // A by columns
   spmatt *amat2;        // A by rows, may be none
   ipfact *fac;
+  const intpntco_backend *backend;
+  void *backenddata;
+  double regabs;        // absolute regularization of the factorization
   spm32t *lrcols;       // low-rank columns of the normal equations
   double *lrweight;
   spm32t *pairp, *pairq;

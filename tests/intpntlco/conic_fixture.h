@@ -17,6 +17,8 @@
 #include "cpub/test_env.h"
 #include "intpntlco/intpntco.h"
 #include "math/mathenv.h"
+#include "math/mosm.h"
+#include "cpub/spmat.h"
 
 using Vec = std::vector<double>;
 
@@ -160,6 +162,118 @@ inline Vec hyperpoint(std::mt19937 &g, int32_t n) {
   }
   w[0] = std::sqrt(1.0 + r);
   return w;
+}
+
+// A matrix by columns from a dense m x n column-major array (zeros dropped).
+inline spmatt *makespmat(sysenvt *sys, mathenvt *menv, int32_t m, int32_t n, const Vec &dense) {
+  spmatt *A = spmat_create(sys, menv, std::max(n, 1), std::max(m, 1));
+  spmat_setvlen(A, m);
+  spmat_setnvec(A, n);
+  std::vector<int64_t> ends;
+  std::vector<int32_t> idx;
+  std::vector<double> val;
+  for (int32_t j = 0; j < n; ++j) {
+    for (int32_t i = 0; i < m; ++i)
+      if (dense[i + static_cast<size_t>(j) * m] != 0.0) {
+        idx.push_back(i);
+        val.push_back(dense[i + static_cast<size_t>(j) * m]);
+      }
+    ends.push_back(static_cast<int64_t>(idx.size()));
+  }
+  spmat_alloc(A, std::max<int64_t>(1, static_cast<int64_t>(idx.size())), 1);
+  if (n > 0) spmat_load(A, ends.data(), idx.data(), val.data());
+  return A;
+}
+
+// A dense normal-equation back end: the factor step forms
+// N = A S00 S01 A' + Abar(R R' Abar'(y) R R') column by column from the
+// scaling callbacks and factors N + r I by Cholesky; the solve follows the
+// reduced system y = N^-1 (yin + A S00 xin + Abar(R Xin R')),
+// x = S01 A'y - xin, X = R'(Abar'y)R - Xin.
+struct DenseBackend {
+  Mat L;
+  int32_t m = 0;
+  static int32_t factor(intpntcot *st, intpntco_scalingt *sc, void *data) {
+    DenseBackend *b = static_cast<DenseBackend *>(data);
+    const int32_t m = st->numcon, n = st->numvar;
+    b->m = m;
+    b->L.assign(static_cast<size_t>(m) * m, 0.0);
+    intpntco_cbcontext ctx{st, sc, sc->scale};
+    Vec x(n), e(m), col(m), X(st->sdplen + 1);
+    std::vector<double> work(1 << 16);
+    for (int32_t i = 0; i < m; ++i) {
+      std::fill(e.begin(), e.end(), 0.0);
+      e[i] = 1.0;
+      intpntco_atrans(st, 0.0, x.data(), 1.0, e.data());
+      double *v = x.data();
+      intpntco_mulscaling_cb(&ctx, 0, 1, 1, &v);
+      intpntco_mulscaling_cb(&ctx, 0, 0, 1, &v);
+      intpntco_amul(st, 0.0, col.data(), 1.0, x.data());
+      if (st->sdplen > 0 && st->sdpcon) {
+        mosm_multy(st->sdpcon, 0.0, X.data(), 1.0, e.data());
+        double *pX = X.data();
+        intpntco_sdpprod_cb(&ctx, 1, 1, &pX, 0, static_cast<int64_t>(work.size()), work.data());
+        intpntco_sdpprod_cb(&ctx, 0, 1, &pX, 0, static_cast<int64_t>(work.size()), work.data());
+        mosm_mulx(st->sdpcon, 1.0, col.data(), 1.0, X.data());
+      }
+      for (int32_t r = 0; r < m; ++r) b->L[r + static_cast<size_t>(i) * m] = col[r];
+      b->L[i + static_cast<size_t>(i) * m] += st->regabs;
+    }
+    for (int32_t j = 0; j < m; ++j) {
+      double d = b->L[j + j * m];
+      for (int32_t k = 0; k < j; ++k) d -= b->L[j + k * m] * b->L[j + k * m];
+      if (!(d > 0.0)) return 4;
+      d = std::sqrt(d);
+      b->L[j + j * m] = d;
+      for (int32_t i = j + 1; i < m; ++i) {
+        double s = b->L[i + j * m];
+        for (int32_t k = 0; k < j; ++k) s -= b->L[i + k * m] * b->L[j + k * m];
+        b->L[i + j * m] = s / d;
+      }
+    }
+    return 0;
+  }
+  static int32_t solve(intpntcot *st, intpntco_cbcontext *ctx, const double *xin,
+                       const double *Xin, const double *yin, double *xout, double *Xout,
+                       double *yout, intpntco_work *w, void *data) {
+    DenseBackend *b = static_cast<DenseBackend *>(data);
+    const int32_t m = st->numcon, n = st->numvar;
+    for (int32_t i = 0; i < m; ++i) yout[i] = yin[i];
+    for (int32_t i = 0; i < n; ++i) xout[i] = xin[i];
+    intpntco_mulscaling_cb(ctx, 0, 0, 1, &xout);
+    Vec X(st->sdplen + 1);
+    if (st->sdplen > 0) {
+      std::copy(Xin, Xin + st->sdplen, X.begin());
+      double *pX = X.data();
+      intpntco_sdpprod_cb(ctx, 0, 1, &pX, w->pos, w->size, w->buf);
+      if (st->sdpcon) mosm_mulx(st->sdpcon, 1.0, yout, 1.0, X.data());
+    }
+    intpntco_amul(st, 1.0, yout, 1.0, xout);
+    for (int32_t j = 0; j < m; ++j) {
+      double s = yout[j];
+      for (int32_t k = 0; k < j; ++k) s -= b->L[j + k * m] * yout[k];
+      yout[j] = s / b->L[j + j * m];
+    }
+    for (int32_t j = m - 1; j >= 0; --j) {
+      double s = yout[j];
+      for (int32_t k = j + 1; k < m; ++k) s -= b->L[k + j * m] * yout[k];
+      yout[j] = s / b->L[j + j * m];
+    }
+    intpntco_atrans(st, 0.0, xout, 1.0, yout);
+    intpntco_mulscaling_cb(ctx, 0, 1, 1, &xout);
+    for (int32_t i = 0; i < n; ++i) xout[i] -= xin[i];
+    if (st->sdplen > 0) {
+      if (st->sdpcon) mosm_multy(st->sdpcon, 0.0, Xout, 1.0, yout);
+      intpntco_sdpprod_cb(ctx, 1, 1, &Xout, w->pos, w->size, w->buf);
+      for (int64_t i = 0; i < st->sdplen; ++i) Xout[i] -= Xin[i];
+    }
+    return 0;
+  }
+};
+
+inline const intpntco_backend *densebackend() {
+  static const intpntco_backend b{DenseBackend::factor, DenseBackend::solve};
+  return &b;
 }
 
 #endif
