@@ -386,6 +386,21 @@ struct intpntco_eigmapframe {
 int32_t intpntco_sdpeigmap_body(int32_t j, void *frame);
 int32_t intpntco_sdpeigmap(intpntcot *st, double *P, double lo, double hi, intpntco_work w);
 
+// Trial point and NT scaling of the semidefinite blocks (parallel body).
+struct intpntco_sdptrialframe {
+  intpntcot *st;
+  double a;
+  const double *dX, *dS;  // packed scaled directions (mode 0)
+  double *lambda;         // scaled eigenvalues, updated
+  double *G, *Ginv;       // full factors, updated
+  double *X, *S;          // packed: outputs (mode 0) or inputs (mode 1)
+  double *W;              // packed G G', may be none
+  double *scratch;        // 4 full areas
+  int32_t mode;
+  int32_t *status;
+};
+void intpntco_sdptrialbody(int32_t j, void *frame);
+
 // Complementarity and step coefficients of a direction.
 void intpntco_stepcoefs(intpntcot *st, intpntco_scalingt *sc, const double *dx,
                         const double *dX, const double *dxb, const double *ds, const double *dS,

@@ -137,3 +137,80 @@ int32_t intpntco_sdpeigmap(intpntcot *st, double *P, double lo, double hi, intpn
   cotton_for32(st->cotton, st->numthreads >= 2, 0, st->numsdp, 1, eigmap_loop, &f);
   return __atomic_load_n(&st->status, __ATOMIC_SEQ_CST);
 }
+
+// ---------------------------------------------------------------------------
+// Trial point and Nesterov-Todd scaling of one block: with mode 0 the pair
+// X(a) = G (diag(l) + a dX^) G', S(a) = G^-T (diag(l) + a dS^) G^-1 is
+// formed (and written packed); with mode 1 the packed X and S are read.
+// Then X = L L', L' S L = U diag(sigma) U', l := sqrt(max(sigma, 0)),
+// G := L U diag(l)^-1/2, G^-1 := diag(l)^1/2 U' L^-1 and W := G G'.
+
+void intpntco_sdptrialbody(int32_t j, void *frame) {
+  intpntco_sdptrialframe *f = static_cast<intpntco_sdptrialframe *>(frame);
+  intpntcot *st = f->st;
+  mathenvt *menv = st->mathenv;
+  int32_t *status = f->status;
+  auto failed = [&]() { return __atomic_load_n(status, __ATOMIC_SEQ_CST) != 0; };
+  if (failed()) return;
+  const int32_t d = st->sdpdim[j];
+  if (d < 1) return;
+  const int64_t fo = st->sdpfullofs[j], po = st->sdppackofs[j], vo = st->sdpvecofs[j];
+  const int64_t nsq = st->sdpfullofs[st->numsdp];
+  double *T1 = f->scratch + fo, *T2 = f->scratch + nsq + fo, *T3 = f->scratch + 2 * nsq + fo;
+  double *T4 = f->scratch + 3 * nsq + fo;
+  double *lam = f->lambda + vo, *G = f->G + fo, *Gi = f->Ginv + fo;
+  double *X = f->X + po, *S = f->S + po;
+  const int64_t dd = static_cast<int64_t>(d) * d;
+  auto diagplus = [&](const double *dir, double *out) {
+    std::memset(out, 0, sizeof(double) * static_cast<size_t>(dd));
+    int64_t p = 0;
+    for (int32_t c = 0; c < d; ++c)
+      for (int32_t r = c; r < d; ++r, ++p)
+        out[r + static_cast<int64_t>(c) * d] = (r == c ? lam[c] : 0.0) + f->a * dir[p];
+  };
+  if (f->mode == 0) {
+    diagplus(f->dX + po, T4);
+    intpntco_sdpcongr(menv, G, T4, T1, d, 0, status);
+    intpntco_pack(d, T1, X);
+  } else {
+    intpntco_unpack(d, X, T1);
+  }
+  if (failed()) return;
+  menv->k.potrf(menv, MATHENV_LOWER, d, T1, d, status);
+  if (failed()) return;
+  if (f->mode == 0) {
+    diagplus(f->dS + po, T4);
+    intpntco_sdpcongr(menv, Gi, T4, T2, d, 1, status);
+    intpntco_pack(d, T2, S);
+  }
+  intpntco_unpack(d, S, T2);
+  // T2 := L' S L.
+  for (int32_t c = 0; c < d; ++c)
+    for (int32_t r = 0; r < c; ++r) T1[r + static_cast<int64_t>(c) * d] = 0.0;
+  menv->k.trmm(menv, MATHENV_COLMAJOR, MATHENV_RIGHT, MATHENV_LOWER, MATHENV_NOTRANS,
+               MATHENV_NONUNIT, d, d, 1.0, T1, d, T2, d, status);
+  menv->k.trmm(menv, MATHENV_COLMAJOR, MATHENV_LEFT, MATHENV_LOWER, MATHENV_TRANS,
+               MATHENV_NONUNIT, d, d, 1.0, T1, d, T2, d, status);
+  if (failed()) return;
+  menv->k.syevd(menv, MATHENV_LOWER, T2, T3, lam, d, status);
+  if (failed()) return;
+  for (int32_t i = 0; i < d; ++i) lam[i] = std::sqrt(lam[i] > 0.0 ? lam[i] : 0.0);
+  // G^-1 := diag(sqrt l) U' L^-1.
+  for (int32_t c = 0; c < d; ++c)
+    for (int32_t r = 0; r < d; ++r)
+      Gi[r + static_cast<int64_t>(c) * d] = T3[c + static_cast<int64_t>(r) * d];
+  menv->k.trsm(menv, MATHENV_COLMAJOR, MATHENV_RIGHT, MATHENV_LOWER, MATHENV_NOTRANS,
+               MATHENV_NONUNIT, d, d, 1.0, T1, d, Gi, d, status);
+  for (int32_t r = 0; r < d; ++r) menv->k.scal(d, std::sqrt(lam[r]), Gi + r, d);
+  // G := L U diag(1/sqrt l).
+  std::memcpy(G, T3, sizeof(double) * static_cast<size_t>(dd));
+  menv->k.trmm(menv, MATHENV_COLMAJOR, MATHENV_LEFT, MATHENV_LOWER, MATHENV_NOTRANS,
+               MATHENV_NONUNIT, d, d, 1.0, T1, d, G, d, status);
+  for (int32_t c = 0; c < d; ++c)
+    menv->k.scal(d, 1.0 / std::sqrt(lam[c]), G + static_cast<int64_t>(c) * d, 1);
+  if (f->W) {
+    menv->k.syrk(menv, MATHENV_COLMAJOR, MATHENV_LOWER, MATHENV_NOTRANS, d, d, 1.0, G, d, 0.0,
+                 T4, d, status);
+    intpntco_pack(d, T4, f->W + po);
+  }
+}
