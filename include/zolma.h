@@ -2760,6 +2760,12 @@ ZLMAPI ZLMrescodee ZLM_optimize(ZLMtask_t task);
 /* ZLM_optimize with a termination code stored in *trmcode (null allowed) and
    0 returned; any other result is returned with *trmcode 0. */
 ZLMAPI ZLMrescodee ZLM_optimizetrm(ZLMtask_t task, ZLMrescodee *trmcode);
+/* The fixed problem of the integer solution: integer variables fixed at
+   their values and made continuous, other bounds widened as
+   ZLM_IPAR_FIXING_METHOD asks; as a new task without solutions, or in the
+   task itself (the integer solution's statuses become unknown). */
+ZLMAPI ZLMrescodee ZLM_getfixedproblem(ZLMtask_t task, ZLMtask_t *fixedtask);
+ZLMAPI ZLMrescodee ZLM_tofixedproblem(ZLMtask_t task);
 /* Optimizes numtask distinct tasks on numthreads threads (0: the
    environment's). With israce set the first task to finish stops the
    others (ZLM_RES_TRM_LOST_RACE); maxtime >= 0 limits the batch's seconds
