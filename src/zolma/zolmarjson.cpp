@@ -194,6 +194,18 @@ int32_t failure(zlmtaskt *task)
   }
 }
 
+// Runs a read; a shortage of memory leaves it as ZLM_RES_ERR_SPACE,
+// reported, so that every caller gets the code.
+template <class Read>
+void reporting_space(zlmtaskt *task, Read read)
+{
+  try {
+    read();
+  } catch (const std::bad_alloc &) {
+    throw ZLM::ZolmaError(resreport_err_space(SRC, __LINE__, task));
+  }
+}
+
 }  // namespace
 
 rjson_solution::rjson_solution(sysenvt *env)
@@ -223,7 +235,9 @@ rjson_state::rjson_state(sysenvt *env) : taskname(sysenv_makestring(env)), data(
 {
 }
 
-void rjson_read_task(zlmtaskt *task, ZLM::IO::AbstractReader &in, zolmaformats_texts *extra)
+namespace {
+
+void read_task(zlmtaskt *task, ZLM::IO::AbstractReader &in, zolmaformats_texts *extra)
 {
   ZLM::IO::BufferedReader buffered(in, BUFFER_SIZE);
   rjson_cursor c(buffered);
@@ -241,7 +255,7 @@ void rjson_read_task(zlmtaskt *task, ZLM::IO::AbstractReader &in, zolmaformats_t
   rjson_load_task(s, task);
 }
 
-void rjson_read_solution_file(zlmtaskt *task, ZLM::IO::AbstractReader &in)
+void read_solution_file(zlmtaskt *task, ZLM::IO::AbstractReader &in)
 {
   ZLM::IO::BufferedReader buffered(in, BUFFER_SIZE);
   rjson_cursor c(buffered);
@@ -259,6 +273,18 @@ void rjson_read_solution_file(zlmtaskt *task, ZLM::IO::AbstractReader &in)
                         zolmadat_getnumbarvar(task), zolmadat_getbarvardims(task), task);
   for (const int32_t kind : {ZLM_SOL_BAS, ZLM_SOL_ITR, ZLM_SOL_ITG})
     if (s.solutions[kind]) rjson_load_solution(*s.solutions[kind], kind, task, true);
+}
+
+}  // namespace
+
+void rjson_read_task(zlmtaskt *task, ZLM::IO::AbstractReader &in, zolmaformats_texts *extra)
+{
+  reporting_space(task, [&] { read_task(task, in, extra); });
+}
+
+void rjson_read_solution_file(zlmtaskt *task, ZLM::IO::AbstractReader &in)
+{
+  reporting_space(task, [&] { read_solution_file(task, in); });
 }
 
 ZLMrescodee ZLM_readjsonstring(ZLMtask_t task, const char *data)

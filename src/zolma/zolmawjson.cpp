@@ -308,7 +308,7 @@ void document(zlmtaskt *task, ZLM::IO::AbstractWriter &target, const char *schem
   wjson_key_cstring(e, "Task/name", taskname(task), true);
   body(e);
   wjson_end_document(e);
-  out.flush();
+  out.close();  // writes the rest out, raising a failure of the target
 }
 
 }  // namespace
