@@ -457,6 +457,12 @@ void intpntco_mulscaling_cb(void *context, int32_t flag1, int32_t flag2, int32_t
 void intpntco_sdpprod_cb(void *context, int32_t mode, int32_t count, double **vectors,
                          int64_t workpos, int64_t worksize, double *workbuf);
 
+// Normal-equation data of the iteration: the diagonal D (nediag) with its
+// square root (scale) and the values and weights of the low-rank columns, so
+// that D + sum weight w w' is the inverse of each cone's scaling block.
+// Sets the run status to 6 for families it cannot represent.
+void intpntco_nescale(intpntcot *st, intpntco_scalingt *sc);
+
 // ---------------------------------------------------------------------------
 // The method: runs on a state filled by intpnt_setup.
 void intpntco_optimize(intpntcot *st);

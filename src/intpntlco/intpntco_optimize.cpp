@@ -18,6 +18,7 @@
 #include "intpntlco/intpntco.h"
 #include "math/mathenv.h"
 #include "math/mosm.h"
+#include "cpub/spm32.h"
 
 namespace {
 
@@ -473,9 +474,11 @@ void reportprogress(run &r, int32_t code) {
 
 // Normal-equation scaling of the iteration: D = scale^2 for the linear
 // variables (from their bound slacks) and 1/theta^2 on the simple cones.
-void nescale(run &r) {
-  intpntcot *st = r.st;
-  intpntco_scalingt &sc = r.sc;
+}  // namespace
+
+void intpntco_nescale(intpntcot *st, intpntco_scalingt *scp) {
+  intpntco_scalingt &sc = *scp;
+  const int32_t nl = intpntco_nlin(st), nqr = intpntco_nqr(st);
   for (int32_t i = 0; i < st->numbnd1; ++i) {
     sc.nediag[i] = 1.0 / (sc.bndscale[i] * sc.bndscale[i]);
     sc.scale[i] = 1.0 / sc.bndscale[i];
@@ -490,14 +493,40 @@ void nescale(run &r) {
     st->runstatus = INTPNTCO_NUMERICAL;
     return;
   }
-  for (int32_t k = 0; k < r.nqr; ++k) {
+  // Simple cones: D = 1/theta^2 and two low-rank columns per cone, so that
+  // D + sum weight w w' is the inverse of the cone's block W^2.
+  int32_t col = 0;
+  spm32t *W = st->lrcols;
+  for (int32_t k = 0; k < nqr; ++k) {
     const double th = sc.eta[k];
-    for (int32_t i = st->conestart[k]; i < st->conestart[k + 1]; ++i) {
+    const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s;
+    for (int32_t i = s; i < s + len; ++i) {
       sc.nediag[i] = 1.0 / (th * th);
       sc.scale[i] = 1.0 / th;
     }
+    if (!W) continue;
+    const double *w = sc.wpoint + (s - nl);
+    double *v1 = W->values + W->colstart[col];
+    double *v2 = W->values + W->colstart[col + 1];
+    if (k < st->numquad) {
+      v1[0] = w[0];
+      for (int32_t i = 1; i < len; ++i) v1[i] = -w[i];
+      v2[0] = 1.0;
+      st->lrweight[col] = 2.0 / (th * th);
+      st->lrweight[col + 1] = -2.0 / (th * th);
+    } else {
+      v1[0] = (w[0] - w[1]) * kInvSqrt2;
+      v1[1] = (w[0] + w[1]) * kInvSqrt2;
+      for (int32_t i = 2; i < len; ++i) v1[i] = -w[i];
+      v2[0] = v2[1] = 1.0;
+      st->lrweight[col] = 2.0 / (th * th);
+      st->lrweight[col + 1] = -1.0 / (th * th);
+    }
+    col += 2;
   }
 }
+
+namespace {
 
 // Factorization with regularization retries: 0 on success.
 int32_t factor(run &r) {
@@ -975,7 +1004,7 @@ void intpntco_optimize(intpntcot *st) {
     if (st->sett->loglevel >= 3)
       sysenv_printf(st->env, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e\n",
                     "pfeas", sc.pfeas, "dfeas", sc.dfeas, "mu", sc.mu, "cmes", sc.cmes);
-    nescale(r);
+    intpntco_nescale(st, &sc);
     if (st->runstatus) break;
     if (factor(r)) break;
     r.corrector = 1;

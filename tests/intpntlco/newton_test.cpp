@@ -5,6 +5,7 @@
 // semidefinite block is solved for a random right-hand side, and the
 // operator applied to the solution must give the right-hand side back.
 #include "conic_fixture.h"
+#include "cpub/spm32.h"
 
 namespace {
 
@@ -177,6 +178,78 @@ TEST(ConicNewton, ResidualOfZeroDirectionIsMinusRightHandSide) {
   for (double e : ez) EXPECT_DOUBLE_EQ(e, 0.25);
   for (double e : ex) EXPECT_DOUBLE_EQ(e, -0.5);
   EXPECT_DOUBLE_EQ(eg, -3.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The normal-equation data of the simple cones (the diagonal plus the
+// weighted low-rank columns) equals the product of the scaling callbacks
+// S00 S01 = W^-2 that the solve applies, cone by cone.
+TEST(ConicNewton, NormalScalingMatchesCallbacks) {
+  Layout l;
+  l.numbnd1 = 1;
+  l.quad = {3, 4, 1};
+  l.rot = {3, 2};
+  ConicEnv ce(l);
+  intpntcot &st = ce.st;
+  intpntco_scalingt &sc = ce.sc;
+  std::mt19937 g(4);
+  std::uniform_real_distribution<double> pos(0.5, 2.0);
+  const int32_t n = st.numvar, nl = ce.nl(), nqr = intpntco_nqr(&st);
+  Vec scale(n), nediag(n), bndscale = {1.5}, eta(nqr), wpoint(n - nl);
+  for (int32_t k = 0; k < nqr; ++k) {
+    eta[k] = pos(g);
+    const int32_t p = ce.conestart[k] - nl, len = ce.conestart[k + 1] - ce.conestart[k];
+    Vec h = hyperpoint(g, len);
+    std::copy(h.begin(), h.end(), wpoint.begin() + p);
+  }
+  sc.scale = scale.data();
+  sc.nediag = nediag.data();
+  sc.bndscale = bndscale.data();
+  sc.eta = eta.data();
+  sc.wpoint = wpoint.data();
+  // Two columns per cone over all its entries (the second's values are
+  // written only at its head entries).
+  spm32t *W = spm32_create(ce.env.get(), ce.menv, 2 * nqr, n, 2 * (n - nl));
+  int64_t p = 0;
+  for (int32_t k = 0; k < nqr; ++k) {
+    const int32_t s = ce.conestart[k], len = ce.conestart[k + 1] - s;
+    const int32_t heads = k < st.numquad ? 1 : 2;
+    W->colstart[2 * k] = p;
+    W->colnnz[2 * k] = len;
+    for (int32_t i = 0; i < len; ++i) W->rowidx[p++] = s + i;
+    W->colstart[2 * k + 1] = p;
+    W->colnnz[2 * k + 1] = heads;
+    for (int32_t i = 0; i < heads; ++i) W->rowidx[p++] = s + i;
+  }
+  Vec weight(2 * nqr);
+  st.lrcols = W;
+  st.lrweight = weight.data();
+  intpntco_nescale(&st, &sc);
+  ASSERT_EQ(st.runstatus, 0);
+  EXPECT_NEAR(nediag[0], 1.0 / (1.5 * 1.5), 1e-15);
+  intpntco_cbcontext ctx{&st, &sc, sc.scale};
+  for (int32_t j = 0; j < n; ++j) {
+    Vec e(n, 0.0);
+    e[j] = 1.0;
+    double *v = e.data();
+    intpntco_mulscaling_cb(&ctx, 0, 1, 1, &v);
+    intpntco_mulscaling_cb(&ctx, 0, 0, 1, &v);
+    Vec ref(n, 0.0);
+    ref[j] = nediag[j];
+    for (int32_t c = 0; c < 2 * nqr; ++c) {
+      const double *vals = W->values + W->colstart[c];
+      const int32_t *rows = W->rowidx + W->colstart[c];
+      double wj = 0.0;
+      for (int32_t q = 0; q < W->colnnz[c]; ++q)
+        if (rows[q] == j) wj = vals[q];
+      for (int32_t q = 0; q < W->colnnz[c]; ++q) ref[rows[q]] += weight[c] * vals[q] * wj;
+    }
+    for (int32_t i = 0; i < n; ++i) EXPECT_NEAR(e[i], ref[i], 1e-12) << i << "," << j;
+  }
+  spm32_destroy(&W);
 }
 
 }  // namespace
