@@ -549,6 +549,191 @@ int32_t factor(run &r) {
   }
 }
 
+// Full affine step test: the trial point at the affine step length a; when
+// the termination test accepts it, it becomes the final iterate.
+void fullsteptest(run &r, double a) {
+  intpntcot *st = r.st;
+  intpntco_scalingt &sc = r.sc;
+  if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Testing optimality of full affine step.\n");
+  point &t = r.tp;
+  const point cur = iterate(r);
+  const double th = sc.tauscale;
+  t.tau = cur.tau + a * r.dtau / th;
+  t.kappa = cur.kappa + a * r.dkappa * th;
+  for (int32_t i = 0; i < r.nb; ++i) {
+    t.xz[i] = cur.xz[i] + a * r.dxz[i] / sc.bndscale[i];
+    t.sz[i] = cur.sz[i] + a * r.dsz[i] * sc.bndscale[i];
+  }
+  std::memcpy(t.x, cur.x, sizeof(double) * static_cast<size_t>(r.n));
+  for (int32_t i = 0; i < r.nl; ++i) t.x[i] += a * r.dx[i];
+  intpntco_work w = r.scratch;
+  double *v = intpntco_slice(st->mathenv, &w, r.nc + r.nbar);
+  auto conic = [&](const double *d, int32_t flag, const double *base, double *out) {
+    std::memcpy(v, d, sizeof(double) * static_cast<size_t>(r.nc));
+    for (int32_t k = st->numquad; k < r.nqr; ++k) rotate(v + st->conestart[k] - r.nl);
+    intpntco_mulqcones(st, sc.eta, sc.wpoint, v, flag);
+    for (int32_t i = 0; i < r.nc; ++i) out[i] = base[i] + a * v[i];
+  };
+  conic(r.dx + r.nl, 1, cur.x + r.nl, t.x + r.nl);
+  conic(r.ds, 0, cur.s, t.s);
+  if (r.nbar > 0) {
+    intpntco_sdpscale(st, sc.sdpscaling, r.dX, v, 0, w);
+    for (int64_t i = 0; i < r.nbar; ++i) t.X[i] = cur.X[i] + a * v[i];
+    intpntco_sdpscale(st, sc.sdpscalinginv, r.dS, v, 1, w);
+    for (int64_t i = 0; i < r.nbar; ++i) t.S[i] = cur.S[i] + a * v[i];
+  }
+  for (int32_t i = 0; i < r.m; ++i) t.y[i] = cur.y[i] + a * r.dy[i];
+  for (int32_t i = 0; i < r.nb; ++i) t.yz[i] = cur.yz[i] + a * r.dyz[i];
+  for (int32_t i = 0; i < r.nfx; ++i) t.yfx[i] = cur.yfx[i] + a * r.dyfx[i];
+  const double nx = std::fmax(amax(r.n, t.x), amax(r.nbar, t.X));
+  const double ny = std::fmax(std::fmax(amax(r.m, t.y), amax(r.nb, t.yz)), amax(r.nfx, t.yfx));
+  products(r, t, r.tax, r.taty, r.tbaraty);
+  measures tm;
+  pointmeasures(r, t, sc, r.tax, r.taty, r.tbaraty, tm);
+  intpntco_classify(st->sett, nx, ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, tm.cx, tm.by, tm.pfeas,
+                    tm.dfeas, tm.dz, tm.pfeasinf, tm.dfeasinf, t.tau, 1.0, &st->prosta,
+                    &st->solsta);
+  if (st->solsta == 0) return;
+  std::memcpy(st->xpoint, t.x, sizeof(double) * static_cast<size_t>(r.n));
+  std::memcpy(st->spoint, t.s, sizeof(double) * static_cast<size_t>(r.nc));
+  std::memcpy(st->bndslack, t.xz, sizeof(double) * static_cast<size_t>(r.nb));
+  std::memcpy(st->bndslackdual, t.sz, sizeof(double) * static_cast<size_t>(r.nb));
+  std::memcpy(st->bnddual, t.yz, sizeof(double) * static_cast<size_t>(r.nb));
+  std::memcpy(st->fixdual, t.yfx, sizeof(double) * static_cast<size_t>(r.nfx));
+  std::memcpy(st->y, t.y, sizeof(double) * static_cast<size_t>(r.m));
+  std::memcpy(st->xsdp, t.X, sizeof(double) * static_cast<size_t>(r.nbar));
+  std::memcpy(st->ssdp, t.S, sizeof(double) * static_cast<size_t>(r.nbar));
+  st->tau = t.tau;
+  st->kappa = t.kappa;
+  sc.cx = tm.cx;
+  sc.by = tm.by;
+  sc.pfeas = tm.pfeas;
+  sc.dfeas = tm.dfeas;
+  sc.pfeasinf = tm.pfeasinf;
+  sc.dfeasinf = tm.dfeasinf;
+  sc.dz = tm.dz;
+  sc.gfeas = std::fabs(tm.cx - tm.by + t.kappa);
+  double gap = dotp(r.nc, t.x + r.nl, t.s) + dotp(r.nb, t.xz, t.sz) + t.tau * t.kappa;
+  for (int32_t j = 0; j < r.nsdp; ++j) {
+    const int64_t o = st->sdppackofs[j];
+    gap += intpntco_packeddot(st->sdpdim[j], t.X + o, t.S + o);
+  }
+  sc.cgap = gap;
+  sc.mu = gap / sc.nu;
+  sc.cmes = -1.0;
+  const double os = st->sett->objscale;
+  sc.pobj = st->prosta == 1 ? os * (st->cfix + tm.cx / t.tau) : os * tm.cx;
+  sc.dobj = st->prosta == 1 ? os * (st->cfix + tm.by / t.tau) : os * tm.by;
+  r.nx = nx;
+  r.ny = ny;
+  if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Terminating after full step.\n");
+}
+
+// Projection of the cone part of v onto the dual cones (quadratic and
+// rotated quadratic cones).
+void projectdual(const run &r, double *v) {
+  const intpntcot *st = r.st;
+  for (int32_t k = 0; k < r.nqr; ++k) {
+    const int32_t pos = st->conestart[k], len = st->conestart[k + 1] - pos;
+    double *c = v + pos;
+    const bool rot = k >= st->numquad;
+    if (rot) rotate(c);
+    double d = 0.0;
+    for (int32_t i = 1; i < len; ++i) d += c[i] * c[i];
+    d = std::sqrt(d);
+    if (d < 1e-16) {
+      c[0] = std::fmax(c[0], 0.0);
+    } else if (!(d <= c[0])) {
+      const double alpha = std::fmax(0.0, (c[0] + d) / (2.0 * d));
+      c[0] = alpha * d;
+      for (int32_t i = 1; i < len; ++i) c[i] *= alpha;
+    }
+    if (rot) rotate(c);
+  }
+}
+
+// Projected dual-slack test: the dual slack rebuilt from y and the bound
+// and fixed duals, projected onto the dual cones, tested again; when the
+// test stops, the projected slack becomes the final point.
+void finalpoint(run &r, double factor, bool certificate) {
+  intpntcot *st = r.st;
+  intpntco_scalingt &sc = r.sc;
+  intpntco_work wk = r.scratch;
+  double *w = intpntco_slice(st->mathenv, &wk, r.n);
+  double *Wb = intpntco_slice(st->mathenv, &wk, r.nbar);
+  double *V = intpntco_slice(st->mathenv, &wk, r.nsq);
+  double *Wf = intpntco_slice(st->mathenv, &wk, r.nsq);
+  double *L = intpntco_slice(st->mathenv, &wk, r.nvec);
+  auto g = [&](double t) {
+    for (int32_t i = 0; i < r.n; ++i) w[i] = t * st->objc[i] - sc.auxdual[i];
+    if (r.nb > 0) intpntco_bndtrans(st, -1.0, st->bnddual, w, 1);
+    for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] -= st->fixdual[k];
+  };
+  auto gplus = [&]() {  // w + aty + B'yz + F'yfx
+    for (int32_t i = 0; i < r.n; ++i) w[i] += sc.auxdual[i];
+    if (r.nb > 0) intpntco_bndtrans(st, 1.0, st->bnddual, w, 1);
+    for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] += st->fixdual[k];
+  };
+  auto cbar = [&](double t) {
+    for (int64_t i = 0; i < r.nbar; ++i) Wb[i] = -sc.auxdualsdp[i];
+    if (r.nbar > 0 && st->sdpobj && t != 0.0) {
+      const double one = 1.0;
+      mosm_multy(st->sdpobj, 1.0, Wb, t, &one);
+    }
+  };
+  double cert = sc.dfeasinf;
+  if (certificate) {
+    g(0.0);
+    projectdual(r, w);
+    gplus();
+    const double r1 = amax(r.nc, w + r.nl);
+    cbar(0.0);
+    if (intpntco_sdpproject(st, Wb, Wf, V, L) != 0) return;
+    double r2 = 0.0;
+    for (int64_t i = 0; i < r.nbar; ++i) r2 = std::fmax(r2, std::fabs(Wb[i] + sc.auxdualsdp[i]));
+    cert = std::fmax(std::fmax(r1, sc.dz), r2);
+  }
+  g(st->tau);
+  for (int32_t i = 0; i < r.nl; ++i) w[i] = 0.0;
+  projectdual(r, w);
+  for (int32_t i = 0; i < r.n; ++i) w[i] -= st->tau * st->objc[i];
+  gplus();
+  double rd = amax(r.n, w);
+  int32_t p = 0, q = 0;
+  intpntco_classify(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
+                    rd, sc.dz, sc.pfeasinf, cert, st->tau, factor, &p, &q);
+  if (q == 5 || q == 7) {
+    g(0.0);
+    projectdual(r, w);
+    std::memcpy(st->spoint, w + r.nl, sizeof(double) * static_cast<size_t>(r.nc));
+    cbar(0.0);
+    if (intpntco_sdpproject(st, Wb, Wf, V, L) != 0) return;
+    std::memcpy(st->ssdp, Wb, sizeof(double) * static_cast<size_t>(r.nbar));
+    st->prosta = p;
+    st->solsta = q;
+    if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Using -Aty as final s\n");
+    return;
+  }
+  if (p == 0) return;
+  cbar(st->tau);
+  double *cb = intpntco_slice(st->mathenv, &wk, r.nbar);
+  std::memcpy(cb, Wb, sizeof(double) * static_cast<size_t>(r.nbar));
+  if (intpntco_sdpproject(st, Wb, Wf, V, L) != 0) return;
+  double rb = 0.0;
+  for (int64_t i = 0; i < r.nbar; ++i) rb = std::fmax(rb, std::fabs(Wb[i] - cb[i]));
+  rd = std::fmax(rd, rb);
+  intpntco_classify(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
+                    rd, sc.dz, sc.pfeasinf, cert, st->tau, factor, &p, &q);
+  if (q == 0) return;
+  g(st->tau);
+  projectdual(r, w);
+  std::memcpy(st->spoint, w + r.nl, sizeof(double) * static_cast<size_t>(r.nc));
+  std::memcpy(st->ssdp, Wb, sizeof(double) * static_cast<size_t>(r.nbar));
+  st->prosta = p;
+  st->solsta = q;
+  if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Using c-Aty as final s\n");
+}
+
 // The direction of one pass: affine, then the corrector with gamma.
 void direction(run &r) {
   intpntcot *st = r.st;
@@ -566,6 +751,10 @@ void direction(run &r) {
   if (st->sett->loglevel >= 4)
     sysenv_printf(st->env, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e\n", "paalpha",
                   r.alphap, "daalpha", r.alphad, "aalpha", r.aalpha);
+  if (r.aalpha > 0.9999) {
+    fullsteptest(r, r.aalpha);
+    if (st->solsta != 0) return;
+  }
   // Centring parameter.
   double g = 0.0;
   if (r.centering) {
@@ -993,6 +1182,7 @@ void intpntco_optimize(intpntcot *st) {
     }
     if (st->solsta == 0) {
       testtermination(r, 1.0);
+      if (st->solsta == 0 && st->runstatus == 0) finalpoint(r, 1.0, false);
       if (st->runstatus == 0 && sc.iter >= st->sett->maxiter) st->runstatus = INTPNTCO_MAXITER;
     }
     r.retry = 0;
@@ -1012,13 +1202,15 @@ void intpntco_optimize(intpntcot *st) {
     for (;;) {
       st->status = 0;
       direction(r);
-      if (st->runstatus) break;
+      if (st->runstatus || st->solsta) break;
       if (!step(r)) break;
     }
   }
   if (st->runstatus == INTPNTCO_FACTORFAILED) st->runstatus = INTPNTCO_NUMERICAL;
-  if (st->runstatus == INTPNTCO_NUMERICAL && st->solsta == 0)
+  if (st->runstatus == INTPNTCO_NUMERICAL && st->solsta == 0) {
     testtermination(r, st->sett->tolnearrel);
+    if (st->solsta == 0) finalpoint(r, st->sett->tolnearrel, true);
+  }
   if (st->bndkind)
     for (int32_t i = 0; i < r.nb; ++i) st->bndkind[i] = std::fabs(r.dxz[i]) <= std::fabs(r.dsz[i]) ? 2 : 3;
   st->mathenv->k.freebuf(st->mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&r.block));
