@@ -19,6 +19,9 @@
 #include "math/mathenv.h"
 #include "math/mosm.h"
 #include "cpub/spm32.h"
+#include "cpub/spmat.h"
+#include "cpub/bigint.h"
+#include "homo/ipfac.h"
 
 namespace {
 
@@ -68,6 +71,10 @@ struct run {
   // Direction.
   double *dx, *dxz, *ds, *dsd, *dsz, *dy, *dyz, *dyfx, *dX, *dS;
   double dtau, dkappa;
+  // Two further direction sets of the extra correctors: the correcting
+  // direction and the candidate.
+  double *cdir[2][10];
+  double ctau[2], ckappa[2];
   double alphap, alphad, aalpha, gamma, beta;
   int32_t corrector, centering, retry, numcorr, raises;
   double nx, ny, gapsc;
@@ -101,7 +108,7 @@ int64_t blocksize(const run &r) {
   const int64_t shared = 4 * n + 3 * nbar + m + (n + nbar + nb + r.nfx + m) + 8 * r.nqr +
                          2 * r.nsdp + 2 * nc + 4 * r.st->numcone + 72 * (r.st->numexp + r.st->numpow) + 60;
   const int64_t trial = 2 * n + 2 * nbar + 2 * nb + m + r.nfx + nc + m + n + nbar + 40;
-  const int64_t dir = n + 3 * nb + 2 * nc + m + r.nfx + 2 * nbar + 40;
+  const int64_t dir = 3 * (n + 3 * nb + 2 * nc + m + r.nfx + 2 * nbar + 40);
   const int64_t scratchsz = 40 * (n + nbar + m + nb + r.nfx + 16) + 12 * nsq + 4 * r.nsdp + 4096;
   return 2 * perscal + shared + trial + dir + scratchsz;
 }
@@ -292,6 +299,49 @@ void printf_level(intpntcot *st, int32_t level, const char *text) {
   if (st->sett->loglevel >= level) sysenv_printf(st->env, "%s", text);
 }
 
+// The cost model of one iteration (T) and of one extra corrector (M) and the
+// number of extra correctors it allows: 10, 3, 1 or 0; 0 with exponential or
+// power cones; maxnumcor when that is 0 or more.
+int32_t correctorcount(run &r) {
+  intpntcot *st = r.st;
+  const double n = r.n, m = r.m, nl = r.nl, nc = r.nc, nz = r.nb, L = static_cast<double>(r.nbar);
+  double S3 = 0.0;
+  for (int32_t j = 0; j < r.nsdp; ++j) S3 += std::pow(static_cast<double>(st->sdpdim[j]), 3.0);
+  const double nnzA = st->amat ? static_cast<double>(spmat_nnz(st->amat)) : 0.0;
+  double F = 0.0, G = 0.0;
+  if (st->fac) {
+    F = bigint_todouble(ipfac_getworkcounter(st->fac, 2));
+    G = bigint_todouble(ipfac_getworkcounter(st->fac, 3));
+  }
+  const double initscaling = 3 * nz + nc;
+  const double initcorrector = 3 * nz + 4 * (S3 + nc);
+  const double stepsize = 21 * nc + 11 * nz + 4 * L + 4 * S3;
+  const double B1 = (m - nl) + 7 * nz;
+  const double B2 = 5 * n + 20 * nc + B1 + L + 25 * nc + 10 * nl + G + 6 * S3;
+  const double B3 = 3 * n + 6 * nc + 6 * nz + 2 * m + 2 * L + 3 * S3;
+  const double initsearch = B1 + 3 * L + 7 * nc + 4 * n + B3 + 2 * B2;
+  const double computesearch = 5 * n + 12 * nc + m - 2 * nl + 8 * nz + 6 * L + B3 + B2;
+  const double update = std::floor(20 * nz + 3 * m + n + 76 * nc + 2 * nl + 2 * B3 + 13 * S3 +
+                                   S3 / 3.0 + 4 * nnzA);
+  const double M = computesearch + initcorrector + stepsize;
+  const double T = initscaling + F + 2 * stepsize + initsearch + computesearch + initcorrector +
+                   update;
+  if (st->info) {
+    st->info->work[24] = T;
+    st->info->work[25] = M;
+  }
+  int32_t k = 0;
+  if (10 * M < 0.25 * T)
+    k = 10;
+  else if (3 * M < 0.2 * T)
+    k = 3;
+  else if (M < 0.15 * T)
+    k = 1;
+  if (st->numexp + st->numpow > 0) return 0;
+  if (st->sett->maxnumcor >= 0) return st->sett->maxnumcor;
+  return k;
+}
+
 void statistics(run &r) {
   intpntcot *st = r.st;
   intpntco_scalingt &sc = r.sc;
@@ -300,8 +350,9 @@ void statistics(run &r) {
     sysenv_printf(st->env, "numcon        : %-8d numvar      : %-8d\n", st->numcon, st->numvar);
     sysenv_printf(st->env, "numcone       : %-8d\n", st->numcone);
   }
-  // Multiple correctors are not used by this method's loop.
-  r.numcorr = 0;
+  r.numcorr = correctorcount(r);
+  if (st->sett->loglevel >= 1)
+    sysenv_printf(st->env, "Multiple corrector steps: %d\n", r.numcorr);
   double nu = r.nb + 1 + st->numquad + st->numrot + 3.0 * (st->numexp + st->numpow);
   for (int32_t j = 0; j < r.nsdp; ++j) nu += st->sdpdim[j];
   sc.nu = nu;
@@ -734,6 +785,153 @@ void finalpoint(run &r, double factor, bool certificate) {
   if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Using c-Aty as final s\n");
 }
 
+// Projection onto the second-order cone (head first).
+void projsoc(double *u, int32_t len) {
+  double rr = 0.0;
+  for (int32_t i = 1; i < len; ++i) rr += u[i] * u[i];
+  rr = std::sqrt(rr);
+  if (rr < 1e-16) {
+    u[0] = std::fmax(u[0], 0.0);
+    for (int32_t i = 1; i < len; ++i) u[i] = 0.0;
+  } else if (!(rr <= u[0])) {
+    const double f = std::fmax((u[0] + rr) / (2.0 * rr), 0.0);
+    u[0] = f * rr;
+    for (int32_t i = 1; i < len; ++i) u[i] *= f;
+  }
+}
+
+// Extra centrality correctors: corrections of the complementarity products at
+// the full step into the band [mu_t/10, 10 mu_t], solved in correction-only
+// mode and added with the current step length; kept while the step grows.
+void multiplecorrectors(run &r) {
+  intpntcot *st = r.st;
+  intpntco_scalingt &sc = r.sc;
+  const double mut = r.gamma * sc.mu, lo = mut / 10.0, hi = 10.0 * mut;
+  double alpha = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
+  intpntco_work w = r.scratch;
+  double *gv = intpntco_slice(st->mathenv, &w, 64);
+  double **C = r.cdir[0], **N = r.cdir[1];
+  int32_t count = 0;
+  auto clip = [&](double v) { return std::fmax(lo - v, 0.0) - std::fmax(v - hi, 0.0); };
+  while (count < r.numcorr) {
+    if (st->status) return;
+    if (st->info) optinfo_putint(st->info, 42, optinfo_getint(st->info, 42) + 1);
+    double sum = 0.0;
+    // Corrections in the primal buffers of the correcting direction.
+    std::memset(C[0], 0, sizeof(double) * static_cast<size_t>(r.n));
+    for (int32_t j = 0; j < r.nb; ++j) {
+      const double v = (sc.lambdab[j] + r.dxz[j]) * (sc.lambdab[j] + r.dsz[j]);
+      C[1][j] = clip(v);
+      sum += C[1][j];
+    }
+    const double vt = (sc.taulambda + r.dtau) * (sc.taulambda + r.dkappa);
+    double ttau = clip(vt);
+    sum += ttau;
+    for (int32_t k = 0; k < r.nqr; ++k) {
+      const int32_t pos = st->conestart[k], len = st->conestart[k + 1] - pos;
+      const int32_t p = pos - r.nl;
+      if (len > 64) continue;
+      const double *l = sc.lambda + p;
+      double g0 = 0.0;
+      for (int32_t i = 0; i < len; ++i) g0 += (l[i] + r.dx[pos + i]) * (l[i] + r.ds[p + i]);
+      const double p0 = l[0] + r.dx[pos], q0 = l[0] + r.ds[p];
+      gv[0] = g0;
+      for (int32_t i = 1; i < len; ++i) gv[i] = p0 * (l[i] + r.ds[p + i]) + q0 * (l[i] + r.dx[pos + i]);
+      double *t = C[0] + pos;
+      // z = (hi - lo) e - P(g - lo e); target = hi e - P(z).
+      for (int32_t i = 0; i < len; ++i) t[i] = gv[i];
+      t[0] -= lo;
+      projsoc(t, len);
+      for (int32_t i = 0; i < len; ++i) t[i] = -t[i];
+      t[0] += hi - lo;
+      projsoc(t, len);
+      for (int32_t i = 0; i < len; ++i) t[i] = -t[i] - gv[i];
+      t[0] += hi;
+      sum += t[0];
+    }
+    if (r.nsdp > 0) {
+      for (int32_t j = 0; j < r.nsdp && st->runstatus == 0; ++j) {
+        const int64_t o = st->sdppackofs[j];
+        const int32_t d = st->sdpdim[j];
+        // The two trial matrices at the full step, in the correction area.
+        double *P = C[8] + o, *Q = N[8] + o;
+        int64_t q = 0;
+        for (int32_t c = 0; c < d; ++c)
+          for (int32_t rr = c; rr < d; ++rr, ++q) {
+            const double lam = rr == c ? sc.lambdasdp[st->sdpvecofs[j] + c] : 0.0;
+            P[q] = lam + r.dX[o + q];
+            Q[q] = lam + r.dS[o + q];
+          }
+        const int32_t res = intpntco_sdpjordan(st, P, Q, P, d, w);
+        if (res) st->runstatus = res;
+      }
+      if (st->runstatus) return;
+      const int32_t e = intpntco_sdpeigmap(st, C[8], lo, hi, w);
+      if (e) {
+        st->runstatus = e == 1 ? 1 : 12;
+        return;
+      }
+      for (int32_t j = 0; j < r.nsdp; ++j) {
+        const int32_t d = st->sdpdim[j];
+        int64_t q = st->sdppackofs[j];
+        for (int32_t c = 0; c < d; ++c) {
+          sum += C[8][q];
+          q += d - c;
+        }
+      }
+    }
+    const double mm = sum / sc.nu;
+    for (int32_t j = 0; j < r.nb; ++j) C[1][j] = mm - C[1][j];
+    ttau = mm - ttau;
+    for (int32_t k = 0; k < r.nqr; ++k) {
+      const int32_t pos = st->conestart[k], len = st->conestart[k + 1] - pos;
+      C[0][pos] = mm - C[0][pos];
+      for (int32_t i = 1; i < len; ++i) C[0][pos + i] = -C[0][pos + i];
+    }
+    for (int32_t j = 0; j < r.nsdp; ++j) {
+      const int32_t d = st->sdpdim[j];
+      const int64_t o = st->sdppackofs[j];
+      int64_t q = 0;
+      for (int32_t c = 0; c < d; ++c)
+        for (int32_t rr = c; rr < d; ++rr, ++q) C[8][o + q] = -C[8][o + q] + (rr == c ? mm : 0.0);
+    }
+    double ctau = ttau, ckappa = 0.0;
+    intpntco_searchdir(st, &sc, r.gamma, C[0], C[8], C[2], C[3], C[9], C[1], C[5], C[6], C[7],
+                       C[4], &ctau, &ckappa, r.retry, r.centering, 1, 1, w);
+    // Candidate: current + alpha * correcting.
+    double *cur[10] = {r.dx, r.dxz, r.ds, r.dsd, r.dsz, r.dy, r.dyz, r.dyfx, r.dX, r.dS};
+    const int64_t len[10] = {r.n, r.nb, r.nc, r.nc, r.nb, r.m, r.nb, r.nfx, r.nbar, r.nbar};
+    for (int32_t q = 0; q < 10; ++q)
+      for (int64_t i = 0; i < len[q]; ++i) N[q][i] = cur[q][i] + alpha * C[q][i];
+    double ntau = r.dtau + alpha * ctau, nkappa = r.dkappa + alpha * ckappa;
+    intpntco_stepcoefs(st, &sc, N[0], N[8], N[1], N[2], N[9], N[4], ntau, nkappa);
+    if (st->status) return;
+    double ap = 0.0, ad = 0.0;
+    intpntco_maxstep(st, &sc, N[0], N[8], N[1], N[2], N[3], N[9], N[4], &ntau, &nkappa, &ap, &ad,
+                     w);
+    const double anew = std::isnan(ap) ? ad : std::fmin(ap, ad);
+    if (!(anew > alpha)) {
+      intpntco_stepcoefs(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dS, r.dsz, r.dtau, r.dkappa);
+      return;
+    }
+    const double decr = 1.0 - anew * (1.0 - r.gamma);
+    const double impr = 1.0 - decr / (1.0 - alpha * (1.0 - r.gamma));
+    if (st->info) optinfo_putint(st->info, 43, optinfo_getint(st->info, 43) + 1);
+    ++count;
+    if (st->sett->loglevel >= 4)
+      sysenv_printf(st->env, "multcorr step %d: alpha=%1.3e,  impr=%1.3f,  residual decr=%1.3e\n",
+                    count, anew, impr, decr);
+    for (int32_t q = 0; q < 10; ++q)
+      std::memcpy(cur[q], N[q], sizeof(double) * static_cast<size_t>(len[q]));
+    r.dtau = ntau;
+    r.dkappa = nkappa;
+    r.alphap = ap;
+    r.alphad = ad;
+    if (impr < 0.001) return;
+    alpha = anew;
+  }
+}
+
 // The direction of one pass: affine, then the corrector with gamma.
 void direction(run &r) {
   intpntcot *st = r.st;
@@ -792,8 +990,10 @@ void direction(run &r) {
                      r.dsz, &r.dtau, &r.dkappa, r.retry, r.centering, r.corrector, 0, r.scratch);
   if (st->status) return;
   intpntco_stepcoefs(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dS, r.dsz, r.dtau, r.dkappa);
+  if (st->status) return;
   intpntco_maxstep(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dsd, r.dS, r.dsz, &r.dtau, &r.dkappa,
                    &r.alphap, &r.alphad, r.scratch);
+  if (r.numcorr >= 1 && !r.retry && st->status == 0) multiplecorrectors(r);
 }
 
 // Neighbourhood line search: the largest step up to the boundary step at
@@ -1155,6 +1355,10 @@ void intpntco_optimize(intpntcot *st) {
   r.dyfx = take(r, pos, r.nfx);
   r.dX = take(r, pos, r.nbar);
   r.dS = take(r, pos, r.nbar);
+  for (int32_t c = 0; c < 2; ++c) {
+    const int64_t len[10] = {r.n, r.nb, r.nc, r.nc, r.nb, r.m, r.nb, r.nfx, r.nbar, r.nbar};
+    for (int32_t q = 0; q < 10; ++q) r.cdir[c][q] = take(r, pos, len[q]);
+  }
   // The trial scaling shares the data-derived arrays.
   intpntco_scalingt &ts = r.tsc;
   ts.scale = sc.scale;

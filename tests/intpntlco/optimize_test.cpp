@@ -25,9 +25,11 @@ struct Solution {
   Vec x, X, xz, y, yz, s, S, sz;
   double tau, kappa;
   int32_t iters;
+  int32_t cortried, coraccepted;
 };
 
-Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100) {
+Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100,
+               int32_t maxnumcor = -1) {
   ConicEnv ce(p.layout, threads);
   intpntcot &st = ce.st;
   sysenvt *sys = ce.env.get();
@@ -93,6 +95,7 @@ Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100) {
   st.backend = densebackend();
   st.backenddata = &dense;
   ce.sett.maxiter = maxiter;
+  ce.sett.maxnumcor = maxnumcor;
   intpntco_optimize(&st);
   sol.runstatus = st.runstatus;
   sol.prosta = st.prosta;
@@ -100,6 +103,8 @@ Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100) {
   sol.tau = st.tau;
   sol.kappa = st.kappa;
   sol.iters = optinfo_getint(&ce.info, 36);
+  sol.cortried = optinfo_getint(&ce.info, 42);
+  sol.coraccepted = optinfo_getint(&ce.info, 43);
   mosm_free(&bara);
   mosm_free(&barc);
   spmat_destroy(&A);
@@ -208,6 +213,15 @@ TEST(ConicOptimize, QuadraticCone) {
   Solution s = solve(p);
   checkoptimal(p, s, 5.0);
   EXPECT_NEAR(s.x[0] / s.tau, 5.0, 1e-6);
+  // Up to three extra correctors per iteration; none when their count is 0.
+  Solution c3 = solve(p, 1, 100, 3);
+  checkoptimal(p, c3, 5.0);
+  EXPECT_GT(c3.cortried, 0);
+  EXPECT_LE(c3.coraccepted, c3.cortried);
+  Solution t = solve(p, 1, 100, 0);
+  checkoptimal(p, t, 5.0);
+  EXPECT_EQ(t.cortried, 0);
+  EXPECT_EQ(t.coraccepted, 0);
 }
 
 TEST(ConicOptimize, RotatedQuadraticCone) {
@@ -231,7 +245,8 @@ TEST(ConicOptimize, SemidefiniteBlocks) {
   p.b = {1.0};
   p.sdp = {{0, 0, 0, 1.0}, {0, 1, 1, 1.0}, {-1, 0, 0, 2.0}, {-1, 1, 0, 1.0}, {-1, 1, 1, 2.0}};
   for (int32_t threads : {1, 4}) {
-    Solution s = solve(p, threads);
+    Solution s = solve(p, threads, 100, 3);
+    EXPECT_GT(s.cortried, 0);
     checkoptimal(p, s, 1.0);
     EXPECT_NEAR(s.X[1] / s.tau, -0.5, 1e-5);
   }
