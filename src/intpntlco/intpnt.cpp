@@ -89,7 +89,7 @@ void conepattern(int32_t family, int32_t s, int32_t d, int32_t hs, int32_t ts, b
 
 }  // namespace
 
-void intpnt_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, mathenvt *mathenv,
+void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, mathenvt *mathenv,
                   const char *name, intpntsettingst *sett, int32_t numcon, int32_t numcone,
                   int32_t numvar, int32_t numbarvar, int32_t numloli, int32_t numrali,
                   int32_t numloco, int32_t numupco, int32_t numraco, int32_t, int32_t nfx,
@@ -363,7 +363,8 @@ void intpnt_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, math
     st.amat = A;
     st.amat2 = At;
     st.fac = fac;
-    st.backend = intpntco_ipfacbackend();
+    st.backend = backend ? backend : intpntco_ipfacbackend();
+    st.backenddata = backend ? backenddata : nullptr;
     st.lrcols = W;
     st.lrweight = weight;
     st.pairp = P;
@@ -440,4 +441,23 @@ void intpnt_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, math
   SYSENV_ASSERT(env, result >= 0);
   info->result = result;
   sysenv_timeraccum(env, &info->timers[0], nullptr, &start);
+}
+
+void intpnt_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, mathenvt *mathenv,
+                  const char *name, intpntsettingst *sett, int32_t numcon, int32_t numcone,
+                  int32_t numvar, int32_t numbarvar, int32_t numloli, int32_t numrali,
+                  int32_t numloco, int32_t numupco, int32_t numraco, int32_t reserved, int32_t nfx,
+                  const int32_t *conecounts, const int32_t *simplecounts,
+                  const int32_t *conestart, const int32_t *coneonebnd,
+                  const int32_t *coneonebnd2, const int32_t *conetwobnd,
+                  const int32_t *coneskip, const int32_t *conefirstslack,
+                  const int32_t *conefixfirst, const int32_t *fixedlist,
+                  const int32_t *coneentryfirst, const int32_t *coneentrylist,
+                  const double *powalpha, const void *powweights, const int32_t *bardim,
+                  double *c, mosmt *barc, double cfix, spmatt *A, spmatt *At, mosmt *bara,
+                  double *b, double *bz, const double *bfx, int32_t *prosta, int32_t *solsta,
+                  int32_t *bndkind, int32_t *conekind, double *x, double *barx, double *xz,
+                  double *y, double *yz, double *yfx, double *s, double *bars, double *sz,
+                  optinfot *info, void *cbhandle, intpntco_progressfunc progress) {
+  intpnt_run(nullptr, nullptr, env, cotton, buf, buf2, mathenv, name, sett, numcon, numcone, numvar, numbarvar, numloli, numrali, numloco, numupco, numraco, reserved, nfx, conecounts, simplecounts, conestart, coneonebnd, coneonebnd2, conetwobnd, coneskip, conefirstslack, conefixfirst, fixedlist, coneentryfirst, coneentrylist, powalpha, powweights, bardim, c, barc, cfix, A, At, bara, b, bz, bfx, prosta, solsta, bndkind, conekind, x, barx, xz, y, yz, yfx, s, bars, sz, info, cbhandle, progress);
 }
