@@ -275,6 +275,13 @@ TEST(IpfacProducts, MatchDenseProductsForEveryCountAndForm) {
     Dense x0 = randomvec(n, 21), x1 = randomvec(n, 22), y0(m, 1.0), y1(m, 2.0);
     const double *xs[2] = {x0.data(), x1.data()};
     double *ys[2] = {y0.data(), y1.data()};
+    // Counts: mulvecs one per call (also for no vector), the others k.
+    int32_t c142 = u.s.f->timercounts[142], c143 = u.s.f->timercounts[143];
+    ipfac_mulvecs(u.s.f, u.s.At, 0, 1.0, xs, 1.0, ys);
+    Dense sink(n, 0.0);
+    ipfac_mulblock(u.s.f, u.s.A, 3, 1.0, x0.data(), 0, 1.0, sink.data(), 0);
+    EXPECT_EQ(c142 + 1, u.s.f->timercounts[142]);
+    EXPECT_EQ(c143 + 3, u.s.f->timercounts[143]);
     ipfac_mulvecs(u.s.f, u.s.At, 2, 1.0, xs, 1.0, ys);
     for (int32_t i = 0; i < m; ++i) {
       double s0 = 1.0, s1 = 2.0;
@@ -521,6 +528,39 @@ TEST(IpfacSolveWithCallbacks, SemidefiniteBlocksEnterTheNormalMatrix) {
                                         &bo, &yo, 3, nullptr, work.data()));
   Dense ref = densesolve(M, yin);
   EXPECT_LT(maxdiff(y, ref), 1e-8 * (1.0 + maxabs(ref)));
+}
+
+// Every allocation failure of a factorization (with dense columns and its
+// own right-hand side) and of the solve after it ends with status 1 and
+// leaves nothing allocated; the caller's vectors of a failed solve are
+// untouched.
+TEST(IpfacFactor, EveryAllocationFailureEndsCleanly) {
+  Problem p = withslacks(randomproblem(131, 300, 500, 3, 5, 2, 0, 0));
+  int32_t last = -1, failures = 0;
+  for (int64_t k = 0; k < 100000 && last != 0; ++k) {
+    Num u(p, 1, 1);
+    ASSERT_EQ(0, u.setup());
+    u.randomtau(3);
+    int32_t n = p.n(), m = p.m;
+    Dense rx = randomvec(n, 5), ry = randomvec(m, 6), z(n);
+    double rt = 0.5, tau2 = 0.0;
+    ipfac_putintparam(u.s.f, 4, 2);
+    int64_t base = nextserial(u.s.sys);
+    ASSERT_GE(base, 0);
+    u.s.sys->mm->alloclimit = base + k;
+    last = u.factor(rx.data(), ry.data(), &rt, &tau2, z.data());
+    if (last == 0) {
+      Dense x = rx, y = ry;
+      double t = rt;
+      last = ipfac_solve(u.s.f, &tau2, 0, x.data(), nullptr, y.data(), &t, z.data(), nullptr);
+      if (last != 0) EXPECT_EQ(0.0, maxdiff(x, rx));
+    }
+    u.s.sys->mm->alloclimit = -1;
+    ASSERT_TRUE(last == 0 || last == 1) << k << ": " << last;
+    failures += last;
+  }
+  EXPECT_EQ(0, last);
+  EXPECT_GT(failures, 3);
 }
 
 }  // namespace
