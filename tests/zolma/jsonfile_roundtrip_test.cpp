@@ -97,4 +97,21 @@ TEST_F(JsonTest, EveryKindOfDataComesBackInBothLayouts)
   EXPECT_EQ(skx[4], ZLM_SK_UPR);
 }
 
+TEST_F(JsonTest, DataFilesByNamePlainAndCompressed)
+{
+  jsonfulltask(task);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string written = withouta(jsontask(task));
+  for (const char *name : {"t.jtask", "t.jtask.gz", "t.jtask.zst"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(ZLM_writedata(task, path(name).c_str()), 0);
+    ASSERT_EQ(ZLM_readdata(copy, path(name).c_str()), 0) << lastresponse(copy).message;
+    EXPECT_EQ(withouta(jsontask(copy)), written);
+    EXPECT_EQ(amatrix(copy), amatrix(task));
+  }
+  // A malformed file through the dispatch gives the reader's code.
+  writefile(path("bad.jtask"), "{\"Task/data\":{\"var\":{\"bk\":[\"lo\"]}}}");
+  EXPECT_EQ(ZLM_readdata(copy, path("bad.jtask").c_str()), ZLM_RES_ERR_JSON_MISSING_DATA);
+}
+
 }  // namespace
