@@ -50,13 +50,3 @@ void rjson_read_solutions(zlmtaskt *task, ZLM::IO::BufferedReader &)
 {
   missingreader(task, "JSON solution", ZLM_SOL_FORMAT_JSON_TASK);
 }
-
-void rptf_read_stream(zlmtaskt *task, ZLM::IO::AbstractReader &)
-{
-  missingreader(task, "PTF", ZLM_DATA_FORMAT_PTF);
-}
-
-void wptf_write_stream(zlmtaskt *task, ZLM::IO::AbstractWriter &)
-{
-  missingwriter(task, "PTF", ZLM_DATA_FORMAT_PTF);
-}
