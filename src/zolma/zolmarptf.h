@@ -222,6 +222,13 @@ struct rptf_constraint_store {
 
   int64_t block_count() const { return static_cast<int64_t>(block_domains.size()); }
   int64_t entry_count() const { return static_cast<int64_t>(entry_kinds.size()); }
+  int64_t entry_clause_count(int64_t e) const
+  {
+    return entry_clause_start[e + 1] - entry_clause_start[e];
+  }
+  int32_t block_domain(int64_t b) const { return block_domains[b]; }
+  int64_t block_name(int64_t b) const { return block_name_indices[b]; }
+  int64_t row_expression(int64_t r) const { return row_expressions[r]; }
   int64_t block_first_row(int64_t b) const { return block_row_start[b]; }
   int64_t block_end_row(int64_t b) const { return block_row_start[b + 1]; }
   int64_t block_row_count(int64_t b) const { return block_end_row(b) - block_first_row(b); }

@@ -93,8 +93,8 @@ private:
   // ---- Names ----
   const char *name(const ZLM::ptf::base_nameidmap &map, int64_t item)
   {
-    name_.assign(map.name_of(item));
-    return name_.c_str();
+    name_buffer.assign(map.name_of(item));
+    return name_buffer.c_str();
   }
 
   // ---- 1. Counting ----
@@ -121,11 +121,11 @@ private:
         for (int64_t b = c.clause_block_start[k]; b < c.clause_block_start[k + 1]; ++b)
           numafe_ += c.block_row_count(b);
     }
-    block_task_index_.assign(static_cast<size_t>(v.block_count()), 0);
-    variable_task_index_.assign(static_cast<size_t>(v.block_variable_start.back()), 0);
-    psd_entries_.reserve(static_cast<size_t>(numpsd_));
-    barvar_orders_.reserve(static_cast<size_t>(numbarvar_));
-    block_targets_.assign(static_cast<size_t>(c.block_count()), 0);
+    block_task_index.assign(static_cast<size_t>(v.block_count()), 0);
+    variable_task_index.assign(static_cast<size_t>(v.block_variable_start.back()), 0);
+    psd_entries.reserve(static_cast<size_t>(numpsd_));
+    barvar_orders.reserve(static_cast<size_t>(numbarvar_));
+    block_targets.assign(static_cast<size_t>(c.block_count()), 0);
   }
 
   // ---- 2. Symmetric matrices ----
@@ -139,7 +139,7 @@ private:
                                    m_.matrix_entry_columns.data() + first,
                                    m_.matrix_entry_values.data() + first, &idx),
             __LINE__);
-      matrix_task_index_.push_back(idx);
+      matrix_task_index.push_back(idx);
     }
   }
 
@@ -148,9 +148,9 @@ private:
   {
     const rptf_variable_store &v = m_.variable_blocks;
     for (int64_t b = 0; b < v.block_count(); ++b)
-      if (v.block_domains[b] == domain_psd) barvar_orders_.push_back(v.block_sizes[b]);
-    if (!barvar_orders_.empty())
-      check(ZLM_appendbarvars(task_, static_cast<int32_t>(barvar_orders_.size()), barvar_orders_.data()),
+      if (v.block_domains[b] == domain_psd) barvar_orders.push_back(v.block_sizes[b]);
+    if (!barvar_orders.empty())
+      check(ZLM_appendbarvars(task_, static_cast<int32_t>(barvar_orders.size()), barvar_orders.data()),
             __LINE__);
     check(ZLM_appendvars(task_, static_cast<int32_t>(numvar_)), __LINE__);
     check(ZLM_appendcons(task_, static_cast<int32_t>(numcon_)), __LINE__);
@@ -174,24 +174,24 @@ private:
       if (rptf_is_bound_kind(kind)) {
         const bound bd = bound_of(kind, vs.parameters.data() + vs.parameter_start[b]);
         check(ZLM_putvarbound(task_, j, bd.key, bd.lower, bd.upper), __LINE__);
-        block_task_index_[b] = j;
-        variable_task_index_[v] = j;
+        block_task_index[b] = j;
+        variable_task_index[v] = j;
         check(ZLM_putvarname(task_, j, name(m_.variable_block_names, vs.block_name_indices[b])),
               __LINE__);
         ++j, ++v;
       } else if (kind == domain_psd) {
         const int32_t n = vs.block_sizes[b];
-        block_task_index_[b] = ~int64_t{l};
+        block_task_index[b] = ~int64_t{l};
         check(ZLM_putbarvarname(task_, l, name(m_.variable_block_names, vs.block_name_indices[b])),
               __LINE__);
         for (int32_t col = 0; col < n; ++col)
           for (int32_t row = col; row < n; ++row) {
-            variable_task_index_[v++] = ~static_cast<int64_t>(psd_entries_.size());
-            psd_entries_.push_back({l, row, col});
+            variable_task_index[v++] = ~static_cast<int64_t>(psd_entries.size());
+            psd_entries.push_back({l, row, col});
           }
         ++l;
       } else {
-        block_task_index_[b] = j;
+        block_task_index[b] = j;
         for (int64_t end = vs.block_variable_start[b + 1]; v < end; ++v, ++j) {
           const int32_t vb = vs.variable_bounds[v];
           const double first = vs.variable_first_values[v], second = vs.variable_second_values[v];
@@ -206,7 +206,7 @@ private:
                 __LINE__);
           check(ZLM_putvarname(task_, j, name(m_.variable_names, vs.variable_name_indices[v])),
                 __LINE__);
-          variable_task_index_[v] = j;
+          variable_task_index[v] = j;
         }
       }
     }
@@ -216,7 +216,7 @@ private:
   void integers()
   {
     for (const int64_t x : m_.integer_variables) {
-      const int64_t t = variable_task_index_[m_.variable_names.value(x)];
+      const int64_t t = variable_task_index[m_.variable_names.value(x)];
       if (t >= 0) check(ZLM_putvartype(task_, static_cast<int32_t>(t), ZLM_VAR_TYPE_INT), __LINE__);
     }
   }
@@ -231,7 +231,7 @@ private:
   void element_matrix(int32_t l, int32_t row, int32_t column, double c)
   {
     int64_t idx = 0;
-    check(ZLM_appendsparsesymmat(task_, barvar_orders_[l], 1, &row, &column, &c, &idx), __LINE__);
+    check(ZLM_appendsparsesymmat(task_, barvar_orders[l], 1, &row, &column, &c, &idx), __LINE__);
     psd_made_.push_back({l, static_cast<int64_t>(made_matrices_.size()), 1});
     made_matrices_.push_back(idx);
     made_weights_.push_back(1.0);
@@ -246,12 +246,12 @@ private:
     made_matrices_.clear();
     made_weights_.clear();
     for (int64_t t = x.linear_start[e]; t < x.linear_start[e + 1]; ++t) {
-      const int64_t v = variable_task_index_[m_.variable_names.value(x.linear_variables[t])];
+      const int64_t v = variable_task_index[m_.variable_names.value(x.linear_variables[t])];
       const double c = x.linear_coefficients[t];
       if (v >= 0) {
         lin_made_.push_back({static_cast<int32_t>(v), c});
       } else {
-        const psd_entry &p = psd_entries_[~v];
+        const psd_entry &p = psd_entries[~v];
         element_matrix(p.barvar, p.row, p.column, c);
       }
     }
@@ -259,7 +259,7 @@ private:
       const int64_t b = m_.variable_block_names.value(x.element_blocks[t]);
       const double c = x.element_coefficients[t];
       if (vs.block_domains[b] == domain_psd) {
-        element_matrix(static_cast<int32_t>(~block_task_index_[b]), x.element_rows[t],
+        element_matrix(static_cast<int32_t>(~block_task_index[b]), x.element_rows[t],
                        x.element_columns[t], c);
         continue;
       }
@@ -268,15 +268,15 @@ private:
         err.item = m_.variable_block_names.text_of(x.element_blocks[t]);
         throw err;
       }
-      lin_made_.push_back({static_cast<int32_t>(block_task_index_[b] + x.element_rows[t]), c});
+      lin_made_.push_back({static_cast<int32_t>(block_task_index[b] + x.element_rows[t]), c});
     }
     for (int64_t t = x.inner_term_start[e]; t < x.inner_term_start[e + 1]; ++t) {
       const int64_t b = m_.variable_block_names.value(x.inner_term_blocks[t]);
-      psd_made_.push_back({static_cast<int32_t>(~block_task_index_[b]),
+      psd_made_.push_back({static_cast<int32_t>(~block_task_index[b]),
                            static_cast<int64_t>(made_matrices_.size()),
                            x.inner_entry_start[t + 1] - x.inner_entry_start[t]});
       for (int64_t q = x.inner_entry_start[t]; q < x.inner_entry_start[t + 1]; ++q) {
-        made_matrices_.push_back(matrix_task_index_[m_.matrix_names.value(x.inner_entry_matrices[q])]);
+        made_matrices_.push_back(matrix_task_index[m_.matrix_names.value(x.inner_entry_matrices[q])]);
         made_weights_.push_back(x.inner_entry_weights[q]);
       }
     }
@@ -285,19 +285,19 @@ private:
     std::stable_sort(psd_made_.begin(), psd_made_.end(),
                      [](const made_psd &a, const made_psd &b) { return a.barvar < b.barvar; });
     for (const auto &[v, c] : lin_made_) {
-      term_variables_.push_back(v);
-      term_coefficients_.push_back(c);
+      term_variables.push_back(v);
+      term_coefficients.push_back(c);
     }
-    term_linear_start_.push_back(static_cast<int64_t>(term_variables_.size()));
+    term_linear_start.push_back(static_cast<int64_t>(term_variables.size()));
     for (const made_psd &p : psd_made_) {
-      term_barvars_.push_back(p.barvar);
+      term_barvars.push_back(p.barvar);
       for (int64_t k = p.first; k < p.first + p.count; ++k) {
-        term_matrices_.push_back(made_matrices_[k]);
-        term_weights_.push_back(made_weights_[k]);
+        term_matrices.push_back(made_matrices_[k]);
+        term_weights.push_back(made_weights_[k]);
       }
-      term_matrix_start_.push_back(static_cast<int64_t>(term_matrices_.size()));
+      term_matrix_start.push_back(static_cast<int64_t>(term_matrices.size()));
     }
-    term_psd_start_.push_back(static_cast<int64_t>(term_barvars_.size()));
+    term_psd_start.push_back(static_cast<int64_t>(term_barvars.size()));
   }
 
   void translate()
@@ -310,12 +310,12 @@ private:
   {
     run_vars_.clear();
     run_vals_.clear();
-    for (int64_t k = term_linear_start_[e]; k < term_linear_start_[e + 1]; ++k) {
-      if (run_vars_.empty() || run_vars_.back() != term_variables_[k]) {
-        run_vars_.push_back(term_variables_[k]);
+    for (int64_t k = term_linear_start[e]; k < term_linear_start[e + 1]; ++k) {
+      if (run_vars_.empty() || run_vars_.back() != term_variables[k]) {
+        run_vars_.push_back(term_variables[k]);
         run_vals_.push_back(0.0);
       }
-      run_vals_.back() += term_coefficients_[k];
+      run_vals_.back() += term_coefficients[k];
     }
   }
 
@@ -324,16 +324,16 @@ private:
   template <class Put>
   void psd_groups(int64_t e, Put put)
   {
-    int64_t k = term_psd_start_[e];
-    const int64_t end = term_psd_start_[e + 1];
+    int64_t k = term_psd_start[e];
+    const int64_t end = term_psd_start[e + 1];
     while (k < end) {
-      const int32_t j = term_barvars_[k];
+      const int32_t j = term_barvars[k];
       group_mats_.clear();
       group_weights_.clear();
-      for (; k < end && term_barvars_[k] == j; ++k)
-        for (int64_t q = term_matrix_start_[k]; q < term_matrix_start_[k + 1]; ++q) {
-          group_mats_.push_back(term_matrices_[q]);
-          group_weights_.push_back(term_weights_[q]);
+      for (; k < end && term_barvars[k] == j; ++k)
+        for (int64_t q = term_matrix_start[k]; q < term_matrix_start[k + 1]; ++q) {
+          group_mats_.push_back(term_matrices[q]);
+          group_weights_.push_back(term_weights[q]);
         }
       put(j, static_cast<int64_t>(group_mats_.size()), group_mats_.data(), group_weights_.data());
     }
@@ -343,13 +343,13 @@ private:
   void linear_entry(int64_t b)
   {
     const rptf_constraint_store &cs = m_.constraints;
-    const int64_t e = cs.row_expressions[cs.block_first_row(b)];
-    bound bd = bound_of(cs.block_domains[b], cs.block_parameters(b));
+    const int64_t e = cs.row_expression(cs.block_first_row(b));
+    bound bd = bound_of(cs.block_domain(b), cs.block_parameters(b));
     const double constant = m_.expressions.constants[e];
     if (bd.key != ZLM_BK_FR) bd.lower -= constant, bd.upper -= constant;
     const auto i = static_cast<int32_t>(numlinear_);
     check(ZLM_putconbound(task_, i, bd.key, bd.lower, bd.upper), __LINE__);
-    check(ZLM_putconname(task_, i, name(m_.block_names, cs.block_name_indices[b])), __LINE__);
+    check(ZLM_putconname(task_, i, name(m_.block_names, cs.block_name(b))), __LINE__);
     linear_runs(e);
     if (!run_vars_.empty())
       check(ZLM_putarow(task_, i, static_cast<int32_t>(run_vars_.size()), run_vars_.data(),
@@ -358,7 +358,7 @@ private:
     psd_groups(e, [&](int32_t j, int64_t n, const int64_t *sub, const double *w) {
       check(ZLM_putbaraij(task_, i, j, n, sub, w), __LINE__);
     });
-    block_targets_[b] = ~numlinear_;
+    block_targets[b] = ~numlinear_;
     ++numlinear_;
   }
 
@@ -401,8 +401,8 @@ private:
   {
     const rptf_constraint_store &cs = m_.constraints;
     const int64_t n = cs.block_row_count(b);
-    for (int64_t k = 0; k < n; ++k) load_row(cs.row_expressions[cs.block_first_row(b) + k], afe_ + k);
-    const int32_t kind = cs.block_domains[b];
+    for (int64_t k = 0; k < n; ++k) load_row(cs.row_expression(cs.block_first_row(b) + k), afe_ + k);
+    const int32_t kind = cs.block_domain(b);
     const double *p = cs.block_parameters(b);
     auto one = [&](int32_t domain, double constant) {
       domains_.push_back(append_domain(domain, 1, nullptr, 0));
@@ -440,9 +440,9 @@ private:
     check(ZLM_appendacc(task_, domains_[0], static_cast<int64_t>(afes_.size()), afes_.data(),
                         constants_.data()),
           __LINE__);
-    check(ZLM_putaccname(task_, acc_, name(m_.block_names, m_.constraints.block_name_indices[b])),
+    check(ZLM_putaccname(task_, acc_, name(m_.block_names, m_.constraints.block_name(b))),
           __LINE__);
-    block_targets_[b] = acc_ + 1;
+    block_targets[b] = acc_ + 1;
     ++acc_;
   }
 
@@ -453,11 +453,11 @@ private:
     afes_.clear();
     constants_.clear();
     termsizes_.clear();
-    for (int64_t k = cs.entry_clause_start[e]; k < cs.entry_clause_start[e + 1]; ++k) {
+    for (int64_t k = cs.entry_clause_start[e]; k < cs.entry_clause_start[e] + cs.entry_clause_count(e); ++k) {
       int64_t size = 0;
       for (int64_t b = cs.clause_block_start[k]; b < cs.clause_block_start[k + 1]; ++b) {
         size += load_block(b);
-        block_targets_[b] = 0;
+        block_targets[b] = 0;
       }
       termsizes_.push_back(size);
     }
@@ -503,11 +503,11 @@ private:
   {
     const rptf_variable_store &vs = m_.variable_blocks;
     const int64_t a0 = zolmaafe_getnumafe(task_), c0 = zolmaacc_getnumacc(task_);
-    block_acc_.assign(static_cast<size_t>(vs.block_count()), -1);
+    block_acc.assign(static_cast<size_t>(vs.block_count()), -1);
     int64_t total = 0, k = 0;
     for (int64_t b = 0; b < vs.block_count(); ++b)
       if (conic_block(vs.block_domains[b])) {
-        block_acc_[b] = c0 + k++;
+        block_acc[b] = c0 + k++;
         total += vs.block_variable_count(b);
       }
     if (total != 0) check(ZLM_appendafes(task_, total), __LINE__);
@@ -520,12 +520,12 @@ private:
       const int64_t n = vs.block_variable_count(b);
       constants_.assign(static_cast<size_t>(n), 0.0);
       for (int64_t i = 0; i < n; ++i) {
-        const auto j = static_cast<int32_t>(block_task_index_[b] + i);
+        const auto j = static_cast<int32_t>(block_task_index[b] + i);
         const double one = 1.0;
         check(ZLM_putafefrow(task_, a + i, 1, &j, &one), __LINE__);
       }
       check(ZLM_appendaccseq(task_, d, n, a, constants_.data()), __LINE__);
-      check(ZLM_putaccname(task_, block_acc_[b], name(m_.variable_block_names, vs.block_name_indices[b])),
+      check(ZLM_putaccname(task_, block_acc[b], name(m_.variable_block_names, vs.block_name_indices[b])),
             __LINE__);
       a += n;
     }
@@ -545,25 +545,25 @@ private:
   zlmtaskt *task_;
   rptf_model &m_;
   sysenvt *env_;
-  sysenv_string name_{sysenv_allocator<char>(env_)};
+  sysenv_string name_buffer{sysenv_allocator<char>(env_)};
   int64_t numvar_ = 0, numbarvar_ = 0, numpsd_ = 0, numcon_ = 0, numdjc_ = 0, numafe_ = 0;
   int64_t numlinear_ = 0, afe_ = 0, acc_ = 0, djc_ = 0;
-  list<int64_t> block_task_index_{sysenv_allocator<int64_t>(env_)};
-  list<int64_t> variable_task_index_{sysenv_allocator<int64_t>(env_)};
-  list<psd_entry> psd_entries_{sysenv_allocator<psd_entry>(env_)};
-  list<int32_t> barvar_orders_{sysenv_allocator<int32_t>(env_)};
-  list<int64_t> matrix_task_index_{sysenv_allocator<int64_t>(env_)};
-  list<int64_t> block_targets_{sysenv_allocator<int64_t>(env_)};
-  list<int64_t> block_acc_{sysenv_allocator<int64_t>(env_)};
+  list<int64_t> block_task_index{sysenv_allocator<int64_t>(env_)};
+  list<int64_t> variable_task_index{sysenv_allocator<int64_t>(env_)};
+  list<psd_entry> psd_entries{sysenv_allocator<psd_entry>(env_)};
+  list<int32_t> barvar_orders{sysenv_allocator<int32_t>(env_)};
+  list<int64_t> matrix_task_index{sysenv_allocator<int64_t>(env_)};
+  list<int64_t> block_targets{sysenv_allocator<int64_t>(env_)};
+  list<int64_t> block_acc{sysenv_allocator<int64_t>(env_)};
   // expression_terms
-  list<int64_t> term_linear_start_{1, 0, sysenv_allocator<int64_t>(env_)};
-  list<int32_t> term_variables_{sysenv_allocator<int32_t>(env_)};
-  list<double> term_coefficients_{sysenv_allocator<double>(env_)};
-  list<int64_t> term_psd_start_{1, 0, sysenv_allocator<int64_t>(env_)};
-  list<int32_t> term_barvars_{sysenv_allocator<int32_t>(env_)};
-  list<int64_t> term_matrix_start_{1, 0, sysenv_allocator<int64_t>(env_)};
-  list<int64_t> term_matrices_{sysenv_allocator<int64_t>(env_)};
-  list<double> term_weights_{sysenv_allocator<double>(env_)};
+  list<int64_t> term_linear_start{1, 0, sysenv_allocator<int64_t>(env_)};
+  list<int32_t> term_variables{sysenv_allocator<int32_t>(env_)};
+  list<double> term_coefficients{sysenv_allocator<double>(env_)};
+  list<int64_t> term_psd_start{1, 0, sysenv_allocator<int64_t>(env_)};
+  list<int32_t> term_barvars{sysenv_allocator<int32_t>(env_)};
+  list<int64_t> term_matrix_start{1, 0, sysenv_allocator<int64_t>(env_)};
+  list<int64_t> term_matrices{sysenv_allocator<int64_t>(env_)};
+  list<double> term_weights{sysenv_allocator<double>(env_)};
   // working lists
   list<std::pair<int32_t, double>> lin_made_{sysenv_allocator<std::pair<int32_t, double>>(env_)};
   list<made_psd> psd_made_{sysenv_allocator<made_psd>(env_)};
@@ -596,7 +596,7 @@ void loader::solution(rptf_solution &s, int32_t which)
   const rptf_solution_table &vt = s.variable_values;
   for (int64_t g = 0; g < vt.group_count(); ++g) {
     const int64_t b = m_.variable_block_names.value(vt.group_keys[g]);
-    const int64_t t = block_task_index_[b];
+    const int64_t t = block_task_index[b];
     primal.clear();
     duals.clear();
     for (int64_t k = vt.group_entry_start[g], i = 0; k < vt.group_entry_start[g + 1]; ++k, ++i) {
@@ -614,13 +614,13 @@ void loader::solution(rptf_solution &s, int32_t which)
       check(ZLM_putbarxj(task_, which, j, primal.data()), __LINE__);
       if (dual) check(ZLM_putbarsj(task_, which, j, duals.data()), __LINE__);
     } else if (!rptf_is_bound_kind(vs.block_domains[b]) && dual) {
-      check(ZLM_putaccdoty(task_, which, block_acc_[b], duals.data()), __LINE__);
+      check(ZLM_putaccdoty(task_, which, block_acc[b], duals.data()), __LINE__);
     }
   }
 
   const rptf_solution_table &ct = s.constraint_values;
   for (int64_t g = 0; g < ct.group_count(); ++g) {
-    const int64_t target = block_targets_[m_.block_names.value(ct.group_keys[g])];
+    const int64_t target = block_targets[m_.block_names.value(ct.group_keys[g])];
     const int64_t first = ct.group_entry_start[g], end = ct.group_entry_start[g + 1];
     if (target < 0 && end > first) {
       const auto i = static_cast<size_t>(~target);

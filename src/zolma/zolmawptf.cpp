@@ -27,6 +27,8 @@
 #include "zolma/constnames_param.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmaformats.h"
+#include "zolma/logmsg.h"
+#include "zolma/zolmabarcnbara.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmanam.h"
@@ -39,7 +41,7 @@ namespace {
 
 const char *const SRC = "src/zolma/zolmawptf";
 constexpr uint64_t WRITE_BUFFER = 32768;
-constexpr uint64_t WRAP = 120;
+constexpr int64_t WRAP = 120;
 
 template <class T>
 using list = wptf_list<T>;
@@ -118,8 +120,8 @@ struct wptf_domain_desc {
   int64_t nalphas;
 };
 
-template <>
-struct fmt::formatter<wptf_domain_desc> {
+// Formats a wptf_domain_desc; only the empty specification "{}" is taken.
+struct wptf_domain_formatter {
   constexpr auto parse(fmt::format_parse_context &ctx)
   {
     if (ctx.begin() != ctx.end() && *ctx.begin() != '}') throw fmt::format_error("invalid format");
@@ -128,8 +130,8 @@ struct fmt::formatter<wptf_domain_desc> {
   template <class Context>
   auto format(const wptf_domain_desc &d, Context &ctx) const
   {
-    static const char *const kWords[] = {"FREE",   "ZERO",     "POSITIVE", "NEGATIVE", "QUAD",
-                                         "RQUAD",  "PEXP",     "DEXP",     "PPOW",     "DPOW",
+    static const char *const kWords[] = {"FREE",     "ZERO",     "POSITIVE", "NEGATIVE", "QUAD",
+                                         "RQUAD",    "PEXP",     "DEXP",     "PPOW",     "DPOW",
                                          "PGEOMEAN", "DGEOMEAN", "SVECPSD"};
     auto out = ctx.out();
     *out++ = '[';
@@ -146,7 +148,213 @@ struct fmt::formatter<wptf_domain_desc> {
   }
 };
 
+template <>
+struct fmt::formatter<wptf_domain_desc> : wptf_domain_formatter {};
+
 namespace {
+
+// ---- Output primitives -------------------------------------------------------------------
+
+// Indentation level k: 4k blanks.
+const char *const wptf_indent[8] = {"",
+                                    "    ",
+                                    "        ",
+                                    "            ",
+                                    "                ",
+                                    "                    ",
+                                    "                        ",
+                                    "                            "};
+
+using writer = ZLM::IO::BufferedWriter;
+
+template <class... Args>
+void wput(writer &w, fmt::format_string<Args...> f, const Args &...args)
+{
+  logmsg_vformat(w, fmt::string_view(f), fmt::make_format_args(args...));
+}
+void wputs(writer &w, std::string_view s)
+{
+  if (!s.empty()) w.write_all(s.data(), s.size());
+}
+void wputc(writer &w, char c) { w.write_all(&c, 1); }
+int64_t position(const writer &w) { return static_cast<int64_t>(w.bytes_written()); }
+
+// Before an item of a list: a line break with indentation level once the
+// line holds WRAP bytes, one blank otherwise.
+void wrap(writer &w, int64_t &line_start, int level)
+{
+  if (position(w) - line_start >= WRAP) {
+    wputc(w, '\n');
+    line_start = position(w);
+    wputs(w, wptf_indent[level]);
+  } else {
+    wputc(w, ' ');
+  }
+}
+
+// A piece of text followed by a value and one character ("- {} ").
+struct wptf_piece {
+  const char *text;
+  char trailing;
+};
+
+writer &wptf_write_coefficient(wptf_piece piece, writer &w, double value)
+{
+  wputs(w, piece.text);
+  wput(w, "{}", value);
+  wputc(w, piece.trailing);
+  return w;
+}
+
+// The terms a x of one expression (a neither 0 nor NaN): "+ x", "- 2.5 y".
+void wptf_write_linear_terms(int32_t level, writer &w, const wptf_name_list &vars, int32_t count,
+                             const int32_t *sub, const double *val, int32_t &written,
+                             int64_t &line_start)
+{
+  for (int32_t k = 0; k < count; ++k) {
+    const double a = val[k];
+    if (sub[k] == -1 || a == 0.0 || std::isnan(a)) continue;
+    wrap(w, line_start, level + 1);
+    if (a == -1.0)
+      wputs(w, "- ");
+    else if (a == 1.0)
+      wputs(w, "+ ");
+    else if (a < 0)
+      wptf_write_coefficient({"- ", ' '}, w, -a);
+    else
+      wptf_write_coefficient({"+ ", ' '}, w, a);
+    wputs(w, vars[sub[k]]);
+    written = 0;
+  }
+}
+
+// A semidefinite term of the variable named name: the weighted matrices
+// "+ <M0 - 0.5 M3;X>", or, when single is set and it is one matrix with one
+// nonzero v at (r,s), the element " + w·v X[r,s] ".
+void wptf_write_psd_term(zlmtaskt *task, writer &w, std::string_view name, int64_t n,
+                         const int64_t *mats, const double *weights)
+{
+  if (zolmatask_getint(task, ZLM_IPAR_PTF_WRITE_SINGLE_PSD_TERMS) != 0 && n == 1) {
+    int32_t dim = 0, type = 0;
+    int64_t nz = 0;
+    check(ZLM_getsymmatinfo(task, mats[0], &dim, &nz, &type));
+    if (nz == 1) {
+      int32_t r = 0, c = 0;
+      double v = 0;
+      check(ZLM_getsparsesymmat(task, mats[0], 1, &r, &c, &v));
+      double a = weights[0] * v;
+      if (a < 0) {
+        wputs(w, " - ");
+        a = -a;
+      } else {
+        wputs(w, " + ");
+      }
+      if (a == 1.0)
+        wput(w, "{}[{},{}] ", name, r, c);
+      else
+        wput(w, "{} {}[{},{}] ", a, name, r, c);
+      return;
+    }
+  }
+  wputs(w, "+ <");
+  for (int64_t k = 0; k < n; ++k) {
+    double weight = weights[k];
+    if (weight < 0) {
+      wputs(w, " - ");
+      weight = -weight;
+    } else if (k > 0) {
+      wputs(w, " + ");
+    }
+    if (weight != 1.0)
+      wput(w, "{} M{}", weight, mats[k]);
+    else
+      wput(w, "M{}", mats[k]);
+  }
+  wput(w, ";{}>", name);
+}
+
+// One affine expression: linear terms, semidefinite groups (group g covers
+// num[g] terms from first[g]), constant.
+void wptf_write_affine_expression(zlmtaskt *task, int32_t level, writer &w,
+                                  const wptf_name_list &vars, const wptf_name_list &barvars,
+                                  int32_t count, const int32_t *sub, const double *val,
+                                  double constant, int64_t ngroups, const int32_t *barvar,
+                                  const int64_t *first, const int64_t *num, const int64_t *mats,
+                                  const double *weights, int64_t &line_start)
+{
+  int32_t written = 1;
+  wptf_write_linear_terms(level, w, vars, count, sub, val, written, line_start);
+  for (int64_t g = 0; g < ngroups; ++g) {
+    if (num[g] == 0) continue;
+    wrap(w, line_start, level + 1);
+    wptf_write_psd_term(task, w, barvars[barvar[g]], num[g], mats + first[g], weights + first[g]);
+    written = 0;
+  }
+  if (constant != 0.0 || written) {
+    if (constant < 0)
+      wput(w, " - {}", -constant);
+    else
+      wput(w, " + {}", constant);
+  }
+}
+
+struct wptf_bounds {
+  int32_t key;
+  double lower, upper;
+};
+
+writer &wptf_write_bounds(writer &w, const wptf_bounds &b)
+{
+  switch (b.key) {
+  case ZLM_BK_LO: wput(w, "[{};+inf]", b.lower); break;
+  case ZLM_BK_UP: wput(w, "[-inf;{}]", b.upper); break;
+  case ZLM_BK_FX: wput(w, "[{}]", b.lower); break;
+  case ZLM_BK_RA: wput(w, "[{};{}]", b.lower, b.upper); break;
+  default: wputs(w, "[]"); break;
+  }
+  return w;
+}
+
+writer &wptf_write_domain(writer &w, const wptf_domain_desc &d, char terminator)
+{
+  wput(w, "{}", d);
+  wputc(w, terminator);
+  return w;
+}
+
+struct wptf_cone_desc {
+  int32_t type;
+  int64_t size;
+  double parameter;
+};
+
+writer &wptf_write_cone_domain(writer &w, const wptf_cone_desc &c, char terminator)
+{
+  switch (c.type) {
+  case ZLM_CT_QUAD: wput(w, "[QUAD({})]", c.size); break;
+  case ZLM_CT_RQUAD: wput(w, "[RQUAD({})]", c.size); break;
+  case ZLM_CT_PEXP: wputs(w, "[PEXP]"); break;
+  case ZLM_CT_DEXP: wputs(w, "[DEXP]"); break;
+  case ZLM_CT_PPOW: wput(w, "[PPOW({},{})]", c.size, c.parameter); break;
+  case ZLM_CT_DPOW: wput(w, "[DPOW({},{})]", c.size, c.parameter); break;
+  case ZLM_CT_ZERO: wput(w, "[ZERO({})]", c.size); break;
+  default: wputs(w, "[]"); break;
+  }
+  wputc(w, terminator);
+  return w;
+}
+
+// One solution item's values after its name. Flags: bit 0 a present, bits
+// 1 and 2 the long form with b and c, 8 and up d present.
+void wptf_write_solution_values(writer &w, int32_t key, double a, double b, double c, double d,
+                                int flags)
+{
+  const maybe ma{(flags & 1) != 0, a}, md{flags >= 8, d};
+  if ((flags & 6) == 6)
+    wput(w, " [{}] {} {} {} {}", status_key_word(key), ma, b, c, md);
+  else
+    wput(w, " [{}] {} {}", status_key_word(key), ma, md);
+}
 
 class ptfwriter {
 public:
@@ -171,30 +379,14 @@ public:
 private:
   // ---- Output ----
   template <class... Args>
-  void put(fmt::format_string<Args...> f, Args &&...args)
+  void put(fmt::format_string<Args...> f, const Args &...args)
   {
-    buffer_.clear();
-    fmt::format_to(std::back_inserter(buffer_), f, std::forward<Args>(args)...);
-    out_.write_all(buffer_.data(), buffer_.size());
+    wput(out_, f, args...);
   }
-  void puts(std::string_view s)
-  {
-    if (!s.empty()) out_.write_all(s.data(), s.size());
-  }
-  void indent(int level) { puts(std::string_view("                            ", 4 * static_cast<size_t>(level))); }
-  uint64_t position() const { return out_.bytes_written(); }
-  // Before an item of a list: a line break with indentation level once the
-  // line holds WRAP bytes, one blank otherwise.
-  void wrap(uint64_t &line_start, int level)
-  {
-    if (position() - line_start >= WRAP) {
-      puts("\n");
-      line_start = position();
-      indent(level);
-    } else {
-      puts(" ");
-    }
-  }
+  void puts(std::string_view s) { wputs(out_, s); }
+  void indent(int level) { wputs(out_, wptf_indent[level]); }
+  int64_t position() const { return ::position(out_); }
+  void wrap(int64_t &line_start, int level) { ::wrap(out_, line_start, level); }
   int32_t ipar(int32_t i) const { return zolmatask_getint(task_, i); }
 
   // ---- Preparation ----
@@ -214,21 +406,9 @@ private:
     check(ZLM_getafefnumnz(task_, &numfnz_));
     wptf_make_names(task_, generic_, names_);
     // The largest number of weighted matrices in one barC or barA entry.
-    int64_t nbarc = 0, nbara = 0, cap = 0;
-    if (numbarvar_ > 0) {
-      check(ZLM_getnumbarcnz(task_, &nbarc));
-      check(ZLM_getnumbaranz(task_, &nbara));
-    }
-    for (int64_t k = 0; k < nbarc; ++k) {
-      int64_t n = 0;
-      check(ZLM_getbarcidxinfo(task_, k, &n));
-      cap = std::max(cap, n);
-    }
-    for (int64_t k = 0; k < nbara; ++k) {
-      int64_t n = 0;
-      check(ZLM_getbaraidxinfo(task_, k, &n));
-      cap = std::max(cap, n);
-    }
+    const int64_t cap = std::max(zolmabarcnbara_maxbarcterms(task_), zolmabarcnbara_maxbaraterms(task_));
+    int64_t nbara = 0;
+    if (numbarvar_ > 0) check(ZLM_getnumbaranz(task_, &nbara));
     term_matrices_.resize(static_cast<size_t>(cap) + 1);
     term_weights_.resize(static_cast<size_t>(cap) + 1);
     // barA entries grouped by row, in the order of the sparsity list.
@@ -282,103 +462,29 @@ private:
   }
 
   // ---- Terms ----
-  void linear_terms(int level, int64_t n, const int32_t *sub, const double *val, int &written,
-                    uint64_t &line_start)
-  {
-    for (int64_t k = 0; k < n; ++k) {
-      const double a = val[k];
-      if (sub[k] == -1 || a == 0.0 || std::isnan(a)) continue;
-      wrap(line_start, level + 1);
-      if (a == -1.0)
-        puts("- ");
-      else if (a == 1.0)
-        puts("+ ");
-      else if (a < 0)
-        put("- {} ", -a);
-      else
-        put("+ {} ", a);
-      puts(names_.var[sub[k]]);
-      written = 0;
-    }
-  }
-
-  void psd_term(int32_t j, int64_t n, const int64_t *mats, const double *weights)
-  {
-    const std::string_view name = names_.barvar[j];
-    if (ipar(ZLM_IPAR_PTF_WRITE_SINGLE_PSD_TERMS) != 0 && n == 1) {
-      int32_t dim = 0, type = 0;
-      int64_t nz = 0;
-      check(ZLM_getsymmatinfo(task_, mats[0], &dim, &nz, &type));
-      if (nz == 1) {
-        int32_t r = 0, s = 0;
-        double v = 0;
-        check(ZLM_getsparsesymmat(task_, mats[0], 1, &r, &s, &v));
-        double a = weights[0] * v;
-        if (a < 0) {
-          puts(" - ");
-          a = -a;
-        } else {
-          puts(" + ");
-        }
-        if (a == 1.0)
-          put("{}[{},{}] ", name, r, s);
-        else
-          put("{} {}[{},{}] ", a, name, r, s);
-        return;
-      }
-    }
-    puts("+ <");
-    for (int64_t k = 0; k < n; ++k) {
-      double w = weights[k];
-      if (w < 0) {
-        puts(" - ");
-        w = -w;
-      } else if (k > 0) {
-        puts(" + ");
-      }
-      if (w != 1.0)
-        put("{} M{}", w, mats[k]);
-      else
-        put("M{}", mats[k]);
-    }
-    put(";{}>", name);
-  }
-
   // One affine expression: linear terms, semidefinite terms, constant.
-  void affine_expression(int level, int64_t afe, double constant, uint64_t &line_start)
+  void affine_expression(int level, int64_t afe, double constant, int64_t &line_start)
   {
     int32_t nz = 0;
     check(ZLM_getafefrownumnz(task_, afe, &nz));
     row_vars_.resize(static_cast<size_t>(nz) + 1);
     row_vals_.resize(static_cast<size_t>(nz) + 1);
     check(ZLM_getafefrow(task_, afe, &nz, row_vars_.data(), row_vals_.data()));
-    int written = 1;
-    linear_terms(level, nz, row_vars_.data(), row_vals_.data(), written, line_start);
     int32_t nentries = 0;
     int64_t nterms = 0;
     if (numbarvar_ > 0) check(ZLM_getafebarfrowinfo(task_, afe, &nentries, &nterms));
-    if (nentries > 0) {
-      barf_vars_.resize(static_cast<size_t>(nentries));
-      barf_ptr_.resize(static_cast<size_t>(nentries));
-      barf_num_.resize(static_cast<size_t>(nentries));
-      barf_mats_.resize(static_cast<size_t>(nterms) + 1);
-      barf_weights_.resize(static_cast<size_t>(nterms) + 1);
+    barf_vars_.resize(static_cast<size_t>(nentries) + 1);
+    barf_ptr_.resize(static_cast<size_t>(nentries) + 1);
+    barf_num_.resize(static_cast<size_t>(nentries) + 1);
+    barf_mats_.resize(static_cast<size_t>(nterms) + 1);
+    barf_weights_.resize(static_cast<size_t>(nterms) + 1);
+    if (nentries > 0)
       check(ZLM_getafebarfrow(task_, afe, barf_vars_.data(), barf_ptr_.data(), barf_num_.data(),
                               barf_mats_.data(), barf_weights_.data()));
-      for (int32_t g = 0; g < nentries; ++g) {
-        if (barf_num_[g] == 0) continue;
-        wrap(line_start, level + 1);
-        psd_term(barf_vars_[g], barf_num_[g], barf_mats_.data() + barf_ptr_[g],
-                 barf_weights_.data() + barf_ptr_[g]);
-        written = 0;
-      }
-    }
-    if (constant != 0.0 || written) {
-      if (constant < 0)
-        put(" - {}", -constant);
-      else
-        put(" + {}", constant);
-    }
+    wptf_write_affine_expression(task_, level, out_, names_.var, names_.barvar, nz, row_vars_.data(),
+                                 row_vals_.data(), constant, nentries, barf_vars_.data(),
+                                 barf_ptr_.data(), barf_num_.data(), barf_mats_.data(),
+                                 barf_weights_.data(), line_start);
   }
 
   double afe_g(int64_t afe)
@@ -399,12 +505,12 @@ private:
     } else {
       puts("Objective\n");
     }
-    uint64_t line_start = position();
+    int64_t line_start = position();
     int32_t sense = 0;
     check(ZLM_getobjsense(task_, &sense));
     indent(1);
     puts(sense == ZLM_OBJECTIVE_SENSE_MINIMIZE ? "Minimize" : "Maximize");
-    int written = 1;
+    int32_t written = 1;
     list<double> c(static_cast<size_t>(numvar_) + 1, 0.0, sysenv_allocator<double>(sys_));
     check(ZLM_getc(task_, c.data()));
     row_vars_.clear();
@@ -414,8 +520,8 @@ private:
         row_vars_.push_back(j);
         row_vals_.push_back(c[j]);
       }
-    linear_terms(2, static_cast<int64_t>(row_vars_.size()), row_vars_.data(), row_vals_.data(),
-                 written, line_start);
+    wptf_write_linear_terms(2, out_, names_.var, static_cast<int32_t>(row_vars_.size()),
+                            row_vars_.data(), row_vals_.data(), written, line_start);
     int64_t nbarc = 0;
     if (numbarvar_ > 0) check(ZLM_getnumbarcnz(task_, &nbarc));
     if (nbarc > 0) {
@@ -429,7 +535,8 @@ private:
         int64_t n = 0;
         check(ZLM_getbarcidx(task_, idx[k], static_cast<int64_t>(term_matrices_.size()), &j, &n,
                              term_matrices_.data(), term_weights_.data()));
-        psd_term(j, n, term_matrices_.data(), term_weights_.data());
+        wptf_write_psd_term(task_, out_, names_.barvar[j], n, term_matrices_.data(),
+                            term_weights_.data());
       }
     }
     double cfix = 0;
@@ -449,31 +556,6 @@ private:
   }
 
   // ---- Constraints ----
-  void bounds(int32_t key, double lower, double upper)
-  {
-    switch (key) {
-    case ZLM_BK_LO: put("[{};+inf]", lower); break;
-    case ZLM_BK_UP: put("[-inf;{}]", upper); break;
-    case ZLM_BK_FX: put("[{}]", lower); break;
-    case ZLM_BK_RA: put("[{};{}]", lower, upper); break;
-    default: puts("[]"); break;
-    }
-  }
-
-  void cone_domain(int32_t type, int64_t size, double p)
-  {
-    switch (type) {
-    case ZLM_CT_QUAD: put("[QUAD({})]", size); break;
-    case ZLM_CT_RQUAD: put("[RQUAD({})]", size); break;
-    case ZLM_CT_PEXP: puts("[PEXP]"); break;
-    case ZLM_CT_DEXP: puts("[DEXP]"); break;
-    case ZLM_CT_PPOW: put("[PPOW({},{})]", size, p); break;
-    case ZLM_CT_DPOW: put("[DPOW({},{})]", size, p); break;
-    case ZLM_CT_ZERO: put("[ZERO({})]", size); break;
-    default: puts("[]"); break;
-    }
-  }
-
   // The description of domain d; its exponents go to alphas_.
   wptf_domain_desc domain(int64_t d)
   {
@@ -492,14 +574,14 @@ private:
   void linear_constraints()
   {
     for (int32_t i = 0; i < numcon_; ++i) {
-      uint64_t line_start = position();
+      int64_t line_start = position();
       indent(1);
       puts(names_.con[i]);
       puts(" ");
       int32_t key = 0;
       double lower = 0, upper = 0;
       check(ZLM_getconbound(task_, i, &key, &lower, &upper));
-      bounds(key, lower, upper);
+      wptf_write_bounds(out_, {key, lower, upper});
       int level = 2;
       if (position() - line_start >= WRAP) {
         puts("\n");
@@ -512,15 +594,17 @@ private:
       row_vars_.resize(static_cast<size_t>(nz) + 1);
       row_vals_.resize(static_cast<size_t>(nz) + 1);
       check(ZLM_getarow(task_, i, &nz, row_vars_.data(), row_vals_.data()));
-      int written = 1;
-      linear_terms(level, nz, row_vars_.data(), row_vals_.data(), written, line_start);
+      int32_t written = 1;
+      wptf_write_linear_terms(level, out_, names_.var, nz, row_vars_.data(), row_vals_.data(), written,
+                              line_start);
       for (int64_t k = bara_start_[i]; k < bara_start_[i + 1]; ++k) {
         wrap(line_start, level);
         int32_t row = 0, j = 0;
         int64_t n = 0;
         check(ZLM_getbaraidx(task_, bara_entries_[k], static_cast<int64_t>(term_matrices_.size()), &row,
                              &j, &n, term_matrices_.data(), term_weights_.data()));
-        psd_term(j, n, term_matrices_.data(), term_weights_.data());
+        wptf_write_psd_term(task_, out_, names_.barvar[j], n, term_matrices_.data(),
+                            term_weights_.data());
       }
       puts("\n");
     }
@@ -533,8 +617,8 @@ private:
       puts(names_.cone[k]);
       puts(" ");
       const int32_t size = zolmadat_getconesize(task_, k);
-      cone_domain(zolmadat_getconetype(task_, k), size, zolmadat_getconepar(task_, k));
-      puts("\n");
+      wptf_write_cone_domain(out_, {zolmadat_getconetype(task_, k), size, zolmadat_getconepar(task_, k)},
+                             '\n');
       const int32_t *members = zolmadat_getconemembers(task_, k);
       for (int32_t m = 0; m < size; ++m) {
         indent(2);
@@ -558,8 +642,9 @@ private:
       check(ZLM_getaccafeidxlist(task_, i, afes.data()));
       indent(1);
       puts(names_.acc[i]);
-      put(" {}\n", domain(d));
-      uint64_t line_start = position();
+      puts(" ");
+      wptf_write_domain(out_, domain(d), '\n');
+      int64_t line_start = position();
       for (int64_t k = 0; k < n; ++k, ++r) {
         indent(2);
         put("@ac{}:", numcon_ + r);
@@ -596,9 +681,9 @@ private:
         for (int64_t s = 0; s < terms[t]; ++s) {
           const wptf_domain_desc desc = domain(doms[next_domain++]);
           indent(level);
-          put("{}\n", desc);
+          wptf_write_domain(out_, desc, '\n');
           for (int64_t k = 0; k < desc.size; ++k, ++next_afe) {
-            uint64_t line_start = position();
+            int64_t line_start = position();
             indent(level + 1);
             affine_expression(level + 1, afes[next_afe], afe_g(afes[next_afe]) - b[next_afe],
                               line_start);
@@ -630,7 +715,7 @@ private:
       check(ZLM_getvarbound(task_, j, &key, &lower, &upper));
       if (key != ZLM_BK_FR) {
         puts(" ");
-        bounds(key, lower, upper);
+        wptf_write_bounds(out_, {key, lower, upper});
       }
       puts("\n");
     }
@@ -656,7 +741,7 @@ private:
     list<int32_t> cols(rows);
     list<double> vals(static_cast<size_t>(most) + 1, 0.0, sysenv_allocator<double>(sys_));
     for (int64_t i = 0; i < num; ++i) {
-      uint64_t line_start = position();
+      int64_t line_start = position();
       int32_t dim = 0, type = 0;
       int64_t nz = 0;
       check(ZLM_getsymmatinfo(task_, i, &dim, &nz, &type));
@@ -674,7 +759,7 @@ private:
   void integers()
   {
     bool first = true;
-    uint64_t line_start = 0;
+    int64_t line_start = 0;
     for (int32_t j = 0; j < numvar_; ++j) {
       if (zolmadat_getvartype(task_, j) != ZLM_VAR_TYPE_INT) continue;
       if (first) {
@@ -691,16 +776,6 @@ private:
   }
 
   // ---- Solutions ----
-  // Flags: bit 0 a present, bits 1 and 2 the long form, 8 and up d present.
-  void solution_values(int32_t key, double a, double b, double c, double d, int flags)
-  {
-    const maybe ma{(flags & 1) != 0, a}, md{flags >= 8, d};
-    if ((flags & 6) == 6)
-      put(" [{}] {} {} {} {}", status_key_word(key), ma, b, c, md);
-    else
-      put(" [{}] {} {}", status_key_word(key), ma, md);
-  }
-
   void one_solution(int32_t which)
   {
     static const char *const kNames[] = {"interior", "basic", "integer"};
@@ -749,7 +824,7 @@ private:
     for (int32_t i = 0; i < numcon_; ++i) {
       indent(3);
       puts(names_.con[i]);
-      solution_values(skc[i], xc[i], dual ? slc[i] : 0.0, dual ? suc[i] : 0.0, dual ? y[i] : 0.0,
+      wptf_write_solution_values(out_, skc[i], xc[i], dual ? slc[i] : 0.0, dual ? suc[i] : 0.0, dual ? y[i] : 0.0,
                       pflag + (dual ? 14 : 0));
       puts("\n");
     }
@@ -771,7 +846,7 @@ private:
       for (int64_t k = 0; k < n; ++k, ++r) {
         indent(4);
         put("@ac{} ", numcon_ + r);
-        solution_values(0, act[k], 0, 0, doty[k], pflag + (dual ? 8 : 0));
+        wptf_write_solution_values(out_, 0, act[k], 0, 0, doty[k], pflag + (dual ? 8 : 0));
         puts("\n");
       }
     }
@@ -783,7 +858,7 @@ private:
       for (int32_t m = 0; m < zolmadat_getconesize(task_, k); ++m) {
         const int32_t j = members[m];
         indent(4);
-        solution_values(skx[j], xx[j], 0, 0, dual ? snx[j] : 0.0, pflag + (dual ? 8 : 0));
+        wptf_write_solution_values(out_, skx[j], xx[j], 0, 0, dual ? snx[j] : 0.0, pflag + (dual ? 8 : 0));
         puts("\n");
       }
     }
@@ -843,13 +918,16 @@ private:
   list<double> alphas_{sysenv_allocator<double>(sys_)};
 };
 
+// The whole PTF text of the task into the buffered writer.
+void wptf_write_task(zlmtaskt *task, writer &w) { ptfwriter(task, w).write(); }
+
 }  // namespace
 
 void wptf_write_stream(zlmtaskt *task, ZLM::IO::AbstractWriter &out)
 {
   try {
     ZLM::IO::BufferedWriter buffered(out, WRITE_BUFFER, false);
-    ptfwriter(task, buffered).write();
+    wptf_write_task(task, buffered);
     if (!buffered.flush_buffer()) throw ZLM::IO::OutputError(SRC, __LINE__);
   } catch (const std::bad_alloc &) {
     throw ZLM::ZolmaError(resreport_err_space(SRC, __LINE__, task));

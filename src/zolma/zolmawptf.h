@@ -56,20 +56,20 @@ public:
   int64_t insert(std::string_view name, bool &added);
 
 private:
-  void grow(int64_t bits);
+  void grow(int64_t new_bits);
   void link(int64_t key);
   std::string_view key(int64_t k) const;
   uint64_t bucket(std::string_view name) const;
 
   sysenvt *env_;
-  int64_t bits_;
-  int64_t entries_per_bucket_ = 1;
-  wptf_list<char> pool_;
-  wptf_list<int64_t> offsets_;
-  int64_t linked_ = 0;
-  wptf_list<int64_t> buckets_;
-  wptf_list<int64_t> next_;
-  wptf_list<int64_t> entry_keys_;
+  int64_t bits;
+  int64_t entries_per_bucket = 1;
+  wptf_list<char> pool;
+  wptf_list<int64_t> offsets;
+  int64_t linked = 0;
+  wptf_list<int64_t> buckets;
+  wptf_list<int64_t> next;
+  wptf_list<int64_t> entry_keys;
 };
 
 template <class V>

@@ -91,45 +91,45 @@ int64_t ceil_log2(double x)
 }  // namespace
 
 base_namemap::base_namemap(sysenvt *env, int64_t initial_size)
-    : env_(env), bits_(ceil_log2(static_cast<double>(initial_size))), pool_(sysenv_allocator<char>(env)),
-      offsets_(1, 0, sysenv_allocator<int64_t>(env)),
-      buckets_(size_t{1} << bits_, -1, sysenv_allocator<int64_t>(env)),
-      next_(size_t{1} << bits_, -1, sysenv_allocator<int64_t>(env)),
-      entry_keys_(size_t{1} << bits_, -1, sysenv_allocator<int64_t>(env))
+    : env_(env), bits(ceil_log2(static_cast<double>(initial_size))), pool(sysenv_allocator<char>(env)),
+      offsets(1, 0, sysenv_allocator<int64_t>(env)),
+      buckets(size_t{1} << bits, -1, sysenv_allocator<int64_t>(env)),
+      next(size_t{1} << bits, -1, sysenv_allocator<int64_t>(env)),
+      entry_keys(size_t{1} << bits, -1, sysenv_allocator<int64_t>(env))
 {
 }
 
 std::string_view base_namemap::key(int64_t k) const
 {
-  return std::string_view(pool_.data() + offsets_[k],
-                          static_cast<size_t>(offsets_[k + 1] - offsets_[k] - 1));
+  return std::string_view(pool.data() + offsets[k],
+                          static_cast<size_t>(offsets[k + 1] - offsets[k] - 1));
 }
 
 uint64_t base_namemap::bucket(std::string_view name) const
 {
   uint32_t h = 5381;
   for (const char b : name) h = (h + static_cast<uint32_t>(static_cast<int8_t>(b))) * 33u;
-  return h & ((uint64_t{1} << bits_) - 1);
+  return h & ((uint64_t{1} << bits) - 1);
 }
 
 void base_namemap::link(int64_t k)
 {
   const uint64_t b = bucket(key(k));
-  entry_keys_[linked_] = k;
-  next_[linked_] = buckets_[b];
-  buckets_[b] = linked_;
-  ++linked_;
+  entry_keys[linked] = k;
+  next[linked] = buckets[b];
+  buckets[b] = linked;
+  ++linked;
 }
 
-void base_namemap::grow(int64_t bits)
+void base_namemap::grow(int64_t new_bits)
 {
-  if (bits > 40) throw std::length_error("name map too large");
-  bits_ = bits;
-  buckets_.assign(size_t{1} << bits_, -1);
-  next_.assign(static_cast<size_t>(entries_per_bucket_ << bits_), -1);
-  entry_keys_.assign(static_cast<size_t>(entries_per_bucket_ << bits_), -1);
-  linked_ = 0;
-  for (int64_t k = 0; k + 1 < static_cast<int64_t>(offsets_.size()); ++k)
+  if (new_bits > 40) throw std::length_error("name map too large");
+  bits = new_bits;
+  buckets.assign(size_t{1} << bits, -1);
+  next.assign(static_cast<size_t>(entries_per_bucket << bits), -1);
+  entry_keys.assign(static_cast<size_t>(entries_per_bucket << bits), -1);
+  linked = 0;
+  for (int64_t k = 0; k + 1 < static_cast<int64_t>(offsets.size()); ++k)
     if (!key(k).empty()) link(k);
 }
 
@@ -137,17 +137,17 @@ void base_namemap::reserve(int64_t total_length, int64_t count)
 {
   if (count == 0) return;
   const auto digits = static_cast<int64_t>(std::ceil(std::log10(static_cast<double>(count))));
-  pool_.reserve(static_cast<size_t>(total_length + count * (digits + 2)));
-  offsets_.reserve(static_cast<size_t>(count + 1));
-  const int64_t b = ceil_log2(static_cast<double>(count) / static_cast<double>(entries_per_bucket_));
-  if (b > bits_) grow(b);
+  pool.reserve(static_cast<size_t>(total_length + count * (digits + 2)));
+  offsets.reserve(static_cast<size_t>(count + 1));
+  const int64_t b = ceil_log2(static_cast<double>(count) / static_cast<double>(entries_per_bucket));
+  if (b > bits) grow(b);
 }
 
 std::pair<bool, int64_t> base_namemap::find(std::string_view name) const
 {
   if (name.empty()) return {false, 0};
-  for (int64_t e = buckets_[bucket(name)]; e != -1; e = next_[e])
-    if (key(entry_keys_[e]) == name) return {true, entry_keys_[e]};
+  for (int64_t e = buckets[bucket(name)]; e != -1; e = next[e])
+    if (key(entry_keys[e]) == name) return {true, entry_keys[e]};
   return {false, 0};
 }
 
@@ -158,12 +158,12 @@ int64_t base_namemap::insert(std::string_view name, bool &added)
       added = false;
       return k;
     }
-    if (linked_ >= static_cast<int64_t>(entry_keys_.size())) grow(bits_ + 1);
+    if (linked >= static_cast<int64_t>(entry_keys.size())) grow(bits + 1);
   }
-  pool_.insert(pool_.end(), name.begin(), name.end());
-  pool_.push_back('\0');
-  offsets_.push_back(static_cast<int64_t>(pool_.size()));
-  const int64_t k = static_cast<int64_t>(offsets_.size()) - 2;
+  pool.insert(pool.end(), name.begin(), name.end());
+  pool.push_back('\0');
+  offsets.push_back(static_cast<int64_t>(pool.size()));
+  const int64_t k = static_cast<int64_t>(offsets.size()) - 2;
   if (!name.empty()) link(k);
   added = true;
   return k;

@@ -292,6 +292,20 @@ TEST_F(PtfWriteTest, WrittenNames)
   EXPECT_NE(generic.find("\n    @c0 []\n"), std::string::npos) << generic;
 }
 
+// Many names: the duplicate checks and the reader's name maps grow past
+// their first 128 buckets and still tell every name apart.
+TEST_F(PtfWriteTest, ManyNames)
+{
+  vars(600);
+  for (int j = 0; j < 600; ++j) name(j, fmt::format("v{}", j % 400).c_str());
+  const std::string text = written();
+  EXPECT_NE(text.find("\n    v7@x7 [0]\n"), std::string::npos);
+  EXPECT_NE(text.find("\n    v7@x407 [0]\n"), std::string::npos);
+  EXPECT_NE(text.find("\n    v399 [0]\n"), std::string::npos);
+  roundtrip();
+  expectsame(task, other);
+}
+
 TEST_F(PtfWriteTest, ObjectiveLines)
 {
   vars(4);
