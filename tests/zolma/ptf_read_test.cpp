@@ -363,6 +363,22 @@ TEST_F(PtfReadTest, SectionsCommentsAndWarnings)
   EXPECT_EQ(std::string(host), "");
 }
 
+// A last line without a line feed is read like any other.
+TEST_F(PtfReadTest, LastLineWithoutLineFeed)
+{
+  ASSERT_EQ(read("Task\nVariables\n    x [0;1]"), 0) << lasterror();
+  EXPECT_EQ(varbound(0), (Bound{ZLM_BK_RA, 0, 1}));
+  ASSERT_EQ(read("Task\nVariables\n    x\nSolutions\n    Solution basic\n"
+                 "        SolutionStatus optimal optimal\n        ProblemStatus feasible feasible\n"
+                 "        Objective 1 1\n        Variables\n            x [basic] 2"),
+            0)
+      << lasterror();
+  EXPECT_EQ(xx(task, ZLM_SOL_BAS), (std::vector<double>{2}));
+  ASSERT_EQ(read("Task only\n    # indented lines after the Task line are skipped\n    Variables\n"), 0);
+  EXPECT_EQ(numvar(task), 0);
+  EXPECT_EQ(taskname(task), "only");
+}
+
 // Parameters set by the vendor section stay when a later fault stops the
 // read; the problem data do not arrive.
 TEST_F(PtfReadTest, ParametersSurviveALaterFault)

@@ -628,7 +628,11 @@ TEST_F(PtfWriteTest, ParametersRoundTrip)
   EXPECT_EQ(text.find("ZLM_SPAR_"), std::string::npos);
   const std::string params = text.substr(text.find("    Parameters\n"));
   EXPECT_EQ(std::count(params.begin(), params.end(), '\n'), 1 + 187 + 68);
+  // Every value written is one the parameters take back.
+  Sink errors;
+  ASSERT_EQ(ZLM_linkfunctotaskstream(other, ZLM_STREAM_ERR, &errors, Sink::receive), 0);
   roundtrip();
+  EXPECT_EQ(errors.all(), "");
   ZLMint32t log = 0;
   double maxtime = 0;
   ASSERT_EQ(ZLM_getintparam(other, ZLM_IPAR_LOG, &log), 0);
