@@ -344,6 +344,27 @@ void rptf_parse_sections(zlmtaskt *task, rptf_tokenizer &t, rptf_model &m)
 
 // ---- Solutions -------------------------------------------------------------------------------
 
+namespace {
+
+// After an "i": the rest of the word beginning with "l" or with "n"; any
+// other letter fails with message at the word's start (l, c).
+int32_t word_after_i(rptf_tokenizer &t, int32_t l, int32_t c, std::string_view lrest, int32_t lcode,
+                     std::string_view nrest, int32_t ncode, std::string_view message)
+{
+  t.next();
+  if (t.peek() == 'l') {
+    t.expect_keyword(lrest, __LINE__);
+    return lcode;
+  }
+  if (t.peek() == 'n') {
+    t.expect_keyword(nrest, __LINE__);
+    return ncode;
+  }
+  t.fail_at(__LINE__, l, c, message);
+}
+
+}  // namespace
+
 int32_t rptf_tokenizer::read_solution_status()
 {
   const int32_t l = line, c = column();
@@ -352,17 +373,7 @@ int32_t rptf_tokenizer::read_solution_status()
   case 'n': expect_keyword("notdefined", __LINE__); return 2;
   case 'o': expect_keyword("optimal", __LINE__); return 3;
   case 'u': expect_keyword("unknown", __LINE__); return 1;
-  case 'i':
-    next();
-    if (peek() == 'l') {
-      expect_keyword("llposed_cert", __LINE__);
-      return 6;
-    }
-    if (peek() == 'n') {
-      expect_keyword("nfeas_cert", __LINE__);
-      return 5;
-    }
-    fail_at(__LINE__, l, c, "Expected ");
+  case 'i': return word_after_i(*this, l, c, "llposed_cert", 6, "nfeas_cert", 5, "Expected ");
   default: fail_at(__LINE__, l, c, "Expected solution status keyword");
   }
 }
@@ -373,17 +384,7 @@ int32_t rptf_tokenizer::read_problem_status()
   const char *const message = "Expected problem status keyword";
   switch (peek()) {
   case 'f': expect_keyword("feasible", __LINE__); return 2;
-  case 'i':
-    next();
-    if (peek() == 'l') {
-      expect_keyword("llposed", __LINE__);
-      return 4;
-    }
-    if (peek() == 'n') {
-      expect_keyword("nfeasible", __LINE__);
-      return 3;
-    }
-    fail_at(__LINE__, l, c, message);
+  case 'i': return word_after_i(*this, l, c, "llposed", 4, "nfeasible", 3, message);
   case 'u':
     next();
     if (peek() != 'n') fail_at(__LINE__, l, c, message);

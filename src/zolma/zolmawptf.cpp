@@ -462,14 +462,24 @@ private:
   }
 
   // ---- Terms ----
+  // A row (of A or F) into row_vars_ and row_vals_; returns its length.
+  template <class Count, class Get>
+  int32_t fetch_row(Count count, Get get)
+  {
+    int32_t nz = 0;
+    check(count(&nz));
+    row_vars_.resize(static_cast<size_t>(nz) + 1);
+    row_vals_.resize(static_cast<size_t>(nz) + 1);
+    check(get(&nz, row_vars_.data(), row_vals_.data()));
+    return nz;
+  }
+
   // One affine expression: linear terms, semidefinite terms, constant.
   void affine_expression(int level, int64_t afe, double constant, int64_t &line_start)
   {
-    int32_t nz = 0;
-    check(ZLM_getafefrownumnz(task_, afe, &nz));
-    row_vars_.resize(static_cast<size_t>(nz) + 1);
-    row_vals_.resize(static_cast<size_t>(nz) + 1);
-    check(ZLM_getafefrow(task_, afe, &nz, row_vars_.data(), row_vals_.data()));
+    const int32_t nz = fetch_row(
+        [&](int32_t *n) { return ZLM_getafefrownumnz(task_, afe, n); },
+        [&](int32_t *n, int32_t *sub, double *val) { return ZLM_getafefrow(task_, afe, n, sub, val); });
     int32_t nentries = 0;
     int64_t nterms = 0;
     if (numbarvar_ > 0) check(ZLM_getafebarfrowinfo(task_, afe, &nentries, &nterms));
@@ -589,11 +599,9 @@ private:
         line_start = position();
         level = 3;
       }
-      int32_t nz = 0;
-      check(ZLM_getarownumnz(task_, i, &nz));
-      row_vars_.resize(static_cast<size_t>(nz) + 1);
-      row_vals_.resize(static_cast<size_t>(nz) + 1);
-      check(ZLM_getarow(task_, i, &nz, row_vars_.data(), row_vals_.data()));
+      const int32_t nz = fetch_row(
+          [&](int32_t *n) { return ZLM_getarownumnz(task_, i, n); },
+          [&](int32_t *n, int32_t *sub, double *val) { return ZLM_getarow(task_, i, n, sub, val); });
       int32_t written = 1;
       wptf_write_linear_terms(level, out_, names_.var, nz, row_vars_.data(), row_vals_.data(), written,
                               line_start);
