@@ -2711,6 +2711,9 @@ ZLMAPI ZLMrescodee ZLM_writedatahandle(ZLMtask_t task, ZLMhwritefunc func, void 
 /* Reads an OPF text held in a zero-terminated string; the task is emptied
    first. */
 ZLMAPI ZLMrescodee ZLM_readopfstring(ZLMtask_t task, const char *data);
+/* Reads a PTF text held in a zero-terminated string; the task is emptied
+   first. */
+ZLMAPI ZLMrescodee ZLM_readptfstring(ZLMtask_t task, const char *data);
 /* Reads an LP text held in a zero-terminated string into the task as it is:
    variables are looked up by name and added, constraints appended. */
 ZLMAPI ZLMrescodee ZLM_readlpstring(ZLMtask_t task, const char *data);
