@@ -226,3 +226,64 @@ TEST(PrslvEliminatorStore, MergedVectorsAndCompaction)
 }
 
 }  // namespace
+
+namespace {
+
+// Seeded small problems with a planted feasible point; those with an
+// optimum must keep it through elimination and postsolve.
+Lp random_lp(uint32_t seed)
+{
+  uint32_t s = seed * 2654435761u + 12345u;
+  auto next = [&s]() {
+    s = s * 1664525u + 1013904223u;
+    return s >> 8;
+  };
+  const int32_t m = 3 + static_cast<int32_t>(next() % 2), n = 4 + static_cast<int32_t>(next() % 2);
+  Lp lp;
+  std::vector<double> x(n);
+  lp.cols.resize(n);
+  for (int32_t j = 0; j < n; ++j) {
+    x[j] = static_cast<double>(next() % 3);
+    int32_t kind = static_cast<int32_t>(next() % 4);
+    lp.bkx.push_back(kind == 0 ? BK_FR : kind == 1 ? BK_LO : BK_RA);
+    lp.blx.push_back(kind == 0 ? -kInf : 0.0);
+    lp.bux.push_back(kind == 2 ? 2.0 : kind == 3 ? 3.0 : kInf);
+    lp.cx.push_back(static_cast<double>(static_cast<int32_t>(next() % 7) - 3));
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    double act = 0.0;
+    for (int32_t j = 0; j < n; ++j) {
+      if (next() % 2) continue;
+      double v = static_cast<double>(static_cast<int32_t>(next() % 6) - 3);
+      if (v == 0.0) v = 1.0;
+      lp.cols[j].emplace_back(i, v);
+      act += v * x[j];
+    }
+    int32_t kind = static_cast<int32_t>(next() % 3);
+    lp.bkc.push_back(kind == 0 ? BK_FX : kind == 1 ? BK_LO : BK_UP);
+    lp.blc.push_back(kind == 2 ? -kInf : kind == 0 ? act : act - 1.0);
+    lp.buc.push_back(kind == 1 ? kInf : kind == 0 ? act : act + 1.0);
+    lp.cc.push_back(0.0);
+  }
+  return lp;
+}
+
+TEST(PrslvEliminator, SeededProblemsKeepTheirOptimum)
+{
+  int32_t checked = 0, eliminated = 0;
+  for (uint32_t seed = 0; seed < 300; ++seed) {
+    Lp original = random_lp(seed);
+    if (!tinylp::solve(original)) continue;
+    PresolveFixture f(original);
+    ASSERT_EQ(eliminate(f), 0) << seed;
+    if (f.stats().status != 0) continue;
+    ++checked;
+    eliminated += f.stats().eliminations > 0;
+    expect_recovers(f, original, true, "seed " + std::to_string(seed), 1e-7);
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(checked, 50);
+  EXPECT_GT(eliminated, 10);
+}
+
+}  // namespace
