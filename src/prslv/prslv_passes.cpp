@@ -2,6 +2,7 @@
 #include "prslv/prslv_passes.h"
 
 #include "prslv/checkcon.h"
+#include "prslv/prslv_acc.h"
 
 int32_t prslv_pass_improve_bounds(const prslv_settings *, int32_t, prslv *, prslv_sol *,
                                   prslv_stats *, prslv_work *, spmatt *, stkbuft *, void *,
@@ -17,7 +18,7 @@ int32_t prslv_pass_column(PRSLV_PASS_ARGS)
 
 int32_t prslv_pass_check_acc(PRSLV_PASS_ARGS)
 {
-  return 0;  // pass not built yet: affine conic constraint stage
+  return prslv_check_acc(settings, p, sol, stats, work, acolt, stkbuf);
 }
 
 int32_t prslv_pass_dupcon(PRSLV_PASS_ARGS)
