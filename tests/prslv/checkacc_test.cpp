@@ -10,6 +10,7 @@
 
 #include "acc_check.h"
 #include "prslv/prslv_acc.h"
+#include "prslv/reduce.h"
 #include "prslv/prslvstk.h"
 
 namespace {
@@ -234,6 +235,40 @@ TEST(CheckAcc, DualTestsByType)
     EXPECT_TRUE(std::find(types.begin(), types.end(), ACCRQUADDUALZEROROOT) != types.end() ||
                 std::find(types.begin(), types.end(), ACCDUALFORCING) != types.end());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The driver on a conic problem: the ACC of a singleton goes, the rest is
+// linear; the postsolved point satisfies the conic optimality conditions.
+TEST(CheckAcc, ThroughTheDriver)
+{
+  // min x0 + x3 with (x0, x1, x2) in the quadratic cone, x1 = 3, x2 = 4,
+  // x0 in [0, 10], and c0: x0 + x3 >= 6 with x3 >= 0.
+  Lp lp = vars({{BK_RA, 0, 10, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}, {BK_LO, 0, inf, 1}});
+  lp.bkc = {BK_LO};
+  lp.blc = {6.0};
+  lp.cols[0] = {{0, 1.0}};
+  lp.cols[3] = {{0, 1.0}};
+  PresolveFixture f(lp);
+  Cone cone(AFCOCO_TYPE_QUAD, {0, 1, 2});
+  AccList list(f, {cone});
+  int32_t code = prslv_reduce(&f.settings(), f.p(), &f.sol(), &f.stats(), nullptr, nullptr, 0,
+                              nullptr, 0, nullptr);
+  ASSERT_EQ(code, 0);
+  ASSERT_EQ(f.stats().status == 0 || f.stats().status == 1, true);
+  EXPECT_FALSE(afcoco_isactive(f.p()->acc, 0));
+  ConicResult r;
+  r.s = f.stats().status == 1 ? f.kept() : *tinylp::solve(f.current());
+  if (f.stats().status == 0) r.s = tinylp::interior(r.s);
+  r.a = AccPart(f.p()->acc);
+  r.prosta = ZLM_PRO_STA_PRIM_AND_DUAL_FEAS;
+  r.solsta = ZLM_SOL_STA_OPTIMAL;
+  ASSERT_EQ(run_postsolve_acc(f, r.s, r.a, &r.prosta, &r.solsta), 0);
+  EXPECT_LE(conic_kkt_violation(f, lp, {cone}, r.s, r.a), 1e-6);
+  EXPECT_NEAR(r.s.xx[0] + r.s.xx[3], 6.0, 1e-8);
 }
 
 }  // namespace
