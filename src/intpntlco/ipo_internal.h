@@ -328,4 +328,117 @@ void ipo_rotqcone_mulwinv(const mathenvt *me, int32_t n, double eta, const doubl
 // Determinant of a cone of either type (quadratic or rotated).
 double ipo_cone_det(const mathenvt *me, uint32_t type, int32_t n, const double *x);
 
+// Products with the three constraint blocks (ipo_matrixops.cpp). Flag a = 0:
+// q := α·M·p + β·q; a ≠ 0: q := α·Mᵀ·p + β·q.
+void ipo_mul_a1(ipoauxt *w, int32_t a, double alpha, const double *p, double beta, double *q);
+void ipo_mul_b2(ipoauxt *w, int32_t a, double alpha, const double *p, double beta, double *q);
+void ipo_mul_b2struct(ipoauxt *w, int32_t a, double alpha, const double *p, double beta,
+                      double *q);
+void ipo_mul_a3(ipoauxt *w, int32_t a, double alpha, const double *p, double beta, double *q);
+void ipo_mul_a3struct(ipoauxt *w, int32_t a, double alpha, const double *p, double beta,
+                      double *q);
+void ipo_mul_sqscale(ipoauxt *w, double alpha, const double *p, double beta, double *q);
+void ipo_mul_a3sqscaleat(ipoauxt *w, double alpha, const double *y, double *q);
+void ipo_mul_a3cross(ipoauxt *w, double alpha, const double *v, double *q);
+void ipo_mul_a3normal(ipoauxt *w, double alpha, const double *y, double *q);
+double ipo_a3_normaldot(ipoauxt *w, const double *y);
+void ipo_mul_a3listdiag(ipoauxt *w, double alpha, const double *p, double *v);
+void ipo_zero_listed(ipoauxt *w, double *v);
+double ipo_a3_listnorm(ipoauxt *w, const double *p);
+double ipo_a3_listbilin(ipoauxt *w, const double *p, const double *q);
+double ipo_a3_listdot(ipoauxt *w, const double *p, const double *v);
+
+// Residual kernels (ipo_residuals.cpp).
+void ipo_res_primal1(ipoauxt *w, double a, double b, double *p);
+void ipo_res_primal2(ipoauxt *w, double a, double b, double *p);
+void ipo_res_primal3(ipoauxt *w, double a, double b, double *p);
+void ipo_res_primal1dir(ipoauxt *w, double a, const ipodirt *D, double b, double *p);
+void ipo_res_primal2dir(ipoauxt *w, double a, const ipodirt *D, double b, double *p);
+void ipo_res_primal3dir(ipoauxt *w, double a, const ipodirt *D, double b, double *p);
+void ipo_res_dual(ipoauxt *w, double a, double b, double *v);
+void ipo_res_dualtau(ipoauxt *w, double a, double *v);
+void ipo_res_dualdir(ipoauxt *w, double a, const ipodirt *D, double b, double *p);
+double ipo_res_gap(ipoauxt *w);
+double ipo_res_gapdir(ipoauxt *w, const ipodirt *D);
+void ipo_res_compl(ipoauxt *w, double a, double b, double c, const double *p, double d,
+                   double *q);
+void ipo_res_compldir(ipoauxt *w, double a, const ipodirt *D, double b, double *p);
+double ipo_res_tk(ipoauxt *w, double a, double b, double c, double d);
+double ipo_res_tkdir(ipoauxt *w, const ipodirt *D);
+void ipo_res_scaledprod(ipoauxt *w, const double *p, const double *q, double *r);
+
+// Two-variable program of the extra correctors (ipo_mulcor_simplex.cpp).
+void ipo_mulcor_simplex(ipoauxt *w, int32_t N, const int32_t *groupcount,
+                        const int32_t *groupstart, const int32_t *items, const double *dx,
+                        const double *ds, const double *dxc, const double *dsc, double *alpha,
+                        double *beta);
+
+// Scaling-factor sets and views (ipo_scaling.cpp).
+iposcalsett *ipo_scalset_current(iposcalsett *set, ipoauxt *w);
+iposcalsett *ipo_scalset_regular(iposcalsett *set, ipoauxt *w);
+double *ipo_scalview_dinv(const ipoauxt *w, const iposcalviewt *v);
+double *ipo_scalview_dinvsqrt(const ipoauxt *w, const iposcalviewt *v);
+double *ipo_scalview_d(const ipoauxt *w, const iposcalviewt *v);
+double *ipo_scalview_coneeta(const ipoauxt *w, const iposcalviewt *v, int32_t j);
+double *ipo_scalview_conevec(const ipoauxt *w, const iposcalviewt *v, int32_t j);
+int32_t ipo_scalview_coneoffset(const ipoauxt *w, const iposcalviewt *v, int32_t j);
+int32_t *ipo_scalview_s1counts(const ipoauxt *w, const iposcalviewt *v);
+int64_t *ipo_scalview_s1starts(const ipoauxt *w, const iposcalviewt *v);
+int32_t *ipo_scalview_s1rows(const iposcalviewt *v);
+double *ipo_scalview_s1values(const iposcalviewt *v);
+double *ipo_scalview_pair(const ipoauxt *w, const iposcalviewt *v);
+int32_t *ipo_scalview_s2counts(const ipoauxt *w, const iposcalviewt *v);
+int64_t *ipo_scalview_s2starts(const ipoauxt *w, const iposcalviewt *v);
+int32_t *ipo_scalview_s2rows(const iposcalviewt *v);
+double *ipo_scalview_s2values(const iposcalviewt *v);
+int32_t *ipo_scalview_s3counts(const ipoauxt *w, const iposcalviewt *v);
+int64_t *ipo_scalview_s3starts(const ipoauxt *w, const iposcalviewt *v);
+int32_t *ipo_scalview_s3rows(const iposcalviewt *v);
+double *ipo_scalview_s3values(const iposcalviewt *v);
+
+void ipo_lincone_view(iposcalviewt *view, ipoauxt *w, iposcalsett *set, int32_t g);
+void ipo_lincone_setdiag(ipoauxt *w, const double *src, const iposcalviewt *v);
+void ipo_lincone_setdiagxs(ipoauxt *w, const double *src, const double *x, const double *s,
+                           const iposcalviewt *v);
+void ipo_lincone_regularize(ipoauxt *w, double delta, const iposcalviewt *cur,
+                            const iposcalviewt *reg);
+void ipo_lincone_scaledown(ipoauxt *w, const iposcalviewt *v, double *vec);
+void ipo_lincone_scaleup(ipoauxt *w, const iposcalviewt *v, double *vec);
+
+// Product-form square roots F = D^½(I + U·M·Uᵀ) of D + Y·S·Yᵀ (k ≤ 2).
+double ipo_factor_sqrtcoef1(double sigma, double g);
+void ipo_factor_sqrtcoef2(double s1, double s2, double g11, double g12, double g22, double M[3]);
+double ipo_sparse_mergedot(int32_t na, const int32_t *ia, const double *a, int32_t nb,
+                           const int32_t *ib, const double *b, const double *D);
+// p := F⁻¹·p (flag 0) or F⁻ᵀ·p for the stored representation
+// D⁻¹ + σ₁v₁v₁ᵀ + σ₂v₂v₂ᵀ, positions in the main block, p over the main block.
+void ipo_factor_mulfactorinv2(int32_t flag, const double *dinv, const double *dinvsqrt,
+                              double s1, int32_t n1, const int32_t *i1, const double *v1,
+                              double s2, int32_t n2, const int32_t *i2, const double *v2,
+                              int32_t first, int32_t len, double *p);
+
+// Quadratic and rotated cone factors (ipo_quadcone_scaling_factors.cpp,
+// ipo_rotqcone_scaling_factors.cpp). Vectors and shifts are main-block
+// vectors (entry 0 belongs to variable m₂).
+void ipo_quadcone_scalingview(iposcalviewt *view, ipoauxt *w, iposcalsett *set, int32_t g);
+void ipo_quadcone_buildfactors(ipoauxt *w, int32_t n, int32_t ncones, const double *r,
+                               const iposcalviewt *v);
+void ipo_quadcone_buildshiftedfactors(ipoauxt *w, int32_t n, int32_t ncones, double xi,
+                                      const double *r, const iposcalviewt *src,
+                                      const iposcalviewt *dst);
+void ipo_quadcone_applyfactor(ipoauxt *w, int32_t flag, int32_t n, int32_t ncones,
+                              const iposcalviewt *v, double *p);
+void ipo_quadcone_applyfactorinv(ipoauxt *w, int32_t flag, int32_t n, int32_t ncones,
+                                 const iposcalviewt *v, double *p);
+void ipo_rotqcone_scalingview(iposcalviewt *view, ipoauxt *w, iposcalsett *set, int32_t g);
+void ipo_rotqcone_buildfactors(ipoauxt *w, int32_t n, int32_t ncones, const double *r,
+                               const iposcalviewt *v);
+void ipo_rotqcone_buildshiftedfactors(ipoauxt *w, int32_t n, int32_t ncones, double xi,
+                                      const double *r, const iposcalviewt *src,
+                                      const iposcalviewt *dst);
+void ipo_rotqcone_applyfactor(ipoauxt *w, int32_t flag, int32_t n, int32_t ncones,
+                              const iposcalviewt *v, double *p);
+void ipo_rotqcone_applyfactorinv(ipoauxt *w, int32_t flag, int32_t n, int32_t ncones,
+                                 const iposcalviewt *v, double *p);
+
 #endif

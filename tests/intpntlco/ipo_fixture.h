@@ -240,23 +240,27 @@ struct IpoProblem {
       if (g < p.g0 || (gr.type != IPO_CONE_QUAD && gr.type != IPO_CONE_ROTQ)) continue;
       for (int32_t j = 0; j < gr.count; ++j) {
         int32_t co = offset[g] + j * gr.dim - p.m2;
-        std::vector<int32_t> all, roots, L;
+        std::vector<int32_t> all, roots, P;
         for (int32_t i = 0; i < gr.dim; ++i) all.push_back(co + i);
         roots.push_back(co);
         if (gr.type == IPO_CONE_ROTQ) roots.push_back(co + 1);
-        for (int32_t q : gr.list) L.push_back(co + q);
+        // P: the unlisted positions of the cone.
+        for (int32_t i = 0; i < gr.dim; ++i) {
+          bool listed = false;
+          for (int32_t q : gr.list) listed = listed || q == i;
+          if (!listed) P.push_back(co + i);
+        }
         if (gr.list.empty()) {
           s1.push_back(all);
           s1.push_back(roots);
         } else if (gr.type == IPO_CONE_QUAD && gr.list[0] == 0) {
-          s1.push_back(L);
-        } else if (gr.type == IPO_CONE_ROTQ && gr.list[0] <= 1 &&
-                   (gr.list.size() < 2 || gr.list[1] > 1)) {
-          s2.push_back(L);
-          s3.push_back({L[0]});
+          s1.push_back(P);
+        } else if (gr.type == IPO_CONE_ROTQ && gr.list[0] <= 1) {
+          s2.push_back(P);
+          s3.push_back({P[0]});
         } else {
-          s1.push_back(L);
-          s1.push_back(L);
+          s1.push_back(P);
+          s1.push_back(P);
         }
       }
     }
