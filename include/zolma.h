@@ -2747,6 +2747,8 @@ ZLMAPI ZLMrescodee ZLM_writestat(ZLMtask_t task, const char *filename);
 ZLMAPI ZLMrescodee ZLM_writesolutionstat(ZLMtask_t task, const char *filename);
 /* The task's solutions as a JSON file, and back. */
 ZLMAPI ZLMrescodee ZLM_readjsonsol(ZLMtask_t task, const char *filename);
+/* A whole JSON task held in a zero-terminated text, read into the task. */
+ZLMAPI ZLMrescodee ZLM_readjsonstring(ZLMtask_t task, const char *data);
 ZLMAPI ZLMrescodee ZLM_writejsonsol(ZLMtask_t task, const char *filename);
 /* Replaces the quadratic parts of the task by their conic form. */
 ZLMAPI ZLMrescodee ZLM_toconic(ZLMtask_t task);
@@ -2760,6 +2762,12 @@ ZLMAPI ZLMrescodee ZLM_optimize(ZLMtask_t task);
 /* ZLM_optimize with a termination code stored in *trmcode (null allowed) and
    0 returned; any other result is returned with *trmcode 0. */
 ZLMAPI ZLMrescodee ZLM_optimizetrm(ZLMtask_t task, ZLMrescodee *trmcode);
+/* The fixed problem of the integer solution: integer variables fixed at
+   their values and made continuous, other bounds widened as
+   ZLM_IPAR_FIXING_METHOD asks; as a new task without solutions, or in the
+   task itself (the integer solution's statuses become unknown). */
+ZLMAPI ZLMrescodee ZLM_getfixedproblem(ZLMtask_t task, ZLMtask_t *fixedtask);
+ZLMAPI ZLMrescodee ZLM_tofixedproblem(ZLMtask_t task);
 /* Optimizes numtask distinct tasks on numthreads threads (0: the
    environment's). With israce set the first task to finish stops the
    others (ZLM_RES_TRM_LOST_RACE); maxtime >= 0 limits the batch's seconds

@@ -31,26 +31,6 @@ namespace {
 
 
 
-void rjson_read_task(zlmtaskt *task, ZLM::IO::AbstractReader &, zolmaformats_texts *)
-{
-  missingreader(task, "JSON task", ZLM_DATA_FORMAT_JSON_TASK);
-}
-
-void wjson_write_task(zlmtaskt *task, ZLM::IO::AbstractWriter &, zolmaformats_texts *)
-{
-  missingwriter(task, "JSON task", ZLM_DATA_FORMAT_JSON_TASK);
-}
-
-void wjson_write_solutions(zlmtaskt *task, ZLM::IO::AbstractWriter &)
-{
-  missingwriter(task, "JSON solution", ZLM_SOL_FORMAT_JSON_TASK);
-}
-
-void rjson_read_solutions(zlmtaskt *task, ZLM::IO::BufferedReader &)
-{
-  missingreader(task, "JSON solution", ZLM_SOL_FORMAT_JSON_TASK);
-}
-
 void rptf_read_stream(zlmtaskt *task, ZLM::IO::AbstractReader &)
 {
   missingreader(task, "PTF", ZLM_DATA_FORMAT_PTF);
