@@ -2796,16 +2796,6 @@ ZLMAPI ZLMrescodee ZLM_optimizetrm(ZLMtask_t task, ZLMrescodee *trmcode);
    their values and made continuous, other bounds widened as
    ZLM_IPAR_FIXING_METHOD asks; as a new task without solutions, or in the
    task itself (the integer solution's statuses become unknown). */
-/* Factors the basis of the basic solution; basis (numcon entries, may be
-   null) receives the variable at each position: b < numcon the slack of
-   constraint b, else variable b - numcon. */
-ZLMAPI ZLMrescodee ZLM_initbasissolve(ZLMtask_t task, ZLMint32t *basis);
-/* Solves B x = b (transp 0) or B' x = b with that basis: b given by val at
-   the numnz positions in sub; the result replaces them (numnzout entries). */
-ZLMAPI ZLMrescodee ZLM_solvewithbasis(ZLMtask_t task, ZLMint32t transp, ZLMint32t numnz,
-                                      ZLMint32t *sub, ZLMrealt *val, ZLMint32t *numnzout);
-/* 1-norm estimates of the basis and of its inverse (-1.0 when not made). */
-ZLMAPI ZLMrescodee ZLM_basiscond(ZLMtask_t task, ZLMrealt *nrmbasis, ZLMrealt *nrminvbasis);
 ZLMAPI ZLMrescodee ZLM_getfixedproblem(ZLMtask_t task, ZLMtask_t *fixedtask);
 ZLMAPI ZLMrescodee ZLM_tofixedproblem(ZLMtask_t task);
 /* Optimizes numtask distinct tasks on numthreads threads (0: the

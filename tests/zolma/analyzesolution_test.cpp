@@ -109,9 +109,12 @@ TEST_F(AnalyzeSolution, CertificatesAndErrors)
   EXPECT_EQ(s.find("Primal objective"), std::string::npos);
   EXPECT_EQ(s.find("Primal solution analysis"), std::string::npos);
   EXPECT_NE(s.find("  Dual solution analysis.\n"), std::string::npos);
-  EXPECT_NE(s.find("\n  Basis matrix condition number.\n    Estimated 1 norm            : "),
-            std::string::npos)
-      << s;
+  // The basis is factored by ZLM_initbasissolve, which writes the solution
+  // summary between the heading and the estimates.
+  const size_t heading = s.find("\n  Basis matrix condition number.\n");
+  ASSERT_NE(heading, std::string::npos) << s;
+  EXPECT_NE(s.find("    Estimated 1 norm            : 1.00e+00", heading), std::string::npos) << s;
+  EXPECT_NE(s.find("    Estimated condition number  : 1.00e+00", heading), std::string::npos) << s;
 }
 
 }  // namespace
