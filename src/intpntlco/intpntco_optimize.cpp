@@ -527,6 +527,118 @@ void reportprogress(run &r, int32_t code) {
 // variables (from their bound slacks) and 1/theta^2 on the simple cones.
 }  // namespace
 
+namespace {
+
+// Sum of the squared scales of the bound slacks on each entry of cone k
+// (slack order: head one-slack, head two-slack, tail one-slack, tail
+// two-slack entries).
+void conebounds(const intpntcot *st, const intpntco_scalingt &sc, int32_t k, double *extra) {
+  const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s;
+  for (int32_t i = 0; i < len; ++i) extra[i] = 0.0;
+  int32_t sl = st->conefirstslack[k];
+  const bool rot = k >= st->numquad;
+  auto sq = [&](int32_t i) {
+    const double v = sc.bndscale[sl++];
+    extra[i] += v * v;
+  };
+  int32_t pos = rot ? st->conecnt4[2 * k] : 0;
+  for (int32_t c = 0; c < st->conecnt1[2 * k] + st->conecnt2[2 * k]; ++c) sq(pos++);
+  for (int32_t c = 0; c < st->conecnt3[2 * k]; ++c) {
+    sq(pos);
+    sq(pos++);
+  }
+  pos = rot ? 2 : 1;
+  for (int32_t c = 0; c < st->conecnt1[2 * k + 1] + st->conecnt2[2 * k + 1]; ++c) sq(pos++);
+  for (int32_t c = 0; c < st->conecnt3[2 * k + 1]; ++c) {
+    sq(pos);
+    sq(pos++);
+  }
+}
+
+// The square-root rule: for h = |z|^2, F = I + t z z' has F^2 = I + sign z z'
+// with t = -(1 + sqrt(1 + sign h))/h, and F^-1 = I - c z z' with
+// c = 1/(h + 1/t).
+void rootrule(double h, double sign, double *t, double *c) {
+  *t = -(1.0 + std::sqrt(1.0 + sign * h)) / h;
+  *c = 1.0 / (h + 1.0 / *t);
+}
+
+// A bounded quadratic (rotated when rot) cone without skipped entries: the
+// product form of its block H = Lambda + 2 theta^2 u u' - theta^2 E (Lambda
+// the diagonal of theta^2 plus the squared slack scales) and the two
+// columns of H^-1 = D + weights. 0, or 6 on a failure.
+int32_t boundedcone(intpntcot *st, intpntco_scalingt &sc, int32_t k, bool rot, double *v1,
+                    double *v2, double *w1, double *w2) {
+  const int32_t nl = intpntco_nlin(st);
+  const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s, p = s - nl;
+  const double th = sc.eta[k], th2 = th * th;
+  double extra[64];
+  if (len > 64 || st->conecnt4[2 * k] || st->conecnt4[2 * k + 1]) return 6;
+  conebounds(st, sc, k, extra);
+  const double *wb = sc.wpoint + p;
+  double *D = sc.nediag + s, *rD = sc.scale + s;
+  for (int32_t i = 0; i < len; ++i) {
+    D[i] = 1.0 / (th2 + extra[i]);
+    rD[i] = std::sqrt(D[i]);
+  }
+  // u in the cone's own coordinates.
+  double u[64];
+  for (int32_t i = 0; i < len; ++i) u[i] = wb[i];
+  if (rot) {
+    u[0] = (wb[0] + wb[1]) * kInvSqrt2;
+    u[1] = (wb[0] - wb[1]) * kInvSqrt2;
+  }
+  double *pv = sc.lru + p, *qv = sc.lrv + p;
+  double h1 = 0.0, S = 0.0;
+  for (int32_t i = 0; i < len; ++i) {
+    pv[i] = 1.4142135623730951 * th * rD[i] * u[i];
+    h1 += pv[i] * pv[i];
+    S += D[i] * u[i] * u[i];
+  }
+  if (!(h1 > 0.0)) return 6;
+  double t1, c1;
+  rootrule(h1, 1.0, &t1, &c1);
+  // g: the coupling of the head direction e (e0 for a quadratic cone,
+  // (e0 + e1)/sqrt2 for a rotated one) with D u.
+  const double g = rot ? (D[0] * u[0] + D[1] * u[1]) * kInvSqrt2 : D[0] * u[0];
+  double h2 = 0.0;
+  for (int32_t i = 0; i < len; ++i) {
+    double e = 0.0;
+    if (!rot && i == 0) e = 1.4142135623730951 * th * rD[0];
+    if (rot && i < 2) e = th * rD[i];
+    qv[i] = e - g * 2.0 * th2 * c1 * pv[i];
+    h2 += qv[i] * qv[i];
+  }
+  if (!(h2 > 0.0 && h2 < 1.0)) return 6;
+  double t2, c2;
+  rootrule(h2, -1.0, &t2, &c2);
+  sc.lrcoef[2 * k] = c1;
+  sc.lrcoef[2 * k + 1] = c2;
+  sc.lrcoefinv[2 * k] = t1;
+  sc.lrcoefinv[2 * k + 1] = t2;
+  const double f = 2.0 * th2 / (1.0 + h1);
+  for (int32_t i = 0; i < len; ++i) {
+    v1[i] = D[i] * u[i];
+    v2[i] = -f * g * D[i] * u[i];
+  }
+  *w1 = -f;
+  const double q = 1.0 / (2.0 * th2);
+  if (!rot) {
+    v2[0] += D[0];
+    const double L = q + g * g / (S + q) - D[0];
+    if (L == 0.0) return 6;
+    *w2 = 1.0 / L;
+  } else {
+    v2[0] += D[0] * kInvSqrt2;
+    v2[1] += D[1] * kInvSqrt2;
+    const double m = (D[0] + D[1]) / 2.0;
+    *w2 = 1.0 / (q - m + g * g / (S + q));
+  }
+  return 0;
+}
+
+}  // namespace
+
 void intpntco_nescale(intpntcot *st, intpntco_scalingt *scp) {
   intpntco_scalingt &sc = *scp;
   const int32_t nl = intpntco_nlin(st), nqr = intpntco_nqr(st);
@@ -540,26 +652,43 @@ void intpntco_nescale(intpntcot *st, intpntco_scalingt *scp) {
     sc.scale[st->numbnd1 + i] = std::sqrt(sc.nediag[st->numbnd1 + i]);
   }
   if (st->numcone < 1) return;
-  if (st->densequad < st->numquad || st->denserot < st->numrot || st->numexp + st->numpow > 0) {
+  if (st->numexp + st->numpow > 0) {
     st->runstatus = INTPNTCO_NUMERICAL;
     return;
   }
   // Simple cones: D = 1/theta^2 and two low-rank columns per cone, so that
-  // D + sum weight w w' is the inverse of the cone's block W^2.
+  // D + sum weight w w' is the inverse of the cone's block W^2. Bounded cones:
+  // the product form and two columns of the inverse of their block.
   int32_t col = 0;
   spm32t *W = st->lrcols;
+  double scratch1[64], scratch2[64];
   for (int32_t k = 0; k < nqr; ++k) {
     const double th = sc.eta[k];
     const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s;
+    const bool rot = k >= st->numquad;
+    const bool simple = rot ? k < st->numquad + st->denserot : k < st->densequad;
+    double *v1 = W ? W->values + W->colstart[col] : scratch1;
+    double *v2 = W ? W->values + W->colstart[col + 1] : scratch2;
+    double w1 = 0.0, w2 = 0.0;
+    if (!simple) {
+      if (boundedcone(st, sc, k, rot, v1, v2, &w1, &w2)) {
+        st->runstatus = INTPNTCO_NUMERICAL;
+        return;
+      }
+      if (W) {
+        st->lrweight[col] = w1;
+        st->lrweight[col + 1] = w2;
+      }
+      col += 2;
+      continue;
+    }
     for (int32_t i = s; i < s + len; ++i) {
       sc.nediag[i] = 1.0 / (th * th);
       sc.scale[i] = 1.0 / th;
     }
     if (!W) continue;
     const double *w = sc.wpoint + (s - nl);
-    double *v1 = W->values + W->colstart[col];
-    double *v2 = W->values + W->colstart[col + 1];
-    if (k < st->numquad) {
+    if (!rot) {
       v1[0] = w[0];
       for (int32_t i = 1; i < len; ++i) v1[i] = -w[i];
       v2[0] = 1.0;

@@ -16,8 +16,11 @@ struct NewtonCase {
   mosmt *bara = nullptr, *barc = nullptr;
   DenseBackend dense;
   Vec c, b, bz, objx, objX, scale, bndscale, eta, wpoint, G, colsol[5];
+  Vec nediag, lru, lrv, lrcoef, lrcoefinv;
 
-  explicit NewtonCase(uint32_t seed) {
+  // With bounded, the first quadratic cone has a lower-bounded head and the
+  // rotated cone a ranged tail entry, both in product form.
+  explicit NewtonCase(uint32_t seed, bool bounded = false) {
     layout.numbnd1 = 2;
     layout.numbnd2 = 1;
     layout.quad = {3, 2};
@@ -26,6 +29,16 @@ struct NewtonCase {
     layout.m = 4;
     ce = new ConicEnv(layout);
     intpntcot &st = ce->st;
+    if (bounded) {
+      ce->cnt1[0] = 1;
+      ce->cnt3[2 * 2 + 1] = 1;
+      ce->firstslack[0] = 4;
+      ce->firstslack[1] = 5;
+      ce->firstslack[2] = 5;
+      st.numbnd4 = 3;
+      st.densequad = 0;
+      st.denserot = 0;
+    }
     sysenvt *sys = ce->env.get();
     std::mt19937 g(seed);
     std::uniform_real_distribution<double> u(-1.0, 1.0), pos(0.5, 2.0);
@@ -74,6 +87,16 @@ struct NewtonCase {
     scale[1] = 1.0 / bndscale[1];
     scale[2] = 1.0 / std::sqrt(bndscale[2] * bndscale[2] + bndscale[3] * bndscale[3]);
     const int32_t nqr = intpntco_nqr(&st);
+    nediag.assign(n, 0.0);
+    lru.assign(n - nl, 0.0);
+    lrv.assign(n - nl, 0.0);
+    lrcoef.assign(2 * st.numcone, 0.0);
+    lrcoefinv.assign(2 * st.numcone, 0.0);
+    sc.nediag = nediag.data();
+    sc.lru = lru.data();
+    sc.lrv = lrv.data();
+    sc.lrcoef = lrcoef.data();
+    sc.lrcoefinv = lrcoefinv.data();
     eta.resize(nqr);
     wpoint.resize(n - nl);
     for (int32_t k = 0; k < nqr; ++k) {
@@ -89,6 +112,7 @@ struct NewtonCase {
     sc.wpoint = wpoint.data();
     sc.sdpscaling = G.data();
     sc.tauscale = 1.3;
+    if (bounded) intpntco_nescale(&st, &sc);
     // objx = T c (W^-1 on the cones), objX = R' C R.
     objx = c;
     intpntco_mulqcones(&st, sc.eta, sc.wpoint, objx.data() + nl, 1);
@@ -120,8 +144,9 @@ struct NewtonCase {
 };
 
 TEST(ConicNewton, RefinedSolveInvertsTheOperator) {
-  for (uint32_t seed : {1u, 2u, 3u}) {
-    NewtonCase nc(seed);
+  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
+    NewtonCase nc(seed, seed > 3);
+    ASSERT_EQ(nc.ce->st.runstatus, 0);
     intpntcot &st = nc.ce->st;
     intpntco_scalingt &sc = nc.ce->sc;
     ASSERT_EQ(DenseBackend::factor(&st, &sc, &nc.dense), 0);
@@ -248,6 +273,120 @@ TEST(ConicNewton, NormalScalingMatchesCallbacks) {
       for (int32_t q = 0; q < W->colnnz[c]; ++q) ref[rows[q]] += weight[c] * vals[q] * wj;
     }
     for (int32_t i = 0; i < n; ++i) EXPECT_NEAR(e[i], ref[i], 1e-12) << i << "," << j;
+  }
+  spm32_destroy(&W);
+}
+
+}  // namespace
+
+namespace {
+
+// Dense inverse of a small symmetric positive definite matrix.
+Mat inverse(Mat A, int32_t n) {
+  Mat I(static_cast<size_t>(n) * n, 0.0);
+  for (int32_t i = 0; i < n; ++i) I[i + i * n] = 1.0;
+  for (int32_t c = 0; c < n; ++c) {
+    const double piv = A[c + c * n];
+    for (int32_t j = 0; j < n; ++j) {
+      A[c + j * n] /= piv;
+      I[c + j * n] /= piv;
+    }
+    for (int32_t r = 0; r < n; ++r) {
+      if (r == c) continue;
+      const double f = A[r + c * n];
+      for (int32_t j = 0; j < n; ++j) {
+        A[r + j * n] -= f * A[c + j * n];
+        I[r + j * n] -= f * I[c + j * n];
+      }
+    }
+  }
+  return I;
+}
+
+// Bounded cones: the product form applied by the scaling callbacks and the
+// normal-equation data both equal the inverse of the cone's block
+// H = W^2 + B' diag(v^2) B (the NT scaling plus its bound slacks).
+TEST(ConicNewton, BoundedConeScalingIsInverseOfItsBlock) {
+  Layout l;
+  l.numbnd1 = 1;
+  l.quad = {4};
+  l.rot = {4};
+  ConicEnv ce(l);
+  intpntcot &st = ce.st;
+  intpntco_scalingt &sc = ce.sc;
+  st.densequad = 0;
+  st.denserot = 0;
+  ce.cnt1[0] = 1;  // quadratic head: one slack
+  ce.cnt3[1] = 1;  // quadratic tail: one ranged entry
+  ce.cnt1[3] = 1;  // rotated tail: one slack
+  ce.firstslack[0] = 1;
+  ce.firstslack[1] = 4;
+  st.numbnd4 = 4;
+  std::mt19937 g(8);
+  std::uniform_real_distribution<double> pos(0.5, 2.0);
+  const int32_t n = st.numvar, nl = ce.nl(), nb = intpntco_nbnd(&st);
+  Vec scale(n), nediag(n), bndscale(nb), eta = {pos(g), pos(g)}, wpoint(n - nl);
+  for (auto &v : bndscale) v = pos(g);
+  for (int32_t k = 0; k < 2; ++k) {
+    Vec h = hyperpoint(g, 4);
+    std::copy(h.begin(), h.end(), wpoint.begin() + 4 * k);
+  }
+  Vec lru(n - nl), lrv(n - nl), lrcoef(4), lrcoefinv(4);
+  sc.scale = scale.data();
+  sc.nediag = nediag.data();
+  sc.bndscale = bndscale.data();
+  sc.eta = eta.data();
+  sc.wpoint = wpoint.data();
+  sc.lru = lru.data();
+  sc.lrv = lrv.data();
+  sc.lrcoef = lrcoef.data();
+  sc.lrcoefinv = lrcoefinv.data();
+  spm32t *W = spm32_create(ce.env.get(), ce.menv, 4, n, 16);
+  for (int32_t c = 0; c < 4; ++c) {
+    const int32_t s = ce.conestart[c / 2];
+    W->colstart[c] = 4 * c;
+    W->colnnz[c] = 4;
+    for (int32_t i = 0; i < 4; ++i) W->rowidx[4 * c + i] = s + i;
+  }
+  Vec weight(4);
+  st.lrcols = W;
+  st.lrweight = weight.data();
+  intpntco_nescale(&st, &sc);
+  ASSERT_EQ(st.runstatus, 0);
+  // The dense block of each cone and its inverse.
+  const double extra[2][4] = {
+      {bndscale[1] * bndscale[1], bndscale[2] * bndscale[2] + bndscale[3] * bndscale[3], 0, 0},
+      {0, 0, bndscale[4] * bndscale[4], 0}};
+  intpntco_cbcontext ctx{&st, &sc, sc.scale};
+  for (int32_t k = 0; k < 2; ++k) {
+    const int32_t s = ce.conestart[k];
+    Mat Wm(16, 0.0);
+    for (int32_t j = 0; j < 4; ++j) {
+      Vec e(n, 0.0);
+      e[s + j] = 1.0;
+      intpntco_mulqcones(&st, sc.eta, sc.wpoint, e.data() + nl, 0);
+      for (int32_t i = 0; i < 4; ++i) Wm[i + 4 * j] = e[s + i];
+    }
+    Mat H = matmul(Wm, Wm, 4);
+    for (int32_t i = 0; i < 4; ++i) H[i + 4 * i] += extra[k][i];
+    const Mat Hi = inverse(H, 4);
+    for (int32_t j = 0; j < 4; ++j) {
+      Vec e(n, 0.0);
+      e[s + j] = 1.0;
+      double *v = e.data();
+      intpntco_mulscaling_cb(&ctx, 0, 1, 1, &v);
+      intpntco_mulscaling_cb(&ctx, 0, 0, 1, &v);
+      Vec ref(4, 0.0);
+      ref[j] = nediag[s + j];
+      for (int32_t c = 2 * k; c < 2 * k + 2; ++c) {
+        const double *vals = W->values + W->colstart[c];
+        for (int32_t i = 0; i < 4; ++i) ref[i] += weight[c] * vals[i] * vals[j];
+      }
+      for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(e[s + i], Hi[i + 4 * j], 1e-10) << "cone " << k << " (" << i << "," << j << ")";
+        EXPECT_NEAR(ref[i], Hi[i + 4 * j], 1e-10) << "cone " << k << " (" << i << "," << j << ")";
+      }
+    }
   }
   spm32_destroy(&W);
 }
