@@ -18,6 +18,10 @@ struct Problem {
   Vec A;       // m x n, column-major
   Vec b, c, bz;
   std::vector<SdpEntry> sdp;  // block 0 only
+  // Bounded cone entries: per cone (head, tail) counts of one-slack and
+  // ranged entries; the cones then use the product form.
+  std::vector<int32_t> cnt1, cnt3;
+  int32_t numloco = 0, numraco = 0;
 };
 
 struct Solution {
@@ -32,6 +36,14 @@ Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100,
                int32_t maxnumcor = -1) {
   ConicEnv ce(p.layout, threads);
   intpntcot &st = ce.st;
+  if (!p.cnt1.empty()) {
+    std::copy(p.cnt1.begin(), p.cnt1.end(), ce.cnt1.begin());
+    std::copy(p.cnt3.begin(), p.cnt3.end(), ce.cnt3.begin());
+    st.numbnd3 = p.numloco;
+    st.numbnd5 = p.numraco;
+    st.densequad = 0;
+    st.denserot = 0;
+  }
   sysenvt *sys = ce.env.get();
   const int32_t m = st.numcon, n = st.numvar, nb = intpntco_nbnd(&st), nl = ce.nl();
   spmatt *A = makespmat(sys, ce.menv, m, n, p.A);
@@ -319,6 +331,29 @@ TEST(ConicOptimize, IterationLimitZero) {
   Solution s = solve(p, 1, 0);
   EXPECT_EQ(s.runstatus, INTPNTCO_MAXITER);
   EXPECT_EQ(s.iters, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConicOptimize, QuadraticConeWithBoundedMembers) {
+  // min t s.t. (t, a, b) in Q3, a >= 3, 1 <= b <= 2: t = sqrt(10).
+  Problem p;
+  p.layout.quad = {3};
+  p.layout.m = 0;
+  p.c = {1.0, 0.0, 0.0};
+  p.cnt1 = {0, 1};
+  p.cnt3 = {0, 1};
+  p.numloco = 1;
+  p.numraco = 1;
+  p.bz = {-3.0, -1.0, 2.0};
+  Solution s = solve(p);
+  ASSERT_EQ(s.runstatus, 0);
+  ASSERT_EQ(s.solsta, 1);
+  EXPECT_NEAR(s.x[0] / s.tau, std::sqrt(10.0), 1e-6);
+  EXPECT_NEAR(s.x[1] / s.tau, 3.0, 1e-6);
+  EXPECT_NEAR(s.x[2] / s.tau, 1.0, 1e-6);
 }
 
 }  // namespace
