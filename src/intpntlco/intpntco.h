@@ -415,6 +415,20 @@ void intpntco_maxstep(intpntcot *st, intpntco_scalingt *sc, const double *dx, co
 double intpntco_sdpblockstep(mathenvt *menv, const double *D, const double *lambda, double *M,
                              int32_t k, int32_t *status);
 
+// Exponential and power cones: -F*'(t (u, v, w)) of the conjugate barrier
+// (the power form returns 12, leaving out unwritten, when its Newton solve
+// does not converge); the scaling M (row-major) and its inverse from the
+// cone's pair, 0 or 12; and <-F'(x), x~(s)> of the centrality measure
+// (failed set when the conjugate gradient cannot be had).
+double intpntco_expconjgrad(double u, double v, double w, double t, double *out);
+int32_t intpntco_powconjgrad(double a, double u, double v, double w, double t, double *out);
+int32_t intpntco_expscaling(const double *x, const double *s, double *M, double *Minv,
+                            double *work);
+int32_t intpntco_powscaling(double a, const double *x, const double *s, double *M, double *Minv,
+                            double *work);
+double intpntco_expowmeasure(int32_t power, double a, const double *x, const double *s,
+                             int32_t *failed);
+
 // Newton system.
 void intpntco_newtonresidual(intpntcot *st, intpntco_scalingt *sc, const double *dx,
                              const double *dX, const double *dz, const double *dy,
