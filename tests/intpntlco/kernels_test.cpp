@@ -370,7 +370,7 @@ TEST(ConicKernels, ExponentialAndPowerScalingIdentities) {
   }
   // A dual point with z = 1 in the exponential conjugate gradient stays finite.
   double out[3];
-  intpntco_expconjgrad(-1.0, -1.0, -1.0, 1.0, out);
+  intpntco_expconjgrad(1.0, -1.0, -1.0, 1.0, out);
   for (double v : out) EXPECT_TRUE(std::isfinite(v));
   // The power conjugate gradient with w = 0 needs no iteration.
   EXPECT_EQ(intpntco_powconjgrad(0.4, 2.0, 3.0, 0.0, 1.0, out), 0);
