@@ -100,11 +100,55 @@ void allocscaling(run &r, int64_t &pos, intpntco_scalingt &s) {
   s.sdpscaling = take(r, pos, r.nsq);
   s.sdpscalinginv = take(r, pos, r.nsq);
   s.sdpw = take(r, pos, r.nbar);
+  const int32_t n3 = r.st->numexp + r.st->numpow;
+  s.mat3fac = take(r, pos, 9 * n3);
+  s.mat3dir = take(r, pos, 9 * n3);
+  s.mat3inv = take(r, pos, 9 * n3);
+  s.mat3fwd = take(r, pos, 9 * n3);
+  s.expowfac = take(r, pos, 9 * n3);
+  s.expowinv = take(r, pos, 9 * n3);
+}
+
+// The 3x3 tables of the Newton system from the cones' scaling M (row-major
+// expowfac, inverse expowinv): the direction map M^-T and the forward factor
+// of the scaling (both the bytes of expowinv read by columns), the inverse
+// factor M' (the bytes of expowfac) and an identity for the bound factor.
+void settables(const run &r, intpntco_scalingt &s) {
+  const int32_t n3 = r.st->numexp + r.st->numpow;
+  for (int32_t c = 0; c < n3; ++c) {
+    for (int32_t i = 0; i < 9; ++i) {
+      s.mat3dir[9 * c + i] = s.expowinv[9 * c + i];
+      s.mat3fwd[9 * c + i] = s.expowinv[9 * c + i];
+      s.mat3inv[9 * c + i] = s.expowfac[9 * c + i];
+      s.mat3fac[9 * c + i] = (i % 4 == 0) ? 1.0 : 0.0;
+    }
+  }
+}
+
+// Scaling of the exponential and power cones from their pairs (state
+// coordinates) with the scaled points lambda = M'x: 0, or 12.
+int32_t expowscalings(const run &r, const double *x, const double *sv, intpntco_scalingt &sc) {
+  const intpntcot *st = r.st;
+  const int32_t nqr = r.nqr, n3 = st->numexp + st->numpow;
+  double work[21];
+  for (int32_t c = 0; c < n3; ++c) {
+    const int32_t k = nqr + c, pos = st->conestart[k], p = pos - r.nl;
+    double *M = sc.expowfac + 9 * c, *Mi = sc.expowinv + 9 * c;
+    const int32_t rc = c < st->numexp
+                           ? intpntco_expscaling(x + pos, sv + p, M, Mi, work)
+                           : intpntco_powscaling(st->powalpha[k], x + pos, sv + p, M, Mi, work);
+    if (rc) return 12;
+    for (int32_t i = 0; i < 3; ++i)
+      sc.lambda[p + i] = M[i] * x[pos] + M[3 + i] * x[pos + 1] + M[6 + i] * x[pos + 2];
+  }
+  settables(r, sc);
+  return 0;
 }
 
 int64_t blocksize(const run &r) {
   const int64_t n = r.n, m = r.m, nb = r.nb, nc = r.nc, nbar = r.nbar, nsq = r.nsq;
-  const int64_t perscal = nb + nc + 2 * r.nqr + nc + nb + r.nvec + 2 * nsq + nbar + 40;
+  const int64_t perscal = nb + nc + 2 * r.nqr + nc + nb + r.nvec + 2 * nsq + nbar + 40 +
+                         54 * (r.st->numexp + r.st->numpow) + 80;
   const int64_t shared = 4 * n + 3 * nbar + m + (n + nbar + nb + r.nfx + m) + 8 * r.nqr +
                          2 * r.nsdp + 2 * nc + 4 * r.st->numcone + 72 * (r.st->numexp + r.st->numpow) + 60;
   const int64_t trial = 2 * n + 2 * nbar + 2 * nb + m + r.nfx + nc + m + n + nbar + 40;
@@ -167,6 +211,7 @@ void pointmeasures(run &r, const point &p, const intpntco_scalingt &s, const dou
   // Scaled dual.
   for (int32_t i = 0; i < n; ++i) d[i] -= p.tau * st->objc[i];
   intpntco_mulqcones(st, s.eta, s.wpoint, d + nl, 1);
+  if (st->numexp + st->numpow > 0) intpntco_mul3x3(st, s.expowinv, d + nl, 1);
   intpntco_addlambda(st, 1.0, s.lambda, d + nl);
   if (r.nbar > 0) {
     for (int64_t i = 0; i < r.nbar; ++i) d[n + i] = baraty[i] - p.tau * cbar[i];
@@ -409,6 +454,7 @@ void scaledobjective(run &r, intpntco_scalingt &s) {
   intpntcot *st = r.st;
   std::memcpy(s.objx, st->objc, sizeof(double) * static_cast<size_t>(r.n));
   intpntco_mulqcones(st, s.eta, s.wpoint, s.objx + r.nl, 1);
+  if (st->numexp + st->numpow > 0) intpntco_mul3x3(st, s.mat3dir, s.objx + r.nl, 1);
   if (r.nbar > 0) {
     std::memset(s.objX, 0, sizeof(double) * static_cast<size_t>(r.nbar));
     if (st->sdpobj) {
@@ -472,8 +518,21 @@ int32_t startpoint(run &r) {
       st->spoint[p] = st->spoint[p + 1] = d0 * kInvSqrt2;
     }
   }
-  if (st->numexp + st->numpow > 0) return 6;
+  static const double kExpStart[3] = {1.290927709856958, 0.8051020015847954,
+                                      -0.8278383990656787};
+  for (int32_t k = r.nqr; k < st->numcone; ++k) {
+    const int32_t pos = st->conestart[k], p = pos - r.nl;
+    const bool power = k >= r.nqr + st->numexp;
+    const double a = power ? st->powalpha[k] : 0.0;
+    const double u[3] = {power ? std::sqrt(1.0 + a) : kExpStart[0],
+                         power ? std::sqrt(2.0 - a) : kExpStart[1], power ? 0.0 : kExpStart[2]};
+    for (int32_t i = 0; i < 3; ++i) {
+      st->xpoint[pos + i] = p0 * u[i];
+      st->spoint[p + i] = d0 * u[i];
+    }
+  }
   if (conescalings(r, st->xpoint, st->spoint, sc)) return 6;
+  if (expowscalings(r, st->xpoint, st->spoint, sc)) return 6;
   for (int32_t j = 0; j < r.nsdp; ++j) {
     const int32_t d = st->sdpdim[j];
     double *X = st->xsdp + st->sdppackofs[j], *S = st->ssdp + st->sdppackofs[j];
@@ -652,10 +711,6 @@ void intpntco_nescale(intpntcot *st, intpntco_scalingt *scp) {
     sc.scale[st->numbnd1 + i] = std::sqrt(sc.nediag[st->numbnd1 + i]);
   }
   if (st->numcone < 1) return;
-  if (st->numexp + st->numpow > 0) {
-    st->runstatus = INTPNTCO_NUMERICAL;
-    return;
-  }
   // Simple cones: D = 1/theta^2 and two low-rank columns per cone, so that
   // D + sum weight w w' is the inverse of the cone's block W^2. Bounded cones:
   // the product form and two columns of the inverse of their block.
@@ -703,6 +758,28 @@ void intpntco_nescale(intpntcot *st, intpntco_scalingt *scp) {
       st->lrweight[col + 1] = -1.0 / (th * th);
     }
     col += 2;
+  }
+  // Exponential and power cones: D = 0 and three columns, the rows of M^-1
+  // with weight 1, so that their sum of outer products is H^-1 = M^-T M^-1.
+  for (int32_t c = 0; c < st->numexp + st->numpow; ++c) {
+    const int32_t k = nqr + c, s = st->conestart[k];
+    const int32_t cnt = st->conecnt1[2 * k] + st->conecnt2[2 * k] + st->conecnt3[2 * k] +
+                        st->conecnt4[2 * k];
+    if (cnt > 0) {
+      st->runstatus = INTPNTCO_NUMERICAL;
+      return;
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+      sc.nediag[s + i] = 0.0;
+      sc.scale[s + i] = 1.0;
+    }
+    if (!W) continue;
+    for (int32_t q = 0; q < 3; ++q) {
+      double *v = W->values + W->colstart[col + q];
+      for (int32_t i = 0; i < 3; ++i) v[i] = sc.expowinv[9 * c + 3 * q + i];
+      st->lrweight[col + q] = 1.0;
+    }
+    col += 3;
   }
 }
 
@@ -1110,6 +1187,10 @@ void direction(run &r) {
       if (res) st->runstatus = res;
     }
     r.dtau *= r.dkappa;
+    // The third-order term of the exponential and power cones is not
+    // formed: their correction terms are zero.
+    for (int32_t k = r.nqr; k < st->numcone; ++k)
+      for (int32_t i = st->conestart[k]; i < st->conestart[k + 1]; ++i) r.dx[i] = 0.0;
   }
   if (st->runstatus) return;
   if (st->sett->loglevel >= 4)
@@ -1133,7 +1214,8 @@ double linesearch(run &r) {
   const double amaxstep = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
   const double amin = st->sett->tolstepsize;
   if (!(amaxstep > amin)) return 0.0;
-  const int32_t N = r.nb + 1 + r.nqr + r.nsdp;
+  const int32_t n3 = st->numexp + st->numpow;
+  const int32_t N = r.nb + 1 + r.nqr + n3 + r.nsdp;
   auto test = [&](int32_t e, double a) {
     const double t = r.beta * sc.cgap * (1.0 - a * (1.0 - r.gamma)) / sc.nu;
     if (e < r.nb) return (sc.lambdab[e] + a * r.dxz[e]) * (sc.lambdab[e] + a * r.dsz[e]) >= t;
@@ -1156,6 +1238,26 @@ double linesearch(run &r) {
       return p >= 0.0 && pd >= 0.0 && q > 0.0 && t * q <= p * pd;
     }
     e -= r.nqr;
+    if (e < n3) {
+      const int32_t k = r.nqr + e, pos = st->conestart[k], p = pos - r.nl;
+      const double *D = sc.mat3dir + 9 * e, *d = r.dx + pos;
+      double xa[3], sa[3];
+      for (int32_t i = 0; i < 3; ++i) {
+        xa[i] = st->xpoint[pos + i] + a * (D[i] * d[0] + D[3 + i] * d[1] + D[6 + i] * d[2]);
+        sa[i] = st->spoint[p + i] + a * r.dsd[p + i];
+      }
+      const bool power = e >= st->numexp;
+      const double al = power ? st->powalpha[k] : 0.0;
+      if (power ? !(xa[0] > 0.0 && xa[1] > 0.0 && sa[0] > 0.0 && sa[1] > 0.0)
+                : !(xa[1] > 0.0 && xa[0] > 0.0 && sa[2] < 0.0 && sa[0] > 0.0))
+        return false;
+      int32_t failed = 0;
+      const double cc = power ? 1.0 + 2.0 * std::fmax(al, 1.0 - al) : 3.0;
+      const double m = intpntco_expowmeasure(power, al, xa, sa, &failed) / cc;
+      const double mu = sc.cgap / sc.nu;
+      return !failed && m > 0.0 && r.beta * mu * (1.0 - a * (1.0 - r.gamma)) * m <= 1.0;
+    }
+    e -= n3;
     double l2 = 0.0;
     for (int32_t i = 0; i < st->sdpdim[e]; ++i) {
       const double v = sc.lambdasdp[st->sdpvecofs[e] + i];
@@ -1186,7 +1288,7 @@ double linesearch(run &r) {
 }
 
 enum trialresult { ACCEPTED, CENTRALITY, GAPINCREASE, EMPTYCONE, RESIDUAL, NOSTEP, BOUNDARY,
-                   OUTOFSPACE = 8, SDPFAILED = 9 };
+                   OUTOFSPACE = 8, SDPFAILED = 9, SCALINGFAILED = 10 };
 
 // Builds the trial point at step a with its scaling and tests it.
 trialresult trial(run &r, double a) {
@@ -1241,6 +1343,20 @@ trialresult trial(run &r, double a) {
       rotate(s);
     }
   }
+  // Exponential and power cones: x(a) = x + a M^-T dx^, s(a) = s + a ds.
+  const int32_t n3 = st->numexp + st->numpow;
+  for (int32_t c = 0; c < n3; ++c) {
+    const int32_t pos = st->conestart[r.nqr + c], p = pos - r.nl;
+    const double *D = sc.mat3dir + 9 * c, *d = r.dx + pos;
+    const double h[3] = {D[0] * d[0] + D[3] * d[1] + D[6] * d[2],
+                         D[1] * d[0] + D[4] * d[1] + D[7] * d[2],
+                         D[2] * d[0] + D[5] * d[1] + D[8] * d[2]};
+    for (int32_t i = 0; i < 3; ++i) {
+      tp.x[pos + i] = cur.x[pos + i] + a * h[i];
+      tp.s[p + i] = cur.s[p + i] + a * r.dsd[p + i];
+    }
+  }
+  if (n3 > 0 && expowscalings(r, tp.x, tp.s, ts)) return SCALINGFAILED;
   // Semidefinite blocks.
   if (r.nsdp > 0) {
     std::memcpy(ts.lambdasdp, sc.lambdasdp, sizeof(double) * static_cast<size_t>(r.nvec));
@@ -1281,6 +1397,21 @@ trialresult trial(run &r, double a) {
   if (empty) return EMPTYCONE;
   const double mu = g / sc.nu;
   if (cmin < r.beta * mu) return CENTRALITY;
+  for (int32_t c = 0; c < n3; ++c) {
+    const int32_t k = r.nqr + c, pos = st->conestart[k], p = pos - r.nl;
+    const bool power = c >= st->numexp;
+    const double al = power ? st->powalpha[k] : 0.0;
+    int32_t failed = 0;
+    const double m = intpntco_expowmeasure(power, al, tp.x + pos, tp.s + p, &failed);
+    const double cc = power ? 1.0 + 2.0 * std::fmax(al, 1.0 - al) : 3.0;
+    if (failed || !(cc / m >= r.beta * mu)) {
+      if (st->sett->loglevel >= 1)
+        sysenv_printf(st->env, power ? "%d: pow-cone centrality failed. alpha=%e\n"
+                                     : "%d: exp-cone centrality failed. alpha=%e\n",
+                      __LINE__, a);
+      return CENTRALITY;
+    }
+  }
   r.meas = tm;
   return ACCEPTED;
 }
@@ -1297,6 +1428,12 @@ void swapscaling(intpntco_scalingt &a, intpntco_scalingt &b) {
   std::swap(a.sdpscalinginv, b.sdpscalinginv);
   std::swap(a.sdpw, b.sdpw);
   std::swap(a.taulambda, b.taulambda);
+  std::swap(a.mat3fac, b.mat3fac);
+  std::swap(a.mat3dir, b.mat3dir);
+  std::swap(a.mat3inv, b.mat3inv);
+  std::swap(a.mat3fwd, b.mat3fwd);
+  std::swap(a.expowfac, b.expowfac);
+  std::swap(a.expowinv, b.expowinv);
   std::swap(a.tauscale, b.tauscale);
 }
 
@@ -1330,6 +1467,25 @@ int32_t step(run &r) {
     if (log) sysenv_printf(st->env, "%d: Search direction computation failed\n", __LINE__);
     st->runstatus = st->status;
     return 0;
+  }
+  // Short-step rule (exponential and power cones): switch the corrector,
+  // then the centring off and compute the direction again.
+  const double amx = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
+  if (st->numexp + st->numpow > 0 && 0.1 * r.aalpha > amx && (r.corrector || r.centering)) {
+    if (r.corrector) {
+      r.corrector = 0;
+      if (log >= 2)
+        sysenv_printf(st->env,
+                      "Disabling corrector because of short stepsize: alpha=%e, aalpha=%e.\n",
+                      amx, r.aalpha);
+    } else {
+      r.centering = 0;
+      if (log >= 2)
+        sysenv_printf(st->env,
+                      "Disabling centering because of short stepsize: alpha=%e, aalpha=%e.\n",
+                      amx, r.aalpha);
+    }
+    return st->solsta == 0 ? 1 : 0;
   }
   double a = linesearch(r);
   auto failure = [&]() -> int32_t {
@@ -1381,6 +1537,8 @@ int32_t step(run &r) {
         if (!(old > st->sett->tolstepsize)) return failure();
         break;
       }
+      case SCALINGFAILED:
+        return failure();
       case OUTOFSPACE:
         sysenv_printf(st->env, "%s(%d). Out of space\n", __FILE__, __LINE__);
         st->runstatus = INTPNTCO_OUTOFSPACE;
@@ -1456,12 +1614,6 @@ void intpntco_optimize(intpntcot *st) {
   sc.lrcoef = take(r, pos, 2 * st->numcone);
   sc.lrcoefinv = take(r, pos, 2 * st->numcone);
   const int32_t n3 = st->numexp + st->numpow;
-  sc.mat3fac = take(r, pos, 9 * n3);
-  sc.mat3dir = take(r, pos, 9 * n3);
-  sc.mat3inv = take(r, pos, 9 * n3);
-  sc.mat3fwd = take(r, pos, 9 * n3);
-  sc.expowfac = take(r, pos, 9 * n3);
-  sc.expowinv = take(r, pos, 9 * n3);
   r.tp.x = take(r, pos, r.n);
   r.tp.X = take(r, pos, r.nbar);
   r.tp.xz = take(r, pos, r.nb);

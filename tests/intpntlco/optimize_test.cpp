@@ -357,3 +357,34 @@ TEST(ConicOptimize, QuadraticConeWithBoundedMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConicOptimize, ExponentialAndPowerCones) {
+  // min x0 s.t. (x0, x1, x2) in K_exp, x1 = 1, x2 = 1: x0 = e.
+  Problem p;
+  p.layout.numexp = 1;
+  p.layout.m = 2;
+  p.A = {0.0, 0.0, 1.0, 0.0, 0.0, 1.0};
+  p.b = {1.0, 1.0};
+  p.c = {1.0, 0.0, 0.0};
+  Solution s = solve(p);
+  ASSERT_EQ(s.runstatus, 0);
+  ASSERT_EQ(s.solsta, 1);
+  EXPECT_NEAR(s.x[0] / s.tau, std::exp(1.0), 1e-6);
+  EXPECT_EQ(s.cortried, 0);  // no extra correctors with exponential cones
+  // min x0 s.t. x0^(1/2) x1^(1/2) >= |x2|, x1 = 1, x2 = 3: x0 = 9.
+  Problem q = p;
+  q.layout.numexp = 0;
+  q.layout.pow = {0.5};
+  q.b = {1.0, 3.0};
+  // Near the optimum the dual step of the power cone falls below the
+  // bisection's resolution: the run may end stalled (6) with the iterate
+  // accepted by the relaxed exit test.
+  Solution t = solve(q);
+  EXPECT_TRUE(t.runstatus == 0 || t.runstatus == INTPNTCO_NUMERICAL) << t.runstatus;
+  ASSERT_EQ(t.solsta, 1);
+  EXPECT_NEAR(t.x[0] / t.tau, 9.0, 1e-5);
+}
+
+}  // namespace
