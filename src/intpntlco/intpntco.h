@@ -428,6 +428,12 @@ int32_t intpntco_powscaling(double a, const double *x, const double *s, double *
                             double *work);
 double intpntco_expowmeasure(int32_t power, double a, const double *x, const double *s,
                              int32_t *failed);
+// Third-order corrector term of one cone written over its scaled affine
+// primal direction dxh (in unscaled coordinates), from the scaled dual
+// direction dsh and the cone's scaling M (row-major) and its inverse.
+void intpntco_expowcorrector(int32_t power, double a, const double *x, const double *s,
+                             const double *M, const double *Minv, double *dxh,
+                             const double *dsh);
 
 // Newton system.
 void intpntco_newtonresidual(intpntcot *st, intpntco_scalingt *sc, const double *dx,

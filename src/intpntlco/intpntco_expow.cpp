@@ -247,3 +247,90 @@ double intpntco_expowmeasure(int32_t power, double al, const double *x, const do
   }
   return dot3(g, xt);
 }
+
+// Third-order corrector term eta = -1/2 F'''(x)[dx, F''(x)^-1 ds] of one
+// exponential or power cone, evaluated at the scaled point x/mu_k (mu_k the
+// cone's own complementarity), with dx = M^-T dx^ and ds = M ds^ the cone's
+// affine directions in unscaled coordinates. Written over dxh.
+void intpntco_expowcorrector(int32_t power, double al, const double *x, const double *s,
+                             const double *M, const double *Minv, double *dxh,
+                             const double *dsh) {
+  const double mu = dot3(x, s) / 3.0;
+  double v[3], w[3];
+  for (int32_t j = 0; j < 3; ++j) v[j] = Minv[j] * dxh[0] + Minv[3 + j] * dxh[1] + Minv[6 + j] * dxh[2];
+  for (int32_t i = 0; i < 3; ++i) w[i] = M[3 * i] * dsh[0] + M[3 * i + 1] * dsh[1] + M[3 * i + 2] * dsh[2];
+  const double a[3] = {x[0] / mu, x[1] / mu, x[2] / mu};
+  // psi and its derivatives at a; F = -log psi - sum c_i log a_i.
+  double psi, g[3], H[3][3] = {}, T[3][3][3] = {}, c[3];
+  if (!power) {
+    const double l = std::log(a[0] / a[1]);
+    psi = a[1] * l - a[2];
+    g[0] = a[1] / a[0];
+    g[1] = l - 1.0;
+    g[2] = -1.0;
+    H[0][0] = -a[1] / (a[0] * a[0]);
+    H[0][1] = H[1][0] = 1.0 / a[0];
+    H[1][1] = -1.0 / a[1];
+    T[0][0][0] = 2.0 * a[1] / (a[0] * a[0] * a[0]);
+    T[0][0][1] = T[0][1][0] = T[1][0][0] = -1.0 / (a[0] * a[0]);
+    T[1][1][1] = 1.0 / (a[1] * a[1]);
+    c[0] = 1.0;
+    c[1] = 1.0;
+    c[2] = 0.0;
+  } else {
+    const double P = std::pow(a[0], 2.0 * al) * std::pow(a[1], 2.0 * (1.0 - al));
+    psi = P - a[2] * a[2];
+    g[0] = 2.0 * al * P / a[0];
+    g[1] = 2.0 * (1.0 - al) * P / a[1];
+    g[2] = -2.0 * a[2];
+    H[0][0] = 2.0 * al * (2.0 * al - 1.0) * P / (a[0] * a[0]);
+    H[0][1] = H[1][0] = 4.0 * al * (1.0 - al) * P / (a[0] * a[1]);
+    H[1][1] = 2.0 * (1.0 - al) * (1.0 - 2.0 * al) * P / (a[1] * a[1]);
+    H[2][2] = -2.0;
+    T[0][0][0] = 2.0 * al * (2.0 * al - 1.0) * (2.0 * al - 2.0) * P / (a[0] * a[0] * a[0]);
+    T[0][0][1] = T[0][1][0] = T[1][0][0] =
+        4.0 * al * (1.0 - al) * (2.0 * al - 1.0) * P / (a[0] * a[0] * a[1]);
+    T[0][1][1] = T[1][0][1] = T[1][1][0] =
+        4.0 * al * (1.0 - al) * (1.0 - 2.0 * al) * P / (a[0] * a[1] * a[1]);
+    T[1][1][1] = -4.0 * al * (1.0 - al) * (1.0 - 2.0 * al) * P / (a[1] * a[1] * a[1]);
+    c[0] = 1.0 - al;
+    c[1] = al;
+    c[2] = 0.0;
+  }
+  // z = F''(a)^-1 ds, F'' = -H/psi + g g'/psi^2 + diag(c/a^2), by Cramer's rule.
+  double F2[3][3];
+  for (int32_t i = 0; i < 3; ++i)
+    for (int32_t j = 0; j < 3; ++j)
+      F2[i][j] = -H[i][j] / psi + g[i] * g[j] / (psi * psi) + (i == j ? c[i] / (a[i] * a[i]) : 0.0);
+  auto det3 = [](const double m[3][3]) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  };
+  const double D = det3(F2);
+  double z[3];
+  for (int32_t k = 0; k < 3; ++k) {
+    double m[3][3];
+    for (int32_t i = 0; i < 3; ++i)
+      for (int32_t j = 0; j < 3; ++j) m[i][j] = j == k ? w[i] : F2[i][j];
+    z[k] = det3(m) / D;
+  }
+  double gv = 0.0, gz = 0.0, vHz = 0.0;
+  for (int32_t i = 0; i < 3; ++i) {
+    gv += g[i] * v[i];
+    gz += g[i] * z[i];
+    for (int32_t j = 0; j < 3; ++j) vHz += v[i] * H[i][j] * z[j];
+  }
+  for (int32_t i = 0; i < 3; ++i) {
+    double t3 = 0.0, hv = 0.0, hz = 0.0;
+    for (int32_t j = 0; j < 3; ++j) {
+      hv += H[i][j] * v[j];
+      hz += H[i][j] * z[j];
+      for (int32_t k = 0; k < 3; ++k) t3 += T[i][j][k] * v[j] * z[k];
+    }
+    const double f3 = -t3 / psi + hv * gz / (psi * psi) + hz * gv / (psi * psi) +
+                      g[i] * vHz / (psi * psi) - 2.0 * g[i] * gv * gz / (psi * psi * psi) -
+                      2.0 * c[i] * v[i] * z[i] / (a[i] * a[i] * a[i]);
+    dxh[i] = -f3 / (2.0 * mu);
+  }
+}

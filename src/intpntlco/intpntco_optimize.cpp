@@ -1138,6 +1138,51 @@ void multiplecorrectors(run &r) {
   }
 }
 
+// Kind codes of the affine direction: per bound row 2 when its primal step
+// is not larger than its dual step, else 3; per quadratic or rotated cone 7
+// (the full primal step stays well inside), 8 (the dual one does), 9 (both
+// stay near the cone) or 10. A cone whose scaled point is not strictly
+// inside ends the run as a numerical failure (1 is returned).
+int32_t kindcodes(run &r) {
+  intpntcot *st = r.st;
+  const intpntco_scalingt &sc = r.sc;
+  if (st->bndkind)
+    for (int32_t i = 0; i < r.nb; ++i)
+      st->bndkind[i] = std::fabs(r.dxz[i]) <= std::fabs(r.dsz[i]) ? 2 : 3;
+  if (st->conekind)
+    for (int32_t k = 0; k < st->numcone; ++k) st->conekind[k] = 0;
+  for (int32_t k = 0; k < r.nqr; ++k) {
+    const int32_t pos = st->conestart[k], len = st->conestart[k + 1] - pos, p = pos - r.nl;
+    const double *l = sc.lambda + p;
+    double rr = 0.0, pr = 0.0, dr = 0.0;
+    for (int32_t i = 1; i < len; ++i) {
+      rr += l[i] * l[i];
+      pr += (l[i] + r.dx[pos + i]) * (l[i] + r.dx[pos + i]);
+      dr += (l[i] + r.ds[p + i]) * (l[i] + r.ds[p + i]);
+    }
+    rr = std::sqrt(rr);
+    pr = std::sqrt(pr);
+    dr = std::sqrt(dr);
+    const double lmin = l[0] - rr;
+    if (!(lmin > 0.0)) {
+      if (st->sett->loglevel >= 1)
+        sysenv_printf(st->env, "k: %d lambdamin: %e x[0]: %e ||x[1]||: %e\n", k, lmin, l[0], rr);
+      st->runstatus = INTPNTCO_NUMERICAL;
+      return 1;
+    }
+    const double P0 = l[0] + r.dx[pos], D0 = l[0] + r.ds[p];
+    int32_t code = 10;
+    if (P0 - pr >= 0.1 * lmin)
+      code = 7;
+    else if (D0 - dr >= 0.1 * lmin)
+      code = 8;
+    else if (P0 + pr >= 0.1 * (l[0] + rr) && D0 + dr >= 0.1 * (l[0] + rr))
+      code = 9;
+    if (st->conekind) st->conekind[k] = code;
+  }
+  return 0;
+}
+
 // The direction of one pass: affine, then the corrector with gamma.
 void direction(run &r) {
   intpntcot *st = r.st;
@@ -1150,6 +1195,7 @@ void direction(run &r) {
   intpntco_maxstep(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dsd, r.dS, r.dsz, &r.dtau, &r.dkappa,
                    &r.alphap, &r.alphad, r.scratch);
   r.aalpha = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
+  if (kindcodes(r)) return;
   sc.rowstatus = (r.dtau - r.dkappa) / sc.taulambda;
   r.beta = std::fmax(st->sett->tolpath, 1e-6);
   if (st->sett->loglevel >= 4)
@@ -1187,10 +1233,14 @@ void direction(run &r) {
       if (res) st->runstatus = res;
     }
     r.dtau *= r.dkappa;
-    // The third-order term of the exponential and power cones is not
-    // formed: their correction terms are zero.
-    for (int32_t k = r.nqr; k < st->numcone; ++k)
-      for (int32_t i = st->conestart[k]; i < st->conestart[k + 1]; ++i) r.dx[i] = 0.0;
+    // The third-order term of the exponential and power cones.
+    for (int32_t c = 0; c < st->numexp + st->numpow; ++c) {
+      const int32_t k = r.nqr + c, pos = st->conestart[k], p = pos - r.nl;
+      const bool power = c >= st->numexp;
+      intpntco_expowcorrector(power, power ? st->powalpha[k] : 0.0, st->xpoint + pos,
+                              st->spoint + p, sc.expowfac + 9 * c, sc.expowinv + 9 * c,
+                              r.dx + pos, r.ds + p);
+    }
   }
   if (st->runstatus) return;
   if (st->sett->loglevel >= 4)
@@ -1696,8 +1746,6 @@ void intpntco_optimize(intpntcot *st) {
     testtermination(r, st->sett->tolnearrel);
     if (st->solsta == 0) finalpoint(r, st->sett->tolnearrel, true);
   }
-  if (st->bndkind)
-    for (int32_t i = 0; i < r.nb; ++i) st->bndkind[i] = std::fabs(r.dxz[i]) <= std::fabs(r.dsz[i]) ? 2 : 3;
   st->mathenv->k.freebuf(st->mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&r.block));
   reportprogress(r, 7);
   if (st->info) sysenv_timerstart(st->env, &st->info->endtime);

@@ -379,3 +379,31 @@ TEST(ConicKernels, ExponentialAndPowerScalingIdentities) {
 }
 
 }  // namespace
+
+namespace {
+
+// The third-order term: zero for a zero dual (or primal) direction, and
+// divided by t when the point is scaled by t (s, dx, ds fixed).
+TEST(ConicKernels, ExponentialAndPowerCorrectorTerm) {
+  const double I[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const Vec x = {std::exp(1.0) + 1.0, 1.0, 0.5}, s = {1.0, 0.3, -0.6};
+  const Vec xp = {1.2, 2.0, 0.4}, sp = {1.0, 1.5, -0.3};
+  for (int32_t power : {0, 1}) {
+    const Vec &px = power ? xp : x, &ps = power ? sp : s;
+    Vec dx = {0.3, -0.2, 0.1}, ds = {0.0, 0.0, 0.0};
+    intpntco_expowcorrector(power, 0.3, px.data(), ps.data(), I, I, dx.data(), ds.data());
+    for (double v : dx) EXPECT_EQ(v, 0.0);
+    Vec d1 = {0.3, -0.2, 0.1}, e1 = {0.1, 0.2, -0.1};
+    intpntco_expowcorrector(power, 0.3, px.data(), ps.data(), I, I, d1.data(), e1.data());
+    Vec tx = px;
+    for (auto &v : tx) v *= 2.0;
+    Vec d2 = {0.3, -0.2, 0.1};
+    intpntco_expowcorrector(power, 0.3, tx.data(), ps.data(), I, I, d2.data(), e1.data());
+    for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(d2[i], d1[i] / 2.0, 1e-10 * (1.0 + std::fabs(d1[i])));
+    bool nonzero = false;
+    for (double v : d1) nonzero |= v != 0.0;
+    EXPECT_TRUE(nonzero);
+  }
+}
+
+}  // namespace
