@@ -321,6 +321,19 @@ void intpntco_bndtrans(const intpntcot *st, double alpha, const double *in, doub
 void intpntco_comp1(const intpntcot *st, intpntco_scalingt *sc, const double *dx,
                     const double *dX, const double *ds, const double *dS, const double *dxb,
                     const double *dzb, double dtau, double dkappa, double *out);
+// y := M y (trans 0) or M' y (trans 1) for one 3x3 matrix in column order.
+inline void intpntco_mat3vec(const double *M, double *y, int32_t trans) {
+  const double y0 = y[0], y1 = y[1], y2 = y[2];
+  if (!trans) {
+    y[0] = M[0] * y0 + M[3] * y1 + M[6] * y2;
+    y[1] = M[1] * y0 + M[4] * y1 + M[7] * y2;
+    y[2] = M[2] * y0 + M[5] * y1 + M[8] * y2;
+  } else {
+    y[0] = M[0] * y0 + M[1] * y1 + M[2] * y2;
+    y[1] = M[3] * y0 + M[4] * y1 + M[5] * y2;
+    y[2] = M[6] * y0 + M[7] * y1 + M[8] * y2;
+  }
+}
 // For every exponential and power cone: y := M*y (flag 0) or M'*y (flag 1),
 // M nine doubles in column order; v is the cone part of a primal vector.
 void intpntco_mul3x3(const intpntcot *st, const double *mats, double *v, int32_t flag);

@@ -347,17 +347,7 @@ void intpntco_mul3x3(const intpntcot *st, const double *mats, double *v, int32_t
   const int32_t base = st->conestart ? st->conestart[0] : 0;
   for (int32_t c = 0; c < n3; ++c) {
     const double *M = mats + 9 * c;
-    double *y = v + (st->conestart[nqr + c] - base);
-    const double y0 = y[0], y1 = y[1], y2 = y[2];
-    if (!flag) {
-      y[0] = M[0] * y0 + M[3] * y1 + M[6] * y2;
-      y[1] = M[1] * y0 + M[4] * y1 + M[7] * y2;
-      y[2] = M[2] * y0 + M[5] * y1 + M[8] * y2;
-    } else {
-      y[0] = M[0] * y0 + M[1] * y1 + M[2] * y2;
-      y[1] = M[3] * y0 + M[4] * y1 + M[5] * y2;
-      y[2] = M[6] * y0 + M[7] * y1 + M[8] * y2;
-    }
+    intpntco_mat3vec(M, v + (st->conestart[nqr + c] - base), flag);
   }
   if (n3 > 0) intpntco_timerend(const_cast<intpntcot *>(st), 56, &t);
 }

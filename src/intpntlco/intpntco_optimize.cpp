@@ -806,6 +806,22 @@ int32_t factor(run &r) {
   }
 }
 
+// The trial point becomes the iterate.
+void storepoint(run &r, const point &t) {
+  intpntcot *st = r.st;
+  std::memcpy(st->xpoint, t.x, sizeof(double) * static_cast<size_t>(r.n));
+  std::memcpy(st->spoint, t.s, sizeof(double) * static_cast<size_t>(r.nc));
+  std::memcpy(st->bndslack, t.xz, sizeof(double) * static_cast<size_t>(r.nb));
+  std::memcpy(st->bndslackdual, t.sz, sizeof(double) * static_cast<size_t>(r.nb));
+  std::memcpy(st->bnddual, t.yz, sizeof(double) * static_cast<size_t>(r.nb));
+  std::memcpy(st->fixdual, t.yfx, sizeof(double) * static_cast<size_t>(r.nfx));
+  std::memcpy(st->y, t.y, sizeof(double) * static_cast<size_t>(r.m));
+  std::memcpy(st->xsdp, t.X, sizeof(double) * static_cast<size_t>(r.nbar));
+  std::memcpy(st->ssdp, t.S, sizeof(double) * static_cast<size_t>(r.nbar));
+  st->tau = t.tau;
+  st->kappa = t.kappa;
+}
+
 // Full affine step test: the trial point at the affine step length a; when
 // the termination test accepts it, it becomes the final iterate.
 void fullsteptest(run &r, double a) {
@@ -851,17 +867,7 @@ void fullsteptest(run &r, double a) {
                     tm.dfeas, tm.dz, tm.pfeasinf, tm.dfeasinf, t.tau, 1.0, &st->prosta,
                     &st->solsta);
   if (st->solsta == 0) return;
-  std::memcpy(st->xpoint, t.x, sizeof(double) * static_cast<size_t>(r.n));
-  std::memcpy(st->spoint, t.s, sizeof(double) * static_cast<size_t>(r.nc));
-  std::memcpy(st->bndslack, t.xz, sizeof(double) * static_cast<size_t>(r.nb));
-  std::memcpy(st->bndslackdual, t.sz, sizeof(double) * static_cast<size_t>(r.nb));
-  std::memcpy(st->bnddual, t.yz, sizeof(double) * static_cast<size_t>(r.nb));
-  std::memcpy(st->fixdual, t.yfx, sizeof(double) * static_cast<size_t>(r.nfx));
-  std::memcpy(st->y, t.y, sizeof(double) * static_cast<size_t>(r.m));
-  std::memcpy(st->xsdp, t.X, sizeof(double) * static_cast<size_t>(r.nbar));
-  std::memcpy(st->ssdp, t.S, sizeof(double) * static_cast<size_t>(r.nbar));
-  st->tau = t.tau;
-  st->kappa = t.kappa;
+  storepoint(r, t);
   sc.cx = tm.cx;
   sc.by = tm.by;
   sc.pfeas = tm.pfeas;
@@ -1492,17 +1498,7 @@ void accept(run &r) {
   intpntco_scalingt &sc = r.sc;
   swapscaling(sc, r.tsc);
   const point &tp = r.tp;
-  std::memcpy(st->xpoint, tp.x, sizeof(double) * static_cast<size_t>(r.n));
-  std::memcpy(st->spoint, tp.s, sizeof(double) * static_cast<size_t>(r.nc));
-  std::memcpy(st->bndslack, tp.xz, sizeof(double) * static_cast<size_t>(r.nb));
-  std::memcpy(st->bndslackdual, tp.sz, sizeof(double) * static_cast<size_t>(r.nb));
-  std::memcpy(st->bnddual, tp.yz, sizeof(double) * static_cast<size_t>(r.nb));
-  std::memcpy(st->fixdual, tp.yfx, sizeof(double) * static_cast<size_t>(r.nfx));
-  std::memcpy(st->y, tp.y, sizeof(double) * static_cast<size_t>(r.m));
-  std::memcpy(st->xsdp, tp.X, sizeof(double) * static_cast<size_t>(r.nbar));
-  std::memcpy(st->ssdp, tp.S, sizeof(double) * static_cast<size_t>(r.nbar));
-  st->tau = tp.tau;
-  st->kappa = tp.kappa;
+  storepoint(r, tp);
   scaledobjective(r, sc);
   evaluate(r, iterate(r), sc);
   r.raises = 0;

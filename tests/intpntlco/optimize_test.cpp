@@ -199,6 +199,18 @@ void checkoptimal(const Problem &p, const Solution &s, double objective) {
   EXPECT_NEAR(dobj, objective, 1e-6 * (1.0 + std::fabs(objective)));
 }
 
+// min x0 over one three-entry cone of the layout with x1 = b1, x2 = b2 set
+// by two rows.
+Problem headproblem(Layout l, double b1, double b2) {
+  Problem p;
+  p.layout = l;
+  p.layout.m = 2;
+  p.A = {0.0, 0.0, 1.0, 0.0, 0.0, 1.0};
+  p.b = {b1, b2};
+  p.c = {1.0, 0.0, 0.0};
+  return p;
+}
+
 TEST(ConicOptimize, LinearProblem) {
   // min x1 + 2 x2 s.t. x1 + x2 = 1, x >= 0 (bound rows -x + t = 0).
   Problem p;
@@ -216,12 +228,9 @@ TEST(ConicOptimize, LinearProblem) {
 
 TEST(ConicOptimize, QuadraticCone) {
   // min x0 s.t. (x0, x1, x2) in Q3, x1 = 3, x2 = 4: x0 = 5.
-  Problem p;
-  p.layout.quad = {3};
-  p.layout.m = 2;
-  p.A = {0.0, 0.0, 1.0, 0.0, 0.0, 1.0};
-  p.b = {3.0, 4.0};
-  p.c = {1.0, 0.0, 0.0};
+  Layout l;
+  l.quad = {3};
+  const Problem p = headproblem(l, 3.0, 4.0);
   Solution s = solve(p);
   checkoptimal(p, s, 5.0);
   EXPECT_NEAR(s.x[0] / s.tau, 5.0, 1e-6);
@@ -238,12 +247,9 @@ TEST(ConicOptimize, QuadraticCone) {
 
 TEST(ConicOptimize, RotatedQuadraticCone) {
   // min t s.t. 2 t u >= x^2, u = 1, x = 2: t = 2.
-  Problem p;
-  p.layout.rot = {3};
-  p.layout.m = 2;
-  p.A = {0.0, 0.0, 1.0, 0.0, 0.0, 1.0};
-  p.b = {1.0, 2.0};
-  p.c = {1.0, 0.0, 0.0};
+  Layout l;
+  l.rot = {3};
+  const Problem p = headproblem(l, 1.0, 2.0);
   Solution s = solve(p);
   checkoptimal(p, s, 2.0);
   EXPECT_NEAR(s.x[0] / s.tau, 2.0, 1e-6);
@@ -322,13 +328,9 @@ TEST(ConicOptimize, DualInfeasibleCertificate) {
 }
 
 TEST(ConicOptimize, IterationLimitZero) {
-  Problem p;
-  p.layout.quad = {3};
-  p.layout.m = 2;
-  p.A = {0.0, 0.0, 1.0, 0.0, 0.0, 1.0};
-  p.b = {3.0, 4.0};
-  p.c = {1.0, 0.0, 0.0};
-  Solution s = solve(p, 1, 0);
+  Layout l;
+  l.quad = {3};
+  Solution s = solve(headproblem(l, 3.0, 4.0), 1, 0);
   EXPECT_EQ(s.runstatus, INTPNTCO_MAXITER);
   EXPECT_EQ(s.iters, 0);
 }
@@ -362,12 +364,9 @@ namespace {
 
 TEST(ConicOptimize, ExponentialAndPowerCones) {
   // min x0 s.t. (x0, x1, x2) in K_exp, x1 = 1, x2 = 1: x0 = e.
-  Problem p;
-  p.layout.numexp = 1;
-  p.layout.m = 2;
-  p.A = {0.0, 0.0, 1.0, 0.0, 0.0, 1.0};
-  p.b = {1.0, 1.0};
-  p.c = {1.0, 0.0, 0.0};
+  Layout l;
+  l.numexp = 1;
+  const Problem p = headproblem(l, 1.0, 1.0);
   Solution s = solve(p);
   ASSERT_EQ(s.runstatus, 0);
   ASSERT_EQ(s.solsta, 1);
