@@ -622,17 +622,21 @@ void rootrule(double h, double sign, double *t, double *c) {
   *c = 1.0 / (h + 1.0 / *t);
 }
 
-// A bounded quadratic (rotated when rot) cone without skipped entries: the
-// product form of its block H = Lambda + 2 theta^2 u u' - theta^2 E (Lambda
-// the diagonal of theta^2 plus the squared slack scales) and the two
-// columns of H^-1 = D + weights. 0, or 6 on a failure.
+// A bounded quadratic (rotated when rot) cone, or one with skipped (fixed)
+// entries: the product form of its block H = Lambda + 2 theta^2 u u' -
+// theta^2 E (Lambda the diagonal of theta^2 plus the squared slack scales)
+// over the participating entries [r0, r1) and the columns of H^-1 = D +
+// weights there (two, or one when the head is skipped; values at the
+// participating entries). 0, or 6 on a failure.
 int32_t boundedcone(intpntcot *st, intpntco_scalingt &sc, int32_t k, bool rot, double *v1,
                     double *v2, double *w1, double *w2) {
   const int32_t nl = intpntco_nlin(st);
   const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s, p = s - nl;
+  const int32_t hs = st->conecnt4[2 * k], ts = st->conecnt4[2 * k + 1];
+  const int32_t r0 = hs ? 1 : 0, r1 = len - ts;
   const double th = sc.eta[k], th2 = th * th;
   double extra[64];
-  if (len > 64 || st->conecnt4[2 * k] || st->conecnt4[2 * k + 1]) return 6;
+  if (len > 64 || r0 >= r1) return 6;
   conebounds(st, sc, k, extra);
   const double *wb = sc.wpoint + p;
   double *D = sc.nediag + s, *rD = sc.scale + s;
@@ -648,20 +652,42 @@ int32_t boundedcone(intpntcot *st, intpntco_scalingt &sc, int32_t k, bool rot, d
     u[1] = (wb[0] - wb[1]) * kInvSqrt2;
   }
   double *pv = sc.lru + p, *qv = sc.lrv + p;
+  for (int32_t i = 0; i < len; ++i) pv[i] = qv[i] = 0.0;
   double h1 = 0.0, S = 0.0;
-  for (int32_t i = 0; i < len; ++i) {
+  for (int32_t i = r0; i < r1; ++i) {
     pv[i] = 1.4142135623730951 * th * rD[i] * u[i];
     h1 += pv[i] * pv[i];
     S += D[i] * u[i] * u[i];
+  }
+  const double q = 1.0 / (2.0 * th2);
+  if (hs && !rot) {
+    // Head skipped: only the first factor and one column.
+    double t1 = 0.0, c1 = 0.0;
+    if (h1 != 0.0) rootrule(h1, 1.0, &t1, &c1);
+    sc.lrcoef[2 * k] = c1;
+    sc.lrcoefinv[2 * k] = t1;
+    sc.lrcoef[2 * k + 1] = sc.lrcoefinv[2 * k + 1] = 0.0;
+    for (int32_t i = r0; i < r1; ++i) v1[i - r0] = D[i] * u[i];
+    *w1 = -1.0 / (S + q);
+    return 0;
   }
   if (!(h1 > 0.0)) return 6;
   double t1, c1;
   rootrule(h1, 1.0, &t1, &c1);
   // g: the coupling of the head direction e (e0 for a quadratic cone,
-  // (e0 + e1)/sqrt2 for a rotated one) with D u.
-  const double g = rot ? (D[0] * u[0] + D[1] * u[1]) * kInvSqrt2 : D[0] * u[0];
+  // (e0 + e1)/sqrt2 for a rotated one) with D u over the participating
+  // entries; m: e'De/... of the participating head entries.
+  double g = 0.0, m = 0.0;
+  if (!rot) {
+    g = D[0] * u[0];
+  } else {
+    for (int32_t i = r0; i < 2; ++i) {
+      g += D[i] * u[i] * kInvSqrt2;
+      m += D[i] / 2.0;
+    }
+  }
   double h2 = 0.0;
-  for (int32_t i = 0; i < len; ++i) {
+  for (int32_t i = r0; i < r1; ++i) {
     double e = 0.0;
     if (!rot && i == 0) e = 1.4142135623730951 * th * rD[0];
     if (rot && i < 2) e = th * rD[i];
@@ -676,22 +702,59 @@ int32_t boundedcone(intpntcot *st, intpntco_scalingt &sc, int32_t k, bool rot, d
   sc.lrcoefinv[2 * k] = t1;
   sc.lrcoefinv[2 * k + 1] = t2;
   const double f = 2.0 * th2 / (1.0 + h1);
-  for (int32_t i = 0; i < len; ++i) {
-    v1[i] = D[i] * u[i];
-    v2[i] = -f * g * D[i] * u[i];
+  for (int32_t i = r0; i < r1; ++i) {
+    v1[i - r0] = D[i] * u[i];
+    v2[i - r0] = -f * g * D[i] * u[i];
   }
   *w1 = -f;
-  const double q = 1.0 / (2.0 * th2);
   if (!rot) {
     v2[0] += D[0];
     const double L = q + g * g / (S + q) - D[0];
     if (L == 0.0) return 6;
     *w2 = 1.0 / L;
   } else {
-    v2[0] += D[0] * kInvSqrt2;
-    v2[1] += D[1] * kInvSqrt2;
-    const double m = (D[0] + D[1]) / 2.0;
+    for (int32_t i = r0; i < 2; ++i) v2[i - r0] += D[i] * kInvSqrt2;
     *w2 = 1.0 / (q - m + g * g / (S + q));
+  }
+  return 0;
+}
+
+// A rotated cone whose first head entry is skipped and which has nothing
+// else special: D = 1/theta^2, the product form, and one column pair
+// (P at entries 1.., Q the single value 1/theta^2 at entry 1). 0, or 6.
+int32_t rotspecial(intpntcot *st, intpntco_scalingt &sc, int32_t k, double *P, double *Q) {
+  const int32_t nl = intpntco_nlin(st);
+  const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s, p = s - nl;
+  const double th = sc.eta[k];
+  const double *w = sc.wpoint + p;
+  for (int32_t i = 0; i < len; ++i) {
+    sc.nediag[s + i] = 1.0 / (th * th);
+    sc.scale[s + i] = 1.0 / th;
+  }
+  const double a = w[0] - w[1];
+  double *pv = sc.lru + p, *qv = sc.lrv + p;
+  pv[0] = 0.0;
+  pv[1] = a;
+  for (int32_t i = 2; i < len; ++i) pv[i] = 1.4142135623730951 * w[i];
+  const double h1 = 4.0 * w[0] * w[0] - (w[0] + w[1]) * (w[0] + w[1]) - 2.0;
+  if (!(h1 > 0.0) || a == 0.0) return 6;
+  double t1, c1;
+  rootrule(h1, 1.0, &t1, &c1);
+  qv[0] = 0.0;
+  qv[1] = 1.0 - a * a * c1;
+  for (int32_t i = 2; i < len; ++i) qv[i] = -a * c1 * pv[i];
+  const double h2 = 1.0 - a * a / (1.0 + h1);
+  if (!(h2 > 0.0 && h2 < 1.0)) return 6;
+  double t2, c2;
+  rootrule(h2, -1.0, &t2, &c2);
+  sc.lrcoef[2 * k] = c1;
+  sc.lrcoef[2 * k + 1] = c2;
+  sc.lrcoefinv[2 * k] = t1;
+  sc.lrcoefinv[2 * k + 1] = t2;
+  if (P) {
+    P[0] = (1.0 + h1) / (2.0 * a * a) - 1.0;
+    for (int32_t i = 2; i < len; ++i) P[i - 1] = -(1.4142135623730951 / a) * w[i];
+    Q[0] = 1.0 / (th * th);
   }
   return 0;
 }
@@ -714,7 +777,7 @@ void intpntco_nescale(intpntcot *st, intpntco_scalingt *scp) {
   // Simple cones: D = 1/theta^2 and two low-rank columns per cone, so that
   // D + sum weight w w' is the inverse of the cone's block W^2. Bounded cones:
   // the product form and two columns of the inverse of their block.
-  int32_t col = 0;
+  int32_t col = 0, pair = 0;
   spm32t *W = st->lrcols;
   double scratch1[64], scratch2[64];
   for (int32_t k = 0; k < nqr; ++k) {
@@ -722,8 +785,22 @@ void intpntco_nescale(intpntcot *st, intpntco_scalingt *scp) {
     const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s;
     const bool rot = k >= st->numquad;
     const bool simple = rot ? k < st->numquad + st->denserot : k < st->densequad;
+    const int32_t hs = st->conecnt4[2 * k], ts = st->conecnt4[2 * k + 1];
+    const bool bnd = st->conecnt1[2 * k] || st->conecnt1[2 * k + 1] || st->conecnt2[2 * k] ||
+                     st->conecnt2[2 * k + 1] || st->conecnt3[2 * k] || st->conecnt3[2 * k + 1];
+    if (!simple && rot && hs && !ts && !bnd) {
+      double *P = st->pairp ? st->pairp->values + st->pairp->colstart[pair] : nullptr;
+      double *Q = st->pairq ? st->pairq->values + st->pairq->colstart[pair] : nullptr;
+      if (rotspecial(st, sc, k, P, Q)) {
+        st->runstatus = INTPNTCO_NUMERICAL;
+        return;
+      }
+      ++pair;
+      continue;
+    }
+    const int32_t ncols = (!simple && !rot && hs) ? 1 : 2;
     double *v1 = W ? W->values + W->colstart[col] : scratch1;
-    double *v2 = W ? W->values + W->colstart[col + 1] : scratch2;
+    double *v2 = W && ncols == 2 ? W->values + W->colstart[col + 1] : scratch2;
     double w1 = 0.0, w2 = 0.0;
     if (!simple) {
       if (boundedcone(st, sc, k, rot, v1, v2, &w1, &w2)) {
@@ -732,9 +809,9 @@ void intpntco_nescale(intpntcot *st, intpntco_scalingt *scp) {
       }
       if (W) {
         st->lrweight[col] = w1;
-        st->lrweight[col + 1] = w2;
+        if (ncols == 2) st->lrweight[col + 1] = w2;
       }
-      col += 2;
+      col += ncols;
       continue;
     }
     for (int32_t i = s; i < s + len; ++i) {

@@ -392,3 +392,132 @@ TEST(ConicNewton, BoundedConeScalingIsInverseOfItsBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cones with skipped (fixed) entries: on the participating entries the
+// scaling callbacks and the normal-equation data (diagonal, low-rank
+// columns, the column pair of a rotated cone with a fixed first head) equal
+// the inverse of the principal block of H = W^2 + B' diag(v^2) B.
+TEST(ConicNewton, SkippedEntriesUseThePrincipalBlock) {
+  Layout l;
+  l.quad = {4};
+  l.rot = {4, 5};
+  ConicEnv ce(l);
+  intpntcot &st = ce.st;
+  intpntco_scalingt &sc = ce.sc;
+  st.densequad = 0;
+  st.denserot = 0;
+  ce.cnt4[0] = 1;  // quadratic: head and last entry fixed
+  ce.cnt4[1] = 1;
+  ce.cnt4[2] = 1;  // rotated 1: first head fixed, nothing else
+  ce.cnt4[4] = 1;  // rotated 2: first head fixed, one lower-bounded tail entry
+  ce.cnt1[5] = 1;
+  ce.firstslack[0] = ce.firstslack[1] = ce.firstslack[2] = 0;
+  st.numbnd3 = 1;
+  std::mt19937 g(12);
+  std::uniform_real_distribution<double> pos(0.5, 2.0);
+  const int32_t n = st.numvar, nb = intpntco_nbnd(&st);
+  Vec scale(n), nediag(n), bndscale = {pos(g)}, eta = {pos(g), pos(g), pos(g)}, wpoint(n);
+  for (int32_t k = 0; k < 3; ++k) {
+    const int32_t len = ce.conestart[k + 1] - ce.conestart[k];
+    Vec h = hyperpoint(g, len);
+    std::copy(h.begin(), h.end(), wpoint.begin() + ce.conestart[k]);
+  }
+  ASSERT_EQ(nb, 1);
+  Vec lru(n), lrv(n), lrcoef(6), lrcoefinv(6);
+  sc.scale = scale.data();
+  sc.nediag = nediag.data();
+  sc.bndscale = bndscale.data();
+  sc.eta = eta.data();
+  sc.wpoint = wpoint.data();
+  sc.lru = lru.data();
+  sc.lrv = lrv.data();
+  sc.lrcoef = lrcoef.data();
+  sc.lrcoefinv = lrcoefinv.data();
+  // W: one column over entries 1..2 of the quadratic cone, two over entries
+  // 1..4 of the second rotated cone; the pair of the first rotated cone.
+  const int32_t q0 = ce.conestart[0], r1 = ce.conestart[1], r2 = ce.conestart[2];
+  spm32t *W = spm32_create(ce.env.get(), ce.menv, 3, n, 10);
+  W->colstart[0] = 0;
+  W->colnnz[0] = 2;
+  W->rowidx[0] = q0 + 1;
+  W->rowidx[1] = q0 + 2;
+  for (int32_t c = 1; c < 3; ++c) {
+    W->colstart[c] = 2 + 4 * (c - 1);
+    W->colnnz[c] = 4;
+    for (int32_t i = 0; i < 4; ++i) W->rowidx[W->colstart[c] + i] = r2 + 1 + i;
+  }
+  spm32t *P = spm32_create(ce.env.get(), ce.menv, 1, n, 3);
+  spm32t *Q = spm32_create(ce.env.get(), ce.menv, 1, n, 1);
+  P->colnnz[0] = 3;
+  for (int32_t i = 0; i < 3; ++i) P->rowidx[i] = r1 + 1 + i;
+  Q->colnnz[0] = 1;
+  Q->rowidx[0] = r1 + 1;
+  Vec weight(3);
+  st.lrcols = W;
+  st.lrweight = weight.data();
+  st.pairp = P;
+  st.pairq = Q;
+  intpntco_nescale(&st, &sc);
+  ASSERT_EQ(st.runstatus, 0);
+  // Dense normal data.
+  Mat N(static_cast<size_t>(n) * n, 0.0);
+  for (int32_t i = 0; i < n; ++i) N[i + static_cast<size_t>(i) * n] = nediag[i];
+  for (int32_t c = 0; c < 3; ++c)
+    for (int32_t a = 0; a < W->colnnz[c]; ++a)
+      for (int32_t b = 0; b < W->colnnz[c]; ++b)
+        N[W->rowidx[W->colstart[c] + a] + static_cast<size_t>(W->rowidx[W->colstart[c] + b]) * n] +=
+            weight[c] * W->values[W->colstart[c] + a] * W->values[W->colstart[c] + b];
+  for (int32_t a = 0; a < 3; ++a) {
+    const int32_t ra = P->rowidx[a], rq = Q->rowidx[0];
+    const double v = P->values[a] * Q->values[0];
+    N[ra + static_cast<size_t>(rq) * n] += v;
+    N[rq + static_cast<size_t>(ra) * n] += v;
+  }
+  intpntco_cbcontext ctx{&st, &sc, sc.scale};
+  struct Part {
+    int32_t start, from, to;  // participating entries [from, to) of the cone at start
+    double extra[5];
+  };
+  const Part parts[] = {{q0, 1, 3, {0, 0, 0, 0, 0}},
+                        {r1, 1, 4, {0, 0, 0, 0, 0}},
+                        {r2, 1, 5, {0, 0, bndscale[0] * bndscale[0], 0, 0}}};
+  for (const Part &pt : parts) {
+    const int32_t k = pt.start == q0 ? 0 : (pt.start == r1 ? 1 : 2);
+    const int32_t len = ce.conestart[k + 1] - pt.start;
+    Mat Wm(static_cast<size_t>(len) * len);
+    for (int32_t j = 0; j < len; ++j) {
+      Vec e(n, 0.0);
+      e[pt.start + j] = 1.0;
+      intpntco_mulqcones(&st, sc.eta, sc.wpoint, e.data(), 0);
+      for (int32_t i = 0; i < len; ++i) Wm[i + static_cast<size_t>(j) * len] = e[pt.start + i];
+    }
+    const Mat H = matmul(Wm, Wm, len);
+    const int32_t r = pt.to - pt.from;
+    Mat Hr(static_cast<size_t>(r) * r);
+    for (int32_t i = 0; i < r; ++i)
+      for (int32_t j = 0; j < r; ++j)
+        Hr[i + static_cast<size_t>(j) * r] =
+            H[(pt.from + i) + static_cast<size_t>(pt.from + j) * len] + (i == j ? pt.extra[pt.from + i] : 0.0);
+    const Mat Hi = inverse(Hr, r);
+    for (int32_t j = 0; j < r; ++j) {
+      Vec e(n, 0.0);
+      e[pt.start + pt.from + j] = 1.0;
+      double *v = e.data();
+      intpntco_mulscaling_cb(&ctx, 0, 1, 1, &v);
+      intpntco_mulscaling_cb(&ctx, 0, 0, 1, &v);
+      for (int32_t i = 0; i < r; ++i) {
+        const int32_t gi = pt.start + pt.from + i, gj = pt.start + pt.from + j;
+        EXPECT_NEAR(e[gi], Hi[i + static_cast<size_t>(j) * r], 1e-10) << "cone " << k;
+        EXPECT_NEAR(N[gi + static_cast<size_t>(gj) * n], Hi[i + static_cast<size_t>(j) * r], 1e-10)
+            << "cone " << k << " normal data";
+      }
+    }
+  }
+  spm32_destroy(&W);
+  spm32_destroy(&P);
+  spm32_destroy(&Q);
+}
+
+}  // namespace
