@@ -16,11 +16,14 @@ struct NewtonCase {
   mosmt *bara = nullptr, *barc = nullptr;
   DenseBackend dense;
   Vec c, b, bz, objx, objX, scale, bndscale, eta, wpoint, G, colsol[5];
-  Vec nediag, lru, lrv, lrcoef, lrcoefinv;
+  Vec nediag, lru, lrv, lrcoef, lrcoefinv, fixval;
+  std::vector<int32_t> fixidx, fixofs;
 
   // With bounded, the first quadratic cone has a lower-bounded head and the
   // rotated cone a ranged tail entry, both in product form.
-  explicit NewtonCase(uint32_t seed, bool bounded = false) {
+  // With fixed as well, the second quadratic cone's last entry and the
+  // rotated cone's first head are fixed entries.
+  explicit NewtonCase(uint32_t seed, bool bounded = false, bool fixed = false) {
     layout.numbnd1 = 2;
     layout.numbnd2 = 1;
     layout.quad = {3, 2};
@@ -39,6 +42,17 @@ struct NewtonCase {
       st.densequad = 0;
       st.denserot = 0;
     }
+    if (fixed) {
+      ce->cnt4[2 * 1 + 1] = 1;
+      ce->cnt4[2 * 2] = 1;
+      fixidx = {ce->conestart[1] + 1, ce->conestart[2]};
+      fixofs = {0, 0, 1};
+      fixval = {0.7, -0.4};
+      st.numfix = 2;
+      st.fixidx = fixidx.data();
+      st.conefixofs = fixofs.data();
+      st.fixval = fixval.data();
+    }
     sysenvt *sys = ce->env.get();
     std::mt19937 g(seed);
     std::uniform_real_distribution<double> u(-1.0, 1.0), pos(0.5, 2.0);
@@ -46,6 +60,10 @@ struct NewtonCase {
     const int32_t nb = intpntco_nbnd(&st);
     Vec adense(static_cast<size_t>(m) * n);
     for (auto &a : adense) a = u(g);
+    // Fixed entries carry no constraint coefficients (their values are part
+    // of the right-hand sides).
+    for (int32_t j : fixidx)
+      for (int32_t i = 0; i < m; ++i) adense[i + static_cast<size_t>(j) * m] = 0.0;
     A = makespmat(sys, ce->menv, m, n, adense);
     st.amat = A;
     // One data matrix per row in the 2x2 block, and an objective.
@@ -125,7 +143,7 @@ struct NewtonCase {
     colsol[0].resize(n);
     colsol[1].resize(st.sdplen);
     colsol[2].resize(nb);
-    colsol[3].resize(1);
+    colsol[3].resize(3);
     colsol[4].resize(m);
     sc.colsolx = colsol[0].data();
     sc.colsolX = colsol[1].data();
@@ -144,8 +162,8 @@ struct NewtonCase {
 };
 
 TEST(ConicNewton, RefinedSolveInvertsTheOperator) {
-  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
-    NewtonCase nc(seed, seed > 3);
+  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u}) {
+    NewtonCase nc(seed, seed > 3, seed > 5);
     ASSERT_EQ(nc.ce->st.runstatus, 0);
     intpntcot &st = nc.ce->st;
     intpntco_scalingt &sc = nc.ce->sc;
@@ -154,31 +172,35 @@ TEST(ConicNewton, RefinedSolveInvertsTheOperator) {
     const int64_t nbar = st.sdplen;
     std::mt19937 g(seed + 100);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
-    Vec rx(n + nbar), rz(nb), rf(1), ry(m);
+    const int32_t nfx = st.numfix;
+    Vec rx(n + nbar), rz(nb), rf(nfx + 1), ry(m);
     for (auto &a : rx) a = u(g);
     for (auto &a : rz) a = u(g);
     for (auto &a : ry) a = u(g);
+    for (auto &a : rf) a = u(g);
     const double rg = u(g);
     // The tau column from the data (the column of the operator that multiplies dtau).
-    Vec gx(n + nbar), gz(nb), gf(1), gy(m);
+    Vec gx(n + nbar), gz(nb), gf(nfx + 1), gy(m);
+    for (int32_t i = 0; i < nfx; ++i) gf[i] = st.fixval[i] / sc.tauscale;
     for (int32_t i = 0; i < n; ++i) gx[i] = -sc.objx[i] / sc.tauscale;
     for (int64_t i = 0; i < nbar; ++i) gx[n + i] = -sc.objX[i] / sc.tauscale;
     for (int32_t i = 0; i < nb; ++i) gz[i] = st.bndval[i] * sc.bndscale[i] / sc.tauscale;
     for (int32_t i = 0; i < m; ++i) gy[i] = st.rhsb[i] / sc.tauscale;
     for (int32_t refine : {0, 1}) {
-      Vec x(n), X(nbar), z(nb), f(1), y(m);
+      Vec x(n), X(nbar), z(nb), f(nfx + 1), y(m);
       double dtau = 0.0;
       intpntco_refinedsolve(&st, &sc, x.data(), X.data(), z.data(), f.data(), y.data(), &dtau,
                             gx.data(), gz.data(), gf.data(), gy.data(), rx.data(), rz.data(),
                             rf.data(), ry.data(), &rg, 1, refine, nc.ce->w());
       ASSERT_EQ(st.status, 0);
-      Vec ey(m), ez(nb), ef(1), ex(n + nbar);
+      Vec ey(m), ez(nb), ef(nfx + 1), ex(n + nbar);
       double eg = 0.0;
       intpntco_newtonresidual(&st, &sc, x.data(), X.data(), z.data(), y.data(), f.data(), dtau,
                               rx.data(), rz.data(), rf.data(), ry.data(), &rg, ey.data(),
                               ez.data(), ef.data(), ex.data(), &eg, true, nc.ce->w());
       for (double e : ey) EXPECT_NEAR(e, 0.0, 1e-9) << "seed " << seed;
       for (double e : ez) EXPECT_NEAR(e, 0.0, 1e-9) << "seed " << seed;
+      for (int32_t i = 0; i < nfx; ++i) EXPECT_NEAR(ef[i], 0.0, 1e-9) << "seed " << seed;
       for (double e : ex) EXPECT_NEAR(e, 0.0, 1e-9) << "seed " << seed;
       EXPECT_NEAR(eg, 0.0, 1e-9) << "seed " << seed;
     }
