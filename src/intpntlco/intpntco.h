@@ -9,7 +9,9 @@
 // part only (index = position - n_l). Bound rows: n_b = numbnd1 + numbnd3 +
 // numbnd4 + 2 (numbnd2 + numbnd5) slacks (one per one-sided linear variable,
 // two per ranged one, then the bounded cone entries cone by cone). Fixed
-// entries: numfix positions fixidx. Semidefinite blocks are packed lower
+// entries: numfix positions fixidx, cone entries at a cone's head or tail
+// that carry no coefficients in A (their values are part of the right-hand
+// sides) and are held at their values by the fixed rows. Semidefinite blocks are packed lower
 // triangles column by column at sdppackofs, sdplen doubles in all.
 //
 // Rotated quadratic cones are held in quadratic coordinates where a scaled

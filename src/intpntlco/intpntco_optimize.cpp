@@ -517,6 +517,16 @@ int32_t startpoint(run &r) {
       st->xpoint[pos] = st->xpoint[pos + 1] = p0 * kInvSqrt2;
       st->spoint[p] = st->spoint[p + 1] = d0 * kInvSqrt2;
     }
+    // Fixed entries: their multipliers start at minus the dual value there.
+    if (st->numfix > 0) {
+      int32_t f = st->conefixofs[k];
+      const int32_t len = st->conestart[k + 1] - pos;
+      if (st->conecnt4[2 * k] == 1) {
+        st->fixdual[f] = -st->spoint[st->fixidx[f] - r.nl];
+        ++f;
+      }
+      if (st->conecnt4[2 * k + 1] == 1 && len > 0) st->fixdual[f] = -st->spoint[st->fixidx[f] - r.nl];
+    }
   }
   static const double kExpStart[3] = {1.290927709856958, 0.8051020015847954,
                                       -0.8278383990656787};

@@ -22,6 +22,10 @@ struct Problem {
   // ranged entries; the cones then use the product form.
   std::vector<int32_t> cnt1, cnt3;
   int32_t numloco = 0, numraco = 0;
+  // Fixed (skipped) cone entries: per cone (head, tail) counts, their
+  // positions and values, the first fixed entry of each cone.
+  std::vector<int32_t> cnt4, fixidx, fixofs;
+  Vec bfx;
 };
 
 struct Solution {
@@ -41,6 +45,15 @@ Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100,
     std::copy(p.cnt3.begin(), p.cnt3.end(), ce.cnt3.begin());
     st.numbnd3 = p.numloco;
     st.numbnd5 = p.numraco;
+    st.densequad = 0;
+    st.denserot = 0;
+  }
+  if (!p.cnt4.empty()) {
+    std::copy(p.cnt4.begin(), p.cnt4.end(), ce.cnt4.begin());
+    st.numfix = static_cast<int32_t>(p.fixidx.size());
+    st.fixidx = p.fixidx.data();
+    st.conefixofs = p.fixofs.data();
+    st.fixval = p.bfx.data();
     st.densequad = 0;
     st.denserot = 0;
   }
@@ -93,7 +106,7 @@ Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100,
   sol.s.resize(n - nl);
   sol.S.resize(st.sdplen);
   sol.sz.resize(nb);
-  Vec yfx(1);
+  Vec yfx(p.fixidx.size() + 1);
   st.xpoint = sol.x.data();
   st.xsdp = sol.X.data();
   st.bndslack = sol.xz.data();
@@ -384,6 +397,46 @@ TEST(ConicOptimize, ExponentialAndPowerCones) {
   EXPECT_TRUE(t.runstatus == 0 || t.runstatus == INTPNTCO_NUMERICAL) << t.runstatus;
   ASSERT_EQ(t.solsta, 1);
   EXPECT_NEAR(t.x[0] / t.tau, 9.0, 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConicOptimize, FixedConeEntries) {
+  // min x0 s.t. (x0, x1, x2) in Q3, x1 = 3 by a row, x2 = 4 a fixed tail
+  // entry (no column in A): x0 = 5.
+  Problem p;
+  p.layout.quad = {3};
+  p.layout.m = 1;
+  p.A = {0.0, 1.0, 0.0};
+  p.b = {3.0};
+  p.c = {1.0, 0.0, 0.0};
+  p.cnt4 = {0, 1};
+  p.fixidx = {2};
+  p.fixofs = {0};
+  p.bfx = {4.0};
+  Solution s = solve(p);
+  ASSERT_EQ(s.runstatus, 0);
+  ASSERT_EQ(s.solsta, 1);
+  EXPECT_NEAR(s.x[0] / s.tau, 5.0, 1e-6);
+  EXPECT_NEAR(s.x[2] / s.tau, 4.0, 1e-6);
+  // A rotated cone with a fixed first head: min x1 s.t. 2 x0 x1 >= x2^2,
+  // x0 = 1 fixed, x2 = 2 by a row: x1 = 2.
+  Problem q;
+  q.layout.rot = {3};
+  q.layout.m = 1;
+  q.A = {0.0, 0.0, 1.0};
+  q.b = {2.0};
+  q.c = {0.0, 1.0, 0.0};
+  q.cnt4 = {1, 0};
+  q.fixidx = {0};
+  q.fixofs = {0};
+  q.bfx = {1.0};
+  Solution t = solve(q);
+  ASSERT_EQ(t.runstatus, 0);
+  ASSERT_EQ(t.solsta, 1);
+  EXPECT_NEAR(t.x[1] / t.tau, 2.0, 1e-6);
 }
 
 }  // namespace
