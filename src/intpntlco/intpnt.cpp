@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cpub/bigint.h"
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
@@ -85,6 +86,54 @@ void conepattern(int32_t family, int32_t s, int32_t d, int32_t hs, int32_t ts, b
   } else {  // larger power cone
     for (int32_t e = 0; e < 5; ++e) col(range(0, d));
   }
+}
+
+// Correspondence of the factorization profile with the information record
+// (information item <- profile item, both numbered from 0 in their arrays).
+struct copyentry {
+  int32_t to, from;
+};
+constexpr copyentry kIntItems[] = {{18, 2},  {19, 3},  {20, 4},  {21, 5},  {22, 12}, {23, 1},
+                                   {24, 6},  {25, 13}, {26, 14}, {27, 15}, {28, 16}, {29, 7},
+                                   {31, 8},  {32, 10}, {34, 9},  {35, 11}};
+constexpr copyentry kLongItems[] = {{2, 11}, {3, 12}, {4, 4}};
+constexpr int32_t kWork[23] = {1,  4,  2,  5,  6,  7,  8,  12, 16, 18, 19, 20,
+                               21, 24, 22, 23, 25, 28, 29, 30, 31, 36, 38};
+constexpr copyentry kTimers[] = {{4, 58},  {8, 87},  {9, 91},  {10, 92}, {11, 96}, {12, 98},
+                                 {25, 3},  {26, 4},  {27, 11}, {28, 9},  {29, 16}, {30, 21},
+                                 {31, 22}, {32, 26}, {33, 27}, {34, 28}, {35, 52}, {36, 30},
+                                 {37, 31}, {38, 33}, {39, 35}, {41, 48}, {44, 50}, {45, 2},
+                                 {46, 130}, {47, 133}};
+constexpr copyentry kTicks[] = {{1, 10}, {2, 11}, {4, 16}, {5, 21}, {6, 22},
+                                {7, 23}, {8, 28}, {9, 29}, {10, 33}};
+
+}  // namespace
+
+// Copies the fixed selection of the factorization object's profile into the
+// information record.
+void intpnt_copyprofile(sysenvt *, optinfot *info, const bigint *work, const int32_t *counts,
+                        const int64_t *lcounts, const systimert *timers,
+                        const int32_t *timercounts, const int64_t *events) {
+  for (const copyentry &e : kIntItems) info->intitems[e.to] = counts[e.from];
+  info->intitems[37] = timercounts[1];
+  info->intitems[38] = timercounts[2];
+  for (const copyentry &e : kLongItems) info->lintitems[e.to] = lcounts[e.from];
+  for (int32_t i = 0; i < 23; ++i) info->work[i + 1] = bigint_todouble(&work[kWork[i]]);
+  for (const copyentry &e : kTimers) info->timers[e.to] = timers[e.from];
+  info->timercounts[26] = timercounts[4];
+  for (const copyentry &e : kTicks) info->ticks[e.to] = events[e.from];
+}
+
+namespace {
+
+// The profile of the factorization object into the information record.
+void intpnt_profile(sysenvt *env, optinfot *info, ipfact *fac) {
+  bigint work[IPFAC_NUMBIGINT];
+  int32_t counts[IPFAC_NUMCOUNT], timercounts[IPFAC_NUMTIMER];
+  int64_t lcounts[IPFAC_NUMLCOUNT], events[IPFAC_NUMATOMIC], atomictimes[IPFAC_NUMATOMIC];
+  systimert timers[IPFAC_NUMTIMER];
+  ipfac_getprofile(fac, work, counts, lcounts, timers, timercounts, atomictimes, events);
+  intpnt_copyprofile(env, info, work, counts, lcounts, timers, timercounts, events);
 }
 
 }  // namespace
@@ -312,6 +361,7 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
     const int32_t r = ipfac_setup(fac, diag, diag + numvar + 1, exempt, W, P, Q, A, At, bara,
                                   barc, nullptr);
     result = r == 0 ? 0 : (r == 1 ? 1 : (r == 2 ? 5 : 12));
+    intpnt_profile(env, info, fac);
   }
   if (result == 0) {
     // The state of the run.

@@ -12,6 +12,15 @@
 
 #include "intpntlco/intpntco.h"
 
+struct bigint;
+
+// Copies the fixed selection of the factorization object's profile (work
+// counters, integer and long counters, timers with their call counts, event
+// counters) into the information record.
+void intpnt_copyprofile(sysenvt *env, optinfot *info, const bigint *work, const int32_t *counts,
+                        const int64_t *lcounts, const systimert *timers,
+                        const int32_t *timercounts, const int64_t *events);
+
 // The back end of the interior-point factorization object.
 const intpntco_backend *intpntco_ipfacbackend();
 
