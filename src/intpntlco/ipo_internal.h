@@ -441,4 +441,59 @@ void ipo_rotqcone_applyfactor(ipoauxt *w, int32_t flag, int32_t n, int32_t ncone
 void ipo_rotqcone_applyfactorinv(ipoauxt *w, int32_t flag, int32_t n, int32_t ncones,
                                  const iposcalviewt *v, double *p);
 
+// Profile sections of the work record: opening returns the profile's
+// status; closing asserts that the section closed is the one given.
+int32_t ipo_secopen(ipoauxt *w, int32_t section);
+void ipo_secclose(ipoauxt *w, int32_t section, int64_t work);
+
+// Directions, correctors and the factorization layer (ipo_searchdir.cpp).
+int32_t ipo_dir_alloc(ipoauxt *w, ipodirt *D);
+void ipo_dir_free(ipoauxt *w, ipodirt *D);
+void ipo_dir_copy(ipoauxt *w, const ipodirt *src, ipodirt *dst);
+void ipo_dircombine(ipoauxt *w, double a, const ipodirt *P, double b, ipodirt *D);
+int32_t ipo_corr_alloc(ipoauxt *w, ipocorrt *q);
+void ipo_corr_free(ipoauxt *w, ipocorrt *q);
+void ipo_corr_fromdir(ipoauxt *w, const ipodirt *D, ipocorrt *q);
+double ipo_compshift(ipoauxt *w, double X, double Y, double Z, ipocorrt *q);
+void ipo_compcoef(ipoauxt *w, const ipodirt *D, double *X, double *Y, double *Z);
+int32_t ipo_resmodel(ipoauxt *w, const ipodirt *D, double out[14]);
+struct ipo_predflags {
+  bool secondorder;
+  bool spare;
+  bool shift;
+  bool corrpass;
+};
+bool ipo_predtest(ipoauxt *w, double X, double Y, double Z, double alpha, ipo_predflags *f);
+int32_t ipo_searchdir_rhs(ipoauxt *w, ipodirt *D, double a, double b, double c, double d,
+                          const ipocorrt *q);
+int32_t ipo_searchdir_complete(ipoauxt *w, ipodirt *D);
+double *ipo_factor_setscaling(ipoauxt *w, iposcalsett *cur);
+void ipo_factor_regularize(ipoauxt *w, iposcalsett *cur, double delta, iposcalsett *reg);
+void ipo_factor_applyscaling(void *handle, int32_t selector, int32_t direction,
+                             int32_t transposed, double *v);
+int32_t ipo_factor_extracol(ipoauxt *w);
+int32_t ipo_factor_factorsolve(ipoauxt *w, int32_t rhsflag, double t, double *dx, double *dy1,
+                               double *dtau, double *scratch);
+int32_t ipo_factor_solve(ipoauxt *w, double t, double *dx, double *dy1, double *dtau,
+                         double *scratch);
+int64_t ipo_factor_work(ipoauxt *w);
+
+// Directions, boosts and step search (ipo_step.cpp).
+int32_t ipo_predictor(ipoauxt *w, ipodirt *D);
+void ipo_setregularization(ipoauxt *w);
+int32_t ipo_affinesolve(ipoauxt *w, ipodirt *D, double t);
+int32_t ipo_maxstep(ipoauxt *w, const ipodirt *D, double *alpha);
+int32_t ipo_direction(ipoauxt *w, ipodirt *D, double a, double b, double c, double d,
+                      const ipocorrt *q);
+double ipo_nbhdsearch(ipoauxt *w, double gamma, const ipodirt *D, double X, double Y, double Z,
+                      double minstep, double alphamax);
+
+// Starting points, residuals and termination (ipo_start.cpp).
+int32_t ipo_evalresiduals(ipoauxt *w);
+void ipo_checkterm(ipoauxt *w, double r);
+void ipo_centralstart(ipoauxt *w);
+int32_t ipo_defaultstart(ipoauxt *w);
+int32_t ipo_callerstart(ipoauxt *w);
+void ipo_publish(ipoauxt *w);
+
 #endif

@@ -180,7 +180,7 @@ struct IpoProblem {
     buildstores(groups);
     ipo_param_setdefaults(&p.param);
     int64_t sides = 0;
-    for (const Group &g : groups) sides += (g.type <= IPO_CONE_LINEAR) ? g.count * g.dim : g.count;
+    for (const Group &g : groups) sides += g.count;
     side.assign(sides + 1, 0);
     p.side = side.data();
     p.sidelen = sides;
