@@ -130,12 +130,15 @@ ipfac_optable densetable()
   return t;
 }
 
-// An LP or conic problem min cᵀx s.t. A·x = b, x ∈ K (main block only).
+// A problem min cᵀx s.t. A₁·x[main] = b, B₂·x = b₂, A₃·x = b₃, x ∈ K.
 struct Model {
   std::vector<Group> groups;
   int32_t m;
-  std::vector<Triple> A;
+  std::vector<Triple> A;  // columns of the main block
   Vec c, b;
+  int32_t g0 = 0, m2 = 0, m3 = 0;
+  std::vector<Triple> B2, A3;  // columns of all entries
+  Vec b2, b3;
 };
 
 // Independent check of a returned point, scaled back by τ.
@@ -159,19 +162,26 @@ Check check(const Model &md, const ipoprobt &p)
 {
   Check r;
   int32_t n = p.n;
-  Vec x(p.x, p.x + n), s(p.s, p.s + n), y(p.y1, p.y1 + md.m);
+  Vec x(p.x, p.x + n), s(p.s, p.s + n);
   for (auto &v : x) v /= p.tau;
   for (auto &v : s) v /= p.tau;
-  for (auto &v : y) v /= p.tau;
-  Vec ax(md.m, 0.0), aty(n, 0.0);
-  for (const Triple &t : md.A) {
-    ax[t.r] += t.v * x[t.c];
-    aty[t.c] += t.v * y[t.r];
-  }
-  for (int32_t i = 0; i < md.m; ++i) r.pres = std::fmax(r.pres, std::fabs(ax[i] - md.b[i]));
+  Vec aty(n, 0.0);
+  auto block = [&](const std::vector<Triple> &A, int32_t m, int32_t shift, const Vec &b, const double *yv) {
+    Vec ax(m, 0.0);
+    for (const Triple &t : A) {
+      ax[t.r] += t.v * x[t.c + shift];
+      aty[t.c + shift] += t.v * yv[t.r] / p.tau;
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      r.pres = std::fmax(r.pres, std::fabs(ax[i] - b[i]));
+      r.dobj += b[i] * yv[i] / p.tau;
+    }
+  };
+  block(md.A, md.m, md.m2, md.b, p.y1);
+  block(md.B2, md.m2, 0, md.b2, p.y2);
+  block(md.A3, md.m3, 0, md.b3, p.y3);
   for (int32_t j = 0; j < n; ++j) r.dres = std::fmax(r.dres, std::fabs(aty[j] + s[j] - md.c[j]));
   for (int32_t j = 0; j < n; ++j) r.pobj += md.c[j] * x[j];
-  for (int32_t i = 0; i < md.m; ++i) r.dobj += md.b[i] * y[i];
   r.gap = std::fabs(r.pobj - r.dobj);
   r.conex = r.cones = INFINITY;
   int32_t off = 0;
@@ -188,10 +198,10 @@ Check check(const Model &md, const ipoprobt &p)
 
 struct IpoRun {
   explicit IpoRun(IpoEnv &e, const Model &md)
-      : pb(e, md.groups, 0, md.m, 0, 0, md.A, {}, {}, md.c, md.b)
+      : pb(e, md.groups, md.g0, md.m, md.m2, md.m3, md.A, md.B2, md.A3, md.c, md.b, md.b2, md.b3)
   {
     table = densetable();
-    fac = ipfac_create(e.sys, e.cotton, e.buf, e.buf, e.menv, 1, md.m, pb.p.n, 0, 0, 0, 1);
+    fac = ipfac_create(e.sys, e.cotton, e.buf, e.buf, e.menv, 1, md.m, pb.p.n - md.m2, 0, 0, 0, 1);
     fac->ops = &table;
     pb.p.ipfac = fac;
     gsys = DenseSystem{};
@@ -232,6 +242,201 @@ TEST(IpoOptimize, SmallLpIsSolved)
   EXPECT_GT(run.pb.p.profentries[IPO_SEC_ITER], 0);
   EXPECT_EQ(1, run.pb.p.profentries[IPO_SEC_RUN]);
   EXPECT_NEAR(run.pb.p.info[0], run.pb.p.info[1], 1e-6);
+}
+
+
+struct OptCase {
+  const char *name;
+  Model md;
+  int32_t solsta;
+  double obj;  // the optimal objective (optimal cases)
+  int32_t startkind;
+};
+
+class IpoSolves : public ::testing::TestWithParam<OptCase> {};
+
+TEST_P(IpoSolves, StatusAndCheckedPoint)
+{
+  const OptCase &oc = GetParam();
+  IpoEnv e;
+  IpoRun run(e, oc.md);
+  run.pb.p.param.ipar[IPO_IPAR_STARTKIND] = oc.startkind;
+  int32_t resp = ipo_optimize(&run.pb.p);
+  ASSERT_EQ(IPO_RESP_OK, resp) << e.printed;
+  ASSERT_EQ(oc.solsta, run.pb.p.solsta);
+  const ipoprobt &p = run.pb.p;
+  const Model &md = oc.md;
+  // A third block always starts from the central point, with a warning.
+  EXPECT_EQ(md.m3 > 0, e.printed.find("hatm>0 use central path starting point") != std::string::npos);
+  if (oc.solsta == IPO_SOLSTA_OPTIMAL) {
+    Check c = check(md, p);
+    double scale = 1.0 + std::fabs(oc.obj);
+    EXPECT_LT(c.pres, 1e-6 * scale);
+    EXPECT_LT(c.dres, 1e-6 * scale);
+    EXPECT_NEAR(oc.obj, c.pobj, 1e-6 * scale);
+    EXPECT_NEAR(oc.obj, c.dobj, 1e-6 * scale);
+    EXPECT_GE(c.conex, -1e-7);
+    EXPECT_GE(c.cones, -1e-7);
+  } else if (oc.solsta == IPO_SOLSTA_PRIMAL_INFEAS) {
+    // Certificate: bᵀy > 0, Aᵀy + s = 0 with s in the dual cone.
+    double by = 0;
+    for (int32_t i = 0; i < md.m; ++i) by += md.b[i] * p.y1[i];
+    ASSERT_GT(by, 0);
+    Vec r(p.n, 0.0);
+    for (const Triple &t : md.A) r[t.c] += t.v * p.y1[t.r];
+    for (int32_t j = 0; j < p.n; ++j) EXPECT_LT(std::fabs(r[j] + p.s[j]) / by, 1e-6);
+    EXPECT_GE(check(md, p).cones, -1e-8 * by / p.tau);
+  } else {
+    // Certificate: cᵀx < 0, A·x = 0 with x in the cone.
+    double cx = 0;
+    for (int32_t j = 0; j < p.n; ++j) cx += md.c[j] * p.x[j];
+    ASSERT_LT(cx, 0);
+    Vec r(md.m, 0.0);
+    for (const Triple &t : md.A) r[t.r] += t.v * p.x[t.c];
+    for (int32_t i = 0; i < md.m; ++i) EXPECT_LT(std::fabs(r[i]) / -cx, 1e-6);
+    EXPECT_GE(check(md, p).conex, -1e-8 * -cx / p.tau);
+  }
+}
+
+Model socp()
+{
+  // min x₀ s.t. x₁ = 3, x₂ = 4, (x₀, x₁, x₂) ∈ Q³: x₀ = 5.
+  return {{{IPO_CONE_QUAD, 1, 3, {}}}, 2, {{0, 1, 1}, {1, 2, 1}}, {1, 0, 0}, {3, 4}};
+}
+
+Model rotated()
+{
+  // min t s.t. u = 1, x = 2, 2·t·u ≥ x²: t = 2.
+  return {{{IPO_CONE_ROTQ, 1, 3, {}}}, 2, {{0, 1, 1}, {1, 2, 1}}, {1, 0, 0}, {1, 2}};
+}
+
+Model boundedlp(bool slackform)
+{
+  // min x₁ + 2x₂ s.t. x₁ + x₂ − x₃ = 1, x₁ ≤ 0.6 through a leading slack l
+  // with l + x₁ = 0.6: x = (0.6, 0.4, 0), objective 1.4. With the slack form
+  // x₁ is a group of its own, so that the links form an identity.
+  Model md;
+  md.groups = {{IPO_CONE_LINEAR, 1, 1, {}}};
+  if (slackform) md.groups.insert(md.groups.end(), {{IPO_CONE_LINEAR, 1, 1, {}}, {IPO_CONE_LINEAR, 2, 1, {}}});
+  else md.groups.push_back({IPO_CONE_LINEAR, 3, 1, {}});
+  md.m = 1;
+  md.A = {{0, 0, 1}, {0, 1, 1}, {0, 2, -1}};
+  md.c = {0, 1, 2, 0};
+  md.b = {1};
+  md.g0 = 1;
+  md.m2 = 1;
+  md.B2 = {{0, 0, 1}, {0, 1, 1}};
+  md.b2 = {0.6};
+  return md;
+}
+
+Model thirdblock(uint32_t type, std::vector<int32_t> list)
+{
+  // min x₀ s.t. x₁ = 3, x₂ = 4 (quadratic) or x₀·… (rotated: min x₁ s.t.
+  // x₀ = 1, x₂ = 2), the fixing rows on the listed positions as the third
+  // block.
+  Model md;
+  md.groups = {{type, 1, 3, list}};
+  md.m = 0;
+  md.m3 = 2;
+  if (type == IPO_CONE_QUAD) {
+    md.c = {1, 0, 0};
+    md.A3 = {{0, 1, 1}, {1, 2, 1}};
+    md.b3 = {3, 4};
+  } else {
+    md.c = {0, 1, 0};
+    md.A3 = {{0, 0, 1}, {1, 2, 1}};
+    md.b3 = {1, 2};
+  }
+  return md;
+}
+
+Model mixed()
+{
+  // min t + 2·z s.t. (t, x₁, x₂) ∈ Q³, x₁ + z = 1, x₂ = 1, z ≥ 0:
+  // t = √((1 − z)² + 1) + 2z is least at z = 0, objective √2.
+  return {{{IPO_CONE_QUAD, 1, 3, {}}, {IPO_CONE_LINEAR, 1, 1, {}}},
+          2,
+          {{0, 1, 1}, {0, 3, 1}, {1, 2, 1}},
+          {1, 0, 0, 2},
+          {1, 1}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Problems, IpoSolves,
+    ::testing::Values(
+        OptCase{"Lp", lp1(), IPO_SOLSTA_OPTIMAL, 1.0, 0},
+        OptCase{"LpCentralStart", lp1(), IPO_SOLSTA_OPTIMAL, 1.0, 1},
+        OptCase{"LpPrimalInfeasible",
+                {{{IPO_CONE_LINEAR, 3, 1, {}}}, 1, {{0, 0, 1}, {0, 1, 1}, {0, 2, 1}}, {1, 1, 1}, {-1}},
+                IPO_SOLSTA_PRIMAL_INFEAS, 0, 0},
+        OptCase{"LpDualInfeasible",
+                {{{IPO_CONE_LINEAR, 2, 1, {}}}, 1, {{0, 0, 1}, {0, 1, -1}}, {-1, 0}, {0}},
+                IPO_SOLSTA_DUAL_INFEAS, 0, 0},
+        OptCase{"LpTwoRows",
+                // max x + y s.t. x + 2y + s₁ = 4, x + s₂ = 3: x = 3, y = 0.5.
+                {{{IPO_CONE_LINEAR, 4, 1, {}}}, 2,
+                 {{0, 0, 1}, {0, 1, 2}, {0, 2, 1}, {1, 0, 1}, {1, 3, 1}}, {-1, -1, 0, 0}, {4, 3}},
+                IPO_SOLSTA_OPTIMAL, -3.5, 0},
+        OptCase{"Socp", socp(), IPO_SOLSTA_OPTIMAL, 5.0, 0},
+        OptCase{"SocpCentralStart", socp(), IPO_SOLSTA_OPTIMAL, 5.0, 1},
+        OptCase{"Rotated", rotated(), IPO_SOLSTA_OPTIMAL, 2.0, 0},
+        OptCase{"QuadAndLinear", mixed(), IPO_SOLSTA_OPTIMAL, std::sqrt(2.0), 0},
+        OptCase{"UpperBoundGeneralLinks", boundedlp(false), IPO_SOLSTA_OPTIMAL, 1.4, 0},
+        OptCase{"UpperBoundSlackForm", boundedlp(true), IPO_SOLSTA_OPTIMAL, 1.4, 0},
+        OptCase{"QuadThirdBlock", thirdblock(IPO_CONE_QUAD, {1, 2}), IPO_SOLSTA_OPTIMAL, 5.0, 0},
+        OptCase{"RotatedThirdBlock", thirdblock(IPO_CONE_ROTQ, {0, 2}), IPO_SOLSTA_OPTIMAL, 2.0, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(IpoOptimize, IterationLimitAndCallbackStops)
+{
+  IpoEnv e;
+  struct {
+    int32_t maxiter;
+    int32_t answer;  // callback answer at code 3
+    int32_t resp;
+  } cases[] = {{0, 0, IPO_RESP_MAXITER}, {100, 1, IPO_RESP_CALLBACK_STOP}, {100, 3, IPO_RESP_STOP},
+               {100, 2, IPO_RESP_STOP}};
+  for (auto &c : cases) {
+    IpoRun run(e, lp1());
+    run.pb.p.param.ipar[IPO_IPAR_MAXITER] = c.maxiter;
+    std::vector<int32_t> codes;
+    struct Ctx {
+      std::vector<int32_t> *codes;
+      int32_t answer;
+    } ctx{&codes, c.answer};
+    run.pb.p.cbhandle = &ctx;
+    run.pb.p.callback = [](void *h, int32_t code, const int32_t *, const double *, const int64_t *,
+                           const int64_t *, const int64_t *) -> int32_t {
+      Ctx *x = static_cast<Ctx *>(h);
+      x->codes->push_back(code);
+      return code == IPO_CB_ITERATION ? x->answer : 1;
+    };
+    EXPECT_EQ(c.resp, ipo_optimize(&run.pb.p)) << c.maxiter << " " << c.answer;
+    EXPECT_EQ((std::vector<int32_t>{IPO_CB_BEGIN, IPO_CB_ITERATION, IPO_CB_END}), codes);
+    EXPECT_EQ(0, run.pb.p.counters[2]);
+    EXPECT_EQ(0, run.pb.p.profentries[IPO_SEC_ITER]);
+  }
+}
+
+TEST(IpoOptimize, CorrectorLimitsAndSummary)
+{
+  IpoEnv e;
+  for (int32_t maxcor : {0, 2}) {
+    IpoRun run(e, lp1());
+    run.pb.p.param.ipar[IPO_IPAR_MAXCOR] = maxcor;
+    ASSERT_EQ(IPO_RESP_OK, ipo_optimize(&run.pb.p));
+    EXPECT_EQ(IPO_SOLSTA_OPTIMAL, run.pb.p.solsta);
+    EXPECT_EQ(maxcor, run.pb.p.counters[4]);
+    if (maxcor == 0) {
+      EXPECT_EQ(0, run.pb.p.counters[5]);
+      EXPECT_EQ(0, run.pb.p.counters[6]);
+    }
+    EXPECT_LE(run.pb.p.counters[6], run.pb.p.counters[5]);
+    e.printed.clear();
+    ipo_printsummary(&run.pb.p);
+    EXPECT_NE(std::string::npos, e.printed.find("# iterations"));
+  }
 }
 
 }  // namespace
