@@ -6,6 +6,8 @@
 // Internal consistency only: violated invariants are fatal assertions.
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "homo/ipfac.h"
+#include "homo/ipfacops.h"
 #include "intpntlco/ipo_internal.h"
 #include "math/mathenv.h"
 
@@ -50,25 +52,14 @@ double a3coldot(const ipoauxt *w, int32_t col, const double *y)
 
 void ipo_mul_a1(ipoauxt *w, int32_t a, double alpha, const double *p, double beta, double *q)
 {
-  // A₁ by columns over the main entries; the same product the factorization
-  // object offers on its chunks.
+  // A₁ products run on the factorization object's chunks of A₁.
   const ipoprobt *pr = w->prob;
-  const spmatt *A = pr->A1;
-  const mathenvt *me = ME(w);
-  int32_t ncol = pr->n - pr->m2;
+  ipfact *fac = pr->ipfac;
   if (a == 0) {
-    scaleby(me, pr->m1, beta, q);
-    for (int32_t j = 0; j < ncol; ++j) {
-      int64_t b = A->begin[j], e = A->end[j];
-      if (e > b && p[j] != 0.0)
-        me->k.axpyi(static_cast<int32_t>(e - b), alpha * p[j], A->value + b, A->index + b, q);
-    }
+    int32_t st = fac->ops->mulmatrix(fac, pr->A1, pr->A1t, 1, alpha, p, pr->n - pr->m2, beta, q, pr->m1);
+    IPO_ASSERT(pr->env, st == 0);
   } else {
-    for (int32_t j = 0; j < ncol; ++j) {
-      int64_t b = A->begin[j], e = A->end[j];
-      double s = me->k.doti(static_cast<int32_t>(e - b), A->value + b, A->index + b, p);
-      q[j] = beta == 0.0 ? alpha * s : alpha * s + beta * q[j];
-    }
+    fac->ops->mulblock(fac, pr->A1, 1, alpha, p, pr->m1, beta, q, pr->n - pr->m2);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "homo/ipfac.h"
 #include "intpntlco/ipo.h"
 #include "intpntlco/ipo_internal.h"
 #include "math/mathenv.h"
@@ -195,8 +196,18 @@ struct IpoProblem {
     p.y2 = y2.data();
     p.y3 = y3.data();
   }
+  // The factorization object over A₁ with its product chunks.
+  ipfact *attachfac()
+  {
+    fac = ipfac_create(env.sys, env.cotton, env.buf, env.buf, env.menv, 1, p.m1, p.n - p.m2, 0,
+                       R1->ncols, R2->ncols, 1);
+    EXPECT_EQ(0, ipfac_chunks(fac, A1, A1t));
+    p.ipfac = fac;
+    return fac;
+  }
   ~IpoProblem()
   {
+    ipfac_free(&fac);
     spm32_destroy(&R1);
     spm32_destroy(&R2);
     spm32_destroy(&R3);
@@ -297,6 +308,7 @@ struct IpoProblem {
   spmatt *A1 = nullptr, *A1t = nullptr;
   SparseForms B2, A3;
   spm32t *R1 = nullptr, *R2 = nullptr, *R3 = nullptr;
+  ipfact *fac = nullptr;
 };
 
 #endif

@@ -201,12 +201,10 @@ struct IpoRun {
       : pb(e, md.groups, md.g0, md.m, md.m2, md.m3, md.A, md.B2, md.A3, md.c, md.b, md.b2, md.b3)
   {
     table = densetable();
-    fac = ipfac_create(e.sys, e.cotton, e.buf, e.buf, e.menv, 1, md.m, pb.p.n - md.m2, 0, 0, 0, 1);
+    fac = pb.attachfac();
     fac->ops = &table;
-    pb.p.ipfac = fac;
     gsys = DenseSystem{};
   }
-  ~IpoRun() { ipfac_free(&fac); }
   IpoRun(const IpoRun &) = delete;
   IpoRun &operator=(const IpoRun &) = delete;
   IpoProblem pb;
