@@ -135,7 +135,9 @@ int32_t ipo_quadcone_takestep(sysenvt *env, const mathenvt *me, int32_t n, doubl
   me->k.axpy(n, alpha, dx, 1, x, 1);
   me->k.axpy(n, alpha, ds, 1, s, 1);
   ipo_quadcone_setscaling(me, n, x, s, eta, w, lambda);
-  if (*eta <= 0) {
+  // A NaN η (the new point left the cone) fails like a non-positive one, so
+  // that the caller shrinks the step instead of going on from a NaN point.
+  if (!(*eta > 0)) {
     sysenv_printf(env, "%s(%lu): det(w) = %g, setting resp to IPO_RESP_NUMERICAL_FAILURE\n",
                   "src\\intpntlco\\ipo_quadcone", 1574UL, *eta);
     return IPO_RESP_NUMERICAL_FAILURE;

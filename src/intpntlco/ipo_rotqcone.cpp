@@ -146,7 +146,8 @@ int32_t ipo_rotqcone_takestep(sysenvt *env, const mathenvt *me, int32_t n, doubl
   me->k.axpy(n, alpha, dx, 1, x, 1);
   me->k.axpy(n, alpha, ds, 1, s, 1);
   ipo_rotqcone_setscaling(me, n, x, s, eta, w, lambda);
-  if (n >= 2 && *eta <= 0) {
+  // A NaN η fails like a non-positive one (see the quadratic twin).
+  if (n >= 2 && !(*eta > 0)) {
     sysenv_printf(env, "%s(%lu): det(w) = %g, setting resp to IPO_RESP_NUMERICAL_FAILURE\n",
                   "src\\intpntlco\\ipo_rotqcone", 606UL, *eta);
     return IPO_RESP_NUMERICAL_FAILURE;

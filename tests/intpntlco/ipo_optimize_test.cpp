@@ -380,6 +380,10 @@ INSTANTIATE_TEST_SUITE_P(
         OptCase{"SocpCentralStart", socp(), IPO_SOLSTA_OPTIMAL, 5.0, 1},
         OptCase{"Rotated", rotated(), IPO_SOLSTA_OPTIMAL, 2.0, 0},
         OptCase{"QuadAndLinear", mixed(), IPO_SOLSTA_OPTIMAL, std::sqrt(2.0), 0},
+        OptCase{"FreeVariable",
+                // min x s.t. x − y = 1, x free, y ≥ 0: x = 1.
+                {{{IPO_CONE_FREE, 1, 1, {}}, {IPO_CONE_LINEAR, 1, 1, {}}}, 1, {{0, 0, 1}, {0, 1, -1}}, {1, 0}, {1}},
+                IPO_SOLSTA_OPTIMAL, 1.0, 0},
         OptCase{"UpperBoundGeneralLinks", boundedlp(false), IPO_SOLSTA_OPTIMAL, 1.4, 0},
         OptCase{"UpperBoundSlackForm", boundedlp(true), IPO_SOLSTA_OPTIMAL, 1.4, 0},
         OptCase{"QuadThirdBlock", thirdblock(IPO_CONE_QUAD, {1, 2}), IPO_SOLSTA_OPTIMAL, 5.0, 0},
@@ -434,6 +438,72 @@ TEST(IpoOptimize, CorrectorLimitsAndSummary)
     e.printed.clear();
     ipo_printsummary(&run.pb.p);
     EXPECT_NE(std::string::npos, e.printed.find("# iterations"));
+  }
+}
+
+
+// A factorization that fails its first calls: the boosts raise the pivot
+// threshold first, then the regularization level, and the run still ends
+// optimal; one that always fails ends with response 2.
+int32_t gfailures = 0;
+int32_t failingfactor(ipfact *f, int32_t a1, const double *a2, const spm32t *a3, const double *a4,
+                      const spm32t *a5, const spm32t *a6, void *a7, void *cb, ipfac_scalefunc sf,
+                      ipfac_barfunc bf, double bt, double r13, double st, const spmatt *Ac,
+                      const spmatt *Ar, void *r17, const double *td, void *r19, int32_t tn,
+                      const int32_t *ti, const double *tv, const double *ty, int32_t rf, double *ra,
+                      int32_t rm, double *rx, double *rb, double *ry, double *rt, double *rw, int64_t u)
+{
+  if (gfailures != 0) {
+    if (gfailures > 0) --gfailures;
+    return 4;
+  }
+  return densefactor(f, a1, a2, a3, a4, a5, a6, a7, cb, sf, bf, bt, r13, st, Ac, Ar, r17, td, r19, tn,
+                     ti, tv, ty, rf, ra, rm, rx, rb, ry, rt, rw, u);
+}
+
+TEST(IpoOptimize, FactorizationFailuresBoostTheRegularization)
+{
+  IpoEnv e;
+  {
+    IpoRun run(e, lp1());
+    run.table.factor = failingfactor;
+    gfailures = 6;
+    ASSERT_EQ(IPO_RESP_OK, ipo_optimize(&run.pb.p));
+    EXPECT_EQ(IPO_SOLSTA_OPTIMAL, run.pb.p.solsta);
+    // Threshold 0 → 1e-14 → 1e-12 → 1e-10 → 1e-8 → 1e-6, then k = 2.
+    EXPECT_GT(ipfac_getdouparam(run.fac, 3), 1e-8);
+    EXPECT_NEAR(1.0, check(lp1(), run.pb.p).pobj, 1e-6);
+  }
+  {
+    IpoRun run(e, lp1());
+    run.table.factor = failingfactor;
+    gfailures = -1;
+    EXPECT_EQ(IPO_RESP_FACTOR, ipo_optimize(&run.pb.p));
+    EXPECT_EQ(IPO_SOLSTA_NONE, run.pb.p.solsta);
+  }
+  gfailures = 0;
+}
+
+TEST(IpoOptimize, CallersPointStarts)
+{
+  IpoEnv e;
+  for (int32_t kind : {2, 3, 4}) {
+    IpoRun run(e, socp());
+    ipoprobt &p = run.pb.p;
+    double x[3] = {6, 3, 4}, s[3] = {1, -0.5, -0.6}, y[2] = {0.5, 0.6};
+    for (int i = 0; i < 3; ++i) {
+      p.x[i] = x[i];
+      p.s[i] = s[i];
+    }
+    p.y1[0] = y[0];
+    p.y1[1] = y[1];
+    p.tau = p.kappa = 1.0;
+    p.param.ipar[IPO_IPAR_STARTKIND] = kind;
+    ASSERT_EQ(IPO_RESP_OK, ipo_optimize(&p)) << kind;
+    EXPECT_EQ(IPO_SOLSTA_OPTIMAL, p.solsta);
+    EXPECT_NEAR(5.0, check(socp(), p).pobj, 1e-6);
+    EXPECT_NE(std::string::npos, e.printed.find("initial point: pviol="));
+    EXPECT_NE(std::string::npos, e.printed.find("alpha: "));
   }
 }
 
