@@ -343,30 +343,41 @@ struct savedpoint {
   double rp, rd, rg, mu, r;
 };
 
-int32_t savepoint(ipoauxt *w, savedpoint *sp)
+// Copies the point and its scaling into the saved copy (save) or back.
+void copypoint(ipoauxt *w, savedpoint *sp, bool save)
 {
   ipoprobt *p = w->prob;
   const mathenvt *me = ME(w);
+  struct {
+    double *live, *copy;
+    int64_t n;
+  } parts[] = {{p->x, sp->x, p->n},       {p->s, sp->s, p->n},           {p->y1, sp->y1, p->m1},
+               {p->y2, sp->y2, p->m2},    {p->y3, sp->y3, p->m3},        {w->w, sp->w, p->n},
+               {w->lambda, sp->lambda, p->n}, {w->eta, sp->eta, w->nq}};
+  for (auto &pt : parts) {
+    if (save) me->k.copy64(pt.n, pt.live, 1, pt.copy, 1);
+    else me->k.copy64(pt.n, pt.copy, 1, pt.live, 1);
+  }
+  if (save) {
+    sp->tau = p->tau;
+    sp->kappa = p->kappa;
+  } else {
+    p->tau = sp->tau;
+    p->kappa = sp->kappa;
+  }
+}
+
+int32_t savepoint(ipoauxt *w, savedpoint *sp)
+{
+  ipoprobt *p = w->prob;
   int32_t st = 0;
-  sp->x = ipo_scratch_alloc(p, p->n, &st);
-  sp->s = ipo_scratch_alloc(p, p->n, &st);
+  for (double **v : {&sp->x, &sp->s, &sp->w, &sp->lambda}) *v = ipo_scratch_alloc(p, p->n, &st);
   sp->y1 = ipo_scratch_alloc(p, p->m1, &st);
   sp->y2 = ipo_scratch_alloc(p, p->m2, &st);
   sp->y3 = ipo_scratch_alloc(p, p->m3, &st);
-  sp->w = ipo_scratch_alloc(p, p->n, &st);
-  sp->lambda = ipo_scratch_alloc(p, p->n, &st);
   sp->eta = ipo_scratch_alloc(p, w->nq, &st);
   if (st) return st;
-  me->k.copy64(p->n, p->x, 1, sp->x, 1);
-  me->k.copy64(p->n, p->s, 1, sp->s, 1);
-  me->k.copy64(p->m1, p->y1, 1, sp->y1, 1);
-  me->k.copy64(p->m2, p->y2, 1, sp->y2, 1);
-  me->k.copy64(p->m3, p->y3, 1, sp->y3, 1);
-  me->k.copy64(p->n, w->w, 1, sp->w, 1);
-  me->k.copy64(p->n, w->lambda, 1, sp->lambda, 1);
-  me->k.copy64(w->nq, w->eta, 1, sp->eta, 1);
-  sp->tau = p->tau;
-  sp->kappa = p->kappa;
+  copypoint(w, sp, true);
   sp->rp = w->rpnorm;
   sp->rd = w->rdnorm;
   sp->rg = std::fabs(w->rg);
@@ -375,21 +386,7 @@ int32_t savepoint(ipoauxt *w, savedpoint *sp)
   return 0;
 }
 
-void restorepoint(ipoauxt *w, const savedpoint *sp)
-{
-  ipoprobt *p = w->prob;
-  const mathenvt *me = ME(w);
-  me->k.copy64(p->n, sp->x, 1, p->x, 1);
-  me->k.copy64(p->n, sp->s, 1, p->s, 1);
-  me->k.copy64(p->m1, sp->y1, 1, p->y1, 1);
-  me->k.copy64(p->m2, sp->y2, 1, p->y2, 1);
-  me->k.copy64(p->m3, sp->y3, 1, p->y3, 1);
-  me->k.copy64(p->n, sp->w, 1, w->w, 1);
-  me->k.copy64(p->n, sp->lambda, 1, w->lambda, 1);
-  me->k.copy64(w->nq, sp->eta, 1, w->eta, 1);
-  p->tau = sp->tau;
-  p->kappa = sp->kappa;
-}
+void restorepoint(ipoauxt *w, savedpoint *sp) { copypoint(w, sp, false); }
 
 void freepoint(ipoauxt *w, savedpoint *sp)
 {

@@ -9,6 +9,7 @@
 
 #include "cpub/spm32.h"
 #include "intpntlco/ipo.h"
+#include "math/mathenv.h"
 
 struct mathenvt;
 
@@ -174,6 +175,23 @@ struct ipo_cols {
   const double *val;
 };
 ipo_cols ipo_cols_at(const ipoprobt *prob, int32_t first);
+
+// a_jᵀ·y and out += a·a_j for column j of a block's columns.
+inline double ipo_coldot(const mathenvt *me, const ipo_cols &c, int32_t j, const double *y)
+{
+  return me->k.doti(c.count[j], c.val + c.start[j], c.idx + c.start[j], y);
+}
+inline void ipo_colaxpy(const mathenvt *me, const ipo_cols &c, int32_t j, double a, double *out)
+{
+  me->k.axpyi(c.count[j], a, c.val + c.start[j], c.idx + c.start[j], out);
+}
+// out := β·out over n entries (β = 0 writes zeros, β = 1 does nothing).
+inline void ipo_scaleby(const mathenvt *me, int32_t n, double beta, double *out)
+{
+  if (n <= 0 || beta == 1.0) return;
+  if (beta == 0.0) me->k.zero(n, out, 1);
+  else me->k.scal(n, beta, out, 1);
+}
 
 // Cone-group dispatchers (ipo_cones.cpp).
 void ipo_cones_addident(ipoauxt *w, double alpha, double *v);
@@ -395,6 +413,19 @@ int32_t *ipo_scalview_s3counts(const ipoauxt *w, const iposcalviewt *v);
 int64_t *ipo_scalview_s3starts(const ipoauxt *w, const iposcalviewt *v);
 int32_t *ipo_scalview_s3rows(const iposcalviewt *v);
 double *ipo_scalview_s3values(const iposcalviewt *v);
+
+// One low-rank column of a view's store (1, 2 or 3), column c from the
+// group's base: count, main-block positions and values.
+struct ipo_lrcol {
+  int32_t n;
+  const int32_t *pos;
+  double *val;
+};
+ipo_lrcol ipo_scalview_col(const ipoauxt *w, const iposcalviewt *v, int32_t store, int32_t c);
+// D = r + η, D^−½ and D⁻¹ (1/D, or 1/η when inv is false) over one cone
+// starting at main position co.
+void ipo_scalview_setdiag(const iposcalviewt *v, int32_t co, int32_t n, const double *r,
+                          double eta, bool inv);
 
 void ipo_lincone_view(iposcalviewt *view, ipoauxt *w, iposcalsett *set, int32_t g);
 void ipo_lincone_setdiag(ipoauxt *w, const double *src, const iposcalviewt *v);

@@ -15,13 +15,6 @@ namespace {
 
 const mathenvt *ME(const ipoauxt *w) { return w->prob->menv; }
 
-void scaleby(const mathenvt *me, int32_t n, double beta, double *q)
-{
-  if (n <= 0 || beta == 1.0) return;
-  if (beta == 0.0) me->k.zero(n, q, 1);
-  else me->k.scal(n, beta, q, 1);
-}
-
 // Calls f(position, η of the cone) for every listed position of every
 // quadratic or rotated main cone, in walk order.
 template <typename F>
@@ -44,8 +37,7 @@ void walklisted(const ipoauxt *w, F f)
 
 double a3coldot(const ipoauxt *w, int32_t col, const double *y)
 {
-  const iposparset &A = w->prob->a3col;
-  return ME(w)->k.doti(A.count[col], A.val + A.start[col], A.idx + A.start[col], y);
+  return ipo_coldot(ME(w), ipo_cols_at(w->prob, 0), col, y);
 }
 
 }  // namespace
@@ -69,7 +61,7 @@ void ipo_mul_b2(ipoauxt *w, int32_t a, double alpha, const double *p, double bet
   const mathenvt *me = ME(w);
   int32_t m2 = pr->m2;
   if (m2 < 1) {
-    if (a != 0 && beta != 1.0) scaleby(me, pr->n, beta, q);
+    if (a != 0 && beta != 1.0) ipo_scaleby(me, pr->n, beta, q);
     return;
   }
   if (w->linkflag) {
@@ -96,14 +88,14 @@ void ipo_mul_b2struct(ipoauxt *w, int32_t a, double alpha, const double *p, doub
   int32_t m2 = pr->m2;
   int32_t o0 = pr->offset[pr->g0];
   if (m2 < 1) {
-    if (a != 0 && beta != 1.0) scaleby(me, pr->n - o0, beta, q);
+    if (a != 0 && beta != 1.0) ipo_scaleby(me, pr->n - o0, beta, q);
     return;
   }
   IPO_ASSERT(pr->env, o0 == m2);
   if (w->linkflag) {
     int32_t o = pr->offset[w->linkgroup] - m2;
     if (a == 0) {
-      scaleby(me, m2, beta, q);
+      ipo_scaleby(me, m2, beta, q);
       me->k.axpy(m2, alpha, p + o, 1, q, 1);
     } else {
       me->k.axpby(m2, alpha, p, 1, beta, q + o, 1);
@@ -120,7 +112,7 @@ void ipo_mul_a3(ipoauxt *w, int32_t a, double alpha, const double *p, double bet
   const ipoprobt *pr = w->prob;
   const mathenvt *me = ME(w);
   if (pr->m3 < 1) {
-    if (a != 0 && beta != 1.0) scaleby(me, pr->n, beta, q);
+    if (a != 0 && beta != 1.0) ipo_scaleby(me, pr->n, beta, q);
     return;
   }
   const iposparset &A = pr->a3col;
@@ -136,7 +128,7 @@ void ipo_mul_a3struct(ipoauxt *w, int32_t a, double alpha, const double *p, doub
   const iposparset &A = pr->a3col;
   int32_t m2 = pr->m2, ncol = pr->n - m2;
   if (a == 0) {
-    scaleby(me, pr->m3, beta, q);
+    ipo_scaleby(me, pr->m3, beta, q);
     if (pr->m3 < 1) return;
     for (int32_t j = 0; j < ncol; ++j) {
       int32_t c = m2 + j;

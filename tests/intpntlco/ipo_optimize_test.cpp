@@ -132,8 +132,13 @@ ipfac_optable densetable()
 
 // A problem min cᵀx s.t. A₁·x[main] = b, B₂·x = b₂, A₃·x = b₃, x ∈ K.
 struct Model {
+  Model() = default;
+  Model(std::vector<Group> gr, int32_t rows, std::vector<Triple> a, Vec cv, Vec bv)
+      : groups(std::move(gr)), m(rows), A(std::move(a)), c(std::move(cv)), b(std::move(bv))
+  {
+  }
   std::vector<Group> groups;
-  int32_t m;
+  int32_t m = 0;
   std::vector<Triple> A;  // columns of the main block
   Vec c, b;
   int32_t g0 = 0, m2 = 0, m3 = 0;
