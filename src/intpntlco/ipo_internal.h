@@ -185,6 +185,16 @@ inline void ipo_colaxpy(const mathenvt *me, const ipo_cols &c, int32_t j, double
 {
   me->k.axpyi(c.count[j], a, c.val + c.start[j], c.idx + c.start[j], out);
 }
+// f(k) for every cone-local position k < n not on the sorted list.
+template <typename F>
+void ipo_forunlisted(int32_t n, const int32_t *list, int32_t len, F f)
+{
+  int32_t p = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    if (p < len && list[p] == k) ++p;
+    else f(k);
+  }
+}
 // out := β·out over n entries (β = 0 writes zeros, β = 1 does nothing).
 inline void ipo_scaleby(const mathenvt *me, int32_t n, double beta, double *out)
 {

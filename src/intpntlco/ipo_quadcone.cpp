@@ -249,14 +249,9 @@ void ipo_quadcone_crossmul(const mathenvt *me, int32_t m, int32_t n, double alph
   ipo_scaleby(me, m, beta, out);
   if (n < 1 || listlen == 0) return;
   double e = 0.0;
-  int32_t k = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    if (k < listlen && list[k] == j) {
-      ++k;
-      continue;
-    }
-    e += w[j] * v[j];
-  }
+  ipo_forunlisted(n, list, listlen, [&](int32_t k) {
+    e += w[k] * v[k];
+  });
   for (int32_t p = 0; p < listlen; ++p) {
     int32_t j = list[p];
     ipo_colaxpy(me, cols, j, alpha * w[j] * e, out);
@@ -314,14 +309,9 @@ void ipo_quadcone_splitmul(const mathenvt *me, int32_t n, double alpha, const in
     out[j] += alpha * eta * l;
     sigma += w[j] * l;
   }
-  int32_t k = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    if (k < listlen && list[k] == j) {
-      ++k;
-      continue;
-    }
-    out[j] -= alpha * sigma * w[j];
-  }
+  ipo_forunlisted(n, list, listlen, [&](int32_t k) {
+    out[k] -= alpha * sigma * w[k];
+  });
 }
 
 void ipo_quadcone_mulw(const mathenvt *me, int32_t n, double b, double eta, const double *w,

@@ -274,14 +274,9 @@ void ipo_rotqcone_crossmul(const mathenvt *me, int32_t m, int32_t n, double alph
   ipo_scaleby(me, m, beta, out);
   if (n < 1 || listlen == 0) return;
   double f = 0.0;
-  int32_t k = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    if (k < listlen && list[k] == j) {
-      ++k;
-      continue;
-    }
-    f += w[j] * v[j];
-  }
+  ipo_forunlisted(n, list, listlen, [&](int32_t k) {
+    f += w[k] * v[k];
+  });
   bool r0, r1;
   listedroots(list, listlen, &r0, &r1);
   double h = (r0 ? 0.0 : v[0]) + (r1 ? 0.0 : v[1]);
@@ -343,15 +338,10 @@ void ipo_rotqcone_splitmul(const mathenvt *me, int32_t n, double alpha, const in
     sigma += w[j] * l;
     if (j < 2) T += l;
   }
-  int32_t k = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    if (k < listlen && list[k] == j) {
-      ++k;
-      continue;
-    }
-    out[j] -= alpha * sigma * w[j];
-    if (j < 2) out[j] += alpha * eta * T;
-  }
+  ipo_forunlisted(n, list, listlen, [&](int32_t k) {
+    out[k] -= alpha * sigma * w[k];
+    if (k < 2) out[k] += alpha * eta * T;
+  });
 }
 
 void ipo_rotqcone_mulw(const mathenvt *me, int32_t n, double b, double eta, const double *w,
