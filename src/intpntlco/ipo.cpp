@@ -416,8 +416,9 @@ int32_t takestep(ipoauxt *w, const iterstate &it, bool *rejected)
                   "src\\intpntlco\\ipo", 3184, alpha, w->minstep);
     r = IPO_RESP_STALL;
   }
-  for (int32_t attempt = 0; !r && attempt < 5; ++attempt) {
-    if (!(alpha > w->minstep)) break;
+  int32_t lastfail = 0;
+  bool moved = false;
+  for (int32_t attempt = 0; !r && attempt < 5 && alpha > w->minstep; ++attempt) {
     int32_t f = ipo_secopen(w, IPO_SEC_CONESTEP);
     if (f) {
       r = f;
@@ -431,12 +432,17 @@ int32_t takestep(ipoauxt *w, const iterstate &it, bool *rejected)
     p->kappa += alpha * it.P.dkappa;
     ipo_secclose(w, IPO_SEC_CONESTEP, 0);
     if (!f) f = ipo_evalresiduals(w);
-    if (!f) break;
+    if (!f) {
+      moved = true;
+      break;
+    }
+    lastfail = f;
     restorepoint(w, &sp);
     ipo_evalresiduals(w);
     alpha *= 0.9995;
-    if (attempt == 4) r = f;
   }
+  // Every attempt failed: the last failure is the response.
+  if (!r && !moved) r = lastfail ? lastfail : IPO_RESP_STALL;
   if (!r) {
     int32_t e = (w->rpnorm > kAccept * sp.rp) + 2 * (w->rdnorm > kAccept * sp.rd) +
                 4 * (std::fabs(w->rg) > kAccept * sp.rg);
@@ -548,7 +554,9 @@ int32_t ipo_optimize(ipoprobt *p)
   if (!r) r = iterate(w, it);
   ipo_corr_free(w, &it.q);
   ipo_dir_free(w, &it.P);
-  if (p->solsta == IPO_SOLSTA_NONE) ipo_checkterm(w, p->param.dpar[IPO_DPAR_NEARFACTOR]);
+  // The last test needs measures of a point; a run that failed before its
+  // first evaluation reports no status.
+  if (p->solsta == IPO_SOLSTA_NONE && w->measured) ipo_checkterm(w, p->param.dpar[IPO_DPAR_NEARFACTOR]);
   callback(p, IPO_CB_END);
   ipo_secclose(w, IPO_SEC_RUN, 0);
   ipo_aux_free(&w);

@@ -149,6 +149,7 @@ struct ipoauxt {
   double ymax, smax, raymaxd, dviol, rd2, rdnorm, by, byabs, dobj;
   double comptotal, mu, minprod, centnum;
   double rg, gviol, r2, rnorm;
+  bool measured;  // the measures above describe an evaluated point
 };
 
 // Work record (ipo_aux.cpp).

@@ -197,6 +197,7 @@ int32_t ipo_evalresiduals(ipoauxt *w)
     w->gviol = std::fabs(w->rg);
     w->r2 = w->rg * w->rg + w->rp2sq + w->rd2;
     w->rnorm = std::sqrt(w->r2);
+    w->measured = true;
   }
   ipo_secclose(w, IPO_SEC_RESIDUALS, 0);
   return status;

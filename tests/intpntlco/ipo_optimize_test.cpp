@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+#include "cpub/memman.h"
+#include "cpub/sysenvstr.h"
 #include "homo/ipfac.h"
 #include "homo/ipfacops.h"
 #include "ipo_fixture.h"
@@ -510,6 +512,42 @@ TEST(IpoOptimize, CallersPointStarts)
     EXPECT_NE(std::string::npos, e.printed.find("initial point: pviol="));
     EXPECT_NE(std::string::npos, e.printed.find("alpha: "));
   }
+}
+
+
+// The serial number of the memory manager's next block, found with probe
+// allocations under limits (a refused probe changes nothing); afterwards
+// the next allocation has exactly this number.
+int64_t serialnow(sysenvt *env)
+{
+  auto probe = [&](int64_t limit) {
+    env->mm->alloclimit = limit;
+    void *b = sysenv_alloc(env, __FILE__, __LINE__, 1, 1);
+    env->mm->alloclimit = -1;
+    if (b) sysenv_free(env, __FILE__, __LINE__, b);
+    return b != nullptr;
+  };
+  int64_t hi = 1;
+  while (!probe(hi)) hi *= 2;
+  int64_t l = hi / 2 + 1;
+  while (!probe(l)) ++l;
+  return l;
+}
+
+TEST(IpoOptimize, OutOfMemoryAtEveryAllocation)
+{
+  IpoEnv e;
+  int32_t resp = IPO_RESP_SPACE;
+  int32_t steps = 0;
+  for (int64_t k = 0; resp == IPO_RESP_SPACE && k < 2000; ++k, ++steps) {
+    IpoRun run(e, socp());
+    e.sys->mm->alloclimit = serialnow(e.sys) + k;
+    resp = ipo_optimize(&run.pb.p);
+    e.sys->mm->alloclimit = -1;
+    if (resp == IPO_RESP_SPACE) EXPECT_EQ(IPO_SOLSTA_NONE, run.pb.p.solsta) << k;
+  }
+  EXPECT_EQ(IPO_RESP_OK, resp);
+  EXPECT_GT(steps, 5);
 }
 
 }  // namespace
