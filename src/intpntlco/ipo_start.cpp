@@ -112,7 +112,9 @@ void task_compl(void *data)
   }
   w->minprod = mp;
   w->centnum = nanmin(ipo_cones_mincompl(w, p->x, p->s), tk);
-  t->status = (w->centnum < 0 || w->minprod < 0 || w->mu < 0) ? IPO_RESP_NUMERICAL_FAILURE : 0;
+  // A NaN measure (a point that left the cones or a direction that was not
+  // finite) fails like a negative one.
+  t->status = (!(w->centnum >= 0) || !(w->minprod >= 0) || !(w->mu >= 0)) ? IPO_RESP_NUMERICAL_FAILURE : 0;
 }
 
 void task_factorprep(void *data)
@@ -197,7 +199,8 @@ int32_t ipo_evalresiduals(ipoauxt *w)
     w->gviol = std::fabs(w->rg);
     w->r2 = w->rg * w->rg + w->rp2sq + w->rd2;
     w->rnorm = std::sqrt(w->r2);
-    w->measured = true;
+    if (std::isfinite(w->r2)) w->measured = true;
+    else status = IPO_RESP_NUMERICAL_FAILURE;
   }
   ipo_secclose(w, IPO_SEC_RESIDUALS, 0);
   return status;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "cpub/memman.h"
@@ -204,11 +205,18 @@ Check check(const Model &md, const ipoprobt &p)
 }
 
 struct IpoRun {
-  explicit IpoRun(IpoEnv &e, const Model &md)
+  // With real set, the factorization object's own operations serve the run
+  // after its symbolic set-up; otherwise the dense solve of the test.
+  explicit IpoRun(IpoEnv &e, const Model &md, bool real = false)
       : pb(e, md.groups, md.g0, md.m, md.m2, md.m3, md.A, md.B2, md.A3, md.c, md.b, md.b2, md.b3)
   {
     table = densetable();
     fac = pb.attachfac();
+    if (real) {
+      EXPECT_EQ(0, ipfac_setup(fac, nullptr, nullptr, nullptr, pb.R1, pb.R2, pb.R3, pb.A1, pb.A1t,
+                               nullptr, nullptr, nullptr));
+      return;
+    }
     fac->ops = &table;
     gsys = DenseSystem{};
   }
@@ -258,15 +266,26 @@ struct OptCase {
   int32_t startkind;
 };
 
-class IpoSolves : public ::testing::TestWithParam<OptCase> {};
+class IpoSolves : public ::testing::TestWithParam<std::tuple<OptCase, bool>> {};
 
 TEST_P(IpoSolves, StatusAndCheckedPoint)
 {
-  const OptCase &oc = GetParam();
+  const OptCase &oc = std::get<0>(GetParam());
   IpoEnv e;
-  IpoRun run(e, oc.md);
+  bool real = std::get<1>(GetParam());
+  IpoRun run(e, oc.md, real);
   run.pb.p.param.ipar[IPO_IPAR_STARTKIND] = oc.startkind;
   int32_t resp = ipo_optimize(&run.pb.p);
+  bool freecols = false;
+  for (const Group &g : oc.md.groups) freecols = freecols || g.type == IPO_CONE_FREE;
+  if (real && freecols && resp != IPO_RESP_OK) {
+    // A free column without links has a zero scaling, whose inverse the
+    // normal equations cannot take: the run may fail, but never with a
+    // status for a point that is not finite.
+    EXPECT_EQ(IPO_RESP_NUMERICAL_FAILURE, resp);
+    EXPECT_EQ(IPO_SOLSTA_NONE, run.pb.p.solsta);
+    return;
+  }
   ASSERT_EQ(IPO_RESP_OK, resp) << e.printed;
   ASSERT_EQ(oc.solsta, run.pb.p.solsta);
   const ipoprobt &p = run.pb.p;
@@ -367,9 +386,9 @@ Model mixed()
           {1, 1}};
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Problems, IpoSolves,
-    ::testing::Values(
+std::vector<OptCase> allcases()
+{
+  return {
         OptCase{"Lp", lp1(), IPO_SOLSTA_OPTIMAL, 1.0, 0},
         OptCase{"LpCentralStart", lp1(), IPO_SOLSTA_OPTIMAL, 1.0, 1},
         OptCase{"LpPrimalInfeasible",
@@ -394,8 +413,14 @@ INSTANTIATE_TEST_SUITE_P(
         OptCase{"UpperBoundGeneralLinks", boundedlp(false), IPO_SOLSTA_OPTIMAL, 1.4, 0},
         OptCase{"UpperBoundSlackForm", boundedlp(true), IPO_SOLSTA_OPTIMAL, 1.4, 0},
         OptCase{"QuadThirdBlock", thirdblock(IPO_CONE_QUAD, {1, 2}), IPO_SOLSTA_OPTIMAL, 5.0, 0},
-        OptCase{"RotatedThirdBlock", thirdblock(IPO_CONE_ROTQ, {0, 2}), IPO_SOLSTA_OPTIMAL, 2.0, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+        OptCase{"RotatedThirdBlock", thirdblock(IPO_CONE_ROTQ, {0, 2}), IPO_SOLSTA_OPTIMAL, 2.0, 0}};
+}
+
+INSTANTIATE_TEST_SUITE_P(Problems, IpoSolves, ::testing::Combine(::testing::ValuesIn(allcases()), ::testing::Bool()),
+                         [](const auto &info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "WithFactorization" : "WithDenseSolve");
+                         });
 
 TEST(IpoOptimize, IterationLimitAndCallbackStops)
 {
@@ -549,5 +574,6 @@ TEST(IpoOptimize, OutOfMemoryAtEveryAllocation)
   EXPECT_EQ(IPO_RESP_OK, resp);
   EXPECT_GT(steps, 5);
 }
+
 
 }  // namespace
