@@ -149,7 +149,7 @@ struct ipoauxt {
   double ymax, smax, raymaxd, dviol, rd2, rdnorm, by, byabs, dobj;
   double comptotal, mu, minprod, centnum;
   double rg, gviol, r2, rnorm;
-  bool measured;  // the measures above describe an evaluated point
+  bool measured;  // the last evaluation succeeded: the measures describe the point
 };
 
 // Work record (ipo_aux.cpp).

@@ -184,6 +184,7 @@ int32_t ipo_evalresiduals(ipoauxt *w)
 {
   int32_t r = ipo_secopen(w, IPO_SEC_RESIDUALS);
   if (r) return r;
+  w->measured = false;
   taskdata td[4] = {{w, 0}, {w, 0}, {w, 0}, {w, 0}};
   const cotton_job jobs[4] = {task_primal, task_dual, task_compl, task_factorprep};
   void *const data[4] = {&td[0], &td[1], &td[2], &td[3]};
