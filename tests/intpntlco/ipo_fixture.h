@@ -29,13 +29,13 @@ inline void ipotest_print(void *handle, const char *text)
 
 // Environments of one test; the printed text is collected.
 struct IpoEnv {
-  IpoEnv()
+  explicit IpoEnv(int32_t threads = 1)
   {
     sys = sysenv_create(1, 1, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
     sysenv_setprintfunc(sys, 0, &printed, ipotest_print);
     buf = bufenv_create(sys, 64, 0);
     menv = mathenv_create(sys, buf);
-    cotton = cotton_create(sys, 1);
+    cotton = cotton_create(sys, threads);
   }
   ~IpoEnv()
   {

@@ -576,4 +576,42 @@ TEST(IpoOptimize, OutOfMemoryAtEveryAllocation)
 }
 
 
+
+TEST(IpoOptimize, ThreadsGiveTheSameIterates)
+{
+  for (const Model &md : {lp1(), socp(), boundedlp(true)}) {
+    std::vector<double> x[2];
+    int32_t iters[2];
+    for (int32_t t = 0; t < 2; ++t) {
+      IpoEnv e(t == 0 ? 1 : 4);
+      IpoRun run(e, md, true);
+      ASSERT_EQ(IPO_RESP_OK, ipo_optimize(&run.pb.p));
+      x[t].assign(run.pb.p.x, run.pb.p.x + run.pb.p.n);
+      iters[t] = run.pb.p.counters[2];
+    }
+    EXPECT_EQ(iters[0], iters[1]);
+    EXPECT_EQ(x[0], x[1]);
+  }
+}
+
+TEST(IpoOptimizeDeath, ParametersOutOfRangeAreInternalErrors)
+{
+  struct {
+    int32_t startkind;
+    double nearfactor;
+  } cases[] = {{6, 1.0}, {-1, 1.0}, {0, 0.5}};
+  for (auto &c : cases) {
+    EXPECT_DEATH(
+        {
+          IpoEnv e;
+          sysenv_setprintfunc(e.sys, 0, nullptr, [](void *, const char *t) { std::fputs(t, stderr); });
+          IpoRun run(e, lp1());
+          run.pb.p.param.ipar[IPO_IPAR_STARTKIND] = c.startkind;
+          run.pb.p.param.dpar[IPO_DPAR_NEARFACTOR] = c.nearfactor;
+          ipo_optimize(&run.pb.p);
+        },
+        "Assertion failed at .*ipo_param");
+  }
+}
+
 }  // namespace
