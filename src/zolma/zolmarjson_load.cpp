@@ -512,6 +512,9 @@ void rjson_check_solutions(const rjson_state &s, int32_t numvar, int32_t numcon,
 void rjson_load_solution(const rjson_solution &sol, int32_t kind, zlmtaskt *task,
                          bool store_statuses)
 {
+  // A solution in the file is a solution of the task, also when it holds no
+  // vector (a task without variables and constraints).
+  check(zolmasol_alloc(task, kind));
   using PutKeys = ZLMrescodee (*)(ZLMtask_t, ZLMint32t, const ZLMint32t *);
   using PutValues = ZLMrescodee (*)(ZLMtask_t, ZLMint32t, const ZLMrealt *);
   const std::pair<const rjson_array<int32_t> *, PutKeys> keys[] = {{&sol.skx, ZLM_putskx},
@@ -525,9 +528,8 @@ void rjson_load_solution(const rjson_solution &sol, int32_t kind, zlmtaskt *task
   for (const auto &[v, put] : values)
     if (present(*v)) check(put(task, kind, v->data()));
   // The cone keys have no putter of their own: they go into the solution
-  // (defined by now, or made here) so that a file's keys are not lost.
+  // directly so that a file's keys are not lost.
   if (present(sol.skn) && zolmasol_hasconekeys(kind)) {
-    check(zolmasol_alloc(task, kind));
     std::copy(sol.skn.begin(), sol.skn.end(), zolmasol_getskn(task, kind));
   }
   if (holds(sol.barx))
