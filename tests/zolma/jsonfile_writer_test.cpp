@@ -169,6 +169,20 @@ TEST_F(JsonTest, SolutionFileByName)
     ASSERT_EQ(ZLM_writejsonsol(task, path(c.name).c_str()), 0);
     EXPECT_EQ(readfile(path(c.name)).rfind(c.start, 0), 0u);
   }
+  // The log lines of a write, "Open file" only with ZLM_IPAR_LOG_LOCAL_INFO.
+  Sink log;
+  link(ZLM_STREAM_MSG, log);
+  ASSERT_EQ(ZLM_writejsonsol(task, path("s").c_str()), 0);
+  EXPECT_NE(log.all().find("Open file '" + path("s") + "'"), std::string::npos);
+  EXPECT_NE(log.all().find("Writing started."), std::string::npos);
+  EXPECT_NE(log.all().find("Writing terminated. Time: "), std::string::npos);
+  log.pieces.clear();
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_LOCAL_INFO, ZLM_OFF), 0);
+  ASSERT_EQ(ZLM_writejsonsol(task, path("s").c_str()), 0);
+  EXPECT_EQ(log.all().find("Open file"), std::string::npos);
+  EXPECT_NE(log.all().find("Writing started."), std::string::npos);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_LOCAL_INFO, ZLM_ON), 0);
+
   const std::string plain = readfile(path("s"));
   EXPECT_EQ(plain, jsonsolution(task));
   EXPECT_NE(plain.find(",\"Task/solutions\":{\"interior\":{\"prosta\":\"unknown\""),
