@@ -1,5 +1,5 @@
-// Entries of the optimizers, the remote optimization client and the
-// infeasibility report that the library does not contain yet. Each answers
+// Entries of the optimizers and the remote optimization client that the
+// library does not contain yet. Each answers
 // ZLM_RES_ERR_INTERNAL with a message naming what is not available and
 // writes nothing into the task: no solution is defined and no status set.
 // An entry's definition here is removed when its optimizer is added.
@@ -56,12 +56,4 @@ ZLMrescodee ZLM_optimizermt(ZLMtask_t task, const char *address, const char *acc
   if (trmcode) *trmcode = ZLM_RES_OK;
   if (const int32_t r = zolmadat_checktask(task)) return r;
   return unavailable(task, "remote optimization is not available yet");
-}
-
-ZLMrescodee ZLM_infeasibilityreport(ZLMtask_t task, ZLMint32t whichstream, ZLMint32t whichsol)
-{
-  (void)whichstream;
-  if (const int32_t r = zolmadat_checktask(task)) return r;
-  if (const int32_t r = zolmasys_checksoltype(task, whichsol)) return r;
-  return unavailable(task, "the infeasibility report is not available yet");
 }
