@@ -234,6 +234,10 @@ struct rjson_solution {
   rjson_lists<double> doty, barx, bars;
 };
 
+// A new parsed solution: no status given, every vector empty. The record
+// frees what it holds when it goes.
+std::unique_ptr<rjson_solution> rjson_solution_new(sysenvt *env);
+
 struct rjson_params {
   explicit rjson_params(sysenvt *env);
   rjson_names symname, symvalue;  // integer parameters with a symbolic value

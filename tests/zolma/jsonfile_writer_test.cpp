@@ -127,6 +127,41 @@ TEST_F(JsonTest, SmallTaskCompactText)
             std::string::npos);
 }
 
+TEST_F(JsonTest, MembersLeftOutOrAlwaysWritten)
+{
+  // Zero constants g and b are left out; a disjunctive constraint writes
+  // its b, zeros included; a free variable keeps its stored bounds (the
+  // task keeps infinite bounds as 1e30); a
+  // constraint without quadratic terms has no "Q" entry.
+  ASSERT_EQ(ZLM_appendvars(task, 2), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 1, ZLM_BK_FR, -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::infinity()),
+            0);
+  ASSERT_EQ(ZLM_appendcons(task, 2), 0);
+  const int32_t qi = 1, qj = 0;
+  const double qv = 2;
+  ASSERT_EQ(ZLM_putqconk(task, 1, 1, &qi, &qj, &qv), 0);
+  ASSERT_EQ(ZLM_appendafes(task, 2), 0);
+  int64_t d = 0, z = 0;
+  ASSERT_EQ(ZLM_appendrdomain(task, 2, &d), 0);
+  ASSERT_EQ(ZLM_appendprimalexpconedomain(task, &z), 0);
+  const int64_t afe[2] = {0, 1};
+  ASSERT_EQ(ZLM_appendacc(task, d, 2, afe, nullptr), 0);
+  ASSERT_EQ(ZLM_appenddjcs(task, 1), 0);
+  const int64_t termsize = 1;
+  ASSERT_EQ(ZLM_putdjc(task, 0, 1, &d, 2, afe, nullptr, 1, &termsize), 0);
+  const std::string text = jsontask(task);
+  EXPECT_NE(text.find("\"bk\":[\"fx\",\"fr\"],\"bl\":[0,-1e+30],\"bu\":[0,1e+30]"),
+            std::string::npos);
+  EXPECT_NE(text.find("\"AFE\":{\"numafe\":2},\"domains\":{\"name\":[\"\",\"\"],\"type\":"
+                      "[[\"r\",2],[\"pexp\"]]},\"ACC\":{\"name\":[\"\"],\"domain\":[0],"
+                      "\"afeidx\":[[0,1]]},\"DJC\":{\"name\":[\"\"],\"termsize\":[[1]],"
+                      "\"domain\":[[0]],\"afeidx\":[[0,1]],\"b\":[[0,0]]},\"Q\":[[1,[1],[0],[2]]]}"),
+            std::string::npos);
+  ASSERT_EQ(read(text), 0);
+  EXPECT_EQ(jsontask(copy), text);
+}
+
 TEST_F(JsonTest, IndentedLayout)
 {
   jsonfulltask(task);
