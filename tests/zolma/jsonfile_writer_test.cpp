@@ -180,6 +180,10 @@ TEST_F(JsonTest, IndentedLayout)
             std::string::npos);
   EXPECT_NE(text.find("\"afeidx\":[[0,1,2],\n" + std::string(19, ' ') + "[3,4,5]]"),
             std::string::npos);
+  // The "}" of an object stands at the indentation of its key.
+  EXPECT_NE(text.find("[\"rzero\",1]]\n      },\n      \"ACC\":{"), std::string::npos);
+  EXPECT_NE(text.find("\"val\":[1.5,-2,7]\n         },\n         \"cfix\":2.25,"),
+            std::string::npos);
   EXPECT_NE(text.find("\"doty\":[[1,2,3],\n" + std::string(17, ' ') + "[4,5,6]]"),
             std::string::npos);
   EXPECT_NE(text.find("\"MatrixStore\":[[2,[0,1],[0,0],[1,0.5]],\n" + std::string(21, ' ') +
