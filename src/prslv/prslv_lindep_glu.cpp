@@ -101,6 +101,40 @@ int32_t factor(const prslv_settings *st, prslv *p, glut **lu, int32_t nr, int32_
   return r;
 }
 
+// The position k in [from, to) whose transformed value hat[k] exceeds
+// max(tol_abs_lindep, tol_rel_lindep |orig[k]|) the most (the earlier on
+// ties), or -1.
+int32_t worst_position(const prslv_settings *st, int32_t from, int32_t to, const double *hat,
+                       const double *orig)
+{
+  int32_t c = -1;
+  double worst = 0.0;
+  for (int32_t k = from; k < to; ++k) {
+    double tol = st->tol_rel_lindep * std::fabs(orig[k]);
+    if (std::isnan(tol)) tol = st->tol_abs_lindep;
+    tol = std::max(st->tol_abs_lindep, tol);
+    if (std::fabs(hat[k]) > tol && std::fabs(hat[k]) > worst) {
+      worst = std::fabs(hat[k]);
+      c = k;
+    }
+  }
+  return c;
+}
+
+// z with Lp' z = l_c over the pivot positions (size entries): the
+// combination of the pivot rows that reproduces non-pivot position c.
+std::vector<double> combination(glut *lu, int32_t c, int32_t size)
+{
+  std::vector<double> z(size, 0.0), vals(size);
+  std::vector<int32_t> cols(size);
+  int32_t cnt = 0;
+  int64_t wc = 0;
+  glu_getlrow(lu, c, &cnt, cols.data(), vals.data(), &wc);
+  for (int32_t t = 0; t < cnt; ++t) z[cols[t]] = vals[t];
+  glu_solvelt(lu, 0, z.data(), &wc);
+  return z;
+}
+
 int32_t key_of(int32_t bk)
 {
   switch (bk) {
@@ -191,17 +225,7 @@ int32_t prslv_lindep_glu_result(const prslv_settings *settings, prslv *p, prslv_
   }
   int64_t work_count = 0;
   glu_solvel(lu, bhat.data(), &work_count);
-  int32_t c = -1;
-  double worst = 0.0;
-  for (int32_t k = rank; k < nrows; ++k) {
-    double tol = settings->tol_rel_lindep * std::fabs(b[k]);
-    if (std::isnan(tol)) tol = settings->tol_abs_lindep;
-    tol = std::max(settings->tol_abs_lindep, tol);
-    if (std::fabs(bhat[k]) > tol && std::fabs(bhat[k]) > worst) {
-      worst = std::fabs(bhat[k]);
-      c = k;
-    }
-  }
+  int32_t c = worst_position(settings, rank, nrows, bhat.data(), b.data());
   if (c < 0) {
     for (int32_t k = rank; k < nrows && stats->status == 0; ++k) {
       int32_t i = at[k];
@@ -216,13 +240,8 @@ int32_t prslv_lindep_glu_result(const prslv_settings *settings, prslv *p, prslv_
     return PRSLV_OK;
   }
   stats->status = ZLM_PRO_STA_PRIM_INFEAS;
-  std::vector<double> z(nrows, 0.0), vals(nrows);
-  std::vector<int32_t> cols(nrows);
-  int32_t cnt = 0;
-  glu_getlrow(lu, c, &cnt, cols.data(), vals.data(), &work_count);
-  for (int32_t t = 0; t < cnt; ++t) z[cols[t]] = vals[t];
+  std::vector<double> z = combination(lu, c, nrows);
   double g = bhat[c] >= 0.0 ? -1.0 : 1.0;
-  glu_solvelt(lu, 0, z.data(), &work_count);
   prslv_initsol(p, sol);
   std::vector<double> y(p->numcon, 0.0);
   for (int32_t k = 0; k < rank; ++k) y[at[k]] = z[k] * g;
@@ -326,17 +345,7 @@ int32_t prslv_lindep_glu_cols(const prslv_settings *settings, prslv *p, prslv_so
         }
         int64_t wc = 0;
         glu_solvel(lu, f.data(), &wc);
-        int32_t c = -1;
-        double worst = 0.0;
-        for (int32_t k = rank; k < s; ++k) {
-          double tol = settings->tol_rel_lindep * std::fabs(e[k]);
-          if (std::isnan(tol)) tol = settings->tol_abs_lindep;
-          tol = std::max(settings->tol_abs_lindep, tol);
-          if (std::fabs(f[k]) > tol && std::fabs(f[k]) > worst) {
-            worst = std::fabs(f[k]);
-            c = k;
-          }
-        }
+        int32_t c = worst_position(settings, rank, s, f.data(), e.data());
         if (c < 0) {
           for (int32_t k = rank; k < s && stats->status == 0 && code == PRSLV_OK; ++k) {
             int32_t j = at[k];
@@ -348,13 +357,8 @@ int32_t prslv_lindep_glu_cols(const prslv_settings *settings, prslv *p, prslv_so
         } else {
           SYSENV_ASSERT(env, c >= rank && c < s);
           stats->status = ZLM_PRO_STA_DUAL_INFEAS;
-          std::vector<double> z(s, 0.0), vals(s);
-          std::vector<int32_t> cols(s);
-          int32_t cnt = 0;
-          glu_getlrow(lu, c, &cnt, cols.data(), vals.data(), &wc);
-          for (int32_t t = 0; t < cnt; ++t) z[cols[t]] = vals[t];
+          std::vector<double> z = combination(lu, c, s);
           double qd = f[c] > 0.0 ? 1.0 : -1.0;
-          glu_solvelt(lu, 0, z.data(), &wc);
           prslv_initsol(p, sol);
           std::vector<double> x(std::max(n, 1), 0.0);
           for (int32_t k = 0; k < rank; ++k) x[at[k]] = z[k] * qd;
