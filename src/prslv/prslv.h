@@ -38,6 +38,7 @@ struct spmatt;
 struct bstot;
 struct stkbuft;
 struct afcocot;
+struct afcocovect;
 struct mosmt;
 struct prslv_sol;
 
@@ -301,6 +302,11 @@ int64_t prslv_acc_shape(const prslv *p, int64_t k);
 int32_t prslv_acc_cone_step(const prslv_settings *settings, const prslv *p, int64_t k,
                             int32_t primal, const double *point, const double *dir, double max_step,
                             int32_t *ok, double *step);
+// Projection of x (dim values) onto the cone of the given type (6..13):
+// proj, the residual x - proj (the polar part) and the distance. 0, or 1
+// when scratch memory is missing.
+int32_t prslv_acc_projection(const prslv *p, int32_t cone, int64_t dim, const afcocovect *weights,
+                             const double *x, double *proj, double *residual, double *dist);
 // Checks that every status entry of the affine conic constraints (only the
 // active ones when active_only) is a valid key 0..10; fatal otherwise.
 void prslv_acc_check_status(const char *file, int line, const prslv *p, int32_t active_only,
