@@ -3,17 +3,22 @@
 
 #include "prslv/checkcon.h"
 #include "prslv/prslv_acc.h"
+#include "prslv/prslv_colpass.h"
+#include "prslv/prslv_dupcon.h"
+#include "prslv/prslv_dupvar.h"
+#include "prslv/prslv_improve.h"
+#include "prslv/prslv_lindep.h"
 
-int32_t prslv_pass_improve_bounds(const prslv_settings *, int32_t, prslv *, prslv_sol *,
-                                  prslv_stats *, prslv_work *, spmatt *, stkbuft *, void *,
-                                  prslv_progressfunc)
+int32_t prslv_pass_improve_bounds(const prslv_settings *settings, int32_t relax_mode, prslv *p,
+                                  prslv_sol *sol, prslv_stats *stats, prslv_work *work,
+                                  spmatt *acolt, stkbuft *stkbuf, void *, prslv_progressfunc)
 {
-  return 0;  // pass not built yet: bound improvement
+  return prslv_improve_bounds(settings, relax_mode, p, sol, stats, work, acolt, stkbuf);
 }
 
 int32_t prslv_pass_column(PRSLV_PASS_ARGS)
 {
-  return 0;  // pass not built yet: doubleton variable chains
+  return prslv_column_pass(settings, p, sol, stats, work, acolt, stkbuf);
 }
 
 int32_t prslv_pass_check_acc(PRSLV_PASS_ARGS)
@@ -23,17 +28,18 @@ int32_t prslv_pass_check_acc(PRSLV_PASS_ARGS)
 
 int32_t prslv_pass_dupcon(PRSLV_PASS_ARGS)
 {
-  return 0;  // pass not built yet: duplicate constraints
+  return prslv_dupcon(settings, p, sol, stats, work, acolt, stkbuf);
 }
 
 int32_t prslv_pass_dupvar(PRSLV_PASS_ARGS)
 {
-  return 0;  // pass not built yet: duplicate variables
+  return prslv_dupvar(settings, p, sol, stats, work, acolt, nullptr, nullptr, nullptr, stkbuf);
 }
 
 int32_t prslv_pass_lindep(PRSLV_PASS_ARGS)
 {
-  return 0;  // pass not built yet: linear dependency check
+  if (settings->lindep_new) return prslv_lindep_glu(settings, p, sol, stats, work, acolt, handle, fn);
+  return prslv_lindep(settings, p, sol, stats, work, acolt, stkbuf, handle, fn);
 }
 
 int32_t prslv_pass_fold_check(const prslv_settings *, prslv *, prslv_stats *, prslv_work *,

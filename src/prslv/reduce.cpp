@@ -108,6 +108,23 @@ void release(prslv *p, Build *b)
   stkbuf_destroy(&b->stkbuf);
 }
 
+// The counts of active entries (row not free, column not fixed).
+void active_counts(const prslv *p, prslv_work *work, const spmatt *acolt)
+{
+  for (int32_t j = 0; j < p->numvar; ++j) {
+    work->varnz[j] = 0;
+    if (p->bkx[j] == BK_FX) continue;
+    for (int64_t q = p->a->begin[j]; q < p->a->end[j]; ++q)
+      work->varnz[j] += p->bkc[p->a->index[q]] != BK_FR;
+  }
+  for (int32_t i = 0; i < p->numcon; ++i) {
+    work->conz[i] = 0;
+    if (p->bkc[i] == BK_FR) continue;
+    for (int64_t q = acolt->begin[i]; q < acolt->end[i]; ++q)
+      work->conz[i] += p->bkx[acolt->index[q]] != BK_FX;
+  }
+}
+
 // Counts, flags and the membership of the affine conic constraints.
 void setup_counts(prslv *p, prslv_stats *stats, prslv_work *work, const spmatt *acolt)
 {
@@ -377,6 +394,9 @@ int32_t initialize(const prslv_settings *settings, prslv *p, prslv_sol *sol, prs
       prslv_stage_end(p, settings, stats, sol, STAGE_INISGL, &t);
     }
   }
+  // Without the initial checks the counts still hold the entries of free
+  // rows and fixed columns; the passes count active entries only.
+  if (!settings->initial_checks) active_counts(p, work, acolt);
   // The activity bounds are built in every case: the passes read them.
   activity_bounds(p, work);
   prslv_stage_end(p, settings, stats, sol, STAGE_SETUP, &timer);
