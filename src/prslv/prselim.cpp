@@ -69,6 +69,9 @@ void layout(const prslv *p, int32_t nbuckets, Carver &c, prselim_run *run, bool 
     for (int64_t b : {mx * 4, mx * 8, wx * 4, mx * 4, mx * 8, wx * 4, n * 4, m * 4, m * 8, n * 4,
                       n * 8, m * 4, wm * 4, m * 4, wm * 4, (nbuckets + int64_t{1}) * 4, n * 4})
       c.add(b);
+    for (int64_t b : {m * 8, m * 4, m * 4, m * 4, m * 4, m * 4, m * 4, wm * 4, wm * 4, wm * 4,
+                      (bitvec_numwords(n) + 1) * 4})
+      c.add(b);
     return;
   }
   prselim_scratch *sc = &run->scratch;
@@ -89,6 +92,21 @@ void layout(const prslv *p, int32_t nbuckets, Carver &c, prselim_run *run, bool 
   run->sglbits = c.take<int32_t>(wm);
   run->bucket_head = c.take<int32_t>(nbuckets + int64_t{1});
   run->bucket_next = c.take<int32_t>(n);
+  run->V = c.take<double>(m);
+  run->count = c.take<int32_t>(m);
+  run->startrows = c.take<int32_t>(m);
+  run->rootrows = c.take<int32_t>(m);
+  run->steprows = c.take<int32_t>(m);
+  run->stepcols = c.take<int32_t>(m);
+  run->stack = c.take<int32_t>(m);
+  run->rootbits = c.take<int32_t>(wm);
+  run->blockbits = c.take<int32_t>(wm);
+  run->seenbits = c.take<int32_t>(wm);
+  run->visited = c.take<int32_t>(bitvec_numwords(n) + 1);
+  std::fill(run->rootbits, run->rootbits + wm, 0);
+  std::fill(run->blockbits, run->blockbits + wm, 0);
+  std::fill(run->seenbits, run->seenbits + wm, 0);
+  std::fill(run->visited, run->visited + bitvec_numwords(n) + 1, 0);
   std::fill(sc->marks, sc->marks + wx, 0);
   std::fill(sc->marks2, sc->marks2 + wx, 0);
   std::fill(run->queuebits, run->queuebits + wm, 0);
@@ -109,23 +127,11 @@ void filter_vector(sysenvt *env, spmatt *m, int32_t k, Keep keep)
   SYSENV_ASSERT(env, spmat_truncvec(m, k, static_cast<int32_t>(put - m->begin[k])) == 1);
 }
 
-void push_singleton(prselim_run *run, int32_t i)
-{
-  if (bitvec_get(run->sglbits, i)) return;
-  setbit(run->sglbits, i);
-  run->sgl[run->nsgl++] = i;
-}
-
 // Other rows of V after V was fixed: singletons and short rows are queued.
 void requeue_rows(prselim_run *run, int32_t n, const int32_t *rows, int32_t skip)
 {
-  const prslv *p = run->p;
-  for (int32_t q = 0; q < n; ++q) {
-    int32_t i = rows[q];
-    if (i == skip || p->bkc[i] == BK_FR || !run->work->conok[i]) continue;
-    if (run->work->conz[i] == 1) push_singleton(run, i);
-    prselim_queue_short(run, i);
-  }
+  for (int32_t q = 0; q < n; ++q)
+    if (rows[q] != skip) prselim_requeue(run, rows[q]);
 }
 
 // The singleton constraint P becomes bounds of its one variable.
@@ -166,6 +172,17 @@ int32_t singleton_row(prselim_run *run, int32_t P)
 
 }  // namespace
 
+void prselim_requeue(prselim_run *run, int32_t i)
+{
+  const prslv *p = run->p;
+  if (p->bkc[i] == BK_FR || !run->work->conok[i]) return;
+  if (run->work->conz[i] == 1 && !bitvec_get(run->sglbits, i)) {
+    setbit(run->sglbits, i);
+    run->sgl[run->nsgl++] = i;
+  }
+  prselim_queue_short(run, i);
+}
+
 int32_t prslv_event(const prslv *p, void *handle, prslv_progressfunc fn, int32_t code,
                     prslv_stats *stats)
 {
@@ -191,7 +208,7 @@ int32_t prselim_short_rows(prselim_run *run)
   prslv_stage_begin(p, run->settings, run->stats, STAGE_CONS, &t);
   for (int32_t q = 0; q < run->nqueue; ++q) {
     int32_t i = run->queue[q];
-    if (w->conok[i] && p->bkc[i] != BK_FR && w->conz[i] == 1) push_singleton(run, i);
+    if (w->conz[i] == 1) prselim_requeue(run, i);
   }
   int32_t res = 0;
   while (res == 0 && run->stats->status == 0 && (run->nsgl > 0 || run->nqueue > 0)) {
@@ -202,9 +219,9 @@ int32_t prselim_short_rows(prselim_run *run)
       res = singleton_row(run, P);
       continue;
     }
-    // Equality doubletons: their blocks are left to the doubleton passes.
     int32_t i = run->queue[--run->nqueue];
     clearbit(run->queuebits, i);
+    if (p->bkc[i] == BK_FX && w->conz[i] == 2) res = prselim_doubleton_block(run, i);
   }
   while (run->nsgl > 0) clearbit(run->sglbits, run->sgl[--run->nsgl]);
   prslv_stage_end(p, run->settings, run->stats, run->sol, STAGE_CONS, &t);

@@ -89,6 +89,24 @@ Lp singleton_row()
   return lp;
 }
 
+// A block of two equality doubletons around x0: c0: x0 + x1 = 2,
+// c1: x0 - 2 x2 = 0; x1, x2 also in c2: x1 + x2 + x3 <= 5; min -x3 + x1,
+// x0 in [0, 4], x1, x2, x3 in [0, 3].
+Lp doubleton_block()
+{
+  Lp lp;
+  lp.bkc = {BK_FX, BK_FX, BK_UP};
+  lp.blc = {2.0, 0.0, -kInf};
+  lp.buc = {2.0, 0.0, 5.0};
+  lp.cc = {0.0, 0.0, 0.0};
+  lp.bkx = {BK_RA, BK_RA, BK_RA, BK_RA};
+  lp.blx = {0.0, 0.0, 0.0, 0.0};
+  lp.bux = {4.0, 3.0, 3.0, 3.0};
+  lp.cx = {0.0, 1.0, 0.0, -1.0};
+  lp.cols = {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {2, 1.0}}, {{1, -2.0}, {2, 1.0}}, {{2, 1.0}}};
+  return lp;
+}
+
 struct Case {
   const char *name;
   Lp (*make)();
@@ -103,12 +121,13 @@ TEST(PrslvEliminator, HistoriesRecoverTheOptimum)
       {"implied-free column", implied_free, 1, true},
       {"free column in an inequality", free_inequality, 1, true},
       {"singleton constraint", singleton_row, 0, true},
+      {"doubleton block", doubleton_block, 1, true},
   };
   for (const Case &c : cases) {
     Lp original = c.make();
     PresolveFixture f(original);
     ASSERT_EQ(eliminate(f), 0) << c.name;
-    EXPECT_GE(f.stats().eliminations, c.eliminations) << c.name;
+    EXPECT_GE(f.stats().eliminations + f.stats().doubleton_blocks, c.eliminations) << c.name;
     EXPECT_EQ(f.stats().elim_runs, 1) << c.name;
     EXPECT_EQ(f.stats().status, 0) << c.name;
     // After the final compaction the row copy is the transpose of a.
@@ -278,7 +297,7 @@ TEST(PrslvEliminator, SeededProblemsKeepTheirOptimum)
     ASSERT_EQ(eliminate(f), 0) << seed;
     if (f.stats().status != 0) continue;
     ++checked;
-    eliminated += f.stats().eliminations > 0;
+    eliminated += f.stats().eliminations + f.stats().doubleton_blocks > 0;
     expect_recovers(f, original, true, "seed " + std::to_string(seed), 1e-7);
     if (::testing::Test::HasFailure()) break;
   }
