@@ -19,6 +19,7 @@
 #include "prslv/checkcon.h"
 #include "prslv/prlogred.h"
 #include "prslv/prselim.h"
+#include "prslv/prslv_passes.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void layout(const prslv *p, int32_t nbuckets, Carver &c, prselim_run *run, bool 
                       n * 8, m * 4, wm * 4, m * 4, wm * 4, (nbuckets + int64_t{1}) * 4, n * 4})
       c.add(b);
     for (int64_t b : {m * 8, m * 4, m * 4, m * 4, m * 4, m * 4, m * 4, wm * 4, wm * 4, wm * 4,
-                      (bitvec_numwords(n) + 1) * 4})
+                      (bitvec_numwords(n) + 1) * 4, n * 4, n * 4})
       c.add(b);
     return;
   }
@@ -103,6 +104,8 @@ void layout(const prslv *p, int32_t nbuckets, Carver &c, prselim_run *run, bool 
   run->blockbits = c.take<int32_t>(wm);
   run->seenbits = c.take<int32_t>(wm);
   run->visited = c.take<int32_t>(bitvec_numwords(n) + 1);
+  run->heads = c.take<int32_t>(n);
+  run->link = c.take<int32_t>(n);
   std::fill(run->rootbits, run->rootbits + wm, 0);
   std::fill(run->blockbits, run->blockbits + wm, 0);
   std::fill(run->seenbits, run->seenbits + wm, 0);
@@ -261,6 +264,9 @@ int32_t prslv_eliminate(const char *file, int line, const prslv_settings *settin
     } else {
       c.set_base(block);
       layout(p, run.nbuckets, c, &run, true);
+      int32_t ngroups = 0;
+      res = prslv_pass_dupvar_groups(settings, p, sol, stats, work, acolt, stkbuf, handle, fn,
+                                     &ngroups, run.heads, run.link);
       systimert ts{};
       prslv_stage_begin(p, settings, stats, STAGE_SETUP, &ts);
       for (int32_t j = 0; j < p->numvar; ++j)
@@ -270,13 +276,15 @@ int32_t prslv_eliminate(const char *file, int line, const prslv_settings *settin
       prslv_stage_end(p, settings, stats, sol, STAGE_SETUP, &ts);
       for (int32_t i = 0; i < p->numcon; ++i) run.budget.nnz += work->conz[i];
       run.budget.maxspace = std::min(p->a->limit, acolt->limit);
+      if (res == 0 && stats->status == 0 && !settings->update_primal && !settings->update_dual)
+        res = prselim_split_chains(&run, ngroups, run.heads, run.link);
       for (int32_t i = 0; i < p->numcon; ++i) prselim_queue_short(&run, i);
       systimert ti{};
       prslv_stage_begin(p, settings, stats, STAGE_INIT, &ti);
       prselim_build_buckets(&run);
       prslv_stage_end(p, settings, stats, sol, STAGE_INIT, &ti);
       int32_t more = 1;
-      if (run.budget.maxfill > 0 || run.nqueue > 0) {
+      if (res == 0 && (run.budget.maxfill > 0 || run.nqueue > 0)) {
         while (stats->free_con_after < p->numcon && res == 0 && stats->status == 0 &&
                (more || run.nqueue > 0)) {
           if (run.nqueue > 0) res = prselim_short_rows(&run);

@@ -141,6 +141,8 @@ struct prselim_run {
   int32_t *count;
   int32_t *startrows, *rootrows, *steprows, *stepcols, *stack;
   int32_t *rootbits, *blockbits, *seenbits, *visited;
+  // Groups of parallel columns: heads and links (numvar each).
+  int32_t *heads, *link;
   // Per-attempt lists of the pivot column and row.
   int32_t *colrows;
   double *colvals;
@@ -168,6 +170,10 @@ int32_t prselim_fix_near_fixed(prselim_run *run, int32_t j);
 // c1): its variables are substituted out (or, when neither may be, the
 // block is simplified) and the root's new column written.
 int32_t prselim_doubleton_block(prselim_run *run, int32_t i);
+// Collapses chains of split free variables among the groups of parallel
+// columns (heads, and link to the next member, numvar after the last).
+int32_t prselim_split_chains(prselim_run *run, int32_t ngroups, const int32_t *heads,
+                             const int32_t *link);
 // Works off the short-constraint queue.
 int32_t prselim_short_rows(prselim_run *run);
 

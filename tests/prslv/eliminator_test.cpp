@@ -306,3 +306,63 @@ TEST(PrslvEliminator, SeededProblemsKeepTheirOptimum)
 }
 
 }  // namespace
+
+namespace {
+
+// Two split free variables u = x0 - x1 and v = x2 - x3 tied by the
+// homogeneous equality c0: u + v = 0; c1: u + x4 = 3; c2: v + x5 >= -2.
+Lp split_chain()
+{
+  Lp lp;
+  lp.bkc = {BK_FX, BK_FX, BK_LO};
+  lp.blc = {0.0, 3.0, -2.0};
+  lp.buc = {0.0, 3.0, kInf};
+  lp.cc = {0.0, 0.0, 0.0};
+  lp.bkx = {BK_LO, BK_LO, BK_LO, BK_LO, BK_RA, BK_RA};
+  lp.blx = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  lp.bux = {kInf, kInf, kInf, kInf, 10.0, 10.0};
+  lp.cx = {1.0, 1.0, 1.0, 1.0, 1.0, 0.0};
+  lp.cols = {{{0, 1.0}, {1, 1.0}},   {{0, -1.0}, {1, -1.0}}, {{0, 1.0}, {2, 1.0}},
+             {{0, -1.0}, {2, -1.0}}, {{1, 1.0}},             {{2, 1.0}}};
+  return lp;
+}
+
+TEST(PrslvEliminator, SplitChainCollapsesIntoItsFirstPair)
+{
+  Lp original = split_chain();
+  PresolveFixture f(original);
+  f.settings().elim_max_fill = 0;  // only the short constraints and the chains
+  ASSERT_EQ(eliminate(f), 0);
+  bool chain = false;
+  for (int64_t k = 0; k < f.p()->stk_num; ++k) chain = chain || std::abs(f.p()->stk_types[k]) == PAIRCHAIN;
+  EXPECT_TRUE(chain);
+  EXPECT_EQ(f.lp().bkx[2], BK_FX);
+  EXPECT_EQ(f.lp().bkx[3], BK_FX);
+  EXPECT_EQ(f.lp().bkc[0], BK_FR);
+  expect_recovers(f, original, true, "split chain", 1e-8);
+}
+
+TEST(PrslvEliminator, SplitChainNeedsTwoPairsAndNoKeptSolution)
+{
+  Lp original = split_chain();
+  {
+    PresolveFixture f(original);
+    f.settings().elim_max_fill = 0;
+    f.settings().update_dual = 1;
+    ASSERT_EQ(eliminate(f), 0);
+    EXPECT_NE(f.lp().bkx[2], BK_FX);
+  }
+  {
+    // Costs that make moving a pair together pay (1 + -2 < 0): no pair.
+    Lp lp = original;
+    lp.cx[1] = -2.0;
+    lp.bkx[1] = BK_RA;
+    lp.bux[1] = 5.0;
+    PresolveFixture f(lp);
+    f.settings().elim_max_fill = 0;
+    ASSERT_EQ(eliminate(f), 0);
+    for (int64_t k = 0; k < f.p()->stk_num; ++k) EXPECT_NE(std::abs(f.p()->stk_types[k]), PAIRCHAIN);
+  }
+}
+
+}  // namespace
