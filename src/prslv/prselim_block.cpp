@@ -230,6 +230,181 @@ int32_t eliminate_block(prselim_run *run, int32_t R, int32_t nsteps, int32_t nst
   return res;
 }
 
+// Grows a block to simplify (neither column may leave): steps whose other
+// entries are at most 1000 times their doubleton coefficient. Answers the
+// number of steps and the fill on the root's column.
+int32_t grow_simplify(prselim_run *run, int32_t R, int32_t *fill, int32_t *nseen)
+{
+  prslv *p = run->p;
+  prslv_work *w = run->work;
+  const prslv_settings *st = run->settings;
+  sysenvt *env = p->sysenv;
+  prselim_scratch *sc = &run->scratch;
+  int32_t nr = 0;
+  prselim_merge_col(p, run->stats, run->store, R, &nr, run->startrows, run->V, sc->marks);
+  bitvec_clearlisted(nr, sc->marks, run->startrows);
+  int32_t nq = 0, nsteps = 0;
+  *nseen = 0;
+  *fill = 0;
+  for (int32_t q = 0; q < nr; ++q) {
+    int32_t i = run->startrows[q];
+    setbit(run->rootbits, i);
+    setbit(run->seenbits, i);
+    run->rootrows[(*nseen)++] = i;
+    run->count[i] = w->conz[i];
+    if (w->conok[i] && p->bkc[i] == BK_FX && run->count[i] == 2) {
+      setbit(run->blockbits, i);
+      run->stack[nq++] = i;
+    }
+  }
+  setbit(run->visited, R);
+  for (int32_t head = 0; head < nq; ++head) {
+    int32_t Y = run->stack[head];
+    if (run->count[Y] != 2 || !bitvec_get(run->rootbits, Y)) continue;
+    double air = run->V[Y];
+    if (st->tolaij >= std::fabs(air))
+      sysenv_fatal(env, __FILE__, __LINE__, "i: %d air: %e tolaij: %e", Y, air, st->tolaij);
+    int32_t n = 0;
+    prselim_merge_row(p, run->stats, run->acolt, w->conz, run->store, Y, &n, sc->list, sc->dense,
+                      sc->marks);
+    bitvec_clearlisted(n, sc->marks, sc->list);
+    if (n != 2 || (sc->list[0] != R && sc->list[1] != R)) continue;
+    int32_t bc = sc->list[0] == R ? sc->list[1] : sc->list[0];
+    SYSENV_ASSERT(env, !bitvec_get(run->visited, bc) && sc->dense[bc] != 0.0);
+    double bd = sc->dense[bc];
+    if (w->varnz[bc] < 2) continue;
+    int32_t nz = 0;
+    prselim_merge_col(p, run->stats, run->store, bc, &nz, sc->list2, sc->dense2, sc->marks2);
+    bitvec_clearlisted(nz, sc->marks2, sc->list2);
+    bool ok = true;
+    for (int32_t q = 0; q < nz && ok; ++q)
+      ok = sc->list2[q] == Y || std::fabs(sc->dense2[sc->list2[q]] / bd) <= 1000.0;
+    if (!ok) continue;
+    setbit(run->visited, bc);
+    run->steprows[nsteps] = Y;
+    run->stepcols[nsteps] = bc;
+    ++nsteps;
+    for (int32_t q = 0; q < nz; ++q) {
+      int32_t Z = sc->list2[q];
+      if (!bitvec_get(run->seenbits, Z)) {
+        SYSENV_ASSERT(env, !bitvec_get(run->rootbits, Z));
+        setbit(run->seenbits, Z);
+        run->rootrows[(*nseen)++] = Z;
+        run->count[Z] = w->conz[Z];
+        run->V[Z] = 0.0;
+      }
+      SYSENV_ASSERT(env, run->count[Z] > 0);
+      if (Z == Y) continue;
+      run->count[Z] -= 1;
+      double nv = run->V[Z] - sc->dense2[Z] / bd * air;
+      if (std::fabs(nv) <= std::max(st->tolaij, st->tolaij_rel * std::fabs(run->V[Z]))) {
+        if (bitvec_get(run->rootbits, Z)) {
+          // The root's entry cancels too (the row may become empty).
+          bitvec_clearlisted(1, run->rootbits, &Z);
+          SYSENV_ASSERT(env, run->count[Z] >= 1);
+          run->count[Z] -= 1;
+        } else {
+          SYSENV_ASSERT(env, run->V[Z] == 0.0);
+        }
+        run->V[Z] = 0.0;
+      } else {
+        run->V[Z] = nv;
+        if (!bitvec_get(run->rootbits, Z)) {
+          run->count[Z] += 1;
+          *fill += 1;
+          setbit(run->rootbits, Z);
+        }
+      }
+      if (!bitvec_get(run->blockbits, Z) && w->conok[Z] && run->count[Z] == 2 &&
+          p->bkc[Z] == BK_FX) {
+        setbit(run->blockbits, Z);
+        run->stack[nq++] = Z;
+      }
+    }
+  }
+  bitvec_clearlisted(nsteps, run->visited, run->stepcols);
+  bitvec_clearlisted(1, run->visited, &R);
+  bitvec_clearlisted(nq, run->blockbits, run->stack);
+  bitvec_clearlisted(*nseen, run->seenbits, run->rootrows);
+  bitvec_clearlisted(*nseen, run->rootbits, run->rootrows);
+  return nsteps;
+}
+
+// Simplifies the grown block: each step column keeps its one entry in its
+// step row, its other entries move onto the root (DOUBLETONBLOCKSIMPL).
+int32_t simplify_block(prselim_run *run, int32_t R, int32_t nsteps, int32_t fill)
+{
+  prslv *p = run->p;
+  prslv_work *w = run->work;
+  sysenvt *env = p->sysenv;
+  prselim_store *s = run->store;
+  prselim_scratch *sc = &run->scratch;
+  int64_t S = 0, old = w->varnz[R];
+  for (int32_t t = 0; t < nsteps; ++t) S += w->varnz[run->stepcols[t]] - 1;
+  SYSENV_ASSERT(env, S > 0);
+  bool accept = fill < S - S / 16 || (fill <= S && nsteps > 1);
+  if (!accept) return 0;
+  for (int32_t t = 0; t < nsteps; ++t) old += w->varnz[run->stepcols[t]];
+  int64_t need = 2 * (int64_t{w->varnz[R]} + fill) + 4 * int64_t{nsteps};
+  if (s->nfree < need) prselim_compact(p, run->stats, w->conz, w->varnz, run->acolt, s, &run->scratch);
+  if (s->nfree < need) return 0;
+  int32_t before = w->varnz[R];
+  BlockView view{{env, w->conz, w->varnz, p->bkc, p->bkx, p->a, run->acolt}, run};
+  prslv_rootcol root{0, run->colrows, run->colvals, run->blockbits};
+  int32_t ntouched = 0;
+  double *kept = run->rowvals;
+  int32_t res = prslv_simplifydoubletonblock(run->settings, p, run->sol, run->stats, w, R, nsteps,
+                                             run->steprows, run->stepcols, &view.base,
+                                             block_gather, kept, &root, &ntouched, run->stack,
+                                             run->seenbits);
+  if (res || run->stats->status) {
+    bitvec_zero(p->numcon, run->blockbits);
+    return res;
+  }
+  SYSENV_ASSERT(env, before + fill >= root.n);
+  for (int32_t t = 0; t < nsteps; ++t) {
+    int32_t Y = run->steprows[t], c = run->stepcols[t];
+    SYSENV_ASSERT(env, w->varnz[c] == 1 && root.vals[Y] != 0.0);
+    setbit(run->visited, c);
+    sc->dense2[Y] = kept[t];
+    prselim_write_col(p, s, c, 1, &Y, sc->dense2);
+    int32_t cols[2] = {c, R};
+    sc->dense[c] = kept[t];
+    sc->dense[R] = root.vals[Y];
+    prselim_write_row(p, run->acolt, s, Y, 2, cols, sc->dense);
+  }
+  setbit(run->visited, R);
+  for (int32_t q = 0; q < ntouched; ++q) {
+    int32_t i = run->stack[q];
+    bool step = false;
+    for (int32_t t = 0; t < nsteps && !step; ++t) step = run->steprows[t] == i;
+    if (step || p->bkc[i] == BK_FR) continue;
+    int32_t n = 0;
+    prselim_merge_row(p, run->stats, run->acolt, w->conz, s, i, &n, sc->list, sc->dense, sc->marks);
+    bitvec_clearlisted(n, sc->marks, sc->list);
+    int32_t kept_n = 0;
+    for (int32_t e = 0; e < n; ++e)
+      if (!bitvec_get(run->visited, sc->list[e])) sc->list[kept_n++] = sc->list[e];
+    prselim_write_row(p, run->acolt, s, i, kept_n, sc->list, sc->dense);
+  }
+  bitvec_clearlisted(nsteps, run->visited, run->stepcols);
+  bitvec_clearlisted(1, run->visited, &R);
+  prselim_write_col(p, s, R, root.n, root.rows, root.vals);
+  SYSENV_ASSERT(env, root.n == w->varnz[R]);
+  for (int32_t e = 0; e < root.n; ++e) {
+    int32_t i = root.rows[e];
+    prselim_put_row(env, s, i, R, root.vals[i]);
+  }
+  for (int32_t q = 0; q < ntouched; ++q) {
+    SYSENV_ASSERT(env, p->bkc[run->stack[q]] != BK_FR);
+    prselim_requeue(run, run->stack[q]);
+  }
+  bitvec_clearlisted(root.n, root.bits, root.rows);
+  run->budget.nnz += root.n + nsteps - old;
+  if (run->stats->status == 0) res = prslv_chkcrossvar(run->settings, p, run->sol, run->stats, w, R);
+  return res;
+}
+
 }  // namespace
 
 int32_t prselim_doubleton_block(prselim_run *run, int32_t i)
@@ -249,8 +424,19 @@ int32_t prselim_doubleton_block(prselim_run *run, int32_t i)
     R = w->varnz[c1] > w->varnz[c0] ? c1 : c0;
   else if (ok0 != ok1)
     R = ok0 ? c1 : c0;
+  else if (std::min(w->varnz[c0], w->varnz[c1]) >= 2)
+    R = w->varnz[c1] > w->varnz[c0] ? c1 : c0;
   else
-    return 0;  // neither may leave: the block would only be simplified
+    return 0;
+  if (!ok0 && !ok1) {
+    // The simplified block has no basic undo and keeps no solution: only
+    // without update flags and basis records.
+    const prslv_settings *st = run->settings;
+    if (st->update_primal || st->update_dual || st->basis_records) return 0;
+    int32_t fill = 0, nseen = 0;
+    int32_t nsteps = grow_simplify(run, R, &fill, &nseen);
+    return nsteps > 0 ? simplify_block(run, R, nsteps, fill) : 0;
+  }
   int32_t nstart = 0, nroot = 0;
   int32_t nsteps = grow_block(run, R, &nstart, &nroot);
   if (nsteps == 0) return 0;

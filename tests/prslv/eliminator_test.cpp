@@ -366,3 +366,67 @@ TEST(PrslvEliminator, SplitChainNeedsTwoPairsAndNoKeptSolution)
 }
 
 }  // namespace
+
+namespace {
+
+// Columns that may not leave (as members of a cone): the block around x0
+// is only simplified, each step column keeping its doubleton entry.
+// c0: x0 + x1 = 1, c1: x0 - x2 = 0, c2: x1 + 2 x2 + x3 <= 4,
+// c3: x0 + x3 >= 0.5; min x3 - x1, all in [0, 3].
+TEST(PrslvEliminator, BlockOfColumnsThatMayNotLeaveIsSimplified)
+{
+  Lp lp;
+  lp.bkc = {BK_FX, BK_FX, BK_UP, BK_LO};
+  lp.blc = {1.0, 0.0, -kInf, 0.5};
+  lp.buc = {1.0, 0.0, 4.0, kInf};
+  lp.cc = {0.0, 0.0, 0.0, 0.0};
+  lp.bkx = {BK_RA, BK_RA, BK_RA, BK_RA};
+  lp.blx = {0.0, 0.0, 0.0, 0.0};
+  lp.bux = {3.0, 3.0, 3.0, 3.0};
+  lp.cx = {0.0, -1.0, 0.0, 1.0};
+  lp.cols = {{{0, 1.0}, {1, 1.0}, {3, 1.0}},
+             {{0, 1.0}, {2, 1.0}},
+             {{1, -1.0}, {2, 2.0}},
+             {{2, 1.0}, {3, 1.0}}};
+  for (int32_t basis : {0, 1}) {
+    PresolveFixture f(lp);
+    f.settings().elim_max_fill = 0;
+    f.settings().basis_records = basis;
+    for (int32_t j : {0, 1, 2}) f.work().varok[j] = 0;
+    ASSERT_EQ(eliminate(f), 0);
+    EXPECT_EQ(f.stats().simpl_blocks, basis ? 0 : 1);
+    if (!basis) {
+      EXPECT_EQ(f.colrows(1), (std::vector<int32_t>{0}));
+      EXPECT_EQ(f.colrows(2), (std::vector<int32_t>{1}));
+    }
+    expect_recovers(f, lp, basis != 0, "simplified block", 1e-8);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The seeded problems with some columns that may not leave: blocks are
+// simplified instead of eliminated (interior postsolve only).
+TEST(PrslvEliminator, SeededProblemsWithFixedMembership)
+{
+  int32_t checked = 0, simplified = 0;
+  for (uint32_t seed = 0; seed < 300; ++seed) {
+    Lp original = random_lp(seed);
+    if (!tinylp::solve(original)) continue;
+    PresolveFixture f(original);
+    for (int32_t j = 0; j < original.n(); ++j)
+      if ((seed >> (j % 8)) & 1u) f.work().varok[j] = 0;
+    ASSERT_EQ(eliminate(f), 0) << seed;
+    if (f.stats().status != 0) continue;
+    ++checked;
+    simplified += f.stats().simpl_blocks > 0;
+    expect_recovers(f, original, false, "seed " + std::to_string(seed), 1e-7);
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(checked, 50);
+  EXPECT_GT(simplified, 0);
+}
+
+}  // namespace
