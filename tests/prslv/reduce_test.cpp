@@ -331,3 +331,25 @@ TEST(PrslvReduce, DualizeRequests)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PrslvReduce, WithoutInitialChecksTheActivityBoundsStillHold)
+{
+  // x0 + x1 <= -1 with x >= 0: the row test of the initial pass needs the
+  // activity bounds, which are built even when the initial checks are off.
+  Lp lp = forcing_lp();
+  lp.bkc = {BK_UP};
+  lp.blc = {-kInf};
+  lp.buc = {-1.0};
+  lp.bkx = {BK_LO, BK_LO};
+  PresolveFixture f(lp);
+  f.settings().initial_checks = 0;
+  ASSERT_EQ(reduce(f), 0);
+  EXPECT_EQ(f.stats().status, 4);
+  CertCheck c = primal_certificate(lp, f.kept());
+  EXPECT_LE(c.residual, 1e-12);
+  EXPECT_GT(c.value, 0.0);
+}
+
+}  // namespace
