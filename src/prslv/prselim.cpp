@@ -143,14 +143,10 @@ int32_t singleton_row(prselim_run *run, int32_t P)
   prslv *p = run->p;
   prslv_work *w = run->work;
   prselim_scratch *sc = &run->scratch;
-  int32_t n = 0;
-  prselim_merge_row(p, run->stats, run->acolt, w->conz, run->store, P, &n, sc->list, sc->dense,
-                    sc->marks);
-  bitvec_clearlisted(n, sc->marks, sc->list);
+  int32_t n = prselim_row(run, P, 0);
   SYSENV_ASSERT(p->sysenv, n == 1);
   int32_t V = sc->list[0];
-  prselim_merge_col(p, run->stats, run->store, V, &n, sc->list, sc->dense, sc->marks);
-  bitvec_clearlisted(n, sc->marks, sc->list);
+  n = prselim_col(run, V, 0);
   for (int32_t q = 0; q < n; ++q) {
     run->colrows[q] = sc->list[q];
     run->colvals[q] = sc->dense[sc->list[q]];
@@ -174,6 +170,28 @@ int32_t singleton_row(prselim_run *run, int32_t P)
 }
 
 }  // namespace
+
+int32_t prselim_col(prselim_run *run, int32_t j, int32_t second)
+{
+  prselim_scratch *sc = &run->scratch;
+  int32_t *list = second ? sc->list2 : sc->list, *marks = second ? sc->marks2 : sc->marks;
+  int32_t n = 0;
+  prselim_merge_col(run->p, run->stats, run->store, j, &n, list, second ? sc->dense2 : sc->dense,
+                    marks);
+  bitvec_clearlisted(n, marks, list);
+  return n;
+}
+
+int32_t prselim_row(prselim_run *run, int32_t i, int32_t second)
+{
+  prselim_scratch *sc = &run->scratch;
+  int32_t *list = second ? sc->list2 : sc->list, *marks = second ? sc->marks2 : sc->marks;
+  int32_t n = 0;
+  prselim_merge_row(run->p, run->stats, run->acolt, run->work->conz, run->store, i, &n, list,
+                    second ? sc->dense2 : sc->dense, marks);
+  bitvec_clearlisted(n, marks, list);
+  return n;
+}
 
 void prselim_requeue(prselim_run *run, int32_t i)
 {

@@ -150,6 +150,12 @@ struct prselim_run {
   double *rowvals;
 };
 
+// The merged column j / row i in the run's first scratch set (list, dense)
+// or its second (list2, dense2), the marks cleared again; answers the
+// count.
+int32_t prselim_col(prselim_run *run, int32_t j, int32_t second);
+int32_t prselim_row(prselim_run *run, int32_t i, int32_t second);
+
 // Row weight of constraint i: its entries plus one for the slack of an
 // inequality.
 int32_t prselim_weight(const prslv *p, const prslv_work *work, int32_t i);

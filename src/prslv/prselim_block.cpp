@@ -60,9 +60,7 @@ int32_t settle_root(prselim_run *run, int32_t R)
   SYSENV_ASSERT(p->sysenv, !(d < -run->settings->tolx));
   if (d > run->settings->tolx) return 0;
   prselim_scratch *sc = &run->scratch;
-  int32_t n = 0;
-  prselim_merge_col(p, run->stats, run->store, R, &n, sc->list2, sc->dense2, sc->marks2);
-  bitvec_clearlisted(n, sc->marks2, sc->list2);
+  int32_t n = prselim_col(run, R, 1);
   for (int32_t q = 0; q < n; ++q) {
     run->colrows[q] = sc->list2[q];
     run->colvals[q] = sc->dense2[sc->list2[q]];
@@ -112,10 +110,7 @@ int32_t grow_block(prselim_run *run, int32_t R, int32_t *nstart, int32_t *nroot)
     double air = run->V[Y];
     if (st->tolaij > std::fabs(air))
       sysenv_fatal(env, __FILE__, __LINE__, "air: %e tolaij: %e", air, st->tolaij);
-    int32_t n = 0;
-    prselim_merge_row(p, run->stats, run->acolt, w->conz, run->store, Y, &n, sc->list, sc->dense,
-                      sc->marks);
-    bitvec_clearlisted(n, sc->marks, sc->list);
+    int32_t n = prselim_row(run, Y, 0);
     // The block reduction takes rows that hold the root and one other
     // column as they stand; a row that becomes a doubleton of the root only
     // through earlier steps is left for a later block.
@@ -126,9 +121,7 @@ int32_t grow_block(prselim_run *run, int32_t R, int32_t *nstart, int32_t *nroot)
     SYSENV_ASSERT(env, dt >= 0 && dt != R && sc->dense[dt] != 0.0);
     double du = sc->dense[dt];
     if (!w->varok[dt]) continue;
-    int32_t nz = 0;
-    prselim_merge_col(p, run->stats, run->store, dt, &nz, sc->list2, sc->dense2, sc->marks2);
-    bitvec_clearlisted(nz, sc->marks2, sc->list2);
+    int32_t nz = prselim_col(run, dt, 1);
     bool ok = true;
     for (int32_t q = 0; q < nz && ok; ++q) {
       int32_t Z = sc->list2[q];
@@ -264,18 +257,13 @@ int32_t grow_simplify(prselim_run *run, int32_t R, int32_t *fill, int32_t *nseen
     double air = run->V[Y];
     if (st->tolaij >= std::fabs(air))
       sysenv_fatal(env, __FILE__, __LINE__, "i: %d air: %e tolaij: %e", Y, air, st->tolaij);
-    int32_t n = 0;
-    prselim_merge_row(p, run->stats, run->acolt, w->conz, run->store, Y, &n, sc->list, sc->dense,
-                      sc->marks);
-    bitvec_clearlisted(n, sc->marks, sc->list);
+    int32_t n = prselim_row(run, Y, 0);
     if (n != 2 || (sc->list[0] != R && sc->list[1] != R)) continue;
     int32_t bc = sc->list[0] == R ? sc->list[1] : sc->list[0];
     SYSENV_ASSERT(env, !bitvec_get(run->visited, bc) && sc->dense[bc] != 0.0);
     double bd = sc->dense[bc];
     if (w->varnz[bc] < 2) continue;
-    int32_t nz = 0;
-    prselim_merge_col(p, run->stats, run->store, bc, &nz, sc->list2, sc->dense2, sc->marks2);
-    bitvec_clearlisted(nz, sc->marks2, sc->list2);
+    int32_t nz = prselim_col(run, bc, 1);
     bool ok = true;
     for (int32_t q = 0; q < nz && ok; ++q)
       ok = sc->list2[q] == Y || std::fabs(sc->dense2[sc->list2[q]] / bd) <= 1000.0;
@@ -379,9 +367,7 @@ int32_t simplify_block(prselim_run *run, int32_t R, int32_t nsteps, int32_t fill
     bool step = false;
     for (int32_t t = 0; t < nsteps && !step; ++t) step = run->steprows[t] == i;
     if (step || p->bkc[i] == BK_FR) continue;
-    int32_t n = 0;
-    prselim_merge_row(p, run->stats, run->acolt, w->conz, s, i, &n, sc->list, sc->dense, sc->marks);
-    bitvec_clearlisted(n, sc->marks, sc->list);
+    int32_t n = prselim_row(run, i, 0);
     int32_t kept_n = 0;
     for (int32_t e = 0; e < n; ++e)
       if (!bitvec_get(run->visited, sc->list[e])) sc->list[kept_n++] = sc->list[e];
@@ -409,13 +395,9 @@ int32_t simplify_block(prselim_run *run, int32_t R, int32_t nsteps, int32_t fill
 
 int32_t prselim_doubleton_block(prselim_run *run, int32_t i)
 {
-  prslv *p = run->p;
   prslv_work *w = run->work;
   prselim_scratch *sc = &run->scratch;
-  int32_t n = 0;
-  prselim_merge_row(p, run->stats, run->acolt, w->conz, run->store, i, &n, sc->list, sc->dense,
-                    sc->marks);
-  bitvec_clearlisted(n, sc->marks, sc->list);
+  int32_t n = prselim_row(run, i, 0);
   if (n != 2) return 0;
   int32_t c0 = sc->list[0], c1 = sc->list[1];
   bool ok0 = w->varok[c0] != 0, ok1 = w->varok[c1] != 0;

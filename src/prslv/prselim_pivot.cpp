@@ -108,9 +108,7 @@ bool implied_free(const prselim_run *run, int32_t j, int32_t n, const int32_t *r
 void mark_singleton_row(prselim_run *run, int32_t k)
 {
   prselim_scratch *sc = &run->scratch;
-  int32_t n = 0;
-  prselim_merge_col(run->p, run->stats, run->store, k, &n, sc->list2, sc->dense2, sc->marks2);
-  bitvec_clearlisted(n, sc->marks2, sc->list2);
+  int32_t n = prselim_col(run, k, 1);
   SYSENV_ASSERT(run->p->sysenv, n == 1);
   prslv_markset_add(&run->work->marks, sc->list2[0]);
 }
@@ -231,10 +229,7 @@ int32_t redundant_rows(prselim_run *run, int32_t ni, const int32_t *rows)
     bool lo = !prslv_haslower(bk) || (w->minninf[i] == 0 && w->actmin[i] >= p->blc[i] - tolx);
     bool up = !prslv_hasupper(bk) || (w->maxninf[i] == 0 && w->actmax[i] <= p->buc[i] + tolx);
     if (lo && up) {
-      int32_t n = 0;
-      prselim_merge_row(p, run->stats, run->acolt, w->conz, run->store, i, &n, sc->list2,
-                        sc->dense2, sc->marks2);
-      bitvec_clearlisted(n, sc->marks2, sc->list2);
+      int32_t n = prselim_row(run, i, 1);
       int32_t *cols = run->rowcols + 0;  // the pivot row's lists are no longer needed
       double *vals = run->rowvals;
       for (int32_t t = 0; t < n; ++t) {
@@ -462,9 +457,7 @@ int32_t prselim_pivot_step(prselim_run *run, int32_t *more)
 
   systimert tsearch{};
   prslv_stage_begin(p, st, run->stats, 36, &tsearch);
-  int32_t ncol = 0;
-  prselim_merge_col(p, run->stats, run->store, j, &ncol, sc->list, sc->dense, sc->marks);
-  bitvec_clearlisted(ncol, sc->marks, sc->list);
+  int32_t ncol = prselim_col(run, j, 0);
   int32_t c = 0;
   int32_t r = choose_row(run, ncol, sc->list, sc->dense, &c);
   bool go = r >= 0;
@@ -481,8 +474,7 @@ int32_t prselim_pivot_step(prselim_run *run, int32_t *more)
 
   systimert tpivot{};
   prslv_stage_begin(p, st, run->stats, 37, &tpivot);
-  prselim_merge_col(p, run->stats, run->store, j, &ncol, sc->list, sc->dense, sc->marks);
-  bitvec_clearlisted(ncol, sc->marks, sc->list);
+  ncol = prselim_col(run, j, 0);
   if (ncol != w->varnz[j])
     sysenv_fatal(env, __FILE__, __LINE__, "nzpivj: %d varnz[pivj]: %d", ncol, w->varnz[j]);
   to_front(env, ncol, sc->list, r);
@@ -490,10 +482,7 @@ int32_t prselim_pivot_step(prselim_run *run, int32_t *more)
     run->colrows[q] = sc->list[q];
     run->colvals[q] = sc->dense[sc->list[q]];
   }
-  int32_t nrow = 0;
-  prselim_merge_row(p, run->stats, run->acolt, w->conz, run->store, r, &nrow, sc->list,
-                    sc->dense, sc->marks);
-  bitvec_clearlisted(nrow, sc->marks, sc->list);
+  int32_t nrow = prselim_row(run, r, 0);
   to_front(env, nrow, sc->list, j);
   for (int32_t q = 0; q < nrow; ++q) {
     run->rowcols[q] = sc->list[q];
@@ -513,9 +502,7 @@ int32_t prselim_fix_near_fixed(prselim_run *run, int32_t j)
   SYSENV_ASSERT(p->sysenv, !(d < -run->settings->tolx));
   if (d > run->settings->tolx) return 0;
   prselim_scratch *sc = &run->scratch;
-  int32_t n = 0;
-  prselim_merge_col(p, run->stats, run->store, j, &n, sc->list2, sc->dense2, sc->marks2);
-  bitvec_clearlisted(n, sc->marks2, sc->list2);
+  int32_t n = prselim_col(run, j, 1);
   double *vals = run->colvals;
   int32_t *rows = run->colrows;
   for (int32_t q = 0; q < n; ++q) {

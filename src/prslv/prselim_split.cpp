@@ -56,15 +56,6 @@ bool chain_row(const prslv *p, const prslv_work *w, int32_t i)
   return p->bkc[i] == BK_FX && p->blc[i] == 0.0 && w->conz[i] == 4 && w->conok[i];
 }
 
-int32_t merge_col(prselim_run *run, int32_t j)
-{
-  prselim_scratch *sc = &run->scratch;
-  int32_t n = 0;
-  prselim_merge_col(run->p, run->stats, run->store, j, &n, sc->list2, sc->dense2, sc->marks2);
-  bitvec_clearlisted(n, sc->marks2, sc->list2);
-  return n;
-}
-
 // The pairs among the groups of two parallel columns.
 int32_t find_pairs(prselim_run *run, Split &S, int32_t ngroups, const int32_t *heads,
                    const int32_t *link)
@@ -79,11 +70,11 @@ int32_t find_pairs(prselim_run *run, Split &S, int32_t ngroups, const int32_t *h
     if (E == none || link[E] != none || w->varnz[D] < 2 || !w->varok[D] || !w->varok[E] ||
         !has_zero_lower(p, D) || !has_zero_lower(p, E))
       continue;
-    int32_t nd = merge_col(run, D);
+    int32_t nd = prselim_col(run, D, 1);
     SYSENV_ASSERT(env, nd >= 2);
     int32_t i0 = sc->list2[0];
     double P = sc->dense2[i0];
-    int32_t ne = merge_col(run, E);
+    int32_t ne = prselim_col(run, E, 1);
     SYSENV_ASSERT(env, ne >= 2);
     double q = 0.0;
     bool found = false;
@@ -124,7 +115,7 @@ int32_t collapse(prselim_run *run, Split &S, int32_t steps, int32_t nrowsA)
     return PRSLV_SPACE;
   int64_t pos = 0;
   for (int32_t v = 0; v < nv; ++v) {
-    int32_t n = merge_col(run, S.cvars[v]);
+    int32_t n = prselim_col(run, S.cvars[v], 1);
     counts[v] = n;
     for (int32_t t = 0; t < n; ++t) {
       colrows[pos] = sc->list2[t];
@@ -184,7 +175,7 @@ int32_t chain_from(prselim_run *run, Split &S, int32_t D)
   prselim_scratch *sc = &run->scratch;
   int32_t E = S.partner[D];
   SYSENV_ASSERT(env, bitvec_get(S.avail.get(), E));
-  int32_t nd = merge_col(run, D);
+  int32_t nd = prselim_col(run, D, 1);
   int32_t top = 0;
   for (int32_t t = 0; t < nd; ++t) {
     int32_t i = sc->list2[t];
@@ -212,10 +203,7 @@ int32_t chain_from(prselim_run *run, Split &S, int32_t D)
   while (top > 0 && costok) {
     int32_t M = S.stack[--top];
     clearbit(S.chainbits.get(), M);
-    int32_t n = 0;
-    prselim_merge_row(p, run->stats, run->acolt, w->conz, run->store, M, &n, sc->list, sc->dense,
-                      sc->marks);
-    bitvec_clearlisted(n, sc->marks, sc->list);
+    int32_t n = prselim_row(run, M, 0);
     int32_t navail = 0, O = -1, Q = -1;
     for (int32_t t = 0; t < n; ++t) {
       int32_t c = sc->list[t];
@@ -234,7 +222,7 @@ int32_t chain_from(prselim_run *run, Split &S, int32_t D)
     clearbit(S.avail.get(), Q);
     S.cvars[2 * steps + 2] = O;
     S.cvars[2 * steps + 3] = Q;
-    int32_t no = merge_col(run, O);
+    int32_t no = prselim_col(run, O, 1);
     double r = bitvec_get(S.abits.get(), M) ? S.A[M] : 0.0;
     double s = sc->dense2[M], t = S.ratio[O];
     SYSENV_ASSERT(env, std::fabs(r) > tolaij && std::fabs(b * r) > tolaij && s <= 0.0 &&

@@ -11,6 +11,7 @@
 #include "prslv/prselim.h"
 #include "prslv/prslvstk.h"
 #include "reduce_check.h"
+#include "seeded_lp.h"
 
 namespace {
 
@@ -248,43 +249,11 @@ TEST(PrslvEliminatorStore, MergedVectorsAndCompaction)
 
 namespace {
 
-// Seeded small problems with a planted feasible point; those with an
-// optimum must keep it through elimination and postsolve.
+// Seeded small problems; those with an optimum must keep it through
+// elimination and postsolve.
 Lp random_lp(uint32_t seed)
 {
-  uint32_t s = seed * 2654435761u + 12345u;
-  auto next = [&s]() {
-    s = s * 1664525u + 1013904223u;
-    return s >> 8;
-  };
-  const int32_t m = 3 + static_cast<int32_t>(next() % 2), n = 4 + static_cast<int32_t>(next() % 2);
-  Lp lp;
-  std::vector<double> x(n);
-  lp.cols.resize(n);
-  for (int32_t j = 0; j < n; ++j) {
-    x[j] = static_cast<double>(next() % 3);
-    int32_t kind = static_cast<int32_t>(next() % 4);
-    lp.bkx.push_back(kind == 0 ? BK_FR : kind == 1 ? BK_LO : BK_RA);
-    lp.blx.push_back(kind == 0 ? -kInf : 0.0);
-    lp.bux.push_back(kind == 2 ? 2.0 : kind == 3 ? 3.0 : kInf);
-    lp.cx.push_back(static_cast<double>(static_cast<int32_t>(next() % 7) - 3));
-  }
-  for (int32_t i = 0; i < m; ++i) {
-    double act = 0.0;
-    for (int32_t j = 0; j < n; ++j) {
-      if (next() % 2) continue;
-      double v = static_cast<double>(static_cast<int32_t>(next() % 6) - 3);
-      if (v == 0.0) v = 1.0;
-      lp.cols[j].emplace_back(i, v);
-      act += v * x[j];
-    }
-    int32_t kind = static_cast<int32_t>(next() % 3);
-    lp.bkc.push_back(kind == 0 ? BK_FX : kind == 1 ? BK_LO : BK_UP);
-    lp.blc.push_back(kind == 2 ? -kInf : kind == 0 ? act : act - 1.0);
-    lp.buc.push_back(kind == 1 ? kInf : kind == 0 ? act : act + 1.0);
-    lp.cc.push_back(0.0);
-  }
-  return lp;
+  return seeded_lp(seed, SeedShape{3, 1, 4, 1, false, false, 12345u});
 }
 
 TEST(PrslvEliminator, SeededProblemsKeepTheirOptimum)

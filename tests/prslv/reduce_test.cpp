@@ -11,6 +11,7 @@
 #include "prslv/prslvstk.h"
 #include "prslv/reduce.h"
 #include "reduce_check.h"
+#include "seeded_lp.h"
 
 namespace {
 
@@ -148,38 +149,7 @@ TEST(PrslvReduce, SeededProblemsRecoverTheirOptimum)
 {
   int32_t checked = 0, solved = 0;
   for (uint32_t seed = 0; seed < 200; ++seed) {
-    uint32_t s = seed * 2654435761u + 77u;
-    auto next = [&s]() {
-      s = s * 1664525u + 1013904223u;
-      return s >> 8;
-    };
-    Lp lp;
-    const int32_t m = 3, n = 4;
-    std::vector<double> x(n);
-    lp.cols.resize(n);
-    for (int32_t j = 0; j < n; ++j) {
-      x[j] = static_cast<double>(next() % 3);
-      int32_t kind = static_cast<int32_t>(next() % 4);
-      lp.bkx.push_back(kind == 0 ? BK_FR : kind == 1 ? BK_LO : kind == 2 ? BK_RA : BK_FX);
-      lp.blx.push_back(kind == 0 ? -kInf : kind == 3 ? x[j] : 0.0);
-      lp.bux.push_back(kind == 2 ? 2.0 : kind == 3 ? x[j] : kInf);
-      lp.cx.push_back(static_cast<double>(static_cast<int32_t>(next() % 7) - 3));
-    }
-    for (int32_t i = 0; i < m; ++i) {
-      double act = 0.0;
-      for (int32_t j = 0; j < n; ++j) {
-        if (next() % 2) continue;
-        double v = static_cast<double>(static_cast<int32_t>(next() % 6) - 3);
-        if (v == 0.0) v = 2.0;
-        lp.cols[j].emplace_back(i, v);
-        act += v * x[j];
-      }
-      int32_t kind = static_cast<int32_t>(next() % 4);
-      lp.bkc.push_back(kind == 0 ? BK_FX : kind == 1 ? BK_LO : kind == 2 ? BK_UP : BK_RA);
-      lp.blc.push_back(kind == 2 ? -kInf : kind == 0 ? act : act - 1.0);
-      lp.buc.push_back(kind == 1 ? kInf : kind == 0 ? act : act + 1.0);
-      lp.cc.push_back(0.0);
-    }
+    Lp lp = seeded_lp(seed, SeedShape{3, 0, 4, 0, true, true, 77u});
     if (!tinylp::solve(lp)) continue;
     PresolveFixture f(lp);
     int32_t code = reduce(f);
