@@ -323,3 +323,45 @@ TEST(PrslvReduce, WithoutInitialChecksTheActivityBoundsStillHold)
 }
 
 }  // namespace
+
+namespace {
+
+// m rows x_{i mod n} + x_{i+1 mod n} + x_{i+2 mod n} >= 1 over n columns in
+// [0, 10] with cost 1.
+Lp banded_lp(int32_t m, int32_t n)
+{
+  Lp lp;
+  lp.cols.resize(n);
+  for (int32_t j = 0; j < n; ++j) {
+    lp.bkx.push_back(BK_RA);
+    lp.blx.push_back(0.0);
+    lp.bux.push_back(10.0);
+    lp.cx.push_back(1.0);
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    lp.bkc.push_back(BK_LO);
+    lp.blc.push_back(1.0);
+    lp.buc.push_back(kInf);
+    lp.cc.push_back(0.0);
+    for (int32_t d = 0; d < 3; ++d) lp.cols[(i + d) % n].emplace_back(i, 1.0);
+  }
+  return lp;
+}
+
+TEST(PrslvReduce, DualizeWhenWorthIt)
+{
+  // 1000 active rows against 100 columns asks for the dual (1000 > 800);
+  // against 125 it does not (1000 is not above 1000).
+  for (int32_t n : {100, 125}) {
+    Lp lp = banded_lp(1000, n);
+    PresolveFixture f(lp);
+    f.settings().dualize_mode = 1;
+    f.settings().elim_max_num_tries = 0;
+    f.settings().doubleton_vars = 0;
+    int32_t code = reduce(f);
+    EXPECT_EQ(f.stats().status, 0) << n;
+    EXPECT_EQ(code, n == 100 ? PRSLV_DUALIZE : 0) << n;
+  }
+}
+
+}  // namespace
