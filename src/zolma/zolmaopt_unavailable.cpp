@@ -1,8 +1,10 @@
-// Entries of the optimizers, the remote optimization client and the
-// infeasibility report that the library does not contain yet. Each answers
+// Entries of the optimizers and the remote optimization client that the
+// library does not contain yet. Each answers
 // ZLM_RES_ERR_INTERNAL with a message naming what is not available and
 // writes nothing into the task: no solution is defined and no status set.
 // An entry's definition here is removed when its optimizer is added.
+#include <cstdio>
+
 #include "zolma.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmaopt_drivers.h"
@@ -58,10 +60,92 @@ ZLMrescodee ZLM_optimizermt(ZLMtask_t task, const char *address, const char *acc
   return unavailable(task, "remote optimization is not available yet");
 }
 
-ZLMrescodee ZLM_infeasibilityreport(ZLMtask_t task, ZLMint32t whichstream, ZLMint32t whichsol)
+namespace {
+
+int32_t remote_unavailable(zlmtaskt *task)
 {
-  (void)whichstream;
   if (const int32_t r = zolmadat_checktask(task)) return r;
-  if (const int32_t r = zolmasys_checksoltype(task, whichsol)) return r;
-  return unavailable(task, "the infeasibility report is not available yet");
+  return unavailable(task, "remote optimization is not available yet");
+}
+
+}  // namespace
+
+ZLMrescodee ZLM_optimizecb(ZLMtask_t task, const char *, const char *, void *, ZLMhreadfunc,
+                           ZLMhwritefunc, ZLMrescodee *trmcode)
+{
+  if (trmcode) *trmcode = ZLM_RES_OK;
+  return remote_unavailable(task);
+}
+
+ZLMrescodee ZLM_asyncoptimize(ZLMtask_t task, const char *, const char *, char *token)
+{
+  if (token) token[0] = '\0';
+  return remote_unavailable(task);
+}
+
+ZLMrescodee ZLM_asyncpoll(ZLMtask_t task, const char *, const char *, const char *,
+                          ZLMbooleant *respavailable, ZLMrescodee *, ZLMrescodee *)
+{
+  if (respavailable) *respavailable = 0;
+  return remote_unavailable(task);
+}
+
+ZLMrescodee ZLM_asyncgetlog(ZLMtask_t task, const char *, const char *, const char *)
+{
+  return remote_unavailable(task);
+}
+
+ZLMrescodee ZLM_asyncgetresult(ZLMtask_t task, const char *, const char *, const char *,
+                               ZLMbooleant *respavailable, ZLMrescodee *, ZLMrescodee *)
+{
+  if (respavailable) *respavailable = 0;
+  return remote_unavailable(task);
+}
+
+ZLMrescodee ZLM_asyncstop(ZLMtask_t task, const char *, const char *, const char *)
+{
+  return remote_unavailable(task);
+}
+
+ZLMrescodee ZLM_asyncoptimizecb(ZLMtask_t task, const char *, const char *, void *, ZLMhreadfunc,
+                                ZLMhwritefunc, char *)
+{
+  return remote_unavailable(task);
+}
+
+ZLMrescodee ZLM_asyncpollcb(ZLMtask_t task, const char *, const char *, void *, ZLMhreadfunc,
+                            ZLMhwritefunc, const char *, ZLMbooleant *respavailable,
+                            ZLMrescodee *, ZLMrescodee *)
+{
+  if (respavailable) *respavailable = 0;
+  return remote_unavailable(task);
+}
+
+ZLMrescodee ZLM_asyncgetlogcb(ZLMtask_t task, const char *, const char *, void *, ZLMhreadfunc,
+                              ZLMhwritefunc, const char *)
+{
+  return remote_unavailable(task);
+}
+
+ZLMrescodee ZLM_asyncgetresultcb(ZLMtask_t task, const char *, const char *, void *, ZLMhreadfunc,
+                                 ZLMhwritefunc, const char *, ZLMbooleant *respavailable,
+                                 ZLMrescodee *, ZLMrescodee *)
+{
+  if (respavailable) *respavailable = 0;
+  return remote_unavailable(task);
+}
+
+ZLMrescodee ZLM_asyncstopcb(ZLMtask_t task, const char *, const char *, void *, ZLMhreadfunc,
+                            ZLMhwritefunc, const char *)
+{
+  return remote_unavailable(task);
+}
+
+// The simplex engine's problem files are not read by this library yet; the
+// outcome is only printed, as for a file that could not be optimized.
+ZLMint32t ZLM_runsimplexfromfile(const char *path)
+{
+  std::fprintf(stderr, "Optimizing simplex problem files is not available yet: %s\n",
+               path ? path : "(null)");
+  return 0;
 }

@@ -161,6 +161,47 @@ void word(zlmtaskt *task, rjson_cursor &c, const char *rest)
   }
 }
 
+// A quoted string, its content appended to text; without text the string
+// is only tested, every fault a syntax error, and a multi-byte character
+// takes all the continuation bytes that follow its first byte.
+void scan_string(zlmtaskt *task, rjson_cursor &c, rjson_text *text)
+{
+  auto fault = [&] {
+    if (text) string_error(task, c);
+    rjson_syntax_error(task, c);
+  };
+  auto take = [&] {
+    const int b = rjson_next_char(c);
+    if (text) text->push_back(static_cast<char>(b));
+  };
+  rjson_expect(task, c, '"', false);
+  for (;;) {
+    const int b = rjson_peek_raw(c);
+    if (b == '"') {
+      rjson_next_char(c);
+      return;
+    }
+    if (b == '\\') {
+      rjson_next_char(c);
+      escape(task, c, text);
+    } else if (b >= 0 && b < 0x80) {
+      take();
+    } else if (b >= 0xC0 && b <= 0xFE) {
+      take();
+      if (!text) {
+        while (iscontinuation(rjson_peek_raw(c))) take();
+        continue;
+      }
+      for (int k = continuations(b); k > 0; --k) {
+        if (!iscontinuation(rjson_peek_raw(c))) fault();
+        take();
+      }
+    } else {
+      fault();
+    }
+  }
+}
+
 template <class T>
 T read_integer(zlmtaskt *task, rjson_cursor &c)
 {
@@ -281,52 +322,10 @@ void rjson_read_key(zlmtaskt *task, rjson_cursor &c, rjson_text &key)
 
 void rjson_read_string(zlmtaskt *task, rjson_cursor &c, rjson_text &text)
 {
-  rjson_expect(task, c, '"', false);
-  for (;;) {
-    const int b = rjson_peek_raw(c);
-    if (b == '"') {
-      rjson_next_char(c);
-      return;
-    }
-    if (b == '\\') {
-      rjson_next_char(c);
-      escape(task, c, &text);
-    } else if (b >= 0 && b < 0x80) {
-      text.push_back(static_cast<char>(rjson_next_char(c)));
-    } else if (b >= 0xC0 && b <= 0xFE) {
-      text.push_back(static_cast<char>(rjson_next_char(c)));
-      for (int k = continuations(b); k > 0; --k) {
-        if (!iscontinuation(rjson_peek_raw(c))) string_error(task, c);
-        text.push_back(static_cast<char>(rjson_next_char(c)));
-      }
-    } else {
-      string_error(task, c);
-    }
-  }
+  scan_string(task, c, &text);
 }
 
-void rjson_skip_string(zlmtaskt *task, rjson_cursor &c)
-{
-  rjson_expect(task, c, '"', false);
-  for (;;) {
-    const int b = rjson_peek_raw(c);
-    if (b == '"') {
-      rjson_next_char(c);
-      return;
-    }
-    if (b == '\\') {
-      rjson_next_char(c);
-      escape(task, c, nullptr);
-    } else if (b >= 0 && b < 0x80) {
-      rjson_next_char(c);
-    } else if (b >= 0xC0 && b <= 0xFE) {
-      rjson_next_char(c);
-      while (iscontinuation(rjson_peek_raw(c))) rjson_next_char(c);
-    } else {
-      rjson_syntax_error(task, c);
-    }
-  }
-}
+void rjson_skip_string(zlmtaskt *task, rjson_cursor &c) { scan_string(task, c, nullptr); }
 
 // ---- Numbers -------------------------------------------------------------------------
 

@@ -11,6 +11,8 @@
 #include "zolma/zolmarjson.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
 
 #include "zolma.h"
 #include "zolma/constnames_param.h"
@@ -21,6 +23,7 @@
 #include "zolma/zolmasol.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
+#include "zolma/zolmawjson.h"
 
 namespace {
 
@@ -133,6 +136,16 @@ struct Sizes {
   int64_t numvar, numcon, numbarvar, nummat, numafe, numdom, numacc, numdjc, numcone;
 };
 
+// Constants b, when given: one list per constraint, each as long as the
+// constraint's list of expressions.
+void blists_fit(zlmtaskt *task, const rjson_lists<double> &b, const rjson_lists<int64_t> &afeidx,
+                int64_t n, const char *section)
+{
+  if (!holds(b)) return;
+  require(b.count() == n, task, section);
+  for (int64_t k = 0; k < n; ++k) require(b.size(k) == afeidx.size(k), task, section);
+}
+
 void check_acc(zlmtaskt *task, const rjson_taskdata &d, Sizes &s)
 {
   s.numacc = size(d.accdomain);
@@ -140,11 +153,7 @@ void check_acc(zlmtaskt *task, const rjson_taskdata &d, Sizes &s)
     missing(task, "domain", "ACC");
   if (present(d.accdomain) && !holds(d.accafeidx)) missing(task, "afeidx", "ACC");
   require(d.accafeidx.count() == s.numacc, task, "ACC[afeidx]");
-  if (holds(d.accb)) {
-    require(d.accb.count() == s.numacc, task, "ACC[b]");
-    for (int64_t k = 0; k < s.numacc; ++k)
-      require(d.accb.size(k) == d.accafeidx.size(k), task, "ACC[b]");
-  }
+  blists_fit(task, d.accb, d.accafeidx, s.numacc, "ACC[b]");
   if (present(d.accname)) require(d.accname.count() == s.numacc, task, "ACC[name]");
 }
 
@@ -162,11 +171,7 @@ void check_djc(zlmtaskt *task, const rjson_taskdata &d, Sizes &s)
   // never take a list that is not there.
   require(d.djcafeidx.count() == s.numdjc, task, "DJC[afeidx]");
   require(d.djcdomain.count() == s.numdjc, task, "DJC[domain]");
-  if (holds(d.djcb)) {
-    require(d.djcb.count() == s.numdjc, task, "DJC[b]");
-    for (int64_t k = 0; k < s.numdjc; ++k)
-      require(d.djcb.size(k) == d.djcafeidx.size(k), task, "DJC[b]");
-  }
+  blists_fit(task, d.djcb, d.djcafeidx, s.numdjc, "DJC[b]");
   if (present(d.djcname)) require(d.djcname.count() == s.numdjc, task, "DJC[name]");
 }
 
@@ -272,54 +277,63 @@ Sizes check_data(zlmtaskt *task, const rjson_taskdata &d)
 
 namespace {
 
-// ---- Solution checks -----------------------------------------------------------------
+// ---- Solution checks ----------------------------------------------------------------
 
-struct SolutionCheck {
-  zlmtaskt *task;
-  const rjson_solution &sol;
-  const char *kind;  // "basic", "interior" or "integer"
-
-  std::string section(const char *key) const
-  {
-    return std::string("solutions[") + kind + "]" + (key ? std::string("[") + key + "]" : "");
-  }
-  void fail(const char *key) const { inconsistent(task, section(key).c_str()); }
-
-  void statuses() const
-  {
-    if (!sol.solsta_given) missing(task, "solsta", section(nullptr).c_str());
-    if (!sol.prosta_given) missing(task, "prosta", section(nullptr).c_str());
-  }
-  template <class T>
-  void absent(const rjson_array<T> &a, const char *key) const
-  {
-    if (present(a)) fail(key);
-  }
-  void absent(const rjson_lists<double> &l, const char *key) const
-  {
-    if (holds(l)) fail(key);
-  }
-  template <class T>
-  void length(const rjson_array<T> &a, int64_t n, const char *key) const
-  {
-    if (present(a) && size(a) != n) fail(key);
-  }
-  void lists(const rjson_lists<double> &l, int64_t n, const char *key) const
-  {
-    if (holds(l) && l.count() != n) fail(key);
-  }
-  // Packed lower triangles of the semidefinite variables.
-  void triangles(const rjson_lists<double> &l, int64_t numbarvar, const int32_t *dims,
-                 const char *key) const
-  {
-    lists(l, numbarvar, key);
-    if (!holds(l)) return;
-    for (int64_t j = 0; j < numbarvar; ++j) {
-      const int64_t d = dims[j];
-      if (l.size(j) != d * (d + 1) / 2) fail(key);
-    }
-  }
+// One vector of a parsed solution: the solution kinds that may hold it
+// (bits 1 << kind), whether it is there, its length and the length it must
+// have; the lists of barx and bars hold packed triangles.
+struct SolutionPiece {
+  const char *key;
+  unsigned kinds;
+  bool present;
+  int64_t count;
+  int64_t expected;
+  const rjson_lists<double> *triangles;
 };
+
+// The vectors in the order of their checks.
+std::array<SolutionPiece, 14> solution_pieces(const rjson_solution &s, int64_t numvar,
+                                             int64_t numcon, int64_t numcone, int64_t numacc,
+                                             int64_t numbarvar)
+{
+  constexpr unsigned itr = 1u << ZLM_SOL_ITR, bas = 1u << ZLM_SOL_BAS, itg = 1u << ZLM_SOL_ITG;
+  auto vec = [](const char *key, unsigned kinds, const auto &a, int64_t n) {
+    return SolutionPiece{key, kinds, present(a), size(a), n, nullptr};
+  };
+  auto lists = [](const char *key, unsigned kinds, const rjson_lists<double> &l, int64_t n,
+                  bool packed) {
+    return SolutionPiece{key, kinds, holds(l), l.count(), n, packed ? &l : nullptr};
+  };
+  return {vec("skx", itr | bas | itg, s.skx, numvar), vec("skn", itr | itg, s.skn, numcone),
+          vec("skc", itr | bas | itg, s.skc, numcon), vec("xx", itr | bas | itg, s.xx, numvar),
+          vec("xc", itr | bas | itg, s.xc, numcon),   vec("slx", itr | bas, s.slx, numvar),
+          vec("sux", itr | bas, s.sux, numvar),       vec("snx", itr, s.snx, numvar),
+          vec("slc", itr | bas, s.slc, numcon),       vec("suc", itr | bas, s.suc, numcon),
+          vec("y", itr | bas, s.y, numcon),           lists("doty", itr | bas, s.doty, numacc, false),
+          lists("barx", itr | itg, s.barx, numbarvar, true),
+          lists("bars", itr, s.bars, numbarvar, true)};
+}
+
+void check_solution(zlmtaskt *task, const rjson_solution &sol, int32_t kind, int64_t numvar,
+                    int64_t numcon, int64_t numcone, int64_t numacc, int64_t numbarvar,
+                    const int32_t *dims)
+{
+  const std::string section = std::string("solutions[") + wjson_solution_names[kind] + "]";
+  if (!sol.solsta_given) missing(task, "solsta", section.c_str());
+  if (!sol.prosta_given) missing(task, "prosta", section.c_str());
+  const auto pieces = solution_pieces(sol, numvar, numcon, numcone, numacc, numbarvar);
+  auto fail = [&](const char *key) { inconsistent(task, (section + "[" + key + "]").c_str()); };
+  // Vectors that the kind cannot hold first, then the lengths of the others.
+  for (const SolutionPiece &p : pieces)
+    if (!(p.kinds & (1u << kind)) && p.present) fail(p.key);
+  for (const SolutionPiece &p : pieces) {
+    if (!(p.kinds & (1u << kind)) || !p.present) continue;
+    if (p.count != p.expected) fail(p.key);
+    if (p.triangles)
+      for (int64_t j = 0; j < numbarvar; ++j)
+        if (p.triangles->size(j) != int64_t{dims[j]} * (dims[j] + 1) / 2) fail(p.key);
+  }
+}
 
 // ---- Loads ---------------------------------------------------------------------------
 
@@ -490,60 +504,9 @@ void load_parameters(zlmtaskt *task, const rjson_params &p)
 void rjson_check_solutions(const rjson_state &s, int32_t numvar, int32_t numcon, int32_t numcone,
                            int64_t numacc, int32_t numbarvar, const int32_t *dims, zlmtaskt *task)
 {
-  if (const rjson_solution *sol = s.solutions[ZLM_SOL_BAS].get()) {
-    const SolutionCheck c{task, *sol, "basic"};
-    c.statuses();
-    c.absent(sol->skn, "skn");
-    c.absent(sol->snx, "snx");
-    c.absent(sol->barx, "barx");
-    c.absent(sol->bars, "bars");
-    c.length(sol->skx, numvar, "skx");
-    c.length(sol->skc, numcon, "skc");
-    c.length(sol->xx, numvar, "xx");
-    c.length(sol->xc, numcon, "xc");
-    c.length(sol->slx, numvar, "slx");
-    c.length(sol->sux, numvar, "sux");
-    c.length(sol->slc, numcon, "slc");
-    c.length(sol->suc, numcon, "suc");
-    c.length(sol->y, numcon, "y");
-    c.lists(sol->doty, numacc, "doty");
-  }
-  if (const rjson_solution *sol = s.solutions[ZLM_SOL_ITR].get()) {
-    const SolutionCheck c{task, *sol, "interior"};
-    c.statuses();
-    c.length(sol->skx, numvar, "skx");
-    c.length(sol->skn, numcone, "skn");
-    c.length(sol->skc, numcon, "skc");
-    c.length(sol->xx, numvar, "xx");
-    c.length(sol->xc, numcon, "xc");
-    c.length(sol->slx, numvar, "slx");
-    c.length(sol->sux, numvar, "sux");
-    c.length(sol->snx, numvar, "snx");
-    c.length(sol->slc, numcon, "slc");
-    c.length(sol->suc, numcon, "suc");
-    c.length(sol->y, numcon, "y");
-    c.lists(sol->doty, numacc, "doty");
-    c.triangles(sol->barx, numbarvar, dims, "barx");
-    c.triangles(sol->bars, numbarvar, dims, "bars");
-  }
-  if (const rjson_solution *sol = s.solutions[ZLM_SOL_ITG].get()) {
-    const SolutionCheck c{task, *sol, "integer"};
-    c.statuses();
-    c.absent(sol->slx, "slx");
-    c.absent(sol->sux, "sux");
-    c.absent(sol->snx, "snx");
-    c.absent(sol->slc, "slc");
-    c.absent(sol->suc, "suc");
-    c.absent(sol->y, "y");
-    c.absent(sol->bars, "bars");
-    c.absent(sol->doty, "doty");
-    c.length(sol->skx, numvar, "skx");
-    c.length(sol->skn, numcone, "skn");
-    c.length(sol->skc, numcon, "skc");
-    c.length(sol->xx, numvar, "xx");
-    c.length(sol->xc, numcon, "xc");
-    c.triangles(sol->barx, numbarvar, dims, "barx");
-  }
+  for (const int32_t kind : {ZLM_SOL_BAS, ZLM_SOL_ITR, ZLM_SOL_ITG})
+    if (const rjson_solution *sol = s.solutions[kind].get())
+      check_solution(task, *sol, kind, numvar, numcon, numcone, numacc, numbarvar, dims);
 }
 
 void rjson_load_solution(const rjson_solution &sol, int32_t kind, zlmtaskt *task,

@@ -47,7 +47,7 @@ void check(int32_t r)
 template <class T>
 wjson_vector<T> scratch(zlmtaskt *task, int64_t n)
 {
-  return wjson_vector<T>(static_cast<size_t>(n > 0 ? n : 0), T{}, sysenv_allocator<T>(task->sys));
+  return wjson_scratch<T>(task->sys, n);
 }
 
 const char *taskname(const zlmtaskt *task) { return task->taskname ? task->taskname : ""; }

@@ -38,6 +38,13 @@ struct wjson_emitter {
 template <class T>
 using wjson_vector = std::vector<T, sysenv_allocator<T>>;
 
+// n zero values (none for n below 1).
+template <class T>
+wjson_vector<T> wjson_scratch(sysenvt *env, int64_t n)
+{
+  return wjson_vector<T>(static_cast<size_t>(n > 0 ? n : 0), T{}, sysenv_allocator<T>(env));
+}
+
 // ---- Emitter primitives --------------------------------------------------------------
 
 // Bytes into the buffered writer; dropped when it is closed or failed.

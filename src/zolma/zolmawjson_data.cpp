@@ -36,7 +36,7 @@ void check(int32_t r)
 template <class T>
 wjson_vector<T> scratch(zlmtaskt *task, int64_t n)
 {
-  return wjson_vector<T>(static_cast<size_t>(n > 0 ? n : 0), T{}, sysenv_allocator<T>(task->sys));
+  return wjson_scratch<T>(task->sys, n);
 }
 
 // Before item i of a per-item list: "," and the line break with the extra
@@ -98,6 +98,21 @@ void triplets(wjson_emitter &e, const I *subi, const int32_t *subj, const double
   else wjson_key_int32_array(e, "subi", subi, n, false);
   wjson_key_int32_array(e, "subj", subj, n, true);
   wjson_key_number_array(e, "val", val, n, true);
+}
+
+// An entry [head,[subi],[subj],[val]] ("MatrixStore" and "Q").
+void tripletentry(wjson_emitter &e, int32_t head, const int32_t *subi, const int32_t *subj,
+                  const double *val, int64_t n)
+{
+  wjson_put(e, '[');
+  wjson_int32(e, head);
+  wjson_put(e, ',');
+  wjson_int32_array(e, subi, n);
+  wjson_put(e, ',');
+  wjson_int32_array(e, subj, n);
+  wjson_put(e, ',');
+  wjson_number_array(e, val, n);
+  wjson_put(e, ']');
 }
 
 // The semidefinite objective ("barc") or constraint ("bara") terms, one
@@ -458,15 +473,7 @@ bool wjson_write_matrixstore(zlmtaskt *task, wjson_emitter &e, bool comma)
     auto val = scratch<double>(task, nz);
     check(ZLM_getsparsesymmat(task, m, nz, subi.data(), subj.data(), val.data()));
     nextitem(e, m, 15);
-    wjson_put(e, '[');
-    wjson_int32(e, dim);
-    wjson_put(e, ',');
-    wjson_int32_array(e, subi.data(), nz);
-    wjson_put(e, ',');
-    wjson_int32_array(e, subj.data(), nz);
-    wjson_put(e, ',');
-    wjson_number_array(e, val.data(), nz);
-    wjson_put(e, ']');
+    tripletentry(e, dim, subi.data(), subj.data(), val.data(), nz);
   }
   a.close();
   return true;
@@ -492,15 +499,7 @@ bool wjson_write_qcon(zlmtaskt *task, wjson_emitter &e, bool comma)
     auto qv = scratch<double>(task, nz);
     check(ZLM_getqconk64(task, i, nz, &nz, qi.data(), qj.data(), qv.data()));
     nextitem(e, written++, 5);
-    wjson_put(e, '[');
-    wjson_int32(e, i);
-    wjson_put(e, ',');
-    wjson_int32_array(e, qi.data(), nz);
-    wjson_put(e, ',');
-    wjson_int32_array(e, qj.data(), nz);
-    wjson_put(e, ',');
-    wjson_number_array(e, qv.data(), nz);
-    wjson_put(e, ']');
+    tripletentry(e, i, qi.data(), qj.data(), qv.data(), nz);
   }
   a.close();
   return true;

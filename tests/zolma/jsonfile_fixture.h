@@ -42,26 +42,10 @@ inline void jsonfulltask(ZLMtask_t t)
   ASSERT_EQ(ZLM_putvarname(t, 0, "a\nb\\c\xc3\xa9"), 0);
 }
 
-class JsonTest : public TaskTest {
+class JsonTest : public taskfile_test::TwoTaskTest {
 protected:
-  void SetUp() override
-  {
-    TaskTest::SetUp();
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &copy), 0);
-    dir = scratchdir();
-  }
-  void TearDown() override
-  {
-    EXPECT_EQ(ZLM_deletetask(&copy), 0);
-    TaskTest::TearDown();
-  }
-  std::string path(const std::string &name) const { return dir + "/" + name; }
-
   // Reads a JSON task text into copy; the result code.
   ZLMrescodee read(const std::string &text) { return ZLM_readjsonstring(copy, text.c_str()); }
-
-  ZLMtask_t copy = nullptr;
-  std::string dir;
 };
 
 }  // namespace jsonfile_test

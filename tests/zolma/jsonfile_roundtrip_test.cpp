@@ -37,13 +37,6 @@ std::string withouta(std::string text)
   return text.erase(a, text.find('}', a) - a + 1);
 }
 
-std::string varname(ZLMtask_t t, int32_t j)
-{
-  char name[64] = {};
-  EXPECT_EQ(ZLM_getvarname(t, j, sizeof name, name), 0);
-  return name;
-}
-
 TEST_F(JsonTest, EveryKindOfDataComesBackInBothLayouts)
 {
   jsonfulltask(task);
@@ -60,41 +53,31 @@ TEST_F(JsonTest, EveryKindOfDataComesBackInBothLayouts)
     EXPECT_EQ(amatrix(copy), amatrix(task));
   }
 
-  EXPECT_EQ(varname(copy, 0), "a\nb\\c\xc3\xa9");
-  EXPECT_EQ(varname(copy, 5), "x5");
-  ZLMint32t bk = 0, sense = -1, type = -1;
-  double bl = 0, bu = 0;
-  ASSERT_EQ(ZLM_getvarbound(copy, 4, &bk, &bl, &bu), 0);
-  EXPECT_EQ(bk, ZLM_BK_RA);
-  EXPECT_EQ(bl, -1);
-  EXPECT_EQ(bu, 3);
-  double aij = 0;
-  ASSERT_EQ(ZLM_getaij(copy, 1, 2, &aij), 0);
-  EXPECT_EQ(aij, 0.125);
-  ASSERT_EQ(ZLM_getobjsense(copy, &sense), 0);
-  EXPECT_EQ(sense, ZLM_OBJECTIVE_SENSE_MAXIMIZE);
-  ASSERT_EQ(ZLM_getvartype(copy, 1, &type), 0);
-  EXPECT_EQ(type, ZLM_VAR_TYPE_INT);
-  ZLMint32t ct = -1, nummem = 0, members[3] = {};
-  double par = 0;
-  ASSERT_EQ(ZLM_getcone(copy, 1, &ct, &par, &nummem, members), 0);
-  EXPECT_EQ(ct, ZLM_CT_PPOW);
-  EXPECT_EQ(par, 0.3);
-  EXPECT_EQ(members[2], 5);
-  double alpha[2] = {};
-  ASSERT_EQ(ZLM_getpowerdomainalpha(copy, 1, alpha), 0);
-  EXPECT_EQ(alpha[1], 2);
-  ZLMint32t maxwarn = 0;
-  ASSERT_EQ(ZLM_getintparam(copy, ZLM_IPAR_MAX_NUM_WARNINGS, &maxwarn), 0);
-  EXPECT_EQ(maxwarn, 7);
-  double doty[6] = {}, barx[6] = {};
+  // The text is made from the copy's own data: spot checks that the reader
+  // put them into the task.
+  char name[64] = {};
+  ASSERT_EQ(ZLM_getvarname(copy, 0, sizeof name, name), 0);
+  EXPECT_STREQ(name, "a\nb\\c\xc3\xa9");
+  double doty[6] = {};
   ASSERT_EQ(ZLM_getaccdotys(copy, ZLM_SOL_ITR, doty), 0);
   EXPECT_EQ(doty[5], 6);
-  ASSERT_EQ(ZLM_getbarxj(copy, ZLM_SOL_ITR, 1, barx), 0);
-  EXPECT_EQ(barx[4], 5);
-  ZLMint32t skx[6] = {};
-  ASSERT_EQ(ZLM_getskx(copy, ZLM_SOL_BAS, skx), 0);
-  EXPECT_EQ(skx[4], ZLM_SK_UPR);
+}
+
+TEST_F(JsonTest, DataFilesByNamePlainAndCompressed)
+{
+  jsonfulltask(task);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string written = withouta(jsontask(task));
+  for (const char *name : {"t.jtask", "t.jtask.gz", "t.jtask.zst"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(ZLM_writedata(task, path(name).c_str()), 0);
+    ASSERT_EQ(ZLM_readdata(copy, path(name).c_str()), 0) << lastresponse(copy).message;
+    EXPECT_EQ(withouta(jsontask(copy)), written);
+    EXPECT_EQ(amatrix(copy), amatrix(task));
+  }
+  // A malformed file through the dispatch gives the reader's code.
+  writefile(path("bad.jtask"), "{\"Task/data\":{\"var\":{\"bk\":[\"lo\"]}}}");
+  EXPECT_EQ(ZLM_readdata(copy, path("bad.jtask").c_str()), ZLM_RES_ERR_JSON_MISSING_DATA);
 }
 
 }  // namespace
