@@ -479,6 +479,19 @@ TEST_F(PtfReadTest, MalformedTexts)
         "            x [basic] 1 2 3 4 5\n")
 ,
        ZLM_RES_ERR_PTF_FORMAT, "Syntax error in an PTF file: 11:31: Expected end-of-line."},
+      {"Task\n" + v +
+           "Solutions\n    Solution basic\n        SolutionStatus optimal optimal\n"
+           "        ProblemStatus feasible feasible\n        Objective 1 1\n        Variables\n"
+           "        Variables\n",
+       ZLM_RES_ERR_PTF_FORMAT, "Syntax error in an PTF file: 11:18: Duplicate section."},
+      {"Task\n" + v +
+           "Solutions\n    Solution basic\n        SolutionStatus optimal optimal\n"
+           "          ProblemStatus feasible feasible\n",
+       ZLM_RES_ERR_PTF_FORMAT, "Syntax error in an PTF file: 8:11: Unexpected section end."},
+      {"Task\n" + v +
+           "Solutions\n    Solution basic\n        SolutionStatus optimal optimal\n"
+           "        ProblemStatus feasible feasible\n        Objective 1 1\n        Rows\n",
+       ZLM_RES_ERR_PTF_FORMAT, "Syntax error in an PTF file: 10:9: Unexpected section."},
       {"Task\nVariables\n    X [QUAD(2)]\nSolutions\n    Solution interior\n"
        "        SolutionStatus optimal optimal\n        ProblemStatus feasible feasible\n"
        "        Objective 1 1\n        Variables\n            X\n                [basic] 1\n",
