@@ -5,6 +5,7 @@
 #include "textformat_fixture.h"
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -506,6 +507,54 @@ TEST_F(PtfReadTest, MalformedTexts)
     EXPECT_EQ(lasterror(), std::string(m.message) + "\n");
     if (m.code != ZLM_RES_ERR_PTF_INCONSISTENCY) EXPECT_EQ(numvar(task), 0);
   }
+}
+
+// Seeded edits of a text that uses every section: each read ends with a
+// reader code (or the unknown error of a refused task call), and a text
+// that reads writes out and reads back.
+TEST_F(PtfReadTest, EditedTextsReadOrFailCleanly)
+{
+  const std::string base =
+      "Task t\nObjective o\n    Maximize + 2 x - <M0;X> + X[1,0] + v[1] + 3\nConstraints\n"
+      "    c1 [1;+inf] + x + y - 1\n    k [QUAD(3)]\n        r1: + t\n        + x\n        + y\n"
+      "    d [OR]\n        [1;2] + x\n        [AND]\n            [3] + y\n            [PPOW(3;0.5)]\n"
+      "                + t\n                + x\n                + y\n"
+      "Variables\n    x [0;+inf]\n    y\n    t\n    v [RQUAD(3)]\n        a [0;1]\n        b [;2]\n"
+      "        c\n    X [PSD(2)]\nSymmetricMatrixes\n    M0 SYMMAT(2) (0,0,1) (1,0,0.5)\n"
+      "Integers\n    x y\nSolutions\n    Solution interior\n        SolutionStatus optimal optimal\n"
+      "        ProblemStatus feasible feasible\n        Objective 1 2\n        Variables\n"
+      "            x [basic] 1 2 3\n            X\n                [unknown] 1 2\n"
+      "                [unknown] 1 2\n                [unknown] . 2\n        Constraints\n"
+      "            c1 [at_lower] 1 2 3 4\n            k\n                r1 [basic] 1 2\n"
+      "                [basic] 1 2\n                [basic] 1 2\n";
+  ASSERT_EQ(read(base), 0) << lasterror();
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PTF_WRITE_SOLUTIONS, 1), 0);
+  const std::string alphabet = " \n\r\t#[]();,:+-<>@'\\.0123456789eEinfxyXMQUADSOCRPWZ_abc";
+  const std::string path = tmpfile("edited.ptf");
+  std::mt19937 rng(20261217);
+  int read_back = 0;
+  for (int round = 0; round < 600; ++round) {
+    std::string text = base;
+    for (int e = 0, edits = 1 + static_cast<int>(rng() % 4); e < edits; ++e) {
+      const size_t p = rng() % text.size();
+      const char c = alphabet[rng() % alphabet.size()];
+      switch (rng() % 3) {
+      case 0: text[p] = c; break;
+      case 1: text.erase(p, 1 + rng() % 3); break;
+      default: text.insert(p, 1, c); break;
+      }
+    }
+    SCOPED_TRACE(text);
+    const ZLMrescodee r = read(text);
+    ASSERT_TRUE(r == 0 || r == ZLM_RES_ERR_UNKNOWN || r == ZLM_RES_ERR_PTF_FORMAT ||
+                r == ZLM_RES_ERR_PTF_UNDEFINED_ITEM || r == ZLM_RES_ERR_PTF_INCONSISTENCY)
+        << r;
+    if (r != 0) continue;
+    ASSERT_EQ(ZLM_writedata(task, path.c_str()), 0) << lasterror();
+    ASSERT_EQ(ZLM_readdata(other, path.c_str()), 0) << lasterror(other);
+    ++read_back;
+  }
+  EXPECT_GT(read_back, 10);
 }
 
 // A task call that the loader makes and the task refuses: the call's own
