@@ -280,9 +280,12 @@ TEST_F(PtfWriteTest, WrittenNames)
   EXPECT_EQ(vars, "Variables\n    a@x0 [0]\n    a@x1 [0]\n    b [0]\n    @x3 [0]\n    'a b' [0]\n"
                   "    '2x' [0]\n    'q\\n\\t\\'\\x1f' [0]\n");
   EXPECT_EQ(line(text, "    b [").substr(0, 6), "    b ");
+  ASSERT_EQ(ZLM_appendvars(task, 1), 0);
+  name(7, "\xc3\xa9t\xc3\xa9 #1");
   roundtrip();
   EXPECT_EQ(varname(other, 0), "a");
   EXPECT_EQ(varname(other, 6), "q\n\t'\x1f");
+  EXPECT_EQ(varname(other, 7), "\xc3\xa9t\xc3\xa9 #1");
   EXPECT_EQ(taskname(other), "my task");
 
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_WRITE_GENERIC_NAMES, 1), 0);
