@@ -371,6 +371,13 @@ TEST_F(PtfWriteTest, LinearAndIntegerRoundTrip)
   roundtrip();
   expectsame(task, other);
   EXPECT_EQ(objname(other), "cost");
+  // Compressed files go through the same writer and reader.
+  for (const char *name : {"rt.ptf.gz", "rt.ptf.zst"}) {
+    const std::string path = tmpfile(name);
+    ASSERT_EQ(ZLM_writedata(task, path.c_str()), 0) << lasterror();
+    ASSERT_EQ(ZLM_readdata(other, path.c_str()), 0) << lasterror(other);
+    expectsame(task, other);
+  }
 }
 
 // One ACC over each domain type, with b folded into the rows' constants.
