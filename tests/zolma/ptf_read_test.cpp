@@ -584,6 +584,8 @@ TEST_F(PtfReadTest, NullArgumentsAndEmbeddedZero)
 TEST_F(PtfReadTest, ShortOfMemory)
 {
   const char *text = "Task t\nObjective\n    Minimize + x\nConstraints\n    c [0;1] + x + y\n"
+                     "    k [QUAD(2)]\n        + x\n        + y\n"
+                     "    d [OR]\n        [0] + x\n        [1;2] + y\n"
                      "Variables\n    x\n    y [0;]\nIntegers\n    y\nSolutions\n    Solution basic\n"
                      "        SolutionStatus optimal optimal\n        ProblemStatus feasible feasible\n"
                      "        Objective 1 1\n        Variables\n            x [basic] 1 0 0\n";
