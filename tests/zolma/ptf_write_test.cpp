@@ -651,6 +651,39 @@ TEST_F(PtfWriteTest, ParametersRoundTrip)
   EXPECT_EQ(maxtime, 1.0 / 3.0);
 }
 
+// Every allocation of a write failing in turn ends it with
+// ZLM_RES_ERR_SPACE (or the unknown error of a refused query) and leaves
+// nothing allocated.
+TEST_F(PtfWriteTest, ShortOfMemory)
+{
+  ASSERT_EQ(ZLM_readptfstring(task, "Task t\nObjective\n    Minimize + x + <M0;X>\nConstraints\n"
+                                    "    c [0;1] + x + y\n    k [QUAD(2)]\n        + x\n        + y\n"
+                                    "    d [OR]\n        [0] + x\n        [1;2] + y\n"
+                                    "Variables\n    x\n    y\n    X [PSD(2)]\n"
+                                    "SymmetricMatrixes\n    M0 SYMMAT(2) (1,0,1)\nIntegers\n    y\n"),
+            0)
+      << lasterror();
+  auto sink = [](void *handle, const void *data, size_t n) -> size_t {
+    static_cast<std::string *>(handle)->append(static_cast<const char *>(data), n);
+    return n;
+  };
+  memman *mm = task->sys->mm;
+  int64_t shortages = 0;
+  for (int64_t k = 0; k < 100000; ++k) {
+    std::string text;
+    mm->alloclimit = blocksmade(mm) + k;
+    const ZLMrescodee r = ZLM_writedatahandle(task, sink, &text, ZLM_DATA_FORMAT_PTF, ZLM_COMPRESS_NONE);
+    mm->alloclimit = -1;
+    if (r == ZLM_RES_OK) {
+      EXPECT_EQ(ZLM_readptfstring(other, text.c_str()), 0) << lasterror(other);
+      break;
+    }
+    ++shortages;
+    ASSERT_TRUE(r == ZLM_RES_ERR_SPACE || r == ZLM_RES_ERR_UNKNOWN) << r << " with " << k;
+  }
+  EXPECT_GT(shortages, 10);
+}
+
 // A target that takes nothing ends the write with ZLM_RES_ERR_UNKNOWN.
 TEST_F(PtfWriteTest, FailingTarget)
 {
