@@ -380,6 +380,26 @@ TEST_F(PtfWriteTest, LinearAndIntegerRoundTrip)
   }
 }
 
+// PTF holds no quadratic terms: a quadratic task is refused, unless
+// incompatible items may be left out; then the rest of it is written.
+TEST_F(PtfWriteTest, QuadraticTermsRefusedOrLeftOut)
+{
+  vars(2);
+  name(0, "x");
+  name(1, "y");
+  ASSERT_EQ(ZLM_putcj(task, 0, 1), 0);
+  const ZLMint32t qi[] = {0, 1}, qj[] = {0, 0};
+  const double qv[] = {2, 0.5};
+  ASSERT_EQ(ZLM_putqobj(task, 2, qi, qj, qv), 0);
+  const std::string path = tmpfile("q.ptf");
+  EXPECT_EQ(ZLM_writedata(task, path.c_str()), ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_QUADRATIC_TERMS);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_WRITE_IGNORE_INCOMPATIBLE_ITEMS, 1), 0);
+  ASSERT_EQ(ZLM_writedata(task, path.c_str()), 0) << lasterror();
+  ASSERT_EQ(ZLM_readdata(other, path.c_str()), 0) << lasterror(other);
+  EXPECT_EQ(c(other), (std::vector<double>{1, 0}));
+  EXPECT_EQ(q(other), std::vector<QEntry>{});
+}
+
 // One ACC over each domain type, with b folded into the rows' constants.
 TEST_F(PtfWriteTest, ConicRoundTripEveryDomainType)
 {
