@@ -589,22 +589,9 @@ TEST_F(PtfReadTest, ShortOfMemory)
                      "Variables\n    x\n    y [0;]\nIntegers\n    y\nSolutions\n    Solution basic\n"
                      "        SolutionStatus optimal optimal\n        ProblemStatus feasible feasible\n"
                      "        Objective 1 1\n        Variables\n            x [basic] 1 0 0\n";
-  int64_t shortages = 0;
-  for (int64_t k = 0; k < 100000; ++k) {
-    ZLMtask_t t = nullptr;
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
-    memman *mm = t->sys->mm;
-    mm->alloclimit = blocksmade(mm) + k;
-    const ZLMrescodee r = ZLM_readptfstring(t, text);
-    mm->alloclimit = -1;
-    EXPECT_EQ(ZLM_deletetask(&t), 0) << "with " << k;
-    if (r == ZLM_RES_OK) break;
-    ++shortages;
-    // A task call short of memory reports its own code; the read then
-    // reports an unknown error.
-    ASSERT_TRUE(r == ZLM_RES_ERR_SPACE || r == ZLM_RES_ERR_UNKNOWN) << r << " with " << k;
-  }
-  EXPECT_GT(shortages, 10);
+  // A task call short of memory reports its own code; the read then reports
+  // an unknown error.
+  EXPECT_GT(readshortofmemory(ZLM_readptfstring, text, ZLM_RES_ERR_UNKNOWN), 10);
 }
 
 }  // namespace

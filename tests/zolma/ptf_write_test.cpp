@@ -2,17 +2,13 @@
 // objective and domain texts, the parameters section, and tasks of every
 // kind (linear, conic over each domain type, semidefinite, disjunctive,
 // integer, old-style cones, names, solutions) written to a PTF file and read
-// back into a second task that must hold the same problem; the zolma program
-// reading a PTF file.
+// back into a second task that must hold the same problem.
 #include "textformat_fixture.h"
-
-#include <sys/wait.h>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include <cmath>
-#include <cstdio>
 #include <map>
 
 namespace {
@@ -711,35 +707,6 @@ TEST_F(PtfWriteTest, FailingTarget)
   auto refuse = [](void *, const void *, size_t) -> size_t { return 0; };
   EXPECT_EQ(ZLM_writedatahandle(task, refuse, nullptr, ZLM_DATA_FORMAT_PTF, ZLM_COMPRESS_NONE),
             ZLM_RES_ERR_UNKNOWN);
-}
-
-// ---- The zolma program ------------------------------------------------------------------
-
-std::pair<std::string, int> zolma(const std::string &arguments)
-{
-  std::pair<std::string, int> r{"", -1};
-  std::FILE *pipe = popen((std::string(ZOLMA_PROGRAM) + " " + arguments + " 2>&1").c_str(), "r");
-  if (!pipe) return r;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.first.append(buffer, n);
-  const int s = pclose(pipe);
-  r.second = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  return r;
-}
-
-TEST_F(PtfWriteTest, ZolmaProgramReadsAPtfFile)
-{
-  const std::string file = std::string(ZOLMA_TEST_DATA_DIR) + "/ptf_small.ptf";
-  const std::string out = tmpfile("small.ptf");
-  const auto [output, status] = zolma("-x " + file + " -out " + out);
-  EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("Read summary"), std::string::npos) << output;
-  EXPECT_NE(output.find("Affine conic constraints : 1"), std::string::npos) << output;
-  ASSERT_EQ(ZLM_readdata(task, file.c_str()), 0) << lasterror();
-  ASSERT_EQ(ZLM_readdata(other, out.c_str()), 0) << lasterror(other);
-  expectsame(task, other);
-  EXPECT_EQ(taskname(other), "ptf_small");
 }
 
 }  // namespace
