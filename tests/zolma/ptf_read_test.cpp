@@ -5,6 +5,7 @@
 #include "textformat_fixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -568,6 +569,39 @@ TEST_F(PtfReadTest, RefusedTaskCall)
             ZLM_RES_ERR_UNKNOWN);
   EXPECT_EQ(lasterror(), "Unknown error.\n");
   EXPECT_NE(errors.all().find("ZLM_RES_ERR_"), std::string::npos) << errors.all();
+}
+
+// Through the data-file dispatch from a read function (as the worker reads
+// a task sent to it): a fault of the text gives its own code, a refused task
+// call the unknown error; a read empties the task first.
+TEST_F(PtfReadTest, ReadThroughTheDispatch)
+{
+  struct Source {
+    std::string text;
+    size_t at = 0;
+    static size_t read(void *handle, void *dest, size_t count)
+    {
+      auto *s = static_cast<Source *>(handle);
+      const size_t n = std::min(count, s->text.size() - s->at);
+      std::memcpy(dest, s->text.data() + s->at, n);
+      s->at += n;
+      return n;
+    }
+  };
+  auto readhandle = [&](const std::string &text) {
+    Source source{text};
+    return ZLM_readdatahandle(task, Source::read, &source, ZLM_DATA_FORMAT_PTF, ZLM_COMPRESS_NONE, nullptr);
+  };
+  ASSERT_EQ(readhandle("Task\nVariables\n    x\n    y\n"), 0) << lasterror();
+  EXPECT_EQ(numvar(task), 2);
+  ASSERT_EQ(readhandle("Task\nVariables\n    z\n"), 0) << lasterror();
+  EXPECT_EQ(numvar(task), 1);
+  EXPECT_EQ(readhandle("Task\nVariables\n    2z\n"), ZLM_RES_ERR_PTF_FORMAT);
+  EXPECT_EQ(lasterror(), "Syntax error in an PTF file: 3:5: Invalid name.\n");
+  EXPECT_EQ(readhandle("Task\nObjective\n    Minimize + q\n"), ZLM_RES_ERR_PTF_UNDEFINED_ITEM);
+  EXPECT_EQ(readhandle("Task\nConstraints\n    c [DPOW(3,1.5)]\n        + x\n        + x\n        + x\n"
+                       "Variables\n    x\n"),
+            ZLM_RES_ERR_UNKNOWN);
 }
 
 TEST_F(PtfReadTest, NullArgumentsAndEmbeddedZero)
