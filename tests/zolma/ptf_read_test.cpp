@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -510,9 +511,18 @@ TEST_F(PtfReadTest, MalformedTexts)
   }
 }
 
+std::string withoutcomments(const std::string &text)
+{
+  std::istringstream in(text);
+  std::string out, line;
+  while (std::getline(in, line))
+    if (line.rfind("    #", 0) != 0) out += line + "\n";
+  return out;
+}
+
 // Seeded edits of a text that uses every section: each read ends with a
 // reader code (or the unknown error of a refused task call), and a text
-// that reads writes out and reads back.
+// that reads writes out, reads back and writes out the same text again.
 TEST_F(PtfReadTest, EditedTextsReadOrFailCleanly)
 {
   const std::string base =
@@ -552,7 +562,12 @@ TEST_F(PtfReadTest, EditedTextsReadOrFailCleanly)
         << r;
     if (r != 0) continue;
     ASSERT_EQ(ZLM_writedata(task, path.c_str()), 0) << lasterror();
+    const std::string first = readtext(path);
     ASSERT_EQ(ZLM_readdata(other, path.c_str()), 0) << lasterror(other);
+    ASSERT_EQ(ZLM_putintparam(other, ZLM_IPAR_PTF_WRITE_SOLUTIONS, 1), 0);
+    ASSERT_EQ(ZLM_writedata(other, path.c_str()), 0) << lasterror(other);
+    // Written again, the problem reads the same but for the header comments.
+    EXPECT_EQ(withoutcomments(readtext(path)), withoutcomments(first));
     ++read_back;
   }
   EXPECT_GT(read_back, 10);
