@@ -89,8 +89,8 @@ void assign(zlmtaskt *task, int64_t i, int64_t d, const int64_t *afelist, int64_
 int32_t zolmaacc_setmaxnumacc(zlmtaskt *task, int64_t m)
 {
   zolmaacc_list &a = listof(task);
-  // Emptying frees the entry arrays also when they were made before the
-  // first ACC was (an append that ran short of memory in between).
+  // Emptying also frees the entry room that an append made before it
+  // failed for lack of memory (maxnum still 0).
   if (m == 0 && a.num == 0) {
     SYSENV_FREE(task->sys, a.dom);
     SYSENV_FREE(task->sys, a.start);
