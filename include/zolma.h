@@ -2711,6 +2711,9 @@ ZLMAPI ZLMrescodee ZLM_writedatahandle(ZLMtask_t task, ZLMhwritefunc func, void 
 /* Reads an OPF text held in a zero-terminated string; the task is emptied
    first. */
 ZLMAPI ZLMrescodee ZLM_readopfstring(ZLMtask_t task, const char *data);
+/* Reads a PTF text held in a zero-terminated string; the task is emptied
+   first. */
+ZLMAPI ZLMrescodee ZLM_readptfstring(ZLMtask_t task, const char *data);
 /* Reads an LP text held in a zero-terminated string into the task as it is:
    variables are looked up by name and added, constraints appended. */
 ZLMAPI ZLMrescodee ZLM_readlpstring(ZLMtask_t task, const char *data);
@@ -2747,6 +2750,8 @@ ZLMAPI ZLMrescodee ZLM_writestat(ZLMtask_t task, const char *filename);
 ZLMAPI ZLMrescodee ZLM_writesolutionstat(ZLMtask_t task, const char *filename);
 /* The task's solutions as a JSON file, and back. */
 ZLMAPI ZLMrescodee ZLM_readjsonsol(ZLMtask_t task, const char *filename);
+/* A whole JSON task held in a zero-terminated text, read into the task. */
+ZLMAPI ZLMrescodee ZLM_readjsonstring(ZLMtask_t task, const char *data);
 ZLMAPI ZLMrescodee ZLM_writejsonsol(ZLMtask_t task, const char *filename);
 /* Replaces the quadratic parts of the task by their conic form. */
 ZLMAPI ZLMrescodee ZLM_toconic(ZLMtask_t task);
@@ -2760,6 +2765,22 @@ ZLMAPI ZLMrescodee ZLM_optimize(ZLMtask_t task);
 /* ZLM_optimize with a termination code stored in *trmcode (null allowed) and
    0 returned; any other result is returned with *trmcode 0. */
 ZLMAPI ZLMrescodee ZLM_optimizetrm(ZLMtask_t task, ZLMrescodee *trmcode);
+/* The fixed problem of the integer solution: integer variables fixed at
+   their values and made continuous, other bounds widened as
+   ZLM_IPAR_FIXING_METHOD asks; as a new task without solutions, or in the
+   task itself (the integer solution's statuses become unknown). */
+/* Factors the basis of the basic solution; basis (numcon entries, may be
+   null) receives the variable at each position: b < numcon the slack of
+   constraint b, else variable b - numcon. */
+ZLMAPI ZLMrescodee ZLM_initbasissolve(ZLMtask_t task, ZLMint32t *basis);
+/* Solves B x = b (transp 0) or B' x = b with that basis: b given by val at
+   the numnz positions in sub; the result replaces them (numnzout entries). */
+ZLMAPI ZLMrescodee ZLM_solvewithbasis(ZLMtask_t task, ZLMint32t transp, ZLMint32t numnz,
+                                      ZLMint32t *sub, ZLMrealt *val, ZLMint32t *numnzout);
+/* 1-norm estimates of the basis and of its inverse (-1.0 when not made). */
+ZLMAPI ZLMrescodee ZLM_basiscond(ZLMtask_t task, ZLMrealt *nrmbasis, ZLMrealt *nrminvbasis);
+ZLMAPI ZLMrescodee ZLM_getfixedproblem(ZLMtask_t task, ZLMtask_t *fixedtask);
+ZLMAPI ZLMrescodee ZLM_tofixedproblem(ZLMtask_t task);
 /* Optimizes numtask distinct tasks on numthreads threads (0: the
    environment's). With israce set the first task to finish stops the
    others (ZLM_RES_TRM_LOST_RACE); maxtime >= 0 limits the batch's seconds

@@ -1,7 +1,7 @@
 // Exported entries that the command-line solver calls but whose subsystems
 // are not part of the library yet: the analysis, sensitivity, repair and
-// statistics functions, the dual and infeasible-subproblem tasks, the JSON
-// solution files and the conversion to conic form. Each checks its task and
+// statistics functions, the dual and infeasible-subproblem tasks and the
+// conversion to conic form. Each checks its task and
 // answers ZLM_RES_ERR_INTERNAL with a message naming what is not available;
 // none changes the task or writes a file. An entry's definition here is
 // removed when its subsystem is added.
@@ -66,16 +66,6 @@ ZLMrescodee ZLM_writestat(ZLMtask_t task, const char *)
 ZLMrescodee ZLM_writesolutionstat(ZLMtask_t task, const char *)
 {
   return unavailable(task, "the solution statistics file is not available yet");
-}
-
-ZLMrescodee ZLM_readjsonsol(ZLMtask_t task, const char *)
-{
-  return unavailable(task, "JSON solution files are not available yet");
-}
-
-ZLMrescodee ZLM_writejsonsol(ZLMtask_t task, const char *)
-{
-  return unavailable(task, "JSON solution files are not available yet");
 }
 
 ZLMrescodee ZLM_toconic(ZLMtask_t task)

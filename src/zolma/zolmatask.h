@@ -160,6 +160,9 @@ struct zlmtaskt {
   hyposmt *barc;          // semidefinite objective terms, while maxnumbarvar > 0
   hyposmt *bara;          // semidefinite constraint terms, while maxnumbarvar > 0
   zolmabuf_pool *pool;    // typed work buffers
+  // The basis object of the basis solves (ZLM_initbasissolve), made on
+  // first use and kept until the task is cleared.
+  struct bsimplext *basisobject;
   zolmanam_store names;
 };
 
