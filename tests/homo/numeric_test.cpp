@@ -452,6 +452,20 @@ TEST(IpfacRefine, RefinementRepairsAnInexactFactor) {
   EXPECT_NE(std::string::npos, log.text.find("Refine(  )"));
   EXPECT_NE(std::string::npos, log.text.find("||x||:"));
   EXPECT_GE(u.s.f->timercounts[137], 1);
+  // With an exact factor the first correction is negligible: accepted and
+  // the refinement ends at once.
+  ipfac_putdouparam(u.s.f, 2, 0.0);
+  ASSERT_EQ(0, u.factor());
+  log.text.clear();
+  EXPECT_LT(run(5), 1e-9);
+  EXPECT_NE(std::string::npos, log.text.find("Termination is reached."));
+  EXPECT_EQ(std::string::npos, log.text.find("Refine( 1)"));
+  // No steps: nothing is done and nothing is counted.
+  int32_t runs = u.s.f->timercounts[137];
+  log.text.clear();
+  EXPECT_LT(run(0), 1e-9);
+  EXPECT_EQ(runs, u.s.f->timercounts[137]);
+  EXPECT_TRUE(log.text.empty());
 }
 
 // Progress stops: at the kernel's start no numeric work is done but the end
