@@ -315,11 +315,16 @@ TEST(IpfacFactor, NormalEquationSolveMatchesDenseReference) {
   Problem diag0 = randomproblem(12, 20, 45, 4, 0, 0, 0, 0);
   diag0.diag.assign(45, 1);
   diag0.diag[5] = diag0.diag[6] = 0;
-  for (Problem *p : {&dup, &lowrank, &dense, &diag0}) *p = withslacks(*p);
+  // A pair over a dense A column becomes dense too.
+  Problem densepairs = randomproblem(131, 300, 500, 3, 5, 3, 2, 0);
+  densepairs.P[0] = {0, 7};
+  densepairs.Q[0] = {0};
+  for (Problem *p : {&dup, &lowrank, &dense, &diag0, &densepairs}) *p = withslacks(*p);
   std::vector<Case> cases = {{"plain", withslacks(randomproblem(1, 30, 60, 4, 0, 0, 0, 0)), 0},
                              {"duplicates", dup, 0},
                              {"lowrank and pairs", lowrank, 0, 50.0},
                              {"dense columns", dense, 1, 50.0},
+                             {"dense pairs", densepairs, 1, 50.0},
                              {"columns out of the product", diag0, 0}};
   for (Case &cs : cases) {
     SCOPED_TRACE(cs.name);
@@ -333,6 +338,7 @@ TEST(IpfacFactor, NormalEquationSolveMatchesDenseReference) {
       u.randomtau(4);
       ASSERT_EQ(0, u.factor());
       if (cs.densecols) EXPECT_GT(ipfac_getcount(u.s.f, 13), 3);
+      if (cs.p.np() > 0 && cs.densecols) EXPECT_NE(0, u.s.f->pdense[0]);
       checknormalsolve(u, 31, 1e-8);
     }
   }
