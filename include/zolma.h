@@ -2711,6 +2711,9 @@ ZLMAPI ZLMrescodee ZLM_writedatahandle(ZLMtask_t task, ZLMhwritefunc func, void 
 /* Reads an OPF text held in a zero-terminated string; the task is emptied
    first. */
 ZLMAPI ZLMrescodee ZLM_readopfstring(ZLMtask_t task, const char *data);
+/* Reads a PTF text held in a zero-terminated string; the task is emptied
+   first. */
+ZLMAPI ZLMrescodee ZLM_readptfstring(ZLMtask_t task, const char *data);
 /* Reads an LP text held in a zero-terminated string into the task as it is:
    variables are looked up by name and added, constraints appended. */
 ZLMAPI ZLMrescodee ZLM_readlpstring(ZLMtask_t task, const char *data);
@@ -2747,6 +2750,8 @@ ZLMAPI ZLMrescodee ZLM_writestat(ZLMtask_t task, const char *filename);
 ZLMAPI ZLMrescodee ZLM_writesolutionstat(ZLMtask_t task, const char *filename);
 /* The task's solutions as a JSON file, and back. */
 ZLMAPI ZLMrescodee ZLM_readjsonsol(ZLMtask_t task, const char *filename);
+/* A whole JSON task held in a zero-terminated text, read into the task. */
+ZLMAPI ZLMrescodee ZLM_readjsonstring(ZLMtask_t task, const char *data);
 ZLMAPI ZLMrescodee ZLM_writejsonsol(ZLMtask_t task, const char *filename);
 /* Replaces the quadratic parts of the task by their conic form. */
 ZLMAPI ZLMrescodee ZLM_toconic(ZLMtask_t task);
@@ -2787,6 +2792,12 @@ ZLMAPI ZLMrescodee ZLM_optimize(ZLMtask_t task);
 /* ZLM_optimize with a termination code stored in *trmcode (null allowed) and
    0 returned; any other result is returned with *trmcode 0. */
 ZLMAPI ZLMrescodee ZLM_optimizetrm(ZLMtask_t task, ZLMrescodee *trmcode);
+/* The fixed problem of the integer solution: integer variables fixed at
+   their values and made continuous, other bounds widened as
+   ZLM_IPAR_FIXING_METHOD asks; as a new task without solutions, or in the
+   task itself (the integer solution's statuses become unknown). */
+ZLMAPI ZLMrescodee ZLM_getfixedproblem(ZLMtask_t task, ZLMtask_t *fixedtask);
+ZLMAPI ZLMrescodee ZLM_tofixedproblem(ZLMtask_t task);
 /* Optimizes numtask distinct tasks on numthreads threads (0: the
    environment's). With israce set the first task to finish stops the
    others (ZLM_RES_TRM_LOST_RACE); maxtime >= 0 limits the batch's seconds
@@ -2798,20 +2809,16 @@ ZLMAPI ZLMrescodee ZLM_optimizebatch(ZLMenv_t env, ZLMbooleant israce, ZLMrealt 
 /* Solves the task on the remote optimization server at address. */
 ZLMAPI ZLMrescodee ZLM_optimizermt(ZLMtask_t task, const char *address, const char *accesstoken,
                                    ZLMrescodee *trmcode);
-/* ZLM_optimizermt over a transport of the caller: receive(handle, buffer,
-   n) gives the bytes received (0 at the end), send(handle, data, n) the
-   bytes taken. */
+/* ZLM_optimizermt over the caller's transport: recv and send move the
+   bytes of the HTTP exchange (a zero read ends the stream). */
 ZLMAPI ZLMrescodee ZLM_optimizecb(ZLMtask_t task, const char *accesstoken, const char *address,
-                                  void *handle, ZLMhreadfunc receive, ZLMhwritefunc send,
+                                  void *handle, ZLMhreadfunc recv, ZLMhwritefunc send,
                                   ZLMrescodee *trmcode);
-/* Asynchronous remote jobs: ZLM_asyncoptimize submits the task and starts
-   it, writing the job token into token (at least 65 bytes); the other calls
-   name the job by that token. Poll and result tell in *respavailable
-   whether the server has reported codes for the job; the result replaces
-   the task's solutions. The twins ending in "cb" talk through a transport
-   of the caller, like ZLM_optimizecb. */
-ZLMAPI ZLMrescodee ZLM_asyncoptimize(ZLMtask_t task, const char *address,
-                                     const char *accesstoken, char *token);
+/* Asynchronous remote optimization: submit (the job token, at most 64
+   bytes and a terminator, goes to token), poll, fetch the log, fetch the
+   result, stop; and the same over the caller's transport. */
+ZLMAPI ZLMrescodee ZLM_asyncoptimize(ZLMtask_t task, const char *address, const char *accesstoken,
+                                     char *token);
 ZLMAPI ZLMrescodee ZLM_asyncpoll(ZLMtask_t task, const char *address, const char *accesstoken,
                                  const char *token, ZLMbooleant *respavailable,
                                  ZLMrescodee *resp, ZLMrescodee *trm);
@@ -2824,23 +2831,26 @@ ZLMAPI ZLMrescodee ZLM_asyncgetresult(ZLMtask_t task, const char *address,
 ZLMAPI ZLMrescodee ZLM_asyncstop(ZLMtask_t task, const char *address, const char *accesstoken,
                                  const char *token);
 ZLMAPI ZLMrescodee ZLM_asyncoptimizecb(ZLMtask_t task, const char *accesstoken,
-                                       const char *address, void *handle, ZLMhreadfunc receive,
+                                       const char *address, void *handle, ZLMhreadfunc recv,
                                        ZLMhwritefunc send, char *token);
 ZLMAPI ZLMrescodee ZLM_asyncpollcb(ZLMtask_t task, const char *accesstoken, const char *address,
-                                   void *handle, ZLMhreadfunc receive, ZLMhwritefunc send,
+                                   void *handle, ZLMhreadfunc recv, ZLMhwritefunc send,
                                    const char *token, ZLMbooleant *respavailable,
                                    ZLMrescodee *resp, ZLMrescodee *trm);
-ZLMAPI ZLMrescodee ZLM_asyncgetlogcb(ZLMtask_t task, const char *accesstoken,
-                                     const char *address, void *handle, ZLMhreadfunc receive,
-                                     ZLMhwritefunc send, const char *token);
+ZLMAPI ZLMrescodee ZLM_asyncgetlogcb(ZLMtask_t task, const char *accesstoken, const char *address,
+                                     void *handle, ZLMhreadfunc recv, ZLMhwritefunc send,
+                                     const char *token);
 ZLMAPI ZLMrescodee ZLM_asyncgetresultcb(ZLMtask_t task, const char *accesstoken,
-                                        const char *address, void *handle,
-                                        ZLMhreadfunc receive, ZLMhwritefunc send,
-                                        const char *token, ZLMbooleant *respavailable,
-                                        ZLMrescodee *resp, ZLMrescodee *trm);
+                                        const char *address, void *handle, ZLMhreadfunc recv,
+                                        ZLMhwritefunc send, const char *token,
+                                        ZLMbooleant *respavailable, ZLMrescodee *resp,
+                                        ZLMrescodee *trm);
 ZLMAPI ZLMrescodee ZLM_asyncstopcb(ZLMtask_t task, const char *accesstoken, const char *address,
-                                   void *handle, ZLMhreadfunc receive, ZLMhwritefunc send,
+                                   void *handle, ZLMhreadfunc recv, ZLMhwritefunc send,
                                    const char *token);
+/* Reads a saved simplex-engine problem file, optimizes it and prints the
+   outcome; always returns 0. */
+ZLMAPI ZLMint32t ZLM_runsimplexfromfile(const char *path);
 /* The infeasibility report of a solution on the channel whichstream. */
 ZLMAPI ZLMrescodee ZLM_infeasibilityreport(ZLMtask_t task, ZLMint32t whichstream,
                                            ZLMint32t whichsol);

@@ -13,6 +13,7 @@
 #include "cpub/bufenv.h"
 #include "cpub/sysenv.h"
 #include "homo/ipfacnextgen2.h"
+#include "homo/ipfacops.h"
 #include "homo/ipfacsetup.h"
 #include "math/mathenv.h"
 
@@ -42,6 +43,7 @@ ipfact *ipfac_create(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, m
     ipfac_free(&f);
     return nullptr;
   }
+  f->ops = ipfac_getoptable(f);
   f->iparam[IPFAC_IPAR_DENSECOLS] = 1;
   const double ddef[IPFAC_NUMDPAR] = {1e-12, 1e-13, 0.0, 0.0, 1e-4, 0.0};
   std::memcpy(f->dparam, ddef, sizeof ddef);
@@ -114,6 +116,8 @@ void ipfac_free(ipfact **fac) {
   ipfac_freedenseblocks(f);
   SYSENV_FREE(env, f->adensecopy);
   SYSENV_FREE(env, f->pairrowmap);
+  ipfac_freescratch(f);
+  ipfac_freedensepart(f);
   SYSENV_FREE(env, f);
   *fac = nullptr;
 }
@@ -254,3 +258,41 @@ void *ipfac_scratchalloc(const char *file, int line, ipfact *f, size_t bytes, in
 void ipfac_scratchfree(const char *file, int line, ipfact *f, void **block) {
   bufenv_free(file, line, f->buf, block);
 }
+
+namespace {
+
+const ipfac_optable optable = {ipfac_factor,      ipfac_solve,   ipfac_setup,
+                               ipfac_factorkernel, ipfac_solvewithcallbacks, ipfac_mulvecs,
+                               ipfac_mulmatrix,    ipfac_mulblock};
+
+}  // namespace
+
+const ipfac_optable *ipfac_getoptable(const ipfact *) { return &optable; }
+
+void ipfac_freedensepart(ipfact *f) {
+  ipfac_densepart *d = &f->dense;
+  for (double **p : {&d->v, &d->s, &d->r, &d->t, &d->work}) SYSENV_FREE(f->env, *p);
+  *d = ipfac_densepart{};
+}
+
+bigint *ipfac_getbigint(ipfact *f, int32_t i) { return ipfac_getworkcounter(f, i); }
+
+systimert *ipfac_gettimerval(ipfact *f, int32_t i) {
+  SYSENV_ASSERT(f->env, i >= 0 && i < IPFAC_NUMTIMER);
+  return &f->timers[i];
+}
+
+int64_t ipfac_getatomiccount(const ipfact *f, int32_t i) {
+  SYSENV_ASSERT(f->env, i >= 0 && i < IPFAC_NUMATOMIC);
+  return std::atomic_ref<const int64_t>(f->atomiccounts[i]).load();
+}
+
+int64_t ipfac_getatomicitem(const ipfact *f, int32_t i) {
+  SYSENV_ASSERT(f->env, i >= 0 && i < IPFAC_NUMATOMIC);
+  return std::atomic_ref<const int64_t>(f->atomictimes[i]).load();
+}
+
+bigint *ipfac_getbigints(ipfact *f) { return f->bigints; }
+int32_t *ipfac_getcounts(ipfact *f) { return f->counts; }
+int64_t *ipfac_getlcounts(ipfact *f) { return f->lcounts; }
+double ipfac_gettaupivot(const ipfact *f) { return f->taupivot; }

@@ -29,6 +29,10 @@ struct spm32t;
 struct spmatt;
 struct mosmt;
 struct ipfacnextgen2t;
+struct ipfac_optable;
+typedef void (*ipfac_scalefunc)(void *handle, int32_t selector, int32_t direction,
+                                int32_t transposed, double *v);
+typedef void (*ipfac_barfunc)(void *handle, int32_t a, int32_t b, double *v);
 
 enum : int32_t {
   IPFAC_NUMIPAR = 11,
@@ -104,6 +108,49 @@ struct ipfac_barschur {
   int64_t *work64;
   int64_t *matwork;
   int64_t numeric[2];   // two fields of the numeric phase
+};
+
+// The iteration's data stored by the factor operation (its arguments 2 to
+// 23; the reserved ones are stored and not read).
+struct ipfac_factorinputs {
+  int32_t scaleback;
+  const double *colscale;
+  const spm32t *xcolmat;
+  const double *xcolweight;
+  const spm32t *gcolmat1;
+  const spm32t *gcolmat2;
+  void *reserved8;
+  void *cbhandle;
+  ipfac_scalefunc scalefunc;
+  ipfac_barfunc barfunc;
+  double betatau;
+  double reserved13;
+  double scaltau;
+  const spmatt *Acol;
+  const spmatt *Arow;
+  void *reserved17;
+  const double *tauxdense;
+  void *reserved19;
+  int32_t tauxnnz;
+  const int32_t *tauxidx;
+  const double *tauxval;
+  const double *tauy;
+};
+
+// Numeric state of the dense-column Schur complement: the G dense vectors
+// V (m-vectors in elimination positions) with the symmetric coupling S
+// (block diagonal, blocks of 1 or 2), Y = L⁻¹V orthonormalized as Q (m × k)
+// with R (k × G), and the lower Cholesky factor T of I + R·S·Rᵀ (k × k).
+// With it the normal matrix is L̂·L̂ᵀ, L̂ = L·(I + Q·(T − I)·Qᵀ).
+struct ipfac_densepart {
+  int32_t g;        // dense vectors
+  int32_t k;        // rank of Y
+  int32_t cap;      // capacity in vectors
+  double *v;        // m × cap: the vectors, then Q
+  double *s;        // cap × cap: coupling (column-major)
+  double *r;        // cap × cap: R
+  double *t;        // cap × cap: lower factor of I + R·S·Rᵀ
+  double *work;     // 2·cap
 };
 
 struct ipfact {
@@ -182,6 +229,20 @@ struct ipfact {
   int32_t *adensecopy;
   int32_t *pairrowmap;
 
+  // Numeric side: the stored factor inputs, the tau columns of the
+  // homogeneous mode (three columns each: the right-hand side, f and g) and
+  // the square root of the tau pivot, the dense-column Schur complement and
+  // the operation table.
+  ipfac_factorinputs fin;
+  double *scratchx;
+  double *scratchbar;
+  double *scratchy;
+  double *scratchdotx;
+  double taupivot;
+  int32_t factored;
+  ipfac_densepart dense;
+  const ipfac_optable *ops;
+
   // Profile.
   bigint bigints[IPFAC_NUMBIGINT];
   int32_t counts[IPFAC_NUMCOUNT];
@@ -226,11 +287,18 @@ void ipfac_getprofile(const ipfact *fac, bigint *bigints, int32_t *counts, int64
 // (per A column, may be none): 0 keeps the column out of A·D·Aᵀ; exempt
 // (per low-rank column, may be none): positive keeps it from being made
 // dense by propagation. A's column lists and the store's matrices are put
-// into elimination order. Returns 0, 1 (out of space or a failed step), 2
-// or 4 (Cholesky failures) or the progress function's stop value.
+// into elimination order. With keepscratch the tau columns of the
+// homogeneous mode are allocated. permout (m, may be none) receives the row
+// order. Returns 0, 1 (out of space or a failed step), 2 or 4 (Cholesky
+// failures) or the progress function's stop value.
 int32_t ipfac_setup(ipfact *fac, const int32_t *diag, const int32_t *unused, const int32_t *exempt,
                     const spm32t *W, const spm32t *P, const spm32t *Q, spmatt *A, spmatt *At,
-                    mosmt *bara, const mosmt *barc, void *reserved);
+                    mosmt *bara, const mosmt *barc, int32_t *permout);
+// The three-column tau arrays of the homogeneous mode (3n, 3·nbarnz, 3m
+// doubles from the math environment); 1 when memory runs out.
+int32_t ipfac_allocscratch(ipfact *fac);
+void ipfac_freescratch(ipfact *fac);
+void ipfac_freedensepart(ipfact *fac);
 // Chunks of about max(m, n, 2^18) entries over A's columns and rows.
 int32_t ipfac_chunks(ipfact *fac, const spmatt *A, const spmatt *At);
 

@@ -283,11 +283,11 @@ void ipfac_barschurblockbody(int32_t i, void *user) {
   setflag(&rec->failed, r);
 }
 
-void ipfac_addbarschurblock(ipfact *f, const mosmt *store, int32_t j, const double *s) {
+int32_t ipfac_addbarschurblock(ipfact *f, const mosmt *store, int32_t j, const double *s) {
   int64_t t0 = osutil_now();
   int32_t b = mosm_getnummat(store, j), failed = 0;
   int32_t *list = IPFAC_SCRATCH(f, b + 1, int32_t, &failed);
-  if (failed) return;
+  if (failed) return 1;
   for (int32_t i = 0; i < b; ++i) {
     int32_t row;
     int64_t nnz;
@@ -315,4 +315,5 @@ void ipfac_addbarschurblock(ipfact *f, const mosmt *store, int32_t j, const doub
   }
   IPFAC_SCRATCHFREE(f, list);
   ipfac_ticksadd(f, 10, t0);
+  return 0;
 }

@@ -13,6 +13,7 @@
 #include "cpub/sysenv.h"
 #include "homo/ipfacnextgen2.h"
 #include "homo/ipfacsetup.h"
+#include "math/mathenv.h"
 #include "math/mosm.h"
 
 namespace {
@@ -70,6 +71,24 @@ void chunkbounds(const spmatt *a, int32_t count, int32_t numchunks, int64_t per,
 
 }  // namespace
 
+int32_t ipfac_allocscratch(ipfact *f) {
+  mathenvt *menv = f->mathenv;
+  ipfac_freescratch(f);
+  f->scratchx = menv->k.calloc(menv, __FILE__, __LINE__, 3 * static_cast<int64_t>(f->n) + 1);
+  f->scratchbar = menv->k.calloc(menv, __FILE__, __LINE__, 3 * f->nbarnz + 1);
+  f->scratchy = menv->k.calloc(menv, __FILE__, __LINE__, 3 * static_cast<int64_t>(f->m) + 1);
+  return f->scratchx && f->scratchbar && f->scratchy ? 0 : 1;
+}
+
+void ipfac_freescratch(ipfact *f) {
+  mathenvt *menv = f->mathenv;
+  for (double **p : {&f->scratchx, &f->scratchbar, &f->scratchy, &f->scratchdotx}) {
+    void *b = *p;
+    menv->k.freebuf(menv, __FILE__, __LINE__, &b);
+    *p = nullptr;
+  }
+}
+
 int32_t ipfac_chunks(ipfact *f, const spmatt *A, const spmatt *At) {
   int64_t per = std::max<int64_t>({f->m, f->n, 262144});
   int64_t nnz = spmat_nnz(A);
@@ -88,7 +107,7 @@ int32_t ipfac_chunks(ipfact *f, const spmatt *A, const spmatt *At) {
 
 int32_t ipfac_setup(ipfact *f, const int32_t *diag, const int32_t *, const int32_t *exempt,
                     const spm32t *W, const spm32t *P, const spm32t *Q, spmatt *A, spmatt *At,
-                    mosmt *bara, const mosmt *, void *) {
+                    mosmt *bara, const mosmt *, int32_t *permout) {
   systimert t58, t59;
   ipfac_phasebegin(f, &t58);
   int32_t result = ipfac_callprogress(f, 0);
@@ -103,6 +122,9 @@ int32_t ipfac_setup(ipfact *f, const int32_t *diag, const int32_t *, const int32
     if (result == 0) result = ipfacnextgen2_symbolicsetup(f, diag, exempt, W, P, Q, A, At, bara);
   }
   freerowindex(f);
+  if (result == 0 && permout && f->m > 0)
+    std::memcpy(permout, f->perm, sizeof(int32_t) * static_cast<size_t>(f->m));
+  if (result == 0 && f->keepscratch && ipfac_allocscratch(f) != 0) result = 1;
   if (result == 0 && ipfac_chunks(f, A, At) != 0) result = 1;
   ipfac_phaseend(f, 58, &t58, 2);
   if (!f->progressfunc) return result;

@@ -25,8 +25,9 @@ int32_t ipfac_setupbarschurpattern(ipfact *f, const mosmt *store, const int32_t 
 // in the store's matrix order of the block, into out (b(b+1)/2 doubles).
 int32_t ipfac_computebarschurblock(ipfact *f, const double *w, const int64_t *wstart,
                                    const mosmt *store, int32_t j, double *out);
-// Adds S_j into the values of the normal-matrix Cholesky factor.
-void ipfac_addbarschurblock(ipfact *f, const mosmt *store, int32_t j, const double *s);
+// Adds S_j into the values of the normal-matrix Cholesky factor; 1 when its
+// scratch cannot be had (nothing added).
+int32_t ipfac_addbarschurblock(ipfact *f, const mosmt *store, int32_t j, const double *s);
 
 // Shared record of the chunk loop of one block.
 struct ipfac_barchunkrec {

@@ -89,7 +89,8 @@ void assign(zlmtaskt *task, int64_t i, int64_t d, const int64_t *afelist, int64_
 int32_t zolmaacc_setmaxnumacc(zlmtaskt *task, int64_t m)
 {
   zolmaacc_list &a = listof(task);
-  if (m == a.maxnum) return ZLM_RES_OK;
+  // Emptying also frees the entry room that an append made before it
+  // failed for lack of memory (maxnum still 0).
   if (m == 0 && a.num == 0) {
     SYSENV_FREE(task->sys, a.dom);
     SYSENV_FREE(task->sys, a.start);
@@ -100,7 +101,7 @@ int32_t zolmaacc_setmaxnumacc(zlmtaskt *task, int64_t m)
     zolmanam_onmaxnumacc(task, nullptr);
     return ZLM_RES_OK;
   }
-  if (m < a.maxnum) return ZLM_RES_OK;
+  if (m <= a.maxnum) return ZLM_RES_OK;
   auto *dom = SYSENV_ALLOC(task->sys, m, int64_t);
   auto *start = SYSENV_ALLOC(task->sys, m, int64_t);
   auto *slots = SYSENV_CALLOC(task->sys, m, int64_t);

@@ -1,7 +1,6 @@
 // Exported entries that the command-line solver calls but whose subsystems
-// are not part of the library yet: the JSON solution files and the
-// conversion to conic form. Each checks its task and
-// answers ZLM_RES_ERR_INTERNAL with a message naming what is not available;
+// are not part of the library yet: the conversion to conic form. Each checks
+// its task and answers ZLM_RES_ERR_INTERNAL with a message naming what is not available;
 // none changes the task or writes a file. An entry's definition here is
 // removed when its subsystem is added.
 #include "zolma.h"
@@ -18,16 +17,6 @@ int32_t unavailable(zlmtaskt *task, const char *what)
 }
 
 }  // namespace
-
-ZLMrescodee ZLM_readjsonsol(ZLMtask_t task, const char *)
-{
-  return unavailable(task, "JSON solution files are not available yet");
-}
-
-ZLMrescodee ZLM_writejsonsol(ZLMtask_t task, const char *)
-{
-  return unavailable(task, "JSON solution files are not available yet");
-}
 
 ZLMrescodee ZLM_toconic(ZLMtask_t task)
 {

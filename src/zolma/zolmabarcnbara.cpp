@@ -157,6 +157,31 @@ int64_t zolmabarcnbara_getnumbaranz(const zlmtaskt *task)
   return task->maxnumbarvar > 0 && task->bara ? hyposm_getnumentries(task->bara) : 0;
 }
 
+namespace {
+
+int64_t maxterms(const hyposmt *store, int64_t entries)
+{
+  int64_t most = 0;
+  for (int64_t k = 0; k < entries; ++k) {
+    int64_t n = 0;
+    hyposm_getentryhead(store, k, nullptr, nullptr, &n);
+    most = std::max(most, n);
+  }
+  return most;
+}
+
+}  // namespace
+
+int64_t zolmabarcnbara_maxbarcterms(const zlmtaskt *task)
+{
+  return maxterms(task->barc, zolmabarcnbara_getnumbarcnz(task));
+}
+
+int64_t zolmabarcnbara_maxbaraterms(const zlmtaskt *task)
+{
+  return maxterms(task->bara, zolmabarcnbara_getnumbaranz(task));
+}
+
 hyposmt *zolmabarcnbara_getbarcstore(const zlmtaskt *task) { return task->barc; }
 hyposmt *zolmabarcnbara_getbarastore(const zlmtaskt *task) { return task->bara; }
 int64_t zolmabarcnbara_getnumsymmat(const zlmtaskt *task) { return zolmadat_getnumsymmat(task); }

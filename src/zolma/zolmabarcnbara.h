@@ -39,6 +39,10 @@ int32_t zolmabarcnbara_checksr(zlmtaskt *task, int32_t sr);
 
 int64_t zolmabarcnbara_getnumbarcnz(const zlmtaskt *task);
 int64_t zolmabarcnbara_getnumbaranz(const zlmtaskt *task);
+// The largest number of weighted matrices in one barC (barA) entry; 0
+// without entries.
+int64_t zolmabarcnbara_maxbarcterms(const zlmtaskt *task);
+int64_t zolmabarcnbara_maxbaraterms(const zlmtaskt *task);
 hyposmt *zolmabarcnbara_getbarcstore(const zlmtaskt *task);
 hyposmt *zolmabarcnbara_getbarastore(const zlmtaskt *task);
 int64_t zolmabarcnbara_getnumsymmat(const zlmtaskt *task);

@@ -1,8 +1,8 @@
-// The simplex-state services of zolmadat_hooks.h as far as a task without a
-// kept simplex state needs them: there is nothing to free.
+// The hot-start state of the simplex engine as far as a task without a kept
+// engine state needs it: there is nothing to free. (The basis object of the
+// basis solves is freed in zolmabas.cpp.)
 #include "zolma/zolmadat_hooks.h"
 
 #include "zolma/zolmatask.h"
 
-void bsimplex_free(zlmtaskt *) {}
 void zolmasimng_freestate(zlmtaskt *) {}

@@ -40,8 +40,8 @@ void btf_write_solution_stream(zlmtaskt *task, ZLM::IO::AbstractWriter &out);
 // JSON task format and JSON solutions.
 void rjson_read_task(zlmtaskt *task, ZLM::IO::AbstractReader &in, zolmaformats_texts *texts);
 void wjson_write_task(zlmtaskt *task, ZLM::IO::AbstractWriter &out, zolmaformats_texts *texts);
-void wjson_write_solutions(zlmtaskt *task, ZLM::IO::AbstractWriter &out);
-void rjson_read_solutions(zlmtaskt *task, ZLM::IO::BufferedReader &in);
+void wjson_write_solution_file(zlmtaskt *task, ZLM::IO::AbstractWriter &out);
+void rjson_read_solution_file(zlmtaskt *task, ZLM::IO::AbstractReader &in);
 
 // PTF.
 void rptf_read_stream(zlmtaskt *task, ZLM::IO::AbstractReader &in);

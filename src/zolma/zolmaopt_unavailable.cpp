@@ -2,6 +2,8 @@
 // ZLM_RES_ERR_INTERNAL with a message naming what is not available and
 // writes nothing into the task: no solution is defined and no status set.
 // An entry's definition here is removed when its optimizer is added.
+#include <cstdio>
+
 #include "zolma.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmaopt_drivers.h"
@@ -45,4 +47,13 @@ int32_t lo_optimize(zlmtaskt *task)
 int32_t ZLMI_miomain(zlmtaskt *task)
 {
   return unavailable(task, "the mixed-integer optimizer is not available yet");
+}
+
+// The simplex engine's problem files are not read by this library yet; the
+// outcome is only printed, as for a file that could not be optimized.
+ZLMint32t ZLM_runsimplexfromfile(const char *path)
+{
+  std::fprintf(stderr, "Optimizing simplex problem files is not available yet: %s\n",
+               path ? path : "(null)");
+  return 0;
 }

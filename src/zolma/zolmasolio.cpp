@@ -76,7 +76,7 @@ ZLMrescodee ZLM_writesolutionfile(ZLMtask_t task, const char *filename)
     if (compress == ZLM_COMPRESS_ZSTD) out = &zstd.emplace(file, COMPRESSION_LEVEL);
     switch (format) {
     case ZLM_SOL_FORMAT_TASK: wtask_write_solutions(task, *out); break;
-    case ZLM_SOL_FORMAT_JSON_TASK: wjson_write_solutions(task, *out); break;
+    case ZLM_SOL_FORMAT_JSON_TASK: wjson_write_solution_file(task, *out); break;
     default: btf_write_solution_stream(task, *out); break;
     }
     out->close();
@@ -103,7 +103,7 @@ ZLMrescodee ZLM_readsolutionfile(ZLMtask_t task, const char *filename)
     ZLM::IO::BufferedReader in(*source, READ_BUFFER);
     switch (format) {
     case ZLM_SOL_FORMAT_TASK: rtask_read_solutions(task, 131072, in); break;
-    case ZLM_SOL_FORMAT_JSON_TASK: rjson_read_solutions(task, in); break;
+    case ZLM_SOL_FORMAT_JSON_TASK: rjson_read_solution_file(task, in); break;
     default: btf_read_solution_stream(task, in, 0); break;
     }
     return ZLM_RES_OK;

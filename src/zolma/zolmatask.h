@@ -160,8 +160,10 @@ struct zlmtaskt {
   hyposmt *barc;          // semidefinite objective terms, while maxnumbarvar > 0
   hyposmt *bara;          // semidefinite constraint terms, while maxnumbarvar > 0
   zolmabuf_pool *pool;    // typed work buffers
+  // The basis object of the basis solves (ZLM_initbasissolve), made on
+  // first use and kept until the task is cleared.
+  struct bsimplext *basisobject;
   zolmanam_store names;
-  struct zolmabas_object *basis;  // factor of the basic solution's basis (zolmabas.h)
 };
 
 // The task guard of every exported function: 1061 for a null task, no report.

@@ -11,12 +11,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "cpub/bufenv.h"
+#include "cpub/memman.h"
 #include "cpub/cotton.h"
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
@@ -197,6 +200,25 @@ class Fac {
     f->sdprownnz = sdpnnz.data();
   }
 };
+
+// The serial number the memory manager gives the next allocation, read from
+// its log of one probe allocation.
+inline int64_t nextserial(sysenvt *sys) {
+  const char *dir = std::getenv("ZOLMA_TEST_TMP");
+  std::string path = std::string(dir ? dir : "/tmp") + "/ipfac_serial.log";
+  sysenv_openmemlog(sys, path.c_str(), "probe");
+  void *probe = SYSENV_ALLOC(sys, 1, char);
+  SYSENV_FREE(sys, probe);
+  memman_closelog(sys->mm);
+  FILE *fp = std::fopen(path.c_str(), "r");
+  char line[512];
+  long long serial = -1;
+  while (fp && std::fgets(line, sizeof line, fp))
+    if (std::strncmp(line, "Alloc", 5) == 0 && std::strchr(line, '#'))
+      serial = std::atoll(std::strchr(line, '#') + 1);
+  if (fp) std::fclose(fp);
+  return serial + 1;
+}
 
 // Seeded random problem: sparse columns of 1..maxlen rows, some long ones,
 // low-rank columns over a few A columns, pairs with a single-column q half.

@@ -407,25 +407,6 @@ TEST(SetupChunks, LastChunkTakesTheTrailingEmptyColumns) {
 
 namespace {
 
-// The serial number the memory manager gives the next allocation, read from
-// its log of one probe allocation.
-int64_t nextserial(sysenvt *sys) {
-  const char *dir = std::getenv("ZOLMA_TEST_TMP");
-  std::string path = std::string(dir ? dir : "/tmp") + "/ipfac_serial.log";
-  sysenv_openmemlog(sys, path.c_str(), "probe");
-  void *probe = SYSENV_ALLOC(sys, 1, char);
-  SYSENV_FREE(sys, probe);
-  memman_closelog(sys->mm);
-  FILE *fp = std::fopen(path.c_str(), "r");
-  char line[512];
-  long long serial = -1;
-  while (fp && std::fgets(line, sizeof line, fp))
-    if (std::strncmp(line, "Alloc", 5) == 0 && std::strchr(line, '#'))
-      serial = std::atoll(std::strchr(line, '#') + 1);
-  if (fp) std::fclose(fp);
-  return serial + 1;
-}
-
 TEST(SetupDriver, EveryAllocationFailureEndsTheSetUpCleanly) {
   Problem p = randomproblem(97, 300, 500, 3, 2, 3, 2, 2);
   p.acols.push_back(p.acols[0]);

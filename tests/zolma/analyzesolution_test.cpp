@@ -109,10 +109,12 @@ TEST_F(AnalyzeSolution, CertificatesAndErrors)
   EXPECT_EQ(s.find("Primal objective"), std::string::npos);
   EXPECT_EQ(s.find("Primal solution analysis"), std::string::npos);
   EXPECT_NE(s.find("  Dual solution analysis.\n"), std::string::npos);
-  // The basis solve set-up prints the basic solution's summary in between.
-  const size_t section = s.find("\n  Basis matrix condition number.\n");
-  ASSERT_NE(section, std::string::npos) << s;
-  EXPECT_NE(s.find("    Estimated 1 norm            : ", section), std::string::npos) << s;
+  // The basis is factored by ZLM_initbasissolve, which writes the solution
+  // summary between the heading and the estimates.
+  const size_t heading = s.find("\n  Basis matrix condition number.\n");
+  ASSERT_NE(heading, std::string::npos) << s;
+  EXPECT_NE(s.find("    Estimated 1 norm            : 1.00e+00", heading), std::string::npos) << s;
+  EXPECT_NE(s.find("    Estimated condition number  : 1.00e+00", heading), std::string::npos) << s;
 }
 
 }  // namespace

@@ -179,13 +179,12 @@ TEST(SolutionFileNameRule, FormatAndCompressionFromTheName)
   }
 }
 
-TEST_F(SolutionFileTest, SolutionFilesByNameReportMissingFormats)
+TEST_F(SolutionFileTest, SolutionFilesByNameMissingFileAndJsonForm)
 {
   EXPECT_EQ(ZLM_readsolutionfile(task, tmpfile("missing.sol").c_str()), ZLM_RES_ERR_UNKNOWN);
-  // The JSON solution writer is not part of the library yet: the call says
-  // so instead of writing a file.
-  EXPECT_EQ(ZLM_writesolutionfile(task, tmpfile("s.jtask").c_str()),
-            ZLM_RES_ERR_INVALID_FORMAT_TYPE);
+  // A ".jtask" name gives the JSON solution file, which reads back.
+  EXPECT_EQ(ZLM_writesolutionfile(task, tmpfile("s.jtask").c_str()), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_readsolutionfile(task, tmpfile("s.jtask").c_str()), ZLM_RES_OK);
 }
 
 }  // namespace

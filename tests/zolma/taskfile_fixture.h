@@ -16,6 +16,7 @@
 
 #include "cpub/gio.h"
 #include "cpub/tarfile.h"
+#include "task_fixture.h"
 #include "zolma.h"
 
 namespace taskfile_test {
@@ -41,6 +42,26 @@ inline void writefile(const std::string &path, const std::string &data)
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
+
+// A task, a second task to read into and a scratch directory.
+class TwoTaskTest : public TaskTest {
+protected:
+  void SetUp() override
+  {
+    TaskTest::SetUp();
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &copy), 0);
+    dir = scratchdir();
+  }
+  void TearDown() override
+  {
+    EXPECT_EQ(ZLM_deletetask(&copy), 0);
+    TaskTest::TearDown();
+  }
+  std::string path(const std::string &name) const { return dir + "/" + name; }
+
+  ZLMtask_t copy = nullptr;
+  std::string dir;
+};
 
 struct TarEntry {
   std::string name, data;

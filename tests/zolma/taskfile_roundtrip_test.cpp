@@ -13,24 +13,7 @@ namespace {
 
 using namespace taskfile_test;
 
-class TaskFileRoundTrip : public TaskTest {
-protected:
-  void SetUp() override
-  {
-    TaskTest::SetUp();
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &copy), 0);
-    dir = scratchdir();
-  }
-  void TearDown() override
-  {
-    EXPECT_EQ(ZLM_deletetask(&copy), 0);
-    TaskTest::TearDown();
-  }
-  std::string path(const std::string &name) const { return dir + "/" + name; }
-
-  ZLMtask_t copy = nullptr;
-  std::string dir;
-};
+class TaskFileRoundTrip : public TwoTaskTest {};
 
 std::string varname(ZLMtask_t t, int32_t j)
 {

@@ -1,0 +1,220 @@
+// Homogeneous normal-equation solve of the factorization object: the x part
+// is eliminated with the caller's scaling F (D = F·Fᵀ), the normal equations
+// are solved with the two halves of the factor L̂·L̂ᵀ (sparse Cholesky with
+// the dense-column correction), tau is eliminated through the two stored
+// tau columns f and g and the pivot √diagtau, and the solution is written
+// back after an optional iterative refinement.
+//
+// Status: 0, 1 out of space (the caller's vectors unchanged), 2 a dense
+// kernel failure, 4 a non-positive pivot, or the refinement's status.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "cpub/bufenv.h"
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "homo/ipfacnumeric.h"
+#include "math/mathenv.h"
+#include "math/spchol.h"
+
+double *ipfac_vec(ipfact *f, int64_t n, int32_t *failed) {
+  return IPFAC_SCRATCH(f, n + 1, double, failed);
+}
+
+void ipfac_vecfree(ipfact *f, double **v) { IPFAC_SCRATCHFREE(f, *v); }
+
+int32_t ipfac_srcode(sysenvt *env, int32_t status) {
+  return ipfac_mapspcholresult(env, status == SPCHOL_ERR_KERNEL ? 2 : status);
+}
+
+void ipfac_torows(const ipfact *f, const double *x, double *y) {
+  for (int32_t i = 0; i < f->m; ++i) y[f->perm[i]] = x[i];
+}
+
+void ipfac_topositions(const ipfact *f, const double *x, double *y) {
+  for (int32_t i = 0; i < f->m; ++i) y[i] = x[f->perm[i]];
+}
+
+namespace {
+
+// x += Q·(T⁻¹·Qᵀx − Qᵀx) (transposed: T⁻ᵀ), the dense-column correction of
+// one half of the factor.
+void densehalf(ipfact *f, double *x, bool transposed) {
+  const ipfac_densepart &d = f->dense;
+  int32_t k = d.k, m = f->m, ld = d.cap;
+  if (k == 0) return;
+  mathenvt *menv = f->mathenv;
+  double *a = d.work, *b = d.work + ld;
+  for (int32_t l = 0; l < k; ++l) a[l] = menv->k.dot(m, d.v + static_cast<int64_t>(l) * m, 1, x, 1);
+  if (!transposed) {
+    for (int32_t i = 0; i < k; ++i) {
+      double s = a[i];
+      for (int32_t l = 0; l < i; ++l) s -= d.t[i + l * ld] * b[l];
+      b[i] = s / d.t[i + i * ld];
+    }
+  } else {
+    for (int32_t i = k - 1; i >= 0; --i) {
+      double s = a[i];
+      for (int32_t l = i + 1; l < k; ++l) s -= d.t[l + i * ld] * b[l];
+      b[i] = s / d.t[i + i * ld];
+    }
+  }
+  for (int32_t l = 0; l < k; ++l)
+    menv->k.axpy(m, b[l] - a[l], d.v + static_cast<int64_t>(l) * m, 1, x, 1);
+}
+
+void scale(ipfact *f, int32_t sel, int32_t dir, int32_t tr, double *v) {
+  if (f->n >= 1) f->fin.scalefunc(f->fin.cbhandle, sel, dir, tr, v);
+}
+
+bool hastaucolumns(const ipfact *f) { return f->keepscratch && f->scratchx && f->scratchy; }
+
+}  // namespace
+
+int32_t ipfac_forward(ipfact *f, double *x) {
+  if (f->m < 1) return 0;
+  int32_t r = ipfac_srcode(f->env, spchol_solvel(f->chol, f->cotton, f->numthreads, x));
+  if (r == 0) densehalf(f, x, false);
+  return r;
+}
+
+int32_t ipfac_backward(ipfact *f, double *x) {
+  if (f->m < 1) return 0;
+  densehalf(f, x, true);
+  return ipfac_srcode(f->env, spchol_solvelt(f->chol, f->cotton, f->numthreads, x));
+}
+
+void ipfac_solvetau(ipfact *f, const double *x, const double *y, const double *tau2,
+                    double *tau) {
+  if (!hastaucolumns(f) || f->taupivot <= 0.0) {
+    *tau = 0.0;
+    return;
+  }
+  mathenvt *menv = f->mathenv;
+  int32_t n = f->n, m = f->m;
+  const double *xcol1 = f->scratchx + n, *xcol2 = f->scratchx + 2 * static_cast<int64_t>(n);
+  const double *ycol1 = f->scratchy + m, *ycol2 = f->scratchy + 2 * static_cast<int64_t>(m);
+  double c = menv->k.pdot(menv, f->cotton, f->numthreads, m, ycol1, 1, y, 1) -
+             menv->k.pdot(menv, f->cotton, f->numthreads, n, xcol1, 1, x, 1) +
+             menv->k.pdot(menv, f->cotton, f->numthreads, m, ycol2, 1, y, 1);
+  if (f->fin.tauxnnz != 0) c -= menv->k.pdot(menv, f->cotton, f->numthreads, n, xcol2, 1, x, 1);
+  double t2 = tau2 ? *tau2 : 0.0;
+  *tau = f->fin.scaltau * (t2 - c + *tau) / f->taupivot;
+}
+
+int32_t ipfac_backsolve(ipfact *f, double *x, double *y, double *tau, double *z) {
+  mathenvt *menv = f->mathenv;
+  int32_t n = f->n, m = f->m;
+  double s = f->fin.scaltau;
+  bool cols = hastaucolumns(f);
+  *tau = !cols || f->taupivot <= 0.0 ? 0.0 : *tau / f->taupivot;
+  double ts = *tau * s;
+  if (cols && ts != 0.0) {
+    menv->k.axpy(m, -ts, f->scratchy + m, 1, y, 1);
+    menv->k.axpy(m, ts, f->scratchy + 2 * static_cast<int64_t>(m), 1, y, 1);
+  }
+  int32_t r = ipfac_backward(f, y);
+  if (r != 0) return r;
+  int32_t failed = 0;
+  double *w = ipfac_vec(f, std::max(n, m), &failed);
+  double *zw = z ? nullptr : ipfac_vec(f, n, &failed);
+  if (failed) {
+    ipfac_vecfree(f, &w);
+    ipfac_vecfree(f, &zw);
+    return 1;
+  }
+  if (!z) z = zw;
+  std::memcpy(w, y, sizeof(double) * static_cast<size_t>(m));
+  ipfac_torows(f, w, y);
+  if (n > 0) {
+    menv->k.scal(n, -1.0, x, 1);
+    ipfac_mulblock(f, f->fin.Acol, 1, 1.0, y, m, 0.0, z, n);
+    std::memcpy(w, z, sizeof(double) * static_cast<size_t>(n));
+    scale(f, 1, 0, 0, w);
+    menv->k.axpy(n, 1.0, w, 1, x, 1);
+    if (cols) {
+      menv->k.paxpy(menv, f->cotton, f->numthreads, n, ts, f->scratchx + n, 1, x, 1);
+      if (f->fin.tauxnnz > 0)
+        menv->k.paxpy(menv, f->cotton, f->numthreads, n, -ts,
+                      f->scratchx + 2 * static_cast<int64_t>(n), 1, x, 1);
+    }
+    menv->k.scal(n, -1.0, z, 1);
+    if (f->fin.tauxdense && ts != 0.0)
+      menv->k.paxpy(menv, f->cotton, f->numthreads, n, ts, f->fin.tauxdense, 1, z, 1);
+  }
+  SYSENV_ASSERT(f->env, f->nbar == 0);
+  ipfac_vecfree(f, &w);
+  ipfac_vecfree(f, &zw);
+  return 0;
+}
+
+void ipfac_finish(ipfact *f, const double *xw, const double *barw, const double *yw, double tauw,
+                  int32_t mode, double *x, double *xbar, double *y, double *tau) {
+  int32_t n = f->n, m = f->m;
+  if (n > 0) std::memcpy(x, xw, sizeof(double) * static_cast<size_t>(n));
+  if (f->nbarnz > 0 && barw && xbar)
+    std::memcpy(xbar, barw, sizeof(double) * static_cast<size_t>(f->nbarnz));
+  if (m > 0) std::memcpy(y, yw, sizeof(double) * static_cast<size_t>(m));
+  *tau = tauw;
+  if (f->fin.scaleback) {
+    scale(f, 1, 0, 1, x);
+    if (mode != 0) scale(f, 0, 1, 1, x);
+  } else if (mode == 0) {
+    scale(f, 0, 0, 1, x);
+  }
+}
+
+int32_t ipfac_solvestages(ipfact *f, double *x, double *y, double *tau, const double *tau2,
+                          double *z, double *nrm) {
+  ipfac_solvetau(f, x, y, tau2, tau);
+  if (nrm) {
+    mathenvt *menv = f->mathenv;
+    double sx = menv->k.nrm2(f->n, x, 1), sy = menv->k.nrm2(f->m, y, 1);
+    *nrm = std::sqrt(sx * sx + sy * sy + *tau * *tau);
+  }
+  return ipfac_backsolve(f, x, y, tau, z);
+}
+
+int32_t ipfac_solve(ipfact *f, const double *tau2, int32_t mode, double *x, double *xbar,
+                    double *y, double *tau, double *z, double *) {
+  int64_t ticks = osutil_now();
+  int32_t n = f->n, m = f->m;
+  SYSENV_ASSERT(f->env, f->nbar == 0);
+  SYSENV_ASSERT(f->env, f->factored != 0);
+  SYSENV_ASSERT(f->env, n == 0 || z);
+  int32_t failed = 0;
+  double *xw = ipfac_vec(f, n, &failed);
+  double *yw = ipfac_vec(f, m, &failed);
+  double *w = ipfac_vec(f, std::max(n, m), &failed);
+  int32_t status = failed;
+  double tauw = *tau;
+  if (status == 0) {
+    std::memcpy(xw, x, sizeof(double) * static_cast<size_t>(n));
+    std::memcpy(yw, y, sizeof(double) * static_cast<size_t>(m));
+    if (n > 0) {
+      scale(f, 1, 0, 0, xw);
+      std::memcpy(w, xw, sizeof(double) * static_cast<size_t>(n));
+      scale(f, 1, 0, 1, w);
+      status = ipfac_mulmatrix(f, f->fin.Acol, f->fin.Arow, 1, 1.0, w, n, 1.0, yw, m);
+    }
+  }
+  if (status == 0) {
+    std::memcpy(w, yw, sizeof(double) * static_cast<size_t>(m));
+    ipfac_topositions(f, w, yw);
+    status = ipfac_forward(f, yw);
+  }
+  if (status == 0) {
+    bool refine = f->iparam[4] > 0;
+    double nrm = 0.0;
+    status = ipfac_solvestages(f, xw, yw, &tauw, tau2, z, refine ? &nrm : nullptr);
+    if (status == 0 && refine)
+      status = ipfac_refine(f, x, xbar, y, tau, tau2, nrm, xw, nullptr, yw, &tauw, z);
+  }
+  if (status == 0) ipfac_finish(f, xw, nullptr, yw, tauw, mode, x, xbar, y, tau);
+  ipfac_vecfree(f, &xw);
+  ipfac_vecfree(f, &yw);
+  ipfac_vecfree(f, &w);
+  ipfac_ticksadd(f, 34, ticks);
+  return status;
+}

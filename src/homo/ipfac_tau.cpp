@@ -1,0 +1,146 @@
+// Homogeneous tau elimination of the factor kernel. The tau row and column
+// of the Newton system are kept out of the factor: two columns, f = (−c, 0)
+// and g = (−g_x, h), are carried through the forward half of the factor
+// (x parts scaled by F⁻¹, y parts A·D⁻¹-eliminated and forward-solved), and
+// with Σ = diag(−I, I) the Schur pivot of the tau row is
+//
+//   diagtau = 1 − s²·(fᵀΣf − (gᵀΣg + β²)),
+//
+// whose square root `taupivot` the solves use (−1 when diagtau ≤ 1e-12; the
+// solves then leave the tau direction 0). With the kernel's own right-hand
+// side it rides along as column 0.
+//
+// Failure: 1 when a work array cannot be had; semidefinite blocks in the
+// homogeneous mode are a failed internal check.
+#include <cmath>
+#include <cstring>
+
+#include "cpub/sysenv.h"
+#include "homo/ipfacnumeric.h"
+#include "math/mathenv.h"
+
+namespace {
+
+void scale(ipfact *f, int32_t sel, int32_t dir, int32_t tr, double *v) {
+  f->fin.scalefunc(f->fin.cbhandle, sel, dir, tr, v);
+}
+
+double sq(double v) { return v * v; }
+
+void printnorms(ipfact *f, double nrmf1, double nrmf3, double nrmg1, double nrmg3) {
+  sysenv_printf(f->env,
+                "nrmf1: %18.12e nrmf2: %18.12e nrmf3: %18.12e nrmf4: %18.12e f5df5: %18.12e\n",
+                nrmf1, 0.0, nrmf3, 0.0, 0.0);
+  sysenv_printf(f->env,
+                "nrmg1: %18.12e nrmg2: %18.12e nrmg3: %18.12e nrmg4: %18.12e g5dg5: %18.12e\n",
+                nrmg1, 0.0, nrmg3, 0.0, 0.0);
+}
+
+}  // namespace
+
+int32_t ipfac_taucolumns(ipfact *f, const spmatt *Acol, const spmatt *Arow, int32_t rhsflag,
+                         const double *rhsx, const double *rhsy, double *xcopy) {
+  systimert t29;
+  ipfac_phasebegin(f, &t29);
+  SYSENV_ASSERT(f->env, f->nbar == 0);
+  SYSENV_ASSERT(f->env, f->keepscratch && f->scratchx && f->scratchy);
+  mathenvt *menv = f->mathenv;
+  const ipfac_factorinputs &in = f->fin;
+  int32_t n = f->n, m = f->m;
+  int64_t n2 = 2 * static_cast<int64_t>(n), m2 = 2 * static_cast<int64_t>(m);
+  double *sx = f->scratchx, *sy = f->scratchy;
+  bool sparseg = in.tauxnnz >= 1;
+  int32_t failed = 0;
+  double *W = ipfac_vec(f, 3 * static_cast<int64_t>(n), &failed);
+  double *t = ipfac_vec(f, m, &failed);
+  if (failed) {
+    ipfac_vecfree(f, &W);
+    ipfac_vecfree(f, &t);
+    ipfac_phaseend(f, 29, &t29, 2);
+    return 1;
+  }
+  // x parts F⁻¹·(rhs, −c, −g) and y parts (rhs, 0, h).
+  if (rhsflag) {
+    if (n >= 1) {
+      std::memcpy(xcopy, rhsx, sizeof(double) * static_cast<size_t>(n));
+      scale(f, 1, 0, 0, xcopy);
+      std::memcpy(sx, xcopy, sizeof(double) * static_cast<size_t>(n));
+    }
+    if (m >= 1) std::memcpy(sy, rhsy, sizeof(double) * static_cast<size_t>(m));
+  }
+  if (n >= 1) {
+    for (int32_t j = 0; j < n; ++j) sx[n + j] = in.tauxdense ? -in.tauxdense[j] : 0.0;
+    scale(f, 1, 0, 0, sx + n);
+    if (sparseg) {
+      menv->k.zero(n, sx + n2, 1);
+      for (int32_t j = 0; j < in.tauxnnz; ++j) sx[n2 + in.tauxidx[j]] = -in.tauxval[j];
+      scale(f, 1, 0, 0, sx + n2);
+    }
+  }
+  menv->k.zero(m, sy + m, 1);
+  if (m >= 1) {
+    if (in.tauy)
+      std::memcpy(sy + m2, in.tauy, sizeof(double) * static_cast<size_t>(m));
+    else
+      menv->k.zero(m, sy + m2, 1);
+  }
+  // y parts += A·D⁻¹·(x parts): W_c = F⁻ᵀ·(x part of column c).
+  int32_t first = rhsflag ? 0 : 1, last = sparseg ? 3 : 2;
+  int32_t result = 0;
+  if (n >= 1) {
+    for (int32_t c = first; c < last; ++c) {
+      std::memcpy(W + static_cast<int64_t>(c) * n, sx + static_cast<int64_t>(c) * n,
+                  sizeof(double) * static_cast<size_t>(n));
+      scale(f, 1, 0, 1, W + static_cast<int64_t>(c) * n);
+    }
+    result = ipfac_mulmatrix(f, Acol, Arow, last - first, 1.0, W + static_cast<int64_t>(first) * n,
+                             n, 1.0, sy + static_cast<int64_t>(first) * m, m);
+  }
+  // The y parts in factor order.
+  for (int32_t c = first; result == 0 && c < 3; ++c) {
+    double *col = sy + static_cast<int64_t>(c) * m;
+    std::memcpy(t, col, sizeof(double) * static_cast<size_t>(m));
+    ipfac_topositions(f, t, col);
+  }
+  ipfac_vecfree(f, &W);
+  ipfac_vecfree(f, &t);
+  ipfac_phaseend(f, 29, &t29, 2);
+  return result;
+}
+
+int32_t ipfac_taupivot(ipfact *f, int32_t rhsflag, double *ycopy) {
+  mathenvt *menv = f->mathenv;
+  const ipfac_factorinputs &in = f->fin;
+  int32_t n = f->n, m = f->m;
+  double *sx = f->scratchx, *sy = f->scratchy;
+  int32_t result = 0;
+  for (int32_t c = rhsflag ? 0 : 1; result == 0 && c < 3; ++c)
+    result = ipfac_forward(f, sy + static_cast<int64_t>(c) * m);
+  if (result != 0) return result;
+  if (rhsflag && m >= 1) std::memcpy(ycopy, sy, sizeof(double) * static_cast<size_t>(m));
+  double nrmf1 = n >= 1 ? menv->k.nrm2(n, sx + n, 1) : 0.0;
+  double nrmf3 = m >= 1 ? menv->k.nrm2(m, sy + m, 1) : 0.0;
+  double nrmg1 = n >= 1 && in.tauxnnz >= 1 ? menv->k.nrm2(n, sx + 2 * static_cast<int64_t>(n), 1)
+                                           : 0.0;
+  double nrmg3 = m >= 1 ? menv->k.nrm2(m, sy + 2 * static_cast<int64_t>(m), 1) : 0.0;
+  double F = -sq(nrmf1) + sq(nrmf3), G = -sq(nrmg1) + sq(nrmg3);
+  double s2 = sq(in.scaltau);
+  int32_t loglevel = f->iparam[IPFAC_IPAR_LOGLEVEL];
+  if (loglevel >= 6) {
+    printnorms(f, nrmf1, nrmf3, nrmg1, nrmg3);
+    sysenv_printf(f->env, "scaltau: %e betatau: %e\n", in.scaltau, in.betatau);
+  }
+  double diagtau = 1.0 - s2 * (F - (G + sq(in.betatau)));
+  if (diagtau <= 1e-12) {
+    f->taupivot = -1.0;
+    if (loglevel >= 2) {
+      printnorms(f, nrmf1, nrmf3, nrmg1, nrmg3);
+      sysenv_printf(f->env,
+                    "Negative diagtau: %.1e=1.0-(%.1e)+(%.1e) scaltau: %.1e ratio: %24.16e \n",
+                    1.0 - s2 * (F - G), s2 * F, s2 * G, in.scaltau, nrmf3 / nrmf1);
+    }
+  } else {
+    f->taupivot = std::sqrt(diagtau);
+  }
+  return 0;
+}

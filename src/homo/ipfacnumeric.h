@@ -1,0 +1,65 @@
+// Internal stages of the numeric side of the factorization object, shared
+// by the factor kernel, the solves and the refinement (module-private).
+//
+// Vectors in "factor order" are indexed by elimination position i (row
+// perm[i] of A). The forward and backward halves apply L̂⁻¹ and L̂⁻ᵀ of the
+// normal matrix L̂·L̂ᵀ: the sparse Cholesky factor with the dense-column
+// correction of `ipfac_densepart`. Statuses: 0, 1 out of space, 2 a dense
+// kernel failure, 4 a non-positive pivot.
+#ifndef ZOLMA_HOMO_IPFACNUMERIC_H
+#define ZOLMA_HOMO_IPFACNUMERIC_H
+
+#include <cstdint>
+
+#include "homo/ipfacops.h"
+
+// Sparse Cholesky status (0, 1, 3 pivot, 4 kernel) as the object's status
+// (0, 1, 4, 2); anything else is the fatal error "sr: %d\n" (through
+// ipfac_mapspcholresult).
+int32_t ipfac_srcode(sysenvt *env, int32_t status);
+
+// x := L̂⁻¹·x and x := L̂⁻ᵀ·x (factor order, m entries).
+int32_t ipfac_forward(ipfact *fac, double *x);
+int32_t ipfac_backward(ipfact *fac, double *x);
+
+// The dense-column Schur complement of the factor just computed; 0, 1 or 4.
+int32_t ipfac_densefactor(ipfact *fac, const double *colscale, const spm32t *xcolmat,
+                          const double *xcolweight, const spm32t *gcolmat1,
+                          const spm32t *gcolmat2, const spmatt *Acol);
+
+// Homogeneous tau stages: the tau columns before the factorization, their
+// forward solve with the pivot after it, and the solve of the kernel's own
+// right-hand side.
+int32_t ipfac_taucolumns(ipfact *fac, const spmatt *Acol, const spmatt *Arow, int32_t rhsflag,
+                         const double *rhsx, const double *rhsy, double *xcopy);
+int32_t ipfac_taupivot(ipfact *fac, int32_t rhsflag, double *ycopy);
+
+// Tau component from the forward-transformed x (n) and y (m): tau in place.
+void ipfac_solvetau(ipfact *fac, const double *x, const double *y, const double *tau2,
+                    double *tau);
+// Back-substitution of the forward-transformed x, y, tau; z receives
+// −Aᵀy + scaltau·tau·tauxdense.
+int32_t ipfac_backsolve(ipfact *fac, double *x, double *y, double *tau, double *z);
+// Copy-out of the solution into the caller's vectors.
+void ipfac_finish(ipfact *fac, const double *xw, const double *barw, const double *yw,
+                  double tauw, int32_t mode, double *x, double *xbar, double *y, double *tau);
+// Iterative refinement of a solve (integer setting 4 steps at most).
+int32_t ipfac_refine(ipfact *fac, const double *xrhs, const double *xbarrhs, const double *yrhs,
+                     const double *taurhs, const double *tau2, double nrm0, double *x,
+                     double *xbar, double *y, double *tau, double *z);
+// The solve's stages after the forward half: x forward-transformed (n), y
+// forward-solved in factor order (m); tau eliminated, then, when nrm is
+// given, the norm of (x, y, tau) stored there, and everything
+// back-substituted (y in row order on return).
+int32_t ipfac_solvestages(ipfact *fac, double *x, double *y, double *tau, const double *tau2,
+                          double *z, double *nrm);
+
+// y[i] := x[perm[i]] and y[perm[i]] := x[i] over the m rows.
+void ipfac_torows(const ipfact *fac, const double *x, double *y);
+void ipfac_topositions(const ipfact *fac, const double *x, double *y);
+
+// Scratch of the first allocator; the frees accept none.
+double *ipfac_vec(ipfact *fac, int64_t n, int32_t *failed);
+void ipfac_vecfree(ipfact *fac, double **v);
+
+#endif

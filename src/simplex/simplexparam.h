@@ -1,0 +1,69 @@
+// Settings of the classic simplex and their defaults. Four-entry fields hold
+// one value per slot (the phases a run goes through); every caller starts
+// from simplex_default_settings.
+#ifndef ZOLMA_SIMPLEX_SIMPLEXPARAM_H
+#define ZOLMA_SIMPLEX_SIMPLEXPARAM_H
+
+#include <cstdint>
+
+struct simplexparamt {
+  int32_t optimizer;         // 0 driver's choice, 1 primal, 2 dual
+  int32_t cleanoptimizer;    // simplex of the driver's clean-up run
+  int32_t hotstart;          // start kind of a run
+  int32_t perturb_method;    // cost perturbation of the dual loop
+  int32_t pairreduce_state;  // 2: pair reduction off or done
+  int32_t reserved0;
+  int32_t scaling;           // 1: no scaling
+  int32_t scaling_noround;   // scale factors not rounded to powers of two
+  int32_t driver_flag_a;
+  int32_t objsense;
+  int32_t driver_flag_b;
+  int32_t driver_flag_c;
+  int32_t dualize;
+  int32_t driver_flag_d;
+  int32_t driver_flag_e;
+  int32_t driver_count_a;
+  int32_t reserved1;
+  int32_t recompute_duals;
+  int32_t reserved2;
+  int32_t colprep;
+  int32_t reserved3;  // not set
+  int32_t compress;
+  int32_t crash[4];
+  int32_t maxiter[4];
+  int32_t reserved4[4];
+  int32_t reserved5[4];
+  int32_t zeroiter[4];
+  int32_t reserved6[4];
+  int32_t reserved7[4];
+  int32_t maxbadevents[4];
+  int32_t selectifmethod[4];
+  int32_t select_method[4];
+  int32_t lu_threshold[4];
+  double tolx[4];
+  double tols[4];
+  double pivottol[4];
+  int32_t objbound_lo_on;
+  double objbound_lo;  // read only with objbound_lo_on
+  int32_t objbound_up_on;
+  double objbound_up;  // read only with objbound_up_on
+  int32_t flip_mode;
+  // Presolve settings handed on by the driver.
+  int32_t presolve_int0;
+  int32_t presolve_int1;
+  int32_t presolve_ints[4];
+  int32_t presolve_pair[2];
+  double presolve_dou[6];
+  int32_t deblev;
+  int32_t reserved8;
+  int32_t logartificials;
+  int32_t timing;
+  int32_t logfreq[4];
+  int32_t reserved9[4];
+  double lupivtol;  // relative pivot threshold of the basis LU
+};
+
+// Writes the default of every field that has one; compress is 0.
+void simplex_default_settings(simplexparamt *par);
+
+#endif

@@ -1,0 +1,580 @@
+// The numeric side of the interior-point factorization on small problems,
+// against dense references computed here: the products with A, the
+// normal-equation solve with low-rank columns, pairs, duplicate and dense
+// columns and semidefinite blocks, the homogeneous solve with its tau row
+// (through ipfac_solve and through the factor call's own right-hand side),
+// the tau pivot fallback, iterative refinement and the progress stops.
+#include <cmath>
+#include <string>
+
+#include "homo/ipfacops.h"
+#include "homo_fixture.h"
+#include "math/spchol.h"
+
+namespace {
+
+using Dense = std::vector<double>;  // column-major
+
+// Gaussian elimination with partial pivoting: solves K·x = b (K is n × n).
+Dense densesolve(Dense K, Dense b) {
+  int32_t n = static_cast<int32_t>(b.size());
+  auto at = [&](int32_t i, int32_t j) -> double & { return K[i + static_cast<size_t>(j) * n]; };
+  for (int32_t c = 0; c < n; ++c) {
+    int32_t p = c;
+    for (int32_t i = c + 1; i < n; ++i)
+      if (std::fabs(at(i, c)) > std::fabs(at(p, c))) p = i;
+    for (int32_t j = 0; j < n; ++j) std::swap(at(c, j), at(p, j));
+    std::swap(b[c], b[p]);
+    for (int32_t i = c + 1; i < n; ++i) {
+      double l = at(i, c) / at(c, c);
+      for (int32_t j = c; j < n; ++j) at(i, j) -= l * at(c, j);
+      b[i] -= l * b[c];
+    }
+  }
+  Dense x(n);
+  for (int32_t i = n - 1; i >= 0; --i) {
+    double s = b[i];
+    for (int32_t j = i + 1; j < n; ++j) s -= at(i, j) * x[j];
+    x[i] = s / at(i, i);
+  }
+  return x;
+}
+
+// Largest difference; NaN anywhere gives infinity.
+double maxdiff(const Dense &a, const Dense &b) {
+  double d = 0.0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    double e = std::fabs(a[i] - b[i]);
+    d = std::isnan(e) ? HUGE_VAL : std::max(d, e);
+  }
+  return d;
+}
+
+// The problem with a unit column per row appended (A of full row rank).
+Problem withslacks(Problem p) {
+  for (int32_t i = 0; i < p.m; ++i) p.acols.push_back({i});
+  if (!p.diag.empty()) p.diag.resize(p.acols.size(), 1);
+  return p;
+}
+
+double maxabs(const Dense &a) {
+  double d = 0.0;
+  for (double v : a) d = std::max(d, std::fabs(v));
+  return d;
+}
+
+// A of the fixture as a dense m × n matrix (row order of A).
+Dense densea(const Fac &s) {
+  int32_t m = s.prob.m, n = s.prob.n();
+  Dense a(static_cast<size_t>(m) * n, 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t e = s.A->begin[j]; e < s.A->end[j]; ++e)
+      a[s.A->index[e] + static_cast<size_t>(j) * m] = s.A->value[e];
+  return a;
+}
+
+// The image A·h of column k of a column set over A's columns.
+Dense image(const Fac &s, const spm32t *set, int32_t k) {
+  Dense v(s.prob.m, 0.0);
+  for (int64_t q = set->colstart[k]; q < set->colstart[k] + set->colnnz[k]; ++q) {
+    int32_t c = set->rowidx[q];
+    for (int64_t e = s.A->begin[c]; e < s.A->end[c]; ++e)
+      v[s.A->index[e]] += set->values[q] * s.A->value[e];
+  }
+  return v;
+}
+
+// Diagonal scaling D = F·Fᵀ, F = diag(√d): the caller's scaling functions.
+struct Scaling {
+  Dense d;
+  static void apply(void *h, int32_t, int32_t direction, int32_t, double *v) {
+    const Scaling *s = static_cast<const Scaling *>(h);
+    for (size_t j = 0; j < s->d.size(); ++j)
+      v[j] = direction ? v[j] * std::sqrt(s->d[j]) : v[j] / std::sqrt(s->d[j]);
+  }
+  // S_ab of the solve with callbacks: F⁻¹ for every flag pair.
+  static void applycb(void *h, int32_t, int32_t, int32_t count, double **v) {
+    for (int32_t i = 0; i < count; ++i) apply(h, 0, 0, 0, v[i]);
+  }
+  static void bar(void *, int32_t, int32_t, double **, int64_t, void *, double *) {}
+};
+
+// One set-up object in homogeneous mode with its normal-matrix data.
+struct Num {
+  explicit Num(const Problem &p, int32_t threads = 1, int32_t densecols = 0) : s(p, threads) {
+    s.f->keepscratch = 1;
+    s.f->sdprowstart = nullptr;
+    s.f->sdprowcount = nullptr;
+    s.f->sdprowblock = nullptr;
+    s.f->sdprowpos = s.f->sdprownnz = nullptr;
+    ipfac_putintparam(s.f, IPFAC_IPAR_DENSECOLS, densecols);
+    std::mt19937_64 gen(17);
+    std::uniform_real_distribution<double> u(0.5, 2.0);
+    int32_t n = p.n();
+    sc.d.resize(n);
+    for (double &v : sc.d) v = u(gen);
+    colscale.resize(n);
+    for (int32_t j = 0; j < n; ++j) colscale[j] = 1.0 / sc.d[j];
+    weight.assign(p.nw(), 0.0);
+    for (int32_t k = 0; k < p.nw(); ++k) weight[k] = (k % 3 == 2 ? -0.05 : 1.0) * u(gen);
+  }
+  int32_t setup(int32_t *permout = nullptr) {
+    return s.f->ops->setup(s.f, s.diag(), nullptr, nullptr, s.W, s.P, s.Q, s.A, s.At, s.bara,
+                           nullptr, permout);
+  }
+  // Factor with the homogeneous data of the system; rhs solved when given.
+  int32_t factor(double *rx = nullptr, double *ry = nullptr, double *rt = nullptr,
+                 double *tau2 = nullptr, double *z = nullptr) {
+    return ipfac_factor(s.f, 0, colscale.data(), s.W, weight.data(), s.P, s.Q, nullptr, &sc,
+                        Scaling::apply, nullptr, beta, 0.0, scaltau, s.A, s.At, nullptr,
+                        c.empty() ? nullptr : c.data(), nullptr,
+                        static_cast<int32_t>(gidx.size()), gidx.data(), gval.data(),
+                        h.empty() ? nullptr : h.data(), rx ? 1 : 0, tau2, 0, rx, nullptr, ry, rt,
+                        z, 0);
+  }
+  // Normal matrix A·(D⁻¹ + Σ w W Wᵀ + P Qᵀ + Q Pᵀ)·Aᵀ, dense, row order.
+  Dense normal() const {
+    int32_t m = s.prob.m, n = s.prob.n();
+    Dense a = densea(s), M(static_cast<size_t>(m) * m, 0.0);
+    auto outer = [&](const Dense &u, const Dense &v, double w) {
+      for (int32_t i = 0; i < m; ++i)
+        for (int32_t j = 0; j < m; ++j) M[i + static_cast<size_t>(j) * m] += w * u[i] * v[j];
+    };
+    for (int32_t j = 0; j < n; ++j)
+      if (s.prob.diag.empty() || s.prob.diag[j] != 0)
+        outer(Dense(a.begin() + static_cast<size_t>(j) * m, a.begin() + static_cast<size_t>(j + 1) * m),
+              Dense(a.begin() + static_cast<size_t>(j) * m, a.begin() + static_cast<size_t>(j + 1) * m),
+              colscale[j]);
+    for (int32_t k = 0; k < s.prob.nw(); ++k) outer(image(s, s.W, k), image(s, s.W, k), weight[k]);
+    for (int32_t k = 0; k < s.prob.np(); ++k) {
+      outer(image(s, s.P, k), image(s, s.Q, k), 1.0);
+      outer(image(s, s.Q, k), image(s, s.P, k), 1.0);
+    }
+    return M;
+  }
+  // The homogeneous system (x, y, τ) of ipfacops.h, dense.
+  Dense system() const {
+    int32_t m = s.prob.m, n = s.prob.n(), N = n + m + 1;
+    Dense a = densea(s), K(static_cast<size_t>(N) * N, 0.0);
+    auto at = [&](int32_t i, int32_t j) -> double & { return K[i + static_cast<size_t>(j) * N]; };
+    Dense g(n, 0.0);
+    for (size_t t = 0; t < gidx.size(); ++t) g[gidx[t]] = gval[t];
+    for (int32_t j = 0; j < n; ++j) {
+      at(j, j) = -sc.d[j];
+      for (int32_t i = 0; i < m; ++i) {
+        at(j, n + i) = a[i + static_cast<size_t>(j) * m];
+        at(n + i, j) = a[i + static_cast<size_t>(j) * m];
+      }
+      at(j, N - 1) = scaltau * (g[j] - c[j]);
+      at(N - 1, j) = -scaltau * (c[j] + g[j]);
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      at(n + i, N - 1) = -scaltau * h[i];
+      at(N - 1, n + i) = scaltau * h[i];
+    }
+    at(N - 1, N - 1) = 1.0 + scaltau * scaltau * beta * beta;
+    return K;
+  }
+  void randomtau(uint64_t seed) {
+    std::mt19937_64 gen(seed);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    int32_t n = s.prob.n(), m = s.prob.m;
+    c.resize(n);
+    for (double &v : c) v = 0.3 * u(gen);
+    h.resize(m);
+    for (double &v : h) v = 0.3 * u(gen);
+    gidx.clear();
+    gval.clear();
+    for (int32_t j = 1; j < n; j += std::max(1, n / 3)) {
+      gidx.push_back(j);
+      gval.push_back(0.2 * u(gen));
+    }
+  }
+  Fac s;
+  Scaling sc;
+  Dense colscale, weight, c, h, gval;
+  std::vector<int32_t> gidx;
+  double scaltau = 0.7, beta = 0.3;
+};
+
+// Captures the print sink of a system environment.
+struct Capture {
+  explicit Capture(sysenvt *env) {
+    sysenv_setprintfunc(env, 0, &text, [](void *h, const char *t) {
+      static_cast<std::string *>(h)->append(t);
+    });
+  }
+  std::string text;
+};
+
+Dense randomvec(int32_t n, uint64_t seed) {
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  Dense v(n);
+  for (double &x : v) x = u(gen);
+  return v;
+}
+
+// Solves the normal equations through the solve with callbacks (F⁻¹ scaling
+// on both sides, no semidefinite part): y = M⁻¹(y_in + A·D⁻¹... ) is checked
+// by the residual of M·y against the dense normal matrix.
+void checknormalsolve(Num &u, uint64_t seed, double tol) {
+  int32_t m = u.s.prob.m, n = u.s.prob.n();
+  Dense xin = randomvec(n, seed), yin = randomvec(m, seed + 1), x(n), y(m), xbar(1);
+  double *xi = xin.data(), *yi = yin.data(), *xo = x.data(), *yo = y.data(), *xb = xbar.data();
+  // Scaling F⁻¹ applied twice (S₀₀ = F⁻¹, S₀₁ = F⁻¹): rhs_y = y_in + A·F⁻¹x_in.
+  ASSERT_EQ(0, ipfac_solvewithcallbacks(u.s.f, 1, u.s.A, u.s.At, u.s.bara, &u.sc,
+                                        Scaling::applycb, Scaling::bar, 1, &xi, &xb, &yi, &xo,
+                                        &xb, &yo, 0, nullptr, nullptr));
+  Dense a = densea(u.s), M = u.normal(), rhs = yin, fx = xin;
+  for (int32_t j = 0; j < n; ++j) fx[j] /= std::sqrt(u.sc.d[j]);
+  for (int32_t j = 0; j < n; ++j)
+    for (int32_t i = 0; i < m; ++i) rhs[i] += a[i + static_cast<size_t>(j) * m] * fx[j];
+  Dense ref = densesolve(M, rhs);
+  EXPECT_LT(maxdiff(y, ref), tol * (1.0 + maxabs(ref)));
+  // x = F⁻¹·Aᵀy − x_in.
+  for (int32_t j = 0; j < n; ++j) {
+    double s = 0.0;
+    for (int32_t i = 0; i < m; ++i) s += a[i + static_cast<size_t>(j) * m] * ref[i];
+    EXPECT_NEAR(x[j], s / std::sqrt(u.sc.d[j]) - xin[j], tol * (1.0 + std::fabs(x[j])));
+  }
+}
+
+TEST(IpfacProducts, MatchDenseProductsForEveryCountAndForm) {
+  Problem p = randomproblem(5, 40, 70, 5, 0, 0, 0, 0);
+  for (int32_t threads : {1, 3}) {
+    Num u(p, threads);
+    ASSERT_EQ(0, u.setup());
+    EXPECT_EQ(1, u.s.f->numchunks);
+    EXPECT_EQ(u.s.f->colchunks[1], p.n());
+    EXPECT_EQ(u.s.f->rowchunks[1], p.m);
+    int32_t m = p.m, n = p.n();
+    Dense a = densea(u.s);
+    for (int32_t k : {0, 1, 2, 3, 4}) {
+      Dense X = randomvec(n * std::max(k, 1), 7 + k), Y = randomvec(m * std::max(k, 1), 9 + k);
+      for (const spmatt *acol : {static_cast<const spmatt *>(u.s.A), static_cast<const spmatt *>(nullptr)}) {
+        Dense got = Y;
+        ASSERT_EQ(0, ipfac_mulmatrix(u.s.f, acol, u.s.At, k, 0.5, X.data(), n, -2.0, got.data(), m));
+        for (int32_t r = 0; r < k; ++r)
+          for (int32_t i = 0; i < m; ++i) {
+            double s = 0.0;
+            for (int32_t j = 0; j < n; ++j) s += a[i + static_cast<size_t>(j) * m] * X[j + r * n];
+            EXPECT_NEAR(got[i + r * m], -2.0 * Y[i + r * m] + 0.5 * s, 1e-12);
+          }
+      }
+      Dense Xt = randomvec(m * std::max(k, 1), 11 + k), Yt = randomvec(n * std::max(k, 1), 13 + k);
+      Dense got = Yt;
+      ipfac_mulblock(u.s.f, u.s.A, k, 1.5, Xt.data(), m, 0.0, got.data(), n);
+      for (int32_t r = 0; r < k; ++r)
+        for (int32_t j = 0; j < n; ++j) {
+          double s = 0.0;
+          for (int32_t i = 0; i < m; ++i) s += a[i + static_cast<size_t>(j) * m] * Xt[i + r * m];
+          EXPECT_NEAR(got[j + r * n], 1.5 * s, 1e-12);
+        }
+    }
+    Dense x0 = randomvec(n, 21), x1 = randomvec(n, 22), y0(m, 1.0), y1(m, 2.0);
+    const double *xs[2] = {x0.data(), x1.data()};
+    double *ys[2] = {y0.data(), y1.data()};
+    // Counts: mulvecs one per call (also for no vector), the others k.
+    int32_t c142 = u.s.f->timercounts[142], c143 = u.s.f->timercounts[143];
+    ipfac_mulvecs(u.s.f, u.s.At, 0, 1.0, xs, 1.0, ys);
+    Dense sink(n, 0.0);
+    ipfac_mulblock(u.s.f, u.s.A, 3, 1.0, x0.data(), 0, 1.0, sink.data(), 0);
+    EXPECT_EQ(c142 + 1, u.s.f->timercounts[142]);
+    EXPECT_EQ(c143 + 3, u.s.f->timercounts[143]);
+    ipfac_mulvecs(u.s.f, u.s.At, 2, 1.0, xs, 1.0, ys);
+    for (int32_t i = 0; i < m; ++i) {
+      double s0 = 1.0, s1 = 2.0;
+      for (int32_t j = 0; j < n; ++j) {
+        s0 += a[i + static_cast<size_t>(j) * m] * x0[j];
+        s1 += a[i + static_cast<size_t>(j) * m] * x1[j];
+      }
+      EXPECT_NEAR(y0[i], s0, 1e-12);
+      EXPECT_NEAR(y1[i], s1, 1e-12);
+    }
+  }
+}
+
+// Normal-equation solves on the sparse factor alone, with low-rank columns
+// of both signs, column pairs and duplicate columns, and with dense columns
+// carried by the Schur complement.
+TEST(IpfacFactor, NormalEquationSolveMatchesDenseReference) {
+  // The pairs make the normal matrix indefinite unless A·D·Aᵀ dominates:
+  // scale gives D⁻¹ its size.
+  struct Case {
+    const char *name;
+    Problem p;
+    int32_t densecols;
+    double scale = 1.0;
+  };
+  Problem dup = randomproblem(3, 25, 40, 4, 0, 0, 0, 0);
+  dup.acols[7] = dup.acols[3];
+  dup.acols[9] = dup.acols[3];
+  Problem lowrank = randomproblem(8, 30, 50, 4, 0, 4, 3, 0);
+  Problem dense = randomproblem(131, 300, 500, 3, 5, 4, 0, 0);
+  Problem diag0 = randomproblem(12, 20, 45, 4, 0, 0, 0, 0);
+  diag0.diag.assign(45, 1);
+  diag0.diag[5] = diag0.diag[6] = 0;
+  // A pair over a dense A column becomes dense too.
+  Problem densepairs = randomproblem(131, 300, 500, 3, 5, 3, 2, 0);
+  densepairs.P[0] = {0, 7};
+  densepairs.Q[0] = {0};
+  for (Problem *p : {&dup, &lowrank, &dense, &diag0, &densepairs}) *p = withslacks(*p);
+  std::vector<Case> cases = {{"plain", withslacks(randomproblem(1, 30, 60, 4, 0, 0, 0, 0)), 0},
+                             {"duplicates", dup, 0},
+                             {"lowrank and pairs", lowrank, 0, 50.0},
+                             {"dense columns", dense, 1, 50.0},
+                             {"dense pairs", densepairs, 1, 50.0},
+                             {"columns out of the product", diag0, 0}};
+  for (Case &cs : cases) {
+    SCOPED_TRACE(cs.name);
+    for (int32_t threads : {1, 2}) {
+      Num u(cs.p, threads, cs.densecols);
+      for (double &v : u.colscale) v *= cs.scale;
+      if (!cs.p.diag.empty())
+        for (int32_t j = 0; j < cs.p.n(); ++j)
+          if (cs.p.diag[j] == 0) u.colscale[j] = 0.0;
+      ASSERT_EQ(0, u.setup());
+      u.randomtau(4);
+      ASSERT_EQ(0, u.factor());
+      if (cs.densecols) EXPECT_GT(ipfac_getcount(u.s.f, 13), 3);
+      if (cs.p.np() > 0 && cs.densecols) EXPECT_NE(0, u.s.f->pdense[0]);
+      checknormalsolve(u, 31, 1e-8);
+    }
+  }
+}
+
+// The homogeneous solve against the dense (n + m + 1) system, through the
+// solve operation and through the factor call's own right-hand side, for
+// several copy-out settings and both scaling back-ends of the tau column.
+TEST(IpfacSolve, HomogeneousSolveMatchesDenseSystem) {
+  Problem p = withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0));
+  for (int32_t densecols : {0, 1}) {
+    SCOPED_TRACE(densecols);
+    Num u(p, 1, densecols);
+    ASSERT_EQ(0, u.setup());
+    u.randomtau(6);
+    int32_t m = p.m, n = p.n(), N = n + m + 1;
+    Dense rx = randomvec(n, 41), ry = randomvec(m, 42);
+    double rt = 0.4, tau2 = -0.25;
+    Dense rhs(N);
+    for (int32_t j = 0; j < n; ++j) rhs[j] = rx[j];
+    for (int32_t i = 0; i < m; ++i) rhs[n + i] = ry[i];
+    rhs[N - 1] = u.scaltau * (rt + tau2);
+    Dense ref = densesolve(u.system(), rhs);
+    Dense Dx = rx, Dy = ry, z(n);
+    double Dt = rt;
+    ASSERT_EQ(0, u.factor(Dx.data(), Dy.data(), &Dt, &tau2, z.data()));
+    EXPECT_GT(ipfac_gettaupivot(u.s.f), 0.0);
+    EXPECT_EQ(densecols != 0, ipfac_getcount(u.s.f, 13) > 0);
+    Dense x = rx, y = ry, z2(n);
+    double t = rt;
+    ASSERT_EQ(0, ipfac_solve(u.s.f, &tau2, 0, x.data(), nullptr, y.data(), &t, z2.data(), nullptr));
+    for (const Dense *xs : {&x, &Dx}) {
+      for (int32_t j = 0; j < n; ++j) EXPECT_NEAR((*xs)[j], ref[j], 1e-8);
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      EXPECT_NEAR(y[i], ref[n + i], 1e-8);
+      EXPECT_NEAR(Dy[i], ref[n + i], 1e-8);
+    }
+    EXPECT_NEAR(t, ref[N - 1], 1e-8);
+    EXPECT_NEAR(Dt, ref[N - 1], 1e-8);
+    // z = −Aᵀy + scaltau·τ·c.
+    Dense a = densea(u.s);
+    for (int32_t j = 0; j < n; ++j) {
+      double s = u.scaltau * ref[N - 1] * u.c[j];
+      for (int32_t i = 0; i < m; ++i) s -= a[i + static_cast<size_t>(j) * m] * ref[n + i];
+      EXPECT_NEAR(z2[j], s, 1e-8);
+      EXPECT_NEAR(z[j], s, 1e-8);
+    }
+    // Copy-out flag without scaling back: x returned in the F-scaled form.
+    Dense xm = rx, ym = ry, zm(n);
+    double tm = rt;
+    ASSERT_EQ(0, ipfac_solve(u.s.f, &tau2, 1, xm.data(), nullptr, ym.data(), &tm, zm.data(), nullptr));
+    for (int32_t j = 0; j < n; ++j) EXPECT_NEAR(xm[j] / std::sqrt(u.sc.d[j]), ref[j], 1e-8);
+  }
+}
+
+// A pivot of the tau row at most 1e-12 leaves the tau direction 0 and says
+// so at log level 2.
+TEST(IpfacSolve, NonPositiveTauPivotGivesZeroTau) {
+  Problem p = withslacks(randomproblem(23, 15, 25, 3, 0, 0, 0, 0));
+  Num u(p);
+  ASSERT_EQ(0, u.setup());
+  u.randomtau(8);
+  // With c = 0, h = 0 and β = 0: diagtau = 1 + s²·G, G = −‖F⁻¹g‖² plus its
+  // projection on the range of F⁻¹Aᵀ, made very negative by a large g.
+  u.beta = 0.0;
+  for (double &v : u.h) v = 0.0;
+  u.scaltau = 1.0;
+  u.c.assign(p.n(), 0.0);
+  u.gidx = {0, 1, 2, 3, 4, 5, 6, 7};
+  u.gval.assign(8, 50.0);
+  ipfac_putintparam(u.s.f, IPFAC_IPAR_LOGLEVEL, 2);
+  Capture log(u.s.sys);
+  ASSERT_EQ(0, u.factor());
+  EXPECT_EQ(-1.0, ipfac_gettaupivot(u.s.f));
+  EXPECT_NE(std::string::npos, log.text.find("Negative diagtau"));
+  Dense x = randomvec(p.n(), 3), y = randomvec(p.m, 4), z(p.n());
+  double t = 0.9, tau2 = 0.1;
+  ASSERT_EQ(0, ipfac_solve(u.s.f, &tau2, 0, x.data(), nullptr, y.data(), &t, z.data(), nullptr));
+  EXPECT_EQ(0.0, t);
+}
+
+// A factor made inexact by a large absolute regularization: refinement
+// brings the solution back to the dense reference; without it the error
+// stays large.
+TEST(IpfacRefine, RefinementRepairsAnInexactFactor) {
+  Problem p = withslacks(randomproblem(31, 30, 50, 4, 0, 0, 0, 0));
+  Num u(p);
+  ASSERT_EQ(0, u.setup());
+  u.randomtau(9);
+  ipfac_putdouparam(u.s.f, 2, 1e-2);
+  ASSERT_EQ(0, u.factor());
+  int32_t m = p.m, n = p.n(), N = n + m + 1;
+  Dense rx = randomvec(n, 51), ry = randomvec(m, 52);
+  double rt = 0.2, tau2 = 0.0;
+  Dense rhs(N);
+  for (int32_t j = 0; j < n; ++j) rhs[j] = rx[j];
+  for (int32_t i = 0; i < m; ++i) rhs[n + i] = ry[i];
+  rhs[N - 1] = u.scaltau * rt;
+  Dense ref = densesolve(u.system(), rhs);
+  auto run = [&](int32_t steps) {
+    ipfac_putintparam(u.s.f, 4, steps);
+    Dense x = rx, y = ry, z(n);
+    double t = rt;
+    EXPECT_EQ(0, ipfac_solve(u.s.f, &tau2, 0, x.data(), nullptr, y.data(), &t, z.data(), nullptr));
+    Dense all = x;
+    all.insert(all.end(), y.begin(), y.end());
+    all.push_back(t);
+    return maxdiff(all, ref);
+  };
+  double plain = run(0);
+  ipfac_putintparam(u.s.f, IPFAC_IPAR_LOGLEVEL, 1);
+  Capture log(u.s.sys);
+  double refined = run(30);
+  EXPECT_GT(plain, 1e-6);
+  EXPECT_LT(refined, 1e-3 * plain);
+  EXPECT_NE(std::string::npos, log.text.find("Refine(  )"));
+  EXPECT_NE(std::string::npos, log.text.find("||x||:"));
+  EXPECT_GE(u.s.f->timercounts[137], 1);
+  // With an exact factor the first correction is negligible: accepted and
+  // the refinement ends at once.
+  ipfac_putdouparam(u.s.f, 2, 0.0);
+  ASSERT_EQ(0, u.factor());
+  log.text.clear();
+  EXPECT_LT(run(5), 1e-9);
+  EXPECT_NE(std::string::npos, log.text.find("Termination is reached."));
+  EXPECT_EQ(std::string::npos, log.text.find("Refine( 1)"));
+  // No steps: nothing is done and nothing is counted.
+  int32_t runs = u.s.f->timercounts[137];
+  log.text.clear();
+  EXPECT_LT(run(0), 1e-9);
+  EXPECT_EQ(runs, u.s.f->timercounts[137]);
+  EXPECT_TRUE(log.text.empty());
+}
+
+// Progress stops: at the kernel's start no numeric work is done but the end
+// call still comes; at its end a finished factorization reports the stop.
+TEST(IpfacFactor, ProgressStopsAtBeginAndEnd) {
+  Problem p = randomproblem(41, 12, 20, 3, 0, 0, 0, 0);
+  for (int32_t stopat : {11, 13}) {
+    Num u(p);
+    ASSERT_EQ(0, u.setup());
+    u.randomtau(2);
+    struct Log {
+      std::vector<int32_t> phases;
+      int32_t stopat;
+    } log{{}, stopat};
+    ipfac_putprogressfunc(
+        u.s.f, &log,
+        [](void *h, int32_t phase, bigint *, int32_t *, int64_t *, systimert *, int32_t *,
+           int64_t *, int64_t *, int32_t *stop) {
+          Log *l = static_cast<Log *>(h);
+          l->phases.push_back(phase);
+          if (phase == l->stopat) *stop = 7;
+        });
+    int32_t before = u.s.f->timercounts[26];
+    EXPECT_EQ(7, u.factor());
+    EXPECT_EQ((std::vector<int32_t>{11, 13}), log.phases);
+    EXPECT_EQ(stopat == 11 ? before : before + 1, u.s.f->timercounts[26]);
+  }
+}
+
+// Semidefinite blocks: the Schur terms of the blocks with identity scaling
+// enter the normal matrix as Ā·Āᵀ, solved through the solve with callbacks.
+TEST(IpfacSolveWithCallbacks, SemidefiniteBlocksEnterTheNormalMatrix) {
+  Problem p = withslacks(randomproblem(51, 12, 18, 3, 0, 0, 0, 3));
+  // Scaling W = w·I of every block: S_j = w²·⟨A_k, A_l⟩.
+  for (int32_t threads : {1, 2})
+    for (double w : {1.0, 2.0}) {
+      Num u(p, threads);
+      u.s.f->keepscratch = 0;
+      ASSERT_EQ(0, u.setup());
+      int32_t m = p.m, n = p.n();
+      int64_t nbarnz = u.s.f->nbarnz;
+      ASSERT_EQ(3 * p.nb(), nbarnz);
+      Dense barscale(nbarnz, 0.0);
+      for (int64_t off = 0; off < nbarnz; off += 3) barscale[off] = barscale[off + 2] = w;
+      ASSERT_EQ(0, ipfac_factorkernel(u.s.f, u.colscale.data(), u.s.W, u.weight.data(), u.s.P,
+                                      u.s.Q, barscale.data(), u.s.A, nullptr, u.s.bara, 0,
+                                      nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0));
+      // Ā·Āᵀ through the store's own products (the trace form).
+      Dense M = u.normal();
+      for (int32_t r = 0; r < m; ++r) {
+        Dense e(m, 0.0), x(nbarnz, 0.0), col(m, 0.0);
+        e[r] = 1.0;
+        mosm_multy(u.s.bara, 0.0, x.data(), 1.0, e.data());
+        mosm_mulx(u.s.bara, 0.0, col.data(), 1.0, x.data());
+        for (int32_t i = 0; i < m; ++i) M[i + static_cast<size_t>(r) * m] += w * w * col[i];
+      }
+      Dense xin(n, 0.0), yin = randomvec(m, 61), xbarin(nbarnz, 0.0), x(n), y(m), xbar(nbarnz);
+      double *xi = xin.data(), *yi = yin.data(), *bi = xbarin.data(), *xo = x.data(),
+             *yo = y.data(), *bo = xbar.data();
+      Dense work(m + 16);
+      ASSERT_EQ(0, ipfac_solvewithcallbacks(u.s.f, threads, u.s.A, u.s.At, u.s.bara, &u.sc,
+                                            Scaling::applycb, Scaling::bar, 1, &xi, &bi, &yi,
+                                            &xo, &bo, &yo, 3, nullptr, work.data()));
+      Dense ref = densesolve(M, yin);
+      EXPECT_LT(maxdiff(y, ref), 1e-8 * (1.0 + maxabs(ref)));
+      // x̄ = Āᵀ·y − x̄_in with the identity semidefinite operation.
+      Dense xr(nbarnz, 0.0);
+      mosm_multy(u.s.bara, 0.0, xr.data(), 1.0, ref.data());
+      EXPECT_LT(maxdiff(xbar, xr), 1e-8 * (1.0 + maxabs(xr)));
+    }
+}
+
+// Every allocation failure of a factorization (with dense columns and its
+// own right-hand side) and of the solve after it ends with status 1 and
+// leaves nothing allocated; the caller's vectors of a failed solve are
+// untouched.
+TEST(IpfacFactor, EveryAllocationFailureEndsCleanly) {
+  Problem p = withslacks(randomproblem(131, 300, 500, 3, 5, 2, 0, 0));
+  int32_t last = -1, failures = 0;
+  for (int64_t k = 0; k < 100000 && last != 0; ++k) {
+    Num u(p, 1, 1);
+    ASSERT_EQ(0, u.setup());
+    u.randomtau(3);
+    int32_t n = p.n(), m = p.m;
+    Dense rx = randomvec(n, 5), ry = randomvec(m, 6), z(n);
+    double rt = 0.5, tau2 = 0.0;
+    ipfac_putintparam(u.s.f, 4, 2);
+    int64_t base = nextserial(u.s.sys);
+    ASSERT_GE(base, 0);
+    u.s.sys->mm->alloclimit = base + k;
+    last = u.factor(rx.data(), ry.data(), &rt, &tau2, z.data());
+    if (last == 0) {
+      Dense x = rx, y = ry;
+      double t = rt;
+      last = ipfac_solve(u.s.f, &tau2, 0, x.data(), nullptr, y.data(), &t, z.data(), nullptr);
+      if (last != 0) EXPECT_EQ(0.0, maxdiff(x, rx));
+    }
+    u.s.sys->mm->alloclimit = -1;
+    ASSERT_TRUE(last == 0 || last == 1) << k << ": " << last;
+    failures += last;
+  }
+  EXPECT_EQ(0, last);
+  EXPECT_GT(failures, 3);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// The basis object: reuse of the factorization, refactoring after a change
+// of a basic column, demotion of surplus basic keys, and the norm estimate
+// of the basis itself.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "cpub/spmat.h"
+#include "cpub/test_env.h"
+#include "lu/lu.h"
+#include "simplex/bsimplex.h"
+#include "simplex/simplexparam.h"
+#include "zolma.h"
+
+namespace {
+
+// A column-wise matrix laid over vectors the test owns.
+struct Columns {
+  std::vector<int64_t> begin, end;
+  std::vector<int32_t> index;
+  std::vector<double> value;
+  spmatt *a = nullptr;
+  Columns(sysenvt *env, int32_t m, const std::vector<std::vector<std::pair<int32_t, double>>> &cols)
+  {
+    for (const auto &c : cols) {
+      begin.push_back(static_cast<int64_t>(index.size()));
+      for (const auto &[i, v] : c) {
+        index.push_back(i);
+        value.push_back(v);
+      }
+      end.push_back(static_cast<int64_t>(index.size()));
+    }
+    index.push_back(0);
+    value.push_back(0);
+    const int32_t n = static_cast<int32_t>(cols.size());
+    a = spmat_createover(env, nullptr, n, m, n, m, 0, static_cast<int64_t>(index.size()),
+                         begin.data(), end.data(), index.data(), value.data());
+  }
+  ~Columns() { spmat_destroy(&a); }
+};
+
+class BasisObject : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    simplex_default_settings(&settings);
+    object = bsimplex_create(env.get(), &settings, 3);
+    ASSERT_NE(object, nullptr);
+  }
+  void TearDown() override { bsimplex_free(&object); }
+
+  int32_t factor(int32_t level, int32_t demote, const spmatt *a, std::vector<int32_t> &skc,
+                 std::vector<int32_t> &skx, int32_t *bnumcon)
+  {
+    std::vector<int32_t> iwork(skc.size() + skx.size(), 0);
+    std::vector<double> dwork(std::max(skc.size(), skx.size()), 0.0);
+    return bsimplex_factor_basis(0, 0, object, level, demote, 3, 3,
+                                 static_cast<int32_t>(skx.size()), a, skc.data(), skx.data(),
+                                 bnumcon, nullptr, nullptr, static_cast<int64_t>(iwork.size()),
+                                 iwork.data(), static_cast<int64_t>(dwork.size()), dwork.data());
+  }
+  int32_t factorizations() const { return ludat_getworkcounters(object->lu)->numfactor; }
+
+  TestEnv env = make_test_env();
+  simplexparamt settings;
+  bsimplext *object = nullptr;
+};
+
+TEST_F(BasisObject, ReusesTheFactorizationUntilABasicColumnChanges)
+{
+  Columns cols(env.get(), 3, {{{0, 2.0}, {1, 1.0}}, {{1, 3.0}}, {{2, 1.0}}});
+  std::vector<int32_t> skc = {ZLM_SK_LOW, ZLM_SK_LOW, ZLM_SK_BAS};
+  std::vector<int32_t> skx = {ZLM_SK_BAS, ZLM_SK_BAS, ZLM_SK_LOW};
+  int32_t count = 0;
+  ASSERT_EQ(factor(2, 0, cols.a, skc, skx, &count), 0);
+  EXPECT_EQ(count, 3);
+  const int32_t first = factorizations();
+  ASSERT_EQ(factor(2, 0, cols.a, skc, skx, &count), 0);
+  EXPECT_EQ(factorizations(), first);  // nothing changed: no refactoring
+
+  cols.value[1] = 1.5;  // one value of a basic structural column
+  ASSERT_EQ(factor(1, 0, cols.a, skc, skx, &count), 0);
+  EXPECT_FALSE(ludat_isfactored(object->lu));  // level 1 only checks
+  ASSERT_EQ(factor(2, 0, cols.a, skc, skx, &count), 0);
+  EXPECT_TRUE(ludat_isfactored(object->lu));
+  EXPECT_EQ(factorizations(), first + 1);
+}
+
+TEST_F(BasisObject, SurplusAndMissingBasicKeys)
+{
+  Columns cols(env.get(), 3, {{{0, 1.0}}, {{2, 1.0}}, {{1, 1.0}}});
+  // Four basic keys for three positions: the last in scan order is surplus.
+  std::vector<int32_t> skc = {ZLM_SK_BAS, ZLM_SK_BAS, ZLM_SK_LOW};
+  std::vector<int32_t> skx = {ZLM_SK_LOW, ZLM_SK_BAS, ZLM_SK_BAS};
+  int32_t count = 0;
+  EXPECT_EQ(factor(0, 0, cols.a, skc, skx, &count), BSIMPLEX_SURPLUS);
+  EXPECT_EQ(factor(2, 1, cols.a, skc, skx, &count), 0);
+  EXPECT_EQ(skx[2], ZLM_SK_SUPBAS);
+  EXPECT_EQ(count, 3);
+
+  // Two basic keys for three positions: singular.
+  std::vector<int32_t> few = {ZLM_SK_BAS, ZLM_SK_LOW, ZLM_SK_LOW};
+  std::vector<int32_t> fewx = {ZLM_SK_LOW, ZLM_SK_BAS, ZLM_SK_LOW};
+  EXPECT_EQ(factor(2, 0, cols.a, few, fewx, &count), BSIMPLEX_SINGULAR);
+  EXPECT_EQ(count, 2);
+}
+
+TEST(BasisNorm, AllLogicalAndTwoByTwoExamples)
+{
+  TestEnv env = make_test_env();
+  Columns cols(env.get(), 2, {{{0, 2.0}, {1, -3.0}}});
+  std::vector<double> y(2), x(4);
+  double estimate = -1;
+  const int32_t logical[] = {0, 1};
+  ASSERT_EQ(bsimplex_basis_norm(env.get(), 2, cols.a, logical, &estimate, y.data(), 4, x.data()), 0);
+  EXPECT_EQ(estimate, 1.0);
+  const int32_t mixed[] = {2, 1};  // the structural, then the logical of row 1
+  ASSERT_EQ(bsimplex_basis_norm(env.get(), 2, cols.a, mixed, &estimate, y.data(), 4, x.data()), 0);
+  EXPECT_EQ(estimate, 5.0);
+  ASSERT_EQ(bsimplex_basis_norm(env.get(), 0, cols.a, mixed, &estimate, y.data(), 4, x.data()), 0);
+  EXPECT_EQ(estimate, 0.0);
+}
+
+}  // namespace

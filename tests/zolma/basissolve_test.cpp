@@ -1,0 +1,181 @@
+// Solves with the basis of the basic solution, checked against a dense
+// elimination of the same basis matrix.
+#include "task_fixture.h"
+
+#include <cmath>
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+class BasisSolve : public TaskTest {
+protected:
+  // Constraints with the given columns (dense, m rows) and a basic solution
+  // whose basic variables are the listed slacks and structurals.
+  void build(int m, const std::vector<std::vector<double>> &columns,
+             const std::vector<int> &basicslacks, const std::vector<int> &basicvars)
+  {
+    const int n = static_cast<int>(columns.size());
+    ASSERT_EQ(ZLM_appendcons(task, m), 0);
+    ASSERT_EQ(ZLM_appendvars(task, n), 0);
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < m; ++i)
+        if (columns[j][i] != 0.0) ASSERT_EQ(ZLM_putaij(task, i, j, columns[j][i]), 0);
+    std::vector<ZLMint32t> skc(m, ZLM_SK_LOW), skx(n, ZLM_SK_LOW);
+    for (int i : basicslacks) skc[i] = ZLM_SK_BAS;
+    for (int j : basicvars) skx[j] = ZLM_SK_BAS;
+    ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_BAS, skc.data(), skx.data(), nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              0);
+    this->columns = columns;
+    this->m = m;
+  }
+
+  // The basis matrix by the heading (slack columns -e_i, or +e_i).
+  std::vector<std::vector<double>> basismatrix(const std::vector<ZLMint32t> &heading, double slack)
+  {
+    std::vector<std::vector<double>> b(m, std::vector<double>(m, 0.0));
+    for (int k = 0; k < m; ++k) {
+      const int v = heading[k];
+      if (v < m)
+        b[v][k] = slack;
+      else
+        for (int i = 0; i < m; ++i) b[i][k] = columns[v - m][i];
+    }
+    return b;
+  }
+
+  // Dense Gaussian elimination with partial pivoting.
+  static std::vector<double> densesolve(std::vector<std::vector<double>> a, std::vector<double> b)
+  {
+    const int n = static_cast<int>(b.size());
+    for (int c = 0; c < n; ++c) {
+      int p = c;
+      for (int r = c + 1; r < n; ++r)
+        if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
+      std::swap(a[p], a[c]);
+      std::swap(b[p], b[c]);
+      for (int r = c + 1; r < n; ++r) {
+        const double f = a[r][c] / a[c][c];
+        for (int k = c; k < n; ++k) a[r][k] -= f * a[c][k];
+        b[r] -= f * b[c];
+      }
+    }
+    std::vector<double> x(n);
+    for (int r = n - 1; r >= 0; --r) {
+      double s = b[r];
+      for (int k = r + 1; k < n; ++k) s -= a[r][k] * x[k];
+      x[r] = s / a[r][r];
+    }
+    return x;
+  }
+
+  std::vector<std::vector<double>> columns;
+  int m = 0;
+};
+
+TEST_F(BasisSolve, SparseSolvesMatchADenseElimination)
+{
+  // 5 constraints, 4 structurals; basis: structurals 0, 1, 3 and slacks 2, 4.
+  build(5,
+        {{4, 1, 0, 0, 2}, {1, 5, 0, 1, 0}, {0, 0, 7, 0, 1}, {0, 2, 1, 6, 0}},
+        {2, 4}, {0, 1, 3});
+  std::vector<ZLMint32t> heading(5);
+  ASSERT_EQ(ZLM_initbasissolve(task, heading.data()), 0);
+  for (int plusone : {0, 1}) {
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_BASIS_SOLVE_USE_PLUS_ONE, plusone), 0);
+    const auto b = basismatrix(heading, plusone ? 1.0 : -1.0);
+    for (int transp : {0, 1}) {
+      // Right-hand side with entries at positions 0 and 3.
+      std::vector<double> rhs = {1.5, 0, 0, -2.0, 0};
+      std::vector<double> val = rhs;
+      std::vector<ZLMint32t> sub = {3, 0, 0, 0, 0};
+      ZLMint32t numnzout = -1;
+      ASSERT_EQ(ZLM_solvewithbasis(task, transp, 2, sub.data(), val.data(), &numnzout), 0);
+      auto mat = b;
+      if (transp)
+        for (int i = 0; i < 5; ++i)
+          for (int k = 0; k < 5; ++k) mat[i][k] = b[k][i];
+      const std::vector<double> x = densesolve(mat, rhs);
+      std::vector<double> got(5, 0.0);
+      for (int k = 0; k < numnzout; ++k) got[sub[k]] = val[sub[k]];
+      for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(got[i], x[i], 1e-12) << "plusone " << plusone << " transp " << transp;
+      for (int i = 0; i < 5; ++i)
+        if (std::fabs(x[i]) > 1e-14) EXPECT_NE(std::find(sub.begin(), sub.begin() + numnzout, i), sub.begin() + numnzout);
+    }
+  }
+}
+
+TEST_F(BasisSolve, SlackSignFollowsThePlusOneParameter)
+{
+  // Slack of constraint 0 basic; the other basic column has no entry in row 0.
+  build(2, {{1, 0}, {0, 3}}, {0}, {1});
+  ASSERT_EQ(ZLM_initbasissolve(task, nullptr), 0);
+  for (int plusone : {1, 0}) {
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_BASIS_SOLVE_USE_PLUS_ONE, plusone), 0);
+    ZLMint32t sub[2] = {0, 0};
+    double val[2] = {1.0, 0.0};
+    ZLMint32t numnz = 0;
+    ASSERT_EQ(ZLM_solvewithbasis(task, 0, 1, sub, val, &numnz), 0);
+    ASSERT_EQ(numnz, 1);
+    EXPECT_EQ(sub[0], 0);  // position 0 holds the slack of constraint 0
+    EXPECT_EQ(val[0], plusone ? 1.0 : -1.0);
+  }
+}
+
+TEST_F(BasisSolve, ConditionEstimates)
+{
+  // B = [-e_1, (2, -3)]: ||B||_1 = 5 and ||B^-1||_1 = 2.
+  build(2, {{2, -3}}, {1}, {0});
+  double norm = 0, inverse = 0;
+  ASSERT_EQ(ZLM_basiscond(task, &norm, &inverse), 0);
+  EXPECT_DOUBLE_EQ(norm, 5.0);
+  EXPECT_DOUBLE_EQ(inverse, 2.0);
+}
+
+TEST_F(BasisSolve, Refusals)
+{
+  double norm = 0, inverse = 0;
+  build(2, {{1, 0}, {0, 3}}, {0}, {1});
+  ASSERT_EQ(ZLM_deletesolution(task, ZLM_SOL_BAS), 0);
+  EXPECT_EQ(ZLM_basiscond(task, &norm, &inverse), ZLM_RES_ERR_NO_BASIS_SOL);
+  EXPECT_EQ(norm, -1.0);
+  EXPECT_EQ(inverse, -1.0);
+  ZLMint32t sub[2] = {0, 0};
+  double val[2] = {1.0, 0.0};
+  ZLMint32t numnz = 7;
+  EXPECT_EQ(ZLM_solvewithbasis(task, 0, 1, sub, val, &numnz), ZLM_RES_ERR_BASIS);
+
+  // A singular basis: two equal basic columns.
+  TearDown();
+  SetUp();
+  build(2, {{1, 2}, {1, 2}}, {}, {0, 1});
+  Sink sink;
+  ASSERT_EQ(ZLM_linkfunctotaskstream(task, ZLM_STREAM_MSG, &sink, Sink::receive), 0);
+  EXPECT_EQ(ZLM_initbasissolve(task, nullptr), ZLM_RES_ERR_BASIS_SINGULAR);
+  EXPECT_NE(sink.all().find("Singular basis\n"), std::string::npos);
+
+  // After a constraint is appended the prepared basis no longer fits.
+  TearDown();
+  SetUp();
+  build(2, {{1, 0}, {0, 3}}, {0}, {1});
+  ASSERT_EQ(ZLM_initbasissolve(task, nullptr), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  EXPECT_EQ(ZLM_solvewithbasis(task, 0, 1, sub, val, &numnz), ZLM_RES_ERR_BASIS);
+  EXPECT_EQ(numnz, 0);
+
+  // Positions outside the rows or listed twice are refused.
+  TearDown();
+  SetUp();
+  build(2, {{1, 0}, {0, 3}}, {0}, {1});
+  ASSERT_EQ(ZLM_initbasissolve(task, nullptr), 0);
+  ZLMint32t bad[2] = {1, 1};
+  EXPECT_EQ(ZLM_solvewithbasis(task, 0, 2, bad, val, &numnz), ZLM_RES_ERR_INDEX_IS_NOT_UNIQUE);
+  bad[1] = 2;
+  EXPECT_EQ(ZLM_solvewithbasis(task, 0, 2, bad, val, &numnz), ZLM_RES_ERR_INDEX_IS_TOO_LARGE);
+  EXPECT_EQ(ZLM_solvewithbasis(task, 0, 3, bad, val, &numnz), ZLM_RES_ERR_ARG_IS_TOO_LARGE);
+  EXPECT_EQ(ZLM_solvewithbasis(nullptr, 0, 0, bad, val, &numnz), ZLM_RES_ERR_NULL_TASK);
+}
+
+}  // namespace
