@@ -2809,6 +2809,48 @@ ZLMAPI ZLMrescodee ZLM_optimizebatch(ZLMenv_t env, ZLMbooleant israce, ZLMrealt 
 /* Solves the task on the remote optimization server at address. */
 ZLMAPI ZLMrescodee ZLM_optimizermt(ZLMtask_t task, const char *address, const char *accesstoken,
                                    ZLMrescodee *trmcode);
+/* ZLM_optimizermt over the caller's transport: recv and send move the
+   bytes of the HTTP exchange (a zero read ends the stream). */
+ZLMAPI ZLMrescodee ZLM_optimizecb(ZLMtask_t task, const char *accesstoken, const char *address,
+                                  void *handle, ZLMhreadfunc recv, ZLMhwritefunc send,
+                                  ZLMrescodee *trmcode);
+/* Asynchronous remote optimization: submit (the job token, at most 64
+   bytes and a terminator, goes to token), poll, fetch the log, fetch the
+   result, stop; and the same over the caller's transport. */
+ZLMAPI ZLMrescodee ZLM_asyncoptimize(ZLMtask_t task, const char *address, const char *accesstoken,
+                                     char *token);
+ZLMAPI ZLMrescodee ZLM_asyncpoll(ZLMtask_t task, const char *address, const char *accesstoken,
+                                 const char *token, ZLMbooleant *respavailable,
+                                 ZLMrescodee *resp, ZLMrescodee *trm);
+ZLMAPI ZLMrescodee ZLM_asyncgetlog(ZLMtask_t task, const char *address, const char *accesstoken,
+                                   const char *token);
+ZLMAPI ZLMrescodee ZLM_asyncgetresult(ZLMtask_t task, const char *address,
+                                      const char *accesstoken, const char *token,
+                                      ZLMbooleant *respavailable, ZLMrescodee *resp,
+                                      ZLMrescodee *trm);
+ZLMAPI ZLMrescodee ZLM_asyncstop(ZLMtask_t task, const char *address, const char *accesstoken,
+                                 const char *token);
+ZLMAPI ZLMrescodee ZLM_asyncoptimizecb(ZLMtask_t task, const char *accesstoken,
+                                       const char *address, void *handle, ZLMhreadfunc recv,
+                                       ZLMhwritefunc send, char *token);
+ZLMAPI ZLMrescodee ZLM_asyncpollcb(ZLMtask_t task, const char *accesstoken, const char *address,
+                                   void *handle, ZLMhreadfunc recv, ZLMhwritefunc send,
+                                   const char *token, ZLMbooleant *respavailable,
+                                   ZLMrescodee *resp, ZLMrescodee *trm);
+ZLMAPI ZLMrescodee ZLM_asyncgetlogcb(ZLMtask_t task, const char *accesstoken, const char *address,
+                                     void *handle, ZLMhreadfunc recv, ZLMhwritefunc send,
+                                     const char *token);
+ZLMAPI ZLMrescodee ZLM_asyncgetresultcb(ZLMtask_t task, const char *accesstoken,
+                                        const char *address, void *handle, ZLMhreadfunc recv,
+                                        ZLMhwritefunc send, const char *token,
+                                        ZLMbooleant *respavailable, ZLMrescodee *resp,
+                                        ZLMrescodee *trm);
+ZLMAPI ZLMrescodee ZLM_asyncstopcb(ZLMtask_t task, const char *accesstoken, const char *address,
+                                   void *handle, ZLMhreadfunc recv, ZLMhwritefunc send,
+                                   const char *token);
+/* Reads a saved simplex-engine problem file, optimizes it and prints the
+   outcome; always returns 0. */
+ZLMAPI ZLMint32t ZLM_runsimplexfromfile(const char *path);
 /* The infeasibility report of a solution on the channel whichstream. */
 ZLMAPI ZLMrescodee ZLM_infeasibilityreport(ZLMtask_t task, ZLMint32t whichstream,
                                            ZLMint32t whichsol);
