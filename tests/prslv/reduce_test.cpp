@@ -338,8 +338,9 @@ TEST(PrslvReduce, WithoutInitialChecksTheActivityBoundsStillHold)
 
 namespace {
 
-// m rows x_{i mod n} + x_{i+1 mod n} + x_{i+2 mod n} >= 1 over n columns in
-// [0, 10] with cost 1.
+// m rows (1 + i/1000) x_{i mod n} + x_{i+1 mod n} + x_{i+2 mod n} >= 1 over
+// n columns in [0, 10] with cost 1; no two rows are parallel, so none is
+// removed as a duplicate.
 Lp banded_lp(int32_t m, int32_t n)
 {
   Lp lp;
@@ -355,7 +356,8 @@ Lp banded_lp(int32_t m, int32_t n)
     lp.blc.push_back(1.0);
     lp.buc.push_back(kInf);
     lp.cc.push_back(0.0);
-    for (int32_t d = 0; d < 3; ++d) lp.cols[(i + d) % n].emplace_back(i, 1.0);
+    for (int32_t d = 0; d < 3; ++d)
+      lp.cols[(i + d) % n].emplace_back(i, d == 0 ? 1.0 + i * 1e-3 : 1.0);
   }
   return lp;
 }
