@@ -61,6 +61,8 @@ TEST_F(JsonReadTest, MalformedTextsGiveTheirCodesAndPositions)
       {"{\"Task/name\":\"a\"", ZLM_RES_ERR_JSON_FORMAT, "Error in JSON Task file at 1:17."},
       {"{\"Task/INFO\":{\"numvar\":3000000000}}", ZLM_RES_ERR_JSON_NUMBER_OVERFLOW,
        "Invalid number entry at 1:33 - wrong type or value overflow."},
+      {"{\"Task/INFO\":{\"numvar\":-2147483649}}", ZLM_RES_ERR_JSON_NUMBER_OVERFLOW,
+       "Invalid number entry at 1:34 - wrong type or value overflow."},
       {"{\"Task/INFO\":{\"flag\":true}}", ZLM_RES_ERR_JSON_FORMAT,
        "Error in JSON Task file at 1:22."},
       {"{\"Task/INFO\":{\"zolmaver\":\"12\"}}", ZLM_RES_ERR_JSON_SYNTAX, "Syntax error at 1:26."},
