@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -79,7 +80,8 @@ protected:
     makelp();
     define(ZLM_SOL_BAS, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL);
     const char *t = std::getenv("ZOLMA_TEST_TMP");
-    const std::string name = std::string(t ? t : ".") + "/remote_sol.b";
+    const std::string name =
+        (t ? std::string(t) : std::filesystem::temp_directory_path().string()) + "/remote_sol.b";
     EXPECT_EQ(ZLM_writesolutionfile(task, name.c_str()), 0);
     std::ifstream in(name, std::ios::binary);
     std::stringstream s;

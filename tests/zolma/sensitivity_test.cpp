@@ -9,6 +9,7 @@
 #include "solution_fixture.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -190,7 +191,7 @@ protected:
   std::string dir() const
   {
     const char *t = std::getenv("ZOLMA_TEST_TMP");
-    return t ? t : ".";
+    return t ? std::string(t) : std::filesystem::temp_directory_path().string();
   }
   std::string writespec(const std::string &text)
   {
