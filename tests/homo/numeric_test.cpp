@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "homo/ipfacnumeric.h"
 #include "homo/ipfacops.h"
 #include "homo_fixture.h"
 #include "math/spchol.h"
@@ -575,6 +576,22 @@ TEST(IpfacFactor, EveryAllocationFailureEndsCleanly) {
   }
   EXPECT_EQ(0, last);
   EXPECT_GT(failures, 3);
+}
+
+// Misuse that is an internal fault: a Cholesky variant other than 0 or 1,
+// a solve before any factorization, a Cholesky status outside its codes.
+TEST(IpfacFactor, MisuseIsFatal) {
+  Problem p = withslacks(randomproblem(61, 10, 12, 3, 0, 0, 0, 0));
+  Num u(p);
+  ASSERT_EQ(0, u.setup());
+  u.randomtau(1);
+  Dense x(p.n()), y(p.m), z(p.n());
+  double t = 0.0;
+  EXPECT_DEATH(ipfac_solve(u.s.f, nullptr, 0, x.data(), nullptr, y.data(), &t, z.data(), nullptr),
+               "Assertion failed");
+  ipfac_putintparam(u.s.f, 6, 2);
+  EXPECT_DEATH(u.factor(), "Assertion failed");
+  EXPECT_DEATH(ipfac_srcode(u.s.sys, 5), "sr: 5");
 }
 
 }  // namespace
