@@ -352,7 +352,7 @@ TEST(IpfacSolve, HomogeneousSolveMatchesDenseSystem) {
   Problem p = withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0));
   for (int32_t densecols : {0, 1}) {
     SCOPED_TRACE(densecols);
-    Num u(p, 1, densecols);
+    Num u(p, 1 + densecols, densecols);
     ASSERT_EQ(0, u.setup());
     u.randomtau(6);
     int32_t m = p.m, n = p.n(), N = n + m + 1;
