@@ -2755,6 +2755,33 @@ ZLMAPI ZLMrescodee ZLM_readjsonstring(ZLMtask_t task, const char *data);
 ZLMAPI ZLMrescodee ZLM_writejsonsol(ZLMtask_t task, const char *filename);
 /* Replaces the quadratic parts of the task by their conic form. */
 ZLMAPI ZLMrescodee ZLM_toconic(ZLMtask_t task);
+/* Sensitivity of the optimal basic solution: ranges (changes relative to
+   the current value, -1e30 and +1e30 for no limit) and shadow prices of
+   the bounds marked ZLM_MARK_LO or ZLM_MARK_UP of the listed constraints
+   and variables, and of the objective coefficients of the listed
+   variables. A basic solution that is not optimal is first reoptimized. */
+ZLMAPI ZLMrescodee ZLM_primalsensitivity(ZLMtask_t task, ZLMint32t numi, const ZLMint32t *subi,
+                                         const ZLMint32t *marki, ZLMint32t numj,
+                                         const ZLMint32t *subj, const ZLMint32t *markj,
+                                         ZLMrealt *leftpricei, ZLMrealt *rightpricei,
+                                         ZLMrealt *leftrangei, ZLMrealt *rightrangei,
+                                         ZLMrealt *leftpricej, ZLMrealt *rightpricej,
+                                         ZLMrealt *leftrangej, ZLMrealt *rightrangej);
+ZLMAPI ZLMrescodee ZLM_dualsensitivity(ZLMtask_t task, ZLMint32t numj, const ZLMint32t *subj,
+                                       ZLMrealt *leftpricej, ZLMrealt *rightpricej,
+                                       ZLMrealt *leftrangej, ZLMrealt *rightrangej);
+/* Solves with the basis of the basic solution. ZLM_initbasissolve factors
+   it and stores in basis[k] (null allowed) what is basic at position k: a
+   value below numcon that constraint's slack, else the variable of that
+   value minus numcon. ZLM_solvewithbasis solves B x = b (transp 0, b by
+   constraint, x by position) or Bᵀ x = b (b by position, x by constraint)
+   for b given in val at the numnz positions of sub (read and cleared); the
+   nonzeros of x come back in val at the *numnzout positions of sub.
+   ZLM_basiscond estimates the 1-norms of B and of its inverse. */
+ZLMAPI ZLMrescodee ZLM_initbasissolve(ZLMtask_t task, ZLMint32t *basis);
+ZLMAPI ZLMrescodee ZLM_solvewithbasis(ZLMtask_t task, ZLMint32t transp, ZLMint32t numnz,
+                                      ZLMint32t *sub, ZLMrealt *val, ZLMint32t *numnzout);
+ZLMAPI ZLMrescodee ZLM_basiscond(ZLMtask_t task, ZLMrealt *nrmbasis, ZLMrealt *nrminvbasis);
 
 /* ---- Optimization ----------------------------------------------------------- */
 
@@ -2769,16 +2796,6 @@ ZLMAPI ZLMrescodee ZLM_optimizetrm(ZLMtask_t task, ZLMrescodee *trmcode);
    their values and made continuous, other bounds widened as
    ZLM_IPAR_FIXING_METHOD asks; as a new task without solutions, or in the
    task itself (the integer solution's statuses become unknown). */
-/* Factors the basis of the basic solution; basis (numcon entries, may be
-   null) receives the variable at each position: b < numcon the slack of
-   constraint b, else variable b - numcon. */
-ZLMAPI ZLMrescodee ZLM_initbasissolve(ZLMtask_t task, ZLMint32t *basis);
-/* Solves B x = b (transp 0) or B' x = b with that basis: b given by val at
-   the numnz positions in sub; the result replaces them (numnzout entries). */
-ZLMAPI ZLMrescodee ZLM_solvewithbasis(ZLMtask_t task, ZLMint32t transp, ZLMint32t numnz,
-                                      ZLMint32t *sub, ZLMrealt *val, ZLMint32t *numnzout);
-/* 1-norm estimates of the basis and of its inverse (-1.0 when not made). */
-ZLMAPI ZLMrescodee ZLM_basiscond(ZLMtask_t task, ZLMrealt *nrmbasis, ZLMrealt *nrminvbasis);
 ZLMAPI ZLMrescodee ZLM_getfixedproblem(ZLMtask_t task, ZLMtask_t *fixedtask);
 ZLMAPI ZLMrescodee ZLM_tofixedproblem(ZLMtask_t task);
 /* Optimizes numtask distinct tasks on numthreads threads (0: the
@@ -2792,6 +2809,52 @@ ZLMAPI ZLMrescodee ZLM_optimizebatch(ZLMenv_t env, ZLMbooleant israce, ZLMrealt 
 /* Solves the task on the remote optimization server at address. */
 ZLMAPI ZLMrescodee ZLM_optimizermt(ZLMtask_t task, const char *address, const char *accesstoken,
                                    ZLMrescodee *trmcode);
+/* ZLM_optimizermt over a transport of the caller: receive(handle, buffer,
+   n) gives the bytes received (0 at the end), send(handle, data, n) the
+   bytes taken. */
+ZLMAPI ZLMrescodee ZLM_optimizecb(ZLMtask_t task, const char *accesstoken, const char *address,
+                                  void *handle, ZLMhreadfunc receive, ZLMhwritefunc send,
+                                  ZLMrescodee *trmcode);
+/* Asynchronous remote jobs: ZLM_asyncoptimize submits the task and starts
+   it, writing the job token into token (at least 65 bytes); the other calls
+   name the job by that token. Poll and result tell in *respavailable
+   whether the server has reported codes for the job; the result replaces
+   the task's solutions. The twins ending in "cb" talk through a transport
+   of the caller, like ZLM_optimizecb. */
+ZLMAPI ZLMrescodee ZLM_asyncoptimize(ZLMtask_t task, const char *address,
+                                     const char *accesstoken, char *token);
+ZLMAPI ZLMrescodee ZLM_asyncpoll(ZLMtask_t task, const char *address, const char *accesstoken,
+                                 const char *token, ZLMbooleant *respavailable,
+                                 ZLMrescodee *resp, ZLMrescodee *trm);
+ZLMAPI ZLMrescodee ZLM_asyncgetlog(ZLMtask_t task, const char *address, const char *accesstoken,
+                                   const char *token);
+ZLMAPI ZLMrescodee ZLM_asyncgetresult(ZLMtask_t task, const char *address,
+                                      const char *accesstoken, const char *token,
+                                      ZLMbooleant *respavailable, ZLMrescodee *resp,
+                                      ZLMrescodee *trm);
+ZLMAPI ZLMrescodee ZLM_asyncstop(ZLMtask_t task, const char *address, const char *accesstoken,
+                                 const char *token);
+ZLMAPI ZLMrescodee ZLM_asyncoptimizecb(ZLMtask_t task, const char *accesstoken,
+                                       const char *address, void *handle, ZLMhreadfunc receive,
+                                       ZLMhwritefunc send, char *token);
+ZLMAPI ZLMrescodee ZLM_asyncpollcb(ZLMtask_t task, const char *accesstoken, const char *address,
+                                   void *handle, ZLMhreadfunc receive, ZLMhwritefunc send,
+                                   const char *token, ZLMbooleant *respavailable,
+                                   ZLMrescodee *resp, ZLMrescodee *trm);
+ZLMAPI ZLMrescodee ZLM_asyncgetlogcb(ZLMtask_t task, const char *accesstoken,
+                                     const char *address, void *handle, ZLMhreadfunc receive,
+                                     ZLMhwritefunc send, const char *token);
+ZLMAPI ZLMrescodee ZLM_asyncgetresultcb(ZLMtask_t task, const char *accesstoken,
+                                        const char *address, void *handle,
+                                        ZLMhreadfunc receive, ZLMhwritefunc send,
+                                        const char *token, ZLMbooleant *respavailable,
+                                        ZLMrescodee *resp, ZLMrescodee *trm);
+ZLMAPI ZLMrescodee ZLM_asyncstopcb(ZLMtask_t task, const char *accesstoken, const char *address,
+                                   void *handle, ZLMhreadfunc receive, ZLMhwritefunc send,
+                                   const char *token);
+/* Reads a saved simplex-engine problem file, optimizes it and prints the
+   outcome; always returns 0. */
+ZLMAPI ZLMint32t ZLM_runsimplexfromfile(const char *path);
 /* The infeasibility report of a solution on the channel whichstream. */
 ZLMAPI ZLMrescodee ZLM_infeasibilityreport(ZLMtask_t task, ZLMint32t whichstream,
                                            ZLMint32t whichsol);

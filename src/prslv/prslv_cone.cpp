@@ -52,39 +52,7 @@ int32_t testcone(int32_t type, int32_t primal)
 // dist(x) into *dist; 0, or 1 when a projection lacked scratch memory.
 int32_t distance(const conectx &c, const double *x, double *dist)
 {
-  const prslv *p = c.p;
-  int32_t n = static_cast<int32_t>(c.n), r = MATHEXT_OK;
-  double *proj = c.s->proj, *res = c.s->residual;
-  switch (c.cone) {
-    case AFCOCO_TYPE_QUAD: r = mathext_projquadcone(p->mathenv, n, x, proj, res, dist); break;
-    case AFCOCO_TYPE_RQUAD:
-      r = mathext_projrquadcone(p->bufenv1, p->mathenv, n, x, proj, res, dist);
-      break;
-    case AFCOCO_TYPE_PEXP: r = mathext_projexpcone(p->sysenv, x, proj, res, dist); break;
-    case AFCOCO_TYPE_DEXP: r = mathext_projdualexpcone(p->sysenv, x, proj, res, dist); break;
-    case AFCOCO_TYPE_PPOW:
-    case AFCOCO_TYPE_DPOW: {
-      SYSENV_ASSERT(p->sysenv, c.weights != nullptr);
-      int32_t m = static_cast<int32_t>(c.weights->n);
-      r = c.cone == AFCOCO_TYPE_PPOW
-              ? mathext_projpowcone(p->sysenv, p->mathenv, n, m, c.weights->values, x, proj, res,
-                                    dist)
-              : mathext_projdualpowcone(p->sysenv, p->mathenv, n, m, c.weights->values, x, proj,
-                                        res, dist);
-      break;
-    }
-    case AFCOCO_TYPE_PGM:
-      r = mathext_projgeomeancone(p->sysenv, p->bufenv1, p->mathenv, n, x, proj, res, dist);
-      break;
-    default:
-      r = mathext_projdualgeomeancone(p->sysenv, p->bufenv1, p->mathenv, n, x, proj, res, dist);
-      break;
-  }
-  if (r == MATHEXT_ERR_SCRATCH) return 1;
-  // A heuristic exponential-cone result still gives a point of the cone, so
-  // its distance is an upper bound of the true one.
-  SYSENV_ASSERT(p->sysenv, r == MATHEXT_OK || r == MATHEXT_ERR_BRACKET);
-  return 0;
+  return prslv_acc_projection(c.p, c.cone, c.n, c.weights, x, c.s->proj, c.s->residual, dist);
 }
 
 // Distance from the quadratic cone of point + m dir, from the norms of the
@@ -98,6 +66,44 @@ double quaddist(double t0, double d0, double w, double b, double c, double m)
 }
 
 }  // namespace
+
+int32_t prslv_acc_projection(const prslv *p, int32_t cone, int64_t dim, const afcocovect *weights,
+                             const double *x, double *proj, double *residual, double *dist)
+{
+  int32_t n = static_cast<int32_t>(dim), r = MATHEXT_OK;
+  switch (cone) {
+    case AFCOCO_TYPE_QUAD: r = mathext_projquadcone(p->mathenv, n, x, proj, residual, dist); break;
+    case AFCOCO_TYPE_RQUAD:
+      r = mathext_projrquadcone(p->bufenv1, p->mathenv, n, x, proj, residual, dist);
+      break;
+    case AFCOCO_TYPE_PEXP: r = mathext_projexpcone(p->sysenv, x, proj, residual, dist); break;
+    case AFCOCO_TYPE_DEXP: r = mathext_projdualexpcone(p->sysenv, x, proj, residual, dist); break;
+    case AFCOCO_TYPE_PPOW:
+    case AFCOCO_TYPE_DPOW: {
+      SYSENV_ASSERT(p->sysenv, weights != nullptr);
+      int32_t m = static_cast<int32_t>(weights->n);
+      r = cone == AFCOCO_TYPE_PPOW
+              ? mathext_projpowcone(p->sysenv, p->mathenv, n, m, weights->values, x, proj,
+                                    residual, dist)
+              : mathext_projdualpowcone(p->sysenv, p->mathenv, n, m, weights->values, x, proj,
+                                        residual, dist);
+      break;
+    }
+    case AFCOCO_TYPE_PGM:
+      r = mathext_projgeomeancone(p->sysenv, p->bufenv1, p->mathenv, n, x, proj, residual, dist);
+      break;
+    case AFCOCO_TYPE_DGM:
+      r = mathext_projdualgeomeancone(p->sysenv, p->bufenv1, p->mathenv, n, x, proj, residual,
+                                      dist);
+      break;
+    default: sysenv_fatal(p->sysenv, __FILE__, __LINE__, "type: %d\n", cone);
+  }
+  if (r == MATHEXT_ERR_SCRATCH) return 1;
+  // A heuristic exponential-cone result still gives a point of the cone, so
+  // its distance is an upper bound of the true one.
+  SYSENV_ASSERT(p->sysenv, r == MATHEXT_OK || r == MATHEXT_ERR_BRACKET);
+  return 0;
+}
 
 int32_t prslv_acc_cone_step(const prslv_settings *settings, const prslv *p, int64_t k,
                             int32_t primal, const double *point, const double *dir, double max_step,

@@ -19,6 +19,7 @@
 #include "zolma.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmaa.h"
+#include "zolma/zolmabas.h"
 #include "zolma/zolmadat_hooks.h"
 #include "zolma/zolmadef.h"
 #include "zolma/zolmasol.h"
@@ -64,10 +65,12 @@ int32_t zolmabas_getbasisobject(zlmtaskt *task)
   return ZLM_RES_OK;
 }
 
-void bsimplex_free(zlmtaskt *task)
+void zolmabas_free(zlmtaskt *task)
 {
   if (task) bsimplex_free(&task->basisobject);
 }
+
+void bsimplex_free(zlmtaskt *task) { zolmabas_free(task); }
 
 namespace {
 

@@ -1,8 +1,9 @@
-// Entries of the optimizers, the remote optimization client and the
-// infeasibility report that the library does not contain yet. Each answers
+// Entries of the optimizers that the library does not contain yet. Each answers
 // ZLM_RES_ERR_INTERNAL with a message naming what is not available and
 // writes nothing into the task: no solution is defined and no status set.
 // An entry's definition here is removed when its optimizer is added.
+#include <cstdio>
+
 #include "zolma.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmaopt_drivers.h"
@@ -48,20 +49,11 @@ int32_t ZLMI_miomain(zlmtaskt *task)
   return unavailable(task, "the mixed-integer optimizer is not available yet");
 }
 
-ZLMrescodee ZLM_optimizermt(ZLMtask_t task, const char *address, const char *accesstoken,
-                            ZLMrescodee *trmcode)
+// The simplex engine's problem files are not read by this library yet; the
+// outcome is only printed, as for a file that could not be optimized.
+ZLMint32t ZLM_runsimplexfromfile(const char *path)
 {
-  (void)address;
-  (void)accesstoken;
-  if (trmcode) *trmcode = ZLM_RES_OK;
-  if (const int32_t r = zolmadat_checktask(task)) return r;
-  return unavailable(task, "remote optimization is not available yet");
-}
-
-ZLMrescodee ZLM_infeasibilityreport(ZLMtask_t task, ZLMint32t whichstream, ZLMint32t whichsol)
-{
-  (void)whichstream;
-  if (const int32_t r = zolmadat_checktask(task)) return r;
-  if (const int32_t r = zolmasys_checksoltype(task, whichsol)) return r;
-  return unavailable(task, "the infeasibility report is not available yet");
+  std::fprintf(stderr, "Optimizing simplex problem files is not available yet: %s\n",
+               path ? path : "(null)");
+  return 0;
 }

@@ -18,6 +18,7 @@
 #include "cpub/memman.h"
 #include "math/mathenv.h"
 #include "zolma/resreport.h"
+#include "zolma/zolmabas.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_hooks.h"
 #include "zolma/zolmadef.h"
@@ -163,6 +164,7 @@ ZLMrescodee ZLM_deletetask(ZLMtask_t *handle)
   zlmenvt *env = task->env;
   sysenvt *sys = task->sys;
   zolmadat_cleartask(task);
+  zolmabas_free(task);
   sossm_destroy(&task->symmat);
   zolmanam_free(task);
   for (int32_t c = 0; c < ZOLMASTRM_NUM; ++c) {

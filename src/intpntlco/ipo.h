@@ -1,0 +1,164 @@
+// The interior-point optimizer `ipo` for linear and linear-conic problems.
+//
+// It solves the homogeneous model
+//   A·x − b·τ = 0,  Aᵀ·y + s − c·τ = 0,  bᵀ·y − cᵀ·x − κ = 0,
+//   x ∈ K, s ∈ K*, τ, κ ≥ 0,
+// with K a product of cone groups (free, nonnegative orthant, quadratic and
+// rotated quadratic cones) and A in three row blocks: A₁ over the main
+// entries (from offset[g₀] = m₂ on), the link block B₂ over all entries and
+// A₃ over all entries. The caller fills one problem record, creates the
+// interior-point factorization object, calls ipo_optimize and reads the
+// iterate, the solution status and the counters back from the record.
+//
+// Responses of ipo_optimize: 0 finished (solsta tells what was found),
+// 1 out of memory, 2 factorization failed, 3 and 4 stopped through the
+// progress callback, 5 iteration limit, 6 stall, 7 numerical failure.
+#ifndef ZOLMA_INTPNTLCO_IPO_H
+#define ZOLMA_INTPNTLCO_IPO_H
+
+#include <cstdint>
+
+struct sysenvt;
+struct bufenv;
+struct cottont;
+struct mathenvt;
+struct spmatt;
+struct spm32t;
+struct ipfact;
+
+enum : int32_t {
+  IPO_RESP_OK = 0,
+  IPO_RESP_SPACE = 1,
+  IPO_RESP_FACTOR = 2,
+  IPO_RESP_CALLBACK_STOP = 3,
+  IPO_RESP_STOP = 4,
+  IPO_RESP_MAXITER = 5,
+  IPO_RESP_STALL = 6,
+  IPO_RESP_NUMERICAL_FAILURE = 7,
+};
+
+// Solution statuses written into ipoprobt::solsta.
+enum : int32_t {
+  IPO_SOLSTA_NONE = 0,
+  IPO_SOLSTA_OPTIMAL = 1,
+  IPO_SOLSTA_PRIMAL_INFEAS = 2,
+  IPO_SOLSTA_DUAL_INFEAS = 3,
+};
+
+// Cone-group types.
+enum : uint32_t { IPO_CONE_FREE = 0, IPO_CONE_LINEAR = 1, IPO_CONE_QUAD = 2, IPO_CONE_ROTQ = 3 };
+
+// Progress callback codes.
+enum : int32_t { IPO_CB_BEGIN = 0, IPO_CB_ITERATION = 3, IPO_CB_END = 5 };
+
+enum : int32_t { IPO_NUMSECTIONS = 23, IPO_NUMINFO = 7, IPO_NUMCOUNTERS = 8 };
+
+// Integer and double parameter indexes.
+enum : int32_t {
+  IPO_IPAR_MAXITER = 0,
+  IPO_IPAR_MAXCOR = 1,
+  IPO_IPAR_STARTKIND = 2,
+  IPO_IPAR_LOGLEVEL = 3,
+  IPO_IPAR_RELAXTERM = 4,
+  IPO_NUMIPAR = 5,
+};
+enum : int32_t {
+  IPO_DPAR_TOLPFEAS = 0,
+  IPO_DPAR_TOLDFEAS = 1,
+  IPO_DPAR_TOLRELGAP = 2,
+  IPO_DPAR_TOLINFEAS = 3,
+  IPO_DPAR_NEARFACTOR = 4,
+  IPO_DPAR_RELAXSTEP = 5,
+  IPO_DPAR_RELAXFACTOR = 6,
+  IPO_NUMDPAR = 7,
+};
+
+struct ipoparamt {
+  int32_t ipar[IPO_NUMIPAR];
+  double dpar[IPO_NUMDPAR];
+};
+
+// A sparse matrix in one orientation: vector j holds count[j] entries from
+// start[j] in the index and value arrays.
+struct iposparset {
+  int64_t *start;
+  int32_t *count;
+  int32_t *idx;
+  double *val;
+};
+
+// Progress callback: (handle, code, counters, info, inclusive times,
+// entries, inclusive work) → 0 continue, at code 3: 1 stop (response 3),
+// 3 stop (response 4); any other non-zero answer at code 3 stops with
+// response 4 too.
+typedef int32_t (*ipo_callbackfunc)(void *handle, int32_t code, const int32_t *counters,
+                                    const double *info, const int64_t *times,
+                                    const int64_t *entries, const int64_t *work);
+
+struct ipoprobt {
+  sysenvt *env;
+  bufenv *scratch;
+  cottont *cotton;
+  mathenvt *menv;
+  int32_t m1, m2, m3, n;
+  double *c;
+  double cfix;
+  spmatt *A1;   // m₁ rows over the n − m₂ main entries, by columns
+  spmatt *A1t;  // the same by rows
+  iposparset b2col;  // n columns
+  iposparset b2row;  // m₂ rows
+  iposparset a3col;  // n columns
+  iposparset a3row;  // m₃ rows (not read)
+  double *b1, *b2, *b3;
+  int32_t G;
+  int32_t g0;
+  uint32_t *type;
+  int32_t *count;
+  int32_t *dim;
+  int32_t *offset;    // G + 1 entries
+  int32_t *listdesc;  // five positions per group
+  int32_t *coordlist;
+  int32_t *base1, *base2, *base3;  // per group: first column in store 1, 2, 3
+  // Kept for the caller; not read by the optimizer.
+  int32_t *cdata32;
+  int64_t *cdata64;
+  int32_t ccount32;
+  int64_t ccount64;
+  int32_t *cdataa, *cdatab, *cdatac;
+  spm32t *R1, *R2, *R3;  // low-rank stores of the quadratic and rotated factors
+  ipfact *ipfac;
+  ipoparamt param;
+  int32_t solsta;
+  int32_t *side;
+  int64_t sidelen;
+  double *x, *s;
+  double *y1, *y2, *y3;
+  double tau, kappa;
+  double info[IPO_NUMINFO];
+  int32_t counters[IPO_NUMCOUNTERS];
+  int64_t proftime[IPO_NUMSECTIONS];     // A: inclusive ticks per section
+  int64_t profentries[IPO_NUMSECTIONS];  // B: entries per section
+  int64_t profwork[IPO_NUMSECTIONS];     // C: inclusive work per section
+  void *cbhandle;
+  ipo_callbackfunc callback;
+};
+
+void ipo_param_setdefaults(ipoparamt *param);
+void ipo_param_putint(sysenvt *env, ipoparamt *param, int32_t k, int32_t value);
+void ipo_param_putdouble(sysenvt *env, ipoparamt *param, int32_t k, double value);
+void ipo_param_check(const ipoprobt *prob);
+void ipo_checkproblem(const ipoprobt *prob);
+
+// |a − b| / (min(|a|, |b|) + 1), the minimum ignoring a NaN a.
+double ipo_relgap(double a, double b);
+// Factorization status 0, 1, 2 → response 0, 1, 4; anything else 2.
+int32_t ipo_factorresp(int32_t status);
+
+int32_t ipo_optimize(ipoprobt *prob);
+
+int32_t ipo_getintstat(const ipoprobt *prob, int32_t k);
+int64_t ipo_getticks(const ipoprobt *prob, int32_t k);
+// Prints the counters as the "IPO summary" block on standard output.
+void ipo_printsummary(const ipoprobt *prob);
+
+#endif

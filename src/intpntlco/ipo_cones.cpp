@@ -1,0 +1,327 @@
+// Cone-group dispatchers of the `ipo` optimizer. The vectors x and s are
+// cut into groups of cones of one type (0 free, 1 linear, 2 quadratic,
+// 3 rotated quadratic); every cone-dependent operation walks the groups in
+// order and hands a free or linear group as one block, and a quadratic or
+// rotated group cone by cone, to the kernel of its type. Groups of a type
+// above 3 are skipped. The dispatchers hold no state and allocate nothing.
+#include <cmath>
+
+#include "intpntlco/ipo_internal.h"
+#include "math/mathenv.h"
+
+namespace {
+
+struct groupinfo {
+  uint32_t type;
+  int32_t k, d, o;
+};
+
+groupinfo info(const ipoauxt *w, int32_t g)
+{
+  const ipoprobt *p = w->prob;
+  return {p->type[g], p->count[g], p->dim[g], p->offset[g]};
+}
+
+// Calls lin(block offset, length) for free/linear groups (with the type)
+// and cone(type, offset, dim, per-cone index) for each quadratic or rotated
+// cone, in walk order.
+template <typename Lin, typename Cone>
+void walk(const ipoauxt *w, Lin lin, Cone cone)
+{
+  for (int32_t g = 0; g < w->prob->G; ++g) {
+    groupinfo gi = info(w, g);
+    if (gi.type > IPO_CONE_ROTQ) continue;
+    if (gi.type <= IPO_CONE_LINEAR) {
+      lin(gi.type, gi.o, gi.k * gi.d, g);
+    } else {
+      for (int32_t j = 0; j < gi.k; ++j)
+        cone(gi.type, gi.o + j * gi.d, gi.d, w->firstcone[g] + j, g);
+    }
+  }
+}
+
+const mathenvt *ME(const ipoauxt *w) { return w->prob->menv; }
+
+}  // namespace
+
+void ipo_cones_addident(ipoauxt *w, double alpha, double *v)
+{
+  walk(
+      w,
+      [&](uint32_t t, int32_t o, int32_t len, int32_t) {
+        if (t == IPO_CONE_LINEAR) ipo_lincone_addident(len, alpha, v + o);
+      },
+      [&](uint32_t t, int32_t o, int32_t d, int32_t, int32_t) {
+        if (t == IPO_CONE_QUAD) ipo_quadcone_addident(d, alpha, v + o);
+        else ipo_rotqcone_addident(d, alpha, v + o);
+      });
+}
+
+double ipo_cones_identdot(ipoauxt *w, const double *v)
+{
+  double sum = 0.0;
+  walk(
+      w,
+      [&](uint32_t t, int32_t o, int32_t len, int32_t) {
+        sum += t == IPO_CONE_LINEAR ? ipo_lincone_identdot(ME(w), len, v + o) : 0.0;
+      },
+      [&](uint32_t t, int32_t o, int32_t d, int32_t, int32_t) {
+        sum += t == IPO_CONE_QUAD ? ipo_quadcone_identdot(d, v + o) : ipo_rotqcone_identdot(d, v + o);
+      });
+  return sum;
+}
+
+void ipo_cones_sqscalemul(ipoauxt *w, double alpha, const double *eta, const double *wv,
+                          const double *v, double beta, double *out)
+{
+  const mathenvt *me = ME(w);
+  walk(
+      w,
+      [&](uint32_t t, int32_t o, int32_t len, int32_t) {
+        if (t == IPO_CONE_LINEAR) ipo_lincone_sqscalemul(me, len, alpha, wv + o, v + o, beta, out + o);
+        else me->k.scal(len, beta, out + o, 1);
+      },
+      [&](uint32_t t, int32_t o, int32_t d, int32_t c, int32_t) {
+        if (t == IPO_CONE_QUAD) ipo_quadcone_sqscalemul(me, d, alpha, eta[c], wv + o, v + o, beta, out + o);
+        else ipo_rotqcone_sqscalemul(me, d, alpha, eta[c], wv + o, v + o, beta, out + o);
+      });
+}
+
+void ipo_cones_setscaling(ipoauxt *w, const double *x, const double *s, double *eta,
+                          double *wv, double *lambda)
+{
+  const mathenvt *me = ME(w);
+  walk(
+      w,
+      [&](uint32_t t, int32_t o, int32_t len, int32_t) {
+        if (t == IPO_CONE_LINEAR) ipo_lincone_setscaling(len, x + o, s + o, wv + o, lambda + o);
+      },
+      [&](uint32_t t, int32_t o, int32_t d, int32_t c, int32_t) {
+        if (t == IPO_CONE_QUAD) ipo_quadcone_setscaling(me, d, x + o, s + o, eta + c, wv + o, lambda + o);
+        else ipo_rotqcone_setscaling(me, d, x + o, s + o, eta + c, wv + o, lambda + o);
+      });
+}
+
+void ipo_cones_inverse(ipoauxt *w, const double *x, double *out)
+{
+  const mathenvt *me = ME(w);
+  walk(
+      w,
+      [&](uint32_t t, int32_t o, int32_t len, int32_t) {
+        if (t == IPO_CONE_LINEAR) ipo_lincone_inverse(len, x + o, out + o);
+      },
+      [&](uint32_t t, int32_t o, int32_t d, int32_t, int32_t) {
+        if (t == IPO_CONE_QUAD) ipo_quadcone_inverse(me, d, x + o, out + o);
+        else ipo_rotqcone_inverse(me, d, x + o, out + o);
+      });
+}
+
+void ipo_cones_scaledprod(ipoauxt *w, const double *eta, const double *wv, const double *p,
+                          const double *q, double *out)
+{
+  const mathenvt *me = ME(w);
+  walk(
+      w,
+      [&](uint32_t t, int32_t o, int32_t len, int32_t) {
+        if (t == IPO_CONE_LINEAR) ipo_lincone_scaledprod(len, p + o, q + o, out + o);
+        else me->k.zero(len, out + o, 1);
+      },
+      [&](uint32_t t, int32_t o, int32_t d, int32_t c, int32_t) {
+        if (t == IPO_CONE_QUAD) ipo_quadcone_scaledprod(me, d, eta[c], wv + o, p + o, q + o, out + o);
+        else ipo_rotqcone_scaledprod(me, d, eta[c], wv + o, p + o, q + o, out + o);
+      });
+}
+
+void ipo_cones_arrowsolve(ipoauxt *w, double alpha, const double *eta, const double *wv,
+                          const double *lambda, const double *x, const double *v, double beta,
+                          double *out)
+{
+  const mathenvt *me = ME(w);
+  walk(
+      w,
+      [&](uint32_t t, int32_t o, int32_t len, int32_t) {
+        if (t == IPO_CONE_LINEAR) ipo_lincone_arrowsolve(me, len, alpha, x + o, v + o, beta, out + o);
+      },
+      [&](uint32_t t, int32_t o, int32_t d, int32_t c, int32_t) {
+        if (t == IPO_CONE_QUAD)
+          ipo_quadcone_arrowsolve(me, d, alpha, eta[c], wv + o, lambda + o, v + o, beta, out + o);
+        else
+          ipo_rotqcone_arrowsolve(me, d, alpha, eta[c], wv + o, lambda + o, v + o, beta, out + o);
+      });
+}
+
+double ipo_cones_maxstep(ipoauxt *w, double alpha, const double *x, const double *s,
+                         const double *dx, const double *ds)
+{
+  const mathenvt *me = ME(w);
+  walk(
+      w,
+      [&](uint32_t t, int32_t o, int32_t len, int32_t) {
+        if (t == IPO_CONE_LINEAR) alpha = ipo_lincone_maxstep(len, alpha, x + o, s + o, dx + o, ds + o);
+      },
+      [&](uint32_t t, int32_t o, int32_t d, int32_t, int32_t) {
+        alpha = t == IPO_CONE_QUAD ? ipo_quadcone_maxstep(me, d, alpha, x + o, s + o, dx + o, ds + o)
+                                   : ipo_rotqcone_maxstep(me, d, alpha, x + o, s + o, dx + o, ds + o);
+      });
+  return alpha;
+}
+
+double ipo_cones_mincompl(ipoauxt *w, const double *x, const double *s)
+{
+  const mathenvt *me = ME(w);
+  double m = INFINITY;
+  auto keep = [&](double v) {
+    if (std::isnan(m) || v < m) m = v;
+  };
+  walk(
+      w,
+      [&](uint32_t t, int32_t o, int32_t len, int32_t) {
+        keep(t == IPO_CONE_LINEAR ? ipo_lincone_mincompl(len, x + o, s + o) : INFINITY);
+      },
+      [&](uint32_t t, int32_t o, int32_t d, int32_t, int32_t) {
+        keep(t == IPO_CONE_QUAD ? ipo_quadcone_mincompl(me, d, x + o, s + o)
+                                : ipo_rotqcone_mincompl(me, d, x + o, s + o));
+      });
+  return m;
+}
+
+bool ipo_cones_nbhdtest(ipoauxt *w, double alpha, const double *x, const double *s,
+                        const double *dx, const double *ds, double theta)
+{
+  const mathenvt *me = ME(w);
+  for (int32_t g = 0; g < w->prob->G; ++g) {
+    groupinfo gi = info(w, g);
+    if (gi.type == IPO_CONE_LINEAR) {
+      int32_t o = gi.o;
+      if (!ipo_lincone_nbhdtest(gi.k * gi.d, alpha, x + o, s + o, dx + o, ds + o, theta)) return false;
+    } else if (gi.type == IPO_CONE_QUAD || gi.type == IPO_CONE_ROTQ) {
+      for (int32_t j = 0; j < gi.k; ++j) {
+        int32_t o = gi.o + j * gi.d;
+        bool ok = gi.type == IPO_CONE_QUAD
+                      ? ipo_quadcone_nbhdtest(me, gi.d, alpha, x + o, s + o, dx + o, ds + o, theta)
+                      : ipo_rotqcone_nbhdtest(me, gi.d, alpha, x + o, s + o, dx + o, ds + o, theta);
+        if (!ok) return false;
+      }
+    }
+  }
+  return true;
+}
+
+int32_t ipo_cones_takestep(ipoauxt *w, double alpha, const double *dx, const double *ds,
+                           double *x, double *s, double *eta, double *wv, double *lambda)
+{
+  const mathenvt *me = ME(w);
+  sysenvt *env = w->prob->env;
+  for (int32_t g = 0; g < w->prob->G; ++g) {
+    groupinfo gi = info(w, g);
+    int32_t len = gi.k * gi.d;
+    if (gi.type == IPO_CONE_FREE) {
+      me->k.axpy(len, alpha, dx + gi.o, 1, x + gi.o, 1);
+    } else if (gi.type == IPO_CONE_LINEAR) {
+      int32_t o = gi.o;
+      ipo_lincone_takestep(me, len, alpha, dx + o, ds + o, x + o, s + o, wv + o, lambda + o);
+    } else if (gi.type == IPO_CONE_QUAD || gi.type == IPO_CONE_ROTQ) {
+      for (int32_t j = 0; j < gi.k; ++j) {
+        int32_t o = gi.o + j * gi.d, c = w->firstcone[g] + j;
+        int32_t r = gi.type == IPO_CONE_QUAD
+                        ? ipo_quadcone_takestep(env, me, gi.d, alpha, dx + o, ds + o, x + o, s + o,
+                                                eta + c, wv + o, lambda + o)
+                        : ipo_rotqcone_takestep(env, me, gi.d, alpha, dx + o, ds + o, x + o, s + o,
+                                                eta + c, wv + o, lambda + o);
+        if (r) return r;
+      }
+    }
+  }
+  return 0;
+}
+
+void ipo_cones_sqscaleatmul(ipoauxt *w, double alpha, const double *eta, const double *wv,
+                            const double *y3, double beta, double *out)
+{
+  const mathenvt *me = ME(w);
+  walk(
+      w,
+      [&](uint32_t t, int32_t o, int32_t len, int32_t g) {
+        if (t == IPO_CONE_LINEAR)
+          ipo_lincone_sqscaleatmul(me, len, alpha, wv + o, ipo_aux_list(w, g), ipo_aux_listlen(w, g),
+                                   ipo_cols_at(w->prob, o), y3, beta, out + o);
+        else
+          ipo_scaleby(me, len, beta, out + o);
+      },
+      [&](uint32_t t, int32_t o, int32_t d, int32_t c, int32_t g) {
+        ipo_cols cols = ipo_cols_at(w->prob, o);
+        if (t == IPO_CONE_QUAD)
+          ipo_quadcone_sqscaleatmul(me, d, alpha, eta[c], wv + o, ipo_aux_list(w, g),
+                                    ipo_aux_listlen(w, g), cols, y3, beta, out + o);
+        else
+          ipo_rotqcone_sqscaleatmul(me, d, alpha, eta[c], wv + o, ipo_aux_list(w, g),
+                                    ipo_aux_listlen(w, g), cols, y3, beta, out + o);
+      });
+}
+
+void ipo_cones_crossmul(ipoauxt *w, double alpha, const double *eta, const double *wv,
+                        const double *v, double *out)
+{
+  const ipoprobt *p = w->prob;
+  if (p->m3 < 1) return;
+  const mathenvt *me = ME(w);
+  walk(
+      w, [&](uint32_t, int32_t, int32_t, int32_t) {},
+      [&](uint32_t t, int32_t o, int32_t d, int32_t c, int32_t g) {
+        ipo_cols cols = ipo_cols_at(p, o);
+        if (t == IPO_CONE_QUAD)
+          ipo_quadcone_crossmul(me, p->m3, d, alpha, ipo_aux_list(w, g), ipo_aux_listlen(w, g),
+                                cols, wv + o, v + o, 1.0, out);
+        else
+          ipo_rotqcone_crossmul(me, p->m3, d, alpha, eta[c], ipo_aux_list(w, g),
+                                ipo_aux_listlen(w, g), cols, wv + o, v + o, 1.0, out);
+      });
+}
+
+void ipo_cones_normalmul(ipoauxt *w, double alpha, const double *eta, const double *wv,
+                         const double *y3, double *out)
+{
+  const ipoprobt *p = w->prob;
+  if (p->m3 < 1) return;
+  const mathenvt *me = ME(w);
+  walk(
+      w,
+      [&](uint32_t t, int32_t o, int32_t len, int32_t g) {
+        if (t == IPO_CONE_LINEAR)
+          ipo_lincone_normalmul(me, len, alpha, wv + o, ipo_aux_list(w, g), ipo_aux_listlen(w, g),
+                                ipo_cols_at(p, o), y3, out);
+      },
+      [&](uint32_t t, int32_t o, int32_t d, int32_t c, int32_t g) {
+        ipo_cols cols = ipo_cols_at(p, o);
+        if (t == IPO_CONE_QUAD)
+          ipo_quadcone_normalmul(me, p->m3, d, alpha, ipo_aux_list(w, g), ipo_aux_listlen(w, g),
+                                 cols, eta[c], wv + o, y3, 1.0, out);
+        else
+          ipo_rotqcone_normalmul(me, p->m3, d, alpha, ipo_aux_list(w, g), ipo_aux_listlen(w, g),
+                                 cols, eta[c], wv + o, y3, 1.0, out);
+      });
+}
+
+double ipo_cones_normaldot(ipoauxt *w, const double *eta, const double *wv, const double *y3)
+{
+  const ipoprobt *p = w->prob;
+  if (p->m3 < 1) return 0.0;
+  const mathenvt *me = ME(w);
+  double sum = 0.0;
+  walk(
+      w,
+      [&](uint32_t t, int32_t o, int32_t len, int32_t g) {
+        if (t == IPO_CONE_LINEAR)
+          sum += ipo_lincone_normaldot(me, len, wv + o, ipo_aux_list(w, g), ipo_aux_listlen(w, g),
+                                       ipo_cols_at(p, o), y3);
+      },
+      [&](uint32_t t, int32_t o, int32_t d, int32_t c, int32_t g) {
+        ipo_cols cols = ipo_cols_at(p, o);
+        sum += t == IPO_CONE_QUAD
+                   ? ipo_quadcone_normaldot(me, p->m3, d, ipo_aux_list(w, g), ipo_aux_listlen(w, g),
+                                            cols, eta[c], wv + o, y3)
+                   : ipo_rotqcone_normaldot(me, p->m3, d, ipo_aux_list(w, g), ipo_aux_listlen(w, g),
+                                            cols, eta[c], wv + o, y3);
+      });
+  return sum;
+}

@@ -1,0 +1,501 @@
+// Primal and dual tests of one affine conic constraint by cone type.
+//
+// Primal side: a root bounded above by a negative value leaves the cone
+// empty (certificate: the unit dual vector at that root); a root bounded to
+// zero forces the tail to zero (ill posed when the tail's bounds keep it
+// away); at the box point v (roots at their upper bounds, tail nearest to
+// zero) an ACC with slack relaxes tail bounds that the cone implies, and one
+// without slack is forced to v.
+//
+// Dual side: a free root that only the ACC holds and that the objective
+// pays for going up (cx < 0) is a dual ray; with cost 0 the ACC is dual
+// forcing; costs inside the dual cone with every member free to be zero
+// make the whole ACC zero; an unbounded cost-free root makes the ACC
+// redundant.
+#include <cmath>
+#include <vector>
+
+#include "cpub/sysenv.h"
+#include "optimize/afcoco.h"
+#include "prslv/prlog_acc.h"
+#include "prslv/prlog_util.h"
+#include "prslv/prlogred.h"
+#include "prslv/prslv_acc.h"
+
+namespace {
+
+bool acconly(const prslv_work *w, int32_t j)
+{
+  return w->varnz[j] == 0 && w->varacc[j] == 1;
+}
+
+// The box of j contains zero.
+bool boxzero(const prslv *p, int32_t j)
+{
+  int32_t bk = p->bkx[j];
+  return (!prslv_haslower(bk) || p->blx[j] <= 0.0) && (!prslv_hasupper(bk) || p->bux[j] >= 0.0);
+}
+
+int32_t member(const prslv *p, int64_t k, int64_t t)
+{
+  return static_cast<int32_t>(prslv_accmembers(p, k)[t]);
+}
+
+bool active(const prslv *p, int64_t k)
+{
+  return afcoco_isactive(p->acc, k) != 0;
+}
+
+// Drops bounds of column j (its live entries read from the matrix).
+int32_t relax(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
+              prslv_work *work, int32_t j, int32_t lower, int32_t upper)
+{
+  int32_t n = prslv_acclivecol(p, j, nullptr, nullptr);
+  prslv_scratch<int32_t> rows(p->bufenv1, n);
+  prslv_scratch<double> vals(p->bufenv1, n);
+  if (!rows.ok() || !vals.ok()) return PRSLV_SPACE;
+  prslv_acclivecol(p, j, rows.get(), vals.get());
+  int32_t refused = 0;
+  return prslv_relaxcolbound(settings, p, sol, stats, work, j, n, rows.get(), vals.get(), lower,
+                             upper, &refused);
+}
+
+// Fixes j (no live entries) at its upper bound.
+int32_t fix_at_upper(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
+                     prslv_work *work, int32_t j)
+{
+  return prslv_fixcolbound(settings, p, sol, stats, work, PRSLV_DUMP_FIXING, j, 0, nullptr,
+                           nullptr, 0, 0);
+}
+
+// Tail bounds that the cone implies (|x_t| <= d) are relaxed.
+int32_t relax_tail(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
+                   prslv_work *work, int64_t k, int64_t r, double d)
+{
+  double tolx = settings->tolx;
+  for (int64_t t = r; t < prslv_accdim(p, k) && stats->status == 0; ++t) {
+    int32_t j = member(p, k, t), bk = p->bkx[j];
+    if (bk == BK_FX) continue;
+    bool up = (bk == BK_UP || bk == BK_RA) && d - tolx < p->bux[j];
+    bool lo = (bk == BK_LO || bk == BK_RA) && p->blx[j] <= tolx - d;
+    if (!up && !lo) continue;
+    int32_t res = relax(settings, p, sol, stats, work, j, lo, up);
+    if (res) return res;
+  }
+  return 0;
+}
+
+// Status key of a tail member at the forced point.
+int32_t tail_key(const prslv *p, int32_t j, double lotol, double uptol)
+{
+  int32_t bk = p->bkx[j];
+  if ((bk == BK_LO || bk == BK_RA) && p->blx[j] >= lotol) return 3;
+  if ((bk == BK_UP || bk == BK_RA) && p->bux[j] <= uptol) return 4;
+  if (bk == BK_FX) return 5;
+  return 2;
+}
+
+int32_t forcing_rquad(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
+                      prslv_work *work, int64_t k, const double *v)
+{
+  double tolx = settings->tolx, t15 = tolx * std::sqrt(tolx);
+  int64_t n = prslv_accdim(p, k);
+  for (int64_t t = 0; t < 2; ++t) {
+    int32_t j = member(p, k, t);
+    if (prslv_hasupper(p->bkx[j]) && p->bux[j] <= t15)
+      return prslv_rquadprimalzeroroot(settings, p, sol, stats, work, k, j);
+  }
+  int32_t r0 = member(p, k, 0), r1 = member(p, k, 1);
+  if (!prslv_hasupper(p->bkx[r0]) || !prslv_hasupper(p->bkx[r1])) return 0;
+  double tail = 0.0;
+  for (int64_t t = 2; t < n; ++t) tail += v[t] * v[t];
+  double s2 = std::sqrt(2.0);
+  double s = (v[0] + v[1]) / s2 - std::sqrt(((v[0] - v[1]) / s2) * ((v[0] - v[1]) / s2) + tail);
+  if (s > t15)
+    return relax_tail(settings, p, sol, stats, work, k, 2,
+                      std::sqrt(2.0 * p->bux[r0] * p->bux[r1]));
+  prslv_scratch<int32_t> keys(p->bufenv1, n);
+  prslv_scratch<double> w(p->bufenv1, n);
+  if (!keys.ok() || !w.ok()) return PRSLV_SPACE;
+  double o = -(v[0] - v[1]) / (v[0] + v[1]);
+  keys[0] = keys[1] = 4;
+  w[0] = (1.0 + o) / s2;
+  w[1] = (1.0 - o) / s2;
+  for (int64_t t = 2; t < n; ++t) {
+    keys[t] = tail_key(p, member(p, k, t), tolx, -tolx);
+    w[t] = -s2 * v[t] / (v[0] + v[1]);
+  }
+  return prslv_accprimalforcing(__FILE__, __LINE__, settings, p, sol, stats, work, k, keys.get(),
+                                w.get());
+}
+
+// The largest norm the tail of a norm ACC may have with the roots at v.
+double root_value(const prslv *p, int64_t k, int32_t type, int64_t r, const double *v)
+{
+  const afcocovect *wv = p->acc->weights[k];
+  double d = 1.0;
+  switch (type) {
+    case AFCOCO_TYPE_QUAD: return v[0];
+    case AFCOCO_TYPE_PPOW:
+      for (int64_t t = 0; t < r; ++t) d *= std::pow(v[t], wv->values[t]);
+      return d;
+    case AFCOCO_TYPE_DPOW:
+      for (int64_t t = 0; t < r; ++t) d *= std::pow(v[t] / wv->values[t], wv->values[t]);
+      return d;
+    case AFCOCO_TYPE_PGM:
+      for (int64_t t = 0; t < r; ++t) d *= std::pow(v[t], 1.0 / static_cast<double>(r));
+      return d;
+    default:
+      // The dual geometric-mean cone: the dual power cone with weights 1/r.
+      for (int64_t t = 0; t < r; ++t) d *= std::pow(v[t] * static_cast<double>(r), 1.0 / r);
+      return d;
+  }
+}
+
+}  // namespace
+
+void prslv_exp_boxpoint(const prslv *p, int64_t k, int32_t *flag, double *point)
+{
+  int32_t type = prslv_acctype(p, k);
+  if (type != AFCOCO_TYPE_PEXP && type != AFCOCO_TYPE_DEXP)
+    sysenv_fatal(p->sysenv, __FILE__, __LINE__, "type: %d\n", type);
+  int32_t x0 = member(p, k, 0), x1 = member(p, k, 1), x2 = member(p, k, 2);
+  *flag = prslv_hasupper(p->bkx[x0]) && p->bkx[x1] == BK_FX && p->bkx[x2] == BK_FX;
+  if (!*flag) return;
+  point[0] = p->bux[x0];
+  point[1] = p->blx[x1];
+  point[2] = p->blx[x2];
+}
+
+int32_t prslv_acc_dualproj(const prslv *p, int64_t k, const double *x, double *polar,
+                           double *dist)
+{
+  static const int32_t dualcone[14] = {0, 0, 0, 0, 0, 0, 6, 7, 9, 8, 11, 10, 13, 12};
+  int64_t n = prslv_accdim(p, k);
+  int32_t type = prslv_acctype(p, k);
+  prslv_scratch<double> proj(p->bufenv1, n);
+  if (!proj.ok()) return PRSLV_SPACE;
+  int32_t r = prslv_acc_projection(p, dualcone[type], n, p->acc->weights[k], x, proj.get(), polar,
+                                   dist);
+  return prslv_check_01(p, r);
+}
+
+int32_t prslv_acc_primal_fixings(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                                 prslv_stats *stats, prslv_work *work, int64_t k)
+{
+  double tolx = settings->tolx;
+  int64_t r = prslv_acc_shape(p, k), n = prslv_accdim(p, k);
+  prslv_scratch<double> y(p->bufenv1, n, true);
+  if (!y.ok()) return PRSLV_SPACE;
+  bool negative = false, zero = false;
+  int32_t nfixed = 0;
+  for (int64_t t = 0; t < r && !negative; ++t) {
+    int32_t j = member(p, k, t), bk = p->bkx[j];
+    if ((bk == BK_LO || bk == BK_RA) && p->blx[j] <= tolx) {
+      int32_t res = relax(settings, p, sol, stats, work, j, 1, 0);
+      if (res || stats->status) return res;
+      bk = p->bkx[j];
+    }
+    if (prslv_hasupper(bk)) {
+      if (p->bux[j] < -tolx)
+        negative = true;
+      else if (p->bux[j] <= tolx)
+        zero = true;
+    }
+    nfixed += bk == BK_FX;
+  }
+  if (negative) {
+    for (int64_t t = 0; t < r; ++t) {
+      int32_t j = member(p, k, t);
+      y[t] = prslv_hasupper(p->bkx[j]) && p->bux[j] < -tolx ? 1.0 : 0.0;
+    }
+    return prslv_certaccprimalinfeas(settings, p, sol, stats, k, y.get());
+  }
+  if (zero) {
+    for (int64_t t = 0; t < r; ++t) {
+      int32_t j = member(p, k, t);
+      y[t] = prslv_hasupper(p->bkx[j]) && p->bux[j] <= tolx ? 1.0 : 0.0;
+    }
+    bool away = false;
+    for (int64_t t = r; t < n && !away; ++t) {
+      int32_t j = member(p, k, t), bk = p->bkx[j];
+      double l = p->blx[j], u = p->bux[j];
+      away = ((bk == BK_LO || bk == BK_RA) && l >= 0.0 && std::fabs(l) > tolx) ||
+             ((bk == BK_UP || (bk == BK_RA && l < 0.0)) && u <= 0.0 && std::fabs(u) > tolx) ||
+             (bk == BK_FX && std::fabs(l) > tolx);
+    }
+    if (away) return prslv_certaccprimalillposed(settings, p, sol, stats, k, y.get());
+  }
+  if (active(p, k) && nfixed > 1 && !zero) {
+    int32_t res = prslv_accprimalfix(settings, p, sol, stats, work, k);
+    if (res || stats->status) return res;
+  }
+  if (!active(p, k)) return 0;
+  for (int64_t t = r; t < n; ++t) {
+    int32_t j = member(p, k, t);
+    if (p->bkx[j] != BK_FX || std::fabs(p->blx[j]) > tolx) return 0;
+  }
+  return prslv_acczeroright(__FILE__, __LINE__, settings, p, sol, stats, work, k);
+}
+
+int32_t prslv_exp_zero_root(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                            prslv_stats *stats, prslv_work *work, int64_t k)
+{
+  double tolx = settings->tolx, t15 = tolx * std::sqrt(tolx);
+  int32_t type = prslv_acctype(p, k);
+  int32_t x0 = member(p, k, 0), x1 = member(p, k, 1), x2 = member(p, k, 2);
+  bool up0 = prslv_hasupper(p->bkx[x0]) && p->bux[x0] <= t15;
+  if (type == AFCOCO_TYPE_PEXP) {
+    if (up0) return prslv_pexpzerox0(settings, p, sol, stats, work, k);
+    if (prslv_hasupper(p->bkx[x1]) && p->bux[x1] <= t15)
+      return prslv_pexpzerox1(settings, p, sol, stats, work, k);
+    return 0;
+  }
+  if (type != AFCOCO_TYPE_DEXP) sysenv_fatal(p->sysenv, __FILE__, __LINE__, "type: %d\n", type);
+  if (up0) {
+    SYSENV_ASSERT(p->sysenv, p->bux[x0] >= -tolx);
+    return prslv_dexpzerox0(settings, p, sol, stats, work, k);
+  }
+  if (prslv_haslower(p->bkx[x2]) && p->blx[x2] >= -t15) {
+    SYSENV_ASSERT(p->sysenv, p->blx[x2] <= tolx);
+    return prslv_dexpzerox2(settings, p, sol, stats, work, k);
+  }
+  return 0;
+}
+
+int32_t prslv_acc_primal_forcing(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                                 prslv_stats *stats, prslv_work *work, int64_t k,
+                                 const double *v)
+{
+  int32_t type = prslv_acctype(p, k);
+  if (type == AFCOCO_TYPE_RQUAD) return forcing_rquad(settings, p, sol, stats, work, k, v);
+  if (type < AFCOCO_TYPE_QUAD || type > AFCOCO_TYPE_DGM || type == AFCOCO_TYPE_PEXP ||
+      type == AFCOCO_TYPE_DEXP)
+    sysenv_fatal(p->sysenv, __FILE__, __LINE__, "%s(%d): type: %d\n", __FILE__, __LINE__, type);
+  double tolx = settings->tolx, t15 = tolx * std::sqrt(tolx);
+  int64_t r = prslv_acc_shape(p, k), n = prslv_accdim(p, k);
+  prslv_scratch<int32_t> keys(p->bufenv1, n);
+  prslv_scratch<double> w(p->bufenv1, n);
+  if (!keys.ok() || !w.ok()) return PRSLV_SPACE;
+  int32_t nzero = 0;
+  for (int64_t t = 0; t < r; ++t) {
+    int32_t j = member(p, k, t);
+    if (prslv_hasupper(p->bkx[j]) && p->bux[j] <= tolx) keys[nzero++] = static_cast<int32_t>(t);
+  }
+  if (nzero > 0) return prslv_acczeroleft(settings, p, sol, stats, work, k, nzero, keys.get());
+  double o = 0.0;
+  for (int64_t t = r; t < n; ++t) o += v[t] * v[t];
+  o = std::sqrt(o);
+  for (int64_t t = 0; t < r; ++t) {
+    int32_t j = member(p, k, t);
+    SYSENV_ASSERT(p->sysenv, prslv_hasupper(p->bkx[j]) && v[t] >= 0.0);
+  }
+  double d = root_value(p, k, type, r, v);
+  if (d - o > t15) return relax_tail(settings, p, sol, stats, work, k, r, d);
+  // A forced dual power or dual geometric-mean ACC has no reduction.
+  if (type == AFCOCO_TYPE_DPOW || type == AFCOCO_TYPE_DGM) return 0;
+  for (int64_t t = 0; t < r; ++t)
+    if (!(p->bux[member(p, k, t)] > tolx)) return 0;
+  const afcocovect *wv = p->acc->weights[k];
+  for (int64_t t = 0; t < r; ++t) {
+    keys[t] = p->bkx[member(p, k, t)] == BK_FX ? 5 : 4;
+    if (type == AFCOCO_TYPE_QUAD)
+      w[t] = v[0];
+    else if (type == AFCOCO_TYPE_PPOW)
+      w[t] = wv->values[t] * d * d / v[t];
+    else
+      w[t] = d * d / (static_cast<double>(r) * v[t]);
+  }
+  for (int64_t t = r; t < n; ++t) {
+    keys[t] = tail_key(p, member(p, k, t), 0.0, 0.0);
+    w[t] = -v[t];
+  }
+  return prslv_accprimalforcing(__FILE__, __LINE__, settings, p, sol, stats, work, k, keys.get(),
+                                w.get());
+}
+
+int32_t prslv_row_dual_drop(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                            prslv_stats *stats, prslv_work *work, int32_t i, int32_t uselower,
+                            double yl, int32_t useupper, double yu)
+{
+  int32_t bk = p->bkc[i];
+  if (bk == BK_FX) return 0;
+  double tols = settings->tols;
+  if (useupper && (bk == BK_UP || bk == BK_RA) && yu + p->cc[i] <= tols)
+    return prslv_fixconbound(__FILE__, __LINE__, settings, p, sol, stats, work, i, 0);
+  if (uselower && (bk == BK_LO || bk == BK_RA) && yl + p->cc[i] >= -tols)
+    return prslv_fixconbound(__FILE__, __LINE__, settings, p, sol, stats, work, i, 1);
+  return 0;
+}
+
+int32_t prslv_acc_dual_tests(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                             prslv_stats *stats, prslv_work *work, int64_t k)
+{
+  int32_t type = prslv_acctype(p, k);
+  if (type < AFCOCO_TYPE_QUAD || type > AFCOCO_TYPE_DGM || type == AFCOCO_TYPE_PEXP ||
+      type == AFCOCO_TYPE_DEXP)
+    sysenv_fatal(p->sysenv, __FILE__, __LINE__, "type: %d\n", type);
+  double tols = settings->tols, s15 = tols * std::sqrt(tols);
+  int64_t r = prslv_acc_shape(p, k), n = prslv_accdim(p, k);
+  int32_t res = 0;
+  for (int64_t t = 0; t < r && res == 0 && stats->status == 0; ++t) {
+    int32_t j = member(p, k, t);
+    if (work->varacc[j] != 1) continue;
+    int32_t bk = p->bkx[j];
+    if (work->varnz[j] == 1 && !prslv_hasupper(bk)) {
+      int32_t i = 0;
+      double a = 0.0;
+      prslv_col_first_active(p, j, &i, &a);
+      double y = p->cx[j] / a;
+      res = prslv_row_dual_drop(settings, p, sol, stats, work, i, a < 0.0, y, a > 0.0, y);
+    } else if (work->varnz[j] == 0 && (bk == BK_UP || bk == BK_RA) && p->cx[j] <= 0.0) {
+      res = fix_at_upper(settings, p, sol, stats, work, j);
+    }
+  }
+  if (res || stats->status || !active(p, k)) return res;
+  prslv_scratch<double> c(p->bufenv1, n);
+  if (!c.ok()) return 0;
+  bool allrootsfree = true, allzerobox = true, zerofree = false, dualinf = false;
+  for (int64_t t = 0; t < n; ++t) c[t] = p->cx[member(p, k, t)];
+  for (int64_t t = 0; t < r && !dualinf; ++t) {
+    int32_t j = member(p, k, t);
+    if (!acconly(work, j)) {
+      allrootsfree = allzerobox = false;
+      continue;
+    }
+    allzerobox = allzerobox && boxzero(p, j);
+    if (p->bkx[j] != BK_FR) {
+      allrootsfree = false;
+      continue;
+    }
+    if (c[t] < -tols)
+      dualinf = true;
+    else if (c[t] <= s15)
+      zerofree = true;
+  }
+  for (int64_t t = r; t < n && !dualinf; ++t) {
+    int32_t j = member(p, k, t);
+    allzerobox = allzerobox && acconly(work, j) && boxzero(p, j);
+  }
+  prslv_scratch<double> y(p->bufenv1, n, true);
+  prslv_scratch<int32_t> f(p->bufenv1, n, true);
+  if (!y.ok() || !f.ok()) return PRSLV_SPACE;
+  auto freeroot = [&](int64_t t) {
+    int32_t j = member(p, k, t);
+    return acconly(work, j) && p->bkx[j] == BK_FR;
+  };
+  if (dualinf) {
+    for (int64_t t = 0; t < r; ++t) y[t] = freeroot(t) && c[t] < -tols ? 1.0 : 0.0;
+    return prslv_certaccdualinfeas(settings, p, sol, stats, k, y.get());
+  }
+  if (zerofree) {
+    for (int64_t t = 0; t < r; ++t)
+      if (freeroot(t) && c[t] <= s15) {
+        SYSENV_ASSERT(p->sysenv, c[t] >= -tols);
+        f[t] = 1;
+        y[t] = 1.0;
+      }
+    for (int64_t t = r; t < n; ++t) {
+      int32_t j = member(p, k, t);
+      if (work->varnz[j] != 1 || work->varacc[j] != 1) continue;
+      if ((c[t] <= -tols && !prslv_hasupper(p->bkx[j])) ||
+          (c[t] >= tols && !prslv_haslower(p->bkx[j])))
+        return prslv_certaccdualillposed(settings, p, sol, stats, k, y.get());
+    }
+    res = prslv_accdualforcing(__FILE__, __LINE__, settings, p, sol, stats, work, k, f.get(),
+                               y.get());
+  } else if (allrootsfree && allzerobox) {
+    double dist = 0.0;
+    prslv_scratch<double> polar(p->bufenv1, n);
+    if (!polar.ok()) return PRSLV_SPACE;
+    res = prslv_acc_dualproj(p, k, c.get(), polar.get(), &dist);
+    if (res == 0 && dist <= tols) res = prslv_accprimalzero(settings, p, sol, stats, work, k);
+  }
+  if (res || stats->status || !active(p, k)) return res;
+  auto unbounded = [&](int64_t t) {
+    int32_t j = member(p, k, t);
+    return acconly(work, j) && !prslv_hasupper(p->bkx[j]) && p->cx[j] < s15;
+  };
+  if (type == AFCOCO_TYPE_RQUAD) {
+    if (unbounded(0))
+      return prslv_rquaddualzeroroot(settings, p, sol, stats, work, k, member(p, k, 0));
+    if (unbounded(1))
+      return prslv_rquaddualzeroroot(settings, p, sol, stats, work, k, member(p, k, 1));
+    return 0;
+  }
+  for (int64_t t = 0; t < r; ++t) {
+    if (!unbounded(t)) continue;
+    for (int64_t q = 0; q < n; ++q) y[q] = q == t ? 1.0 : 0.0;
+    return prslv_accdualredundant(settings, p, sol, stats, work, k, y.get());
+  }
+  return 0;
+}
+
+int32_t prslv_exp_dual_tests(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                             prslv_stats *stats, prslv_work *work, int64_t k)
+{
+  int32_t type = prslv_acctype(p, k);
+  if (type != AFCOCO_TYPE_PEXP && type != AFCOCO_TYPE_DEXP)
+    sysenv_fatal(p->sysenv, __FILE__, __LINE__, "type: %d\n", type);
+  double tols = settings->tols, s15 = tols * std::sqrt(tols);
+  int32_t x[3] = {member(p, k, 0), member(p, k, 1), member(p, k, 2)};
+  int32_t res = 0;
+  // Rows of x0 (no upper bound) and x2 (no lower bound).
+  for (int32_t q : {0, 2}) {
+    int32_t j = x[q];
+    bool open = q == 0 ? !prslv_hasupper(p->bkx[j]) : !prslv_haslower(p->bkx[j]);
+    if (stats->status || work->varacc[j] != 1 || work->varnz[j] != 1 || !open) continue;
+    int32_t i = 0;
+    double a = 0.0;
+    prslv_col_first_active(p, j, &i, &a);
+    double yv = p->cx[j] / a;
+    bool up = q == 0 ? a > 0.0 : a < 0.0;
+    res = prslv_row_dual_drop(settings, p, sol, stats, work, i, !up, yv, up, yv);
+    if (res) return res;
+  }
+  if (stats->status) return 0;
+  double ray[3] = {0.0, 0.0, 0.0};
+  int32_t j0 = x[0];
+  bool up0 = prslv_hasupper(p->bkx[j0]);
+  if (acconly(work, j0) && p->bkx[j0] != BK_FX) {
+    if ((p->bkx[j0] == BK_UP || p->bkx[j0] == BK_RA) && p->cx[j0] <= s15) {
+      res = fix_at_upper(settings, p, sol, stats, work, j0);
+    } else if (!up0 && p->cx[j0] < -tols) {
+      ray[0] = 1.0;
+      return prslv_certaccdualinfeas(settings, p, sol, stats, k, ray);
+    } else if (!up0 && std::fabs(p->cx[j0]) < s15) {
+      if (type == AFCOCO_TYPE_DEXP) {
+        res = prslv_dexpdualzeros0(settings, p, sol, stats, work, k);
+      } else {
+        int32_t j1 = x[1];
+        if (acconly(work, j1) && !prslv_hasupper(p->bkx[j1]) && p->cx[j1] <= s15) {
+          double y[3] = {1.0 + std::exp(1.0), 1.0, 0.0};
+          return prslv_accdualredundant(settings, p, sol, stats, work, k, y);
+        }
+        res = prslv_pexpdualzeros0(settings, p, sol, stats, work, k);
+      }
+    }
+  }
+  if (res || stats->status || !active(p, k)) return res;
+  if (type == AFCOCO_TYPE_DEXP) {
+    int32_t j1 = x[1];
+    if (acconly(work, j1) && !prslv_hasupper(p->bkx[j1]) && std::fabs(p->cx[j1]) < s15)
+      res = prslv_dexpdualzeros1(settings, p, sol, stats, work, k);
+  } else {
+    int32_t j2 = x[2];
+    if (acconly(work, j2) && !prslv_haslower(p->bkx[j2])) {
+      if (p->cx[j2] > tols) {
+        ray[2] = -1.0;
+        return prslv_certaccdualinfeas(settings, p, sol, stats, k, ray);
+      }
+      if (std::fabs(p->cx[j2]) < s15) res = prslv_pexpdualzeros2(settings, p, sol, stats, work, k);
+    }
+  }
+  if (res || stats->status || !active(p, k)) return res;
+  for (int32_t q = 0; q < 3; ++q)
+    if (!acconly(work, x[q]) || !boxzero(p, x[q])) return 0;
+  double c[3] = {p->cx[x[0]], p->cx[x[1]], p->cx[x[2]]}, polar[3], dist = 0.0;
+  res = prslv_acc_dualproj(p, k, c, polar, &dist);
+  if (res == 0 && dist <= tols) res = prslv_accprimalzero(settings, p, sol, stats, work, k);
+  return res;
+}

@@ -1,0 +1,409 @@
+// Cone kernels of the conic interior point against closed forms and dense
+// references: the Nesterov-Todd scaling of quadratic and rotated cones, the
+// bound map, the semidefinite congruence, Jordan product, projection and
+// eigenvalue map, the step to the cone boundary and the termination
+// classification.
+#include "conic_fixture.h"
+
+namespace {
+
+// The dense NT matrix W = eta [[w0, wr'], [wr, I + wr wr'/(1 + w0)]].
+Mat ntmatrix(const Vec &w, double eta) {
+  const int32_t n = static_cast<int32_t>(w.size());
+  Mat W(static_cast<size_t>(n) * n, 0.0);
+  W[0] = eta * w[0];
+  for (int32_t i = 1; i < n; ++i) {
+    W[i] = W[i * n] = eta * w[i];
+    for (int32_t j = 1; j < n; ++j)
+      W[i + j * n] = eta * ((i == j ? 1.0 : 0.0) + w[i] * w[j] / (1.0 + w[0]));
+  }
+  return W;
+}
+
+TEST(ConicKernels, QuadraticScalingMatchesMatrixAndInverts) {
+  std::mt19937 g(7);
+  for (int32_t n : {1, 2, 3, 5, 9}) {
+    const Vec w = hyperpoint(g, n);
+    const double eta = 1.7;
+    const Mat W = ntmatrix(w, eta);
+    // W J W = eta^2 J for a point of the hyperboloid.
+    Mat J(static_cast<size_t>(n) * n, 0.0);
+    for (int32_t i = 0; i < n; ++i) J[i + i * n] = i == 0 ? 1.0 : -1.0;
+    const Mat WJW = matmul(matmul(W, J, n), W, n);
+    for (int32_t i = 0; i < n * n; ++i) EXPECT_NEAR(WJW[i], eta * eta * J[i], 1e-10);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    Vec v(n);
+    for (auto &x : v) x = u(g);
+    Vec fw = v;
+    intpntco_qscale(eta, w.data(), fw.data(), n, 0);
+    for (int32_t i = 0; i < n; ++i) {
+      double s = 0.0;
+      for (int32_t k = 0; k < n; ++k) s += W[i + k * n] * v[k];
+      EXPECT_NEAR(fw[i], s, 1e-12) << "n=" << n;
+    }
+    intpntco_qscale(eta, w.data(), fw.data(), n, 1);
+    for (int32_t i = 0; i < n; ++i) EXPECT_NEAR(fw[i], v[i], 1e-12);
+  }
+}
+
+TEST(ConicKernels, ConeRunsApplyScalingPerCone) {
+  Layout l;
+  l.numbnd1 = 1;
+  l.quad = {3, 2};
+  l.rot = {2, 4};
+  ConicEnv ce(l);
+  std::mt19937 g(3);
+  const int32_t nl = ce.nl(), nc = ce.st.numvar - nl;
+  Vec w(nc), eta(4), v(nc);
+  for (int32_t k = 0; k < 4; ++k) {
+    const int32_t p = ce.conestart[k] - nl, n = ce.conestart[k + 1] - ce.conestart[k];
+    Vec h = hyperpoint(g, n);
+    std::copy(h.begin(), h.end(), w.begin() + p);
+    eta[k] = 0.5 + k;
+  }
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (auto &x : v) x = u(g);
+  Vec x = v;
+  intpntco_mulqcones(&ce.st, eta.data(), w.data(), x.data(), 0);
+  // The rotated cone of order 2 with w = (1, 0) and eta 1 is the identity;
+  // here check against rotation, dense product, rotation.
+  for (int32_t k = 0; k < 4; ++k) {
+    const int32_t p = ce.conestart[k] - nl, n = ce.conestart[k + 1] - ce.conestart[k];
+    Vec y(v.begin() + p, v.begin() + p + n);
+    const bool rot = k >= 2;
+    auto rotate = [&](Vec &z) {
+      const double a = z[0], b = z[1];
+      z[0] = (a + b) * 0.7071067811865475;
+      z[1] = (a - b) * 0.7071067811865475;
+    };
+    if (rot) rotate(y);
+    const Mat W = ntmatrix(Vec(w.begin() + p, w.begin() + p + n), eta[k]);
+    Vec z(n, 0.0);
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t j = 0; j < n; ++j) z[i] += W[i + j * n] * y[j];
+    if (rot) rotate(z);
+    for (int32_t i = 0; i < n; ++i) EXPECT_NEAR(x[p + i], z[i], 1e-12) << "cone " << k;
+  }
+  intpntco_mulqcones(&ce.st, eta.data(), w.data(), x.data(), 1);
+  for (int32_t i = 0; i < nc; ++i) EXPECT_NEAR(x[i], v[i], 1e-12);
+  // Identity scaling of an order-2 rotated cone.
+  Vec id = {1.0, 0.0}, r = {0.3, -2.0};
+  const int32_t st2[2] = {0, 2};
+  const double one = 1.0;
+  intpntco_rqscale(ce.env.get(), st2, &one, id.data(), r.data(), 0, 1, nullptr);
+  EXPECT_NEAR(r[0], 0.3, 1e-15);
+  EXPECT_NEAR(r[1], -2.0, 1e-15);
+}
+
+TEST(ConicKernels, BoundMapIsTransposePair) {
+  Layout l;
+  l.numbnd1 = 2;
+  l.numbnd2 = 1;
+  l.quad = {3};
+  l.rot = {3};
+  ConicEnv ce(l);
+  // Quadratic cone: head lower-bounded, one ranged tail entry; rotated:
+  // one lower-bounded tail entry.
+  ce.cnt1[0] = 1;
+  ce.cnt3[1] = 1;
+  ce.cnt1[3] = 1;
+  ce.firstslack[0] = 4;
+  ce.firstslack[1] = 7;
+  ce.st.numbnd4 = 4;  // bounded cone entries: 1 + 2 + 1 slacks
+  const int32_t nb = intpntco_nbnd(&ce.st);
+  ASSERT_EQ(nb, 2 + 2 + 4);
+  std::mt19937 g(5);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  Vec x(ce.st.numvar), z(nb);
+  for (auto &a : x) a = u(g);
+  for (auto &a : z) a = u(g);
+  Vec Bx(nb, 0.0), Btz(ce.st.numvar, 0.0);
+  intpntco_bndtrans(&ce.st, 1.0, x.data(), Bx.data(), 0);
+  intpntco_bndtrans(&ce.st, 1.0, z.data(), Btz.data(), 1);
+  double a = 0.0, b = 0.0;
+  for (int32_t i = 0; i < nb; ++i) a += Bx[i] * z[i];
+  for (int32_t i = 0; i < ce.st.numvar; ++i) b += x[i] * Btz[i];
+  EXPECT_NEAR(a, b, 1e-14);
+  // Slack order: linear one-sided, ranged pair, quadratic head, quadratic
+  // ranged tail entry (position s+1), rotated tail entry (position s+2).
+  const int32_t q = ce.conestart[0], r = ce.conestart[1];
+  const Vec expect = {-x[0], -x[1], -x[2], x[2], -x[q], -x[q + 1], x[q + 1], -x[r + 2]};
+  for (int32_t i = 0; i < nb; ++i) EXPECT_DOUBLE_EQ(Bx[i], expect[i]) << i;
+}
+
+TEST(ConicKernels, SemidefiniteCongruenceAllOrders) {
+  Layout l;
+  l.sdp = {1, 2, 3, 4};
+  ConicEnv ce(l, 2);
+  std::mt19937 g(11);
+  Vec R(ce.fullofs.back()), X(ce.st.sdplen);
+  std::vector<Mat> Xs;
+  for (size_t j = 0; j < l.sdp.size(); ++j) {
+    const int32_t n = l.sdp[j];
+    Mat A = randsym(g, n), B = randsym(g, n);
+    std::copy(B.begin(), B.end(), R.begin() + ce.fullofs[j]);
+    Vec p = packed(A, n);
+    std::copy(p.begin(), p.end(), X.begin() + ce.packofs[j]);
+    Xs.push_back(A);
+  }
+  for (int32_t mode : {0, 1}) {
+    Vec out(ce.st.sdplen);
+    intpntco_sdpscale(&ce.st, R.data(), X.data(), out.data(), mode, ce.w());
+    ASSERT_EQ(ce.st.status, 0);
+    for (size_t j = 0; j < l.sdp.size(); ++j) {
+      const int32_t n = l.sdp[j];
+      Mat Rj(R.begin() + ce.fullofs[j], R.begin() + ce.fullofs[j] + n * n);
+      Mat ref = mode == 0 ? matmul(matmul(Rj, Xs[j], n), Rj, n, false, true)
+                          : matmul(matmul(Rj, Xs[j], n, true), Rj, n);
+      Vec pr = packed(ref, n);
+      for (size_t i = 0; i < pr.size(); ++i)
+        EXPECT_NEAR(out[ce.packofs[j] + i], pr[i], 1e-12) << "order " << n << " mode " << mode;
+    }
+  }
+}
+
+TEST(ConicKernels, JordanProductOfBlocks) {
+  Layout l;
+  l.sdp = {3};
+  ConicEnv ce(l);
+  const Vec I = {1, 0, 0, 1, 0, 1};
+  Vec R(6);
+  EXPECT_EQ(intpntco_sdpjordan(&ce.st, I.data(), I.data(), R.data(), 3, ce.w()), 0);
+  for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(R[i], I[i]);
+  const Vec P = {2, 0, 0, 3, 0, 5}, Q = {7, 0, 0, 11, 0, 13};
+  EXPECT_EQ(intpntco_sdpjordan(&ce.st, P.data(), Q.data(), R.data(), 3, ce.w()), 0);
+  const Vec d = {14, 0, 0, 33, 0, 65};
+  for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(R[i], d[i]);
+  std::mt19937 g(2);
+  Mat A = randsym(g, 3), B = randsym(g, 3);
+  Vec pa = packed(A, 3), pb = packed(B, 3);
+  Mat AB = matmul(A, B, 3), BA = matmul(B, A, 3);
+  for (auto i = 0; i < 9; ++i) AB[i] = 0.5 * (AB[i] + BA[i]);
+  EXPECT_EQ(intpntco_sdpjordan(&ce.st, pa.data(), pb.data(), pa.data(), 3, ce.w()), 0);
+  Vec ref = packed(AB, 3);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(pa[i], ref[i], 1e-14);
+}
+
+TEST(ConicKernels, ProjectionOntoSemidefiniteCone) {
+  Layout l;
+  l.sdp = {1, 2, 3};
+  ConicEnv ce(l, 2);
+  // Block 0: -3 -> 0; block 1: PSD stays; block 2: negative definite -> 0.
+  Vec P = {-3.0, 2.0, 1.0, 2.0, -1.0, 0.0, 0.0, -2.0, 0.0, -3.0};
+  const Vec orig = P;
+  Vec W(ce.fullofs.back()), V(ce.fullofs.back()), L(ce.vecofs.back());
+  EXPECT_EQ(intpntco_sdpproject(&ce.st, P.data(), W.data(), V.data(), L.data()), 0);
+  EXPECT_DOUBLE_EQ(P[0], 0.0);
+  for (int i = 1; i < 4; ++i) EXPECT_NEAR(P[i], orig[i], 1e-13);
+  for (int i = 4; i < 10; ++i) EXPECT_NEAR(P[i], 0.0, 1e-15);
+  // An indefinite 2x2 block [[1, 2], [2, 1]] (eigenvalues 3, -1) becomes
+  // 1.5 [[1, 1], [1, 1]].
+  Layout l2;
+  l2.sdp = {2};
+  ConicEnv c2(l2);
+  Vec Q = {1.0, 2.0, 1.0};
+  EXPECT_EQ(intpntco_sdpproject(&c2.st, Q.data(), W.data(), V.data(), L.data()), 0);
+  EXPECT_NEAR(Q[0], 1.5, 1e-13);
+  EXPECT_NEAR(Q[1], 1.5, 1e-13);
+  EXPECT_NEAR(Q[2], 1.5, 1e-13);
+}
+
+TEST(ConicKernels, EigenvalueMapIntoInterval) {
+  Layout l;
+  l.sdp = {1, 2};
+  ConicEnv ce(l);
+  // Block 0: 0.5 below lo = 1 gives 0.5; block 1: diag(2, 20) in [1, 10]
+  // except 20, which maps to -10.
+  Vec P = {0.5, 2.0, 0.0, 20.0};
+  EXPECT_EQ(intpntco_sdpeigmap(&ce.st, P.data(), 1.0, 10.0, ce.w()), 0);
+  EXPECT_NEAR(P[0], 0.5, 1e-15);
+  EXPECT_NEAR(P[1], 0.0, 1e-14);
+  EXPECT_NEAR(P[2], 0.0, 1e-14);
+  EXPECT_NEAR(P[3], -10.0, 1e-13);
+}
+
+TEST(ConicKernels, MaximumStepToConeBoundaries) {
+  Layout l;
+  l.numbnd1 = 1;
+  l.quad = {3};
+  l.sdp = {2};
+  ConicEnv ce(l);
+  ce.st.numbnd4 = 0;
+  Vec lambda = {2.0, 1.0, 0.0}, lambdab = {1.0}, lsdp = {1.0, 1.0};
+  Vec conedet = {3.0}, lin(1), quad(1), px(1), pds(1), xx(1), ss(1), sl(1), sq(1);
+  ce.sc.lambda = lambda.data();
+  ce.sc.lambdab = lambdab.data();
+  ce.sc.lambdasdp = lsdp.data();
+  ce.sc.conedet = conedet.data();
+  ce.sc.conelin = lin.data();
+  ce.sc.conequad = quad.data();
+  ce.sc.conepx = px.data();
+  ce.sc.coneds = pds.data();
+  ce.sc.conexx = xx.data();
+  ce.sc.coness = ss.data();
+  ce.sc.sdplin = sl.data();
+  ce.sc.sdpquad = sq.data();
+  ce.sc.taulambda = 1.0;
+  // Primal: the bound allows 1, the cone 0.5 and the block (smallest
+  // eigenvalue -4) 0.25; dual: the cone step from (2,1,0) along (-2,0,0) is
+  // 0.5.
+  Vec dx = {0.0, -2.0, 0.0, 0.0}, ds = {-2.0, 0.0, 0.0};
+  Vec dxb = {-1.0}, dzb = {0.0};
+  Vec dX = {-4.0, 0.0, 1.0}, dS = {1.0, 0.0, 1.0};
+  double dtau = 0.0, dkappa = 0.0, ap = 0.0, ad = 0.0;
+  intpntco_stepcoefs(&ce.st, &ce.sc, dx.data(), dX.data(), dxb.data(), ds.data(), dS.data(),
+                     dzb.data(), dtau, dkappa);
+  intpntco_maxstep(&ce.st, &ce.sc, dx.data(), dX.data(), dxb.data(), ds.data(), nullptr,
+                   dS.data(), dzb.data(), &dtau, &dkappa, &ap, &ad, ce.w());
+  EXPECT_NEAR(ap, 0.25, 1e-14);
+  EXPECT_NEAR(ad, 0.5, 1e-14);
+  // Primal cone alone: (2,1,0) + a(-2,0,0) hits the boundary at a = 0.5.
+  dX = {1.0, 0.0, 1.0};
+  dxb = {0.0};
+  intpntco_stepcoefs(&ce.st, &ce.sc, dx.data(), dX.data(), dxb.data(), ds.data(), dS.data(),
+                     dzb.data(), dtau, dkappa);
+  intpntco_maxstep(&ce.st, &ce.sc, dx.data(), dX.data(), dxb.data(), ds.data(), nullptr,
+                   dS.data(), dzb.data(), &dtau, &dkappa, &ap, &ad, ce.w());
+  EXPECT_NEAR(ap, 0.5, 1e-14);
+  // The tau-kappa pair limits the step.
+  dtau = -4.0;
+  intpntco_maxstep(&ce.st, &ce.sc, dx.data(), dX.data(), dxb.data(), ds.data(), nullptr,
+                   dS.data(), dzb.data(), &dtau, &dkappa, &ap, &ad, ce.w());
+  EXPECT_NEAR(ap, 0.25, 1e-14);
+}
+
+TEST(ConicKernels, ExponentialConeStepByBisection) {
+  Layout l;
+  l.numexp = 1;
+  ConicEnv ce(l);
+  Vec xpt = {std::exp(1.0) + 2.0, 1.0, 1.0}, spt = {1.0, 0.5, -1.0};
+  ce.st.xpoint = xpt.data();
+  ce.st.spoint = spt.data();
+  Vec I = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  ce.sc.mat3dir = I.data();
+  ce.sc.taulambda = 1.0;
+  Vec dx = {-1.0, 0.0, 0.0}, dsc = {0.0, 0.0, 0.0};
+  double dtau = 0.0, dkappa = 0.0, ap = 0.0, ad = 0.0;
+  intpntco_maxstep(&ce.st, &ce.sc, dx.data(), nullptr, nullptr, nullptr, dsc.data(), nullptr,
+                   nullptr, &dtau, &dkappa, &ap, &ad, ce.w());
+  // x0 - a >= e for every a <= 1: the full step.
+  EXPECT_EQ(ap, 1.0);
+  dx = {-4.0, 0.0, 0.0};
+  intpntco_maxstep(&ce.st, &ce.sc, dx.data(), nullptr, nullptr, nullptr, dsc.data(), nullptr,
+                   nullptr, &dtau, &dkappa, &ap, &ad, ce.w());
+  EXPECT_NEAR(ap, 0.5, 1e-5);
+  EXPECT_LE(ap, 0.5);
+  EXPECT_EQ(ad, 1.0);
+}
+
+struct ClassifyCase {
+  double tau, cx, by, pfeas, dfeas, pfeasinf, dfeasinf, nrmx, nrms, omega;
+  int32_t prosta, solsta;
+};
+
+TEST(ConicKernels, TerminationClassification) {
+  intpntsettingst s;
+  intpntco_setdefaults(&s);
+  s.tolpfeas = s.toldfeas = 1e-8;
+  s.tolrelgap = 1e-8;
+  s.tolinfeas = 1e-10;
+  const ClassifyCase cases[] = {
+      // optimal: small residuals and gap
+      {1.0, 5.0, 5.0, 1e-12, 1e-12, 1.0, 1.0, 5.0, 1.0, 1.0, 1, 1},
+      // tau = 0 with by > 0 and tiny dfeasinf: primal infeasible
+      {0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1e-14, 1.0, 1.0, 1.0, 4, 5},
+      // cx < 0 and a tiny pfeasinf: dual infeasible
+      {0.0, -1.0, 0.0, 0.0, 0.0, 1e-14, 0.0, 1.0, 1.0, 1.0, 5, 6},
+      // a gap too large: unknown with omega 1, optimal with omega 10
+      {1.0, 0.0, -2e-8, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 0, 0},
+      {1.0, 0.0, -2e-8, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 10.0, 1, 1},
+      // large norms with tiny residuals and objectives: ill-posed, dual kind on ties
+      {1e-30, 1e-7, -1e-7, 1e-9, 1e-9, 1e-9, 1e-9, 1e6, 1e6, 1.0, 7, 8},
+      {1e-30, 1e-7, -1e-7, 1e-9, 1e-9, 1e-9, 1e-9, 1e6, 2e6, 1.0, 7, 7},
+  };
+  for (const auto &c : cases) {
+    int32_t p = -1, q = -1;
+    intpntco_classify(&s, c.nrmx, c.nrms, 0.5, 0.5, 0.5, c.cx, c.by, c.pfeas, c.dfeas, 0.0,
+                      c.pfeasinf, c.dfeasinf, c.tau, c.omega, &p, &q);
+    EXPECT_EQ(p, c.prosta) << "cx=" << c.cx << " by=" << c.by << " tau=" << c.tau;
+    EXPECT_EQ(q, c.solsta);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The scaling of exponential and power cones: Minv M = I, M M' x = s, the
+// first column of M is s/sqrt(x's) and the first row of Minv x/sqrt(x's).
+TEST(ConicKernels, ExponentialAndPowerScalingIdentities) {
+  struct Pair {
+    bool power;
+    double alpha;
+    Vec x, s;
+  };
+  const double e = std::exp(1.0);
+  const Pair pairs[] = {
+      {false, 0.0, {e + 1.0, 1.0, 0.5}, {1.0, 0.3, -0.6}},
+      {false, 0.0, {1.290927709856958, 0.8051020015847954, -0.8278383990656787},
+       {1.290927709856958, 0.8051020015847954, -0.8278383990656787}},
+      {false, 0.0, {3.0, 0.5, -2.0}, {2.0, 1.0, -0.2}},
+      {true, 0.3, {1.2, 2.0, 0.4}, {1.0, 1.5, -0.3}},
+      {true, 0.5, {std::sqrt(1.5), std::sqrt(1.5), 0.0}, {std::sqrt(1.5), std::sqrt(1.5), 0.0}},
+  };
+  for (const auto &p : pairs) {
+    double M[9], Mi[9], work[21];
+    const int32_t rc = p.power ? intpntco_powscaling(p.alpha, p.x.data(), p.s.data(), M, Mi, work)
+                               : intpntco_expscaling(p.x.data(), p.s.data(), M, Mi, work);
+    ASSERT_EQ(rc, 0);
+    for (int32_t i = 0; i < 3; ++i)
+      for (int32_t j = 0; j < 3; ++j) {
+        double v = 0.0;
+        for (int32_t k = 0; k < 3; ++k) v += Mi[3 * i + k] * M[3 * k + j];
+        EXPECT_NEAR(v, i == j ? 1.0 : 0.0, 1e-9) << (p.power ? "pow" : "exp");
+      }
+    // M M' x = s.
+    double t[3], h[3];
+    for (int32_t i = 0; i < 3; ++i) t[i] = M[i] * p.x[0] + M[3 + i] * p.x[1] + M[6 + i] * p.x[2];
+    for (int32_t i = 0; i < 3; ++i) h[i] = M[3 * i] * t[0] + M[3 * i + 1] * t[1] + M[3 * i + 2] * t[2];
+    for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(h[i], p.s[i], 1e-9);
+  }
+  // A dual point with z = 1 in the exponential conjugate gradient stays finite.
+  double out[3];
+  intpntco_expconjgrad(1.0, -1.0, -1.0, 1.0, out);
+  for (double v : out) EXPECT_TRUE(std::isfinite(v));
+  // The power conjugate gradient with w = 0 needs no iteration.
+  EXPECT_EQ(intpntco_powconjgrad(0.4, 2.0, 3.0, 0.0, 1.0, out), 0);
+  EXPECT_DOUBLE_EQ(out[2], 0.0);
+  EXPECT_DOUBLE_EQ(out[0], 1.4 / 2.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The third-order term: zero for a zero dual (or primal) direction, and
+// divided by t when the point is scaled by t (s, dx, ds fixed).
+TEST(ConicKernels, ExponentialAndPowerCorrectorTerm) {
+  const double I[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const Vec x = {std::exp(1.0) + 1.0, 1.0, 0.5}, s = {1.0, 0.3, -0.6};
+  const Vec xp = {1.2, 2.0, 0.4}, sp = {1.0, 1.5, -0.3};
+  for (int32_t power : {0, 1}) {
+    const Vec &px = power ? xp : x, &ps = power ? sp : s;
+    Vec dx = {0.3, -0.2, 0.1}, ds = {0.0, 0.0, 0.0};
+    intpntco_expowcorrector(power, 0.3, px.data(), ps.data(), I, I, dx.data(), ds.data());
+    for (double v : dx) EXPECT_EQ(v, 0.0);
+    Vec d1 = {0.3, -0.2, 0.1}, e1 = {0.1, 0.2, -0.1};
+    intpntco_expowcorrector(power, 0.3, px.data(), ps.data(), I, I, d1.data(), e1.data());
+    Vec tx = px;
+    for (auto &v : tx) v *= 2.0;
+    Vec d2 = {0.3, -0.2, 0.1};
+    intpntco_expowcorrector(power, 0.3, tx.data(), ps.data(), I, I, d2.data(), e1.data());
+    for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(d2[i], d1[i] / 2.0, 1e-10 * (1.0 + std::fabs(d1[i])));
+    bool nonzero = false;
+    for (double v : d1) nonzero |= v != 0.0;
+    EXPECT_TRUE(nonzero);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// The affine conic constraint stage: certificates from the box and
+// objective points, singleton and all-fixed ACCs, tail members that only the
+// cone holds, merges of parallel tail members, and the tests by cone type.
+// Reductions that leave no active ACC are postsolved and checked against the
+// conic optimality conditions of the problem as handed in (acc_check.h).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+
+#include "acc_check.h"
+#include "prslv/prslv_acc.h"
+#include "prslv/reduce.h"
+#include "prslv/prslvstk.h"
+
+namespace {
+
+const double inf = kInf;
+
+// Record types on the stack, first pushed first.
+std::vector<int32_t> stack_types(prslv *p)
+{
+  std::vector<int32_t> types;
+  for (int64_t k = 0; k < p->stk_num; ++k) types.push_back(std::abs(p->stk_types[k]));
+  return types;
+}
+
+int32_t check_acc(PresolveFixture &f)
+{
+  return prslv_check_acc(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(),
+                         nullptr);
+}
+
+TEST(CheckAcc, NoListDoesNothing)
+{
+  Lp lp = acc_columns({{BK_LO, 0, inf, 1}});
+  PresolveFixture f(lp);
+  EXPECT_EQ(check_acc(f), 0);
+  EXPECT_EQ(f.p()->stk_num, 0);
+  EXPECT_EQ(f.stats().stage_count[19], 1);
+}
+
+struct Solved {
+  const char *label;
+  Lp lp;
+  Cone cone;
+};
+
+TEST(CheckAcc, ReducedAwayAndRecovered)
+{
+  Solved cases[] = {
+      // Singleton: x0 = 5 with the dual (1, -0.6, -0.8).
+      {"quad singleton", acc_columns({{BK_RA, 0, 10, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}}),
+       Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})},
+      // Every member fixed, inside the cone.
+      {"all fixed", acc_columns({{BK_FX, 5, 5, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}}),
+       Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})},
+      // Free tail members that only the cone holds, without cost: fixed at
+      // zero, then the root is a singleton.
+      {"free tail", acc_columns({{BK_RA, 1, 10, 1}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}}),
+       Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})},
+      // A tail member with a positive lower bound and no cost.
+      {"tail at its lower bound", acc_columns({{BK_RA, 0, 10, 1}, {BK_LO, 2, inf, 0}, {BK_FX, 0, 0, 0}}),
+       Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})},
+      {"rotated singleton", acc_columns({{BK_FX, 2, 2, 0}, {BK_RA, 0, 10, 1}, {BK_FX, 2, 2, 0}}),
+       Cone(AFCOCO_TYPE_RQUAD, {0, 1, 2})},
+  };
+  for (Solved &c : cases) {
+    PresolveFixture f(c.lp);
+    AccList list(f, {c.cone});
+    ASSERT_EQ(check_acc(f), 0) << c.label;
+    EXPECT_EQ(f.stats().status, 0) << c.label;
+    ConicResult r;
+    expect_conic_recovers(f, c.lp, {c.cone}, c.label, &r);
+    if (std::string(c.label) == "quad singleton") {
+      EXPECT_NEAR(r.s.xx[0], 5.0, 1e-9);
+      std::vector<double> d = r.a.block(0, 3);
+      EXPECT_NEAR(d[0], 1.0, 1e-7);
+      EXPECT_NEAR(d[1], -0.6, 1e-7);
+      EXPECT_NEAR(d[2], -0.8, 1e-7);
+    }
+  }
+}
+
+struct Decided {
+  const char *label;
+  Lp lp;
+  Cone cone;
+  int32_t status;
+};
+
+TEST(CheckAcc, BoundsAndCostsDecideTheProblem)
+{
+  Decided cases[] = {
+      {"negative root", acc_columns({{BK_UP, -inf, -1, 1}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}}),
+       Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), 4},
+      {"tail beyond the root", acc_columns({{BK_UP, -inf, 1, 1}, {BK_LO, 2, inf, 0}, {BK_FR, -inf, inf, 0}}),
+       Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), 4},
+      {"exponential x1 negative",
+       acc_columns({{BK_FR, -inf, inf, 0}, {BK_UP, -inf, -1, 0}, {BK_FR, -inf, inf, 0}}),
+       Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), 4},
+      {"free root paid to grow", acc_columns({{BK_FR, -inf, inf, -1}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}}),
+       Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), 5},
+      {"exponential x2 paid to fall",
+       acc_columns({{BK_FR, -inf, inf, 1}, {BK_LO, 0, inf, 0}, {BK_FR, -inf, inf, 1}}),
+       Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), 5},
+  };
+  for (Decided &c : cases) {
+    PresolveFixture f(c.lp);
+    AccList list(f, {c.cone});
+    ASSERT_EQ(check_acc(f), 0) << c.label;
+    EXPECT_EQ(f.stats().status, c.status) << c.label;
+    if (c.status == 4) {
+      EXPECT_EQ(f.sol().itrprosta, ZLM_PRO_STA_PRIM_INFEAS) << c.label;
+    } else {
+      EXPECT_EQ(f.sol().itrprosta, ZLM_PRO_STA_DUAL_INFEAS) << c.label;
+    }
+  }
+}
+
+TEST(CheckAcc, ParallelTailMembersInOneRowMerge)
+{
+  // Root x0 >= 0 with cost 1; tail x1, x2 free, only in row 0:
+  // 3 x1 + 4 x2 + x3 = 1 with x3 in [0, 1].
+  Lp lp;
+  lp.bkc = {BK_FX};
+  lp.blc = {1.0};
+  lp.buc = {1.0};
+  lp.cc = {0.0};
+  lp.bkx = {BK_LO, BK_FR, BK_FR, BK_RA};
+  lp.blx = {0.0, -kInf, -kInf, 0.0};
+  lp.bux = {kInf, kInf, kInf, 1.0};
+  lp.cx = {1.0, 0.0, 0.0, 0.0};
+  lp.cols = {{}, {{0, 3.0}}, {{0, 4.0}}, {{0, 1.0}}};
+  PresolveFixture f(lp);
+  AccList list(f, {Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})});
+  ASSERT_EQ(check_acc(f), 0);
+  std::vector<int32_t> types = stack_types(f.p());
+  ASSERT_FALSE(types.empty());
+  EXPECT_EQ(types[0], ACCDUPVAR);
+  // x2 keeps the row with coefficient 5 = 4 * 1.25; x1 left it.
+  EXPECT_EQ(f.colrows(2), (std::vector<int32_t>{0}));
+  EXPECT_DOUBLE_EQ(f.colvals(2)[0], 5.0);
+  EXPECT_TRUE(f.colrows(1).empty());
+  EXPECT_EQ(f.rowcols(0).size(), 2u);
+  f.expect_consistent();
+}
+
+TEST(CheckAcc, RootBoundsAndForcing)
+{
+  {
+    // A ranged root [-1, 5]: the lower bound is dropped (the cone keeps the
+    // root nonnegative).
+    Lp lp = acc_columns({{BK_RA, -1, 5, 1}, {BK_RA, -1, 1, 1}, {BK_RA, -1, 1, 1}});
+    PresolveFixture f(lp);
+    AccList list(f, {Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})});
+    ASSERT_EQ(check_acc(f), 0);
+    std::vector<int32_t> types = stack_types(f.p());
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types[0], RELAXCOLLOWER);
+  }
+  {
+    // Root bounded by 6, tail in [-10, 10]: the tail bounds are implied.
+    Lp lp = acc_columns({{BK_UP, -inf, 6, -1}, {BK_RA, -10, 10, 1}, {BK_RA, -10, 10, 0.5}});
+    lp.cols[1] = {{0, 1.0}};
+    lp.cols[2] = {{0, 1.0}};
+    lp.bkc = {BK_UP};
+    lp.buc = {100.0};
+    PresolveFixture f(lp);
+    AccList list(f, {Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})});
+    ASSERT_EQ(check_acc(f), 0);
+    EXPECT_EQ(f.lp().bkx[1], BK_FR);
+    EXPECT_EQ(f.lp().bkx[2], BK_FR);
+  }
+  {
+    // Root bounded by 5, tail fixed at 3 and 4: forced to (5, 3, 4).
+    Lp lp = acc_columns({{BK_UP, -inf, 5, -1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}, {BK_LO, 0, inf, 1}});
+    lp.cols[0] = {{0, 1.0}};
+    lp.cols[3] = {{0, 1.0}};
+    lp.bkc = {BK_LO};
+    lp.blc = {1.0};
+    PresolveFixture f(lp);
+    AccList list(f, {Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})});
+    ASSERT_EQ(check_acc(f), 0);
+    std::vector<int32_t> types = stack_types(f.p());
+    EXPECT_NE(std::find(types.begin(), types.end(), ACCPRIMALFORCING), types.end());
+    EXPECT_EQ(f.lp().bkx[0], BK_FX);
+    EXPECT_EQ(f.lp().blx[0], 5.0);
+  }
+}
+
+TEST(CheckAcc, DualTestsByType)
+{
+  {
+    // A power cone whose roots are free of rows, bounded below by 0 and
+    // cost free: the ACC is redundant.
+    Lp lp = acc_columns({{BK_LO, 0, inf, 0}, {BK_LO, 0, inf, 0}, {BK_RA, -1, 1, 1}});
+    lp.cols[2] = {{0, 1.0}};
+    lp.bkc = {BK_UP};
+    lp.buc = {5.0};
+    PresolveFixture f(lp);
+    AccList list(f, {Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5})});
+    ASSERT_EQ(check_acc(f), 0);
+    EXPECT_FALSE(afcoco_isactive(f.p()->acc, 0));
+  }
+  {
+    // A rotated cone with two unbounded cost-free roots only in the cone:
+    // the dual zero-root reduction for root 0.
+    Lp lp = acc_columns({{BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}, {BK_RA, -1, 1, 1}});
+    lp.cols[2] = {{0, 1.0}};
+    lp.bkc = {BK_UP};
+    lp.buc = {5.0};
+    PresolveFixture f(lp);
+    AccList list(f, {Cone(AFCOCO_TYPE_RQUAD, {0, 1, 2})});
+    ASSERT_EQ(check_acc(f), 0);
+    std::vector<int32_t> types = stack_types(f.p());
+    EXPECT_TRUE(std::find(types.begin(), types.end(), ACCRQUADDUALZEROROOT) != types.end() ||
+                std::find(types.begin(), types.end(), ACCDUALFORCING) != types.end());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The driver on a conic problem: the ACC of a singleton goes, the rest is
+// linear; the postsolved point satisfies the conic optimality conditions.
+TEST(CheckAcc, ThroughTheDriver)
+{
+  // min x0 + x3 with (x0, x1, x2) in the quadratic cone, x1 = 3, x2 = 4,
+  // x0 in [0, 10], and c0: x0 + x3 >= 6 with x3 >= 0.
+  Lp lp = acc_columns({{BK_RA, 0, 10, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}, {BK_LO, 0, inf, 1}});
+  lp.bkc = {BK_LO};
+  lp.blc = {6.0};
+  lp.cols[0] = {{0, 1.0}};
+  lp.cols[3] = {{0, 1.0}};
+  PresolveFixture f(lp);
+  Cone cone(AFCOCO_TYPE_QUAD, {0, 1, 2});
+  AccList list(f, {cone});
+  int32_t code = prslv_reduce(&f.settings(), f.p(), &f.sol(), &f.stats(), nullptr, nullptr, 0,
+                              nullptr, 0, nullptr);
+  ASSERT_EQ(code, 0);
+  ASSERT_EQ(f.stats().status == 0 || f.stats().status == 1, true);
+  EXPECT_FALSE(afcoco_isactive(f.p()->acc, 0));
+  ConicResult r;
+  r.s = f.stats().status == 1 ? f.kept() : *tinylp::solve(f.current());
+  if (f.stats().status == 0) r.s = tinylp::interior(r.s);
+  r.a = AccPart(f.p()->acc);
+  r.prosta = ZLM_PRO_STA_PRIM_AND_DUAL_FEAS;
+  r.solsta = ZLM_SOL_STA_OPTIMAL;
+  ASSERT_EQ(run_postsolve_acc(f, r.s, r.a, &r.prosta, &r.solsta), 0);
+  EXPECT_LE(conic_kkt_violation(f, lp, {cone}, r.s, r.a), 1e-6);
+  EXPECT_NEAR(r.s.xx[0] + r.s.xx[3], 6.0, 1e-8);
+}
+
+}  // namespace

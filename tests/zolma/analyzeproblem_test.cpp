@@ -1,0 +1,193 @@
+// The problem analyzer: exact report lines and the information items.
+#include "task_fixture.h"
+
+#include "zolma/zolmaana.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class AnalyzeProblem : public TaskTest {
+protected:
+  std::string run(ZLMint32t expected = 0)
+  {
+    out.pieces.clear();
+    EXPECT_EQ(ZLM_analyzeproblem(task, ZLM_STREAM_MSG), expected);
+    return out.all();
+  }
+  ZLMint32t iinf(int k)
+  {
+    ZLMint32t v = -1;
+    EXPECT_EQ(ZLM_getintinf(task, static_cast<ZLMiinfitem_enum>(k), &v), 0);
+    return v;
+  }
+  static std::string pad(const char *text) { return std::string(20, ' ') + "  " + text; }
+  // A row whose label is right-aligned in 19 characters.
+  static std::string row(const std::string &label, const char *rest)
+  {
+    return std::string(label.size() < 19 ? 19 - label.size() : 0, ' ') + label + ":  " + rest;
+  }
+  Sink out;
+};
+
+const char *const kEmpty =
+    "\n                    Analyzing the problem\n\n"
+    "*** Structural report\n"
+    "                      Dimensions\n"
+    "                      Constraints   Variables     Matrix var.   Cones         ACC           DJC         \n"
+    "                      0             0             0             0             0             0\n"
+    "\n"
+    "                      Constraint and bound types\n"
+    "                      Free          Lower         Upper         Ranged        Fixed       \n"
+    "\n"
+    "                      Constraint matrix for the scalarized problem\n"
+    "                      Rows          Columns       Nzs           Density(%)  \n"
+    "                      0             0             0             1.00e+02    \n"
+    "\n*** Done analyzing the problem\n\n";
+
+TEST_F(AnalyzeProblem, EmptyTaskAtTheDefaultLevel)
+{
+  link(ZLM_STREAM_MSG, out);
+  EXPECT_EQ(run(), kEmpty);
+  for (int k = ZLM_IINF_ANA_PRO_NUM_CON; k <= ZLM_IINF_ANA_PRO_NUM_VAR_UP; ++k)
+    EXPECT_EQ(iinf(k), 0) << k;
+  double density = 0;
+  ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_DENSITY, &density), 0);
+  EXPECT_EQ(density, 100.0);
+  EXPECT_EQ(ZLM_analyzeproblem(nullptr, ZLM_STREAM_MSG), ZLM_RES_ERR_NULL_TASK);
+}
+
+// Three integer variables (RA [0,1] binary, RA [0,2] and FX [1,1] general),
+// one continuous [0,1]; two constraints; one 3 × 3 matrix variable; one ACC
+// of dimension 4 listing AFE 0 twice.
+void buildmixed(ZLMtask_t task)
+{
+  ASSERT_EQ(ZLM_appendcons(task, 2), 0);
+  ASSERT_EQ(ZLM_appendvars(task, 4), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_RA, 0.0, 1.0), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 1, ZLM_BK_RA, 0.0, 2.0), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 2, ZLM_BK_FX, 1.0, 1.0), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 3, ZLM_BK_RA, 0.0, 1.0), 0);
+  for (int j = 0; j < 3; ++j) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, 1.0, 0.0), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 1, ZLM_BK_UP, 0.0, 5.0), 0);
+  ASSERT_EQ(ZLM_putaij(task, 0, 0, 5.0), 0);
+  ASSERT_EQ(ZLM_putaij(task, 1, 1, 0.1), 0);
+  ASSERT_EQ(ZLM_putaij(task, 1, 2, 0.0), 0);
+  const ZLMint32t dim[] = {3};
+  ASSERT_EQ(ZLM_appendbarvars(task, 1, dim), 0);
+  ASSERT_EQ(ZLM_appendafes(task, 3), 0);
+  ASSERT_EQ(ZLM_putafefentry(task, 0, 3, 10.0), 0);
+  ASSERT_EQ(ZLM_putafefentry(task, 1, 0, 1.0), 0);
+  ZLMint64t dom = -1;
+  ASSERT_EQ(ZLM_appendquadraticconedomain(task, 4, &dom), 0);
+  const ZLMint64t afes[] = {0, 0, 1, 2};
+  ASSERT_EQ(ZLM_appendacc(task, dom, 4, afes, nullptr), 0);
+}
+
+TEST_F(AnalyzeProblem, CountsAndScalarizedSize)
+{
+  buildmixed(task);
+  link(ZLM_STREAM_MSG, out);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_ANA_PRO, 0), 0);
+  // Level 0 prints only the opening line, the constraint matrix line and the
+  // closing line, but stores every item.
+  EXPECT_EQ(run(), "\n                    Analyzing the problem\n\n\n*** Constraint matrix\n"
+                   "\n*** Done analyzing the problem\n\n");
+  EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_VAR_BIN), 1);
+  EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_VAR_INT), 2);
+  EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_VAR_CONT), 1);
+  EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_VAR_RA), 3);
+  EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_VAR_EQ), 1);
+  EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_CON_LO), 1);
+  EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_CON_UP), 1);
+  ZLMint64t rows = 0, cols = 0, nnz = 0;
+  ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_ROWS, &rows), 0);
+  ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_COLUMNS, &cols),
+            0);
+  ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_NZ, &nnz), 0);
+  EXPECT_EQ(rows, 2 + 4);
+  EXPECT_EQ(cols, 4 + 6);
+  ZLMint64t anz = 0;
+  ASSERT_EQ(ZLM_getnumanz64(task, &anz), 0);
+  EXPECT_EQ(nnz, anz + 3);  // AFE 0 counted twice, AFE 1 once
+}
+
+TEST_F(AnalyzeProblem, FullLevelSectionsAndTables)
+{
+  buildmixed(task);
+  link(ZLM_STREAM_MSG, out);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_ANA_PRO, 3), 0);
+  const std::string s = run();
+  const std::vector<std::string> lines = {
+      pad("Binary        General     \n"),
+      pad("1             2           \n"),
+      "*** Matrix variables\n",
+      row("#", "1             6           \n"),
+      "\n  Affine conic constraints\n",
+      row("Quadratic", "1           \n"),
+      "\n*** Constraint matrix data analysis\n",
+      "                      Min abs nzs   Max abs nzs \n",
+      "                      1.00e-01      1.00e+01    \n",
+      row("[10^-2,10^-1[", "1            20.00       \n"),
+      row("[10^0,10^1[", "1            20.00       \n"),
+      row("[10^1,10^2[", "2            40.00       \n"),
+      row("All", "5           \n"),
+      "*** Bounds data analysis\n",
+      row("Lower", "3             0           \n"),
+      row("Upper", "0             3           \n"),
+      row("Fixed", "0             1           \n"),
+      pad("Frequency of non zero fixed bounds\n"),
+  };
+  for (const std::string &l : lines) EXPECT_NE(s.find(l), std::string::npos) << l << "\n---\n" << s;
+  // A stored zero in A enters no statistics; the objective of zeros prints
+  // zero magnitudes and only the "All" row.
+  EXPECT_NE(s.find(pad("0.00e+00      0.00e+00      0.00e+00      0.00e+00    \n")),
+            std::string::npos);
+}
+
+TEST_F(AnalyzeProblem, HistogramRows)
+{
+  const std::vector<int64_t> values = {0, 1, 2, 3, 4, 8193, 16384, 16385};
+  int64_t counts[65];
+  zolmaana_log2histogram(static_cast<int64_t>(values.size()), values.data(), counts);
+  EXPECT_EQ(counts[0], 1);
+  EXPECT_EQ(counts[1], 1);
+  EXPECT_EQ(counts[2], 1);
+  EXPECT_EQ(counts[3], 2);
+  EXPECT_EQ(counts[15], 2);
+  EXPECT_EQ(counts[16], 1);
+  link(ZLM_STREAM_MSG, out);
+  zolmaana_printlog2histogram(task, ZLM_STREAM_MSG, "Dimension", "#", 8, counts);
+  EXPECT_EQ(out.all(), "\n          Dimension   #             Rel.(%)     \n" +
+                           row("0", "1             12.50       \n") +
+                           row("1", "1             12.50       \n") +
+                           row("2", "1             12.50       \n") +
+                           row("[3,4]", "2             25.00       \n") +
+                           row("[8193,16384]", "2             25.00       \n") +
+                           row("[2^14+1,2^15]", "1             12.50       \n") +
+                           row("All", "8           \n"));
+  // Decades: 1 sits in [10^-1,10^0[, 5 in [10^0,10^1[, 10 in [10^1,10^2[, 0.1
+  // and 0.05 in [10^-2,10^-1[; one in 10001 is printed in exponent form.
+  std::vector<int64_t> dec(800, 0);
+  int64_t count = 0;
+  double lo = 0, hi = 0;
+  for (const double v : {1.0, -5.0, 10.0, 0.1, 0.05})
+    zolmaana_addcoefficient(task, v, &count, &lo, &hi, dec.data());
+  EXPECT_EQ(dec[400], 1);
+  EXPECT_EQ(dec[401], 1);
+  EXPECT_EQ(dec[402], 1);
+  EXPECT_EQ(dec[399], 2);
+  EXPECT_EQ(lo, 0.05);
+  EXPECT_EQ(hi, 10.0);
+  std::vector<int64_t> rare(800, 0);
+  rare[400] = 1;
+  rare[401] = 10000;
+  out.pieces.clear();
+  zolmaana_printlog10histogram(task, ZLM_STREAM_MSG, "T", rare.data());
+  EXPECT_NE(out.all().find(row("[10^-1,10^0[", "1            1.00e-02    \n")), std::string::npos)
+      << out.all();
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The solution analyzer on solutions put by hand.
+#include "solution_fixture.h"
+
+#include <string>
+
+namespace {
+
+class AnalyzeSolution : public SolTest {
+protected:
+  // minimize x0 + x1, c0: x0 + x1 >= 1 (LO), x0, x1 >= 0.
+  void build()
+  {
+    ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+    ASSERT_EQ(ZLM_appendvars(task, 2), 0);
+    ASSERT_EQ(ZLM_putcj(task, 0, 1.0), 0);
+    ASSERT_EQ(ZLM_putcj(task, 1, 1.0), 0);
+    ASSERT_EQ(ZLM_putaij(task, 0, 0, 1.0), 0);
+    ASSERT_EQ(ZLM_putaij(task, 0, 1, 1.0), 0);
+    ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, 1.0, 1e30), 0);
+    ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_LO, 0.0, 1e30), 0);
+    ASSERT_EQ(ZLM_putvarbound(task, 1, ZLM_BK_LO, 0.0, 1e30), 0);
+    ASSERT_EQ(ZLM_putvarname(task, 1, "yy"), 0);
+  }
+  // x = (1, -0.5): x1 violates its bound by 0.5, c0 is at 0.5 (violated by
+  // 0.5); duals y = 1, slx = (0, 0).
+  void put(ZLMint32t whichsol, ZLMint32t solsta)
+  {
+    const ZLMint32t skc[] = {ZLM_SK_LOW}, skx[] = {ZLM_SK_BAS, ZLM_SK_LOW};
+    const double xc[] = {0.5}, xx[] = {1.0, -0.5}, y[] = {1.0}, slc[] = {1.0}, zero[] = {0, 0};
+    ASSERT_EQ(ZLM_putsolution(task, whichsol, skc, skx, nullptr, xc, xx, y, slc, zero, zero, zero,
+                              zero),
+              0);
+    setstatus(whichsol, ZLM_PRO_STA_UNKNOWN, solsta);
+    reports.clear();
+  }
+  std::string text()
+  {
+    std::string s = out.all();
+    out.pieces.clear();
+    return s;
+  }
+  Sink out;
+};
+
+TEST_F(AnalyzeSolution, InteriorSolutionReport)
+{
+  build();
+  link(ZLM_STREAM_MSG, out);
+  put(ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+  ASSERT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, ZLM_SOL_ITR), 0);
+  const std::string s = text();
+  char line[256];
+  const auto has = [&](const char *l) { EXPECT_NE(s.find(l), std::string::npos) << l << "\n" << s; };
+  has("\n\nSolution analyser (Interior-point solution)\n");
+  std::snprintf(line, sizeof line, "  %-30s: %-18.10e\n", "Primal objective", 0.5);
+  has(line);
+  std::snprintf(line, sizeof line, "  %-30s: %-18.2e\n", "Relative duality gap", 0.5);
+  has(line);
+  has("  Primal solution analysis.\n");
+  std::snprintf(line, sizeof line, "  %-30s: %-16.2e  %-16.2e\n", "Variables", 0.5, 0.5);
+  has(line);
+  has("  Dual solution analysis.\n");
+  std::snprintf(line, sizeof line, "%2s%-30s  %-12d  %-12d  %-12d\n", "", "At lower", 1, 1, 2);
+  has(line);
+  // No basis section outside the basic solution.
+  EXPECT_EQ(s.find("Basis matrix condition number"), std::string::npos);
+  EXPECT_TRUE(s.ends_with("\n"));
+}
+
+TEST_F(AnalyzeSolution, ViolationListsAndTheTolerance)
+{
+  build();
+  link(ZLM_STREAM_MSG, out);
+  put(ZLM_SOL_ITG, ZLM_SOL_STA_UNKNOWN);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_PRINT_VIOLATED, 1), 0);
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_ANA_SOL_INFEAS_TOL, 0.5), 0);
+  ASSERT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, ZLM_SOL_ITG), 0);
+  std::string s = text();
+  // A violation equal to the tolerance is not listed.
+  EXPECT_NE(s.find("  Large primal solution violations.\n"), std::string::npos) << s;
+  EXPECT_EQ(s.find("    Scalar variables\n"), std::string::npos) << s;
+  // Integer solution: no dual lines at all.
+  EXPECT_EQ(s.find("Dual objective"), std::string::npos);
+  EXPECT_EQ(s.find("Dual solution analysis"), std::string::npos);
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_ANA_SOL_INFEAS_TOL, 0.4), 0);
+  ASSERT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, ZLM_SOL_ITG), 0);
+  s = text();
+  char line[256];
+  std::snprintf(line, sizeof line, "\n%4s%s\n%4s%-*s  %-8s  %-12s\n", "", "Scalar variables", "", 2,
+                "Name", "Index", "Violation");
+  EXPECT_NE(s.find(line), std::string::npos) << s;
+  std::snprintf(line, sizeof line, "%4s%-*s  %-8d  %-12.2e\n", "", 2, "yy", 1, 0.5);
+  EXPECT_NE(s.find(line), std::string::npos) << s;
+}
+
+TEST_F(AnalyzeSolution, CertificatesAndErrors)
+{
+  build();
+  link(ZLM_STREAM_MSG, out);
+  EXPECT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, ZLM_SOL_BAS), ZLM_RES_ERR_UNDEF_SOLUTION);
+  EXPECT_EQ(text(), "");
+  reports.clear();
+  EXPECT_EQ(ZLM_analyzesolution(nullptr, ZLM_STREAM_MSG, ZLM_SOL_BAS), ZLM_RES_ERR_NULL_TASK);
+  put(ZLM_SOL_BAS, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  // The basic solution's basis section follows; its basis (x0 basic, the
+  // slack at its bound) is regular.
+  ASSERT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, ZLM_SOL_BAS), 0);
+  const std::string s = text();
+  EXPECT_EQ(s.find("Primal objective"), std::string::npos);
+  EXPECT_EQ(s.find("Primal solution analysis"), std::string::npos);
+  EXPECT_NE(s.find("  Dual solution analysis.\n"), std::string::npos);
+  // The basis is factored by ZLM_initbasissolve, which writes the solution
+  // summary between the heading and the estimates.
+  const size_t heading = s.find("\n  Basis matrix condition number.\n");
+  ASSERT_NE(heading, std::string::npos) << s;
+  EXPECT_NE(s.find("    Estimated 1 norm            : 1.00e+00", heading), std::string::npos) << s;
+  EXPECT_NE(s.find("    Estimated condition number  : 1.00e+00", heading), std::string::npos) << s;
+}
+
+}  // namespace
