@@ -355,6 +355,7 @@ TEST(IpfacSolve, HomogeneousSolveMatchesDenseSystem) {
     Num u(p, 1 + densecols, densecols);
     ASSERT_EQ(0, u.setup());
     u.randomtau(6);
+    ipfac_putintparam(u.s.f, IPFAC_IPAR_PROFILE, densecols);
     int32_t m = p.m, n = p.n(), N = n + m + 1;
     Dense rx = randomvec(n, 41), ry = randomvec(m, 42);
     double rt = 0.4, tau2 = -0.25;
@@ -380,6 +381,10 @@ TEST(IpfacSolve, HomogeneousSolveMatchesDenseSystem) {
     }
     EXPECT_NEAR(t, ref[N - 1], 1e-8);
     EXPECT_NEAR(Dt, ref[N - 1], 1e-8);
+    // Atomic profile entries only while profiling: factorizations, solves.
+    EXPECT_EQ(densecols, ipfac_getatomiccount(u.s.f, 8));
+    EXPECT_EQ(densecols, ipfac_getatomiccount(u.s.f, 34));
+    EXPECT_EQ(1, u.s.f->timercounts[1]);
     // z = −Aᵀy + scaltau·τ·c.
     Dense a = densea(u.s);
     for (int32_t j = 0; j < n; ++j) {
