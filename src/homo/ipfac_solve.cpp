@@ -182,7 +182,7 @@ int32_t ipfac_solve(ipfact *f, const double *tau2, int32_t mode, double *x, doub
   int32_t n = f->n, m = f->m;
   SYSENV_ASSERT(f->env, f->nbar == 0);
   SYSENV_ASSERT(f->env, f->factored != 0);
-  SYSENV_ASSERT(f->env, n == 0 || z);
+  SYSENV_ASSERT(f->env, n == 0 || (z && f->fin.scalefunc && f->fin.Acol));
   int32_t failed = 0;
   double *xw = ipfac_vec(f, n, &failed);
   double *yw = ipfac_vec(f, m, &failed);
