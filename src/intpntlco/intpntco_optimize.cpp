@@ -850,9 +850,7 @@ void intpntco_nescale(intpntcot *st, intpntco_scalingt *scp) {
   // with weight 1, so that their sum of outer products is H^-1 = M^-T M^-1.
   for (int32_t c = 0; c < st->numexp + st->numpow; ++c) {
     const int32_t k = nqr + c, s = st->conestart[k];
-    const int32_t cnt = st->conecnt1[2 * k] + st->conecnt2[2 * k] + st->conecnt3[2 * k] +
-                        st->conecnt4[2 * k];
-    if (cnt > 0) {
+    if (st->conecnt4[2 * k] > 0) {
       st->runstatus = INTPNTCO_NUMERICAL;
       return;
     }
@@ -860,10 +858,49 @@ void intpntco_nescale(intpntcot *st, intpntco_scalingt *scp) {
       sc.nediag[s + i] = 0.0;
       sc.scale[s + i] = 1.0;
     }
+    // Bound slacks on the cone's entries: H' = M M' + sum b_r^2 e_r e_r' =
+    // M' M'' by rank-one updates of copies M' of M and N' of M^-1.
+    double Mp[9], Np[9];
+    std::memcpy(Mp, sc.expowfac + 9 * c, sizeof(Mp));
+    std::memcpy(Np, sc.expowinv + 9 * c, sizeof(Np));
+    const int32_t two = st->conecnt3[2 * k], one = st->conecnt1[2 * k] + st->conecnt2[2 * k];
+    if (two + one > 0) {
+      const int32_t *list = st->cone3fixpos + st->cone3fixofs[c];
+      int32_t sl = st->conefirstslack[k];
+      double b[3] = {0.0, 0.0, 0.0};
+      for (int32_t e = 0; e < two; ++e) {
+        const double va = sc.bndscale[sl++], vb = sc.bndscale[sl++];
+        b[list[e] - s] = std::sqrt(va * va + vb * vb);
+      }
+      for (int32_t e = two; e < two + one; ++e) b[list[e] - s] = sc.bndscale[sl++];
+      for (int32_t rr = 0; rr < 3; ++rr) {
+        if (!(b[rr] > 0.0)) continue;
+        const double z[3] = {b[rr] * Np[rr], b[rr] * Np[3 + rr], b[rr] * Np[6 + rr]};
+        const double h = z[0] * z[0] + z[1] * z[1] + z[2] * z[2];
+        double t, cc;
+        rootrule(h, 1.0, &t, &cc);
+        double Mz[3], zN[3];
+        for (int32_t i = 0; i < 3; ++i) {
+          Mz[i] = Mp[3 * i] * z[0] + Mp[3 * i + 1] * z[1] + Mp[3 * i + 2] * z[2];
+          zN[i] = z[0] * Np[i] + z[1] * Np[3 + i] + z[2] * Np[6 + i];
+        }
+        for (int32_t i = 0; i < 3; ++i)
+          for (int32_t j = 0; j < 3; ++j) {
+            Mp[3 * i + j] += t * Mz[i] * z[j];
+            Np[3 * i + j] -= z[i] * zN[j] * cc;
+          }
+      }
+      // Tables of the product form: the forward factor M'^-T (N' read by
+      // columns), its inverse M'' and the bound factor M' (M read by
+      // columns).
+      std::memcpy(sc.mat3fwd + 9 * c, Np, sizeof(Np));
+      std::memcpy(sc.mat3inv + 9 * c, Mp, sizeof(Mp));
+      std::memcpy(sc.mat3fac + 9 * c, sc.expowfac + 9 * c, sizeof(Mp));
+    }
     if (!W) continue;
     for (int32_t q = 0; q < 3; ++q) {
       double *v = W->values + W->colstart[col + q];
-      for (int32_t i = 0; i < 3; ++i) v[i] = sc.expowinv[9 * c + 3 * q + i];
+      for (int32_t i = 0; i < 3; ++i) v[i] = Np[3 * q + i];
       st->lrweight[col + q] = 1.0;
     }
     col += 3;

@@ -26,6 +26,9 @@ struct Problem {
   // positions and values, the first fixed entry of each cone.
   std::vector<int32_t> cnt4, fixidx, fixofs;
   Vec bfx;
+  // Special entries of the three-dimensional cones (skipped, two-slack,
+  // one-slack) and each cone's offset into that list.
+  std::vector<int32_t> list3, ofs3;
 };
 
 struct Solution {
@@ -40,6 +43,10 @@ Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100,
                int32_t maxnumcor = -1) {
   ConicEnv ce(p.layout, threads);
   intpntcot &st = ce.st;
+  if (!p.list3.empty()) {
+    st.cone3fixpos = p.list3.data();
+    st.cone3fixofs = p.ofs3.data();
+  }
   if (!p.cnt1.empty()) {
     std::copy(p.cnt1.begin(), p.cnt1.end(), ce.cnt1.begin());
     std::copy(p.cnt3.begin(), p.cnt3.end(), ce.cnt3.begin());
@@ -437,6 +444,34 @@ TEST(ConicOptimize, FixedConeEntries) {
   ASSERT_EQ(t.runstatus, 0);
   ASSERT_EQ(t.solsta, 1);
   EXPECT_NEAR(t.x[1] / t.tau, 2.0, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConicOptimize, ExponentialConeWithBoundedMember) {
+  // min x0 + 0.1 x2 s.t. (x0, x1, x2) in K_exp, x1 = 1, x2 >= 1: x2 = 1,
+  // x0 = e.
+  Problem p;
+  p.layout.numexp = 1;
+  p.layout.m = 1;
+  p.A = {0.0, 1.0, 0.0};
+  p.b = {1.0};
+  p.c = {1.0, 0.0, 0.1};
+  p.cnt1 = {1, 0};
+  p.cnt3 = {0, 0};
+  p.numloco = 1;
+  p.bz = {-1.0};
+  p.list3 = {2};
+  p.ofs3 = {0};
+  Solution s = solve(p);
+  // As with the power cone, the run may end stalled near the optimum with
+  // the iterate accepted by the relaxed exit test.
+  EXPECT_TRUE(s.runstatus == 0 || s.runstatus == INTPNTCO_NUMERICAL) << s.runstatus;
+  ASSERT_EQ(s.solsta, 1);
+  EXPECT_NEAR(s.x[2] / s.tau, 1.0, 1e-5);
+  EXPECT_NEAR(s.x[0] / s.tau, std::exp(1.0), 1e-5);
 }
 
 }  // namespace
