@@ -292,6 +292,11 @@ struct intpntco_work {
 };
 double *intpntco_slice(mathenvt *menv, intpntco_work *w, int64_t n);
 
+// Copy and clear of n doubles; nothing for n <= 0 (the pointers may then be
+// none).
+void intpntco_copy(double *to, const double *from, int64_t n);
+void intpntco_zero(double *to, int64_t n);
+
 // Profile entries of the information record (timed only when the timing
 // level is positive; safe from parallel bodies).
 void intpntco_timerbegin(const intpntcot *st, systimert *t);

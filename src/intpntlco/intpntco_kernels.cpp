@@ -84,6 +84,14 @@ double *intpntco_slice(mathenvt *menv, intpntco_work *w, int64_t n) {
   return p;
 }
 
+void intpntco_copy(double *to, const double *from, int64_t n) {
+  if (n > 0) std::memcpy(to, from, sizeof(double) * static_cast<size_t>(n));
+}
+
+void intpntco_zero(double *to, int64_t n) {
+  if (n > 0) std::memset(to, 0, sizeof(double) * static_cast<size_t>(n));
+}
+
 void intpntco_timerbegin(const intpntcot *st, systimert *t) {
   if (st->sett && st->sett->timinglevel > 0) sysenv_timerstart(st->env, t);
 }

@@ -199,7 +199,7 @@ void pointmeasures(run &r, const point &p, const intpntco_scalingt &s, const dou
     df = std::fmax(df, std::fabs(d[i] + (i >= nl ? p.s[i - nl] : 0.0) - p.tau * st->objc[i]));
   double *cbar = r.nbar > 0 ? intpntco_slice(st->mathenv, &w, r.nbar) : nullptr;
   if (r.nbar > 0) {
-    std::memset(cbar, 0, sizeof(double) * static_cast<size_t>(r.nbar));
+    intpntco_zero(cbar, r.nbar);
     if (st->sdpobj) {
       const double one = 1.0;
       mosm_multy(st->sdpobj, 0.0, cbar, 1.0, &one);
@@ -251,7 +251,7 @@ void products(run &r, const point &p, double *ax, double *aty, double *baraty) {
     if (st->sdpcon)
       mosm_multy(st->sdpcon, 0.0, baraty, 1.0, p.y);
     else
-      std::memset(baraty, 0, sizeof(double) * static_cast<size_t>(r.nbar));
+      intpntco_zero(baraty, r.nbar);
   }
 }
 
@@ -324,8 +324,8 @@ int32_t conescalings(run &r, const double *x, const double *s, intpntco_scalingt
     double *xq = len <= 64 ? xb : sc.lambda + p;  // large cones use lambda as scratch
     double *sq = len <= 64 ? sb : sc.wpoint + p;
     if (len > 64) return 6;
-    std::memcpy(xq, x + pos, sizeof(double) * static_cast<size_t>(len));
-    std::memcpy(sq, s + p, sizeof(double) * static_cast<size_t>(len));
+    intpntco_copy(xq, x + pos, len);
+    intpntco_copy(sq, s + p, len);
     if (k >= st->numquad) {
       rotate(xq);
       rotate(sq);
@@ -452,11 +452,11 @@ point iterate(run &r) {
 // G' C G.
 void scaledobjective(run &r, intpntco_scalingt &s) {
   intpntcot *st = r.st;
-  std::memcpy(s.objx, st->objc, sizeof(double) * static_cast<size_t>(r.n));
+  intpntco_copy(s.objx, st->objc, r.n);
   intpntco_mulqcones(st, s.eta, s.wpoint, s.objx + r.nl, 1);
   if (st->numexp + st->numpow > 0) intpntco_mul3x3(st, s.mat3dir, s.objx + r.nl, 1);
   if (r.nbar > 0) {
-    std::memset(s.objX, 0, sizeof(double) * static_cast<size_t>(r.nbar));
+    intpntco_zero(s.objX, r.nbar);
     if (st->sdpobj) {
       const double one = 1.0;
       mosm_multy(st->sdpobj, 0.0, s.objX, 1.0, &one);
@@ -497,11 +497,11 @@ int32_t startpoint(run &r) {
   const intpntsettingst *sett = st->sett;
   const double p0 = sett->startmode == 2 ? 1.0 : sett->startpsafe;
   const double d0 = sett->startmode == 2 ? 1.0 : sett->startdsafe;
-  std::memset(st->xpoint, 0, sizeof(double) * static_cast<size_t>(r.n));
-  std::memset(st->spoint, 0, sizeof(double) * static_cast<size_t>(r.nc));
-  std::memset(st->y, 0, sizeof(double) * static_cast<size_t>(r.m));
-  std::memset(st->bnddual, 0, sizeof(double) * static_cast<size_t>(r.nb));
-  std::memset(st->fixdual, 0, sizeof(double) * static_cast<size_t>(r.nfx));
+  intpntco_zero(st->xpoint, r.n);
+  intpntco_zero(st->spoint, r.nc);
+  intpntco_zero(st->y, r.m);
+  intpntco_zero(st->bnddual, r.nb);
+  intpntco_zero(st->fixdual, r.nfx);
   for (int32_t i = 0; i < r.nb; ++i) {
     st->bndslack[i] = p0;
     st->bndslackdual[i] = d0;
@@ -933,15 +933,15 @@ int32_t factor(run &r) {
 // The trial point becomes the iterate.
 void storepoint(run &r, const point &t) {
   intpntcot *st = r.st;
-  std::memcpy(st->xpoint, t.x, sizeof(double) * static_cast<size_t>(r.n));
-  std::memcpy(st->spoint, t.s, sizeof(double) * static_cast<size_t>(r.nc));
-  std::memcpy(st->bndslack, t.xz, sizeof(double) * static_cast<size_t>(r.nb));
-  std::memcpy(st->bndslackdual, t.sz, sizeof(double) * static_cast<size_t>(r.nb));
-  std::memcpy(st->bnddual, t.yz, sizeof(double) * static_cast<size_t>(r.nb));
-  std::memcpy(st->fixdual, t.yfx, sizeof(double) * static_cast<size_t>(r.nfx));
-  std::memcpy(st->y, t.y, sizeof(double) * static_cast<size_t>(r.m));
-  std::memcpy(st->xsdp, t.X, sizeof(double) * static_cast<size_t>(r.nbar));
-  std::memcpy(st->ssdp, t.S, sizeof(double) * static_cast<size_t>(r.nbar));
+  intpntco_copy(st->xpoint, t.x, r.n);
+  intpntco_copy(st->spoint, t.s, r.nc);
+  intpntco_copy(st->bndslack, t.xz, r.nb);
+  intpntco_copy(st->bndslackdual, t.sz, r.nb);
+  intpntco_copy(st->bnddual, t.yz, r.nb);
+  intpntco_copy(st->fixdual, t.yfx, r.nfx);
+  intpntco_copy(st->y, t.y, r.m);
+  intpntco_copy(st->xsdp, t.X, r.nbar);
+  intpntco_copy(st->ssdp, t.S, r.nbar);
   st->tau = t.tau;
   st->kappa = t.kappa;
 }
@@ -961,12 +961,12 @@ void fullsteptest(run &r, double a) {
     t.xz[i] = cur.xz[i] + a * r.dxz[i] / sc.bndscale[i];
     t.sz[i] = cur.sz[i] + a * r.dsz[i] * sc.bndscale[i];
   }
-  std::memcpy(t.x, cur.x, sizeof(double) * static_cast<size_t>(r.n));
+  intpntco_copy(t.x, cur.x, r.n);
   for (int32_t i = 0; i < r.nl; ++i) t.x[i] += a * r.dx[i];
   intpntco_work w = r.scratch;
   double *v = intpntco_slice(st->mathenv, &w, r.nc + r.nbar);
   auto conic = [&](const double *d, int32_t flag, const double *base, double *out) {
-    std::memcpy(v, d, sizeof(double) * static_cast<size_t>(r.nc));
+    intpntco_copy(v, d, r.nc);
     for (int32_t k = st->numquad; k < r.nqr; ++k) rotate(v + st->conestart[k] - r.nl);
     intpntco_mulqcones(st, sc.eta, sc.wpoint, v, flag);
     for (int32_t i = 0; i < r.nc; ++i) out[i] = base[i] + a * v[i];
@@ -1092,10 +1092,10 @@ void finalpoint(run &r, double factor, bool certificate) {
   if (q == 5 || q == 7) {
     g(0.0);
     projectdual(r, w);
-    std::memcpy(st->spoint, w + r.nl, sizeof(double) * static_cast<size_t>(r.nc));
+    intpntco_copy(st->spoint, w + r.nl, r.nc);
     cbar(0.0);
     if (intpntco_sdpproject(st, Wb, Wf, V, L) != 0) return;
-    std::memcpy(st->ssdp, Wb, sizeof(double) * static_cast<size_t>(r.nbar));
+    intpntco_copy(st->ssdp, Wb, r.nbar);
     st->prosta = p;
     st->solsta = q;
     if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Using -Aty as final s\n");
@@ -1104,7 +1104,7 @@ void finalpoint(run &r, double factor, bool certificate) {
   if (p == 0) return;
   cbar(st->tau);
   double *cb = intpntco_slice(st->mathenv, &wk, r.nbar);
-  std::memcpy(cb, Wb, sizeof(double) * static_cast<size_t>(r.nbar));
+  intpntco_copy(cb, Wb, r.nbar);
   if (intpntco_sdpproject(st, Wb, Wf, V, L) != 0) return;
   double rb = 0.0;
   for (int64_t i = 0; i < r.nbar; ++i) rb = std::fmax(rb, std::fabs(Wb[i] - cb[i]));
@@ -1114,8 +1114,8 @@ void finalpoint(run &r, double factor, bool certificate) {
   if (q == 0) return;
   g(st->tau);
   projectdual(r, w);
-  std::memcpy(st->spoint, w + r.nl, sizeof(double) * static_cast<size_t>(r.nc));
-  std::memcpy(st->ssdp, Wb, sizeof(double) * static_cast<size_t>(r.nbar));
+  intpntco_copy(st->spoint, w + r.nl, r.nc);
+  intpntco_copy(st->ssdp, Wb, r.nbar);
   st->prosta = p;
   st->solsta = q;
   if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Using c-Aty as final s\n");
@@ -1154,7 +1154,7 @@ void multiplecorrectors(run &r) {
     if (st->info) optinfo_putint(st->info, 42, optinfo_getint(st->info, 42) + 1);
     double sum = 0.0;
     // Corrections in the primal buffers of the correcting direction.
-    std::memset(C[0], 0, sizeof(double) * static_cast<size_t>(r.n));
+    intpntco_zero(C[0], r.n);
     for (int32_t j = 0; j < r.nb; ++j) {
       const double v = (sc.lambdab[j] + r.dxz[j]) * (sc.lambdab[j] + r.dsz[j]);
       C[1][j] = clip(v);
@@ -1258,7 +1258,7 @@ void multiplecorrectors(run &r) {
       sysenv_printf(st->env, "multcorr step %d: alpha=%1.3e,  impr=%1.3f,  residual decr=%1.3e\n",
                     count, anew, impr, decr);
     for (int32_t q = 0; q < 10; ++q)
-      std::memcpy(cur[q], N[q], sizeof(double) * static_cast<size_t>(len[q]));
+      intpntco_copy(cur[q], N[q], len[q]);
     r.dtau = ntau;
     r.dkappa = nkappa;
     r.alphap = ap;
@@ -1539,9 +1539,9 @@ trialresult trial(run &r, double a) {
   if (n3 > 0 && expowscalings(r, tp.x, tp.s, ts)) return SCALINGFAILED;
   // Semidefinite blocks.
   if (r.nsdp > 0) {
-    std::memcpy(ts.lambdasdp, sc.lambdasdp, sizeof(double) * static_cast<size_t>(r.nvec));
-    std::memcpy(ts.sdpscaling, sc.sdpscaling, sizeof(double) * static_cast<size_t>(r.nsq));
-    std::memcpy(ts.sdpscalinginv, sc.sdpscalinginv, sizeof(double) * static_cast<size_t>(r.nsq));
+    intpntco_copy(ts.lambdasdp, sc.lambdasdp, r.nvec);
+    intpntco_copy(ts.sdpscaling, sc.sdpscaling, r.nsq);
+    intpntco_copy(ts.sdpscalinginv, sc.sdpscalinginv, r.nsq);
     const int32_t e = sdpupdate(r, ts, a, r.dX, r.dS, tp.X, tp.S, 0);
     if (e) return e == 1 ? OUTOFSPACE : SDPFAILED;
   }

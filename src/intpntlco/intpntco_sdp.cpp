@@ -102,7 +102,7 @@ int32_t intpntco_sdpeigmap_body(int32_t j, void *frame) {
   const int32_t s = __atomic_load_n(f->status, __ATOMIC_SEQ_CST);
   if (s != 0) return s;
   const int64_t kk = static_cast<int64_t>(k) * k;
-  std::memcpy(W, V, sizeof(double) * static_cast<size_t>(kk));
+  intpntco_copy(W, V, kk);
   for (int32_t i = 0; i < k; ++i) {
     const double l = eig[i];
     const double v = (f->lo - std::fmin(l, f->lo)) + (f->hi - std::fmax(l, f->hi));
@@ -162,7 +162,7 @@ void intpntco_sdptrialbody(int32_t j, void *frame) {
   double *X = f->X + po, *S = f->S + po;
   const int64_t dd = static_cast<int64_t>(d) * d;
   auto diagplus = [&](const double *dir, double *out) {
-    std::memset(out, 0, sizeof(double) * static_cast<size_t>(dd));
+    intpntco_zero(out, dd);
     int64_t p = 0;
     for (int32_t c = 0; c < d; ++c)
       for (int32_t r = c; r < d; ++r, ++p)
@@ -203,7 +203,7 @@ void intpntco_sdptrialbody(int32_t j, void *frame) {
                MATHENV_NONUNIT, d, d, 1.0, T1, d, Gi, d, status);
   for (int32_t r = 0; r < d; ++r) menv->k.scal(d, std::sqrt(lam[r]), Gi + r, d);
   // G := L U diag(1/sqrt l).
-  std::memcpy(G, T3, sizeof(double) * static_cast<size_t>(dd));
+  intpntco_copy(G, T3, dd);
   menv->k.trmm(menv, MATHENV_COLMAJOR, MATHENV_LEFT, MATHENV_LOWER, MATHENV_NOTRANS,
                MATHENV_NONUNIT, d, d, 1.0, T1, d, G, d, status);
   for (int32_t c = 0; c < d; ++c)
