@@ -5,6 +5,7 @@
 // fixture; the data must come back unchanged.
 #include "conic_fixture.h"
 #include "intpntlco/intpntco_setup.h"
+#include "math/mosm.h"
 
 namespace {
 
@@ -126,6 +127,61 @@ TEST(ConicSetup, EmptyProblemIsOptimalAtOnce) {
   EXPECT_EQ(r.result, 0);
   EXPECT_EQ(r.prosta, 1);
   EXPECT_EQ(r.solsta, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A semidefinite block with large diagonal data: min <[[2,1],[1,2]], X> s.t.
+// 16 trace X = 16. The block's coordinates and the row are scaled by powers
+// of two; the solution comes back in the caller's scale and both stores are
+// restored exactly.
+TEST(ConicSetup, ScaledSemidefiniteBlockRestoresStores) {
+  Layout l;
+  ConicEnv ce(l);
+  sysenvt *sys = ce.env.get();
+  bufenv *buf2 = bufenv_create(sys, 64, 0);
+  mosmt *bara = mosm_create(sys, ce.menv, 1, 1, 1, 2);
+  mosm_addrows(bara, 1);
+  mosm_beginblock(bara, 2);
+  const int32_t ar[2] = {0, 1}, ac[2] = {0, 1};
+  const double av[2] = {16.0, 16.0};
+  mosm_addmat(bara, 0, 2, ar, ac, av);
+  mosm_endblock(bara);
+  mosmt *barc = mosm_create(sys, ce.menv, 1, 1, 1, 3);
+  mosm_addrows(barc, 1);
+  mosm_beginblock(barc, 2);
+  const int32_t cr[3] = {0, 1, 1}, cc[3] = {0, 0, 1};
+  const double cv[3] = {2.0, 1.0, 2.0};
+  mosm_addmat(barc, 0, 3, cr, cc, cv);
+  mosm_endblock(barc);
+  const Vec abefore(bara->val, bara->val + bara->nz), cbefore(barc->val, barc->val + barc->nz);
+  spmatt *A = makespmat(sys, ce.menv, 1, 0, Vec());
+  const int32_t conecounts[7] = {0, 0, 0, 0, 0, 0, 0}, simple[3] = {0, 0, 0};
+  const int32_t conestart[1] = {0}, zero[2] = {0, 0}, bardim[1] = {2};
+  Vec b = {16.0}, c(1), bz(1), x(1), barx(3), xz(1), y(1), yz(1), yfx(1), s(1), bars(3), sz(1);
+  int32_t prosta = -1, solsta = -1, kinds[2];
+  const int32_t dummy = 0;
+  DenseBackend dense;
+  intpnt_run(densebackend(), &dense, sys, ce.cotton, ce.buf, buf2, ce.menv, "sdp", &ce.sett, 1,
+             0, 0, 1, 0, 0, 0, 0, 0, 0, 0, conecounts, simple, conestart, zero, zero, zero, zero,
+             zero, zero, nullptr, zero, zero, nullptr, &dummy, bardim, c.data(), barc, 0.0, A,
+             nullptr, bara, b.data(), bz.data(), nullptr, &prosta, &solsta, kinds, kinds, x.data(),
+             barx.data(), xz.data(), y.data(), yz.data(), yfx.data(), s.data(), bars.data(),
+             sz.data(), &ce.info, nullptr, nullptr);
+  ASSERT_EQ(ce.info.result, 0);
+  EXPECT_EQ(solsta, 1);
+  EXPECT_NEAR(barx[0], 0.5, 1e-6);
+  EXPECT_NEAR(barx[1], -0.5, 1e-6);
+  EXPECT_NEAR(barx[2], 0.5, 1e-6);
+  EXPECT_NEAR(16.0 * y[0], 1.0, 1e-6);  // the smallest eigenvalue of C
+  EXPECT_EQ(Vec(bara->val, bara->val + bara->nz), abefore);
+  EXPECT_EQ(Vec(barc->val, barc->val + barc->nz), cbefore);
+  mosm_free(&bara);
+  mosm_free(&barc);
+  spmat_destroy(&A);
+  bufenv_destroy(&buf2);
 }
 
 }  // namespace
