@@ -18,6 +18,7 @@
 #include "intpntlco/intpntco.h"
 #include "math/mathenv.h"
 #include "math/mosm.h"
+#include "math/mathext.h"
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
 #include "cpub/bigint.h"
@@ -382,6 +383,24 @@ int32_t correctorcount(run &r) {
     k = 3;
   else if (M < 0.15 * T)
     k = 1;
+  if (st->sett->loglevel >= 1) {
+    sysenvt *env = st->env;
+    sysenv_printf(env, "Flop estimates:\n");
+    const char *names[8] = {"factor flops        : %e\n", "initscaling flops   : %e\n",
+                            "initcorrector flops : %e\n", "initsearch flops    : %e\n",
+                            "computesearch flops : %e\n", "stepsize flops      : %e\n",
+                            "update flops        : %e\n", "multcorr flops      : %e\n"};
+    const char *shares[8] = {"factor              : %1.3f\n", "initscaling         : %1.3f\n",
+                             "initcorrector flops : %1.3f\n", "initsearch          : %1.3f\n",
+                             "computesearch       : %1.3f\n", "stepsize            : %1.3f\n",
+                             "update              : %1.3f\n", "multcorr flops      : %1.3f\n"};
+    const double v[8] = {F, initscaling, initcorrector, initsearch, computesearch, stepsize,
+                         update, M};
+    for (int32_t i = 0; i < 8; ++i) sysenv_printf(env, names[i], v[i]);
+    sysenv_printf(env, "ITERATION FLOPS     : %e\n", T);
+    for (int32_t i = 0; i < 8; ++i) sysenv_printf(env, shares[i], v[i] / T);
+    sysenv_printf(env, "number of corr.     : %d\n", k);
+  }
   if (st->numexp + st->numpow > 0) return 0;
   if (st->sett->maxnumcor >= 0) return st->sett->maxnumcor;
   return k;
@@ -392,8 +411,19 @@ void statistics(run &r) {
   intpntco_scalingt &sc = r.sc;
   if (st->sett->loglevel < 0) st->sett->loglevel = 0;
   if (st->sett->loglevel > 1) {
-    sysenv_printf(st->env, "numcon        : %-8d numvar      : %-8d\n", st->numcon, st->numvar);
-    sysenv_printf(st->env, "numcone       : %-8d\n", st->numcone);
+    sysenvt *env = st->env;
+    sysenv_printf(env, "numcon        : %-8d numvar      : %-8d\n", st->numcon, st->numvar);
+    sysenv_printf(env, "numloli       : %-8d numrali     : %-8d\n", st->numbnd1, st->numbnd2);
+    sysenv_printf(env, "numloco       : %-8d numraco     : %-8d\n", st->numbnd3, st->numbnd5);
+    sysenv_printf(env, "numcone       : %-8d\n", st->numcone);
+    sysenv_printf(env, "Num. Q cones  : %-8d\n", st->numquad);
+    sysenv_printf(env, "Num. R cones  : %-8d\n", st->numrot);
+    sysenv_printf(env, "Num. EXP cones: %-8d\n", st->numexp);
+    sysenv_printf(env, "Num. pow cones: %-8d\n", st->numpow);
+    sysenv_printf(env, "||c||_inf   : %e\n", amax(r.n, st->objc));
+    sysenv_printf(env, "||b||_inf   : %e\n", amax(r.m, st->rhsb));
+    sysenv_printf(env, "||bz||_inf  : %e\n", amax(r.nb, st->bndval));
+    sysenv_printf(env, "||bfx||_inf : %e\n", amax(r.nfx, st->fixval));
   }
   r.numcorr = correctorcount(r);
   if (st->sett->loglevel >= 1)
@@ -915,6 +945,11 @@ int32_t factor(run &r) {
   int32_t res = 0;
   for (int32_t attempt = 0;; ++attempt) {
     res = st->backend ? st->backend->factor(st, &r.sc, st->backenddata) : -1;
+    // A first factorization that boosted pivots sets the regularization.
+    if (r.sc.iter == 0 && st->fac && ipfac_getcount(st->fac, 18) >= 1) {
+      st->regabs = 1e-12;
+      if (res == 0) ipfac_putdouparam(st->fac, IPFAC_RTOL_ABSSREGU, 1e-12);
+    }
     if (res == 0) return 0;
     if (res == -1 || res == 1 || res == 2) {
       st->runstatus = res == 1 ? INTPNTCO_OUTOFSPACE : (res == 2 ? 5 : INTPNTCO_SDPFAILED);
@@ -1036,6 +1071,20 @@ void projectdual(const run &r, double *v) {
       for (int32_t i = 1; i < len; ++i) c[i] *= alpha;
     }
     if (rot) rotate(c);
+  }
+  // Exponential and power cones through the math library's projections; a
+  // failed projection leaves the cone's entries as they are.
+  for (int32_t k = r.nqr; k < st->numcone; ++k) {
+    double *c = v + st->conestart[k];
+    double proj[3], res[3], dist = 0.0;
+    int32_t rc;
+    if (k < r.nqr + st->numexp) {
+      rc = mathext_projdualexpcone(st->env, c, proj, res, &dist);
+    } else {
+      const double alpha[2] = {st->powalpha[k], 1.0 - st->powalpha[k]};
+      rc = mathext_projdualpowcone(st->env, st->mathenv, 3, 2, alpha, c, proj, res, &dist);
+    }
+    if (rc == 0) intpntco_copy(c, proj, 3);
   }
 }
 
