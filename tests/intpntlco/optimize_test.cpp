@@ -5,6 +5,8 @@
 // the returned point from the problem data.
 #include "conic_fixture.h"
 
+#include <string>
+
 namespace {
 
 struct SdpEntry {
@@ -39,8 +41,10 @@ struct Solution {
   int32_t cortried, coraccepted;
 };
 
+void collect(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
+
 Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100,
-               int32_t maxnumcor = -1) {
+               int32_t maxnumcor = -1, int32_t loglevel = 0, std::string *log = nullptr) {
   ConicEnv ce(p.layout, threads);
   intpntcot &st = ce.st;
   if (!p.list3.empty()) {
@@ -128,6 +132,8 @@ Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100,
   st.backenddata = &dense;
   ce.sett.maxiter = maxiter;
   ce.sett.maxnumcor = maxnumcor;
+  ce.sett.loglevel = loglevel;
+  if (log) sysenv_setprintfunc(ce.env.get(), 0, log, collect);
   intpntco_optimize(&st);
   sol.runstatus = st.runstatus;
   sol.prosta = st.prosta;
@@ -263,6 +269,13 @@ TEST(ConicOptimize, QuadraticCone) {
   checkoptimal(p, t, 5.0);
   EXPECT_EQ(t.cortried, 0);
   EXPECT_EQ(t.coraccepted, 0);
+  // The log at level 4: statistics, flop estimates, iteration rows.
+  std::string log;
+  Solution u = solve(p, 1, 100, -1, 4, &log);
+  checkoptimal(p, u, 5.0);
+  for (const char *line : {"numcon        : 2", "Flop estimates:", "Multiple corrector steps:",
+                           "paalpha", "Correc.", "Terminating"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
 TEST(ConicOptimize, RotatedQuadraticCone) {
