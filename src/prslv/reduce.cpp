@@ -108,6 +108,23 @@ void release(prslv *p, Build *b)
   stkbuf_destroy(&b->stkbuf);
 }
 
+// The counts of active entries (row not free, column not fixed).
+void active_counts(const prslv *p, prslv_work *work, const spmatt *acolt)
+{
+  for (int32_t j = 0; j < p->numvar; ++j) {
+    work->varnz[j] = 0;
+    if (p->bkx[j] == BK_FX) continue;
+    for (int64_t q = p->a->begin[j]; q < p->a->end[j]; ++q)
+      work->varnz[j] += p->bkc[p->a->index[q]] != BK_FR;
+  }
+  for (int32_t i = 0; i < p->numcon; ++i) {
+    work->conz[i] = 0;
+    if (p->bkc[i] == BK_FR) continue;
+    for (int64_t q = acolt->begin[i]; q < acolt->end[i]; ++q)
+      work->conz[i] += p->bkx[acolt->index[q]] != BK_FX;
+  }
+}
+
 // Counts, flags and the membership of the affine conic constraints.
 void setup_counts(prslv *p, prslv_stats *stats, prslv_work *work, const spmatt *acolt)
 {
@@ -377,6 +394,9 @@ int32_t initialize(const prslv_settings *settings, prslv *p, prslv_sol *sol, prs
       prslv_stage_end(p, settings, stats, sol, STAGE_INISGL, &t);
     }
   }
+  // Without the initial checks the counts still hold the entries of free
+  // rows and fixed columns; the passes count active entries only.
+  if (!settings->initial_checks) active_counts(p, work, acolt);
   // The activity bounds are built in every case: the passes read them.
   activity_bounds(p, work);
   prslv_stage_end(p, settings, stats, sol, STAGE_SETUP, &timer);
@@ -484,19 +504,9 @@ void prslv_report(const prslv_settings *settings, const prslv *p, prslv_stats *s
   sysenv_printf(env, "          Constraints         Variables\n");
   sysenv_printf(env, "%12s %12s %12s %12s\n", "Before", "After", "Before", "After");
   const prslv_stats &s = *stats;
-  struct Row {
-    const char *label;
-    int32_t cb, ca, vb, va;
-  } rows[] = {
-      {"Fixed", s.fixed_con_before, s.fixed_con_after, s.fixed_var_before, s.fixed_var_after},
-      {"Ranged", s.ranged_con_before, s.ranged_con_after, s.ranged_var_before, s.ranged_var_after},
-      {"Lower", s.lower_con_before, s.lower_con_after, s.lower_var_before, s.lower_var_after},
-      {"Upper", s.upper_con_before, s.upper_con_after, s.upper_var_before, s.upper_var_after},
-      {"Free", s.free_con_before, s.free_con_after, s.free_var_before, s.free_var_after},
-      {"Active", s.numcon_before - s.free_con_before, s.numcon_after - s.free_con_after,
-       s.numvar_before - s.fixed_var_before, s.numvar_after - s.fixed_var_after},
-  };
-  for (const Row &r : rows)
+  prslv_count_row rows[6];
+  prslv_count_rows(stats, rows);
+  for (const prslv_count_row &r : rows)
     sysenv_printf(env, "%-12s %12d %12d %12d %12d\n", r.label, r.cb, r.ca, r.vb, r.va);
   char name[OPTDAT_NAMELEN];
   optdat_termname(static_cast<uint32_t>(code), name);
