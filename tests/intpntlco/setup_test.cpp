@@ -23,7 +23,7 @@ struct SetupResult {
   Vec A, b, c, bz;  // the data after the run
 };
 
-SetupResult runsetup(const SetupCase &sc, int32_t scaling) {
+SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = false) {
   Layout l;
   ConicEnv ce(l);
   sysenvt *sys = ce.env.get();
@@ -46,7 +46,8 @@ SetupResult runsetup(const SetupCase &sc, int32_t scaling) {
   ce.sett.scaling = scaling;
   DenseBackend dense;
   const int32_t dummy = 0;
-  intpnt_run(densebackend(), &dense, sys, ce.cotton, ce.buf, buf2, ce.menv, "test", &ce.sett,
+  intpnt_run(production ? nullptr : densebackend(), &dense, sys, ce.cotton, ce.buf, buf2,
+             ce.menv, "test", &ce.sett,
              sc.m, numcone, sc.n, 0, sc.numloli, 0, 0, 0, 0, 0, 0, conecounts, simple,
              sc.conestart.data(), zeros.data(), zeros.data(), zeros.data(), zeros.data(),
              first.data(), zeros.data(), nullptr, zeros.data(), zeros.data(), powalpha.data(),
@@ -80,9 +81,10 @@ TEST(ConicSetup, ScaledConeProblemSolvesAndRestoresData) {
   sc.A = {0, 0, 1e6, 0, 0, 1e6};
   sc.b = {3e6, 4e6};
   sc.c = {1, 0, 0};
-  for (int32_t scaling : {0, 1}) {
-    SetupResult r = runsetup(sc, scaling);
-    ASSERT_EQ(r.result, 0) << "scaling " << scaling;
+  for (int32_t variant : {0, 1, 2, 3}) {
+    const int32_t scaling = variant & 1;
+    SetupResult r = runsetup(sc, scaling, variant >= 2);
+    ASSERT_EQ(r.result, 0) << "variant " << variant;
     EXPECT_EQ(r.prosta, 1);
     EXPECT_EQ(r.solsta, 1);
     EXPECT_NEAR(r.x[0], 5.0, 1e-6);
@@ -106,9 +108,10 @@ TEST(ConicSetup, ScaledLinearColumnsAndBounds) {
   sc.b = {8.0};
   sc.c = {1.0, 2.0};
   sc.bz = {0.0, -0.5};
-  for (int32_t scaling : {0, 1}) {
-    SetupResult r = runsetup(sc, scaling);
-    ASSERT_EQ(r.result, 0) << "scaling " << scaling;
+  for (int32_t variant : {0, 1, 2, 3}) {
+    const int32_t scaling = variant & 1;
+    SetupResult r = runsetup(sc, scaling, variant >= 2);
+    ASSERT_EQ(r.result, 0) << "variant " << variant;
     EXPECT_EQ(r.solsta, 1);
     EXPECT_NEAR(r.x[0], 0.5, 1e-6);
     EXPECT_NEAR(r.x[1], 0.5, 1e-6);
@@ -137,7 +140,8 @@ namespace {
 // 16 trace X = 16. The block's coordinates and the row are scaled by powers
 // of two; the solution comes back in the caller's scale and both stores are
 // restored exactly.
-TEST(ConicSetup, ScaledSemidefiniteBlockRestoresStores) {
+void scaledsdp(bool production) {
+  SCOPED_TRACE(production ? "factorization object" : "dense back end");
   Layout l;
   ConicEnv ce(l);
   sysenvt *sys = ce.env.get();
@@ -164,7 +168,7 @@ TEST(ConicSetup, ScaledSemidefiniteBlockRestoresStores) {
   int32_t prosta = -1, solsta = -1, kinds[2];
   const int32_t dummy = 0;
   DenseBackend dense;
-  intpnt_run(densebackend(), &dense, sys, ce.cotton, ce.buf, buf2, ce.menv, "sdp", &ce.sett, 1,
+  intpnt_run(production ? nullptr : densebackend(), &dense, sys, ce.cotton, ce.buf, buf2, ce.menv, "sdp", &ce.sett, 1,
              0, 0, 1, 0, 0, 0, 0, 0, 0, 0, conecounts, simple, conestart, zero, zero, zero, zero,
              zero, zero, nullptr, zero, zero, nullptr, &dummy, bardim, c.data(), barc, 0.0, A,
              nullptr, bara, b.data(), bz.data(), nullptr, &prosta, &solsta, kinds, kinds, x.data(),
@@ -182,6 +186,11 @@ TEST(ConicSetup, ScaledSemidefiniteBlockRestoresStores) {
   mosm_free(&barc);
   spmat_destroy(&A);
   bufenv_destroy(&buf2);
+}
+
+TEST(ConicSetup, ScaledSemidefiniteBlockRestoresStores) {
+  scaledsdp(false);
+  scaledsdp(true);
 }
 
 }  // namespace
