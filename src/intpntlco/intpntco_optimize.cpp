@@ -6,10 +6,11 @@
 // termination test and the progress report. The iterate is written in place
 // into the state's vectors; every failure becomes a code of the run status.
 //
-// Families handled: bounded linear variables, quadratic and rotated
-// quadratic cones without bounded or fixed entries, semidefinite blocks.
-// Exponential and power cones and cones with bounded entries end the run
-// with a numerical failure at the scaling (status 6).
+// Families handled: bounded linear variables; quadratic and rotated
+// quadratic cones, simple or with bounded and fixed (skipped) entries;
+// exponential and power cones, with bounded entries; semidefinite blocks.
+// An exponential or power cone with a fixed entry ends the run with a
+// numerical failure at the normal-equation scaling (status 6).
 #include <cmath>
 #include <cstring>
 
