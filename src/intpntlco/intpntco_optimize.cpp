@@ -663,6 +663,20 @@ void rootrule(double h, double sign, double *t, double *c) {
   *c = 1.0 / (h + 1.0 / *t);
 }
 
+// The second factor of the product form (F2^2 = I - q q', h2 = |q|^2) and
+// the cone's coefficient pairs: forward (c1, c2), inverse (t1, t2). 1 when
+// h2 lies outside (0, 1).
+int32_t secondfactor(intpntco_scalingt &sc, int32_t k, double h2, double t1, double c1) {
+  if (!(h2 > 0.0 && h2 < 1.0)) return 1;
+  double t2, c2;
+  rootrule(h2, -1.0, &t2, &c2);
+  sc.lrcoef[2 * k] = c1;
+  sc.lrcoef[2 * k + 1] = c2;
+  sc.lrcoefinv[2 * k] = t1;
+  sc.lrcoefinv[2 * k + 1] = t2;
+  return 0;
+}
+
 // A bounded quadratic (rotated when rot) cone, or one with skipped (fixed)
 // entries: the product form of its block H = Lambda + 2 theta^2 u u' -
 // theta^2 E (Lambda the diagonal of theta^2 plus the squared slack scales)
@@ -735,13 +749,7 @@ int32_t boundedcone(intpntcot *st, intpntco_scalingt &sc, int32_t k, bool rot, d
     qv[i] = e - g * 2.0 * th2 * c1 * pv[i];
     h2 += qv[i] * qv[i];
   }
-  if (!(h2 > 0.0 && h2 < 1.0)) return 6;
-  double t2, c2;
-  rootrule(h2, -1.0, &t2, &c2);
-  sc.lrcoef[2 * k] = c1;
-  sc.lrcoef[2 * k + 1] = c2;
-  sc.lrcoefinv[2 * k] = t1;
-  sc.lrcoefinv[2 * k + 1] = t2;
+  if (secondfactor(sc, k, h2, t1, c1)) return 6;
   const double f = 2.0 * th2 / (1.0 + h1);
   for (int32_t i = r0; i < r1; ++i) {
     v1[i - r0] = D[i] * u[i];
@@ -785,13 +793,7 @@ int32_t rotspecial(intpntcot *st, intpntco_scalingt &sc, int32_t k, double *P, d
   qv[1] = 1.0 - a * a * c1;
   for (int32_t i = 2; i < len; ++i) qv[i] = -a * c1 * pv[i];
   const double h2 = 1.0 - a * a / (1.0 + h1);
-  if (!(h2 > 0.0 && h2 < 1.0)) return 6;
-  double t2, c2;
-  rootrule(h2, -1.0, &t2, &c2);
-  sc.lrcoef[2 * k] = c1;
-  sc.lrcoef[2 * k + 1] = c2;
-  sc.lrcoefinv[2 * k] = t1;
-  sc.lrcoefinv[2 * k + 1] = t2;
+  if (secondfactor(sc, k, h2, t1, c1)) return 6;
   if (P) {
     P[0] = (1.0 + h1) / (2.0 * a * a) - 1.0;
     for (int32_t i = 2; i < len; ++i) P[i - 1] = -(1.4142135623730951 / a) * w[i];
