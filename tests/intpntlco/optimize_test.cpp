@@ -488,3 +488,88 @@ TEST(ConicOptimize, ExponentialConeWithBoundedMember) {
 }
 
 }  // namespace
+
+namespace {
+
+// Seeded random problems with a planted primal-dual pair: linear variables
+// with lower bounds, quadratic and rotated cones and a semidefinite block.
+// x* and s* are complementary (each cone's pair on opposite boundary rays,
+// or one side zero), b = A x*, c = A'y* + s*, so the optimal objective is
+// c'x* = b'y*; the solution found must reach it and pass the checker.
+TEST(ConicOptimize, PlantedRandomProblems) {
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    std::mt19937 g(seed);
+    std::uniform_real_distribution<double> u(-1.0, 1.0), pos(0.5, 2.0);
+    Problem p;
+    p.layout.numbnd1 = 3;
+    p.layout.quad = {3, 4};
+    p.layout.rot = {3};
+    p.layout.sdp = {2};
+    p.layout.m = 5;
+    const int32_t n = 3 + 3 + 4 + 3, m = 5;
+    Vec x(n, 0.0), s(n, 0.0), y(m);
+    for (auto &v : y) v = u(g);
+    // Linear: x >= 0 (bz = 0); alternate which side is active.
+    for (int32_t i = 0; i < 3; ++i) (i % 2 ? x[i] : s[i]) = pos(g);
+    // Quadratic cones: x = (r, r v), s = (t, -t v) with |v| = 1.
+    int32_t at = 3;
+    for (int32_t len : {3, 4}) {
+      Vec v(len - 1);
+      double nv = 0.0;
+      for (auto &a : v) {
+        a = u(g);
+        nv += a * a;
+      }
+      nv = std::sqrt(nv);
+      const double rx = pos(g), rs = pos(g);
+      x[at] = rx;
+      s[at] = rs;
+      for (int32_t i = 1; i < len; ++i) {
+        x[at + i] = rx * v[i - 1] / nv;
+        s[at + i] = -rs * v[i - 1] / nv;
+      }
+      at += len;
+    }
+    // Rotated cone (2 x0 x1 >= x2^2): x = (1, 2, 2), s = (2, 1, -2).
+    x[at] = 1.0;
+    x[at + 1] = 2.0;
+    x[at + 2] = 2.0;
+    s[at] = 2.0;
+    s[at + 1] = 1.0;
+    s[at + 2] = -2.0;
+    // Block: X = [[1, 1], [1, 1]], S = [[1, -1], [-1, 1]] (XS = 0).
+    const double Xp[3] = {1.0, 1.0, 1.0}, Sp[3] = {1.0, -1.0, 1.0};
+    p.A.resize(static_cast<size_t>(m) * n);
+    for (auto &a : p.A) a = u(g);
+    p.b.assign(m, 0.0);
+    p.c.assign(n, 0.0);
+    // Block data: one matrix per row with random entries.
+    Vec Ab(3 * m);
+    for (auto &a : Ab) a = u(g);
+    for (int32_t i = 0; i < m; ++i) {
+      for (int32_t j = 0; j < n; ++j) p.b[i] += p.A[i + static_cast<size_t>(j) * m] * x[j];
+      p.b[i] += Ab[3 * i] * Xp[0] + 2.0 * Ab[3 * i + 1] * Xp[1] + Ab[3 * i + 2] * Xp[2];
+      p.sdp.push_back({i, 0, 0, Ab[3 * i]});
+      p.sdp.push_back({i, 1, 0, Ab[3 * i + 1]});
+      p.sdp.push_back({i, 1, 1, Ab[3 * i + 2]});
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      p.c[j] = s[j];
+      for (int32_t i = 0; i < m; ++i) p.c[j] += p.A[i + static_cast<size_t>(j) * m] * y[i];
+    }
+    double C[3] = {Sp[0], Sp[1], Sp[2]};
+    for (int32_t i = 0; i < m; ++i)
+      for (int32_t q = 0; q < 3; ++q) C[q] += y[i] * Ab[3 * i + q];
+    p.sdp.push_back({-1, 0, 0, C[0]});
+    p.sdp.push_back({-1, 1, 0, C[1]});
+    p.sdp.push_back({-1, 1, 1, C[2]});
+    p.bz.assign(3, 0.0);
+    double obj = 0.0;
+    for (int32_t i = 0; i < m; ++i) obj += p.b[i] * y[i];
+    SCOPED_TRACE(seed);
+    Solution sol = solve(p);
+    checkoptimal(p, sol, obj);
+  }
+}
+
+}  // namespace
