@@ -573,3 +573,31 @@ TEST(ConicOptimize, PlantedRandomProblems) {
 }
 
 }  // namespace
+
+namespace {
+
+// A problem whose optimal face is not a single point (y + X00 = 2 with equal
+// costs): the run ends optimal, possibly through the relaxed exit test
+// after a stall.
+TEST(ConicOptimize, NonUniqueOptimalFace) {
+  Problem p;
+  p.layout.numbnd1 = 1;
+  p.layout.quad = {3};
+  p.layout.sdp = {3};
+  p.layout.m = 3;
+  p.A = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
+  p.b = {1.0, 1.0, 2.0};
+  p.c = {1.0, 1.0, 0.0, 0.0};
+  p.bz = {0.0};
+  p.sdp = {{2, 0, 0, 1.0}, {-1, 0, 0, 1.0}, {-1, 1, 1, 1.0}, {-1, 2, 2, 1.0}};
+  Solution s = solve(p);
+  EXPECT_TRUE(s.runstatus == 0 || s.runstatus == INTPNTCO_NUMERICAL) << s.runstatus;
+  EXPECT_EQ(s.solsta, 1);
+  EXPECT_EQ(s.prosta, 1);
+  // Objective sqrt(2) + 2: x0 of the cone plus y + trace X.
+  const double X = (s.X[0] + s.X[3] + s.X[5]) / s.tau;
+  EXPECT_NEAR(s.x[1] / s.tau, std::sqrt(2.0), 1e-5);
+  EXPECT_NEAR(s.x[0] / s.tau + X, 2.0, 1e-5);
+}
+
+}  // namespace
