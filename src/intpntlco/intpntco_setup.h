@@ -60,4 +60,24 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata,
                   double *y, double *yz, double *yfx, double *s, double *bars, double *sz,
                   optinfot *info, void *cbhandle, intpntco_progressfunc progress);
 
+// The same argument list for the linear-conic optimizer: linear variables
+// and quadratic and rotated quadratic cones without bounded or fixed
+// members; anything else is refused with the result code 12.
+void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, mathenvt *mathenv,
+                  const char *name, intpntsettingst *sett, int32_t numcon, int32_t numcone,
+                  int32_t numvar, int32_t numbarvar, int32_t numloli, int32_t numrali,
+                  int32_t numloco, int32_t numupco, int32_t numraco, int32_t reserved,
+                  int32_t nfx, const int32_t *conecounts, const int32_t *simplecounts,
+                  const int32_t *conestart, const int32_t *coneonebnd,
+                  const int32_t *coneonebnd2, const int32_t *conetwobnd,
+                  const int32_t *coneskip, const int32_t *conefirstslack,
+                  const int32_t *conefixfirst, const int32_t *fixedlist,
+                  const int32_t *coneentryfirst, const int32_t *coneentrylist,
+                  const double *powalpha, const void *powweights, const int32_t *bardim,
+                  double *c, mosmt *barc, double cfix, spmatt *A, spmatt *At, mosmt *bara,
+                  double *b, double *bz, const double *bfx, int32_t *prosta, int32_t *solsta,
+                  int32_t *bndkind, int32_t *conekind, double *x, double *barx, double *xz,
+                  double *y, double *yz, double *yfx, double *s, double *bars, double *sz,
+                  optinfot *info, void *cbhandle, intpntco_progressfunc progress);
+
 #endif

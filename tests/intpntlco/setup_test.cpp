@@ -11,7 +11,7 @@ namespace {
 
 struct SetupCase {
   int32_t numloli = 0;
-  int32_t nq = 0, nr = 0;
+  int32_t nq = 0, nr = 0, ne = 0;
   std::vector<int32_t> conestart;
   int32_t m = 0, n = 0;
   Vec A, b, c, bz;
@@ -23,7 +23,8 @@ struct SetupResult {
   Vec A, b, c, bz;  // the data after the run
 };
 
-SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = false) {
+SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = false,
+                     bool ipo = false) {
   Layout l;
   ConicEnv ce(l);
   sysenvt *sys = ce.env.get();
@@ -31,8 +32,8 @@ SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = fal
   spmatt *A = makespmat(sys, ce.menv, sc.m, sc.n, sc.A);
   spmatt *At = nullptr;
   spmat_transpose(A, nullptr, 0, 0, &At);
-  const int32_t numcone = sc.nq + sc.nr;
-  const int32_t conecounts[7] = {0, sc.nq, sc.nr, 0, 0, 0, 0};
+  const int32_t numcone = sc.nq + sc.nr + sc.ne;
+  const int32_t conecounts[7] = {0, sc.nq, sc.nr, sc.ne, 0, 0, 0};
   const int32_t simple[3] = {0, sc.nq, sc.nr};
   std::vector<int32_t> zeros(2 * numcone + 2, 0), first(numcone + 1, sc.numloli);
   Vec c = sc.c, b = sc.b, bz = sc.bz, powalpha(numcone + 1, 0.0);
@@ -46,6 +47,16 @@ SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = fal
   ce.sett.scaling = scaling;
   DenseBackend dense;
   const int32_t dummy = 0;
+  if (ipo)
+    intpnt_ipo_setup(sys, ce.cotton, ce.buf, buf2, ce.menv, "test", &ce.sett,
+             sc.m, numcone, sc.n, 0, sc.numloli, 0, 0, 0, 0, 0, 0, conecounts, simple,
+             sc.conestart.data(), zeros.data(), zeros.data(), zeros.data(), zeros.data(),
+             first.data(), zeros.data(), nullptr, zeros.data(), zeros.data(), powalpha.data(),
+             &dummy, nullptr, c.data(), nullptr, 0.0, A, At, nullptr, b.data(), bz.data(),
+             nullptr, &prosta, &solsta, bndkind.data(), conekind.data(), r.x.data(), barx.data(),
+             xz.data(), r.y.data(), yz.data(), yfx.data(), s.data(), bars.data(), sz.data(),
+             &ce.info, nullptr, nullptr);
+  else
   intpnt_run(production ? nullptr : densebackend(), &dense, sys, ce.cotton, ce.buf, buf2,
              ce.menv, "test", &ce.sett,
              sc.m, numcone, sc.n, 0, sc.numloli, 0, 0, 0, 0, 0, 0, conecounts, simple,
@@ -191,6 +202,60 @@ void scaledsdp(bool production) {
 TEST(ConicSetup, ScaledSemidefiniteBlockRestoresStores) {
   scaledsdp(false);
   scaledsdp(true);
+}
+
+}  // namespace
+
+namespace {
+
+// The linear-conic optimizer as the back end: the same problems, the same
+// answers; the data are untouched.
+TEST(ConicSetup, LinearConicBackEnd) {
+  SetupCase q;
+  q.nq = 1;
+  q.conestart = {0, 3};
+  q.m = 2;
+  q.n = 3;
+  q.A = {0, 0, 1, 0, 0, 1};
+  q.b = {3, 4};
+  q.c = {1, 0, 0};
+  SetupResult r = runsetup(q, 0, false, true);
+  ASSERT_EQ(r.result, 0);
+  EXPECT_EQ(r.solsta, 1);
+  EXPECT_NEAR(r.x[0], 5.0, 1e-5);
+  SetupCase l;
+  l.numloli = 2;
+  l.conestart = {2};
+  l.m = 1;
+  l.n = 2;
+  l.A = {8.0, 8.0};
+  l.b = {8.0};
+  l.c = {1.0, 2.0};
+  l.bz = {0.0, -0.5};
+  SetupResult t = runsetup(l, 0, false, true);
+  ASSERT_EQ(t.result, 0);
+  EXPECT_EQ(t.solsta, 1);
+  EXPECT_NEAR(t.x[0], 0.5, 1e-5);
+  EXPECT_NEAR(t.x[1], 0.5, 1e-5);
+  EXPECT_EQ(t.A, l.A);
+  EXPECT_EQ(t.bz, l.bz);
+  // A rotated cone: min t s.t. 2 t u >= x^2, u = 1, x = 2.
+  SetupCase rq = q;
+  rq.nq = 0;
+  rq.nr = 1;
+  rq.b = {1, 2};
+  SetupResult v = runsetup(rq, 0, false, true);
+  ASSERT_EQ(v.result, 0);
+  EXPECT_EQ(v.solsta, 1);
+  EXPECT_NEAR(v.x[0], 2.0, 1e-5);
+  // An exponential cone is refused with 12 and no statuses.
+  SetupCase ex = q;
+  ex.nq = 0;
+  ex.ne = 1;
+  SetupResult w = runsetup(ex, 0, false, true);
+  EXPECT_EQ(w.result, 12);
+  EXPECT_EQ(w.prosta, 0);
+  EXPECT_EQ(w.solsta, 0);
 }
 
 }  // namespace
