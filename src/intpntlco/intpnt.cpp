@@ -138,6 +138,26 @@ void intpnt_profile(sysenvt *env, optinfot *info, ipfact *fac) {
 
 }  // namespace
 
+int32_t intpnt_rowform(spmatt *A, spmatt **At, spmatt **Atown) {
+  *Atown = nullptr;
+  if (*At) return 0;
+  if (spmat_transpose(A, nullptr, 0, 0, Atown) == 0) return 1;
+  *At = *Atown;
+  return 0;
+}
+
+void intpnt_facsettings(ipfact *fac, const intpntsettingst *sett, const char *name,
+                        int32_t densecols) {
+  ipfac_putname(fac, name);
+  ipfac_putintparam(fac, 5, densecols);
+  ipfac_putintparam(fac, 9, 0);
+  ipfac_putintparam(fac, 2, 0);
+  ipfac_putintparam(fac, 3, sett->gpnumseeds);
+  ipfac_putintparam(fac, 2, sett->timinglevel);
+  ipfac_putordermethod(fac,
+                       sett->ordermethod >= 1 && sett->ordermethod <= 5 ? sett->ordermethod : 0);
+}
+
 void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, mathenvt *mathenv,
                   const char *name, intpntsettingst *sett, int32_t numcon, int32_t numcone,
                   int32_t numvar, int32_t numbarvar, int32_t numloli, int32_t numrali,
@@ -373,12 +393,7 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
   // The factorization's set-up and products need A by rows: made here when
   // the caller has none.
   spmatt *Atown = nullptr;
-  if (result == 0 && !At) {
-    if (spmat_transpose(A, nullptr, 0, 0, &Atown) == 0)
-      result = 1;
-    else
-      At = Atown;
-  }
+  if (result == 0) result = intpnt_rowform(A, &At, &Atown);
   // Factorization object.
   ipfact *fac = nullptr;
   if (result == 0) {
@@ -387,13 +402,7 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
     if (!fac) result = 1;
   }
   if (result == 0) {
-    ipfac_putname(fac, name);
-    ipfac_putintparam(fac, 5, sett->offcoltrh != 0 ? 1 : 0);
-    ipfac_putintparam(fac, 9, 0);
-    ipfac_putintparam(fac, 2, 0);
-    ipfac_putintparam(fac, 3, sett->gpnumseeds);
-    ipfac_putintparam(fac, 2, sett->timinglevel);
-    ipfac_putordermethod(fac, sett->ordermethod >= 1 && sett->ordermethod <= 5 ? sett->ordermethod : 0);
+    intpnt_facsettings(fac, sett, name, sett->offcoltrh != 0 ? 1 : 0);
     const int32_t r = ipfac_setup(fac, diag, diag + numvar + 1, exempt, W, P, Q, A, At, bara,
                                   barc, nullptr);
     result = r == 0 ? 0 : (r == 1 ? 1 : (r == 2 ? 5 : 12));

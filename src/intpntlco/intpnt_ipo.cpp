@@ -205,12 +205,7 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2,
   spm32t *R3 = makestore(env, mathenv, numvar, s3);
   spmatt *Atown = nullptr;
   if (!R1 || !R2 || !R3) result = 1;
-  if (result == 0 && !At) {
-    if (spmat_transpose(A, nullptr, 0, 0, &Atown) == 0)
-      result = 1;
-    else
-      At = Atown;
-  }
+  if (result == 0) result = intpnt_rowform(A, &At, &Atown);
   // Factorization object over A with the cones' low-rank columns.
   ipfact *fac = nullptr;
   if (result == 0) {
@@ -219,14 +214,8 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2,
     if (!fac) result = 1;
   }
   if (result == 0) {
-    ipfac_putname(fac, name);
-    ipfac_putintparam(fac, 5, 0);
-    ipfac_putintparam(fac, 9, 0);
-    ipfac_putintparam(fac, 2, 0);
     ipfac_putintparam(fac, 1, 0);
-    ipfac_putintparam(fac, 3, sett->gpnumseeds);
-    ipfac_putintparam(fac, 2, sett->timinglevel);
-    ipfac_putordermethod(fac, sett->ordermethod >= 1 && sett->ordermethod <= 5 ? sett->ordermethod : 0);
+    intpnt_facsettings(fac, sett, name, 0);
     const int32_t rs = ipfac_setup(fac, nullptr, nullptr, nullptr, R1, R2, R3, A, At, bara, barc,
                                    nullptr);
     result = rs == 0 ? 0 : (rs == 1 ? 1 : (rs == 2 ? 5 : 12));

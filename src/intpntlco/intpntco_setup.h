@@ -21,6 +21,14 @@ void intpnt_copyprofile(sysenvt *env, optinfot *info, const bigint *work, const 
                         const int64_t *lcounts, const systimert *timers,
                         const int32_t *timercounts, const int64_t *events);
 
+// A by rows for the factorization: *At when the caller has it, else a new
+// transpose in *Atown (for the caller to free); 1 when it cannot be made.
+int32_t intpnt_rowform(spmatt *A, spmatt **At, spmatt **Atown);
+// Name, settings and ordering method of a factorization object from the
+// settings record (densecols: dense-column handling on or off).
+void intpnt_facsettings(ipfact *fac, const intpntsettingst *sett, const char *name,
+                        int32_t densecols);
+
 // The back end of the interior-point factorization object.
 const intpntco_backend *intpntco_ipfacbackend();
 
