@@ -270,10 +270,7 @@ void intpntco_nescale(intpntcot *st, intpntco_scalingt *scp) {
   // with weight 1, so that their sum of outer products is H^-1 = M^-T M^-1.
   for (int32_t c = 0; c < st->numexp + st->numpow; ++c) {
     const int32_t k = nqr + c, s = st->conestart[k];
-    if (st->conecnt4[2 * k] > 0) {
-      st->runstatus = INTPNTCO_NUMERICAL;
-      return;
-    }
+    const int32_t skip = st->conecnt4[2 * k];
     for (int32_t i = 0; i < 3; ++i) {
       sc.nediag[s + i] = 0.0;
       sc.scale[s + i] = 1.0;
@@ -284,8 +281,9 @@ void intpntco_nescale(intpntcot *st, intpntco_scalingt *scp) {
     std::memcpy(Mp, sc.expowfac + 9 * c, sizeof(Mp));
     std::memcpy(Np, sc.expowinv + 9 * c, sizeof(Np));
     const int32_t two = st->conecnt3[2 * k], one = st->conecnt1[2 * k] + st->conecnt2[2 * k];
+    const int32_t *skipped = skip > 0 || two + one > 0 ? st->cone3fixpos + st->cone3fixofs[c] : nullptr;
     if (two + one > 0) {
-      const int32_t *list = st->cone3fixpos + st->cone3fixofs[c];
+      const int32_t *list = skipped + skip;
       int32_t sl = st->conefirstslack[k];
       double b[3] = {0.0, 0.0, 0.0};
       for (int32_t e = 0; e < two; ++e) {
@@ -310,17 +308,66 @@ void intpntco_nescale(intpntcot *st, intpntco_scalingt *scp) {
             Np[3 * i + j] -= z[i] * zN[j] * cc;
           }
       }
+    }
+    // Skipped (fixed) entries: the block is reduced to the other two
+    // positions, whose 2x2 block of M' M'' keeps its value, and the skipped
+    // position gets a unit row and column in M' and N'.
+    bool isskipped[3] = {false, false, false};
+    for (int32_t e = 0; e < skip; ++e) {
+      const int32_t rr = skipped[e] - s;
+      isskipped[rr] = true;
+      int32_t f[2], nf = 0;
+      for (int32_t i = 0; i < 3; ++i)
+        if (i != rr) f[nf++] = i;
+      double B[4] = {Mp[3 * f[0] + f[0]], Mp[3 * f[0] + f[1]], Mp[3 * f[1] + f[0]],
+                     Mp[3 * f[1] + f[1]]};
+      const double mf[2] = {Mp[3 * f[0] + rr], Mp[3 * f[1] + rr]};
+      double det = B[0] * B[3] - B[1] * B[2];
+      if (!(std::fabs(det) >= 1e-14)) {
+        st->runstatus = INTPNTCO_NUMERICAL;
+        return;
+      }
+      const double z[2] = {(B[3] * mf[0] - B[1] * mf[1]) / det, (B[0] * mf[1] - B[2] * mf[0]) / det};
+      const double h = z[0] * z[0] + z[1] * z[1];
+      if (h > 1e-10) {
+        const double t = -(1.0 + std::sqrt(1.0 + h)) / h;
+        const double Bz[2] = {B[0] * z[0] + B[1] * z[1], B[2] * z[0] + B[3] * z[1]};
+        B[0] += t * Bz[0] * z[0];
+        B[1] += t * Bz[0] * z[1];
+        B[2] += t * Bz[1] * z[0];
+        B[3] += t * Bz[1] * z[1];
+        det = B[0] * B[3] - B[1] * B[2];
+      }
+      for (int32_t i = 0; i < 9; ++i) Mp[i] = Np[i] = 0.0;
+      Mp[3 * rr + rr] = Np[3 * rr + rr] = 1.0;
+      Mp[3 * f[0] + f[0]] = B[0];
+      Mp[3 * f[0] + f[1]] = B[1];
+      Mp[3 * f[1] + f[0]] = B[2];
+      Mp[3 * f[1] + f[1]] = B[3];
+      Np[3 * f[0] + f[0]] = B[3] / det;
+      Np[3 * f[0] + f[1]] = -B[1] / det;
+      Np[3 * f[1] + f[0]] = -B[2] / det;
+      Np[3 * f[1] + f[1]] = B[0] / det;
+    }
+    if (two + one + skip > 0) {
       // Tables of the product form: the forward factor M'^-T (N' read by
-      // columns), its inverse M'' and the bound factor M' (M read by
-      // columns).
+      // columns), its inverse M'' and the factor M' (M read by columns).
       std::memcpy(sc.mat3fwd + 9 * c, Np, sizeof(Np));
       std::memcpy(sc.mat3inv + 9 * c, Mp, sizeof(Mp));
       std::memcpy(sc.mat3fac + 9 * c, sc.expowfac + 9 * c, sizeof(Mp));
     }
     if (!W) continue;
+    // Column q: row q of N' over the positions that are not skipped, or the
+    // single value 1 at a skipped position.
     for (int32_t q = 0; q < 3; ++q) {
       double *v = W->values + W->colstart[col + q];
-      for (int32_t i = 0; i < 3; ++i) v[i] = Np[3 * q + i];
+      if (isskipped[q]) {
+        v[0] = 1.0;
+      } else {
+        int32_t at = 0;
+        for (int32_t i = 0; i < 3; ++i)
+          if (!isskipped[i]) v[at++] = Np[3 * q + i];
+      }
       st->lrweight[col + q] = 1.0;
     }
     col += 3;

@@ -7,10 +7,8 @@
 // into the state's vectors; every failure becomes a code of the run status.
 //
 // Families handled: bounded linear variables; quadratic and rotated
-// quadratic cones, simple or with bounded and fixed (skipped) entries;
-// exponential and power cones, with bounded entries; semidefinite blocks.
-// An exponential or power cone with a fixed entry ends the run with a
-// numerical failure at the normal-equation scaling (status 6).
+// quadratic cones, exponential and power cones, each simple or with bounded
+// and fixed (skipped) entries; semidefinite blocks.
 #include <cmath>
 #include <cstring>
 
@@ -570,6 +568,10 @@ int32_t startpoint(run &r) {
     for (int32_t i = 0; i < 3; ++i) {
       st->xpoint[pos + i] = p0 * u[i];
       st->spoint[p + i] = d0 * u[i];
+    }
+    for (int32_t e = 0; e < st->conecnt4[2 * k] && st->numfix > 0; ++e) {
+      const int32_t f = st->conefixofs[k] + e;
+      st->fixdual[f] = -st->spoint[st->fixidx[f] - r.nl];
     }
   }
   if (conescalings(r, st->xpoint, st->spoint, sc)) return 6;

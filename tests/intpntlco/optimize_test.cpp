@@ -601,3 +601,29 @@ TEST(ConicOptimize, NonUniqueOptimalFace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConicOptimize, ExponentialConeWithFixedMember) {
+  // min x0 s.t. (x0, x1, x2) in K_exp, x1 = 1 a fixed member (no column in
+  // A), x2 = 1 by a row: x0 = e.
+  Problem p;
+  p.layout.numexp = 1;
+  p.layout.m = 1;
+  p.A = {0.0, 0.0, 1.0};
+  p.b = {1.0};
+  p.c = {1.0, 0.0, 0.0};
+  p.cnt4 = {1, 0};
+  p.fixidx = {1};
+  p.fixofs = {0};
+  p.bfx = {1.0};
+  p.list3 = {1};
+  p.ofs3 = {0};
+  Solution s = solve(p);
+  EXPECT_EQ(s.runstatus, 0);
+  ASSERT_EQ(s.solsta, 1);
+  EXPECT_NEAR(s.x[0] / s.tau, std::exp(1.0), 1e-5);
+  EXPECT_NEAR(s.x[1] / s.tau, 1.0, 1e-6);
+}
+
+}  // namespace
