@@ -160,7 +160,7 @@ int64_t blocksize(const run &r) {
 // ---------------------------------------------------------------------------
 // Measures of a point (the trial-residual routine).
 
-void pointmeasures(run &r, const point &p, const intpntco_scalingt &s, const double *ax,
+void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s, const double *ax,
                    const double *aty, const double *baraty, measures &out) {
   intpntcot *st = r.st;
   const int32_t n = r.n, m = r.m, nb = r.nb, nfx = r.nfx, nl = r.nl;
@@ -405,7 +405,7 @@ int32_t correctorcount(run &r) {
   return k;
 }
 
-void statistics(run &r) {
+void intpntco_statistics(run &r) {
   intpntcot *st = r.st;
   intpntco_scalingt &sc = r.sc;
   if (st->sett->loglevel < 0) st->sett->loglevel = 0;
@@ -446,9 +446,9 @@ void statistics(run &r) {
   sc.iter = 0;
 }
 
-void evaluate(run &r, const point &p, intpntco_scalingt &s) {
+void intpntco_evalresiduals(run &r, const point &p, intpntco_scalingt &s) {
   products(r, p, s.auxprimal, s.auxdual, s.auxdualsdp);
-  pointmeasures(r, p, s, s.auxprimal, s.auxdual, s.auxdualsdp, r.meas);
+  intpntco_trialresiduals(r, p, s, s.auxprimal, s.auxdual, s.auxdualsdp, r.meas);
   intpntco_scalingt &sc = r.sc;
   sc.cx = r.meas.cx;
   sc.by = r.meas.by;
@@ -520,7 +520,7 @@ int32_t sdpupdate(run &r, intpntco_scalingt &s, double a, const double *dX, cons
 
 // Starting point: 0, 6 (a cone point outside its cone), 8 (out of space in
 // the semidefinite step) or 9 (another semidefinite failure).
-int32_t startpoint(run &r) {
+int32_t intpntco_startpoint(run &r) {
   intpntcot *st = r.st;
   intpntco_scalingt &sc = r.sc;
   const intpntsettingst *sett = st->sett;
@@ -592,11 +592,11 @@ int32_t startpoint(run &r) {
   sc.tauscale = 1.0;
   sc.taulambda = std::sqrt(st->tau * st->kappa);
   scaledobjective(r, sc);
-  evaluate(r, iterate(r), sc);
+  intpntco_evalresiduals(r, iterate(r), sc);
   return 0;
 }
 
-void testtermination(run &r, double factor) {
+void intpntco_testtermination(run &r, double factor) {
   intpntcot *st = r.st;
   const intpntco_scalingt &sc = r.sc;
   intpntco_classify(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
@@ -604,7 +604,7 @@ void testtermination(run &r, double factor) {
                     &st->solsta);
 }
 
-void reportprogress(run &r, int32_t code) {
+void intpntco_reportprogress(run &r, int32_t code) {
   intpntcot *st = r.st;
   const intpntco_scalingt &sc = r.sc;
   if (st->info) {
@@ -632,7 +632,7 @@ void reportprogress(run &r, int32_t code) {
 namespace {
 
 // Factorization with regularization retries: 0 on success.
-int32_t factor(run &r) {
+int32_t intpntco_factor(run &r) {
   intpntcot *st = r.st;
   int32_t res = 0;
   for (int32_t attempt = 0;; ++attempt) {
@@ -675,7 +675,7 @@ void storepoint(run &r, const point &t) {
 
 // Full affine step test: the trial point at the affine step length a; when
 // the termination test accepts it, it becomes the final iterate.
-void fullsteptest(run &r, double a) {
+void intpntco_fullstep(run &r, double a) {
   intpntcot *st = r.st;
   intpntco_scalingt &sc = r.sc;
   if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Testing optimality of full affine step.\n");
@@ -713,7 +713,7 @@ void fullsteptest(run &r, double a) {
   const double ny = std::fmax(std::fmax(amax(r.m, t.y), amax(r.nb, t.yz)), amax(r.nfx, t.yfx));
   products(r, t, r.tax, r.taty, r.tbaraty);
   measures tm;
-  pointmeasures(r, t, sc, r.tax, r.taty, r.tbaraty, tm);
+  intpntco_trialresiduals(r, t, sc, r.tax, r.taty, r.tbaraty, tm);
   intpntco_classify(st->sett, nx, ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, tm.cx, tm.by, tm.pfeas,
                     tm.dfeas, tm.dz, tm.pfeasinf, tm.dfeasinf, t.tau, 1.0, &st->prosta,
                     &st->solsta);
@@ -783,7 +783,7 @@ void projectdual(const run &r, double *v) {
 // Projected dual-slack test: the dual slack rebuilt from y and the bound
 // and fixed duals, projected onto the dual cones, tested again; when the
 // test stops, the projected slack becomes the final point.
-void finalpoint(run &r, double factor, bool certificate) {
+void intpntco_finalpoint(run &r, double factor, bool certificate) {
   intpntcot *st = r.st;
   intpntco_scalingt &sc = r.sc;
   intpntco_work wk = r.scratch;
@@ -880,7 +880,7 @@ void projsoc(double *u, int32_t len) {
 // Extra centrality correctors: corrections of the complementarity products at
 // the full step into the band [mu_t/10, 10 mu_t], solved in correction-only
 // mode and added with the current step length; kept while the step grows.
-void multiplecorrectors(run &r) {
+void intpntco_multcorr(run &r) {
   intpntcot *st = r.st;
   intpntco_scalingt &sc = r.sc;
   const double mut = r.gamma * sc.mu, lo = mut / 10.0, hi = 10.0 * mut;
@@ -1073,7 +1073,7 @@ void direction(run &r) {
     sysenv_printf(st->env, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e\n", "paalpha",
                   r.alphap, "daalpha", r.alphad, "aalpha", r.aalpha);
   if (r.aalpha > 0.9999) {
-    fullsteptest(r, r.aalpha);
+    intpntco_fullstep(r, r.aalpha);
     if (st->solsta != 0) return;
   }
   // Centring parameter.
@@ -1124,7 +1124,7 @@ void direction(run &r) {
   if (st->status) return;
   intpntco_maxstep(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dsd, r.dS, r.dsz, &r.dtau, &r.dkappa,
                    &r.alphap, &r.alphad, r.scratch);
-  if (r.numcorr >= 1 && !r.retry && st->status == 0) multiplecorrectors(r);
+  if (r.numcorr >= 1 && !r.retry && st->status == 0) intpntco_multcorr(r);
 }
 
 // Neighbourhood line search: the largest step up to the boundary step at
@@ -1293,14 +1293,14 @@ trialresult trial(run &r, double a) {
   // Residual test.
   products(r, tp, r.tax, r.taty, r.tbaraty);
   measures tm;
-  pointmeasures(r, tp, ts, r.tax, r.taty, r.tbaraty, tm);
+  intpntco_trialresiduals(r, tp, ts, r.tax, r.taty, r.tbaraty, tm);
   const intpntsettingst *sett = st->sett;
   const double nb = 1.0 / sc.rnrmb - 1.0, nc = 1.0 / sc.rnrmc - 1.0;
   const double nbc = 1.0 / sc.rnrmbc - 1.0;
   bool ok = tm.pfeas <= std::fmax(f * sc.pfeas, tp.tau * (2.0 + nb) * sett->tolpfeas);
   // d1: the current dual residual through the trial's inverse scalings.
   measures cm;
-  pointmeasures(r, cur, ts, sc.auxprimal, sc.auxdual, sc.auxdualsdp, cm);
+  intpntco_trialresiduals(r, cur, ts, sc.auxprimal, sc.auxdual, sc.auxdualsdp, cm);
   const double d1 = cm.dfeassc;
   if (ok && d1 > 0.0)
     ok = tm.dfeassc <= f * d1 || tm.dfeas <= tp.tau * (2.0 + nc) * sett->toldfeas;
@@ -1365,7 +1365,7 @@ void accept(run &r) {
   const point &tp = r.tp;
   storepoint(r, tp);
   scaledobjective(r, sc);
-  evaluate(r, iterate(r), sc);
+  intpntco_evalresiduals(r, iterate(r), sc);
   r.raises = 0;
 }
 
@@ -1493,7 +1493,7 @@ void intpntco_optimize(intpntcot *st) {
   if (!r.block) {
     sysenv_printf(st->env, "%s(%d). Out of space\n", __FILE__, __LINE__);
     st->runstatus = INTPNTCO_OUTOFSPACE;
-    if (st->info) reportprogress(r, 7);
+    if (st->info) intpntco_reportprogress(r, 7);
     return;
   }
   int64_t pos = 0;
@@ -1557,11 +1557,11 @@ void intpntco_optimize(intpntcot *st) {
   r.scratch = intpntco_work{0, total - pos - 64, take(r, pos, 0)};
   SYSENV_ASSERT(st->env, r.scratch.size > 0);
 
-  statistics(r);
+  intpntco_statistics(r);
   st->regabs = 0.0;
   for (int32_t i = 0; i < r.nb; ++i)
     if (st->bndkind) st->bndkind[i] = 3;
-  const int32_t code = startpoint(r);
+  const int32_t code = intpntco_startpoint(r);
   if (code) {
     if (code == 8) {
       sysenv_printf(st->env, "%s(%d). Out of space\n", __FILE__, __LINE__);
@@ -1577,12 +1577,12 @@ void intpntco_optimize(intpntcot *st) {
       if (st->runstatus) break;
     }
     if (st->solsta == 0) {
-      testtermination(r, 1.0);
-      if (st->solsta == 0 && st->runstatus == 0) finalpoint(r, 1.0, false);
+      intpntco_testtermination(r, 1.0);
+      if (st->solsta == 0 && st->runstatus == 0) intpntco_finalpoint(r, 1.0, false);
       if (st->runstatus == 0 && sc.iter >= st->sett->maxiter) st->runstatus = INTPNTCO_MAXITER;
     }
     r.retry = 0;
-    reportprogress(r, 6);
+    intpntco_reportprogress(r, 6);
     if (st->runstatus != 0 || st->solsta != 0) {
       printf_level(st, 1, "Terminating\n");
       break;
@@ -1592,7 +1592,7 @@ void intpntco_optimize(intpntcot *st) {
                     "pfeas", sc.pfeas, "dfeas", sc.dfeas, "mu", sc.mu, "cmes", sc.cmes);
     intpntco_nescale(st, &sc);
     if (st->runstatus) break;
-    if (factor(r)) break;
+    if (intpntco_factor(r)) break;
     r.corrector = 1;
     r.centering = 1;
     for (;;) {
@@ -1604,10 +1604,10 @@ void intpntco_optimize(intpntcot *st) {
   }
   if (st->runstatus == INTPNTCO_FACTORFAILED) st->runstatus = INTPNTCO_NUMERICAL;
   if (st->runstatus == INTPNTCO_NUMERICAL && st->solsta == 0) {
-    testtermination(r, st->sett->tolnearrel);
-    if (st->solsta == 0) finalpoint(r, st->sett->tolnearrel, true);
+    intpntco_testtermination(r, st->sett->tolnearrel);
+    if (st->solsta == 0) intpntco_finalpoint(r, st->sett->tolnearrel, true);
   }
   st->mathenv->k.freebuf(st->mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&r.block));
-  reportprogress(r, 7);
+  intpntco_reportprogress(r, 7);
   if (st->info) sysenv_timerstart(st->env, &st->info->endtime);
 }
