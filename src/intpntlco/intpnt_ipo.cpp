@@ -24,7 +24,33 @@ struct group {
   uint32_t type;
   int32_t count, dim;
   int32_t first;  // first problem variable (or slack number for the slack group)
+  int32_t cone;   // first cone of a cone group, else -1
 };
+
+// Bound entries of the cones of one group (from its first cone): member
+// index, position in the cone's block of bz (of bfx for fixed entries), kind
+// 0 lower, 1 upper, 2 ranged, 3 fixed.
+struct entry {
+  int32_t member, pos, kind;
+};
+
+std::vector<entry> coneentries(bool rot, int32_t d, const int32_t *L, const int32_t *U,
+                               const int32_t *R, const int32_t *X) {
+  std::vector<entry> e;
+  const int32_t x0 = rot ? X[0] : 0, t0 = rot ? 2 : 1;
+  const int32_t hs = L[0] + U[0] + 2 * R[0];
+  for (int32_t m = 0; m < L[0]; ++m) e.push_back({x0 + m, m, 0});
+  for (int32_t m = 0; m < L[1]; ++m) e.push_back({t0 + m, hs + m, 0});
+  for (int32_t m = 0; m < U[0]; ++m) e.push_back({x0 + L[0] + m, L[0] + m, 1});
+  for (int32_t m = 0; m < U[1]; ++m) e.push_back({t0 + L[1] + m, hs + L[1] + m, 1});
+  for (int32_t m = 0; m < R[0]; ++m) e.push_back({x0 + L[0] + U[0] + m, L[0] + U[0] + 2 * m, 2});
+  for (int32_t m = 0; m < R[1]; ++m)
+    e.push_back({t0 + L[1] + U[1] + m, hs + L[1] + U[1] + 2 * m, 2});
+  int32_t f = 0;
+  if (X[0]) e.push_back({0, f++, 3});
+  if (X[1]) e.push_back({d - 1, f++, 3});
+  return e;
+}
 
 // One sparse form built from (row, column, value) triples.
 struct sparseform {
@@ -72,10 +98,11 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2,
                       int32_t nfx, const int32_t *conecounts, const int32_t *,
                       const int32_t *conestart, const int32_t *coneonebnd,
                       const int32_t *coneonebnd2, const int32_t *conetwobnd,
-                      const int32_t *coneskip, const int32_t *, const int32_t *, const int32_t *,
-                      const int32_t *, const int32_t *, const double *, const void *,
-                      const int32_t *, double *c, mosmt *barc, double cfix, spmatt *A,
-                      spmatt *At, mosmt *bara, double *b, double *bz, const double *,
+                      const int32_t *coneskip, const int32_t *conefirstslack,
+                      const int32_t *conefixfirst, const int32_t *, const int32_t *,
+                      const int32_t *, const double *, const void *, const int32_t *, double *c,
+                      mosmt *barc, double cfix, spmatt *A, spmatt *At, mosmt *bara, double *b,
+                      double *bz, const double *bfx,
                       int32_t *prosta, int32_t *solsta, int32_t *bndkind, int32_t *conekind,
                       double *x, double *, double *xz, double *y, double *yz, double *,
                       double *s, double *, double *sz, optinfot *info, void *,
@@ -89,10 +116,6 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2,
     if (conecounts[t] > 0) sysenv_printf(env, "numconetype[%d]=%d\n", t, conecounts[t]);
   bool refuse = numcone > 0 && (conecounts[3] > 0 || conecounts[4] > 0 || conecounts[5] > 0 ||
                                 conecounts[6] > 0);
-  for (int32_t k = 0; k < numcone && !refuse; ++k)
-    refuse = coneonebnd[2 * k] || coneonebnd[2 * k + 1] || coneonebnd2[2 * k] ||
-             coneonebnd2[2 * k + 1] || conetwobnd[2 * k] || conetwobnd[2 * k + 1] ||
-             coneskip[2 * k] || coneskip[2 * k + 1];
   if (numbarvar > 0) {
     sysenv_printf(env, "numloco: %d numupco: %d numraco: %d numfxco: %d numbarvar: %d\n",
                   numloco, numupco, numraco, nfx, numbarvar);
@@ -112,21 +135,37 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2,
   for (int32_t j = 0; j < numloli; ++j)
     if (bz[j] != 0.0 || std::isnan(bz[j])) ++ns;
   ns += 2 * numrali;
-  if (ns > 0) groups.push_back({IPO_CONE_LINEAR, ns, 1, 0});
+  auto same = [&](int32_t a, int32_t k) {
+    for (int32_t i = 0; i < 2; ++i)
+      if (coneonebnd[2 * a + i] != coneonebnd[2 * k + i] ||
+          coneonebnd2[2 * a + i] != coneonebnd2[2 * k + i] ||
+          conetwobnd[2 * a + i] != conetwobnd[2 * k + i] || coneskip[2 * a + i] != coneskip[2 * k + i])
+        return false;
+    return true;
+  };
+  int32_t nfix3 = 0;
+  for (int32_t k = 0; k < numcone; ++k) {
+    const int32_t *L = coneonebnd + 2 * k, *U = coneonebnd2 + 2 * k, *R = conetwobnd + 2 * k;
+    ns += L[0] + L[1] + U[0] + U[1] + 2 * (R[0] + R[1]);
+    nfix3 += coneskip[2 * k] + coneskip[2 * k + 1];
+  }
+  if (ns > 0) groups.push_back({IPO_CONE_LINEAR, ns, 1, 0, -1});
   for (int32_t j = 0; j < numloli;) {
     const bool zero = bz[j] == 0.0;
     int32_t e = j;
     while (e < numloli && (bz[e] == 0.0) == zero) ++e;
-    groups.push_back({zero ? IPO_CONE_LINEAR : IPO_CONE_FREE, e - j, 1, j});
+    groups.push_back({zero ? IPO_CONE_LINEAR : IPO_CONE_FREE, e - j, 1, j, -1});
     j = e;
   }
-  if (numrali > 0) groups.push_back({IPO_CONE_FREE, numrali, 1, numloli});
+  if (numrali > 0) groups.push_back({IPO_CONE_FREE, numrali, 1, numloli, -1});
   for (int32_t k = 0; k < numcone;) {
     const uint32_t type = k < nq ? IPO_CONE_QUAD : IPO_CONE_ROTQ;
     const int32_t d = conestart[k + 1] - conestart[k];
     int32_t e = k;
-    while (e < numcone && (e < nq) == (k < nq) && conestart[e + 1] - conestart[e] == d) ++e;
-    groups.push_back({type, e - k, d, conestart[k]});
+    while (e < numcone && (e < nq) == (k < nq) && conestart[e + 1] - conestart[e] == d &&
+           same(e, k))
+      ++e;
+    groups.push_back({type, e - k, d, conestart[k], k});
     k = e;
   }
   const int32_t G = static_cast<int32_t>(groups.size());
@@ -135,9 +174,9 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2,
   std::vector<uint32_t> type(G + 1);
   std::vector<int32_t> count(G + 1), dim(G + 1), offset(G + 1), desc(5 * G + 5, 0), coord(1, 0);
   std::vector<int32_t> base(3 * (G + 1), 0), side;
-  std::vector<double> cv(n + 1, 0.0), b1(numcon + 1, 0.0), b2(ns + 1, 0.0), b3(1, 0.0);
+  std::vector<double> cv(n + 1, 0.0), b1(numcon + 1, 0.0), b2(ns + 1, 0.0), b3(nfix3 + 1, 0.0);
   std::vector<double> xv(n + 1, 0.0), sv(n + 1, 0.0), y1(numcon + 1, 0.0), y2(ns + 1, 0.0),
-      y3(1, 0.0);
+      y3(nfix3 + 1, 0.0);
   int32_t at = 0;
   int64_t sides = 0;
   for (int32_t g = 0; g < G; ++g) {
@@ -173,31 +212,92 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2,
     link(numloli + i, -1.0, bz[numloli + 2 * i]);
     link(numloli + i, 1.0, bz[numloli + 2 * i + 1]);
   }
-  SYSENV_ASSERT(env, r == ns);
+  // Cone bound rows (lower s - x = v, upper s + x = v, ranged both) and the
+  // fixed rows x = value, cone by cone; the groups' entry lists.
+  std::vector<int32_t> frow, fcol, diag(numvar + 1, 1);
+  std::vector<double> fval;
+  std::vector<std::vector<entry>> gentries(G);
+  int32_t nf = 0;
+  for (int32_t g = 0; g < G; ++g) {
+    if (groups[g].cone < 0) continue;
+    const int32_t k0 = groups[g].cone;
+    const bool rot = groups[g].type == IPO_CONE_ROTQ;
+    gentries[g] = coneentries(rot, groups[g].dim, coneonebnd + 2 * k0, coneonebnd2 + 2 * k0,
+                              conetwobnd + 2 * k0, coneskip + 2 * k0);
+    for (int32_t q = 0; q < groups[g].count; ++q) {
+      const int32_t k = k0 + q, first = conestart[k];
+      for (const entry &e : gentries[g]) {
+        const double *v = bz + conefirstslack[k] + e.pos;
+        if (e.kind == 0) link(first + e.member, -1.0, v[0]);
+        if (e.kind == 1) link(first + e.member, 1.0, v[0]);
+        if (e.kind == 2) {
+          link(first + e.member, -1.0, v[0]);
+          link(first + e.member, 1.0, v[1]);
+        }
+        if (e.kind == 3) {
+          frow.push_back(nf);
+          fcol.push_back(ns + first + e.member);
+          fval.push_back(1.0);
+          b3[nf++] = bfx[conefixfirst[k] + e.pos];
+        }
+      }
+    }
+  }
+  SYSENV_ASSERT(env, r == ns && nf == nfix3);
   sparseform B2c, B2r, A3c, A3r;
   B2c.build(n, bcol, brow, bval);
   B2r.build(ns, brow, bcol, bval);
-  A3c.build(n, {}, {}, {});
-  A3r.build(0, {}, {}, {});
-  // Low-rank stores of the cones (over the problem's variables): per cone a
-  // column over all its entries and one over its roots.
+  A3c.build(n, fcol, frow, fval);
+  A3r.build(nfix3, frow, fcol, fval);
+  // Entry lists (member indices: lower, upper, ranged, fixed) and the
+  // low-rank stores of the cones over the problem's variables.
+  coord.clear();
   std::vector<std::vector<int32_t>> s1, s2, s3;
   for (int32_t g = 0; g < G; ++g) {
     base[g] = static_cast<int32_t>(s1.size());
-    base[G + 1 + g] = 0;
-    base[2 * (G + 1) + g] = 0;
-    desc[5 * g] = desc[5 * g + 1] = desc[5 * g + 2] = desc[5 * g + 3] = desc[5 * g + 4] = 0;
-    if (g < g0 || (groups[g].type != IPO_CONE_QUAD && groups[g].type != IPO_CONE_ROTQ)) continue;
+    base[G + 1 + g] = static_cast<int32_t>(s2.size());
+    base[2 * (G + 1) + g] = static_cast<int32_t>(s3.size());
+    for (int32_t kind = 0; kind < 4; ++kind) {
+      desc[5 * g + kind] = static_cast<int32_t>(coord.size());
+      for (const entry &e : gentries[g])
+        if (e.kind == kind) coord.push_back(e.member);
+    }
+    desc[5 * g + 4] = static_cast<int32_t>(coord.size());
+    if (groups[g].cone < 0) continue;
+    const int32_t k0 = groups[g].cone, d = groups[g].dim;
+    const bool rot = groups[g].type == IPO_CONE_ROTQ;
+    const int32_t *X = coneskip + 2 * k0;
+    const bool plain = gentries[g].empty();
+    const bool headfixed = !rot && X[0] == 1;
+    const bool pair = rot && X[0] == 1 && coneonebnd[2 * k0] == 0 && coneonebnd2[2 * k0] == 0 &&
+                      conetwobnd[2 * k0] == 0;
     for (int32_t q = 0; q < groups[g].count; ++q) {
-      const int32_t co = offset[g] + q * groups[g].dim - ns;
-      std::vector<int32_t> all, roots;
-      for (int32_t i = 0; i < groups[g].dim; ++i) all.push_back(co + i);
+      const int32_t co = offset[g] + q * d - ns;
+      std::vector<int32_t> all, roots, free;
+      for (int32_t i = 0; i < d; ++i) all.push_back(co + i);
       roots.push_back(co);
-      if (groups[g].type == IPO_CONE_ROTQ) roots.push_back(co + 1);
-      s1.push_back(all);
-      s1.push_back(roots);
+      if (rot) roots.push_back(co + 1);
+      for (int32_t i = 0; i < d; ++i)
+        if (!((X[0] && i == 0) || (X[1] && i == d - 1))) free.push_back(co + i);
+      if (plain) {
+        s1.push_back(all);
+        s1.push_back(roots);
+      } else if (headfixed) {
+        s1.push_back(free);
+        diag[co] = 0;
+      } else if (pair) {
+        s2.push_back(free);
+        s3.push_back({free[0]});
+        diag[co] = 0;
+      } else {
+        s1.push_back(free);
+        s1.push_back(free);
+      }
     }
   }
+  coord.push_back(0);
+  base[G + 1 + G] = static_cast<int32_t>(s2.size());
+  base[2 * (G + 1) + G] = static_cast<int32_t>(s3.size());
   base[G] = static_cast<int32_t>(s1.size());
   int32_t result = 0;
   spm32t *R1 = makestore(env, mathenv, numvar, s1);
@@ -216,8 +316,8 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2,
   if (result == 0) {
     ipfac_putintparam(fac, 1, 0);
     intpnt_facsettings(fac, sett, name, 0);
-    const int32_t rs = ipfac_setup(fac, nullptr, nullptr, nullptr, R1, R2, R3, A, At, bara, barc,
-                                   nullptr);
+    const int32_t rs = ipfac_setup(fac, diag.data(), nullptr, nullptr, R1, R2, R3, A, At, bara,
+                                   barc, nullptr);
     result = rs == 0 ? 0 : (rs == 1 ? 1 : (rs == 2 ? 5 : 12));
   }
   if (result == 0) {
@@ -229,7 +329,7 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2,
     p.menv = mathenv;
     p.m1 = numcon;
     p.m2 = ns;
-    p.m3 = 0;
+    p.m3 = nfix3;
     p.n = n;
     p.c = cv.data();
     p.cfix = cfix;
@@ -320,6 +420,23 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2,
     for (int32_t i = 0; i < numrali; ++i) {
       take(numloli + 2 * i, slack++);
       take(numloli + 2 * i + 1, slack++);
+    }
+    // Cone bound entries: the slack rows in the order they were made.
+    for (int32_t g = 0; g < G; ++g) {
+      if (groups[g].cone < 0) continue;
+      for (int32_t q = 0; q < groups[g].count; ++q) {
+        const int32_t k = groups[g].cone + q;
+        for (const entry &e : gentries[g]) {
+          const int32_t rows = e.kind == 2 ? 2 : (e.kind == 3 ? 0 : 1);
+          for (int32_t h = 0; h < rows; ++h) {
+            const int32_t at = conefirstslack[k] + e.pos + h;
+            yz[at] = sigma * y2[slack];
+            xz[at] = sigma * xv[slack];
+            sz[at] = sigma * sv[slack];
+            ++slack;
+          }
+        }
+      }
     }
     const int32_t nl = numloli + numrali;
     for (int32_t k = 0; k < numcone; ++k) {

@@ -15,6 +15,12 @@ struct SetupCase {
   std::vector<int32_t> conestart;
   int32_t m = 0, n = 0;
   Vec A, b, c, bz;
+  // Bounded and fixed cone members (per cone head and tail counts), each
+  // cone's first bound slack and first fixed entry, the fixed values.
+  std::vector<int32_t> cnt1, cnt3, cnt4, firstslack, fixfirst, fixedlist;
+  Vec bfx;
+  int32_t numloco = 0, numraco = 0;
+  bool simple = true;  // the cones have no bounded or fixed members
 };
 
 struct SetupResult {
@@ -34,10 +40,20 @@ SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = fal
   spmat_transpose(A, nullptr, 0, 0, &At);
   const int32_t numcone = sc.nq + sc.nr + sc.ne;
   const int32_t conecounts[7] = {0, sc.nq, sc.nr, sc.ne, 0, 0, 0};
-  const int32_t simple[3] = {0, sc.nq, sc.nr};
+  const int32_t simple[3] = {0, sc.simple ? sc.nq : 0, sc.simple ? sc.nr : 0};
+  std::vector<int32_t> fixedlist = sc.fixedlist;
+  fixedlist.push_back(0);
   std::vector<int32_t> zeros(2 * numcone + 2, 0), first(numcone + 1, sc.numloli);
+  std::vector<int32_t> c1 = zeros, c3 = zeros, c4 = zeros, fixfirst(numcone + 1, 0);
+  if (!sc.cnt1.empty()) std::copy(sc.cnt1.begin(), sc.cnt1.end(), c1.begin());
+  if (!sc.cnt3.empty()) std::copy(sc.cnt3.begin(), sc.cnt3.end(), c3.begin());
+  if (!sc.cnt4.empty()) std::copy(sc.cnt4.begin(), sc.cnt4.end(), c4.begin());
+  if (!sc.firstslack.empty()) std::copy(sc.firstslack.begin(), sc.firstslack.end(), first.begin());
+  if (!sc.fixfirst.empty()) std::copy(sc.fixfirst.begin(), sc.fixfirst.end(), fixfirst.begin());
+  Vec bfx = sc.bfx;
+  bfx.push_back(0.0);
   Vec c = sc.c, b = sc.b, bz = sc.bz, powalpha(numcone + 1, 0.0);
-  const int32_t nz = sc.numloli;
+  const int32_t nz = static_cast<int32_t>(sc.bz.size());
   SetupResult r;
   r.x.assign(sc.n, 0.0);
   r.y.assign(sc.m, 0.0);
@@ -50,20 +66,21 @@ SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = fal
   if (ipo)
     intpnt_ipo_setup(sys, ce.cotton, ce.buf, buf2, ce.menv, "test", &ce.sett,
              sc.m, numcone, sc.n, 0, sc.numloli, 0, 0, 0, 0, 0, 0, conecounts, simple,
-             sc.conestart.data(), zeros.data(), zeros.data(), zeros.data(), zeros.data(),
-             first.data(), zeros.data(), nullptr, zeros.data(), zeros.data(), powalpha.data(),
+             sc.conestart.data(), c1.data(), zeros.data(), c3.data(), c4.data(),
+             first.data(), fixfirst.data(), nullptr, zeros.data(), zeros.data(), powalpha.data(),
              &dummy, nullptr, c.data(), nullptr, 0.0, A, At, nullptr, b.data(), bz.data(),
-             nullptr, &prosta, &solsta, bndkind.data(), conekind.data(), r.x.data(), barx.data(),
+             bfx.data(), &prosta, &solsta, bndkind.data(), conekind.data(), r.x.data(), barx.data(),
              xz.data(), r.y.data(), yz.data(), yfx.data(), s.data(), bars.data(), sz.data(),
              &ce.info, nullptr, nullptr);
   else
   intpnt_run(production ? nullptr : densebackend(), &dense, sys, ce.cotton, ce.buf, buf2,
              ce.menv, "test", &ce.sett,
-             sc.m, numcone, sc.n, 0, sc.numloli, 0, 0, 0, 0, 0, 0, conecounts, simple,
-             sc.conestart.data(), zeros.data(), zeros.data(), zeros.data(), zeros.data(),
-             first.data(), zeros.data(), nullptr, zeros.data(), zeros.data(), powalpha.data(),
-             &dummy, nullptr, c.data(), nullptr, 0.0, A, At, nullptr, b.data(), bz.data(),
-             nullptr, &prosta, &solsta, bndkind.data(), conekind.data(), r.x.data(), barx.data(),
+             sc.m, numcone, sc.n, 0, sc.numloli, 0, sc.numloco, 0, sc.numraco, 0,
+             static_cast<int32_t>(sc.fixedlist.size()), conecounts, simple,
+             sc.conestart.data(), c1.data(), zeros.data(), c3.data(), c4.data(),
+             first.data(), fixfirst.data(), fixedlist.data(), zeros.data(), zeros.data(),
+             powalpha.data(), &dummy, nullptr, c.data(), nullptr, 0.0, A, At, nullptr, b.data(),
+             bz.data(), bfx.data(), &prosta, &solsta, bndkind.data(), conekind.data(), r.x.data(), barx.data(),
              xz.data(), r.y.data(), yz.data(), yfx.data(), s.data(), bars.data(), sz.data(),
              &ce.info, nullptr, nullptr);
   r.result = ce.info.result;
@@ -209,8 +226,9 @@ TEST(ConicSetup, ScaledSemidefiniteBlockRestoresStores) {
 namespace {
 
 // The linear-conic optimizer as the back end: the same problems, the same
-// answers; the data are untouched.
-TEST(ConicSetup, LinearConicBackEnd) {
+// answers, the data untouched; cones with bounded and fixed members through
+// both back ends (and the homogeneous method on the factorization object).
+TEST(ConicSetup, LinearConicBackEndAndConeMembers) {
   SetupCase q;
   q.nq = 1;
   q.conestart = {0, 3};
@@ -256,6 +274,66 @@ TEST(ConicSetup, LinearConicBackEnd) {
   EXPECT_EQ(w.result, 12);
   EXPECT_EQ(w.prosta, 0);
   EXPECT_EQ(w.solsta, 0);
+  // Bounded members: min t s.t. (t, a, b) in Q3, a >= 3, 1 <= b <= 2:
+  // t = sqrt(10) (no constraint rows).
+  SetupCase bq;
+  bq.nq = 1;
+  bq.conestart = {0, 3};
+  bq.m = 0;
+  bq.n = 3;
+  bq.c = {1, 0, 0};
+  bq.cnt1 = {0, 1};
+  bq.cnt3 = {0, 1};
+  bq.firstslack = {0};
+  bq.bz = {-3.0, -1.0, 2.0};
+  bq.numloco = 1;
+  bq.numraco = 1;
+  bq.simple = false;
+  for (int32_t variant : {0, 1, 2}) {
+    SetupResult bb = runsetup(bq, 0, variant == 1, variant == 2);
+    ASSERT_EQ(bb.result, 0) << variant;
+    EXPECT_EQ(bb.solsta, 1);
+    EXPECT_NEAR(bb.x[0], std::sqrt(10.0), 1e-5);
+  }
+  // A fixed last member: x2 = 4, x1 = 3 by a row: x0 = 5.
+  SetupCase fq;
+  fq.nq = 1;
+  fq.conestart = {0, 3};
+  fq.m = 1;
+  fq.n = 3;
+  fq.A = {0, 1, 0};
+  fq.b = {3};
+  fq.c = {1, 0, 0};
+  fq.cnt4 = {0, 1};
+  fq.bfx = {4.0};
+  fq.fixedlist = {2};
+  fq.simple = false;
+  for (int32_t variant : {0, 1, 2}) {
+    SetupResult ff = runsetup(fq, 0, variant == 1, variant == 2);
+    ASSERT_EQ(ff.result, 0) << variant;
+    EXPECT_EQ(ff.solsta, 1);
+    EXPECT_NEAR(ff.x[0], 5.0, 1e-5);
+  }
+  // A rotated cone with a fixed first root (the column-pair case): min x1
+  // s.t. 2 x0 x1 >= x2^2, x0 = 1 fixed, x2 = 2 by a row: x1 = 2.
+  SetupCase fr;
+  fr.nr = 1;
+  fr.conestart = {0, 3};
+  fr.m = 1;
+  fr.n = 3;
+  fr.A = {0, 0, 1};
+  fr.b = {2};
+  fr.c = {0, 1, 0};
+  fr.cnt4 = {1, 0};
+  fr.bfx = {1.0};
+  fr.fixedlist = {0};
+  fr.simple = false;
+  for (int32_t variant : {0, 1, 2}) {
+    SetupResult rr = runsetup(fr, 0, variant == 1, variant == 2);
+    ASSERT_EQ(rr.result, 0) << variant;
+    EXPECT_EQ(rr.solsta, 1);
+    EXPECT_NEAR(rr.x[1], 2.0, 1e-5);
+  }
 }
 
 }  // namespace
