@@ -1,12 +1,13 @@
 // Second back end of the conic front end: rewrites a problem with linear
 // variables and quadratic and rotated quadratic cones into the problem
-// record of the linear-conic optimizer `ipo` (the bound rows of the linear
-// variables as a link block of slack variables, the cones as cone groups
-// with their low-rank stores), creates and sets up a factorization object
-// for it, runs `ipo_optimize` and maps statuses and solution back. Problems
-// with other cone types, semidefinite blocks, or bounded or fixed cone
-// members are refused with the result code 12. The result code goes into the
-// information record; everything made here is released on every path.
+// record of the linear-conic optimizer `ipo` (every bound row as a link row
+// with its own slack variable, fixed cone members as fixed rows, the cones
+// as cone groups with their entry lists and low-rank stores), creates and
+// sets up a factorization object for it, runs `ipo_optimize` and maps
+// statuses and solution back. Problems with other cone types or
+// semidefinite blocks are refused with the result code 12. The result code
+// goes into the information record; everything made here is released on
+// every path.
 #include <cmath>
 #include <cstring>
 #include <vector>

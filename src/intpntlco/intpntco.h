@@ -319,8 +319,9 @@ void intpntco_amul(intpntcot *st, double alpha, double *y, double beta, const do
 // x := beta*x + gamma*A'*y (n entries).
 void intpntco_atrans(intpntcot *st, double beta, double *x, double gamma, const double *y);
 // flag 1: out (primal) += alpha*B'*in (bound rows); flag 0: out (bound rows)
-// += alpha*B*in (primal). A one-slack entry has coefficient -1; a two-slack
-// entry -1 on its first and +1 on its second slack.
+// += alpha*B*in (primal). A lower-bounded entry has coefficient -1, an
+// upper-bounded one +1; a two-slack entry -1 on its first and +1 on its
+// second slack.
 void intpntco_bndtrans(const intpntcot *st, double alpha, const double *in, double *out,
                        int32_t flag);
 // First-order complementarity term of a direction: comp1 := lambda'(dx+ds)

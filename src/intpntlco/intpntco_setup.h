@@ -69,8 +69,9 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata,
                   optinfot *info, void *cbhandle, intpntco_progressfunc progress);
 
 // The same argument list for the linear-conic optimizer: linear variables
-// and quadratic and rotated quadratic cones without bounded or fixed
-// members; anything else is refused with the result code 12.
+// and quadratic and rotated quadratic cones (with bounded and fixed
+// members); other cones and semidefinite blocks are refused with the result
+// code 12.
 void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, mathenvt *mathenv,
                   const char *name, intpntsettingst *sett, int32_t numcon, int32_t numcone,
                   int32_t numvar, int32_t numbarvar, int32_t numloli, int32_t numrali,

@@ -17,9 +17,9 @@ struct SetupCase {
   Vec A, b, c, bz;
   // Bounded and fixed cone members (per cone head and tail counts), each
   // cone's first bound slack and first fixed entry, the fixed values.
-  std::vector<int32_t> cnt1, cnt3, cnt4, firstslack, fixfirst, fixedlist;
+  std::vector<int32_t> cnt1, cnt2, cnt3, cnt4, firstslack, fixfirst, fixedlist;
   Vec bfx;
-  int32_t numloco = 0, numraco = 0;
+  int32_t numloco = 0, numupco = 0, numraco = 0;
   bool simple = true;  // the cones have no bounded or fixed members
 };
 
@@ -44,7 +44,8 @@ SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = fal
   std::vector<int32_t> fixedlist = sc.fixedlist;
   fixedlist.push_back(0);
   std::vector<int32_t> zeros(2 * numcone + 2, 0), first(numcone + 1, sc.numloli);
-  std::vector<int32_t> c1 = zeros, c3 = zeros, c4 = zeros, fixfirst(numcone + 1, 0);
+  std::vector<int32_t> c1 = zeros, c2 = zeros, c3 = zeros, c4 = zeros, fixfirst(numcone + 1, 0);
+  if (!sc.cnt2.empty()) std::copy(sc.cnt2.begin(), sc.cnt2.end(), c2.begin());
   if (!sc.cnt1.empty()) std::copy(sc.cnt1.begin(), sc.cnt1.end(), c1.begin());
   if (!sc.cnt3.empty()) std::copy(sc.cnt3.begin(), sc.cnt3.end(), c3.begin());
   if (!sc.cnt4.empty()) std::copy(sc.cnt4.begin(), sc.cnt4.end(), c4.begin());
@@ -66,7 +67,7 @@ SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = fal
   if (ipo)
     intpnt_ipo_setup(sys, ce.cotton, ce.buf, buf2, ce.menv, "test", &ce.sett,
              sc.m, numcone, sc.n, 0, sc.numloli, 0, 0, 0, 0, 0, 0, conecounts, simple,
-             sc.conestart.data(), c1.data(), zeros.data(), c3.data(), c4.data(),
+             sc.conestart.data(), c1.data(), c2.data(), c3.data(), c4.data(),
              first.data(), fixfirst.data(), nullptr, zeros.data(), zeros.data(), powalpha.data(),
              &dummy, nullptr, c.data(), nullptr, 0.0, A, At, nullptr, b.data(), bz.data(),
              bfx.data(), &prosta, &solsta, bndkind.data(), conekind.data(), r.x.data(), barx.data(),
@@ -75,9 +76,9 @@ SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = fal
   else
   intpnt_run(production ? nullptr : densebackend(), &dense, sys, ce.cotton, ce.buf, buf2,
              ce.menv, "test", &ce.sett,
-             sc.m, numcone, sc.n, 0, sc.numloli, 0, sc.numloco, 0, sc.numraco, 0,
+             sc.m, numcone, sc.n, 0, sc.numloli, 0, sc.numloco, sc.numupco, sc.numraco, 0,
              static_cast<int32_t>(sc.fixedlist.size()), conecounts, simple,
-             sc.conestart.data(), c1.data(), zeros.data(), c3.data(), c4.data(),
+             sc.conestart.data(), c1.data(), c2.data(), c3.data(), c4.data(),
              first.data(), fixfirst.data(), fixedlist.data(), zeros.data(), zeros.data(),
              powalpha.data(), &dummy, nullptr, c.data(), nullptr, 0.0, A, At, nullptr, b.data(),
              bz.data(), bfx.data(), &prosta, &solsta, bndkind.data(), conekind.data(), r.x.data(), barx.data(),
@@ -294,6 +295,28 @@ TEST(ConicSetup, LinearConicBackEndAndConeMembers) {
     ASSERT_EQ(bb.result, 0) << variant;
     EXPECT_EQ(bb.solsta, 1);
     EXPECT_NEAR(bb.x[0], std::sqrt(10.0), 1e-5);
+  }
+  // An upper-bounded member: min t s.t. (t, a, b) in Q3, a <= -3, b = 4 by
+  // a row: t = 5 at a = -3.
+  SetupCase uq;
+  uq.nq = 1;
+  uq.conestart = {0, 3};
+  uq.m = 1;
+  uq.n = 3;
+  uq.A = {0, 0, 1};
+  uq.b = {4};
+  uq.c = {1, 0, 0};
+  uq.cnt2 = {0, 1};
+  uq.firstslack = {0};
+  uq.bz = {-3.0};
+  uq.numupco = 1;
+  uq.simple = false;
+  for (int32_t variant : {0, 1, 2}) {
+    SetupResult ub = runsetup(uq, 0, variant == 1, variant == 2);
+    ASSERT_EQ(ub.result, 0) << variant;
+    EXPECT_EQ(ub.solsta, 1);
+    EXPECT_NEAR(ub.x[0], 5.0, 1e-5) << variant;
+    EXPECT_NEAR(ub.x[1], -3.0, 1e-5) << variant;
   }
   // A fixed last member: x2 = 4, x1 = 3 by a row: x0 = 5.
   SetupCase fq;
