@@ -182,7 +182,10 @@ protected:
   }
   std::string writespec(const std::string &text)
   {
-    const std::string name = dir() + "/sen_" + std::to_string(counter++) + ".sen";
+    // Tests run as parallel processes: the name carries the test's own name.
+    const std::string name = dir() + "/sen_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                             "_" + std::to_string(counter++) + ".sen";
     std::ofstream(name, std::ios::binary) << text;
     return name;
   }
