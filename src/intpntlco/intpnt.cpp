@@ -189,11 +189,13 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
                            conecounts[5] == 0 && conecounts[6] == 0);
   if (numcone > 0 && conecounts[4] > 0) SYSENV_ASSERT(env, powalpha != nullptr);
   *prosta = *solsta = 0;
-  std::memset(x, 0, sizeof(double) * static_cast<size_t>(numvar));
-  std::memset(y, 0, sizeof(double) * static_cast<size_t>(numcon));
+  intpntco_zero(x, numvar);
+  intpntco_zero(y, numcon);
   const int32_t nz = numloli + 2 * numrali + numloco + numupco + 2 * numraco;
-  if (bndkind) std::memset(bndkind, 0, sizeof(int32_t) * static_cast<size_t>(nz));
-  if (conekind) std::memset(conekind, 0, sizeof(int32_t) * static_cast<size_t>(numcone));
+  if (bndkind)
+    for (int32_t i = 0; i < nz; ++i) bndkind[i] = 0;
+  if (conekind)
+    for (int32_t k = 0; k < numcone; ++k) conekind[k] = 0;
   optinfo_reset(env, info);
   int32_t maxdim = 0;
   int64_t barlen = 0;
