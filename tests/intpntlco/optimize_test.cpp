@@ -311,21 +311,27 @@ TEST(ConicOptimize, SemidefiniteBlocks) {
   checkoptimal(q, t, -2.0);
 }
 
-TEST(ConicOptimize, MixedLinearConeAndBlock) {
-  // min x0 + 2y + <I, X> s.t. x1 = 1, x2 = 1, y + X00 = 2, y >= 0 (X 3x3,
-  // columns y, x0, x1, x2): x0 = sqrt 2, y = 0, X = diag(2, 0, 0); total
-  // sqrt(2) + 2.
+// min x0 + cy y + <I, X> s.t. x1 = 1, x2 = 1, y + X00 = 2, y >= 0, (x0, x1,
+// x2) in Q3, X a 3x3 block; columns y, x0, x1, x2.
+Problem mixedproblem(double cy) {
   Problem p;
   p.layout.numbnd1 = 1;
   p.layout.quad = {3};
   p.layout.sdp = {3};
   p.layout.m = 3;
-  // Columns: y, x0, x1, x2.
   p.A = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
   p.b = {1.0, 1.0, 2.0};
-  p.c = {2.0, 1.0, 0.0, 0.0};
+  p.c = {cy, 1.0, 0.0, 0.0};
   p.bz = {0.0};
   p.sdp = {{2, 0, 0, 1.0}, {-1, 0, 0, 1.0}, {-1, 1, 1, 1.0}, {-1, 2, 2, 1.0}};
+  return p;
+}
+
+TEST(ConicOptimize, MixedLinearConeAndBlock) {
+  // min x0 + 2y + <I, X> s.t. x1 = 1, x2 = 1, y + X00 = 2, y >= 0 (X 3x3,
+  // columns y, x0, x1, x2): x0 = sqrt 2, y = 0, X = diag(2, 0, 0); total
+  // sqrt(2) + 2.
+  const Problem p = mixedproblem(2.0);
   Solution s = solve(p);
   checkoptimal(p, s, std::sqrt(2.0) + 2.0);
 }
@@ -580,16 +586,7 @@ namespace {
 // costs): the run ends optimal, possibly through the relaxed exit test
 // after a stall.
 TEST(ConicOptimize, NonUniqueOptimalFace) {
-  Problem p;
-  p.layout.numbnd1 = 1;
-  p.layout.quad = {3};
-  p.layout.sdp = {3};
-  p.layout.m = 3;
-  p.A = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
-  p.b = {1.0, 1.0, 2.0};
-  p.c = {1.0, 1.0, 0.0, 0.0};
-  p.bz = {0.0};
-  p.sdp = {{2, 0, 0, 1.0}, {-1, 0, 0, 1.0}, {-1, 1, 1, 1.0}, {-1, 2, 2, 1.0}};
+  const Problem p = mixedproblem(1.0);
   Solution s = solve(p);
   EXPECT_TRUE(s.runstatus == 0 || s.runstatus == INTPNTCO_NUMERICAL) << s.runstatus;
   EXPECT_EQ(s.solsta, 1);
