@@ -33,8 +33,16 @@ struct Layout {
   int32_t m = 0;
 };
 
+// A system environment that keeps memory statistics, so that the fixture
+// can check that everything a test made was released.
+inline TestEnv make_conic_env() {
+  sysenvt *env = sysenv_create(1, 1, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (env) sysenv_setprintfunc(env, 0, nullptr, test_env_print);
+  return TestEnv(env);
+}
+
 struct ConicEnv {
-  TestEnv env = make_test_env();
+  TestEnv env = make_conic_env();
   bufenv *buf = nullptr;
   mathenvt *menv = nullptr;
   cottont *cotton = nullptr;
@@ -111,6 +119,8 @@ struct ConicEnv {
     cotton_destroy(&cotton);
     mathenv_free(&menv);
     bufenv_destroy(&buf);
+    sysenvt *sys = env.release();
+    EXPECT_EQ(0, sysenv_destroy(&sys)) << "memory left allocated";
   }
   intpntco_work w() { return intpntco_work{0, static_cast<int64_t>(work.size()), work.data()}; }
   int32_t nl() const { return intpntco_nlin(&st); }
