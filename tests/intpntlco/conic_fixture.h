@@ -177,6 +177,7 @@ inline Vec hyperpoint(std::mt19937 &g, int32_t n) {
 // A matrix by columns from a dense m x n column-major array (zeros dropped).
 inline spmatt *makespmat(sysenvt *sys, mathenvt *menv, int32_t m, int32_t n, const Vec &dense) {
   spmatt *A = spmat_create(sys, menv, std::max(n, 1), std::max(m, 1));
+  if (!A) return nullptr;
   spmat_setvlen(A, m);
   spmat_setnvec(A, n);
   std::vector<int64_t> ends;
@@ -190,7 +191,10 @@ inline spmatt *makespmat(sysenvt *sys, mathenvt *menv, int32_t m, int32_t n, con
       }
     ends.push_back(static_cast<int64_t>(idx.size()));
   }
-  spmat_alloc(A, std::max<int64_t>(1, static_cast<int64_t>(idx.size())), 1);
+  if (!spmat_alloc(A, std::max<int64_t>(1, static_cast<int64_t>(idx.size())), 1)) {
+    spmat_destroy(&A);
+    return nullptr;
+  }
   if (n > 0) spmat_load(A, ends.data(), idx.data(), val.data());
   return A;
 }

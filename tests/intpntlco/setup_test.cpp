@@ -360,3 +360,56 @@ TEST(ConicSetup, LinearConicBackEndAndConeMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Out of memory at every allocation of a run: the set-up answers 1 (or
+// finishes when the allocations suffice) and releases everything.
+TEST(ConicSetup, OutOfMemoryAtEveryAllocation) {
+  int32_t finished = 0, outofspace = 0;
+  for (int64_t limit = 0; limit < 2000 && finished == 0; ++limit) {
+    sysenvt *sys = sysenv_create(1, 1, limit, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (!sys) continue;
+    bufenv *buf = bufenv_create(sys, 64, 0), *buf2 = bufenv_create(sys, 64, 0);
+    mathenvt *menv = buf ? mathenv_create(sys, buf) : nullptr;
+    cottont *cotton = menv ? cotton_create(sys, 1) : nullptr;
+    const Vec dense = {0, 0, 1e6, 0, 0, 1e6};
+    spmatt *A = cotton && buf2 ? makespmat(sys, menv, 2, 3, dense) : nullptr;
+    if (A && A->index && A->value) {
+      intpntsettingst sett;
+      intpntco_setdefaults(&sett);
+      optinfot info;
+      const int32_t conecounts[7] = {0, 1, 0, 0, 0, 0, 0}, simple[3] = {0, 1, 0};
+      const int32_t conestart[2] = {0, 3}, zeros[4] = {0, 0, 0, 0}, first[2] = {0, 0};
+      Vec b = {3e6, 4e6}, c = {1, 0, 0}, bz(1), bfx(1), x(3), y(2), s(3), none(1);
+      int32_t prosta, solsta, kinds[2];
+      const int32_t dummy = 0;
+      DenseBackend backend;
+      intpnt_run(densebackend(), &backend, sys, cotton, buf, buf2, menv, "oom", &sett, 2, 1, 3,
+                 0, 0, 0, 0, 0, 0, 0, 0, conecounts, simple, conestart, zeros, zeros, zeros,
+                 zeros, first, zeros, nullptr, zeros, zeros, none.data(), &dummy, nullptr,
+                 c.data(), nullptr, 0.0, A, nullptr, nullptr, b.data(), bz.data(), bfx.data(),
+                 &prosta, &solsta, kinds, kinds, x.data(), none.data(), none.data(), y.data(),
+                 none.data(), none.data(), s.data(), none.data(), none.data(), &info, nullptr,
+                 nullptr);
+      EXPECT_TRUE(info.result == 0 || info.result == 1) << info.result << " at " << limit;
+      if (info.result == 1) ++outofspace;
+      if (info.result == 0) {
+        ++finished;
+        EXPECT_EQ(solsta, 1);
+        EXPECT_NEAR(x[0], 5.0, 1e-6);
+        EXPECT_EQ(b[0], 3e6);  // the data restored
+      }
+    }
+    spmat_destroy(&A);
+    cotton_destroy(&cotton);
+    mathenv_free(&menv);
+    bufenv_destroy(&buf2);
+    bufenv_destroy(&buf);
+    EXPECT_EQ(0, sysenv_destroy(&sys)) << "memory left allocated at limit " << limit;
+  }
+  EXPECT_EQ(finished, 1);
+  EXPECT_GT(outofspace, 0);
+}
+
+}  // namespace
