@@ -481,6 +481,14 @@ void intpntco_searchdir(intpntcot *st, intpntco_scalingt *sc, double gamma, doub
                         double *dkappa, int32_t refine, int32_t centring, int32_t keep,
                         int32_t corrector, intpntco_work w);
 
+// The same with the tau column solved anew first (colflag 1: the first
+// solve after a new factorization, the affine direction).
+void intpntco_searchdircol(intpntcot *st, intpntco_scalingt *sc, double gamma, double *dx,
+                           double *dX, double *ds, double *dsc, double *dS, double *dxb,
+                           double *dy, double *dzbu, double *dfix, double *dzb, double *dtau,
+                           double *dkappa, int32_t refine, int32_t centring, int32_t keep,
+                           int32_t corrector, int32_t colflag, intpntco_work w);
+
 // Scaling products.
 void intpntco_mulscaling(const intpntcot *st, const intpntco_scalingt *sc, const double *scale,
                          double *x, int32_t mode, int32_t order);

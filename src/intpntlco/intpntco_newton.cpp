@@ -579,6 +579,15 @@ void intpntco_searchdir(intpntcot *st, intpntco_scalingt *sc, double gamma, doub
                         double *dy, double *dzbu, double *dfix, double *dzb, double *dtau,
                         double *dkappa, int32_t refine, int32_t centring, int32_t keep,
                         int32_t corrector, intpntco_work w) {
+  intpntco_searchdircol(st, sc, gamma, dx, dX, ds, dsc, dS, dxb, dy, dzbu, dfix, dzb, dtau, dkappa,
+                        refine, centring, keep, corrector, 0, w);
+}
+
+void intpntco_searchdircol(intpntcot *st, intpntco_scalingt *sc, double gamma, double *dx,
+                           double *dX, double *ds, double *dsc, double *dS, double *dxb,
+                           double *dy, double *dzbu, double *dfix, double *dzb, double *dtau,
+                           double *dkappa, int32_t refine, int32_t centring, int32_t keep,
+                           int32_t corrector, int32_t colflag, intpntco_work w) {
   systimert timer;
   intpntco_timerbegin(st, &timer);
   mathenvt *menv = st->mathenv;
@@ -712,7 +721,7 @@ void intpntco_searchdir(intpntcot *st, intpntco_scalingt *sc, double gamma, doub
   }
   const double gap = (rg + e) / th - *dkappa;
   intpntco_refinedsolve(st, sc, dx, dX, dxb, dfix, dy, dtau, tx, tb, tfix, ty, xb, rbb, rfix, ry,
-                        &gap, 0, refine, w);
+                        &gap, colflag, refine, w);
   for (int32_t i = 0; i < nc; ++i) ds[i] -= dx[nl + i];
   for (int64_t i = 0; i < nbar; ++i) dS[i] -= dX[i];
   for (int32_t i = 0; i < nb; ++i) dzb[i] -= dxb[i];

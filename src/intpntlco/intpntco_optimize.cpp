@@ -1059,8 +1059,8 @@ void direction(run &r) {
   intpntcot *st = r.st;
   intpntco_scalingt &sc = r.sc;
   // Affine direction (keep 0, no centring).
-  intpntco_searchdir(st, &sc, 0.0, r.dx, r.dX, r.ds, r.dsd, r.dS, r.dxz, r.dy, r.dyz, r.dyfx,
-                     r.dsz, &r.dtau, &r.dkappa, r.retry, 0, 0, 0, r.scratch);
+  intpntco_searchdircol(st, &sc, 0.0, r.dx, r.dX, r.ds, r.dsd, r.dS, r.dxz, r.dy, r.dyz,
+                        r.dyfx, r.dsz, &r.dtau, &r.dkappa, r.retry, 0, 0, 0, 1, r.scratch);
   if (st->status) return;
   intpntco_stepcoefs(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dS, r.dsz, r.dtau, r.dkappa);
   intpntco_maxstep(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dsd, r.dS, r.dsz, &r.dtau, &r.dkappa,

@@ -416,11 +416,8 @@ TEST(ConicOptimize, ExponentialAndPowerCones) {
   q.layout.numexp = 0;
   q.layout.pow = {0.5};
   q.b = {1.0, 3.0};
-  // Near the optimum the dual step of the power cone falls below the
-  // bisection's resolution: the run may end stalled (6) with the iterate
-  // accepted by the relaxed exit test.
   Solution t = solve(q);
-  EXPECT_TRUE(t.runstatus == 0 || t.runstatus == INTPNTCO_NUMERICAL) << t.runstatus;
+  EXPECT_EQ(t.runstatus, 0);
   ASSERT_EQ(t.solsta, 1);
   EXPECT_NEAR(t.x[0] / t.tau, 9.0, 1e-5);
 }
@@ -485,9 +482,7 @@ TEST(ConicOptimize, ExponentialConeWithBoundedMember) {
   p.list3 = {2};
   p.ofs3 = {0};
   Solution s = solve(p);
-  // As with the power cone, the run may end stalled near the optimum with
-  // the iterate accepted by the relaxed exit test.
-  EXPECT_TRUE(s.runstatus == 0 || s.runstatus == INTPNTCO_NUMERICAL) << s.runstatus;
+  EXPECT_EQ(s.runstatus, 0);
   ASSERT_EQ(s.solsta, 1);
   EXPECT_NEAR(s.x[2] / s.tau, 1.0, 1e-5);
   EXPECT_NEAR(s.x[0] / s.tau, std::exp(1.0), 1e-5);
@@ -583,12 +578,11 @@ TEST(ConicOptimize, PlantedRandomProblems) {
 namespace {
 
 // A problem whose optimal face is not a single point (y + X00 = 2 with equal
-// costs): the run ends optimal, possibly through the relaxed exit test
-// after a stall.
+// costs).
 TEST(ConicOptimize, NonUniqueOptimalFace) {
   const Problem p = mixedproblem(1.0);
   Solution s = solve(p);
-  EXPECT_TRUE(s.runstatus == 0 || s.runstatus == INTPNTCO_NUMERICAL) << s.runstatus;
+  EXPECT_EQ(s.runstatus, 0);
   EXPECT_EQ(s.solsta, 1);
   EXPECT_EQ(s.prosta, 1);
   // Objective sqrt(2) + 2: x0 of the cone plus y + trace X.
