@@ -135,6 +135,44 @@ std::vector<double> combination(glut *lu, int32_t c, int32_t size)
   return z;
 }
 
+// The equality rows that a column singleton pivots, found repeatedly:
+// a column with one entry among the equality rows left makes that row
+// independent of the others, and the row leaves. Such rows take part in no
+// dependency, so the factorization can do without them. (Rows with one
+// column left are not set aside: their column may still couple the other
+// rows, and the verdict needs them.)
+std::vector<uint8_t> column_singletons(const prslv *p, const prslv_work *work, const spmatt *acolt)
+{
+  int32_t m = p->numcon, n = p->numvar;
+  const spmatt *a = p->a;
+  std::vector<uint8_t> peeled(std::max(m, 1), 0);
+  auto inrow = [&](int32_t i) { return p->bkc[i] == BK_FX && work->conok[i] && !peeled[i]; };
+  std::vector<int32_t> cnt(std::max(n, 1), 0), stack;
+  for (int32_t j = 0; j < n; ++j) {
+    if (p->bkx[j] == BK_FX) continue;
+    for (int64_t q = a->begin[j]; q < a->end[j]; ++q)
+      cnt[j] += inrow(a->index[q]) && a->value[q] != 0.0;
+    if (cnt[j] == 1) stack.push_back(j);
+  }
+  while (!stack.empty()) {
+    int32_t j = stack.back();
+    stack.pop_back();
+    if (cnt[j] != 1) continue;
+    int32_t r = -1;
+    for (int64_t q = a->begin[j]; q < a->end[j] && r < 0; ++q)
+      if (inrow(a->index[q]) && a->value[q] != 0.0) r = a->index[q];
+    if (r < 0) continue;
+    peeled[r] = 1;
+    for (int64_t q = acolt->begin[r]; q < acolt->end[r]; ++q) {
+      int32_t k = acolt->index[q];
+      if (p->bkx[k] == BK_FX || acolt->value[q] == 0.0) continue;
+      cnt[k] -= 1;
+      if (cnt[k] == 1) stack.push_back(k);
+    }
+  }
+  return peeled;
+}
+
 int32_t key_of(int32_t bk)
 {
   switch (bk) {
@@ -265,8 +303,9 @@ int32_t prslv_lindep_glu_rows(const prslv_settings *settings, prslv *p, prslv_so
   // matrix: with them the check is not made.
   if (m > 0 && p->numbarvar == 0 && stats->status == 0) {
     std::vector<int32_t> rows, rowpos(m, -1), colpos(std::max(n, 1), -1);
+    std::vector<uint8_t> peeled = column_singletons(p, work, acolt);
     for (int32_t i = 0; i < m; ++i)
-      if (p->bkc[i] == BK_FX && work->conok[i]) {
+      if (p->bkc[i] == BK_FX && work->conok[i] && !peeled[i]) {
         rowpos[i] = static_cast<int32_t>(rows.size());
         rows.push_back(i);
       }

@@ -211,3 +211,47 @@ TEST(PrslvLindep, RandomProblemsRecover)
 }
 
 }  // namespace
+
+namespace {
+
+// s: x = 1, r1: x + z + w = b1, r2: z + w = 5. r1 - r2 - s = 0, so the
+// rows are consistent exactly when b1 = 6. A check that set s aside as a
+// row singleton and judged r1 and r2 on z and w alone would call b1 = 6
+// inconsistent and b1 = 2 consistent.
+Lp singleton_and_pair(double b1)
+{
+  Lp lp;
+  lp.bkc = {BK_FX, BK_FX, BK_FX};
+  lp.blc = {1.0, b1, 5.0};
+  lp.buc = {1.0, b1, 5.0};
+  lp.cc = {0.0, 0.0, 0.0};
+  lp.bkx = {BK_RA, BK_RA, BK_RA};
+  lp.blx = {-10.0, 0.0, 0.0};
+  lp.bux = {10.0, 10.0, 10.0};
+  lp.cx = {1.0, 1.0, 2.0};
+  lp.cols = {{{0, 1.0}, {1, 1.0}}, {{1, 1.0}, {2, 1.0}}, {{1, 1.0}, {2, 1.0}}};
+  return lp;
+}
+
+TEST(PrslvLindep, RowSingletonTakesPartInTheVerdict)
+{
+  for (bool glu : {false, true}) {
+    {
+      Lp lp = singleton_and_pair(6.0);
+      PresolveFixture f(lp);
+      ASSERT_EQ(check(f, glu), 0) << glu;
+      EXPECT_EQ(f.stats().status, 0) << glu;
+      EXPECT_EQ(f.stats().num_lindep_rows, 1) << glu;
+      expect_recovers(f, lp, true, glu ? "consistent, glu" : "consistent");
+    }
+    Lp lp = singleton_and_pair(2.0);
+    PresolveFixture f(lp);
+    ASSERT_EQ(check(f, glu), 0) << glu;
+    ASSERT_EQ(f.stats().status, ZLM_PRO_STA_PRIM_INFEAS) << glu;
+    CertCheck c = primal_certificate(lp, f.kept());
+    EXPECT_LE(c.residual, 1e-9) << glu;
+    EXPECT_GT(c.value, 0.0) << glu;
+  }
+}
+
+}  // namespace
