@@ -24,6 +24,7 @@
 #include "prslv/prlogred.h"
 #include "prslv/prslv_colsins.h"
 #include "prslv/prslv_dupvar.h"
+#include "prslv/prslv_passutil.h"
 
 namespace {
 
@@ -438,7 +439,7 @@ int32_t prslv_column_pass(const prslv_settings *settings, prslv *p, prslv_sol *s
   if (stk) {
     colpass cp{settings, p, sol, stats, work, acolt, stk, std::sqrt(settings->tolaij), {}, {},
                {},       {}, {},  {},    {},   {},    {},  {}};
-    code = run(cp);
+    code = prslv_guard_space([&] { return run(cp); });
   }
   stkbuf_destroy(&own);
   prslv_stage_end(p, settings, stats, sol, kStageColpass, &stage);

@@ -15,6 +15,7 @@
 #include "prslv/prlogred.h"
 #include "prslv/prlog_util.h"
 #include "prslv/prslv_improve_ctx.h"
+#include "prslv/prslv_passutil.h"
 
 namespace {
 
@@ -342,15 +343,12 @@ int32_t prslv_improve_bounds(const prslv_settings *settings, int32_t relax_range
   c.numcon = p->numcon;
   c.numvar = p->numvar;
   int32_t r = PRSLV_OK;
-  {
+  r = prslv_guard_space([&] {
     arrays ar(p->bufenv1);
-    if (!take_arrays(&c, ar)) {
-      r = PRSLV_SPACE;
-    } else {
-      setup(&c);
-      r = run(&c, relax_ranged);
-    }
-  }
+    if (!take_arrays(&c, ar)) return static_cast<int32_t>(PRSLV_SPACE);
+    setup(&c);
+    return run(&c, relax_ranged);
+  });
   prslv_stage_end(p, settings, stats, sol, kStageImprove, &stage);
   prslv_log_end(settings, p, stats, title, r, &t);
   return r;

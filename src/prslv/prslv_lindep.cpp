@@ -18,6 +18,7 @@
 #include "optimize/optdef.h"
 #include "prslv/prlogred.h"
 #include "prslv/prslv_lindep.h"
+#include "prslv/prslv_passutil.h"
 #include "zolma.h"
 
 namespace {
@@ -121,6 +122,7 @@ struct lindep_run {
   int32_t ndep = 0;
   lut *lu = nullptr;
   bool factored = false;
+  ~lindep_run() { ludat_free(&lu); }
 };
 
 // Creates and factors the final basis once; 0, 1, 12, or 26.
@@ -248,7 +250,8 @@ int32_t prslv_lindep(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
   int32_t m = p->numcon, n = p->numvar;
   bigint flops;
   bigint_zero(&flops);
-  if (m > 0 && code == PRSLV_OK) {
+  if (m > 0 && code == PRSLV_OK) code = prslv_guard_space([&]() -> int32_t {
+    int32_t rc = PRSLV_OK;
     lindep_run r{settings, p, sol, stats, work, acolt, std::vector<int32_t>(m),
                  std::vector<int32_t>(m), std::vector<int32_t>(m), std::vector<double>(m),
                  std::vector<double>(m)};
@@ -287,27 +290,27 @@ int32_t prslv_lindep(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
         lg == stats->lindep_flops_log2 ? lg + 1 : std::max(lg, stats->lindep_flops_log2);
     bool go = false;
     if (c > 32) {
-      code = c;
+      rc = c;
     } else if (c == 1 || c == 8 || c == 26 || c == 32) {
       prslv_printf(settings, p, 1,
                    "The linear dependency checker was terminated prematurely. resp: %d \n", c);
       stats->lindep_incomplete = 1;
       go = c == 26 || c == 32;
-      code = c == 1 ? PRSLV_SPACE : PRSLV_OK;
+      rc = c == 1 ? PRSLV_SPACE : PRSLV_OK;
     } else if (c == 0) {
       go = true;
     } else if (c == 7) {
-      code = PRSLV_OK;
+      rc = PRSLV_OK;
     } else {
-      code = c;
+      rc = c;
     }
     if (go) {
       std::vector<uint8_t> consistent(std::max(r.ndep, 1), 0);
-      code = judge(r, consistent);
-      if (code == PRSLV_OK) code = remove_rows(r, consistent);
+      rc = judge(r, consistent);
+      if (rc == PRSLV_OK) rc = remove_rows(r, consistent);
     }
-    ludat_free(&r.lu);
-  }
+    return rc;
+  });
   SYSENV_ASSERT(env, code >= 0 && code < 40);
   if (stats->lindep_incomplete)
     stats->num_lindep_incomplete += 1;

@@ -21,6 +21,7 @@
 #include "optimize/optdef.h"
 #include "prslv/prlogred.h"
 #include "prslv/prslv_lindep.h"
+#include "prslv/prslv_passutil.h"
 #include "zolma.h"
 
 namespace {
@@ -28,6 +29,12 @@ namespace {
 constexpr int32_t kStageLindep = 39;
 constexpr int32_t kStageLindepRows = 40;
 constexpr int32_t kStageLindepCols = 41;
+
+// A factorization freed when its holder goes.
+struct glu_holder {
+  glut *lu = nullptr;
+  ~glu_holder() { glu_free(&lu); }
+};
 
 // A matrix held by columns and by rows for glu_factor.
 struct twoway {
@@ -301,7 +308,8 @@ int32_t prslv_lindep_glu_rows(const prslv_settings *settings, prslv *p, prslv_so
   int32_t m = p->numcon, n = p->numvar, code = PRSLV_OK;
   // Semidefinite terms of equality rows are not part of the factored
   // matrix: with them the check is not made.
-  if (m > 0 && p->numbarvar == 0 && stats->status == 0) {
+  if (m > 0 && p->numbarvar == 0 && stats->status == 0) code = prslv_guard_space([&]() -> int32_t {
+    int32_t rc = PRSLV_OK;
     std::vector<int32_t> rows, rowpos(m, -1), colpos(std::max(n, 1), -1);
     std::vector<uint8_t> peeled = column_singletons(p, work, acolt);
     for (int32_t i = 0; i < m; ++i)
@@ -327,16 +335,17 @@ int32_t prslv_lindep_glu_rows(const prslv_settings *settings, prslv *p, prslv_so
     int32_t nr = static_cast<int32_t>(rows.size());
     if (nr > 0) {
       twoway mat = build(nr, nc, ti, tj, tv);
-      glut *lu = nullptr;
+      glu_holder held;
+      glut *&lu = held.lu;
       int32_t rank = 0;
-      code = factor(settings, p, &lu, nr, nc, mat, &rank);
-      if (code == 5) code = PRSLV_OK;
-      else if (code == PRSLV_OK && stats->status == 0 && rank < nr)
-        code = prslv_lindep_glu_result(settings, p, sol, stats, work, acolt, nr, rows.data(), rank,
-                                       lu);
-      glu_free(&lu);
+      rc = factor(settings, p, &lu, nr, nc, mat, &rank);
+      if (rc == 5) rc = PRSLV_OK;
+      else if (rc == PRSLV_OK && stats->status == 0 && rank < nr)
+        rc = prslv_lindep_glu_result(settings, p, sol, stats, work, acolt, nr, rows.data(), rank,
+                                     lu);
     }
-  }
+    return rc;
+  });
   if (code == PRSLV_OK) stats->num_lindep_complete += 1;
   prslv_stage_end(p, settings, stats, sol, kStageLindepRows, &stage);
   return code;
@@ -353,7 +362,8 @@ int32_t prslv_lindep_glu_cols(const prslv_settings *settings, prslv *p, prslv_so
   for (int32_t j = 0; j < n; ++j)
     if (work->varnz[j] > 0 && work->varok[j] && p->bkx[j] == BK_FR) cand.push_back(j);
   int32_t s = static_cast<int32_t>(cand.size());
-  if (s > 1) {
+  if (s > 1) code = prslv_guard_space([&]() -> int32_t {
+    int32_t code = PRSLV_OK;
     stats->num_lindep_col_checks += 1;
     std::vector<int32_t> ti, tj;
     std::vector<double> tv;
@@ -368,7 +378,8 @@ int32_t prslv_lindep_glu_cols(const prslv_settings *settings, prslv *p, prslv_so
       }
     }
     twoway mat = build(s, m, ti, tj, tv);
-    glut *lu = nullptr;
+    glu_holder held;
+      glut *&lu = held.lu;
     int32_t rank = 0;
     code = factor(settings, p, &lu, s, m, mat, &rank);
     if (code == 5) {
@@ -424,8 +435,8 @@ int32_t prslv_lindep_glu_cols(const prslv_settings *settings, prslv *p, prslv_so
         }
       }
     }
-    glu_free(&lu);
-  }
+    return code;
+  });
   prslv_stage_end(p, settings, stats, sol, kStageLindepCols, &stage);
   return code;
 }
