@@ -18,6 +18,7 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "math/glu.h"
+#include "math/mosm.h"
 #include "optimize/optdef.h"
 #include "prslv/prlogred.h"
 #include "prslv/prslv_lindep.h"
@@ -306,14 +307,17 @@ int32_t prslv_lindep_glu_rows(const prslv_settings *settings, prslv *p, prslv_so
   prslv_stage_begin(p, settings, stats, kStageLindepRows, &stage);
   stats->num_lindep_row_passes += 1;
   int32_t m = p->numcon, n = p->numvar, code = PRSLV_OK;
-  // Semidefinite terms of equality rows are not part of the factored
-  // matrix: with them the check is not made.
-  if (m > 0 && p->numbarvar == 0 && stats->status == 0) code = prslv_guard_space([&]() -> int32_t {
+  // With semidefinite variables every equality row is factored, each
+  // lower-triangle entry of a semidefinite variable a column of its own;
+  // without them the rows that column singletons pivot are set aside.
+  bool semidef = p->numbarvar > 0 && p->barmat;
+  if (m > 0 && stats->status == 0) code = prslv_guard_space([&]() -> int32_t {
     int32_t rc = PRSLV_OK;
     std::vector<int32_t> rows, rowpos(m, -1), colpos(std::max(n, 1), -1);
-    std::vector<uint8_t> peeled = column_singletons(p, work, acolt);
+    std::vector<uint8_t> peeled =
+        semidef ? std::vector<uint8_t>(m, 0) : column_singletons(p, work, acolt);
     for (int32_t i = 0; i < m; ++i)
-      if (p->bkc[i] == BK_FX && work->conok[i] && !peeled[i]) {
+      if (p->bkc[i] == BK_FX && (semidef || work->conok[i]) && !peeled[i]) {
         rowpos[i] = static_cast<int32_t>(rows.size());
         rows.push_back(i);
       }
@@ -331,6 +335,35 @@ int32_t prslv_lindep_glu_rows(const prslv_settings *settings, prslv *p, prslv_so
         tj.push_back(colpos[j]);
         tv.push_back(a->value[q]);
       }
+    }
+    if (semidef) {
+      // Block j's entry (pp, qq), pp >= qq, is column nc + o_j + d qq + pp
+      // - qq (qq + 1) / 2; columns without entries stay empty.
+      int64_t o = nc;
+      const mosmt *bm = p->barmat;
+      for (int32_t j = 0; j < p->numbarvar; ++j) {
+        int64_t d = mosm_getdim(bm, j);
+        for (int32_t k = 0; k < mosm_getnummat(bm, j); ++k) {
+          int32_t row = 0;
+          int64_t nnz = 0;
+          mosm_getmat(bm, j, k, &row, &nnz);
+          if (row < 0 || row >= m || rowpos[row] < 0 || nnz <= 0) continue;
+          std::vector<int32_t> pr(nnz), qc(nnz);
+          std::vector<double> v(nnz);
+          mosm_getmattriplets(bm, j, k, pr.data(), qc.data(), v.data());
+          for (int64_t e = 0; e < nnz; ++e) {
+            SYSENV_ASSERT(p->sysenv, pr[e] >= qc[e]);
+            int64_t col = o + d * qc[e] + pr[e] - static_cast<int64_t>(qc[e]) * (qc[e] + 1) / 2;
+            if (col > 2000000000) return static_cast<int32_t>(PRSLV_OK);
+            ti.push_back(rowpos[row]);
+            tj.push_back(static_cast<int32_t>(col));
+            tv.push_back(v[e]);
+          }
+        }
+        o += d * (d + 1) / 2;
+      }
+      if (o > 2000000000) return static_cast<int32_t>(PRSLV_OK);
+      nc = static_cast<int32_t>(o);
     }
     int32_t nr = static_cast<int32_t>(rows.size());
     if (nr > 0) {

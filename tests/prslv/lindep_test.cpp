@@ -3,6 +3,7 @@
 // inconsistent ones certified, dependent free columns fixed or certified.
 #include <gtest/gtest.h>
 
+#include "math/mosm.h"
 #include "prslv/prslv_lindep.h"
 #include "random_lp.h"
 #include "reduce_check.h"
@@ -251,6 +252,64 @@ TEST(PrslvLindep, RowSingletonTakesPartInTheVerdict)
     CertCheck c = primal_certificate(lp, f.kept());
     EXPECT_LE(c.residual, 1e-9) << glu;
     EXPECT_GT(c.value, 0.0) << glu;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Two equality rows on one 2 x 2 semidefinite variable only: <A, X> = 1
+// and <2A, X> = b1 with A = [[1, 0.5], [0.5, 0]], and a scalar column
+// that takes part in neither.
+TEST(PrslvLindep, SemidefiniteEntriesAreColumns)
+{
+  for (double b1 : {2.0, 3.0}) {
+    Lp lp;
+    lp.bkc = {BK_FX, BK_FX};
+    lp.blc = {1.0, b1};
+    lp.buc = {1.0, b1};
+    lp.cc = {0.0, 0.0};
+    lp.bkx = {BK_LO};
+    lp.blx = {0.0};
+    lp.bux = {kInf};
+    lp.cx = {1.0};
+    lp.cols = {{}};
+    PresolveFixture f(lp);
+    mosmt *bm = mosm_create(f.env(), f.menv(), 2, 1, 2, 4);
+    ASSERT_NE(bm, nullptr);
+    mosm_addrows(bm, 2);
+    mosm_beginblock(bm, 2);
+    const int32_t rows[2] = {0, 1}, cols[2] = {0, 0};
+    const double one[2] = {1.0, 0.5}, two[2] = {2.0, 1.0};
+    mosm_addmat(bm, 0, 2, rows, cols, one);
+    mosm_addmat(bm, 1, 2, rows, cols, two);
+    mosm_endblock(bm);
+    int32_t dims[1] = {2};
+    f.p()->numbarvar = 1;
+    f.p()->barvardim = dims;
+    f.p()->barmat = bm;
+    f.sol().baswanted = 0;
+    std::vector<double> barx(3, 0.0), bars(3, 0.0);
+    f.sol().barx = barx.data();
+    f.sol().bars = bars.data();
+    ASSERT_EQ(prslv_lindep_glu_rows(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(),
+                                    f.acolt()),
+              0);
+    if (b1 == 2.0) {
+      EXPECT_EQ(f.stats().status, 0);
+      EXPECT_EQ(f.stats().num_lindep_rows, 1);
+    } else {
+      EXPECT_EQ(f.stats().status, ZLM_PRO_STA_PRIM_INFEAS);
+      EXPECT_EQ(f.stats().num_lindep_rows, 0);
+      // y combines the rows so that the matrices cancel: y1 = -y0 / 2,
+      // and y'b > 0.
+      EXPECT_NEAR(f.kept().y[1], -f.kept().y[0] / 2.0, 1e-12);
+      EXPECT_GT(f.kept().y[0] * 1.0 + f.kept().y[1] * b1, 0.0);
+    }
+    f.p()->numbarvar = 0;
+    f.p()->barmat = nullptr;
+    mosm_free(&bm);
   }
 }
 
