@@ -285,3 +285,34 @@ TEST(PrslvImprove, RandomProblemsRecover)
 }
 
 }  // namespace
+
+namespace {
+
+// The basic part of the ray: the same direction, the row's activity
+// following it, the singleton column basic.
+TEST(PrslvImprove, BasicRay)
+{
+  Lp lp = free_in_inequality(BK_UP, 2.0, 3.0, 0.0);
+  PresolveFixture f(lp);
+  Solution b(lp.m(), lp.n());
+  prslv_sol &sol = f.sol();
+  sol.baswanted = 1;
+  sol.basskc = b.skc.data();
+  sol.basskx = b.skx.data();
+  sol.basxc = b.xc.data();
+  sol.basxx = b.xx.data();
+  sol.basy = b.y.data();
+  sol.basslc = b.slc.data();
+  sol.bassuc = b.suc.data();
+  sol.basslx = b.slx.data();
+  sol.bassux = b.sux.data();
+  ASSERT_EQ(improve(f), 0);
+  ASSERT_EQ(f.stats().status, ZLM_PRO_STA_DUAL_INFEAS);
+  EXPECT_EQ(sol.bassolsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+  EXPECT_EQ(b.xx, f.kept().xx);
+  EXPECT_LT(b.xc[0], 0.0);
+  EXPECT_DOUBLE_EQ(b.xc[0], 2.0 * b.xx[1] + b.xx[0]);
+  EXPECT_LT(3.0 * b.xx[1], 0.0);
+}
+
+}  // namespace

@@ -314,3 +314,37 @@ TEST(PrslvLindep, SemidefiniteEntriesAreColumns)
 }
 
 }  // namespace
+
+namespace {
+
+// The basic part of the row certificate: the same y, every listed row
+// basic.
+TEST(PrslvLindep, BasicCertificate)
+{
+  for (bool glu : {false, true}) {
+    Lp lp = equalities({{1.0, 1.0, 1.0}, {1.0, 1.0, 3.0}});
+    PresolveFixture f(lp);
+    Solution b(lp.m(), lp.n());
+    prslv_sol &sol = f.sol();
+    sol.baswanted = 1;
+    sol.basskc = b.skc.data();
+    sol.basskx = b.skx.data();
+    sol.basxc = b.xc.data();
+    sol.basxx = b.xx.data();
+    sol.basy = b.y.data();
+    sol.basslc = b.slc.data();
+    sol.bassuc = b.suc.data();
+    sol.basslx = b.slx.data();
+    sol.bassux = b.sux.data();
+    ASSERT_EQ(check(f, glu), 0);
+    ASSERT_EQ(f.stats().status, ZLM_PRO_STA_PRIM_INFEAS);
+    EXPECT_EQ(sol.basprosta, ZLM_PRO_STA_PRIM_INFEAS);
+    EXPECT_EQ(sol.bassolsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+    EXPECT_EQ(b.y, f.kept().y) << glu;
+    CertCheck c = primal_certificate(lp, b);
+    EXPECT_LE(c.residual, 1e-9) << glu;
+    EXPECT_NEAR(c.value, 2.0, 1e-9) << glu;
+  }
+}
+
+}  // namespace
