@@ -95,7 +95,7 @@ void push_if_doubleton(colpass &cp, int32_t k)
     cp.pending.push_back(k);
 }
 
-// Substitutes j through J into G (steps 3.4.1 to 3.4.6).
+// Substitutes j through J into G.
 void substitute(colpass &cp, int32_t g, int32_t jrow, int32_t j, double K)
 {
   prslv *p = cp.p;
@@ -160,7 +160,7 @@ int32_t other_row(const colpass &cp, int32_t g, int32_t j, double *a)
   return -1;
 }
 
-// Step 3 for root g.
+// Explores the chain of root g and undoes the exploration.
 void explore(colpass &cp, int32_t g)
 {
   prslv *p = cp.p;
@@ -270,7 +270,7 @@ void write_col(colpass &cp, int32_t j, const std::vector<std::pair<int32_t, doub
   }
 }
 
-// Steps 4 to 6: commits the chains found, rewrites the matrices and runs
+// Commits the chains found, rewrites the matrices and runs
 // the partial duplicate-variable pass; committed receives the roots.
 int32_t commit(colpass &cp, std::vector<int32_t> &committed)
 {

@@ -80,7 +80,7 @@ int32_t fix_one(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_
   return prslv_fixcolbound(settings, p, sol, stats, work, label, j, 1, &i, &a, lower ? 1 : 0, 0);
 }
 
-// Step 6.3: listed columns dominated against the providers.
+// Listed columns dominated against the providers.
 int32_t dominated_cols(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                        prslv_stats *stats, prslv_work *work, int32_t i, const int32_t *list,
                        int32_t n, const double *vals, const providers &v)
@@ -114,7 +114,7 @@ int32_t dominated_cols(const prslv_settings *settings, prslv *p, prslv_sol *sol,
   return PRSLV_OK;
 }
 
-// Step 6.4: a constraint bound the providers make binding.
+// A constraint bound the providers make binding.
 int32_t dominated_bounds(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                          prslv_stats *stats, prslv_work *work, int32_t i, const providers &v)
 {
@@ -128,7 +128,7 @@ int32_t dominated_bounds(const prslv_settings *settings, prslv *p, prslv_sol *so
   return PRSLV_OK;
 }
 
-// Step 7: free singleton columns.
+// Free singleton columns.
 int32_t free_columns(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
                      prslv_work *work, const spmatt *acolt, int32_t i, const int32_t *list,
                      int32_t n, const double *vals)
@@ -169,7 +169,7 @@ int32_t free_columns(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
   return PRSLV_OK;
 }
 
-// Step 8: an equality doubleton with a singleton column.
+// An equality doubleton with a singleton column.
 int32_t equality_doubleton(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                            prslv_stats *stats, prslv_work *work, const spmatt *acolt, int32_t i)
 {
@@ -201,8 +201,9 @@ int32_t equality_doubleton(const prslv_settings *settings, prslv *p, prslv_sol *
   return PRSLV_OK;
 }
 
-// Steps 3 to 6 for a constraint with listed columns and none free; answers
-// through *hasfree whether step 7 is due.
+// The constraint of singletons, implied bounds, duplicates and the dual
+// sweep for a constraint with listed columns and none free; answers
+// through *hasfree whether free columns are left to substitute.
 int32_t sweep(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
               prslv_work *work, const spmatt *acolt, int32_t i, int32_t *list, int32_t *n,
               double *vals, stkbuft *stk, bool *hasfree)

@@ -100,7 +100,8 @@ int32_t substitute(const pass &s, int32_t r, int32_t c, bool *done)
   return PRSLV_OK;
 }
 
-// Step 6 for one group headed by h.
+// The bound sweep of the group headed by h: infeasibility, implied
+// members, and the merge of the providers.
 int32_t bound_sweep(pass &s, int32_t h)
 {
   prslv *p = s.p;
@@ -188,7 +189,7 @@ struct sum {
   }
 };
 
-// Step 7.3 for member r of a group with t-bounds tlo (from member lorow)
+// The implied bounds of member r of a group with t-bounds tlo (from member lorow)
 // and tup (from uprow).
 int32_t singleton_member(pass &s, int32_t r, bool haslo, double tlo, int32_t lorow, bool hasup,
                          double tup, int32_t uprow)
@@ -284,7 +285,7 @@ int32_t singleton_member(pass &s, int32_t r, bool haslo, double tlo, int32_t lor
   return PRSLV_OK;
 }
 
-// Step 7 for one group headed by h.
+// The singleton sweep of the group headed by h.
 int32_t singleton_sweep(pass &s, int32_t h)
 {
   prslv *p = s.p;

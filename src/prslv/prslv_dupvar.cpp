@@ -56,7 +56,7 @@ bool by_ratio(const prslv *p, int32_t count, const int32_t *list, const double *
   return true;
 }
 
-// Opposite pair with zero lower bounds sharing a two-entry row (step 2).
+// Opposite pair with zero lower bounds sharing a two-entry row.
 int32_t zero_pair(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
                   prslv_work *work, const int32_t *members, const double *piv, bool *done)
 {
@@ -100,7 +100,7 @@ bool group(const prslv_settings *settings, const prslv *p, const int32_t *mask, 
   return true;
 }
 
-// Reference row and pivots of the group headed by h (step 4), then its
+// Reference row and pivots of the group headed by h, then its
 // reduction. members is scratch of numvar entries.
 int32_t reduce_group(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
                      prslv_work *work, int32_t h, const int32_t *next, int32_t *members,

@@ -535,7 +535,7 @@ void first_infinite(const prslv_improve_ctx *ctx, int32_t j, bool min, int32_t *
   sysenv_fatal(p->sysenv, __FILE__, __LINE__, "j: %d", j);
 }
 
-// Steps 1 and 3 of the derivation: every live row of j gets a candidate.
+// Every live row of j gets a candidate from j's dual constraint.
 int32_t from_all_rows(prslv_improve_ctx *ctx, int32_t j, bool min)
 {
   prslv *p = ctx->p;

@@ -112,7 +112,7 @@ int32_t examine_singleton_con(prslv_improve_ctx *ctx, int32_t i)
   return PRSLV_OK;
 }
 
-// Step 3.1: redundant bounds. removed tells whether the row left.
+// Redundant bounds of row i.
 int32_t redundant_bounds(prslv_improve_ctx *ctx, int32_t i, bool *changed)
 {
   prslv *p = ctx->p;
@@ -137,7 +137,7 @@ int32_t redundant_bounds(prslv_improve_ctx *ctx, int32_t i, bool *changed)
   return PRSLV_OK;
 }
 
-// Step 3.2: forcing row.
+// Forcing row.
 int32_t forcing_row(prslv_improve_ctx *ctx, int32_t i)
 {
   prslv *p = ctx->p;
@@ -164,7 +164,7 @@ int32_t forcing_row(prslv_improve_ctx *ctx, int32_t i)
   return PRSLV_OK;
 }
 
-// Step 3.3: dual bounds of a row with one non-singleton column.
+// Dual bounds of a row with one non-singleton column.
 int32_t dual_from_lone_col(prslv_improve_ctx *ctx, int32_t i)
 {
   prslv *p = ctx->p;
@@ -183,7 +183,8 @@ int32_t dual_from_lone_col(prslv_improve_ctx *ctx, int32_t i)
   return PRSLV_OK;
 }
 
-// Step 3.4 for one registered column j of row i.
+// One registered singleton column j of row i: dominance, implied bounds
+// relaxed, dual bounds of the row.
 int32_t singleton_col(prslv_improve_ctx *ctx, int32_t i, int32_t j, bool *changed, bool *hasfree)
 {
   prslv *p = ctx->p;
@@ -265,7 +266,7 @@ int32_t crossing_duals(prslv_improve_ctx *ctx, int32_t i)
   return PRSLV_OK;
 }
 
-// Step 3.5: duplicates through the row's dual bounds, then the row made an
+// Duplicates through the row's dual bounds, then the row made an
 // equality where a column's dual bound fixes its sign.
 int32_t dual_duplicates(prslv_improve_ctx *ctx, int32_t i, bool *changed)
 {
@@ -330,7 +331,7 @@ int32_t dual_duplicates(prslv_improve_ctx *ctx, int32_t i, bool *changed)
   return r;
 }
 
-// Step 3.6 for a row that stays: the copied singleton columns once more,
+// For a row that stays: the copied singleton columns once more,
 // and the first free one eliminated.
 int32_t cleanup(prslv_improve_ctx *ctx, int32_t i, int32_t n, const int32_t *list)
 {
@@ -400,7 +401,7 @@ int32_t examine_general(prslv_improve_ctx *ctx, int32_t i)
   return PRSLV_OK;
 }
 
-// Step 4: an equality doubleton whose one registered column h goes.
+// An equality doubleton whose one registered column h goes.
 int32_t equality_doubleton(prslv_improve_ctx *ctx, int32_t i)
 {
   prslv *p = ctx->p;

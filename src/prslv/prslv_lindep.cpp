@@ -142,7 +142,7 @@ int32_t factor_basis(lindep_run &r)
   return PRSLV_OK;
 }
 
-// Step 8: the dependent rows judged; consistent[k] tells which may go.
+// The dependent rows judged; consistent[k] tells which may go.
 int32_t judge(lindep_run &r, std::vector<uint8_t> &consistent)
 {
   prslv *p = r.p;
@@ -186,7 +186,7 @@ int32_t judge(lindep_run &r, std::vector<uint8_t> &consistent)
   return PRSLV_OK;
 }
 
-// Step 9: the kept duals of the removed rows move onto the others, then
+// The kept duals of the removed rows move onto the others, then
 // the consistent dependent rows go.
 int32_t remove_rows(lindep_run &r, const std::vector<uint8_t> &consistent)
 {

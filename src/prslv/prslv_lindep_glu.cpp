@@ -207,8 +207,8 @@ int32_t dual_key(int32_t bk, double sl, double su, double tols, bool basic)
   }
 }
 
-// The primal infeasibility certificate y over the rows (steps 5 and 6 of
-// the verdict); pivrows lists the rows of the factored rows.
+// The primal infeasibility certificate y over the rows in the wanted
+// parts; listed holds the factored rows (basic in the basic part).
 void row_certificate(const prslv_settings *st, const prslv *p, const prslv_work *work,
                      prslv_sol *sol, const std::vector<double> &y,
                      const std::vector<int32_t> &listed)
