@@ -301,11 +301,10 @@ int32_t commit(colpass &cp, std::vector<int32_t> &committed)
     note_row(root);
     for (int32_t t = 0; t < len; ++t) note_row(rows[t]);
     int32_t count = 0, flag = 0;
-    code = prslv_elimdoubletonchain(cp.settings, p, cp.sol, cp.stats, w->conz, w->varnz,
-                                    w->minninf, w->maxninf, w->actmin, w->actmax, &view,
-                                    prslv_gather_row, root, len, rows, cols, &count, &flag,
-                                    new_cols.data(), new_coef.data(), bits.data(), &w->marks,
-                                    cp.stk);
+    code = prslv_elimdoubletonchain(cp.settings, p, cp.sol, cp.stats, w->conz, w->varnz, w->minninf,
+                                    w->maxninf, w->actmin, w->actmax, &view, prslv_gather_row, root,
+                                    len, rows, cols, &count, &flag, new_cols.data(),
+                                    new_coef.data(), bits.data(), &w->marks, cp.stk);
     if (code) {
       for (size_t t = before; t < changed_cols.size(); ++t) changed_col[changed_cols[t]] = 0;
       changed_cols.resize(before);
@@ -343,8 +342,9 @@ int32_t commit(colpass &cp, std::vector<int32_t> &committed)
     }
     auto &e = fresh[t];
     if (w->varok[j]) {
-      e.erase(std::remove_if(e.begin(), e.end(),
-                             [&](const std::pair<int32_t, double> &x) { return p->bkc[x.first] == BK_FR; }),
+      e.erase(std::remove_if(
+                  e.begin(), e.end(),
+                  [&](const std::pair<int32_t, double> &x) { return p->bkc[x.first] == BK_FR; }),
               e.end());
       std::sort(e.begin(), e.end());
     }
@@ -437,8 +437,8 @@ int32_t prslv_column_pass(const prslv_settings *settings, prslv *p, prslv_sol *s
   }
   int32_t code = PRSLV_SPACE;
   if (stk) {
-    colpass cp{settings, p, sol, stats, work, acolt, stk, std::sqrt(settings->tolaij), {}, {},
-               {},       {}, {},  {},    {},   {},    {},  {}};
+    colpass cp{settings, p,  sol, stats, work, acolt, stk, std::sqrt(settings->tolaij), {}, {}, {},
+               {},       {}, {},  {},    {},   {},    {}};
     code = prslv_guard_space([&] { return run(cp); });
   }
   stkbuf_destroy(&own);

@@ -12,8 +12,8 @@
 #include "cpub/sysenv.h"
 #include "misc/sort.h"
 #include "prslv/checkcon.h"
-#include "prslv/prlogred.h"
 #include "prslv/prlog_util.h"
+#include "prslv/prlogred.h"
 #include "prslv/prslv_improve_ctx.h"
 #include "prslv/prslv_passutil.h"
 

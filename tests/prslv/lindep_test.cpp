@@ -59,8 +59,8 @@ int32_t check(PresolveFixture &f, bool glu, Events *ev = nullptr)
   if (glu)
     return prslv_lindep_glu(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), ev,
                             ev ? on_event : nullptr);
-  return prslv_lindep(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), nullptr,
-                      ev, ev ? on_event : nullptr);
+  return prslv_lindep(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), nullptr, ev,
+                      ev ? on_event : nullptr);
 }
 
 TEST(PrslvLindep, DependentRowsRemoved)
@@ -159,13 +159,14 @@ TEST(PrslvLindep, DependentFreeColumns)
   ASSERT_EQ(prslv_lindep_glu_cols(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work()), 0);
   ASSERT_EQ(f.stats().status, ZLM_PRO_STA_DUAL_INFEAS);
   const Solution &s = f.kept();
-  EXPECT_LE(ray_violation(lp, [&] {
-              Solution r = s;
-              for (int32_t i = 0; i < lp.m(); ++i) r.xc[i] = 0.0;
-              for (int32_t j = 0; j < lp.n(); ++j)
-                for (const auto &e : lp.cols[j]) r.xc[e.first] += e.second * s.xx[j];
-              return r;
-            }()),
+  EXPECT_LE(ray_violation(lp,
+                          [&] {
+                            Solution r = s;
+                            for (int32_t i = 0; i < lp.m(); ++i) r.xc[i] = 0.0;
+                            for (int32_t j = 0; j < lp.n(); ++j)
+                              for (const auto &e : lp.cols[j]) r.xc[e.first] += e.second * s.xx[j];
+                            return r;
+                          }()),
             1e-9);
   EXPECT_LT(tinylp::objective(lp, s.xx), 0.0);
 }
@@ -293,9 +294,8 @@ TEST(PrslvLindep, SemidefiniteEntriesAreColumns)
     std::vector<double> barx(3, 0.0), bars(3, 0.0);
     f.sol().barx = barx.data();
     f.sol().bars = bars.data();
-    ASSERT_EQ(prslv_lindep_glu_rows(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(),
-                                    f.acolt()),
-              0);
+    ASSERT_EQ(
+        prslv_lindep_glu_rows(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt()), 0);
     if (b1 == 2.0) {
       EXPECT_EQ(f.stats().status, 0);
       EXPECT_EQ(f.stats().num_lindep_rows, 1);
