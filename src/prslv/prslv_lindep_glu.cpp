@@ -179,6 +179,69 @@ std::vector<uint8_t> column_singletons(const prslv *p, const prslv_work *work, c
   return peeled;
 }
 
+// Columns that are scalar multiples of an earlier column (same rows,
+// values proportional within a relative 1e-12) cannot raise the rank: the
+// triplets lose them and the columns are renumbered. Answers whether any
+// went.
+bool drop_parallel(const twoway &m, int32_t nc, std::vector<int32_t> *ti, std::vector<int32_t> *tj,
+                   std::vector<double> *tv, int32_t *newnc)
+{
+  std::vector<int32_t> order(nc);
+  for (int32_t j = 0; j < nc; ++j) order[j] = j;
+  auto rows_of = [&](int32_t j) { return m.crow.data() + m.cbeg[j]; };
+  auto less = [&](int32_t a, int32_t b) {
+    if (m.ccnt[a] != m.ccnt[b]) return m.ccnt[a] < m.ccnt[b];
+    const int32_t *ra = rows_of(a), *rb = rows_of(b);
+    for (int32_t k = 0; k < m.ccnt[a]; ++k)
+      if (ra[k] != rb[k]) return ra[k] < rb[k];
+    return a < b;
+  };
+  std::sort(order.begin(), order.end(), less);
+  auto same_rows = [&](int32_t a, int32_t b) {
+    return m.ccnt[a] == m.ccnt[b] && std::equal(rows_of(a), rows_of(a) + m.ccnt[a], rows_of(b));
+  };
+  auto parallel = [&](int32_t a, int32_t b) {
+    const double *va = m.cval.data() + m.cbeg[a], *vb = m.cval.data() + m.cbeg[b];
+    if (m.ccnt[a] == 0) return false;
+    double f = vb[0] / va[0];
+    for (int32_t k = 0; k < m.ccnt[a]; ++k)
+      if (std::fabs(vb[k] - f * va[k]) > 1e-12 * std::fabs(vb[k])) return false;
+    return true;
+  };
+  std::vector<uint8_t> gone(std::max(nc, 1), 0);
+  bool any = false;
+  for (int32_t s = 0; s < nc;) {
+    int32_t e = s + 1;
+    while (e < nc && same_rows(order[s], order[e])) ++e;
+    for (int32_t k = s + 1; k < e; ++k)
+      for (int32_t t = s; t < k; ++t)
+        if (!gone[order[t]] && parallel(order[t], order[k])) {
+          gone[order[k]] = 1;
+          any = true;
+          break;
+        }
+    s = e;
+  }
+  if (!any) return false;
+  std::vector<int32_t> renum(std::max(nc, 1), -1);
+  int32_t next = 0;
+  for (int32_t j = 0; j < nc; ++j)
+    if (!gone[j]) renum[j] = next++;
+  size_t w = 0;
+  for (size_t t = 0; t < tv->size(); ++t) {
+    if (gone[(*tj)[t]]) continue;
+    (*ti)[w] = (*ti)[t];
+    (*tj)[w] = renum[(*tj)[t]];
+    (*tv)[w] = (*tv)[t];
+    ++w;
+  }
+  ti->resize(w);
+  tj->resize(w);
+  tv->resize(w);
+  *newnc = next;
+  return true;
+}
+
 int32_t key_of(int32_t bk)
 {
   switch (bk) {
@@ -375,6 +438,7 @@ int32_t prslv_lindep_glu_rows(const prslv_settings *settings, prslv *p, prslv_so
       int32_t nr = static_cast<int32_t>(rows.size());
       if (nr > 0) {
         twoway mat = build(nr, nc, ti, tj, tv);
+        if (drop_parallel(mat, nc, &ti, &tj, &tv, &nc)) mat = build(nr, nc, ti, tj, tv);
         glu_holder held;
         glut *&lu = held.lu;
         int32_t rank = 0;
