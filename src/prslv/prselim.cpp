@@ -19,6 +19,7 @@
 #include "prslv/checkcon.h"
 #include "prslv/prlogred.h"
 #include "prslv/prselim.h"
+#include "prslv/prslv_passes.h"
 
 namespace {
 
@@ -69,6 +70,9 @@ void layout(const prslv *p, int32_t nbuckets, Carver &c, prselim_run *run, bool 
     for (int64_t b : {mx * 4, mx * 8, wx * 4, mx * 4, mx * 8, wx * 4, n * 4, m * 4, m * 8, n * 4,
                       n * 8, m * 4, wm * 4, m * 4, wm * 4, (nbuckets + int64_t{1}) * 4, n * 4})
       c.add(b);
+    for (int64_t b : {m * 8, m * 4, m * 4, m * 4, m * 4, m * 4, m * 4, wm * 4, wm * 4, wm * 4,
+                      (bitvec_numwords(n) + 1) * 4, n * 4, n * 4})
+      c.add(b);
     return;
   }
   prselim_scratch *sc = &run->scratch;
@@ -89,6 +93,23 @@ void layout(const prslv *p, int32_t nbuckets, Carver &c, prselim_run *run, bool 
   run->sglbits = c.take<int32_t>(wm);
   run->bucket_head = c.take<int32_t>(nbuckets + int64_t{1});
   run->bucket_next = c.take<int32_t>(n);
+  run->V = c.take<double>(m);
+  run->count = c.take<int32_t>(m);
+  run->startrows = c.take<int32_t>(m);
+  run->rootrows = c.take<int32_t>(m);
+  run->steprows = c.take<int32_t>(m);
+  run->stepcols = c.take<int32_t>(m);
+  run->stack = c.take<int32_t>(m);
+  run->rootbits = c.take<int32_t>(wm);
+  run->blockbits = c.take<int32_t>(wm);
+  run->seenbits = c.take<int32_t>(wm);
+  run->visited = c.take<int32_t>(bitvec_numwords(n) + 1);
+  run->heads = c.take<int32_t>(n);
+  run->link = c.take<int32_t>(n);
+  std::fill(run->rootbits, run->rootbits + wm, 0);
+  std::fill(run->blockbits, run->blockbits + wm, 0);
+  std::fill(run->seenbits, run->seenbits + wm, 0);
+  std::fill(run->visited, run->visited + bitvec_numwords(n) + 1, 0);
   std::fill(sc->marks, sc->marks + wx, 0);
   std::fill(sc->marks2, sc->marks2 + wx, 0);
   std::fill(run->queuebits, run->queuebits + wm, 0);
@@ -109,23 +130,11 @@ void filter_vector(sysenvt *env, spmatt *m, int32_t k, Keep keep)
   SYSENV_ASSERT(env, spmat_truncvec(m, k, static_cast<int32_t>(put - m->begin[k])) == 1);
 }
 
-void push_singleton(prselim_run *run, int32_t i)
-{
-  if (bitvec_get(run->sglbits, i)) return;
-  setbit(run->sglbits, i);
-  run->sgl[run->nsgl++] = i;
-}
-
 // Other rows of V after V was fixed: singletons and short rows are queued.
 void requeue_rows(prselim_run *run, int32_t n, const int32_t *rows, int32_t skip)
 {
-  const prslv *p = run->p;
-  for (int32_t q = 0; q < n; ++q) {
-    int32_t i = rows[q];
-    if (i == skip || p->bkc[i] == BK_FR || !run->work->conok[i]) continue;
-    if (run->work->conz[i] == 1) push_singleton(run, i);
-    prselim_queue_short(run, i);
-  }
+  for (int32_t q = 0; q < n; ++q)
+    if (rows[q] != skip) prselim_requeue(run, rows[q]);
 }
 
 // The singleton constraint P becomes bounds of its one variable.
@@ -134,14 +143,10 @@ int32_t singleton_row(prselim_run *run, int32_t P)
   prslv *p = run->p;
   prslv_work *w = run->work;
   prselim_scratch *sc = &run->scratch;
-  int32_t n = 0;
-  prselim_merge_row(p, run->stats, run->acolt, w->conz, run->store, P, &n, sc->list, sc->dense,
-                    sc->marks);
-  bitvec_clearlisted(n, sc->marks, sc->list);
+  int32_t n = prselim_row(run, P, 0);
   SYSENV_ASSERT(p->sysenv, n == 1);
   int32_t V = sc->list[0];
-  prselim_merge_col(p, run->stats, run->store, V, &n, sc->list, sc->dense, sc->marks);
-  bitvec_clearlisted(n, sc->marks, sc->list);
+  n = prselim_col(run, V, 0);
   for (int32_t q = 0; q < n; ++q) {
     run->colrows[q] = sc->list[q];
     run->colvals[q] = sc->dense[sc->list[q]];
@@ -165,6 +170,39 @@ int32_t singleton_row(prselim_run *run, int32_t P)
 }
 
 }  // namespace
+
+int32_t prselim_col(prselim_run *run, int32_t j, int32_t second)
+{
+  prselim_scratch *sc = &run->scratch;
+  int32_t *list = second ? sc->list2 : sc->list, *marks = second ? sc->marks2 : sc->marks;
+  int32_t n = 0;
+  prselim_merge_col(run->p, run->stats, run->store, j, &n, list, second ? sc->dense2 : sc->dense,
+                    marks);
+  bitvec_clearlisted(n, marks, list);
+  return n;
+}
+
+int32_t prselim_row(prselim_run *run, int32_t i, int32_t second)
+{
+  prselim_scratch *sc = &run->scratch;
+  int32_t *list = second ? sc->list2 : sc->list, *marks = second ? sc->marks2 : sc->marks;
+  int32_t n = 0;
+  prselim_merge_row(run->p, run->stats, run->acolt, run->work->conz, run->store, i, &n, list,
+                    second ? sc->dense2 : sc->dense, marks);
+  bitvec_clearlisted(n, marks, list);
+  return n;
+}
+
+void prselim_requeue(prselim_run *run, int32_t i)
+{
+  const prslv *p = run->p;
+  if (p->bkc[i] == BK_FR || !run->work->conok[i]) return;
+  if (run->work->conz[i] == 1 && !bitvec_get(run->sglbits, i)) {
+    setbit(run->sglbits, i);
+    run->sgl[run->nsgl++] = i;
+  }
+  prselim_queue_short(run, i);
+}
 
 int32_t prslv_event(const prslv *p, void *handle, prslv_progressfunc fn, int32_t code,
                     prslv_stats *stats)
@@ -191,7 +229,7 @@ int32_t prselim_short_rows(prselim_run *run)
   prslv_stage_begin(p, run->settings, run->stats, STAGE_CONS, &t);
   for (int32_t q = 0; q < run->nqueue; ++q) {
     int32_t i = run->queue[q];
-    if (w->conok[i] && p->bkc[i] != BK_FR && w->conz[i] == 1) push_singleton(run, i);
+    if (w->conz[i] == 1) prselim_requeue(run, i);
   }
   int32_t res = 0;
   while (res == 0 && run->stats->status == 0 && (run->nsgl > 0 || run->nqueue > 0)) {
@@ -202,9 +240,9 @@ int32_t prselim_short_rows(prselim_run *run)
       res = singleton_row(run, P);
       continue;
     }
-    // Equality doubletons: their blocks are left to the doubleton passes.
     int32_t i = run->queue[--run->nqueue];
     clearbit(run->queuebits, i);
+    if (p->bkc[i] == BK_FX && w->conz[i] == 2) res = prselim_doubleton_block(run, i);
   }
   while (run->nsgl > 0) clearbit(run->sglbits, run->sgl[--run->nsgl]);
   prslv_stage_end(p, run->settings, run->stats, run->sol, STAGE_CONS, &t);
@@ -244,6 +282,9 @@ int32_t prslv_eliminate(const char *file, int line, const prslv_settings *settin
     } else {
       c.set_base(block);
       layout(p, run.nbuckets, c, &run, true);
+      int32_t ngroups = 0;
+      res = prslv_pass_dupvar_groups(settings, p, sol, stats, work, acolt, stkbuf, handle, fn,
+                                     &ngroups, run.heads, run.link);
       systimert ts{};
       prslv_stage_begin(p, settings, stats, STAGE_SETUP, &ts);
       for (int32_t j = 0; j < p->numvar; ++j)
@@ -253,13 +294,15 @@ int32_t prslv_eliminate(const char *file, int line, const prslv_settings *settin
       prslv_stage_end(p, settings, stats, sol, STAGE_SETUP, &ts);
       for (int32_t i = 0; i < p->numcon; ++i) run.budget.nnz += work->conz[i];
       run.budget.maxspace = std::min(p->a->limit, acolt->limit);
+      if (res == 0 && stats->status == 0 && !settings->update_primal && !settings->update_dual)
+        res = prselim_split_chains(&run, ngroups, run.heads, run.link);
       for (int32_t i = 0; i < p->numcon; ++i) prselim_queue_short(&run, i);
       systimert ti{};
       prslv_stage_begin(p, settings, stats, STAGE_INIT, &ti);
       prselim_build_buckets(&run);
       prslv_stage_end(p, settings, stats, sol, STAGE_INIT, &ti);
       int32_t more = 1;
-      if (run.budget.maxfill > 0 || run.nqueue > 0) {
+      if (res == 0 && (run.budget.maxfill > 0 || run.nqueue > 0)) {
         while (stats->free_con_after < p->numcon && res == 0 && stats->status == 0 &&
                (more || run.nqueue > 0)) {
           if (run.nqueue > 0) res = prselim_short_rows(&run);

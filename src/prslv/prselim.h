@@ -104,6 +104,8 @@ void prselim_write_col(prslv *p, prselim_store *s, int32_t j, int32_t count, con
 // of their rows and columns; needs 2 ni nk free slots (fatal otherwise).
 void prselim_insert_block(int line, sysenvt *env, prselim_store *s, int32_t ni, int32_t nk,
                           const int32_t *rows, const int32_t *cols, const double *values);
+// Puts (i, j, value) into row i's list only (a zero hides a stored entry).
+void prselim_put_row(sysenvt *env, prselim_store *s, int32_t i, int32_t j, double value);
 // Folds the store into a and acolt and empties it.
 void prselim_compact(prslv *p, prslv_stats *stats, const int32_t *conz, const int32_t *varnz,
                      spmatt *acolt, prselim_store *s, prselim_scratch *scratch);
@@ -133,6 +135,14 @@ struct prselim_run {
   int32_t *bucket_head;  // nbuckets + 1
   int32_t *bucket_next;  // numvar
   int32_t eliminations;  // substitutions made by this run
+  // Doubleton blocks: the root's dense column, per-row counts, lists of
+  // numcon entries and bit vectors of numcon / numvar bits.
+  double *V;
+  int32_t *count;
+  int32_t *startrows, *rootrows, *steprows, *stepcols, *stack;
+  int32_t *rootbits, *blockbits, *seenbits, *visited;
+  // Groups of parallel columns: heads and links (numvar each).
+  int32_t *heads, *link;
   // Per-attempt lists of the pivot column and row.
   int32_t *colrows;
   double *colvals;
@@ -140,12 +150,21 @@ struct prselim_run {
   double *rowvals;
 };
 
+// The merged column j / row i in the run's first scratch set (list, dense)
+// or its second (list2, dense2), the marks cleared again; answers the
+// count.
+int32_t prselim_col(prselim_run *run, int32_t j, int32_t second);
+int32_t prselim_row(prselim_run *run, int32_t i, int32_t second);
+
 // Row weight of constraint i: its entries plus one for the slack of an
 // inequality.
 int32_t prselim_weight(const prslv *p, const prslv_work *work, int32_t i);
 // Puts constraint i into the short-constraint queue when it is short: an
 // equality with at most two entries or an inequality with at most one.
 void prselim_queue_short(prselim_run *run, int32_t i);
+// Queues constraint i as a singleton (conz 1) and as a short constraint
+// when it is one.
+void prselim_requeue(prselim_run *run, int32_t i);
 // Builds the candidate buckets.
 void prselim_build_buckets(prselim_run *run);
 // One elimination attempt on the next candidate; more = 0 when the buckets
@@ -153,6 +172,14 @@ void prselim_build_buckets(prselim_run *run);
 int32_t prselim_pivot_step(prselim_run *run, int32_t *more);
 // Fixes a ranged j whose bounds meet within tolx at their midpoint.
 int32_t prselim_fix_near_fixed(prselim_run *run, int32_t j);
+// The doubleton block grown from the equality doubleton i (its columns c0,
+// c1): its variables are substituted out (or, when neither may be, the
+// block is simplified) and the root's new column written.
+int32_t prselim_doubleton_block(prselim_run *run, int32_t i);
+// Collapses chains of split free variables among the groups of parallel
+// columns (heads, and link to the next member, numvar after the last).
+int32_t prselim_split_chains(prselim_run *run, int32_t ngroups, const int32_t *heads,
+                             const int32_t *link);
 // Works off the short-constraint queue.
 int32_t prselim_short_rows(prselim_run *run);
 

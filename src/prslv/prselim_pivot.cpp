@@ -108,9 +108,7 @@ bool implied_free(const prselim_run *run, int32_t j, int32_t n, const int32_t *r
 void mark_singleton_row(prselim_run *run, int32_t k)
 {
   prselim_scratch *sc = &run->scratch;
-  int32_t n = 0;
-  prselim_merge_col(run->p, run->stats, run->store, k, &n, sc->list2, sc->dense2, sc->marks2);
-  bitvec_clearlisted(n, sc->marks2, sc->list2);
+  int32_t n = prselim_col(run, k, 1);
   SYSENV_ASSERT(run->p->sysenv, n == 1);
   prslv_markset_add(&run->work->marks, sc->list2[0]);
 }
@@ -165,50 +163,72 @@ struct Block {
   double *old_val, *new_val;
 };
 
-// The values a_ik - a_ij a_rk / p of the block, row by row; false at the
-// first unacceptable value. fill and cancel count new and cancelled
-// entries.
-bool numeric_pass(prselim_run *run, Block *b, int32_t *fill, int32_t *cancel)
+// One position (i, k) of the block: the new value a_ik - a_ij a_rk / p
+// from the existing old one (when exists); false when it is unacceptable.
+bool block_value(prselim_run *run, Block *b, int32_t q, int32_t t, bool exists, double old,
+                 int32_t *fill, int32_t *cancel)
+{
+  const prslv_settings *st = run->settings;
+  int32_t i = run->colrows[q + 1], k = run->rowcols[t + 1];
+  double aij = run->colvals[q + 1], ark = run->rowvals[t + 1];
+  double nv = old - (aij / run->colvals[0]) * ark;
+  if (exists) {
+    b->old_row[b->nold] = i;
+    b->old_col[b->nold] = k;
+    b->old_val[b->nold] = old;
+    b->nold += 1;
+  }
+  bool good = true;
+  if (std::fabs(nv) <= std::max(st->tolaij, st->tolaij_rel * std::fabs(old))) {
+    nv = 0.0;
+    if (exists) *cancel += 1;
+  } else {
+    if (!exists) *fill += 1;
+    good = nv * nv >= st->tolaij &&
+           (st->elim_max_aij <= 0.0 ||
+            std::fabs(nv) < std::max(std::fabs(aij), st->elim_max_aij)) &&
+           std::fabs(nv) <= st->elim_max_growth * std::max(std::fabs(old), std::fabs(ark));
+  }
+  b->new_val[q + int64_t{t} * b->ni] = nv;
+  return good;
+}
+
+// The values of the block, merging the other rows of the pivot column
+// (rows outer, when their total length tr is below tc, that of the other
+// columns of the pivot row) or those columns; false at the first
+// unacceptable value (rows outer: after finishing its row). fill and cancel
+// count new and cancelled entries.
+bool numeric_pass(prselim_run *run, Block *b, int64_t tc, int64_t tr, int32_t *fill,
+                  int32_t *cancel)
 {
   prslv *p = run->p;
-  const prslv_settings *st = run->settings;
   prselim_scratch *sc = &run->scratch;
-  double piv = run->colvals[0];
-  SYSENV_ASSERT(p->sysenv, std::fabs(piv) >= st->tolaij);
+  SYSENV_ASSERT(p->sysenv, std::fabs(run->colvals[0]) >= run->settings->tolaij);
   *fill = *cancel = 0;
   b->nold = 0;
   bool ok = true;
-  for (int32_t q = 0; q < b->ni && ok; ++q) {
-    int32_t i = run->colrows[q + 1];
-    double aij = run->colvals[q + 1];
+  if (tc > tr) {
+    for (int32_t q = 0; q < b->ni && ok; ++q) {
+      int32_t n = 0;
+      prselim_merge_row(p, run->stats, run->acolt, run->work->conz, run->store,
+                        run->colrows[q + 1], &n, sc->list2, sc->dense2, sc->marks2);
+      for (int32_t t = 0; t < b->nk; ++t) {
+        int32_t k = run->rowcols[t + 1];
+        bool exists = bitvec_get(sc->marks2, k);
+        ok = block_value(run, b, q, t, exists, exists ? sc->dense2[k] : 0.0, fill, cancel) && ok;
+      }
+      bitvec_clearlisted(n, sc->marks2, sc->list2);
+    }
+    return ok;
+  }
+  for (int32_t t = 0; t < b->nk && ok; ++t) {
     int32_t n = 0;
-    prselim_merge_row(p, run->stats, run->acolt, run->work->conz, run->store, i, &n, sc->list2,
-                      sc->dense2, sc->marks2);
-    for (int32_t t = 0; t < b->nk; ++t) {
-      int32_t k = run->rowcols[t + 1];
-      double ark = run->rowvals[t + 1];
-      bool exists = bitvec_get(sc->marks2, k);
-      double old = exists ? sc->dense2[k] : 0.0;
-      double nv = old - (aij / piv) * ark;
-      if (exists) {
-        b->old_row[b->nold] = i;
-        b->old_col[b->nold] = k;
-        b->old_val[b->nold] = old;
-        b->nold += 1;
-      }
-      double thr = std::max(st->tolaij, st->tolaij_rel * std::fabs(old));
-      if (std::fabs(nv) <= thr) {
-        nv = 0.0;
-        if (exists) *cancel += 1;
-      } else {
-        if (!exists) *fill += 1;
-        bool good = nv * nv >= st->tolaij &&
-                    (st->elim_max_aij <= 0.0 ||
-                     std::fabs(nv) < std::max(std::fabs(aij), st->elim_max_aij)) &&
-                    std::fabs(nv) <= st->elim_max_growth * std::max(std::fabs(old), std::fabs(ark));
-        if (!good) ok = false;
-      }
-      b->new_val[q + int64_t{t} * b->ni] = nv;
+    prselim_merge_col(p, run->stats, run->store, run->rowcols[t + 1], &n, sc->list2, sc->dense2,
+                      sc->marks2);
+    for (int32_t q = 0; q < b->ni && ok; ++q) {
+      int32_t i = run->colrows[q + 1];
+      bool exists = bitvec_get(sc->marks2, i);
+      ok = block_value(run, b, q, t, exists, exists ? sc->dense2[i] : 0.0, fill, cancel);
     }
     bitvec_clearlisted(n, sc->marks2, sc->list2);
   }
@@ -231,10 +251,7 @@ int32_t redundant_rows(prselim_run *run, int32_t ni, const int32_t *rows)
     bool lo = !prslv_haslower(bk) || (w->minninf[i] == 0 && w->actmin[i] >= p->blc[i] - tolx);
     bool up = !prslv_hasupper(bk) || (w->maxninf[i] == 0 && w->actmax[i] <= p->buc[i] + tolx);
     if (lo && up) {
-      int32_t n = 0;
-      prselim_merge_row(p, run->stats, run->acolt, w->conz, run->store, i, &n, sc->list2,
-                        sc->dense2, sc->marks2);
-      bitvec_clearlisted(n, sc->marks2, sc->list2);
+      int32_t n = prselim_row(run, i, 1);
       int32_t *cols = run->rowcols + 0;  // the pivot row's lists are no longer needed
       double *vals = run->rowvals;
       for (int32_t t = 0; t < n; ++t) {
@@ -356,6 +373,11 @@ int32_t general_pivot(prselim_run *run, int32_t j, int32_t r, int32_t nrow, int3
   int32_t cr = w->conz[r];
   SYSENV_ASSERT(env, nrow == cr);
   prslv_add_work(p, run->stats, 0, 2 * int64_t{nrow} + 2 * int64_t{ncol});
+  int64_t tc = 0, tr = 0;
+  for (int32_t t = 1; t < nrow; ++t)
+    if (p->bkx[run->rowcols[t]] != BK_FX) tc += w->varnz[run->rowcols[t]];
+  for (int32_t q = 1; q < ncol; ++q)
+    if (p->bkc[run->colrows[q]] != BK_FR) tr += w->conz[run->colrows[q]];
   Block b{};
   b.ni = ncol - 1;
   b.nk = nrow - 1;
@@ -377,7 +399,7 @@ int32_t general_pivot(prselim_run *run, int32_t j, int32_t r, int32_t nrow, int3
   }
   int32_t fill = 0, cancel = 0;
   int32_t res = 0;
-  if (numeric_pass(run, &b, &fill, &cancel)) {
+  if (numeric_pass(run, &b, tc, tr, &fill, &cancel)) {
     int32_t f = fill - cancel;
     int32_t e = p->bkc[r] == BK_FX ? cr - 1 : cr;
     int64_t need = 2 * int64_t{w->varnz[j] - 1} * e;
@@ -462,9 +484,7 @@ int32_t prselim_pivot_step(prselim_run *run, int32_t *more)
 
   systimert tsearch{};
   prslv_stage_begin(p, st, run->stats, 36, &tsearch);
-  int32_t ncol = 0;
-  prselim_merge_col(p, run->stats, run->store, j, &ncol, sc->list, sc->dense, sc->marks);
-  bitvec_clearlisted(ncol, sc->marks, sc->list);
+  int32_t ncol = prselim_col(run, j, 0);
   int32_t c = 0;
   int32_t r = choose_row(run, ncol, sc->list, sc->dense, &c);
   bool go = r >= 0;
@@ -481,8 +501,7 @@ int32_t prselim_pivot_step(prselim_run *run, int32_t *more)
 
   systimert tpivot{};
   prslv_stage_begin(p, st, run->stats, 37, &tpivot);
-  prselim_merge_col(p, run->stats, run->store, j, &ncol, sc->list, sc->dense, sc->marks);
-  bitvec_clearlisted(ncol, sc->marks, sc->list);
+  ncol = prselim_col(run, j, 0);
   if (ncol != w->varnz[j])
     sysenv_fatal(env, __FILE__, __LINE__, "nzpivj: %d varnz[pivj]: %d", ncol, w->varnz[j]);
   to_front(env, ncol, sc->list, r);
@@ -490,10 +509,7 @@ int32_t prselim_pivot_step(prselim_run *run, int32_t *more)
     run->colrows[q] = sc->list[q];
     run->colvals[q] = sc->dense[sc->list[q]];
   }
-  int32_t nrow = 0;
-  prselim_merge_row(p, run->stats, run->acolt, w->conz, run->store, r, &nrow, sc->list,
-                    sc->dense, sc->marks);
-  bitvec_clearlisted(nrow, sc->marks, sc->list);
+  int32_t nrow = prselim_row(run, r, 0);
   to_front(env, nrow, sc->list, j);
   for (int32_t q = 0; q < nrow; ++q) {
     run->rowcols[q] = sc->list[q];
@@ -513,9 +529,7 @@ int32_t prselim_fix_near_fixed(prselim_run *run, int32_t j)
   SYSENV_ASSERT(p->sysenv, !(d < -run->settings->tolx));
   if (d > run->settings->tolx) return 0;
   prselim_scratch *sc = &run->scratch;
-  int32_t n = 0;
-  prselim_merge_col(p, run->stats, run->store, j, &n, sc->list2, sc->dense2, sc->marks2);
-  bitvec_clearlisted(n, sc->marks2, sc->list2);
+  int32_t n = prselim_col(run, j, 1);
   double *vals = run->colvals;
   int32_t *rows = run->colrows;
   for (int32_t q = 0; q < n; ++q) {

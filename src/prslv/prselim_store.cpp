@@ -229,6 +229,11 @@ void prselim_insert_block(int line, sysenvt *env, prselim_store *s, int32_t ni, 
       take_slot(env, s, &s->colhead[cols[t]], rows[q], values[q + int64_t{t} * ni], false);
 }
 
+void prselim_put_row(sysenvt *env, prselim_store *s, int32_t i, int32_t j, double value)
+{
+  take_slot(env, s, &s->rowhead[i], j, value, true);
+}
+
 void prselim_compact(prslv *p, prslv_stats *stats, const int32_t *conz, const int32_t *varnz,
                      spmatt *acolt, prselim_store *s, prselim_scratch *scratch)
 {

@@ -450,6 +450,19 @@ void prslv_clean_arow(prslv *p, spmatt *acolt, const int32_t *keep, int32_t rebu
   if (rebuild) repack(acolt, stkbuf);
 }
 
+void prslv_count_rows(const prslv_stats *stats, prslv_count_row rows[6])
+{
+  const prslv_stats &s = *stats;
+  rows[0] = {"Fixed", s.fixed_con_before, s.fixed_con_after, s.fixed_var_before, s.fixed_var_after};
+  rows[1] = {"Ranged", s.ranged_con_before, s.ranged_con_after, s.ranged_var_before,
+             s.ranged_var_after};
+  rows[2] = {"Lower", s.lower_con_before, s.lower_con_after, s.lower_var_before, s.lower_var_after};
+  rows[3] = {"Upper", s.upper_con_before, s.upper_con_after, s.upper_var_before, s.upper_var_after};
+  rows[4] = {"Free", s.free_con_before, s.free_con_after, s.free_var_before, s.free_var_after};
+  rows[5] = {"Active", s.numcon_before - s.free_con_before, s.numcon_after - s.free_con_after,
+             s.numvar_before - s.fixed_var_before, s.numvar_after - s.fixed_var_after};
+}
+
 void prslv_print_counts(const char *file, int line, const prslv_settings *settings, const prslv *p,
                         const prslv_stats *stats, const prslv_sol *sol, int32_t level)
 {
@@ -457,22 +470,12 @@ void prslv_print_counts(const char *file, int line, const prslv_settings *settin
   sysenvt *env = p->sysenv;
   const prslv_stats &s = *stats;
   SYSENV_ASSERT(env, s.ranged_var_after >= 0);
-  struct row {
-    const char *label;
-    int32_t cb, ca, vb, va;
-  } rows[6] = {
-      {"Fixed", s.fixed_con_before, s.fixed_con_after, s.fixed_var_before, s.fixed_var_after},
-      {"Ranged", s.ranged_con_before, s.ranged_con_after, s.ranged_var_before, s.ranged_var_after},
-      {"Lower", s.lower_con_before, s.lower_con_after, s.lower_var_before, s.lower_var_after},
-      {"Upper", s.upper_con_before, s.upper_con_after, s.upper_var_before, s.upper_var_after},
-      {"Free", s.free_con_before, s.free_con_after, s.free_var_before, s.free_var_after},
-      {"Active", s.numcon_before - s.free_con_before, s.numcon_after - s.free_con_after,
-       s.numvar_before - s.fixed_var_before, s.numvar_after - s.fixed_var_after},
-  };
+  prslv_count_row rows[6];
+  prslv_count_rows(stats, rows);
   sysenv_printf(env, "%s(%d)\n", file, line);
   sysenv_printf(env, "          Constraints         Variables\n");
   sysenv_printf(env, "         Before    After   Before    After\n");
-  for (const row &r : rows)
+  for (const prslv_count_row &r : rows)
     sysenv_printf(env, "%-6s %8d %8d %8d %8d\n", r.label, r.cb, r.ca, r.vb, r.va);
   sysenv_printf(env, "Problem status: %d\n", sol ? sol->itrprosta : 0);
 }

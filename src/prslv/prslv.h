@@ -287,6 +287,13 @@ void prslv_clean_a(prslv *p, int32_t rebuild, const int32_t *varnz, int64_t *nnz
 void prslv_clean_arow(prslv *p, spmatt *acolt, const int32_t *keep, int32_t rebuild, int64_t *count,
                       stkbuft *stkbuf);
 
+// The six rows of the counts table (Fixed, Ranged, Lower, Upper, Free,
+// Active): constraints before and after, variables before and after.
+struct prslv_count_row {
+  const char *label;
+  int32_t cb, ca, vb, va;
+};
+void prslv_count_rows(const prslv_stats *stats, prslv_count_row rows[6]);
 // The counts table (when level < log_level), headed by the caller's position.
 void prslv_print_counts(const char *file, int line, const prslv_settings *settings, const prslv *p,
                         const prslv_stats *stats, const prslv_sol *sol, int32_t level);

@@ -26,6 +26,10 @@ int32_t prslv_pass_column(PRSLV_PASS_ARGS);
 int32_t prslv_pass_check_acc(PRSLV_PASS_ARGS);
 int32_t prslv_pass_dupcon(PRSLV_PASS_ARGS);
 int32_t prslv_pass_dupvar(PRSLV_PASS_ARGS);
+// The groups of parallel columns with two or more non-fixed members that
+// the duplicate-variable check leaves (heads of numvar capacity, link: the
+// next member, numvar after the last). 0, or 1 out of space.
+int32_t prslv_pass_dupvar_groups(PRSLV_PASS_ARGS, int32_t *ngroups, int32_t *heads, int32_t *link);
 // The dependency check of equality rows (the form on the general sparse LU
 // when lindep_new is set).
 int32_t prslv_pass_lindep(PRSLV_PASS_ARGS);

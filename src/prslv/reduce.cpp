@@ -504,19 +504,9 @@ void prslv_report(const prslv_settings *settings, const prslv *p, prslv_stats *s
   sysenv_printf(env, "          Constraints         Variables\n");
   sysenv_printf(env, "%12s %12s %12s %12s\n", "Before", "After", "Before", "After");
   const prslv_stats &s = *stats;
-  struct Row {
-    const char *label;
-    int32_t cb, ca, vb, va;
-  } rows[] = {
-      {"Fixed", s.fixed_con_before, s.fixed_con_after, s.fixed_var_before, s.fixed_var_after},
-      {"Ranged", s.ranged_con_before, s.ranged_con_after, s.ranged_var_before, s.ranged_var_after},
-      {"Lower", s.lower_con_before, s.lower_con_after, s.lower_var_before, s.lower_var_after},
-      {"Upper", s.upper_con_before, s.upper_con_after, s.upper_var_before, s.upper_var_after},
-      {"Free", s.free_con_before, s.free_con_after, s.free_var_before, s.free_var_after},
-      {"Active", s.numcon_before - s.free_con_before, s.numcon_after - s.free_con_after,
-       s.numvar_before - s.fixed_var_before, s.numvar_after - s.fixed_var_after},
-  };
-  for (const Row &r : rows)
+  prslv_count_row rows[6];
+  prslv_count_rows(stats, rows);
+  for (const prslv_count_row &r : rows)
     sysenv_printf(env, "%-12s %12d %12d %12d %12d\n", r.label, r.cb, r.ca, r.vb, r.va);
   char name[OPTDAT_NAMELEN];
   optdat_termname(static_cast<uint32_t>(code), name);

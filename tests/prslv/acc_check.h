@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "cpub/bufenv.h"
@@ -22,6 +23,24 @@
 #include "optimize/afcoco.h"
 #include "prslv/postsolv.h"
 #include "reduce_check.h"
+
+// Columns (key, lower, upper, cost) without entries, beside one free row.
+inline Lp acc_columns(std::vector<std::tuple<int32_t, double, double, double>> vars)
+{
+  Lp lp;
+  lp.bkc = {BK_FR};
+  lp.blc = {-kInf};
+  lp.buc = {kInf};
+  lp.cc = {0.0};
+  for (auto [bk, bl, bu, c] : vars) {
+    lp.bkx.push_back(bk);
+    lp.blx.push_back(bl);
+    lp.bux.push_back(bu);
+    lp.cx.push_back(c);
+    lp.cols.push_back({});
+  }
+  return lp;
+}
 
 struct Cone {
   int32_t type;

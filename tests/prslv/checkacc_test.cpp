@@ -25,24 +25,6 @@ std::vector<int32_t> stack_types(prslv *p)
   return types;
 }
 
-// Variables (key, lower, upper, cost) without rows but one free row.
-Lp vars(std::vector<std::tuple<int32_t, double, double, double>> v)
-{
-  Lp lp;
-  lp.bkc = {BK_FR};
-  lp.blc = {-kInf};
-  lp.buc = {kInf};
-  lp.cc = {0.0};
-  for (auto [bk, bl, bu, c] : v) {
-    lp.bkx.push_back(bk);
-    lp.blx.push_back(bl);
-    lp.bux.push_back(bu);
-    lp.cx.push_back(c);
-    lp.cols.push_back({});
-  }
-  return lp;
-}
-
 int32_t check_acc(PresolveFixture &f)
 {
   return prslv_check_acc(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(),
@@ -51,7 +33,7 @@ int32_t check_acc(PresolveFixture &f)
 
 TEST(CheckAcc, NoListDoesNothing)
 {
-  Lp lp = vars({{BK_LO, 0, inf, 1}});
+  Lp lp = acc_columns({{BK_LO, 0, inf, 1}});
   PresolveFixture f(lp);
   EXPECT_EQ(check_acc(f), 0);
   EXPECT_EQ(f.p()->stk_num, 0);
@@ -68,19 +50,19 @@ TEST(CheckAcc, ReducedAwayAndRecovered)
 {
   Solved cases[] = {
       // Singleton: x0 = 5 with the dual (1, -0.6, -0.8).
-      {"quad singleton", vars({{BK_RA, 0, 10, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}}),
+      {"quad singleton", acc_columns({{BK_RA, 0, 10, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}}),
        Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})},
       // Every member fixed, inside the cone.
-      {"all fixed", vars({{BK_FX, 5, 5, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}}),
+      {"all fixed", acc_columns({{BK_FX, 5, 5, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}}),
        Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})},
       // Free tail members that only the cone holds, without cost: fixed at
       // zero, then the root is a singleton.
-      {"free tail", vars({{BK_RA, 1, 10, 1}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}}),
+      {"free tail", acc_columns({{BK_RA, 1, 10, 1}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}}),
        Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})},
       // A tail member with a positive lower bound and no cost.
-      {"tail at its lower bound", vars({{BK_RA, 0, 10, 1}, {BK_LO, 2, inf, 0}, {BK_FX, 0, 0, 0}}),
+      {"tail at its lower bound", acc_columns({{BK_RA, 0, 10, 1}, {BK_LO, 2, inf, 0}, {BK_FX, 0, 0, 0}}),
        Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})},
-      {"rotated singleton", vars({{BK_FX, 2, 2, 0}, {BK_RA, 0, 10, 1}, {BK_FX, 2, 2, 0}}),
+      {"rotated singleton", acc_columns({{BK_FX, 2, 2, 0}, {BK_RA, 0, 10, 1}, {BK_FX, 2, 2, 0}}),
        Cone(AFCOCO_TYPE_RQUAD, {0, 1, 2})},
   };
   for (Solved &c : cases) {
@@ -110,17 +92,17 @@ struct Decided {
 TEST(CheckAcc, BoundsAndCostsDecideTheProblem)
 {
   Decided cases[] = {
-      {"negative root", vars({{BK_UP, -inf, -1, 1}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}}),
+      {"negative root", acc_columns({{BK_UP, -inf, -1, 1}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}}),
        Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), 4},
-      {"tail beyond the root", vars({{BK_UP, -inf, 1, 1}, {BK_LO, 2, inf, 0}, {BK_FR, -inf, inf, 0}}),
+      {"tail beyond the root", acc_columns({{BK_UP, -inf, 1, 1}, {BK_LO, 2, inf, 0}, {BK_FR, -inf, inf, 0}}),
        Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), 4},
       {"exponential x1 negative",
-       vars({{BK_FR, -inf, inf, 0}, {BK_UP, -inf, -1, 0}, {BK_FR, -inf, inf, 0}}),
+       acc_columns({{BK_FR, -inf, inf, 0}, {BK_UP, -inf, -1, 0}, {BK_FR, -inf, inf, 0}}),
        Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), 4},
-      {"free root paid to grow", vars({{BK_FR, -inf, inf, -1}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}}),
+      {"free root paid to grow", acc_columns({{BK_FR, -inf, inf, -1}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}}),
        Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), 5},
       {"exponential x2 paid to fall",
-       vars({{BK_FR, -inf, inf, 1}, {BK_LO, 0, inf, 0}, {BK_FR, -inf, inf, 1}}),
+       acc_columns({{BK_FR, -inf, inf, 1}, {BK_LO, 0, inf, 0}, {BK_FR, -inf, inf, 1}}),
        Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), 5},
   };
   for (Decided &c : cases) {
@@ -169,7 +151,7 @@ TEST(CheckAcc, RootBoundsAndForcing)
   {
     // A ranged root [-1, 5]: the lower bound is dropped (the cone keeps the
     // root nonnegative).
-    Lp lp = vars({{BK_RA, -1, 5, 1}, {BK_RA, -1, 1, 1}, {BK_RA, -1, 1, 1}});
+    Lp lp = acc_columns({{BK_RA, -1, 5, 1}, {BK_RA, -1, 1, 1}, {BK_RA, -1, 1, 1}});
     PresolveFixture f(lp);
     AccList list(f, {Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})});
     ASSERT_EQ(check_acc(f), 0);
@@ -179,7 +161,7 @@ TEST(CheckAcc, RootBoundsAndForcing)
   }
   {
     // Root bounded by 6, tail in [-10, 10]: the tail bounds are implied.
-    Lp lp = vars({{BK_UP, -inf, 6, -1}, {BK_RA, -10, 10, 1}, {BK_RA, -10, 10, 0.5}});
+    Lp lp = acc_columns({{BK_UP, -inf, 6, -1}, {BK_RA, -10, 10, 1}, {BK_RA, -10, 10, 0.5}});
     lp.cols[1] = {{0, 1.0}};
     lp.cols[2] = {{0, 1.0}};
     lp.bkc = {BK_UP};
@@ -192,7 +174,7 @@ TEST(CheckAcc, RootBoundsAndForcing)
   }
   {
     // Root bounded by 5, tail fixed at 3 and 4: forced to (5, 3, 4).
-    Lp lp = vars({{BK_UP, -inf, 5, -1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}, {BK_LO, 0, inf, 1}});
+    Lp lp = acc_columns({{BK_UP, -inf, 5, -1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}, {BK_LO, 0, inf, 1}});
     lp.cols[0] = {{0, 1.0}};
     lp.cols[3] = {{0, 1.0}};
     lp.bkc = {BK_LO};
@@ -212,7 +194,7 @@ TEST(CheckAcc, DualTestsByType)
   {
     // A power cone whose roots are free of rows, bounded below by 0 and
     // cost free: the ACC is redundant.
-    Lp lp = vars({{BK_LO, 0, inf, 0}, {BK_LO, 0, inf, 0}, {BK_RA, -1, 1, 1}});
+    Lp lp = acc_columns({{BK_LO, 0, inf, 0}, {BK_LO, 0, inf, 0}, {BK_RA, -1, 1, 1}});
     lp.cols[2] = {{0, 1.0}};
     lp.bkc = {BK_UP};
     lp.buc = {5.0};
@@ -224,7 +206,7 @@ TEST(CheckAcc, DualTestsByType)
   {
     // A rotated cone with two unbounded cost-free roots only in the cone:
     // the dual zero-root reduction for root 0.
-    Lp lp = vars({{BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}, {BK_RA, -1, 1, 1}});
+    Lp lp = acc_columns({{BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}, {BK_RA, -1, 1, 1}});
     lp.cols[2] = {{0, 1.0}};
     lp.bkc = {BK_UP};
     lp.buc = {5.0};
@@ -247,7 +229,7 @@ TEST(CheckAcc, ThroughTheDriver)
 {
   // min x0 + x3 with (x0, x1, x2) in the quadratic cone, x1 = 3, x2 = 4,
   // x0 in [0, 10], and c0: x0 + x3 >= 6 with x3 >= 0.
-  Lp lp = vars({{BK_RA, 0, 10, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}, {BK_LO, 0, inf, 1}});
+  Lp lp = acc_columns({{BK_RA, 0, 10, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}, {BK_LO, 0, inf, 1}});
   lp.bkc = {BK_LO};
   lp.blc = {6.0};
   lp.cols[0] = {{0, 1.0}};

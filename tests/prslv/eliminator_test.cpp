@@ -11,6 +11,7 @@
 #include "prslv/prselim.h"
 #include "prslv/prslvstk.h"
 #include "reduce_check.h"
+#include "seeded_lp.h"
 
 namespace {
 
@@ -89,6 +90,24 @@ Lp singleton_row()
   return lp;
 }
 
+// A block of two equality doubletons around x0: c0: x0 + x1 = 2,
+// c1: x0 - 2 x2 = 0; x1, x2 also in c2: x1 + x2 + x3 <= 5; min -x3 + x1,
+// x0 in [0, 4], x1, x2, x3 in [0, 3].
+Lp doubleton_block()
+{
+  Lp lp;
+  lp.bkc = {BK_FX, BK_FX, BK_UP};
+  lp.blc = {2.0, 0.0, -kInf};
+  lp.buc = {2.0, 0.0, 5.0};
+  lp.cc = {0.0, 0.0, 0.0};
+  lp.bkx = {BK_RA, BK_RA, BK_RA, BK_RA};
+  lp.blx = {0.0, 0.0, 0.0, 0.0};
+  lp.bux = {4.0, 3.0, 3.0, 3.0};
+  lp.cx = {0.0, 1.0, 0.0, -1.0};
+  lp.cols = {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {2, 1.0}}, {{1, -2.0}, {2, 1.0}}, {{2, 1.0}}};
+  return lp;
+}
+
 struct Case {
   const char *name;
   Lp (*make)();
@@ -103,12 +122,13 @@ TEST(PrslvEliminator, HistoriesRecoverTheOptimum)
       {"implied-free column", implied_free, 1, true},
       {"free column in an inequality", free_inequality, 1, true},
       {"singleton constraint", singleton_row, 0, true},
+      {"doubleton block", doubleton_block, 1, true},
   };
   for (const Case &c : cases) {
     Lp original = c.make();
     PresolveFixture f(original);
     ASSERT_EQ(eliminate(f), 0) << c.name;
-    EXPECT_GE(f.stats().eliminations, c.eliminations) << c.name;
+    EXPECT_GE(f.stats().eliminations + f.stats().doubleton_blocks, c.eliminations) << c.name;
     EXPECT_EQ(f.stats().elim_runs, 1) << c.name;
     EXPECT_EQ(f.stats().status, 0) << c.name;
     // After the final compaction the row copy is the transpose of a.
@@ -229,43 +249,11 @@ TEST(PrslvEliminatorStore, MergedVectorsAndCompaction)
 
 namespace {
 
-// Seeded small problems with a planted feasible point; those with an
-// optimum must keep it through elimination and postsolve.
+// Seeded small problems; those with an optimum must keep it through
+// elimination and postsolve.
 Lp random_lp(uint32_t seed)
 {
-  uint32_t s = seed * 2654435761u + 12345u;
-  auto next = [&s]() {
-    s = s * 1664525u + 1013904223u;
-    return s >> 8;
-  };
-  const int32_t m = 3 + static_cast<int32_t>(next() % 2), n = 4 + static_cast<int32_t>(next() % 2);
-  Lp lp;
-  std::vector<double> x(n);
-  lp.cols.resize(n);
-  for (int32_t j = 0; j < n; ++j) {
-    x[j] = static_cast<double>(next() % 3);
-    int32_t kind = static_cast<int32_t>(next() % 4);
-    lp.bkx.push_back(kind == 0 ? BK_FR : kind == 1 ? BK_LO : BK_RA);
-    lp.blx.push_back(kind == 0 ? -kInf : 0.0);
-    lp.bux.push_back(kind == 2 ? 2.0 : kind == 3 ? 3.0 : kInf);
-    lp.cx.push_back(static_cast<double>(static_cast<int32_t>(next() % 7) - 3));
-  }
-  for (int32_t i = 0; i < m; ++i) {
-    double act = 0.0;
-    for (int32_t j = 0; j < n; ++j) {
-      if (next() % 2) continue;
-      double v = static_cast<double>(static_cast<int32_t>(next() % 6) - 3);
-      if (v == 0.0) v = 1.0;
-      lp.cols[j].emplace_back(i, v);
-      act += v * x[j];
-    }
-    int32_t kind = static_cast<int32_t>(next() % 3);
-    lp.bkc.push_back(kind == 0 ? BK_FX : kind == 1 ? BK_LO : BK_UP);
-    lp.blc.push_back(kind == 2 ? -kInf : kind == 0 ? act : act - 1.0);
-    lp.buc.push_back(kind == 1 ? kInf : kind == 0 ? act : act + 1.0);
-    lp.cc.push_back(0.0);
-  }
-  return lp;
+  return seeded_lp(seed, SeedShape{3, 1, 4, 1, false, false, 12345u});
 }
 
 TEST(PrslvEliminator, SeededProblemsKeepTheirOptimum)
@@ -278,12 +266,136 @@ TEST(PrslvEliminator, SeededProblemsKeepTheirOptimum)
     ASSERT_EQ(eliminate(f), 0) << seed;
     if (f.stats().status != 0) continue;
     ++checked;
-    eliminated += f.stats().eliminations > 0;
+    eliminated += f.stats().eliminations + f.stats().doubleton_blocks > 0;
     expect_recovers(f, original, true, "seed " + std::to_string(seed), 1e-7);
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_GT(checked, 50);
   EXPECT_GT(eliminated, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// Two split free variables u = x0 - x1 and v = x2 - x3 tied by the
+// homogeneous equality c0: u + v = 0; c1: u + x4 = 3; c2: v + x5 >= -2.
+Lp split_chain()
+{
+  Lp lp;
+  lp.bkc = {BK_FX, BK_FX, BK_LO};
+  lp.blc = {0.0, 3.0, -2.0};
+  lp.buc = {0.0, 3.0, kInf};
+  lp.cc = {0.0, 0.0, 0.0};
+  lp.bkx = {BK_LO, BK_LO, BK_LO, BK_LO, BK_RA, BK_RA};
+  lp.blx = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  lp.bux = {kInf, kInf, kInf, kInf, 10.0, 10.0};
+  lp.cx = {1.0, 1.0, 1.0, 1.0, 1.0, 0.0};
+  lp.cols = {{{0, 1.0}, {1, 1.0}},   {{0, -1.0}, {1, -1.0}}, {{0, 1.0}, {2, 1.0}},
+             {{0, -1.0}, {2, -1.0}}, {{1, 1.0}},             {{2, 1.0}}};
+  return lp;
+}
+
+TEST(PrslvEliminator, SplitChainCollapsesIntoItsFirstPair)
+{
+  Lp original = split_chain();
+  PresolveFixture f(original);
+  f.settings().elim_max_fill = 0;  // only the short constraints and the chains
+  ASSERT_EQ(eliminate(f), 0);
+  bool chain = false;
+  for (int64_t k = 0; k < f.p()->stk_num; ++k) chain = chain || std::abs(f.p()->stk_types[k]) == PAIRCHAIN;
+  EXPECT_TRUE(chain);
+  EXPECT_EQ(f.lp().bkx[2], BK_FX);
+  EXPECT_EQ(f.lp().bkx[3], BK_FX);
+  EXPECT_EQ(f.lp().bkc[0], BK_FR);
+  expect_recovers(f, original, true, "split chain", 1e-8);
+}
+
+TEST(PrslvEliminator, SplitChainNeedsTwoPairsAndNoKeptSolution)
+{
+  Lp original = split_chain();
+  {
+    PresolveFixture f(original);
+    f.settings().elim_max_fill = 0;
+    f.settings().update_dual = 1;
+    ASSERT_EQ(eliminate(f), 0);
+    EXPECT_NE(f.lp().bkx[2], BK_FX);
+  }
+  {
+    // Costs that make moving a pair together pay (1 + -2 < 0): no pair.
+    Lp lp = original;
+    lp.cx[1] = -2.0;
+    lp.bkx[1] = BK_RA;
+    lp.bux[1] = 5.0;
+    PresolveFixture f(lp);
+    f.settings().elim_max_fill = 0;
+    ASSERT_EQ(eliminate(f), 0);
+    for (int64_t k = 0; k < f.p()->stk_num; ++k) EXPECT_NE(std::abs(f.p()->stk_types[k]), PAIRCHAIN);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Columns that may not leave (as members of a cone): the block around x0
+// is only simplified, each step column keeping its doubleton entry.
+// c0: x0 + x1 = 1, c1: x0 - x2 = 0, c2: x1 + 2 x2 + x3 <= 4,
+// c3: x0 + x3 >= 0.5; min x3 - x1, all in [0, 3].
+TEST(PrslvEliminator, BlockOfColumnsThatMayNotLeaveIsSimplified)
+{
+  Lp lp;
+  lp.bkc = {BK_FX, BK_FX, BK_UP, BK_LO};
+  lp.blc = {1.0, 0.0, -kInf, 0.5};
+  lp.buc = {1.0, 0.0, 4.0, kInf};
+  lp.cc = {0.0, 0.0, 0.0, 0.0};
+  lp.bkx = {BK_RA, BK_RA, BK_RA, BK_RA};
+  lp.blx = {0.0, 0.0, 0.0, 0.0};
+  lp.bux = {3.0, 3.0, 3.0, 3.0};
+  lp.cx = {0.0, -1.0, 0.0, 1.0};
+  lp.cols = {{{0, 1.0}, {1, 1.0}, {3, 1.0}},
+             {{0, 1.0}, {2, 1.0}},
+             {{1, -1.0}, {2, 2.0}},
+             {{2, 1.0}, {3, 1.0}}};
+  for (int32_t basis : {0, 1}) {
+    PresolveFixture f(lp);
+    f.settings().elim_max_fill = 0;
+    f.settings().basis_records = basis;
+    for (int32_t j : {0, 1, 2}) f.work().varok[j] = 0;
+    ASSERT_EQ(eliminate(f), 0);
+    EXPECT_EQ(f.stats().simpl_blocks, basis ? 0 : 1);
+    if (!basis) {
+      EXPECT_EQ(f.colrows(1), (std::vector<int32_t>{0}));
+      EXPECT_EQ(f.colrows(2), (std::vector<int32_t>{1}));
+    }
+    expect_recovers(f, lp, basis != 0, "simplified block", 1e-8);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The seeded problems with some columns that may not leave: blocks are
+// simplified instead of eliminated (interior postsolve only).
+TEST(PrslvEliminator, SeededProblemsWithFixedMembership)
+{
+  int32_t checked = 0, simplified = 0;
+  for (uint32_t seed = 0; seed < 300; ++seed) {
+    Lp original = random_lp(seed);
+    if (!tinylp::solve(original)) continue;
+    PresolveFixture f(original);
+    for (int32_t j = 0; j < original.n(); ++j)
+      if ((seed >> (j % 8)) & 1u) f.work().varok[j] = 0;
+    ASSERT_EQ(eliminate(f), 0) << seed;
+    if (f.stats().status != 0) continue;
+    ++checked;
+    simplified += f.stats().simpl_blocks > 0;
+    expect_recovers(f, original, false, "seed " + std::to_string(seed), 1e-7);
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(checked, 50);
+  EXPECT_GT(simplified, 0);
 }
 
 }  // namespace

@@ -15,23 +15,6 @@ namespace {
 const double inf = kInf;
 
 // Three members with keys, bounds and costs; one empty free row.
-Lp members(std::vector<std::tuple<int32_t, double, double, double>> vars)
-{
-  Lp lp;
-  lp.bkc = {BK_FR};
-  lp.blc = {-kInf};
-  lp.buc = {kInf};
-  lp.cc = {0.0};
-  for (auto [bk, bl, bu, c] : vars) {
-    lp.bkx.push_back(bk);
-    lp.blx.push_back(bl);
-    lp.bux.push_back(bu);
-    lp.cx.push_back(c);
-    lp.cols.push_back({});
-  }
-  return lp;
-}
-
 using expfn = int32_t (*)(const prslv_settings *, prslv *, prslv_sol *, prslv_stats *, prslv_work *,
                           int64_t);
 
@@ -47,31 +30,31 @@ TEST(AccExp, ReductionsMapBackToConicOptima)
   Case cases[] = {
       // x0 in [-1, 0]: everything at 0; min -x2 puts the dual on x0's bound.
       {"primal x0 zero", prslv_pexpzerox0, AFCOCO_TYPE_PEXP,
-       members({{BK_RA, -1, 0, 0}, {BK_FR, -inf, inf, 0}, {BK_RA, -5, 5, -1}})},
+       acc_columns({{BK_RA, -1, 0, 0}, {BK_FR, -inf, inf, 0}, {BK_RA, -5, 5, -1}})},
       {"primal x1 zero", prslv_pexpzerox1, AFCOCO_TYPE_PEXP,
-       members({{BK_RA, -3, 5, 1}, {BK_RA, -2, 1e-10, 0.5}, {BK_RA, -4, 4, 1}})},
+       acc_columns({{BK_RA, -3, 5, 1}, {BK_RA, -2, 1e-10, 0.5}, {BK_RA, -4, 4, 1}})},
       {"dual x0 zero", prslv_dexpzerox0, AFCOCO_TYPE_DEXP,
-       members({{BK_RA, -1, 0, 0}, {BK_RA, -5, 5, 1}, {BK_RA, -3, 3, 1}})},
+       acc_columns({{BK_RA, -1, 0, 0}, {BK_RA, -5, 5, 1}, {BK_RA, -3, 3, 1}})},
       {"dual x2 zero", prslv_dexpzerox2, AFCOCO_TYPE_DEXP,
-       members({{BK_RA, -1, 3, 1}, {BK_FR, -inf, inf, 2}, {BK_RA, 0, 2, 1}})},
+       acc_columns({{BK_RA, -1, 3, 1}, {BK_FR, -inf, inf, 2}, {BK_RA, 0, 2, 1}})},
       // x0 free of cost: x1 >= 0; x2 at -1 keeps the point in the cone.
       {"primal s0 free", prslv_pexpdualzeros0, AFCOCO_TYPE_PEXP,
-       members({{BK_FR, -inf, inf, 0}, {BK_RA, -2, 3, 1}, {BK_RA, -1, 1, 1}})},
+       acc_columns({{BK_FR, -inf, inf, 0}, {BK_RA, -2, 3, 1}, {BK_RA, -1, 1, 1}})},
       // x2 free of cost: x1 = 3 needs x2 <= 3 ln(1/3).
       {"primal s2 free", prslv_pexpdualzeros2, AFCOCO_TYPE_PEXP,
-       members({{BK_RA, 1, 4, 1}, {BK_RA, -2, 3, -1}, {BK_FR, -inf, inf, 0}})},
+       acc_columns({{BK_RA, 1, 4, 1}, {BK_RA, -2, 3, -1}, {BK_FR, -inf, inf, 0}})},
       // x0 free of cost: x2 = -4 needs x0 >= 4/e.
       {"dual s0 free", prslv_dexpdualzeros0, AFCOCO_TYPE_DEXP,
-       members({{BK_FR, -inf, inf, 0}, {BK_RA, 0, 2, 1}, {BK_RA, -4, 6, 1}})},
+       acc_columns({{BK_FR, -inf, inf, 0}, {BK_RA, 0, 2, 1}, {BK_RA, -4, 6, 1}})},
       // x2 at its new upper bound 0: that bound's dual goes to the ACC.
       {"dual s0 free, x2 at 0", prslv_dexpdualzeros0, AFCOCO_TYPE_DEXP,
-       members({{BK_FR, -inf, inf, 0}, {BK_RA, 0, 2, 1}, {BK_RA, -4, 6, -1}})},
+       acc_columns({{BK_FR, -inf, inf, 0}, {BK_RA, 0, 2, 1}, {BK_RA, -4, 6, -1}})},
       // x0 at its new lower bound 0: likewise.
       {"dual s1 free, x0 at 0", prslv_dexpdualzeros1, AFCOCO_TYPE_DEXP,
-       members({{BK_RA, -1, 3, 1}, {BK_FR, -inf, inf, 0}, {BK_RA, -2, 2, 0}})},
+       acc_columns({{BK_RA, -1, 3, 1}, {BK_FR, -inf, inf, 0}, {BK_RA, -2, 2, 0}})},
       // x1 free of cost: x0 = 0.5 and x2 = -2 need x1 >= 2 ln 4 - 2.
       {"dual s1 free", prslv_dexpdualzeros1, AFCOCO_TYPE_DEXP,
-       members({{BK_RA, 0.5, 3, 1}, {BK_FR, -inf, inf, 0}, {BK_RA, -2, 2, 1}})},
+       acc_columns({{BK_RA, 0.5, 3, 1}, {BK_FR, -inf, inf, 0}, {BK_RA, -2, 2, 1}})},
   };
   for (const Case &c : cases) {
     PresolveFixture f(c.lp);
@@ -89,7 +72,7 @@ TEST(AccExp, PinnedMembersBecomeBounds)
 {
   // x0 in [-1, 0], x1 free, x2 in [-5, 5]: x0 and x1 end fixed at 0 (their
   // ranges closed and fixed right after), x2 in [-5, 0].
-  Lp lp = members({{BK_RA, -1, 0, 0}, {BK_FR, -inf, inf, 0}, {BK_RA, -5, 5, -1}});
+  Lp lp = acc_columns({{BK_RA, -1, 0, 0}, {BK_FR, -inf, inf, 0}, {BK_RA, -5, 5, -1}});
   PresolveFixture f(lp);
   AccList list(f, {Cone(AFCOCO_TYPE_PEXP, {0, 1, 2})});
   ASSERT_EQ(prslv_pexpzerox0(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
@@ -110,12 +93,12 @@ TEST(AccExp, BoundsOffTheConeGiveCertificates)
   } cases[] = {
       // x0 <= 0 with x1 >= 1: the primal problem is ill posed.
       {"ill posed",
-       members({{BK_UP, -inf, 0, 0}, {BK_RA, 1, 2, 0}, {BK_FR, -inf, inf, 0}}),
+       acc_columns({{BK_UP, -inf, 0, 0}, {BK_RA, 1, 2, 0}, {BK_FR, -inf, inf, 0}}),
        ZLM_PRO_STA_ILL_POSED,
        {1, 0, 0}},
       // x0 <= 0 with x2 >= 1: infeasible.
       {"infeasible",
-       members({{BK_UP, -inf, 0, 0}, {BK_FR, -inf, inf, 0}, {BK_RA, 1, 2, 0}}),
+       acc_columns({{BK_UP, -inf, 0, 0}, {BK_FR, -inf, inf, 0}, {BK_RA, 1, 2, 0}}),
        ZLM_PRO_STA_PRIM_INFEAS,
        {0.36787944117144233, 0, -1}},
   };

@@ -19,23 +19,6 @@ const double inf = kInf;
 const double rt2 = std::sqrt(2.0);
 
 // Columns over one empty free row (row 0); rows added after it.
-Lp columns(std::vector<std::tuple<int32_t, double, double, double>> vars)
-{
-  Lp lp;
-  lp.bkc = {BK_FR};
-  lp.blc = {-kInf};
-  lp.buc = {kInf};
-  lp.cc = {0.0};
-  for (auto [bk, bl, bu, c] : vars) {
-    lp.bkx.push_back(bk);
-    lp.blx.push_back(bl);
-    lp.bux.push_back(bu);
-    lp.cx.push_back(c);
-    lp.cols.push_back({});
-  }
-  return lp;
-}
-
 void add_row(Lp &lp, int32_t bk, double bl, double bu, std::vector<std::pair<int32_t, double>> e)
 {
   int32_t i = lp.m();
@@ -85,7 +68,7 @@ void reduced_duals(const Lp &lp, Solution &s, const std::vector<int64_t> &member
 TEST(AccPrimalFix, ZeroMembersLeaveTheProblem)
 {
   // Costs (2, 1, -1) lie in the quadratic cone: 0 is optimal for the members.
-  Lp lp = columns({{BK_FR, -inf, inf, 2}, {BK_FR, -inf, inf, 1}, {BK_RA, -3, 3, -1}});
+  Lp lp = acc_columns({{BK_FR, -inf, inf, 2}, {BK_FR, -inf, inf, 1}, {BK_RA, -3, 3, -1}});
   Cone cone(AFCOCO_TYPE_QUAD, {0, 1, 2});
   PresolveFixture f(lp);
   AccList list(f, {cone});
@@ -101,7 +84,7 @@ TEST(AccPrimalFix, FixedHeadsBecomeOneHead)
   {
     // Rotated (x0, x1, x2) with x0 = 2, x1 = 4 fixed, min x0 + 0.5 x1 - x2:
     // x2 = 4; the new quadratic (x0, x2) has x0 fixed at 4.
-    Lp lp = columns({{BK_FX, 2, 2, 1}, {BK_FX, 4, 4, 0.5}, {BK_FR, -inf, inf, -1}});
+    Lp lp = acc_columns({{BK_FX, 2, 2, 1}, {BK_FX, 4, 4, 0.5}, {BK_FR, -inf, inf, -1}});
     Cone cone(AFCOCO_TYPE_RQUAD, {0, 1, 2});
     PresolveFixture f(lp);
     AccList list(f, {cone});
@@ -120,7 +103,7 @@ TEST(AccPrimalFix, FixedHeadsBecomeOneHead)
   }
   {
     // Geometric mean (x0, x1, z) with x0 = 4, x1 = 9: head sqrt(36) = 6.
-    Lp lp = columns({{BK_FX, 4, 4, 0}, {BK_FX, 9, 9, 0}, {BK_FR, -inf, inf, -1}});
+    Lp lp = acc_columns({{BK_FX, 4, 4, 0}, {BK_FX, 9, 9, 0}, {BK_FR, -inf, inf, -1}});
     Cone cone(AFCOCO_TYPE_PGM, {0, 1, 2});
     PresolveFixture f(lp);
     AccList list(f, {cone});
@@ -136,7 +119,7 @@ TEST(AccPrimalFix, FixedHeadsBecomeOneHead)
   {
     // Power cone with left (x0, x1, x2), weights (0.2, 0.3, 0.5), x0 = 2 and
     // x2 = 8 fixed: the new cone (x0, x1, z) with weights (0.7, 0.3).
-    Lp lp = columns({{BK_FX, 2, 2, 1}, {BK_RA, 0, 1, 0}, {BK_FX, 8, 8, 0}, {BK_FR, -inf, inf, -1}});
+    Lp lp = acc_columns({{BK_FX, 2, 2, 1}, {BK_RA, 0, 1, 0}, {BK_FX, 8, 8, 0}, {BK_FR, -inf, inf, -1}});
     Cone cone(AFCOCO_TYPE_PPOW, {0, 1, 2, 3}, {0.2, 0.3, 0.5});
     PresolveFixture f(lp);
     AccList list(f, {cone});
@@ -164,7 +147,7 @@ TEST(AccDualFix, FreeObjectiveOnlyMembersCollapse)
   {
     // min 3 x0 + x1 with (x0, x1, x2) rotated and x2 = 2 by a row: the
     // heads turn by 45 degrees into a quadratic cone with costs (a, b).
-    Lp lp = columns({{BK_FR, -inf, inf, 3}, {BK_FR, -inf, inf, 1}, {BK_FR, -inf, inf, 0}});
+    Lp lp = acc_columns({{BK_FR, -inf, inf, 3}, {BK_FR, -inf, inf, 1}, {BK_FR, -inf, inf, 0}});
     add_row(lp, BK_FX, 2, 2, {{2, 1}});
     Cone cone(AFCOCO_TYPE_RQUAD, {0, 1, 2});
     PresolveFixture f(lp);
@@ -188,7 +171,7 @@ TEST(AccDualFix, FreeObjectiveOnlyMembersCollapse)
   {
     // Power cone (0.5, 0.5) over (x0, x1, z), x0 and x1 at costs 2 and 8,
     // z = 3: the quadratic (x0, z) with x0 at cost 8.
-    Lp lp = columns({{BK_FR, -inf, inf, 2}, {BK_FR, -inf, inf, 8}, {BK_FR, -inf, inf, 0}});
+    Lp lp = acc_columns({{BK_FR, -inf, inf, 2}, {BK_FR, -inf, inf, 8}, {BK_FR, -inf, inf, 0}});
     add_row(lp, BK_FX, 3, 3, {{2, 1}});
     Cone cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5});
     PresolveFixture f(lp);
@@ -209,7 +192,7 @@ TEST(AccDualFix, FreeObjectiveOnlyMembersCollapse)
   {
     // Weights (0.25, 0.25, 0.5): x0, x1 merge (costs 2, 8) into a member of
     // weight 0.5 at cost 8; x2 in [0, 1] stays.
-    Lp lp = columns(
+    Lp lp = acc_columns(
         {{BK_FR, -inf, inf, 2}, {BK_FR, -inf, inf, 8}, {BK_RA, 0, 1, 0}, {BK_FR, -inf, inf, 0}});
     add_row(lp, BK_FX, 3, 3, {{3, 1}});
     Cone cone(AFCOCO_TYPE_PPOW, {0, 1, 2, 3}, {0.25, 0.25, 0.5});
@@ -235,7 +218,7 @@ TEST(AccDualSingleton, LinkedMemberTakesTheCost)
   {
     // min 2 x1 + 4 x2, (x0, x1, x2) rotated, x0 = 3 by a row: x0's cost drops
     // by 16 / 2 / 2 = 4; x1 = 6 and x2 = -6 come back.
-    Lp lp = columns({{BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 2}, {BK_FR, -inf, inf, 4}});
+    Lp lp = acc_columns({{BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 2}, {BK_FR, -inf, inf, 4}});
     add_row(lp, BK_FX, 3, 3, {{0, 1}});
     Cone cone(AFCOCO_TYPE_RQUAD, {0, 1, 2});
     PresolveFixture f(lp);
@@ -250,7 +233,7 @@ TEST(AccDualSingleton, LinkedMemberTakesTheCost)
   {
     // Power cone (0.5, 0.5) over (x0, x1, z), x0 = 4 linked by a row, x1 at
     // cost 2 and z at cost 1 free.
-    Lp lp = columns({{BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 2}, {BK_FR, -inf, inf, 1}});
+    Lp lp = acc_columns({{BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 2}, {BK_FR, -inf, inf, 1}});
     add_row(lp, BK_FX, 4, 4, {{0, 1}});
     Cone cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5});
     PresolveFixture f(lp);
@@ -261,7 +244,7 @@ TEST(AccDualSingleton, LinkedMemberTakesTheCost)
   }
   {
     // The same cone with z = 3 linked: the quadratic (x0, z), x0 at cost 8.
-    Lp lp = columns({{BK_FR, -inf, inf, 2}, {BK_FR, -inf, inf, 8}, {BK_FR, -inf, inf, 0}});
+    Lp lp = acc_columns({{BK_FR, -inf, inf, 2}, {BK_FR, -inf, inf, 8}, {BK_FR, -inf, inf, 0}});
     add_row(lp, BK_FX, 3, 3, {{2, 1}});
     Cone cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5});
     PresolveFixture f(lp);
@@ -284,7 +267,7 @@ TEST(AccDualSingleton, LinkedMemberTakesTheCost)
 TEST(AccRotation, DuplicateMembersRotateIntoTheKeptOne)
 {
   // (t, u, v) quadratic, 3u + 4v = 5, min t: v kept, u at ratio 0.75.
-  Lp lp = columns({{BK_FR, -inf, inf, 1}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}});
+  Lp lp = acc_columns({{BK_FR, -inf, inf, 1}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}});
   add_row(lp, BK_FX, 5, 5, {{1, 3}, {2, 4}});
   Cone cone(AFCOCO_TYPE_QUAD, {0, 1, 2});
   PresolveFixture f(lp);
@@ -319,7 +302,7 @@ TEST(AccRotation, DuplicateMembersRotateIntoTheKeptOne)
 TEST(AccRotation, DoubletonRowsLeaveTheColumnInOneRow)
 {
   // (t, w1, w2) quadratic; w1 + j = 1 and w2 - j = 0; min t: j = 0.5.
-  Lp lp = columns(
+  Lp lp = acc_columns(
       {{BK_FR, -inf, inf, 1}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}});
   add_row(lp, BK_FX, 1, 1, {{1, 1}, {3, 1}});
   add_row(lp, BK_FX, 0, 0, {{2, 1}, {3, -1}});

@@ -14,23 +14,6 @@ namespace {
 
 // Columns with keys, bounds and costs; rows are added to an empty free one
 // (which keeps the work record's row arrays in place).
-Lp columns(std::vector<std::tuple<int32_t, double, double, double>> vars)
-{
-  Lp lp;
-  lp.bkc = {BK_FR};
-  lp.blc = {-kInf};
-  lp.buc = {kInf};
-  lp.cc = {0.0};
-  for (auto [bk, bl, bu, c] : vars) {
-    lp.bkx.push_back(bk);
-    lp.blx.push_back(bl);
-    lp.bux.push_back(bu);
-    lp.cx.push_back(c);
-    lp.cols.push_back({});
-  }
-  return lp;
-}
-
 void add_row(Lp &lp, int32_t bk, double bl, double bu, std::vector<std::pair<int32_t, double>> e)
 {
   int32_t i = lp.m();
@@ -45,7 +28,7 @@ const double inf = kInf;
 
 TEST(AccEdits, RemoveAndAppendKeepTheMembersCounts)
 {
-  Lp lp = columns({{BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}});
+  Lp lp = acc_columns({{BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}});
   PresolveFixture f(lp);
   AccList list(f, {{AFCOCO_TYPE_QUAD, {0, 1}}, {AFCOCO_TYPE_QUAD, {0, 2}}});
   prslv_accremove(f.p(), &f.work(), 0);
@@ -73,10 +56,10 @@ TEST(AccRemove, FixedMembersAndZeroRightPartsLeaveTheProblem)
     int32_t type;
   };
   // All members fixed on the cone's boundary, a row beside them.
-  Lp fixed = columns({{BK_FX, 5, 5, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}, {BK_RA, 0, 4, -1}});
+  Lp fixed = acc_columns({{BK_FX, 5, 5, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}, {BK_RA, 0, 4, -1}});
   add_row(fixed, BK_UP, -inf, 3, {{3, 1}});
   // A rotated cone whose right member is fixed at 0: x0 >= 0, x1 in [0, 5].
-  Lp zeroright = columns({{BK_FR, -inf, inf, 1}, {BK_RA, -2, 5, 2}, {BK_FX, 0, 0, 3}});
+  Lp zeroright = acc_columns({{BK_FR, -inf, inf, 1}, {BK_RA, -2, 5, 2}, {BK_FX, 0, 0, 3}});
   add_row(zeroright, BK_LO, 1, inf, {{0, 1}, {1, 1}});
   Case cases[] = {
       {"all fixed", fixed, {AFCOCO_TYPE_QUAD, {0, 1, 2}}, ACCALLFIXED},
@@ -109,7 +92,7 @@ TEST(AccRemove, CompressionKeepsTheNewAccsDuals)
 {
   // min x0 with (x0, x1, x2) quadratic, x1 in [3, 4], x2 fixed at 1e-9:
   // the ACC becomes (x0, x1); its optimum x = (3, 3), dual (1, -1).
-  Lp lp = columns({{BK_FR, -inf, inf, 1}, {BK_RA, 3, 4, 0}, {BK_FX, 1e-9, 1e-9, 0}});
+  Lp lp = acc_columns({{BK_FR, -inf, inf, 1}, {BK_RA, 3, 4, 0}, {BK_FX, 1e-9, 1e-9, 0}});
   Cone cone{AFCOCO_TYPE_QUAD, {0, 1, 2}};
   PresolveFixture f(lp);
   AccList list(f, {cone});
@@ -135,7 +118,7 @@ TEST(AccRemove, CompressionKeepsTheNewAccsDuals)
 TEST(AccRemove, DualRedundancyMovesTheFreeMemberIntoTheCone)
 {
   // x0 free at no cost in no row: the ACC (x0, x1) always holds.
-  Lp lp = columns({{BK_FR, -inf, inf, 0}, {BK_RA, -3, 2, 1}});
+  Lp lp = acc_columns({{BK_FR, -inf, inf, 0}, {BK_RA, -3, 2, 1}});
   Cone cone{AFCOCO_TYPE_QUAD, {0, 1}};
   PresolveFixture f(lp);
   AccList list(f, {cone});
@@ -151,7 +134,7 @@ TEST(AccForcing, PrimalForcingFixesTheBoxPointAndRebuildsTheDual)
 {
   // x0 <= 5, x1 >= 3, x2 >= 4: the cone leaves (5, 3, 4); costs 1 each, and
   // a row tying x1 to another column.
-  Lp lp = columns({{BK_UP, -inf, 5, 1}, {BK_LO, 3, inf, 1}, {BK_LO, 4, inf, 1}, {BK_RA, 0, 2, -1}});
+  Lp lp = acc_columns({{BK_UP, -inf, 5, 1}, {BK_LO, 3, inf, 1}, {BK_LO, 4, inf, 1}, {BK_RA, 0, 2, -1}});
   add_row(lp, BK_UP, -inf, 6, {{1, 1}, {3, 1}});
   Cone cone{AFCOCO_TYPE_QUAD, {0, 1, 2}};
   PresolveFixture f(lp);
@@ -173,7 +156,7 @@ TEST(AccForcing, PrimalForcingFixesTheBoxPointAndRebuildsTheDual)
 
 TEST(AccForcing, PrimalForcingRefusesAWrongSignedDirection)
 {
-  Lp lp = columns({{BK_UP, -inf, 5, 1}, {BK_LO, 3, inf, 1}, {BK_LO, 4, inf, 1}});
+  Lp lp = acc_columns({{BK_UP, -inf, 5, 1}, {BK_LO, 3, inf, 1}, {BK_LO, 4, inf, 1}});
   Cone cone{AFCOCO_TYPE_QUAD, {0, 1, 2}};
   PresolveFixture f(lp);
   AccList list(f, {cone});
@@ -202,7 +185,7 @@ TEST(AccForcing, DualForcingLeavesTheFreeMemberToMeetTheCone)
       {"raised lower bound", -1, 0.5, 0},
   };
   for (const Case &c : cases) {
-    Lp lp = columns({{BK_FR, -inf, inf, 0}, {BK_RA, c.bl1, 4, c.c1}, {BK_RA, -2, 2, c.c2}});
+    Lp lp = acc_columns({{BK_FR, -inf, inf, 0}, {BK_RA, c.bl1, 4, c.c1}, {BK_RA, -2, 2, c.c2}});
     Cone cone{AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5}};
     PresolveFixture f(lp);
     AccList list(f, {cone});

@@ -16,23 +16,6 @@ namespace {
 
 const double inf = kInf;
 
-Lp members(std::vector<std::tuple<int32_t, double, double, double>> vars)
-{
-  Lp lp;
-  lp.bkc = {BK_FR};
-  lp.blc = {-kInf};
-  lp.buc = {kInf};
-  lp.cc = {0.0};
-  for (auto [bk, bl, bu, c] : vars) {
-    lp.bkx.push_back(bk);
-    lp.blx.push_back(bl);
-    lp.bux.push_back(bu);
-    lp.cx.push_back(c);
-    lp.cols.push_back({});
-  }
-  return lp;
-}
-
 struct Case {
   const char *label;
   Lp lp;
@@ -47,32 +30,32 @@ TEST(AccSingleton, IntervalsMapBackToConicOptima)
 {
   const double e2 = std::exp(2.0);
   Case cases[] = {
-      {"quad head free", members({{BK_RA, 0, 10, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}}),
+      {"quad head free", acc_columns({{BK_RA, 0, 10, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}}),
        Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), BK_RA, 5, 10},
       {"quad head without bounds",
-       members({{BK_FR, -inf, inf, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}}),
+       acc_columns({{BK_FR, -inf, inf, 1}, {BK_FX, 3, 3, 0}, {BK_FX, 4, 4, 0}}),
        Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), BK_LO, 5, inf},
-      {"quad tail member", members({{BK_FX, 5, 5, 0}, {BK_RA, -10, 10, -1}, {BK_FX, 3, 3, 0}}),
+      {"quad tail member", acc_columns({{BK_FX, 5, 5, 0}, {BK_RA, -10, 10, -1}, {BK_FX, 3, 3, 0}}),
        Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), BK_RA, -4, 4},
-      {"rquad head", members({{BK_FX, 2, 2, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 2, 2, 0}}),
+      {"rquad head", acc_columns({{BK_FX, 2, 2, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 2, 2, 0}}),
        Cone(AFCOCO_TYPE_RQUAD, {0, 1, 2}), BK_LO, 1, inf},
-      {"rquad tail", members({{BK_FX, 2, 2, 0}, {BK_FX, 4, 4, 0}, {BK_FR, -inf, inf, -1}}),
+      {"rquad tail", acc_columns({{BK_FX, 2, 2, 0}, {BK_FX, 4, 4, 0}, {BK_FR, -inf, inf, -1}}),
        Cone(AFCOCO_TYPE_RQUAD, {0, 1, 2}), BK_RA, -4, 4},
-      {"pexp x0", members({{BK_FR, -inf, inf, 1}, {BK_FX, 1, 1, 0}, {BK_FX, 1, 1, 0}}),
+      {"pexp x0", acc_columns({{BK_FR, -inf, inf, 1}, {BK_FX, 1, 1, 0}, {BK_FX, 1, 1, 0}}),
        Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), BK_LO, std::exp(1.0), inf},
-      {"pexp x2", members({{BK_FX, e2, e2, 0}, {BK_FX, 1, 1, 0}, {BK_FR, -inf, inf, -1}}),
+      {"pexp x2", acc_columns({{BK_FX, e2, e2, 0}, {BK_FX, 1, 1, 0}, {BK_FR, -inf, inf, -1}}),
        Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), BK_UP, -inf, 2},
-      {"pexp x1 upper", members({{BK_FX, 1, 1, 0}, {BK_FR, -inf, inf, -1}, {BK_FX, -1, -1, 0}}),
+      {"pexp x1 upper", acc_columns({{BK_FX, 1, 1, 0}, {BK_FR, -inf, inf, -1}, {BK_FX, -1, -1, 0}}),
        Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), BK_RA, 0, 1.7632228343518968},
-      {"pexp x1 lower", members({{BK_FX, 10, 10, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 1, 1, 0}}),
+      {"pexp x1 lower", acc_columns({{BK_FX, 10, 10, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 1, 1, 0}}),
        Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), BK_RA, nan, nan},
-      {"pexp x2 at zero", members({{BK_FX, 3, 3, 0}, {BK_FR, -inf, inf, -1}, {BK_FX, 0, 0, 0}}),
+      {"pexp x2 at zero", acc_columns({{BK_FX, 3, 3, 0}, {BK_FR, -inf, inf, -1}, {BK_FX, 0, 0, 0}}),
        Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), BK_RA, 0, 3},
-      {"power left", members({{BK_FX, 4, 4, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 2, 2, 0}}),
+      {"power left", acc_columns({{BK_FX, 4, 4, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 2, 2, 0}}),
        Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5}), BK_LO, 1, inf},
-      {"power right", members({{BK_FX, 4, 4, 0}, {BK_FX, 1, 1, 0}, {BK_FR, -inf, inf, -1}}),
+      {"power right", acc_columns({{BK_FX, 4, 4, 0}, {BK_FX, 1, 1, 0}, {BK_FR, -inf, inf, -1}}),
        Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5}), BK_RA, -2, 2},
-      {"dual power left", members({{BK_FX, 2, 2, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 3, 3, 0}}),
+      {"dual power left", acc_columns({{BK_FX, 2, 2, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 3, 3, 0}}),
        Cone(AFCOCO_TYPE_DPOW, {0, 1, 2}, {0.5, 0.5}), BK_LO, 1.125, inf},
   };
   for (const Case &c : cases) {
@@ -105,14 +88,14 @@ TEST(AccSingleton, IntervalsMapBackToConicOptima)
 TEST(AccSingleton, GeometricMeanAndInfeasibleExponential)
 {
   // A geometric-mean ACC is left as it is.
-  Lp gm = members({{BK_FX, 4, 4, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 2, 2, 0}});
+  Lp gm = acc_columns({{BK_FX, 4, 4, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 2, 2, 0}});
   PresolveFixture f(gm);
   AccList list(f, {Cone(AFCOCO_TYPE_PGM, {0, 1, 2})});
   ASSERT_EQ(prslv_accsingleton(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
   EXPECT_EQ(f.p()->stk_num, 0);
   EXPECT_TRUE(afcoco_isactive(list.get(), 0));
   // x0 = x2 = 1: 1 < e, no x1 > 0 meets x1 exp(1 / x1) <= 1.
-  Lp ex = members({{BK_FX, 1, 1, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 1, 1, 0}});
+  Lp ex = acc_columns({{BK_FX, 1, 1, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 1, 1, 0}});
   PresolveFixture g(ex);
   AccList elist(g, {Cone(AFCOCO_TYPE_PEXP, {0, 1, 2})});
   ASSERT_EQ(prslv_accsingleton(&g.settings(), g.p(), &g.sol(), &g.stats(), &g.work(), 0), 0);

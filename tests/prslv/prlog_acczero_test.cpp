@@ -13,23 +13,6 @@ namespace {
 
 const double inf = kInf;
 
-Lp columns(std::vector<std::tuple<int32_t, double, double, double>> vars)
-{
-  Lp lp;
-  lp.bkc = {BK_FR};
-  lp.blc = {-kInf};
-  lp.buc = {kInf};
-  lp.cc = {0.0};
-  for (auto [bk, bl, bu, c] : vars) {
-    lp.bkx.push_back(bk);
-    lp.blx.push_back(bl);
-    lp.bux.push_back(bu);
-    lp.cx.push_back(c);
-    lp.cols.push_back({});
-  }
-  return lp;
-}
-
 void add_row(Lp &lp, int32_t bk, double bl, double bu, std::vector<std::pair<int32_t, double>> e)
 {
   int32_t i = lp.m();
@@ -50,12 +33,12 @@ TEST(AccZeroLeft, ZeroLeftMembersFixTheRightPart)
   };
   // Quadratic: x0 in [-1, 0] forces x = 0; x1 sits in a row, x2 has a cost.
   Lp quad =
-      columns({{BK_RA, -1, 0, 0.5}, {BK_FR, -inf, inf, 1}, {BK_RA, -1, 1, -1}, {BK_RA, 0, 4, 1}});
+      acc_columns({{BK_RA, -1, 0, 0.5}, {BK_FR, -inf, inf, 1}, {BK_RA, -1, 1, -1}, {BK_RA, 0, 4, 1}});
   add_row(quad, BK_LO, 1, inf, {{1, 1}, {3, 1}});
   // Power cone with left members x0, x1, x2: x1 <= 1e-8 fixes x1 and z; x0
   // stays in [1, 5] at its lower bound.
   Lp pow =
-      columns({{BK_RA, 1, 5, 1}, {BK_RA, -1, 1e-8, 2}, {BK_RA, 0, 3, 1}, {BK_FR, -inf, inf, 0}});
+      acc_columns({{BK_RA, 1, 5, 1}, {BK_RA, -1, 1e-8, 2}, {BK_RA, 0, 3, 1}, {BK_FR, -inf, inf, 0}});
   add_row(pow, BK_UP, -inf, 2, {{0, 1}, {2, 1}});
   Case cases[] = {
       {"quadratic", quad, Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), {0}},
@@ -81,7 +64,7 @@ TEST(AccZeroRoot, PrimalZeroRootLeavesTheOtherRootNonnegative)
 {
   // Rotated (x0, x1, x2): x1 <= 0 forces x2 = 0. x0 in [-3, 7] at cost -1
   // ends at its own upper bound 7, whose dual stays with it.
-  Lp lp = columns({{BK_RA, -3, 7, -1}, {BK_UP, -inf, 0, 1}, {BK_RA, -1, 1, 0}, {BK_RA, 0, 2, 1}});
+  Lp lp = acc_columns({{BK_RA, -3, 7, -1}, {BK_UP, -inf, 0, 1}, {BK_RA, -1, 1, 0}, {BK_RA, 0, 2, 1}});
   add_row(lp, BK_LO, 1, inf, {{1, -1}, {3, 1}});
   Cone cone(AFCOCO_TYPE_RQUAD, {0, 1, 2});
   PresolveFixture f(lp);
@@ -111,7 +94,7 @@ TEST(AccZeroRoot, PrimalZeroRootWithAMemberOffZero)
       {"other root free", BK_FR, -inf, inf},
   };
   for (const Case &c : cases) {
-    Lp lp = columns({{BK_UP, -inf, 0, 0}, {c.bk1, c.bl1, c.bu1, 0}, {BK_RA, 2, 3, 0}});
+    Lp lp = acc_columns({{BK_UP, -inf, 0, 0}, {c.bk1, c.bl1, c.bu1, 0}, {BK_RA, 2, 3, 0}});
     Cone cone(AFCOCO_TYPE_RQUAD, {0, 1, 2});
     PresolveFixture f(lp);
     AccList list(f, {cone});
@@ -147,7 +130,7 @@ TEST(AccZeroRoot, DualZeroRootMovesTheFreeRootIntoTheCone)
       {"root raised", -1, 1},
   };
   for (const Case &c : cases) {
-    Lp lp = columns({{BK_FR, -inf, inf, 0}, {BK_RA, -3, 7, c.c1}, {BK_RA, -1, 1, c.c2}});
+    Lp lp = acc_columns({{BK_FR, -inf, inf, 0}, {BK_RA, -3, 7, c.c1}, {BK_RA, -1, 1, c.c2}});
     Cone cone(AFCOCO_TYPE_RQUAD, {0, 1, 2});
     PresolveFixture f(lp);
     AccList list(f, {cone});

@@ -12,6 +12,7 @@
 #include "prslv/prslvstk.h"
 #include "prslv/reduce.h"
 #include "reduce_check.h"
+#include "seeded_lp.h"
 
 namespace {
 
@@ -149,38 +150,7 @@ TEST(PrslvReduce, SeededProblemsRecoverTheirOptimum)
 {
   int32_t checked = 0, solved = 0;
   for (uint32_t seed = 0; seed < 200; ++seed) {
-    uint32_t s = seed * 2654435761u + 77u;
-    auto next = [&s]() {
-      s = s * 1664525u + 1013904223u;
-      return s >> 8;
-    };
-    Lp lp;
-    const int32_t m = 3, n = 4;
-    std::vector<double> x(n);
-    lp.cols.resize(n);
-    for (int32_t j = 0; j < n; ++j) {
-      x[j] = static_cast<double>(next() % 3);
-      int32_t kind = static_cast<int32_t>(next() % 4);
-      lp.bkx.push_back(kind == 0 ? BK_FR : kind == 1 ? BK_LO : kind == 2 ? BK_RA : BK_FX);
-      lp.blx.push_back(kind == 0 ? -kInf : kind == 3 ? x[j] : 0.0);
-      lp.bux.push_back(kind == 2 ? 2.0 : kind == 3 ? x[j] : kInf);
-      lp.cx.push_back(static_cast<double>(static_cast<int32_t>(next() % 7) - 3));
-    }
-    for (int32_t i = 0; i < m; ++i) {
-      double act = 0.0;
-      for (int32_t j = 0; j < n; ++j) {
-        if (next() % 2) continue;
-        double v = static_cast<double>(static_cast<int32_t>(next() % 6) - 3);
-        if (v == 0.0) v = 2.0;
-        lp.cols[j].emplace_back(i, v);
-        act += v * x[j];
-      }
-      int32_t kind = static_cast<int32_t>(next() % 4);
-      lp.bkc.push_back(kind == 0 ? BK_FX : kind == 1 ? BK_LO : kind == 2 ? BK_UP : BK_RA);
-      lp.blc.push_back(kind == 2 ? -kInf : kind == 0 ? act : act - 1.0);
-      lp.buc.push_back(kind == 1 ? kInf : kind == 0 ? act : act + 1.0);
-      lp.cc.push_back(0.0);
-    }
+    Lp lp = seeded_lp(seed, SeedShape{3, 0, 4, 0, true, true, 77u});
     if (!tinylp::solve(lp)) continue;
     PresolveFixture f(lp);
     int32_t code = reduce(f);
@@ -339,6 +309,72 @@ TEST(PrslvReduce, DualizeRequests)
     f.settings().doubleton_vars = 0;
     int32_t code = reduce(f);
     EXPECT_TRUE(code == PRSLV_DUALIZE || f.stats().status != 0) << code;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrslvReduce, WithoutInitialChecksTheActivityBoundsStillHold)
+{
+  // x0 + x1 <= -1 with x >= 0: the row test of the initial pass needs the
+  // activity bounds, which are built even when the initial checks are off.
+  Lp lp = forcing_lp();
+  lp.bkc = {BK_UP};
+  lp.blc = {-kInf};
+  lp.buc = {-1.0};
+  lp.bkx = {BK_LO, BK_LO};
+  PresolveFixture f(lp);
+  f.settings().initial_checks = 0;
+  ASSERT_EQ(reduce(f), 0);
+  EXPECT_EQ(f.stats().status, 4);
+  CertCheck c = primal_certificate(lp, f.kept());
+  EXPECT_LE(c.residual, 1e-12);
+  EXPECT_GT(c.value, 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// m rows (1 + i/1000) x_{i mod n} + x_{i+1 mod n} + x_{i+2 mod n} >= 1 over
+// n columns in [0, 10] with cost 1; no two rows are parallel, so none is
+// removed as a duplicate.
+Lp banded_lp(int32_t m, int32_t n)
+{
+  Lp lp;
+  lp.cols.resize(n);
+  for (int32_t j = 0; j < n; ++j) {
+    lp.bkx.push_back(BK_RA);
+    lp.blx.push_back(0.0);
+    lp.bux.push_back(10.0);
+    lp.cx.push_back(1.0);
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    lp.bkc.push_back(BK_LO);
+    lp.blc.push_back(1.0);
+    lp.buc.push_back(kInf);
+    lp.cc.push_back(0.0);
+    for (int32_t d = 0; d < 3; ++d)
+      lp.cols[(i + d) % n].emplace_back(i, d == 0 ? 1.0 + i * 1e-3 : 1.0);
+  }
+  return lp;
+}
+
+TEST(PrslvReduce, DualizeWhenWorthIt)
+{
+  // 1000 active rows against 100 columns asks for the dual (1000 > 800);
+  // against 125 it does not (1000 is not above 1000).
+  for (int32_t n : {100, 125}) {
+    Lp lp = banded_lp(1000, n);
+    PresolveFixture f(lp);
+    f.settings().dualize_mode = 1;
+    f.settings().elim_max_num_tries = 0;
+    f.settings().doubleton_vars = 0;
+    int32_t code = reduce(f);
+    EXPECT_EQ(f.stats().status, 0) << n;
+    EXPECT_EQ(code, n == 100 ? PRSLV_DUALIZE : 0) << n;
   }
 }
 
