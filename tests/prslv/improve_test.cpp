@@ -296,16 +296,7 @@ TEST(PrslvImprove, BasicRay)
   PresolveFixture f(lp);
   Solution b(lp.m(), lp.n());
   prslv_sol &sol = f.sol();
-  sol.baswanted = 1;
-  sol.basskc = b.skc.data();
-  sol.basskx = b.skx.data();
-  sol.basxc = b.xc.data();
-  sol.basxx = b.xx.data();
-  sol.basy = b.y.data();
-  sol.basslc = b.slc.data();
-  sol.bassuc = b.suc.data();
-  sol.basslx = b.slx.data();
-  sol.bassux = b.sux.data();
+  bind_basic(sol, b);
   ASSERT_EQ(improve(f), 0);
   ASSERT_EQ(f.stats().status, ZLM_PRO_STA_DUAL_INFEAS);
   EXPECT_EQ(sol.bassolsta, ZLM_SOL_STA_DUAL_INFEAS_CER);

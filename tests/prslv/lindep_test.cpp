@@ -326,16 +326,7 @@ TEST(PrslvLindep, BasicCertificate)
     PresolveFixture f(lp);
     Solution b(lp.m(), lp.n());
     prslv_sol &sol = f.sol();
-    sol.baswanted = 1;
-    sol.basskc = b.skc.data();
-    sol.basskx = b.skx.data();
-    sol.basxc = b.xc.data();
-    sol.basxx = b.xx.data();
-    sol.basy = b.y.data();
-    sol.basslc = b.slc.data();
-    sol.bassuc = b.suc.data();
-    sol.basslx = b.slx.data();
-    sol.bassux = b.sux.data();
+    bind_basic(sol, b);
     ASSERT_EQ(check(f, glu), 0);
     ASSERT_EQ(f.stats().status, ZLM_PRO_STA_PRIM_INFEAS);
     EXPECT_EQ(sol.basprosta, ZLM_PRO_STA_PRIM_INFEAS);
