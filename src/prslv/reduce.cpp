@@ -367,9 +367,12 @@ int32_t initialize(const prslv_settings *settings, prslv *p, prslv_sol *sol, prs
   if (sol->baswanted) sol->basprosta = 0;
   setup_counts(p, stats, work, acolt);
   int32_t r = 0;
+  if (settings->initial_checks) r = bound_checks(settings, p, sol, stats, work, acolt);
+  // The passes read conz and varnz as counts of active entries, so the
+  // entries of free rows and fixed columns leave the counts in every case.
+  if (r == 0 && stats->status == 0)
+    r = remove_free_and_fixed(settings, p, sol, stats, work, acolt, stkbuf);
   if (settings->initial_checks) {
-    r = bound_checks(settings, p, sol, stats, work, acolt);
-    if (r == 0 && stats->status == 0) r = remove_free_and_fixed(settings, p, sol, stats, work, acolt, stkbuf);
     if (r == 0 && stats->status == 0) {
       systimert t{};
       prslv_stage_begin(p, settings, stats, STAGE_INISGL, &t);

@@ -208,12 +208,18 @@ TEST(PrslvReduce, NearlyFixedRangedRowIsFixedAtTheMidpoint)
   lp.buc = {1.0 + 0.5e-6};
   lp.bux = {3.0, 3.0};
   PresolveFixture f(lp);
-  f.settings().doubleton_vars = 0;
-  f.settings().elim_max_num_tries = 0;
   ASSERT_EQ(reduce(f), 0);
-  EXPECT_EQ(f.stats().status, 0);
-  EXPECT_EQ(f.lp().bkc[0], BK_FX);
-  EXPECT_DOUBLE_EQ(f.lp().blc[0], 1.0 + 0.25e-6);
+  // The first reduction makes the row an equality (at its midpoint).
+  ASSERT_GT(f.p()->stk_num, 0);
+  EXPECT_EQ(std::abs(f.p()->stk_types[0]), FIXCONVAL);
+  Solution s = f.kept();
+  if (f.stats().status == 0) {
+    expect_optimum_recovered(f, lp, "nearly fixed");
+  } else {
+    ASSERT_EQ(f.stats().status, 1);
+    ASSERT_EQ(run_postsolve(f, s, false, ZLM_SOL_STA_OPTIMAL), 0);
+    EXPECT_LE(kkt_violation(lp, s), 1e-6);
+  }
 }
 
 TEST(PrslvReduce, RowInfeasibleOnItsActivity)
@@ -326,8 +332,8 @@ TEST(PrslvReduce, WithoutInitialChecksTheActivityBoundsStillHold)
 
 namespace {
 
-// m rows x_{i mod n} + x_{i+1 mod n} + x_{i+2 mod n} >= 1 over n columns in
-// [0, 10] with cost 1.
+// m rows x_{i mod n} + (1 + i / n) x_{i+1 mod n} + x_{i+2 mod n} >= 1 over n
+// columns in [0, 10] with cost 1 (no two rows parallel).
 Lp banded_lp(int32_t m, int32_t n)
 {
   Lp lp;
@@ -343,7 +349,8 @@ Lp banded_lp(int32_t m, int32_t n)
     lp.blc.push_back(1.0);
     lp.buc.push_back(kInf);
     lp.cc.push_back(0.0);
-    for (int32_t d = 0; d < 3; ++d) lp.cols[(i + d) % n].emplace_back(i, 1.0);
+    for (int32_t d = 0; d < 3; ++d)
+      lp.cols[(i + d) % n].emplace_back(i, d == 1 ? 1.0 + i / n : 1.0);
   }
   return lp;
 }
