@@ -254,3 +254,35 @@ TEST(CheckAcc, ThroughTheDriver)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CheckAcc, TailDoubletonsSharingAColumnRotate)
+{
+  // Root x0 (cost 1, >= 0), free tail x1, x2 tied to x3 by c0: x1 + 2 x3 = 1
+  // and c1: x2 + 3 x3 = 2; x3 in [0, 5] with cost -1, also in c2: x3 <= 4.
+  Lp lp = acc_columns({{BK_LO, 0, inf, 1}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0},
+                       {BK_RA, 0, 5, -1}});
+  lp.bkc = {BK_FX, BK_FX, BK_UP};
+  lp.blc = {1.0, 2.0, -kInf};
+  lp.buc = {1.0, 2.0, 4.0};
+  lp.cc = {0.0, 0.0, 0.0};
+  lp.cols[1] = {{0, 1.0}};
+  lp.cols[2] = {{1, 1.0}};
+  lp.cols[3] = {{0, 2.0}, {1, 3.0}, {2, 1.0}};
+  PresolveFixture f(lp);
+  AccList list(f, {Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})});
+  ASSERT_EQ(check_acc(f), 0);
+  std::vector<int32_t> types = stack_types(f.p());
+  ASSERT_FALSE(types.empty());
+  EXPECT_EQ(types[0], ACCDOUBLETONNRM2);
+  // x3 keeps one entry among the two doubleton rows; each member has 1.
+  int32_t inrows = 0;
+  for (int32_t i : f.colrows(3)) inrows += i == 0 || i == 1;
+  EXPECT_EQ(inrows, 1);
+  EXPECT_EQ(f.colvals(1), (std::vector<double>{1.0}));
+  EXPECT_EQ(f.colvals(2), (std::vector<double>{1.0}));
+  f.expect_consistent();
+}
+
+}  // namespace
