@@ -282,27 +282,43 @@ TEST(PrslvReduce, ReductionLimitKeepsAValidProblem)
   }
 }
 
-TEST(PrslvReduce, DualizeRequests)
+// m rows x_{i mod n} + (1 + i / n) x_{i+1 mod n} + x_{i+2 mod n} >= 1 over n
+// columns in [0, 10] with cost 1 (no two rows parallel).
+Lp banded_lp(int32_t m, int32_t n)
 {
-  Lp original = mixed_lp();
-  {
-    PresolveFixture f(original);
-    f.settings().dualize_mode = 2;
-    f.settings().elim_max_num_tries = 0;
-    f.settings().initial_checks = 0;
-    f.settings().doubleton_vars = 0;
-    int32_t code = reduce(f);
-    EXPECT_TRUE(code == PRSLV_DUALIZE || f.stats().status != 0) << code;
+  Lp lp;
+  lp.cols.resize(n);
+  for (int32_t j = 0; j < n; ++j) {
+    lp.bkx.push_back(BK_RA);
+    lp.blx.push_back(0.0);
+    lp.bux.push_back(10.0);
+    lp.cx.push_back(1.0);
   }
-  {
-    PresolveFixture f(original);
-    f.settings().dualize_mode = 2;
-    f.settings().fold_mode = 2;
+  for (int32_t i = 0; i < m; ++i) {
+    lp.bkc.push_back(BK_LO);
+    lp.blc.push_back(1.0);
+    lp.buc.push_back(kInf);
+    lp.cc.push_back(0.0);
+    for (int32_t d = 0; d < 3; ++d)
+      lp.cols[(i + d) % n].emplace_back(i, d == 1 ? 1.0 + i / n : 1.0);
+  }
+  return lp;
+}
+
+TEST(PrslvReduce, DualizeAndFoldRequests)
+{
+  // Forced requests: the dual wins over the folding.
+  const struct {
+    int32_t dualize, fold, answer;
+  } cases[] = {{2, 0, PRSLV_DUALIZE}, {2, 2, PRSLV_DUALIZE}, {0, 2, PRSLV_FOLD}, {0, 1, 0}};
+  for (const auto &c : cases) {
+    Lp lp = banded_lp(30, 20);
+    PresolveFixture f(lp);
+    f.settings().dualize_mode = c.dualize;
+    f.settings().fold_mode = c.fold;
     f.settings().elim_max_num_tries = 0;
-    f.settings().initial_checks = 0;
-    f.settings().doubleton_vars = 0;
-    int32_t code = reduce(f);
-    EXPECT_TRUE(code == PRSLV_DUALIZE || f.stats().status != 0) << code;
+    EXPECT_EQ(reduce(f), c.answer) << c.dualize << " " << c.fold;
+    EXPECT_EQ(f.stats().status, 0);
   }
 }
 
@@ -332,29 +348,6 @@ TEST(PrslvReduce, WithoutInitialChecksTheActivityBoundsStillHold)
 
 namespace {
 
-// m rows x_{i mod n} + (1 + i / n) x_{i+1 mod n} + x_{i+2 mod n} >= 1 over n
-// columns in [0, 10] with cost 1 (no two rows parallel).
-Lp banded_lp(int32_t m, int32_t n)
-{
-  Lp lp;
-  lp.cols.resize(n);
-  for (int32_t j = 0; j < n; ++j) {
-    lp.bkx.push_back(BK_RA);
-    lp.blx.push_back(0.0);
-    lp.bux.push_back(10.0);
-    lp.cx.push_back(1.0);
-  }
-  for (int32_t i = 0; i < m; ++i) {
-    lp.bkc.push_back(BK_LO);
-    lp.blc.push_back(1.0);
-    lp.buc.push_back(kInf);
-    lp.cc.push_back(0.0);
-    for (int32_t d = 0; d < 3; ++d)
-      lp.cols[(i + d) % n].emplace_back(i, d == 1 ? 1.0 + i / n : 1.0);
-  }
-  return lp;
-}
-
 TEST(PrslvReduce, DualizeWhenWorthIt)
 {
   // 1000 active rows against 100 columns asks for the dual (1000 > 800);
@@ -369,6 +362,26 @@ TEST(PrslvReduce, DualizeWhenWorthIt)
     EXPECT_EQ(f.stats().status, 0) << n;
     EXPECT_EQ(code, n == 100 ? PRSLV_DUALIZE : 0) << n;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrslvReduce, ReportNamesTheAnswerAndTheCounts)
+{
+  Lp original = mixed_lp();
+  PresolveFixture f(original);
+  f.settings().log_level = 1;
+  f.settings().timing_level = 0;
+  captured().clear();
+  ASSERT_EQ(reduce(f), 0);
+  const std::string &out = captured();
+  EXPECT_NE(out.find("Reduce status : NORMAL [0]"), std::string::npos) << out;
+  EXPECT_NE(out.find("Problem status: "), std::string::npos) << out;
+  EXPECT_NE(out.find("Fixed        "), std::string::npos) << out;
+  EXPECT_NE(out.find("Number of eliminations"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Timing results"), std::string::npos) << out;
 }
 
 }  // namespace
