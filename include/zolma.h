@@ -2809,16 +2809,20 @@ ZLMAPI ZLMrescodee ZLM_optimizebatch(ZLMenv_t env, ZLMbooleant israce, ZLMrealt 
 /* Solves the task on the remote optimization server at address. */
 ZLMAPI ZLMrescodee ZLM_optimizermt(ZLMtask_t task, const char *address, const char *accesstoken,
                                    ZLMrescodee *trmcode);
-/* ZLM_optimizermt over the caller's transport: recv and send move the
-   bytes of the HTTP exchange (a zero read ends the stream). */
+/* ZLM_optimizermt over a transport of the caller: receive(handle, buffer,
+   n) gives the bytes received (0 at the end), send(handle, data, n) the
+   bytes taken. */
 ZLMAPI ZLMrescodee ZLM_optimizecb(ZLMtask_t task, const char *accesstoken, const char *address,
-                                  void *handle, ZLMhreadfunc recv, ZLMhwritefunc send,
+                                  void *handle, ZLMhreadfunc receive, ZLMhwritefunc send,
                                   ZLMrescodee *trmcode);
-/* Asynchronous remote optimization: submit (the job token, at most 64
-   bytes and a terminator, goes to token), poll, fetch the log, fetch the
-   result, stop; and the same over the caller's transport. */
-ZLMAPI ZLMrescodee ZLM_asyncoptimize(ZLMtask_t task, const char *address, const char *accesstoken,
-                                     char *token);
+/* Asynchronous remote jobs: ZLM_asyncoptimize submits the task and starts
+   it, writing the job token into token (at least 65 bytes); the other calls
+   name the job by that token. Poll and result tell in *respavailable
+   whether the server has reported codes for the job; the result replaces
+   the task's solutions. The twins ending in "cb" talk through a transport
+   of the caller, like ZLM_optimizecb. */
+ZLMAPI ZLMrescodee ZLM_asyncoptimize(ZLMtask_t task, const char *address,
+                                     const char *accesstoken, char *token);
 ZLMAPI ZLMrescodee ZLM_asyncpoll(ZLMtask_t task, const char *address, const char *accesstoken,
                                  const char *token, ZLMbooleant *respavailable,
                                  ZLMrescodee *resp, ZLMrescodee *trm);
@@ -2831,22 +2835,22 @@ ZLMAPI ZLMrescodee ZLM_asyncgetresult(ZLMtask_t task, const char *address,
 ZLMAPI ZLMrescodee ZLM_asyncstop(ZLMtask_t task, const char *address, const char *accesstoken,
                                  const char *token);
 ZLMAPI ZLMrescodee ZLM_asyncoptimizecb(ZLMtask_t task, const char *accesstoken,
-                                       const char *address, void *handle, ZLMhreadfunc recv,
+                                       const char *address, void *handle, ZLMhreadfunc receive,
                                        ZLMhwritefunc send, char *token);
 ZLMAPI ZLMrescodee ZLM_asyncpollcb(ZLMtask_t task, const char *accesstoken, const char *address,
-                                   void *handle, ZLMhreadfunc recv, ZLMhwritefunc send,
+                                   void *handle, ZLMhreadfunc receive, ZLMhwritefunc send,
                                    const char *token, ZLMbooleant *respavailable,
                                    ZLMrescodee *resp, ZLMrescodee *trm);
-ZLMAPI ZLMrescodee ZLM_asyncgetlogcb(ZLMtask_t task, const char *accesstoken, const char *address,
-                                     void *handle, ZLMhreadfunc recv, ZLMhwritefunc send,
-                                     const char *token);
+ZLMAPI ZLMrescodee ZLM_asyncgetlogcb(ZLMtask_t task, const char *accesstoken,
+                                     const char *address, void *handle, ZLMhreadfunc receive,
+                                     ZLMhwritefunc send, const char *token);
 ZLMAPI ZLMrescodee ZLM_asyncgetresultcb(ZLMtask_t task, const char *accesstoken,
-                                        const char *address, void *handle, ZLMhreadfunc recv,
-                                        ZLMhwritefunc send, const char *token,
-                                        ZLMbooleant *respavailable, ZLMrescodee *resp,
-                                        ZLMrescodee *trm);
+                                        const char *address, void *handle,
+                                        ZLMhreadfunc receive, ZLMhwritefunc send,
+                                        const char *token, ZLMbooleant *respavailable,
+                                        ZLMrescodee *resp, ZLMrescodee *trm);
 ZLMAPI ZLMrescodee ZLM_asyncstopcb(ZLMtask_t task, const char *accesstoken, const char *address,
-                                   void *handle, ZLMhreadfunc recv, ZLMhwritefunc send,
+                                   void *handle, ZLMhreadfunc receive, ZLMhwritefunc send,
                                    const char *token);
 /* Reads a saved simplex-engine problem file, optimizes it and prints the
    outcome; always returns 0. */

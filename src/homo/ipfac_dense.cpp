@@ -120,19 +120,25 @@ int32_t orthonormalize(ipfact *f) {
   return 0;
 }
 
-// T := lower Cholesky factor of I + R·S·Rᵀ (k × k); 4 for a non-positive pivot.
+// T := lower Cholesky factor of I + R·S·Rᵀ (k × k); 4 for a non-positive
+// pivot. S has at most two entries per column, so the sum of the rank-one
+// terms S(j, i)·R(:, j)·R(:, i)ᵀ costs O(G·k²).
 int32_t couplingfactor(ipfact *f) {
   ipfac_densepart *d = &f->dense;
   int32_t k = d->k, g = d->g, ld = d->cap;
   for (int32_t a = 0; a < k; ++a)
-    for (int32_t b = 0; b <= a; ++b) {
-      double s = a == b ? 1.0 : 0.0;
-      for (int32_t i = 0; i < g; ++i) {
-        double rs = 0.0;
-        for (int32_t j = 0; j < g; ++j) rs += d->r[a + j * ld] * d->s[j + i * ld];
-        s += rs * d->r[b + i * ld];
+    for (int32_t b = 0; b <= a; ++b) d->t[a + b * ld] = a == b ? 1.0 : 0.0;
+  for (int32_t i = 0; i < g; ++i)
+    for (int32_t j = 0; j < g; ++j) {
+      double sji = d->s[j + i * ld];
+      if (sji == 0.0) continue;
+      // T += sji · R(:, j) · R(:, i)ᵀ over the lower triangle.
+      const double *rj = d->r + static_cast<int64_t>(j) * ld, *ri = d->r + static_cast<int64_t>(i) * ld;
+      for (int32_t b = 0; b < k; ++b) {
+        double w = sji * ri[b];
+        if (w == 0.0) continue;
+        for (int32_t a = b; a < k; ++a) d->t[a + b * ld] += rj[a] * w;
       }
-      d->t[a + b * ld] = s;
     }
   for (int32_t c = 0; c < k; ++c) {
     double piv = d->t[c + c * ld];

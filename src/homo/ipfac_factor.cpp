@@ -14,6 +14,7 @@
 // non-positive pivot, or the stop value of the progress function. A
 // product result other than 0, 1 and the kernel failure is the fatal error
 // "spaar_rese: %d\n".
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -173,12 +174,48 @@ int32_t assemble(ipfact *f, const double *colscale, const spm32t *W, const doubl
   return r;
 }
 
-// The semidefinite Schur terms S_j of every block added into the factor.
+// The blocks of the parallel list computed side by side into one buffer,
+// then added into the factor one after the other (their parts of the factor
+// may overlap).
+int32_t sdpparallel(ipfact *f, const double *barscale, const int64_t *offsets,
+                    const mosmt *bardata) {
+  const ipfac_barschur &b = f->bar;
+  int32_t first = b.listbound[1], count = b.listbound[2] - first;
+  if (count <= 0) return 0;
+  int32_t failed = 0;
+  int64_t *bufoff = IPFAC_SCRATCH(f, count + 1, int64_t, &failed);
+  double *buffer = nullptr;
+  if (!failed) {
+    bufoff[0] = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      int64_t q = mosm_getnummat(bardata, b.blocklist[first + i]);
+      bufoff[i + 1] = bufoff[i] + q * (q + 1) / 2;
+    }
+    buffer = IPFAC_SCRATCH(f, bufoff[count] + 1, double, &failed);
+  }
+  int32_t result = failed;
+  if (result == 0) {
+    ipfac_barblockrec rec{f,           barscale, offsets, bardata, b.blocklist + first,
+                          bufoff,      buffer,   0};
+    cotton_for32(f->cotton, f->numthreads >= 2, 0, count, 1, ipfac_barschurblockbody, &rec);
+    result = std::atomic_ref<int32_t>(rec.failed).load() != 0 ? 1 : 0;
+  }
+  for (int32_t i = 0; result == 0 && i < count; ++i)
+    result = ipfac_addbarschurblock(f, bardata, b.blocklist[first + i], buffer + bufoff[i]);
+  IPFAC_SCRATCHFREE(f, buffer);
+  IPFAC_SCRATCHFREE(f, bufoff);
+  return result;
+}
+
+// The semidefinite Schur terms S_j of every block added into the factor:
+// the blocks of the serial list one at a time (each parallel inside), then
+// those of the parallel list side by side.
 int32_t sdpterms(ipfact *f, const double *barscale, const mosmt *bardata) {
   systimert t16;
   ipfac_phasebegin(f, &t16);
   int64_t t0 = osutil_now();
-  SYSENV_ASSERT(f->env, bardata && barscale);
+  SYSENV_ASSERT(f->env, bardata && barscale && f->bar.blocklist);
+  const ipfac_barschur &b = f->bar;
   int32_t failed = 0;
   int64_t *offsets = IPFAC_SCRATCH(f, f->nbar + 1, int64_t, &failed);
   int32_t result = failed;
@@ -189,15 +226,17 @@ int32_t sdpterms(ipfact *f, const double *barscale, const mosmt *bardata) {
       offsets[j + 1] = offsets[j] + d * (d + 1) / 2;
     }
   }
-  for (int32_t j = 0; result == 0 && j < f->nbar; ++j) {
+  for (int32_t i = b.listbound[0]; result == 0 && i < b.listbound[1]; ++i) {
+    int32_t j = b.blocklist[i];
     int64_t q = mosm_getnummat(bardata, j);
     double *tri = IPFAC_SCRATCH(f, q * (q + 1) / 2 + 1, double, &failed);
     if (failed || ipfac_computebarschurblock(f, barscale, offsets, bardata, j, tri) != 0)
       result = 1;
-    else if (ipfac_addbarschurblock(f, bardata, j, tri) != 0)
-      result = 1;
+    else
+      result = ipfac_addbarschurblock(f, bardata, j, tri);
     IPFAC_SCRATCHFREE(f, tri);
   }
+  if (result == 0) result = sdpparallel(f, barscale, offsets, bardata);
   IPFAC_SCRATCHFREE(f, offsets);
   ipfac_phaseend(f, 16, &t16, 2);
   ipfac_ticksadd(f, 10, t0);

@@ -8,6 +8,7 @@
 // Failure: ipfac_mulmatrix returns 1 when a scratch vector cannot be had
 // (nothing is computed); the others cannot fail.
 #include <algorithm>
+#include <atomic>
 
 #include "cpub/bufenv.h"
 #include "cpub/cotton.h"
@@ -89,6 +90,14 @@ void scaley(ipfact *f, int32_t len, double beta, double *y) {
     f->mathenv->k.scal(len, beta, y, 1);
 }
 
+// Time of stage i when profiling, and count more runs of it. The count is
+// atomic: the products may run on several threads at once for distinct
+// outputs.
+void countvectors(ipfact *f, int32_t i, const systimert *start, int32_t count) {
+  if (ipfac_profiling(f)) sysenv_timeraccum(f->env, &f->timers[i], nullptr, start);
+  std::atomic_ref<int32_t>(f->timercounts[i]).fetch_add(count);
+}
+
 }  // namespace
 
 void ipfac_mulvecs(ipfact *f, const spmatt *Arow, int32_t k, double alpha, const double *const *x,
@@ -99,7 +108,7 @@ void ipfac_mulvecs(ipfact *f, const spmatt *Arow, int32_t k, double alpha, const
     ipfac_spmvrec rec = spmvrec(f, Arow, f->rowchunks, alpha, x[i], beta, y[i]);
     cotton_for32(f->cotton, f->numthreads >= 2, 0, f->numchunks, 1, ipfac_spmvbody, &rec);
   }
-  ipfac_phaseend(f, 142, &t, 2);
+  countvectors(f, 142, &t, 1);
 }
 
 void ipfac_mulblock(ipfact *f, const spmatt *Acol, int32_t k, double alpha, const double *X,
@@ -110,8 +119,7 @@ void ipfac_mulblock(ipfact *f, const spmatt *Acol, int32_t k, double alpha, cons
     ipfac_spmvrec rec = spmvrec(f, Acol, f->colchunks, alpha, X + i * ldx, beta, Y + i * ldy);
     cotton_for32(f->cotton, f->numthreads >= 2, 0, f->numchunks, 1, ipfac_spmvbody, &rec);
   }
-  ipfac_phaseend(f, 143, &t, 0);
-  f->timercounts[143] += k - (ipfac_profiling(f) ? 1 : 0);
+  countvectors(f, 143, &t, k);
 }
 
 int32_t ipfac_mulmatrix(ipfact *f, const spmatt *Acol, const spmatt *Arow, int32_t k, double alpha,
@@ -142,7 +150,6 @@ int32_t ipfac_mulmatrix(ipfact *f, const spmatt *Acol, const spmatt *Arow, int32
     rec.ystride = ldy;
     cotton_for32(f->cotton, 1, 0, f->numchunks, 1, ipfac_spmvkbody, &rec);
   }
-  ipfac_phaseend(f, 142, &t, 0);
-  f->timercounts[142] += k - (ipfac_profiling(f) ? 1 : 0);
+  countvectors(f, 142, &t, k);
   return result;
 }

@@ -25,18 +25,7 @@ double *ipfac_vec(ipfact *f, int64_t n, int32_t *failed) {
 void ipfac_vecfree(ipfact *f, double **v) { IPFAC_SCRATCHFREE(f, *v); }
 
 int32_t ipfac_srcode(sysenvt *env, int32_t status) {
-  switch (status) {
-    case SPCHOL_OK:
-      return 0;
-    case SPCHOL_ERR_SPACE:
-      return 1;
-    case SPCHOL_ERR_PIVOT:
-      return 4;
-    case SPCHOL_ERR_KERNEL:
-      return 2;
-    default:
-      sysenv_fatal(env, __FILE__, __LINE__, "sr: %d\n", status);
-  }
+  return ipfac_mapspcholresult(env, status == SPCHOL_ERR_KERNEL ? 2 : status);
 }
 
 void ipfac_torows(const ipfact *f, const double *x, double *y) {

@@ -14,7 +14,8 @@
 #include "homo/ipfacops.h"
 
 // Sparse Cholesky status (0, 1, 3 pivot, 4 kernel) as the object's status
-// (0, 1, 4, 2); anything else is the fatal error "sr: %d\n".
+// (0, 1, 4, 2); anything else is the fatal error "sr: %d\n" (through
+// ipfac_mapspcholresult).
 int32_t ipfac_srcode(sysenvt *env, int32_t status);
 
 // x := L̂⁻¹·x and x := L̂⁻ᵀ·x (factor order, m entries).

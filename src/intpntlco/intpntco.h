@@ -9,7 +9,9 @@
 // part only (index = position - n_l). Bound rows: n_b = numbnd1 + numbnd3 +
 // numbnd4 + 2 (numbnd2 + numbnd5) slacks (one per one-sided linear variable,
 // two per ranged one, then the bounded cone entries cone by cone). Fixed
-// entries: numfix positions fixidx. Semidefinite blocks are packed lower
+// entries: numfix positions fixidx, cone entries at a cone's head or tail
+// that carry no coefficients in A (their values are part of the right-hand
+// sides) and are held at their values by the fixed rows. Semidefinite blocks are packed lower
 // triangles column by column at sdppackofs, sdplen doubles in all.
 //
 // Rotated quadratic cones are held in quadratic coordinates where a scaled
@@ -321,6 +323,19 @@ void intpntco_bndtrans(const intpntcot *st, double alpha, const double *in, doub
 void intpntco_comp1(const intpntcot *st, intpntco_scalingt *sc, const double *dx,
                     const double *dX, const double *ds, const double *dS, const double *dxb,
                     const double *dzb, double dtau, double dkappa, double *out);
+// y := M y (trans 0) or M' y (trans 1) for one 3x3 matrix in column order.
+inline void intpntco_mat3vec(const double *M, double *y, int32_t trans) {
+  const double y0 = y[0], y1 = y[1], y2 = y[2];
+  if (!trans) {
+    y[0] = M[0] * y0 + M[3] * y1 + M[6] * y2;
+    y[1] = M[1] * y0 + M[4] * y1 + M[7] * y2;
+    y[2] = M[2] * y0 + M[5] * y1 + M[8] * y2;
+  } else {
+    y[0] = M[0] * y0 + M[1] * y1 + M[2] * y2;
+    y[1] = M[3] * y0 + M[4] * y1 + M[5] * y2;
+    y[2] = M[6] * y0 + M[7] * y1 + M[8] * y2;
+  }
+}
 // For every exponential and power cone: y := M*y (flag 0) or M'*y (flag 1),
 // M nine doubles in column order; v is the cone part of a primal vector.
 void intpntco_mul3x3(const intpntcot *st, const double *mats, double *v, int32_t flag);
@@ -415,6 +430,26 @@ void intpntco_maxstep(intpntcot *st, intpntco_scalingt *sc, const double *dx, co
 double intpntco_sdpblockstep(mathenvt *menv, const double *D, const double *lambda, double *M,
                              int32_t k, int32_t *status);
 
+// Exponential and power cones: -F*'(t (u, v, w)) of the conjugate barrier
+// (the power form returns 12, leaving out unwritten, when its Newton solve
+// does not converge); the scaling M (row-major) and its inverse from the
+// cone's pair, 0 or 12; and <-F'(x), x~(s)> of the centrality measure
+// (failed set when the conjugate gradient cannot be had).
+double intpntco_expconjgrad(double u, double v, double w, double t, double *out);
+int32_t intpntco_powconjgrad(double a, double u, double v, double w, double t, double *out);
+int32_t intpntco_expscaling(const double *x, const double *s, double *M, double *Minv,
+                            double *work);
+int32_t intpntco_powscaling(double a, const double *x, const double *s, double *M, double *Minv,
+                            double *work);
+double intpntco_expowmeasure(int32_t power, double a, const double *x, const double *s,
+                             int32_t *failed);
+// Third-order corrector term of one cone written over its scaled affine
+// primal direction dxh (in unscaled coordinates), from the scaled dual
+// direction dsh and the cone's scaling M (row-major) and its inverse.
+void intpntco_expowcorrector(int32_t power, double a, const double *x, const double *s,
+                             const double *M, const double *Minv, double *dxh,
+                             const double *dsh);
+
 // Newton system.
 void intpntco_newtonresidual(intpntcot *st, intpntco_scalingt *sc, const double *dx,
                              const double *dX, const double *dz, const double *dy,
@@ -456,6 +491,12 @@ void intpntco_mulscaling_cb(void *context, int32_t flag1, int32_t flag2, int32_t
                             double **vectors);
 void intpntco_sdpprod_cb(void *context, int32_t mode, int32_t count, double **vectors,
                          int64_t workpos, int64_t worksize, double *workbuf);
+
+// Normal-equation data of the iteration: the diagonal D (nediag) with its
+// square root (scale) and the values and weights of the low-rank columns, so
+// that D + sum weight w w' is the inverse of each cone's scaling block.
+// Sets the run status to 6 for families it cannot represent.
+void intpntco_nescale(intpntcot *st, intpntco_scalingt *sc);
 
 // ---------------------------------------------------------------------------
 // The method: runs on a state filled by intpnt_setup.

@@ -11,6 +11,7 @@
 #include "cpub/cotton.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "homo/ipfacops.h"
 #include "intpntlco/intpntco.h"
 #include "math/mathenv.h"
 #include "math/mosm.h"
@@ -232,6 +233,15 @@ void intpntco_amul(intpntcot *st, double alpha, double *y, double beta, const do
   systimert t;
   intpntco_timerbegin(st, &t);
   const int32_t m = st->numcon;
+  if (st->fac && st->numvar >= 1 && m >= 1) {
+    // Through the factorization object's chunked product.
+    if (alpha == 0.0) std::memset(y, 0, sizeof(double) * static_cast<size_t>(m));
+    const int32_t res = ipfac_mulmatrix(st->fac, st->amat, st->amat2, 1, beta, x, st->numvar,
+                                        alpha, y, m);
+    SYSENV_ASSERT(st->env, res == 0);
+    intpntco_timerend(st, 50, &t);
+    return;
+  }
   for (int32_t i = 0; i < m; ++i) y[i] = alpha == 0.0 ? 0.0 : alpha * y[i];
   if (st->numvar >= 1 && st->amat) {
     const spmatt *A = st->amat;
@@ -248,6 +258,12 @@ void intpntco_atrans(intpntcot *st, double beta, double *x, double gamma, const 
   if (st->numvar < 1) return;
   systimert t;
   intpntco_timerbegin(st, &t);
+  if (st->fac && st->numcon >= 1) {
+    if (beta == 0.0) std::memset(x, 0, sizeof(double) * static_cast<size_t>(st->numvar));
+    ipfac_mulblock(st->fac, st->amat, 1, gamma, y, st->numcon, beta, x, st->numvar);
+    intpntco_timerend(st, 52, &t);
+    return;
+  }
   const spmatt *A = st->amat;
   for (int32_t j = 0; j < st->numvar; ++j) {
     double s = 0.0;
@@ -347,17 +363,7 @@ void intpntco_mul3x3(const intpntcot *st, const double *mats, double *v, int32_t
   const int32_t base = st->conestart ? st->conestart[0] : 0;
   for (int32_t c = 0; c < n3; ++c) {
     const double *M = mats + 9 * c;
-    double *y = v + (st->conestart[nqr + c] - base);
-    const double y0 = y[0], y1 = y[1], y2 = y[2];
-    if (!flag) {
-      y[0] = M[0] * y0 + M[3] * y1 + M[6] * y2;
-      y[1] = M[1] * y0 + M[4] * y1 + M[7] * y2;
-      y[2] = M[2] * y0 + M[5] * y1 + M[8] * y2;
-    } else {
-      y[0] = M[0] * y0 + M[1] * y1 + M[2] * y2;
-      y[1] = M[3] * y0 + M[4] * y1 + M[5] * y2;
-      y[2] = M[6] * y0 + M[7] * y1 + M[8] * y2;
-    }
+    intpntco_mat3vec(M, v + (st->conestart[nqr + c] - base), flag);
   }
   if (n3 > 0) intpntco_timerend(const_cast<intpntcot *>(st), 56, &t);
 }

@@ -151,24 +151,12 @@ void intpntco_mulfactor(const intpntcot *st, const intpntco_scalingt *sc, double
     if (cnt <= 0) continue;
     const double *A = sc->mat3fac + 9 * c, *B = sc->mat3fwd + 9 * c;
     double *y = x + st->conestart[k];
-    auto mv = [](const double *M, double *z, bool t) {
-      const double z0 = z[0], z1 = z[1], z2 = z[2];
-      if (!t) {
-        z[0] = M[0] * z0 + M[3] * z1 + M[6] * z2;
-        z[1] = M[1] * z0 + M[4] * z1 + M[7] * z2;
-        z[2] = M[2] * z0 + M[5] * z1 + M[8] * z2;
-      } else {
-        z[0] = M[0] * z0 + M[1] * z1 + M[2] * z2;
-        z[1] = M[3] * z0 + M[4] * z1 + M[5] * z2;
-        z[2] = M[6] * z0 + M[7] * z1 + M[8] * z2;
-      }
-    };
     if (mode == 0) {
-      mv(B, y, false);
-      mv(A, y, false);
+      intpntco_mat3vec(B, y, 0);
+      intpntco_mat3vec(A, y, 0);
     } else {
-      mv(A, y, true);
-      mv(B, y, true);
+      intpntco_mat3vec(A, y, 1);
+      intpntco_mat3vec(B, y, 1);
     }
   }
 }

@@ -18,6 +18,10 @@
 #include "intpntlco/intpntco.h"
 #include "math/mathenv.h"
 #include "math/mosm.h"
+#include "cpub/spm32.h"
+#include "cpub/spmat.h"
+#include "cpub/bigint.h"
+#include "homo/ipfac.h"
 
 namespace {
 
@@ -67,6 +71,10 @@ struct run {
   // Direction.
   double *dx, *dxz, *ds, *dsd, *dsz, *dy, *dyz, *dyfx, *dX, *dS;
   double dtau, dkappa;
+  // Two further direction sets of the extra correctors: the correcting
+  // direction and the candidate.
+  double *cdir[2][10];
+  double ctau[2], ckappa[2];
   double alphap, alphad, aalpha, gamma, beta;
   int32_t corrector, centering, retry, numcorr, raises;
   double nx, ny, gapsc;
@@ -92,15 +100,59 @@ void allocscaling(run &r, int64_t &pos, intpntco_scalingt &s) {
   s.sdpscaling = take(r, pos, r.nsq);
   s.sdpscalinginv = take(r, pos, r.nsq);
   s.sdpw = take(r, pos, r.nbar);
+  const int32_t n3 = r.st->numexp + r.st->numpow;
+  s.mat3fac = take(r, pos, 9 * n3);
+  s.mat3dir = take(r, pos, 9 * n3);
+  s.mat3inv = take(r, pos, 9 * n3);
+  s.mat3fwd = take(r, pos, 9 * n3);
+  s.expowfac = take(r, pos, 9 * n3);
+  s.expowinv = take(r, pos, 9 * n3);
+}
+
+// The 3x3 tables of the Newton system from the cones' scaling M (row-major
+// expowfac, inverse expowinv): the direction map M^-T and the forward factor
+// of the scaling (both the bytes of expowinv read by columns), the inverse
+// factor M' (the bytes of expowfac) and an identity for the bound factor.
+void settables(const run &r, intpntco_scalingt &s) {
+  const int32_t n3 = r.st->numexp + r.st->numpow;
+  for (int32_t c = 0; c < n3; ++c) {
+    for (int32_t i = 0; i < 9; ++i) {
+      s.mat3dir[9 * c + i] = s.expowinv[9 * c + i];
+      s.mat3fwd[9 * c + i] = s.expowinv[9 * c + i];
+      s.mat3inv[9 * c + i] = s.expowfac[9 * c + i];
+      s.mat3fac[9 * c + i] = (i % 4 == 0) ? 1.0 : 0.0;
+    }
+  }
+}
+
+// Scaling of the exponential and power cones from their pairs (state
+// coordinates) with the scaled points lambda = M'x: 0, or 12.
+int32_t expowscalings(const run &r, const double *x, const double *sv, intpntco_scalingt &sc) {
+  const intpntcot *st = r.st;
+  const int32_t nqr = r.nqr, n3 = st->numexp + st->numpow;
+  double work[21];
+  for (int32_t c = 0; c < n3; ++c) {
+    const int32_t k = nqr + c, pos = st->conestart[k], p = pos - r.nl;
+    double *M = sc.expowfac + 9 * c, *Mi = sc.expowinv + 9 * c;
+    const int32_t rc = c < st->numexp
+                           ? intpntco_expscaling(x + pos, sv + p, M, Mi, work)
+                           : intpntco_powscaling(st->powalpha[k], x + pos, sv + p, M, Mi, work);
+    if (rc) return 12;
+    for (int32_t i = 0; i < 3; ++i)
+      sc.lambda[p + i] = M[i] * x[pos] + M[3 + i] * x[pos + 1] + M[6 + i] * x[pos + 2];
+  }
+  settables(r, sc);
+  return 0;
 }
 
 int64_t blocksize(const run &r) {
   const int64_t n = r.n, m = r.m, nb = r.nb, nc = r.nc, nbar = r.nbar, nsq = r.nsq;
-  const int64_t perscal = nb + nc + 2 * r.nqr + nc + nb + r.nvec + 2 * nsq + nbar + 40;
+  const int64_t perscal = nb + nc + 2 * r.nqr + nc + nb + r.nvec + 2 * nsq + nbar + 40 +
+                         54 * (r.st->numexp + r.st->numpow) + 80;
   const int64_t shared = 4 * n + 3 * nbar + m + (n + nbar + nb + r.nfx + m) + 8 * r.nqr +
                          2 * r.nsdp + 2 * nc + 4 * r.st->numcone + 72 * (r.st->numexp + r.st->numpow) + 60;
   const int64_t trial = 2 * n + 2 * nbar + 2 * nb + m + r.nfx + nc + m + n + nbar + 40;
-  const int64_t dir = n + 3 * nb + 2 * nc + m + r.nfx + 2 * nbar + 40;
+  const int64_t dir = 3 * (n + 3 * nb + 2 * nc + m + r.nfx + 2 * nbar + 40);
   const int64_t scratchsz = 40 * (n + nbar + m + nb + r.nfx + 16) + 12 * nsq + 4 * r.nsdp + 4096;
   return 2 * perscal + shared + trial + dir + scratchsz;
 }
@@ -159,6 +211,7 @@ void pointmeasures(run &r, const point &p, const intpntco_scalingt &s, const dou
   // Scaled dual.
   for (int32_t i = 0; i < n; ++i) d[i] -= p.tau * st->objc[i];
   intpntco_mulqcones(st, s.eta, s.wpoint, d + nl, 1);
+  if (st->numexp + st->numpow > 0) intpntco_mul3x3(st, s.expowinv, d + nl, 1);
   intpntco_addlambda(st, 1.0, s.lambda, d + nl);
   if (r.nbar > 0) {
     for (int64_t i = 0; i < r.nbar; ++i) d[n + i] = baraty[i] - p.tau * cbar[i];
@@ -291,6 +344,49 @@ void printf_level(intpntcot *st, int32_t level, const char *text) {
   if (st->sett->loglevel >= level) sysenv_printf(st->env, "%s", text);
 }
 
+// The cost model of one iteration (T) and of one extra corrector (M) and the
+// number of extra correctors it allows: 10, 3, 1 or 0; 0 with exponential or
+// power cones; maxnumcor when that is 0 or more.
+int32_t correctorcount(run &r) {
+  intpntcot *st = r.st;
+  const double n = r.n, m = r.m, nl = r.nl, nc = r.nc, nz = r.nb, L = static_cast<double>(r.nbar);
+  double S3 = 0.0;
+  for (int32_t j = 0; j < r.nsdp; ++j) S3 += std::pow(static_cast<double>(st->sdpdim[j]), 3.0);
+  const double nnzA = st->amat ? static_cast<double>(spmat_nnz(st->amat)) : 0.0;
+  double F = 0.0, G = 0.0;
+  if (st->fac) {
+    F = bigint_todouble(ipfac_getworkcounter(st->fac, 2));
+    G = bigint_todouble(ipfac_getworkcounter(st->fac, 3));
+  }
+  const double initscaling = 3 * nz + nc;
+  const double initcorrector = 3 * nz + 4 * (S3 + nc);
+  const double stepsize = 21 * nc + 11 * nz + 4 * L + 4 * S3;
+  const double B1 = (m - nl) + 7 * nz;
+  const double B2 = 5 * n + 20 * nc + B1 + L + 25 * nc + 10 * nl + G + 6 * S3;
+  const double B3 = 3 * n + 6 * nc + 6 * nz + 2 * m + 2 * L + 3 * S3;
+  const double initsearch = B1 + 3 * L + 7 * nc + 4 * n + B3 + 2 * B2;
+  const double computesearch = 5 * n + 12 * nc + m - 2 * nl + 8 * nz + 6 * L + B3 + B2;
+  const double update = std::floor(20 * nz + 3 * m + n + 76 * nc + 2 * nl + 2 * B3 + 13 * S3 +
+                                   S3 / 3.0 + 4 * nnzA);
+  const double M = computesearch + initcorrector + stepsize;
+  const double T = initscaling + F + 2 * stepsize + initsearch + computesearch + initcorrector +
+                   update;
+  if (st->info) {
+    st->info->work[24] = T;
+    st->info->work[25] = M;
+  }
+  int32_t k = 0;
+  if (10 * M < 0.25 * T)
+    k = 10;
+  else if (3 * M < 0.2 * T)
+    k = 3;
+  else if (M < 0.15 * T)
+    k = 1;
+  if (st->numexp + st->numpow > 0) return 0;
+  if (st->sett->maxnumcor >= 0) return st->sett->maxnumcor;
+  return k;
+}
+
 void statistics(run &r) {
   intpntcot *st = r.st;
   intpntco_scalingt &sc = r.sc;
@@ -299,8 +395,9 @@ void statistics(run &r) {
     sysenv_printf(st->env, "numcon        : %-8d numvar      : %-8d\n", st->numcon, st->numvar);
     sysenv_printf(st->env, "numcone       : %-8d\n", st->numcone);
   }
-  // Multiple correctors are not used by this method's loop.
-  r.numcorr = 0;
+  r.numcorr = correctorcount(r);
+  if (st->sett->loglevel >= 1)
+    sysenv_printf(st->env, "Multiple corrector steps: %d\n", r.numcorr);
   double nu = r.nb + 1 + st->numquad + st->numrot + 3.0 * (st->numexp + st->numpow);
   for (int32_t j = 0; j < r.nsdp; ++j) nu += st->sdpdim[j];
   sc.nu = nu;
@@ -357,6 +454,7 @@ void scaledobjective(run &r, intpntco_scalingt &s) {
   intpntcot *st = r.st;
   std::memcpy(s.objx, st->objc, sizeof(double) * static_cast<size_t>(r.n));
   intpntco_mulqcones(st, s.eta, s.wpoint, s.objx + r.nl, 1);
+  if (st->numexp + st->numpow > 0) intpntco_mul3x3(st, s.mat3dir, s.objx + r.nl, 1);
   if (r.nbar > 0) {
     std::memset(s.objX, 0, sizeof(double) * static_cast<size_t>(r.nbar));
     if (st->sdpobj) {
@@ -419,9 +517,32 @@ int32_t startpoint(run &r) {
       st->xpoint[pos] = st->xpoint[pos + 1] = p0 * kInvSqrt2;
       st->spoint[p] = st->spoint[p + 1] = d0 * kInvSqrt2;
     }
+    // Fixed entries: their multipliers start at minus the dual value there.
+    if (st->numfix > 0) {
+      int32_t f = st->conefixofs[k];
+      const int32_t len = st->conestart[k + 1] - pos;
+      if (st->conecnt4[2 * k] == 1) {
+        st->fixdual[f] = -st->spoint[st->fixidx[f] - r.nl];
+        ++f;
+      }
+      if (st->conecnt4[2 * k + 1] == 1 && len > 0) st->fixdual[f] = -st->spoint[st->fixidx[f] - r.nl];
+    }
   }
-  if (st->numexp + st->numpow > 0) return 6;
+  static const double kExpStart[3] = {1.290927709856958, 0.8051020015847954,
+                                      -0.8278383990656787};
+  for (int32_t k = r.nqr; k < st->numcone; ++k) {
+    const int32_t pos = st->conestart[k], p = pos - r.nl;
+    const bool power = k >= r.nqr + st->numexp;
+    const double a = power ? st->powalpha[k] : 0.0;
+    const double u[3] = {power ? std::sqrt(1.0 + a) : kExpStart[0],
+                         power ? std::sqrt(2.0 - a) : kExpStart[1], power ? 0.0 : kExpStart[2]};
+    for (int32_t i = 0; i < 3; ++i) {
+      st->xpoint[pos + i] = p0 * u[i];
+      st->spoint[p + i] = d0 * u[i];
+    }
+  }
   if (conescalings(r, st->xpoint, st->spoint, sc)) return 6;
+  if (expowscalings(r, st->xpoint, st->spoint, sc)) return 6;
   for (int32_t j = 0; j < r.nsdp; ++j) {
     const int32_t d = st->sdpdim[j];
     double *X = st->xsdp + st->sdppackofs[j], *S = st->ssdp + st->sdppackofs[j];
@@ -473,9 +594,186 @@ void reportprogress(run &r, int32_t code) {
 
 // Normal-equation scaling of the iteration: D = scale^2 for the linear
 // variables (from their bound slacks) and 1/theta^2 on the simple cones.
-void nescale(run &r) {
-  intpntcot *st = r.st;
-  intpntco_scalingt &sc = r.sc;
+}  // namespace
+
+namespace {
+
+// Sum of the squared scales of the bound slacks on each entry of cone k
+// (slack order: head one-slack, head two-slack, tail one-slack, tail
+// two-slack entries).
+void conebounds(const intpntcot *st, const intpntco_scalingt &sc, int32_t k, double *extra) {
+  const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s;
+  for (int32_t i = 0; i < len; ++i) extra[i] = 0.0;
+  int32_t sl = st->conefirstslack[k];
+  const bool rot = k >= st->numquad;
+  auto sq = [&](int32_t i) {
+    const double v = sc.bndscale[sl++];
+    extra[i] += v * v;
+  };
+  int32_t pos = rot ? st->conecnt4[2 * k] : 0;
+  for (int32_t c = 0; c < st->conecnt1[2 * k] + st->conecnt2[2 * k]; ++c) sq(pos++);
+  for (int32_t c = 0; c < st->conecnt3[2 * k]; ++c) {
+    sq(pos);
+    sq(pos++);
+  }
+  pos = rot ? 2 : 1;
+  for (int32_t c = 0; c < st->conecnt1[2 * k + 1] + st->conecnt2[2 * k + 1]; ++c) sq(pos++);
+  for (int32_t c = 0; c < st->conecnt3[2 * k + 1]; ++c) {
+    sq(pos);
+    sq(pos++);
+  }
+}
+
+// The square-root rule: for h = |z|^2, F = I + t z z' has F^2 = I + sign z z'
+// with t = -(1 + sqrt(1 + sign h))/h, and F^-1 = I - c z z' with
+// c = 1/(h + 1/t).
+void rootrule(double h, double sign, double *t, double *c) {
+  *t = -(1.0 + std::sqrt(1.0 + sign * h)) / h;
+  *c = 1.0 / (h + 1.0 / *t);
+}
+
+// A bounded quadratic (rotated when rot) cone, or one with skipped (fixed)
+// entries: the product form of its block H = Lambda + 2 theta^2 u u' -
+// theta^2 E (Lambda the diagonal of theta^2 plus the squared slack scales)
+// over the participating entries [r0, r1) and the columns of H^-1 = D +
+// weights there (two, or one when the head is skipped; values at the
+// participating entries). 0, or 6 on a failure.
+int32_t boundedcone(intpntcot *st, intpntco_scalingt &sc, int32_t k, bool rot, double *v1,
+                    double *v2, double *w1, double *w2) {
+  const int32_t nl = intpntco_nlin(st);
+  const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s, p = s - nl;
+  const int32_t hs = st->conecnt4[2 * k], ts = st->conecnt4[2 * k + 1];
+  const int32_t r0 = hs ? 1 : 0, r1 = len - ts;
+  const double th = sc.eta[k], th2 = th * th;
+  double extra[64];
+  if (len > 64 || r0 >= r1) return 6;
+  conebounds(st, sc, k, extra);
+  const double *wb = sc.wpoint + p;
+  double *D = sc.nediag + s, *rD = sc.scale + s;
+  for (int32_t i = 0; i < len; ++i) {
+    D[i] = 1.0 / (th2 + extra[i]);
+    rD[i] = std::sqrt(D[i]);
+  }
+  // u in the cone's own coordinates.
+  double u[64];
+  for (int32_t i = 0; i < len; ++i) u[i] = wb[i];
+  if (rot) {
+    u[0] = (wb[0] + wb[1]) * kInvSqrt2;
+    u[1] = (wb[0] - wb[1]) * kInvSqrt2;
+  }
+  double *pv = sc.lru + p, *qv = sc.lrv + p;
+  for (int32_t i = 0; i < len; ++i) pv[i] = qv[i] = 0.0;
+  double h1 = 0.0, S = 0.0;
+  for (int32_t i = r0; i < r1; ++i) {
+    pv[i] = 1.4142135623730951 * th * rD[i] * u[i];
+    h1 += pv[i] * pv[i];
+    S += D[i] * u[i] * u[i];
+  }
+  const double q = 1.0 / (2.0 * th2);
+  if (hs && !rot) {
+    // Head skipped: only the first factor and one column.
+    double t1 = 0.0, c1 = 0.0;
+    if (h1 != 0.0) rootrule(h1, 1.0, &t1, &c1);
+    sc.lrcoef[2 * k] = c1;
+    sc.lrcoefinv[2 * k] = t1;
+    sc.lrcoef[2 * k + 1] = sc.lrcoefinv[2 * k + 1] = 0.0;
+    for (int32_t i = r0; i < r1; ++i) v1[i - r0] = D[i] * u[i];
+    *w1 = -1.0 / (S + q);
+    return 0;
+  }
+  if (!(h1 > 0.0)) return 6;
+  double t1, c1;
+  rootrule(h1, 1.0, &t1, &c1);
+  // g: the coupling of the head direction e (e0 for a quadratic cone,
+  // (e0 + e1)/sqrt2 for a rotated one) with D u over the participating
+  // entries; m: e'De/... of the participating head entries.
+  double g = 0.0, m = 0.0;
+  if (!rot) {
+    g = D[0] * u[0];
+  } else {
+    for (int32_t i = r0; i < 2; ++i) {
+      g += D[i] * u[i] * kInvSqrt2;
+      m += D[i] / 2.0;
+    }
+  }
+  double h2 = 0.0;
+  for (int32_t i = r0; i < r1; ++i) {
+    double e = 0.0;
+    if (!rot && i == 0) e = 1.4142135623730951 * th * rD[0];
+    if (rot && i < 2) e = th * rD[i];
+    qv[i] = e - g * 2.0 * th2 * c1 * pv[i];
+    h2 += qv[i] * qv[i];
+  }
+  if (!(h2 > 0.0 && h2 < 1.0)) return 6;
+  double t2, c2;
+  rootrule(h2, -1.0, &t2, &c2);
+  sc.lrcoef[2 * k] = c1;
+  sc.lrcoef[2 * k + 1] = c2;
+  sc.lrcoefinv[2 * k] = t1;
+  sc.lrcoefinv[2 * k + 1] = t2;
+  const double f = 2.0 * th2 / (1.0 + h1);
+  for (int32_t i = r0; i < r1; ++i) {
+    v1[i - r0] = D[i] * u[i];
+    v2[i - r0] = -f * g * D[i] * u[i];
+  }
+  *w1 = -f;
+  if (!rot) {
+    v2[0] += D[0];
+    const double L = q + g * g / (S + q) - D[0];
+    if (L == 0.0) return 6;
+    *w2 = 1.0 / L;
+  } else {
+    for (int32_t i = r0; i < 2; ++i) v2[i - r0] += D[i] * kInvSqrt2;
+    *w2 = 1.0 / (q - m + g * g / (S + q));
+  }
+  return 0;
+}
+
+// A rotated cone whose first head entry is skipped and which has nothing
+// else special: D = 1/theta^2, the product form, and one column pair
+// (P at entries 1.., Q the single value 1/theta^2 at entry 1). 0, or 6.
+int32_t rotspecial(intpntcot *st, intpntco_scalingt &sc, int32_t k, double *P, double *Q) {
+  const int32_t nl = intpntco_nlin(st);
+  const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s, p = s - nl;
+  const double th = sc.eta[k];
+  const double *w = sc.wpoint + p;
+  for (int32_t i = 0; i < len; ++i) {
+    sc.nediag[s + i] = 1.0 / (th * th);
+    sc.scale[s + i] = 1.0 / th;
+  }
+  const double a = w[0] - w[1];
+  double *pv = sc.lru + p, *qv = sc.lrv + p;
+  pv[0] = 0.0;
+  pv[1] = a;
+  for (int32_t i = 2; i < len; ++i) pv[i] = 1.4142135623730951 * w[i];
+  const double h1 = 4.0 * w[0] * w[0] - (w[0] + w[1]) * (w[0] + w[1]) - 2.0;
+  if (!(h1 > 0.0) || a == 0.0) return 6;
+  double t1, c1;
+  rootrule(h1, 1.0, &t1, &c1);
+  qv[0] = 0.0;
+  qv[1] = 1.0 - a * a * c1;
+  for (int32_t i = 2; i < len; ++i) qv[i] = -a * c1 * pv[i];
+  const double h2 = 1.0 - a * a / (1.0 + h1);
+  if (!(h2 > 0.0 && h2 < 1.0)) return 6;
+  double t2, c2;
+  rootrule(h2, -1.0, &t2, &c2);
+  sc.lrcoef[2 * k] = c1;
+  sc.lrcoef[2 * k + 1] = c2;
+  sc.lrcoefinv[2 * k] = t1;
+  sc.lrcoefinv[2 * k + 1] = t2;
+  if (P) {
+    P[0] = (1.0 + h1) / (2.0 * a * a) - 1.0;
+    for (int32_t i = 2; i < len; ++i) P[i - 1] = -(1.4142135623730951 / a) * w[i];
+    Q[0] = 1.0 / (th * th);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void intpntco_nescale(intpntcot *st, intpntco_scalingt *scp) {
+  intpntco_scalingt &sc = *scp;
+  const int32_t nl = intpntco_nlin(st), nqr = intpntco_nqr(st);
   for (int32_t i = 0; i < st->numbnd1; ++i) {
     sc.nediag[i] = 1.0 / (sc.bndscale[i] * sc.bndscale[i]);
     sc.scale[i] = 1.0 / sc.bndscale[i];
@@ -486,18 +784,93 @@ void nescale(run &r) {
     sc.scale[st->numbnd1 + i] = std::sqrt(sc.nediag[st->numbnd1 + i]);
   }
   if (st->numcone < 1) return;
-  if (st->densequad < st->numquad || st->denserot < st->numrot || st->numexp + st->numpow > 0) {
-    st->runstatus = INTPNTCO_NUMERICAL;
-    return;
-  }
-  for (int32_t k = 0; k < r.nqr; ++k) {
+  // Simple cones: D = 1/theta^2 and two low-rank columns per cone, so that
+  // D + sum weight w w' is the inverse of the cone's block W^2. Bounded cones:
+  // the product form and two columns of the inverse of their block.
+  int32_t col = 0, pair = 0;
+  spm32t *W = st->lrcols;
+  double scratch1[64], scratch2[64];
+  for (int32_t k = 0; k < nqr; ++k) {
     const double th = sc.eta[k];
-    for (int32_t i = st->conestart[k]; i < st->conestart[k + 1]; ++i) {
+    const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s;
+    const bool rot = k >= st->numquad;
+    const bool simple = rot ? k < st->numquad + st->denserot : k < st->densequad;
+    const int32_t hs = st->conecnt4[2 * k], ts = st->conecnt4[2 * k + 1];
+    const bool bnd = st->conecnt1[2 * k] || st->conecnt1[2 * k + 1] || st->conecnt2[2 * k] ||
+                     st->conecnt2[2 * k + 1] || st->conecnt3[2 * k] || st->conecnt3[2 * k + 1];
+    if (!simple && rot && hs && !ts && !bnd) {
+      double *P = st->pairp ? st->pairp->values + st->pairp->colstart[pair] : nullptr;
+      double *Q = st->pairq ? st->pairq->values + st->pairq->colstart[pair] : nullptr;
+      if (rotspecial(st, sc, k, P, Q)) {
+        st->runstatus = INTPNTCO_NUMERICAL;
+        return;
+      }
+      ++pair;
+      continue;
+    }
+    const int32_t ncols = (!simple && !rot && hs) ? 1 : 2;
+    double *v1 = W ? W->values + W->colstart[col] : scratch1;
+    double *v2 = W && ncols == 2 ? W->values + W->colstart[col + 1] : scratch2;
+    double w1 = 0.0, w2 = 0.0;
+    if (!simple) {
+      if (boundedcone(st, sc, k, rot, v1, v2, &w1, &w2)) {
+        st->runstatus = INTPNTCO_NUMERICAL;
+        return;
+      }
+      if (W) {
+        st->lrweight[col] = w1;
+        if (ncols == 2) st->lrweight[col + 1] = w2;
+      }
+      col += ncols;
+      continue;
+    }
+    for (int32_t i = s; i < s + len; ++i) {
       sc.nediag[i] = 1.0 / (th * th);
       sc.scale[i] = 1.0 / th;
     }
+    if (!W) continue;
+    const double *w = sc.wpoint + (s - nl);
+    if (!rot) {
+      v1[0] = w[0];
+      for (int32_t i = 1; i < len; ++i) v1[i] = -w[i];
+      v2[0] = 1.0;
+      st->lrweight[col] = 2.0 / (th * th);
+      st->lrweight[col + 1] = -2.0 / (th * th);
+    } else {
+      v1[0] = (w[0] - w[1]) * kInvSqrt2;
+      v1[1] = (w[0] + w[1]) * kInvSqrt2;
+      for (int32_t i = 2; i < len; ++i) v1[i] = -w[i];
+      v2[0] = v2[1] = 1.0;
+      st->lrweight[col] = 2.0 / (th * th);
+      st->lrweight[col + 1] = -1.0 / (th * th);
+    }
+    col += 2;
+  }
+  // Exponential and power cones: D = 0 and three columns, the rows of M^-1
+  // with weight 1, so that their sum of outer products is H^-1 = M^-T M^-1.
+  for (int32_t c = 0; c < st->numexp + st->numpow; ++c) {
+    const int32_t k = nqr + c, s = st->conestart[k];
+    const int32_t cnt = st->conecnt1[2 * k] + st->conecnt2[2 * k] + st->conecnt3[2 * k] +
+                        st->conecnt4[2 * k];
+    if (cnt > 0) {
+      st->runstatus = INTPNTCO_NUMERICAL;
+      return;
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+      sc.nediag[s + i] = 0.0;
+      sc.scale[s + i] = 1.0;
+    }
+    if (!W) continue;
+    for (int32_t q = 0; q < 3; ++q) {
+      double *v = W->values + W->colstart[col + q];
+      for (int32_t i = 0; i < 3; ++i) v[i] = sc.expowinv[9 * c + 3 * q + i];
+      st->lrweight[col + q] = 1.0;
+    }
+    col += 3;
   }
 }
+
+namespace {
 
 // Factorization with regularization retries: 0 on success.
 int32_t factor(run &r) {
@@ -520,6 +893,389 @@ int32_t factor(run &r) {
   }
 }
 
+// The trial point becomes the iterate.
+void storepoint(run &r, const point &t) {
+  intpntcot *st = r.st;
+  std::memcpy(st->xpoint, t.x, sizeof(double) * static_cast<size_t>(r.n));
+  std::memcpy(st->spoint, t.s, sizeof(double) * static_cast<size_t>(r.nc));
+  std::memcpy(st->bndslack, t.xz, sizeof(double) * static_cast<size_t>(r.nb));
+  std::memcpy(st->bndslackdual, t.sz, sizeof(double) * static_cast<size_t>(r.nb));
+  std::memcpy(st->bnddual, t.yz, sizeof(double) * static_cast<size_t>(r.nb));
+  std::memcpy(st->fixdual, t.yfx, sizeof(double) * static_cast<size_t>(r.nfx));
+  std::memcpy(st->y, t.y, sizeof(double) * static_cast<size_t>(r.m));
+  std::memcpy(st->xsdp, t.X, sizeof(double) * static_cast<size_t>(r.nbar));
+  std::memcpy(st->ssdp, t.S, sizeof(double) * static_cast<size_t>(r.nbar));
+  st->tau = t.tau;
+  st->kappa = t.kappa;
+}
+
+// Full affine step test: the trial point at the affine step length a; when
+// the termination test accepts it, it becomes the final iterate.
+void fullsteptest(run &r, double a) {
+  intpntcot *st = r.st;
+  intpntco_scalingt &sc = r.sc;
+  if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Testing optimality of full affine step.\n");
+  point &t = r.tp;
+  const point cur = iterate(r);
+  const double th = sc.tauscale;
+  t.tau = cur.tau + a * r.dtau / th;
+  t.kappa = cur.kappa + a * r.dkappa * th;
+  for (int32_t i = 0; i < r.nb; ++i) {
+    t.xz[i] = cur.xz[i] + a * r.dxz[i] / sc.bndscale[i];
+    t.sz[i] = cur.sz[i] + a * r.dsz[i] * sc.bndscale[i];
+  }
+  std::memcpy(t.x, cur.x, sizeof(double) * static_cast<size_t>(r.n));
+  for (int32_t i = 0; i < r.nl; ++i) t.x[i] += a * r.dx[i];
+  intpntco_work w = r.scratch;
+  double *v = intpntco_slice(st->mathenv, &w, r.nc + r.nbar);
+  auto conic = [&](const double *d, int32_t flag, const double *base, double *out) {
+    std::memcpy(v, d, sizeof(double) * static_cast<size_t>(r.nc));
+    for (int32_t k = st->numquad; k < r.nqr; ++k) rotate(v + st->conestart[k] - r.nl);
+    intpntco_mulqcones(st, sc.eta, sc.wpoint, v, flag);
+    for (int32_t i = 0; i < r.nc; ++i) out[i] = base[i] + a * v[i];
+  };
+  conic(r.dx + r.nl, 1, cur.x + r.nl, t.x + r.nl);
+  conic(r.ds, 0, cur.s, t.s);
+  if (r.nbar > 0) {
+    intpntco_sdpscale(st, sc.sdpscaling, r.dX, v, 0, w);
+    for (int64_t i = 0; i < r.nbar; ++i) t.X[i] = cur.X[i] + a * v[i];
+    intpntco_sdpscale(st, sc.sdpscalinginv, r.dS, v, 1, w);
+    for (int64_t i = 0; i < r.nbar; ++i) t.S[i] = cur.S[i] + a * v[i];
+  }
+  for (int32_t i = 0; i < r.m; ++i) t.y[i] = cur.y[i] + a * r.dy[i];
+  for (int32_t i = 0; i < r.nb; ++i) t.yz[i] = cur.yz[i] + a * r.dyz[i];
+  for (int32_t i = 0; i < r.nfx; ++i) t.yfx[i] = cur.yfx[i] + a * r.dyfx[i];
+  const double nx = std::fmax(amax(r.n, t.x), amax(r.nbar, t.X));
+  const double ny = std::fmax(std::fmax(amax(r.m, t.y), amax(r.nb, t.yz)), amax(r.nfx, t.yfx));
+  products(r, t, r.tax, r.taty, r.tbaraty);
+  measures tm;
+  pointmeasures(r, t, sc, r.tax, r.taty, r.tbaraty, tm);
+  intpntco_classify(st->sett, nx, ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, tm.cx, tm.by, tm.pfeas,
+                    tm.dfeas, tm.dz, tm.pfeasinf, tm.dfeasinf, t.tau, 1.0, &st->prosta,
+                    &st->solsta);
+  if (st->solsta == 0) return;
+  storepoint(r, t);
+  sc.cx = tm.cx;
+  sc.by = tm.by;
+  sc.pfeas = tm.pfeas;
+  sc.dfeas = tm.dfeas;
+  sc.pfeasinf = tm.pfeasinf;
+  sc.dfeasinf = tm.dfeasinf;
+  sc.dz = tm.dz;
+  sc.gfeas = std::fabs(tm.cx - tm.by + t.kappa);
+  double gap = dotp(r.nc, t.x + r.nl, t.s) + dotp(r.nb, t.xz, t.sz) + t.tau * t.kappa;
+  for (int32_t j = 0; j < r.nsdp; ++j) {
+    const int64_t o = st->sdppackofs[j];
+    gap += intpntco_packeddot(st->sdpdim[j], t.X + o, t.S + o);
+  }
+  sc.cgap = gap;
+  sc.mu = gap / sc.nu;
+  sc.cmes = -1.0;
+  const double os = st->sett->objscale;
+  sc.pobj = st->prosta == 1 ? os * (st->cfix + tm.cx / t.tau) : os * tm.cx;
+  sc.dobj = st->prosta == 1 ? os * (st->cfix + tm.by / t.tau) : os * tm.by;
+  r.nx = nx;
+  r.ny = ny;
+  if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Terminating after full step.\n");
+}
+
+// Projection of the cone part of v onto the dual cones (quadratic and
+// rotated quadratic cones).
+void projectdual(const run &r, double *v) {
+  const intpntcot *st = r.st;
+  for (int32_t k = 0; k < r.nqr; ++k) {
+    const int32_t pos = st->conestart[k], len = st->conestart[k + 1] - pos;
+    double *c = v + pos;
+    const bool rot = k >= st->numquad;
+    if (rot) rotate(c);
+    double d = 0.0;
+    for (int32_t i = 1; i < len; ++i) d += c[i] * c[i];
+    d = std::sqrt(d);
+    if (d < 1e-16) {
+      c[0] = std::fmax(c[0], 0.0);
+    } else if (!(d <= c[0])) {
+      const double alpha = std::fmax(0.0, (c[0] + d) / (2.0 * d));
+      c[0] = alpha * d;
+      for (int32_t i = 1; i < len; ++i) c[i] *= alpha;
+    }
+    if (rot) rotate(c);
+  }
+}
+
+// Projected dual-slack test: the dual slack rebuilt from y and the bound
+// and fixed duals, projected onto the dual cones, tested again; when the
+// test stops, the projected slack becomes the final point.
+void finalpoint(run &r, double factor, bool certificate) {
+  intpntcot *st = r.st;
+  intpntco_scalingt &sc = r.sc;
+  intpntco_work wk = r.scratch;
+  double *w = intpntco_slice(st->mathenv, &wk, r.n);
+  double *Wb = intpntco_slice(st->mathenv, &wk, r.nbar);
+  double *V = intpntco_slice(st->mathenv, &wk, r.nsq);
+  double *Wf = intpntco_slice(st->mathenv, &wk, r.nsq);
+  double *L = intpntco_slice(st->mathenv, &wk, r.nvec);
+  auto g = [&](double t) {
+    for (int32_t i = 0; i < r.n; ++i) w[i] = t * st->objc[i] - sc.auxdual[i];
+    if (r.nb > 0) intpntco_bndtrans(st, -1.0, st->bnddual, w, 1);
+    for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] -= st->fixdual[k];
+  };
+  auto gplus = [&]() {  // w + aty + B'yz + F'yfx
+    for (int32_t i = 0; i < r.n; ++i) w[i] += sc.auxdual[i];
+    if (r.nb > 0) intpntco_bndtrans(st, 1.0, st->bnddual, w, 1);
+    for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] += st->fixdual[k];
+  };
+  auto cbar = [&](double t) {
+    for (int64_t i = 0; i < r.nbar; ++i) Wb[i] = -sc.auxdualsdp[i];
+    if (r.nbar > 0 && st->sdpobj && t != 0.0) {
+      const double one = 1.0;
+      mosm_multy(st->sdpobj, 1.0, Wb, t, &one);
+    }
+  };
+  double cert = sc.dfeasinf;
+  if (certificate) {
+    g(0.0);
+    projectdual(r, w);
+    gplus();
+    const double r1 = amax(r.nc, w + r.nl);
+    cbar(0.0);
+    if (intpntco_sdpproject(st, Wb, Wf, V, L) != 0) return;
+    double r2 = 0.0;
+    for (int64_t i = 0; i < r.nbar; ++i) r2 = std::fmax(r2, std::fabs(Wb[i] + sc.auxdualsdp[i]));
+    cert = std::fmax(std::fmax(r1, sc.dz), r2);
+  }
+  g(st->tau);
+  for (int32_t i = 0; i < r.nl; ++i) w[i] = 0.0;
+  projectdual(r, w);
+  for (int32_t i = 0; i < r.n; ++i) w[i] -= st->tau * st->objc[i];
+  gplus();
+  double rd = amax(r.n, w);
+  int32_t p = 0, q = 0;
+  intpntco_classify(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
+                    rd, sc.dz, sc.pfeasinf, cert, st->tau, factor, &p, &q);
+  if (q == 5 || q == 7) {
+    g(0.0);
+    projectdual(r, w);
+    std::memcpy(st->spoint, w + r.nl, sizeof(double) * static_cast<size_t>(r.nc));
+    cbar(0.0);
+    if (intpntco_sdpproject(st, Wb, Wf, V, L) != 0) return;
+    std::memcpy(st->ssdp, Wb, sizeof(double) * static_cast<size_t>(r.nbar));
+    st->prosta = p;
+    st->solsta = q;
+    if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Using -Aty as final s\n");
+    return;
+  }
+  if (p == 0) return;
+  cbar(st->tau);
+  double *cb = intpntco_slice(st->mathenv, &wk, r.nbar);
+  std::memcpy(cb, Wb, sizeof(double) * static_cast<size_t>(r.nbar));
+  if (intpntco_sdpproject(st, Wb, Wf, V, L) != 0) return;
+  double rb = 0.0;
+  for (int64_t i = 0; i < r.nbar; ++i) rb = std::fmax(rb, std::fabs(Wb[i] - cb[i]));
+  rd = std::fmax(rd, rb);
+  intpntco_classify(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
+                    rd, sc.dz, sc.pfeasinf, cert, st->tau, factor, &p, &q);
+  if (q == 0) return;
+  g(st->tau);
+  projectdual(r, w);
+  std::memcpy(st->spoint, w + r.nl, sizeof(double) * static_cast<size_t>(r.nc));
+  std::memcpy(st->ssdp, Wb, sizeof(double) * static_cast<size_t>(r.nbar));
+  st->prosta = p;
+  st->solsta = q;
+  if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Using c-Aty as final s\n");
+}
+
+// Projection onto the second-order cone (head first).
+void projsoc(double *u, int32_t len) {
+  double rr = 0.0;
+  for (int32_t i = 1; i < len; ++i) rr += u[i] * u[i];
+  rr = std::sqrt(rr);
+  if (rr < 1e-16) {
+    u[0] = std::fmax(u[0], 0.0);
+    for (int32_t i = 1; i < len; ++i) u[i] = 0.0;
+  } else if (!(rr <= u[0])) {
+    const double f = std::fmax((u[0] + rr) / (2.0 * rr), 0.0);
+    u[0] = f * rr;
+    for (int32_t i = 1; i < len; ++i) u[i] *= f;
+  }
+}
+
+// Extra centrality correctors: corrections of the complementarity products at
+// the full step into the band [mu_t/10, 10 mu_t], solved in correction-only
+// mode and added with the current step length; kept while the step grows.
+void multiplecorrectors(run &r) {
+  intpntcot *st = r.st;
+  intpntco_scalingt &sc = r.sc;
+  const double mut = r.gamma * sc.mu, lo = mut / 10.0, hi = 10.0 * mut;
+  double alpha = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
+  intpntco_work w = r.scratch;
+  double *gv = intpntco_slice(st->mathenv, &w, 64);
+  double **C = r.cdir[0], **N = r.cdir[1];
+  int32_t count = 0;
+  auto clip = [&](double v) { return std::fmax(lo - v, 0.0) - std::fmax(v - hi, 0.0); };
+  while (count < r.numcorr) {
+    if (st->status) return;
+    if (st->info) optinfo_putint(st->info, 42, optinfo_getint(st->info, 42) + 1);
+    double sum = 0.0;
+    // Corrections in the primal buffers of the correcting direction.
+    std::memset(C[0], 0, sizeof(double) * static_cast<size_t>(r.n));
+    for (int32_t j = 0; j < r.nb; ++j) {
+      const double v = (sc.lambdab[j] + r.dxz[j]) * (sc.lambdab[j] + r.dsz[j]);
+      C[1][j] = clip(v);
+      sum += C[1][j];
+    }
+    const double vt = (sc.taulambda + r.dtau) * (sc.taulambda + r.dkappa);
+    double ttau = clip(vt);
+    sum += ttau;
+    for (int32_t k = 0; k < r.nqr; ++k) {
+      const int32_t pos = st->conestart[k], len = st->conestart[k + 1] - pos;
+      const int32_t p = pos - r.nl;
+      if (len > 64) continue;
+      const double *l = sc.lambda + p;
+      double g0 = 0.0;
+      for (int32_t i = 0; i < len; ++i) g0 += (l[i] + r.dx[pos + i]) * (l[i] + r.ds[p + i]);
+      const double p0 = l[0] + r.dx[pos], q0 = l[0] + r.ds[p];
+      gv[0] = g0;
+      for (int32_t i = 1; i < len; ++i) gv[i] = p0 * (l[i] + r.ds[p + i]) + q0 * (l[i] + r.dx[pos + i]);
+      double *t = C[0] + pos;
+      // z = (hi - lo) e - P(g - lo e); target = hi e - P(z).
+      for (int32_t i = 0; i < len; ++i) t[i] = gv[i];
+      t[0] -= lo;
+      projsoc(t, len);
+      for (int32_t i = 0; i < len; ++i) t[i] = -t[i];
+      t[0] += hi - lo;
+      projsoc(t, len);
+      for (int32_t i = 0; i < len; ++i) t[i] = -t[i] - gv[i];
+      t[0] += hi;
+      sum += t[0];
+    }
+    if (r.nsdp > 0) {
+      for (int32_t j = 0; j < r.nsdp && st->runstatus == 0; ++j) {
+        const int64_t o = st->sdppackofs[j];
+        const int32_t d = st->sdpdim[j];
+        // The two trial matrices at the full step, in the correction area.
+        double *P = C[8] + o, *Q = N[8] + o;
+        int64_t q = 0;
+        for (int32_t c = 0; c < d; ++c)
+          for (int32_t rr = c; rr < d; ++rr, ++q) {
+            const double lam = rr == c ? sc.lambdasdp[st->sdpvecofs[j] + c] : 0.0;
+            P[q] = lam + r.dX[o + q];
+            Q[q] = lam + r.dS[o + q];
+          }
+        const int32_t res = intpntco_sdpjordan(st, P, Q, P, d, w);
+        if (res) st->runstatus = res;
+      }
+      if (st->runstatus) return;
+      const int32_t e = intpntco_sdpeigmap(st, C[8], lo, hi, w);
+      if (e) {
+        st->runstatus = e == 1 ? 1 : 12;
+        return;
+      }
+      for (int32_t j = 0; j < r.nsdp; ++j) {
+        const int32_t d = st->sdpdim[j];
+        int64_t q = st->sdppackofs[j];
+        for (int32_t c = 0; c < d; ++c) {
+          sum += C[8][q];
+          q += d - c;
+        }
+      }
+    }
+    const double mm = sum / sc.nu;
+    for (int32_t j = 0; j < r.nb; ++j) C[1][j] = mm - C[1][j];
+    ttau = mm - ttau;
+    for (int32_t k = 0; k < r.nqr; ++k) {
+      const int32_t pos = st->conestart[k], len = st->conestart[k + 1] - pos;
+      C[0][pos] = mm - C[0][pos];
+      for (int32_t i = 1; i < len; ++i) C[0][pos + i] = -C[0][pos + i];
+    }
+    for (int32_t j = 0; j < r.nsdp; ++j) {
+      const int32_t d = st->sdpdim[j];
+      const int64_t o = st->sdppackofs[j];
+      int64_t q = 0;
+      for (int32_t c = 0; c < d; ++c)
+        for (int32_t rr = c; rr < d; ++rr, ++q) C[8][o + q] = -C[8][o + q] + (rr == c ? mm : 0.0);
+    }
+    double ctau = ttau, ckappa = 0.0;
+    intpntco_searchdir(st, &sc, r.gamma, C[0], C[8], C[2], C[3], C[9], C[1], C[5], C[6], C[7],
+                       C[4], &ctau, &ckappa, r.retry, r.centering, 1, 1, w);
+    // Candidate: current + alpha * correcting.
+    double *cur[10] = {r.dx, r.dxz, r.ds, r.dsd, r.dsz, r.dy, r.dyz, r.dyfx, r.dX, r.dS};
+    const int64_t len[10] = {r.n, r.nb, r.nc, r.nc, r.nb, r.m, r.nb, r.nfx, r.nbar, r.nbar};
+    for (int32_t q = 0; q < 10; ++q)
+      for (int64_t i = 0; i < len[q]; ++i) N[q][i] = cur[q][i] + alpha * C[q][i];
+    double ntau = r.dtau + alpha * ctau, nkappa = r.dkappa + alpha * ckappa;
+    intpntco_stepcoefs(st, &sc, N[0], N[8], N[1], N[2], N[9], N[4], ntau, nkappa);
+    if (st->status) return;
+    double ap = 0.0, ad = 0.0;
+    intpntco_maxstep(st, &sc, N[0], N[8], N[1], N[2], N[3], N[9], N[4], &ntau, &nkappa, &ap, &ad,
+                     w);
+    const double anew = std::isnan(ap) ? ad : std::fmin(ap, ad);
+    if (!(anew > alpha)) {
+      intpntco_stepcoefs(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dS, r.dsz, r.dtau, r.dkappa);
+      return;
+    }
+    const double decr = 1.0 - anew * (1.0 - r.gamma);
+    const double impr = 1.0 - decr / (1.0 - alpha * (1.0 - r.gamma));
+    if (st->info) optinfo_putint(st->info, 43, optinfo_getint(st->info, 43) + 1);
+    ++count;
+    if (st->sett->loglevel >= 4)
+      sysenv_printf(st->env, "multcorr step %d: alpha=%1.3e,  impr=%1.3f,  residual decr=%1.3e\n",
+                    count, anew, impr, decr);
+    for (int32_t q = 0; q < 10; ++q)
+      std::memcpy(cur[q], N[q], sizeof(double) * static_cast<size_t>(len[q]));
+    r.dtau = ntau;
+    r.dkappa = nkappa;
+    r.alphap = ap;
+    r.alphad = ad;
+    if (impr < 0.001) return;
+    alpha = anew;
+  }
+}
+
+// Kind codes of the affine direction: per bound row 2 when its primal step
+// is not larger than its dual step, else 3; per quadratic or rotated cone 7
+// (the full primal step stays well inside), 8 (the dual one does), 9 (both
+// stay near the cone) or 10. A cone whose scaled point is not strictly
+// inside ends the run as a numerical failure (1 is returned).
+int32_t kindcodes(run &r) {
+  intpntcot *st = r.st;
+  const intpntco_scalingt &sc = r.sc;
+  if (st->bndkind)
+    for (int32_t i = 0; i < r.nb; ++i)
+      st->bndkind[i] = std::fabs(r.dxz[i]) <= std::fabs(r.dsz[i]) ? 2 : 3;
+  if (st->conekind)
+    for (int32_t k = 0; k < st->numcone; ++k) st->conekind[k] = 0;
+  for (int32_t k = 0; k < r.nqr; ++k) {
+    const int32_t pos = st->conestart[k], len = st->conestart[k + 1] - pos, p = pos - r.nl;
+    const double *l = sc.lambda + p;
+    double rr = 0.0, pr = 0.0, dr = 0.0;
+    for (int32_t i = 1; i < len; ++i) {
+      rr += l[i] * l[i];
+      pr += (l[i] + r.dx[pos + i]) * (l[i] + r.dx[pos + i]);
+      dr += (l[i] + r.ds[p + i]) * (l[i] + r.ds[p + i]);
+    }
+    rr = std::sqrt(rr);
+    pr = std::sqrt(pr);
+    dr = std::sqrt(dr);
+    const double lmin = l[0] - rr;
+    if (!(lmin > 0.0)) {
+      if (st->sett->loglevel >= 1)
+        sysenv_printf(st->env, "k: %d lambdamin: %e x[0]: %e ||x[1]||: %e\n", k, lmin, l[0], rr);
+      st->runstatus = INTPNTCO_NUMERICAL;
+      return 1;
+    }
+    const double P0 = l[0] + r.dx[pos], D0 = l[0] + r.ds[p];
+    int32_t code = 10;
+    if (P0 - pr >= 0.1 * lmin)
+      code = 7;
+    else if (D0 - dr >= 0.1 * lmin)
+      code = 8;
+    else if (P0 + pr >= 0.1 * (l[0] + rr) && D0 + dr >= 0.1 * (l[0] + rr))
+      code = 9;
+    if (st->conekind) st->conekind[k] = code;
+  }
+  return 0;
+}
+
 // The direction of one pass: affine, then the corrector with gamma.
 void direction(run &r) {
   intpntcot *st = r.st;
@@ -532,11 +1288,16 @@ void direction(run &r) {
   intpntco_maxstep(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dsd, r.dS, r.dsz, &r.dtau, &r.dkappa,
                    &r.alphap, &r.alphad, r.scratch);
   r.aalpha = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
+  if (kindcodes(r)) return;
   sc.rowstatus = (r.dtau - r.dkappa) / sc.taulambda;
   r.beta = std::fmax(st->sett->tolpath, 1e-6);
   if (st->sett->loglevel >= 4)
     sysenv_printf(st->env, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e\n", "paalpha",
                   r.alphap, "daalpha", r.alphad, "aalpha", r.aalpha);
+  if (r.aalpha > 0.9999) {
+    fullsteptest(r, r.aalpha);
+    if (st->solsta != 0) return;
+  }
   // Centring parameter.
   double g = 0.0;
   if (r.centering) {
@@ -565,6 +1326,14 @@ void direction(run &r) {
       if (res) st->runstatus = res;
     }
     r.dtau *= r.dkappa;
+    // The third-order term of the exponential and power cones.
+    for (int32_t c = 0; c < st->numexp + st->numpow; ++c) {
+      const int32_t k = r.nqr + c, pos = st->conestart[k], p = pos - r.nl;
+      const bool power = c >= st->numexp;
+      intpntco_expowcorrector(power, power ? st->powalpha[k] : 0.0, st->xpoint + pos,
+                              st->spoint + p, sc.expowfac + 9 * c, sc.expowinv + 9 * c,
+                              r.dx + pos, r.ds + p);
+    }
   }
   if (st->runstatus) return;
   if (st->sett->loglevel >= 4)
@@ -574,8 +1343,10 @@ void direction(run &r) {
                      r.dsz, &r.dtau, &r.dkappa, r.retry, r.centering, r.corrector, 0, r.scratch);
   if (st->status) return;
   intpntco_stepcoefs(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dS, r.dsz, r.dtau, r.dkappa);
+  if (st->status) return;
   intpntco_maxstep(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dsd, r.dS, r.dsz, &r.dtau, &r.dkappa,
                    &r.alphap, &r.alphad, r.scratch);
+  if (r.numcorr >= 1 && !r.retry && st->status == 0) multiplecorrectors(r);
 }
 
 // Neighbourhood line search: the largest step up to the boundary step at
@@ -586,7 +1357,8 @@ double linesearch(run &r) {
   const double amaxstep = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
   const double amin = st->sett->tolstepsize;
   if (!(amaxstep > amin)) return 0.0;
-  const int32_t N = r.nb + 1 + r.nqr + r.nsdp;
+  const int32_t n3 = st->numexp + st->numpow;
+  const int32_t N = r.nb + 1 + r.nqr + n3 + r.nsdp;
   auto test = [&](int32_t e, double a) {
     const double t = r.beta * sc.cgap * (1.0 - a * (1.0 - r.gamma)) / sc.nu;
     if (e < r.nb) return (sc.lambdab[e] + a * r.dxz[e]) * (sc.lambdab[e] + a * r.dsz[e]) >= t;
@@ -609,6 +1381,26 @@ double linesearch(run &r) {
       return p >= 0.0 && pd >= 0.0 && q > 0.0 && t * q <= p * pd;
     }
     e -= r.nqr;
+    if (e < n3) {
+      const int32_t k = r.nqr + e, pos = st->conestart[k], p = pos - r.nl;
+      const double *D = sc.mat3dir + 9 * e, *d = r.dx + pos;
+      double xa[3], sa[3];
+      for (int32_t i = 0; i < 3; ++i) {
+        xa[i] = st->xpoint[pos + i] + a * (D[i] * d[0] + D[3 + i] * d[1] + D[6 + i] * d[2]);
+        sa[i] = st->spoint[p + i] + a * r.dsd[p + i];
+      }
+      const bool power = e >= st->numexp;
+      const double al = power ? st->powalpha[k] : 0.0;
+      if (power ? !(xa[0] > 0.0 && xa[1] > 0.0 && sa[0] > 0.0 && sa[1] > 0.0)
+                : !(xa[1] > 0.0 && xa[0] > 0.0 && sa[2] < 0.0 && sa[0] > 0.0))
+        return false;
+      int32_t failed = 0;
+      const double cc = power ? 1.0 + 2.0 * std::fmax(al, 1.0 - al) : 3.0;
+      const double m = intpntco_expowmeasure(power, al, xa, sa, &failed) / cc;
+      const double mu = sc.cgap / sc.nu;
+      return !failed && m > 0.0 && r.beta * mu * (1.0 - a * (1.0 - r.gamma)) * m <= 1.0;
+    }
+    e -= n3;
     double l2 = 0.0;
     for (int32_t i = 0; i < st->sdpdim[e]; ++i) {
       const double v = sc.lambdasdp[st->sdpvecofs[e] + i];
@@ -639,7 +1431,7 @@ double linesearch(run &r) {
 }
 
 enum trialresult { ACCEPTED, CENTRALITY, GAPINCREASE, EMPTYCONE, RESIDUAL, NOSTEP, BOUNDARY,
-                   OUTOFSPACE = 8, SDPFAILED = 9 };
+                   OUTOFSPACE = 8, SDPFAILED = 9, SCALINGFAILED = 10 };
 
 // Builds the trial point at step a with its scaling and tests it.
 trialresult trial(run &r, double a) {
@@ -694,6 +1486,20 @@ trialresult trial(run &r, double a) {
       rotate(s);
     }
   }
+  // Exponential and power cones: x(a) = x + a M^-T dx^, s(a) = s + a ds.
+  const int32_t n3 = st->numexp + st->numpow;
+  for (int32_t c = 0; c < n3; ++c) {
+    const int32_t pos = st->conestart[r.nqr + c], p = pos - r.nl;
+    const double *D = sc.mat3dir + 9 * c, *d = r.dx + pos;
+    const double h[3] = {D[0] * d[0] + D[3] * d[1] + D[6] * d[2],
+                         D[1] * d[0] + D[4] * d[1] + D[7] * d[2],
+                         D[2] * d[0] + D[5] * d[1] + D[8] * d[2]};
+    for (int32_t i = 0; i < 3; ++i) {
+      tp.x[pos + i] = cur.x[pos + i] + a * h[i];
+      tp.s[p + i] = cur.s[p + i] + a * r.dsd[p + i];
+    }
+  }
+  if (n3 > 0 && expowscalings(r, tp.x, tp.s, ts)) return SCALINGFAILED;
   // Semidefinite blocks.
   if (r.nsdp > 0) {
     std::memcpy(ts.lambdasdp, sc.lambdasdp, sizeof(double) * static_cast<size_t>(r.nvec));
@@ -734,6 +1540,21 @@ trialresult trial(run &r, double a) {
   if (empty) return EMPTYCONE;
   const double mu = g / sc.nu;
   if (cmin < r.beta * mu) return CENTRALITY;
+  for (int32_t c = 0; c < n3; ++c) {
+    const int32_t k = r.nqr + c, pos = st->conestart[k], p = pos - r.nl;
+    const bool power = c >= st->numexp;
+    const double al = power ? st->powalpha[k] : 0.0;
+    int32_t failed = 0;
+    const double m = intpntco_expowmeasure(power, al, tp.x + pos, tp.s + p, &failed);
+    const double cc = power ? 1.0 + 2.0 * std::fmax(al, 1.0 - al) : 3.0;
+    if (failed || !(cc / m >= r.beta * mu)) {
+      if (st->sett->loglevel >= 1)
+        sysenv_printf(st->env, power ? "%d: pow-cone centrality failed. alpha=%e\n"
+                                     : "%d: exp-cone centrality failed. alpha=%e\n",
+                      __LINE__, a);
+      return CENTRALITY;
+    }
+  }
   r.meas = tm;
   return ACCEPTED;
 }
@@ -750,6 +1571,12 @@ void swapscaling(intpntco_scalingt &a, intpntco_scalingt &b) {
   std::swap(a.sdpscalinginv, b.sdpscalinginv);
   std::swap(a.sdpw, b.sdpw);
   std::swap(a.taulambda, b.taulambda);
+  std::swap(a.mat3fac, b.mat3fac);
+  std::swap(a.mat3dir, b.mat3dir);
+  std::swap(a.mat3inv, b.mat3inv);
+  std::swap(a.mat3fwd, b.mat3fwd);
+  std::swap(a.expowfac, b.expowfac);
+  std::swap(a.expowinv, b.expowinv);
   std::swap(a.tauscale, b.tauscale);
 }
 
@@ -758,17 +1585,7 @@ void accept(run &r) {
   intpntco_scalingt &sc = r.sc;
   swapscaling(sc, r.tsc);
   const point &tp = r.tp;
-  std::memcpy(st->xpoint, tp.x, sizeof(double) * static_cast<size_t>(r.n));
-  std::memcpy(st->spoint, tp.s, sizeof(double) * static_cast<size_t>(r.nc));
-  std::memcpy(st->bndslack, tp.xz, sizeof(double) * static_cast<size_t>(r.nb));
-  std::memcpy(st->bndslackdual, tp.sz, sizeof(double) * static_cast<size_t>(r.nb));
-  std::memcpy(st->bnddual, tp.yz, sizeof(double) * static_cast<size_t>(r.nb));
-  std::memcpy(st->fixdual, tp.yfx, sizeof(double) * static_cast<size_t>(r.nfx));
-  std::memcpy(st->y, tp.y, sizeof(double) * static_cast<size_t>(r.m));
-  std::memcpy(st->xsdp, tp.X, sizeof(double) * static_cast<size_t>(r.nbar));
-  std::memcpy(st->ssdp, tp.S, sizeof(double) * static_cast<size_t>(r.nbar));
-  st->tau = tp.tau;
-  st->kappa = tp.kappa;
+  storepoint(r, tp);
   scaledobjective(r, sc);
   evaluate(r, iterate(r), sc);
   r.raises = 0;
@@ -783,6 +1600,25 @@ int32_t step(run &r) {
     if (log) sysenv_printf(st->env, "%d: Search direction computation failed\n", __LINE__);
     st->runstatus = st->status;
     return 0;
+  }
+  // Short-step rule (exponential and power cones): switch the corrector,
+  // then the centring off and compute the direction again.
+  const double amx = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
+  if (st->numexp + st->numpow > 0 && 0.1 * r.aalpha > amx && (r.corrector || r.centering)) {
+    if (r.corrector) {
+      r.corrector = 0;
+      if (log >= 2)
+        sysenv_printf(st->env,
+                      "Disabling corrector because of short stepsize: alpha=%e, aalpha=%e.\n",
+                      amx, r.aalpha);
+    } else {
+      r.centering = 0;
+      if (log >= 2)
+        sysenv_printf(st->env,
+                      "Disabling centering because of short stepsize: alpha=%e, aalpha=%e.\n",
+                      amx, r.aalpha);
+    }
+    return st->solsta == 0 ? 1 : 0;
   }
   double a = linesearch(r);
   auto failure = [&]() -> int32_t {
@@ -834,6 +1670,8 @@ int32_t step(run &r) {
         if (!(old > st->sett->tolstepsize)) return failure();
         break;
       }
+      case SCALINGFAILED:
+        return failure();
       case OUTOFSPACE:
         sysenv_printf(st->env, "%s(%d). Out of space\n", __FILE__, __LINE__);
         st->runstatus = INTPNTCO_OUTOFSPACE;
@@ -909,12 +1747,6 @@ void intpntco_optimize(intpntcot *st) {
   sc.lrcoef = take(r, pos, 2 * st->numcone);
   sc.lrcoefinv = take(r, pos, 2 * st->numcone);
   const int32_t n3 = st->numexp + st->numpow;
-  sc.mat3fac = take(r, pos, 9 * n3);
-  sc.mat3dir = take(r, pos, 9 * n3);
-  sc.mat3inv = take(r, pos, 9 * n3);
-  sc.mat3fwd = take(r, pos, 9 * n3);
-  sc.expowfac = take(r, pos, 9 * n3);
-  sc.expowinv = take(r, pos, 9 * n3);
   r.tp.x = take(r, pos, r.n);
   r.tp.X = take(r, pos, r.nbar);
   r.tp.xz = take(r, pos, r.nb);
@@ -937,6 +1769,10 @@ void intpntco_optimize(intpntcot *st) {
   r.dyfx = take(r, pos, r.nfx);
   r.dX = take(r, pos, r.nbar);
   r.dS = take(r, pos, r.nbar);
+  for (int32_t c = 0; c < 2; ++c) {
+    const int64_t len[10] = {r.n, r.nb, r.nc, r.nc, r.nb, r.m, r.nb, r.nfx, r.nbar, r.nbar};
+    for (int32_t q = 0; q < 10; ++q) r.cdir[c][q] = take(r, pos, len[q]);
+  }
   // The trial scaling shares the data-derived arrays.
   intpntco_scalingt &ts = r.tsc;
   ts.scale = sc.scale;
@@ -964,6 +1800,7 @@ void intpntco_optimize(intpntcot *st) {
     }
     if (st->solsta == 0) {
       testtermination(r, 1.0);
+      if (st->solsta == 0 && st->runstatus == 0) finalpoint(r, 1.0, false);
       if (st->runstatus == 0 && sc.iter >= st->sett->maxiter) st->runstatus = INTPNTCO_MAXITER;
     }
     r.retry = 0;
@@ -975,7 +1812,7 @@ void intpntco_optimize(intpntcot *st) {
     if (st->sett->loglevel >= 3)
       sysenv_printf(st->env, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e\n",
                     "pfeas", sc.pfeas, "dfeas", sc.dfeas, "mu", sc.mu, "cmes", sc.cmes);
-    nescale(r);
+    intpntco_nescale(st, &sc);
     if (st->runstatus) break;
     if (factor(r)) break;
     r.corrector = 1;
@@ -983,15 +1820,15 @@ void intpntco_optimize(intpntcot *st) {
     for (;;) {
       st->status = 0;
       direction(r);
-      if (st->runstatus) break;
+      if (st->runstatus || st->solsta) break;
       if (!step(r)) break;
     }
   }
   if (st->runstatus == INTPNTCO_FACTORFAILED) st->runstatus = INTPNTCO_NUMERICAL;
-  if (st->runstatus == INTPNTCO_NUMERICAL && st->solsta == 0)
+  if (st->runstatus == INTPNTCO_NUMERICAL && st->solsta == 0) {
     testtermination(r, st->sett->tolnearrel);
-  if (st->bndkind)
-    for (int32_t i = 0; i < r.nb; ++i) st->bndkind[i] = std::fabs(r.dxz[i]) <= std::fabs(r.dsz[i]) ? 2 : 3;
+    if (st->solsta == 0) finalpoint(r, st->sett->tolnearrel, true);
+  }
   st->mathenv->k.freebuf(st->mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&r.block));
   reportprogress(r, 7);
   if (st->info) sysenv_timerstart(st->env, &st->info->endtime);

@@ -245,10 +245,8 @@ void ipo_cones_sqscaleatmul(ipoauxt *w, double alpha, const double *eta, const d
         if (t == IPO_CONE_LINEAR)
           ipo_lincone_sqscaleatmul(me, len, alpha, wv + o, ipo_aux_list(w, g), ipo_aux_listlen(w, g),
                                    ipo_cols_at(w->prob, o), y3, beta, out + o);
-        else if (beta == 0.0)
-          me->k.zero(len, out + o, 1);
         else
-          me->k.scal(len, beta, out + o, 1);
+          ipo_scaleby(me, len, beta, out + o);
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t c, int32_t g) {
         ipo_cols cols = ipo_cols_at(w->prob, o);

@@ -9,6 +9,7 @@
 
 #include "cpub/spm32.h"
 #include "intpntlco/ipo.h"
+#include "math/mathenv.h"
 
 struct mathenvt;
 
@@ -148,6 +149,7 @@ struct ipoauxt {
   double ymax, smax, raymaxd, dviol, rd2, rdnorm, by, byabs, dobj;
   double comptotal, mu, minprod, centnum;
   double rg, gviol, r2, rnorm;
+  bool measured;  // the last evaluation succeeded: the measures describe the point
 };
 
 // Work record (ipo_aux.cpp).
@@ -174,6 +176,33 @@ struct ipo_cols {
   const double *val;
 };
 ipo_cols ipo_cols_at(const ipoprobt *prob, int32_t first);
+
+// a_jᵀ·y and out += a·a_j for column j of a block's columns.
+inline double ipo_coldot(const mathenvt *me, const ipo_cols &c, int32_t j, const double *y)
+{
+  return me->k.doti(c.count[j], c.val + c.start[j], c.idx + c.start[j], y);
+}
+inline void ipo_colaxpy(const mathenvt *me, const ipo_cols &c, int32_t j, double a, double *out)
+{
+  me->k.axpyi(c.count[j], a, c.val + c.start[j], c.idx + c.start[j], out);
+}
+// f(k) for every cone-local position k < n not on the sorted list.
+template <typename F>
+void ipo_forunlisted(int32_t n, const int32_t *list, int32_t len, F f)
+{
+  int32_t p = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    if (p < len && list[p] == k) ++p;
+    else f(k);
+  }
+}
+// out := β·out over n entries (β = 0 writes zeros, β = 1 does nothing).
+inline void ipo_scaleby(const mathenvt *me, int32_t n, double beta, double *out)
+{
+  if (n <= 0 || beta == 1.0) return;
+  if (beta == 0.0) me->k.zero(n, out, 1);
+  else me->k.scal(n, beta, out, 1);
+}
 
 // Cone-group dispatchers (ipo_cones.cpp).
 void ipo_cones_addident(ipoauxt *w, double alpha, double *v);
@@ -396,6 +425,19 @@ int64_t *ipo_scalview_s3starts(const ipoauxt *w, const iposcalviewt *v);
 int32_t *ipo_scalview_s3rows(const iposcalviewt *v);
 double *ipo_scalview_s3values(const iposcalviewt *v);
 
+// One low-rank column of a view's store (1, 2 or 3), column c from the
+// group's base: count, main-block positions and values.
+struct ipo_lrcol {
+  int32_t n;
+  const int32_t *pos;
+  double *val;
+};
+ipo_lrcol ipo_scalview_col(const ipoauxt *w, const iposcalviewt *v, int32_t store, int32_t c);
+// D = r + η, D^−½ and D⁻¹ (1/D, or 1/η when inv is false) over one cone
+// starting at main position co.
+void ipo_scalview_setdiag(const iposcalviewt *v, int32_t co, int32_t n, const double *r,
+                          double eta, bool inv);
+
 void ipo_lincone_view(iposcalviewt *view, ipoauxt *w, iposcalsett *set, int32_t g);
 void ipo_lincone_setdiag(ipoauxt *w, const double *src, const iposcalviewt *v);
 void ipo_lincone_setdiagxs(ipoauxt *w, const double *src, const double *x, const double *s,
@@ -440,5 +482,60 @@ void ipo_rotqcone_applyfactor(ipoauxt *w, int32_t flag, int32_t n, int32_t ncone
                               const iposcalviewt *v, double *p);
 void ipo_rotqcone_applyfactorinv(ipoauxt *w, int32_t flag, int32_t n, int32_t ncones,
                                  const iposcalviewt *v, double *p);
+
+// Profile sections of the work record: opening returns the profile's
+// status; closing asserts that the section closed is the one given.
+int32_t ipo_secopen(ipoauxt *w, int32_t section);
+void ipo_secclose(ipoauxt *w, int32_t section, int64_t work);
+
+// Directions, correctors and the factorization layer (ipo_searchdir.cpp).
+int32_t ipo_dir_alloc(ipoauxt *w, ipodirt *D);
+void ipo_dir_free(ipoauxt *w, ipodirt *D);
+void ipo_dir_copy(ipoauxt *w, const ipodirt *src, ipodirt *dst);
+void ipo_dircombine(ipoauxt *w, double a, const ipodirt *P, double b, ipodirt *D);
+int32_t ipo_corr_alloc(ipoauxt *w, ipocorrt *q);
+void ipo_corr_free(ipoauxt *w, ipocorrt *q);
+void ipo_corr_fromdir(ipoauxt *w, const ipodirt *D, ipocorrt *q);
+double ipo_compshift(ipoauxt *w, double X, double Y, double Z, ipocorrt *q);
+void ipo_compcoef(ipoauxt *w, const ipodirt *D, double *X, double *Y, double *Z);
+int32_t ipo_resmodel(ipoauxt *w, const ipodirt *D, double out[14]);
+struct ipo_predflags {
+  bool secondorder;
+  bool spare;
+  bool shift;
+  bool corrpass;
+};
+bool ipo_predtest(ipoauxt *w, double X, double Y, double Z, double alpha, ipo_predflags *f);
+int32_t ipo_searchdir_rhs(ipoauxt *w, ipodirt *D, double a, double b, double c, double d,
+                          const ipocorrt *q);
+int32_t ipo_searchdir_complete(ipoauxt *w, ipodirt *D);
+double *ipo_factor_setscaling(ipoauxt *w, iposcalsett *cur);
+void ipo_factor_regularize(ipoauxt *w, iposcalsett *cur, double delta, iposcalsett *reg);
+void ipo_factor_applyscaling(void *handle, int32_t selector, int32_t direction,
+                             int32_t transposed, double *v);
+int32_t ipo_factor_extracol(ipoauxt *w);
+int32_t ipo_factor_factorsolve(ipoauxt *w, int32_t rhsflag, double t, double *dx, double *dy1,
+                               double *dtau, double *scratch);
+int32_t ipo_factor_solve(ipoauxt *w, double t, double *dx, double *dy1, double *dtau,
+                         double *scratch);
+int64_t ipo_factor_work(ipoauxt *w);
+
+// Directions, boosts and step search (ipo_step.cpp).
+int32_t ipo_predictor(ipoauxt *w, ipodirt *D);
+void ipo_setregularization(ipoauxt *w);
+int32_t ipo_affinesolve(ipoauxt *w, ipodirt *D, double t);
+int32_t ipo_maxstep(ipoauxt *w, const ipodirt *D, double *alpha);
+int32_t ipo_direction(ipoauxt *w, ipodirt *D, double a, double b, double c, double d,
+                      const ipocorrt *q);
+double ipo_nbhdsearch(ipoauxt *w, double gamma, const ipodirt *D, double X, double Y, double Z,
+                      double minstep, double alphamax);
+
+// Starting points, residuals and termination (ipo_start.cpp).
+int32_t ipo_evalresiduals(ipoauxt *w);
+void ipo_checkterm(ipoauxt *w, double r);
+void ipo_centralstart(ipoauxt *w);
+int32_t ipo_defaultstart(ipoauxt *w);
+int32_t ipo_callerstart(ipoauxt *w);
+void ipo_publish(ipoauxt *w);
 
 #endif

@@ -123,30 +123,15 @@ int32_t ipo_lincone_takestep(const mathenvt *me, int32_t n, double alpha, const 
   return 0;
 }
 
-namespace {
-
-double coldot(const mathenvt *me, const ipo_cols &cols, int32_t m, const double *y)
-{
-  return me->k.doti(cols.count[m], cols.val + cols.start[m], cols.idx + cols.start[m], y);
-}
-
-void colaxpy(const mathenvt *me, const ipo_cols &cols, int32_t m, double a, double *out)
-{
-  me->k.axpyi(cols.count[m], a, cols.val + cols.start[m], cols.idx + cols.start[m], out);
-}
-
-}  // namespace
-
 void ipo_lincone_sqscaleatmul(const mathenvt *me, int32_t n, double alpha, const double *w,
                               const int32_t *list, int32_t listlen, const ipo_cols &cols,
                               const double *y3, double beta, double *out)
 {
   if (n <= 0) return;
-  if (beta == 0.0) me->k.zero(n, out, 1);
-  else if (beta != 1.0) me->k.scal(n, beta, out, 1);
+  ipo_scaleby(me, n, beta, out);
   for (int32_t k = 0; k < listlen; ++k) {
     int32_t m = list[k];
-    out[m] += ((alpha * w[m]) * w[m]) * coldot(me, cols, m, y3);
+    out[m] += ((alpha * w[m]) * w[m]) * ipo_coldot(me, cols, m, y3);
   }
 }
 
@@ -157,8 +142,8 @@ void ipo_lincone_normalmul(const mathenvt *me, int32_t n, double alpha, const do
   if (n <= 0) return;
   for (int32_t k = 0; k < listlen; ++k) {
     int32_t m = list[k];
-    double delta = coldot(me, cols, m, y3);
-    colaxpy(me, cols, m, ((alpha * w[m]) * w[m]) * delta, out);
+    double delta = ipo_coldot(me, cols, m, y3);
+    ipo_colaxpy(me, cols, m, ((alpha * w[m]) * w[m]) * delta, out);
   }
 }
 
@@ -170,7 +155,7 @@ double ipo_lincone_normaldot(const mathenvt *me, int32_t n, const double *w,
   double sum = 0.0;
   for (int32_t k = 0; k < listlen; ++k) {
     int32_t m = list[k];
-    double delta = coldot(me, cols, m, y3);
+    double delta = ipo_coldot(me, cols, m, y3);
     sum += ((w[m] * w[m]) * delta) * delta;
   }
   return sum;

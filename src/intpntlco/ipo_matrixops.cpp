@@ -6,19 +6,14 @@
 // Internal consistency only: violated invariants are fatal assertions.
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "homo/ipfac.h"
+#include "homo/ipfacops.h"
 #include "intpntlco/ipo_internal.h"
 #include "math/mathenv.h"
 
 namespace {
 
 const mathenvt *ME(const ipoauxt *w) { return w->prob->menv; }
-
-void scaleby(const mathenvt *me, int32_t n, double beta, double *q)
-{
-  if (n <= 0 || beta == 1.0) return;
-  if (beta == 0.0) me->k.zero(n, q, 1);
-  else me->k.scal(n, beta, q, 1);
-}
 
 // Calls f(position, η of the cone) for every listed position of every
 // quadratic or rotated main cone, in walk order.
@@ -42,33 +37,21 @@ void walklisted(const ipoauxt *w, F f)
 
 double a3coldot(const ipoauxt *w, int32_t col, const double *y)
 {
-  const iposparset &A = w->prob->a3col;
-  return ME(w)->k.doti(A.count[col], A.val + A.start[col], A.idx + A.start[col], y);
+  return ipo_coldot(ME(w), ipo_cols_at(w->prob, 0), col, y);
 }
 
 }  // namespace
 
 void ipo_mul_a1(ipoauxt *w, int32_t a, double alpha, const double *p, double beta, double *q)
 {
-  // A₁ by columns over the main entries; the same product the factorization
-  // object offers on its chunks.
+  // A₁ products run on the factorization object's chunks of A₁.
   const ipoprobt *pr = w->prob;
-  const spmatt *A = pr->A1;
-  const mathenvt *me = ME(w);
-  int32_t ncol = pr->n - pr->m2;
+  ipfact *fac = pr->ipfac;
   if (a == 0) {
-    scaleby(me, pr->m1, beta, q);
-    for (int32_t j = 0; j < ncol; ++j) {
-      int64_t b = A->begin[j], e = A->end[j];
-      if (e > b && p[j] != 0.0)
-        me->k.axpyi(static_cast<int32_t>(e - b), alpha * p[j], A->value + b, A->index + b, q);
-    }
+    int32_t st = fac->ops->mulmatrix(fac, pr->A1, pr->A1t, 1, alpha, p, pr->n - pr->m2, beta, q, pr->m1);
+    IPO_ASSERT(pr->env, st == 0);
   } else {
-    for (int32_t j = 0; j < ncol; ++j) {
-      int64_t b = A->begin[j], e = A->end[j];
-      double s = me->k.doti(static_cast<int32_t>(e - b), A->value + b, A->index + b, p);
-      q[j] = beta == 0.0 ? alpha * s : alpha * s + beta * q[j];
-    }
+    fac->ops->mulblock(fac, pr->A1, 1, alpha, p, pr->m1, beta, q, pr->n - pr->m2);
   }
 }
 
@@ -78,7 +61,7 @@ void ipo_mul_b2(ipoauxt *w, int32_t a, double alpha, const double *p, double bet
   const mathenvt *me = ME(w);
   int32_t m2 = pr->m2;
   if (m2 < 1) {
-    if (a != 0 && beta != 1.0) scaleby(me, pr->n, beta, q);
+    if (a != 0 && beta != 1.0) ipo_scaleby(me, pr->n, beta, q);
     return;
   }
   if (w->linkflag) {
@@ -105,14 +88,14 @@ void ipo_mul_b2struct(ipoauxt *w, int32_t a, double alpha, const double *p, doub
   int32_t m2 = pr->m2;
   int32_t o0 = pr->offset[pr->g0];
   if (m2 < 1) {
-    if (a != 0 && beta != 1.0) scaleby(me, pr->n - o0, beta, q);
+    if (a != 0 && beta != 1.0) ipo_scaleby(me, pr->n - o0, beta, q);
     return;
   }
   IPO_ASSERT(pr->env, o0 == m2);
   if (w->linkflag) {
     int32_t o = pr->offset[w->linkgroup] - m2;
     if (a == 0) {
-      scaleby(me, m2, beta, q);
+      ipo_scaleby(me, m2, beta, q);
       me->k.axpy(m2, alpha, p + o, 1, q, 1);
     } else {
       me->k.axpby(m2, alpha, p, 1, beta, q + o, 1);
@@ -129,7 +112,7 @@ void ipo_mul_a3(ipoauxt *w, int32_t a, double alpha, const double *p, double bet
   const ipoprobt *pr = w->prob;
   const mathenvt *me = ME(w);
   if (pr->m3 < 1) {
-    if (a != 0 && beta != 1.0) scaleby(me, pr->n, beta, q);
+    if (a != 0 && beta != 1.0) ipo_scaleby(me, pr->n, beta, q);
     return;
   }
   const iposparset &A = pr->a3col;
@@ -145,7 +128,7 @@ void ipo_mul_a3struct(ipoauxt *w, int32_t a, double alpha, const double *p, doub
   const iposparset &A = pr->a3col;
   int32_t m2 = pr->m2, ncol = pr->n - m2;
   if (a == 0) {
-    scaleby(me, pr->m3, beta, q);
+    ipo_scaleby(me, pr->m3, beta, q);
     if (pr->m3 < 1) return;
     for (int32_t j = 0; j < ncol; ++j) {
       int32_t c = m2 + j;

@@ -38,6 +38,11 @@ struct plane {
       return;
     }
     double m = r1[0] * r2[1] - r1[1] * r2[0];
+    if (m == 0.0) {
+      // Parallel active constraints leave no vertex: give up on the corrector.
+      feasible = false;
+      return;
+    }
     double D = (r2[1] * w0 - r2[0] * w1) / m;
     double E = (r1[0] * w1 - r1[1] * w0) / m;
     if (D <= 0 && E <= 0) {

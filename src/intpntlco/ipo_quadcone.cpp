@@ -20,22 +20,6 @@ namespace {
 
 constexpr double kSqrt2 = 1.4142135623730951;
 
-double coldot(const mathenvt *me, const ipo_cols &c, int32_t j, const double *y)
-{
-  return me->k.doti(c.count[j], c.val + c.start[j], c.idx + c.start[j], y);
-}
-
-void colaxpy(const mathenvt *me, const ipo_cols &c, int32_t j, double a, double *out)
-{
-  me->k.axpyi(c.count[j], a, c.val + c.start[j], c.idx + c.start[j], out);
-}
-
-void scaleout(const mathenvt *me, int32_t len, double beta, double *out)
-{
-  if (beta == 0.0) me->k.zero(len, out, 1);
-  else if (beta != 1.0) me->k.scal(len, beta, out, 1);
-}
-
 bool listed0(const int32_t *list, int32_t len) { return len > 0 && list[0] == 0; }
 
 // (p₀ + ‖p̄‖)(p₀ − ‖p̄‖), or p₀² for n = 1.
@@ -135,7 +119,9 @@ int32_t ipo_quadcone_takestep(sysenvt *env, const mathenvt *me, int32_t n, doubl
   me->k.axpy(n, alpha, dx, 1, x, 1);
   me->k.axpy(n, alpha, ds, 1, s, 1);
   ipo_quadcone_setscaling(me, n, x, s, eta, w, lambda);
-  if (*eta <= 0) {
+  // A NaN η (the new point left the cone) fails like a non-positive one, so
+  // that the caller shrinks the step instead of going on from a NaN point.
+  if (!(*eta > 0)) {
     sysenv_printf(env, "%s(%lu): det(w) = %g, setting resp to IPO_RESP_NUMERICAL_FAILURE\n",
                   "src\\intpntlco\\ipo_quadcone", 1574UL, *eta);
     return IPO_RESP_NUMERICAL_FAILURE;
@@ -242,12 +228,12 @@ void ipo_quadcone_sqscaleatmul(const mathenvt *me, int32_t n, double alpha, doub
                                const double *w, const int32_t *list, int32_t listlen,
                                const ipo_cols &cols, const double *y, double beta, double *out)
 {
-  scaleout(me, n, beta, out);
+  ipo_scaleby(me, n, beta, out);
   if (n < 1 || listlen == 0) return;
   double sum = 0.0, l0 = 0.0;
   for (int32_t k = 0; k < listlen; ++k) {
     int32_t j = list[k];
-    double l = coldot(me, cols, j, y);
+    double l = ipo_coldot(me, cols, j, y);
     out[j] += alpha * eta * l;
     sum += w[j] * l;
     if (j == 0) l0 = l;
@@ -260,20 +246,15 @@ void ipo_quadcone_crossmul(const mathenvt *me, int32_t m, int32_t n, double alph
                            const int32_t *list, int32_t listlen, const ipo_cols &cols,
                            const double *w, const double *v, double beta, double *out)
 {
-  scaleout(me, m, beta, out);
+  ipo_scaleby(me, m, beta, out);
   if (n < 1 || listlen == 0) return;
   double e = 0.0;
-  int32_t k = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    if (k < listlen && list[k] == j) {
-      ++k;
-      continue;
-    }
-    e += w[j] * v[j];
-  }
+  ipo_forunlisted(n, list, listlen, [&](int32_t k) {
+    e += w[k] * v[k];
+  });
   for (int32_t p = 0; p < listlen; ++p) {
     int32_t j = list[p];
-    colaxpy(me, cols, j, alpha * w[j] * e, out);
+    ipo_colaxpy(me, cols, j, alpha * w[j] * e, out);
   }
 }
 
@@ -282,18 +263,18 @@ void ipo_quadcone_normalmul(const mathenvt *me, int32_t m, int32_t n, double alp
                             double eta, const double *w, const double *y, double beta,
                             double *out)
 {
-  scaleout(me, m, beta, out);
+  ipo_scaleby(me, m, beta, out);
   if (n < 1 || listlen == 0) return;
   double sigma = 0.0, l0 = 0.0;
   for (int32_t p = 0; p < listlen; ++p) {
     int32_t j = list[p];
-    double l = coldot(me, cols, j, y);
-    colaxpy(me, cols, j, alpha * eta * l, out);
+    double l = ipo_coldot(me, cols, j, y);
+    ipo_colaxpy(me, cols, j, alpha * eta * l, out);
     sigma += w[j] * l;
     if (j == 0) l0 = l;
   }
-  for (int32_t p = 0; p < listlen; ++p) colaxpy(me, cols, list[p], alpha * sigma * w[list[p]], out);
-  if (listed0(list, listlen)) colaxpy(me, cols, 0, -2.0 * alpha * eta * l0, out);
+  for (int32_t p = 0; p < listlen; ++p) ipo_colaxpy(me, cols, list[p], alpha * sigma * w[list[p]], out);
+  if (listed0(list, listlen)) ipo_colaxpy(me, cols, 0, -2.0 * alpha * eta * l0, out);
 }
 
 double ipo_quadcone_normaldot(const mathenvt *me, int32_t m, int32_t n, const int32_t *list,
@@ -305,7 +286,7 @@ double ipo_quadcone_normaldot(const mathenvt *me, int32_t m, int32_t n, const in
   double sq = 0.0, sigma = 0.0, l0 = 0.0;
   for (int32_t p = 0; p < listlen; ++p) {
     int32_t j = list[p];
-    double l = coldot(me, cols, j, y);
+    double l = ipo_coldot(me, cols, j, y);
     sq += l * l;
     sigma += w[j] * l;
     if (j == 0) l0 = l;
@@ -319,23 +300,18 @@ void ipo_quadcone_splitmul(const mathenvt *me, int32_t n, double alpha, const in
                            int32_t listlen, const ipo_cols &cols, double eta, const double *w,
                            const double *y, double beta, double *out)
 {
-  scaleout(me, n, beta, out);
+  ipo_scaleby(me, n, beta, out);
   if (n < 1 || listlen == 0) return;
   double sigma = 0.0;
   for (int32_t p = 0; p < listlen; ++p) {
     int32_t j = list[p];
-    double l = coldot(me, cols, j, y);
+    double l = ipo_coldot(me, cols, j, y);
     out[j] += alpha * eta * l;
     sigma += w[j] * l;
   }
-  int32_t k = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    if (k < listlen && list[k] == j) {
-      ++k;
-      continue;
-    }
-    out[j] -= alpha * sigma * w[j];
-  }
+  ipo_forunlisted(n, list, listlen, [&](int32_t k) {
+    out[k] -= alpha * sigma * w[k];
+  });
 }
 
 void ipo_quadcone_mulw(const mathenvt *me, int32_t n, double b, double eta, const double *w,

@@ -17,28 +17,9 @@ namespace {
 
 constexpr double kSqrt2 = 1.4142135623730951;
 
-struct column {
-  int32_t n;
-  const int32_t *pos;
-  double *val;
-};
+using column = ipo_lrcol;
 
-column col1(const ipoauxt *w, const iposcalviewt *v, int32_t c)
-{
-  int64_t st = ipo_scalview_s1starts(w, v)[c];
-  return {ipo_scalview_s1counts(w, v)[c], ipo_scalview_s1rows(v) + st, ipo_scalview_s1values(v) + st};
-}
-
-void setdiag(const iposcalviewt *v, int32_t co, int32_t n, const double *r, double eta)
-{
-  iposcalsett *s = v->set;
-  for (int32_t k = 0; k < n; ++k) {
-    double D = r[co + k] + eta;
-    s->d[co + k] = D;
-    s->dinvsqrt[co + k] = 1.0 / std::sqrt(D);
-    s->dinv[co + k] = 1.0 / D;
-  }
-}
+column col1(const ipoauxt *w, const iposcalviewt *v, int32_t c) { return ipo_scalview_col(w, v, 1, c); }
 
 // σ₁ and v₁ = D⁻¹w on P (modes 1 and 2).
 double firstvector(const iposcalsett *s, column c, int32_t co, const double *wv)
@@ -71,9 +52,8 @@ void ipo_quadcone_buildfactors(ipoauxt *w, int32_t n, int32_t ncones, const doub
     int32_t co = ipo_scalview_coneoffset(w, v, i);
     double eta = *ipo_scalview_coneeta(w, v, i);
     const double *wv = ipo_scalview_conevec(w, v, i);
-    setdiag(v, co, n, r, eta);
+    ipo_scalview_setdiag(v, co, n, r, eta, mode != 0);
     if (mode == 0) {
-      for (int32_t k = 0; k < n; ++k) s->dinv[co + k] = 1.0 / eta;
       column c1 = col1(w, v, 2 * i), c2 = col1(w, v, 2 * i + 1);
       for (int32_t k = 0; k < c1.n; ++k) {
         int32_t l = c1.pos[k] - co;

@@ -11,20 +11,13 @@ namespace {
 
 const mathenvt *ME(const ipoauxt *w) { return w->prob->menv; }
 
-void scaleonly(const mathenvt *me, int32_t n, double b, double *p)
-{
-  if (b == 1.0) return;
-  if (b == 0.0) me->k.zero(n, p, 1);
-  else me->k.scal(n, b, p, 1);
-}
-
 // p := a·Ax + b·p − a·τ·rhs over m entries.
 void primal(ipoauxt *w, int32_t m, const double *Ax, const double *rhs, double a, double b, double *p)
 {
   if (m < 1) return;
   const mathenvt *me = ME(w);
   if (a == 0.0) {
-    scaleonly(me, m, b, p);
+    ipo_scaleby(me, m, b, p);
     return;
   }
   me->k.axpby(m, a, Ax, 1, b, p, 1);
@@ -52,7 +45,7 @@ void ipo_res_primal1dir(ipoauxt *w, double a, const ipodirt *D, double b, double
 {
   const ipoprobt *pr = w->prob;
   if (pr->m1 < 1) return;
-  if (a == 0.0) return scaleonly(ME(w), pr->m1, b, p);
+  if (a == 0.0) return ipo_scaleby(ME(w), pr->m1, b, p);
   ipo_mul_a1(w, 0, a, D->dx + pr->m2, b, p);
   ME(w)->k.axpy(pr->m1, -a * D->dtau, pr->b1, 1, p, 1);
 }
@@ -61,7 +54,7 @@ void ipo_res_primal2dir(ipoauxt *w, double a, const ipodirt *D, double b, double
 {
   const ipoprobt *pr = w->prob;
   if (pr->m2 < 1) return;
-  if (a == 0.0) return scaleonly(ME(w), pr->m2, b, p);
+  if (a == 0.0) return ipo_scaleby(ME(w), pr->m2, b, p);
   ipo_mul_b2(w, 0, a, D->dx, b, p);
   ME(w)->k.axpy(pr->m2, -a * D->dtau, pr->b2, 1, p, 1);
 }
@@ -70,7 +63,7 @@ void ipo_res_primal3dir(ipoauxt *w, double a, const ipodirt *D, double b, double
 {
   const ipoprobt *pr = w->prob;
   if (pr->m3 < 1) return;
-  if (a == 0.0) return scaleonly(ME(w), pr->m3, b, p);
+  if (a == 0.0) return ipo_scaleby(ME(w), pr->m3, b, p);
   ipo_mul_a3(w, 0, a, D->dx, b, p);
   ME(w)->k.axpy(pr->m3, -a * D->dtau, pr->b3, 1, p, 1);
 }
@@ -80,7 +73,7 @@ void ipo_res_dual(ipoauxt *w, double a, double b, double *v)
   const ipoprobt *pr = w->prob;
   const mathenvt *me = ME(w);
   if (a == 0.0) {
-    scaleonly(me, pr->n, b, v);
+    ipo_scaleby(me, pr->n, b, v);
     return;
   }
   if (b == 0.0) {
@@ -114,7 +107,7 @@ void ipo_res_dualdir(ipoauxt *w, double a, const ipodirt *D, double b, double *p
 {
   const ipoprobt *pr = w->prob;
   const mathenvt *me = ME(w);
-  if (a == 0.0) return scaleonly(me, pr->n, b, p);
+  if (a == 0.0) return ipo_scaleby(me, pr->n, b, p);
   atdy(w, D);
   me->k.axpby(pr->n, a, w->scratch, 1, b, p, 1);
   me->k.axpy(pr->n, a, D->ds, 1, p, 1);

@@ -13,22 +13,6 @@
 
 namespace {
 
-double coldot(const mathenvt *me, const ipo_cols &c, int32_t j, const double *y)
-{
-  return me->k.doti(c.count[j], c.val + c.start[j], c.idx + c.start[j], y);
-}
-
-void colaxpy(const mathenvt *me, const ipo_cols &c, int32_t j, double a, double *out)
-{
-  me->k.axpyi(c.count[j], a, c.val + c.start[j], c.idx + c.start[j], out);
-}
-
-void scaleout(const mathenvt *me, int32_t len, double beta, double *out)
-{
-  if (beta == 0.0) me->k.zero(len, out, 1);
-  else if (beta != 1.0) me->k.scal(len, beta, out, 1);
-}
-
 // pᵀJq = p₀q₁ + p₁q₀ − p̄ᵀq̄.
 double jdot(const mathenvt *me, int32_t n, const double *p, const double *q)
 {
@@ -146,7 +130,8 @@ int32_t ipo_rotqcone_takestep(sysenvt *env, const mathenvt *me, int32_t n, doubl
   me->k.axpy(n, alpha, dx, 1, x, 1);
   me->k.axpy(n, alpha, ds, 1, s, 1);
   ipo_rotqcone_setscaling(me, n, x, s, eta, w, lambda);
-  if (n >= 2 && *eta <= 0) {
+  // A NaN η fails like a non-positive one (see the quadratic twin).
+  if (n >= 2 && !(*eta > 0)) {
     sysenv_printf(env, "%s(%lu): det(w) = %g, setting resp to IPO_RESP_NUMERICAL_FAILURE\n",
                   "src\\intpntlco\\ipo_rotqcone", 606UL, *eta);
     return IPO_RESP_NUMERICAL_FAILURE;
@@ -267,12 +252,12 @@ void ipo_rotqcone_sqscaleatmul(const mathenvt *me, int32_t n, double alpha, doub
                                const double *w, const int32_t *list, int32_t listlen,
                                const ipo_cols &cols, const double *y, double beta, double *out)
 {
-  scaleout(me, n, beta, out);
+  ipo_scaleby(me, n, beta, out);
   if (n < 1 || listlen == 0) return;
   double sum = 0.0, T = 0.0;
   for (int32_t p = 0; p < listlen; ++p) {
     int32_t j = list[p];
-    double l = coldot(me, cols, j, y);
+    double l = ipo_coldot(me, cols, j, y);
     out[j] += alpha * eta * l;
     sum += w[j] * l;
     if (j < 2) T += l;
@@ -286,24 +271,19 @@ void ipo_rotqcone_crossmul(const mathenvt *me, int32_t m, int32_t n, double alph
                            const int32_t *list, int32_t listlen, const ipo_cols &cols,
                            const double *w, const double *v, double beta, double *out)
 {
-  scaleout(me, m, beta, out);
+  ipo_scaleby(me, m, beta, out);
   if (n < 1 || listlen == 0) return;
   double f = 0.0;
-  int32_t k = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    if (k < listlen && list[k] == j) {
-      ++k;
-      continue;
-    }
-    f += w[j] * v[j];
-  }
+  ipo_forunlisted(n, list, listlen, [&](int32_t k) {
+    f += w[k] * v[k];
+  });
   bool r0, r1;
   listedroots(list, listlen, &r0, &r1);
   double h = (r0 ? 0.0 : v[0]) + (r1 ? 0.0 : v[1]);
   for (int32_t p = 0; p < listlen; ++p) {
     int32_t j = list[p];
     double coef = j < 2 ? alpha * (w[j] * f - eta * h) : alpha * w[j] * f;
-    colaxpy(me, cols, j, coef, out);
+    ipo_colaxpy(me, cols, j, coef, out);
   }
 }
 
@@ -312,19 +292,19 @@ void ipo_rotqcone_normalmul(const mathenvt *me, int32_t m, int32_t n, double alp
                             double eta, const double *w, const double *y, double beta,
                             double *out)
 {
-  scaleout(me, m, beta, out);
+  ipo_scaleby(me, m, beta, out);
   if (n < 1 || listlen == 0) return;
   double sigma = 0.0, T = 0.0;
   for (int32_t p = 0; p < listlen; ++p) {
     int32_t j = list[p];
-    double l = coldot(me, cols, j, y);
-    colaxpy(me, cols, j, alpha * eta * l, out);
+    double l = ipo_coldot(me, cols, j, y);
+    ipo_colaxpy(me, cols, j, alpha * eta * l, out);
     sigma += w[j] * l;
     if (j < 2) T += l;
   }
-  for (int32_t p = 0; p < listlen; ++p) colaxpy(me, cols, list[p], alpha * sigma * w[list[p]], out);
+  for (int32_t p = 0; p < listlen; ++p) ipo_colaxpy(me, cols, list[p], alpha * sigma * w[list[p]], out);
   for (int32_t p = 0; p < listlen && p < 2; ++p)
-    if (list[p] < 2) colaxpy(me, cols, list[p], -alpha * eta * T, out);
+    if (list[p] < 2) ipo_colaxpy(me, cols, list[p], -alpha * eta * T, out);
 }
 
 double ipo_rotqcone_normaldot(const mathenvt *me, int32_t m, int32_t n, const int32_t *list,
@@ -336,7 +316,7 @@ double ipo_rotqcone_normaldot(const mathenvt *me, int32_t m, int32_t n, const in
   double sq = 0.0, sigma = 0.0, T = 0.0;
   for (int32_t p = 0; p < listlen; ++p) {
     int32_t j = list[p];
-    double l = coldot(me, cols, j, y);
+    double l = ipo_coldot(me, cols, j, y);
     sq += l * l;
     sigma += w[j] * l;
     if (j < 2) T += l;
@@ -348,25 +328,20 @@ void ipo_rotqcone_splitmul(const mathenvt *me, int32_t n, double alpha, const in
                            int32_t listlen, const ipo_cols &cols, double eta, const double *w,
                            const double *y, double beta, double *out)
 {
-  scaleout(me, n, beta, out);
+  ipo_scaleby(me, n, beta, out);
   if (n < 1 || listlen == 0) return;
   double sigma = 0.0, T = 0.0;
   for (int32_t p = 0; p < listlen; ++p) {
     int32_t j = list[p];
-    double l = coldot(me, cols, j, y);
+    double l = ipo_coldot(me, cols, j, y);
     out[j] += alpha * eta * l;
     sigma += w[j] * l;
     if (j < 2) T += l;
   }
-  int32_t k = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    if (k < listlen && list[k] == j) {
-      ++k;
-      continue;
-    }
-    out[j] -= alpha * sigma * w[j];
-    if (j < 2) out[j] += alpha * eta * T;
-  }
+  ipo_forunlisted(n, list, listlen, [&](int32_t k) {
+    out[k] -= alpha * sigma * w[k];
+    if (k < 2) out[k] += alpha * eta * T;
+  });
 }
 
 void ipo_rotqcone_mulw(const mathenvt *me, int32_t n, double b, double eta, const double *w,

@@ -16,45 +16,13 @@
 
 namespace {
 
-struct column {
-  int32_t n;
-  const int32_t *pos;
-  double *val;
-};
+using column = ipo_lrcol;
 
-column colof(int32_t n, int64_t st, const int32_t *rows, double *vals)
-{
-  return {n, rows + st, vals + st};
-}
-
-column col1(const ipoauxt *w, const iposcalviewt *v, int32_t c)
-{
-  return colof(ipo_scalview_s1counts(w, v)[c], ipo_scalview_s1starts(w, v)[c], ipo_scalview_s1rows(v),
-               ipo_scalview_s1values(v));
-}
-column col2(const ipoauxt *w, const iposcalviewt *v, int32_t c)
-{
-  return colof(ipo_scalview_s2counts(w, v)[c], ipo_scalview_s2starts(w, v)[c], ipo_scalview_s2rows(v),
-               ipo_scalview_s2values(v));
-}
-column col3(const ipoauxt *w, const iposcalviewt *v, int32_t c)
-{
-  return colof(ipo_scalview_s3counts(w, v)[c], ipo_scalview_s3starts(w, v)[c], ipo_scalview_s3rows(v),
-               ipo_scalview_s3values(v));
-}
+column col1(const ipoauxt *w, const iposcalviewt *v, int32_t c) { return ipo_scalview_col(w, v, 1, c); }
+column col2(const ipoauxt *w, const iposcalviewt *v, int32_t c) { return ipo_scalview_col(w, v, 2, c); }
+column col3(const ipoauxt *w, const iposcalviewt *v, int32_t c) { return ipo_scalview_col(w, v, 3, c); }
 
 bool isroot(int32_t pos, int32_t co) { return pos - co < 2; }
-
-void setdiag(const iposcalviewt *v, int32_t co, int32_t n, const double *r, double eta, bool inv)
-{
-  iposcalsett *s = v->set;
-  for (int32_t k = 0; k < n; ++k) {
-    double D = r[co + k] + eta;
-    s->d[co + k] = D;
-    s->dinvsqrt[co + k] = 1.0 / std::sqrt(D);
-    s->dinv[co + k] = inv ? 1.0 / D : 1.0 / eta;
-  }
-}
 
 // M of the factor side for the pattern c of one cone.
 void factorcoef(const iposcalsett *s, column c, int32_t co, const double *wv, double eta,
@@ -135,7 +103,7 @@ void ipo_rotqcone_buildfactors(ipoauxt *w, int32_t n, int32_t ncones, const doub
       column c2 = col2(w, v, i), c3 = col3(w, v, i);
       IPO_ASSERT(w->prob->env, c3.n == 1 && c2.n >= 1);
       if (n < 2) continue;
-      setdiag(v, co, n, r, eta, true);
+      ipo_scalview_setdiag(v, co, n, r, eta, true);
       double b = 1.0;
       for (int32_t k = 0; k < c2.n; ++k) {
         int32_t q = c2.pos[k];
@@ -154,7 +122,7 @@ void ipo_rotqcone_buildfactors(ipoauxt *w, int32_t n, int32_t ncones, const doub
     if (n < 2) continue;
     column c1 = col1(w, v, 2 * i), c2 = col1(w, v, 2 * i + 1);
     if (mode == 0) {
-      setdiag(v, co, n, r, eta, false);
+      ipo_scalview_setdiag(v, co, n, r, eta, false);
       for (int32_t k = 0; k < c1.n; ++k) {
         int32_t l = c1.pos[k] - co;
         c1.val[k] = (l == 0 ? wv[1] : l == 1 ? wv[0] : -wv[l]) / eta;
@@ -164,7 +132,7 @@ void ipo_rotqcone_buildfactors(ipoauxt *w, int32_t n, int32_t ncones, const doub
       pairs[2 * i + 1] = -1.0 / eta;
       continue;
     }
-    setdiag(v, co, n, r, eta, true);
+    ipo_scalview_setdiag(v, co, n, r, eta, true);
     double sum = 0.0, rootsum = 0.0;
     for (int32_t k = 0; k < c1.n; ++k) {
       int32_t q = c1.pos[k];

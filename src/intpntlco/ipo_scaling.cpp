@@ -87,6 +87,27 @@ int64_t *ipo_scalview_s3starts(const ipoauxt *w, const iposcalviewt *v) { return
 int32_t *ipo_scalview_s3rows(const iposcalviewt *v) { return v->set->store3->rowidx; }
 double *ipo_scalview_s3values(const iposcalviewt *v) { return v->set->store3->values; }
 
+ipo_lrcol ipo_scalview_col(const ipoauxt *w, const iposcalviewt *v, int32_t store, int32_t c)
+{
+  const spm32t *st = store == 1 ? v->set->store1 : store == 2 ? v->set->store2 : v->set->store3;
+  const int32_t *base = store == 1 ? w->prob->base1 : store == 2 ? w->prob->base2 : w->prob->base3;
+  int32_t col = base[v->g] + c;
+  int64_t start = st->colstart[col];
+  return {st->colnnz[col], st->rowidx + start, st->values + start};
+}
+
+void ipo_scalview_setdiag(const iposcalviewt *v, int32_t co, int32_t n, const double *r,
+                          double eta, bool inv)
+{
+  iposcalsett *s = v->set;
+  for (int32_t k = 0; k < n; ++k) {
+    double D = r[co + k] + eta;
+    s->d[co + k] = D;
+    s->dinvsqrt[co + k] = 1.0 / std::sqrt(D);
+    s->dinv[co + k] = inv ? 1.0 / D : 1.0 / eta;
+  }
+}
+
 void ipo_lincone_view(iposcalviewt *view, ipoauxt *w, iposcalsett *set, int32_t g)
 {
   IPO_ASSERT(w->prob->env, w->prob->type[g] < 2);

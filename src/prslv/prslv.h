@@ -133,6 +133,12 @@ struct prslv_stats {
   // Reduction counters, each kept by the pass or recorder that makes it.
   int32_t con_singletons, forcing_cons, eliminations, elim_runs, elim_freed_last, elim_freed_total;
   int32_t num_lindep_checks;
+  // Linear dependency checks: row passes, rows removed, rows probed, the
+  // integer log2 of the flops, runs by completion, free-column checks,
+  // their factorizations and the free columns fixed.
+  int32_t num_lindep_row_passes, num_lindep_rows, num_lindep_probes, lindep_flops_log2;
+  int32_t num_lindep_complete, num_lindep_incomplete;
+  int32_t num_lindep_col_checks, num_lindep_col_factors, num_lindep_cols;
   int32_t dup_cons, dup_cons_dropped, dup_cons_eliminated, dup_vars;
   int32_t relaxed_lower, relaxed_upper, relaxed_ranged;
   int32_t doubleton_blocks, doubleton_cons_removed;

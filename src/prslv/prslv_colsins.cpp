@@ -15,31 +15,13 @@
 #include "prslv/checkcon.h"
 #include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"
+#include "prslv/prslv_passutil.h"
 #include "prslv/prslv_dupvar.h"
 
 namespace {
 
 constexpr int32_t kStageColsins = 28;
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-struct entries {
-  int32_t n;
-  const int32_t *idx;
-  const double *val;
-};
-
-entries row_of(const spmatt *at, int32_t i)
-{
-  return {static_cast<int32_t>(at->end[i] - at->begin[i]), at->index + at->begin[i],
-          at->value + at->begin[i]};
-}
-
-entries col_of(const prslv *p, int32_t j)
-{
-  const spmatt *a = p->a;
-  return {static_cast<int32_t>(a->end[j] - a->begin[j]), a->index + a->begin[j],
-          a->value + a->begin[j]};
-}
 
 // Drops the listed columns that are fixed (or fail keep); answers whether
 // a free one is left.
@@ -162,7 +144,7 @@ int32_t free_columns(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
       if (p->bkc[i] != BK_FX || stats->status) continue;
     }
     if (!work->conok[i]) continue;
-    entries rv = row_of(acolt, i), cv = col_of(p, j);
+    prslv_entries rv = prslv_vec_entries(acolt, i), cv = prslv_col_entries(p, j);
     int32_t refused = 0;
     int32_t r = prslv_substfreecol(settings, p, sol, stats, work->conz, work->varnz, i, j, rv.n,
                                    rv.idx, rv.val, cv.n, cv.idx, cv.val, &refused);
@@ -192,7 +174,7 @@ int32_t equality_doubleton(const prslv_settings *settings, prslv *p, prslv_sol *
                            prslv_stats *stats, prslv_work *work, const spmatt *acolt, int32_t i)
 {
   if (!work->conok[i] || p->bkc[i] != BK_FX || work->conz[i] != 2) return PRSLV_OK;
-  entries rv = row_of(acolt, i);
+  prslv_entries rv = prslv_vec_entries(acolt, i);
   int32_t ps = -1, q = -1;
   double as = 0.0, aq = 0.0;
   for (int32_t t = 0; t < rv.n && ps < 0; ++t) {
@@ -209,7 +191,7 @@ int32_t equality_doubleton(const prslv_settings *settings, prslv *p, prslv_sol *
       aq = rv.val[t];
     }
   if (q < 0) return PRSLV_OK;
-  entries cq = col_of(p, q);
+  prslv_entries cq = prslv_col_entries(p, q);
   int32_t refused = 0;
   int32_t r = prslv_doubletonsubst(settings, p, sol, stats, work, i, q, ps, aq, as, cq.n, cq.idx,
                                    cq.val, &refused);
@@ -294,7 +276,7 @@ int32_t prslv_row_colsins(const prslv_settings *settings, prslv *p, prslv_sol *s
       int32_t j = list[k];
       if (!work->varok[j] || work->varnz[j] != 1 || p->bkx[j] == BK_FX) continue;
       if (!prslv_ratio_eq(p, settings, p->cc[i], -1.0, p->cx[j], vals[j])) continue;
-      entries rv = row_of(acolt, i), cv = col_of(p, j);
+      prslv_entries rv = prslv_vec_entries(acolt, i), cv = prslv_col_entries(p, j);
       r = prslv_mergeconvardup(__FILE__, __LINE__, settings, p, sol, stats, work, i, j, vals[j],
                                rv.n, rv.idx, rv.val, cv.n, cv.idx, cv.val);
       if (r) return r;
@@ -338,7 +320,7 @@ int32_t prslv_check_row_colsins(const prslv_settings *settings, prslv *p, prslv_
       r = PRSLV_SPACE;
     } else {
       int32_t n = 0;
-      entries rv = row_of(acolt, i);
+      prslv_entries rv = prslv_vec_entries(acolt, i);
       for (int32_t q = 0; q < rv.n; ++q) {
         int32_t j = rv.idx[q];
         if (work->varok[j] && work->varnz[j] == 1 && p->bkx[j] != BK_FX) {
@@ -374,7 +356,7 @@ int32_t prslv_colsin_dual(const prslv_settings *settings, prslv *p, prslv_sol *s
   };
   auto fixkept = [&](int32_t col, bool lower, bool whole) -> int32_t {
     if (!prslv_keptvaratbound(settings, p, sol, work, col, lower ? 1 : 0)) return PRSLV_OK;
-    entries cv = col_of(p, col);
+    prslv_entries cv = prslv_col_entries(p, col);
     if (whole)
       return prslv_fixcolbound(settings, p, sol, stats, work, PRSLV_DUMP_DOMINATED, col, cv.n,
                                cv.idx, cv.val, lower ? 1 : 0, 0);

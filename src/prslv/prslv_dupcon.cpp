@@ -16,6 +16,7 @@
 #include "prslv/checkcon.h"
 #include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"
+#include "prslv/prslv_passutil.h"
 
 namespace {
 
@@ -25,40 +26,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 inline double keylo(int32_t bk, double v) { return prslv_haslower(bk) ? v : -kInf; }
 inline double keyup(int32_t bk, double v) { return prslv_hasupper(bk) ? v : kInf; }
-
-struct rowent {
-  int32_t n;
-  const int32_t *cols;
-  const double *vals;
-};
-
-rowent row_of(const spmatt *at, int32_t i)
-{
-  return {static_cast<int32_t>(at->end[i] - at->begin[i]), at->index + at->begin[i],
-          at->value + at->begin[i]};
-}
-
-rowent col_of(const prslv *p, int32_t j)
-{
-  const spmatt *a = p->a;
-  return {static_cast<int32_t>(a->end[j] - a->begin[j]), a->index + a->begin[j],
-          a->value + a->begin[j]};
-}
-
-void sort_row(spmatt *at, int32_t i)
-{
-  for (int64_t q = at->begin[i] + 1; q < at->end[i]; ++q) {
-    int32_t c = at->index[q];
-    double v = at->value[q];
-    int64_t t = q;
-    for (; t > at->begin[i] && at->index[t - 1] > c; --t) {
-      at->index[t] = at->index[t - 1];
-      at->value[t] = at->value[t - 1];
-    }
-    at->index[t] = c;
-    at->value[t] = v;
-  }
-}
 
 // The state of one pass.
 struct pass {
@@ -99,11 +66,11 @@ void offer(tbound *b, double v, int32_t row, int32_t slack, bool lower)
 // The singleton column that is the slack of equality r.
 int32_t slack_column(const pass &s, int32_t r, double *coef)
 {
-  rowent rv = row_of(s.acolt, r);
+  prslv_entries rv = prslv_vec_entries(s.acolt, r);
   for (int32_t q = 0; q < rv.n; ++q)
-    if (left_out(s, rv.cols[q])) {
-      *coef = rv.vals[q];
-      return rv.cols[q];
+    if (left_out(s, rv.idx[q])) {
+      *coef = rv.val[q];
+      return rv.idx[q];
     }
   sysenv_fatal(s.p->sysenv, __FILE__, __LINE__, "conz[%d]: %d cnumsin: %d", r, s.work->conz[r],
                s.cnumsin[r]);
@@ -117,15 +84,15 @@ int32_t substitute(const pass &s, int32_t r, int32_t c, bool *done)
   prslv *p = s.p;
   prslv_work *w = s.work;
   *done = false;
-  rowent rv = row_of(s.acolt, r), cv = col_of(p, c);
+  prslv_entries rv = prslv_vec_entries(s.acolt, r), cv = prslv_col_entries(p, c);
   int32_t refused = 0;
   int32_t code = prslv_substfreecol(s.settings, p, s.sol, s.stats, w->conz, w->varnz, r, c, rv.n,
-                                    rv.cols, rv.vals, cv.n, cv.cols, cv.vals, &refused);
+                                    rv.idx, rv.val, cv.n, cv.idx, cv.val, &refused);
   if (code || refused || s.stats->status) return code;
   *done = true;
   if (p->bkx[c] == BK_FX) w->varnz[c] = 0;
   for (int32_t q = 0; q < rv.n; ++q) {
-    int32_t k = rv.cols[q];
+    int32_t k = rv.idx[q];
     if (k == c || p->bkx[k] == BK_FX) continue;
     w->varnz[k] -= 1;
     if (w->varnz[k] == 1 && w->varok[k]) prslv_marklist_add(&w->marks, k);
@@ -191,9 +158,9 @@ int32_t bound_sweep(pass &s, int32_t h)
       code = substitute(s, r, c, &done);
       if (done) s.stats->dup_cons_eliminated += 1;
     } else {
-      rowent rv = row_of(s.acolt, r);
+      prslv_entries rv = prslv_vec_entries(s.acolt, r);
       int32_t refused = 0;
-      code = prslv_dropconbound(st, p, s.sol, s.stats, s.work, r, rv.n, rv.cols, rv.vals, 1, 1,
+      code = prslv_dropconbound(st, p, s.sol, s.stats, s.work, r, rv.n, rv.idx, rv.val, 1, 1,
                                 &refused);
       if (!code && p->bkc[r] == BK_FR) s.stats->dup_cons_dropped += 1;
     }
@@ -229,14 +196,14 @@ int32_t singleton_member(pass &s, int32_t r, bool haslo, double tlo, int32_t lor
   prslv *p = s.p;
   const prslv_settings *st = s.settings;
   double tolx = st->tolx, pv = s.piv[r];
-  rowent rv = row_of(s.acolt, r);
+  prslv_entries rv = prslv_vec_entries(s.acolt, r);
   auto xlo = [&](int32_t c) { return keylo(p->bkx[c], p->blx[c]); };
   auto xup = [&](int32_t c) { return keyup(p->bkx[c], p->bux[c]); };
   sum smin, smax;
   for (int32_t q = 0; q < rv.n; ++q) {
-    int32_t c = rv.cols[q];
+    int32_t c = rv.idx[q];
     if (!left_out(s, c)) continue;
-    double a = rv.vals[q];
+    double a = rv.val[q];
     smin.add(a, a > 0.0 ? xlo(c) : xup(c));
     smax.add(a, a > 0.0 ? xup(c) : xlo(c));
   }
@@ -251,7 +218,7 @@ int32_t singleton_member(pass &s, int32_t r, bool haslo, double tlo, int32_t lor
               (bk == BK_FX && lower && upper);
   if (drop) {
     int32_t refused = 0;
-    int32_t code = prslv_dropconbound(st, p, s.sol, s.stats, s.work, r, rv.n, rv.cols, rv.vals,
+    int32_t code = prslv_dropconbound(st, p, s.sol, s.stats, s.work, r, rv.n, rv.idx, rv.val,
                                       lower ? 1 : 0, upper ? 1 : 0, &refused);
     if (code || s.stats->status) return code;
   }
@@ -260,10 +227,10 @@ int32_t singleton_member(pass &s, int32_t r, bool haslo, double tlo, int32_t lor
   bool hasls = prslv_haslower(bk) && maxok, hasus = prslv_hasupper(bk) && minok;
   double ls = hasls ? p->blc[r] - ptmax : -kInf, us = hasus ? p->buc[r] - ptmin : kInf;
   for (int32_t q = 0; q < rv.n && s.stats->status == 0 && p->bkc[r] != BK_FR; ++q) {
-    int32_t c = rv.cols[q];
+    int32_t c = rv.idx[q];
     if (!s.work->varok[c] || s.work->varnz[c] != 1 || s.colmask[c]) continue;
     SYSENV_ASSERT(p->sysenv, p->bkx[c] != BK_FX);
-    double a = rv.vals[q];
+    double a = rv.val[q];
     double cmax = a > 0.0 ? xup(c) : xlo(c), cmin = a > 0.0 ? xlo(c) : xup(c);
     // The other singletons' sums: a single infinite term may be c's own.
     auto others = [&](const sum &t, double own) {
@@ -332,11 +299,11 @@ int32_t singleton_sweep(pass &s, int32_t h)
     bool lok = prslv_haslower(bk), uok = prslv_hasupper(bk);
     double lv = p->blc[r], uv = p->buc[r];
     if (s.cnumsin[r] > 0) {
-      rowent rv = row_of(s.acolt, r);
+      prslv_entries rv = prslv_vec_entries(s.acolt, r);
       for (int32_t q = 0; q < rv.n && (lok || uok); ++q) {
-        int32_t c = rv.cols[q];
+        int32_t c = rv.idx[q];
         if (!left_out(s, c)) continue;
-        double a = rv.vals[q];
+        double a = rv.val[q];
         double hi = a > 0.0 ? keyup(p->bkx[c], p->bux[c]) : keylo(p->bkx[c], p->blx[c]);
         double lw = a > 0.0 ? keylo(p->bkx[c], p->blx[c]) : keyup(p->bkx[c], p->bux[c]);
         if (std::isinf(hi))
@@ -419,7 +386,7 @@ int32_t prslv_dupcon(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
     if (resort) {
       systimert rt;
       prslv_stage_begin(p, settings, stats, kStageDupconResort, &rt);
-      for (int32_t k = 0; k < count; ++k) sort_row(acolt, list[k]);
+      for (int32_t k = 0; k < count; ++k) prslv_sortvec(acolt, list[k]);
       prslv_stage_end(p, settings, stats, sol, kStageDupconResort, &rt);
     }
     if (count > 0)
@@ -442,11 +409,11 @@ int32_t prslv_dupcon(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
       if (next[h] == m) continue;
       int32_t clean = 0;
       for (int32_t r = h; r != m; r = next[r]) {
-        rowent rv = row_of(acolt, r);
+        prslv_entries rv = prslv_vec_entries(acolt, r);
         piv[r] = 1.0;
         for (int32_t q = 0; q < rv.n; ++q)
-          if (colmask[rv.cols[q]]) {
-            piv[r] = rv.vals[q];
+          if (colmask[rv.idx[q]]) {
+            piv[r] = rv.val[q];
             break;
           }
         bool fx = p->bkc[r] == BK_FX;

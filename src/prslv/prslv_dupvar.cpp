@@ -15,24 +15,12 @@
 #include "prslv/checkcon.h"
 #include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"
+#include "prslv/prslv_passutil.h"
 
 namespace {
 
 constexpr int32_t kStageDupvar = 25;
 constexpr int32_t kStageDupvarResort = 26;
-
-struct colview {
-  int32_t n;
-  const int32_t *rows;
-  const double *vals;
-};
-
-colview col_of(const prslv *p, int32_t j)
-{
-  const spmatt *a = p->a;
-  return {static_cast<int32_t>(a->end[j] - a->begin[j]), a->index + a->begin[j],
-          a->value + a->begin[j]};
-}
 
 bool up_unbounded(const prslv *p, int32_t j, double piv)
 {
@@ -47,25 +35,25 @@ bool down_unbounded(const prslv *p, int32_t j, double piv)
 int32_t fix(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
             prslv_work *work, int32_t j, bool lower)
 {
-  colview c = col_of(p, j);
-  return prslv_fixcolbound(settings, p, sol, stats, work, PRSLV_DUMP_DOMINATED, j, c.n, c.rows,
-                           c.vals, lower ? 1 : 0, 0);
+  prslv_entries c = prslv_col_entries(p, j);
+  return prslv_fixcolbound(settings, p, sol, stats, work, PRSLV_DUMP_DOMINATED, j, c.n, c.idx,
+                           c.val, lower ? 1 : 0, 0);
 }
 
-// Sorts the entries of column j by row index (insertion sort in place).
-void sort_column(spmatt *a, int32_t j)
+// The listed columns in order of cost ratio cx_j / coef[j], ascending;
+// false when scratch memory is short.
+bool by_ratio(const prslv *p, int32_t count, const int32_t *list, const double *coef,
+              int32_t *order)
 {
-  for (int64_t q = a->begin[j] + 1; q < a->end[j]; ++q) {
-    int32_t r = a->index[q];
-    double v = a->value[q];
-    int64_t t = q;
-    for (; t > a->begin[j] && a->index[t - 1] > r; --t) {
-      a->index[t] = a->index[t - 1];
-      a->value[t] = a->value[t - 1];
-    }
-    a->index[t] = r;
-    a->value[t] = v;
+  prslv_scratch<int32_t> stack(p->bufenv1, count);
+  prslv_scratch<double> ratio(p->bufenv1, count);
+  if (!stack.ok() || !ratio.ok()) return false;
+  for (int32_t k = 0; k < count; ++k) {
+    order[k] = list[k];
+    ratio[k] = p->cx[list[k]] / coef[list[k]];
   }
+  sort_doublekeys(p->sysenv, count, ratio.get(), order, 0, count, stack.get());
+  return true;
 }
 
 // Opposite pair with zero lower bounds sharing a two-entry row (step 2).
@@ -79,19 +67,19 @@ int32_t zero_pair(const prslv_settings *settings, prslv *p, prslv_sol *sol, prsl
     if (!prslv_haslower(p->bkx[j]) || p->blx[j] != 0.0) return PRSLV_OK;
   int32_t jp = piv[j0] > 0.0 ? j0 : j1, jq = jp == j0 ? j1 : j0;
   if (p->cx[jp] / piv[jp] - p->cx[jq] / piv[jq] < -settings->tols) return PRSLV_OK;
-  colview c0 = col_of(p, j0);
+  prslv_entries c0 = prslv_col_entries(p, j0);
   for (int32_t q = 0; q < c0.n; ++q) {
-    int32_t h = c0.rows[q];
+    int32_t h = c0.idx[q];
     int32_t bk = p->bkc[h];
     if (work->conz[h] != 2 || !work->conok[h] || std::fabs(p->cc[h]) > settings->tols ||
         bk == BK_FR)
       continue;
     if (!((prslv_hasupper(bk) && p->buc[h] <= 0.0) || (prslv_haslower(bk) && p->blc[h] >= 0.0)))
       continue;
-    colview cp = col_of(p, jp), cq = col_of(p, jq);
+    prslv_entries cp = prslv_col_entries(p, jp), cq = prslv_col_entries(p, jq);
     *done = true;
-    return prslv_dupvarpair(settings, p, sol, stats, work, jp, 1.0 / piv[jp], cp.n, cp.rows,
-                            cp.vals, jq, 1.0 / piv[jq], cq.n, cq.rows, cq.vals, h);
+    return prslv_dupvarpair(settings, p, sol, stats, work, jp, 1.0 / piv[jp], cp.n, cp.idx,
+                            cp.val, jq, 1.0 / piv[jq], cq.n, cq.idx, cq.val, h);
   }
   return PRSLV_OK;
 }
@@ -120,23 +108,23 @@ int32_t reduce_group(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
 {
   sysenvt *env = p->sysenv;
   int32_t n = p->numvar;
-  colview c = col_of(p, h);
+  prslv_entries c = prslv_col_entries(p, h);
   int32_t o = -1;
   double best = 0.0;
   for (int32_t q = 0; q < c.n; ++q)
-    if (p->bkc[c.rows[q]] != BK_FR && std::fabs(c.vals[q]) > std::fabs(best)) {
-      best = c.vals[q];
-      o = c.rows[q];
+    if (p->bkc[c.idx[q]] != BK_FR && std::fabs(c.val[q]) > std::fabs(best)) {
+      best = c.val[q];
+      o = c.idx[q];
     }
   if (o < 0) return PRSLV_OK;
   int32_t count = 0;
   for (int32_t j = h; j != n; j = next[j]) {
-    colview cj = col_of(p, j);
+    prslv_entries cj = prslv_col_entries(p, j);
     double v = 0.0;
     bool found = false;
     for (int32_t q = 0; q < cj.n && !found; ++q)
-      if (cj.rows[q] == o) {
-        v = cj.vals[q];
+      if (cj.idx[q] == o) {
+        v = cj.val[q];
         found = true;
       }
     SYSENV_ASSERT(env, found && v != 0.0);
@@ -177,14 +165,8 @@ int32_t prslv_dupvar_group(const prslv_settings *settings, prslv *p, prslv_sol *
     int32_t r = zero_pair(settings, p, sol, stats, work, members, piv, &done);
     if (r || done) return r;
   }
-  prslv_scratch<int32_t> order(p->bufenv1, count), stack(p->bufenv1, count);
-  prslv_scratch<double> ratio(p->bufenv1, count);
-  if (!order.ok() || !stack.ok() || !ratio.ok()) return PRSLV_SPACE;
-  for (int32_t k = 0; k < count; ++k) {
-    order[k] = members[k];
-    ratio[k] = p->cx[members[k]] / piv[members[k]];
-  }
-  sort_doublekeys(env, count, ratio.get(), order.get(), 0, count, stack.get());
+  prslv_scratch<int32_t> order(p->bufenv1, count);
+  if (!order.ok() || !by_ratio(p, count, members, piv, order.get())) return PRSLV_SPACE;
   auto mem = [&](int32_t k) { return order[k]; };
   int32_t s = 0, lo = 0, hi = count, r = PRSLV_OK;
   for (int32_t k = 0; k < count && stats->status == 0; ++k) {
@@ -211,8 +193,8 @@ int32_t prslv_dupvar_group(const prslv_settings *settings, prslv *p, prslv_sol *
   auto rat = [&](int32_t k) { return p->cx[mem(k)] / piv[mem(k)]; };
   if (hi < count && lo != hi && rat(hi) - rat(lo) < -settings->tols) {
     int32_t jh = mem(hi), jl = mem(lo);
-    colview c = col_of(p, jh);
-    return prslv_dupcolsinfeas(settings, p, sol, stats, work, jh, jl, c.n, c.rows, c.vals,
+    prslv_entries c = prslv_col_entries(p, jh);
+    return prslv_dupcolsinfeas(settings, p, sol, stats, work, jh, jl, c.n, c.idx, c.val,
                                piv[jh] / piv[jl], piv[jh] >= 0.0 ? 1.0 : -1.0);
   }
   if (lo > 0) {
@@ -273,7 +255,7 @@ int32_t prslv_dupvar(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
     if (resort) {
       systimert rt;
       prslv_stage_begin(p, settings, stats, kStageDupvarResort, &rt);
-      for (int32_t k = 0; k < count; ++k) sort_column(a, list[k]);
+      for (int32_t k = 0; k < count; ++k) prslv_sortvec(a, list[k]);
       prslv_stage_end(p, settings, stats, sol, kStageDupvarResort, &rt);
     }
     if (!group(settings, p, mask.get(), &count, list.get(), links.get())) r = PRSLV_SPACE;
@@ -341,8 +323,8 @@ int32_t prslv_dupvar_sinpair(const prslv_settings *settings, prslv *p, prslv_sol
   bool leq = dfree || (bd == BK_LO && m <= 0.0) || (bd == BK_UP && m > 0.0);
   bool klo = prslv_haslower(bk), kup = prslv_hasupper(bk);
   auto infeasible = [&](double dir) {
-    colview c = col_of(p, k);
-    return prslv_dupcolsinfeas(settings, p, sol, stats, work, k, d, c.n, c.rows, c.vals, m, dir);
+    prslv_entries c = prslv_col_entries(p, k);
+    return prslv_dupcolsinfeas(settings, p, sol, stats, work, k, d, c.n, c.idx, c.val, m, dir);
   };
   auto fixk = [&](bool lower) {
     return prslv_fixdupcol(settings, p, sol, stats, work, d, k, a_d / a_k, lower ? 1 : 0);
@@ -366,17 +348,10 @@ int32_t prslv_dupvar_rowsin(const prslv_settings *settings, prslv *p, prslv_sol 
                             const int32_t *list, const double *vals, int32_t *nfixed,
                             stkbuft *stk)
 {
-  sysenvt *env = p->sysenv;
   *nfixed = 0;
   if (count < 2) return PRSLV_OK;
-  prslv_scratch<int32_t> order(p->bufenv1, count), stack(p->bufenv1, count);
-  prslv_scratch<double> ratio(p->bufenv1, count);
-  if (!order.ok() || !stack.ok() || !ratio.ok()) return PRSLV_SPACE;
-  for (int32_t k = 0; k < count; ++k) {
-    order[k] = list[k];
-    ratio[k] = p->cx[list[k]] / vals[list[k]];
-  }
-  sort_doublekeys(env, count, ratio.get(), order.get(), 0, count, stack.get());
+  prslv_scratch<int32_t> order(p->bufenv1, count);
+  if (!order.ok() || !by_ratio(p, count, list, vals, order.get())) return PRSLV_SPACE;
   int32_t r = PRSLV_OK;
   for (int32_t k = 0; k < count && stats->status == 0;) {
     int32_t c = order[k], q = k + 1;

@@ -615,6 +615,13 @@ int32_t prslv_imp_dual_infeasible(prslv_improve_ctx *ctx, int32_t j, double dir)
         sysenv_fatal(env, __FILE__, __LINE__, "i=%d j=%d g=%d", i, j, g);
       return g;
     };
+    // Calls f(row, coefficient, origin) for the live entries of column j.
+    auto each_entry = [&](auto f) {
+      for (int64_t q = a->begin[j]; q < a->end[j]; ++q) {
+        int32_t i = a->index[q];
+        if (p->bkc[i] != BK_FR) f(i, a->value[q], origin(i, a->value[q]));
+      }
+    };
     if (sol->itrwanted) {
       sol->itrprosta = ZLM_PRO_STA_DUAL_INFEAS;
       sol->itrsolsta = ZLM_SOL_STA_DUAL_INFEAS_CER;
@@ -622,11 +629,7 @@ int32_t prslv_imp_dual_infeasible(prslv_improve_ctx *ctx, int32_t j, double dir)
       for (int32_t k = 0; k < p->numvar; ++k) sol->skx[k] = prslv_keystatus(p->bkx[k]);
       sol->xx[j] = dir;
       sol->skx[j] = ZLM_SK_SUPBAS;
-      for (int64_t q = a->begin[j]; q < a->end[j]; ++q) {
-        int32_t i = a->index[q];
-        if (p->bkc[i] == BK_FR) continue;
-        double v = a->value[q];
-        int32_t g = origin(i, v);
+      each_entry([&](int32_t i, double v, int32_t g) {
         if (prslv_imp_iscol(ctx, g)) {
           sol->xx[g] = -v * dir / ctx->sgl_val[g];
           sol->skx[g] = ZLM_SK_SUPBAS;
@@ -634,7 +637,7 @@ int32_t prslv_imp_dual_infeasible(prslv_improve_ctx *ctx, int32_t j, double dir)
           sol->xc[i] = v * dir;
           sol->skc[i] = ZLM_SK_SUPBAS;
         }
-      }
+      });
     }
     if (sol->baswanted) {
       sol->basprosta = ZLM_PRO_STA_DUAL_INFEAS;
@@ -646,11 +649,7 @@ int32_t prslv_imp_dual_infeasible(prslv_improve_ctx *ctx, int32_t j, double dir)
       for (int32_t k = 0; k < p->numvar; ++k) sol->basskx[k] = prslv_keystatus(p->bkx[k]);
       sol->basxx[j] = dir;
       sol->basskx[j] = ZLM_SK_SUPBAS;
-      for (int64_t q = a->begin[j]; q < a->end[j]; ++q) {
-        int32_t i = a->index[q];
-        if (p->bkc[i] == BK_FR) continue;
-        double v = a->value[q];
-        int32_t g = origin(i, v);
+      each_entry([&](int32_t i, double v, int32_t g) {
         if (prslv_imp_iscol(ctx, g)) {
           sol->basskc[i] = prslv_keystatusnb(p->bkc[i]);
           sol->basxx[g] = -v * dir / ctx->sgl_val[g];
@@ -658,7 +657,7 @@ int32_t prslv_imp_dual_infeasible(prslv_improve_ctx *ctx, int32_t j, double dir)
         } else {
           sol->basxc[i] = v * dir;
         }
-      }
+      });
     }
   }
   ctx->stats->status = ZLM_PRO_STA_DUAL_INFEAS;

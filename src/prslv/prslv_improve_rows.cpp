@@ -18,29 +18,10 @@
 #include "prslv/checkcon.h"
 #include "prslv/prlogred.h"
 #include "prslv/prlog_util.h"
+#include "prslv/prslv_passutil.h"
 #include "prslv/prslv_improve_ctx.h"
 
 namespace {
-
-struct rowview {
-  int32_t n;
-  const int32_t *cols;
-  const double *vals;
-};
-
-rowview row_of(const prslv_improve_ctx *ctx, int32_t i)
-{
-  const spmatt *at = ctx->acolt;
-  return {static_cast<int32_t>(at->end[i] - at->begin[i]), at->index + at->begin[i],
-          at->value + at->begin[i]};
-}
-
-rowview col_of(const prslv *p, int32_t j)
-{
-  const spmatt *a = p->a;
-  return {static_cast<int32_t>(a->end[j] - a->begin[j]), a->index + a->begin[j],
-          a->value + a->begin[j]};
-}
 
 // Sets both dual bounds of a removed row to 0 without origin.
 void zero_duals(prslv_improve_ctx *ctx, int32_t i)
@@ -62,11 +43,11 @@ int32_t bound_origin(const prslv_improve_ctx *ctx, int32_t k, double v, bool min
 // for its bound entering the minimum or maximum.
 bool uses_own(const prslv_improve_ctx *ctx, int32_t i, int32_t skip, bool min)
 {
-  rowview r = row_of(ctx, i);
+  prslv_entries r = prslv_vec_entries(ctx->acolt, i);
   for (int32_t q = 0; q < r.n; ++q) {
-    int32_t k = r.cols[q];
+    int32_t k = r.idx[q];
     if (k == skip || ctx->p->bkx[k] == BK_FX) continue;
-    if (bound_origin(ctx, k, r.vals[q], min) == i) return true;
+    if (bound_origin(ctx, k, r.val[q], min) == i) return true;
   }
   return false;
 }
@@ -75,11 +56,11 @@ bool uses_own(const prslv_improve_ctx *ctx, int32_t i, int32_t skip, bool min)
 // variable's own bound.
 bool all_own_bounds(const prslv_improve_ctx *ctx, int32_t i, bool min)
 {
-  rowview r = row_of(ctx, i);
+  prslv_entries r = prslv_vec_entries(ctx->acolt, i);
   for (int32_t q = 0; q < r.n; ++q) {
-    int32_t k = r.cols[q];
+    int32_t k = r.idx[q];
     if (ctx->p->bkx[k] == BK_FX) continue;
-    if (bound_origin(ctx, k, r.vals[q], min) != ctx->numcon) return false;
+    if (bound_origin(ctx, k, r.val[q], min) != ctx->numcon) return false;
   }
   return true;
 }
@@ -90,11 +71,11 @@ bool all_own_bounds(const prslv_improve_ctx *ctx, int32_t i, bool min)
 void rebound_col(prslv_improve_ctx *ctx, int32_t j, int32_t i)
 {
   prslv *p = ctx->p;
-  rowview c = col_of(p, j);
+  prslv_entries c = prslv_col_entries(p, j);
   for (int32_t q = 0; q < c.n; ++q) {
-    if (p->bkc[c.cols[q]] == BK_FR) continue;
-    prslv_imp_act_remove(ctx, c.cols[q], j, c.vals[q]);
-    prslv_imp_queue_row(ctx, c.cols[q]);
+    if (p->bkc[c.idx[q]] == BK_FR) continue;
+    prslv_imp_act_remove(ctx, c.idx[q], j, c.val[q]);
+    prslv_imp_queue_row(ctx, c.idx[q]);
   }
   if (ctx->wxlo_src[j] == i || ctx->wxlo_src[j] == ctx->numcon ||
       p->bkc[ctx->wxlo_src[j]] == BK_FR) {
@@ -107,7 +88,7 @@ void rebound_col(prslv_improve_ctx *ctx, int32_t j, int32_t i)
     ctx->wxup_src[j] = ctx->numcon;
   }
   for (int32_t q = 0; q < c.n; ++q)
-    if (p->bkc[c.cols[q]] != BK_FR) prslv_imp_act_add(ctx, c.cols[q], j, c.vals[q]);
+    if (p->bkc[c.idx[q]] != BK_FR) prslv_imp_act_add(ctx, c.idx[q], j, c.val[q]);
 }
 
 int32_t examine_singleton_con(prslv_improve_ctx *ctx, int32_t i)
@@ -116,9 +97,9 @@ int32_t examine_singleton_con(prslv_improve_ctx *ctx, int32_t i)
   int32_t j = 0;
   double a = 0.0;
   prslv_con_singleton_entry(p, ctx->acolt, i, &j, &a);
-  rowview c = col_of(p, j);
+  prslv_entries c = prslv_col_entries(p, j);
   int32_t r = prslv_singletoncon(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, i, j, c.n,
-                                 c.cols, c.vals);
+                                 c.idx, c.val);
   if (r || ctx->stats->status || p->bkc[i] != BK_FR) return r;
   zero_duals(ctx, i);
   if (ctx->sgl_row[j] == i) prslv_imp_sgl_unlink(ctx, j);
@@ -142,10 +123,10 @@ int32_t redundant_bounds(prslv_improve_ctx *ctx, int32_t i, bool *changed)
   bool up = prslv_hasupper(bk) && ctx->wmaxninf[i] == 0 &&
             ctx->wactmax[i] <= p->buc[i] + tolx && !uses_own(ctx, i, -1, false);
   if (!lo && !up) return PRSLV_OK;
-  rowview rv = row_of(ctx, i);
+  prslv_entries rv = prslv_vec_entries(ctx->acolt, i);
   int32_t refused = 0;
   int32_t r = prslv_dropconbound(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, i, rv.n,
-                                 rv.cols, rv.vals, lo ? 1 : 0, up ? 1 : 0, &refused);
+                                 rv.idx, rv.val, lo ? 1 : 0, up ? 1 : 0, &refused);
   if (r) return r;
   if (p->bkc[i] == BK_FR) {
     zero_duals(ctx, i);
@@ -166,10 +147,10 @@ int32_t forcing_row(prslv_improve_ctx *ctx, int32_t i)
   if (!onlow && !onupr) return PRSLV_OK;
   prslv_scratch<int32_t> cols(p->bufenv1, p->numvar);
   if (!cols.ok()) return PRSLV_SPACE;
-  rowview rv = row_of(ctx, i);
+  prslv_entries rv = prslv_vec_entries(ctx->acolt, i);
   int32_t nc = 0;
   for (int32_t q = 0; q < rv.n; ++q)
-    if (p->bkx[rv.cols[q]] != BK_FX) cols[nc++] = rv.cols[q];
+    if (p->bkx[rv.idx[q]] != BK_FX) cols[nc++] = rv.idx[q];
   int32_t r = prslv_forcingcon(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, ctx->acolt, i,
                                onlow ? 1 : 0, nullptr);
   if (r || ctx->stats->status) return r;
@@ -188,11 +169,11 @@ int32_t dual_from_lone_col(prslv_improve_ctx *ctx, int32_t i)
 {
   prslv *p = ctx->p;
   const prslv_work *w = ctx->work;
-  rowview rv = row_of(ctx, i);
+  prslv_entries rv = prslv_vec_entries(ctx->acolt, i);
   for (int32_t q = 0; q < rv.n; ++q) {
-    int32_t h = rv.cols[q];
+    int32_t h = rv.idx[q];
     if (p->bkx[h] == BK_FX || !w->varok[h] || w->varnz[h] <= 1) continue;
-    double a = rv.vals[q], lo, up;
+    double a = rv.val[q], lo, up;
     prslv_imp_implied_ybounds(ctx, i, h, a, &lo, &up);
     if (std::isinf(lo) || !prslv_imp_ylo_derivable(ctx, i, h, a)) lo = -prslv_imp_inf;
     if (std::isinf(up) || !prslv_imp_yup_derivable(ctx, i, h, a)) up = prslv_imp_inf;
@@ -251,10 +232,10 @@ int32_t singleton_col(prslv_improve_ctx *ctx, int32_t i, int32_t j, bool *change
 int32_t merge_into_row(prslv_improve_ctx *ctx, int32_t i, int32_t g, bool *changed)
 {
   prslv *p = ctx->p;
-  rowview rv = row_of(ctx, i), cv = col_of(p, g);
+  prslv_entries rv = prslv_vec_entries(ctx->acolt, i), cv = prslv_col_entries(p, g);
   int32_t r = prslv_mergeconvardup(__FILE__, __LINE__, ctx->settings, p, ctx->sol, ctx->stats,
-                                   ctx->work, i, g, ctx->sgl_val[g], rv.n, rv.cols, rv.vals, cv.n,
-                                   cv.cols, cv.vals);
+                                   ctx->work, i, g, ctx->sgl_val[g], rv.n, rv.idx, rv.val, cv.n,
+                                   cv.idx, cv.val);
   if (r || ctx->stats->status) return r;
   SYSENV_ASSERT(p->sysenv, p->bkx[g] == BK_FX);
   prslv_imp_sgl_unlink(ctx, g);
@@ -408,9 +389,9 @@ int32_t examine_general(prslv_improve_ctx *ctx, int32_t i)
   }
   if (ctx->stats->status) return PRSLV_OK;
   if (p->bkc[i] == BK_FR) {
-    rowview rv = row_of(ctx, i);
+    prslv_entries rv = prslv_vec_entries(ctx->acolt, i);
     for (int32_t q = 0; q < rv.n && ctx->stats->status == 0; ++q) {
-      int32_t k = rv.cols[q];
+      int32_t k = rv.idx[q];
       if (p->bkx[k] != BK_FX && w->varnz[k] == 1 && w->varok[k]) prslv_imp_take_singleton(ctx, k);
     }
     return PRSLV_OK;
@@ -442,30 +423,30 @@ int32_t equality_doubleton(prslv_improve_ctx *ctx, int32_t i)
   double v = 0.0;
   prslv_col_first_active(p, h, &row, &v);
   SYSENV_ASSERT(env, row == i);
-  rowview rv = row_of(ctx, i);
+  prslv_entries rv = prslv_vec_entries(ctx->acolt, i);
   int32_t m = -1;
   double am = 0.0;
   for (int32_t q = 0; q < rv.n; ++q)
-    if (rv.cols[q] != h && p->bkx[rv.cols[q]] != BK_FX) {
-      m = rv.cols[q];
-      am = rv.vals[q];
+    if (rv.idx[q] != h && p->bkx[rv.idx[q]] != BK_FX) {
+      m = rv.idx[q];
+      am = rv.val[q];
     }
   SYSENV_ASSERT(env, m >= 0);
-  rowview cm = col_of(p, m);
+  prslv_entries cm = prslv_col_entries(p, m);
   int32_t refused = 0;
   int32_t r = prslv_doubletonsubst(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, i, m, h, am,
-                                   a, cm.n, cm.cols, cm.vals, &refused);
+                                   a, cm.n, cm.idx, cm.val, &refused);
   if (r || ctx->stats->status || refused) return r;
   SYSENV_ASSERT(env, p->bkc[i] == BK_FR && p->bkx[h] == BK_FX);
   zero_duals(ctx, i);
   prslv_imp_sgl_unlink(ctx, h);
   prslv_imp_reset_wxbounds(ctx, h);
   if (p->bkx[m] == BK_FX) {
-    rowview c = col_of(p, m);
+    prslv_entries c = prslv_col_entries(p, m);
     for (int32_t q = 0; q < c.n; ++q)
-      if (p->bkc[c.cols[q]] != BK_FR) {
-        prslv_imp_act_remove(ctx, c.cols[q], m, c.vals[q]);
-        prslv_imp_queue_row(ctx, c.cols[q]);
+      if (p->bkc[c.idx[q]] != BK_FR) {
+        prslv_imp_act_remove(ctx, c.idx[q], m, c.val[q]);
+        prslv_imp_queue_row(ctx, c.idx[q]);
       }
     prslv_imp_sgl_unlink(ctx, m);
     prslv_imp_reset_wxbounds(ctx, m);
@@ -546,7 +527,7 @@ int32_t prslv_imp_check_row(prslv_improve_ctx *ctx, int32_t i)
   prslv *p = ctx->p;
   if (!ctx->work->conok[i] || p->bkc[i] == BK_FR) return PRSLV_OK;
   double tolx = ctx->settings->tolx, tp = ctx->settings->tol_primal_perturbation;
-  rowview rv = row_of(ctx, i);
+  prslv_entries rv = prslv_vec_entries(ctx->acolt, i);
   int32_t r = PRSLV_OK;
   if (prslv_haslower(p->bkc[i]) && ctx->wmaxninf[i] == 0) {
     double v = p->blc[i] - ctx->wactmax[i];
@@ -556,7 +537,7 @@ int32_t prslv_imp_check_row(prslv_improve_ctx *ctx, int32_t i)
                              ctx->work, i, -v);
       else if (all_own_bounds(ctx, i, false))
         r = prslv_certrowinfeas(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, 1, rv.n,
-                                rv.cols, rv.vals, i);
+                                rv.idx, rv.val, i);
       if (r) return r;
     }
   }
@@ -567,8 +548,8 @@ int32_t prslv_imp_check_row(prslv_improve_ctx *ctx, int32_t i)
       r = prslv_perturbcon(__FILE__, __LINE__, ctx->settings, p, ctx->sol, ctx->stats, ctx->work,
                            i, v);
     else if (all_own_bounds(ctx, i, true))
-      r = prslv_certrowinfeas(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, 0, rv.n, rv.cols,
-                              rv.vals, i);
+      r = prslv_certrowinfeas(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, 0, rv.n, rv.idx,
+                              rv.val, i);
   }
   return r;
 }
@@ -617,19 +598,19 @@ int32_t prslv_imp_free_sgl_eliminate(prslv_improve_ctx *ctx, int32_t j)
     sysenv_printf(env, "y_lo=%e y_up=%e\n", ctx->ylo[g], ctx->yup[g]);
     sysenv_fatal(env, __FILE__, __LINE__, "i=%d", g);
   }
-  rowview rv = row_of(ctx, g), cv = col_of(p, j);
+  prslv_entries rv = prslv_vec_entries(ctx->acolt, g), cv = prslv_col_entries(p, j);
   int32_t refused = 0;
   int32_t r = prslv_substfreecol(ctx->settings, p, ctx->sol, ctx->stats, w->conz, w->varnz, g, j,
-                                 rv.n, rv.cols, rv.vals, cv.n, cv.cols, cv.vals, &refused);
+                                 rv.n, rv.idx, rv.val, cv.n, cv.idx, cv.val, &refused);
   if (r || refused || ctx->stats->status) return r;
   SYSENV_ASSERT(env, p->bkc[g] == BK_FR && p->bkx[j] == BK_FX);
   prslv_imp_sgl_unlink(ctx, j);
   prslv_imp_reset_wxbounds(ctx, j);
   zero_duals(ctx, g);
   for (int32_t q = 0; q < rv.n; ++q)
-    if (p->bkx[rv.cols[q]] != BK_FX) w->varnz[rv.cols[q]] -= 1;
+    if (p->bkx[rv.idx[q]] != BK_FX) w->varnz[rv.idx[q]] -= 1;
   for (int32_t q = 0; q < rv.n && ctx->stats->status == 0; ++q) {
-    int32_t k = rv.cols[q];
+    int32_t k = rv.idx[q];
     if (p->bkx[k] == BK_FX || !w->varok[k]) continue;
     if (w->varnz[k] == 1) {
       prslv_imp_take_singleton(ctx, k);
@@ -652,9 +633,9 @@ int32_t prslv_imp_examine_row(prslv_improve_ctx *ctx, int32_t i)
   if (w->conok[i] && w->conz[i] == ctx->sgl_cnt[i]) {
     int32_t r = prslv_imp_check_row(ctx, i);
     if (r || ctx->stats->status || p->bkc[i] == BK_FR) return r;
-    rowview rv = row_of(ctx, i);
-    return prslv_solvecon(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, i, rv.n, rv.cols,
-                          rv.vals);
+    prslv_entries rv = prslv_vec_entries(ctx->acolt, i);
+    return prslv_solvecon(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, i, rv.n, rv.idx,
+                          rv.val);
   }
   int32_t r = examine_general(ctx, i);
   if (r || ctx->stats->status) return r;

@@ -2,10 +2,12 @@
 #include "prslv/prslv_passes.h"
 
 #include "prslv/checkcon.h"
+#include "prslv/prslv_acc.h"
+#include "prslv/prslv_colpass.h"
 #include "prslv/prslv_dupcon.h"
 #include "prslv/prslv_dupvar.h"
 #include "prslv/prslv_improve.h"
-#include "prslv/prslv_acc.h"
+#include "prslv/prslv_lindep.h"
 
 int32_t prslv_pass_improve_bounds(const prslv_settings *settings, int32_t relax_mode, prslv *p,
                                   prslv_sol *sol, prslv_stats *stats, prslv_work *work,
@@ -16,7 +18,7 @@ int32_t prslv_pass_improve_bounds(const prslv_settings *settings, int32_t relax_
 
 int32_t prslv_pass_column(PRSLV_PASS_ARGS)
 {
-  return 0;  // pass not built yet: doubleton variable chains
+  return prslv_column_pass(settings, p, sol, stats, work, acolt, stkbuf);
 }
 
 int32_t prslv_pass_check_acc(PRSLV_PASS_ARGS)
@@ -41,7 +43,8 @@ int32_t prslv_pass_dupvar_groups(PRSLV_PASS_ARGS, int32_t *ngroups, int32_t *hea
 
 int32_t prslv_pass_lindep(PRSLV_PASS_ARGS)
 {
-  return 0;  // pass not built yet: linear dependency check
+  if (settings->lindep_new) return prslv_lindep_glu(settings, p, sol, stats, work, acolt, handle, fn);
+  return prslv_lindep(settings, p, sol, stats, work, acolt, stkbuf, handle, fn);
 }
 
 int32_t prslv_pass_fold_check(const prslv_settings *, prslv *, prslv_stats *, prslv_work *,

@@ -10,6 +10,10 @@
 
 #include <cstdint>
 #include <new>
+#include <string>
+#include <vector>
+
+#include "zolma.h"
 
 #include "zolma/resreport.h"
 #include "zolma/zolmagenname.h"
@@ -28,6 +32,16 @@ int32_t zolmadiag_guard(zlmtaskt *task, Work &&work)
   } catch (...) {
     return resreport_err_unknown(__FILE__, __LINE__, task);
   }
+}
+
+// The value of a string parameter of the task ("" when it holds no text).
+inline std::string zolmadiag_strparam(zlmtaskt *task, int32_t which)
+{
+  int32_t len = 0;
+  ZLM_getstrparam(task, which, 0, &len, nullptr);
+  std::vector<char> buffer(static_cast<size_t>(len) + 2, '\0');
+  ZLM_getstrparam(task, which, len + 1, &len, buffer.data());
+  return std::string(buffer.data());
 }
 
 // Raises a non-zero response code as ZLM::ZolmaError.

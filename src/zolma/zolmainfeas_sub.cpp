@@ -29,26 +29,35 @@ struct Row {
   std::vector<double> val;
 };
 
-void getrow(zlmtaskt *task, int32_t i, Row &row)
+// Row i (row true) or column i of A.
+void getvector(zlmtaskt *task, bool row, int32_t i, Row &out)
 {
   int32_t nz = 0;
-  check(ZLM_getarownumnz(task, i, &nz));
-  row.sub.resize(static_cast<size_t>(nz) + 1);
-  row.val.resize(static_cast<size_t>(nz) + 1);
-  check(ZLM_getarow(task, i, &nz, row.sub.data(), row.val.data()));
-  row.sub.resize(nz);
-  row.val.resize(nz);
+  check(row ? ZLM_getarownumnz(task, i, &nz) : ZLM_getacolnumnz(task, i, &nz));
+  out.sub.resize(static_cast<size_t>(nz) + 1);
+  out.val.resize(static_cast<size_t>(nz) + 1);
+  check(row ? ZLM_getarow(task, i, &nz, out.sub.data(), out.val.data())
+            : ZLM_getacol(task, i, &nz, out.sub.data(), out.val.data()));
+  out.sub.resize(nz);
+  out.val.resize(nz);
 }
 
-void getcol(zlmtaskt *task, int32_t j, Row &col)
+// Legacy cone k: type, parameter and members.
+struct Cone {
+  int32_t ct = 0;
+  double par = 0.0;
+  std::vector<int32_t> members;
+};
+
+Cone readcone(zlmtaskt *task, int32_t k)
 {
-  int32_t nz = 0;
-  check(ZLM_getacolnumnz(task, j, &nz));
-  col.sub.resize(static_cast<size_t>(nz) + 1);
-  col.val.resize(static_cast<size_t>(nz) + 1);
-  check(ZLM_getacol(task, j, &nz, col.sub.data(), col.val.data()));
-  col.sub.resize(nz);
-  col.val.resize(nz);
+  Cone c;
+  int32_t nummem = 0;
+  check(ZLM_getnumconemem(task, k, &nummem));
+  c.members.resize(static_cast<size_t>(nummem) + 1);
+  check(ZLM_getcone(task, k, &c.ct, &c.par, &nummem, c.members.data()));
+  c.members.resize(nummem);
+  return c;
 }
 
 // The legacy cones with their members mapped by map (identity when empty).
@@ -57,17 +66,15 @@ void copycones(zlmtaskt *task, zlmtaskt *sub, const std::vector<int32_t> &map)
   int32_t numcone = 0;
   check(ZLM_getnumcone(task, &numcone));
   for (int32_t k = 0; k < numcone; ++k) {
-    int32_t nummem = 0, ct = 0;
-    double par = 0.0;
-    check(ZLM_getnumconemem(task, k, &nummem));
-    std::vector<int32_t> members(static_cast<size_t>(nummem) + 1);
-    check(ZLM_getcone(task, k, &ct, &par, &nummem, members.data()));
+    Cone c = readcone(task, k);
+    std::vector<int32_t> &members = c.members;
+    const auto nummem = static_cast<int32_t>(members.size());
     if (!map.empty())
       for (int32_t t = 0; t < nummem; ++t) {
         zolmasys_assert(task, __FILE__, __LINE__, map[members[t]] >= 0);
         members[t] = map[members[t]];
       }
-    check(ZLM_appendcone(sub, ct, par, nummem, members.data()));
+    check(ZLM_appendcone(sub, c.ct, c.par, nummem, members.data()));
     check(zolmanam_copyconename(sub, k, task, k));
   }
 }
@@ -117,7 +124,7 @@ void primalconstruction(zlmtaskt *task, int32_t whichsol, zlmtaskt *sub)
       return ZLM_chgconbound(sub, k, lo, fin, v);
     });
     check(zolmanam_copyconname(sub, k, task, i));
-    getrow(task, i, row);
+    getvector(task, true, i, row);
     check(ZLM_putarow(sub, k, static_cast<int32_t>(row.sub.size()), row.sub.data(), row.val.data()));
     ++k;
   }
@@ -149,14 +156,8 @@ void dualconstruction(zlmtaskt *task, int32_t whichsol, zlmtaskt *sub)
   if (n > 0) check(ZLM_getxx(task, whichsol, xx.data()));
   check(ZLM_putobjsense(sub, sense));
   std::vector<bool> member(static_cast<size_t>(n), false);
-  for (int32_t k = 0; k < numcone; ++k) {
-    int32_t nummem = 0, ct = 0;
-    double par = 0.0;
-    check(ZLM_getnumconemem(task, k, &nummem));
-    std::vector<int32_t> members(static_cast<size_t>(nummem) + 1);
-    check(ZLM_getcone(task, k, &ct, &par, &nummem, members.data()));
-    for (int32_t q = 0; q < nummem; ++q) member[members[q]] = true;
-  }
+  for (int32_t k = 0; k < numcone; ++k)
+    for (const int32_t j : readcone(task, k).members) member[j] = true;
   check(ZLM_appendcons(sub, m));
   for (int32_t i = 0; i < m; ++i) {
     int32_t bk = 0;
@@ -171,7 +172,7 @@ void dualconstruction(zlmtaskt *task, int32_t whichsol, zlmtaskt *sub)
   for (int32_t j = 0; j < n; ++j) {
     if (!(std::fabs(xx[j]) > t) && !member[j]) continue;
     check(ZLM_appendvars(sub, 1));
-    getcol(task, j, col);
+    getvector(task, false, j, col);
     check(ZLM_putacol(sub, k, static_cast<int32_t>(col.sub.size()), col.sub.data(), col.val.data()));
     double c = 0.0;
     int32_t bk = 0;

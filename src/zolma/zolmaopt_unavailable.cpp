@@ -1,5 +1,4 @@
-// Entries of the optimizers and the remote optimization client that the
-// library does not contain yet. Each answers
+// Entries of the optimizers that the library does not contain yet. Each answers
 // ZLM_RES_ERR_INTERNAL with a message naming what is not available and
 // writes nothing into the task: no solution is defined and no status set.
 // An entry's definition here is removed when its optimizer is added.
@@ -48,97 +47,6 @@ int32_t lo_optimize(zlmtaskt *task)
 int32_t ZLMI_miomain(zlmtaskt *task)
 {
   return unavailable(task, "the mixed-integer optimizer is not available yet");
-}
-
-ZLMrescodee ZLM_optimizermt(ZLMtask_t task, const char *address, const char *accesstoken,
-                            ZLMrescodee *trmcode)
-{
-  (void)address;
-  (void)accesstoken;
-  if (trmcode) *trmcode = ZLM_RES_OK;
-  if (const int32_t r = zolmadat_checktask(task)) return r;
-  return unavailable(task, "remote optimization is not available yet");
-}
-
-namespace {
-
-int32_t remote_unavailable(zlmtaskt *task)
-{
-  if (const int32_t r = zolmadat_checktask(task)) return r;
-  return unavailable(task, "remote optimization is not available yet");
-}
-
-}  // namespace
-
-ZLMrescodee ZLM_optimizecb(ZLMtask_t task, const char *, const char *, void *, ZLMhreadfunc,
-                           ZLMhwritefunc, ZLMrescodee *trmcode)
-{
-  if (trmcode) *trmcode = ZLM_RES_OK;
-  return remote_unavailable(task);
-}
-
-ZLMrescodee ZLM_asyncoptimize(ZLMtask_t task, const char *, const char *, char *token)
-{
-  if (token) token[0] = '\0';
-  return remote_unavailable(task);
-}
-
-ZLMrescodee ZLM_asyncpoll(ZLMtask_t task, const char *, const char *, const char *,
-                          ZLMbooleant *respavailable, ZLMrescodee *, ZLMrescodee *)
-{
-  if (respavailable) *respavailable = 0;
-  return remote_unavailable(task);
-}
-
-ZLMrescodee ZLM_asyncgetlog(ZLMtask_t task, const char *, const char *, const char *)
-{
-  return remote_unavailable(task);
-}
-
-ZLMrescodee ZLM_asyncgetresult(ZLMtask_t task, const char *, const char *, const char *,
-                               ZLMbooleant *respavailable, ZLMrescodee *, ZLMrescodee *)
-{
-  if (respavailable) *respavailable = 0;
-  return remote_unavailable(task);
-}
-
-ZLMrescodee ZLM_asyncstop(ZLMtask_t task, const char *, const char *, const char *)
-{
-  return remote_unavailable(task);
-}
-
-ZLMrescodee ZLM_asyncoptimizecb(ZLMtask_t task, const char *, const char *, void *, ZLMhreadfunc,
-                                ZLMhwritefunc, char *)
-{
-  return remote_unavailable(task);
-}
-
-ZLMrescodee ZLM_asyncpollcb(ZLMtask_t task, const char *, const char *, void *, ZLMhreadfunc,
-                            ZLMhwritefunc, const char *, ZLMbooleant *respavailable,
-                            ZLMrescodee *, ZLMrescodee *)
-{
-  if (respavailable) *respavailable = 0;
-  return remote_unavailable(task);
-}
-
-ZLMrescodee ZLM_asyncgetlogcb(ZLMtask_t task, const char *, const char *, void *, ZLMhreadfunc,
-                              ZLMhwritefunc, const char *)
-{
-  return remote_unavailable(task);
-}
-
-ZLMrescodee ZLM_asyncgetresultcb(ZLMtask_t task, const char *, const char *, void *, ZLMhreadfunc,
-                                 ZLMhwritefunc, const char *, ZLMbooleant *respavailable,
-                                 ZLMrescodee *, ZLMrescodee *)
-{
-  if (respavailable) *respavailable = 0;
-  return remote_unavailable(task);
-}
-
-ZLMrescodee ZLM_asyncstopcb(ZLMtask_t task, const char *, const char *, void *, ZLMhreadfunc,
-                            ZLMhwritefunc, const char *)
-{
-  return remote_unavailable(task);
 }
 
 // The simplex engine's problem files are not read by this library yet; the

@@ -40,7 +40,7 @@ int32_t status_code(zlmtaskt *task, rjson_cursor &c, std::string_view name,
   rjson_format_error(task, c);
 }
 
-void read_info(zlmtaskt *task, rjson_cursor &c, rjson_text &key, rjson_text &value,
+void rjson_read_info(zlmtaskt *task, rjson_cursor &c, rjson_text &key, rjson_text &value,
                zolmaformats_texts *extra)
 {
   static const char *const int32_counts[] = {"numvar", "numcon", "numcone", "numbarvar", nullptr};
@@ -83,7 +83,7 @@ void read_info(zlmtaskt *task, rjson_cursor &c, rjson_text &key, rjson_text &val
   });
 }
 
-void read_parameters(zlmtaskt *task, rjson_cursor &c, rjson_text &key, rjson_text &scratch,
+void rjson_read_parameters(zlmtaskt *task, rjson_cursor &c, rjson_text &key, rjson_text &scratch,
                      rjson_params &p)
 {
   rjson_text name = sysenv_makestring(p.strname.text.get_allocator().env);
@@ -114,7 +114,7 @@ void read_parameters(zlmtaskt *task, rjson_cursor &c, rjson_text &key, rjson_tex
   });
 }
 
-void read_solution(zlmtaskt *task, rjson_cursor &c, rjson_text &key, rjson_text &scratch,
+void rjson_read_solution(zlmtaskt *task, rjson_cursor &c, rjson_text &key, rjson_text &scratch,
                    rjson_solution &s)
 {
   rjson_frame(task, c, '{', true, true, false, [&] {
@@ -153,7 +153,7 @@ void read_solution(zlmtaskt *task, rjson_cursor &c, rjson_text &key, rjson_text 
   });
 }
 
-void read_solutions(zlmtaskt *task, rjson_state &s, rjson_cursor &c, rjson_text &key,
+void rjson_read_solutions(zlmtaskt *task, rjson_state &s, rjson_cursor &c, rjson_text &key,
                     rjson_text &scratch)
 {
   sysenvt *env = s.taskname.get_allocator().env;
@@ -161,8 +161,8 @@ void read_solutions(zlmtaskt *task, rjson_state &s, rjson_cursor &c, rjson_text 
     rjson_read_key(task, c, key);
     const int32_t kind = rjson_lookup(key, wjson_solution_names, nullptr);
     if (kind < 0) rjson_format_error(task, c);
-    s.solutions[kind] = std::make_unique<rjson_solution>(env);
-    read_solution(task, c, key, scratch, *s.solutions[kind]);
+    s.solutions[kind] = rjson_solution_new(env);
+    rjson_read_solution(task, c, key, scratch, *s.solutions[kind]);
   });
 }
 
@@ -218,6 +218,11 @@ rjson_solution::rjson_solution(sysenvt *env)
 {
 }
 
+std::unique_ptr<rjson_solution> rjson_solution_new(sysenvt *env)
+{
+  return std::make_unique<rjson_solution>(env);
+}
+
 rjson_params::rjson_params(sysenvt *env)
     : symname(env), symvalue(env), intname(env), intvalue(sysenv_allocator<int32_t>(env)),
       douname(env), douvalue(sysenv_allocator<double>(env)), strname(env)
@@ -244,11 +249,11 @@ void read_task(zlmtaskt *task, ZLM::IO::AbstractReader &in, zolmaformats_texts *
   rjson_state s(task->sys);
   rjson_text key = sysenv_makestring(task->sys), value = sysenv_makestring(task->sys);
   read_top(task, c, key, [&] {
-    if (key == "Task/INFO") read_info(task, c, key, value, extra);
+    if (key == "Task/INFO") rjson_read_info(task, c, key, value, extra);
     else if (key == "Task/name") rjson_read_string(task, c, s.taskname);
     else if (key == "Task/data") rjson_read_data(task, s.data, c);
-    else if (key == "Task/solutions") read_solutions(task, s, c, key, value);
-    else if (key == "Task/parameters") read_parameters(task, c, key, value, s.params);
+    else if (key == "Task/solutions") rjson_read_solutions(task, s, c, key, value);
+    else if (key == "Task/parameters") rjson_read_parameters(task, c, key, value, s.params);
     else return false;
     return true;
   });
@@ -264,7 +269,7 @@ void read_solution_file(zlmtaskt *task, ZLM::IO::AbstractReader &in)
   read_top(task, c, key, [&] {
     if (key == "Task/INFO") rjson_skip_compound(task, c);
     else if (key == "Task/name") rjson_read_string(task, c, s.taskname);
-    else if (key == "Task/solutions") read_solutions(task, s, c, key, value);
+    else if (key == "Task/solutions") rjson_read_solutions(task, s, c, key, value);
     else return false;
     return true;
   });

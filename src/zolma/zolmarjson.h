@@ -69,10 +69,29 @@ void rjson_append(rjson_array<T> &a, T v)
   a.push_back(v);
 }
 
-// Bytes are 0 to 255; the end of the input is -1.
-int rjson_next_char(rjson_cursor &c);
-// The next byte, not consumed (whitespace is not skipped).
-int rjson_peek_raw(rjson_cursor &c);
+// The next byte, not consumed (whitespace is not skipped). Bytes are 0 to
+// 255; the end of the input is -1.
+inline int rjson_peek_raw(rjson_cursor &c)
+{
+  if (!c.has_ahead) {
+    c.ahead = c.in.get_byte();
+    c.has_ahead = true;
+  }
+  return c.ahead;
+}
+// Consumes the next byte and gives it; at the end the column still moves.
+inline int rjson_next_char(rjson_cursor &c)
+{
+  const int b = rjson_peek_raw(c);
+  if (b >= 0) c.has_ahead = false;
+  if (b == '\n') {
+    ++c.line;
+    c.column = 1;
+  } else {
+    ++c.column;
+  }
+  return b;
+}
 // Skips whitespace and gives the next byte, not consumed.
 int rjson_peek(rjson_cursor &c);
 // The cursor's position in a raised error.
@@ -214,6 +233,10 @@ struct rjson_solution {
   rjson_array<double> xc, xx, y, slc, suc, slx, sux, snx;
   rjson_lists<double> doty, barx, bars;
 };
+
+// A new parsed solution: no status given, every vector empty. The record
+// frees what it holds when it goes.
+std::unique_ptr<rjson_solution> rjson_solution_new(sysenvt *env);
 
 struct rjson_params {
   explicit rjson_params(sysenvt *env);

@@ -152,7 +152,7 @@ struct DataParser {
     });
   }
 
-  void objective()
+  void rjson_read_objective()
   {
     object([&] {
       if (is("sense")) sense();
@@ -184,7 +184,7 @@ struct DataParser {
     return true;
   }
 
-  void afe()
+  void rjson_read_afe()
   {
     object(
         [&] {
@@ -220,7 +220,7 @@ struct DataParser {
         true);
   }
 
-  void domain_types()
+  void rjson_read_domain_types()
   {
     rjson_expect(task, c, '[', true);
     rjson_append(d.sizeoffsets, size(d.domainsize));
@@ -254,13 +254,13 @@ struct DataParser {
     if (is("var")) var();
     else if (is("con")) con();
     else if (is("barvar")) barvar();
-    else if (is("objective")) objective();
+    else if (is("objective")) rjson_read_objective();
     else if (is("A")) object([&] { return triplet(d.asubi, d.asubj, d.aval); });
-    else if (is("AFE")) afe();
+    else if (is("AFE")) rjson_read_afe();
     else if (is("domains")) {
       object([&] {
         if (is("name")) rjson_read_name_list(task, c, d.domainname);
-        else if (is("type")) domain_types();
+        else if (is("type")) rjson_read_domain_types();
         else return false;
         return true;
       });

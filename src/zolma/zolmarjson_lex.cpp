@@ -250,28 +250,6 @@ void read_lists(zlmtaskt *task, rjson_cursor &c, rjson_lists<T> &l, ReadInner in
 
 // ---- Cursor --------------------------------------------------------------------------
 
-int rjson_peek_raw(rjson_cursor &c)
-{
-  if (!c.has_ahead) {
-    c.ahead = c.in.get_byte();
-    c.has_ahead = true;
-  }
-  return c.ahead;
-}
-
-int rjson_next_char(rjson_cursor &c)
-{
-  const int b = rjson_peek_raw(c);
-  if (b >= 0) c.has_ahead = false;
-  if (b == '\n') {
-    ++c.line;
-    c.column = 1;
-  } else {
-    ++c.column;
-  }
-  return b;
-}
-
 int rjson_peek(rjson_cursor &c)
 {
   while (is_space(rjson_peek_raw(c))) rjson_next_char(c);

@@ -193,11 +193,13 @@ Sizes check_data(zlmtaskt *task, const rjson_taskdata &d)
 
   if (present(d.csubj) != present(d.cval)) missing(task, "c", "objective");
   require(size(d.cval) == size(d.csubj), task, "objective[c][val]");
+  require(size(d.csubj) < INT32_LIMIT, task, "objective[c][subj]");
   require(!anyoutside(d.csubj, s.numvar), task, "objective[c][subj]");
 
   triplets_present(task, d.qosubi, d.qosubj, d.qoval, "objective[Q]");
-  require(size(d.qosubi) == size(d.qoval) && size(d.qosubj) == size(d.qoval), task,
-          "objective[Q]");
+  require(size(d.qosubi) == size(d.qoval) && size(d.qosubj) == size(d.qoval) &&
+              size(d.qoval) < INT32_LIMIT,
+          task, "objective[Q]");
   for (size_t k = 0; k < d.qosubi.size(); ++k)
     require(!outside(d.qosubi[k], s.numvar) && !outside(d.qosubj[k], s.numvar) &&
                 d.qosubi[k] >= d.qosubj[k],
@@ -248,6 +250,8 @@ Sizes check_data(zlmtaskt *task, const rjson_taskdata &d)
     require(size(d.qcon.subi) == size(d.qcon.val) && size(d.qcon.subj) == size(d.qcon.val), task,
             "Q");
     require(!anyoutside(d.qcon.head, s.numcon), task, "Q");
+    for (size_t k = 0; k < d.qcon.head.size(); ++k)
+      require(d.qcon.term[k + 1] - d.qcon.term[k] < INT32_LIMIT, task, "Q");
     for (size_t k = 0; k < d.qcon.subi.size(); ++k)
       require(!outside(d.qcon.subi[k], s.numvar) && !outside(d.qcon.subj[k], s.numvar) &&
                   d.qcon.subi[k] >= d.qcon.subj[k],
@@ -267,6 +271,8 @@ Sizes check_data(zlmtaskt *task, const rjson_taskdata &d)
     require(size(d.conepar) == s.numcone, task, "qcone[par]");
     require(d.conemembers.count() == s.numcone, task, "qcone[members]");
     require(!anyoutside(d.conemembers.data, s.numvar), task, "qcone[subj]");
+    for (int64_t k = 0; k < s.numcone; ++k)
+      require(d.conemembers.size(k) < INT32_LIMIT, task, "qcone[subj]");
   } else if (holds(d.conemembers) || present(d.conepar)) {
     missing(task, "type", "qcone");
   }
@@ -331,7 +337,7 @@ void check_solution(zlmtaskt *task, const rjson_solution &sol, int32_t kind, int
     if (p.count != p.expected) fail(p.key);
     if (p.triangles)
       for (int64_t j = 0; j < numbarvar; ++j)
-        if (p.triangles->size(j) != int64_t{dims[j]} * (dims[j] + 1) / 2) fail(p.key);
+        if (const int64_t d = dims[j]; p.triangles->size(j) != d * (d + 1) / 2) fail(p.key);
   }
 }
 
@@ -512,6 +518,9 @@ void rjson_check_solutions(const rjson_state &s, int32_t numvar, int32_t numcon,
 void rjson_load_solution(const rjson_solution &sol, int32_t kind, zlmtaskt *task,
                          bool store_statuses)
 {
+  // A solution in the file is a solution of the task, also when it holds no
+  // vector (a task without variables and constraints).
+  check(zolmasol_alloc(task, kind));
   using PutKeys = ZLMrescodee (*)(ZLMtask_t, ZLMint32t, const ZLMint32t *);
   using PutValues = ZLMrescodee (*)(ZLMtask_t, ZLMint32t, const ZLMrealt *);
   const std::pair<const rjson_array<int32_t> *, PutKeys> keys[] = {{&sol.skx, ZLM_putskx},
@@ -525,9 +534,8 @@ void rjson_load_solution(const rjson_solution &sol, int32_t kind, zlmtaskt *task
   for (const auto &[v, put] : values)
     if (present(*v)) check(put(task, kind, v->data()));
   // The cone keys have no putter of their own: they go into the solution
-  // (defined by now, or made here) so that a file's keys are not lost.
+  // directly so that a file's keys are not lost.
   if (present(sol.skn) && zolmasol_hasconekeys(kind)) {
-    check(zolmasol_alloc(task, kind));
     std::copy(sol.skn.begin(), sol.skn.end(), zolmasol_getskn(task, kind));
   }
   if (holds(sol.barx))

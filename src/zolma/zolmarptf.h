@@ -361,8 +361,30 @@ struct rptf_model {
 struct rptf_tokenizer {
   rptf_tokenizer(dtoaenv *numbers, ZLM::IO::BufferedReader &reader);
 
-  int next();
-  int peek();
+  // Takes one character; a comment reads as the line feed that ends it.
+  int next()
+  {
+    const int c = peek();
+    peeked_ = NOPEEK;
+    if (c == '\n') {
+      ++line;
+      line_start = taken();
+    }
+    return c;
+  }
+  // The next character, not taken; a comment ahead is taken up to the line
+  // feed that ends it.
+  int peek()
+  {
+    if (peeked_ == NOPEEK) {
+      int c = reader.get_byte();
+      if (c == '#')
+        do c = reader.get_byte();
+        while (c >= 0 && c != '\n');
+      peeked_ = c;
+    }
+    return peeked_;
+  }
   int32_t column() const;
   int skip_blanks();
   [[noreturn]] void fail(int32_t source_line, std::string_view message) const;
@@ -412,7 +434,11 @@ private:
   void take_quoted(sysenv_string &name);
   void take_id(sysenv_string &id);
   int raw_next();
-  int64_t taken() const;
+  // Bytes taken from the reader, the character looked at not counted.
+  int64_t taken() const
+  {
+    return static_cast<int64_t>(reader.consumed()) - (peeked_ >= 0 ? 1 : 0);
+  }
   int peeked_ = NOPEEK;
   static constexpr int NOPEEK = -2;
 };

@@ -35,35 +35,7 @@ bool ends_token(int c) { return c < 0 || rptf_is_delimiter(c); }
 
 rptf_tokenizer::rptf_tokenizer(dtoaenv *n, ZLM::IO::BufferedReader &r) : numbers(n), reader(r) {}
 
-int64_t rptf_tokenizer::taken() const
-{
-  return static_cast<int64_t>(reader.consumed()) - (peeked_ >= 0 ? 1 : 0);
-}
-
 int32_t rptf_tokenizer::column() const { return static_cast<int32_t>(taken() - line_start + 1); }
-
-int rptf_tokenizer::peek()
-{
-  if (peeked_ == NOPEEK) {
-    int c = reader.get_byte();
-    if (c == '#')
-      do c = reader.get_byte();
-      while (c >= 0 && c != '\n');
-    peeked_ = c;
-  }
-  return peeked_;
-}
-
-int rptf_tokenizer::next()
-{
-  const int c = peek();
-  peeked_ = NOPEEK;
-  if (c == '\n') {
-    ++line;
-    line_start = taken();
-  }
-  return c;
-}
 
 // A byte as it stands, comments included (quoted names).
 int rptf_tokenizer::raw_next()

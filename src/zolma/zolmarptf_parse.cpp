@@ -469,7 +469,17 @@ void rptf_tokenizer::parse_solution_values(sysenv_string &name, sysenv_string &i
                                            ZLM::ptf::nameidmap<int64_t> &items, uint32_t h,
                                            uint32_t &out)
 {
-  double values[4];
+  // The rest of a value line: status key and numbers; gives the next
+  // line's indentation.
+  auto value_line = [&](int64_t item) {
+    double values[4];
+    const int32_t key = read_status_key();
+    skip_blanks();
+    read_values(*this, name, values);
+    expect_end_of_line(EOL, __LINE__);
+    table.add_entry(item, key, values);
+    return measure_next_line();
+  };
   const uint32_t b = measure_next_line();
   out = b;
   if (b <= h) return;
@@ -478,13 +488,7 @@ void rptf_tokenizer::parse_solution_values(sysenv_string &name, sysenv_string &i
     table.begin_group(blocks.index_of(name, id));
     const int c = skip_blanks();
     if (c != '\n' && c >= 0) {
-      const int64_t item = items.index_of(name, id);
-      const int32_t key = read_status_key();
-      skip_blanks();
-      read_values(*this, name, values);
-      expect_end_of_line(EOL, __LINE__);
-      out = measure_next_line();
-      table.add_entry(item, key, values);
+      out = value_line(items.index_of(name, id));
       continue;
     }
     const uint32_t member = measure_next_line();
@@ -496,12 +500,7 @@ void rptf_tokenizer::parse_solution_values(sysenv_string &name, sysenv_string &i
         read_name_id(__LINE__, name, id);
         item = items.index_of(name, id);
       }
-      const int32_t key = read_status_key();
-      skip_blanks();
-      read_values(*this, name, values);
-      expect_end_of_line(EOL, __LINE__);
-      out = measure_next_line();
-      table.add_entry(item, key, values);
+      out = value_line(item);
     }
   }
 }
@@ -525,20 +524,21 @@ void rptf_parse_solutions_section(rptf_tokenizer &t, rptf_model &m, uint32_t &in
     t.expect_end_of_line(EOL, __LINE__);
     const uint32_t ti = t.measure_next_line();
     if (ti <= g) t.fail(__LINE__, "Unexpected section end");
-    t.expect_keyword("SolutionStatus", __LINE__);
-    t.skip_blanks();
-    sol.primal_solution_status = t.read_solution_status();
-    t.skip_blanks();
-    sol.dual_solution_status = t.read_solution_status();
-    t.expect_end_of_line(EOL, __LINE__);
-    if (t.measure_next_line() != ti) t.fail(__LINE__, "Unexpected section end");
-    t.expect_keyword("ProblemStatus", __LINE__);
-    t.skip_blanks();
-    sol.primal_problem_status = t.read_problem_status();
-    t.skip_blanks();
-    sol.dual_problem_status = t.read_problem_status();
-    t.expect_end_of_line(EOL, __LINE__);
-    if (t.measure_next_line() != ti) t.fail(__LINE__, "Unexpected section end");
+    // A line of a keyword and a primal and a dual status word.
+    auto status_pair = [&](std::string_view keyword, int32_t (rptf_tokenizer::*word_of)(),
+                           int32_t &primal, int32_t &dual) {
+      t.expect_keyword(keyword, __LINE__);
+      t.skip_blanks();
+      primal = (t.*word_of)();
+      t.skip_blanks();
+      dual = (t.*word_of)();
+      t.expect_end_of_line(EOL, __LINE__);
+      if (t.measure_next_line() != ti) t.fail(__LINE__, "Unexpected section end");
+    };
+    status_pair("SolutionStatus", &rptf_tokenizer::read_solution_status, sol.primal_solution_status,
+                sol.dual_solution_status);
+    status_pair("ProblemStatus", &rptf_tokenizer::read_problem_status, sol.primal_problem_status,
+                sol.dual_problem_status);
     t.expect_keyword("Objective", __LINE__);
     t.skip_blanks();
     sol.primal_objective = t.read_signed_float(word);
@@ -547,25 +547,22 @@ void rptf_parse_solutions_section(rptf_tokenizer &t, rptf_model &m, uint32_t &in
     t.expect_end_of_line(EOL, __LINE__);
     indentation = t.measure_next_line();
     bool variables = false, constraints = false;
+    // A Variables or Constraints subsection, each at most once.
+    auto values = [&](std::string_view keyword, bool &seen, rptf_solution_table &table,
+                      ZLM::ptf::nameidmap<int64_t> &blocks, ZLM::ptf::nameidmap<int64_t> &items) {
+      t.expect_keyword(keyword, __LINE__);
+      if (seen) t.fail(__LINE__, "Duplicate section");
+      seen = true;
+      t.expect_end_of_line(EOL, __LINE__);
+      t.parse_solution_values(name, id, table, blocks, items, ti, indentation);
+    };
     while (indentation == ti) {
-      const int c = t.peek();
-      if (c == 'V') {
-        t.expect_keyword("Variables", __LINE__);
-        if (variables) t.fail(__LINE__, "Duplicate section");
-        variables = true;
-        t.expect_end_of_line(EOL, __LINE__);
-        t.parse_solution_values(name, id, sol.variable_values, m.variable_block_names,
-                                m.variable_names, ti, indentation);
-      } else if (c == 'C') {
-        t.expect_keyword("Constraints", __LINE__);
-        if (constraints) t.fail(__LINE__, "Duplicate section");
-        constraints = true;
-        t.expect_end_of_line(EOL, __LINE__);
-        t.parse_solution_values(name, id, sol.constraint_values, m.block_names, m.row_names, ti,
-                                indentation);
-      } else {
+      if (t.peek() == 'V')
+        values("Variables", variables, sol.variable_values, m.variable_block_names, m.variable_names);
+      else if (t.peek() == 'C')
+        values("Constraints", constraints, sol.constraint_values, m.block_names, m.row_names);
+      else
         t.fail(__LINE__, "Unexpected section");
-      }
     }
   }
 }

@@ -368,26 +368,38 @@ int32_t zolmasen_reoptimize(zlmtaskt *task)
   return second;
 }
 
+namespace {
+
+// The objective cuts and whether each counts as finite.
+struct Cuts {
+  double lower = 0.0, upper = 0.0;
+  bool lowerfinite = false, upperfinite = false;
+  explicit Cuts(zlmtaskt *task)
+  {
+    double lowtrh = 0.0, uptrh = 0.0;
+    ZLM_getdouparam(task, ZLM_DPAR_LOWER_OBJ_CUT, &lower);
+    ZLM_getdouparam(task, ZLM_DPAR_UPPER_OBJ_CUT, &upper);
+    ZLM_getdouparam(task, ZLM_DPAR_LOWER_OBJ_CUT_FINITE_TRH, &lowtrh);
+    ZLM_getdouparam(task, ZLM_DPAR_UPPER_OBJ_CUT_FINITE_TRH, &uptrh);
+    lowerfinite = lower > lowtrh;
+    upperfinite = upper < uptrh;
+  }
+};
+
+}  // namespace
+
 double zolmasen_lowerobjcutscaled(zlmtaskt *task, double x)
 {
-  double lower = 0.0, upper = 0.0, lowtrh = 0.0, uptrh = 0.0;
-  ZLM_getdouparam(task, ZLM_DPAR_LOWER_OBJ_CUT, &lower);
-  ZLM_getdouparam(task, ZLM_DPAR_UPPER_OBJ_CUT, &upper);
-  ZLM_getdouparam(task, ZLM_DPAR_LOWER_OBJ_CUT_FINITE_TRH, &lowtrh);
-  ZLM_getdouparam(task, ZLM_DPAR_UPPER_OBJ_CUT_FINITE_TRH, &uptrh);
-  if (x >= 0.0) return lower > lowtrh ? lower / x : -HUGE_VAL;
-  return upper < uptrh ? upper / x : -HUGE_VAL;
+  const Cuts c(task);
+  if (x >= 0.0) return c.lowerfinite ? c.lower / x : -HUGE_VAL;
+  return c.upperfinite ? c.upper / x : -HUGE_VAL;
 }
 
 double zolmasen_upperobjcutscaled(zlmtaskt *task, double x)
 {
-  double lower = 0.0, upper = 0.0, lowtrh = 0.0, uptrh = 0.0;
-  ZLM_getdouparam(task, ZLM_DPAR_LOWER_OBJ_CUT, &lower);
-  ZLM_getdouparam(task, ZLM_DPAR_UPPER_OBJ_CUT, &upper);
-  ZLM_getdouparam(task, ZLM_DPAR_LOWER_OBJ_CUT_FINITE_TRH, &lowtrh);
-  ZLM_getdouparam(task, ZLM_DPAR_UPPER_OBJ_CUT_FINITE_TRH, &uptrh);
-  if (x >= 0.0) return upper < uptrh ? upper / x : HUGE_VAL;
-  return lower > lowtrh ? lower / x : HUGE_VAL;
+  const Cuts c(task);
+  if (x >= 0.0) return c.upperfinite ? c.upper / x : HUGE_VAL;
+  return c.lowerfinite ? c.lower / x : HUGE_VAL;
 }
 
 int32_t zolmasen_primalranges(zlmtaskt *task, int32_t numi, const int32_t *subi,

@@ -43,15 +43,6 @@ struct zolmasen_objspec {
   std::vector<double> leftprice, rightprice, leftrange, rightrange;
 };
 
-std::string strparam(zlmtaskt *task, int32_t which)
-{
-  int32_t len = 0;
-  ZLM_getstrparam(task, which, 0, &len, nullptr);
-  std::vector<char> buffer(static_cast<size_t>(len) + 2, '\0');
-  ZLM_getstrparam(task, which, len + 1, &len, buffer.data());
-  return std::string(buffer.data());
-}
-
 // Adds what a mark asks of item q with bound key bk (seen: bit 0 the upper
 // side, bit 1 the lower side already added in this section).
 void zolmasen_addboundentry(int32_t q, int32_t bk, bool upper, bool lower, uint8_t &seen,
@@ -485,11 +476,11 @@ int32_t zolmasen_runprimal(zlmtaskt *task, zolmasen_boundspec &b)
 
 int32_t sensitivityreport(zlmtaskt *task, int32_t stream)
 {
-  const std::string specname = strparam(task, ZLM_SPAR_SENSITIVITY_FILE_NAME);
+  const std::string specname = zolmadiag_strparam(task, ZLM_SPAR_SENSITIVITY_FILE_NAME);
   int32_t all = 0;
   ZLM_getintparam(task, ZLM_IPAR_SENSITIVITY_ALL, &all);
   if (specname.empty() && all == 0) return 0;
-  const std::string resname = strparam(task, ZLM_SPAR_SENSITIVITY_RES_FILE_NAME);
+  const std::string resname = zolmadiag_strparam(task, ZLM_SPAR_SENSITIVITY_RES_FILE_NAME);
   zolmasen_boundspec b;
   zolmasen_objspec o;
   int32_t r = all != 0 ? wholetask(task, b, o) : zolmasen_readspecfile(task, specname, b, o);

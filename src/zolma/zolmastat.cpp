@@ -22,15 +22,6 @@
 
 namespace {
 
-std::string strparam(zlmtaskt *task, int32_t which)
-{
-  int32_t len = 0;
-  ZLM_getstrparam(task, which, 0, &len, nullptr);
-  std::vector<char> buffer(static_cast<size_t>(len) + 2, '\0');
-  ZLM_getstrparam(task, which, len + 1, &len, buffer.data());
-  return std::string(buffer.data());
-}
-
 // One open statistics file; closed when it goes out of scope.
 class StatFile {
 public:
@@ -63,7 +54,7 @@ private:
 struct Tags {
   std::string name, key;
   explicit Tags(zlmtaskt *task)
-      : name(strparam(task, ZLM_SPAR_STAT_NAME)), key(strparam(task, ZLM_SPAR_STAT_KEY))
+      : name(zolmadiag_strparam(task, ZLM_SPAR_STAT_NAME)), key(zolmadiag_strparam(task, ZLM_SPAR_STAT_KEY))
   {
   }
 };
@@ -154,16 +145,27 @@ int32_t solutionrow(zlmtaskt *task, StatFile &f, const Tags &tags, int32_t id, i
   return r;
 }
 
-}  // namespace
-
-ZLMrescodee ZLM_writetermination(ZLMtask_t task, const char *filename, ZLMrescodee response)
+// The frame of the three writers: the task check, the file opened (its
+// failure returned at once), the tags read, the rows written, the file
+// closed in every case.
+template <class Rows>
+int32_t statfile(zlmtaskt *task, const char *filename, int32_t compress, Rows rows)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   return zolmadiag_guard(task, [&] {
     int32_t r = 0;
-    StatFile f(task, filename, ZLM_COMPRESS_NONE, &r);
+    StatFile f(task, filename, compress, &r);
     if (r) return r;
     const Tags tags(task);
+    return rows(f, tags);
+  });
+}
+
+}  // namespace
+
+ZLMrescodee ZLM_writetermination(ZLMtask_t task, const char *filename, ZLMrescodee response)
+{
+  return statfile(task, filename, ZLM_COMPRESS_NONE, [&](StatFile &f, const Tags &tags) {
     f.put("{:s},{:s},{:s}", "name", "run", "termination");
     f.newline();
     const char *word = response == ZLM_RES_OK              ? "OK"
@@ -176,16 +178,12 @@ ZLMrescodee ZLM_writetermination(ZLMtask_t task, const char *filename, ZLMrescod
 
 ZLMrescodee ZLM_writestat(ZLMtask_t task, const char *filename)
 {
-  if (const int32_t r = zolmadat_checktask(task)) return r;
-  return zolmadiag_guard(task, [&] {
-    const size_t len = filename ? std::strlen(filename) : 0;
-    const bool wide = len >= 4 && std::strcmp(filename + len - 4, ".csv") == 0;
-    int32_t compress = 0;
-    ZLM_getintparam(task, ZLM_IPAR_COMPRESS_STATFILE, &compress);
-    int32_t r = 0;
-    StatFile f(task, filename, !wide && compress == 1 ? ZLM_COMPRESS_GZIP : ZLM_COMPRESS_NONE, &r);
-    if (r) return r;
-    const Tags tags(task);
+  const size_t len = filename ? std::strlen(filename) : 0;
+  const bool wide = len >= 4 && std::strcmp(filename + len - 4, ".csv") == 0;
+  int32_t compress = 0;
+  if (task) ZLM_getintparam(task, ZLM_IPAR_COMPRESS_STATFILE, &compress);
+  const int32_t kind = !wide && compress == 1 ? ZLM_COMPRESS_GZIP : ZLM_COMPRESS_NONE;
+  return statfile(task, filename, kind, [&](StatFile &f, const Tags &tags) {
     if (wide) {
       f.put("{:s},{:s}", "name", "run");
       for (const Group &g : kGroups)
@@ -218,12 +216,7 @@ ZLMrescodee ZLM_writestat(ZLMtask_t task, const char *filename)
 
 ZLMrescodee ZLM_writesolutionstat(ZLMtask_t task, const char *filename)
 {
-  if (const int32_t r = zolmadat_checktask(task)) return r;
-  return zolmadiag_guard(task, [&] {
-    int32_t r = 0;
-    StatFile f(task, filename, ZLM_COMPRESS_NONE, &r);
-    if (r) return r;
-    const Tags tags(task);
+  return statfile(task, filename, ZLM_COMPRESS_NONE, [&](StatFile &f, const Tags &tags) {
     static const char *const kColumns[] = {
         "name",      "run",          "id",           "type",     "objsense",  "status",
         "p_obj",     "p_con",        "p_var",        "p_barvar", "p_conic",   "p_acc",

@@ -63,7 +63,7 @@ void inlinecount(wjson_emitter &e, std::string_view key, T v)
   wjson_put(e, ',');
 }
 
-bool write_info(zlmtaskt *task, wjson_emitter &e, const zolmaformats_texts *extra, bool comma)
+bool wjson_write_info(zlmtaskt *task, wjson_emitter &e, const zolmaformats_texts *extra, bool comma)
 {
   int64_t numanz = 0, numfnz = 0;
   check(ZLM_getnumanz64(task, &numanz));
@@ -97,7 +97,7 @@ bool write_info(zlmtaskt *task, wjson_emitter &e, const zolmaformats_texts *extr
   return true;
 }
 
-bool write_data(zlmtaskt *task, wjson_emitter &e, bool comma)
+bool wjson_write_data(zlmtaskt *task, wjson_emitter &e, bool comma)
 {
   wjson_keyscope k(e, "Task/data", comma);
   wjson_bracketscope o(e, true);
@@ -143,7 +143,7 @@ void statuskeys(wjson_emitter &e, std::string_view key, const wjson_vector<int32
                          [&](int64_t i) { return wjson_statuskey_name(sk[i]); }, true);
 }
 
-bool write_solution(zlmtaskt *task, wjson_emitter &e, int32_t kind, bool comma)
+bool wjson_write_solution(zlmtaskt *task, wjson_emitter &e, int32_t kind, bool comma)
 {
   ZLMint32t defined = 0;
   check(ZLM_solutiondef(task, kind, &defined));
@@ -202,7 +202,7 @@ bool write_solution(zlmtaskt *task, wjson_emitter &e, int32_t kind, bool comma)
   return true;
 }
 
-bool write_solutions(zlmtaskt *task, wjson_emitter &e, bool comma)
+bool wjson_write_solutions(zlmtaskt *task, wjson_emitter &e, bool comma)
 {
   bool any = false;
   for (const int32_t kind : {ZLM_SOL_BAS, ZLM_SOL_ITR, ZLM_SOL_ITG}) {
@@ -213,14 +213,14 @@ bool write_solutions(zlmtaskt *task, wjson_emitter &e, bool comma)
   if (!any) return comma;
   wjson_keyscope k(e, "Task/solutions", comma);
   wjson_bracketscope o(e, true);
-  bool more = write_solution(task, e, ZLM_SOL_ITR, false);
-  more = write_solution(task, e, ZLM_SOL_BAS, more);
-  write_solution(task, e, ZLM_SOL_ITG, more);
+  bool more = wjson_write_solution(task, e, ZLM_SOL_ITR, false);
+  more = wjson_write_solution(task, e, ZLM_SOL_BAS, more);
+  wjson_write_solution(task, e, ZLM_SOL_ITG, more);
   o.close();
   return true;
 }
 
-void write_iparams(zlmtaskt *task, wjson_emitter &e)
+void wjson_write_iparams(zlmtaskt *task, wjson_emitter &e)
 {
   wjson_keyscope k(e, "iparam", false);
   wjson_bracketscope o(e, true);
@@ -241,7 +241,7 @@ void write_iparams(zlmtaskt *task, wjson_emitter &e)
   o.close();
 }
 
-void write_dparams(zlmtaskt *task, wjson_emitter &e)
+void wjson_write_dparams(zlmtaskt *task, wjson_emitter &e)
 {
   wjson_keyscope k(e, "dparam", true);
   wjson_bracketscope o(e, true);
@@ -254,19 +254,19 @@ void write_dparams(zlmtaskt *task, wjson_emitter &e)
   o.close();
 }
 
-bool write_parameters(zlmtaskt *task, wjson_emitter &e, bool comma)
+bool wjson_write_parameters(zlmtaskt *task, wjson_emitter &e, bool comma)
 {
   wjson_keyscope k(e, "Task/parameters", comma);
   wjson_bracketscope o(e, true);
-  write_iparams(task, e);
-  write_dparams(task, e);
+  wjson_write_iparams(task, e);
+  wjson_write_dparams(task, e);
   o.close();
   return true;
 }
 
 // One group of "Task/information": items first..end-1 of one kind.
 template <class T>
-void write_info_group(zlmtaskt *task, wjson_emitter &e, std::string_view key, bool comma,
+void wjson_write_info_group(zlmtaskt *task, wjson_emitter &e, std::string_view key, bool comma,
                       T (*value)(zlmtaskt *, int32_t), const char *(*name)(int32_t), int32_t end)
 {
   wjson_keyscope k(e, key, comma);
@@ -281,15 +281,15 @@ void write_info_group(zlmtaskt *task, wjson_emitter &e, std::string_view key, bo
   o.close();
 }
 
-void write_information(zlmtaskt *task, wjson_emitter &e, bool comma)
+void wjson_write_information(zlmtaskt *task, wjson_emitter &e, bool comma)
 {
   wjson_keyscope k(e, "Task/information", comma);
   wjson_bracketscope o(e, true);
-  write_info_group<int32_t>(task, e, "int32", false, zolmainfo_getiinf, constnames_iinfitem_name,
+  wjson_write_info_group<int32_t>(task, e, "int32", false, zolmainfo_getiinf, constnames_iinfitem_name,
                             ZOLMA_NUM_IINF);
-  write_info_group<int64_t>(task, e, "int64", true, zolmainfo_getliinf,
+  wjson_write_info_group<int64_t>(task, e, "int64", true, zolmainfo_getliinf,
                             constnames_liinfitem_name, ZOLMA_NUM_LIINF);
-  write_info_group<double>(task, e, "double", true, zolmainfo_getdinf, constnames_dinfitem_name,
+  wjson_write_info_group<double>(task, e, "double", true, zolmainfo_getdinf, constnames_dinfitem_name,
                            ZOLMA_NUM_DINF);
   o.close();
 }
@@ -316,18 +316,18 @@ void document(zlmtaskt *task, ZLM::IO::AbstractWriter &target, const char *schem
 void wjson_write_task(zlmtaskt *task, ZLM::IO::AbstractWriter &out, zolmaformats_texts *extra)
 {
   document(task, out, TASK_SCHEMA, [&](wjson_emitter &e) {
-    write_info(task, e, extra, true);
-    write_data(task, e, true);
-    write_solutions(task, e, true);
-    write_parameters(task, e, true);
+    wjson_write_info(task, e, extra, true);
+    wjson_write_data(task, e, true);
+    wjson_write_solutions(task, e, true);
+    wjson_write_parameters(task, e, true);
   });
 }
 
 void wjson_write_solution_file(zlmtaskt *task, ZLM::IO::AbstractWriter &out)
 {
   document(task, out, SOLUTION_SCHEMA, [&](wjson_emitter &e) {
-    write_solutions(task, e, true);
-    write_information(task, e, true);
+    wjson_write_solutions(task, e, true);
+    wjson_write_information(task, e, true);
   });
 }
 

@@ -157,6 +157,35 @@ void nonzeros(const wjson_vector<double> &dense, wjson_vector<I> &index, wjson_v
     }
 }
 
+// The "type" member of "domains": per domain its type name, its size
+// (none for the exponential cones) and the parameters of the power cones.
+void write_domain_types(zlmtaskt *task, wjson_emitter &e, const int32_t *types,
+                        const int64_t *ints, const double *weights, int64_t n)
+{
+  wjson_keyscope kt(e, "type", true);
+  wjson_bracketscope a(e, false);
+  int64_t ni = 0, nw = 0;
+  for (int64_t d = 0; d < n; ++d) {
+    const int32_t type = types[d];
+    zolmasys_assert(task, SRC, __LINE__, type >= 0 && type <= ZLM_DOMAIN_SVEC_PSD_CONE);
+    nextitem(e, d, 8);
+    wjson_put(e, '[');
+    wjson_string(e, wjson_domaintype_name(type));
+    if (type != ZLM_DOMAIN_PRIMAL_EXP_CONE && type != ZLM_DOMAIN_DUAL_EXP_CONE) {
+      wjson_put(e, ',');
+      wjson_int64(e, ints[ni++]);
+    }
+    if (type == ZLM_DOMAIN_PRIMAL_POWER_CONE || type == ZLM_DOMAIN_DUAL_POWER_CONE) {
+      const int64_t nleft = ints[ni++];
+      wjson_put(e, ',');
+      wjson_number_array(e, weights + nw, nleft);
+      nw += nleft;
+    }
+    wjson_put(e, ']');
+  }
+  a.close();
+}
+
 }  // namespace
 
 bool wjson_write_var(zlmtaskt *task, wjson_emitter &e, bool comma)
@@ -375,28 +404,7 @@ bool wjson_write_domains(zlmtaskt *task, wjson_emitter &e, bool comma)
   wjson_keyscope k(e, "domains", comma);
   wjson_bracketscope o(e, true);
   keynames(task, e, n, zolmanam_getdomainname);
-  wjson_keyscope kt(e, "type", true);
-  wjson_bracketscope a(e, false);
-  int64_t ni = 0, nw = 0;
-  for (int64_t d = 0; d < n; ++d) {
-    const int32_t type = types[d];
-    zolmasys_assert(task, SRC, __LINE__, type >= 0 && type <= ZLM_DOMAIN_SVEC_PSD_CONE);
-    nextitem(e, d, 8);
-    wjson_put(e, '[');
-    wjson_string(e, wjson_domaintype_name(type));
-    if (type != ZLM_DOMAIN_PRIMAL_EXP_CONE && type != ZLM_DOMAIN_DUAL_EXP_CONE) {
-      wjson_put(e, ',');
-      wjson_int64(e, ints[ni++]);
-    }
-    if (type == ZLM_DOMAIN_PRIMAL_POWER_CONE || type == ZLM_DOMAIN_DUAL_POWER_CONE) {
-      const int64_t nleft = ints[ni++];
-      wjson_put(e, ',');
-      wjson_number_array(e, weights.data() + nw, nleft);
-      nw += nleft;
-    }
-    wjson_put(e, ']');
-  }
-  a.close();
+  write_domain_types(task, e, types.data(), ints.data(), weights.data(), n);
   o.close();
   return true;
 }

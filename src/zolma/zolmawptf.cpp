@@ -818,8 +818,8 @@ private:
         const int64_t d = zolmadat_getdimbarvar(task_, j);
         for (int64_t k = 0; k < d * (d + 1) / 2; ++k, ++offset) {
           indent(4);
-          put("[unknown] {} {}\n", maybe{primal, primal ? barx[offset] : 0.0},
-              maybe{dual, dual ? bars[offset] : 0.0});
+          put("[unknown] {} {}\n", maybe{primal, primal && barx ? barx[offset] : 0.0},
+              maybe{dual, dual && bars ? bars[offset] : 0.0});
         }
       }
     }
@@ -866,7 +866,8 @@ private:
       for (int32_t m = 0; m < zolmadat_getconesize(task_, k); ++m) {
         const int32_t j = members[m];
         indent(4);
-        wptf_write_solution_values(out_, skx[j], xx[j], 0, 0, dual ? snx[j] : 0.0, pflag + (dual ? 8 : 0));
+        wptf_write_solution_values(out_, skx[j], xx[j], 0, 0, dual && snx ? snx[j] : 0.0,
+                                   pflag + (dual ? 8 : 0));
         puts("\n");
       }
     }

@@ -133,8 +133,9 @@ TEST_F(SnakeSolutionTest, RemoteSolverSettings)
   ZLM12_put_remote_solver(h, "http://127.0.0.1:1", "CERT");
   ZLM12_put_quorvane_access_token(h, "token");
   int32_t trm = -1;
-  EXPECT_EQ(ZLM12_optimize(h, &trm), ZLM_RES_ERR_INTERNAL);
-  EXPECT_NE(lastmsg().find("remote optimization"), std::string::npos);
+  // Nothing listens on port 1: the remote client cannot connect.
+  EXPECT_EQ(ZLM12_optimize(h, &trm), ZLM_RES_ERR_SERVER_ADDRESS);
+  EXPECT_NE(lastmsg().find("http://127.0.0.1:1"), std::string::npos);
   char cert[8] = "";
   int32_t len = 0;
   EXPECT_EQ(ZLM_getstrparam(h->task, ZLM_SPAR_REMOTE_TLS_CERT, sizeof cert, &len, cert), 0);

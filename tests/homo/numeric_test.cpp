@@ -315,11 +315,16 @@ TEST(IpfacFactor, NormalEquationSolveMatchesDenseReference) {
   Problem diag0 = randomproblem(12, 20, 45, 4, 0, 0, 0, 0);
   diag0.diag.assign(45, 1);
   diag0.diag[5] = diag0.diag[6] = 0;
-  for (Problem *p : {&dup, &lowrank, &dense, &diag0}) *p = withslacks(*p);
+  // A pair over a dense A column becomes dense too.
+  Problem densepairs = randomproblem(131, 300, 500, 3, 5, 3, 2, 0);
+  densepairs.P[0] = {0, 7};
+  densepairs.Q[0] = {0};
+  for (Problem *p : {&dup, &lowrank, &dense, &diag0, &densepairs}) *p = withslacks(*p);
   std::vector<Case> cases = {{"plain", withslacks(randomproblem(1, 30, 60, 4, 0, 0, 0, 0)), 0},
                              {"duplicates", dup, 0},
                              {"lowrank and pairs", lowrank, 0, 50.0},
                              {"dense columns", dense, 1, 50.0},
+                             {"dense pairs", densepairs, 1, 50.0},
                              {"columns out of the product", diag0, 0}};
   for (Case &cs : cases) {
     SCOPED_TRACE(cs.name);
@@ -333,6 +338,7 @@ TEST(IpfacFactor, NormalEquationSolveMatchesDenseReference) {
       u.randomtau(4);
       ASSERT_EQ(0, u.factor());
       if (cs.densecols) EXPECT_GT(ipfac_getcount(u.s.f, 13), 3);
+      if (cs.p.np() > 0 && cs.densecols) EXPECT_NE(0, u.s.f->pdense[0]);
       checknormalsolve(u, 31, 1e-8);
     }
   }
@@ -452,6 +458,20 @@ TEST(IpfacRefine, RefinementRepairsAnInexactFactor) {
   EXPECT_NE(std::string::npos, log.text.find("Refine(  )"));
   EXPECT_NE(std::string::npos, log.text.find("||x||:"));
   EXPECT_GE(u.s.f->timercounts[137], 1);
+  // With an exact factor the first correction is negligible: accepted and
+  // the refinement ends at once.
+  ipfac_putdouparam(u.s.f, 2, 0.0);
+  ASSERT_EQ(0, u.factor());
+  log.text.clear();
+  EXPECT_LT(run(5), 1e-9);
+  EXPECT_NE(std::string::npos, log.text.find("Termination is reached."));
+  EXPECT_EQ(std::string::npos, log.text.find("Refine( 1)"));
+  // No steps: nothing is done and nothing is counted.
+  int32_t runs = u.s.f->timercounts[137];
+  log.text.clear();
+  EXPECT_LT(run(0), 1e-9);
+  EXPECT_EQ(runs, u.s.f->timercounts[137]);
+  EXPECT_TRUE(log.text.empty());
 }
 
 // Progress stops: at the kernel's start no numeric work is done but the end
@@ -485,49 +505,43 @@ TEST(IpfacFactor, ProgressStopsAtBeginAndEnd) {
 // enter the normal matrix as Ā·Āᵀ, solved through the solve with callbacks.
 TEST(IpfacSolveWithCallbacks, SemidefiniteBlocksEnterTheNormalMatrix) {
   Problem p = withslacks(randomproblem(51, 12, 18, 3, 0, 0, 0, 3));
-  Num u(p);
-  u.s.f->keepscratch = 0;
-  ASSERT_EQ(0, u.setup());
-  int32_t m = p.m, n = p.n();
-  int64_t nbarnz = u.s.f->nbarnz;
-  ASSERT_GT(nbarnz, 0);
-  Dense barscale(nbarnz, 0.0);
-  for (int32_t b = 0, off = 0; b < p.nb(); ++b) {
-    barscale[off] = barscale[off + 2] = 1.0;  // packed identity of order 2
-    off += 3;
-  }
-  ASSERT_EQ(0, ipfac_factorkernel(u.s.f, u.colscale.data(), u.s.W, u.weight.data(), u.s.P, u.s.Q,
-                                  barscale.data(), u.s.A, nullptr, u.s.bara, 0, nullptr, 0,
-                                  nullptr, nullptr, nullptr, nullptr, nullptr, 0));
-  // Ā as a dense m × nbarnz matrix through the store's own product.
-  Dense abar(static_cast<size_t>(m) * nbarnz, 0.0);
-  for (int64_t k = 0; k < nbarnz; ++k) {
-    Dense e(nbarnz, 0.0), col(m, 0.0);
-    e[k] = 1.0;
-    mosm_mulx(u.s.bara, 0.0, col.data(), 1.0, e.data());
-    for (int32_t i = 0; i < m; ++i) abar[i + static_cast<size_t>(k) * m] = col[i];
-  }
-  Dense M = u.normal();
-  // Āᵀ through the store's transposed product, so that Ā·Āᵀ is the trace form.
-  for (int32_t r = 0; r < m; ++r) {
-    Dense e(m, 0.0), x(nbarnz, 0.0);
-    e[r] = 1.0;
-    mosm_multy(u.s.bara, 0.0, x.data(), 1.0, e.data());
-    for (int32_t i = 0; i < m; ++i) {
-      double s = 0.0;
-      for (int64_t k = 0; k < nbarnz; ++k) s += abar[i + static_cast<size_t>(k) * m] * x[k];
-      M[i + static_cast<size_t>(r) * m] += s;
+  // Scaling W = w·I of every block: S_j = w²·⟨A_k, A_l⟩.
+  for (int32_t threads : {1, 2})
+    for (double w : {1.0, 2.0}) {
+      Num u(p, threads);
+      u.s.f->keepscratch = 0;
+      ASSERT_EQ(0, u.setup());
+      int32_t m = p.m, n = p.n();
+      int64_t nbarnz = u.s.f->nbarnz;
+      ASSERT_EQ(3 * p.nb(), nbarnz);
+      Dense barscale(nbarnz, 0.0);
+      for (int64_t off = 0; off < nbarnz; off += 3) barscale[off] = barscale[off + 2] = w;
+      ASSERT_EQ(0, ipfac_factorkernel(u.s.f, u.colscale.data(), u.s.W, u.weight.data(), u.s.P,
+                                      u.s.Q, barscale.data(), u.s.A, nullptr, u.s.bara, 0,
+                                      nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0));
+      // Ā·Āᵀ through the store's own products (the trace form).
+      Dense M = u.normal();
+      for (int32_t r = 0; r < m; ++r) {
+        Dense e(m, 0.0), x(nbarnz, 0.0), col(m, 0.0);
+        e[r] = 1.0;
+        mosm_multy(u.s.bara, 0.0, x.data(), 1.0, e.data());
+        mosm_mulx(u.s.bara, 0.0, col.data(), 1.0, x.data());
+        for (int32_t i = 0; i < m; ++i) M[i + static_cast<size_t>(r) * m] += w * w * col[i];
+      }
+      Dense xin(n, 0.0), yin = randomvec(m, 61), xbarin(nbarnz, 0.0), x(n), y(m), xbar(nbarnz);
+      double *xi = xin.data(), *yi = yin.data(), *bi = xbarin.data(), *xo = x.data(),
+             *yo = y.data(), *bo = xbar.data();
+      Dense work(m + 16);
+      ASSERT_EQ(0, ipfac_solvewithcallbacks(u.s.f, threads, u.s.A, u.s.At, u.s.bara, &u.sc,
+                                            Scaling::applycb, Scaling::bar, 1, &xi, &bi, &yi,
+                                            &xo, &bo, &yo, 3, nullptr, work.data()));
+      Dense ref = densesolve(M, yin);
+      EXPECT_LT(maxdiff(y, ref), 1e-8 * (1.0 + maxabs(ref)));
+      // x̄ = Āᵀ·y − x̄_in with the identity semidefinite operation.
+      Dense xr(nbarnz, 0.0);
+      mosm_multy(u.s.bara, 0.0, xr.data(), 1.0, ref.data());
+      EXPECT_LT(maxdiff(xbar, xr), 1e-8 * (1.0 + maxabs(xr)));
     }
-  }
-  Dense xin(n, 0.0), yin = randomvec(m, 61), xbarin(nbarnz, 0.0), x(n), y(m), xbar(nbarnz);
-  double *xi = xin.data(), *yi = yin.data(), *bi = xbarin.data(), *xo = x.data(), *yo = y.data(),
-         *bo = xbar.data();
-  Dense work(m + 16);
-  ASSERT_EQ(0, ipfac_solvewithcallbacks(u.s.f, 1, u.s.A, u.s.At, u.s.bara, &u.sc,
-                                        Scaling::applycb, Scaling::bar, 1, &xi, &bi, &yi, &xo,
-                                        &bo, &yo, 3, nullptr, work.data()));
-  Dense ref = densesolve(M, yin);
-  EXPECT_LT(maxdiff(y, ref), 1e-8 * (1.0 + maxabs(ref)));
 }
 
 // Every allocation failure of a factorization (with dense columns and its

@@ -17,6 +17,7 @@
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "homo/ipfac.h"
 #include "intpntlco/ipo.h"
 #include "intpntlco/ipo_internal.h"
 #include "math/mathenv.h"
@@ -28,13 +29,13 @@ inline void ipotest_print(void *handle, const char *text)
 
 // Environments of one test; the printed text is collected.
 struct IpoEnv {
-  IpoEnv()
+  explicit IpoEnv(int32_t threads = 1)
   {
     sys = sysenv_create(1, 1, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
     sysenv_setprintfunc(sys, 0, &printed, ipotest_print);
     buf = bufenv_create(sys, 64, 0);
     menv = mathenv_create(sys, buf);
-    cotton = cotton_create(sys, 1);
+    cotton = cotton_create(sys, threads);
   }
   ~IpoEnv()
   {
@@ -180,7 +181,7 @@ struct IpoProblem {
     buildstores(groups);
     ipo_param_setdefaults(&p.param);
     int64_t sides = 0;
-    for (const Group &g : groups) sides += (g.type <= IPO_CONE_LINEAR) ? g.count * g.dim : g.count;
+    for (const Group &g : groups) sides += g.count;
     side.assign(sides + 1, 0);
     p.side = side.data();
     p.sidelen = sides;
@@ -195,8 +196,18 @@ struct IpoProblem {
     p.y2 = y2.data();
     p.y3 = y3.data();
   }
+  // The factorization object over A₁ with its product chunks.
+  ipfact *attachfac()
+  {
+    fac = ipfac_create(env.sys, env.cotton, env.buf, env.buf, env.menv, 1, p.m1, p.n - p.m2, 0,
+                       R1->ncols, R2->ncols, 1);
+    EXPECT_EQ(0, ipfac_chunks(fac, A1, A1t));
+    p.ipfac = fac;
+    return fac;
+  }
   ~IpoProblem()
   {
+    ipfac_free(&fac);
     spm32_destroy(&R1);
     spm32_destroy(&R2);
     spm32_destroy(&R3);
@@ -297,6 +308,7 @@ struct IpoProblem {
   spmatt *A1 = nullptr, *A1t = nullptr;
   SparseForms B2, A3;
   spm32t *R1 = nullptr, *R2 = nullptr, *R3 = nullptr;
+  ipfact *fac = nullptr;
 };
 
 #endif

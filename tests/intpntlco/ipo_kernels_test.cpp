@@ -312,8 +312,8 @@ TEST_P(IpoConeKernels, StepsAndMeasures)
                                           eta.data(), w.data(), lam.data())
                   : ipo_quadcone_takestep(e.sys, me, n, 1.0, bad.data(), zero.data(), x.data(), s.data(),
                                           eta.data(), w.data(), lam.data());
-  // A point outside the cone gives a NaN η, which the step lets pass.
-  EXPECT_EQ(0, r);
+  // A point outside the cone gives a NaN η, which fails the step.
+  EXPECT_EQ(IPO_RESP_NUMERICAL_FAILURE, r);
   EXPECT_TRUE(std::isnan(eta[0]));
 }
 

@@ -138,6 +138,7 @@ TEST(IpoResiduals, KernelEdgeCases)
   IpoEnv e;
   IpoProblem pb(e, {{IPO_CONE_LINEAR, 2, 1, {}}}, 0, 1, 0, 0, {{0, 0, 1.0}, {0, 1, 1.0}}, {}, {},
                 {1.0, 2.0}, {1.0});
+  pb.attachfac();
   ipoauxt *w = nullptr;
   ASSERT_EQ(0, ipo_aux_create(&pb.p, &w));
   pb.p.tau = 2.0;

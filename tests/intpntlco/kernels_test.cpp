@@ -331,3 +331,79 @@ TEST(ConicKernels, TerminationClassification) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scaling of exponential and power cones: Minv M = I, M M' x = s, the
+// first column of M is s/sqrt(x's) and the first row of Minv x/sqrt(x's).
+TEST(ConicKernels, ExponentialAndPowerScalingIdentities) {
+  struct Pair {
+    bool power;
+    double alpha;
+    Vec x, s;
+  };
+  const double e = std::exp(1.0);
+  const Pair pairs[] = {
+      {false, 0.0, {e + 1.0, 1.0, 0.5}, {1.0, 0.3, -0.6}},
+      {false, 0.0, {1.290927709856958, 0.8051020015847954, -0.8278383990656787},
+       {1.290927709856958, 0.8051020015847954, -0.8278383990656787}},
+      {false, 0.0, {3.0, 0.5, -2.0}, {2.0, 1.0, -0.2}},
+      {true, 0.3, {1.2, 2.0, 0.4}, {1.0, 1.5, -0.3}},
+      {true, 0.5, {std::sqrt(1.5), std::sqrt(1.5), 0.0}, {std::sqrt(1.5), std::sqrt(1.5), 0.0}},
+  };
+  for (const auto &p : pairs) {
+    double M[9], Mi[9], work[21];
+    const int32_t rc = p.power ? intpntco_powscaling(p.alpha, p.x.data(), p.s.data(), M, Mi, work)
+                               : intpntco_expscaling(p.x.data(), p.s.data(), M, Mi, work);
+    ASSERT_EQ(rc, 0);
+    for (int32_t i = 0; i < 3; ++i)
+      for (int32_t j = 0; j < 3; ++j) {
+        double v = 0.0;
+        for (int32_t k = 0; k < 3; ++k) v += Mi[3 * i + k] * M[3 * k + j];
+        EXPECT_NEAR(v, i == j ? 1.0 : 0.0, 1e-9) << (p.power ? "pow" : "exp");
+      }
+    // M M' x = s.
+    double t[3], h[3];
+    for (int32_t i = 0; i < 3; ++i) t[i] = M[i] * p.x[0] + M[3 + i] * p.x[1] + M[6 + i] * p.x[2];
+    for (int32_t i = 0; i < 3; ++i) h[i] = M[3 * i] * t[0] + M[3 * i + 1] * t[1] + M[3 * i + 2] * t[2];
+    for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(h[i], p.s[i], 1e-9);
+  }
+  // A dual point with z = 1 in the exponential conjugate gradient stays finite.
+  double out[3];
+  intpntco_expconjgrad(1.0, -1.0, -1.0, 1.0, out);
+  for (double v : out) EXPECT_TRUE(std::isfinite(v));
+  // The power conjugate gradient with w = 0 needs no iteration.
+  EXPECT_EQ(intpntco_powconjgrad(0.4, 2.0, 3.0, 0.0, 1.0, out), 0);
+  EXPECT_DOUBLE_EQ(out[2], 0.0);
+  EXPECT_DOUBLE_EQ(out[0], 1.4 / 2.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The third-order term: zero for a zero dual (or primal) direction, and
+// divided by t when the point is scaled by t (s, dx, ds fixed).
+TEST(ConicKernels, ExponentialAndPowerCorrectorTerm) {
+  const double I[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const Vec x = {std::exp(1.0) + 1.0, 1.0, 0.5}, s = {1.0, 0.3, -0.6};
+  const Vec xp = {1.2, 2.0, 0.4}, sp = {1.0, 1.5, -0.3};
+  for (int32_t power : {0, 1}) {
+    const Vec &px = power ? xp : x, &ps = power ? sp : s;
+    Vec dx = {0.3, -0.2, 0.1}, ds = {0.0, 0.0, 0.0};
+    intpntco_expowcorrector(power, 0.3, px.data(), ps.data(), I, I, dx.data(), ds.data());
+    for (double v : dx) EXPECT_EQ(v, 0.0);
+    Vec d1 = {0.3, -0.2, 0.1}, e1 = {0.1, 0.2, -0.1};
+    intpntco_expowcorrector(power, 0.3, px.data(), ps.data(), I, I, d1.data(), e1.data());
+    Vec tx = px;
+    for (auto &v : tx) v *= 2.0;
+    Vec d2 = {0.3, -0.2, 0.1};
+    intpntco_expowcorrector(power, 0.3, tx.data(), ps.data(), I, I, d2.data(), e1.data());
+    for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(d2[i], d1[i] / 2.0, 1e-10 * (1.0 + std::fabs(d1[i])));
+    bool nonzero = false;
+    for (double v : d1) nonzero |= v != 0.0;
+    EXPECT_TRUE(nonzero);
+  }
+}
+
+}  // namespace

@@ -18,6 +18,14 @@ struct Problem {
   Vec A;       // m x n, column-major
   Vec b, c, bz;
   std::vector<SdpEntry> sdp;  // block 0 only
+  // Bounded cone entries: per cone (head, tail) counts of one-slack and
+  // ranged entries; the cones then use the product form.
+  std::vector<int32_t> cnt1, cnt3;
+  int32_t numloco = 0, numraco = 0;
+  // Fixed (skipped) cone entries: per cone (head, tail) counts, their
+  // positions and values, the first fixed entry of each cone.
+  std::vector<int32_t> cnt4, fixidx, fixofs;
+  Vec bfx;
 };
 
 struct Solution {
@@ -25,11 +33,30 @@ struct Solution {
   Vec x, X, xz, y, yz, s, S, sz;
   double tau, kappa;
   int32_t iters;
+  int32_t cortried, coraccepted;
 };
 
-Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100) {
+Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100,
+               int32_t maxnumcor = -1) {
   ConicEnv ce(p.layout, threads);
   intpntcot &st = ce.st;
+  if (!p.cnt1.empty()) {
+    std::copy(p.cnt1.begin(), p.cnt1.end(), ce.cnt1.begin());
+    std::copy(p.cnt3.begin(), p.cnt3.end(), ce.cnt3.begin());
+    st.numbnd3 = p.numloco;
+    st.numbnd5 = p.numraco;
+    st.densequad = 0;
+    st.denserot = 0;
+  }
+  if (!p.cnt4.empty()) {
+    std::copy(p.cnt4.begin(), p.cnt4.end(), ce.cnt4.begin());
+    st.numfix = static_cast<int32_t>(p.fixidx.size());
+    st.fixidx = p.fixidx.data();
+    st.conefixofs = p.fixofs.data();
+    st.fixval = p.bfx.data();
+    st.densequad = 0;
+    st.denserot = 0;
+  }
   sysenvt *sys = ce.env.get();
   const int32_t m = st.numcon, n = st.numvar, nb = intpntco_nbnd(&st), nl = ce.nl();
   spmatt *A = makespmat(sys, ce.menv, m, n, p.A);
@@ -79,7 +106,7 @@ Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100) {
   sol.s.resize(n - nl);
   sol.S.resize(st.sdplen);
   sol.sz.resize(nb);
-  Vec yfx(1);
+  Vec yfx(p.fixidx.size() + 1);
   st.xpoint = sol.x.data();
   st.xsdp = sol.X.data();
   st.bndslack = sol.xz.data();
@@ -93,6 +120,7 @@ Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100) {
   st.backend = densebackend();
   st.backenddata = &dense;
   ce.sett.maxiter = maxiter;
+  ce.sett.maxnumcor = maxnumcor;
   intpntco_optimize(&st);
   sol.runstatus = st.runstatus;
   sol.prosta = st.prosta;
@@ -100,6 +128,8 @@ Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100) {
   sol.tau = st.tau;
   sol.kappa = st.kappa;
   sol.iters = optinfo_getint(&ce.info, 36);
+  sol.cortried = optinfo_getint(&ce.info, 42);
+  sol.coraccepted = optinfo_getint(&ce.info, 43);
   mosm_free(&bara);
   mosm_free(&barc);
   spmat_destroy(&A);
@@ -182,6 +212,18 @@ void checkoptimal(const Problem &p, const Solution &s, double objective) {
   EXPECT_NEAR(dobj, objective, 1e-6 * (1.0 + std::fabs(objective)));
 }
 
+// min x0 over one three-entry cone of the layout with x1 = b1, x2 = b2 set
+// by two rows.
+Problem headproblem(Layout l, double b1, double b2) {
+  Problem p;
+  p.layout = l;
+  p.layout.m = 2;
+  p.A = {0.0, 0.0, 1.0, 0.0, 0.0, 1.0};
+  p.b = {b1, b2};
+  p.c = {1.0, 0.0, 0.0};
+  return p;
+}
+
 TEST(ConicOptimize, LinearProblem) {
   // min x1 + 2 x2 s.t. x1 + x2 = 1, x >= 0 (bound rows -x + t = 0).
   Problem p;
@@ -199,25 +241,28 @@ TEST(ConicOptimize, LinearProblem) {
 
 TEST(ConicOptimize, QuadraticCone) {
   // min x0 s.t. (x0, x1, x2) in Q3, x1 = 3, x2 = 4: x0 = 5.
-  Problem p;
-  p.layout.quad = {3};
-  p.layout.m = 2;
-  p.A = {0.0, 0.0, 1.0, 0.0, 0.0, 1.0};
-  p.b = {3.0, 4.0};
-  p.c = {1.0, 0.0, 0.0};
+  Layout l;
+  l.quad = {3};
+  const Problem p = headproblem(l, 3.0, 4.0);
   Solution s = solve(p);
   checkoptimal(p, s, 5.0);
   EXPECT_NEAR(s.x[0] / s.tau, 5.0, 1e-6);
+  // Up to three extra correctors per iteration; none when their count is 0.
+  Solution c3 = solve(p, 1, 100, 3);
+  checkoptimal(p, c3, 5.0);
+  EXPECT_GT(c3.cortried, 0);
+  EXPECT_LE(c3.coraccepted, c3.cortried);
+  Solution t = solve(p, 1, 100, 0);
+  checkoptimal(p, t, 5.0);
+  EXPECT_EQ(t.cortried, 0);
+  EXPECT_EQ(t.coraccepted, 0);
 }
 
 TEST(ConicOptimize, RotatedQuadraticCone) {
   // min t s.t. 2 t u >= x^2, u = 1, x = 2: t = 2.
-  Problem p;
-  p.layout.rot = {3};
-  p.layout.m = 2;
-  p.A = {0.0, 0.0, 1.0, 0.0, 0.0, 1.0};
-  p.b = {1.0, 2.0};
-  p.c = {1.0, 0.0, 0.0};
+  Layout l;
+  l.rot = {3};
+  const Problem p = headproblem(l, 1.0, 2.0);
   Solution s = solve(p);
   checkoptimal(p, s, 2.0);
   EXPECT_NEAR(s.x[0] / s.tau, 2.0, 1e-6);
@@ -231,7 +276,8 @@ TEST(ConicOptimize, SemidefiniteBlocks) {
   p.b = {1.0};
   p.sdp = {{0, 0, 0, 1.0}, {0, 1, 1, 1.0}, {-1, 0, 0, 2.0}, {-1, 1, 0, 1.0}, {-1, 1, 1, 2.0}};
   for (int32_t threads : {1, 4}) {
-    Solution s = solve(p, threads);
+    Solution s = solve(p, threads, 100, 3);
+    EXPECT_GT(s.cortried, 0);
     checkoptimal(p, s, 1.0);
     EXPECT_NEAR(s.X[1] / s.tau, -0.5, 1e-5);
   }
@@ -295,15 +341,102 @@ TEST(ConicOptimize, DualInfeasibleCertificate) {
 }
 
 TEST(ConicOptimize, IterationLimitZero) {
-  Problem p;
-  p.layout.quad = {3};
-  p.layout.m = 2;
-  p.A = {0.0, 0.0, 1.0, 0.0, 0.0, 1.0};
-  p.b = {3.0, 4.0};
-  p.c = {1.0, 0.0, 0.0};
-  Solution s = solve(p, 1, 0);
+  Layout l;
+  l.quad = {3};
+  Solution s = solve(headproblem(l, 3.0, 4.0), 1, 0);
   EXPECT_EQ(s.runstatus, INTPNTCO_MAXITER);
   EXPECT_EQ(s.iters, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConicOptimize, QuadraticConeWithBoundedMembers) {
+  // min t s.t. (t, a, b) in Q3, a >= 3, 1 <= b <= 2: t = sqrt(10).
+  Problem p;
+  p.layout.quad = {3};
+  p.layout.m = 0;
+  p.c = {1.0, 0.0, 0.0};
+  p.cnt1 = {0, 1};
+  p.cnt3 = {0, 1};
+  p.numloco = 1;
+  p.numraco = 1;
+  p.bz = {-3.0, -1.0, 2.0};
+  Solution s = solve(p);
+  ASSERT_EQ(s.runstatus, 0);
+  ASSERT_EQ(s.solsta, 1);
+  EXPECT_NEAR(s.x[0] / s.tau, std::sqrt(10.0), 1e-6);
+  EXPECT_NEAR(s.x[1] / s.tau, 3.0, 1e-6);
+  EXPECT_NEAR(s.x[2] / s.tau, 1.0, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConicOptimize, ExponentialAndPowerCones) {
+  // min x0 s.t. (x0, x1, x2) in K_exp, x1 = 1, x2 = 1: x0 = e.
+  Layout l;
+  l.numexp = 1;
+  const Problem p = headproblem(l, 1.0, 1.0);
+  Solution s = solve(p);
+  ASSERT_EQ(s.runstatus, 0);
+  ASSERT_EQ(s.solsta, 1);
+  EXPECT_NEAR(s.x[0] / s.tau, std::exp(1.0), 1e-6);
+  EXPECT_EQ(s.cortried, 0);  // no extra correctors with exponential cones
+  // min x0 s.t. x0^(1/2) x1^(1/2) >= |x2|, x1 = 1, x2 = 3: x0 = 9.
+  Problem q = p;
+  q.layout.numexp = 0;
+  q.layout.pow = {0.5};
+  q.b = {1.0, 3.0};
+  // Near the optimum the dual step of the power cone falls below the
+  // bisection's resolution: the run may end stalled (6) with the iterate
+  // accepted by the relaxed exit test.
+  Solution t = solve(q);
+  EXPECT_TRUE(t.runstatus == 0 || t.runstatus == INTPNTCO_NUMERICAL) << t.runstatus;
+  ASSERT_EQ(t.solsta, 1);
+  EXPECT_NEAR(t.x[0] / t.tau, 9.0, 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConicOptimize, FixedConeEntries) {
+  // min x0 s.t. (x0, x1, x2) in Q3, x1 = 3 by a row, x2 = 4 a fixed tail
+  // entry (no column in A): x0 = 5.
+  Problem p;
+  p.layout.quad = {3};
+  p.layout.m = 1;
+  p.A = {0.0, 1.0, 0.0};
+  p.b = {3.0};
+  p.c = {1.0, 0.0, 0.0};
+  p.cnt4 = {0, 1};
+  p.fixidx = {2};
+  p.fixofs = {0};
+  p.bfx = {4.0};
+  Solution s = solve(p);
+  ASSERT_EQ(s.runstatus, 0);
+  ASSERT_EQ(s.solsta, 1);
+  EXPECT_NEAR(s.x[0] / s.tau, 5.0, 1e-6);
+  EXPECT_NEAR(s.x[2] / s.tau, 4.0, 1e-6);
+  // A rotated cone with a fixed first head: min x1 s.t. 2 x0 x1 >= x2^2,
+  // x0 = 1 fixed, x2 = 2 by a row: x1 = 2.
+  Problem q;
+  q.layout.rot = {3};
+  q.layout.m = 1;
+  q.A = {0.0, 0.0, 1.0};
+  q.b = {2.0};
+  q.c = {0.0, 1.0, 0.0};
+  q.cnt4 = {1, 0};
+  q.fixidx = {0};
+  q.fixofs = {0};
+  q.bfx = {1.0};
+  Solution t = solve(q);
+  ASSERT_EQ(t.runstatus, 0);
+  ASSERT_EQ(t.solsta, 1);
+  EXPECT_NEAR(t.x[1] / t.tau, 2.0, 1e-6);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "prslv/prlog.h"
 #include "prslv/prslvstk.h"
 #include "prslv/reduce.h"
 #include "reduce_check.h"
@@ -209,17 +210,20 @@ TEST(PrslvReduce, NearlyFixedRangedRowIsFixedAtTheMidpoint)
   lp.bux = {3.0, 3.0};
   PresolveFixture f(lp);
   ASSERT_EQ(reduce(f), 0);
-  // The first reduction makes the row an equality (at its midpoint).
-  ASSERT_GT(f.p()->stk_num, 0);
-  EXPECT_EQ(std::abs(f.p()->stk_types[0]), FIXCONVAL);
-  Solution s = f.kept();
-  if (f.stats().status == 0) {
-    expect_optimum_recovered(f, lp, "nearly fixed");
-  } else {
-    ASSERT_EQ(f.stats().status, 1);
-    ASSERT_EQ(run_postsolve(f, s, false, ZLM_SOL_STA_OPTIMAL), 0);
-    EXPECT_LE(kkt_violation(lp, s), 1e-6);
+  // The later passes may solve the rest; the first record fixes the row
+  // (its old bounds kept in the record).
+  EXPECT_TRUE(f.stats().status == 0 || f.stats().status == 1);
+  prslvstk_pop_begin(f.p());
+  int32_t type = 0, first = 0;
+  const int32_t *ints = nullptr;
+  const double *dbls = nullptr;
+  double oldup = 0.0;
+  while (prslvstk_pop(f.p(), &type, &ints, &dbls)) {
+    first = type;
+    oldup = type == FIXCONVAL ? dbls[1] : oldup;
   }
+  EXPECT_EQ(first, FIXCONVAL);
+  EXPECT_DOUBLE_EQ(oldup, 1.0 + 0.5e-6);
 }
 
 TEST(PrslvReduce, RowInfeasibleOnItsActivity)

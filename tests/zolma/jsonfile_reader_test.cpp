@@ -4,6 +4,8 @@
 // only their solutions; a read short of memory at every allocation.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "jsonfile_fixture.h"
 #include "textformat_fixture.h"
 #include "zolma/zolmarjson.h"
@@ -285,6 +287,38 @@ TEST_F(JsonReadTest, SolutionsOnlyAndStatuses)
                  "\"ACC\":{\"domain\":[0],\"afeidx\":[[0]]}},\"Task/solutions\":{\"basic\":{"
                  "\"prosta\":\"unknown\",\"solsta\":\"unknown\",\"doty\":[[1]]}}}"),
             ZLM_RES_ERR_NO_DOTY);
+}
+
+// Seeded damage to a whole task file (bytes changed, dropped or doubled)
+// ends in a JSON or task code, or in success, never in a crash; a failure
+// while parsing leaves the former problem.
+TEST_F(JsonReadTest, DamagedFilesEndInACode)
+{
+  jsonfulltask(task);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string text = jsontask(task);
+  const std::string alphabet = "{}[],:\"\\-0123456789.eE+Iabcdefg \n\x80\xc3";
+  std::mt19937 random(11);
+  for (int k = 0; k < 400; ++k) {
+    std::string damaged = text;
+    for (int edits = 1 + static_cast<int>(random() % 3); edits > 0; --edits) {
+      const size_t at = random() % damaged.size();
+      switch (random() % 3) {
+      case 0: damaged[at] = alphabet[random() % alphabet.size()]; break;
+      case 1: damaged.erase(at, 1 + random() % 8); break;
+      default: damaged.insert(at, damaged.substr(at, 1 + random() % 8)); break;
+      }
+    }
+    const ZLMrescodee r = read(damaged);
+    // Codes from the loads (task operations, or a doty list that does not
+    // fit its constraint) come after the task was emptied.
+    const bool parsing = r >= ZLM_RES_ERR_JSON_SYNTAX && r <= ZLM_RES_ERR_JSON_FORMAT;
+    if (parsing || r == ZLM_RES_ERR_JSON_MISSING_DATA) EXPECT_EQ(numvar(copy), 1);
+    EXPECT_LT(r, 100000);
+    ASSERT_EQ(ZLM_readjsonstring(copy, "{\"Task/data\":{\"var\":{\"bk\":[\"fr\"],\"bl\":[0],"
+                                       "\"bu\":[0]}}}"),
+              0);
+  }
 }
 
 class JsonShortOfMemory : public TextFormatTest {};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "jsonfile_fixture.h"
+#include "zolma/zolmasol.h"
 
 namespace {
 
@@ -61,6 +62,18 @@ TEST_F(JsonTest, EveryKindOfDataComesBackInBothLayouts)
   double doty[6] = {};
   ASSERT_EQ(ZLM_getaccdotys(copy, ZLM_SOL_ITR, doty), 0);
   EXPECT_EQ(doty[5], 6);
+}
+
+TEST_F(JsonTest, EmptyTaskKeepsItsSolutionAndStatus)
+{
+  ASSERT_EQ(zolmasol_alloc(task, ZLM_SOL_BAS), 0);
+  zolmasol_setsolsta(task, ZLM_SOL_BAS, ZLM_SOL_STA_OPTIMAL);
+  const std::string text = jsontask(task);
+  EXPECT_NE(text.find("\"Task/solutions\":{\"basic\":{\"prosta\":\"unknown\",\"solsta\":"
+                      "\"optimal\"}},"),
+            std::string::npos);
+  ASSERT_EQ(read(text), 0);
+  EXPECT_EQ(jsontask(copy), text);
 }
 
 TEST_F(JsonTest, DataFilesByNamePlainAndCompressed)

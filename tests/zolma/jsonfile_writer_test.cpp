@@ -127,6 +127,41 @@ TEST_F(JsonTest, SmallTaskCompactText)
             std::string::npos);
 }
 
+TEST_F(JsonTest, MembersLeftOutOrAlwaysWritten)
+{
+  // Zero constants g and b are left out; a disjunctive constraint writes
+  // its b, zeros included; a free variable keeps its stored bounds (the
+  // task keeps infinite bounds as 1e30); a
+  // constraint without quadratic terms has no "Q" entry.
+  ASSERT_EQ(ZLM_appendvars(task, 2), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 1, ZLM_BK_FR, -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::infinity()),
+            0);
+  ASSERT_EQ(ZLM_appendcons(task, 2), 0);
+  const int32_t qi = 1, qj = 0;
+  const double qv = 2;
+  ASSERT_EQ(ZLM_putqconk(task, 1, 1, &qi, &qj, &qv), 0);
+  ASSERT_EQ(ZLM_appendafes(task, 2), 0);
+  int64_t d = 0, z = 0;
+  ASSERT_EQ(ZLM_appendrdomain(task, 2, &d), 0);
+  ASSERT_EQ(ZLM_appendprimalexpconedomain(task, &z), 0);
+  const int64_t afe[2] = {0, 1};
+  ASSERT_EQ(ZLM_appendacc(task, d, 2, afe, nullptr), 0);
+  ASSERT_EQ(ZLM_appenddjcs(task, 1), 0);
+  const int64_t termsize = 1;
+  ASSERT_EQ(ZLM_putdjc(task, 0, 1, &d, 2, afe, nullptr, 1, &termsize), 0);
+  const std::string text = jsontask(task);
+  EXPECT_NE(text.find("\"bk\":[\"fx\",\"fr\"],\"bl\":[0,-1e+30],\"bu\":[0,1e+30]"),
+            std::string::npos);
+  EXPECT_NE(text.find("\"AFE\":{\"numafe\":2},\"domains\":{\"name\":[\"\",\"\"],\"type\":"
+                      "[[\"r\",2],[\"pexp\"]]},\"ACC\":{\"name\":[\"\"],\"domain\":[0],"
+                      "\"afeidx\":[[0,1]]},\"DJC\":{\"name\":[\"\"],\"termsize\":[[1]],"
+                      "\"domain\":[[0]],\"afeidx\":[[0,1]],\"b\":[[0,0]]},\"Q\":[[1,[1],[0],[2]]]}"),
+            std::string::npos);
+  ASSERT_EQ(read(text), 0);
+  EXPECT_EQ(jsontask(copy), text);
+}
+
 TEST_F(JsonTest, IndentedLayout)
 {
   jsonfulltask(task);
@@ -144,6 +179,10 @@ TEST_F(JsonTest, IndentedLayout)
   EXPECT_NE(text.find("\"type\":[[\"quad\",3],\n" + std::string(17, ' ') + "[\"ppow\",3,[1,2]],"),
             std::string::npos);
   EXPECT_NE(text.find("\"afeidx\":[[0,1,2],\n" + std::string(19, ' ') + "[3,4,5]]"),
+            std::string::npos);
+  // The "}" of an object stands at the indentation of its key.
+  EXPECT_NE(text.find("[\"rzero\",1]]\n      },\n      \"ACC\":{"), std::string::npos);
+  EXPECT_NE(text.find("\"val\":[1.5,-2,7]\n         },\n         \"cfix\":2.25,"),
             std::string::npos);
   EXPECT_NE(text.find("\"doty\":[[1,2,3],\n" + std::string(17, ' ') + "[4,5,6]]"),
             std::string::npos);
@@ -169,6 +208,20 @@ TEST_F(JsonTest, SolutionFileByName)
     ASSERT_EQ(ZLM_writejsonsol(task, path(c.name).c_str()), 0);
     EXPECT_EQ(readfile(path(c.name)).rfind(c.start, 0), 0u);
   }
+  // The log lines of a write, "Open file" only with ZLM_IPAR_LOG_LOCAL_INFO.
+  Sink log;
+  link(ZLM_STREAM_MSG, log);
+  ASSERT_EQ(ZLM_writejsonsol(task, path("s").c_str()), 0);
+  EXPECT_NE(log.all().find("Open file '" + path("s") + "'"), std::string::npos);
+  EXPECT_NE(log.all().find("Writing started."), std::string::npos);
+  EXPECT_NE(log.all().find("Writing terminated. Time: "), std::string::npos);
+  log.pieces.clear();
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_LOCAL_INFO, ZLM_OFF), 0);
+  ASSERT_EQ(ZLM_writejsonsol(task, path("s").c_str()), 0);
+  EXPECT_EQ(log.all().find("Open file"), std::string::npos);
+  EXPECT_NE(log.all().find("Writing started."), std::string::npos);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_LOCAL_INFO, ZLM_ON), 0);
+
   const std::string plain = readfile(path("s"));
   EXPECT_EQ(plain, jsonsolution(task));
   EXPECT_NE(plain.find(",\"Task/solutions\":{\"interior\":{\"prosta\":\"unknown\""),

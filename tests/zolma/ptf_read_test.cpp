@@ -5,6 +5,9 @@
 #include "textformat_fixture.h"
 
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <sstream>
 
 namespace {
 
@@ -479,6 +482,19 @@ TEST_F(PtfReadTest, MalformedTexts)
         "            x [basic] 1 2 3 4 5\n")
 ,
        ZLM_RES_ERR_PTF_FORMAT, "Syntax error in an PTF file: 11:31: Expected end-of-line."},
+      {"Task\n" + v +
+           "Solutions\n    Solution basic\n        SolutionStatus optimal optimal\n"
+           "        ProblemStatus feasible feasible\n        Objective 1 1\n        Variables\n"
+           "        Variables\n",
+       ZLM_RES_ERR_PTF_FORMAT, "Syntax error in an PTF file: 11:18: Duplicate section."},
+      {"Task\n" + v +
+           "Solutions\n    Solution basic\n        SolutionStatus optimal optimal\n"
+           "          ProblemStatus feasible feasible\n",
+       ZLM_RES_ERR_PTF_FORMAT, "Syntax error in an PTF file: 8:11: Unexpected section end."},
+      {"Task\n" + v +
+           "Solutions\n    Solution basic\n        SolutionStatus optimal optimal\n"
+           "        ProblemStatus feasible feasible\n        Objective 1 1\n        Rows\n",
+       ZLM_RES_ERR_PTF_FORMAT, "Syntax error in an PTF file: 10:9: Unexpected section."},
       {"Task\nVariables\n    X [QUAD(2)]\nSolutions\n    Solution interior\n"
        "        SolutionStatus optimal optimal\n        ProblemStatus feasible feasible\n"
        "        Objective 1 1\n        Variables\n            X\n                [basic] 1\n",
@@ -495,6 +511,68 @@ TEST_F(PtfReadTest, MalformedTexts)
   }
 }
 
+std::string withoutcomments(const std::string &text)
+{
+  std::istringstream in(text);
+  std::string out, line;
+  while (std::getline(in, line))
+    if (line.rfind("    #", 0) != 0) out += line + "\n";
+  return out;
+}
+
+// Seeded edits of a text that uses every section: each read ends with a
+// reader code (or the unknown error of a refused task call), and a text
+// that reads writes out, reads back and writes out the same text again.
+TEST_F(PtfReadTest, EditedTextsReadOrFailCleanly)
+{
+  const std::string base =
+      "Task t\nObjective o\n    Maximize + 2 x - <M0;X> + X[1,0] + v[1] + 3\nConstraints\n"
+      "    c1 [1;+inf] + x + y - 1\n    k [QUAD(3)]\n        r1: + t\n        + x\n        + y\n"
+      "    d [OR]\n        [1;2] + x\n        [AND]\n            [3] + y\n            [PPOW(3;0.5)]\n"
+      "                + t\n                + x\n                + y\n"
+      "Variables\n    x [0;+inf]\n    y\n    t\n    v [RQUAD(3)]\n        a [0;1]\n        b [;2]\n"
+      "        c\n    X [PSD(2)]\nSymmetricMatrixes\n    M0 SYMMAT(2) (0,0,1) (1,0,0.5)\n"
+      "Integers\n    x y\nSolutions\n    Solution interior\n        SolutionStatus optimal optimal\n"
+      "        ProblemStatus feasible feasible\n        Objective 1 2\n        Variables\n"
+      "            x [basic] 1 2 3\n            X\n                [unknown] 1 2\n"
+      "                [unknown] 1 2\n                [unknown] . 2\n        Constraints\n"
+      "            c1 [at_lower] 1 2 3 4\n            k\n                r1 [basic] 1 2\n"
+      "                [basic] 1 2\n                [basic] 1 2\n";
+  ASSERT_EQ(read(base), 0) << lasterror();
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PTF_WRITE_SOLUTIONS, 1), 0);
+  const std::string alphabet = " \n\r\t#[]();,:+-<>@'\\.0123456789eEinfxyXMQUADSOCRPWZ_abc";
+  const std::string path = tmpfile("edited.ptf");
+  std::mt19937 rng(20261217);
+  int read_back = 0;
+  for (int round = 0; round < 600; ++round) {
+    std::string text = base;
+    for (int e = 0, edits = 1 + static_cast<int>(rng() % 4); e < edits; ++e) {
+      const size_t p = rng() % text.size();
+      const char c = alphabet[rng() % alphabet.size()];
+      switch (rng() % 3) {
+      case 0: text[p] = c; break;
+      case 1: text.erase(p, 1 + rng() % 3); break;
+      default: text.insert(p, 1, c); break;
+      }
+    }
+    SCOPED_TRACE(text);
+    const ZLMrescodee r = read(text);
+    ASSERT_TRUE(r == 0 || r == ZLM_RES_ERR_UNKNOWN || r == ZLM_RES_ERR_PTF_FORMAT ||
+                r == ZLM_RES_ERR_PTF_UNDEFINED_ITEM || r == ZLM_RES_ERR_PTF_INCONSISTENCY)
+        << r;
+    if (r != 0) continue;
+    ASSERT_EQ(ZLM_writedata(task, path.c_str()), 0) << lasterror();
+    const std::string first = readtext(path);
+    ASSERT_EQ(ZLM_readdata(other, path.c_str()), 0) << lasterror(other);
+    ASSERT_EQ(ZLM_putintparam(other, ZLM_IPAR_PTF_WRITE_SOLUTIONS, 1), 0);
+    ASSERT_EQ(ZLM_writedata(other, path.c_str()), 0) << lasterror(other);
+    // Written again, the problem reads the same but for the header comments.
+    EXPECT_EQ(withoutcomments(readtext(path)), withoutcomments(first));
+    ++read_back;
+  }
+  EXPECT_GT(read_back, 10);
+}
+
 // A task call that the loader makes and the task refuses: the call's own
 // error comes first, then the read reports an unknown error.
 TEST_F(PtfReadTest, RefusedTaskCall)
@@ -506,6 +584,39 @@ TEST_F(PtfReadTest, RefusedTaskCall)
             ZLM_RES_ERR_UNKNOWN);
   EXPECT_EQ(lasterror(), "Unknown error.\n");
   EXPECT_NE(errors.all().find("ZLM_RES_ERR_"), std::string::npos) << errors.all();
+}
+
+// Through the data-file dispatch from a read function (as the worker reads
+// a task sent to it): a fault of the text gives its own code, a refused task
+// call the unknown error; a read empties the task first.
+TEST_F(PtfReadTest, ReadThroughTheDispatch)
+{
+  struct Source {
+    std::string text;
+    size_t at = 0;
+    static size_t read(void *handle, void *dest, size_t count)
+    {
+      auto *s = static_cast<Source *>(handle);
+      const size_t n = std::min(count, s->text.size() - s->at);
+      std::memcpy(dest, s->text.data() + s->at, n);
+      s->at += n;
+      return n;
+    }
+  };
+  auto readhandle = [&](const std::string &text) {
+    Source source{text};
+    return ZLM_readdatahandle(task, Source::read, &source, ZLM_DATA_FORMAT_PTF, ZLM_COMPRESS_NONE, nullptr);
+  };
+  ASSERT_EQ(readhandle("Task\nVariables\n    x\n    y\n"), 0) << lasterror();
+  EXPECT_EQ(numvar(task), 2);
+  ASSERT_EQ(readhandle("Task\nVariables\n    z\n"), 0) << lasterror();
+  EXPECT_EQ(numvar(task), 1);
+  EXPECT_EQ(readhandle("Task\nVariables\n    2z\n"), ZLM_RES_ERR_PTF_FORMAT);
+  EXPECT_EQ(lasterror(), "Syntax error in an PTF file: 3:5: Invalid name.\n");
+  EXPECT_EQ(readhandle("Task\nObjective\n    Minimize + q\n"), ZLM_RES_ERR_PTF_UNDEFINED_ITEM);
+  EXPECT_EQ(readhandle("Task\nConstraints\n    c [DPOW(3,1.5)]\n        + x\n        + x\n        + x\n"
+                       "Variables\n    x\n"),
+            ZLM_RES_ERR_UNKNOWN);
 }
 
 TEST_F(PtfReadTest, NullArgumentsAndEmbeddedZero)
@@ -522,25 +633,14 @@ TEST_F(PtfReadTest, NullArgumentsAndEmbeddedZero)
 TEST_F(PtfReadTest, ShortOfMemory)
 {
   const char *text = "Task t\nObjective\n    Minimize + x\nConstraints\n    c [0;1] + x + y\n"
+                     "    k [QUAD(2)]\n        + x\n        + y\n"
+                     "    d [OR]\n        [0] + x\n        [1;2] + y\n"
                      "Variables\n    x\n    y [0;]\nIntegers\n    y\nSolutions\n    Solution basic\n"
                      "        SolutionStatus optimal optimal\n        ProblemStatus feasible feasible\n"
                      "        Objective 1 1\n        Variables\n            x [basic] 1 0 0\n";
-  int64_t shortages = 0;
-  for (int64_t k = 0; k < 100000; ++k) {
-    ZLMtask_t t = nullptr;
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
-    memman *mm = t->sys->mm;
-    mm->alloclimit = blocksmade(mm) + k;
-    const ZLMrescodee r = ZLM_readptfstring(t, text);
-    mm->alloclimit = -1;
-    EXPECT_EQ(ZLM_deletetask(&t), 0) << "with " << k;
-    if (r == ZLM_RES_OK) break;
-    ++shortages;
-    // A task call short of memory reports its own code; the read then
-    // reports an unknown error.
-    ASSERT_TRUE(r == ZLM_RES_ERR_SPACE || r == ZLM_RES_ERR_UNKNOWN) << r << " with " << k;
-  }
-  EXPECT_GT(shortages, 10);
+  // A task call short of memory reports its own code; the read then reports
+  // an unknown error.
+  EXPECT_GT(readshortofmemory(ZLM_readptfstring, text, ZLM_RES_ERR_UNKNOWN), 10);
 }
 
 }  // namespace

@@ -2,17 +2,15 @@
 // objective and domain texts, the parameters section, and tasks of every
 // kind (linear, conic over each domain type, semidefinite, disjunctive,
 // integer, old-style cones, names, solutions) written to a PTF file and read
-// back into a second task that must hold the same problem; the zolma program
-// reading a PTF file.
+// back into a second task that must hold the same problem.
 #include "textformat_fixture.h"
-
-#include <sys/wait.h>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include <cmath>
-#include <cstdio>
+#include <cstring>
+#include <random>
 #include <map>
 
 namespace {
@@ -280,9 +278,12 @@ TEST_F(PtfWriteTest, WrittenNames)
   EXPECT_EQ(vars, "Variables\n    a@x0 [0]\n    a@x1 [0]\n    b [0]\n    @x3 [0]\n    'a b' [0]\n"
                   "    '2x' [0]\n    'q\\n\\t\\'\\x1f' [0]\n");
   EXPECT_EQ(line(text, "    b [").substr(0, 6), "    b ");
+  ASSERT_EQ(ZLM_appendvars(task, 1), 0);
+  name(7, "\xc3\xa9t\xc3\xa9 #1");
   roundtrip();
   EXPECT_EQ(varname(other, 0), "a");
   EXPECT_EQ(varname(other, 6), "q\n\t'\x1f");
+  EXPECT_EQ(varname(other, 7), "\xc3\xa9t\xc3\xa9 #1");
   EXPECT_EQ(taskname(other), "my task");
 
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_WRITE_GENERIC_NAMES, 1), 0);
@@ -368,6 +369,69 @@ TEST_F(PtfWriteTest, LinearAndIntegerRoundTrip)
   roundtrip();
   expectsame(task, other);
   EXPECT_EQ(objname(other), "cost");
+  // Compressed files go through the same writer and reader.
+  for (const char *name : {"rt.ptf.gz", "rt.ptf.zst"}) {
+    const std::string path = tmpfile(name);
+    ASSERT_EQ(ZLM_writedata(task, path.c_str()), 0) << lasterror();
+    ASSERT_EQ(ZLM_readdata(other, path.c_str()), 0) << lasterror(other);
+    expectsame(task, other);
+  }
+}
+
+// PTF holds no quadratic terms: a quadratic task is refused, unless
+// incompatible items may be left out; then the rest of it is written.
+TEST_F(PtfWriteTest, QuadraticTermsRefusedOrLeftOut)
+{
+  vars(2);
+  name(0, "x");
+  name(1, "y");
+  ASSERT_EQ(ZLM_putcj(task, 0, 1), 0);
+  const ZLMint32t qi[] = {0, 1}, qj[] = {0, 0};
+  const double qv[] = {2, 0.5};
+  ASSERT_EQ(ZLM_putqobj(task, 2, qi, qj, qv), 0);
+  const std::string path = tmpfile("q.ptf");
+  EXPECT_EQ(ZLM_writedata(task, path.c_str()), ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_QUADRATIC_TERMS);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_WRITE_IGNORE_INCOMPATIBLE_ITEMS, 1), 0);
+  ASSERT_EQ(ZLM_writedata(task, path.c_str()), 0) << lasterror();
+  ASSERT_EQ(ZLM_readdata(other, path.c_str()), 0) << lasterror(other);
+  EXPECT_EQ(c(other), (std::vector<double>{1, 0}));
+  EXPECT_EQ(q(other), std::vector<QEntry>{});
+}
+
+// Doubles of every magnitude (random bit patterns, subnormals, -0) come
+// back as the same doubles.
+TEST_F(PtfWriteTest, DoublesRoundTripExactly)
+{
+  std::mt19937_64 rng(12345);
+  auto value = [&](double most = 1e29) {
+    double v = 0;
+    do {
+      const uint64_t bits = rng();
+      std::memcpy(&v, &bits, sizeof v);
+    } while (!std::isfinite(v) || std::fabs(v) > most);
+    return v;
+  };
+  const int n = 200;
+  vars(n);
+  cons(1);
+  std::vector<ZLMint32t> sub(n);
+  std::vector<double> val(n), c(n);
+  for (int j = 0; j < n; ++j) {
+    sub[j] = j;
+    val[j] = value(1e8);
+    c[j] = j % 7 == 0 ? 4.9e-324 : j % 11 == 0 ? -0.0 : value(1e8);
+    const double lo = value(), up = value();
+    ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_RA, std::min(lo, up), std::max(lo, up)), 0);
+  }
+  ASSERT_EQ(ZLM_putarow(task, 0, n, sub.data(), val.data()), 0);
+  ASSERT_EQ(ZLM_putcslice(task, 0, n, c.data()), 0);
+  ASSERT_EQ(ZLM_putcfix(task, value(1e8)), 0);
+  roundtrip();
+  expectsame(task, other);
+  std::vector<double> back(n + 1);
+  ASSERT_EQ(ZLM_getc(other, back.data()), 0);
+  for (int j = 0; j < n; ++j)
+    if (c[j] != 0) EXPECT_EQ(std::memcmp(&back[j], &c[j], sizeof(double)), 0) << j;
 }
 
 // One ACC over each domain type, with b folded into the rows' constants.
@@ -641,6 +705,39 @@ TEST_F(PtfWriteTest, ParametersRoundTrip)
   EXPECT_EQ(maxtime, 1.0 / 3.0);
 }
 
+// Every allocation of a write failing in turn ends it with
+// ZLM_RES_ERR_SPACE (or the unknown error of a refused query) and leaves
+// nothing allocated.
+TEST_F(PtfWriteTest, ShortOfMemory)
+{
+  ASSERT_EQ(ZLM_readptfstring(task, "Task t\nObjective\n    Minimize + x + <M0;X>\nConstraints\n"
+                                    "    c [0;1] + x + y\n    k [QUAD(2)]\n        + x\n        + y\n"
+                                    "    d [OR]\n        [0] + x\n        [1;2] + y\n"
+                                    "Variables\n    x\n    y\n    X [PSD(2)]\n"
+                                    "SymmetricMatrixes\n    M0 SYMMAT(2) (1,0,1)\nIntegers\n    y\n"),
+            0)
+      << lasterror();
+  auto sink = [](void *handle, const void *data, size_t n) -> size_t {
+    static_cast<std::string *>(handle)->append(static_cast<const char *>(data), n);
+    return n;
+  };
+  memman *mm = task->sys->mm;
+  int64_t shortages = 0;
+  for (int64_t k = 0; k < 100000; ++k) {
+    std::string text;
+    mm->alloclimit = blocksmade(mm) + k;
+    const ZLMrescodee r = ZLM_writedatahandle(task, sink, &text, ZLM_DATA_FORMAT_PTF, ZLM_COMPRESS_NONE);
+    mm->alloclimit = -1;
+    if (r == ZLM_RES_OK) {
+      EXPECT_EQ(ZLM_readptfstring(other, text.c_str()), 0) << lasterror(other);
+      break;
+    }
+    ++shortages;
+    ASSERT_TRUE(r == ZLM_RES_ERR_SPACE || r == ZLM_RES_ERR_UNKNOWN) << r << " with " << k;
+  }
+  EXPECT_GT(shortages, 10);
+}
+
 // A target that takes nothing ends the write with ZLM_RES_ERR_UNKNOWN.
 TEST_F(PtfWriteTest, FailingTarget)
 {
@@ -648,35 +745,6 @@ TEST_F(PtfWriteTest, FailingTarget)
   auto refuse = [](void *, const void *, size_t) -> size_t { return 0; };
   EXPECT_EQ(ZLM_writedatahandle(task, refuse, nullptr, ZLM_DATA_FORMAT_PTF, ZLM_COMPRESS_NONE),
             ZLM_RES_ERR_UNKNOWN);
-}
-
-// ---- The zolma program ------------------------------------------------------------------
-
-std::pair<std::string, int> zolma(const std::string &arguments)
-{
-  std::pair<std::string, int> r{"", -1};
-  std::FILE *pipe = popen((std::string(ZOLMA_PROGRAM) + " " + arguments + " 2>&1").c_str(), "r");
-  if (!pipe) return r;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.first.append(buffer, n);
-  const int s = pclose(pipe);
-  r.second = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  return r;
-}
-
-TEST_F(PtfWriteTest, ZolmaProgramReadsAPtfFile)
-{
-  const std::string file = std::string(ZOLMA_TEST_DATA_DIR) + "/ptf_small.ptf";
-  const std::string out = tmpfile("small.ptf");
-  const auto [output, status] = zolma("-x " + file + " -out " + out);
-  EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("Read summary"), std::string::npos) << output;
-  EXPECT_NE(output.find("Affine conic constraints : 1"), std::string::npos) << output;
-  ASSERT_EQ(ZLM_readdata(task, file.c_str()), 0) << lasterror();
-  ASSERT_EQ(ZLM_readdata(other, out.c_str()), 0) << lasterror(other);
-  expectsame(task, other);
-  EXPECT_EQ(taskname(other), "ptf_small");
 }
 
 }  // namespace

@@ -124,7 +124,9 @@ protected:
   // 1, 2, ... until it succeeds: every shortage must end in
   // ZLM_RES_ERR_SPACE without a leak (the environment checks at its end).
   // Returns the number of shortages met.
-  int64_t readshortofmemory(ZLMrescodee (*read)(ZLMtask_t, const char *), const char *text)
+  // A reader whose refused task calls end in `also` may give that code too.
+  int64_t readshortofmemory(ZLMrescodee (*read)(ZLMtask_t, const char *), const char *text,
+                            ZLMrescodee also = ZLM_RES_ERR_SPACE)
   {
     for (int64_t k = 0; k < 100000; ++k) {
       ZLMtask_t t = nullptr;
@@ -135,8 +137,9 @@ protected:
       mm->alloclimit = -1;
       EXPECT_EQ(ZLM_deletetask(&t), 0);
       if (r == ZLM_RES_OK) return k;
-      EXPECT_EQ(r, ZLM_RES_ERR_SPACE) << "with " << k << " allocations";
-      if (r != ZLM_RES_ERR_SPACE) return k;
+      const bool expected = r == ZLM_RES_ERR_SPACE || r == also;
+      EXPECT_TRUE(expected) << r << " with " << k << " allocations";
+      if (!expected) return k;
     }
     return -1;
   }

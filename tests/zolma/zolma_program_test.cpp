@@ -1,7 +1,8 @@
 // The zolma program run on the data files: the texts and exit status of the
 // runs without a file, with -h and -deps, a conversion with -x and -out
 // (also compressed), a missing file with and without -r and -rout, an
-// argument error, and a run that asks the library to optimize.
+// argument error, a run that asks the library to optimize, and a PTF file
+// converted.
 #include "files_fixture.h"
 
 #include <sys/wait.h>
@@ -81,6 +82,25 @@ TEST_F(ZolmaProgramTest, ConvertsWithoutOptimizing)
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("Affine conic constraints : 3"), std::string::npos) << r.output;
   EXPECT_EQ(zolma("-x " + data("cqo1.mps")).status, 0);
+}
+
+// A PTF file read and written again as PTF, the file's problem unchanged.
+TEST_F(ZolmaProgramTest, ConvertsAPtfFile)
+{
+  const std::string file = std::string(ZOLMA_TEST_DATA_DIR) + "/ptf_small.ptf";
+  const std::string out = tmpfile("small.ptf");
+  const ProgramRun r = zolma("-x " + file + " -out " + out);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Read summary"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Affine conic constraints : 1"), std::string::npos) << r.output;
+  ASSERT_EQ(ZLM_readdata(task, out.c_str()), 0);
+  EXPECT_EQ(numvar(task), 3);
+  EXPECT_EQ(numcon(task), 1);
+  EXPECT_EQ(varname(task, 2), "t");
+  EXPECT_EQ(conbound(0), (Bound{ZLM_BK_FX, 1, 1}));
+  ZLMint64t numacc = 0;
+  ASSERT_EQ(ZLM_getnumacc(task, &numacc), 0);
+  EXPECT_EQ(numacc, 1);
 }
 
 TEST_F(ZolmaProgramTest, MissingFileAndReturnCodeModes)

@@ -1,0 +1,513 @@
+// Set-up of the homogeneous conic interior point: records the problem's
+// dimensions in the information record, sizes and fills the patterns of the
+// low-rank column stores (W with its weights, and the column pairs P, Q) cone
+// by cone, scales rows and bounded linear columns by powers of two, creates
+// and sets up the factorization object, runs the method, maps the iterate
+// back (division by tau unless it is a certificate, unscaling) and frees
+// everything it made on every path.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "cpub/bigint.h"
+#include "cpub/spm32.h"
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "homo/ipfac.h"
+#include "intpntlco/intpntco_setup.h"
+#include "math/mathenv.h"
+#include "math/mathext.h"
+#include "math/mosm.h"
+
+namespace {
+
+// Per-cone shape of the low-rank stores: W columns and nonzeros, pairs and
+// their P nonzeros.
+struct shape {
+  int32_t wcols = 0;
+  int64_t wnnz = 0;
+  int32_t pairs = 0;
+  int64_t pnnz = 0;
+};
+
+bool bounded(const int32_t *one, const int32_t *one2, const int32_t *two, const int32_t *skip,
+             int32_t k) {
+  return one[2 * k] || one[2 * k + 1] || one2[2 * k] || one2[2 * k + 1] || two[2 * k] ||
+         two[2 * k + 1] || skip[2 * k + 1];
+}
+
+// Pattern of one cone: calls col(rows...) per W column and pair(prows, qrow).
+template <class Col, class Pair>
+void conepattern(int32_t family, int32_t s, int32_t d, int32_t hs, int32_t ts, bool bnd,
+                 const int32_t *special, Col col, Pair pair) {
+  std::vector<int32_t> rows;
+  auto range = [&](int32_t a, int32_t b) {
+    rows.clear();
+    for (int32_t i = a; i < b; ++i) rows.push_back(s + i);
+    return rows;
+  };
+  const int32_t r = d - hs - ts;
+  if (family == 0) {  // quadratic
+    if (hs == 1) {
+      col(range(hs, hs + r));
+    } else if (bnd) {
+      col(range(0, r));
+      col(range(0, r));
+    } else {
+      col(range(0, d));
+      col(range(0, 1));
+    }
+  } else if (family == 1) {  // rotated
+    if (hs == 1 && ts == 0 && !bnd) {
+      pair(range(1, d), s + 1);
+    } else if (hs == 0 && ts == 0 && !bnd) {
+      col(range(0, d));
+      col(range(0, 2));
+    } else {
+      col(range(hs, hs + r));
+      col(range(hs, hs + r));
+    }
+  } else if (family == 2 || d == 3) {  // exponential, 3-dimensional power
+    for (int32_t e = 0; e < 3; ++e) {
+      bool isspecial = false;
+      for (int32_t q = 0; q < hs; ++q) isspecial |= special[q] == s + e;
+      rows.clear();
+      if (isspecial) {
+        rows.push_back(s + e);
+      } else {
+        for (int32_t i = 0; i < 3; ++i) {
+          bool sp = false;
+          for (int32_t q = 0; q < hs; ++q) sp |= special[q] == s + i;
+          if (!sp) rows.push_back(s + i);
+        }
+      }
+      col(rows);
+    }
+  } else {  // larger power cone
+    for (int32_t e = 0; e < 5; ++e) col(range(0, d));
+  }
+}
+
+// Correspondence of the factorization profile with the information record
+// (information item <- profile item, both numbered from 0 in their arrays).
+struct copyentry {
+  int32_t to, from;
+};
+constexpr copyentry kIntItems[] = {{18, 2},  {19, 3},  {20, 4},  {21, 5},  {22, 12}, {23, 1},
+                                   {24, 6},  {25, 13}, {26, 14}, {27, 15}, {28, 16}, {29, 7},
+                                   {31, 8},  {32, 10}, {34, 9},  {35, 11}};
+constexpr copyentry kLongItems[] = {{2, 11}, {3, 12}, {4, 4}};
+constexpr int32_t kWork[23] = {1,  4,  2,  5,  6,  7,  8,  12, 16, 18, 19, 20,
+                               21, 24, 22, 23, 25, 28, 29, 30, 31, 36, 38};
+constexpr copyentry kTimers[] = {{4, 58},  {8, 87},  {9, 91},  {10, 92}, {11, 96}, {12, 98},
+                                 {25, 3},  {26, 4},  {27, 11}, {28, 9},  {29, 16}, {30, 21},
+                                 {31, 22}, {32, 26}, {33, 27}, {34, 28}, {35, 52}, {36, 30},
+                                 {37, 31}, {38, 33}, {39, 35}, {41, 48}, {44, 50}, {45, 2},
+                                 {46, 130}, {47, 133}};
+constexpr copyentry kTicks[] = {{1, 10}, {2, 11}, {4, 16}, {5, 21}, {6, 22},
+                                {7, 23}, {8, 28}, {9, 29}, {10, 33}};
+
+}  // namespace
+
+// Copies the fixed selection of the factorization object's profile into the
+// information record.
+void intpnt_copyprofile(sysenvt *, optinfot *info, const bigint *work, const int32_t *counts,
+                        const int64_t *lcounts, const systimert *timers,
+                        const int32_t *timercounts, const int64_t *events) {
+  for (const copyentry &e : kIntItems) info->intitems[e.to] = counts[e.from];
+  info->intitems[37] = timercounts[1];
+  info->intitems[38] = timercounts[2];
+  for (const copyentry &e : kLongItems) info->lintitems[e.to] = lcounts[e.from];
+  for (int32_t i = 0; i < 23; ++i) info->work[i + 1] = bigint_todouble(&work[kWork[i]]);
+  for (const copyentry &e : kTimers) info->timers[e.to] = timers[e.from];
+  info->timercounts[26] = timercounts[4];
+  for (const copyentry &e : kTicks) info->ticks[e.to] = events[e.from];
+}
+
+namespace {
+
+// The profile of the factorization object into the information record.
+void intpnt_profile(sysenvt *env, optinfot *info, ipfact *fac) {
+  bigint work[IPFAC_NUMBIGINT];
+  int32_t counts[IPFAC_NUMCOUNT], timercounts[IPFAC_NUMTIMER];
+  int64_t lcounts[IPFAC_NUMLCOUNT], events[IPFAC_NUMATOMIC], atomictimes[IPFAC_NUMATOMIC];
+  systimert timers[IPFAC_NUMTIMER];
+  ipfac_getprofile(fac, work, counts, lcounts, timers, timercounts, atomictimes, events);
+  intpnt_copyprofile(env, info, work, counts, lcounts, timers, timercounts, events);
+}
+
+}  // namespace
+
+void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, mathenvt *mathenv,
+                  const char *name, intpntsettingst *sett, int32_t numcon, int32_t numcone,
+                  int32_t numvar, int32_t numbarvar, int32_t numloli, int32_t numrali,
+                  int32_t numloco, int32_t numupco, int32_t numraco, int32_t, int32_t nfx,
+                  const int32_t *conecounts, const int32_t *simplecounts,
+                  const int32_t *conestart, const int32_t *coneonebnd,
+                  const int32_t *coneonebnd2, const int32_t *conetwobnd,
+                  const int32_t *coneskip, const int32_t *conefirstslack,
+                  const int32_t *conefixfirst, const int32_t *fixedlist,
+                  const int32_t *coneentryfirst, const int32_t *coneentrylist,
+                  const double *powalpha, const void *powweights, const int32_t *bardim,
+                  double *c, mosmt *barc, double cfix, spmatt *A, spmatt *At, mosmt *bara,
+                  double *b, double *bz, const double *bfx, int32_t *prosta, int32_t *solsta,
+                  int32_t *bndkind, int32_t *conekind, double *x, double *barx, double *xz,
+                  double *y, double *yz, double *yfx, double *s, double *bars, double *sz,
+                  optinfot *info, void *cbhandle, intpntco_progressfunc progress) {
+  systimert start;
+  sysenv_timerstart(env, &start);
+  SYSENV_ASSERT(env, cotton != nullptr);
+  optinfo_reset(env, info);
+  if (numcon == 0 && numcone == 0 && numvar == 0 && numbarvar == 0) {
+    *prosta = *solsta = 1;
+    info->result = 0;
+    return;
+  }
+  SYSENV_ASSERT(env, numcone >= 0);
+  if (numcone > 0)
+    SYSENV_ASSERT(env, conestart && coneentryfirst && coneentrylist && powweights &&
+                           conecounts[5] == 0 && conecounts[6] == 0);
+  if (numcone > 0 && conecounts[4] > 0) SYSENV_ASSERT(env, powalpha != nullptr);
+  *prosta = *solsta = 0;
+  std::memset(x, 0, sizeof(double) * static_cast<size_t>(numvar));
+  std::memset(y, 0, sizeof(double) * static_cast<size_t>(numcon));
+  const int32_t nz = numloli + 2 * numrali + numloco + numupco + 2 * numraco;
+  if (bndkind) std::memset(bndkind, 0, sizeof(int32_t) * static_cast<size_t>(nz));
+  if (conekind) std::memset(conekind, 0, sizeof(int32_t) * static_cast<size_t>(numcone));
+  optinfo_reset(env, info);
+  int32_t maxdim = 0;
+  int64_t barlen = 0;
+  for (int32_t j = 0; j < numbarvar; ++j) {
+    maxdim = std::max(maxdim, bardim[j]);
+    barlen += static_cast<int64_t>(bardim[j]) * (bardim[j] + 1) / 2;
+  }
+  const int32_t nq = numcone > 0 ? conecounts[1] : 0, nr = numcone > 0 ? conecounts[2] : 0;
+  const int32_t ne = numcone > 0 ? conecounts[3] : 0, np = numcone > 0 ? conecounts[4] : 0;
+  if (nq + nr + ne + np != numcone)
+    sysenv_fatal(env, __FILE__, __LINE__, "numcone: %d != numcones: %d", numcone,
+                 nq + nr + ne + np);
+  const int32_t nl = numloli + numrali;
+  optinfo_putint(info, 1, numcon);
+  optinfo_putint(info, 2, numvar);
+  optinfo_putint(info, 3, numbarvar);
+  optinfo_putint(info, 4, numloli);
+  optinfo_putint(info, 5, nl);
+  optinfo_putint(info, 7, nfx);
+  optinfo_putint(info, 8, numcone);
+  optinfo_putint(info, 9, numcone > 0 ? conestart[numcone] - conestart[0] : 0);
+  optinfo_putint(info, 10, numloco + numraco);
+  optinfo_putint(info, 11, nq);
+  optinfo_putint(info, 12, nr);
+  optinfo_putint(info, 13, ne);
+  optinfo_putint(info, 14, np);
+  optinfo_putint(info, 17, maxdim);
+  info->lintitems[1] = barlen;
+
+  // Low-rank stores: sizes, then patterns.
+  auto family = [&](int32_t k) { return k < nq ? 0 : (k < nq + nr ? 1 : (k < nq + nr + ne ? 2 : 3)); };
+  auto forcones = [&](auto col, auto pair) {
+    for (int32_t k = 0; k < numcone; ++k) {
+      const int32_t st = conestart[k], d = conestart[k + 1] - st;
+      const bool bnd = bounded(coneonebnd, coneonebnd2, conetwobnd, coneskip, k);
+      conepattern(family(k), st, d, coneskip[2 * k], coneskip[2 * k + 1], bnd,
+                  coneentrylist + coneentryfirst[k], col, pair);
+    }
+  };
+  shape sh;
+  forcones([&](const std::vector<int32_t> &rows) { ++sh.wcols; sh.wnnz += static_cast<int64_t>(rows.size()); },
+           [&](const std::vector<int32_t> &prows, int32_t) { ++sh.pairs; sh.pnnz += static_cast<int64_t>(prows.size()); });
+  int32_t result = 0;
+  spm32t *W = nullptr, *P = nullptr, *Q = nullptr;
+  double *weight = nullptr;
+  if (sh.wcols > 0 || sh.pairs > 0) {
+    W = spm32_create(env, mathenv, sh.wcols, numvar, std::max<int64_t>(sh.wnnz, 1));
+    P = spm32_create(env, mathenv, sh.pairs, numvar, std::max<int64_t>(sh.pnnz, 1));
+    Q = spm32_create(env, mathenv, sh.pairs, numvar, std::max<int32_t>(sh.pairs, 1));
+    weight = mathenv->k.calloc(mathenv, __FILE__, __LINE__, std::max(sh.wcols, 1));
+    if (!W || !P || !Q || !weight) result = 1;
+  }
+  // Vectors of the run.
+  double *rowscale = nullptr, *colscale = nullptr;
+  int64_t *ofs = nullptr;
+  int32_t *diag = nullptr, *exempt = nullptr;
+  if (result == 0) {
+    rowscale = mathenv->k.calloc(mathenv, __FILE__, __LINE__, std::max(numcon, 1));
+    colscale = mathenv->k.calloc(mathenv, __FILE__, __LINE__, std::max(numvar, 1));
+    ofs = static_cast<int64_t *>(sysenv_calloc(env, __FILE__, __LINE__, 3 * (numbarvar + 1) + 1, sizeof(int64_t)));
+    diag = static_cast<int32_t *>(sysenv_calloc(env, __FILE__, __LINE__, 2 * (numvar + 1), sizeof(int32_t)));
+    exempt = static_cast<int32_t *>(sysenv_calloc(env, __FILE__, __LINE__, sh.wcols + 1, sizeof(int32_t)));
+    if (!rowscale || !colscale || !ofs || !diag || !exempt) result = 1;
+  }
+  if (result == 0) {
+    for (int32_t j = 0; j < numvar; ++j) diag[j] = 1;
+    int32_t wc = 0, pc = 0;
+    int64_t wp = 0, pp = 0;
+    forcones(
+        [&](const std::vector<int32_t> &rows) {
+          W->colstart[wc] = wp;
+          W->colnnz[wc] = static_cast<int32_t>(rows.size());
+          for (int32_t r : rows) W->rowidx[wp++] = r;
+          ++wc;
+        },
+        [&](const std::vector<int32_t> &prows, int32_t qrow) {
+          P->colstart[pc] = pp;
+          P->colnnz[pc] = static_cast<int32_t>(prows.size());
+          for (int32_t r : prows) P->rowidx[pp++] = r;
+          Q->colstart[pc] = pc;
+          Q->colnnz[pc] = 1;
+          Q->rowidx[pc] = qrow;
+          ++pc;
+        });
+    SYSENV_ASSERT(env, wc == sh.wcols && pc == sh.pairs && wp == sh.wnnz && pp == sh.pnnz);
+    // Exemption flags: 1 for the columns of three-dimensional cones.
+    int32_t col = 0;
+    for (int32_t k = 0; k < numcone; ++k) {
+      const int32_t f = family(k);
+      const int32_t d = conestart[k + 1] - conestart[k];
+      if (f >= 2) {
+        for (int32_t i = conestart[k]; i < conestart[k + 1]; ++i) diag[i] = 0;
+        const int32_t n = (f == 3 && d > 3) ? 5 : 3;
+        static const int32_t big[5] = {1, -1, 1, -1, -1};
+        for (int32_t e = 0; e < n; ++e) exempt[col + e] = n == 5 ? big[e] : 1;
+        col += n;
+      } else {
+        const bool bnd = bounded(coneonebnd, coneonebnd2, conetwobnd, coneskip, k);
+        if (f == 0) col += coneskip[2 * k] == 1 ? 1 : 2;
+        else if (!(coneskip[2 * k] == 1 && coneskip[2 * k + 1] == 0 && !bnd)) col += 2;
+      }
+    }
+  }
+  // Semidefinite offsets.
+  int64_t *barofs = ofs, *barpackofs = ofs ? ofs + numbarvar + 1 : nullptr;
+  int64_t *barsqofs = ofs ? ofs + 2 * (numbarvar + 1) : nullptr;
+  if (result == 0)
+    for (int32_t j = 0; j < numbarvar; ++j) {
+      const int64_t d = bardim[j];
+      barofs[j + 1] = barofs[j] + d;
+      barpackofs[j + 1] = barpackofs[j] + d * (d + 1) / 2;
+      barsqofs[j + 1] = barsqofs[j] + d * d;
+    }
+
+  // Scaling by powers of two (rows, then bounded linear columns).
+  const bool scaling = result == 0 && sett->scaling != 0;
+  if (result == 0) {
+    for (int32_t i = 0; i < numcon; ++i) rowscale[i] = 1.0;
+    for (int32_t j = 0; j < numvar; ++j) colscale[j] = 1.0;
+  }
+  if (scaling) {
+
+    double *mag = mathenv->k.calloc(mathenv, __FILE__, __LINE__, std::max(numcon, 1));
+    if (!mag) {
+      result = 1;
+    } else {
+      for (int32_t j = 0; j < numvar; ++j) {
+        const int64_t cnt = A->end[j] - A->begin[j];
+        if (j < nl && cnt == 1 && c[j] == 0.0) continue;
+        for (int64_t p = A->begin[j]; p < A->end[j]; ++p)
+          mag[A->index[p]] = std::fmax(mag[A->index[p]], std::fabs(A->value[p]));
+      }
+      if (bara)
+        for (int32_t i = 0; i < numcon; ++i) mag[i] = std::fmax(mag[i], mosm_rowmaxabs(bara, i));
+      for (int32_t i = 0; i < numcon; ++i) {
+        int32_t e = 0;
+        double f = 1.0;
+        if (mag[i] > 0.0 && mathext_ilog2(env, mag[i], &e) == 0) f = mathenv_pow2(e);
+        if (!(f >= 1e-16)) f = 1.0;
+        rowscale[i] = f;
+        b[i] /= f;
+      }
+      for (int32_t j = 0; j < numvar; ++j)
+        for (int64_t p = A->begin[j]; p < A->end[j]; ++p) A->value[p] /= rowscale[A->index[p]];
+      if (bara) {
+        for (int32_t i = 0; i < numcon; ++i) mag[i] = 1.0 / rowscale[i];
+        mosm_scalerows(bara, mag);
+      }
+      for (int32_t j = 0; j < nl; ++j) {
+        double m = 0.0;
+        for (int64_t p = A->begin[j]; p < A->end[j]; ++p) m = std::fmax(m, std::fabs(A->value[p]));
+        int32_t e = 0;
+        double f = 1.0;
+        if (m > 0.0 && mathext_ilog2(env, m, &e) == 0) f = mathenv_pow2(e);
+        colscale[j] = f;
+        for (int64_t p = A->begin[j]; p < A->end[j]; ++p) A->value[p] /= f;
+        c[j] /= f;
+        if (j < numloli) {
+          bz[j] *= f;
+        } else {
+          bz[numloli + 2 * (j - numloli)] *= f;
+          bz[numloli + 2 * (j - numloli) + 1] *= f;
+        }
+      }
+      if (At) spmat_transpose(A, nullptr, 0, 1, &At);
+      mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&mag));
+    }
+  }
+
+  // Factorization object.
+  ipfact *fac = nullptr;
+  if (result == 0) {
+    fac = ipfac_create(env, cotton, buf, buf2, mathenv, sett->numthreads, numcon, numvar,
+                       numbarvar, sh.wcols, sh.pairs, 0);
+    if (!fac) result = 1;
+  }
+  if (result == 0) {
+    ipfac_putname(fac, name);
+    ipfac_putintparam(fac, 5, sett->offcoltrh != 0 ? 1 : 0);
+    ipfac_putintparam(fac, 9, 0);
+    ipfac_putintparam(fac, 2, 0);
+    ipfac_putintparam(fac, 3, sett->gpnumseeds);
+    ipfac_putintparam(fac, 2, sett->timinglevel);
+    ipfac_putordermethod(fac, sett->ordermethod >= 1 && sett->ordermethod <= 5 ? sett->ordermethod : 0);
+    const int32_t r = ipfac_setup(fac, diag, diag + numvar + 1, exempt, W, P, Q, A, At, bara,
+                                  barc, nullptr);
+    result = r == 0 ? 0 : (r == 1 ? 1 : (r == 2 ? 5 : 12));
+    intpnt_profile(env, info, fac);
+  }
+  if (result == 0) {
+    // The state of the run.
+    intpntcot st{};
+    st.env = env;
+    st.cotton = cotton;
+    st.mathenv = mathenv;
+    st.numthreads = sett->numthreads;
+    st.numcon = numcon;
+    st.numcone = numcone;
+    st.numvar = numvar;
+    st.numsdp = numbarvar;
+    st.numbnd1 = numloli;
+    st.numbnd2 = numrali;
+    st.numbnd3 = numloco;
+    st.numbnd4 = numupco;
+    st.numbnd5 = numraco;
+    st.numfix = nfx;
+    st.numquad = nq;
+    st.numrot = nr;
+    st.numexp = ne;
+    st.numpow = np;
+    st.densequad = simplecounts ? simplecounts[1] : 0;
+    st.denserot = simplecounts ? simplecounts[2] : 0;
+    st.conestart = conestart;
+    st.conecnt1 = coneonebnd;
+    st.conecnt2 = coneonebnd2;
+    st.conecnt3 = conetwobnd;
+    st.conecnt4 = coneskip;
+    st.conefirstslack = conefirstslack;
+    st.conefixofs = conefixfirst;
+    st.cone3fixofs = coneentryfirst ? coneentryfirst + nq + nr : nullptr;
+    st.cone3fixpos = coneentrylist;
+    st.fixidx = fixedlist;
+    st.powalpha = powalpha;
+    st.sdplen = barlen;
+    st.sdpmaxdim = maxdim;
+    st.sdpdim = bardim;
+    st.sdpvecofs = barofs;
+    st.sdppackofs = barpackofs;
+    st.sdpfullofs = barsqofs;
+    st.objc = c;
+    st.rhsb = b;
+    st.bndval = bz;
+    st.fixval = bfx;
+    st.cfix = cfix;
+    st.sdpobj = barc;
+    st.sdpcon = bara;
+    st.amat = A;
+    st.amat2 = At;
+    st.fac = fac;
+    st.backend = backend ? backend : intpntco_ipfacbackend();
+    st.backenddata = backend ? backenddata : nullptr;
+    st.lrcols = W;
+    st.lrweight = weight;
+    st.pairp = P;
+    st.pairq = Q;
+    st.xpoint = x;
+    st.spoint = s;
+    st.xsdp = barx;
+    st.ssdp = bars;
+    st.y = y;
+    st.bndslack = xz;
+    st.bnddual = yz;
+    st.bndslackdual = sz;
+    st.fixdual = yfx;
+    st.bndkind = bndkind;
+    st.conekind = conekind;
+    st.sett = sett;
+    st.info = info;
+    st.cbhandle = cbhandle;
+    st.progress = progress;
+    intpntco_optimize(&st);
+    *prosta = st.prosta;
+    *solsta = st.solsta;
+    result = st.runstatus;
+    const bool cert = st.prosta >= 4 && st.prosta <= 7;
+    const double f = cert ? 1.0 : 1.0 / st.tau;
+    auto mul = [&](double *v, int64_t n) {
+      for (int64_t i = 0; i < n; ++i) v[i] *= f;
+    };
+    mul(x, numvar);
+    mul(barx, barlen);
+    mul(xz, nz);
+    mul(y, numcon);
+    mul(yz, nz);
+    mul(yfx, nfx);
+    mul(s, numvar - nl);
+    mul(bars, barlen);
+    mul(sz, nz);
+  }
+  // Unscaling: solution and data.
+  if (scaling && rowscale && colscale) {
+    for (int32_t j = 0; j < nl; ++j) {
+      const double f = colscale[j];
+      x[j] /= f;
+      c[j] *= f;
+      for (int64_t p = A->begin[j]; p < A->end[j]; ++p) A->value[p] *= f;
+      const int32_t a = j < numloli ? j : numloli + 2 * (j - numloli);
+      const int32_t cnt = j < numloli ? 1 : 2;
+      for (int32_t q = a; q < a + cnt; ++q) {
+        xz[q] /= f;
+        bz[q] /= f;
+        yz[q] *= f;
+        sz[q] *= f;
+      }
+    }
+    for (int32_t i = 0; i < numcon; ++i) {
+      y[i] /= rowscale[i];
+      b[i] *= rowscale[i];
+    }
+    for (int32_t j = 0; j < numvar; ++j)
+      for (int64_t p = A->begin[j]; p < A->end[j]; ++p) A->value[p] *= rowscale[A->index[p]];
+    if (bara) mosm_scalerows(bara, rowscale);
+    if (At) spmat_transpose(A, nullptr, 0, 1, &At);
+  }
+  mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&rowscale));
+  mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&colscale));
+  sysenv_free(env, __FILE__, __LINE__, ofs);
+  sysenv_free(env, __FILE__, __LINE__, diag);
+  sysenv_free(env, __FILE__, __LINE__, exempt);
+  ipfac_free(&fac);
+  mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&weight));
+  spm32_destroy(&W);
+  spm32_destroy(&P);
+  spm32_destroy(&Q);
+  SYSENV_ASSERT(env, result >= 0);
+  info->result = result;
+  sysenv_timeraccum(env, &info->timers[0], nullptr, &start);
+}
+
+void intpnt_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, mathenvt *mathenv,
+                  const char *name, intpntsettingst *sett, int32_t numcon, int32_t numcone,
+                  int32_t numvar, int32_t numbarvar, int32_t numloli, int32_t numrali,
+                  int32_t numloco, int32_t numupco, int32_t numraco, int32_t reserved, int32_t nfx,
+                  const int32_t *conecounts, const int32_t *simplecounts,
+                  const int32_t *conestart, const int32_t *coneonebnd,
+                  const int32_t *coneonebnd2, const int32_t *conetwobnd,
+                  const int32_t *coneskip, const int32_t *conefirstslack,
+                  const int32_t *conefixfirst, const int32_t *fixedlist,
+                  const int32_t *coneentryfirst, const int32_t *coneentrylist,
+                  const double *powalpha, const void *powweights, const int32_t *bardim,
+                  double *c, mosmt *barc, double cfix, spmatt *A, spmatt *At, mosmt *bara,
+                  double *b, double *bz, const double *bfx, int32_t *prosta, int32_t *solsta,
+                  int32_t *bndkind, int32_t *conekind, double *x, double *barx, double *xz,
+                  double *y, double *yz, double *yfx, double *s, double *bars, double *sz,
+                  optinfot *info, void *cbhandle, intpntco_progressfunc progress) {
+  intpnt_run(nullptr, nullptr, env, cotton, buf, buf2, mathenv, name, sett, numcon, numcone, numvar, numbarvar, numloli, numrali, numloco, numupco, numraco, reserved, nfx, conecounts, simplecounts, conestart, coneonebnd, coneonebnd2, conetwobnd, coneskip, conefirstslack, conefixfirst, fixedlist, coneentryfirst, coneentrylist, powalpha, powweights, bardim, c, barc, cfix, A, At, bara, b, bz, bfx, prosta, solsta, bndkind, conekind, x, barx, xz, y, yz, yfx, s, bars, sz, info, cbhandle, progress);
+}
