@@ -389,3 +389,26 @@ TEST(PrslvReduce, ReportNamesTheAnswerAndTheCounts)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PrslvReduce, WithoutInitialChecksFixedColumnsStillMoveIntoTheRowBounds)
+{
+  // mixed_lp has x2 fixed at 0.5 in c1 and c2: its part of their activity
+  // must reach their bounds before any pass reads the rows.
+  Lp original = mixed_lp();
+  PresolveFixture f(original);
+  f.settings().initial_checks = 0;
+  int32_t code = reduce(f);
+  ASSERT_EQ(code, 0);
+  if (f.stats().status == 1) {
+    Solution s = f.kept();
+    ASSERT_EQ(run_postsolve(f, s, false, ZLM_SOL_STA_OPTIMAL), 0);
+    EXPECT_LE(kkt_violation(original, s), 1e-8);
+  } else {
+    ASSERT_EQ(f.stats().status, 0);
+    expect_optimum_recovered(f, original, "without initial checks");
+  }
+}
+
+}  // namespace
