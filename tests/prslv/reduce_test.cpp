@@ -412,3 +412,40 @@ TEST(PrslvReduce, WithoutInitialChecksFixedColumnsStillMoveIntoTheRowBounds)
 }
 
 }  // namespace
+
+namespace {
+
+// Seeded problems without an optimum: when presolve finds them primal
+// infeasible, its certificate must hold for the problem as handed in.
+TEST(PrslvReduce, SeededInfeasibleProblemsGiveValidCertificates)
+{
+  int32_t certified = 0;
+  for (uint32_t seed = 0; seed < 400; ++seed) {
+    Lp lp = seeded_lp(seed, SeedShape{2, 2, 3, 2, true, true, 4242u});
+    for (int32_t i = 0; i < lp.m(); ++i)
+      if (seed % 3 == 0 && lp.bkc[i] == BK_FX) lp.blc[i] = lp.buc[i] = lp.blc[i] + 7.5;
+    if (tinylp::solve(lp)) continue;
+    PresolveFixture f(lp);
+    ASSERT_EQ(reduce(f), 0) << seed;
+    if (f.stats().status != 4) continue;
+    Solution s = f.kept();
+    int32_t prosta = 0, solsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
+    if (f.sol().itrsolsta == ZLM_SOL_STA_PRIM_INFEAS_CER && f.p()->stk_num > 0) {
+      // The certificate of the reduced problem, postsolved.
+      ASSERT_EQ(prslv_postsolve_itr(&f.settings(), f.p(), &f.stats(), &prosta, &solsta,
+                                    s.skc.data(), s.skx.data(), nullptr, nullptr, s.xc.data(),
+                                    s.xx.data(), s.y.data(), nullptr, nullptr, s.slc.data(),
+                                    s.suc.data(), s.slx.data(), s.sux.data()),
+                0)
+          << seed;
+    }
+    CertCheck c = primal_certificate(lp, s);
+    EXPECT_LE(c.residual, 1e-7) << seed;
+    EXPECT_GT(c.value, 1e-9) << seed;
+    ++certified;
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(certified, 10);
+}
+
+}  // namespace
