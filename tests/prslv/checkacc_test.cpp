@@ -237,9 +237,6 @@ TEST(CheckAcc, DualTestsByType)
   }
 }
 
-}  // namespace
-
-namespace {
 
 // The driver on a conic problem: the ACC of a singleton goes, the rest is
 // linear; the postsolved point satisfies the conic optimality conditions.
@@ -271,9 +268,6 @@ TEST(CheckAcc, ThroughTheDriver)
   EXPECT_NEAR(r.s.xx[0] + r.s.xx[3], 6.0, 1e-8);
 }
 
-}  // namespace
-
-namespace {
 
 TEST(CheckAcc, TailDoubletonsSharingAColumnRotate)
 {

@@ -245,9 +245,6 @@ TEST(PrslvEliminatorStore, MergedVectorsAndCompaction)
   EXPECT_EQ(s, nullptr);
 }
 
-}  // namespace
-
-namespace {
 
 // Seeded small problems; those with an optimum must keep it through
 // elimination and postsolve.
@@ -274,9 +271,6 @@ TEST(PrslvEliminator, SeededProblemsKeepTheirOptimum)
   EXPECT_GT(eliminated, 10);
 }
 
-}  // namespace
-
-namespace {
 
 // Two split free variables u = x0 - x1 and v = x2 - x3 tied by the
 // homogeneous equality c0: u + v = 0; c1: u + x4 = 3; c2: v + x5 >= -2.
@@ -334,9 +328,6 @@ TEST(PrslvEliminator, SplitChainNeedsTwoPairsAndNoKeptSolution)
   }
 }
 
-}  // namespace
-
-namespace {
 
 // Columns that may not leave (as members of a cone): the block around x0
 // is only simplified, each step column keeping its doubleton entry.
@@ -372,9 +363,6 @@ TEST(PrslvEliminator, BlockOfColumnsThatMayNotLeaveIsSimplified)
   }
 }
 
-}  // namespace
-
-namespace {
 
 // The seeded problems with some columns that may not leave: blocks are
 // simplified instead of eliminated (interior postsolve only).

@@ -228,18 +228,22 @@ TEST(PrslvReduce, NearlyFixedRangedRowIsFixedAtTheMidpoint)
 
 TEST(PrslvReduce, RowInfeasibleOnItsActivity)
 {
-  // x0 + x1 <= -1 with x >= 0.
-  Lp lp = forcing_lp();
-  lp.bkc = {BK_UP};
-  lp.blc = {-kInf};
-  lp.buc = {-1.0};
-  lp.bkx = {BK_LO, BK_LO};
-  PresolveFixture f(lp);
-  ASSERT_EQ(reduce(f), 0);
-  EXPECT_EQ(f.stats().status, 4);
-  CertCheck c = primal_certificate(lp, f.kept());
-  EXPECT_LE(c.residual, 1e-12);
-  EXPECT_GT(c.value, 0.0);
+  // x0 + x1 <= -1 with x >= 0; the row test of the initial pass needs the
+  // activity bounds, which are built even when the initial checks are off.
+  for (int32_t checks : {1, 0}) {
+    Lp lp = forcing_lp();
+    lp.bkc = {BK_UP};
+    lp.blc = {-kInf};
+    lp.buc = {-1.0};
+    lp.bkx = {BK_LO, BK_LO};
+    PresolveFixture f(lp);
+    f.settings().initial_checks = checks;
+    ASSERT_EQ(reduce(f), 0);
+    EXPECT_EQ(f.stats().status, 4);
+    CertCheck c = primal_certificate(lp, f.kept());
+    EXPECT_LE(c.residual, 1e-12);
+    EXPECT_GT(c.value, 0.0);
+  }
 }
 
 struct Events {
@@ -326,31 +330,6 @@ TEST(PrslvReduce, DualizeAndFoldRequests)
   }
 }
 
-}  // namespace
-
-namespace {
-
-TEST(PrslvReduce, WithoutInitialChecksTheActivityBoundsStillHold)
-{
-  // x0 + x1 <= -1 with x >= 0: the row test of the initial pass needs the
-  // activity bounds, which are built even when the initial checks are off.
-  Lp lp = forcing_lp();
-  lp.bkc = {BK_UP};
-  lp.blc = {-kInf};
-  lp.buc = {-1.0};
-  lp.bkx = {BK_LO, BK_LO};
-  PresolveFixture f(lp);
-  f.settings().initial_checks = 0;
-  ASSERT_EQ(reduce(f), 0);
-  EXPECT_EQ(f.stats().status, 4);
-  CertCheck c = primal_certificate(lp, f.kept());
-  EXPECT_LE(c.residual, 1e-12);
-  EXPECT_GT(c.value, 0.0);
-}
-
-}  // namespace
-
-namespace {
 
 TEST(PrslvReduce, DualizeWhenWorthIt)
 {
@@ -368,9 +347,6 @@ TEST(PrslvReduce, DualizeWhenWorthIt)
   }
 }
 
-}  // namespace
-
-namespace {
 
 TEST(PrslvReduce, ReportNamesTheAnswerAndTheCounts)
 {
@@ -388,9 +364,6 @@ TEST(PrslvReduce, ReportNamesTheAnswerAndTheCounts)
   EXPECT_EQ(out.find("Timing results"), std::string::npos) << out;
 }
 
-}  // namespace
-
-namespace {
 
 TEST(PrslvReduce, WithoutInitialChecksFixedColumnsStillMoveIntoTheRowBounds)
 {
@@ -411,9 +384,6 @@ TEST(PrslvReduce, WithoutInitialChecksFixedColumnsStillMoveIntoTheRowBounds)
   }
 }
 
-}  // namespace
-
-namespace {
 
 // Seeded problems without an optimum: when presolve finds them primal
 // infeasible, its certificate must hold for the problem as handed in.
