@@ -180,6 +180,43 @@ int32_t stop_at(void *handle, int32_t code, prslv_stats *)
   return code == PRSLV_EVENT_ELIM_BEGIN ? 3 : 0;
 }
 
+int32_t record(void *handle, int32_t code, prslv_stats *)
+{
+  *static_cast<std::string *>(handle) += std::to_string(code) + " ";
+  return 0;
+}
+
+TEST(PrslvEliminator, ProgressEvents)
+{
+  {
+    // No elimination (a multiple of 100): one heartbeat at the end.
+    Lp original = singleton_row();
+    PresolveFixture f(original);
+    f.settings().elim_max_fill = 0;
+    std::string seen;
+    ASSERT_EQ(prslv_eliminate(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(), &f.stats(),
+                              &f.work(), f.acolt(), nullptr, &seen, record),
+              0);
+    EXPECT_EQ(seen, "44 90 45 ");
+  }
+  {
+    // Without rows the stage only reports its begin and end.
+    Lp lp;
+    lp.bkx = {BK_LO};
+    lp.blx = {0.0};
+    lp.bux = {kInf};
+    lp.cx = {1.0};
+    lp.cols = {{}};
+    PresolveFixture f(lp);
+    std::string seen;
+    ASSERT_EQ(prslv_eliminate(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(), &f.stats(),
+                              &f.work(), f.acolt(), nullptr, &seen, record),
+              0);
+    EXPECT_EQ(seen, "44 45 ");
+    EXPECT_EQ(f.stats().elim_runs, 1);
+  }
+}
+
 TEST(PrslvEliminator, StopAtBeginStillReportsTheEnd)
 {
   Lp original = free_equality();
