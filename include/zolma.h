@@ -2750,9 +2750,9 @@ ZLMAPI ZLMrescodee ZLM_writestat(ZLMtask_t task, const char *filename);
 ZLMAPI ZLMrescodee ZLM_writesolutionstat(ZLMtask_t task, const char *filename);
 /* The task's solutions as a JSON file, and back. */
 ZLMAPI ZLMrescodee ZLM_readjsonsol(ZLMtask_t task, const char *filename);
+ZLMAPI ZLMrescodee ZLM_writejsonsol(ZLMtask_t task, const char *filename);
 /* A whole JSON task held in a zero-terminated text, read into the task. */
 ZLMAPI ZLMrescodee ZLM_readjsonstring(ZLMtask_t task, const char *data);
-ZLMAPI ZLMrescodee ZLM_writejsonsol(ZLMtask_t task, const char *filename);
 /* Replaces the quadratic parts of the task by their conic form. */
 ZLMAPI ZLMrescodee ZLM_toconic(ZLMtask_t task);
 /* Sensitivity of the optimal basic solution: ranges (changes relative to

@@ -216,7 +216,8 @@ T read_integer(zlmtaskt *task, rjson_cursor &c)
     b = rjson_peek_raw(c);
   }
   if (b < '1' || b > '9') rjson_syntax_error(task, c);
-  constexpr uint64_t largest = static_cast<uint64_t>(std::numeric_limits<T>::max());
+  // The whole range of T: the writer writes its most negative value too.
+  const uint64_t largest = static_cast<uint64_t>(std::numeric_limits<T>::max()) + (negative ? 1 : 0);
   uint64_t magnitude = 0;
   while (is_digit(b = rjson_peek_raw(c))) {
     const uint64_t d = static_cast<uint64_t>(b - '0');
@@ -226,8 +227,7 @@ T read_integer(zlmtaskt *task, rjson_cursor &c)
     magnitude = magnitude * 10 + d;
     rjson_next_char(c);
   }
-  const T value = static_cast<T>(magnitude);
-  return negative ? static_cast<T>(-value) : value;
+  return negative ? static_cast<T>(0 - magnitude) : static_cast<T>(magnitude);
 }
 
 template <class T, class Read>

@@ -118,6 +118,22 @@ void triplets_present(zlmtaskt *task, const rjson_array<I> &subi, const rjson_ar
   if (present(subi) && !present(val)) missing(task, "val", section);
 }
 
+// The triplets of A or F: companions, equal lengths, rows below numrow and
+// columns below numcol, term by term.
+template <class I>
+void check_matrix(zlmtaskt *task, const rjson_array<I> &subi, const rjson_array<int32_t> &subj,
+                  const rjson_array<double> &val, int64_t numrow, int64_t numcol,
+                  const char *section, const char *rowsection, const char *colsection)
+{
+  triplets_present(task, subi, subj, val, section);
+  require(size(val) == size(subi), task, rowsection);
+  require(size(subj) == size(subi), task, colsection);
+  for (size_t k = 0; k < subi.size(); ++k) {
+    require(!outside(subi[k], numrow), task, rowsection);
+    require(!outside(subj[k], numcol), task, colsection);
+  }
+}
+
 // The terms of an entry section (barc, bara, barf): matrix indices below
 // nummat and, for each entry, its variable below numbarvar and its row
 // below numrow.
@@ -209,13 +225,7 @@ Sizes check_data(zlmtaskt *task, const rjson_taskdata &d)
   check_bar(task, d.barc, s.nummat, s.numbarvar, -1, "", "objective[barc]", "objective[barc]",
             true);
 
-  triplets_present(task, d.asubi, d.asubj, d.aval, "A");
-  require(size(d.aval) == size(d.asubi), task, "A[subi]");
-  require(size(d.asubj) == size(d.asubi), task, "A[subj]");
-  for (size_t k = 0; k < d.asubi.size(); ++k) {
-    require(!outside(d.asubi[k], s.numcon), task, "A[subi]");
-    require(!outside(d.asubj[k], s.numvar), task, "A[subj]");
-  }
+  check_matrix(task, d.asubi, d.asubj, d.aval, s.numcon, s.numvar, "A", "A[subi]", "A[subj]");
 
   s.numafe = d.numafe;
   if (!present(d.gsubi) && present(d.gval)) missing(task, "subi", "g");
@@ -223,13 +233,7 @@ Sizes check_data(zlmtaskt *task, const rjson_taskdata &d)
   require(size(d.gsubi) == size(d.gval), task, "g[subi]");
   require(!anyoutside(d.gsubi, s.numafe), task, "g[subi]");
 
-  triplets_present(task, d.fsubi, d.fsubj, d.fval, "F");
-  require(size(d.fsubi) == size(d.fval), task, "F[subi]");
-  require(size(d.fsubj) == size(d.fval), task, "F[subj]");
-  for (size_t k = 0; k < d.fsubi.size(); ++k) {
-    require(!outside(d.fsubi[k], s.numafe), task, "F[subi]");
-    require(!outside(d.fsubj[k], s.numvar), task, "F[subj]");
-  }
+  check_matrix(task, d.fsubi, d.fsubj, d.fval, s.numafe, s.numvar, "F", "F[subi]", "F[subj]");
 
   entries_fit(task, d.barf.var, d.barf.term, "barf");
   check_bar(task, d.barf, s.nummat, s.numbarvar, s.numafe, "barf[subi]", "barf[subj]",

@@ -9,6 +9,7 @@
 #include "jsonfile_fixture.h"
 #include "textformat_fixture.h"
 #include "zolma/zolmarjson.h"
+#include "zolma/zolmagenname.h"
 #include "zolma/zolmasol.h"
 
 namespace {
@@ -61,6 +62,8 @@ TEST_F(JsonReadTest, MalformedTextsGiveTheirCodesAndPositions)
       {"{\"Task/name\":\"a\"", ZLM_RES_ERR_JSON_FORMAT, "Error in JSON Task file at 1:17."},
       {"{\"Task/INFO\":{\"numvar\":3000000000}}", ZLM_RES_ERR_JSON_NUMBER_OVERFLOW,
        "Invalid number entry at 1:33 - wrong type or value overflow."},
+      {"{\"Task/INFO\":{\"numvar\":-2147483649}}", ZLM_RES_ERR_JSON_NUMBER_OVERFLOW,
+       "Invalid number entry at 1:34 - wrong type or value overflow."},
       {"{\"Task/INFO\":{\"flag\":true}}", ZLM_RES_ERR_JSON_FORMAT,
        "Error in JSON Task file at 1:22."},
       {"{\"Task/INFO\":{\"zolmaver\":\"12\"}}", ZLM_RES_ERR_JSON_SYNTAX, "Syntax error at 1:26."},
@@ -339,6 +342,40 @@ TEST_F(JsonShortOfMemory, EveryShortageEndsInSpace)
       "\"solsta\":\"optimal\",\"xx\":[1,2],\"barx\":[[1,0,1]]}},\"Task/parameters\":"
       "{\"iparam\":{\"LOG\":0}}}";
   EXPECT_GT(readshortofmemory(ZLM_readjsonstring, text), 10);
+}
+
+// The writers short of memory at every allocation: ZLM_writejsonsol
+// answers ZLM_RES_ERR_UNKNOWN, the task writer raises std::bad_alloc or
+// the code of a task query, and nothing leaks.
+TEST_F(JsonShortOfMemory, WritersShortOfMemory)
+{
+  ZLMtask_t t = nullptr;
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+  jsonfile_test::jsonfulltask(t);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string name = tmpfile("short.json.gz");
+  memman *mm = t->sys->mm;
+  int64_t shortages = 0;
+  for (int64_t k = 0; k < 100000; ++k) {
+    mm->alloclimit = blocksmade(mm) + k;
+    const ZLMrescodee r = ZLM_writejsonsol(t, name.c_str());
+    bool raised = false;
+    try {
+      jsonfile_test::jsontask(t);
+    } catch (const std::bad_alloc &) {
+      raised = true;
+    } catch (const ZLM::ZolmaError &e) {  // a query of the task short of memory
+      EXPECT_EQ(e.code(), ZLM_RES_ERR_SPACE);
+      raised = true;
+    }
+    mm->alloclimit = -1;
+    if (r == ZLM_RES_OK && !raised) break;
+    // The report itself may lack the memory for its message: 1051.
+    if (r != ZLM_RES_OK) EXPECT_TRUE(r == ZLM_RES_ERR_UNKNOWN || r == ZLM_RES_ERR_SPACE) << k;
+    ++shortages;
+  }
+  EXPECT_GT(shortages, 10);
+  EXPECT_EQ(ZLM_deletetask(&t), 0);
 }
 
 }  // namespace

@@ -64,6 +64,18 @@ TEST_F(JsonTest, EveryKindOfDataComesBackInBothLayouts)
   EXPECT_EQ(doty[5], 6);
 }
 
+TEST_F(JsonTest, MostNegativeIntegerComesBack)
+{
+  // A parameter that takes every value, at the most negative one.
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_UNUSED_29, INT32_MIN), 0);
+  const std::string text = jsontask(task);
+  EXPECT_NE(text.find("\"INTPNT_UNUSED_29\":-2147483648,"), std::string::npos);
+  ASSERT_EQ(read(text), 0);
+  ZLMint32t v = 0;
+  ASSERT_EQ(ZLM_getintparam(copy, ZLM_IPAR_INTPNT_UNUSED_29, &v), 0);
+  EXPECT_EQ(v, INT32_MIN);
+}
+
 TEST_F(JsonTest, EmptyTaskKeepsItsSolutionAndStatus)
 {
   ASSERT_EQ(zolmasol_alloc(task, ZLM_SOL_BAS), 0);
