@@ -252,13 +252,17 @@ int32_t prslv_exp_zero_root(const prslv_settings *settings, prslv *p, prslv_sol 
     return 0;
   }
   if (type != AFCOCO_TYPE_DEXP) sysenv_fatal(p->sysenv, __FILE__, __LINE__, "type: %d\n", type);
+  // With a zero member the cone needs x1 >= 0 (and x0 >= 0); bounds that
+  // keep x1 below zero leave no exact certificate, and the ACC is left to
+  // the optimizer.
+  auto below = [&](int32_t j) { return prslv_hasupper(p->bkx[j]) && p->bux[j] < -tolx; };
   if (up0) {
     SYSENV_ASSERT(p->sysenv, p->bux[x0] >= -tolx);
-    return prslv_dexpzerox0(settings, p, sol, stats, work, k);
+    return below(x1) ? 0 : prslv_dexpzerox0(settings, p, sol, stats, work, k);
   }
   if (prslv_haslower(p->bkx[x2]) && p->blx[x2] >= -t15) {
     SYSENV_ASSERT(p->sysenv, p->blx[x2] <= tolx);
-    return prslv_dexpzerox2(settings, p, sol, stats, work, k);
+    return below(x0) || below(x1) ? 0 : prslv_dexpzerox2(settings, p, sol, stats, work, k);
   }
   return 0;
 }

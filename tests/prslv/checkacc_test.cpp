@@ -297,4 +297,89 @@ TEST(CheckAcc, TailDoubletonsSharingAColumnRotate)
   f.expect_consistent();
 }
 
+// Cases where a reduction would need what its record cannot hold: the ACC
+// is left to the optimizer, and the counts stay consistent.
+TEST(CheckAcc, CasesLeftToTheOptimizer)
+{
+  const Solved cases[] = {
+      // A dual exponential cone with x2 >= 0 (so x2 = 0) needs x1 >= 0.
+      {"dual exponential, x1 below zero",
+       acc_columns({{BK_FR, -inf, inf, 1}, {BK_UP, -inf, -1, 0}, {BK_LO, 0, inf, 0}}),
+       Cone(AFCOCO_TYPE_DEXP, {0, 1, 2})},
+      // A geometric-mean cone whose only linked member is its tail.
+      {"geometric mean, one linked member",
+       acc_columns({{BK_FR, -inf, inf, 1}, {BK_FR, -inf, inf, 1}, {BK_RA, -1, 1, -1}}),
+       Cone(AFCOCO_TYPE_PGM, {0, 1, 2})},
+      // A rotated cone whose root is 0 while the other root is fixed at 0.
+      {"rotated, zero root beside a fixed root",
+       acc_columns({{BK_UP, -inf, 0, 2}, {BK_FX, 0, 0, -2}, {BK_UP, -inf, 2, 2}}),
+       Cone(AFCOCO_TYPE_RQUAD, {0, 1, 2})},
+  };
+  for (const Solved &c : cases) {
+    Lp lp = c.lp;
+    lp.bkc = {BK_UP};
+    lp.buc = {4.0};
+    lp.cols[2] = {{0, 1.0}};
+    PresolveFixture f(lp);
+    AccList list(f, {c.cone});
+    ASSERT_EQ(check_acc(f), 0) << c.label;
+    if (f.stats().status == 0) f.expect_consistent();
+    if (lp.bkx[1] == BK_FX) EXPECT_EQ(f.lp().bkx[1], BK_FX) << c.label;
+  }
+}
+
+// Seeded cones of every type with random bounds, costs and rows: the stage
+// decides or reduces them and keeps the counts consistent.
+TEST(CheckAcc, SeededConesKeepTheCountsConsistent)
+{
+  static const int32_t types[] = {6, 7, 8, 9, 10, 11, 12, 13};
+  int32_t decided = 0, kept = 0;
+  for (uint32_t seed = 0; seed < 3000; ++seed) {
+    uint32_t s = seed * 2654435761u + 99u;
+    auto next = [&s]() {
+      s = s * 1664525u + 1013904223u;
+      return s >> 8;
+    };
+    int32_t type = types[next() % 8];
+    int32_t n = type == AFCOCO_TYPE_PEXP || type == AFCOCO_TYPE_DEXP ? 3 : 3 + next() % 2;
+    std::vector<std::tuple<int32_t, double, double, double>> cols;
+    for (int32_t j = 0; j <= n; ++j) {
+      static const int32_t keys[] = {BK_FR, BK_LO, BK_UP, BK_RA, BK_FX};
+      int32_t bk = keys[next() % 5];
+      double l = static_cast<double>(static_cast<int32_t>(next() % 5) - 2);
+      double u = bk == BK_FX ? l : l + static_cast<double>(next() % 4);
+      cols.emplace_back(bk, prslv_haslower(bk) ? l : -inf, prslv_hasupper(bk) ? u : inf,
+                        static_cast<double>(static_cast<int32_t>(next() % 5) - 2));
+    }
+    Lp lp = acc_columns(cols);
+    lp.bkc = {BK_FX, BK_UP};
+    lp.blc = {1.0, -kInf};
+    lp.buc = {1.0, 4.0};
+    lp.cc = {0.0, 0.0};
+    for (int32_t j = 0; j <= n; ++j) {
+      if (next() % 3 == 0) lp.cols[j].push_back({0, static_cast<double>(1 + next() % 3)});
+      if (next() % 3 == 0) lp.cols[j].push_back({1, next() % 2 ? 1.0 : 2.0});
+    }
+    std::vector<int64_t> members;
+    for (int32_t j = 0; j < n; ++j) members.push_back(j);
+    std::vector<double> w;
+    if (type == AFCOCO_TYPE_PPOW || type == AFCOCO_TYPE_DPOW) w = {0.5, 0.5};
+    PresolveFixture f(lp);
+    AccList list(f, {Cone(type, members, w)});
+    ASSERT_EQ(check_acc(f), 0) << seed;
+    if (f.stats().status) {
+      ++decided;
+    } else {
+      ++kept;
+      f.expect_consistent();
+    }
+    if (::testing::Test::HasFailure()) {
+      ADD_FAILURE() << "seed " << seed << " type " << type;
+      break;
+    }
+  }
+  EXPECT_GT(decided, 100);
+  EXPECT_GT(kept, 100);
+}
+
 }  // namespace
