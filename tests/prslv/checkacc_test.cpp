@@ -382,4 +382,116 @@ TEST(CheckAcc, SeededConesKeepTheCountsConsistent)
   EXPECT_GT(kept, 100);
 }
 
+// The primal infeasibility certificate of a problem with one ACC, after
+// postsolve: A'y + doty + slx - sux = 0 (doty on the members), y = slc -
+// suc, bound duals only on bounds that exist, doty in the dual cone, and a
+// positive value.
+void expect_conic_certificate(PresolveFixture &f, const Lp &lp, const Cone &cone,
+                              const Solution &s, const AccPart &a, uint32_t seed)
+{
+  double res = 0.0, val = 0.0;
+  std::vector<double> g(lp.n(), 0.0);
+  for (int32_t j = 0; j < lp.n(); ++j)
+    for (const auto &e : lp.cols[j]) g[j] += e.second * s.y[e.first];
+  std::vector<double> d = a.block(0, static_cast<int64_t>(cone.members.size()));
+  for (size_t q = 0; q < cone.members.size(); ++q) g[cone.members[q]] += d[q];
+  auto side = [&](int32_t bk, double l, double u, double sl, double su) {
+    res = std::max({res, -sl, -su});
+    if (prslv_haslower(bk))
+      val += l * sl;
+    else
+      res = std::max(res, std::fabs(sl));
+    if (prslv_hasupper(bk))
+      val -= u * su;
+    else
+      res = std::max(res, std::fabs(su));
+  };
+  for (int32_t i = 0; i < lp.m(); ++i) {
+    res = std::max(res, std::fabs(s.y[i] - (s.slc[i] - s.suc[i])));
+    side(lp.bkc[i], lp.blc[i], lp.buc[i], s.slc[i], s.suc[i]);
+  }
+  for (int32_t j = 0; j < lp.n(); ++j) {
+    res = std::max(res, std::fabs(g[j] + s.slx[j] - s.sux[j]));
+    side(lp.bkx[j], lp.blx[j], lp.bux[j], s.slx[j], s.sux[j]);
+  }
+  EXPECT_LE(res, 1e-6) << seed;
+  EXPECT_LE(cone_distance(f, cone.type, cone.weights, d, true), 1e-6) << seed;
+  EXPECT_GT(val, 1e-9) << seed;
+}
+
+// Seeded problems with one ACC of every type through the driver: primal
+// infeasibility certificates hold for the problem as handed in, and
+// problems reduced to linear ones recover a conic optimum.
+TEST(CheckAcc, SeededConicProblemsThroughTheDriver)
+{
+  static const int32_t types[] = {6, 7, 8, 9, 10, 11, 12, 13};
+  int32_t certified = 0;
+  for (uint32_t seed = 0; seed < 3000; ++seed) {
+    uint32_t s = seed * 2654435761u + 7u;
+    auto next = [&s]() {
+      s = s * 1664525u + 1013904223u;
+      return s >> 8;
+    };
+    int32_t type = types[next() % 8];
+    int32_t n = type == AFCOCO_TYPE_PEXP || type == AFCOCO_TYPE_DEXP ? 3 : 3 + next() % 2;
+    std::vector<std::tuple<int32_t, double, double, double>> cols;
+    for (int32_t j = 0; j <= n + 1; ++j) {
+      static const int32_t keys[] = {BK_FR, BK_LO, BK_UP, BK_RA, BK_FX};
+      int32_t bk = keys[next() % 5];
+      double l = static_cast<double>(static_cast<int32_t>(next() % 5) - 2);
+      double u = bk == BK_FX ? l : l + static_cast<double>(next() % 4);
+      cols.emplace_back(bk, prslv_haslower(bk) ? l : -inf, prslv_hasupper(bk) ? u : inf,
+                        static_cast<double>(static_cast<int32_t>(next() % 5) - 2));
+    }
+    Lp lp = acc_columns(cols);
+    lp.bkc = {BK_FX, BK_UP, BK_LO};
+    lp.blc = {1.0, -kInf, -3.0};
+    lp.buc = {1.0, 4.0, kInf};
+    lp.cc = {0.0, 0.0, 0.0};
+    for (int32_t j = 0; j <= n + 1; ++j)
+      for (int32_t i = 0; i < 3; ++i)
+        if (next() % 3 == 0) {
+          int32_t v = static_cast<int32_t>(next() % 5) - 2;
+          lp.cols[j].push_back({i, static_cast<double>(v == 0 ? 1 : v)});
+        }
+    std::vector<int64_t> members;
+    for (int32_t j = 0; j < n; ++j) members.push_back(j);
+    std::vector<double> w;
+    if (type == AFCOCO_TYPE_PPOW || type == AFCOCO_TYPE_DPOW) w = {0.5, 0.5};
+    Cone cone(type, members, w);
+    PresolveFixture f(lp);
+    AccList list(f, {cone});
+    ASSERT_EQ(prslv_reduce(&f.settings(), f.p(), &f.sol(), &f.stats(), nullptr, nullptr, 0,
+                           nullptr, 0, nullptr),
+              0)
+        << seed;
+    if (f.stats().status == 4 && f.sol().itrsolsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+      Solution sc = f.kept();
+      AccPart a(f.p()->acc);
+      for (int64_t k = 0; k < f.p()->acc->count && f.sol().doty; ++k)
+        for (int64_t t = 0; t < f.p()->acc->dim[k]; ++t)
+          a.doty[a.dotyfirst[k] + t] = f.sol().doty[f.sol().dotystart[k] + t];
+      int32_t prosta = ZLM_PRO_STA_PRIM_INFEAS, solsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
+      if (f.p()->stk_num > 0) ASSERT_EQ(run_postsolve_acc(f, sc, a, &prosta, &solsta), 0) << seed;
+      if (solsta != ZLM_SOL_STA_PRIM_INFEAS_CER) continue;
+      expect_conic_certificate(f, lp, cone, sc, a, seed);
+      ++certified;
+    } else if (f.stats().status == 0 && !afcoco_isactive(f.p()->acc, 0) &&
+               f.p()->acc->count == 1) {
+      std::optional<Solution> red = tinylp::solve(f.current());
+      if (!red) continue;
+      ConicResult r;
+      r.s = tinylp::interior(*red);
+      r.a = AccPart(f.p()->acc);
+      r.prosta = ZLM_PRO_STA_PRIM_AND_DUAL_FEAS;
+      r.solsta = ZLM_SOL_STA_OPTIMAL;
+      ASSERT_EQ(run_postsolve_acc(f, r.s, r.a, &r.prosta, &r.solsta), 0) << seed;
+      if (r.solsta == ZLM_SOL_STA_OPTIMAL)
+        EXPECT_LE(conic_kkt_violation(f, lp, {cone}, r.s, r.a), 1e-5) << seed;
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(certified, 500);
+}
+
 }  // namespace
