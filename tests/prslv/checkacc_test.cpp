@@ -419,13 +419,37 @@ void expect_conic_certificate(PresolveFixture &f, const Lp &lp, const Cone &cone
   EXPECT_GT(val, 1e-9) << seed;
 }
 
+// The dual infeasibility certificate (a ray x): A x and x within the
+// recession cones of the bounds, x's members in the cone, c'x < 0.
+void expect_conic_ray(PresolveFixture &f, const Lp &lp, const Cone &cone, const Solution &s,
+                      uint32_t seed)
+{
+  double worst = 0.0, cost = 0.0;
+  std::vector<double> ax(lp.m(), 0.0);
+  for (int32_t j = 0; j < lp.n(); ++j) {
+    cost += lp.cx[j] * s.xx[j];
+    for (const auto &e : lp.cols[j]) ax[e.first] += e.second * s.xx[j];
+  }
+  auto recession = [&](int32_t bk, double v) {
+    if (prslv_haslower(bk)) worst = std::max(worst, -v);
+    if (prslv_hasupper(bk)) worst = std::max(worst, v);
+  };
+  for (int32_t i = 0; i < lp.m(); ++i) recession(lp.bkc[i], ax[i]);
+  for (int32_t j = 0; j < lp.n(); ++j) recession(lp.bkx[j], s.xx[j]);
+  std::vector<double> x;
+  for (int64_t j : cone.members) x.push_back(s.xx[j]);
+  EXPECT_LE(worst, 1e-7) << seed;
+  EXPECT_LE(cone_distance(f, cone.type, cone.weights, x, false), 1e-6) << seed;
+  EXPECT_LT(cost, -1e-9) << seed;
+}
+
 // Seeded problems with one ACC of every type through the driver: primal
 // infeasibility certificates hold for the problem as handed in, and
 // problems reduced to linear ones recover a conic optimum.
 TEST(CheckAcc, SeededConicProblemsThroughTheDriver)
 {
   static const int32_t types[] = {6, 7, 8, 9, 10, 11, 12, 13};
-  int32_t certified = 0;
+  int32_t certified = 0, rays = 0;
   for (uint32_t seed = 0; seed < 3000; ++seed) {
     uint32_t s = seed * 2654435761u + 7u;
     auto next = [&s]() {
@@ -476,6 +500,14 @@ TEST(CheckAcc, SeededConicProblemsThroughTheDriver)
       if (solsta != ZLM_SOL_STA_PRIM_INFEAS_CER) continue;
       expect_conic_certificate(f, lp, cone, sc, a, seed);
       ++certified;
+    } else if (f.stats().status == 5 && f.sol().itrsolsta == ZLM_SOL_STA_DUAL_INFEAS_CER) {
+      Solution sc = f.kept();
+      AccPart a(f.p()->acc);
+      int32_t prosta = ZLM_PRO_STA_DUAL_INFEAS, solsta = ZLM_SOL_STA_DUAL_INFEAS_CER;
+      if (f.p()->stk_num > 0) ASSERT_EQ(run_postsolve_acc(f, sc, a, &prosta, &solsta), 0) << seed;
+      if (solsta != ZLM_SOL_STA_DUAL_INFEAS_CER) continue;
+      expect_conic_ray(f, lp, cone, sc, seed);
+      ++rays;
     } else if (f.stats().status == 0 && !afcoco_isactive(f.p()->acc, 0) &&
                f.p()->acc->count == 1) {
       std::optional<Solution> red = tinylp::solve(f.current());
@@ -492,6 +524,7 @@ TEST(CheckAcc, SeededConicProblemsThroughTheDriver)
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_GT(certified, 500);
+  EXPECT_GT(rays, 100);
 }
 
 }  // namespace
