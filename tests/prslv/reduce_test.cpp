@@ -385,11 +385,11 @@ TEST(PrslvReduce, WithoutInitialChecksFixedColumnsStillMoveIntoTheRowBounds)
 }
 
 
-// Seeded problems without an optimum: when presolve finds them primal
-// infeasible, its certificate must hold for the problem as handed in.
+// Seeded problems without an optimum: when presolve finds them primal or
+// dual infeasible, its certificate must hold for the problem as handed in.
 TEST(PrslvReduce, SeededInfeasibleProblemsGiveValidCertificates)
 {
-  int32_t certified = 0;
+  int32_t certified = 0, rays = 0;
   for (uint32_t seed = 0; seed < 400; ++seed) {
     Lp lp = seeded_lp(seed, SeedShape{2, 2, 3, 2, true, true, 4242u});
     for (int32_t i = 0; i < lp.m(); ++i)
@@ -397,6 +397,27 @@ TEST(PrslvReduce, SeededInfeasibleProblemsGiveValidCertificates)
     if (tinylp::solve(lp)) continue;
     PresolveFixture f(lp);
     ASSERT_EQ(reduce(f), 0) << seed;
+    if (f.stats().status == 5 && f.sol().itrsolsta == ZLM_SOL_STA_DUAL_INFEAS_CER) {
+      // A ray: A x and x within the recession cones of the bounds, c'x < 0.
+      Solution s = f.kept();
+      if (f.p()->stk_num > 0) ASSERT_EQ(run_postsolve(f, s, false, ZLM_SOL_STA_DUAL_INFEAS_CER), 0);
+      double worst = 0.0, cost = 0.0;
+      std::vector<double> ax(lp.m(), 0.0);
+      for (int32_t j = 0; j < lp.n(); ++j) {
+        cost += lp.cx[j] * s.xx[j];
+        for (const auto &e : lp.cols[j]) ax[e.first] += e.second * s.xx[j];
+        if (prslv_haslower(lp.bkx[j])) worst = std::max(worst, -s.xx[j]);
+        if (prslv_hasupper(lp.bkx[j])) worst = std::max(worst, s.xx[j]);
+      }
+      for (int32_t i = 0; i < lp.m(); ++i) {
+        if (prslv_haslower(lp.bkc[i])) worst = std::max(worst, -ax[i]);
+        if (prslv_hasupper(lp.bkc[i])) worst = std::max(worst, ax[i]);
+      }
+      EXPECT_LE(worst, 1e-7) << seed;
+      EXPECT_LT(cost, -1e-9) << seed;
+      ++rays;
+      continue;
+    }
     if (f.stats().status != 4) continue;
     Solution s = f.kept();
     int32_t prosta = 0, solsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
@@ -416,6 +437,7 @@ TEST(PrslvReduce, SeededInfeasibleProblemsGiveValidCertificates)
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_GT(certified, 10);
+  EXPECT_GT(rays, 10);
 }
 
 }  // namespace
