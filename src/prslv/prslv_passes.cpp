@@ -1,11 +1,7 @@
 // The passes of the initial pass and the main loop under one call form.
 #include "prslv/prslv_passes.h"
 
-#include <algorithm>
-
-#include "cpub/spmat.h"
 #include "prslv/checkcon.h"
-#include "prslv/prlog_util.h"
 #include "prslv/prslv_acc.h"
 #include "prslv/prslv_colpass.h"
 #include "prslv/prslv_dupcon.h"
