@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "math/math_fixture.h"
+#include "math/mosm.h"
 #include "optimize/conic/conic_internal.h"
 
 // Bound of one item; infinity for an absent side.
@@ -41,6 +42,7 @@ struct ConicProblem {
   std::vector<int32_t> acollen, arowidx;
   std::vector<double> aval;
   std::vector<int32_t> bardim;
+  mosmt *barc = nullptr, *bara = nullptr;  // owned by the fixture
   // F rows.
   std::vector<int64_t> frowptr;
   std::vector<int32_t> frowlen, frowvar;
@@ -55,7 +57,12 @@ struct ConicProblem {
   conict *rec = nullptr;
 
   ConicProblem() { sysenv_setprintfunc(me.env(), 0, nullptr, test_env_print); }
-  ~ConicProblem() { conic_free(&rec); }
+  ~ConicProblem()
+  {
+    conic_free(&rec);
+    mosm_free(&barc);
+    mosm_free(&bara);
+  }
 
   // An F row sum_e val_e x_var_e + constant; its index.
   int64_t frow(std::vector<int32_t> vars, std::vector<double> vals, double constant)
@@ -113,8 +120,8 @@ struct ConicProblem {
     }
     ASSERT_EQ(conic_create(me.env(), me.menv()->buffers, me.menv(), int32_t(con.size()),
                            int32_t(var.size()), int32_t(bardim.size()), bardim.data(),
-                           int32_t(cones.size()), cc.data(), c.data(), nullptr, cfix,
-                           acolptr.data(), acollen.data(), arowidx.data(), aval.data(), nullptr,
+                           int32_t(cones.size()), cc.data(), c.data(), barc, cfix,
+                           acolptr.data(), acollen.data(), arowidx.data(), aval.data(), bara,
                            bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(),
                            bux.data(), cones.data(), members.data(), int64_t(frowlen.size()),
                            frowptr.data(), frowlen.data(), frowvar.data(), frowval.data(),

@@ -145,4 +145,9 @@ void conic_scatterdual(conict *rec, int64_t r, double s, double *lo, double *up)
 void conic_certstatuskeys(conict *rec);
 void conic_countconemembers(conict *rec, int32_t *marks, int32_t *counts);
 
+// ---- final passes ----------------------------------------------------------
+int32_t conic_inequalitiestoequalities(conict *rec);
+int32_t conic_freevarstoquadratic(conict *rec);
+int32_t conic_smallbarvars(conict *rec);
+
 #endif
