@@ -145,6 +145,15 @@ void conic_scatterdual(conict *rec, int64_t r, double s, double *lo, double *up)
 void conic_certstatuskeys(conict *rec);
 void conic_countconemembers(conict *rec, int32_t *marks, int32_t *counts);
 
+// ---- power-family pass -----------------------------------------------------
+int32_t conic_changecones(conict *rec);
+int32_t conic_dualexptoprimalexp(conict *rec, int32_t k);
+int32_t changedualpowertoprimalpower(conict *rec, int32_t k);
+int32_t changeprimalgeomeantoprimalpower(conict *rec, int32_t k);
+int32_t changedualgeomeantodualpower(conict *rec, int32_t k);
+int32_t changepowertotwoleft(conict *rec, int32_t k);
+int32_t conic_splitpowerright(conict *rec, int32_t k);
+
 // ---- final passes ----------------------------------------------------------
 int32_t conic_inequalitiestoequalities(conict *rec);
 int32_t conic_freevarstoquadratic(conict *rec);
