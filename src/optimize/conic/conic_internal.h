@@ -145,6 +145,15 @@ void conic_scatterdual(conict *rec, int64_t r, double s, double *lo, double *up)
 void conic_certstatuskeys(conict *rec);
 void conic_countconemembers(conict *rec, int32_t *marks, int32_t *counts);
 
+// ---- normal form of quadratic cones ---------------------------------------
+int32_t conic_normalizequadratic(conict *rec, int32_t k);
+int32_t conic_normalizerotatedquadratic(conict *rec, int32_t k);
+int32_t conic_setrootlowerbound(conict *rec, int32_t k, int32_t p, int32_t j, double a, double v);
+int32_t conic_rebuildquadratic(conict *rec, int32_t k, const int32_t *perm, const double *value,
+                               const double *sign, int32_t kc, int32_t kz);
+int32_t conic_rebuildrotated(conict *rec, int32_t k, const int32_t *perm, const double *value,
+                             const double *sign, int32_t kc, int32_t kz);
+
 // ---- power-family pass -----------------------------------------------------
 int32_t conic_changecones(conict *rec);
 int32_t conic_dualexptoprimalexp(conict *rec, int32_t k);
