@@ -6,6 +6,7 @@
 #define ZOLMA_OPTIMIZE_CONIC_CONIC_INTERNAL_H
 
 #include <cstdint>
+#include <vector>
 
 #include "cpub/stkrec.h"
 #include "cpub/sysenv.h"
@@ -145,6 +146,21 @@ void conic_scatterdual(conict *rec, int64_t r, double s, double *lo, double *up)
 void conic_certstatuskeys(conict *rec);
 void conic_countconemembers(conict *rec, int32_t *marks, int32_t *counts);
 
+// ---- members of a cone -------------------------------------------------------
+// Category of a member by its F row: constant (kind 0), general (several
+// non-fixed variables, or one free variable), bounded below, bounded above
+// (one variable bounded on one side, by the sign of its coefficient), ranged.
+enum : int32_t { CONIC_CAT_CONST, CONIC_CAT_GENERAL, CONIC_CAT_LOWER, CONIC_CAT_UPPER, CONIC_CAT_RANGED };
+struct conic_membert {
+  int32_t kind, var, cat;
+  double coef, value;
+};
+std::vector<conic_membert> conic_classifycone(conict *rec, int32_t k);
+// Writes a certificate whose only cone dual is y on cone k's members
+// (scattered onto the bound duals of the members' variables); sets the
+// statuses. 0, or 1 when the solution arrays cannot be allocated.
+int32_t conic_certificate(conict *rec, int32_t k, const double *y, int32_t prosta, int32_t solsta);
+
 // ---- normal form of quadratic cones ---------------------------------------
 int32_t conic_normalizequadratic(conict *rec, int32_t k);
 int32_t conic_normalizerotatedquadratic(conict *rec, int32_t k);
@@ -153,6 +169,17 @@ int32_t conic_rebuildquadratic(conict *rec, int32_t k, const int32_t *perm, cons
                                const double *sign, int32_t kc, int32_t kz);
 int32_t conic_rebuildrotated(conict *rec, int32_t k, const int32_t *perm, const double *value,
                              const double *sign, int32_t kc, int32_t kz);
+
+// ---- cones with few non-constant members ----------------------------------
+int32_t conic_reducepinf(conict *rec, int32_t k);
+int32_t conic_reducedinf(conict *rec, int32_t k);
+int32_t conic_reducequad(conict *rec, int32_t k);
+int32_t conic_reducerquad(conict *rec, int32_t k);
+int32_t conic_reducepexp(conict *rec, int32_t k);
+int32_t conic_reduceppow(conict *rec, int32_t k);
+int32_t changeprimalpowertoquadratic(conict *rec, int32_t k);
+int32_t conic_powertolower(conict *rec, int32_t k, const std::vector<conic_membert> &m);
+int32_t conic_powertorange(conict *rec, int32_t k, const std::vector<conic_membert> &m);
 
 // ---- power-family pass -----------------------------------------------------
 int32_t conic_changecones(conict *rec);

@@ -21,42 +21,12 @@ namespace {
 
 constexpr double kSqrt2 = 1.4142135623730951;
 
-enum memcat : int32_t { CAT_CONST, CAT_GENERAL, CAT_LOWER, CAT_UPPER, CAT_RANGED };
+using member = conic_membert;
+constexpr int32_t CAT_CONST = CONIC_CAT_CONST, CAT_GENERAL = CONIC_CAT_GENERAL,
+                  CAT_LOWER = CONIC_CAT_LOWER, CAT_UPPER = CONIC_CAT_UPPER,
+                  CAT_RANGED = CONIC_CAT_RANGED;
 
-struct member {
-  int32_t kind, var, cat;
-  double coef, value;
-};
-
-// Member categories of cone k.
-std::vector<member> classify(conict *rec, int32_t k)
-{
-  int32_t d = conic_getconesize(rec, k);
-  std::vector<member> m(d);
-  const int64_t *rows = conic_getconemembers(rec, k);
-  for (int32_t i = 0; i < d; ++i) {
-    member &x = m[i];
-    x.var = -1;
-    x.coef = 0.0;
-    x.kind = conic_classifyfrow(rec, rows[i], &x.var, &x.coef, &x.value);
-    if (x.kind == 0) {
-      x.cat = CAT_CONST;
-    } else if (x.kind == 2) {
-      x.cat = CAT_GENERAL;
-    } else {
-      bool lo = conic_haslo(rec->bkx, x.var), up = conic_hasup(rec->bkx, x.var);
-      if (lo && up)
-        x.cat = CAT_RANGED;
-      else if (!lo && !up)
-        x.cat = CAT_GENERAL;
-      else if (lo)
-        x.cat = x.coef >= 0.0 ? CAT_LOWER : CAT_UPPER;
-      else
-        x.cat = x.coef >= 0.0 ? CAT_UPPER : CAT_LOWER;
-    }
-  }
-  return m;
-}
+std::vector<member> classify(conict *rec, int32_t k) { return conic_classifycone(rec, k); }
 
 // Appends the tail members from position first on in normal order to perm
 // and sign; counts the constants and the zero constants.
@@ -163,16 +133,10 @@ int32_t allconstant(conict *rec, int32_t k, const std::vector<member> &m)
   double dist = 0.0;
   mathext_projquadcone(rec->mathenv, d, c.data(), proj.data(), polar.data(), &dist);
   if (dist <= rec->tolvar) return conic_removecone(rec, k);
-  if (conic_allocsolution(rec)) return 1;
-  conic_resetsolution(rec);
-  const conicconet *cone = conic_getcone(rec, k);
-  for (int32_t i = 0; i < d; ++i) {
-    rec->memberdual[cone->memberstart + i] = -polar[i];
-    conic_scatterdual(rec, conic_getconemembers(rec, k)[i], -polar[i], rec->slx, rec->sux);
-  }
-  rec->prosta = ZLM_PRO_STA_PRIM_INFEAS;
-  rec->solsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
-  return 0;
+  std::vector<double> y(d);
+  for (int32_t i = 0; i < d; ++i) y[i] = -polar[i];
+  return conic_certificate(rec, k, y.data(), ZLM_PRO_STA_PRIM_INFEAS,
+                           ZLM_SOL_STA_PRIM_INFEAS_CER);
 }
 
 // A root member a x_j + v >= 0 with x_j bounded only above: x_j gets the
@@ -211,6 +175,49 @@ int32_t changerotatedquadratictoquadratic(conict *rec, int32_t k, double c0, dou
 }
 
 }  // namespace
+
+std::vector<conic_membert> conic_classifycone(conict *rec, int32_t k)
+{
+  int32_t d = conic_getconesize(rec, k);
+  std::vector<conic_membert> m(d);
+  const int64_t *rows = conic_getconemembers(rec, k);
+  for (int32_t i = 0; i < d; ++i) {
+    conic_membert &x = m[i];
+    x.var = -1;
+    x.coef = 0.0;
+    x.kind = conic_classifyfrow(rec, rows[i], &x.var, &x.coef, &x.value);
+    if (x.kind == 0) {
+      x.cat = CAT_CONST;
+    } else if (x.kind == 2) {
+      x.cat = CAT_GENERAL;
+    } else {
+      bool lo = conic_haslo(rec->bkx, x.var), up = conic_hasup(rec->bkx, x.var);
+      if (lo && up)
+        x.cat = CAT_RANGED;
+      else if (!lo && !up)
+        x.cat = CAT_GENERAL;
+      else if (lo)
+        x.cat = x.coef >= 0.0 ? CAT_LOWER : CAT_UPPER;
+      else
+        x.cat = x.coef >= 0.0 ? CAT_UPPER : CAT_LOWER;
+    }
+  }
+  return m;
+}
+
+int32_t conic_certificate(conict *rec, int32_t k, const double *y, int32_t prosta, int32_t solsta)
+{
+  if (conic_allocsolution(rec)) return 1;
+  conic_resetsolution(rec);
+  const conicconet *cone = conic_getcone(rec, k);
+  for (int32_t i = 0; i < cone->size; ++i) {
+    rec->memberdual[cone->memberstart + i] = y[i];
+    conic_scatterdual(rec, conic_getconemembers(rec, k)[i], y[i], rec->slx, rec->sux);
+  }
+  rec->prosta = prosta;
+  rec->solsta = solsta;
+  return 0;
+}
 
 int32_t conic_setrootlowerbound(conict *rec, int32_t k, int32_t p, int32_t j, double a, double v)
 {
