@@ -181,6 +181,13 @@ int32_t changeprimalpowertoquadratic(conict *rec, int32_t k);
 int32_t conic_powertolower(conict *rec, int32_t k, const std::vector<conic_membert> &m);
 int32_t conic_powertorange(conict *rec, int32_t k, const std::vector<conic_membert> &m);
 
+// ---- simplification pass ---------------------------------------------------
+int32_t conic_infnormandbounds(conict *rec);
+int32_t change2dprimalinfnormtoquadratic(conict *rec, int32_t k);
+int32_t change2ddualinfnormtoquadratic(conict *rec, int32_t k);
+int32_t changelowerboundtogreaterthan(conict *rec, int32_t j);
+int32_t changeupperboundtolessthan(conict *rec, int32_t j);
+
 // ---- power-family pass -----------------------------------------------------
 int32_t conic_changecones(conict *rec);
 int32_t conic_dualexptoprimalexp(conict *rec, int32_t k);
