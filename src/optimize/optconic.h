@@ -19,6 +19,7 @@
 
 struct sysenvt;
 struct optinfot;
+struct afcocot;
 struct intpntsettingst;
 
 enum : int32_t {
@@ -82,6 +83,14 @@ void optconicinfo_clear(sysenvt *env, optconicinfot *info);
 int32_t optconic_progress(void *ctx, int32_t code, optinfot *info);
 // Progress function of presolve: forwards the code, copies nothing.
 int32_t optconic_presolveprogress(void *ctx, int32_t code, prslv_stats *stats);
+
+// Structural choice between the problem (answer 1, or 0 for no preference)
+// and its conic dual (-1) for m > 0, n > 0 and no semidefinite blocks, from
+// the column-stored pattern of A, the bound keys and the cone list (entry
+// members are columns). 0, or 1 when memory ran out.
+int32_t optconic_chooseform(sysenvt *env, int32_t m, int32_t n, const int64_t *aptrb,
+                            const int64_t *aptre, const int32_t *asub, const int32_t *bkc,
+                            const int32_t *bkx, const afcocot *cones, int32_t *answer);
 
 // ---------------------------------------------------------------------------
 // Settings of one front end run.
