@@ -10,6 +10,13 @@
 // interior-point factorization object, calls ipo_optimize and reads the
 // iterate, the solution status and the counters back from the record.
 //
+// The caller creates the factorization object over A₁ (m₁ rows, n − m₂
+// columns, keepscratch set for the homogeneous system, the low-rank
+// columns of R₁ and the pairs of R₂/R₃ as its groups) and runs its set-up
+// with R₁, R₂, R₃, A₁ and A₁ᵀ before the call; the optimizer factors and
+// solves through the object's operation table and forms its A₁ products on
+// the object's chunks.
+//
 // Responses of ipo_optimize: 0 finished (solsta tells what was found),
 // 1 out of memory, 2 factorization failed, 3 and 4 stopped through the
 // progress callback, 5 iteration limit, 6 stall, 7 numerical failure.

@@ -67,8 +67,9 @@ struct Tally {
 void storecounts(zlmtaskt *task, const Problem &P)
 {
   Tally c, v;
-  std::vector<int32_t> bk(static_cast<size_t>(std::max(P.m, P.n)) + 1);
-  std::vector<double> bl(bk.size()), bu(bk.size());
+  const int64_t size = std::max(P.m, P.n);
+  zolmadiag_array<int32_t> bk(task, size);
+  zolmadiag_array<double> bl(task, size), bu(task, size);
   if (P.m > 0) check(ZLM_getconboundslice(task, 0, P.m, bk.data(), bl.data(), bu.data()));
   for (int32_t i = 0; i < P.m; ++i) c.add(bk[i]);
   int32_t binary = 0, general = 0;
@@ -210,22 +211,21 @@ void structural(zlmtaskt *task, int32_t s, const Problem &P)
 }
 
 void log2table(zlmtaskt *task, int32_t s, const char *label, const char *countlabel,
-               const std::vector<int64_t> &values)
+               const int64_t *values, int64_t n)
 {
   int64_t counts[65];
-  zolmaana_log2histogram(static_cast<int64_t>(values.size()), values.data(), counts);
-  zolmaana_printlog2histogram(task, s, label, countlabel, static_cast<int64_t>(values.size()),
-                              counts);
+  zolmaana_log2histogram(n, values, counts);
+  zolmaana_printlog2histogram(task, s, label, countlabel, n, counts);
 }
 
 void matrixvariables(zlmtaskt *task, int32_t s, const Problem &P, int32_t lev)
 {
-  std::vector<int64_t> dims;
+  zolmadiag_array<int64_t> dims(task, P.numbarvar);
   int64_t scalarized = 0;
   for (int32_t j = 0; j < P.numbarvar; ++j) {
     int32_t d = 0;
     check(ZLM_getdimbarvarj(task, j, &d));
-    dims.push_back(d);
+    dims[j] = d;
     scalarized += static_cast<int64_t>(d) * (d + 1) / 2;
   }
   ZLM_echotask(task, s, "\n");
@@ -236,20 +236,20 @@ void matrixvariables(zlmtaskt *task, int32_t s, const Problem &P, int32_t lev)
   if (lev >= 3) {
     ZLM_echotask(task, s, "\n");
     ZLM_echotask(task, s, "\n%*s  Frequency analysis of maxtrix variable dimensions", 20, "");
-    log2table(task, s, "Dimension", "#", dims);
+    log2table(task, s, "Dimension", "#", dims.data(), dims.size());
   }
 }
 
 void cones(zlmtaskt *task, int32_t s, const Problem &P, int32_t lev)
 {
-  std::vector<int64_t> dims;
+  zolmadiag_array<int64_t> dims(task, P.numcone);
   int64_t tally[7] = {0, 0, 0, 0, 0, 0, 0}, sum = 0;
   for (int32_t k = 0; k < P.numcone; ++k) {
     int32_t ct = 0, nummem = 0;
     double par = 0.0;
     check(ZLM_getconeinfo(task, k, &ct, &par, &nummem));
     if (ct >= 0 && ct < 7) ++tally[ct];
-    dims.push_back(nummem);
+    dims[k] = nummem;
     sum += nummem;
   }
   if (lev < 2) return;
@@ -265,7 +265,7 @@ void cones(zlmtaskt *task, int32_t s, const Problem &P, int32_t lev)
   if (lev >= 3) {
     ZLM_echotask(task, s, "\n");
     ZLM_echotask(task, s, "\n%*s  Frequency analysis of cone dimensions", 20, "");
-    log2table(task, s, "Dimension", "#", dims);
+    log2table(task, s, "Dimension", "#", dims.data(), dims.size());
   }
 }
 
@@ -294,18 +294,19 @@ void accs(zlmtaskt *task, int32_t s, const Problem &P, int32_t lev)
   if (lev >= 3) {
     ZLM_echotask(task, s, "\n");
     ZLM_echotask(task, s, "\n%*s  Frequency analysis of ACC dimensions", 20, "");
-    log2table(task, s, "Dimension", "#", P.accdims);
+    log2table(task, s, "Dimension", "#", P.accdims.data(),
+              static_cast<int64_t>(P.accdims.size()));
   }
 }
 
 // The column statistics of one kind of columns (scalar or matrix variables).
 void columnstats(zlmtaskt *task, int32_t s, int32_t lev, const char *title, const char *nzlabel,
                  const char *freqtitle, const char *histlabel, int64_t rows,
-                 const std::vector<int64_t> &counts)
+                 const zolmadiag_array<int64_t> &counts)
 {
   int64_t sum = 0;
-  for (const int64_t c : counts) sum += c;
-  const auto ncols = static_cast<int64_t>(counts.size());
+  const int64_t ncols = counts.size();
+  for (int64_t k = 0; k < ncols; ++k) sum += counts[k];
   if (lev >= 2) {
     ZLM_echotask(task, s, "\n%*s  %s\n\n", 20, "", title);
     ZLM_echotask(task, s, "%*s  %-12s  %-12s  %-12s  %-12s\n", 20, "", "Rows", "Columns", nzlabel,
@@ -316,13 +317,13 @@ void columnstats(zlmtaskt *task, int32_t s, int32_t lev, const char *title, cons
                  100.0 * static_cast<double>(sum) / (static_cast<double>(rows) * static_cast<double>(ncols)));
   }
   if (lev >= 3) {
-    const auto [lo, hi] = std::minmax_element(counts.begin(), counts.end());
+    const auto [lo, hi] = std::minmax_element(counts.data(), counts.data() + ncols);
     ZLM_echotask(task, s, "\n\n%*s  # of column entries\n", 20, "");
     ZLM_echotask(task, s, "%*s  %-12s  %-12s\n", 20, "", "Min", "Max");
     ZLM_echotask(task, s, "%*s  %-12lld  %-12lld\n", 20, "", static_cast<long long>(*lo),
                  static_cast<long long>(*hi));
     ZLM_echotask(task, s, "\n\n%*s  %s", 20, "", freqtitle);
-    log2table(task, s, histlabel, "#Cols", counts);
+    log2table(task, s, histlabel, "#Cols", counts.data(), ncols);
   }
 }
 
@@ -333,7 +334,7 @@ void constraintmatrix(zlmtaskt *task, int32_t s, const Problem &P, int32_t lev)
   std::vector<int32_t> vars;
   std::vector<double> vals;
   if (P.n > 0) {
-    std::vector<int64_t> counts(static_cast<size_t>(P.n), 0);
+    zolmadiag_array<int64_t> counts(task, P.n);
     for (int32_t j = 0; j < P.n; ++j) {
       int32_t k = 0;
       check(ZLM_getacolnumnz(task, j, &k));
@@ -348,7 +349,7 @@ void constraintmatrix(zlmtaskt *task, int32_t s, const Problem &P, int32_t lev)
                 "#Nzs", rows, counts);
   }
   if (P.numbarvar > 0) {
-    std::vector<int64_t> counts(static_cast<size_t>(P.numbarvar), 0);
+    zolmadiag_array<int64_t> counts(task, P.numbarvar);
     std::vector<int32_t> barvars;
     for (const auto &afes : P.accafes)
       for (const int64_t e : afes) {
@@ -395,11 +396,12 @@ void objectiveanalysis(zlmtaskt *task, int32_t s, const Problem &P)
   ZLM_echotask(task, s, "\n*** Objective data analysis\n");
   if (P.n == 0) return;
   ZLM_echotask(task, s, "\n%*s  Scalar variables\n\n", 20, "");
-  std::vector<double> c(static_cast<size_t>(P.n));
+  zolmadiag_array<double> c(task, P.n);
   check(ZLM_getc(task, c.data()));
   double lo = c[0], hi = c[0];
   Decades h;
-  for (const double v : c) {
+  for (int32_t j = 0; j < P.n; ++j) {
+    const double v = c[j];
     if (!std::isnan(v)) {
       lo = std::isnan(lo) ? v : std::min(lo, v);
       hi = std::isnan(hi) ? v : std::max(hi, v);
@@ -417,12 +419,12 @@ void objectiveanalysis(zlmtaskt *task, int32_t s, const Problem &P)
 
 void matrixanalysis(zlmtaskt *task, int32_t s, const Problem &P)
 {
+  zolmadiag_array<double> val(task, std::max(P.m, P.n));
+  zolmadiag_array<int32_t> sub(task, std::max(P.m, P.n));  // a column holds at most m entries
   ZLM_echotask(task, s, "\n*** Constraint matrix data analysis\n");
   if (P.n == 0) return;
   ZLM_echotask(task, s, "\n%*s  Scalar variables\n\n", 20, "");
   Decades h;
-  std::vector<int32_t> sub(static_cast<size_t>(std::max(P.m, 1)));
-  std::vector<double> val(sub.size());
   for (int32_t j = 0; j < P.n; ++j) {
     int32_t nz = 0;
     check(ZLM_getacol(task, j, &nz, sub.data(), val.data()));
@@ -444,38 +446,42 @@ void matrixanalysis(zlmtaskt *task, int32_t s, const Problem &P)
   zolmaana_printlog10histogram(task, s, "Frequency of nonzero matrix coeficients", h.counts);
 }
 
+// A list of nonzero bound values with the count of zero ones.
+struct BoundList {
+  zolmadiag_array<double> values;
+  int32_t count = 0, zeros = 0;
+  BoundList(zlmtaskt *task, int32_t n) : values(task, n) {}
+  void add(double v)
+  {
+    if (v != 0.0)
+      values[count++] = v;
+    else
+      ++zeros;
+  }
+};
+
 void boundsanalysis(zlmtaskt *task, int32_t s, const Problem &P)
 {
+  BoundList lower(task, P.n), upper(task, P.n), fixed(task, P.n);
   ZLM_echotask(task, s, "\n*** Bounds data analysis\n");
   ZLM_echotask(task, s, "\n%*s  Scalar variables\n\n", 20, "");
-  std::vector<double> lower, upper, fixed;
-  int32_t zlower = 0, zupper = 0, zfixed = 0;
   for (int32_t j = 0; j < P.n; ++j) {
     int32_t bk = 0;
     double bl = 0.0, bu = 0.0;
     check(ZLM_getvarbound(task, j, &bk, &bl, &bu));
-    if (bk == ZLM_BK_FX) {
-      if (bl != 0.0) fixed.push_back(bl);
-      else ++zfixed;
-    }
-    if (bk == ZLM_BK_LO || bk == ZLM_BK_RA) {
-      if (bl != 0.0) lower.push_back(bl);
-      else ++zlower;
-    }
-    if (bk == ZLM_BK_UP || bk == ZLM_BK_RA) {
-      if (bu != 0.0) upper.push_back(bu);
-      else ++zupper;
-    }
+    if (bk == ZLM_BK_FX) fixed.add(bl);
+    if (bk == ZLM_BK_LO || bk == ZLM_BK_RA) lower.add(bl);
+    if (bk == ZLM_BK_UP || bk == ZLM_BK_RA) upper.add(bu);
   }
   ZLM_echotask(task, s, "\n%*s  Overview of bounds\n", 20, "");
   ZLM_echotask(task, s, "%*s  %-12s  %-12s\n", 20, "", "# zero", "# non zero");
-  ZLM_echotask(task, s, "%*s:  %-12d  %-12d\n", 19, "Lower", zlower, static_cast<int32_t>(lower.size()));
-  ZLM_echotask(task, s, "%*s:  %-12d  %-12d\n", 19, "Upper", zupper, static_cast<int32_t>(upper.size()));
-  ZLM_echotask(task, s, "%*s:  %-12d  %-12d\n", 19, "Fixed", zfixed, static_cast<int32_t>(fixed.size()));
-  const auto table = [&](const std::vector<double> &list, const char *title) {
-    if (list.empty()) return;
+  ZLM_echotask(task, s, "%*s:  %-12d  %-12d\n", 19, "Lower", lower.zeros, lower.count);
+  ZLM_echotask(task, s, "%*s:  %-12d  %-12d\n", 19, "Upper", upper.zeros, upper.count);
+  ZLM_echotask(task, s, "%*s:  %-12d  %-12d\n", 19, "Fixed", fixed.zeros, fixed.count);
+  const auto table = [&](const BoundList &list, const char *title) {
+    if (list.count == 0) return;
     Decades h;
-    for (const double v : list) h.add(task, v);
+    for (int32_t k = 0; k < list.count; ++k) h.add(task, list.values[k]);
     ZLM_echotask(task, s, "\n");
     zolmaana_printlog10histogram(task, s, title, h.counts);
   };

@@ -10,12 +10,13 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "zolma.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmaana.h"
-#include "zolma/zolmabas.h"
+#include "zolma/zolmadiag.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
@@ -23,10 +24,11 @@ namespace {
 
 const char *const kCaptions[] = {"Interior-point solution", "Basic solution", "Integer solution"};
 
-// The violations of the four kinds of items of one side.
+// The violations of the four kinds of items of one side, in arrays of the
+// task's buffer pool: an index list 0 .. n-1 and one violation per item.
 struct Side {
-  std::vector<int32_t> index[4];
-  std::vector<double> viol[4];
+  std::optional<zolmadiag_array<int32_t>> index[4];
+  std::optional<zolmadiag_array<double>> viol[4];
 };
 
 using ViolFunc = ZLMrescodee (*)(ZLMtask_t, ZLMint32t, ZLMint32t, const ZLMint32t *, ZLMrealt *);
@@ -46,17 +48,21 @@ int32_t fetch(zlmtaskt *task, int32_t whichsol, const ViolFunc *funcs, Side &sid
   ZLM_getnumvar(task, &counts[1]);
   ZLM_getnumbarvar(task, &counts[2]);
   ZLM_getnumcone(task, &counts[3]);
-  for (int32_t k = 0; k < 4; ++k) {
-    side.index[k].resize(counts[k]);
-    std::iota(side.index[k].begin(), side.index[k].end(), 0);
-    side.viol[k].assign(counts[k], 0.0);
+  try {
+    for (int32_t k = 0; k < 4; ++k) {
+      side.index[k].emplace(task, counts[k]);
+      side.viol[k].emplace(task, counts[k]);
+      std::iota(side.index[k]->data(), side.index[k]->data() + counts[k], 0);
+    }
+  } catch (const ZLM::ZolmaError &e) {
+    return e.code();
   }
   // A kind without items has nothing to fetch (the basic solution has no
   // semidefinite part to query at all).
   for (int32_t k = 0; k < 4; ++k)
     if (counts[k] > 0)
-      if (const int32_t r = funcs[k](task, whichsol, counts[k], side.index[k].data(),
-                                     side.viol[k].data()))
+      if (const int32_t r = funcs[k](task, whichsol, counts[k], side.index[k]->data(),
+                                     side.viol[k]->data()))
         return r;
   return 0;
 }
@@ -66,7 +72,9 @@ void sidetable(zlmtaskt *task, int32_t s, const Side &side)
   ZLM_echotask(task, s, "  %-30s  %-16s  %-16s\n", "", "Max viol's", "Sum viol's");
   for (int32_t k = 0; k < 4; ++k) {
     double largest = 0.0, sum = 0.0;
-    for (const double v : side.viol[k]) {
+    const zolmadiag_array<double> &viol = *side.viol[k];
+    for (int64_t i = 0; i < viol.size(); ++i) {
+      const double v = viol[i];
       largest = std::max(largest, std::fabs(v));
       sum += std::fabs(v);
     }
@@ -78,8 +86,8 @@ int32_t lists(zlmtaskt *task, int32_t s, Side &side, double tol)
 {
   for (int32_t k = 0; k < 4; ++k)
     if (const int32_t r = zolmaana_printlargeviolations(
-            task, s, kNameClass[k], static_cast<int32_t>(side.viol[k].size()),
-            side.viol[k].data(), side.index[k].data(), tol, kListLabels[k]))
+            task, s, kNameClass[k], static_cast<int32_t>(side.viol[k]->size()),
+            side.viol[k]->data(), side.index[k]->data(), tol, kListLabels[k]))
       return r;
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zolma.h"
+#include "zolma/zolmabuf.h"
 
 #include "zolma/resreport.h"
 #include "zolma/zolmagenname.h"
@@ -49,5 +50,33 @@ inline void zolmadiag_check(int32_t code)
 {
   if (code != 0) throw ZLM::ZolmaError(code);
 }
+
+// A per-item working array of n elements (4 or 8 bytes each) from the task's
+// buffer pool, zero-filled, given back when it goes out of scope; when the
+// pool cannot supply it, ZLM_RES_ERR_SPACE is reported and raised.
+template <class T>
+class zolmadiag_array {
+public:
+  zolmadiag_array(zlmtaskt *task, int64_t n) : task_(task), n_(n)
+  {
+    int32_t r = 0;
+    zolmabuf_gett(__FILE__, __LINE__, task, n, 1, &data_, &r);
+    zolmadiag_check(r);
+  }
+  ~zolmadiag_array() { zolmabuf_releaset(task_, 0, &data_); }
+  zolmadiag_array(const zolmadiag_array &) = delete;
+  zolmadiag_array &operator=(const zolmadiag_array &) = delete;
+
+  T &operator[](int64_t k) { return data_[k]; }
+  const T &operator[](int64_t k) const { return data_[k]; }
+  T *data() { return data_; }
+  const T *data() const { return data_; }
+  int64_t size() const { return n_; }
+
+private:
+  zlmtaskt *task_;
+  T *data_ = nullptr;
+  int64_t n_;
+};
 
 #endif

@@ -190,4 +190,19 @@ TEST_F(AnalyzeProblem, HistogramRows)
       << out.all();
 }
 
+TEST_F(AnalyzeProblem, NoScratchSpaceEndsTheReportWithTheClosingLine)
+{
+  buildmixed(task);
+  link(ZLM_STREAM_MSG, out);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_ANA_PRO, 2), 0);
+  failallocations(task->sys, true);
+  const ZLMrescodee r = ZLM_analyzeproblem(task, ZLM_STREAM_MSG);
+  failallocations(task->sys, false);
+  EXPECT_EQ(r, ZLM_RES_ERR_SPACE);
+  const std::string s = out.all();
+  EXPECT_TRUE(s.ends_with("\n*** Done analyzing the problem\n\n")) << s;
+  // With memory again the whole report comes out.
+  EXPECT_EQ(ZLM_analyzeproblem(task, ZLM_STREAM_MSG), 0);
+}
+
 }  // namespace

@@ -117,4 +117,24 @@ TEST_F(AnalyzeSolution, CertificatesAndErrors)
   EXPECT_NE(s.find("    Estimated condition number  : 1.00e+00", heading), std::string::npos) << s;
 }
 
+TEST_F(AnalyzeSolution, NoScratchSpaceSkipsTheKeptSteps)
+{
+  build();
+  link(ZLM_STREAM_MSG, out);
+  put(ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_PRINT_VIOLATED, 1), 0);
+  failallocations(task->sys, true);
+  const ZLMrescodee r = ZLM_analyzesolution(task, ZLM_STREAM_MSG, ZLM_SOL_ITR);
+  failallocations(task->sys, false);
+  EXPECT_EQ(r, ZLM_RES_ERR_SPACE);
+  const std::string s = text();
+  // The objective lines come first; the sides, the key table and the lists
+  // are skipped; the tolerance line and the final line feed still come.
+  EXPECT_NE(s.find("Primal objective"), std::string::npos) << s;
+  EXPECT_EQ(s.find("Primal solution analysis"), std::string::npos) << s;
+  EXPECT_EQ(s.find("Solution status key statistics"), std::string::npos) << s;
+  EXPECT_NE(s.find("Violations tolerance"), std::string::npos) << s;
+  reports.clear();
+}
+
 }  // namespace

@@ -297,6 +297,24 @@ TEST_F(DualProblem, QuadraticTermsAreRefusedIntegralityIgnored)
     ASSERT_EQ(ZLM_deletetask(&dual), 0);
   }
   EXPECT_EQ(ZLM_getdualproblem(nullptr, &dual), ZLM_RES_ERR_NULL_TASK);
+  EXPECT_EQ(ZLM_getdualproblem(task, nullptr), ZLM_RES_ERR_NULL_POINTER);
+  reports.clear();
+}
+
+TEST_F(DualProblem, NoMemoryForTheNewTask)
+{
+  example(ZLM_OBJECTIVE_SENSE_MINIMIZE);
+  failallocations(env->sys, true);
+  const ZLMrescodee r = ZLM_getdualproblem(task, &dual);
+  failallocations(env->sys, false);
+  EXPECT_EQ(r, ZLM_RES_ERR_SPACE);
+  EXPECT_EQ(dual, nullptr);
+  reports.clear();
+  // The primal is untouched and the next call succeeds.
+  ASSERT_EQ(ZLM_getdualproblem(task, &dual), 0);
+  ZLMint32t n = 0;
+  ASSERT_EQ(ZLM_getnumvar(dual, &n), 0);
+  EXPECT_EQ(n, 17);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // is collected, the reply is served from a prepared text.
 #include "solution_fixture.h"
 
+#include "http/loopback.h"
+
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -77,7 +80,8 @@ protected:
     makelp();
     define(ZLM_SOL_BAS, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL);
     const char *t = std::getenv("ZOLMA_TEST_TMP");
-    const std::string name = std::string(t ? t : ".") + "/remote_sol.b";
+    const std::string name =
+        (t ? std::string(t) : std::filesystem::temp_directory_path().string()) + "/remote_sol.b";
     EXPECT_EQ(ZLM_writesolutionfile(task, name.c_str()), 0);
     std::ifstream in(name, std::ios::binary);
     std::stringstream s;
@@ -354,6 +358,56 @@ TEST_F(AsyncRemote, LogResultAndStop)
   // The leased path checks the address first.
   EXPECT_EQ(ZLM_asyncstop(task, "ftp://x", nullptr, "job"), ZLM_RES_ERR_SERVER_ADDRESS);
   reports.clear();
+}
+
+// ---- Over a socket, with the leased connections of the environment ------------------------
+
+struct Stopper {
+  int calls = 0;
+  static ZLMint32t callback(ZLMtask_t, void *handle, ZLMint32t, const double *, const ZLMint32t *,
+                            const ZLMint64t *)
+  {
+    ++static_cast<Stopper *>(handle)->calls;
+    return 1;  // asks to stop every time
+  }
+};
+
+TEST_F(Remote, StopRequestsGoOutOnASecondConnection)
+{
+  const std::string body = solutionbody();
+  std::mutex lock;
+  std::vector<std::string> breaks;
+  std::string stream = message("cb-code", {"code:ZLM_CALLBACK_INTPNT"}, "") +
+                       message("cb-code", {"code:ZLM_CALLBACK_INTPNT"}, "") +
+                       message("ok", {"trm:ZLM_RES_TRM_USER_CALLBACK",
+                                      "content-type:application/x-zolma-b"},
+                               body);
+  httptest::Loopback server([&](httptest::Peer &peer) {
+    for (;;) {
+      const httptest::Request q = peer.read_request();
+      if (!q.complete) return;
+      if (q.head.starts_with("GET /api/v1/break ")) {
+        std::lock_guard<std::mutex> hold(lock);
+        breaks.push_back(q.head);
+        peer.write("HTTP/1.1 204 No Content\r\n\r\n");
+      } else {
+        peer.write(reply(200,
+                         {"Content-Type: application/x-zolma-multiplex", "X-Zolma-Job-Token: feed"},
+                         stream));
+      }
+    }
+  });
+  Stopper stopper;
+  ASSERT_EQ(ZLM_putcallbackfunc(task, Stopper::callback, &stopper), 0);
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_REMOTE_QUORVANE_HOST, server.address().c_str()), 0);
+  // ZLM_optimize takes the remote path and returns the remote termination code.
+  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_TRM_USER_CALLBACK);
+  EXPECT_EQ(stopper.calls, 2);
+  EXPECT_TRUE(defined(ZLM_SOL_BAS));
+  server.wait_finished(2);
+  std::lock_guard<std::mutex> hold(lock);
+  ASSERT_EQ(breaks.size(), 2u);
+  for (const std::string &b : breaks) EXPECT_NE(b.find("X-Zolma-Job-Token: feed\r\n"), std::string::npos);
 }
 
 }  // namespace

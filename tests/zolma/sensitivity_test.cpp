@@ -9,6 +9,7 @@
 #include "solution_fixture.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -78,6 +79,12 @@ TEST_F(Sensitivity, BasisSolvesAndConditionEstimate)
   ASSERT_EQ(ZLM_basiscond(task, &nrm, &inv), 0);
   EXPECT_NEAR(nrm, 4.0, 1e-12);   // largest column sum of |B|
   EXPECT_NEAR(inv, 0.8, 1e-12);   // of |B⁻¹| = [[0.2, 0.4], [0.6, 0.2]]
+  // Malformed right-hand sides are refused, not read out of bounds.
+  sub[0] = 5;
+  EXPECT_NE(ZLM_solvewithbasis(task, 0, 1, sub, val, &nz), 0);
+  EXPECT_NE(ZLM_solvewithbasis(task, 0, 3, sub, val, &nz), 0);
+  EXPECT_NE(ZLM_solvewithbasis(task, 0, 1, nullptr, val, &nz), 0);
+  reports.clear();
   // A basis with a missing basic item is refused; so is a solve after the
   // number of constraints changed.
   ASSERT_EQ(ZLM_appendcons(task, 1), 0);
@@ -147,6 +154,12 @@ TEST_F(Sensitivity, RefusalsAndOptimizerErrorsPropagate)
 {
   ZLMint32t sub[] = {0}, mark[] = {0};
   double a[1], b[1], c[1], d[1];
+  // Missing result arrays for a non-empty list are refused.
+  EXPECT_EQ(ZLM_dualsensitivity(task, 1, sub, nullptr, b, c, d), ZLM_RES_ERR_NULL_POINTER);
+  EXPECT_EQ(ZLM_primalsensitivity(task, 1, sub, mark, 0, nullptr, nullptr, a, b, nullptr, d,
+                                  nullptr, nullptr, nullptr, nullptr),
+            ZLM_RES_ERR_NULL_POINTER);
+  reports.clear();
   // No basic solution: the primal analysis fails without optimizing.
   EXPECT_EQ(ZLM_primalsensitivity(task, 0, nullptr, nullptr, 1, sub, mark, nullptr, nullptr,
                                   nullptr, nullptr, a, b, c, d),
@@ -178,7 +191,7 @@ protected:
   std::string dir() const
   {
     const char *t = std::getenv("ZOLMA_TEST_TMP");
-    return t ? t : ".";
+    return t ? std::string(t) : std::filesystem::temp_directory_path().string();
   }
   std::string writespec(const std::string &text)
   {

@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,7 +15,7 @@ protected:
   std::string path(const char *name) const
   {
     const char *t = std::getenv("ZOLMA_TEST_TMP");
-    return std::string(t ? t : ".") + "/" + name;
+    return (t ? std::string(t) : std::filesystem::temp_directory_path().string()) + "/" + name;
   }
   static std::string read(const std::string &name)
   {
