@@ -1,0 +1,57 @@
+package com.zolma.zolma;
+
+/** An environment of the solver library; the natives act on its handle. */
+public class Env {
+  static {
+    System.loadLibrary("zolmajava12_0");
+  }
+
+  private long handle;
+  private final Stream[] streams = new Stream[4];
+
+  public Env() {
+    handle = createEnv(null, false);
+  }
+
+  /** The library's global environment. */
+  public static Env global() {
+    return new Env(true);
+  }
+
+  private Env(boolean noenv) {
+    handle = createEnv(null, noenv);
+  }
+
+  long get() {
+    return handle;
+  }
+
+  public void dispose() {
+    if (handle != 0) deleteEnv(handle);
+    handle = 0;
+  }
+
+  public void set_Stream(int type, Stream s) {
+    streams[type] = s;
+    if (s != null) attachStream(handle, type); else detachStream(handle, type);
+  }
+
+  void stream_func(int type, String text) {
+    Stream s = type >= 0 && type < 4 ? streams[type] : null;
+    if (s != null) s.stream(text);
+  }
+
+  public static boolean versionOK() {
+    return checkversion();
+  }
+
+  native void initZolmaAPI();
+  native long createEnv(String dbgfile, boolean noenv);
+  native void deleteEnv(long h);
+  static native boolean checkversion();
+  native void attachStream(long h, int type);
+  native void detachStream(long h, int type);
+  static native void p_getcodedesc(int code, byte[] symname, byte[] str);
+  static native void p_getversion(int[] major, int[] minor, int[] revision);
+  // @NATIVES@
+}
