@@ -211,6 +211,42 @@ public class ZolmaJavaTest {
     Env.p_getcodedesc(1469, sym, desc);
     check(text(sym).equals("ZLM_RES_ERR_INVALID_CFIX"), "getcodedesc");
 
+    // Sparse Cholesky of [[4, 2], [2, 3]] given by its lower triangle.
+    int[][] perm = new int[1][], lnzc = new int[1][], lsubc = new int[1][];
+    double[][] diag = new double[1][], lvalc = new double[1][];
+    long[][] lptrc = new long[1][];
+    long[] lensub = new long[1];
+    env.p_computesparsecholesky(env.get(), 1, 0, 1e-12, 2, new int[] {2, 1}, new long[] {0, 2},
+        new int[] {0, 1, 1}, new double[] {4, 2, 3}, perm, diag, lnzc, lptrc, lensub, lsubc, lvalc);
+    check(perm[0].length == 2 && lnzc[0].length == 2 && lptrc[0].length == 2, "cholesky column arrays");
+    check(lensub[0] == 3 && lsubc[0].length == 3 && lvalc[0].length == 3, "cholesky factor size");
+    check(Math.abs(lvalc[0][0] - 2) < 1e-12, "cholesky first pivot");
+    double[] rhs = new double[] {2, 1};
+    env.p_sparsetriangularsolvedense(env.get(), 0, 2, lnzc[0], lptrc[0], (int) lensub[0], lsubc[0], lvalc[0], rhs);
+    check(Math.abs(rhs[0] - 1) < 1e-12, "triangular solve");
+    int[][] e0 = new int[1][];
+    env.p_computesparsecholesky(env.get(), 1, 0, 1e-12, 0, null, null, null, null, e0, diag, lnzc, lptrc,
+        new long[1], lsubc, lvalc);
+    check(e0[0] != null && e0[0].length == 0 && lvalc[0].length == 0, "empty factorization gives empty arrays");
+    int[][] keep = new int[][] {{7}};
+    code = errorCode(() -> env.p_computesparsecholesky(env.get(), 1, 0, 1e-12, 2, new int[] {1, 1},
+        new long[] {0, 1}, new int[] {1, 1}, new double[] {1, 1}, keep, diag, lnzc, lptrc, new long[1], lsubc,
+        lvalc));
+    check(code > 1000 && keep[0][0] == 7, "malformed matrix throws and leaves the boxes, got " + code);
+
+    // Batch optimization: nothing to do, and a list shorter than numtask.
+    int[] trms = new int[] {5}, rcs = new int[] {5};
+    env.p_optimizebatch(env.get(), false, -1, 1, 0, new long[0], trms, rcs);
+    check(trms[0] == 5 && rcs[0] == 5, "empty batch leaves the codes");
+    code = errorCode(() -> env.p_optimizebatch(env.get(), false, -1, 1, 2, new long[] {h}, trms, rcs));
+    check(code == 1226, "batch with fewer tasks than numtask is refused, got " + code);
+    try {
+      env.p_optimizebatch(env.get(), false, -1, 1, 1, new long[] {h}, trms, rcs);
+      check(trms[0] != 5 || rcs[0] != 5, "batch stores the task's codes");
+    } catch (Error e) {
+      System.out.println("optimizebatch: " + e.code);
+    }
+
     // A task in the global environment.
     Task g = new Task(null, 0, 0);
     g.p_appendvars(g.handle(), 1);

@@ -53,5 +53,10 @@ public class Env {
   native void detachStream(long h, int type);
   static native void p_getcodedesc(int code, byte[] symname, byte[] str);
   static native void p_getversion(int[] major, int[] minor, int[] revision);
+  native void p_computesparsecholesky(long h, int numthreads, int ordermethod, double tolsingular, int n,
+      int[] anzc, long[] aptrc, int[] asubc, double[] avalc, int[][] perm, double[][] diag, int[][] lnzc,
+      long[][] lptrc, long[] lensubnval, int[][] lsubc, double[][] lvalc);
+  native void p_optimizebatch(long h, boolean israce, double maxtime, int numthreads, int numtask, long[] tasks,
+      int[] trmcode, int[] rcode);
   // @NATIVES@
 }
