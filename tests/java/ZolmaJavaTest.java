@@ -247,6 +247,37 @@ public class ZolmaJavaTest {
       System.out.println("optimizebatch: " + e.code);
     }
 
+    // Environment streams: the banner reaches the Env on the message stream;
+    // a detached stream and an unknown type pass nothing on.
+    StringBuilder envlog = new StringBuilder();
+    env.set_Stream(1, s -> envlog.append(s));
+    env.attachStream(env.get(), 4);
+    env.p_echointro(env.get(), 0);
+    check(envlog.length() > 0, "echointro text reached the Env");
+    env.set_Stream(1, null);
+    int before = envlog.length();
+    env.p_echointro(env.get(), 0);
+    check(envlog.length() == before, "detached stream passes nothing on");
+
+    // A stream function that throws loses its exception; the call goes on.
+    Task q = new Task(env, 0, 0);
+    q.set_Stream(0, s -> { throw new IllegalStateException("stream"); });
+    code = errorCode(() -> q.p_putcj(q.handle(), 3, 1.0));
+    check(code == 1204, "failure while the stream throws still arrives as Error, got " + code);
+    // A data stream whose write throws: that exception reaches the caller.
+    boolean thrown = false;
+    try {
+      q.p_writedatastream(q.handle(), 5, 0, new java.io.OutputStream() {
+        public void write(int b) throws java.io.IOException {
+          throw new java.io.IOException("full");
+        }
+      });
+    } catch (Exception e) {
+      thrown = e instanceof java.io.IOException;
+    }
+    check(thrown, "exception of the data stream reaches the caller");
+    q.dispose();
+
     // A task in the global environment.
     Task g = new Task(null, 0, 0);
     g.p_appendvars(g.handle(), 1);
