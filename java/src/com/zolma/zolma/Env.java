@@ -7,7 +7,7 @@ public class Env {
   }
 
   private long handle;
-  private final Stream[] streams = new Stream[4];
+  private final Streams streams = new Streams();
 
   public Env() {
     handle = createEnv(null, false);
@@ -32,13 +32,11 @@ public class Env {
   }
 
   public void set_Stream(int type, Stream s) {
-    streams[type] = s;
-    if (s != null) attachStream(handle, type); else detachStream(handle, type);
+    if (streams.set(type, s)) attachStream(handle, type); else detachStream(handle, type);
   }
 
   void stream_func(int type, String text) {
-    Stream s = type >= 0 && type < 4 ? streams[type] : null;
-    if (s != null) s.stream(text);
+    streams.send(type, text);
   }
 
   public static boolean versionOK() {

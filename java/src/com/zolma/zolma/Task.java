@@ -13,7 +13,7 @@ public class Task {
   Progress progress;
   DataCallback datacallback;
   ItgSolutionCallback itgsolcallback;
-  private final Stream[] streams = new Stream[4];
+  private final Streams streams = new Streams();
 
   public Task(Env env, int maxnumcon, int maxnumvar) {
     handle = p_createTask(env, maxnumcon, maxnumvar);
@@ -43,13 +43,11 @@ public class Task {
   }
 
   public void set_Stream(int type, Stream s) {
-    streams[type] = s;
-    if (s != null) attachStream(handle, type); else detachStream(handle, type);
+    if (streams.set(type, s)) attachStream(handle, type); else detachStream(handle, type);
   }
 
   void stream_func(int type, String text) {
-    Stream s = type >= 0 && type < 4 ? streams[type] : null;
-    if (s != null) s.stream(text);
+    streams.send(type, text);
   }
 
   public void set_Progress(Progress p) {
