@@ -178,6 +178,41 @@ public class ZolmaJavaTest {
     t.p_getvarname(h, 1, nb.length, nb);
     check(text(nb).equals("b"), "putvarnamelist sets the names");
 
+    // Progress and information-item callbacks during a file write.
+    int[] progressCalls = new int[1], dataCalls = new int[1];
+    t.set_Progress(new Progress() {
+      public int progress(int cb) {
+        progressCalls[0]++;
+        return 0;
+      }
+    });
+    DataCallback data = new DataCallback() {
+      public int callback(int cb, double[] dinf, int[] iinf, long[] liinf) {
+        dataCalls[0]++;
+        return 0;
+      }
+    };
+    t.set_InfoCallback(data);
+    t.p_writedata(h, tmp + "/javatest2.opf");
+    check(progressCalls[0] > 0 && dataCalls[0] == progressCalls[0], "progress and data callbacks run");
+    int[] numvarItem = new int[1];
+    t.p_getintinf(h, 0, numvarItem);
+    check(data.iinf.length == 138 && data.dinf.length == 134 && data.liinf.length == 28, "item arrays");
+    // A Progress that asks to stop: the DataCallback is not called, and the
+    // call ends with a termination code, thrown as Warning.
+    t.set_Progress(new Progress() {
+      public int progress(int cb) {
+        return 1;
+      }
+    });
+    dataCalls[0] = 0;
+    code = warningCode(() -> t.p_writedata(h, tmp + "/javatest3.opf"));
+    check(dataCalls[0] == 0, "DataCallback not called once Progress asked to stop");
+    check(code == -1 || code == 100007, "stop by the callback arrives as Warning 100007, got " + code);
+    System.out.println("write stopped by the callback: " + code);
+    t.set_Progress(null);
+    t.set_InfoCallback(null);
+
     // Progress callback that stops at once; an optimizer that is not there
     // yet arrives as the thrown Error.
     int[] calls = new int[1];

@@ -163,13 +163,12 @@ bool relay_integer_solution(JNIEnv *env, ZLMtask_t task, jobject obj) {
   return !env->ExceptionCheck();
 }
 
-ZLMint32t jni_progress_callback(ZLMtask_t task, void *handle, ZLMint32t code, const ZLMrealt *dinf,
-                                const ZLMint32t *iinf, const ZLMint64t *liinf) {
-  auto *h = static_cast<jni_taskhandle *>(handle);
-  if (!h || !h->jenv) return 0;
-  JNIEnv *env = h->jenv;
-  if (env->ExceptionCheck() || h->pid == 0 || h->pid != current_pid() || !h->jobj) return 0;
-  jobject obj = h->jobj;
+/* The steps of the progress callback once a call is known to be in
+ * progress: Progress, then DataCallback (items copied, called only while
+ * nobody asked to stop), then ItgSolutionCallback for a new integer
+ * solution. Returns 1 to stop, also when a Java exception is pending. */
+ZLMint32t relay_progress(JNIEnv *env, jobject obj, ZLMtask_t task, ZLMint32t code, const ZLMrealt *dinf,
+                         const ZLMint32t *iinf, const ZLMint64t *liinf) {
   jclass c = env->GetObjectClass(obj);
   jobject progress = field_object(env, c, obj, "progress", "Lcom/zolma/zolma/Progress;");
   if (env->ExceptionCheck()) return 1;
@@ -196,6 +195,19 @@ ZLMint32t jni_progress_callback(ZLMtask_t task, void *handle, ZLMint32t code, co
     }
   }
   if (itg && code == ZLM_CALLBACK_NEW_INT_MIO && !relay_integer_solution(env, task, itg)) stop = 1;
+  return stop;
+}
+
+ZLMint32t jni_progress_callback(ZLMtask_t task, void *handle, ZLMint32t code, const ZLMrealt *dinf,
+                                const ZLMint32t *iinf, const ZLMint64t *liinf) {
+  auto *h = static_cast<jni_taskhandle *>(handle);
+  if (!h || !h->jenv) return 0;
+  JNIEnv *env = h->jenv;
+  if (env->ExceptionCheck() || h->pid == 0 || h->pid != current_pid() || !h->jobj) return 0;
+  // The local references made here go with the frame.
+  if (env->PushLocalFrame(32) != 0) return 1;
+  const ZLMint32t stop = relay_progress(env, h->jobj, task, code, dinf, iinf, liinf);
+  env->PopLocalFrame(nullptr);
   return stop;
 }
 
