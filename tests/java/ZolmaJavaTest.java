@@ -313,6 +313,37 @@ public class ZolmaJavaTest {
     check(thrown, "exception of the data stream reaches the caller");
     q.dispose();
 
+    // Natives on a handle that is gone throw instead of crashing.
+    Task gone = new Task(env, 0, 0);
+    gone.dispose();
+    code = errorCode(() -> gone.p_appendvars(gone.handle(), 1));
+    check(code == 1061, "a disposed task gives ZLM_RES_ERR_NULL_TASK, got " + code);
+    code = errorCode(() -> gone.p_writedatastream(gone.handle(), 5, 0, new ByteArrayOutputStream()));
+    check(code == 1061, "writedatastream on a disposed task, got " + code);
+    check(gone.attachProgress(0) == 1061, "attachProgress on a disposed task");
+    code = errorCode(() -> env.p_dot(0, 0, null, null, new double[1]));
+    check(code == 1060, "an Env native without a handle gives ZLM_RES_ERR_NULL_ENV, got " + code);
+    code = errorCode(() -> env.p_optimizebatch(env.get(), false, -1, 1, 1, new long[] {0}, new int[1], new int[1]));
+    check(code == -1 || code >= 1000, "a batch with a null task is refused by the library, got " + code);
+
+    // A Java exception in the Progress callback stops the call and reaches
+    // the caller.
+    Task p = new Task(env, 0, 0);
+    inputLp(p);
+    p.set_Progress(new Progress() {
+      public int progress(int cb) {
+        throw new IllegalStateException("from progress");
+      }
+    });
+    boolean fromProgress = false;
+    try {
+      p.p_writedata(p.handle(), tmp + "/javatest4.opf");
+    } catch (IllegalStateException e) {
+      fromProgress = true;
+    }
+    check(fromProgress, "exception of the Progress callback reaches the caller");
+    p.dispose();
+
     // A task in the global environment.
     Task g = new Task(null, 0, 0);
     g.p_appendvars(g.handle(), 1);

@@ -50,6 +50,7 @@ extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Env_p_1computesparsechole
     jintArray anzc, jlongArray aptrc, jintArray asubc, jdoubleArray avalc, jobjectArray perm, jobjectArray diag,
     jobjectArray lnzc, jobjectArray lptrc, jlongArray lensubnval, jobjectArray lsubc, jobjectArray lvalc) {
   auto *h = reinterpret_cast<jni_envhandle *>(static_cast<intptr_t>(handle));
+  if (!h) return jni_throw_response(env, ZLM_RES_ERR_NULL_ENV, nullptr);
   enter(h, env, obj);
   Conv<jintArray, const ZLMint32t *> a1(env, anzc);
   Conv<jlongArray, const ZLMint64t *> a2(env, aptrc);
@@ -92,6 +93,7 @@ extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Env_p_1optimizebatch(JNIE
                                                                            jlongArray tasks, jintArray trmcode,
                                                                            jintArray rcode) {
   auto *h = reinterpret_cast<jni_envhandle *>(static_cast<intptr_t>(handle));
+  if (!h) return jni_throw_response(env, ZLM_RES_ERR_NULL_ENV, nullptr);
   enter(h, env, obj);
   ZLMrescodee r = 0;
   ZLMtask_t *list = nullptr;
@@ -100,7 +102,10 @@ extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Env_p_1optimizebatch(JNIE
     list = static_cast<ZLMtask_t *>(std::calloc(ntasks > 0 ? ntasks : 1, sizeof(ZLMtask_t)));
     jlong *e = env->GetLongArrayElements(tasks, nullptr);
     if (list && e)
-      for (jsize i = 0; i < ntasks; ++i) list[i] = reinterpret_cast<jni_taskhandle *>(static_cast<intptr_t>(e[i]))->task;
+      for (jsize i = 0; i < ntasks; ++i) {
+        const auto *t = reinterpret_cast<const jni_taskhandle *>(static_cast<intptr_t>(e[i]));
+        list[i] = t ? t->task : nullptr;  // the library refuses a null task
+      }
     if (e) env->ReleaseLongArrayElements(tasks, e, JNI_ABORT);
   }
   // The library reads numtask tasks and writes numtask codes: lists that are

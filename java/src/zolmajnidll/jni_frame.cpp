@@ -356,7 +356,7 @@ extern "C" JNIEXPORT jlong JNICALL Java_com_zolma_zolma_Task_p_1cloneTask(JNIEnv
   if (env->ExceptionCheck()) return 0;
   auto *src = from_long<jni_taskhandle>(handle);
   ZLMtask_t task = nullptr;
-  ZLMrescodee r = ZLM_clonetask(src->task, &task);
+  ZLMrescodee r = ZLM_clonetask(src ? src->task : nullptr, &task);
   jni_taskhandle *h = nullptr;
   if (r == 0) r = wrap_new_task(task, &h);
   if (r != 0) {
@@ -394,18 +394,19 @@ extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Task_detachStream(JNIEnv 
 
 extern "C" JNIEXPORT jint JNICALL Java_com_zolma_zolma_Task_attachProgress(JNIEnv *, jobject, jlong handle) {
   auto *h = from_long<jni_taskhandle>(handle);
-  return ZLM_putcallbackfunc(h->task, &jni_progress_callback, h);
+  return h ? ZLM_putcallbackfunc(h->task, &jni_progress_callback, h) : ZLM_RES_ERR_NULL_TASK;
 }
 
 extern "C" JNIEXPORT jint JNICALL Java_com_zolma_zolma_Task_detachProgress(JNIEnv *, jobject, jlong handle) {
   auto *h = from_long<jni_taskhandle>(handle);
-  return ZLM_putcallbackfunc(h->task, nullptr, nullptr);
+  return h ? ZLM_putcallbackfunc(h->task, nullptr, nullptr) : ZLM_RES_ERR_NULL_TASK;
 }
 
 extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Task_p_1writedatastream(JNIEnv *env, jobject, jlong handle,
                                                                               jint format, jint compress,
                                                                               jobject stream) {
   auto *h = from_long<jni_taskhandle>(handle);
+  if (!h) return jni_throw_response(env, ZLM_RES_ERR_NULL_TASK, nullptr);
   DataStream ctx{env, stream};
   ZLMrescodee r = ZLM_writedatahandle(h->task, &jni_writedatastream_callback, &ctx, format, compress);
   if (r != 0) {
@@ -420,6 +421,7 @@ extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Task_p_1putvarnamelist(JN
                                                                              jobject names) {
   if (env->ExceptionCheck()) return;
   auto *h = from_long<jni_taskhandle>(handle);
+  if (!h) return jni_throw_response(env, ZLM_RES_ERR_NULL_TASK, nullptr);
   ZLMtask_t task = h->task;
   enter(h, env, obj);
   auto *idx = static_cast<const int32_t *>(subj ? env->GetDirectBufferAddress(subj) : nullptr);

@@ -229,6 +229,8 @@ ZLMrescodee convert_and_call(JNIEnv *env, Fn fn, First first, JArgs... jargs) {
 template <class Fn, class... JArgs>
 void task_call(JNIEnv *env, jobject obj, jlong handle, Fn fn, JArgs... jargs) {
   auto *h = reinterpret_cast<jni_taskhandle *>(static_cast<intptr_t>(handle));
+  // A Task whose handle is gone (creation failed or disposed) has no task.
+  if (!h) return jni_throw_response(env, ZLM_RES_ERR_NULL_TASK, nullptr);
   ZLMtask_t task = h->task;
   enter(h, env, obj);
   ZLMrescodee r = convert_and_call(env, fn, task, jargs...);
@@ -244,6 +246,7 @@ void task_call(JNIEnv *env, jobject obj, jlong handle, Fn fn, JArgs... jargs) {
 template <class Fn, class... JArgs>
 void env_call(JNIEnv *env, jobject obj, jlong handle, Fn fn, JArgs... jargs) {
   auto *h = reinterpret_cast<jni_envhandle *>(static_cast<intptr_t>(handle));
+  if (!h) return jni_throw_response(env, ZLM_RES_ERR_NULL_ENV, nullptr);
   enter(h, env, obj);
   ZLMrescodee r = convert_and_call(env, fn, h->env, jargs...);
   if (r != 0) jni_throw_response(env, r, nullptr);
