@@ -1,6 +1,8 @@
-// Symbolic set-up of the interior-point factorization on generated normal
-// equations: prints, per instance, the set-up's status, its time, the
-// dense-part dimension, the factor's nonzeros and the predicted flops.
+// Symbolic set-up and numeric factorization of the interior-point
+// factorization on generated normal equations: prints, per instance, the
+// set-up's status, its time, the dense-part dimension, the factor's
+// nonzeros and the predicted flops, then the status and time of one
+// numeric factorization and of one normal-equation solve.
 //
 // Instances: lp:M:N:C:D:SEED — a random M x N constraint matrix with C
 // entries per column and D dense columns (3/4 of the rows); band:M:W — a
@@ -23,6 +25,7 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "homo/ipfac.h"
+#include "homo/ipfacops.h"
 #include "math/mathenv.h"
 
 namespace {
@@ -107,10 +110,32 @@ void run(const Instance &in, int32_t threads, int32_t order) {
   int32_t r = ipfac_setup(f, nullptr, nullptr, nullptr, empty, empty, empty, A, At, nullptr,
                           nullptr, nullptr);
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::printf("%-28s status %d  time %8.3f  dense %4d  factor nnz %12lld  flops %.3e\n",
+  std::printf("%-28s status %d  time %8.3f  dense %4d  factor nnz %12lld  flops %.3e",
               in.name.c_str(), r, secs, ipfac_getcount(f, 13),
               static_cast<long long>(ipfac_getlcount(f, 5)),
               bigint_todouble(ipfac_getworkcounter(f, 2)));
+  if (r == 0) {
+    // One factorization of A·D·Aᵀ and one solve with the identity scaling.
+    std::vector<double> d(n), x(n, 0.0), y(in.m, 1.0), xo(n), yo(in.m), bar(1);
+    for (int32_t j = 0; j < n; ++j) d[j] = 1.0 + 0.5 * (j % 5);
+    t0 = std::chrono::steady_clock::now();
+    int32_t rf = ipfac_factorkernel(f, d.data(), empty, nullptr, empty, empty, nullptr, A, At,
+                                    nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, 0);
+    double fsecs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    int32_t rs = -1;
+    double ssecs = 0.0;
+    if (rf == 0) {
+      double *xi = x.data(), *yi = y.data(), *xp = xo.data(), *yp = yo.data(), *b = bar.data();
+      auto unit = [](void *, int32_t, int32_t, int32_t, double **) {};
+      t0 = std::chrono::steady_clock::now();
+      rs = ipfac_solvewithcallbacks(f, threads, A, At, nullptr, nullptr, unit, nullptr, 1, &xi,
+                                    &b, &yi, &xp, &b, &yp, 0, nullptr, nullptr);
+      ssecs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    std::printf("  factor %d %8.3f  solve %d %8.3f", rf, fsecs, rs, ssecs);
+  }
+  std::printf("\n");
   ipfac_free(&f);
   spm32_destroy(&empty);
   spmat_destroy(&At);

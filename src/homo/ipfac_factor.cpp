@@ -311,6 +311,7 @@ int32_t ipfac_factorkernel(ipfact *f, const double *colscale, const spm32t *xcol
   SYSENV_ASSERT(env, f->numthreads >= 1);
   SYSENV_ASSERT(env, !rhsflag || f->keepscratch);
   SYSENV_ASSERT(env, !rhsflag || f->n == 0 || rhswork);
+  SYSENV_ASSERT(env, !(rhsflag || f->keepscratch) || f->n == 0 || f->fin.scalefunc);
   SYSENV_ASSERT(env, f->iparam[6] == 0 || f->iparam[6] == 1);
   systimert t1;
   ipfac_phasebegin(f, &t1);

@@ -19,10 +19,6 @@
 
 namespace {
 
-void scale(ipfact *f, int32_t sel, int32_t dir, int32_t tr, double *v) {
-  f->fin.scalefunc(f->fin.cbhandle, sel, dir, tr, v);
-}
-
 double gdot(const ipfact *f, const double *v) {
   double s = 0.0;
   for (int32_t j = 0; j < f->fin.tauxnnz; ++j) s += f->fin.tauxval[j] * v[f->fin.tauxidx[j]];
@@ -47,18 +43,18 @@ int32_t residual(ipfact *f, const double *xrhs, const double *yrhs, const double
   if (n > 0) {
     double *r = w.r;
     std::memcpy(r, w.xb, sizeof(double) * static_cast<size_t>(n));
-    scale(f, 1, 0, 1, r);
+    ipfac_applyscaling(f, 1, 0, 1, r);
     if (in.tauxdense) *tau += menv->k.dot(n, in.tauxdense, 1, r, 1);
     *tau += gdot(f, r);
     std::memcpy(x, r, sizeof(double) * static_cast<size_t>(n));
-    scale(f, 0, 1, 1, x);
-    scale(f, 0, 1, 0, x);
+    ipfac_applyscaling(f, 0, 1, 1, x);
+    ipfac_applyscaling(f, 0, 1, 0, x);
     menv->k.axpy(n, 1.0, z, 1, x, 1);
     for (int32_t j = 0; j < in.tauxnnz; ++j) x[in.tauxidx[j]] -= taub * s * in.tauxval[j];
     menv->k.axpy(n, 1.0, xrhs, 1, x, 1);
-    scale(f, 1, 0, 0, x);
+    ipfac_applyscaling(f, 1, 0, 0, x);
     for (int32_t j = 0; j < n; ++j) r[j] = x[j] - w.xb[j];
-    scale(f, 1, 0, 1, r);
+    ipfac_applyscaling(f, 1, 0, 1, r);
     if (ipfac_mulmatrix(f, in.Acol, in.Arow, 1, 1.0, r, n, 1.0, y, m) != 0) return 1;
   }
   if (in.tauy && m > 0) menv->k.axpy(m, taub * s, in.tauy, 1, y, 1);

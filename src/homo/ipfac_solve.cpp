@@ -64,10 +64,6 @@ void densehalf(ipfact *f, double *x, bool transposed) {
     menv->k.axpy(m, b[l] - a[l], d.v + static_cast<int64_t>(l) * m, 1, x, 1);
 }
 
-void scale(ipfact *f, int32_t sel, int32_t dir, int32_t tr, double *v) {
-  if (f->n >= 1) f->fin.scalefunc(f->fin.cbhandle, sel, dir, tr, v);
-}
-
 bool hastaucolumns(const ipfact *f) { return f->keepscratch && f->scratchx && f->scratchy; }
 
 }  // namespace
@@ -131,7 +127,7 @@ int32_t ipfac_backsolve(ipfact *f, double *x, double *y, double *tau, double *z)
     menv->k.scal(n, -1.0, x, 1);
     ipfac_mulblock(f, f->fin.Acol, 1, 1.0, y, m, 0.0, z, n);
     std::memcpy(w, z, sizeof(double) * static_cast<size_t>(n));
-    scale(f, 1, 0, 0, w);
+    ipfac_applyscaling(f, 1, 0, 0, w);
     menv->k.axpy(n, 1.0, w, 1, x, 1);
     if (cols) {
       menv->k.paxpy(menv, f->cotton, f->numthreads, n, ts, f->scratchx + n, 1, x, 1);
@@ -158,10 +154,10 @@ void ipfac_finish(ipfact *f, const double *xw, const double *barw, const double 
   if (m > 0) std::memcpy(y, yw, sizeof(double) * static_cast<size_t>(m));
   *tau = tauw;
   if (f->fin.scaleback) {
-    scale(f, 1, 0, 1, x);
-    if (mode != 0) scale(f, 0, 1, 1, x);
+    ipfac_applyscaling(f, 1, 0, 1, x);
+    if (mode != 0) ipfac_applyscaling(f, 0, 1, 1, x);
   } else if (mode == 0) {
-    scale(f, 0, 0, 1, x);
+    ipfac_applyscaling(f, 0, 0, 1, x);
   }
 }
 
@@ -182,7 +178,7 @@ int32_t ipfac_solve(ipfact *f, const double *tau2, int32_t mode, double *x, doub
   int32_t n = f->n, m = f->m;
   SYSENV_ASSERT(f->env, f->nbar == 0);
   SYSENV_ASSERT(f->env, f->factored != 0);
-  SYSENV_ASSERT(f->env, n == 0 || z);
+  SYSENV_ASSERT(f->env, n == 0 || (z && f->fin.scalefunc && f->fin.Acol));
   int32_t failed = 0;
   double *xw = ipfac_vec(f, n, &failed);
   double *yw = ipfac_vec(f, m, &failed);
@@ -193,9 +189,9 @@ int32_t ipfac_solve(ipfact *f, const double *tau2, int32_t mode, double *x, doub
     std::memcpy(xw, x, sizeof(double) * static_cast<size_t>(n));
     std::memcpy(yw, y, sizeof(double) * static_cast<size_t>(m));
     if (n > 0) {
-      scale(f, 1, 0, 0, xw);
+      ipfac_applyscaling(f, 1, 0, 0, xw);
       std::memcpy(w, xw, sizeof(double) * static_cast<size_t>(n));
-      scale(f, 1, 0, 1, w);
+      ipfac_applyscaling(f, 1, 0, 1, w);
       status = ipfac_mulmatrix(f, f->fin.Acol, f->fin.Arow, 1, 1.0, w, n, 1.0, yw, m);
     }
   }

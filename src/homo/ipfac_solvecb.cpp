@@ -22,10 +22,15 @@
 
 namespace {
 
-// An m-slice of the caller's work buffer at the offset moved up to a
-// multiple of 8 doubles, or scratch when no buffer is given.
+// An m-slice of the caller's work buffer from the offset on (moved up to the
+// math environment's alignment), or scratch when no buffer is given.
 double *workslice(ipfact *f, int64_t workpos, double *workbuf, double **owned, int32_t *failed) {
-  if (workbuf) return workbuf + ((workpos + 7) / 8) * 8;
+  if (workbuf) {
+    double *s = nullptr;
+    int64_t pos = workpos;
+    f->mathenv->k.slice(f->mathenv, __FILE__, __LINE__, &pos, f->m, workbuf, f->m, &s);
+    return s;
+  }
   *owned = ipfac_vec(f, f->m, failed);
   return *owned;
 }

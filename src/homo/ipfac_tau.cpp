@@ -21,10 +21,6 @@
 
 namespace {
 
-void scale(ipfact *f, int32_t sel, int32_t dir, int32_t tr, double *v) {
-  f->fin.scalefunc(f->fin.cbhandle, sel, dir, tr, v);
-}
-
 double sq(double v) { return v * v; }
 
 void printnorms(ipfact *f, double nrmf1, double nrmf3, double nrmg1, double nrmg3) {
@@ -63,18 +59,18 @@ int32_t ipfac_taucolumns(ipfact *f, const spmatt *Acol, const spmatt *Arow, int3
   if (rhsflag) {
     if (n >= 1) {
       std::memcpy(xcopy, rhsx, sizeof(double) * static_cast<size_t>(n));
-      scale(f, 1, 0, 0, xcopy);
+      ipfac_applyscaling(f, 1, 0, 0, xcopy);
       std::memcpy(sx, xcopy, sizeof(double) * static_cast<size_t>(n));
     }
     if (m >= 1) std::memcpy(sy, rhsy, sizeof(double) * static_cast<size_t>(m));
   }
   if (n >= 1) {
     for (int32_t j = 0; j < n; ++j) sx[n + j] = in.tauxdense ? -in.tauxdense[j] : 0.0;
-    scale(f, 1, 0, 0, sx + n);
+    ipfac_applyscaling(f, 1, 0, 0, sx + n);
     if (sparseg) {
       menv->k.zero(n, sx + n2, 1);
       for (int32_t j = 0; j < in.tauxnnz; ++j) sx[n2 + in.tauxidx[j]] = -in.tauxval[j];
-      scale(f, 1, 0, 0, sx + n2);
+      ipfac_applyscaling(f, 1, 0, 0, sx + n2);
     }
   }
   menv->k.zero(m, sy + m, 1);
@@ -91,7 +87,7 @@ int32_t ipfac_taucolumns(ipfact *f, const spmatt *Acol, const spmatt *Arow, int3
     for (int32_t c = first; c < last; ++c) {
       std::memcpy(W + static_cast<int64_t>(c) * n, sx + static_cast<int64_t>(c) * n,
                   sizeof(double) * static_cast<size_t>(n));
-      scale(f, 1, 0, 1, W + static_cast<int64_t>(c) * n);
+      ipfac_applyscaling(f, 1, 0, 1, W + static_cast<int64_t>(c) * n);
     }
     result = ipfac_mulmatrix(f, Acol, Arow, last - first, 1.0, W + static_cast<int64_t>(first) * n,
                              n, 1.0, sy + static_cast<int64_t>(first) * m, m);

@@ -54,6 +54,13 @@ int32_t ipfac_refine(ipfact *fac, const double *xrhs, const double *xbarrhs, con
 int32_t ipfac_solvestages(ipfact *fac, double *x, double *y, double *tau, const double *tau2,
                           double *z, double *nrm);
 
+// The caller's scaling of the stored factor inputs applied to an n-vector
+// (nothing when n is 0).
+inline void ipfac_applyscaling(ipfact *fac, int32_t selector, int32_t direction,
+                               int32_t transposed, double *v) {
+  if (fac->n >= 1) fac->fin.scalefunc(fac->fin.cbhandle, selector, direction, transposed, v);
+}
+
 // y[i] := x[perm[i]] and y[perm[i]] := x[i] over the m rows.
 void ipfac_torows(const ipfact *fac, const double *x, double *y);
 void ipfac_topositions(const ipfact *fac, const double *x, double *y);

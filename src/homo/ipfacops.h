@@ -126,8 +126,14 @@ int32_t ipfac_factorkernel(ipfact *fac, const double *colscale, const spm32t *xc
 int32_t ipfac_solve(ipfact *fac, const double *tau2, int32_t mode, double *x, double *xbar,
                     double *y, double *tau, double *z, double *barwork);
 
-// Normal-equation solve with the caller's functions: xout := F-scaled
-// solution for one right-hand side (nrhs must be 1). Returns 0, 1, 2 or 4.
+// Normal-equation solve with the caller's functions for one right-hand side
+// (nrhs must be 1), S_ab the scaling with the flags (a, b), B₀ and B₁ the
+// semidefinite operation before and after the Cholesky solves, Ā the
+// operator of bardata:
+//   yout = M⁻¹·(yin + A·S₀₀(xin) + Ā(B₀(x̄in))),  xout = S₀₁(Aᵀ·yout) − xin,
+//   x̄out = B₁(Āᵀ·yout) − x̄in.
+// workbuf (may be none) lends an m-slice from workpos on. Returns 0, 1, 2
+// or 4.
 int32_t ipfac_solvewithcallbacks(ipfact *fac, int32_t numthreads, const spmatt *Acol,
                                  const spmatt *Arow, const mosmt *bardata, void *handle,
                                  ipfac_cbscalefunc scalefn, ipfac_cbbarfunc barfn, int32_t nrhs,

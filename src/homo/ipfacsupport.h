@@ -59,6 +59,8 @@ void ipfac_spmvkbody(int32_t c, void *rec);
 // Numeric factorization of the normal-matrix Cholesky object with its
 // result mapped: 0 success, 1 out of memory, 2 a dense kernel failed, 3 a
 // pivot was not acceptable; other codes are fatal ("spcholr: %d").
+// perturbation, when given, receives one value per column of the factor
+// (m doubles), not a single number.
 int32_t ipfac_factorall(ipfact *f, int32_t *numperturbed, double *perturbation);
 int32_t ipfac_mapspcholfactor(sysenvt *env, int32_t status);
 

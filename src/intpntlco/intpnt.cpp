@@ -138,6 +138,26 @@ void intpnt_profile(sysenvt *env, optinfot *info, ipfact *fac) {
 
 }  // namespace
 
+int32_t intpnt_rowform(spmatt *A, spmatt **At, spmatt **Atown) {
+  *Atown = nullptr;
+  if (*At) return 0;
+  if (spmat_transpose(A, nullptr, 0, 0, Atown) == 0) return 1;
+  *At = *Atown;
+  return 0;
+}
+
+void intpnt_facsettings(ipfact *fac, const intpntsettingst *sett, const char *name,
+                        int32_t densecols) {
+  ipfac_putname(fac, name);
+  ipfac_putintparam(fac, 5, densecols);
+  ipfac_putintparam(fac, 9, 0);
+  ipfac_putintparam(fac, 2, 0);
+  ipfac_putintparam(fac, 3, sett->gpnumseeds);
+  ipfac_putintparam(fac, 2, sett->timinglevel);
+  ipfac_putordermethod(fac,
+                       sett->ordermethod >= 1 && sett->ordermethod <= 5 ? sett->ordermethod : 0);
+}
+
 void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, mathenvt *mathenv,
                   const char *name, intpntsettingst *sett, int32_t numcon, int32_t numcone,
                   int32_t numvar, int32_t numbarvar, int32_t numloli, int32_t numrali,
@@ -169,11 +189,13 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
                            conecounts[5] == 0 && conecounts[6] == 0);
   if (numcone > 0 && conecounts[4] > 0) SYSENV_ASSERT(env, powalpha != nullptr);
   *prosta = *solsta = 0;
-  std::memset(x, 0, sizeof(double) * static_cast<size_t>(numvar));
-  std::memset(y, 0, sizeof(double) * static_cast<size_t>(numcon));
+  intpntco_zero(x, numvar);
+  intpntco_zero(y, numcon);
   const int32_t nz = numloli + 2 * numrali + numloco + numupco + 2 * numraco;
-  if (bndkind) std::memset(bndkind, 0, sizeof(int32_t) * static_cast<size_t>(nz));
-  if (conekind) std::memset(conekind, 0, sizeof(int32_t) * static_cast<size_t>(numcone));
+  if (bndkind)
+    for (int32_t i = 0; i < nz; ++i) bndkind[i] = 0;
+  if (conekind)
+    for (int32_t k = 0; k < numcone; ++k) conekind[k] = 0;
   optinfo_reset(env, info);
   int32_t maxdim = 0;
   int64_t barlen = 0;
@@ -342,7 +364,38 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
       mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&mag));
     }
   }
+  // Semidefinite blocks: coordinate k of a block is scaled by
+  // 2^ilog2(1/sqrt(v_k)), v_k = max(1, largest |diagonal entry| there).
+  double *barscale = nullptr;
+  if (scaling && result == 0 && numbarvar > 0 && bara) {
+    barscale = mathenv->k.calloc(mathenv, __FILE__, __LINE__, std::max<int64_t>(barofs[numbarvar], 1));
+    int32_t *work = static_cast<int32_t *>(
+        sysenv_calloc(env, __FILE__, __LINE__, 2 * static_cast<size_t>(maxdim) + 2, sizeof(int32_t)));
+    double *diagmax = mathenv->k.calloc(mathenv, __FILE__, __LINE__, std::max(maxdim, 1));
+    if (!barscale || !work || !diagmax) {
+      result = 1;
+      mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&barscale));
+    } else {
+      for (int32_t j = 0; j < numbarvar; ++j) {
+        int32_t count = 0;
+        mosm_blockdiagmax(bara, j, &count, work, diagmax, work + maxdim + 1);
+        double *f = barscale + barofs[j];
+        for (int32_t k = 0; k < bardim[j]; ++k) {
+          int32_t e = 0;
+          f[k] = mathext_ilog2(env, 1.0 / std::sqrt(diagmax[k]), &e) == 0 ? mathenv_pow2(e) : 1.0;
+        }
+        mosm_scaleblock(bara, j, f);
+        if (barc) mosm_scaleblock(barc, j, f);
+      }
+    }
+    sysenv_free(env, __FILE__, __LINE__, work);
+    mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&diagmax));
+  }
 
+  // The factorization's set-up and products need A by rows: made here when
+  // the caller has none.
+  spmatt *Atown = nullptr;
+  if (result == 0) result = intpnt_rowform(A, &At, &Atown);
   // Factorization object.
   ipfact *fac = nullptr;
   if (result == 0) {
@@ -351,13 +404,7 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
     if (!fac) result = 1;
   }
   if (result == 0) {
-    ipfac_putname(fac, name);
-    ipfac_putintparam(fac, 5, sett->offcoltrh != 0 ? 1 : 0);
-    ipfac_putintparam(fac, 9, 0);
-    ipfac_putintparam(fac, 2, 0);
-    ipfac_putintparam(fac, 3, sett->gpnumseeds);
-    ipfac_putintparam(fac, 2, sett->timinglevel);
-    ipfac_putordermethod(fac, sett->ordermethod >= 1 && sett->ordermethod <= 5 ? sett->ordermethod : 0);
+    intpnt_facsettings(fac, sett, name, sett->offcoltrh != 0 ? 1 : 0);
     const int32_t r = ipfac_setup(fac, diag, diag + numvar + 1, exempt, W, P, Q, A, At, bara,
                                   barc, nullptr);
     result = r == 0 ? 0 : (r == 1 ? 1 : (r == 2 ? 5 : 12));
@@ -476,14 +523,33 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
     for (int32_t j = 0; j < numvar; ++j)
       for (int64_t p = A->begin[j]; p < A->end[j]; ++p) A->value[p] *= rowscale[A->index[p]];
     if (bara) mosm_scalerows(bara, rowscale);
+    // Semidefinite blocks: the solution back (X = D X' D, S = D^-1 S' D^-1)
+    // and the stores restored with the reciprocal factors.
+    if (barscale) {
+      for (int32_t j = 0; j < numbarvar; ++j) {
+        const int32_t d = bardim[j];
+        double *f = barscale + barofs[j];
+        int64_t q = barpackofs[j];
+        for (int32_t c = 0; c < d; ++c)
+          for (int32_t r = c; r < d; ++r, ++q) {
+            barx[q] *= f[r] * f[c];
+            bars[q] /= f[r] * f[c];
+          }
+        for (int32_t k = 0; k < d; ++k) f[k] = 1.0 / f[k];
+        mosm_scaleblock(bara, j, f);
+        if (barc) mosm_scaleblock(barc, j, f);
+      }
+    }
     if (At) spmat_transpose(A, nullptr, 0, 1, &At);
   }
+  mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&barscale));
   mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&rowscale));
   mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&colscale));
   sysenv_free(env, __FILE__, __LINE__, ofs);
   sysenv_free(env, __FILE__, __LINE__, diag);
   sysenv_free(env, __FILE__, __LINE__, exempt);
   ipfac_free(&fac);
+  spmat_destroy(&Atown);
   mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&weight));
   spm32_destroy(&W);
   spm32_destroy(&P);

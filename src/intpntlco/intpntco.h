@@ -292,6 +292,11 @@ struct intpntco_work {
 };
 double *intpntco_slice(mathenvt *menv, intpntco_work *w, int64_t n);
 
+// Copy and clear of n doubles; nothing for n <= 0 (the pointers may then be
+// none).
+void intpntco_copy(double *to, const double *from, int64_t n);
+void intpntco_zero(double *to, int64_t n);
+
 // Profile entries of the information record (timed only when the timing
 // level is positive; safe from parallel bodies).
 void intpntco_timerbegin(const intpntcot *st, systimert *t);
@@ -314,8 +319,9 @@ void intpntco_amul(intpntcot *st, double alpha, double *y, double beta, const do
 // x := beta*x + gamma*A'*y (n entries).
 void intpntco_atrans(intpntcot *st, double beta, double *x, double gamma, const double *y);
 // flag 1: out (primal) += alpha*B'*in (bound rows); flag 0: out (bound rows)
-// += alpha*B*in (primal). A one-slack entry has coefficient -1; a two-slack
-// entry -1 on its first and +1 on its second slack.
+// += alpha*B*in (primal). A lower-bounded entry has coefficient -1, an
+// upper-bounded one +1; a two-slack entry -1 on its first and +1 on its
+// second slack.
 void intpntco_bndtrans(const intpntcot *st, double alpha, const double *in, double *out,
                        int32_t flag);
 // First-order complementarity term of a direction: comp1 := lambda'(dx+ds)
@@ -474,6 +480,14 @@ void intpntco_searchdir(intpntcot *st, intpntco_scalingt *sc, double gamma, doub
                         double *dy, double *dzbu, double *dfix, double *dzb, double *dtau,
                         double *dkappa, int32_t refine, int32_t centring, int32_t keep,
                         int32_t corrector, intpntco_work w);
+
+// The same with the tau column solved anew first (colflag 1: the first
+// solve after a new factorization, the affine direction).
+void intpntco_searchdircol(intpntcot *st, intpntco_scalingt *sc, double gamma, double *dx,
+                           double *dX, double *ds, double *dsc, double *dS, double *dxb,
+                           double *dy, double *dzbu, double *dfix, double *dzb, double *dtau,
+                           double *dkappa, int32_t refine, int32_t centring, int32_t keep,
+                           int32_t corrector, int32_t colflag, intpntco_work w);
 
 // Scaling products.
 void intpntco_mulscaling(const intpntcot *st, const intpntco_scalingt *sc, const double *scale,

@@ -84,6 +84,14 @@ double *intpntco_slice(mathenvt *menv, intpntco_work *w, int64_t n) {
   return p;
 }
 
+void intpntco_copy(double *to, const double *from, int64_t n) {
+  if (n > 0) std::memcpy(to, from, sizeof(double) * static_cast<size_t>(n));
+}
+
+void intpntco_zero(double *to, int64_t n) {
+  if (n > 0) std::memset(to, 0, sizeof(double) * static_cast<size_t>(n));
+}
+
 void intpntco_timerbegin(const intpntcot *st, systimert *t) {
   if (st->sett && st->sett->timinglevel > 0) sysenv_timerstart(st->env, t);
 }
@@ -291,32 +299,37 @@ void bndwalk(const intpntcot *st, Visit visit) {
   for (int32_t k = 0; k < st->numcone; ++k) {
     int32_t sl = st->conefirstslack ? st->conefirstslack[k] : slack;
     const int32_t s = st->conestart[k];
-    const int32_t one0 = st->conecnt1[2 * k] + st->conecnt2[2 * k];
+    const int32_t lo0 = st->conecnt1[2 * k], up0 = st->conecnt2[2 * k];
     const int32_t two0 = st->conecnt3[2 * k];
-    const int32_t one1 = st->conecnt1[2 * k + 1] + st->conecnt2[2 * k + 1];
+    const int32_t lo1 = st->conecnt1[2 * k + 1], up1 = st->conecnt2[2 * k + 1];
     const int32_t two1 = st->conecnt3[2 * k + 1];
+    // A lower bound x >= l is the row -x + t = -l, an upper bound x <= u
+    // the row x + t = u.
     if (k < nqr) {
       const bool rot = k >= st->numquad;
       int32_t pos = rot ? s + st->conecnt4[2 * k] : s;
-      for (int32_t c = 0; c < one0; ++c) visit(pos++, sl++, -1.0);
+      for (int32_t c = 0; c < lo0; ++c) visit(pos++, sl++, -1.0);
+      for (int32_t c = 0; c < up0; ++c) visit(pos++, sl++, 1.0);
       for (int32_t c = 0; c < two0; ++c) {
         visit(pos, sl++, -1.0);
         visit(pos++, sl++, 1.0);
       }
       pos = s + (rot ? 2 : 1);
-      for (int32_t c = 0; c < one1; ++c) visit(pos++, sl++, -1.0);
+      for (int32_t c = 0; c < lo1; ++c) visit(pos++, sl++, -1.0);
+      for (int32_t c = 0; c < up1; ++c) visit(pos++, sl++, 1.0);
       for (int32_t c = 0; c < two1; ++c) {
         visit(pos, sl++, -1.0);
         visit(pos++, sl++, 1.0);
       }
     } else {
-      SYSENV_ASSERT(st->env, one1 == 0 && two1 == 0);
+      SYSENV_ASSERT(st->env, lo1 + up1 == 0 && two1 == 0);
       const int32_t *list = st->cone3fixpos + st->cone3fixofs[k - nqr] + st->conecnt4[2 * k];
       for (int32_t c = 0; c < two0; ++c) {
         visit(*list, sl++, -1.0);
         visit(*list++, sl++, 1.0);
       }
-      for (int32_t c = 0; c < one0; ++c) visit(*list++, sl++, -1.0);
+      for (int32_t c = 0; c < lo0; ++c) visit(*list++, sl++, -1.0);
+      for (int32_t c = 0; c < up0; ++c) visit(*list++, sl++, 1.0);
     }
     slack = sl;
   }

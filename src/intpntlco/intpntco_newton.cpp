@@ -192,8 +192,8 @@ void intpntco_newtonresidual(intpntcot *st, intpntco_scalingt *sc, const double 
   const double dts = sc->tauscale;
   double *W1 = intpntco_slice(st->mathenv, &w, nb);
   // x^ in ex.
-  std::memset(ex, 0, sizeof(double) * static_cast<size_t>(n + nbar));
-  std::memcpy(ex, dx, sizeof(double) * static_cast<size_t>(n));
+  intpntco_zero(ex, n + nbar);
+  intpntco_copy(ex, dx, n);
   intpntco_mulqcones(st, sc->eta, sc->wpoint, ex + nl, 1);
   if (st->numexp + st->numpow > 0) intpntco_mul3x3(st, sc->mat3dir, ex + nl, 0);
   if (nbar > 0) intpntco_sdpscale(st, sc->sdpscaling, dX, ex + n, 0, w);
@@ -244,7 +244,7 @@ void intpntco_newtonresidual(intpntcot *st, intpntco_scalingt *sc, const double 
       mosm_multy(st->sdpcon, 0.0, ebar, -1.0, dy);
       intpntco_timerend(st, 53, &t);
     } else {
-      std::memset(ebar, 0, sizeof(double) * static_cast<size_t>(nbar));
+      intpntco_zero(ebar, nbar);
     }
     if (st->sdpobj) {
       const double one = 1.0;
@@ -279,7 +279,7 @@ void intpntco_reducedsolve(intpntcot *st, intpntco_scalingt *sc, double *x, doub
   double *X3 = intpntco_slice(menv, &w, m);
   double *X4 = intpntco_slice(menv, &w, n);
   double *X5 = intpntco_slice(menv, &w, nb);
-  std::memset(X1, 0, sizeof(double) * static_cast<size_t>(n));
+  intpntco_zero(X1, n);
   const double *d = sc->bndscale;
   if (nb > 0) {
     for (int32_t i = 0; i < nb; ++i) X5[i] = d[i] * rz[i];
@@ -359,11 +359,11 @@ void intpntco_reducedsolve(intpntcot *st, intpntco_scalingt *sc, double *x, doub
     for (int32_t a = 0; a < 3; ++a) X1[p + a] += acc[a];
   }
   intpntco_mulscaling(st, sc, sc->scale, X1, 1, 1);
-  std::memcpy(X4, rx, sizeof(double) * static_cast<size_t>(n));
+  intpntco_copy(X4, rx, n);
   intpntco_mulfactor(st, sc, X4, 1);
   for (int32_t i = 0; i < nfx; ++i) X4[st->fixidx[i]] = 0.0;
   for (int32_t i = 0; i < n; ++i) X1[i] -= X4[i];
-  std::memcpy(X3, ry, sizeof(double) * static_cast<size_t>(m));
+  intpntco_copy(X3, ry, m);
   const double *cbscale = sc->scale;
   if (sc->usealtscale) {
     for (int32_t i = 0; i < nl; ++i) X1[i] = X1[i] * sc->altscale[i] / sc->scale[i];
@@ -376,11 +376,11 @@ void intpntco_reducedsolve(intpntcot *st, intpntco_scalingt *sc, double *x, doub
   if (sc->usealtscale)
     for (int32_t i = 0; i < nl; ++i) x[i] = x[i] / (sc->scale[i] / sc->altscale[i]);
   intpntco_mulfactor(st, sc, x, 0);
-  std::memcpy(X1, x, sizeof(double) * static_cast<size_t>(n));
+  intpntco_copy(X1, x, n);
   intpntco_mulqcones(st, sc->eta, sc->wpoint, X1 + nl, 1);
   if (n3 > 0) intpntco_mul3x3(st, sc->mat3dir, X1 + nl, 0);
   if (nb > 0) {
-    std::memset(z, 0, sizeof(double) * static_cast<size_t>(nb));
+    intpntco_zero(z, nb);
     intpntco_bndtrans(st, -1.0, X1, z, 0);
     for (int32_t i = 0; i < nb; ++i) z[i] = d[i] * z[i] + rz[i];
   }
@@ -512,11 +512,11 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_scalingt *sc, double *x, doub
                       "Itref step", k, "pres", now.pres, "presz", now.presz, "presfx",
                       now.presfx, "dres", now.dres, "gres", now.gres, "Red. ratio", ratio);
       if (!(now.max() < 0.5 * old.max())) break;
-      std::memcpy(x, c.x, sizeof(double) * static_cast<size_t>(n));
-      if (nbar > 0) std::memcpy(X, c.X, sizeof(double) * static_cast<size_t>(nbar));
-      if (nb > 0) std::memcpy(z, c.z, sizeof(double) * static_cast<size_t>(nb));
-      if (nfx > 0) std::memcpy(f, c.f, sizeof(double) * static_cast<size_t>(nfx));
-      if (m > 0) std::memcpy(y, c.y, sizeof(double) * static_cast<size_t>(m));
+      intpntco_copy(x, c.x, n);
+      if (nbar > 0) intpntco_copy(X, c.X, nbar);
+      if (nb > 0) intpntco_copy(z, c.z, nb);
+      if (nfx > 0) intpntco_copy(f, c.f, nfx);
+      if (m > 0) intpntco_copy(y, c.y, m);
       *dtau = tt;
       old = now;
     }
@@ -579,6 +579,15 @@ void intpntco_searchdir(intpntcot *st, intpntco_scalingt *sc, double gamma, doub
                         double *dy, double *dzbu, double *dfix, double *dzb, double *dtau,
                         double *dkappa, int32_t refine, int32_t centring, int32_t keep,
                         int32_t corrector, intpntco_work w) {
+  intpntco_searchdircol(st, sc, gamma, dx, dX, ds, dsc, dS, dxb, dy, dzbu, dfix, dzb, dtau, dkappa,
+                        refine, centring, keep, corrector, 0, w);
+}
+
+void intpntco_searchdircol(intpntcot *st, intpntco_scalingt *sc, double gamma, double *dx,
+                           double *dX, double *ds, double *dsc, double *dS, double *dxb,
+                           double *dy, double *dzbu, double *dfix, double *dzb, double *dtau,
+                           double *dkappa, int32_t refine, int32_t centring, int32_t keep,
+                           int32_t corrector, int32_t colflag, intpntco_work w) {
   systimert timer;
   intpntco_timerbegin(st, &timer);
   mathenvt *menv = st->mathenv;
@@ -595,9 +604,9 @@ void intpntco_searchdir(intpntcot *st, intpntco_scalingt *sc, double gamma, doub
   double *rx = intpntco_slice(menv, &w, n + nbar), *tx = intpntco_slice(menv, &w, n + nbar);
   double *xb = intpntco_slice(menv, &w, n + nbar);
   if (!keep) {
-    std::memset(dx + nl, 0, sizeof(double) * static_cast<size_t>(nc));
-    if (nbar > 0) std::memset(dX, 0, sizeof(double) * static_cast<size_t>(nbar));
-    if (nb > 0) std::memset(dxb, 0, sizeof(double) * static_cast<size_t>(nb));
+    intpntco_zero(dx + nl, nc);
+    if (nbar > 0) intpntco_zero(dX, nbar);
+    if (nb > 0) intpntco_zero(dxb, nb);
     *dtau = 0.0;
   }
   double rg = 0.0;
@@ -607,11 +616,11 @@ void intpntco_searchdir(intpntcot *st, intpntco_scalingt *sc, double gamma, doub
     intpntco_residualrhs(st, sc, 1.0 - gamma, ry, rb, rfix, rx, ru, &rg, w);
     *dkappa = (sig - ctk) / lt - lt;
   } else {
-    std::memset(ry, 0, sizeof(double) * static_cast<size_t>(m));
-    if (nb > 0) std::memset(rb, 0, sizeof(double) * static_cast<size_t>(nb));
-    if (nb > 0) std::memset(ru, 0, sizeof(double) * static_cast<size_t>(nb));
-    if (nfx > 0) std::memset(rfix, 0, sizeof(double) * static_cast<size_t>(nfx));
-    std::memset(rx, 0, sizeof(double) * static_cast<size_t>(n + nbar));
+    intpntco_zero(ry, m);
+    if (nb > 0) intpntco_zero(rb, nb);
+    if (nb > 0) intpntco_zero(ru, nb);
+    if (nfx > 0) intpntco_zero(rfix, nfx);
+    intpntco_zero(rx, n + nbar);
     *dkappa = -ctk / lt;
   }
   // Complementarity right-hand sides.
@@ -698,7 +707,7 @@ void intpntco_searchdir(intpntcot *st, intpntco_scalingt *sc, double gamma, doub
     ru[i] -= sc->bndscale[i] * dzb[i];
   }
   // x block.
-  std::memset(xb, 0, sizeof(double) * static_cast<size_t>(n));
+  intpntco_zero(xb, n);
   if (nb > 0) intpntco_bndtrans(st, 1.0, ru, xb, 1);
   intpntco_mulqcones(st, sc->eta, sc->wpoint, xb + nl, 1);
   if (n3 > 0) intpntco_mul3x3(st, sc->mat3dir, xb + nl, 1);
@@ -712,7 +721,7 @@ void intpntco_searchdir(intpntcot *st, intpntco_scalingt *sc, double gamma, doub
   }
   const double gap = (rg + e) / th - *dkappa;
   intpntco_refinedsolve(st, sc, dx, dX, dxb, dfix, dy, dtau, tx, tb, tfix, ty, xb, rbb, rfix, ry,
-                        &gap, 0, refine, w);
+                        &gap, colflag, refine, w);
   for (int32_t i = 0; i < nc; ++i) ds[i] -= dx[nl + i];
   for (int64_t i = 0; i < nbar; ++i) dS[i] -= dX[i];
   for (int32_t i = 0; i < nb; ++i) dzb[i] -= dxb[i];
@@ -730,7 +739,7 @@ void intpntco_searchdir(intpntcot *st, intpntco_scalingt *sc, double gamma, doub
       for (int32_t i = 0; i < n; ++i)
         t[i] = st->objc[i] * f + (gamma - 1.0) * (sc->auxdual[i] + (i >= nl ? st->spoint[i - nl] : 0.0));
     } else {
-      std::memset(t, 0, sizeof(double) * static_cast<size_t>(n + nbar));
+      intpntco_zero(t, n + nbar);
       for (int32_t i = nl; i < n; ++i) t[i] = st->objc[i] * *dtau / th;
     }
     intpntco_atrans(st, 1.0, t, -1.0, dy);
@@ -740,6 +749,6 @@ void intpntco_searchdir(intpntcot *st, intpntco_scalingt *sc, double gamma, doub
       if (nb > 0) intpntco_bndtrans(st, gamma - 1.0, st->bnddual, t, 1);
       for (int32_t j = 0; j < nfx; ++j) t[st->fixidx[j]] += (gamma - 1.0) * st->fixdual[j];
     }
-    std::memcpy(dsc, t + nl, sizeof(double) * static_cast<size_t>(nc));
+    intpntco_copy(dsc, t + nl, nc);
   }
 }

@@ -6,10 +6,9 @@
 // termination test and the progress report. The iterate is written in place
 // into the state's vectors; every failure becomes a code of the run status.
 //
-// Families handled: bounded linear variables, quadratic and rotated
-// quadratic cones without bounded or fixed entries, semidefinite blocks.
-// Exponential and power cones and cones with bounded entries end the run
-// with a numerical failure at the scaling (status 6).
+// Families handled: bounded linear variables; quadratic and rotated
+// quadratic cones, exponential and power cones, each simple or with bounded
+// and fixed (skipped) entries; semidefinite blocks.
 #include <cmath>
 #include <cstring>
 
@@ -18,6 +17,7 @@
 #include "intpntlco/intpntco.h"
 #include "math/mathenv.h"
 #include "math/mosm.h"
+#include "math/mathext.h"
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
 #include "cpub/bigint.h"
@@ -160,7 +160,7 @@ int64_t blocksize(const run &r) {
 // ---------------------------------------------------------------------------
 // Measures of a point (the trial-residual routine).
 
-void pointmeasures(run &r, const point &p, const intpntco_scalingt &s, const double *ax,
+void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s, const double *ax,
                    const double *aty, const double *baraty, measures &out) {
   intpntcot *st = r.st;
   const int32_t n = r.n, m = r.m, nb = r.nb, nfx = r.nfx, nl = r.nl;
@@ -199,7 +199,7 @@ void pointmeasures(run &r, const point &p, const intpntco_scalingt &s, const dou
     df = std::fmax(df, std::fabs(d[i] + (i >= nl ? p.s[i - nl] : 0.0) - p.tau * st->objc[i]));
   double *cbar = r.nbar > 0 ? intpntco_slice(st->mathenv, &w, r.nbar) : nullptr;
   if (r.nbar > 0) {
-    std::memset(cbar, 0, sizeof(double) * static_cast<size_t>(r.nbar));
+    intpntco_zero(cbar, r.nbar);
     if (st->sdpobj) {
       const double one = 1.0;
       mosm_multy(st->sdpobj, 0.0, cbar, 1.0, &one);
@@ -251,7 +251,7 @@ void products(run &r, const point &p, double *ax, double *aty, double *baraty) {
     if (st->sdpcon)
       mosm_multy(st->sdpcon, 0.0, baraty, 1.0, p.y);
     else
-      std::memset(baraty, 0, sizeof(double) * static_cast<size_t>(r.nbar));
+      intpntco_zero(baraty, r.nbar);
   }
 }
 
@@ -324,8 +324,8 @@ int32_t conescalings(run &r, const double *x, const double *s, intpntco_scalingt
     double *xq = len <= 64 ? xb : sc.lambda + p;  // large cones use lambda as scratch
     double *sq = len <= 64 ? sb : sc.wpoint + p;
     if (len > 64) return 6;
-    std::memcpy(xq, x + pos, sizeof(double) * static_cast<size_t>(len));
-    std::memcpy(sq, s + p, sizeof(double) * static_cast<size_t>(len));
+    intpntco_copy(xq, x + pos, len);
+    intpntco_copy(sq, s + p, len);
     if (k >= st->numquad) {
       rotate(xq);
       rotate(sq);
@@ -382,18 +382,47 @@ int32_t correctorcount(run &r) {
     k = 3;
   else if (M < 0.15 * T)
     k = 1;
+  if (st->sett->loglevel >= 1) {
+    sysenvt *env = st->env;
+    sysenv_printf(env, "Flop estimates:\n");
+    const char *names[8] = {"factor flops        : %e\n", "initscaling flops   : %e\n",
+                            "initcorrector flops : %e\n", "initsearch flops    : %e\n",
+                            "computesearch flops : %e\n", "stepsize flops      : %e\n",
+                            "update flops        : %e\n", "multcorr flops      : %e\n"};
+    const char *shares[8] = {"factor              : %1.3f\n", "initscaling         : %1.3f\n",
+                             "initcorrector flops : %1.3f\n", "initsearch          : %1.3f\n",
+                             "computesearch       : %1.3f\n", "stepsize            : %1.3f\n",
+                             "update              : %1.3f\n", "multcorr flops      : %1.3f\n"};
+    const double v[8] = {F, initscaling, initcorrector, initsearch, computesearch, stepsize,
+                         update, M};
+    for (int32_t i = 0; i < 8; ++i) sysenv_printf(env, names[i], v[i]);
+    sysenv_printf(env, "ITERATION FLOPS     : %e\n", T);
+    for (int32_t i = 0; i < 8; ++i) sysenv_printf(env, shares[i], v[i] / T);
+    sysenv_printf(env, "number of corr.     : %d\n", k);
+  }
   if (st->numexp + st->numpow > 0) return 0;
   if (st->sett->maxnumcor >= 0) return st->sett->maxnumcor;
   return k;
 }
 
-void statistics(run &r) {
+void intpntco_statistics(run &r) {
   intpntcot *st = r.st;
   intpntco_scalingt &sc = r.sc;
   if (st->sett->loglevel < 0) st->sett->loglevel = 0;
   if (st->sett->loglevel > 1) {
-    sysenv_printf(st->env, "numcon        : %-8d numvar      : %-8d\n", st->numcon, st->numvar);
-    sysenv_printf(st->env, "numcone       : %-8d\n", st->numcone);
+    sysenvt *env = st->env;
+    sysenv_printf(env, "numcon        : %-8d numvar      : %-8d\n", st->numcon, st->numvar);
+    sysenv_printf(env, "numloli       : %-8d numrali     : %-8d\n", st->numbnd1, st->numbnd2);
+    sysenv_printf(env, "numloco       : %-8d numraco     : %-8d\n", st->numbnd3, st->numbnd5);
+    sysenv_printf(env, "numcone       : %-8d\n", st->numcone);
+    sysenv_printf(env, "Num. Q cones  : %-8d\n", st->numquad);
+    sysenv_printf(env, "Num. R cones  : %-8d\n", st->numrot);
+    sysenv_printf(env, "Num. EXP cones: %-8d\n", st->numexp);
+    sysenv_printf(env, "Num. pow cones: %-8d\n", st->numpow);
+    sysenv_printf(env, "||c||_inf   : %e\n", amax(r.n, st->objc));
+    sysenv_printf(env, "||b||_inf   : %e\n", amax(r.m, st->rhsb));
+    sysenv_printf(env, "||bz||_inf  : %e\n", amax(r.nb, st->bndval));
+    sysenv_printf(env, "||bfx||_inf : %e\n", amax(r.nfx, st->fixval));
   }
   r.numcorr = correctorcount(r);
   if (st->sett->loglevel >= 1)
@@ -417,9 +446,9 @@ void statistics(run &r) {
   sc.iter = 0;
 }
 
-void evaluate(run &r, const point &p, intpntco_scalingt &s) {
+void intpntco_evalresiduals(run &r, const point &p, intpntco_scalingt &s) {
   products(r, p, s.auxprimal, s.auxdual, s.auxdualsdp);
-  pointmeasures(r, p, s, s.auxprimal, s.auxdual, s.auxdualsdp, r.meas);
+  intpntco_trialresiduals(r, p, s, s.auxprimal, s.auxdual, s.auxdualsdp, r.meas);
   intpntco_scalingt &sc = r.sc;
   sc.cx = r.meas.cx;
   sc.by = r.meas.by;
@@ -452,11 +481,11 @@ point iterate(run &r) {
 // G' C G.
 void scaledobjective(run &r, intpntco_scalingt &s) {
   intpntcot *st = r.st;
-  std::memcpy(s.objx, st->objc, sizeof(double) * static_cast<size_t>(r.n));
+  intpntco_copy(s.objx, st->objc, r.n);
   intpntco_mulqcones(st, s.eta, s.wpoint, s.objx + r.nl, 1);
   if (st->numexp + st->numpow > 0) intpntco_mul3x3(st, s.mat3dir, s.objx + r.nl, 1);
   if (r.nbar > 0) {
-    std::memset(s.objX, 0, sizeof(double) * static_cast<size_t>(r.nbar));
+    intpntco_zero(s.objX, r.nbar);
     if (st->sdpobj) {
       const double one = 1.0;
       mosm_multy(st->sdpobj, 0.0, s.objX, 1.0, &one);
@@ -491,17 +520,17 @@ int32_t sdpupdate(run &r, intpntco_scalingt &s, double a, const double *dX, cons
 
 // Starting point: 0, 6 (a cone point outside its cone), 8 (out of space in
 // the semidefinite step) or 9 (another semidefinite failure).
-int32_t startpoint(run &r) {
+int32_t intpntco_startpoint(run &r) {
   intpntcot *st = r.st;
   intpntco_scalingt &sc = r.sc;
   const intpntsettingst *sett = st->sett;
   const double p0 = sett->startmode == 2 ? 1.0 : sett->startpsafe;
   const double d0 = sett->startmode == 2 ? 1.0 : sett->startdsafe;
-  std::memset(st->xpoint, 0, sizeof(double) * static_cast<size_t>(r.n));
-  std::memset(st->spoint, 0, sizeof(double) * static_cast<size_t>(r.nc));
-  std::memset(st->y, 0, sizeof(double) * static_cast<size_t>(r.m));
-  std::memset(st->bnddual, 0, sizeof(double) * static_cast<size_t>(r.nb));
-  std::memset(st->fixdual, 0, sizeof(double) * static_cast<size_t>(r.nfx));
+  intpntco_zero(st->xpoint, r.n);
+  intpntco_zero(st->spoint, r.nc);
+  intpntco_zero(st->y, r.m);
+  intpntco_zero(st->bnddual, r.nb);
+  intpntco_zero(st->fixdual, r.nfx);
   for (int32_t i = 0; i < r.nb; ++i) {
     st->bndslack[i] = p0;
     st->bndslackdual[i] = d0;
@@ -540,6 +569,10 @@ int32_t startpoint(run &r) {
       st->xpoint[pos + i] = p0 * u[i];
       st->spoint[p + i] = d0 * u[i];
     }
+    for (int32_t e = 0; e < st->conecnt4[2 * k] && st->numfix > 0; ++e) {
+      const int32_t f = st->conefixofs[k] + e;
+      st->fixdual[f] = -st->spoint[st->fixidx[f] - r.nl];
+    }
   }
   if (conescalings(r, st->xpoint, st->spoint, sc)) return 6;
   if (expowscalings(r, st->xpoint, st->spoint, sc)) return 6;
@@ -559,11 +592,11 @@ int32_t startpoint(run &r) {
   sc.tauscale = 1.0;
   sc.taulambda = std::sqrt(st->tau * st->kappa);
   scaledobjective(r, sc);
-  evaluate(r, iterate(r), sc);
+  intpntco_evalresiduals(r, iterate(r), sc);
   return 0;
 }
 
-void testtermination(run &r, double factor) {
+void intpntco_testtermination(run &r, double factor) {
   intpntcot *st = r.st;
   const intpntco_scalingt &sc = r.sc;
   intpntco_classify(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
@@ -571,7 +604,7 @@ void testtermination(run &r, double factor) {
                     &st->solsta);
 }
 
-void reportprogress(run &r, int32_t code) {
+void intpntco_reportprogress(run &r, int32_t code) {
   intpntcot *st = r.st;
   const intpntco_scalingt &sc = r.sc;
   if (st->info) {
@@ -598,286 +631,17 @@ void reportprogress(run &r, int32_t code) {
 
 namespace {
 
-// Sum of the squared scales of the bound slacks on each entry of cone k
-// (slack order: head one-slack, head two-slack, tail one-slack, tail
-// two-slack entries).
-void conebounds(const intpntcot *st, const intpntco_scalingt &sc, int32_t k, double *extra) {
-  const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s;
-  for (int32_t i = 0; i < len; ++i) extra[i] = 0.0;
-  int32_t sl = st->conefirstslack[k];
-  const bool rot = k >= st->numquad;
-  auto sq = [&](int32_t i) {
-    const double v = sc.bndscale[sl++];
-    extra[i] += v * v;
-  };
-  int32_t pos = rot ? st->conecnt4[2 * k] : 0;
-  for (int32_t c = 0; c < st->conecnt1[2 * k] + st->conecnt2[2 * k]; ++c) sq(pos++);
-  for (int32_t c = 0; c < st->conecnt3[2 * k]; ++c) {
-    sq(pos);
-    sq(pos++);
-  }
-  pos = rot ? 2 : 1;
-  for (int32_t c = 0; c < st->conecnt1[2 * k + 1] + st->conecnt2[2 * k + 1]; ++c) sq(pos++);
-  for (int32_t c = 0; c < st->conecnt3[2 * k + 1]; ++c) {
-    sq(pos);
-    sq(pos++);
-  }
-}
-
-// The square-root rule: for h = |z|^2, F = I + t z z' has F^2 = I + sign z z'
-// with t = -(1 + sqrt(1 + sign h))/h, and F^-1 = I - c z z' with
-// c = 1/(h + 1/t).
-void rootrule(double h, double sign, double *t, double *c) {
-  *t = -(1.0 + std::sqrt(1.0 + sign * h)) / h;
-  *c = 1.0 / (h + 1.0 / *t);
-}
-
-// A bounded quadratic (rotated when rot) cone, or one with skipped (fixed)
-// entries: the product form of its block H = Lambda + 2 theta^2 u u' -
-// theta^2 E (Lambda the diagonal of theta^2 plus the squared slack scales)
-// over the participating entries [r0, r1) and the columns of H^-1 = D +
-// weights there (two, or one when the head is skipped; values at the
-// participating entries). 0, or 6 on a failure.
-int32_t boundedcone(intpntcot *st, intpntco_scalingt &sc, int32_t k, bool rot, double *v1,
-                    double *v2, double *w1, double *w2) {
-  const int32_t nl = intpntco_nlin(st);
-  const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s, p = s - nl;
-  const int32_t hs = st->conecnt4[2 * k], ts = st->conecnt4[2 * k + 1];
-  const int32_t r0 = hs ? 1 : 0, r1 = len - ts;
-  const double th = sc.eta[k], th2 = th * th;
-  double extra[64];
-  if (len > 64 || r0 >= r1) return 6;
-  conebounds(st, sc, k, extra);
-  const double *wb = sc.wpoint + p;
-  double *D = sc.nediag + s, *rD = sc.scale + s;
-  for (int32_t i = 0; i < len; ++i) {
-    D[i] = 1.0 / (th2 + extra[i]);
-    rD[i] = std::sqrt(D[i]);
-  }
-  // u in the cone's own coordinates.
-  double u[64];
-  for (int32_t i = 0; i < len; ++i) u[i] = wb[i];
-  if (rot) {
-    u[0] = (wb[0] + wb[1]) * kInvSqrt2;
-    u[1] = (wb[0] - wb[1]) * kInvSqrt2;
-  }
-  double *pv = sc.lru + p, *qv = sc.lrv + p;
-  for (int32_t i = 0; i < len; ++i) pv[i] = qv[i] = 0.0;
-  double h1 = 0.0, S = 0.0;
-  for (int32_t i = r0; i < r1; ++i) {
-    pv[i] = 1.4142135623730951 * th * rD[i] * u[i];
-    h1 += pv[i] * pv[i];
-    S += D[i] * u[i] * u[i];
-  }
-  const double q = 1.0 / (2.0 * th2);
-  if (hs && !rot) {
-    // Head skipped: only the first factor and one column.
-    double t1 = 0.0, c1 = 0.0;
-    if (h1 != 0.0) rootrule(h1, 1.0, &t1, &c1);
-    sc.lrcoef[2 * k] = c1;
-    sc.lrcoefinv[2 * k] = t1;
-    sc.lrcoef[2 * k + 1] = sc.lrcoefinv[2 * k + 1] = 0.0;
-    for (int32_t i = r0; i < r1; ++i) v1[i - r0] = D[i] * u[i];
-    *w1 = -1.0 / (S + q);
-    return 0;
-  }
-  if (!(h1 > 0.0)) return 6;
-  double t1, c1;
-  rootrule(h1, 1.0, &t1, &c1);
-  // g: the coupling of the head direction e (e0 for a quadratic cone,
-  // (e0 + e1)/sqrt2 for a rotated one) with D u over the participating
-  // entries; m: e'De/... of the participating head entries.
-  double g = 0.0, m = 0.0;
-  if (!rot) {
-    g = D[0] * u[0];
-  } else {
-    for (int32_t i = r0; i < 2; ++i) {
-      g += D[i] * u[i] * kInvSqrt2;
-      m += D[i] / 2.0;
-    }
-  }
-  double h2 = 0.0;
-  for (int32_t i = r0; i < r1; ++i) {
-    double e = 0.0;
-    if (!rot && i == 0) e = 1.4142135623730951 * th * rD[0];
-    if (rot && i < 2) e = th * rD[i];
-    qv[i] = e - g * 2.0 * th2 * c1 * pv[i];
-    h2 += qv[i] * qv[i];
-  }
-  if (!(h2 > 0.0 && h2 < 1.0)) return 6;
-  double t2, c2;
-  rootrule(h2, -1.0, &t2, &c2);
-  sc.lrcoef[2 * k] = c1;
-  sc.lrcoef[2 * k + 1] = c2;
-  sc.lrcoefinv[2 * k] = t1;
-  sc.lrcoefinv[2 * k + 1] = t2;
-  const double f = 2.0 * th2 / (1.0 + h1);
-  for (int32_t i = r0; i < r1; ++i) {
-    v1[i - r0] = D[i] * u[i];
-    v2[i - r0] = -f * g * D[i] * u[i];
-  }
-  *w1 = -f;
-  if (!rot) {
-    v2[0] += D[0];
-    const double L = q + g * g / (S + q) - D[0];
-    if (L == 0.0) return 6;
-    *w2 = 1.0 / L;
-  } else {
-    for (int32_t i = r0; i < 2; ++i) v2[i - r0] += D[i] * kInvSqrt2;
-    *w2 = 1.0 / (q - m + g * g / (S + q));
-  }
-  return 0;
-}
-
-// A rotated cone whose first head entry is skipped and which has nothing
-// else special: D = 1/theta^2, the product form, and one column pair
-// (P at entries 1.., Q the single value 1/theta^2 at entry 1). 0, or 6.
-int32_t rotspecial(intpntcot *st, intpntco_scalingt &sc, int32_t k, double *P, double *Q) {
-  const int32_t nl = intpntco_nlin(st);
-  const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s, p = s - nl;
-  const double th = sc.eta[k];
-  const double *w = sc.wpoint + p;
-  for (int32_t i = 0; i < len; ++i) {
-    sc.nediag[s + i] = 1.0 / (th * th);
-    sc.scale[s + i] = 1.0 / th;
-  }
-  const double a = w[0] - w[1];
-  double *pv = sc.lru + p, *qv = sc.lrv + p;
-  pv[0] = 0.0;
-  pv[1] = a;
-  for (int32_t i = 2; i < len; ++i) pv[i] = 1.4142135623730951 * w[i];
-  const double h1 = 4.0 * w[0] * w[0] - (w[0] + w[1]) * (w[0] + w[1]) - 2.0;
-  if (!(h1 > 0.0) || a == 0.0) return 6;
-  double t1, c1;
-  rootrule(h1, 1.0, &t1, &c1);
-  qv[0] = 0.0;
-  qv[1] = 1.0 - a * a * c1;
-  for (int32_t i = 2; i < len; ++i) qv[i] = -a * c1 * pv[i];
-  const double h2 = 1.0 - a * a / (1.0 + h1);
-  if (!(h2 > 0.0 && h2 < 1.0)) return 6;
-  double t2, c2;
-  rootrule(h2, -1.0, &t2, &c2);
-  sc.lrcoef[2 * k] = c1;
-  sc.lrcoef[2 * k + 1] = c2;
-  sc.lrcoefinv[2 * k] = t1;
-  sc.lrcoefinv[2 * k + 1] = t2;
-  if (P) {
-    P[0] = (1.0 + h1) / (2.0 * a * a) - 1.0;
-    for (int32_t i = 2; i < len; ++i) P[i - 1] = -(1.4142135623730951 / a) * w[i];
-    Q[0] = 1.0 / (th * th);
-  }
-  return 0;
-}
-
-}  // namespace
-
-void intpntco_nescale(intpntcot *st, intpntco_scalingt *scp) {
-  intpntco_scalingt &sc = *scp;
-  const int32_t nl = intpntco_nlin(st), nqr = intpntco_nqr(st);
-  for (int32_t i = 0; i < st->numbnd1; ++i) {
-    sc.nediag[i] = 1.0 / (sc.bndscale[i] * sc.bndscale[i]);
-    sc.scale[i] = 1.0 / sc.bndscale[i];
-  }
-  for (int32_t i = 0; i < st->numbnd2; ++i) {
-    const double va = sc.bndscale[st->numbnd1 + 2 * i], vb = sc.bndscale[st->numbnd1 + 2 * i + 1];
-    sc.nediag[st->numbnd1 + i] = 1.0 / (va * va + vb * vb);
-    sc.scale[st->numbnd1 + i] = std::sqrt(sc.nediag[st->numbnd1 + i]);
-  }
-  if (st->numcone < 1) return;
-  // Simple cones: D = 1/theta^2 and two low-rank columns per cone, so that
-  // D + sum weight w w' is the inverse of the cone's block W^2. Bounded cones:
-  // the product form and two columns of the inverse of their block.
-  int32_t col = 0, pair = 0;
-  spm32t *W = st->lrcols;
-  double scratch1[64], scratch2[64];
-  for (int32_t k = 0; k < nqr; ++k) {
-    const double th = sc.eta[k];
-    const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s;
-    const bool rot = k >= st->numquad;
-    const bool simple = rot ? k < st->numquad + st->denserot : k < st->densequad;
-    const int32_t hs = st->conecnt4[2 * k], ts = st->conecnt4[2 * k + 1];
-    const bool bnd = st->conecnt1[2 * k] || st->conecnt1[2 * k + 1] || st->conecnt2[2 * k] ||
-                     st->conecnt2[2 * k + 1] || st->conecnt3[2 * k] || st->conecnt3[2 * k + 1];
-    if (!simple && rot && hs && !ts && !bnd) {
-      double *P = st->pairp ? st->pairp->values + st->pairp->colstart[pair] : nullptr;
-      double *Q = st->pairq ? st->pairq->values + st->pairq->colstart[pair] : nullptr;
-      if (rotspecial(st, sc, k, P, Q)) {
-        st->runstatus = INTPNTCO_NUMERICAL;
-        return;
-      }
-      ++pair;
-      continue;
-    }
-    const int32_t ncols = (!simple && !rot && hs) ? 1 : 2;
-    double *v1 = W ? W->values + W->colstart[col] : scratch1;
-    double *v2 = W && ncols == 2 ? W->values + W->colstart[col + 1] : scratch2;
-    double w1 = 0.0, w2 = 0.0;
-    if (!simple) {
-      if (boundedcone(st, sc, k, rot, v1, v2, &w1, &w2)) {
-        st->runstatus = INTPNTCO_NUMERICAL;
-        return;
-      }
-      if (W) {
-        st->lrweight[col] = w1;
-        if (ncols == 2) st->lrweight[col + 1] = w2;
-      }
-      col += ncols;
-      continue;
-    }
-    for (int32_t i = s; i < s + len; ++i) {
-      sc.nediag[i] = 1.0 / (th * th);
-      sc.scale[i] = 1.0 / th;
-    }
-    if (!W) continue;
-    const double *w = sc.wpoint + (s - nl);
-    if (!rot) {
-      v1[0] = w[0];
-      for (int32_t i = 1; i < len; ++i) v1[i] = -w[i];
-      v2[0] = 1.0;
-      st->lrweight[col] = 2.0 / (th * th);
-      st->lrweight[col + 1] = -2.0 / (th * th);
-    } else {
-      v1[0] = (w[0] - w[1]) * kInvSqrt2;
-      v1[1] = (w[0] + w[1]) * kInvSqrt2;
-      for (int32_t i = 2; i < len; ++i) v1[i] = -w[i];
-      v2[0] = v2[1] = 1.0;
-      st->lrweight[col] = 2.0 / (th * th);
-      st->lrweight[col + 1] = -1.0 / (th * th);
-    }
-    col += 2;
-  }
-  // Exponential and power cones: D = 0 and three columns, the rows of M^-1
-  // with weight 1, so that their sum of outer products is H^-1 = M^-T M^-1.
-  for (int32_t c = 0; c < st->numexp + st->numpow; ++c) {
-    const int32_t k = nqr + c, s = st->conestart[k];
-    const int32_t cnt = st->conecnt1[2 * k] + st->conecnt2[2 * k] + st->conecnt3[2 * k] +
-                        st->conecnt4[2 * k];
-    if (cnt > 0) {
-      st->runstatus = INTPNTCO_NUMERICAL;
-      return;
-    }
-    for (int32_t i = 0; i < 3; ++i) {
-      sc.nediag[s + i] = 0.0;
-      sc.scale[s + i] = 1.0;
-    }
-    if (!W) continue;
-    for (int32_t q = 0; q < 3; ++q) {
-      double *v = W->values + W->colstart[col + q];
-      for (int32_t i = 0; i < 3; ++i) v[i] = sc.expowinv[9 * c + 3 * q + i];
-      st->lrweight[col + q] = 1.0;
-    }
-    col += 3;
-  }
-}
-
-namespace {
-
 // Factorization with regularization retries: 0 on success.
-int32_t factor(run &r) {
+int32_t intpntco_factor(run &r) {
   intpntcot *st = r.st;
   int32_t res = 0;
   for (int32_t attempt = 0;; ++attempt) {
     res = st->backend ? st->backend->factor(st, &r.sc, st->backenddata) : -1;
+    // A first factorization that boosted pivots sets the regularization.
+    if (r.sc.iter == 0 && st->fac && ipfac_getcount(st->fac, 18) >= 1) {
+      st->regabs = 1e-12;
+      if (res == 0) ipfac_putdouparam(st->fac, IPFAC_RTOL_ABSSREGU, 1e-12);
+    }
     if (res == 0) return 0;
     if (res == -1 || res == 1 || res == 2) {
       st->runstatus = res == 1 ? INTPNTCO_OUTOFSPACE : (res == 2 ? 5 : INTPNTCO_SDPFAILED);
@@ -896,22 +660,22 @@ int32_t factor(run &r) {
 // The trial point becomes the iterate.
 void storepoint(run &r, const point &t) {
   intpntcot *st = r.st;
-  std::memcpy(st->xpoint, t.x, sizeof(double) * static_cast<size_t>(r.n));
-  std::memcpy(st->spoint, t.s, sizeof(double) * static_cast<size_t>(r.nc));
-  std::memcpy(st->bndslack, t.xz, sizeof(double) * static_cast<size_t>(r.nb));
-  std::memcpy(st->bndslackdual, t.sz, sizeof(double) * static_cast<size_t>(r.nb));
-  std::memcpy(st->bnddual, t.yz, sizeof(double) * static_cast<size_t>(r.nb));
-  std::memcpy(st->fixdual, t.yfx, sizeof(double) * static_cast<size_t>(r.nfx));
-  std::memcpy(st->y, t.y, sizeof(double) * static_cast<size_t>(r.m));
-  std::memcpy(st->xsdp, t.X, sizeof(double) * static_cast<size_t>(r.nbar));
-  std::memcpy(st->ssdp, t.S, sizeof(double) * static_cast<size_t>(r.nbar));
+  intpntco_copy(st->xpoint, t.x, r.n);
+  intpntco_copy(st->spoint, t.s, r.nc);
+  intpntco_copy(st->bndslack, t.xz, r.nb);
+  intpntco_copy(st->bndslackdual, t.sz, r.nb);
+  intpntco_copy(st->bnddual, t.yz, r.nb);
+  intpntco_copy(st->fixdual, t.yfx, r.nfx);
+  intpntco_copy(st->y, t.y, r.m);
+  intpntco_copy(st->xsdp, t.X, r.nbar);
+  intpntco_copy(st->ssdp, t.S, r.nbar);
   st->tau = t.tau;
   st->kappa = t.kappa;
 }
 
 // Full affine step test: the trial point at the affine step length a; when
 // the termination test accepts it, it becomes the final iterate.
-void fullsteptest(run &r, double a) {
+void intpntco_fullstep(run &r, double a) {
   intpntcot *st = r.st;
   intpntco_scalingt &sc = r.sc;
   if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Testing optimality of full affine step.\n");
@@ -924,12 +688,12 @@ void fullsteptest(run &r, double a) {
     t.xz[i] = cur.xz[i] + a * r.dxz[i] / sc.bndscale[i];
     t.sz[i] = cur.sz[i] + a * r.dsz[i] * sc.bndscale[i];
   }
-  std::memcpy(t.x, cur.x, sizeof(double) * static_cast<size_t>(r.n));
+  intpntco_copy(t.x, cur.x, r.n);
   for (int32_t i = 0; i < r.nl; ++i) t.x[i] += a * r.dx[i];
   intpntco_work w = r.scratch;
   double *v = intpntco_slice(st->mathenv, &w, r.nc + r.nbar);
   auto conic = [&](const double *d, int32_t flag, const double *base, double *out) {
-    std::memcpy(v, d, sizeof(double) * static_cast<size_t>(r.nc));
+    intpntco_copy(v, d, r.nc);
     for (int32_t k = st->numquad; k < r.nqr; ++k) rotate(v + st->conestart[k] - r.nl);
     intpntco_mulqcones(st, sc.eta, sc.wpoint, v, flag);
     for (int32_t i = 0; i < r.nc; ++i) out[i] = base[i] + a * v[i];
@@ -949,7 +713,7 @@ void fullsteptest(run &r, double a) {
   const double ny = std::fmax(std::fmax(amax(r.m, t.y), amax(r.nb, t.yz)), amax(r.nfx, t.yfx));
   products(r, t, r.tax, r.taty, r.tbaraty);
   measures tm;
-  pointmeasures(r, t, sc, r.tax, r.taty, r.tbaraty, tm);
+  intpntco_trialresiduals(r, t, sc, r.tax, r.taty, r.tbaraty, tm);
   intpntco_classify(st->sett, nx, ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, tm.cx, tm.by, tm.pfeas,
                     tm.dfeas, tm.dz, tm.pfeasinf, tm.dfeasinf, t.tau, 1.0, &st->prosta,
                     &st->solsta);
@@ -1000,12 +764,26 @@ void projectdual(const run &r, double *v) {
     }
     if (rot) rotate(c);
   }
+  // Exponential and power cones through the math library's projections; a
+  // failed projection leaves the cone's entries as they are.
+  for (int32_t k = r.nqr; k < st->numcone; ++k) {
+    double *c = v + st->conestart[k];
+    double proj[3], res[3], dist = 0.0;
+    int32_t rc;
+    if (k < r.nqr + st->numexp) {
+      rc = mathext_projdualexpcone(st->env, c, proj, res, &dist);
+    } else {
+      const double alpha[2] = {st->powalpha[k], 1.0 - st->powalpha[k]};
+      rc = mathext_projdualpowcone(st->env, st->mathenv, 3, 2, alpha, c, proj, res, &dist);
+    }
+    if (rc == 0) intpntco_copy(c, proj, 3);
+  }
 }
 
 // Projected dual-slack test: the dual slack rebuilt from y and the bound
 // and fixed duals, projected onto the dual cones, tested again; when the
 // test stops, the projected slack becomes the final point.
-void finalpoint(run &r, double factor, bool certificate) {
+void intpntco_finalpoint(run &r, double factor, bool certificate) {
   intpntcot *st = r.st;
   intpntco_scalingt &sc = r.sc;
   intpntco_work wk = r.scratch;
@@ -1055,10 +833,10 @@ void finalpoint(run &r, double factor, bool certificate) {
   if (q == 5 || q == 7) {
     g(0.0);
     projectdual(r, w);
-    std::memcpy(st->spoint, w + r.nl, sizeof(double) * static_cast<size_t>(r.nc));
+    intpntco_copy(st->spoint, w + r.nl, r.nc);
     cbar(0.0);
     if (intpntco_sdpproject(st, Wb, Wf, V, L) != 0) return;
-    std::memcpy(st->ssdp, Wb, sizeof(double) * static_cast<size_t>(r.nbar));
+    intpntco_copy(st->ssdp, Wb, r.nbar);
     st->prosta = p;
     st->solsta = q;
     if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Using -Aty as final s\n");
@@ -1067,7 +845,7 @@ void finalpoint(run &r, double factor, bool certificate) {
   if (p == 0) return;
   cbar(st->tau);
   double *cb = intpntco_slice(st->mathenv, &wk, r.nbar);
-  std::memcpy(cb, Wb, sizeof(double) * static_cast<size_t>(r.nbar));
+  intpntco_copy(cb, Wb, r.nbar);
   if (intpntco_sdpproject(st, Wb, Wf, V, L) != 0) return;
   double rb = 0.0;
   for (int64_t i = 0; i < r.nbar; ++i) rb = std::fmax(rb, std::fabs(Wb[i] - cb[i]));
@@ -1077,8 +855,8 @@ void finalpoint(run &r, double factor, bool certificate) {
   if (q == 0) return;
   g(st->tau);
   projectdual(r, w);
-  std::memcpy(st->spoint, w + r.nl, sizeof(double) * static_cast<size_t>(r.nc));
-  std::memcpy(st->ssdp, Wb, sizeof(double) * static_cast<size_t>(r.nbar));
+  intpntco_copy(st->spoint, w + r.nl, r.nc);
+  intpntco_copy(st->ssdp, Wb, r.nbar);
   st->prosta = p;
   st->solsta = q;
   if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Using c-Aty as final s\n");
@@ -1102,7 +880,7 @@ void projsoc(double *u, int32_t len) {
 // Extra centrality correctors: corrections of the complementarity products at
 // the full step into the band [mu_t/10, 10 mu_t], solved in correction-only
 // mode and added with the current step length; kept while the step grows.
-void multiplecorrectors(run &r) {
+void intpntco_multcorr(run &r) {
   intpntcot *st = r.st;
   intpntco_scalingt &sc = r.sc;
   const double mut = r.gamma * sc.mu, lo = mut / 10.0, hi = 10.0 * mut;
@@ -1117,7 +895,7 @@ void multiplecorrectors(run &r) {
     if (st->info) optinfo_putint(st->info, 42, optinfo_getint(st->info, 42) + 1);
     double sum = 0.0;
     // Corrections in the primal buffers of the correcting direction.
-    std::memset(C[0], 0, sizeof(double) * static_cast<size_t>(r.n));
+    intpntco_zero(C[0], r.n);
     for (int32_t j = 0; j < r.nb; ++j) {
       const double v = (sc.lambdab[j] + r.dxz[j]) * (sc.lambdab[j] + r.dsz[j]);
       C[1][j] = clip(v);
@@ -1221,7 +999,7 @@ void multiplecorrectors(run &r) {
       sysenv_printf(st->env, "multcorr step %d: alpha=%1.3e,  impr=%1.3f,  residual decr=%1.3e\n",
                     count, anew, impr, decr);
     for (int32_t q = 0; q < 10; ++q)
-      std::memcpy(cur[q], N[q], sizeof(double) * static_cast<size_t>(len[q]));
+      intpntco_copy(cur[q], N[q], len[q]);
     r.dtau = ntau;
     r.dkappa = nkappa;
     r.alphap = ap;
@@ -1281,8 +1059,8 @@ void direction(run &r) {
   intpntcot *st = r.st;
   intpntco_scalingt &sc = r.sc;
   // Affine direction (keep 0, no centring).
-  intpntco_searchdir(st, &sc, 0.0, r.dx, r.dX, r.ds, r.dsd, r.dS, r.dxz, r.dy, r.dyz, r.dyfx,
-                     r.dsz, &r.dtau, &r.dkappa, r.retry, 0, 0, 0, r.scratch);
+  intpntco_searchdircol(st, &sc, 0.0, r.dx, r.dX, r.ds, r.dsd, r.dS, r.dxz, r.dy, r.dyz,
+                        r.dyfx, r.dsz, &r.dtau, &r.dkappa, r.retry, 0, 0, 0, 1, r.scratch);
   if (st->status) return;
   intpntco_stepcoefs(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dS, r.dsz, r.dtau, r.dkappa);
   intpntco_maxstep(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dsd, r.dS, r.dsz, &r.dtau, &r.dkappa,
@@ -1295,7 +1073,7 @@ void direction(run &r) {
     sysenv_printf(st->env, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e\n", "paalpha",
                   r.alphap, "daalpha", r.alphad, "aalpha", r.aalpha);
   if (r.aalpha > 0.9999) {
-    fullsteptest(r, r.aalpha);
+    intpntco_fullstep(r, r.aalpha);
     if (st->solsta != 0) return;
   }
   // Centring parameter.
@@ -1346,7 +1124,7 @@ void direction(run &r) {
   if (st->status) return;
   intpntco_maxstep(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dsd, r.dS, r.dsz, &r.dtau, &r.dkappa,
                    &r.alphap, &r.alphad, r.scratch);
-  if (r.numcorr >= 1 && !r.retry && st->status == 0) multiplecorrectors(r);
+  if (r.numcorr >= 1 && !r.retry && st->status == 0) intpntco_multcorr(r);
 }
 
 // Neighbourhood line search: the largest step up to the boundary step at
@@ -1502,9 +1280,9 @@ trialresult trial(run &r, double a) {
   if (n3 > 0 && expowscalings(r, tp.x, tp.s, ts)) return SCALINGFAILED;
   // Semidefinite blocks.
   if (r.nsdp > 0) {
-    std::memcpy(ts.lambdasdp, sc.lambdasdp, sizeof(double) * static_cast<size_t>(r.nvec));
-    std::memcpy(ts.sdpscaling, sc.sdpscaling, sizeof(double) * static_cast<size_t>(r.nsq));
-    std::memcpy(ts.sdpscalinginv, sc.sdpscalinginv, sizeof(double) * static_cast<size_t>(r.nsq));
+    intpntco_copy(ts.lambdasdp, sc.lambdasdp, r.nvec);
+    intpntco_copy(ts.sdpscaling, sc.sdpscaling, r.nsq);
+    intpntco_copy(ts.sdpscalinginv, sc.sdpscalinginv, r.nsq);
     const int32_t e = sdpupdate(r, ts, a, r.dX, r.dS, tp.X, tp.S, 0);
     if (e) return e == 1 ? OUTOFSPACE : SDPFAILED;
   }
@@ -1515,14 +1293,14 @@ trialresult trial(run &r, double a) {
   // Residual test.
   products(r, tp, r.tax, r.taty, r.tbaraty);
   measures tm;
-  pointmeasures(r, tp, ts, r.tax, r.taty, r.tbaraty, tm);
+  intpntco_trialresiduals(r, tp, ts, r.tax, r.taty, r.tbaraty, tm);
   const intpntsettingst *sett = st->sett;
   const double nb = 1.0 / sc.rnrmb - 1.0, nc = 1.0 / sc.rnrmc - 1.0;
   const double nbc = 1.0 / sc.rnrmbc - 1.0;
   bool ok = tm.pfeas <= std::fmax(f * sc.pfeas, tp.tau * (2.0 + nb) * sett->tolpfeas);
   // d1: the current dual residual through the trial's inverse scalings.
   measures cm;
-  pointmeasures(r, cur, ts, sc.auxprimal, sc.auxdual, sc.auxdualsdp, cm);
+  intpntco_trialresiduals(r, cur, ts, sc.auxprimal, sc.auxdual, sc.auxdualsdp, cm);
   const double d1 = cm.dfeassc;
   if (ok && d1 > 0.0)
     ok = tm.dfeassc <= f * d1 || tm.dfeas <= tp.tau * (2.0 + nc) * sett->toldfeas;
@@ -1587,7 +1365,7 @@ void accept(run &r) {
   const point &tp = r.tp;
   storepoint(r, tp);
   scaledobjective(r, sc);
-  evaluate(r, iterate(r), sc);
+  intpntco_evalresiduals(r, iterate(r), sc);
   r.raises = 0;
 }
 
@@ -1715,7 +1493,7 @@ void intpntco_optimize(intpntcot *st) {
   if (!r.block) {
     sysenv_printf(st->env, "%s(%d). Out of space\n", __FILE__, __LINE__);
     st->runstatus = INTPNTCO_OUTOFSPACE;
-    if (st->info) reportprogress(r, 7);
+    if (st->info) intpntco_reportprogress(r, 7);
     return;
   }
   int64_t pos = 0;
@@ -1779,11 +1557,11 @@ void intpntco_optimize(intpntcot *st) {
   r.scratch = intpntco_work{0, total - pos - 64, take(r, pos, 0)};
   SYSENV_ASSERT(st->env, r.scratch.size > 0);
 
-  statistics(r);
+  intpntco_statistics(r);
   st->regabs = 0.0;
   for (int32_t i = 0; i < r.nb; ++i)
     if (st->bndkind) st->bndkind[i] = 3;
-  const int32_t code = startpoint(r);
+  const int32_t code = intpntco_startpoint(r);
   if (code) {
     if (code == 8) {
       sysenv_printf(st->env, "%s(%d). Out of space\n", __FILE__, __LINE__);
@@ -1799,12 +1577,12 @@ void intpntco_optimize(intpntcot *st) {
       if (st->runstatus) break;
     }
     if (st->solsta == 0) {
-      testtermination(r, 1.0);
-      if (st->solsta == 0 && st->runstatus == 0) finalpoint(r, 1.0, false);
+      intpntco_testtermination(r, 1.0);
+      if (st->solsta == 0 && st->runstatus == 0) intpntco_finalpoint(r, 1.0, false);
       if (st->runstatus == 0 && sc.iter >= st->sett->maxiter) st->runstatus = INTPNTCO_MAXITER;
     }
     r.retry = 0;
-    reportprogress(r, 6);
+    intpntco_reportprogress(r, 6);
     if (st->runstatus != 0 || st->solsta != 0) {
       printf_level(st, 1, "Terminating\n");
       break;
@@ -1814,7 +1592,7 @@ void intpntco_optimize(intpntcot *st) {
                     "pfeas", sc.pfeas, "dfeas", sc.dfeas, "mu", sc.mu, "cmes", sc.cmes);
     intpntco_nescale(st, &sc);
     if (st->runstatus) break;
-    if (factor(r)) break;
+    if (intpntco_factor(r)) break;
     r.corrector = 1;
     r.centering = 1;
     for (;;) {
@@ -1826,10 +1604,10 @@ void intpntco_optimize(intpntcot *st) {
   }
   if (st->runstatus == INTPNTCO_FACTORFAILED) st->runstatus = INTPNTCO_NUMERICAL;
   if (st->runstatus == INTPNTCO_NUMERICAL && st->solsta == 0) {
-    testtermination(r, st->sett->tolnearrel);
-    if (st->solsta == 0) finalpoint(r, st->sett->tolnearrel, true);
+    intpntco_testtermination(r, st->sett->tolnearrel);
+    if (st->solsta == 0) intpntco_finalpoint(r, st->sett->tolnearrel, true);
   }
   st->mathenv->k.freebuf(st->mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&r.block));
-  reportprogress(r, 7);
+  intpntco_reportprogress(r, 7);
   if (st->info) sysenv_timerstart(st->env, &st->info->endtime);
 }

@@ -17,6 +17,19 @@ namespace {
 
 int32_t mapstatus(int32_t s) { return s == 0 ? 0 : (s == 1 ? 1 : 12); }
 
+// Eigen-decomposition of one packed block of order n (timed into profile
+// entry 48): A = V diag(L) V'. Returns the status word.
+int32_t eigblock(intpntcot *st, int32_t n, const double *P, double *A, double *V, double *L,
+                 int32_t *status) {
+  mathenvt *menv = st->mathenv;
+  intpntco_unpack(n, P, A);
+  systimert t;
+  intpntco_timerbegin(st, &t);
+  menv->k.syevd(menv, MATHENV_LOWER, A, V, L, n, status);
+  intpntco_timerend(st, 48, &t);
+  return __atomic_load_n(status, __ATOMIC_SEQ_CST);
+}
+
 struct projframe {
   intpntcot *st;
   double *P, *W, *V, *L;
@@ -32,12 +45,7 @@ void sdpproject_body(int32_t j, void *frame) {
   double *W = f->W + st->sdpfullofs[j];
   double *V = f->V + st->sdpfullofs[j];
   double *L = f->L + st->sdpvecofs[j];
-  intpntco_unpack(n, P, W);
-  systimert t;
-  intpntco_timerbegin(st, &t);
-  menv->k.syevd(menv, MATHENV_LOWER, W, V, L, n, &st->status);
-  intpntco_timerend(st, 48, &t);
-  if (__atomic_load_n(&st->status, __ATOMIC_SEQ_CST) != 0) return;
+  if (eigblock(st, n, P, W, V, L, &st->status) != 0) return;
   for (int32_t i = 0; i < n; ++i) {
     const double l = L[i] > 0.0 ? L[i] : 0.0;  // NaN counts as 0
     menv->k.scal(n, std::sqrt(l), V + static_cast<int64_t>(i) * n, 1);
@@ -94,15 +102,10 @@ int32_t intpntco_sdpeigmap_body(int32_t j, void *frame) {
   double *V = f->V + st->sdpfullofs[j];
   double *W = f->W + st->sdpfullofs[j];
   double *eig = f->eig + st->sdpvecofs[j];
-  intpntco_unpack(k, P, A);
-  systimert t;
-  intpntco_timerbegin(st, &t);
-  menv->k.syevd(menv, MATHENV_LOWER, A, V, eig, k, f->status);
-  intpntco_timerend(st, 48, &t);
-  const int32_t s = __atomic_load_n(f->status, __ATOMIC_SEQ_CST);
+  const int32_t s = eigblock(st, k, P, A, V, eig, f->status);
   if (s != 0) return s;
   const int64_t kk = static_cast<int64_t>(k) * k;
-  std::memcpy(W, V, sizeof(double) * static_cast<size_t>(kk));
+  intpntco_copy(W, V, kk);
   for (int32_t i = 0; i < k; ++i) {
     const double l = eig[i];
     const double v = (f->lo - std::fmin(l, f->lo)) + (f->hi - std::fmax(l, f->hi));
@@ -162,7 +165,7 @@ void intpntco_sdptrialbody(int32_t j, void *frame) {
   double *X = f->X + po, *S = f->S + po;
   const int64_t dd = static_cast<int64_t>(d) * d;
   auto diagplus = [&](const double *dir, double *out) {
-    std::memset(out, 0, sizeof(double) * static_cast<size_t>(dd));
+    intpntco_zero(out, dd);
     int64_t p = 0;
     for (int32_t c = 0; c < d; ++c)
       for (int32_t r = c; r < d; ++r, ++p)
@@ -203,7 +206,7 @@ void intpntco_sdptrialbody(int32_t j, void *frame) {
                MATHENV_NONUNIT, d, d, 1.0, T1, d, Gi, d, status);
   for (int32_t r = 0; r < d; ++r) menv->k.scal(d, std::sqrt(lam[r]), Gi + r, d);
   // G := L U diag(1/sqrt l).
-  std::memcpy(G, T3, sizeof(double) * static_cast<size_t>(dd));
+  intpntco_copy(G, T3, dd);
   menv->k.trmm(menv, MATHENV_COLMAJOR, MATHENV_LEFT, MATHENV_LOWER, MATHENV_NOTRANS,
                MATHENV_NONUNIT, d, d, 1.0, T1, d, G, d, status);
   for (int32_t c = 0; c < d; ++c)

@@ -21,6 +21,14 @@ void intpnt_copyprofile(sysenvt *env, optinfot *info, const bigint *work, const 
                         const int64_t *lcounts, const systimert *timers,
                         const int32_t *timercounts, const int64_t *events);
 
+// A by rows for the factorization: *At when the caller has it, else a new
+// transpose in *Atown (for the caller to free); 1 when it cannot be made.
+int32_t intpnt_rowform(spmatt *A, spmatt **At, spmatt **Atown);
+// Name, settings and ordering method of a factorization object from the
+// settings record (densecols: dense-column handling on or off).
+void intpnt_facsettings(ipfact *fac, const intpntsettingst *sett, const char *name,
+                        int32_t densecols);
+
 // The back end of the interior-point factorization object.
 const intpntco_backend *intpntco_ipfacbackend();
 
@@ -44,6 +52,27 @@ void intpnt_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, math
 // object's when none).
 void intpnt_run(const intpntco_backend *backend, void *backenddata,
                 sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, mathenvt *mathenv,
+                  const char *name, intpntsettingst *sett, int32_t numcon, int32_t numcone,
+                  int32_t numvar, int32_t numbarvar, int32_t numloli, int32_t numrali,
+                  int32_t numloco, int32_t numupco, int32_t numraco, int32_t reserved,
+                  int32_t nfx, const int32_t *conecounts, const int32_t *simplecounts,
+                  const int32_t *conestart, const int32_t *coneonebnd,
+                  const int32_t *coneonebnd2, const int32_t *conetwobnd,
+                  const int32_t *coneskip, const int32_t *conefirstslack,
+                  const int32_t *conefixfirst, const int32_t *fixedlist,
+                  const int32_t *coneentryfirst, const int32_t *coneentrylist,
+                  const double *powalpha, const void *powweights, const int32_t *bardim,
+                  double *c, mosmt *barc, double cfix, spmatt *A, spmatt *At, mosmt *bara,
+                  double *b, double *bz, const double *bfx, int32_t *prosta, int32_t *solsta,
+                  int32_t *bndkind, int32_t *conekind, double *x, double *barx, double *xz,
+                  double *y, double *yz, double *yfx, double *s, double *bars, double *sz,
+                  optinfot *info, void *cbhandle, intpntco_progressfunc progress);
+
+// The same argument list for the linear-conic optimizer: linear variables
+// and quadratic and rotated quadratic cones (with bounded and fixed
+// members); other cones and semidefinite blocks are refused with the result
+// code 12.
+void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, mathenvt *mathenv,
                   const char *name, intpntsettingst *sett, int32_t numcon, int32_t numcone,
                   int32_t numvar, int32_t numbarvar, int32_t numloli, int32_t numrali,
                   int32_t numloco, int32_t numupco, int32_t numraco, int32_t reserved,

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "homo/ipfacnumeric.h"
 #include "homo/ipfacops.h"
 #include "homo_fixture.h"
 #include "math/spchol.h"
@@ -351,9 +352,10 @@ TEST(IpfacSolve, HomogeneousSolveMatchesDenseSystem) {
   Problem p = withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0));
   for (int32_t densecols : {0, 1}) {
     SCOPED_TRACE(densecols);
-    Num u(p, 1, densecols);
+    Num u(p, 1 + densecols, densecols);
     ASSERT_EQ(0, u.setup());
     u.randomtau(6);
+    ipfac_putintparam(u.s.f, IPFAC_IPAR_PROFILE, densecols);
     int32_t m = p.m, n = p.n(), N = n + m + 1;
     Dense rx = randomvec(n, 41), ry = randomvec(m, 42);
     double rt = 0.4, tau2 = -0.25;
@@ -379,6 +381,10 @@ TEST(IpfacSolve, HomogeneousSolveMatchesDenseSystem) {
     }
     EXPECT_NEAR(t, ref[N - 1], 1e-8);
     EXPECT_NEAR(Dt, ref[N - 1], 1e-8);
+    // Atomic profile entries only while profiling: factorizations, solves.
+    EXPECT_EQ(densecols, ipfac_getatomiccount(u.s.f, 8));
+    EXPECT_EQ(densecols, ipfac_getatomiccount(u.s.f, 34));
+    EXPECT_EQ(1, u.s.f->timercounts[1]);
     // z = −Aᵀy + scaltau·τ·c.
     Dense a = densea(u.s);
     for (int32_t j = 0; j < n; ++j) {
@@ -575,6 +581,22 @@ TEST(IpfacFactor, EveryAllocationFailureEndsCleanly) {
   }
   EXPECT_EQ(0, last);
   EXPECT_GT(failures, 3);
+}
+
+// Misuse that is an internal fault: a Cholesky variant other than 0 or 1,
+// a solve before any factorization, a Cholesky status outside its codes.
+TEST(IpfacFactor, MisuseIsFatal) {
+  Problem p = withslacks(randomproblem(61, 10, 12, 3, 0, 0, 0, 0));
+  Num u(p);
+  ASSERT_EQ(0, u.setup());
+  u.randomtau(1);
+  Dense x(p.n()), y(p.m), z(p.n());
+  double t = 0.0;
+  EXPECT_DEATH(ipfac_solve(u.s.f, nullptr, 0, x.data(), nullptr, y.data(), &t, z.data(), nullptr),
+               "Assertion failed");
+  ipfac_putintparam(u.s.f, 6, 2);
+  EXPECT_DEATH(u.factor(), "Assertion failed");
+  EXPECT_DEATH(ipfac_srcode(u.s.sys, 5), "sr: 5");
 }
 
 }  // namespace

@@ -33,8 +33,16 @@ struct Layout {
   int32_t m = 0;
 };
 
+// A system environment that keeps memory statistics, so that the fixture
+// can check that everything a test made was released.
+inline TestEnv make_conic_env() {
+  sysenvt *env = sysenv_create(1, 1, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (env) sysenv_setprintfunc(env, 0, nullptr, test_env_print);
+  return TestEnv(env);
+}
+
 struct ConicEnv {
-  TestEnv env = make_test_env();
+  TestEnv env = make_conic_env();
   bufenv *buf = nullptr;
   mathenvt *menv = nullptr;
   cottont *cotton = nullptr;
@@ -111,6 +119,8 @@ struct ConicEnv {
     cotton_destroy(&cotton);
     mathenv_free(&menv);
     bufenv_destroy(&buf);
+    sysenvt *sys = env.release();
+    EXPECT_EQ(0, sysenv_destroy(&sys)) << "memory left allocated";
   }
   intpntco_work w() { return intpntco_work{0, static_cast<int64_t>(work.size()), work.data()}; }
   int32_t nl() const { return intpntco_nlin(&st); }
@@ -167,6 +177,7 @@ inline Vec hyperpoint(std::mt19937 &g, int32_t n) {
 // A matrix by columns from a dense m x n column-major array (zeros dropped).
 inline spmatt *makespmat(sysenvt *sys, mathenvt *menv, int32_t m, int32_t n, const Vec &dense) {
   spmatt *A = spmat_create(sys, menv, std::max(n, 1), std::max(m, 1));
+  if (!A) return nullptr;
   spmat_setvlen(A, m);
   spmat_setnvec(A, n);
   std::vector<int64_t> ends;
@@ -180,7 +191,10 @@ inline spmatt *makespmat(sysenvt *sys, mathenvt *menv, int32_t m, int32_t n, con
       }
     ends.push_back(static_cast<int64_t>(idx.size()));
   }
-  spmat_alloc(A, std::max<int64_t>(1, static_cast<int64_t>(idx.size())), 1);
+  if (!spmat_alloc(A, std::max<int64_t>(1, static_cast<int64_t>(idx.size())), 1)) {
+    spmat_destroy(&A);
+    return nullptr;
+  }
   if (n > 0) spmat_load(A, ends.data(), idx.data(), val.data());
   return A;
 }

@@ -303,6 +303,20 @@ TEST(ConicNewton, NormalScalingMatchesCallbacks) {
 
 namespace {
 
+// The scaling record over the test's vectors.
+void attach(intpntco_scalingt &sc, Vec &scale, Vec &nediag, Vec &bndscale, Vec &eta, Vec &wpoint,
+            Vec &lru, Vec &lrv, Vec &lrcoef, Vec &lrcoefinv) {
+  sc.scale = scale.data();
+  sc.nediag = nediag.data();
+  sc.bndscale = bndscale.data();
+  sc.eta = eta.data();
+  sc.wpoint = wpoint.data();
+  sc.lru = lru.data();
+  sc.lrv = lrv.data();
+  sc.lrcoef = lrcoef.data();
+  sc.lrcoefinv = lrcoefinv.data();
+}
+
 // Dense inverse of a small symmetric positive definite matrix.
 Mat inverse(Mat A, int32_t n) {
   Mat I(static_cast<size_t>(n) * n, 0.0);
@@ -354,15 +368,7 @@ TEST(ConicNewton, BoundedConeScalingIsInverseOfItsBlock) {
     std::copy(h.begin(), h.end(), wpoint.begin() + 4 * k);
   }
   Vec lru(n - nl), lrv(n - nl), lrcoef(4), lrcoefinv(4);
-  sc.scale = scale.data();
-  sc.nediag = nediag.data();
-  sc.bndscale = bndscale.data();
-  sc.eta = eta.data();
-  sc.wpoint = wpoint.data();
-  sc.lru = lru.data();
-  sc.lrv = lrv.data();
-  sc.lrcoef = lrcoef.data();
-  sc.lrcoefinv = lrcoefinv.data();
+  attach(sc, scale, nediag, bndscale, eta, wpoint, lru, lrv, lrcoef, lrcoefinv);
   spm32t *W = spm32_create(ce.env.get(), ce.menv, 4, n, 16);
   for (int32_t c = 0; c < 4; ++c) {
     const int32_t s = ce.conestart[c / 2];
@@ -448,15 +454,7 @@ TEST(ConicNewton, SkippedEntriesUseThePrincipalBlock) {
   }
   ASSERT_EQ(nb, 1);
   Vec lru(n), lrv(n), lrcoef(6), lrcoefinv(6);
-  sc.scale = scale.data();
-  sc.nediag = nediag.data();
-  sc.bndscale = bndscale.data();
-  sc.eta = eta.data();
-  sc.wpoint = wpoint.data();
-  sc.lru = lru.data();
-  sc.lrv = lrv.data();
-  sc.lrcoef = lrcoef.data();
-  sc.lrcoefinv = lrcoefinv.data();
+  attach(sc, scale, nediag, bndscale, eta, wpoint, lru, lrv, lrcoef, lrcoefinv);
   // W: one column over entries 1..2 of the quadratic cone, two over entries
   // 1..4 of the second rotated cone; the pair of the first rotated cone.
   const int32_t q0 = ce.conestart[0], r1 = ce.conestart[1], r2 = ce.conestart[2];

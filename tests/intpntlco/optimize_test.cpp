@@ -5,6 +5,8 @@
 // the returned point from the problem data.
 #include "conic_fixture.h"
 
+#include <string>
+
 namespace {
 
 struct SdpEntry {
@@ -26,6 +28,9 @@ struct Problem {
   // positions and values, the first fixed entry of each cone.
   std::vector<int32_t> cnt4, fixidx, fixofs;
   Vec bfx;
+  // Special entries of the three-dimensional cones (skipped, two-slack,
+  // one-slack) and each cone's offset into that list.
+  std::vector<int32_t> list3, ofs3;
 };
 
 struct Solution {
@@ -36,10 +41,16 @@ struct Solution {
   int32_t cortried, coraccepted;
 };
 
+void collect(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
+
 Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100,
-               int32_t maxnumcor = -1) {
+               int32_t maxnumcor = -1, int32_t loglevel = 0, std::string *log = nullptr) {
   ConicEnv ce(p.layout, threads);
   intpntcot &st = ce.st;
+  if (!p.list3.empty()) {
+    st.cone3fixpos = p.list3.data();
+    st.cone3fixofs = p.ofs3.data();
+  }
   if (!p.cnt1.empty()) {
     std::copy(p.cnt1.begin(), p.cnt1.end(), ce.cnt1.begin());
     std::copy(p.cnt3.begin(), p.cnt3.end(), ce.cnt3.begin());
@@ -121,6 +132,8 @@ Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100,
   st.backenddata = &dense;
   ce.sett.maxiter = maxiter;
   ce.sett.maxnumcor = maxnumcor;
+  ce.sett.loglevel = loglevel;
+  if (log) sysenv_setprintfunc(ce.env.get(), 0, log, collect);
   intpntco_optimize(&st);
   sol.runstatus = st.runstatus;
   sol.prosta = st.prosta;
@@ -256,6 +269,13 @@ TEST(ConicOptimize, QuadraticCone) {
   checkoptimal(p, t, 5.0);
   EXPECT_EQ(t.cortried, 0);
   EXPECT_EQ(t.coraccepted, 0);
+  // The log at level 4: statistics, flop estimates, iteration rows.
+  std::string log;
+  Solution u = solve(p, 1, 100, -1, 4, &log);
+  checkoptimal(p, u, 5.0);
+  for (const char *line : {"numcon        : 2", "Flop estimates:", "Multiple corrector steps:",
+                           "paalpha", "Correc.", "Terminating"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
 TEST(ConicOptimize, RotatedQuadraticCone) {
@@ -291,21 +311,27 @@ TEST(ConicOptimize, SemidefiniteBlocks) {
   checkoptimal(q, t, -2.0);
 }
 
-TEST(ConicOptimize, MixedLinearConeAndBlock) {
-  // min x0 + 2y + <I, X> s.t. x1 = 1, x2 = 1, y + X00 = 2, y >= 0 (X 3x3,
-  // columns y, x0, x1, x2): x0 = sqrt 2, y = 0, X = diag(2, 0, 0); total
-  // sqrt(2) + 2.
+// min x0 + cy y + <I, X> s.t. x1 = 1, x2 = 1, y + X00 = 2, y >= 0, (x0, x1,
+// x2) in Q3, X a 3x3 block; columns y, x0, x1, x2.
+Problem mixedproblem(double cy) {
   Problem p;
   p.layout.numbnd1 = 1;
   p.layout.quad = {3};
   p.layout.sdp = {3};
   p.layout.m = 3;
-  // Columns: y, x0, x1, x2.
   p.A = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
   p.b = {1.0, 1.0, 2.0};
-  p.c = {2.0, 1.0, 0.0, 0.0};
+  p.c = {cy, 1.0, 0.0, 0.0};
   p.bz = {0.0};
   p.sdp = {{2, 0, 0, 1.0}, {-1, 0, 0, 1.0}, {-1, 1, 1, 1.0}, {-1, 2, 2, 1.0}};
+  return p;
+}
+
+TEST(ConicOptimize, MixedLinearConeAndBlock) {
+  // min x0 + 2y + <I, X> s.t. x1 = 1, x2 = 1, y + X00 = 2, y >= 0 (X 3x3,
+  // columns y, x0, x1, x2): x0 = sqrt 2, y = 0, X = diag(2, 0, 0); total
+  // sqrt(2) + 2.
+  const Problem p = mixedproblem(2.0);
   Solution s = solve(p);
   checkoptimal(p, s, std::sqrt(2.0) + 2.0);
 }
@@ -390,11 +416,8 @@ TEST(ConicOptimize, ExponentialAndPowerCones) {
   q.layout.numexp = 0;
   q.layout.pow = {0.5};
   q.b = {1.0, 3.0};
-  // Near the optimum the dual step of the power cone falls below the
-  // bisection's resolution: the run may end stalled (6) with the iterate
-  // accepted by the relaxed exit test.
   Solution t = solve(q);
-  EXPECT_TRUE(t.runstatus == 0 || t.runstatus == INTPNTCO_NUMERICAL) << t.runstatus;
+  EXPECT_EQ(t.runstatus, 0);
   ASSERT_EQ(t.solsta, 1);
   EXPECT_NEAR(t.x[0] / t.tau, 9.0, 1e-5);
 }
@@ -437,6 +460,161 @@ TEST(ConicOptimize, FixedConeEntries) {
   ASSERT_EQ(t.runstatus, 0);
   ASSERT_EQ(t.solsta, 1);
   EXPECT_NEAR(t.x[1] / t.tau, 2.0, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConicOptimize, ExponentialConeWithBoundedMember) {
+  // min x0 + 0.1 x2 s.t. (x0, x1, x2) in K_exp, x1 = 1, x2 >= 1: x2 = 1,
+  // x0 = e.
+  Problem p;
+  p.layout.numexp = 1;
+  p.layout.m = 1;
+  p.A = {0.0, 1.0, 0.0};
+  p.b = {1.0};
+  p.c = {1.0, 0.0, 0.1};
+  p.cnt1 = {1, 0};
+  p.cnt3 = {0, 0};
+  p.numloco = 1;
+  p.bz = {-1.0};
+  p.list3 = {2};
+  p.ofs3 = {0};
+  Solution s = solve(p);
+  EXPECT_EQ(s.runstatus, 0);
+  ASSERT_EQ(s.solsta, 1);
+  EXPECT_NEAR(s.x[2] / s.tau, 1.0, 1e-5);
+  EXPECT_NEAR(s.x[0] / s.tau, std::exp(1.0), 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+// Seeded random problems with a planted primal-dual pair: linear variables
+// with lower bounds, quadratic and rotated cones and a semidefinite block.
+// x* and s* are complementary (each cone's pair on opposite boundary rays,
+// or one side zero), b = A x*, c = A'y* + s*, so the optimal objective is
+// c'x* = b'y*; the solution found must reach it and pass the checker.
+TEST(ConicOptimize, PlantedRandomProblems) {
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    std::mt19937 g(seed);
+    std::uniform_real_distribution<double> u(-1.0, 1.0), pos(0.5, 2.0);
+    Problem p;
+    p.layout.numbnd1 = 3;
+    p.layout.quad = {3, 4};
+    p.layout.rot = {3};
+    p.layout.sdp = {2};
+    p.layout.m = 5;
+    const int32_t n = 3 + 3 + 4 + 3, m = 5;
+    Vec x(n, 0.0), s(n, 0.0), y(m);
+    for (auto &v : y) v = u(g);
+    // Linear: x >= 0 (bz = 0); alternate which side is active.
+    for (int32_t i = 0; i < 3; ++i) (i % 2 ? x[i] : s[i]) = pos(g);
+    // Quadratic cones: x = (r, r v), s = (t, -t v) with |v| = 1.
+    int32_t at = 3;
+    for (int32_t len : {3, 4}) {
+      Vec v(len - 1);
+      double nv = 0.0;
+      for (auto &a : v) {
+        a = u(g);
+        nv += a * a;
+      }
+      nv = std::sqrt(nv);
+      const double rx = pos(g), rs = pos(g);
+      x[at] = rx;
+      s[at] = rs;
+      for (int32_t i = 1; i < len; ++i) {
+        x[at + i] = rx * v[i - 1] / nv;
+        s[at + i] = -rs * v[i - 1] / nv;
+      }
+      at += len;
+    }
+    // Rotated cone (2 x0 x1 >= x2^2): x = (1, 2, 2), s = (2, 1, -2).
+    x[at] = 1.0;
+    x[at + 1] = 2.0;
+    x[at + 2] = 2.0;
+    s[at] = 2.0;
+    s[at + 1] = 1.0;
+    s[at + 2] = -2.0;
+    // Block: X = [[1, 1], [1, 1]], S = [[1, -1], [-1, 1]] (XS = 0).
+    const double Xp[3] = {1.0, 1.0, 1.0}, Sp[3] = {1.0, -1.0, 1.0};
+    p.A.resize(static_cast<size_t>(m) * n);
+    for (auto &a : p.A) a = u(g);
+    p.b.assign(m, 0.0);
+    p.c.assign(n, 0.0);
+    // Block data: one matrix per row with random entries.
+    Vec Ab(3 * m);
+    for (auto &a : Ab) a = u(g);
+    for (int32_t i = 0; i < m; ++i) {
+      for (int32_t j = 0; j < n; ++j) p.b[i] += p.A[i + static_cast<size_t>(j) * m] * x[j];
+      p.b[i] += Ab[3 * i] * Xp[0] + 2.0 * Ab[3 * i + 1] * Xp[1] + Ab[3 * i + 2] * Xp[2];
+      p.sdp.push_back({i, 0, 0, Ab[3 * i]});
+      p.sdp.push_back({i, 1, 0, Ab[3 * i + 1]});
+      p.sdp.push_back({i, 1, 1, Ab[3 * i + 2]});
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      p.c[j] = s[j];
+      for (int32_t i = 0; i < m; ++i) p.c[j] += p.A[i + static_cast<size_t>(j) * m] * y[i];
+    }
+    double C[3] = {Sp[0], Sp[1], Sp[2]};
+    for (int32_t i = 0; i < m; ++i)
+      for (int32_t q = 0; q < 3; ++q) C[q] += y[i] * Ab[3 * i + q];
+    p.sdp.push_back({-1, 0, 0, C[0]});
+    p.sdp.push_back({-1, 1, 0, C[1]});
+    p.sdp.push_back({-1, 1, 1, C[2]});
+    p.bz.assign(3, 0.0);
+    double obj = 0.0;
+    for (int32_t i = 0; i < m; ++i) obj += p.b[i] * y[i];
+    SCOPED_TRACE(seed);
+    Solution sol = solve(p);
+    checkoptimal(p, sol, obj);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A problem whose optimal face is not a single point (y + X00 = 2 with equal
+// costs).
+TEST(ConicOptimize, NonUniqueOptimalFace) {
+  const Problem p = mixedproblem(1.0);
+  Solution s = solve(p);
+  EXPECT_EQ(s.runstatus, 0);
+  EXPECT_EQ(s.solsta, 1);
+  EXPECT_EQ(s.prosta, 1);
+  // Objective sqrt(2) + 2: x0 of the cone plus y + trace X.
+  const double X = (s.X[0] + s.X[3] + s.X[5]) / s.tau;
+  EXPECT_NEAR(s.x[1] / s.tau, std::sqrt(2.0), 1e-5);
+  EXPECT_NEAR(s.x[0] / s.tau + X, 2.0, 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConicOptimize, ExponentialConeWithFixedMember) {
+  // min x0 s.t. (x0, x1, x2) in K_exp, x1 = 1 a fixed member (no column in
+  // A), x2 = 1 by a row: x0 = e.
+  Problem p;
+  p.layout.numexp = 1;
+  p.layout.m = 1;
+  p.A = {0.0, 0.0, 1.0};
+  p.b = {1.0};
+  p.c = {1.0, 0.0, 0.0};
+  p.cnt4 = {1, 0};
+  p.fixidx = {1};
+  p.fixofs = {0};
+  p.bfx = {1.0};
+  p.list3 = {1};
+  p.ofs3 = {0};
+  Solution s = solve(p);
+  EXPECT_EQ(s.runstatus, 0);
+  ASSERT_EQ(s.solsta, 1);
+  EXPECT_NEAR(s.x[0] / s.tau, std::exp(1.0), 1e-5);
+  EXPECT_NEAR(s.x[1] / s.tau, 1.0, 1e-6);
 }
 
 }  // namespace

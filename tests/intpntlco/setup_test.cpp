@@ -5,15 +5,22 @@
 // fixture; the data must come back unchanged.
 #include "conic_fixture.h"
 #include "intpntlco/intpntco_setup.h"
+#include "math/mosm.h"
 
 namespace {
 
 struct SetupCase {
   int32_t numloli = 0;
-  int32_t nq = 0, nr = 0;
+  int32_t nq = 0, nr = 0, ne = 0;
   std::vector<int32_t> conestart;
   int32_t m = 0, n = 0;
   Vec A, b, c, bz;
+  // Bounded and fixed cone members (per cone head and tail counts), each
+  // cone's first bound slack and first fixed entry, the fixed values.
+  std::vector<int32_t> cnt1, cnt2, cnt3, cnt4, firstslack, fixfirst, fixedlist;
+  Vec bfx;
+  int32_t numloco = 0, numupco = 0, numraco = 0;
+  bool simple = true;  // the cones have no bounded or fixed members
 };
 
 struct SetupResult {
@@ -22,7 +29,8 @@ struct SetupResult {
   Vec A, b, c, bz;  // the data after the run
 };
 
-SetupResult runsetup(const SetupCase &sc, int32_t scaling) {
+SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = false,
+                     bool ipo = false) {
   Layout l;
   ConicEnv ce(l);
   sysenvt *sys = ce.env.get();
@@ -30,12 +38,23 @@ SetupResult runsetup(const SetupCase &sc, int32_t scaling) {
   spmatt *A = makespmat(sys, ce.menv, sc.m, sc.n, sc.A);
   spmatt *At = nullptr;
   spmat_transpose(A, nullptr, 0, 0, &At);
-  const int32_t numcone = sc.nq + sc.nr;
-  const int32_t conecounts[7] = {0, sc.nq, sc.nr, 0, 0, 0, 0};
-  const int32_t simple[3] = {0, sc.nq, sc.nr};
+  const int32_t numcone = sc.nq + sc.nr + sc.ne;
+  const int32_t conecounts[7] = {0, sc.nq, sc.nr, sc.ne, 0, 0, 0};
+  const int32_t simple[3] = {0, sc.simple ? sc.nq : 0, sc.simple ? sc.nr : 0};
+  std::vector<int32_t> fixedlist = sc.fixedlist;
+  fixedlist.push_back(0);
   std::vector<int32_t> zeros(2 * numcone + 2, 0), first(numcone + 1, sc.numloli);
+  std::vector<int32_t> c1 = zeros, c2 = zeros, c3 = zeros, c4 = zeros, fixfirst(numcone + 1, 0);
+  if (!sc.cnt2.empty()) std::copy(sc.cnt2.begin(), sc.cnt2.end(), c2.begin());
+  if (!sc.cnt1.empty()) std::copy(sc.cnt1.begin(), sc.cnt1.end(), c1.begin());
+  if (!sc.cnt3.empty()) std::copy(sc.cnt3.begin(), sc.cnt3.end(), c3.begin());
+  if (!sc.cnt4.empty()) std::copy(sc.cnt4.begin(), sc.cnt4.end(), c4.begin());
+  if (!sc.firstslack.empty()) std::copy(sc.firstslack.begin(), sc.firstslack.end(), first.begin());
+  if (!sc.fixfirst.empty()) std::copy(sc.fixfirst.begin(), sc.fixfirst.end(), fixfirst.begin());
+  Vec bfx = sc.bfx;
+  bfx.push_back(0.0);
   Vec c = sc.c, b = sc.b, bz = sc.bz, powalpha(numcone + 1, 0.0);
-  const int32_t nz = sc.numloli;
+  const int32_t nz = static_cast<int32_t>(sc.bz.size());
   SetupResult r;
   r.x.assign(sc.n, 0.0);
   r.y.assign(sc.m, 0.0);
@@ -45,12 +64,24 @@ SetupResult runsetup(const SetupCase &sc, int32_t scaling) {
   ce.sett.scaling = scaling;
   DenseBackend dense;
   const int32_t dummy = 0;
-  intpnt_run(densebackend(), &dense, sys, ce.cotton, ce.buf, buf2, ce.menv, "test", &ce.sett,
+  if (ipo)
+    intpnt_ipo_setup(sys, ce.cotton, ce.buf, buf2, ce.menv, "test", &ce.sett,
              sc.m, numcone, sc.n, 0, sc.numloli, 0, 0, 0, 0, 0, 0, conecounts, simple,
-             sc.conestart.data(), zeros.data(), zeros.data(), zeros.data(), zeros.data(),
-             first.data(), zeros.data(), nullptr, zeros.data(), zeros.data(), powalpha.data(),
+             sc.conestart.data(), c1.data(), c2.data(), c3.data(), c4.data(),
+             first.data(), fixfirst.data(), nullptr, zeros.data(), zeros.data(), powalpha.data(),
              &dummy, nullptr, c.data(), nullptr, 0.0, A, At, nullptr, b.data(), bz.data(),
-             nullptr, &prosta, &solsta, bndkind.data(), conekind.data(), r.x.data(), barx.data(),
+             bfx.data(), &prosta, &solsta, bndkind.data(), conekind.data(), r.x.data(), barx.data(),
+             xz.data(), r.y.data(), yz.data(), yfx.data(), s.data(), bars.data(), sz.data(),
+             &ce.info, nullptr, nullptr);
+  else
+  intpnt_run(production ? nullptr : densebackend(), &dense, sys, ce.cotton, ce.buf, buf2,
+             ce.menv, "test", &ce.sett,
+             sc.m, numcone, sc.n, 0, sc.numloli, 0, sc.numloco, sc.numupco, sc.numraco, 0,
+             static_cast<int32_t>(sc.fixedlist.size()), conecounts, simple,
+             sc.conestart.data(), c1.data(), c2.data(), c3.data(), c4.data(),
+             first.data(), fixfirst.data(), fixedlist.data(), zeros.data(), zeros.data(),
+             powalpha.data(), &dummy, nullptr, c.data(), nullptr, 0.0, A, At, nullptr, b.data(),
+             bz.data(), bfx.data(), &prosta, &solsta, bndkind.data(), conekind.data(), r.x.data(), barx.data(),
              xz.data(), r.y.data(), yz.data(), yfx.data(), s.data(), bars.data(), sz.data(),
              &ce.info, nullptr, nullptr);
   r.result = ce.info.result;
@@ -79,9 +110,10 @@ TEST(ConicSetup, ScaledConeProblemSolvesAndRestoresData) {
   sc.A = {0, 0, 1e6, 0, 0, 1e6};
   sc.b = {3e6, 4e6};
   sc.c = {1, 0, 0};
-  for (int32_t scaling : {0, 1}) {
-    SetupResult r = runsetup(sc, scaling);
-    ASSERT_EQ(r.result, 0) << "scaling " << scaling;
+  for (int32_t variant : {0, 1, 2, 3}) {
+    const int32_t scaling = variant & 1;
+    SetupResult r = runsetup(sc, scaling, variant >= 2);
+    ASSERT_EQ(r.result, 0) << "variant " << variant;
     EXPECT_EQ(r.prosta, 1);
     EXPECT_EQ(r.solsta, 1);
     EXPECT_NEAR(r.x[0], 5.0, 1e-6);
@@ -105,9 +137,10 @@ TEST(ConicSetup, ScaledLinearColumnsAndBounds) {
   sc.b = {8.0};
   sc.c = {1.0, 2.0};
   sc.bz = {0.0, -0.5};
-  for (int32_t scaling : {0, 1}) {
-    SetupResult r = runsetup(sc, scaling);
-    ASSERT_EQ(r.result, 0) << "scaling " << scaling;
+  for (int32_t variant : {0, 1, 2, 3}) {
+    const int32_t scaling = variant & 1;
+    SetupResult r = runsetup(sc, scaling, variant >= 2);
+    ASSERT_EQ(r.result, 0) << "variant " << variant;
     EXPECT_EQ(r.solsta, 1);
     EXPECT_NEAR(r.x[0], 0.5, 1e-6);
     EXPECT_NEAR(r.x[1], 0.5, 1e-6);
@@ -126,6 +159,257 @@ TEST(ConicSetup, EmptyProblemIsOptimalAtOnce) {
   EXPECT_EQ(r.result, 0);
   EXPECT_EQ(r.prosta, 1);
   EXPECT_EQ(r.solsta, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A semidefinite block with large diagonal data: min <[[2,1],[1,2]], X> s.t.
+// 16 trace X = 16. The block's coordinates and the row are scaled by powers
+// of two; the solution comes back in the caller's scale and both stores are
+// restored exactly.
+void scaledsdp(bool production) {
+  SCOPED_TRACE(production ? "factorization object" : "dense back end");
+  Layout l;
+  ConicEnv ce(l);
+  sysenvt *sys = ce.env.get();
+  bufenv *buf2 = bufenv_create(sys, 64, 0);
+  mosmt *bara = mosm_create(sys, ce.menv, 1, 1, 1, 2);
+  mosm_addrows(bara, 1);
+  mosm_beginblock(bara, 2);
+  const int32_t ar[2] = {0, 1}, ac[2] = {0, 1};
+  const double av[2] = {16.0, 16.0};
+  mosm_addmat(bara, 0, 2, ar, ac, av);
+  mosm_endblock(bara);
+  mosmt *barc = mosm_create(sys, ce.menv, 1, 1, 1, 3);
+  mosm_addrows(barc, 1);
+  mosm_beginblock(barc, 2);
+  const int32_t cr[3] = {0, 1, 1}, cc[3] = {0, 0, 1};
+  const double cv[3] = {2.0, 1.0, 2.0};
+  mosm_addmat(barc, 0, 3, cr, cc, cv);
+  mosm_endblock(barc);
+  const Vec abefore(bara->val, bara->val + bara->nz), cbefore(barc->val, barc->val + barc->nz);
+  spmatt *A = makespmat(sys, ce.menv, 1, 0, Vec());
+  const int32_t conecounts[7] = {0, 0, 0, 0, 0, 0, 0}, simple[3] = {0, 0, 0};
+  const int32_t conestart[1] = {0}, zero[2] = {0, 0}, bardim[1] = {2};
+  Vec b = {16.0}, c(1), bz(1), x(1), barx(3), xz(1), y(1), yz(1), yfx(1), s(1), bars(3), sz(1);
+  int32_t prosta = -1, solsta = -1, kinds[2];
+  const int32_t dummy = 0;
+  DenseBackend dense;
+  intpnt_run(production ? nullptr : densebackend(), &dense, sys, ce.cotton, ce.buf, buf2, ce.menv, "sdp", &ce.sett, 1,
+             0, 0, 1, 0, 0, 0, 0, 0, 0, 0, conecounts, simple, conestart, zero, zero, zero, zero,
+             zero, zero, nullptr, zero, zero, nullptr, &dummy, bardim, c.data(), barc, 0.0, A,
+             nullptr, bara, b.data(), bz.data(), nullptr, &prosta, &solsta, kinds, kinds, x.data(),
+             barx.data(), xz.data(), y.data(), yz.data(), yfx.data(), s.data(), bars.data(),
+             sz.data(), &ce.info, nullptr, nullptr);
+  ASSERT_EQ(ce.info.result, 0);
+  EXPECT_EQ(solsta, 1);
+  EXPECT_NEAR(barx[0], 0.5, 1e-6);
+  EXPECT_NEAR(barx[1], -0.5, 1e-6);
+  EXPECT_NEAR(barx[2], 0.5, 1e-6);
+  EXPECT_NEAR(16.0 * y[0], 1.0, 1e-6);  // the smallest eigenvalue of C
+  EXPECT_EQ(Vec(bara->val, bara->val + bara->nz), abefore);
+  EXPECT_EQ(Vec(barc->val, barc->val + barc->nz), cbefore);
+  mosm_free(&bara);
+  mosm_free(&barc);
+  spmat_destroy(&A);
+  bufenv_destroy(&buf2);
+}
+
+TEST(ConicSetup, ScaledSemidefiniteBlockRestoresStores) {
+  scaledsdp(false);
+  scaledsdp(true);
+}
+
+}  // namespace
+
+namespace {
+
+// The linear-conic optimizer as the back end: the same problems, the same
+// answers, the data untouched; cones with bounded and fixed members through
+// both back ends (and the homogeneous method on the factorization object).
+TEST(ConicSetup, LinearConicBackEndAndConeMembers) {
+  SetupCase q;
+  q.nq = 1;
+  q.conestart = {0, 3};
+  q.m = 2;
+  q.n = 3;
+  q.A = {0, 0, 1, 0, 0, 1};
+  q.b = {3, 4};
+  q.c = {1, 0, 0};
+  SetupResult r = runsetup(q, 0, false, true);
+  ASSERT_EQ(r.result, 0);
+  EXPECT_EQ(r.solsta, 1);
+  EXPECT_NEAR(r.x[0], 5.0, 1e-5);
+  SetupCase l;
+  l.numloli = 2;
+  l.conestart = {2};
+  l.m = 1;
+  l.n = 2;
+  l.A = {8.0, 8.0};
+  l.b = {8.0};
+  l.c = {1.0, 2.0};
+  l.bz = {0.0, -0.5};
+  SetupResult t = runsetup(l, 0, false, true);
+  ASSERT_EQ(t.result, 0);
+  EXPECT_EQ(t.solsta, 1);
+  EXPECT_NEAR(t.x[0], 0.5, 1e-5);
+  EXPECT_NEAR(t.x[1], 0.5, 1e-5);
+  EXPECT_EQ(t.A, l.A);
+  EXPECT_EQ(t.bz, l.bz);
+  // A rotated cone: min t s.t. 2 t u >= x^2, u = 1, x = 2.
+  SetupCase rq = q;
+  rq.nq = 0;
+  rq.nr = 1;
+  rq.b = {1, 2};
+  SetupResult v = runsetup(rq, 0, false, true);
+  ASSERT_EQ(v.result, 0);
+  EXPECT_EQ(v.solsta, 1);
+  EXPECT_NEAR(v.x[0], 2.0, 1e-5);
+  // An exponential cone is refused with 12 and no statuses.
+  SetupCase ex = q;
+  ex.nq = 0;
+  ex.ne = 1;
+  SetupResult w = runsetup(ex, 0, false, true);
+  EXPECT_EQ(w.result, 12);
+  EXPECT_EQ(w.prosta, 0);
+  EXPECT_EQ(w.solsta, 0);
+  // Bounded members: min t s.t. (t, a, b) in Q3, a >= 3, 1 <= b <= 2:
+  // t = sqrt(10) (no constraint rows).
+  SetupCase bq;
+  bq.nq = 1;
+  bq.conestart = {0, 3};
+  bq.m = 0;
+  bq.n = 3;
+  bq.c = {1, 0, 0};
+  bq.cnt1 = {0, 1};
+  bq.cnt3 = {0, 1};
+  bq.firstslack = {0};
+  bq.bz = {-3.0, -1.0, 2.0};
+  bq.numloco = 1;
+  bq.numraco = 1;
+  bq.simple = false;
+  for (int32_t variant : {0, 1, 2}) {
+    SetupResult bb = runsetup(bq, 0, variant == 1, variant == 2);
+    ASSERT_EQ(bb.result, 0) << variant;
+    EXPECT_EQ(bb.solsta, 1);
+    EXPECT_NEAR(bb.x[0], std::sqrt(10.0), 1e-5);
+  }
+  // An upper-bounded member: min t s.t. (t, a, b) in Q3, a <= -3, b = 4 by
+  // a row: t = 5 at a = -3.
+  SetupCase uq;
+  uq.nq = 1;
+  uq.conestart = {0, 3};
+  uq.m = 1;
+  uq.n = 3;
+  uq.A = {0, 0, 1};
+  uq.b = {4};
+  uq.c = {1, 0, 0};
+  uq.cnt2 = {0, 1};
+  uq.firstslack = {0};
+  uq.bz = {-3.0};
+  uq.numupco = 1;
+  uq.simple = false;
+  for (int32_t variant : {0, 1, 2}) {
+    SetupResult ub = runsetup(uq, 0, variant == 1, variant == 2);
+    ASSERT_EQ(ub.result, 0) << variant;
+    EXPECT_EQ(ub.solsta, 1);
+    EXPECT_NEAR(ub.x[0], 5.0, 1e-5) << variant;
+    EXPECT_NEAR(ub.x[1], -3.0, 1e-5) << variant;
+  }
+  // A fixed last member: x2 = 4, x1 = 3 by a row: x0 = 5.
+  SetupCase fq;
+  fq.nq = 1;
+  fq.conestart = {0, 3};
+  fq.m = 1;
+  fq.n = 3;
+  fq.A = {0, 1, 0};
+  fq.b = {3};
+  fq.c = {1, 0, 0};
+  fq.cnt4 = {0, 1};
+  fq.bfx = {4.0};
+  fq.fixedlist = {2};
+  fq.simple = false;
+  for (int32_t variant : {0, 1, 2}) {
+    SetupResult ff = runsetup(fq, 0, variant == 1, variant == 2);
+    ASSERT_EQ(ff.result, 0) << variant;
+    EXPECT_EQ(ff.solsta, 1);
+    EXPECT_NEAR(ff.x[0], 5.0, 1e-5);
+  }
+  // A rotated cone with a fixed first root (the column-pair case): min x1
+  // s.t. 2 x0 x1 >= x2^2, x0 = 1 fixed, x2 = 2 by a row: x1 = 2.
+  SetupCase fr;
+  fr.nr = 1;
+  fr.conestart = {0, 3};
+  fr.m = 1;
+  fr.n = 3;
+  fr.A = {0, 0, 1};
+  fr.b = {2};
+  fr.c = {0, 1, 0};
+  fr.cnt4 = {1, 0};
+  fr.bfx = {1.0};
+  fr.fixedlist = {0};
+  fr.simple = false;
+  for (int32_t variant : {0, 1, 2}) {
+    SetupResult rr = runsetup(fr, 0, variant == 1, variant == 2);
+    ASSERT_EQ(rr.result, 0) << variant;
+    EXPECT_EQ(rr.solsta, 1);
+    EXPECT_NEAR(rr.x[1], 2.0, 1e-5);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Out of memory at every allocation of a run: the set-up answers 1 (or
+// finishes when the allocations suffice) and releases everything.
+TEST(ConicSetup, OutOfMemoryAtEveryAllocation) {
+  int32_t finished = 0, outofspace = 0;
+  for (int64_t limit = 0; limit < 2000 && finished == 0; ++limit) {
+    sysenvt *sys = sysenv_create(1, 1, limit, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (!sys) continue;
+    bufenv *buf = bufenv_create(sys, 64, 0), *buf2 = bufenv_create(sys, 64, 0);
+    mathenvt *menv = buf ? mathenv_create(sys, buf) : nullptr;
+    cottont *cotton = menv ? cotton_create(sys, 1) : nullptr;
+    const Vec dense = {0, 0, 1e6, 0, 0, 1e6};
+    spmatt *A = cotton && buf2 ? makespmat(sys, menv, 2, 3, dense) : nullptr;
+    if (A && A->index && A->value) {
+      intpntsettingst sett;
+      intpntco_setdefaults(&sett);
+      optinfot info;
+      const int32_t conecounts[7] = {0, 1, 0, 0, 0, 0, 0}, simple[3] = {0, 1, 0};
+      const int32_t conestart[2] = {0, 3}, zeros[4] = {0, 0, 0, 0}, first[2] = {0, 0};
+      Vec b = {3e6, 4e6}, c = {1, 0, 0}, bz(1), bfx(1), x(3), y(2), s(3), none(1);
+      int32_t prosta, solsta, kinds[2];
+      const int32_t dummy = 0;
+      DenseBackend backend;
+      intpnt_run(densebackend(), &backend, sys, cotton, buf, buf2, menv, "oom", &sett, 2, 1, 3,
+                 0, 0, 0, 0, 0, 0, 0, 0, conecounts, simple, conestart, zeros, zeros, zeros,
+                 zeros, first, zeros, nullptr, zeros, zeros, none.data(), &dummy, nullptr,
+                 c.data(), nullptr, 0.0, A, nullptr, nullptr, b.data(), bz.data(), bfx.data(),
+                 &prosta, &solsta, kinds, kinds, x.data(), none.data(), none.data(), y.data(),
+                 none.data(), none.data(), s.data(), none.data(), none.data(), &info, nullptr,
+                 nullptr);
+      EXPECT_TRUE(info.result == 0 || info.result == 1) << info.result << " at " << limit;
+      if (info.result == 1) ++outofspace;
+      if (info.result == 0) {
+        ++finished;
+        EXPECT_EQ(solsta, 1);
+        EXPECT_NEAR(x[0], 5.0, 1e-6);
+        EXPECT_EQ(b[0], 3e6);  // the data restored
+      }
+    }
+    spmat_destroy(&A);
+    cotton_destroy(&cotton);
+    mathenv_free(&menv);
+    bufenv_destroy(&buf2);
+    bufenv_destroy(&buf);
+    EXPECT_EQ(0, sysenv_destroy(&sys)) << "memory left allocated at limit " << limit;
+  }
+  EXPECT_EQ(finished, 1);
+  EXPECT_GT(outofspace, 0);
 }
 
 }  // namespace

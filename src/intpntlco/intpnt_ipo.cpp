@@ -1,0 +1,455 @@
+// Second back end of the conic front end: rewrites a problem with linear
+// variables and quadratic and rotated quadratic cones into the problem
+// record of the linear-conic optimizer `ipo` (every bound row as a link row
+// with its own slack variable, fixed cone members as fixed rows, the cones
+// as cone groups with their entry lists and low-rank stores), creates and
+// sets up a factorization object for it, runs `ipo_optimize` and maps
+// statuses and solution back. Problems with other cone types or
+// semidefinite blocks are refused with the result code 12. The result code
+// goes into the information record; everything made here is released on
+// every path.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "cpub/spm32.h"
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "homo/ipfac.h"
+#include "intpntlco/intpntco_setup.h"
+#include "intpntlco/ipo.h"
+
+namespace {
+
+struct group {
+  uint32_t type;
+  int32_t count, dim;
+  int32_t first;  // first problem variable (or slack number for the slack group)
+  int32_t cone;   // first cone of a cone group, else -1
+};
+
+// Bound entries of the cones of one group (from its first cone): member
+// index, position in the cone's block of bz (of bfx for fixed entries), kind
+// 0 lower, 1 upper, 2 ranged, 3 fixed.
+struct entry {
+  int32_t member, pos, kind;
+};
+
+std::vector<entry> coneentries(bool rot, int32_t d, const int32_t *L, const int32_t *U,
+                               const int32_t *R, const int32_t *X) {
+  std::vector<entry> e;
+  const int32_t x0 = rot ? X[0] : 0, t0 = rot ? 2 : 1;
+  const int32_t hs = L[0] + U[0] + 2 * R[0];
+  for (int32_t m = 0; m < L[0]; ++m) e.push_back({x0 + m, m, 0});
+  for (int32_t m = 0; m < L[1]; ++m) e.push_back({t0 + m, hs + m, 0});
+  for (int32_t m = 0; m < U[0]; ++m) e.push_back({x0 + L[0] + m, L[0] + m, 1});
+  for (int32_t m = 0; m < U[1]; ++m) e.push_back({t0 + L[1] + m, hs + L[1] + m, 1});
+  for (int32_t m = 0; m < R[0]; ++m) e.push_back({x0 + L[0] + U[0] + m, L[0] + U[0] + 2 * m, 2});
+  for (int32_t m = 0; m < R[1]; ++m)
+    e.push_back({t0 + L[1] + U[1] + m, hs + L[1] + U[1] + 2 * m, 2});
+  int32_t f = 0;
+  if (X[0]) e.push_back({0, f++, 3});
+  if (X[1]) e.push_back({d - 1, f++, 3});
+  return e;
+}
+
+// One sparse form built from (row, column, value) triples.
+struct sparseform {
+  std::vector<int64_t> start;
+  std::vector<int32_t> count, idx;
+  std::vector<double> val;
+  void build(int32_t nvec, const std::vector<int32_t> &vec, const std::vector<int32_t> &other,
+             const std::vector<double> &v) {
+    count.assign(nvec, 0);
+    for (int32_t a : vec) ++count[a];
+    start.assign(nvec + 1, 0);
+    for (int32_t j = 0; j < nvec; ++j) start[j + 1] = start[j] + count[j];
+    idx.assign(v.size() + 1, 0);
+    val.assign(v.size() + 1, 0.0);
+    std::vector<int64_t> at(start.begin(), start.end() - 1);
+    for (size_t e = 0; e < v.size(); ++e) {
+      idx[at[vec[e]]] = other[e];
+      val[at[vec[e]]++] = v[e];
+    }
+  }
+  iposparset view() { return {start.data(), count.data(), idx.data(), val.data()}; }
+};
+
+spm32t *makestore(sysenvt *env, mathenvt *menv, int32_t rows,
+                  const std::vector<std::vector<int32_t>> &cols) {
+  int64_t nnz = 0;
+  for (const auto &c : cols) nnz += static_cast<int64_t>(c.size());
+  spm32t *m = spm32_create(env, menv, static_cast<int32_t>(cols.size()), std::max(rows, 1), nnz + 1);
+  if (!m) return nullptr;
+  int64_t pos = 0;
+  for (size_t j = 0; j < cols.size(); ++j) {
+    m->colnnz[j] = static_cast<int32_t>(cols[j].size());
+    m->colstart[j] = pos;
+    for (int32_t r : cols[j]) m->rowidx[pos++] = r;
+  }
+  return m;
+}
+
+}  // namespace
+
+void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2,
+                      mathenvt *mathenv, const char *name, intpntsettingst *sett, int32_t numcon,
+                      int32_t numcone, int32_t numvar, int32_t numbarvar, int32_t numloli,
+                      int32_t numrali, int32_t numloco, int32_t numupco, int32_t numraco, int32_t,
+                      int32_t nfx, const int32_t *conecounts, const int32_t *,
+                      const int32_t *conestart, const int32_t *coneonebnd,
+                      const int32_t *coneonebnd2, const int32_t *conetwobnd,
+                      const int32_t *coneskip, const int32_t *conefirstslack,
+                      const int32_t *conefixfirst, const int32_t *, const int32_t *,
+                      const int32_t *, const double *, const void *, const int32_t *, double *c,
+                      mosmt *barc, double cfix, spmatt *A, spmatt *At, mosmt *bara, double *b,
+                      double *bz, const double *bfx,
+                      int32_t *prosta, int32_t *solsta, int32_t *bndkind, int32_t *conekind,
+                      double *x, double *, double *xz, double *y, double *yz, double *,
+                      double *s, double *, double *sz, optinfot *info, void *,
+                      intpntco_progressfunc) {
+  *prosta = *solsta = 0;
+  sysenv_printf(env, "IPO setup\n");
+  sysenv_printf(env, "numcon : %-12d numvar : %-12d numcone: %-12d numbarvar: %-12d\n", numcon,
+                numvar, numcone, numbarvar);
+  sysenv_printf(env, "numloli: %-12d numrali: %-12d\n", numloli, numrali);
+  for (int32_t t = 1; t <= 6 && numcone > 0; ++t)
+    if (conecounts[t] > 0) sysenv_printf(env, "numconetype[%d]=%d\n", t, conecounts[t]);
+  bool refuse = numcone > 0 && (conecounts[3] > 0 || conecounts[4] > 0 || conecounts[5] > 0 ||
+                                conecounts[6] > 0);
+  if (numbarvar > 0) {
+    sysenv_printf(env, "numloco: %d numupco: %d numraco: %d numfxco: %d numbarvar: %d\n",
+                  numloco, numupco, numraco, nfx, numbarvar);
+    refuse = true;
+  }
+  if (refuse) {
+    sysenv_printf(env, "Unsupported\n");
+    info->result = 12;
+    return;
+  }
+  const int32_t nq = numcone > 0 ? conecounts[1] : 0;
+  // Groups: slacks, runs of lower-bounded linear variables (zero bounds:
+  // non-negative; others: free with a slack), the ranged variables, runs of
+  // cones of one type and dimension.
+  std::vector<group> groups;
+  int32_t ns = 0;
+  for (int32_t j = 0; j < numloli; ++j)
+    if (bz[j] != 0.0 || std::isnan(bz[j])) ++ns;
+  ns += 2 * numrali;
+  auto same = [&](int32_t a, int32_t k) {
+    for (int32_t i = 0; i < 2; ++i)
+      if (coneonebnd[2 * a + i] != coneonebnd[2 * k + i] ||
+          coneonebnd2[2 * a + i] != coneonebnd2[2 * k + i] ||
+          conetwobnd[2 * a + i] != conetwobnd[2 * k + i] || coneskip[2 * a + i] != coneskip[2 * k + i])
+        return false;
+    return true;
+  };
+  int32_t nfix3 = 0;
+  for (int32_t k = 0; k < numcone; ++k) {
+    const int32_t *L = coneonebnd + 2 * k, *U = coneonebnd2 + 2 * k, *R = conetwobnd + 2 * k;
+    ns += L[0] + L[1] + U[0] + U[1] + 2 * (R[0] + R[1]);
+    nfix3 += coneskip[2 * k] + coneskip[2 * k + 1];
+  }
+  if (ns > 0) groups.push_back({IPO_CONE_LINEAR, ns, 1, 0, -1});
+  for (int32_t j = 0; j < numloli;) {
+    const bool zero = bz[j] == 0.0;
+    int32_t e = j;
+    while (e < numloli && (bz[e] == 0.0) == zero) ++e;
+    groups.push_back({zero ? IPO_CONE_LINEAR : IPO_CONE_FREE, e - j, 1, j, -1});
+    j = e;
+  }
+  if (numrali > 0) groups.push_back({IPO_CONE_FREE, numrali, 1, numloli, -1});
+  for (int32_t k = 0; k < numcone;) {
+    const uint32_t type = k < nq ? IPO_CONE_QUAD : IPO_CONE_ROTQ;
+    const int32_t d = conestart[k + 1] - conestart[k];
+    int32_t e = k;
+    while (e < numcone && (e < nq) == (k < nq) && conestart[e + 1] - conestart[e] == d &&
+           same(e, k))
+      ++e;
+    groups.push_back({type, e - k, d, conestart[k], k});
+    k = e;
+  }
+  const int32_t G = static_cast<int32_t>(groups.size());
+  const int32_t n = ns + numvar, g0 = ns > 0 ? 1 : 0;
+  // Record arrays.
+  std::vector<uint32_t> type(G + 1);
+  std::vector<int32_t> count(G + 1), dim(G + 1), offset(G + 1), desc(5 * G + 5, 0), coord(1, 0);
+  std::vector<int32_t> base(3 * (G + 1), 0), side;
+  std::vector<double> cv(n + 1, 0.0), b1(numcon + 1, 0.0), b2(ns + 1, 0.0), b3(nfix3 + 1, 0.0);
+  std::vector<double> xv(n + 1, 0.0), sv(n + 1, 0.0), y1(numcon + 1, 0.0), y2(ns + 1, 0.0),
+      y3(nfix3 + 1, 0.0);
+  int32_t at = 0;
+  int64_t sides = 0;
+  for (int32_t g = 0; g < G; ++g) {
+    type[g] = groups[g].type;
+    count[g] = groups[g].count;
+    dim[g] = groups[g].dim;
+    offset[g] = at;
+    at += groups[g].count * groups[g].dim;
+    sides += groups[g].count;
+  }
+  offset[G] = at;
+  SYSENV_ASSERT(env, at == n);
+  side.assign(sides + 1, 0);
+  for (int32_t j = 0; j < numvar; ++j) cv[ns + j] = c[j];
+  for (int32_t i = 0; i < numcon; ++i) b1[i] = b[i];
+  // The link block: row r holds slack r (+1) and its variable (-1 for a
+  // lower side, +1 for an upper side).
+  std::vector<int32_t> brow, bcol;
+  std::vector<double> bval;
+  int32_t r = 0;
+  auto link = [&](int32_t var, double sign, double value) {
+    brow.push_back(r);
+    bcol.push_back(r);
+    bval.push_back(1.0);
+    brow.push_back(r);
+    bcol.push_back(ns + var);
+    bval.push_back(sign);
+    b2[r++] = value;
+  };
+  for (int32_t j = 0; j < numloli; ++j)
+    if (bz[j] != 0.0 || std::isnan(bz[j])) link(j, -1.0, bz[j]);
+  for (int32_t i = 0; i < numrali; ++i) {
+    link(numloli + i, -1.0, bz[numloli + 2 * i]);
+    link(numloli + i, 1.0, bz[numloli + 2 * i + 1]);
+  }
+  // Cone bound rows (lower s - x = v, upper s + x = v, ranged both) and the
+  // fixed rows x = value, cone by cone; the groups' entry lists.
+  std::vector<int32_t> frow, fcol, diag(numvar + 1, 1);
+  std::vector<double> fval;
+  std::vector<std::vector<entry>> gentries(G);
+  int32_t nf = 0;
+  for (int32_t g = 0; g < G; ++g) {
+    if (groups[g].cone < 0) continue;
+    const int32_t k0 = groups[g].cone;
+    const bool rot = groups[g].type == IPO_CONE_ROTQ;
+    gentries[g] = coneentries(rot, groups[g].dim, coneonebnd + 2 * k0, coneonebnd2 + 2 * k0,
+                              conetwobnd + 2 * k0, coneskip + 2 * k0);
+    for (int32_t q = 0; q < groups[g].count; ++q) {
+      const int32_t k = k0 + q, first = conestart[k];
+      for (const entry &e : gentries[g]) {
+        const double *v = bz + conefirstslack[k] + e.pos;
+        if (e.kind == 0) link(first + e.member, -1.0, v[0]);
+        if (e.kind == 1) link(first + e.member, 1.0, v[0]);
+        if (e.kind == 2) {
+          link(first + e.member, -1.0, v[0]);
+          link(first + e.member, 1.0, v[1]);
+        }
+        if (e.kind == 3) {
+          frow.push_back(nf);
+          fcol.push_back(ns + first + e.member);
+          fval.push_back(1.0);
+          b3[nf++] = bfx[conefixfirst[k] + e.pos];
+        }
+      }
+    }
+  }
+  SYSENV_ASSERT(env, r == ns && nf == nfix3);
+  sparseform B2c, B2r, A3c, A3r;
+  B2c.build(n, bcol, brow, bval);
+  B2r.build(ns, brow, bcol, bval);
+  A3c.build(n, fcol, frow, fval);
+  A3r.build(nfix3, frow, fcol, fval);
+  // Entry lists (member indices: lower, upper, ranged, fixed) and the
+  // low-rank stores of the cones over the problem's variables.
+  coord.clear();
+  std::vector<std::vector<int32_t>> s1, s2, s3;
+  for (int32_t g = 0; g < G; ++g) {
+    base[g] = static_cast<int32_t>(s1.size());
+    base[G + 1 + g] = static_cast<int32_t>(s2.size());
+    base[2 * (G + 1) + g] = static_cast<int32_t>(s3.size());
+    for (int32_t kind = 0; kind < 4; ++kind) {
+      desc[5 * g + kind] = static_cast<int32_t>(coord.size());
+      for (const entry &e : gentries[g])
+        if (e.kind == kind) coord.push_back(e.member);
+    }
+    desc[5 * g + 4] = static_cast<int32_t>(coord.size());
+    if (groups[g].cone < 0) continue;
+    const int32_t k0 = groups[g].cone, d = groups[g].dim;
+    const bool rot = groups[g].type == IPO_CONE_ROTQ;
+    const int32_t *X = coneskip + 2 * k0;
+    const bool plain = gentries[g].empty();
+    const bool headfixed = !rot && X[0] == 1;
+    const bool pair = rot && X[0] == 1 && coneonebnd[2 * k0] == 0 && coneonebnd2[2 * k0] == 0 &&
+                      conetwobnd[2 * k0] == 0;
+    for (int32_t q = 0; q < groups[g].count; ++q) {
+      const int32_t co = offset[g] + q * d - ns;
+      std::vector<int32_t> all, roots, free;
+      for (int32_t i = 0; i < d; ++i) all.push_back(co + i);
+      roots.push_back(co);
+      if (rot) roots.push_back(co + 1);
+      for (int32_t i = 0; i < d; ++i)
+        if (!((X[0] && i == 0) || (X[1] && i == d - 1))) free.push_back(co + i);
+      if (plain) {
+        s1.push_back(all);
+        s1.push_back(roots);
+      } else if (headfixed) {
+        s1.push_back(free);
+        diag[co] = 0;
+      } else if (pair) {
+        s2.push_back(free);
+        s3.push_back({free[0]});
+        diag[co] = 0;
+      } else {
+        s1.push_back(free);
+        s1.push_back(free);
+      }
+    }
+  }
+  coord.push_back(0);
+  base[G + 1 + G] = static_cast<int32_t>(s2.size());
+  base[2 * (G + 1) + G] = static_cast<int32_t>(s3.size());
+  base[G] = static_cast<int32_t>(s1.size());
+  int32_t result = 0;
+  spm32t *R1 = makestore(env, mathenv, numvar, s1);
+  spm32t *R2 = makestore(env, mathenv, numvar, s2);
+  spm32t *R3 = makestore(env, mathenv, numvar, s3);
+  spmatt *Atown = nullptr;
+  if (!R1 || !R2 || !R3) result = 1;
+  if (result == 0) result = intpnt_rowform(A, &At, &Atown);
+  // Factorization object over A with the cones' low-rank columns.
+  ipfact *fac = nullptr;
+  if (result == 0) {
+    fac = ipfac_create(env, cotton, buf, buf2, mathenv, sett->numthreads, numcon, numvar, 0,
+                       R1->ncols, R2->ncols, 1);
+    if (!fac) result = 1;
+  }
+  if (result == 0) {
+    ipfac_putintparam(fac, 1, 0);
+    intpnt_facsettings(fac, sett, name, 0);
+    const int32_t rs = ipfac_setup(fac, diag.data(), nullptr, nullptr, R1, R2, R3, A, At, bara,
+                                   barc, nullptr);
+    result = rs == 0 ? 0 : (rs == 1 ? 1 : (rs == 2 ? 5 : 12));
+  }
+  if (result == 0) {
+    ipoprobt p;
+    std::memset(&p, 0, sizeof(p));
+    p.env = env;
+    p.scratch = buf;
+    p.cotton = cotton;
+    p.menv = mathenv;
+    p.m1 = numcon;
+    p.m2 = ns;
+    p.m3 = nfix3;
+    p.n = n;
+    p.c = cv.data();
+    p.cfix = cfix;
+    p.A1 = A;
+    p.A1t = At;
+    p.b2col = B2c.view();
+    p.b2row = B2r.view();
+    p.a3col = A3c.view();
+    p.a3row = A3r.view();
+    p.b1 = b1.data();
+    p.b2 = b2.data();
+    p.b3 = b3.data();
+    p.G = G;
+    p.g0 = g0;
+    p.type = type.data();
+    p.count = count.data();
+    p.dim = dim.data();
+    p.offset = offset.data();
+    p.listdesc = desc.data();
+    p.coordlist = coord.data();
+    p.base1 = base.data();
+    p.base2 = base.data() + G + 1;
+    p.base3 = base.data() + 2 * (G + 1);
+    p.R1 = R1;
+    p.R2 = R2;
+    p.R3 = R3;
+    p.ipfac = fac;
+    ipo_param_setdefaults(&p.param);
+    ipo_param_putdouble(env, &p.param, IPO_DPAR_TOLPFEAS, sett->tolpfeas);
+    ipo_param_putdouble(env, &p.param, IPO_DPAR_TOLDFEAS, sett->toldfeas);
+    ipo_param_putdouble(env, &p.param, IPO_DPAR_TOLRELGAP, sett->tolrelgap);
+    ipo_param_putdouble(env, &p.param, IPO_DPAR_TOLINFEAS, sett->tolinfeas);
+    ipo_param_putdouble(env, &p.param, IPO_DPAR_NEARFACTOR, std::fmax(sett->tolnearrel, 1.0));
+    ipo_param_putint(env, &p.param, IPO_IPAR_MAXITER, sett->maxiter);
+    ipo_param_putint(env, &p.param, IPO_IPAR_MAXCOR, sett->maxnumcor);
+    ipo_param_putint(env, &p.param, IPO_IPAR_LOGLEVEL, 0);
+    p.side = side.data();
+    p.sidelen = sides;
+    p.x = xv.data();
+    p.s = sv.data();
+    p.y1 = y1.data();
+    p.y2 = y2.data();
+    p.y3 = y3.data();
+    const int32_t rr = ipo_optimize(&p);
+    // Responses: 0, 1 as they are; 2 a factorization problem (8); 5 the
+    // iteration limit (2); 6 a stall; a numerical failure (7) ends as a
+    // stall and a stop request (3, 4) as a stop.
+    static const int32_t map[8] = {0, 1, 8, 5, 5, 2, 6, 6};
+    result = rr >= 0 && rr < 8 ? map[rr] : 12;
+    if (rr < 0 || rr >= 8) sysenv_printf(env, "ipo_r: %d\n", rr);
+    double sigma = 1.0;
+    switch (p.solsta) {
+      case IPO_SOLSTA_OPTIMAL:
+        *prosta = *solsta = 1;
+        sigma = 1.0 / p.tau;
+        break;
+      case IPO_SOLSTA_PRIMAL_INFEAS:
+        *prosta = 4;
+        *solsta = 5;
+        break;
+      case IPO_SOLSTA_DUAL_INFEAS:
+        *prosta = 5;
+        *solsta = 6;
+        break;
+      default:
+        sigma = p.tau > 0.0 ? 1.0 / p.tau : 1.0;
+        break;
+    }
+    // Map back: variables, bounds (slack or the variable itself), cones.
+    for (int32_t j = 0; j < numvar; ++j) x[j] = sigma * xv[ns + j];
+    // Per item flags: the side array holds one flag per block, groups in order.
+    std::vector<int64_t> sidebase(G + 1, 0);
+    for (int32_t g = 0; g < G; ++g) sidebase[g + 1] = sidebase[g] + count[g];
+    auto flagof = [&](int32_t var) {  // ipo variable -> its item flag
+      for (int32_t g = 0; g < G; ++g)
+        if (var >= offset[g] && var < offset[g + 1])
+          return side[sidebase[g] + (var - offset[g]) / dim[g]];
+      return 0;
+    };
+    int32_t slack = 0;
+    auto take = [&](int32_t entry, int32_t var) {
+      xz[entry] = sigma * xv[var];
+      yz[entry] = -sigma * sv[var];
+      sz[entry] = sigma * sv[var];
+      if (bndkind) bndkind[entry] = flagof(var) == 1 ? 3 : 2;
+    };
+    for (int32_t j = 0; j < numloli; ++j) take(j, (bz[j] != 0.0 || std::isnan(bz[j])) ? slack++ : ns + j);
+    for (int32_t i = 0; i < numrali; ++i) {
+      take(numloli + 2 * i, slack++);
+      take(numloli + 2 * i + 1, slack++);
+    }
+    // Cone bound entries: the slack rows in the order they were made.
+    for (int32_t g = 0; g < G; ++g) {
+      if (groups[g].cone < 0) continue;
+      for (int32_t q = 0; q < groups[g].count; ++q) {
+        const int32_t k = groups[g].cone + q;
+        for (const entry &e : gentries[g]) {
+          const int32_t rows = e.kind == 2 ? 2 : (e.kind == 3 ? 0 : 1);
+          for (int32_t h = 0; h < rows; ++h) {
+            const int32_t at = conefirstslack[k] + e.pos + h;
+            yz[at] = sigma * y2[slack];
+            xz[at] = sigma * xv[slack];
+            sz[at] = sigma * sv[slack];
+            ++slack;
+          }
+        }
+      }
+    }
+    const int32_t nl = numloli + numrali;
+    for (int32_t k = 0; k < numcone; ++k) {
+      if (conekind) conekind[k] = flagof(ns + conestart[k]) == 2 ? 2 : 3;
+      for (int32_t i = conestart[k]; i < conestart[k + 1]; ++i) s[i - nl] = sigma * sv[ns + i];
+    }
+    for (int32_t i = 0; i < numcon; ++i) y[i] = sigma * y1[i];
+  }
+  ipfac_free(&fac);
+  spmat_destroy(&Atown);
+  spm32_destroy(&R1);
+  spm32_destroy(&R2);
+  spm32_destroy(&R3);
+  info->result = result;
+}
