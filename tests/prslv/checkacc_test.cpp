@@ -73,6 +73,14 @@ TEST(CheckAcc, ReducedAwayAndRecovered)
        Cone(AFCOCO_TYPE_PGM, {0, 1, 2})},
       {"zero tail", acc_columns({{BK_RA, 0, 10, 1}, {BK_FX, 0, 0, 0}, {BK_FX, 0, 0, 0}}),
        Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})},
+      // Fixed members with costs keep their reduced costs through the undo.
+      {"zero tail with costs", acc_columns({{BK_RA, 0, 10, 1}, {BK_FX, 0, 0, 3}, {BK_FX, 0, 0, -2}}),
+       Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})},
+      {"dual power root with cost",
+       acc_columns({{BK_RA, 0, 10, 1}, {BK_FX, 2, 2, -1}, {BK_FX, 1, 1, 0}}),
+       Cone(AFCOCO_TYPE_DPOW, {0, 1, 2}, {0.5, 0.5})},
+      {"power root with cost", acc_columns({{BK_RA, 0, 10, 1}, {BK_FX, 2, 2, -1}, {BK_FX, 1, 1, 0}}),
+       Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5})},
   };
   for (Solved &c : cases) {
     PresolveFixture f(c.lp);

@@ -145,9 +145,14 @@ TEST(AccExp, DualZeroX0WithNegativeX2IsIllPosed)
                         : prslv_dexpzerox0(&f.settings(), f.p(), &f.sol(), &f.stats(),
                                            &f.work(), 0);
       ASSERT_EQ(r, 0) << c.label;
-      ASSERT_EQ(f.stats().status, ZLM_PRO_STA_ILL_POSED) << c.label << stage;
+      // An infeasibility certificate would do as well, with a positive value.
+      int32_t status = f.stats().status;
+      ASSERT_TRUE(status == ZLM_PRO_STA_ILL_POSED || status == ZLM_PRO_STA_PRIM_INFEAS)
+          << c.label << stage;
       const prslv_sol &sol = f.sol();
-      EXPECT_EQ(sol.itrsolsta, ZLM_SOL_STA_PRIM_ILLPOSED_CER) << c.label;
+      EXPECT_EQ(sol.itrsolsta, status == ZLM_PRO_STA_ILL_POSED ? ZLM_SOL_STA_PRIM_ILLPOSED_CER
+                                                               : ZLM_SOL_STA_PRIM_INFEAS_CER)
+          << c.label;
       std::vector<double> d(sol.doty, sol.doty + 3);
       EXPECT_LE(cone_distance(f, AFCOCO_TYPE_DEXP, {}, d, true), 1e-9) << c.label;
       EXPECT_GT(std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2]), 0.5) << c.label;
@@ -165,7 +170,10 @@ TEST(AccExp, DualZeroX0WithNegativeX2IsIllPosed)
           val -= c.lp.bux[j] * sol.sux[j];
         }
       }
-      EXPECT_GE(val, 0.0) << c.label;
+      if (status == ZLM_PRO_STA_PRIM_INFEAS)
+        EXPECT_GT(val, 0.0) << c.label;
+      else
+        EXPECT_GE(val, 0.0) << c.label;
     }
   }
 }
