@@ -114,7 +114,8 @@ void undo_norm(const sglundo &u)
       int32_t i = var(u, p);
       ctx->skx[i] = ZLM_SK_FIX;
       if (q <= 0.0) {
-        ctx->slx[i] = ctx->sux[i] = 0.0;
+        // No share of the ACC's dual: the member keeps the bound duals it
+        // holds from the reduced problem.
         u.doty[p] = 0.0;
       } else {
         double t = -ctx->bux[i] * mu;
