@@ -11,16 +11,6 @@
 
 namespace {
 
-std::vector<int32_t> changetypes(conict *rec)
-{
-  std::vector<int32_t> t;
-  for (int64_t m = 0; m < stkrec_numrecords(rec->changes); ++m) {
-    stkrec_open(rec->changes, m);
-    t.push_back(conic_read<int32_t>(rec->changes));
-    stkrec_close(rec->changes);
-  }
-  return t;
-}
 
 TEST(ConicSimplify, NoConesNothingPushed)
 {
@@ -64,7 +54,7 @@ TEST(ConicSimplify, LessConeOnOneVariable)
       EXPECT_EQ(p.rec->slx[0], 1.0);
       continue;
     }
-    std::vector<int32_t> types = changetypes(p.rec);
+    std::vector<int32_t> types = conic_changetypes(p.rec);
     ASSERT_GE(types.size(), t.chg.size());
     for (size_t q = 0; q < t.chg.size(); ++q) EXPECT_EQ(types[q], t.chg[q]);
     EXPECT_EQ(p.rec->bux[0], t.up);
@@ -82,7 +72,7 @@ TEST(ConicSimplify, GreaterConeMeetingTheUpperBoundFixesTheVariable)
   ASSERT_EQ(conic_infnormandbounds(p.rec), 0);
   EXPECT_TRUE(conic_isfixed(p.rec->bkx, 0));
   EXPECT_EQ(p.rec->blx[0], 0.5 * 1.0 + 0.5 * (1.0 + 1e-9));
-  EXPECT_EQ(changetypes(p.rec), std::vector<int32_t>{CHG_GREATER_CONE_TO_FIXED_VARIABLE});
+  EXPECT_EQ(conic_changetypes(p.rec), std::vector<int32_t>{CHG_GREATER_CONE_TO_FIXED_VARIABLE});
   // Undo: the fixed variable's duals become the cone's dual.
   ASSERT_EQ(conic_allocsolution(p.rec), 0);
   conic_resetsolution(p.rec);
@@ -110,7 +100,7 @@ TEST(ConicSimplify, ZeroConeOnConstants)
     ASSERT_EQ(conic_infnormandbounds(p.rec), 0);
     EXPECT_EQ(p.rec->prosta, t.prosta);
     if (t.prosta) EXPECT_EQ(p.rec->memberdual[0], 1.0);
-    else EXPECT_EQ(changetypes(p.rec), std::vector<int32_t>{CHG_REMOVE_CONSTANT_ZERO_CONE});
+    else EXPECT_EQ(conic_changetypes(p.rec), std::vector<int32_t>{CHG_REMOVE_CONSTANT_ZERO_CONE});
   }
 }
 

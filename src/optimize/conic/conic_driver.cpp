@@ -20,8 +20,7 @@ int32_t crossedbounds(conict *rec, int32_t i, bool isvar)
   conic_resetsolution(rec);
   rec->prosta = ZLM_PRO_STA_PRIM_INFEAS;
   rec->solsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
-  for (int32_t q = 0; q < rec->numcon; ++q) rec->skc[q] = ZLM_SK_SUPBAS;
-  for (int32_t j = 0; j < rec->numvar; ++j) rec->skx[j] = ZLM_SK_SUPBAS;
+  conic_certsupbas(rec);
   if (isvar) {
     rec->slx[i] = rec->sux[i] = 1.0;
     rec->skx[i] = ZLM_SK_INF;
@@ -29,7 +28,6 @@ int32_t crossedbounds(conict *rec, int32_t i, bool isvar)
     rec->slc[i] = rec->suc[i] = 1.0;
     rec->skc[i] = ZLM_SK_INF;
   }
-  for (int32_t k = 0; k < rec->numcone; ++k) rec->conesta[k] = 7;
   return 0;
 }
 

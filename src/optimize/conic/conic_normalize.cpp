@@ -11,7 +11,6 @@
 #include <cstring>
 #include <vector>
 
-#include "cpub/bufenv.h"
 #include "math/mathenv.h"
 #include "math/mathext.h"
 #include "optimize/conic/conic_internal.h"
@@ -73,9 +72,9 @@ int32_t rebuild(conict *rec, int32_t k, const int32_t *perm, const double *value
       nnz += conic_getfrowlen(__LINE__, rec, conic_getconemembers(rec, k)[perm[i]]);
     }
   if (conic_reserve(rec, 1, dk + e, nrows, nnz)) return 1;
-  void *block = bufenv_alloc(__FILE__, __LINE__, rec->benv, sizeof(int64_t) * (dk + e));
-  if (!block) return 1;
-  int64_t *list = static_cast<int64_t *>(block);
+  conic_scratch<int64_t> scratch(rec, dk + e);
+  int64_t *list = scratch.get();
+  if (!list) return 1;
   conic_chg chg(rec, 12 * static_cast<int64_t>(d) + 20,
                 rotated ? CHG_NORMALIZE_ROTATED_QUADRATIC : CHG_NORMALIZE_QUADRATIC);
   chg.put(k);
@@ -84,10 +83,7 @@ int32_t rebuild(conict *rec, int32_t k, const int32_t *perm, const double *value
   chg.putn(d, sign);
   chg.put(kc);
   chg.put(kz);
-  if (chg.commit()) {
-    bufenv_free(__FILE__, __LINE__, rec->benv, &block);
-    return 1;
-  }
+  if (chg.commit()) return 1;
   conic_setbit(rec->coneremoved, k);
   for (int32_t i = 0; i < dk; ++i) {
     int64_t r = conic_getconemembers(rec, k)[perm[i]];
@@ -113,7 +109,6 @@ int32_t rebuild(conict *rec, int32_t k, const int32_t *perm, const double *value
     conic_appendrquadcone(rec, dk + e, list);
   else
     conic_appendquadcone(rec, dk + e, list);
-  bufenv_free(__FILE__, __LINE__, rec->benv, &block);
   return 0;
 }
 
@@ -153,16 +148,13 @@ int32_t changerotatedquadratictoquadratic(conict *rec, int32_t k, double c0, dou
   int32_t d = conic_getconesize(rec, k);
   CONIC_ASSERT(rec, k < rec->numcone && d > 1);
   if (conic_reserve(rec, 1, d, 2, 0)) return 1;
-  void *block = bufenv_alloc(__FILE__, __LINE__, rec->benv, sizeof(int64_t) * d);
-  if (!block) return 1;
-  int64_t *list = static_cast<int64_t *>(block);
+  conic_scratch<int64_t> scratch(rec, d);
+  int64_t *list = scratch.get();
+  if (!list) return 1;
   conic_chg chg(rec, 12, CHG_ROTATED_QUADRATIC_TO_QUADRATIC);
   chg.put(k);
   chg.put(rec->numcone);
-  if (chg.commit()) {
-    bufenv_free(__FILE__, __LINE__, rec->benv, &block);
-    return 1;
-  }
+  if (chg.commit()) return 1;
   conic_setbit(rec->coneremoved, k);
   list[0] = rec->numfrow;
   conic_appendrow(rec, 1.0, 0, nullptr, nullptr, (c0 + c1) / kSqrt2);
@@ -170,7 +162,6 @@ int32_t changerotatedquadratictoquadratic(conict *rec, int32_t k, double c0, dou
   list[d - 1] = rec->numfrow;
   conic_appendrow(rec, 1.0, 0, nullptr, nullptr, (c0 - c1) / kSqrt2);
   conic_appendquadcone(rec, d, list);
-  bufenv_free(__FILE__, __LINE__, rec->benv, &block);
   return 0;
 }
 

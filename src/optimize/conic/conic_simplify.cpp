@@ -58,9 +58,7 @@ int32_t lesscertificate(conict *rec, int32_t k, int32_t j)
   conic_resetsolution(rec);
   rec->prosta = ZLM_PRO_STA_PRIM_INFEAS;
   rec->solsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
-  for (int32_t i = 0; i < rec->numcon; ++i) rec->skc[i] = ZLM_SK_SUPBAS;
-  for (int32_t v = 0; v < rec->numvar; ++v) rec->skx[v] = ZLM_SK_SUPBAS;
-  for (int32_t c = 0; c < rec->numcone; ++c) rec->conesta[c] = 7;
+  conic_certsupbas(rec);
   rec->conesta[k] = 8;
   rec->skx[j] = ZLM_SK_LOW;
   rec->memberdual[conic_getcone(rec, k)->memberstart] = -1.0;
@@ -89,6 +87,19 @@ int32_t constcertificate(conict *rec, int32_t k, double y)
   return conic_certificate(rec, k, &y, ZLM_PRO_STA_PRIM_INFEAS, ZLM_SOL_STA_PRIM_INFEAS_CER);
 }
 
+// Change record of a bound cone k that became a bound or fixing of x_j:
+// (k, j, flag byte, the old bound values named by lower and upper).
+int32_t pushbound(conict *rec, int32_t type, int32_t k, int32_t j, bool lower, bool upper)
+{
+  conic_chg chg(rec, 13 + (lower ? 8 : 0) + (upper ? 8 : 0), type);
+  chg.put(k);
+  chg.put(j);
+  chg.put(flags(rec, j));
+  if (lower) chg.put(rec->blx[j]);
+  if (upper) chg.put(rec->bux[j]);
+  return chg.commit();
+}
+
 int32_t pushcone(conict *rec, int32_t type, int32_t k)
 {
   conic_chg chg(rec, 8, type);
@@ -114,12 +125,7 @@ int32_t lesscone(firstpass &fp, int32_t k)
   double t = (V - v) / a;
   if (conic_haslo(rec->bkx, j) && t < rec->blx[j] - rec->tolvar) return lesscertificate(rec, k, j);
   if (!conic_hasup(rec->bkx, j) || t < rec->bux[j]) {
-    conic_chg chg(rec, 21, CHG_LESS_CONE_TO_UPPER_BOUND);
-    chg.put(k);
-    chg.put(j);
-    chg.put(flags(rec, j));
-    chg.put(rec->bux[j]);
-    if (chg.commit()) return 1;
+    if (pushbound(rec, CHG_LESS_CONE_TO_UPPER_BOUND, k, j, false, true)) return 1;
     rec->bux[j] = t;
     conic_setbit(rec->bkx, 3 * static_cast<int64_t>(j) + 1);
     conic_setbit(rec->coneremoved, k);
@@ -150,13 +156,7 @@ int32_t greatercone(firstpass &fp, int32_t k)
     if (t > rec->tolvar + rec->bux[j]) return greatercertificate(rec, k, j);
     if (rec->bux[j] - t <= rec->tolvar) {
       sysenv_printf(rec->env, "1. Fixing j: %d\n", j);
-      conic_chg chg(rec, 29, CHG_GREATER_CONE_TO_FIXED_VARIABLE);
-      chg.put(k);
-      chg.put(j);
-      chg.put(flags(rec, j));
-      chg.put(rec->blx[j]);
-      chg.put(rec->bux[j]);
-      if (chg.commit()) return 1;
+      if (pushbound(rec, CHG_GREATER_CONE_TO_FIXED_VARIABLE, k, j, true, true)) return 1;
       double mid = 0.5 * t + 0.5 * rec->bux[j];
       rec->blx[j] = rec->bux[j] = mid;
       setallbits(rec, j);
@@ -166,12 +166,7 @@ int32_t greatercone(firstpass &fp, int32_t k)
     }
   }
   if (conic_haslo(rec->bkx, j) && t <= rec->blx[j]) return conic_dropredundantcone(rec, k);
-  conic_chg chg(rec, 21, CHG_GREATER_CONE_TO_LOWER_BOUND);
-  chg.put(k);
-  chg.put(j);
-  chg.put(flags(rec, j));
-  chg.put(rec->blx[j]);
-  if (chg.commit()) return 1;
+  if (pushbound(rec, CHG_GREATER_CONE_TO_LOWER_BOUND, k, j, true, false)) return 1;
   rec->blx[j] = t;
   conic_setbit(rec->bkx, 3 * static_cast<int64_t>(j));
   conic_setbit(rec->coneremoved, k);
@@ -187,11 +182,7 @@ int32_t eqzerocone(firstpass &fp, int32_t k)
   if (kind == 2) return 0;
   if (kind == 0) {
     if (std::fabs(v) <= rec->tolzero) {
-      conic_chg chg(rec, 29, CHG_REMOVE_CONSTANT_ZERO_CONE);
-      chg.put(k);
-      if (chg.commit()) return 1;
-      conic_setbit(rec->coneremoved, k);
-      return 0;
+      return pushcone(rec, CHG_REMOVE_CONSTANT_ZERO_CONE, k);
     }
     return constcertificate(rec, k, v > 0.0 ? 1.0 : -1.0);
   }
@@ -200,13 +191,7 @@ int32_t eqzerocone(firstpass &fp, int32_t k)
   if (conic_haslo(rec->bkx, j) && rec->blx[j] - rec->tolvar > t) return lesscertificate(rec, k, j);
   if (conic_hasup(rec->bkx, j) && t > rec->tolvar + rec->bux[j])
     return greatercertificate(rec, k, j);
-  conic_chg chg(rec, 29, CHG_ZERO_CONE_TO_FIXED_VARIABLE);
-  chg.put(k);
-  chg.put(j);
-  chg.put(flags(rec, j));
-  chg.put(rec->blx[j]);
-  chg.put(rec->bux[j]);
-  if (chg.commit()) return 1;
+  if (pushbound(rec, CHG_ZERO_CONE_TO_FIXED_VARIABLE, k, j, true, true)) return 1;
   rec->blx[j] = rec->bux[j] = t;
   setallbits(rec, j);
   conic_setbit(rec->coneremoved, k);

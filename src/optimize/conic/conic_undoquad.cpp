@@ -320,16 +320,9 @@ int32_t conic_undoquadratic(conic_restoret *w, int32_t type)
       return 0;
     }
     case CHG_2D_PRIMAL_INF_NORM_TO_QUADRATIC:
-    case CHG_2D_DUAL_INF_NORM_TO_QUADRATIC: {
-      int32_t k = conic_read<int32_t>(st), c = conic_read<int32_t>(st);
-      CONIC_ASSERT(rec, k >= 0 && k < w->numcone && c == w->numcone - 1 &&
-                            conic_bit(rec->coneremoved, k));
-      w->conesta[k] = w->conesta[c];
-      for (int32_t i = 0; i < conic_getconesize(rec, k); ++i) conic_u(w, k, i) = conic_u(w, c, i);
-      conic_clearbit(w->coneremoved, k);
-      --w->numcone;
-      return 0;
-    }
+    case CHG_2D_DUAL_INF_NORM_TO_QUADRATIC:
+      // A replacement on the same members: the duals are copied.
+      return conic_undopower(w, type);
     default:
       sysenv_fatal(rec->env, __FILE__, __LINE__, "No undo for change type %d\n", type);
   }
