@@ -199,4 +199,59 @@ TEST(ConicDriver, SemidefiniteTwoByTwoBlockEndToEnd)
   EXPECT_NEAR(s.barx[0] + s.barx[2], 2.0, 1e-12);
 }
 
+TEST(ConicDriver, DualExponentialAndPowerChainSolutionsMapBack)
+{
+  // Variables s1, s2, s3 in a dual exponential cone, x0..x3, z in a power
+  // cone with four left members; the constraint s1 + x0 = 3 ties them.
+  ConicProblem p;
+  p.con = {{3.0, 3.0}};
+  p.var = std::vector<ConicBound>(8, {-kInf, kInf});
+  p.column({{0, 1.0}});
+  for (int j = 1; j < 8; ++j) p.column(j == 3 ? std::vector<std::pair<int32_t, double>>{{0, 1.0}}
+                                              : std::vector<std::pair<int32_t, double>>{});
+  p.cone(CONIC_DEXP, {p.frow({0}, {1.0}, 0.0), p.frow({1}, {1.0}, 0.0), p.frow({2}, {1.0}, 0.0)});
+  std::vector<int64_t> rows;
+  for (int32_t j = 3; j < 8; ++j) rows.push_back(p.frow({j}, {1.0}, 0.0));
+  p.cone(CONIC_PPOW, rows, {0.25, 0.25, 0.25, 0.25});
+  Reformulated r(p);
+  ASSERT_EQ(r.result, 0);
+  ASSERT_NE(r.op, nullptr);
+  conicoptprobt *op = r.op;
+  conict *rec = p.rec;
+  EXPECT_EQ(op->groupcount[2], 1);  // the half-weight end of the chain
+  EXPECT_EQ(op->groupcount[3], 1);  // the primal exponential cone
+  EXPECT_EQ(op->groupcount[4], 2);  // two power cones of the chain
+  // A point of the original cones: s = (2, -1, -1.5) (s1 >= -s3 exp(s2/s3 - 1)),
+  // x = (1, 2, 3, 4), z below the geometric mean; chain variables as the
+  // partial geometric means.
+  std::vector<double> x(rec->numvar, 0.0);
+  x[0] = 2.0;
+  x[1] = -1.0;
+  x[2] = -1.5;
+  x[3] = 1.0;
+  x[4] = 2.0;
+  x[5] = 3.0;
+  x[6] = 4.0;
+  x[7] = 0.9 * std::pow(24.0, 0.25);
+  ASSERT_EQ(rec->numvar, 10);
+  x[8] = std::cbrt(2.0 * 3.0 * 4.0);
+  x[9] = std::sqrt(3.0 * 4.0);
+  int32_t M = op->numcol - op->numlin1 - op->numlin2;
+  for (int32_t j = 0; j < rec->numvar; ++j) {
+    ASSERT_NE(op->varmember[j], M) << j;
+    op->x[op->conestart[0] + op->varmember[j]] = op->varscale[j] * x[j] + op->varshift[j];
+  }
+  op->solsta = ZLM_SOL_STA_OPTIMAL;
+  EXPECT_NEAR(r.rowact(0), op->b[0], 1e-12);
+  ASSERT_EQ(conic_getsolution(op, rec), 0);
+  ConicProblem::Restored s = p.undo();
+  for (int j = 0; j < 8; ++j) EXPECT_NEAR(s.xx[j], x[j], 1e-12) << j;
+  EXPECT_NEAR(s.xx[0] + s.xx[3], 3.0, 1e-12);
+  EXPECT_NEAR(s.xc[0], 3.0, 1e-12);
+  double s1 = s.xx[0], s2 = s.xx[1], s3 = s.xx[2];
+  EXPECT_TRUE(s3 < 0 && s1 >= -s3 * std::exp(s2 / s3 - 1.0));
+  double gm = std::pow(s.xx[3] * s.xx[4] * s.xx[5] * s.xx[6], 0.25);
+  EXPECT_GE(gm, std::fabs(s.xx[7]));
+}
+
 }  // namespace

@@ -104,6 +104,37 @@ TEST(ConicSimplify, ZeroConeOnConstants)
   }
 }
 
+TEST(ConicSimplify, ConstantBoundConesAreCheckedAgainstTheirValue)
+{
+  // A constant member below the cone's value is no point of the cone, even
+  // when it is above zero; one at or above it holds.
+  struct Case {
+    uint32_t type;
+    double value, constant;
+    int32_t prosta;
+    double dual;
+  } cases[] = {{CONIC_GREATER, 5.0, 3.0, ZLM_PRO_STA_PRIM_INFEAS, 1.0},
+               {CONIC_GREATER, 5.0, 5.0, 0, 0.0},
+               {CONIC_LESS, 2.0, 3.0, ZLM_PRO_STA_PRIM_INFEAS, -1.0},
+               {CONIC_LESS, 2.0, 1.0, 0, 0.0}};
+  for (const Case &t : cases) {
+    ConicProblem p;
+    p.var = {{-kInf, kInf}};
+    p.cone(t.type, {p.frow({}, {}, t.constant)});
+    p.cones.back().value = t.value;
+    p.create();
+    ASSERT_EQ(conic_infnormandbounds(p.rec), 0);
+    EXPECT_EQ(p.rec->prosta, t.prosta);
+    if (t.prosta) {
+      EXPECT_EQ(p.rec->memberdual[0], t.dual);
+      // The certificate separates: dual * (constant - value) < 0.
+      EXPECT_LT(t.dual * (t.constant - t.value), 0.0);
+    } else {
+      EXPECT_TRUE(conic_bit(p.rec->coneremoved, 0));
+    }
+  }
+}
+
 TEST(ConicSimplify, FixingPropagatesIntoQuadraticCone)
 {
   // x = 0 from a zero cone makes the quadratic cone (t, x, 3) one with a
