@@ -89,6 +89,43 @@ TEST(ConicDriver, QuadraticConeSolutionMapsBack)
   EXPECT_EQ(s.conesta[0], 1);
 }
 
+TEST(ConicDriver, ConstantConeMemberBecomesAFixedColumn)
+{
+  // min t  s.t.  x = 4,  (t, x, 3) in the quadratic cone: t = 5.
+  ConicProblem p;
+  p.con = {{4.0, 4.0}};
+  p.var = {{-kInf, kInf}, {-kInf, kInf}};
+  p.c = {1.0, 0.0};
+  p.column({});
+  p.column({{0, 1.0}});
+  p.cone(CONIC_QUAD, {p.frow({0}, {1.0}, 0.0), p.frow({1}, {1.0}, 0.0), p.frow({}, {}, 3.0)});
+  Reformulated r(p);
+  ASSERT_EQ(r.result, 0);
+  ASSERT_NE(r.op, nullptr);
+  conicoptprobt *op = r.op;
+  ASSERT_EQ(op->numconefx, 1);
+  EXPECT_EQ(op->fxcols[0], op->conestart[0] + 2);
+  EXPECT_EQ(op->fxval[0], 3.0);
+  EXPECT_EQ(op->conefx[1], 1);
+  op->x[op->conestart[0]] = 5.0;
+  op->x[op->conestart[0] + 1] = 4.0;
+  op->x[op->conestart[0] + 2] = 3.0;
+  op->y[0] = 0.8;  // c - A^T y on the x column: 0 - 0.8
+  op->conedual[0] = 1.0;
+  op->conedual[1] = -0.8;
+  op->conedual[2] = -0.6;
+  op->solsta = ZLM_SOL_STA_OPTIMAL;
+  EXPECT_NEAR(r.rowact(0), op->b[0], 1e-12);
+  ASSERT_EQ(conic_getsolution(op, p.rec), 0);
+  ConicProblem::Restored s = p.undo();
+  EXPECT_NEAR(s.xx[1], 4.0, 1e-12);
+  EXPECT_NEAR(s.xx[0], 5.0, 1e-12);
+  EXPECT_GE(s.xx[0], std::hypot(s.xx[1], 3.0) - 1e-12);
+  // The member duals lie in the (self-dual) cone and are complementary.
+  EXPECT_GE(s.memberdual[0], std::hypot(s.memberdual[1], s.memberdual[2]) - 1e-12);
+  EXPECT_NEAR(5.0 * s.memberdual[0] + 4.0 * s.memberdual[1] + 3.0 * s.memberdual[2], 0.0, 1e-12);
+}
+
 TEST(ConicDriver, BoundedMemberVariableIsScaledIntoItsColumn)
 {
   // Member 2 x + 1 of a quadratic cone with x >= 0.5 and objective 4 x.
