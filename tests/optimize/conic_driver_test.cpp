@@ -126,6 +126,53 @@ TEST(ConicDriver, ConstantConeMemberBecomesAFixedColumn)
   EXPECT_NEAR(5.0 * s.memberdual[0] + 4.0 * s.memberdual[1] + 3.0 * s.memberdual[2], 0.0, 1e-12);
 }
 
+TEST(ConicDriver, LinearPartColumnsBoundsAndRestoredActivities)
+{
+  // x0 >= 0, x1 <= 3, 1 <= x2 <= 2, x3 = 2 (fixed); rows:
+  // r0: x0 + x1 in [1, 5], r1: x2 - x3 >= -1, r2: x0 + x3 = 3, r3: x1 free.
+  ConicProblem p;
+  p.con = {{1.0, 5.0}, {-1.0, kInf}, {3.0, 3.0}, {-kInf, kInf}};
+  p.var = {{0.0, kInf}, {-kInf, 3.0}, {1.0, 2.0}, {2.0, 2.0}};
+  p.c = {1.0, 2.0, 3.0, 4.0};
+  p.column({{0, 1.0}, {2, 1.0}});
+  p.column({{0, 1.0}, {3, 1.0}});
+  p.column({{1, 1.0}});
+  p.column({{1, -1.0}, {2, 1.0}});
+  Reformulated r(p);
+  ASSERT_EQ(r.result, 0);
+  ASSERT_NE(r.op, nullptr);
+  conicoptprobt *op = r.op;
+  conict *rec = p.rec;
+  // Slacks of r0 (ranged) and r1 (lower only) are new one-sided/ranged columns.
+  EXPECT_EQ(op->numcone, 0);
+  EXPECT_EQ(op->numrow, 3);
+  EXPECT_EQ(op->colsign[1], -1.0);
+  int32_t c1 = op->varcol[1];
+  EXPECT_EQ(op->c[c1], -2.0);
+  EXPECT_EQ(op->bnd[op->colbnd[c1]], 3.0);
+  EXPECT_EQ(op->cfix, 4.0 * 2.0);
+  // A feasible point: x0 = 1, x1 = 2, x2 = 1.5, and the slacks that close the rows.
+  double x0 = 1.0, x1 = 2.0, x2 = 1.5, x3 = 2.0;
+  op->x[op->varcol[0]] = x0;
+  op->x[c1] = -x1;
+  op->x[op->varcol[2]] = x2;
+  // Slacks: lower-only rows first (r1: row - s = -1), then ranged (r0: row - s = 0).
+  op->x[op->varcol[4]] = x2 - x3 + 1.0;
+  op->x[op->varcol[5]] = x0 + x1;
+  op->solsta = ZLM_SOL_STA_OPTIMAL;
+  for (int32_t row = 0; row < op->numrow; ++row) EXPECT_NEAR(r.rowact(row), op->b[row], 1e-12) << row;
+  ASSERT_EQ(conic_getsolution(op, rec), 0);
+  ConicProblem::Restored s = p.undo();
+  EXPECT_EQ(s.xx[0], x0);
+  EXPECT_EQ(s.xx[1], x1);
+  EXPECT_EQ(s.xx[3], x3);
+  EXPECT_NEAR(s.xc[0], x0 + x1, 1e-12);
+  EXPECT_NEAR(s.xc[1], x2 - x3, 1e-12);
+  EXPECT_NEAR(s.xc[2], x0 + x3, 1e-12);
+  EXPECT_NEAR(s.xc[3], x1, 1e-12);
+  EXPECT_EQ(s.skx[3], ZLM_SK_FIX);
+}
+
 TEST(ConicDriver, BoundedMemberVariableIsScaledIntoItsColumn)
 {
   // Member 2 x + 1 of a quadratic cone with x >= 0.5 and objective 4 x.
