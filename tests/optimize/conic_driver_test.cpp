@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "conic_fixture.h"
+#include "cpub/memman.h"
 #include "optimize/conic/conic_build.h"
 #include "zolma.h"
 
@@ -336,6 +337,54 @@ TEST(ConicDriver, DualExponentialAndPowerChainSolutionsMapBack)
   EXPECT_TRUE(s3 < 0 && s1 >= -s3 * std::exp(s2 / s3 - 1.0));
   double gm = std::pow(s.xx[3] * s.xx[4] * s.xx[5] * s.xx[6], 0.25);
   EXPECT_GE(gm, std::fabs(s.xx[7]));
+}
+
+// The allocation limit as fault injector: a run that runs out of memory at
+// any step answers 1, and both records are released without a leak.
+TEST(ConicDriver, AllocationFailuresEndInResultOneWithoutLeaks)
+{
+  ConicProblem p;
+  p.con = {{1.0, 5.0}, {2.0, 2.0}};
+  p.var = std::vector<ConicBound>(9, {-kInf, kInf});
+  p.var[6] = {0.0, 1.0};
+  p.column({{0, 1.0}});
+  p.column({{1, 1.0}});
+  p.cone(CONIC_DEXP, {p.frow({0}, {1.0}, 0.0), p.frow({1}, {1.0}, 0.0), p.frow({2}, {1.0}, 0.0)});
+  std::vector<int64_t> rows;
+  for (int32_t j = 3; j < 8; ++j) rows.push_back(p.frow({j}, {1.0}, 0.0));
+  p.cone(CONIC_PPOW, rows, {0.25, 0.25, 0.25, 0.25});
+  p.cone(CONIC_QUAD, {p.frow({8}, {1.0}, 0.0), p.frow({6}, {1.0}, 0.0), p.frow({}, {}, 3.0),
+                      p.frow({}, {}, 0.0)});
+  p.create();
+  conic_free(&p.rec);
+  bool done = false;
+  for (int64_t limit = 0; limit < 5000 && !done; ++limit) {
+    sysenvt *env = sysenv_create(1, 1, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    env->platform.processorclass = kDefaultClass;
+    bufenv *buf = bufenv_create(env, 64, 0);
+    mathenvt *menv = mathenv_create(env, buf);
+    env->mm->alloclimit = limit;  // counts the environment's own blocks as well
+    conict *rec = nullptr;
+    conicoptprobt *op = nullptr;
+    int32_t r = conic_reformulate(env, buf, menv, int32_t(p.con.size()), int32_t(p.var.size()), 0,
+                                  nullptr, int32_t(p.cones.size()), p.cc.data(), p.c.data(),
+                                  nullptr, 0.0, p.acolptr.data(), p.acollen.data(),
+                                  p.arowidx.data(), p.aval.data(), nullptr, p.bkc.data(),
+                                  p.blc.data(), p.buc.data(), p.bkx.data(), p.blx.data(),
+                                  p.bux.data(), p.cones.data(), p.members.data(),
+                                  int64_t(p.frowlen.size()), p.frowptr.data(), p.frowlen.data(),
+                                  p.frowvar.data(), p.frowval.data(), p.frowconst.data(), &rec, &op);
+    env->mm->alloclimit = -1;
+    done = r == 0;
+    if (!done) EXPECT_EQ(r, 1) << limit;
+    if (done) EXPECT_NE(op, nullptr);
+    conic_freeoptprob(&op);
+    conic_free(&rec);
+    mathenv_free(&menv);
+    bufenv_destroy(&buf);
+    EXPECT_EQ(sysenv_destroy(&env), 0) << limit;
+  }
+  EXPECT_TRUE(done);
 }
 
 }  // namespace
