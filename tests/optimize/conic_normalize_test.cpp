@@ -149,6 +149,18 @@ TEST(ConicNormalize, RotatedConeWithConstantRootsBecomesQuadratic)
   // Same set: 2*2*8 >= z^2 + w^2 exactly when the quadratic cone holds.
   double r0 = vals[0], r3 = vals[3];
   EXPECT_NEAR(r0 * r0 - r3 * r3, 32.0, 1e-12);
+  // Duals rotate back: (v0 + v3, v0 - v3)/sqrt 2 on the roots, v1, v2 on z, w.
+  ASSERT_EQ(conic_allocsolution(p.rec), 0);
+  conic_resetsolution(p.rec);
+  double v[] = {3.0, 1.0, -1.0, 0.5};
+  for (int i = 0; i < 4; ++i) p.rec->memberdual[conic_getcone(p.rec, 1)->memberstart + i] = v[i];
+  p.rec->conesta[1] = 1;
+  ConicProblem::Restored s = p.undo();
+  EXPECT_DOUBLE_EQ(s.memberdual[0], 3.5 / 1.4142135623730951);
+  EXPECT_DOUBLE_EQ(s.memberdual[1], 2.5 / 1.4142135623730951);
+  EXPECT_EQ(s.memberdual[2], 1.0);
+  EXPECT_EQ(s.memberdual[3], -1.0);
+  EXPECT_EQ(s.conesta[0], 1);
   // Free rotated cone: nothing.
   ConicProblem q;
   q.var = std::vector<ConicBound>(3, {-kInf, kInf});
