@@ -2,6 +2,8 @@
 // fixed order (power-family pass, bound merging with crossed-bound
 // certificates, simplification pass, final passes) while no status is found
 // and nothing failed, then assembles the optimizer problem.
+#include <new>
+
 #include "optimize/conic/conic_build.h"
 #include "zolma.h"
 
@@ -62,7 +64,9 @@ int32_t checkvariables(conict *rec)
 
 }  // namespace
 
-int32_t conic_reformulate(sysenvt *env, bufenv *benv, mathenvt *mathenv, int32_t numcon,
+namespace {
+
+int32_t reformulate(sysenvt *env, bufenv *benv, mathenvt *mathenv, int32_t numcon,
                           int32_t numvar, int32_t numbarvar, const int32_t *bardim,
                           int32_t numcone, const double *cc, const double *c, mosmt *barc,
                           double cfix, const uint64_t *acolptr, const int32_t *acollen,
@@ -99,4 +103,30 @@ int32_t conic_reformulate(sysenvt *env, bufenv *benv, mathenvt *mathenv, int32_t
   op->env = env;
   *optprob = op;
   return conic_buildoptprob(rec, op);
+}
+
+}  // namespace
+
+int32_t conic_reformulate(sysenvt *env, bufenv *benv, mathenvt *mathenv, int32_t numcon,
+                          int32_t numvar, int32_t numbarvar, const int32_t *bardim,
+                          int32_t numcone, const double *cc, const double *c, mosmt *barc,
+                          double cfix, const uint64_t *acolptr, const int32_t *acollen,
+                          const int32_t *arowidx, const double *aval, mosmt *bara,
+                          const int32_t *bkc, const double *blc, const double *buc,
+                          const int32_t *bkx, const double *blx, const double *bux,
+                          conicconet *cones, const int64_t *members, int64_t numfrow,
+                          const int64_t *frowptr, const int32_t *frowlen,
+                          const int32_t *frowvar, const double *frowval,
+                          const double *frowconst, conict **record, conicoptprobt **optprob)
+{
+  // Work lists of the steps come from the standard library: running out of
+  // memory there is the same result as anywhere else.
+  try {
+    return reformulate(env, benv, mathenv, numcon, numvar, numbarvar, bardim, numcone, cc, c,
+                       barc, cfix, acolptr, acollen, arowidx, aval, bara, bkc, blc, buc, bkx, blx,
+                       bux, cones, members, numfrow, frowptr, frowlen, frowvar, frowval,
+                       frowconst, record, optprob);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
 }

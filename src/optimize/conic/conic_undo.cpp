@@ -5,6 +5,7 @@
 // constraints, variables and semidefinite variables; the cone families have
 // their own files. A record type without an undo is a fatal internal error.
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "optimize/conic/conic_undo.h"
@@ -387,13 +388,17 @@ int32_t conic_undochanges(conict *rec, int32_t *prosta, int32_t *solsta, int32_t
   for (int64_t m = stkrec_numrecords(rec->changes) - 1; m >= 0 && result == 0; --m) {
     stkrec_open(rec->changes, m);
     int32_t type = conic_read<int32_t>(rec->changes);
-    if (!undo_basic(&w, type, &result)) {
-      if (isquadratictype(type))
-        result = conic_undoquadratic(&w, type);
-      else if (ispowertype(type))
-        result = conic_undopower(&w, type);
-      else
-        sysenv_fatal(rec->env, __FILE__, __LINE__, "No undo for change type %d\n", type);
+    try {
+      if (!undo_basic(&w, type, &result)) {
+        if (isquadratictype(type))
+          result = conic_undoquadratic(&w, type);
+        else if (ispowertype(type))
+          result = conic_undopower(&w, type);
+        else
+          sysenv_fatal(rec->env, __FILE__, __LINE__, "No undo for change type %d\n", type);
+      }
+    } catch (const std::bad_alloc &) {
+      result = 1;
     }
     stkrec_close(rec->changes);
   }
