@@ -64,49 +64,6 @@ int32_t checkvariables(conict *rec)
 
 }  // namespace
 
-namespace {
-
-int32_t reformulate(sysenvt *env, bufenv *benv, mathenvt *mathenv, int32_t numcon,
-                          int32_t numvar, int32_t numbarvar, const int32_t *bardim,
-                          int32_t numcone, const double *cc, const double *c, mosmt *barc,
-                          double cfix, const uint64_t *acolptr, const int32_t *acollen,
-                          const int32_t *arowidx, const double *aval, mosmt *bara,
-                          const int32_t *bkc, const double *blc, const double *buc,
-                          const int32_t *bkx, const double *blx, const double *bux,
-                          conicconet *cones, const int64_t *members, int64_t numfrow,
-                          const int64_t *frowptr, const int32_t *frowlen,
-                          const int32_t *frowvar, const double *frowval,
-                          const double *frowconst, conict **record, conicoptprobt **optprob)
-{
-  *optprob = nullptr;
-  if (conic_create(env, benv, mathenv, numcon, numvar, numbarvar, bardim, numcone, cc, c, barc,
-                   cfix, acolptr, acollen, arowidx, aval, bara, bkc, blc, buc, bkx, blx, bux,
-                   cones, members, numfrow, frowptr, frowlen, frowvar, frowval, frowconst,
-                   record))
-    return 1;
-  conict *rec = *record;
-  int32_t (*const steps[])(conict *) = {conic_changecones,
-                                        checkconstraints,
-                                        checkvariables,
-                                        conic_infnormandbounds,
-                                        conic_inequalitiestoequalities,
-                                        conic_freevarstoquadratic,
-                                        conic_smallbarvars};
-  for (auto step : steps) {
-    if (rec->prosta != 0) return 0;
-    if (step(rec)) return 1;
-  }
-  if (rec->prosta != 0) return 0;
-  conicoptprobt *op =
-      static_cast<conicoptprobt *>(sysenv_calloc(env, __FILE__, __LINE__, 1, sizeof(conicoptprobt)));
-  if (!op) return 1;
-  op->env = env;
-  *optprob = op;
-  return conic_buildoptprob(rec, op);
-}
-
-}  // namespace
-
 int32_t conic_reformulate(sysenvt *env, bufenv *benv, mathenvt *mathenv, int32_t numcon,
                           int32_t numvar, int32_t numbarvar, const int32_t *bardim,
                           int32_t numcone, const double *cc, const double *c, mosmt *barc,
@@ -119,13 +76,34 @@ int32_t conic_reformulate(sysenvt *env, bufenv *benv, mathenvt *mathenv, int32_t
                           const int32_t *frowvar, const double *frowval,
                           const double *frowconst, conict **record, conicoptprobt **optprob)
 {
+  *optprob = nullptr;
   // Work lists of the steps come from the standard library: running out of
   // memory there is the same result as anywhere else.
   try {
-    return reformulate(env, benv, mathenv, numcon, numvar, numbarvar, bardim, numcone, cc, c,
-                       barc, cfix, acolptr, acollen, arowidx, aval, bara, bkc, blc, buc, bkx, blx,
-                       bux, cones, members, numfrow, frowptr, frowlen, frowvar, frowval,
-                       frowconst, record, optprob);
+    if (conic_create(env, benv, mathenv, numcon, numvar, numbarvar, bardim, numcone, cc, c, barc,
+                     cfix, acolptr, acollen, arowidx, aval, bara, bkc, blc, buc, bkx, blx, bux,
+                     cones, members, numfrow, frowptr, frowlen, frowvar, frowval, frowconst,
+                     record))
+      return 1;
+    conict *rec = *record;
+    int32_t (*const steps[])(conict *) = {conic_changecones,
+                                          checkconstraints,
+                                          checkvariables,
+                                          conic_infnormandbounds,
+                                          conic_inequalitiestoequalities,
+                                          conic_freevarstoquadratic,
+                                          conic_smallbarvars};
+    for (auto step : steps) {
+      if (rec->prosta != 0) return 0;
+      if (step(rec)) return 1;
+    }
+    if (rec->prosta != 0) return 0;
+    conicoptprobt *op =
+        static_cast<conicoptprobt *>(sysenv_calloc(env, __FILE__, __LINE__, 1, sizeof(conicoptprobt)));
+    if (!op) return 1;
+    op->env = env;
+    *optprob = op;
+    return conic_buildoptprob(rec, op);
   } catch (const std::bad_alloc &) {
     return 1;
   }

@@ -101,16 +101,27 @@ int32_t pairstatus(conic_restoret *w, int32_t c)
   return w->conesta[c] == 7 && w->conesta[c + 1] == 7 ? 7 : 8;
 }
 
+// Payload of a one-non-constant rewrite: cone k, position p of the
+// non-constant member, first new cone c, and the d member constants.
+struct oneconst {
+  int32_t k, p, c, d;
+  conic_scratch<double> values;
+  oneconst(conict *rec, stkrect *st)
+      : k(conic_read<int32_t>(st)), p(conic_read<int32_t>(st)), c(conic_read<int32_t>(st)),
+        d(conic_getconesize(rec, k)), values(rec, d)
+  {
+    if (values.get()) stkrec_read(st, sizeof(double) * d, values.get());
+  }
+  bool ok() { return d == 0 || values.get(); }
+};
+
 int32_t undo_quadoneconst(conic_restoret *w)
 {
   conict *rec = w->rec;
-  stkrect *st = rec->changes;
-  int32_t k = conic_read<int32_t>(st), p = conic_read<int32_t>(st), c = conic_read<int32_t>(st);
-  int32_t d = conic_getconesize(rec, k);
-  conic_scratch<double> values(rec, d);
-  double *wv = values.get();
-  if (d > 0 && !wv) return 1;
-  if (d > 0) stkrec_read(st, sizeof(double) * d, wv);
+  oneconst r(rec, rec->changes);
+  if (!r.ok()) return 1;
+  int32_t k = r.k, p = r.p, c = r.c, d = r.d;
+  double *wv = r.values.get();
   if (p == 0) {
     CONIC_ASSERT(rec, c == w->numcone - 1);
     w->conesta[k] = w->conesta[c];
@@ -156,13 +167,10 @@ int32_t undo_quadoneconst(conic_restoret *w)
 int32_t undo_rquadoneconst(conic_restoret *w)
 {
   conict *rec = w->rec;
-  stkrect *st = rec->changes;
-  int32_t k = conic_read<int32_t>(st), p = conic_read<int32_t>(st), c = conic_read<int32_t>(st);
-  int32_t d = conic_getconesize(rec, k);
-  conic_scratch<double> values(rec, d);
-  double *wv = values.get();
-  if (d > 0 && !wv) return 1;
-  if (d > 0) stkrec_read(st, sizeof(double) * d, wv);
+  oneconst r(rec, rec->changes);
+  if (!r.ok()) return 1;
+  int32_t k = r.k, p = r.p, c = r.c, d = r.d;
+  double *wv = r.values.get();
   if (p <= 1) {
     double L = std::sqrt(sumsq(wv, d, 2, -1)), wo = wv[1 - p];
     w->conesta[k] = w->conesta[c];
