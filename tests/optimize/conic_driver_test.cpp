@@ -44,14 +44,14 @@ struct Reformulated {
 
 TEST(ConicDriver, QuadraticConeSolutionMapsBack)
 {
-  // min t  s.t.  x + y = 1,  (t, x, y) in the quadratic cone.
+  // min t  s.t.  x + y = 1,  t - y free,  (t, x, y) in the quadratic cone.
   ConicProblem p;
-  p.con = {{1.0, 1.0}};
+  p.con = {{1.0, 1.0}, {-kInf, kInf}};
   p.var = {{-kInf, kInf}, {-kInf, kInf}, {-kInf, kInf}};
   p.c = {1.0, 0.0, 0.0};
-  p.column({});
+  p.column({{1, 1.0}});
   p.column({{0, 1.0}});
-  p.column({{0, 1.0}});
+  p.column({{0, 1.0}, {1, -1.0}});
   p.cone(CONIC_QUAD, {p.frow({0}, {1.0}, 0.0), p.frow({1}, {1.0}, 0.0), p.frow({2}, {1.0}, 0.0)});
   Reformulated r(p);
   ASSERT_EQ(r.result, 0);
@@ -82,6 +82,7 @@ TEST(ConicDriver, QuadraticConeSolutionMapsBack)
   // Independent residuals on the problem as handed in.
   EXPECT_NEAR(s.xx[1] + s.xx[2], 1.0, 1e-12);
   EXPECT_NEAR(s.xc[0], 1.0, 1e-12);
+  EXPECT_NEAR(s.xc[1], s.xx[0] - s.xx[2], 1e-12);  // the free row of member variables
   EXPECT_GE(s.xx[0], std::hypot(s.xx[1], s.xx[2]) - 1e-12);
   EXPECT_NEAR(s.xx[0], t, 1e-12);
   // Dual: c - A^T y = F^T u on the cone members.
