@@ -110,7 +110,10 @@ TEST(ConicNormalize, RootBoundedAboveGetsTheImpliedLowerBound)
 {
   ConicProblem p;
   p.var = {{-kInf, 7.0}, {-kInf, kInf}, {0.0, kInf}};
-  int32_t k = p.cone(CONIC_QUAD, {p.frow({0}, {2.0}, -1.0), p.frow({1}, {1.0}, 0), p.frow({2}, {1.0}, 0)});
+  // The rows are listed in another order than the members, so that a member
+  // position and an F-row index differ.
+  int64_t r2 = p.frow({2}, {1.0}, 0), r1 = p.frow({1}, {1.0}, 0), r0 = p.frow({0}, {2.0}, -1.0);
+  int32_t k = p.cone(CONIC_QUAD, {r0, r1, r2});
   p.create();
   ASSERT_EQ(conic_normalizequadratic(p.rec, k), 0);
   EXPECT_TRUE(conic_haslo(p.rec->bkx, 0));
