@@ -163,6 +163,22 @@ TEST(ConicSimplify, FixingPropagatesIntoQuadraticCone)
   EXPECT_GE(s.xx[0], std::hypot(s.xx[1], 3.0));
 }
 
+TEST(ConicSimplify, ConeTakenBeforeTheFixingIsTakenAgain)
+{
+  // The quadratic cone (t, x, 3) is handled first (two non-constant
+  // members, nothing to do), then x = 0 leaves it with one: it must be
+  // reduced to t >= 3 rather than reach the normalisation as a singleton.
+  ConicProblem p;
+  p.var = {{-kInf, kInf}, {-kInf, kInf}};
+  int64_t rt = p.frow({0}, {1.0}, 0.0), rx = p.frow({1}, {1.0}, 0.0);
+  p.cone(CONIC_EQZERO, {rx});
+  p.cone(CONIC_QUAD, {rt, rx, p.frow({}, {}, 3.0)});
+  p.create();
+  ASSERT_EQ(conic_infnormandbounds(p.rec), 0);
+  EXPECT_TRUE(conic_bit(p.rec->coneremoved, 1));
+  EXPECT_DOUBLE_EQ(p.rec->blx[0], 3.0);
+}
+
 TEST(ConicSimplify, ExponentialBoundsBecomeConstraintsAndTwoMemberNormsQuadratic)
 {
   ConicProblem p;
