@@ -179,6 +179,23 @@ TEST(ConicSimplify, ConeTakenBeforeTheFixingIsTakenAgain)
   EXPECT_DOUBLE_EQ(p.rec->blx[0], 3.0);
 }
 
+TEST(ConicSimplify, RotatedConeLeftWithTwoRootsByAFixing)
+{
+  // z = 0 leaves the rotated cone (x, y, z) with its two roots only: x, y >= 0.
+  ConicProblem p;
+  p.var = std::vector<ConicBound>(3, {-kInf, kInf});
+  int64_t rz = p.frow({2}, {1.0}, 0.0);
+  p.cone(CONIC_RQUAD, {p.frow({0}, {1.0}, 0.0), p.frow({1}, {1.0}, 0.0), rz});
+  p.cone(CONIC_EQZERO, {rz});
+  p.create();
+  ASSERT_EQ(conic_infnormandbounds(p.rec), 0);
+  EXPECT_TRUE(conic_bit(p.rec->coneremoved, 0));
+  EXPECT_TRUE(conic_haslo(p.rec->bkx, 0));
+  EXPECT_TRUE(conic_haslo(p.rec->bkx, 1));
+  EXPECT_EQ(p.rec->blx[0], 0.0);
+  EXPECT_TRUE(conic_isfixed(p.rec->bkx, 2));
+}
+
 TEST(ConicSimplify, ExponentialBoundsBecomeConstraintsAndTwoMemberNormsQuadratic)
 {
   ConicProblem p;

@@ -277,9 +277,10 @@ void propagate(firstpass &fp, int32_t j)
       if (conic_bit(rec->coneremoved, c) || !fp.counted[c]) continue;
       ++fp.constcount[c];
       CONIC_ASSERT(rec, fp.constcount[c] < conic_getconesize(rec, c) + 1);
-      // A cone left with one non-constant member is taken (again): one that
-      // the list held before with two is otherwise met unchanged later.
-      if (fp.constcount[c] + 1 == conic_getconesize(rec, c)) fp.push(c);
+      // A cone left with two or one non-constant members is taken (again):
+      // one that the list held before is otherwise met unchanged later.
+      int32_t left = conic_getconesize(rec, c) - fp.constcount[c];
+      if (left == 1 || left == 2) fp.push(c);
     }
   }
 }
