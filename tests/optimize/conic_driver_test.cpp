@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "conic_fixture.h"
 #include "cpub/memman.h"
@@ -338,6 +339,92 @@ TEST(ConicDriver, DualExponentialAndPowerChainSolutionsMapBack)
   EXPECT_TRUE(s3 < 0 && s1 >= -s3 * std::exp(s2 / s3 - 1.0));
   double gm = std::pow(s.xx[3] * s.xx[4] * s.xx[5] * s.xx[6], 0.25);
   EXPECT_GE(gm, std::fabs(s.xx[7]));
+}
+
+// Seeded random problems of every cone type over single-variable member
+// rows with random bounds: the module reformulates each one to a status or
+// to an optimizer problem with only accepted cone types, and restores.
+TEST(ConicDriver, RandomProblemsReformulateAndRestore)
+{
+  const uint32_t types[] = {CONIC_QUAD, CONIC_RQUAD, CONIC_PEXP, CONIC_DEXP, CONIC_PPOW, CONIC_DPOW,
+                            CONIC_PGEO, CONIC_DGEO, CONIC_PINF, CONIC_DINF, CONIC_ZERO, CONIC_FREE};
+  for (int seed = 0; seed < 400; ++seed) {
+    std::mt19937 rng(seed);
+    auto U = [&](int n) { return int(rng() % n); };
+    ConicProblem p;
+    int nv = 3 + U(8);
+    for (int j = 0; j < nv; ++j) {
+      double lo = -double(U(3)), up = double(1 + U(3));
+      ConicBound b[] = {{-kInf, kInf}, {lo, kInf}, {-kInf, up}, {lo, up}, {up, up}};
+      p.var.push_back(b[U(5)]);
+    }
+    int nc = U(3);
+    for (int i = 0; i < nc; ++i) p.con.push_back(U(2) ? ConicBound{1.0, 1.0} : ConicBound{-1.0, 2.0});
+    for (int j = 0; j < nv; ++j) {
+      std::vector<std::pair<int32_t, double>> col;
+      for (int i = 0; i < nc; ++i)
+        if (U(2)) col.push_back({i, 1.0 + U(3)});
+      p.column(col);
+    }
+    for (int k = 0, ncones = 1 + U(3); k < ncones; ++k) {
+      uint32_t t = types[U(12)];
+      int d = (t == CONIC_PEXP || t == CONIC_DEXP) ? 3 : (t == CONIC_RQUAD ? 3 + U(2) : 2 + U(3));
+      std::vector<int64_t> rows;
+      for (int i = 0; i < d; ++i)
+        rows.push_back(U(6) == 0 ? p.frow({}, {}, double(U(4))) : p.frow({int32_t(U(nv))}, {1.0}, 0.0));
+      std::vector<double> alpha;
+      if (t == CONIC_PPOW || t == CONIC_DPOW)
+        for (int i = 0, l = 1 + U(d - 1); i < l; ++i) alpha.push_back(1.0 / l);
+      p.cone(t, rows, alpha);
+    }
+    Reformulated r(p);
+    ASSERT_EQ(r.result, 0) << seed;
+    conict *rec = p.rec;
+    EXPECT_EQ(r.op == nullptr, rec->prosta != 0) << seed;
+    if (r.op) {
+      for (int32_t k = 0; k < rec->numcone; ++k) {
+        if (conic_bit(rec->coneremoved, k)) continue;
+        uint32_t t = conic_conetype(rec, k);
+        EXPECT_TRUE(t == CONIC_QUAD || t == CONIC_RQUAD || t == CONIC_PEXP || t == CONIC_PPOW ||
+                    t == CONIC_PINF || t == CONIC_DINF)
+            << seed << " " << t;
+      }
+      r.op->solsta = ZLM_SOL_STA_OPTIMAL;
+      ASSERT_EQ(conic_getsolution(r.op, rec), 0);
+    }
+    ConicProblem::Restored s = p.undo();
+    for (int32_t c : s.conesta) EXPECT_LE(c, 10);
+  }
+}
+
+TEST(ConicDriver, BoundedInfinityNormMembersGetTheirOwnColumns)
+{
+  // t >= max(|x|, |y|) with 0 <= x <= 1 and y >= -2: x and y keep their
+  // bounds on linear columns, their members are tied to them by rows.
+  ConicProblem p;
+  p.var = {{-kInf, kInf}, {0.0, 1.0}, {-2.0, kInf}};
+  p.cone(CONIC_PINF, {p.frow({0}, {1.0}, 0.0), p.frow({1}, {1.0}, 0.0), p.frow({2}, {1.0}, 0.0)});
+  Reformulated r(p);
+  ASSERT_EQ(r.result, 0);
+  ASSERT_NE(r.op, nullptr);
+  conicoptprobt *op = r.op;
+  EXPECT_EQ(op->groupcount[5], 1);
+  EXPECT_EQ(op->numrow, 2);
+  EXPECT_EQ(op->numlin1 + op->numlin2, 2);
+  // x = 0.5, y = -1, t = 1: the linking rows hold.
+  op->x[op->varcol[1]] = 0.5;
+  op->x[op->varcol[2]] = -1.0;
+  int32_t base = op->conestart[0];
+  op->x[base] = 1.0;
+  op->x[base + 1] = 0.5;
+  op->x[base + 2] = -1.0;
+  for (int32_t row = 0; row < op->numrow; ++row) EXPECT_NEAR(r.rowact(row), op->b[row], 1e-12);
+  op->solsta = ZLM_SOL_STA_OPTIMAL;
+  ASSERT_EQ(conic_getsolution(op, p.rec), 0);
+  ConicProblem::Restored s = p.undo();
+  EXPECT_EQ(s.xx[1], 0.5);
+  EXPECT_EQ(s.xx[2], -1.0);
+  EXPECT_EQ(s.xx[0], 1.0);
 }
 
 // The allocation limit as fault injector: a run that runs out of memory at

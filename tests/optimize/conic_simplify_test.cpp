@@ -196,6 +196,43 @@ TEST(ConicSimplify, RotatedConeLeftWithTwoRootsByAFixing)
   EXPECT_TRUE(conic_isfixed(p.rec->bkx, 2));
 }
 
+TEST(ConicSimplify, NegativeCoefficientBoundConesBoundTheOtherSide)
+{
+  // -x <= 2 is x >= -2 and -x >= -3 is x <= 3; the duals come back with the
+  // cones' signs: a less-than cone's dual is <= 0, a greater-than's >= 0.
+  ConicProblem p;
+  p.var = {{-kInf, kInf}};
+  int64_t r = p.frow({0}, {-1.0}, 0.0);
+  p.cone(CONIC_LESS, {r});
+  p.cones.back().value = 2.0;
+  p.cone(CONIC_GREATER, {r});
+  p.cones.back().value = -3.0;
+  p.create();
+  ASSERT_EQ(conic_infnormandbounds(p.rec), 0);
+  EXPECT_EQ(p.rec->blx[0], -2.0);
+  EXPECT_EQ(p.rec->bux[0], 3.0);
+  ASSERT_EQ(conic_allocsolution(p.rec), 0);
+  conic_resetsolution(p.rec);
+  p.rec->slx[0] = 0.5;
+  p.rec->sux[0] = 0.25;
+  p.rec->skx[0] = ZLM_SK_LOW;
+  ConicProblem::Restored s = p.undo();
+  EXPECT_EQ(s.memberdual[0], -0.5);
+  EXPECT_EQ(s.memberdual[1], 0.25);
+  EXPECT_EQ(s.conesta[0], 8);
+  EXPECT_EQ(s.slx[0], 0.0);
+  EXPECT_EQ(s.sux[0], 0.0);
+  // x >= 4 contradicts -x >= -3: a certificate, x's key on the upper side.
+  ConicProblem q;
+  q.var = {{4.0, kInf}};
+  q.cone(CONIC_GREATER, {q.frow({0}, {-1.0}, 0.0)});
+  q.cones.back().value = -3.0;
+  q.create();
+  ASSERT_EQ(conic_infnormandbounds(q.rec), 0);
+  EXPECT_EQ(q.rec->prosta, ZLM_PRO_STA_PRIM_INFEAS);
+  EXPECT_EQ(q.rec->skx[0], ZLM_SK_LOW);
+}
+
 TEST(ConicSimplify, ExponentialBoundsBecomeConstraintsAndTwoMemberNormsQuadratic)
 {
   ConicProblem p;

@@ -138,7 +138,9 @@ int32_t allconstant(conict *rec, int32_t k, const std::vector<member> &m)
 // lower bound -v/a that the cone implies.
 int32_t rootbound(conict *rec, int32_t k, int32_t p, member &x)
 {
-  if (conic_setrootlowerbound(rec, k, p, x.var, x.coef, -x.value / x.coef)) return 1;
+  // Both roots on one variable: the first gave it its bound already.
+  if (!conic_haslo(rec->bkx, x.var) &&
+      conic_setrootlowerbound(rec, k, p, x.var, x.coef, -x.value / x.coef)) return 1;
   x.cat = CAT_RANGED;
   return 0;
 }

@@ -176,7 +176,12 @@ void undo_boundcone(conic_restoret *w, int32_t type)
   uint8_t flags = conic_read<uint8_t>(st);
   int64_t t = firstmemberrow(w, k);
   double a = conic_coefofvar(rec, t, j), u = 0.0;
-  CONIC_ASSERT(rec, type == CHG_ZERO_CONE_TO_FIXED_VARIABLE || a >= 0.0);
+  // With a < 0 a greater-than cone bounded x_j from above and a less-than
+  // cone from below: the roles of the two bound sides change.
+  bool pos = a >= 0.0;
+  double &near = pos ? w->slx[j] : w->sux[j];  // dual of the bound the cone made
+  double &far = pos ? w->sux[j] : w->slx[j];
+  int32_t nearkey = pos ? ZLM_SK_LOW : ZLM_SK_UPR, farkey = pos ? ZLM_SK_UPR : ZLM_SK_LOW;
   switch (type) {
     case CHG_ZERO_CONE_TO_FIXED_VARIABLE:
       w->conesta[k] = 8;
@@ -187,26 +192,26 @@ void undo_boundcone(conic_restoret *w, int32_t type)
       w->slx[j] = w->sux[j] = 0.0;
       break;
     case CHG_GREATER_CONE_TO_LOWER_BOUND:
-      w->conesta[k] = w->skx[j] == ZLM_SK_LOW ? 8 : 7;
-      u = w->slx[j] / a;
-      restoreflags(w, j, flags, true, false);
-      if (w->skx[j] == ZLM_SK_LOW) w->skx[j] = ZLM_SK_SUPBAS;
-      w->slx[j] = 0.0;
+      w->conesta[k] = w->skx[j] == nearkey ? 8 : 7;
+      u = pos ? near / a : -near / a;
+      restoreflags(w, j, flags, pos, !pos);
+      if (w->skx[j] == nearkey) w->skx[j] = ZLM_SK_SUPBAS;
+      near = 0.0;
       break;
     case CHG_GREATER_CONE_TO_FIXED_VARIABLE:
       w->conesta[k] = 8;
-      u = w->slx[j] / a;
+      u = pos ? near / a : -near / a;
       restoreflags(w, j, flags, true, true);
       clearfixed(w->bkx, j);
-      w->skx[j] = w->sux[j] > w->slx[j] ? ZLM_SK_UPR : ZLM_SK_SUPBAS;
-      w->slx[j] = 0.0;
+      w->skx[j] = far > near ? farkey : ZLM_SK_SUPBAS;
+      near = 0.0;
       break;
-    default:  // CHG_LESS_CONE_TO_UPPER_BOUND
-      w->conesta[k] = w->skx[j] == ZLM_SK_UPR ? 8 : 2;
-      u = -w->sux[j] / a;
-      restoreflags(w, j, flags, false, true);
-      if (w->skx[j] == ZLM_SK_UPR) w->skx[j] = ZLM_SK_SUPBAS;
-      w->sux[j] = 0.0;
+    default:  // CHG_LESS_CONE_TO_UPPER_BOUND: the cone made the far side's bound
+      w->conesta[k] = w->skx[j] == farkey ? 8 : 2;
+      u = pos ? -far / a : far / a;
+      restoreflags(w, j, flags, !pos, pos);
+      if (w->skx[j] == farkey) w->skx[j] = ZLM_SK_SUPBAS;
+      far = 0.0;
       break;
   }
   conic_u(w, k, 0) = u;
