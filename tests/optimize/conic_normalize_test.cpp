@@ -134,6 +134,27 @@ TEST(ConicNormalize, RootBoundedAboveGetsTheImpliedLowerBound)
   EXPECT_EQ(s.memberdual[0], 1.0 + 1.5);
 }
 
+TEST(ConicNormalize, NegatedRootGetsTheImpliedUpperBound)
+{
+  // Root -x + 1 >= 0 with x >= -5 only: x <= 1; the bound's dual returns
+  // onto the root member as -sux/a.
+  ConicProblem p;
+  p.var = {{-5.0, kInf}, {-kInf, kInf}, {0.0, kInf}};
+  int32_t k = p.cone(CONIC_QUAD, {p.frow({0}, {-1.0}, 1.0), p.frow({1}, {1.0}, 0), p.frow({2}, {1.0}, 0)});
+  p.create();
+  ASSERT_EQ(conic_normalizequadratic(p.rec, k), 0);
+  EXPECT_TRUE(conic_hasup(p.rec->bkx, 0));
+  EXPECT_EQ(p.rec->bux[0], 1.0);
+  ASSERT_EQ(conic_allocsolution(p.rec), 0);
+  conic_resetsolution(p.rec);
+  p.rec->sux[0] = 2.0;
+  p.rec->skx[0] = ZLM_SK_UPR;
+  ConicProblem::Restored s = p.undo();
+  EXPECT_EQ(s.skx[0], ZLM_SK_SUPBAS);
+  EXPECT_EQ(s.sux[0], 0.0);
+  EXPECT_EQ(s.memberdual[0], 2.0);
+}
+
 TEST(ConicNormalize, RotatedConeWithConstantRootsBecomesQuadratic)
 {
   ConicProblem p;

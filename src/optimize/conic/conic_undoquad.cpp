@@ -238,12 +238,15 @@ int32_t conic_undoquadratic(conic_restoret *w, int32_t type)
       int32_t k = conic_read<int32_t>(st), p = conic_read<int32_t>(st), j = conic_read<int32_t>(st);
       double a = conic_read<double>(st);
       conic_read<double>(st);
-      if (w->skx[j] == ZLM_SK_LOW) w->skx[j] = ZLM_SK_SUPBAS;
-      // x_j >= -v/a is a x_j + v >= 0: the bound's dual moves onto the root
-      // member's dual, divided by the coefficient.
-      conic_u(w, k, p) += w->slx[j] / a;
-      w->slx[j] = 0.0;
-      conic_clearbit(w->bkx, 3 * static_cast<int64_t>(j));
+      // The bound x_j >= -v/a (x_j <= -v/a for a < 0) is a x_j + v >= 0: its
+      // dual moves onto the root member's dual, divided by the coefficient.
+      bool lower = a >= 0.0;
+      int32_t key = lower ? ZLM_SK_LOW : ZLM_SK_UPR;
+      double &dual = lower ? w->slx[j] : w->sux[j];
+      if (w->skx[j] == key) w->skx[j] = ZLM_SK_SUPBAS;
+      conic_u(w, k, p) += lower ? dual / a : -dual / a;
+      dual = 0.0;
+      conic_clearbit(w->bkx, 3 * static_cast<int64_t>(j) + (lower ? 0 : 1));
       return 0;
     }
     case CHG_ROTATED_QUADRATIC_TO_QUADRATIC: {
