@@ -5,6 +5,7 @@
 // negated primal dual objective.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "cpub/sysenv.h"
 #include "optimize/afcoco.h"
