@@ -285,3 +285,25 @@ TEST(PrslvImprove, RandomProblemsRecover)
 }
 
 }  // namespace
+
+namespace {
+
+// The basic part of the ray: the same direction, the row's activity
+// following it, the singleton column basic.
+TEST(PrslvImprove, BasicRay)
+{
+  Lp lp = free_in_inequality(BK_UP, 2.0, 3.0, 0.0);
+  PresolveFixture f(lp);
+  Solution b(lp.m(), lp.n());
+  prslv_sol &sol = f.sol();
+  bind_basic(sol, b);
+  ASSERT_EQ(improve(f), 0);
+  ASSERT_EQ(f.stats().status, ZLM_PRO_STA_DUAL_INFEAS);
+  EXPECT_EQ(sol.bassolsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+  EXPECT_EQ(b.xx, f.kept().xx);
+  EXPECT_LT(b.xc[0], 0.0);
+  EXPECT_DOUBLE_EQ(b.xc[0], 2.0 * b.xx[1] + b.xx[0]);
+  EXPECT_LT(3.0 * b.xx[1], 0.0);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// Factorization of quadratic terms: F^T F reproduces Q (up to the reported
+// perturbation), positive semidefiniteness is decided within the tolerance,
+// and the diagonal shortcut keeps the order of first appearance.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "task_fixture.h"
+#include "zolma/zolmaqo.h"
+
+namespace {
+
+struct Triplets {
+  std::vector<int32_t> i, j;
+  std::vector<double> v;
+};
+
+struct Outcome {
+  int32_t rc = -1, ispsd = -1;
+  double maxpert = -1.0;
+  int32_t numrows = 0;
+  std::vector<int32_t> rowvar;
+  std::vector<std::vector<std::pair<int32_t, double>>> rows;
+};
+
+class QoFactorTest : public TaskTest {
+protected:
+  Outcome factor(int32_t n, const Triplets &q, double psdtol = 1e-12, double droptol = 0.0,
+                 int32_t dim = -1)
+  {
+    qofactort *f = nullptr;
+    Outcome out;
+    EXPECT_EQ(zolmaqo_makefactor(task, n, static_cast<int64_t>(q.v.size()), &f), 0);
+    out.rc = zolmaqo_factorq(f, psdtol, droptol, dim < 0 ? n : dim,
+                             static_cast<int64_t>(q.v.size()), q.i.data(), q.j.data(),
+                             q.v.data(), &out.ispsd, &out.maxpert);
+    int32_t *rowvar = nullptr, *colidx = nullptr;
+    int64_t *rowptr = nullptr;
+    double *values = nullptr;
+    zolmaqo_getfactor(f, &out.numrows, &rowvar, &rowptr, &colidx, &values);
+    if (out.rc == 0 && out.ispsd == 1)
+      for (int32_t r = 0; r < out.numrows; ++r) {
+        out.rowvar.push_back(rowvar[r]);
+        out.rows.emplace_back();
+        for (int64_t k = rowptr[r]; k < rowptr[r + 1]; ++k)
+          out.rows.back().emplace_back(colidx[k], values[k]);
+      }
+    zolmaqo_freefactor(task, &f);
+    EXPECT_EQ(f, nullptr);
+    return out;
+  }
+};
+
+std::vector<double> dense(int32_t n, const Triplets &q)
+{
+  std::vector<double> Q(static_cast<size_t>(n) * n, 0.0);
+  for (size_t k = 0; k < q.v.size(); ++k) {
+    Q[q.i[k] * n + q.j[k]] = q.v[k];
+    Q[q.j[k] * n + q.i[k]] = q.v[k];
+  }
+  return Q;
+}
+
+std::vector<double> ftf(int32_t n, const Outcome &o)
+{
+  std::vector<double> P(static_cast<size_t>(n) * n, 0.0);
+  for (const auto &row : o.rows)
+    for (const auto &a : row)
+      for (const auto &b : row) P[a.first * n + b.first] += a.second * b.second;
+  return P;
+}
+
+// Every factorized PSD matrix: F^T F equals Q within the perturbation, and
+// each row starts with its pivot variable.
+TEST_F(QoFactorTest, FactorReproducesPositiveSemidefiniteMatrices)
+{
+  struct Case {
+    const char *name;
+    int32_t n;
+    Triplets q;
+    bool perturbed;
+  };
+  const std::vector<Case> cases = {
+      {"diagonal", 4, {{3, 1}, {3, 1}, {4.0, 9.0}}, false},
+      {"dense 3x3", 3,
+       {{0, 1, 1, 2, 2, 2}, {0, 0, 1, 0, 1, 2}, {4.0, 2.0, 5.0, -1.0, 1.0, 6.0}}, false},
+      {"upper triangle given", 3, {{0, 0, 1, 2}, {0, 2, 1, 2}, {2.0, 1.0, 3.0, 2.0}}, false},
+      {"singular", 2, {{0, 1, 1}, {0, 0, 1}, {1.0, 1.0, 1.0}}, true},
+      {"large entries", 3, {{0, 1, 1, 2}, {0, 0, 1, 2}, {400.0, 100.0, 100.0, 0.01}}, false},
+      {"tridiagonal 6", 6,
+       {{0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5},
+        {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5},
+        {2, -1, 2, -1, 2, -1, 2, -1, 2, -1, 2}},
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = factor(c.n, c.q, 1e-10);
+    ASSERT_EQ(o.rc, 0);
+    ASSERT_EQ(o.ispsd, 1);
+    EXPECT_EQ(o.maxpert > 0.0, c.perturbed);
+    for (size_t r = 0; r < o.rows.size(); ++r)
+      if (!o.rows[r].empty()) EXPECT_EQ(o.rows[r][0].first, o.rowvar[r]);
+    const std::vector<double> Q = dense(c.n, c.q), P = ftf(c.n, o);
+    for (int32_t a = 0; a < c.n; ++a)
+      for (int32_t b = 0; b < c.n; ++b)
+        EXPECT_NEAR(P[a * c.n + b], Q[a * c.n + b], 1e-9 + (a == b ? 2 * o.maxpert : 0.0))
+            << a << "," << b;
+  }
+}
+
+TEST_F(QoFactorTest, DiagonalPathKeepsOrderOfAppearance)
+{
+  const Outcome o = factor(4, {{3, 1}, {3, 1}, {4.0, 9.0}});
+  ASSERT_EQ(o.numrows, 2);
+  EXPECT_EQ(o.rowvar, (std::vector<int32_t>{3, 1}));
+  EXPECT_EQ(o.rows[0], (std::vector<std::pair<int32_t, double>>{{3, 2.0}}));
+  EXPECT_EQ(o.rows[1], (std::vector<std::pair<int32_t, double>>{{1, 3.0}}));
+  EXPECT_EQ(o.maxpert, 0.0);
+}
+
+TEST_F(QoFactorTest, EmptyAndZeroDimension)
+{
+  Outcome o = factor(3, {});
+  EXPECT_EQ(o.rc, 0);
+  EXPECT_EQ(o.ispsd, 1);
+  EXPECT_EQ(o.numrows, 0);
+  EXPECT_EQ(o.maxpert, 0.0);
+  o = factor(3, {{0}, {0}, {1.0}}, 1e-12, 0.0, 0);
+  EXPECT_EQ(o.rc, 0);
+  EXPECT_EQ(o.ispsd, 0);
+  EXPECT_EQ(o.numrows, 0);
+}
+
+TEST_F(QoFactorTest, SlightlyNegativeDiagonalIsPerturbed)
+{
+  const Outcome o = factor(2, {{0}, {0}, {-1e-13}}, 1e-12);
+  ASSERT_EQ(o.ispsd, 1);
+  EXPECT_EQ(o.rows[0][0].second, 0.0);
+  EXPECT_DOUBLE_EQ(o.maxpert, 1e-13);
+}
+
+// Not positive semidefinite is an answer, not an error.
+TEST_F(QoFactorTest, IndefiniteMatricesAreRefused)
+{
+  const std::vector<std::pair<int32_t, Triplets>> cases = {
+      {1, {{0}, {0}, {-2.0}}},
+      {2, {{0, 1, 1}, {0, 0, 1}, {1.0, 2.0, 1.0}}},
+      {2, {{1}, {0}, {1.0}}},
+      {3, {{0, 1, 2, 2}, {0, 1, 2, 0}, {1.0, 1.0, -3.0, 0.5}}},
+  };
+  for (const auto &c : cases) {
+    const Outcome o = factor(c.first, c.second, 1e-9);
+    EXPECT_EQ(o.rc, 0);
+    EXPECT_EQ(o.ispsd, 0);
+  }
+}
+
+// One record serves several matrices in turn; its storage grows as needed.
+TEST_F(QoFactorTest, RecordIsReused)
+{
+  qofactort *f = nullptr;
+  ASSERT_EQ(zolmaqo_makefactor(task, 3, 6, &f), 0);
+  const Triplets a{{0}, {0}, {1.0}};
+  const Triplets b{{0, 1, 1, 2, 2, 2}, {0, 0, 1, 0, 1, 2}, {4.0, 2.0, 5.0, -1.0, 1.0, 6.0}};
+  int32_t ispsd = 0;
+  double pert = 0.0;
+  for (const Triplets *q : {&a, &b, &a}) {
+    ASSERT_EQ(zolmaqo_factorq(f, 1e-10, 0.0, 3, static_cast<int64_t>(q->v.size()), q->i.data(),
+                              q->j.data(), q->v.data(), &ispsd, &pert),
+              0);
+    EXPECT_EQ(ispsd, 1);
+    EXPECT_EQ(f->numrows, q == &a ? 1 : 3);
+  }
+  for (int32_t v = 0; v < 3; ++v) EXPECT_EQ(f->map[v], 0);
+  zolmaqo_freefactor(task, &f);
+}
+
+}  // namespace
