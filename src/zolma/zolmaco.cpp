@@ -228,6 +228,13 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
 
 }  // namespace
 
+const int32_t *zolmadat_getbkc(const zlmtaskt *task) { return task->bkc; }
+const double *zolmadat_getblc(const zlmtaskt *task) { return task->blc; }
+const double *zolmadat_getbuc(const zlmtaskt *task) { return task->buc; }
+const int32_t *zolmadat_getbkx(const zlmtaskt *task) { return task->bkx; }
+const double *zolmadat_getblx(const zlmtaskt *task) { return task->blx; }
+const double *zolmadat_getbux(const zlmtaskt *task) { return task->bux; }
+
 void zolmacoutil_storeinfo(zlmtaskt *task, const optconicinfot *info, int64_t start)
 {
   const double s = objsign(task);

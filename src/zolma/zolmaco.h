@@ -71,6 +71,15 @@ int32_t zolmaco_storesolution(zlmtaskt *task, const zolmacoprobt *prob);
 // start is the driver's starting tick count.
 void zolmacoutil_storeinfo(zlmtaskt *task, const optconicinfot *info, int64_t start);
 
+// The task's bound arrays for its current constraints and variables (owned
+// by the task; valid until it is resized or its bounds are put).
+const int32_t *zolmadat_getbkc(const zlmtaskt *task);
+const double *zolmadat_getblc(const zlmtaskt *task);
+const double *zolmadat_getbuc(const zlmtaskt *task);
+const int32_t *zolmadat_getbkx(const zlmtaskt *task);
+const double *zolmadat_getblx(const zlmtaskt *task);
+const double *zolmadat_getbux(const zlmtaskt *task);
+
 // ---- Semidefinite data stores --------------------------------------------
 // Adds the matrix sum_t weights[t] * M(ids[t]) (lower triangle, equal
 // positions merged) at row of the store's open block, when it has a
