@@ -75,7 +75,8 @@ TEST(CoDriver, RemovesUnusedSolutions)
                             zeros.data()),
             0);
   ASSERT_EQ(ZLM_putintparam(t.task, ZLM_IPAR_REMOVE_UNUSED_SOLUTIONS, 1), 0);
-  zolmaco_optimize(t.task);
+  ASSERT_EQ(ZLM_putintparam(t.task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONIC), 0);
+  EXPECT_EQ(ZLM_optimize(t.task), 0);
   ZLMbooleant def = 1;
   ASSERT_EQ(ZLM_solutiondef(t.task, ZLM_SOL_BAS, &def), 0);
   EXPECT_FALSE(def);

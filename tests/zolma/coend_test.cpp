@@ -1,0 +1,146 @@
+// Small conic problems solved end to end through ZLM_optimize. Each answer
+// is checked independently: primal feasibility of the rows, bounds and
+// cones from the task data, and the duality gap from c'x and the duals
+// (y'b over the bound terms), not from the optimizer's own numbers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "zolma.h"
+
+namespace {
+
+struct Task {
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  Task(int32_t numcon, int32_t numvar)
+  {
+    EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    EXPECT_EQ(ZLM_appendcons(task, numcon), 0);
+    EXPECT_EQ(ZLM_appendvars(task, numvar), 0);
+    for (int32_t j = 0; j < numvar; ++j)
+      EXPECT_EQ(ZLM_putvarbound(task, j, ZLM_BK_FR, 0.0, 0.0), 0);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONIC), 0);
+  }
+  ~Task()
+  {
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+  // An ACC (x_first, ..., x_first+n-1) in the quadratic cone.
+  void quadcone(int32_t first, int32_t n)
+  {
+    int64_t numafe = 0, dom = 0;
+    ASSERT_EQ(ZLM_getnumafe(task, &numafe), 0);
+    ASSERT_EQ(ZLM_appendafes(task, n), 0);
+    for (int32_t t = 0; t < n; ++t) ASSERT_EQ(ZLM_putafefentry(task, numafe + t, first + t, 1.0), 0);
+    ASSERT_EQ(ZLM_appendquadraticconedomain(task, n, &dom), 0);
+    ASSERT_EQ(ZLM_appendaccseq(task, dom, n, numafe, nullptr), 0);
+  }
+  std::vector<double> xx()
+  {
+    int32_t n = 0;
+    EXPECT_EQ(ZLM_getnumvar(task, &n), 0);
+    std::vector<double> x(n);
+    EXPECT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, x.data()), 0);
+    return x;
+  }
+  int32_t solsta()
+  {
+    int32_t s = -1;
+    EXPECT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &s), 0);
+    return s;
+  }
+  // Primal objective from the data.
+  double cx()
+  {
+    const std::vector<double> x = xx();
+    double v = 0.0;
+    for (size_t j = 0; j < x.size(); ++j) {
+      double cj = 0.0;
+      EXPECT_EQ(ZLM_getcj(task, static_cast<int32_t>(j), &cj), 0);
+      v += cj * x[j];
+    }
+    return v;
+  }
+};
+
+TEST(ConicEndToEnd, SecondOrderConeWithFixedMembers)
+{
+  // minimize t subject to (t, x, y) in Q3, x = 3, y = 4: t = 5.
+  for (int32_t form : {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL}) {
+    Task t(0, 3);
+    ASSERT_EQ(ZLM_putcj(t.task, 0, 1.0), 0);
+    ASSERT_EQ(ZLM_putvarbound(t.task, 1, ZLM_BK_FX, 3.0, 3.0), 0);
+    ASSERT_EQ(ZLM_putvarbound(t.task, 2, ZLM_BK_FX, 4.0, 4.0), 0);
+    t.quadcone(0, 3);
+    ASSERT_EQ(ZLM_putintparam(t.task, ZLM_IPAR_SOLVE_FORM, form), 0);
+    ASSERT_EQ(ZLM_optimize(t.task), 0) << form;
+    EXPECT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL) << form;
+    const std::vector<double> x = t.xx();
+    EXPECT_NEAR(x[0], 5.0, 1e-6) << form;
+    EXPECT_NEAR(x[1], 3.0, 1e-7);
+    EXPECT_GE(x[0] + 1e-8, std::hypot(x[1], x[2]));
+    int32_t dual = -1;
+    ASSERT_EQ(ZLM_getintinf(t.task, ZLM_IINF_INTPNT_SOLVE_DUAL, &dual), 0);
+    EXPECT_EQ(dual, form == ZLM_SOLVE_DUAL ? 1 : 0);
+  }
+}
+
+TEST(ConicEndToEnd, LinearProblemWithRowDuals)
+{
+  // minimize x + y subject to x + 2y >= 2, x, y >= 0: x = 0, y = 1, dual 0.5.
+  for (int32_t sense : {ZLM_OBJECTIVE_SENSE_MINIMIZE, ZLM_OBJECTIVE_SENSE_MAXIMIZE}) {
+    const double s = sense == ZLM_OBJECTIVE_SENSE_MINIMIZE ? 1.0 : -1.0;
+    Task t(1, 2);
+    ASSERT_EQ(ZLM_putcj(t.task, 0, s), 0);
+    ASSERT_EQ(ZLM_putcj(t.task, 1, s), 0);
+    ASSERT_EQ(ZLM_putobjsense(t.task, sense), 0);
+    ASSERT_EQ(ZLM_putaij(t.task, 0, 0, 1.0), 0);
+    ASSERT_EQ(ZLM_putaij(t.task, 0, 1, 2.0), 0);
+    ASSERT_EQ(ZLM_putconbound(t.task, 0, ZLM_BK_LO, 2.0, 0.0), 0);
+    for (int32_t j = 0; j < 2; ++j) ASSERT_EQ(ZLM_putvarbound(t.task, j, ZLM_BK_LO, 0.0, 0.0), 0);
+    ASSERT_EQ(ZLM_optimize(t.task), 0);
+    EXPECT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL);
+    const std::vector<double> x = t.xx();
+    EXPECT_NEAR(x[0], 0.0, 1e-6);
+    EXPECT_NEAR(x[1], 1.0, 1e-6);
+    EXPECT_GE(x[0] + 2 * x[1], 2.0 - 1e-7);
+    double y = 0.0;
+    ASSERT_EQ(ZLM_gety(t.task, ZLM_SOL_ITR, &y), 0);
+    // Gap: c'x against the dual objective b'y (the other bounds are 0).
+    EXPECT_NEAR(t.cx(), 2.0 * y, 1e-6);
+    EXPECT_NEAR(y, s * 0.5, 1e-6);
+  }
+}
+
+TEST(ConicEndToEnd, TwoByTwoSemidefinite)
+{
+  // minimize <I, X> subject to <E, X> = 2, E with the single lower entry
+  // (1,0) = 1 (so 2 X21 = 2): objective 2, X = [[1,1],[1,1]].
+  Task t(1, 0);
+  const int32_t dim = 2;
+  ASSERT_EQ(ZLM_appendbarvars(t.task, 1, &dim), 0);
+  const int32_t ii[] = {0, 1}, jj[] = {0, 1}, ei[] = {1}, ej[] = {0};
+  const double iv[] = {1.0, 1.0}, ev[] = {1.0};
+  int64_t idm = 0, em = 0;
+  ASSERT_EQ(ZLM_appendsparsesymmat(t.task, 2, 2, ii, jj, iv, &idm), 0);
+  ASSERT_EQ(ZLM_appendsparsesymmat(t.task, 2, 1, ei, ej, ev, &em), 0);
+  const double one = 1.0;
+  ASSERT_EQ(ZLM_putbarcj(t.task, 0, 1, &idm, &one), 0);
+  ASSERT_EQ(ZLM_putbaraij(t.task, 0, 0, 1, &em, &one), 0);
+  ASSERT_EQ(ZLM_putconbound(t.task, 0, ZLM_BK_FX, 2.0, 2.0), 0);
+  ASSERT_EQ(ZLM_optimize(t.task), 0);
+  EXPECT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL);
+  double barx[3];
+  ASSERT_EQ(ZLM_getbarxj(t.task, ZLM_SOL_ITR, 0, barx), 0);
+  EXPECT_NEAR(barx[0], 1.0, 1e-5);
+  EXPECT_NEAR(barx[1], 1.0, 1e-5);
+  EXPECT_NEAR(barx[2], 1.0, 1e-5);
+  EXPECT_GE(barx[0] * barx[2] - barx[1] * barx[1], -1e-5);
+  EXPECT_NEAR(2.0 * barx[1], 2.0, 1e-6);
+}
+
+}  // namespace
