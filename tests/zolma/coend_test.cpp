@@ -116,6 +116,53 @@ TEST(ConicEndToEnd, LinearProblemWithRowDuals)
   }
 }
 
+// An ACC over constants and variables: (g_0 + x_0, ...) in a domain.
+void accwithconstants(ZLMtask_t task, int64_t dom, const std::vector<std::pair<int32_t, double>> &rows)
+{
+  int64_t first = 0;
+  ASSERT_EQ(ZLM_getnumafe(task, &first), 0);
+  const int64_t n = static_cast<int64_t>(rows.size());
+  ASSERT_EQ(ZLM_appendafes(task, n), 0);
+  for (int64_t t = 0; t < n; ++t) {
+    if (rows[t].first >= 0) ASSERT_EQ(ZLM_putafefentry(task, first + t, rows[t].first, 1.0), 0);
+    ASSERT_EQ(ZLM_putafeg(task, first + t, rows[t].second), 0);
+  }
+  ASSERT_EQ(ZLM_appendaccseq(task, dom, n, first, nullptr), 0);
+}
+
+TEST(ConicEndToEnd, PowerAndRotatedConesWithConstantMembers)
+{
+  {
+    // maximize z subject to (4, 9, z) in the power cone with weights (1, 3)
+    // (normalised to 0.25, 0.75): z = 4^0.25 9^0.75 = sqrt(54).
+    Task t(0, 1);
+    ASSERT_EQ(ZLM_putcj(t.task, 0, 1.0), 0);
+    ASSERT_EQ(ZLM_putobjsense(t.task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
+    const double alpha[] = {1.0, 3.0};
+    int64_t dom = 0;
+    ASSERT_EQ(ZLM_appendprimalpowerconedomain(t.task, 3, 2, alpha, &dom), 0);
+    accwithconstants(t.task, dom, {{-1, 4.0}, {-1, 9.0}, {0, 0.0}});
+    ASSERT_EQ(ZLM_optimize(t.task), 0);
+    EXPECT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL);
+    EXPECT_NEAR(t.xx()[0], std::sqrt(54.0), 1e-6);
+    double pobj = 0.0;
+    ASSERT_EQ(ZLM_getdouinf(t.task, ZLM_DINF_INTPNT_PRIMAL_OBJ, &pobj), 0);
+    EXPECT_NEAR(pobj, std::sqrt(54.0), 1e-6);  // the task's sign, not the front end's
+  }
+  {
+    // minimize y subject to (2, y, 3) in the rotated quadratic cone:
+    // 2 * 2 * y >= 9, y = 2.25.
+    Task t(0, 1);
+    ASSERT_EQ(ZLM_putcj(t.task, 0, 1.0), 0);
+    int64_t dom = 0;
+    ASSERT_EQ(ZLM_appendrquadraticconedomain(t.task, 3, &dom), 0);
+    accwithconstants(t.task, dom, {{-1, 2.0}, {0, 0.0}, {-1, 3.0}});
+    ASSERT_EQ(ZLM_optimize(t.task), 0);
+    EXPECT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL);
+    EXPECT_NEAR(t.xx()[0], 2.25, 1e-6);
+  }
+}
+
 TEST(ConicEndToEnd, TwoByTwoSemidefinite)
 {
   // minimize <I, X> subject to <E, X> = 2, E with the single lower entry
@@ -141,6 +188,32 @@ TEST(ConicEndToEnd, TwoByTwoSemidefinite)
   EXPECT_NEAR(barx[2], 1.0, 1e-5);
   EXPECT_GE(barx[0] * barx[2] - barx[1] * barx[1], -1e-5);
   EXPECT_NEAR(2.0 * barx[1], 2.0, 1e-6);
+  int32_t dual = -1;
+  ASSERT_EQ(ZLM_getintinf(t.task, ZLM_IINF_INTPNT_SOLVE_DUAL, &dual), 0);
+  EXPECT_EQ(dual, 0);
+}
+
+TEST(ConicEndToEnd, SemidefiniteTaskAsksForTheDualAndIsSolvedAsPrimal)
+{
+  Task t(1, 0);
+  const int32_t dim = 2;
+  ASSERT_EQ(ZLM_appendbarvars(t.task, 1, &dim), 0);
+  const int32_t ii[] = {0, 1}, jj[] = {0, 1};
+  const double iv[] = {1.0, 1.0};
+  int64_t idm = 0;
+  ASSERT_EQ(ZLM_appendsparsesymmat(t.task, 2, 2, ii, jj, iv, &idm), 0);
+  const double one = 1.0;
+  ASSERT_EQ(ZLM_putbarcj(t.task, 0, 1, &idm, &one), 0);
+  ASSERT_EQ(ZLM_putbaraij(t.task, 0, 0, 1, &idm, &one), 0);
+  ASSERT_EQ(ZLM_putconbound(t.task, 0, ZLM_BK_FX, 3.0, 3.0), 0);
+  ASSERT_EQ(ZLM_putintparam(t.task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
+  ASSERT_EQ(ZLM_optimize(t.task), 0);
+  int32_t dual = -1;
+  ASSERT_EQ(ZLM_getintinf(t.task, ZLM_IINF_INTPNT_SOLVE_DUAL, &dual), 0);
+  EXPECT_EQ(dual, 0);
+  double obj = 0.0;
+  ASSERT_EQ(ZLM_getprimalobj(t.task, ZLM_SOL_ITR, &obj), 0);
+  EXPECT_NEAR(obj, 3.0, 1e-6);
 }
 
 }  // namespace
