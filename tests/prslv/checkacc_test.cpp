@@ -328,44 +328,63 @@ TEST(CheckAcc, CasesLeftToTheOptimizer)
   }
 }
 
+// A seeded problem with one ACC of a random type over its first members:
+// columns with random keys, bounds and small integer costs (one or two
+// beyond the members), and nrows rows (x = 1, <= 4, >= -3) with random
+// small entries.
+struct SeededCone {
+  Lp lp;
+  Cone cone;
+};
+SeededCone seeded_cone(uint32_t seed, uint32_t salt, int32_t nrows)
+{
+  static const int32_t types[] = {6, 7, 8, 9, 10, 11, 12, 13};
+  static const int32_t keys[] = {BK_FR, BK_LO, BK_UP, BK_RA, BK_FX};
+  uint32_t s = seed * 2654435761u + salt;
+  auto next = [&s]() {
+    s = s * 1664525u + 1013904223u;
+    return s >> 8;
+  };
+  int32_t type = types[next() % 8];
+  int32_t n = type == AFCOCO_TYPE_PEXP || type == AFCOCO_TYPE_DEXP ? 3 : 3 + next() % 2;
+  std::vector<std::tuple<int32_t, double, double, double>> cols;
+  for (int32_t j = 0; j <= n + nrows - 2; ++j) {
+    int32_t bk = keys[next() % 5];
+    double l = static_cast<double>(static_cast<int32_t>(next() % 5) - 2);
+    double u = bk == BK_FX ? l : l + static_cast<double>(next() % 4);
+    cols.emplace_back(bk, prslv_haslower(bk) ? l : -inf, prslv_hasupper(bk) ? u : inf,
+                      static_cast<double>(static_cast<int32_t>(next() % 5) - 2));
+  }
+  SeededCone out{acc_columns(cols), Cone(type, {})};
+  Lp &lp = out.lp;
+  const int32_t bkc[3] = {BK_FX, BK_UP, BK_LO};
+  const double blc[3] = {1.0, -kInf, -3.0}, buc[3] = {1.0, 4.0, kInf};
+  lp.bkc.assign(bkc, bkc + nrows);
+  lp.blc.assign(blc, blc + nrows);
+  lp.buc.assign(buc, buc + nrows);
+  lp.cc.assign(nrows, 0.0);
+  for (auto &col : lp.cols)
+    for (int32_t i = 0; i < nrows; ++i)
+      if (next() % 3 == 0) {
+        int32_t v = static_cast<int32_t>(next() % 5) - 2;
+        col.push_back({i, static_cast<double>(v == 0 ? 1 : v)});
+      }
+  for (int32_t j = 0; j < n; ++j) out.cone.members.push_back(j);
+  if (type == AFCOCO_TYPE_PPOW || type == AFCOCO_TYPE_DPOW) out.cone.weights = {0.5, 0.5};
+  return out;
+}
+
 // Seeded cones of every type with random bounds, costs and rows: the stage
 // decides or reduces them and keeps the counts consistent.
 TEST(CheckAcc, SeededConesKeepTheCountsConsistent)
 {
-  static const int32_t types[] = {6, 7, 8, 9, 10, 11, 12, 13};
   int32_t decided = 0, kept = 0;
   for (uint32_t seed = 0; seed < 3000; ++seed) {
-    uint32_t s = seed * 2654435761u + 99u;
-    auto next = [&s]() {
-      s = s * 1664525u + 1013904223u;
-      return s >> 8;
-    };
-    int32_t type = types[next() % 8];
-    int32_t n = type == AFCOCO_TYPE_PEXP || type == AFCOCO_TYPE_DEXP ? 3 : 3 + next() % 2;
-    std::vector<std::tuple<int32_t, double, double, double>> cols;
-    for (int32_t j = 0; j <= n; ++j) {
-      static const int32_t keys[] = {BK_FR, BK_LO, BK_UP, BK_RA, BK_FX};
-      int32_t bk = keys[next() % 5];
-      double l = static_cast<double>(static_cast<int32_t>(next() % 5) - 2);
-      double u = bk == BK_FX ? l : l + static_cast<double>(next() % 4);
-      cols.emplace_back(bk, prslv_haslower(bk) ? l : -inf, prslv_hasupper(bk) ? u : inf,
-                        static_cast<double>(static_cast<int32_t>(next() % 5) - 2));
-    }
-    Lp lp = acc_columns(cols);
-    lp.bkc = {BK_FX, BK_UP};
-    lp.blc = {1.0, -kInf};
-    lp.buc = {1.0, 4.0};
-    lp.cc = {0.0, 0.0};
-    for (int32_t j = 0; j <= n; ++j) {
-      if (next() % 3 == 0) lp.cols[j].push_back({0, static_cast<double>(1 + next() % 3)});
-      if (next() % 3 == 0) lp.cols[j].push_back({1, next() % 2 ? 1.0 : 2.0});
-    }
-    std::vector<int64_t> members;
-    for (int32_t j = 0; j < n; ++j) members.push_back(j);
-    std::vector<double> w;
-    if (type == AFCOCO_TYPE_PPOW || type == AFCOCO_TYPE_DPOW) w = {0.5, 0.5};
+    SeededCone sc = seeded_cone(seed, 99u, 2);
+    const Lp &lp = sc.lp;
+    int32_t type = sc.cone.type;
     PresolveFixture f(lp);
-    AccList list(f, {Cone(type, members, w)});
+    AccList list(f, {sc.cone});
     ASSERT_EQ(check_acc(f), 0) << seed;
     if (f.stats().status) {
       ++decided;
@@ -448,41 +467,11 @@ void expect_conic_ray(PresolveFixture &f, const Lp &lp, const Cone &cone, const 
 // problems reduced to linear ones recover a conic optimum.
 TEST(CheckAcc, SeededConicProblemsThroughTheDriver)
 {
-  static const int32_t types[] = {6, 7, 8, 9, 10, 11, 12, 13};
   int32_t certified = 0, rays = 0;
   for (uint32_t seed = 0; seed < 3000; ++seed) {
-    uint32_t s = seed * 2654435761u + 7u;
-    auto next = [&s]() {
-      s = s * 1664525u + 1013904223u;
-      return s >> 8;
-    };
-    int32_t type = types[next() % 8];
-    int32_t n = type == AFCOCO_TYPE_PEXP || type == AFCOCO_TYPE_DEXP ? 3 : 3 + next() % 2;
-    std::vector<std::tuple<int32_t, double, double, double>> cols;
-    for (int32_t j = 0; j <= n + 1; ++j) {
-      static const int32_t keys[] = {BK_FR, BK_LO, BK_UP, BK_RA, BK_FX};
-      int32_t bk = keys[next() % 5];
-      double l = static_cast<double>(static_cast<int32_t>(next() % 5) - 2);
-      double u = bk == BK_FX ? l : l + static_cast<double>(next() % 4);
-      cols.emplace_back(bk, prslv_haslower(bk) ? l : -inf, prslv_hasupper(bk) ? u : inf,
-                        static_cast<double>(static_cast<int32_t>(next() % 5) - 2));
-    }
-    Lp lp = acc_columns(cols);
-    lp.bkc = {BK_FX, BK_UP, BK_LO};
-    lp.blc = {1.0, -kInf, -3.0};
-    lp.buc = {1.0, 4.0, kInf};
-    lp.cc = {0.0, 0.0, 0.0};
-    for (int32_t j = 0; j <= n + 1; ++j)
-      for (int32_t i = 0; i < 3; ++i)
-        if (next() % 3 == 0) {
-          int32_t v = static_cast<int32_t>(next() % 5) - 2;
-          lp.cols[j].push_back({i, static_cast<double>(v == 0 ? 1 : v)});
-        }
-    std::vector<int64_t> members;
-    for (int32_t j = 0; j < n; ++j) members.push_back(j);
-    std::vector<double> w;
-    if (type == AFCOCO_TYPE_PPOW || type == AFCOCO_TYPE_DPOW) w = {0.5, 0.5};
-    Cone cone(type, members, w);
+    SeededCone sc = seeded_cone(seed, 7u, 3);
+    const Lp &lp = sc.lp;
+    const Cone &cone = sc.cone;
     PresolveFixture f(lp);
     AccList list(f, {cone});
     ASSERT_EQ(prslv_reduce(&f.settings(), f.p(), &f.sol(), &f.stats(), nullptr, nullptr, 0,

@@ -273,15 +273,18 @@ namespace {
 // problem, and an optimum must come back through postsolve.
 TEST(PrslvImprove, RandomProblemsRecover)
 {
-  int32_t solved = 0;
+  int32_t solved = 0, forcing = 0;
   for (uint32_t seed = 0; seed < 600; ++seed) {
     Lp lp = seed < 300 ? random_lp(seed, 3, 4) : random_lp(seed, 4, 4);
     PresolveFixture f(lp);
     ASSERT_EQ(improve(f, static_cast<int32_t>(seed % 2)), 0) << seed;
+    forcing += f.stats().forcing_vars;
     solved += expect_outcome(f, lp, "seed " + std::to_string(seed));
     if (::testing::Test::HasFailure()) return;
   }
   EXPECT_GT(solved, 50);
+  // Forcing columns are among the reductions checked.
+  EXPECT_GT(forcing, 0);
 }
 
 }  // namespace
