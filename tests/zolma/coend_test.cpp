@@ -142,6 +142,8 @@ TEST(ConicEndToEnd, PowerAndRotatedConesWithConstantMembers)
     int64_t dom = 0;
     ASSERT_EQ(ZLM_appendprimalpowerconedomain(t.task, 3, 2, alpha, &dom), 0);
     accwithconstants(t.task, dom, {{-1, 4.0}, {-1, 9.0}, {0, 0.0}});
+    // Without presolve the optimizer runs and reports the objective.
+    ASSERT_EQ(ZLM_putintparam(t.task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
     ASSERT_EQ(ZLM_optimize(t.task), 0);
     EXPECT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL);
     EXPECT_NEAR(t.xx()[0], std::sqrt(54.0), 1e-6);
@@ -161,6 +163,27 @@ TEST(ConicEndToEnd, PowerAndRotatedConesWithConstantMembers)
     EXPECT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL);
     EXPECT_NEAR(t.xx()[0], 2.25, 1e-6);
   }
+}
+
+TEST(ConicEndToEnd, ConstantConeMembersGiveAnInfeasibilityCertificate)
+{
+  // (3, x, 4) in Q3 cannot hold: 3 < |(x, 4)|.
+  Task t(0, 1);
+  int64_t dom = 0;
+  ASSERT_EQ(ZLM_appendquadraticconedomain(t.task, 3, &dom), 0);
+  accwithconstants(t.task, dom, {{-1, 3.0}, {0, 0.0}, {-1, 4.0}});
+  ASSERT_EQ(ZLM_optimize(t.task), 0);
+  int32_t prosta = -1;
+  ASSERT_EQ(ZLM_getprosta(t.task, ZLM_SOL_ITR, &prosta), 0);
+  EXPECT_EQ(prosta, ZLM_PRO_STA_PRIM_INFEAS);
+  EXPECT_EQ(t.solsta(), ZLM_SOL_STA_PRIM_INFEAS_CER);
+  // The certificate: d in the dual cone (Q3 itself), F'd = d1 = 0 and
+  // g'd = 3 d0 + 4 d2 < 0.
+  double d[3];
+  ASSERT_EQ(ZLM_getaccdoty(t.task, ZLM_SOL_ITR, 0, d), 0);
+  EXPECT_GE(d[0] + 1e-8, std::hypot(d[1], d[2]));
+  EXPECT_NEAR(d[1], 0.0, 1e-8);
+  EXPECT_LT(3 * d[0] + 4 * d[2], 0.0);
 }
 
 TEST(ConicEndToEnd, TwoByTwoSemidefinite)
