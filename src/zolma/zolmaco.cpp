@@ -25,6 +25,7 @@
 #include "zolma/zolmainfo.h"
 #include "zolma/zolmainfo_private.h"
 #include "zolma/zolmalog.h"
+#include "zolma/zolmalog_stats.h"
 #include "zolma/zolmaopt_drivers.h"
 #include "zolma/zolmasol.h"
 #include "zolma/zolmasys.h"
@@ -168,18 +169,57 @@ double timersec(zlmtaskt *task, const optconicinfot *info, int32_t i)
   return sysenv_timersec(task->sys, optconicinfo_gettimer(info, i));
 }
 
+// The presolve statistics of the front end's record in the task's terms.
+void storepresolvestats(zlmtaskt *task, const prslv_stats &p)
+{
+  zolmalog_presolvestatst s{};
+  s.primalperturbations = p.primal_perturbations;
+  s.totalprimalperturbation = p.primal_perturbation;
+  s.time = p.stage_time[PRSLV_STAGE_TOTAL];
+  s.subdomvartime = p.stage_time[PRSLV_STAGE_DOMVAR];
+  s.subrelaxtime = p.stage_time[PRSLV_STAGE_SIMPLE_RELAX];
+  s.numelimns = p.eliminations;
+  s.elinumtries = p.elim_runs;
+  s.elinumfreedcon = p.elim_freed_last;
+  s.elinumfreedcontotal = p.elim_freed_total;
+  s.lindepnumtries = p.num_lindep_checks;
+  s.numprimallindeps = p.num_lindep_rows;
+  s.numduallindeps = p.num_lindep_cols;
+  s.forceconnum = p.forcing_cons;
+  s.forceconnumvar = p.forcing_con_vars;
+  s.forcevarnum = p.forcing_vars;
+  s.forcevarnumcon = p.forcing_var_cons;
+  s.numdoublocks = p.doubleton_blocks;
+  s.numsimplifieddoublocks = p.simpl_blocks;
+  s.sizesimplifieddoublocks = p.simpl_block_cons;
+  s.accnumdupvarinnrmtwo = p.acc_dupvars;
+  s.accnumdoubletonchaininnrmtwo = p.acc_doubletons;
+  s.before = {p.free_con_before, p.fixed_con_before, p.lower_con_before, 0, p.numcon_before,
+              p.ranged_con_before, p.upper_con_before, p.nnz_before, p.numvar_before,
+              p.free_var_before, p.fixed_var_before, p.lower_var_before, 0,
+              p.ranged_var_before, p.upper_var_before};
+  s.after = {p.free_con_after, p.fixed_con_after, p.lower_con_after, 0, p.numcon_after,
+             p.ranged_con_after, p.upper_con_after, p.nnz_after, p.numvar_after,
+             p.free_var_after, p.fixed_var_after, p.lower_var_after, 0,
+             p.ranged_var_after, p.upper_var_after};
+  s.stacksize = p.stack_bytes;
+  s.lindepskipped = p.num_lindep_incomplete;
+  s.outofspace = p.out_of_space;
+  zolmalog_storepresolvestats(task, &s);
+}
+
 int32_t zolmaco_progress(void *handle, int32_t code, optconicinfot *info)
 {
   auto *h = static_cast<zolmacohandlet *>(handle);
   switch (code) {
-  case 3:
-  case 6:
-  case 8:
-  case 89:
   case 45:
   case 47:
   case 48:
-  case 49: zolmacoutil_storeinfo(h->task, info, h->start); break;
+  case 49: storepresolvestats(h->task, info->prslvstat); [[fallthrough]];
+  case 3:
+  case 6:
+  case 8:
+  case 89: zolmacoutil_storeinfo(h->task, info, h->start); break;
   default: break;
   }
   return zolmalog_logcallbackcode_drv(h->task, code);
