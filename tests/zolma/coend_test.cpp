@@ -240,3 +240,86 @@ TEST(ConicEndToEnd, SemidefiniteTaskAsksForTheDualAndIsSolvedAsPrimal)
 }
 
 }  // namespace
+
+namespace {
+
+// The same problem solved as itself and through its conic dual gives the
+// same primal values, duals and objective: rows and columns of every bound
+// kind, a quadratic cone and a zero cone.
+TEST(ConicEndToEnd, DualSolveMatchesPrimalSolve)
+{
+  struct Result {
+    std::vector<double> xx, xc, y, slc, suc, slx, sux, snx;
+    double obj = 0.0;
+    int32_t dual = -1;
+  } res[2];
+  const int32_t forms[2] = {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL};
+  for (int32_t f = 0; f < 2; ++f) {
+    // min x0 + 2 x1 - x2 + x3 + t
+    // s.t.  x0 + x1 >= 1          (LO)
+    //       x1 + x2 <= 4          (UP)
+    //       1 <= x0 - x3 <= 3     (RA)
+    //       x2 + x3 = 2           (FX)
+    //       x0 + x1 + x2 free     (FR)
+    //       x0 in [0, 5], x1 >= 0, x2 <= 3, x3 free, (t, x0 - 1, x1) ... via
+    //       a quadratic cone over (t, x3, x2) and a zero cone over u = 0.
+    Task t(5, 6);
+    const double c[] = {1, 2, -1, 1, 1, 0};
+    for (int32_t j = 0; j < 6; ++j) ASSERT_EQ(ZLM_putcj(t.task, j, c[j]), 0);
+    const int32_t ai[] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4};
+    const int32_t aj[] = {0, 1, 1, 2, 0, 3, 2, 3, 0, 1, 2};
+    const double av[] = {1, 1, 1, 1, 1, -1, 1, 1, 1, 1, 1};
+    for (int32_t k = 0; k < 11; ++k) ASSERT_EQ(ZLM_putaij(t.task, ai[k], aj[k], av[k]), 0);
+    ASSERT_EQ(ZLM_putconbound(t.task, 0, ZLM_BK_LO, 1, 0), 0);
+    ASSERT_EQ(ZLM_putconbound(t.task, 1, ZLM_BK_UP, 0, 4), 0);
+    ASSERT_EQ(ZLM_putconbound(t.task, 2, ZLM_BK_RA, 1, 3), 0);
+    ASSERT_EQ(ZLM_putconbound(t.task, 3, ZLM_BK_FX, 2, 2), 0);
+    ASSERT_EQ(ZLM_putconbound(t.task, 4, ZLM_BK_FR, 0, 0), 0);
+    ASSERT_EQ(ZLM_putvarbound(t.task, 0, ZLM_BK_RA, 0, 5), 0);
+    ASSERT_EQ(ZLM_putvarbound(t.task, 1, ZLM_BK_LO, 0, 0), 0);
+    ASSERT_EQ(ZLM_putvarbound(t.task, 2, ZLM_BK_UP, 0, 3), 0);
+    ASSERT_EQ(ZLM_putvarbound(t.task, 3, ZLM_BK_FR, 0, 0), 0);
+    ASSERT_EQ(ZLM_putvarbound(t.task, 4, ZLM_BK_FR, 0, 0), 0);
+    ASSERT_EQ(ZLM_putvarbound(t.task, 5, ZLM_BK_FR, 0, 0), 0);
+    const int32_t quad[] = {4, 3, 2}, zero[] = {5};
+    ASSERT_EQ(ZLM_appendcone(t.task, ZLM_CT_QUAD, 0.0, 3, quad), 0);
+    ASSERT_EQ(ZLM_appendcone(t.task, ZLM_CT_ZERO, 0.0, 1, zero), 0);
+    ASSERT_EQ(ZLM_putintparam(t.task, ZLM_IPAR_SOLVE_FORM, forms[f]), 0);
+    ASSERT_EQ(ZLM_putintparam(t.task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+    ASSERT_EQ(ZLM_optimize(t.task), 0) << f;
+    ASSERT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL) << f;
+    Result &r = res[f];
+    for (auto *v : {&r.xx, &r.slx, &r.sux, &r.snx}) v->resize(6);
+    for (auto *v : {&r.xc, &r.y, &r.slc, &r.suc}) v->resize(5);
+    ASSERT_EQ(ZLM_getxx(t.task, ZLM_SOL_ITR, r.xx.data()), 0);
+    ASSERT_EQ(ZLM_getxc(t.task, ZLM_SOL_ITR, r.xc.data()), 0);
+    ASSERT_EQ(ZLM_gety(t.task, ZLM_SOL_ITR, r.y.data()), 0);
+    ASSERT_EQ(ZLM_getslc(t.task, ZLM_SOL_ITR, r.slc.data()), 0);
+    ASSERT_EQ(ZLM_getsuc(t.task, ZLM_SOL_ITR, r.suc.data()), 0);
+    ASSERT_EQ(ZLM_getslx(t.task, ZLM_SOL_ITR, r.slx.data()), 0);
+    ASSERT_EQ(ZLM_getsux(t.task, ZLM_SOL_ITR, r.sux.data()), 0);
+    ASSERT_EQ(ZLM_getsnx(t.task, ZLM_SOL_ITR, r.snx.data()), 0);
+    r.obj = t.cx();
+    ASSERT_EQ(ZLM_getintinf(t.task, ZLM_IINF_INTPNT_SOLVE_DUAL, &r.dual), 0);
+  }
+  EXPECT_EQ(res[0].dual, 0);
+  EXPECT_EQ(res[1].dual, 1);
+  EXPECT_NEAR(res[0].obj, res[1].obj, 1e-6);
+  auto same = [](const std::vector<double> &a, const std::vector<double> &b, const char *what) {
+    for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1e-4) << what << " " << k;
+  };
+  same(res[0].xx, res[1].xx, "xx");
+  // Row activities of the constrained rows; the free row's activity from
+  // the dual solve against x itself.
+  same({res[0].xc.begin(), res[0].xc.begin() + 4}, {res[1].xc.begin(), res[1].xc.begin() + 4},
+       "xc");
+  EXPECT_NEAR(res[1].xc[4], res[1].xx[0] + res[1].xx[1] + res[1].xx[2], 1e-7);
+  same(res[0].y, res[1].y, "y");
+  same(res[0].slc, res[1].slc, "slc");
+  same(res[0].suc, res[1].suc, "suc");
+  same(res[0].slx, res[1].slx, "slx");
+  same(res[0].sux, res[1].sux, "sux");
+  same(res[0].snx, res[1].snx, "snx");
+}
+
+}  // namespace
