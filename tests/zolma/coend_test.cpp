@@ -252,9 +252,9 @@ TEST(ConicEndToEnd, DualSolveMatchesPrimalSolve)
     std::vector<double> xx, xc, y, slc, suc, slx, sux, snx;
     double obj = 0.0;
     int32_t dual = -1;
-  } res[2];
-  const int32_t forms[2] = {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL};
-  for (int32_t f = 0; f < 2; ++f) {
+  } res[3];
+  const int32_t forms[3] = {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL, ZLM_SOLVE_FREE};
+  for (int32_t f = 0; f < 3; ++f) {
     // min x0 + 2 x1 - x2 + x3 + t
     // s.t.  x0 + x1 >= 1          (LO)
     //       x1 + x2 <= 4          (UP)
@@ -305,6 +305,9 @@ TEST(ConicEndToEnd, DualSolveMatchesPrimalSolve)
   EXPECT_EQ(res[0].dual, 0);
   EXPECT_EQ(res[1].dual, 1);
   EXPECT_NEAR(res[0].obj, res[1].obj, 1e-6);
+  // The automatic choice solves one of the two forms to the same answer.
+  EXPECT_NEAR(res[2].obj, res[0].obj, 1e-6);
+  for (int32_t j = 0; j < 6; ++j) EXPECT_NEAR(res[2].xx[j], res[0].xx[j], 1e-5);
   auto same = [](const std::vector<double> &a, const std::vector<double> &b, const char *what) {
     for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1e-4) << what << " " << k;
   };
@@ -320,6 +323,32 @@ TEST(ConicEndToEnd, DualSolveMatchesPrimalSolve)
   same(res[0].slx, res[1].slx, "slx");
   same(res[0].sux, res[1].sux, "sux");
   same(res[0].snx, res[1].snx, "snx");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConicEndToEnd, SemidefiniteAccOfAffineExpressions)
+{
+  // minimize x subject to svec([[x, 1], [1, x]]) = (x, sqrt2, x) in the
+  // scaled-vector PSD cone: x >= 1. With presolve on and off.
+  for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
+    Task t(0, 1);
+    ASSERT_EQ(ZLM_putcj(t.task, 0, 1.0), 0);
+    int64_t dom = 0;
+    ASSERT_EQ(ZLM_appendsvecpsdconedomain(t.task, 3, &dom), 0);
+    accwithconstants(t.task, dom, {{0, 0.0}, {-1, std::sqrt(2.0)}, {0, 0.0}});
+    ASSERT_EQ(ZLM_putintparam(t.task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+    ASSERT_EQ(ZLM_optimize(t.task), 0) << presolve;
+    EXPECT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL) << presolve;
+    EXPECT_NEAR(t.xx()[0], 1.0, 1e-6) << presolve;
+    // The dual of the ACC lies in the PSD cone: svec^-1(d) is PSD.
+    double d[3];
+    ASSERT_EQ(ZLM_getaccdoty(t.task, ZLM_SOL_ITR, 0, d), 0);
+    EXPECT_GE(d[0], -1e-7);
+    EXPECT_GE(d[0] * d[2] - 0.5 * d[1] * d[1], -1e-6);
+  }
 }
 
 }  // namespace
