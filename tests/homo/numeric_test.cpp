@@ -427,6 +427,24 @@ TEST(IpfacSolve, NonPositiveTauPivotGivesZeroTau) {
   EXPECT_EQ(0.0, t);
 }
 
+// A zero scaling (a free column without links) gives an infinite or
+// not-a-number entry of D⁻¹: the factorization fails as with a
+// non-positive pivot, and a finite D⁻¹ afterwards factors again.
+TEST(IpfacFactor, NonFiniteScalingIsAFailedFactorization) {
+  Problem p = withslacks(randomproblem(23, 15, 25, 3, 0, 0, 0, 0));
+  for (double bad : {INFINITY, NAN}) {
+    Num u(p);
+    ASSERT_EQ(0, u.setup());
+    u.randomtau(8);
+    double keep = u.colscale[3];
+    u.colscale[3] = bad;
+    EXPECT_EQ(4, u.factor());
+    u.colscale[3] = keep;
+    ASSERT_EQ(0, u.factor());
+    EXPECT_GT(ipfac_gettaupivot(u.s.f), 0.0);
+  }
+}
+
 // A factor made inexact by a large absolute regularization: refinement
 // brings the solution back to the dense reference; without it the error
 // stays large.

@@ -277,16 +277,6 @@ TEST_P(IpoSolves, StatusAndCheckedPoint)
   IpoRun run(e, oc.md, real);
   run.pb.p.param.ipar[IPO_IPAR_STARTKIND] = oc.startkind;
   int32_t resp = ipo_optimize(&run.pb.p);
-  bool freecols = false;
-  for (const Group &g : oc.md.groups) freecols = freecols || g.type == IPO_CONE_FREE;
-  if (real && freecols && resp != IPO_RESP_OK) {
-    // A free column without links has a zero scaling, whose inverse the
-    // normal equations cannot take: the run may fail, but never with a
-    // status for a point that is not finite.
-    EXPECT_EQ(IPO_RESP_NUMERICAL_FAILURE, resp);
-    EXPECT_EQ(IPO_SOLSTA_NONE, run.pb.p.solsta);
-    return;
-  }
   ASSERT_EQ(IPO_RESP_OK, resp) << e.printed;
   ASSERT_EQ(oc.solsta, run.pb.p.solsta);
   const ipoprobt &p = run.pb.p;
