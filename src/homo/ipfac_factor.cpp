@@ -349,7 +349,8 @@ int32_t ipfac_factorkernel(ipfact *f, const double *colscale, const spm32t *xcol
       // columns: tau eliminated, back-substituted and refined.
       double tau = *rhstau, nrm = 0.0;
       bool refine = f->iparam[4] >= 1;
-      result = ipfac_solvestages(f, xcopy, ycopy, &tau, rhsaux, rhswork, refine ? &nrm : nullptr);
+      result = ipfac_solvestages(f, xcopy, ycopy, rhsy, &tau, rhsaux, rhswork,
+                                 refine ? &nrm : nullptr);
       if (result == 0 && refine)
         result = ipfac_refine(f, rhsx, rhsbarx, rhsy, rhstau, rhsaux, nrm, xcopy, nullptr, ycopy,
                               &tau, rhswork);

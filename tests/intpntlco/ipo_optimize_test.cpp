@@ -657,12 +657,14 @@ Planted planted(uint32_t seed, bool cones)
 
 TEST(IpoOptimize, PlantedRandomProblems)
 {
-  // The conic ones run with the dense solve only: with the factorization
-  // object's normal equations some of them stall near μ = 1e-8.
+  // With the factorization object the conic ones need a tau pivot free of
+  // cancellation near μ = 1e-8. Seeds 1 and 5 still stall there with the
+  // normal equations (their directions lose accuracy in the cone blocks of
+  // A·D⁻¹·Aᵀ) and run with the dense solve only.
   for (uint32_t seed = 1; seed <= 6; ++seed)
     for (bool cones : {false, true})
       for (bool real : {false, true}) {
-        if (cones && real) continue;
+        if (cones && real && (seed == 1 || seed == 5)) continue;
         Planted pl = planted(seed, cones);
         IpoEnv e;
         IpoRun run(e, pl.md, real);
