@@ -345,6 +345,17 @@ TEST(IpfacFactor, NormalEquationSolveMatchesDenseReference) {
   }
 }
 
+// The dense solution (x, y, τ) of the homogeneous system for the right-hand
+// side (rx, ry, scaltau·(rt + tau2)).
+Dense densehomogeneous(const Num &u, const Dense &rx, const Dense &ry, double rt, double tau2) {
+  int32_t m = u.s.prob.m, n = u.s.prob.n(), N = n + m + 1;
+  Dense rhs(N);
+  for (int32_t j = 0; j < n; ++j) rhs[j] = rx[j];
+  for (int32_t i = 0; i < m; ++i) rhs[n + i] = ry[i];
+  rhs[N - 1] = u.scaltau * (rt + tau2);
+  return densesolve(u.system(), rhs);
+}
+
 // The homogeneous solve against the dense (n + m + 1) system, through the
 // solve operation and through the factor call's own right-hand side, for
 // several copy-out settings and both scaling back-ends of the tau column.
@@ -359,11 +370,7 @@ TEST(IpfacSolve, HomogeneousSolveMatchesDenseSystem) {
     int32_t m = p.m, n = p.n(), N = n + m + 1;
     Dense rx = randomvec(n, 41), ry = randomvec(m, 42);
     double rt = 0.4, tau2 = -0.25;
-    Dense rhs(N);
-    for (int32_t j = 0; j < n; ++j) rhs[j] = rx[j];
-    for (int32_t i = 0; i < m; ++i) rhs[n + i] = ry[i];
-    rhs[N - 1] = u.scaltau * (rt + tau2);
-    Dense ref = densesolve(u.system(), rhs);
+    Dense ref = densehomogeneous(u, rx, ry, rt, tau2);
     Dense Dx = rx, Dy = ry, z(n);
     double Dt = rt;
     ASSERT_EQ(0, u.factor(Dx.data(), Dy.data(), &Dt, &tau2, z.data()));
@@ -474,11 +481,7 @@ TEST(IpfacSolve, TauPivotWithoutCancellationNearTheEnd) {
     u.scaltau = scale == 1.0 ? 0.7 : 1e4;
     Dense rx = randomvec(n, 6), ry = randomvec(m, 7);
     double rt = 0.4, tau2 = -0.25;
-    Dense rhs(N);
-    for (int32_t j = 0; j < n; ++j) rhs[j] = rx[j];
-    for (int32_t i = 0; i < m; ++i) rhs[n + i] = ry[i];
-    rhs[N - 1] = u.scaltau * (rt + tau2);
-    Dense ref = densesolve(u.system(), rhs);
+    Dense ref = densehomogeneous(u, rx, ry, rt, tau2);
     ASSERT_EQ(0, u.factor());
     EXPECT_GT(ipfac_gettaupivot(u.s.f), 1.0);
     Dense x = rx, y = ry, z(n);
