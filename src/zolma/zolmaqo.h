@@ -51,4 +51,43 @@ void zolmaqo_buildupper(zlmtaskt *task, int64_t nnz, const int32_t *subi, const 
 // becomes ZLM_RES_ERR_SPACE; anything else is an internal failure.
 int32_t zolmaqo_cholresult(zlmtaskt *task, int32_t code);
 
+
+#include <vector>
+
+struct afcocot;
+
+// The conic form of a task with quadratic terms: the task's rows and columns
+// first, then per quadratic term p new rows y = F x (times a scale) and the
+// new columns of its cone (u, t, y_1..y_p; t, y_1..y_p in the norm form).
+struct qoconict {
+  int32_t numcon = 0, numvar = 0;  // m', n'
+  std::vector<double> c;
+  double objconst = 0.0;  // sign * objscale * cfix
+  double objscale = 1.0;
+  int32_t normflag = 0;
+  int64_t capacity = 0;  // entries the column store holds
+  std::vector<int64_t> ptrb, ptre;
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  std::vector<int32_t> bkc, bkx;
+  std::vector<double> blc, buc, blx, bux;
+  afcocot *cones = nullptr;
+  // conemap[0] for the objective, conemap[i+1] for constraint i: cone + 1,
+  // or 0 without a term; firstrow and rowcount per constraint with a term.
+  std::vector<int32_t> conemap, firstrow, rowcount;
+  int32_t objfirstrow = 0, objrowcount = 0;
+  std::vector<int64_t> statoffset, dualoffset;
+};
+
+void zolmaqo_freeconic(qoconict *prob);
+// Factorizes every quadratic term and writes the task as a conic problem.
+// scaleobj allows the objective scaling, normform the norm form of an
+// objective without a linear part.
+int32_t zolmaqo_buildconic(zlmtaskt *task, int32_t workpieces, int32_t scaleobj,
+                           int32_t normform, qoconict *prob);
+// A new task in conic form (one affine conic constraint per quadratic term),
+// with the source's integer solution carried over. On an error after the new
+// task was made the handle stays set and the caller deletes it.
+int32_t zolmaqo_makeconictask(zlmtaskt *task, zlmtaskt **newtask);
+
 #endif
