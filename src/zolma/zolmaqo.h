@@ -90,4 +90,23 @@ int32_t zolmaqo_buildconic(zlmtaskt *task, int32_t workpieces, int32_t scaleobj,
 // task was made the handle stays set and the caller deletes it.
 int32_t zolmaqo_makeconictask(zlmtaskt *task, zlmtaskt **newtask);
 
+// The front end's answer over the conic problem's rows (m') and columns (n'):
+// statuses, status keys, activities, values, duals and the per-cone status
+// codes 0..10 of the interior-point optimizer.
+struct qosolutiont {
+  int32_t prosta = 0, solsta = 0;
+  std::vector<int32_t> skc, skx;
+  std::vector<double> xc, xx, y, slc, suc, slx, sux;
+  std::vector<int32_t> conestatus;
+};
+
+// Maps the conic answer into the task's interior solution: activities in
+// task terms, status keys of the quadratic rows from their cones, duals
+// scaled back by the norm-form factor and the objective scale, certificate
+// variables recovered from the duals of the quadratic rows.
+int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol);
+// The task's objective value of the conic objective value v.
+double zolmaqo_objective(const zlmtaskt *task, int32_t normflag, double objscale,
+                         double objconst, double v);
+
 #endif
