@@ -79,7 +79,11 @@ TEST_F(CheckSolution, OptimalSolutionReport)
   EXPECT_DOUBLE_EQ(std::stod(d[1]), 1.0);  // blc * slc
   for (size_t k = 2; k < 8; ++k) EXPECT_EQ(std::stod(d[k]), 0.0) << k;
   EXPECT_NE(line("Problem "), "");
-  EXPECT_NE(line("Num. con. : 1      Num. bas. : 1 "), "");
+  const std::vector<std::string> counts = fields(line("Num. con."));
+  ASSERT_EQ(counts.size(), 16u);
+  EXPECT_EQ(counts[3], "1");   // constraints
+  EXPECT_EQ(counts[7], "1");   // basic
+  EXPECT_EQ(counts[15], "0");  // unknown
   EXPECT_NE(printed.find("cfix: 0.000000e+00 dobj: 0.000000e+00\n"), std::string::npos);
 }
 
