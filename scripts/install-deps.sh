@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libmetis-dev libsuitesparse-dev
   python3 python3-dev python3-numpy python3-pytest
   openssl
+  openjdk-17-jdk-headless
 )
 
 missing=()

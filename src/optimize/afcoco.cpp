@@ -175,8 +175,11 @@ void afcoco_setvec(afcocot *list, afcocovect *vec, const double *values)
   if (vec->n > 0) std::memcpy(vec->values, values, static_cast<size_t>(vec->n) * sizeof(double));
 }
 
-void afcoco_append(afcocot *list, int32_t code, int64_t dim, afcocovect *weights,
-                   const int64_t *members)
+namespace {
+
+// Opens entry count with its code, dimension and weights; the caller fills
+// its dim members at the returned position of the member store.
+int64_t *openentry(afcocot *list, int32_t code, int64_t dim, afcocovect *weights)
 {
   int64_t mindim = afcoco_mindim(list->env, code);
   SYSENV_ASSERT(list->env, dim >= mindim);
@@ -189,10 +192,32 @@ void afcoco_append(afcocot *list, int32_t code, int64_t dim, afcocovect *weights
   list->active[i / 32] |= 1u << (i % 32);
   int64_t offset = list->membercap - list->freemembers;
   list->offset[i] = offset;
-  if (dim > 0)
-    std::memcpy(list->members + offset, members, static_cast<size_t>(dim) * sizeof(int64_t));
   list->freemembers -= dim;
   list->count = i + 1;
+  return list->members + offset;
+}
+
+}  // namespace
+
+void afcoco_append(afcocot *list, int32_t code, int64_t dim, afcocovect *weights,
+                   const int64_t *members)
+{
+  int64_t *to = openentry(list, code, dim, weights);
+  if (dim > 0) std::memcpy(to, members, static_cast<size_t>(dim) * sizeof(int64_t));
+}
+
+void afcoco_append32(afcocot *list, int32_t code, int64_t dim, afcocovect *weights,
+                     const int32_t *members)
+{
+  int64_t *to = openentry(list, code, dim, weights);
+  for (int64_t t = 0; t < dim; ++t) to[t] = members[t];
+}
+
+void afcoco_appendrange(afcocot *list, int32_t code, int64_t dim, afcocovect *weights,
+                        int64_t first)
+{
+  int64_t *to = openentry(list, code, dim, weights);
+  for (int64_t t = 0; t < dim; ++t) to[t] = first + t;
 }
 
 int32_t afcoco_reserve(afcocot *list, int64_t a, int64_t b)

@@ -78,6 +78,11 @@ void afcoco_setvec(afcocot *list, afcocovect *vec, const double *values);
 // Appends an active entry at index count; the list takes over the weights.
 void afcoco_append(afcocot *list, int32_t code, int64_t dim, afcocovect *weights,
                    const int64_t *members);
+// The same with 32-bit members, and with the members first .. first+dim-1.
+void afcoco_append32(afcocot *list, int32_t code, int64_t dim, afcocovect *weights,
+                     const int32_t *members);
+void afcoco_appendrange(afcocot *list, int32_t code, int64_t dim, afcocovect *weights,
+                        int64_t first);
 // Room for a more entries and b more members: 1, or 0 when memory runs out
 // (the entries keep their data; entry arrays grown before a failure of the
 // member store stay grown).

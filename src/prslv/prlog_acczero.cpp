@@ -156,6 +156,9 @@ int32_t prslv_rquadprimalzeroroot(const prslv_settings *settings, prslv *p, prsl
     if (std::isnan(v) || w > v) v = w;
   }
   if (!(v <= settings->tolx)) return rquad_infeasible(settings, p, sol, stats, acc, r);
+  // A fixed other root stays fixed; below zero it leaves no point of the
+  // cone, which this reduction does not certify: the ACC is left as it is.
+  if (p->bkx[o] == BK_FX && p->blx[o] < -settings->tolx) return PRSLV_OK;
   int64_t total = prslv_accsnapshot_size(p, work, acc);
   SYSENV_ASSERT(env, prslv_fits32(total));
   int32_t *ints = nullptr;
@@ -173,7 +176,7 @@ int32_t prslv_rquadprimalzeroroot(const prslv_settings *settings, prslv *p, prsl
   double l = p->blx[o], u = p->bux[o];
   if (e == BK_FR || (e == BK_LO && l < 0.0)) {
     prslv_accsetbounds(settings, p, stats, work, o, BK_LO, 0.0, kInf);
-  } else if (e == BK_UP || ((e == BK_FX || e == BK_RA) && l <= 0.0)) {
+  } else if (e == BK_UP || (e == BK_RA && l <= 0.0)) {
     SYSENV_ASSERT(env, u >= 0.0);
     prslv_accsetbounds(settings, p, stats, work, o, BK_RA, 0.0, u);
   }

@@ -517,7 +517,10 @@ int32_t check_one(Stage &S, int64_t k)
     }
     if (freeroots > 1 && (r = prslv_accdualfix(st, p, S.sol, stats, S.work, k))) return r;
   }
-  if (go() && roots + 1 == n && n > 2) {
+  // The dual singleton reduction serves the rotated quadratic and power
+  // cones (a geometric-mean ACC has no such reduction).
+  bool dsgl = type == AFCOCO_TYPE_RQUAD || type == AFCOCO_TYPE_PPOW || type == AFCOCO_TYPE_DPOW;
+  if (go() && dsgl && roots + 1 == n && n > 2) {
     int32_t linked = 0;
     for (int64_t t = 0; t < n && linked < 2; ++t) {
       int32_t j = member(p, k, t);

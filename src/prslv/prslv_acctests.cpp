@@ -252,13 +252,19 @@ int32_t prslv_exp_zero_root(const prslv_settings *settings, prslv *p, prslv_sol 
     return 0;
   }
   if (type != AFCOCO_TYPE_DEXP) sysenv_fatal(p->sysenv, __FILE__, __LINE__, "type: %d\n", type);
+  // With a zero member the cone needs x1 >= 0 (and x0 >= 0); bounds that
+  // keep x1 below zero leave no exact certificate, and the ACC is left to
+  // the optimizer.
+  auto below = [&](int32_t j) { return prslv_hasupper(p->bkx[j]) && p->bux[j] < -tolx; };
   if (up0) {
     SYSENV_ASSERT(p->sysenv, p->bux[x0] >= -tolx);
-    return prslv_dexpzerox0(settings, p, sol, stats, work, k);
+    // With x0 = 0 and x2 below zero the cone is only approached as x1
+    // grows: no certificate of the reduction's form holds; left alone.
+    return below(x1) || below(x2) ? 0 : prslv_dexpzerox0(settings, p, sol, stats, work, k);
   }
   if (prslv_haslower(p->bkx[x2]) && p->blx[x2] >= -t15) {
     SYSENV_ASSERT(p->sysenv, p->blx[x2] <= tolx);
-    return prslv_dexpzerox2(settings, p, sol, stats, work, k);
+    return below(x0) || below(x1) ? 0 : prslv_dexpzerox2(settings, p, sol, stats, work, k);
   }
   return 0;
 }
@@ -278,11 +284,19 @@ int32_t prslv_acc_primal_forcing(const prslv_settings *settings, prslv *p, prslv
   prslv_scratch<double> w(p->bufenv1, n);
   if (!keys.ok() || !w.ok()) return PRSLV_SPACE;
   int32_t nzero = 0;
+  bool othersnonneg = true;
   for (int64_t t = 0; t < r; ++t) {
     int32_t j = member(p, k, t);
-    if (prslv_hasupper(p->bkx[j]) && p->bux[j] <= tolx) keys[nzero++] = static_cast<int32_t>(t);
+    if (prslv_hasupper(p->bkx[j]) && p->bux[j] <= tolx)
+      keys[nzero++] = static_cast<int32_t>(t);
+    else
+      othersnonneg = othersnonneg && prslv_haslower(p->bkx[j]) && p->blx[j] >= 0.0;
   }
-  if (nzero > 0) return prslv_acczeroleft(settings, p, sol, stats, work, k, nzero, keys.get());
+  // The zero-root reduction removes the ACC, and with it the nonnegativity
+  // the cone gives the other roots: only when their bounds keep it.
+  if (nzero > 0)
+    return othersnonneg ? prslv_acczeroleft(settings, p, sol, stats, work, k, nzero, keys.get())
+                        : 0;
   double o = 0.0;
   for (int64_t t = r; t < n; ++t) o += v[t] * v[t];
   o = std::sqrt(o);

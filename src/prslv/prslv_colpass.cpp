@@ -24,6 +24,7 @@
 #include "prslv/prlogred.h"
 #include "prslv/prslv_colsins.h"
 #include "prslv/prslv_dupvar.h"
+#include "prslv/prslv_passutil.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ void push_if_doubleton(colpass &cp, int32_t k)
     cp.pending.push_back(k);
 }
 
-// Substitutes j through J into G (steps 3.4.1 to 3.4.6).
+// Substitutes j through J into G.
 void substitute(colpass &cp, int32_t g, int32_t jrow, int32_t j, double K)
 {
   prslv *p = cp.p;
@@ -159,7 +160,7 @@ int32_t other_row(const colpass &cp, int32_t g, int32_t j, double *a)
   return -1;
 }
 
-// Step 3 for root g.
+// Explores the chain of root g and undoes the exploration.
 void explore(colpass &cp, int32_t g)
 {
   prslv *p = cp.p;
@@ -269,7 +270,7 @@ void write_col(colpass &cp, int32_t j, const std::vector<std::pair<int32_t, doub
   }
 }
 
-// Steps 4 to 6: commits the chains found, rewrites the matrices and runs
+// Commits the chains found, rewrites the matrices and runs
 // the partial duplicate-variable pass; committed receives the roots.
 int32_t commit(colpass &cp, std::vector<int32_t> &committed)
 {
@@ -300,11 +301,10 @@ int32_t commit(colpass &cp, std::vector<int32_t> &committed)
     note_row(root);
     for (int32_t t = 0; t < len; ++t) note_row(rows[t]);
     int32_t count = 0, flag = 0;
-    code = prslv_elimdoubletonchain(cp.settings, p, cp.sol, cp.stats, w->conz, w->varnz,
-                                    w->minninf, w->maxninf, w->actmin, w->actmax, &view,
-                                    prslv_gather_row, root, len, rows, cols, &count, &flag,
-                                    new_cols.data(), new_coef.data(), bits.data(), &w->marks,
-                                    cp.stk);
+    code = prslv_elimdoubletonchain(cp.settings, p, cp.sol, cp.stats, w->conz, w->varnz, w->minninf,
+                                    w->maxninf, w->actmin, w->actmax, &view, prslv_gather_row, root,
+                                    len, rows, cols, &count, &flag, new_cols.data(),
+                                    new_coef.data(), bits.data(), &w->marks, cp.stk);
     if (code) {
       for (size_t t = before; t < changed_cols.size(); ++t) changed_col[changed_cols[t]] = 0;
       changed_cols.resize(before);
@@ -342,8 +342,9 @@ int32_t commit(colpass &cp, std::vector<int32_t> &committed)
     }
     auto &e = fresh[t];
     if (w->varok[j]) {
-      e.erase(std::remove_if(e.begin(), e.end(),
-                             [&](const std::pair<int32_t, double> &x) { return p->bkc[x.first] == BK_FR; }),
+      e.erase(std::remove_if(
+                  e.begin(), e.end(),
+                  [&](const std::pair<int32_t, double> &x) { return p->bkc[x.first] == BK_FR; }),
               e.end());
       std::sort(e.begin(), e.end());
     }
@@ -436,9 +437,9 @@ int32_t prslv_column_pass(const prslv_settings *settings, prslv *p, prslv_sol *s
   }
   int32_t code = PRSLV_SPACE;
   if (stk) {
-    colpass cp{settings, p, sol, stats, work, acolt, stk, std::sqrt(settings->tolaij), {}, {},
-               {},       {}, {},  {},    {},   {},    {},  {}};
-    code = run(cp);
+    colpass cp{settings, p,  sol, stats, work, acolt, stk, std::sqrt(settings->tolaij), {}, {}, {},
+               {},       {}, {},  {},    {},   {},    {}};
+    code = prslv_guard_space([&] { return run(cp); });
   }
   stkbuf_destroy(&own);
   prslv_stage_end(p, settings, stats, sol, kStageColpass, &stage);

@@ -15,8 +15,8 @@
 #include "prslv/checkcon.h"
 #include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"
-#include "prslv/prslv_passutil.h"
 #include "prslv/prslv_dupvar.h"
+#include "prslv/prslv_passutil.h"
 
 namespace {
 
@@ -80,10 +80,10 @@ int32_t fix_one(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_
   return prslv_fixcolbound(settings, p, sol, stats, work, label, j, 1, &i, &a, lower ? 1 : 0, 0);
 }
 
-// Step 6.3: listed columns dominated against the providers.
-int32_t dominated_cols(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                       prslv_stats *stats, prslv_work *work, int32_t i, const int32_t *list,
-                       int32_t n, const double *vals, const providers &v)
+// Listed columns dominated against the providers.
+int32_t dominated_cols(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
+                       prslv_work *work, int32_t i, const int32_t *list, int32_t n,
+                       const double *vals, const providers &v)
 {
   int32_t none = p->numcon + p->numvar;
   double t = settings->tols;
@@ -114,7 +114,7 @@ int32_t dominated_cols(const prslv_settings *settings, prslv *p, prslv_sol *sol,
   return PRSLV_OK;
 }
 
-// Step 6.4: a constraint bound the providers make binding.
+// A constraint bound the providers make binding.
 int32_t dominated_bounds(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                          prslv_stats *stats, prslv_work *work, int32_t i, const providers &v)
 {
@@ -128,7 +128,7 @@ int32_t dominated_bounds(const prslv_settings *settings, prslv *p, prslv_sol *so
   return PRSLV_OK;
 }
 
-// Step 7: free singleton columns.
+// Free singleton columns.
 int32_t free_columns(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
                      prslv_work *work, const spmatt *acolt, int32_t i, const int32_t *list,
                      int32_t n, const double *vals)
@@ -169,7 +169,7 @@ int32_t free_columns(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
   return PRSLV_OK;
 }
 
-// Step 8: an equality doubleton with a singleton column.
+// An equality doubleton with a singleton column.
 int32_t equality_doubleton(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                            prslv_stats *stats, prslv_work *work, const spmatt *acolt, int32_t i)
 {
@@ -201,8 +201,9 @@ int32_t equality_doubleton(const prslv_settings *settings, prslv *p, prslv_sol *
   return PRSLV_OK;
 }
 
-// Steps 3 to 6 for a constraint with listed columns and none free; answers
-// through *hasfree whether step 7 is due.
+// The constraint of singletons, implied bounds, duplicates and the dual
+// sweep for a constraint with listed columns and none free; answers
+// through *hasfree whether free columns are left to substitute.
 int32_t sweep(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
               prslv_work *work, const spmatt *acolt, int32_t i, int32_t *list, int32_t *n,
               double *vals, stkbuft *stk, bool *hasfree)
@@ -283,9 +284,8 @@ int32_t prslv_row_colsins(const prslv_settings *settings, prslv *p, prslv_sol *s
       if (stats->status) return PRSLV_OK;
     }
   }
-  bool hasfree = compact(p, list, n, [&](int32_t j) {
-    return work->varok[j] && work->varnz[j] == 1;
-  });
+  bool hasfree =
+      compact(p, list, n, [&](int32_t j) { return work->varok[j] && work->varnz[j] == 1; });
   if (p->bkc[i] == BK_FR) *n = 0;
   if (p->bkc[i] != BK_FR && !hasfree && *n > 0) {
     r = sweep(settings, p, sol, stats, work, acolt, i, list, n, vals, stk, &hasfree);
@@ -419,8 +419,7 @@ int32_t prslv_colsin_dual(const prslv_settings *settings, prslv *p, prslv_sol *s
     }
   } else if (lower_case) {
     if (*up_idx != none) {
-      if (usable(*up_idx) &&
-          ((a >= 0.0 && a * *y_up < c - d) || (a <= 0.0 && c + d < a * *y_up)))
+      if (usable(*up_idx) && ((a >= 0.0 && a * *y_up < c - d) || (a <= 0.0 && c + d < a * *y_up)))
         return infeasible(a > z ? -1.0 : 1.0);
       if (*lo_idx == none || t > *y_lo + d) {
         *y_lo = t;
@@ -446,8 +445,7 @@ int32_t prslv_colsin_dual(const prslv_settings *settings, prslv *p, prslv_sol *s
         }
       }
     }
-    if (!jfixed && stats->status == 0 && p->bkx[j] != BK_FX &&
-        (*lo_idx == none || t > *y_lo + d)) {
+    if (!jfixed && stats->status == 0 && p->bkx[j] != BK_FX && (*lo_idx == none || t > *y_lo + d)) {
       *y_lo = t;
       *lo_idx = jj;
       *a_lo = a;

@@ -100,7 +100,8 @@ int32_t substitute(const pass &s, int32_t r, int32_t c, bool *done)
   return PRSLV_OK;
 }
 
-// Step 6 for one group headed by h.
+// The bound sweep of the group headed by h: infeasibility, implied
+// members, and the merge of the providers.
 int32_t bound_sweep(pass &s, int32_t h)
 {
   prslv *p = s.p;
@@ -188,7 +189,7 @@ struct sum {
   }
 };
 
-// Step 7.3 for member r of a group with t-bounds tlo (from member lorow)
+// The implied bounds of member r of a group with t-bounds tlo (from member lorow)
 // and tup (from uprow).
 int32_t singleton_member(pass &s, int32_t r, bool haslo, double tlo, int32_t lorow, bool hasup,
                          double tup, int32_t uprow)
@@ -214,8 +215,8 @@ int32_t singleton_member(pass &s, int32_t r, bool haslo, double tlo, int32_t lor
   int32_t bk = p->bkc[r];
   bool lower = prslv_haslower(bk) && smin.ninf == 0 && minok && p->blc[r] - tolx <= ptmin + smin.v;
   bool upper = prslv_hasupper(bk) && smax.ninf == 0 && maxok && ptmax + smax.v <= p->buc[r] + tolx;
-  bool drop = (bk == BK_LO && lower) || (bk == BK_UP && upper) || (bk == BK_RA && (lower || upper)) ||
-              (bk == BK_FX && lower && upper);
+  bool drop = (bk == BK_LO && lower) || (bk == BK_UP && upper) ||
+              (bk == BK_RA && (lower || upper)) || (bk == BK_FX && lower && upper);
   if (drop) {
     int32_t refused = 0;
     int32_t code = prslv_dropconbound(st, p, s.sol, s.stats, s.work, r, rv.n, rv.idx, rv.val,
@@ -284,7 +285,7 @@ int32_t singleton_member(pass &s, int32_t r, bool haslo, double tlo, int32_t lor
   return PRSLV_OK;
 }
 
-// Step 7 for one group headed by h.
+// The singleton sweep of the group headed by h.
 int32_t singleton_sweep(pass &s, int32_t h)
 {
   prslv *p = s.p;
@@ -366,8 +367,8 @@ int32_t prslv_dupcon(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
       !piv.ok() || !scale.ok()) {
     code = PRSLV_SPACE;
   } else {
-    pass s{settings, p,          sol,        stats,    work,
-           acolt,    colmask.get(), next.get(), piv.get(), cnumsin.get()};
+    pass s{settings,      p,          sol,       stats,        work, acolt,
+           colmask.get(), next.get(), piv.get(), cnumsin.get()};
     for (int32_t j = 0; j < n; ++j)
       colmask[j] = p->bkx[j] != BK_FX && (work->varnz[j] >= 2 || work->varok[j] == 0);
     int32_t count = 0;

@@ -56,7 +56,7 @@ bool by_ratio(const prslv *p, int32_t count, const int32_t *list, const double *
   return true;
 }
 
-// Opposite pair with zero lower bounds sharing a two-entry row (step 2).
+// Opposite pair with zero lower bounds sharing a two-entry row.
 int32_t zero_pair(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
                   prslv_work *work, const int32_t *members, const double *piv, bool *done)
 {
@@ -78,8 +78,8 @@ int32_t zero_pair(const prslv_settings *settings, prslv *p, prslv_sol *sol, prsl
       continue;
     prslv_entries cp = prslv_col_entries(p, jp), cq = prslv_col_entries(p, jq);
     *done = true;
-    return prslv_dupvarpair(settings, p, sol, stats, work, jp, 1.0 / piv[jp], cp.n, cp.idx,
-                            cp.val, jq, 1.0 / piv[jq], cq.n, cq.idx, cq.val, h);
+    return prslv_dupvarpair(settings, p, sol, stats, work, jp, 1.0 / piv[jp], cp.n, cp.idx, cp.val,
+                            jq, 1.0 / piv[jq], cq.n, cq.idx, cq.val, h);
   }
   return PRSLV_OK;
 }
@@ -100,7 +100,7 @@ bool group(const prslv_settings *settings, const prslv *p, const int32_t *mask, 
   return true;
 }
 
-// Reference row and pivots of the group headed by h (step 4), then its
+// Reference row and pivots of the group headed by h, then its
 // reduction. members is scratch of numvar entries.
 int32_t reduce_group(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
                      prslv_work *work, int32_t h, const int32_t *next, int32_t *members,
@@ -311,8 +311,8 @@ int32_t prslv_dupvar_partial(const prslv_settings *settings, prslv *p, prslv_sol
 }
 
 int32_t prslv_dupvar_sinpair(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                             prslv_stats *stats, prslv_work *work, int32_t k, double a_k,
-                             int32_t d, double a_d)
+                             prslv_stats *stats, prslv_work *work, int32_t k, double a_k, int32_t d,
+                             double a_d)
 {
   int32_t bd = p->bkx[d], bk = p->bkx[k];
   if (work->varnz[k] < 1 || bd == BK_FX || bd == BK_RA || bk == BK_FX || a_d == 0.0)
@@ -345,8 +345,7 @@ int32_t prslv_dupvar_sinpair(const prslv_settings *settings, prslv *p, prslv_sol
 
 int32_t prslv_dupvar_rowsin(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                             prslv_stats *stats, prslv_work *work, int32_t count,
-                            const int32_t *list, const double *vals, int32_t *nfixed,
-                            stkbuft *stk)
+                            const int32_t *list, const double *vals, int32_t *nfixed, stkbuft *stk)
 {
   *nfixed = 0;
   if (count < 2) return PRSLV_OK;

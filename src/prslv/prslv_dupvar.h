@@ -37,13 +37,12 @@ int32_t prslv_dupvar_group(const prslv_settings *settings, prslv *p, prslv_sol *
 // the dominance sweep fixed.
 int32_t prslv_dupvar_rowsin(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                             prslv_stats *stats, prslv_work *work, int32_t count,
-                            const int32_t *list, const double *vals, int32_t *nfixed,
-                            stkbuft *stk);
+                            const int32_t *list, const double *vals, int32_t *nfixed, stkbuft *stk);
 // Singleton column k (coefficient a_k) against the singleton column d
 // (a_d) of the same constraint, d free or unbounded in the direction that
 // makes the comparison.
 int32_t prslv_dupvar_sinpair(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                             prslv_stats *stats, prslv_work *work, int32_t k, double a_k,
-                             int32_t d, double a_d);
+                             prslv_stats *stats, prslv_work *work, int32_t k, double a_k, int32_t d,
+                             double a_d);
 
 #endif

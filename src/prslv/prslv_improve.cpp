@@ -12,9 +12,10 @@
 #include "cpub/sysenv.h"
 #include "misc/sort.h"
 #include "prslv/checkcon.h"
-#include "prslv/prlogred.h"
 #include "prslv/prlog_util.h"
+#include "prslv/prlogred.h"
 #include "prslv/prslv_improve_ctx.h"
+#include "prslv/prslv_passutil.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ bool take_arrays(prslv_improve_ctx *c, arrays &ar)
   return true;
 }
 
-// Steps 3 to 6: singleton lists, working activities, dual bounds by key,
+// Set-up: singleton lists, working activities, dual bounds by key,
 // dual activities, working bounds and the first singleton columns.
 void setup(prslv_improve_ctx *c)
 {
@@ -160,7 +161,7 @@ void queue_all(prslv_improve_ctx *c)
     if (p->bkx[j] != BK_FX) prslv_impqueue_push_back(&c->colq, j);
 }
 
-// Step 8: a ranged variable loses one bound that one of its rows implies.
+// A ranged variable loses one bound that one of its rows implies.
 int32_t relax_ranged_vars(prslv_improve_ctx *c)
 {
   prslv *p = c->p;
@@ -190,7 +191,7 @@ int32_t relax_ranged_vars(prslv_improve_ctx *c)
   return PRSLV_OK;
 }
 
-// First part of step 9: an infinite working bound takes the tightest
+// An infinite working bound takes the tightest
 // finite bound that one row implies.
 void implied_working_bounds(prslv_improve_ctx *c, double *blo, int32_t *blosrc, double *bup,
                             int32_t *bupsrc)
@@ -237,7 +238,7 @@ int32_t eliminate_if_equality(prslv_improve_ctx *c, int32_t i, int32_t j)
   return prslv_imp_free_sgl_eliminate(c, j);
 }
 
-// Step 11 for row i.
+// Merges the duplicate singleton columns of row i.
 int32_t merge_row_singletons(prslv_improve_ctx *c, int32_t i, int32_t *cols, double *keys,
                              int32_t *pos)
 {
@@ -291,7 +292,7 @@ int32_t merge_singletons(prslv_improve_ctx *c)
   return PRSLV_OK;
 }
 
-// Steps 7 to 11 over a set-up work record.
+// The stage's runs over a set-up work record.
 int32_t run(prslv_improve_ctx *c, int32_t relax_ranged)
 {
   prslv *p = c->p;
@@ -342,15 +343,12 @@ int32_t prslv_improve_bounds(const prslv_settings *settings, int32_t relax_range
   c.numcon = p->numcon;
   c.numvar = p->numvar;
   int32_t r = PRSLV_OK;
-  {
+  r = prslv_guard_space([&] {
     arrays ar(p->bufenv1);
-    if (!take_arrays(&c, ar)) {
-      r = PRSLV_SPACE;
-    } else {
-      setup(&c);
-      r = run(&c, relax_ranged);
-    }
-  }
+    if (!take_arrays(&c, ar)) return static_cast<int32_t>(PRSLV_SPACE);
+    setup(&c);
+    return run(&c, relax_ranged);
+  });
   prslv_stage_end(p, settings, stats, sol, kStageImprove, &stage);
   prslv_log_end(settings, p, stats, title, r, &t);
   return r;

@@ -2,12 +2,13 @@
 // queues, the working activities over the working variable bounds, the
 // bounds a single row implies on one of its variables, and the relaxation
 // of a variable bound that a row implies. See prslv_improve_ctx.h.
+#include "prslv/prslv_improve_ctx.h"
+
 #include <cmath>
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "prslv/prlogred.h"
-#include "prslv/prslv_improve_ctx.h"
 
 void prslv_impqueue_init(prslv_impqueue *q, int32_t none, int32_t *tofront, int32_t *toback,
                          uint8_t *in)

@@ -78,11 +78,20 @@ struct prslv_improve_ctx {
 constexpr double prslv_imp_inf = std::numeric_limits<double>::infinity();
 
 // Bounds by key (infinite where the key has none).
-inline double prslv_imp_keylo(int32_t bk, double bl) { return prslv_haslower(bk) ? bl : -prslv_imp_inf; }
-inline double prslv_imp_keyup(int32_t bk, double bu) { return prslv_hasupper(bk) ? bu : prslv_imp_inf; }
+inline double prslv_imp_keylo(int32_t bk, double bl)
+{
+  return prslv_haslower(bk) ? bl : -prslv_imp_inf;
+}
+inline double prslv_imp_keyup(int32_t bk, double bu)
+{
+  return prslv_hasupper(bk) ? bu : prslv_imp_inf;
+}
 inline int32_t prslv_imp_none(const prslv_improve_ctx *c) { return c->numvar + c->numcon; }
 // Whether an origin of a dual bound is a column.
-inline bool prslv_imp_iscol(const prslv_improve_ctx *c, int32_t g) { return g >= 0 && g < c->numvar; }
+inline bool prslv_imp_iscol(const prslv_improve_ctx *c, int32_t g)
+{
+  return g >= 0 && g < c->numvar;
+}
 
 // ---- Queues.
 void prslv_impqueue_init(prslv_impqueue *q, int32_t none, int32_t *tofront, int32_t *toback,

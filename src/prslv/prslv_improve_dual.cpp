@@ -17,9 +17,9 @@
 #include "cpub/bufenv.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"
 #include "prslv/prslv_improve_ctx.h"
-#include "prslv/prlog_util.h"
 #include "zolma.h"
 
 namespace {
@@ -140,9 +140,9 @@ int32_t fix_col(prslv_improve_ctx *ctx, int32_t j, bool lower)
   const spmatt *a = p->a;
   bool wassgl = ctx->work->varnz[j] == 1;
   int32_t n = static_cast<int32_t>(a->end[j] - a->begin[j]);
-  int32_t r = prslv_fixcolbound(ctx->settings, p, ctx->sol, ctx->stats, ctx->work,
-                                PRSLV_DUMP_DOMINATED, j, n, a->index + a->begin[j],
-                                a->value + a->begin[j], lower ? 1 : 0, 0);
+  int32_t r =
+      prslv_fixcolbound(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, PRSLV_DUMP_DOMINATED, j,
+                        n, a->index + a->begin[j], a->value + a->begin[j], lower ? 1 : 0, 0);
   if (p->bkx[j] == BK_FX) {
     if (wassgl) prslv_imp_sgl_unlink(ctx, j);
     prslv_imp_forget_col(ctx, j);
@@ -465,16 +465,16 @@ int32_t prslv_imp_sgl_dominated(prslv_improve_ctx *ctx, int32_t j)
   int32_t bk = p->bkx[j];
   bool haslo = prslv_haslower(bk) && !std::isinf(p->blx[j]);
   bool hasup = prslv_hasupper(bk) && !std::isinf(p->bux[j]);
-  bool atlower = haslo && ((a >= 0.0 && upup && c - a * yup >= -t) ||
-                           (a < 0.0 && uplo && c - a * ylo >= -t));
+  bool atlower =
+      haslo && ((a >= 0.0 && upup && c - a * yup >= -t) || (a < 0.0 && uplo && c - a * ylo >= -t));
   bool atupper = !atlower && hasup &&
                  ((a >= 0.0 && uplo && c - a * ylo <= t) || (a < 0.0 && upup && c - a * yup <= t));
   if (!atlower && !atupper) return PRSLV_OK;
   const spmatt *am = p->a;
   int32_t n = static_cast<int32_t>(am->end[j] - am->begin[j]);
-  int32_t r = prslv_fixcolbound(ctx->settings, p, ctx->sol, ctx->stats, ctx->work,
-                                PRSLV_DUMP_DOMINATED, j, n, am->index + am->begin[j],
-                                am->value + am->begin[j], atlower ? 1 : 0, 0);
+  int32_t r =
+      prslv_fixcolbound(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, PRSLV_DUMP_DOMINATED, j,
+                        n, am->index + am->begin[j], am->value + am->begin[j], atlower ? 1 : 0, 0);
   if (p->bkx[j] == BK_FX) prslv_imp_forget_col(ctx, j);
   return r;
 }
@@ -535,7 +535,7 @@ void first_infinite(const prslv_improve_ctx *ctx, int32_t j, bool min, int32_t *
   sysenv_fatal(p->sysenv, __FILE__, __LINE__, "j: %d", j);
 }
 
-// Steps 1 and 3 of the derivation: every live row of j gets a candidate.
+// Every live row of j gets a candidate from j's dual constraint.
 int32_t from_all_rows(prslv_improve_ctx *ctx, int32_t j, bool min)
 {
   prslv *p = ctx->p;
@@ -548,8 +548,9 @@ int32_t from_all_rows(prslv_improve_ctx *ctx, int32_t j, bool min)
     // min: sum a y <= cx gives an upper bound for v > 0 and a lower one for
     // v < 0; max: sum a y >= cx the other way round.
     bool upper = (v > 0.0) == min;
-    int32_t r = upper ? prslv_imp_update_ybounds(ctx, i, -prslv_imp_inf, j, 0, ctx->ylo[i] + k, j, 1)
-                      : prslv_imp_update_ybounds(ctx, i, ctx->yup[i] + k, j, 1, prslv_imp_inf, j, 0);
+    int32_t r = upper
+                    ? prslv_imp_update_ybounds(ctx, i, -prslv_imp_inf, j, 0, ctx->ylo[i] + k, j, 1)
+                    : prslv_imp_update_ybounds(ctx, i, ctx->yup[i] + k, j, 1, prslv_imp_inf, j, 0);
     if (r) return r;
   }
   return PRSLV_OK;

@@ -16,10 +16,10 @@
 #include "cpub/sysenv.h"
 #include "optimize/optdat.h"
 #include "prslv/checkcon.h"
-#include "prslv/prlogred.h"
 #include "prslv/prlog_util.h"
-#include "prslv/prslv_passutil.h"
+#include "prslv/prlogred.h"
 #include "prslv/prslv_improve_ctx.h"
+#include "prslv/prslv_passutil.h"
 
 namespace {
 
@@ -112,21 +112,21 @@ int32_t examine_singleton_con(prslv_improve_ctx *ctx, int32_t i)
   return PRSLV_OK;
 }
 
-// Step 3.1: redundant bounds. removed tells whether the row left.
+// Redundant bounds of row i.
 int32_t redundant_bounds(prslv_improve_ctx *ctx, int32_t i, bool *changed)
 {
   prslv *p = ctx->p;
   double tolx = ctx->settings->tolx;
   int32_t bk = p->bkc[i];
-  bool lo = prslv_haslower(bk) && ctx->wminninf[i] == 0 &&
-            ctx->wactmin[i] >= p->blc[i] - tolx && !uses_own(ctx, i, -1, true);
-  bool up = prslv_hasupper(bk) && ctx->wmaxninf[i] == 0 &&
-            ctx->wactmax[i] <= p->buc[i] + tolx && !uses_own(ctx, i, -1, false);
+  bool lo = prslv_haslower(bk) && ctx->wminninf[i] == 0 && ctx->wactmin[i] >= p->blc[i] - tolx &&
+            !uses_own(ctx, i, -1, true);
+  bool up = prslv_hasupper(bk) && ctx->wmaxninf[i] == 0 && ctx->wactmax[i] <= p->buc[i] + tolx &&
+            !uses_own(ctx, i, -1, false);
   if (!lo && !up) return PRSLV_OK;
   prslv_entries rv = prslv_vec_entries(ctx->acolt, i);
   int32_t refused = 0;
-  int32_t r = prslv_dropconbound(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, i, rv.n,
-                                 rv.idx, rv.val, lo ? 1 : 0, up ? 1 : 0, &refused);
+  int32_t r = prslv_dropconbound(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, i, rv.n, rv.idx,
+                                 rv.val, lo ? 1 : 0, up ? 1 : 0, &refused);
   if (r) return r;
   if (p->bkc[i] == BK_FR) {
     zero_duals(ctx, i);
@@ -137,7 +137,7 @@ int32_t redundant_bounds(prslv_improve_ctx *ctx, int32_t i, bool *changed)
   return PRSLV_OK;
 }
 
-// Step 3.2: forcing row.
+// Forcing row.
 int32_t forcing_row(prslv_improve_ctx *ctx, int32_t i)
 {
   prslv *p = ctx->p;
@@ -164,7 +164,7 @@ int32_t forcing_row(prslv_improve_ctx *ctx, int32_t i)
   return PRSLV_OK;
 }
 
-// Step 3.3: dual bounds of a row with one non-singleton column.
+// Dual bounds of a row with one non-singleton column.
 int32_t dual_from_lone_col(prslv_improve_ctx *ctx, int32_t i)
 {
   prslv *p = ctx->p;
@@ -183,7 +183,8 @@ int32_t dual_from_lone_col(prslv_improve_ctx *ctx, int32_t i)
   return PRSLV_OK;
 }
 
-// Step 3.4 for one registered column j of row i.
+// One registered singleton column j of row i: dominance, implied bounds
+// relaxed, dual bounds of the row.
 int32_t singleton_col(prslv_improve_ctx *ctx, int32_t i, int32_t j, bool *changed, bool *hasfree)
 {
   prslv *p = ctx->p;
@@ -233,9 +234,9 @@ int32_t merge_into_row(prslv_improve_ctx *ctx, int32_t i, int32_t g, bool *chang
 {
   prslv *p = ctx->p;
   prslv_entries rv = prslv_vec_entries(ctx->acolt, i), cv = prslv_col_entries(p, g);
-  int32_t r = prslv_mergeconvardup(__FILE__, __LINE__, ctx->settings, p, ctx->sol, ctx->stats,
-                                   ctx->work, i, g, ctx->sgl_val[g], rv.n, rv.idx, rv.val, cv.n,
-                                   cv.idx, cv.val);
+  int32_t r =
+      prslv_mergeconvardup(__FILE__, __LINE__, ctx->settings, p, ctx->sol, ctx->stats, ctx->work, i,
+                           g, ctx->sgl_val[g], rv.n, rv.idx, rv.val, cv.n, cv.idx, cv.val);
   if (r || ctx->stats->status) return r;
   SYSENV_ASSERT(p->sysenv, p->bkx[g] == BK_FX);
   prslv_imp_sgl_unlink(ctx, g);
@@ -265,7 +266,7 @@ int32_t crossing_duals(prslv_improve_ctx *ctx, int32_t i)
   return PRSLV_OK;
 }
 
-// Step 3.5: duplicates through the row's dual bounds, then the row made an
+// Duplicates through the row's dual bounds, then the row made an
 // equality where a column's dual bound fixes its sign.
 int32_t dual_duplicates(prslv_improve_ctx *ctx, int32_t i, bool *changed)
 {
@@ -308,8 +309,7 @@ int32_t dual_duplicates(prslv_improve_ctx *ctx, int32_t i, bool *changed)
       r = merge_into_row(ctx, i, g, changed);
   } else if (g != none) {
     if (g != ctx->numvar + i)
-      sysenv_fatal(env, __FILE__, __LINE__, "numcon=%d i=%d k=%d", ctx->numcon, i,
-                   g - ctx->numvar);
+      sysenv_fatal(env, __FILE__, __LINE__, "numcon=%d i=%d k=%d", ctx->numcon, i, g - ctx->numvar);
     if (prslv_imp_iscol(ctx, h)) {
       if (w->varnz[h] == 1 && ctx->sgl_row[h] == i &&
           prslv_ratio_eq(p, ctx->settings, p->cc[i], -1.0, p->cx[h], ctx->sgl_val[h]))
@@ -330,7 +330,7 @@ int32_t dual_duplicates(prslv_improve_ctx *ctx, int32_t i, bool *changed)
   return r;
 }
 
-// Step 3.6 for a row that stays: the copied singleton columns once more,
+// For a row that stays: the copied singleton columns once more,
 // and the first free one eliminated.
 int32_t cleanup(prslv_improve_ctx *ctx, int32_t i, int32_t n, const int32_t *list)
 {
@@ -400,7 +400,7 @@ int32_t examine_general(prslv_improve_ctx *ctx, int32_t i)
   return PRSLV_OK;
 }
 
-// Step 4: an equality doubleton whose one registered column h goes.
+// An equality doubleton whose one registered column h goes.
 int32_t equality_doubleton(prslv_improve_ctx *ctx, int32_t i)
 {
   prslv *p = ctx->p;
@@ -410,9 +410,9 @@ int32_t equality_doubleton(prslv_improve_ctx *ctx, int32_t i)
   if (prslv_imp_sgl_implied_free(ctx, h)) {
     if (p->bkx[h] != BK_FR) {
       int32_t refused = 0, bk = p->bkx[h];
-      int32_t r = prslv_relaxcolbound(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, h, 1, &i,
-                                      &a, prslv_haslower(bk) ? 1 : 0, prslv_hasupper(bk) ? 1 : 0,
-                                      &refused);
+      int32_t r =
+          prslv_relaxcolbound(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, h, 1, &i, &a,
+                              prslv_haslower(bk) ? 1 : 0, prslv_hasupper(bk) ? 1 : 0, &refused);
       if (r || ctx->stats->status || refused) return r;
       if (prslv_haslower(bk)) prslv_imp_drop_wxlo(ctx, h);
       if (prslv_hasupper(bk)) prslv_imp_drop_wxup(ctx, h);
@@ -533,11 +533,11 @@ int32_t prslv_imp_check_row(prslv_improve_ctx *ctx, int32_t i)
     double v = p->blc[i] - ctx->wactmax[i];
     if (v > tolx) {
       if (v <= tp)
-        r = prslv_perturbcon(__FILE__, __LINE__, ctx->settings, p, ctx->sol, ctx->stats,
-                             ctx->work, i, -v);
+        r = prslv_perturbcon(__FILE__, __LINE__, ctx->settings, p, ctx->sol, ctx->stats, ctx->work,
+                             i, -v);
       else if (all_own_bounds(ctx, i, false))
-        r = prslv_certrowinfeas(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, 1, rv.n,
-                                rv.idx, rv.val, i);
+        r = prslv_certrowinfeas(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, 1, rv.n, rv.idx,
+                                rv.val, i);
       if (r) return r;
     }
   }
@@ -545,8 +545,8 @@ int32_t prslv_imp_check_row(prslv_improve_ctx *ctx, int32_t i)
   double v = ctx->wactmin[i] - p->buc[i];
   if (v > tolx) {
     if (v <= tp)
-      r = prslv_perturbcon(__FILE__, __LINE__, ctx->settings, p, ctx->sol, ctx->stats, ctx->work,
-                           i, v);
+      r = prslv_perturbcon(__FILE__, __LINE__, ctx->settings, p, ctx->sol, ctx->stats, ctx->work, i,
+                           v);
     else if (all_own_bounds(ctx, i, true))
       r = prslv_certrowinfeas(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, 0, rv.n, rv.idx,
                               rv.val, i);

@@ -6,6 +6,8 @@
 //
 // An inconsistent row is never removed: when no certificate can be built
 // for it, it stays and the check counts as incomplete.
+#include "prslv/prslv_lindep.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -17,7 +19,7 @@
 #include "math/lindep.h"
 #include "optimize/optdef.h"
 #include "prslv/prlogred.h"
-#include "prslv/prslv_lindep.h"
+#include "prslv/prslv_passutil.h"
 #include "zolma.h"
 
 namespace {
@@ -62,9 +64,14 @@ void write_certificate(const prslv *p, prslv_sol *sol, const std::vector<double>
   auto colkey = [&](int32_t j, double *sl, double *su) {
     *sl = *su = 0.0;
     switch (p->bkx[j]) {
-      case BK_LO: *sl = s[j]; return ZLM_SK_LOW;
-      case BK_UP: *su = -s[j]; return ZLM_SK_UPR;
-      case BK_FX: return ZLM_SK_FIX;
+      case BK_LO:
+        *sl = s[j];
+        return ZLM_SK_LOW;
+      case BK_UP:
+        *su = -s[j];
+        return ZLM_SK_UPR;
+      case BK_FX:
+        return ZLM_SK_FIX;
       case BK_RA:
         if (s[j] >= 0.0) {
           *sl = s[j];
@@ -72,7 +79,8 @@ void write_certificate(const prslv *p, prslv_sol *sol, const std::vector<double>
         }
         *su = -s[j];
         return ZLM_SK_UPR;
-      default: return ZLM_SK_SUPBAS;
+      default:
+        return ZLM_SK_SUPBAS;
     }
   };
   if (sol->baswanted) {
@@ -121,6 +129,7 @@ struct lindep_run {
   int32_t ndep = 0;
   lut *lu = nullptr;
   bool factored = false;
+  ~lindep_run() { ludat_free(&lu); }
 };
 
 // Creates and factors the final basis once; 0, 1, 12, or 26.
@@ -140,7 +149,7 @@ int32_t factor_basis(lindep_run &r)
   return PRSLV_OK;
 }
 
-// Step 8: the dependent rows judged; consistent[k] tells which may go.
+// The dependent rows judged; consistent[k] tells which may go.
 int32_t judge(lindep_run &r, std::vector<uint8_t> &consistent)
 {
   prslv *p = r.p;
@@ -184,7 +193,7 @@ int32_t judge(lindep_run &r, std::vector<uint8_t> &consistent)
   return PRSLV_OK;
 }
 
-// Step 9: the kept duals of the removed rows move onto the others, then
+// The kept duals of the removed rows move onto the others, then
 // the consistent dependent rows go.
 int32_t remove_rows(lindep_run &r, const std::vector<uint8_t> &consistent)
 {
@@ -221,9 +230,9 @@ int32_t remove_rows(lindep_run &r, const std::vector<uint8_t> &consistent)
     SYSENV_ASSERT(p->sysenv, c >= 0 && c < m);
     if (p->bkc[c] == BK_FR) continue;
     int32_t refused = 0, n = static_cast<int32_t>(r.acolt->end[c] - r.acolt->begin[c]);
-    int32_t code = prslv_dropconbound(st, p, sol, r.stats, r.work, c, n,
-                                      r.acolt->index + r.acolt->begin[c],
-                                      r.acolt->value + r.acolt->begin[c], 1, 1, &refused);
+    int32_t code =
+        prslv_dropconbound(st, p, sol, r.stats, r.work, c, n, r.acolt->index + r.acolt->begin[c],
+                           r.acolt->value + r.acolt->begin[c], 1, 1, &refused);
     if (code) return code;
     if (r.stats->status == 0 && p->bkc[c] == BK_FR) r.stats->num_lindep_rows += 1;
   }
@@ -248,66 +257,77 @@ int32_t prslv_lindep(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
   int32_t m = p->numcon, n = p->numvar;
   bigint flops;
   bigint_zero(&flops);
-  if (m > 0 && code == PRSLV_OK) {
-    lindep_run r{settings, p, sol, stats, work, acolt, std::vector<int32_t>(m),
-                 std::vector<int32_t>(m), std::vector<int32_t>(m), std::vector<double>(m),
-                 std::vector<double>(m)};
-    int64_t nnz = 0, cnt = 0;
-    prslv_clean_a(p, 0, work->varnz, &nnz, stk);
-    std::vector<int32_t> keep(m);
-    for (int32_t i = 0; i < m; ++i) keep[i] = p->bkc[i] != BK_FR;
-    prslv_clean_arow(p, acolt, keep.data(), 0, &cnt, stk);
-    for (int32_t i = 0; i < m; ++i) {
-      bool cand = work->conok[i] && p->bkc[i] == BK_FX;
-      r.excl[i] = cand ? 0 : 1;
-      r.rhs[i] = cand ? p->blc[i] : 0.0;
-    }
-    lindepsett ls;
-    lindep_initsettings(&ls);
-    ls.loglevel = settings->log_level >= 4 ? 10 : 0;
-    ls.tolaij = settings->tolaij;
-    ls.tolcrash = 1e-7;
-    ls.tolreserve = std::isnan(settings->tolx) ? settings->tol_abs_lindep
-                                               : std::max(settings->tolx, settings->tol_abs_lindep);
-    ls.tolabsdep = settings->tol_abs_lindep;
-    ls.tolreldep = settings->tol_rel_lindep;
-    ls.chkwrkabs = settings->lindep_abs_work_trh;
-    ls.chkwrkrel = settings->lindep_rel_work_trh;
-    lindepstatt lst{};
-    bigint_zero(&lst.work);
-    progress pr{handle, fn, stats};
-    int32_t c = lindep_check(env, p->bufenv1, &ls, &lst, m, n, acolt, p->a, r.rhs.data(),
-                             r.excl.data(), r.head.data(), &r.ndep, r.dep.data(),
-                             r.implied.data(), &pr, progress_fn);
-    stats->num_lindep_row_passes += 1;
-    stats->num_lindep_probes += lst.numexamined;
-    flops = lst.work;
-    int32_t lg = bigint_log2(&lst.work);
-    stats->lindep_flops_log2 =
-        lg == stats->lindep_flops_log2 ? lg + 1 : std::max(lg, stats->lindep_flops_log2);
-    bool go = false;
-    if (c > 32) {
-      code = c;
-    } else if (c == 1 || c == 8 || c == 26 || c == 32) {
-      prslv_printf(settings, p, 1,
-                   "The linear dependency checker was terminated prematurely. resp: %d \n", c);
-      stats->lindep_incomplete = 1;
-      go = c == 26 || c == 32;
-      code = c == 1 ? PRSLV_SPACE : PRSLV_OK;
-    } else if (c == 0) {
-      go = true;
-    } else if (c == 7) {
-      code = PRSLV_OK;
-    } else {
-      code = c;
-    }
-    if (go) {
-      std::vector<uint8_t> consistent(std::max(r.ndep, 1), 0);
-      code = judge(r, consistent);
-      if (code == PRSLV_OK) code = remove_rows(r, consistent);
-    }
-    ludat_free(&r.lu);
-  }
+  if (m > 0 && code == PRSLV_OK)
+    code = prslv_guard_space([&]() -> int32_t {
+      int32_t rc = PRSLV_OK;
+      lindep_run r{settings,
+                   p,
+                   sol,
+                   stats,
+                   work,
+                   acolt,
+                   std::vector<int32_t>(m),
+                   std::vector<int32_t>(m),
+                   std::vector<int32_t>(m),
+                   std::vector<double>(m),
+                   std::vector<double>(m)};
+      int64_t nnz = 0, cnt = 0;
+      prslv_clean_a(p, 0, work->varnz, &nnz, stk);
+      std::vector<int32_t> keep(m);
+      for (int32_t i = 0; i < m; ++i) keep[i] = p->bkc[i] != BK_FR;
+      prslv_clean_arow(p, acolt, keep.data(), 0, &cnt, stk);
+      for (int32_t i = 0; i < m; ++i) {
+        bool cand = work->conok[i] && p->bkc[i] == BK_FX;
+        r.excl[i] = cand ? 0 : 1;
+        r.rhs[i] = cand ? p->blc[i] : 0.0;
+      }
+      lindepsett ls;
+      lindep_initsettings(&ls);
+      ls.loglevel = settings->log_level >= 4 ? 10 : 0;
+      ls.tolaij = settings->tolaij;
+      ls.tolcrash = 1e-7;
+      ls.tolreserve = std::isnan(settings->tolx)
+                          ? settings->tol_abs_lindep
+                          : std::max(settings->tolx, settings->tol_abs_lindep);
+      ls.tolabsdep = settings->tol_abs_lindep;
+      ls.tolreldep = settings->tol_rel_lindep;
+      ls.chkwrkabs = settings->lindep_abs_work_trh;
+      ls.chkwrkrel = settings->lindep_rel_work_trh;
+      lindepstatt lst{};
+      bigint_zero(&lst.work);
+      progress pr{handle, fn, stats};
+      int32_t c =
+          lindep_check(env, p->bufenv1, &ls, &lst, m, n, acolt, p->a, r.rhs.data(), r.excl.data(),
+                       r.head.data(), &r.ndep, r.dep.data(), r.implied.data(), &pr, progress_fn);
+      stats->num_lindep_row_passes += 1;
+      stats->num_lindep_probes += lst.numexamined;
+      flops = lst.work;
+      int32_t lg = bigint_log2(&lst.work);
+      stats->lindep_flops_log2 =
+          lg == stats->lindep_flops_log2 ? lg + 1 : std::max(lg, stats->lindep_flops_log2);
+      bool go = false;
+      if (c > 32) {
+        rc = c;
+      } else if (c == 1 || c == 8 || c == 26 || c == 32) {
+        prslv_printf(settings, p, 1,
+                     "The linear dependency checker was terminated prematurely. resp: %d \n", c);
+        stats->lindep_incomplete = 1;
+        go = c == 26 || c == 32;
+        rc = c == 1 ? PRSLV_SPACE : PRSLV_OK;
+      } else if (c == 0) {
+        go = true;
+      } else if (c == 7) {
+        rc = PRSLV_OK;
+      } else {
+        rc = c;
+      }
+      if (go) {
+        std::vector<uint8_t> consistent(std::max(r.ndep, 1), 0);
+        rc = judge(r, consistent);
+        if (rc == PRSLV_OK) rc = remove_rows(r, consistent);
+      }
+      return rc;
+    });
   SYSENV_ASSERT(env, code >= 0 && code < 40);
   if (stats->lindep_incomplete)
     stats->num_lindep_incomplete += 1;
@@ -318,7 +338,8 @@ int32_t prslv_lindep(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
   prslv_printf(settings, p, 1, "Number flops executed in dependency checker: %s\n", text);
   if (settings->log_level > 9) prslv_print_counts(__FILE__, __LINE__, settings, p, stats, sol, 9);
   prslv_log_end(settings, p, stats, title, code, &t);
-  if (settings->timing_level >= 2) sysenv_timeraccum(env, &stats->stage_time[kStageLindep], nullptr, &stage);
+  if (settings->timing_level >= 2)
+    sysenv_timeraccum(env, &stats->stage_time[kStageLindep], nullptr, &stage);
   stats->stage_count[kStageLindep] += 1;
   prslv_stage_end(p, settings, stats, sol, kStageLindepRows, &stage);
   if (fn) {

@@ -1,11 +1,7 @@
 // The passes of the initial pass and the main loop under one call form.
 #include "prslv/prslv_passes.h"
 
-#include <algorithm>
-
-#include "cpub/spmat.h"
 #include "prslv/checkcon.h"
-#include "prslv/prlog_util.h"
 #include "prslv/prslv_acc.h"
 #include "prslv/prslv_colpass.h"
 #include "prslv/prslv_dupcon.h"
@@ -42,24 +38,7 @@ int32_t prslv_pass_dupvar(PRSLV_PASS_ARGS)
 
 int32_t prslv_pass_dupvar_groups(PRSLV_PASS_ARGS, int32_t *ngroups, int32_t *heads, int32_t *link)
 {
-  // Until the duplicate-variable check is part of the library the groups
-  // are found alone, without its reductions.
-  int32_t m = p->numcon, n = p->numvar;
-  *ngroups = 0;
-  if (n == 0) return 0;
-  prslv_scratch<int32_t> mask(p->bufenv1, m), pos(p->bufenv1, 3 * int64_t{n});
-  prslv_scratch<int32_t> bucket(p->bufenv1, m, true);
-  prslv_scratch<double> scale(p->bufenv1, 2 * int64_t{n});
-  if (!mask.ok() || !pos.ok() || !bucket.ok() || !scale.ok()) return PRSLV_SPACE;
-  for (int32_t i = 0; i < m; ++i) mask[i] = p->bkc[i] != BK_FR;
-  int32_t cand = 0;
-  for (int32_t j = 0; j < n; ++j)
-    if (p->bkx[j] != BK_FX && work->varnz[j] >= 2) heads[cand++] = j;
-  spmat_duplicates(settings->tol_dup_group, p->a, mask.get(), &cand, heads, link, pos.get(),
-                   3 * int64_t{n}, bucket.get(), std::max(m, 1), scale.get(), 2 * int64_t{n});
-  for (int32_t g = 0; g < cand; ++g)
-    if (link[heads[g]] != n) heads[(*ngroups)++] = heads[g];
-  return 0;
+  return prslv_dupvar(settings, p, sol, stats, work, acolt, ngroups, heads, link, stkbuf);
 }
 
 int32_t prslv_pass_lindep(PRSLV_PASS_ARGS)

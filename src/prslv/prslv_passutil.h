@@ -1,11 +1,13 @@
 // Small pieces the presolve passes share: the entries of one row of the
-// row-wise matrix or one column of the column-wise matrix as a view, and
-// the in-place sort of one vector of a sparse store by index. Only sources
+// row-wise matrix or one column of the column-wise matrix as a view, the
+// in-place sort of one vector of a sparse store by index, and the guard
+// that turns a failed container allocation into the out-of-space code. Only sources
 // of src/prslv include it.
 #ifndef ZOLMA_PRSLV_PRSLV_PASSUTIL_H
 #define ZOLMA_PRSLV_PRSLV_PASSUTIL_H
 
 #include <cstdint>
+#include <new>
 
 #include "cpub/spmat.h"
 #include "prslv/prslv.h"
@@ -41,6 +43,18 @@ inline void prslv_sortvec(spmatt *m, int32_t k)
     }
     m->index[t] = c;
     m->value[t] = v;
+  }
+}
+
+// Runs f and answers its code, or 1 (out of space) when a container of
+// the pass could not grow; the reductions recorded before stay valid.
+template <class F>
+int32_t prslv_guard_space(F f)
+{
+  try {
+    return f();
+  } catch (const std::bad_alloc &) {
+    return PRSLV_SPACE;
   }
 }
 

@@ -108,23 +108,6 @@ void release(prslv *p, Build *b)
   stkbuf_destroy(&b->stkbuf);
 }
 
-// The counts of active entries (row not free, column not fixed).
-void active_counts(const prslv *p, prslv_work *work, const spmatt *acolt)
-{
-  for (int32_t j = 0; j < p->numvar; ++j) {
-    work->varnz[j] = 0;
-    if (p->bkx[j] == BK_FX) continue;
-    for (int64_t q = p->a->begin[j]; q < p->a->end[j]; ++q)
-      work->varnz[j] += p->bkc[p->a->index[q]] != BK_FR;
-  }
-  for (int32_t i = 0; i < p->numcon; ++i) {
-    work->conz[i] = 0;
-    if (p->bkc[i] == BK_FR) continue;
-    for (int64_t q = acolt->begin[i]; q < acolt->end[i]; ++q)
-      work->conz[i] += p->bkx[acolt->index[q]] != BK_FX;
-  }
-}
-
 // Counts, flags and the membership of the affine conic constraints.
 void setup_counts(prslv *p, prslv_stats *stats, prslv_work *work, const spmatt *acolt)
 {
@@ -384,9 +367,12 @@ int32_t initialize(const prslv_settings *settings, prslv *p, prslv_sol *sol, prs
   if (sol->baswanted) sol->basprosta = 0;
   setup_counts(p, stats, work, acolt);
   int32_t r = 0;
+  if (settings->initial_checks) r = bound_checks(settings, p, sol, stats, work, acolt);
+  // The passes read conz and varnz as counts of active entries, so the
+  // entries of free rows and fixed columns leave the counts in every case.
+  if (r == 0 && stats->status == 0)
+    r = remove_free_and_fixed(settings, p, sol, stats, work, acolt, stkbuf);
   if (settings->initial_checks) {
-    r = bound_checks(settings, p, sol, stats, work, acolt);
-    if (r == 0 && stats->status == 0) r = remove_free_and_fixed(settings, p, sol, stats, work, acolt, stkbuf);
     if (r == 0 && stats->status == 0) {
       systimert t{};
       prslv_stage_begin(p, settings, stats, STAGE_INISGL, &t);
@@ -394,9 +380,6 @@ int32_t initialize(const prslv_settings *settings, prslv *p, prslv_sol *sol, prs
       prslv_stage_end(p, settings, stats, sol, STAGE_INISGL, &t);
     }
   }
-  // Without the initial checks the counts still hold the entries of free
-  // rows and fixed columns; the passes count active entries only.
-  if (!settings->initial_checks) active_counts(p, work, acolt);
   // The activity bounds are built in every case: the passes read them.
   activity_bounds(p, work);
   prslv_stage_end(p, settings, stats, sol, STAGE_SETUP, &timer);

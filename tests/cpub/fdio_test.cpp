@@ -171,10 +171,17 @@ TEST(AsyncWriter, TargetFailureIsReportedAtTheNextWriteOrClose)
   EXPECT_THROW(v.close(), AsyncIOError);
   EXPECT_EQ(quiet.data.size(), 100u);
 
+  // The background write may already have failed while the write call was
+  // still handing data over; then that call reports it, else the flush.
   MemSink raising(env, 0, 0, true);
   {
     AsyncWriter u(raising);
-    u.write(data.data(), MiB + 1);
-    EXPECT_THROW(u.flush(), AsyncIOError);
+    bool reported = false;
+    try {
+      u.write(data.data(), MiB + 1);
+    } catch (const AsyncIOError &) {
+      reported = true;
+    }
+    if (!reported) EXPECT_THROW(u.flush(), AsyncIOError);
   }
 }

@@ -64,6 +64,15 @@ TEST(CheckAcc, ReducedAwayAndRecovered)
        Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})},
       {"rotated singleton", acc_columns({{BK_FX, 2, 2, 0}, {BK_RA, 0, 10, 1}, {BK_FX, 2, 2, 0}}),
        Cone(AFCOCO_TYPE_RQUAD, {0, 1, 2})},
+      {"exponential singleton", acc_columns({{BK_RA, 0, 10, 1}, {BK_FX, 1, 1, 0}, {BK_FX, 1, 1, 0}}),
+       Cone(AFCOCO_TYPE_PEXP, {0, 1, 2})},
+      {"power tail", acc_columns({{BK_FX, 4, 4, 0}, {BK_FX, 1, 1, 0}, {BK_RA, -10, 10, -1}}),
+       Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5})},
+      {"geometric mean tail",
+       acc_columns({{BK_FX, 4, 4, 0}, {BK_FX, 1, 1, 0}, {BK_RA, -10, 10, -1}}),
+       Cone(AFCOCO_TYPE_PGM, {0, 1, 2})},
+      {"zero tail", acc_columns({{BK_RA, 0, 10, 1}, {BK_FX, 0, 0, 0}, {BK_FX, 0, 0, 0}}),
+       Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})},
   };
   for (Solved &c : cases) {
     PresolveFixture f(c.lp);
@@ -101,6 +110,15 @@ TEST(CheckAcc, BoundsAndCostsDecideTheProblem)
        Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), 4},
       {"free root paid to grow", acc_columns({{BK_FR, -inf, inf, -1}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}}),
        Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), 5},
+      {"rotated negative root",
+       acc_columns({{BK_UP, -inf, -1, 0}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}}),
+       Cone(AFCOCO_TYPE_RQUAD, {0, 1, 2}), 4},
+      {"power negative root",
+       acc_columns({{BK_LO, 0, inf, 0}, {BK_UP, -inf, -2, 0}, {BK_FR, -inf, inf, 0}}),
+       Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5}), 4},
+      {"dual exponential x0 negative",
+       acc_columns({{BK_UP, -inf, -1, 0}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}}),
+       Cone(AFCOCO_TYPE_DEXP, {0, 1, 2}), 4},
       {"exponential x2 paid to fall",
        acc_columns({{BK_FR, -inf, inf, 1}, {BK_LO, 0, inf, 0}, {BK_FR, -inf, inf, 1}}),
        Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), 5},
@@ -219,9 +237,6 @@ TEST(CheckAcc, DualTestsByType)
   }
 }
 
-}  // namespace
-
-namespace {
 
 // The driver on a conic problem: the ACC of a singleton goes, the rest is
 // linear; the postsolved point satisfies the conic optimality conditions.
@@ -251,6 +266,254 @@ TEST(CheckAcc, ThroughTheDriver)
   ASSERT_EQ(run_postsolve_acc(f, r.s, r.a, &r.prosta, &r.solsta), 0);
   EXPECT_LE(conic_kkt_violation(f, lp, {cone}, r.s, r.a), 1e-6);
   EXPECT_NEAR(r.s.xx[0] + r.s.xx[3], 6.0, 1e-8);
+}
+
+
+TEST(CheckAcc, TailDoubletonsSharingAColumnRotate)
+{
+  // Root x0 (cost 1, >= 0), free tail x1, x2 tied to x3 by c0: x1 + 2 x3 = 1
+  // and c1: x2 + 3 x3 = 2; x3 in [0, 5] with cost -1, also in c2: x3 <= 4.
+  Lp lp = acc_columns({{BK_LO, 0, inf, 1}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0},
+                       {BK_RA, 0, 5, -1}});
+  lp.bkc = {BK_FX, BK_FX, BK_UP};
+  lp.blc = {1.0, 2.0, -kInf};
+  lp.buc = {1.0, 2.0, 4.0};
+  lp.cc = {0.0, 0.0, 0.0};
+  lp.cols[1] = {{0, 1.0}};
+  lp.cols[2] = {{1, 1.0}};
+  lp.cols[3] = {{0, 2.0}, {1, 3.0}, {2, 1.0}};
+  PresolveFixture f(lp);
+  AccList list(f, {Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})});
+  ASSERT_EQ(check_acc(f), 0);
+  std::vector<int32_t> types = stack_types(f.p());
+  ASSERT_FALSE(types.empty());
+  EXPECT_EQ(types[0], ACCDOUBLETONNRM2);
+  // x3 keeps one entry among the two doubleton rows; each member has 1.
+  int32_t inrows = 0;
+  for (int32_t i : f.colrows(3)) inrows += i == 0 || i == 1;
+  EXPECT_EQ(inrows, 1);
+  EXPECT_EQ(f.colvals(1), (std::vector<double>{1.0}));
+  EXPECT_EQ(f.colvals(2), (std::vector<double>{1.0}));
+  f.expect_consistent();
+}
+
+// Cases where a reduction would need what its record cannot hold: the ACC
+// is left to the optimizer, and the counts stay consistent.
+TEST(CheckAcc, CasesLeftToTheOptimizer)
+{
+  const Solved cases[] = {
+      // A dual exponential cone with x2 >= 0 (so x2 = 0) needs x1 >= 0.
+      {"dual exponential, x1 below zero",
+       acc_columns({{BK_FR, -inf, inf, 1}, {BK_UP, -inf, -1, 0}, {BK_LO, 0, inf, 0}}),
+       Cone(AFCOCO_TYPE_DEXP, {0, 1, 2})},
+      // A geometric-mean cone whose only linked member is its tail.
+      {"geometric mean, one linked member",
+       acc_columns({{BK_FR, -inf, inf, 1}, {BK_FR, -inf, inf, 1}, {BK_RA, -1, 1, -1}}),
+       Cone(AFCOCO_TYPE_PGM, {0, 1, 2})},
+      // A rotated cone whose root is 0 while the other root is fixed at 0.
+      {"rotated, zero root beside a fixed root",
+       acc_columns({{BK_UP, -inf, 0, 2}, {BK_FX, 0, 0, -2}, {BK_UP, -inf, 2, 2}}),
+       Cone(AFCOCO_TYPE_RQUAD, {0, 1, 2})},
+  };
+  for (const Solved &c : cases) {
+    Lp lp = c.lp;
+    lp.bkc = {BK_UP};
+    lp.buc = {4.0};
+    lp.cols[2] = {{0, 1.0}};
+    PresolveFixture f(lp);
+    AccList list(f, {c.cone});
+    ASSERT_EQ(check_acc(f), 0) << c.label;
+    if (f.stats().status == 0) f.expect_consistent();
+    if (lp.bkx[1] == BK_FX) EXPECT_EQ(f.lp().bkx[1], BK_FX) << c.label;
+  }
+}
+
+// A seeded problem with one ACC of a random type over its first members:
+// columns with random keys, bounds and small integer costs (one or two
+// beyond the members), and nrows rows (x = 1, <= 4, >= -3) with random
+// small entries.
+struct SeededCone {
+  Lp lp;
+  Cone cone;
+};
+SeededCone seeded_cone(uint32_t seed, uint32_t salt, int32_t nrows)
+{
+  static const int32_t types[] = {6, 7, 8, 9, 10, 11, 12, 13};
+  static const int32_t keys[] = {BK_FR, BK_LO, BK_UP, BK_RA, BK_FX};
+  uint32_t s = seed * 2654435761u + salt;
+  auto next = [&s]() {
+    s = s * 1664525u + 1013904223u;
+    return s >> 8;
+  };
+  int32_t type = types[next() % 8];
+  int32_t n = type == AFCOCO_TYPE_PEXP || type == AFCOCO_TYPE_DEXP ? 3 : 3 + next() % 2;
+  std::vector<std::tuple<int32_t, double, double, double>> cols;
+  for (int32_t j = 0; j <= n + nrows - 2; ++j) {
+    int32_t bk = keys[next() % 5];
+    double l = static_cast<double>(static_cast<int32_t>(next() % 5) - 2);
+    double u = bk == BK_FX ? l : l + static_cast<double>(next() % 4);
+    cols.emplace_back(bk, prslv_haslower(bk) ? l : -inf, prslv_hasupper(bk) ? u : inf,
+                      static_cast<double>(static_cast<int32_t>(next() % 5) - 2));
+  }
+  SeededCone out{acc_columns(cols), Cone(type, {})};
+  Lp &lp = out.lp;
+  const int32_t bkc[3] = {BK_FX, BK_UP, BK_LO};
+  const double blc[3] = {1.0, -kInf, -3.0}, buc[3] = {1.0, 4.0, kInf};
+  lp.bkc.assign(bkc, bkc + nrows);
+  lp.blc.assign(blc, blc + nrows);
+  lp.buc.assign(buc, buc + nrows);
+  lp.cc.assign(nrows, 0.0);
+  for (auto &col : lp.cols)
+    for (int32_t i = 0; i < nrows; ++i)
+      if (next() % 3 == 0) {
+        int32_t v = static_cast<int32_t>(next() % 5) - 2;
+        col.push_back({i, static_cast<double>(v == 0 ? 1 : v)});
+      }
+  for (int32_t j = 0; j < n; ++j) out.cone.members.push_back(j);
+  if (type == AFCOCO_TYPE_PPOW || type == AFCOCO_TYPE_DPOW) out.cone.weights = {0.5, 0.5};
+  return out;
+}
+
+// Seeded cones of every type with random bounds, costs and rows: the stage
+// decides or reduces them and keeps the counts consistent.
+TEST(CheckAcc, SeededConesKeepTheCountsConsistent)
+{
+  int32_t decided = 0, kept = 0;
+  for (uint32_t seed = 0; seed < 3000; ++seed) {
+    SeededCone sc = seeded_cone(seed, 99u, 2);
+    const Lp &lp = sc.lp;
+    int32_t type = sc.cone.type;
+    PresolveFixture f(lp);
+    AccList list(f, {sc.cone});
+    ASSERT_EQ(check_acc(f), 0) << seed;
+    if (f.stats().status) {
+      ++decided;
+    } else {
+      ++kept;
+      f.expect_consistent();
+    }
+    if (::testing::Test::HasFailure()) {
+      ADD_FAILURE() << "seed " << seed << " type " << type;
+      break;
+    }
+  }
+  EXPECT_GT(decided, 100);
+  EXPECT_GT(kept, 100);
+}
+
+// The primal infeasibility certificate of a problem with one ACC, after
+// postsolve: A'y + doty + slx - sux = 0 (doty on the members), y = slc -
+// suc, bound duals only on bounds that exist, doty in the dual cone, and a
+// positive value.
+void expect_conic_certificate(PresolveFixture &f, const Lp &lp, const Cone &cone,
+                              const Solution &s, const AccPart &a, uint32_t seed)
+{
+  double res = 0.0, val = 0.0;
+  std::vector<double> g(lp.n(), 0.0);
+  for (int32_t j = 0; j < lp.n(); ++j)
+    for (const auto &e : lp.cols[j]) g[j] += e.second * s.y[e.first];
+  std::vector<double> d = a.block(0, static_cast<int64_t>(cone.members.size()));
+  for (size_t q = 0; q < cone.members.size(); ++q) g[cone.members[q]] += d[q];
+  auto side = [&](int32_t bk, double l, double u, double sl, double su) {
+    res = std::max({res, -sl, -su});
+    if (prslv_haslower(bk))
+      val += l * sl;
+    else
+      res = std::max(res, std::fabs(sl));
+    if (prslv_hasupper(bk))
+      val -= u * su;
+    else
+      res = std::max(res, std::fabs(su));
+  };
+  for (int32_t i = 0; i < lp.m(); ++i) {
+    res = std::max(res, std::fabs(s.y[i] - (s.slc[i] - s.suc[i])));
+    side(lp.bkc[i], lp.blc[i], lp.buc[i], s.slc[i], s.suc[i]);
+  }
+  for (int32_t j = 0; j < lp.n(); ++j) {
+    res = std::max(res, std::fabs(g[j] + s.slx[j] - s.sux[j]));
+    side(lp.bkx[j], lp.blx[j], lp.bux[j], s.slx[j], s.sux[j]);
+  }
+  EXPECT_LE(res, 1e-6) << seed;
+  EXPECT_LE(cone_distance(f, cone.type, cone.weights, d, true), 1e-6) << seed;
+  EXPECT_GT(val, 1e-9) << seed;
+}
+
+// The dual infeasibility certificate (a ray x): A x and x within the
+// recession cones of the bounds, x's members in the cone, c'x < 0.
+void expect_conic_ray(PresolveFixture &f, const Lp &lp, const Cone &cone, const Solution &s,
+                      uint32_t seed)
+{
+  double worst = 0.0, cost = 0.0;
+  std::vector<double> ax(lp.m(), 0.0);
+  for (int32_t j = 0; j < lp.n(); ++j) {
+    cost += lp.cx[j] * s.xx[j];
+    for (const auto &e : lp.cols[j]) ax[e.first] += e.second * s.xx[j];
+  }
+  auto recession = [&](int32_t bk, double v) {
+    if (prslv_haslower(bk)) worst = std::max(worst, -v);
+    if (prslv_hasupper(bk)) worst = std::max(worst, v);
+  };
+  for (int32_t i = 0; i < lp.m(); ++i) recession(lp.bkc[i], ax[i]);
+  for (int32_t j = 0; j < lp.n(); ++j) recession(lp.bkx[j], s.xx[j]);
+  std::vector<double> x;
+  for (int64_t j : cone.members) x.push_back(s.xx[j]);
+  EXPECT_LE(worst, 1e-7) << seed;
+  EXPECT_LE(cone_distance(f, cone.type, cone.weights, x, false), 1e-6) << seed;
+  EXPECT_LT(cost, -1e-9) << seed;
+}
+
+// Seeded problems with one ACC of every type through the driver: primal
+// infeasibility certificates hold for the problem as handed in, and
+// problems reduced to linear ones recover a conic optimum.
+TEST(CheckAcc, SeededConicProblemsThroughTheDriver)
+{
+  int32_t certified = 0, rays = 0;
+  for (uint32_t seed = 0; seed < 3000; ++seed) {
+    SeededCone sc = seeded_cone(seed, 7u, 3);
+    const Lp &lp = sc.lp;
+    const Cone &cone = sc.cone;
+    PresolveFixture f(lp);
+    AccList list(f, {cone});
+    ASSERT_EQ(prslv_reduce(&f.settings(), f.p(), &f.sol(), &f.stats(), nullptr, nullptr, 0,
+                           nullptr, 0, nullptr),
+              0)
+        << seed;
+    if (f.stats().status == 4 && f.sol().itrsolsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+      Solution sc = f.kept();
+      AccPart a(f.p()->acc);
+      for (int64_t k = 0; k < f.p()->acc->count && f.sol().doty; ++k)
+        for (int64_t t = 0; t < f.p()->acc->dim[k]; ++t)
+          a.doty[a.dotyfirst[k] + t] = f.sol().doty[f.sol().dotystart[k] + t];
+      int32_t prosta = ZLM_PRO_STA_PRIM_INFEAS, solsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
+      if (f.p()->stk_num > 0) ASSERT_EQ(run_postsolve_acc(f, sc, a, &prosta, &solsta), 0) << seed;
+      if (solsta != ZLM_SOL_STA_PRIM_INFEAS_CER) continue;
+      expect_conic_certificate(f, lp, cone, sc, a, seed);
+      ++certified;
+    } else if (f.stats().status == 5 && f.sol().itrsolsta == ZLM_SOL_STA_DUAL_INFEAS_CER) {
+      Solution sc = f.kept();
+      AccPart a(f.p()->acc);
+      int32_t prosta = ZLM_PRO_STA_DUAL_INFEAS, solsta = ZLM_SOL_STA_DUAL_INFEAS_CER;
+      if (f.p()->stk_num > 0) ASSERT_EQ(run_postsolve_acc(f, sc, a, &prosta, &solsta), 0) << seed;
+      if (solsta != ZLM_SOL_STA_DUAL_INFEAS_CER) continue;
+      expect_conic_ray(f, lp, cone, sc, seed);
+      ++rays;
+    } else if (f.stats().status == 0 && !afcoco_isactive(f.p()->acc, 0) &&
+               f.p()->acc->count == 1) {
+      std::optional<Solution> red = tinylp::solve(f.current());
+      if (!red) continue;
+      ConicResult r;
+      r.s = tinylp::interior(*red);
+      r.a = AccPart(f.p()->acc);
+      r.prosta = ZLM_PRO_STA_PRIM_AND_DUAL_FEAS;
+      r.solsta = ZLM_SOL_STA_OPTIMAL;
+      ASSERT_EQ(run_postsolve_acc(f, r.s, r.a, &r.prosta, &r.solsta), 0) << seed;
+      if (r.solsta == ZLM_SOL_STA_OPTIMAL)
+        EXPECT_LE(conic_kkt_violation(f, lp, {cone}, r.s, r.a), 1e-5) << seed;
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(certified, 500);
+  EXPECT_GT(rays, 100);
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 
 #include "cpub/spmat.h"
 #include "prslv/prslv_colpass.h"
+#include "prslv/prslvstk.h"
 #include "random_lp.h"
 #include "reduce_check.h"
-#include "prslv/prslvstk.h"
 #include "zolma.h"
 
 namespace {

@@ -12,8 +12,8 @@ namespace {
 
 int32_t colsins(PresolveFixture &f, int32_t i)
 {
-  return prslv_check_row_colsins(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(),
-                                 f.acolt(), i, nullptr);
+  return prslv_check_row_colsins(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(),
+                                 i, nullptr);
 }
 
 // Row r0 (key bkc, cc) holds singleton columns x1 (a1, cost c1, key bk1)

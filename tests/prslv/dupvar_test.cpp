@@ -112,8 +112,8 @@ TEST(PrslvDupVar, OppositeZeroPair)
   lp.blx = {0.0, 0.0, 0.0};
   lp.bux = {kInf, kInf, 1.0};
   lp.cx = {1.0, -1.0, -1.0};
-  lp.cols = {{{0, 1.0}, {1, 1.0}, {2, 1.0}}, {{0, -1.0}, {1, -1.0}, {2, -1.0}},
-             {{0, 1.0}, {1, 2.0}}};
+  lp.cols = {
+      {{0, 1.0}, {1, 1.0}, {2, 1.0}}, {{0, -1.0}, {1, -1.0}, {2, -1.0}}, {{0, 1.0}, {1, 2.0}}};
   PresolveFixture f(lp);
   ASSERT_EQ(dupvar(f), 0);
   EXPECT_EQ(f.stats().status, 0);

@@ -180,6 +180,43 @@ int32_t stop_at(void *handle, int32_t code, prslv_stats *)
   return code == PRSLV_EVENT_ELIM_BEGIN ? 3 : 0;
 }
 
+int32_t record(void *handle, int32_t code, prslv_stats *)
+{
+  *static_cast<std::string *>(handle) += std::to_string(code) + " ";
+  return 0;
+}
+
+TEST(PrslvEliminator, ProgressEvents)
+{
+  {
+    // No elimination (a multiple of 100): one heartbeat at the end.
+    Lp original = singleton_row();
+    PresolveFixture f(original);
+    f.settings().elim_max_fill = 0;
+    std::string seen;
+    ASSERT_EQ(prslv_eliminate(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(), &f.stats(),
+                              &f.work(), f.acolt(), nullptr, &seen, record),
+              0);
+    EXPECT_EQ(seen, "44 90 45 ");
+  }
+  {
+    // Without rows the stage only reports its begin and end.
+    Lp lp;
+    lp.bkx = {BK_LO};
+    lp.blx = {0.0};
+    lp.bux = {kInf};
+    lp.cx = {1.0};
+    lp.cols = {{}};
+    PresolveFixture f(lp);
+    std::string seen;
+    ASSERT_EQ(prslv_eliminate(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(), &f.stats(),
+                              &f.work(), f.acolt(), nullptr, &seen, record),
+              0);
+    EXPECT_EQ(seen, "44 45 ");
+    EXPECT_EQ(f.stats().elim_runs, 1);
+  }
+}
+
 TEST(PrslvEliminator, StopAtBeginStillReportsTheEnd)
 {
   Lp original = free_equality();
@@ -245,9 +282,6 @@ TEST(PrslvEliminatorStore, MergedVectorsAndCompaction)
   EXPECT_EQ(s, nullptr);
 }
 
-}  // namespace
-
-namespace {
 
 // Seeded small problems; those with an optimum must keep it through
 // elimination and postsolve.
@@ -274,9 +308,6 @@ TEST(PrslvEliminator, SeededProblemsKeepTheirOptimum)
   EXPECT_GT(eliminated, 10);
 }
 
-}  // namespace
-
-namespace {
 
 // Two split free variables u = x0 - x1 and v = x2 - x3 tied by the
 // homogeneous equality c0: u + v = 0; c1: u + x4 = 3; c2: v + x5 >= -2.
@@ -334,9 +365,6 @@ TEST(PrslvEliminator, SplitChainNeedsTwoPairsAndNoKeptSolution)
   }
 }
 
-}  // namespace
-
-namespace {
 
 // Columns that may not leave (as members of a cone): the block around x0
 // is only simplified, each step column keeping its doubleton entry.
@@ -372,9 +400,6 @@ TEST(PrslvEliminator, BlockOfColumnsThatMayNotLeaveIsSimplified)
   }
 }
 
-}  // namespace
-
-namespace {
 
 // The seeded problems with some columns that may not leave: blocks are
 // simplified instead of eliminated (interior postsolve only).

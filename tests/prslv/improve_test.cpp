@@ -273,15 +273,40 @@ namespace {
 // problem, and an optimum must come back through postsolve.
 TEST(PrslvImprove, RandomProblemsRecover)
 {
-  int32_t solved = 0;
+  int32_t solved = 0, forcing = 0;
   for (uint32_t seed = 0; seed < 600; ++seed) {
     Lp lp = seed < 300 ? random_lp(seed, 3, 4) : random_lp(seed, 4, 4);
     PresolveFixture f(lp);
     ASSERT_EQ(improve(f, static_cast<int32_t>(seed % 2)), 0) << seed;
+    forcing += f.stats().forcing_vars;
     solved += expect_outcome(f, lp, "seed " + std::to_string(seed));
     if (::testing::Test::HasFailure()) return;
   }
   EXPECT_GT(solved, 50);
+  // Forcing columns are among the reductions checked.
+  EXPECT_GT(forcing, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The basic part of the ray: the same direction, the row's activity
+// following it, the singleton column basic.
+TEST(PrslvImprove, BasicRay)
+{
+  Lp lp = free_in_inequality(BK_UP, 2.0, 3.0, 0.0);
+  PresolveFixture f(lp);
+  Solution b(lp.m(), lp.n());
+  prslv_sol &sol = f.sol();
+  bind_basic(sol, b);
+  ASSERT_EQ(improve(f), 0);
+  ASSERT_EQ(f.stats().status, ZLM_PRO_STA_DUAL_INFEAS);
+  EXPECT_EQ(sol.bassolsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+  EXPECT_EQ(b.xx, f.kept().xx);
+  EXPECT_LT(b.xc[0], 0.0);
+  EXPECT_DOUBLE_EQ(b.xc[0], 2.0 * b.xx[1] + b.xx[0]);
+  EXPECT_LT(3.0 * b.xx[1], 0.0);
 }
 
 }  // namespace

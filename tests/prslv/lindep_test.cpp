@@ -3,6 +3,7 @@
 // inconsistent ones certified, dependent free columns fixed or certified.
 #include <gtest/gtest.h>
 
+#include "math/mosm.h"
 #include "prslv/prslv_lindep.h"
 #include "random_lp.h"
 #include "reduce_check.h"
@@ -58,8 +59,8 @@ int32_t check(PresolveFixture &f, bool glu, Events *ev = nullptr)
   if (glu)
     return prslv_lindep_glu(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), ev,
                             ev ? on_event : nullptr);
-  return prslv_lindep(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), nullptr,
-                      ev, ev ? on_event : nullptr);
+  return prslv_lindep(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), nullptr, ev,
+                      ev ? on_event : nullptr);
 }
 
 TEST(PrslvLindep, DependentRowsRemoved)
@@ -158,13 +159,14 @@ TEST(PrslvLindep, DependentFreeColumns)
   ASSERT_EQ(prslv_lindep_glu_cols(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work()), 0);
   ASSERT_EQ(f.stats().status, ZLM_PRO_STA_DUAL_INFEAS);
   const Solution &s = f.kept();
-  EXPECT_LE(ray_violation(lp, [&] {
-              Solution r = s;
-              for (int32_t i = 0; i < lp.m(); ++i) r.xc[i] = 0.0;
-              for (int32_t j = 0; j < lp.n(); ++j)
-                for (const auto &e : lp.cols[j]) r.xc[e.first] += e.second * s.xx[j];
-              return r;
-            }()),
+  EXPECT_LE(ray_violation(lp,
+                          [&] {
+                            Solution r = s;
+                            for (int32_t i = 0; i < lp.m(); ++i) r.xc[i] = 0.0;
+                            for (int32_t j = 0; j < lp.n(); ++j)
+                              for (const auto &e : lp.cols[j]) r.xc[e.first] += e.second * s.xx[j];
+                            return r;
+                          }()),
             1e-9);
   EXPECT_LT(tinylp::objective(lp, s.xx), 0.0);
 }
@@ -207,6 +209,132 @@ TEST(PrslvLindep, RandomProblemsRecover)
   for (int32_t glu : {0, 1}) {
     EXPECT_GT(removed[glu], 30) << glu;
     EXPECT_GT(certified[glu], 10) << glu;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// s: x = 1, r1: x + z + w = b1, r2: z + w = 5. r1 - r2 - s = 0, so the
+// rows are consistent exactly when b1 = 6. A check that set s aside as a
+// row singleton and judged r1 and r2 on z and w alone would call b1 = 6
+// inconsistent and b1 = 2 consistent.
+Lp singleton_and_pair(double b1)
+{
+  Lp lp;
+  lp.bkc = {BK_FX, BK_FX, BK_FX};
+  lp.blc = {1.0, b1, 5.0};
+  lp.buc = {1.0, b1, 5.0};
+  lp.cc = {0.0, 0.0, 0.0};
+  lp.bkx = {BK_RA, BK_RA, BK_RA};
+  lp.blx = {-10.0, 0.0, 0.0};
+  lp.bux = {10.0, 10.0, 10.0};
+  lp.cx = {1.0, 1.0, 2.0};
+  lp.cols = {{{0, 1.0}, {1, 1.0}}, {{1, 1.0}, {2, 1.0}}, {{1, 1.0}, {2, 1.0}}};
+  return lp;
+}
+
+TEST(PrslvLindep, RowSingletonTakesPartInTheVerdict)
+{
+  for (bool glu : {false, true}) {
+    {
+      Lp lp = singleton_and_pair(6.0);
+      PresolveFixture f(lp);
+      ASSERT_EQ(check(f, glu), 0) << glu;
+      EXPECT_EQ(f.stats().status, 0) << glu;
+      EXPECT_EQ(f.stats().num_lindep_rows, 1) << glu;
+      expect_recovers(f, lp, true, glu ? "consistent, glu" : "consistent");
+    }
+    Lp lp = singleton_and_pair(2.0);
+    PresolveFixture f(lp);
+    ASSERT_EQ(check(f, glu), 0) << glu;
+    ASSERT_EQ(f.stats().status, ZLM_PRO_STA_PRIM_INFEAS) << glu;
+    CertCheck c = primal_certificate(lp, f.kept());
+    EXPECT_LE(c.residual, 1e-9) << glu;
+    EXPECT_GT(c.value, 0.0) << glu;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Two equality rows on one 2 x 2 semidefinite variable only: <A, X> = 1
+// and <2A, X> = b1 with A = [[1, 0.5], [0.5, 0]], and a scalar column
+// that takes part in neither.
+TEST(PrslvLindep, SemidefiniteEntriesAreColumns)
+{
+  for (double b1 : {2.0, 3.0}) {
+    Lp lp;
+    lp.bkc = {BK_FX, BK_FX};
+    lp.blc = {1.0, b1};
+    lp.buc = {1.0, b1};
+    lp.cc = {0.0, 0.0};
+    lp.bkx = {BK_LO};
+    lp.blx = {0.0};
+    lp.bux = {kInf};
+    lp.cx = {1.0};
+    lp.cols = {{}};
+    PresolveFixture f(lp);
+    mosmt *bm = mosm_create(f.env(), f.menv(), 2, 1, 2, 4);
+    ASSERT_NE(bm, nullptr);
+    mosm_addrows(bm, 2);
+    mosm_beginblock(bm, 2);
+    const int32_t rows[2] = {0, 1}, cols[2] = {0, 0};
+    const double one[2] = {1.0, 0.5}, two[2] = {2.0, 1.0};
+    mosm_addmat(bm, 0, 2, rows, cols, one);
+    mosm_addmat(bm, 1, 2, rows, cols, two);
+    mosm_endblock(bm);
+    int32_t dims[1] = {2};
+    f.p()->numbarvar = 1;
+    f.p()->barvardim = dims;
+    f.p()->barmat = bm;
+    f.sol().baswanted = 0;
+    std::vector<double> barx(3, 0.0), bars(3, 0.0);
+    f.sol().barx = barx.data();
+    f.sol().bars = bars.data();
+    ASSERT_EQ(
+        prslv_lindep_glu_rows(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt()), 0);
+    if (b1 == 2.0) {
+      EXPECT_EQ(f.stats().status, 0);
+      EXPECT_EQ(f.stats().num_lindep_rows, 1);
+    } else {
+      EXPECT_EQ(f.stats().status, ZLM_PRO_STA_PRIM_INFEAS);
+      EXPECT_EQ(f.stats().num_lindep_rows, 0);
+      // y combines the rows so that the matrices cancel: y1 = -y0 / 2,
+      // and y'b > 0.
+      EXPECT_NEAR(f.kept().y[1], -f.kept().y[0] / 2.0, 1e-12);
+      EXPECT_GT(f.kept().y[0] * 1.0 + f.kept().y[1] * b1, 0.0);
+    }
+    f.p()->numbarvar = 0;
+    f.p()->barmat = nullptr;
+    mosm_free(&bm);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The basic part of the row certificate: the same y, every listed row
+// basic.
+TEST(PrslvLindep, BasicCertificate)
+{
+  for (bool glu : {false, true}) {
+    Lp lp = equalities({{1.0, 1.0, 1.0}, {1.0, 1.0, 3.0}});
+    PresolveFixture f(lp);
+    Solution b(lp.m(), lp.n());
+    prslv_sol &sol = f.sol();
+    bind_basic(sol, b);
+    ASSERT_EQ(check(f, glu), 0);
+    ASSERT_EQ(f.stats().status, ZLM_PRO_STA_PRIM_INFEAS);
+    EXPECT_EQ(sol.basprosta, ZLM_PRO_STA_PRIM_INFEAS);
+    EXPECT_EQ(sol.bassolsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+    EXPECT_EQ(b.y, f.kept().y) << glu;
+    CertCheck c = primal_certificate(lp, b);
+    EXPECT_LE(c.residual, 1e-9) << glu;
+    EXPECT_NEAR(c.value, 2.0, 1e-9) << glu;
   }
 }
 

@@ -68,6 +68,21 @@ inline double ray_violation(const Lp &lp, const Solution &s)
   return worst;
 }
 
+// Binds the basic part of the solution record to b's arrays.
+inline void bind_basic(prslv_sol &sol, Solution &b)
+{
+  sol.baswanted = 1;
+  sol.basskc = b.skc.data();
+  sol.basskx = b.skx.data();
+  sol.basxc = b.xc.data();
+  sol.basxx = b.xx.data();
+  sol.basy = b.y.data();
+  sol.basslc = b.slc.data();
+  sol.bassuc = b.suc.data();
+  sol.basslx = b.slx.data();
+  sol.bassux = b.sux.data();
+}
+
 // Checks the state a pass left in f against the original lp; answers 1
 // when an optimum was recovered.
 inline int32_t expect_outcome(PresolveFixture &f, const Lp &lp, const std::string &label)

@@ -209,8 +209,6 @@ TEST(PrslvReduce, NearlyFixedRangedRowIsFixedAtTheMidpoint)
   lp.buc = {1.0 + 0.5e-6};
   lp.bux = {3.0, 3.0};
   PresolveFixture f(lp);
-  f.settings().doubleton_vars = 0;
-  f.settings().elim_max_num_tries = 0;
   ASSERT_EQ(reduce(f), 0);
   // The later passes may solve the rest; the first record fixes the row
   // (its old bounds kept in the record).
@@ -230,18 +228,22 @@ TEST(PrslvReduce, NearlyFixedRangedRowIsFixedAtTheMidpoint)
 
 TEST(PrslvReduce, RowInfeasibleOnItsActivity)
 {
-  // x0 + x1 <= -1 with x >= 0.
-  Lp lp = forcing_lp();
-  lp.bkc = {BK_UP};
-  lp.blc = {-kInf};
-  lp.buc = {-1.0};
-  lp.bkx = {BK_LO, BK_LO};
-  PresolveFixture f(lp);
-  ASSERT_EQ(reduce(f), 0);
-  EXPECT_EQ(f.stats().status, 4);
-  CertCheck c = primal_certificate(lp, f.kept());
-  EXPECT_LE(c.residual, 1e-12);
-  EXPECT_GT(c.value, 0.0);
+  // x0 + x1 <= -1 with x >= 0; the row test of the initial pass needs the
+  // activity bounds, which are built even when the initial checks are off.
+  for (int32_t checks : {1, 0}) {
+    Lp lp = forcing_lp();
+    lp.bkc = {BK_UP};
+    lp.blc = {-kInf};
+    lp.buc = {-1.0};
+    lp.bkx = {BK_LO, BK_LO};
+    PresolveFixture f(lp);
+    f.settings().initial_checks = checks;
+    ASSERT_EQ(reduce(f), 0);
+    EXPECT_EQ(f.stats().status, 4);
+    CertCheck c = primal_certificate(lp, f.kept());
+    EXPECT_LE(c.residual, 1e-12);
+    EXPECT_GT(c.value, 0.0);
+  }
 }
 
 struct Events {
@@ -288,59 +290,8 @@ TEST(PrslvReduce, ReductionLimitKeepsAValidProblem)
   }
 }
 
-TEST(PrslvReduce, DualizeRequests)
-{
-  Lp original = mixed_lp();
-  {
-    PresolveFixture f(original);
-    f.settings().dualize_mode = 2;
-    f.settings().elim_max_num_tries = 0;
-    f.settings().initial_checks = 0;
-    f.settings().doubleton_vars = 0;
-    int32_t code = reduce(f);
-    EXPECT_TRUE(code == PRSLV_DUALIZE || f.stats().status != 0) << code;
-  }
-  {
-    PresolveFixture f(original);
-    f.settings().dualize_mode = 2;
-    f.settings().fold_mode = 2;
-    f.settings().elim_max_num_tries = 0;
-    f.settings().initial_checks = 0;
-    f.settings().doubleton_vars = 0;
-    int32_t code = reduce(f);
-    EXPECT_TRUE(code == PRSLV_DUALIZE || f.stats().status != 0) << code;
-  }
-}
-
-}  // namespace
-
-namespace {
-
-TEST(PrslvReduce, WithoutInitialChecksTheActivityBoundsStillHold)
-{
-  // x0 + x1 <= -1 with x >= 0: the row test of the initial pass needs the
-  // activity bounds, which are built even when the initial checks are off.
-  Lp lp = forcing_lp();
-  lp.bkc = {BK_UP};
-  lp.blc = {-kInf};
-  lp.buc = {-1.0};
-  lp.bkx = {BK_LO, BK_LO};
-  PresolveFixture f(lp);
-  f.settings().initial_checks = 0;
-  ASSERT_EQ(reduce(f), 0);
-  EXPECT_EQ(f.stats().status, 4);
-  CertCheck c = primal_certificate(lp, f.kept());
-  EXPECT_LE(c.residual, 1e-12);
-  EXPECT_GT(c.value, 0.0);
-}
-
-}  // namespace
-
-namespace {
-
-// m rows (1 + i/1000) x_{i mod n} + x_{i+1 mod n} + x_{i+2 mod n} >= 1 over
-// n columns in [0, 10] with cost 1; no two rows are parallel, so none is
-// removed as a duplicate.
+// m rows x_{i mod n} + (1 + i / n) x_{i+1 mod n} + x_{i+2 mod n} >= 1 over n
+// columns in [0, 10] with cost 1 (no two rows parallel).
 Lp banded_lp(int32_t m, int32_t n)
 {
   Lp lp;
@@ -357,10 +308,28 @@ Lp banded_lp(int32_t m, int32_t n)
     lp.buc.push_back(kInf);
     lp.cc.push_back(0.0);
     for (int32_t d = 0; d < 3; ++d)
-      lp.cols[(i + d) % n].emplace_back(i, d == 0 ? 1.0 + i * 1e-3 : 1.0);
+      lp.cols[(i + d) % n].emplace_back(i, d == 1 ? 1.0 + i / n : 1.0);
   }
   return lp;
 }
+
+TEST(PrslvReduce, DualizeAndFoldRequests)
+{
+  // Forced requests: the dual wins over the folding.
+  const struct {
+    int32_t dualize, fold, answer;
+  } cases[] = {{2, 0, PRSLV_DUALIZE}, {2, 2, PRSLV_DUALIZE}, {0, 2, PRSLV_FOLD}, {0, 1, 0}};
+  for (const auto &c : cases) {
+    Lp lp = banded_lp(30, 20);
+    PresolveFixture f(lp);
+    f.settings().dualize_mode = c.dualize;
+    f.settings().fold_mode = c.fold;
+    f.settings().elim_max_num_tries = 0;
+    EXPECT_EQ(reduce(f), c.answer) << c.dualize << " " << c.fold;
+    EXPECT_EQ(f.stats().status, 0);
+  }
+}
+
 
 TEST(PrslvReduce, DualizeWhenWorthIt)
 {
@@ -376,6 +345,99 @@ TEST(PrslvReduce, DualizeWhenWorthIt)
     EXPECT_EQ(f.stats().status, 0) << n;
     EXPECT_EQ(code, n == 100 ? PRSLV_DUALIZE : 0) << n;
   }
+}
+
+
+TEST(PrslvReduce, ReportNamesTheAnswerAndTheCounts)
+{
+  Lp original = mixed_lp();
+  PresolveFixture f(original);
+  f.settings().log_level = 1;
+  f.settings().timing_level = 0;
+  captured().clear();
+  ASSERT_EQ(reduce(f), 0);
+  const std::string &out = captured();
+  EXPECT_NE(out.find("Reduce status : NORMAL [0]"), std::string::npos) << out;
+  EXPECT_NE(out.find("Problem status: "), std::string::npos) << out;
+  EXPECT_NE(out.find("Fixed        "), std::string::npos) << out;
+  EXPECT_NE(out.find("Number of eliminations"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Timing results"), std::string::npos) << out;
+}
+
+
+TEST(PrslvReduce, WithoutInitialChecksFixedColumnsStillMoveIntoTheRowBounds)
+{
+  // mixed_lp has x2 fixed at 0.5 in c1 and c2: its part of their activity
+  // must reach their bounds before any pass reads the rows.
+  Lp original = mixed_lp();
+  PresolveFixture f(original);
+  f.settings().initial_checks = 0;
+  int32_t code = reduce(f);
+  ASSERT_EQ(code, 0);
+  if (f.stats().status == 1) {
+    Solution s = f.kept();
+    ASSERT_EQ(run_postsolve(f, s, false, ZLM_SOL_STA_OPTIMAL), 0);
+    EXPECT_LE(kkt_violation(original, s), 1e-8);
+  } else {
+    ASSERT_EQ(f.stats().status, 0);
+    expect_optimum_recovered(f, original, "without initial checks");
+  }
+}
+
+
+// Seeded problems without an optimum: when presolve finds them primal or
+// dual infeasible, its certificate must hold for the problem as handed in.
+TEST(PrslvReduce, SeededInfeasibleProblemsGiveValidCertificates)
+{
+  int32_t certified = 0, rays = 0;
+  for (uint32_t seed = 0; seed < 400; ++seed) {
+    Lp lp = seeded_lp(seed, SeedShape{2, 2, 3, 2, true, true, 4242u});
+    for (int32_t i = 0; i < lp.m(); ++i)
+      if (seed % 3 == 0 && lp.bkc[i] == BK_FX) lp.blc[i] = lp.buc[i] = lp.blc[i] + 7.5;
+    if (tinylp::solve(lp)) continue;
+    PresolveFixture f(lp);
+    ASSERT_EQ(reduce(f), 0) << seed;
+    if (f.stats().status == 5 && f.sol().itrsolsta == ZLM_SOL_STA_DUAL_INFEAS_CER) {
+      // A ray: A x and x within the recession cones of the bounds, c'x < 0.
+      Solution s = f.kept();
+      if (f.p()->stk_num > 0) ASSERT_EQ(run_postsolve(f, s, false, ZLM_SOL_STA_DUAL_INFEAS_CER), 0);
+      double worst = 0.0, cost = 0.0;
+      std::vector<double> ax(lp.m(), 0.0);
+      for (int32_t j = 0; j < lp.n(); ++j) {
+        cost += lp.cx[j] * s.xx[j];
+        for (const auto &e : lp.cols[j]) ax[e.first] += e.second * s.xx[j];
+        if (prslv_haslower(lp.bkx[j])) worst = std::max(worst, -s.xx[j]);
+        if (prslv_hasupper(lp.bkx[j])) worst = std::max(worst, s.xx[j]);
+      }
+      for (int32_t i = 0; i < lp.m(); ++i) {
+        if (prslv_haslower(lp.bkc[i])) worst = std::max(worst, -ax[i]);
+        if (prslv_hasupper(lp.bkc[i])) worst = std::max(worst, ax[i]);
+      }
+      EXPECT_LE(worst, 1e-7) << seed;
+      EXPECT_LT(cost, -1e-9) << seed;
+      ++rays;
+      continue;
+    }
+    if (f.stats().status != 4) continue;
+    Solution s = f.kept();
+    int32_t prosta = 0, solsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
+    if (f.sol().itrsolsta == ZLM_SOL_STA_PRIM_INFEAS_CER && f.p()->stk_num > 0) {
+      // The certificate of the reduced problem, postsolved.
+      ASSERT_EQ(prslv_postsolve_itr(&f.settings(), f.p(), &f.stats(), &prosta, &solsta,
+                                    s.skc.data(), s.skx.data(), nullptr, nullptr, s.xc.data(),
+                                    s.xx.data(), s.y.data(), nullptr, nullptr, s.slc.data(),
+                                    s.suc.data(), s.slx.data(), s.sux.data()),
+                0)
+          << seed;
+    }
+    CertCheck c = primal_certificate(lp, s);
+    EXPECT_LE(c.residual, 1e-7) << seed;
+    EXPECT_GT(c.value, 1e-9) << seed;
+    ++certified;
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(certified, 10);
+  EXPECT_GT(rays, 10);
 }
 
 }  // namespace

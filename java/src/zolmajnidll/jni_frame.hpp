@@ -1,0 +1,258 @@
+/*
+ * jni_frame.hpp: the call frame shared by the natives of zolmajava12_0.
+ *
+ * A Java Task or Env holds the address of a jni_taskhandle or jni_envhandle.
+ * Every thin native converts its Java arguments into the C parameters of one
+ * ZLM_ function (in parameter order), calls it, releases what it took from
+ * the Java virtual machine (read arrays without copy-back, written arrays
+ * with copy-back, on both paths) and turns a non-zero response code into a
+ * thrown com.zolma.zolma.Warning or com.zolma.zolma.Error. The conversion of
+ * each argument follows from the pair (Java type, C parameter type).
+ */
+#ifndef ZOLMAJNI_JNI_FRAME_HPP
+#define ZOLMAJNI_JNI_FRAME_HPP
+
+#include <jni.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "zolma.h"
+
+struct jni_taskhandle {
+  ZLMtask_t task;
+  int32_t pid;
+  jobject jobj;
+  JNIEnv *jenv;
+};
+
+struct jni_envhandle {
+  ZLMenv_t env;
+  int32_t pid;
+  JNIEnv *jenv;
+  jobject jobj;
+};
+
+namespace zolmajni {
+
+constexpr int kErrTextLen = 1024;
+
+/* Throws Warning or Error for a non-zero code (by the code's response class);
+ * does nothing while another Java exception is pending or for code 0. */
+void jni_throw_response(JNIEnv *env, ZLMrescodee code, const char *text);
+
+/* Reads the task's last error text into buf (1024 bytes); the text is empty
+ * when the last recorded code is not code. */
+void last_error_text(ZLMtask_t task, ZLMrescodee code, char *buf);
+
+int32_t current_pid();
+
+template <class H> void enter(H *h, JNIEnv *env, jobject obj) {
+  h->pid = current_pid();
+  h->jenv = env;
+  h->jobj = obj;
+}
+
+template <class H> void leave(H *h) {
+  h->pid = 0;
+  h->jenv = nullptr;
+  h->jobj = nullptr;
+}
+
+/* Allocates the record behind a derived task; null when out of memory. */
+jni_taskhandle *new_task_handle(ZLMtask_t task);
+
+// ---- Argument conversions -------------------------------------------------
+// Conv<J, C> takes the Java argument J for the C parameter C: get() gives
+// the C value, release(env, ok) hands back what was taken and returns a
+// response code of its own (0 unless the conversion itself failed).
+
+template <class J, class C, class Enable = void> struct Conv;
+
+// Scalars: int (widened with its sign where the C type is 64-bit), long,
+// double; a Java boolean becomes 0 or 1.
+template <class J, class C>
+struct Conv<J, C, std::enable_if_t<std::is_arithmetic_v<J> && !std::is_pointer_v<C>>> {
+  C value;
+  Conv(JNIEnv *, J v) : value(std::is_same_v<J, jboolean> ? C(v ? 1 : 0) : static_cast<C>(v)) {}
+  C get() const { return value; }
+  ZLMrescodee release(JNIEnv *, bool) { return 0; }
+};
+
+// Input text: modified UTF-8 characters; null stays null.
+template <> struct Conv<jstring, const char *> {
+  jstring str;
+  const char *chars;
+  Conv(JNIEnv *env, jstring s) : str(s), chars(s ? env->GetStringUTFChars(s, nullptr) : nullptr) {}
+  const char *get() const { return chars; }
+  ZLMrescodee release(JNIEnv *env, bool) {
+    if (chars) env->ReleaseStringUTFChars(str, chars);
+    return 0;
+  }
+};
+
+// Primitive arrays: the elements are lent to the C function; a C pointer to
+// const marks an input (released with JNI_ABORT), any other pointer an
+// output or in/out array (copied back).
+template <class J> struct ArrayOps;
+template <> struct ArrayOps<jintArray> {
+  using E = jint;
+  static E *get(JNIEnv *e, jintArray a) { return e->GetIntArrayElements(a, nullptr); }
+  static void rel(JNIEnv *e, jintArray a, E *p, jint m) { e->ReleaseIntArrayElements(a, p, m); }
+};
+template <> struct ArrayOps<jlongArray> {
+  using E = jlong;
+  static E *get(JNIEnv *e, jlongArray a) { return e->GetLongArrayElements(a, nullptr); }
+  static void rel(JNIEnv *e, jlongArray a, E *p, jint m) { e->ReleaseLongArrayElements(a, p, m); }
+};
+template <> struct ArrayOps<jdoubleArray> {
+  using E = jdouble;
+  static E *get(JNIEnv *e, jdoubleArray a) { return e->GetDoubleArrayElements(a, nullptr); }
+  static void rel(JNIEnv *e, jdoubleArray a, E *p, jint m) { e->ReleaseDoubleArrayElements(a, p, m); }
+};
+template <> struct ArrayOps<jbyteArray> {
+  using E = jbyte;
+  static E *get(JNIEnv *e, jbyteArray a) { return e->GetByteArrayElements(a, nullptr); }
+  static void rel(JNIEnv *e, jbyteArray a, E *p, jint m) { e->ReleaseByteArrayElements(a, p, m); }
+};
+
+template <class J, class C>
+struct Conv<J, C,
+            std::enable_if_t<std::is_pointer_v<C> && !std::is_same_v<C, ZLMtask_t *> &&
+                             !std::is_same_v<J, jbooleanArray> && !std::is_same_v<J, jobjectArray> &&
+                             !std::is_same_v<J, jstring>>> {
+  using E = typename ArrayOps<J>::E;
+  using T = std::remove_pointer_t<C>;
+  static_assert(sizeof(std::remove_cv_t<T>) == sizeof(E), "Java array of another element size");
+  J array;
+  E *elems;
+  Conv(JNIEnv *env, J a) : array(a), elems(a ? ArrayOps<J>::get(env, a) : nullptr) {}
+  C get() const { return reinterpret_cast<C>(elems); }
+  ZLMrescodee release(JNIEnv *env, bool) {
+    if (elems) ArrayOps<J>::rel(env, array, elems, std::is_const_v<T> ? JNI_ABORT : 0);
+    return 0;
+  }
+};
+
+// Boolean output: received into a 32-bit local and stored into element 0 of
+// the boolean[] on success only.
+template <> struct Conv<jbooleanArray, ZLMbooleant *> {
+  jbooleanArray array;
+  ZLMbooleant value = 0;
+  Conv(JNIEnv *, jbooleanArray a) : array(a) {}
+  ZLMbooleant *get() { return &value; }
+  ZLMrescodee release(JNIEnv *env, bool ok) {
+    if (!array) return 0;
+    jboolean *e = env->GetBooleanArrayElements(array, nullptr);
+    if (!e) return 0;
+    if (ok && env->GetArrayLength(array) > 0) e[0] = static_cast<jboolean>(value);
+    env->ReleaseBooleanArrayElements(array, e, 0);
+    return 0;
+  }
+};
+
+// List of texts (String[]): null or empty gives a null list.
+template <> struct Conv<jobjectArray, const char *const *> {
+  jobjectArray array;
+  jsize n = 0;
+  const char **list = nullptr;
+  Conv(JNIEnv *env, jobjectArray a) : array(a) {
+    if (!a || (n = env->GetArrayLength(a)) == 0) return;
+    list = static_cast<const char **>(std::calloc(static_cast<size_t>(n), sizeof(char *)));
+    if (!list) return;
+    for (jsize i = 0; i < n; ++i) {
+      auto s = static_cast<jstring>(env->GetObjectArrayElement(a, i));
+      list[i] = s ? env->GetStringUTFChars(s, nullptr) : nullptr;
+    }
+  }
+  const char *const *get() const { return list; }
+  ZLMrescodee release(JNIEnv *env, bool) {
+    if (!list) return 0;
+    for (jsize i = 0; i < n; ++i) {
+      auto s = static_cast<jstring>(env->GetObjectArrayElement(array, i));
+      if (s && list[i]) env->ReleaseStringUTFChars(s, list[i]);
+    }
+    std::free(list);
+    return 0;
+  }
+};
+// A derived task (dual, fixed, infeasible subproblem): on success the new
+// task goes into a fresh jni_taskhandle whose address lands in element 0.
+template <> struct Conv<jlongArray, ZLMtask_t *> {
+  jlongArray array;
+  ZLMtask_t task = nullptr;
+  Conv(JNIEnv *, jlongArray a) : array(a) {}
+  ZLMtask_t *get() { return &task; }
+  ZLMrescodee release(JNIEnv *env, bool ok) {
+    if (!ok) return 0;
+    jni_taskhandle *nh = new_task_handle(task);
+    if (!nh) {
+      ZLM_deletetask(&task);
+      return ZLM_RES_ERR_SPACE;
+    }
+    jlong v = static_cast<jlong>(reinterpret_cast<intptr_t>(nh));
+    env->SetLongArrayRegion(array, 0, 1, &v);
+    return 0;
+  }
+};
+
+template <class Fn> struct FnArgs;
+template <class R, class First, class... Args> struct FnArgs<R (*)(First, Args...)> {
+  using Tuple = std::tuple<Args...>;
+};
+
+/* Converts jargs for fn's parameters after the first, calls fn(first, ...),
+ * releases everything in parameter order and returns the response code. */
+template <class Fn, class First, class... JArgs>
+ZLMrescodee convert_and_call(JNIEnv *env, Fn fn, First first, JArgs... jargs) {
+  using CArgs = typename FnArgs<Fn>::Tuple;
+  static_assert(std::tuple_size_v<CArgs> == sizeof...(JArgs), "one Java argument per C parameter");
+  return [&]<size_t... I>(std::index_sequence<I...>) {
+    std::tuple<Conv<JArgs, std::tuple_element_t<I, CArgs>>...> convs{
+        Conv<JArgs, std::tuple_element_t<I, CArgs>>(env, jargs)...};
+    ZLMrescodee r = fn(first, std::get<I>(convs).get()...);
+    ZLMrescodee own = 0;
+    auto release = [&](auto &c) {
+      ZLMrescodee x = c.release(env, r == 0);
+      if (own == 0) own = x;
+    };
+    (void)release;
+    (release(std::get<I>(convs)), ...);
+    return r != 0 ? r : own;
+  }(std::index_sequence_for<JArgs...>{});
+}
+
+/* The frame of a Task native about its one library call. */
+template <class Fn, class... JArgs>
+void task_call(JNIEnv *env, jobject obj, jlong handle, Fn fn, JArgs... jargs) {
+  auto *h = reinterpret_cast<jni_taskhandle *>(static_cast<intptr_t>(handle));
+  // A Task whose handle is gone (creation failed or disposed) has no task.
+  if (!h) return jni_throw_response(env, ZLM_RES_ERR_NULL_TASK, nullptr);
+  ZLMtask_t task = h->task;
+  enter(h, env, obj);
+  ZLMrescodee r = convert_and_call(env, fn, task, jargs...);
+  if (r != 0) {
+    char text[kErrTextLen];
+    last_error_text(task, r, text);
+    jni_throw_response(env, r, text);
+  }
+  leave(h);
+}
+
+/* The frame of an Env native: the same, with no error text. */
+template <class Fn, class... JArgs>
+void env_call(JNIEnv *env, jobject obj, jlong handle, Fn fn, JArgs... jargs) {
+  auto *h = reinterpret_cast<jni_envhandle *>(static_cast<intptr_t>(handle));
+  if (!h) return jni_throw_response(env, ZLM_RES_ERR_NULL_ENV, nullptr);
+  enter(h, env, obj);
+  ZLMrescodee r = convert_and_call(env, fn, h->env, jargs...);
+  if (r != 0) jni_throw_response(env, r, nullptr);
+  leave(h);
+}
+
+}  // namespace zolmajni
+
+#endif

@@ -1,0 +1,525 @@
+// Cone simplification pass. First pass: a work list of the cones with at most
+// two non-constant members and of the one-member bound cones; a bound cone
+// on one variable becomes a bound or a fixing of that variable (or a
+// certificate when it contradicts the bounds), other cones go to the
+// handlers for few non-constant members. A fixing makes F rows constant, and
+// the cones that are thereby left with one non-constant member join the
+// list. Second pass, by type: quadratic cones are normalised, the bounds of
+// exponential-cone member variables move into linear constraints, power
+// cones with one left member or half weights become quadratic cones, and
+// two-member infinity-norm cones become two-member quadratic cones.
+// 0 when the pass completed (also with a status), 1 when memory or the
+// change stack ran out.
+#include <cmath>
+#include <vector>
+
+#include "math/mathext.h"
+#include "optimize/conic/conic_internal.h"
+#include "zolma.h"
+
+namespace {
+
+// Work structures of the first pass.
+struct firstpass {
+  conict *rec;
+  std::vector<int32_t> constcount, worklist;
+  std::vector<char> inlist, counted;
+  std::vector<int64_t> occstart, occrows;
+  std::vector<int32_t> freecount;
+  std::vector<std::vector<int32_t>> rowcones;
+  int32_t fixed = -1;  // the variable that the last one-member step fixed
+
+  explicit firstpass(conict *r) : rec(r) {}
+  void grow()
+  {
+    size_t n = static_cast<size_t>(rec->numcone);
+    if (constcount.size() < n) {
+      constcount.resize(n, 0);
+      inlist.resize(n, 0);
+      counted.resize(n, 0);
+    }
+  }
+  void push(int32_t k) { worklist.push_back(k); }
+};
+
+int64_t memberrow(conict *rec, int32_t k) { return conic_getconemembers(rec, k)[0]; }
+
+uint8_t flags(conict *rec, int32_t j) { return conic_boundflags(rec->bkx, j); }
+
+void setallbits(conict *rec, int32_t j)
+{
+  for (int64_t b = 0; b < 3; ++b) conic_setbit(rec->bkx, 3 * static_cast<int64_t>(j) + b);
+}
+
+// Certificate of a bound cone on x_j that contradicts j's lower bound.
+int32_t lesscertificate(conict *rec, int32_t k, int32_t j)
+{
+  if (conic_allocsolution(rec)) return 1;
+  conic_resetsolution(rec);
+  rec->prosta = ZLM_PRO_STA_PRIM_INFEAS;
+  rec->solsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
+  for (int32_t i = 0; i < rec->numcon; ++i) rec->skc[i] = ZLM_SK_SUPBAS;
+  for (int32_t v = 0; v < rec->numvar; ++v) rec->skx[v] = ZLM_SK_SUPBAS;
+  for (int32_t c = 0; c < rec->numcone; ++c) rec->conesta[c] = 7;
+  rec->conesta[k] = 8;
+  rec->skx[j] = ZLM_SK_LOW;
+  rec->memberdual[conic_getcone(rec, k)->memberstart] = -1.0;
+  conic_scatterdual(rec, memberrow(rec, k), -1.0, rec->slx, rec->sux);
+  return 0;
+}
+
+// Certificate of a bound cone on x_j that contradicts j's upper bound.
+int32_t greatercertificate(conict *rec, int32_t k, int32_t j)
+{
+  if (conic_allocsolution(rec)) return 1;
+  conic_resetsolution(rec);
+  rec->conesta[k] = 8;
+  rec->memberdual[conic_getcone(rec, k)->memberstart] = 1.0;
+  rec->skx[j] = ZLM_SK_UPR;
+  conic_scatterdual(rec, memberrow(rec, k), 1.0, rec->slx, rec->sux);
+  rec->prosta = ZLM_PRO_STA_PRIM_INFEAS;
+  rec->solsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
+  return 0;
+}
+
+// Certificate of a one-member cone whose member is the constant v that the
+// cone excludes: y = +1 when the member must grow, -1 when it must shrink.
+int32_t constcertificate(conict *rec, int32_t k, double y)
+{
+  return conic_certificate(rec, k, &y, ZLM_PRO_STA_PRIM_INFEAS, ZLM_SOL_STA_PRIM_INFEAS_CER);
+}
+
+int32_t pushcone(conict *rec, int32_t type, int32_t k)
+{
+  conic_chg chg(rec, 8, type);
+  chg.put(k);
+  if (chg.commit()) return 1;
+  conic_setbit(rec->coneremoved, k);
+  return 0;
+}
+
+int32_t lesscone(firstpass &fp, int32_t k)
+{
+  conict *rec = fp.rec;
+  int32_t j = -1;
+  double a = 0.0, v = 0.0, V = conic_getcone(rec, k)->value;
+  int32_t kind = conic_classifyfrow(rec, memberrow(rec, k), &j, &a, &v);
+  if (kind == 2) return 0;
+  if (kind == 0) {
+    // A constant member: the cone holds or no point satisfies it.
+    if (v <= V + rec->tolzero) return pushcone(rec, CHG_REMOVE_CONSTANT_GREATER_CONE, k);
+    return constcertificate(rec, k, -1.0);
+  }
+  CONIC_ASSERT(rec, a >= 0.0);
+  double t = (V - v) / a;
+  if (conic_haslo(rec->bkx, j) && t < rec->blx[j] - rec->tolvar) return lesscertificate(rec, k, j);
+  if (!conic_hasup(rec->bkx, j) || t < rec->bux[j]) {
+    conic_chg chg(rec, 21, CHG_LESS_CONE_TO_UPPER_BOUND);
+    chg.put(k);
+    chg.put(j);
+    chg.put(flags(rec, j));
+    chg.put(rec->bux[j]);
+    if (chg.commit()) return 1;
+    rec->bux[j] = t;
+    conic_setbit(rec->bkx, 3 * static_cast<int64_t>(j) + 1);
+    conic_setbit(rec->coneremoved, k);
+    if (conic_haslo(rec->bkx, j) && rec->bux[j] <= rec->tolvar + rec->blx[j]) {
+      if (conic_fixvarmidpoint(rec, j)) return 1;
+      fp.fixed = j;
+    }
+    return 0;
+  }
+  return conic_dropredundantcone(rec, k);
+}
+
+int32_t greatercone(firstpass &fp, int32_t k)
+{
+  conict *rec = fp.rec;
+  int32_t j = -1;
+  double a = 0.0, v = 0.0, V = conic_getcone(rec, k)->value;
+  int32_t kind = conic_classifyfrow(rec, memberrow(rec, k), &j, &a, &v);
+  if (kind == 2) return 0;
+  if (kind == 0) {
+    // The constant must reach the cone's value (not merely zero).
+    if (v >= V - rec->tolzero) return pushcone(rec, CHG_REMOVE_CONSTANT_GREATER_CONE, k);
+    return constcertificate(rec, k, 1.0);
+  }
+  CONIC_ASSERT(rec, a >= 0.0);
+  double t = (V - v) / a;
+  if (conic_hasup(rec->bkx, j)) {
+    if (t > rec->tolvar + rec->bux[j]) return greatercertificate(rec, k, j);
+    if (rec->bux[j] - t <= rec->tolvar) {
+      sysenv_printf(rec->env, "1. Fixing j: %d\n", j);
+      conic_chg chg(rec, 29, CHG_GREATER_CONE_TO_FIXED_VARIABLE);
+      chg.put(k);
+      chg.put(j);
+      chg.put(flags(rec, j));
+      chg.put(rec->blx[j]);
+      chg.put(rec->bux[j]);
+      if (chg.commit()) return 1;
+      double mid = 0.5 * t + 0.5 * rec->bux[j];
+      rec->blx[j] = rec->bux[j] = mid;
+      setallbits(rec, j);
+      conic_setbit(rec->coneremoved, k);
+      fp.fixed = j;
+      return 0;
+    }
+  }
+  if (conic_haslo(rec->bkx, j) && t <= rec->blx[j]) return conic_dropredundantcone(rec, k);
+  conic_chg chg(rec, 21, CHG_GREATER_CONE_TO_LOWER_BOUND);
+  chg.put(k);
+  chg.put(j);
+  chg.put(flags(rec, j));
+  chg.put(rec->blx[j]);
+  if (chg.commit()) return 1;
+  rec->blx[j] = t;
+  conic_setbit(rec->bkx, 3 * static_cast<int64_t>(j));
+  conic_setbit(rec->coneremoved, k);
+  return 0;
+}
+
+int32_t eqzerocone(firstpass &fp, int32_t k)
+{
+  conict *rec = fp.rec;
+  int32_t j = -1;
+  double a = 0.0, v = 0.0;
+  int32_t kind = conic_classifyfrow(rec, memberrow(rec, k), &j, &a, &v);
+  if (kind == 2) return 0;
+  if (kind == 0) {
+    if (std::fabs(v) <= rec->tolzero) {
+      conic_chg chg(rec, 29, CHG_REMOVE_CONSTANT_ZERO_CONE);
+      chg.put(k);
+      if (chg.commit()) return 1;
+      conic_setbit(rec->coneremoved, k);
+      return 0;
+    }
+    return constcertificate(rec, k, v > 0.0 ? 1.0 : -1.0);
+  }
+  double t = -v / a;
+  // A value outside the bounds: no point satisfies the cone.
+  if (conic_haslo(rec->bkx, j) && rec->blx[j] - rec->tolvar > t) return lesscertificate(rec, k, j);
+  if (conic_hasup(rec->bkx, j) && t > rec->tolvar + rec->bux[j])
+    return greatercertificate(rec, k, j);
+  conic_chg chg(rec, 29, CHG_ZERO_CONE_TO_FIXED_VARIABLE);
+  chg.put(k);
+  chg.put(j);
+  chg.put(flags(rec, j));
+  chg.put(rec->blx[j]);
+  chg.put(rec->bux[j]);
+  if (chg.commit()) return 1;
+  rec->blx[j] = rec->bux[j] = t;
+  setallbits(rec, j);
+  conic_setbit(rec->coneremoved, k);
+  fp.fixed = j;
+  return 0;
+}
+
+void setup(firstpass &fp)
+{
+  conict *rec = fp.rec;
+  int64_t nf = rec->numfrow;
+  fp.occstart.assign(rec->numvar + 1, 0);
+  fp.freecount.assign(nf, 0);
+  for (int64_t r = 0; r < nf; ++r) {
+    int32_t len;
+    const int32_t *var;
+    const double *val;
+    double constant;
+    conic_getfrow(__LINE__, rec, r, &len, &var, &val, &constant);
+    CONIC_ASSERT(rec, len >= 0);
+    for (int32_t e = 0; e < len; ++e) {
+      ++fp.occstart[var[e] + 1];
+      if (!conic_isfixed(rec->bkx, var[e])) ++fp.freecount[r];
+    }
+  }
+  for (int32_t j = 0; j < rec->numvar; ++j) fp.occstart[j + 1] += fp.occstart[j];
+  fp.occrows.assign(fp.occstart[rec->numvar], 0);
+  std::vector<int64_t> fill(fp.occstart.begin(), fp.occstart.end() - 1);
+  for (int64_t r = 0; r < nf; ++r) {
+    int32_t len;
+    const int32_t *var;
+    const double *val;
+    double constant;
+    conic_getfrow(__LINE__, rec, r, &len, &var, &val, &constant);
+    for (int32_t e = 0; e < len; ++e) fp.occrows[fill[var[e]]++] = r;
+  }
+  fp.rowcones.assign(nf, {});
+  for (int32_t k = 0; k < rec->numcone; ++k) {
+    if (conic_bit(rec->coneremoved, k)) continue;
+    for (int32_t i = 0; i < conic_getconesize(rec, k); ++i)
+      fp.rowcones[conic_getconemembers(rec, k)[i]].push_back(k);
+  }
+}
+
+// Cones appended by a handler join the row lists and, with at most one
+// non-constant member, the work list.
+void adopt(firstpass &fp, int32_t from)
+{
+  conict *rec = fp.rec;
+  fp.grow();
+  for (int32_t c = from; c < rec->numcone; ++c) {
+    fp.inlist[c] = 0;
+    if (conic_bit(rec->coneremoved, c)) continue;
+    int32_t size = conic_getconesize(rec, c), count = 0;
+    for (int32_t i = 0; i < size; ++i) {
+      int64_t r = conic_getconemembers(rec, c)[i];
+      std::vector<int32_t> &list = fp.rowcones[r];
+      std::vector<int32_t> kept;
+      for (int32_t q : list)
+        if (!conic_bit(rec->coneremoved, q)) kept.push_back(q);
+      kept.push_back(c);
+      list.swap(kept);
+      if (fp.freecount[r] == 0) ++count;
+    }
+    fp.constcount[c] = count;
+    fp.counted[c] = 1;
+    if (size <= count + 1) {
+      fp.inlist[c] = 1;
+      fp.push(c);
+    }
+  }
+}
+
+void propagate(firstpass &fp, int32_t j)
+{
+  conict *rec = fp.rec;
+  CONIC_ASSERT(rec, conic_isfixed(rec->bkx, j));
+  for (int64_t q = fp.occstart[j]; q < fp.occstart[j + 1]; ++q) {
+    int64_t r = fp.occrows[q];
+    CONIC_ASSERT(rec, fp.freecount[r] > 0);
+    if (--fp.freecount[r] > 0) continue;
+    for (int32_t c : fp.rowcones[r]) {
+      if (conic_bit(rec->coneremoved, c) || !fp.counted[c]) continue;
+      ++fp.constcount[c];
+      CONIC_ASSERT(rec, fp.constcount[c] < conic_getconesize(rec, c) + 1);
+      if (!fp.inlist[c] && fp.constcount[c] + 1 == conic_getconesize(rec, c)) fp.push(c);
+    }
+  }
+}
+
+int32_t handler(conict *rec, int32_t k)
+{
+  switch (conic_conetype(rec, k)) {
+    case CONIC_QUAD: return conic_reducequad(rec, k);
+    case CONIC_RQUAD: return conic_reducerquad(rec, k);
+    case CONIC_PEXP: return conic_reducepexp(rec, k);
+    case CONIC_PPOW: return conic_reduceppow(rec, k);
+    case CONIC_PINF: return conic_reducepinf(rec, k);
+    case CONIC_DINF: return conic_reducedinf(rec, k);
+    default: CONIC_ASSERT(rec, false); return 1;
+  }
+}
+
+int32_t runfirstpass(firstpass &fp)
+{
+  conict *rec = fp.rec;
+  setup(fp);
+  while (rec->prosta == 0 && !fp.worklist.empty()) {
+    int32_t k = fp.worklist.back();
+    fp.worklist.pop_back();
+    if (conic_bit(rec->coneremoved, k)) continue;
+    uint32_t type = conic_conetype(rec, k);
+    fp.fixed = -1;
+    int32_t r;
+    if (type == CONIC_LESS || type == CONIC_GREATER || type == CONIC_EQZERO) {
+      CONIC_ASSERT(rec, conic_getconesize(rec, k) == 1);
+      int32_t cap = rec->maxnumcone;
+      r = type == CONIC_LESS ? lesscone(fp, k)
+                             : (type == CONIC_GREATER ? greatercone(fp, k) : eqzerocone(fp, k));
+      CONIC_ASSERT(rec, cap == rec->maxnumcone);
+      if (r) return 1;
+      if (fp.fixed >= 0 && rec->prosta == 0) propagate(fp, fp.fixed);
+    } else {
+      int64_t nf = rec->numfrow;
+      int32_t before = rec->numcone;
+      r = handler(rec, k);
+      CONIC_ASSERT(rec, nf == rec->numfrow);
+      if (r) return 1;
+      if (rec->prosta == 0) adopt(fp, before);
+    }
+  }
+  return 0;
+}
+
+int32_t boundtoconstraint(conict *rec, int32_t j, bool lower)
+{
+  if (conic_reserveconstraint(rec)) return 1;
+  int32_t i = rec->numcon;
+  double old = lower ? rec->blx[j] : rec->bux[j];
+  conic_chg chg(rec, 20, lower ? CHG_LOWER_BOUND_TO_GREATER_THAN : CHG_UPPER_BOUND_TO_LESS_THAN);
+  chg.put(j);
+  chg.put(i);
+  chg.put(old);
+  if (chg.commit()) return 1;
+  conic_clearbit(rec->bkx, 3 * static_cast<int64_t>(j) + (lower ? 0 : 1));
+  CONIC_ASSERT(rec, i < rec->maxnumcon);
+  rec->cc[i] = 0.0;
+  conic_putbit(rec->bkc, 3 * static_cast<int64_t>(i), lower);
+  conic_putbit(rec->bkc, 3 * static_cast<int64_t>(i) + 1, !lower);
+  conic_clearbit(rec->bkc, 3 * static_cast<int64_t>(i) + 2);
+  rec->blc[i] = lower ? old : 0.0;
+  rec->buc[i] = lower ? 0.0 : old;
+  rec->extracon[rec->numextra] = i;
+  rec->extravar[rec->numextra] = j;
+  rec->extraval[rec->numextra] = 1.0;
+  ++rec->numextra;
+  ++rec->numcon;
+  return 0;
+}
+
+int32_t exponential(conict *rec, int32_t k)
+{
+  int32_t d = conic_getconesize(rec, k);
+  if (d == 0) return conic_removecone(rec, k);
+  CONIC_ASSERT(rec, d == 3);
+  std::vector<conic_membert> m = conic_classifycone(rec, k);
+  if (m[0].kind == 0 && m[1].kind == 0 && m[2].kind == 0) {
+    double v[3] = {m[0].value, m[1].value, m[2].value}, proj[3], polar[3], dist = 0.0;
+    mathext_projexpcone(rec->env, v, proj, polar, &dist);
+    if (dist <= rec->tolvar) return conic_removecone(rec, k);
+    double y[3] = {-polar[0], -polar[1], -polar[2]};
+    return conic_certificate(rec, k, y, ZLM_PRO_STA_PRIM_INFEAS, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  }
+  for (int32_t i = 0; i < 3; ++i) {
+    if (m[i].kind != 1) continue;
+    int32_t j = m[i].var;
+    if (conic_haslo(rec->bkx, j) && boundtoconstraint(rec, j, true)) return 1;
+    if (conic_hasup(rec->bkx, j) && boundtoconstraint(rec, j, false)) return 1;
+  }
+  return 0;
+}
+
+int32_t infnormtoquadratic(conict *rec, int32_t k, int32_t type)
+{
+  if (conic_reserve(rec, 1, 2, 0, 0)) return 1;
+  int64_t list[2] = {conic_getconemembers(rec, k)[0], conic_getconemembers(rec, k)[1]};
+  conic_chg chg(rec, 12, type);
+  chg.put(k);
+  chg.put(rec->numcone);
+  if (chg.commit()) return 1;
+  conic_appendquadcone(rec, 2, list);
+  conic_setbit(rec->coneremoved, k);
+  return 0;
+}
+
+// Infinity-norm cones other than of size 0 or 2 are taken unchanged when
+// their non-root members are free or general; anything else is not handled.
+void infnormcheck(conict *rec, int32_t k, bool dual)
+{
+  std::vector<conic_membert> m = conic_classifycone(rec, k);
+  int32_t d = static_cast<int32_t>(m.size());
+  int32_t n[5] = {0, 0, 0, 0, 0};  // lower, upper, ranged, free, constant
+  for (int32_t i = 1; i < d; ++i) {
+    switch (m[i].cat) {
+      case CONIC_CAT_LOWER: ++n[0]; break;
+      case CONIC_CAT_UPPER: ++n[1]; break;
+      case CONIC_CAT_RANGED: ++n[2]; break;
+      case CONIC_CAT_GENERAL: ++n[3]; break;
+      default: ++n[4]; break;
+    }
+  }
+  if (dual) {
+    sysenv_printf(rec->env, "nonroots. d: %d numlo: %d numup: %d numra: %d numfr: %d numfx: %d\n",
+                  d, n[0], n[1], n[2], n[3], n[4]);
+    CONIC_ASSERT(rec, m[0].cat != CONIC_CAT_UPPER);
+  }
+  int32_t nonconst = (m[0].kind != 0) + n[0] + n[1] + n[2] + n[3];
+  CONIC_ASSERT(rec, nonconst >= 2 && n[0] == 0 && n[1] == 0 && n[2] == 0 && n[4] == 0);
+}
+
+int32_t secondstep(conict *rec, int32_t k)
+{
+  uint32_t type = conic_conetype(rec, k);
+  int32_t d = conic_getconesize(rec, k);
+  switch (type) {
+    case CONIC_QUAD: return conic_normalizequadratic(rec, k);
+    case CONIC_RQUAD: return conic_normalizerotatedquadratic(rec, k);
+    case CONIC_PEXP: return exponential(rec, k);
+    case CONIC_PPOW: {
+      if (d == 0) return conic_removecone(rec, k);
+      const conicconet *cone = conic_getcone(rec, k);
+      if (cone->nleft == 2 && std::fabs(cone->alpha[0] + cone->alpha[0] - 1.0) <= 1e-14)
+        return conic_powertorquad(rec, k);
+      if (cone->nleft == 1) return changeprimalpowertoquadratic(rec, k);
+      CONIC_ASSERT(rec, d != cone->nleft);
+      return 0;
+    }
+    case CONIC_PGEO:
+    case CONIC_ZERO:
+      CONIC_ASSERT(rec, d == 0);
+      return conic_removecone(rec, k);
+    case CONIC_PINF:
+    case CONIC_DINF:
+      if (d == 0) return conic_removecone(rec, k);
+      if (d == 2)
+        return infnormtoquadratic(rec, k, type == CONIC_PINF ? CHG_2D_PRIMAL_INF_NORM_TO_QUADRATIC
+                                                             : CHG_2D_DUAL_INF_NORM_TO_QUADRATIC);
+      infnormcheck(rec, k, type == CONIC_DINF);
+      return 0;
+    case CONIC_LESS:
+      sysenv_fatal(rec->env, __FILE__, __LINE__, "normalize less than k: %d\n", k);
+    default:
+      sysenv_fatal(rec->env, __FILE__, __LINE__, "type = %d d: %d\n", static_cast<int>(type), d);
+  }
+}
+
+}  // namespace
+
+int32_t change2dprimalinfnormtoquadratic(conict *rec, int32_t k)
+{
+  CONIC_ASSERT(rec, conic_conetype(rec, k) == CONIC_PINF && conic_getconesize(rec, k) == 2);
+  return infnormtoquadratic(rec, k, CHG_2D_PRIMAL_INF_NORM_TO_QUADRATIC);
+}
+
+int32_t change2ddualinfnormtoquadratic(conict *rec, int32_t k)
+{
+  CONIC_ASSERT(rec, conic_conetype(rec, k) == CONIC_DINF && conic_getconesize(rec, k) == 2);
+  return infnormtoquadratic(rec, k, CHG_2D_DUAL_INF_NORM_TO_QUADRATIC);
+}
+
+int32_t changelowerboundtogreaterthan(conict *rec, int32_t j)
+{
+  CONIC_ASSERT(rec, conic_haslo(rec->bkx, j));
+  return boundtoconstraint(rec, j, true);
+}
+
+int32_t changeupperboundtolessthan(conict *rec, int32_t j)
+{
+  CONIC_ASSERT(rec, conic_hasup(rec->bkx, j));
+  return boundtoconstraint(rec, j, false);
+}
+
+int32_t conic_infnormandbounds(conict *rec)
+{
+  int32_t n = rec->numcone;
+  if (n < 1) return 0;
+  firstpass fp(rec);
+  fp.grow();
+  for (int32_t k = 0; k < n; ++k) {
+    if (conic_bit(rec->coneremoved, k)) continue;
+    uint32_t t = conic_conetype(rec, k);
+    int32_t d = conic_getconesize(rec, k);
+    if (d <= 0) continue;
+    CONIC_ASSERT(rec, t != CONIC_ZERO);
+    if (t == CONIC_LESS || t == CONIC_EQZERO || t == CONIC_GREATER || (t == CONIC_QUAD && d == 1) ||
+        (t == CONIC_RQUAD && d == 2)) {
+      fp.push(k);
+      continue;
+    }
+    std::vector<conic_membert> m = conic_classifycone(rec, k);
+    int32_t c = 0;
+    for (const conic_membert &x : m) c += x.kind == 0;
+    fp.constcount[k] = c;
+    fp.counted[k] = 1;
+    if (d - c <= 2) {
+      fp.inlist[k] = 1;
+      fp.push(k);
+    }
+  }
+  if (!fp.worklist.empty() && runfirstpass(fp)) return 1;
+  for (int32_t k = 0; k < rec->numcone && rec->prosta == 0; ++k) {
+    if (conic_bit(rec->coneremoved, k)) continue;
+    if (secondstep(rec, k)) return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,145 @@
+// Solution of the reformulated working problem from the optimizer's output:
+// status keys, values and bound duals of constraints and variables (member
+// variables through their member column x = (m - v)/f, linear ones through
+// their column sign), member duals per cone, the duals that constant cone
+// members put on fixed variables, and the semidefinite blocks. Constants
+// enter multiplied by P = 0 for a certificate and 1 otherwise.
+#include <cstring>
+
+#include "optimize/conic/conic_build.h"
+#include "zolma.h"
+
+int32_t conic_getsolution(conicoptprobt *op, conict *rec)
+{
+  rec->prosta = 0;
+  rec->solsta = 0;
+  if (conic_allocsolution(rec)) return 1;
+  rec->prosta = op->prosta;
+  rec->solsta = op->solsta;
+  double P = (op->solsta == ZLM_SOL_STA_UNKNOWN || op->solsta == ZLM_SOL_STA_OPTIMAL) ? 1.0 : 0.0;
+  int32_t m = op->numrow, M = op->numcol - op->numlin1 - op->numlin2, nlin = op->numlin1 + op->numlin2;
+
+  for (int32_t i = 0; i < rec->numcon; ++i) {
+    int32_t r = op->conrow[i];
+    if (r >= m) {
+      rec->skc[i] = ZLM_SK_SUPBAS;
+      rec->y[i] = rec->xc[i] = rec->slc[i] = rec->suc[i] = 0.0;
+    } else {
+      rec->skc[i] = ZLM_SK_FIX;
+      rec->xc[i] = P * rec->blc[i];
+      rec->y[i] = op->y[r];
+      double t = P * rec->cc[i] + rec->y[i];
+      rec->slc[i] = t > 0.0 ? t : 0.0;
+      rec->suc[i] = -t > 0.0 ? -t : 0.0;
+    }
+  }
+
+  for (int32_t k = 0; k < rec->numcone; ++k) {
+    int32_t p = op->conepos[k];
+    if (p >= rec->numcone || conic_bit(rec->coneremoved, k)) {
+      rec->conesta[k] = 0;
+      continue;
+    }
+    CONIC_ASSERT(rec, op->conesta[p] >= 0 && op->conesta[p] <= 10);
+    rec->conesta[k] = op->conesta[p];
+    const conicconet *cone = conic_getcone(rec, k);
+    int32_t first = op->conestart[p] - nlin;
+    CONIC_ASSERT(rec, first >= 0 && op->conestart[p + 1] - op->conestart[p] == cone->size &&
+                          first + cone->size <= M);
+    std::memcpy(rec->memberdual + cone->memberstart, op->conedual + first, sizeof(double) * cone->size);
+  }
+
+  for (int32_t j = 0; j < rec->numvar; ++j) {
+    rec->skx[j] = ZLM_SK_SUPBAS;
+    rec->slx[j] = rec->sux[j] = 0.0;
+    bool lo = conic_haslo(rec->bkx, j), up = conic_hasup(rec->bkx, j);
+    if (op->varmember[j] != M) {
+      int32_t col = op->conestart[0] + op->varmember[j];
+      CONIC_ASSERT(rec, op->varcol[j] == rec->numvar);
+      double f = op->varscale[j], v = op->varshift[j];
+      rec->xx[j] = (op->x[col] - P * v) / f;
+      if (!lo && !up) continue;
+      int32_t e = op->colbnd[col], elo = -1, eup = -1;
+      if (f >= 0.0) {
+        elo = lo ? e : -1;
+        eup = up ? (lo ? e + 1 : e) : -1;
+      } else {
+        eup = up ? e : -1;
+        elo = lo ? (up ? e + 1 : e) : -1;
+      }
+      double s = f >= 0.0 ? -f : f;
+      if (elo >= 0) rec->slx[j] = s * op->bnddual[elo];
+      if (eup >= 0) rec->sux[j] = s * op->bnddual[eup];
+      if (elo >= 0 && op->bndsta[elo] == 3)
+        rec->skx[j] = ZLM_SK_LOW;
+      else if (eup >= 0 && op->bndsta[eup] == 3)
+        rec->skx[j] = ZLM_SK_UPR;
+    } else if (op->varcol[j] >= rec->numvar) {
+      rec->skx[j] = ZLM_SK_FIX;
+      rec->xx[j] = P * rec->blx[j];
+    } else {
+      int32_t col = op->varcol[j], e = op->colbnd[col];
+      double s = op->colsign[j];
+      CONIC_ASSERT(rec, !conic_isfixed(rec->bkx, j));
+      rec->xx[j] = s * op->x[col];
+      if (s > 0.0) {
+        rec->slx[j] = -op->bnddual[e] / s;
+        bool ranged = lo && up;
+        if (ranged) rec->sux[j] = -op->bnddual[e + 1] / s;
+        rec->skx[j] = ranged && op->bndsta[e + 1] == 3 ? ZLM_SK_UPR : op->bndsta[e];
+      } else {
+        rec->slx[j] = 0.0;
+        rec->sux[j] = op->bnddual[e] / s;
+        int32_t st = op->bndsta[e];
+        rec->skx[j] = st == 3 ? 4 : (st == 4 ? 3 : st);
+      }
+    }
+  }
+
+  for (int32_t j = 0; j < rec->numvar0; ++j) {
+    if (op->varmember[j] != M) continue;
+    bool fixed = op->varcol[j] >= rec->numvar;
+    double u = P * rec->c[j];
+    for (int32_t q = 0; q < rec->acollen[j]; ++q) {
+      int32_t i = rec->arowidx[rec->acolptr[j] + q];
+      double a = rec->aval[rec->acolptr[j] + q];
+      if (op->conrow[i] >= m) rec->xc[i] += a * rec->xx[j];
+      if (fixed) u -= a * rec->y[i];
+    }
+    if (fixed) {
+      rec->slx[j] = u > 0.0 ? u : 0.0;
+      rec->sux[j] = -u > 0.0 ? -u : 0.0;
+    }
+  }
+
+  for (int32_t k = 0; k < rec->numcone; ++k) {
+    if (conic_bit(rec->coneremoved, k)) continue;
+    const conicconet *cone = conic_getcone(rec, k);
+    for (int32_t i = 0; i < cone->size; ++i) {
+      double d = rec->memberdual[cone->memberstart + i];
+      int32_t len;
+      const int32_t *var;
+      const double *val;
+      double g;
+      conic_getfrow(__LINE__, rec, conic_getconemembers(rec, k)[i], &len, &var, &val, &g);
+      for (int32_t t = 0; t < len; ++t) {
+        if (!conic_isfixed(rec->bkx, var[t])) continue;
+        double s = val[t] * d;
+        if (s < 0.0)
+          rec->slx[var[t]] += -s;
+        else
+          rec->sux[var[t]] += s;
+      }
+    }
+  }
+
+  int64_t offset = 0;
+  for (int32_t b = 0; b < rec->numbarvar; ++b) {
+    if (op->barmap[b] >= rec->numbarvar) continue;
+    int64_t len = static_cast<int64_t>(rec->bardim[b]) * (rec->bardim[b] + 1) / 2;
+    std::memcpy(rec->barx + rec->barvarptr[b], op->barx + offset, sizeof(double) * len);
+    std::memcpy(rec->bars + rec->barvarptr[b], op->bars + offset, sizeof(double) * len);
+    offset += len;
+  }
+  return 0;
+}

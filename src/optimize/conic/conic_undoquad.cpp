@@ -1,0 +1,336 @@
+// Undo of the changes to quadratic, rotated quadratic, infinity-norm and
+// domain cones on the restoration working set: the member duals of the
+// replaced cone are rebuilt from those of its replacements, and the
+// replacements are dropped from the end of the working set's cones.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "optimize/conic/conic_undo.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double kSqrt2 = 1.4142135623730951;
+
+// The scatter without the fixed-bit test: onto every variable of F row r.
+void plainscatter(conic_restoret *w, int64_t r, double u)
+{
+  conic_scatterdual(w->rec, r, u, w->slx, w->sux);
+}
+
+int64_t memberrow(conic_restoret *w, int32_t k, int32_t i)
+{
+  return conic_getconemembers(w->rec, k)[i];
+}
+
+// Value of F row r with the bounds the reformulation left.
+double rowvalue(conict *rec, int64_t r)
+{
+  int32_t len;
+  const int32_t *var;
+  const double *val;
+  double constant;
+  conic_getfrow(__LINE__, rec, r, &len, &var, &val, &constant);
+  for (int32_t e = 0; e < len; ++e) constant += val[e] * rec->blx[var[e]];
+  return constant;
+}
+
+void undo_normalize(conic_restoret *w, int32_t type)
+{
+  conict *rec = w->rec;
+  stkrect *st = rec->changes;
+  int32_t k = conic_read<int32_t>(st), c = conic_read<int32_t>(st);
+  int32_t d = conic_getconesize(rec, k);
+  std::vector<int32_t> perm(d);
+  std::vector<double> scale(d);
+  if (d > 0) {
+    stkrec_read(st, sizeof(int32_t) * d, perm.data());
+    stkrec_read(st, sizeof(double) * d, scale.data());
+  }
+  int32_t nconst = conic_read<int32_t>(st), nzero = conic_read<int32_t>(st);
+  int32_t m = d - nconst;
+  w->conesta[k] = w->conesta[c];
+  for (int32_t v = 0; v < m; ++v) conic_u(w, k, perm[v]) = scale[v] * conic_u(w, c, v);
+  double norm = 0.0;
+  std::vector<double> value(d, 0.0);
+  for (int32_t v = m; v < m + nconst - nzero; ++v) {
+    value[v] = rowvalue(rec, memberrow(w, k, perm[v]));
+    norm += value[v] * value[v];
+  }
+  norm = std::sqrt(norm);
+  double g = 0.0;
+  if (nzero < nconst)
+    g = conic_u(w, c, m);
+  else
+    CONIC_ASSERT(rec, conic_getconesize(rec, c) == m);
+  for (int32_t v = m; v < m + nconst - nzero; ++v) {
+    double u = value[v] * g / norm;
+    conic_u(w, k, perm[v]) = u;
+    plainscatter(w, memberrow(w, k, perm[v]), u);
+  }
+  for (int32_t v = m + nconst - nzero; v < d; ++v) conic_u(w, k, perm[v]) = 0.0;
+  if (type == CHG_NORMALIZE_QUADRATIC)
+    for (int32_t i = 0; i < d; ++i) conic_getfrowlen(__LINE__, rec, memberrow(w, k, i));
+  conic_setbit(w->coneremoved, c);
+  conic_clearbit(w->coneremoved, k);
+  --w->numcone;
+}
+
+// The fixed-variable scatter of member i of cone k.
+void scatter(conic_restoret *w, int32_t k, int32_t i)
+{
+  conic_undoscatterdual(w->rec, w, memberrow(w, k, i), conic_u(w, k, i));
+}
+
+std::vector<double> readvalues(stkrect *st, int32_t d)
+{
+  std::vector<double> v(d);
+  if (d > 0) stkrec_read(st, sizeof(double) * d, v.data());
+  return v;
+}
+
+double sumsq(const std::vector<double> &v, int32_t from, int32_t skip)
+{
+  double s = 0.0;
+  for (int32_t i = from; i < static_cast<int32_t>(v.size()); ++i)
+    if (i != skip) s += v[i] * v[i];
+  return s;
+}
+
+// Status of cone k from a greater/less pair at c and c + 1.
+int32_t pairstatus(conic_restoret *w, int32_t c)
+{
+  return w->conesta[c] == 7 && w->conesta[c + 1] == 7 ? 7 : 8;
+}
+
+void undo_quadoneconst(conic_restoret *w)
+{
+  conict *rec = w->rec;
+  stkrect *st = rec->changes;
+  int32_t k = conic_read<int32_t>(st), p = conic_read<int32_t>(st), c = conic_read<int32_t>(st);
+  int32_t d = conic_getconesize(rec, k);
+  std::vector<double> wv = readvalues(st, d);
+  if (p == 0) {
+    CONIC_ASSERT(rec, c == w->numcone - 1);
+    w->conesta[k] = w->conesta[c];
+    double y = conic_u(w, c, 0);
+    conic_u(w, k, 0) = y;
+    scatter(w, k, 0);
+    double N = std::sqrt(sumsq(wv, 1, -1));
+    for (int32_t i = 1; i < d; ++i) {
+      conic_u(w, k, i) = -wv[i] * y / N;
+      scatter(w, k, i);
+    }
+    --w->numcone;
+  } else {
+    CONIC_ASSERT(rec, p < d);
+    double S = sumsq(wv, 1, p);
+    if (conic_conetype(rec, c) == CONIC_EQZERO) {
+      CONIC_ASSERT(rec, c == w->numcone - 1);
+      w->conesta[k] = 8;
+      double f = std::fabs(conic_u(w, c, 0));
+      for (int32_t i = 1; i < d; ++i) conic_u(w, k, i) = i == p ? f : -wv[i] * f * 1e8;
+      conic_u(w, k, 0) = wv[0] * f * 1e8;
+      --w->numcone;
+    } else {
+      CONIC_ASSERT(rec, c + 1 == w->numcone - 1);
+      double B = std::sqrt(std::max(wv[0] * wv[0] - S, 0.0));
+      if (B <= 0.0) {
+        sysenv_printf(rec->env, "All fixed but one ill posed case\n");
+        CONIC_ASSERT(rec, false);
+      }
+      w->conesta[k] = pairstatus(w, c);
+      double delta = conic_u(w, c, 0) - conic_u(w, c + 1, 0);
+      conic_u(w, k, 0) = wv[0] * delta / B;
+      for (int32_t i = 1; i < d; ++i)
+        conic_u(w, k, i) = i == p ? conic_u(w, c, 0) + conic_u(w, c + 1, 0) : -wv[i] * delta / B;
+      w->numcone -= 2;
+    }
+    for (int32_t i = 0; i < d; ++i) scatter(w, k, i);
+  }
+  conic_clearbit(w->coneremoved, k);
+}
+
+void undo_rquadoneconst(conic_restoret *w)
+{
+  conict *rec = w->rec;
+  stkrect *st = rec->changes;
+  int32_t k = conic_read<int32_t>(st), p = conic_read<int32_t>(st), c = conic_read<int32_t>(st);
+  int32_t d = conic_getconesize(rec, k);
+  std::vector<double> wv = readvalues(st, d);
+  if (p <= 1) {
+    double L = std::sqrt(sumsq(wv, 2, -1)), wo = wv[1 - p];
+    w->conesta[k] = w->conesta[c];
+    double y = conic_u(w, c, 0);
+    conic_u(w, k, p) = y;
+    scatter(w, k, p);
+    conic_u(w, k, 1 - p) = (L / wo) * (L / wo) * y * 0.5;
+    scatter(w, k, 1 - p);
+    for (int32_t i = 2; i < d; ++i) {
+      conic_u(w, k, i) = -wv[i] * y / wo;
+      scatter(w, k, i);
+    }
+    --w->numcone;
+  } else {
+    CONIC_ASSERT(rec, p < d);
+    double r0 = (wv[0] + wv[1]) / kSqrt2, r1 = (wv[0] - wv[1]) / kSqrt2;
+    if (conic_conetype(rec, c) == CONIC_EQZERO) {
+      w->conesta[k] = 8;
+      for (int32_t i = 0; i < d; ++i) conic_u(w, k, i) = 0.0;
+      if (r0 != 0.0) {
+        double f = std::fabs(conic_u(w, c, 0)) * 1e8;
+        conic_u(w, k, 0) = r0 * f;
+        conic_u(w, k, 1) = -r1 * f;
+        for (int32_t i = 2; i < d; ++i) conic_u(w, k, i) = i == p ? conic_u(w, c, 0) : -wv[i] * f;
+      } else {
+        conic_u(w, k, 1) = 0.0;
+        conic_u(w, k, p) = conic_u(w, c, 0);
+        double n = 0.0;
+        for (int32_t i = 1; i < d; ++i) n += conic_u(w, k, i) * conic_u(w, k, i);
+        conic_u(w, k, 0) = std::sqrt(n);
+      }
+      --w->numcone;
+    } else {
+      double B = std::sqrt(std::max(r0 * r0 - r1 * r1 - sumsq(wv, 2, p), 0.0));
+      w->conesta[k] = pairstatus(w, c);
+      double delta = conic_u(w, c, 0) - conic_u(w, c + 1, 0);
+      conic_u(w, k, 0) = r0 * delta / B;
+      conic_u(w, k, 1) = -r1 * delta / B;
+      for (int32_t i = 2; i < d; ++i)
+        conic_u(w, k, i) = i == p ? conic_u(w, c, 0) + conic_u(w, c + 1, 0) : -wv[i] * delta / B;
+      conic_setbit(w->coneremoved, c);
+      conic_setbit(w->coneremoved, c + 1);
+      w->numcone -= 2;
+    }
+    double a = conic_u(w, k, 0), b = conic_u(w, k, 1);
+    conic_u(w, k, 0) = (a + b) / kSqrt2;
+    conic_u(w, k, 1) = (a - b) / kSqrt2;
+    for (int32_t i = 0; i < d; ++i) scatter(w, k, i);
+  }
+  conic_clearbit(w->coneremoved, k);
+}
+
+}  // namespace
+
+int32_t conic_undoquadratic(conic_restoret *w, int32_t type)
+{
+  conict *rec = w->rec;
+  stkrect *st = rec->changes;
+  switch (type) {
+    case CHG_NORMALIZE_QUADRATIC:
+    case CHG_NORMALIZE_ROTATED_QUADRATIC:
+      undo_normalize(w, type);
+      return 0;
+    case CHG_ROOT_LOWER_BOUND: {
+      int32_t k = conic_read<int32_t>(st), p = conic_read<int32_t>(st), j = conic_read<int32_t>(st);
+      double a = conic_read<double>(st);
+      conic_read<double>(st);
+      if (w->skx[j] == ZLM_SK_LOW) w->skx[j] = ZLM_SK_SUPBAS;
+      // x_j >= -v/a is a x_j + v >= 0: the bound's dual moves onto the root
+      // member's dual, divided by the coefficient.
+      conic_u(w, k, p) += w->slx[j] / a;
+      w->slx[j] = 0.0;
+      conic_clearbit(w->bkx, 3 * static_cast<int64_t>(j));
+      return 0;
+    }
+    case CHG_ROTATED_QUADRATIC_TO_QUADRATIC: {
+      int32_t k = conic_read<int32_t>(st), c = conic_read<int32_t>(st);
+      int32_t d = conic_getconesize(rec, k);
+      CONIC_ASSERT(rec, conic_getconesize(rec, c) == d && w->conesta[c] >= 0 && w->conesta[c] < 11);
+      w->conesta[k] = w->conesta[c];
+      std::vector<double> v(d);
+      for (int32_t i = 0; i < d; ++i) v[i] = conic_u(w, c, i);
+      conic_u(w, k, 0) = (v[0] + v[d - 1]) / kSqrt2;
+      conic_u(w, k, 1) = (v[0] - v[d - 1]) / kSqrt2;
+      for (int32_t i = 2; i < d; ++i) conic_u(w, k, i) = v[i - 1];
+      plainscatter(w, memberrow(w, k, 0), conic_u(w, k, 0));
+      plainscatter(w, memberrow(w, k, 1), conic_u(w, k, 1));
+      conic_clearbit(w->coneremoved, k);
+      conic_setbit(w->coneremoved, c);
+      --w->numcone;
+      return 0;
+    }
+    case CHG_QUADRATIC_ROOT_ONLY: {
+      int32_t k = conic_read<int32_t>(st), c = conic_read<int32_t>(st);
+      // A status other than 7 or 8 from the optimizer is taken unchanged.
+      w->conesta[k] = w->conesta[c];
+      conic_u(w, k, 0) = conic_u(w, c, 0);
+      scatter(w, k, 0);
+      for (int32_t i = 1; i < conic_getconesize(rec, k); ++i) conic_u(w, k, i) = 0.0;
+      conic_clearbit(w->coneremoved, k);
+      --w->numcone;
+      return 0;
+    }
+    case CHG_QUADRATIC_ONE_NONCONSTANT:
+      undo_quadoneconst(w);
+      return 0;
+    case CHG_ROTATED_QUADRATIC_ZERO_ROOT: {
+      int32_t k = conic_read<int32_t>(st), q = conic_read<int32_t>(st), c = conic_read<int32_t>(st);
+      w->conesta[k] = w->conesta[c];
+      conic_u(w, k, q) = 0.0;
+      conic_u(w, k, 1 - q) = conic_u(w, c, 0);
+      for (int32_t i = 2; i < conic_getconesize(rec, k); ++i) conic_u(w, k, i) = 0.0;
+      conic_clearbit(w->coneremoved, k);
+      --w->numcone;
+      return 0;
+    }
+    case CHG_ROTATED_QUADRATIC_ONE_NONCONSTANT:
+      undo_rquadoneconst(w);
+      return 0;
+    case CHG_ROTATED_QUADRATIC_ZERO_TAIL: {
+      int32_t k = conic_read<int32_t>(st), c = conic_read<int32_t>(st);
+      w->conesta[k] = w->conesta[c];
+      conic_u(w, k, 0) = conic_u(w, c, 0);
+      conic_u(w, k, 1) = conic_u(w, c + 1, 0);
+      scatter(w, k, 0);
+      scatter(w, k, 1);
+      for (int32_t i = 2; i < conic_getconesize(rec, k); ++i) conic_u(w, k, i) = 0.0;
+      conic_clearbit(w->coneremoved, k);
+      w->numcone -= 2;
+      return 0;
+    }
+    case CHG_ROTATED_QUADRATIC_ONLY_ONE_LOWER: {
+      int32_t k = conic_read<int32_t>(st), p = conic_read<int32_t>(st), c = conic_read<int32_t>(st);
+      CONIC_ASSERT(rec, p == 0 || p == 1);
+      w->conesta[k] = w->conesta[c];
+      conic_u(w, k, 1 - p) = 0.0;
+      conic_u(w, k, p) = conic_u(w, c, 0);
+      scatter(w, k, p);
+      for (int32_t i = 2; i < conic_getconesize(rec, k); ++i) conic_u(w, k, i) = 0.0;
+      conic_clearbit(w->coneremoved, k);
+      --w->numcone;
+      return 0;
+    }
+    case CHG_SPLIT_ZERO_DOMAIN: {
+      int32_t k = conic_read<int32_t>(st), c = conic_read<int32_t>(st);
+      int32_t n = conic_getconesize(rec, k);
+      w->conesta[k] = 8;
+      for (int32_t i = 0; i < n; ++i) {
+        conic_u(w, k, i) = conic_u(w, c + i, 0);
+        conic_setbit(w->coneremoved, c + i);
+      }
+      w->numcone -= n;
+      return 0;
+    }
+    case CHG_REMOVE_FREE_DOMAIN: {
+      int32_t k = conic_read<int32_t>(st);
+      w->conesta[k] = 7;
+      for (int32_t i = 0; i < conic_getconesize(rec, k); ++i) conic_u(w, k, i) = 0.0;
+      return 0;
+    }
+    case CHG_2D_PRIMAL_INF_NORM_TO_QUADRATIC:
+    case CHG_2D_DUAL_INF_NORM_TO_QUADRATIC: {
+      int32_t k = conic_read<int32_t>(st), c = conic_read<int32_t>(st);
+      CONIC_ASSERT(rec, k >= 0 && k < w->numcone && c == w->numcone - 1 &&
+                            conic_bit(rec->coneremoved, k));
+      w->conesta[k] = w->conesta[c];
+      for (int32_t i = 0; i < conic_getconesize(rec, k); ++i) conic_u(w, k, i) = conic_u(w, c, i);
+      conic_clearbit(w->coneremoved, k);
+      --w->numcone;
+      return 0;
+    }
+    default:
+      sysenv_fatal(rec->env, __FILE__, __LINE__, "No undo for change type %d\n", type);
+  }
+}

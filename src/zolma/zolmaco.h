@@ -1,0 +1,86 @@
+// Conic driver: the task turned into the conic front end's problem, the
+// front end run, and its answer stored as the task's interior solution.
+//
+// Numbering of the assembled problem (m rows, n columns, k cones, q
+// semidefinite blocks), each in this order:
+//   rows     task constraints; one per member of each zero cone; one per
+//            affine expression of each ACC (from the ACC row base on);
+//   columns  task variables; one slack per dimension of each ACC whose
+//            domain is a cone;
+//   cones    legacy cones other than zero cones; ACCs with a cone domain;
+//   blocks   task semidefinite variables; one per semidefinite ACC.
+#ifndef ZOLMA_ZOLMA_ZOLMACO_H
+#define ZOLMA_ZOLMA_ZOLMACO_H
+
+#include <cstdint>
+
+struct zlmtaskt;
+struct afcocot;
+struct afcocovect;
+struct mosmt;
+struct hyposmt;
+
+struct zolmacoprobt {
+  int32_t numrow, numcol, numbar;
+  int32_t numacc;      // ACCs of the task
+  int32_t accrowbase;  // first ACC row
+  int64_t conedim;     // sum of the cone dimensions
+  int64_t barlen;      // packed length of all blocks
+  double *c;
+  mosmt *barc;
+  double cfix;
+  int64_t acap, aextra;
+  int64_t *aptrb, *aptre;
+  int32_t *asub;
+  double *aval;
+  mosmt *bara;
+  int32_t *bkc;
+  double *blc, *buc;
+  int32_t *bkx;
+  double *blx, *bux;
+  afcocot *cones;
+  int32_t *bardim;
+  int32_t prosta, solsta;
+  int32_t *skc, *skx;
+  int32_t *conesta;
+  int64_t *conestaptr;
+  double *xc, *xx, *barx, *y;
+  double *conedual;
+  int64_t *conedualptr;
+  double *slc, *suc, *slx, *sux;
+  double *bars;
+};
+
+// Fills the record from the task; on a non-zero response the record may be
+// partly filled and is still freed with zolmaco_freeproblem.
+int32_t zolmaco_buildproblem(zlmtaskt *task, zolmacoprobt *prob);
+void zolmaco_freeproblem(zlmtaskt *task, zolmacoprobt *prob);
+
+// A weight vector of the cone list from count weights divided by their
+// plain sum.
+int32_t zolmaco_newpowvec(zlmtaskt *task, afcocot *list, int32_t count, const double *weights,
+                          afcocovect **out);
+
+// ---- Semidefinite data stores --------------------------------------------
+// Adds the matrix sum_t weights[t] * M(ids[t]) (lower triangle, equal
+// positions merged) at row of the store's open block, when it has a
+// position. iscratch holds 5 and dscratch 2 times maxnnz values, maxnnz at
+// least the terms' nonzeros.
+int32_t zolmaco_addentrymatrix(zlmtaskt *task, mosmt *store, int32_t row, int64_t numterm,
+                               const int64_t *ids, const double *weights, int64_t maxnnz,
+                               int32_t *iscratch, double *dscratch);
+// Store of a barC or barA entry store with extra rows and reserved blocks.
+int32_t zolmaco_buildbarstore(zlmtaskt *task, const hyposmt *entries, int32_t extrarows,
+                              int32_t extrablocks, mosmt **out);
+// The same without extras; no store (and 0) without semidefinite variables.
+int32_t zolmaco_barstore(zlmtaskt *task, const hyposmt *entries, mosmt **out);
+// Objective store with ACCs: q blocks, empty blocks for semidefinite ACCs.
+int32_t zolmaco_buildobjbarstore(zlmtaskt *task, int32_t q, mosmt **out);
+// Constraint store with ACCs: barA, barF at ACC rows, and the blocks that
+// tie the rows of every semidefinite ACC to its scaled vector.
+int32_t zolmaco_buildconbarstore(zlmtaskt *task, int32_t m, int32_t accrowbase, int32_t q,
+                                 mosmt **out);
+// Order d of a semidefinite ACC of dimension dim = d(d+1)/2 (asserted).
+int32_t zolmaco_svecorder(zlmtaskt *task, int64_t dim);
+
+#endif
