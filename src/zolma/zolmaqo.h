@@ -54,6 +54,8 @@ int32_t zolmaqo_cholresult(zlmtaskt *task, int32_t code);
 
 #include <vector>
 
+#include "optimize/optconic.h"
+
 struct afcocot;
 
 // The conic form of a task with quadratic terms: the task's rows and columns
@@ -77,6 +79,7 @@ struct qoconict {
   std::vector<int32_t> conemap, firstrow, rowcount;
   int32_t objfirstrow = 0, objrowcount = 0;
   std::vector<int64_t> statoffset, dualoffset;
+  optsett sett{};  // the front end's settings with the quadratic tolerances
 };
 
 void zolmaqo_freeconic(qoconict *prob);

@@ -11,6 +11,7 @@
 #include "optimize/afcoco.h"
 #include "zolma.h"
 #include "zolma/resreport.h"
+#include "zolma/zolmacoutil.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadiag.h"
 #include "zolma/zolmainfo.h"
@@ -309,8 +310,8 @@ void zolmaqo_freeconic(qoconict *prob)
   *prob = qoconict();
 }
 
-int32_t zolmaqo_buildconic(zlmtaskt *task, int32_t, int32_t scaleobj, int32_t normform,
-                           qoconict *prob)
+int32_t zolmaqo_buildconic(zlmtaskt *task, int32_t workpieces, int32_t scaleobj,
+                           int32_t normform, qoconict *prob)
 {
   systimert start;
   sysenv_timerstart(task->sys, &start);
@@ -319,6 +320,8 @@ int32_t zolmaqo_buildconic(zlmtaskt *task, int32_t, int32_t scaleobj, int32_t no
   zolmainfo_putdinf(task, ZLM_DINF_QCQO_REFORMULATE_WORST_CHOLESKY_DIAG_SCALING, 1.0);
   zolmainfo_putdinf(task, ZLM_DINF_QCQO_REFORMULATE_WORST_CHOLESKY_COLUMN_SCALING, 0.0);
   zolmaqo_freeconic(prob);
+  zolmaqo_fillsettings(task, &prob->sett);
+  prob->sett.num_chunks = workpieces;
   double worstratio = 0.0, worstpert = 0.0;
   const int32_t r = zolmadiag_guard(
       task, [&] { return build(task, scaleobj, normform, prob, worstratio, worstpert); });

@@ -39,8 +39,11 @@ protected:
 TEST_F(QoConicTest, ObjectiveWithLinearPartUnscaled)
 {
   diagonal_objective(true);
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS, 3e-7), 0);
   qoconict p;
-  ASSERT_EQ(zolmaqo_buildconic(task, 1, 0, 1, &p), 0);
+  ASSERT_EQ(zolmaqo_buildconic(task, 3, 0, 1, &p), 0);
+  EXPECT_EQ(p.sett.tol_pfeas, 3e-7);  // the quadratic tolerances
+  EXPECT_EQ(p.sett.num_chunks, 3);
   EXPECT_EQ(p.numcon, 2);
   EXPECT_EQ(p.numvar, 6);  // x1, x2, u, t, y1, y2
   ASSERT_EQ(p.cones->count, 1);

@@ -239,6 +239,44 @@ TEST_F(ToConicTest, RefusedForms)
   }
 }
 
+// Maximize -1/2 x1^2: the epigraph t <= -1/2 x1^2 holds exactly where the
+// cone 2 z1 z2 >= y1^2 holds with y1 = x1, z2 = 1 and z1 = -t.
+TEST_F(ToConicTest, MaximizedConcaveObjective)
+{
+  vars(1);
+  ASSERT_EQ(ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
+  const int32_t qi[] = {0};
+  const double qv[] = {-1.0};
+  ASSERT_EQ(ZLM_putqobj(task, 1, qi, qi, qv), 0);
+  ASSERT_EQ(ZLM_toconic(task), 0);
+  const std::vector<int32_t> mem = cone(0);
+  ASSERT_EQ(mem.size(), 3u);
+  for (const double t : {-2.0, -1.0, -3.0}) {
+    std::vector<double> x(numvar(), 0.0);
+    x[0] = 2.0;
+    x[1] = t;
+    x[mem[0]] = -t;
+    x[mem[1]] = 1.0;
+    x[mem[2]] = 2.0;
+    EXPECT_LE(rowviolation(task, x), 1e-12);
+    EXPECT_EQ(2.0 * x[mem[0]] * x[mem[1]] >= x[mem[2]] * x[mem[2]], t <= -2.0);
+  }
+}
+
+// x1 x2 >= 1 with x1 >= 0 and x2 free is not convex: the hyperbolic shape
+// needs both variables in one orthant, so the form is refused.
+TEST_F(ToConicTest, HyperbolicConstraintAcrossOrthantsRefused)
+{
+  vars(2);
+  ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_LO, 0.0, 1e30), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, -1.0), 0);
+  const int32_t qi[] = {1}, qj[] = {0};
+  const double qv[] = {-1.0};
+  ASSERT_EQ(ZLM_putqconk(task, 0, 1, qi, qj, qv), 0);
+  EXPECT_EQ(ZLM_toconic(task), ZLM_RES_ERR_TOCONIC_CONSTR_Q_NOT_PSD);
+}
+
 TEST_F(ToConicTest, NonConvexObjectiveRefused)
 {
   vars(2);
