@@ -231,11 +231,18 @@ TEST_F(ToConicTest, RefusedForms)
     ASSERT_EQ(ZLM_putqconk(task, 0, static_cast<int32_t>(c.qv.size()), c.qi.data(), c.qj.data(),
                            c.qv.data()),
               0);
+    // A convertible objective: it must stay untouched by a refusal.
+    const int32_t oi[] = {0};
+    const double ov[] = {1.0};
+    ASSERT_EQ(ZLM_putqobj(task, 1, oi, oi, ov), 0);
     EXPECT_EQ(ZLM_toconic(task), c.code);
-    if (c.message) {
-      EXPECT_EQ(lastresponse(task).message.rfind(c.message, 0), 0u);
-      EXPECT_EQ(numvar(), 2);  // refused before anything changed
-    }
+    if (c.message) EXPECT_EQ(lastresponse(task).message.rfind(c.message, 0), 0u);
+    // Refused before anything changed.
+    int64_t qnz = 0;
+    ZLM_getnumqobjnz64(task, &qnz);
+    EXPECT_EQ(qnz, 1);
+    EXPECT_EQ(numvar(), 2);
+    EXPECT_EQ(numcon(), 1);
   }
 }
 
