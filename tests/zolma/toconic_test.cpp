@@ -79,6 +79,7 @@ TEST_F(ToConicTest, DiagonalObjectiveBecomesEpigraphCone)
   const double qv[] = {1.0, 1.0};
   ASSERT_EQ(ZLM_putqobj(task, 2, qi, qj, qv), 0);
   ASSERT_EQ(ZLM_toconic(task), 0);
+  EXPECT_EQ(task->cotton, nullptr);  // the call's own context is gone
   EXPECT_EQ(numvar(), 7);  // t, z1, z2, y1, y2
   int64_t qnz = -1;
   ZLM_getnumqobjnz64(task, &qnz);
