@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "optimize/afcoco.h"
+#include "shortmem.h"
 #include "task_fixture.h"
 #include "zolma/zolmaqo.h"
 
@@ -207,6 +208,38 @@ TEST_F(QoConicTest, ConicTaskLowerBoundedConstraint)
   EXPECT_EQ(xx[2], 5.0);  // t = a_i - b
   EXPECT_EQ(xc[0], -5.0);
   ZLM_deletetask(&t);
+}
+
+// Short of memory at every allocation in turn: ZLM_RES_ERR_SPACE, a new
+// task made before the failure stays with the caller, and nothing leaks.
+TEST_F(QoConicTest, ConicTaskShortOfMemory)
+{
+  vars(2);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, -5.0, 1e30), 0);
+  const int32_t qi[] = {0, 1, 1}, qj[] = {0, 0, 1};
+  const double qv[] = {-2.0, -1.0, -2.0}, x[] = {1.0, 1.0};
+  ASSERT_EQ(ZLM_putqconk(task, 0, 3, qi, qj, qv), 0);
+  ASSERT_EQ(ZLM_putqobj(task, 1, qi, qi, qv + 2), 0);
+  ASSERT_EQ(ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
+  ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_ITG, nullptr, nullptr, nullptr, nullptr, x, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
+  int64_t shortages = 0;
+  for (int64_t k = 0; k < 5000; ++k) {
+    ZLMtask_t src = nullptr, t = nullptr;
+    ASSERT_EQ(ZLM_clonetask(task, &src), 0);
+    memman *mm = src->sys->mm;
+    mm->alloclimit = shortmem_blocksmade(mm) + k;
+    const int32_t r = zolmaqo_makeconictask(src, &t);
+    mm->alloclimit = -1;
+    if (t) ASSERT_EQ(ZLM_deletetask(&t), 0);
+    ASSERT_EQ(ZLM_deletetask(&src), 0);
+    if (r == 0) break;
+    EXPECT_EQ(r, ZLM_RES_ERR_SPACE) << k;
+    ++shortages;
+  }
+  EXPECT_GT(shortages, 5);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "shortmem.h"
 #include "task_fixture.h"
 
 namespace {
@@ -292,6 +293,34 @@ TEST_F(ToConicTest, NonConvexObjectiveRefused)
   const double qv[] = {1.0, 2.0, 1.0};
   ASSERT_EQ(ZLM_putqobj(task, 3, qi, qj, qv), 0);
   EXPECT_EQ(ZLM_toconic(task), ZLM_RES_ERR_TOCONIC_OBJECTIVE_NOT_PSD);
+}
+
+// Short of memory at every allocation in turn: the conversion answers
+// ZLM_RES_ERR_SPACE (never a crash) and nothing leaks; with enough memory it
+// succeeds.
+TEST_F(ToConicTest, ShortOfMemory)
+{
+  vars(3);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, 3.0), 0);
+  const int32_t qi[] = {0, 1, 1, 2}, qj[] = {0, 0, 1, 2};
+  const double qv[] = {2.0, 1.0, 2.0, 1.0};
+  ASSERT_EQ(ZLM_putqconk(task, 0, 4, qi, qj, qv), 0);
+  ASSERT_EQ(ZLM_putqobj(task, 1, qi, qi, qv), 0);
+  int64_t shortages = 0;
+  for (int64_t k = 0; k < 5000; ++k) {
+    ZLMtask_t t = nullptr;
+    ASSERT_EQ(ZLM_clonetask(task, &t), 0);
+    memman *mm = t->sys->mm;
+    mm->alloclimit = shortmem_blocksmade(mm) + k;
+    const ZLMrescodee r = ZLM_toconic(t);
+    mm->alloclimit = -1;
+    ASSERT_EQ(ZLM_deletetask(&t), 0);
+    if (r == ZLM_RES_OK) break;
+    EXPECT_EQ(r, ZLM_RES_ERR_SPACE) << k;
+    ++shortages;
+  }
+  EXPECT_GT(shortages, 5);
 }
 
 TEST_F(ToConicTest, LinearTaskUnchanged)
