@@ -1,0 +1,63 @@
+// zolmaopt: the classic MEX module that turns MATLAB structures into a task
+// of the solver library and back. This header holds what the module's files
+// share: the call options, the error line and the small array routines.
+#ifndef ZOLMA_MATLAB_ZOLMAOPT_H
+#define ZOLMA_MATLAB_ZOLMAOPT_H
+
+#include <cstdint>
+
+#include "mex.h"
+#include "zolma.h"
+
+namespace zolmaopt {
+
+// Options set by the command words of one call.
+struct call_options {
+  int statuskeys = 0;  // 0: status keys and statuses as text; else as numbers
+  int echo = 3;
+  int debug = 0;
+  int sense = 0;       // minimize 1, maximize -1, min 2, max -2
+  char readfile[1024] = {};
+  char writefile[1024] = {};
+  char logfile[1024] = {};
+  bool info = false, symbcon = false, param = false, primalrepair = false, anapro = false,
+       use_matlab_calloc = false, nokeepenv = false, version = false, toconic = false,
+       prob = false, read = false, write = false, log = false;
+};
+
+// Printing in the command window (each print is followed by "drawnow").
+void print_line(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// The error line "*** Error(%d): %s\n" with the text formatted from fmt.
+void print_error(int code, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// Shared array routines (1-based MATLAB data).
+char *get_string(const mxArray *a);  // mxCalloc'ed copy, or null when not char
+bool is_dense_vector(const mxArray *a);
+bool is_vector_of_length(const mxArray *a, size_t n, bool sparse_ok);
+size_t count_elements(const mxArray *a);
+bool parse_int_arg(const char *text, int *value);
+bool is_scalar_double(const mxArray *a);
+mxArray *field(const mxArray *s, const char *name);  // null when absent
+bool present(const mxArray *a);                       // there and not empty
+
+// Problem structure to task: code, error lines printed.
+int32_t prob_to_task(ZLMtask_t task, const mxArray *prob);
+// Solutions to res.sol.
+int32_t solutions_to_struct(ZLMtask_t task, int statuskeys, mxArray *res);
+bool any_solution_defined(ZLMtask_t task);
+// Parameters, information items, constants.
+int32_t apply_params(int echo, ZLMtask_t task, const mxArray *param);
+int32_t params_to_struct(ZLMtask_t task, mxArray **out);
+int32_t info_to_struct(ZLMtask_t task, mxArray **out);
+int32_t refresh_info_struct(ZLMtask_t task, mxArray *info);
+int32_t symbcon_to_struct(ZLMtask_t task, mxArray **out);
+mxArray *version_struct();
+
+constexpr int32_t RES_OK = ZLM_RES_OK;
+constexpr int32_t RES_SPACE = ZLM_RES_ERR_SPACE;
+constexpr int32_t RES_ARG = ZLM_RES_ERR_IN_ARGUMENT;
+constexpr int32_t RES_DIM = ZLM_RES_ERR_ARGUMENT_DIMENSION;
+
+}  // namespace zolmaopt
+
+#endif
