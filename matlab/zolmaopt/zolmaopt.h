@@ -42,6 +42,9 @@ bool present(const mxArray *a);                       // there and not empty
 
 // Problem structure to task: code, error lines printed.
 int32_t prob_to_task(ZLMtask_t task, const mxArray *prob);
+// Initial solutions from prob.sol; the primal repair with prob.primalrepair.
+int32_t put_initial_solutions(ZLMtask_t task, const mxArray *prob);
+int32_t primal_repair(ZLMtask_t task, const mxArray *prob);
 // Solutions to res.sol.
 int32_t solutions_to_struct(ZLMtask_t task, int statuskeys, mxArray *res);
 bool any_solution_defined(ZLMtask_t task);

@@ -373,12 +373,10 @@ void call::actions()
     code = ZLM_putobjsense(task, opt.sense < 0 ? ZLM_OBJECTIVE_SENSE_MAXIMIZE
                                                : ZLM_OBJECTIVE_SENSE_MINIMIZE);
   if (code == RES_OK && opt.toconic) code = ZLM_toconic(task);
+  if (code == RES_OK && present(prob)) code = put_initial_solutions(task, prob);
   if (code == RES_OK && opt.write) code = ZLM_writedata(task, opt.writefile);
   if (code == RES_OK && opt.anapro) code = ZLM_analyzeproblem(task, ZLM_STREAM_MSG);
-  if (code == RES_OK && opt.primalrepair) {
-    print_error(RES_ARG, "primalrepair: the primal feasibility repair is not available yet");
-    code = RES_ARG;
-  }
+  if (code == RES_OK && opt.primalrepair) code = primal_repair(task, prob);
   if (code == RES_OK && (opt.sense == 1 || opt.sense == -1)) {
     code = ZLM_optimize(task);
     ZLM_solutionsummary(task, ZLM_STREAM_MSG);

@@ -18,8 +18,7 @@ namespace {
 // Fields whose conversion this module does not offer yet; a problem that
 // uses one is refused rather than solved without it.
 const char *const k_unavailable_fields[] = {"f", "g", "accs", "cones", "bardim", "barc",
-                                            "bara", "barf", "sol", "primalrepair",
-                                            "prisen", "duasen"};
+                                            "bara", "barf", "prisen", "duasen"};
 
 // Truncates toward zero; false for NaN and values outside the 32-bit range.
 bool truncate_index(double v, long long *out)

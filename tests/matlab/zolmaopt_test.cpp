@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -63,6 +65,8 @@ protected:
   void TearDown() override
   {
     for (mxArray *a : owned) mxDestroyArray(a);
+    // Every array the module made is either returned or destroyed.
+    EXPECT_EQ(mexstub_live_arrays(), 0);
   }
 
   // Runs zolmaopt with the inputs (null entries stand for []); the inputs and
@@ -198,6 +202,178 @@ TEST_F(Zolmaopt, SymbconAndVersion)
   EXPECT_EQ(mxGetScalar(get(o.res, "version.minor")), 0);
   EXPECT_EQ(mxGetScalar(get(o.res, "version.revision")), 2);
   EXPECT_EQ(text(get(o.res, "rcodestr")), "ZLM_RES_OK");
+}
+
+}  // namespace
+
+namespace {
+
+mxArray *char_rows(std::initializer_list<const char *> rows)
+{
+  std::vector<const char *> r(rows);
+  return mxCreateCharMatrixFromStrings(r.size(), r.data());
+}
+
+// The small problem with a basic solution given in prob.sol.bas.
+mxArray *lp_with_basic_solution(mxArray *skc)
+{
+  mxArray *prob = small_lp();
+  mxArray *bas = make_struct({{"skc", skc},
+                              {"skx", char_rows({"BS", "LL"})},
+                              {"xc", row({1})},
+                              {"xx", row({1, 0})},
+                              {"y", row({1})}});
+  mxAddField(prob, "sol");
+  mxSetField(prob, 0, "sol", make_struct({{"bas", bas}}));
+  return prob;
+}
+
+TEST_F(Zolmaopt, GivenSolutionComesBackInResSol)
+{
+  outcome o = run(2, {mxCreateString("echo(0)"), lp_with_basic_solution(char_rows({"LL"}))});
+  ASSERT_EQ(o.rcode, 0) << o.printed;
+  const mxArray *bas = get(o.res, "sol.bas");
+  ASSERT_NE(bas, nullptr);
+  EXPECT_EQ(get(o.res, "sol.itr"), nullptr);
+  EXPECT_EQ(mxGetNumberOfFields(bas), 13);
+  EXPECT_STREQ(mxGetFieldNameByNumber(bas, 0), "prosta");
+  EXPECT_STREQ(mxGetFieldNameByNumber(bas, 12), "dobjval");
+  const mxArray *skx = get(bas, "skx");
+  ASSERT_TRUE(mxIsChar(skx));
+  ASSERT_EQ(mxGetM(skx), 2u);
+  EXPECT_EQ(text(skx), "BLSL");  // column-major "BS" / "LL"
+  EXPECT_EQ(mxGetPr(get(bas, "xx"))[0], 1.0);
+  EXPECT_EQ(mxGetPr(get(bas, "y"))[0], 1.0);
+  EXPECT_NEAR(mxGetScalar(get(bas, "pobjval")), 1.0, 1e-12);
+  EXPECT_TRUE(mxIsChar(get(bas, "solsta")));
+
+  // With numeric status keys the keys are codes: BS = 1, LL = 3.
+  o = run(2, {mxCreateString("echo(0) statuskeys(1)"),
+              lp_with_basic_solution(char_rows({"LL"}))});
+  ASSERT_EQ(o.rcode, 0);
+  const mxArray *keys = get(o.res, "sol.bas.skx");
+  ASSERT_TRUE(mxIsDouble(keys));
+  EXPECT_EQ(mxGetPr(keys)[0], 1.0);
+  EXPECT_EQ(mxGetPr(keys)[1], 3.0);
+  EXPECT_TRUE(mxIsDouble(get(o.res, "sol.bas.prosta")));
+
+  // A key text that is no key names the solution, the field and the row.
+  o = run(2, {mxCreateString("echo(0)"), lp_with_basic_solution(char_rows({"XX"}))});
+  EXPECT_EQ(o.rcode, 1200);
+  EXPECT_NE(o.printed.find("*** Error(1200): prob.sol.bas.skc(1)\n"), std::string::npos);
+  EXPECT_EQ(get(o.res, "sol"), nullptr);
+}
+
+TEST_F(Zolmaopt, MalformedProblemFieldsGiveTheirErrorLines)
+{
+  struct bad_field {
+    const char *field;
+    mxArray *(*value)();
+    double rcode;
+    const char *line;
+  };
+  const bad_field cases[] = {
+      {"blx", [] { return row({0, INFINITY}); }, 1400, "*** Error(1400): blx[2] is too large\n"},
+      {"bux", [] { return row({-INFINITY, 1}); }, 1400, "*** Error(1400): bux[1] is too small\n"},
+      {"c", [] { return row({1, 2, 3}); }, 1200, "*** Error(1200): prob.c has wrong length\n"},
+      {"blc", [] { return row({1, 2}); }, 1201, "*** Error(1201): prob.blc has invalid dimension\n"},
+      {"cfix", [] { return row({1, 2}); }, 1200, "*** Error(1200): prob.cfix\n"},
+      {"ints", [] { return make_struct({{"sub", row({0})}}); }, 1200,
+       "*** Error(1200): prob.ints.sub(1)\n"},
+      {"qoval", [] { return row({1}); }, 1201, "*** Error(1200): prob.qosubi\n"},
+      {"names", [] { return make_struct({{"var", mxCreateCellMatrix(1, 1)}}); }, 1201,
+       "*** Error(1201): prob.names.var\n"},
+      {"f", [] { return row({1}); }, 1200, "*** Error(1200): prob.f"},
+  };
+  for (const bad_field &c : cases) {
+    mxArray *prob = small_lp();
+    mxAddField(prob, c.field);
+    mxDestroyArray(mxGetField(prob, 0, c.field));
+    mxSetField(prob, 0, c.field, c.value());
+    outcome o = run(2, {mxCreateString("minimize echo(0)"), prob});
+    EXPECT_EQ(o.rcode, c.rcode) << c.field;
+    EXPECT_NE(o.printed.find(c.line), std::string::npos) << c.field << ": " << o.printed;
+    EXPECT_EQ(get(o.res, "sol"), nullptr) << c.field;
+    EXPECT_EQ(mxGetScalar(get(o.res, "rcode")), c.rcode) << c.field;
+  }
+  outcome o = run(2, {mxCreateString("echo(0)"), make_struct({{"c", row({1})}})});
+  EXPECT_EQ(o.rcode, 1200);
+  EXPECT_NE(o.printed.find("*** Error(1200): prob.a not specified\n"), std::string::npos);
+}
+
+TEST_F(Zolmaopt, ParamStructureSetsParameters)
+{
+  outcome o = run(2, {mxCreateString("param echo(0)"), nullptr,
+                      make_struct({{"ZLM_IPAR_LOG", row({0})},
+                                   {"ZLM_DPAR_DATA_TOL_X", row({1e-5})}})});
+  ASSERT_EQ(o.rcode, 0) << o.printed;
+  EXPECT_EQ(mxGetScalar(get(o.res, "param.ZLM_DPAR_DATA_TOL_X")), 1e-5);
+  const mxArray *log = get(o.res, "param.ZLM_IPAR_LOG");
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(mxIsChar(log) ? 0.0 : mxGetScalar(log), 0.0);
+
+  o = run(1, {mxCreateString("echo(0)"), nullptr,
+              make_struct({{"ZLM_IPAR_LOG", mxCreateString("4")}})});
+  EXPECT_EQ(o.rcode, 1217);
+  EXPECT_NE(o.printed.find("*** Error(1217): 4 param.ZLM_IPAR_LOG\n"), std::string::npos);
+
+  o = run(1, {mxCreateString("echo(0)"), nullptr,
+              make_struct({{"ZLM_IPAR_NO_SUCH", row({1})}})});
+  EXPECT_EQ(o.rcode, 1200);
+  EXPECT_NE(o.printed.find("*** Error(1200): param.ZLM_IPAR_NO_SUCH\n"), std::string::npos);
+
+  mxArray *pair = mxCreateStructMatrix(1, 2, 0, nullptr);  // a 1 x 2 array is ignored
+  EXPECT_EQ(run(1, {mxCreateString("echo(0)"), nullptr, pair}).rcode, 0);
+}
+
+TEST_F(Zolmaopt, InfoStructureHoldsDoubleAndIntegerItems)
+{
+  outcome o = run(2, {mxCreateString("info echo(0)")});
+  ASSERT_EQ(o.rcode, 0);
+  const mxArray *info = get(o.res, "info");
+  ASSERT_TRUE(mxIsStruct(info));
+  EXPECT_NE(mxGetField(info, 0, "ZLM_DINF_INTPNT_TIME"), nullptr);
+  EXPECT_GT(mxGetNumberOfFields(info), 200);
+}
+
+// A MATLAB log function: keeps what it is given.
+int log_function(void *data, int, mxArray **, int nrhs, mxArray **prhs)
+{
+  if (nrhs == 2) *static_cast<std::string *>(data) += text(prhs[1]);
+  return 0;
+}
+
+TEST_F(Zolmaopt, CallbackStructure)
+{
+  outcome o = run(1, {mxCreateString("minimize echo(0)"), small_lp(), nullptr,
+                      make_struct({{"log", mxCreateString("mylog")}})});
+  EXPECT_EQ(o.rcode, 1200);
+  EXPECT_NE(o.printed.find("*** Error(1200): callback.loghandle\n"), std::string::npos);
+
+  o = run(1, {mxCreateString("echo(0)"), small_lp(), nullptr, row({1})});
+  EXPECT_EQ(o.rcode, 1200);
+  EXPECT_NE(o.printed.find("*** Error(1200): callback\n"), std::string::npos);
+
+  std::string logged;
+  mexstub_register_function("mylog", log_function, &logged);
+  o = run(1, {mxCreateString("minimize echo(4)"), small_lp(), nullptr,
+              make_struct({{"log", mxCreateString("mylog")}, {"loghandle", row({7})}})});
+  mexstub_register_function("mylog", nullptr, nullptr);
+  EXPECT_FALSE(logged.empty());  // the task's log went to the MATLAB function
+}
+
+TEST_F(Zolmaopt, WriteCommandWritesTheProblemFile)
+{
+  const char *tmp = std::getenv("ZOLMA_TEST_TMP");
+  std::string file = std::string(tmp ? tmp : "/tmp") + "/zolmaopt write test.mps";
+  std::remove(file.c_str());
+  std::string cmd = "echo(0) write(" + file + ")";
+  outcome o = run(1, {mxCreateString(cmd.c_str()), small_lp()});
+  EXPECT_EQ(o.rcode, 0) << o.printed;
+  FILE *f = std::fopen(file.c_str(), "r");
+  ASSERT_NE(f, nullptr);  // the file name kept its blanks
+  std::fclose(f);
+  std::remove(file.c_str());
 }
 
 }  // namespace
