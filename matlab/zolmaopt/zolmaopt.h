@@ -37,11 +37,19 @@ bool is_vector_of_length(const mxArray *a, size_t n, bool sparse_ok);
 size_t count_elements(const mxArray *a);
 bool parse_int_arg(const char *text, int *value);
 bool is_scalar_double(const mxArray *a);
+// Truncates toward zero; false for NaN and values outside the 32-bit range.
+bool truncate_index(double v, long long *out);
 mxArray *field(const mxArray *s, const char *name);  // null when absent
 bool present(const mxArray *a);                       // there and not empty
 
 // Problem structure to task: code, error lines printed.
 int32_t prob_to_task(ZLMtask_t task, const mxArray *prob);
+// Conic and semidefinite data of prob, at their places in the conversion.
+int32_t check_conic_fields(const mxArray *prob, size_t n, long long *numafe);
+int32_t check_semidefinite_fields(ZLMtask_t task, const mxArray *prob, int32_t *nbar);
+int32_t put_afe_rows(ZLMtask_t task, const mxArray *prob, long long numafe);
+int32_t put_semidefinite(ZLMtask_t task, const mxArray *prob, int32_t nbar);
+int32_t put_conic_data(ZLMtask_t task, const mxArray *prob, long long numafe);
 // Initial solutions from prob.sol; the primal repair with prob.primalrepair.
 int32_t put_initial_solutions(ZLMtask_t task, const mxArray *prob);
 int32_t primal_repair(ZLMtask_t task, const mxArray *prob);

@@ -1,6 +1,7 @@
 // zolmaopt: printing in the command window and the small array checks and
 // copies that every part of the module uses.
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +85,13 @@ bool parse_int_arg(const char *text, int *value)
   if (*end != 0 && *end != ' ') return false;
   if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
   *value = static_cast<int>(v);
+  return true;
+}
+
+bool truncate_index(double v, long long *out)
+{
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return false;
+  *out = static_cast<long long>(std::trunc(v));
   return true;
 }
 

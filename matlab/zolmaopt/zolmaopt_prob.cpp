@@ -17,16 +17,7 @@ namespace {
 
 // Fields whose conversion this module does not offer yet; a problem that
 // uses one is refused rather than solved without it.
-const char *const k_unavailable_fields[] = {"f", "g", "accs", "cones", "bardim", "barc",
-                                            "bara", "barf", "prisen", "duasen"};
-
-// Truncates toward zero; false for NaN and values outside the 32-bit range.
-bool truncate_index(double v, long long *out)
-{
-  if (!(v > -2147483649.0 && v < 2147483648.0)) return false;
-  *out = static_cast<long long>(std::trunc(v));
-  return true;
-}
+const char *const k_unavailable_fields[] = {"prisen", "duasen"};
 
 struct bounds {
   std::vector<int32_t> keys;
@@ -407,6 +398,11 @@ int32_t prob_to_task(ZLMtask_t task, const mxArray *prob)
       code = RES_ARG;
     }
   if (code != RES_OK) return code;
+  long long numafe = 0;
+  int32_t nbar = 0;
+  code = check_conic_fields(prob, n, &numafe);
+  if (code == RES_OK) code = check_semidefinite_fields(task, prob, &nbar);
+  if (code != RES_OK) return code;
 
   std::vector<double> obj;
   double cfix = 0;
@@ -427,6 +423,9 @@ int32_t prob_to_task(ZLMtask_t task, const mxArray *prob)
     code = convert_bounds(task, n, "blx", field(prob, "blx"), "bux", field(prob, "bux"), var);
   if (code == RES_OK) code = ZLM_appendvars(task, static_cast<int32_t>(n));
   if (code == RES_OK) code = ZLM_appendcons(task, static_cast<int32_t>(m));
+  if (code == RES_OK) code = ZLM_appendafes(task, numafe);
+  if (code == RES_OK) code = put_afe_rows(task, prob, numafe);
+  if (code == RES_OK) code = put_semidefinite(task, prob, nbar);
   if (code == RES_OK) code = put_matrix(task, a);
   auto nv = static_cast<int32_t>(n), nc = static_cast<int32_t>(m);
   if (code == RES_OK && n > 0)
@@ -436,6 +435,7 @@ int32_t prob_to_task(ZLMtask_t task, const mxArray *prob)
   if (code == RES_OK && n > 0) code = ZLM_putcslice(task, 0, nv, obj.data());
   if (code == RES_OK) code = ZLM_putcfix(task, cfix);
   if (code == RES_OK) code = put_quadratic(task, prob, nq, nqc, nc, nv);
+  if (code == RES_OK) code = put_conic_data(task, prob, numafe);
   if (code == RES_OK) code = put_integers(task, prob);
   if (code == RES_OK) code = put_names(task, prob);
   return code;

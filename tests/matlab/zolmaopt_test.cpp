@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "mex.h"
@@ -374,6 +375,143 @@ TEST_F(Zolmaopt, WriteCommandWritesTheProblemFile)
   ASSERT_NE(f, nullptr);  // the file name kept its blanks
   std::fclose(f);
   std::remove(file.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A sparse m x n matrix from (row, column, value) triplets sorted by column.
+mxArray *sparse(size_t m, size_t n, std::initializer_list<std::tuple<size_t, size_t, double>> t)
+{
+  mxArray *a = mxCreateSparse(m, n, t.size(), mxREAL);
+  size_t k = 0;
+  for (auto [i, j, v] : t) {
+    mxGetIr(a)[k] = i;
+    mxGetPr(a)[k] = v;
+    for (size_t c = j + 1; c <= n; ++c) mxGetJc(a)[c] = k + 1;
+    ++k;
+  }
+  return a;
+}
+
+// Three variables, no constraints, and the AFE rows f = I (3 x 3).
+mxArray *conic_problem(const char *name, mxArray *value)
+{
+  mxArray *prob = make_struct({{"a", mxCreateSparse(0, 3, 0, mxREAL)},
+                               {"c", row({1, 0, 0})},
+                               {"f", sparse(3, 3, {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}})},
+                               {"g", row({0, 0, 0})}});
+  mxAddField(prob, name);
+  mxSetField(prob, 0, name, value);
+  return prob;
+}
+
+TEST_F(Zolmaopt, ConicDataChecksAndErrorLines)
+{
+  struct conic_case {
+    const char *field;
+    mxArray *(*value)();
+    double rcode;
+    const char *line;
+  };
+  const conic_case cases[] = {
+      {"accs", [] { return row({4, 3}); }, 0, ""},
+      {"accs", [] { return row({8, 3, 2, 0.3, 0.7}); }, 0, ""},
+      {"accs", [] { return row({4, 2}); }, 1200,
+       "*** Error(1200): Total dimension of cones in prob.accs does not match size(prob.f, 1)\n"},
+      {"accs", [] { return row({8, 3, 2, 0.3}); }, 1200,
+       "*** Error(1200): Premature end of prob.acc: not enough power cone alphas\n\n"},
+      {"accs", [] { return row({4, 4}); }, 1200, "*** Error(1200): Acc number 1 of dimension 4"},
+      {"accs", [] { return row({13, 3}); }, 1200, "*** Error(1200): prob.accs: invalid domain"},
+      {"cones", [] { return row({0, 3}); }, 0, ""},
+      {"cones", [] { return row({4, 3, 3, 0.5, 0.5}); }, 1200,
+       "*** Error(1200): Power-cone exponents: expected value 2 at position 3\n"},
+      {"cones", [] { return row({4, 3, 2, 0.5, -1}); }, 1200,
+       "*** Error(1200): prob.cones[5] must be positive (for powercones).\n"},
+      {"cones", [] { return row({7, 3}); }, 1200,
+       "*** Error(1200): prob.cones(1) is invalid cone-type\n"},
+      {"qoval", [] { return mxCreateDoubleMatrix(0, 0, mxREAL); }, 1200,
+       "*** Error(1200): prob.f cannot be specified together with prob.qoval or prob.qcval\n"},
+  };
+  for (const conic_case &c : cases) {
+    mxArray *prob = conic_problem(c.field, c.value());
+    if (!std::strcmp(c.field, "qoval")) {
+      mxAddField(prob, "accs");
+      mxSetField(prob, 0, "accs", row({4, 3}));
+    }
+    outcome o = run(1, {mxCreateString("echo(0)"), prob});
+    EXPECT_EQ(o.rcode, c.rcode) << c.field << " " << o.printed;
+    EXPECT_NE(o.printed.find(c.line), std::string::npos) << c.field << ": " << o.printed;
+  }
+  outcome o = run(1, {mxCreateString("echo(0)"),
+                      make_struct({{"a", matrix(1, 1, {1})}, {"g", row({1})}})});
+  EXPECT_EQ(o.rcode, 1200);
+  EXPECT_NE(o.printed.find("*** Error(1200): prob.g cannot be specified without prob.f\n"),
+            std::string::npos);
+}
+
+mxArray *four_variables(const char *name, mxArray *value)
+{
+  mxArray *prob = make_struct({{"a", matrix(1, 4, {1, 1, 1, 1})}});
+  mxAddField(prob, name);
+  mxSetField(prob, 0, name, value);
+  return prob;
+}
+
+TEST_F(Zolmaopt, ClassicCones)
+{
+  mxArray *cells = mxCreateCellMatrix(1, 1);
+  mxSetCell(cells, 0, make_struct({{"type", mxCreateString(" zlm_ct_quad ")},
+                                   {"sub", row({1, 2, 3})}}));
+  EXPECT_EQ(run(1, {mxCreateString("echo(0)"), four_variables("cones", cells)}).rcode, 0);
+
+  cells = mxCreateCellMatrix(1, 1);
+  mxSetCell(cells, 0, make_struct({{"type", mxCreateString("ZLM_CT_NOSUCH")},
+                                   {"sub", row({1, 2, 3})}}));
+  outcome o = run(1, {mxCreateString("echo(0)"), four_variables("cones", cells)});
+  EXPECT_EQ(o.rcode, 1271);
+  EXPECT_NE(o.printed.find("*** Error(1271): ZLM_CT_NOSUCH\n"), std::string::npos);
+
+  cells = mxCreateCellMatrix(1, 1);
+  mxSetCell(cells, 0, make_struct({{"type", row({0})}, {"sub", row({1, 2, 5})}}));
+  o = run(1, {mxCreateString("echo(0)"), four_variables("cones", cells)});
+  EXPECT_EQ(o.rcode, 1204);
+  EXPECT_NE(o.printed.find("*** Error(1204): 5 prob.cones.sub\n"), std::string::npos);
+
+  auto cone_struct = [](mxArray *subptr) {
+    return make_struct({{"type", row({0, 0})}, {"sub", row({1, 2, 3, 4})}, {"subptr", subptr}});
+  };
+  EXPECT_EQ(run(1, {mxCreateString("echo(0)"), four_variables("cones", cone_struct(row({1, 3})))})
+                .rcode,
+            0);
+  // A subptr that does not start at 1, or decreases, is refused.
+  for (auto ptr : {row({2, 3}), row({1, 6}), row({1, 0})}) {
+    o = run(1, {mxCreateString("echo(0)"), four_variables("cones", cone_struct(ptr))});
+    EXPECT_EQ(o.rcode, 1200);
+    EXPECT_NE(o.printed.find("*** Error(1200): prob.cones\n"), std::string::npos);
+  }
+}
+
+TEST_F(Zolmaopt, SemidefiniteData)
+{
+  mxArray *prob = four_variables("bardim", row({2}));
+  mxAddField(prob, "barc");
+  mxSetField(prob, 0, "barc", make_struct({{"subj", row({1})}, {"subk", row({2})},
+                                           {"subl", row({1})}, {"val", row({0.5})}}));
+  EXPECT_EQ(run(1, {mxCreateString("echo(0)"), prob}).rcode, 0);
+
+  prob = four_variables("bardim", row({2}));
+  mxAddField(prob, "barc");
+  mxSetField(prob, 0, "barc", make_struct({{"subj", row({1})}, {"subk", row({0})},
+                                           {"subl", row({1})}, {"val", row({0.5})}}));
+  outcome o = run(1, {mxCreateString("echo(0)"), prob});
+  EXPECT_EQ(o.rcode, 1200);
+  EXPECT_NE(o.printed.find("*** Error(1200): prob.barc\n"), std::string::npos);
+
+  // Without bardim the terms are ignored.
+  prob = four_variables("barc", make_struct({{"subj", row({9})}}));
+  EXPECT_EQ(run(1, {mxCreateString("echo(0)"), prob}).rcode, 0);
 }
 
 }  // namespace
