@@ -5,6 +5,7 @@
 #define ZOLMA_MATLAB_ZOLMAOPT_H
 
 #include <cstdint>
+#include <vector>
 
 #include "mex.h"
 #include "zolma.h"
@@ -42,8 +43,29 @@ bool truncate_index(double v, long long *out);
 mxArray *field(const mxArray *s, const char *name);  // null when absent
 bool present(const mxArray *a);                       // there and not empty
 
+// A primal sensitivity list: the subu entries, then the subl entries, with
+// their 0-based indices, side marks (0 lower, 1 upper, 2 fixed) and the
+// results left price, right price, left range, right range.
+struct sensitivity_list {
+  size_t nu = 0, nl = 0;
+  std::vector<int32_t> index, mark;
+  std::vector<std::vector<double>> results;
+};
+
+// The sensitivity requests of prob.duasen and prob.prisen.
+struct sensitivity {
+  bool dual_asked = false, primal_asked = false;
+  std::vector<int32_t> dual;
+  std::vector<std::vector<double>> dual_results;
+  sensitivity_list cons, vars;
+};
+
 // Problem structure to task: code, error lines printed.
-int32_t prob_to_task(ZLMtask_t task, const mxArray *prob);
+int32_t prob_to_task(ZLMtask_t task, const mxArray *prob, sensitivity &sens);
+int32_t read_sensitivity(const mxArray *prob, const std::vector<int32_t> &conkeys,
+                         const std::vector<int32_t> &varkeys, sensitivity &sens);
+int32_t run_sensitivity(ZLMtask_t task, sensitivity &sens);
+int32_t sensitivity_to_struct(const sensitivity &sens, mxArray *res);
 // Conic and semidefinite data of prob, at their places in the conversion.
 int32_t check_conic_fields(const mxArray *prob, size_t n, long long *numafe);
 int32_t check_semidefinite_fields(ZLMtask_t task, const mxArray *prob, int32_t *nbar);

@@ -264,6 +264,7 @@ struct call {
   callback_record logrec, iterrec;
   progress_list progress;
   const mxArray *prob = nullptr;
+  sensitivity sens;
 
   const mxArray *input(int i) const { return i < nrhs ? prhs[i] : nullptr; }
   void run();
@@ -367,7 +368,7 @@ void call::actions()
     code = ZLM_readdata(task, nullptr);
     if (code == RES_OK) ZLM_readsummary(task, ZLM_STREAM_LOG);
   } else if (present(prob)) {
-    code = prob_to_task(task, prob);
+    code = prob_to_task(task, prob, sens);
   }
   if (code == RES_OK && opt.sense != 0)
     code = ZLM_putobjsense(task, opt.sense < 0 ? ZLM_OBJECTIVE_SENSE_MAXIMIZE
@@ -382,6 +383,7 @@ void call::actions()
     ZLM_solutionsummary(task, ZLM_STREAM_MSG);
     ZLM_optimizersummary(task);
     if (opt.log) ZLM_linkfiletotaskstream(task, ZLM_STREAM_LOG, nullptr, 0);
+    if (code == RES_OK) code = run_sensitivity(task, sens);
   }
 }
 
@@ -391,6 +393,8 @@ void call::assemble()
   const bool want_prob = code != RES_SPACE && (opt.read || opt.prob);
   std::vector<const char *> names;
   if (solved && any_solution_defined(task)) names.push_back("sol");
+  if (solved && sens.primal_asked) names.push_back("prisen");
+  if (solved && sens.dual_asked) names.push_back("duasen");
   if (want_prob) names.push_back("prob");
   if (code != RES_SPACE) {
     if (opt.param) names.push_back("param");
@@ -406,6 +410,7 @@ void call::assemble()
   }
   if (plhs[1]) mxDestroyArray(plhs[1]);
   plhs[1] = res;
+  if (code == RES_OK) code = sensitivity_to_struct(sens, res);
   if (solved) {
     int32_t r = solutions_to_struct(task, opt.statuskeys, res);
     if (code == RES_OK) code = r;

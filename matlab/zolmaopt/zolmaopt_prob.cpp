@@ -17,8 +17,6 @@ namespace {
 
 // Fields whose conversion this module does not offer yet; a problem that
 // uses one is refused rather than solved without it.
-const char *const k_unavailable_fields[] = {"prisen", "duasen"};
-
 struct bounds {
   std::vector<int32_t> keys;
   std::vector<double> lower, upper;
@@ -371,7 +369,7 @@ int32_t read_objective(const mxArray *prob, size_t n, std::vector<double> &obj, 
 
 }  // namespace
 
-int32_t prob_to_task(ZLMtask_t task, const mxArray *prob)
+int32_t prob_to_task(ZLMtask_t task, const mxArray *prob, sensitivity &sens)
 {
   if (!mxIsStruct(prob) || mxGetM(prob) != 1 || mxGetN(prob) != 1) {
     print_error(RES_ARG, "prob");
@@ -392,12 +390,6 @@ int32_t prob_to_task(ZLMtask_t task, const mxArray *prob)
     return RES_DIM;
   }
   int32_t code = RES_OK;
-  for (const char *name : k_unavailable_fields)
-    if (present(field(prob, name))) {
-      print_error(RES_ARG, "prob.%s: this kind of problem data is not available yet", name);
-      code = RES_ARG;
-    }
-  if (code != RES_OK) return code;
   long long numafe = 0;
   int32_t nbar = 0;
   code = check_conic_fields(prob, n, &numafe);
@@ -435,6 +427,7 @@ int32_t prob_to_task(ZLMtask_t task, const mxArray *prob)
   if (code == RES_OK && n > 0) code = ZLM_putcslice(task, 0, nv, obj.data());
   if (code == RES_OK) code = ZLM_putcfix(task, cfix);
   if (code == RES_OK) code = put_quadratic(task, prob, nq, nqc, nc, nv);
+  if (code == RES_OK) code = read_sensitivity(prob, con.keys, var.keys, sens);
   if (code == RES_OK) code = put_conic_data(task, prob, numafe);
   if (code == RES_OK) code = put_integers(task, prob);
   if (code == RES_OK) code = put_names(task, prob);

@@ -515,3 +515,58 @@ TEST_F(Zolmaopt, SemidefiniteData)
 }
 
 }  // namespace
+
+namespace {
+
+mxArray *lp_with(const char *name, mxArray *value)
+{
+  mxArray *prob = small_lp();
+  mxAddField(prob, name);
+  mxSetField(prob, 0, name, value);
+  return prob;
+}
+
+TEST_F(Zolmaopt, SensitivityRequests)
+{
+  // The constraint has only a lower bound: its upper bound cannot be analysed.
+  outcome o = run(2, {mxCreateString("echo(0)"),
+                      lp_with("prisen", make_struct({{"cons", make_struct({{"subu", row({1})}})}}))});
+  EXPECT_EQ(o.rcode, 1200);
+  EXPECT_NE(o.printed.find("*** Error(1200): prob.prisen.cons.subu[1]\n"), std::string::npos);
+
+  o = run(2, {mxCreateString("echo(0)"), lp_with("duasen", make_struct({{"sub", row({1, 3})}}))});
+  EXPECT_EQ(o.rcode, 1200);
+  EXPECT_NE(o.printed.find("*** Error(1200): prob.duasen.sub[2]\n"), std::string::npos);
+
+  // An empty request gives a duasen field that stays empty.
+  o = run(2, {mxCreateString("echo(0)"),
+              lp_with("duasen", make_struct({{"sub", mxCreateDoubleMatrix(0, 0, mxREAL)}}))});
+  ASSERT_EQ(o.rcode, 0);
+  EXPECT_GE(mxGetFieldNumber(o.res, "duasen"), 0);
+  EXPECT_EQ(get(o.res, "duasen"), nullptr);
+
+  // Lower bounds of both variables: a vars member with 1 x 2 _bl rows and
+  // empty _bu fields.
+  o = run(2, {mxCreateString("echo(0)"),
+              lp_with("prisen", make_struct({{"vars", make_struct({{"subl", row({1, 2})}})}}))});
+  ASSERT_EQ(o.rcode, 0) << o.printed;
+  const mxArray *vars = get(o.res, "prisen.vars");
+  ASSERT_NE(vars, nullptr);
+  EXPECT_EQ(get(o.res, "prisen.cons"), nullptr);
+  EXPECT_EQ(mxGetN(get(vars, "lr_bl")), 2u);
+  EXPECT_EQ(get(vars, "lr_bu"), nullptr);
+}
+
+TEST_F(Zolmaopt, PrimalRepairWeights)
+{
+  outcome o = run(1, {mxCreateString("echo(0) primalrepair"), small_lp()});
+  EXPECT_EQ(o.rcode, 1200);
+  EXPECT_NE(o.printed.find("*** Error(1200): prob.primalrepair\n"), std::string::npos);
+
+  o = run(1, {mxCreateString("echo(0) primalrepair"),
+              lp_with("primalrepair", make_struct({{"wlx", row({1, 1, 1})}}))});
+  EXPECT_EQ(o.rcode, 1201);
+  EXPECT_NE(o.printed.find("*** Error(1200): prob.primalrepair.wlx\n"), std::string::npos);
+}
+
+}  // namespace
