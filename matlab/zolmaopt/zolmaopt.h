@@ -75,6 +75,8 @@ int32_t put_conic_data(ZLMtask_t task, const mxArray *prob, long long numafe);
 // Initial solutions from prob.sol; the primal repair with prob.primalrepair.
 int32_t put_initial_solutions(ZLMtask_t task, const mxArray *prob);
 int32_t primal_repair(ZLMtask_t task, const mxArray *prob);
+// The task as res.prob.
+int32_t task_to_prob(ZLMtask_t task, mxArray *res);
 // Solutions to res.sol.
 int32_t solutions_to_struct(ZLMtask_t task, int statuskeys, mxArray *res);
 bool any_solution_defined(ZLMtask_t task);

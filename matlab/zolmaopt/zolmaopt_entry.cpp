@@ -416,10 +416,7 @@ void call::assemble()
     if (code == RES_OK) code = r;
   }
   int32_t member = RES_OK;
-  if (want_prob && member == RES_OK) {
-    print_error(RES_ARG, "res.prob: writing the problem back is not available yet");
-    member = RES_ARG;
-  }
+  if (want_prob) member = task_to_prob(task, res);
   auto put = [&](bool wanted, const char *name, int32_t (*make)(ZLMtask_t, mxArray **)) {
     if (!wanted || member != RES_OK || code == RES_SPACE) return;
     mxArray *value = nullptr;

@@ -570,3 +570,59 @@ TEST_F(Zolmaopt, PrimalRepairWeights)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Zolmaopt, ProblemWrittenBackRebuildsTheSameProblem)
+{
+  mxArray *prob = small_lp();
+  mxAddField(prob, "names");
+  mxArray *var = mxCreateCellMatrix(2, 1);
+  mxSetCell(var, 0, mxCreateString("x"));
+  mxSetCell(var, 1, mxCreateString("y"));
+  mxSetField(prob, 0, "names", make_struct({{"name", mxCreateString("lp")}, {"var", var}}));
+  outcome o = run(2, {mxCreateString("echo(0) prob max"), prob});
+  ASSERT_EQ(o.rcode, 0) << o.printed;
+  EXPECT_EQ(o.printed, "0\n");  // the count of disjunctive constraints
+  const mxArray *back = get(o.res, "prob");
+  ASSERT_NE(back, nullptr);
+  const char *expected[] = {"c", "cfix", "a", "blc", "buc", "blx", "bux", "names", "objsense"};
+  ASSERT_EQ(mxGetNumberOfFields(back), 9);
+  for (int f = 0; f < 9; ++f) EXPECT_STREQ(mxGetFieldNameByNumber(back, f), expected[f]);
+  EXPECT_EQ(text(get(back, "objsense")), "maximize");
+  EXPECT_TRUE(std::isinf(mxGetPr(get(back, "buc"))[0]));
+  EXPECT_EQ(mxGetPr(get(back, "bux"))[1], 10.0);
+  EXPECT_TRUE(mxIsSparse(get(back, "a")));
+  EXPECT_EQ(text(mxGetCell(get(back, "names.var"), 1)), "y");
+  EXPECT_EQ(text(get(back, "names.name")), "lp");
+
+  // Given back as prob, the same problem comes out again.
+  mxArray *again = mxDuplicateArray(back);
+  outcome o2 = run(2, {mxCreateString("echo(0) prob"), again});
+  ASSERT_EQ(o2.rcode, 0) << o2.printed;
+  const mxArray *back2 = get(o2.res, "prob");
+  for (const char *f : {"c", "blc", "buc", "blx", "bux"}) {
+    const mxArray *x = get(back, f), *y = get(back2, f);
+    ASSERT_EQ(mxGetM(x), mxGetM(y)) << f;
+    for (size_t i = 0; i < mxGetM(x); ++i) EXPECT_EQ(mxGetPr(x)[i], mxGetPr(y)[i]) << f;
+  }
+  EXPECT_EQ(mxGetJc(get(back2, "a"))[2], 2u);
+}
+
+TEST_F(Zolmaopt, ConicProblemWrittenBack)
+{
+  mxArray *prob = conic_problem("accs", row({8, 3, 2, 0.3, 0.7}));
+  mxAddField(prob, "ints");
+  mxSetField(prob, 0, "ints", make_struct({{"sub", row({2})}}));
+  outcome o = run(2, {mxCreateString("echo(0) prob"), prob});
+  ASSERT_EQ(o.rcode, 0) << o.printed;
+  const mxArray *accs = get(o.res, "prob.accs");
+  ASSERT_NE(accs, nullptr);
+  ASSERT_EQ(mxGetNumberOfElements(accs), 5u);
+  const double want[] = {8, 3, 2, 0.3, 0.7};
+  for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(mxGetPr(accs)[i], want[i]);
+  EXPECT_EQ(mxGetM(get(o.res, "prob.f")), 3u);
+  EXPECT_EQ(mxGetPr(get(o.res, "prob.ints.sub"))[0], 2.0);
+}
+
+}  // namespace
