@@ -30,7 +30,7 @@ using MATLABString = std::optional<String>;
 using ArrayDimensions = std::vector<size_t>;
 
 enum class ArrayType {
-  UNKNOWN, LOGICAL, CHAR, MATLAB_STRING, DOUBLE, INT32, INT64, UINT32, UINT64, CELL, STRUCT, OBJECT,
+  UNKNOWN, LOGICAL, CHAR, MATLAB_STRING, DOUBLE, INT32, INT64, UINT8, UINT32, UINT64, CELL, STRUCT, OBJECT,
   SPARSE_DOUBLE
 };
 
@@ -49,6 +49,7 @@ struct ArrayRecord {
   std::vector<double> doubles;
   std::vector<int32_t> int32s;
   std::vector<int64_t> int64s;
+  std::vector<uint8_t> uint8s;
   std::vector<uint32_t> uint32s;
   std::vector<uint64_t> uint64s;
   std::vector<bool> logicals;
@@ -65,6 +66,7 @@ template <class T> struct element_type;
 template <> struct element_type<double> { static constexpr ArrayType value = ArrayType::DOUBLE; };
 template <> struct element_type<int32_t> { static constexpr ArrayType value = ArrayType::INT32; };
 template <> struct element_type<int64_t> { static constexpr ArrayType value = ArrayType::INT64; };
+template <> struct element_type<uint8_t> { static constexpr ArrayType value = ArrayType::UINT8; };
 template <> struct element_type<uint32_t> { static constexpr ArrayType value = ArrayType::UINT32; };
 template <> struct element_type<uint64_t> { static constexpr ArrayType value = ArrayType::UINT64; };
 template <> struct element_type<bool> { static constexpr ArrayType value = ArrayType::LOGICAL; };
@@ -111,6 +113,7 @@ public:
     if constexpr (std::is_same_v<T, double>) return r.doubles;
     else if constexpr (std::is_same_v<T, int32_t>) return r.int32s;
     else if constexpr (std::is_same_v<T, int64_t>) return r.int64s;
+    else if constexpr (std::is_same_v<T, uint8_t>) return r.uint8s;
     else if constexpr (std::is_same_v<T, uint32_t>) return r.uint32s;
     else if constexpr (std::is_same_v<T, uint64_t>) return r.uint64s;
     else if constexpr (std::is_same_v<T, bool>) return r.logicals;
@@ -171,6 +174,16 @@ public:
   const std::vector<std::string> &getFieldNames() const { return record().fields; }
 };
 
+// An array of objects: element i is a 1 x 1 object.
+class MEXSTUB_CXX_API ObjectArray : public Array {
+public:
+  ObjectArray(const Array &a) : Array(a)
+  {
+    if (a.getType() != ArrayType::OBJECT) throw InvalidArrayTypeException("Can't convert the Array to an ObjectArray");
+  }
+  Array operator[](size_t i) const { return record().items.empty() ? Array(rec_) : record().items[i]; }
+};
+
 class MEXSTUB_CXX_API ArrayFactory {
 public:
   template <class T>
@@ -216,6 +229,13 @@ public:
     r->fields = std::move(fields);
     r->items.assign(count_of(dims) * r->fields.size(), Array());
     return StructArray(Array(r));
+  }
+  // An array of objects made by createObject (for test programs).
+  Array createObjectArray(std::vector<Array> objects)
+  {
+    auto r = make(ArrayType::OBJECT, {1, objects.size()});
+    r->items = std::move(objects);
+    return Array(r);
   }
   // A sparse double matrix (only its shape is kept).
   Array createSparseDoubleShape(size_t m, size_t n)

@@ -40,6 +40,40 @@ struct ZolmaError {
   }
 };
 
+// A conic model: n free variables, objective c'x + cfix, affine
+// expressions F x + g (F by columns), conic domain entries each used by N
+// consecutive ACCs, disjunctive constraints, names and named ACC blocks.
+struct ConicModel {
+  int32_t numVar = 0;
+  std::vector<uint8_t> varType;
+  std::vector<std::string> varNames;
+  std::string objSense = "min";
+  std::vector<double> c;
+  double cfix = 0;
+  int64_t afeRows = 0;
+  int32_t ftRows = 0;
+  int64_t numAfe = 0;
+  int64_t fNnz = 0;
+  std::vector<int64_t> fColCount, fColStart, fRows;
+  std::vector<double> fVals, g;
+  int64_t numConDom = 0;
+  std::vector<int32_t> conDomType;
+  std::vector<int64_t> conDomDim, conDomN, conDomParCount;
+  std::vector<double> conDomPar;
+  std::vector<int64_t> conIndexes;
+  std::vector<double> conDomOfs;
+  std::vector<int64_t> conBlockSize;
+  std::vector<std::string> conBlockNames;
+  std::vector<double> initX, initY;
+  std::vector<bool> initSk;
+  std::vector<int64_t> djcIndexes, djcClauseNTerm, djcNumClauses, djcDomParCount;
+  std::vector<double> djcDomPar;
+  std::vector<int64_t> djcDomN, djcDomDim;
+  std::vector<double> djcDomOfs;
+  std::vector<int32_t> djcDomType;
+  std::vector<std::string> djcNames;
+};
+
 // A linear model: n variables with bounds, objective c'x + cfix, rows
 // A x = b stored by rows, names and an optional initial solution.
 struct LinearModel {
@@ -78,6 +112,7 @@ public:
   void handleWriteLinear(ArgumentList outputs, ArgumentList inputs);
 
   [[noreturn]] void raiseMatlabError(const std::string &message);
+  void readConicModel(const matlab::data::Array &model, ConicModel &m);
   void readLinearModel(const matlab::data::Array &model, LinearModel &m);
 
   matlab::data::ArrayFactory factory;

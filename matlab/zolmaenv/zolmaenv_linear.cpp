@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "zolmaenv.h"
+#include "zolmaenv_solve.h"
 
 namespace zolmaenv {
 
@@ -15,101 +15,16 @@ namespace {
 
 using namespace matlab::data;
 
-std::string narrow_name(const MATLABString &s)
-{
-  return s ? toUtf8(*s) : std::string();
-}
-
-// The options of a solve read by the argument rules: string options only
-// from a one-element, non-missing string; flags from one-element logicals.
-struct solve_options {
-  bool buildOnly = false, quiet = false, analyze = false;
-  std::string writeFile, logFile, serverHost;
-  bool hasWrite = false, hasLog = false, hasHost = false;
-  std::vector<std::string> params;
-};
-
-bool read_string(const Array &a, std::string &out)
-{
-  if (a.getType() != ArrayType::MATLAB_STRING || a.getNumberOfElements() != 1) return false;
-  StringArray s(a);
-  if (!s[0]) return false;
-  out = toUtf8(*s[0]);
-  return true;
-}
-
-bool read_flag(const Array &a, bool &out)
-{
-  if (a.getType() != ArrayType::LOGICAL || a.getNumberOfElements() != 1) return false;
-  out = TypedArray<bool>(a)[0];
-  return true;
-}
-
-std::vector<std::string> read_params(const Array &a)
-{
-  std::vector<std::string> out;
-  if (a.getType() != ArrayType::MATLAB_STRING) return out;
-  for (const MATLABString &s : StringArray(a))
-    if (s) out.push_back(toUtf8(*s));
-  return out;
-}
-
-struct ProgressHook {
-  bool (*fn)(void *);
-  void *data;
-};
-
-ZLMint32t progressTrampoline(ZLMtask_t, void *handle, ZLMint32t, const ZLMrealt *,
-                             const ZLMint32t *, const ZLMint64t *)
-{
-  auto *hook = static_cast<ProgressHook *>(handle);
-  return hook->fn(hook->data) ? 1 : 0;
-}
-
-bool pollInterrupt(MexFunction &f)
-{
-  try {
-    f.engine->feval(u"disp", 0, f.pollArgs);
-  } catch (const matlab::engine::Exception &) {
-    f.interrupted = true;
-    return true;
-  }
-  return false;
-}
-
-bool interruptCallback(void *data)
-{
-  return pollInterrupt(*static_cast<MexFunction *>(data));
-}
-
-void logToStdout(void *, const char *text)
-{
-  std::printf("%s", text);
-}
-
 struct LinearSolution {
   int32_t available = 0, prosta = -1, solsta = -1;
   std::vector<double> xx, slx, sux, y;
   std::vector<int32_t> skx, skc;
 };
 
-struct SolveInfo {
-  int32_t ok = 0;
-  std::string message;
-  std::vector<std::string> dnames, inames, lnames;
-  std::vector<double> dvalues;
-  std::vector<int32_t> ivalues;
-  std::vector<int64_t> lvalues;
-};
-
-// A task deleted on every path out of its scope.
-struct task_holder {
-  ZLMtask_t task = nullptr;
-  ~task_holder()
-  {
-    if (task) ZLM_deletetask(&task);
-  }
-};
+std::string narrow_name(const MATLABString &s)
+{
+  return s ? toUtf8(*s) : std::string();
+}
 
 void linearBuildTask(ZLMtask_t task, const LinearModel &m)
 {
@@ -139,12 +54,6 @@ void linearBuildTask(ZLMtask_t task, const LinearModel &m)
     ZOLMAENV_CHECK(task, ZLM_putvarname(task, static_cast<int32_t>(j), m.varnames[j].c_str()));
   for (size_t i = 0; i < m.connames.size(); ++i)
     ZOLMAENV_CHECK(task, ZLM_putconname(task, static_cast<int32_t>(i), m.connames[i].c_str()));
-}
-
-void put_params(ZLMtask_t task, const std::vector<std::string> &p)
-{
-  for (size_t i = 0; i + 1 < p.size(); i += 2)
-    ZOLMAENV_CHECK(task, ZLM_putparam(task, p[i].c_str(), p[i + 1].c_str()));
 }
 
 void linearWrite(const LinearModel &m, const std::string &file, const std::vector<std::string> &p)
@@ -184,37 +93,6 @@ bool read_solution(ZLMtask_t task, int32_t which, const LinearModel &m, LinearSo
   return true;
 }
 
-void read_info(ZLMtask_t task, SolveInfo &info)
-{
-  char name[ZLM_MAX_STR_LEN];
-  info.dnames.resize(134);
-  info.dvalues.assign(134, 0);
-  for (int32_t i = 0; i < 134; ++i) {
-    name[0] = 0;
-    ZLM_getdouinf(task, i, &info.dvalues[i]);
-    ZLM_dinfitemtostr(i, name);
-    info.dnames[i] = name;
-  }
-  info.inames.resize(138);
-  info.ivalues.assign(138, 0);
-  for (int32_t i = 0; i < 138; ++i) {
-    name[0] = 0;
-    ZLM_getintinf(task, i, &info.ivalues[i]);
-    ZLM_iinfitemtostr(i, name);
-    info.inames[i] = name;
-  }
-  info.lnames.resize(28);
-  info.lvalues.assign(28, 0);
-  for (int32_t i = 0; i < 28; ++i) {
-    name[0] = 0;
-    ZLMint64t v = 0;
-    ZLM_getlintinf(task, i, &v);
-    info.lvalues[i] = v;
-    ZLM_liinfitemtostr(i, name);
-    info.lnames[i] = name;
-  }
-}
-
 void linearSolve(const LinearModel &m, const solve_options &o, LinearSolution *sol,
                  SolveInfo &info, ProgressHook hook)
 {
@@ -224,12 +102,7 @@ void linearSolve(const LinearModel &m, const solve_options &o, LinearSolution *s
   try {
     t.task = makeEmptyTask();
     ZLMtask_t task = t.task;
-    ZOLMAENV_CHECK(task, ZLM_putcallbackfunc(task, progressTrampoline, &copy));
-    if (o.hasHost && !o.serverHost.empty())
-      ZOLMAENV_CHECK(task, ZLM_putquorvanehost(task, o.serverHost.c_str()));
-    if (!o.quiet) ZLM_linkfunctotaskstream(task, ZLM_STREAM_LOG, nullptr, logToStdout);
-    if (o.hasLog) ZOLMAENV_CHECK(task, ZLM_linkfiletotaskstream(task, ZLM_STREAM_LOG, o.logFile.c_str(), 0));
-    put_params(task, o.params);
+    prepare_solve_task(task, o, &copy, logToStdout);
     linearBuildTask(task, m);
     if (!m.initXx.empty()) ZLM_putxx(task, ZLM_SOL_BAS, m.initXx.data());
     if (!m.initSlx.empty()) ZLM_putslx(task, ZLM_SOL_BAS, m.initSlx.data());
@@ -264,42 +137,7 @@ void linearSolve(const LinearModel &m, const solve_options &o, LinearSolution *s
   }
 }
 
-template <class T>
-Array vector_array(ArrayFactory &f, const std::vector<T> &v, size_t len)
-{
-  TypedArray<T> a = f.createArray<T>({len});
-  for (size_t i = 0; i < len && i < v.size(); ++i) a.data()[i] = v[i];
-  return a;
-}
-
-// Fills `count` values from a property array: zeros, then its first elements.
-template <class T>
-void fill_from(MexFunction &f, const Array &model, const char16_t *prop, size_t count,
-               std::vector<T> &out)
-{
-  TypedArray<T> a(f.engine->getProperty(model, prop));
-  out.assign(count, T{});
-  for (size_t i = 0; i < count && i < a.getNumberOfElements(); ++i) out[i] = a[i];
-}
-
 }  // namespace
-
-Array info_structure(ArrayFactory &f, const std::vector<std::string> &dnames,
-                     const std::vector<double> &dv, const std::vector<std::string> &inames,
-                     const std::vector<int32_t> &iv, const std::vector<std::string> &lnames,
-                     const std::vector<int64_t> &lv)
-{
-  std::vector<std::string> fields;
-  for (const auto &n : dnames) fields.push_back("ZLM_DINF_" + n);
-  for (const auto &n : inames) fields.push_back("ZLM_IINF_" + n);
-  for (const auto &n : lnames) fields.push_back("ZLM_LIINF_" + n);
-  StructArray s = f.createStructArray({1}, fields);
-  size_t k = 0;
-  for (double v : dv) s[0][fields[k++]] = f.createScalar<double>(v);
-  for (int32_t v : iv) s[0][fields[k++]] = f.createScalar<int32_t>(v);
-  for (int64_t v : lv) s[0][fields[k++]] = f.createScalar<int64_t>(v);
-  return s;
-}
 
 void MexFunction::readLinearModel(const Array &model, LinearModel &m)
 {
@@ -392,15 +230,7 @@ void MexFunction::handleSolveLinear(ArgumentList outputs, ArgumentList inputs)
   if (inputs.size() < 11) raiseMatlabError("Insufficient number of input arguments");
   if (outputs.empty()) raiseMatlabError("Requires one or two output arguments");
   solve_options o;
-  if (inputs[2].getType() == ArrayType::LOGICAL && inputs[2].getNumberOfElements() > 0)
-    o.buildOnly = TypedArray<bool>(inputs[2])[0];
-  else if (inputs[2].getNumberOfElements() == 1)
-    o.buildOnly = TypedArray<bool>(inputs[2])[0];  // another class fails in the conversion
-  o.hasWrite = read_string(inputs[3], o.writeFile);
-  o.hasLog = read_string(inputs[6], o.logFile);
-  read_flag(inputs[7], o.quiet);
-  o.hasHost = read_string(inputs[8], o.serverHost);
-  read_flag(inputs[9], o.analyze);
+  read_solve_options(inputs, false, o);
   const Array &model = model_argument(*this, inputs);
   LinearModel m;
   readLinearModel(model, m);
@@ -426,7 +256,6 @@ void MexFunction::handleSolveLinear(ArgumentList outputs, ArgumentList inputs)
   } catch (...) {
     // An initial solution that cannot be read is left out.
   }
-  if (inputs.size() > 11) o.params = read_params(inputs[11]);
   LinearSolution sol;
   SolveInfo info;
   linearSolve(m, o, &sol, info, ProgressHook{interruptCallback, this});
@@ -446,18 +275,7 @@ void MexFunction::handleSolveLinear(ArgumentList outputs, ArgumentList inputs)
     outputs[0] = factory.createArray<double>({0, 0});
   }
   if (outputs.size() >= 2)
-    outputs[1] = info_structure(factory, info.dnames, info.dvalues, info.inames, info.ivalues,
-                                info.lnames, info.lvalues);
-}
-
-void MexFunction::handleSolve(ArgumentList, ArgumentList)
-{
-  raiseMatlabError("The conic model commands are not available yet");
-}
-
-void MexFunction::handleWrite(ArgumentList, ArgumentList)
-{
-  raiseMatlabError("The conic model commands are not available yet");
+    outputs[1] = info_structure(factory, info);
 }
 
 }  // namespace zolmaenv

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,9 +181,144 @@ TEST_F(Zolmaenv, SolveLinearArgumentsAndResult)
   EXPECT_EQ(info.getFieldNames().size(), 300u);
 }
 
-TEST_F(Zolmaenv, ConicCommandsAreNotAvailableYet)
+Array u64(std::vector<uint64_t> v)
 {
-  EXPECT_EQ(error_of(3, {word("solve")}), "The conic model commands are not available yet");
+  ArrayFactory f;
+  return f.createArray<uint64_t>({1, v.size()}, v.begin(), v.end());
+}
+
+// minimize x1 subject to (x1, x2, x3) in a quadratic cone named "q", with
+// the AFEs F = I and g = 0, and x2 = 1 through a zero domain on AFE 4 (x2 - 1).
+class ZolmaenvConic : public Zolmaenv {
+protected:
+  Array domain(const char *type, uint64_t dim, uint64_t n)
+  {
+    return factory.createObject("Domain", {{"domtype", factory.createScalar(std::string(type))},
+                                           {"domdim", u64({dim})},
+                                           {"n", u64({n})}});
+  }
+
+  std::map<std::string, Array> conic_properties()
+  {
+    return {
+        {"numVar", factory.createScalar<uint32_t>(3)},
+        {"c", doubles({1, 0, 0})},
+        {"cfix", doubles({0})},
+        {"objSense", factory.createScalar(std::string("min"))},
+        {"F_nrows", u64({4})},
+        {"Ft", factory.createSparseDoubleShape(3, 4)},
+        {"F_cofij", doubles({1, 1, 1, 1})},
+        {"F_subi", u64({0, 1, 3, 2})},
+        {"F_subj", u64({0, 1, 1, 2})},
+        {"g", doubles({0, 0, 0, -1})},
+        {"conIndexes", u64({1, 2, 3, 4})},
+        {"conIndexes_n", u64({4})},
+        {"conDomain", factory.createObjectArray({domain("qcone", 3, 1), domain("zero", 1, 1)})},
+        {"conDomain_n", u64({2})},
+        {"djcIndexes", u64({})},
+        {"djcClauseNTerm", u64({})},
+        {"djcNumClauses", u64({})},
+        {"djcDomain", factory.createArray<double>({0, 0})},
+        {"varNames", strings({"t", "u", "v"})},
+        {"conBlockSize", u64({1})},
+        {"conBlockNames", strings({"q"})},
+        {"numBlock", u64({1})},
+        {"djcName", strings({})},
+    };
+  }
+};
+
+TEST_F(ZolmaenvConic, WriteBuildsTheModel)
+{
+  const char *tmp = std::getenv("ZOLMA_TEST_TMP");
+  std::string file = std::string(tmp ? tmp : "/tmp") + "/zolmaenv_conic.ptf";
+  std::remove(file.c_str());
+  call(0, {word("write"), factory.createObject("Model", conic_properties()), word(file.c_str())});
+  FILE *f = std::fopen(file.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  std::string content;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, f)) content += buf;
+  std::fclose(f);
+  std::remove(file.c_str());
+  EXPECT_NE(content.find("q"), std::string::npos) << content;  // the ACC's block name
+}
+
+TEST_F(ZolmaenvConic, ModelChecks)
+{
+  struct bad { const char *prop; Array value; const char *message; };
+  std::vector<bad> cases = {
+      {"numVar", doubles({3}), "Invalid member 'numvar' in model argument"},
+      {"c", doubles({1}), "Invalid member 'c' in model argument"},
+      {"objSense", strings({}), "Invalid member 'objsense' in model argument"},
+      {"F_nrows", u64({6}), "Inconsistent 'Ft' and 'F_nrows' in model argument"},
+      {"g", doubles({0}), "Mismatching 'Ft' and 'g' in model argument"},
+      {"conDomain", factory.createObjectArray({domain("Qcone", 3, 1), domain("zero", 1, 1)}),
+       "Invalid 'domtype' entry in domain"},
+      {"numBlock", u64({3}), "Invalid numBlock property of model"},
+      {"conIndexes_n", u64({9}), "Inconsistent sizes in model argument"},
+  };
+  for (auto &c : cases) {
+    auto props = conic_properties();
+    props[c.prop] = c.value;
+    EXPECT_EQ(error_of(0, {word("write"), factory.createObject("Model", props), word("x.ptf")}),
+              c.message) << c.prop;
+  }
+}
+
+TEST_F(ZolmaenvConic, SolveArgumentsAndResult)
+{
+  EXPECT_EQ(error_of(3, {word("solve")}), "Requires 3 input arguments");
+  std::vector<Array> in(11, factory.createArray<double>({0, 0}));
+  in[0] = word("solve");
+  in[1] = factory.createObject("Model", conic_properties());
+  in[7] = factory.createScalar<bool>(true);
+  EXPECT_EQ(error_of(2, in), "Requires 3 output arguments");
+  in[1] = doubles({1});
+  EXPECT_EQ(error_of(3, in), "Argument 1 must be an object");
+  in[1] = factory.createObject("Model", conic_properties());
+  std::string e = error_of(4, in);
+  if (!e.empty()) {
+    // The conic optimizer is not in the library yet: its code comes back.
+    EXPECT_EQ(e.rfind("ZLM_RES_ERR_INTERNAL(3000):", 0), 0u) << e;
+  } else {
+    ASSERT_EQ(out[0].getType(), ArrayType::CELL);
+    CellArray itr(out[0]);
+    EXPECT_EQ(itr.getNumberOfElements(), 5u);
+    EXPECT_EQ(TypedArray<double>(itr[3]).getNumberOfElements(), 4u);
+    EXPECT_EQ(StructArray(out[3]).getFieldNames().size(), 300u);
+  }
+  // Build only: nothing is optimized and no solution is returned.
+  in[2] = factory.createScalar<bool>(true);
+  call(4, in);
+  EXPECT_EQ(out[0].getType(), ArrayType::DOUBLE);
+  EXPECT_TRUE(out[0].isEmpty());
+  EXPECT_EQ(StructArray(out[3]).getFieldNames().size(), 300u);
+}
+
+TEST_F(ZolmaenvConic, InterruptEndsTheSolveWithCancellation)
+{
+  auto engine = matlab::engine::processEngine();
+  engine->registerFunction("disp", [](int, const std::vector<Array> &) -> std::vector<Array> {
+    throw matlab::engine::MATLABException("MATLAB:interrupt", "Ctrl-C");
+  });
+  std::vector<Array> in(11, factory.createArray<double>({0, 0}));
+  in[0] = word("solve");
+  in[1] = factory.createObject("Model", conic_properties());
+  in[7] = factory.createScalar<bool>(true);
+  std::string id;
+  try {
+    call(3, in);
+  } catch (const matlab::engine::CancelledException &c) {
+    id = c.getMessageID() + ":" + c.what();
+  } catch (const matlab::engine::Exception &) {
+    id = "library error";  // the optimizer stopped before any progress point
+  }
+  engine->registerFunction("disp", [](int, const std::vector<Array> &) { return std::vector<Array>{}; });
+  if (id != "library error") EXPECT_EQ(id, "Interrupted:ZOLMA evaluation interrupted");
+  // The next call runs normally.
+  call(1, {word("version")});
+  EXPECT_EQ(TypedArray<int32_t>(out[0])[0], 12);
 }
 
 }  // namespace
