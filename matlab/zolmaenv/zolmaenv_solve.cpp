@@ -77,33 +77,22 @@ void put_params(ZLMtask_t task, const std::vector<std::string> &p)
 
 void read_info(ZLMtask_t task, SolveInfo &info)
 {
-  char name[ZLM_MAX_STR_LEN];
-  info.dnames.resize(134);
-  info.dvalues.assign(134, 0);
-  for (int32_t i = 0; i < 134; ++i) {
-    name[0] = 0;
-    ZLM_getdouinf(task, i, &info.dvalues[i]);
-    ZLM_dinfitemtostr(i, name);
-    info.dnames[i] = name;
-  }
-  info.inames.resize(138);
-  info.ivalues.assign(138, 0);
-  for (int32_t i = 0; i < 138; ++i) {
-    name[0] = 0;
-    ZLM_getintinf(task, i, &info.ivalues[i]);
-    ZLM_iinfitemtostr(i, name);
-    info.inames[i] = name;
-  }
-  info.lnames.resize(28);
-  info.lvalues.assign(28, 0);
-  for (int32_t i = 0; i < 28; ++i) {
-    name[0] = 0;
-    ZLMint64t v = 0;
-    ZLM_getlintinf(task, i, &v);
-    info.lvalues[i] = v;
-    ZLM_liinfitemtostr(i, name);
-    info.lnames[i] = name;
-  }
+  // Values and names of one kind of item, by index.
+  auto read_items = [task](int32_t count, auto get, auto name_of, auto &names, auto &values) {
+    names.assign(count, std::string());
+    values.assign(count, {});
+    for (int32_t i = 0; i < count; ++i) {
+      char name[ZLM_MAX_STR_LEN] = {};
+      get(task, i, &values[i]);
+      name_of(i, name);
+      names[i] = name;
+    }
+  };
+  read_items(134, ZLM_getdouinf, ZLM_dinfitemtostr, info.dnames, info.dvalues);
+  read_items(138, ZLM_getintinf, ZLM_iinfitemtostr, info.inames, info.ivalues);
+  std::vector<ZLMint64t> lvalues;
+  read_items(28, ZLM_getlintinf, ZLM_liinfitemtostr, info.lnames, lvalues);
+  info.lvalues.assign(lvalues.begin(), lvalues.end());
 }
 
 Array info_structure(ArrayFactory &f, const SolveInfo &info)

@@ -72,6 +72,16 @@ int32_t check_semidefinite_fields(ZLMtask_t task, const mxArray *prob, int32_t *
 int32_t put_afe_rows(ZLMtask_t task, const mxArray *prob, long long numafe);
 int32_t put_semidefinite(ZLMtask_t task, const mxArray *prob, int32_t nbar);
 int32_t put_conic_data(ZLMtask_t task, const mxArray *prob, long long numafe);
+// The task's counts: constraints, variables, cones, semidefinite variables,
+// ACC rows in total, and the packed lengths of the semidefinite variables
+// (each one's start in barlen).
+struct task_sizes {
+  int32_t m = 0, n = 0, k = 0, numbarvar = 0;
+  ZLMint64t r = 0, barlen = 0;
+  std::vector<ZLMint64t> baroffset;
+};
+task_sizes read_task_sizes(ZLMtask_t task);
+
 // Initial solutions from prob.sol; the primal repair with prob.primalrepair.
 int32_t put_initial_solutions(ZLMtask_t task, const mxArray *prob);
 int32_t primal_repair(ZLMtask_t task, const mxArray *prob);

@@ -32,27 +32,6 @@ const solution_kind k_kinds[] = {
     {ZLM_SOL_ITG, "int", k_int_fields, 7},
 };
 
-struct sizes {
-  int32_t m = 0, n = 0, k = 0, numbarvar = 0;
-  ZLMint64t r = 0, barlen = 0;
-};
-
-sizes read_sizes(ZLMtask_t task)
-{
-  sizes s;
-  ZLM_getnumcon(task, &s.m);
-  ZLM_getnumvar(task, &s.n);
-  ZLM_getnumcone(task, &s.k);
-  ZLM_getaccntot(task, &s.r);
-  ZLM_getnumbarvar(task, &s.numbarvar);
-  for (int32_t j = 0; j < s.numbarvar; ++j) {
-    ZLMint64t len = 0;
-    ZLM_getlenbarvarj(task, j, &len);
-    s.barlen += len;
-  }
-  return s;
-}
-
 mxArray *column(size_t len)
 {
   return mxCreateDoubleMatrix(len, 1, mxREAL);
@@ -98,7 +77,7 @@ int32_t set(mxArray *s, const char *name, mxArray *value)
 
 // One solution's structure; the members are set into it as they are made,
 // so a failure leaves what was set and destroying the structure frees all.
-int32_t solution_struct(ZLMtask_t task, const solution_kind &kind, const sizes &s,
+int32_t solution_struct(ZLMtask_t task, const solution_kind &kind, const task_sizes &s,
                         int statuskeys, mxArray *sol)
 {
   const int32_t w = kind.which;
@@ -172,6 +151,23 @@ bool is_defined(ZLMtask_t task, int32_t which)
 
 }  // namespace
 
+task_sizes read_task_sizes(ZLMtask_t task)
+{
+  task_sizes s;
+  ZLM_getnumcon(task, &s.m);
+  ZLM_getnumvar(task, &s.n);
+  ZLM_getnumcone(task, &s.k);
+  ZLM_getaccntot(task, &s.r);
+  ZLM_getnumbarvar(task, &s.numbarvar);
+  for (int32_t j = 0; j < s.numbarvar; ++j) {
+    ZLMint64t len = 0;
+    ZLM_getlenbarvarj(task, j, &len);
+    s.baroffset.push_back(s.barlen);
+    s.barlen += len;
+  }
+  return s;
+}
+
 bool any_solution_defined(ZLMtask_t task)
 {
   for (const solution_kind &kind : k_kinds)
@@ -188,7 +184,7 @@ int32_t solutions_to_struct(ZLMtask_t task, int statuskeys, mxArray *res)
   mxArray *sol = mxCreateStructMatrix(1, 1, static_cast<int>(names.size()), names.data());
   if (!sol) return RES_SPACE;
   mxSetField(res, 0, "sol", sol);
-  const sizes s = read_sizes(task);
+  const task_sizes s = read_task_sizes(task);
   int32_t code = RES_OK;
   for (const solution_kind &kind : k_kinds) {
     if (code != RES_OK || !is_defined(task, kind.which)) continue;

@@ -12,29 +12,6 @@ namespace zolmaopt {
 
 namespace {
 
-struct counts {
-  int32_t m = 0, n = 0, k = 0, numbarvar = 0;
-  ZLMint64t r = 0, barlen = 0;
-  std::vector<ZLMint64t> baroffset;  // start of each variable's packed lower triangle
-};
-
-counts read_counts(ZLMtask_t task)
-{
-  counts c;
-  ZLM_getnumcon(task, &c.m);
-  ZLM_getnumvar(task, &c.n);
-  ZLM_getnumcone(task, &c.k);
-  ZLM_getaccntot(task, &c.r);
-  ZLM_getnumbarvar(task, &c.numbarvar);
-  for (int32_t j = 0; j < c.numbarvar; ++j) {
-    int32_t d = 0;
-    ZLM_getdimbarvarj(task, j, &d);
-    c.baroffset.push_back(c.barlen);
-    c.barlen += static_cast<ZLMint64t>(d) * (d + 1) / 2;
-  }
-  return c;
-}
-
 // Status keys of count items from a dense vector of codes or a count x 2
 // char array of key texts; absent or empty gives all zeros.
 int32_t convert_status_keys(ZLMtask_t task, size_t count, const mxArray *f, const char *fname,
@@ -88,7 +65,7 @@ const value_field k_values[] = {
     {"doty", 'r', true, false, false},
 };
 
-int32_t put_one_solution(ZLMtask_t task, const counts &c, int32_t which, const char *solname,
+int32_t put_one_solution(ZLMtask_t task, const task_sizes &c, int32_t which, const char *solname,
                          const mxArray *s)
 {
   std::vector<int32_t> skc, skx, skn;
@@ -133,7 +110,7 @@ int32_t put_initial_solutions(ZLMtask_t task, const mxArray *prob)
     print_error(RES_ARG, "prob.sol");
     return RES_ARG;
   }
-  const counts c = read_counts(task);
+  const task_sizes c = read_task_sizes(task);
   static const struct { int32_t which; const char *name; } sols[] = {
       {ZLM_SOL_ITR, "itr"}, {ZLM_SOL_BAS, "bas"}, {ZLM_SOL_ITG, "int"}};
   int32_t code = RES_OK;
