@@ -626,3 +626,48 @@ TEST_F(Zolmaopt, ConicProblemWrittenBack)
 }
 
 }  // namespace
+
+namespace {
+
+// A MATLAB iteration function: counts its calls and answers `stop`.
+struct iteration_state {
+  int calls = 0;
+  double stop = 0;
+  bool saw_info = false;
+};
+
+int iteration_function(void *data, int nlhs, mxArray **plhs, int nrhs, mxArray **prhs)
+{
+  auto *s = static_cast<iteration_state *>(data);
+  ++s->calls;
+  s->saw_info = nrhs == 3 && mxIsStruct(prhs[2]) && mxGetField(prhs[2], 0, "ZLM_DINF_INTPNT_TIME");
+  if (nlhs >= 1) plhs[0] = mxCreateDoubleScalar(s->stop);
+  return 0;
+}
+
+TEST_F(Zolmaopt, IterationFunctionAndInterruptStopTheOptimizer)
+{
+  iteration_state state;
+  state.stop = 1;
+  mexstub_register_function("myiter", iteration_function, &state);
+  outcome o = run(2, {mxCreateString("minimize echo(0)"), small_lp(), nullptr,
+                      make_struct({{"iter", mxCreateString("myiter")}, {"iterhandle", row({1})}})});
+  mexstub_register_function("myiter", nullptr, nullptr);
+  // The function is called with the information structure; its answer
+  // stops the run (while this problem's optimizer is not in the library, the
+  // run ends with that optimizer's internal-error code instead).
+  EXPECT_GT(state.calls, 0);
+  EXPECT_TRUE(state.saw_info);
+  EXPECT_TRUE(o.rcode == ZLM_RES_TRM_USER_CALLBACK || o.rcode == ZLM_RES_ERR_INTERNAL) << o.rcode;
+  EXPECT_EQ(mxGetScalar(get(o.res, "rcode")), o.rcode);
+
+  // A pending Ctrl-C is taken at the first progress point and cleared.
+  utSetInterruptPending(true);
+  o = run(1, {mxCreateString("minimize echo(0)"), small_lp()});
+  EXPECT_FALSE(utIsInterruptPending());
+  EXPECT_TRUE(o.rcode == ZLM_RES_TRM_USER_CALLBACK || o.rcode == ZLM_RES_ERR_INTERNAL) << o.rcode;
+  utSetInterruptPending(false);
+  EXPECT_TRUE(mexstub_interrupt_enabled());
+}
+
+}  // namespace
