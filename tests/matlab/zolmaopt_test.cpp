@@ -374,6 +374,15 @@ TEST_F(Zolmaopt, WriteCommandWritesTheProblemFile)
   FILE *f = std::fopen(file.c_str(), "r");
   ASSERT_NE(f, nullptr);  // the file name kept its blanks
   std::fclose(f);
+
+  // Read back, the problem comes out as res.prob.
+  cmd = "echo(0) read(" + file + ")";
+  o = run(2, {mxCreateString(cmd.c_str())});
+  EXPECT_EQ(o.rcode, 0) << o.printed;
+  const mxArray *c = get(o.res, "prob.c");
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(mxGetM(c), 2u);
+  EXPECT_EQ(mxGetPr(c)[1], 2.0);
   std::remove(file.c_str());
 }
 
