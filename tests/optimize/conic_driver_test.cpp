@@ -345,13 +345,15 @@ TEST(ConicDriver, DualExponentialAndPowerChainSolutionsMapBack)
 // The assembly as an affine map: for any values of the record's variables
 // (fixed ones at their value) and the columns they give, the optimizer's
 // objective equals the record's, each constraint row's residual equals the
-// record constraint's, and every linking row holds.
-bool affineidentities(Reformulated &r, std::mt19937 &rng)
+// record constraint's, and every linking row holds. x receives the values;
+// the optimizer's x the columns.
+bool affineidentities(Reformulated &r, std::mt19937 &rng, std::vector<double> &x)
 {
   conict *rec = r.p.rec;
   conicoptprobt *op = r.op;
   std::uniform_real_distribution<double> U(-2.0, 2.0);
-  std::vector<double> x(rec->numvar), col(op->numcol, 0.0);
+  x.assign(rec->numvar, 0.0);
+  std::vector<double> col(op->numcol, 0.0);
   for (int32_t j = 0; j < rec->numvar; ++j) x[j] = conic_isfixed(rec->bkx, j) ? rec->blx[j] : U(rng);
   auto frowval = [&](int64_t fr) {
     int32_t len;
@@ -444,9 +446,15 @@ TEST(ConicDriver, RandomProblemsReformulateAndRestore)
                     t == CONIC_PINF || t == CONIC_DINF)
             << seed << " " << t;
       }
-      EXPECT_TRUE(affineidentities(r, rng)) << seed;
+      std::vector<double> x;
+      EXPECT_TRUE(affineidentities(r, rng, x)) << seed;
       r.op->solsta = ZLM_SOL_STA_OPTIMAL;
       ASSERT_EQ(conic_getsolution(r.op, rec), 0);
+      // The columns map back to the same values of the variables handed in.
+      ConicProblem::Restored s = p.undo();
+      for (int32_t j = 0; j < rec->numvar0; ++j) EXPECT_NEAR(s.xx[j], x[j], 1e-9) << seed << " " << j;
+      for (int32_t c : s.conesta) EXPECT_LE(c, 10);
+      continue;
     }
     ConicProblem::Restored s = p.undo();
     for (int32_t c : s.conesta) EXPECT_LE(c, 10);
