@@ -49,6 +49,12 @@ struct Problem {
     std::vector<double> alpha;
   };
   std::vector<Acc> accs;
+  // Cones on the variables themselves, in the same shapes, with members.
+  struct Cone {
+    Acc shape;
+    std::vector<int32_t> members;
+  };
+  std::vector<Cone> cones;
   std::vector<int64_t> frow;
   std::vector<int32_t> fcol;
   std::vector<double> fval, g;
@@ -129,7 +135,15 @@ Problem gather(ZLMtask_t task)
     EXPECT_EQ(ZLM_getaccn(task, a, &acc.n), 0);
     acc.first = first;
     acc.nleft = 0;
-    if (acc.domtype == ZLM_DOMAIN_PRIMAL_POWER_CONE || acc.domtype == ZLM_DOMAIN_DUAL_POWER_CONE) {
+    if (acc.domtype == ZLM_DOMAIN_PRIMAL_GEO_MEAN_CONE ||
+        acc.domtype == ZLM_DOMAIN_DUAL_GEO_MEAN_CONE) {
+      // A geometric mean cone is the power cone with n - 1 equal weights.
+      acc.domtype = acc.domtype == ZLM_DOMAIN_PRIMAL_GEO_MEAN_CONE ? ZLM_DOMAIN_PRIMAL_POWER_CONE
+                                                                   : ZLM_DOMAIN_DUAL_POWER_CONE;
+      acc.nleft = acc.n - 1;
+      acc.alpha.assign(acc.nleft, 1.0 / (double)acc.nleft);
+    } else if (acc.domtype == ZLM_DOMAIN_PRIMAL_POWER_CONE ||
+               acc.domtype == ZLM_DOMAIN_DUAL_POWER_CONE) {
       int64_t n = 0;
       EXPECT_EQ(ZLM_getpowerdomaininfo(task, dom, &n, &acc.nleft), 0);
       acc.alpha.resize(acc.nleft);
@@ -159,6 +173,34 @@ Problem gather(ZLMtask_t task)
                                          v.data()),
               0);
     for (int64_t t = 0; t < got; ++t) p.barf.push_back({r[t], j[t], k[t], l[t], v[t]});
+  }
+  int32_t numcone = 0;
+  EXPECT_EQ(ZLM_getnumcone(task, &numcone), 0);
+  for (int32_t k = 0; k < numcone; ++k) {
+    Problem::Cone cone;
+    int32_t ct = 0, nummem = 0;
+    double par = 0.0;
+    EXPECT_EQ(ZLM_getconeinfo(task, k, &ct, &par, &nummem), 0);
+    cone.members.resize(nummem);
+    EXPECT_EQ(ZLM_getcone(task, k, &ct, &par, &nummem, cone.members.data()), 0);
+    Problem::Acc &shape = cone.shape;
+    shape.first = 0;
+    shape.n = nummem;
+    shape.nleft = 0;
+    switch (ct) {
+      case ZLM_CT_QUAD: shape.domtype = ZLM_DOMAIN_QUADRATIC_CONE; break;
+      case ZLM_CT_RQUAD: shape.domtype = ZLM_DOMAIN_RQUADRATIC_CONE; break;
+      case ZLM_CT_PEXP: shape.domtype = ZLM_DOMAIN_PRIMAL_EXP_CONE; break;
+      case ZLM_CT_DEXP: shape.domtype = ZLM_DOMAIN_DUAL_EXP_CONE; break;
+      case ZLM_CT_ZERO: shape.domtype = ZLM_DOMAIN_RZERO; break;
+      default:
+        // Power cones: the two leading members carry the weights a, 1 - a.
+        shape.domtype =
+            ct == ZLM_CT_PPOW ? ZLM_DOMAIN_PRIMAL_POWER_CONE : ZLM_DOMAIN_DUAL_POWER_CONE;
+        shape.nleft = 2;
+        shape.alpha = {par, 1.0 - par};
+    }
+    p.cones.push_back(cone);
   }
   return p;
 }
@@ -332,6 +374,19 @@ Check check(const Problem &p, const Solution &s, double weight, double tol)
     r.pcone = r.pcone && incone(acc, fx.data() + acc.first, false, tol);
   for (int32_t j = 0; j < p.numbarvar; ++j)
     r.pcone = r.pcone && semidefinite(p.bardim[j], s.barx[j], tol);
+  std::vector<bool> member(p.numvar, false);
+  for (const Problem::Cone &cone : p.cones) {
+    std::vector<double> xv, sv;
+    for (int32_t j : cone.members) {
+      xv.push_back(s.xx[j]);
+      sv.push_back(s.snx[j]);
+      member[j] = true;
+    }
+    r.pcone = r.pcone && incone(cone.shape, xv.data(), false, tol);
+    r.dcone = r.dcone && incone(cone.shape, sv.data(), true, tol);
+  }
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (!member[j]) r.dviol = std::max(r.dviol, std::fabs(s.snx[j]));
   r.pobj = weight * p.cfix;
   for (int32_t j = 0; j < p.numvar; ++j) r.pobj += p.c[j] * s.xx[j];
   for (const Problem::Bar &b : p.barc) r.pobj += barinner(b, p.bardim, s.barx);
@@ -482,6 +537,9 @@ const Case kCases[] = {
     {"sdp_eigmax2.ptf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 3.0},
     {"soc_max_primal_infeasible.ptf", ZLM_PRO_STA_PRIM_INFEAS, ZLM_SOL_STA_PRIM_INFEAS_CER, 0.0},
     {"soc_max_dual_infeasible.ptf", ZLM_PRO_STA_DUAL_INFEAS, ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0},
+    {"dexp_pgeomean.ptf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 1.6137056388801094},
+    {"cone_ranged.mps", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 2.2360679774997897},
+    {"cqo_split.opf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 0.7071067811865476},
     // Skipped while the linear optimizer answers "not available yet".
     {"lp_cover.lp", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 1.3333333333333333},
 };
