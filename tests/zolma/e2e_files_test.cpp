@@ -332,6 +332,16 @@ bool incone(const Problem::Acc &acc, const double *v, bool dual, double tol)
       }
       return std::exp(logprod) >= norm(v + acc.nleft, n - acc.nleft) - t;
     }
+    case ZLM_DOMAIN_SVEC_PSD_CONE: {
+      // The lower triangle by columns, off-diagonal entries scaled by
+      // sqrt(2); the cone is its own dual.
+      int32_t d = 0;
+      while ((int64_t)(d + 1) * (d + 2) / 2 <= n) ++d;
+      std::vector<double> m(v, v + n);
+      for (int32_t l = 0; l < d; ++l)
+        for (int32_t k = l + 1; k < d; ++k) m[packed(d, k, l)] /= std::sqrt(2.0);
+      return semidefinite(d, m, t);
+    }
     default: ADD_FAILURE() << "domain type " << type << " not handled by the checker"; return false;
   }
 }
@@ -540,6 +550,7 @@ const Case kCases[] = {
     {"dexp_pgeomean.ptf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 1.6137056388801094},
     {"cone_ranged.mps", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 2.2360679774997897},
     {"cqo_split.opf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 0.7071067811865476},
+    {"psdcon_tridiag.cbf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 0.7071067811865476},
     // Skipped while the linear optimizer answers "not available yet".
     {"lp_cover.lp", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 1.3333333333333333},
 };
