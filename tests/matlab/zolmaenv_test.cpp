@@ -318,6 +318,8 @@ TEST_F(ZolmaenvConic, SolveArgumentsAndResult)
   in[1] = doubles({1});
   EXPECT_EQ(error_of(3, in), "Argument 1 must be an object");
   in[1] = factory.createObject("Model", conic_properties());
+  // The interrupt poll calls disp; without it the run counts as interrupted.
+  matlab::engine::processEngine()->registerFunction("disp", [](int, const std::vector<Array> &) { return std::vector<Array>{}; });
   std::string e = error_of(4, in);
   if (!e.empty()) {
     // The conic optimizer is not in the library yet: its code comes back.
