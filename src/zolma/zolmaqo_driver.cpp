@@ -56,13 +56,13 @@ int32_t progress(void *handle, int32_t code, optconicinfot *info)
 {
   const qoprogresst *h = static_cast<const qoprogresst *>(handle);
   switch (code) {
-    case 3:
-    case 6:
-    case 8:
     case 45:
     case 47:
     case 48:
-    case 49:
+    case 49: zolmacoutil_storepresolvestats(h->task, info); [[fallthrough]];
+    case 3:
+    case 6:
+    case 8:
     case 89: putinfo(h->task, h->normflag, h->objscale, h->objconst, info, h->start); break;
     default: break;
   }
