@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <random>
 
 #include "conic_fixture.h"
@@ -341,9 +342,62 @@ TEST(ConicDriver, DualExponentialAndPowerChainSolutionsMapBack)
   EXPECT_GE(gm, std::fabs(s.xx[7]));
 }
 
+// The assembly as an affine map: for any values of the record's variables
+// (fixed ones at their value) and the columns they give, the optimizer's
+// objective equals the record's, each constraint row's residual equals the
+// record constraint's, and every linking row holds. x receives the values;
+// the optimizer's x the columns.
+bool affineidentities(Reformulated &r, std::mt19937 &rng, std::vector<double> &x)
+{
+  conict *rec = r.p.rec;
+  conicoptprobt *op = r.op;
+  std::uniform_real_distribution<double> U(-2.0, 2.0);
+  x.assign(rec->numvar, 0.0);
+  std::vector<double> col(op->numcol, 0.0);
+  for (int32_t j = 0; j < rec->numvar; ++j) x[j] = conic_isfixed(rec->bkx, j) ? rec->blx[j] : U(rng);
+  auto frowval = [&](int64_t fr) {
+    int32_t len;
+    const int32_t *var;
+    const double *val;
+    double g;
+    conic_getfrow(__LINE__, rec, fr, &len, &var, &val, &g);
+    for (int32_t t = 0; t < len; ++t) g += val[t] * x[var[t]];
+    return g;
+  };
+  for (int32_t k = 0; k < rec->numcone; ++k) {
+    int32_t p = op->conepos[k];
+    if (p >= rec->numcone) continue;
+    for (int32_t i = 0; i < conic_getconesize(rec, k); ++i)
+      col[op->conestart[p] + i] = frowval(conic_getconemembers(rec, k)[i]);
+  }
+  for (int32_t j = 0; j < rec->numvar; ++j)
+    if (op->varcol[j] < rec->numvar) col[op->varcol[j]] = op->colsign[j] * x[j];
+  std::copy(col.begin(), col.end(), op->x);
+  double objop = op->cfix, objrec = rec->cfix;
+  for (int32_t c = 0; c < op->numcol; ++c) objop += op->c[c] * col[c];
+  for (int32_t j = 0; j < rec->numvar; ++j) objrec += rec->c[j] * x[j];
+  std::vector<double> act(rec->numcon, 0.0);
+  for (int32_t j = 0; j < rec->numvar0; ++j)
+    for (int32_t q = 0; q < rec->acollen[j]; ++q)
+      act[rec->arowidx[rec->acolptr[j] + q]] += rec->aval[rec->acolptr[j] + q] * x[j];
+  for (int64_t e = 0; e < rec->numextra; ++e) act[rec->extracon[e]] += rec->extraval[e] * x[rec->extravar[e]];
+  bool ok = true;
+  for (int32_t i = 0; i < rec->numcon; ++i) {
+    if (op->conrow[i] >= op->numrow) continue;
+    objrec += rec->cc[i] * rec->blc[i];
+    double res = r.rowact(op->conrow[i]) - op->b[op->conrow[i]];
+    ok = ok && std::fabs(res - (act[i] - rec->blc[i])) <= 1e-9;
+  }
+  int32_t nfixed = 0;
+  for (int32_t i = 0; i < rec->numcon; ++i) nfixed += op->conrow[i] < op->numrow;
+  for (int32_t row = nfixed; row < op->numrow; ++row) ok = ok && std::fabs(r.rowact(row) - op->b[row]) <= 1e-9;
+  return ok && std::fabs(objop - objrec) <= 1e-9;
+}
+
 // Seeded random problems of every cone type over single-variable member
-// rows with random bounds: the module reformulates each one to a status or
-// to an optimizer problem with only accepted cone types, and restores.
+// rows (some with a constant) with random bounds and objective: the module
+// reformulates each one to a status or to an optimizer problem with only
+// accepted cone types that is the same affine problem, and restores.
 TEST(ConicDriver, RandomProblemsReformulateAndRestore)
 {
   const uint32_t types[] = {CONIC_QUAD, CONIC_RQUAD, CONIC_PEXP, CONIC_DEXP, CONIC_PPOW, CONIC_DPOW,
@@ -371,12 +425,15 @@ TEST(ConicDriver, RandomProblemsReformulateAndRestore)
       int d = (t == CONIC_PEXP || t == CONIC_DEXP) ? 3 : (t == CONIC_RQUAD ? 3 + U(2) : 2 + U(3));
       std::vector<int64_t> rows;
       for (int i = 0; i < d; ++i)
-        rows.push_back(U(6) == 0 ? p.frow({}, {}, double(U(4))) : p.frow({int32_t(U(nv))}, {1.0}, 0.0));
+        rows.push_back(U(6) == 0 ? p.frow({}, {}, double(U(4)))
+                                 : p.frow({int32_t(U(nv))}, {1.0}, U(3) == 0 ? double(U(3)) - 1.0 : 0.0));
       std::vector<double> alpha;
       if (t == CONIC_PPOW || t == CONIC_DPOW)
         for (int i = 0, l = 1 + U(d - 1); i < l; ++i) alpha.push_back(1.0 / l);
       p.cone(t, rows, alpha);
     }
+    for (int j = 0; j < nv; ++j) p.c.push_back(double(U(5)) - 2.0);
+    for (int i = 0; i < nc; ++i) p.cc.push_back(double(U(3)) - 1.0);
     Reformulated r(p);
     ASSERT_EQ(r.result, 0) << seed;
     conict *rec = p.rec;
@@ -389,8 +446,15 @@ TEST(ConicDriver, RandomProblemsReformulateAndRestore)
                     t == CONIC_PINF || t == CONIC_DINF)
             << seed << " " << t;
       }
+      std::vector<double> x;
+      EXPECT_TRUE(affineidentities(r, rng, x)) << seed;
       r.op->solsta = ZLM_SOL_STA_OPTIMAL;
       ASSERT_EQ(conic_getsolution(r.op, rec), 0);
+      // The columns map back to the same values of the variables handed in.
+      ConicProblem::Restored s = p.undo();
+      for (int32_t j = 0; j < rec->numvar0; ++j) EXPECT_NEAR(s.xx[j], x[j], 1e-9) << seed << " " << j;
+      for (int32_t c : s.conesta) EXPECT_LE(c, 10);
+      continue;
     }
     ConicProblem::Restored s = p.undo();
     for (int32_t c : s.conesta) EXPECT_LE(c, 10);

@@ -387,6 +387,7 @@ int32_t conic_classifyfrow(conict *rec, int64_t r, int32_t *var, double *coef, d
   int32_t nonfixed = 0;
   double v = constant;
   for (int32_t e = 0; e < len; ++e) {
+    if (vals[e] == 0.0) continue;  // an entry of value zero does not tie the row to its variable
     if (conic_isfixed(rec->bkx, vars[e])) {
       v += vals[e] * rec->blx[vars[e]];
     } else {

@@ -193,6 +193,7 @@ void setup(firstpass &fp)
     conic_getfrow(__LINE__, rec, r, &len, &var, &val, &constant);
     CONIC_ASSERT(rec, len >= 0);
     for (int32_t e = 0; e < len; ++e) {
+      if (val[e] == 0.0) continue;  // as in the classification of rows
       ++fp.occstart[var[e] + 1];
       if (!conic_isfixed(rec->bkx, var[e])) ++fp.freecount[r];
     }
@@ -206,7 +207,8 @@ void setup(firstpass &fp)
     const double *val;
     double constant;
     conic_getfrow(__LINE__, rec, r, &len, &var, &val, &constant);
-    for (int32_t e = 0; e < len; ++e) fp.occrows[fill[var[e]]++] = r;
+    for (int32_t e = 0; e < len; ++e)
+      if (val[e] != 0.0) fp.occrows[fill[var[e]]++] = r;
   }
   fp.rowcones.assign(nf, {});
   for (int32_t k = 0; k < rec->numcone; ++k) {
