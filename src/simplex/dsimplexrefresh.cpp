@@ -17,9 +17,6 @@
 
 namespace {
 
-bool has_lower(int32_t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA; }
-bool has_upper(int32_t bk) { return bk == ZLM_BK_UP || bk == ZLM_BK_FX || bk == ZLM_BK_RA; }
-
 void check(sysenvt *sys, int line, int64_t demand, int64_t supply)
 {
   sysenv_checkspace(sys, __FILE__, line, static_cast<uint64_t>(demand),
@@ -58,7 +55,7 @@ void split(int32_t sk, int32_t bk, double d, bool clamp, double *sl, double *su)
       *su = 0.0;
       break;
     default:
-      if ((d > 0.0 && has_lower(bk)) || (d <= 0.0 && !has_upper(bk))) {
+      if ((d > 0.0 && simplex_haslower(bk)) || (d <= 0.0 && !simplex_hasupper(bk))) {
         *sl = d;
         *su = 0.0;
       } else {

@@ -13,12 +13,10 @@
 #include "math/mathenv.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
+#include "simplex/usimplex.h"
 #include "zolma.h"
 
 namespace {
-
-bool has_lower(int32_t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA; }
-bool has_upper(int32_t bk) { return bk == ZLM_BK_UP || bk == ZLM_BK_FX || bk == ZLM_BK_RA; }
 
 // Largest and smallest non-zero magnitude of a set of values.
 struct extent {
@@ -211,11 +209,11 @@ bool scaler::accepted() const
   for (int32_t i = 0; i < p->m; ++i) {
     cost_raw.add(p->cc[i]);
     cost_scaled.add(p->cc[i] * sigma / r[i]);
-    if (has_lower(p->bkc[i])) {
+    if (simplex_haslower(p->bkc[i])) {
       lo_raw.add(p->blc[i]);
       lo_scaled.add(p->blc[i] * r[i]);
     }
-    if (has_upper(p->bkc[i])) {
+    if (simplex_hasupper(p->bkc[i])) {
       up_raw.add(p->buc[i]);
       up_scaled.add(p->buc[i] * r[i]);
     }
@@ -347,13 +345,13 @@ void transform(const simplexscaleprobt *p, const simplexscalesolt *sol, bool for
     }
     const int32_t bk = p->bkx[j];
     if (forward) {
-      if (has_lower(bk)) p->blx[j] /= s[j];
-      if (has_upper(bk)) p->bux[j] /= s[j];
+      if (simplex_haslower(bk)) p->blx[j] /= s[j];
+      if (simplex_hasupper(bk)) p->bux[j] /= s[j];
       p->c[j] = s[j] * sigma * p->c[j];
     } else {
       p->c[j] = p->c[j] / (s[j] * sigma);
-      if (has_lower(bk)) p->blx[j] *= s[j];
-      if (has_upper(bk)) p->bux[j] *= s[j];
+      if (simplex_haslower(bk)) p->blx[j] *= s[j];
+      if (simplex_hasupper(bk)) p->bux[j] *= s[j];
     }
     if (sol) {
       const double d = s[j] * sigma;
@@ -367,12 +365,12 @@ void transform(const simplexscaleprobt *p, const simplexscalesolt *sol, bool for
     const int32_t bk = p->bkc[i];
     if (forward) {
       p->cc[i] = p->cc[i] * sigma / r[i];
-      if (has_lower(bk)) p->blc[i] *= r[i];
-      if (has_upper(bk)) p->buc[i] *= r[i];
+      if (simplex_haslower(bk)) p->blc[i] *= r[i];
+      if (simplex_hasupper(bk)) p->buc[i] *= r[i];
     } else {
       p->cc[i] = p->cc[i] * r[i] / sigma;
-      if (has_lower(bk)) p->blc[i] /= r[i];
-      if (has_upper(bk)) p->buc[i] /= r[i];
+      if (simplex_haslower(bk)) p->blc[i] /= r[i];
+      if (simplex_hasupper(bk)) p->buc[i] /= r[i];
     }
     if (at)
       for (int64_t k = at->begin[i]; k < at->end[i]; ++k) {

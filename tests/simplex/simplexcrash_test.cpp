@@ -76,19 +76,11 @@ struct CrashFixture : ::testing::Test {
     for (int32_t s : p.skc) basic += s == ZLM_SK_BAS;
     for (int32_t s : p.skx) basic += s == ZLM_SK_BAS;
     EXPECT_EQ(basic, p.m);
-    std::vector<double> b(p.m), x(p.m, 0.0), ax(p.m, 0.0);
+    std::vector<double> b(p.m), x(p.m, 0.0);
     for (int32_t i = 0; i < p.m; ++i) b[i] = 1.0 + i;
     const std::vector<double> want = b;
     lufslv_solvedense(lu, b.data(), x.data());
-    for (int32_t i = 0; i < p.m; ++i) {
-      const int32_t k = p.heading[i];
-      if (k < p.m) {
-        ax[k] -= x[i];
-      } else {
-        for (int64_t e = p.cols.begin[k - p.m]; e < p.cols.end[k - p.m]; ++e)
-          ax[p.cols.index[e]] += p.cols.value[e] * x[i];
-      }
-    }
+    const std::vector<double> ax = basis_product(p.cols, p.m, p.heading.data(), x.data());
     for (int32_t i = 0; i < p.m; ++i) EXPECT_NEAR(ax[i], want[i], 1e-9);
   }
 };

@@ -67,11 +67,7 @@ void expect_valid(const Vecs &cols, int32_t m, int32_t R, const std::vector<int3
 {
   for (int32_t p = 0; p < m; ++p) EXPECT_EQ(r.rowpos[r.roworder[p]], p);
   for (int32_t p = R; p < m; ++p) EXPECT_EQ(r.roworder[p], before[p]);
-  for (int32_t p = 0; p < r.M; ++p) {
-    bool stored = false;
-    for (const auto &[i, v] : cols[r.cand[p]]) stored |= i == r.roworder[p];
-    EXPECT_TRUE(stored) << p;
-  }
+  for (int32_t p = 0; p < r.M; ++p) EXPECT_TRUE(stores(cols, r.cand[p], r.roworder[p])) << p;
 }
 
 TEST(CrashMatching, SmallCases)

@@ -75,11 +75,7 @@ TEST(CrashTriangular, TriangularProblemIsFullyPivoted)
   const TriResult t = crash(env.get(), 3, cols, 3, {0, 1, 2}, 0.5, 0.1);
   EXPECT_EQ(t.K, 3);
   EXPECT_TRUE(nonsingular_block(cols, t));
-  for (int32_t p = 0; p < t.K; ++p) {
-    bool stored = false;
-    for (const auto &[i, v] : cols[t.cand[p]]) stored |= i == t.roworder[p];
-    EXPECT_TRUE(stored) << p;
-  }
+  for (int32_t p = 0; p < t.K; ++p) EXPECT_TRUE(stores(cols, t.cand[p], t.roworder[p])) << p;
 }
 
 TEST(CrashTriangular, EmptyRegionsAndSortOrder)
