@@ -168,3 +168,41 @@ TEST_F(CrashFixture, PoorFactorSwitchesThePivotingMode)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CrashFixture, RefusedAllocationsLeaveTheBasisUntouchedAndLeakNothing)
+{
+  // The allocation limit of a debug environment refuses every allocation
+  // after the first few: each step of the crash in turn.
+  const Vecs cols = {{{0, 2.0}, {1, 1.0}}, {{1, 3.0}}};
+  int32_t refused = 0;
+  for (int64_t limit = 0; limit < 40; ++limit) {
+    sysenvt *tight = sysenv_create(1, 1, limit, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (!tight) continue;
+    CrashProblem p(env.get(), 2, cols);
+    ludat_free(&lu);
+    ASSERT_EQ(ludat_create(env.get(), 2, 2, &lu), 0);
+    std::vector<int32_t> iwork(200, 0);
+    std::vector<double> dwork(40, 0.0);
+    const std::vector<int32_t> heading = p.heading, skc = p.skc, skx = p.skx;
+    stat.trmcode = 0;
+    const bool failed = simplex_crash(
+        tight, &par, &stat, p.m, p.n, p.cols.a, p.rows.a, p.bkc.data(), p.blc.data(),
+        p.buc.data(), p.bkx.data(), p.blx.data(), p.bux.data(), p.heading.data(), p.skc.data(),
+        p.skx.data(), p.xx.data(), p.rowmark.data(), p.colmark.data(), nullptr, nullptr, lu,
+        static_cast<int64_t>(iwork.size()), iwork.data(), static_cast<int64_t>(dwork.size()),
+        dwork.data(), 6);
+    if (failed) {
+      ++refused;
+      EXPECT_EQ(p.heading, heading) << limit;
+      EXPECT_EQ(p.skc, skc) << limit;
+      EXPECT_EQ(p.skx, skx) << limit;
+    }
+    EXPECT_EQ(sysenv_destroy(&tight), 0) << limit;
+    if (!failed) break;
+  }
+  EXPECT_GT(refused, 0);
+}
+
+}  // namespace
