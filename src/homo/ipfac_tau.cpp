@@ -7,8 +7,10 @@
 //   diagtau = 1 − s²·(fᵀΣf − (gᵀΣg + β²)),
 //
 // whose square root `taupivot` the solves use (−1 when diagtau ≤ 1e-12; the
-// solves then leave the tau direction 0). With the kernel's own right-hand
-// side it rides along as column 0.
+// solves then leave the tau direction 0). The quadratic forms are evaluated
+// through the back halves of the columns, not as the differences of squares
+// written above, which cancel near the end of a run (ipfac_taupivot). With
+// the kernel's own right-hand side it rides along as column 0.
 //
 // Failure: 1 when a work array cannot be had; semidefinite blocks in the
 // homogeneous mode are a failed internal check.

@@ -12,14 +12,13 @@
 #include "simplex/bsimplex.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
+#include "simplex/usimplex.h"
 #include "zolma.h"
 
 namespace {
 
 constexpr double kDualTol = 1e-6;
 
-bool has_lower(int32_t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA; }
-bool has_upper(int32_t bk) { return bk == ZLM_BK_UP || bk == ZLM_BK_FX || bk == ZLM_BK_RA; }
 
 // One leaving variable's data; status, value and cost may be none.
 struct leaving {
@@ -75,8 +74,8 @@ void place(leaving &v, const double *y, int32_t usey, const double *xb, int32_t 
   }
   if (v.value && xb && (!v.status || *v.status == ZLM_SK_SUPBAS)) {
     *v.value = xb[i];
-    if (has_lower(v.bk) && *v.value <= v.lo) at_lower(v);
-    if (has_upper(v.bk) && *v.value >= v.up) at_upper(v);
+    if (simplex_haslower(v.bk) && *v.value <= v.lo) at_lower(v);
+    if (simplex_hasupper(v.bk) && *v.value >= v.up) at_upper(v);
   }
   if (v.status && v.bk == ZLM_BK_FX) *v.status = ZLM_SK_FIX;
 }

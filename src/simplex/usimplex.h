@@ -17,6 +17,10 @@ struct spmatt;
 struct simplexparamt;
 struct simplexstatt;
 
+// Whether a bound key (ZLM_BK_*) has a lower or an upper bound.
+inline bool simplex_haslower(int32_t bk) { return bk == 0 || bk == 2 || bk == 4; }
+inline bool simplex_hasupper(int32_t bk) { return bk == 1 || bk == 2 || bk == 4; }
+
 // state = (state * 10278 + 3) mod 32749; returns state / 32749 in [0, 1).
 double simplex_random(int32_t *state);
 // 1 when x lies less than t above the integer below it.

@@ -3,20 +3,22 @@
 // form, solved by the conic front end, and the interior solution is mapped
 // back onto the task's variables and constraints.
 //
-// The conic front end is not part of the library yet: the solve step answers
-// ZLM_RES_ERR_INTERNAL ("not available yet") and leaves the task's
-// solutions alone. The build before it and the solution mapping after it are
-// complete.
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <vector>
 
 #include "cpub/cotton.h"
+#include "cpub/osutil.h"
+#include "cpub/sysenv.h"
 #include "optimize/afcoco.h"
+#include "optimize/optconic.h"
 #include "zolma.h"
 #include "zolma/resreport.h"
+#include "zolma/zolmaco.h"
 #include "zolma/zolmadat.h"
+#include "zolma/zolmadef.h"
+#include "zolma/zolmalog.h"
 #include "zolma/zolmadiag.h"
 #include "zolma/zolmainfo.h"
 #include "zolma/zolmaopt_drivers.h"
@@ -27,10 +29,87 @@
 
 namespace {
 
-int32_t solve_conic(zlmtaskt *task, qoconict &, qosolutiont &)
+// The progress handle of one run.
+struct qoprogresst {
+  zlmtaskt *task;
+  int32_t normflag;
+  double objscale;
+  double objconst;
+  int64_t start;
+};
+
+// The interior-point information items, with the objective values in the
+// task's terms.
+void putinfo(zlmtaskt *task, int32_t normflag, double objscale, double objconst,
+             const optconicinfot *info, int64_t start)
 {
-  return resreport_err_internal(__FILE__, __LINE__, task,
-                                "the conic optimizer front end is not available yet");
+  zolmacoutil_storeinfo(task, info, start);
+  zolmainfo_putdinf(task, ZLM_DINF_INTPNT_PRIMAL_OBJ,
+                    zolmaqo_objective(task, normflag, objscale, objconst,
+                                      optconicinfo_getdouble(info, 1)));
+  zolmainfo_putdinf(task, ZLM_DINF_INTPNT_DUAL_OBJ,
+                    zolmaqo_objective(task, normflag, objscale, objconst,
+                                      optconicinfo_getdouble(info, 2)));
+}
+
+int32_t progress(void *handle, int32_t code, optconicinfot *info)
+{
+  const qoprogresst *h = static_cast<const qoprogresst *>(handle);
+  switch (code) {
+    case 45:
+    case 47:
+    case 48:
+    case 49: zolmacoutil_storepresolvestats(h->task, info); [[fallthrough]];
+    case 3:
+    case 6:
+    case 8:
+    case 89: putinfo(h->task, h->normflag, h->objscale, h->objconst, info, h->start); break;
+    default: break;
+  }
+  return zolmalog_logcallbackcode_drv(h->task, code);
+}
+
+int32_t solve_conic(zlmtaskt *task, qoconict &p, qosolutiont &sol, int64_t start)
+{
+  const size_t m = static_cast<size_t>(p.numcon), n = static_cast<size_t>(p.numvar);
+  const int64_t k = p.cones ? p.cones->count : 0;
+  int64_t dualsize = 0;
+  for (int64_t c = 0; c < k; ++c) dualsize += p.cones->dim[c];
+  sol.skc.assign(m, 0);
+  sol.skx.assign(n, 0);
+  sol.xc.assign(m, 0.0);
+  sol.y.assign(m, 0.0);
+  sol.slc.assign(m, 0.0);
+  sol.suc.assign(m, 0.0);
+  sol.xx.assign(n, 0.0);
+  sol.slx.assign(n, 0.0);
+  sol.sux.assign(n, 0.0);
+  sol.conestatus.assign(static_cast<size_t>(k) + 1, 0);
+  std::vector<double> conedual(static_cast<size_t>(dualsize) + 1, 0.0);
+  // The front end works in the entry arrays up to their capacity.
+  int64_t nz = 0;
+  for (size_t j = 0; j < n; ++j) nz += p.ptre[j] - p.ptrb[j];
+  const int64_t cap = std::max(p.capacity, optconic_matrixcapacity(p.numvar, nz) + 1);
+  p.sub.resize(static_cast<size_t>(cap), 0);
+  p.val.resize(static_cast<size_t>(cap), 0.0);
+  p.capacity = cap;
+  optconicinfot *info = SYSENV_CALLOC(task->sys, 1, optconicinfot);
+  if (!info) return resreport_err_space(__FILE__, __LINE__, task);
+  qoprogresst h{task, p.normflag, p.objscale, p.objconst, start};
+  int32_t extra1 = 0, extra2 = 0;
+  const int32_t kind = optconic_optimize(
+      task->sys, task->cotton, task->bufa, task->bufb, task->math,
+      task->taskname ? task->taskname : "", &p.sett, p.numcon, p.numvar, 0, p.c.data(), nullptr,
+      0.0, p.capacity, 0, p.ptrb.data(), p.ptre.data(), p.sub.data(), p.val.data(), nullptr,
+      p.bkc.data(), p.blc.data(), p.buc.data(), p.bkx.data(), p.blx.data(), p.bux.data(),
+      p.cones, nullptr, 0, &sol.prosta, &sol.solsta, sol.skc.data(), sol.skx.data(),
+      sol.conestatus.data(), p.statoffset.data(), sol.xc.data(), sol.xx.data(), nullptr,
+      sol.y.data(), conedual.data(), p.dualoffset.data(), sol.slc.data(), sol.suc.data(),
+      sol.slx.data(), sol.sux.data(), nullptr, 0, &extra1, &extra2, nullptr, nullptr, nullptr,
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, info, &h, progress);
+  putinfo(task, p.normflag, p.objscale, p.objconst, info, start);
+  SYSENV_FREE(task->sys, info);
+  return zolmadef_coderesponse(__FILE__, __LINE__, task, kind);
 }
 
 // Variables of a primal infeasibility certificate from the duals of the
@@ -226,6 +305,7 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
 
 int32_t zolmaqo_optimize(zlmtaskt *task)
 {
+  const int64_t start = osutil_now();
   zolmasys_assert(task, __FILE__, __LINE__,
                   task->numcone == 0 && task->numbarvar == 0 && task->accs.num == 0);
   if (zolmatask_getint(task, ZLM_IPAR_REMOVE_UNUSED_SOLUTIONS) != 0) {
@@ -241,7 +321,7 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
                                  scaleobj, 1, &prob);
   if (r == 0) {
     qosolutiont sol;
-    r = zolmadiag_guard(task, [&] { return solve_conic(task, prob, sol); });
+    r = zolmadiag_guard(task, [&] { return solve_conic(task, prob, sol, start); });
     // The mapping runs on every answer of the front end (termination codes
     // included) but not after memory ran out or when no answer was given:
     // the interior solution then stays untouched.

@@ -658,13 +658,12 @@ Planted planted(uint32_t seed, bool cones)
 TEST(IpoOptimize, PlantedRandomProblems)
 {
   // With the factorization object the conic ones need a tau pivot free of
-  // cancellation near μ = 1e-8. Seeds 1 and 5 still stall there with the
-  // normal equations (their directions lose accuracy in the cone blocks of
-  // A·D⁻¹·Aᵀ) and run with the dense solve only.
+  // cancellation near μ = 1e-8. Seed 5 still stalls there with the normal
+  // equations and runs with the dense solve only.
   for (uint32_t seed = 1; seed <= 6; ++seed)
     for (bool cones : {false, true})
       for (bool real : {false, true}) {
-        if (cones && real && (seed == 1 || seed == 5)) continue;
+        if (cones && real && seed == 5) continue;
         Planted pl = planted(seed, cones);
         IpoEnv e;
         IpoRun run(e, pl.md, real);

@@ -244,6 +244,47 @@ TEST_F(ZolmaenvConic, WriteBuildsTheModel)
   EXPECT_NE(content.find("q"), std::string::npos) << content;  // the ACC's block name
 }
 
+TEST_F(ZolmaenvConic, DisjunctionsAndNamedBlocksAreBuilt)
+{
+  // One DJC with two terms: AFE 0 in rplus (offset 0), or AFE 1 in zero (offset -1).
+  auto djc_domain = [&](const char *type, double ofs) {
+    return factory.createObject("Domain", {{"domtype", factory.createScalar(std::string(type))},
+                                           {"domdim", u64({1})},
+                                           {"n", u64({1})},
+                                           {"domofs", doubles({ofs})}});
+  };
+  auto props = conic_properties();
+  props["djcIndexes"] = u64({0, 1});
+  props["djcClauseNTerm"] = u64({1, 1});
+  props["djcNumClauses"] = u64({2});
+  props["djcDomain"] = factory.createObjectArray({djc_domain("rplus", 0), djc_domain("zero", -1)});
+  props["djcName"] = strings({"either"});
+  // Two blocks: the cone unnamed, the zero domain used by one ACC named "fix".
+  props["conBlockSize"] = u64({1, 1});
+  props["conBlockNames"] = strings({"", "fix"});
+  props["numBlock"] = u64({2});
+  const char *tmp = std::getenv("ZOLMA_TEST_TMP");
+  std::string file = std::string(tmp ? tmp : "/tmp") + "/zolmaenv_djc.ptf";
+  call(0, {word("write"), factory.createObject("Model", props), word(file.c_str())});
+  FILE *f = std::fopen(file.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  std::string content;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, f)) content += buf;
+  std::fclose(f);
+  std::remove(file.c_str());
+  EXPECT_NE(content.find("fix"), std::string::npos) << content;
+
+  // A DJC domain entry with a word that is no domain is refused.
+  props["djcDomain"] = factory.createObjectArray({djc_domain("rplus", 0), djc_domain("plane", 0)});
+  EXPECT_EQ(error_of(0, {word("write"), factory.createObject("Model", props), word(file.c_str())}),
+            "Invalid 'domtype' member in domain");
+  // Term counts that ask for more domain entries than given are refused.
+  props["djcDomain"] = factory.createObjectArray({djc_domain("rplus", 0)});
+  EXPECT_EQ(error_of(0, {word("write"), factory.createObject("Model", props), word(file.c_str())}),
+            "Inconsistent sizes in model argument");
+}
+
 TEST_F(ZolmaenvConic, ModelChecks)
 {
   struct bad { const char *prop; Array value; const char *message; };
@@ -277,6 +318,8 @@ TEST_F(ZolmaenvConic, SolveArgumentsAndResult)
   in[1] = doubles({1});
   EXPECT_EQ(error_of(3, in), "Argument 1 must be an object");
   in[1] = factory.createObject("Model", conic_properties());
+  // The interrupt poll calls disp; without it the run counts as interrupted.
+  matlab::engine::processEngine()->registerFunction("disp", [](int, const std::vector<Array> &) { return std::vector<Array>{}; });
   std::string e = error_of(4, in);
   if (!e.empty()) {
     // The conic optimizer is not in the library yet: its code comes back.

@@ -361,6 +361,22 @@ TEST_F(Zolmaopt, CallbackStructure)
               make_struct({{"log", mxCreateString("mylog")}, {"loghandle", row({7})}})});
   mexstub_register_function("mylog", nullptr, nullptr);
   EXPECT_FALSE(logged.empty());  // the task's log went to the MATLAB function
+
+  o = run(1, {mxCreateString("echo(0)"), small_lp(), nullptr, nullptr, row({1})});
+  EXPECT_EQ(o.rcode, 1200);
+  EXPECT_NE(o.printed.find("*** Error(1200): quorvane\n"), std::string::npos);
+  o = run(1, {mxCreateString("echo(0)"), small_lp(), nullptr, nullptr,
+              make_struct({{"host", row({1})}})});
+  EXPECT_EQ(o.rcode, 1200);
+  EXPECT_NE(o.printed.find("*** Error(1200): quorvane.host\n"), std::string::npos);
+}
+
+TEST_F(Zolmaopt, CallAfterNokeepenvStillPrints)
+{
+  EXPECT_EQ(run(1, {mxCreateString("echo(0) nokeepenv")}).rcode, 0);
+  // The environment's log channel is linked again by the next call.
+  outcome o = run(1, {});
+  EXPECT_NE(o.printed.find("ZOLMA"), std::string::npos);
 }
 
 TEST_F(Zolmaopt, WriteCommandWritesTheProblemFile)

@@ -45,4 +45,31 @@ inline std::vector<std::vector<std::pair<int32_t, double>>> transposed(
   return t;
 }
 
+// B x for the basis of the heading over the stored columns (k < m the
+// logical of row k with column -e_k, m + j column j).
+inline std::vector<double> basis_product(const Columns &cols, int32_t m, const int32_t *heading,
+                                         const double *x)
+{
+  std::vector<double> ax(m, 0.0);
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t k = heading[i];
+    if (k < m) {
+      ax[k] -= x[i];
+      continue;
+    }
+    for (int64_t e = cols.begin[k - m]; e < cols.end[k - m]; ++e)
+      ax[cols.index[e]] += cols.value[e] * x[i];
+  }
+  return ax;
+}
+
+// Whether vector j of the given vectors stores index i.
+inline bool stores(const std::vector<std::vector<std::pair<int32_t, double>>> &vecs, int32_t j,
+                   int32_t i)
+{
+  for (const auto &[k, v] : vecs[j])
+    if (k == i) return true;
+  return false;
+}
+
 #endif

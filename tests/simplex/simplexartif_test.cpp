@@ -62,17 +62,9 @@ struct ArtifFixture : ::testing::Test {
   // B x = b through the LU for b = (1, 2, 3), checked against the columns.
   void expect_factored_heading()
   {
-    double b[m] = {1.0, 2.0, 3.0}, x[m] = {0.0, 0.0, 0.0}, ax[m] = {0.0, 0.0, 0.0};
+    double b[m] = {1.0, 2.0, 3.0}, x[m] = {0.0, 0.0, 0.0};
     lufslv_solvedense(lu, b, x);
-    for (int32_t i = 0; i < m; ++i) {
-      const int32_t k = heading[i];
-      if (k < m) {
-        ax[k] -= x[i];
-      } else {
-        for (int64_t e = cols.begin[k - m]; e < cols.end[k - m]; ++e)
-          ax[cols.index[e]] += cols.value[e] * x[i];
-      }
-    }
+    const std::vector<double> ax = basis_product(cols, m, heading.data(), x);
     const double want[m] = {1.0, 2.0, 3.0};
     for (int32_t i = 0; i < m; ++i) EXPECT_NEAR(ax[i], want[i], 1e-12);
   }

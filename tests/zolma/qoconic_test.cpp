@@ -1,6 +1,7 @@
 // The conic form of quadratic tasks: cone layout, new rows y = F x, the
-// objective scaling and norm form, the convexity refusals; and the conic
-// task made from a quadratic task with its integer solution carried over.
+// objective scaling and norm form, the convexity refusals; the conic task
+// made from a quadratic task with its integer solution carried over; and
+// quadratic tasks solved end to end.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "shortmem.h"
 #include "task_fixture.h"
 #include "zolma/zolmaqo.h"
+#include "zolma/zolmasol.h"
 
 namespace {
 
@@ -111,7 +113,7 @@ TEST_F(QoConicTest, ConstraintTermBecomesFixedRow)
   zolmaqo_freeconic(&p);
 }
 
-TEST_F(QoConicTest, NonConvexTermsRefused)
+TEST_F(QoConicTest, NonConvexTermsRefusedBeforeAnySolve)
 {
   struct Case {
     const char *name;
@@ -147,6 +149,9 @@ TEST_F(QoConicTest, NonConvexTermsRefused)
     qoconict p;
     EXPECT_EQ(zolmaqo_buildconic(task, 1, 1, 1, &p), c.code);
     zolmaqo_freeconic(&p);
+    // Through the optimize entry: the same code, no interior solution.
+    EXPECT_EQ(ZLM_optimize(task), c.code);
+    EXPECT_FALSE(zolmasol_isdefined(task, ZLM_SOL_ITR));
   }
 }
 
@@ -240,6 +245,94 @@ TEST_F(QoConicTest, ConicTaskShortOfMemory)
     ++shortages;
   }
   EXPECT_GT(shortages, 5);
+}
+
+// Quadratic tasks solved end to end through the optimize entry: optimal
+// points, activities in task terms, duals and objective items.
+using QoOptimizeTest = QoConicTest;
+
+TEST_F(QoOptimizeTest, UnconstrainedQuadraticObjective)
+{
+  vars(2);
+  const int32_t qi[] = {0, 1};
+  const double qv[] = {1.0, 1.0};
+  ASSERT_EQ(ZLM_putqobj(task, 2, qi, qi, qv), 0);
+  ASSERT_EQ(ZLM_putcj(task, 0, 1.0), 0);
+  // Presolve off: the objective items come from the interior-point run.
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  double xx[2];
+  ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, xx), 0);
+  EXPECT_NEAR(xx[0], -1.0, 1e-6);
+  EXPECT_NEAR(xx[1], 0.0, 1e-6);
+  double v = 0.0;
+  ZLM_getdouinf(task, ZLM_DINF_INTPNT_PRIMAL_OBJ, &v);
+  EXPECT_NEAR(v, -0.5, 1e-6);
+  int32_t solsta = -1;
+  ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta);
+  EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+}
+
+// Minimize 1/2 |x|^2 subject to x1 + x2 >= 2: the norm form (no linear
+// part); x = (1, 1), objective 1 and the row dual 1 once scaled back by t.
+TEST_F(QoOptimizeTest, NormFormObjectiveAndItsDual)
+{
+  vars(2);
+  const int32_t qi[] = {0, 1};
+  const double qv[] = {1.0, 1.0};
+  ASSERT_EQ(ZLM_putqobj(task, 2, qi, qi, qv), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, 2.0, 1e30), 0);
+  ASSERT_EQ(ZLM_putaij(task, 0, 0, 1.0), 0);
+  ASSERT_EQ(ZLM_putaij(task, 0, 1, 1.0), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  double xx[2], y = 0.0, xc = 0.0, v = 0.0;
+  ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, xx), 0);
+  ASSERT_EQ(ZLM_gety(task, ZLM_SOL_ITR, &y), 0);
+  ASSERT_EQ(ZLM_getxc(task, ZLM_SOL_ITR, &xc), 0);
+  EXPECT_NEAR(xx[0], 1.0, 1e-6);
+  EXPECT_NEAR(xx[1], 1.0, 1e-6);
+  EXPECT_NEAR(xc, 2.0, 1e-6);
+  EXPECT_NEAR(y, 1.0, 1e-5);
+  ZLM_getdouinf(task, ZLM_DINF_INTPNT_PRIMAL_OBJ, &v);
+  EXPECT_NEAR(v, 1.0, 1e-6);
+}
+
+TEST_F(QoOptimizeTest, MaximizeUnderQuadraticConstraint)
+{
+  vars(1);
+  ASSERT_EQ(ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
+  ASSERT_EQ(ZLM_putcj(task, 0, 1.0), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, 4.0), 0);
+  const int32_t qi[] = {0};
+  const double qv[] = {1.0};
+  ASSERT_EQ(ZLM_putqconk(task, 0, 1, qi, qi, qv), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  double xx = 0.0, xc = 0.0;
+  ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, &xx), 0);
+  ASSERT_EQ(ZLM_getxc(task, ZLM_SOL_ITR, &xc), 0);
+  EXPECT_NEAR(xx, 2.0 * std::sqrt(2.0), 1e-6);
+  EXPECT_NEAR(xc, 4.0, 1e-6);
+}
+
+// Maximize -1/2 x1^2 + x1: x1 = 1 and the objective 0.5 in task terms.
+TEST_F(QoOptimizeTest, MaximizeConcaveObjective)
+{
+  vars(1);
+  ASSERT_EQ(ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
+  ASSERT_EQ(ZLM_putcj(task, 0, 1.0), 0);
+  const int32_t qi[] = {0};
+  const double qv[] = {-1.0};
+  ASSERT_EQ(ZLM_putqobj(task, 1, qi, qi, qv), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  double xx = 0.0, v = 0.0;
+  ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, &xx), 0);
+  EXPECT_NEAR(xx, 1.0, 1e-6);
+  ZLM_getdouinf(task, ZLM_DINF_INTPNT_PRIMAL_OBJ, &v);
+  EXPECT_NEAR(v, 0.5, 1e-6);
 }
 
 }  // namespace

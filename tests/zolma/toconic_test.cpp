@@ -20,6 +20,15 @@ protected:
     for (int32_t j = 0; j < n; ++j)
       ASSERT_EQ(ZLM_putvarbound(task, j, lo > -1e30 ? ZLM_BK_LO : ZLM_BK_FR, lo, 1e30), 0);
   }
+  // Constraint 0: x1 x2 >= 1 entered as -x1 x2 <= -1.
+  void hyperbolic_row()
+  {
+    ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+    ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, -1.0), 0);
+    const int32_t qi[] = {1}, qj[] = {0};
+    const double qv[] = {-1.0};
+    ASSERT_EQ(ZLM_putqconk(task, 0, 1, qi, qj, qv), 0);
+  }
   int32_t numvar()
   {
     int32_t n = 0;
@@ -108,11 +117,7 @@ TEST_F(ToConicTest, DiagonalObjectiveBecomesEpigraphCone)
 TEST_F(ToConicTest, HyperbolicConstraint)
 {
   vars(2, 0.0);
-  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
-  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, -1.0), 0);
-  const int32_t qi[] = {1}, qj[] = {0};
-  const double qv[] = {-1.0};
-  ASSERT_EQ(ZLM_putqconk(task, 0, 1, qi, qj, qv), 0);
+  hyperbolic_row();
   ASSERT_EQ(ZLM_toconic(task), 0);
   const std::vector<int32_t> mem = cone(0);
   ASSERT_EQ(mem.size(), 3u);
@@ -278,11 +283,7 @@ TEST_F(ToConicTest, HyperbolicConstraintAcrossOrthantsRefused)
 {
   vars(2);
   ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_LO, 0.0, 1e30), 0);
-  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
-  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, -1.0), 0);
-  const int32_t qi[] = {1}, qj[] = {0};
-  const double qv[] = {-1.0};
-  ASSERT_EQ(ZLM_putqconk(task, 0, 1, qi, qj, qv), 0);
+  hyperbolic_row();
   EXPECT_EQ(ZLM_toconic(task), ZLM_RES_ERR_TOCONIC_CONSTR_Q_NOT_PSD);
 }
 
@@ -321,6 +322,32 @@ TEST_F(ToConicTest, ShortOfMemory)
     ++shortages;
   }
   EXPECT_GT(shortages, 5);
+}
+
+// The converted task solves: minimize x1 + x2 subject to x1 x2 >= 1 gives 2,
+// and minimize 1/2 (x1^2 + x2^2) gives 0.
+TEST_F(ToConicTest, ConvertedTasksSolve)
+{
+  vars(2, 0.0);
+  ASSERT_EQ(ZLM_putcj(task, 0, 1.0), 0);
+  ASSERT_EQ(ZLM_putcj(task, 1, 1.0), 0);
+  hyperbolic_row();
+  ASSERT_EQ(ZLM_toconic(task), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  double obj = 0.0;
+  ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITR, &obj), 0);
+  EXPECT_NEAR(obj, 2.0, 1e-6);
+
+  ZLM_deletetask(&task);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  vars(2);
+  const int32_t di[] = {0, 1};
+  const double dv[] = {1.0, 1.0};
+  ASSERT_EQ(ZLM_putqobj(task, 2, di, di, dv), 0);
+  ASSERT_EQ(ZLM_toconic(task), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITR, &obj), 0);
+  EXPECT_NEAR(obj, 0.0, 1e-6);
 }
 
 TEST_F(ToConicTest, LinearTaskUnchanged)
