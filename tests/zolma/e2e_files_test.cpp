@@ -568,8 +568,8 @@ INSTANTIATE_TEST_SUITE_P(Files, E2eFiles, ::testing::ValuesIn(kCases),
                          });
 
 // The zolma program on two of the files: the run succeeds and the interior
-// solution summary prints the known optimum as the primal and dual
-// objective.
+// solution summary prints the statuses and the known optimum as the primal
+// and dual objective.
 TEST(E2eProgram, PrintsTheKnownObjective)
 {
   const struct {
@@ -597,6 +597,9 @@ TEST(E2eProgram, PrintsTheKnownObjective)
     ASSERT_TRUE(WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     EXPECT_NE(output.find("Return code - 0  [ZLM_RES_OK]"), std::string::npos) << output;
+    EXPECT_NE(output.find("  Problem status  : PRIMAL_AND_DUAL_FEASIBLE\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("  Solution status : OPTIMAL\n"), std::string::npos) << output;
     for (const char *label : {"Primal.  obj: ", "Dual.    obj: "}) {
       const size_t at = output.find(label);
       ASSERT_NE(at, std::string::npos) << label << "\n" << output;
