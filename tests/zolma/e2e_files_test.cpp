@@ -555,6 +555,8 @@ const Case kCases[] = {
     {"pow_wide.ptf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 1.4142135623730951},
     // Out: sdp_primal_infeasible.ptf stalls (ZLM_RES_TRM_STALL) from iteration 3 on.
     {"sdp_dual_infeasible.ptf", ZLM_PRO_STA_DUAL_INFEAS, ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0},
+    {"redundant_rows.ptf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 0.7071067811865476},
+    {"cone_shifted.ptf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 2.8284271247461903},
     // Skipped while the linear optimizer answers "not available yet".
     {"lp_cover.lp", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 1.3333333333333333},
 };
