@@ -497,6 +497,13 @@ TEST_P(E2eFiles, SolvesToTheKnownAnswer)
   ASSERT_EQ(res, 0);
   EXPECT_EQ(trm, ZLM_RES_OK);
   const Solution s = fetch(task, p);
+  // The solution file is written from the same data (semidefinite terms in
+  // the conic constraints once crashed the writer).
+  const char *tmp = std::getenv("ZOLMA_TEST_TMP");
+  const std::filesystem::path dir = tmp && tmp[0] ? tmp : "/tmp";
+  std::filesystem::create_directories(dir);
+  const std::string solfile = (dir / (std::string("e2e_") + c.file + ".sol")).string();
+  EXPECT_EQ(ZLM_writesolution(task, ZLM_SOL_ITR, solfile.c_str()), 0);
   EXPECT_EQ(s.prosta, c.prosta);
   ASSERT_EQ(s.solsta, c.solsta);
 
