@@ -7,6 +7,8 @@
 // dual-cone membership, dual semidefinite slacks) and both objectives; for
 // certificates it checks the ray conditions instead. The optimizer's own
 // objective and violation figures are compared with these, not trusted.
+// Each solved task also writes its solution file, and an optimal one is
+// written as a task file and as PTF, read back and solved again.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -521,6 +523,23 @@ TEST_P(E2eFiles, SolvesToTheKnownAnswer)
     ASSERT_EQ(ZLM_getdualobj(task, ZLM_SOL_ITR, &dobj), 0);
     EXPECT_NEAR(pobj, r.pobj, kTol * scale);
     EXPECT_NEAR(dobj, r.dobj, kTol * scale);
+    // Written as a task file and as PTF and read back, the problem solves
+    // to the same optimum.
+    for (const char *ext : {".task", ".ptf"}) {
+      const std::string copy = (dir / (std::string("e2e_") + c.file + ext)).string();
+      ASSERT_EQ(ZLM_writedata(task, copy.c_str()), 0) << ext;
+      ZLMtask_t again = nullptr;
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &again), 0);
+      EXPECT_EQ(ZLM_readdata(again, copy.c_str()), 0) << ext;
+      EXPECT_EQ(ZLM_optimize(again), 0) << ext;
+      int32_t solsta = -1;
+      double value = 0.0;
+      EXPECT_EQ(ZLM_getsolsta(again, ZLM_SOL_ITR, &solsta), 0);
+      EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL) << ext;
+      EXPECT_EQ(ZLM_getprimalobj(again, ZLM_SOL_ITR, &value), 0);
+      EXPECT_NEAR(value, c.optimum, kTol * scale) << ext;
+      ZLM_deletetask(&again);
+    }
   } else if (c.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
     // A dual ray: the dual residuals without c, and a positive dual
     // objective (in minimization form).
