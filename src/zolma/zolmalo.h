@@ -74,6 +74,10 @@ void lo_sk_to_status(sysenvt *sys, int32_t count, const int32_t *sk, int32_t *st
 void lo_scale_intpnt(const loproblem &p, bool noscale, std::vector<double> &r,
                      std::vector<double> &s);
 
+// A stop answer of the callback router (1 time, 2 ticks, 3 user) as its
+// termination code; any other answer is a fatal error.
+int32_t lo_progress_trmcode(zlmtaskt *task, int32_t r);
+
 // Solves p with the interior-point optimizer into itr (response code).
 int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr);
 

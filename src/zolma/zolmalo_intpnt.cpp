@@ -125,6 +125,47 @@ int32_t sidestatus(int32_t lowflag, int32_t upflag, double slow, double sup)
   return LO_ACT_STA_PRIMAL_INTERIOR;
 }
 
+// Closure of the optimizer's progress function: the task and the last stop
+// answer of the callback router (0 while the run goes on).
+struct ipoprogress {
+  zlmtaskt *task;
+  int32_t stop;
+};
+
+// Iterations of the optimizer become ZLM_CALLBACK_INTPNT; a stop answer of
+// the router (1 time, 2 ticks, 3 user) is kept for the response and ends
+// the run.
+int32_t lo_intpnt_progress(void *handle, int32_t code, const int32_t *counters, const double *,
+                           const int64_t *, const int64_t *, const int64_t *)
+{
+  auto *pr = static_cast<ipoprogress *>(handle);
+  if (code != IPO_CB_ITERATION) return 0;
+  pr->task->iinf[ZLM_IINF_INTPNT_ITER] = counters[2];
+  const int32_t r = zolmalog_logcallbackcode_lo(pr->task, ZLM_CALLBACK_INTPNT);
+  if (r == ZOLMALOG_GO_ON) return 0;
+  pr->stop = r;
+  return r == ZOLMALOG_STOP_TIME ? 1 : 3;
+}
+
+// The factorization's ordering phases (events 2 to 10) become the ordering
+// callback codes; the router's time-limit answer asks the ordering to stop
+// with 3, the user's with 2, the tick limit with 2 as well.
+void lo_order_progress(void *handle, int32_t phase, bigint *, int32_t *, int64_t *, systimert *,
+                       int32_t *, int64_t *, int64_t *, int32_t *stop)
+{
+  static const int32_t codes[9] = {ZLM_CALLBACK_BEGIN_ORDER,       ZLM_CALLBACK_ORDER,
+                                   ZLM_CALLBACK_END_ORDER,         ZLM_CALLBACK_BEGIN_LOCAL_ORDER,
+                                   ZLM_CALLBACK_LOCAL_ORDER,       ZLM_CALLBACK_END_LOCAL_ORDER,
+                                   ZLM_CALLBACK_BEGIN_GP_ORDER,    ZLM_CALLBACK_GP_ORDER,
+                                   ZLM_CALLBACK_END_GP_ORDER};
+  zlmtaskt *task = *static_cast<zlmtaskt **>(handle);
+  *stop = 0;
+  const int32_t code = phase >= 2 && phase <= 10 ? codes[phase - 2] : ZLM_CALLBACK_HEARTBEAT;
+  const int32_t r = zolmalog_logcallbackcode_lo(task, code);
+  if (r == ZOLMALOG_STOP_TIME) *stop = 3;
+  else if (r != ZOLMALOG_GO_ON) *stop = 2;
+}
+
 int32_t mapresponse(zlmtaskt *task, int32_t r)
 {
   switch (r) {
@@ -143,6 +184,16 @@ int32_t mapresponse(zlmtaskt *task, int32_t r)
 }
 
 }  // namespace
+
+int32_t lo_progress_trmcode(zlmtaskt *task, int32_t r)
+{
+  switch (r) {
+    case ZOLMALOG_STOP_TIME: return ZLM_RES_TRM_MAX_TIME;
+    case ZOLMALOG_STOP_TICKS: return ZLM_RES_TRM_MAX_TICKS;
+    case ZOLMALOG_STOP_CALLBACK: return ZLM_RES_TRM_USER_CALLBACK;
+    default: sysenv_fatal(task->sys, __FILE__, __LINE__, "pr=%d", r);
+  }
+}
 
 void lo_scale_intpnt(const loproblem &p, bool noscale, std::vector<double> &r,
                      std::vector<double> &s)
@@ -316,6 +367,7 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
   base[G] = static_cast<int32_t>(s1.size());
   spm32t *R1 = nullptr, *R2 = nullptr, *R3 = nullptr;
   ipfact *fac = nullptr;
+  zlmtaskt *taskref = task;
   if (code == ZLM_RES_OK) {
     R1 = makestore(sys, task->math, nmain, s1);
     R2 = makestore(sys, task->math, nmain, {});
@@ -330,6 +382,7 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
   }
   if (code == ZLM_RES_OK) {
     ipfac_putintparam(fac, 1, 0);
+    ipfac_putprogressfunc(fac, &taskref, lo_order_progress);
     ipfac_putintparam(fac, 5, zolmatask_getint(task, ZLM_IPAR_INTPNT_OFF_COL_TRH) > 0 ? 1 : 0);
     ipfac_putintparam(fac, 3, zolmatask_getint(task, ZLM_IPAR_INTPNT_ORDER_GP_NUM_SEEDS));
     ipfac_putordermethod(fac, ordermethod(zolmatask_getint(task, ZLM_IPAR_INTPNT_ORDER_METHOD)));
@@ -340,14 +393,19 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
     else if (rs == 2) code = ZLM_RES_TRM_USER_CALLBACK;
     else SYSENV_ASSERT(sys, rs == 0);
   }
-  task->dinf[ZLM_DINF_INTPNT_TIME] = 0.0;
+  {
+    systimert setup;
+    sysenv_timerelapsed(sys, &setup, nullptr, &clock);
+    task->dinf[ZLM_DINF_INTPNT_SETUP_TIME] = sysenv_timersec(sys, &setup);
+  }
 
   std::vector<int32_t> side;
   std::vector<double> x(N + 1, 0.0), s(N + 1, 0.0), y1(m + 1, 0.0), y2(K + 1, 0.0),
       y3(1, 0.0);
   ipoprobt ip;
   std::memset(&ip, 0, sizeof(ip));
-  if (code == ZLM_RES_OK) {
+  const bool run = code == ZLM_RES_OK;
+  if (run) {
     ip.env = sys;
     ip.scratch = task->bufa;
     ip.cotton = task->cotton;
@@ -418,13 +476,19 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
     ip.y2 = y2.data();
     ip.y3 = y3.data();
     ip.tau = 1.0;
-    code = mapresponse(task, ipo_optimize(&ip));
-    task->iinf[ZLM_IINF_INTPNT_ITER] = ipo_getintstat(&ip, 0);
+    ipoprogress progress{task, 0};
+    ip.cbhandle = &progress;
+    ip.callback = lo_intpnt_progress;
+    const int32_t ipor = ipo_optimize(&ip);
+    code = (ipor == IPO_RESP_CALLBACK_STOP || ipor == IPO_RESP_STOP) && progress.stop != 0
+               ? lo_progress_trmcode(task, progress.stop)
+               : mapresponse(task, ipor);
+    task->iinf[ZLM_IINF_INTPNT_ITER] = ipo_getintstat(&ip, 2);
   }
   const bool failure = code != ZLM_RES_OK && code != ZLM_RES_TRM_MAX_ITERATIONS &&
                        code != ZLM_RES_TRM_MAX_TIME && code != ZLM_RES_TRM_STALL &&
                        code != ZLM_RES_TRM_USER_CALLBACK;
-  if (!failure) {
+  if (run && !failure) {
     // Recovery of the interior solution.
     itr.resize(m, n);
     double g = 1.0, hh = 1.0;

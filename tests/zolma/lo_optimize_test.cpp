@@ -5,6 +5,7 @@
 // and the Farkas conditions for an infeasibility certificate.
 #include "task_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -260,6 +261,57 @@ TEST_F(LoOptimize, OptimizersNotAvailableYetAnswerSoAndWriteNothing)
     ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITR, &defined), 0);
     EXPECT_EQ(defined, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+ZLMint32t stopatfirstiteration(ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *,
+                               const ZLMint32t *, const ZLMint64t *)
+{
+  auto *seen = static_cast<std::vector<ZLMint32t> *>(handle);
+  seen->push_back(code);
+  return code == ZLM_CALLBACK_INTPNT ? 1 : 0;
+}
+
+TEST_F(LoOptimize, UserStopKeepsTheLastInteriorPoint)
+{
+  load(production());
+  std::vector<ZLMint32t> seen;
+  ASSERT_EQ(ZLM_putcallbackfunc(task, stopatfirstiteration, &seen), 0);
+  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_TRM_USER_CALLBACK);
+  ZLMint32t defined = 0, solsta = -1;
+  ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITR, &defined), 0);
+  EXPECT_NE(defined, 0);
+  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+  EXPECT_EQ(solsta, ZLM_SOL_STA_UNKNOWN);
+  auto count = [&](ZLMint32t code) { return std::count(seen.begin(), seen.end(), code); };
+  EXPECT_EQ(count(ZLM_CALLBACK_INTPNT), 1);
+  EXPECT_EQ(count(ZLM_CALLBACK_BEGIN_INTPNT), 1);
+  EXPECT_EQ(count(ZLM_CALLBACK_END_INTPNT), 1);
+}
+
+}  // namespace
+
+namespace {
+
+ZLMint32t stopatonce(ZLMtask_t, void *, ZLMint32t, const ZLMrealt *, const ZLMint32t *,
+                     const ZLMint64t *)
+{
+  return 1;
+}
+
+// A stop before the optimizer has run (during the factorization's set-up)
+// ends the run with no interior solution.
+TEST_F(LoOptimize, UserStopBeforeTheIterationsLeavesNoSolution)
+{
+  load(production());
+  ASSERT_EQ(ZLM_putcallbackfunc(task, stopatonce, nullptr), 0);
+  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_TRM_USER_CALLBACK);
+  ZLMint32t defined = 1;
+  ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITR, &defined), 0);
+  EXPECT_EQ(defined, 0);
 }
 
 }  // namespace
