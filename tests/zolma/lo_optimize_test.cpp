@@ -5,6 +5,8 @@
 // and the Farkas conditions for an infeasibility certificate.
 #include "task_fixture.h"
 
+#include "zolma/zolmalo.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -312,6 +314,90 @@ TEST_F(LoOptimize, UserStopBeforeTheIterationsLeavesNoSolution)
   ZLMint32t defined = 1;
   ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITR, &defined), 0);
   EXPECT_EQ(defined, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Small shapes at the edges of the interior-point form: no rows, no
+// columns, only free columns (the cone and its head), fixed columns and
+// rows, and columns without entries.
+TEST_F(LoOptimize, EdgeShapesSolveOrCertify)
+{
+  const struct {
+    const char *what;
+    Lp lp;
+    ZLMint32t solsta;
+  } cases[] = {
+      {"empty task", {ZLM_OBJECTIVE_SENSE_MINIMIZE, {}, {}, 2.0}, ZLM_SOL_STA_OPTIMAL},
+      {"columns without rows",
+       {ZLM_OBJECTIVE_SENSE_MINIMIZE, {{ZLM_BK_LO, 1, kInf, 2}, {ZLM_BK_RA, -1, 3, -1}}, {}},
+       ZLM_SOL_STA_OPTIMAL},
+      {"free columns only",
+       {ZLM_OBJECTIVE_SENSE_MINIMIZE,
+        {{ZLM_BK_FR, -kInf, kInf, 1}, {ZLM_BK_FR, -kInf, kInf, 0}},
+        {{ZLM_BK_FX, 3, 3, {1, 1}}, {ZLM_BK_FX, 1, 1, {1, -1}}}},
+       ZLM_SOL_STA_OPTIMAL},
+      {"fixed column and fixed row",
+       {ZLM_OBJECTIVE_SENSE_MAXIMIZE,
+        {{ZLM_BK_FX, 2, 2, 1}, {ZLM_BK_LO, 0, kInf, -1}},
+        {{ZLM_BK_FX, 5, 5, {1, 1}}}},
+       ZLM_SOL_STA_OPTIMAL},
+      {"free row only",
+       {ZLM_OBJECTIVE_SENSE_MINIMIZE, {{ZLM_BK_LO, 0, kInf, 1}}, {{ZLM_BK_FR, -kInf, kInf, {1}}}},
+       ZLM_SOL_STA_OPTIMAL},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(ZLM_deletetask(&task), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    load(c.lp);
+    ASSERT_EQ(ZLM_optimize(task), 0);
+    const Point p = get(c.lp);
+    ASSERT_EQ(p.solsta, c.solsta);
+    double pobj = 0, dobj = 0;
+    EXPECT_LT(primalcheck(c.lp, p, 1.0, &pobj), 1e-6);
+    EXPECT_LT(dualcheck(c.lp, p, 1.0, &dobj), 1e-6);
+    EXPECT_NEAR(pobj, dobj, 1e-6 * (1.0 + std::fabs(pobj)));
+  }
+}
+
+TEST(LoStatusKeys, EveryKeyMapsBackToItself)
+{
+  const ZLMint32t keys[] = {ZLM_SK_UNK, ZLM_SK_BAS, ZLM_SK_SUPBAS, ZLM_SK_LOW,
+                            ZLM_SK_UPR, ZLM_SK_FIX, ZLM_SK_INF};
+  std::vector<int32_t> status(7), back(7);
+  lo_sk_to_status(nullptr, 7, keys, status.data());
+  lo_status_to_sk(nullptr, 7, status.data(), back.data());
+  EXPECT_EQ(status, (std::vector<int32_t>{0, 1, 5, 2, 3, 4, 6}));
+  for (int k = 0; k < 7; ++k) EXPECT_EQ(back[k], keys[k]);
+}
+
+TEST(LoScaling, RowAndColumnScalesOfTheInteriorPointForm)
+{
+  loproblem p;
+  // Column 0: entries 4 (row 0) and 16 (row 1); column 1: a singleton 100
+  // in row 2; column 2: empty; column 3: boxed, entries 0.01 and 0.04.
+  p.m = 3;
+  p.n = 4;
+  p.colptr = {0, 2, 3, 3, 5};
+  p.sub = {0, 1, 2, 0, 1};
+  p.val = {4, -16, 100, 0.01, 0.04};
+  p.bl = {0, 0, 0, -1};
+  p.bu = {INFINITY, INFINITY, INFINITY, 2};
+  std::vector<double> r, s;
+  lo_scale_intpnt(p, false, r, s);
+  EXPECT_DOUBLE_EQ(r[0], 0.5);
+  EXPECT_DOUBLE_EQ(r[1], 0.25);
+  EXPECT_DOUBLE_EQ(r[2], 1.0);  // only a singleton column meets row 2
+  EXPECT_DOUBLE_EQ(s[0], 0.5);  // largest scaled entry 16·0.25 = 4
+  EXPECT_DOUBLE_EQ(s[1], 0.1);
+  EXPECT_DOUBLE_EQ(s[2], 1.0);
+  EXPECT_DOUBLE_EQ(s[3], 1.0);  // two finite bounds: the pass starts from 1
+  lo_scale_intpnt(p, true, r, s);
+  for (double v : r) EXPECT_EQ(v, 1.0);
+  for (double v : s) EXPECT_EQ(v, 1.0);
 }
 
 }  // namespace
