@@ -19,6 +19,7 @@
 #include "intpntlco/ipo.h"
 #include "zolma.h"
 #include "zolma/resreport.h"
+#include "zolma/zolmacoutil.h"
 #include "zolma/zolmalo.h"
 #include "zolma/zolmalog.h"
 #include "zolma/zolmatask.h"
@@ -101,18 +102,6 @@ spm32t *makestore(sysenvt *sys, mathenvt *menv, int32_t rows,
     for (int32_t r : cols[j]) s->rowidx[pos++] = r;
   }
   return s;
-}
-
-int32_t ordermethod(int32_t v)
-{
-  switch (v) {
-    case ZLM_ORDER_METHOD_APPMINLOC: return 1;
-    case ZLM_ORDER_METHOD_EXPERIMENTAL: return 5;
-    case ZLM_ORDER_METHOD_TRY_GRAPHPAR: return 2;
-    case ZLM_ORDER_METHOD_FORCE_GRAPHPAR: return 3;
-    case ZLM_ORDER_METHOD_NONE: return 4;
-    default: return 0;
-  }
 }
 
 // Status of a column from the active flags of its lower and upper side and
@@ -385,7 +374,7 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
     ipfac_putprogressfunc(fac, &taskref, lo_order_progress);
     ipfac_putintparam(fac, 5, zolmatask_getint(task, ZLM_IPAR_INTPNT_OFF_COL_TRH) > 0 ? 1 : 0);
     ipfac_putintparam(fac, 3, zolmatask_getint(task, ZLM_IPAR_INTPNT_ORDER_GP_NUM_SEEDS));
-    ipfac_putordermethod(fac, ordermethod(zolmatask_getint(task, ZLM_IPAR_INTPNT_ORDER_METHOD)));
+    ipfac_putordermethod(fac, zolmaco_ordermethod(zolmatask_getint(task, ZLM_IPAR_INTPNT_ORDER_METHOD)));
     std::vector<int32_t> diag(nmain + 1, 1);
     const int32_t rs = ipfac_setup(fac, diag.data(), nullptr, nullptr, R1, R2, R3, A1.m, A1t.m,
                                    nullptr, nullptr, nullptr);

@@ -62,6 +62,7 @@ protected:
         if (r.a[j] != 0.0) ASSERT_EQ(ZLM_putaij(task, i, j, r.a[j]), 0);
     }
   }
+  void expectoptimal(const Lp &lp, double *pobj);
   Point get(const Lp &lp)
   {
     Point p;
@@ -139,6 +140,23 @@ double primalcheck(const Lp &lp, const Point &p, double w, double *pobj)
   return viol;
 }
 
+// Solves lp in a new task and checks the optimal interior solution:
+// residuals, signs and the duality gap; *pobj receives cᵀx.
+void LoOptimize::expectoptimal(const Lp &lp, double *pobj)
+{
+  ASSERT_EQ(ZLM_deletetask(&task), 0);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  load(lp);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  const Point p = get(lp);
+  EXPECT_EQ(p.prosta, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS);
+  ASSERT_EQ(p.solsta, ZLM_SOL_STA_OPTIMAL);
+  double dobj = 0;
+  EXPECT_LT(primalcheck(lp, p, 1.0, pobj), 1e-6);
+  EXPECT_LT(dualcheck(lp, p, 1.0, &dobj), 1e-6);
+  EXPECT_NEAR(*pobj, dobj, 1e-6 * (1.0 + std::fabs(*pobj)));
+}
+
 // The production plan of data/lp1.mps (maximization, optimum 140).
 Lp production()
 {
@@ -179,17 +197,8 @@ TEST_F(LoOptimize, OptimalSolutionsPassTheIndependentCheck)
                {"every column class, minimization", mixed(), std::nan("")}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(ZLM_deletetask(&task), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    load(c.lp);
-    ASSERT_EQ(ZLM_optimize(task), 0);
-    const Point p = get(c.lp);
-    EXPECT_EQ(p.prosta, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS);
-    EXPECT_EQ(p.solsta, ZLM_SOL_STA_OPTIMAL);
-    double pobj = 0, dobj = 0;
-    EXPECT_LT(primalcheck(c.lp, p, 1.0, &pobj), 1e-6);
-    EXPECT_LT(dualcheck(c.lp, p, 1.0, &dobj), 1e-6);
-    EXPECT_NEAR(pobj, dobj, 1e-6 * (1.0 + std::fabs(pobj)));
+    double pobj = 0;
+    expectoptimal(c.lp, &pobj);
     if (!std::isnan(c.known)) EXPECT_NEAR(pobj + c.lp.cfix, c.known, 1e-6);
     ZLMint32t defined = 1;
     ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
@@ -323,43 +332,30 @@ namespace {
 // Small shapes at the edges of the interior-point form: no rows, no
 // columns, only free columns (the cone and its head), fixed columns and
 // rows, and columns without entries.
-TEST_F(LoOptimize, EdgeShapesSolveOrCertify)
+TEST_F(LoOptimize, EdgeShapesAreSolved)
 {
   const struct {
     const char *what;
     Lp lp;
-    ZLMint32t solsta;
   } cases[] = {
-      {"empty task", {ZLM_OBJECTIVE_SENSE_MINIMIZE, {}, {}, 2.0}, ZLM_SOL_STA_OPTIMAL},
+      {"empty task", {ZLM_OBJECTIVE_SENSE_MINIMIZE, {}, {}, 2.0}},
       {"columns without rows",
-       {ZLM_OBJECTIVE_SENSE_MINIMIZE, {{ZLM_BK_LO, 1, kInf, 2}, {ZLM_BK_RA, -1, 3, -1}}, {}},
-       ZLM_SOL_STA_OPTIMAL},
+       {ZLM_OBJECTIVE_SENSE_MINIMIZE, {{ZLM_BK_LO, 1, kInf, 2}, {ZLM_BK_RA, -1, 3, -1}}, {}}},
       {"free columns only",
        {ZLM_OBJECTIVE_SENSE_MINIMIZE,
         {{ZLM_BK_FR, -kInf, kInf, 1}, {ZLM_BK_FR, -kInf, kInf, 0}},
-        {{ZLM_BK_FX, 3, 3, {1, 1}}, {ZLM_BK_FX, 1, 1, {1, -1}}}},
-       ZLM_SOL_STA_OPTIMAL},
+        {{ZLM_BK_FX, 3, 3, {1, 1}}, {ZLM_BK_FX, 1, 1, {1, -1}}}}},
       {"fixed column and fixed row",
        {ZLM_OBJECTIVE_SENSE_MAXIMIZE,
         {{ZLM_BK_FX, 2, 2, 1}, {ZLM_BK_LO, 0, kInf, -1}},
-        {{ZLM_BK_FX, 5, 5, {1, 1}}}},
-       ZLM_SOL_STA_OPTIMAL},
+        {{ZLM_BK_FX, 5, 5, {1, 1}}}}},
       {"free row only",
-       {ZLM_OBJECTIVE_SENSE_MINIMIZE, {{ZLM_BK_LO, 0, kInf, 1}}, {{ZLM_BK_FR, -kInf, kInf, {1}}}},
-       ZLM_SOL_STA_OPTIMAL},
+       {ZLM_OBJECTIVE_SENSE_MINIMIZE, {{ZLM_BK_LO, 0, kInf, 1}}, {{ZLM_BK_FR, -kInf, kInf, {1}}}}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(ZLM_deletetask(&task), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    load(c.lp);
-    ASSERT_EQ(ZLM_optimize(task), 0);
-    const Point p = get(c.lp);
-    ASSERT_EQ(p.solsta, c.solsta);
-    double pobj = 0, dobj = 0;
-    EXPECT_LT(primalcheck(c.lp, p, 1.0, &pobj), 1e-6);
-    EXPECT_LT(dualcheck(c.lp, p, 1.0, &dobj), 1e-6);
-    EXPECT_NEAR(pobj, dobj, 1e-6 * (1.0 + std::fabs(pobj)));
+    double pobj = 0;
+    expectoptimal(c.lp, &pobj);
   }
 }
 
