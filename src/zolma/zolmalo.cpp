@@ -79,6 +79,7 @@ void buildroot(const zlmtaskt *task, const taskcolumns &a, double sign, loproble
   p.colptr.assign(p.n + 1, 0);
   p.sub.clear();
   p.val.clear();
+  p.sign = sign;
   p.cfix = sign * task->cfix;
   for (int32_t i = 0; i < numcon; ++i)
     if (rowof[i] < numcon && cl[i] == cu[i]) p.b[rowof[i]] = cl[i];

@@ -37,6 +37,10 @@ enum lo_sol_status : int32_t {
 // A by columns.
 struct loproblem {
   int32_t m = 0, n = 0;
+  // 1 when the objective has the task's sense, −1 when it is the negated
+  // objective (a maximization); progress reports objective values in the
+  // task's sense.
+  double sign = 1.0;
   std::vector<double> c;
   double cfix = 0.0;
   std::vector<double> b;

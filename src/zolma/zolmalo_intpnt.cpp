@@ -20,6 +20,7 @@
 #include "zolma.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmacoutil.h"
+#include "zolma/zolmainfo_private.h"
 #include "zolma/zolmalo.h"
 #include "zolma/zolmalog.h"
 #include "zolma/zolmatask.h"
@@ -118,19 +119,34 @@ int32_t sidestatus(int32_t lowflag, int32_t upflag, double slow, double sup)
 // answer of the callback router (0 while the run goes on).
 struct ipoprogress {
   zlmtaskt *task;
+  double sign;
+  const systimert *start;
   int32_t stop;
 };
 
 // Iterations of the optimizer become ZLM_CALLBACK_INTPNT; a stop answer of
 // the router (1 time, 2 ticks, 3 user) is kept for the response and ends
 // the run.
-int32_t lo_intpnt_progress(void *handle, int32_t code, const int32_t *counters, const double *,
-                           const int64_t *, const int64_t *, const int64_t *)
+int32_t lo_intpnt_progress(void *handle, int32_t code, const int32_t *counters,
+                           const double *info, const int64_t *, const int64_t *, const int64_t *)
 {
   auto *pr = static_cast<ipoprogress *>(handle);
   if (code != IPO_CB_ITERATION) return 0;
-  pr->task->iinf[ZLM_IINF_INTPNT_ITER] = counters[2];
-  const int32_t r = zolmalog_logcallbackcode_lo(pr->task, ZLM_CALLBACK_INTPNT);
+  zlmtaskt *task = pr->task;
+  // info: primal and dual objective, mu, primal, dual and gap violation,
+  // the tau-kappa rate.
+  task->iinf[ZLM_IINF_INTPNT_ITER] = counters[2];
+  task->dinf[ZLM_DINF_INTPNT_PRIMAL_OBJ] = pr->sign * info[0];
+  task->dinf[ZLM_DINF_INTPNT_DUAL_OBJ] = pr->sign * info[1];
+  task->dinfprivate[ZOLMA_PDINF_INTPNT_MU] = info[2];
+  task->dinf[ZLM_DINF_INTPNT_PRIMAL_FEAS] = info[3];
+  task->dinf[ZLM_DINF_INTPNT_DUAL_FEAS] = info[4];
+  task->dinfprivate[ZOLMA_PDINF_INTPNT_GFEAS] = info[5];
+  task->dinf[ZLM_DINF_INTPNT_OPT_STATUS] = info[6];
+  systimert elapsed;
+  sysenv_timerelapsed(task->sys, &elapsed, nullptr, pr->start);
+  task->dinf[ZLM_DINF_INTPNT_TIME] = sysenv_timersec(task->sys, &elapsed);
+  const int32_t r = zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_INTPNT);
   if (r == ZOLMALOG_GO_ON) return 0;
   pr->stop = r;
   return r == ZOLMALOG_STOP_TIME ? 1 : 3;
@@ -217,10 +233,12 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
   const int32_t m = p.m, n = p.n;
   const int32_t basis = zolmatask_getint(task, ZLM_IPAR_INTPNT_BASIS);
   zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_INTPNT);
-  systimert clock;
-  sysenv_timerstart(sys, &clock);
+  task->iinfprivate[ZOLMA_PIINF_OPTIMIZER] = ZLM_OPTIMIZER_INTPNT;
   task->iinf[ZLM_IINF_INTPNT_NUM_THREADS] = task->cotton ? cotton_getnumthreads(task->cotton) : 1;
   task->iinf[ZLM_IINF_INTPNT_SOLVE_DUAL] = 0;
+  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_INTPNT_SETUP);
+  systimert clock;
+  sysenv_timerstart(sys, &clock);
 
   std::vector<double> r, sc;
   lo_scale_intpnt(p, zolmatask_getint(task, ZLM_IPAR_INTPNT_SCALING) == ZLM_SCALING_NONE, r, sc);
@@ -382,11 +400,14 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
     else if (rs == 2) code = ZLM_RES_TRM_USER_CALLBACK;
     else SYSENV_ASSERT(sys, rs == 0);
   }
+  task->iinfprivate[ZOLMA_PIINF_INTPNT_NUMVAR] = N;
+  task->iinfprivate[ZOLMA_PIINF_INTPNT_NUMCON] = K + m;
   {
     systimert setup;
     sysenv_timerelapsed(sys, &setup, nullptr, &clock);
     task->dinf[ZLM_DINF_INTPNT_SETUP_TIME] = sysenv_timersec(sys, &setup);
   }
+  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_END_INTPNT_SETUP);
 
   std::vector<int32_t> side;
   std::vector<double> x(N + 1, 0.0), s(N + 1, 0.0), y1(m + 1, 0.0), y2(K + 1, 0.0),
@@ -465,7 +486,7 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
     ip.y2 = y2.data();
     ip.y3 = y3.data();
     ip.tau = 1.0;
-    ipoprogress progress{task, 0};
+    ipoprogress progress{task, p.sign, &clock, 0};
     ip.cbhandle = &progress;
     ip.callback = lo_intpnt_progress;
     const int32_t ipor = ipo_optimize(&ip);
@@ -473,6 +494,11 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
                ? lo_progress_trmcode(task, progress.stop)
                : mapresponse(task, ipor);
     task->iinf[ZLM_IINF_INTPNT_ITER] = ipo_getintstat(&ip, 2);
+    task->iinfprivate[ZOLMA_PIINF_INTPNT_SOLUTION_STATUS] =
+        ip.solsta == IPO_SOLSTA_OPTIMAL         ? ZLM_SOL_STA_OPTIMAL
+        : ip.solsta == IPO_SOLSTA_PRIMAL_INFEAS ? ZLM_SOL_STA_PRIM_INFEAS_CER
+        : ip.solsta == IPO_SOLSTA_DUAL_INFEAS   ? ZLM_SOL_STA_DUAL_INFEAS_CER
+                                                : ZLM_SOL_STA_UNKNOWN;
   }
   const bool failure = code != ZLM_RES_OK && code != ZLM_RES_TRM_MAX_ITERATIONS &&
                        code != ZLM_RES_TRM_MAX_TIME && code != ZLM_RES_TRM_STALL &&

@@ -212,6 +212,15 @@ TEST_F(LoOptimize, MaximizationNegatesTheDualsOfTheMinimization)
   load(lp);
   ASSERT_EQ(ZLM_optimize(task), 0);
   const Point mx = get(lp);
+  // The iteration items report the objective in the task's sense.
+  double pobj = 0, dobj = 0;
+  ZLMint32t iter = 0;
+  ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_INTPNT_PRIMAL_OBJ, &pobj), 0);
+  ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_INTPNT_DUAL_OBJ, &dobj), 0);
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &iter), 0);
+  EXPECT_NEAR(pobj, 140.0, 1e-5);
+  EXPECT_NEAR(dobj, 140.0, 1e-5);
+  EXPECT_GT(iter, 0);
   for (Var &v : lp.vars) v.c = -v.c;
   lp.sense = ZLM_OBJECTIVE_SENSE_MINIMIZE;
   for (ZLMint32t j = 0; j < 3; ++j) ASSERT_EQ(ZLM_putcj(task, j, lp.vars[j].c), 0);
