@@ -215,6 +215,11 @@ int32_t lo_optimize(zlmtaskt *task)
   if (!zolmadat_islinear(task) || zolmadat_hasdjc(task))
     return resreport_err_internal(__FILE__, __LINE__, task,
                                   "the linear optimizer takes linear tasks only");
+  task->dinf[ZLM_DINF_BI_TIME] = 0.0;
+  task->dinf[ZLM_DINF_OPTIMIZER_TIME] = 0.0;
+  task->dinf[ZLM_DINF_FOLDING_TIME] = 0.0;
+  task->dinf[ZLM_DINF_FOLDING_FACTOR] = 1.0;
+  task->iinf[ZLM_IINF_FOLDING_APPLIED] = 0;
   try {
     taskcolumns a;
     if (const int32_t r = readcolumns(task, a)) return r;
