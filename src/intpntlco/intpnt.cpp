@@ -118,7 +118,7 @@ void intpnt_copyprofile(sysenvt *, optinfot *info, const bigint *work, const int
   info->intitems[37] = timercounts[1];
   info->intitems[38] = timercounts[2];
   for (const copyentry &e : kLongItems) info->lintitems[e.to] = lcounts[e.from];
-  for (int32_t i = 0; i < 23; ++i) info->work[i + 1] = bigint_todouble(&work[kWork[i]]);
+  for (int32_t i = 0; i < 23; ++i) bigint_copy(&info->work[i + 1], &work[kWork[i]]);
   for (const copyentry &e : kTimers) info->timers[e.to] = timers[e.from];
   info->timercounts[26] = timercounts[4];
   for (const copyentry &e : kTicks) info->ticks[e.to] = events[e.from];

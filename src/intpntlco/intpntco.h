@@ -27,6 +27,7 @@
 
 #include <cstdint>
 
+#include "cpub/bigint.h"
 #include "cpub/osutil.h"
 
 struct sysenvt;
@@ -85,9 +86,10 @@ void intpntco_setdefaults(intpntsettingst *sett);
 // writes, the work records and one accumulating timer with a call count per
 // timed phase (profile entries).
 enum : int32_t {
-  OPTINFO_NUMINT = 48,
-  OPTINFO_NUMLINT = 8,
-  OPTINFO_NUMDOU = 16,
+  OPTINFO_NUMMARK = 6,
+  OPTINFO_NUMINT = 46,
+  OPTINFO_NUMLINT = 5,
+  OPTINFO_NUMDOU = 8,
   OPTINFO_NUMWORK = 26,
   OPTINFO_NUMTIMER = 69,
   OPTINFO_NUMTICK = 11,
@@ -95,21 +97,29 @@ enum : int32_t {
 
 struct optinfot {
   int32_t result;                         // result code of the run
+  systimert marks[OPTINFO_NUMMARK];       // 0 start and 1 end of the method
   int32_t intitems[OPTINFO_NUMINT];
   int64_t lintitems[OPTINFO_NUMLINT];
   double douitems[OPTINFO_NUMDOU];
-  double work[OPTINFO_NUMWORK];
+  bigint work[OPTINFO_NUMWORK];           // flop counts
   systimert timers[OPTINFO_NUMTIMER];
   int32_t timercounts[OPTINFO_NUMTIMER];
   int64_t ticks[OPTINFO_NUMTICK];
-  systimert starttime, endtime;
+  int64_t tickcounts[OPTINFO_NUMTICK];
   int32_t lock;                           // spin word of the parallel updates
 };
 
+// Zeroes the items, work counters, timers and tick accumulators with their
+// counts; the result code and the time marks are kept.
 void optinfo_reset(sysenvt *env, optinfot *info);
 int32_t optinfo_getint(const optinfot *info, int32_t i);
 void optinfo_putint(optinfot *info, int32_t i, int32_t value);
+double optinfo_getdouble(const optinfot *info, int32_t i);
 void optinfo_putdouble(optinfot *info, int32_t i, double value);
+int64_t optinfo_getitem(const optinfot *info, int32_t i);
+int64_t optinfo_getlong(const optinfot *info, int32_t i);
+bigint *optinfo_getwork(optinfot *info, int32_t i);
+systimert *optinfo_getworkrec(optinfot *info, int32_t i);
 
 // Progress function of the front end: (handle, code, information record);
 // 0 to go on, 1, 2 or 3 to ask for a stop.

@@ -63,7 +63,27 @@ void intpntco_setdefaults(intpntsettingst *s) {
   s->objscale = 1.0;
 }
 
-void optinfo_reset(sysenvt *, optinfot *info) { std::memset(info, 0, sizeof(*info)); }
+void optinfo_reset(sysenvt *env, optinfot *info) {
+  std::memset(info->intitems, 0, sizeof(info->intitems));
+  std::memset(info->lintitems, 0, sizeof(info->lintitems));
+  std::memset(info->douitems, 0, sizeof(info->douitems));
+  for (bigint &w : info->work) bigint_zero(&w);
+  for (int32_t i = 0; i < OPTINFO_NUMTIMER; ++i) {
+    info->timercounts[i] = 0;
+    sysenv_timerzero(env, &info->timers[i]);
+  }
+  for (int32_t i = 0; i < OPTINFO_NUMTICK; ++i) {
+    info->tickcounts[i] = 0;
+    osutil_zeroticks(&info->ticks[i]);
+  }
+  info->lock = 0;
+}
+
+double optinfo_getdouble(const optinfot *info, int32_t i) { return info->douitems[i]; }
+int64_t optinfo_getitem(const optinfot *info, int32_t i) { return info->lintitems[i]; }
+int64_t optinfo_getlong(const optinfot *info, int32_t i) { return info->ticks[i]; }
+bigint *optinfo_getwork(optinfot *info, int32_t i) { return &info->work[i]; }
+systimert *optinfo_getworkrec(optinfot *info, int32_t i) { return &info->timers[i]; }
 
 int32_t optinfo_getint(const optinfot *info, int32_t i) {
   return (i >= 0 && i < OPTINFO_NUMINT) ? info->intitems[i] : 0;

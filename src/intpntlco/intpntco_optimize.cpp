@@ -372,8 +372,8 @@ int32_t correctorcount(run &r) {
   const double T = initscaling + F + 2 * stepsize + initsearch + computesearch + initcorrector +
                    update;
   if (st->info) {
-    st->info->work[24] = T;
-    st->info->work[25] = M;
+    bigint_setuint64(&st->info->work[24], static_cast<uint64_t>(T));
+    bigint_setuint64(&st->info->work[25], static_cast<uint64_t>(M));
   }
   int32_t k = 0;
   if (10 * M < 0.25 * T)
@@ -1473,7 +1473,7 @@ void intpntco_optimize(intpntcot *st) {
   st->tau = 1.0;
   st->status = 0;
   if (st->info) {
-    sysenv_timerstart(st->env, &st->info->starttime);
+    sysenv_timerstart(st->env, &st->info->marks[0]);
     optinfo_putint(st->info, 39, -1);
     optinfo_putint(st->info, 41, -1);
   }
@@ -1609,5 +1609,5 @@ void intpntco_optimize(intpntcot *st) {
   }
   st->mathenv->k.freebuf(st->mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&r.block));
   intpntco_reportprogress(r, 7);
-  if (st->info) sysenv_timerstart(st->env, &st->info->endtime);
+  if (st->info) sysenv_timerstart(st->env, &st->info->marks[1]);
 }

@@ -199,6 +199,27 @@ int64_t *openentry(afcocot *list, int32_t code, int64_t dim, afcocovect *weights
 
 }  // namespace
 
+afcocot *afcoco_copy(const afcocot *list)
+{
+  afcocot *c = afcoco_create(list->env, list->mathenv, list->universe, list->capacity,
+                             list->membercap);
+  if (!c) return nullptr;
+  for (int64_t i = 0; i < list->count; ++i) {
+    afcocovect *w = nullptr;
+    if (const afcocovect *v = list->weights[i]) {
+      w = afcoco_newvec(c, v->n, v->values);
+      if (!w) {
+        afcoco_free(&c);
+        return nullptr;
+      }
+    }
+    afcoco_append(c, static_cast<int32_t>(list->type[i]), list->dim[i], w,
+                  list->members + list->offset[i]);
+    if (!afcoco_isactive(list, i)) afcoco_deactivate(c, i);
+  }
+  return c;
+}
+
 void afcoco_append(afcocot *list, int32_t code, int64_t dim, afcocovect *weights,
                    const int64_t *members)
 {

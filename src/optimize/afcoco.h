@@ -66,6 +66,10 @@ int64_t afcoco_mindim(sysenvt *env, int32_t code);
 
 afcocot *afcoco_create(sysenvt *env, mathenvt *mathenv, int64_t universe, int64_t capacity,
                        int64_t membercap);
+// A copy with the same entries, activity and weight vectors (each copied),
+// with room for the same number of entries and members; null when memory
+// runs out.
+afcocot *afcoco_copy(const afcocot *list);
 // Releases the weight vectors, the arrays and the record; nulls the handle.
 void afcoco_free(afcocot **list);
 

@@ -20,6 +20,10 @@
 struct sysenvt;
 struct optinfot;
 struct afcocot;
+struct bufenv;
+struct mathenvt;
+struct cottont;
+struct mosmt;
 struct intpntsettingst;
 
 enum : int32_t {
@@ -152,5 +156,32 @@ int32_t optconic_setdefaults(optsett *sett);
 void optconic_tooptdat(const optsett *sett, int32_t dual_solved, intpntsettingst *opt);
 // The presolve settings: its defaults overwritten by the presolve fields.
 void optconic_topresolve(const optsett *sett, prslv_settings *ps);
+
+// ---------------------------------------------------------------------------
+// The front end's one entry. Standard form (m rows, n columns, q blocks):
+// minimize c'x + <barC, barX> + cfix subject to blc <= Ax + <barA, barX> <=
+// buc, blx <= x <= bux, the columns of every cone list entry in its domain
+// and every barX_j positive semidefinite. A is column-stored (aptrb/aptre
+// into asub/aval; acap entries of room, the last aextra spare). Per-cone
+// outputs go to the caller's offsets. Returns an internal result kind: 0
+// success, 1 out of memory, 2 iteration limit, 3 time limit, 5 stopped,
+// 6 stall, 7 numerical problem, 8 factorization error, 12 internal error.
+int32_t optconic_optimize(
+    sysenvt *env, cottont *cotton, bufenv *bufenv1, bufenv *bufenv2, mathenvt *mathenv,
+    const char *probname, const optsett *sett, int32_t m, int32_t n, int32_t q, const double *c,
+    mosmt *barc, double cfix, int64_t acap, int64_t aextra, const int64_t *aptrb,
+    const int64_t *aptre, const int32_t *asub, const double *aval, mosmt *bara,
+    const int32_t *bkc, const double *blc, const double *buc, const int32_t *bkx,
+    const double *blx, const double *bux, afcocot *cones, const int32_t *bardim,
+    int32_t startflag, int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx,
+    int32_t *conesta, const int64_t *conestaptr, double *xc, double *xx, double *barx, double *y,
+    double *conedual, const int64_t *conedualptr, double *slc, double *suc, double *slx,
+    double *sux, double *bars, int32_t spare, int32_t *extra1, int32_t *extra2, void *extraout0,
+    void *extraout1, void *extraout2, void *extraout3, void *extraout4, void *extraout5,
+    void *extraout6, void *extraout7, void *extraout8, optconicinfot *info, void *handle,
+    optconic_callbackfunc callback);
+
+// Entry capacity of the front end's working copy of A: nz + n + nz/3.
+int64_t optconic_matrixcapacity(int64_t n, int64_t nz);
 
 #endif

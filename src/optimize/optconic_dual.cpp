@@ -5,6 +5,7 @@
 // negated primal dual objective.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "cpub/sysenv.h"
 #include "optimize/afcoco.h"
@@ -246,10 +247,15 @@ void optconic_mapdual(const optconic_probview *p, const optconic_dualt *d,
   }
   *out->prosta = prosta;
   *out->solsta = solsta;
-  const bool certificate = solsta >= ZLM_SOL_STA_PRIM_INFEAS_CER && solsta <= ZLM_SOL_STA_DUAL_ILLPOSED_CER;
-  const double w = certificate ? 0.0 : 1.0;
   auto atlow = [d](int32_t j) { return d->skx[j] == ZLM_SK_LOW; };
-  auto reduced = [d, w](int32_t j) { return w * d->c[j] - d->slx[j] + d->sux[j]; };
+  // Row i's activity a_i x with x = -y': the row column holds a_i (negated
+  // for an upper-bounded row), so the activity is -+ (column . y'). This is
+  // exact also where the dual's reduced costs of a fixed column are not.
+  auto columndot = [d](int32_t j) {
+    double dot = 0.0;
+    for (int64_t k = d->aptrb[j]; k < d->aptre[j]; ++k) dot += d->aval[k] * d->y[d->asub[k]];
+    return dot;
+  };
 
   for (int32_t i = 0; i < p->m; ++i) {
     const int32_t j = d->rowcol[i];
@@ -257,12 +263,12 @@ void optconic_mapdual(const optconic_probview *p, const optconic_dualt *d,
     switch (p->bkc[i]) {
     case ZLM_BK_UP:
       out->skc[i] = atlow(j) ? ZLM_SK_SUPBAS : ZLM_SK_UPR;
-      out->xc[i] = w * d->c[j] - d->slx[j];
+      out->xc[i] = columndot(j);
       suc = d->xx[j];
       break;
     case ZLM_BK_FX: {
       out->skc[i] = ZLM_SK_FIX;
-      out->xc[i] = -reduced(j);
+      out->xc[i] = -columndot(j);
       const double v = d->xx[j];
       slc = std::max(v, 0.0);
       suc = std::max(-v, 0.0);
@@ -270,20 +276,17 @@ void optconic_mapdual(const optconic_probview *p, const optconic_dualt *d,
     }
     case ZLM_BK_FR:
       out->skc[i] = ZLM_SK_SUPBAS;
-      out->xc[i] = -reduced(j);
+      out->xc[i] = -columndot(j);
       break;
-    default: {
+    default:
       out->skc[i] = atlow(j) ? ZLM_SK_SUPBAS : ZLM_SK_LOW;
-      double dot = 0.0;
-      for (int64_t k = d->aptrb[j]; k < d->aptre[j]; ++k) dot += d->aval[k] * d->y[d->asub[k]];
-      out->xc[i] = -dot;
+      out->xc[i] = -columndot(j);
       slc = d->xx[j];
       if (p->bkc[i] == ZLM_BK_RA) {
         const int32_t j2 = d->rangecol[i];
         out->skc[i] = atlow(j2) ? ZLM_SK_SUPBAS : ZLM_SK_UPR;
         suc = d->xx[j2];
       }
-    }
     }
     out->slc[i] = slc;
     out->suc[i] = suc;

@@ -36,15 +36,6 @@ constexpr slotmap timermap[] = {
     {31, 19}, {32, 20}, {33, 21}, {34, 22}, {35, 23}, {36, 24}, {37, 25}, {38, 26},
     {39, 27}, {41, 29}, {45, 30}, {46, 31}, {47, 32}, {65, 35}, {68, 36}};
 
-// A flop count held as a double by the optimizer, as an exact counter.
-void worktobigint(bigint *to, double value)
-{
-  if (value > 0.0 && value < 18446744073709551615.0)
-    bigint_setuint64(to, static_cast<uint64_t>(value));
-  else
-    bigint_zero(to);
-}
-
 void copyoptinfo(sysenvt *env, optconicinfot *to, const optinfot *from)
 {
   for (const slotmap &s : intmap) to->intitems[s.to] = from->intitems[s.from];
@@ -69,7 +60,7 @@ void copyoptinfo(sysenvt *env, optconicinfot *to, const optinfot *from)
   to->douitems[7] = d[3];
 
   for (const slotmap &s : lintmap) to->lintitems[s.to] = from->lintitems[s.from];
-  for (const slotmap &s : workmap) worktobigint(&to->work[s.to], from->work[s.from]);
+  for (const slotmap &s : workmap) bigint_copy(&to->work[s.to], &from->work[s.from]);
   for (const slotmap &s : timermap) sysenv_timercopy(env, &to->timers[s.to], &from->timers[s.from]);
   for (int32_t i = 1; i < OPTCONIC_NUMTICK; ++i) to->ticks[i] = from->ticks[i];
 }

@@ -19,6 +19,7 @@ struct afcocot;
 struct afcocovect;
 struct mosmt;
 struct hyposmt;
+struct optconicinfot;
 
 struct zolmacoprobt {
   int32_t numrow, numcol, numbar;
@@ -60,6 +61,26 @@ void zolmaco_freeproblem(zlmtaskt *task, zolmacoprobt *prob);
 // plain sum.
 int32_t zolmaco_newpowvec(zlmtaskt *task, afcocot *list, int32_t count, const double *weights,
                           afcocovect **out);
+
+// The task's interior solution from the answer in the record: statuses
+// outside their public ranges stored as unknown, slack columns and the
+// blocks of semidefinite ACCs dropped, duals multiplied by the objective
+// sign, cone and ACC duals placed by the record's numbering.
+int32_t zolmaco_storesolution(zlmtaskt *task, const zolmacoprobt *prob);
+// The front end's information record into the task's information items;
+// start is the driver's starting tick count.
+void zolmacoutil_storeinfo(zlmtaskt *task, const optconicinfot *info, int64_t start);
+// The presolve statistics of the front end's record into the task's items.
+void zolmacoutil_storepresolvestats(zlmtaskt *task, const optconicinfot *info);
+
+// The task's bound arrays for its current constraints and variables (owned
+// by the task; valid until it is resized or its bounds are put).
+const int32_t *zolmadat_getbkc(const zlmtaskt *task);
+const double *zolmadat_getblc(const zlmtaskt *task);
+const double *zolmadat_getbuc(const zlmtaskt *task);
+const int32_t *zolmadat_getbkx(const zlmtaskt *task);
+const double *zolmadat_getblx(const zlmtaskt *task);
+const double *zolmadat_getbux(const zlmtaskt *task);
 
 // ---- Semidefinite data stores --------------------------------------------
 // Adds the matrix sum_t weights[t] * M(ids[t]) (lower triangle, equal

@@ -202,12 +202,14 @@ int32_t taskcolumns(zlmtaskt *task, zolmacoprobt *p)
     if (const int32_t r = zolmaa_getcol(task, j, &nz, p->asub + at, p->aval + at)) return r;
     p->aptre[j] += nz;
     p->c[j] = s * c[j];
-    p->bkx[j] = task->bkx[j];
-    p->blx[j] = task->blx[j];
-    p->bux[j] = task->bux[j];
+    p->bkx[j] = zolmadat_getbkx(task)[j];
+    p->blx[j] = zolmadat_getblx(task)[j];
+    p->bux[j] = zolmadat_getbux(task)[j];
   }
   p->cfix = s * zolmadat_getcfix(task);
-  for (int32_t i = 0; i < task->numcon; ++i) setrow(p, i, task->bkc[i], task->blc[i], task->buc[i]);
+  const int32_t *bkc = zolmadat_getbkc(task);
+  const double *blc = zolmadat_getblc(task), *buc = zolmadat_getbuc(task);
+  for (int32_t i = 0; i < task->numcon; ++i) setrow(p, i, bkc[i], blc[i], buc[i]);
   return ZLM_RES_OK;
 }
 

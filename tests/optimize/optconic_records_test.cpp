@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cpub/sysenv.h"
 #include "intpntlco/intpntco.h"
 #include "math/math_fixture.h"
 #include "optimize/optconic.h"
@@ -116,7 +117,7 @@ TEST(OptconicInfo, ProgressCopiesInPrimalAndDualLayout)
   opt->intitems[45] = 0;
   opt->intitems[32] = 5;
   opt->lintitems[3] = 99;
-  opt->work[3] = 1000.0;
+  bigint_setuint64(&opt->work[3], 1000);
   opt->ticks[4] = 7;
 
   for (int32_t dual = 0; dual < 2; ++dual) {
@@ -178,6 +179,27 @@ TEST(OptconicInfo, NullContextRecordOrCallback)
   std::memset(opt.get(), 0, sizeof(optinfot));
   EXPECT_EQ(optconic_progress(&nocb, 4, opt.get()), 0);
   EXPECT_EQ(info->intitems[6], 0);
+}
+
+TEST(OptconicInfo, ResetKeepsTheResultAndTheTimeMarks)
+{
+  MathEnv me;
+  auto opt = std::make_unique<optinfot>();
+  std::memset(opt.get(), 0, sizeof(optinfot));
+  opt->result = 6;
+  sysenv_timerstart(me.env(), &opt->marks[0]);
+  const systimert mark = opt->marks[0];
+  opt->intitems[45] = 3;
+  opt->douitems[7] = 1.5;
+  bigint_setuint64(optinfo_getwork(opt.get(), 25), 77);
+  opt->tickcounts[10] = 4;
+  optinfo_reset(me.env(), opt.get());
+  EXPECT_EQ(opt->result, 6);
+  EXPECT_EQ(std::memcmp(&opt->marks[0], &mark, sizeof mark), 0);
+  EXPECT_EQ(optinfo_getint(opt.get(), 45), 0);
+  EXPECT_EQ(optinfo_getdouble(opt.get(), 7), 0.0);
+  EXPECT_EQ(bigint_todouble(optinfo_getwork(opt.get(), 25)), 0.0);
+  EXPECT_EQ(opt->tickcounts[10], 0);
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+// Conic driver: the entry checks (optimizer, quadratic terms), removal of
+// unused solutions, and the storing of the front end's answer as the
+// task's interior solution (signs, zero-cone and ACC duals, statuses).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "zolma.h"
+#include "zolma/zolmaco.h"
+#include "zolma/zolmaopt_drivers.h"
+#include "zolma/zolmasol.h"
+#include "zolma/zolmatask.h"
+
+namespace {
+
+struct Task {
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  Task(int32_t numcon, int32_t numvar)
+  {
+    EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    EXPECT_EQ(ZLM_appendcons(task, numcon), 0);
+    EXPECT_EQ(ZLM_appendvars(task, numvar), 0);
+  }
+  ~Task()
+  {
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+  void quadacc()
+  {
+    int64_t dom = 0;
+    ASSERT_EQ(ZLM_appendafes(task, 3), 0);
+    for (int32_t j = 0; j < 3; ++j) ASSERT_EQ(ZLM_putafefentry(task, j, j, 1.0), 0);
+    ASSERT_EQ(ZLM_appendquadraticconedomain(task, 3, &dom), 0);
+    ASSERT_EQ(ZLM_appendaccseq(task, dom, 3, 0, nullptr), 0);
+  }
+};
+
+TEST(CoDriver, EntryChecks)
+{
+  struct Case {
+    const char *name;
+    int32_t optimizer;
+    bool cone, quadobj;
+    int32_t expect;
+  } cases[] = {
+      {"simplex on a cone", ZLM_OPTIMIZER_FREE_SIMPLEX, true, false, ZLM_RES_ERR_INV_OPTIMIZER},
+      {"quadratic and cone", ZLM_OPTIMIZER_CONIC, true, true, ZLM_RES_ERR_MIXED_CONIC_AND_NL},
+      {"held optimizer error first", ZLM_OPTIMIZER_DUAL_SIMPLEX, true, true,
+       ZLM_RES_ERR_INV_OPTIMIZER},
+      {"quadratic only", ZLM_OPTIMIZER_CONIC, false, true, ZLM_RES_ERR_INV_OPTIMIZER},
+  };
+  for (const Case &c : cases) {
+    Task t(0, 3);
+    if (c.cone) t.quadacc();
+    if (c.quadobj) ASSERT_EQ(ZLM_putqobjij(t.task, 0, 0, 1.0), 0);
+    ASSERT_EQ(ZLM_putintparam(t.task, ZLM_IPAR_OPTIMIZER, c.optimizer), 0);
+    EXPECT_EQ(zolmaco_optimize(t.task), c.expect) << c.name;
+    ZLMbooleant def = 1;
+    ASSERT_EQ(ZLM_solutiondef(t.task, ZLM_SOL_ITR, &def), 0);
+    EXPECT_FALSE(def) << c.name;
+  }
+}
+
+TEST(CoDriver, RemovesUnusedSolutions)
+{
+  Task t(0, 3);
+  t.quadacc();
+  std::vector<double> zeros(3, 0.0);
+  std::vector<int32_t> keys(3, ZLM_SK_BAS);
+  ASSERT_EQ(ZLM_putsolution(t.task, ZLM_SOL_BAS, nullptr, keys.data(), nullptr, nullptr,
+                            zeros.data(), nullptr, nullptr, nullptr, zeros.data(), zeros.data(),
+                            zeros.data()),
+            0);
+  ASSERT_EQ(ZLM_putintparam(t.task, ZLM_IPAR_REMOVE_UNUSED_SOLUTIONS, 1), 0);
+  ASSERT_EQ(ZLM_putintparam(t.task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONIC), 0);
+  EXPECT_EQ(ZLM_optimize(t.task), 0);
+  ZLMbooleant def = 1;
+  ASSERT_EQ(ZLM_solutiondef(t.task, ZLM_SOL_BAS, &def), 0);
+  EXPECT_FALSE(def);
+}
+
+// A hand-filled answer in the numbering of the problem building.
+TEST(CoDriver, StoreSolutionSignsConeAndAccDuals)
+{
+  for (int32_t sense : {ZLM_OBJECTIVE_SENSE_MINIMIZE, ZLM_OBJECTIVE_SENSE_MAXIMIZE}) {
+    const double s = sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+    Task t(1, 10);
+    const int32_t zero[] = {4, 9}, quad[] = {0, 1, 2};
+    ASSERT_EQ(ZLM_appendcone(t.task, ZLM_CT_ZERO, 0.0, 2, zero), 0);
+    ASSERT_EQ(ZLM_appendcone(t.task, ZLM_CT_QUAD, 0.0, 3, quad), 0);
+    t.quadacc();
+    ASSERT_EQ(ZLM_putobjsense(t.task, sense), 0);
+    zolmacoprobt p;
+    ASSERT_EQ(zolmaco_buildproblem(t.task, &p), 0);
+    ASSERT_EQ(p.numrow, 1 + 2 + 3);
+    ASSERT_EQ(p.numcol, 13);
+    p.prosta = 8;
+    p.solsta = ZLM_SOL_STA_OPTIMAL;
+    for (int32_t i = 0; i < p.numrow; ++i) p.y[i] = 10.0 + i;
+    p.y[1] = 2.0;
+    p.y[2] = -1.0;
+    for (int64_t k = 0; k < p.conedim; ++k) p.conedual[k] = 100.0 + k;
+    for (int32_t j = 0; j < p.numcol; ++j) {
+      p.xx[j] = j;
+      p.slx[j] = 0.5;
+    }
+    ASSERT_EQ(zolmasol_alloc(t.task, ZLM_SOL_ITR), 0);
+    ASSERT_EQ(zolmaco_storesolution(t.task, &p), 0);
+    zolmaco_freeproblem(t.task, &p);
+
+    int32_t prosta = -1, solsta = -1;
+    ASSERT_EQ(ZLM_getprosta(t.task, ZLM_SOL_ITR, &prosta), 0);
+    ASSERT_EQ(ZLM_getsolsta(t.task, ZLM_SOL_ITR, &solsta), 0);
+    EXPECT_EQ(prosta, ZLM_PRO_STA_UNKNOWN);
+    EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+    std::vector<double> snx(10), xx(10), y(1), doty(3);
+    ASSERT_EQ(ZLM_getsnx(t.task, ZLM_SOL_ITR, snx.data()), 0);
+    ASSERT_EQ(ZLM_getxx(t.task, ZLM_SOL_ITR, xx.data()), 0);
+    ASSERT_EQ(ZLM_gety(t.task, ZLM_SOL_ITR, y.data()), 0);
+    ASSERT_EQ(ZLM_getaccdoty(t.task, ZLM_SOL_ITR, 0, doty.data()), 0);
+    EXPECT_EQ(xx[7], 7.0);
+    EXPECT_EQ(y[0], s * 10.0);
+    EXPECT_EQ(snx[4], s * 2.0);
+    EXPECT_EQ(snx[9], s * -1.0);
+    EXPECT_EQ(snx[0], s * 100.0);
+    EXPECT_EQ(snx[2], s * 102.0);
+    EXPECT_EQ(doty[0], s * 103.0);
+    EXPECT_EQ(doty[2], s * 105.0);
+  }
+}
+
+}  // namespace
