@@ -232,11 +232,14 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
   sysenvt *sys = task->sys;
   const int32_t m = p.m, n = p.n;
   const int32_t basis = zolmatask_getint(task, ZLM_IPAR_INTPNT_BASIS);
-  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_INTPNT);
+  // A stop asked at the begin codes ends the run before the optimizer
+  // iterates; it is not lost.
+  int32_t stop = zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_INTPNT);
   task->iinfprivate[ZOLMA_PIINF_OPTIMIZER] = ZLM_OPTIMIZER_INTPNT;
   task->iinf[ZLM_IINF_INTPNT_NUM_THREADS] = task->cotton ? cotton_getnumthreads(task->cotton) : 1;
   task->iinf[ZLM_IINF_INTPNT_SOLVE_DUAL] = 0;
-  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_INTPNT_SETUP);
+  const int32_t setupstop = zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_INTPNT_SETUP);
+  if (stop == ZOLMALOG_GO_ON) stop = setupstop;
   systimert clock;
   sysenv_timerstart(sys, &clock);
 
@@ -354,8 +357,8 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
   B2r.build(K, brow, bcol, bval);
   A3.build(N, {}, {}, {});
   ownedspmat A1, A1t;
-  int32_t code = ZLM_RES_OK;
-  if (!A1.make(sys, task->math, nmain, m, Af) || !A1t.make(sys, task->math, m, nmain, Atf))
+  int32_t code = stop != ZOLMALOG_GO_ON ? lo_progress_trmcode(task, stop) : ZLM_RES_OK;
+  if (code == ZLM_RES_OK && (!A1.make(sys, task->math, nmain, m, Af) || !A1t.make(sys, task->math, m, nmain, Atf)))
     code = resreport_err_space(__FILE__, __LINE__, task);
 
   // Entry lists (none) and the low-rank store of the cone: the whole cone

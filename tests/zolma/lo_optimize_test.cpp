@@ -322,8 +322,8 @@ ZLMint32t stopatonce(ZLMtask_t, void *, ZLMint32t, const ZLMrealt *, const ZLMin
   return 1;
 }
 
-// A stop before the optimizer has run (during the factorization's set-up)
-// ends the run with no interior solution.
+// A stop asked before the optimizer iterates (at the interior-point begin
+// code) is not lost: the run ends with it and no interior solution.
 TEST_F(LoOptimize, UserStopBeforeTheIterationsLeavesNoSolution)
 {
   load(production());
