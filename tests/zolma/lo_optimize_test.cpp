@@ -406,3 +406,29 @@ TEST(LoScaling, RowAndColumnScalesOfTheInteriorPointForm)
 }
 
 }  // namespace
+
+namespace {
+
+// Write-back of the rows: a free row comes back basic with zero duals, an
+// equality row splits its dual into its two sides, and every key is one
+// the interior solution may carry.
+TEST_F(LoOptimize, RowStatusesAndDualsOfTheWriteBack)
+{
+  const Lp lp = mixed();
+  load(lp);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  const Point p = get(lp);
+  std::vector<ZLMint32t> skc(lp.rows.size()), skx(lp.vars.size());
+  ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_ITR, skc.data()), 0);
+  ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_ITR, skx.data()), 0);
+  EXPECT_EQ(skc[2], ZLM_SK_BAS);  // the free row
+  EXPECT_EQ(p.slc[2], 0.0);
+  EXPECT_EQ(p.suc[2], 0.0);
+  EXPECT_EQ(p.y[2], 0.0);
+  EXPECT_EQ(p.slc[0], std::fmax(p.y[0], 0.0));  // the equality row
+  EXPECT_EQ(p.suc[0], std::fmax(-p.y[0], 0.0));
+  for (ZLMint32t k : skc) EXPECT_NE(k, ZLM_SK_UNK);
+  EXPECT_EQ(skx[4], ZLM_SK_SUPBAS);  // a free column is interior
+}
+
+}  // namespace
