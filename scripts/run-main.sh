@@ -5,6 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
 build=${ZOLMA_BUILD_DIR:-$root/build}
-# The command-line solver reads a small problem file and prints what it read;
-# -x: the problem is only read (and checked), not optimized.
-"$build/src/zolma/zolmabin/zolma" -x "$root/data/lp1.mps"
+# The command-line solver reads the small LP, optimizes it with the
+# interior-point optimizer and prints the log and the solution summary; the
+# solution file goes into the build folder, not beside the problem.
+"$build/src/zolma/zolmabin/zolma" -itro "$build/lp1.sol" "$root/data/lp1.mps"

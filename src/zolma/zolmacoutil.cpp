@@ -7,9 +7,7 @@
 #include "zolma/zolmaa.h"
 #include "zolma/zolmatask.h"
 
-namespace {
-
-int32_t ordermethod(int32_t value)
+int32_t zolmaco_ordermethod(int32_t value)
 {
   switch (value) {
   case ZLM_ORDER_METHOD_APPMINLOC: return 1;
@@ -20,6 +18,8 @@ int32_t ordermethod(int32_t value)
   default: return 0;
   }
 }
+
+namespace {
 
 int32_t solveform(const zlmtaskt *task)
 {
@@ -45,7 +45,7 @@ void zolmaco_fillsettings(const zlmtaskt *task, optsett *s)
   s->solve_form = solveform(task);
   s->max_iterations = ip(ZLM_IPAR_INTPNT_MAX_ITERATIONS);
   s->reserved0 = 0;
-  s->order_method = ordermethod(ip(ZLM_IPAR_INTPNT_ORDER_METHOD));
+  s->order_method = zolmaco_ordermethod(ip(ZLM_IPAR_INTPNT_ORDER_METHOD));
   s->order_gp_num_seeds = ip(ZLM_IPAR_INTPNT_ORDER_GP_NUM_SEEDS);
   s->tol_rel_step = dp(ZLM_DPAR_INTPNT_TOL_REL_STEP);
   s->start_not_constant = ip(ZLM_IPAR_INTPNT_STARTING_POINT) != ZLM_STARTING_POINT_CONSTANT;

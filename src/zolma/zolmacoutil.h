@@ -14,5 +14,8 @@ struct optsett;
 void zolmaco_fillsettings(const zlmtaskt *task, optsett *sett);
 // The same, with the quadratic problem class's six termination tolerances.
 void zolmaqo_fillsettings(const zlmtaskt *task, optsett *sett);
+// The factorization's ordering-method code of a ZLM_ORDER_METHOD_* value
+// (0 automatic for any value without a code of its own).
+int32_t zolmaco_ordermethod(int32_t value);
 
 #endif

@@ -29,11 +29,6 @@ int32_t zolmaiplo_legacy_optimize(zlmtaskt *task)
   return unavailable(task, "the legacy interior-point optimizer is not available yet");
 }
 
-int32_t lo_optimize(zlmtaskt *task)
-{
-  return unavailable(task, "the linear optimizer is not available yet");
-}
-
 int32_t ZLMI_miomain(zlmtaskt *task)
 {
   return unavailable(task, "the mixed-integer optimizer is not available yet");

@@ -166,6 +166,9 @@ TEST_F(Zolmaenv, SolveLinearArgumentsAndResult)
   in[1] = linear_model(linear_properties());
   in[7] = factory.createScalar<bool>(true);  // quiet
   EXPECT_EQ(error_of(0, in), "Requires one or two output arguments");
+  // The interrupt poll calls disp; without it the run counts as interrupted.
+  matlab::engine::processEngine()->registerFunction(
+      "disp", [](int, const std::vector<Array> &) { return std::vector<Array>{}; });
   std::string e = error_of(2, in);
   if (!e.empty()) {
     // The linear optimizer is not in the library yet: its code comes back.

@@ -48,10 +48,11 @@ protected:
 
 TEST_F(OptimizeRun, UnavailableOptimizerEndsCleanly)
 {
+  set(ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONCURRENT);
   task->liinf[ZLM_LIINF_RD_NUMANZ] = 5;
   task->liinf[ZLM_LIINF_RD_NUMACC] = 6;
   EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_INTERNAL);
-  EXPECT_EQ(only(), "An internal error occurred 'the linear optimizer is not available yet'.");
+  EXPECT_EQ(only(), "An internal error occurred 'the concurrent optimizer is not available yet'.");
   EXPECT_TRUE(nosolution());
   EXPECT_EQ(iinf(ZLM_IINF_OPTIMIZE_RESPONSE), ZLM_RES_ERR_INTERNAL);
   EXPECT_GE(dinf(ZLM_DINF_OPTIMIZER_TIME), 0.0);
@@ -142,7 +143,13 @@ void basic(ZLMtask_t t)
 }
 void none(ZLMtask_t) {}
 
-const char *const kLinear = "An internal error occurred 'the linear optimizer is not available yet'.";
+const char *const kLinear =
+    "An internal error occurred 'the simplex optimizer of the linear optimizer is not available "
+    "yet'.";
+const char *const kPrimalDual =
+    "An internal error occurred 'the primal-dual simplex optimizer is not available yet'.";
+const char *const kLinearOnly =
+    "An internal error occurred 'the linear optimizer takes linear tasks only'.";
 const char *const kGlobal =
     "The global optimizer can only be applied to problems without semidefinite variables. This "
     "usually means the user tried to solve a mixed-integer semidefinite problem.";
@@ -185,7 +192,7 @@ TEST_F(OptimizeRun, ChoiceOfOptimizerByProblemClass)
       {"basic solution, dual simplex", basic, ZLM_OPTIMIZER_DUAL_SIMPLEX, 1, ZLM_RES_ERR_INTERNAL,
        "An internal error occurred 'the hot-started simplex optimizer is not available yet'."},
       {"basic solution, primal-dual simplex", basic, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX, 1,
-       ZLM_RES_ERR_INTERNAL, kLinear},
+       ZLM_RES_ERR_INTERNAL, kPrimalDual},
   };
   for (const Choice &c : choices) {
     SCOPED_TRACE(c.what);
@@ -217,11 +224,13 @@ TEST_F(OptimizeRun, ChoiceOfOptimizerByProblemClass)
   zolmadat_setconicallowed(task);
   set(ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT);
   EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_INTERNAL);
-  EXPECT_EQ(only(), kLinear);
+  EXPECT_EQ(only(), kLinearOnly);
 }
 
 TEST_F(OptimizeRun, RefreshesSolutionInformationAndClearsIntegerConeKeys)
 {
+  // A run that fails leaves the solutions as they were.
+  set(ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONCURRENT);
   const double x[] = {1.0, 0.0};
   ASSERT_EQ(ZLM_putxx(task, ZLM_SOL_BAS, x), 0);
   zolmasol_setsolsta(task, ZLM_SOL_BAS, ZLM_SOL_STA_OPTIMAL);
@@ -261,6 +270,8 @@ protected:
     for (ZLMtask_t t : {task, second}) {
       ASSERT_EQ(ZLM_putresponsefunc(t, silent, nullptr), 0);
       ASSERT_EQ(ZLM_appendvars(t, 1), 0);
+      // An optimizer that is not available yet: every run fails.
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONCURRENT), 0);
     }
   }
   void TearDown() override

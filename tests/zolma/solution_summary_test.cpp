@@ -62,6 +62,7 @@ TEST_F(SolSummary, OptimizeEndsWithTheSummaryWhenAsked)
   Sink log;
   link(ZLM_STREAM_LOG, log);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_INCLUDE_SUMMARY, ZLM_ON), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONCURRENT), 0);
   EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_INTERNAL);
   const std::string text = take(log);
   EXPECT_NE(text.find(kInterior), std::string::npos) << text;

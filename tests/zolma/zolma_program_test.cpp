@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
 
 namespace {
 
@@ -117,15 +118,25 @@ TEST_F(ZolmaProgramTest, MissingFileAndReturnCodeModes)
   EXPECT_EQ(r.status, 0);
 }
 
-// Without -x the library is asked to optimize; its response is the run's.
+// Without -x the library is asked to optimize; its response is the run's,
+// and the solution file is written beside the (copied) input.
 TEST_F(ZolmaProgramTest, OptimizingReportsTheLibrarysResponse)
 {
-  const ProgramRun r = zolma(data("lp1.mps"));
+  const std::string input = tmpfile("lp1.mps");
+  {
+    std::ifstream from(data("lp1.mps"), std::ios::binary);
+    std::ofstream to(input, std::ios::binary);
+    to << from.rdbuf();
+  }
+  const ProgramRun r = zolma(input);
   EXPECT_NE(r.output.find("Optimizer summary"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Solution status : OPTIMAL"), std::string::npos) << r.output;
   const std::string last = lastline(r.output);
   ASSERT_EQ(last.rfind("Return code - ", 0), 0u);
   const int code = std::stoi(last.substr(14));
+  EXPECT_EQ(code, 0);
   EXPECT_EQ(r.status, code % 256);
+  EXPECT_NE(readtext(tmpfile("lp1.sol")).find("SOLUTION STATUS     : OPTIMAL"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,434 @@
+// Linear tasks solved through ZLM_optimize by the linear optimizer's
+// interior-point path. Every answer is judged by an independent check of
+// the returned point against the task's data: primal and dual residuals,
+// bound and sign conditions and the duality gap for an optimal solution,
+// and the Farkas conditions for an infeasibility certificate.
+#include "task_fixture.h"
+
+#include "zolma/zolmalo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kInf = 1e30;
+
+struct Row {
+  ZLMint32t bk;
+  double bl, bu;
+  std::vector<double> a;  // dense, one entry per variable
+};
+struct Var {
+  ZLMint32t bk;
+  double bl, bu, c;
+};
+struct Lp {
+  ZLMint32t sense;
+  std::vector<Var> vars;
+  std::vector<Row> rows;
+  double cfix = 0.0;
+};
+
+bool haslo(ZLMint32t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX; }
+bool hasup(ZLMint32t bk) { return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX; }
+
+struct Point {
+  std::vector<double> xx, xc, y, slc, suc, slx, sux;
+  ZLMint32t prosta = -1, solsta = -1;
+};
+
+class LoOptimize : public TaskTest {
+protected:
+  void load(const Lp &lp)
+  {
+    const auto n = static_cast<ZLMint32t>(lp.vars.size());
+    const auto m = static_cast<ZLMint32t>(lp.rows.size());
+    ASSERT_EQ(ZLM_appendvars(task, n), 0);
+    ASSERT_EQ(ZLM_appendcons(task, m), 0);
+    ASSERT_EQ(ZLM_putobjsense(task, lp.sense), 0);
+    ASSERT_EQ(ZLM_putcfix(task, lp.cfix), 0);
+    for (ZLMint32t j = 0; j < n; ++j) {
+      const Var &v = lp.vars[j];
+      ASSERT_EQ(ZLM_putcj(task, j, v.c), 0);
+      ASSERT_EQ(ZLM_putvarbound(task, j, v.bk, v.bl, v.bu), 0);
+    }
+    for (ZLMint32t i = 0; i < m; ++i) {
+      const Row &r = lp.rows[i];
+      ASSERT_EQ(ZLM_putconbound(task, i, r.bk, r.bl, r.bu), 0);
+      for (ZLMint32t j = 0; j < n; ++j)
+        if (r.a[j] != 0.0) ASSERT_EQ(ZLM_putaij(task, i, j, r.a[j]), 0);
+    }
+  }
+  void expectoptimal(const Lp &lp, double *pobj);
+  Point get(const Lp &lp)
+  {
+    Point p;
+    const size_t n = lp.vars.size(), m = lp.rows.size();
+    p.xx.assign(n + 1, 0);
+    p.slx.assign(n + 1, 0);
+    p.sux.assign(n + 1, 0);
+    p.xc.assign(m + 1, 0);
+    p.y.assign(m + 1, 0);
+    p.slc.assign(m + 1, 0);
+    p.suc.assign(m + 1, 0);
+    EXPECT_EQ(ZLM_getprosta(task, ZLM_SOL_ITR, &p.prosta), 0);
+    EXPECT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &p.solsta), 0);
+    EXPECT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, p.xx.data()), 0);
+    EXPECT_EQ(ZLM_getxc(task, ZLM_SOL_ITR, p.xc.data()), 0);
+    EXPECT_EQ(ZLM_gety(task, ZLM_SOL_ITR, p.y.data()), 0);
+    EXPECT_EQ(ZLM_getslc(task, ZLM_SOL_ITR, p.slc.data()), 0);
+    EXPECT_EQ(ZLM_getsuc(task, ZLM_SOL_ITR, p.suc.data()), 0);
+    EXPECT_EQ(ZLM_getslx(task, ZLM_SOL_ITR, p.slx.data()), 0);
+    EXPECT_EQ(ZLM_getsux(task, ZLM_SOL_ITR, p.sux.data()), 0);
+    return p;
+  }
+};
+
+// Dual side of a point: the residual c·w − Aᵀy − slx + sux (w = 1 for an
+// optimal point, 0 for a certificate), y = slc − suc, the sign of every
+// bound dual (nonnegative for minimization, nonpositive for maximization,
+// zero without its bound), and the dual objective without the constant.
+double dualcheck(const Lp &lp, const Point &p, double w, double *dobj)
+{
+  const double s = lp.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  double viol = 0.0, obj = 0.0;
+  auto sign = [&](bool has, double d, double bound, double side) {
+    viol = std::fmax(viol, has ? std::fmax(-s * d, 0.0) : std::fabs(d));
+    if (has) obj += side * d * bound;
+  };
+  for (size_t i = 0; i < lp.rows.size(); ++i) {
+    const Row &r = lp.rows[i];
+    viol = std::fmax(viol, std::fabs(p.y[i] - (p.slc[i] - p.suc[i])));
+    sign(haslo(r.bk), p.slc[i], r.bl, 1.0);
+    sign(hasup(r.bk), p.suc[i], r.bu, -1.0);
+  }
+  for (size_t j = 0; j < lp.vars.size(); ++j) {
+    const Var &v = lp.vars[j];
+    double res = w * v.c - p.slx[j] + p.sux[j];
+    for (size_t i = 0; i < lp.rows.size(); ++i) res -= lp.rows[i].a[j] * p.y[i];
+    viol = std::fmax(viol, std::fabs(res));
+    sign(haslo(v.bk), p.slx[j], v.bl, 1.0);
+    sign(hasup(v.bk), p.sux[j], v.bu, -1.0);
+  }
+  *dobj = obj;
+  return viol;
+}
+
+// Primal side: xc = A·xx, and with w = 1 the bounds, with w = 0 the
+// recession directions of the bounds; the objective cᵀxx.
+double primalcheck(const Lp &lp, const Point &p, double w, double *pobj)
+{
+  double viol = 0.0, obj = 0.0;
+  auto inside = [&](ZLMint32t bk, double l, double u, double x) {
+    if (haslo(bk)) viol = std::fmax(viol, w * l - x);
+    if (hasup(bk)) viol = std::fmax(viol, x - w * u);
+  };
+  for (size_t i = 0; i < lp.rows.size(); ++i) {
+    double ax = 0.0;
+    for (size_t j = 0; j < lp.vars.size(); ++j) ax += lp.rows[i].a[j] * p.xx[j];
+    viol = std::fmax(viol, std::fabs(ax - p.xc[i]));
+    inside(lp.rows[i].bk, lp.rows[i].bl, lp.rows[i].bu, p.xc[i]);
+  }
+  for (size_t j = 0; j < lp.vars.size(); ++j) {
+    inside(lp.vars[j].bk, lp.vars[j].bl, lp.vars[j].bu, p.xx[j]);
+    obj += lp.vars[j].c * p.xx[j];
+  }
+  *pobj = obj;
+  return viol;
+}
+
+// Solves lp in a new task and checks the optimal interior solution:
+// residuals, signs and the duality gap; *pobj receives cᵀx.
+void LoOptimize::expectoptimal(const Lp &lp, double *pobj)
+{
+  ASSERT_EQ(ZLM_deletetask(&task), 0);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  load(lp);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  const Point p = get(lp);
+  EXPECT_EQ(p.prosta, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS);
+  ASSERT_EQ(p.solsta, ZLM_SOL_STA_OPTIMAL);
+  double dobj = 0;
+  EXPECT_LT(primalcheck(lp, p, 1.0, pobj), 1e-6);
+  EXPECT_LT(dualcheck(lp, p, 1.0, &dobj), 1e-6);
+  EXPECT_NEAR(*pobj, dobj, 1e-6 * (1.0 + std::fabs(*pobj)));
+}
+
+// The production plan of data/lp1.mps (maximization, optimum 140).
+Lp production()
+{
+  return {ZLM_OBJECTIVE_SENSE_MAXIMIZE,
+          {{ZLM_BK_LO, 5, kInf, 3}, {ZLM_BK_LO, 0, kInf, 2}, {ZLM_BK_RA, 0, 20, 4}},
+          {{ZLM_BK_UP, -kInf, 100, {2, 1, 3}},
+           {ZLM_BK_UP, -kInf, 90, {1, 3, 2}},
+           {ZLM_BK_RA, 30, 40, {1, 1, 1}},
+           {ZLM_BK_LO, 0, kInf, {1, 0, -1}}}};
+}
+
+// Every column class of the interior-point form: one-sided below and
+// above, boxed shifted by either bound, symmetric, free, fixed; a free
+// row; an equality row.
+Lp mixed()
+{
+  return {ZLM_OBJECTIVE_SENSE_MINIMIZE,
+          {{ZLM_BK_LO, 1, kInf, 1},
+           {ZLM_BK_UP, -kInf, 4, -1},
+           {ZLM_BK_RA, -10, 1, 2},
+           {ZLM_BK_RA, -3, 3, 1},
+           {ZLM_BK_FR, -kInf, kInf, 0.5},
+           {ZLM_BK_RA, 2, 6, -0.5}},
+          {{ZLM_BK_FX, 4, 4, {1, 1, 1, 1, 1, 0}},
+           {ZLM_BK_RA, -2, 5, {1, 0, -1, 0, 1, 1}},
+           {ZLM_BK_FR, -kInf, kInf, {1, 1, 1, 1, 1, 1}},
+           {ZLM_BK_LO, -1, kInf, {0, 2, 0, -1, -1, 0}}},
+          3.5};
+}
+
+TEST_F(LoOptimize, OptimalSolutionsPassTheIndependentCheck)
+{
+  const struct {
+    const char *what;
+    Lp lp;
+    double known;  // NaN when only the check decides
+  } cases[] = {{"production plan, maximization", production(), 140.0},
+               {"every column class, minimization", mixed(), std::nan("")}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    double pobj = 0;
+    expectoptimal(c.lp, &pobj);
+    if (!std::isnan(c.known)) EXPECT_NEAR(pobj + c.lp.cfix, c.known, 1e-6);
+    ZLMint32t defined = 1;
+    ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+    EXPECT_EQ(defined, 0);  // no basic solution without basis identification
+  }
+}
+
+TEST_F(LoOptimize, MaximizationNegatesTheDualsOfTheMinimization)
+{
+  Lp lp = production();
+  load(lp);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  const Point mx = get(lp);
+  // The iteration items report the objective in the task's sense.
+  double pobj = 0, dobj = 0;
+  ZLMint32t iter = 0;
+  ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_INTPNT_PRIMAL_OBJ, &pobj), 0);
+  ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_INTPNT_DUAL_OBJ, &dobj), 0);
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &iter), 0);
+  EXPECT_NEAR(pobj, 140.0, 1e-5);
+  EXPECT_NEAR(dobj, 140.0, 1e-5);
+  EXPECT_GT(iter, 0);
+  for (Var &v : lp.vars) v.c = -v.c;
+  lp.sense = ZLM_OBJECTIVE_SENSE_MINIMIZE;
+  for (ZLMint32t j = 0; j < 3; ++j) ASSERT_EQ(ZLM_putcj(task, j, lp.vars[j].c), 0);
+  ASSERT_EQ(ZLM_putobjsense(task, lp.sense), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  const Point mn = get(lp);
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(mx.y[i], -mn.y[i], 1e-6);
+  for (size_t j = 0; j < 3; ++j) EXPECT_NEAR(mx.xx[j], mn.xx[j], 1e-6);
+}
+
+TEST_F(LoOptimize, PrimalInfeasibleTaskGivesAFarkasCertificate)
+{
+  const Lp lp{ZLM_OBJECTIVE_SENSE_MINIMIZE,
+              {{ZLM_BK_LO, 0, kInf, 1}, {ZLM_BK_LO, 0, kInf, 1}},
+              {{ZLM_BK_UP, -kInf, 1, {1, 1}}, {ZLM_BK_LO, 2, kInf, {1, 1}}}};
+  load(lp);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  const Point p = get(lp);
+  EXPECT_EQ(p.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+  ASSERT_EQ(p.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  double dobj = 0;
+  EXPECT_LT(dualcheck(lp, p, 0.0, &dobj), 1e-8);
+  EXPECT_GT(dobj, 1e-6);
+}
+
+TEST_F(LoOptimize, DualInfeasibleTaskGivesAnImprovingRay)
+{
+  const Lp lp{ZLM_OBJECTIVE_SENSE_MINIMIZE,
+              {{ZLM_BK_LO, 0, kInf, -1}, {ZLM_BK_LO, 0, kInf, 0}},
+              {{ZLM_BK_UP, -kInf, 1, {1, -1}}}};
+  load(lp);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  const Point p = get(lp);
+  EXPECT_EQ(p.prosta, ZLM_PRO_STA_DUAL_INFEAS);
+  ASSERT_EQ(p.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+  double pobj = 0;
+  EXPECT_LT(primalcheck(lp, p, 0.0, &pobj), 1e-8);
+  EXPECT_LT(pobj, -1e-6);
+}
+
+TEST_F(LoOptimize, OptimizersNotAvailableYetAnswerSoAndWriteNothing)
+{
+  load(production());
+  const struct {
+    ZLMint32t optimizer;
+    const char *text;
+  } cases[] = {
+      {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, "the simplex optimizer of the linear optimizer"},
+      {ZLM_OPTIMIZER_DUAL_SIMPLEX, "the simplex optimizer of the linear optimizer"},
+      {ZLM_OPTIMIZER_CONCURRENT, "the concurrent optimizer"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, c.optimizer), 0);
+    EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_INTERNAL);
+    ZLMint32t defined = 1;
+    ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITR, &defined), 0);
+    EXPECT_EQ(defined, 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+ZLMint32t stopatfirstiteration(ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *,
+                               const ZLMint32t *, const ZLMint64t *)
+{
+  auto *seen = static_cast<std::vector<ZLMint32t> *>(handle);
+  seen->push_back(code);
+  return code == ZLM_CALLBACK_INTPNT ? 1 : 0;
+}
+
+TEST_F(LoOptimize, UserStopKeepsTheLastInteriorPoint)
+{
+  load(production());
+  std::vector<ZLMint32t> seen;
+  ASSERT_EQ(ZLM_putcallbackfunc(task, stopatfirstiteration, &seen), 0);
+  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_TRM_USER_CALLBACK);
+  ZLMint32t defined = 0, solsta = -1;
+  ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITR, &defined), 0);
+  EXPECT_NE(defined, 0);
+  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+  EXPECT_EQ(solsta, ZLM_SOL_STA_UNKNOWN);
+  auto count = [&](ZLMint32t code) { return std::count(seen.begin(), seen.end(), code); };
+  EXPECT_EQ(count(ZLM_CALLBACK_INTPNT), 1);
+  EXPECT_EQ(count(ZLM_CALLBACK_BEGIN_INTPNT), 1);
+  EXPECT_EQ(count(ZLM_CALLBACK_END_INTPNT), 1);
+}
+
+}  // namespace
+
+namespace {
+
+ZLMint32t stopatonce(ZLMtask_t, void *, ZLMint32t, const ZLMrealt *, const ZLMint32t *,
+                     const ZLMint64t *)
+{
+  return 1;
+}
+
+// A stop asked before the optimizer iterates (at the interior-point begin
+// code) is not lost: the run ends with it and no interior solution.
+TEST_F(LoOptimize, UserStopBeforeTheIterationsLeavesNoSolution)
+{
+  load(production());
+  ASSERT_EQ(ZLM_putcallbackfunc(task, stopatonce, nullptr), 0);
+  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_TRM_USER_CALLBACK);
+  ZLMint32t defined = 1;
+  ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITR, &defined), 0);
+  EXPECT_EQ(defined, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Small shapes at the edges of the interior-point form: no rows, no
+// columns, only free columns (the cone and its head), fixed columns and
+// rows, and columns without entries.
+TEST_F(LoOptimize, EdgeShapesAreSolved)
+{
+  const struct {
+    const char *what;
+    Lp lp;
+  } cases[] = {
+      {"empty task", {ZLM_OBJECTIVE_SENSE_MINIMIZE, {}, {}, 2.0}},
+      {"columns without rows",
+       {ZLM_OBJECTIVE_SENSE_MINIMIZE, {{ZLM_BK_LO, 1, kInf, 2}, {ZLM_BK_RA, -1, 3, -1}}, {}}},
+      {"free columns only",
+       {ZLM_OBJECTIVE_SENSE_MINIMIZE,
+        {{ZLM_BK_FR, -kInf, kInf, 1}, {ZLM_BK_FR, -kInf, kInf, 0}},
+        {{ZLM_BK_FX, 3, 3, {1, 1}}, {ZLM_BK_FX, 1, 1, {1, -1}}}}},
+      {"fixed column and fixed row",
+       {ZLM_OBJECTIVE_SENSE_MAXIMIZE,
+        {{ZLM_BK_FX, 2, 2, 1}, {ZLM_BK_LO, 0, kInf, -1}},
+        {{ZLM_BK_FX, 5, 5, {1, 1}}}}},
+      {"free row only",
+       {ZLM_OBJECTIVE_SENSE_MINIMIZE, {{ZLM_BK_LO, 0, kInf, 1}}, {{ZLM_BK_FR, -kInf, kInf, {1}}}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    double pobj = 0;
+    expectoptimal(c.lp, &pobj);
+  }
+}
+
+TEST(LoStatusKeys, EveryKeyMapsBackToItself)
+{
+  const ZLMint32t keys[] = {ZLM_SK_UNK, ZLM_SK_BAS, ZLM_SK_SUPBAS, ZLM_SK_LOW,
+                            ZLM_SK_UPR, ZLM_SK_FIX, ZLM_SK_INF};
+  std::vector<int32_t> status(7), back(7);
+  lo_sk_to_status(nullptr, 7, keys, status.data());
+  lo_status_to_sk(nullptr, 7, status.data(), back.data());
+  EXPECT_EQ(status, (std::vector<int32_t>{0, 1, 5, 2, 3, 4, 6}));
+  for (int k = 0; k < 7; ++k) EXPECT_EQ(back[k], keys[k]);
+}
+
+TEST(LoScaling, RowAndColumnScalesOfTheInteriorPointForm)
+{
+  loproblem p;
+  // Column 0: entries 4 (row 0) and 16 (row 1); column 1: a singleton 100
+  // in row 2; column 2: empty; column 3: boxed, entries 0.01 and 0.04.
+  p.m = 3;
+  p.n = 4;
+  p.colptr = {0, 2, 3, 3, 5};
+  p.sub = {0, 1, 2, 0, 1};
+  p.val = {4, -16, 100, 0.01, 0.04};
+  p.bl = {0, 0, 0, -1};
+  p.bu = {INFINITY, INFINITY, INFINITY, 2};
+  std::vector<double> r, s;
+  lo_scale_intpnt(p, false, r, s);
+  EXPECT_DOUBLE_EQ(r[0], 0.5);
+  EXPECT_DOUBLE_EQ(r[1], 0.25);
+  EXPECT_DOUBLE_EQ(r[2], 1.0);  // only a singleton column meets row 2
+  EXPECT_DOUBLE_EQ(s[0], 0.5);  // largest scaled entry 16·0.25 = 4
+  EXPECT_DOUBLE_EQ(s[1], 0.1);
+  EXPECT_DOUBLE_EQ(s[2], 1.0);
+  EXPECT_DOUBLE_EQ(s[3], 1.0);  // two finite bounds: the pass starts from 1
+  lo_scale_intpnt(p, true, r, s);
+  for (double v : r) EXPECT_EQ(v, 1.0);
+  for (double v : s) EXPECT_EQ(v, 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Write-back of the rows: a free row comes back basic with zero duals, an
+// equality row splits its dual into its two sides, and every key is one
+// the interior solution may carry.
+TEST_F(LoOptimize, RowStatusesAndDualsOfTheWriteBack)
+{
+  const Lp lp = mixed();
+  load(lp);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  const Point p = get(lp);
+  std::vector<ZLMint32t> skc(lp.rows.size()), skx(lp.vars.size());
+  ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_ITR, skc.data()), 0);
+  ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_ITR, skx.data()), 0);
+  EXPECT_EQ(skc[2], ZLM_SK_BAS);  // the free row
+  EXPECT_EQ(p.slc[2], 0.0);
+  EXPECT_EQ(p.suc[2], 0.0);
+  EXPECT_EQ(p.y[2], 0.0);
+  EXPECT_EQ(p.slc[0], std::fmax(p.y[0], 0.0));  // the equality row
+  EXPECT_EQ(p.suc[0], std::fmax(-p.y[0], 0.0));
+  for (ZLMint32t k : skc) EXPECT_NE(k, ZLM_SK_UNK);
+  EXPECT_EQ(skx[4], ZLM_SK_SUPBAS);  // a free column is interior
+}
+
+}  // namespace
