@@ -583,9 +583,12 @@ const Case kCases[] = {
     {"sdp_dual_infeasible.ptf", ZLM_PRO_STA_DUAL_INFEAS, ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0},
     {"redundant_rows.ptf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 0.7071067811865476},
     {"cone_shifted.ptf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 2.8284271247461903},
-    // Linear problems: skipped while the linear optimizer answers "not available yet".
+    // Linear problems (a case skips itself where the optimizer answers "not available yet").
     {"lp_cover.lp", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 1.3333333333333333},
     {"lp_max.mps", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 11.5},
+    {"lp_fixed_free.opf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 0.0},
+    {"lp_infeasible.opf", ZLM_PRO_STA_PRIM_INFEAS, ZLM_SOL_STA_PRIM_INFEAS_CER, 0.0},
+    {"lp_unbounded.lp", ZLM_PRO_STA_DUAL_INFEAS, ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, E2eFiles, ::testing::ValuesIn(kCases),
