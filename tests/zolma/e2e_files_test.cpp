@@ -78,13 +78,10 @@ Problem gather(ZLMtask_t task)
   EXPECT_EQ(ZLM_getnumbarvar(task, &p.numbarvar), 0);
   EXPECT_EQ(ZLM_getobjsense(task, &p.sense), 0);
   EXPECT_EQ(ZLM_getcfix(task, &p.cfix), 0);
-  p.c.resize(p.numvar);
+  for (std::vector<double> *v : {&p.c, &p.blx, &p.bux}) v->resize(p.numvar);
+  for (std::vector<double> *v : {&p.blc, &p.buc}) v->resize(p.numcon);
   p.bkx.resize(p.numvar);
-  p.blx.resize(p.numvar);
-  p.bux.resize(p.numvar);
   p.bkc.resize(p.numcon);
-  p.blc.resize(p.numcon);
-  p.buc.resize(p.numcon);
   if (p.numvar > 0) {
     EXPECT_EQ(ZLM_getc(task, p.c.data()), 0);
     EXPECT_EQ(ZLM_getvarboundslice(task, 0, p.numvar, p.bkx.data(), p.blx.data(), p.bux.data()),
@@ -210,14 +207,8 @@ Problem gather(ZLMtask_t task)
 Solution fetch(ZLMtask_t task, const Problem &p)
 {
   Solution s;
-  s.xc.resize(p.numcon);
-  s.y.resize(p.numcon);
-  s.slc.resize(p.numcon);
-  s.suc.resize(p.numcon);
-  s.xx.resize(p.numvar);
-  s.slx.resize(p.numvar);
-  s.sux.resize(p.numvar);
-  s.snx.resize(p.numvar);
+  for (std::vector<double> *v : {&s.xc, &s.y, &s.slc, &s.suc}) v->resize(p.numcon);
+  for (std::vector<double> *v : {&s.xx, &s.slx, &s.sux, &s.snx}) v->resize(p.numvar);
   std::vector<int32_t> skc(p.numcon), skx(p.numvar), skn(p.numvar);
   EXPECT_EQ(ZLM_getsolution(task, ZLM_SOL_ITR, &s.prosta, &s.solsta, skc.data(), skx.data(),
                             skn.data(), s.xc.data(), s.xx.data(), s.y.data(), s.slc.data(),
@@ -453,6 +444,16 @@ Check check(const Problem &p, const Solution &s, double weight, double tol)
   return r;
 }
 
+// The tests' temporary folder (ZOLMA_TEST_TMP, or /tmp), created when
+// missing.
+std::filesystem::path scratch()
+{
+  const char *tmp = std::getenv("ZOLMA_TEST_TMP");
+  const std::filesystem::path dir = tmp && tmp[0] ? tmp : "/tmp";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 struct Case {
   const char *file;
   int32_t prosta, solsta;
@@ -501,9 +502,7 @@ TEST_P(E2eFiles, SolvesToTheKnownAnswer)
   const Solution s = fetch(task, p);
   // The solution file is written from the same data (semidefinite terms in
   // the conic constraints once crashed the writer).
-  const char *tmp = std::getenv("ZOLMA_TEST_TMP");
-  const std::filesystem::path dir = tmp && tmp[0] ? tmp : "/tmp";
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = scratch();
   const std::string solfile = (dir / (std::string("e2e_") + c.file + ".sol")).string();
   EXPECT_EQ(ZLM_writesolution(task, ZLM_SOL_ITR, solfile.c_str()), 0);
   EXPECT_EQ(s.prosta, c.prosta);
@@ -612,10 +611,7 @@ TEST(E2eProgram, PrintsTheKnownObjective)
     SCOPED_TRACE(run.file);
     // The run writes solution files beside the problem: run on a copy in
     // the tests' temporary folder.
-    const char *tmp = std::getenv("ZOLMA_TEST_TMP");
-    const std::filesystem::path dir = tmp && tmp[0] ? tmp : "/tmp";
-    std::filesystem::create_directories(dir);
-    const std::filesystem::path copy = dir / (std::string("e2e_") + run.file);
+    const std::filesystem::path copy = scratch() / (std::string("e2e_") + run.file);
     std::filesystem::copy_file(std::string(ZOLMA_TEST_DATA_DIR) + "/e2e/" + run.file, copy,
                                std::filesystem::copy_options::overwrite_existing);
     const std::string command = std::string(ZOLMA_PROGRAM) + " " + copy.string() + " 2>&1";
