@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "zolma.h"
@@ -462,7 +463,8 @@ struct Case {
 
 std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file; }
 
-class E2eFiles : public ::testing::TestWithParam<Case> {
+// Each file is solved with presolve on (its default) and off.
+class E2eFiles : public ::testing::TestWithParam<std::tuple<Case, bool>> {
 protected:
   ZLMenv_t env = nullptr;
   ZLMtask_t task = nullptr;
@@ -482,9 +484,11 @@ const double kTol = 1e-6;
 
 TEST_P(E2eFiles, SolvesToTheKnownAnswer)
 {
-  const Case &c = GetParam();
+  const Case &c = std::get<0>(GetParam());
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/e2e/" + c.file;
   ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  if (!std::get<1>(GetParam()))
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
   const Problem p = gather(task);
   int32_t trm = -1;
   const int32_t res = ZLM_optimizetrm(task, &trm);
@@ -503,7 +507,9 @@ TEST_P(E2eFiles, SolvesToTheKnownAnswer)
   // The solution file is written from the same data (semidefinite terms in
   // the conic constraints once crashed the writer).
   const std::filesystem::path dir = scratch();
-  const std::string solfile = (dir / (std::string("e2e_") + c.file + ".sol")).string();
+  // Runs in parallel: the presolve switch is part of the names.
+  const std::string stem = std::string("e2e_") + c.file + (std::get<1>(GetParam()) ? "" : "_np");
+  const std::string solfile = (dir / (stem + ".sol")).string();
   EXPECT_EQ(ZLM_writesolution(task, ZLM_SOL_ITR, solfile.c_str()), 0);
   EXPECT_EQ(s.prosta, c.prosta);
   ASSERT_EQ(s.solsta, c.solsta);
@@ -525,7 +531,7 @@ TEST_P(E2eFiles, SolvesToTheKnownAnswer)
     // Written as a task file and as PTF and read back, the problem solves
     // to the same optimum.
     for (const char *ext : {".task", ".ptf"}) {
-      const std::string copy = (dir / (std::string("e2e_") + c.file + ext)).string();
+      const std::string copy = (dir / (stem + ext)).string();
       ASSERT_EQ(ZLM_writedata(task, copy.c_str()), 0) << ext;
       ZLMtask_t again = nullptr;
       ASSERT_EQ(ZLM_maketask(env, 0, 0, &again), 0);
@@ -590,12 +596,13 @@ const Case kCases[] = {
     {"lp_unbounded.lp", ZLM_PRO_STA_DUAL_INFEAS, ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, E2eFiles, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case> &info) {
-                           std::string n = info.param.file;
+INSTANTIATE_TEST_SUITE_P(Files, E2eFiles,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Case, bool>> &info) {
+                           std::string n = std::get<0>(info.param).file;
                            for (char &ch : n)
                              if (!std::isalnum((unsigned char)ch)) ch = '_';
-                           return n;
+                           return n + (std::get<1>(info.param) ? "" : "_nopresolve");
                          });
 
 // The zolma program on two of the files: the run succeeds and the interior
