@@ -241,8 +241,8 @@ TEST(ConicEndToEnd, DualSolveMatchesPrimalSolve)
     //       1 <= x0 - x3 <= 3     (RA)
     //       x2 + x3 = 2           (FX)
     //       x0 + x1 + x2 free     (FR)
-    //       x0 in [0, 5], x1 >= 0, x2 <= 3, x3 free, (t, x0 - 1, x1) ... via
-    //       a quadratic cone over (t, x3, x2) and a zero cone over u = 0.
+    //       x0 in [0, 5], x1 >= 0, x2 <= 3, x3 free,
+    //       (t, x3, x2) in a quadratic cone (t = x4), u = x5 in a zero cone.
     Task t(5, 6);
     const double c[] = {1, 2, -1, 1, 1, 0};
     for (int32_t j = 0; j < 6; ++j) ASSERT_EQ(ZLM_putcj(t.task, j, c[j]), 0);
