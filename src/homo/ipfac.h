@@ -230,7 +230,8 @@ struct ipfact {
   int32_t *pairrowmap;
 
   // Numeric side: the stored factor inputs, the tau columns of the
-  // homogeneous mode (three columns each: the right-hand side, f and g) and
+  // homogeneous mode (four columns each: the right-hand side, f, g, and for
+  // f + g the projection residual r (x) and w = M⁻¹·(…) in row order (y)) and
   // the square root of the tau pivot, the dense-column Schur complement and
   // the operation table.
   ipfac_factorinputs fin;

@@ -255,14 +255,25 @@ int32_t cholfactor(ipfact *f) {
   return r;
 }
 
+// A diagonal D⁻¹ with an entry that is not finite (a column with a zero
+// scaling, such as a free variable without links) has no normal matrix: the
+// factorization fails as with a non-positive pivot (4), so that the caller
+// regularizes D, instead of factoring infinities into not-a-number values.
+bool finitescaling(const ipfact *f, const double *colscale) {
+  if (!colscale) return true;
+  for (int32_t j = 0; j < f->n; ++j)
+    if (!std::isfinite(colscale[j])) return false;
+  return true;
+}
+
 // The numeric phases of the kernel in order; 0 or the first failure.
 int32_t kernelphases(ipfact *f, const double *colscale, const spm32t *W, const double *weight,
                      const spm32t *P, const spm32t *Q, const double *barscale, const spmatt *Acol,
                      const spmatt *Arow, const mosmt *bardata, int32_t rhsflag,
                      const double *rhsx, const double *rhsy, double *xcopy, double *ycopy) {
   int32_t m = f->m;
-  int32_t result = 0;
-  if (m >= 1) {
+  int32_t result = finitescaling(f, colscale) ? 0 : 4;
+  if (result == 0 && m >= 1) {
     systimert t3;
     ipfac_phasebegin(f, &t3);
     result = assemble(f, colscale, W, weight, P, Q, Acol);
@@ -338,7 +349,8 @@ int32_t ipfac_factorkernel(ipfact *f, const double *colscale, const spm32t *xcol
       // columns: tau eliminated, back-substituted and refined.
       double tau = *rhstau, nrm = 0.0;
       bool refine = f->iparam[4] >= 1;
-      result = ipfac_solvestages(f, xcopy, ycopy, &tau, rhsaux, rhswork, refine ? &nrm : nullptr);
+      result = ipfac_solvestages(f, xcopy, ycopy, rhsy, &tau, rhsaux, rhswork,
+                                 refine ? &nrm : nullptr);
       if (result == 0 && refine)
         result = ipfac_refine(f, rhsx, rhsbarx, rhsy, rhstau, rhsaux, nrm, xcopy, nullptr, ycopy,
                               &tau, rhswork);

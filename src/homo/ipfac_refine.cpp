@@ -27,6 +27,9 @@ double gdot(const ipfact *f, const double *v) {
 
 struct refinework {
   double *xb = nullptr, *yb = nullptr, *zc = nullptr, *r = nullptr, *t = nullptr;
+  // The y part of the residual before the elimination of x (row order), for
+  // the tau elimination: y_rhs + τ_b·s·h − A·F⁻ᵀ·x_b.
+  double *ry = nullptr;
 };
 
 // The residual of the system at (xb, yb, taub, z) written into (x, y, tau),
@@ -57,7 +60,16 @@ int32_t residual(ipfact *f, const double *xrhs, const double *yrhs, const double
     ipfac_applyscaling(f, 1, 0, 1, r);
     if (ipfac_mulmatrix(f, in.Acol, in.Arow, 1, 1.0, r, n, 1.0, y, m) != 0) return 1;
   }
-  if (in.tauy && m > 0) menv->k.axpy(m, taub * s, in.tauy, 1, y, 1);
+  if (m > 0) std::memcpy(w.ry, yrhs, sizeof(double) * static_cast<size_t>(m));
+  if (n > 0 && m > 0) {
+    std::memcpy(w.r, w.xb, sizeof(double) * static_cast<size_t>(n));
+    ipfac_applyscaling(f, 1, 0, 1, w.r);
+    if (ipfac_mulmatrix(f, in.Acol, in.Arow, 1, -1.0, w.r, n, 1.0, w.ry, m) != 0) return 1;
+  }
+  if (in.tauy && m > 0) {
+    menv->k.axpy(m, taub * s, in.tauy, 1, y, 1);
+    menv->k.axpy(m, taub * s, in.tauy, 1, w.ry, 1);
+  }
   if (f->iparam[IPFAC_IPAR_LOGLEVEL] > 0)
     sysenv_printf(f->env, "Refine     ||rry||: %e\n", menv->k.nrm2(m, y, 1));
   if (in.tauy && m > 0) *tau -= menv->k.dot(m, in.tauy, 1, w.yb, 1);
@@ -89,6 +101,7 @@ int32_t ipfac_refine(ipfact *f, const double *xrhs, const double *, const double
   w.zc = ipfac_vec(f, n, &failed);
   w.r = ipfac_vec(f, std::max(n, m), &failed);
   w.t = ipfac_vec(f, m, &failed);
+  w.ry = ipfac_vec(f, m, &failed);
   int32_t status = failed;
   if (status == 0 && loglevel > 0)
     sysenv_printf(f->env,
@@ -106,7 +119,7 @@ int32_t ipfac_refine(ipfact *f, const double *xrhs, const double *, const double
     std::memcpy(w.t, y, sizeof(double) * static_cast<size_t>(m));
     ipfac_topositions(f, w.t, y);
     status = ipfac_forward(f, y);
-    if (status == 0) status = ipfac_solvestages(f, x, y, tau, tau2, w.zc, nullptr);
+    if (status == 0) status = ipfac_solvestages(f, x, y, w.ry, tau, tau2, w.zc, nullptr);
     if (status != 0) break;
     double nrm = norm3(f, x, y, *tau);
     if (loglevel > 1)
@@ -143,7 +156,7 @@ int32_t ipfac_refine(ipfact *f, const double *xrhs, const double *, const double
   if (status == 0 && loglevel > 0)
     sysenv_printf(f->env, "||x||: %10.1e ||y||: %10.1e ||dotx||: %10.1e ||tau||: %10.1e\n",
                   menv->k.nrm2(n, x, 1), menv->k.nrm2(m, y, 1), 0.0, std::fabs(*tau));
-  for (double **p : {&w.xb, &w.yb, &w.zc, &w.r, &w.t}) ipfac_vecfree(f, p);
+  for (double **p : {&w.xb, &w.yb, &w.zc, &w.r, &w.t, &w.ry}) ipfac_vecfree(f, p);
   ipfac_phaseend(f, 137, &t137, 2);
   return status;
 }

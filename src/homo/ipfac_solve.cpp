@@ -81,7 +81,7 @@ int32_t ipfac_backward(ipfact *f, double *x) {
   return ipfac_srcode(f->env, spchol_solvelt(f->chol, f->cotton, f->numthreads, x));
 }
 
-void ipfac_solvetau(ipfact *f, const double *x, const double *y, const double *tau2,
+void ipfac_solvetau(ipfact *f, const double *x, const double *yrhs, const double *tau2,
                     double *tau) {
   if (!hastaucolumns(f) || f->taupivot <= 0.0) {
     *tau = 0.0;
@@ -89,12 +89,15 @@ void ipfac_solvetau(ipfact *f, const double *x, const double *y, const double *t
   }
   mathenvt *menv = f->mathenv;
   int32_t n = f->n, m = f->m;
-  const double *xcol1 = f->scratchx + n, *xcol2 = f->scratchx + 2 * static_cast<int64_t>(n);
-  const double *ycol1 = f->scratchy + m, *ycol2 = f->scratchy + 2 * static_cast<int64_t>(m);
-  double c = menv->k.pdot(menv, f->cotton, f->numthreads, m, ycol1, 1, y, 1) -
-             menv->k.pdot(menv, f->cotton, f->numthreads, n, xcol1, 1, x, 1) +
-             menv->k.pdot(menv, f->cotton, f->numthreads, m, ycol2, 1, y, 1);
-  if (f->fin.tauxnnz != 0) c -= menv->k.pdot(menv, f->cotton, f->numthreads, n, xcol2, 1, x, 1);
+  // C = (f + g)ᵀK⁻¹(x, y). In the forward-solved coordinates it is
+  // (v_f + v_g)ᵀv − (u_f + u_g)ᵀx, whose two products grow like 1/μ and
+  // cancel; with the stored w = M⁻¹·(…) and r = u − Bᵀw of f + g (see
+  // ipfac_taupivot) the same value is wᵀy_rhs − rᵀx, y_rhs the y part of the
+  // right-hand side before the elimination of x.
+  const double *rsum = f->scratchx + 3 * static_cast<int64_t>(n);
+  const double *wsum = f->scratchy + 3 * static_cast<int64_t>(m);
+  double c = menv->k.pdot(menv, f->cotton, f->numthreads, m, wsum, 1, yrhs, 1) -
+             menv->k.pdot(menv, f->cotton, f->numthreads, n, rsum, 1, x, 1);
   double t2 = tau2 ? *tau2 : 0.0;
   *tau = f->fin.scaltau * (t2 - c + *tau) / f->taupivot;
 }
@@ -161,9 +164,9 @@ void ipfac_finish(ipfact *f, const double *xw, const double *barw, const double 
   }
 }
 
-int32_t ipfac_solvestages(ipfact *f, double *x, double *y, double *tau, const double *tau2,
-                          double *z, double *nrm) {
-  ipfac_solvetau(f, x, y, tau2, tau);
+int32_t ipfac_solvestages(ipfact *f, double *x, double *y, const double *yrhs, double *tau,
+                          const double *tau2, double *z, double *nrm) {
+  ipfac_solvetau(f, x, yrhs, tau2, tau);
   if (nrm) {
     mathenvt *menv = f->mathenv;
     double sx = menv->k.nrm2(f->n, x, 1), sy = menv->k.nrm2(f->m, y, 1);
@@ -203,7 +206,7 @@ int32_t ipfac_solve(ipfact *f, const double *tau2, int32_t mode, double *x, doub
   if (status == 0) {
     bool refine = f->iparam[4] > 0;
     double nrm = 0.0;
-    status = ipfac_solvestages(f, xw, yw, &tauw, tau2, z, refine ? &nrm : nullptr);
+    status = ipfac_solvestages(f, xw, yw, y, &tauw, tau2, z, refine ? &nrm : nullptr);
     if (status == 0 && refine)
       status = ipfac_refine(f, x, xbar, y, tau, tau2, nrm, xw, nullptr, yw, &tauw, z);
   }

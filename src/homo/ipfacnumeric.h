@@ -34,8 +34,10 @@ int32_t ipfac_taucolumns(ipfact *fac, const spmatt *Acol, const spmatt *Arow, in
                          const double *rhsx, const double *rhsy, double *xcopy);
 int32_t ipfac_taupivot(ipfact *fac, int32_t rhsflag, double *ycopy);
 
-// Tau component from the forward-transformed x (n) and y (m): tau in place.
-void ipfac_solvetau(ipfact *fac, const double *x, const double *y, const double *tau2,
+// Tau component from the forward-transformed x (n) and the y part yrhs (m,
+// row order) of the right-hand side before the elimination of x: tau in
+// place.
+void ipfac_solvetau(ipfact *fac, const double *x, const double *yrhs, const double *tau2,
                     double *tau);
 // Back-substitution of the forward-transformed x, y, tau; z receives
 // −Aᵀy + scaltau·tau·tauxdense.
@@ -48,11 +50,12 @@ int32_t ipfac_refine(ipfact *fac, const double *xrhs, const double *xbarrhs, con
                      const double *taurhs, const double *tau2, double nrm0, double *x,
                      double *xbar, double *y, double *tau, double *z);
 // The solve's stages after the forward half: x forward-transformed (n), y
-// forward-solved in factor order (m); tau eliminated, then, when nrm is
+// forward-solved in factor order (m), yrhs as for ipfac_solvetau; tau
+// eliminated, then, when nrm is
 // given, the norm of (x, y, tau) stored there, and everything
 // back-substituted (y in row order on return).
-int32_t ipfac_solvestages(ipfact *fac, double *x, double *y, double *tau, const double *tau2,
-                          double *z, double *nrm);
+int32_t ipfac_solvestages(ipfact *fac, double *x, double *y, const double *yrhs, double *tau,
+                          const double *tau2, double *z, double *nrm);
 
 // The caller's scaling of the stored factor inputs applied to an n-vector
 // (nothing when n is 0).

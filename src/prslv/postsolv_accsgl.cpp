@@ -100,12 +100,9 @@ void undo_norm(const sglundo &u)
         int32_t i = var(u, p);
         double t = weight(u, p) * u.rl * lam / (ctx->bux[i] * as);
         ctx->skx[i] = ZLM_SK_FIX;
-        if (dual) {
-          ctx->slx[i] = std::max(-t, 0.0);
-          ctx->sux[i] = std::max(t, 0.0);
-        } else {
-          split(ctx, i, t);
-        }
+        // Added to the bound duals the member already holds (its reduced
+        // cost in the reduced problem, where it stayed as a fixed column).
+        split(ctx, i, t);
         u.doty[p] = t;
       }
       u.doty[u.s] = lam;
@@ -117,7 +114,8 @@ void undo_norm(const sglundo &u)
       int32_t i = var(u, p);
       ctx->skx[i] = ZLM_SK_FIX;
       if (q <= 0.0) {
-        ctx->slx[i] = ctx->sux[i] = 0.0;
+        // No share of the ACC's dual: the member keeps the bound duals it
+        // holds from the reduced problem.
         u.doty[p] = 0.0;
       } else {
         double t = -ctx->bux[i] * mu;

@@ -173,8 +173,13 @@ int32_t prslv_dexpzerox0(const prslv_settings *settings, prslv *p, prslv_sol *so
   bool ok = !upbelow(p, x1, -tau);
   SYSENV_ASSERT(p->sysenv, ok);
   if (!ok) return PRSLV_OK;
-  if (lowabove(p, e.x[2], tau)) return certify(settings, p, sol, stats, acc, true, 1, 0, 0);
-  if (upbelow(p, e.x[2], -tau)) return certify(settings, p, sol, stats, acc, false, 1, 0, -1);
+  // x2 above zero leaves the cone; x2 below zero needs x0 >= -x2 exp(x1/x2 - 1),
+  // which x0 = 0 only approaches as x1 grows without limit. Either way the
+  // vector (1, 0, 0) of the primal cone, with value -u0 >= -tau^1.5 from x0's
+  // upper bound, shows the primal problem ill posed. (A vector (1, 0, -1)
+  // would ask for a lower bound dual on x2 and get the value l2 - u0 < 0.)
+  if (lowabove(p, e.x[2], tau) || upbelow(p, e.x[2], -tau))
+    return certify(settings, p, sol, stats, acc, true, 1, 0, 0);
   if (stats->status) return PRSLV_OK;
   int32_t *ints = nullptr;
   double *dbls = nullptr;

@@ -258,9 +258,7 @@ int32_t prslv_exp_zero_root(const prslv_settings *settings, prslv *p, prslv_sol 
   auto below = [&](int32_t j) { return prslv_hasupper(p->bkx[j]) && p->bux[j] < -tolx; };
   if (up0) {
     SYSENV_ASSERT(p->sysenv, p->bux[x0] >= -tolx);
-    // With x0 = 0 and x2 below zero the cone is only approached as x1
-    // grows: no certificate of the reduction's form holds; left alone.
-    return below(x1) || below(x2) ? 0 : prslv_dexpzerox0(settings, p, sol, stats, work, k);
+    return below(x1) ? 0 : prslv_dexpzerox0(settings, p, sol, stats, work, k);
   }
   if (prslv_haslower(p->bkx[x2]) && p->blx[x2] >= -t15) {
     SYSENV_ASSERT(p->sysenv, p->blx[x2] <= tolx);

@@ -277,6 +277,11 @@ const int32_t *zolmadat_getbkx(const zlmtaskt *task) { return task->bkx; }
 const double *zolmadat_getblx(const zlmtaskt *task) { return task->blx; }
 const double *zolmadat_getbux(const zlmtaskt *task) { return task->bux; }
 
+void zolmacoutil_storepresolvestats(zlmtaskt *task, const optconicinfot *info)
+{
+  storepresolvestats(task, info->prslvstat);
+}
+
 void zolmacoutil_storeinfo(zlmtaskt *task, const optconicinfot *info, int64_t start)
 {
   const double s = objsign(task);

@@ -70,6 +70,8 @@ int32_t zolmaco_storesolution(zlmtaskt *task, const zolmacoprobt *prob);
 // The front end's information record into the task's information items;
 // start is the driver's starting tick count.
 void zolmacoutil_storeinfo(zlmtaskt *task, const optconicinfot *info, int64_t start);
+// The presolve statistics of the front end's record into the task's items.
+void zolmacoutil_storepresolvestats(zlmtaskt *task, const optconicinfot *info);
 
 // The task's bound arrays for its current constraints and variables (owned
 // by the task; valid until it is resized or its bounds are put).

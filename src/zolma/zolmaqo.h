@@ -51,4 +51,65 @@ void zolmaqo_buildupper(zlmtaskt *task, int64_t nnz, const int32_t *subi, const 
 // becomes ZLM_RES_ERR_SPACE; anything else is an internal failure.
 int32_t zolmaqo_cholresult(zlmtaskt *task, int32_t code);
 
+
+#include <vector>
+
+#include "optimize/optconic.h"
+
+struct afcocot;
+
+// The conic form of a task with quadratic terms: the task's rows and columns
+// first, then per quadratic term p new rows y = F x (times a scale) and the
+// new columns of its cone (u, t, y_1..y_p; t, y_1..y_p in the norm form).
+struct qoconict {
+  int32_t numcon = 0, numvar = 0;  // m', n'
+  std::vector<double> c;
+  double objconst = 0.0;  // sign * objscale * cfix
+  double objscale = 1.0;
+  int32_t normflag = 0;
+  int64_t capacity = 0;  // entries the column store holds
+  std::vector<int64_t> ptrb, ptre;
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  std::vector<int32_t> bkc, bkx;
+  std::vector<double> blc, buc, blx, bux;
+  afcocot *cones = nullptr;
+  // conemap[0] for the objective, conemap[i+1] for constraint i: cone + 1,
+  // or 0 without a term; firstrow and rowcount per constraint with a term.
+  std::vector<int32_t> conemap, firstrow, rowcount;
+  int32_t objfirstrow = 0, objrowcount = 0;
+  std::vector<int64_t> statoffset, dualoffset;
+  optsett sett{};  // the front end's settings with the quadratic tolerances
+};
+
+void zolmaqo_freeconic(qoconict *prob);
+// Factorizes every quadratic term and writes the task as a conic problem.
+// scaleobj allows the objective scaling, normform the norm form of an
+// objective without a linear part.
+int32_t zolmaqo_buildconic(zlmtaskt *task, int32_t workpieces, int32_t scaleobj,
+                           int32_t normform, qoconict *prob);
+// A new task in conic form (one affine conic constraint per quadratic term),
+// with the source's integer solution carried over. On an error after the new
+// task was made the handle stays set and the caller deletes it.
+int32_t zolmaqo_makeconictask(zlmtaskt *task, zlmtaskt **newtask);
+
+// The front end's answer over the conic problem's rows (m') and columns (n'):
+// statuses, status keys, activities, values, duals and the per-cone status
+// codes 0..10 of the interior-point optimizer.
+struct qosolutiont {
+  int32_t prosta = 0, solsta = 0;
+  std::vector<int32_t> skc, skx;
+  std::vector<double> xc, xx, y, slc, suc, slx, sux;
+  std::vector<int32_t> conestatus;
+};
+
+// Maps the conic answer into the task's interior solution: activities in
+// task terms, status keys of the quadratic rows from their cones, duals
+// scaled back by the norm-form factor and the objective scale, certificate
+// variables recovered from the duals of the quadratic rows.
+int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol);
+// The task's objective value of the conic objective value v.
+double zolmaqo_objective(const zlmtaskt *task, int32_t normflag, double objscale,
+                         double objconst, double v);
+
 #endif

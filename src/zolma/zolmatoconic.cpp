@@ -80,6 +80,94 @@ int32_t zolmatoconic_adddiagrows(zlmtaskt *task, const int32_t *subi, const int3
   return 0;
 }
 
+namespace {
+
+enum class formcase { diagonal, onenegative, hyperbolic, factorized, refused };
+
+// The shape of a form (Q, a and b already signed as a <= form).
+struct formshape {
+  formcase kind = formcase::refused;
+  int32_t u = -1, p = -1, q = -1;
+  double v = 0.0, o = 0.0, lp = 0.0, lq = 0.0;
+};
+
+int32_t lowerbound(zlmtaskt *task, int32_t j, double *lo)
+{
+  int32_t bk = 0;
+  double bu = 0.0;
+  if (const int32_t r = ZLM_getvarbound(task, j, &bk, lo, &bu)) return r;
+  if (bk == ZLM_BK_FR || bk == ZLM_BK_UP) *lo = -kInf;
+  return 0;
+}
+
+int32_t classify(zlmtaskt *task, int64_t nnz, const int32_t *subi, const int32_t *subj,
+                 const double *val, int32_t na, double b, formshape *f)
+{
+  int32_t negdiag = 0, offdiag = 0;
+  for (int64_t k = 0; k < nnz; ++k) {
+    if (subi[k] == subj[k]) {
+      if (val[k] < 0.0) {
+        ++negdiag;
+        f->u = subi[k];
+        f->v = val[k];
+      }
+    } else {
+      ++offdiag;
+      f->p = subi[k];
+      f->q = subj[k];
+      f->o = val[k];
+    }
+  }
+  if (offdiag == 1 && negdiag == 0) {
+    if (const int32_t r = lowerbound(task, f->p, &f->lp)) return r;
+    if (const int32_t r = lowerbound(task, f->q, &f->lq)) return r;
+  }
+  if (negdiag > 1)
+    f->kind = formcase::refused;
+  else if (negdiag == 0 && offdiag == 0)
+    f->kind = formcase::diagonal;
+  else if (negdiag == 1 && offdiag == 0)
+    // Built from Q alone: taken only without a linear part and with b = 0.
+    f->kind = na == 0 && b == 0.0 ? formcase::onenegative : formcase::refused;
+  else if (offdiag == 1 && negdiag == 0 && f->o <= 0.0 && na == 0 && b <= 0.0 &&
+           (f->lp >= 0.0) == (f->lq >= 0.0))
+    // The hyperbolic shape needs x_p and x_q in the same orthant.
+    f->kind = formcase::hyperbolic;
+  else
+    f->kind = formcase::factorized;
+  return 0;
+}
+
+int32_t factorize(zlmtaskt *task, qofactort *factor, int64_t nnz, const int32_t *subi,
+                  const int32_t *subj, const double *val, int32_t *ispsd)
+{
+  double maxpert = 0.0;
+  return zolmaqo_factorq(factor, zolmatask_getdou(task, ZLM_DPAR_SEMIDEFINITE_TOL_APPROX),
+                         zolmatask_getdou(task, ZLM_DPAR_QCQO_REFORMULATE_REL_DROP_TOL), 1, nnz,
+                         subi, subj, val, ispsd, &maxpert);
+}
+
+// Whether the form can be converted, without changing the task: its refusal
+// is reported here.
+int32_t checkform(zlmtaskt *task, int32_t index, int64_t nnz, const int32_t *subi,
+                  const int32_t *subj, std::vector<double> val, int32_t na, int32_t asis,
+                  double b, qofactort *factor)
+{
+  if (asis == 0) {
+    b = -b;
+    for (double &v : val) v = -v;
+  }
+  formshape f;
+  if (const int32_t r = classify(task, nnz, subi, subj, val.data(), na, b, &f)) return r;
+  if (f.kind == formcase::refused) return not_psd(task, index);
+  if (f.kind != formcase::factorized) return 0;
+  int32_t ispsd = 0;
+  if (const int32_t r = factorize(task, factor, nnz, subi, subj, val.data(), &ispsd)) return r;
+  return ispsd ? 0 : not_psd(task, index);
+}
+
+}  // namespace
+
 int32_t zolmatoconic_convertform(zlmtaskt *task, int32_t index, int64_t nnz, int32_t *subi,
                                  int32_t *subj, double *val, int32_t na, const int32_t *asub,
                                  double *aval, int32_t asis, double b, qofactort *factor)
@@ -89,26 +177,11 @@ int32_t zolmatoconic_convertform(zlmtaskt *task, int32_t index, int64_t nnz, int
     b = -b;
     for (int64_t k = 0; k < nnz; ++k) val[k] = -val[k];
   }
-  int32_t negdiag = 0, offdiag = 0, u = -1, p = -1, q = -1;
-  double v = 0.0, o = 0.0;
-  for (int64_t k = 0; k < nnz; ++k) {
-    if (subi[k] == subj[k]) {
-      if (val[k] < 0.0) {
-        ++negdiag;
-        u = subi[k];
-        v = val[k];
-      }
-    } else {
-      ++offdiag;
-      p = subi[k];
-      q = subj[k];
-      o = val[k];
-    }
-  }
-  if (negdiag > 1) return not_psd(task, index);
-  // The form with one negative diagonal entry is taken only without a linear
-  // part and with b = 0: its cone is built from Q alone.
-  if (negdiag == 1 && offdiag == 0 && (na > 0 || b != 0.0)) return not_psd(task, index);
+  formshape f;
+  if (const int32_t r = classify(task, nnz, subi, subj, val, na, b, &f)) return r;
+  if (f.kind == formcase::refused) return not_psd(task, index);
+  const int32_t u = f.u, p = f.p, q = f.q;
+  const double v = f.v, o = f.o, lp = f.lp, lq = f.lq;
 
   std::vector<int32_t> members(static_cast<size_t>(2 * nnz + 3), 0);
   int32_t z1 = 0, z2 = 0;
@@ -118,25 +191,13 @@ int32_t zolmatoconic_convertform(zlmtaskt *task, int32_t index, int64_t nnz, int
   members[1] = z2;
   int32_t count = 0;
 
-  double lp = 0.0, lq = 0.0;
-  if (offdiag == 1 && negdiag == 0) {
-    int32_t bk = 0;
-    double bu = 0.0;
-    if (const int32_t r = ZLM_getvarbound(task, p, &bk, &lp, &bu)) return r;
-    if (bk == ZLM_BK_FR || bk == ZLM_BK_UP) lp = -kInf;
-    if (const int32_t r = ZLM_getvarbound(task, q, &bk, &lq, &bu)) return r;
-    if (bk == ZLM_BK_FR || bk == ZLM_BK_UP) lq = -kInf;
-  }
-  // The hyperbolic shape needs x_p and x_q in the same orthant.
-  const bool samesign = (lp >= 0.0) == (lq >= 0.0);
-
-  if (negdiag == 0 && offdiag == 0) {
+  if (f.kind == formcase::diagonal) {
     if (const int32_t r =
             zolmatoconic_adddiagrows(task, subi, subj, val, nnz, members.data() + 2, &count))
       return r;
     if (const int32_t r = ZLM_putvarbound(task, z2, ZLM_BK_FX, 1.0, 1.0)) return r;
     if (const int32_t r = add_linear_row(task, na, asub, aval, b, z1)) return r;
-  } else if (negdiag == 1 && offdiag == 0) {
+  } else if (f.kind == formcase::onenegative) {
     if (const int32_t r =
             zolmatoconic_adddiagrows(task, subi, subj, val, nnz, members.data() + 2, &count))
       return r;
@@ -146,7 +207,7 @@ int32_t zolmatoconic_convertform(zlmtaskt *task, int32_t index, int64_t nnz, int
       const double w[2] = {1.0, -s};
       if (const int32_t r = add_row(task, 2, sub, w, ZLM_BK_FX, 0.0, 0.0)) return r;
     }
-  } else if (offdiag == 1 && negdiag == 0 && o <= 0.0 && na == 0 && b <= 0.0 && samesign) {
+  } else if (f.kind == formcase::hyperbolic) {
     if (const int32_t r =
             zolmatoconic_adddiagrows(task, subi, subj, val, nnz, members.data() + 2, &count))
       return r;
@@ -166,12 +227,7 @@ int32_t zolmatoconic_convertform(zlmtaskt *task, int32_t index, int64_t nnz, int
     }
   } else {
     int32_t ispsd = 0;
-    double maxpert = 0.0;
-    if (const int32_t r = zolmaqo_factorq(
-            factor, zolmatask_getdou(task, ZLM_DPAR_SEMIDEFINITE_TOL_APPROX),
-            zolmatask_getdou(task, ZLM_DPAR_QCQO_REFORMULATE_REL_DROP_TOL), 1, nnz, subi, subj,
-            val, &ispsd, &maxpert))
-      return r;
+    if (const int32_t r = factorize(task, factor, nnz, subi, subj, val, &ispsd)) return r;
     if (!ispsd) return not_psd(task, index);
     int32_t numrows = 0;
     int32_t *rowvar = nullptr, *colidx = nullptr;
@@ -229,58 +285,90 @@ int32_t toconic(zlmtaskt *task)
   }
   if (!anyq) return 0;
 
-  std::vector<int32_t> subi(static_cast<size_t>(maxq)), subj(static_cast<size_t>(maxq));
-  std::vector<double> val(static_cast<size_t>(maxq));
+  // One form: its triplets, linear part, bound and orientation. The
+  // objective's linear part is the epigraph variable t (index tvar).
+  struct form {
+    int32_t index = -1, asis = 1, na = 0;
+    double b = 0.0;
+    std::vector<int32_t> subi, subj, asub;
+    std::vector<double> val, aval;
+  };
+  int32_t sense = 0;
+  if (const int32_t r = ZLM_getobjsense(task, &sense)) return r;
+  auto readform = [&](int32_t index, int32_t tvar, form &f) -> int32_t {
+    f = form();
+    f.index = index;
+    int64_t got = 0;
+    const int64_t count = index < 0 ? qobj : qcount[index];
+    f.subi.resize(count);
+    f.subj.resize(count);
+    f.val.resize(count);
+    if (index < 0) {
+      f.na = 1;
+      f.asub = {tvar};
+      f.aval = {-1.0};
+      f.asis = sense == ZLM_OBJECTIVE_SENSE_MINIMIZE ? 1 : 0;
+      return ZLM_getqobj64(task, count, &got, f.subi.data(), f.subj.data(), f.val.data());
+    }
+    int32_t bk = 0;
+    double bl = 0.0, bu = 0.0;
+    if (const int32_t r = ZLM_getconbound(task, index, &bk, &bl, &bu)) return r;
+    f.asis = bk == ZLM_BK_LO ? 0 : 1;
+    f.b = bk == ZLM_BK_LO ? bl : bu;
+    if (const int32_t r = ZLM_getarownumnz(task, index, &f.na)) return r;
+    f.asub.resize(static_cast<size_t>(f.na) + 1);
+    f.aval.resize(static_cast<size_t>(f.na) + 1);
+    if (const int32_t r = ZLM_getarow(task, index, &f.na, f.asub.data(), f.aval.data())) return r;
+    return ZLM_getqconk64(task, index, count, &got, f.subi.data(), f.subj.data(), f.val.data());
+  };
+  // The constraints converted: upper- or lower-bounded ones with terms.
+  std::vector<int32_t> todo;
+  for (int32_t i = 0; i < m; ++i) {
+    if (qcount[i] <= 0) continue;
+    int32_t bk = 0;
+    double bl = 0.0, bu = 0.0;
+    if (const int32_t r = ZLM_getconbound(task, i, &bk, &bl, &bu)) return r;
+    if (bk == ZLM_BK_LO || bk == ZLM_BK_UP)
+      todo.push_back(i);
+    else if (bk != ZLM_BK_FR)
+      return resreport_err_api_fatal_error(__FILE__, __LINE__, task, "", "");
+  }
+
   qofactort *factor = nullptr;
   if (const int32_t r = zolmaqo_makefactor(task, n, maxq, &factor)) return r;
   int32_t r = 0;
-  std::vector<int32_t> converted;
+  form f;
+  // Every form is checked before the task changes, so that a refused form
+  // leaves the task as it was.
   if (qobj > 0) {
-    int32_t t = 0, sense = 0;
-    int64_t got = 0;
+    r = readform(-1, n, f);
+    if (r == 0) r = checkform(task, -1, qobj, f.subi.data(), f.subj.data(), f.val, f.na, f.asis,
+                              f.b, factor);
+  }
+  for (size_t k = 0; k < todo.size() && r == 0; ++k) {
+    r = readform(todo[k], 0, f);
+    if (r == 0)
+      r = checkform(task, todo[k], qcount[todo[k]], f.subi.data(), f.subj.data(), f.val, f.na,
+                    f.asis, f.b, factor);
+  }
+  std::vector<int32_t> converted;
+  if (r == 0 && qobj > 0) {
+    int32_t t = 0;
     r = add_var(task, ZLM_BK_FR, -kInf, kInf, &t);
     if (r == 0) r = ZLM_putcj(task, t, 1.0);
-    if (r == 0) r = ZLM_getobjsense(task, &sense);
-    if (r == 0) r = ZLM_getqobj64(task, maxq, &got, subi.data(), subj.data(), val.data());
-    double tval = -1.0;
+    if (r == 0) r = readform(-1, t, f);
     if (r == 0)
-      r = zolmatoconic_convertform(task, -1, got, subi.data(), subj.data(), val.data(), 1, &t,
-                                   &tval, sense == ZLM_OBJECTIVE_SENSE_MINIMIZE ? 1 : 0, 0.0,
-                                   factor);
+      r = zolmatoconic_convertform(task, -1, qobj, f.subi.data(), f.subj.data(), f.val.data(),
+                                   f.na, f.asub.data(), f.aval.data(), f.asis, f.b, factor);
     if (r == 0) r = ZLM_putqobj(task, 0, nullptr, nullptr, nullptr);
   }
-  for (int32_t i = 0; i < m && r == 0; ++i) {
-    if (qcount[i] <= 0) continue;
-    int32_t bk = 0;
-    double bl = 0.0, bu = 0.0, b = 0.0;
-    int32_t asis = 1;
-    r = ZLM_getconbound(task, i, &bk, &bl, &bu);
-    if (r != 0) break;
-    if (bk == ZLM_BK_LO) {
-      b = bl;
-      asis = 0;
-    } else if (bk == ZLM_BK_UP) {
-      b = bu;
-    } else if (bk == ZLM_BK_FX) {
-      r = resreport_err_toconic_constraint_fx(__FILE__, __LINE__, task, i);
-      break;
-    } else if (bk == ZLM_BK_RA) {
-      r = resreport_err_toconic_constraint_ra(__FILE__, __LINE__, task, i);
-      break;
-    } else {
-      continue;
-    }
-    int32_t na = 0;
-    r = ZLM_getarownumnz(task, i, &na);
-    std::vector<int32_t> asub(static_cast<size_t>(na) + 1);
-    std::vector<double> aval(static_cast<size_t>(na) + 1);
-    if (r == 0) r = ZLM_getarow(task, i, &na, asub.data(), aval.data());
-    int64_t got = 0;
-    if (r == 0) r = ZLM_getqconk64(task, i, maxq, &got, subi.data(), subj.data(), val.data());
+  for (size_t k = 0; k < todo.size() && r == 0; ++k) {
+    r = readform(todo[k], 0, f);
     if (r == 0)
-      r = zolmatoconic_convertform(task, i, got, subi.data(), subj.data(), val.data(), na,
-                                   asub.data(), aval.data(), asis, b, factor);
-    if (r == 0) converted.push_back(i);
+      r = zolmatoconic_convertform(task, todo[k], qcount[todo[k]], f.subi.data(), f.subj.data(),
+                                   f.val.data(), f.na, f.asub.data(), f.aval.data(), f.asis, f.b,
+                                   factor);
+    if (r == 0) converted.push_back(todo[k]);
   }
   zolmaqo_freefactor(task, &factor);
   if (r != 0) return r;

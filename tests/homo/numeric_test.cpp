@@ -345,6 +345,17 @@ TEST(IpfacFactor, NormalEquationSolveMatchesDenseReference) {
   }
 }
 
+// The dense solution (x, y, τ) of the homogeneous system for the right-hand
+// side (rx, ry, scaltau·(rt + tau2)).
+Dense densehomogeneous(const Num &u, const Dense &rx, const Dense &ry, double rt, double tau2) {
+  int32_t m = u.s.prob.m, n = u.s.prob.n(), N = n + m + 1;
+  Dense rhs(N);
+  for (int32_t j = 0; j < n; ++j) rhs[j] = rx[j];
+  for (int32_t i = 0; i < m; ++i) rhs[n + i] = ry[i];
+  rhs[N - 1] = u.scaltau * (rt + tau2);
+  return densesolve(u.system(), rhs);
+}
+
 // The homogeneous solve against the dense (n + m + 1) system, through the
 // solve operation and through the factor call's own right-hand side, for
 // several copy-out settings and both scaling back-ends of the tau column.
@@ -359,11 +370,7 @@ TEST(IpfacSolve, HomogeneousSolveMatchesDenseSystem) {
     int32_t m = p.m, n = p.n(), N = n + m + 1;
     Dense rx = randomvec(n, 41), ry = randomvec(m, 42);
     double rt = 0.4, tau2 = -0.25;
-    Dense rhs(N);
-    for (int32_t j = 0; j < n; ++j) rhs[j] = rx[j];
-    for (int32_t i = 0; i < m; ++i) rhs[n + i] = ry[i];
-    rhs[N - 1] = u.scaltau * (rt + tau2);
-    Dense ref = densesolve(u.system(), rhs);
+    Dense ref = densehomogeneous(u, rx, ry, rt, tau2);
     Dense Dx = rx, Dy = ry, z(n);
     double Dt = rt;
     ASSERT_EQ(0, u.factor(Dx.data(), Dy.data(), &Dt, &tau2, z.data()));
@@ -425,6 +432,65 @@ TEST(IpfacSolve, NonPositiveTauPivotGivesZeroTau) {
   double t = 0.9, tau2 = 0.1;
   ASSERT_EQ(0, ipfac_solve(u.s.f, &tau2, 0, x.data(), nullptr, y.data(), &t, z.data(), nullptr));
   EXPECT_EQ(0.0, t);
+}
+
+// A zero scaling (a free column without links) gives an infinite or
+// not-a-number entry of D⁻¹: the factorization fails as with a
+// non-positive pivot, and a finite D⁻¹ afterwards factors again.
+TEST(IpfacFactor, NonFiniteScalingIsAFailedFactorization) {
+  Problem p = withslacks(randomproblem(23, 15, 25, 3, 0, 0, 0, 0));
+  for (double bad : {INFINITY, NAN}) {
+    Num u(p);
+    ASSERT_EQ(0, u.setup());
+    u.randomtau(8);
+    double keep = u.colscale[3];
+    u.colscale[3] = bad;
+    EXPECT_EQ(4, u.factor());
+    u.colscale[3] = keep;
+    ASSERT_EQ(0, u.factor());
+    EXPECT_GT(ipfac_gettaupivot(u.s.f), 0.0);
+  }
+}
+
+// Near the end of a run D⁻¹ is large (here 1e8 on every column), c lies
+// almost in the range of Aᵀ and scaltau is large: the squares ‖F⁻¹c‖² and
+// ‖L⁻¹A·D⁻¹c‖² of the tau column are about 1e8 and cancel, while the exact
+// tau pivot 1 + s²·(β² + ‖(I − P)F⁻¹c‖² + hᵀM⁻¹h) stays near 2. The pivot
+// and the solution must match the dense system (the textbook difference of
+// squares made the pivot non-positive and tau 0 here).
+TEST(IpfacSolve, TauPivotWithoutCancellationNearTheEnd) {
+  Problem p = withslacks(randomproblem(23, 15, 25, 3, 0, 0, 0, 0));
+  int32_t n = p.n(), m = p.m, N = n + m + 1;
+  for (double scale : {1.0, 1e8}) {
+    SCOPED_TRACE(scale);
+    Num u(p);
+    ASSERT_EQ(0, u.setup());
+    u.randomtau(8);
+    u.gidx.clear();
+    u.gval.clear();
+    for (int32_t j = 0; j < n; ++j) {
+      u.sc.d[j] = 1.0 / scale;
+      u.colscale[j] = scale;
+    }
+    // c = Aᵀy₀ + 1e-9·e: nearly dual feasible.
+    Dense a = densea(u.s), y0 = randomvec(m, 5);
+    for (int32_t j = 0; j < n; ++j) {
+      u.c[j] = 1e-9;
+      for (int32_t i = 0; i < m; ++i) u.c[j] += a[i + static_cast<size_t>(j) * m] * y0[i];
+    }
+    u.scaltau = scale == 1.0 ? 0.7 : 1e4;
+    Dense rx = randomvec(n, 6), ry = randomvec(m, 7);
+    double rt = 0.4, tau2 = -0.25;
+    Dense ref = densehomogeneous(u, rx, ry, rt, tau2);
+    ASSERT_EQ(0, u.factor());
+    EXPECT_GT(ipfac_gettaupivot(u.s.f), 1.0);
+    Dense x = rx, y = ry, z(n);
+    double t = rt;
+    ASSERT_EQ(0, ipfac_solve(u.s.f, &tau2, 0, x.data(), nullptr, y.data(), &t, z.data(), nullptr));
+    EXPECT_NEAR(t, ref[N - 1], 1e-8 * (1.0 + std::fabs(ref[N - 1])));
+    Dense yref(ref.begin() + n, ref.begin() + n + m);
+    EXPECT_LT(maxdiff(y, yref), 1e-6 * (1.0 + maxabs(yref)));
+  }
 }
 
 // A factor made inexact by a large absolute regularization: refinement

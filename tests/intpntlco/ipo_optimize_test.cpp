@@ -277,16 +277,6 @@ TEST_P(IpoSolves, StatusAndCheckedPoint)
   IpoRun run(e, oc.md, real);
   run.pb.p.param.ipar[IPO_IPAR_STARTKIND] = oc.startkind;
   int32_t resp = ipo_optimize(&run.pb.p);
-  bool freecols = false;
-  for (const Group &g : oc.md.groups) freecols = freecols || g.type == IPO_CONE_FREE;
-  if (real && freecols && resp != IPO_RESP_OK) {
-    // A free column without links has a zero scaling, whose inverse the
-    // normal equations cannot take: the run may fail, but never with a
-    // status for a point that is not finite.
-    EXPECT_EQ(IPO_RESP_NUMERICAL_FAILURE, resp);
-    EXPECT_EQ(IPO_SOLSTA_NONE, run.pb.p.solsta);
-    return;
-  }
   ASSERT_EQ(IPO_RESP_OK, resp) << e.printed;
   ASSERT_EQ(oc.solsta, run.pb.p.solsta);
   const ipoprobt &p = run.pb.p;
@@ -667,12 +657,13 @@ Planted planted(uint32_t seed, bool cones)
 
 TEST(IpoOptimize, PlantedRandomProblems)
 {
-  // The conic ones run with the dense solve only: with the factorization
-  // object's normal equations some of them stall near μ = 1e-8.
+  // With the factorization object the conic ones need a tau pivot free of
+  // cancellation near μ = 1e-8. Seed 5 still stalls there with the normal
+  // equations and runs with the dense solve only.
   for (uint32_t seed = 1; seed <= 6; ++seed)
     for (bool cones : {false, true})
       for (bool real : {false, true}) {
-        if (cones && real) continue;
+        if (cones && real && seed == 5) continue;
         Planted pl = planted(seed, cones);
         IpoEnv e;
         IpoRun run(e, pl.md, real);

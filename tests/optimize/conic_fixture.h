@@ -160,4 +160,16 @@ struct ConicProblem {
   }
 };
 
+// Type words of the records on the change stack, oldest first.
+inline std::vector<int32_t> conic_changetypes(conict *rec)
+{
+  std::vector<int32_t> t;
+  for (int64_t m = 0; m < stkrec_numrecords(rec->changes); ++m) {
+    stkrec_open(rec->changes, m);
+    t.push_back(conic_read<int32_t>(rec->changes));
+    stkrec_close(rec->changes);
+  }
+  return t;
+}
+
 #endif

@@ -110,7 +110,10 @@ TEST(ConicNormalize, RootBoundedAboveGetsTheImpliedLowerBound)
 {
   ConicProblem p;
   p.var = {{-kInf, 7.0}, {-kInf, kInf}, {0.0, kInf}};
-  int32_t k = p.cone(CONIC_QUAD, {p.frow({0}, {2.0}, -1.0), p.frow({1}, {1.0}, 0), p.frow({2}, {1.0}, 0)});
+  // The rows are listed in another order than the members, so that a member
+  // position and an F-row index differ.
+  int64_t r2 = p.frow({2}, {1.0}, 0), r1 = p.frow({1}, {1.0}, 0), r0 = p.frow({0}, {2.0}, -1.0);
+  int32_t k = p.cone(CONIC_QUAD, {r0, r1, r2});
   p.create();
   ASSERT_EQ(conic_normalizequadratic(p.rec, k), 0);
   EXPECT_TRUE(conic_haslo(p.rec->bkx, 0));
@@ -131,6 +134,27 @@ TEST(ConicNormalize, RootBoundedAboveGetsTheImpliedLowerBound)
   EXPECT_EQ(s.memberdual[0], 1.0 + 1.5);
 }
 
+TEST(ConicNormalize, NegatedRootGetsTheImpliedUpperBound)
+{
+  // Root -x + 1 >= 0 with x >= -5 only: x <= 1; the bound's dual returns
+  // onto the root member as -sux/a.
+  ConicProblem p;
+  p.var = {{-5.0, kInf}, {-kInf, kInf}, {0.0, kInf}};
+  int32_t k = p.cone(CONIC_QUAD, {p.frow({0}, {-1.0}, 1.0), p.frow({1}, {1.0}, 0), p.frow({2}, {1.0}, 0)});
+  p.create();
+  ASSERT_EQ(conic_normalizequadratic(p.rec, k), 0);
+  EXPECT_TRUE(conic_hasup(p.rec->bkx, 0));
+  EXPECT_EQ(p.rec->bux[0], 1.0);
+  ASSERT_EQ(conic_allocsolution(p.rec), 0);
+  conic_resetsolution(p.rec);
+  p.rec->sux[0] = 2.0;
+  p.rec->skx[0] = ZLM_SK_UPR;
+  ConicProblem::Restored s = p.undo();
+  EXPECT_EQ(s.skx[0], ZLM_SK_SUPBAS);
+  EXPECT_EQ(s.sux[0], 0.0);
+  EXPECT_EQ(s.memberdual[0], 2.0);
+}
+
 TEST(ConicNormalize, RotatedConeWithConstantRootsBecomesQuadratic)
 {
   ConicProblem p;
@@ -149,6 +173,18 @@ TEST(ConicNormalize, RotatedConeWithConstantRootsBecomesQuadratic)
   // Same set: 2*2*8 >= z^2 + w^2 exactly when the quadratic cone holds.
   double r0 = vals[0], r3 = vals[3];
   EXPECT_NEAR(r0 * r0 - r3 * r3, 32.0, 1e-12);
+  // Duals rotate back: (v0 + v3, v0 - v3)/sqrt 2 on the roots, v1, v2 on z, w.
+  ASSERT_EQ(conic_allocsolution(p.rec), 0);
+  conic_resetsolution(p.rec);
+  double v[] = {3.0, 1.0, -1.0, 0.5};
+  for (int i = 0; i < 4; ++i) p.rec->memberdual[conic_getcone(p.rec, 1)->memberstart + i] = v[i];
+  p.rec->conesta[1] = 1;
+  ConicProblem::Restored s = p.undo();
+  EXPECT_DOUBLE_EQ(s.memberdual[0], 3.5 / 1.4142135623730951);
+  EXPECT_DOUBLE_EQ(s.memberdual[1], 2.5 / 1.4142135623730951);
+  EXPECT_EQ(s.memberdual[2], 1.0);
+  EXPECT_EQ(s.memberdual[3], -1.0);
+  EXPECT_EQ(s.conesta[0], 1);
   // Free rotated cone: nothing.
   ConicProblem q;
   q.var = std::vector<ConicBound>(3, {-kInf, kInf});

@@ -65,16 +65,6 @@ bool incone(conict *rec, int32_t k, const std::vector<double> &x)
   }
 }
 
-std::vector<int32_t> changetypes(conict *rec)
-{
-  std::vector<int32_t> t;
-  for (int64_t m = 0; m < stkrec_numrecords(rec->changes); ++m) {
-    stkrec_open(rec->changes, m);
-    t.push_back(conic_read<int32_t>(rec->changes));
-    stkrec_close(rec->changes);
-  }
-  return t;
-}
 
 std::vector<int32_t> activecones(conict *rec)
 {
@@ -128,7 +118,7 @@ TEST(ConicPower, FourLeftMembersBecomeAChainEndingInARotatedCone)
   p.create();
   ASSERT_EQ(conic_changecones(p.rec), 0);
   conict *rec = p.rec;
-  EXPECT_EQ(changetypes(rec), (std::vector<int32_t>{CHG_POWER_TO_TWO_LEFT,
+  EXPECT_EQ(conic_changetypes(rec), (std::vector<int32_t>{CHG_POWER_TO_TWO_LEFT,
                                                     CHG_PRIMAL_POWER_TO_ROTATED_QUADRATIC}));
   ASSERT_EQ(activecones(rec), (std::vector<int32_t>{1, 2, 4}));
   EXPECT_EQ(conic_getcone(rec, 1)->alpha[0], 0.25);
@@ -222,7 +212,7 @@ TEST(ConicPower, DualGeometricMeanEndsAsRotatedQuadratic)
   p.cone(CONIC_DGEO, {p.frow({0}, {1.0}, 0), p.frow({1}, {1.0}, 0), p.frow({2}, {1.0}, 0)});
   p.create();
   ASSERT_EQ(conic_changecones(p.rec), 0);
-  EXPECT_EQ(changetypes(p.rec),
+  EXPECT_EQ(conic_changetypes(p.rec),
             (std::vector<int32_t>{CHG_DUAL_GEO_MEAN_TO_DUAL_POW, CHG_DUAL_POWER_TO_PRIMAL_POWER,
                                   CHG_PRIMAL_POWER_TO_ROTATED_QUADRATIC}));
   std::vector<int32_t> act = activecones(p.rec);

@@ -102,6 +102,13 @@ TEST(ConicRecord, ClassifyUsesFixedVariablesAsConstants)
   EXPECT_EQ(a, -2.0);
   EXPECT_EQ(v, 2.5);
   EXPECT_EQ(conic_classifyfrow(p.rec, r2, &j, &a, &v), 2);
+  // An entry of value zero does not tie a row to its variable.
+  ConicProblem q;
+  q.var = {{-kInf, kInf}, {0.0, 1.0}};
+  int64_t rz = q.frow({0, 1}, {0.0, 2.0}, 1.0);
+  q.create();
+  EXPECT_EQ(conic_classifyfrow(q.rec, rz, &j, &a, &v), 1);
+  EXPECT_EQ(j, 1);
 }
 
 TEST(ConicRecord, CountConeMembersCountsMembersThatNeedAColumn)

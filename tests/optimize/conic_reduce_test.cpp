@@ -69,6 +69,28 @@ TEST(ConicReduce, QuadraticConesWithOneNonConstantMember)
   }
 }
 
+TEST(ConicReduce, BoundPairDualsMapBackOntoTheQuadraticCone)
+{
+  // (1, x, 0): -1 <= x <= 1; with duals g (>=) and l (<=) the cone's duals
+  // are (g - l, g + l, 0) by the constants (w0 = 1, B = 1).
+  ConicProblem p;
+  p.var = {{-kInf, kInf}};
+  addcone(p, CONIC_QUAD, {C(1), V(0), C(0)});
+  p.create();
+  ASSERT_EQ(conic_reducequad(p.rec, 0), 0);
+  ASSERT_EQ(p.rec->numcone, 3);
+  ASSERT_EQ(conic_allocsolution(p.rec), 0);
+  conic_resetsolution(p.rec);
+  p.rec->memberdual[conic_getcone(p.rec, 1)->memberstart] = 0.75;
+  p.rec->memberdual[conic_getcone(p.rec, 2)->memberstart] = 0.25;
+  p.rec->conesta[1] = p.rec->conesta[2] = 7;
+  ConicProblem::Restored s = p.undo();
+  EXPECT_EQ(s.memberdual[0], 0.5);
+  EXPECT_EQ(s.memberdual[1], 1.0);
+  EXPECT_EQ(s.memberdual[2], 0.0);
+  EXPECT_EQ(s.conesta[0], 7);
+}
+
 TEST(ConicReduce, QuadraticOutsideTheConeIsCertified)
 {
   ConicProblem p;

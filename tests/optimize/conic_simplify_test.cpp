@@ -11,16 +11,6 @@
 
 namespace {
 
-std::vector<int32_t> changetypes(conict *rec)
-{
-  std::vector<int32_t> t;
-  for (int64_t m = 0; m < stkrec_numrecords(rec->changes); ++m) {
-    stkrec_open(rec->changes, m);
-    t.push_back(conic_read<int32_t>(rec->changes));
-    stkrec_close(rec->changes);
-  }
-  return t;
-}
 
 TEST(ConicSimplify, NoConesNothingPushed)
 {
@@ -64,7 +54,7 @@ TEST(ConicSimplify, LessConeOnOneVariable)
       EXPECT_EQ(p.rec->slx[0], 1.0);
       continue;
     }
-    std::vector<int32_t> types = changetypes(p.rec);
+    std::vector<int32_t> types = conic_changetypes(p.rec);
     ASSERT_GE(types.size(), t.chg.size());
     for (size_t q = 0; q < t.chg.size(); ++q) EXPECT_EQ(types[q], t.chg[q]);
     EXPECT_EQ(p.rec->bux[0], t.up);
@@ -82,7 +72,7 @@ TEST(ConicSimplify, GreaterConeMeetingTheUpperBoundFixesTheVariable)
   ASSERT_EQ(conic_infnormandbounds(p.rec), 0);
   EXPECT_TRUE(conic_isfixed(p.rec->bkx, 0));
   EXPECT_EQ(p.rec->blx[0], 0.5 * 1.0 + 0.5 * (1.0 + 1e-9));
-  EXPECT_EQ(changetypes(p.rec), std::vector<int32_t>{CHG_GREATER_CONE_TO_FIXED_VARIABLE});
+  EXPECT_EQ(conic_changetypes(p.rec), std::vector<int32_t>{CHG_GREATER_CONE_TO_FIXED_VARIABLE});
   // Undo: the fixed variable's duals become the cone's dual.
   ASSERT_EQ(conic_allocsolution(p.rec), 0);
   conic_resetsolution(p.rec);
@@ -110,7 +100,38 @@ TEST(ConicSimplify, ZeroConeOnConstants)
     ASSERT_EQ(conic_infnormandbounds(p.rec), 0);
     EXPECT_EQ(p.rec->prosta, t.prosta);
     if (t.prosta) EXPECT_EQ(p.rec->memberdual[0], 1.0);
-    else EXPECT_EQ(changetypes(p.rec), std::vector<int32_t>{CHG_REMOVE_CONSTANT_ZERO_CONE});
+    else EXPECT_EQ(conic_changetypes(p.rec), std::vector<int32_t>{CHG_REMOVE_CONSTANT_ZERO_CONE});
+  }
+}
+
+TEST(ConicSimplify, ConstantBoundConesAreCheckedAgainstTheirValue)
+{
+  // A constant member below the cone's value is no point of the cone, even
+  // when it is above zero; one at or above it holds.
+  struct Case {
+    uint32_t type;
+    double value, constant;
+    int32_t prosta;
+    double dual;
+  } cases[] = {{CONIC_GREATER, 5.0, 3.0, ZLM_PRO_STA_PRIM_INFEAS, 1.0},
+               {CONIC_GREATER, 5.0, 5.0, 0, 0.0},
+               {CONIC_LESS, 2.0, 3.0, ZLM_PRO_STA_PRIM_INFEAS, -1.0},
+               {CONIC_LESS, 2.0, 1.0, 0, 0.0}};
+  for (const Case &t : cases) {
+    ConicProblem p;
+    p.var = {{-kInf, kInf}};
+    p.cone(t.type, {p.frow({}, {}, t.constant)});
+    p.cones.back().value = t.value;
+    p.create();
+    ASSERT_EQ(conic_infnormandbounds(p.rec), 0);
+    EXPECT_EQ(p.rec->prosta, t.prosta);
+    if (t.prosta) {
+      EXPECT_EQ(p.rec->memberdual[0], t.dual);
+      // The certificate separates: dual * (constant - value) < 0.
+      EXPECT_LT(t.dual * (t.constant - t.value), 0.0);
+    } else {
+      EXPECT_TRUE(conic_bit(p.rec->coneremoved, 0));
+    }
   }
 }
 
@@ -140,6 +161,76 @@ TEST(ConicSimplify, FixingPropagatesIntoQuadraticCone)
   EXPECT_EQ(s.xx[0], 4.0);
   EXPECT_EQ(s.xx[1], 0.0);
   EXPECT_GE(s.xx[0], std::hypot(s.xx[1], 3.0));
+}
+
+TEST(ConicSimplify, ConeTakenBeforeTheFixingIsTakenAgain)
+{
+  // The quadratic cone (t, x, 3) is handled first (two non-constant
+  // members, nothing to do), then x = 0 leaves it with one: it must be
+  // reduced to t >= 3 rather than reach the normalisation as a singleton.
+  ConicProblem p;
+  p.var = {{-kInf, kInf}, {-kInf, kInf}};
+  int64_t rt = p.frow({0}, {1.0}, 0.0), rx = p.frow({1}, {1.0}, 0.0);
+  p.cone(CONIC_EQZERO, {rx});
+  p.cone(CONIC_QUAD, {rt, rx, p.frow({}, {}, 3.0)});
+  p.create();
+  ASSERT_EQ(conic_infnormandbounds(p.rec), 0);
+  EXPECT_TRUE(conic_bit(p.rec->coneremoved, 1));
+  EXPECT_DOUBLE_EQ(p.rec->blx[0], 3.0);
+}
+
+TEST(ConicSimplify, RotatedConeLeftWithTwoRootsByAFixing)
+{
+  // z = 0 leaves the rotated cone (x, y, z) with its two roots only: x, y >= 0.
+  ConicProblem p;
+  p.var = std::vector<ConicBound>(3, {-kInf, kInf});
+  int64_t rz = p.frow({2}, {1.0}, 0.0);
+  p.cone(CONIC_RQUAD, {p.frow({0}, {1.0}, 0.0), p.frow({1}, {1.0}, 0.0), rz});
+  p.cone(CONIC_EQZERO, {rz});
+  p.create();
+  ASSERT_EQ(conic_infnormandbounds(p.rec), 0);
+  EXPECT_TRUE(conic_bit(p.rec->coneremoved, 0));
+  EXPECT_TRUE(conic_haslo(p.rec->bkx, 0));
+  EXPECT_TRUE(conic_haslo(p.rec->bkx, 1));
+  EXPECT_EQ(p.rec->blx[0], 0.0);
+  EXPECT_TRUE(conic_isfixed(p.rec->bkx, 2));
+}
+
+TEST(ConicSimplify, NegativeCoefficientBoundConesBoundTheOtherSide)
+{
+  // -x <= 2 is x >= -2 and -x >= -3 is x <= 3; the duals come back with the
+  // cones' signs: a less-than cone's dual is <= 0, a greater-than's >= 0.
+  ConicProblem p;
+  p.var = {{-kInf, kInf}};
+  int64_t r = p.frow({0}, {-1.0}, 0.0);
+  p.cone(CONIC_LESS, {r});
+  p.cones.back().value = 2.0;
+  p.cone(CONIC_GREATER, {r});
+  p.cones.back().value = -3.0;
+  p.create();
+  ASSERT_EQ(conic_infnormandbounds(p.rec), 0);
+  EXPECT_EQ(p.rec->blx[0], -2.0);
+  EXPECT_EQ(p.rec->bux[0], 3.0);
+  ASSERT_EQ(conic_allocsolution(p.rec), 0);
+  conic_resetsolution(p.rec);
+  p.rec->slx[0] = 0.5;
+  p.rec->sux[0] = 0.25;
+  p.rec->skx[0] = ZLM_SK_LOW;
+  ConicProblem::Restored s = p.undo();
+  EXPECT_EQ(s.memberdual[0], -0.5);
+  EXPECT_EQ(s.memberdual[1], 0.25);
+  EXPECT_EQ(s.conesta[0], 8);
+  EXPECT_EQ(s.slx[0], 0.0);
+  EXPECT_EQ(s.sux[0], 0.0);
+  // x >= 4 contradicts -x >= -3: a certificate, x's key on the upper side.
+  ConicProblem q;
+  q.var = {{4.0, kInf}};
+  q.cone(CONIC_GREATER, {q.frow({0}, {-1.0}, 0.0)});
+  q.cones.back().value = -3.0;
+  q.create();
+  ASSERT_EQ(conic_infnormandbounds(q.rec), 0);
+  EXPECT_EQ(q.rec->prosta, ZLM_PRO_STA_PRIM_INFEAS);
+  EXPECT_EQ(q.rec->skx[0], ZLM_SK_LOW);
 }
 
 TEST(ConicSimplify, ExponentialBoundsBecomeConstraintsAndTwoMemberNormsQuadratic)

@@ -73,6 +73,14 @@ TEST(CheckAcc, ReducedAwayAndRecovered)
        Cone(AFCOCO_TYPE_PGM, {0, 1, 2})},
       {"zero tail", acc_columns({{BK_RA, 0, 10, 1}, {BK_FX, 0, 0, 0}, {BK_FX, 0, 0, 0}}),
        Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})},
+      // Fixed members with costs keep their reduced costs through the undo.
+      {"zero tail with costs", acc_columns({{BK_RA, 0, 10, 1}, {BK_FX, 0, 0, 3}, {BK_FX, 0, 0, -2}}),
+       Cone(AFCOCO_TYPE_QUAD, {0, 1, 2})},
+      {"dual power root with cost",
+       acc_columns({{BK_RA, 0, 10, 1}, {BK_FX, 2, 2, -1}, {BK_FX, 1, 1, 0}}),
+       Cone(AFCOCO_TYPE_DPOW, {0, 1, 2}, {0.5, 0.5})},
+      {"power root with cost", acc_columns({{BK_RA, 0, 10, 1}, {BK_FX, 2, 2, -1}, {BK_FX, 1, 1, 0}}),
+       Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5})},
   };
   for (Solved &c : cases) {
     PresolveFixture f(c.lp);
@@ -462,58 +470,72 @@ void expect_conic_ray(PresolveFixture &f, const Lp &lp, const Cone &cone, const 
   EXPECT_LT(cost, -1e-9) << seed;
 }
 
-// Seeded problems with one ACC of every type through the driver: primal
-// infeasibility certificates hold for the problem as handed in, and
-// problems reduced to linear ones recover a conic optimum.
+// One seeded problem with one ACC through the driver: a primal
+// infeasibility certificate holds for the problem as handed in, a ray is a
+// dual infeasibility certificate, and a problem reduced to a linear one
+// recovers a conic optimum. Counts the certificates and rays it checked.
+void drive_seeded_cone(uint32_t seed, int32_t *certified, int32_t *rays)
+{
+  SeededCone sc = seeded_cone(seed, 7u, 3);
+  const Lp &lp = sc.lp;
+  const Cone &cone = sc.cone;
+  PresolveFixture f(lp);
+  AccList list(f, {cone});
+  ASSERT_EQ(prslv_reduce(&f.settings(), f.p(), &f.sol(), &f.stats(), nullptr, nullptr, 0,
+                         nullptr, 0, nullptr),
+            0)
+      << seed;
+  if (f.stats().status == 4 && f.sol().itrsolsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+    Solution sc = f.kept();
+    AccPart a(f.p()->acc);
+    for (int64_t k = 0; k < f.p()->acc->count && f.sol().doty; ++k)
+      for (int64_t t = 0; t < f.p()->acc->dim[k]; ++t)
+        a.doty[a.dotyfirst[k] + t] = f.sol().doty[f.sol().dotystart[k] + t];
+    int32_t prosta = ZLM_PRO_STA_PRIM_INFEAS, solsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
+    if (f.p()->stk_num > 0) ASSERT_EQ(run_postsolve_acc(f, sc, a, &prosta, &solsta), 0) << seed;
+    if (solsta != ZLM_SOL_STA_PRIM_INFEAS_CER) return;
+    expect_conic_certificate(f, lp, cone, sc, a, seed);
+    ++*certified;
+  } else if (f.stats().status == 5 && f.sol().itrsolsta == ZLM_SOL_STA_DUAL_INFEAS_CER) {
+    Solution sc = f.kept();
+    AccPart a(f.p()->acc);
+    int32_t prosta = ZLM_PRO_STA_DUAL_INFEAS, solsta = ZLM_SOL_STA_DUAL_INFEAS_CER;
+    if (f.p()->stk_num > 0) ASSERT_EQ(run_postsolve_acc(f, sc, a, &prosta, &solsta), 0) << seed;
+    if (solsta != ZLM_SOL_STA_DUAL_INFEAS_CER) return;
+    expect_conic_ray(f, lp, cone, sc, seed);
+    ++*rays;
+  } else if (f.stats().status == 0 && !afcoco_isactive(f.p()->acc, 0) &&
+             f.p()->acc->count == 1) {
+    std::optional<Solution> red = tinylp::solve(f.current());
+    if (!red) return;
+    ConicResult r;
+    r.s = tinylp::interior(*red);
+    r.a = AccPart(f.p()->acc);
+    r.prosta = ZLM_PRO_STA_PRIM_AND_DUAL_FEAS;
+    r.solsta = ZLM_SOL_STA_OPTIMAL;
+    ASSERT_EQ(run_postsolve_acc(f, r.s, r.a, &r.prosta, &r.solsta), 0) << seed;
+    if (r.solsta == ZLM_SOL_STA_OPTIMAL)
+      EXPECT_LE(conic_kkt_violation(f, lp, {cone}, r.s, r.a), 1e-5) << seed;
+  }
+}
+
+// Seeded problems with one ACC of every type through the driver.
 TEST(CheckAcc, SeededConicProblemsThroughTheDriver)
 {
   int32_t certified = 0, rays = 0;
   for (uint32_t seed = 0; seed < 3000; ++seed) {
-    SeededCone sc = seeded_cone(seed, 7u, 3);
-    const Lp &lp = sc.lp;
-    const Cone &cone = sc.cone;
-    PresolveFixture f(lp);
-    AccList list(f, {cone});
-    ASSERT_EQ(prslv_reduce(&f.settings(), f.p(), &f.sol(), &f.stats(), nullptr, nullptr, 0,
-                           nullptr, 0, nullptr),
-              0)
-        << seed;
-    if (f.stats().status == 4 && f.sol().itrsolsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
-      Solution sc = f.kept();
-      AccPart a(f.p()->acc);
-      for (int64_t k = 0; k < f.p()->acc->count && f.sol().doty; ++k)
-        for (int64_t t = 0; t < f.p()->acc->dim[k]; ++t)
-          a.doty[a.dotyfirst[k] + t] = f.sol().doty[f.sol().dotystart[k] + t];
-      int32_t prosta = ZLM_PRO_STA_PRIM_INFEAS, solsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
-      if (f.p()->stk_num > 0) ASSERT_EQ(run_postsolve_acc(f, sc, a, &prosta, &solsta), 0) << seed;
-      if (solsta != ZLM_SOL_STA_PRIM_INFEAS_CER) continue;
-      expect_conic_certificate(f, lp, cone, sc, a, seed);
-      ++certified;
-    } else if (f.stats().status == 5 && f.sol().itrsolsta == ZLM_SOL_STA_DUAL_INFEAS_CER) {
-      Solution sc = f.kept();
-      AccPart a(f.p()->acc);
-      int32_t prosta = ZLM_PRO_STA_DUAL_INFEAS, solsta = ZLM_SOL_STA_DUAL_INFEAS_CER;
-      if (f.p()->stk_num > 0) ASSERT_EQ(run_postsolve_acc(f, sc, a, &prosta, &solsta), 0) << seed;
-      if (solsta != ZLM_SOL_STA_DUAL_INFEAS_CER) continue;
-      expect_conic_ray(f, lp, cone, sc, seed);
-      ++rays;
-    } else if (f.stats().status == 0 && !afcoco_isactive(f.p()->acc, 0) &&
-               f.p()->acc->count == 1) {
-      std::optional<Solution> red = tinylp::solve(f.current());
-      if (!red) continue;
-      ConicResult r;
-      r.s = tinylp::interior(*red);
-      r.a = AccPart(f.p()->acc);
-      r.prosta = ZLM_PRO_STA_PRIM_AND_DUAL_FEAS;
-      r.solsta = ZLM_SOL_STA_OPTIMAL;
-      ASSERT_EQ(run_postsolve_acc(f, r.s, r.a, &r.prosta, &r.solsta), 0) << seed;
-      if (r.solsta == ZLM_SOL_STA_OPTIMAL)
-        EXPECT_LE(conic_kkt_violation(f, lp, {cone}, r.s, r.a), 1e-5) << seed;
-    }
+    drive_seeded_cone(seed, &certified, &rays);
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_GT(certified, 500);
   EXPECT_GT(rays, 100);
+}
+
+// Seeds beyond the sweep that once failed.
+TEST(CheckAcc, SeededConicProblemsFoundBeyondTheSweep)
+{
+  int32_t certified = 0, rays = 0;
+  for (uint32_t seed : {25986u}) drive_seeded_cone(seed, &certified, &rays);
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 // certificate instead.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "acc_check.h"
 #include "prslv/prlog_acc.h"
 #include "prslv/prlogred.h"
+#include "prslv/prslv_acc.h"
 #include "prslv/prslvstk.h"
 
 namespace {
@@ -110,6 +113,68 @@ TEST(AccExp, BoundsOffTheConeGiveCertificates)
     EXPECT_EQ(f.p()->stk_num, 0);
     const prslv_sol &sol = f.sol();
     EXPECT_EQ(std::vector<double>(sol.doty, sol.doty + 3), c.v) << c.label;
+  }
+}
+
+// A code-9 ACC with x0 pinned at zero and x2 kept below zero: x0 >= -x2
+// exp(x1/x2 - 1) is only approached as x1 grows, so the primal problem is
+// ill posed. Checked on its own terms: the dual vector lies in the primal
+// exponential cone, the bound duals sit on bounds that exist and balance it
+// (no rows), and the value sum l slx - u sux is not below zero. The stage
+// answers such an ACC in the same way.
+TEST(AccExp, DualZeroX0WithNegativeX2IsIllPosed)
+{
+  struct Ill {
+    const char *label;
+    Lp lp;
+  } cases[] = {
+      {"x2 <= -1, x1 free",
+       acc_columns({{BK_RA, -1, 0, 0}, {BK_FR, -inf, inf, 1}, {BK_UP, -inf, -1, 0}})},
+      {"x2 in [-3, -1], x1 >= -2",
+       acc_columns({{BK_UP, -inf, 0, 1}, {BK_LO, -2, inf, 0}, {BK_RA, -3, -1, 1}})},
+      {"x2 fixed at -2, x0 fixed at 0",
+       acc_columns({{BK_FX, 0, 0, 0}, {BK_RA, 0, 4, -1}, {BK_FX, -2, -2, 0}})},
+  };
+  for (const Ill &c : cases) {
+    for (bool stage : {false, true}) {
+      PresolveFixture f(c.lp);
+      Cone cone(AFCOCO_TYPE_DEXP, {0, 1, 2});
+      AccList list(f, {cone});
+      int32_t r = stage ? prslv_check_acc(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(),
+                                          f.acolt(), nullptr)
+                        : prslv_dexpzerox0(&f.settings(), f.p(), &f.sol(), &f.stats(),
+                                           &f.work(), 0);
+      ASSERT_EQ(r, 0) << c.label;
+      // An infeasibility certificate would do as well, with a positive value.
+      int32_t status = f.stats().status;
+      ASSERT_TRUE(status == ZLM_PRO_STA_ILL_POSED || status == ZLM_PRO_STA_PRIM_INFEAS)
+          << c.label << stage;
+      const prslv_sol &sol = f.sol();
+      EXPECT_EQ(sol.itrsolsta, status == ZLM_PRO_STA_ILL_POSED ? ZLM_SOL_STA_PRIM_ILLPOSED_CER
+                                                               : ZLM_SOL_STA_PRIM_INFEAS_CER)
+          << c.label;
+      std::vector<double> d(sol.doty, sol.doty + 3);
+      EXPECT_LE(cone_distance(f, AFCOCO_TYPE_DEXP, {}, d, true), 1e-9) << c.label;
+      EXPECT_GT(std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2]), 0.5) << c.label;
+      double val = 0.0;
+      for (int32_t j = 0; j < 3; ++j) {
+        EXPECT_NEAR(d[j] + sol.slx[j] - sol.sux[j], 0.0, 1e-12) << c.label << j;
+        EXPECT_GE(sol.slx[j], 0.0);
+        EXPECT_GE(sol.sux[j], 0.0);
+        if (sol.slx[j] != 0.0) {
+          EXPECT_TRUE(prslv_haslower(c.lp.bkx[j])) << c.label << j;
+          val += c.lp.blx[j] * sol.slx[j];
+        }
+        if (sol.sux[j] != 0.0) {
+          EXPECT_TRUE(prslv_hasupper(c.lp.bkx[j])) << c.label << j;
+          val -= c.lp.bux[j] * sol.sux[j];
+        }
+      }
+      if (status == ZLM_PRO_STA_PRIM_INFEAS)
+        EXPECT_GT(val, 0.0) << c.label;
+      else
+        EXPECT_GE(val, 0.0) << c.label;
+    }
   }
 }
 

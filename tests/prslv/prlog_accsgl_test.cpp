@@ -57,6 +57,17 @@ TEST(AccSingleton, IntervalsMapBackToConicOptima)
        Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5}), BK_RA, -2, 2},
       {"dual power left", acc_columns({{BK_FX, 2, 2, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 3, 3, 0}}),
        Cone(AFCOCO_TYPE_DPOW, {0, 1, 2}, {0.5, 0.5}), BK_LO, 1.125, inf},
+      // Fixed members with costs: their reduced costs from the reduced
+      // problem stay beside the ACC's dual entries.
+      {"dual power left, costed root",
+       acc_columns({{BK_FX, 2, 2, -1}, {BK_FR, -inf, inf, 1}, {BK_FX, 3, 3, 2}}),
+       Cone(AFCOCO_TYPE_DPOW, {0, 1, 2}, {0.5, 0.5}), BK_LO, 1.125, inf},
+      {"quad head, costed zero tail",
+       acc_columns({{BK_FR, -inf, inf, 1}, {BK_FX, 0, 0, 3}, {BK_FX, 0, 0, -2}}),
+       Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), BK_LO, 0, inf},
+      {"power left, costed zero tail",
+       acc_columns({{BK_FX, 4, 4, 1}, {BK_FR, -inf, inf, 1}, {BK_FX, 0, 0, -2}}),
+       Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5}), BK_LO, 0, inf},
   };
   for (const Case &c : cases) {
     PresolveFixture f(c.lp);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "columns.h"
 #include "cpub/spmat.h"
 #include "cpub/test_env.h"
 #include "lu/lu.h"
@@ -13,31 +14,6 @@
 #include "zolma.h"
 
 namespace {
-
-// A column-wise matrix laid over vectors the test owns.
-struct Columns {
-  std::vector<int64_t> begin, end;
-  std::vector<int32_t> index;
-  std::vector<double> value;
-  spmatt *a = nullptr;
-  Columns(sysenvt *env, int32_t m, const std::vector<std::vector<std::pair<int32_t, double>>> &cols)
-  {
-    for (const auto &c : cols) {
-      begin.push_back(static_cast<int64_t>(index.size()));
-      for (const auto &[i, v] : c) {
-        index.push_back(i);
-        value.push_back(v);
-      }
-      end.push_back(static_cast<int64_t>(index.size()));
-    }
-    index.push_back(0);
-    value.push_back(0);
-    const int32_t n = static_cast<int32_t>(cols.size());
-    a = spmat_createover(env, nullptr, n, m, n, m, 0, static_cast<int64_t>(index.size()),
-                         begin.data(), end.data(), index.data(), value.data());
-  }
-  ~Columns() { spmat_destroy(&a); }
-};
 
 class BasisObject : public ::testing::Test {
 protected:

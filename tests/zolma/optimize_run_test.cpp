@@ -173,8 +173,6 @@ TEST_F(OptimizeRun, ChoiceOfOptimizerByProblemClass)
        "The problem contains both conic and nonlinear constraints."},
       {"quadratic and disjunctive, mixed integer", [](ZLMtask_t t) { quadratic(t); withdjc(t); },
        ZLM_OPTIMIZER_MIXED_INT, 1, ZLM_RES_ERR_INV_OPTIMIZER, invalid(7)},
-      {"quadratic, free", quadratic, ZLM_OPTIMIZER_FREE, 1, ZLM_RES_ERR_INTERNAL,
-       "An internal error occurred 'the quadratic optimizer is not available yet'."},
       {"quadratic, primal simplex", quadratic, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, 1,
        ZLM_RES_ERR_INV_OPTIMIZER, invalid(9)},
       {"quadratic, concurrent", quadratic, ZLM_OPTIMIZER_CONCURRENT, 1, ZLM_RES_ERR_INV_OPTIMIZER,

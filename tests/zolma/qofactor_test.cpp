@@ -178,3 +178,25 @@ TEST_F(QoFactorTest, RecordIsReused)
 }
 
 }  // namespace
+
+namespace {
+
+// Triplets arranged by row under a position map: row min, column max, in
+// triplet order.
+TEST(QoBuildUpper, RowsUnderThePositionMap)
+{
+  const int32_t subi[] = {2, 0, 1, 2}, subj[] = {0, 0, 2, 2};
+  const double val[] = {1.0, 2.0, 3.0, 4.0};
+  const int32_t pos[] = {1, 2, 0};  // variable -> position
+  int32_t count[3];
+  int64_t ptr[4];
+  int32_t col[4];
+  double v[4];
+  zolmaqo_buildupper(nullptr, 4, subi, subj, val, 3, pos, count, ptr, col, v);
+  EXPECT_EQ(std::vector<int32_t>(count, count + 3), (std::vector<int32_t>{3, 1, 0}));
+  EXPECT_EQ(std::vector<int64_t>(ptr, ptr + 4), (std::vector<int64_t>{0, 3, 4, 4}));
+  EXPECT_EQ(std::vector<int32_t>(col, col + 4), (std::vector<int32_t>{1, 2, 0, 1}));
+  EXPECT_EQ(std::vector<double>(v, v + 4), (std::vector<double>{1.0, 3.0, 4.0, 2.0}));
+}
+
+}  // namespace

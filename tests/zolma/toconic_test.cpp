@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "shortmem.h"
 #include "task_fixture.h"
 
 namespace {
@@ -18,6 +19,15 @@ protected:
     ASSERT_EQ(ZLM_appendvars(task, n), 0);
     for (int32_t j = 0; j < n; ++j)
       ASSERT_EQ(ZLM_putvarbound(task, j, lo > -1e30 ? ZLM_BK_LO : ZLM_BK_FR, lo, 1e30), 0);
+  }
+  // Constraint 0: x1 x2 >= 1 entered as -x1 x2 <= -1.
+  void hyperbolic_row()
+  {
+    ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+    ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, -1.0), 0);
+    const int32_t qi[] = {1}, qj[] = {0};
+    const double qv[] = {-1.0};
+    ASSERT_EQ(ZLM_putqconk(task, 0, 1, qi, qj, qv), 0);
   }
   int32_t numvar()
   {
@@ -79,6 +89,7 @@ TEST_F(ToConicTest, DiagonalObjectiveBecomesEpigraphCone)
   const double qv[] = {1.0, 1.0};
   ASSERT_EQ(ZLM_putqobj(task, 2, qi, qj, qv), 0);
   ASSERT_EQ(ZLM_toconic(task), 0);
+  EXPECT_EQ(task->cotton, nullptr);  // the call's own context is gone
   EXPECT_EQ(numvar(), 7);  // t, z1, z2, y1, y2
   int64_t qnz = -1;
   ZLM_getnumqobjnz64(task, &qnz);
@@ -106,11 +117,7 @@ TEST_F(ToConicTest, DiagonalObjectiveBecomesEpigraphCone)
 TEST_F(ToConicTest, HyperbolicConstraint)
 {
   vars(2, 0.0);
-  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
-  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, -1.0), 0);
-  const int32_t qi[] = {1}, qj[] = {0};
-  const double qv[] = {-1.0};
-  ASSERT_EQ(ZLM_putqconk(task, 0, 1, qi, qj, qv), 0);
+  hyperbolic_row();
   ASSERT_EQ(ZLM_toconic(task), 0);
   const std::vector<int32_t> mem = cone(0);
   ASSERT_EQ(mem.size(), 3u);
@@ -231,12 +238,53 @@ TEST_F(ToConicTest, RefusedForms)
     ASSERT_EQ(ZLM_putqconk(task, 0, static_cast<int32_t>(c.qv.size()), c.qi.data(), c.qj.data(),
                            c.qv.data()),
               0);
+    // A convertible objective: it must stay untouched by a refusal.
+    const int32_t oi[] = {0};
+    const double ov[] = {1.0};
+    ASSERT_EQ(ZLM_putqobj(task, 1, oi, oi, ov), 0);
     EXPECT_EQ(ZLM_toconic(task), c.code);
-    if (c.message) {
-      EXPECT_EQ(lastresponse(task).message.rfind(c.message, 0), 0u);
-      EXPECT_EQ(numvar(), 2);  // refused before anything changed
-    }
+    if (c.message) EXPECT_EQ(lastresponse(task).message.rfind(c.message, 0), 0u);
+    // Refused before anything changed.
+    int64_t qnz = 0;
+    ZLM_getnumqobjnz64(task, &qnz);
+    EXPECT_EQ(qnz, 1);
+    EXPECT_EQ(numvar(), 2);
+    EXPECT_EQ(numcon(), 1);
   }
+}
+
+// Maximize -1/2 x1^2: the epigraph t <= -1/2 x1^2 holds exactly where the
+// cone 2 z1 z2 >= y1^2 holds with y1 = x1, z2 = 1 and z1 = -t.
+TEST_F(ToConicTest, MaximizedConcaveObjective)
+{
+  vars(1);
+  ASSERT_EQ(ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
+  const int32_t qi[] = {0};
+  const double qv[] = {-1.0};
+  ASSERT_EQ(ZLM_putqobj(task, 1, qi, qi, qv), 0);
+  ASSERT_EQ(ZLM_toconic(task), 0);
+  const std::vector<int32_t> mem = cone(0);
+  ASSERT_EQ(mem.size(), 3u);
+  for (const double t : {-2.0, -1.0, -3.0}) {
+    std::vector<double> x(numvar(), 0.0);
+    x[0] = 2.0;
+    x[1] = t;
+    x[mem[0]] = -t;
+    x[mem[1]] = 1.0;
+    x[mem[2]] = 2.0;
+    EXPECT_LE(rowviolation(task, x), 1e-12);
+    EXPECT_EQ(2.0 * x[mem[0]] * x[mem[1]] >= x[mem[2]] * x[mem[2]], t <= -2.0);
+  }
+}
+
+// x1 x2 >= 1 with x1 >= 0 and x2 free is not convex: the hyperbolic shape
+// needs both variables in one orthant, so the form is refused.
+TEST_F(ToConicTest, HyperbolicConstraintAcrossOrthantsRefused)
+{
+  vars(2);
+  ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_LO, 0.0, 1e30), 0);
+  hyperbolic_row();
+  EXPECT_EQ(ZLM_toconic(task), ZLM_RES_ERR_TOCONIC_CONSTR_Q_NOT_PSD);
 }
 
 TEST_F(ToConicTest, NonConvexObjectiveRefused)
@@ -246,6 +294,60 @@ TEST_F(ToConicTest, NonConvexObjectiveRefused)
   const double qv[] = {1.0, 2.0, 1.0};
   ASSERT_EQ(ZLM_putqobj(task, 3, qi, qj, qv), 0);
   EXPECT_EQ(ZLM_toconic(task), ZLM_RES_ERR_TOCONIC_OBJECTIVE_NOT_PSD);
+}
+
+// Short of memory at every allocation in turn: the conversion answers
+// ZLM_RES_ERR_SPACE (never a crash) and nothing leaks; with enough memory it
+// succeeds.
+TEST_F(ToConicTest, ShortOfMemory)
+{
+  vars(3);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, 3.0), 0);
+  const int32_t qi[] = {0, 1, 1, 2}, qj[] = {0, 0, 1, 2};
+  const double qv[] = {2.0, 1.0, 2.0, 1.0};
+  ASSERT_EQ(ZLM_putqconk(task, 0, 4, qi, qj, qv), 0);
+  ASSERT_EQ(ZLM_putqobj(task, 1, qi, qi, qv), 0);
+  int64_t shortages = 0;
+  for (int64_t k = 0; k < 5000; ++k) {
+    ZLMtask_t t = nullptr;
+    ASSERT_EQ(ZLM_clonetask(task, &t), 0);
+    memman *mm = t->sys->mm;
+    mm->alloclimit = shortmem_blocksmade(mm) + k;
+    const ZLMrescodee r = ZLM_toconic(t);
+    mm->alloclimit = -1;
+    ASSERT_EQ(ZLM_deletetask(&t), 0);
+    if (r == ZLM_RES_OK) break;
+    EXPECT_EQ(r, ZLM_RES_ERR_SPACE) << k;
+    ++shortages;
+  }
+  EXPECT_GT(shortages, 5);
+}
+
+// The converted task solves: minimize x1 + x2 subject to x1 x2 >= 1 gives 2,
+// and minimize 1/2 (x1^2 + x2^2) gives 0.
+TEST_F(ToConicTest, ConvertedTasksSolve)
+{
+  vars(2, 0.0);
+  ASSERT_EQ(ZLM_putcj(task, 0, 1.0), 0);
+  ASSERT_EQ(ZLM_putcj(task, 1, 1.0), 0);
+  hyperbolic_row();
+  ASSERT_EQ(ZLM_toconic(task), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  double obj = 0.0;
+  ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITR, &obj), 0);
+  EXPECT_NEAR(obj, 2.0, 1e-6);
+
+  ZLM_deletetask(&task);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  vars(2);
+  const int32_t di[] = {0, 1};
+  const double dv[] = {1.0, 1.0};
+  ASSERT_EQ(ZLM_putqobj(task, 2, di, di, dv), 0);
+  ASSERT_EQ(ZLM_toconic(task), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITR, &obj), 0);
+  EXPECT_NEAR(obj, 0.0, 1e-6);
 }
 
 TEST_F(ToConicTest, LinearTaskUnchanged)

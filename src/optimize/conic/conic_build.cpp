@@ -330,6 +330,7 @@ int32_t conic_buildoptprob(conict *rec, conicoptprobt *op)
       double g;
       conic_getfrow(__LINE__, rec, conic_getconemembers(rec, k)[i], &len, &var, &val, &g);
       for (int32_t t = 0; t < len; ++t) {
+        if (val[t] == 0.0) continue;
         if (!conic_isfixed(rec->bkx, var[t])) {
           sysenv_printf(rec->env, "k: %d i: %lld j: %d\n", p,
                         static_cast<long long>(conic_getconemembers(rec, k)[i]), col);

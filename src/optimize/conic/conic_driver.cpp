@@ -2,6 +2,8 @@
 // fixed order (power-family pass, bound merging with crossed-bound
 // certificates, simplification pass, final passes) while no status is found
 // and nothing failed, then assembles the optimizer problem.
+#include <new>
+
 #include "optimize/conic/conic_build.h"
 #include "zolma.h"
 
@@ -20,8 +22,7 @@ int32_t crossedbounds(conict *rec, int32_t i, bool isvar)
   conic_resetsolution(rec);
   rec->prosta = ZLM_PRO_STA_PRIM_INFEAS;
   rec->solsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
-  for (int32_t q = 0; q < rec->numcon; ++q) rec->skc[q] = ZLM_SK_SUPBAS;
-  for (int32_t j = 0; j < rec->numvar; ++j) rec->skx[j] = ZLM_SK_SUPBAS;
+  conic_certsupbas(rec);
   if (isvar) {
     rec->slx[i] = rec->sux[i] = 1.0;
     rec->skx[i] = ZLM_SK_INF;
@@ -29,7 +30,6 @@ int32_t crossedbounds(conict *rec, int32_t i, bool isvar)
     rec->slc[i] = rec->suc[i] = 1.0;
     rec->skc[i] = ZLM_SK_INF;
   }
-  for (int32_t k = 0; k < rec->numcone; ++k) rec->conesta[k] = 7;
   return 0;
 }
 
@@ -77,28 +77,34 @@ int32_t conic_reformulate(sysenvt *env, bufenv *benv, mathenvt *mathenv, int32_t
                           const double *frowconst, conict **record, conicoptprobt **optprob)
 {
   *optprob = nullptr;
-  if (conic_create(env, benv, mathenv, numcon, numvar, numbarvar, bardim, numcone, cc, c, barc,
-                   cfix, acolptr, acollen, arowidx, aval, bara, bkc, blc, buc, bkx, blx, bux,
-                   cones, members, numfrow, frowptr, frowlen, frowvar, frowval, frowconst,
-                   record))
-    return 1;
-  conict *rec = *record;
-  int32_t (*const steps[])(conict *) = {conic_changecones,
-                                        checkconstraints,
-                                        checkvariables,
-                                        conic_infnormandbounds,
-                                        conic_inequalitiestoequalities,
-                                        conic_freevarstoquadratic,
-                                        conic_smallbarvars};
-  for (auto step : steps) {
+  // Work lists of the steps come from the standard library: running out of
+  // memory there is the same result as anywhere else.
+  try {
+    if (conic_create(env, benv, mathenv, numcon, numvar, numbarvar, bardim, numcone, cc, c, barc,
+                     cfix, acolptr, acollen, arowidx, aval, bara, bkc, blc, buc, bkx, blx, bux,
+                     cones, members, numfrow, frowptr, frowlen, frowvar, frowval, frowconst,
+                     record))
+      return 1;
+    conict *rec = *record;
+    int32_t (*const steps[])(conict *) = {conic_changecones,
+                                          checkconstraints,
+                                          checkvariables,
+                                          conic_infnormandbounds,
+                                          conic_inequalitiestoequalities,
+                                          conic_freevarstoquadratic,
+                                          conic_smallbarvars};
+    for (auto step : steps) {
+      if (rec->prosta != 0) return 0;
+      if (step(rec)) return 1;
+    }
     if (rec->prosta != 0) return 0;
-    if (step(rec)) return 1;
+    conicoptprobt *op =
+        static_cast<conicoptprobt *>(sysenv_calloc(env, __FILE__, __LINE__, 1, sizeof(conicoptprobt)));
+    if (!op) return 1;
+    op->env = env;
+    *optprob = op;
+    return conic_buildoptprob(rec, op);
+  } catch (const std::bad_alloc &) {
+    return 1;
   }
-  if (rec->prosta != 0) return 0;
-  conicoptprobt *op =
-      static_cast<conicoptprobt *>(sysenv_calloc(env, __FILE__, __LINE__, 1, sizeof(conicoptprobt)));
-  if (!op) return 1;
-  op->env = env;
-  *optprob = op;
-  return conic_buildoptprob(rec, op);
 }

@@ -7,28 +7,12 @@
 // 0, or 1 when memory ran out.
 #include <vector>
 
-#include "cpub/bufenv.h"
 #include "math/mosm.h"
 #include "optimize/conic/conic_internal.h"
 
 namespace {
 
 constexpr double kSqrt2 = 1.4142135623730951;
-
-// Scratch array of n items from the buffer environment; released at scope end.
-template <class T> struct conic_scratch {
-  conict *rec;
-  void *block = nullptr;
-  conic_scratch(conict *r, int64_t n) : rec(r)
-  {
-    if (n > 0) block = bufenv_alloc(__FILE__, __LINE__, rec->benv, sizeof(T) * n);
-  }
-  ~conic_scratch()
-  {
-    if (block) bufenv_free(__FILE__, __LINE__, rec->benv, &block);
-  }
-  T *get() { return static_cast<T *>(block); }
-};
 
 int32_t bara_count(conict *rec, int32_t b)
 {

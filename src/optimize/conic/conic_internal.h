@@ -58,6 +58,28 @@ template <class T> void conic_release(conict *rec, T *&p)
 }
 void conic_drelease(conict *rec, double *&p);
 
+// Scratch array of n items from the record's buffer environment, released
+// at scope end; get() is null when n > 0 and memory ran out.
+template <class T> struct conic_scratch {
+  conict *rec;
+  void *block = nullptr;
+  conic_scratch(conict *r, int64_t n);
+  ~conic_scratch();
+  conic_scratch(const conic_scratch &) = delete;
+  conic_scratch &operator=(const conic_scratch &) = delete;
+  T *get() { return static_cast<T *>(block); }
+};
+void *conic_scratchalloc(conict *rec, int64_t bytes);
+void conic_scratchfree(conict *rec, void **block);
+template <class T> conic_scratch<T>::conic_scratch(conict *r, int64_t n) : rec(r)
+{
+  if (n > 0) block = conic_scratchalloc(rec, static_cast<int64_t>(sizeof(T)) * n);
+}
+template <class T> conic_scratch<T>::~conic_scratch()
+{
+  if (block) conic_scratchfree(rec, &block);
+}
+
 // ---- record (creation, accessors) ---------------------------------------
 int32_t conic_isfree(const int32_t *bits, int64_t i);
 conicconet *conic_getcone(conict *rec, int32_t k);
@@ -143,7 +165,13 @@ int32_t conic_removecone(conict *rec, int32_t k);
 int32_t conic_dropredundantcone(conict *rec, int32_t k);
 int32_t conic_droplowerbound(conict *rec, int32_t j);
 void conic_scatterdual(conict *rec, int64_t r, double s, double *lo, double *up);
+// The same over the entries whose variable has its fixed bit set in bk
+// (every entry when bk is null).
+void conic_scatterrow(conict *rec, int64_t r, double s, double *lo, double *up, const int32_t *bk);
 void conic_certstatuskeys(conict *rec);
+// Status keys of a bound certificate: every constraint and variable
+// superbasic, every cone status 7.
+void conic_certsupbas(conict *rec);
 void conic_countconemembers(conict *rec, int32_t *marks, int32_t *counts);
 
 // ---- members of a cone -------------------------------------------------------

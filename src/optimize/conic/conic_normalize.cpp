@@ -11,7 +11,6 @@
 #include <cstring>
 #include <vector>
 
-#include "cpub/bufenv.h"
 #include "math/mathenv.h"
 #include "math/mathext.h"
 #include "optimize/conic/conic_internal.h"
@@ -73,9 +72,9 @@ int32_t rebuild(conict *rec, int32_t k, const int32_t *perm, const double *value
       nnz += conic_getfrowlen(__LINE__, rec, conic_getconemembers(rec, k)[perm[i]]);
     }
   if (conic_reserve(rec, 1, dk + e, nrows, nnz)) return 1;
-  void *block = bufenv_alloc(__FILE__, __LINE__, rec->benv, sizeof(int64_t) * (dk + e));
-  if (!block) return 1;
-  int64_t *list = static_cast<int64_t *>(block);
+  conic_scratch<int64_t> scratch(rec, dk + e);
+  int64_t *list = scratch.get();
+  if (!list) return 1;
   conic_chg chg(rec, 12 * static_cast<int64_t>(d) + 20,
                 rotated ? CHG_NORMALIZE_ROTATED_QUADRATIC : CHG_NORMALIZE_QUADRATIC);
   chg.put(k);
@@ -84,10 +83,7 @@ int32_t rebuild(conict *rec, int32_t k, const int32_t *perm, const double *value
   chg.putn(d, sign);
   chg.put(kc);
   chg.put(kz);
-  if (chg.commit()) {
-    bufenv_free(__FILE__, __LINE__, rec->benv, &block);
-    return 1;
-  }
+  if (chg.commit()) return 1;
   conic_setbit(rec->coneremoved, k);
   for (int32_t i = 0; i < dk; ++i) {
     int64_t r = conic_getconemembers(rec, k)[perm[i]];
@@ -113,7 +109,6 @@ int32_t rebuild(conict *rec, int32_t k, const int32_t *perm, const double *value
     conic_appendrquadcone(rec, dk + e, list);
   else
     conic_appendquadcone(rec, dk + e, list);
-  bufenv_free(__FILE__, __LINE__, rec->benv, &block);
   return 0;
 }
 
@@ -139,11 +134,14 @@ int32_t allconstant(conict *rec, int32_t k, const std::vector<member> &m)
                            ZLM_SOL_STA_PRIM_INFEAS_CER);
 }
 
-// A root member a x_j + v >= 0 with x_j bounded only above: x_j gets the
-// lower bound -v/a that the cone implies.
+// A root member a x_j + v >= 0 whose variable is bounded only on the side
+// the cone does not bound: x_j gets the bound -v/a that the cone implies
+// (from below for a > 0, from above for a < 0).
 int32_t rootbound(conict *rec, int32_t k, int32_t p, member &x)
 {
-  if (conic_setrootlowerbound(rec, k, p, x.var, x.coef, -x.value / x.coef)) return 1;
+  // Both roots on one variable: the first gave it its bound already.
+  bool has = x.coef >= 0.0 ? conic_haslo(rec->bkx, x.var) : conic_hasup(rec->bkx, x.var);
+  if (!has && conic_setrootlowerbound(rec, k, p, x.var, x.coef, -x.value / x.coef)) return 1;
   x.cat = CAT_RANGED;
   return 0;
 }
@@ -153,16 +151,13 @@ int32_t changerotatedquadratictoquadratic(conict *rec, int32_t k, double c0, dou
   int32_t d = conic_getconesize(rec, k);
   CONIC_ASSERT(rec, k < rec->numcone && d > 1);
   if (conic_reserve(rec, 1, d, 2, 0)) return 1;
-  void *block = bufenv_alloc(__FILE__, __LINE__, rec->benv, sizeof(int64_t) * d);
-  if (!block) return 1;
-  int64_t *list = static_cast<int64_t *>(block);
+  conic_scratch<int64_t> scratch(rec, d);
+  int64_t *list = scratch.get();
+  if (!list) return 1;
   conic_chg chg(rec, 12, CHG_ROTATED_QUADRATIC_TO_QUADRATIC);
   chg.put(k);
   chg.put(rec->numcone);
-  if (chg.commit()) {
-    bufenv_free(__FILE__, __LINE__, rec->benv, &block);
-    return 1;
-  }
+  if (chg.commit()) return 1;
   conic_setbit(rec->coneremoved, k);
   list[0] = rec->numfrow;
   conic_appendrow(rec, 1.0, 0, nullptr, nullptr, (c0 + c1) / kSqrt2);
@@ -170,7 +165,6 @@ int32_t changerotatedquadratictoquadratic(conict *rec, int32_t k, double c0, dou
   list[d - 1] = rec->numfrow;
   conic_appendrow(rec, 1.0, 0, nullptr, nullptr, (c0 - c1) / kSqrt2);
   conic_appendquadcone(rec, d, list);
-  bufenv_free(__FILE__, __LINE__, rec->benv, &block);
   return 0;
 }
 
@@ -221,7 +215,8 @@ int32_t conic_certificate(conict *rec, int32_t k, const double *y, int32_t prost
 
 int32_t conic_setrootlowerbound(conict *rec, int32_t k, int32_t p, int32_t j, double a, double v)
 {
-  CONIC_ASSERT(rec, !conic_haslo(rec->bkx, j));
+  bool lower = a >= 0.0;
+  CONIC_ASSERT(rec, lower ? !conic_haslo(rec->bkx, j) : !conic_hasup(rec->bkx, j));
   conic_chg chg(rec, 32, CHG_ROOT_LOWER_BOUND);
   chg.put(k);
   chg.put(p);
@@ -229,8 +224,8 @@ int32_t conic_setrootlowerbound(conict *rec, int32_t k, int32_t p, int32_t j, do
   chg.put(a);
   chg.put(v);
   if (chg.commit()) return 1;
-  conic_setbit(rec->bkx, 3 * static_cast<int64_t>(j));
-  rec->blx[j] = v;
+  conic_setbit(rec->bkx, 3 * static_cast<int64_t>(j) + (lower ? 0 : 1));
+  (lower ? rec->blx[j] : rec->bux[j]) = v;
   return 0;
 }
 
@@ -252,10 +247,7 @@ int32_t conic_normalizequadratic(conict *rec, int32_t k)
   int32_t d = conic_getconesize(rec, k);
   if (d == 0) return conic_removecone(rec, k);
   std::vector<member> m = classify(rec, k);
-  if (m[0].cat == CAT_UPPER) {
-    CONIC_ASSERT(rec, m[0].coef >= 0.0);
-    if (rootbound(rec, k, 0, m[0])) return 1;
-  }
+  if (m[0].cat == CAT_UPPER && rootbound(rec, k, 0, m[0])) return 1;
   int32_t nonconst = m[0].cat == CAT_CONST ? 0 : 1, tailspecial = 0;
   for (int32_t i = 1; i < d; ++i) {
     if (m[i].cat != CAT_CONST) ++nonconst;
@@ -285,8 +277,7 @@ int32_t conic_normalizerotatedquadratic(conict *rec, int32_t k)
   CONIC_ASSERT(rec, d > 1);
   std::vector<member> m = classify(rec, k);
   for (int32_t p = 0; p < 2; ++p)
-    if (m[p].cat == CAT_UPPER && m[p].coef >= 0.0)
-      if (rootbound(rec, k, p, m[p])) return 1;
+    if (m[p].cat == CAT_UPPER && rootbound(rec, k, p, m[p])) return 1;
   if (m[0].cat == CAT_CONST && m[1].cat == CAT_CONST)
     return changerotatedquadratictoquadratic(rec, k, m[0].value, m[1].value);
   int32_t s = 0, general = 0, constroots = 0, upperroots = 0;

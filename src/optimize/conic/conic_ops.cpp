@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cpub/bufenv.h"
 #include "optimize/conic/conic_internal.h"
 #include "zolma.h"
 
@@ -157,35 +156,45 @@ int32_t conic_reserve(conict *rec, int64_t a, int64_t b, int64_t c, int64_t d)
   return r;
 }
 
+// Per-item arrays of variables or constraints (bound keys and three double
+// arrays) at capacity cap, the first n items kept; false when memory ran out
+// (the arrays then unchanged).
+static bool growitems(conict *rec, int32_t *&bk, double *&u, double *&v, double *&w, int64_t n,
+                      int64_t oldcap, int64_t cap)
+{
+  int32_t *nbk = conic_alloc<int32_t>(rec, conic_bitwords(3 * cap));
+  double *nu = conic_dalloc(rec, cap), *nv = conic_dalloc(rec, cap), *nw = conic_dalloc(rec, cap);
+  if (!nbk || !nu || !nv || !nw) {
+    conic_release(rec, nbk);
+    conic_drelease(rec, nu);
+    conic_drelease(rec, nv);
+    conic_drelease(rec, nw);
+    return false;
+  }
+  std::memset(nbk, 0, sizeof(int32_t) * conic_bitwords(3 * cap));
+  std::memcpy(nbk, bk, sizeof(int32_t) * conic_bitwords(3 * oldcap));
+  if (n > 0) {
+    std::memcpy(nu, u, sizeof(double) * n);
+    std::memcpy(nv, v, sizeof(double) * n);
+    std::memcpy(nw, w, sizeof(double) * n);
+  }
+  conic_release(rec, bk);
+  conic_drelease(rec, u);
+  conic_drelease(rec, v);
+  conic_drelease(rec, w);
+  bk = nbk;
+  u = nu;
+  v = nv;
+  w = nw;
+  return true;
+}
+
 int32_t conic_reservevars(conict *rec, int64_t a, int64_t b)
 {
-  int64_t need = rec->numvar + a;
-  if (rec->maxnumvar < need) {
+  if (rec->maxnumvar < rec->numvar + a) {
     int64_t cap = rec->numvar + std::max<int64_t>(a, rec->numvar);
-    int32_t *bkx = conic_alloc<int32_t>(rec, conic_bitwords(3 * cap));
-    double *c = conic_dalloc(rec, cap), *blx = conic_dalloc(rec, cap), *bux = conic_dalloc(rec, cap);
-    if (!bkx || !c || !blx || !bux) {
-      conic_release(rec, bkx);
-      conic_drelease(rec, c);
-      conic_drelease(rec, blx);
-      conic_drelease(rec, bux);
+    if (!growitems(rec, rec->bkx, rec->c, rec->blx, rec->bux, rec->numvar, rec->maxnumvar, cap))
       return 1;
-    }
-    std::memset(bkx, 0, sizeof(int32_t) * conic_bitwords(3 * cap));
-    std::memcpy(bkx, rec->bkx, sizeof(int32_t) * conic_bitwords(3 * static_cast<int64_t>(rec->maxnumvar)));
-    if (rec->numvar > 0) {
-      std::memcpy(c, rec->c, sizeof(double) * rec->numvar);
-      std::memcpy(blx, rec->blx, sizeof(double) * rec->numvar);
-      std::memcpy(bux, rec->bux, sizeof(double) * rec->numvar);
-    }
-    conic_release(rec, rec->bkx);
-    conic_drelease(rec, rec->c);
-    conic_drelease(rec, rec->blx);
-    conic_drelease(rec, rec->bux);
-    rec->bkx = bkx;
-    rec->c = c;
-    rec->blx = blx;
-    rec->bux = bux;
     rec->maxnumvar = static_cast<int32_t>(cap);
   }
   return conic_reservetriplets(rec, b);
@@ -223,30 +232,7 @@ int32_t conic_reserveconstraint(conict *rec)
 {
   if (rec->numcon >= rec->maxnumcon) {
     int64_t n = rec->numcon, cap = n < 2 ? n + 1 : 2 * n;
-    int32_t *bkc = conic_alloc<int32_t>(rec, conic_bitwords(3 * cap));
-    double *cc = conic_dalloc(rec, cap), *blc = conic_dalloc(rec, cap), *buc = conic_dalloc(rec, cap);
-    if (!bkc || !cc || !blc || !buc) {
-      conic_release(rec, bkc);
-      conic_drelease(rec, cc);
-      conic_drelease(rec, blc);
-      conic_drelease(rec, buc);
-      return 1;
-    }
-    std::memset(bkc, 0, sizeof(int32_t) * conic_bitwords(3 * cap));
-    std::memcpy(bkc, rec->bkc, sizeof(int32_t) * conic_bitwords(3 * static_cast<int64_t>(rec->maxnumcon)));
-    if (n > 0) {
-      std::memcpy(cc, rec->cc, sizeof(double) * n);
-      std::memcpy(blc, rec->blc, sizeof(double) * n);
-      std::memcpy(buc, rec->buc, sizeof(double) * n);
-    }
-    conic_release(rec, rec->bkc);
-    conic_drelease(rec, rec->cc);
-    conic_drelease(rec, rec->blc);
-    conic_drelease(rec, rec->buc);
-    rec->bkc = bkc;
-    rec->cc = cc;
-    rec->blc = blc;
-    rec->buc = buc;
+    if (!growitems(rec, rec->bkc, rec->cc, rec->blc, rec->buc, n, rec->maxnumcon, cap)) return 1;
     rec->maxnumcon = static_cast<int32_t>(cap);
   }
   return conic_reservetriplets(rec, 1);
@@ -332,18 +318,15 @@ int32_t conic_powertorquad(conict *rec, int32_t k)
   for (int32_t i = 0; i < n; ++i)
     fnz += conic_getfrowlen(__LINE__, rec, conic_getconemembers(rec, k)[i]);
   if (conic_reserve(rec, 1, n, 2, fnz)) return 1;
-  void *scratch = bufenv_alloc(__FILE__, __LINE__, rec->benv, sizeof(int64_t) * n);
-  if (!scratch) return 1;
-  int64_t *list = static_cast<int64_t *>(scratch);
+  conic_scratch<int64_t> scratch(rec, n);
+  int64_t *list = scratch.get();
+  if (!list) return 1;
   std::memcpy(list, conic_getconemembers(rec, k), sizeof(int64_t) * n);
   int32_t cnew = rec->numcone;
   conic_chg chg(rec, 12, CHG_PRIMAL_POWER_TO_ROTATED_QUADRATIC);
   chg.put(k);
   chg.put(cnew);
-  if (chg.commit()) {
-    bufenv_free(__FILE__, __LINE__, rec->benv, &scratch);
-    return 1;
-  }
+  if (chg.commit()) return 1;
   conic_setbit(rec->coneremoved, k);
   const double g = 0.7071067811865475;
   for (int32_t i = 0; i < 2; ++i) {
@@ -358,7 +341,6 @@ int32_t conic_powertorquad(conict *rec, int32_t k)
   }
   conic_appendrquadcone(rec, n, list);
   CONIC_ASSERT(rec, conic_bit(rec->coneremoved, k) && !conic_bit(rec->coneremoved, cnew));
-  bufenv_free(__FILE__, __LINE__, rec->benv, &scratch);
   return 0;
 }
 
@@ -405,6 +387,7 @@ int32_t conic_classifyfrow(conict *rec, int64_t r, int32_t *var, double *coef, d
   int32_t nonfixed = 0;
   double v = constant;
   for (int32_t e = 0; e < len; ++e) {
+    if (vals[e] == 0.0) continue;  // an entry of value zero does not tie the row to its variable
     if (conic_isfixed(rec->bkx, vars[e])) {
       v += vals[e] * rec->blx[vars[e]];
     } else {
@@ -449,7 +432,7 @@ int32_t conic_droplowerbound(conict *rec, int32_t j)
   return 0;
 }
 
-void conic_scatterdual(conict *rec, int64_t r, double s, double *lo, double *up)
+void conic_scatterrow(conict *rec, int64_t r, double s, double *lo, double *up, const int32_t *bk)
 {
   int32_t len;
   const int32_t *var;
@@ -457,12 +440,25 @@ void conic_scatterdual(conict *rec, int64_t r, double s, double *lo, double *up)
   double constant;
   conic_getfrow(__LINE__, rec, r, &len, &var, &val, &constant);
   for (int32_t e = 0; e < len; ++e) {
+    if (bk && !conic_isfixed(bk, var[e])) continue;
     double t = -val[e] * s;
     if (t >= 0.0)
       lo[var[e]] += t;
     else
       up[var[e]] += -t;
   }
+}
+
+void conic_scatterdual(conict *rec, int64_t r, double s, double *lo, double *up)
+{
+  conic_scatterrow(rec, r, s, lo, up, nullptr);
+}
+
+void conic_certsupbas(conict *rec)
+{
+  for (int32_t i = 0; i < rec->numcon; ++i) rec->skc[i] = ZLM_SK_SUPBAS;
+  for (int32_t j = 0; j < rec->numvar; ++j) rec->skx[j] = ZLM_SK_SUPBAS;
+  for (int32_t k = 0; k < rec->numcone; ++k) rec->conesta[k] = 7;
 }
 
 void conic_certstatuskeys(conict *rec)

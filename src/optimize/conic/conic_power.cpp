@@ -13,26 +13,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "cpub/bufenv.h"
 #include "optimize/conic/conic_internal.h"
 
 namespace {
 
 constexpr double kE = 2.718281828459045;
 
-struct memberlist {
-  conict *rec;
-  void *block = nullptr;
-  memberlist(conict *r, int64_t n) : rec(r)
-  {
-    if (n > 0) block = bufenv_alloc(__FILE__, __LINE__, rec->benv, sizeof(int64_t) * n);
-  }
-  ~memberlist()
-  {
-    if (block) bufenv_free(__FILE__, __LINE__, rec->benv, &block);
-  }
-  int64_t *get() { return static_cast<int64_t *>(block); }
-};
+using memberlist = conic_scratch<int64_t>;
 
 int64_t rowentries(conict *rec, int32_t k, int32_t first, int32_t count)
 {
@@ -186,8 +173,8 @@ int32_t changepowertotwoleft(conict *rec, int32_t k)
   if (conic_reserve(rec, l, n + 2 * l - 4, 2 * (l - 2), l - 2)) return 1;
   if (conic_reservevars(rec, l - 2, l - 2)) return 1;
   memberlist list(rec, n);
-  memberlist alphas(rec, l - 1);  // l - 1 weight arrays, held as addresses
-  double **w2 = reinterpret_cast<double **>(alphas.get());
+  conic_scratch<double *> alphas(rec, l - 1);  // the l - 1 new weight arrays
+  double **w2 = alphas.get();
   bool ok = list.get() && w2;
   if (w2)
     for (int32_t j = 0; j < l - 1; ++j) w2[j] = ok ? conic_dalloc(rec, 2) : nullptr;

@@ -5,6 +5,7 @@
 // assertion, or the fatal error "i: %lld < %lld" for an F row.
 #include <cstring>
 
+#include "cpub/bufenv.h"
 #include "math/mathenv.h"
 #include "optimize/conic/conic_internal.h"
 
@@ -21,6 +22,13 @@ void conic_drelease(conict *rec, double *&p)
   rec->mathenv->k.freebuf(rec->mathenv, __FILE__, __LINE__, &block);
   p = nullptr;
 }
+
+void *conic_scratchalloc(conict *rec, int64_t bytes)
+{
+  return bufenv_alloc(__FILE__, __LINE__, rec->benv, static_cast<size_t>(bytes));
+}
+
+void conic_scratchfree(conict *rec, void **block) { bufenv_free(__FILE__, __LINE__, rec->benv, block); }
 
 int32_t conic_isfree(const int32_t *bits, int64_t i)
 {
@@ -173,6 +181,24 @@ int32_t conic_create(sysenvt *env, bufenv *benv, mathenvt *mathenv, int32_t numc
   return 0;
 }
 
+static void releasesolution(conict *rec)
+{
+  conic_release(rec, rec->barvarptr);
+  conic_drelease(rec, rec->y);
+  conic_release(rec, rec->skc);
+  conic_drelease(rec, rec->xc);
+  conic_drelease(rec, rec->slc);
+  conic_drelease(rec, rec->suc);
+  conic_release(rec, rec->skx);
+  conic_drelease(rec, rec->xx);
+  conic_drelease(rec, rec->slx);
+  conic_drelease(rec, rec->sux);
+  conic_drelease(rec, rec->barx);
+  conic_drelease(rec, rec->bars);
+  conic_release(rec, rec->conesta);
+  conic_drelease(rec, rec->memberdual);
+}
+
 int32_t conic_allocsolution(conict *rec)
 {
   if (rec->solallocated) return 0;
@@ -210,20 +236,7 @@ int32_t conic_allocsolution(conict *rec)
     rec->solallocated = 1;
     return 0;
   }
-  conic_release(rec, rec->barvarptr);
-  conic_drelease(rec, rec->y);
-  conic_release(rec, rec->skc);
-  conic_drelease(rec, rec->xc);
-  conic_drelease(rec, rec->slc);
-  conic_drelease(rec, rec->suc);
-  conic_release(rec, rec->skx);
-  conic_drelease(rec, rec->xx);
-  conic_drelease(rec, rec->slx);
-  conic_drelease(rec, rec->sux);
-  conic_drelease(rec, rec->barx);
-  conic_drelease(rec, rec->bars);
-  conic_release(rec, rec->conesta);
-  conic_drelease(rec, rec->memberdual);
+  releasesolution(rec);
   return 1;
 }
 
@@ -257,22 +270,7 @@ void conic_free(conict **record)
   conic_drelease(rec, rec->addfrowval);
   conic_drelease(rec, rec->addfrowconst);
   stkrec_destroy(&rec->changes);
-  if (rec->solallocated) {
-    conic_release(rec, rec->barvarptr);
-    conic_drelease(rec, rec->y);
-    conic_release(rec, rec->skc);
-    conic_drelease(rec, rec->xc);
-    conic_drelease(rec, rec->slc);
-    conic_drelease(rec, rec->suc);
-    conic_release(rec, rec->skx);
-    conic_drelease(rec, rec->xx);
-    conic_drelease(rec, rec->slx);
-    conic_drelease(rec, rec->sux);
-    conic_drelease(rec, rec->barx);
-    conic_drelease(rec, rec->bars);
-    conic_release(rec, rec->conesta);
-    conic_drelease(rec, rec->memberdual);
-  }
+  if (rec->solallocated) releasesolution(rec);
   sysenv_free(rec->env, __FILE__, __LINE__, rec);
   *record = nullptr;
 }

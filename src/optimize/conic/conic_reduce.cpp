@@ -8,7 +8,6 @@
 #include <cmath>
 #include <vector>
 
-#include "cpub/bufenv.h"
 #include "math/mathenv.h"
 #include "math/mathext.h"
 #include "optimize/conic/conic_internal.h"
@@ -258,9 +257,9 @@ int32_t changeprimalpowertoquadratic(conict *rec, int32_t k)
   int64_t fnz = 0;
   for (int32_t i = 0; i < n; ++i) fnz += conic_getfrowlen(__LINE__, rec, row(rec, k, i));
   if (conic_reserve(rec, 1, n, 2, fnz)) return 1;
-  void *block = bufenv_alloc(__FILE__, __LINE__, rec->benv, sizeof(int64_t) * n);
-  if (!block) return 1;
-  int64_t *list = static_cast<int64_t *>(block);
+  conic_scratch<int64_t> scratch(rec, n);
+  int64_t *list = scratch.get();
+  if (!list) return 1;
   int32_t c = rec->numcone;
   int32_t fail = pushints(rec, CHG_PRIMAL_POWER_TO_QUADRATIC, {k, c});
   if (!fail) {
@@ -269,7 +268,6 @@ int32_t changeprimalpowertoquadratic(conict *rec, int32_t k)
     conic_appendquadcone(rec, n, list);
     CONIC_ASSERT(rec, !conic_bit(rec->coneremoved, c));
   }
-  bufenv_free(__FILE__, __LINE__, rec->benv, &block);
   return fail;
 }
 

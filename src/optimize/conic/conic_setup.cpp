@@ -151,6 +151,14 @@ int32_t conic_setupcones(conict *rec, conicoptprobt *op, int32_t *numlink, int32
     for (int32_t i = 0; i < d; ++i) {
       double v;
       kind[i] = conic_classifymember(rec, rows[i], M, op->varmember, &v);
+      if (fam >= 5 && kind[i] != 2) {
+        // Infinity-norm members carry no bounds or constants of their own:
+        // a constant or bounded member gets a column tied to its F row.
+        int32_t j = -1;
+        double f = 0.0;
+        if (kind[i] == 1) conic_getsinglevar(rec, rows[i], M, op->varmember, &j, &f);
+        if (kind[i] == 0 || !conic_isfree(rec->bkx, j)) kind[i] = 2;
+      }
       if (kind[i] == 2) {
         link[s + i] = (*numlink)++;
       } else if (kind[i] == 1) {
@@ -229,13 +237,23 @@ int32_t conic_setupcones(conict *rec, conicoptprobt *op, int32_t *numlink, int32
         }
         CONIC_ASSERT(rec, false);
       }
-      CONIC_ASSERT(rec, !(head ? headloose : tailloose));
-      if (c == BND_RANGED) {
-        ++ra[part];
-      } else {
-        CONIC_ASSERT(rec, ra[part] == 0);
-        ++lo[part];
+      if ((head ? headloose : tailloose) || (c == BND_LOWER && ra[part] > 0)) {
+        // Out of the bounded members' order (its variable was claimed after
+        // a member of the same part that another cone's variable made
+        // linked): the member gets its own column tied to its F row, and the
+        // variable keeps its bounds on a linear column.
+        int32_t j = -1;
+        double f = 0.0, v;
+        conic_classifyfrow(rec, rows[i], &j, &f, &v);
+        op->varmember[j] = M;
+        link[s + i] = (*numlink)++;
+        (head ? headloose : tailloose) = true;
+        continue;
       }
+      if (c == BND_RANGED)
+        ++ra[part];
+      else
+        ++lo[part];
     }
   }
 

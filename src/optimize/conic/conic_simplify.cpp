@@ -51,34 +51,22 @@ void setallbits(conict *rec, int32_t j)
   for (int64_t b = 0; b < 3; ++b) conic_setbit(rec->bkx, 3 * static_cast<int64_t>(j) + b);
 }
 
-// Certificate of a bound cone on x_j that contradicts j's lower bound.
-int32_t lesscertificate(conict *rec, int32_t k, int32_t j)
+// Certificate of a bound cone on x_j that contradicts j's other bound:
+// member dual y (+1 for a greater-than cone, -1 for a less-than cone), x_j's
+// key the contradicted side; a less-than cone also sets every other key
+// superbasic and every other cone status 7.
+int32_t boundcertificate(conict *rec, int32_t k, int32_t j, bool greater, int32_t key)
 {
   if (conic_allocsolution(rec)) return 1;
   conic_resetsolution(rec);
   rec->prosta = ZLM_PRO_STA_PRIM_INFEAS;
   rec->solsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
-  for (int32_t i = 0; i < rec->numcon; ++i) rec->skc[i] = ZLM_SK_SUPBAS;
-  for (int32_t v = 0; v < rec->numvar; ++v) rec->skx[v] = ZLM_SK_SUPBAS;
-  for (int32_t c = 0; c < rec->numcone; ++c) rec->conesta[c] = 7;
+  if (!greater) conic_certsupbas(rec);
   rec->conesta[k] = 8;
-  rec->skx[j] = ZLM_SK_LOW;
-  rec->memberdual[conic_getcone(rec, k)->memberstart] = -1.0;
-  conic_scatterdual(rec, memberrow(rec, k), -1.0, rec->slx, rec->sux);
-  return 0;
-}
-
-// Certificate of a bound cone on x_j that contradicts j's upper bound.
-int32_t greatercertificate(conict *rec, int32_t k, int32_t j)
-{
-  if (conic_allocsolution(rec)) return 1;
-  conic_resetsolution(rec);
-  rec->conesta[k] = 8;
-  rec->memberdual[conic_getcone(rec, k)->memberstart] = 1.0;
-  rec->skx[j] = ZLM_SK_UPR;
-  conic_scatterdual(rec, memberrow(rec, k), 1.0, rec->slx, rec->sux);
-  rec->prosta = ZLM_PRO_STA_PRIM_INFEAS;
-  rec->solsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
+  rec->skx[j] = key;
+  double y = greater ? 1.0 : -1.0;
+  rec->memberdual[conic_getcone(rec, k)->memberstart] = y;
+  conic_scatterdual(rec, memberrow(rec, k), y, rec->slx, rec->sux);
   return 0;
 }
 
@@ -87,6 +75,19 @@ int32_t greatercertificate(conict *rec, int32_t k, int32_t j)
 int32_t constcertificate(conict *rec, int32_t k, double y)
 {
   return conic_certificate(rec, k, &y, ZLM_PRO_STA_PRIM_INFEAS, ZLM_SOL_STA_PRIM_INFEAS_CER);
+}
+
+// Change record of a bound cone k that became a bound or fixing of x_j:
+// (k, j, flag byte, the old bound values named by lower and upper).
+int32_t pushbound(conict *rec, int32_t type, int32_t k, int32_t j, bool lower, bool upper)
+{
+  conic_chg chg(rec, 13 + (lower ? 8 : 0) + (upper ? 8 : 0), type);
+  chg.put(k);
+  chg.put(j);
+  chg.put(flags(rec, j));
+  if (lower) chg.put(rec->blx[j]);
+  if (upper) chg.put(rec->bux[j]);
+  return chg.commit();
 }
 
 int32_t pushcone(conict *rec, int32_t type, int32_t k)
@@ -98,83 +99,56 @@ int32_t pushcone(conict *rec, int32_t type, int32_t k)
   return 0;
 }
 
-int32_t lesscone(firstpass &fp, int32_t k)
+// A greater-than or less-than cone on a x_j + v: a bound t = (V - v)/a on
+// x_j, from below when the cone and the sign of a agree, else from above.
+int32_t boundcone(firstpass &fp, int32_t k, bool greater)
 {
   conict *rec = fp.rec;
   int32_t j = -1;
   double a = 0.0, v = 0.0, V = conic_getcone(rec, k)->value;
   int32_t kind = conic_classifyfrow(rec, memberrow(rec, k), &j, &a, &v);
   if (kind == 2) return 0;
-  if (kind == 0) {
-    // A constant member: the cone holds or no point satisfies it.
-    if (v <= V + rec->tolzero) return pushcone(rec, CHG_REMOVE_CONSTANT_GREATER_CONE, k);
-    return constcertificate(rec, k, -1.0);
+  if (kind == 0 || a == 0.0) {
+    // A constant member (the cone's value, not zero, is the test): the cone
+    // holds, or no point satisfies it.
+    bool holds = greater ? v >= V - rec->tolzero : v <= V + rec->tolzero;
+    if (holds) return pushcone(rec, CHG_REMOVE_CONSTANT_GREATER_CONE, k);
+    return constcertificate(rec, k, greater ? 1.0 : -1.0);
   }
-  CONIC_ASSERT(rec, a >= 0.0);
   double t = (V - v) / a;
-  if (conic_haslo(rec->bkx, j) && t < rec->blx[j] - rec->tolvar) return lesscertificate(rec, k, j);
-  if (!conic_hasup(rec->bkx, j) || t < rec->bux[j]) {
-    conic_chg chg(rec, 21, CHG_LESS_CONE_TO_UPPER_BOUND);
-    chg.put(k);
-    chg.put(j);
-    chg.put(flags(rec, j));
-    chg.put(rec->bux[j]);
-    if (chg.commit()) return 1;
-    rec->bux[j] = t;
-    conic_setbit(rec->bkx, 3 * static_cast<int64_t>(j) + 1);
-    conic_setbit(rec->coneremoved, k);
-    if (conic_haslo(rec->bkx, j) && rec->bux[j] <= rec->tolvar + rec->blx[j]) {
-      if (conic_fixvarmidpoint(rec, j)) return 1;
-      fp.fixed = j;
-    }
-    return 0;
-  }
-  return conic_dropredundantcone(rec, k);
-}
-
-int32_t greatercone(firstpass &fp, int32_t k)
-{
-  conict *rec = fp.rec;
-  int32_t j = -1;
-  double a = 0.0, v = 0.0, V = conic_getcone(rec, k)->value;
-  int32_t kind = conic_classifyfrow(rec, memberrow(rec, k), &j, &a, &v);
-  if (kind == 2) return 0;
-  if (kind == 0) {
-    // The constant must reach the cone's value (not merely zero).
-    if (v >= V - rec->tolzero) return pushcone(rec, CHG_REMOVE_CONSTANT_GREATER_CONE, k);
-    return constcertificate(rec, k, 1.0);
-  }
-  CONIC_ASSERT(rec, a >= 0.0);
-  double t = (V - v) / a;
-  if (conic_hasup(rec->bkx, j)) {
-    if (t > rec->tolvar + rec->bux[j]) return greatercertificate(rec, k, j);
-    if (rec->bux[j] - t <= rec->tolvar) {
+  bool lower = greater == (a > 0.0);
+  int64_t ownbit = 3 * static_cast<int64_t>(j) + (lower ? 0 : 1);
+  double &own = lower ? rec->blx[j] : rec->bux[j];
+  double &other = lower ? rec->bux[j] : rec->blx[j];
+  bool hasown = conic_bit(rec->bkx, ownbit);
+  bool hasother = lower ? conic_hasup(rec->bkx, j) : conic_haslo(rec->bkx, j);
+  auto tighter = [&](double x, double y) { return lower ? x > y : x < y; };
+  if (hasother && tighter(t, lower ? other + rec->tolvar : other - rec->tolvar))
+    return boundcertificate(rec, k, j, greater, lower ? ZLM_SK_UPR : ZLM_SK_LOW);
+  if (greater) {
+    if (hasother && std::fabs(other - t) <= rec->tolvar) {
       sysenv_printf(rec->env, "1. Fixing j: %d\n", j);
-      conic_chg chg(rec, 29, CHG_GREATER_CONE_TO_FIXED_VARIABLE);
-      chg.put(k);
-      chg.put(j);
-      chg.put(flags(rec, j));
-      chg.put(rec->blx[j]);
-      chg.put(rec->bux[j]);
-      if (chg.commit()) return 1;
-      double mid = 0.5 * t + 0.5 * rec->bux[j];
+      if (pushbound(rec, CHG_GREATER_CONE_TO_FIXED_VARIABLE, k, j, true, true)) return 1;
+      double mid = 0.5 * t + 0.5 * other;
       rec->blx[j] = rec->bux[j] = mid;
       setallbits(rec, j);
       conic_setbit(rec->coneremoved, k);
       fp.fixed = j;
       return 0;
     }
+    if (hasown && !tighter(t, own)) return conic_dropredundantcone(rec, k);
+    if (pushbound(rec, CHG_GREATER_CONE_TO_LOWER_BOUND, k, j, lower, !lower)) return 1;
+  } else {
+    if (hasown && !tighter(t, own)) return conic_dropredundantcone(rec, k);
+    if (pushbound(rec, CHG_LESS_CONE_TO_UPPER_BOUND, k, j, lower, !lower)) return 1;
   }
-  if (conic_haslo(rec->bkx, j) && t <= rec->blx[j]) return conic_dropredundantcone(rec, k);
-  conic_chg chg(rec, 21, CHG_GREATER_CONE_TO_LOWER_BOUND);
-  chg.put(k);
-  chg.put(j);
-  chg.put(flags(rec, j));
-  chg.put(rec->blx[j]);
-  if (chg.commit()) return 1;
-  rec->blx[j] = t;
-  conic_setbit(rec->bkx, 3 * static_cast<int64_t>(j));
+  own = t;
+  conic_setbit(rec->bkx, ownbit);
   conic_setbit(rec->coneremoved, k);
+  if (!greater && hasother && std::fabs(rec->bux[j] - rec->blx[j]) <= rec->tolvar) {
+    if (conic_fixvarmidpoint(rec, j)) return 1;
+    fp.fixed = j;
+  }
   return 0;
 }
 
@@ -187,26 +161,17 @@ int32_t eqzerocone(firstpass &fp, int32_t k)
   if (kind == 2) return 0;
   if (kind == 0) {
     if (std::fabs(v) <= rec->tolzero) {
-      conic_chg chg(rec, 29, CHG_REMOVE_CONSTANT_ZERO_CONE);
-      chg.put(k);
-      if (chg.commit()) return 1;
-      conic_setbit(rec->coneremoved, k);
-      return 0;
+      return pushcone(rec, CHG_REMOVE_CONSTANT_ZERO_CONE, k);
     }
     return constcertificate(rec, k, v > 0.0 ? 1.0 : -1.0);
   }
   double t = -v / a;
   // A value outside the bounds: no point satisfies the cone.
-  if (conic_haslo(rec->bkx, j) && rec->blx[j] - rec->tolvar > t) return lesscertificate(rec, k, j);
+  if (conic_haslo(rec->bkx, j) && rec->blx[j] - rec->tolvar > t)
+    return boundcertificate(rec, k, j, false, ZLM_SK_LOW);
   if (conic_hasup(rec->bkx, j) && t > rec->tolvar + rec->bux[j])
-    return greatercertificate(rec, k, j);
-  conic_chg chg(rec, 29, CHG_ZERO_CONE_TO_FIXED_VARIABLE);
-  chg.put(k);
-  chg.put(j);
-  chg.put(flags(rec, j));
-  chg.put(rec->blx[j]);
-  chg.put(rec->bux[j]);
-  if (chg.commit()) return 1;
+    return boundcertificate(rec, k, j, true, ZLM_SK_UPR);
+  if (pushbound(rec, CHG_ZERO_CONE_TO_FIXED_VARIABLE, k, j, true, true)) return 1;
   rec->blx[j] = rec->bux[j] = t;
   setallbits(rec, j);
   conic_setbit(rec->coneremoved, k);
@@ -228,6 +193,7 @@ void setup(firstpass &fp)
     conic_getfrow(__LINE__, rec, r, &len, &var, &val, &constant);
     CONIC_ASSERT(rec, len >= 0);
     for (int32_t e = 0; e < len; ++e) {
+      if (val[e] == 0.0) continue;  // as in the classification of rows
       ++fp.occstart[var[e] + 1];
       if (!conic_isfixed(rec->bkx, var[e])) ++fp.freecount[r];
     }
@@ -241,7 +207,8 @@ void setup(firstpass &fp)
     const double *val;
     double constant;
     conic_getfrow(__LINE__, rec, r, &len, &var, &val, &constant);
-    for (int32_t e = 0; e < len; ++e) fp.occrows[fill[var[e]]++] = r;
+    for (int32_t e = 0; e < len; ++e)
+      if (val[e] != 0.0) fp.occrows[fill[var[e]]++] = r;
   }
   fp.rowcones.assign(nf, {});
   for (int32_t k = 0; k < rec->numcone; ++k) {
@@ -292,7 +259,10 @@ void propagate(firstpass &fp, int32_t j)
       if (conic_bit(rec->coneremoved, c) || !fp.counted[c]) continue;
       ++fp.constcount[c];
       CONIC_ASSERT(rec, fp.constcount[c] < conic_getconesize(rec, c) + 1);
-      if (!fp.inlist[c] && fp.constcount[c] + 1 == conic_getconesize(rec, c)) fp.push(c);
+      // A cone left with two or one non-constant members is taken (again):
+      // one that the list held before is otherwise met unchanged later.
+      int32_t left = conic_getconesize(rec, c) - fp.constcount[c];
+      if (left == 1 || left == 2) fp.push(c);
     }
   }
 }
@@ -324,8 +294,7 @@ int32_t runfirstpass(firstpass &fp)
     if (type == CONIC_LESS || type == CONIC_GREATER || type == CONIC_EQZERO) {
       CONIC_ASSERT(rec, conic_getconesize(rec, k) == 1);
       int32_t cap = rec->maxnumcone;
-      r = type == CONIC_LESS ? lesscone(fp, k)
-                             : (type == CONIC_GREATER ? greatercone(fp, k) : eqzerocone(fp, k));
+      r = type == CONIC_EQZERO ? eqzerocone(fp, k) : boundcone(fp, k, type == CONIC_GREATER);
       CONIC_ASSERT(rec, cap == rec->maxnumcone);
       if (r) return 1;
       if (fp.fixed >= 0 && rec->prosta == 0) propagate(fp, fp.fixed);
@@ -402,10 +371,13 @@ int32_t infnormtoquadratic(conict *rec, int32_t k, int32_t type)
   return 0;
 }
 
-// Infinity-norm cones other than of size 0 or 2 are taken unchanged when
-// their non-root members are free or general; anything else is not handled.
+// Infinity-norm cones other than of size 0 or 2 are taken unchanged: a
+// bounded or constant member gets its own column tied to its F row when
+// the optimizer problem is set up. For a dual cone the member classes are
+// printed.
 void infnormcheck(conict *rec, int32_t k, bool dual)
 {
+  if (!dual) return;
   std::vector<conic_membert> m = conic_classifycone(rec, k);
   int32_t d = static_cast<int32_t>(m.size());
   int32_t n[5] = {0, 0, 0, 0, 0};  // lower, upper, ranged, free, constant
@@ -418,13 +390,8 @@ void infnormcheck(conict *rec, int32_t k, bool dual)
       default: ++n[4]; break;
     }
   }
-  if (dual) {
-    sysenv_printf(rec->env, "nonroots. d: %d numlo: %d numup: %d numra: %d numfr: %d numfx: %d\n",
-                  d, n[0], n[1], n[2], n[3], n[4]);
-    CONIC_ASSERT(rec, m[0].cat != CONIC_CAT_UPPER);
-  }
-  int32_t nonconst = (m[0].kind != 0) + n[0] + n[1] + n[2] + n[3];
-  CONIC_ASSERT(rec, nonconst >= 2 && n[0] == 0 && n[1] == 0 && n[2] == 0 && n[4] == 0);
+  sysenv_printf(rec->env, "nonroots. d: %d numlo: %d numup: %d numra: %d numfr: %d numfx: %d\n", d,
+                n[0], n[1], n[2], n[3], n[4]);
 }
 
 int32_t secondstep(conict *rec, int32_t k)
@@ -489,10 +456,31 @@ int32_t changeupperboundtolessthan(conict *rec, int32_t j)
   return boundtoconstraint(rec, j, false);
 }
 
-int32_t conic_infnormandbounds(conict *rec)
+namespace {
+
+// A cone that the second pass meets with too few non-constant members for
+// its normal form (or a bound cone that a rewrite made): the first pass
+// must take it in another round.
+bool needsfirstpass(conict *rec, int32_t k)
 {
+  uint32_t t = conic_conetype(rec, k);
+  if (t == CONIC_LESS || t == CONIC_EQZERO || t == CONIC_GREATER) return true;
+  if (t != CONIC_QUAD && t != CONIC_RQUAD) return false;
+  std::vector<conic_membert> m = conic_classifycone(rec, k);
+  int32_t d = static_cast<int32_t>(m.size()), nonconst = 0;
+  for (const conic_membert &x : m) nonconst += x.kind != 0;
+  if (t == CONIC_QUAD) return d > 0 && nonconst <= 1;
+  bool tailzero = true;
+  for (int32_t i = 2; i < d; ++i) tailzero = tailzero && m[i].kind == 0 && m[i].value == 0.0;
+  return nonconst <= 1 || (nonconst == 2 && m[0].kind != 0 && m[1].kind != 0 && tailzero);
+}
+
+// One round: the work-list pass over the cones that need it, then the pass
+// by type. *again is set when the second pass left a cone for another round.
+int32_t round(conict *rec, bool last, bool *again)
+{
+  *again = false;
   int32_t n = rec->numcone;
-  if (n < 1) return 0;
   firstpass fp(rec);
   fp.grow();
   for (int32_t k = 0; k < n; ++k) {
@@ -519,7 +507,23 @@ int32_t conic_infnormandbounds(conict *rec)
   if (!fp.worklist.empty() && runfirstpass(fp)) return 1;
   for (int32_t k = 0; k < rec->numcone && rec->prosta == 0; ++k) {
     if (conic_bit(rec->coneremoved, k)) continue;
+    if (!last && needsfirstpass(rec, k)) {
+      *again = true;
+      continue;
+    }
     if (secondstep(rec, k)) return 1;
   }
+  return 0;
+}
+
+}  // namespace
+
+int32_t conic_infnormandbounds(conict *rec)
+{
+  if (rec->numcone < 1) return 0;
+  const int32_t maxrounds = 8;
+  bool again = true;
+  for (int32_t r = 0; r < maxrounds && again && rec->prosta == 0; ++r)
+    if (round(rec, r + 1 == maxrounds, &again)) return 1;
   return 0;
 }

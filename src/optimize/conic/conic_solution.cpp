@@ -96,9 +96,10 @@ int32_t conic_getsolution(conicoptprobt *op, conict *rec)
     }
   }
 
+  // Activities of the constraints without a row, from every variable (a
+  // member variable counts as well); reduced costs of the fixed variables.
   for (int32_t j = 0; j < rec->numvar0; ++j) {
-    if (op->varmember[j] != M) continue;
-    bool fixed = op->varcol[j] >= rec->numvar;
+    bool fixed = op->varmember[j] == M && op->varcol[j] >= rec->numvar;
     double u = P * rec->c[j];
     for (int32_t q = 0; q < rec->acollen[j]; ++q) {
       int32_t i = rec->arowidx[rec->acolptr[j] + q];

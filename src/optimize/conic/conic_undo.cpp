@@ -5,8 +5,9 @@
 // constraints, variables and semidefinite variables; the cone families have
 // their own files. A record type without an undo is a fatal internal error.
 #include <cstring>
+#include <new>
+#include <vector>
 
-#include "cpub/bufenv.h"
 #include "optimize/conic/conic_undo.h"
 #include "zolma.h"
 
@@ -107,62 +108,47 @@ void undo_copyin(conict *rec, conic_restoret *w)
 
 void clearfixed(int32_t *bk, int64_t i) { conic_clearbit(bk, 3 * i + 2); }
 
-void undo_ineqtoeq(conic_restoret *w, int32_t *result)
+void undo_ineqtoeq(conic_restoret *w)
 {
   conict *rec = w->rec;
   stkrect *st = rec->changes;
   int32_t s0 = conic_read<int32_t>(st);
   int32_t n[3];
-  int32_t *list[3] = {nullptr, nullptr, nullptr};
-  void *block[3] = {nullptr, nullptr, nullptr};
-  bool ok = true;
+  std::vector<int32_t> lists[3];
   for (int32_t l = 0; l < 3; ++l) {
     n[l] = conic_read<int32_t>(st);
-    if (n[l] > 0) {
-      block[l] = bufenv_alloc(__FILE__, __LINE__, rec->benv, sizeof(int32_t) * n[l]);
-      if (!block[l]) {
-        ok = false;
-        break;
+    lists[l].resize(n[l]);
+    if (n[l] > 0) stkrec_read(st, sizeof(int32_t) * n[l], lists[l].data());
+  }
+  int32_t t = s0 + n[0] + n[1] + n[2];
+  for (int32_t l = 2; l >= 0; --l)
+    for (int32_t q = n[l] - 1; q >= 0; --q) {
+      int32_t i = lists[l][q], s = --t;
+      if (l == 2) {
+        w->blc[i] = w->blx[s];
+        w->buc[i] = w->bux[s];
+        w->skc[i] = w->skx[s];
+        w->xc[i] = w->xx[s];
+        w->slc[i] = w->slx[s];
+        w->suc[i] = w->sux[s];
+        clearfixed(w->bkc, i);
+      } else if (l == 1) {
+        w->skc[i] = w->skx[s] == ZLM_SK_LOW ? ZLM_SK_UPR : w->skx[s];
+        w->xc[i] = w->sigma * w->buc[i] - w->xx[s];
+        w->slc[i] = 0.0;
+        w->suc[i] = w->slx[s];
+        conic_clearbit(w->bkc, 3 * static_cast<int64_t>(i));
+        clearfixed(w->bkc, i);
+      } else {
+        conic_clearbit(w->bkc, 3 * static_cast<int64_t>(i) + 1);
+        clearfixed(w->bkc, i);
+        w->skc[i] = w->skx[s];
+        w->xc[i] = w->sigma * w->blc[i] + w->xx[s];
+        w->slc[i] = w->slx[s];
+        w->suc[i] = 0.0;
       }
-      list[l] = static_cast<int32_t *>(block[l]);
-      stkrec_read(st, sizeof(int32_t) * n[l], list[l]);
     }
-  }
-  if (ok) {
-    int32_t t = s0 + n[0] + n[1] + n[2];
-    for (int32_t l = 2; l >= 0; --l)
-      for (int32_t q = n[l] - 1; q >= 0; --q) {
-        int32_t i = list[l][q], s = --t;
-        if (l == 2) {
-          w->blc[i] = w->blx[s];
-          w->buc[i] = w->bux[s];
-          w->skc[i] = w->skx[s];
-          w->xc[i] = w->xx[s];
-          w->slc[i] = w->slx[s];
-          w->suc[i] = w->sux[s];
-          clearfixed(w->bkc, i);
-        } else if (l == 1) {
-          w->skc[i] = w->skx[s] == ZLM_SK_LOW ? ZLM_SK_UPR : w->skx[s];
-          w->xc[i] = w->sigma * w->buc[i] - w->xx[s];
-          w->slc[i] = 0.0;
-          w->suc[i] = w->slx[s];
-          conic_clearbit(w->bkc, 3 * static_cast<int64_t>(i));
-          clearfixed(w->bkc, i);
-        } else {
-          conic_clearbit(w->bkc, 3 * static_cast<int64_t>(i) + 1);
-          clearfixed(w->bkc, i);
-          w->skc[i] = w->skx[s];
-          w->xc[i] = w->sigma * w->blc[i] + w->xx[s];
-          w->slc[i] = w->slx[s];
-          w->suc[i] = 0.0;
-        }
-      }
-    w->numvar = s0;
-  } else {
-    *result = 1;
-  }
-  for (int32_t l = 0; l < 3; ++l)
-    if (block[l]) bufenv_free(__FILE__, __LINE__, rec->benv, &block[l]);
+  w->numvar = s0;
 }
 
 void reactivate(conic_restoret *w, int32_t k) { conic_clearbit(w->coneremoved, k); }
@@ -180,6 +166,59 @@ int64_t firstmemberrow(conic_restoret *w, int32_t k)
   return conic_member(w->rec, conic_getcone(w->rec, k)->memberstart);
 }
 
+// A one-member cone that became a bound or a fixing of x_j: the cone's
+// dual comes back from j's bound duals, j's bounds keys from the flag byte.
+void undo_boundcone(conic_restoret *w, int32_t type)
+{
+  conict *rec = w->rec;
+  stkrect *st = rec->changes;
+  int32_t k = conic_read<int32_t>(st), j = conic_read<int32_t>(st);
+  uint8_t flags = conic_read<uint8_t>(st);
+  int64_t t = firstmemberrow(w, k);
+  double a = conic_coefofvar(rec, t, j), u = 0.0;
+  // With a < 0 a greater-than cone bounded x_j from above and a less-than
+  // cone from below: the roles of the two bound sides change.
+  bool pos = a >= 0.0;
+  double &near = pos ? w->slx[j] : w->sux[j];  // dual of the bound the cone made
+  double &far = pos ? w->sux[j] : w->slx[j];
+  int32_t nearkey = pos ? ZLM_SK_LOW : ZLM_SK_UPR, farkey = pos ? ZLM_SK_UPR : ZLM_SK_LOW;
+  switch (type) {
+    case CHG_ZERO_CONE_TO_FIXED_VARIABLE:
+      w->conesta[k] = 8;
+      u = (w->slx[j] - w->sux[j]) / a;
+      restoreflags(w, j, flags, true, true);
+      clearfixed(w->bkx, j);
+      w->skx[j] = ZLM_SK_SUPBAS;
+      w->slx[j] = w->sux[j] = 0.0;
+      break;
+    case CHG_GREATER_CONE_TO_LOWER_BOUND:
+      w->conesta[k] = w->skx[j] == nearkey ? 8 : 7;
+      u = pos ? near / a : -near / a;
+      restoreflags(w, j, flags, pos, !pos);
+      if (w->skx[j] == nearkey) w->skx[j] = ZLM_SK_SUPBAS;
+      near = 0.0;
+      break;
+    case CHG_GREATER_CONE_TO_FIXED_VARIABLE:
+      w->conesta[k] = 8;
+      u = pos ? near / a : -near / a;
+      restoreflags(w, j, flags, true, true);
+      clearfixed(w->bkx, j);
+      w->skx[j] = far > near ? farkey : ZLM_SK_SUPBAS;
+      near = 0.0;
+      break;
+    default:  // CHG_LESS_CONE_TO_UPPER_BOUND: the cone made the far side's bound
+      w->conesta[k] = w->skx[j] == farkey ? 8 : 2;
+      u = pos ? -far / a : far / a;
+      restoreflags(w, j, flags, !pos, pos);
+      if (w->skx[j] == farkey) w->skx[j] = ZLM_SK_SUPBAS;
+      far = 0.0;
+      break;
+  }
+  conic_u(w, k, 0) = u;
+  conic_undoscatterdual(rec, w, t, u);
+  reactivate(w, k);
+}
+
 // Undo of the types that touch bounds, constraints, variables and
 // semidefinite variables; false for a type that is not one of them.
 bool undo_basic(conic_restoret *w, int32_t type, int32_t *result)
@@ -188,7 +227,7 @@ bool undo_basic(conic_restoret *w, int32_t type, int32_t *result)
   stkrect *st = rec->changes;
   switch (type) {
     case CHG_INEQUALITIES_TO_EQUALITIES:
-      undo_ineqtoeq(w, result);
+      undo_ineqtoeq(w);
       return true;
     case CHG_REMOVE_CONE:
     case CHG_REMOVE_REDUNDANT_BOUND_CONE: {
@@ -239,76 +278,17 @@ bool undo_basic(conic_restoret *w, int32_t type, int32_t *result)
       w->sux[j] = 0.0;
       return true;
     }
-    case CHG_ZERO_CONE_TO_FIXED_VARIABLE: {
-      int32_t k = conic_read<int32_t>(st), j = conic_read<int32_t>(st);
-      uint8_t flags = conic_read<uint8_t>(st);
-      int64_t t = firstmemberrow(w, k);
-      double a = conic_coefofvar(rec, t, j);
-      w->conesta[k] = 8;
-      double u = (w->slx[j] - w->sux[j]) / a;
-      conic_u(w, k, 0) = u;
-      restoreflags(w, j, flags, true, true);
-      clearfixed(w->bkx, j);
-      w->skx[j] = ZLM_SK_SUPBAS;
-      w->slx[j] = w->sux[j] = 0.0;
-      conic_undoscatterdual(rec, w, t, u);
-      reactivate(w, k);
+    case CHG_ZERO_CONE_TO_FIXED_VARIABLE:
+    case CHG_GREATER_CONE_TO_LOWER_BOUND:
+    case CHG_GREATER_CONE_TO_FIXED_VARIABLE:
+    case CHG_LESS_CONE_TO_UPPER_BOUND:
+      undo_boundcone(w, type);
       return true;
-    }
     case CHG_REMOVE_CONSTANT_ZERO_CONE:
     case CHG_REMOVE_CONSTANT_GREATER_CONE: {
       int32_t k = conic_read<int32_t>(st);
       w->conesta[k] = 7;
       conic_u(w, k, 0) = 0.0;
-      reactivate(w, k);
-      return true;
-    }
-    case CHG_GREATER_CONE_TO_LOWER_BOUND: {
-      int32_t k = conic_read<int32_t>(st), j = conic_read<int32_t>(st);
-      uint8_t flags = conic_read<uint8_t>(st);
-      int64_t t = firstmemberrow(w, k);
-      double a = conic_coefofvar(rec, t, j);
-      CONIC_ASSERT(rec, a >= 0.0);
-      w->conesta[k] = w->skx[j] == ZLM_SK_LOW ? 8 : 7;
-      double u = w->slx[j] / a;
-      conic_u(w, k, 0) = u;
-      restoreflags(w, j, flags, true, false);
-      if (w->skx[j] == ZLM_SK_LOW) w->skx[j] = ZLM_SK_SUPBAS;
-      w->slx[j] = 0.0;
-      conic_undoscatterdual(rec, w, t, u);
-      reactivate(w, k);
-      return true;
-    }
-    case CHG_GREATER_CONE_TO_FIXED_VARIABLE: {
-      int32_t k = conic_read<int32_t>(st), j = conic_read<int32_t>(st);
-      uint8_t flags = conic_read<uint8_t>(st);
-      int64_t t = firstmemberrow(w, k);
-      double a = conic_coefofvar(rec, t, j);
-      CONIC_ASSERT(rec, a >= 0.0);
-      w->conesta[k] = 8;
-      double u = w->slx[j] / a;
-      conic_u(w, k, 0) = u;
-      restoreflags(w, j, flags, true, true);
-      clearfixed(w->bkx, j);
-      w->skx[j] = w->sux[j] > w->slx[j] ? ZLM_SK_UPR : ZLM_SK_SUPBAS;
-      w->slx[j] = 0.0;
-      conic_undoscatterdual(rec, w, t, u);
-      reactivate(w, k);
-      return true;
-    }
-    case CHG_LESS_CONE_TO_UPPER_BOUND: {
-      int32_t k = conic_read<int32_t>(st), j = conic_read<int32_t>(st);
-      uint8_t flags = conic_read<uint8_t>(st);
-      int64_t t = firstmemberrow(w, k);
-      double a = conic_coefofvar(rec, t, j);
-      CONIC_ASSERT(rec, a >= 0.0);
-      w->conesta[k] = w->skx[j] == ZLM_SK_UPR ? 8 : 2;
-      double u = -w->sux[j] / a;
-      conic_u(w, k, 0) = u;
-      restoreflags(w, j, flags, false, true);
-      if (w->skx[j] == ZLM_SK_UPR) w->skx[j] = ZLM_SK_SUPBAS;
-      w->sux[j] = 0.0;
-      conic_undoscatterdual(rec, w, t, u);
       reactivate(w, k);
       return true;
     }
@@ -383,20 +363,7 @@ double conic_coefofvar(conict *rec, int64_t t, int32_t j)
 
 void conic_undoscatterdual(conict *rec, conic_restoret *w, int64_t r, double v)
 {
-  int32_t len;
-  const int32_t *var;
-  const double *val;
-  double constant;
-  conic_getfrow(__LINE__, rec, r, &len, &var, &val, &constant);
-  for (int32_t e = 0; e < len; ++e) {
-    int32_t j = var[e];
-    if (!conic_isfixed(w->bkx, j)) continue;
-    double d = -val[e] * v;
-    if (d >= 0.0)
-      w->slx[j] += d;
-    else
-      w->sux[j] += -d;
-  }
+  conic_scatterrow(rec, r, v, w->slx, w->sux, w->bkx);
 }
 
 int32_t conic_undochanges(conict *rec, int32_t *prosta, int32_t *solsta, int32_t *skc,
@@ -426,13 +393,17 @@ int32_t conic_undochanges(conict *rec, int32_t *prosta, int32_t *solsta, int32_t
   for (int64_t m = stkrec_numrecords(rec->changes) - 1; m >= 0 && result == 0; --m) {
     stkrec_open(rec->changes, m);
     int32_t type = conic_read<int32_t>(rec->changes);
-    if (!undo_basic(&w, type, &result)) {
-      if (isquadratictype(type))
-        result = conic_undoquadratic(&w, type);
-      else if (ispowertype(type))
-        result = conic_undopower(&w, type);
-      else
-        sysenv_fatal(rec->env, __FILE__, __LINE__, "No undo for change type %d\n", type);
+    try {
+      if (!undo_basic(&w, type, &result)) {
+        if (isquadratictype(type))
+          result = conic_undoquadratic(&w, type);
+        else if (ispowertype(type))
+          result = conic_undopower(&w, type);
+        else
+          sysenv_fatal(rec->env, __FILE__, __LINE__, "No undo for change type %d\n", type);
+      }
+    } catch (const std::bad_alloc &) {
+      result = 1;
     }
     stkrec_close(rec->changes);
   }

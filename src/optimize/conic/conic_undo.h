@@ -35,7 +35,9 @@ void conic_undoscatterdual(conict *rec, conic_restoret *w, int64_t r, double v);
 // Coefficient of variable j in F row t (the row must hold j).
 double conic_coefofvar(conict *rec, int64_t t, int32_t j);
 
-// Undo of the quadratic-family and power-family change types; the record
+// Undo of the quadratic-family and power-family change types (the undo of
+// a replacement by a cone on the same members, which several families
+// share, is in conic_undopower); the record
 // of the given type is open on the change stack. 0, or 1 when memory ran out.
 int32_t conic_undoquadratic(conic_restoret *w, int32_t type);
 int32_t conic_undopower(conic_restoret *w, int32_t type);

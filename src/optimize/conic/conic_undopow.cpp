@@ -87,6 +87,8 @@ int32_t conic_undopower(conic_restoret *w, int32_t type)
   switch (type) {
     case CHG_PRIMAL_GEO_MEAN_TO_PRIMAL_POW:
     case CHG_DUAL_GEO_MEAN_TO_DUAL_POW:
+    case CHG_2D_PRIMAL_INF_NORM_TO_QUADRATIC:
+    case CHG_2D_DUAL_INF_NORM_TO_QUADRATIC:
     case CHG_DUAL_EXP_TO_PRIMAL_EXP:
     case CHG_DUAL_POWER_TO_PRIMAL_POWER: {
       int32_t k = conic_read<int32_t>(st), c = conic_read<int32_t>(st);

@@ -36,24 +36,27 @@ double rowvalue(conict *rec, int64_t r)
   return constant;
 }
 
-void undo_normalize(conic_restoret *w, int32_t type)
+int32_t undo_normalize(conic_restoret *w, int32_t type)
 {
   conict *rec = w->rec;
   stkrect *st = rec->changes;
   int32_t k = conic_read<int32_t>(st), c = conic_read<int32_t>(st);
   int32_t d = conic_getconesize(rec, k);
-  std::vector<int32_t> perm(d);
-  std::vector<double> scale(d);
+  conic_scratch<int32_t> permblock(rec, d);
+  conic_scratch<double> scaleblock(rec, d), valueblock(rec, d);
+  int32_t *perm = permblock.get();
+  double *scale = scaleblock.get(), *value = valueblock.get();
+  if (d > 0 && (!perm || !scale || !value)) return 1;
   if (d > 0) {
-    stkrec_read(st, sizeof(int32_t) * d, perm.data());
-    stkrec_read(st, sizeof(double) * d, scale.data());
+    stkrec_read(st, sizeof(int32_t) * d, perm);
+    stkrec_read(st, sizeof(double) * d, scale);
   }
   int32_t nconst = conic_read<int32_t>(st), nzero = conic_read<int32_t>(st);
   int32_t m = d - nconst;
   w->conesta[k] = w->conesta[c];
   for (int32_t v = 0; v < m; ++v) conic_u(w, k, perm[v]) = scale[v] * conic_u(w, c, v);
   double norm = 0.0;
-  std::vector<double> value(d, 0.0);
+  for (int32_t v = 0; v < d; ++v) value[v] = 0.0;
   for (int32_t v = m; v < m + nconst - nzero; ++v) {
     value[v] = rowvalue(rec, memberrow(w, k, perm[v]));
     norm += value[v] * value[v];
@@ -75,6 +78,7 @@ void undo_normalize(conic_restoret *w, int32_t type)
   conic_setbit(w->coneremoved, c);
   conic_clearbit(w->coneremoved, k);
   --w->numcone;
+  return 0;
 }
 
 // The fixed-variable scatter of member i of cone k.
@@ -83,17 +87,10 @@ void scatter(conic_restoret *w, int32_t k, int32_t i)
   conic_undoscatterdual(w->rec, w, memberrow(w, k, i), conic_u(w, k, i));
 }
 
-std::vector<double> readvalues(stkrect *st, int32_t d)
-{
-  std::vector<double> v(d);
-  if (d > 0) stkrec_read(st, sizeof(double) * d, v.data());
-  return v;
-}
-
-double sumsq(const std::vector<double> &v, int32_t from, int32_t skip)
+double sumsq(const double *v, int32_t d, int32_t from, int32_t skip)
 {
   double s = 0.0;
-  for (int32_t i = from; i < static_cast<int32_t>(v.size()); ++i)
+  for (int32_t i = from; i < d; ++i)
     if (i != skip) s += v[i] * v[i];
   return s;
 }
@@ -104,20 +101,34 @@ int32_t pairstatus(conic_restoret *w, int32_t c)
   return w->conesta[c] == 7 && w->conesta[c + 1] == 7 ? 7 : 8;
 }
 
-void undo_quadoneconst(conic_restoret *w)
+// Payload of a one-non-constant rewrite: cone k, position p of the
+// non-constant member, first new cone c, and the d member constants.
+struct oneconst {
+  int32_t k, p, c, d;
+  conic_scratch<double> values;
+  oneconst(conict *rec, stkrect *st)
+      : k(conic_read<int32_t>(st)), p(conic_read<int32_t>(st)), c(conic_read<int32_t>(st)),
+        d(conic_getconesize(rec, k)), values(rec, d)
+  {
+    if (values.get()) stkrec_read(st, sizeof(double) * d, values.get());
+  }
+  bool ok() { return d == 0 || values.get(); }
+};
+
+int32_t undo_quadoneconst(conic_restoret *w)
 {
   conict *rec = w->rec;
-  stkrect *st = rec->changes;
-  int32_t k = conic_read<int32_t>(st), p = conic_read<int32_t>(st), c = conic_read<int32_t>(st);
-  int32_t d = conic_getconesize(rec, k);
-  std::vector<double> wv = readvalues(st, d);
+  oneconst r(rec, rec->changes);
+  if (!r.ok()) return 1;
+  int32_t k = r.k, p = r.p, c = r.c, d = r.d;
+  double *wv = r.values.get();
   if (p == 0) {
     CONIC_ASSERT(rec, c == w->numcone - 1);
     w->conesta[k] = w->conesta[c];
     double y = conic_u(w, c, 0);
     conic_u(w, k, 0) = y;
     scatter(w, k, 0);
-    double N = std::sqrt(sumsq(wv, 1, -1));
+    double N = std::sqrt(sumsq(wv, d, 1, -1));
     for (int32_t i = 1; i < d; ++i) {
       conic_u(w, k, i) = -wv[i] * y / N;
       scatter(w, k, i);
@@ -125,7 +136,7 @@ void undo_quadoneconst(conic_restoret *w)
     --w->numcone;
   } else {
     CONIC_ASSERT(rec, p < d);
-    double S = sumsq(wv, 1, p);
+    double S = sumsq(wv, d, 1, p);
     if (conic_conetype(rec, c) == CONIC_EQZERO) {
       CONIC_ASSERT(rec, c == w->numcone - 1);
       w->conesta[k] = 8;
@@ -150,17 +161,18 @@ void undo_quadoneconst(conic_restoret *w)
     for (int32_t i = 0; i < d; ++i) scatter(w, k, i);
   }
   conic_clearbit(w->coneremoved, k);
+  return 0;
 }
 
-void undo_rquadoneconst(conic_restoret *w)
+int32_t undo_rquadoneconst(conic_restoret *w)
 {
   conict *rec = w->rec;
-  stkrect *st = rec->changes;
-  int32_t k = conic_read<int32_t>(st), p = conic_read<int32_t>(st), c = conic_read<int32_t>(st);
-  int32_t d = conic_getconesize(rec, k);
-  std::vector<double> wv = readvalues(st, d);
+  oneconst r(rec, rec->changes);
+  if (!r.ok()) return 1;
+  int32_t k = r.k, p = r.p, c = r.c, d = r.d;
+  double *wv = r.values.get();
   if (p <= 1) {
-    double L = std::sqrt(sumsq(wv, 2, -1)), wo = wv[1 - p];
+    double L = std::sqrt(sumsq(wv, d, 2, -1)), wo = wv[1 - p];
     w->conesta[k] = w->conesta[c];
     double y = conic_u(w, c, 0);
     conic_u(w, k, p) = y;
@@ -192,7 +204,7 @@ void undo_rquadoneconst(conic_restoret *w)
       }
       --w->numcone;
     } else {
-      double B = std::sqrt(std::max(r0 * r0 - r1 * r1 - sumsq(wv, 2, p), 0.0));
+      double B = std::sqrt(std::max(r0 * r0 - r1 * r1 - sumsq(wv, d, 2, p), 0.0));
       w->conesta[k] = pairstatus(w, c);
       double delta = conic_u(w, c, 0) - conic_u(w, c + 1, 0);
       conic_u(w, k, 0) = r0 * delta / B;
@@ -209,6 +221,7 @@ void undo_rquadoneconst(conic_restoret *w)
     for (int32_t i = 0; i < d; ++i) scatter(w, k, i);
   }
   conic_clearbit(w->coneremoved, k);
+  return 0;
 }
 
 }  // namespace
@@ -220,18 +233,20 @@ int32_t conic_undoquadratic(conic_restoret *w, int32_t type)
   switch (type) {
     case CHG_NORMALIZE_QUADRATIC:
     case CHG_NORMALIZE_ROTATED_QUADRATIC:
-      undo_normalize(w, type);
-      return 0;
+      return undo_normalize(w, type);
     case CHG_ROOT_LOWER_BOUND: {
       int32_t k = conic_read<int32_t>(st), p = conic_read<int32_t>(st), j = conic_read<int32_t>(st);
       double a = conic_read<double>(st);
       conic_read<double>(st);
-      if (w->skx[j] == ZLM_SK_LOW) w->skx[j] = ZLM_SK_SUPBAS;
-      // x_j >= -v/a is a x_j + v >= 0: the bound's dual moves onto the root
-      // member's dual, divided by the coefficient.
-      conic_u(w, k, p) += w->slx[j] / a;
-      w->slx[j] = 0.0;
-      conic_clearbit(w->bkx, 3 * static_cast<int64_t>(j));
+      // The bound x_j >= -v/a (x_j <= -v/a for a < 0) is a x_j + v >= 0: its
+      // dual moves onto the root member's dual, divided by the coefficient.
+      bool lower = a >= 0.0;
+      int32_t key = lower ? ZLM_SK_LOW : ZLM_SK_UPR;
+      double &dual = lower ? w->slx[j] : w->sux[j];
+      if (w->skx[j] == key) w->skx[j] = ZLM_SK_SUPBAS;
+      conic_u(w, k, p) += lower ? dual / a : -dual / a;
+      dual = 0.0;
+      conic_clearbit(w->bkx, 3 * static_cast<int64_t>(j) + (lower ? 0 : 1));
       return 0;
     }
     case CHG_ROTATED_QUADRATIC_TO_QUADRATIC: {
@@ -239,11 +254,11 @@ int32_t conic_undoquadratic(conic_restoret *w, int32_t type)
       int32_t d = conic_getconesize(rec, k);
       CONIC_ASSERT(rec, conic_getconesize(rec, c) == d && w->conesta[c] >= 0 && w->conesta[c] < 11);
       w->conesta[k] = w->conesta[c];
-      std::vector<double> v(d);
-      for (int32_t i = 0; i < d; ++i) v[i] = conic_u(w, c, i);
-      conic_u(w, k, 0) = (v[0] + v[d - 1]) / kSqrt2;
-      conic_u(w, k, 1) = (v[0] - v[d - 1]) / kSqrt2;
-      for (int32_t i = 2; i < d; ++i) conic_u(w, k, i) = v[i - 1];
+      double first = conic_u(w, c, 0), last = conic_u(w, c, d - 1);
+      // Members 1 .. d-2 of c move one place up in k (k's positions 2 .. d-1).
+      for (int32_t i = d - 1; i >= 2; --i) conic_u(w, k, i) = conic_u(w, c, i - 1);
+      conic_u(w, k, 0) = (first + last) / kSqrt2;
+      conic_u(w, k, 1) = (first - last) / kSqrt2;
       plainscatter(w, memberrow(w, k, 0), conic_u(w, k, 0));
       plainscatter(w, memberrow(w, k, 1), conic_u(w, k, 1));
       conic_clearbit(w->coneremoved, k);
@@ -263,8 +278,7 @@ int32_t conic_undoquadratic(conic_restoret *w, int32_t type)
       return 0;
     }
     case CHG_QUADRATIC_ONE_NONCONSTANT:
-      undo_quadoneconst(w);
-      return 0;
+      return undo_quadoneconst(w);
     case CHG_ROTATED_QUADRATIC_ZERO_ROOT: {
       int32_t k = conic_read<int32_t>(st), q = conic_read<int32_t>(st), c = conic_read<int32_t>(st);
       w->conesta[k] = w->conesta[c];
@@ -276,8 +290,7 @@ int32_t conic_undoquadratic(conic_restoret *w, int32_t type)
       return 0;
     }
     case CHG_ROTATED_QUADRATIC_ONE_NONCONSTANT:
-      undo_rquadoneconst(w);
-      return 0;
+      return undo_rquadoneconst(w);
     case CHG_ROTATED_QUADRATIC_ZERO_TAIL: {
       int32_t k = conic_read<int32_t>(st), c = conic_read<int32_t>(st);
       w->conesta[k] = w->conesta[c];
@@ -320,16 +333,9 @@ int32_t conic_undoquadratic(conic_restoret *w, int32_t type)
       return 0;
     }
     case CHG_2D_PRIMAL_INF_NORM_TO_QUADRATIC:
-    case CHG_2D_DUAL_INF_NORM_TO_QUADRATIC: {
-      int32_t k = conic_read<int32_t>(st), c = conic_read<int32_t>(st);
-      CONIC_ASSERT(rec, k >= 0 && k < w->numcone && c == w->numcone - 1 &&
-                            conic_bit(rec->coneremoved, k));
-      w->conesta[k] = w->conesta[c];
-      for (int32_t i = 0; i < conic_getconesize(rec, k); ++i) conic_u(w, k, i) = conic_u(w, c, i);
-      conic_clearbit(w->coneremoved, k);
-      --w->numcone;
-      return 0;
-    }
+    case CHG_2D_DUAL_INF_NORM_TO_QUADRATIC:
+      // A replacement on the same members: the duals are copied.
+      return conic_undopower(w, type);
     default:
       sysenv_fatal(rec->env, __FILE__, __LINE__, "No undo for change type %d\n", type);
   }

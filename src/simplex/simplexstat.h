@@ -1,0 +1,170 @@
+// Statistics and run record of the classic simplex: the termination code,
+// per-slot counters and timers (slot 0 the driver's own work, 1 the primal
+// simplex, 2 the dual simplex, 3 the primal and dual counters combined for
+// progress reports), the values reported to a progress callback, and the
+// run flags that the simplex routines hand each other. Also the operations
+// that start and stop a slot, book a timer, prepare a progress report,
+// scatter basic values, and print settings, statistics and timers.
+#ifndef ZOLMA_SIMPLEX_SIMPLEXSTAT_H
+#define ZOLMA_SIMPLEX_SIMPLEXSTAT_H
+
+#include <cstdint>
+
+#include "cpub/bigint.h"
+#include "cpub/osutil.h"
+
+struct sysenvt;
+struct simplexparamt;
+
+enum { SIMPLEX_SLOTS = 4, SIMPLEX_TIMERS = 35 };
+
+// Timer indices of one slot.
+enum {
+  SIMPLEX_TIMER_STEPSIZE = 0,
+  SIMPLEX_TIMER_UPROW = 1,
+  SIMPLEX_TIMER_SELECTION = 2,
+  SIMPLEX_TIMER_QUESEARCH = 3,
+  SIMPLEX_TIMER_QUEUPD = 4,
+  SIMPLEX_TIMER_WEIGHTUPD = 5,
+  SIMPLEX_TIMER_FORMS = 6,
+  SIMPLEX_TIMER_VACOLT = 7,
+  SIMPLEX_TIMER_LUFACTOR = 8,
+  SIMPLEX_TIMER_LUUPDATE = 9,
+  SIMPLEX_TIMER_FTRAN = 10,
+  SIMPLEX_TIMER_FTRAN_L = 11,
+  SIMPLEX_TIMER_FTRAN_U = 12,
+  SIMPLEX_TIMER_BTRAN = 13,
+  SIMPLEX_TIMER_DENSE_FTRAN = 14,
+  SIMPLEX_TIMER_DENSE_BTRAN = 15,
+  SIMPLEX_TIMER_UPD_INFEAS = 16,
+  SIMPLEX_TIMER_UPD_FEAS = 17,
+  SIMPLEX_TIMER_UPD_SOLVES = 18,
+  SIMPLEX_TIMER_FORMXB = 19,
+  SIMPLEX_TIMER_PERTURB = 20,
+  SIMPLEX_TIMER_ACOLT = 21,
+  SIMPLEX_TIMER_MIXEDSETUP = 22,
+  SIMPLEX_TIMER_MIXEDOTHER = 23,
+  SIMPLEX_TIMER_CLEANING = 24,
+  SIMPLEX_TIMER_CRASH = 25,
+  SIMPLEX_TIMER_CRASHLU = 26,
+  SIMPLEX_TIMER_SCALING = 27,
+  SIMPLEX_TIMER_DUALOBJ = 28,
+  SIMPLEX_TIMER_PRIMALOBJ = 29,
+  SIMPLEX_TIMER_BOUNDSWAP = 30,
+  SIMPLEX_TIMER_UPDATECOL = 31,
+  SIMPLEX_TIMER_SETUP = 32,
+  SIMPLEX_TIMER_DUALIZER_PRIMAL = 33,
+  SIMPLEX_TIMER_DUALIZER_DUAL = 34,
+};
+
+struct simplexstatt {
+  int32_t trmcode;
+  int32_t reserved0[9];
+  systimert slot_start[SIMPLEX_SLOTS];
+  systimert slot_end[SIMPLEX_SLOTS];
+  systimert reserved1[7];
+  int32_t iter[SIMPLEX_SLOTS];
+  int32_t infiter[SIMPLEX_SLOTS];
+  int32_t degiter[SIMPLEX_SLOTS];
+  int32_t boundswaps[SIMPLEX_SLOTS];
+  int32_t badevents[SIMPLEX_SLOTS];
+  int32_t stat_numcon[SIMPLEX_SLOTS];
+  int32_t stat_numvar[SIMPLEX_SLOTS];
+  double primobj;
+  double priminf;
+  double dualobj;
+  double dualinf;
+  int32_t maximize;
+  int32_t cleanup;
+  int32_t primal_words[2];
+  int32_t driverbasis;
+  int32_t skip_objbounds;
+  int32_t reserved2[5];
+  int32_t primobj_preset_on;
+  double primobj_preset;
+  int32_t objcut_on;
+  double objcut;
+  int32_t priminf_preset_on;
+  double priminf_preset;
+  int32_t dualinf_preset_on;
+  double dualinf_preset;
+  int32_t dualized;
+  int32_t swapobjinf;
+  int32_t combinestat;
+  int32_t primal_word_a;  // starts at 1
+  double objpreset;
+  int32_t slot;
+  int32_t initbas_clear;
+  int32_t driver_word_a;
+  int32_t coldstart;
+  int32_t driver_words[2];  // start at 1 and 3
+  int32_t perturbed;
+  int32_t primalchanged;
+  int32_t primal_subrun;
+  int32_t subrun;
+  int32_t perturb_allowed;
+  int32_t primal_word_b;  // starts at 1
+  int32_t objbound_hit_up;
+  int32_t objbound_hit_lo;
+  int32_t keepduals;
+  int32_t reserved3[4];
+  int32_t primal_word_c;
+  int32_t stop_at_dualfeas;
+  int32_t ignore_objbounds;
+  int32_t flips;
+  int32_t compress_mode;
+  int32_t driver_words_b[4];
+  int64_t quesearch_count[SIMPLEX_SLOTS];
+  int64_t quesearch_total[SIMPLEX_SLOTS];
+  int32_t lu_free;
+  int32_t lu_nnz;
+  systimert timer[SIMPLEX_SLOTS][SIMPLEX_TIMERS];
+  int64_t reserved4[SIMPLEX_SLOTS];
+  int32_t refactors[SIMPLEX_SLOTS];
+  int32_t fracsteps;
+  int32_t hotstart_used[SIMPLEX_SLOTS];
+  int32_t initbas_number[SIMPLEX_SLOTS];
+  int32_t initbas_rank[SIMPLEX_SLOTS];
+  int32_t initbas_factored[SIMPLEX_SLOTS];
+  bigint acolt_work;
+  int32_t wstat_iters;
+  bigint rho_entries;
+  bigint row_entries;
+  bigint work_ftran;
+  bigint dse_work;
+  int32_t dse_iters, dse_rho, dse_row, dse_col, dse_tau, dse_upd, dse_listupd;
+  int32_t seed;
+  int32_t dse_exact_on;
+};
+
+// Initial state before an optimization: all zero except cleanup 1,
+// perturb_allowed 1, the driver words 1 and 3, the primal simplex words that
+// start at 1, and seed 23456.
+void simplex_stat_init(sysenvt *sys, simplexstatt *stat);
+// Resets the counters, timers and queue-search statistics of slot s, records
+// m and n and the start time; the initial-basis statistics stay.
+void simplex_stat_start(sysenvt *sys, simplexstatt *stat, int32_t s, int32_t m, int32_t n);
+void simplex_stat_stop(sysenvt *sys, simplexstatt *stat, int32_t s);
+// With timing set, adds the time since start to timer k of slot s.
+void simplex_timer_add(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t s,
+                       int32_t k, const systimert *start);
+// Brings the reported values and the callback code into the caller's form
+// (objective and infeasibility swap, primal and dual exchange when the
+// problem was dualized, combined counters).
+void simplex_prepare_callback(simplexstatt *stat, int32_t *code);
+// Writes the value of each basis position into xc (logicals) or xx
+// (structurals); the heading holds no empty position.
+void usimplex_scatter_xb(sysenvt *sys, int32_t m, const int32_t *heading, double *xc, double *xx,
+                         const double *xb);
+
+// Name of a solution status of the classic simplex ("UNDEFINED" when none).
+const char *simplex_solstaname(int32_t solsta);
+
+void simplex_print_settings(sysenvt *sys, const simplexparamt *par, int32_t s, int32_t level);
+void simplex_print_statistics(sysenvt *sys, const simplexparamt *par, const simplexstatt *stat,
+                              int32_t m, int32_t n, int32_t prosta, int32_t solsta, int32_t s,
+                              int32_t level);
+void simplex_print_timers(sysenvt *sys, const simplexparamt *par, const simplexstatt *stat,
+                          int32_t s, int32_t level);
+
+#endif

@@ -1,0 +1,338 @@
+// The conic form of quadratic tasks: cone layout, new rows y = F x, the
+// objective scaling and norm form, the convexity refusals; the conic task
+// made from a quadratic task with its integer solution carried over; and
+// quadratic tasks solved end to end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "optimize/afcoco.h"
+#include "shortmem.h"
+#include "task_fixture.h"
+#include "zolma/zolmaqo.h"
+#include "zolma/zolmasol.h"
+
+namespace {
+
+class QoConicTest : public TaskTest {
+protected:
+  void vars(int32_t n)
+  {
+    ASSERT_EQ(ZLM_appendvars(task, n), 0);
+    for (int32_t j = 0; j < n; ++j) ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_FR, 0.0, 0.0), 0);
+  }
+  // Entry (row, column) of the built matrix, 0 when absent.
+  static double entry(const qoconict &p, int32_t row, int32_t col)
+  {
+    for (int64_t e = p.ptrb[col]; e < p.ptre[col]; ++e)
+      if (p.sub[e] == row) return p.val[e];
+    return 0.0;
+  }
+  void diagonal_objective(bool linear)
+  {
+    vars(2);
+    const int32_t qi[] = {0, 1};
+    const double qv[] = {1.0, 1.0};
+    ASSERT_EQ(ZLM_putqobj(task, 2, qi, qi, qv), 0);
+    if (linear) ASSERT_EQ(ZLM_putcj(task, 0, 1.0), 0);
+  }
+};
+
+TEST_F(QoConicTest, ObjectiveWithLinearPartUnscaled)
+{
+  diagonal_objective(true);
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS, 3e-7), 0);
+  qoconict p;
+  ASSERT_EQ(zolmaqo_buildconic(task, 3, 0, 1, &p), 0);
+  EXPECT_EQ(p.sett.tol_pfeas, 3e-7);  // the quadratic tolerances
+  EXPECT_EQ(p.sett.num_chunks, 3);
+  EXPECT_EQ(p.numcon, 2);
+  EXPECT_EQ(p.numvar, 6);  // x1, x2, u, t, y1, y2
+  ASSERT_EQ(p.cones->count, 1);
+  EXPECT_EQ(p.cones->type[0], static_cast<uint32_t>(AFCOCO_TYPE_RQUAD));
+  EXPECT_EQ(p.cones->dim[0], 4);
+  EXPECT_EQ(p.objscale, 1.0);
+  EXPECT_EQ(p.c, (std::vector<double>{1.0, 0.0, 0.0, 1.0, 0.0, 0.0}));
+  EXPECT_EQ(p.bkx[2], ZLM_BK_FX);
+  EXPECT_EQ(p.blx[2], 1.0);
+  // Rows x1 - y1 = 0 and x2 - y2 = 0.
+  EXPECT_EQ(entry(p, 0, 0), 1.0);
+  EXPECT_EQ(entry(p, 0, 4), -1.0);
+  EXPECT_EQ(entry(p, 1, 1), 1.0);
+  EXPECT_EQ(entry(p, 1, 5), -1.0);
+  EXPECT_EQ(p.conemap[0], 1);
+  double v = 0.0;
+  ZLM_getdouinf(task, ZLM_DINF_QCQO_REFORMULATE_WORST_CHOLESKY_COLUMN_SCALING, &v);
+  EXPECT_EQ(v, 1.0);
+  ZLM_getdouinf(task, ZLM_DINF_QCQO_REFORMULATE_WORST_CHOLESKY_DIAG_SCALING, &v);
+  EXPECT_EQ(v, 1.0);
+  zolmaqo_freeconic(&p);
+}
+
+TEST_F(QoConicTest, ObjectiveScaledAndNormForm)
+{
+  diagonal_objective(true);
+  qoconict p;
+  ASSERT_EQ(zolmaqo_buildconic(task, 1, 1, 1, &p), 0);
+  EXPECT_EQ(p.objscale, 0.5);
+  EXPECT_EQ(p.c[0], 0.5);
+  EXPECT_EQ(p.c[3], 1.0);
+  EXPECT_DOUBLE_EQ(entry(p, 0, 0), std::sqrt(0.5));
+  zolmaqo_freeconic(&p);
+
+  ASSERT_EQ(ZLM_putcj(task, 0, 0.0), 0);
+  ASSERT_EQ(zolmaqo_buildconic(task, 1, 1, 1, &p), 0);
+  EXPECT_EQ(p.normflag, 1);
+  EXPECT_EQ(p.numvar, 5);  // x1, x2, t, y1, y2
+  EXPECT_EQ(p.cones->type[0], static_cast<uint32_t>(AFCOCO_TYPE_QUAD));
+  EXPECT_EQ(p.cones->dim[0], 3);
+  EXPECT_EQ(p.c[2], 1.0);
+  zolmaqo_freeconic(&p);
+}
+
+TEST_F(QoConicTest, ConstraintTermBecomesFixedRow)
+{
+  vars(1);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, 4.0), 0);
+  const int32_t qi[] = {0};
+  const double qv[] = {1.0};
+  ASSERT_EQ(ZLM_putqconk(task, 0, 1, qi, qi, qv), 0);
+  qoconict p;
+  ASSERT_EQ(zolmaqo_buildconic(task, 1, 1, 1, &p), 0);
+  EXPECT_EQ(p.numcon, 2);
+  EXPECT_EQ(p.numvar, 4);  // x1, u, t, y1
+  EXPECT_EQ(p.bkc[0], ZLM_BK_FX);
+  EXPECT_EQ(p.blc[0], 4.0);
+  EXPECT_EQ(p.buc[0], 4.0);
+  EXPECT_EQ(entry(p, 0, 2), 1.0);  // t in row 0
+  EXPECT_EQ(p.conemap[1], 1);
+  EXPECT_EQ(p.firstrow[0], 1);
+  EXPECT_EQ(p.rowcount[0], 1);
+  zolmaqo_freeconic(&p);
+}
+
+TEST_F(QoConicTest, NonConvexTermsRefusedBeforeAnySolve)
+{
+  struct Case {
+    const char *name;
+    int32_t sense;
+    int32_t bk;  // -1: objective term
+    std::vector<double> q;  // (0,0), (1,0), (1,1)
+    int32_t code;
+  };
+  const std::vector<Case> cases = {
+      {"equality", ZLM_OBJECTIVE_SENSE_MINIMIZE, ZLM_BK_FX, {1, 0, 1}, ZLM_RES_ERR_NONLINEAR_EQUALITY},
+      {"ranged", ZLM_OBJECTIVE_SENSE_MINIMIZE, ZLM_BK_RA, {1, 0, 1}, ZLM_RES_ERR_NONLINEAR_RANGED},
+      {"upper not psd", ZLM_OBJECTIVE_SENSE_MINIMIZE, ZLM_BK_UP, {1, 2, 1}, ZLM_RES_ERR_CON_Q_NOT_PSD},
+      {"lower not nsd", ZLM_OBJECTIVE_SENSE_MINIMIZE, ZLM_BK_LO, {1, 0, 1}, ZLM_RES_ERR_CON_Q_NOT_NSD},
+      {"min objective", ZLM_OBJECTIVE_SENSE_MINIMIZE, -1, {1, 2, 1}, ZLM_RES_ERR_OBJ_Q_NOT_PSD},
+      {"max objective", ZLM_OBJECTIVE_SENSE_MAXIMIZE, -1, {1, 0, 1}, ZLM_RES_ERR_OBJ_Q_NOT_NSD},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    vars(2);
+    ASSERT_EQ(ZLM_putobjsense(task, c.sense), 0);
+    const int32_t qi[] = {0, 1, 1}, qj[] = {0, 0, 1};
+    if (c.bk < 0) {
+      ASSERT_EQ(ZLM_putqobj(task, 3, qi, qj, c.q.data()), 0);
+    } else {
+      ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+      ASSERT_EQ(ZLM_putconbound(task, 0, c.bk, c.bk == ZLM_BK_UP ? -1e30 : 1.0,
+                                c.bk == ZLM_BK_LO ? 1e30 : (c.bk == ZLM_BK_FX ? 1.0 : 2.0)),
+                0);
+      ASSERT_EQ(ZLM_putqconk(task, 0, 3, qi, qj, c.q.data()), 0);
+    }
+    qoconict p;
+    EXPECT_EQ(zolmaqo_buildconic(task, 1, 1, 1, &p), c.code);
+    zolmaqo_freeconic(&p);
+    // Through the optimize entry: the same code, no interior solution.
+    EXPECT_EQ(ZLM_optimize(task), c.code);
+    EXPECT_FALSE(zolmasol_isdefined(task, ZLM_SOL_ITR));
+  }
+}
+
+TEST_F(QoConicTest, ConicTaskCarriesIntegerSolution)
+{
+  vars(1);
+  ASSERT_EQ(ZLM_putvartype(task, 0, ZLM_VAR_TYPE_INT), 0);
+  const int32_t qi[] = {0};
+  const double qv[] = {1.0};
+  ASSERT_EQ(ZLM_putqobj(task, 1, qi, qi, qv), 0);
+  ASSERT_EQ(ZLM_putcj(task, 0, 1.0), 0);
+  const double x = 2.0;
+  const int32_t skx = ZLM_SK_SUPBAS;
+  ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_ITG, nullptr, &skx, nullptr, nullptr, &x, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
+  ZLMtask_t t = nullptr;
+  ASSERT_EQ(zolmaqo_makeconictask(task, &t), 0);
+  int32_t m = 0, n = 0, type = -1;
+  int64_t numacc = 0;
+  ZLM_getnumcon(t, &m);
+  ZLM_getnumvar(t, &n);
+  ZLM_getnumacc(t, &numacc);
+  EXPECT_EQ(m, 1);
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(numacc, 1);
+  ZLM_getvartype(t, 0, &type);
+  EXPECT_EQ(type, ZLM_VAR_TYPE_INT);
+  ZLM_getvartype(t, 3, &type);
+  EXPECT_EQ(type, ZLM_VAR_TYPE_CONT);
+  std::vector<double> xx(4), xc(1);
+  std::vector<int32_t> skc(1);
+  ASSERT_EQ(ZLM_getxx(t, ZLM_SOL_ITG, xx.data()), 0);
+  ASSERT_EQ(ZLM_getxc(t, ZLM_SOL_ITG, xc.data()), 0);
+  ASSERT_EQ(ZLM_getskc(t, ZLM_SOL_ITG, skc.data()), 0);
+  EXPECT_EQ(xx, (std::vector<double>{2.0, 1.0, 2.0, 2.0}));  // x1, u, t, y1
+  EXPECT_EQ(xc[0], 0.0);
+  EXPECT_EQ(skc[0], ZLM_SK_FIX);
+  ZLM_deletetask(&t);
+}
+
+TEST_F(QoConicTest, ConicTaskLowerBoundedConstraint)
+{
+  vars(1);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, -5.0, 1e30), 0);
+  const int32_t qi[] = {0};
+  const double qv[] = {-1.0};
+  ASSERT_EQ(ZLM_putqconk(task, 0, 1, qi, qi, qv), 0);
+  const double x = 0.0;
+  ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_ITG, nullptr, nullptr, nullptr, nullptr, &x, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
+  ZLMtask_t t = nullptr;
+  ASSERT_EQ(zolmaqo_makeconictask(task, &t), 0);
+  std::vector<double> xx(4), xc(2);
+  ASSERT_EQ(ZLM_getxx(t, ZLM_SOL_ITG, xx.data()), 0);
+  ASSERT_EQ(ZLM_getxc(t, ZLM_SOL_ITG, xc.data()), 0);
+  EXPECT_EQ(xx[2], 5.0);  // t = a_i - b
+  EXPECT_EQ(xc[0], -5.0);
+  ZLM_deletetask(&t);
+}
+
+// Short of memory at every allocation in turn: ZLM_RES_ERR_SPACE, a new
+// task made before the failure stays with the caller, and nothing leaks.
+TEST_F(QoConicTest, ConicTaskShortOfMemory)
+{
+  vars(2);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, -5.0, 1e30), 0);
+  const int32_t qi[] = {0, 1, 1}, qj[] = {0, 0, 1};
+  const double qv[] = {-2.0, -1.0, -2.0}, x[] = {1.0, 1.0};
+  ASSERT_EQ(ZLM_putqconk(task, 0, 3, qi, qj, qv), 0);
+  ASSERT_EQ(ZLM_putqobj(task, 1, qi, qi, qv + 2), 0);
+  ASSERT_EQ(ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
+  ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_ITG, nullptr, nullptr, nullptr, nullptr, x, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
+  int64_t shortages = 0;
+  for (int64_t k = 0; k < 5000; ++k) {
+    ZLMtask_t src = nullptr, t = nullptr;
+    ASSERT_EQ(ZLM_clonetask(task, &src), 0);
+    memman *mm = src->sys->mm;
+    mm->alloclimit = shortmem_blocksmade(mm) + k;
+    const int32_t r = zolmaqo_makeconictask(src, &t);
+    mm->alloclimit = -1;
+    if (t) ASSERT_EQ(ZLM_deletetask(&t), 0);
+    ASSERT_EQ(ZLM_deletetask(&src), 0);
+    if (r == 0) break;
+    EXPECT_EQ(r, ZLM_RES_ERR_SPACE) << k;
+    ++shortages;
+  }
+  EXPECT_GT(shortages, 5);
+}
+
+// Quadratic tasks solved end to end through the optimize entry: optimal
+// points, activities in task terms, duals and objective items.
+using QoOptimizeTest = QoConicTest;
+
+TEST_F(QoOptimizeTest, UnconstrainedQuadraticObjective)
+{
+  vars(2);
+  const int32_t qi[] = {0, 1};
+  const double qv[] = {1.0, 1.0};
+  ASSERT_EQ(ZLM_putqobj(task, 2, qi, qi, qv), 0);
+  ASSERT_EQ(ZLM_putcj(task, 0, 1.0), 0);
+  // Presolve off: the objective items come from the interior-point run.
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  double xx[2];
+  ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, xx), 0);
+  EXPECT_NEAR(xx[0], -1.0, 1e-6);
+  EXPECT_NEAR(xx[1], 0.0, 1e-6);
+  double v = 0.0;
+  ZLM_getdouinf(task, ZLM_DINF_INTPNT_PRIMAL_OBJ, &v);
+  EXPECT_NEAR(v, -0.5, 1e-6);
+  int32_t solsta = -1;
+  ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta);
+  EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+}
+
+// Minimize 1/2 |x|^2 subject to x1 + x2 >= 2: the norm form (no linear
+// part); x = (1, 1), objective 1 and the row dual 1 once scaled back by t.
+TEST_F(QoOptimizeTest, NormFormObjectiveAndItsDual)
+{
+  vars(2);
+  const int32_t qi[] = {0, 1};
+  const double qv[] = {1.0, 1.0};
+  ASSERT_EQ(ZLM_putqobj(task, 2, qi, qi, qv), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, 2.0, 1e30), 0);
+  ASSERT_EQ(ZLM_putaij(task, 0, 0, 1.0), 0);
+  ASSERT_EQ(ZLM_putaij(task, 0, 1, 1.0), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  double xx[2], y = 0.0, xc = 0.0, v = 0.0;
+  ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, xx), 0);
+  ASSERT_EQ(ZLM_gety(task, ZLM_SOL_ITR, &y), 0);
+  ASSERT_EQ(ZLM_getxc(task, ZLM_SOL_ITR, &xc), 0);
+  EXPECT_NEAR(xx[0], 1.0, 1e-6);
+  EXPECT_NEAR(xx[1], 1.0, 1e-6);
+  EXPECT_NEAR(xc, 2.0, 1e-6);
+  EXPECT_NEAR(y, 1.0, 1e-5);
+  ZLM_getdouinf(task, ZLM_DINF_INTPNT_PRIMAL_OBJ, &v);
+  EXPECT_NEAR(v, 1.0, 1e-6);
+}
+
+TEST_F(QoOptimizeTest, MaximizeUnderQuadraticConstraint)
+{
+  vars(1);
+  ASSERT_EQ(ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
+  ASSERT_EQ(ZLM_putcj(task, 0, 1.0), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, 4.0), 0);
+  const int32_t qi[] = {0};
+  const double qv[] = {1.0};
+  ASSERT_EQ(ZLM_putqconk(task, 0, 1, qi, qi, qv), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  double xx = 0.0, xc = 0.0;
+  ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, &xx), 0);
+  ASSERT_EQ(ZLM_getxc(task, ZLM_SOL_ITR, &xc), 0);
+  EXPECT_NEAR(xx, 2.0 * std::sqrt(2.0), 1e-6);
+  EXPECT_NEAR(xc, 4.0, 1e-6);
+}
+
+// Maximize -1/2 x1^2 + x1: x1 = 1 and the objective 0.5 in task terms.
+TEST_F(QoOptimizeTest, MaximizeConcaveObjective)
+{
+  vars(1);
+  ASSERT_EQ(ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
+  ASSERT_EQ(ZLM_putcj(task, 0, 1.0), 0);
+  const int32_t qi[] = {0};
+  const double qv[] = {-1.0};
+  ASSERT_EQ(ZLM_putqobj(task, 1, qi, qi, qv), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  double xx = 0.0, v = 0.0;
+  ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, &xx), 0);
+  EXPECT_NEAR(xx, 1.0, 1e-6);
+  ZLM_getdouinf(task, ZLM_DINF_INTPNT_PRIMAL_OBJ, &v);
+  EXPECT_NEAR(v, 0.5, 1e-6);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// Mapping of a conic answer back onto a quadratic task, on hand-made
+// answers: activities in task terms, status keys from the cone status, the
+// dual scaling with the objective's sign, activities of free quadratic rows,
+// and the certificate variables recovered from the duals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "optimize/afcoco.h"
+#include "task_fixture.h"
+#include "zolma/zolmaqo.h"
+#include "zolma/zolmasol.h"
+
+namespace {
+
+class QoSolutionTest : public TaskTest {
+protected:
+  // x1 free, constraint 0: 1/2 x1^2 <= bound; optionally a free row 1 with
+  // x1 + 1/2 x1^2.
+  void build(double bound, bool freerow, qoconict &p)
+  {
+    ASSERT_EQ(ZLM_appendvars(task, 1), 0);
+    ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_FR, 0.0, 0.0), 0);
+    ASSERT_EQ(ZLM_putcj(task, 0, 1.0), 0);
+    ASSERT_EQ(ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
+    ASSERT_EQ(ZLM_appendcons(task, freerow ? 2 : 1), 0);
+    ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, bound), 0);
+    const int32_t q[] = {0};
+    const double v[] = {1.0};
+    ASSERT_EQ(ZLM_putqconk(task, 0, 1, q, q, v), 0);
+    if (freerow) {
+      ASSERT_EQ(ZLM_putqconk(task, 1, 1, q, q, v), 0);
+      ASSERT_EQ(ZLM_putaij(task, 1, 0, 1.0), 0);
+    }
+    ASSERT_EQ(zolmaqo_buildconic(task, 1, 1, 1, &p), 0);
+  }
+  static qosolutiont answer(const qoconict &p)
+  {
+    qosolutiont s;
+    s.skc.assign(p.numcon, ZLM_SK_BAS);
+    s.skx.assign(p.numvar, ZLM_SK_BAS);
+    s.xc.assign(p.numcon, 0.0);
+    s.xx.assign(p.numvar, 0.0);
+    s.y.assign(p.numcon, 0.0);
+    s.slc.assign(p.numcon, 0.0);
+    s.suc.assign(p.numcon, 0.0);
+    s.slx.assign(p.numvar, 0.0);
+    s.sux.assign(p.numvar, 0.0);
+    s.conestatus.assign(p.cones->count, 0);
+    return s;
+  }
+};
+
+TEST_F(QoSolutionTest, ActivitiesStatusKeysAndDuals)
+{
+  qoconict p;
+  build(4.0, true, p);
+  ASSERT_EQ(p.numvar, 4);  // x1, u, t, y1
+  const double x = 2.0 * std::sqrt(2.0);
+  qosolutiont s = answer(p);
+  s.prosta = ZLM_PRO_STA_PRIM_AND_DUAL_FEAS;
+  s.solsta = ZLM_SOL_STA_OPTIMAL;
+  s.xx = {x, 1.0, 4.0, x};
+  s.xc = {4.0, 123.0, 0.0};  // row 1 is free: its activity is recomputed
+  s.y = {1.0, 7.0, 0.5};
+  s.suc = {1.0, 7.0, 0.0};
+  s.conestatus = {8};
+  ASSERT_EQ(zolmaqo_mapsolution(task, p, s), 0);
+  std::vector<double> xc(2), y(2), suc(2), xx(1);
+  std::vector<int32_t> skc(2);
+  ASSERT_EQ(ZLM_getxc(task, ZLM_SOL_ITR, xc.data()), 0);
+  ASSERT_EQ(ZLM_gety(task, ZLM_SOL_ITR, y.data()), 0);
+  ASSERT_EQ(ZLM_getsuc(task, ZLM_SOL_ITR, suc.data()), 0);
+  ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_ITR, skc.data()), 0);
+  ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, xx.data()), 0);
+  EXPECT_NEAR(xc[0], 4.0, 1e-12);
+  EXPECT_NEAR(xc[1], x + 4.0, 1e-12);
+  EXPECT_EQ(skc[0], ZLM_SK_UPR);
+  EXPECT_EQ(y[0], -1.0);  // maximization: the duals change sign
+  EXPECT_EQ(suc[0], -1.0);
+  EXPECT_EQ(y[1], 0.0);   // free row
+  EXPECT_EQ(xx[0], x);
+  EXPECT_EQ(zolmasol_getsolsta(task, ZLM_SOL_ITR), ZLM_SOL_STA_OPTIMAL);
+  EXPECT_EQ(zolmasol_getprosta(task, ZLM_SOL_ITR), ZLM_PRO_STA_PRIM_AND_DUAL_FEAS);
+  zolmaqo_freeconic(&p);
+}
+
+TEST_F(QoSolutionTest, CertificateVariablesFromDuals)
+{
+  qoconict p;
+  build(-1.0, false, p);
+  qosolutiont s = answer(p);
+  s.prosta = ZLM_PRO_STA_PRIM_INFEAS;
+  s.solsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
+  s.y = {-1.0, 0.5};
+  ASSERT_EQ(zolmaqo_mapsolution(task, p, s), 0);
+  double xx = 0.0;
+  ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, &xx), 0);
+  EXPECT_DOUBLE_EQ(xx, -0.5);
+  EXPECT_EQ(zolmasol_getsolsta(task, ZLM_SOL_ITR), ZLM_SOL_STA_PRIM_INFEAS_CER);
+
+  // A dual of the wrong sign makes the gathered matrix indefinite: the
+  // answer is refused and no status is stored.
+  ASSERT_EQ(ZLM_deletesolution(task, ZLM_SOL_ITR), 0);
+  s = answer(p);
+  s.solsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
+  s.y = {1.0, 0.5};
+  EXPECT_EQ(zolmaqo_mapsolution(task, p, s), ZLM_RES_ERR_FINAL_SOLUTION);
+  EXPECT_EQ(zolmasol_getsolsta(task, ZLM_SOL_ITR), ZLM_SOL_STA_UNKNOWN);
+  zolmaqo_freeconic(&p);
+}
+
+TEST_F(QoSolutionTest, ObjectiveValueInTaskTerms)
+{
+  EXPECT_EQ(zolmaqo_objective(task, 0, 0.5, 1.0, 3.0), 8.0);
+  EXPECT_EQ(zolmaqo_objective(task, 1, 1.0, 0.0, 2.0), 2.0);
+  ASSERT_EQ(ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
+  EXPECT_EQ(zolmaqo_objective(task, 0, 1.0, -1.0, 3.0), -2.0);
+}
+
+}  // namespace
