@@ -121,6 +121,9 @@ struct presolvework {
         ends[j] = at;
       }
       if (p->n > 0) spmat_load(a, ends, idx, val);
+      // m entry slots stay out of presolve's reach until it has run.
+      if (spmat_setlimit(a, a->size - p->m) != 1)
+        sysenv_fatal(env, __FILE__, __LINE__, "%s", "");
     } else {
       ok = false;
     }
@@ -186,6 +189,7 @@ struct presolvework {
     if (code == PRSLV_MAXREDUCTIONS) code = 0;
     *result = code;
     w->cfix = obj->cfix;
+    if (spmat_setlimit(a, a->size) != 1) sysenv_fatal(env, __FILE__, __LINE__, "%s", "");
     pointatmatrix(w);
     if (code != 0 || p->info->prslvstat.status == 0) return false;
     *p->prosta = sol.itrprosta;

@@ -260,7 +260,9 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
       nullptr, nullptr, info, h, zolmaco_progress);
   zolmacoutil_storeinfo(task, info, h->start);
   SYSENV_FREE(task->sys, info);
-  const int32_t r = zolmadef_coderesponse(__FILE__, __LINE__, task, kind);
+  // A tick-limit stop of the optimizer (kind 4) ends like the other limits.
+  const int32_t r = kind == 4 ? ZLM_RES_TRM_MAX_TICKS
+                              : zolmadef_coderesponse(__FILE__, __LINE__, task, kind);
   if (r == ZLM_RES_ERR_SPACE) return r;
   const int32_t s = zolmaco_storesolution(task, p);
   return r ? r : s;

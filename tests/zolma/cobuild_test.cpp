@@ -8,29 +8,20 @@
 
 #include "math/mosm.h"
 #include "optimize/afcoco.h"
+#include "cotask_fixture.h"
 #include "zolma.h"
 #include "zolma/zolmaco.h"
 #include "zolma/zolmatask.h"
 
 namespace {
 
-struct Task {
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
+struct Task : CoTask {
   zolmacoprobt prob{};
   bool built = false;
-  Task(int32_t numcon, int32_t numvar)
-  {
-    EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    EXPECT_EQ(ZLM_appendcons(task, numcon), 0);
-    EXPECT_EQ(ZLM_appendvars(task, numvar), 0);
-  }
+  Task(int32_t numcon, int32_t numvar) : CoTask(numcon, numvar) {}
   ~Task()
   {
     if (built) zolmaco_freeproblem(task, &prob);
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
   }
   int32_t build()
   {

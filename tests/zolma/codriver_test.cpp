@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "cotask_fixture.h"
 #include "zolma.h"
 #include "zolma/zolmaco.h"
 #include "zolma/zolmaopt_drivers.h"
@@ -13,29 +14,9 @@
 
 namespace {
 
-struct Task {
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  Task(int32_t numcon, int32_t numvar)
-  {
-    EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    EXPECT_EQ(ZLM_appendcons(task, numcon), 0);
-    EXPECT_EQ(ZLM_appendvars(task, numvar), 0);
-  }
-  ~Task()
-  {
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
-  }
-  void quadacc()
-  {
-    int64_t dom = 0;
-    ASSERT_EQ(ZLM_appendafes(task, 3), 0);
-    for (int32_t j = 0; j < 3; ++j) ASSERT_EQ(ZLM_putafefentry(task, j, j, 1.0), 0);
-    ASSERT_EQ(ZLM_appendquadraticconedomain(task, 3, &dom), 0);
-    ASSERT_EQ(ZLM_appendaccseq(task, dom, 3, 0, nullptr), 0);
-  }
+struct Task : CoTask {
+  Task(int32_t numcon, int32_t numvar) : CoTask(numcon, numvar) {}
+  void quadacc() { quadcone(0, 3); }
 };
 
 TEST(CoDriver, EntryChecks)

@@ -7,37 +7,17 @@
 #include <cmath>
 #include <vector>
 
+#include "cotask_fixture.h"
 #include "zolma.h"
 
 namespace {
 
-struct Task {
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  Task(int32_t numcon, int32_t numvar)
+struct Task : CoTask {
+  Task(int32_t numcon, int32_t numvar) : CoTask(numcon, numvar)
   {
-    EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    EXPECT_EQ(ZLM_appendcons(task, numcon), 0);
-    EXPECT_EQ(ZLM_appendvars(task, numvar), 0);
     for (int32_t j = 0; j < numvar; ++j)
       EXPECT_EQ(ZLM_putvarbound(task, j, ZLM_BK_FR, 0.0, 0.0), 0);
     EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONIC), 0);
-  }
-  ~Task()
-  {
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
-  }
-  // An ACC (x_first, ..., x_first+n-1) in the quadratic cone.
-  void quadcone(int32_t first, int32_t n)
-  {
-    int64_t numafe = 0, dom = 0;
-    ASSERT_EQ(ZLM_getnumafe(task, &numafe), 0);
-    ASSERT_EQ(ZLM_appendafes(task, n), 0);
-    for (int32_t t = 0; t < n; ++t) ASSERT_EQ(ZLM_putafefentry(task, numafe + t, first + t, 1.0), 0);
-    ASSERT_EQ(ZLM_appendquadraticconedomain(task, n, &dom), 0);
-    ASSERT_EQ(ZLM_appendaccseq(task, dom, n, numafe, nullptr), 0);
   }
   std::vector<double> xx()
   {
@@ -261,8 +241,8 @@ TEST(ConicEndToEnd, DualSolveMatchesPrimalSolve)
     //       1 <= x0 - x3 <= 3     (RA)
     //       x2 + x3 = 2           (FX)
     //       x0 + x1 + x2 free     (FR)
-    //       x0 in [0, 5], x1 >= 0, x2 <= 3, x3 free, (t, x0 - 1, x1) ... via
-    //       a quadratic cone over (t, x3, x2) and a zero cone over u = 0.
+    //       x0 in [0, 5], x1 >= 0, x2 <= 3, x3 free,
+    //       (t, x3, x2) in a quadratic cone (t = x4), u = x5 in a zero cone.
     Task t(5, 6);
     const double c[] = {1, 2, -1, 1, 1, 0};
     for (int32_t j = 0; j < 6; ++j) ASSERT_EQ(ZLM_putcj(t.task, j, c[j]), 0);
