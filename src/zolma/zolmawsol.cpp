@@ -249,7 +249,9 @@ void solwriter::accs()
   for (int64_t a = 0; a < numacc; ++a) {
     const int64_t dim = zolmaacc_getdim(task_, a);
     act.assign(dim > 0 ? dim : 1, 0.0);
-    readwrite_check(zolmaacc_evalactivity(task_, a, 1.0, w, w, xx, barx, nullptr, 0.0, act.data()));
+    readwrite_check(zolmaacc_evalactivity(task_, a, 1.0, w, w, xx, barx,
+                                          barx ? task_->barvaroffset : nullptr, 0.0,
+                                          act.data()));
     const std::string n = name(ZOLMANAM_ACC, a, "A");
     const double *doty = interior ? zolmasol_getdoty(task_, s_, a) : nullptr;
     const double *b = zolmaacc_getb(task_, a);
