@@ -292,11 +292,10 @@ TEST(ConicEndToEnd, DualSolveMatchesPrimalSolve)
     for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1e-4) << what << " " << k;
   };
   same(res[0].xx, res[1].xx, "xx");
-  // Row activities of the constrained rows; the free row's activity from
-  // the dual solve against x itself.
-  same({res[0].xc.begin(), res[0].xc.begin() + 4}, {res[1].xc.begin(), res[1].xc.begin() + 4},
-       "xc");
-  EXPECT_NEAR(res[1].xc[4], res[1].xx[0] + res[1].xx[1] + res[1].xx[2], 1e-7);
+  // Row activities, the free row's included, in both solves and against x.
+  same(res[0].xc, res[1].xc, "xc");
+  for (int f = 0; f < 2; ++f)
+    EXPECT_NEAR(res[f].xc[4], res[f].xx[0] + res[f].xx[1] + res[f].xx[2], 1e-7) << f;
   same(res[0].y, res[1].y, "y");
   same(res[0].slc, res[1].slc, "slc");
   same(res[0].suc, res[1].suc, "suc");
