@@ -14,7 +14,7 @@ bool ispermutation(const int32_t *perm, int32_t m) {
   return true;
 }
 
-// The augmented system of the spec'd node classes, rows in the order perm.
+// The augmented system of the named node classes, rows in the order perm.
 std::vector<std::set<int32_t>> augmented(const Problem &p, const std::vector<int32_t> &adense,
                                          const std::vector<int32_t> &wdense,
                                          const std::vector<int32_t> &pdense,
