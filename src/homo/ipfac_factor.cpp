@@ -145,7 +145,7 @@ int32_t assemble(ipfact *f, const double *colscale, const spm32t *W, const doubl
     ipfac_phaseend(f, 8, &t8, 0);
   }
   // Duplicate columns carry their scaled outer products to their head.
-  std::memcpy(a.dscaled, colscale, sizeof(double) * static_cast<size_t>(n));
+  if (n > 0) std::memcpy(a.dscaled, colscale, sizeof(double) * static_cast<size_t>(n));
   for (int32_t j = 0; j < n; ++j) {
     int32_t r = f->dupcol[j];
     if (r == n) continue;

@@ -289,8 +289,13 @@ bool listcomponents(compwork &w, ipfacnextgen2t *r, const int32_t *adense) {
   return true;
 }
 
+// True when low-rank column k uses at least one A column that is dense or
+// has entries in A.
 bool hasdenseorentries(const spmatt *A, const spm32t *W, int32_t k, const int32_t *adense) {
-  return !ipfacnextgen2_allemptyordense(A, W->colnnz[k], W->rowidx + W->colstart[k], adense);
+  const int32_t *cols = W->rowidx + W->colstart[k];
+  for (int32_t t = 0; t < W->colnnz[k]; ++t)
+    if (adense[cols[t]] || A->end[cols[t]] > A->begin[cols[t]]) return true;
+  return false;
 }
 
 // Type of component c by the rules tried in the order 7, 6, one extra item,

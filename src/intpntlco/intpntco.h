@@ -252,6 +252,7 @@ struct intpntco_scalingt {
   double *eta;          // per quadratic or rotated cone
   double *conedet;      // per quadratic or rotated cone: lambda' J lambda
   double *lru, *lrv;    // cone part: rank-one factors of bounded cones
+  double *conework;     // 2 x cone part: scratch of the bounded-cone product form
   double *lrcoef;       // 2 per cone: forward coefficients
   double *lrcoefinv;    // 2 per cone: inverse coefficients
   double *mat3fac;      // 9 per 3-dimensional cone, column order: M with M M' = Hessian

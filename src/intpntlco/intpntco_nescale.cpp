@@ -77,8 +77,8 @@ int32_t boundedcone(intpntcot *st, intpntco_scalingt &sc, int32_t k, bool rot, d
   const int32_t hs = st->conecnt4[2 * k], ts = st->conecnt4[2 * k + 1];
   const int32_t r0 = hs ? 1 : 0, r1 = len - ts;
   const double th = sc.eta[k], th2 = th * th;
-  double extra[64];
-  if (len > 64 || r0 >= r1) return 6;
+  if (r0 >= r1) return 6;
+  double *extra = sc.conework + 2 * p, *u = extra + len;
   conebounds(st, sc, k, extra);
   const double *wb = sc.wpoint + p;
   double *D = sc.nediag + s, *rD = sc.scale + s;
@@ -87,7 +87,6 @@ int32_t boundedcone(intpntcot *st, intpntco_scalingt &sc, int32_t k, bool rot, d
     rD[i] = std::sqrt(D[i]);
   }
   // u in the cone's own coordinates.
-  double u[64];
   for (int32_t i = 0; i < len; ++i) u[i] = wb[i];
   if (rot) {
     u[0] = (wb[0] + wb[1]) * kInvSqrt2;

@@ -9,6 +9,7 @@
 // Families handled: bounded linear variables; quadratic and rotated
 // quadratic cones, exponential and power cones, each simple or with bounded
 // and fixed (skipped) entries; semidefinite blocks.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -95,6 +96,7 @@ void allocscaling(run &r, int64_t &pos, intpntco_scalingt &s) {
   s.eta = take(r, pos, r.nqr);
   s.conedet = take(r, pos, r.nqr);
   s.lambda = take(r, pos, r.nc);
+  s.conework = take(r, pos, 2 * r.nc);
   s.lambdab = take(r, pos, r.nb);
   s.lambdasdp = take(r, pos, r.nvec);
   s.sdpscaling = take(r, pos, r.nsq);
@@ -147,7 +149,7 @@ int32_t expowscalings(const run &r, const double *x, const double *sv, intpntco_
 
 int64_t blocksize(const run &r) {
   const int64_t n = r.n, m = r.m, nb = r.nb, nc = r.nc, nbar = r.nbar, nsq = r.nsq;
-  const int64_t perscal = nb + nc + 2 * r.nqr + nc + nb + r.nvec + 2 * nsq + nbar + 40 +
+  const int64_t perscal = nb + 3 * nc + 2 * r.nqr + nc + nb + r.nvec + 2 * nsq + nbar + 40 +
                          54 * (r.st->numexp + r.st->numpow) + 80;
   const int64_t shared = 4 * n + 3 * nbar + m + (n + nbar + nb + r.nfx + m) + 8 * r.nqr +
                          2 * r.nsdp + 2 * nc + 4 * r.st->numcone + 72 * (r.st->numexp + r.st->numpow) + 60;
@@ -317,13 +319,15 @@ int32_t ntscaling(const double *x, const double *s, int32_t n, double *theta, do
 // state's coordinates (rotated heads as stored).
 int32_t conescalings(run &r, const double *x, const double *s, intpntco_scalingt &sc) {
   const intpntcot *st = r.st;
-  double xb[64], sb[64];
+  int32_t longest = 0;
+  for (int32_t k = 0; k < r.nqr; ++k)
+    longest = std::max(longest, st->conestart[k + 1] - st->conestart[k]);
+  intpntco_work w = r.scratch;
+  double *xq = intpntco_slice(st->mathenv, &w, longest);
+  double *sq = intpntco_slice(st->mathenv, &w, longest);
   for (int32_t k = 0; k < r.nqr; ++k) {
     const int32_t pos = st->conestart[k], len = st->conestart[k + 1] - pos;
     const int32_t p = pos - r.nl;
-    double *xq = len <= 64 ? xb : sc.lambda + p;  // large cones use lambda as scratch
-    double *sq = len <= 64 ? sb : sc.wpoint + p;
-    if (len > 64) return 6;
     intpntco_copy(xq, x + pos, len);
     intpntco_copy(sq, s + p, len);
     if (k >= st->numquad) {
@@ -886,7 +890,10 @@ void intpntco_multcorr(run &r) {
   const double mut = r.gamma * sc.mu, lo = mut / 10.0, hi = 10.0 * mut;
   double alpha = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
   intpntco_work w = r.scratch;
-  double *gv = intpntco_slice(st->mathenv, &w, 64);
+  int32_t longest = 1;
+  for (int32_t k = 0; k < r.nqr; ++k)
+    longest = std::max(longest, st->conestart[k + 1] - st->conestart[k]);
+  double *gv = intpntco_slice(st->mathenv, &w, longest);
   double **C = r.cdir[0], **N = r.cdir[1];
   int32_t count = 0;
   auto clip = [&](double v) { return std::fmax(lo - v, 0.0) - std::fmax(v - hi, 0.0); };
@@ -907,7 +914,6 @@ void intpntco_multcorr(run &r) {
     for (int32_t k = 0; k < r.nqr; ++k) {
       const int32_t pos = st->conestart[k], len = st->conestart[k + 1] - pos;
       const int32_t p = pos - r.nl;
-      if (len > 64) continue;
       const double *l = sc.lambda + p;
       double g0 = 0.0;
       for (int32_t i = 0; i < len; ++i) g0 += (l[i] + r.dx[pos + i]) * (l[i] + r.ds[p + i]);
@@ -1603,7 +1609,9 @@ void intpntco_optimize(intpntcot *st) {
     }
   }
   if (st->runstatus == INTPNTCO_FACTORFAILED) st->runstatus = INTPNTCO_NUMERICAL;
-  if (st->runstatus == INTPNTCO_NUMERICAL && st->solsta == 0) {
+  // The relaxed test needs measured residuals: a start point that could not
+  // be formed has none, and its zero measures would pass any test.
+  if (st->runstatus == INTPNTCO_NUMERICAL && st->solsta == 0 && code == 0) {
     intpntco_testtermination(r, st->sett->tolnearrel);
     if (st->solsta == 0) intpntco_finalpoint(r, st->sett->tolnearrel, true);
   }

@@ -52,6 +52,15 @@ struct coneresults {
   int64_t nstat = 0, ndual = 0;
 };
 
+struct rowcosts {
+  sysenvt *env;
+  double *values;
+  ~rowcosts()
+  {
+    if (values) SYSENV_FREE(env, values);
+  }
+};
+
 // Presolve's working copies of the problem and its objects.
 struct presolvework {
   sysenvt *env;
@@ -274,9 +283,12 @@ int32_t optconic_solve(const optconic_solvet *p)
   }
 
   optconic_solvet w = *p;
+  // The row costs outlive presolve's work record, whose release restores
+  // the problem it was handed, these costs included.
+  rowcosts costs{env, SYSENV_CALLOC(env, static_cast<size_t>(std::max(p->m, 1)), double)};
+  double *cc = costs.values;
   presolvework pw(env, p->mathenv);
   coneresults cr;
-  double *cc = SYSENV_CALLOC(env, static_cast<size_t>(std::max(p->m, 1)), double);
   int32_t result = cc ? 0 : 1;
   bool decided = false;
   if (result == 0 && p->sett->presolve_use) {
@@ -323,6 +335,5 @@ int32_t optconic_solve(const optconic_solvet *p)
   }
   if (stat && duals && stastart && dualstart) copyresults(env, p, stat, stastart, duals, dualstart);
   freeresults(env, &cr);
-  if (cc) SYSENV_FREE(env, cc);
   return result;
 }

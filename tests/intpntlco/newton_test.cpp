@@ -16,7 +16,7 @@ struct NewtonCase {
   mosmt *bara = nullptr, *barc = nullptr;
   DenseBackend dense;
   Vec c, b, bz, objx, objX, scale, bndscale, eta, wpoint, G, colsol[5];
-  Vec nediag, lru, lrv, lrcoef, lrcoefinv, fixval;
+  Vec nediag, lru, lrv, conework, lrcoef, lrcoefinv, fixval;
   std::vector<int32_t> fixidx, fixofs;
 
   // With bounded, the first quadratic cone has a lower-bounded head and the
@@ -108,11 +108,13 @@ struct NewtonCase {
     nediag.assign(n, 0.0);
     lru.assign(n - nl, 0.0);
     lrv.assign(n - nl, 0.0);
+    conework.assign(2 * (n - nl), 0.0);
     lrcoef.assign(2 * st.numcone, 0.0);
     lrcoefinv.assign(2 * st.numcone, 0.0);
     sc.nediag = nediag.data();
     sc.lru = lru.data();
     sc.lrv = lrv.data();
+    sc.conework = conework.data();
     sc.lrcoef = lrcoef.data();
     sc.lrcoefinv = lrcoefinv.data();
     eta.resize(nqr);
@@ -305,7 +307,7 @@ namespace {
 
 // The scaling record over the test's vectors.
 void attach(intpntco_scalingt &sc, Vec &scale, Vec &nediag, Vec &bndscale, Vec &eta, Vec &wpoint,
-            Vec &lru, Vec &lrv, Vec &lrcoef, Vec &lrcoefinv) {
+            Vec &lru, Vec &lrv, Vec &conework, Vec &lrcoef, Vec &lrcoefinv) {
   sc.scale = scale.data();
   sc.nediag = nediag.data();
   sc.bndscale = bndscale.data();
@@ -313,6 +315,7 @@ void attach(intpntco_scalingt &sc, Vec &scale, Vec &nediag, Vec &bndscale, Vec &
   sc.wpoint = wpoint.data();
   sc.lru = lru.data();
   sc.lrv = lrv.data();
+  sc.conework = conework.data();
   sc.lrcoef = lrcoef.data();
   sc.lrcoefinv = lrcoefinv.data();
 }
@@ -367,8 +370,8 @@ TEST(ConicNewton, BoundedConeScalingIsInverseOfItsBlock) {
     Vec h = hyperpoint(g, 4);
     std::copy(h.begin(), h.end(), wpoint.begin() + 4 * k);
   }
-  Vec lru(n - nl), lrv(n - nl), lrcoef(4), lrcoefinv(4);
-  attach(sc, scale, nediag, bndscale, eta, wpoint, lru, lrv, lrcoef, lrcoefinv);
+  Vec lru(n - nl), lrv(n - nl), conework(2 * (n - nl)), lrcoef(4), lrcoefinv(4);
+  attach(sc, scale, nediag, bndscale, eta, wpoint, lru, lrv, conework, lrcoef, lrcoefinv);
   spm32t *W = spm32_create(ce.env.get(), ce.menv, 4, n, 16);
   for (int32_t c = 0; c < 4; ++c) {
     const int32_t s = ce.conestart[c / 2];
@@ -453,8 +456,8 @@ TEST(ConicNewton, SkippedEntriesUseThePrincipalBlock) {
     std::copy(h.begin(), h.end(), wpoint.begin() + ce.conestart[k]);
   }
   ASSERT_EQ(nb, 1);
-  Vec lru(n), lrv(n), lrcoef(6), lrcoefinv(6);
-  attach(sc, scale, nediag, bndscale, eta, wpoint, lru, lrv, lrcoef, lrcoefinv);
+  Vec lru(n), lrv(n), conework(2 * n), lrcoef(6), lrcoefinv(6);
+  attach(sc, scale, nediag, bndscale, eta, wpoint, lru, lrv, conework, lrcoef, lrcoefinv);
   // W: one column over entries 1..2 of the quadratic cone, two over entries
   // 1..4 of the second rotated cone; the pair of the first rotated cone.
   const int32_t q0 = ce.conestart[0], r1 = ce.conestart[1], r2 = ce.conestart[2];
