@@ -1,0 +1,423 @@
+// The shared solution checker of the optimizer tests (see checker.h).
+#include "common/checker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace zolmatest {
+
+namespace {
+
+// Position of (k, l), k >= l, in a packed lower triangle stored by columns.
+size_t packed(int32_t d, int32_t k, int32_t l)
+{
+  if (k < l) std::swap(k, l);
+  return (size_t)l * d - (size_t)l * (l - 1) / 2 + (k - l);
+}
+
+// <B, X> for a symmetric coefficient given by its lower-triangle entries.
+double barinner(const Problem::Bar &b, const std::vector<int32_t> &dim,
+                const std::vector<std::vector<double>> &x)
+{
+  const double v = b.v * x[b.j][packed(dim[b.j], b.k, b.l)];
+  return b.k == b.l ? v : 2.0 * v;
+}
+
+// Smallest eigenvalue bound by a shifted Cholesky: true when X + tol I is
+// positive definite.
+bool semidefinite(int32_t d, const std::vector<double> &x, double tol)
+{
+  std::vector<double> m(d * d);
+  for (int32_t k = 0; k < d; ++k)
+    for (int32_t l = 0; l <= k; ++l) m[k * d + l] = m[l * d + k] = x[packed(d, k, l)];
+  for (int32_t k = 0; k < d; ++k) m[k * d + k] += tol;
+  for (int32_t k = 0; k < d; ++k) {
+    double s = m[k * d + k];
+    for (int32_t t = 0; t < k; ++t) s -= m[k * d + t] * m[k * d + t];
+    if (!(s > 0.0)) return false;
+    m[k * d + k] = std::sqrt(s);
+    for (int32_t i = k + 1; i < d; ++i) {
+      double r = m[i * d + k];
+      for (int32_t t = 0; t < k; ++t) r -= m[i * d + t] * m[k * d + t];
+      m[i * d + k] = r / m[k * d + k];
+    }
+  }
+  return true;
+}
+
+double norm(const double *v, int64_t n)
+{
+  double s = 0.0;
+  for (int64_t i = 0; i < n; ++i) s += v[i] * v[i];
+  return std::sqrt(s);
+}
+
+// Membership of v in the domain (dual = false) or in its dual cone, within
+// tol measured against the size of v.
+bool incone(const Problem::Acc &acc, const double *v, bool dual, double tol)
+{
+  const int64_t n = acc.n;
+  const double t = tol * (1.0 + norm(v, n));
+  int32_t type = acc.domtype;
+  if (dual) switch (type) {
+      case ZLM_DOMAIN_R: type = ZLM_DOMAIN_RZERO; break;
+      case ZLM_DOMAIN_RZERO: type = ZLM_DOMAIN_R; break;
+      case ZLM_DOMAIN_PRIMAL_EXP_CONE: type = ZLM_DOMAIN_DUAL_EXP_CONE; break;
+      case ZLM_DOMAIN_DUAL_EXP_CONE: type = ZLM_DOMAIN_PRIMAL_EXP_CONE; break;
+      case ZLM_DOMAIN_PRIMAL_POWER_CONE: type = ZLM_DOMAIN_DUAL_POWER_CONE; break;
+      case ZLM_DOMAIN_DUAL_POWER_CONE: type = ZLM_DOMAIN_PRIMAL_POWER_CONE; break;
+      default: break;
+    }
+  switch (type) {
+    case ZLM_DOMAIN_R: return true;
+    case ZLM_DOMAIN_RZERO: return norm(v, n) <= t;
+    case ZLM_DOMAIN_RPLUS: return *std::min_element(v, v + n) >= -t;
+    case ZLM_DOMAIN_RMINUS: return *std::max_element(v, v + n) <= t;
+    case ZLM_DOMAIN_QUADRATIC_CONE: return v[0] >= norm(v + 1, n - 1) - t;
+    case ZLM_DOMAIN_RQUADRATIC_CONE: {
+      const double r = norm(v + 2, n - 2);
+      return v[0] >= -t && v[1] >= -t && 2.0 * v[0] * v[1] >= r * r - t;
+    }
+    case ZLM_DOMAIN_PRIMAL_EXP_CONE:
+      // x0 >= x1 exp(x2 / x1), x1 > 0; closed by x0 >= 0, x1 = 0, x2 <= 0.
+      // Measured on x0 itself: the logarithmic form magnifies the error of
+      // a small x1.
+      if (v[1] > t) return v[2] / v[1] < 700.0 && v[0] >= v[1] * std::exp(v[2] / v[1]) - t;
+      return v[0] >= -t && v[1] >= -t && v[2] <= t;
+    case ZLM_DOMAIN_DUAL_EXP_CONE:
+      // s0 >= -s2 exp(s1 / s2 - 1), s2 < 0; closed by s0 >= 0, s1 >= 0, s2 = 0.
+      if (v[2] < -t)
+        return v[1] / v[2] - 1.0 < 700.0 && v[0] >= -v[2] * std::exp(v[1] / v[2] - 1.0) - t;
+      return v[0] >= -t && v[1] >= -t && v[2] <= t;
+    case ZLM_DOMAIN_PRIMAL_POWER_CONE:
+    case ZLM_DOMAIN_DUAL_POWER_CONE: {
+      // prod xi^ai (primal) or prod (si/ai)^ai (dual) over the left part at
+      // least the norm of the right part.
+      double logprod = 0.0;
+      for (int64_t i = 0; i < acc.nleft; ++i) {
+        if (v[i] < -t) return false;
+        const double base = type == ZLM_DOMAIN_DUAL_POWER_CONE ? v[i] / acc.alpha[i] : v[i];
+        logprod += acc.alpha[i] * std::log(std::max(base, 0.0));
+      }
+      return std::exp(logprod) >= norm(v + acc.nleft, n - acc.nleft) - t;
+    }
+    case ZLM_DOMAIN_SVEC_PSD_CONE: {
+      // The lower triangle by columns, off-diagonal entries scaled by
+      // sqrt(2); the cone is its own dual.
+      int32_t d = 0;
+      while ((int64_t)(d + 1) * (d + 2) / 2 <= n) ++d;
+      std::vector<double> m(v, v + n);
+      for (int32_t l = 0; l < d; ++l)
+        for (int32_t k = l + 1; k < d; ++k) m[packed(d, k, l)] /= std::sqrt(2.0);
+      return semidefinite(d, m, t);
+    }
+    default: ADD_FAILURE() << "domain type " << type << " not handled by the checker"; return false;
+  }
+}
+
+}  // namespace
+
+Problem gather(ZLMtask_t task)
+{
+  Problem p;
+  EXPECT_EQ(ZLM_getnumcon(task, &p.numcon), 0);
+  EXPECT_EQ(ZLM_getnumvar(task, &p.numvar), 0);
+  EXPECT_EQ(ZLM_getnumbarvar(task, &p.numbarvar), 0);
+  EXPECT_EQ(ZLM_getobjsense(task, &p.sense), 0);
+  EXPECT_EQ(ZLM_getcfix(task, &p.cfix), 0);
+  for (std::vector<double> *v : {&p.c, &p.blx, &p.bux}) v->resize(p.numvar);
+  for (std::vector<double> *v : {&p.blc, &p.buc}) v->resize(p.numcon);
+  p.bkx.resize(p.numvar);
+  p.bkc.resize(p.numcon);
+  if (p.numvar > 0) {
+    EXPECT_EQ(ZLM_getc(task, p.c.data()), 0);
+    EXPECT_EQ(ZLM_getvarboundslice(task, 0, p.numvar, p.bkx.data(), p.blx.data(), p.bux.data()),
+              0);
+  }
+  if (p.numcon > 0)
+    EXPECT_EQ(ZLM_getconboundslice(task, 0, p.numcon, p.bkc.data(), p.blc.data(), p.buc.data()),
+              0);
+  int32_t nnz = 0;
+  EXPECT_EQ(ZLM_getnumanz(task, &nnz), 0);
+  p.asubi.resize(nnz);
+  p.asubj.resize(nnz);
+  p.aval.resize(nnz);
+  if (nnz > 0) EXPECT_EQ(ZLM_getatrip(task, nnz, p.asubi.data(), p.asubj.data(), p.aval.data()), 0);
+
+  for (int32_t j = 0; j < p.numbarvar; ++j) {
+    int32_t d = 0;
+    EXPECT_EQ(ZLM_getdimbarvarj(task, j, &d), 0);
+    p.bardim.push_back(d);
+  }
+  int64_t num = 0;
+  EXPECT_EQ(ZLM_getnumbarcblocktriplets(task, &num), 0);
+  if (num > 0) {
+    std::vector<int32_t> j(num), k(num), l(num);
+    std::vector<double> v(num);
+    int64_t got = 0;
+    EXPECT_EQ(ZLM_getbarcblocktriplet(task, num, &got, j.data(), k.data(), l.data(), v.data()), 0);
+    for (int64_t t = 0; t < got; ++t) p.barc.push_back({0, j[t], k[t], l[t], v[t]});
+  }
+  EXPECT_EQ(ZLM_getnumbarablocktriplets(task, &num), 0);
+  if (num > 0) {
+    std::vector<int32_t> i(num), j(num), k(num), l(num);
+    std::vector<double> v(num);
+    int64_t got = 0;
+    EXPECT_EQ(ZLM_getbarablocktriplet(task, num, &got, i.data(), j.data(), k.data(), l.data(),
+                                      v.data()),
+              0);
+    for (int64_t t = 0; t < got; ++t) p.bara.push_back({i[t], j[t], k[t], l[t], v[t]});
+  }
+
+  int64_t numacc = 0, ntot = 0, fnnz = 0;
+  EXPECT_EQ(ZLM_getnumacc(task, &numacc), 0);
+  EXPECT_EQ(ZLM_getaccntot(task, &ntot), 0);
+  int64_t first = 0;
+  for (int64_t a = 0; a < numacc; ++a) {
+    Problem::Acc acc;
+    int64_t dom = 0;
+    EXPECT_EQ(ZLM_getaccdomain(task, a, &dom), 0);
+    EXPECT_EQ(ZLM_getdomaintype(task, dom, &acc.domtype), 0);
+    EXPECT_EQ(ZLM_getaccn(task, a, &acc.n), 0);
+    acc.first = first;
+    acc.nleft = 0;
+    if (acc.domtype == ZLM_DOMAIN_PRIMAL_GEO_MEAN_CONE ||
+        acc.domtype == ZLM_DOMAIN_DUAL_GEO_MEAN_CONE) {
+      // A geometric mean cone is the power cone with n - 1 equal weights.
+      acc.domtype = acc.domtype == ZLM_DOMAIN_PRIMAL_GEO_MEAN_CONE ? ZLM_DOMAIN_PRIMAL_POWER_CONE
+                                                                   : ZLM_DOMAIN_DUAL_POWER_CONE;
+      acc.nleft = acc.n - 1;
+      acc.alpha.assign(acc.nleft, 1.0 / (double)acc.nleft);
+    } else if (acc.domtype == ZLM_DOMAIN_PRIMAL_POWER_CONE ||
+               acc.domtype == ZLM_DOMAIN_DUAL_POWER_CONE) {
+      int64_t n = 0;
+      EXPECT_EQ(ZLM_getpowerdomaininfo(task, dom, &n, &acc.nleft), 0);
+      acc.alpha.resize(acc.nleft);
+      EXPECT_EQ(ZLM_getpowerdomainalpha(task, dom, acc.alpha.data()), 0);
+      double sum = 0.0;
+      for (double a : acc.alpha) sum += a;
+      for (double &a : acc.alpha) a /= sum;
+    }
+    first += acc.n;
+    p.accs.push_back(acc);
+  }
+  EXPECT_EQ(first, ntot);
+  EXPECT_EQ(ZLM_getaccfnumnz(task, &fnnz), 0);
+  p.frow.resize(fnnz);
+  p.fcol.resize(fnnz);
+  p.fval.resize(fnnz);
+  if (fnnz > 0) EXPECT_EQ(ZLM_getaccftrip(task, p.frow.data(), p.fcol.data(), p.fval.data()), 0);
+  p.g.resize(ntot);
+  if (ntot > 0) EXPECT_EQ(ZLM_getaccgvector(task, p.g.data()), 0);
+  EXPECT_EQ(ZLM_getaccbarfnumblocktriplets(task, &num), 0);
+  if (num > 0) {
+    std::vector<int64_t> r(num);
+    std::vector<int32_t> j(num), k(num), l(num);
+    std::vector<double> v(num);
+    int64_t got = 0;
+    EXPECT_EQ(ZLM_getaccbarfblocktriplet(task, num, &got, r.data(), j.data(), k.data(), l.data(),
+                                         v.data()),
+              0);
+    for (int64_t t = 0; t < got; ++t) p.barf.push_back({r[t], j[t], k[t], l[t], v[t]});
+  }
+  int32_t qnz = 0;
+  EXPECT_EQ(ZLM_getnumqobjnz(task, &qnz), 0);
+  p.qsubi.resize(qnz);
+  p.qsubj.resize(qnz);
+  p.qval.resize(qnz);
+  if (qnz > 0) {
+    int32_t got = 0;
+    EXPECT_EQ(ZLM_getqobj(task, qnz, &got, p.qsubi.data(), p.qsubj.data(), p.qval.data()), 0);
+  }
+  for (int32_t i = 0; i < p.numcon && !p.qcon; ++i) {
+    int32_t n = 0;
+    EXPECT_EQ(ZLM_getnumqconknz(task, i, &n), 0);
+    p.qcon = n > 0;
+  }
+  int32_t numcone = 0;
+  EXPECT_EQ(ZLM_getnumcone(task, &numcone), 0);
+  for (int32_t k = 0; k < numcone; ++k) {
+    Problem::Cone cone;
+    int32_t ct = 0, nummem = 0;
+    double par = 0.0;
+    EXPECT_EQ(ZLM_getconeinfo(task, k, &ct, &par, &nummem), 0);
+    cone.members.resize(nummem);
+    EXPECT_EQ(ZLM_getcone(task, k, &ct, &par, &nummem, cone.members.data()), 0);
+    Problem::Acc &shape = cone.shape;
+    shape.first = 0;
+    shape.n = nummem;
+    shape.nleft = 0;
+    switch (ct) {
+      case ZLM_CT_QUAD: shape.domtype = ZLM_DOMAIN_QUADRATIC_CONE; break;
+      case ZLM_CT_RQUAD: shape.domtype = ZLM_DOMAIN_RQUADRATIC_CONE; break;
+      case ZLM_CT_PEXP: shape.domtype = ZLM_DOMAIN_PRIMAL_EXP_CONE; break;
+      case ZLM_CT_DEXP: shape.domtype = ZLM_DOMAIN_DUAL_EXP_CONE; break;
+      case ZLM_CT_ZERO: shape.domtype = ZLM_DOMAIN_RZERO; break;
+      default:
+        // Power cones: the two leading members carry the weights a, 1 - a.
+        shape.domtype =
+            ct == ZLM_CT_PPOW ? ZLM_DOMAIN_PRIMAL_POWER_CONE : ZLM_DOMAIN_DUAL_POWER_CONE;
+        shape.nleft = 2;
+        shape.alpha = {par, 1.0 - par};
+    }
+    p.cones.push_back(cone);
+  }
+  return p;
+}
+
+Solution fetch(ZLMtask_t task, const Problem &p, int32_t whichsol)
+{
+  Solution s;
+  for (std::vector<double> *v : {&s.xc, &s.y, &s.slc, &s.suc}) v->resize(p.numcon);
+  for (std::vector<double> *v : {&s.xx, &s.slx, &s.sux, &s.snx}) v->resize(p.numvar);
+  std::vector<int32_t> skc(p.numcon), skx(p.numvar), skn(p.numvar);
+  EXPECT_EQ(ZLM_getsolution(task, whichsol, &s.prosta, &s.solsta, skc.data(), skx.data(),
+                            skn.data(), s.xc.data(), s.xx.data(), s.y.data(), s.slc.data(),
+                            s.suc.data(), s.slx.data(), s.sux.data(), s.snx.data()),
+            0);
+  s.doty.resize(p.g.size());
+  for (size_t a = 0; a < p.accs.size(); ++a)
+    EXPECT_EQ(ZLM_getaccdoty(task, whichsol, (int64_t)a, s.doty.data() + p.accs[a].first), 0);
+  for (int32_t j = 0; j < p.numbarvar; ++j) {
+    const int32_t d = p.bardim[j];
+    std::vector<double> x(d * (d + 1) / 2), z(d * (d + 1) / 2);
+    EXPECT_EQ(ZLM_getbarxj(task, whichsol, j, x.data()), 0);
+    EXPECT_EQ(ZLM_getbarsj(task, whichsol, j, z.data()), 0);
+    s.barx.push_back(x);
+    s.bars.push_back(z);
+  }
+  if (p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE)
+    for (std::vector<double> *v : {&s.y, &s.slc, &s.suc, &s.slx, &s.sux, &s.snx, &s.doty})
+      for (double &e : *v) e = -e;
+  if (p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE)
+    for (std::vector<double> &m : s.bars)
+      for (double &e : m) e = -e;
+  return s;
+}
+
+Check check(const Problem &p, const Solution &s, double weight, double tol)
+{
+  Check r;
+  if (p.qcon) ADD_FAILURE() << "quadratic constraints are not judged by the checker";
+  const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  auto low = [](int32_t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX; };
+  auto up = [](int32_t bk) { return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX; };
+
+  // Primal: rows, bounds, cones, objective.
+  std::vector<double> ax(p.numcon, 0.0);
+  for (size_t t = 0; t < p.aval.size(); ++t) ax[p.asubi[t]] += p.aval[t] * s.xx[p.asubj[t]];
+  for (const Problem::Bar &b : p.bara) ax[b.row] += barinner(b, p.bardim, s.barx);
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    if (low(p.bkc[i])) r.pviol = std::max(r.pviol, weight * p.blc[i] - ax[i]);
+    if (up(p.bkc[i])) r.pviol = std::max(r.pviol, ax[i] - weight * p.buc[i]);
+    r.pviol = std::max(r.pviol, std::fabs(ax[i] - s.xc[i]));
+  }
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (low(p.bkx[j])) r.pviol = std::max(r.pviol, weight * p.blx[j] - s.xx[j]);
+    if (up(p.bkx[j])) r.pviol = std::max(r.pviol, s.xx[j] - weight * p.bux[j]);
+  }
+  std::vector<double> fx(p.g.size());
+  for (size_t i = 0; i < fx.size(); ++i) fx[i] = weight * p.g[i];
+  for (size_t t = 0; t < p.fval.size(); ++t) fx[p.frow[t]] += p.fval[t] * s.xx[p.fcol[t]];
+  for (const Problem::Bar &b : p.barf) fx[b.row] += barinner(b, p.bardim, s.barx);
+  for (const Problem::Acc &acc : p.accs)
+    r.pcone = r.pcone && incone(acc, fx.data() + acc.first, false, tol);
+  for (int32_t j = 0; j < p.numbarvar; ++j)
+    r.pcone = r.pcone && semidefinite(p.bardim[j], s.barx[j], tol);
+  std::vector<bool> member(p.numvar, false);
+  for (const Problem::Cone &cone : p.cones) {
+    std::vector<double> xv, sv;
+    for (int32_t j : cone.members) {
+      xv.push_back(s.xx[j]);
+      sv.push_back(s.snx[j]);
+      member[j] = true;
+    }
+    r.pcone = r.pcone && incone(cone.shape, xv.data(), false, tol);
+    r.dcone = r.dcone && incone(cone.shape, sv.data(), true, tol);
+  }
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (!member[j]) r.dviol = std::max(r.dviol, std::fabs(s.snx[j]));
+  // Qx from the lower triangle; a ray (weight 0) must lie in Q's kernel.
+  std::vector<double> qx(p.numvar, 0.0);
+  double xqx = 0.0;
+  for (size_t t = 0; t < p.qval.size(); ++t) {
+    const int32_t i = p.qsubi[t], j = p.qsubj[t];
+    qx[i] += p.qval[t] * s.xx[j];
+    if (i != j) qx[j] += p.qval[t] * s.xx[i];
+  }
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    xqx += s.xx[j] * qx[j];
+    r.qxmax = std::max(r.qxmax, std::fabs(qx[j]));
+  }
+  if (weight == 0.0)
+    for (double v : qx) r.pviol = std::max(r.pviol, std::fabs(v));
+  r.pobj = weight * (p.cfix + 0.5 * xqx);
+  for (int32_t j = 0; j < p.numvar; ++j) r.pobj += p.c[j] * s.xx[j];
+  for (const Problem::Bar &b : p.barc) r.pobj += barinner(b, p.bardim, s.barx);
+
+  // Dual, in minimization form: sgn c - A'y - slx + sux - snx - F'doty = 0,
+  // y = slc - suc, bound duals nonnegative, doty in the dual cone, and
+  // sgn barC - sum y_i barA_i - barF'doty = barS semidefinite.
+  std::vector<double> red(p.numvar);
+  for (int32_t j = 0; j < p.numvar; ++j)
+    red[j] = weight * sgn * (p.c[j] + qx[j]) - s.slx[j] + s.sux[j] - s.snx[j];
+  for (size_t t = 0; t < p.aval.size(); ++t) red[p.asubj[t]] -= p.aval[t] * s.y[p.asubi[t]];
+  for (size_t t = 0; t < p.fval.size(); ++t) red[p.fcol[t]] -= p.fval[t] * s.doty[p.frow[t]];
+  for (double v : red) r.dviol = std::max(r.dviol, std::fabs(v));
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    r.dviol = std::max(r.dviol, std::fabs(s.y[i] - (s.slc[i] - s.suc[i])));
+    r.dviol = std::max(r.dviol, std::max(-s.slc[i], -s.suc[i]));
+    if (!low(p.bkc[i])) r.dviol = std::max(r.dviol, std::fabs(s.slc[i]));
+    if (!up(p.bkc[i])) r.dviol = std::max(r.dviol, std::fabs(s.suc[i]));
+  }
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    r.dviol = std::max(r.dviol, std::max(-s.slx[j], -s.sux[j]));
+    if (!low(p.bkx[j])) r.dviol = std::max(r.dviol, std::fabs(s.slx[j]));
+    if (!up(p.bkx[j])) r.dviol = std::max(r.dviol, std::fabs(s.sux[j]));
+  }
+  for (const Problem::Acc &acc : p.accs)
+    r.dcone = r.dcone && incone(acc, s.doty.data() + acc.first, true, tol);
+  for (int32_t j = 0; j < p.numbarvar; ++j) {
+    const int32_t d = p.bardim[j];
+    std::vector<double> z(d * (d + 1) / 2, 0.0);
+    for (const Problem::Bar &b : p.barc)
+      if (b.j == j) z[packed(d, b.k, b.l)] += weight * sgn * b.v;
+    for (const Problem::Bar &b : p.bara)
+      if (b.j == j) z[packed(d, b.k, b.l)] -= b.v * s.y[b.row];
+    for (const Problem::Bar &b : p.barf)
+      if (b.j == j) z[packed(d, b.k, b.l)] -= b.v * s.doty[b.row];
+    for (size_t e = 0; e < z.size(); ++e)
+      r.dviol = std::max(r.dviol, std::fabs(z[e] - s.bars[j][e]));
+    r.dcone = r.dcone && semidefinite(d, z, tol);
+  }
+  // Dual objective in minimization form, turned back to the problem's sense.
+  double d = 0.0;
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    if (low(p.bkc[i])) d += p.blc[i] * s.slc[i];
+    if (up(p.bkc[i])) d -= p.buc[i] * s.suc[i];
+  }
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (low(p.bkx[j])) d += p.blx[j] * s.slx[j];
+    if (up(p.bkx[j])) d -= p.bux[j] * s.sux[j];
+  }
+  for (size_t i = 0; i < p.g.size(); ++i) d -= p.g[i] * s.doty[i];
+  d -= weight * sgn * 0.5 * xqx;
+  r.dobj = sgn * d + weight * p.cfix;
+  return r;
+}
+
+// The tests' temporary folder (ZOLMA_TEST_TMP, or /tmp), created when
+// missing.
+std::filesystem::path scratch()
+{
+  const char *tmp = std::getenv("ZOLMA_TEST_TMP");
+  const std::filesystem::path dir = tmp && tmp[0] ? tmp : "/tmp";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+
+}  // namespace zolmatest

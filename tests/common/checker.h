@@ -1,0 +1,89 @@
+// The one checker of the optimizer tests: a task's data gathered through the
+// public interface, a returned solution fetched in the minimization form, and
+// the primal and dual residuals, cone memberships and both objectives
+// recomputed from the data. Optimal solutions (weight 1) and certificates
+// (weight 0: constant terms, c and Q left out) are judged alike, so a test
+// never trusts the optimizer's own figures.
+#ifndef ZOLMA_TESTS_COMMON_CHECKER_H
+#define ZOLMA_TESTS_COMMON_CHECKER_H
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "zolma.h"
+
+namespace zolmatest {
+
+// The task's data, gathered once after reading.
+struct Problem {
+  int32_t numcon = 0, numvar = 0, numbarvar = 0;
+  int32_t sense = ZLM_OBJECTIVE_SENSE_MINIMIZE;
+  double cfix = 0.0;
+  std::vector<double> c, blc, buc, blx, bux;
+  std::vector<int32_t> bkc, bkx;
+  std::vector<int32_t> asubi, asubj;
+  std::vector<double> aval;
+  std::vector<int32_t> bardim;
+  // Semidefinite coefficient triplets (lower triangle): objective, rows of A,
+  // rows of the conic constraints' F.
+  struct Bar {
+    int64_t row;
+    int32_t j, k, l;
+    double v;
+  };
+  std::vector<Bar> barc, bara, barf;
+  // Affine conic constraints, stacked: F x + barF + g row by row.
+  struct Acc {
+    int32_t domtype;
+    int64_t first, n, nleft;
+    std::vector<double> alpha;
+  };
+  std::vector<Acc> accs;
+  // Cones on the variables themselves, in the same shapes, with members.
+  struct Cone {
+    Acc shape;
+    std::vector<int32_t> members;
+  };
+  std::vector<Cone> cones;
+  std::vector<int64_t> frow;
+  std::vector<int32_t> fcol;
+  std::vector<double> fval, g;
+  // Quadratic objective terms (lower triangle): the objective is
+  // c'x + x'Qx/2 + cfix.
+  std::vector<int32_t> qsubi, qsubj;
+  std::vector<double> qval;
+  bool qcon = false;  // quadratic constraints, which the checker does not judge
+};
+
+// A solution as returned, the duals turned to the minimization form (for a
+// maximization every dual is negated and c is negated with them).
+struct Solution {
+  int32_t prosta = -1, solsta = -1;
+  std::vector<double> xc, xx, y, slc, suc, slx, sux, snx, doty;
+  std::vector<std::vector<double>> barx, bars;
+};
+
+// What the checker found: objectives recomputed from the data and the
+// largest residuals of each kind.
+struct Check {
+  double pobj = 0.0, dobj = 0.0;
+  double pviol = 0.0, dviol = 0.0;
+  bool pcone = true, dcone = true;
+  double qxmax = 0.0;  // largest |(Qx)_j| of a quadratic objective
+};
+
+// Gathers the task's data (after reading, before optimizing).
+Problem gather(ZLMtask_t task);
+// The solution of the given kind, duals in the minimization form.
+Solution fetch(ZLMtask_t task, const Problem &p, int32_t whichsol = ZLM_SOL_ITR);
+// Recomputes primal and dual residuals of an optimal (weight 1) or
+// certificate (weight 0) solution; cones are tested within tol.
+Check check(const Problem &p, const Solution &s, double weight, double tol);
+// The tests' temporary folder (ZOLMA_TEST_TMP, or /tmp), created when
+// missing.
+std::filesystem::path scratch();
+
+}  // namespace zolmatest
+
+#endif

@@ -1,0 +1,168 @@
+// Public benchmark problems (Maros-Meszaros quadratic problems, CBLIB conic
+// problems, SDPLIB semidefinite problems, Netlib linear problems) read from
+// their files and optimized with the default settings, with presolve on and
+// off. Each answer is compared with the published optimum and judged by the
+// shared checker: residuals and cone memberships are recomputed from the
+// task's data, relative to the size of that data, and certificates are
+// checked by their ray conditions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <tuple>
+
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+using zolmatest::Check;
+using zolmatest::Problem;
+using zolmatest::Solution;
+
+const double kQuadraticDualTol = 1e-4;
+
+enum class Answer { optimal, infeasible, unbounded };
+
+struct Instance {
+  const char *file;
+  Answer answer;
+  double optimum;   // the published optimum, for an optimal answer
+  double tolerance; // relative: the published digits, at least 1e-6
+  bool stalls;      // the run ends on a stall with a solution that meets the relaxed test
+};
+
+std::ostream &operator<<(std::ostream &os, const Instance &c) { return os << c.file; }
+
+double largest(const std::vector<double> &v)
+{
+  double m = 0.0;
+  for (double e : v)
+    if (std::fabs(e) < 1e20) m = std::max(m, std::fabs(e));
+  return m;
+}
+
+class PublicInstances : public ::testing::TestWithParam<std::tuple<Instance, bool>> {
+protected:
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  void SetUp() override
+  {
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  }
+  void TearDown() override
+  {
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+};
+
+TEST_P(PublicInstances, SolveToThePublishedAnswer)
+{
+  const Instance &c = std::get<0>(GetParam());
+  const std::string file = c.file;
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/" + file;
+  // The MPS files of these collections have fixed columns and names with
+  // spaces in places the free form does not allow.
+  if (file.find(".mps.gz") != std::string::npos || file.find(".QPS") != std::string::npos)
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  if (!std::get<1>(GetParam()))
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  const Problem p = zolmatest::gather(task);
+  int32_t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  if (c.stalls)
+    EXPECT_TRUE(trm == ZLM_RES_OK || trm == ZLM_RES_TRM_STALL) << trm;
+  else
+    EXPECT_EQ(trm, ZLM_RES_OK);
+  const Solution s = zolmatest::fetch(task, p);
+
+  // Residuals relative to the size of the right-hand sides and the costs.
+  const double bscale = 1.0 + std::max({largest(p.blc), largest(p.buc), largest(p.blx),
+                                        largest(p.bux), largest(p.g)});
+  const double cscale = 1.0 + largest(p.c);
+  const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  const double tol = 1e-6;
+  switch (c.answer) {
+    case Answer::optimal: {
+      ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+      const Check r = zolmatest::check(p, s, 1.0, tol);
+      const double scale = 1.0 + std::fabs(c.optimum);
+      EXPECT_NEAR(r.pobj, c.optimum, c.tolerance * scale);
+      EXPECT_NEAR(r.dobj, c.optimum, c.tolerance * scale);
+      EXPECT_LE(r.pviol, tol * bscale);
+      // The duals of a quadratic objective come from the dual of its
+      // epigraph cone, which agrees with Qx only as far as the cone's
+      // complementarity went down.
+      EXPECT_LE(r.dviol, p.qval.empty() ? tol * cscale : kQuadraticDualTol * (cscale + r.qxmax));
+      EXPECT_TRUE(r.pcone);
+      EXPECT_TRUE(r.dcone);
+      double pobj = 0.0;
+      ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITR, &pobj), 0);
+      EXPECT_NEAR(pobj, r.pobj, tol * scale);
+      break;
+    }
+    case Answer::infeasible: {
+      ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+      const Check r = zolmatest::check(p, s, 0.0, tol);
+      EXPECT_GT(sgn * r.dobj, 0.0);
+      EXPECT_LE(r.dviol, tol * (1.0 + sgn * r.dobj) * cscale);
+      EXPECT_TRUE(r.dcone);
+      break;
+    }
+    case Answer::unbounded: {
+      ASSERT_EQ(s.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+      const Check r = zolmatest::check(p, s, 0.0, tol);
+      EXPECT_LT(sgn * r.pobj, 0.0);
+      EXPECT_LE(r.pviol, tol * (1.0 + std::fabs(r.pobj)) * bscale);
+      EXPECT_TRUE(r.pcone);
+      break;
+    }
+  }
+}
+
+const Instance kInstances[] = {
+    // Quadratic problems, solved through their conic form.
+    {"HS21.QPS.gz", Answer::optimal, -9.9960000e+01, 1e-6, false},
+    {"HS35.QPS.gz", Answer::optimal, 1.1111111e-01, 1e-6, false},
+    {"GENHS28.QPS.gz", Answer::optimal, 9.2717369e-01, 1e-6, false},
+    {"QAFIRO.QPS.gz", Answer::optimal, -1.5907818e+00, 1e-6, false},
+    {"DPKLO1.QPS.gz", Answer::optimal, 3.7009622e-01, 1e-6, false},
+    // Its quadratic cone has 87 members (the scaling once stopped at 64).
+    {"DUAL1.QPS.gz", Answer::optimal, 3.5012966e-02, 1e-6, false},
+    {"CVXQP1_S.QPS.gz", Answer::optimal, 1.1590718e+04, 1e-6, false},
+    // Conic problems: exponential, quadratic and power cones.
+    {"rijc781.cbf.gz", Answer::optimal, -4.41428652, 1e-6, false},
+    {"beck751.cbf.gz", Answer::optimal, 7.500951981, 1e-6, false},
+    {"sambal.cbf.gz", Answer::optimal, 3.968220355, 1e-6, false},
+    // Dense columns inside power and exponential cones.
+    {"HMCR-n20-m400.cbf.gz", Answer::optimal, 0.03457451769, 1e-6, false},
+    {"LogExpCR-n20-m400.cbf.gz", Answer::optimal, 0.01648143644, 1e-6, false},
+    // Semidefinite problems (published with their printed digits).
+    {"truss1.cbf.gz", Answer::optimal, -8.999996e+00, 1e-6, false},
+    {"qap5.cbf.gz", Answer::optimal, -4.360e+02, 5e-4, false},
+    {"theta1.cbf.gz", Answer::optimal, 2.300000e+01, 1e-6, false},
+    {"hinf1.cbf.gz", Answer::optimal, 2.0326e+00, 5e-5, true},
+    {"infp1.cbf.gz", Answer::infeasible, 0.0, 0.0, true},
+    {"infd1.cbf.gz", Answer::unbounded, 0.0, 0.0, false},
+    // Linear problems.
+    {"afiro.mps.gz", Answer::optimal, -4.6475314286E+02, 1e-6, false},
+    {"sc50a.mps.gz", Answer::optimal, -6.4575077059E+01, 1e-6, false},
+    {"adlittle.mps.gz", Answer::optimal, 2.2549496316E+05, 1e-6, false},
+    // Two equality rows and no columns (once a copy from a null array).
+    {"norows_nocolumns.mps", Answer::optimal, 0.0, 1e-6, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Collections, PublicInstances,
+                         ::testing::Combine(::testing::ValuesIn(kInstances), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Instance, bool>> &info) {
+                           std::string n = std::get<0>(info.param).file;
+                           for (char &ch : n)
+                             if (!std::isalnum((unsigned char)ch)) ch = '_';
+                           return n + (std::get<1>(info.param) ? "" : "_nopresolve");
+                         });
+
+}  // namespace
