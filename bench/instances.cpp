@@ -1,0 +1,335 @@
+// Whole-solver benchmark on a folder of problem files with published answers:
+// each instance is read and optimized with the default settings in a child
+// process of its own, and the table gives, per instance, the verdict, the
+// solution status, the objective, the reference, the iterations, the wall
+// time and the child's peak resident memory, then the shifted geometric mean
+// of the times (shift 1 s, a failure or a time-out counted at the limit).
+//
+// Beside each run, in the same program, a peer solver runs on the same
+// problem when it is installed (never linked): Debian's `clp -barrier` on
+// MPS and QPS files and `csdp` on the SDPA form of an SDPLIB problem, found
+// in a sibling folder FOLDER-sdpa as NAME.dat-s.gz.
+//
+// The folder holds the files and INDEX.tsv (file, reference, source); a
+// reference is a number, "infeasible" or "unbounded". Verdicts: ok (within
+// the reference's printed digits, at least 1e-6 relative, or the expected
+// certificate), WRONG (an optimal or certificate status that disagrees),
+// fail (no usable answer), time.
+//
+// Usage: bench_instances FOLDER [-t SECONDS] [-nopeer] [NAME ...]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zolma.h"
+
+namespace {
+
+struct Entry {
+  std::string file, reference;
+};
+
+struct Outcome {
+  std::string status = "none";
+  double objective = NAN;
+  long iterations = 0;
+  double seconds = 0.0;
+  double megabytes = 0.0;
+  bool timedout = false;
+};
+
+std::vector<Entry> readindex(const std::string &folder)
+{
+  std::vector<Entry> out;
+  std::ifstream in(folder + "/INDEX.tsv");
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    Entry e;
+    if (std::getline(fields, e.file, '\t') && std::getline(fields, e.reference, '\t'))
+      out.push_back(e);
+  }
+  return out;
+}
+
+bool endswith(const std::string &s, const std::string &tail)
+{
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool mpsfile(const std::string &f)
+{
+  return f.find(".mps") != std::string::npos || f.find(".QPS") != std::string::npos;
+}
+
+// Runs work() in a child process that writes its answer line to a pipe; the
+// parent waits at most limit seconds and measures time and peak memory.
+template <class Work>
+Outcome inchild(double limit, Work work, std::string *line)
+{
+  Outcome o;
+  int fds[2];
+  if (pipe(fds) != 0) return o;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const std::string answer = work();
+    if (write(fds[1], answer.data(), answer.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(fds[1]);
+  int status = 0;
+  struct rusage usage {};
+  for (;;) {
+    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid) break;
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (elapsed > limit) {
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, &usage);
+      o.timedout = true;
+      break;
+    }
+    usleep(2000);
+  }
+  o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  o.megabytes = usage.ru_maxrss / 1024.0;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) line->append(buffer, n);
+  close(fds[0]);
+  return o;
+}
+
+const char *solstaname(int32_t s)
+{
+  switch (s) {
+    case ZLM_SOL_STA_OPTIMAL: return "OPTIMAL";
+    case ZLM_SOL_STA_PRIM_INFEAS_CER: return "PRIMAL_INFEASIBLE_CER";
+    case ZLM_SOL_STA_DUAL_INFEAS_CER: return "DUAL_INFEASIBLE_CER";
+    case ZLM_SOL_STA_PRIM_FEAS: return "PRIMAL_FEASIBLE";
+    case ZLM_SOL_STA_DUAL_FEAS: return "DUAL_FEASIBLE";
+    case ZLM_SOL_STA_PRIM_AND_DUAL_FEAS: return "PRIMAL_AND_DUAL_FEASIBLE";
+    default: return "UNKNOWN";
+  }
+}
+
+// One solve through the library (in the child).
+std::string solve(const std::string &path, double limit)
+{
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  if (ZLM_makeenv(&env, nullptr) != 0 || ZLM_maketask(env, 0, 0, &task) != 0) return "none";
+  ZLM_putdouparam(task, ZLM_DPAR_OPTIMIZER_MAX_TIME, limit);
+  if (mpsfile(path)) ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED);
+  std::string answer = "none";
+  if (ZLM_readdata(task, path.c_str()) == 0) {
+    int32_t trm = 0;
+    ZLM_optimizetrm(task, &trm);
+    int32_t solsta = ZLM_SOL_STA_UNKNOWN, iters = 0;
+    double obj = NAN;
+    ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta);
+    ZLM_getprimalobj(task, ZLM_SOL_ITR, &obj);
+    ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &iters);
+    char line[256];
+    std::snprintf(line, sizeof line, "%s %.12e %d", solstaname(solsta), obj, iters);
+    answer = line;
+  }
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+  return answer;
+}
+
+bool onpath(const char *program)
+{
+  const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// Output of a peer command (in the child), decompressing the file first.
+std::string runpeer(const std::string &command)
+{
+  std::string out;
+  FILE *p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  pclose(p);
+  return out;
+}
+
+std::string lastmatch(const std::string &text, const std::regex &re)
+{
+  std::string found;
+  for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it)
+    found = (*it)[1];
+  return found;
+}
+
+// clp with its barrier on an MPS or QPS file; csdp on the SDPA form.
+std::string peer(const std::string &folder, const std::string &file, std::string *name)
+{
+  const std::string tmp = "/tmp/bench_instances_" + std::to_string(getpid());
+  if (mpsfile(file) && onpath("clp")) {
+    *name = "clp -barrier";
+    const std::string plain = tmp + ".mps";
+    const std::string text = runpeer("gzip -dc '" + folder + "/" + file + "' > " + plain +
+                                     " && clp " + plain + " -barrier 2>&1; rm -f " + plain);
+    const std::string obj = lastmatch(text, std::regex("[Oo]bjective (?:value )?([-+0-9.eE]+)"));
+    const bool optimal = text.find("Optimal objective") != std::string::npos;
+    return (optimal ? "OPTIMAL " : "UNKNOWN ") + (obj.empty() ? "nan" : obj) + " 0";
+  }
+  if (endswith(file, ".cbf.gz") && onpath("csdp")) {
+    const std::string stem = file.substr(0, file.size() - 7);
+    const std::string sdpa = folder + "-sdpa/" + stem + ".dat-s.gz";
+    if (access(sdpa.c_str(), R_OK) != 0) return "";
+    *name = "csdp";
+    const std::string plain = tmp + ".dat-s";
+    const std::string text = runpeer("gzip -dc '" + sdpa + "' > " + plain + " && csdp " + plain +
+                                     " 2>&1; rm -f " + plain);
+    const std::string obj = lastmatch(text, std::regex("Primal objective value: ([-+0-9.eE]+)"));
+    const std::string iters = lastmatch(text, std::regex("Iter: *([0-9]+)"));
+    std::string status = "UNKNOWN";
+    if (text.find("Success: SDP solved") != std::string::npos) status = "OPTIMAL";
+    if (text.find("primal infeasible") != std::string::npos) status = "PRIMAL_INFEASIBLE_CER";
+    if (text.find("dual infeasible") != std::string::npos) status = "DUAL_INFEASIBLE_CER";
+    // The SDPA convention maximizes the dual: the published optimum is
+    // its objective with the sign of the CBF form.
+    return status + " " + (obj.empty() ? "nan" : obj) + " " + (iters.empty() ? "0" : iters);
+  }
+  return "";
+}
+
+void parse(const std::string &line, Outcome *o)
+{
+  char status[64] = "none";
+  double obj = NAN;
+  long iters = 0;
+  if (std::sscanf(line.c_str(), "%63s %lf %ld", status, &obj, &iters) >= 1) {
+    o->status = status;
+    o->objective = obj;
+    o->iterations = iters;
+  }
+}
+
+// Tolerance from the reference's printed digits (at least 1e-6).
+double digitstol(const std::string &ref)
+{
+  std::string mantissa = ref.substr(0, ref.find_first_of("eE"));
+  int digits = 0;
+  bool leading = true;
+  for (char ch : mantissa) {
+    if (ch < '0' || ch > '9') continue;
+    if (leading && ch == '0') continue;
+    leading = false;
+    ++digits;
+  }
+  return digits > 0 ? std::max(1e-6, 5.0 * std::pow(10.0, -digits)) : 1e-6;
+}
+
+std::string verdict(const Outcome &o, const std::string &ref)
+{
+  if (o.timedout) return "time";
+  if (ref == "infeasible" || ref == "unbounded") {
+    const std::string want = ref == "infeasible" ? "PRIMAL_INFEASIBLE_CER" : "DUAL_INFEASIBLE_CER";
+    if (o.status == want) return "ok";
+    return o.status == "OPTIMAL" ? "WRONG" : "fail";
+  }
+  if (o.status == "OPTIMAL") {
+    const double r = std::strtod(ref.c_str(), nullptr);
+    return std::fabs(o.objective - r) <= digitstol(ref) * std::max(1.0, std::fabs(r)) ? "ok"
+                                                                                     : "WRONG";
+  }
+  if (o.status == "PRIMAL_INFEASIBLE_CER" || o.status == "DUAL_INFEASIBLE_CER") return "WRONG";
+  return "fail";
+}
+
+struct Mean {
+  double logsum = 0.0;
+  int count = 0;
+  void add(double seconds) { logsum += std::log(seconds + 1.0), ++count; }
+  double value() const { return count ? std::exp(logsum / count) - 1.0 : 0.0; }
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s FOLDER [-t SECONDS] [-nopeer] [NAME ...]\n", argv[0]);
+    return 2;
+  }
+  const std::string folder = argv[1];
+  double limit = 60.0;
+  bool peers = true;
+  std::vector<std::string> names;
+  for (int i = 2; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "-t") && i + 1 < argc)
+      limit = std::atof(argv[++i]);
+    else if (!std::strcmp(argv[i], "-nopeer"))
+      peers = false;
+    else
+      names.push_back(argv[i]);
+  }
+  std::printf("%-26s %-7s %-22s %17s %17s %5s %8s %8s | %-13s %-22s %17s %5s %8s %8s\n",
+              "instance", "verdict", "status", "objective", "reference", "iter", "seconds", "peak MB",
+              "peer", "status", "objective", "iter", "seconds", "peak MB");
+  Mean ours, theirs, ourspaired;
+  int ok = 0, wrong = 0, total = 0;
+  for (const Entry &e : readindex(folder)) {
+    if (!names.empty() && std::find(names.begin(), names.end(), e.file) == names.end()) continue;
+    const std::string path = folder + "/" + e.file;
+    std::string line;
+    Outcome o = inchild(limit + 10.0, [&] { return solve(path, limit); }, &line);
+    parse(line, &o);
+    const std::string v = verdict(o, e.reference);
+    ++total;
+    ok += v == "ok";
+    wrong += v == "WRONG";
+    ours.add(v == "ok" ? o.seconds : limit);
+    std::printf("%-26s %-7s %-22s %17.10e %17s %5ld %8.2f %8.1f |", e.file.c_str(), v.c_str(),
+                o.status.c_str(), o.objective, e.reference.c_str(), o.iterations, o.seconds,
+                o.megabytes);
+    std::string peername;
+    std::string peerline;
+    Outcome p;
+    if (peers) p = inchild(limit + 10.0, [&] { return peer(folder, e.file, &peername); }, &peerline);
+    if (!peerline.empty()) {
+      // The peer's name is decided in the child: the same test here.
+      peername = mpsfile(e.file) ? "clp -barrier" : "csdp";
+      parse(peerline, &p);
+      theirs.add(verdict(p, e.reference) == "ok" ? p.seconds : limit);
+      ourspaired.add(v == "ok" ? o.seconds : limit);
+      std::printf(" %-13s %-22s %17.10e %5ld %8.2f %8.1f\n", peername.c_str(), p.status.c_str(),
+                  p.objective, p.iterations, p.seconds, p.megabytes);
+    } else {
+      std::printf(" -\n");
+    }
+    std::fflush(stdout);
+  }
+  std::printf("\n%d/%d ok, %d WRONG; shifted geometric mean of seconds (shift 1 s, misses at "
+              "%.0f s): %.3f",
+              ok, total, wrong, limit, ours.value());
+  if (theirs.count)
+    std::printf("; on the %d with a peer: ours %.3f, peer %.3f", theirs.count, ourspaired.value(),
+                theirs.value());
+  std::printf("\n");
+  return wrong > 0 ? 1 : 0;
+}
