@@ -169,7 +169,7 @@ TEST(TaskStore, CheckoutAndCheckinRules) {
   ASSERT_FALSE(err);
   EXPECT_TRUE(m->CheckoutIfStatus(tok, tasks::TaskStatus_STARTED).second.is(tasks::TaskExistance));
   EXPECT_EQ(m->Status(tok).first.Status, tasks::TaskStatus_STARTED) << "Status sees checked-out tasks";
-  EXPECT_FALSE(m->Stop(tok ^ 1));
+  EXPECT_TRUE(m->Stop(tok ^ 1).is(tasks::TaskExistance)) << "an unknown token stops nothing";
   ASSERT_FALSE(m->CheckinAndSolveForeground(same));
   EXPECT_EQ(m->Status(tok).first.Status, tasks::TaskStatus_SOLUTION_ALVL);
   EXPECT_EQ(m->GetStats(), std::make_pair(50, int64_t{0}));
