@@ -62,6 +62,54 @@ template <class H> void leave(H *h) {
   h->jobj = nullptr;
 }
 
+// ---- Checks before a call --------------------------------------------------
+// Each returns false with a Java exception thrown; the native then returns
+// without calling the library.
+
+/* The task behind a Task handle; null for a handle that is gone. */
+inline ZLMtask_t task_of(jlong handle) {
+  auto *h = reinterpret_cast<jni_taskhandle *>(static_cast<intptr_t>(handle));
+  return h ? h->task : nullptr;
+}
+
+/* The length of a Java array; 0 for null. */
+inline int64_t jlen(JNIEnv *env, jarray a) { return a ? env->GetArrayLength(a) : 0; }
+
+/* An array argument against the element count that the call reads or
+ * writes: null is allowed when the function accepts no array or needs no
+ * element (NullPointerException otherwise), a shorter array raises
+ * IndexOutOfBoundsException. */
+bool length_ok(JNIEnv *env, const char *name, jarray a, int64_t need, bool nullable);
+
+/* An enumeration value from the caller against its enumeration's values;
+ * another value is refused with `code`. */
+bool enum_ok(JNIEnv *env, const char *name, const char *type, jint value, jint lo, jint hi, ZLMrescodee code);
+/* The same for the first `count` elements of an input array (all of them
+ * when count is negative). */
+bool enum_array_ok(JNIEnv *env, const char *name, const char *type, jintArray a, jint lo, jint hi,
+                   int64_t count);
+
+/* The `K`-th output of a library count function called with the task and
+ * the given inputs (its remaining parameters are outputs); 0 when the call
+ * fails, and the call that follows then reports the failure itself. */
+template <class Params, size_t N, class Outs> struct CountCall;
+template <class Params, size_t N, size_t... O> struct CountCall<Params, N, std::index_sequence<O...>> {
+  using Outputs = std::tuple<std::remove_pointer_t<std::tuple_element_t<N + O, Params>>...>;
+  template <class Fn, class Inputs, size_t... I>
+  static ZLMrescodee call(Fn fn, ZLMtask_t task, const Inputs &in, Outputs &out, std::index_sequence<I...>) {
+    return fn(task, static_cast<std::tuple_element_t<I, Params>>(std::get<I>(in))..., &std::get<O>(out)...);
+  }
+};
+
+template <size_t K, class... P, class... A>
+int64_t count_of(ZLMtask_t task, ZLMrescodee (*fn)(ZLMtask_t, P...), A... in) {
+  constexpr size_t N = sizeof...(A);
+  using Call = CountCall<std::tuple<P...>, N, std::make_index_sequence<sizeof...(P) - N>>;
+  typename Call::Outputs out{};
+  if (Call::call(fn, task, std::make_tuple(in...), out, std::make_index_sequence<N>{}) != 0) return 0;
+  return static_cast<int64_t>(std::get<K>(out));
+}
+
 /* Allocates the record behind a derived task; null when out of memory. */
 jni_taskhandle *new_task_handle(ZLMtask_t task);
 
