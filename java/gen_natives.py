@@ -118,6 +118,18 @@ ENUM_ERRORS = {'transa': 'ZLM_RES_ERR_LAU_ARG_TRANSA', 'transb': 'ZLM_RES_ERR_LA
                'uplo': 'ZLM_RES_ERR_LAU_ARG_UPLO', 'trans': 'ZLM_RES_ERR_LAU_ARG_TRANS'}
 
 
+# Natives without a method row in the Python module: the element counts of
+# their arrays, by argument (text buffers of names hold ZLM_MAX_STR_LEN
+# bytes; scalar outputs one element).
+EXTRA_NEEDS = {
+    'getinfname': {'infname': 'int64_t(ZLM_MAX_STR_LEN)'},
+    'getparamname': {'parname': 'int64_t(ZLM_MAX_STR_LEN)'},
+    'getinfindex': {'infindex': 'int64_t(1)'},
+    'getinfmax': {'infmax': 'int64_t(1)'},
+    'getparammax': {'parammax': 'int64_t(1)'},
+}
+
+
 class Unsupported(Exception):
     pass
 
@@ -164,6 +176,37 @@ def translate(expr, names, groups, on_task):
             a = '(%s * %s)' % (a, atom())
         return a
 
+    def array_arg():
+        name = take()
+        if name not in names or not names[name][1].startswith('['):
+            raise Unsupported(expr)
+        return name, names[name][0]
+
+    def array_function(t):
+        # The functions over the contents of the caller's arrays; the count
+        # of an array in a length group is the group's argument.
+        name, arg = array_arg()
+        if t in ('group', 'len'):
+            # The count that the call reads: the group's argument when the
+            # array is in a length group (its own length is checked apart).
+            take(')')
+            return 'int64_t(%s)' % groups[name] if name in groups else 'zolmajni::jlen(env, %s)' % arg
+        if t == 'sum':
+            take(')')
+            return 'zolmajni::jsum(env, %s, %s)' % (arg, 'int64_t(%s)' % groups[name] if name in groups else '-1')
+        take(',')
+        _, arg2 = array_arg()
+        take(',')
+        if t == 'visited':
+            _, arg3 = array_arg()
+            take(',')
+            n = cond()
+            take(')')
+            return 'zolmajni::jvisited(env, %s, %s, %s, %s)' % (arg, arg2, arg3, n)
+        n = cond()
+        take(')')
+        return 'zolmajni::jends(env, "%s", %s, %s, %s, %s)' % (name, arg, arg2, n, 'true' if t == 'spans' else 'false')
+
     def atom():
         t = take()
         if t is None:
@@ -176,6 +219,8 @@ def translate(expr, names, groups, on_task):
             return 'int64_t(%s)' % t
         if peek() == '(':
             take('(')
+            if t in ('group', 'len', 'sum', 'ends', 'spans', 'visited'):
+                return array_function(t)
             args = []
             while peek() != ')':
                 args.append(cond())
@@ -190,9 +235,7 @@ def translate(expr, names, groups, on_task):
                 return 'zolmajni::jlen(env, %s)' % args[0]
             if t == 'max':
                 return 'std::max<int64_t>(%s, %s)' % (args[0], args[1])
-            if t == 'group':
-                raise Unsupported(expr)
-            if t in ('sum', 'ends', 'spans', 'visited', 'size'):
+            if t == 'size':
                 raise Unsupported(expr)
             if not on_task:
                 raise Unsupported(expr)
@@ -228,6 +271,10 @@ def checks_of(fname, params, codes, row, ranges, on_task):
             if m and t[0] not in '#=%':
                 names.setdefault(m.group(1), (arg, code))
         for t, (code, arg) in zip(toks, codes):
+            if code == '[S' and t.startswith('@') and t[1:] in groups:
+                # A list of texts: the call reads as many as its count says.
+                needs[arg] = ('int64_t(%s)' % groups[t[1:]], False)
+                continue
             if not code.startswith('[') or code in ('[Z', '[S'):
                 continue
             if t.startswith('>'):
@@ -236,9 +283,14 @@ def checks_of(fname, params, codes, row, ranges, on_task):
                 continue
             if t.startswith('*'):
                 # A text output: the byte array must hold the size passed with it.
-                name = re.match(r'\*(\w+)', t).group(1)
-                if name in sizes:
-                    needs[arg] = ('int64_t(%s)' % sizes[name], False)
+                m = re.fullmatch(r'\*(\w+)(?:\[([^\]]*)\])?', t)
+                if m and m.group(1) in sizes:
+                    needs[arg] = ('int64_t(%s)' % sizes[m.group(1)], False)
+                elif m and m.group(2):
+                    try:
+                        needs[arg] = (translate(m.group(2), names, groups, on_task), False)
+                    except Unsupported:
+                        pass
                 continue
             m = re.fullmatch(r'(\w+)\[([^\]]*)\]([!?&~]*)', t)
             if not m:
@@ -254,6 +306,8 @@ def checks_of(fname, params, codes, row, ranges, on_task):
                 except Unsupported:
                     continue
             needs[arg] = (need, '?' in flags)
+    for arg, need in EXTRA_NEEDS.get(fname, {}).items():
+        needs.setdefault(arg, (need, False))
     lines = []
     for arg, (need, nullable) in needs.items():
         lines.append('if (!zolmajni::length_ok(env, "%s", %s, %s, %s)) return;'
@@ -309,7 +363,10 @@ def main():
         frame = 'task_call' if cls == 'Task' else 'env_call'
         cpp.append('extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_%s_p_1%s(JNIEnv* env, jobject obj, jlong h%s) {'
                    % (cls, mangle(fname), args))
-        checks, n = checks_of(fname, split, codes, rows.get(fname), ranges, cls == 'Task')
+        # The 32-bit variants of the list and slice calls read their arrays as
+        # the 64-bit ones do.
+        row = rows.get(fname, rows.get(fname + '64'))
+        checks, n = checks_of(fname, split, codes, row, ranges, cls == 'Task')
         if n:
             checked_natives += 1
         if checks:

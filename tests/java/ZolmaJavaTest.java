@@ -375,6 +375,14 @@ public class ZolmaJavaTest {
           {"putarow with nzi above the arrays", (Call) () -> big.p_putarow(bh, 0, 5, new int[] {0, 1}, new double[] {1, 2}), IOOBE},
           {"scalar output into an empty array", (Call) () -> big.p_getnumvar(bh, new int[0]), IOOBE},
           {"name buffer shorter than its size", (Call) () -> big.p_getvarname(bh, 0, 64, new byte[2]), IOOBE},
+          {"putarowslice with ends beyond the arrays", (Call) () -> big.p_putarowslice(bh, 0, 2,
+              new int[] {0, 2}, new int[] {2, 5}, new int[] {0, 1, 2, 3}, new double[] {1, 2, 3, 4}), IOOBE},
+          {"putarowslice with a negative start", (Call) () -> big.p_putarowslice(bh, 0, 1,
+              new int[] {-1}, new int[] {1}, new int[] {0}, new double[] {1}), IllegalArgumentException.class},
+          {"generatevarnames with fewer names than counted", (Call) () -> big.p_generatevarnames(bh, 1,
+              new int[] {0}, "x%0", 1, new int[] {4000}, null, 0, null, 3, new String[] {"a"}), IOOBE},
+          {"asyncoptimize with a short token buffer", (Call) () -> big.p_asyncoptimize(bh,
+              "http://127.0.0.1:1", null, new byte[64]), IOOBE},
           {"getarow into short arrays", (Call) () -> {
             big.p_putarow(bh, 1, 3, new int[] {0, 1, 2}, new double[] {1, 2, 3});
             big.p_getarow(bh, 1, new int[1], new int[2], new double[3]);

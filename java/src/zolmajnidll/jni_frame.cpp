@@ -61,6 +61,12 @@ void throw_java(JNIEnv *env, const char *cls, const char *text) {
 }
 }  // namespace
 
+void invalid_position(JNIEnv *env, const char *name) {
+  char text[256];
+  std::snprintf(text, sizeof text, "Invalid position in argument %s", name);
+  throw_java(env, "java/lang/IllegalArgumentException", text);
+}
+
 bool length_ok(JNIEnv *env, const char *name, jarray a, int64_t need, bool nullable) {
   if (env->ExceptionCheck()) return false;
   char text[256];

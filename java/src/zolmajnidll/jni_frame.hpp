@@ -14,6 +14,7 @@
 
 #include <jni.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <tuple>
@@ -74,6 +75,64 @@ inline ZLMtask_t task_of(jlong handle) {
 
 /* The length of a Java array; 0 for null. */
 inline int64_t jlen(JNIEnv *env, jarray a) { return a ? env->GetArrayLength(a) : 0; }
+
+/* Throws IllegalArgumentException for a range position below 0. */
+void invalid_position(JNIEnv *env, const char *name);
+
+/* The element k of an int[] or long[] (both hold positions and counts). */
+inline int64_t jelement(JNIEnv *env, jintArray a, jsize k) {
+  jint v = 0;
+  env->GetIntArrayRegion(a, k, 1, &v);
+  return v;
+}
+inline int64_t jelement(JNIEnv *env, jlongArray a, jsize k) {
+  jlong v = 0;
+  env->GetLongArrayRegion(a, k, 1, &v);
+  return v;
+}
+
+/* The sum of the first n elements (all of them for n < 0) of an int[] or
+ * long[]; 0 for null. */
+template <class A> int64_t jsum(JNIEnv *env, A a, int64_t n) {
+  const int64_t len = jlen(env, a);
+  if (n < 0 || n > len) n = len;
+  int64_t s = 0;
+  for (jsize k = 0; k < n && !env->ExceptionCheck(); ++k) s += jelement(env, a, k);
+  return s;
+}
+
+/* The largest end among the ranges b[k]..e[k] (spans: b[k] and e[k]
+ * elements from it) for k < n that hold elements: the count of elements
+ * that the call reads through those ranges. A range that starts before 0
+ * raises IllegalArgumentException (the check that uses the count then
+ * fails). */
+template <class B, class E> int64_t jends(JNIEnv *env, const char *name, B b, E e, int64_t n, bool spans) {
+  n = std::min({n, jlen(env, b), jlen(env, e)});
+  int64_t top = 0;
+  for (jsize k = 0; k < n && !env->ExceptionCheck(); ++k) {
+    const int64_t lo = jelement(env, b, k), hi = spans ? lo + jelement(env, e, k) : jelement(env, e, k);
+    if (hi <= lo) continue;
+    if (lo < 0) {
+      invalid_position(env, name);
+      return 0;
+    }
+    top = std::max(top, hi);
+  }
+  return top;
+}
+
+/* The sum of the positive m[p] over the positions p of the ranges
+ * b[k]..e[k] for k < n: the elements that the call reads through m's
+ * counts. */
+template <class B, class E, class M> int64_t jvisited(JNIEnv *env, B b, E e, M m, int64_t n) {
+  n = std::min({n, jlen(env, b), jlen(env, e)});
+  const int64_t mlen = jlen(env, m);
+  int64_t total = 0;
+  for (jsize k = 0; k < n && !env->ExceptionCheck(); ++k)
+    for (int64_t p = std::max<int64_t>(jelement(env, b, k), 0); p < jelement(env, e, k) && p < mlen; ++p)
+      total += std::max<int64_t>(jelement(env, m, static_cast<jsize>(p)), 0);
+  return total;
+}
 
 /* An array argument against the element count that the call reads or
  * writes: null is allowed when the function accepts no array or needs no
