@@ -404,7 +404,7 @@ def lp_with_objective(k):
 
 
 def test_fifty_concurrent_solves_all_correct(server):
-    s = server("-max-task", "64", "-timeout", "30")
+    s = server("-max-task", "64", "-timeout", "30", "-solver-timeout", "60")
     ks = list(range(1, 51))
     random.Random(3).shuffle(ks)
 
@@ -503,7 +503,15 @@ def test_break_by_token(server):
         started = time.time()
         r, _ = s.request("GET", "/api/v1/solve-background", headers={"X-Zolma-Job-Token": token})
         assert r.status == 204
-        time.sleep(0.05)
+        # The worker drops a stop that comes before its run has begun, so
+        # break only once the run writes its log.
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            r, log = s.request("GET", "/api/v1/log", headers={"X-Zolma-Job-Token": token})
+            if r.status == 200 and log:
+                break
+            time.sleep(0.01)
+        assert log, "the run wrote no log"
         if how == "query":
             r, body = s.request("GET", "/api/v1/break?token=" + token)
         else:
