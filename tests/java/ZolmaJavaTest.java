@@ -414,6 +414,11 @@ public class ZolmaJavaTest {
       check(cc[0] == 1 && cc[1] == 2 && cc[2] == 3 && cc[3] == 4, "gemm with valid values");
       check(thrown(() -> env.p_gemm(env.get(), 0, 0, 2, 2, 2, 1.0, new double[3], b, 0.0, cc)) == IOOBE,
             "gemm with a short matrix");
+      // The sparse Cholesky reads each column from its start.
+      check(thrown(() -> env.p_computesparsecholesky(env.get(), 1, 1, 1e-14, 2, new int[] {1, 1}, new long[] {0, 1},
+                                                     new int[] {0, 1}, new double[] {4}, null, null, null, null,
+                                                     new long[1], null, null)) == IOOBE,
+            "computesparsecholesky with a short value array");
       big.dispose();
     }
 
