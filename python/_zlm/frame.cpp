@@ -148,6 +148,9 @@ class frame {
         if (PyObject_GetBuffer(obj, &a.view, PyBUF_FULL_RO) != 0) raise_current();
         a.held = true;
         const Py_buffer& v = a.view;
+        // The wrong element type is named as such, before the layout.
+        if (!element_type_ok(v, p.name.c_str(), p.elem, (p.code == 'D' || p.code == 'C') ? 'f' : 'i'))
+            raise_current();
         if (v.ndim < 1 || v.strides[0] != p.elem || v.itemsize != p.elem || v.suboffsets)
             raise(PyExc_TypeError, "Expected a continuous memoryview object for argument %s", p.name);
         if (p.writes && v.readonly)

@@ -30,7 +30,7 @@ class held_buffers {
     }
 
     // A memory view of elements elem bytes apart, or null for None.
-    bool view(PyObject* obj, const char* name, int elem, bool writes, Py_buffer** out)
+    bool view(PyObject* obj, const char* name, int elem, bool writes, Py_buffer** out, char kind = 'i')
     {
         *out = nullptr;
         if (obj == Py_None) return true;
@@ -42,6 +42,7 @@ class held_buffers {
         if (PyObject_GetBuffer(obj, &b, PyBUF_FULL_RO) != 0) return false;
         views_.push_back(b);
         Py_buffer& v = views_.back();
+        if (!element_type_ok(v, name, elem, kind)) return false;
         if (v.ndim < 1 || v.strides[0] != elem || v.itemsize != elem || v.suboffsets) {
             PyErr_Format(PyExc_TypeError, "Expected a continuous memoryview object for argument %s", name);
             return false;
@@ -121,7 +122,7 @@ PyObject* computesparsecholesky(PyObject* self, PyObject* args)
     held_buffers held;
     Py_buffer *anzc, *aptrc, *asubc, *avalc;
     if (!held.view(in[0], "anzc", 4, false, &anzc) || !held.view(in[1], "aptrc", 8, false, &aptrc) ||
-        !held.view(in[2], "asubc", 4, false, &asubc) || !held.view(in[3], "avalc", 8, false, &avalc))
+        !held.view(in[2], "asubc", 4, false, &asubc) || !held.view(in[3], "avalc", 8, false, &avalc, 'f'))
         return nullptr;
     const int64_t n = anzc ? count_of(anzc) : count_of(aptrc);
     if (anzc && aptrc && count_of(aptrc) != n) {

@@ -7,6 +7,7 @@
 // the method that made the library call raises it on its own thread.
 #include "objects.h"
 
+
 namespace zlmpy {
 
 #if PY_VERSION_HEX >= 0x030C0000
@@ -98,6 +99,18 @@ bool raise_pending(object_state* state)
     }
     e.restore();
     return true;
+}
+
+bool element_type_ok(const Py_buffer& v, const char* name, int elem, char kind)
+{
+    // Only the element size is judged: elements of the right size pass
+    // whatever their format, as the layout check would let them.
+    if (v.itemsize == elem) return true;
+    const char* wanted = kind == 'f' ? "64-bit floats" : elem == 4 ? "32-bit integers" : "64-bit integers";
+    PyErr_Format(PyExc_TypeError,
+                 "Expected an array of %s for argument %s, got elements of format '%s' (%zd bytes)", wanted,
+                 name, v.format ? v.format : "B", v.itemsize);
+    return false;
 }
 
 }  // namespace zlmpy

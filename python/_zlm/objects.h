@@ -64,6 +64,12 @@ struct task_object {
     ZLMtask_t task;
 };
 
+// Whether a buffer's elements have the size an array argument needs (elem
+// bytes: 32-bit or 64-bit integers, kind 'i', or doubles, kind 'f'). When
+// not, sets a TypeError naming the needed element type and the given one
+// and returns false.
+bool element_type_ok(const Py_buffer& v, const char* name, int elem, char kind);
+
 inline object_state* state_of(PyObject* self)
 {
     return reinterpret_cast<binding_object*>(self)->state;

@@ -7,7 +7,10 @@
 // closed with a complete (possibly empty) stream.
 #include "resmorph/converter.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -87,20 +90,71 @@ std::unique_ptr<Reader> open_input(const std::string &in)
 {
   if (in == "-.b" || in == "-.b.gz" || in == "-.b.zst") return std::make_unique<FDescReader>(stdin);
   std::FILE *f = std::fopen(in.c_str(), "rb");
-  if (!f) throw IOError{};
+  if (!f)
+    throw IOError{fmt::format("Cannot open the input file {}: {}", quoted_path(in), std::strerror(errno))};
   return std::make_unique<FileReader>(f);
 }
 
 // The destination: standard output's buffer when the stem is "-", else a
-// new file buffer on the output path (created or truncated).
+// new file buffer on the output path (created or truncated); `created`
+// names that file from then on.
 std::streambuf *open_output(const OutputName &name, const std::string &out,
-                            std::unique_ptr<std::filebuf> &file)
+                            std::unique_ptr<std::filebuf> &file, std::string &created)
 {
   if (name.stem == "-") return std::cout.rdbuf();
   file = std::make_unique<std::filebuf>();
-  if (!file->open(out, std::ios::out | std::ios::binary | std::ios::trunc)) throw IOError{};
+  errno = 0;
+  if (!file->open(out, std::ios::out | std::ios::binary | std::ios::trunc))
+    throw IOError{fmt::format("Cannot create the output file {}: {}", quoted_path(out),
+                              std::strerror(errno ? errno : EIO))};
+  created = out;
   return file.get();
 }
+
+// A source whose first four bytes were checked against the signature that
+// a binary solution (or its zstd frame) starts with; they are handed on
+// before the rest. Input that is not a solution file is refused before a
+// byte of it is written.
+class CheckedSource : public Reader {
+public:
+  CheckedSource(Reader &source, const char *magic, const char *what) : source_(source)
+  {
+    while (have_ < 4) {
+      const size_t n = source_.read(head_ + have_, 4 - have_);
+      if (n == 0) break;
+      have_ += n;
+    }
+    if (have_ != 4 || std::memcmp(head_, magic, 4) != 0)
+      throw NotASolution{fmt::format("The input is not {}", what)};
+  }
+  size_t read(void *buf, size_t n) override
+  {
+    if (pos_ < have_) {
+      const size_t k = std::min(n, have_ - pos_);
+      std::memcpy(buf, head_ + pos_, k);
+      pos_ += k;
+      return k;
+    }
+    return source_.read(buf, n);
+  }
+  int get() override
+  {
+    if (pos_ < have_) return static_cast<unsigned char>(head_[pos_++]);
+    return source_.get();
+  }
+
+  struct NotASolution {
+    std::string text;
+  };
+
+private:
+  Reader &source_;
+  char head_[4] = {};
+  size_t have_ = 0, pos_ = 0;
+};
+
+constexpr char kSolutionMagic[] = "ZLMB";
+constexpr char kZstdMagic[] = "\x28\xb5\x2f\xfd";
 
 // Streams the source to the sink through one 4096-byte buffer.
 void copy_all(Reader &source, std::streambuf *sink)
@@ -124,8 +178,9 @@ void finish_destination(std::filebuf *file, std::streambuf *dest)
   }
 }
 
-// One conversion; failures are thrown.
-int convert(const std::string &in, const std::string &out)
+// One conversion; failures are thrown. `created` names the output file
+// once it has been created.
+int convert(const std::string &in, const std::string &out, std::string &created)
 {
   const std::string_view in_ext = path_extension(in);
   const std::string in_compression = is_compression(in_ext) ? std::string(in_ext) : "";
@@ -137,9 +192,12 @@ int convert(const std::string &in, const std::string &out)
 
   const std::unique_ptr<Reader> raw = open_input(in);
   std::unique_ptr<std::filebuf> file;
-  std::streambuf *const dest = open_output(name, out, file);
+  std::streambuf *const dest = open_output(name, out, file, created);
   if (name.format == ".b" && name.compression == in_compression) {
-    copy_all(*raw, dest);
+    CheckedSource checked(*raw, in_compression.empty() ? kSolutionMagic : kZstdMagic,
+                          in_compression.empty() ? "a binary solution file"
+                                                 : "a zstd-compressed file");
+    copy_all(checked, dest);
     finish_destination(file.get(), dest);
     return 0;
   }
@@ -165,7 +223,8 @@ int convert(const std::string &in, const std::string &out)
   };
 
   if (name.format == ".b") {
-    copy_all(source, sink);
+    CheckedSource checked(source, kSolutionMagic, "a binary solution file");
+    copy_all(checked, sink);
     finish();
     return 0;
   }
@@ -187,16 +246,12 @@ int convert(const std::string &in, const std::string &out)
   return 0;
 }
 
-}  // namespace
-
-int resmorph_main(int argc, char **argv)
+// Runs one conversion and turns its failure into one line on standard
+// error and the exit status.
+int convert_reporting(const std::string &in, const std::string &out, std::string &created)
 {
-  if (argc < 3) {
-    print_usage();
-    return status_usage;
-  }
   try {
-    return convert(argv[1], argv[2]);
+    return convert(in, out, created);
   } catch (const FormatError &e) {
     say(fmt::format("{}:{}:FormatError: {}", e.source, e.line, e.message));
     return status_format_error;
@@ -206,10 +261,33 @@ int resmorph_main(int argc, char **argv)
   } catch (const InconsistentSolution &e) {
     say(fmt::format("InconsistentSolution: {}", e.text));
     return status_inconsistent;
+  } catch (const CheckedSource::NotASolution &e) {
+    say(e.text);
+    return status_incompatible;
+  } catch (const IOError &e) {
+    say(e.text.empty() ? "?:?: Unknown error" : e.text);
+    return status_other_error;
   } catch (...) {
     say("?:?: Unknown error");
     return status_other_error;
   }
 }
 
+}  // namespace
+
+// Runs one conversion; a failed one leaves no output file behind.
+int resmorph_main(int argc, char **argv)
+{
+  if (argc < 3) {
+    print_usage();
+    return status_usage;
+  }
+  std::string created;
+  const int status = convert_reporting(argv[1], argv[2], created);
+  if (status != 0 && status != status_unknown_format && !created.empty())
+    std::remove(created.c_str());
+  return status;
+}
+
 }  // namespace resmorph
+

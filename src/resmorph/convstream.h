@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <streambuf>
+#include <string>
 #include <vector>
 
 #include <zlib.h>
@@ -27,8 +28,10 @@
 namespace resmorph {
 
 // An input that cannot be opened or read, or a destination that takes no
-// bytes.
-struct IOError {};
+// bytes. `text`, when not empty, is the line the program prints for it.
+struct IOError {
+  std::string text;
+};
 
 // Abstract byte source.
 class Reader {

@@ -7,8 +7,9 @@
 // The connection of a call is leased from the environment's pool (with the
 // TLS certificate source from the task's parameters) or built over a
 // transport of the caller. Every failure becomes a response code by one
-// table: a raised response code passes unchanged, address and connection
-// errors are ZLM_RES_ERR_SERVER_ADDRESS, the TLS errors their own codes,
+// table: a raised response code passes unchanged, an address that does not
+// resolve is ZLM_RES_ERR_SERVER_ADDRESS, one where nothing takes the
+// connection ZLM_RES_ERR_SERVER_CONNECT, the TLS errors their own codes,
 // memory ZLM_RES_ERR_SPACE and anything else ZLM_RES_ERR_UNKNOWN.
 #include <algorithm>
 #include <optional>
@@ -302,6 +303,9 @@ void zolmarmt_statusfailure(zlmtaskt *task, Connection &conn, int32_t status, bo
   std::string text;
   if (!head)
     if (ZLM::IO::AbstractReader *body = conn.body_reader()) body->read_to_string(text, 1024);
+  // The reply text goes inside one message line.
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+    text.pop_back();
   const std::string address(conn.address().text());
   check(resreport_err_server_status(__FILE__, __LINE__, task, status, text.c_str(),
                                     address.c_str()));
@@ -416,7 +420,12 @@ int32_t zolmarmt_failure(zlmtaskt *task, const std::string &address, bool ioerro
   } catch (const ZLM::IO::ConnectionAddressError &) {
     return resreport_err_server_address(__FILE__, __LINE__, task, address.c_str());
   } catch (const ZLM::IO::ConnectionError &) {
-    return resreport_err_server_address(__FILE__, __LINE__, task, address.c_str());
+    // The address was fine: nothing at it took the connection. Told as
+    // such, not as an address that could not be read.
+    return resreport_report(task, ZLM_RES_ERR_SERVER_CONNECT,
+                            "Could not connect to the solver server at '{0}': the connection was "
+                            "refused or timed out.\n",
+                            address.c_str());
   } catch (const ZLM::IO::TLSConfigurationError &) {
     *tlsrow = true;
     return resreport_err_tls_configuration(__FILE__, __LINE__, task);

@@ -115,6 +115,18 @@ std::uint64_t count_nonzeros(ZLMtask_t task) {
   for (;;) pause();
 }
 
+// The task file's bytes as the reader takes them, counted.
+struct CountingRead {
+  MsgRead *reader;
+  std::uint64_t bytes = 0;
+  static std::size_t read_function(void *handle, void *dest, std::size_t count) {
+    auto *self = static_cast<CountingRead *>(handle);
+    std::size_t n = MsgRead::read_function(self->reader, dest, count);
+    self->bytes += n;
+    return n;
+  }
+};
+
 // The first message: loads the task and answers "ok", or answers "fail"
 // and ends.
 void load_task(ZLMtask_t task, MsgRead &reader, MsgWrite &writer, std::uint64_t item_limit,
@@ -139,10 +151,19 @@ void load_task(ZLMtask_t task, MsgRead &reader, MsgWrite &writer, std::uint64_t 
     throw ResponseError{ZLM_RES_ERR_UNKNOWN, ZOLMAPIPE_HERE};
   }
 
-  ZLMrescodee r = ZLM_readdatahandle(task, MsgRead::read_function, &reader, type.format,
+  CountingRead counted{&reader};
+  ZLMrescodee r = ZLM_readdatahandle(task, CountingRead::read_function, &counted, type.format,
                                      type.compress, "data");
   reader.rethrow_failure();
   reader.skip();
+  if (r != ZLM_RES_OK && counted.bytes == 0) {
+    // Whatever the format, nothing to read is told as such, not as a
+    // reader's complaint about the first byte.
+    static const char text[] = "The task file is empty: no data was received.\n";
+    answer_fail(writer, "ZLM_RES_ERR_END_OF_FILE", text, sizeof text - 1);
+    write_code_line(ZOLMAPIPE_HERE, ZLM_RES_ERR_END_OF_FILE);
+    throw ResponseError{ZLM_RES_ERR_END_OF_FILE, ZOLMAPIPE_HERE};
+  }
   if (r != ZLM_RES_OK) {
     ZLMrescodee last = r;
     ZLMint64t length = 0;

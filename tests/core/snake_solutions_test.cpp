@@ -134,14 +134,14 @@ TEST_F(SnakeSolutionTest, RemoteSolverSettings)
   ZLM12_put_quorvane_access_token(h, "token");
   int32_t trm = -1;
   // Nothing listens on port 1: the remote client cannot connect.
-  EXPECT_EQ(ZLM12_optimize(h, &trm), ZLM_RES_ERR_SERVER_ADDRESS);
+  EXPECT_EQ(ZLM12_optimize(h, &trm), ZLM_RES_ERR_SERVER_CONNECT);
   EXPECT_NE(lastmsg().find("http://127.0.0.1:1"), std::string::npos);
   char cert[8] = "";
   int32_t len = 0;
   EXPECT_EQ(ZLM_getstrparam(h->task, ZLM_SPAR_REMOTE_TLS_CERT, sizeof cert, &len, cert), 0);
   EXPECT_STREQ(cert, "CERT");
   ZLM12_put_remote_solver(h, "", nullptr);
-  EXPECT_NE(ZLM12_optimize(h, &trm), ZLM_RES_ERR_SERVER_ADDRESS);
+  EXPECT_NE(ZLM12_optimize(h, &trm), ZLM_RES_ERR_SERVER_CONNECT);
   EXPECT_EQ(lastmsg().find("remote optimization"), std::string::npos);
 }
 

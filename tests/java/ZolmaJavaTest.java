@@ -51,6 +51,16 @@ public class ZolmaJavaTest {
     return new String(buf, 0, n, StandardCharsets.UTF_8);
   }
 
+  /** The class of the exception the call throws, or null. */
+  static Class<?> thrown(Call c) {
+    try {
+      c.run();
+    } catch (RuntimeException e) {
+      return e.getClass();
+    }
+    return null;
+  }
+
   /** min -x0 - x1 s.t. x0 + 2 x1 <= 4, 3 x0 + x1 <= 6, x >= 0. */
   static void inputLp(Task t) {
     long h = t.handle();
@@ -348,6 +358,69 @@ public class ZolmaJavaTest {
     Task g = new Task(null, 0, 0);
     g.p_appendvars(g.handle(), 1);
     g.dispose();
+
+    // Arrays shorter than the call needs, and enumeration values outside
+    // their enumeration, are refused before the library touches memory.
+    {
+      Task big = new Task(env, 0, 0);
+      long bh = big.handle();
+      big.p_appendvars(bh, 4000);
+      big.p_appendcons(bh, 3);
+      final Class<?> IOOBE = IndexOutOfBoundsException.class, NPE = NullPointerException.class;
+      Object[][] cases = {
+          {"getc with 1 of 4000", (Call) () -> big.p_getc(bh, new double[1]), IOOBE},
+          {"getc with null", (Call) () -> big.p_getc(bh, null), NPE},
+          {"getxxslice shorter than the slice", (Call) () -> big.p_getxxslice(bh, 0, 0, 10, new double[9]), IOOBE},
+          {"putcslice shorter than the slice", (Call) () -> big.p_putcslice(bh, 0, 4000, new double[3999]), IOOBE},
+          {"putarow with nzi above the arrays", (Call) () -> big.p_putarow(bh, 0, 5, new int[] {0, 1}, new double[] {1, 2}), IOOBE},
+          {"scalar output into an empty array", (Call) () -> big.p_getnumvar(bh, new int[0]), IOOBE},
+          {"name buffer shorter than its size", (Call) () -> big.p_getvarname(bh, 0, 64, new byte[2]), IOOBE},
+          {"putarowslice with ends beyond the arrays", (Call) () -> big.p_putarowslice(bh, 0, 2,
+              new int[] {0, 2}, new int[] {2, 5}, new int[] {0, 1, 2, 3}, new double[] {1, 2, 3, 4}), IOOBE},
+          {"putarowslice with a negative start", (Call) () -> big.p_putarowslice(bh, 0, 1,
+              new int[] {-1}, new int[] {1}, new int[] {0}, new double[] {1}), IllegalArgumentException.class},
+          {"generatevarnames with fewer names than counted", (Call) () -> big.p_generatevarnames(bh, 1,
+              new int[] {0}, "x%0", 1, new int[] {4000}, null, 0, null, 3, new String[] {"a"}), IOOBE},
+          {"asyncoptimize with a short token buffer", (Call) () -> big.p_asyncoptimize(bh,
+              "http://127.0.0.1:1", null, new byte[64]), IOOBE},
+          {"getarow into short arrays", (Call) () -> {
+            big.p_putarow(bh, 1, 3, new int[] {0, 1, 2}, new double[] {1, 2, 3});
+            big.p_getarow(bh, 1, new int[1], new int[2], new double[3]);
+          }, IOOBE},
+      };
+      for (Object[] cs0 : cases) {
+        Class<?> got = thrown((Call) cs0[1]);
+        check(got == cs0[2], cs0[0] + ": expected " + cs0[2] + ", got " + got);
+      }
+      // Arrays of the right length still work, and nothing was changed by
+      // the refused calls.
+      double[] cs = new double[4000];
+      big.p_getc(bh, cs);
+      check(cs[0] == 0 && cs[3999] == 0, "getc with the full array");
+      int[] nv = new int[1];
+      big.p_getnumvar(bh, nv);
+      check(nv[0] == 4000, "numvar after the refusals");
+
+      // Enumeration values outside their enumeration: the library's codes.
+      double[] a = {1, 2, 3, 4}, b = {1, 0, 0, 1}, cc = new double[4];
+      code = errorCode(() -> env.p_gemm(env.get(), 0, -1, 2, 2, 2, 1.0, a, b, 0.0, cc));
+      check(code == 7016, "gemm with transb -1 gives ZLM_RES_ERR_LAU_ARG_TRANSB, got " + code);
+      code = errorCode(() -> env.p_syrk(env.get(), 5, 0, 2, 2, 1.0, a, 0.0, cc));
+      check(code == 7017, "syrk with uplo 5 gives ZLM_RES_ERR_LAU_ARG_UPLO, got " + code);
+      code = errorCode(() -> env.p_sparsetriangularsolvedense(env.get(), 2, 1, new int[] {1}, new long[] {0}, 1,
+                                                              new int[] {0}, new double[] {1}, new double[] {1}));
+      check(code == 1200, "sparsetriangularsolvedense with transposed 2 gives ZLM_RES_ERR_IN_ARGUMENT, got " + code);
+      env.p_gemm(env.get(), 0, 0, 2, 2, 2, 1.0, a, b, 0.0, cc);
+      check(cc[0] == 1 && cc[1] == 2 && cc[2] == 3 && cc[3] == 4, "gemm with valid values");
+      check(thrown(() -> env.p_gemm(env.get(), 0, 0, 2, 2, 2, 1.0, new double[3], b, 0.0, cc)) == IOOBE,
+            "gemm with a short matrix");
+      // The sparse Cholesky reads each column from its start.
+      check(thrown(() -> env.p_computesparsecholesky(env.get(), 1, 1, 1e-14, 2, new int[] {1, 1}, new long[] {0, 1},
+                                                     new int[] {0, 1}, new double[] {4}, null, null, null, null,
+                                                     new long[1], null, null)) == IOOBE,
+            "computesparsecholesky with a short value array");
+      big.dispose();
+    }
 
     t.dispose();
     env.dispose();

@@ -129,8 +129,58 @@ TEST_F(Program, MissingInputCreatesNoOutput)
 {
   const RunResult r = run_resmorph({path("missing.b"), path("out.json")});
   EXPECT_NE(r.status, 0);
-  EXPECT_EQ(r.err, "?:?: Unknown error\n");
+  EXPECT_EQ(r.err, "Cannot open the input file \"" + path("missing.b") + "\": No such file or directory\n");
   EXPECT_FALSE(file_exists(path("out.json")));
+
+  const RunResult dir = run_resmorph({path("sol.b"), path("nodir/out.json")});
+  EXPECT_NE(dir.status, 0);
+  EXPECT_EQ(dir.err, "Cannot create the output file \"" + path("nodir/out.json") +
+                         "\": No such file or directory\n");
+}
+
+// Input that is not a solution file is refused on every road, the binary
+// copies included, and a failed conversion leaves no output file behind.
+TEST_F(Program, GarbageInputIsRefusedWithoutOutput)
+{
+  const std::string garbage = "this is not a solution file\n";
+  write_file(path("garbage.bin"), garbage);
+  write_file(path("garbage.b.zst"), garbage);
+  struct Case {
+    std::string in, out, message;
+  };
+  const Case cases[] = {
+      {path("garbage.bin"), path("copy.b"), "The input is not a binary solution file\n"},
+      {path("garbage.bin"), path("copy.b.zst"), "The input is not a binary solution file\n"},
+      {path("garbage.b.zst"), path("copy.b.zst"), "The input is not a zstd-compressed file\n"},
+      {path("sol.b"), path("copy.b.zst"), ""},  // a good one for contrast
+  };
+  for (const Case &c : cases) {
+    const RunResult r = run_resmorph({c.in, c.out});
+    if (c.message.empty()) {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_TRUE(file_exists(c.out));
+      continue;
+    }
+    EXPECT_EQ(r.status, 4) << c.in << " " << c.out;
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_FALSE(file_exists(c.out)) << c.out;
+  }
+  // Through standard input and output: nothing is written.
+  const RunResult piped = run_resmorph({"-.b", "-.b"}, "ZLM");
+  EXPECT_EQ(piped.status, 4);
+  EXPECT_EQ(piped.out, "");
+
+  // The readers' failures remove the output file too, also a compressed one.
+  for (const char *out : {"out.json", "out.task.gz", "out.txt.zst"}) {
+    const RunResult r = run_resmorph({path("garbage.bin"), path(out)});
+    EXPECT_EQ(r.status, 4) << out;
+    EXPECT_FALSE(file_exists(path(out))) << out;
+  }
+  // An existing file named as the output of a failed conversion is gone too:
+  // it would otherwise hold a truncated or empty result.
+  write_file(path("old.json"), "{}");
+  EXPECT_NE(run_resmorph({path("garbage.bin"), path("old.json")}).status, 0);
+  EXPECT_FALSE(file_exists(path("old.json")));
 }
 
 TEST_F(Program, WritersThroughFilesAndStandardOutput)

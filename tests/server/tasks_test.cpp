@@ -4,8 +4,12 @@
 // expiry and the update path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/io.h"
 #include "tasks/taskmap.h"
@@ -45,6 +49,37 @@ TEST(TaskItem, WrongGreetingIsRefused) {
     EXPECT_EQ(t->t.status(), tasks::TaskStatus_PROCESS);
     EXPECT_EQ(t->t.Cancel().text(), "signal: killed");
     EXPECT_FALSE(t->t.Cancel()) << "the exit result is handed out once";
+  }
+}
+
+// Two callers that end the same task at once (the store's dispenser and the
+// shutdown clean-up) both return; the exit result goes to one of them.
+TEST(TaskItem, ConcurrentCancelsBothReturn) {
+  for (int round = 0; round < 20; ++round) {
+    struct Shared {
+      TaskPtr t;
+      std::atomic<int> done{0};
+      std::mutex m;
+      std::vector<std::string> results;
+    };
+    auto sh = std::make_shared<Shared>();
+    sh->t = started_task(kWorker);
+    ASSERT_FALSE(sh->t->t.StartProcess());
+    for (int k = 0; k < 2; ++k) {
+      std::thread([sh] {
+        std::string text = sh->t->t.Cancel().text();
+        std::lock_guard l(sh->m);
+        sh->results.push_back(text);
+        ++sh->done;
+      }).detach();
+    }
+    // Bounded: a caller left waiting for a result that the other one took
+    // would never return.
+    for (int i = 0; i < 1000 && sh->done.load() < 2; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(sh->done.load(), 2) << "round " << round << ": a Cancel never returned";
+    std::lock_guard l(sh->m);
+    std::sort(sh->results.begin(), sh->results.end());
+    EXPECT_EQ(sh->results, (std::vector<std::string>{"<nil>", "signal: killed"})) << "round " << round;
   }
 }
 
@@ -169,7 +204,7 @@ TEST(TaskStore, CheckoutAndCheckinRules) {
   ASSERT_FALSE(err);
   EXPECT_TRUE(m->CheckoutIfStatus(tok, tasks::TaskStatus_STARTED).second.is(tasks::TaskExistance));
   EXPECT_EQ(m->Status(tok).first.Status, tasks::TaskStatus_STARTED) << "Status sees checked-out tasks";
-  EXPECT_FALSE(m->Stop(tok ^ 1));
+  EXPECT_TRUE(m->Stop(tok ^ 1).is(tasks::TaskExistance)) << "an unknown token stops nothing";
   ASSERT_FALSE(m->CheckinAndSolveForeground(same));
   EXPECT_EQ(m->Status(tok).first.Status, tasks::TaskStatus_SOLUTION_ALVL);
   EXPECT_EQ(m->GetStats(), std::make_pair(50, int64_t{0}));

@@ -145,7 +145,8 @@ def test_start_up_version_stats_and_routing(server):
         ("GET", "/api/stats", 404, b"Not found\n"),
         ("GET", "/api/v1/solve", 404, b"Not found\n"),  # no token
         ("GET", "/api/v1/solve?token=zz", 404, b"Not found\n"),
-        ("GET", "/api/v1/break", 200, b""),
+        ("GET", "/api/v1/break", 404, b"Not found\n"),  # no token: nothing to stop
+        ("GET", "/api/v1/break?token=1f", 404, b"Not found\n"),  # unknown token
     ]
     for method, path, status, expect in cases:
         r, body = s.request(method, path)
@@ -274,13 +275,14 @@ def test_background_solve_log_and_break(server):
     assert r.status == 204 and r.getheader("X-Zolma-Res-Code") is None
     r, _ = s.request("GET", "/api/v1/stats")
 
-    r, body = s.request("GET", "/api/v1/break?token=" + token)  # the query string is not read here
-    assert r.status == 200
-    time.sleep(0.3)
+    # A token that parses but names no task is answered as not found.
+    r, body = s.request("GET", "/api/v1/break", headers={"X-Zolma-Job-Token": "%032x" % (int(token, 16) ^ 1)})
+    assert (r.status, body) == (404, b"Not found\n")
     r, _ = s.request("HEAD", "/api/v1/solution", headers={"X-Zolma-Job-Token": token})
     assert r.getheader("X-Zolma-Trm-Code") is None
-    r, body = s.request("GET", "/api/v1/break", headers={"X-Zolma-Job-Token": token})
-    assert r.status == 200
+    # The token in the query string stops the job, as for the other endpoints.
+    r, body = s.request("GET", "/api/v1/break?token=" + token)
+    assert (r.status, body) == (200, b"")
     deadline = time.time() + 10
     while r.getheader("X-Zolma-Trm-Code") is None and time.time() < deadline:
         time.sleep(0.05)
@@ -469,7 +471,7 @@ def test_access_token_guards_every_endpoint(guarded, how):
                                       "Accept": "application/x-zolma-multiplex"}))
     assert r.status == 200 and [m[0] for m in frames_to_messages(data)] == ["ok"]
     r, data = s.request("GET", "/api/v1/break", headers=good)
-    assert r.status == 200
+    assert r.status == 404  # let in, but no job token
 
     # Preflights, unknown paths and wrong methods need no token.
     r, _ = s.request("OPTIONS", "/api/v1/solve")

@@ -255,7 +255,7 @@ TEST_F(OptimizeRun, RemoteHostSkipsTheLocalRun)
   ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_REMOTE_QUORVANE_HOST, "http://localhost:1"), 0);
   set(ZLM_IPAR_LOG_INCLUDE_SUMMARY, ZLM_ON);
   // Nothing listens on port 1: the connection is refused.
-  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_SERVER_ADDRESS);
+  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_SERVER_CONNECT);
   EXPECT_NE(only().find("http://localhost:1"), std::string::npos);
   EXPECT_EQ(task->numoptimize, 0);
   EXPECT_TRUE(codes.empty());

@@ -4,6 +4,11 @@
 
 #include "http/loopback.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -173,6 +178,12 @@ TEST_F(Remote, FailedJobAndStatusFailures)
   Transport garbage;
   garbage.reply = "not http at all";
   EXPECT_EQ(run(garbage, &trm), ZLM_RES_ERR_UNKNOWN);
+  reports.clear();
+  // A refusal's text ends in a line feed; the message stays one line.
+  Transport denied;
+  denied.reply = reply(401, {"Content-Type: text/plain; charset=utf-8"}, "Unauthorized\n");
+  EXPECT_EQ(run(denied, &trm), ZLM_RES_ERR_SERVER_STATUS);
+  EXPECT_EQ(only(), "Server returned status: 401 Unauthorized for 'http://solver.example:30080'.");
   reports.clear();
   // Addresses of the leased path: scheme checks come before any connection.
   EXPECT_EQ(ZLM_optimizermt(task, "HTTP://localhost:1", nullptr, &trm), ZLM_RES_ERR_SERVER_ADDRESS);
@@ -371,6 +382,31 @@ struct Stopper {
     return 1;  // asks to stop every time
   }
 };
+
+// A well-formed address where nothing listens (a port bound but not
+// listening refuses at once): told as a failed connection, with the address.
+TEST_F(Remote, NothingListening)
+{
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len), 0);
+  const std::string address = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  ZLMrescodee trm = -1;
+  EXPECT_EQ(ZLM_optimizermt(task, address.c_str(), nullptr, &trm), ZLM_RES_ERR_SERVER_CONNECT);
+  EXPECT_EQ(only(), "Could not connect to the solver server at '" + address +
+                        "': the connection was refused or timed out.");
+  EXPECT_EQ(iinf(ZLM_IINF_OPTIMIZE_RESPONSE), ZLM_RES_ERR_SERVER_CONNECT);
+  reports.clear();
+  char token[65] = "";
+  EXPECT_EQ(ZLM_asyncoptimize(task, address.c_str(), nullptr, token), ZLM_RES_ERR_SERVER_CONNECT);
+  reports.clear();
+  ::close(fd);
+}
 
 TEST_F(Remote, StopRequestsGoOutOnASecondConnection)
 {

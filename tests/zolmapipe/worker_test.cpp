@@ -286,6 +286,22 @@ TEST(WorkerSession, ProblemSizeLimits) {
   }
 }
 
+// An empty task file is told as empty in every format, not as the first
+// byte that the format's reader misses.
+TEST(WorkerSession, EmptyTaskFile) {
+  for (const char *type : {"content-type:application/x-zolma-task", "content-type:application/x-zolma-lp",
+                           "content-type:application/x-zolma-mps+zstd", "content-type:application/x-zolma-ptf"}) {
+    Worker w({});
+    ASSERT_EQ(w.greeting(), "ready");
+    w.send("data", {type}, "");
+    Message answer = w.receive();
+    EXPECT_EQ(answer.title, "fail") << type;
+    EXPECT_EQ(answer.headers["res"], "ZLM_RES_ERR_END_OF_FILE") << type;
+    EXPECT_EQ(answer.body, "The task file is empty: no data was received.\n") << type;
+    EXPECT_EQ(w.wait(), 2) << type;
+  }
+}
+
 TEST(WorkerSession, RefusedMessagesAndBadData) {
   {
     Worker w({});

@@ -51,6 +51,14 @@ extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Env_p_1computesparsechole
     jobjectArray lnzc, jobjectArray lptrc, jlongArray lensubnval, jobjectArray lsubc, jobjectArray lvalc) {
   auto *h = reinterpret_cast<jni_envhandle *>(static_cast<intptr_t>(handle));
   if (!h) return jni_throw_response(env, ZLM_RES_ERR_NULL_ENV, nullptr);
+  // The library reads n column counts and starts, and the entries of each
+  // column from its start: shorter arrays are refused before the call.
+  const int64_t cols = n > 0 ? n : 0;
+  if (!length_ok(env, "anzc", anzc, cols, false) || !length_ok(env, "aptrc", aptrc, cols, false) ||
+      !length_ok(env, "asubc", asubc, jends(env, "aptrc", aptrc, anzc, cols, true), false) ||
+      !length_ok(env, "avalc", avalc, jends(env, "aptrc", aptrc, anzc, cols, true), false) ||
+      !length_ok(env, "lensubnval", lensubnval, 1, false))
+    return;
   enter(h, env, obj);
   Conv<jintArray, const ZLMint32t *> a1(env, anzc);
   Conv<jlongArray, const ZLMint64t *> a2(env, aptrc);

@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace zolmajni {
@@ -49,6 +51,77 @@ void jni_throw_response(JNIEnv *env, ZLMrescodee code, const char *text) {
   auto ex = static_cast<jthrowable>(env->NewObject(c, init, static_cast<jint>(code), msg));
   if (env->ExceptionCheck() || !ex) return;
   env->Throw(ex);
+}
+
+namespace {
+void throw_java(JNIEnv *env, const char *cls, const char *text) {
+  if (env->ExceptionCheck()) return;
+  jclass c = env->FindClass(cls);
+  if (c) env->ThrowNew(c, text);
+}
+}  // namespace
+
+void invalid_position(JNIEnv *env, const char *name) {
+  char text[256];
+  std::snprintf(text, sizeof text, "Invalid position in argument %s", name);
+  throw_java(env, "java/lang/IllegalArgumentException", text);
+}
+
+bool length_ok(JNIEnv *env, const char *name, jarray a, int64_t need, bool nullable) {
+  if (env->ExceptionCheck()) return false;
+  char text[256];
+  if (!a) {
+    if (need <= 0 || nullable) return true;
+    std::snprintf(text, sizeof text, "Argument %s is null; the call needs %lld elements", name,
+                  static_cast<long long>(need));
+    throw_java(env, "java/lang/NullPointerException", text);
+    return false;
+  }
+  const int64_t len = env->GetArrayLength(a);
+  if (len >= need) return true;
+  std::snprintf(text, sizeof text, "Array is too short in argument %s: %lld elements, the call needs %lld", name,
+                static_cast<long long>(len), static_cast<long long>(need));
+  throw_java(env, "java/lang/IndexOutOfBoundsException", text);
+  return false;
+}
+
+namespace {
+void refuse_enum(JNIEnv *env, const char *name, const char *type, jint value, jint lo, jint hi,
+                 ZLMrescodee code = ZLM_RES_ERR_IN_ARGUMENT) {
+  char text[256];
+  std::snprintf(text, sizeof text, "Argument %s: %d is not a value of %s (%d to %d)", name, static_cast<int>(value),
+                type, static_cast<int>(lo), static_cast<int>(hi));
+  jni_throw_response(env, code, text);
+}
+}  // namespace
+
+bool enum_ok(JNIEnv *env, const char *name, const char *type, jint value, jint lo, jint hi, ZLMrescodee code) {
+  if (env->ExceptionCheck()) return false;
+  if (value >= lo && value <= hi) return true;
+  refuse_enum(env, name, type, value, lo, hi, code);
+  return false;
+}
+
+bool enum_array_ok(JNIEnv *env, const char *name, const char *type, jintArray a, jint lo, jint hi,
+                   int64_t count) {
+  if (env->ExceptionCheck()) return false;
+  if (!a) return true;
+  int64_t n = env->GetArrayLength(a);
+  if (count >= 0 && count < n) n = count;
+  jint buf[512];
+  for (int64_t at = 0; at < n;) {
+    const jsize k = static_cast<jsize>(std::min<int64_t>(n - at, 512));
+    env->GetIntArrayRegion(a, static_cast<jsize>(at), k, buf);
+    if (env->ExceptionCheck()) return false;
+    for (jsize i = 0; i < k; ++i) {
+      if (buf[i] < lo || buf[i] > hi) {
+        refuse_enum(env, name, type, buf[i], lo, hi);
+        return false;
+      }
+    }
+    at += k;
+  }
+  return true;
 }
 
 void last_error_text(ZLMtask_t task, ZLMrescodee code, char *buf) {

@@ -14,6 +14,7 @@
 
 #include <jni.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <tuple>
@@ -60,6 +61,112 @@ template <class H> void leave(H *h) {
   h->pid = 0;
   h->jenv = nullptr;
   h->jobj = nullptr;
+}
+
+// ---- Checks before a call --------------------------------------------------
+// Each returns false with a Java exception thrown; the native then returns
+// without calling the library.
+
+/* The task behind a Task handle; null for a handle that is gone. */
+inline ZLMtask_t task_of(jlong handle) {
+  auto *h = reinterpret_cast<jni_taskhandle *>(static_cast<intptr_t>(handle));
+  return h ? h->task : nullptr;
+}
+
+/* The length of a Java array; 0 for null. */
+inline int64_t jlen(JNIEnv *env, jarray a) { return a ? env->GetArrayLength(a) : 0; }
+
+/* Throws IllegalArgumentException for a range position below 0. */
+void invalid_position(JNIEnv *env, const char *name);
+
+/* The element k of an int[] or long[] (both hold positions and counts). */
+inline int64_t jelement(JNIEnv *env, jintArray a, jsize k) {
+  jint v = 0;
+  env->GetIntArrayRegion(a, k, 1, &v);
+  return v;
+}
+inline int64_t jelement(JNIEnv *env, jlongArray a, jsize k) {
+  jlong v = 0;
+  env->GetLongArrayRegion(a, k, 1, &v);
+  return v;
+}
+
+/* The sum of the first n elements (all of them for n < 0) of an int[] or
+ * long[]; 0 for null. */
+template <class A> int64_t jsum(JNIEnv *env, A a, int64_t n) {
+  const int64_t len = jlen(env, a);
+  if (n < 0 || n > len) n = len;
+  int64_t s = 0;
+  for (jsize k = 0; k < n && !env->ExceptionCheck(); ++k) s += jelement(env, a, k);
+  return s;
+}
+
+/* The largest end among the ranges b[k]..e[k] (spans: b[k] and e[k]
+ * elements from it) for k < n that hold elements: the count of elements
+ * that the call reads through those ranges. A range that starts before 0
+ * raises IllegalArgumentException (the check that uses the count then
+ * fails). */
+template <class B, class E> int64_t jends(JNIEnv *env, const char *name, B b, E e, int64_t n, bool spans) {
+  n = std::min({n, jlen(env, b), jlen(env, e)});
+  int64_t top = 0;
+  for (jsize k = 0; k < n && !env->ExceptionCheck(); ++k) {
+    const int64_t lo = jelement(env, b, k), hi = spans ? lo + jelement(env, e, k) : jelement(env, e, k);
+    if (hi <= lo) continue;
+    if (lo < 0) {
+      invalid_position(env, name);
+      return 0;
+    }
+    top = std::max(top, hi);
+  }
+  return top;
+}
+
+/* The sum of the positive m[p] over the positions p of the ranges
+ * b[k]..e[k] for k < n: the elements that the call reads through m's
+ * counts. */
+template <class B, class E, class M> int64_t jvisited(JNIEnv *env, B b, E e, M m, int64_t n) {
+  n = std::min({n, jlen(env, b), jlen(env, e)});
+  const int64_t mlen = jlen(env, m);
+  int64_t total = 0;
+  for (jsize k = 0; k < n && !env->ExceptionCheck(); ++k)
+    for (int64_t p = std::max<int64_t>(jelement(env, b, k), 0); p < jelement(env, e, k) && p < mlen; ++p)
+      total += std::max<int64_t>(jelement(env, m, static_cast<jsize>(p)), 0);
+  return total;
+}
+
+/* An array argument against the element count that the call reads or
+ * writes: null is allowed when the function accepts no array or needs no
+ * element (NullPointerException otherwise), a shorter array raises
+ * IndexOutOfBoundsException. */
+bool length_ok(JNIEnv *env, const char *name, jarray a, int64_t need, bool nullable);
+
+/* An enumeration value from the caller against its enumeration's values;
+ * another value is refused with `code`. */
+bool enum_ok(JNIEnv *env, const char *name, const char *type, jint value, jint lo, jint hi, ZLMrescodee code);
+/* The same for the first `count` elements of an input array (all of them
+ * when count is negative). */
+bool enum_array_ok(JNIEnv *env, const char *name, const char *type, jintArray a, jint lo, jint hi,
+                   int64_t count);
+
+/* The `K`-th output of a library count function called with the task and
+ * the given inputs (its remaining parameters are outputs); 0 when the call
+ * fails, and the call that follows then reports the failure itself. */
+template <class Params, size_t N, class Outs> struct CountCall;
+template <class Params, size_t N, size_t... O> struct CountCall<Params, N, std::index_sequence<O...>> {
+  using Outputs = std::tuple<std::remove_pointer_t<std::tuple_element_t<N + O, Params>>...>;
+  template <class Fn, class Inputs, size_t... I>
+  static ZLMrescodee call(Fn fn, ZLMtask_t task, const Inputs &in, Outputs &out, std::index_sequence<I...>) {
+    return fn(task, static_cast<std::tuple_element_t<I, Params>>(std::get<I>(in))..., &std::get<O>(out)...);
+  }
+};
+
+template <size_t K, class... P, class... A>
+int64_t count_of(ZLMtask_t task, ZLMrescodee (*fn)(ZLMtask_t, P...), A... in) {
+  constexpr size_t N = sizeof...(A);
+  using Call = CountCall<std::tuple<P...>, N, std::make_index_sequence<sizeof...(P) - N>>;
+  typename Call::Outputs out{};
+  if (Call::call(fn, task, std::make_tuple(in...), out, std::make_index_sequence<N>{}) != 0) return 0;
+  return static_cast<int64_t>(std::get<K>(out));
 }
 
 /* Allocates the record behind a derived task; null when out of memory. */

@@ -53,8 +53,10 @@ def test_whole_solutions(lp):
 def test_solution_vector_arguments(lp):
     put = method(lp, "putxx_iO_3")
     assert put(SOL_BAS, f64(1, 2)) == (0, None)
-    with pytest.raises(TypeError, match="^Expected a continuous memoryview object for argument xx$"):
+    with pytest.raises(TypeError, match="^Expected an array of 64-bit floats for argument xx, got elements"):
         lp.getxx_iO_3(SOL_BAS, i32(0, 0))
+    with pytest.raises(TypeError, match="^Expected a continuous memoryview object for argument xx$"):
+        lp.getxx_iO_3(SOL_BAS, f64(0, 0, 0, 0)[::2])
     with pytest.raises(TypeError, match="^Expected a memoryview object for argument xx$"):
         lp.getxx_iO_3(SOL_BAS, [0.0, 0.0])
     with pytest.raises(TypeError, match="^Array is too short in argument xx$"):

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <tls.h>
@@ -24,6 +25,13 @@ namespace {
 constexpr size_t kMaxHeaderBytes = 1 << 20;
 // Unread request body that is skipped to keep a connection open.
 constexpr int64_t kMaxDiscard = 256 * 1024;
+// When a connection closes with request body bytes still coming (a reply
+// sent before the body was read, for example 413), the rest is read and
+// dropped for at most this long and this many bytes, so that the client,
+// which may send its whole body before it reads, receives the reply instead
+// of a connection reset.
+constexpr int kLingerMillis = 5000;
+constexpr int64_t kLingerBytes = 256 << 20;
 // Body bytes held back before the reply's framing is chosen.
 constexpr size_t kBufferBeforeChunking = 2048;
 
@@ -130,6 +138,26 @@ class Conn {
   virtual IoResult read(void *buf, size_t len) = 0;
   virtual base::Error write_all(const void *buf, size_t len) = 0;
   virtual base::Error handshake() { return {}; }
+  virtual int fd() const = 0;
+  // Ends the sending side and drops what the peer still sends, bounded by
+  // kLingerMillis and kLingerBytes, before the connection is closed.
+  void linger() {
+    ::shutdown(fd(), SHUT_WR);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLingerMillis);
+    char buf[16384];
+    for (int64_t seen = 0; seen < kLingerBytes;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return;
+      pollfd p{fd(), POLLIN, 0};
+      int rc = ::poll(&p, 1, static_cast<int>(left.count()));
+      if (rc < 0 && errno == EINTR) continue;
+      if (rc <= 0) return;
+      ssize_t n = ::recv(fd(), buf, sizeof buf, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      seen += n;
+    }
+  }
 };
 
 namespace {
@@ -137,6 +165,7 @@ class PlainConn : public Conn {
  public:
   explicit PlainConn(int fd) : fd_(fd) {}
   ~PlainConn() override { ::close(fd_); }
+  int fd() const override { return fd_; }
   IoResult read(void *buf, size_t len) override { return base::FdReader(fd_).Read(buf, len); }
   base::Error write_all(const void *buf, size_t len) override {
     for (size_t done = 0; done < len;) {
@@ -157,6 +186,7 @@ class PlainConn : public Conn {
 class TlsConn : public Conn {
  public:
   TlsConn(struct tls *ctx, int fd) : ctx_(ctx), fd_(fd) {}
+  int fd() const override { return fd_; }
   ~TlsConn() override {
     tls_close(ctx_);
     tls_free(ctx_);
@@ -256,7 +286,9 @@ class ConnReader : public base::Reader {
 class BodyReader : public base::Reader {
  public:
   BodyReader(ConnReader &in, Conn &conn, int64_t length, bool chunked, bool expect_continue)
-      : in_(in), conn_(conn), left_(length), chunked_(chunked), expect_(expect_continue) {
+      : in_(in), conn_(conn), left_(chunked ? 0 : length), chunked_(chunked), expect_(expect_continue) {
+    // A chunked body starts before its first chunk header: nothing is left
+    // of the current chunk, whatever length the request head announced.
     if (!chunked_ && left_ <= 0) done_ = true;
   }
   IoResult Read(void *buf, size_t len) override {
@@ -599,7 +631,7 @@ void serve_conn(std::unique_ptr<Conn> conn, std::string remote, std::shared_ptr<
     }
     BodyReader body(in, *conn, req.content_length, chunked, expect_continue);
     req.body = &body;
-    bool keep = true;
+    bool keep = true, body_left = false;
     {
       ResponseWriter w(*conn, req);
       std::string connection = lower(req.header.Get("Connection"));
@@ -612,10 +644,14 @@ void serve_conn(std::unique_ptr<Conn> conn, std::string remote, std::shared_ptr<
       }
       // A body left unread is skipped when small; otherwise the connection
       // closes after this reply.
-      if (!body.done() && !body.discard(kMaxDiscard)) w.close_after_reply();
+      body_left = !body.done() && !body.discard(kMaxDiscard);
+      if (body_left) w.close_after_reply();
       keep = w.finish();
     }
-    if (!keep) return;
+    if (!keep) {
+      if (body_left) conn->linger();
+      return;
+    }
   }
 }
 }  // namespace

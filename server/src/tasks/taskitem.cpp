@@ -74,10 +74,13 @@ void TaskItem::ExitSlot::deliver(Error err) {
   cv.notify_all();
 }
 
+// The first caller gets the exit result; every other one, also one that was
+// already waiting when the first took it, returns with none.
 Error TaskItem::ExitSlot::take() {
   std::unique_lock l(m);
-  if (state == kNotStarted || state == kClosed) return {};
-  cv.wait(l, [this] { return state == kReady; });
+  if (state == kNotStarted) return {};
+  cv.wait(l, [this] { return state == kReady || state == kClosed; });
+  if (state == kClosed) return {};
   state = kClosed;
   return result;
 }

@@ -314,7 +314,7 @@ Error TaskMap::Stop(int64_t token) {
     auto it = checkedout_.find(token);
     if (it != checkedout_.end()) t = it->second;
   }
-  if (!t) return {};
+  if (!t) return TaskExistance;
   return t->t.Stop();
 }
 

@@ -312,10 +312,17 @@ void getlog(ResponseWriter &w, Request &r) {
   store().CopyLog(t, offset, w, [](int64_t) {});
 }
 
+// Break: the token is read as by the other job endpoints (query string
+// first, then the headers). A request that names no task in the store gets
+// the not-found reply, so that a client learns that nothing was stopped; a
+// failure to reach the task's worker is not the client's concern.
 void stopjob(ResponseWriter &w, Request &r) {
-  int64_t id = jobid_from_req(r, false);
+  int64_t id = jobid_from_req(r, true);
   SRVLOG_INFOF("Stop job token   = %s", token_text(id).c_str());
-  store().Stop(id);
+  if (id < 0 || store().Stop(id).is(tasks::TaskExistance)) {
+    not_found(w);
+    return;
+  }
   w.WriteHeader(200);
 }
 

@@ -96,6 +96,26 @@ std::string dir_of(const std::string &path) {
   return path.substr(0, slash);
 }
 
+bool is_executable(const std::string &path) { return !path.empty() && ::access(path.c_str(), X_OK) == 0; }
+
+// Where the build put the worker and the converter; an installed server
+// finds them beside itself instead.
+#ifdef QUORVANE_BUILD_ZOLMAPIPE
+constexpr const char *kBuildZolmapipe = QUORVANE_BUILD_ZOLMAPIPE;
+constexpr const char *kBuildResmorph = QUORVANE_BUILD_RESMORPH;
+#else
+constexpr const char *kBuildZolmapipe = "";
+constexpr const char *kBuildResmorph = "";
+#endif
+
+// A program that was not given by its option: the default path when an
+// executable is there, else the build's copy when that one is, else the
+// default path (whose start then fails with a message naming the option).
+std::string located(const std::string &dflt, const char *built) {
+  if (is_executable(dflt) || !is_executable(built)) return dflt;
+  return built;
+}
+
 // The default program paths: beside the server's own executable.
 void default_paths(Options &o) {
   o.zolmapipe = "zolmapipe";
@@ -180,6 +200,7 @@ int main(int argc, char **argv) {
   serverlog::SetLogLevel(serverlog::LogLevelInfo);
   Options o;
   default_paths(o);
+  const std::string default_zolmapipe = o.zolmapipe, default_resmorph = o.resmorph;
   base::FlagSet fs("quorvanelight");
   define_flags(fs, o);
   std::string msg;
@@ -189,6 +210,9 @@ int main(int argc, char **argv) {
     return rc;
   }
   scrub_access_token_args(argc, argv);
+  const bool zolmapipe_given = o.zolmapipe != default_zolmapipe;
+  if (!zolmapipe_given) o.zolmapipe = located(o.zolmapipe, kBuildZolmapipe);
+  if (o.resmorph == default_resmorph) o.resmorph = located(o.resmorph, kBuildResmorph);
 
   static const char *const versions[] = {"1.0", "1.1", "1.2", "1.3"};
   int tls_minor = -1;
@@ -205,8 +229,17 @@ int main(int argc, char **argv) {
   std::string address = o.hostname + ":" + std::to_string(o.port);
 
   std::string zolmaver;
-  if (base::Error err = worker_version(o.zolmapipe, zolmaver))
-    SRVLOG_FATALF("Failed to execute zolmapipe: %s", err.text().c_str());
+  if (base::Error err = worker_version(o.zolmapipe, zolmaver)) {
+    if (zolmapipe_given)
+      SRVLOG_FATALF("Failed to execute zolmapipe: %s", err.text().c_str());
+    SRVLOG_FATALF("Failed to execute zolmapipe: %s (the worker program is looked for beside the server, at %s; "
+                  "give its path with the option -zolmapipe PATH)",
+                  err.text().c_str(), default_zolmapipe.c_str());
+  }
+  if (!is_executable(o.resmorph))
+    SRVLOG_WARNINGF("The converter program %s is not there: solutions are delivered unconverted (give its path "
+                    "with the option -resmorph PATH)",
+                    o.resmorph.c_str());
 
   std::vector<std::string> cmd = {o.zolmapipe};
   const std::pair<const char *, int64_t> limits[] = {
