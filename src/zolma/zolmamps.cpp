@@ -14,7 +14,6 @@
 // rows) are not made.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,20 +84,19 @@ private:
     return ZLM_RES_OK;
   }
   int32_t conindex(const char *name, int32_t *i) { return find(ZLM_getconnameindex, name, i); }
-  // A row name of a vector line that no row has. In the free form a number
-  // there mostly means a fixed-form file whose vector name is blank, which
-  // the message says with the way to read such a file.
-  int32_t undefinedrow(const char *name)
+  // After a failed line of a vector section in the free form: when the line
+  // has the fixed layout with a blank vector name (columns 4 to 14 blank,
+  // more text after them), the file is most likely in fixed form, which the
+  // message says with the way to read it so.
+  void fixedformhint()
   {
-    const int32_t r = located(resreport_err_mps_undef_con_name(SRC, __LINE__, task_, name));
-    char *end = nullptr;
-    const bool number = name[0] != '\0' && (std::strtod(name, &end), *end == '\0');
-    if (rd_->form > 1 && number)
-      ZLM_echotask(task_, ZLM_STREAM_ERR,
-                   "The file may be in fixed MPS form with a blank vector name, which the free "
-                   "form cannot read. Set ZLM_IPAR_READ_MPS_FORMAT to ZLM_MPS_FORMAT_RELAXED "
-                   "(or ZLM_MPS_FORMAT_STRICT) to read it in fixed form.\n");
-    return r;
+    if (rd_->form <= 1 || rd_->length < 15 || rd_->line[0] != ' ') return;
+    for (int k = 3; k < 14; ++k)
+      if (rd_->line[k] != ' ' && rd_->line[k] != '\0') return;
+    ZLM_echotask(task_, ZLM_STREAM_ERR,
+                 "The file may be in fixed MPS form with a blank RHS, RANGES or BOUNDS vector "
+                 "name, which the free form cannot read. Set ZLM_IPAR_READ_MPS_FORMAT to "
+                 "ZLM_MPS_FORMAT_RELAXED (or ZLM_MPS_FORMAT_STRICT) to read it in fixed form.\n");
   }
   int32_t varindex(const char *name, int32_t *j) { return find(ZLM_getvarnameindex, name, j); }
   // The next data line of a section; *header is set at a header line.
@@ -208,9 +206,12 @@ int32_t mpsreader::run()
     case READMPS_OBJNAME: r = objname(); break;
     case READMPS_ROWS: r = rows(); break;
     case READMPS_COLUMNS: r = columns(); break;
-    case READMPS_RHS: r = rhs(); break;
-    case READMPS_RANGES: r = ranges(); break;
-    case READMPS_BOUNDS: r = bounds(); break;
+    case READMPS_RHS:
+    case READMPS_RANGES:
+    case READMPS_BOUNDS:
+      r = s == READMPS_RHS ? rhs() : s == READMPS_RANGES ? ranges() : bounds();
+      if (r != ZLM_RES_OK) fixedformhint();
+      break;
     case READMPS_SETS: r = sets(); break;
     case READMPS_QUADOBJ:
     case READMPS_QSECTION:
@@ -474,12 +475,12 @@ int32_t mpsreader::rhs()
     if (f.f3[0] == '\0') return located(resreport_err_mps_null_con_name(SRC, __LINE__, task_));
     int32_t i = -1;
     if (const int32_t r = conindex(f.f3, &i)) return r;
-    if (i < 0) return undefinedrow(f.f3);
+    if (i < 0) return located(resreport_err_mps_undef_con_name(SRC, __LINE__, task_, f.f3));
     if (const int32_t r = applyrhs(i, f.f4)) return r;
     if (f.f5[0] == '\0' && f.f6 == 0.0) continue;
     if (f.f5[0] == '\0') return located(resreport_err_mps_null_con_name(SRC, __LINE__, task_));
     if (const int32_t r = conindex(f.f5, &i)) return r;
-    if (i < 0) return undefinedrow(f.f5);
+    if (i < 0) return located(resreport_err_mps_undef_con_name(SRC, __LINE__, task_, f.f5));
     if (task_->bkc[i] != ZLM_BK_FR &&
         std::fabs(f.f6) >= zolmatask_getdou(task_, ZLM_DPAR_DATA_TOL_BOUND_WRN))
       if (const int32_t r =
@@ -494,7 +495,7 @@ int32_t mpsreader::applyrange(const char *name, double r)
   if (name[0] == '\0' && r == 0.0) return ZLM_RES_OK;
   int32_t i = -1;
   if (const int32_t rc = conindex(name, &i)) return rc;
-  if (i < 0) return undefinedrow(name);
+  if (i < 0) return located(resreport_err_mps_undef_con_name(SRC, __LINE__, task_, name));
   const double lo = task_->blc[i], up = task_->buc[i], a = std::fabs(r);
   switch (task_->bkc[i]) {
   case ZLM_BK_LO:
