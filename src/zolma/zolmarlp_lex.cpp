@@ -84,6 +84,9 @@ bool inlist(std::string_view text, const char *const (&words)[N])
 int32_t keyword(rlp_lexer &lx)
 {
   const std::string_view w = rlp_token_text(lx);
+  // Every keyword above has 2 to 8 bytes and begins with one of these
+  // letters: most names are told apart without the lists.
+  if (w.size() < 2 || w.size() > 8 || !inset(lowerascii(w[0]), "bdegims")) return TOKEN_STRING;
   if (inlist(w, kInfinity)) return TOKEN_KW_INFINITY;
   if (inlist(w, kMaximize)) return TOKEN_KW_MAXIMIZE;
   if (inlist(w, kMinimize)) return TOKEN_KW_MINIMIZE;
@@ -183,8 +186,13 @@ namespace {
 
 // Takes the next byte with its position: from the push-back stack, or read
 // from the source and counted; -1 at the end of the input.
-int take(rlp_lexer &lx, rlp_byte *taken)
+inline int take(rlp_lexer &lx, rlp_byte *taken)
 {
+  if (lx.hasahead) {
+    *taken = lx.ahead;
+    lx.hasahead = false;
+    return taken->byte;
+  }
   if (!lx.pushback.empty()) {
     *taken = lx.pushback.back();
     lx.pushback.pop_back();
@@ -205,10 +213,10 @@ int take(rlp_lexer &lx, rlp_byte *taken)
 
 int rlp_peek(rlp_lexer &lx)
 {
+  if (lx.hasahead) return lx.ahead.byte;
   if (!lx.pushback.empty()) return lx.pushback.back().byte;
-  rlp_byte b{};
-  const int c = take(lx, &b);
-  if (c >= 0) lx.pushback.push_back(b);
+  const int c = take(lx, &lx.ahead);
+  lx.hasahead = c >= 0;
   return c;
 }
 
@@ -228,6 +236,10 @@ int rlp_get_recorded(rlp_lexer &lx)
 
 void rlp_unrecord(rlp_lexer &lx)
 {
+  if (lx.hasahead) {
+    lx.pushback.push_back(lx.ahead);
+    lx.hasahead = false;
+  }
   while (!lx.record.empty()) {
     lx.pushback.push_back(lx.record.back());
     lx.record.pop_back();
