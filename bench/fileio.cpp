@@ -232,11 +232,16 @@ int main(int argc, char **argv)
       t0 = now();
       const ZLMrescodee rrc = ZLM_readdata(back, path.c_str());
       const double read = now() - t0;
-      ZLMint64t backnnz = 0;
+      // CBF states every row as an affine conic constraint: its nonzeros come
+      // back in F, with one more per bound the CBF variables cannot carry.
+      ZLMint64t backnnz = 0, fnnz = 0;
       ZLM_getnumanz64(back, &backnnz);
+      ZLM_getaccfnumnz(back, &fnnz);
+      backnnz += fnnz;
       ZLM_deletetask(&back);
       if (!keep) std::remove(path.c_str());
-      if (rrc != ZLM_RES_OK || backnnz != nnz) {
+      const bool cbf = std::strcmp(fm.extension, "cbf") == 0;
+      if (rrc != ZLM_RES_OK || (cbf ? backnnz < nnz : backnnz != nnz)) {
         std::printf("%-10s %9lld  read failed with %d (%lld nonzeros back)\n", fm.label,
                     static_cast<long long>(nnz), rrc, static_cast<long long>(backnnz));
         continue;
