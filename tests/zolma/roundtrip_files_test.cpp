@@ -1,8 +1,9 @@
 // Every shipped problem file (data/ and the end-to-end files) through every
 // writer and back: the file as read is optimized (the free choice, which is
-// the interior-point optimizer for linear and conic problems); each format writes it, reads it into a fresh task and
-// optimizes that, which must end with the same solution status and, for an
-// optimal solution, the same objective value. A format that cannot carry the
+// the interior-point optimizer for linear and conic problems); each format
+// writes it, reads it into a fresh task and optimizes that, which must end
+// with the same solution status and, for an optimal solution, the same
+// objective value. A format that cannot carry the
 // problem must refuse it with its refusal code and leave no file; the table
 // of expected refusals below says which, so a writer that starts refusing
 // (or stops refusing) is caught.
@@ -93,7 +94,8 @@ protected:
     o.code = ZLM_optimize(t);
     if (o.code != ZLM_RES_OK) return o;
     EXPECT_EQ(ZLM_getsolsta(t, ZLM_SOL_ITR, &o.solsta), 0);
-    if (o.solsta == ZLM_SOL_STA_OPTIMAL) EXPECT_EQ(ZLM_getprimalobj(t, ZLM_SOL_ITR, &o.objective), 0);
+    if (o.solsta == ZLM_SOL_STA_OPTIMAL)
+      EXPECT_EQ(ZLM_getprimalobj(t, ZLM_SOL_ITR, &o.objective), 0);
     return o;
   }
 };
@@ -153,7 +155,7 @@ TEST_P(RoundTrip, EveryWriterKeepsTheOptimum)
 std::vector<std::string> shippedfiles()
 {
   std::vector<std::string> names;
-  for (const std::string dir :
+  for (const std::string &dir :
        {std::string(ZOLMA_DATA_DIR), std::string(ZOLMA_TEST_DATA_DIR) + "/e2e"})
     for (const auto &entry : std::filesystem::directory_iterator(dir)) {
       const std::string ext = entry.path().extension().string();

@@ -587,7 +587,8 @@ void solve(run &r, const std::vector<std::string> &args)
       ZLM_solutiondef(task, t, &defined);
       if (defined) written = ZLM_writesolution(task, t, nullptr);
     }
-    if (written == ZLM_RES_OK && !o.jsolo.empty()) written = ZLM_writejsonsol(task, o.jsolo.c_str());
+    if (written == ZLM_RES_OK && !o.jsolo.empty())
+      written = ZLM_writejsonsol(task, o.jsolo.c_str());
     keepfirst(r.response, written);
   }
   ZLMint32t responseclass = 0;
