@@ -1,4 +1,4 @@
-// Name hash table (see hashtabl.h). The slot of a name is its 32-bit string
+// Name hash table (see hashtabl.h). The slot of a name is its 64-bit name
 // hash masked to the slot count; each slot heads a chain of items linked
 // through links[], the most recently inserted first.
 #include "cpub/hashtabl.h"
@@ -23,7 +23,7 @@ int64_t slotcount(int64_t capacity, int64_t factor)
 
 int64_t slotof(const hashtablt *t, const char *name)
 {
-  return static_cast<int64_t>(sysenv_strhash(name)) & t->mask;
+  return static_cast<int64_t>(hashtabl_namehash(name) & static_cast<uint64_t>(t->mask));
 }
 
 // The first item of name's chain with that name, and the link that points
@@ -40,6 +40,22 @@ int64_t findname(const hashtablt *t, const int64_t *offsets, const char *pool, c
 bool inrange(const hashtablt *t, int32_t item) { return item >= 0 && item < t->capacity; }
 
 }  // namespace
+
+uint64_t hashtabl_namehash(const char *name)
+{
+  if (!name || name[0] == '\0') return 0;
+  uint64_t h = 14695981039346656037ull;
+  for (const char *c = name; *c; ++c) {
+    h ^= static_cast<unsigned char>(*c);
+    h *= 1099511628211ull;
+  }
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  h ^= h >> 33;
+  return h;
+}
 
 hashtablt *hashtabl_create(sysenvt *env, int64_t capacity, int64_t factor)
 {

@@ -4,6 +4,14 @@
 // and the pool, which the caller keeps unchanged while k is in the table.
 // A name is held at most once; names compare byte by byte.
 //
+// The slot of a name is hashtabl_namehash masked to the slot count. The
+// hash mixes every byte into 64 bits (FNV-1a with a final avalanche), so
+// that the names of real models, which differ in a few trailing digits,
+// spread over the slots; the shorter 32-bit text hash of the system
+// environment gives the same value to many of them (200,000 names such as
+// "FLO0A1B" fall on about 54,000 values), which makes chains long and
+// every lookup slow on large files.
+//
 // Results: insert 1 (added) or 0 (number out of range, or the name is
 // already held); remove 1 (removed) or 0 (number out of range, or no item
 // with that name is held); contains and lookup 1 (found) or 0.
@@ -25,6 +33,8 @@ struct hashtablt {
 
 // Slots: the least power of two not below 4 * capacity * factor, at least
 // 4; 2 when capacity * factor is 0. None when memory is short.
+// The slot hash of a name; 0 for the empty name.
+uint64_t hashtabl_namehash(const char *name);
 hashtablt *hashtabl_create(sysenvt *env, int64_t capacity, int64_t factor);
 void hashtabl_destroy(hashtablt **table);
 int32_t hashtabl_insert(hashtablt *table, const int64_t *offsets, const char *pool, int32_t item);

@@ -311,7 +311,7 @@ void names(zlmtaskt *task, ZLM::baio::ArchiveWriter &ar, const char *entryname, 
 void namesandparams(zlmtaskt *task, ZLM::baio::ArchiveWriter &ar)
 {
   ar.begin_entry("update-task-name", "[B");
-  ar.write_cstring(task->taskname ? task->taskname : "");
+  ar.write_cstring(zolmadat_gettaskname(task));
   ar.begin_entry("update-obj-name", "[B");
   ar.write_cstring(zolmanam_getobjname(task));
   names<int32_t>(task, ar, "update-con-names", "[I[I[B", zolmadat_getnumcon(task),

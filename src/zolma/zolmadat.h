@@ -25,6 +25,8 @@ int32_t zolmadat_getmaxnumvar(const zlmtaskt *task);
 int32_t zolmadat_getmaxnumcone(const zlmtaskt *task);
 int32_t zolmadat_getmaxnumbarvar(const zlmtaskt *task);
 int32_t zolmadat_getnumintvar(const zlmtaskt *task);
+// The task's name; the empty text when none is stored.
+const char *zolmadat_gettaskname(const zlmtaskt *task);
 
 // ---- Argument checks (1203 / 1204 unless said otherwise) -------------------------------
 int32_t zolmadat_checkvaridx(zlmtaskt *task, const char *name, int64_t j);

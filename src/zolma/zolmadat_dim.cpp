@@ -30,6 +30,10 @@ int32_t zolmadat_getmaxnumvar(const zlmtaskt *task) { return task->maxnumvar; }
 int32_t zolmadat_getmaxnumcone(const zlmtaskt *task) { return task->maxnumcone; }
 int32_t zolmadat_getmaxnumbarvar(const zlmtaskt *task) { return task->maxnumbarvar; }
 int32_t zolmadat_getnumintvar(const zlmtaskt *task) { return task->numintvar; }
+const char *zolmadat_gettaskname(const zlmtaskt *task)
+{
+  return task->taskname ? task->taskname : "";
+}
 int32_t zolmadat_getdimbarvar(const zlmtaskt *task, int32_t j) { return task->barvardim[j]; }
 const int32_t *zolmadat_getbarvardims(const zlmtaskt *task) { return task->barvardim; }
 int64_t zolmadat_getbarvaroffset(const zlmtaskt *task, int32_t j) { return task->barvaroffset[j]; }

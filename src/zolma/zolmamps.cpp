@@ -84,6 +84,20 @@ private:
     return ZLM_RES_OK;
   }
   int32_t conindex(const char *name, int32_t *i) { return find(ZLM_getconnameindex, name, i); }
+  // After a failed line of a vector section in the free form: when the line
+  // has the fixed layout with a blank vector name (columns 4 to 14 blank,
+  // more text after them), the file is most likely in fixed form, which the
+  // message says with the way to read it so.
+  void fixedformhint()
+  {
+    if (rd_->form <= 1 || rd_->length < 15 || rd_->line[0] != ' ') return;
+    for (int k = 3; k < 14; ++k)
+      if (rd_->line[k] != ' ' && rd_->line[k] != '\0') return;
+    ZLM_echotask(task_, ZLM_STREAM_ERR,
+                 "The file may be in fixed MPS form with a blank RHS, RANGES or BOUNDS vector "
+                 "name, which the free form cannot read. Set ZLM_IPAR_READ_MPS_FORMAT to "
+                 "ZLM_MPS_FORMAT_RELAXED (or ZLM_MPS_FORMAT_STRICT) to read it in fixed form.\n");
+  }
   int32_t varindex(const char *name, int32_t *j) { return find(ZLM_getvarnameindex, name, j); }
   // The next data line of a section; *header is set at a header line.
   int32_t nextdata(int32_t section, readmps_fields *f, bool *header)
@@ -192,9 +206,12 @@ int32_t mpsreader::run()
     case READMPS_OBJNAME: r = objname(); break;
     case READMPS_ROWS: r = rows(); break;
     case READMPS_COLUMNS: r = columns(); break;
-    case READMPS_RHS: r = rhs(); break;
-    case READMPS_RANGES: r = ranges(); break;
-    case READMPS_BOUNDS: r = bounds(); break;
+    case READMPS_RHS:
+    case READMPS_RANGES:
+    case READMPS_BOUNDS:
+      r = s == READMPS_RHS ? rhs() : s == READMPS_RANGES ? ranges() : bounds();
+      if (r != ZLM_RES_OK) fixedformhint();
+      break;
     case READMPS_SETS: r = sets(); break;
     case READMPS_QUADOBJ:
     case READMPS_QSECTION:

@@ -104,7 +104,7 @@ void zolmanam_onappend(zlmtaskt *task, int32_t c, int64_t num)
   SYSENV_ASSERT(task->sys, num >= 0);
   if (num == 0) return;
   zolmanam_store &s = task->names;
-  zolmanam_dropindex(task, c);
+  s.inforce[c] = 0;
   if (!s.slots[c])
     zolmasys_fatalstop(task, __FILE__, __LINE__, "Unexpected NULL nameptr[%d]: %p num: %lld\n",
                        c, static_cast<void *>(s.slots[c]), static_cast<long long>(num));
@@ -191,7 +191,11 @@ void zolmanam_onremovebarvars(zlmtaskt *task, int64_t n, const int32_t *order, i
   zolmanam_onremove(task, ZOLMANAM_BARVAR, n, order, scratch);
 }
 
-void zolmanam_dropindex(zlmtaskt *task, int32_t c) { hashtabl_destroy(&task->names.index[c]); }
+void zolmanam_dropindex(zlmtaskt *task, int32_t c)
+{
+  hashtabl_destroy(&task->names.index[c]);
+  task->names.inforce[c] = 0;
+}
 void zolmanam_dropconindex(zlmtaskt *task) { zolmanam_dropindex(task, ZOLMANAM_CON); }
 void zolmanam_dropvarindex(zlmtaskt *task) { zolmanam_dropindex(task, ZOLMANAM_VAR); }
 void zolmanam_dropconeindex(zlmtaskt *task) { zolmanam_dropindex(task, ZOLMANAM_CONE); }
@@ -292,10 +296,12 @@ int32_t zolmanam_grow(zlmtaskt *task, int64_t bytes)
 
 // ---- Puts ------------------------------------------------------------------------------
 
-int32_t zolmanam_putnameplain(zlmtaskt *task, int32_t c, int64_t item, const char *name)
+namespace {
+
+// The text and slot side of a put, leaving the index alone.
+int32_t storename(zlmtaskt *task, int32_t c, int64_t item, const char *name)
 {
   zolmanam_store &s = task->names;
-  zolmanam_dropindex(task, c);
   const int64_t old = namelength(zolmanam_getname(task, c, item));
   const int64_t length = namelength(name);
   if (length == 0) {
@@ -315,12 +321,37 @@ int32_t zolmanam_putnameplain(zlmtaskt *task, int32_t c, int64_t item, const cha
   return ZLM_RES_OK;
 }
 
+// A plain put into a class whose index appends have carried: the index
+// follows the put, and is discarded when the new name is already held.
+int32_t carriedput(zlmtaskt *task, int32_t c, int64_t item, const char *name)
+{
+  zolmanam_store &s = task->names;
+  const auto i32 = static_cast<int32_t>(item);
+  if (s.slots[c][item] != 0) hashtabl_remove(s.index[c], s.slots[c], s.text, i32);
+  if (const int32_t r = storename(task, c, item, name)) {
+    zolmanam_dropindex(task, c);
+    return r;
+  }
+  if (s.slots[c][item] != 0 && !hashtabl_insert(s.index[c], s.slots[c], s.text, i32))
+    zolmanam_dropindex(task, c);
+  return ZLM_RES_OK;
+}
+
+}  // namespace
+
+int32_t zolmanam_putnameplain(zlmtaskt *task, int32_t c, int64_t item, const char *name)
+{
+  zolmanam_dropindex(task, c);
+  return storename(task, c, item, name);
+}
+
 int32_t zolmanam_putname(zlmtaskt *task, int32_t c, int64_t item, const char *name)
 {
   zolmanam_store &s = task->names;
   for (;;) {
     hashtablt *index = s.index[c];
     if (!index) return zolmanam_putnameplain(task, c, item, name);
+    if (!s.inforce[c]) return carriedput(task, c, item, name);
     SYSENV_ASSERT(task->sys, s.text != nullptr && item >= 0);
     const int64_t count = zolmanam_count(task, c);
     if (item >= count)
@@ -465,6 +496,7 @@ int32_t zolmanam_buildindex(zlmtaskt *task, int32_t c)
       zolmasys_fatalstop(task, __FILE__, __LINE__, "Could not assigne nam: %s k: %d",
                          zolmanam_getname(task, c, k), static_cast<int32_t>(k));
   }
+  s.inforce[c] = 1;
   return ZLM_RES_OK;
 }
 
@@ -478,6 +510,7 @@ int32_t zolmanam_lookup(zlmtaskt *task, int32_t c, const char *name, int32_t *fo
   zolmanam_store &s = task->names;
   if (!s.index[c])
     if (const int32_t r = zolmanam_buildindex(task, c)) return r;
+  s.inforce[c] = 1;
   int32_t item = 0;
   if (hashtabl_lookup(s.index[c], s.slots[c], s.text, name, &item)) {
     if (found) *found = 1;

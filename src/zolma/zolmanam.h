@@ -37,6 +37,7 @@ struct zolmanam_store {
   int64_t objoffset;
   int64_t *slots[ZOLMANAM_NUMCLASSES];    // per item, allocated at the class capacity
   hashtablt *index[ZOLMANAM_NUMCLASSES];  // null while not built
+  int32_t inforce[ZOLMANAM_NUMCLASSES];   // 1: puts refuse duplicates; 0: carried by appends
   int64_t capacity;                       // bytes of text
   int64_t freebytes;                      // unused bytes at the end of the text
   char *text;

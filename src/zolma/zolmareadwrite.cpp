@@ -15,6 +15,7 @@
 // gives ZLM_RES_ERR_FILE_WRITE.
 #include "zolma/zolmareadwrite.h"
 
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -559,19 +560,28 @@ ZLMrescodee ZLM_writedata(ZLMtask_t task, const char *filename)
   if (name.empty()) return resreport_err_file_open(SRC, __LINE__, task, "");
   int32_t format = 0, compress = 0;
   readwrite_format_from_name(name.c_str(), &format, &compress);
+  int32_t result = ZLM_RES_OK;
+  bool created = false;
   try {
     OutputStack out(task->sys, name.c_str(), compress);
+    created = true;
     readwrite_write_task(task, out.top(), name.c_str(), format);
     bool finished = false;
     try {
       finished = out.finish();
     } catch (const ZLM::IO::Error &) {
     }
-    if (!finished) return resreport_err_file_write(SRC, __LINE__, task, name.c_str());
-    return ZLM_RES_OK;
+    if (!finished) result = resreport_err_file_write(SRC, __LINE__, task, name.c_str());
   } catch (...) {
-    return entryerror(task, name.c_str(), false);
+    result = entryerror(task, name.c_str(), false);
   }
+  // A failed write leaves no file behind that could pass for a result (a
+  // compressed stream would otherwise leave its header and trailer). A write
+  // that a callback stopped keeps what it wrote.
+  ZLMint32t responseclass = ZLM_RESPONSE_OK;
+  ZLM_getresponseclass(result, &responseclass);
+  if (created && responseclass == ZLM_RESPONSE_ERR) std::remove(name.c_str());
+  return result;
 }
 
 ZLMrescodee ZLM_writedatahandle(ZLMtask_t task, ZLMhwritefunc func, void *handle,

@@ -9,7 +9,6 @@
 
 namespace {
 
-bool isletter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isdigitbyte(int c) { return c >= '0' && c <= '9'; }
 bool iswhite(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -20,11 +19,26 @@ bool inset(int c, const char *set)
   return false;
 }
 
-bool isnamestart(int c) { return isletter(c) || inset(c, "@`!#$%&'(,;?_{|}~"); }
-bool isnamebyte(int c)
-{
-  return isletter(c) || isdigitbyte(c) || inset(c, "@`\"!#$%&'(),./;?[]_{|}~");
-}
+// Byte classes of names: bit 1 a byte that may begin a name, bit 2 a byte
+// that may continue one; -1 (the end) is in neither.
+struct nameclasses {
+  uint8_t bits[256] = {};
+  constexpr nameclasses()
+  {
+    for (int c = 0; c < 256; ++c) {
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      const bool digit = c >= '0' && c <= '9';
+      bool start = letter, more = letter || digit;
+      for (const char *p = "@`!#$%&'(,;?_{|}~"; *p; ++p) start = start || c == *p;
+      for (const char *p = "@`\"!#$%&'(),./;?[]_{|}~"; *p; ++p) more = more || c == *p;
+      bits[c] = static_cast<uint8_t>((start ? 1 : 0) | (more ? 2 : 0));
+    }
+  }
+};
+constexpr nameclasses kNameClasses;
+
+bool isnamestart(int c) { return c >= 0 && (kNameClasses.bits[c & 255] & 1) != 0; }
+bool isnamebyte(int c) { return c >= 0 && (kNameClasses.bits[c & 255] & 2) != 0; }
 
 char lowerascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -45,16 +59,16 @@ void count(rlp_lexer &lx, int c)
 
 void append(rlp_lexer &lx, int c) { lx.text.push_back(static_cast<char>(c)); }
 
-constexpr const char *kInfinity[] = {"infinity", "inf"};
-constexpr const char *kMaximize[] = {"max", "maximize", "maximum"};
-constexpr const char *kMinimize[] = {"min", "minimize", "minimum"};
-constexpr const char *kBounds[] = {"bound", "bounds"};
-constexpr const char *kBinary[] = {"bin", "binary", "binaries", "integer", "integers"};
-constexpr const char *kGeneral[] = {"gen", "general", "generals"};
-constexpr const char *kEnd[] = {"end"};
-constexpr const char *kSuchThat[] = {"s.t.", "st"};
-constexpr const char *kDelayed[] = {"delayed"};
-constexpr const char *kSubject[] = {"subj", "subject"};
+constexpr std::string_view kInfinity[] = {"infinity", "inf"};
+constexpr std::string_view kMaximize[] = {"max", "maximize", "maximum"};
+constexpr std::string_view kMinimize[] = {"min", "minimize", "minimum"};
+constexpr std::string_view kBounds[] = {"bound", "bounds"};
+constexpr std::string_view kBinary[] = {"bin", "binary", "binaries", "integer", "integers"};
+constexpr std::string_view kGeneral[] = {"gen", "general", "generals"};
+constexpr std::string_view kEnd[] = {"end"};
+constexpr std::string_view kSuchThat[] = {"s.t.", "st"};
+constexpr std::string_view kDelayed[] = {"delayed"};
+constexpr std::string_view kSubject[] = {"subj", "subject"};
 
 // The look-ahead of a two-word keyword: one blank, the word (upper case
 // here), one white-space byte. The bytes are consumed when all match and
@@ -76,14 +90,19 @@ bool secondword(rlp_lexer &lx, const char *word)
 }
 
 template <size_t N>
-bool inlist(std::string_view text, const char *const (&words)[N])
+bool inlist(std::string_view text, const std::string_view (&words)[N])
 {
-  return rlp_keyword_in_list(text, words, static_cast<int>(N));
+  for (const std::string_view word : words)
+    if (rlp_keyword_equal(text, word)) return true;
+  return false;
 }
 
 int32_t keyword(rlp_lexer &lx)
 {
   const std::string_view w = rlp_token_text(lx);
+  // Every keyword above has 2 to 8 bytes and begins with one of these
+  // letters: most names are told apart without the lists.
+  if (w.size() < 2 || w.size() > 8 || !inset(lowerascii(w[0]), "bdegims")) return TOKEN_STRING;
   if (inlist(w, kInfinity)) return TOKEN_KW_INFINITY;
   if (inlist(w, kMaximize)) return TOKEN_KW_MAXIMIZE;
   if (inlist(w, kMinimize)) return TOKEN_KW_MINIMIZE;
@@ -183,8 +202,13 @@ namespace {
 
 // Takes the next byte with its position: from the push-back stack, or read
 // from the source and counted; -1 at the end of the input.
-int take(rlp_lexer &lx, rlp_byte *taken)
+inline int take(rlp_lexer &lx, rlp_byte *taken)
 {
+  if (lx.hasahead) {
+    *taken = lx.ahead;
+    lx.hasahead = false;
+    return taken->byte;
+  }
   if (!lx.pushback.empty()) {
     *taken = lx.pushback.back();
     lx.pushback.pop_back();
@@ -205,10 +229,10 @@ int take(rlp_lexer &lx, rlp_byte *taken)
 
 int rlp_peek(rlp_lexer &lx)
 {
+  if (lx.hasahead) return lx.ahead.byte;
   if (!lx.pushback.empty()) return lx.pushback.back().byte;
-  rlp_byte b{};
-  const int c = take(lx, &b);
-  if (c >= 0) lx.pushback.push_back(b);
+  const int c = take(lx, &lx.ahead);
+  lx.hasahead = c >= 0;
   return c;
 }
 
@@ -228,6 +252,10 @@ int rlp_get_recorded(rlp_lexer &lx)
 
 void rlp_unrecord(rlp_lexer &lx)
 {
+  if (lx.hasahead) {
+    lx.pushback.push_back(lx.ahead);
+    lx.hasahead = false;
+  }
   while (!lx.record.empty()) {
     lx.pushback.push_back(lx.record.back());
     lx.record.pop_back();

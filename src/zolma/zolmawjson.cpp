@@ -50,7 +50,6 @@ wjson_vector<T> scratch(zlmtaskt *task, int64_t n)
   return wjson_scratch<T>(task->sys, n);
 }
 
-const char *taskname(const zlmtaskt *task) { return task->taskname ? task->taskname : ""; }
 
 // "key":value, at the current position (the members of "Task/INFO").
 template <class T>
@@ -305,7 +304,7 @@ void document(zlmtaskt *task, ZLM::IO::AbstractWriter &target, const char *schem
                   0};
   wjson_put(e, '{');
   wjson_key_cstring(e, "$schema", schema, false);
-  wjson_key_cstring(e, "Task/name", taskname(task), true);
+  wjson_key_cstring(e, "Task/name", zolmadat_gettaskname(task), true);
   body(e);
   wjson_end_document(e);
   out.close();  // writes the rest out, raising a failure of the target

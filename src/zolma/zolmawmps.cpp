@@ -454,12 +454,20 @@ void mpswriter::cones()
   }
 }
 
+// Writes the file onto the buffered writer; failures are thrown as
+// response codes.
+void wmps_write_task(zlmtaskt *task, int32_t dialect, int32_t generic,
+                     ZLM::IO::BufferedWriter &out)
+{
+  mpswriter writer(task, dialect, generic != 0, out);
+  writer.write();
+}
+
 }  // namespace
 
 void wmps_write(zlmtaskt *task, int32_t dialect, int32_t generic, ZLM::IO::AbstractWriter &out)
 {
   ZLM::IO::BufferedWriter buffered(out, WRITE_BUFFER, false);
-  mpswriter writer(task, dialect, generic != 0, buffered);
-  writer.write();
+  wmps_write_task(task, dialect, generic, buffered);
   buffered.flush();
 }

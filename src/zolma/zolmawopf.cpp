@@ -52,6 +52,10 @@ struct wopf_options {
 
 // A name as the writer prints it: its text (possibly empty), whether it may
 // be written without quotes, its index in its class and the class prefix.
+// The class prefix of a name class: "x", "c" or "k" when the class uses
+// generic names, else empty; decided once per write.
+using wopf_prefix = std::string_view;
+
 struct wopf_nameref {
   std::string_view name;
   bool plainallowed;
@@ -130,17 +134,17 @@ public:
   void write()
   {
     prefixes();
-    if (o_.header) header();
-    if (o_.hints) hints();
+    if (o_.header) wopf_write_header();
+    if (o_.hints) wopf_write_hints();
     if (o_.problem) {
-      if (task_->numvar > 0) variables();
-      objective();
-      if (task_->numcon > 0 && task_->numvar > 0) constraints();
-      bounds();
-      if (zolmadat_getnumintvar(task_) > 0) integers();
+      if (task_->numvar > 0) wopf_write_variables();
+      wopf_write_objective();
+      if (task_->numcon > 0 && task_->numvar > 0) wopf_write_constraints();
+      wopf_write_bounds();
+      if (zolmadat_getnumintvar(task_) > 0) wopf_write_integers();
     }
-    if (o_.parameters) parameters();
-    if (o_.solutions) solutions();
+    if (o_.parameters) wopf_write_parameters();
+    if (o_.solutions) wopf_write_solutions();
   }
 
 private:
@@ -171,7 +175,7 @@ private:
 
   // A class uses its prefix when generic names are asked for, when two of
   // its items share a name or when one of its items has no name.
-  std::string_view classprefix(int32_t nameclass, int64_t count, const char *prefix)
+  wopf_prefix classprefix(int32_t nameclass, int64_t count, const char *prefix)
   {
     if (o_.generic) return prefix;
     int64_t first = 0, second = 0;
@@ -231,7 +235,7 @@ private:
     var(j);
   }
 
-  void linterms(const int32_t *sub, const double *val, int64_t n, uint64_t &start)
+  void wopf_write_linterms(const int32_t *sub, const double *val, int64_t n, uint64_t &start)
   {
     for (int64_t k = 0; k < n; ++k) {
       const double v = val[k];
@@ -248,8 +252,8 @@ private:
     }
   }
 
-  void quadterms(const int32_t *subi, const int32_t *subj, const double *val, int64_t n,
-                 uint64_t &start)
+  void wopf_write_quadterms(const int32_t *subi, const int32_t *subj, const double *val,
+                            int64_t n, uint64_t &start)
   {
     if (n == 0) return;
     puts(" + 0.5 (");
@@ -279,7 +283,7 @@ private:
 
   // ---- Sections ----
 
-  void header()
+  void wopf_write_header()
   {
     int32_t major = 0, minor = 0, revision = 0;
     check(ZLM_getversion(&major, &minor, &revision));
@@ -300,7 +304,7 @@ private:
     }
   }
 
-  void hints()
+  void wopf_write_hints()
   {
     int64_t anz = 0;
     check(ZLM_getnumanz64(task_, &anz));
@@ -316,7 +320,7 @@ private:
         task_->numvar, task_->numcon, anz, qnz, task_->numcone);
   }
 
-  void variables()
+  void wopf_write_variables()
   {
     wopf_list<int32_t> all(static_cast<size_t>(task_->numvar), 0, sysenv_allocator<int32_t>(sys_));
     for (int32_t j = 0; j < task_->numvar; ++j) all[j] = j;
@@ -325,7 +329,7 @@ private:
     puts("\n[/variables]\n\n");
   }
 
-  void objective()
+  void wopf_write_objective()
   {
     const char *name = o_.generic ? "obj" : zolmanam_getobjname(task_);
     const int32_t sense = zolmadat_getobjsense(task_);
@@ -353,9 +357,9 @@ private:
     const double cfix = zolmadat_getcfix(task_);
     if (!sub.empty() || !q.val.empty() || cfix != 0.0) {
       puts("\n    ");
-      linterms(sub.data(), val.data(), static_cast<int64_t>(sub.size()), start);
-      quadterms(q.subi.data(), q.subj.data(), q.val.data(), static_cast<int64_t>(q.val.size()),
-                start);
+      wopf_write_linterms(sub.data(), val.data(), static_cast<int64_t>(sub.size()), start);
+      wopf_write_quadterms(q.subi.data(), q.subj.data(), q.val.data(),
+                           static_cast<int64_t>(q.val.size()), start);
       if (cfix != 0.0) {
         if (full(start)) {
           puts("\n");
@@ -398,7 +402,7 @@ private:
     return q;
   }
 
-  void constraints()
+  void wopf_write_constraints()
   {
     puts("[constraints]\n");
     wopf_list<int32_t> sub(static_cast<size_t>(task_->numvar) + 1, 0, sysenv_allocator<int32_t>(sys_));
@@ -416,10 +420,10 @@ private:
         puts(" ");
       int32_t nz = 0;
       check(ZLM_getarow(task_, i, &nz, sub.data(), val.data()));
-      linterms(sub.data(), val.data(), nz, start);
+      wopf_write_linterms(sub.data(), val.data(), nz, start);
       qentries q = quadratic(i);
-      quadterms(q.subi.data(), q.subj.data(), q.val.data(), static_cast<int64_t>(q.val.size()),
-                start);
+      wopf_write_quadterms(q.subi.data(), q.subj.data(), q.val.data(),
+                           static_cast<int64_t>(q.val.size()), start);
       if (bk == ZLM_BK_UP || bk == ZLM_BK_RA) put(" <= {}", task_->buc[i]);
       if (bk == ZLM_BK_FX) put(" = {}", task_->buc[i]);
       puts(" [/con]\n");
@@ -427,7 +431,7 @@ private:
     puts("[/constraints]\n\n");
   }
 
-  void bounds()
+  void wopf_write_bounds()
   {
     progress();
     if (task_->numvar == 0) return;
@@ -462,7 +466,7 @@ private:
     puts("[/bounds]\n\n");
   }
 
-  void integers()
+  void wopf_write_integers()
   {
     wopf_list<int32_t> ints{sysenv_allocator<int32_t>(sys_)};
     for (int32_t j = 0; j < task_->numvar; ++j)
@@ -477,7 +481,7 @@ private:
     put("    {:#<50}\n    # {} parameters\n    {:#<50}\n", "", title, "");
   }
 
-  void parameters()
+  void wopf_write_parameters()
   {
     puts("[vendor zolma]\n  [parameters]\n");
     banner("INTEGER");
@@ -499,7 +503,7 @@ private:
     puts("  [/parameters]\n[/vendor]\n\n");
   }
 
-  void solutions()
+  void wopf_write_solutions()
   {
     puts("[solutions]\n");
     const struct {
@@ -555,7 +559,7 @@ private:
   ZLM::IO::BufferedWriter &out_;
   sysenvt *sys_;
   fmt::memory_buffer buffer_;
-  std::string_view varprefix_, conprefix_, coneprefix_;
+  wopf_prefix varprefix_, conprefix_, coneprefix_;
 };
 
 // The items the format cannot hold, unless they are to be left out.

@@ -433,7 +433,7 @@ private:
   // ---- Header ----
   void header()
   {
-    std::string_view taskname = task_->taskname ? task_->taskname : "";
+    std::string_view taskname = zolmadat_gettaskname(task_);
     if (!generic_ && !taskname.empty()) {
       wptf_name_list l(sys_);
       wptf_name_list_append(l, taskname, "task", false);

@@ -13,6 +13,7 @@
 // undefined solution ZLM_RES_ERR_UNDEF_SOLUTION; the file may stay partly
 // written.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -352,36 +353,44 @@ ZLMrescodee ZLM_writesolution(ZLMtask_t task, ZLMint32t whichsol, const char *fi
     const char *param = zolmaparam_getstr(&task->param, kFileParam[whichsol]);
     name = param ? param : "";
   }
-  try {
-    ZLM::IO::FileWriter file(task->sys, name.c_str(), false, false);
-    if (zolmatask_getint(task, ZLM_IPAR_LOG_LOCAL_INFO) == 1) logmsg_openfile(task, name.c_str());
-    std::optional<ZLM::IO::GZipWriter> gzip;
-    std::optional<ZLM::IO::ZSTDWriter> zstd;
-    ZLM::IO::AbstractWriter *below = &file;
-    if (compressedname(name, ".gz")) below = &gzip.emplace(file, COMPRESSION_LEVEL);
-    if (compressedname(name, ".zst")) below = &zstd.emplace(file, COMPRESSION_LEVEL);
-    ZLM::IO::BufferedWriter buffered(*below, WRITE_BUFFER, false);
-    systimert start;
-    sysenv_timerstart(task->sys, &start);
-    logmsg_writingstarted(task);
-    solwriter writer(task, whichsol, buffered);
-    writer.write();
-    systimert elapsed;
-    sysenv_timerelapsed(task->sys, &elapsed, nullptr, &start);
-    logmsg_writingterminated(task, 2, sysenv_timersec(task->sys, &elapsed));
-    buffered.close();
-    if (below != &file) below->close();
-    file.close();
-    if (!buffered.good() || file.has_failed())
+  // A failed write leaves no file behind (a compressed one would otherwise
+  // keep its header and trailer).
+  bool created = false;
+  const int32_t result = [&]() -> int32_t {
+    try {
+      ZLM::IO::FileWriter file(task->sys, name.c_str(), false, false);
+      created = true;
+      if (zolmatask_getint(task, ZLM_IPAR_LOG_LOCAL_INFO) == 1) logmsg_openfile(task, name.c_str());
+      std::optional<ZLM::IO::GZipWriter> gzip;
+      std::optional<ZLM::IO::ZSTDWriter> zstd;
+      ZLM::IO::AbstractWriter *below = &file;
+      if (compressedname(name, ".gz")) below = &gzip.emplace(file, COMPRESSION_LEVEL);
+      if (compressedname(name, ".zst")) below = &zstd.emplace(file, COMPRESSION_LEVEL);
+      ZLM::IO::BufferedWriter buffered(*below, WRITE_BUFFER, false);
+      systimert start;
+      sysenv_timerstart(task->sys, &start);
+      logmsg_writingstarted(task);
+      solwriter writer(task, whichsol, buffered);
+      writer.write();
+      systimert elapsed;
+      sysenv_timerelapsed(task->sys, &elapsed, nullptr, &start);
+      logmsg_writingterminated(task, 2, sysenv_timersec(task->sys, &elapsed));
+      buffered.close();
+      if (below != &file) below->close();
+      file.close();
+      if (!buffered.good() || file.has_failed())
+        return resreport_err_file_open(SRC, __LINE__, task, name.c_str());
+      return ZLM_RES_OK;
+    } catch (const ZLM::ZolmaError &e) {
+      return e.code();
+    } catch (const ZLM::IO::Error &) {
       return resreport_err_file_open(SRC, __LINE__, task, name.c_str());
-    return ZLM_RES_OK;
-  } catch (const ZLM::ZolmaError &e) {
-    return e.code();
-  } catch (const ZLM::IO::Error &) {
-    return resreport_err_file_open(SRC, __LINE__, task, name.c_str());
-  } catch (const std::bad_alloc &) {
-    return resreport_err_space(SRC, __LINE__, task);
-  } catch (...) {
-    return resreport_err_unknown(SRC, __LINE__, task);
-  }
+    } catch (const std::bad_alloc &) {
+      return resreport_err_space(SRC, __LINE__, task);
+    } catch (...) {
+      return resreport_err_unknown(SRC, __LINE__, task);
+    }
+  }();
+  if (result != ZLM_RES_OK && created) std::remove(name.c_str());
+  return result;
 }

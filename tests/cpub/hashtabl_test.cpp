@@ -106,10 +106,10 @@ TEST(Hashtabl, RemovingFromTheMiddleOfAChainKeepsTheOthers)
   ASSERT_EQ(big->nslots, 16);
   // Three names that fall into one slot.
   Names c;
-  uint32_t s16 = sysenv_strhash("b0") & 15;
+  const uint64_t s16 = hashtabl_namehash("b0") & 15;
   for (int i = 0; c.offsets.size() < 3; ++i) {
     std::string name = "b" + std::to_string(i);
-    if ((sysenv_strhash(name.c_str()) & 15) == s16) c.add(name);
+    if ((hashtabl_namehash(name.c_str()) & 15) == s16) c.add(name);
   }
   for (int32_t k = 0; k < 3; ++k) ASSERT_EQ(insert(big.get(), c, k), 1);
   EXPECT_EQ(big->heads[s16], 2);  // the last inserted first

@@ -7,7 +7,9 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "cpub/hashtabl.h"
 #include "data_fixture.h"
 #include "zolma/zolmanam.h"
 
@@ -144,6 +146,53 @@ TEST_F(Names, RemovalAndAppendCarryTheNames)
   ASSERT_EQ(ZLM_appendcons(task, 2), 0);
   EXPECT_EQ(conname(2), "");
   EXPECT_EQ(conname(3), "");
+}
+
+// Appends carry the index without putting it in force: the puts that name
+// the new items are plain (a duplicate is taken, and the next lookup reports
+// it as before), a lookup puts the index back in force, and the index is not
+// rebuilt on the way (reading a file appends and looks up item by item).
+TEST_F(Names, AppendsCarryTheIndexWithPlainPuts)
+{
+  addcons(2);
+  ASSERT_EQ(lookupcon("c0").index, 0);
+  const hashtablt *built = task->names.index[ZOLMANAM_CON];
+  ASSERT_NE(built, nullptr);
+  int32_t rebuilt = 0;
+  for (int32_t i = 2; i < 40; ++i) {
+    const int32_t capacity = task->maxnumcon;
+    ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+    ASSERT_EQ(ZLM_putconname(task, i, ("c" + std::to_string(i)).c_str()), 0);
+    const found hit = lookupcon(("c" + std::to_string(i)).c_str());
+    EXPECT_EQ(hit.asgn, 1);
+    EXPECT_EQ(hit.index, i);
+    if (task->maxnumcon == capacity) {
+      EXPECT_EQ(task->names.index[ZOLMANAM_CON], built);
+    } else {
+      ++rebuilt;  // a capacity change discards the index
+      built = task->names.index[ZOLMANAM_CON];
+    }
+  }
+  EXPECT_LE(rebuilt, 6);  // the capacity grows geometrically
+  std::vector<int32_t> tail(35);
+  for (int32_t k = 0; k < 35; ++k) tail[k] = 5 + k;
+  ASSERT_EQ(ZLM_removecons(task, 35, tail.data()), 0);
+  // Renaming a carried item moves it in the index.
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_putconname(task, 4, "renamed"), 0);
+  EXPECT_EQ(lookupcon("c4").asgn, 0);
+  EXPECT_EQ(lookupcon("renamed").index, 4);
+  // In force again: another item's name is refused.
+  EXPECT_EQ(ZLM_putconname(task, 5, "c0"), ZLM_RES_ERR_DUP_NAME);
+  // Carried again: the duplicate is taken, and the lookup finds the pair.
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_putconname(task, 6, "c1"), 0);
+  const found dup = lookupcon("c1");
+  EXPECT_EQ(dup.code, ZLM_RES_ERR_DUPLICATE_CONSTRAINT_NAMES);
+  EXPECT_EQ(message(), "Constraint number 1 and 6 is given the same name 'c1'.\n");
+  ASSERT_EQ(ZLM_putconname(task, 6, "c6"), 0);
+  EXPECT_EQ(lookupcon("c6").index, 6);
+  EXPECT_EQ(lookupcon("c1").index, 1);
 }
 
 // Ever longer names on one item: the text grows with compaction, so its

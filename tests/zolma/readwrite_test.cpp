@@ -162,7 +162,13 @@ TEST_F(ReadWriteTest, RefusedFormatsAndFormatCodes)
   EXPECT_EQ(lastresponse(task).message,
             "The specified file format does not support a problem with the simple cones "
             "(deprecated).\n");
-  EXPECT_EQ(readtext(lp), "");
+  EXPECT_FALSE(std::ifstream(lp).good()) << "a refused write leaves no file";
+  // Compressed streams would leave their header and trailer: no file either.
+  for (const char *suffix : {".gz", ".zst"}) {
+    const std::string packed = lp + suffix;
+    EXPECT_EQ(ZLM_writedata(task, packed.c_str()), ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_CONES);
+    EXPECT_FALSE(std::ifstream(packed).good()) << packed;
+  }
   // With the refusal lifted the LP writer leaves the conic constraint out
   // and refuses the unnamed variables itself.
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_WRITE_IGNORE_INCOMPATIBLE_ITEMS, 1), 0);

@@ -121,7 +121,12 @@ TEST_F(SolutionFileTest, IntegerSolutionFileAndUndefinedSolutions)
   const double b = 2.5;
   ASSERT_EQ(ZLM_appendaccseq(task, dom, 1, 0, &b), 0);
   const std::string path = tmpfile("x.int");
-  EXPECT_EQ(ZLM_writesolution(task, ZLM_SOL_ITG, path.c_str()), ZLM_RES_ERR_UNDEF_SOLUTION);
+  // A failed write leaves no file, compressed or not.
+  for (const char *suffix : {"", ".gz", ".zst"}) {
+    const std::string failed = path + suffix;
+    EXPECT_EQ(ZLM_writesolution(task, ZLM_SOL_ITG, failed.c_str()), ZLM_RES_ERR_UNDEF_SOLUTION);
+    EXPECT_FALSE(std::ifstream(failed).good()) << failed;
+  }
   const double xx[] = {1, 2};
   ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_ITG, nullptr, nullptr, nullptr, nullptr, xx, nullptr,
                             nullptr, nullptr, nullptr, nullptr, nullptr),

@@ -1,8 +1,8 @@
 // The zolma program run on the data files: the texts and exit status of the
 // runs without a file, with -h and -deps, a conversion with -x and -out
-// (also compressed), a missing file with and without -r and -rout, an
-// argument error, a run that asks the library to optimize, and a PTF file
-// converted.
+// (also compressed), a missing file with and without -r and -rout, the
+// error paths with their codes and exit statuses, a run that asks the
+// library to optimize, and a PTF file converted.
 #include "files_fixture.h"
 
 #include <sys/wait.h>
@@ -60,9 +60,6 @@ TEST_F(ZolmaProgramTest, RunsWithoutAProblem)
   EXPECT_EQ(r.output.rfind("# ZOLMA third-party dependencies\n\n- zstd (", 0), 0u) << r.output;
   EXPECT_EQ(lastline(r.output), "Return code - 0  [ZLM_RES_OK]");
 
-  r = zolma("-bogus");
-  EXPECT_NE(r.output.find("Error in argument: -bogus\n"), std::string::npos);
-  EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(ZolmaProgramTest, ConvertsWithoutOptimizing)
@@ -108,7 +105,9 @@ TEST_F(ZolmaProgramTest, MissingFileAndReturnCodeModes)
 {
   const std::string rc = tmpfile("rc.txt");
   ProgramRun r = zolma("missing.mps -rout " + rc);
-  EXPECT_NE(r.output.find("*** Warning: No input file specified."), std::string::npos);
+  EXPECT_EQ(r.output.find("No input file specified"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("*** Error: the problem file 'missing.mps' could not be read."),
+            std::string::npos);
   EXPECT_EQ(lastline(r.output), "Return code - 1052  [ZLM_RES_ERR_FILE_OPEN]");
   EXPECT_EQ(r.status, 1052 % 256);
   EXPECT_EQ(readtext(rc), "ZLM_RES_ERR_FILE_OPEN\n");
@@ -116,6 +115,73 @@ TEST_F(ZolmaProgramTest, MissingFileAndReturnCodeModes)
   EXPECT_EQ(r.status, 255);
   r = zolma("-r -x " + data("lp1.mps"));
   EXPECT_EQ(r.status, 0);
+}
+
+// Every error path ends with a non-OK code and a non-zero exit status: the
+// code modulo 256, or 255 for a code whose low byte is zero. A failed write
+// leaves no file.
+TEST_F(ZolmaProgramTest, ErrorPathsExitWithTheirCodes)
+{
+  const std::string empty = tmpfile("empty.task");
+  writetext(empty, "");
+  const std::string out = tmpfile("ranged.lp");
+  struct Case {
+    std::string arguments;
+    ZLMrescodee code;
+    int status;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"-foo " + data("lp1.mps"), ZLM_RES_ERR_IN_ARGUMENT, 1200 % 256, "Error in argument: -foo\n"},
+      {"-x " + data("lp1.mps") + " -d ZLM_IPAR_LOG", ZLM_RES_ERR_IN_ARGUMENT, 1200 % 256,
+       "Error in argument: -d\n"},
+      {"-x " + data("lp1.mps") + " -out", ZLM_RES_ERR_IN_ARGUMENT, 1200 % 256,
+       "Error in argument: -out\n"},
+      {"-anasoli xyz " + data("lp1.mps"), ZLM_RES_ERR_IN_ARGUMENT, 1200 % 256,
+       "Error while procssing argument: -anasoli\n"},
+      {"-x -p " + tmpfile("missing.prm") + " " + data("lp1.mps"), ZLM_RES_ERR_FILE_OPEN,
+       1052 % 256, "could not be opened"},
+      {"-x " + tmpfile("missing.mps"), ZLM_RES_ERR_FILE_OPEN, 1052 % 256, "could not be read"},
+      {"-x " + empty, ZLM_RES_ERR_TASK_INCOMPATIBLE, 255, "could not be read"},
+      {"-x " + data("lp1.mps") + " -d ZLM_IPAR_LOG notanumber", ZLM_RES_ERR_PARAM_VALUE_STR,
+       1217 % 256, nullptr},
+      {"-x " + data("lp1.mps") + " -out " + out,
+       ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_RANGED_CONSTRAINTS, 4002 % 256, nullptr},
+      {"-x " + data("lp1.mps") + " -out " + out + ".gz",
+       ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_RANGED_CONSTRAINTS, 4002 % 256, nullptr},
+      {"-x " + data("lp1.mps") + " -out " + out + ".zst",
+       ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_RANGED_CONSTRAINTS, 4002 % 256, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ProgramRun r = zolma(c.arguments);
+    const std::string last = lastline(r.output);
+    ASSERT_EQ(last.rfind("Return code - ", 0), 0u) << r.output;
+    EXPECT_EQ(std::stoi(last.substr(14)), c.code) << r.output;
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.output.find("No input file specified"), std::string::npos);
+    if (c.message) EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+  }
+  for (const char *suffix : {"", ".gz", ".zst"})
+    EXPECT_FALSE(std::ifstream(out + suffix).good()) << "a file is left behind: " << out + suffix;
+  // The help says how the exit status comes about.
+  EXPECT_NE(zolma("-h").output.find("modulo 256"), std::string::npos);
+}
+
+// A fixed-form file whose RHS set name is blank cannot be read in the
+// default free form; the message says so and how to read it, and the fixed
+// form reads it.
+TEST_F(ZolmaProgramTest, BlankVectorNameSuggestsTheFixedForm)
+{
+  const std::string file = std::string(ZOLMA_TEST_DATA_DIR) + "/blank_rhs_name.mps";
+  ProgramRun r = zolma("-x " + file);
+  EXPECT_EQ(r.status, ZLM_RES_ERR_MPS_INV_FIELD % 256);
+  EXPECT_NE(r.output.find("may be in fixed MPS form"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("ZLM_IPAR_READ_MPS_FORMAT"), std::string::npos) << r.output;
+  r = zolma("-x " + file + " -d ZLM_IPAR_READ_MPS_FORMAT ZLM_MPS_FORMAT_RELAXED");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Scalar constraints       : 2"), std::string::npos) << r.output;
 }
 
 // Without -x the library is asked to optimize; its response is the run's,

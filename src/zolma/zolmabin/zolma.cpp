@@ -7,7 +7,9 @@
 // options up to "-+"), then applied to the task in a first parser pass
 // before reading and, for the options after "-+", in a second pass after
 // reading. The program ends by printing "Return code - <code>" and exits
-// with the response code, or with -r with -1 for an error and 0 otherwise.
+// with the response code modulo 256 (255 for a non-zero code whose low byte
+// is zero, so that no failure reads as success), or with -r with -1 for an
+// error and 0 otherwise. An argument error is the code ZLM_RES_ERR_IN_ARGUMENT.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -107,15 +109,16 @@ const char *const kHelp[] = {
     "-jsolo   name          { Output solutions to a JSON file }",
     "-max                   { The problem is maximized }",
     "-min                   { The problem is minimized }",
-    "-n                     { Ignore errors in subsequent paramter settings }",
-    "-quorvane url           { Use an Quorvane specified by an URL }",
+    "-n                     { Ignore errors in subsequent parameter settings }",
+    "-quorvane url           { Use a Quorvane specified by an URL }",
     "-out     name          { Write the task to a data file named name }",
     "-p       name          { Same as the -pari option }",
     "-pari    name          { Name of the input parameter filename }",
     "-paro    name          { Name of the output parameter file }",
     "-primalrepair          { Repair a primal infeasible problem }",
     "-r                     { If the option is present, the program returns -1 if an error "
-    "ocurred otherwise 0 }",
+    "occurred otherwise 0. Without it the exit status is the return code modulo 256, or 255 "
+    "when that would be 0 for a non-zero return code }",
     "-removeitg             { Removes all integer constraints after reading the problem }",
     "-rout    name          { If the option is present, the program writes the return code to "
     "file 'name' }",
@@ -154,9 +157,9 @@ bool isroption(const std::string &a)
   return startswith(a, "-r") && !is(a, "-removeitg") && !is(a, "-rout");
 }
 
-// Result of the first scan: go on, or end the run (after an argument error
-// or the help) without a library call.
-enum class scanresult { go_on, end };
+// Result of the first scan: go on, or end the run without a library call,
+// after the help or after an argument error.
+enum class scanresult { go_on, end, error };
 
 int solutiontype(const std::string &t)
 {
@@ -187,18 +190,18 @@ scanresult firstscan(const std::vector<std::string> &args, options &o, bool *hel
       const int t = hasvalue ? solutiontype(args[k + 1]) : -1;
       if (t < 0) {
         std::printf("Error while procssing argument: %s\n", args[k].c_str());
-        return scanresult::end;
+        return scanresult::error;
       }
       (is(a, "-anasoli") ? o.anaini : o.anafin)[t] = true;
       ++k;
       continue;
     } else if (startswith(a, "-a")) {
       std::printf("Error while procssing argument: '%s'\n", a.c_str() + 1);
-      return scanresult::end;
+      return scanresult::error;
     } else if (is(a, "-dbgmem") || is(a, "-dualout") || is(a, "-rout")) {
       if (!hasvalue) {
         std::printf("Error while procssing argument: %s\n", args[k].c_str());
-        return scanresult::end;
+        return scanresult::error;
       }
       std::string &target = is(a, "-dbgmem") ? o.dbgmem : is(a, "-dualout") ? o.dualout : o.rout;
       target = args[k + 1];
@@ -263,6 +266,7 @@ ZLMrescodee applyoptions(run &r, const std::vector<std::string> &args, size_t fi
   const auto fail = [&](const std::string &a) {
     std::printf("Error in argument: %s\n", a.c_str());
     *ok = false;
+    r.response = ZLM_RES_ERR_IN_ARGUMENT;
     return r.response;
   };
   if (firstpass) {
@@ -270,6 +274,16 @@ ZLMrescodee applyoptions(run &r, const std::vector<std::string> &args, size_t fi
     for (size_t k = first; k < last; ++k) {
       if (is(args[k], "-n")) ignore = true;
       if ((is(args[k], "-p") || is(args[k], "-pari")) && k + 1 < last) {
+        // The library only warns about a parameter file it cannot open; for
+        // the program a file that was asked for is required.
+        if (std::FILE *f = std::fopen(args[k + 1].c_str(), "r")) {
+          std::fclose(f);
+        } else {
+          std::printf("Error: the parameter file '%s' could not be opened.\n",
+                      args[k + 1].c_str());
+          *ok = false;
+          return ZLM_RES_ERR_FILE_OPEN;
+        }
         ZLM_putintparam(task, ZLM_IPAR_PARAM_READ_IGN_ERROR, ignore ? 1 : 0);
         if (const ZLMrescodee rc = ZLM_readparamfile(task, args[k + 1].c_str())) {
           *ok = false;
@@ -512,9 +526,8 @@ void solve(run &r, const std::vector<std::string> &args)
   if (!datafile.empty()) {
     r.response = ZLM_readdata(task, nullptr);
     if (r.response != ZLM_RES_OK) {
-      std::printf("\n*** Warning: No input file specified.\n"
-                  "             Common usage of the ZOLMA command line tool is: \n\n"
-                  "             zolma file_name\n\n");
+      // The library has reported why; the task and dual files are not written.
+      std::printf("\n*** Error: the problem file '%s' could not be read.\n", datafile.c_str());
       return;
     }
     r.read = true;
@@ -574,7 +587,8 @@ void solve(run &r, const std::vector<std::string> &args)
       ZLM_solutiondef(task, t, &defined);
       if (defined) written = ZLM_writesolution(task, t, nullptr);
     }
-    if (written == ZLM_RES_OK && !o.jsolo.empty()) written = ZLM_writejsonsol(task, o.jsolo.c_str());
+    if (written == ZLM_RES_OK && !o.jsolo.empty())
+      written = ZLM_writejsonsol(task, o.jsolo.c_str());
     keepfirst(r.response, written);
   }
   ZLMint32t responseclass = 0;
@@ -628,6 +642,14 @@ void finish(run &r)
     if (const ZLMrescodee rc = ZLM_deleteenv(&r.env)) r.response = rc;
 }
 
+// The process status of a response: the code modulo 256, except that a
+// non-zero code must never read as success.
+int exitstatus(ZLMrescodee response)
+{
+  const int status = static_cast<int>(response) & 255;
+  return response != ZLM_RES_OK && status == 0 ? 255 : status;
+}
+
 // Whether a response is an error: its symbolic name is an error name.
 bool iserror(const char *symname) { return std::strncmp(symname, "ZLM_RES_ERR_", 12) == 0; }
 
@@ -648,7 +670,7 @@ int conclude(const run &r, bool named)
     }
   std::fflush(stdout);
   if (r.o.rmode) return named && iserror(symname) ? -1 : 0;
-  return r.response;
+  return exitstatus(r.response);
 }
 
 }  // namespace
@@ -659,7 +681,11 @@ int main(int argc, char **argv)
   std::vector<std::string> args(argv, argv + argc);
   run r;
   bool help = false;
-  if (firstscan(args, r.o, &help) == scanresult::end) return conclude(r, false);
+  switch (firstscan(args, r.o, &help)) {
+  case scanresult::end: return conclude(r, false);
+  case scanresult::error: r.response = ZLM_RES_ERR_IN_ARGUMENT; return conclude(r, true);
+  case scanresult::go_on: break;
+  }
 
   if (r.o.version) {
     ZLMint32t major = 0, minor = 0, revision = 0;
