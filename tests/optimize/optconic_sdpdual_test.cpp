@@ -160,11 +160,58 @@ DCOORD
 0 2 2 1
 )";
 
+// Beside the matrix inequality: a bounded variable, a quadratic cone and an
+// upper-bounded row, which the dual carries as bound, cone and row columns.
+// min x0 + x1 + x2 with x0 >= 0, (x0 + 1, x1, x2) in Q3, x1 - x2 <= 3 and
+// [x1 + 2, 0.5; 0.5, x2 + 2] PSD.
+const char *kMixed = R"(VER
+3
+OBJSENSE
+MIN
+VAR
+3 2
+L+ 1
+F 2
+CON
+4 2
+Q 3
+L- 1
+PSDCON
+1
+2
+OBJACOORD
+3
+0 1
+1 1
+2 1
+ACOORD
+5
+0 0 1
+1 1 1
+2 2 1
+3 1 1
+3 2 -1
+BCOORD
+2
+0 1
+3 -3
+HCOORD
+2
+0 1 0 0 1
+0 2 1 1 1
+DCOORD
+3
+0 0 0 2
+0 1 1 2
+0 1 0 0.5
+)";
+
 TEST(SdpDual, InequalityFormSolvedInTheDualAgreesWithTheProblemAsItStands)
 {
   const Case cases[] = {{"hyperbola.cbf", kHyperbola, 2.0},
                         {"withrow.cbf", kWithRow, NAN},
-                        {"tridiagmax.cbf", kTridiagMax, 0.7071067811865476}};
+                        {"tridiagmax.cbf", kTridiagMax, 0.7071067811865476},
+                        {"mixed.cbf", kMixed, NAN}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = writecbf(c.name, c.cbf);
