@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "cpub/memman.h"
 #include "zolma.h"
+#include "zolma/zolmaenv.h"
+#include "zolma/zolmatask.h"
 
 namespace {
 
@@ -36,7 +39,8 @@ Answer solve(const std::string &path, int32_t form)
   Answer a;
   ZLMenv_t env = nullptr;
   ZLMtask_t task = nullptr;
-  EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  // Memory-debug mode: a block left behind makes the task's deletion fail.
+  EXPECT_EQ(ZLM_makeenvdebug(&env, -1, ""), 0);
   EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
   EXPECT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
   EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
@@ -57,8 +61,8 @@ Answer solve(const std::string &path, int32_t form)
                          &v[6], &a.dobj, &v[7], &v[8], &v[9], &v[10], &v[11]);
   for (int i = 0; i < 7; ++i) a.pviol = std::fmax(a.pviol, v[i]);
   for (int i = 7; i < 12; ++i) a.dviol = std::fmax(a.dviol, v[i]);
-  ZLM_deletetask(&task);
-  ZLM_deleteenv(&env);
+  EXPECT_EQ(ZLM_deletetask(&task), 0);
+  EXPECT_EQ(ZLM_deleteenv(&env), 0);
   return a;
 }
 
@@ -316,6 +320,37 @@ TEST(SdpDual, PublicInstances)
       EXPECT_LE(a.pviol, 1e-6) << form;
     }
   }
+}
+
+// Every allocation from some point on fails, for a growing point: the
+// dual route ends with ZLM_RES_ERR_SPACE (or solves), and leaves no block
+// behind.
+TEST(SdpDual, AllocationFailuresEndCleanly)
+{
+  const std::string path = writecbf("lmi_alloc.cbf", kWithRow);
+  int32_t failures = 0;
+  for (int64_t limit = 0;; limit += limit < 400 ? 1 : 13) {
+    ZLMenv_t env = nullptr;
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_makeenvdebug(&env, -1, ""), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    task->sys->mm->alloclimit = limit;
+    const int32_t r = ZLM_optimize(task);
+    task->sys->mm->alloclimit = -1;
+    if (r == 0) {
+      int32_t dual = 0;
+      ZLM_getintinf(task, ZLM_IINF_INTPNT_SOLVE_DUAL, &dual);
+      EXPECT_EQ(dual, 1);
+    } else {
+      EXPECT_EQ(r, ZLM_RES_ERR_SPACE) << limit;
+      ++failures;
+    }
+    EXPECT_EQ(ZLM_deletetask(&task), 0) << limit;
+    EXPECT_EQ(ZLM_deleteenv(&env), 0);
+    if (r == 0 || limit > 200000) break;
+  }
+  EXPECT_GT(failures, 10);
 }
 
 }  // namespace
