@@ -67,11 +67,11 @@ int32_t ipfac_setupbarschurpattern(ipfact *f, const mosmt *store, const int32_t 
       continue;
     }
     const int32_t *order = b->order + b->matstart[j];
-    for (int32_t k = 0; k < h[j]; ++k) mosm_clearpattern(store, j, order[k], marker);
+    for (int32_t k = 0; k < h[j]; ++k) mosm_clearpatternmarks(store, j, order[k], marker);
     int64_t first = running;
     b->patcum[b->patstart[j]] = running;
     for (int32_t k = 1; k <= h[j]; ++k) {
-      mosm_mergepattern(store, j, order[k - 1], marker, &running, b->patrow, b->patcol);
+      mosm_listnewpattern(store, j, order[k - 1], marker, &running, b->patrow, b->patcol);
       SYSENV_ASSERT(env, b->patstart[j] + k < hsum + nb + 1);
       b->patcum[b->patstart[j] + k] = running;
     }
@@ -152,7 +152,7 @@ inline int64_t storeplace(const int32_t *order, int32_t k, int32_t l) {
 void resultrow(const ipfact *f, const mosmt *store, int32_t j, const int32_t *order, int32_t k,
                const double *r, double *p) {
   for (int32_t l = 0; l <= k; ++l)
-    p[storeplace(order, k, l)] = mosm_dotmat(f->mathenv, store, j, order[l], r);
+    p[storeplace(order, k, l)] = mosm_dotpacked(f->mathenv, store, j, order[l], r);
 }
 
 }  // namespace
