@@ -278,8 +278,12 @@ void expand(const optconic_solvet *p, const lmimap &map, const sdpdual &s, optco
 bool optconic_sdpdualpays(const optconic_solvet *p)
 {
   if (p->sett->solve_form > 0 || p->q <= 0 || p->n <= 0 || p->n >= p->m || !p->cones) return false;
-  lmimap map;
-  return lmishape(p, &map);
+  try {
+    lmimap map;
+    return lmishape(p, &map);
+  } catch (const std::bad_alloc &) {
+    return false;  // the problem as it stands then meets the shortage itself
+  }
 }
 
 namespace {
