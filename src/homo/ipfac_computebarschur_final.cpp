@@ -67,11 +67,11 @@ int32_t ipfac_setupbarschurpattern(ipfact *f, const mosmt *store, const int32_t 
       continue;
     }
     const int32_t *order = b->order + b->matstart[j];
-    for (int32_t k = 0; k < h[j]; ++k) mosm_clearpattern(store, j, order[k], marker);
+    for (int32_t k = 0; k < h[j]; ++k) mosm_clearpatternmarks(store, j, order[k], marker);
     int64_t first = running;
     b->patcum[b->patstart[j]] = running;
     for (int32_t k = 1; k <= h[j]; ++k) {
-      mosm_mergepattern(store, j, order[k - 1], marker, &running, b->patrow, b->patcol);
+      mosm_listnewpattern(store, j, order[k - 1], marker, &running, b->patrow, b->patcol);
       SYSENV_ASSERT(env, b->patstart[j] + k < hsum + nb + 1);
       b->patcum[b->patstart[j] + k] = running;
     }
@@ -140,10 +140,19 @@ int32_t lowrankform(const ipfact *f, const mosmt *store, int32_t j, int32_t q, c
   return t;
 }
 
-// Row k of the block's packed result: ⟨A_l, R⟩ for l = 0 .. k.
+// The place of the pair (k, l) of computing positions in the packed result
+// in store order: the pair of store indices order[k], order[l].
+inline int64_t storeplace(const int32_t *order, int32_t k, int32_t l) {
+  const int32_t x = order[k], y = order[l];
+  return tri(std::max(x, y)) + std::min(x, y);
+}
+
+// Row k of the block's result: ⟨A_l, R⟩ for l = 0 .. k, written straight
+// to the store-order places (rows k of different chunks never share one).
 void resultrow(const ipfact *f, const mosmt *store, int32_t j, const int32_t *order, int32_t k,
                const double *r, double *p) {
-  for (int32_t l = 0; l <= k; ++l) p[tri(k) + l] = mosm_dotmat(f->mathenv, store, j, order[l], r);
+  for (int32_t l = 0; l <= k; ++l)
+    p[storeplace(order, k, l)] = mosm_dotpacked(f->mathenv, store, j, order[l], r);
 }
 
 }  // namespace
@@ -222,13 +231,15 @@ int32_t ipfac_computebarschurblock(ipfact *f, const double *w, const int64_t *ws
   const ipfac_barschur *b = &f->bar;
   int32_t n = mosm_getdim(store, j), nmat = mosm_getnummat(store, j);
   int32_t failed = 0;
-  double *p = IPFAC_SCRATCH(f, tri(nmat) + 1, double, &failed);
   double *d = IPFAC_SCRATCH(f, static_cast<int64_t>(n) * n + 1, double, &failed);
   if (failed) {
     IPFAC_SCRATCHFREE(f, d);
-    IPFAC_SCRATCHFREE(f, p);
     return 1;
   }
+  // Every pair of computing positions is written once, straight to its
+  // place in store order: no second triangle in computing order.
+  const int32_t *order = b->order + b->matstart[j];
+  double *p = out;
   // The full symmetric W, column-major.
   const double *wj = w + wstart[j];
   for (int32_t i = 0; i < n; ++i) {
@@ -251,7 +262,7 @@ int32_t ipfac_computebarschurblock(ipfact *f, const double *w, const int64_t *ws
       else
         v = r == sc ? 2 * beta * mu * wat(r, wr) * wat(r, vc)
                     : 2 * beta * mu * (wat(r, wr) * wat(sc, vc) + wat(sc, wr) * wat(r, vc));
-      p[tri(i) + l] = v;
+      p[storeplace(order, i, l)] = v;
     }
   }
   int32_t result = 0;
@@ -261,17 +272,7 @@ int32_t ipfac_computebarschurblock(ipfact *f, const double *w, const int64_t *ws
                  &rec);
     result = readflag(&rec.failed) != 0 ? 1 : 0;
   }
-  if (result == 0) {
-    // From computing order to the store order of the block's matrices.
-    const int32_t *order = b->order + b->matstart[j];
-    for (int32_t i = 0; i < nmat; ++i)
-      for (int32_t l = 0; l <= i; ++l) {
-        int32_t x = order[i], y = order[l];
-        out[tri(std::max(x, y)) + std::min(x, y)] = p[tri(i) + l];
-      }
-  }
   IPFAC_SCRATCHFREE(f, d);
-  IPFAC_SCRATCHFREE(f, p);
   return result;
 }
 

@@ -61,9 +61,20 @@ int32_t loadglobal(void *user, cottont *cotton, int32_t nthreads, int32_t n, int
                                      values));
 }
 
-// First stored value of column c of A (0 for an empty column).
-double firstvalue(const spmatt *A, int32_t c) {
-  return A->end[c] > A->begin[c] ? A->value[A->begin[c]] : 0.0;
+// The factor t with column j = t·column r, for a duplicate j of r (same
+// pattern in the same order): taken at r's entry of largest magnitude, as
+// the duplicate search compares them, so that a stored zero in front does
+// not give 0/0.
+double duplicateratio(const spmatt *A, int32_t j, int32_t r) {
+  int64_t best = -1;
+  double big = 0.0;
+  for (int64_t e = A->begin[r]; e < A->end[r]; ++e)
+    if (std::fabs(A->value[e]) > big) {
+      big = std::fabs(A->value[e]);
+      best = e - A->begin[r];
+    }
+  if (best < 0 || A->begin[j] + best >= A->end[j]) return 0.0;
+  return A->value[A->begin[j] + best] / A->value[A->begin[r] + best];
 }
 
 // The work arrays of the assembly.
@@ -149,7 +160,7 @@ int32_t assemble(ipfact *f, const double *colscale, const spm32t *W, const doubl
   for (int32_t j = 0; j < n; ++j) {
     int32_t r = f->dupcol[j];
     if (r == n) continue;
-    double ratio = firstvalue(A, j) / firstvalue(A, r);
+    double ratio = duplicateratio(A, j, r);
     a.dscaled[r] += ratio * ratio * a.dscaled[j];
   }
   ipfac_phasebegin(f, &t5);

@@ -94,7 +94,7 @@ void patternprefix(const mosmt *store, int32_t j, const int32_t *order, blockwor
   int64_t t = static_cast<int64_t>(d) * (d + 1) / 2, covered = 0;
   int32_t added = 0;
   for (; added < k; ++added) {
-    mosm_mergepattern(store, j, order[added], w.marker, &covered, nullptr, nullptr);
+    mosm_listnewpattern(store, j, order[added], w.marker, &covered, nullptr, nullptr);
     if (2 * covered >= t) {
       ++added;
       break;
@@ -102,7 +102,7 @@ void patternprefix(const mosmt *store, int32_t j, const int32_t *order, blockwor
     res->h = added + 1;
     res->u = covered;
   }
-  for (int32_t i = 0; i < added; ++i) mosm_clearpattern(store, j, order[i], w.marker);
+  for (int32_t i = 0; i < added; ++i) mosm_clearpatternmarks(store, j, order[i], w.marker);
 }
 
 // Work estimate and chunks of block j, boundaries written to bound.
@@ -116,7 +116,7 @@ void costandchunks(const ipfact *f, const mosmt *store, int32_t j, const int32_t
   for (int32_t i = 0; i < k; ++i) {
     int32_t q = order[i];
     int64_t before = covered;
-    mosm_mergepattern(store, j, q, w.marker, &covered, w.newrow, w.newcol);
+    mosm_listnewpattern(store, j, q, w.marker, &covered, w.newrow, w.newcol);
     for (int64_t e = before; e < covered; ++e) ++(w.newrow[e] == w.newcol[e] ? covdiag : covoff);
     int32_t row, dim, ncols;
     mosm_getmatcolumns(store, j, q, &row, &dim, &ncols, w.colkey, w.colstart, w.colcount,
@@ -140,7 +140,7 @@ void costandchunks(const ipfact *f, const mosmt *store, int32_t j, const int32_t
       t += kChunkWork;
     }
   }
-  for (int32_t i = 0; i < k; ++i) mosm_clearpattern(store, j, order[i], w.marker);
+  for (int32_t i = 0; i < k; ++i) mosm_clearpatternmarks(store, j, order[i], w.marker);
   bound[res->nchunks] = k;
   if (res->nchunks > 1 && bound[res->nchunks - 1] == k) --res->nchunks;
   res->cost = k > 0 ? c + 2 * s : 0;

@@ -35,7 +35,7 @@ struct ipfac_barchunkrec {
   const mosmt *store;
   int32_t block;
   const double *w;  // the block's full scaling matrix, column-major
-  double *p;        // packed result in computing order
+  double *p;        // packed result in the store order of the matrices
   int32_t failed;
 };
 void ipfac_barschurchunkbody(int32_t c, void *rec);

@@ -162,8 +162,14 @@ int64_t blocksize(const run &r) {
 // ---------------------------------------------------------------------------
 // Measures of a point (the trial-residual routine).
 
+// With foreign set, s is not the scaling of p's own pair (the current point
+// measured through the trial scaling): the semidefinite part of the scaled
+// dual then takes p's own blocks S through the congruence, Gᵀ·S·G, instead
+// of the scaled eigenvalues of s, which equal Gᵀ·S·G only for the pair that
+// s was made from.
 void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s, const double *ax,
-                   const double *aty, const double *baraty, measures &out) {
+                   const double *aty, const double *baraty, measures &out,
+                   bool foreign = false) {
   intpntcot *st = r.st;
   const int32_t n = r.n, m = r.m, nb = r.nb, nfx = r.nfx, nl = r.nl;
   intpntco_work w = r.scratch;
@@ -216,9 +222,10 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s,
   if (st->numexp + st->numpow > 0) intpntco_mul3x3(st, s.expowinv, d + nl, 1);
   intpntco_addlambda(st, 1.0, s.lambda, d + nl);
   if (r.nbar > 0) {
-    for (int64_t i = 0; i < r.nbar; ++i) d[n + i] = baraty[i] - p.tau * cbar[i];
+    for (int64_t i = 0; i < r.nbar; ++i)
+      d[n + i] = baraty[i] + (foreign ? p.S[i] : 0.0) - p.tau * cbar[i];
     intpntco_sdpscale(st, s.sdpscaling, d + n, d + n, 1, w);
-    for (int32_t j = 0; j < r.nsdp; ++j) {
+    for (int32_t j = 0; j < r.nsdp && !foreign; ++j) {
       const int32_t k = st->sdpdim[j];
       int64_t q = st->sdppackofs[j];
       for (int32_t c = 0; c < k; ++c) {
@@ -1306,7 +1313,7 @@ trialresult trial(run &r, double a) {
   bool ok = tm.pfeas <= std::fmax(f * sc.pfeas, tp.tau * (2.0 + nb) * sett->tolpfeas);
   // d1: the current dual residual through the trial's inverse scalings.
   measures cm;
-  intpntco_trialresiduals(r, cur, ts, sc.auxprimal, sc.auxdual, sc.auxdualsdp, cm);
+  intpntco_trialresiduals(r, cur, ts, sc.auxprimal, sc.auxdual, sc.auxdualsdp, cm, true);
   const double d1 = cm.dfeassc;
   if (ok && d1 > 0.0)
     ok = tm.dfeassc <= f * d1 || tm.dfeas <= tp.tau * (2.0 + nc) * sett->toldfeas;

@@ -35,7 +35,7 @@ struct projframe {
   double *P, *W, *V, *L;
 };
 
-void sdpproject_body(int32_t j, void *frame) {
+void intpntco_sdpproject_body(int32_t j, void *frame) {
   projframe *f = static_cast<projframe *>(frame);
   intpntcot *st = f->st;
   mathenvt *menv = st->mathenv;
@@ -62,7 +62,7 @@ int32_t intpntco_sdpproject(intpntcot *st, double *P, double *W, double *V, doub
   systimert t;
   intpntco_timerbegin(st, &t);
   projframe f{st, P, W, V, L};
-  cotton_for32(st->cotton, st->numthreads >= 2, 0, st->numsdp, 1, sdpproject_body, &f);
+  cotton_for32(st->cotton, st->numthreads >= 2, 0, st->numsdp, 1, intpntco_sdpproject_body, &f);
   const int32_t s = __atomic_load_n(&st->status, __ATOMIC_SEQ_CST);
   intpntco_timerend(st, 62, &t);
   return mapstatus(s);

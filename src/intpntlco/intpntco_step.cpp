@@ -169,7 +169,7 @@ struct sdpstepframe {
   int32_t *status;
 };
 
-void sdpstep_body(int32_t index, void *frame) {
+void intpntco_sdpstep_body(int32_t index, void *frame) {
   sdpstepframe *f = static_cast<sdpstepframe *>(frame);
   intpntcot *st = f->st;
   const int32_t nb = st->numsdp;
@@ -277,7 +277,7 @@ void intpntco_maxstep(intpntcot *st, intpntco_scalingt *sc, const double *dx, co
       dirs[st->sdplen + i] = dS[i];
     }
     sdpstepframe f{st, dirs, sc->lambdasdp, work, res, &st->status};
-    cotton_for32(st->cotton, st->numthreads >= 2, 0, 2 * nsdp, 1, sdpstep_body, &f);
+    cotton_for32(st->cotton, st->numthreads >= 2, 0, 2 * nsdp, 1, intpntco_sdpstep_body, &f);
     if (__atomic_load_n(&st->status, __ATOMIC_SEQ_CST) == 0) {
       double mp = res[0], md = res[nsdp];
       for (int32_t e = 1; e < nsdp; ++e) {

@@ -255,7 +255,7 @@ void mosm_getmatcolumns(const mosmt *s, int32_t j, int32_t k, int32_t *row, int3
   *ncols = g;
 }
 
-const int64_t *mosm_mergepattern(const mosmt *s, int32_t j, int32_t k, int32_t *counts,
+const int64_t *mosm_listnewpattern(const mosmt *s, int32_t j, int32_t k, int32_t *counts,
                                  int64_t *counter, int32_t *rows, int32_t *cols)
 {
   int64_t m = matindex(s, j, k);
@@ -273,7 +273,7 @@ const int64_t *mosm_mergepattern(const mosmt *s, int32_t j, int32_t k, int32_t *
   return pos;
 }
 
-void mosm_clearpattern(const mosmt *s, int32_t j, int32_t k, int32_t *counts)
+void mosm_clearpatternmarks(const mosmt *s, int32_t j, int32_t k, int32_t *counts)
 {
   int64_t m = matindex(s, j, k);
   const int64_t *pos = s->pos + s->matstart[m];
@@ -340,7 +340,7 @@ void mosm_multy(const mosmt *s, double a, double *X, double b, const double *y)
   }
 }
 
-double mosm_dotmat(mathenvt *menv, const mosmt *s, int32_t j, int32_t k, const double *Xj)
+double mosm_dotpacked(mathenvt *menv, const mosmt *s, int32_t j, int32_t k, const double *Xj)
 {
   int64_t m = matindex(s, j, k);
   return menv->k.doti64(s->matnnz[m], s->val + s->matstart[m], s->pos + s->matstart[m], Xj);

@@ -63,9 +63,9 @@ void mosm_getmatcolumns(const mosmt *store, int32_t j, int32_t k, int32_t *row, 
 // Counts the packed positions of matrix k of block j in counts; new
 // positions (count 0 before) are counted in *counter and, when rows and cols
 // are given, listed there. Returns the matrix's packed positions.
-const int64_t *mosm_mergepattern(const mosmt *store, int32_t j, int32_t k, int32_t *counts,
+const int64_t *mosm_listnewpattern(const mosmt *store, int32_t j, int32_t k, int32_t *counts,
                                  int64_t *counter, int32_t *rows, int32_t *cols);
-void mosm_clearpattern(const mosmt *store, int32_t j, int32_t k, int32_t *counts);
+void mosm_clearpatternmarks(const mosmt *store, int32_t j, int32_t k, int32_t *counts);
 // Lists at work[offset ..] the indices of block j that some matrix touches;
 // returns how many of its d indices none touches.
 int32_t mosm_usedindices(const mosmt *store, int32_t j, int64_t offset, int64_t capacity,
@@ -75,7 +75,7 @@ int32_t mosm_usedindices(const mosmt *store, int32_t j, int64_t offset, int64_t 
 // another with undoubled off-diagonal values.
 void mosm_mulx(const mosmt *store, double a, double *y, double b, const double *X);
 void mosm_multy(const mosmt *store, double a, double *X, double b, const double *y);
-double mosm_dotmat(mathenvt *menv, const mosmt *store, int32_t j, int32_t k, const double *Xj);
+double mosm_dotpacked(mathenvt *menv, const mosmt *store, int32_t j, int32_t k, const double *Xj);
 
 void mosm_rowcounts(const mosmt *store, int32_t *counts);
 // Row r of A over the concatenated packed blocks, at rowstart[r] ...

@@ -6,6 +6,7 @@
 #include "cpub/sysenv.h"
 #include "optimize/afcoco.h"
 #include "optimize/optconic_dual.h"
+#include "optimize/optconic_sdpdual.h"
 #include "optimize/optconic_solve.h"
 #include "optimize/optdef.h"
 
@@ -67,7 +68,9 @@ int32_t optconic_optimize(
                     conedual, conedualptr, slc, suc, slx,     sux,      bars, extra1, extra2,
                     info,  &ctx};
   if (result == 0 && form > 0) {
-    result = optconic_solve(&p);
+    // Blocks that are inequalities over the columns are solved in the
+    // dual, whose rows are the columns.
+    result = optconic_sdpdualpays(&p) ? optconic_solvesdpdual(&p) : optconic_solve(&p);
   } else if (result == 0) {
     const optconic_probview view{m,   n,   c,   cfix, aptrb, aptre, asub, aval,
                                  bkc, blc, buc, bkx,  blx,   bux,   cones};

@@ -194,9 +194,9 @@ TEST(Mosm, ProductsMatchDenseSymmetricMatrices)
   std::vector<double> K = X;
   mosm_multy(s.get(), 1.0, K.data(), 1.0, zero.data());
   EXPECT_EQ(K, X);
-  // mosm_dotmat is one matrix's share of A(X).
+  // mosm_dotpacked is one matrix's share of A(X).
   EXPECT_NEAR(
-      mosm_dotmat(me.menv(), s.get(), 0, 1, X.data()),
+      mosm_dotpacked(me.menv(), s.get(), 0, 1, X.data()),
       [&] {
         double t = 0;
         for (int32_t i = 0; i < 3; ++i)
@@ -293,14 +293,14 @@ TEST(Mosm, PatternsGroupingScalingAndStatistics)
   // The union of the patterns of block 0's matrices, then cleared.
   std::vector<int32_t> cnt(10, 0), ri(10), ci(10);
   int64_t counter = 0;
-  mosm_mergepattern(s.get(), 0, 0, cnt.data(), &counter, ri.data(), ci.data());
-  mosm_mergepattern(s.get(), 0, 1, cnt.data(), &counter, ri.data(), ci.data());
+  mosm_listnewpattern(s.get(), 0, 0, cnt.data(), &counter, ri.data(), ci.data());
+  mosm_listnewpattern(s.get(), 0, 1, cnt.data(), &counter, ri.data(), ci.data());
   EXPECT_EQ(counter, 3);  // (0,0), (2,0), (2,2)
   EXPECT_EQ(std::vector<int32_t>(ri.begin(), ri.begin() + 3), (std::vector<int32_t>{0, 2, 2}));
   EXPECT_EQ(std::vector<int32_t>(ci.begin(), ci.begin() + 3), (std::vector<int32_t>{0, 0, 2}));
   EXPECT_EQ(cnt[2], 2);  // (2,0) twice
-  mosm_clearpattern(s.get(), 0, 0, cnt.data());
-  mosm_clearpattern(s.get(), 0, 1, cnt.data());
+  mosm_clearpatternmarks(s.get(), 0, 0, cnt.data());
+  mosm_clearpatternmarks(s.get(), 0, 1, cnt.data());
   EXPECT_EQ(cnt, std::vector<int32_t>(10, 0));
 
   // Grouping by column, in order of first appearance.
