@@ -47,7 +47,7 @@ public:
   explicit ArchiveReader(Reader &src) : src_(src) {}
 
   // Reads the next entry's name and signature.
-  void next_header()
+  void read_item_header()
   {
     name_len_ = byte();
     fill(header_, name_len_);
@@ -74,6 +74,9 @@ public:
     if (src_.read(bytes, sizeof(T)) != sizeof(T)) throw FormatError("Unexpected end of input");
     std::memcpy(&dst, bytes, sizeof(T));
   }
+
+  // One array item of bytes appended to a string.
+  void read_byte_string(std::string &dst) { array(dst, -1); }
 
   // Appends one array item's elements to dst, reserving first for at most
   // `hint` elements (a negative hint reserves nothing). Trailing bytes that
@@ -201,13 +204,13 @@ struct Totals {
 void read_head(ArchiveReader &ar, SolutionFile &sf)
 {
   auto expect = [&](std::string_view name, std::string_view sig) {
-    ar.next_header();
+    ar.read_item_header();
     if (!ar.name_is(name) || ar.sig() != sig)
       throw FormatError(fmt::format("Expected section '{}'", name));
   };
   expect("ZLMSOLN", "[B");
   std::string banner;
-  ar.array(banner, -1);
+  ar.read_byte_string(banner);
   expect("version", "III");
   ar.scalar(sf.version);
   expect("numvar", "I");
@@ -225,18 +228,18 @@ void read_head(ArchiveReader &ar, SolutionFile &sf)
 Totals read_patterns(ArchiveReader &ar, SolutionFile &sf)
 {
   Totals totals;
-  ar.next_header();
+  ar.read_item_header();
   if (ar.name_is("barvar/pattern")) {
     if (ar.sig() != "[L") throw FormatError("Invalid format in 'sol/xxx/barvar/pattern'");
     ar.array(sf.barvar_pattern, sf.numbarvar);
     totals.barvar = pattern_total(sf.barvar_pattern, "barvar/pattern");
-    ar.next_header();
+    ar.read_item_header();
   }
   if (ar.name_is("acc/pattern")) {
     if (ar.sig() != "[L") throw FormatError("Expected section 'sol/xxx/acc/pattern'");
     ar.array(sf.acc_pattern, sf.numacc);
     totals.acc = pattern_total(sf.acc_pattern, "acc/pattern");
-    ar.next_header();
+    ar.read_item_header();
   }
   return totals;
 }
@@ -249,24 +252,24 @@ void read_solution(ArchiveReader &ar, const SolutionFile &sf, const Totals &tota
   if (ar.name_is(P, "/pobj")) {
     if (ar.sig() != "d") throw FormatError("Invalid section 'sol/xxx/pobj'");
     ar.scalar(s.pobj);
-    ar.next_header();
+    ar.read_item_header();
   }
   if (ar.name_is(P, "/dobj")) {
     if (ar.sig() != "d") throw FormatError("Invalid section 'sol/xxx/dobj'");
     ar.scalar(s.dobj);
-    ar.next_header();
+    ar.read_item_header();
   }
   if (!ar.name_is(P, "/var/sta") || ar.sig() != "[B")
     throw FormatError("Expected section 'sol/xxx/var/sta'");
   ar.array(s.skx, sf.numvar);
   check_count(s.skx, sf.numvar, P, "/var/sta");
-  ar.next_header();
+  ar.read_item_header();
 
   if (ar.name_is(P, "/var/primal")) {
     if (ar.sig() != "[d") throw FormatError("Invalid format in 'sol/xxx/var/primal'");
     ar.array(s.xx, sf.numvar);
     check_count(s.xx, sf.numvar, P, "/var/primal");
-    ar.next_header();
+    ar.read_item_header();
   }
   if (ar.name_is(P, "/var/dual")) {
     const bool three = ar.sig() == "[d[d[d";
@@ -279,30 +282,30 @@ void read_solution(ArchiveReader &ar, const SolutionFile &sf, const Totals &tota
       ar.array(s.snx, sf.numvar);
       check_count(s.snx, sf.numvar, P, "/var/primal - snx");
     }
-    ar.next_header();
+    ar.read_item_header();
   }
   if (ar.name_is(P, "/barvar/primal")) {
     if (ar.sig() != "[d") throw FormatError("Invalid format in 'sol/xxx/barvar/primal'");
     ar.array(s.barx, static_cast<int64_t>(std::min<uint64_t>(totals.barvar, INT64_MAX)));
     check_total(s.barx, totals.barvar, P, "/barvar/primal");
-    ar.next_header();
+    ar.read_item_header();
   }
   if (ar.name_is(P, "/barvar/dual")) {
     if (ar.sig() != "[d") throw FormatError("Invalid format in 'sol/xxx/barvar/dual'");
     ar.array(s.bars, static_cast<int64_t>(std::min<uint64_t>(totals.barvar, INT64_MAX)));
     check_total(s.bars, totals.barvar, P, "/barvar/dual");
-    ar.next_header();
+    ar.read_item_header();
   }
   if (ar.name_is(P, "/con/sta")) {
     if (ar.sig() != "[B") throw FormatError("Expected section 'sol/xxx/con/sta'");
     ar.array(s.skc, sf.numcon);
     check_count(s.skc, sf.numcon, P, "/con/sta");
-    ar.next_header();
+    ar.read_item_header();
     if (ar.name_is(P, "/con/primal")) {
       if (ar.sig() != "[d") throw FormatError("Invalid format in 'sol/xxx/con/primal'");
       ar.array(s.xc, sf.numcon);
       check_count(s.xc, sf.numcon, P, "/con/primal");
-      ar.next_header();
+      ar.read_item_header();
     }
     if (ar.name_is(P, "/con/dual")) {
       if (ar.sig() != "[d[d[d") throw FormatError("Invalid format in 'sol/xxx/con/dual'");
@@ -312,20 +315,20 @@ void read_solution(ArchiveReader &ar, const SolutionFile &sf, const Totals &tota
       check_count(s.slc, static_cast<int64_t>(s.y.size()), P, "/con/dual - slc");
       ar.array(s.suc, sf.numcon);
       check_count(s.suc, static_cast<int64_t>(s.y.size()), P, "/con/dual - sxc");
-      ar.next_header();
+      ar.read_item_header();
     }
   }
   if (ar.name_is(P, "/cone/sta")) {
     if (ar.sig() != "[B") throw FormatError("Expected section 'sol/xxx/con/sta'");
     ar.array(s.skn, sf.numcone);
     check_count(s.skn, sf.numcone, P, "/cone/sta");
-    ar.next_header();
+    ar.read_item_header();
   }
   if (ar.name_is(P, "/acc/dual")) {
     if (ar.sig() != "[d") throw FormatError("Invalid format in 'sol/xxx/acc/dual'");
     ar.array(s.doty, static_cast<int64_t>(std::min<uint64_t>(totals.acc, INT64_MAX)));
     check_total(s.doty, totals.acc, P, "/acc/dual");
-    ar.next_header();
+    ar.read_item_header();
   }
 }
 
@@ -342,13 +345,13 @@ void read_solutions(ArchiveReader &ar, SolutionFile &sf, const Totals &totals)
     if (q == 3) return;
     if (ar.sig() != "[B[B") throw FormatError("Expected section 'sol/xxx'");
     Solution &s = sf.solutions.emplace_back();
-    ar.array(s.prosta, -1);
-    ar.array(s.solsta, -1);
+    ar.read_byte_string(s.prosta);
+    ar.read_byte_string(s.solsta);
     s.name = sections[q].substr(4);
     if (sf.numvar > 0) s.skx.reserve(static_cast<size_t>(sf.numvar));
     if (sf.numcon > 0) s.skc.reserve(static_cast<size_t>(sf.numcon));
     if (sf.numcone > 0) s.skn.reserve(static_cast<size_t>(sf.numcone));
-    ar.next_header();
+    ar.read_item_header();
     read_solution(ar, sf, totals, sections[q], s);
     p = q + 1;
   }
@@ -372,7 +375,7 @@ void read_names(ArchiveReader &ar, std::string_view section, NameList &list)
     list.refs.push_back({list.bytes.data() + offset, len});
     offset += len;
   }
-  ar.next_header();
+  ar.read_item_header();
 }
 
 void read_all_names(ArchiveReader &ar, SolutionFile &sf)
@@ -390,13 +393,13 @@ void read_all_names(ArchiveReader &ar, SolutionFile &sf)
   if (ar.name_is("name/problem")) {
     if (ar.sig() != "[B") throw FormatError("Expected problem name to have format '[B'");
     ar.array(dropped, -1);
-    ar.next_header();
+    ar.read_item_header();
   }
   if (ar.name_is("name/objective")) {
     if (ar.sig() != "[B") throw FormatError("Expected objective name to have format '[B'");
     dropped.clear();
     ar.array(dropped, -1);
-    ar.next_header();
+    ar.read_item_header();
   }
 }
 
@@ -417,7 +420,7 @@ void read_info(ArchiveReader &ar, std::string_view section, std::string_view sig
   for (unsigned char len : lengths) total += len;
   if (values.size() != lengths.size() || total > chars.size())
     throw FormatError(fmt::format("Invalid '{}' entry", section));
-  ar.next_header();
+  ar.read_item_header();
   names.reserve(lengths.size());
   size_t offset = 0;
   for (unsigned char len : lengths) {

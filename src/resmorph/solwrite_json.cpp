@@ -53,7 +53,7 @@ public:
 
   // A quoted JSON string with the control characters, the double quote and
   // the backslash escaped; other bytes, UTF-8 included, unchanged.
-  void string(std::string_view text)
+  void write_json_string(std::string_view text)
   {
     buf_.push_back('"');
     for (char ch : text) {
@@ -83,7 +83,7 @@ public:
     std::string lower(text);
     for (char &c : lower)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    string(lower);
+    write_json_string(lower);
   }
 
   template <class Int>
@@ -102,20 +102,20 @@ public:
     spill();
   }
 
-  void status_list(std::string_view key, const std::vector<char> &keys)
+  void write_status_list(std::string_view key, const std::vector<char> &keys)
   {
-    string(key);
+    write_json_string(key);
     raw(" : [");
     for (size_t i = 0; i < keys.size(); ++i) {
       if (i > 0) raw(",");
-      string(status_key_word(keys[i]));
+      write_json_string(status_key_word(keys[i]));
     }
     raw("]");
   }
 
-  void number_list(std::string_view key, const std::vector<double> &values)
+  void write_number_list(std::string_view key, const std::vector<double> &values)
   {
-    string(key);
+    write_json_string(key);
     raw(" : [");
     for (size_t i = 0; i < values.size(); ++i) {
       if (i > 0) raw(",");
@@ -126,10 +126,10 @@ public:
 
   // values split into consecutive groups of the given sizes; the reader
   // guarantees that the sizes add up to the number of values.
-  void grouped_list(std::string_view key, const std::vector<double> &values,
+  void write_grouped_list(std::string_view key, const std::vector<double> &values,
                     const std::vector<uint64_t> &groups)
   {
-    string(key);
+    write_json_string(key);
     raw(" : [");
     size_t pos = 0;
     for (size_t g = 0; g < groups.size(); ++g) {
@@ -156,27 +156,27 @@ private:
 
 void write_info(JsonWriter &w, const SolutionFile &sf)
 {
-  w.string("numvar");
+  w.write_json_string("numvar");
   w.raw(" : ");
   w.integer(sf.numvar);
   w.raw(", ");
-  w.string("numcon");
+  w.write_json_string("numcon");
   w.raw(" : ");
   w.integer(sf.numcon);
   w.raw(", ");
-  w.string("numcone");
+  w.write_json_string("numcone");
   w.raw(" : ");
   w.integer(sf.numcone);
   w.raw(", ");
-  w.string("numbarvar");
+  w.write_json_string("numbarvar");
   w.raw(" : ");
   w.integer(sf.numbarvar);
   w.raw(", ");
-  w.string("numacc");
+  w.write_json_string("numacc");
   w.raw(" : ");
   w.integer(sf.numacc);
   w.raw(", ");
-  w.string("zolmaver");
+  w.write_json_string("zolmaver");
   w.raw(":[");
   w.integer(sf.version[0]);
   w.raw(",");
@@ -188,22 +188,22 @@ void write_info(JsonWriter &w, const SolutionFile &sf)
 
 void write_solution(JsonWriter &w, const SolutionFile &sf, const Solution &s)
 {
-  w.string(s.name);
+  w.write_json_string(s.name);
   w.raw(":{");
-  w.string("prosta");
+  w.write_json_string("prosta");
   w.raw(":");
   w.lower_string(s.prosta);
   w.raw(",");
-  w.string("solsta");
+  w.write_json_string("solsta");
   w.raw(":");
   w.lower_string(s.solsta);
   w.raw(",");
-  w.status_list("skx", s.skx);
+  w.write_status_list("skx", s.skx);
   w.raw(",");
-  w.status_list("skc", s.skc);
+  w.write_status_list("skc", s.skc);
   if (!s.skn.empty()) {
     w.raw(",");
-    w.status_list("skn", s.skn);
+    w.write_status_list("skn", s.skn);
   }
   const std::pair<std::string_view, const std::vector<double> *> lists[] = {
       {"xx", &s.xx},   {"xc", &s.xc},   {"slx", &s.slx}, {"sux", &s.sux},
@@ -211,7 +211,7 @@ void write_solution(JsonWriter &w, const SolutionFile &sf, const Solution &s)
   for (const auto &[key, values] : lists) {
     if (values->empty()) continue;
     w.raw(",");
-    w.number_list(key, *values);
+    w.write_number_list(key, *values);
   }
   const std::tuple<std::string_view, const std::vector<double> *, const std::vector<uint64_t> *>
       grouped[] = {{"barx", &s.barx, &sf.barvar_pattern},
@@ -220,7 +220,7 @@ void write_solution(JsonWriter &w, const SolutionFile &sf, const Solution &s)
   for (const auto &[key, values, groups] : grouped) {
     if (values->empty()) continue;
     w.raw(",");
-    w.grouped_list(key, *values, *groups);
+    w.write_grouped_list(key, *values, *groups);
   }
   w.raw("}");
 }
@@ -229,11 +229,11 @@ template <class T>
 void write_items(JsonWriter &w, std::string_view key, const std::vector<NameRef> &names,
                  const std::vector<T> &values)
 {
-  w.string(key);
+  w.write_json_string(key);
   w.raw(":{");
   for (size_t i = 0; i < names.size(); ++i) {
     if (i > 0) w.raw(",");
-    w.string(names[i].view());
+    w.write_json_string(names[i].view());
     w.raw(":");
     if constexpr (std::is_floating_point_v<T>)
       w.number(values[i]);
@@ -249,15 +249,15 @@ std::ostream &write_json_solution(std::ostream &os, const SolutionFile &sf)
 {
   JsonWriter w(os);
   w.raw("{");
-  w.string("$schema");
+  w.write_json_string("$schema");
   w.raw(" : ");
-  w.string(json_solution_schema);
+  w.write_json_string(json_solution_schema);
   w.raw(",");
-  w.string("Task/INFO");
+  w.write_json_string("Task/INFO");
   w.raw(":{");
   write_info(w, sf);
   w.raw("},");
-  w.string("Task/solutions");
+  w.write_json_string("Task/solutions");
   w.raw(":{");
   for (size_t i = 0; i < sf.solutions.size(); ++i) {
     if (i > 0) w.raw(",");
@@ -265,7 +265,7 @@ std::ostream &write_json_solution(std::ostream &os, const SolutionFile &sf)
   }
   w.raw("}");
   w.raw(",");
-  w.string("Task/information");
+  w.write_json_string("Task/information");
   w.raw(":{");
   write_items(w, "int32", sf.info_i32_names, sf.info_i32);
   w.raw(",");
