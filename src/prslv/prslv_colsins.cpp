@@ -12,6 +12,7 @@
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "math/mathenv.h"
 #include "prslv/checkcon.h"
 #include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"
@@ -214,7 +215,7 @@ int32_t sweep(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_st
   if (work->conok[i] && *n == work->conz[i]) {
     prslv_scratch<double> coef(p->bufenv1, p->numvar);
     if (!coef.ok()) return PRSLV_SPACE;
-    for (int32_t k = 0; k < *n; ++k) coef[k] = vals[list[k]];
+    p->mathenv->k.gthr(*n, vals, coef.get(), list);
     r = prlog_row_of_singletons(settings, p, sol, stats, work, i, *n, list, coef.get());
     compact(p, list, n);
     return r;
