@@ -181,7 +181,7 @@ struct presolvework {
     obj->blx = blx;
     obj->bux = bux;
     obj->acc = cones;
-    sol.itr_wanted = 1;
+    sol.itrwanted = 1;
     sol.skc = p->skc;
     sol.skx = p->skx;
     sol.xc = p->xc;

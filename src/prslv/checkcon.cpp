@@ -80,7 +80,7 @@ void prslv_forcing_check(const char *file, int line, const prslv_settings *setti
     if (p->bkx[j] == BK_FX) continue;
     double a = acolt->value[q], il = 0.0, iu = 0.0;
     int32_t ik = BK_FR;
-    prlog_implied_colbounds(settings, p, work, i, j, a, &ik, &il, &iu);
+    prslv_impliedboundsw(settings, p, work, i, j, a, &ik, &il, &iu);
     // At the lower side a positive entry needs x_j at its upper bound and a
     // negative one at its lower bound; the upper side mirrors it.
     for (int32_t side = 0; side < 2; ++side) {
@@ -126,7 +126,7 @@ int32_t prslv_empty_cons(const prslv_settings *settings, prslv *p, prslv_sol *so
   int32_t r = PRSLV_OK;
   for (int32_t i = 0; i < p->numcon && r == PRSLV_OK && stats->status == 0; ++i)
     if (p->bkc[i] != BK_FR && work->conok[i] && work->conz[i] == 0)
-      r = prlog_empty_con(settings, p, sol, stats, work, i);
+      r = prslv_certemptycon(settings, p, sol, stats, work, i);
   prslv_log_end(settings, p, stats, title, r, &t);
   return r;
 }
@@ -141,18 +141,18 @@ int32_t prslv_empty_var(const prslv_settings *settings, prslv *p, prslv_sol *sol
   int32_t bk = p->bkx[j];
   if (bk == BK_FX) return PRSLV_OK;
   if (bk == BK_RA && p->blx[j] > p->bux[j] + settings->tolx)
-    return prlog_col_bounds_infeasible(settings, p, stats, j, bk, p->blx[j], p->bux[j]);
+    return prslv_infeasvarbound(settings, p, stats, j, bk, p->blx[j], p->bux[j]);
   double c = p->cx[j];
   if ((c > settings->tols && !prslv_haslower(bk)) || (c < -settings->tols && !prslv_hasupper(bk)))
-    return prlog_col_dual_infeasible(settings, p, sol, stats, work, j, c > 0.0 ? -1.0 : 1.0, 0,
-                                     nullptr, nullptr, nullptr);
+    return prslv_certvardualinfeas(settings, p, sol, stats, work, j, c > 0.0 ? -1.0 : 1.0, 0,
+                                   nullptr, nullptr, nullptr);
   const spmatt *a = p->a;
   int32_t n = static_cast<int32_t>(a->end[j] - a->begin[j]);
   const int32_t *rows = a->index + a->begin[j];
   const double *vals = a->value + a->begin[j];
   bool atupper = c < -settings->tols || bk == BK_UP;
-  return prlog_col_fix_at_bound(settings, p, sol, stats, work, PRSLV_DUMP_CURRENT, j, n, rows, vals,
-                                !atupper, 0);
+  return prslv_fixcolbound(settings, p, sol, stats, work, PRSLV_DUMP_CURRENT, j, n, rows, vals,
+                           !atupper, 0);
 }
 
 int32_t prslv_empty_vars(const prslv_settings *settings, prslv *p, prslv_sol *sol,
@@ -187,7 +187,7 @@ int32_t relax_variable(const prslv_settings *settings, prslv *p, prslv_sol *sol,
     if (!work->conok[r] || p->bkc[r] == BK_FR || (bk != BK_RA && bk != BK_FX)) continue;
     int32_t ik = BK_FR;
     double il = 0.0, iu = 0.0;
-    prlog_implied_colbounds(settings, p, work, r, j, vals[k], &ik, &il, &iu);
+    prslv_impliedboundsw(settings, p, work, r, j, vals[k], &ik, &il, &iu);
     bool lowimp = prslv_haslower(bk) ? il >= p->blx[j] - tolx : true;
     bool upimp = prslv_hasupper(bk) ? iu <= p->bux[j] + tolx : true;
     double L = std::fabs(p->blx[j]), U = std::fabs(p->bux[j]);
@@ -201,8 +201,8 @@ int32_t relax_variable(const prslv_settings *settings, prslv *p, prslv_sol *sol,
     int32_t relupr = upimp && (L <= 100.0 || L <= 10.0 * U);
     if (!rellow && !relupr) continue;
     int32_t refused = 0;
-    int32_t code = prlog_relax_colbounds(settings, p, sol, stats, work, j, n, rows, vals, rellow,
-                                         relupr, &refused);
+    int32_t code = prslv_relaxcolbound(settings, p, sol, stats, work, j, n, rows, vals, rellow,
+                                       relupr, &refused);
     if (code) return code;
   }
   return PRSLV_OK;

@@ -100,7 +100,7 @@ void prslv_accprimalillposed(int line, prslv_postctx *ctx, int64_t k, const doub
 {
   prslv *p = ctx->p;
   *ctx->prosta = ZLM_PRO_STA_ILL_POSED;
-  prlog_print(ctx->settings, p, 1, "%s(%d): The primal problem is illposed.\n", __FILE__, line);
+  prslv_printf(ctx->settings, p, 1, "%s(%d): The primal problem is illposed.\n", __FILE__, line);
   int32_t m = p->numcon, n = p->numvar;
   for (double *x : {ctx->xc, ctx->y, ctx->slc, ctx->suc}) std::fill_n(x, m, 0.0);
   for (double *x : {ctx->xx, ctx->slx, ctx->sux}) std::fill_n(x, n, 0.0);

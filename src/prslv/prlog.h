@@ -132,8 +132,8 @@ enum : int32_t {
 };
 
 // Prints when the settings' log_level is greater than the level.
-void prlog_print(const prslv_settings *settings, const prslv *p, int32_t level, const char *format,
-                 ...) __attribute__((format(printf, 4, 5)));
+void prslv_printf(const prslv_settings *settings, const prslv *p, int32_t level, const char *format,
+                  ...) __attribute__((format(printf, 4, 5)));
 // Stage brackets: "--- BEGIN %s\n" and the END line with the statistics and,
 // when timed, the stage time, the run time and the share of stages 0..6.
 void prslv_log_begin(const prslv_settings *settings, const prslv *p, const char *title,
@@ -147,9 +147,9 @@ void prslv_dumpvar(const prslv_settings *settings, const prslv *p, int32_t level
                    int32_t kind, int32_t j, int32_t bk, double bl, double bu);
 // Sets status 4 and reports a constraint whose implied bounds (key, bl, bu)
 // show it infeasible, with its non-fixed variables. Answers 0.
-int32_t prlog_row_bounds_infeasible(const prslv_settings *settings, const prslv *p,
-                                    prslv_stats *stats, int32_t i, int32_t bk, double bl, double bu,
-                                    int32_t n, const int32_t *cols, const double *vals);
+int32_t prslv_reportinfeasible(const prslv_settings *settings, const prslv *p, prslv_stats *stats,
+                               int32_t i, int32_t bk, double bl, double bu, int32_t n,
+                               const int32_t *cols, const double *vals);
 
 // ---------------------------------------------------------------- solution
 
@@ -158,7 +158,7 @@ int32_t prlog_row_bounds_infeasible(const prslv_settings *settings, const prslv 
 // writes it when it decides the problem itself and, under the update flags,
 // keeps it in step with the reductions.
 struct prslv_sol {
-  int32_t itr_wanted;
+  int32_t itrwanted;
   int32_t itrprosta;
   int32_t itrsolsta;
   int32_t *skc, *skx;
@@ -176,7 +176,7 @@ struct prslv_sol {
   double *doty;  // from the math environment's vector allocator
   int64_t dotylen, dotycap;
   int64_t *dotystart;
-  int32_t bas_wanted;
+  int32_t baswanted;
   int32_t basprosta, bassolsta;
   int32_t *basskc, *basskx;
   double *basxc, *basxx, *basy, *basslc, *bassuc, *basslx, *bassux;
@@ -191,31 +191,31 @@ int32_t prslv_keystatusnb(int32_t bk);
 
 // Sizes the affine conic arrays of the interior part to the problem and
 // clears the wanted parts for a certificate. 0, or 1 when memory runs out.
-int32_t prlog_solution_reset(const prslv *p, prslv_sol *sol);
+int32_t prslv_initsol(const prslv *p, prslv_sol *sol);
 // Enlarges the affine conic arrays by a ACC slots, b status entries and c
 // dual entries (each only when positive). 0, or 1 when memory runs out (the
 // record keeps the arrays it had).
 int32_t prslv_growaccsol(sysenvt *sysenv, mathenvt *mathenv, const afcocot *acc, prslv_sol *sol,
                          int64_t a, int64_t b, int64_t c);
 // Certificate of a constraint whose activity range misses its lower bound
-// (lower set) or its upper bound. Answers the result of prlog_solution_reset.
-int32_t prlog_row_infeasible(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
-                             prslv_stats *stats, const prslv_work *work, int32_t lower, int32_t n,
-                             const int32_t *cols, const double *vals, int32_t i);
+// (lower set) or its upper bound. Answers the result of prslv_initsol.
+int32_t prslv_certrowinfeas(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
+                            prslv_stats *stats, const prslv_work *work, int32_t lower, int32_t n,
+                            const int32_t *cols, const double *vals, int32_t i);
 
 // ---------------------------------------------------------------- conic and dual certificates
 
 // Evidence on affine conic constraint k: a dual vector v or a primal
 // direction x of the constraint's dimension. Only the interior part is
 // built; the basic part must not be wanted. Each answers 0 or 1.
-int32_t prlog_acc_primal_infeasible(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
-                                    prslv_stats *stats, int64_t k, const double *v);
-int32_t prlog_acc_primal_illposed(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
+int32_t prslv_certaccprimalinfeas(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
                                   prslv_stats *stats, int64_t k, const double *v);
-int32_t prlog_acc_dual_illposed(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
-                                prslv_stats *stats, int64_t k, const double *x);
-int32_t prlog_acc_dual_infeasible(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
+int32_t prslv_certaccprimalillposed(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
+                                    prslv_stats *stats, int64_t k, const double *v);
+int32_t prslv_certaccdualillposed(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
                                   prslv_stats *stats, int64_t k, const double *x);
+int32_t prslv_certaccdualinfeas(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
+                                prslv_stats *stats, int64_t k, const double *x);
 
 // A compensating candidate for a constraint touched by a ray: below numcon a
 // constraint whose activity absorbs the change, from numcon on the column
@@ -231,16 +231,17 @@ struct prslv_candidate {
 };
 // Dual infeasibility along column singleton j (entry a in constraint i) with
 // direction value t.
-int32_t prlog_colsin_dual_infeasible(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
-                                     prslv_stats *stats, const prslv_work *work, int32_t j,
-                                     int32_t i, double a, double t, const prslv_candidate *cand);
+int32_t prslv_certsingletondualinfeas(const prslv_settings *settings, const prslv *p,
+                                      prslv_sol *sol, prslv_stats *stats, const prslv_work *work,
+                                      int32_t j, int32_t i, double a, double t,
+                                      const prslv_candidate *cand);
 // Dual infeasibility along variable j with entries (rows, vals) and one
 // candidate pair per entry; a variable without entries takes n = 0 and
 // t = 1 or -1.
-int32_t prlog_col_dual_infeasible(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
-                                  prslv_stats *stats, const prslv_work *work, int32_t j, double t,
-                                  int32_t n, const int32_t *rows, const double *vals,
-                                  const prslv_candidate *cand);
+int32_t prslv_certvardualinfeas(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
+                                prslv_stats *stats, const prslv_work *work, int32_t j, double t,
+                                int32_t n, const int32_t *rows, const double *vals,
+                                const prslv_candidate *cand);
 
 // ---------------------------------------------------------------- implied bounds
 
@@ -250,15 +251,15 @@ int32_t prlog_col_dual_infeasible(const prslv_settings *settings, const prslv *p
 void prslv_impliedbounds(const prslv_settings *settings, const prslv *p, const int32_t *minninf,
                          const int32_t *maxninf, const double *actmin, const double *actmax,
                          int32_t i, int32_t j, double a, int32_t *bk, double *lo, double *up);
-void prlog_implied_colbounds(const prslv_settings *settings, const prslv *p, const prslv_work *work,
-                             int32_t i, int32_t j, double a, int32_t *bk, double *lo, double *up);
+void prslv_impliedboundsw(const prslv_settings *settings, const prslv *p, const prslv_work *work,
+                          int32_t i, int32_t j, double a, int32_t *bk, double *lo, double *up);
 // The tightest implied lower and upper bound over the entries of column j,
 // with the constraints giving them (numcon for none; the first wins ties).
-void prlog_col_implied_bounds(const prslv_settings *settings, const prslv *p, const int32_t *active,
-                              const int32_t *minninf, const int32_t *maxninf, const double *actmin,
-                              const double *actmax, int32_t j, int32_t n, const int32_t *rows,
-                              const double *vals, int32_t *losrc, double *lo, int32_t *upsrc,
-                              double *up);
+void prslv_tightestbounds(const prslv_settings *settings, const prslv *p, const int32_t *active,
+                          const int32_t *minninf, const int32_t *maxninf, const double *actmin,
+                          const double *actmax, int32_t j, int32_t n, const int32_t *rows,
+                          const double *vals, int32_t *losrc, double *lo, int32_t *upsrc,
+                          double *up);
 
 // ---------------------------------------------------------------- problem edits
 
@@ -278,7 +279,7 @@ void prslv_fixvar(const prslv_settings *settings, prslv *p, prslv_stats *stats, 
 void prslv_elimfixvar(const prslv_settings *settings, prslv *p, prslv_stats *stats,
                       prslv_work *work, int32_t j, int32_t n, const int32_t *rows,
                       const double *vals, double value);
-int32_t prlog_row_fix_ok(const prslv_settings *settings, const prslv *p, const prslv_sol *sol,
-                         int32_t i, int32_t lower);
+int32_t prslv_keptconatbound(const prslv_settings *settings, const prslv *p, const prslv_sol *sol,
+                             int32_t i, int32_t lower);
 
 #endif

@@ -174,13 +174,13 @@ int32_t rquad_singleton(const prslv_settings *settings, prslv *p, prslv_sol *sol
 
 }  // namespace
 
-int32_t prlog_acc_dual_singleton(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                                 prslv_stats *stats, prslv_work *work, int64_t acc)
+int32_t prslv_accdualsingleton(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                               prslv_stats *stats, prslv_work *work, int64_t acc)
 {
   sysenvt *env = p->sysenv;
   int32_t code = prslv_acctype(p, acc);
-  prlog_print(settings, p, 0, "ACC dual singleton accidx=%lld type=%d (AFCOCO_TYPE_RQUAD=%d)\n",
-              static_cast<long long>(acc), code, static_cast<int32_t>(AFCOCO_TYPE_RQUAD));
+  prslv_printf(settings, p, 0, "ACC dual singleton accidx=%lld type=%d (AFCOCO_TYPE_RQUAD=%d)\n",
+               static_cast<long long>(acc), code, static_cast<int32_t>(AFCOCO_TYPE_RQUAD));
   SYSENV_ASSERT(env, prslv_accdim(p, acc) > 2 && prslv_fits32(acc));
   switch (code) {
     case 0:

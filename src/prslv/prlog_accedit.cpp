@@ -51,7 +51,7 @@ int32_t prslv_accroom(prslv *p, prslv_sol *sol, int64_t n)
 {
   afcocot *acc = p->acc;
   if (!afcoco_reserve(acc, 1, n)) return PRSLV_SPACE;
-  if (!sol->itr_wanted) return PRSLV_OK;
+  if (!sol->itrwanted) return PRSLV_OK;
   auto grow = [](int64_t used, int64_t cap, int64_t need) {
     return used + need <= cap ? 0 : std::max(used + need - cap, 2 * cap);
   };
@@ -156,13 +156,13 @@ int32_t prslv_accfollowup(const prslv_settings *settings, prslv *p, prslv_sol *s
                           prslv_stats *stats, prslv_work *work, int32_t j)
 {
   if (p->bkx[j] == BK_FX || stats->status) return PRSLV_OK;
-  int32_t r = prlog_col_infeasible(settings, p, sol, stats, work, j);
+  int32_t r = prslv_chkcrossvar(settings, p, sol, stats, work, j);
   if (r || stats->status) return r;
   int32_t bk = p->bkx[j];
   if ((bk != BK_RA && bk != BK_FX) || !prslv_eq_tol(p, settings, p->blx[j], p->bux[j]))
     return PRSLV_OK;
   const spmatt *a = p->a;
   int32_t n = static_cast<int32_t>(a->end[j] - a->begin[j]);
-  return prlog_col_fix(settings, p, sol, stats, work, j, n, a->index + a->begin[j],
-                       a->value + a->begin[j], 0.5 * (p->blx[j] + p->bux[j]), 0);
+  return prslv_removefixvar(settings, p, sol, stats, work, j, n, a->index + a->begin[j],
+                            a->value + a->begin[j], 0.5 * (p->blx[j] + p->bux[j]), 0);
 }

@@ -106,14 +106,14 @@ int32_t certify(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_
                 int64_t acc, bool illposed, double v0, double v1, double v2)
 {
   const double v[3] = {v0, v1, v2};
-  return illposed ? prlog_acc_primal_illposed(settings, p, sol, stats, acc, v)
-                  : prlog_acc_primal_infeasible(settings, p, sol, stats, acc, v);
+  return illposed ? prslv_certaccprimalillposed(settings, p, sol, stats, acc, v)
+                  : prslv_certaccprimalinfeas(settings, p, sol, stats, acc, v);
 }
 
 }  // namespace
 
-int32_t prlog_pexp_zero_x0(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                           prslv_stats *stats, prslv_work *work, int64_t acc)
+int32_t prslv_pexpzerox0(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                         prslv_stats *stats, prslv_work *work, int64_t acc)
 {
   double tau = settings->tolx, t15 = tau * std::sqrt(tau);
   expacc e = members_of(p, acc);
@@ -137,8 +137,8 @@ int32_t prlog_pexp_zero_x0(const prslv_settings *settings, prslv *p, prslv_sol *
   return followup(settings, p, sol, stats, work, e, {0, 1, 2}, false);
 }
 
-int32_t prlog_pexp_zero_x1(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                           prslv_stats *stats, prslv_work *work, int64_t acc)
+int32_t prslv_pexpzerox1(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                         prslv_stats *stats, prslv_work *work, int64_t acc)
 {
   double tau = settings->tolx, t15 = tau * std::sqrt(tau);
   expacc e = members_of(p, acc);
@@ -163,8 +163,8 @@ int32_t prlog_pexp_zero_x1(const prslv_settings *settings, prslv *p, prslv_sol *
   return followup(settings, p, sol, stats, work, e, {0, 1, 2}, false);
 }
 
-int32_t prlog_dexp_zero_s0(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                           prslv_stats *stats, prslv_work *work, int64_t acc)
+int32_t prslv_dexpzerox0(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                         prslv_stats *stats, prslv_work *work, int64_t acc)
 {
   double tau = settings->tolx, t15 = tau * std::sqrt(tau);
   expacc e = members_of(p, acc);
@@ -197,8 +197,8 @@ int32_t prlog_dexp_zero_s0(const prslv_settings *settings, prslv *p, prslv_sol *
   return followup(settings, p, sol, stats, work, e, {0, 1, 2}, false);
 }
 
-int32_t prlog_dexp_zero_s2(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                           prslv_stats *stats, prslv_work *work, int64_t acc)
+int32_t prslv_dexpzerox2(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                         prslv_stats *stats, prslv_work *work, int64_t acc)
 {
   double tau = settings->tolx;
   expacc e = members_of(p, acc);
@@ -216,8 +216,8 @@ int32_t prlog_dexp_zero_s2(const prslv_settings *settings, prslv *p, prslv_sol *
   return followup(settings, p, sol, stats, work, e, {0, 1, 2}, false);
 }
 
-int32_t prlog_pexp_dual_x0(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                           prslv_stats *stats, prslv_work *work, int64_t acc)
+int32_t prslv_pexpdualzeros0(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                             prslv_stats *stats, prslv_work *work, int64_t acc)
 {
   expacc e = members_of(p, acc);
   bool ok = !upbelow(p, e.x[1], -settings->tolx);
@@ -232,8 +232,8 @@ int32_t prlog_pexp_dual_x0(const prslv_settings *settings, prslv *p, prslv_sol *
   return PRSLV_OK;
 }
 
-int32_t prlog_pexp_dual_x2(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                           prslv_stats *stats, prslv_work *work, int64_t acc)
+int32_t prslv_pexpdualzeros2(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                             prslv_stats *stats, prslv_work *work, int64_t acc)
 {
   double tau = settings->tolx;
   expacc e = members_of(p, acc);
@@ -250,8 +250,8 @@ int32_t prlog_pexp_dual_x2(const prslv_settings *settings, prslv *p, prslv_sol *
   return followup(settings, p, sol, stats, work, e, {0, 1}, false);
 }
 
-int32_t prlog_dexp_dual_s0(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                           prslv_stats *stats, prslv_work *work, int64_t acc)
+int32_t prslv_dexpdualzeros0(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                             prslv_stats *stats, prslv_work *work, int64_t acc)
 {
   expacc e = members_of(p, acc);
   if (settings->log_level)
@@ -268,8 +268,8 @@ int32_t prlog_dexp_dual_s0(const prslv_settings *settings, prslv *p, prslv_sol *
   return followup(settings, p, sol, stats, work, e, {0, 1, 2}, true);
 }
 
-int32_t prlog_dexp_dual_s1(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                           prslv_stats *stats, prslv_work *work, int64_t acc)
+int32_t prslv_dexpdualzeros1(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                             prslv_stats *stats, prslv_work *work, int64_t acc)
 {
   double tau = settings->tolx;
   expacc e = members_of(p, acc);

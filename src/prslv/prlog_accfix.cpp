@@ -335,8 +335,8 @@ int32_t dualfix_left(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
 
 }  // namespace
 
-int32_t prlog_acc_primal_zero(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                              prslv_stats *stats, prslv_work *work, int64_t acc)
+int32_t prslv_accprimalzero(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                            prslv_stats *stats, prslv_work *work, int64_t acc)
 {
   sysenvt *env = p->sysenv;
   int64_t n = prslv_accdim(p, acc);
@@ -345,9 +345,9 @@ int32_t prlog_acc_primal_zero(const prslv_settings *settings, prslv *p, prslv_so
   double *dbls = nullptr;
   int32_t r = prslvstk_push(p, settings, stats, ACCPRIMALZERO, n + 1, 2 * n, 0, 0, &ints, &dbls);
   if (r) return r;
-  prlog_print(settings, p, 0, "ACC primal is zero\n");
-  prlog_print(settings, p, 0, "acc : %d\n", static_cast<int32_t>(acc));
-  prlog_print(settings, p, 0, "n   : %d\n", static_cast<int32_t>(n));
+  prslv_printf(settings, p, 0, "ACC primal is zero\n");
+  prslv_printf(settings, p, 0, "acc : %d\n", static_cast<int32_t>(acc));
+  prslv_printf(settings, p, 0, "n   : %d\n", static_cast<int32_t>(n));
   const int64_t *members = prslv_accmembers(p, acc);
   ints[0] = static_cast<int32_t>(acc);
   for (int64_t q = 0; q < n; ++q) {
@@ -364,8 +364,8 @@ int32_t prlog_acc_primal_zero(const prslv_settings *settings, prslv *p, prslv_so
   return PRSLV_OK;
 }
 
-int32_t prlog_acc_primal_fixings_rec(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                                     prslv_stats *stats, prslv_work *work, int64_t acc)
+int32_t prslv_accprimalfix(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                           prslv_stats *stats, prslv_work *work, int64_t acc)
 {
   sysenvt *env = p->sysenv;
   if (settings->log_level > 0) sysenv_printf(env, "ACC primal fixings\n");
@@ -382,8 +382,8 @@ int32_t prlog_acc_primal_fixings_rec(const prslv_settings *settings, prslv *p, p
   return primalfix_left(settings, p, sol, stats, work, acc, h);
 }
 
-int32_t prlog_acc_merge_roots(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                              prslv_stats *stats, prslv_work *work, int64_t acc)
+int32_t prslv_accdualfix(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                         prslv_stats *stats, prslv_work *work, int64_t acc)
 {
   sysenvt *env = p->sysenv;
   int32_t code = prslv_acctype(p, acc);

@@ -47,8 +47,8 @@ bool droppable(const prslv_settings *settings, const prslv *p, int32_t j)
 
 }  // namespace
 
-int32_t prlog_acc_remove_fixed(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                               prslv_stats *stats, prslv_work *work, int64_t acc)
+int32_t prslv_accallfixed(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                          prslv_stats *stats, prslv_work *work, int64_t acc)
 {
   SYSENV_ASSERT(p->sysenv, prslv_fits32(acc));
   int32_t *ints = nullptr;
@@ -61,9 +61,8 @@ int32_t prlog_acc_remove_fixed(const prslv_settings *settings, prslv *p, prslv_s
   return PRSLV_OK;
 }
 
-int32_t prlog_acc_primal_compress(const char *file, int line, const prslv_settings *settings,
-                                  prslv *p, prslv_sol *sol, prslv_stats *stats, prslv_work *work,
-                                  int64_t acc)
+int32_t prslv_acccompress(const char *file, int line, const prslv_settings *settings, prslv *p,
+                          prslv_sol *sol, prslv_stats *stats, prslv_work *work, int64_t acc)
 {
   sysenvt *env = p->sysenv;
   if (settings->log_level)
@@ -108,8 +107,8 @@ int32_t prlog_acc_primal_compress(const char *file, int line, const prslv_settin
   return PRSLV_OK;
 }
 
-int32_t prlog_acc_fixed_tail(const char *file, int line, const prslv_settings *settings, prslv *p,
-                             prslv_sol *sol, prslv_stats *stats, prslv_work *work, int64_t acc)
+int32_t prslv_acczeroright(const char *file, int line, const prslv_settings *settings, prslv *p,
+                           prslv_sol *sol, prslv_stats *stats, prslv_work *work, int64_t acc)
 {
   int64_t k = prslv_acc_shape(p, acc);
   SYSENV_ASSERT(p->sysenv, prslv_fits32(acc) && prslv_fits32(k));
@@ -133,8 +132,8 @@ int32_t prlog_acc_fixed_tail(const char *file, int line, const prslv_settings *s
   return PRSLV_OK;
 }
 
-int32_t prlog_acc_dual_redundant(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                                 prslv_stats *stats, prslv_work *work, int64_t acc, const double *v)
+int32_t prslv_accdualredundant(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                               prslv_stats *stats, prslv_work *work, int64_t acc, const double *v)
 {
   if (settings->log_level)
     sysenv_printf(p->sysenv, "Dual is redundant accidx: %lld\n", static_cast<long long>(acc));
@@ -144,9 +143,9 @@ int32_t prlog_acc_dual_redundant(const prslv_settings *settings, prslv *p, prslv
   double *dbls = nullptr;
   int32_t r = prslvstk_push(p, settings, stats, ACCDUALREDUNDANT, 1, n, 0, 0, &ints, &dbls);
   if (r) return r;
-  prlog_print(settings, p, 0, "Redundant ACC due to dual certificate\n");
-  prlog_print(settings, p, 0, "acc : %d\n", static_cast<int32_t>(acc));
-  prlog_print(settings, p, 0, "n   : %d\n", static_cast<int32_t>(n));
+  prslv_printf(settings, p, 0, "Redundant ACC due to dual certificate\n");
+  prslv_printf(settings, p, 0, "acc : %d\n", static_cast<int32_t>(acc));
+  prslv_printf(settings, p, 0, "n   : %d\n", static_cast<int32_t>(n));
   ints[0] = static_cast<int32_t>(acc);
   std::copy(v, v + n, dbls);
   endrecord(settings, p, stats, &ints, &dbls);
@@ -154,9 +153,9 @@ int32_t prlog_acc_dual_redundant(const prslv_settings *settings, prslv *p, prslv
   return PRSLV_OK;
 }
 
-int32_t prlog_acc_primal_forcing(const char *file, int line, const prslv_settings *settings,
-                                 prslv *p, prslv_sol *sol, prslv_stats *stats, prslv_work *work,
-                                 int64_t acc, const int32_t *s, const double *d)
+int32_t prslv_accprimalforcing(const char *file, int line, const prslv_settings *settings, prslv *p,
+                               prslv_sol *sol, prslv_stats *stats, prslv_work *work, int64_t acc,
+                               const int32_t *s, const double *d)
 {
   sysenvt *env = p->sysenv;
   int32_t code = prslv_acctype(p, acc);
@@ -169,8 +168,8 @@ int32_t prlog_acc_primal_forcing(const char *file, int line, const prslv_setting
   int32_t r = prslvstk_push(p, settings, stats, ACCPRIMALFORCING, 3 * n + 1 + total, 3 * n + total,
                             0, 0, &ints, &dbls);
   if (r) return r;
-  prlog_print(settings, p, 0, "Forcing acc: %d\n", static_cast<int32_t>(acc));
-  prlog_print(settings, p, 0, "n          : %d\n", static_cast<int32_t>(n));
+  prslv_printf(settings, p, 0, "Forcing acc: %d\n", static_cast<int32_t>(acc));
+  prslv_printf(settings, p, 0, "n          : %d\n", static_cast<int32_t>(n));
   ints[0] = static_cast<int32_t>(acc);
   int64_t written = prslv_accsnapshot(settings, p, work, acc, ints + 1, ints + n + 1,
                                       ints + 3 * n + 1, dbls, dbls + n, dbls + 3 * n);
@@ -200,9 +199,9 @@ int32_t prlog_acc_primal_forcing(const char *file, int line, const prslv_setting
   return PRSLV_OK;
 }
 
-int32_t prlog_acc_dual_forcing(const char *file, int line, const prslv_settings *settings, prslv *p,
-                               prslv_sol *sol, prslv_stats *stats, prslv_work *work, int64_t acc,
-                               const int32_t *f, const double *d)
+int32_t prslv_accdualforcing(const char *file, int line, const prslv_settings *settings, prslv *p,
+                             prslv_sol *sol, prslv_stats *stats, prslv_work *work, int64_t acc,
+                             const int32_t *f, const double *d)
 {
   sysenvt *env = p->sysenv;
   int32_t code = prslv_acctype(p, acc);
@@ -216,8 +215,8 @@ int32_t prlog_acc_dual_forcing(const char *file, int line, const prslv_settings 
   int32_t r =
       prslvstk_push(p, settings, stats, ACCDUALFORCING, 2 * n + 1, 3 * n, 0, 0, &ints, &dbls);
   if (r) return r;
-  prlog_print(settings, p, 3, "Forcing dual acc: %d\n", static_cast<int32_t>(acc));
-  prlog_print(settings, p, 3, "n               : %d\n", static_cast<int32_t>(n));
+  prslv_printf(settings, p, 3, "Forcing dual acc: %d\n", static_cast<int32_t>(acc));
+  prslv_printf(settings, p, 3, "n               : %d\n", static_cast<int32_t>(n));
   const int64_t *members = prslv_accmembers(p, acc);
   ints[0] = static_cast<int32_t>(acc);
   for (int64_t m = 0; m < n; ++m) {

@@ -31,13 +31,13 @@
 #include "prslv/prslvstk.h"
 #include "zolma.h"
 
-int32_t prlog_acc_dupvars(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                          prslv_stats *stats, prslv_work *work, int64_t acc, int32_t kept,
-                          int32_t a, const int32_t *positions, const double *ratios, double *norm)
+int32_t prslv_accdupvar(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                        prslv_stats *stats, prslv_work *work, int64_t acc, int32_t kept, int32_t a,
+                        const int32_t *positions, const double *ratios, double *norm)
 {
   sysenvt *env = p->sysenv;
-  prlog_print(settings, p, 3, "ACC duplicate variables. accidx: %lld\n",
-              static_cast<long long>(acc));
+  prslv_printf(settings, p, 3, "ACC duplicate variables. accidx: %lld\n",
+               static_cast<long long>(acc));
   *norm = 1.0;
   SYSENV_ASSERT(env, prslv_fits32(acc));
   int32_t *ints = nullptr;
@@ -57,9 +57,9 @@ int32_t prlog_acc_dupvars(const prslv_settings *settings, prslv *p, prslv_sol *s
   for (int32_t i = 0; i < a; ++i) {
     int32_t e = static_cast<int32_t>(members[positions[i]]);
     double m = ratios[i] / prod;
-    prlog_print(settings, p, 3,
-                "Variable %d and variable %d are duplicate. Multiplier: %e Nonzeros: %d.\n",
-                k + settings->log_index_base, e + settings->log_index_base, m, work->varnz[k]);
+    prslv_printf(settings, p, 3,
+                 "Variable %d and variable %d are duplicate. Multiplier: %e Nonzeros: %d.\n",
+                 k + settings->log_index_base, e + settings->log_index_base, m, work->varnz[k]);
     SYSENV_ASSERT(env, p->bkx[e] == BK_FR && work->varnz[e] == work->varnz[k]);
     ints[3 + i] = positions[i];
     dbls[1 + i] = p->cx[e];
@@ -98,13 +98,13 @@ int32_t prlog_acc_dupvars(const prslv_settings *settings, prslv *p, prslv_sol *s
   return PRSLV_OK;
 }
 
-int32_t prlog_acc_doubleton_nrm2(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                                 prslv_stats *stats, prslv_work *work, int64_t acc, int32_t j,
-                                 int32_t b, const int32_t *rows, const int32_t *positions,
-                                 const double *g, const double *pc, int32_t *keeps, double *newcoef)
+int32_t prslv_accdoubleton(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                           prslv_stats *stats, prslv_work *work, int64_t acc, int32_t j, int32_t b,
+                           const int32_t *rows, const int32_t *positions, const double *g,
+                           const double *pc, int32_t *keeps, double *newcoef)
 {
   sysenvt *env = p->sysenv;
-  prlog_print(settings, p, 3, "ACC doubleton in nrm 2: %lld\n", static_cast<long long>(acc));
+  prslv_printf(settings, p, 3, "ACC doubleton in nrm 2: %lld\n", static_cast<long long>(acc));
   SYSENV_ASSERT(env, b >= 1 && prslv_fits32(acc));
   int32_t *ints = nullptr;
   double *dbls = nullptr;

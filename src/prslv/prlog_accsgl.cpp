@@ -132,7 +132,7 @@ interval rquad(const sglctx &c)
       int32_t other = c.p->bkx[var(c, 1 - h)];
       SYSENV_ASSERT(env, other == BK_LO || other == BK_FR);
       v.handed = true;
-      v.result = prlog_rquad_primal_zero_root(c.settings, c.p, c.sol, c.stats, c.work, c.acc, j);
+      v.result = prslv_rquadprimalzeroroot(c.settings, c.p, c.sol, c.stats, c.work, c.acc, j);
       return v;
     }
   }
@@ -175,7 +175,7 @@ interval pexp(const sglctx &c)
   int32_t j0 = var(c, 0);
   if (prslv_hasupper(c.p->bkx[j0]) && c.p->bux[j0] <= c.tol15) {
     v.handed = true;
-    v.result = prlog_pexp_zero_x0(c.settings, c.p, c.sol, c.stats, c.work, c.acc);
+    v.result = prslv_pexpzerox0(c.settings, c.p, c.sol, c.stats, c.work, c.acc);
     return v;
   }
   auto positive_x1 = [&](double x1) {
@@ -215,7 +215,7 @@ interval pexp(const sglctx &c)
     y[0] = kInvE;
     y[2] = -1.0;
     v.handed = true;
-    v.result = prlog_acc_primal_infeasible(c.settings, c.p, c.sol, c.stats, c.acc, y.get());
+    v.result = prslv_certaccprimalinfeas(c.settings, c.p, c.sol, c.stats, c.acc, y.get());
     return v;
   }
   v.haslo = v.hasup = true;
@@ -276,12 +276,12 @@ interval power(const sglctx &c, int32_t code)
 
 }  // namespace
 
-int32_t prlog_acc_singleton(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                            prslv_stats *stats, prslv_work *work, int64_t acc)
+int32_t prslv_accsingleton(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                           prslv_stats *stats, prslv_work *work, int64_t acc)
 {
   sysenvt *env = p->sysenv;
   int32_t code = prslv_acctype(p, acc);
-  prlog_print(settings, p, 0, "Singleton ACC: %lld type: %d\n", static_cast<long long>(acc), code);
+  prslv_printf(settings, p, 0, "Singleton ACC: %lld type: %d\n", static_cast<long long>(acc), code);
   sysenv_printf(env, "accidx: %lld type: %d\n", static_cast<long long>(acc), code);
   if (code == 0 || code == 1) {
     sysenv_printf(env, "%s(%d)\n", __FILE__, __LINE__);

@@ -88,14 +88,14 @@ int32_t rquad_infeasible(const prslv_settings *settings, prslv *p, prslv_sol *so
     if (pv[m] > 0.0) value -= pv[m] * (prslv_hasupper(p->bkx[j]) ? p->bux[j] : kInf);
   }
   if (!(value > 0.0)) return PRSLV_OK;
-  return prlog_acc_primal_infeasible(settings, p, sol, stats, acc, pv.get());
+  return prslv_certaccprimalinfeas(settings, p, sol, stats, acc, pv.get());
 }
 
 }  // namespace
 
-int32_t prlog_acc_zero_roots(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                             prslv_stats *stats, prslv_work *work, int64_t acc, int32_t m,
-                             const int32_t *positions)
+int32_t prslv_acczeroleft(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                          prslv_stats *stats, prslv_work *work, int64_t acc, int32_t m,
+                          const int32_t *positions)
 {
   sysenvt *env = p->sysenv;
   int32_t code = prslv_acctype(p, acc);
@@ -136,13 +136,13 @@ int32_t prlog_acc_zero_roots(const prslv_settings *settings, prslv *p, prslv_sol
   return PRSLV_OK;
 }
 
-int32_t prlog_rquad_primal_zero_root(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                                     prslv_stats *stats, prslv_work *work, int64_t acc, int32_t r)
+int32_t prslv_rquadprimalzeroroot(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                                  prslv_stats *stats, prslv_work *work, int64_t acc, int32_t r)
 {
   sysenvt *env = p->sysenv;
   int64_t n = prslv_accdim(p, acc);
-  prlog_print(settings, p, 0, "Rotated quadratic with primal zero root. accidx: %d n: %lld\n",
-              static_cast<int32_t>(acc), static_cast<long long>(n));
+  prslv_printf(settings, p, 0, "Rotated quadratic with primal zero root. accidx: %d n: %lld\n",
+               static_cast<int32_t>(acc), static_cast<long long>(n));
   SYSENV_ASSERT(env, prslv_fits32(acc) && prslv_fits32(n));
   const int64_t *members = prslv_accmembers(p, acc);
   int32_t rp = rootposition(p, acc, r);
@@ -187,8 +187,8 @@ int32_t prlog_rquad_primal_zero_root(const prslv_settings *settings, prslv *p, p
   return PRSLV_OK;
 }
 
-int32_t prlog_rquad_dual_zero_root(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                                   prslv_stats *stats, prslv_work *work, int64_t acc, int32_t r)
+int32_t prslv_rquaddualzeroroot(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                                prslv_stats *stats, prslv_work *work, int64_t acc, int32_t r)
 {
   sysenvt *env = p->sysenv;
   int64_t n = prslv_accdim(p, acc);
@@ -198,9 +198,9 @@ int32_t prlog_rquad_dual_zero_root(const prslv_settings *settings, prslv *p, prs
   double *dbls = nullptr;
   int32_t res = prslvstk_push(p, settings, stats, ACCRQUADDUALZEROROOT, 4, 4, 0, 0, &ints, &dbls);
   if (res) return res;
-  prlog_print(settings, p, 0, "Rotated quadratic with dual zero root.\n");
-  prlog_print(settings, p, 0, "accidx: %d\n", static_cast<int32_t>(acc));
-  prlog_print(settings, p, 0, "n:      %d\n", static_cast<int32_t>(n));
+  prslv_printf(settings, p, 0, "Rotated quadratic with dual zero root.\n");
+  prslv_printf(settings, p, 0, "accidx: %d\n", static_cast<int32_t>(acc));
+  prslv_printf(settings, p, 0, "n:      %d\n", static_cast<int32_t>(n));
   const int32_t rec[4] = {static_cast<int32_t>(acc), r, p->bkx[r], p->bkx[o]};
   const double drec[4] = {p->blx[r], p->bux[r], p->blx[o], p->bux[o]};
   std::copy(rec, rec + 4, ints);

@@ -56,11 +56,11 @@ int32_t certaccdual(const prslv_settings *settings, const prslv *p, prslv_sol *s
                     prslv_stats *stats, int64_t k, const double *v, int32_t status, int32_t solsta,
                     const char *message)
 {
-  SYSENV_ASSERT(p->sysenv, sol->bas_wanted == 0);
-  prlog_print(settings, p, 1, "%s", message);
+  SYSENV_ASSERT(p->sysenv, sol->baswanted == 0);
+  prslv_printf(settings, p, 1, "%s", message);
   stats->status = status;
-  if (prlog_solution_reset(p, sol)) return PRSLV_SPACE;
-  if (!sol->itr_wanted) return PRSLV_OK;
+  if (prslv_initsol(p, sol)) return PRSLV_SPACE;
+  if (!sol->itrwanted) return PRSLV_OK;
   sol->itrprosta = status;
   sol->itrsolsta = solsta;
   SYSENV_ASSERT(p->sysenv, sol->statusacc != nullptr);
@@ -85,11 +85,11 @@ int32_t certaccprimal(const prslv_settings *settings, const prslv *p, prslv_sol 
                       prslv_stats *stats, int64_t k, const double *x, int32_t status,
                       int32_t solsta, const char *message)
 {
-  SYSENV_ASSERT(p->sysenv, sol->bas_wanted == 0);
-  if (message) prlog_print(settings, p, 1, "%s", message);
+  SYSENV_ASSERT(p->sysenv, sol->baswanted == 0);
+  if (message) prslv_printf(settings, p, 1, "%s", message);
   stats->status = status;
-  if (prlog_solution_reset(p, sol)) return PRSLV_SPACE;
-  if (!sol->itr_wanted) return PRSLV_OK;
+  if (prslv_initsol(p, sol)) return PRSLV_SPACE;
+  if (!sol->itrwanted) return PRSLV_OK;
   sol->itrprosta = status;
   sol->itrsolsta = solsta;
   SYSENV_ASSERT(p->sysenv, sol->statusacc != nullptr);
@@ -196,62 +196,63 @@ void ray_basic(const prslv *p, prslv_sol *sol, int32_t j, double t, int32_t n, c
 
 }  // namespace
 
-int32_t prlog_acc_primal_infeasible(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
-                                    prslv_stats *stats, int64_t k, const double *v)
+int32_t prslv_certaccprimalinfeas(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
+                                  prslv_stats *stats, int64_t k, const double *v)
 {
   return certaccdual(settings, p, sol, stats, k, v, ZLM_PRO_STA_PRIM_INFEAS,
                      ZLM_SOL_STA_PRIM_INFEAS_CER, "Problem is primal infeasible.\n");
 }
 
-int32_t prlog_acc_primal_illposed(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
-                                  prslv_stats *stats, int64_t k, const double *v)
+int32_t prslv_certaccprimalillposed(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
+                                    prslv_stats *stats, int64_t k, const double *v)
 {
   return certaccdual(settings, p, sol, stats, k, v, ZLM_PRO_STA_ILL_POSED,
                      ZLM_SOL_STA_PRIM_ILLPOSED_CER, "The primal problem is illposed.\n");
 }
 
-int32_t prlog_acc_dual_illposed(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
-                                prslv_stats *stats, int64_t k, const double *x)
+int32_t prslv_certaccdualillposed(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
+                                  prslv_stats *stats, int64_t k, const double *x)
 {
   return certaccprimal(settings, p, sol, stats, k, x, ZLM_PRO_STA_ILL_POSED,
                        ZLM_SOL_STA_DUAL_ILLPOSED_CER, "Problem is dual ill posed.\n");
 }
 
-int32_t prlog_acc_dual_infeasible(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
-                                  prslv_stats *stats, int64_t k, const double *x)
+int32_t prslv_certaccdualinfeas(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
+                                prslv_stats *stats, int64_t k, const double *x)
 {
   return certaccprimal(settings, p, sol, stats, k, x, ZLM_PRO_STA_DUAL_INFEAS,
                        ZLM_SOL_STA_DUAL_INFEAS_CER, nullptr);
 }
 
-int32_t prlog_colsin_dual_infeasible(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
-                                     prslv_stats *stats, const prslv_work *work, int32_t j,
-                                     int32_t i, double a, double t, const prslv_candidate *cand)
+int32_t prslv_certsingletondualinfeas(const prslv_settings *settings, const prslv *p,
+                                      prslv_sol *sol, prslv_stats *stats, const prslv_work *work,
+                                      int32_t j, int32_t i, double a, double t,
+                                      const prslv_candidate *cand)
 {
   int32_t base = settings->log_index_base;
-  prlog_print(settings, p, 1,
-              "Singleton variable %d in row %d makes the problem dual infeasible. cx[j]: %e  "
-              "A[i,j]: %e cc[i]: %e\n",
-              j + base, i + base, p->cx[j], a, p->cc[i]);
+  prslv_printf(settings, p, 1,
+               "Singleton variable %d in row %d makes the problem dual infeasible. cx[j]: %e  "
+               "A[i,j]: %e cc[i]: %e\n",
+               j + base, i + base, p->cx[j], a, p->cc[i]);
   prslv_dumpvar(settings, p, 1, 0, PRSLV_DUMP_CURRENT, j, p->bkx[j], p->blx[j], p->bux[j]);
   prslv_dumpcon(settings, p, 1, 0, PRSLV_DUMP_CURRENT, i, p->bkc[i], p->blc[i], p->buc[i]);
   SYSENV_ASSERT(p->sysenv, p->bkc[i] != BK_FR);
   SYSENV_ASSERT(p->sysenv, p->bkx[j] != BK_FX);
   SYSENV_ASSERT(p->sysenv, work->varnz[j] == 1);
   stats->status = ZLM_PRO_STA_DUAL_INFEAS;
-  if (prlog_solution_reset(p, sol)) return PRSLV_SPACE;
-  if (sol->itr_wanted) ray_interior(p, sol, work, j, t, 1, &i, &a, cand);
-  if (sol->bas_wanted) ray_basic(p, sol, j, t, 1, &i, &a, cand);
+  if (prslv_initsol(p, sol)) return PRSLV_SPACE;
+  if (sol->itrwanted) ray_interior(p, sol, work, j, t, 1, &i, &a, cand);
+  if (sol->baswanted) ray_basic(p, sol, j, t, 1, &i, &a, cand);
   return PRSLV_OK;
 }
 
-int32_t prlog_col_dual_infeasible(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
-                                  prslv_stats *stats, const prslv_work *work, int32_t j, double t,
-                                  int32_t n, const int32_t *rows, const double *vals,
-                                  const prslv_candidate *cand)
+int32_t prslv_certvardualinfeas(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
+                                prslv_stats *stats, const prslv_work *work, int32_t j, double t,
+                                int32_t n, const int32_t *rows, const double *vals,
+                                const prslv_candidate *cand)
 {
-  prlog_print(settings, p, 1, "Variable %d makes the problem dual infeasible\n",
-              j + settings->log_index_base);
+  prslv_printf(settings, p, 1, "Variable %d makes the problem dual infeasible\n",
+               j + settings->log_index_base);
   prslv_dumpvar(settings, p, 1, 0, PRSLV_DUMP_CURRENT, j, p->bkx[j], p->blx[j], p->bux[j]);
   for (int32_t k = 0; k < n; ++k) {
     int32_t i = rows[k];
@@ -259,8 +260,8 @@ int32_t prlog_col_dual_infeasible(const prslv_settings *settings, const prslv *p
       prslv_dumpcon(settings, p, 1, 1, PRSLV_DUMP_FIXING, i, p->bkc[i], p->blc[i], p->buc[i]);
   }
   stats->status = ZLM_PRO_STA_DUAL_INFEAS;
-  if (prlog_solution_reset(p, sol)) return PRSLV_SPACE;
-  if (sol->itr_wanted) ray_interior(p, sol, work, j, t, n, rows, vals, cand);
-  if (sol->bas_wanted) ray_basic(p, sol, j, t, n, rows, vals, cand);
+  if (prslv_initsol(p, sol)) return PRSLV_SPACE;
+  if (sol->itrwanted) ray_interior(p, sol, work, j, t, n, rows, vals, cand);
+  if (sol->baswanted) ray_basic(p, sol, j, t, n, rows, vals, cand);
   return PRSLV_OK;
 }

@@ -136,10 +136,10 @@ int32_t dropall(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_
 
 }  // namespace
 
-int32_t prlog_row_redundant(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                            prslv_stats *stats, prslv_work *work, int32_t i, int32_t n,
-                            const int32_t *cols, const double *vals, int32_t droplo, int32_t dropup,
-                            int32_t *refused)
+int32_t prslv_dropconbound(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                           prslv_stats *stats, prslv_work *work, int32_t i, int32_t n,
+                           const int32_t *cols, const double *vals, int32_t droplo, int32_t dropup,
+                           int32_t *refused)
 {
   SYSENV_ASSERT(p->sysenv, i >= 0 && i < p->numcon);
   *refused = 0;
@@ -159,9 +159,9 @@ int32_t prlog_row_redundant(const prslv_settings *settings, prslv *p, prslv_sol 
   return dropall(settings, p, sol, stats, work, i, n, cols, vals, droplo, dropup);
 }
 
-int32_t prlog_row_fix_at_bound(const char *file, int line, const prslv_settings *settings, prslv *p,
-                               prslv_sol *sol, prslv_stats *stats, prslv_work *work, int32_t i,
-                               int32_t atlower)
+int32_t prslv_fixconbound(const char *file, int line, const prslv_settings *settings, prslv *p,
+                          prslv_sol *sol, prslv_stats *stats, prslv_work *work, int32_t i,
+                          int32_t atlower)
 {
   sysenvt *env = p->sysenv;
   SYSENV_ASSERT(env, i >= 0 && i < p->numcon);
@@ -193,8 +193,8 @@ int32_t prlog_row_fix_at_bound(const char *file, int line, const prslv_settings 
   return PRSLV_OK;
 }
 
-int32_t prlog_row_fix(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
-                      prslv_work *work, int32_t i, double value)
+int32_t prslv_fixconval(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                        prslv_stats *stats, prslv_work *work, int32_t i, double value)
 {
   int32_t *ints = nullptr;
   double *dbls = nullptr;
@@ -218,8 +218,8 @@ int32_t prlog_row_fix(const prslv_settings *settings, prslv *p, prslv_sol *sol, 
   return PRSLV_OK;
 }
 
-int32_t prlog_empty_con(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                        prslv_stats *stats, prslv_work *work, int32_t i)
+int32_t prslv_certemptycon(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                           prslv_stats *stats, prslv_work *work, int32_t i)
 {
   int32_t bk = p->bkc[i];
   double l = p->blc[i], u = p->buc[i], tolx = settings->tolx;
@@ -228,8 +228,8 @@ int32_t prlog_empty_con(const prslv_settings *settings, prslv *p, prslv_sol *sol
   if (!lowinf && !upinf) {
     prslv_dumpcon(settings, p, 3, 0, PRSLV_DUMP_EMPTY, i, bk, l, u);
     int32_t refused = 0;
-    return prlog_row_redundant(settings, p, sol, stats, work, i, 0, nullptr, nullptr, 1, 1,
-                               &refused);
+    return prslv_dropconbound(settings, p, sol, stats, work, i, 0, nullptr, nullptr, 1, 1,
+                              &refused);
   }
   prslv_dumpcon(settings, p, 1, 0, PRSLV_DUMP_EMPTY, i, bk, l, u);
   double d;
@@ -241,10 +241,10 @@ int32_t prlog_empty_con(const prslv_settings *settings, prslv *p, prslv_sol *sol
     d = -1.0 / (-tolx - u);
   }
   stats->status = ZLM_PRO_STA_PRIM_INFEAS;
-  if (prlog_solution_reset(p, sol)) return PRSLV_SPACE;
+  if (prslv_initsol(p, sol)) return PRSLV_SPACE;
   int32_t key = bk == BK_FX ? ZLM_SK_FIX : d > 0.0 ? ZLM_SK_LOW : ZLM_SK_UPR;
-  if (sol->itr_wanted) {
-    prlog_print(settings, p, 1, "Problem is primal infeasible. con: %d\n", i);
+  if (sol->itrwanted) {
+    prslv_printf(settings, p, 1, "Problem is primal infeasible. con: %d\n", i);
     sol->itrprosta = ZLM_PRO_STA_PRIM_INFEAS;
     sol->itrsolsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
     for (int32_t k = 0; k < p->numcon; ++k)
@@ -258,7 +258,7 @@ int32_t prlog_empty_con(const prslv_settings *settings, prslv *p, prslv_sol *sol
       sol->suc[i] = -d;
     sol->y[i] = d;
   }
-  if (sol->bas_wanted) {
+  if (sol->baswanted) {
     sol->basprosta = ZLM_PRO_STA_PRIM_INFEAS;
     sol->bassolsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
     for (int32_t k = 0; k < p->numcon; ++k) sol->basskc[k] = ZLM_SK_BAS;

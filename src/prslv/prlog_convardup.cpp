@@ -81,11 +81,11 @@ void keep_convardup(const prslv_settings *settings, const prslv *p, prslv_sol *s
 
 }  // namespace
 
-int32_t prlog_con_var_duplicate(const char *file, int line, const prslv_settings *settings,
-                                prslv *p, prslv_sol *sol, prslv_stats *stats, prslv_work *work,
-                                int32_t i, int32_t j, double b, int32_t nrow, const int32_t *cols,
-                                const double *rvals, int32_t ncol, const int32_t *rows,
-                                const double *cvals)
+int32_t prslv_mergeconvardup(const char *file, int line, const prslv_settings *settings, prslv *p,
+                             prslv_sol *sol, prslv_stats *stats, prslv_work *work, int32_t i,
+                             int32_t j, double b, int32_t nrow, const int32_t *cols,
+                             const double *rvals, int32_t ncol, const int32_t *rows,
+                             const double *cvals)
 {
   sysenvt *env = p->sysenv;
   SYSENV_ASSERT(env, i >= 0 && i < p->numcon);
@@ -99,8 +99,8 @@ int32_t prlog_con_var_duplicate(const char *file, int line, const prslv_settings
       prslvstk_push(p, settings, stats, DUPLICATECONVAR, nz + 5, nz + 7, 0, 0, &ints, &dbls);
   if (r) return r;
   int32_t base = settings->log_index_base;
-  prlog_print(settings, p, 5, "Constraint variable %d and variable %d is duplicate. %d\n", i + base,
-              j + base, work->conz[i]);
+  prslv_printf(settings, p, 5, "Constraint variable %d and variable %d is duplicate. %d\n",
+               i + base, j + base, work->conz[i]);
   prslv_dumpcon(settings, p, 3, 0, PRSLV_DUMP_CURRENT, i, p->bkc[i], p->blc[i], p->buc[i]);
   prslv_dumpvar(settings, p, 3, 0, PRSLV_DUMP_CURRENT, j, p->bkx[j], p->blx[j], p->bux[j]);
   ints[0] = i;

@@ -242,11 +242,11 @@ void kept_block(const prslv_settings *settings, const prslv *p, prslv_sol *sol, 
 
 }  // namespace
 
-int32_t prlog_doubleton_block(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                              prslv_stats *stats, prslv_work *work, int32_t r, int32_t m,
-                              const int32_t *rows, const int32_t *ls, const int32_t *linear,
-                              const prslv_gatherview *view, prslv_gatherfunc gather,
-                              prslv_rootcol *root, int32_t *nout, int32_t *outlist)
+int32_t prslv_doubletonblock(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                             prslv_stats *stats, prslv_work *work, int32_t r, int32_t m,
+                             const int32_t *rows, const int32_t *ls, const int32_t *linear,
+                             const prslv_gatherview *view, prslv_gatherfunc gather,
+                             prslv_rootcol *root, int32_t *nout, int32_t *outlist)
 {
   sysenvt *env = p->sysenv;
   SYSENV_ASSERT(env, m >= 1 && r >= 0 && r < p->numvar);
@@ -261,10 +261,10 @@ int32_t prlog_doubleton_block(const prslv_settings *settings, prslv *p, prslv_so
   int32_t res = prslvstk_push(p, settings, stats, DOUBLETONBLOCK, 5 * m + 5 + total,
                               8 * m + 3 + total, 0, 0, &ints, &dbls);
   if (res) return res;
-  prlog_print(settings, p, 5,
-              "Eliminate doubleton block. Number of constraints: %d. Root: %d. varnz[root]: %d "
-              "linear root: %d\n",
-              m, r, work->varnz[r], linear && linear[r] ? 1 : 0);
+  prslv_printf(settings, p, 5,
+               "Eliminate doubleton block. Number of constraints: %d. Root: %d. varnz[root]: %d "
+               "linear root: %d\n",
+               m, r, work->varnz[r], linear && linear[r] ? 1 : 0);
   stats->doubleton_blocks += 1;
   stats->doubleton_cons_removed += m;
   ints[0] = m;
@@ -342,12 +342,12 @@ int32_t prlog_doubleton_block(const prslv_settings *settings, prslv *p, prslv_so
   return PRSLV_OK;
 }
 
-int32_t prlog_doubleton_block_simplify(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                                       prslv_stats *stats, prslv_work *work, int32_t r, int32_t m,
-                                       const int32_t *rows, const int32_t *ls,
-                                       const prslv_gatherview *view, prslv_gatherfunc gather,
-                                       double *keptvals, prslv_rootcol *root, int32_t *ntouched,
-                                       int32_t *touched, int32_t *touchbits)
+int32_t prslv_simplifydoubletonblock(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                                     prslv_stats *stats, prslv_work *work, int32_t r, int32_t m,
+                                     const int32_t *rows, const int32_t *ls,
+                                     const prslv_gatherview *view, prslv_gatherfunc gather,
+                                     double *keptvals, prslv_rootcol *root, int32_t *ntouched,
+                                     int32_t *touched, int32_t *touchbits)
 {
   sysenvt *env = p->sysenv;
   SYSENV_ASSERT(env, m >= 1 && r >= 0 && r < p->numvar);
@@ -363,9 +363,9 @@ int32_t prlog_doubleton_block_simplify(const prslv_settings *settings, prslv *p,
   int32_t res = prslvstk_push(p, settings, stats, DOUBLETONBLOCKSIMPL, 4 * m + 2 + total,
                               3 * m + total, 0, 0, &ints, &dbls);
   if (res) return res;
-  prlog_print(settings, p, 5,
-              "Simplify doubleton block. Number of constraints: %d. Root: %d. Varnz[root]: %d\n", m,
-              r, work->varnz[r]);
+  prslv_printf(settings, p, 5,
+               "Simplify doubleton block. Number of constraints: %d. Root: %d. Varnz[root]: %d\n",
+               m, r, work->varnz[r]);
   stats->simpl_blocks += 1;
   stats->simpl_block_cons += m;
   ints[0] = m;

@@ -214,13 +214,14 @@ void compact_root(chain &ch, int32_t *minninf, int32_t *maxninf, double *actmin,
 
 }  // namespace
 
-int32_t prlog_doubleton_chain(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                              prslv_stats *stats, int32_t *conz, int32_t *varnz, int32_t *minninf,
-                              int32_t *maxninf, double *actmin, double *actmax,
-                              const prslv_gatherview *view, prslv_gatherfunc gather, int32_t root,
-                              int32_t n, const int32_t *chainrows, const int32_t *chaincols,
-                              int32_t *patcount, int32_t *status, int32_t *pattern, double *q,
-                              int32_t *bits, prslv_marks *marks, stkbuft *stkbuf)
+int32_t prslv_elimdoubletonchain(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                                 prslv_stats *stats, int32_t *conz, int32_t *varnz,
+                                 int32_t *minninf, int32_t *maxninf, double *actmin,
+                                 double *actmax, const prslv_gatherview *view,
+                                 prslv_gatherfunc gather, int32_t root, int32_t n,
+                                 const int32_t *chainrows, const int32_t *chaincols,
+                                 int32_t *patcount, int32_t *status, int32_t *pattern, double *q,
+                                 int32_t *bits, prslv_marks *marks, stkbuft *stkbuf)
 {
   *status = 0;
   int32_t s = 0;
@@ -230,7 +231,8 @@ int32_t prlog_doubleton_chain(const prslv_settings *settings, prslv *p, prslv_so
   int32_t r = prslvstk_push(p, settings, stats, DOUBLETONCHAIN, s + 6 * n + 3, s + 7 * n + 1, 0,
                             0, &ints, &dbls);
   if (r) return r;
-  prlog_print(settings, p, 5, "Eliminate variable doubleton chain. Number of variables: %d.\n", n);
+  prslv_printf(settings, p, 5, "Eliminate variable doubleton chain. Number of variables: %d.\n",
+               n);
   chainlayout l = layout(ints, dbls, n);
   ints[0] = n;
   ints[1] = root;

@@ -107,10 +107,10 @@ prslv_dsbounds prslv_doubletonbounds(double rhs, double a1, double a2, int32_t b
   return b;
 }
 
-int32_t prlog_doubleton_sgl(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                            prslv_stats *stats, prslv_work *work, int32_t i, int32_t j1, int32_t j2,
-                            double a1, double a2, int32_t n, const int32_t *rows,
-                            const double *vals, int32_t *refused)
+int32_t prslv_doubletonsubst(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                             prslv_stats *stats, prslv_work *work, int32_t i, int32_t j1,
+                             int32_t j2, double a1, double a2, int32_t n, const int32_t *rows,
+                             const double *vals, int32_t *refused)
 {
   sysenvt *env = p->sysenv;
   SYSENV_ASSERT(env, i >= 0 && i < p->numcon && j1 >= 0 && j1 < p->numvar);
@@ -166,11 +166,11 @@ int32_t prlog_doubleton_sgl(const prslv_settings *settings, prslv *p, prslv_sol 
     if (p->bkc[rows[k]] != BK_FR) prslv_markset_add(&work->marks, rows[k]);
   // A ranged x_j1 may now cross or be fixed.
   if ((p->bkx[j1] != BK_FX && p->bkx[j1] != BK_RA) || stats->status) return PRSLV_OK;
-  r = prlog_col_infeasible(settings, p, sol, stats, work, j1);
+  r = prslv_chkcrossvar(settings, p, sol, stats, work, j1);
   if (r || stats->status) return r;
   if (p->bux[j1] - p->blx[j1] <= settings->tolx)
-    return prlog_col_fix(settings, p, sol, stats, work, j1, n, rows, vals,
-                         0.5 * (p->blx[j1] + p->bux[j1]), 0);
+    return prslv_removefixvar(settings, p, sol, stats, work, j1, n, rows, vals,
+                              0.5 * (p->blx[j1] + p->bux[j1]), 0);
   return PRSLV_OK;
 }
 
@@ -210,10 +210,10 @@ int32_t shared_infeasible(const prslv_settings *settings, prslv *p, prslv_sol *s
                           const int32_t *others, const double *alpha, const double *beta,
                           const sharedbounds &s)
 {
-  prlog_print(settings, p, 1, "Problem is primal infeasible. var: %d\n", j);
+  prslv_printf(settings, p, 1, "Problem is primal infeasible. var: %d\n", j);
   stats->status = ZLM_PRO_STA_PRIM_INFEAS;
-  if (prlog_solution_reset(p, sol)) return PRSLV_SPACE;
-  if (!sol->itr_wanted) return PRSLV_OK;
+  if (prslv_initsol(p, sol)) return PRSLV_SPACE;
+  if (!sol->itrwanted) return PRSLV_OK;
   sol->itrprosta = ZLM_PRO_STA_PRIM_INFEAS;
   sol->itrsolsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
   auto rowdual = [&](int32_t k, double y) {
@@ -264,14 +264,14 @@ void moveact(prslv *p, prslv_work *work, const prslv_gatherview *view, prslv_gat
 
 }  // namespace
 
-int32_t prlog_normalize_doubletons(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                                   prslv_stats *stats, prslv_work *work, int32_t j, int32_t n,
-                                   const int32_t *rows, const int32_t *others, const double *alpha,
-                                   const double *beta, const prslv_gatherview *view,
-                                   prslv_gatherfunc gather)
+int32_t prslv_doubletonshared(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                              prslv_stats *stats, prslv_work *work, int32_t j, int32_t n,
+                              const int32_t *rows, const int32_t *others, const double *alpha,
+                              const double *beta, const prslv_gatherview *view,
+                              prslv_gatherfunc gather)
 {
   sysenvt *env = p->sysenv;
-  prlog_print(settings, p, 5, "Normalize doubletons with shared variable. j: %d\n", j);
+  prslv_printf(settings, p, 5, "Normalize doubletons with shared variable. j: %d\n", j);
   SYSENV_ASSERT(env, j >= 0 && j < p->numvar && p->bkx[j] != BK_FX);
   for (int32_t k = 0; k < n; ++k)
     SYSENV_ASSERT(env, p->bkx[others[k]] != BK_FX && p->bkc[rows[k]] == BK_FX);
@@ -289,7 +289,7 @@ int32_t prlog_normalize_doubletons(const prslv_settings *settings, prslv *p, prs
   if (changed && haslo && hasup && lo > settings->tolx + up) {
     // A basic certificate is not built here: with a basic part wanted the
     // infeasibility is left to the optimizer and nothing changes.
-    if (sol->bas_wanted) return PRSLV_OK;
+    if (sol->baswanted) return PRSLV_OK;
     return shared_infeasible(settings, p, sol, stats, j, n, rows, others, alpha, beta, s);
   }
   if (stats->status) return PRSLV_OK;

@@ -14,8 +14,8 @@
 //            the n matching coefficients of column k]
 //
 // A dominated column k is removed at a bound by the column fixing
-// (prlog_dupvar_fix). A pair whose costs improve without limit along the ray
-// x_j = v, x_k = -lambda v is dual infeasible (prlog_dupvar_dual_infeasible); there
+// (prslv_fixdupcol). A pair whose costs improve without limit along the ray
+// x_j = v, x_k = -lambda v is dual infeasible (prslv_dupcolsinfeas); there
 // lambda is the ratio a_j / a_k of the caller's pair, so that the ray keeps
 // every row activity.
 #include <algorithm>
@@ -86,14 +86,15 @@ void column_entries(const prslv *p, int32_t j, int32_t *n, const int32_t **rows,
 
 }  // namespace
 
-int32_t prlog_dup_vars(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
-                       prslv_work *work, int32_t j, int32_t k, double lambda)
+int32_t prslv_mergedupcols(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                           prslv_stats *stats, prslv_work *work, int32_t j, int32_t k,
+                           double lambda)
 {
   sysenvt *env = p->sysenv;
   int32_t base = settings->log_index_base;
-  prlog_print(settings, p, 3,
-              "Variable %d and variable %d are duplicate. Multiplier: %e Nonzeros: %d.\n", j + base,
-              k + base, lambda, work->varnz[j]);
+  prslv_printf(settings, p, 3,
+               "Variable %d and variable %d are duplicate. Multiplier: %e Nonzeros: %d.\n",
+               j + base, k + base, lambda, work->varnz[j]);
   prslv_dumpvar(settings, p, 3, 0, PRSLV_DUMP_CURRENT, k, p->bkx[k], p->blx[k], p->bux[k]);
   prslv_dumpvar(settings, p, 3, 0, PRSLV_DUMP_CURRENT, j, p->bkx[j], p->blx[j], p->bux[j]);
   merged mb = merge_bounds(p, j, k, lambda);
@@ -158,46 +159,44 @@ int32_t prlog_dup_vars(const prslv_settings *settings, prslv *p, prslv_sol *sol,
   return PRSLV_OK;
 }
 
-int32_t prlog_dupvar_fix(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                         prslv_stats *stats, prslv_work *work, int32_t j, int32_t k, double lambda,
-                         int32_t atlower)
+int32_t prslv_fixdupcol(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                        prslv_stats *stats, prslv_work *work, int32_t j, int32_t k, double lambda,
+                        int32_t atlower)
 {
   int32_t base = settings->log_index_base;
-  prlog_print(settings, p, 5,
-              "Variable %d and variable %d are duplicate. Multiplier: %e Nonzeros: %d.\n", j + base,
-              k + base, lambda, work->varnz[j]);
+  prslv_printf(settings, p, 5,
+               "Variable %d and variable %d are duplicate. Multiplier: %e Nonzeros: %d.\n",
+               j + base, k + base, lambda, work->varnz[j]);
   bool keep = settings->update_primal || settings->update_dual;
   bool wasbasic = keep && sol->skx[k] == ZLM_SK_BAS;
   int32_t nk = 0;
   const int32_t *rows = nullptr;
   const double *vals = nullptr;
   column_entries(p, k, &nk, &rows, &vals);
-  int32_t r =
-      prlog_col_fix_at_bound(settings, p, sol, stats, work, 0, k, nk, rows, vals, atlower, 0);
+  int32_t r = prslv_fixcolbound(settings, p, sol, stats, work, 0, k, nk, rows, vals, atlower, 0);
   if (r == PRSLV_OK && stats->status == 0 && wasbasic) sol->skx[j] = ZLM_SK_BAS;
   return r;
 }
 
-int32_t prlog_dupvar_dual_infeasible(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                                     prslv_stats *stats, prslv_work *work, int32_t j, int32_t k,
-                                     int32_t nj, const int32_t *rows, const double *vals,
-                                     double lambda, double v)
+int32_t prslv_dupcolsinfeas(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                            prslv_stats *stats, prslv_work *work, int32_t j, int32_t k, int32_t nj,
+                            const int32_t *rows, const double *vals, double lambda, double v)
 {
   sysenvt *env = p->sysenv;
   int32_t base = settings->log_index_base;
   stats->status = ZLM_PRO_STA_DUAL_INFEAS;
-  prlog_print(settings, p, 1,
-              "Variable %d and variable %d are duplicate. Multiplier: %e Nonzeros: %d.\n", j + base,
-              k + base, lambda, work->varnz[j]);
-  prlog_print(settings, p, 1,
-              "Duplicate variable %d and %d makes the problem dual infeasible. v: %e\n", j + base,
-              k + base, lambda);
+  prslv_printf(settings, p, 1,
+               "Variable %d and variable %d are duplicate. Multiplier: %e Nonzeros: %d.\n",
+               j + base, k + base, lambda, work->varnz[j]);
+  prslv_printf(settings, p, 1,
+               "Duplicate variable %d and %d makes the problem dual infeasible. v: %e\n", j + base,
+               k + base, lambda);
   prslv_dumpvar(settings, p, 1, 0, PRSLV_DUMP_CURRENT, j, p->bkx[j], p->blx[j], p->bux[j]);
   prslv_dumpvar(settings, p, 1, 0, PRSLV_DUMP_CURRENT, k, p->bkx[k], p->blx[k], p->bux[k]);
-  int32_t r = prlog_solution_reset(p, sol);
+  int32_t r = prslv_initsol(p, sol);
   if (r) return r;
   double xk = -lambda * v;
-  if (sol->itr_wanted) {
+  if (sol->itrwanted) {
     sol->itrprosta = ZLM_PRO_STA_DUAL_INFEAS;
     sol->itrsolsta = ZLM_SOL_STA_DUAL_INFEAS_CER;
     for (int32_t q = 0; q < p->numcon; ++q) {
@@ -212,7 +211,7 @@ int32_t prlog_dupvar_dual_infeasible(const prslv_settings *settings, prslv *p, p
     sol->xx[k] = xk;
     sol->skx[j] = sol->skx[k] = ZLM_SK_SUPBAS;
   }
-  if (sol->bas_wanted) {
+  if (sol->baswanted) {
     sol->basprosta = ZLM_PRO_STA_DUAL_INFEAS;
     sol->bassolsta = ZLM_SOL_STA_DUAL_INFEAS_CER;
     for (int32_t q = 0; q < p->numcon; ++q) {

@@ -18,7 +18,7 @@
 //   doubles [cost_i, lower_i, upper_i, p_i, b,
 //            cost_k, lower_k, upper_k, p_k, c, cc_k, blc_k, buc_k]
 //
-// Infeasible pair (prlog_dup_cons_infeasible): the Farkas vector y_k = -a_i y_i / a_k
+// Infeasible pair (prslv_duprowsinfeas): the Farkas vector y_k = -a_i y_i / a_k
 // cancels the rows' common part; on the slacks, p y + sl - su = 0 with the
 // bound duals on the two bounds that cross.
 #include <algorithm>
@@ -144,9 +144,9 @@ void keep_merge(const prslv_settings *settings, const prslv *p, prslv_sol *sol, 
 
 }  // namespace
 
-int32_t prlog_dup_cons(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
-                       prslv_work *work, const spmatt *acolt, int32_t i, int32_t k, double b,
-                       double c, int32_t slacki, int32_t slackk)
+int32_t prslv_mergeduprows(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                           prslv_stats *stats, prslv_work *work, const spmatt *acolt, int32_t i,
+                           int32_t k, double b, double c, int32_t slacki, int32_t slackk)
 {
   sysenvt *env = p->sysenv;
   slack si = read_slack(p, work, i, slacki);
@@ -170,9 +170,9 @@ int32_t prlog_dup_cons(const prslv_settings *settings, prslv *p, prslv_sol *sol,
   int32_t r = prslvstk_push(p, settings, stats, DUPLICATEROWS, 6, 13, 0, 0, &ints, &dbls);
   if (r) return r;
   int32_t base = settings->log_index_base;
-  prlog_print(settings, p, 3,
-              "Constraint %d and constraint %d are duplicate. Multiplier: %e Nonzeros: %d.\n",
-              i + base, k + base, mu, work->conz[i]);
+  prslv_printf(settings, p, 3,
+               "Constraint %d and constraint %d are duplicate. Multiplier: %e Nonzeros: %d.\n",
+               i + base, k + base, mu, work->conz[i]);
   prslv_dumpcon(settings, p, 3, 0, PRSLV_DUMP_CURRENT, i, p->bkc[i], p->blc[i], p->buc[i]);
   prslv_dumpcon(settings, p, 3, 0, PRSLV_DUMP_CURRENT, k, p->bkc[k], p->blc[k], p->buc[k]);
   const int32_t fi[6] = {i, k, slacki, slackk, si.key, sk.key};
@@ -207,7 +207,7 @@ int32_t prlog_dup_cons(const prslv_settings *settings, prslv *p, prslv_sol *sol,
   stats->dup_cons += 1;
 
   r = si.isrow ? prslv_row_check(settings, p, sol, stats, work, acolt, i)
-               : prlog_col_infeasible(settings, p, sol, stats, work, si.idx);
+               : prslv_chkcrossvar(settings, p, sol, stats, work, si.idx);
   if (r || stats->status) return r;
   if (settings->update_primal || settings->update_dual)
     keep_merge(settings, p, sol, i, k, si, sk, b, c);
@@ -215,31 +215,31 @@ int32_t prlog_dup_cons(const prslv_settings *settings, prslv *p, prslv_sol *sol,
   double tolx = settings->tolx;
   if (si.isrow) {
     if ((p->bkc[i] == BK_RA || p->bkc[i] == BK_FX) && p->buc[i] - p->blc[i] <= tolx)
-      return prlog_row_fix(settings, p, sol, stats, work, i, 0.5 * p->blc[i] + 0.5 * p->buc[i]);
+      return prslv_fixconval(settings, p, sol, stats, work, i, 0.5 * p->blc[i] + 0.5 * p->buc[i]);
     return PRSLV_OK;
   }
   int32_t j = si.idx;
   if ((p->bkx[j] == BK_RA || p->bkx[j] == BK_FX) && p->bux[j] - p->blx[j] <= tolx) {
     const spmatt *a = p->a;
     int32_t n = static_cast<int32_t>(a->end[j] - a->begin[j]);
-    return prlog_col_fix(settings, p, sol, stats, work, j, n, a->index + a->begin[j],
-                         a->value + a->begin[j], 0.5 * p->blx[j] + 0.5 * p->bux[j], 0);
+    return prslv_removefixvar(settings, p, sol, stats, work, j, n, a->index + a->begin[j],
+                              a->value + a->begin[j], 0.5 * p->blx[j] + 0.5 * p->bux[j], 0);
   }
   return PRSLV_OK;
 }
 
-int32_t prlog_dup_cons_infeasible(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                                  prslv_stats *stats, prslv_work *work, int32_t i, int32_t k,
-                                  double ai, double ak, int32_t slacki, int32_t slackk)
+int32_t prslv_duprowsinfeas(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                            prslv_stats *stats, prslv_work *work, int32_t i, int32_t k, double ai,
+                            double ak, int32_t slacki, int32_t slackk)
 {
   sysenvt *env = p->sysenv;
   int32_t base = settings->log_index_base;
-  prlog_print(settings, p, 1,
-              "Constraint %d and constraint %d are duplicate. Multiplier: %e Nonzeros: %d.\n",
-              i + base, k + base, -ak / ai, work->conz[i]);
+  prslv_printf(settings, p, 1,
+               "Constraint %d and constraint %d are duplicate. Multiplier: %e Nonzeros: %d.\n",
+               i + base, k + base, -ak / ai, work->conz[i]);
   prslv_dumpcon(settings, p, 1, 0, PRSLV_DUMP_CURRENT, i, p->bkc[i], p->blc[i], p->buc[i]);
   prslv_dumpcon(settings, p, 1, 0, PRSLV_DUMP_CURRENT, k, p->bkc[k], p->blc[k], p->buc[k]);
-  int32_t r = prlog_solution_reset(p, sol);
+  int32_t r = prslv_initsol(p, sol);
   if (r) return r;
   slack si = read_slack(p, work, i, slacki);
   slack sk = read_slack(p, work, k, slackk);
@@ -249,14 +249,14 @@ int32_t prlog_dup_cons_infeasible(const prslv_settings *settings, prslv *p, prsl
   bool upi = si.p / ai > 0.0, upk = sk.p / ak <= 0.0;
   SYSENV_ASSERT(env, upi ? prslv_hasupper(si.key) : prslv_haslower(si.key));
   SYSENV_ASSERT(env, upk ? prslv_hasupper(sk.key) : prslv_haslower(sk.key));
-  prlog_print(settings, p, 1, "The problem is primal infeasible\n");
+  prslv_printf(settings, p, 1, "The problem is primal infeasible\n");
   stats->status = ZLM_PRO_STA_PRIM_INFEAS;
 
   double sli = upi ? 0.0 : 1.0, sui = upi ? 1.0 : 0.0;
   double yi = -(sli - sui) / si.p;
   double yk = -ai * yi / ak;
   double slk = upk ? 0.0 : -sk.p * yk, suk = upk ? sk.p * yk : 0.0;
-  if (sol->itr_wanted) {
+  if (sol->itrwanted) {
     sol->itrprosta = ZLM_PRO_STA_PRIM_INFEAS;
     sol->itrsolsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
     for (int32_t q = 0; q < p->numcon; ++q) sol->skc[q] = prslv_keystatus(p->bkc[q]);
@@ -265,7 +265,7 @@ int32_t prlog_dup_cons_infeasible(const prslv_settings *settings, prslv *p, prsl
     put_certificate(v, si, i, upi, yi, sli, sui);
     put_certificate(v, sk, k, upk, yk, slk, suk);
   }
-  if (sol->bas_wanted) {
+  if (sol->baswanted) {
     sol->basprosta = ZLM_PRO_STA_PRIM_INFEAS;
     sol->bassolsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
     for (int32_t q = 0; q < p->numcon; ++q) {

@@ -187,8 +187,8 @@ void prslv_chgvarbound(const prslv_settings *settings, prslv *p, prslv_stats *st
   prslv_dumpvar(settings, p, 3, 0, PRSLV_DUMP_CURRENT, j, bk, bl, bu);
 }
 
-int32_t prlog_row_fix_ok(const prslv_settings *settings, const prslv *p, const prslv_sol *sol,
-                         int32_t i, int32_t lower)
+int32_t prslv_keptconatbound(const prslv_settings *settings, const prslv *p, const prslv_sol *sol,
+                             int32_t i, int32_t lower)
 {
   if (!settings->keep_primal) return 1;
   if (lower) {

@@ -70,9 +70,10 @@ int32_t countlive(const prslv *p, int32_t n, const int32_t *rows, int32_t includ
 
 }  // namespace
 
-int32_t prlog_col_fix(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
-                      prslv_work *work, int32_t j, int32_t n, const int32_t *rows,
-                      const double *vals, double value, int32_t includefree)
+int32_t prslv_removefixvar(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                           prslv_stats *stats, prslv_work *work, int32_t j, int32_t n,
+                           const int32_t *rows, const double *vals, double value,
+                           int32_t includefree)
 {
   int32_t b = countlive(p, n, rows, includefree);
   int32_t *ints = nullptr;
@@ -112,10 +113,10 @@ int32_t prlog_col_fix(const prslv_settings *settings, prslv *p, prslv_sol *sol, 
   return PRSLV_OK;
 }
 
-int32_t prlog_col_fix_at_bound(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                               prslv_stats *stats, prslv_work *work, int32_t label, int32_t j,
-                               int32_t n, const int32_t *rows, const double *vals, int32_t atlower,
-                               int32_t includefree)
+int32_t prslv_fixcolbound(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                          prslv_stats *stats, prslv_work *work, int32_t label, int32_t j, int32_t n,
+                          const int32_t *rows, const double *vals, int32_t atlower,
+                          int32_t includefree)
 {
   sysenvt *env = p->sysenv;
   int32_t bk = p->bkx[j];
@@ -177,8 +178,8 @@ int32_t prlog_col_fix_at_bound(const prslv_settings *settings, prslv *p, prslv_s
   return PRSLV_OK;
 }
 
-int32_t prlog_col_fix_ok(const prslv_settings *settings, const prslv *p, const prslv_sol *sol,
-                         const prslv_work *work, int32_t j, int32_t atlower)
+int32_t prslv_keptvaratbound(const prslv_settings *settings, const prslv *p, const prslv_sol *sol,
+                             const prslv_work *work, int32_t j, int32_t atlower)
 {
   if (!settings->keep_primal) return 1;
   if (atlower) {
@@ -189,8 +190,8 @@ int32_t prlog_col_fix_ok(const prslv_settings *settings, const prslv *p, const p
   return sol->xx[j] >= p->bux[j] - settings->tolx;
 }
 
-int32_t prlog_col_bounds_infeasible(const prslv_settings *settings, const prslv *p,
-                                    prslv_stats *stats, int32_t j, int32_t bk, double bl, double bu)
+int32_t prslv_infeasvarbound(const prslv_settings *settings, const prslv *p, prslv_stats *stats,
+                             int32_t j, int32_t bk, double bl, double bu)
 {
   stats->status = ZLM_PRO_STA_PRIM_INFEAS;
   prslv_dumpvar(settings, p, 0, 0, PRSLV_DUMP_CURRENT, j, p->bkx[j], p->blx[j], p->bux[j]);

@@ -97,9 +97,9 @@ void keep_forcing(const prslv_settings *settings, const prslv *p, prslv_sol *sol
 
 }  // namespace
 
-int32_t prlog_row_forcing(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                          prslv_stats *stats, prslv_work *work, const spmatt *acolt, int32_t i,
-                          int32_t atlower, int32_t *nfixed)
+int32_t prslv_forcingcon(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                         prslv_stats *stats, prslv_work *work, const spmatt *acolt, int32_t i,
+                         int32_t atlower, int32_t *nfixed)
 {
   sysenvt *env = p->sysenv;
   int32_t d = 0, s = 0;

@@ -225,9 +225,9 @@ void give_back(bufenv *buffers, T **block)
 
 }  // namespace
 
-int32_t prlog_forcing_var(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                          prslv_stats *stats, prslv_work *work, const spmatt *acolt, int32_t j,
-                          int32_t atlower, const int32_t *loowner, const int32_t *upowner)
+int32_t prslv_forcingvar(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                         prslv_stats *stats, prslv_work *work, const spmatt *acolt, int32_t j,
+                         int32_t atlower, const int32_t *loowner, const int32_t *upowner)
 {
   sysenvt *env = p->sysenv;
   const spmatt *a = p->a;
@@ -254,7 +254,7 @@ int32_t prlog_forcing_var(const prslv_settings *settings, prslv *p, prslv_sol *s
     give_back(p->bufenv1, &coefj);
     return r;
   }
-  prlog_print(settings, p, 3, "Forcing variable %d.\n", j + settings->log_index_base);
+  prslv_printf(settings, p, 3, "Forcing variable %d.\n", j + settings->log_index_base);
   stats->forcing_vars += 1;
   stats->forcing_var_cons += n;
   fill_record(settings, p, work, acolt, j, atlower, coefj, loowner, upowner, ints, dbls, n);

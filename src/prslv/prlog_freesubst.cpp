@@ -106,11 +106,10 @@ void keep_subst(const prslv_settings *settings, const prslv *p, prslv_sol *sol, 
 
 }  // namespace
 
-int32_t prlog_free_col_singleton(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                                 prslv_stats *stats, int32_t *conz, int32_t *varnz, int32_t i,
-                                 int32_t j, int32_t nrow, const int32_t *cols, const double *rvals,
-                                 int32_t ncol, const int32_t *rows, const double *cvals,
-                                 int32_t *refused)
+int32_t prslv_substfreecol(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                           prslv_stats *stats, int32_t *conz, int32_t *varnz, int32_t i, int32_t j,
+                           int32_t nrow, const int32_t *cols, const double *rvals, int32_t ncol,
+                           const int32_t *rows, const double *cvals, int32_t *refused)
 {
   sysenvt *env = p->sysenv;
   *refused = 0;

@@ -87,18 +87,18 @@ void prslv_impliedbounds(const prslv_settings *settings, const prslv *p, const i
   implied(settings, p, act, i, j, a, bk, lo, up);
 }
 
-void prlog_implied_colbounds(const prslv_settings *settings, const prslv *p, const prslv_work *work,
-                             int32_t i, int32_t j, double a, int32_t *bk, double *lo, double *up)
+void prslv_impliedboundsw(const prslv_settings *settings, const prslv *p, const prslv_work *work,
+                          int32_t i, int32_t j, double a, int32_t *bk, double *lo, double *up)
 {
   prslv_impliedbounds(settings, p, work->minninf, work->maxninf, work->actmin, work->actmax, i, j,
                       a, bk, lo, up);
 }
 
-void prlog_col_implied_bounds(const prslv_settings *settings, const prslv *p, const int32_t *active,
-                              const int32_t *minninf, const int32_t *maxninf, const double *actmin,
-                              const double *actmax, int32_t j, int32_t n, const int32_t *rows,
-                              const double *vals, int32_t *losrc, double *lo, int32_t *upsrc,
-                              double *up)
+void prslv_tightestbounds(const prslv_settings *settings, const prslv *p, const int32_t *active,
+                          const int32_t *minninf, const int32_t *maxninf, const double *actmin,
+                          const double *actmax, int32_t j, int32_t n, const int32_t *rows,
+                          const double *vals, int32_t *losrc, double *lo, int32_t *upsrc,
+                          double *up)
 {
   *losrc = *upsrc = p->numcon;
   *lo = *up = 0.0;

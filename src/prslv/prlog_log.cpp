@@ -61,8 +61,8 @@ void dumpline(const prslv_settings *settings, const prslv *p, int32_t level, int
 
 }  // namespace
 
-void prlog_print(const prslv_settings *settings, const prslv *p, int32_t level, const char *format,
-                 ...)
+void prslv_printf(const prslv_settings *settings, const prslv *p, int32_t level, const char *format,
+                  ...)
 {
   if (settings->log_level <= level) return;
   va_list args;
@@ -83,11 +83,11 @@ void prslv_log_end(const prslv_settings *settings, const prslv *p, const prslv_s
 {
   if (settings->log_level < 2) return;
   sysenvt *env = p->sysenv;
-  prlog_print(settings, p, 0, "Problem status: %d\n", stats->status);
-  prlog_print(settings, p, 2, "# reductions                      : %d\n",
-              static_cast<int32_t>(p->stk_num));
-  prlog_print(settings, p, 2, "Total number of freed constraints : %d\n", stats->free_con_after);
-  prlog_print(settings, p, 2, "Total number of fixed variables   : %d\n", stats->fixed_var_after);
+  prslv_printf(settings, p, 0, "Problem status: %d\n", stats->status);
+  prslv_printf(settings, p, 2, "# reductions                      : %d\n",
+               static_cast<int32_t>(p->stk_num));
+  prslv_printf(settings, p, 2, "Total number of freed constraints : %d\n", stats->free_con_after);
+  prslv_printf(settings, p, 2, "Total number of fixed variables   : %d\n", stats->fixed_var_after);
   sysenv_printf(env, "--- END %s [%d]", title, code);
   if (settings->timing_level && timer) {
     systimert span;
@@ -115,20 +115,20 @@ void prslv_dumpvar(const prslv_settings *settings, const prslv *p, int32_t level
   dumpline(settings, p, level, withcount, kind, 'V', 1, j, bk, bl, bu);
 }
 
-int32_t prlog_row_bounds_infeasible(const prslv_settings *settings, const prslv *p,
-                                    prslv_stats *stats, int32_t i, int32_t bk, double bl, double bu,
-                                    int32_t n, const int32_t *cols, const double *vals)
+int32_t prslv_reportinfeasible(const prslv_settings *settings, const prslv *p, prslv_stats *stats,
+                               int32_t i, int32_t bk, double bl, double bu, int32_t n,
+                               const int32_t *cols, const double *vals)
 {
   stats->status = 4;
-  prlog_print(settings, p, 0, "Infeasible in constraint '%s' (%d)\n", "",
-              i + settings->log_index_base);
+  prslv_printf(settings, p, 0, "Infeasible in constraint '%s' (%d)\n", "",
+               i + settings->log_index_base);
   prslv_dumpcon(settings, p, 0, 0, PRSLV_DUMP_CURRENT, i, p->bkc[i], p->blc[i], p->buc[i]);
   prslv_dumpcon(settings, p, 0, 0, PRSLV_DUMP_INFEASIBLE, i, bk, bl, bu);
   for (int32_t k = 0; k < n; ++k) {
     int32_t j = cols[k];
     if (p->bkx[j] == BK_FX) continue;
-    prlog_print(settings, p, 5, "a[%d,%d]=%e\n", i + settings->log_index_base,
-                j + settings->log_index_base, vals[k]);
+    prslv_printf(settings, p, 5, "a[%d,%d]=%e\n", i + settings->log_index_base,
+                 j + settings->log_index_base, vals[k]);
     prslv_dumpvar(settings, p, 5, 0, PRSLV_DUMP_CURRENT, j, p->bkx[j], p->blx[j], p->bux[j]);
   }
   return 0;

@@ -36,11 +36,10 @@
 #include "prslv/prslvstk.h"
 #include "zolma.h"
 
-int32_t prlog_dupvar_zero_pair(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                               prslv_stats *stats, prslv_work *work, int32_t j1, double m1,
-                               int32_t n1, const int32_t *rows1, const double *vals1, int32_t j2,
-                               double m2, int32_t n2, const int32_t *rows2, const double *vals2,
-                               int32_t i)
+int32_t prslv_dupvarpair(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                         prslv_stats *stats, prslv_work *work, int32_t j1, double m1, int32_t n1,
+                         const int32_t *rows1, const double *vals1, int32_t j2, double m2,
+                         int32_t n2, const int32_t *rows2, const double *vals2, int32_t i)
 {
   sysenvt *env = p->sysenv;
   SYSENV_ASSERT(env, i >= 0 && i < p->numcon && p->bkc[i] != BK_FR);
@@ -106,10 +105,10 @@ int32_t mergeupper(int32_t *key, double *bound, bool hasnb, double nb, double ob
 
 }  // namespace
 
-int32_t prlog_split_chain(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                          prslv_stats *stats, prslv_work *work, int32_t k, const int32_t *vars,
-                          const int32_t *rows, const int32_t *colrows, const double *colvals,
-                          double *mult, int32_t *count, int32_t *outrows, double *outvals)
+int32_t prslv_pairchain(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                        prslv_stats *stats, prslv_work *work, int32_t k, const int32_t *vars,
+                        const int32_t *rows, const int32_t *colrows, const double *colvals,
+                        double *mult, int32_t *count, int32_t *outrows, double *outvals)
 {
   sysenvt *env = p->sysenv;
   SYSENV_ASSERT(env, k >= 1);

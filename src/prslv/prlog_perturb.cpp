@@ -52,9 +52,9 @@ int32_t certify_crossed(const prslv_settings *settings, const prslv *p, prslv_so
 {
   prslv_dumpvar(settings, p, 0, 0, PRSLV_DUMP_INFEASIBLE, j, p->bkx[j], p->blx[j], p->bux[j]);
   stats->status = ZLM_PRO_STA_PRIM_INFEAS;
-  if (prlog_solution_reset(p, sol)) return PRSLV_SPACE;
+  if (prslv_initsol(p, sol)) return PRSLV_SPACE;
   int32_t m = p->numcon, n = p->numvar;
-  if (sol->itr_wanted) {
+  if (sol->itrwanted) {
     std::fill(sol->skc, sol->skc + m, 0);
     std::fill(sol->skx, sol->skx + n, 0);
     sol->itrprosta = ZLM_PRO_STA_PRIM_INFEAS;
@@ -63,7 +63,7 @@ int32_t certify_crossed(const prslv_settings *settings, const prslv *p, prslv_so
     sol->slx[j] = sol->sux[j] = 1.0;
     fill_default_keys(p, sol->skc, sol->skx, sol->slc, sol->suc, sol->slx, sol->sux);
   }
-  if (sol->bas_wanted) {
+  if (sol->baswanted) {
     std::fill(sol->basskx, sol->basskx + n, 0);
     sol->basprosta = ZLM_PRO_STA_PRIM_INFEAS;
     sol->bassolsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
@@ -77,8 +77,8 @@ int32_t certify_crossed(const prslv_settings *settings, const prslv *p, prslv_so
 
 }  // namespace
 
-int32_t prlog_row_relax(const char *file, int line, const prslv_settings *settings, prslv *p,
-                        prslv_sol *sol, prslv_stats *stats, prslv_work *work, int32_t i, double x)
+int32_t prslv_perturbcon(const char *file, int line, const prslv_settings *settings, prslv *p,
+                         prslv_sol *sol, prslv_stats *stats, prslv_work *work, int32_t i, double x)
 {
   sysenvt *env = p->sysenv;
   count_perturbation(stats, x);
@@ -136,8 +136,8 @@ int32_t prslv_perturbvar(const prslv_settings *settings, prslv *p, prslv_stats *
   return PRSLV_OK;
 }
 
-int32_t prlog_col_infeasible(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                             prslv_stats *stats, prslv_work *work, int32_t j)
+int32_t prslv_chkcrossvar(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                          prslv_stats *stats, prslv_work *work, int32_t j)
 {
   if (p->bkx[j] != BK_RA) return PRSLV_OK;
   double gap = p->bux[j] - p->blx[j];

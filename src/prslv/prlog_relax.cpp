@@ -30,10 +30,10 @@ int32_t dropupperkey(int32_t bk)
 
 }  // namespace
 
-int32_t prlog_relax_colbounds(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                              prslv_stats *stats, prslv_work *work, int32_t j, int32_t n,
-                              const int32_t *rows, const double *vals, int32_t droplower,
-                              int32_t dropupper, int32_t *refused)
+int32_t prslv_relaxcolbound(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                            prslv_stats *stats, prslv_work *work, int32_t j, int32_t n,
+                            const int32_t *rows, const double *vals, int32_t droplower,
+                            int32_t dropupper, int32_t *refused)
 {
   sysenvt *env = p->sysenv;
   int32_t bk = p->bkx[j];

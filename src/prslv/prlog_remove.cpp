@@ -41,9 +41,9 @@ void keptfreecon(const prslv_settings *settings, prslv_sol *sol, const spmatt *a
 
 }  // namespace
 
-int32_t prlog_free_cons(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                        prslv_stats *stats, const spmatt *acolt, int32_t *conz, int32_t *varnz,
-                        int32_t q, const int32_t *list, prslv_marks *marks)
+int32_t prslv_removefreecons(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                             prslv_stats *stats, const spmatt *acolt, int32_t *conz, int32_t *varnz,
+                             int32_t q, const int32_t *list, prslv_marks *marks)
 {
   if (q <= 0) return PRSLV_OK;
   sysenvt *env = p->sysenv;
@@ -83,8 +83,9 @@ int32_t prlog_free_cons(const prslv_settings *settings, prslv *p, prslv_sol *sol
   return PRSLV_OK;
 }
 
-int32_t prlog_fix_vars(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
-                       int32_t *conz, int32_t *varnz, int32_t count, const int32_t *list)
+int32_t prslv_removefixvars(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                            prslv_stats *stats, int32_t *conz, int32_t *varnz, int32_t count,
+                            const int32_t *list)
 {
   if (count <= 0) return PRSLV_OK;
   sysenvt *env = p->sysenv;

@@ -179,9 +179,9 @@ prslv_sglbounds prslv_singletonbounds(const prslv_settings *settings, sysenvt *e
   return b;
 }
 
-int32_t prlog_con_singletons(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                             prslv_stats *stats, prslv_work *work, int32_t q, const int32_t *cons,
-                             const int32_t *vars, const double *vals)
+int32_t prslv_singletoncons(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                            prslv_stats *stats, prslv_work *work, int32_t q, const int32_t *cons,
+                            const int32_t *vars, const double *vals)
 {
   if (q <= 0) return PRSLV_OK;
   sysenvt *env = p->sysenv;
@@ -231,8 +231,8 @@ int32_t prlog_con_singletons(const prslv_settings *settings, prslv *p, prslv_sol
   int32_t r = prslvstk_push(p, settings, stats, SINGLETONCONS, 4 * q + fixed + others + 1,
                             7 * q + others, 0, 0, &ints, &dbls);
   if (r) return r;
-  prlog_print(settings, p, 0, "Number of constraint singletons     : %d\n", q);
-  prlog_print(settings, p, 0, "Number variables fixed by singletons: %d\n", fixed);
+  prslv_printf(settings, p, 0, "Number of constraint singletons     : %d\n", q);
+  prslv_printf(settings, p, 0, "Number variables fixed by singletons: %d\n", fixed);
   stats->con_singletons += q;
   int64_t ni = 1, nd = 0;
   ints[0] = q;
@@ -243,9 +243,9 @@ int32_t prlog_con_singletons(const prslv_settings *settings, prslv *p, prslv_sol
   return PRSLV_OK;
 }
 
-int32_t prlog_acc_fix_tailvar(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                              prslv_stats *stats, prslv_work *work, int32_t j, int32_t atlower,
-                              int32_t atupper)
+int32_t prslv_fixemptyvar(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                          prslv_stats *stats, prslv_work *work, int32_t j, int32_t atlower,
+                          int32_t atupper)
 {
   sysenvt *env = p->sysenv;
   SYSENV_ASSERT(env, j >= 0 && j < p->numvar);

@@ -159,7 +159,7 @@ int32_t drop_redundant(const prslv_settings *settings, prslv *p, prslv_sol *sol,
     sol->skx[j] = ZLM_SK_SUPBAS;
   }
   int32_t refused = 0;
-  return prlog_row_redundant(settings, p, sol, stats, work, i, 1, &j, &a, 1, 1, &refused);
+  return prslv_dropconbound(settings, p, sol, stats, work, i, 1, &j, &a, 1, 1, &refused);
 }
 
 // The implied bound of j that constraint i gives on one side (upper when
@@ -246,9 +246,9 @@ int32_t prslv_infeascon(int line, prslv *p, const prslv_settings *settings, prsl
                         prslv_stats *stats, int32_t i, int32_t j, double a)
 {
   sysenvt *env = p->sysenv;
-  prlog_print(settings, p, 0, "%s(%d): Infeasible in constraint '%s' (%d)\n", "src\\prslv\\prlog",
-              line, "", i + settings->log_index_base);
-  int32_t r = prlog_solution_reset(p, sol);
+  prslv_printf(settings, p, 0, "%s(%d): Infeasible in constraint '%s' (%d)\n", "src\\prslv\\prlog",
+               line, "", i + settings->log_index_base);
+  int32_t r = prslv_initsol(p, sol);
   if (r) return r;
   double up = 0.0, lo = 0.0;
   int32_t hasup = side_bound(p, i, j, a, true, &up);
@@ -273,14 +273,14 @@ int32_t prslv_infeascon(int line, prslv *p, const prslv_settings *settings, prsl
   }
   stats->status = ZLM_PRO_STA_PRIM_INFEAS;
   double yi = h / a;
-  if (sol->itr_wanted) infeas_interior(p, sol, i, j, a, yi);
-  if (sol->bas_wanted) infeas_basic(p, sol, i, j, a, yi);
+  if (sol->itrwanted) infeas_interior(p, sol, i, j, a, yi);
+  if (sol->baswanted) infeas_basic(p, sol, i, j, a, yi);
   return PRSLV_OK;
 }
 
-int32_t prlog_con_singleton(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                            prslv_stats *stats, prslv_work *work, int32_t i, int32_t j, int32_t n,
-                            const int32_t *rows, const double *vals)
+int32_t prslv_singletoncon(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                           prslv_stats *stats, prslv_work *work, int32_t i, int32_t j, int32_t n,
+                           const int32_t *rows, const double *vals)
 {
   sysenvt *env = p->sysenv;
   stats->con_singletons += 1;
@@ -295,7 +295,7 @@ int32_t prlog_con_singleton(const prslv_settings *settings, prslv *p, prslv_sol 
     l = p->blc[i] / a;
     u = p->buc[i] / a;
   } else {
-    prlog_implied_colbounds(settings, p, work, i, j, a, &t, &l, &u);
+    prslv_impliedboundsw(settings, p, work, i, j, a, &t, &l, &u);
   }
   if (!clamp_contradiction(settings, p, i, j, a, t, &l, &u))
     return prslv_infeascon(__LINE__, p, settings, sol, stats, i, j, a);
@@ -343,7 +343,7 @@ int32_t prlog_con_singleton(const prslv_settings *settings, prslv *p, prslv_sol 
 
   if (nb.bk == BK_FX) {
     int32_t live = varnz - 1;
-    r = prlog_col_fix(settings, p, sol, stats, work, j, n, rows, vals, nb.bl, 0);
+    r = prslv_removefixvar(settings, p, sol, stats, work, j, n, rows, vals, nb.bl, 0);
     if (r) {
       // The fixing was refused: j stays with its entries, pinned by bounds.
       prslv_putvarbound(settings, p, stats, j, p->cx[j], BK_RA, nb.bl, nb.bl);

@@ -247,27 +247,27 @@ int32_t prslv_growaccsol(sysenvt *sysenv, mathenvt *mathenv, const afcocot *acc,
   return PRSLV_OK;
 }
 
-int32_t prlog_solution_reset(const prslv *p, prslv_sol *sol)
+int32_t prslv_initsol(const prslv *p, prslv_sol *sol)
 {
-  if (sol->itr_wanted && p->acc && size_accsol(p, sol)) return PRSLV_SPACE;
-  if (sol->itr_wanted) clear_interior(p, sol);
-  if (sol->bas_wanted) clear_basic(p, sol);
+  if (sol->itrwanted && p->acc && size_accsol(p, sol)) return PRSLV_SPACE;
+  if (sol->itrwanted) clear_interior(p, sol);
+  if (sol->baswanted) clear_basic(p, sol);
   return PRSLV_OK;
 }
 
-int32_t prlog_row_infeasible(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
-                             prslv_stats *stats, const prslv_work *work, int32_t lower, int32_t n,
-                             const int32_t *cols, const double *vals, int32_t i)
+int32_t prslv_certrowinfeas(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
+                            prslv_stats *stats, const prslv_work *work, int32_t lower, int32_t n,
+                            const int32_t *cols, const double *vals, int32_t i)
 {
-  prlog_print(settings, p, 1, "Problem is primal infeasible : %d\n", i);
+  prslv_printf(settings, p, 1, "Problem is primal infeasible : %d\n", i);
   SYSENV_ASSERT(p->sysenv, i >= 0 && i < p->numcon);
   stats->status = 4;
-  prlog_row_bounds_infeasible(settings, p, stats, i, lower ? BK_UP : BK_LO, work->actmin[i],
-                              work->actmax[i], n, cols, vals);
-  int32_t r = prlog_solution_reset(p, sol);
+  prslv_reportinfeasible(settings, p, stats, i, lower ? BK_UP : BK_LO, work->actmin[i],
+                         work->actmax[i], n, cols, vals);
+  int32_t r = prslv_initsol(p, sol);
   if (r) return r;
   double y = lower ? 1.0 : -1.0;
-  if (sol->itr_wanted) rowcert_interior(settings, p, sol, n, cols, vals, i, y);
-  if (sol->bas_wanted) rowcert_basic(p, sol, n, cols, vals, i, y);
+  if (sol->itrwanted) rowcert_interior(settings, p, sol, n, cols, vals, i, y);
+  if (sol->baswanted) rowcert_basic(p, sol, n, cols, vals, i, y);
   return PRSLV_OK;
 }

@@ -68,17 +68,17 @@ int32_t solve_infeasible(const prslv_settings *settings, prslv *p, prslv_sol *so
   int32_t bk = p->bkc[i];
   double tol = settings->tolx;
   if (prslv_hasupper(bk) && work->minninf[i] == 0 && work->actmin[i] > p->buc[i] + tol)
-    return prlog_row_infeasible(settings, p, sol, stats, work, 0, n, cols, vals, i);
+    return prslv_certrowinfeas(settings, p, sol, stats, work, 0, n, cols, vals, i);
   if (prslv_haslower(bk) && work->maxninf[i] == 0 && work->actmax[i] < p->blc[i] - tol)
-    return prlog_row_infeasible(settings, p, sol, stats, work, 1, n, cols, vals, i);
+    return prslv_certrowinfeas(settings, p, sol, stats, work, 1, n, cols, vals, i);
   return PRSLV_OK;
 }
 
 }  // namespace
 
-int32_t prlog_row_of_singletons(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                                prslv_stats *stats, prslv_work *work, int32_t i, int32_t n,
-                                const int32_t *cols, const double *vals)
+int32_t prslv_solvecon(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
+                       prslv_work *work, int32_t i, int32_t n, const int32_t *cols,
+                       const double *vals)
 {
   sysenvt *env = p->sysenv;
   SYSENV_ASSERT(env, i >= 0 && i < p->numcon && p->bkc[i] != BK_FR);

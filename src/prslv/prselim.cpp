@@ -151,8 +151,8 @@ int32_t singleton_row(prselim_run *run, int32_t P)
     run->colrows[q] = sc->list[q];
     run->colvals[q] = sc->dense[sc->list[q]];
   }
-  int32_t res = prlog_con_singleton(run->settings, p, run->sol, run->stats, w, P, V, n,
-                                    run->colrows, run->colvals);
+  int32_t res = prslv_singletoncon(run->settings, p, run->sol, run->stats, w, P, V, n,
+                                   run->colrows, run->colvals);
   if (res || run->stats->status) return res;
   int32_t k = n;
   if (p->bkc[P] == BK_FR) {
@@ -166,7 +166,7 @@ int32_t singleton_row(prselim_run *run, int32_t P)
     prselim_write_col(p, run->store, V, 0, nullptr, nullptr);
     return 0;
   }
-  return prlog_col_infeasible(run->settings, p, run->sol, run->stats, w, V);
+  return prslv_chkcrossvar(run->settings, p, run->sol, run->stats, w, V);
 }
 
 }  // namespace
@@ -365,8 +365,8 @@ int32_t prselim_try(const prslv_settings *settings, const prslv *p, const prslv_
   STKBUF_POP(stkbuf, up_src);
   STKBUF_POP(stkbuf, lo_src);
   *dotry = 1;
-  prlog_print(settings, p, 1, "Number of implied free variables: %d\n", *nimpliedfree);
-  prlog_print(settings, p, 1, "Best eliminator score           : %d\n", 0);
-  prlog_print(settings, p, 1, "Try the eliminator              : %d\n", 1);
+  prslv_printf(settings, p, 1, "Number of implied free variables: %d\n", *nimpliedfree);
+  prslv_printf(settings, p, 1, "Best eliminator score           : %d\n", 0);
+  prslv_printf(settings, p, 1, "Try the eliminator              : %d\n", 1);
   return 0;
 }

@@ -65,8 +65,8 @@ int32_t settle_root(prselim_run *run, int32_t R)
     run->colrows[q] = sc->list2[q];
     run->colvals[q] = sc->dense2[sc->list2[q]];
   }
-  int32_t res = prlog_col_fix(run->settings, p, run->sol, run->stats, run->work, R, n, run->colrows,
-                              run->colvals, (p->blx[R] + p->bux[R]) / 2.0, 0);
+  int32_t res = prslv_removefixvar(run->settings, p, run->sol, run->stats, run->work, R, n,
+                                   run->colrows, run->colvals, (p->blx[R] + p->bux[R]) / 2.0, 0);
   if (res || run->stats->status || p->bkx[R] != BK_FX) return res;
   prselim_write_col(p, run->store, R, 0, nullptr, nullptr);
   run->budget.nnz -= n;
@@ -191,9 +191,9 @@ int32_t eliminate_block(prselim_run *run, int32_t R, int32_t nsteps, int32_t nst
   prslv_rootcol root{0, run->colrows, run->colvals, run->seenbits};
   int32_t nout = 0;
   int32_t *outlist = run->stack;
-  int32_t res = prlog_doubleton_block(run->settings, p, run->sol, run->stats, w, R, nsteps,
-                                      run->steprows, run->stepcols, nullptr, &view.base,
-                                      prselim_col_view, &root, &nout, outlist);
+  int32_t res = prslv_doubletonblock(run->settings, p, run->sol, run->stats, w, R, nsteps,
+                                     run->steprows, run->stepcols, nullptr, &view.base,
+                                     prselim_col_view, &root, &nout, outlist);
   if (res || run->stats->status) {
     bitvec_zero(p->numcon, run->seenbits);
     return res;
@@ -218,8 +218,7 @@ int32_t eliminate_block(prselim_run *run, int32_t R, int32_t nsteps, int32_t nst
   prselim_write_col(p, s, R, root.n, root.rows, root.vals);
   run->budget.nnz += root.n - S;
   bitvec_clearlisted(root.n, root.bits, root.rows);
-  if (run->stats->status == 0)
-    res = prlog_col_infeasible(run->settings, p, run->sol, run->stats, w, R);
+  if (run->stats->status == 0) res = prslv_chkcrossvar(run->settings, p, run->sol, run->stats, w, R);
   if (res == 0 && run->stats->status == 0) res = settle_root(run, R);
   return res;
 }
@@ -342,9 +341,10 @@ int32_t simplify_block(prselim_run *run, int32_t R, int32_t nsteps, int32_t fill
   prslv_rootcol root{0, run->colrows, run->colvals, run->blockbits};
   int32_t ntouched = 0;
   double *kept = run->rowvals;
-  int32_t res = prlog_doubleton_block_simplify(
-      run->settings, p, run->sol, run->stats, w, R, nsteps, run->steprows, run->stepcols,
-      &view.base, prselim_col_view, kept, &root, &ntouched, run->stack, run->seenbits);
+  int32_t res = prslv_simplifydoubletonblock(run->settings, p, run->sol, run->stats, w, R, nsteps,
+                                             run->steprows, run->stepcols, &view.base,
+                                             prselim_col_view, kept, &root, &ntouched, run->stack,
+                                             run->seenbits);
   if (res || run->stats->status) {
     bitvec_zero(p->numcon, run->blockbits);
     return res;
@@ -387,8 +387,7 @@ int32_t simplify_block(prselim_run *run, int32_t R, int32_t nsteps, int32_t fill
   }
   bitvec_clearlisted(root.n, root.bits, root.rows);
   run->budget.nnz += root.n + nsteps - old;
-  if (run->stats->status == 0)
-    res = prlog_col_infeasible(run->settings, p, run->sol, run->stats, w, R);
+  if (run->stats->status == 0) res = prslv_chkcrossvar(run->settings, p, run->sol, run->stats, w, R);
   return res;
 }
 

@@ -125,22 +125,21 @@ int32_t singleton_column(prselim_run *run, int32_t j, int32_t r, int32_t nrow, i
   double piv = run->colvals[0];
   int32_t refused = 0, res = 0;
   if (p->bkc[r] != BK_FX && p->bkx[j] != BK_FR) {
-    res = prlog_relax_colbounds(settings, p, run->sol, run->stats, w, j, ncol, run->colrows,
-                                run->colvals, 1, 1, &refused);
+    res = prslv_relaxcolbound(settings, p, run->sol, run->stats, w, j, ncol, run->colrows,
+                              run->colvals, 1, 1, &refused);
     if (res || refused || run->stats->status) return res;
     SYSENV_ASSERT(env, p->bkx[j] == BK_FR);
     double d = p->cx[j] / piv + p->cc[r];
     if (d >= -settings->tols && prslv_haslower(p->bkc[r]))
-      res = prlog_row_fix_at_bound(__FILE__, __LINE__, settings, p, run->sol, run->stats, w, r, 1);
+      res = prslv_fixconbound(__FILE__, __LINE__, settings, p, run->sol, run->stats, w, r, 1);
     else if (d <= settings->tols && prslv_hasupper(p->bkc[r]))
-      res = prlog_row_fix_at_bound(__FILE__, __LINE__, settings, p, run->sol, run->stats, w, r, 0);
+      res = prslv_fixconbound(__FILE__, __LINE__, settings, p, run->sol, run->stats, w, r, 0);
     if (res) return res;
   }
   if (run->stats->status || p->bkc[r] != BK_FX) return 0;
   int32_t cr = w->conz[r];
-  res = prlog_free_col_singleton(settings, p, run->sol, run->stats, w->conz, w->varnz, r, j, nrow,
-                                 run->rowcols, run->rowvals, ncol, run->colrows, run->colvals,
-                                 &refused);
+  res = prslv_substfreecol(settings, p, run->sol, run->stats, w->conz, w->varnz, r, j, nrow,
+                           run->rowcols, run->rowvals, ncol, run->colrows, run->colvals, &refused);
   if (res || refused || run->stats->status) return res;
   SYSENV_ASSERT(env, p->bkc[r] == BK_FR && p->bkx[j] == BK_FX);
   prselim_write_row(p, run->acolt, run->store, r, 0, nullptr, nullptr);
@@ -260,8 +259,8 @@ int32_t redundant_rows(prselim_run *run, int32_t ni, const int32_t *rows)
         vals[t] = sc->dense2[sc->list2[t]];
       }
       int32_t refused = 0;
-      int32_t res = prlog_row_redundant(run->settings, p, run->sol, run->stats, w, i, n, cols, vals,
-                                        1, 1, &refused);
+      int32_t res = prslv_dropconbound(run->settings, p, run->sol, run->stats, w, i, n, cols, vals,
+                                       1, 1, &refused);
       if (res) return res;
       if (p->bkc[i] == BK_FR) {
         prselim_write_row(p, run->acolt, run->store, i, 0, nullptr, nullptr);
@@ -416,9 +415,9 @@ int32_t general_pivot(prselim_run *run, int32_t j, int32_t r, int32_t nrow, int3
       }
       int32_t refused = 0;
       int32_t status0 = run->stats->status;
-      res = prlog_free_col_singleton(run->settings, p, run->sol, run->stats, w->conz, w->varnz, r,
-                                     j, nrow, run->rowcols, run->rowvals, ncol, run->colrows,
-                                     run->colvals, &refused);
+      res = prslv_substfreecol(run->settings, p, run->sol, run->stats, w->conz, w->varnz, r, j,
+                               nrow, run->rowcols, run->rowvals, ncol, run->colrows, run->colvals,
+                               &refused);
       if (!res && !refused && run->stats->status == status0)
         res = general_update(run, j, r, &b, cr, varnzj, sbkc, sbkx, sblx, sbux);
     }
@@ -537,8 +536,8 @@ int32_t prselim_fix_near_fixed(prselim_run *run, int32_t j)
     rows[q] = sc->list2[q];
     vals[q] = sc->dense2[rows[q]];
   }
-  int32_t res = prlog_col_fix(run->settings, p, run->sol, run->stats, run->work, j, n, rows, vals,
-                              (p->blx[j] + p->bux[j]) / 2.0, 0);
+  int32_t res = prslv_removefixvar(run->settings, p, run->sol, run->stats, run->work, j, n, rows,
+                                   vals, (p->blx[j] + p->bux[j]) / 2.0, 0);
   if (res == 0 && run->stats->status == 0 && p->bkx[j] == BK_FX) {
     prselim_write_col(p, run->store, j, 0, nullptr, nullptr);
     run->budget.nnz -= n;

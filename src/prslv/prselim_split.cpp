@@ -129,9 +129,9 @@ int32_t collapse(prselim_run *run, Split &S, int32_t steps, int32_t nrowsA)
   if (s->nfree < need) return 0;
   double mult = 0.0;
   int32_t count = 0;
-  int32_t res = prlog_split_chain(run->settings, p, run->sol, run->stats, w, steps, S.cvars.get(),
-                                  S.crows.get(), colrows.get(), colvals.get(), &mult, &count,
-                                  outrows.get(), outvals.get());
+  int32_t res = prslv_pairchain(run->settings, p, run->sol, run->stats, w, steps, S.cvars.get(),
+                                S.crows.get(), colrows.get(), colvals.get(), &mult, &count,
+                                outrows.get(), outvals.get());
   if (res) return res;
   if (count > nrowsA)
     sysenv_fatal(env, __FILE__, __LINE__, "out_nz: %d upper_out_nz: %d", count, nrowsA);

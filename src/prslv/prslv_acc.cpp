@@ -161,9 +161,9 @@ int32_t row_merges(Stage &S, int64_t k, std::vector<std::pair<int32_t, int32_t>>
       std::vector<double> ratio(pos.size() - 1);
       for (size_t q = 1; q < pos.size(); ++q) ratio[q - 1] = coef[q] / coef[0];
       double f = 0.0;
-      int32_t res =
-          prlog_acc_dupvars(S.settings, p, S.sol, S.stats, S.work, k, pos[0],
-                            static_cast<int32_t>(pos.size() - 1), pos.data() + 1, ratio.data(), &f);
+      int32_t res = prslv_accdupvar(S.settings, p, S.sol, S.stats, S.work, k, pos[0],
+                                    static_cast<int32_t>(pos.size() - 1), pos.data() + 1,
+                                    ratio.data(), &f);
       if (res) return res;
       SYSENV_ASSERT(env, f >= 1.0 && std::isfinite(f));
       int32_t kept = member(p, k, pos[0]);
@@ -254,16 +254,16 @@ int32_t doubleton_merges(Stage &S, int64_t k)
     g = e;
     if (b < 2) continue;
     if (notfree > 0) {
-      int32_t res =
-          prlog_normalize_doubletons(S.settings, p, S.sol, S.stats, w, q, b, rows.data(),
-                                     mem.data(), gj.data(), gq.data(), &view, prslv_gather_rowcol);
+      int32_t res = prslv_doubletonshared(S.settings, p, S.sol, S.stats, w, q, b, rows.data(),
+                                          mem.data(), gj.data(), gq.data(), &view,
+                                          prslv_gather_rowcol);
       if (res) return res;
     }
     if (S.stats->status || p->bkx[q] == BK_FX) continue;
     int32_t keeps = 0;
     double wq = 0.0;
-    int32_t res = prlog_acc_doubleton_nrm2(S.settings, p, S.sol, S.stats, w, k, q, b, rows.data(),
-                                           pos.data(), gj.data(), gq.data(), &keeps, &wq);
+    int32_t res = prslv_accdoubleton(S.settings, p, S.sol, S.stats, w, k, q, b, rows.data(),
+                                     pos.data(), gj.data(), gq.data(), &keeps, &wq);
     if (res) return res;
     for (int32_t u = 0; u < b; ++u) {
       int32_t i = rows[u], j = mem[u];
@@ -298,8 +298,7 @@ int32_t doubleton_merges(Stage &S, int64_t k)
       std::vector<int32_t> crow(nc);
       std::vector<double> cval(nc);
       prslv_acclivecol(p, c, crow.data(), cval.data());
-      res =
-          prlog_con_singleton(S.settings, p, S.sol, S.stats, w, i, c, nc, crow.data(), cval.data());
+      res = prslv_singletoncon(S.settings, p, S.sol, S.stats, w, i, c, nc, crow.data(), cval.data());
       if (res) return res;
     }
   }
@@ -330,8 +329,8 @@ int32_t objective_merges(Stage &S, int64_t k, const std::vector<int32_t> &objlis
   }
   if (pos.empty()) return 0;
   double f = 0.0;
-  int32_t res = prlog_acc_dupvars(S.settings, p, S.sol, S.stats, S.work, k, objlist[best],
-                                  static_cast<int32_t>(pos.size()), pos.data(), ratio.data(), &f);
+  int32_t res = prslv_accdupvar(S.settings, p, S.sol, S.stats, S.work, k, objlist[best],
+                                static_cast<int32_t>(pos.size()), pos.data(), ratio.data(), &f);
   if (res) return res;
   for (int32_t t : pos) p->cx[member(p, k, t)] = 0.0;
   return 0;
@@ -388,7 +387,7 @@ int32_t fix_tail(Stage &S, int64_t k)
       atlower = lo;
       atupper = !lo && up;
     }
-    int32_t res = prlog_acc_fix_tailvar(S.settings, p, S.sol, S.stats, S.work, j, atlower, atupper);
+    int32_t res = prslv_fixemptyvar(S.settings, p, S.sol, S.stats, S.work, j, atlower, atupper);
     if (res) return res;
   }
   return 0;
@@ -412,14 +411,14 @@ int32_t box_and_objective(Stage &S, int64_t k, int32_t type, double *v, double *
     if (prslv_acc_projection(p, type, n, p->acc->weights[k], v, proj, res, &dist)) return PRSLV_SPACE;
     if (dist > S.settings->tolx) {
       for (int64_t t = 0; t < n; ++t) res[t] = -res[t];
-      return prlog_acc_primal_infeasible(S.settings, p, S.sol, S.stats, k, res);
+      return prslv_certaccprimalinfeas(S.settings, p, S.sol, S.stats, k, res);
     }
   }
   if (!normtype(type) || !objective_point(p, S.work, k, v)) return 0;
   if (prslv_acc_dualproj(p, k, v, res, &dist)) return PRSLV_SPACE;
   if (dist > S.settings->tols) {
     for (int64_t t = 0; t < n; ++t) res[t] = -res[t];
-    return prlog_acc_dual_infeasible(S.settings, p, S.sol, S.stats, k, res);
+    return prslv_certaccdualinfeas(S.settings, p, S.sol, S.stats, k, res);
   }
   return 0;
 }
@@ -455,12 +454,12 @@ int32_t check_one(Stage &S, int64_t k)
     int32_t x2 = member(p, k, 2);
     double y[3] = {prslv_hasupper(p->bkx[x0]) && p->bux[x0] < -tolx ? 1.0 : 0.0, 0.0,
                    prslv_haslower(p->bkx[x2]) && p->blx[x2] > tolx ? -1.0 : 0.0};
-    if (y[0] != 0.0 || y[2] != 0.0) return prlog_acc_primal_infeasible(st, p, S.sol, stats, k, y);
+    if (y[0] != 0.0 || y[2] != 0.0) return prslv_certaccprimalinfeas(st, p, S.sol, stats, k, y);
   } else if (type == AFCOCO_TYPE_PEXP) {
     int32_t x1 = member(p, k, 1);
     double y[3] = {prslv_hasupper(p->bkx[x0]) && p->bux[x0] < -tolx ? 1.0 : 0.0,
                    prslv_hasupper(p->bkx[x1]) && p->bux[x1] < -tolx ? 1.0 : 0.0, 0.0};
-    if (y[0] != 0.0 || y[1] != 0.0) return prlog_acc_primal_infeasible(st, p, S.sol, stats, k, y);
+    if (y[0] != 0.0 || y[1] != 0.0) return prslv_certaccprimalinfeas(st, p, S.sol, stats, k, y);
   }
   // 2. Tail members that only the cone holds.
   if (norm && (r = fix_tail(S, k))) return r;
@@ -476,14 +475,13 @@ int32_t check_one(Stage &S, int64_t k)
   if (go()) {
     bool allfixed = nonfixed_members(p, k) == 0;
     if (allfixed)
-      r = prlog_acc_remove_fixed(st, p, S.sol, stats, S.work, k);
+      r = prslv_accallfixed(st, p, S.sol, stats, S.work, k);
     else if (norm && box_point(p, k, v.get()))
       r = prslv_acc_primal_forcing(st, p, S.sol, stats, S.work, k, v.get());
     if (r) return r;
   }
   // 6. Singleton ACC.
-  if (go() && nonfixed_members(p, k) == 1 &&
-      (r = prlog_acc_singleton(st, p, S.sol, stats, S.work, k)))
+  if (go() && nonfixed_members(p, k) == 1 && (r = prslv_accsingleton(st, p, S.sol, stats, S.work, k)))
     return r;
   // 7. Dual tests by type.
   if (go()) {
@@ -492,8 +490,7 @@ int32_t check_one(Stage &S, int64_t k)
     if (r) return r;
   }
   // 8. Singleton ACC again.
-  if (go() && nonfixed_members(p, k) == 1 &&
-      (r = prlog_acc_singleton(st, p, S.sol, stats, S.work, k)))
+  if (go() && nonfixed_members(p, k) == 1 && (r = prslv_accsingleton(st, p, S.sol, stats, S.work, k)))
     return r;
   if (!norm) return 0;
   int64_t roots = prslv_acc_shape(p, k);
@@ -508,8 +505,7 @@ int32_t check_one(Stage &S, int64_t k)
     }
     if (zero) {
       SYSENV_ASSERT(env, freeonly != n);
-      if ((r = prlog_acc_primal_compress(__FILE__, __LINE__, st, p, S.sol, stats, S.work, k)))
-        return r;
+      if ((r = prslv_acccompress(__FILE__, __LINE__, st, p, S.sol, stats, S.work, k))) return r;
     }
   }
   // 10. Free roots merged, dual singletons.
@@ -519,7 +515,7 @@ int32_t check_one(Stage &S, int64_t k)
       int32_t j = member(p, k, t);
       freeroots += acconly(S.work, j) && p->bkx[j] == BK_FR;
     }
-    if (freeroots > 1 && (r = prlog_acc_merge_roots(st, p, S.sol, stats, S.work, k))) return r;
+    if (freeroots > 1 && (r = prslv_accdualfix(st, p, S.sol, stats, S.work, k))) return r;
   }
   // The dual singleton reduction serves the rotated quadratic and power
   // cones (a geometric-mean ACC has no such reduction).
@@ -530,7 +526,7 @@ int32_t check_one(Stage &S, int64_t k)
       int32_t j = member(p, k, t);
       linked += !(acconly(S.work, j) && p->bkx[j] == BK_FR);
     }
-    if (linked == 1) return prlog_acc_dual_singleton(st, p, S.sol, stats, S.work, k);
+    if (linked == 1) return prslv_accdualsingleton(st, p, S.sol, stats, S.work, k);
   }
   return 0;
 }

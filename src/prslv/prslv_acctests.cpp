@@ -56,16 +56,16 @@ int32_t relax(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_st
   if (!rows.ok() || !vals.ok()) return PRSLV_SPACE;
   prslv_acclivecol(p, j, rows.get(), vals.get());
   int32_t refused = 0;
-  return prlog_relax_colbounds(settings, p, sol, stats, work, j, n, rows.get(), vals.get(), lower,
-                               upper, &refused);
+  return prslv_relaxcolbound(settings, p, sol, stats, work, j, n, rows.get(), vals.get(), lower,
+                             upper, &refused);
 }
 
 // Fixes j (no live entries) at its upper bound.
 int32_t fix_at_upper(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
                      prslv_work *work, int32_t j)
 {
-  return prlog_col_fix_at_bound(settings, p, sol, stats, work, PRSLV_DUMP_FIXING, j, 0, nullptr,
-                                nullptr, 0, 0);
+  return prslv_fixcolbound(settings, p, sol, stats, work, PRSLV_DUMP_FIXING, j, 0, nullptr,
+                           nullptr, 0, 0);
 }
 
 // Tail bounds that the cone implies (|x_t| <= d) are relaxed.
@@ -103,7 +103,7 @@ int32_t forcing_rquad(const prslv_settings *settings, prslv *p, prslv_sol *sol, 
   for (int64_t t = 0; t < 2; ++t) {
     int32_t j = member(p, k, t);
     if (prslv_hasupper(p->bkx[j]) && p->bux[j] <= t15)
-      return prlog_rquad_primal_zero_root(settings, p, sol, stats, work, k, j);
+      return prslv_rquadprimalzeroroot(settings, p, sol, stats, work, k, j);
   }
   int32_t r0 = member(p, k, 0), r1 = member(p, k, 1);
   if (!prslv_hasupper(p->bkx[r0]) || !prslv_hasupper(p->bkx[r1])) return 0;
@@ -125,8 +125,8 @@ int32_t forcing_rquad(const prslv_settings *settings, prslv *p, prslv_sol *sol, 
     keys[t] = tail_key(p, member(p, k, t), tolx, -tolx);
     w[t] = -s2 * v[t] / (v[0] + v[1]);
   }
-  return prlog_acc_primal_forcing(__FILE__, __LINE__, settings, p, sol, stats, work, k, keys.get(),
-                                  w.get());
+  return prslv_accprimalforcing(__FILE__, __LINE__, settings, p, sol, stats, work, k, keys.get(),
+                                w.get());
 }
 
 // The largest norm the tail of a norm ACC may have with the roots at v.
@@ -209,7 +209,7 @@ int32_t prslv_acc_primal_fixings(const prslv_settings *settings, prslv *p, prslv
       int32_t j = member(p, k, t);
       y[t] = prslv_hasupper(p->bkx[j]) && p->bux[j] < -tolx ? 1.0 : 0.0;
     }
-    return prlog_acc_primal_infeasible(settings, p, sol, stats, k, y.get());
+    return prslv_certaccprimalinfeas(settings, p, sol, stats, k, y.get());
   }
   if (zero) {
     for (int64_t t = 0; t < r; ++t) {
@@ -224,10 +224,10 @@ int32_t prslv_acc_primal_fixings(const prslv_settings *settings, prslv *p, prslv
              ((bk == BK_UP || (bk == BK_RA && l < 0.0)) && u <= 0.0 && std::fabs(u) > tolx) ||
              (bk == BK_FX && std::fabs(l) > tolx);
     }
-    if (away) return prlog_acc_primal_illposed(settings, p, sol, stats, k, y.get());
+    if (away) return prslv_certaccprimalillposed(settings, p, sol, stats, k, y.get());
   }
   if (active(p, k) && nfixed > 1 && !zero) {
-    int32_t res = prlog_acc_primal_fixings_rec(settings, p, sol, stats, work, k);
+    int32_t res = prslv_accprimalfix(settings, p, sol, stats, work, k);
     if (res || stats->status) return res;
   }
   if (!active(p, k)) return 0;
@@ -235,7 +235,7 @@ int32_t prslv_acc_primal_fixings(const prslv_settings *settings, prslv *p, prslv
     int32_t j = member(p, k, t);
     if (p->bkx[j] != BK_FX || std::fabs(p->blx[j]) > tolx) return 0;
   }
-  return prlog_acc_fixed_tail(__FILE__, __LINE__, settings, p, sol, stats, work, k);
+  return prslv_acczeroright(__FILE__, __LINE__, settings, p, sol, stats, work, k);
 }
 
 int32_t prslv_exp_zero_root(const prslv_settings *settings, prslv *p, prslv_sol *sol,
@@ -246,9 +246,9 @@ int32_t prslv_exp_zero_root(const prslv_settings *settings, prslv *p, prslv_sol 
   int32_t x0 = member(p, k, 0), x1 = member(p, k, 1), x2 = member(p, k, 2);
   bool up0 = prslv_hasupper(p->bkx[x0]) && p->bux[x0] <= t15;
   if (type == AFCOCO_TYPE_PEXP) {
-    if (up0) return prlog_pexp_zero_x0(settings, p, sol, stats, work, k);
+    if (up0) return prslv_pexpzerox0(settings, p, sol, stats, work, k);
     if (prslv_hasupper(p->bkx[x1]) && p->bux[x1] <= t15)
-      return prlog_pexp_zero_x1(settings, p, sol, stats, work, k);
+      return prslv_pexpzerox1(settings, p, sol, stats, work, k);
     return 0;
   }
   if (type != AFCOCO_TYPE_DEXP) sysenv_fatal(p->sysenv, __FILE__, __LINE__, "type: %d\n", type);
@@ -258,11 +258,11 @@ int32_t prslv_exp_zero_root(const prslv_settings *settings, prslv *p, prslv_sol 
   auto below = [&](int32_t j) { return prslv_hasupper(p->bkx[j]) && p->bux[j] < -tolx; };
   if (up0) {
     SYSENV_ASSERT(p->sysenv, p->bux[x0] >= -tolx);
-    return below(x1) ? 0 : prlog_dexp_zero_s0(settings, p, sol, stats, work, k);
+    return below(x1) ? 0 : prslv_dexpzerox0(settings, p, sol, stats, work, k);
   }
   if (prslv_haslower(p->bkx[x2]) && p->blx[x2] >= -t15) {
     SYSENV_ASSERT(p->sysenv, p->blx[x2] <= tolx);
-    return below(x0) || below(x1) ? 0 : prlog_dexp_zero_s2(settings, p, sol, stats, work, k);
+    return below(x0) || below(x1) ? 0 : prslv_dexpzerox2(settings, p, sol, stats, work, k);
   }
   return 0;
 }
@@ -293,7 +293,7 @@ int32_t prslv_acc_primal_forcing(const prslv_settings *settings, prslv *p, prslv
   // The zero-root reduction removes the ACC, and with it the nonnegativity
   // the cone gives the other roots: only when their bounds keep it.
   if (nzero > 0)
-    return othersnonneg ? prlog_acc_zero_roots(settings, p, sol, stats, work, k, nzero, keys.get())
+    return othersnonneg ? prslv_acczeroleft(settings, p, sol, stats, work, k, nzero, keys.get())
                         : 0;
   double o = 0.0;
   for (int64_t t = r; t < n; ++t) o += v[t] * v[t];
@@ -322,8 +322,8 @@ int32_t prslv_acc_primal_forcing(const prslv_settings *settings, prslv *p, prslv
     keys[t] = tail_key(p, member(p, k, t), 0.0, 0.0);
     w[t] = -v[t];
   }
-  return prlog_acc_primal_forcing(__FILE__, __LINE__, settings, p, sol, stats, work, k, keys.get(),
-                                  w.get());
+  return prslv_accprimalforcing(__FILE__, __LINE__, settings, p, sol, stats, work, k, keys.get(),
+                                w.get());
 }
 
 int32_t prslv_row_dual_drop(const prslv_settings *settings, prslv *p, prslv_sol *sol,
@@ -334,9 +334,9 @@ int32_t prslv_row_dual_drop(const prslv_settings *settings, prslv *p, prslv_sol 
   if (bk == BK_FX) return 0;
   double tols = settings->tols;
   if (useupper && (bk == BK_UP || bk == BK_RA) && yu + p->cc[i] <= tols)
-    return prlog_row_fix_at_bound(__FILE__, __LINE__, settings, p, sol, stats, work, i, 0);
+    return prslv_fixconbound(__FILE__, __LINE__, settings, p, sol, stats, work, i, 0);
   if (uselower && (bk == BK_LO || bk == BK_RA) && yl + p->cc[i] >= -tols)
-    return prlog_row_fix_at_bound(__FILE__, __LINE__, settings, p, sol, stats, work, i, 1);
+    return prslv_fixconbound(__FILE__, __LINE__, settings, p, sol, stats, work, i, 1);
   return 0;
 }
 
@@ -398,7 +398,7 @@ int32_t prslv_acc_dual_tests(const prslv_settings *settings, prslv *p, prslv_sol
   };
   if (dualinf) {
     for (int64_t t = 0; t < r; ++t) y[t] = freeroot(t) && c[t] < -tols ? 1.0 : 0.0;
-    return prlog_acc_dual_infeasible(settings, p, sol, stats, k, y.get());
+    return prslv_certaccdualinfeas(settings, p, sol, stats, k, y.get());
   }
   if (zerofree) {
     for (int64_t t = 0; t < r; ++t)
@@ -412,16 +412,16 @@ int32_t prslv_acc_dual_tests(const prslv_settings *settings, prslv *p, prslv_sol
       if (work->varnz[j] != 1 || work->varacc[j] != 1) continue;
       if ((c[t] <= -tols && !prslv_hasupper(p->bkx[j])) ||
           (c[t] >= tols && !prslv_haslower(p->bkx[j])))
-        return prlog_acc_dual_illposed(settings, p, sol, stats, k, y.get());
+        return prslv_certaccdualillposed(settings, p, sol, stats, k, y.get());
     }
-    res = prlog_acc_dual_forcing(__FILE__, __LINE__, settings, p, sol, stats, work, k, f.get(),
-                                 y.get());
+    res = prslv_accdualforcing(__FILE__, __LINE__, settings, p, sol, stats, work, k, f.get(),
+                               y.get());
   } else if (allrootsfree && allzerobox) {
     double dist = 0.0;
     prslv_scratch<double> polar(p->bufenv1, n);
     if (!polar.ok()) return PRSLV_SPACE;
     res = prslv_acc_dualproj(p, k, c.get(), polar.get(), &dist);
-    if (res == 0 && dist <= tols) res = prlog_acc_primal_zero(settings, p, sol, stats, work, k);
+    if (res == 0 && dist <= tols) res = prslv_accprimalzero(settings, p, sol, stats, work, k);
   }
   if (res || stats->status || !active(p, k)) return res;
   auto unbounded = [&](int64_t t) {
@@ -430,15 +430,15 @@ int32_t prslv_acc_dual_tests(const prslv_settings *settings, prslv *p, prslv_sol
   };
   if (type == AFCOCO_TYPE_RQUAD) {
     if (unbounded(0))
-      return prlog_rquad_dual_zero_root(settings, p, sol, stats, work, k, member(p, k, 0));
+      return prslv_rquaddualzeroroot(settings, p, sol, stats, work, k, member(p, k, 0));
     if (unbounded(1))
-      return prlog_rquad_dual_zero_root(settings, p, sol, stats, work, k, member(p, k, 1));
+      return prslv_rquaddualzeroroot(settings, p, sol, stats, work, k, member(p, k, 1));
     return 0;
   }
   for (int64_t t = 0; t < r; ++t) {
     if (!unbounded(t)) continue;
     for (int64_t q = 0; q < n; ++q) y[q] = q == t ? 1.0 : 0.0;
-    return prlog_acc_dual_redundant(settings, p, sol, stats, work, k, y.get());
+    return prslv_accdualredundant(settings, p, sol, stats, work, k, y.get());
   }
   return 0;
 }
@@ -474,17 +474,17 @@ int32_t prslv_exp_dual_tests(const prslv_settings *settings, prslv *p, prslv_sol
       res = fix_at_upper(settings, p, sol, stats, work, j0);
     } else if (!up0 && p->cx[j0] < -tols) {
       ray[0] = 1.0;
-      return prlog_acc_dual_infeasible(settings, p, sol, stats, k, ray);
+      return prslv_certaccdualinfeas(settings, p, sol, stats, k, ray);
     } else if (!up0 && std::fabs(p->cx[j0]) < s15) {
       if (type == AFCOCO_TYPE_DEXP) {
-        res = prlog_dexp_dual_s0(settings, p, sol, stats, work, k);
+        res = prslv_dexpdualzeros0(settings, p, sol, stats, work, k);
       } else {
         int32_t j1 = x[1];
         if (acconly(work, j1) && !prslv_hasupper(p->bkx[j1]) && p->cx[j1] <= s15) {
           double y[3] = {1.0 + std::exp(1.0), 1.0, 0.0};
-          return prlog_acc_dual_redundant(settings, p, sol, stats, work, k, y);
+          return prslv_accdualredundant(settings, p, sol, stats, work, k, y);
         }
-        res = prlog_pexp_dual_x0(settings, p, sol, stats, work, k);
+        res = prslv_pexpdualzeros0(settings, p, sol, stats, work, k);
       }
     }
   }
@@ -492,15 +492,15 @@ int32_t prslv_exp_dual_tests(const prslv_settings *settings, prslv *p, prslv_sol
   if (type == AFCOCO_TYPE_DEXP) {
     int32_t j1 = x[1];
     if (acconly(work, j1) && !prslv_hasupper(p->bkx[j1]) && std::fabs(p->cx[j1]) < s15)
-      res = prlog_dexp_dual_s1(settings, p, sol, stats, work, k);
+      res = prslv_dexpdualzeros1(settings, p, sol, stats, work, k);
   } else {
     int32_t j2 = x[2];
     if (acconly(work, j2) && !prslv_haslower(p->bkx[j2])) {
       if (p->cx[j2] > tols) {
         ray[2] = -1.0;
-        return prlog_acc_dual_infeasible(settings, p, sol, stats, k, ray);
+        return prslv_certaccdualinfeas(settings, p, sol, stats, k, ray);
       }
-      if (std::fabs(p->cx[j2]) < s15) res = prlog_pexp_dual_x2(settings, p, sol, stats, work, k);
+      if (std::fabs(p->cx[j2]) < s15) res = prslv_pexpdualzeros2(settings, p, sol, stats, work, k);
     }
   }
   if (res || stats->status || !active(p, k)) return res;
@@ -508,6 +508,6 @@ int32_t prslv_exp_dual_tests(const prslv_settings *settings, prslv *p, prslv_sol
     if (!acconly(work, x[q]) || !boxzero(p, x[q])) return 0;
   double c[3] = {p->cx[x[0]], p->cx[x[1]], p->cx[x[2]]}, polar[3], dist = 0.0;
   res = prslv_acc_dualproj(p, k, c, polar, &dist);
-  if (res == 0 && dist <= tols) res = prlog_acc_primal_zero(settings, p, sol, stats, work, k);
+  if (res == 0 && dist <= tols) res = prslv_accprimalzero(settings, p, sol, stats, work, k);
   return res;
 }

@@ -66,8 +66,8 @@ bool substitutable(colpass &cp, int32_t g, int32_t jrow, int32_t j, double c, do
     double vals[2] = {a, c};
     int32_t losrc = p->numcon, upsrc = p->numcon;
     double lo = 0.0, up = 0.0;
-    prlog_col_implied_bounds(st, p, w->conok, w->minninf, w->maxninf, w->actmin, w->actmax, j, 2,
-                             rows, vals, &losrc, &lo, &upsrc, &up);
+    prslv_tightestbounds(st, p, w->conok, w->minninf, w->maxninf, w->actmin, w->actmax, j, 2, rows,
+                         vals, &losrc, &lo, &upsrc, &up);
     if (prslv_haslower(bk) && (losrc == p->numcon || lo < p->blx[j] - st->tolx)) return false;
     if (prslv_hasupper(bk) && (upsrc == p->numcon || up > p->bux[j] + st->tolx)) return false;
   }
@@ -301,10 +301,10 @@ int32_t commit(colpass &cp, std::vector<int32_t> &committed)
     note_row(root);
     for (int32_t t = 0; t < len; ++t) note_row(rows[t]);
     int32_t count = 0, flag = 0;
-    code = prlog_doubleton_chain(cp.settings, p, cp.sol, cp.stats, w->conz, w->varnz, w->minninf,
-                                 w->maxninf, w->actmin, w->actmax, &view, prslv_gather_row, root,
-                                 len, rows, cols, &count, &flag, new_cols.data(), new_coef.data(),
-                                 bits.data(), &w->marks, cp.stk);
+    code = prslv_elimdoubletonchain(cp.settings, p, cp.sol, cp.stats, w->conz, w->varnz, w->minninf,
+                                    w->maxninf, w->actmin, w->actmax, &view, prslv_gather_row, root,
+                                    len, rows, cols, &count, &flag, new_cols.data(),
+                                    new_coef.data(), bits.data(), &w->marks, cp.stk);
     if (code) {
       for (size_t t = before; t < changed_cols.size(); ++t) changed_col[changed_cols[t]] = 0;
       changed_cols.resize(before);

@@ -78,8 +78,7 @@ int32_t dual_step(const prslv_settings *settings, prslv *p, prslv_sol *sol, prsl
 int32_t fix_one(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
                 prslv_work *work, int32_t label, int32_t i, int32_t j, double a, bool lower)
 {
-  return prlog_col_fix_at_bound(settings, p, sol, stats, work, label, j, 1, &i, &a, lower ? 1 : 0,
-                                0);
+  return prslv_fixcolbound(settings, p, sol, stats, work, label, j, 1, &i, &a, lower ? 1 : 0, 0);
 }
 
 // Listed columns dominated against the providers.
@@ -124,9 +123,9 @@ int32_t dominated_bounds(const prslv_settings *settings, prslv *p, prslv_sol *so
   double t = settings->tols;
   if (bk == BK_FX || bk == BK_FR) return PRSLV_OK;
   if (v.lo != none && v.lo != i && (bk == BK_LO || bk == BK_RA) && p->cc[i] + v.ylo >= -t)
-    return prlog_row_fix_at_bound(__FILE__, __LINE__, settings, p, sol, stats, work, i, 1);
+    return prslv_fixconbound(__FILE__, __LINE__, settings, p, sol, stats, work, i, 1);
   if (v.up != none && v.up != i && prslv_hasupper(bk) && p->cc[i] + v.yup <= t)
-    return prlog_row_fix_at_bound(__FILE__, __LINE__, settings, p, sol, stats, work, i, 0);
+    return prslv_fixconbound(__FILE__, __LINE__, settings, p, sol, stats, work, i, 0);
   return PRSLV_OK;
 }
 
@@ -148,8 +147,8 @@ int32_t free_columns(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
     if (!work->conok[i]) continue;
     prslv_entries rv = prslv_vec_entries(acolt, i), cv = prslv_col_entries(p, j);
     int32_t refused = 0;
-    int32_t r = prlog_free_col_singleton(settings, p, sol, stats, work->conz, work->varnz, i, j,
-                                         rv.n, rv.idx, rv.val, cv.n, cv.idx, cv.val, &refused);
+    int32_t r = prslv_substfreecol(settings, p, sol, stats, work->conz, work->varnz, i, j, rv.n,
+                                   rv.idx, rv.val, cv.n, cv.idx, cv.val, &refused);
     if (r) return r;
     if (refused || stats->status) continue;
     SYSENV_ASSERT(env, p->bkc[i] == BK_FR && p->bkx[j] == BK_FX);
@@ -195,8 +194,8 @@ int32_t equality_doubleton(const prslv_settings *settings, prslv *p, prslv_sol *
   if (q < 0) return PRSLV_OK;
   prslv_entries cq = prslv_col_entries(p, q);
   int32_t refused = 0;
-  int32_t r = prlog_doubleton_sgl(settings, p, sol, stats, work, i, q, ps, aq, as, cq.n, cq.idx,
-                                  cq.val, &refused);
+  int32_t r = prslv_doubletonsubst(settings, p, sol, stats, work, i, q, ps, aq, as, cq.n, cq.idx,
+                                   cq.val, &refused);
   if (r || refused || stats->status) return r;
   if (p->bkx[q] != BK_FX && work->varnz[q] == 1 && work->varok[q])
     prslv_marklist_add(&work->marks, q);
@@ -216,7 +215,7 @@ int32_t sweep(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_st
     prslv_scratch<double> coef(p->bufenv1, p->numvar);
     if (!coef.ok()) return PRSLV_SPACE;
     p->mathenv->k.gthr(*n, vals, coef.get(), list);
-    r = prlog_row_of_singletons(settings, p, sol, stats, work, i, *n, list, coef.get());
+    r = prslv_solvecon(settings, p, sol, stats, work, i, *n, list, coef.get());
     compact(p, list, n);
     return r;
   }
@@ -227,13 +226,13 @@ int32_t sweep(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_st
       if (bkx == BK_FX) continue;
       int32_t bk = BK_FR;
       double lo = 0.0, up = 0.0;
-      prlog_implied_colbounds(settings, p, work, i, j, vals[j], &bk, &lo, &up);
+      prslv_impliedboundsw(settings, p, work, i, j, vals[j], &bk, &lo, &up);
       int32_t rl = prslv_haslower(bk) && prslv_haslower(bkx) && p->blx[j] - tolx <= lo;
       int32_t ru = prslv_hasupper(bk) && prslv_hasupper(bkx) && up <= p->bux[j] + tolx;
       if (!rl && !ru) continue;
       int32_t refused = 0;
       double a = vals[j];
-      r = prlog_relax_colbounds(settings, p, sol, stats, work, j, 1, &i, &a, rl, ru, &refused);
+      r = prslv_relaxcolbound(settings, p, sol, stats, work, j, 1, &i, &a, rl, ru, &refused);
       if (r) return r;
       if (p->bkx[j] == BK_FR) {
         *hasfree = true;
@@ -280,8 +279,8 @@ int32_t prslv_row_colsins(const prslv_settings *settings, prslv *p, prslv_sol *s
       if (!work->varok[j] || work->varnz[j] != 1 || p->bkx[j] == BK_FX) continue;
       if (!prslv_ratio_eq(p, settings, p->cc[i], -1.0, p->cx[j], vals[j])) continue;
       prslv_entries rv = prslv_vec_entries(acolt, i), cv = prslv_col_entries(p, j);
-      r = prlog_con_var_duplicate(__FILE__, __LINE__, settings, p, sol, stats, work, i, j, vals[j],
-                                  rv.n, rv.idx, rv.val, cv.n, cv.idx, cv.val);
+      r = prslv_mergeconvardup(__FILE__, __LINE__, settings, p, sol, stats, work, i, j, vals[j],
+                               rv.n, rv.idx, rv.val, cv.n, cv.idx, cv.val);
       if (r) return r;
       if (stats->status) return PRSLV_OK;
     }
@@ -354,14 +353,14 @@ int32_t prslv_colsin_dual(const prslv_settings *settings, prslv *p, prslv_sol *s
   };
   auto infeasible = [&](double xj) -> int32_t {
     prslv_candidate cand{*lo_idx, *a_lo, *up_idx, *a_up};
-    return prlog_colsin_dual_infeasible(settings, p, sol, stats, work, j, i, a, xj, &cand);
+    return prslv_certsingletondualinfeas(settings, p, sol, stats, work, j, i, a, xj, &cand);
   };
   auto fixkept = [&](int32_t col, bool lower, bool whole) -> int32_t {
-    if (!prlog_col_fix_ok(settings, p, sol, work, col, lower ? 1 : 0)) return PRSLV_OK;
+    if (!prslv_keptvaratbound(settings, p, sol, work, col, lower ? 1 : 0)) return PRSLV_OK;
     prslv_entries cv = prslv_col_entries(p, col);
     if (whole)
-      return prlog_col_fix_at_bound(settings, p, sol, stats, work, PRSLV_DUMP_DOMINATED, col, cv.n,
-                                    cv.idx, cv.val, lower ? 1 : 0, 0);
+      return prslv_fixcolbound(settings, p, sol, stats, work, PRSLV_DUMP_DOMINATED, col, cv.n,
+                               cv.idx, cv.val, lower ? 1 : 0, 0);
     return fix_one(settings, p, sol, stats, work, PRSLV_DUMP_DOMINATED, i, col, a, lower);
   };
   double t = a != 0.0 ? c / a : 0.0;
@@ -407,8 +406,8 @@ int32_t prslv_colsin_dual(const prslv_settings *settings, prslv *p, prslv_sol *s
                  p->bkc[i] != BK_FX) {
         *up_idx = none;
         *y_up = kInf;
-        if (prlog_row_fix_ok(settings, p, sol, i, 0)) {
-          r = prlog_row_fix_at_bound(__FILE__, __LINE__, settings, p, sol, stats, work, i, 0);
+        if (prslv_keptconatbound(settings, p, sol, i, 0)) {
+          r = prslv_fixconbound(__FILE__, __LINE__, settings, p, sol, stats, work, i, 0);
           if (r) return r;
         }
       }
@@ -459,13 +458,13 @@ int32_t prslv_colsin_dual(const prslv_settings *settings, prslv *p, prslv_sol *s
   if (p->bkc[i] == BK_FX || p->bkc[i] == BK_FR || !conok[i]) return r;
   int32_t bkc = p->bkc[i];
   if (*lo_idx != i && *lo_idx != none && (bkc == BK_LO || bkc == BK_RA) && p->cc[i] + *y_lo >= -d &&
-      prlog_row_fix_ok(settings, p, sol, i, 1)) {
-    r = prlog_row_fix_at_bound(__FILE__, __LINE__, settings, p, sol, stats, work, i, 1);
+      prslv_keptconatbound(settings, p, sol, i, 1)) {
+    r = prslv_fixconbound(__FILE__, __LINE__, settings, p, sol, stats, work, i, 1);
     if (r) return r;
   }
   bkc = p->bkc[i];
   if (*up_idx != i && *up_idx != none && (bkc == BK_UP || bkc == BK_RA) && p->cc[i] + *y_up <= d &&
-      prlog_row_fix_ok(settings, p, sol, i, 0))
-    r = prlog_row_fix_at_bound(__FILE__, __LINE__, settings, p, sol, stats, work, i, 0);
+      prslv_keptconatbound(settings, p, sol, i, 0))
+    r = prslv_fixconbound(__FILE__, __LINE__, settings, p, sol, stats, work, i, 0);
   return r;
 }

@@ -86,8 +86,8 @@ int32_t substitute(const pass &s, int32_t r, int32_t c, bool *done)
   *done = false;
   prslv_entries rv = prslv_vec_entries(s.acolt, r), cv = prslv_col_entries(p, c);
   int32_t refused = 0;
-  int32_t code = prlog_free_col_singleton(s.settings, p, s.sol, s.stats, w->conz, w->varnz, r, c,
-                                          rv.n, rv.idx, rv.val, cv.n, cv.idx, cv.val, &refused);
+  int32_t code = prslv_substfreecol(s.settings, p, s.sol, s.stats, w->conz, w->varnz, r, c, rv.n,
+                                    rv.idx, rv.val, cv.n, cv.idx, cv.val, &refused);
   if (code || refused || s.stats->status) return code;
   *done = true;
   if (p->bkx[c] == BK_FX) w->varnz[c] = 0;
@@ -142,8 +142,8 @@ int32_t bound_sweep(pass &s, int32_t h)
     double gap = lo.v - up.v;
     if (gap > st->tol_primal_perturbation && gap > 1e-10 * std::fabs((lo.v + up.v) / 2.0) &&
         lo.row != up.row)
-      return prlog_dup_cons_infeasible(st, p, s.sol, s.stats, s.work, lo.row, up.row, s.piv[lo.row],
-                                       s.piv[up.row], lo.slack, up.slack);
+      return prslv_duprowsinfeas(st, p, s.sol, s.stats, s.work, lo.row, up.row, s.piv[lo.row],
+                                 s.piv[up.row], lo.slack, up.slack);
     s.stats->primal_perturbations += 1;
     s.stats->primal_perturbation += gap;
   }
@@ -161,8 +161,8 @@ int32_t bound_sweep(pass &s, int32_t h)
     } else {
       prslv_entries rv = prslv_vec_entries(s.acolt, r);
       int32_t refused = 0;
-      code = prlog_row_redundant(st, p, s.sol, s.stats, s.work, r, rv.n, rv.idx, rv.val, 1, 1,
-                                 &refused);
+      code = prslv_dropconbound(st, p, s.sol, s.stats, s.work, r, rv.n, rv.idx, rv.val, 1, 1,
+                                &refused);
       if (!code && p->bkc[r] == BK_FR) s.stats->dup_cons_dropped += 1;
     }
     if (code) return code;
@@ -172,8 +172,8 @@ int32_t bound_sweep(pass &s, int32_t h)
   // The merge needs slacks with a free side.
   auto key = [&](int32_t slack) { return slack < m ? p->bkc[slack] : p->bkx[slack - m]; };
   if (key(lo.slack) == BK_FX || key(up.slack) == BK_FX) return PRSLV_OK;
-  return prlog_dup_cons(st, p, s.sol, s.stats, s.work, s.acolt, lo.row, up.row, s.piv[lo.row],
-                        s.piv[up.row], lo.slack, up.slack);
+  return prslv_mergeduprows(st, p, s.sol, s.stats, s.work, s.acolt, lo.row, up.row, s.piv[lo.row],
+                            s.piv[up.row], lo.slack, up.slack);
 }
 
 // Finite part and count of infinite terms of a bound sum.
@@ -219,8 +219,8 @@ int32_t singleton_member(pass &s, int32_t r, bool haslo, double tlo, int32_t lor
               (bk == BK_RA && (lower || upper)) || (bk == BK_FX && lower && upper);
   if (drop) {
     int32_t refused = 0;
-    int32_t code = prlog_row_redundant(st, p, s.sol, s.stats, s.work, r, rv.n, rv.idx, rv.val,
-                                       lower ? 1 : 0, upper ? 1 : 0, &refused);
+    int32_t code = prslv_dropconbound(st, p, s.sol, s.stats, s.work, r, rv.n, rv.idx, rv.val,
+                                      lower ? 1 : 0, upper ? 1 : 0, &refused);
     if (code || s.stats->status) return code;
   }
   bk = p->bkc[r];
@@ -251,9 +251,9 @@ int32_t singleton_member(pass &s, int32_t r, bool haslo, double tlo, int32_t lor
       if (p->bkc[r] != BK_FX) {
         double d = p->cx[c] / a + p->cc[r];
         if (d >= -st->tols && (p->bkc[r] == BK_LO || p->bkc[r] == BK_RA))
-          code = prlog_row_fix_at_bound(__FILE__, __LINE__, st, p, s.sol, s.stats, s.work, r, 1);
+          code = prslv_fixconbound(__FILE__, __LINE__, st, p, s.sol, s.stats, s.work, r, 1);
         else if (d <= st->tols && (p->bkc[r] == BK_UP || p->bkc[r] == BK_RA))
-          code = prlog_row_fix_at_bound(__FILE__, __LINE__, st, p, s.sol, s.stats, s.work, r, 0);
+          code = prslv_fixconbound(__FILE__, __LINE__, st, p, s.sol, s.stats, s.work, r, 0);
         if (code) return code;
       }
       if (p->bkc[r] == BK_FX && s.stats->status == 0) {
@@ -264,8 +264,8 @@ int32_t singleton_member(pass &s, int32_t r, bool haslo, double tlo, int32_t lor
     }
     if (!loimp && !upimp) continue;
     int32_t refused = 0;
-    code = prlog_relax_colbounds(st, p, s.sol, s.stats, s.work, c, 1, &r, &a, loimp ? 1 : 0,
-                                 upimp ? 1 : 0, &refused);
+    code = prslv_relaxcolbound(st, p, s.sol, s.stats, s.work, c, 1, &r, &a, loimp ? 1 : 0,
+                               upimp ? 1 : 0, &refused);
     if (code) return code;
     SYSENV_ASSERT(p->sysenv, p->bkx[c] != BK_FR);
     if (refused) continue;

@@ -36,8 +36,8 @@ int32_t fix(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stat
             prslv_work *work, int32_t j, bool lower)
 {
   prslv_entries c = prslv_col_entries(p, j);
-  return prlog_col_fix_at_bound(settings, p, sol, stats, work, PRSLV_DUMP_DOMINATED, j, c.n, c.idx,
-                                c.val, lower ? 1 : 0, 0);
+  return prslv_fixcolbound(settings, p, sol, stats, work, PRSLV_DUMP_DOMINATED, j, c.n, c.idx,
+                           c.val, lower ? 1 : 0, 0);
 }
 
 // The listed columns in order of cost ratio cx_j / coef[j], ascending;
@@ -78,8 +78,8 @@ int32_t zero_pair(const prslv_settings *settings, prslv *p, prslv_sol *sol, prsl
       continue;
     prslv_entries cp = prslv_col_entries(p, jp), cq = prslv_col_entries(p, jq);
     *done = true;
-    return prlog_dupvar_zero_pair(settings, p, sol, stats, work, jp, 1.0 / piv[jp], cp.n, cp.idx,
-                                  cp.val, jq, 1.0 / piv[jq], cq.n, cq.idx, cq.val, h);
+    return prslv_dupvarpair(settings, p, sol, stats, work, jp, 1.0 / piv[jp], cp.n, cp.idx, cp.val,
+                            jq, 1.0 / piv[jq], cq.n, cq.idx, cq.val, h);
   }
   return PRSLV_OK;
 }
@@ -177,7 +177,7 @@ int32_t prslv_dupvar_group(const prslv_settings *settings, prslv *p, prslv_sol *
     if (k != s) {
       int32_t js = mem(s), jk = mem(k);
       if (prslv_ratio_eq(p, settings, p->cx[js], piv[js], p->cx[jk], piv[jk])) {
-        r = prlog_dup_vars(settings, p, sol, stats, work, js, jk, piv[jk] / piv[js]);
+        r = prslv_mergedupcols(settings, p, sol, stats, work, js, jk, piv[jk] / piv[js]);
         if (r) return r;
         SYSENV_ASSERT(env, p->bkx[js] != BK_FX);
       } else {
@@ -194,8 +194,8 @@ int32_t prslv_dupvar_group(const prslv_settings *settings, prslv *p, prslv_sol *
   if (hi < count && lo != hi && rat(hi) - rat(lo) < -settings->tols) {
     int32_t jh = mem(hi), jl = mem(lo);
     prslv_entries c = prslv_col_entries(p, jh);
-    return prlog_dupvar_dual_infeasible(settings, p, sol, stats, work, jh, jl, c.n, c.idx, c.val,
-                                        piv[jh] / piv[jl], piv[jh] >= 0.0 ? 1.0 : -1.0);
+    return prslv_dupcolsinfeas(settings, p, sol, stats, work, jh, jl, c.n, c.idx, c.val,
+                               piv[jh] / piv[jl], piv[jh] >= 0.0 ? 1.0 : -1.0);
   }
   if (lo > 0) {
     SYSENV_ASSERT(env, down_unbounded(p, mem(lo), piv[mem(lo)]) || p->bkx[mem(lo)] == BK_FR);
@@ -324,11 +324,10 @@ int32_t prslv_dupvar_sinpair(const prslv_settings *settings, prslv *p, prslv_sol
   bool klo = prslv_haslower(bk), kup = prslv_hasupper(bk);
   auto infeasible = [&](double dir) {
     prslv_entries c = prslv_col_entries(p, k);
-    return prlog_dupvar_dual_infeasible(settings, p, sol, stats, work, k, d, c.n, c.idx, c.val, m,
-                                        dir);
+    return prslv_dupcolsinfeas(settings, p, sol, stats, work, k, d, c.n, c.idx, c.val, m, dir);
   };
   auto fixk = [&](bool lower) {
-    return prlog_dupvar_fix(settings, p, sol, stats, work, d, k, a_d / a_k, lower ? 1 : 0);
+    return prslv_fixdupcol(settings, p, sol, stats, work, d, k, a_d / a_k, lower ? 1 : 0);
   };
   if (geq && g > e && !klo) return infeasible(-1.0);
   if (leq && g < -e && !kup) return infeasible(1.0);
@@ -360,7 +359,7 @@ int32_t prslv_dupvar_rowsin(const prslv_settings *settings, prslv *p, prslv_sol 
       if (!prslv_ratio_eq(p, settings, p->cx[c], vals[c], p->cx[mm], vals[mm])) break;
       if (p->bkx[c] == BK_FR || p->bkx[mm] == BK_FR) break;
       if (p->bkx[c] == BK_FX || p->bkx[mm] == BK_FX) continue;
-      r = prlog_dup_vars(settings, p, sol, stats, work, c, mm, vals[mm] / vals[c]);
+      r = prslv_mergedupcols(settings, p, sol, stats, work, c, mm, vals[mm] / vals[c]);
       if (r) return r;
     }
     k = q;

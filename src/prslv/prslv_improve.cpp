@@ -261,8 +261,8 @@ int32_t merge_row_singletons(prslv_improve_ctx *c, int32_t i, int32_t *cols, dou
       o = q;
       continue;
     }
-    int32_t r = prlog_dup_vars(c->settings, p, c->sol, c->stats, c->work, o, q,
-                               c->sgl_val[q] / c->sgl_val[o]);
+    int32_t r = prslv_mergedupcols(c->settings, p, c->sol, c->stats, c->work, o, q,
+                                   c->sgl_val[q] / c->sgl_val[o]);
     if (r) return r;
     if (c->stats->status) break;
     SYSENV_ASSERT(env, p->bkx[o] != BK_FX);

@@ -211,9 +211,9 @@ int32_t relax_side(prslv_improve_ctx *ctx, int32_t j, bool lower, int32_t *done)
   *done = 0;
   int32_t n = static_cast<int32_t>(a->end[j] - a->begin[j]);
   int32_t refused = 0;
-  int32_t r = prlog_relax_colbounds(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, j, n,
-                                    a->index + a->begin[j], a->value + a->begin[j], lower ? 1 : 0,
-                                    lower ? 0 : 1, &refused);
+  int32_t r = prslv_relaxcolbound(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, j, n,
+                                  a->index + a->begin[j], a->value + a->begin[j], lower ? 1 : 0,
+                                  lower ? 0 : 1, &refused);
   if (r || refused || ctx->stats->status) return r;
   *done = 1;
   if (lower)

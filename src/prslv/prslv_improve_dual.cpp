@@ -140,9 +140,9 @@ int32_t fix_col(prslv_improve_ctx *ctx, int32_t j, bool lower)
   const spmatt *a = p->a;
   bool wassgl = ctx->work->varnz[j] == 1;
   int32_t n = static_cast<int32_t>(a->end[j] - a->begin[j]);
-  int32_t r = prlog_col_fix_at_bound(ctx->settings, p, ctx->sol, ctx->stats, ctx->work,
-                                     PRSLV_DUMP_DOMINATED, j, n, a->index + a->begin[j],
-                                     a->value + a->begin[j], lower ? 1 : 0, 0);
+  int32_t r =
+      prslv_fixcolbound(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, PRSLV_DUMP_DOMINATED, j,
+                        n, a->index + a->begin[j], a->value + a->begin[j], lower ? 1 : 0, 0);
   if (p->bkx[j] == BK_FX) {
     if (wassgl) prslv_imp_sgl_unlink(ctx, j);
     prslv_imp_forget_col(ctx, j);
@@ -304,8 +304,8 @@ int32_t prslv_imp_con_fix_lower(prslv_improve_ctx *ctx, int32_t i)
 {
   prslv *p = ctx->p;
   SYSENV_ASSERT(p->sysenv, prslv_haslower(p->bkc[i]) && p->bkc[i] != BK_FX);
-  int32_t r = prlog_row_fix_at_bound(__FILE__, __LINE__, ctx->settings, p, ctx->sol, ctx->stats,
-                                     ctx->work, i, 1);
+  int32_t r = prslv_fixconbound(__FILE__, __LINE__, ctx->settings, p, ctx->sol, ctx->stats,
+                                ctx->work, i, 1);
   if (!r && p->bkc[i] == BK_FX) drop_own_bounds(ctx, i);
   return r;
 }
@@ -314,8 +314,8 @@ int32_t prslv_imp_con_fix_upper(prslv_improve_ctx *ctx, int32_t i)
 {
   prslv *p = ctx->p;
   SYSENV_ASSERT(p->sysenv, prslv_hasupper(p->bkc[i]) && p->bkc[i] != BK_FX);
-  int32_t r = prlog_row_fix_at_bound(__FILE__, __LINE__, ctx->settings, p, ctx->sol, ctx->stats,
-                                     ctx->work, i, 0);
+  int32_t r = prslv_fixconbound(__FILE__, __LINE__, ctx->settings, p, ctx->sol, ctx->stats,
+                                ctx->work, i, 0);
   if (!r && p->bkc[i] == BK_FX) drop_own_bounds(ctx, i);
   return r;
 }
@@ -386,8 +386,8 @@ int32_t prslv_imp_forcing_col(prslv_improve_ctx *ctx, int32_t j, int32_t dir)
       cols[nc++] = k;
     }
   }
-  int32_t r = prlog_forcing_var(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, at, j, dir,
-                                ctx->ylo_src, ctx->yup_src);
+  int32_t r = prslv_forcingvar(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, at, j, dir,
+                               ctx->ylo_src, ctx->yup_src);
   if (!r && ctx->stats->status == 0) {
     for (int32_t t = 0; t < nr; ++t) {
       prslv_imp_set_ylo(ctx, rows[t], 0.0, 0);
@@ -472,9 +472,9 @@ int32_t prslv_imp_sgl_dominated(prslv_improve_ctx *ctx, int32_t j)
   if (!atlower && !atupper) return PRSLV_OK;
   const spmatt *am = p->a;
   int32_t n = static_cast<int32_t>(am->end[j] - am->begin[j]);
-  int32_t r = prlog_col_fix_at_bound(ctx->settings, p, ctx->sol, ctx->stats, ctx->work,
-                                     PRSLV_DUMP_DOMINATED, j, n, am->index + am->begin[j],
-                                     am->value + am->begin[j], atlower ? 1 : 0, 0);
+  int32_t r =
+      prslv_fixcolbound(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, PRSLV_DUMP_DOMINATED, j,
+                        n, am->index + am->begin[j], am->value + am->begin[j], atlower ? 1 : 0, 0);
   if (p->bkx[j] == BK_FX) prslv_imp_forget_col(ctx, j);
   return r;
 }
@@ -598,9 +598,9 @@ int32_t prslv_imp_dual_infeasible(prslv_improve_ctx *ctx, int32_t j, double dir)
   sysenvt *env = p->sysenv;
   prslv_sol *sol = ctx->sol;
   const spmatt *a = p->a;
-  prlog_print(ctx->settings, p, 1, "Variable %d makes the problem dual infeasible\n",
-              j + ctx->settings->log_index_base);
-  int32_t code = prlog_solution_reset(p, sol);
+  prslv_printf(ctx->settings, p, 1, "Variable %d makes the problem dual infeasible\n",
+               j + ctx->settings->log_index_base);
+  int32_t code = prslv_initsol(p, sol);
   if (!code && ctx->stats->status == 0) {
     // The origin of the bound that proved the sign of s_j in row i.
     auto origin = [&](int32_t i, double v) {
@@ -623,7 +623,7 @@ int32_t prslv_imp_dual_infeasible(prslv_improve_ctx *ctx, int32_t j, double dir)
         if (p->bkc[i] != BK_FR) f(i, a->value[q], origin(i, a->value[q]));
       }
     };
-    if (sol->itr_wanted) {
+    if (sol->itrwanted) {
       sol->itrprosta = ZLM_PRO_STA_DUAL_INFEAS;
       sol->itrsolsta = ZLM_SOL_STA_DUAL_INFEAS_CER;
       for (int32_t i = 0; i < p->numcon; ++i) sol->skc[i] = prslv_keystatus(p->bkc[i]);
@@ -640,7 +640,7 @@ int32_t prslv_imp_dual_infeasible(prslv_improve_ctx *ctx, int32_t j, double dir)
         }
       });
     }
-    if (sol->bas_wanted) {
+    if (sol->baswanted) {
       sol->basprosta = ZLM_PRO_STA_DUAL_INFEAS;
       sol->bassolsta = ZLM_SOL_STA_DUAL_INFEAS_CER;
       for (int32_t i = 0; i < p->numcon; ++i) {

@@ -98,8 +98,8 @@ int32_t examine_singleton_con(prslv_improve_ctx *ctx, int32_t i)
   double a = 0.0;
   prslv_con_singleton_entry(p, ctx->acolt, i, &j, &a);
   prslv_entries c = prslv_col_entries(p, j);
-  int32_t r = prlog_con_singleton(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, i, j, c.n,
-                                  c.idx, c.val);
+  int32_t r = prslv_singletoncon(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, i, j, c.n,
+                                 c.idx, c.val);
   if (r || ctx->stats->status || p->bkc[i] != BK_FR) return r;
   zero_duals(ctx, i);
   if (ctx->sgl_row[j] == i) prslv_imp_sgl_unlink(ctx, j);
@@ -125,8 +125,8 @@ int32_t redundant_bounds(prslv_improve_ctx *ctx, int32_t i, bool *changed)
   if (!lo && !up) return PRSLV_OK;
   prslv_entries rv = prslv_vec_entries(ctx->acolt, i);
   int32_t refused = 0;
-  int32_t r = prlog_row_redundant(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, i, rv.n,
-                                  rv.idx, rv.val, lo ? 1 : 0, up ? 1 : 0, &refused);
+  int32_t r = prslv_dropconbound(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, i, rv.n, rv.idx,
+                                 rv.val, lo ? 1 : 0, up ? 1 : 0, &refused);
   if (r) return r;
   if (p->bkc[i] == BK_FR) {
     zero_duals(ctx, i);
@@ -151,8 +151,8 @@ int32_t forcing_row(prslv_improve_ctx *ctx, int32_t i)
   int32_t nc = 0;
   for (int32_t q = 0; q < rv.n; ++q)
     if (p->bkx[rv.idx[q]] != BK_FX) cols[nc++] = rv.idx[q];
-  int32_t r = prlog_row_forcing(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, ctx->acolt, i,
-                                onlow ? 1 : 0, nullptr);
+  int32_t r = prslv_forcingcon(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, ctx->acolt, i,
+                               onlow ? 1 : 0, nullptr);
   if (r || ctx->stats->status) return r;
   zero_duals(ctx, i);
   for (int32_t t = 0; t < nc; ++t) {
@@ -213,8 +213,8 @@ int32_t singleton_col(prslv_improve_ctx *ctx, int32_t i, int32_t j, bool *change
               prslv_imp_xup_noncircular(ctx, i, j, a);
     if (rl || ru) {
       int32_t refused = 0;
-      r = prlog_relax_colbounds(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, j, 1, &i, &a,
-                                rl ? 1 : 0, ru ? 1 : 0, &refused);
+      r = prslv_relaxcolbound(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, j, 1, &i, &a,
+                              rl ? 1 : 0, ru ? 1 : 0, &refused);
       if (r) return r;
       if (ctx->stats->status == 0 && !refused) {
         if (rl) prslv_imp_drop_wxlo(ctx, j);
@@ -235,8 +235,8 @@ int32_t merge_into_row(prslv_improve_ctx *ctx, int32_t i, int32_t g, bool *chang
   prslv *p = ctx->p;
   prslv_entries rv = prslv_vec_entries(ctx->acolt, i), cv = prslv_col_entries(p, g);
   int32_t r =
-      prlog_con_var_duplicate(__FILE__, __LINE__, ctx->settings, p, ctx->sol, ctx->stats, ctx->work,
-                              i, g, ctx->sgl_val[g], rv.n, rv.idx, rv.val, cv.n, cv.idx, cv.val);
+      prslv_mergeconvardup(__FILE__, __LINE__, ctx->settings, p, ctx->sol, ctx->stats, ctx->work, i,
+                           g, ctx->sgl_val[g], rv.n, rv.idx, rv.val, cv.n, cv.idx, cv.val);
   if (r || ctx->stats->status) return r;
   SYSENV_ASSERT(p->sysenv, p->bkx[g] == BK_FX);
   prslv_imp_sgl_unlink(ctx, g);
@@ -284,7 +284,7 @@ int32_t dual_duplicates(prslv_improve_ctx *ctx, int32_t i, bool *changed)
         p->bkx[h] != BK_FR && ctx->sgl_row[g] == i && ctx->sgl_row[h] == i &&
         prslv_ratio_eq(p, ctx->settings, p->cx[g], ctx->sgl_val[g], p->cx[h], ctx->sgl_val[h])) {
       double ag = ctx->sgl_val[g], ah = ctx->sgl_val[h];
-      r = prlog_dup_vars(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, g, h, ah / ag);
+      r = prslv_mergedupcols(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, g, h, ah / ag);
       if (r || ctx->stats->status) return r;
       prslv_imp_act_remove(ctx, i, g, ag);
       prslv_imp_act_remove(ctx, i, h, ah);
@@ -411,8 +411,8 @@ int32_t equality_doubleton(prslv_improve_ctx *ctx, int32_t i)
     if (p->bkx[h] != BK_FR) {
       int32_t refused = 0, bk = p->bkx[h];
       int32_t r =
-          prlog_relax_colbounds(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, h, 1, &i, &a,
-                                prslv_haslower(bk) ? 1 : 0, prslv_hasupper(bk) ? 1 : 0, &refused);
+          prslv_relaxcolbound(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, h, 1, &i, &a,
+                              prslv_haslower(bk) ? 1 : 0, prslv_hasupper(bk) ? 1 : 0, &refused);
       if (r || ctx->stats->status || refused) return r;
       if (prslv_haslower(bk)) prslv_imp_drop_wxlo(ctx, h);
       if (prslv_hasupper(bk)) prslv_imp_drop_wxup(ctx, h);
@@ -434,8 +434,8 @@ int32_t equality_doubleton(prslv_improve_ctx *ctx, int32_t i)
   SYSENV_ASSERT(env, m >= 0);
   prslv_entries cm = prslv_col_entries(p, m);
   int32_t refused = 0;
-  int32_t r = prlog_doubleton_sgl(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, i, m, h, am, a,
-                                  cm.n, cm.idx, cm.val, &refused);
+  int32_t r = prslv_doubletonsubst(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, i, m, h, am,
+                                   a, cm.n, cm.idx, cm.val, &refused);
   if (r || ctx->stats->status || refused) return r;
   SYSENV_ASSERT(env, p->bkc[i] == BK_FR && p->bkx[h] == BK_FX);
   zero_duals(ctx, i);
@@ -533,11 +533,11 @@ int32_t prslv_imp_check_row(prslv_improve_ctx *ctx, int32_t i)
     double v = p->blc[i] - ctx->wactmax[i];
     if (v > tolx) {
       if (v <= tp)
-        r = prlog_row_relax(__FILE__, __LINE__, ctx->settings, p, ctx->sol, ctx->stats, ctx->work,
-                            i, -v);
+        r = prslv_perturbcon(__FILE__, __LINE__, ctx->settings, p, ctx->sol, ctx->stats, ctx->work,
+                             i, -v);
       else if (all_own_bounds(ctx, i, false))
-        r = prlog_row_infeasible(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, 1, rv.n, rv.idx,
-                                 rv.val, i);
+        r = prslv_certrowinfeas(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, 1, rv.n, rv.idx,
+                                rv.val, i);
       if (r) return r;
     }
   }
@@ -545,11 +545,11 @@ int32_t prslv_imp_check_row(prslv_improve_ctx *ctx, int32_t i)
   double v = ctx->wactmin[i] - p->buc[i];
   if (v > tolx) {
     if (v <= tp)
-      r = prlog_row_relax(__FILE__, __LINE__, ctx->settings, p, ctx->sol, ctx->stats, ctx->work, i,
-                          v);
+      r = prslv_perturbcon(__FILE__, __LINE__, ctx->settings, p, ctx->sol, ctx->stats, ctx->work, i,
+                           v);
     else if (all_own_bounds(ctx, i, true))
-      r = prlog_row_infeasible(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, 0, rv.n, rv.idx,
-                               rv.val, i);
+      r = prslv_certrowinfeas(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, 0, rv.n, rv.idx,
+                              rv.val, i);
   }
   return r;
 }
@@ -590,7 +590,7 @@ int32_t prslv_imp_free_sgl_eliminate(prslv_improve_ctx *ctx, int32_t j)
   int32_t g = ctx->sgl_row[j];
   SYSENV_ASSERT(env, g >= 0 && g < ctx->numcon);
   if (p->bkc[g] != BK_FX) {
-    double xc = ctx->sol && ctx->sol->itr_wanted && ctx->sol->xc ? ctx->sol->xc[g] : 0.0;
+    double xc = ctx->sol && ctx->sol->itrwanted && ctx->sol->xc ? ctx->sol->xc[g] : 0.0;
     optdat_printbound(env, "xc", static_cast<uint32_t>(g), xc, static_cast<uint32_t>(p->bkc[g]),
                       p->blc[g], p->buc[g]);
     sysenv_printf(env, "i=%d\n", g);
@@ -600,8 +600,8 @@ int32_t prslv_imp_free_sgl_eliminate(prslv_improve_ctx *ctx, int32_t j)
   }
   prslv_entries rv = prslv_vec_entries(ctx->acolt, g), cv = prslv_col_entries(p, j);
   int32_t refused = 0;
-  int32_t r = prlog_free_col_singleton(ctx->settings, p, ctx->sol, ctx->stats, w->conz, w->varnz, g,
-                                       j, rv.n, rv.idx, rv.val, cv.n, cv.idx, cv.val, &refused);
+  int32_t r = prslv_substfreecol(ctx->settings, p, ctx->sol, ctx->stats, w->conz, w->varnz, g, j,
+                                 rv.n, rv.idx, rv.val, cv.n, cv.idx, cv.val, &refused);
   if (r || refused || ctx->stats->status) return r;
   SYSENV_ASSERT(env, p->bkc[g] == BK_FR && p->bkx[j] == BK_FX);
   prslv_imp_sgl_unlink(ctx, j);
@@ -634,8 +634,8 @@ int32_t prslv_imp_examine_row(prslv_improve_ctx *ctx, int32_t i)
     int32_t r = prslv_imp_check_row(ctx, i);
     if (r || ctx->stats->status || p->bkc[i] == BK_FR) return r;
     prslv_entries rv = prslv_vec_entries(ctx->acolt, i);
-    return prlog_row_of_singletons(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, i, rv.n,
-                                   rv.idx, rv.val);
+    return prslv_solvecon(ctx->settings, p, ctx->sol, ctx->stats, ctx->work, i, rv.n, rv.idx,
+                          rv.val);
   }
   int32_t r = examine_general(ctx, i);
   if (r || ctx->stats->status) return r;

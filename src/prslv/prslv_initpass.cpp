@@ -28,7 +28,7 @@ int32_t sweep_row(const prslv_settings *settings, prslv *p, prslv_sol *sol, prsl
   double tolx = settings->tolx;
   if (p->bkc[i] == BK_FR) return 0;
   if (p->bkc[i] == BK_RA && prslv_eq_tol(p, settings, p->blc[i], p->buc[i])) {
-    int32_t r = prlog_row_fix(settings, p, sol, stats, work, i, p->blc[i]);
+    int32_t r = prslv_fixconval(settings, p, sol, stats, work, i, p->blc[i]);
     if (r || stats->status) return r;
   }
   if (!work->conok[i] || p->bkc[i] == BK_FR) return 0;
@@ -42,13 +42,12 @@ int32_t sweep_row(const prslv_settings *settings, prslv *p, prslv_sol *sol, prsl
   const double *vals = acolt->value + acolt->begin[i];
   if (lo && up) {
     int32_t refused = 0;
-    r = prlog_row_redundant(settings, p, sol, stats, work, i, n, cols, vals, 1, 1, &refused);
+    r = prslv_dropconbound(settings, p, sol, stats, work, i, n, cols, vals, 1, 1, &refused);
     if (r || stats->status || p->bkc[i] == BK_FR) return r;
   }
   int32_t onlow = 0, onupr = 0;
   prslv_forcing_check(__FILE__, __LINE__, settings, p, work, acolt, i, &onlow, &onupr);
-  if (onlow || onupr)
-    return prlog_row_forcing(settings, p, sol, stats, work, acolt, i, onlow, nullptr);
+  if (onlow || onupr) return prslv_forcingcon(settings, p, sol, stats, work, acolt, i, onlow, nullptr);
   return 0;
 }
 
@@ -59,12 +58,12 @@ int32_t settle_root(const prslv_settings *settings, prslv *p, prslv_sol *sol, pr
 {
   if (p->bkx[s] != BK_RA && p->bkx[s] != BK_FX) return 0;
   double d = p->bux[s] - p->blx[s];
-  if (d < -settings->tolx) return prlog_col_infeasible(settings, p, sol, stats, work, s);
+  if (d < -settings->tolx) return prslv_chkcrossvar(settings, p, sol, stats, work, s);
   if (p->bkx[s] == BK_FX || d > settings->tolx) return 0;
   const spmatt *a = p->a;
   int32_t n = static_cast<int32_t>(a->end[s] - a->begin[s]);
-  return prlog_col_fix(settings, p, sol, stats, work, s, n, a->index + a->begin[s],
-                       a->value + a->begin[s], (p->blx[s] + p->bux[s]) / 2.0, 0);
+  return prslv_removefixvar(settings, p, sol, stats, work, s, n, a->index + a->begin[s],
+                            a->value + a->begin[s], (p->blx[s] + p->bux[s]) / 2.0, 0);
 }
 
 // Finds and eliminates the doubleton blocks (i, s, H): row i an equality
@@ -117,8 +116,8 @@ int32_t doubleton_blocks(const prslv_settings *settings, prslv *p, prslv_sol *so
       SYSENV_ASSERT(env, work->varok[H] != 0);
       prslv_rootcol root{0, rows, vals, bits};
       int32_t nout = 0;
-      r = prlog_doubleton_block(settings, p, sol, stats, work, s, 1, &i, &H, nullptr, &view,
-                                prslv_gather_rowcol, &root, &nout, outl);
+      r = prslv_doubletonblock(settings, p, sol, stats, work, s, 1, &i, &H, nullptr, &view,
+                               prslv_gather_rowcol, &root, &nout, outl);
       if (r || stats->status) break;
       SYSENV_ASSERT(env, p->bkx[H] == BK_FX && p->bkx[s] != BK_FX && p->bkc[i] == BK_FR);
       spmat_swapvec(a, s, H);
@@ -172,8 +171,8 @@ int32_t prslv_initial_pass(const prslv_settings *settings, prslv *p, prslv_sol *
     r = sweep_row(settings, p, sol, stats, work, acolt, i);
   if (r == 0 && stats->status == 0 && settings->doubleton_vars)
     r = doubleton_blocks(settings, p, sol, stats, work, acolt, stkbuf);
-  prlog_print(settings, p, 2, "%-40s: %-8d\n", "Number of cons. rem. by dou.",
-              stats->doubleton_cons_removed);
+  prslv_printf(settings, p, 2, "%-40s: %-8d\n", "Number of cons. rem. by dou.",
+               stats->doubleton_cons_removed);
   int32_t tries = settings->elim_max_num_tries;
   if (r == 0 && stats->status == 0 && settings->fold_mode == 0 &&
       (tries < 0 || stats->elim_runs < tries)) {

@@ -83,7 +83,7 @@ void write_certificate(const prslv *p, prslv_sol *sol, const std::vector<double>
         return ZLM_SK_SUPBAS;
     }
   };
-  if (sol->bas_wanted) {
+  if (sol->baswanted) {
     sol->basprosta = ZLM_PRO_STA_PRIM_INFEAS;
     sol->bassolsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
     for (int32_t i = 0; i < m; ++i) {
@@ -98,7 +98,7 @@ void write_certificate(const prslv *p, prslv_sol *sol, const std::vector<double>
       sol->basskx[j] = colkey(j, &sol->basslx[j], &sol->bassux[j]);
     }
   }
-  if (sol->itr_wanted) {
+  if (sol->itrwanted) {
     sol->itrprosta = ZLM_PRO_STA_PRIM_INFEAS;
     sol->itrsolsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
     for (int32_t i = 0; i < m; ++i) {
@@ -155,7 +155,7 @@ int32_t judge(lindep_run &r, std::vector<uint8_t> &consistent)
   prslv *p = r.p;
   const prslv_settings *st = r.st;
   int32_t m = p->numcon;
-  prlog_print(st, p, 1, "Number of linearly dependent constraints: %d\n", r.ndep);
+  prslv_printf(st, p, 1, "Number of linearly dependent constraints: %d\n", r.ndep);
   for (int32_t k = 0; k < r.ndep; ++k) {
     int32_t c = r.dep[k];
     double tol = row_tol(st, r.acolt, c, r.rhs[c]);
@@ -166,7 +166,7 @@ int32_t judge(lindep_run &r, std::vector<uint8_t> &consistent)
     if (r.stats->status) return PRSLV_OK;
     int32_t code = factor_basis(r);
     if (code == 26) {
-      prlog_print(st, p, 1, "Singular basis on infeasible problem.\n");
+      prslv_printf(st, p, 1, "Singular basis on infeasible problem.\n");
       r.stats->lindep_incomplete = 1;
       return PRSLV_OK;
     }
@@ -186,7 +186,7 @@ int32_t judge(lindep_run &r, std::vector<uint8_t> &consistent)
     if (s < 0.0)
       for (double &v : y) v = -v;
     r.stats->status = ZLM_PRO_STA_PRIM_INFEAS;
-    code = prlog_solution_reset(p, r.sol);
+    code = prslv_initsol(p, r.sol);
     if (!code) write_certificate(p, r.sol, y);
     return code;
   }
@@ -231,8 +231,8 @@ int32_t remove_rows(lindep_run &r, const std::vector<uint8_t> &consistent)
     if (p->bkc[c] == BK_FR) continue;
     int32_t refused = 0, n = static_cast<int32_t>(r.acolt->end[c] - r.acolt->begin[c]);
     int32_t code =
-        prlog_row_redundant(st, p, sol, r.stats, r.work, c, n, r.acolt->index + r.acolt->begin[c],
-                            r.acolt->value + r.acolt->begin[c], 1, 1, &refused);
+        prslv_dropconbound(st, p, sol, r.stats, r.work, c, n, r.acolt->index + r.acolt->begin[c],
+                           r.acolt->value + r.acolt->begin[c], 1, 1, &refused);
     if (code) return code;
     if (r.stats->status == 0 && p->bkc[c] == BK_FR) r.stats->num_lindep_rows += 1;
   }
@@ -309,8 +309,8 @@ int32_t prslv_lindep(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
       if (c > 32) {
         rc = c;
       } else if (c == 1 || c == 8 || c == 26 || c == 32) {
-        prlog_print(settings, p, 1,
-                    "The linear dependency checker was terminated prematurely. resp: %d \n", c);
+        prslv_printf(settings, p, 1,
+                     "The linear dependency checker was terminated prematurely. resp: %d \n", c);
         stats->lindep_incomplete = 1;
         go = c == 26 || c == 32;
         rc = c == 1 ? PRSLV_SPACE : PRSLV_OK;
@@ -335,7 +335,7 @@ int32_t prslv_lindep(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
     stats->num_lindep_complete += 1;
   char text[64] = "0";
   bigint_totext(BIGINT_TEXT_DECIMAL, sizeof(text), text, &flops);
-  prlog_print(settings, p, 1, "Number flops executed in dependency checker: %s\n", text);
+  prslv_printf(settings, p, 1, "Number flops executed in dependency checker: %s\n", text);
   if (settings->log_level > 9) prslv_print_counts(__FILE__, __LINE__, settings, p, stats, sol, 9);
   prslv_log_end(settings, p, stats, title, code, &t);
   if (settings->timing_level >= 2)

@@ -294,7 +294,7 @@ void row_certificate(const prslv_settings *st, const prslv *p, const prslv_work 
   }
   for (int32_t part = 0; part < 2; ++part) {
     bool basic = part == 1;
-    if (basic ? !sol->bas_wanted : !sol->itr_wanted) continue;
+    if (basic ? !sol->baswanted : !sol->itrwanted) continue;
     double *yy = basic ? sol->basy : sol->y, *slc = basic ? sol->basslc : sol->slc;
     double *suc = basic ? sol->bassuc : sol->suc, *slx = basic ? sol->basslx : sol->slx;
     double *sux = basic ? sol->bassux : sol->sux;
@@ -347,8 +347,8 @@ int32_t prslv_lindep_glu_result(const prslv_settings *settings, prslv *p, prslv_
       if (p->bkc[i] == BK_FR) continue;
       int32_t refused = 0, n = static_cast<int32_t>(acolt->end[i] - acolt->begin[i]);
       int32_t r =
-          prlog_row_redundant(settings, p, sol, stats, work, i, n, acolt->index + acolt->begin[i],
-                              acolt->value + acolt->begin[i], 1, 1, &refused);
+          prslv_dropconbound(settings, p, sol, stats, work, i, n, acolt->index + acolt->begin[i],
+                             acolt->value + acolt->begin[i], 1, 1, &refused);
       if (r) return r;
       if (stats->status == 0 && p->bkc[i] == BK_FR) stats->num_lindep_rows += 1;
     }
@@ -357,11 +357,11 @@ int32_t prslv_lindep_glu_result(const prslv_settings *settings, prslv *p, prslv_
   stats->status = ZLM_PRO_STA_PRIM_INFEAS;
   std::vector<double> z = combination(lu, c, nrows);
   double g = bhat[c] >= 0.0 ? -1.0 : 1.0;
-  prlog_solution_reset(p, sol);
+  prslv_initsol(p, sol);
   std::vector<double> y(p->numcon, 0.0);
   for (int32_t k = 0; k < rank; ++k) y[at[k]] = z[k] * g;
   y[at[c]] = -g;
-  if (sol->bas_wanted) {
+  if (sol->baswanted) {
     sysenv_printf(env, "basis certificate\n");
     SYSENV_ASSERT(env, p->numbarvar == 0);
   }
@@ -506,8 +506,8 @@ int32_t prslv_lindep_glu_cols(const prslv_settings *settings, prslv *p, prslv_so
             for (int32_t k = rank; k < s && stats->status == 0 && code == PRSLV_OK; ++k) {
               int32_t j = at[k];
               int32_t nn = static_cast<int32_t>(a->end[j] - a->begin[j]);
-              code = prlog_col_fix(settings, p, sol, stats, work, j, nn, a->index + a->begin[j],
-                                   a->value + a->begin[j], 0.0, 0);
+              code = prslv_removefixvar(settings, p, sol, stats, work, j, nn,
+                                        a->index + a->begin[j], a->value + a->begin[j], 0.0, 0);
               if (code == PRSLV_OK && stats->status == 0) stats->num_lindep_cols += 1;
             }
           } else {
@@ -515,11 +515,11 @@ int32_t prslv_lindep_glu_cols(const prslv_settings *settings, prslv *p, prslv_so
             stats->status = ZLM_PRO_STA_DUAL_INFEAS;
             std::vector<double> z = combination(lu, c, s);
             double qd = f[c] > 0.0 ? 1.0 : -1.0;
-            prlog_solution_reset(p, sol);
+            prslv_initsol(p, sol);
             std::vector<double> x(std::max(n, 1), 0.0);
             for (int32_t k = 0; k < rank; ++k) x[at[k]] = z[k] * qd;
             x[at[c]] = -qd;
-            if (sol->itr_wanted) {
+            if (sol->itrwanted) {
               sol->itrprosta = ZLM_PRO_STA_DUAL_INFEAS;
               sol->itrsolsta = ZLM_SOL_STA_DUAL_INFEAS_CER;
               for (int32_t i = 0; i < m; ++i) sol->skc[i] = key_of(p->bkc[i]);
@@ -528,7 +528,7 @@ int32_t prslv_lindep_glu_cols(const prslv_settings *settings, prslv *p, prslv_so
                 sol->xx[j] = x[j];
               }
             }
-            if (sol->bas_wanted) {
+            if (sol->baswanted) {
               SYSENV_ASSERT(env, p->numbarvar == 0);
               sol->basprosta = ZLM_PRO_STA_DUAL_INFEAS;
               sol->bassolsta = ZLM_SOL_STA_DUAL_INFEAS_CER;

@@ -147,7 +147,7 @@ void bound_certificate(const prslv_settings *settings, prslv *p, prslv_sol *sol)
   double tolx = settings->tolx;
   int32_t m = p->numcon, n = p->numvar;
   auto crossed = [tolx](int32_t bk, double l, double u) { return bk == BK_RA && l - tolx > u; };
-  if (sol->itr_wanted) {
+  if (sol->itrwanted) {
     sol->itrprosta = ZLM_PRO_STA_PRIM_INFEAS;
     sol->itrsolsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
     for (int32_t i = 0; i < m; ++i) {
@@ -170,7 +170,7 @@ void bound_certificate(const prslv_settings *settings, prslv *p, prslv_sol *sol)
     for (int32_t j = 0; j < n; ++j)
       if (sol->skx[j] == 0) sol->skx[j] = prslv_keystatus(p->bkx[j]);
   }
-  if (sol->bas_wanted) {
+  if (sol->baswanted) {
     sol->basprosta = ZLM_PRO_STA_PRIM_INFEAS;
     sol->bassolsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
     for (int32_t i = 0; i < m; ++i) {
@@ -198,7 +198,7 @@ int32_t bound_checks(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
   sysenvt *env = p->sysenv;
   int32_t r = 0;
   for (int32_t j = 0; j < p->numvar && r == 0 && stats->status == 0; ++j) {
-    r = prlog_col_infeasible(settings, p, sol, stats, work, j);
+    r = prslv_chkcrossvar(settings, p, sol, stats, work, j);
     if (r == 0 && stats->status == 0 && (p->bkx[j] == BK_RA || p->bkx[j] == BK_FX))
       SYSENV_ASSERT(env, p->bux[j] >= p->blx[j]);
   }
@@ -206,15 +206,14 @@ int32_t bound_checks(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
     if (p->bkc[i] != BK_RA) continue;
     if (p->blc[i] > p->buc[i] + settings->tolx) {
       int32_t n = static_cast<int32_t>(acolt->end[i] - acolt->begin[i]);
-      r = prlog_row_bounds_infeasible(settings, p, stats, i, p->bkc[i], p->blc[i], p->buc[i], n,
-                                      acolt->index + acolt->begin[i],
-                                      acolt->value + acolt->begin[i]);
+      r = prslv_reportinfeasible(settings, p, stats, i, p->bkc[i], p->blc[i], p->buc[i], n,
+                                 acolt->index + acolt->begin[i], acolt->value + acolt->begin[i]);
     } else if (std::fabs(p->buc[i] - p->blc[i]) <= settings->tolx) {
-      r = prlog_row_fix(settings, p, sol, stats, work, i, (p->blc[i] + p->buc[i]) / 2.0);
+      r = prslv_fixconval(settings, p, sol, stats, work, i, (p->blc[i] + p->buc[i]) / 2.0);
     }
   }
   if (r == 0 && stats->status == ZLM_PRO_STA_PRIM_INFEAS) {
-    r = prlog_solution_reset(p, sol);
+    r = prslv_initsol(p, sol);
     if (r == 0) bound_certificate(settings, p, sol);
   }
   return r;
@@ -230,8 +229,8 @@ int32_t remove_free_and_fixed(const prslv_settings *settings, prslv *p, prslv_so
   int32_t q = 0;
   for (int32_t i = 0; i < m; ++i)
     if (p->bkc[i] == BK_FR) list[q++] = i;
-  int32_t r = prlog_free_cons(settings, p, sol, stats, acolt, work->conz, work->varnz, q, list,
-                              &work->marks);
+  int32_t r = prslv_removefreecons(settings, p, sol, stats, acolt, work->conz, work->varnz, q,
+                                   list, &work->marks);
   if (r == 0 && stats->status == 0) {
     systimert t{};
     prslv_stage_begin(p, settings, stats, STAGE_INIFIX, &t);
@@ -239,7 +238,7 @@ int32_t remove_free_and_fixed(const prslv_settings *settings, prslv *p, prslv_so
     for (int32_t j = 0; j < n; ++j)
       if (p->bkx[j] == BK_FX || (p->bkx[j] == BK_RA && prslv_eq_tol(p, settings, p->blx[j], p->bux[j])))
         list[q++] = j;
-    r = prlog_fix_vars(settings, p, sol, stats, work->conz, work->varnz, q, list);
+    r = prslv_removefixvars(settings, p, sol, stats, work->conz, work->varnz, q, list);
     prslv_stage_end(p, settings, stats, sol, STAGE_INIFIX, &t);
   }
   STKBUF_POP(stkbuf, list);
@@ -301,8 +300,8 @@ int32_t singleton_rows(const prslv_settings *settings, prslv *p, prslv_sol *sol,
       bool givelo = aij > 0.0 ? lo : up, giveup = aij > 0.0 ? up : lo;
       if ((givelo && lo_src[j] == i) || (giveup && up_src[j] == i)) continue;
       int32_t nr = static_cast<int32_t>(acolt->end[i] - acolt->begin[i]), refused = 0;
-      r = prlog_row_redundant(settings, p, sol, stats, work, i, nr, acolt->index + acolt->begin[i],
-                              acolt->value + acolt->begin[i], 1, 1, &refused);
+      r = prslv_dropconbound(settings, p, sol, stats, work, i, nr, acolt->index + acolt->begin[i],
+                             acolt->value + acolt->begin[i], 1, 1, &refused);
     }
   }
   for (int32_t side = 0; side < 2 && r == 0 && stats->status == 0; ++side) {
@@ -319,7 +318,7 @@ int32_t singleton_rows(const prslv_settings *settings, prslv *p, prslv_sol *sol,
       cons[q] = i, vars[q] = j, vals[q] = aij;
       ++q;
     }
-    if (q > 0) r = prlog_con_singletons(settings, p, sol, stats, work, q, cons, vars, vals);
+    if (q > 0) r = prslv_singletoncons(settings, p, sol, stats, work, q, cons, vars, vals);
   }
   STKBUF_POP(stkbuf, vals);
   STKBUF_POP(stkbuf, vars);
@@ -364,8 +363,8 @@ int32_t initialize(const prslv_settings *settings, prslv *p, prslv_sol *sol, prs
   }
   SYSENV_ASSERT(env, settings->tolaij > 0.0);
   stats->status = 0;
-  if (sol->itr_wanted) sol->itrprosta = 0;
-  if (sol->bas_wanted) sol->basprosta = 0;
+  if (sol->itrwanted) sol->itrprosta = 0;
+  if (sol->baswanted) sol->basprosta = 0;
   setup_counts(p, stats, work, acolt);
   int32_t r = 0;
   if (settings->initial_checks) r = bound_checks(settings, p, sol, stats, work, acolt);
@@ -421,10 +420,10 @@ void trivial_solution(prslv *p, prslv_sol *sol)
     }
     if (m > 0) spmat_mulvec(0, 1.0, p->a, nullptr, xx, 0.0, xc);
   };
-  if (sol->itr_wanted && sol->itrprosta == 0)
+  if (sol->itrwanted && sol->itrprosta == 0)
     fill(&sol->itrprosta, &sol->itrsolsta, ZLM_SK_SUPBAS, sol->skc, sol->skx, sol->xc, sol->xx,
          sol->y, sol->slc, sol->suc, sol->slx, sol->sux, sol->snx);
-  if (sol->bas_wanted && sol->basprosta == 0) {
+  if (sol->baswanted && sol->basprosta == 0) {
     if (m > 0 && !sol->basy) sysenv_fatal(env, __FILE__, __LINE__, "sol->by==NULL");
     fill(&sol->basprosta, &sol->bassolsta, ZLM_SK_BAS, sol->basskc, sol->basskx, sol->basxc,
          sol->basxx, sol->basy, sol->basslc, sol->bassuc, sol->basslx, sol->bassux, nullptr);
@@ -448,7 +447,7 @@ void finalize(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_st
   if (stats->status == 0 && stats->fixed_var_after == p->numvar &&
       stats->free_con_after == stats->numcon_after && p->numbarvar == 0 && !has_active_acc(p)) {
     stats->status = 1;
-    r = prlog_solution_reset(p, sol);
+    r = prslv_initsol(p, sol);
     if (r == 0) trivial_solution(p, sol);
   }
   prslv_stage_end(p, settings, stats, sol, STAGE_FINALIZE, &timer);
@@ -457,14 +456,14 @@ void finalize(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_st
 
 void print_settings(const prslv_settings *s, const prslv *p)
 {
-  prlog_print(s, p, 0, "Timing level               : %d\n", s->timing_level);
-  prlog_print(s, p, 0, "Update primal              : %d\n", s->update_primal);
-  prlog_print(s, p, 0, "Update dual                : %d\n", s->update_dual);
-  prlog_print(s, p, 0, "Keep primal                : %d\n", s->keep_primal);
-  prlog_print(s, p, 0, "Keep dual                  : %d\n", s->keep_dual);
-  prlog_print(s, p, 0, "Max num. reductions        : %d\n",
-              static_cast<int32_t>(s->max_num_reductions));
-  prlog_print(s, p, 0, "tolx                       : %.2e\n", s->tolx);
+  prslv_printf(s, p, 0, "Timing level               : %d\n", s->timing_level);
+  prslv_printf(s, p, 0, "Update primal              : %d\n", s->update_primal);
+  prslv_printf(s, p, 0, "Update dual                : %d\n", s->update_dual);
+  prslv_printf(s, p, 0, "Keep primal                : %d\n", s->keep_primal);
+  prslv_printf(s, p, 0, "Keep dual                  : %d\n", s->keep_dual);
+  prslv_printf(s, p, 0, "Max num. reductions        : %d\n",
+               static_cast<int32_t>(s->max_num_reductions));
+  prslv_printf(s, p, 0, "tolx                       : %.2e\n", s->tolx);
 }
 
 }  // namespace

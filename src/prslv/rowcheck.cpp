@@ -2,7 +2,7 @@
 //
 // A row violated by at most tol_primal_perturbation gets a bound moved
 // (PERTURBCON); a larger violation is primal infeasibility, certified by the
-// row itself (prlog_row_infeasible). A ranged row whose bounds cross by more
+// row itself (prslv_certrowinfeas). A ranged row whose bounds cross by more
 // than both tolerances is certified by the dual ray y_i = 0, slc_i = suc_i = 1
 // (value blc_i - buc_i > 0), unless the crossing is within the relative
 // rounding of the bounds' magnitude (1e-10 of their mean), which is no
@@ -22,13 +22,13 @@ namespace {
 void certify_crossed_row(const prslv_settings *settings, const prslv *p, prslv_sol *sol,
                          int32_t i)
 {
-  if (sol->itr_wanted) {
+  if (sol->itrwanted) {
     sol->itrprosta = ZLM_PRO_STA_PRIM_INFEAS;
     sol->itrsolsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
     sol->skc[i] = ZLM_SK_LOW;
     sol->slc[i] = sol->suc[i] = 1.0;
   }
-  if (sol->bas_wanted) {
+  if (sol->baswanted) {
     sol->basprosta = ZLM_PRO_STA_PRIM_INFEAS;
     sol->bassolsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
     for (int32_t k = 0; k < p->numcon; ++k) sol->basskc[k] = ZLM_SK_BAS;
@@ -46,14 +46,14 @@ int32_t crossed_row(const prslv_settings *settings, prslv *p, prslv_sol *sol, pr
   if (v <= settings->tol_primal_perturbation) {
     stats->primal_perturbations += 1;
     stats->primal_perturbation += std::fabs(v);
-    return prlog_row_fix(settings, p, sol, stats, work, i, mid);
+    return prslv_fixconval(settings, p, sol, stats, work, i, mid);
   }
   if (v <= settings->tolx || v <= 1e-10 * std::fabs(mid))
-    return prlog_row_fix(settings, p, sol, stats, work, i, mid);
-  prlog_print(settings, p, 1, "Problem is primal infeasible : %d\n", i);
+    return prslv_fixconval(settings, p, sol, stats, work, i, mid);
+  prslv_printf(settings, p, 1, "Problem is primal infeasible : %d\n", i);
   prslv_dumpcon(settings, p, 0, 0, PRSLV_DUMP_INFEASIBLE, i, p->bkc[i], p->blc[i], p->buc[i]);
   stats->status = ZLM_PRO_STA_PRIM_INFEAS;
-  if (prlog_solution_reset(p, sol)) return PRSLV_SPACE;
+  if (prslv_initsol(p, sol)) return PRSLV_SPACE;
   certify_crossed_row(settings, p, sol, i);
   return PRSLV_OK;
 }
@@ -69,7 +69,7 @@ int32_t relax_if_small(const prslv_settings *settings, prslv *p, prslv_sol *sol,
   double tolx = settings->tolx, tp = settings->tol_primal_perturbation;
   *done = upper ? (v > tolx && v <= tp) : (v < -tolx && -v <= tp);
   if (!*done) return PRSLV_OK;
-  return prlog_row_relax(__FILE__, __LINE__, settings, p, sol, stats, work, i, v);
+  return prslv_perturbcon(__FILE__, __LINE__, settings, p, sol, stats, work, i, v);
 }
 
 }  // namespace
@@ -94,17 +94,16 @@ int32_t prslv_row_check(const prslv_settings *settings, prslv *p, prslv_sol *sol
   if (prslv_hasupper(bk) && work->minninf[i] == 0) {
     double v = work->actmin[i] - p->buc[i];
     if (v > tolx) {
-      int32_t r = v <= tp
-                      ? prlog_row_relax(__FILE__, __LINE__, settings, p, sol, stats, work, i, v)
-                      : prlog_row_infeasible(settings, p, sol, stats, work, 0, n, cols, vals, i);
+      int32_t r = v <= tp ? prslv_perturbcon(__FILE__, __LINE__, settings, p, sol, stats, work, i, v)
+                          : prslv_certrowinfeas(settings, p, sol, stats, work, 0, n, cols, vals, i);
       if (r || stats->status) return r;
     }
   }
   if (prslv_haslower(bk) && work->maxninf[i] == 0 && work->actmax[i] < p->blc[i] - tolx) {
     double v = p->blc[i] - work->actmax[i];
-    return v <= tp ? prlog_row_relax(__FILE__, __LINE__, settings, p, sol, stats, work, i,
-                                     work->actmax[i] - p->blc[i])
-                   : prlog_row_infeasible(settings, p, sol, stats, work, 1, n, cols, vals, i);
+    return v <= tp ? prslv_perturbcon(__FILE__, __LINE__, settings, p, sol, stats, work, i,
+                                      work->actmax[i] - p->blc[i])
+                   : prslv_certrowinfeas(settings, p, sol, stats, work, 1, n, cols, vals, i);
   }
   return PRSLV_OK;
 }

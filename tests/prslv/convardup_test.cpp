@@ -31,10 +31,10 @@ int32_t merge(PresolveFixture &f, double b)
 {
   std::vector<int32_t> cols = f.rowcols(0), rows = f.colrows(1);
   std::vector<double> rvals = f.rowvals(0), cvals = f.colvals(1);
-  return prlog_con_var_duplicate(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(), &f.stats(),
-                                 &f.work(), 0, 1, b, static_cast<int32_t>(cols.size()), cols.data(),
-                                 rvals.data(), static_cast<int32_t>(rows.size()), rows.data(),
-                                 cvals.data());
+  return prslv_mergeconvardup(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(), &f.stats(),
+                              &f.work(), 0, 1, b, static_cast<int32_t>(cols.size()), cols.data(),
+                              rvals.data(), static_cast<int32_t>(rows.size()), rows.data(),
+                              cvals.data());
 }
 
 TEST(PrslvConVarDup, RowBoundsAbsorbTheColumn)

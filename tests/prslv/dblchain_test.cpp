@@ -30,7 +30,7 @@ struct ChainCall {
     bits.assign(p->numvar / 32 + 1, 0);
     prslv_gatherview view{f.env(), w.conz, w.varnz, p->bkc, p->bkx, p->a, f.acolt()};
     stkbuft *stk = stkbuf_create(f.env(), 8, 1 << 16, 64, 4, 0, 0, 0, 0);
-    int32_t r = prlog_doubleton_chain(
+    int32_t r = prslv_elimdoubletonchain(
         &f.settings(), p, &f.sol(), &f.stats(), w.conz, w.varnz, w.minninf, w.maxninf, w.actmin,
         w.actmax, &view, prslv_gather_row, root, static_cast<int32_t>(rows.size()), rows.data(),
         cols.data(), &count, &status, pattern.data(), q.data(), bits.data(), &w.marks, stk);

@@ -29,7 +29,7 @@ Lp parallel_columns(double lambda, int32_t bk0, double l0, double u0, int32_t bk
 
 int32_t merge(PresolveFixture &f, int32_t j, int32_t k, double lambda)
 {
-  return prlog_dup_vars(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), j, k, lambda);
+  return prslv_mergedupcols(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), j, k, lambda);
 }
 
 TEST(PrslvDupCols, MergedBounds)
@@ -162,7 +162,7 @@ TEST(PrslvDupCols, DominatedColumnIsFixed)
   f.settings().update_primal = 1;
   f.kept().skx[0] = ZLM_SK_LOW;
   f.kept().skx[1] = ZLM_SK_BAS;
-  ASSERT_EQ(prlog_dupvar_fix(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 1, 2.0, 0),
+  ASSERT_EQ(prslv_fixdupcol(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 1, 2.0, 0),
             0);
   EXPECT_EQ(stack_types(f.p()), std::vector<int32_t>{FIXCOLUPPER});
   EXPECT_EQ(f.lp().bkx[1], BK_FX);
@@ -190,8 +190,8 @@ TEST(PrslvDupCols, CheaperDirectionIsARay)
   bind_basic(&f.sol(), &basic);
   std::vector<int32_t> rows = f.colrows(0);
   std::vector<double> vals = f.colvals(0);
-  ASSERT_EQ(prlog_dupvar_dual_infeasible(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0,
-                                         1, 1, rows.data(), vals.data(), 1.0, 1.0),
+  ASSERT_EQ(prslv_dupcolsinfeas(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 1, 1,
+                                rows.data(), vals.data(), 1.0, 1.0),
             0);
   EXPECT_EQ(f.stats().status, ZLM_PRO_STA_DUAL_INFEAS);
   EXPECT_EQ(f.p()->stk_num, 0);

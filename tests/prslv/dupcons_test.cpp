@@ -30,8 +30,8 @@ Lp two_parallel_rows(double b0, int32_t k0, double l0, double u0, double b1, int
 
 int32_t merge(PresolveFixture &f, int32_t i, int32_t k, double b, double c, int32_t si, int32_t sk)
 {
-  return prlog_dup_cons(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), i, k, b,
-                        c, si, sk);
+  return prslv_mergeduprows(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), i, k,
+                            b, c, si, sk);
 }
 
 struct RowCase {
@@ -188,8 +188,8 @@ TEST(PrslvDupCons, ContradictingRowsAreACertificate)
   PresolveFixture f(lp);
   Solution basic(2, 2);
   bind_basic(&f.sol(), &basic);
-  ASSERT_EQ(prlog_dup_cons_infeasible(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 1, 0,
-                                      2.0, 1.0, 1, 0),
+  ASSERT_EQ(prslv_duprowsinfeas(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 1, 0, 2.0,
+                                1.0, 1, 0),
             0);
   EXPECT_EQ(f.stats().status, ZLM_PRO_STA_PRIM_INFEAS);
   EXPECT_EQ(f.p()->stk_num, 0);

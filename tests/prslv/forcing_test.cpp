@@ -51,8 +51,8 @@ TEST(PrslvForcingCon, VariablesGoToTheForcedBounds)
     lp.cols[1][0].second = c.a[1];
     PresolveFixture f(lp);
     int32_t d = -1;
-    ASSERT_EQ(prlog_row_forcing(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), 0,
-                                c.atlower, &d),
+    ASSERT_EQ(prslv_forcingcon(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), 0,
+                               c.atlower, &d),
               0);
     EXPECT_EQ(d, 2);
     EXPECT_EQ(f.lp().bkc[0], BK_FR);
@@ -72,8 +72,8 @@ TEST(PrslvForcingCon, HistoryRecoversTheOptimum)
   for (bool basic : {false, true}) {
     Lp original = forcing_row();
     PresolveFixture f(original);
-    ASSERT_EQ(prlog_row_forcing(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), 0,
-                                1, nullptr),
+    ASSERT_EQ(prslv_forcingcon(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), 0,
+                               1, nullptr),
               0);
     f.expect_consistent();
     // The constraint's cost term is in the constant once: the objective of
@@ -104,8 +104,8 @@ TEST(PrslvForcingCon, ConstraintOwnsItsDual)
     Lp original = forcing_row();
     original.cc[0] = -5.0;
     PresolveFixture f(original);
-    ASSERT_EQ(prlog_row_forcing(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), 0,
-                                1, nullptr),
+    ASSERT_EQ(prslv_forcingcon(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), 0,
+                               1, nullptr),
               0);
     Lp red = reduced(f);
     Solution s = complete(red, {1.0, 1.0, 0.5}, {0.0, 3.0}, basic);
@@ -163,8 +163,8 @@ TEST(PrslvForcingVar, ConstraintOwnersHistoryRecoversTheOptimum)
     PresolveFixture f(original);
     int32_t n = 3, m = 2;
     std::vector<int32_t> lo = {n + 0, n + 1}, up = {n + m, n + m};
-    ASSERT_EQ(prlog_forcing_var(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), 0,
-                                1, lo.data(), up.data()),
+    ASSERT_EQ(prslv_forcingvar(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), 0,
+                               1, lo.data(), up.data()),
               0);
     f.expect_consistent();
     EXPECT_EQ(stack_types(f.p()), std::vector<int32_t>{FORCINGVAR});
@@ -207,8 +207,8 @@ TEST(PrslvForcingVar, ColumnOwnerHistoryRecoversTheOptimum)
     original.cols = {{{0, 2.0}}, {{0, 1.0}}};
     PresolveFixture f(original);
     std::vector<int32_t> lo = {2 + 1}, up = {1};
-    ASSERT_EQ(prlog_forcing_var(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), 0,
-                                0, lo.data(), up.data()),
+    ASSERT_EQ(prslv_forcingvar(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), 0,
+                               0, lo.data(), up.data()),
               0);
     f.expect_consistent();
     EXPECT_EQ(f.lp().bkx, (std::vector<int32_t>{BK_FX, BK_FX}));
@@ -239,8 +239,8 @@ TEST(PrslvForcingVar, FreeVariableIsFixedAtZeroAndZeroCoefficientIsFatal)
   lp.bux[0] = kInf;
   PresolveFixture f(lp);
   std::vector<int32_t> lo = {3, 4}, up = {5, 5};
-  ASSERT_EQ(prlog_forcing_var(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), 0,
-                              1, lo.data(), up.data()),
+  ASSERT_EQ(prslv_forcingvar(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), 0, 1,
+                             lo.data(), up.data()),
             0);
   EXPECT_EQ(f.lp().bkx[0], BK_FX);
   EXPECT_EQ(f.lp().blx[0], 0.0);
@@ -248,8 +248,8 @@ TEST(PrslvForcingVar, FreeVariableIsFixedAtZeroAndZeroCoefficientIsFatal)
   Lp tiny = forcing_column();
   tiny.cols[0][0].second = 1e-13;
   PresolveFixture g(tiny);
-  EXPECT_FATAL(prlog_forcing_var(&g.settings(), g.p(), &g.sol(), &g.stats(), &g.work(), g.acolt(),
-                                 0, 1, lo.data(), up.data()),
+  EXPECT_FATAL(prslv_forcingvar(&g.settings(), g.p(), &g.sol(), &g.stats(), &g.work(), g.acolt(),
+                                0, 1, lo.data(), up.data()),
                "Impossible");
 }
 

@@ -15,10 +15,10 @@ int32_t substitute(PresolveFixture &f, int32_t i, int32_t j, int32_t *refused)
 {
   std::vector<int32_t> cols = f.rowcols(i), rows = f.colrows(j);
   std::vector<double> rvals = f.rowvals(i), cvals = f.colvals(j);
-  return prlog_free_col_singleton(&f.settings(), f.p(), &f.sol(), &f.stats(), f.work().conz,
-                                  f.work().varnz, i, j, static_cast<int32_t>(cols.size()),
-                                  cols.data(), rvals.data(), static_cast<int32_t>(rows.size()),
-                                  rows.data(), cvals.data(), refused);
+  return prslv_substfreecol(&f.settings(), f.p(), &f.sol(), &f.stats(), f.work().conz,
+                            f.work().varnz, i, j, static_cast<int32_t>(cols.size()), cols.data(),
+                            rvals.data(), static_cast<int32_t>(rows.size()), rows.data(),
+                            cvals.data(), refused);
 }
 
 // c0: 2 x0 + x1 = 4, c1: 3 x0 + x2 <= 10; x0 free, x1, x2 in [0, 10];

@@ -290,7 +290,7 @@ TEST(PrslvLindep, SemidefiniteEntriesAreColumns)
     f.p()->numbarvar = 1;
     f.p()->barvardim = dims;
     f.p()->barmat = bm;
-    f.sol().bas_wanted = 0;
+    f.sol().baswanted = 0;
     std::vector<double> barx(3, 0.0), bars(3, 0.0);
     f.sol().barx = barx.data();
     f.sol().bars = bars.data();

@@ -41,8 +41,8 @@ TEST(PrslvPerturb, ConstraintBoundsMoveAndComeBack)
   for (const Case &c : cases) {
     PresolveFixture f(two_rows(c.bk, c.bl, c.bu));
     ASSERT_EQ(prslv_save_problem(f.p()), 0);
-    ASSERT_EQ(prlog_row_relax(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(), &f.stats(),
-                              &f.work(), 0, c.x),
+    ASSERT_EQ(prslv_perturbcon(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(), &f.stats(),
+                               &f.work(), 0, c.x),
               0);
     EXPECT_EQ(f.lp().bkc[0], c.bk);
     EXPECT_DOUBLE_EQ(f.lp().blc[0], c.newbl);
@@ -70,7 +70,7 @@ TEST(PrslvPerturb, CrossedVariableBoundsMeetAtTheMidpoint)
   lp.bux[0] = 0.9999996;
   PresolveFixture f(lp);
   ASSERT_EQ(prslv_save_problem(f.p()), 0);
-  ASSERT_EQ(prlog_col_infeasible(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
+  ASSERT_EQ(prslv_chkcrossvar(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
   EXPECT_EQ(stack_types(f.p()), (std::vector<int32_t>{PERTURBVAR, PERTURBVAR}));
   EXPECT_EQ(f.lp().bkx[0], BK_RA);
   EXPECT_DOUBLE_EQ(f.lp().blx[0], 0.9999998);
@@ -91,7 +91,7 @@ TEST(PrslvPerturb, CrossedVariableBoundsBeyondTolxAreACertificate)
   Solution basic(2, 2);
   prslv_sol &sol = f.sol();
   bind_basic(&sol, &basic);
-  ASSERT_EQ(prlog_col_infeasible(&f.settings(), f.p(), &sol, &f.stats(), &f.work(), 1), 0);
+  ASSERT_EQ(prslv_chkcrossvar(&f.settings(), f.p(), &sol, &f.stats(), &f.work(), 1), 0);
   EXPECT_EQ(f.stats().status, ZLM_PRO_STA_PRIM_INFEAS);
   EXPECT_EQ(f.p()->stk_num, 0);
   EXPECT_EQ(sol.itrsolsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
@@ -120,8 +120,8 @@ TEST(PrslvPerturb, CrossingsThatAreNotRepaired)
   lp.bux[0] = 0.9999995;
   PresolveFixture f(lp);
   f.settings().tol_primal_perturbation = 1e-8;
-  ASSERT_EQ(prlog_col_infeasible(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
-  ASSERT_EQ(prlog_col_infeasible(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 1), 0);
+  ASSERT_EQ(prslv_chkcrossvar(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
+  ASSERT_EQ(prslv_chkcrossvar(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 1), 0);
   EXPECT_EQ(f.p()->stk_num, 0);
   EXPECT_EQ(f.stats().status, 0);
   EXPECT_EQ(f.lp().bux[0], 0.9999995);
@@ -131,8 +131,8 @@ TEST(PrslvPerturb, RefusedPushChangesNoBound)
 {
   PresolveFixture f(two_rows(BK_UP, -kInf, 8.0));
   f.settings().max_num_reductions = 0;
-  EXPECT_EQ(prlog_row_relax(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(), &f.stats(),
-                            &f.work(), 0, 1e-7),
+  EXPECT_EQ(prslv_perturbcon(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(), &f.stats(),
+                             &f.work(), 0, 1e-7),
             PRSLV_MAXREDUCTIONS);
   EXPECT_EQ(prslv_perturbvar(&f.settings(), f.p(), &f.stats(), &f.work(), 1, 1e-7),
             PRSLV_MAXREDUCTIONS);

@@ -41,14 +41,14 @@ void reduce_fixed_and_dropped(PresolveFixture &f)
   ASSERT_EQ(prslv_save_problem(p), 0);
   std::vector<int32_t> rows = f.colrows(0);
   std::vector<double> vals = f.colvals(0);
-  ASSERT_EQ(prlog_col_fix(&f.settings(), p, &f.sol(), &f.stats(), &f.work(), 0, 1, rows.data(),
-                          vals.data(), 1.0, 0),
+  ASSERT_EQ(prslv_removefixvar(&f.settings(), p, &f.sol(), &f.stats(), &f.work(), 0, 1, rows.data(),
+                               vals.data(), 1.0, 0),
             0);
   std::vector<int32_t> cols = f.rowcols(1);
   std::vector<double> cvals = f.rowvals(1);
   int32_t refused = -1;
-  ASSERT_EQ(prlog_row_redundant(&f.settings(), p, &f.sol(), &f.stats(), &f.work(), 1, 2,
-                                cols.data(), cvals.data(), 1, 1, &refused),
+  ASSERT_EQ(prslv_dropconbound(&f.settings(), p, &f.sol(), &f.stats(), &f.work(), 1, 2, cols.data(),
+                               cvals.data(), 1, 1, &refused),
             0);
   EXPECT_EQ(refused, 0);
   int64_t nnz = 0;
@@ -143,17 +143,16 @@ TEST(Postsolve, BoundReductionsRecoverTheOptimum)
     int32_t refused = -1;
     std::vector<int32_t> cols = f.rowcols(0);
     std::vector<double> vals = f.rowvals(0);
-    ASSERT_EQ(prlog_row_redundant(st, p, &f.sol(), &f.stats(), &f.work(), 0, 2, cols.data(),
-                                  vals.data(), 1, 0, &refused),
+    ASSERT_EQ(prslv_dropconbound(st, p, &f.sol(), &f.stats(), &f.work(), 0, 2, cols.data(),
+                                 vals.data(), 1, 0, &refused),
               0);
-    ASSERT_EQ(prlog_row_fix(st, p, &f.sol(), &f.stats(), &f.work(), 1, 2.0), 0);
-    ASSERT_EQ(
-        prlog_row_fix_at_bound(__FILE__, __LINE__, st, p, &f.sol(), &f.stats(), &f.work(), 2, 1),
-        0);
+    ASSERT_EQ(prslv_fixconval(st, p, &f.sol(), &f.stats(), &f.work(), 1, 2.0), 0);
+    ASSERT_EQ(prslv_fixconbound(__FILE__, __LINE__, st, p, &f.sol(), &f.stats(), &f.work(), 2, 1),
+              0);
     std::vector<int32_t> rows = f.colrows(2);
     std::vector<double> rvals = f.colvals(2);
-    ASSERT_EQ(prlog_relax_colbounds(st, p, &f.sol(), &f.stats(), &f.work(), 2, 2, rows.data(),
-                                    rvals.data(), 0, 1, nullptr),
+    ASSERT_EQ(prslv_relaxcolbound(st, p, &f.sol(), &f.stats(), &f.work(), 2, 2, rows.data(),
+                                  rvals.data(), 0, 1, nullptr),
               0);
     ASSERT_EQ(prslv_empty_vars(st, p, &f.sol(), &f.stats(), &f.work()), 0);
     f.expect_consistent();

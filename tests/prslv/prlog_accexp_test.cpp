@@ -32,31 +32,31 @@ TEST(AccExp, ReductionsMapBackToConicOptima)
 {
   Case cases[] = {
       // x0 in [-1, 0]: everything at 0; min -x2 puts the dual on x0's bound.
-      {"primal x0 zero", prlog_pexp_zero_x0, AFCOCO_TYPE_PEXP,
+      {"primal x0 zero", prslv_pexpzerox0, AFCOCO_TYPE_PEXP,
        acc_columns({{BK_RA, -1, 0, 0}, {BK_FR, -inf, inf, 0}, {BK_RA, -5, 5, -1}})},
-      {"primal x1 zero", prlog_pexp_zero_x1, AFCOCO_TYPE_PEXP,
+      {"primal x1 zero", prslv_pexpzerox1, AFCOCO_TYPE_PEXP,
        acc_columns({{BK_RA, -3, 5, 1}, {BK_RA, -2, 1e-10, 0.5}, {BK_RA, -4, 4, 1}})},
-      {"dual x0 zero", prlog_dexp_zero_s0, AFCOCO_TYPE_DEXP,
+      {"dual x0 zero", prslv_dexpzerox0, AFCOCO_TYPE_DEXP,
        acc_columns({{BK_RA, -1, 0, 0}, {BK_RA, -5, 5, 1}, {BK_RA, -3, 3, 1}})},
-      {"dual x2 zero", prlog_dexp_zero_s2, AFCOCO_TYPE_DEXP,
+      {"dual x2 zero", prslv_dexpzerox2, AFCOCO_TYPE_DEXP,
        acc_columns({{BK_RA, -1, 3, 1}, {BK_FR, -inf, inf, 2}, {BK_RA, 0, 2, 1}})},
       // x0 free of cost: x1 >= 0; x2 at -1 keeps the point in the cone.
-      {"primal s0 free", prlog_pexp_dual_x0, AFCOCO_TYPE_PEXP,
+      {"primal s0 free", prslv_pexpdualzeros0, AFCOCO_TYPE_PEXP,
        acc_columns({{BK_FR, -inf, inf, 0}, {BK_RA, -2, 3, 1}, {BK_RA, -1, 1, 1}})},
       // x2 free of cost: x1 = 3 needs x2 <= 3 ln(1/3).
-      {"primal s2 free", prlog_pexp_dual_x2, AFCOCO_TYPE_PEXP,
+      {"primal s2 free", prslv_pexpdualzeros2, AFCOCO_TYPE_PEXP,
        acc_columns({{BK_RA, 1, 4, 1}, {BK_RA, -2, 3, -1}, {BK_FR, -inf, inf, 0}})},
       // x0 free of cost: x2 = -4 needs x0 >= 4/e.
-      {"dual s0 free", prlog_dexp_dual_s0, AFCOCO_TYPE_DEXP,
+      {"dual s0 free", prslv_dexpdualzeros0, AFCOCO_TYPE_DEXP,
        acc_columns({{BK_FR, -inf, inf, 0}, {BK_RA, 0, 2, 1}, {BK_RA, -4, 6, 1}})},
       // x2 at its new upper bound 0: that bound's dual goes to the ACC.
-      {"dual s0 free, x2 at 0", prlog_dexp_dual_s0, AFCOCO_TYPE_DEXP,
+      {"dual s0 free, x2 at 0", prslv_dexpdualzeros0, AFCOCO_TYPE_DEXP,
        acc_columns({{BK_FR, -inf, inf, 0}, {BK_RA, 0, 2, 1}, {BK_RA, -4, 6, -1}})},
       // x0 at its new lower bound 0: likewise.
-      {"dual s1 free, x0 at 0", prlog_dexp_dual_s1, AFCOCO_TYPE_DEXP,
+      {"dual s1 free, x0 at 0", prslv_dexpdualzeros1, AFCOCO_TYPE_DEXP,
        acc_columns({{BK_RA, -1, 3, 1}, {BK_FR, -inf, inf, 0}, {BK_RA, -2, 2, 0}})},
       // x1 free of cost: x0 = 0.5 and x2 = -2 need x1 >= 2 ln 4 - 2.
-      {"dual s1 free", prlog_dexp_dual_s1, AFCOCO_TYPE_DEXP,
+      {"dual s1 free", prslv_dexpdualzeros1, AFCOCO_TYPE_DEXP,
        acc_columns({{BK_RA, 0.5, 3, 1}, {BK_FR, -inf, inf, 0}, {BK_RA, -2, 2, 1}})},
   };
   for (const Case &c : cases) {
@@ -78,7 +78,7 @@ TEST(AccExp, PinnedMembersBecomeBounds)
   Lp lp = acc_columns({{BK_RA, -1, 0, 0}, {BK_FR, -inf, inf, 0}, {BK_RA, -5, 5, -1}});
   PresolveFixture f(lp);
   AccList list(f, {Cone(AFCOCO_TYPE_PEXP, {0, 1, 2})});
-  ASSERT_EQ(prlog_pexp_zero_x0(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
+  ASSERT_EQ(prslv_pexpzerox0(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
   EXPECT_EQ(f.lp().bkx[0], BK_FX);
   EXPECT_EQ(f.lp().bkx[1], BK_FX);
   EXPECT_EQ(f.lp().bkx[2], BK_RA);
@@ -108,7 +108,7 @@ TEST(AccExp, BoundsOffTheConeGiveCertificates)
   for (const Cert &c : cases) {
     PresolveFixture f(c.lp);
     AccList list(f, {Cone(AFCOCO_TYPE_PEXP, {0, 1, 2})});
-    ASSERT_EQ(prlog_pexp_zero_x0(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
+    ASSERT_EQ(prslv_pexpzerox0(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
     EXPECT_EQ(f.stats().status, c.status) << c.label;
     EXPECT_EQ(f.p()->stk_num, 0);
     const prslv_sol &sol = f.sol();
@@ -140,10 +140,10 @@ TEST(AccExp, DualZeroX0WithNegativeX2IsIllPosed)
       PresolveFixture f(c.lp);
       Cone cone(AFCOCO_TYPE_DEXP, {0, 1, 2});
       AccList list(f, {cone});
-      int32_t r =
-          stage ? prslv_check_acc(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(),
-                                  nullptr)
-                : prlog_dexp_zero_s0(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0);
+      int32_t r = stage ? prslv_check_acc(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(),
+                                          f.acolt(), nullptr)
+                        : prslv_dexpzerox0(&f.settings(), f.p(), &f.sol(), &f.stats(),
+                                           &f.work(), 0);
       ASSERT_EQ(r, 0) << c.label;
       // An infeasibility certificate would do as well, with a positive value.
       int32_t status = f.stats().status;

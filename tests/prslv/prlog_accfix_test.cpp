@@ -72,7 +72,7 @@ TEST(AccPrimalFix, ZeroMembersLeaveTheProblem)
   Cone cone(AFCOCO_TYPE_QUAD, {0, 1, 2});
   PresolveFixture f(lp);
   AccList list(f, {cone});
-  ASSERT_EQ(prlog_acc_primal_zero(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
+  ASSERT_EQ(prslv_accprimalzero(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
   ConicResult r;
   expect_conic_recovers(f, lp, {cone}, "primal zero", &r);
   EXPECT_EQ(r.a.block(0, 3), (std::vector<double>{2, 1, -1}));
@@ -88,8 +88,7 @@ TEST(AccPrimalFix, FixedHeadsBecomeOneHead)
     Cone cone(AFCOCO_TYPE_RQUAD, {0, 1, 2});
     PresolveFixture f(lp);
     AccList list(f, {cone});
-    ASSERT_EQ(
-        prlog_acc_primal_fixings_rec(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
+    ASSERT_EQ(prslv_accprimalfix(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
     EXPECT_EQ(f.lp().blx[0], 4.0);
     EXPECT_EQ(f.lp().blx[1], 0.0);
     EXPECT_EQ(f.p()->cfix, 4.0);
@@ -108,8 +107,7 @@ TEST(AccPrimalFix, FixedHeadsBecomeOneHead)
     Cone cone(AFCOCO_TYPE_PGM, {0, 1, 2});
     PresolveFixture f(lp);
     AccList list(f, {cone});
-    ASSERT_EQ(
-        prlog_acc_primal_fixings_rec(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
+    ASSERT_EQ(prslv_accprimalfix(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
     EXPECT_NEAR(f.lp().blx[0], 6.0, 1e-12);
     Solution s(1, 3);
     s.xx = {6, 0, 6};
@@ -125,8 +123,7 @@ TEST(AccPrimalFix, FixedHeadsBecomeOneHead)
     Cone cone(AFCOCO_TYPE_PPOW, {0, 1, 2, 3}, {0.2, 0.3, 0.5});
     PresolveFixture f(lp);
     AccList list(f, {cone});
-    ASSERT_EQ(
-        prlog_acc_primal_fixings_rec(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
+    ASSERT_EQ(prslv_accprimalfix(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
     const afcocot *acc = list.get();
     ASSERT_EQ(acc->count, 2);
     EXPECT_EQ(acc->dim[1], 3);
@@ -155,7 +152,7 @@ TEST(AccDualFix, FreeObjectiveOnlyMembersCollapse)
     Cone cone(AFCOCO_TYPE_RQUAD, {0, 1, 2});
     PresolveFixture f(lp);
     AccList list(f, {cone});
-    ASSERT_EQ(prlog_acc_merge_roots(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
+    ASSERT_EQ(prslv_accdualfix(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
     double a = 4 / rt2, b = 2 / rt2;
     EXPECT_NEAR(f.lp().cx[0], a, 1e-15);
     double v = -2 * b / std::sqrt(a * a - b * b), u = std::sqrt(v * v + 4);
@@ -179,7 +176,7 @@ TEST(AccDualFix, FreeObjectiveOnlyMembersCollapse)
     Cone cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5});
     PresolveFixture f(lp);
     AccList list(f, {cone});
-    ASSERT_EQ(prlog_acc_merge_roots(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
+    ASSERT_EQ(prslv_accdualfix(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
     EXPECT_NEAR(f.lp().cx[0], 8.0, 1e-12);
     Solution s(2, 3);
     s.xx = {3, 0, 3};
@@ -201,7 +198,7 @@ TEST(AccDualFix, FreeObjectiveOnlyMembersCollapse)
     Cone cone(AFCOCO_TYPE_PPOW, {0, 1, 2, 3}, {0.25, 0.25, 0.5});
     PresolveFixture f(lp);
     AccList list(f, {cone});
-    ASSERT_EQ(prlog_acc_merge_roots(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
+    ASSERT_EQ(prslv_accdualfix(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
     EXPECT_NEAR(f.lp().cx[0], 8.0, 1e-12);
     Solution s(2, 4);
     s.xx = {9, 0, 1, 3};
@@ -226,8 +223,7 @@ TEST(AccDualSingleton, LinkedMemberTakesTheCost)
     Cone cone(AFCOCO_TYPE_RQUAD, {0, 1, 2});
     PresolveFixture f(lp);
     AccList list(f, {cone});
-    ASSERT_EQ(prlog_acc_dual_singleton(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0),
-              0);
+    ASSERT_EQ(prslv_accdualsingleton(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
     EXPECT_EQ(f.lp().cx[0], -4.0);
     ConicResult r;
     expect_conic_recovers(f, lp, {cone}, "rotated", &r);
@@ -242,8 +238,7 @@ TEST(AccDualSingleton, LinkedMemberTakesTheCost)
     Cone cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5});
     PresolveFixture f(lp);
     AccList list(f, {cone});
-    ASSERT_EQ(prlog_acc_dual_singleton(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0),
-              0);
+    ASSERT_EQ(prslv_accdualsingleton(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
     EXPECT_NEAR(f.lp().cx[0], -0.125, 1e-15);
     expect_conic_recovers(f, lp, {cone}, "power, left linked");
   }
@@ -254,8 +249,7 @@ TEST(AccDualSingleton, LinkedMemberTakesTheCost)
     Cone cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5});
     PresolveFixture f(lp);
     AccList list(f, {cone});
-    ASSERT_EQ(prlog_acc_dual_singleton(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0),
-              0);
+    ASSERT_EQ(prslv_accdualsingleton(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
     EXPECT_NEAR(f.lp().cx[0], 8.0, 1e-12);
     Solution s(2, 3);
     s.xx = {3, 0, 3};
@@ -281,8 +275,8 @@ TEST(AccRotation, DuplicateMembersRotateIntoTheKeptOne)
   const int32_t dups[1] = {1};
   const double ratios[1] = {0.75};
   double norm = 0.0;
-  ASSERT_EQ(prlog_acc_dupvars(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 2, 1, dups,
-                              ratios, &norm),
+  ASSERT_EQ(prslv_accdupvar(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 2, 1, dups,
+                            ratios, &norm),
             0);
   EXPECT_DOUBLE_EQ(norm, 1.25);
   put_column(f, 2, {{1, 5}});
@@ -319,8 +313,8 @@ TEST(AccRotation, DoubletonRowsLeaveTheColumnInOneRow)
   const double g[2] = {1, 1}, pc[2] = {1, -1};
   int32_t keeps = -1;
   double coef = 0.0;
-  ASSERT_EQ(prlog_acc_doubleton_nrm2(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 3, 2,
-                                     rows, positions, g, pc, &keeps, &coef),
+  ASSERT_EQ(prslv_accdoubleton(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 3, 2, rows,
+                               positions, g, pc, &keeps, &coef),
             0);
   ASSERT_EQ(keeps, 1);
   EXPECT_NEAR(coef, rt2, 1e-15);

@@ -69,11 +69,10 @@ TEST(AccRemove, FixedMembersAndZeroRightPartsLeaveTheProblem)
     PresolveFixture f(c.lp);
     AccList list(f, {c.cone});
     if (c.type == ACCALLFIXED)
-      ASSERT_EQ(prlog_acc_remove_fixed(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0),
-                0);
+      ASSERT_EQ(prslv_accallfixed(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
     else
-      ASSERT_EQ(prlog_acc_fixed_tail(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(), &f.stats(),
-                                     &f.work(), 0),
+      ASSERT_EQ(prslv_acczeroright(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(), &f.stats(),
+                                   &f.work(), 0),
                 0);
     EXPECT_EQ(f.work().varacc[0], 0);
     ConicResult r;
@@ -97,8 +96,8 @@ TEST(AccRemove, CompressionKeepsTheNewAccsDuals)
   Cone cone{AFCOCO_TYPE_QUAD, {0, 1, 2}};
   PresolveFixture f(lp);
   AccList list(f, {cone});
-  ASSERT_EQ(prlog_acc_primal_compress(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(),
-                                      &f.stats(), &f.work(), 0),
+  ASSERT_EQ(prslv_acccompress(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(), &f.stats(),
+                              &f.work(), 0),
             0);
   ASSERT_EQ(list.get()->count, 2);
   EXPECT_FALSE(afcoco_isactive(list.get(), 0));
@@ -124,8 +123,7 @@ TEST(AccRemove, DualRedundancyMovesTheFreeMemberIntoTheCone)
   PresolveFixture f(lp);
   AccList list(f, {cone});
   const double v[2] = {1, 0};
-  ASSERT_EQ(prlog_acc_dual_redundant(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, v),
-            0);
+  ASSERT_EQ(prslv_accdualredundant(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, v), 0);
   ConicResult r;
   expect_conic_recovers(f, lp, {cone}, "redundant", &r);
   EXPECT_GE(r.s.xx[0], 3.0);
@@ -143,8 +141,8 @@ TEST(AccForcing, PrimalForcingFixesTheBoxPointAndRebuildsTheDual)
   AccList list(f, {cone});
   const int32_t s[3] = {ZLM_SK_UPR, ZLM_SK_LOW, ZLM_SK_LOW};
   const double d[3] = {5, -3, -4};
-  ASSERT_EQ(prlog_acc_primal_forcing(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(), &f.stats(),
-                                     &f.work(), 0, s, d),
+  ASSERT_EQ(prslv_accprimalforcing(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(), &f.stats(),
+                                   &f.work(), 0, s, d),
             0);
   EXPECT_EQ(f.lp().bkx[0], BK_FX);
   EXPECT_EQ(f.lp().blx[0], 5.0);
@@ -164,8 +162,8 @@ TEST(AccForcing, PrimalForcingRefusesAWrongSignedDirection)
   AccList list(f, {cone});
   const int32_t s[3] = {ZLM_SK_UPR, ZLM_SK_LOW, ZLM_SK_LOW};
   const double d[3] = {5, 3, -4};
-  ASSERT_EQ(prlog_acc_primal_forcing(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(), &f.stats(),
-                                     &f.work(), 0, s, d),
+  ASSERT_EQ(prslv_accprimalforcing(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(), &f.stats(),
+                                   &f.work(), 0, s, d),
             0);
   Solution sol(1, 3);
   sol.xx = {5, 3, 4};
@@ -193,8 +191,8 @@ TEST(AccForcing, DualForcingLeavesTheFreeMemberToMeetTheCone)
     AccList list(f, {cone});
     const int32_t flags[3] = {1, 0, 0};
     const double d[3] = {1, 0, 0};
-    ASSERT_EQ(prlog_acc_dual_forcing(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(), &f.stats(),
-                                     &f.work(), 0, flags, d),
+    ASSERT_EQ(prslv_accdualforcing(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(), &f.stats(),
+                                   &f.work(), 0, flags, d),
               0);
     EXPECT_EQ(f.lp().bkx[0], BK_FR);
     EXPECT_EQ(f.lp().blx[1], std::max(c.bl1, 0.0));

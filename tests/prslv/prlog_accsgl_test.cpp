@@ -72,7 +72,7 @@ TEST(AccSingleton, IntervalsMapBackToConicOptima)
   for (const Case &c : cases) {
     PresolveFixture f(c.lp);
     AccList list(f, {c.cone});
-    ASSERT_EQ(prlog_acc_singleton(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0)
+    ASSERT_EQ(prslv_accsingleton(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0)
         << c.label;
     ASSERT_EQ(f.p()->stk_num, 1) << c.label;
     EXPECT_EQ(f.stats().acc_singletons, 1);
@@ -102,14 +102,14 @@ TEST(AccSingleton, GeometricMeanAndInfeasibleExponential)
   Lp gm = acc_columns({{BK_FX, 4, 4, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 2, 2, 0}});
   PresolveFixture f(gm);
   AccList list(f, {Cone(AFCOCO_TYPE_PGM, {0, 1, 2})});
-  ASSERT_EQ(prlog_acc_singleton(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
+  ASSERT_EQ(prslv_accsingleton(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
   EXPECT_EQ(f.p()->stk_num, 0);
   EXPECT_TRUE(afcoco_isactive(list.get(), 0));
   // x0 = x2 = 1: 1 < e, no x1 > 0 meets x1 exp(1 / x1) <= 1.
   Lp ex = acc_columns({{BK_FX, 1, 1, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 1, 1, 0}});
   PresolveFixture g(ex);
   AccList elist(g, {Cone(AFCOCO_TYPE_PEXP, {0, 1, 2})});
-  ASSERT_EQ(prlog_acc_singleton(&g.settings(), g.p(), &g.sol(), &g.stats(), &g.work(), 0), 0);
+  ASSERT_EQ(prslv_accsingleton(&g.settings(), g.p(), &g.sol(), &g.stats(), &g.work(), 0), 0);
   EXPECT_EQ(g.stats().status, ZLM_PRO_STA_PRIM_INFEAS);
   EXPECT_EQ(g.p()->stk_num, 0);
   EXPECT_NEAR(g.sol().doty[0], std::exp(-1.0), 1e-15);

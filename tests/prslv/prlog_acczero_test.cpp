@@ -47,8 +47,8 @@ TEST(AccZeroLeft, ZeroLeftMembersFixTheRightPart)
   for (const Case &c : cases) {
     PresolveFixture f(c.lp);
     AccList list(f, {c.cone});
-    ASSERT_EQ(prlog_acc_zero_roots(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0,
-                                   static_cast<int32_t>(c.positions.size()), c.positions.data()),
+    ASSERT_EQ(prslv_acczeroleft(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0,
+                                static_cast<int32_t>(c.positions.size()), c.positions.data()),
               0);
     for (int64_t q = 0; q < static_cast<int64_t>(c.cone.members.size()); ++q) {
       bool fixed = c.cone.type == AFCOCO_TYPE_QUAD || q == 1 || q == 3;
@@ -69,8 +69,8 @@ TEST(AccZeroRoot, PrimalZeroRootLeavesTheOtherRootNonnegative)
   Cone cone(AFCOCO_TYPE_RQUAD, {0, 1, 2});
   PresolveFixture f(lp);
   AccList list(f, {cone});
-  ASSERT_EQ(
-      prlog_rquad_primal_zero_root(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 1), 0);
+  ASSERT_EQ(prslv_rquadprimalzeroroot(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 1),
+            0);
   EXPECT_EQ(f.lp().bkx[0], BK_RA);
   EXPECT_EQ(f.lp().blx[0], 0.0);
   EXPECT_EQ(f.lp().bkx[1], BK_FX);
@@ -99,8 +99,7 @@ TEST(AccZeroRoot, PrimalZeroRootWithAMemberOffZero)
     PresolveFixture f(lp);
     AccList list(f, {cone});
     ASSERT_EQ(
-        prlog_rquad_primal_zero_root(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 0),
-        0);
+        prslv_rquadprimalzeroroot(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 0), 0);
     EXPECT_EQ(f.p()->stk_num, 0) << c.label;
     EXPECT_TRUE(afcoco_isactive(list.get(), 0));
     ASSERT_EQ(f.stats().status, ZLM_PRO_STA_PRIM_INFEAS) << c.label;
@@ -135,8 +134,8 @@ TEST(AccZeroRoot, DualZeroRootMovesTheFreeRootIntoTheCone)
     Cone cone(AFCOCO_TYPE_RQUAD, {0, 1, 2});
     PresolveFixture f(lp);
     AccList list(f, {cone});
-    ASSERT_EQ(
-        prlog_rquad_dual_zero_root(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 0), 0);
+    ASSERT_EQ(prslv_rquaddualzeroroot(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 0),
+              0);
     EXPECT_EQ(f.lp().bkx[1], BK_RA);
     EXPECT_EQ(f.lp().blx[1], 0.0);
     ConicResult r;

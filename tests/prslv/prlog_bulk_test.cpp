@@ -56,8 +56,8 @@ TEST(RemoveFreeCons, CostsMoveOntoTheVariablesAndActivitiesComeBack)
   f.work().conz[1] = 3;
   for (int32_t j = 0; j < 3; ++j) f.work().varnz[j] += 1;
   int32_t list[2] = {1, 0};
-  ASSERT_EQ(prlog_free_cons(&f.settings(), f.p(), &f.sol(), &f.stats(), f.acolt(), f.work().conz,
-                            f.work().varnz, 1, list, &f.work().marks),
+  ASSERT_EQ(prslv_removefreecons(&f.settings(), f.p(), &f.sol(), &f.stats(), f.acolt(),
+                                 f.work().conz, f.work().varnz, 1, list, &f.work().marks),
             0);
   EXPECT_EQ(f.p()->stk_num, 1);
   EXPECT_DOUBLE_EQ(f.lp().cx[0], 2.0);
@@ -66,8 +66,8 @@ TEST(RemoveFreeCons, CostsMoveOntoTheVariablesAndActivitiesComeBack)
   EXPECT_EQ(f.lp().cc[1], 0.5);
   expect_recovers(f, lp, true, "free row");
   // An empty list records nothing.
-  EXPECT_EQ(prlog_free_cons(&f.settings(), f.p(), &f.sol(), &f.stats(), f.acolt(), f.work().conz,
-                            f.work().varnz, 0, list, &f.work().marks),
+  EXPECT_EQ(prslv_removefreecons(&f.settings(), f.p(), &f.sol(), &f.stats(), f.acolt(),
+                                 f.work().conz, f.work().varnz, 0, list, &f.work().marks),
             0);
   EXPECT_EQ(f.p()->stk_num, 1);
 }
@@ -93,12 +93,12 @@ TEST(RemoveFixVars, ConstantsMoveIntoTheBoundsAndBack)
   f.work().conz[1] += 1;
   f.work().conz[2] = 1;
   int32_t freelist[1] = {2};
-  ASSERT_EQ(prlog_free_cons(&f.settings(), f.p(), &f.sol(), &f.stats(), f.acolt(), f.work().conz,
-                            f.work().varnz, 1, freelist, &f.work().marks),
+  ASSERT_EQ(prslv_removefreecons(&f.settings(), f.p(), &f.sol(), &f.stats(), f.acolt(),
+                                 f.work().conz, f.work().varnz, 1, freelist, &f.work().marks),
             0);
   int32_t list[3] = {0, 1, 2};
-  ASSERT_EQ(prlog_fix_vars(&f.settings(), f.p(), &f.sol(), &f.stats(), f.work().conz,
-                           f.work().varnz, 3, list),
+  ASSERT_EQ(prslv_removefixvars(&f.settings(), f.p(), &f.sol(), &f.stats(), f.work().conz,
+                                f.work().varnz, 3, list),
             0);
   EXPECT_DOUBLE_EQ(f.lp().blc[0], 4.0);
   EXPECT_DOUBLE_EQ(f.p()->cfix, 0.25 * 6.0);
@@ -107,8 +107,8 @@ TEST(RemoveFixVars, ConstantsMoveIntoTheBoundsAndBack)
   expect_counts(f);
   f.build_work();  // activities are the driver's business at this stage
   expect_recovers(f, lp, true, "fixed variables", 2e-6);
-  EXPECT_EQ(prlog_fix_vars(&f.settings(), f.p(), &f.sol(), &f.stats(), f.work().conz,
-                           f.work().varnz, 0, list),
+  EXPECT_EQ(prslv_removefixvars(&f.settings(), f.p(), &f.sol(), &f.stats(), f.work().conz,
+                                f.work().varnz, 0, list),
             0);
 }
 
@@ -121,8 +121,8 @@ TEST(RemoveFixVars, FixedVariableGetsItsKeyFromItsReducedCost)
                   {{{0, 1}}, {{0, 1}}});
     PresolveFixture f(lp);
     int32_t list[1] = {0};
-    ASSERT_EQ(prlog_fix_vars(&f.settings(), f.p(), &f.sol(), &f.stats(), f.work().conz,
-                             f.work().varnz, 1, list),
+    ASSERT_EQ(prslv_removefixvars(&f.settings(), f.p(), &f.sol(), &f.stats(), f.work().conz,
+                                  f.work().varnz, 1, list),
               0);
     f.build_work();
     Solution s = tinylp::interior(*tinylp::solve(reduced_problem(f)));
@@ -135,9 +135,9 @@ TEST(RemoveFixVars, FixedVariableGetsItsKeyFromItsReducedCost)
 int32_t singletons(PresolveFixture &f, std::vector<int32_t> cons, std::vector<int32_t> vars,
                    std::vector<double> vals)
 {
-  return prlog_con_singletons(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(),
-                              static_cast<int32_t>(cons.size()), cons.data(), vars.data(),
-                              vals.data());
+  return prslv_singletoncons(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(),
+                             static_cast<int32_t>(cons.size()), cons.data(), vars.data(),
+                             vals.data());
 }
 
 TEST(SingletonCons, SingletonsBecomeBoundsAndMapBack)
@@ -277,8 +277,8 @@ TEST(FixEmptyVar, CostMovesIntoTheConstantAndComesBackAsDual)
     Lp lp = lp_of({{BK_UP, -inf, 3, 0}}, {{BK_RA, 0, 5, -1}, {c.bk, c.lo, c.up, c.cost}},
                   {{{0, 1}}, {}});
     PresolveFixture f(lp);
-    ASSERT_EQ(prlog_acc_fix_tailvar(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 1,
-                                    c.atlower, c.atupper),
+    ASSERT_EQ(prslv_fixemptyvar(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 1, c.atlower,
+                                c.atupper),
               0);
     EXPECT_EQ(f.lp().bkx[1], BK_FX);
     EXPECT_EQ(f.lp().blx[1], c.value);
@@ -333,21 +333,20 @@ TEST(ReductionLimit, ARefusedPushChangesNothing)
       {"removefixvars",
        [](PresolveFixture &f) {
          int32_t list[1] = {2};
-         return prlog_fix_vars(&f.settings(), f.p(), &f.sol(), &f.stats(), f.work().conz,
-                               f.work().varnz, 1, list);
+         return prslv_removefixvars(&f.settings(), f.p(), &f.sol(), &f.stats(), f.work().conz,
+                                    f.work().varnz, 1, list);
        }},
       {"singletoncons", [](PresolveFixture &f) { return singletons(f, {2}, {0}, {1}); }},
       {"fixemptyvar",
        [](PresolveFixture &f) {
-         return prlog_acc_fix_tailvar(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 3, 0,
-                                      0);
+         return prslv_fixemptyvar(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 3, 0, 0);
        }},
       {"solvecon",
        [](PresolveFixture &f) {
          std::vector<int32_t> cols = f.rowcols(3);
          std::vector<double> vals = f.rowvals(3);
-         return prlog_row_of_singletons(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 3, 2,
-                                        cols.data(), vals.data());
+         return prslv_solvecon(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 3, 2,
+                               cols.data(), vals.data());
        }},
   };
   for (const Case &c : cases) {

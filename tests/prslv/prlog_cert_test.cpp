@@ -68,7 +68,7 @@ double ray_violation(const Lp &lp, const Solution &s, double *value)
 // The basic part of a solution record over a second Solution.
 void bind_basic(prslv_sol *sol, Solution *b)
 {
-  sol->bas_wanted = 1;
+  sol->baswanted = 1;
   sol->basskc = b->skc.data();
   sol->basskx = b->skx.data();
   sol->basxc = b->xc.data();
@@ -101,10 +101,9 @@ TEST(PrslvCertificates, RowWhoseActivityMissesABound)
     bind_basic(&f.sol(), &basic);
     std::vector<int32_t> cols = f.rowcols(row);
     std::vector<double> vals = f.rowvals(row);
-    ASSERT_EQ(
-        prlog_row_infeasible(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), row == 1,
-                             static_cast<int32_t>(cols.size()), cols.data(), vals.data(), row),
-        0);
+    ASSERT_EQ(prslv_certrowinfeas(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), row == 1,
+                                  static_cast<int32_t>(cols.size()), cols.data(), vals.data(), row),
+              0);
     EXPECT_EQ(f.stats().status, 4);
     for (const Solution *s :
          {static_cast<const Solution *>(&f.kept()), static_cast<const Solution *>(&basic)}) {
@@ -133,11 +132,11 @@ TEST(PrslvCertificates, EmptyConstraintIsInfeasibleOrFreed)
   lp.cx = {1.0};
   lp.cols = {{}};
   PresolveFixture f(lp);
-  ASSERT_EQ(prlog_empty_con(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 1), 0);
+  ASSERT_EQ(prslv_certemptycon(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 1), 0);
   EXPECT_EQ(f.lp().bkc[1], BK_FR);
   EXPECT_EQ(f.stats().status, 0);
   EXPECT_EQ(f.p()->stk_num, 1);
-  ASSERT_EQ(prlog_empty_con(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
+  ASSERT_EQ(prslv_certemptycon(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0);
   EXPECT_EQ(f.stats().status, 4);
   EXPECT_DOUBLE_EQ(f.kept().y[0], 1.0 / (2e-6 - 1e-6));
   EXPECT_DOUBLE_EQ(f.kept().slc[0], f.kept().y[0]);
@@ -176,8 +175,8 @@ TEST(PrslvCertificates, RayOfAVariableWithCompensatingCandidates)
   prslv_candidate cand[2] = {{2 + 1, -1.0, none, 0.0}, {1, 1.0, none, 0.0}};
   std::vector<int32_t> rows = f.colrows(0);
   std::vector<double> vals = f.colvals(0);
-  ASSERT_EQ(prlog_col_dual_infeasible(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 1.0,
-                                      2, rows.data(), vals.data(), cand),
+  ASSERT_EQ(prslv_certvardualinfeas(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 1.0,
+                                    2, rows.data(), vals.data(), cand),
             0);
   EXPECT_EQ(f.stats().status, 5);
   EXPECT_EQ(f.sol().itrsolsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
@@ -190,8 +189,8 @@ TEST(PrslvCertificates, RayOfAVariableWithCompensatingCandidates)
   EXPECT_EQ(basic.skx[1], ZLM_SK_BAS);
   EXPECT_EQ(basic.skc[0], ZLM_SK_UPR);
   // A direction that lowers an activity without a candidate is fatal.
-  EXPECT_FATAL(prlog_col_dual_infeasible(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0,
-                                         -1.0, 2, rows.data(), vals.data(), cand),
+  EXPECT_FATAL(prslv_certvardualinfeas(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0,
+                                       -1.0, 2, rows.data(), vals.data(), cand),
                "dualinfeasvar guy");
 }
 
@@ -210,16 +209,16 @@ TEST(PrslvCertificates, RayOfAColumnSingletonAndOfAnEmptyColumn)
   lp.cols = {{{0, 1.0}}, {{0, 1.0}}, {}};
   PresolveFixture f(lp);
   prslv_candidate cand = {0, 1.0, 4, 0.0};
-  ASSERT_EQ(prlog_colsin_dual_infeasible(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0,
-                                         0, 1.0, 1.0, &cand),
+  ASSERT_EQ(prslv_certsingletondualinfeas(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0,
+                                          0, 1.0, 1.0, &cand),
             0);
   double value = 0.0;
   EXPECT_LE(ray_violation(lp, f.kept(), &value), 1e-12);
   EXPECT_LT(value, 0.0);
   // The empty column x2 with a positive cost and no lower bound goes down.
   PresolveFixture g(lp);
-  ASSERT_EQ(prlog_col_dual_infeasible(&g.settings(), g.p(), &g.sol(), &g.stats(), &g.work(), 2,
-                                      -1.0, 0, nullptr, nullptr, nullptr),
+  ASSERT_EQ(prslv_certvardualinfeas(&g.settings(), g.p(), &g.sol(), &g.stats(), &g.work(), 2, -1.0,
+                                    0, nullptr, nullptr, nullptr),
             0);
   EXPECT_LE(ray_violation(lp, g.kept(), &value), 1e-12);
   EXPECT_LT(value, 0.0);
@@ -267,7 +266,7 @@ TEST(PrslvCertificates, ConicCertificatesAndTheirSolutionArrays)
   afcoco_append(cones.acc, AFCOCO_TYPE_RQUAD, 3, nullptr, second);
   prslv_sol &sol = f.sol();
   const double v[2] = {1.0, -2.0};
-  ASSERT_EQ(prlog_acc_primal_infeasible(&f.settings(), f.p(), &sol, &f.stats(), 0, v), 0);
+  ASSERT_EQ(prslv_certaccprimalinfeas(&f.settings(), f.p(), &sol, &f.stats(), 0, v), 0);
   EXPECT_EQ(f.stats().status, 4);
   EXPECT_EQ(sol.accstartnum, 2);
   EXPECT_EQ(sol.dotystart[1], 2);
@@ -287,7 +286,7 @@ TEST(PrslvCertificates, ConicCertificatesAndTheirSolutionArrays)
 
   // A primal direction: member values, activities A x and keys by value.
   const double x[3] = {1e-6, 2.0, 0.5};
-  ASSERT_EQ(prlog_acc_dual_infeasible(&f.settings(), f.p(), &sol, &f.stats(), 1, x), 0);
+  ASSERT_EQ(prslv_certaccdualinfeas(&f.settings(), f.p(), &sol, &f.stats(), 1, x), 0);
   EXPECT_EQ(f.stats().status, 5);
   EXPECT_EQ(sol.statusacc[sol.statusacc_p[1]], 7);
   EXPECT_EQ(k.xx[2], 1e-6);
@@ -297,7 +296,7 @@ TEST(PrslvCertificates, ConicCertificatesAndTheirSolutionArrays)
   EXPECT_EQ(k.skx[2], ZLM_SK_UPR);  // an upper-bounded member from tolx on
   EXPECT_EQ(k.skx[3], ZLM_SK_SUPBAS);
   const double y[3] = {1e-6, 0.0, 0.0};
-  ASSERT_EQ(prlog_acc_dual_illposed(&f.settings(), f.p(), &sol, &f.stats(), 0, y), 0);
+  ASSERT_EQ(prslv_certaccdualillposed(&f.settings(), f.p(), &sol, &f.stats(), 0, y), 0);
   EXPECT_EQ(k.skx[0], ZLM_SK_LOW);  // a ranged member exactly at tolx
   EXPECT_EQ(sol.itrsolsta, ZLM_SOL_STA_DUAL_ILLPOSED_CER);
   free_accsol(f, &sol);
@@ -311,7 +310,7 @@ TEST(PrslvCertificates, GrowingTheConicArraysKeepsTheirEntries)
   const int64_t members[2] = {0, 1};
   afcoco_append(cones.acc, AFCOCO_TYPE_QUAD, 2, nullptr, members);
   prslv_sol &sol = f.sol();
-  ASSERT_EQ(prlog_solution_reset(f.p(), &sol), 0);
+  ASSERT_EQ(prslv_initsol(f.p(), &sol), 0);
   sol.doty[0] = 7.0;
   sol.doty[1] = 8.0;
   sol.statusacc[0] = 3;
@@ -324,14 +323,14 @@ TEST(PrslvCertificates, GrowingTheConicArraysKeepsTheirEntries)
   EXPECT_EQ(sol.accstartcap, 4);
   EXPECT_EQ(sol.dotycap, 7);
   ASSERT_EQ(prslv_growaccsol(f.env(), f.menv(), cones.acc, &sol, 0, 0, 0), 0);
-  ASSERT_EQ(prlog_solution_reset(f.p(), &sol), 0);
+  ASSERT_EQ(prslv_initsol(f.p(), &sol), 0);
   EXPECT_EQ(sol.accstartnum, 2);
   EXPECT_EQ(sol.dotystart[1], 2);
   EXPECT_EQ(sol.doty[0], 0.0);
   // Neither part wanted: nothing changes.
-  sol.itr_wanted = 0;
+  sol.itrwanted = 0;
   f.kept().xx[0] = 4.0;
-  ASSERT_EQ(prlog_solution_reset(f.p(), &sol), 0);
+  ASSERT_EQ(prslv_initsol(f.p(), &sol), 0);
   EXPECT_EQ(f.kept().xx[0], 4.0);
   free_accsol(f, &sol);
 }

@@ -44,9 +44,9 @@ int32_t subst(PresolveFixture &f, int32_t i, int32_t j1, int32_t j2, double a1, 
 {
   std::vector<int32_t> rows = f.colrows(j1);
   std::vector<double> vals = f.colvals(j1);
-  return prlog_doubleton_sgl(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), i, j1, j2, a1,
-                             a2, static_cast<int32_t>(rows.size()), rows.data(), vals.data(),
-                             refused);
+  return prslv_doubletonsubst(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), i, j1, j2, a1,
+                              a2, static_cast<int32_t>(rows.size()), rows.data(), vals.data(),
+                              refused);
 }
 
 struct SubstCase {
@@ -200,9 +200,9 @@ int32_t shared(PresolveFixture &f, int32_t j, std::vector<int32_t> rows,
                std::vector<int32_t> others, std::vector<double> alpha, std::vector<double> beta)
 {
   prslv_gatherview view = view_of(f);
-  return prlog_normalize_doubletons(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), j,
-                                    static_cast<int32_t>(rows.size()), rows.data(), others.data(),
-                                    alpha.data(), beta.data(), &view, prslv_gather_col);
+  return prslv_doubletonshared(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), j,
+                               static_cast<int32_t>(rows.size()), rows.data(), others.data(),
+                               alpha.data(), beta.data(), &view, prslv_gather_col);
 }
 
 TEST(DoubletonShared, BoundsMoveOntoTheSharedVariable)
@@ -361,9 +361,9 @@ TEST(DoubletonBlock, BlocksMapBackInBothDrivers)
     std::vector<int32_t> out(c.lp.m());
     int32_t nout = 0;
     prslv_gatherview view = view_of(f);
-    ASSERT_EQ(prlog_doubleton_block(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), c.root,
-                                    static_cast<int32_t>(c.rows.size()), c.rows.data(), c.ls.data(),
-                                    nullptr, &view, prslv_gather_col, &root.col, &nout, out.data()),
+    ASSERT_EQ(prslv_doubletonblock(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), c.root,
+                                   static_cast<int32_t>(c.rows.size()), c.rows.data(), c.ls.data(),
+                                   nullptr, &view, prslv_gather_col, &root.col, &nout, out.data()),
               0)
         << c.label;
     EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + nout), c.dropped) << c.label;
@@ -388,10 +388,9 @@ TEST(DoubletonBlock, OneRowBoundsAndCosts)
   RootSpace root(1);
   prslv_gatherview view = view_of(f);
   int32_t rows[1] = {0}, ls[1] = {1};
-  ASSERT_EQ(
-      prlog_doubleton_block(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 1, rows, ls,
-                            nullptr, &view, prslv_gather_col, &root.col, nullptr, nullptr),
-      0);
+  ASSERT_EQ(prslv_doubletonblock(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 1, rows,
+                                 ls, nullptr, &view, prslv_gather_col, &root.col, nullptr, nullptr),
+            0);
   EXPECT_EQ(f.lp().bkx[0], BK_RA);
   EXPECT_DOUBLE_EQ(f.lp().blx[0], 1.0);
   EXPECT_DOUBLE_EQ(f.lp().bux[0], 2.0);
@@ -419,9 +418,9 @@ TEST(DoubletonBlock, SimplifiedBlockKeepsTheRowsAndMapsBack)
   double kept[2] = {0, 0};
   int32_t rows[2] = {0, 1}, ls[2] = {1, 2};
   prslv_gatherview view = view_of(f);
-  ASSERT_EQ(prlog_doubleton_block_simplify(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0,
-                                           2, rows, ls, &view, prslv_gather_col, kept, &root.col,
-                                           &ntouched, touched.data(), touchbits.data()),
+  ASSERT_EQ(prslv_simplifydoubletonblock(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0,
+                                         2, rows, ls, &view, prslv_gather_col, kept, &root.col,
+                                         &ntouched, touched.data(), touchbits.data()),
             0);
   EXPECT_EQ(kept[0], 1.0);
   EXPECT_EQ(kept[1], -1.0);

@@ -65,7 +65,7 @@ TEST(PrslvEdits, SequenceKeepsCountsActivityAndObjective)
 
   EXPECT_EQ(col(4,
                 [&](int32_t n, const int32_t *r, const double *v) {
-                  return prlog_col_fix(st, p, &f.sol(), stats, work, 4, n, r, v, 0.5, 0);
+                  return prslv_removefixvar(st, p, &f.sol(), stats, work, 4, n, r, v, 0.5, 0);
                 }),
             0);
   f.expect_consistent();
@@ -73,8 +73,8 @@ TEST(PrslvEdits, SequenceKeepsCountsActivityAndObjective)
 
   EXPECT_EQ(col(5,
                 [&](int32_t n, const int32_t *r, const double *v) {
-                  return prlog_col_fix_at_bound(st, p, &f.sol(), stats, work, PRSLV_DUMP_CURRENT, 5,
-                                                n, r, v, 1, 0);
+                  return prslv_fixcolbound(st, p, &f.sol(), stats, work, PRSLV_DUMP_CURRENT, 5, n,
+                                           r, v, 1, 0);
                 }),
             0);
   f.expect_consistent();
@@ -82,8 +82,8 @@ TEST(PrslvEdits, SequenceKeepsCountsActivityAndObjective)
 
   EXPECT_EQ(col(2,
                 [&](int32_t n, const int32_t *r, const double *v) {
-                  return prlog_relax_colbounds(st, p, &f.sol(), stats, work, 2, n, r, v, 1, 0,
-                                               nullptr);
+                  return prslv_relaxcolbound(st, p, &f.sol(), stats, work, 2, n, r, v, 1, 0,
+                                             nullptr);
                 }),
             0);
   f.expect_consistent();
@@ -92,8 +92,8 @@ TEST(PrslvEdits, SequenceKeepsCountsActivityAndObjective)
   std::vector<int32_t> rc = f.rowcols(2);
   std::vector<double> rv = f.rowvals(2);
   int32_t refused = -1;
-  EXPECT_EQ(prlog_row_redundant(st, p, &f.sol(), stats, work, 2, static_cast<int32_t>(rc.size()),
-                                rc.data(), rv.data(), 1, 1, &refused),
+  EXPECT_EQ(prslv_dropconbound(st, p, &f.sol(), stats, work, 2, static_cast<int32_t>(rc.size()),
+                               rc.data(), rv.data(), 1, 1, &refused),
             0);
   f.expect_consistent();
   EXPECT_DOUBLE_EQ(f.objective(x), before);
@@ -122,8 +122,8 @@ TEST(PrslvEdits, FixingSkipsFreeRowsAndMovesOnlyTheInfinitePart)
   EXPECT_EQ(work->minninf[0], minninf0 - 1);
   EXPECT_EQ(work->maxninf[0], maxninf0 - 1);
   f.expect_consistent();
-  EXPECT_EQ(prlog_row_fix_ok(&f.settings(), p, &f.sol(), 0, 1), 1);
-  EXPECT_EQ(prlog_row_fix_ok(&f.settings(), p, &f.sol(), 1, 0), 1);
+  EXPECT_EQ(prslv_keptconatbound(&f.settings(), p, &f.sol(), 0, 1), 1);
+  EXPECT_EQ(prslv_keptconatbound(&f.settings(), p, &f.sol(), 1, 0), 1);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(PrslvImplied, BoundsOfOneRow)
   for (const Case &c : cases) {
     int32_t bk = -1;
     double lo = 0, up = 0;
-    prlog_implied_colbounds(&f.settings(), f.p(), &f.work(), c.row, c.col, c.a, &bk, &lo, &up);
+    prslv_impliedboundsw(&f.settings(), f.p(), &f.work(), c.row, c.col, c.a, &bk, &lo, &up);
     EXPECT_EQ(bk, c.bk) << c.row;
     EXPECT_DOUBLE_EQ(lo, c.lo) << c.row;
     EXPECT_DOUBLE_EQ(up, c.up) << c.row;
@@ -60,23 +60,23 @@ TEST(PrslvImplied, TightestOverAColumnTakesTheFirstOfEqualBounds)
   prslv_work &w = f.work();
   int32_t losrc = -1, upsrc = -1;
   double lo = -7, up = -7;
-  prlog_col_implied_bounds(&f.settings(), f.p(), active.data(), w.minninf, w.maxninf, w.actmin,
-                           w.actmax, 0, static_cast<int32_t>(r.size()), r.data(), v.data(), &losrc,
-                           &lo, &upsrc, &up);
+  prslv_tightestbounds(&f.settings(), f.p(), active.data(), w.minninf, w.maxninf, w.actmin,
+                       w.actmax, 0, static_cast<int32_t>(r.size()), r.data(), v.data(), &losrc, &lo,
+                       &upsrc, &up);
   EXPECT_EQ(losrc, 0);  // c0, c1 and c3 all give 1; c0 comes first
   EXPECT_EQ(lo, 1.0);
   EXPECT_EQ(upsrc, 1);
   EXPECT_DOUBLE_EQ(up, 1.0 + 5e-7);
   active[0] = 0;
-  prlog_col_implied_bounds(&f.settings(), f.p(), active.data(), w.minninf, w.maxninf, w.actmin,
-                           w.actmax, 0, static_cast<int32_t>(r.size()), r.data(), v.data(), &losrc,
-                           &lo, &upsrc, &up);
+  prslv_tightestbounds(&f.settings(), f.p(), active.data(), w.minninf, w.maxninf, w.actmin,
+                       w.actmax, 0, static_cast<int32_t>(r.size()), r.data(), v.data(), &losrc, &lo,
+                       &upsrc, &up);
   EXPECT_EQ(losrc, 1);
   // A column whose rows imply nothing reports none with both bounds 0.
   std::vector<int32_t> rz = f.colrows(2);
   std::vector<double> vz = f.colvals(2);
-  prlog_col_implied_bounds(&f.settings(), f.p(), active.data(), w.minninf, w.maxninf, w.actmin,
-                           w.actmax, 2, 1, rz.data(), vz.data(), &losrc, &lo, &upsrc, &up);
+  prslv_tightestbounds(&f.settings(), f.p(), active.data(), w.minninf, w.maxninf, w.actmin,
+                       w.actmax, 2, 1, rz.data(), vz.data(), &losrc, &lo, &upsrc, &up);
   EXPECT_EQ(losrc, 5);
   EXPECT_EQ(upsrc, 5);
   EXPECT_EQ(lo, 0.0);

@@ -102,8 +102,8 @@ TEST(PrslvLog, InfeasibleConstraintReport)
   f.settings().log_level = 6;
   std::vector<int32_t> cols = f.rowcols(0);
   std::vector<double> vals = f.rowvals(0);
-  EXPECT_EQ(prlog_row_bounds_infeasible(&f.settings(), f.p(), &f.stats(), 0, BK_UP, -kInf, 0.5, 2,
-                                        cols.data(), vals.data()),
+  EXPECT_EQ(prslv_reportinfeasible(&f.settings(), f.p(), &f.stats(), 0, BK_UP, -kInf, 0.5, 2,
+                                   cols.data(), vals.data()),
             0);
   EXPECT_EQ(f.stats().status, 4);
   const std::string &out = captured();

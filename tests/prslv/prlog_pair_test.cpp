@@ -17,9 +17,9 @@ int32_t dupvarpair(PresolveFixture &f, int32_t j1, double m1, int32_t j2, double
 {
   std::vector<int32_t> r1 = f.colrows(j1), r2 = f.colrows(j2);
   std::vector<double> v1 = f.colvals(j1), v2 = f.colvals(j2);
-  return prlog_dupvar_zero_pair(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), j1, m1,
-                                static_cast<int32_t>(r1.size()), r1.data(), v1.data(), j2, m2,
-                                static_cast<int32_t>(r2.size()), r2.data(), v2.data(), i);
+  return prslv_dupvarpair(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), j1, m1,
+                          static_cast<int32_t>(r1.size()), r1.data(), v1.data(), j2, m2,
+                          static_cast<int32_t>(r2.size()), r2.data(), v2.data(), i);
 }
 
 TEST(DupVarPair, OneOfThePairIsFixedAndTheOtherLosesItsLowerBound)
@@ -144,9 +144,9 @@ TEST(PairChain, ChainsOfSplitPairsMapBackInBothDrivers)
     std::vector<int32_t> outrows(c.lp.m());
     std::vector<double> outvals(c.lp.m());
     std::string label = "trial " + std::to_string(trial);
-    ASSERT_EQ(prlog_split_chain(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), k,
-                                vars.data(), rows.data(), colrows.data(), colvals.data(), &mult,
-                                &count, outrows.data(), outvals.data()),
+    ASSERT_EQ(prslv_pairchain(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), k, vars.data(),
+                              rows.data(), colrows.data(), colvals.data(), &mult, &count,
+                              outrows.data(), outvals.data()),
               0)
         << label;
     EXPECT_EQ(mult, -1.0);

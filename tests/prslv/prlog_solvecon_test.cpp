@@ -33,8 +33,8 @@ int32_t solvecon(PresolveFixture &f, int32_t i)
 {
   std::vector<int32_t> cols = f.rowcols(i);
   std::vector<double> vals = f.rowvals(i);
-  return prlog_row_of_singletons(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), i,
-                                 static_cast<int32_t>(cols.size()), cols.data(), vals.data());
+  return prslv_solvecon(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), i,
+                        static_cast<int32_t>(cols.size()), cols.data(), vals.data());
 }
 
 TEST(SolveCon, SmallProblemsMapBackInBothDrivers)
@@ -63,8 +63,8 @@ TEST(SolveCon, SmallProblemsMapBackInBothDrivers)
       if (c.lp.blx[j] != c.lp.bux[j]) continue;
       std::vector<int32_t> rows = f.colrows(j);
       std::vector<double> vals = f.colvals(j);
-      ASSERT_EQ(prlog_col_fix(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), j, 1,
-                              rows.data(), vals.data(), c.lp.blx[j], 0),
+      ASSERT_EQ(prslv_removefixvar(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), j, 1,
+                                   rows.data(), vals.data(), c.lp.blx[j], 0),
                 0);
       ++records;
     }

@@ -269,7 +269,7 @@ class PresolveFixture {
   {
     *s = Solution(m_, n_);
     *sol = prslv_sol();
-    sol->itr_wanted = 1;
+    sol->itrwanted = 1;
     sol->skc = s->skc.data();
     sol->skx = s->skx.data();
     sol->xc = s->xc.data();

@@ -71,7 +71,7 @@ inline double ray_violation(const Lp &lp, const Solution &s)
 // Binds the basic part of the solution record to b's arrays.
 inline void bind_basic(prslv_sol &sol, Solution &b)
 {
-  sol.bas_wanted = 1;
+  sol.baswanted = 1;
   sol.basskc = b.skc.data();
   sol.basskx = b.skx.data();
   sol.basxc = b.xc.data();

@@ -184,7 +184,7 @@ inline double farkas_violation(const Lp &lp, const Solution &s, double *value)
 // The basic part of the kept solution record over a second Solution.
 inline void bind_basic(prslv_sol *sol, Solution *b)
 {
-  sol->bas_wanted = 1;
+  sol->baswanted = 1;
   sol->basskc = b->skc.data();
   sol->basskx = b->skx.data();
   sol->basxc = b->xc.data();

@@ -32,8 +32,8 @@ int32_t reduce_singleton(PresolveFixture &f)
 {
   std::vector<int32_t> rows = f.colrows(0);
   std::vector<double> vals = f.colvals(0);
-  return prlog_con_singleton(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 0,
-                             static_cast<int32_t>(rows.size()), rows.data(), vals.data());
+  return prslv_singletoncon(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 0,
+                            static_cast<int32_t>(rows.size()), rows.data(), vals.data());
 }
 
 TEST(PrslvSingletonCon, WhatTheConstraintBecomes)
