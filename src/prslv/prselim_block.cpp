@@ -28,7 +28,7 @@ struct BlockView {
 };
 
 int32_t prselim_col_view(const prslv_gatherview *view, int32_t isrow, int32_t k, int32_t *idx,
-                     double *val)
+                         double *val)
 {
   const BlockView *bv = reinterpret_cast<const BlockView *>(view);
   prselim_run *run = bv->run;
@@ -341,10 +341,9 @@ int32_t simplify_block(prselim_run *run, int32_t R, int32_t nsteps, int32_t fill
   prslv_rootcol root{0, run->colrows, run->colvals, run->blockbits};
   int32_t ntouched = 0;
   double *kept = run->rowvals;
-  int32_t res = prslv_simplifydoubletonblock(run->settings, p, run->sol, run->stats, w, R, nsteps,
-                                             run->steprows, run->stepcols, &view.base,
-                                             prselim_col_view, kept, &root, &ntouched, run->stack,
-                                             run->seenbits);
+  int32_t res = prslv_simplifydoubletonblock(
+      run->settings, p, run->sol, run->stats, w, R, nsteps, run->steprows, run->stepcols,
+      &view.base, prselim_col_view, kept, &root, &ntouched, run->stack, run->seenbits);
   if (res || run->stats->status) {
     bitvec_zero(p->numcon, run->blockbits);
     return res;
