@@ -9,8 +9,8 @@
 // U⁻¹y and those they depend on.
 //
 // Modes that are not provided (packed L with flag 1, packed Uᵀ, partial Uᵀ)
-// return 13 without touching the vectors; a wrong state or a short buffer
-// is fatal.
+// print "not implemented yet" and return 13 without touching the vectors; a
+// wrong state or a short buffer is fatal.
 #ifndef ZOLMA_LUX_LUX_SIMPLEX_H
 #define ZOLMA_LUX_LUX_SIMPLEX_H
 
@@ -19,6 +19,15 @@
 
 namespace luxk {
 namespace {
+
+// A solve mode that is not provided says so on the log, after an empty
+// line, and leaves the vectors as they are.
+template <class V>
+int32_t not_provided(luxt<V> *lu)
+{
+  sysenv_printf(lu->sys, "\nnot implemented yet\n");
+  return LUX_NOTPROVIDED;
+}
 
 // Work constants of one simplex-engine solve kind and direction.
 struct simplexcost {
@@ -251,6 +260,77 @@ struct simplexrun {
   }
 };
 
+// The eta step in place on one listed vector (values x, list xidx, count
+// nx), marks at the start of the marks buffer. Flag 1: the etas in creation
+// order. Otherwise: the transposed etas from the last to the first; the
+// list is taken as it stands and marked here. The charge of a scattered
+// access follows the density of the list.
+template <class A>
+int64_t lux_applyetasinplace(const luxt<typename A::V> *lu, int32_t flag, double tol,
+                             typename A::V *x, int32_t *xidx, int32_t *nx, int32_t *marks)
+{
+  if (flag == 1) return etas_forward<A>(lu, tol, x, xidx, nx, marks, true);
+  for (int32_t t = 0; t < *nx; ++t) marks[xidx[t]] = t + 1;
+  etacharge ch(true, lu->dim, *nx);
+  return 68 * int64_t{*nx} + etas_transposed_marked<A>(lu, tol, x, xidx, nx, marks, ch);
+}
+
+// L over the column lines (flag 1, then the etas in place) or, transposed,
+// the etas first and then the row lines; the result as the run places it.
+template <class A>
+int64_t lsolve_simplex(simplexrun<A> &run, int32_t nb0, const int32_t *bidx, int32_t *nx)
+{
+  luxt<typename A::V> *lu = run.lu;
+  int64_t w;
+  if (run.fwd) {
+    w = lu->lnnzfact == 0 ? 260 + run.copy_through(nb0, bidx) : run.solve(nb0, bidx);
+    *nx = run.kept;
+    if (lu->netas > 0)
+      w += lux_applyetasinplace<A>(lu, 1, run.tol, run.x, run.xidx, nx, run.marks) + 128;
+    return w;
+  }
+  const int32_t *list = bidx;
+  int32_t cnt = nb0;
+  int64_t T = 256;
+  if (lu->netas > 0) {
+    for (int32_t t = 0; t < nb0; ++t) run.xidx[t] = bidx[t];
+    T = lux_applyetasinplace<A>(lu, 0, run.tol, run.b, run.xidx, &cnt, run.marks) +
+        8 * int64_t{nb0} + 384;
+    list = run.xidx;
+  }
+  w = T + (lu->lnnzfact == 0 ? 4 + run.copy_through(cnt, list) : run.solve(cnt, list));
+  *nx = run.kept;
+  return w;
+}
+
+// The kernels of the four simplex-engine solves on the carved buffers.
+template <class A>
+int64_t lux_lsolvecolkernel(simplexrun<A> &run, int32_t nb, const int32_t *bidx, int32_t *nx)
+{
+  return lsolve_simplex<A>(run, nb, bidx, nx);
+}
+
+template <class A>
+int64_t lux_lsolverowkernel(simplexrun<A> &run, int32_t nb, const int32_t *bidx, int32_t *nx)
+{
+  return lsolve_simplex<A>(run, nb, bidx, nx);
+}
+
+template <class A>
+int64_t lux_usolvecolkernel(simplexrun<A> &run, int32_t nb, const int32_t *bidx, int32_t *nx)
+{
+  int64_t w = run.solve(nb, bidx);
+  *nx = run.kept;
+  run.lu->usolvennz = run.kept;
+  return w;
+}
+
+template <class A>
+int64_t lux_usolverowkernel(simplexrun<A> &run, int32_t nb, const int32_t *bidx, int32_t *nx)
+{
+  return lux_usolvecolkernel<A>(run, nb, bidx, nx);
+}
+
 template <class A>
 int32_t simplexsolve(luxt<typename A::V> *lu, int32_t kind, int32_t flag, double tol,
                      int32_t *nb, typename A::V *bval, int32_t *bidx, int32_t *nx,
@@ -271,7 +351,7 @@ int32_t simplexsolve(luxt<typename A::V> *lu, int32_t kind, int32_t flag, double
   SYSENV_ASSERT(lu->sys, area >= (isL ? 4 : 8) * m + 64);
   SYSENV_ASSERT(lu->sys, msize >= static_cast<uint64_t>(4 * m + 64));
   const bool fwd = flag == 1;
-  if ((kind == LUX_LROW && fwd) || (kind == LUX_UROW && !fwd)) return LUX_NOTPROVIDED;
+  if ((kind == LUX_LROW && fwd) || (kind == LUX_UROW && !fwd)) return not_provided(lu);
 
   simplexrun<A> run;
   run.lu = lu;
@@ -290,31 +370,19 @@ int32_t simplexsolve(luxt<typename A::V> *lu, int32_t kind, int32_t flag, double
   run.marks = reinterpret_cast<int32_t *>(align64(marks));
 
   int64_t w = 0;
-  const int32_t nb0 = *nb;
-  if (isL && fwd) {
-    w = lu->lnnzfact == 0 ? 260 + run.copy_through(nb0, bidx) : run.solve(nb0, bidx);
-    *nx = run.kept;
-    if (lu->netas > 0) w += etas_forward<A>(lu, tol, xval, xidx, nx, run.marks, true) + 128;
-  } else if (isL) {
-    const int32_t *list = bidx;
-    int32_t cnt = nb0;
-    int64_t T = 256;
-    if (lu->netas > 0) {
-      for (int32_t t = 0; t < nb0; ++t) {
-        xidx[t] = bidx[t];
-        run.marks[bidx[t]] = t + 1;
-      }
-      etacharge ch(true, n, nb0);
-      T = 68 * int64_t{nb0} + etas_transposed_marked<A>(lu, tol, bval, xidx, &cnt, run.marks, ch) +
-          8 * int64_t{nb0} + 384;
-      list = xidx;
-    }
-    w = T + (lu->lnnzfact == 0 ? 4 + run.copy_through(cnt, list) : run.solve(cnt, list));
-    *nx = run.kept;
-  } else {
-    w = run.solve(nb0, bidx);
-    *nx = run.kept;
-    lu->usolvennz = run.kept;
+  switch (kind) {
+    case LUX_LCOL:
+      w = lux_lsolvecolkernel<A>(run, *nb, bidx, nx);
+      break;
+    case LUX_LROW:
+      w = lux_lsolverowkernel<A>(run, *nb, bidx, nx);
+      break;
+    case LUX_UCOL:
+      w = lux_usolvecolkernel<A>(run, *nb, bidx, nx);
+      break;
+    default:
+      w = lux_usolverowkernel<A>(run, *nb, bidx, nx);
+      break;
   }
   *nb = 0;
   *work = w;
@@ -337,7 +405,7 @@ int32_t usolvepartial(luxt<typename A::V> *lu, int32_t flag, double tol, const t
   const int64_t m = lu->maxdim;
   SYSENV_ASSERT(lu->sys, size1 >= static_cast<uint64_t>(8 * m + 64));
   SYSENV_ASSERT(lu->sys, size2 >= static_cast<uint64_t>(sizeof(V) + 4) * m + 64);
-  if (flag != 1) return LUX_NOTPROVIDED;
+  if (flag != 1) return not_provided(lu);
   int32_t *order = reinterpret_cast<int32_t *>(align64(buf1));
   int32_t *stack = order + n;
   int32_t *marks = reinterpret_cast<int32_t *>(align64(buf2));

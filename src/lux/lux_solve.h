@@ -311,11 +311,24 @@ int64_t etas_transposed(const luxt<typename A::V> *lu, double tol, int32_t nb,
   return w;
 }
 
+// The eta step of the sparse L solve. Flag 1: the etas in creation order,
+// in place on the listed result (x, xidx, nx); b and bidx are not read.
+// Otherwise: the transposed etas from the last to the first take the
+// right-hand side (nb, b, bidx) into the result. marks (zero) are left zero.
+template <class A>
+int64_t lux_applyetas(const luxt<typename A::V> *lu, int32_t flag, double tol, int32_t nb,
+                      const typename A::V *b, const int32_t *bidx, typename A::V *x, int32_t *xidx,
+                      int32_t *nx, int32_t *marks)
+{
+  if (flag == 1) return etas_forward<A>(lu, tol, x, xidx, nx, marks, false);
+  return etas_transposed<A>(lu, tol, nb, b, bidx, x, xidx, nx, marks);
+}
+
 // ---- dense solves ----
 
 template <class A>
-int64_t lsolvedense(luxt<typename A::V> *lu, int32_t flag, const typename A::V *in,
-                    typename A::V *out)
+int64_t lux_lsolvedense(luxt<typename A::V> *lu, int32_t flag, const typename A::V *in,
+                        typename A::V *out)
 {
   using V = typename A::V;
   int64_t t0 = clock_start(lu);
@@ -376,8 +389,8 @@ int64_t lsolvedense(luxt<typename A::V> *lu, int32_t flag, const typename A::V *
 }
 
 template <class A>
-int64_t usolvedense(luxt<typename A::V> *lu, int32_t flag, const typename A::V *b,
-                    typename A::V *x)
+int64_t lux_usolvedense(luxt<typename A::V> *lu, int32_t flag, const typename A::V *b,
+                        typename A::V *x)
 {
   using V = typename A::V;
   int64_t t0 = clock_start(lu);
@@ -431,9 +444,9 @@ int32_t solvedense(luxt<typename A::V> *lu, int32_t flag, const typename A::V *b
   V *t = static_cast<V *>(buffer);
   int64_t w;
   if (flag == 1)
-    w = lsolvedense<A>(lu, 1, b, t) + usolvedense<A>(lu, 1, t, x);
+    w = lux_lsolvedense<A>(lu, 1, b, t) + lux_usolvedense<A>(lu, 1, t, x);
   else
-    w = usolvedense<A>(lu, 0, b, t) + lsolvedense<A>(lu, 0, t, x);
+    w = lux_usolvedense<A>(lu, 0, b, t) + lux_lsolvedense<A>(lu, 0, t, x);
   w += 384;
   *work = w;
   clock_stop(lu, kSlotSolveDense, t0, w);
@@ -455,9 +468,9 @@ struct sparsearea {
 // transposed etas, then the L row lines (L⁻ᵀ). The result may be the
 // right-hand side itself only in the transposed solve with etas.
 template <class A>
-int64_t lsolvekernel(luxt<typename A::V> *lu, int32_t flag, double tol, int32_t nb,
-                     const typename A::V *b, const int32_t *bidx, int32_t *nx, typename A::V *x,
-                     int32_t *xidx, const sparsearea<typename A::V> &ar)
+int64_t lux_lsolvekernel(luxt<typename A::V> *lu, int32_t flag, double tol, int32_t nb,
+                         const typename A::V *b, const int32_t *bidx, int32_t *nx, typename A::V *x,
+                         int32_t *xidx, const sparsearea<typename A::V> &ar)
 {
   using V = typename A::V;
   int64_t t0 = clock_start(lu);
@@ -475,9 +488,10 @@ int64_t lsolvekernel(luxt<typename A::V> *lu, int32_t flag, double tol, int32_t 
       }
       w = 72 * int64_t{nb} + 260 + 68 * int64_t{cnt};
       *nx = cnt;
-      if (flag == 1 && lu->netas > 0) w += etas_forward<A>(lu, tol, x, xidx, nx, ar.marks, false) + 128;
+      if (flag == 1 && lu->netas > 0)
+        w += lux_applyetas<A>(lu, 1, tol, 0, nullptr, nullptr, x, xidx, nx, ar.marks) + 128;
     } else {
-      w = etas_transposed<A>(lu, tol, nb, b, bidx, x, xidx, nx, ar.marks) + 384;
+      w = lux_applyetas<A>(lu, 0, tol, nb, b, bidx, x, xidx, nx, ar.marks) + 384;
     }
     clock_stop(lu, kSlotLKernel, t0, w);
     return w;
@@ -486,7 +500,7 @@ int64_t lsolvekernel(luxt<typename A::V> *lu, int32_t flag, double tol, int32_t 
   const int32_t nbgiven = nb;
   if (!fwd) {
     if (lu->netas > 0) {
-      w += etas_transposed<A>(lu, tol, nb, b, bidx, x, xidx, nx, ar.marks) + 384;
+      w += lux_applyetas<A>(lu, 0, tol, nb, b, bidx, x, xidx, nx, ar.marks) + 384;
       b = x;
       bidx = xidx;
       nb = *nx;
@@ -573,7 +587,8 @@ int64_t lsolvekernel(luxt<typename A::V> *lu, int32_t flag, double tol, int32_t 
       w += 132 * int64_t{nb} + keptw + 132 * keptlines + 68 * keptleaves + 132 * int64_t{n};
   }
   *nx = kept;
-  if (fwd && lu->netas > 0) w += etas_forward<A>(lu, tol, x, xidx, nx, ar.marks, false) + 128;
+  if (fwd && lu->netas > 0)
+    w += lux_applyetas<A>(lu, 1, tol, 0, nullptr, nullptr, x, xidx, nx, ar.marks) + 128;
   clock_stop(lu, kSlotLKernel, t0, w);
   return w;
 }
@@ -581,9 +596,9 @@ int64_t lsolvekernel(luxt<typename A::V> *lu, int32_t flag, double tol, int32_t 
 // U: flag 1 over pivot rows and the U columns (x indexed by column);
 // otherwise over columns and the U rows (x indexed by row).
 template <class A>
-int64_t usolvekernel(luxt<typename A::V> *lu, int32_t flag, double tol, int32_t nb,
-                     const typename A::V *b, const int32_t *bidx, int32_t *nx, typename A::V *x,
-                     int32_t *xidx, const sparsearea<typename A::V> &ar)
+int64_t lux_usolvekernel(luxt<typename A::V> *lu, int32_t flag, double tol, int32_t nb,
+                         const typename A::V *b, const int32_t *bidx, int32_t *nx, typename A::V *x,
+                         int32_t *xidx, const sparsearea<typename A::V> &ar)
 {
   using V = typename A::V;
   int64_t t0 = clock_start(lu);
@@ -694,8 +709,8 @@ int32_t sparse_step(luxt<typename A::V> *lu, int32_t flag, double tol, int32_t n
   if (lu->dim == 0) return LUX_OK;
   check_sparse_buffers<A>(lu, isize, asize);
   auto ar = carve<typename A::V>(lu->dim, iwork, acc);
-  *work = IsL ? lsolvekernel<A>(lu, flag, tol, nb, b, bidx, nx, x, xidx, ar)
-              : usolvekernel<A>(lu, flag, tol, nb, b, bidx, nx, x, xidx, ar);
+  *work = IsL ? lux_lsolvekernel<A>(lu, flag, tol, nb, b, bidx, nx, x, xidx, ar)
+              : lux_usolvekernel<A>(lu, flag, tol, nb, b, bidx, nx, x, xidx, ar);
   return LUX_OK;
 }
 
@@ -744,11 +759,11 @@ int32_t solvesparse(luxt<typename A::V> *lu, int32_t flag, double tol, int32_t n
   int32_t nt = 0;
   int64_t w = 512;
   if (flag == 1) {
-    w += lsolvekernel<A>(lu, 1, tol, nb, b, bidx, &nt, tval, tidx, ar);
-    w += usolvekernel<A>(lu, 1, tol, nt, tval, tidx, nx, x, xidx, ar);
+    w += lux_lsolvekernel<A>(lu, 1, tol, nb, b, bidx, &nt, tval, tidx, ar);
+    w += lux_usolvekernel<A>(lu, 1, tol, nt, tval, tidx, nx, x, xidx, ar);
   } else {
-    w += usolvekernel<A>(lu, 0, tol, nb, b, bidx, &nt, tval, tidx, ar);
-    w += lsolvekernel<A>(lu, 0, tol, nt, tval, tidx, nx, x, xidx, ar);
+    w += lux_usolvekernel<A>(lu, 0, tol, nb, b, bidx, &nt, tval, tidx, ar);
+    w += lux_lsolvekernel<A>(lu, 0, tol, nt, tval, tidx, nx, x, xidx, ar);
   }
   *work = w;
   clock_stop(lu, kSlotSolveSparse, t0, w);

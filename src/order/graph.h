@@ -104,7 +104,47 @@ struct graphhiert {
   int32_t slots;
 };
 
-struct gainbuckett;
+// Gain buckets of the separator refinement: per side 128 lists of entries
+// (v, s) by the logarithm of gain(v, s) = w(v) − the weight of v's
+// neighbours in side 1 − s; a lower bucket holds larger gains, and within a
+// bucket the entry filed last comes first. Entry and gain of (v, s) sit at
+// index 2v + s; where holds the entry while it is filed, else null.
+struct bucketentry {
+  int32_t node;
+  bucketentry *next, *prev;
+};
+struct bucketlist {
+  bucketentry *first;
+  int64_t count;
+};
+struct gainbuckett {
+  int32_t n;
+  int32_t *gain;
+  int32_t nbuckets;       // 128
+  int32_t minbucket[2];   // lowest bucket of each side that may hold entries
+  bucketlist heads[256];  // list of bucket b of side s at 2b + s
+  bucketentry *entries;
+  bucketentry **where;
+};
+
+void bucketlist_pushfront(bucketlist *head, bucketentry *e);
+void bucketlist_remove(bucketlist *head, bucketentry *e);
+void bucketlist_clear(bucketlist *head);
+// Null when memory runs out.
+gainbuckett *graphpar_createbuckets(sysenvt *env, int32_t n, graphstatt *stat);
+void graphpar_freebuckets(const grapht *g, gainbuckett **b);
+// Files (v, s) by its stored gain; removing an entry that is not filed does
+// nothing.
+void graphpar_bucketinsert(gainbuckett *b, int32_t v, int32_t s);
+void graphpar_bucketremove(gainbuckett *b, int32_t v, int32_t s);
+// Recomputes and refiles the gains of separator node v (which: -1 both
+// sides, else that side).
+void graphpar_updategain(const grapht *g, graphstatt *stat, gainbuckett *b, const int32_t *part,
+                         int32_t v, int32_t which);
+// Moves separator node v into side s, pulling its neighbours of the other
+// side into the separator, and keeps weights, gains and lock bits in step.
+void graphpar_move(const grapht *g, graphstatt *stat, gainbuckett *b, int32_t *part, int32_t v,
+                   int32_t s, partweightt *w, uint32_t *lock);
 
 int32_t graphpar_bisect(cottont *cotton, const grapht *g, graphstatt *stat,
                         const graphparamt *param, int32_t *part, partweightt *weights,

@@ -33,12 +33,16 @@ struct halves {
   int32_t error;
 };
 
-void dissecttask(int32_t i, void *user) {
-  halves *h = static_cast<halves *>(user);
-  if (!h->g[i]) return;
+// Task i of the two-task record dissects half i into its sub-results and
+// records a failure in the error slot; a missing half answers i.
+int32_t graphpar_dissecttask(int32_t i, halves *h) {
+  if (!h->g[i]) return i;
   int32_t r = graphpar_dissect(h->cotton, h->g[i], h->stat, h->param, h->sub[i], h->depth);
   if (r != 0) h->error = r;
+  return r;
 }
+
+void dissecthalf(int32_t i, void *user) { graphpar_dissecttask(i, static_cast<halves *>(user)); }
 
 struct dissectwork {
   sysenvt *env;
@@ -91,7 +95,7 @@ int32_t dissectconnected(cottont *cotton, const grapht *g, graphstatt *stat,
     graph_free(&h.g[1]);
     return -1;
   }
-  if (cotton_for32(cotton, param->parallel, 0, 2, 1, dissecttask, &h) != 0) h.error = -1;
+  if (cotton_for32(cotton, param->parallel, 0, 2, 1, dissecthalf, &h) != 0) h.error = -1;
   graph_free(&h.g[0]);
   graph_free(&h.g[1]);
   if (h.error != 0) return h.error;

@@ -27,8 +27,8 @@ struct BlockView {
   prselim_run *run;
 };
 
-int32_t block_gather(const prslv_gatherview *view, int32_t isrow, int32_t k, int32_t *idx,
-                     double *val)
+int32_t prselim_col_view(const prslv_gatherview *view, int32_t isrow, int32_t k, int32_t *idx,
+                         double *val)
 {
   const BlockView *bv = reinterpret_cast<const BlockView *>(view);
   prselim_run *run = bv->run;
@@ -193,7 +193,7 @@ int32_t eliminate_block(prselim_run *run, int32_t R, int32_t nsteps, int32_t nst
   int32_t *outlist = run->stack;
   int32_t res = prslv_doubletonblock(run->settings, p, run->sol, run->stats, w, R, nsteps,
                                      run->steprows, run->stepcols, nullptr, &view.base,
-                                     block_gather, &root, &nout, outlist);
+                                     prselim_col_view, &root, &nout, outlist);
   if (res || run->stats->status) {
     bitvec_zero(p->numcon, run->seenbits);
     return res;
@@ -341,10 +341,9 @@ int32_t simplify_block(prselim_run *run, int32_t R, int32_t nsteps, int32_t fill
   prslv_rootcol root{0, run->colrows, run->colvals, run->blockbits};
   int32_t ntouched = 0;
   double *kept = run->rowvals;
-  int32_t res = prslv_simplifydoubletonblock(run->settings, p, run->sol, run->stats, w, R, nsteps,
-                                             run->steprows, run->stepcols, &view.base,
-                                             block_gather, kept, &root, &ntouched, run->stack,
-                                             run->seenbits);
+  int32_t res = prslv_simplifydoubletonblock(
+      run->settings, p, run->sol, run->stats, w, R, nsteps, run->steprows, run->stepcols,
+      &view.base, prselim_col_view, kept, &root, &ntouched, run->stack, run->seenbits);
   if (res || run->stats->status) {
     bitvec_zero(p->numcon, run->blockbits);
     return res;

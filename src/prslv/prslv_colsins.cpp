@@ -12,6 +12,7 @@
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "math/mathenv.h"
 #include "prslv/checkcon.h"
 #include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"
@@ -213,7 +214,7 @@ int32_t sweep(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_st
   if (work->conok[i] && *n == work->conz[i]) {
     prslv_scratch<double> coef(p->bufenv1, p->numvar);
     if (!coef.ok()) return PRSLV_SPACE;
-    for (int32_t k = 0; k < *n; ++k) coef[k] = vals[list[k]];
+    p->mathenv->k.gthr(*n, vals, coef.get(), list);
     r = prslv_solvecon(settings, p, sol, stats, work, i, *n, list, coef.get());
     compact(p, list, n);
     return r;
@@ -437,6 +438,7 @@ int32_t prslv_colsin_dual(const prslv_settings *settings, prslv *p, prslv_sol *s
         jfixed = true;
       } else if (*lo_idx >= m && *lo_idx < none && varnz[*lo_idx - m] == 1) {
         int32_t k = *lo_idx - m, kb = p->bkx[k];
+        if (kb == BK_RA || kb == BK_FX) sysenv_fatal(env, __FILE__, __LINE__, "Unexpected ranged");
         if (kb == BK_LO || kb == BK_UP) {
           r = fixkept(k, kb == BK_LO, true);
           if (r) return r;

@@ -213,8 +213,8 @@ TYPED_TEST(LuxUpdate, ConditionEstimateBoundsTheInverseNorm)
 }
 
 // The partial U solve gives the wanted entries of U⁻¹y, with buffers sized
-// by the size functions; modes that are not provided report 13 and leave the
-// vectors as they were.
+// by the size functions; modes that are not provided say so, report 13 and
+// leave the vectors as they were.
 TYPED_TEST(LuxUpdate, PartialSolveAndModesNotProvided)
 {
   using V = TypeParam;
@@ -249,6 +249,10 @@ TYPED_TEST(LuxUpdate, PartialSolveAndModesNotProvided)
   EXPECT_TRUE(std::all_of(buf.partial2.begin(), buf.partial2.end(),
                           [](unsigned char c) { return c == 0; }));
 
+  std::string log;
+  sysenv_setprintfunc(h.env.get(), 0, &log, [](void *handle, const char *text) {
+    *static_cast<std::string *>(handle) += text;
+  });
   std::vector<V> b(n, zero), x(n, zero);
   std::vector<int32_t> bidx{3}, xidx(n);
   b[3] = fromdouble<V>(2.0);
@@ -268,6 +272,8 @@ TYPED_TEST(LuxUpdate, PartialSolveAndModesNotProvided)
   EXPECT_EQ(nb, 1);
   EXPECT_EQ(nx, -7);
   EXPECT_EQ(todouble(b[3]), 2.0);
+  EXPECT_EQ(log, "\nnot implemented yet\n\nnot implemented yet\n\nnot implemented yet\n");
+  sysenv_setprintfunc(h.env.get(), 0, nullptr, nullptr);
 }
 
 TEST(LuxPreferPartial, ChoosesByCounts)

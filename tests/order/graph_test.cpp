@@ -218,6 +218,77 @@ TEST(GraphRefine, BetterRuleBalanceAndComponents) {
   randomgen_destroy(&gen);
 }
 
+// Gains map to logarithmic buckets (a lower index for a larger gain), the
+// entry filed last comes first in its bucket, and minbucket follows filing.
+TEST(GraphRefine, GainBucketsFileByLogarithmOfTheGain) {
+  OrdEnv e;
+  graphstatt s;
+  graphpar_resetstats(e.sys, &s);
+  Graph gr(8);
+  OwnedGraph g;
+  g.g = build(e, gr);
+  gainbuckett *b = graphpar_createbuckets(e.sys, 8, &s);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->nbuckets, 128);
+  EXPECT_EQ(b->minbucket[0], 2147483647);
+  const struct {
+    int32_t gain, bucket;
+  } cases[] = {{0, 63}, {1, 63}, {2, 61}, {3, 60}, {4, 59}, {5, 59}, {-1, 64}, {-2, 66}};
+  int32_t v = 0;
+  for (const auto &c : cases) {
+    b->gain[2 * v] = c.gain;
+    graphpar_bucketinsert(b, v, 0);
+    EXPECT_EQ(b->heads[2 * c.bucket].first, b->where[2 * v]) << c.gain;
+    EXPECT_EQ(b->heads[2 * c.bucket].first->node, v) << c.gain;
+    ++v;
+  }
+  EXPECT_EQ(b->minbucket[0], 59);
+  EXPECT_EQ(b->heads[2 * 63].count, 2);
+  EXPECT_EQ(b->heads[2 * 63].first->node, 1);
+  EXPECT_EQ(b->heads[2 * 63].first->next->node, 0);
+  // Removing takes the bucket from the stored gain; a second removal is a no-op.
+  graphpar_bucketremove(b, 1, 0);
+  graphpar_bucketremove(b, 1, 0);
+  EXPECT_EQ(b->where[2], nullptr);
+  EXPECT_EQ(b->heads[2 * 63].count, 1);
+  EXPECT_EQ(b->heads[2 * 63].first->node, 0);
+  graphpar_freebuckets(g.g, &b);
+  EXPECT_EQ(b, nullptr);
+}
+
+// A move into side 1 pulls the side-0 neighbours into the separator, locks
+// the moved node for both sides and keeps the weights as part sums.
+TEST(GraphRefine, MoveKeepsWeightsGainsAndLocks) {
+  OrdEnv e;
+  graphstatt s;
+  graphpar_resetstats(e.sys, &s);
+  // Path 0 - 1 - 2 - 3 - 4 with separator node 2.
+  Graph gr(5);
+  for (int32_t v = 0; v < 4; ++v) gr.edge(v, v + 1);
+  OwnedGraph g;
+  g.g = build(e, gr);
+  std::vector<int32_t> part = {0, 0, 2, 1, 1};
+  partweightt w{{2, 2, 1}};
+  gainbuckett *b = graphpar_createbuckets(e.sys, 5, &s);
+  ASSERT_NE(b, nullptr);
+  graphpar_updategain(g.g, &s, b, part.data(), 2, -1);
+  EXPECT_EQ(b->gain[2 * 2 + 0], 0);  // into side 0: node 3 joins the separator
+  EXPECT_EQ(b->gain[2 * 2 + 1], 0);
+  std::vector<uint32_t> lock(1, 0);
+  graphpar_move(g.g, &s, b, part.data(), 2, 1, &w, lock.data());
+  EXPECT_EQ(part, (std::vector<int32_t>{0, 2, 1, 1, 1}));
+  expectseparates(g.g, part, w);
+  EXPECT_EQ(lock[0] & (1u << 4), 1u << 4);  // node 2, side 0
+  EXPECT_EQ(lock[0] & (1u << 5), 1u << 5);  // node 2, side 1
+  EXPECT_EQ(lock[0] & (1u << 2), 1u << 2);  // node 1 may not go back to side 0
+  EXPECT_EQ(b->where[2 * 2], nullptr);
+  EXPECT_EQ(b->where[2 * 2 + 1], nullptr);
+  ASSERT_NE(b->where[2 * 1 + 1], nullptr);
+  EXPECT_EQ(b->gain[2 * 1 + 1], 0);  // node 1 into side 1 pulls node 0 in
+  EXPECT_EQ(s.klmoved, 1);
+  graphpar_freebuckets(g.g, &b);
+}
+
 TEST(GraphNestedDissection, OrdersAreValidAndCutFill) {
   OrdEnv e;
   cottont *cotton = cotton_create(e.sys, 4);

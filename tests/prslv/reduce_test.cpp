@@ -365,6 +365,36 @@ TEST(PrslvReduce, ReportNamesTheAnswerAndTheCounts)
 }
 
 
+TEST(PrslvReduce, TimedReportListsEveryStageAndTheAccountedShare)
+{
+  Lp original = mixed_lp();
+  PresolveFixture f(original);
+  f.settings().log_level = 1;
+  f.settings().timing_level = 1;
+  captured().clear();
+  ASSERT_EQ(reduce(f), 0);
+  const std::string &out = captured();
+  EXPECT_NE(out.find("Reductions\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Timing results\n"), std::string::npos) << out;
+  // Stages 0 to 6 with their share, the total with the accounted share, then
+  // the stages from 8 on with their seconds only.
+  for (const char *label : {"Setup            : ", "Finalize         : ", "Summary          : ",
+                            "Ini. var. fix.   : ", "End push stk.    : "})
+    EXPECT_NE(out.find(label), std::string::npos) << label << "\n" << out;
+  size_t total = out.find("Total            : ");
+  ASSERT_NE(total, std::string::npos) << out;
+  size_t eol = out.find('\n', total);
+  EXPECT_NE(out.substr(total, eol - total).find("(Accounted="), std::string::npos) << out;
+  size_t setup = out.find("Setup            : ");
+  eol = out.find('\n', setup);
+  EXPECT_EQ(out.substr(setup, eol - setup).back(), ')') << out;
+  size_t last = out.find("End push stk.    : ");
+  eol = out.find('\n', last);
+  EXPECT_EQ(out.substr(last, eol - last).find('('), std::string::npos) << out;
+  EXPECT_GT(f.stats().stage_count[2], 0);
+}
+
+
 TEST(PrslvReduce, WithoutInitialChecksFixedColumnsStillMoveIntoTheRowBounds)
 {
   // mixed_lp has x2 fixed at 0.5 in c1 and c2: its part of their activity
