@@ -438,7 +438,6 @@ int32_t prslv_colsin_dual(const prslv_settings *settings, prslv *p, prslv_sol *s
         jfixed = true;
       } else if (*lo_idx >= m && *lo_idx < none && varnz[*lo_idx - m] == 1) {
         int32_t k = *lo_idx - m, kb = p->bkx[k];
-        if (kb == BK_RA || kb == BK_FX) sysenv_fatal(env, __FILE__, __LINE__, "Unexpected ranged");
         if (kb == BK_LO || kb == BK_UP) {
           r = fixkept(k, kb == BK_LO, true);
           if (r) return r;
