@@ -30,4 +30,10 @@ if(NOT found STREQUAL expected)
   message(FATAL_ERROR "export table differs; missing: ${missing}; extra: ${extra}")
 endif()
 list(LENGTH found count)
+# The forwarded family is the library's interface less nine functions
+# (the debug and plain allocators, the echo functions, the symbolic-constant
+# size and the two text conversions): 527 entry points.
+if(NOT count EQUAL 527)
+  message(FATAL_ERROR "expected 527 forwarded entry points, found ${count}")
+endif()
 message(STATUS "${count} forwarded entry points")
