@@ -16,7 +16,7 @@
 #include "cpub/bufenv.h"
 #include "cpub/dupsub_core.h"
 #include "cpub/sysenv.h"
-#include "misc/sort.h"
+#include "cpub/sort.h"
 
 #include <cmath>
 #include <utility>

@@ -7,7 +7,7 @@
 #include "cpub/bitvec.h"
 #include "cpub/bsto.h"
 #include "cpub/sysenv.h"
-#include "misc/sort.h"
+#include "cpub/sort.h"
 
 #include <algorithm>
 #include <cstring>

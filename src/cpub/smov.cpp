@@ -11,7 +11,7 @@
 #include "cpub/bitvec.h"
 #include "cpub/bufenv.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
+#include "cpub/ivec.h"
 
 #include <algorithm>
 #include <cstring>

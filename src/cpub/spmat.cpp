@@ -9,7 +9,7 @@
 #include "cpub/spmat_kernels.h"
 #include "cpub/spmat_layout.h"
 #include "cpub/sysenv.h"
-#include "misc/sort.h"
+#include "cpub/sort.h"
 
 #include <algorithm>
 

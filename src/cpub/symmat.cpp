@@ -8,7 +8,7 @@
 #include "cpub/mathbridge.h"
 #include "cpub/rvector.h"
 #include "cpub/sysenv.h"
-#include "misc/sort.h"
+#include "cpub/sort.h"
 
 #include <utility>
 

@@ -21,7 +21,7 @@
 #include "cpub/sysenv.h"
 #include "homo/ipfacnextgen2.h"
 #include "homo/ipfacsetup.h"
-#include "ivec/ivec.h"
+#include "cpub/ivec.h"
 #include "math/mosm.h"
 #include "math/spchol.h"
 #include "order/ordsvc.h"

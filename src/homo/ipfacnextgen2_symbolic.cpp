@@ -22,7 +22,7 @@
 #include "math/mathenv.h"
 #include "math/spaat.h"
 #include "math/spchol.h"
-#include "misc/sort.h"
+#include "cpub/sort.h"
 
 // Profile work counters of the dense-column part (indices of the object's
 // work-counter array): component work, kept-block factor, mixed and

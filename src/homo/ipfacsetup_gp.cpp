@@ -16,7 +16,7 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "homo/ipfacsetup.h"
-#include "ivec/ivec.h"
+#include "cpub/ivec.h"
 #include "order/graph.h"
 #include "order/symord.h"
 

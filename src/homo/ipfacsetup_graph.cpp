@@ -16,7 +16,7 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "homo/ipfacsetup.h"
-#include "misc/sort.h"
+#include "cpub/sort.h"
 #include "order/symord.h"
 #include "order/symordcore.h"
 

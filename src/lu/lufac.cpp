@@ -16,7 +16,7 @@
 #include <limits>
 
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
+#include "cpub/ivec.h"
 #include "lu/lu.h"
 
 namespace {

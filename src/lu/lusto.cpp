@@ -11,7 +11,7 @@
 // request even after compression (the object may then drop to state 0);
 // broken invariants are fatal errors naming src/lu/lusto.
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
+#include "cpub/ivec.h"
 #include "lu/lu.h"
 
 namespace {

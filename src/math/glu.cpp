@@ -16,7 +16,7 @@
 
 #include "cpub/bitvec.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
+#include "cpub/ivec.h"
 #include "math/glu.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "cpub/rvector.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
+#include "cpub/ivec.h"
 #include "lu/lu.h"
 #include "math/lindep_impl.h"
 

@@ -14,7 +14,7 @@
 #include <cmath>
 
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
+#include "cpub/ivec.h"
 #include "lu/lu.h"
 #include "math/lindep_impl.h"
 

@@ -18,7 +18,7 @@
 
 #include "cpub/cotton.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
+#include "cpub/ivec.h"
 #include "math/mathenv_kernels.h"
 
 namespace {

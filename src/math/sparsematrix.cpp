@@ -9,7 +9,7 @@
 #include "cpub/bufenv.h"
 #include "cpub/dupsub.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
+#include "cpub/ivec.h"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 #include "cpub/dbg.h"
 #include "math/mathext.h"
 #include "math/spchol_detail.h"
-#include "misc/sort.h"
+#include "cpub/sort.h"
 #include "order/symord.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "math/spchol_detail.h"
-#include "misc/sort.h"
+#include "cpub/sort.h"
 #include "order/symord.h"
 #include "order/symordcore.h"
 

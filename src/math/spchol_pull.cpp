@@ -15,7 +15,7 @@
 #include <algorithm>
 
 #include "math/spchol_detail.h"
-#include "misc/sort.h"
+#include "cpub/sort.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <initializer_list>
 
 #include "cpub/sysenv.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "optimize/optconic_dual.h"
 #include "zolma.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cpub/sysenv.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "optimize/optconic.h"
 #include "zolma.h"
 

@@ -11,7 +11,7 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "math/mathenv.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "optimize/optconic_solve.h"
 #include "prslv/postsolv.h"
 #include "prslv/prlog.h"

@@ -10,7 +10,7 @@
 #include "cpub/sysenv.h"
 #include "intpntlco/intpntco.h"
 #include "intpntlco/intpntco_setup.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "optimize/conic/conic.h"
 #include "optimize/optconic_solve.h"
 #include "zolma.h"

@@ -12,7 +12,7 @@
 
 #include "cpub/bitvec.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
+#include "cpub/ivec.h"
 #include "order/colord.h"
 #include "order/symordcore.h"
 

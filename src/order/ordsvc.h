@@ -19,9 +19,9 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "cpub/sysfile.h"
-#include "ivec/ivec.h"
-#include "math/randomgen.h"
-#include "misc/sort.h"
+#include "cpub/ivec.h"
+#include "order/randomgen.h"
+#include "cpub/sort.h"
 
 // Scratch allocation with the call site, as the core does it.
 #define ORD_BUFALLOC(b, count, type) \

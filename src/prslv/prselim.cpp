@@ -15,7 +15,7 @@
 #include "cpub/spmat.h"
 #include "cpub/stkbuf.h"
 #include "cpub/sysenv.h"
-#include "optimize/optdef.h"
+#include "prslv/optdef.h"
 #include "prslv/checkcon.h"
 #include "prslv/prlogred.h"
 #include "prslv/prselim.h"

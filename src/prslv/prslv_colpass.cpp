@@ -19,7 +19,7 @@
 #include "cpub/spmat.h"
 #include "cpub/stkbuf.h"
 #include "cpub/sysenv.h"
-#include "misc/sort.h"
+#include "cpub/sort.h"
 #include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"
 #include "prslv/prslv_colsins.h"

@@ -10,7 +10,7 @@
 #include "cpub/bufenv.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
-#include "misc/sort.h"
+#include "cpub/sort.h"
 #include "prslv/checkcon.h"
 #include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"

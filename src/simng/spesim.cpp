@@ -12,7 +12,7 @@
 
 #include "cpub/bufenv.h"
 #include "cpub/sysenv.h"
-#include "misc/sort.h"
+#include "cpub/sort.h"
 
 namespace {
 

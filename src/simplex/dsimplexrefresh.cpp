@@ -7,7 +7,7 @@
 #include "cpub/rvector.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
+#include "cpub/ivec.h"
 #include "lu/lu.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"

@@ -6,7 +6,7 @@
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
+#include "cpub/ivec.h"
 
 namespace {
 

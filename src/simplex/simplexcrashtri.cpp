@@ -7,7 +7,7 @@
 #include "cpub/prque.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
+#include "cpub/ivec.h"
 #include "simplex/simplexcrashmatch.h"
 #include "simplex/simplexstat.h"
 

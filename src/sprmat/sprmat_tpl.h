@@ -11,8 +11,8 @@
 #include "sprmat/sprmat.h"
 
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
-#include "misc/sort.h"
+#include "cpub/ivec.h"
+#include "cpub/sort.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 #include "cpub/smov.h"
 #include "cpub/sossm.h"
 #include "cpub/symmat.h"
-#include "misc/sort.h"
+#include "cpub/sort.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmabuf.h"
 #include "zolma/zolmadef.h"

@@ -12,7 +12,7 @@
 #include "cpub/cotton.h"
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "optimize/optconic.h"
 #include "optimize/optconic_solve.h"
 #include "zolma.h"

@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "cpub/sossm.h"
-#include "misc/sort.h"
+#include "cpub/sort.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmasys.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cpub/sysenv.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "zolma.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmacoutil.h"

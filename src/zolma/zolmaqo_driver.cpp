@@ -11,7 +11,7 @@
 #include "cpub/cotton.h"
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "optimize/optconic.h"
 #include "zolma.h"
 #include "zolma/resreport.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "math/math_fixture.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "optimize/optconic_dual.h"
 #include "zolma.h"
 

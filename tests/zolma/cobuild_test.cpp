@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "math/mosm.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "cotask_fixture.h"
 #include "zolma.h"
 #include "zolma/zolmaco.h"

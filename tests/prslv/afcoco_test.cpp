@@ -8,7 +8,7 @@
 #include "cpub/fatal_expect.h"
 #include "cpub/test_env.h"
 #include "math/math_fixture.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // the same input always draws the same sequence.
 //
 // Failure meaning: creation gives none when the record cannot be allocated.
-#ifndef ZOLMA_MATH_RANDOMGEN_H
-#define ZOLMA_MATH_RANDOMGEN_H
+#ifndef ZOLMA_ORDER_RANDOMGEN_H
+#define ZOLMA_ORDER_RANDOMGEN_H
 
 #include <cstdint>
 

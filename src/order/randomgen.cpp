@@ -1,6 +1,6 @@
 // MT19937 (see randomgen.h): the state of 624 words is regenerated all at
 // once every 624 draws, and each draw tempers one state word.
-#include "math/randomgen.h"
+#include "order/randomgen.h"
 
 #include "cpub/sysenv.h"
 

@@ -3,7 +3,7 @@
 // type) and instantiated per width by the named kernels of ivec.h. The loops
 // are plain loops over contiguous memory that the compiler vectorizes; fills
 // and copies go through block fill and block copy. Nothing here allocates.
-#include "ivec/ivec.h"
+#include "cpub/ivec.h"
 
 #include "cpub/sysenv.h"
 

@@ -1,4 +1,4 @@
-#include "ivec/ivec.h"
+#include "cpub/ivec.h"
 
 #include "cpub/sysenv.h"
 

@@ -11,8 +11,8 @@
 // Out of memory is a result (null or 0); every broken precondition (code
 // range, minimum dimension, capacity, free member slots, index range, active
 // bit) is an assertion of the system environment.
-#ifndef ZOLMA_OPTIMIZE_AFCOCO_H
-#define ZOLMA_OPTIMIZE_AFCOCO_H
+#ifndef ZOLMA_PRSLV_AFCOCO_H
+#define ZOLMA_PRSLV_AFCOCO_H
 
 #include <cstdint>
 

@@ -12,8 +12,8 @@
 // Failure meaning: work space that is too small is a fatal assertion. Double
 // keys must not be NaN; keys of a counting or grouping sort must lie in their
 // ranges; keys of sort_identityperm must be non-negative.
-#ifndef ZOLMA_MISC_SORT_H
-#define ZOLMA_MISC_SORT_H
+#ifndef ZOLMA_CPUB_SORT_H
+#define ZOLMA_CPUB_SORT_H
 
 #include <cstdint>
 

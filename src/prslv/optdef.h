@@ -2,8 +2,8 @@
 // time limit, 2 ticks limit, 3 user stop) to the internal stop code that the
 // optimizers, presolve and the dependency check return. An answer outside
 // 0..3 is an internal error (assertion).
-#ifndef ZOLMA_OPTIMIZE_OPTDEF_H
-#define ZOLMA_OPTIMIZE_OPTDEF_H
+#ifndef ZOLMA_PRSLV_OPTDEF_H
+#define ZOLMA_PRSLV_OPTDEF_H
 
 #include <cstdint>
 

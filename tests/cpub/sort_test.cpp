@@ -1,4 +1,4 @@
-#include "misc/sort.h"
+#include "cpub/sort.h"
 
 #include "cpub/sysenv.h"
 

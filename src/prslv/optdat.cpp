@@ -1,5 +1,5 @@
 // Names, bound violation and bound lines of the optimizer data module.
-#include "optimize/optdat.h"
+#include "prslv/optdat.h"
 
 #include <cstdio>
 

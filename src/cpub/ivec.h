@@ -8,8 +8,8 @@
 // arrays. Counts are 64-bit unless the name ends in `i` or the declaration says
 // int32_t. A count of zero or below does nothing (or gives 0). Copies require
 // disjoint ranges except where stated.
-#ifndef ZOLMA_IVEC_IVEC_H
-#define ZOLMA_IVEC_IVEC_H
+#ifndef ZOLMA_CPUB_IVEC_H
+#define ZOLMA_CPUB_IVEC_H
 
 #include <cstdint>
 

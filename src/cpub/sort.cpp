@@ -6,7 +6,7 @@
 // is <= p, the keys equal to p are moved to the frame's end, where they are
 // final. The exact exchanges fix the order of equal keys, which callers see in
 // their companion arrays.
-#include "misc/sort.h"
+#include "cpub/sort.h"
 
 #include "cpub/sysenv.h"
 

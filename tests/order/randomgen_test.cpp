@@ -1,4 +1,4 @@
-#include "math/randomgen.h"
+#include "order/randomgen.h"
 
 #include "cpub/sysenv.h"
 

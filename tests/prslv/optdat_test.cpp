@@ -6,8 +6,8 @@
 
 #include "cpub/fatal_expect.h"
 #include "cpub/test_env.h"
-#include "optimize/optdat.h"
-#include "optimize/optdef.h"
+#include "prslv/optdat.h"
+#include "prslv/optdef.h"
 
 namespace {
 

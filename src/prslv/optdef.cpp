@@ -1,5 +1,5 @@
 // The progress-answer map: a four-entry table.
-#include "optimize/optdef.h"
+#include "prslv/optdef.h"
 
 #include "cpub/sysenv.h"
 

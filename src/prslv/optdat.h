@@ -5,8 +5,8 @@
 // OPTDAT_NAMELEN characters with a terminated ASCII text. Nothing here fails.
 // The optimizer data module adds its other name writers and status lines
 // here.
-#ifndef ZOLMA_OPTIMIZE_OPTDAT_H
-#define ZOLMA_OPTIMIZE_OPTDAT_H
+#ifndef ZOLMA_PRSLV_OPTDAT_H
+#define ZOLMA_PRSLV_OPTDAT_H
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // Entry i's members occupy members[offset[i] .. offset[i] + dim[i]); the
 // offset of an entry is the number of members appended before it, so growing
 // the member store keeps every offset.
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 
 #include <algorithm>
 #include <cstring>
