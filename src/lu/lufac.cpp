@@ -15,8 +15,8 @@
 #include <cmath>
 #include <limits>
 
-#include "cpub/sysenv.h"
 #include "cpub/ivec.h"
+#include "cpub/sysenv.h"
 #include "lu/lu.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "math/spchol_detail.h"
 #include "cpub/sort.h"
+#include "math/spchol_detail.h"
 #include "order/symord.h"
 #include "order/symordcore.h"
 

@@ -9,9 +9,9 @@
 
 #include "cpub/sysenv.h"
 #include "math/mosm.h"
-#include "prslv/afcoco.h"
 #include "optimize/optconic_dual.h"
 #include "optimize/optconic_solve.h"
+#include "prslv/afcoco.h"
 #include "prslv/optdef.h"
 #include "zolma.h"
 

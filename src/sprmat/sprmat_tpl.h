@@ -10,9 +10,9 @@
 
 #include "sprmat/sprmat.h"
 
-#include "cpub/sysenv.h"
 #include "cpub/ivec.h"
 #include "cpub/sort.h"
+#include "cpub/sysenv.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Checks that the lines changed since a base commit follow .clang-format.
+# Only the changed lines of the working tree (committed or not; new files once
+# added to git) are judged, moved files only where their text changed; the
+# rest of the tree keeps its layout. Prints the formatting the changed lines
+# should have and fails when it differs.
+#
+#   scripts/check-format.sh [BASE]    (BASE: the merge base with main)
+#
+# `scripts/check-format.sh BASE | patch -p0` applies the suggested formatting.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+base=${1:-$(git merge-base HEAD main)}
+formatdiff=${CLANG_FORMAT_DIFF:-$(command -v clang-format-diff || command -v clang-format-diff-14)}
+out=$(git diff -M -U0 --no-color "$base" -- \
+        src tests bench forward java matlab python server examples include \
+        ":(exclude)tests/data" |
+      "$formatdiff" -p1 -regex '.*\.(c|cc|cpp|h|hpp)')
+if [ -z "$out" ]; then
+  echo "check-format: the lines changed since ${base:0:12} follow .clang-format"
+  exit 0
+fi
+printf '%s\n' "$out"
+echo "check-format: the changed lines above differ from .clang-format" >&2
+exit 1
