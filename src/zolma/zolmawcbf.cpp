@@ -574,17 +574,11 @@ void cbfwriter::dcoord()
 
 int32_t zolmawcbf_write(zlmtaskt *task, ZLM::IO::AbstractWriter &out)
 {
-  try {
+  return zolmaerror_guard(task, [&]() -> int32_t {
     ZLM::IO::BufferedWriter buffered(out, WRITE_BUFFER, false);
     cbfwriter writer(task, buffered);
     const int32_t r = writer.write();
     buffered.flush();
     return r;
-  } catch (const ZLM::ZolmaError &e) {
-    return e.code();
-  } catch (const std::bad_alloc &) {
-    return resreport_err_space(SRC, __LINE__, task);
-  } catch (...) {
-    return resreport_err_unknown(SRC, __LINE__, task);
-  }
+  });
 }
