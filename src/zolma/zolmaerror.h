@@ -8,7 +8,9 @@
 // - zolmaerror_raise raises a code that was just reported;
 // - zolmaerror_guard runs the work of an exported function: a raised code
 //   passes unchanged, memory exhaustion becomes ZLM_RES_ERR_SPACE and
-//   anything else ZLM_RES_ERR_UNKNOWN, each reported on the task.
+//   anything else ZLM_RES_ERR_UNKNOWN, each reported on the task;
+// - zolmaerror_guarded does the same inside another frame and raises the
+//   code instead of returning it.
 #ifndef ZOLMA_ZOLMA_ZOLMAERROR_H
 #define ZOLMA_ZOLMA_ZOLMAERROR_H
 
@@ -54,6 +56,18 @@ int32_t zolmaerror_guard(zlmtaskt *task, Work &&work)
   } catch (...) {
     return resreport_err_unknown(__FILE__, __LINE__, task);
   }
+}
+
+// The guard for work called from inside another frame (a writer under a
+// file dispatch): the code the guard ends with is raised again, so that a
+// raised code passes unchanged and anything else is reported once.
+template <class Work>
+void zolmaerror_guarded(zlmtaskt *task, Work &&work)
+{
+  zolmaerror_check(zolmaerror_guard(task, [&]() -> int32_t {
+    work();
+    return ZLM_RES_OK;
+  }));
 }
 
 #endif

@@ -586,13 +586,5 @@ void wopf_write_stream(zlmtaskt *task, const int32_t options[10], ZLM::IO::Abstr
 {
   const wopf_options o{options[0], options[1], options[2], options[3], options[4],
                        options[5], options[6], options[7], options[8], options[9]};
-  try {
-    wopf_write_task(task, o, out);
-  } catch (const ZLM::ZolmaError &) {
-    throw;
-  } catch (const std::bad_alloc &) {
-    throw ZLM::ZolmaError(resreport_err_space(SRC, __LINE__, task));
-  } catch (...) {
-    throw ZLM::ZolmaError(resreport_err_unknown(SRC, __LINE__, task));
-  }
+  zolmaerror_guarded(task, [&] { wopf_write_task(task, o, out); });
 }

@@ -932,13 +932,10 @@ void wptf_write_task(zlmtaskt *task, writer &w) { ptfwriter(task, w).write(); }
 
 void wptf_write_stream(zlmtaskt *task, ZLM::IO::AbstractWriter &out)
 {
-  try {
+  // A code raised by the writer passes unchanged.
+  zolmaerror_guarded(task, [&] {
     ZLM::IO::BufferedWriter buffered(out, WRITE_BUFFER, false);
     wptf_write_task(task, buffered);
     if (!buffered.flush_buffer()) throw ZLM::IO::OutputError(SRC, __LINE__);
-  } catch (const std::bad_alloc &) {
-    throw ZLM::ZolmaError(resreport_err_space(SRC, __LINE__, task));
-  } catch (...) {
-    throw ZLM::ZolmaError(resreport_err_unknown(SRC, __LINE__, task));
-  }
+  });
 }
