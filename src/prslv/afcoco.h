@@ -6,7 +6,8 @@
 //
 // This holds the operations that presolve and its reductions use (create,
 // release, weight vectors, append, reserve, member access, activity); the
-// conic front end adds its copy and its other append forms here.
+// conic front end adds its copy and its other append forms here. The list
+// lives with presolve, the lowest of the folders that use it.
 //
 // Out of memory is a result (null or 0); every broken precondition (code
 // range, minimum dimension, capacity, free member slots, index range, active

@@ -4,7 +4,8 @@
 // internal error. Name writers fill a caller buffer of at least
 // OPTDAT_NAMELEN characters with a terminated ASCII text. Nothing here fails.
 // The optimizer data module adds its other name writers and status lines
-// here.
+// here. It lives with presolve, the lowest of the folders that use it (the
+// simplex and the conic front end build on presolve).
 #ifndef ZOLMA_PRSLV_OPTDAT_H
 #define ZOLMA_PRSLV_OPTDAT_H
 
