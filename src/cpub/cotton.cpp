@@ -11,8 +11,8 @@
 // and raises unsafe_wait otherwise.
 #include "cpub/cotton.h"
 
+#include "cpub/ivec.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/global_control.h>

@@ -15,8 +15,8 @@
 
 #include "cpub/bufenv.h"
 #include "cpub/dupsub_core.h"
+#include "cpub/sort.h"
 #include "cpub/sysenv.h"
-#include "misc/sort.h"
 
 #include <cmath>
 #include <utility>

@@ -6,8 +6,8 @@
 
 #include "cpub/bitvec.h"
 #include "cpub/bsto.h"
+#include "cpub/sort.h"
 #include "cpub/sysenv.h"
-#include "misc/sort.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,8 +10,8 @@
 
 #include "cpub/bitvec.h"
 #include "cpub/bufenv.h"
+#include "cpub/ivec.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,10 +6,10 @@
 // rebuild reclaims. Builders count first and then write every entry once.
 #include "cpub/spmat.h"
 
+#include "cpub/sort.h"
 #include "cpub/spmat_kernels.h"
 #include "cpub/spmat_layout.h"
 #include "cpub/sysenv.h"
-#include "misc/sort.h"
 
 #include <algorithm>
 

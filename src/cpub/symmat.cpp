@@ -7,8 +7,8 @@
 #include "cpub/bufenv.h"
 #include "cpub/mathbridge.h"
 #include "cpub/rvector.h"
+#include "cpub/sort.h"
 #include "cpub/sysenv.h"
-#include "misc/sort.h"
 
 #include <utility>
 

@@ -49,14 +49,21 @@ enum : int32_t {
   IPFAC_IPAR_LOGLEVEL = 1,
   IPFAC_IPAR_PROFILE = 2,
   IPFAC_IPAR_GPSEEDS = 3,
+  IPFAC_IPAR_REFINE = 4,  // refinement and factorization mode chosen by the optimizer
   IPFAC_IPAR_DENSECOLS = 5,
+  IPFAC_IPAR_PIVOTMODE = 6,  // 0 or 1: the Cholesky's pivot mode less one
   IPFAC_IPAR_DUMPML = 7,
   IPFAC_IPAR_DUMPGP = 8,
   IPFAC_IPAR_DUMPFINAL = 9,
 };
 
-// Double setting 2: absolute regularization of the numeric factorization.
-enum : int32_t { IPFAC_RTOL_ABSSREGU = 2 };
+// Double settings of the numeric factorization, handed to the Cholesky as its
+// pivot tolerance, absolute and relative regularization.
+enum : int32_t {
+  IPFAC_DPAR_RELTOL = 1,
+  IPFAC_RTOL_ABSSREGU = 2,
+  IPFAC_DPAR_RELREG = 3,
+};
 
 // Ordering-method codes of the set-up (the task's order method 1..5 maps
 // through 1, 5, 2, 3, 4; anything else gives 0).

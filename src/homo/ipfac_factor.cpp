@@ -334,7 +334,7 @@ int32_t ipfac_factorkernel(ipfact *f, const double *colscale, const spm32t *xcol
   SYSENV_ASSERT(env, !rhsflag || f->keepscratch);
   SYSENV_ASSERT(env, !rhsflag || f->n == 0 || rhswork);
   SYSENV_ASSERT(env, !(rhsflag || f->keepscratch) || f->n == 0 || f->fin.scalefunc);
-  SYSENV_ASSERT(env, f->iparam[6] == 0 || f->iparam[6] == 1);
+  SYSENV_ASSERT(env, f->iparam[IPFAC_IPAR_PIVOTMODE] == 0 || f->iparam[IPFAC_IPAR_PIVOTMODE] == 1);
   systimert t1;
   ipfac_phasebegin(f, &t1);
   int64_t ticks = osutil_now();
@@ -343,7 +343,7 @@ int32_t ipfac_factorkernel(ipfact *f, const double *colscale, const spm32t *xcol
   double *xcopy = nullptr, *ycopy = nullptr;
   if (result == 0) {
     if (f->m >= 1) {
-      spchol_putintparam(f->chol, SPCHOL_IPAR_PIVOTMODE, f->iparam[6] + 1);
+      spchol_putintparam(f->chol, SPCHOL_IPAR_PIVOTMODE, f->iparam[IPFAC_IPAR_PIVOTMODE] + 1);
       spchol_clearvalues(f->chol);
     }
     int32_t failed = 0;
@@ -359,7 +359,7 @@ int32_t ipfac_factorkernel(ipfact *f, const double *colscale, const spm32t *xcol
       // The kernel's own right-hand side, forward-solved with the tau
       // columns: tau eliminated, back-substituted and refined.
       double tau = *rhstau, nrm = 0.0;
-      bool refine = f->iparam[4] >= 1;
+      bool refine = f->iparam[IPFAC_IPAR_REFINE] >= 1;
       result = ipfac_solvestages(f, xcopy, ycopy, rhsy, &tau, rhsaux, rhswork,
                                  refine ? &nrm : nullptr);
       if (result == 0 && refine)

@@ -87,7 +87,7 @@ double norm3(ipfact *f, const double *x, const double *y, double tau) {
 int32_t ipfac_refine(ipfact *f, const double *xrhs, const double *, const double *yrhs,
                      const double *taurhs, const double *tau2, double nrm0, double *x, double *,
                      double *y, double *tau, double *z) {
-  int32_t maxit = f->iparam[4];
+  int32_t maxit = f->iparam[IPFAC_IPAR_REFINE];
   if (maxit < 1) return 0;
   SYSENV_ASSERT(f->env, f->nbar == 0);
   systimert t137;

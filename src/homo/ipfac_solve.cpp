@@ -204,7 +204,7 @@ int32_t ipfac_solve(ipfact *f, const double *tau2, int32_t mode, double *x, doub
     status = ipfac_forward(f, yw);
   }
   if (status == 0) {
-    bool refine = f->iparam[4] > 0;
+    bool refine = f->iparam[IPFAC_IPAR_REFINE] > 0;
     double nrm = 0.0;
     status = ipfac_solvestages(f, xw, yw, y, &tauw, tau2, z, refine ? &nrm : nullptr);
     if (status == 0 && refine)

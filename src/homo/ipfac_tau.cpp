@@ -187,7 +187,8 @@ int32_t ipfac_taupivot(ipfact *f, int32_t rhsflag, double *ycopy) {
   if (result == 0) result = backhalf(f, uf, sy + m, nullptr, w, r, wsum, rsum, &qf);
   if (result == 0)
     result = backhalf(f, ug, sy + 2 * static_cast<int64_t>(m), in.tauy, w, r, wsum, rsum, &qg);
-  bool regularized = f->dparam[2] > 0.0 || f->dparam[3] > 0.0 || f->counts[18] > 0;
+  bool regularized = f->dparam[IPFAC_RTOL_ABSSREGU] > 0.0 || f->dparam[IPFAC_DPAR_RELREG] > 0.0 ||
+                     f->counts[18] > 0;
   double FmG = qf - qg;
   if (result == 0 && regularized) {
     FmG = 0.0;

@@ -15,6 +15,7 @@
 #include "cpub/bufenv.h"
 #include "cpub/cotton.h"
 #include "cpub/dbg.h"
+#include "cpub/sort.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "homo/ipfacnextgen2.h"
@@ -22,7 +23,6 @@
 #include "math/mathenv.h"
 #include "math/spaat.h"
 #include "math/spchol.h"
-#include "misc/sort.h"
 
 // Profile work counters of the dense-column part (indices of the object's
 // work-counter array): component work, kept-block factor, mixed and

@@ -13,11 +13,11 @@
 
 #include "cpub/bitvec.h"
 #include "cpub/bufenv.h"
+#include "cpub/ivec.h"
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "homo/ipfacsetup.h"
-#include "ivec/ivec.h"
 
 void ipfacsetup_clearflags(int32_t n, int32_t nw, int32_t np, int32_t *adense, int32_t *wdense,
                            int32_t *pdense) {

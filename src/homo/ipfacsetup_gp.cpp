@@ -11,12 +11,12 @@
 
 #include "cpub/bufenv.h"
 #include "cpub/cotton.h"
+#include "cpub/ivec.h"
 #include "cpub/osutil.h"
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "homo/ipfacsetup.h"
-#include "ivec/ivec.h"
 #include "order/graph.h"
 #include "order/symord.h"
 

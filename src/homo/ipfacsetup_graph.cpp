@@ -12,11 +12,11 @@
 #include <cstring>
 
 #include "cpub/bufenv.h"
+#include "cpub/sort.h"
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "homo/ipfacsetup.h"
-#include "misc/sort.h"
 #include "order/symord.h"
 #include "order/symordcore.h"
 

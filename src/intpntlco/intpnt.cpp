@@ -149,11 +149,10 @@ int32_t intpnt_rowform(spmatt *A, spmatt **At, spmatt **Atown) {
 void intpnt_facsettings(ipfact *fac, const intpntsettingst *sett, const char *name,
                         int32_t densecols) {
   ipfac_putname(fac, name);
-  ipfac_putintparam(fac, 5, densecols);
-  ipfac_putintparam(fac, 9, 0);
-  ipfac_putintparam(fac, 2, 0);
-  ipfac_putintparam(fac, 3, sett->gpnumseeds);
-  ipfac_putintparam(fac, 2, sett->timinglevel);
+  ipfac_putintparam(fac, IPFAC_IPAR_DENSECOLS, densecols);
+  ipfac_putintparam(fac, IPFAC_IPAR_DUMPFINAL, 0);
+  ipfac_putintparam(fac, IPFAC_IPAR_GPSEEDS, sett->gpnumseeds);
+  ipfac_putintparam(fac, IPFAC_IPAR_PROFILE, sett->timinglevel);
   ipfac_putordermethod(fac,
                        sett->ordermethod >= 1 && sett->ordermethod <= 5 ? sett->ordermethod : 0);
 }

@@ -95,6 +95,26 @@ enum : int32_t {
   OPTINFO_NUMTICK = 11,
 };
 
+// Integer items the conic interior point writes.
+enum : int32_t {
+  OPTINFO_INT_ITER = 36,         // iterations made
+  OPTINFO_INT_FIRSTRETRY = 39,   // first iteration with a repeated attempt (-1: none)
+  OPTINFO_INT_REFINESTEPS = 40,  // refinement steps of the Newton solves
+  OPTINFO_INT_FIRSTRAISE = 41,   // first iteration with a raised regularization (-1: none)
+  OPTINFO_INT_CORRTRIED = 42,    // extra correctors tried
+  OPTINFO_INT_CORRTAKEN = 43,    // extra correctors accepted
+};
+// Double items of the progress report.
+enum : int32_t {
+  OPTINFO_DOU_POBJ = 1,
+  OPTINFO_DOU_DOBJ = 2,
+  OPTINFO_DOU_MU = 3,
+  OPTINFO_DOU_PFEAS = 4,
+  OPTINFO_DOU_DFEAS = 5,
+  OPTINFO_DOU_GFEAS = 6,      // gap infeasibility scaled by the tau scale
+  OPTINFO_DOU_ROWSTATUS = 7,  // the status value of the iteration row
+};
+
 struct optinfot {
   int32_t result;                         // result code of the run
   systimert marks[OPTINFO_NUMMARK];       // 0 start and 1 end of the method

@@ -13,9 +13,9 @@ namespace {
 int32_t ipfacfactor(intpntcot *st, intpntco_scalingt *sc, void *) {
   ipfact *fac = st->fac;
   if (!fac) return -1;
-  ipfac_putdouparam(fac, 1, 1e-14);
-  ipfac_putdouparam(fac, 3, 0.0);
-  ipfac_putdouparam(fac, 2, st->regabs);
+  ipfac_putdouparam(fac, IPFAC_DPAR_RELTOL, 1e-14);
+  ipfac_putdouparam(fac, IPFAC_DPAR_RELREG, 0.0);
+  ipfac_putdouparam(fac, IPFAC_RTOL_ABSSREGU, st->regabs);
   return ipfac_factorkernel(fac, sc->nediag, st->lrcols, st->lrweight, st->pairp, st->pairq,
                             sc->sdpw, st->amat, nullptr, st->sdpcon, 0, nullptr, 0, nullptr,
                             nullptr, nullptr, nullptr, nullptr, 0);

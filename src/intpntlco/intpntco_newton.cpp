@@ -481,7 +481,9 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_scalingt *sc, double *x, doub
   if (refine) {
     const int32_t maxsteps = st->numexp + st->numpow > 0 ? 100 : 3;
     for (int32_t k = 1; k <= maxsteps; ++k) {
-      if (st->info) optinfo_putint(st->info, 40, optinfo_getint(st->info, 40) + 1);
+      if (st->info)
+        optinfo_putint(st->info, OPTINFO_INT_REFINESTEPS,
+                       optinfo_getint(st->info, OPTINFO_INT_REFINESTEPS) + 1);
       // Residual (with the right-hand side subtracted) as the new right-hand side.
       intpntco_reducedsolve(st, sc, c.x, c.X, c.z, c.f, c.y, ex, ez, ef, ey, w);
       const double dt = -(eg + blockdot(st, gx, gz, gf, gy, c)) / denom;

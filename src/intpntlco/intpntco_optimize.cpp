@@ -619,14 +619,14 @@ void intpntco_reportprogress(run &r, int32_t code) {
   intpntcot *st = r.st;
   const intpntco_scalingt &sc = r.sc;
   if (st->info) {
-    optinfo_putint(st->info, 36, sc.iter);
-    optinfo_putdouble(st->info, 1, sc.pobj);
-    optinfo_putdouble(st->info, 2, sc.dobj);
-    optinfo_putdouble(st->info, 4, sc.pfeas);
-    optinfo_putdouble(st->info, 5, sc.dfeas);
-    optinfo_putdouble(st->info, 6, sc.gfeas * sc.tauscale);
-    optinfo_putdouble(st->info, 3, sc.mu);
-    optinfo_putdouble(st->info, 7, sc.rowstatus);
+    optinfo_putint(st->info, OPTINFO_INT_ITER, sc.iter);
+    optinfo_putdouble(st->info, OPTINFO_DOU_POBJ, sc.pobj);
+    optinfo_putdouble(st->info, OPTINFO_DOU_DOBJ, sc.dobj);
+    optinfo_putdouble(st->info, OPTINFO_DOU_PFEAS, sc.pfeas);
+    optinfo_putdouble(st->info, OPTINFO_DOU_DFEAS, sc.dfeas);
+    optinfo_putdouble(st->info, OPTINFO_DOU_GFEAS, sc.gfeas * sc.tauscale);
+    optinfo_putdouble(st->info, OPTINFO_DOU_MU, sc.mu);
+    optinfo_putdouble(st->info, OPTINFO_DOU_ROWSTATUS, sc.rowstatus);
   }
   if (st->progress) {
     const int32_t answer = st->progress(st->cbhandle, code, st->info);
@@ -906,7 +906,9 @@ void intpntco_multcorr(run &r) {
   auto clip = [&](double v) { return std::fmax(lo - v, 0.0) - std::fmax(v - hi, 0.0); };
   while (count < r.numcorr) {
     if (st->status) return;
-    if (st->info) optinfo_putint(st->info, 42, optinfo_getint(st->info, 42) + 1);
+    if (st->info)
+      optinfo_putint(st->info, OPTINFO_INT_CORRTRIED,
+                     optinfo_getint(st->info, OPTINFO_INT_CORRTRIED) + 1);
     double sum = 0.0;
     // Corrections in the primal buffers of the correcting direction.
     intpntco_zero(C[0], r.n);
@@ -1006,7 +1008,9 @@ void intpntco_multcorr(run &r) {
     }
     const double decr = 1.0 - anew * (1.0 - r.gamma);
     const double impr = 1.0 - decr / (1.0 - alpha * (1.0 - r.gamma));
-    if (st->info) optinfo_putint(st->info, 43, optinfo_getint(st->info, 43) + 1);
+    if (st->info)
+      optinfo_putint(st->info, OPTINFO_INT_CORRTAKEN,
+                     optinfo_getint(st->info, OPTINFO_INT_CORRTAKEN) + 1);
     ++count;
     if (st->sett->loglevel >= 4)
       sysenv_printf(st->env, "multcorr step %d: alpha=%1.3e,  impr=%1.3f,  residual decr=%1.3e\n",
@@ -1416,14 +1420,16 @@ int32_t step(run &r) {
     if (!r.retry) {
       r.retry = 1;
       r.numcorr = 0;
-      if (st->info && optinfo_getint(st->info, 39) < 0) optinfo_putint(st->info, 39, r.sc.iter);
+      if (st->info && optinfo_getint(st->info, OPTINFO_INT_FIRSTRETRY) < 0)
+        optinfo_putint(st->info, OPTINFO_INT_FIRSTRETRY, r.sc.iter);
       return st->solsta == 0 ? 1 : 0;
     }
     if (st->regabs < 1.0 && r.raises <= 1) {
       st->regabs = std::fmax(1000.0 * st->regabs, 1e-12);
       if (log >= 4) sysenv_printf(st->env, "Increasing regularization: %e.\n", st->regabs);
       ++r.raises;
-      if (st->info && optinfo_getint(st->info, 41) < 0) optinfo_putint(st->info, 41, r.sc.iter);
+      if (st->info && optinfo_getint(st->info, OPTINFO_INT_FIRSTRAISE) < 0)
+        optinfo_putint(st->info, OPTINFO_INT_FIRSTRAISE, r.sc.iter);
     } else {
       if (log >= 4)
         sysenv_printf(st->env, "The optimizer is stalled with tau: %e and kappa: %e.\n", st->tau,
@@ -1487,8 +1493,8 @@ void intpntco_optimize(intpntcot *st) {
   st->status = 0;
   if (st->info) {
     sysenv_timerstart(st->env, &st->info->marks[0]);
-    optinfo_putint(st->info, 39, -1);
-    optinfo_putint(st->info, 41, -1);
+    optinfo_putint(st->info, OPTINFO_INT_FIRSTRETRY, -1);
+    optinfo_putint(st->info, OPTINFO_INT_FIRSTRAISE, -1);
   }
   r.n = st->numvar;
   r.m = st->numcon;

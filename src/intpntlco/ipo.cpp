@@ -545,7 +545,7 @@ int32_t ipo_optimize(ipoprobt *p)
     ipo_aux_free(&w);
     return r;
   }
-  ipfac_putdouparam(p->ipfac, 1, 1e-14);
+  ipfac_putdouparam(p->ipfac, IPFAC_DPAR_RELTOL, 1e-14);
   callback(p, IPO_CB_BEGIN);
   iterstate it{};
   r = ipo_dir_alloc(w, &it.P);

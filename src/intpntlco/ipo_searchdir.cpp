@@ -454,8 +454,8 @@ int32_t ipo_factor_factorsolve(ipoauxt *w, int32_t rhsflag, double t, double *dx
   ipoprobt *p = w->prob;
   if (tinycase(w, t, dy1, dtau)) return 0;
   double h = w->boosts < 2 ? 0.0 : 1e-6 * std::pow(3.1622776601683795, w->boosts - 1);
-  ipfac_putdouparam(p->ipfac, 2, h * h);
-  ipfac_putintparam(p->ipfac, 4, w->factormode);
+  ipfac_putdouparam(p->ipfac, IPFAC_RTOL_ABSSREGU, h * h);
+  ipfac_putintparam(p->ipfac, IPFAC_IPAR_REFINE, w->factormode);
   double aux = t;
   int32_t st = p->ipfac->ops->factor(
       p->ipfac, w->boosted, w->reg.dinv, w->reg.store1, w->reg.pairs, w->reg.store2, w->reg.store3,
@@ -470,7 +470,7 @@ int32_t ipo_factor_solve(ipoauxt *w, double t, double *dx, double *dy1, double *
 {
   ipoprobt *p = w->prob;
   if (tinycase(w, t, dy1, dtau)) return 0;
-  ipfac_putintparam(p->ipfac, 4, w->factormode);
+  ipfac_putintparam(p->ipfac, IPFAC_IPAR_REFINE, w->factormode);
   double aux = t;
   int32_t st = p->ipfac->ops->solve(p->ipfac, &aux, 0, dx, nullptr, dy1, dtau, scratch, nullptr);
   return ipo_factorresp(st);

@@ -53,10 +53,10 @@ int32_t ipo_predictor(ipoauxt *w, ipodirt *D)
     if (w->boosts != 0) {
       boost(w, 2);
     } else {
-      double s3 = ipfac_getdouparam(p->ipfac, 3);
+      double s3 = ipfac_getdouparam(p->ipfac, IPFAC_DPAR_RELREG);
       if (s3 <= 1e-8) {
-        double s1 = ipfac_getdouparam(p->ipfac, 1);
-        ipfac_putdouparam(p->ipfac, 3, std::fmax(100.0 * s3, s1));
+        double s1 = ipfac_getdouparam(p->ipfac, IPFAC_DPAR_RELTOL);
+        ipfac_putdouparam(p->ipfac, IPFAC_DPAR_RELREG, std::fmax(100.0 * s3, s1));
       } else {
         boost(w, 2);
       }

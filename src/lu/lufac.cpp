@@ -15,8 +15,8 @@
 #include <cmath>
 #include <limits>
 
+#include "cpub/ivec.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
 #include "lu/lu.h"
 
 namespace {

@@ -10,8 +10,8 @@
 // Failure meaning: 12 when the storage below the L file cannot hold the
 // request even after compression (the object may then drop to state 0);
 // broken invariants are fatal errors naming src/lu/lusto.
+#include "cpub/ivec.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
 #include "lu/lu.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <initializer_list>
 
 #include "cpub/bitvec.h"
+#include "cpub/ivec.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
 #include "math/glu.h"
 
 namespace {

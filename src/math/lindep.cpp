@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cpub/ivec.h"
 #include "cpub/rvector.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
 #include "lu/lu.h"
 #include "math/lindep_impl.h"
 

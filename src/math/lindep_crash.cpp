@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cpub/ivec.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
 #include "lu/lu.h"
 #include "math/lindep_impl.h"
 

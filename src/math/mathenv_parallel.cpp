@@ -17,8 +17,8 @@
 #include <cstdint>
 
 #include "cpub/cotton.h"
+#include "cpub/ivec.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
 #include "math/mathenv_kernels.h"
 
 namespace {

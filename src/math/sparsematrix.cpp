@@ -8,8 +8,8 @@
 
 #include "cpub/bufenv.h"
 #include "cpub/dupsub.h"
+#include "cpub/ivec.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
 
 #include <algorithm>
 

@@ -12,9 +12,9 @@
 
 #include "cpub/bitvec.h"
 #include "cpub/dbg.h"
+#include "cpub/sort.h"
 #include "math/mathext.h"
 #include "math/spchol_detail.h"
-#include "misc/sort.h"
 #include "order/symord.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cpub/sort.h"
 #include "math/spchol_detail.h"
-#include "misc/sort.h"
 #include "order/symord.h"
 #include "order/symordcore.h"
 

@@ -14,8 +14,8 @@
 // Result 0, or 1 when the lists cannot be allocated (the previous lists stay).
 #include <algorithm>
 
+#include "cpub/sort.h"
 #include "math/spchol_detail.h"
-#include "misc/sort.h"
 
 namespace {
 

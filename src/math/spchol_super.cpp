@@ -13,7 +13,7 @@
 #include <cmath>
 
 #include "cpub/cotton.h"
-#include "ivec/ivec.h"
+#include "cpub/ivec.h"
 #include "math/spchol_detail.h"
 
 namespace {

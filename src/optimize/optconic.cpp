@@ -4,11 +4,11 @@
 #include "optimize/optconic.h"
 
 #include "cpub/sysenv.h"
-#include "optimize/afcoco.h"
 #include "optimize/optconic_dual.h"
 #include "optimize/optconic_sdpdual.h"
 #include "optimize/optconic_solve.h"
-#include "optimize/optdef.h"
+#include "prslv/afcoco.h"
+#include "prslv/optdef.h"
 
 int64_t optconic_matrixcapacity(int64_t n, int64_t nz) { return nz + n + nz / 3; }
 

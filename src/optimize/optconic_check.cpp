@@ -8,7 +8,7 @@
 #include "cpub/sysenv.h"
 #include "math/mathenv.h"
 #include "optimize/optconic_check.h"
-#include "optimize/optdat.h"
+#include "prslv/optdat.h"
 #include "zolma.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <initializer_list>
 
 #include "cpub/sysenv.h"
-#include "optimize/afcoco.h"
 #include "optimize/optconic_dual.h"
+#include "prslv/afcoco.h"
 #include "zolma.h"
 
 namespace {

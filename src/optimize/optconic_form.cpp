@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cpub/sysenv.h"
-#include "optimize/afcoco.h"
 #include "optimize/optconic.h"
+#include "prslv/afcoco.h"
 #include "zolma.h"
 
 namespace {

@@ -9,10 +9,10 @@
 
 #include "cpub/sysenv.h"
 #include "math/mosm.h"
-#include "optimize/afcoco.h"
 #include "optimize/optconic_dual.h"
 #include "optimize/optconic_solve.h"
-#include "optimize/optdef.h"
+#include "prslv/afcoco.h"
+#include "prslv/optdef.h"
 #include "zolma.h"
 
 namespace {

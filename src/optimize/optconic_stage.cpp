@@ -10,9 +10,9 @@
 #include "cpub/sysenv.h"
 #include "intpntlco/intpntco.h"
 #include "intpntlco/intpntco_setup.h"
-#include "optimize/afcoco.h"
 #include "optimize/conic/conic.h"
 #include "optimize/optconic_solve.h"
+#include "prslv/afcoco.h"
 #include "zolma.h"
 
 bool optconic_available() { return true; }

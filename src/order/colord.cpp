@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cpub/bitvec.h"
+#include "cpub/ivec.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
 #include "order/colord.h"
 #include "order/symordcore.h"
 

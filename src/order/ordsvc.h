@@ -14,14 +14,14 @@
 #include "cpub/bufenv.h"
 #include "cpub/cotton.h"
 #include "cpub/dupsub.h"
+#include "cpub/ivec.h"
 #include "cpub/osutil.h"
 #include "cpub/pqueue.h"
+#include "cpub/sort.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "cpub/sysfile.h"
-#include "ivec/ivec.h"
-#include "math/randomgen.h"
-#include "misc/sort.h"
+#include "order/randomgen.h"
 
 // Scratch allocation with the call site, as the core does it.
 #define ORD_BUFALLOC(b, count, type) \

@@ -11,7 +11,7 @@
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
-#include "optimize/optdat.h"
+#include "prslv/optdat.h"
 #include "prslv/prlogred.h"
 
 namespace {

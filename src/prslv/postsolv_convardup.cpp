@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "cpub/sysenv.h"
-#include "optimize/optdat.h"
+#include "prslv/optdat.h"
 #include "prslv/postsolv.h"
 #include "zolma.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "cpub/sysenv.h"
-#include "optimize/optdat.h"
+#include "prslv/optdat.h"
 #include "prslv/postsolv.h"
 #include "zolma.h"
 

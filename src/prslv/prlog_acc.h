@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "prslv/postsolv.h"
 #include "prslv/prlog.h"
 

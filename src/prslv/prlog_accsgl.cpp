@@ -21,7 +21,7 @@
 
 #include "cpub/sysenv.h"
 #include "math/mathext.h"
-#include "optimize/optdat.h"
+#include "prslv/optdat.h"
 #include "prslv/prlog_acc.h"
 #include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"

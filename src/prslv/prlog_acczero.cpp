@@ -20,7 +20,7 @@
 #include <limits>
 
 #include "cpub/sysenv.h"
-#include "optimize/optdat.h"
+#include "prslv/optdat.h"
 #include "prslv/prlog_acc.h"
 #include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"

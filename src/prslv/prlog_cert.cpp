@@ -15,7 +15,7 @@
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "prslv/prlog.h"
 #include "zolma.h"
 

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "cpub/sysenv.h"
-#include "optimize/optdat.h"
+#include "prslv/optdat.h"
 #include "prslv/prlogred.h"
 #include "prslv/prslvstk.h"
 #include "zolma.h"

@@ -9,7 +9,7 @@
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
-#include "optimize/optdat.h"
+#include "prslv/optdat.h"
 #include "prslv/prlog.h"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include "cpub/sysenv.h"
 #include "math/mathenv.h"
-#include "optimize/afcoco.h"
-#include "optimize/optdat.h"
+#include "prslv/afcoco.h"
+#include "prslv/optdat.h"
 #include "prslv/prlog.h"
 #include "zolma.h"
 

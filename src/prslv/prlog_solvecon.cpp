@@ -17,7 +17,7 @@
 #include <cmath>
 
 #include "cpub/sysenv.h"
-#include "optimize/optdat.h"
+#include "prslv/optdat.h"
 #include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"
 #include "prslv/prslvstk.h"

@@ -21,7 +21,7 @@
 #include "cpub/stkbuf.h"
 #include "cpub/sysenv.h"
 #include "math/mathenv.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "prslv/prlog.h"
 #include "prslv/prslvstk.h"
 

@@ -18,7 +18,7 @@
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "prslv/checkcon.h"
 #include "prslv/prlog_acc.h"
 #include "prslv/prlog_util.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cpub/sysenv.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "prslv/prlog_acc.h"
 #include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"

@@ -16,10 +16,10 @@
 #include <cmath>
 #include <vector>
 
+#include "cpub/sort.h"
 #include "cpub/spmat.h"
 #include "cpub/stkbuf.h"
 #include "cpub/sysenv.h"
-#include "misc/sort.h"
 #include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"
 #include "prslv/prslv_colsins.h"

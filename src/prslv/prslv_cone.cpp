@@ -15,7 +15,7 @@
 #include "cpub/sysenv.h"
 #include "math/mathenv.h"
 #include "math/mathext.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "prslv/prslv.h"
 
 namespace {

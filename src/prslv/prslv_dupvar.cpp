@@ -9,9 +9,9 @@
 
 #include <cmath>
 
+#include "cpub/sort.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
-#include "misc/sort.h"
 #include "prslv/checkcon.h"
 #include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"

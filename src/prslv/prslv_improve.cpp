@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cpub/bufenv.h"
+#include "cpub/sort.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
-#include "misc/sort.h"
 #include "prslv/checkcon.h"
 #include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"

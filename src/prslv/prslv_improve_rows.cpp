@@ -14,8 +14,8 @@
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
-#include "optimize/optdat.h"
 #include "prslv/checkcon.h"
+#include "prslv/optdat.h"
 #include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"
 #include "prslv/prslv_improve_ctx.h"

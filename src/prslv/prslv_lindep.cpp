@@ -17,7 +17,7 @@
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
 #include "math/lindep.h"
-#include "optimize/optdef.h"
+#include "prslv/optdef.h"
 #include "prslv/prlogred.h"
 #include "prslv/prslv_passutil.h"
 #include "zolma.h"

@@ -19,7 +19,7 @@
 #include "cpub/sysenv.h"
 #include "math/glu.h"
 #include "math/mosm.h"
-#include "optimize/optdef.h"
+#include "prslv/optdef.h"
 #include "prslv/prlogred.h"
 #include "prslv/prslv_lindep.h"
 #include "prslv/prslv_passutil.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "cpub/sysenv.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "prslv/checkcon.h"
 #include "prslv/prslv_passes.h"
 #include "prslv/reduce.h"

@@ -11,8 +11,8 @@
 #include "simng/spesim.h"
 
 #include "cpub/bufenv.h"
+#include "cpub/sort.h"
 #include "cpub/sysenv.h"
-#include "misc/sort.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+#include "cpub/ivec.h"
 #include "cpub/rvector.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
 #include "lu/lu.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "cpub/ivec.h"
 #include "cpub/prque.h"
 #include "cpub/rvector.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
 #include "lu/lu.h"
 #include "simplex/bsimplex.h"
 #include "simplex/simplexartif.h"

@@ -4,9 +4,9 @@
 // search invariant are fatal; nothing is allocated.
 #include "simplex/simplexcrashmatch.h"
 
+#include "cpub/ivec.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 // Short work space and broken singleton invariants are fatal.
 #include <cmath>
 
+#include "cpub/ivec.h"
 #include "cpub/prque.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
 #include "simplex/simplexcrashmatch.h"
 #include "simplex/simplexstat.h"
 

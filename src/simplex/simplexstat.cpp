@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "cpub/sysenv.h"
-#include "optimize/optdat.h"
+#include "prslv/optdat.h"
 #include "simplex/simplexparam.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
+#include "cpub/ivec.h"
 #include "cpub/rvector.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "zolma.h"

@@ -10,9 +10,9 @@
 
 #include "sprmat/sprmat.h"
 
+#include "cpub/ivec.h"
+#include "cpub/sort.h"
 #include "cpub/sysenv.h"
-#include "ivec/ivec.h"
-#include "misc/sort.h"
 
 #include <algorithm>
 #include <cmath>

@@ -18,13 +18,12 @@
 #include "zolma/resreport.h"
 #include "zolma/zolmaana.h"
 #include "zolma/zolmadiag.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmainfo.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
 namespace {
-
-constexpr auto check = zolmadiag_check;
 
 int32_t level(zlmtaskt *task)
 {
@@ -70,15 +69,16 @@ void storecounts(zlmtaskt *task, const Problem &P)
   const int64_t size = std::max(P.m, P.n);
   zolmadiag_array<int32_t> bk(task, size);
   zolmadiag_array<double> bl(task, size), bu(task, size);
-  if (P.m > 0) check(ZLM_getconboundslice(task, 0, P.m, bk.data(), bl.data(), bu.data()));
+  if (P.m > 0)
+    zolmaerror_check(ZLM_getconboundslice(task, 0, P.m, bk.data(), bl.data(), bu.data()));
   for (int32_t i = 0; i < P.m; ++i) c.add(bk[i]);
   int32_t binary = 0, general = 0;
   if (P.n > 0) {
-    check(ZLM_getvarboundslice(task, 0, P.n, bk.data(), bl.data(), bu.data()));
+    zolmaerror_check(ZLM_getvarboundslice(task, 0, P.n, bk.data(), bl.data(), bu.data()));
     for (int32_t j = 0; j < P.n; ++j) {
       v.add(bk[j]);
       int32_t type = 0;
-      check(ZLM_getvartype(task, j, &type));
+      zolmaerror_check(ZLM_getvartype(task, j, &type));
       if (type != ZLM_VAR_TYPE_INT) continue;
       const bool bin = (bk[j] == ZLM_BK_RA || bk[j] == ZLM_BK_FX) && bl[j] == 0.0 && bu[j] == 1.0;
       ++(bin ? binary : general);
@@ -105,31 +105,31 @@ void storecounts(zlmtaskt *task, const Problem &P)
 void afefrow(zlmtaskt *task, int64_t afe, std::vector<int32_t> &vars, std::vector<double> &vals)
 {
   int32_t nnz = 0;
-  check(ZLM_getafefrownumnz(task, afe, &nnz));
+  zolmaerror_check(ZLM_getafefrownumnz(task, afe, &nnz));
   vars.resize(static_cast<size_t>(nnz) + 1);
   vals.resize(static_cast<size_t>(nnz) + 1);
-  check(ZLM_getafefrow(task, afe, &nnz, vars.data(), vals.data()));
+  zolmaerror_check(ZLM_getafefrow(task, afe, &nnz, vars.data(), vals.data()));
   vars.resize(nnz);
   vals.resize(nnz);
 }
 
 void readproblem(zlmtaskt *task, Problem &P)
 {
-  check(ZLM_getnumcon(task, &P.m));
-  check(ZLM_getnumvar(task, &P.n));
-  check(ZLM_getnumbarvar(task, &P.numbarvar));
-  check(ZLM_getnumcone(task, &P.numcone));
-  check(ZLM_getnumacc(task, &P.numacc));
-  check(ZLM_getnumdjc(task, &P.numdjc));
+  zolmaerror_check(ZLM_getnumcon(task, &P.m));
+  zolmaerror_check(ZLM_getnumvar(task, &P.n));
+  zolmaerror_check(ZLM_getnumbarvar(task, &P.numbarvar));
+  zolmaerror_check(ZLM_getnumcone(task, &P.numcone));
+  zolmaerror_check(ZLM_getnumacc(task, &P.numacc));
+  zolmaerror_check(ZLM_getnumdjc(task, &P.numdjc));
 }
 
 void readaccs(zlmtaskt *task, Problem &P)
 {
   for (int64_t a = 0; a < P.numacc; ++a) {
     int64_t n = 0;
-    check(ZLM_getaccn(task, a, &n));
+    zolmaerror_check(ZLM_getaccn(task, a, &n));
     std::vector<int64_t> afes(static_cast<size_t>(n) + 1);
-    check(ZLM_getaccafeidxlist(task, a, afes.data()));
+    zolmaerror_check(ZLM_getaccafeidxlist(task, a, afes.data()));
     afes.resize(n);
     P.accafes.push_back(std::move(afes));
     P.accdims.push_back(n);
@@ -143,17 +143,17 @@ void storescalarized(zlmtaskt *task, const Problem &P)
   int64_t cols = P.n, nnz = 0, bartrip = 0;
   for (int32_t j = 0; j < P.numbarvar; ++j) {
     int32_t d = 0;
-    check(ZLM_getdimbarvarj(task, j, &d));
+    zolmaerror_check(ZLM_getdimbarvarj(task, j, &d));
     cols += static_cast<int64_t>(d) * (d + 1) / 2;
   }
-  check(ZLM_getnumanz64(task, &nnz));
+  zolmaerror_check(ZLM_getnumanz64(task, &nnz));
   for (const auto &afes : P.accafes)
     for (const int64_t e : afes) {
       int32_t k = 0;
-      check(ZLM_getafefrownumnz(task, e, &k));
+      zolmaerror_check(ZLM_getafefrownumnz(task, e, &k));
       nnz += k;
     }
-  check(ZLM_getnumbarablocktriplets(task, &bartrip));
+  zolmaerror_check(ZLM_getnumbarablocktriplets(task, &bartrip));
   nnz += bartrip;
   const int64_t rows = P.m + P.accrows;
   const double density =
@@ -224,7 +224,7 @@ void matrixvariables(zlmtaskt *task, int32_t s, const Problem &P, int32_t lev)
   int64_t scalarized = 0;
   for (int32_t j = 0; j < P.numbarvar; ++j) {
     int32_t d = 0;
-    check(ZLM_getdimbarvarj(task, j, &d));
+    zolmaerror_check(ZLM_getdimbarvarj(task, j, &d));
     dims[j] = d;
     scalarized += static_cast<int64_t>(d) * (d + 1) / 2;
   }
@@ -247,7 +247,7 @@ void cones(zlmtaskt *task, int32_t s, const Problem &P, int32_t lev)
   for (int32_t k = 0; k < P.numcone; ++k) {
     int32_t ct = 0, nummem = 0;
     double par = 0.0;
-    check(ZLM_getconeinfo(task, k, &ct, &par, &nummem));
+    zolmaerror_check(ZLM_getconeinfo(task, k, &ct, &par, &nummem));
     if (ct >= 0 && ct < 7) ++tally[ct];
     dims[k] = nummem;
     sum += nummem;
@@ -275,8 +275,8 @@ void accs(zlmtaskt *task, int32_t s, const Problem &P, int32_t lev)
   for (int64_t a = 0; a < P.numacc; ++a) {
     int64_t dom = 0;
     int32_t type = 0;
-    check(ZLM_getaccdomain(task, a, &dom));
-    check(ZLM_getdomaintype(task, dom, &type));
+    zolmaerror_check(ZLM_getaccdomain(task, a, &dom));
+    zolmaerror_check(ZLM_getdomaintype(task, dom, &type));
     if (type >= 0 && type < 13) ++tally[type];
   }
   if (lev < 2) return;
@@ -337,7 +337,7 @@ void constraintmatrix(zlmtaskt *task, int32_t s, const Problem &P, int32_t lev)
     zolmadiag_array<int64_t> counts(task, P.n);
     for (int32_t j = 0; j < P.n; ++j) {
       int32_t k = 0;
-      check(ZLM_getacolnumnz(task, j, &k));
+      zolmaerror_check(ZLM_getacolnumnz(task, j, &k));
       counts[j] = k;
     }
     for (const auto &afes : P.accafes)
@@ -355,23 +355,23 @@ void constraintmatrix(zlmtaskt *task, int32_t s, const Problem &P, int32_t lev)
       for (const int64_t e : afes) {
         int32_t numentr = 0;
         int64_t numterm = 0;
-        check(ZLM_getafebarfrowinfo(task, e, &numentr, &numterm));
+        zolmaerror_check(ZLM_getafebarfrowinfo(task, e, &numentr, &numterm));
         if (numentr == 0) continue;
         barvars.resize(numentr);
         std::vector<int64_t> ptr(numentr), num(numentr), idx(static_cast<size_t>(numterm) + 1);
         std::vector<double> weight(static_cast<size_t>(numterm) + 1);
-        check(ZLM_getafebarfrow(task, e, barvars.data(), ptr.data(), num.data(), idx.data(),
-                                weight.data()));
+        zolmaerror_check(ZLM_getafebarfrow(task, e, barvars.data(), ptr.data(), num.data(),
+                                           idx.data(), weight.data()));
         for (const int32_t b : barvars) ++counts[b];
       }
     int64_t numbara = 0;
-    check(ZLM_getnumbaranz(task, &numbara));
+    zolmaerror_check(ZLM_getnumbaranz(task, &numbara));
     if (numbara > 0) {
       std::vector<int64_t> idx(numbara);
-      check(ZLM_getbarasparsity(task, numbara, &numbara, idx.data()));
+      zolmaerror_check(ZLM_getbarasparsity(task, numbara, &numbara, idx.data()));
       for (int64_t k = 0; k < numbara; ++k) {
         int32_t i = 0, j = 0;
-        check(ZLM_getbaraidxij(task, idx[k], &i, &j));
+        zolmaerror_check(ZLM_getbaraidxij(task, idx[k], &i, &j));
         ++counts[j];
       }
     }
@@ -397,7 +397,7 @@ void objectiveanalysis(zlmtaskt *task, int32_t s, const Problem &P)
   if (P.n == 0) return;
   ZLM_echotask(task, s, "\n%*s  Scalar variables\n\n", 20, "");
   zolmadiag_array<double> c(task, P.n);
-  check(ZLM_getc(task, c.data()));
+  zolmaerror_check(ZLM_getc(task, c.data()));
   double lo = c[0], hi = c[0];
   Decades h;
   for (int32_t j = 0; j < P.n; ++j) {
@@ -427,7 +427,7 @@ void matrixanalysis(zlmtaskt *task, int32_t s, const Problem &P)
   Decades h;
   for (int32_t j = 0; j < P.n; ++j) {
     int32_t nz = 0;
-    check(ZLM_getacol(task, j, &nz, sub.data(), val.data()));
+    zolmaerror_check(ZLM_getacol(task, j, &nz, sub.data(), val.data()));
     for (int32_t k = 0; k < nz; ++k)
       if (val[k] != 0.0) h.add(task, val[k]);
   }
@@ -468,7 +468,7 @@ void boundsanalysis(zlmtaskt *task, int32_t s, const Problem &P)
   for (int32_t j = 0; j < P.n; ++j) {
     int32_t bk = 0;
     double bl = 0.0, bu = 0.0;
-    check(ZLM_getvarbound(task, j, &bk, &bl, &bu));
+    zolmaerror_check(ZLM_getvarbound(task, j, &bk, &bl, &bu));
     if (bk == ZLM_BK_FX) fixed.add(bl);
     if (bk == ZLM_BK_LO || bk == ZLM_BK_RA) lower.add(bl);
     if (bk == ZLM_BK_UP || bk == ZLM_BK_RA) upper.add(bu);
@@ -504,7 +504,7 @@ void analyze(zlmtaskt *task, int32_t s)
     counting = e.code();
   }
   if (level(task) >= 1) structural(task, s, P);
-  check(counting);
+  zolmaerror_check(counting);
   if (P.numbarvar > 0 && level(task) >= 2) matrixvariables(task, s, P, level(task));
   if (P.numcone > 0 && level(task) >= 1) cones(task, s, P, level(task));
   if (P.numacc > 0 && level(task) >= 1) accs(task, s, P, level(task));
@@ -597,7 +597,7 @@ ZLMrescodee ZLM_analyzeproblem(ZLMtask_t task, ZLMint32t whichstream)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   ZLM_echotask(task, whichstream, "\n%-20sAnalyzing the problem\n\n", "");
-  const int32_t r = zolmadiag_guard(task, [&] {
+  const int32_t r = zolmaerror_guard(task, [&] {
     analyze(task, whichstream);
     return 0;
   });

@@ -11,9 +11,9 @@
 #include <algorithm>
 
 #include "cpub/smov.h"
+#include "cpub/sort.h"
 #include "cpub/sossm.h"
 #include "cpub/symmat.h"
-#include "misc/sort.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmabuf.h"
 #include "zolma/zolmadef.h"

@@ -27,6 +27,7 @@
 #include "zolma/zolmabtf.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadomain.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmasol.h"
 #include "zolma/zolmatask.h"
@@ -40,11 +41,6 @@ constexpr int64_t kMaxCount = std::numeric_limits<int32_t>::max();
 using ZLM::btf::FormatError;
 using ZLM::btf::InconsistentDataError;
 using ZLM::btf::MismatchedDataError;
-
-void check(int32_t r)
-{
-  if (r != ZLM_RES_OK) throw ZLM::ZolmaError(r);
-}
 
 // The fields of the current entry, each read whole as bytes.
 class Fields {
@@ -138,22 +134,22 @@ void addvars(zlmtaskt *task, const Fields &f)
   const int64_t n = static_cast<int64_t>(bl.size());
   if (n > kMaxCount - v) throw ZLM::btf::TaskOverflowError(SRC, __LINE__);
   if (n > 0) {
-    check(ZLM_appendvars(task, static_cast<int32_t>(n)));
+    zolmaerror_check(ZLM_appendvars(task, static_cast<int32_t>(n)));
     std::vector<int32_t> bk(n);
     for (int64_t i = 0; i < n; ++i) {
-      check(ZLM_putvartype(task, static_cast<int32_t>(v + i),
-                           types[i] == 'i' ? ZLM_VAR_TYPE_INT : ZLM_VAR_TYPE_CONT));
+      zolmaerror_check(ZLM_putvartype(task, static_cast<int32_t>(v + i),
+                                      types[i] == 'i' ? ZLM_VAR_TYPE_INT : ZLM_VAR_TYPE_CONT));
       bk[i] = btf_boundkey_from_char(keys[i]);
     }
-    check(ZLM_putvarboundslice(task, v, static_cast<int32_t>(v + n), bk.data(), bl.data(),
-                               bu.data()));
+    zolmaerror_check(ZLM_putvarboundslice(task, v, static_cast<int32_t>(v + n), bk.data(),
+                                          bl.data(), bu.data()));
   }
   if (dims.empty()) return;
   const int32_t p = zolmadat_getnumbarvar(task);
   if (static_cast<int64_t>(dims.size()) > kMaxCount - p ||
       std::any_of(dims.begin(), dims.end(), [](int32_t d) { return d < 0; }))
     throw ZLM::btf::TaskOverflowError(SRC, __LINE__);
-  check(ZLM_appendbarvars(task, static_cast<int32_t>(dims.size()), dims.data()));
+  zolmaerror_check(ZLM_appendbarvars(task, static_cast<int32_t>(dims.size()), dims.data()));
 }
 
 // The size rule of a domain type; false for a letter outside the table.
@@ -190,22 +186,24 @@ void adddomains(zlmtaskt *task, const Fields &f)
     if (!domainsize(types[d], n, ok) || !ok) throw InconsistentDataError(SRC, __LINE__);
     int64_t index = 0;
     switch (types[d]) {
-    case '+': check(ZLM_appendrplusdomain(task, n, &index)); break;
-    case '-': check(ZLM_appendrminusdomain(task, n, &index)); break;
-    case '0': check(ZLM_appendrzerodomain(task, n, &index)); break;
-    case 'R': check(ZLM_appendrdomain(task, n, &index)); break;
-    case 'q': check(ZLM_appendquadraticconedomain(task, n, &index)); break;
-    case 'r': check(ZLM_appendrquadraticconedomain(task, n, &index)); break;
-    case 'e': check(ZLM_appendprimalexpconedomain(task, &index)); break;
-    case 'x': check(ZLM_appenddualexpconedomain(task, &index)); break;
-    case 'g': check(ZLM_appendprimalgeomeanconedomain(task, n, &index)); break;
-    case 'G': check(ZLM_appenddualgeomeanconedomain(task, n, &index)); break;
-    case 'V': check(ZLM_appendsvecpsdconedomain(task, n, &index)); break;
+    case '+': zolmaerror_check(ZLM_appendrplusdomain(task, n, &index)); break;
+    case '-': zolmaerror_check(ZLM_appendrminusdomain(task, n, &index)); break;
+    case '0': zolmaerror_check(ZLM_appendrzerodomain(task, n, &index)); break;
+    case 'R': zolmaerror_check(ZLM_appendrdomain(task, n, &index)); break;
+    case 'q': zolmaerror_check(ZLM_appendquadraticconedomain(task, n, &index)); break;
+    case 'r': zolmaerror_check(ZLM_appendrquadraticconedomain(task, n, &index)); break;
+    case 'e': zolmaerror_check(ZLM_appendprimalexpconedomain(task, &index)); break;
+    case 'x': zolmaerror_check(ZLM_appenddualexpconedomain(task, &index)); break;
+    case 'g': zolmaerror_check(ZLM_appendprimalgeomeanconedomain(task, n, &index)); break;
+    case 'G': zolmaerror_check(ZLM_appenddualgeomeanconedomain(task, n, &index)); break;
+    case 'V': zolmaerror_check(ZLM_appendsvecpsdconedomain(task, n, &index)); break;
     case 'p':
-      check(ZLM_appendprimalpowerconedomain(task, n, counts[d], params.data() + offset, &index));
+      zolmaerror_check(
+          ZLM_appendprimalpowerconedomain(task, n, counts[d], params.data() + offset, &index));
       break;
     case 'o':
-      check(ZLM_appenddualpowerconedomain(task, n, counts[d], params.data() + offset, &index));
+      zolmaerror_check(
+          ZLM_appenddualpowerconedomain(task, n, counts[d], params.data() + offset, &index));
       break;
     }
   }
@@ -222,8 +220,8 @@ void addmatrix(zlmtaskt *task, const Fields &f)
   runs(nnz, rows.size());
   for (size_t k = 0, o = 0; k < dims.size(); o += nnz[k], ++k) {
     int64_t index = 0;
-    check(ZLM_appendsparsesymmat(task, dims[k], nnz[k], rows.data() + o, cols.data() + o,
-                                 vals.data() + o, &index));
+    zolmaerror_check(ZLM_appendsparsesymmat(task, dims[k], nnz[k], rows.data() + o, cols.data() + o,
+                                            vals.data() + o, &index));
   }
 }
 
@@ -263,17 +261,17 @@ void addarows(zlmtaskt *task, const Fields &f)
   const int64_t m = static_cast<int64_t>(counts.size());
   if (m > 0) {
     if (m > kMaxCount - c) throw ZLM::btf::TaskOverflowError(SRC, __LINE__);
-    check(ZLM_appendcons(task, static_cast<int32_t>(m)));
+    zolmaerror_check(ZLM_appendcons(task, static_cast<int32_t>(m)));
     for (int64_t i = 0, o = 0; i < m; o += counts[i], ++i) {
       const auto row = static_cast<int32_t>(c + i);
-      check(ZLM_putarow(task, row, counts[i], cols.data() + o, vals.data() + o));
-      check(ZLM_putconbound(task, row, btf_boundkey_from_char(keys[i]), bl[i], bu[i]));
+      zolmaerror_check(ZLM_putarow(task, row, counts[i], cols.data() + o, vals.data() + o));
+      zolmaerror_check(ZLM_putconbound(task, row, btf_boundkey_from_char(keys[i]), bl[i], bu[i]));
     }
   }
   indexesbelow(rows, m);
   for (size_t k = 0, o = 0; k < rows.size(); o += t.counts[k], ++k)
-    check(ZLM_putbaraij(task, c + rows[k], t.vars[k], t.counts[k], t.matrices.data() + o,
-                        t.weights.data() + o));
+    zolmaerror_check(ZLM_putbaraij(task, c + rows[k], t.vars[k], t.counts[k], t.matrices.data() + o,
+                                   t.weights.data() + o));
 }
 
 void addfrows(zlmtaskt *task, const Fields &f)
@@ -290,16 +288,16 @@ void addfrows(zlmtaskt *task, const Fields &f)
   t.test();
   const int64_t n = static_cast<int64_t>(counts.size());
   if (n > 0) {
-    check(ZLM_appendafes(task, n));
+    zolmaerror_check(ZLM_appendafes(task, n));
     for (int64_t i = 0, o = 0; i < n; o += counts[i], ++i) {
-      check(ZLM_putafefrow(task, a + i, counts[i], cols.data() + o, vals.data() + o));
-      check(ZLM_putafeg(task, a + i, g[i]));
+      zolmaerror_check(ZLM_putafefrow(task, a + i, counts[i], cols.data() + o, vals.data() + o));
+      zolmaerror_check(ZLM_putafeg(task, a + i, g[i]));
     }
   }
   indexesbelow(rows, n);
   for (size_t k = 0, o = 0; k < rows.size(); o += t.counts[k], ++k)
-    check(ZLM_putafebarfentry(task, a + rows[k], t.vars[k], t.counts[k], t.matrices.data() + o,
-                              t.weights.data() + o));
+    zolmaerror_check(ZLM_putafebarfentry(task, a + rows[k], t.vars[k], t.counts[k],
+                                         t.matrices.data() + o, t.weights.data() + o));
 }
 
 void addacc(zlmtaskt *task, const Fields &f)
@@ -312,7 +310,7 @@ void addacc(zlmtaskt *task, const Fields &f)
   runs(counts, afes.size());
   indexesbelow(afes, a);
   for (size_t i = 0, o = 0; i < domains.size(); o += counts[i], ++i)
-    check(ZLM_appendacc(task, domains[i], counts[i], afes.data() + o, b.data() + o));
+    zolmaerror_check(ZLM_appendacc(task, domains[i], counts[i], afes.data() + o, b.data() + o));
 }
 
 void adddjc(zlmtaskt *task, const Fields &f)
@@ -327,14 +325,14 @@ void adddjc(zlmtaskt *task, const Fields &f)
   runs(termsizes, domains.size());
   runs(domsizes, afes.size());
   ZLMint64t q = 0;
-  check(ZLM_getnumdjc(task, &q));
+  zolmaerror_check(ZLM_getnumdjc(task, &q));
   const auto n = static_cast<int64_t>(numterms.size());
-  check(ZLM_appenddjcs(task, n));
+  zolmaerror_check(ZLM_appenddjcs(task, n));
   if (n > 0)
-    check(ZLM_putdjcslice(task, q, q + n, static_cast<int64_t>(domains.size()), domains.data(),
-                          static_cast<int64_t>(afes.size()), afes.data(), b.data(),
-                          static_cast<int64_t>(termsizes.size()), termsizes.data(),
-                          numterms.data()));
+    zolmaerror_check(ZLM_putdjcslice(task, q, q + n, static_cast<int64_t>(domains.size()),
+                                     domains.data(), static_cast<int64_t>(afes.size()), afes.data(),
+                                     b.data(), static_cast<int64_t>(termsizes.size()),
+                                     termsizes.data(), numterms.data()));
 }
 
 // ---- Changing entries ----------------------------------------------------------------------
@@ -343,8 +341,8 @@ void updatesense(zlmtaskt *task, const Fields &f)
 {
   const auto letter = f.scalar<uint8_t>(0);
   if (letter != '+' && letter != '-') f.formaterror(__LINE__);
-  check(ZLM_putobjsense(task, letter == '+' ? ZLM_OBJECTIVE_SENSE_MAXIMIZE
-                                            : ZLM_OBJECTIVE_SENSE_MINIMIZE));
+  zolmaerror_check(ZLM_putobjsense(
+      task, letter == '+' ? ZLM_OBJECTIVE_SENSE_MAXIMIZE : ZLM_OBJECTIVE_SENSE_MINIMIZE));
 }
 
 void updatec(zlmtaskt *task, const Fields &f)
@@ -356,9 +354,10 @@ void updatec(zlmtaskt *task, const Fields &f)
   equalcounts(t.vars, t.counts);
   equalcounts(t.weights, t.matrices);
   runs(t.counts, t.weights.size());
-  for (size_t k = 0; k < idx.size(); ++k) check(ZLM_putcj(task, idx[k], c[k]));
+  for (size_t k = 0; k < idx.size(); ++k) zolmaerror_check(ZLM_putcj(task, idx[k], c[k]));
   for (size_t k = 0, o = 0; k < t.vars.size(); o += t.counts[k], ++k)
-    check(ZLM_putbarcj(task, t.vars[k], t.counts[k], t.matrices.data() + o, t.weights.data() + o));
+    zolmaerror_check(
+        ZLM_putbarcj(task, t.vars[k], t.counts[k], t.matrices.data() + o, t.weights.data() + o));
 }
 
 void updateqobj(zlmtaskt *task, const Fields &f)
@@ -368,8 +367,8 @@ void updateqobj(zlmtaskt *task, const Fields &f)
   equalcounts(rows, cols);
   equalcounts(rows, vals);
   if (static_cast<int64_t>(rows.size()) > kMaxCount) throw MismatchedDataError(SRC, __LINE__);
-  check(ZLM_putqobj(task, static_cast<int32_t>(rows.size()), rows.data(), cols.data(),
-                    vals.data()));
+  zolmaerror_check(
+      ZLM_putqobj(task, static_cast<int32_t>(rows.size()), rows.data(), cols.data(), vals.data()));
 }
 
 void updateqcon(zlmtaskt *task, const Fields &f)
@@ -384,8 +383,8 @@ void updateqcon(zlmtaskt *task, const Fields &f)
   runs(counts, rows.size());
   for (size_t k = 0, o = 0; k < cons.size(); o += counts[k], ++k) {
     if (counts[k] > kMaxCount) throw MismatchedDataError(SRC, __LINE__);
-    check(ZLM_putqconk(task, cons[k], static_cast<int32_t>(counts[k]), rows.data() + o,
-                       cols.data() + o, vals.data() + o));
+    zolmaerror_check(ZLM_putqconk(task, cons[k], static_cast<int32_t>(counts[k]), rows.data() + o,
+                                  cols.data() + o, vals.data() + o));
   }
 }
 
@@ -398,8 +397,8 @@ void updateaij(zlmtaskt *task, const Fields &f)
   equalcounts(rows, vals);
   indexesbelow(rows, zolmadat_getnumcon(task));
   indexesbelow(cols, zolmadat_getnumvar(task));
-  check(ZLM_putaijlist64(task, static_cast<int64_t>(rows.size()), rows.data(), cols.data(),
-                         vals.data()));
+  zolmaerror_check(ZLM_putaijlist64(task, static_cast<int64_t>(rows.size()), rows.data(),
+                                    cols.data(), vals.data()));
 }
 
 template <class I, class Put>
@@ -412,7 +411,8 @@ void updateterms(const Fields &f, Put put)
   equalcounts(t.weights, t.matrices);
   runs(t.counts, t.weights.size());
   for (size_t k = 0, o = 0; k < items.size(); o += t.counts[k], ++k)
-    check(put(items[k], t.vars[k], t.counts[k], t.matrices.data() + o, t.weights.data() + o));
+    zolmaerror_check(
+        put(items[k], t.vars[k], t.counts[k], t.matrices.data() + o, t.weights.data() + o));
 }
 
 void updateg(zlmtaskt *task, const Fields &f)
@@ -421,7 +421,7 @@ void updateg(zlmtaskt *task, const Fields &f)
   const auto g = f.list<double>(1);
   equalcounts(idx, g);
   indexesbelow(idx, zolmaafe_getnumafe(task));
-  check(ZLM_putafeglist(task, static_cast<int64_t>(idx.size()), idx.data(), g.data()));
+  zolmaerror_check(ZLM_putafeglist(task, static_cast<int64_t>(idx.size()), idx.data(), g.data()));
 }
 
 using BoundPut = ZLMrescodee (*)(ZLMtask_t, ZLMint32t, ZLMint32t, ZLMrealt, ZLMrealt);
@@ -436,7 +436,7 @@ void updatebounds(zlmtaskt *task, const Fields &f, int32_t count, BoundPut put)
   equalcounts(idx, bu);
   indexesbelow(idx, count);
   for (size_t k = 0; k < idx.size(); ++k)
-    check(put(task, idx[k], btf_boundkey_from_char(keys[k]), bl[k], bu[k]));
+    zolmaerror_check(put(task, idx[k], btf_boundkey_from_char(keys[k]), bl[k], bu[k]));
 }
 
 void updatetypes(zlmtaskt *task, const Fields &f)
@@ -445,7 +445,8 @@ void updatetypes(zlmtaskt *task, const Fields &f)
   const auto types = f.list<uint8_t>(1);
   equalcounts(idx, types);
   for (size_t k = 0; k < idx.size(); ++k)
-    check(ZLM_putvartype(task, idx[k], types[k] == 'i' ? ZLM_VAR_TYPE_INT : ZLM_VAR_TYPE_CONT));
+    zolmaerror_check(
+        ZLM_putvartype(task, idx[k], types[k] == 'i' ? ZLM_VAR_TYPE_INT : ZLM_VAR_TYPE_CONT));
 }
 
 template <class I, class Put>
@@ -457,7 +458,7 @@ void updatenames(const Fields &f, Put put)
   equalcounts(idx, lengths);
   runs(lengths, bytes.size());
   for (size_t k = 0, o = 0; k < idx.size(); o += lengths[k], ++k)
-    check(put(idx[k], piece(bytes, o, lengths[k]).c_str()));
+    zolmaerror_check(put(idx[k], piece(bytes, o, lengths[k]).c_str()));
 }
 
 // "iparam" (doubles false) and "dparam": full parameter names and values.
@@ -477,7 +478,7 @@ void updateparams(zlmtaskt *task, const Fields &f, bool doubles)
     std::memcpy(name, names.data() + o, n);
     name[n] = '\0';
     if (doubles)
-      check(ZLM_putnadouparam(task, name, dvalues[k]));
+      zolmaerror_check(ZLM_putnadouparam(task, name, dvalues[k]));
     else
       ZLM_putnaintparam(task, name, ivalues[k]);
   }
@@ -498,7 +499,7 @@ void solvalues(zlmtaskt *task, const Fields &f, int32_t s, SolItem item)
   if (idx.size() != (keys ? letters.size() : values.size()))
     throw InconsistentDataError(SRC, __LINE__);
   const uint32_t top = idx.empty() ? 0 : *std::max_element(idx.begin(), idx.end());
-  if (!zolmasol_isdefined(task, s)) check(zolmasol_alloc(task, s));
+  if (!zolmasol_isdefined(task, s)) zolmaerror_check(zolmasol_alloc(task, s));
   zolmasol_setsolsta(task, s, ZLM_SOL_STA_UNKNOWN);
   const bool variables = item == XX || item == SLX || item == SUX || item == SKX;
   const int64_t count = variables ? zolmadat_getnumvar(task) : zolmadat_getnumcon(task);
@@ -533,11 +534,11 @@ void soldoty(zlmtaskt *task, const Fields &f, int32_t s)
   runs(lengths, values.size());
   for (size_t k = 0; k < idx.size(); ++k) {
     ZLMint64t n = 0;
-    check(ZLM_getaccn(task, idx[k], &n));
+    zolmaerror_check(ZLM_getaccn(task, idx[k], &n));
     if (n != lengths[k]) throw MismatchedDataError(SRC, __LINE__);
   }
   for (size_t k = 0, o = 0; k < idx.size(); o += lengths[k], ++k)
-    check(ZLM_putaccdoty(task, s, idx[k], values.data() + o));
+    zolmaerror_check(ZLM_putaccdoty(task, s, idx[k], values.data() + o));
 }
 
 void solbar(zlmtaskt *task, const Fields &f, int32_t s, bool dual)
@@ -555,8 +556,8 @@ void solbar(zlmtaskt *task, const Fields &f, int32_t s, bool dual)
       throw MismatchedDataError(SRC, __LINE__);
   }
   for (size_t k = 0, o = 0; k < idx.size(); o += lengths[k], ++k)
-    check(dual ? ZLM_putbarsj(task, s, idx[k], values.data() + o)
-               : ZLM_putbarxj(task, s, idx[k], values.data() + o));
+    zolmaerror_check(dual ? ZLM_putbarsj(task, s, idx[k], values.data() + o)
+                          : ZLM_putbarxj(task, s, idx[k], values.data() + o));
 }
 
 // ---- The entry table and the walk --------------------------------------------------------------
@@ -670,7 +671,7 @@ void apply(zlmtaskt *task, const EntryKind &kind, const Fields &f)
   case 7: adddjc(task, f); break;
   case 8: updatesense(task, f); break;
   case 9: updatec(task, f); break;
-  case 10: check(ZLM_putcfix(task, f.scalar<double>(0))); break;
+  case 10: zolmaerror_check(ZLM_putcfix(task, f.scalar<double>(0))); break;
   case 11: updateqobj(task, f); break;
   case 12: updateqcon(task, f); break;
   case 13: case 16: updateaij(task, f); break;
@@ -680,8 +681,8 @@ void apply(zlmtaskt *task, const EntryKind &kind, const Fields &f)
   case 18: updateg(task, f); break;
   case 19: updatebounds(task, f, zolmadat_getnumvar(task), ZLM_putvarbound); break;
   case 20: updatetypes(task, f); break;
-  case 21: check(ZLM_puttaskname(task, f.text(0).c_str())); break;
-  case 22: check(ZLM_putobjname(task, f.text(0).c_str())); break;
+  case 21: zolmaerror_check(ZLM_puttaskname(task, f.text(0).c_str())); break;
+  case 22: zolmaerror_check(ZLM_putobjname(task, f.text(0).c_str())); break;
   case 23: updatenames<int32_t>(f, conname); break;
   case 24: updatenames<int32_t>(f, varname); break;
   case 25: updatenames<int32_t>(f, barname); break;

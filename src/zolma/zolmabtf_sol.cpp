@@ -23,11 +23,12 @@
 #include "zolma/zolmaacc.h"
 #include "zolma/zolmabtf.h"
 #include "zolma/zolmadat.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmafmtbuf.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmasol.h"
-#include "zolma/zolmataskfmt.h"
 #include "zolma/zolmatask.h"
+#include "zolma/zolmataskfmt.h"
 
 namespace {
 
@@ -35,11 +36,6 @@ const char *const SRC = "src/zolma/zolmabtf";
 constexpr int kLevel = 3;
 constexpr uint64_t kReadBuffer = 65536;
 const char *const kPrefix[3] = {"sol/interior", "sol/basic", "sol/integer"};
-
-void check(int32_t r)
-{
-  if (r != ZLM_RES_OK) throw ZLM::ZolmaError(r);
-}
 
 // Packed length of a semidefinite variable, formed as the file defines it.
 uint64_t packedlength(int32_t d)
@@ -109,9 +105,9 @@ void writeblock(zlmtaskt *task, ZLM::baio::ArchiveWriter &ar, const Sizes &z, in
       sux(sys, itg ? 0 : z.n), snx(sys, itg ? 0 : z.n), y(sys, itg ? 0 : z.m),
       slc(sys, itg ? 0 : z.m), suc(sys, itg ? 0 : z.m), doty(sys, itg ? 0 : dimacc);
   int32_t prosta = 0, solsta = 0;
-  check(ZLM_getsolutionnew(task, s, &prosta, &solsta, skc.data(), skx.data(), skn.data(),
-                           xc.data(), xx.data(), y.data(), slc.data(), suc.data(), slx.data(),
-                           sux.data(), snx.data(), doty.data()));
+  zolmaerror_check(ZLM_getsolutionnew(task, s, &prosta, &solsta, skc.data(), skx.data(), skn.data(),
+                                      xc.data(), xx.data(), y.data(), slc.data(), suc.data(),
+                                      slx.data(), sux.data(), snx.data(), doty.data()));
   const char *pname = taskfmt_prosta_name(prosta), *sname = taskfmt_solsta_name(solsta);
   const bool primal = primalpart(solsta), dual = dualpart(s, solsta);
   const std::string prefix = kPrefix[s];
@@ -120,11 +116,11 @@ void writeblock(zlmtaskt *task, ZLM::baio::ArchiveWriter &ar, const Sizes &z, in
   ar.write_cstring(sname ? sname : "UNKNOWN");
   double obj = 0.0;
   if (primal) {
-    check(ZLM_getprimalobj(task, s, &obj));
+    zolmaerror_check(ZLM_getprimalobj(task, s, &obj));
     scalar(ar, (prefix + "/pobj").c_str(), "d", obj);
   }
   if (dual) {
-    check(ZLM_getdualobj(task, s, &obj));
+    zolmaerror_check(ZLM_getdualobj(task, s, &obj));
     scalar(ar, (prefix + "/dobj").c_str(), "d", obj);
   }
   zolmafmt_array<char> codes(sys, std::max({z.n, z.m, z.k}));
@@ -140,11 +136,11 @@ void writeblock(zlmtaskt *task, ZLM::baio::ArchiveWriter &ar, const Sizes &z, in
     // The basic and integer solutions hold no semidefinite values: zeros.
     zolmafmt_array<double> bar(sys, lenbar);
     if (primal) {
-      if (s == ZLM_SOL_ITR) check(ZLM_getbarxslice(task, s, 0, z.p, lenbar, bar.data()));
+      if (s == ZLM_SOL_ITR) zolmaerror_check(ZLM_getbarxslice(task, s, 0, z.p, lenbar, bar.data()));
       doubles(ar, prefix + "/barvar/primal", bar.data(), lenbar);
     }
     if (dual) {
-      if (s == ZLM_SOL_ITR) check(ZLM_getbarsslice(task, s, 0, z.p, lenbar, bar.data()));
+      if (s == ZLM_SOL_ITR) zolmaerror_check(ZLM_getbarsslice(task, s, 0, z.p, lenbar, bar.data()));
       doubles(ar, prefix + "/barvar/dual", bar.data(), lenbar);
     }
   }
@@ -337,7 +333,7 @@ using WholePut = ZLMrescodee (*)(ZLMtask_t, ZLMint32t, const ZLMrealt *);
 
 void put(zlmtaskt *task, int32_t s, WholePut f, const zolmafmt_array<double> &v)
 {
-  if (v.size() > 0) check(f(task, s, v.data()));
+  if (v.size() > 0) zolmaerror_check(f(task, s, v.data()));
 }
 
 // Stores a block into its solution. Cone duals, ACC duals and semidefinite
@@ -346,7 +342,7 @@ void install(zlmtaskt *task, const ReadSizes &rs, const Block &b, bool set_statu
 {
   const int32_t s = b.s;
   const bool interior = s == ZLM_SOL_ITR;
-  check(zolmasol_alloc(task, s));
+  zolmaerror_check(zolmasol_alloc(task, s));
   put(task, s, ZLM_putxx, b.xx);
   put(task, s, ZLM_putslx, b.slx);
   put(task, s, ZLM_putsux, b.sux);
@@ -355,17 +351,17 @@ void install(zlmtaskt *task, const ReadSizes &rs, const Block &b, bool set_statu
   put(task, s, ZLM_putslc, b.slc);
   put(task, s, ZLM_putsuc, b.suc);
   put(task, s, ZLM_puty, b.y);
-  if (b.skx.size() > 0) check(ZLM_putskx(task, s, b.skx.data()));
-  if (b.skc.size() > 0) check(ZLM_putskc(task, s, b.skc.data()));
+  if (b.skx.size() > 0) zolmaerror_check(ZLM_putskx(task, s, b.skx.data()));
+  if (b.skc.size() > 0) zolmaerror_check(ZLM_putskc(task, s, b.skc.data()));
   if (interior && b.doty.size() > 0)
     for (int64_t i = 0, o = 0; i < rs.z.a; o += zolmaacc_getdim(task, i), ++i)
-      check(ZLM_putaccdoty(task, s, i, b.doty.data() + o));
+      zolmaerror_check(ZLM_putaccdoty(task, s, i, b.doty.data() + o));
   if (interior && b.barx.size() > 0)
     for (int32_t j = 0, o = 0; j < rs.z.p; o += static_cast<int32_t>(rs.packed[j]), ++j)
-      check(ZLM_putbarxj(task, s, j, b.barx.data() + o));
+      zolmaerror_check(ZLM_putbarxj(task, s, j, b.barx.data() + o));
   if (interior && b.bars.size() > 0)
     for (int32_t j = 0, o = 0; j < rs.z.p; o += static_cast<int32_t>(rs.packed[j]), ++j)
-      check(ZLM_putbarsj(task, s, j, b.bars.data() + o));
+      zolmaerror_check(ZLM_putbarsj(task, s, j, b.bars.data() + o));
   if (set_status) {
     zolmasol_setprosta(task, s, b.prosta);
     zolmasol_setsolsta(task, s, b.solsta);
@@ -458,7 +454,7 @@ void btf_write_solution_blocks(zlmtaskt *task, ZLM::baio::ArchiveWriter &ar)
     lenbar += static_cast<int64_t>(pattern[j]);
   }
   int32_t defined[3] = {0, 0, 0};
-  for (int32_t s = 0; s < 3; ++s) check(ZLM_solutiondef(task, s, &defined[s]));
+  for (int32_t s = 0; s < 3; ++s) zolmaerror_check(ZLM_solutiondef(task, s, &defined[s]));
   if (z.p > 0) {
     ar.begin_entry("barvar/pattern", "[L");
     item(ar, pattern.data(), z.p);
@@ -475,7 +471,7 @@ void btf_write_solution(zlmtaskt *task, ZLM::baio::ArchiveWriter &ar)
 {
   const Sizes z(task);
   int32_t major = 0, minor = 0, revision = 0;
-  check(ZLM_getversion(&major, &minor, &revision));
+  zolmaerror_check(ZLM_getversion(&major, &minor, &revision));
   ar.begin_entry("ZLMSOLN", "[B");
   ar.write_sv(fmt::format("Written by ZOLMA {}.{}.{}\n", major, minor, revision));
   ar.begin_entry("version", "III");

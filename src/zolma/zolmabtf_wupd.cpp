@@ -24,6 +24,7 @@
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadjc.h"
 #include "zolma/zolmadomain.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmaparam_table.h"
 #include "zolma/zolmatask.h"
@@ -32,11 +33,6 @@ namespace {
 
 const char *const SRC = "src/zolma/zolmabtf_wupd";
 constexpr int kLevel = 3;
-
-void check(int32_t r)
-{
-  if (r != ZLM_RES_OK) throw ZLM::ZolmaError(r);
-}
 
 template <class T>
 void item(ZLM::baio::ArchiveWriter &ar, const std::vector<T> &v)
@@ -76,7 +72,7 @@ void addvars(zlmtaskt *task, ZLM::baio::ArchiveWriter &ar)
   std::vector<int32_t> bk(n);
   std::vector<double> bl(n), bu(n);
   std::vector<char> keys(n), types(n);
-  check(ZLM_getvarboundslice(task, 0, n, bk.data(), bl.data(), bu.data()));
+  zolmaerror_check(ZLM_getvarboundslice(task, 0, n, bk.data(), bl.data(), bu.data()));
   for (int32_t j = 0; j < n; ++j) {
     keys[j] = boundletter(bk[j]);
     types[j] = zolmadat_getvartype(task, j) == ZLM_VAR_TYPE_INT ? 'i' : 'c';
@@ -117,12 +113,13 @@ void addmatrix(zlmtaskt *task, ZLM::baio::ArchiveWriter &ar)
   std::vector<double> vals;
   for (int64_t i = 0; i < m; ++i) {
     ZLMint32t type = 0;
-    check(ZLM_getsymmatinfo(task, i, &dims[i], &nnz[i], &type));
+    zolmaerror_check(ZLM_getsymmatinfo(task, i, &dims[i], &nnz[i], &type));
     const size_t o = rows.size();
     rows.resize(o + nnz[i]);
     cols.resize(o + nnz[i]);
     vals.resize(o + nnz[i]);
-    check(ZLM_getsparsesymmat(task, i, nnz[i], rows.data() + o, cols.data() + o, vals.data() + o));
+    zolmaerror_check(
+        ZLM_getsparsesymmat(task, i, nnz[i], rows.data() + o, cols.data() + o, vals.data() + o));
   }
   entry(ar, "add-matrix", "[I[L[I[I[d", dims, nnz, rows, cols, vals);
 }
@@ -139,23 +136,24 @@ BarTerms barterms(zlmtaskt *task, bool objective)
 {
   BarTerms t;
   int64_t e = 0;
-  check(objective ? ZLM_getnumbarcnz(task, &e) : ZLM_getnumbaranz(task, &e));
+  zolmaerror_check(objective ? ZLM_getnumbarcnz(task, &e) : ZLM_getnumbaranz(task, &e));
   std::vector<int64_t> idx(e);
   if (e > 0)
-    check(objective ? ZLM_getbarcsparsity(task, e, &e, idx.data())
-                    : ZLM_getbarasparsity(task, e, &e, idx.data()));
+    zolmaerror_check(objective ? ZLM_getbarcsparsity(task, e, &e, idx.data())
+                               : ZLM_getbarasparsity(task, e, &e, idx.data()));
   for (int64_t k = 0; k < e; ++k) {
     ZLMint64t n = 0;
-    check(objective ? ZLM_getbarcidxinfo(task, idx[k], &n) : ZLM_getbaraidxinfo(task, idx[k], &n));
+    zolmaerror_check(objective ? ZLM_getbarcidxinfo(task, idx[k], &n)
+                               : ZLM_getbaraidxinfo(task, idx[k], &n));
     const size_t o = t.weights.size();
     t.weights.resize(o + n);
     t.matrices.resize(o + n);
     ZLMint32t i = 0, j = 0;
     ZLMint64t num = 0;
-    check(objective ? ZLM_getbarcidx(task, idx[k], n, &j, &num, t.matrices.data() + o,
-                                     t.weights.data() + o)
-                    : ZLM_getbaraidx(task, idx[k], n, &i, &j, &num, t.matrices.data() + o,
-                                     t.weights.data() + o));
+    zolmaerror_check(objective ? ZLM_getbarcidx(task, idx[k], n, &j, &num, t.matrices.data() + o,
+                                                t.weights.data() + o)
+                               : ZLM_getbaraidx(task, idx[k], n, &i, &j, &num,
+                                                t.matrices.data() + o, t.weights.data() + o));
     t.rows.push_back(i);
     t.vars.push_back(j);
     t.counts.push_back(n);
@@ -168,14 +166,14 @@ void addarows(zlmtaskt *task, ZLM::baio::ArchiveWriter &ar)
   const int32_t m = zolmadat_getnumcon(task);
   if (m <= 0) return;
   int64_t nz = 0;
-  check(ZLM_getnumanz64(task, &nz));
+  zolmaerror_check(ZLM_getnumanz64(task, &nz));
   std::vector<int32_t> counts(m), cols(nz);
   std::vector<char> keys(m);
   std::vector<double> bl(m), bu(m), vals(nz);
   for (int32_t i = 0, o = 0; i < m; o += counts[i], ++i) {
-    check(ZLM_getarow(task, i, &counts[i], cols.data() + o, vals.data() + o));
+    zolmaerror_check(ZLM_getarow(task, i, &counts[i], cols.data() + o, vals.data() + o));
     ZLMint32t bk = 0;
-    check(ZLM_getconbound(task, i, &bk, &bl[i], &bu[i]));
+    zolmaerror_check(ZLM_getconbound(task, i, &bk, &bl[i], &bu[i]));
     keys[i] = boundletter(bk);
   }
   const BarTerms t = barterms(task, false);
@@ -190,22 +188,22 @@ void addfrows(zlmtaskt *task, ZLM::baio::ArchiveWriter &ar)
   std::vector<int32_t> counts(n), cols, vars;
   std::vector<double> g(n), vals, weights;
   std::vector<int64_t> rows, terms, matrices;
-  check(ZLM_getafegslice(task, 0, n, g.data()));
+  zolmaerror_check(ZLM_getafegslice(task, 0, n, g.data()));
   for (int64_t r = 0; r < n; ++r) {
     ZLMint32t numentr = 0;
     ZLMint64t numterm = 0;
-    check(ZLM_getafefrownumnz(task, r, &counts[r]));
-    check(ZLM_getafebarfrowinfo(task, r, &numentr, &numterm));
+    zolmaerror_check(ZLM_getafefrownumnz(task, r, &counts[r]));
+    zolmaerror_check(ZLM_getafebarfrowinfo(task, r, &numentr, &numterm));
     const size_t o = cols.size();
     cols.resize(o + counts[r]);
     vals.resize(o + counts[r]);
-    check(ZLM_getafefrow(task, r, &counts[r], cols.data() + o, vals.data() + o));
+    zolmaerror_check(ZLM_getafefrow(task, r, &counts[r], cols.data() + o, vals.data() + o));
     if (numentr <= 0) continue;
     std::vector<int32_t> barvars(numentr);
     std::vector<int64_t> starts(numentr), nums(numentr), idx(numterm);
     std::vector<double> w(numterm);
-    check(ZLM_getafebarfrow(task, r, barvars.data(), starts.data(), nums.data(), idx.data(),
-                            w.data()));
+    zolmaerror_check(ZLM_getafebarfrow(task, r, barvars.data(), starts.data(), nums.data(),
+                                       idx.data(), w.data()));
     for (int32_t e = 0; e < numentr; ++e) {
       rows.push_back(r);
       vars.push_back(barvars[e]);
@@ -227,8 +225,8 @@ void addacc(zlmtaskt *task, ZLM::baio::ArchiveWriter &ar)
   for (int64_t i = 0, o = 0; i < n; o += dims[i], ++i) {
     domains[i] = zolmaacc_getdomidx(task, i);
     dims[i] = zolmaacc_getdim(task, i);
-    check(ZLM_getaccafeidxlist(task, i, afes.data() + o));
-    check(ZLM_getaccb(task, i, b.data() + o));
+    zolmaerror_check(ZLM_getaccafeidxlist(task, i, afes.data() + o));
+    zolmaerror_check(ZLM_getaccb(task, i, b.data() + o));
   }
   entry(ar, "add-acc", "[L[L[L[d", domains, dims, afes, b);
 }
@@ -240,8 +238,8 @@ void adddjc(zlmtaskt *task, ZLM::baio::ArchiveWriter &ar)
   std::vector<int64_t> numterms(n), termsizes(zolmadjc_getnumtermtot(task)),
       domains(zolmadjc_getnumdomaintot(task)), afes(zolmadjc_getnumafetot(task));
   std::vector<double> b(afes.size());
-  check(ZLM_getdjcs(task, domains.data(), afes.data(), b.data(), termsizes.data(),
-                    numterms.data()));
+  zolmaerror_check(
+      ZLM_getdjcs(task, domains.data(), afes.data(), b.data(), termsizes.data(), numterms.data()));
   std::vector<int64_t> domsizes(domains.size());
   for (size_t k = 0; k < domains.size(); ++k) domsizes[k] = zolmadomain_getsize(task, domains[k]);
   entry(ar, "add-djc", "[L[L[L[L[L[d", numterms, termsizes, domains, domsizes, afes, b);
@@ -280,8 +278,8 @@ void objective(zlmtaskt *task, ZLM::baio::ArchiveWriter &ar)
     cols.resize(o + counts[i]);
     vals.resize(o + counts[i]);
     ZLMint64t num = 0;
-    check(ZLM_getqconk64(task, i, counts[i], &num, rows.data() + o, cols.data() + o,
-                         vals.data() + o));
+    zolmaerror_check(ZLM_getqconk64(task, i, counts[i], &num, rows.data() + o, cols.data() + o,
+                                    vals.data() + o));
   }
   if (!rows.empty()) entry(ar, "update-q-con", "[I[L[I[I[d", iota32(m), counts, rows, cols, vals);
 }
@@ -331,7 +329,8 @@ void namesandparams(zlmtaskt *task, ZLM::baio::ArchiveWriter &ar)
     std::string text;
     for (int32_t i = 0; i < count; ++i) {
       char name[ZLM_MAX_STR_LEN + 1] = {};
-      check(ZLM_getparamname(task, doubles ? ZLM_PAR_DOU_TYPE : ZLM_PAR_INT_TYPE, i, name));
+      zolmaerror_check(
+          ZLM_getparamname(task, doubles ? ZLM_PAR_DOU_TYPE : ZLM_PAR_INT_TYPE, i, name));
       lengths.push_back(static_cast<int32_t>(std::strlen(name)));
       text += name;
       if (doubles) {
@@ -397,7 +396,7 @@ void solution(zlmtaskt *task, ZLM::baio::ArchiveWriter &ar, int32_t s)
     std::vector<int64_t> dims(na);
     for (int64_t i = 0; i < na; ++i) dims[i] = zolmaacc_getdim(task, i);
     std::vector<double> doty(zolmaacc_getdimtot(task));
-    check(ZLM_getaccdotys(task, s, doty.data()));
+    zolmaerror_check(ZLM_getaccdotys(task, s, doty.data()));
     entry(ar, (base + "doty").c_str(), "[L[L[d", iota64(na), dims, doty);
   }
   if (s != ZLM_SOL_ITR || p <= 0) return;
@@ -409,11 +408,11 @@ void solution(zlmtaskt *task, ZLM::baio::ArchiveWriter &ar, int32_t s)
   }
   std::vector<double> bar(total);
   if (primal) {
-    check(ZLM_getbarxslice(task, s, 0, p, total, bar.data()));
+    zolmaerror_check(ZLM_getbarxslice(task, s, 0, p, total, bar.data()));
     entry(ar, (base + "barx").c_str(), "[I[L[d", iota32(p), lengths, bar);
   }
   if (dual) {
-    check(ZLM_getbarsslice(task, s, 0, p, total, bar.data()));
+    zolmaerror_check(ZLM_getbarsslice(task, s, 0, p, total, bar.data()));
     entry(ar, (base + "bars").c_str(), "[I[L[d", iota32(p), lengths, bar);
   }
 }
@@ -439,7 +438,7 @@ void btf_write_task(zlmtaskt *task, ZLM::baio::ArchiveWriter &ar)
   objective(task, ar);
   namesandparams(task, ar);
   int32_t defined[3] = {0, 0, 0};
-  for (int32_t s = 0; s < 3; ++s) check(ZLM_solutiondef(task, s, &defined[s]));
+  for (int32_t s = 0; s < 3; ++s) zolmaerror_check(ZLM_solutiondef(task, s, &defined[s]));
   for (const int32_t s : {ZLM_SOL_ITG, ZLM_SOL_BAS, ZLM_SOL_ITR})
     if (defined[s]) solution(task, ar, s);
 }

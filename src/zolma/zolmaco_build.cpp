@@ -10,7 +10,7 @@
 
 #include "cpub/sysenv.h"
 #include "math/mosm.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "zolma.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmaa.h"

@@ -7,7 +7,7 @@
 // repeated index is refused with ZLM_RES_ERR_NON_UNIQUE_ARRAY.
 #include <algorithm>
 
-#include "ivec/ivec.h"
+#include "cpub/ivec.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmabarcnbara.h"
 #include "zolma/zolmadat.h"

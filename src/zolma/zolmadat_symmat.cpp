@@ -10,8 +10,8 @@
 #include <cmath>
 #include <limits>
 
+#include "cpub/sort.h"
 #include "cpub/sossm.h"
-#include "misc/sort.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmasys.h"

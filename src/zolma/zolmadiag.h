@@ -1,10 +1,7 @@
-// Shared frame of the diagnostic entries (analyzers, sensitivity, reports,
-// the dual problem and the repair): the work of an exported entry runs inside
-// one guard that turns what it raises into a response code, so that no
-// exception passes the C boundary. A raised response code (already reported
-// where it was detected) passes unchanged, memory exhaustion becomes
-// ZLM_RES_ERR_SPACE and anything else ZLM_RES_ERR_UNKNOWN, each reported on
-// the task.
+// Shared helpers of the diagnostic entries (analyzers, sensitivity, reports,
+// the dual problem and the repair): string parameters, pooled working arrays
+// and the small vectors of their tables. Their exported entries run inside
+// the guard of the task layer's error frame (zolma/zolmaerror.h).
 #ifndef ZOLMA_ZOLMA_ZOLMADIAG_H
 #define ZOLMA_ZOLMA_ZOLMADIAG_H
 
@@ -17,23 +14,10 @@
 #include "zolma/zolmabuf.h"
 
 #include "zolma/resreport.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmagenname.h"
 
 struct zlmtaskt;
-
-template <class Work>
-int32_t zolmadiag_guard(zlmtaskt *task, Work &&work)
-{
-  try {
-    return work();
-  } catch (const ZLM::ZolmaError &e) {
-    return e.code();
-  } catch (const std::bad_alloc &) {
-    return resreport_err_space(__FILE__, __LINE__, task);
-  } catch (...) {
-    return resreport_err_unknown(__FILE__, __LINE__, task);
-  }
-}
 
 // The value of a string parameter of the task ("" when it holds no text).
 inline std::string zolmadiag_strparam(zlmtaskt *task, int32_t which)
@@ -43,12 +27,6 @@ inline std::string zolmadiag_strparam(zlmtaskt *task, int32_t which)
   std::vector<char> buffer(static_cast<size_t>(len) + 2, '\0');
   ZLM_getstrparam(task, which, len + 1, &len, buffer.data());
   return std::string(buffer.data());
-}
-
-// Raises a non-zero response code as ZLM::ZolmaError.
-inline void zolmadiag_check(int32_t code)
-{
-  if (code != 0) throw ZLM::ZolmaError(code);
 }
 
 // A per-item working array of n elements (4 or 8 bytes each) from the task's
@@ -61,7 +39,7 @@ public:
   {
     int32_t r = 0;
     zolmabuf_gett(__FILE__, __LINE__, task, n, 1, &data_, &r);
-    zolmadiag_check(r);
+    zolmaerror_check(r);
   }
   ~zolmadiag_array() { zolmabuf_releaset(task_, 0, &data_); }
   zolmadiag_array(const zolmadiag_array &) = delete;

@@ -27,11 +27,10 @@
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadiag.h"
 #include "zolma/zolmadualizer.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmatask.h"
 
 namespace {
-
-constexpr auto check = zolmadiag_check;
 
 double kappa(int32_t k, int32_t l) { return k == l ? 1.0 : ZOLMADUALIZER_KAPPA; }
 
@@ -47,26 +46,34 @@ std::string primalname(ZLMtask_t task, Item item, int64_t index)
 {
   int32_t len = 0;
   switch (item) {
-    case Item::con: check(ZLM_getconnamelen(task, static_cast<int32_t>(index), &len)); break;
-    case Item::var: check(ZLM_getvarnamelen(task, static_cast<int32_t>(index), &len)); break;
-    case Item::cone: check(ZLM_getconenamelen(task, static_cast<int32_t>(index), &len)); break;
-    case Item::acc: check(ZLM_getaccnamelen(task, index, &len)); break;
-    case Item::barvar: check(ZLM_getbarvarnamelen(task, static_cast<int32_t>(index), &len)); break;
-    case Item::obj: check(ZLM_getobjnamelen(task, &len)); break;
-    case Item::task: check(ZLM_gettasknamelen(task, &len)); break;
+  case Item::con:
+    zolmaerror_check(ZLM_getconnamelen(task, static_cast<int32_t>(index), &len));
+    break;
+  case Item::var:
+    zolmaerror_check(ZLM_getvarnamelen(task, static_cast<int32_t>(index), &len));
+    break;
+  case Item::cone:
+    zolmaerror_check(ZLM_getconenamelen(task, static_cast<int32_t>(index), &len));
+    break;
+  case Item::acc: zolmaerror_check(ZLM_getaccnamelen(task, index, &len)); break;
+  case Item::barvar:
+    zolmaerror_check(ZLM_getbarvarnamelen(task, static_cast<int32_t>(index), &len));
+    break;
+  case Item::obj: zolmaerror_check(ZLM_getobjnamelen(task, &len)); break;
+  case Item::task: zolmaerror_check(ZLM_gettasknamelen(task, &len)); break;
   }
   if (len <= 0) return {};
   std::vector<char> buffer(static_cast<size_t>(len) + 1, '\0');
   const int32_t size = len + 1;
   const auto i32 = static_cast<int32_t>(index);
   switch (item) {
-    case Item::con: check(ZLM_getconname(task, i32, size, buffer.data())); break;
-    case Item::var: check(ZLM_getvarname(task, i32, size, buffer.data())); break;
-    case Item::cone: check(ZLM_getconename(task, i32, size, buffer.data())); break;
-    case Item::acc: check(ZLM_getaccname(task, index, size, buffer.data())); break;
-    case Item::barvar: check(ZLM_getbarvarname(task, i32, size, buffer.data())); break;
-    case Item::obj: check(ZLM_getobjname(task, size, buffer.data())); break;
-    case Item::task: check(ZLM_gettaskname(task, size, buffer.data())); break;
+  case Item::con: zolmaerror_check(ZLM_getconname(task, i32, size, buffer.data())); break;
+  case Item::var: zolmaerror_check(ZLM_getvarname(task, i32, size, buffer.data())); break;
+  case Item::cone: zolmaerror_check(ZLM_getconename(task, i32, size, buffer.data())); break;
+  case Item::acc: zolmaerror_check(ZLM_getaccname(task, index, size, buffer.data())); break;
+  case Item::barvar: zolmaerror_check(ZLM_getbarvarname(task, i32, size, buffer.data())); break;
+  case Item::obj: zolmaerror_check(ZLM_getobjname(task, size, buffer.data())); break;
+  case Item::task: zolmaerror_check(ZLM_gettaskname(task, size, buffer.data())); break;
   }
   return std::string(buffer.data());
 }
@@ -82,11 +89,11 @@ void zolmadualizer_putnamesuffix(ZLMtask_t dual, int32_t kind, int64_t index,
   const std::string full = name + suffix;
   const auto i32 = static_cast<int32_t>(index);
   switch (kind) {
-    case ZOLMADUALIZER_NAME_VAR: check(ZLM_putvarname(dual, i32, full.c_str())); break;
-    case ZOLMADUALIZER_NAME_CON: check(ZLM_putconname(dual, i32, full.c_str())); break;
-    case ZOLMADUALIZER_NAME_ACC: check(ZLM_putaccname(dual, index, full.c_str())); break;
-    case ZOLMADUALIZER_NAME_OBJ: check(ZLM_putobjname(dual, full.c_str())); break;
-    default: check(ZLM_puttaskname(dual, full.c_str())); break;
+  case ZOLMADUALIZER_NAME_VAR: zolmaerror_check(ZLM_putvarname(dual, i32, full.c_str())); break;
+  case ZOLMADUALIZER_NAME_CON: zolmaerror_check(ZLM_putconname(dual, i32, full.c_str())); break;
+  case ZOLMADUALIZER_NAME_ACC: zolmaerror_check(ZLM_putaccname(dual, index, full.c_str())); break;
+  case ZOLMADUALIZER_NAME_OBJ: zolmaerror_check(ZLM_putobjname(dual, full.c_str())); break;
+  default: zolmaerror_check(ZLM_puttaskname(dual, full.c_str())); break;
   }
 }
 
@@ -114,36 +121,40 @@ int64_t dualdomain(ZLMtask_t primal, int64_t domidx, ZLMtask_t dual)
 {
   int32_t type = 0;
   int64_t n = 0, d = -1;
-  check(ZLM_getdomaintype(primal, domidx, &type));
-  check(ZLM_getdomainn(primal, domidx, &n));
+  zolmaerror_check(ZLM_getdomaintype(primal, domidx, &type));
+  zolmaerror_check(ZLM_getdomainn(primal, domidx, &n));
   switch (type) {
-    case ZLM_DOMAIN_R: check(ZLM_appendrzerodomain(dual, n, &d)); break;
-    case ZLM_DOMAIN_RZERO: check(ZLM_appendrdomain(dual, n, &d)); break;
-    case ZLM_DOMAIN_RPLUS: check(ZLM_appendrplusdomain(dual, n, &d)); break;
-    case ZLM_DOMAIN_RMINUS: check(ZLM_appendrminusdomain(dual, n, &d)); break;
-    case ZLM_DOMAIN_QUADRATIC_CONE: check(ZLM_appendquadraticconedomain(dual, n, &d)); break;
-    case ZLM_DOMAIN_RQUADRATIC_CONE: check(ZLM_appendrquadraticconedomain(dual, n, &d)); break;
-    case ZLM_DOMAIN_PRIMAL_EXP_CONE: check(ZLM_appenddualexpconedomain(dual, &d)); break;
-    case ZLM_DOMAIN_DUAL_EXP_CONE: check(ZLM_appendprimalexpconedomain(dual, &d)); break;
-    case ZLM_DOMAIN_PRIMAL_POWER_CONE:
-    case ZLM_DOMAIN_DUAL_POWER_CONE: {
-      int64_t dim = 0, nleft = 0;
-      check(ZLM_getpowerdomaininfo(primal, domidx, &dim, &nleft));
-      std::vector<double> alpha(static_cast<size_t>(std::max<int64_t>(nleft, 1)));
-      check(ZLM_getpowerdomainalpha(primal, domidx, alpha.data()));
-      if (type == ZLM_DOMAIN_PRIMAL_POWER_CONE)
-        check(ZLM_appenddualpowerconedomain(dual, dim, nleft, alpha.data(), &d));
-      else
-        check(ZLM_appendprimalpowerconedomain(dual, dim, nleft, alpha.data(), &d));
-      break;
-    }
-    case ZLM_DOMAIN_PRIMAL_GEO_MEAN_CONE:
-      check(ZLM_appenddualgeomeanconedomain(dual, n, &d));
-      break;
-    case ZLM_DOMAIN_DUAL_GEO_MEAN_CONE:
-      check(ZLM_appendprimalgeomeanconedomain(dual, n, &d));
-      break;
-    default: check(ZLM_appendsvecpsdconedomain(dual, n, &d)); break;
+  case ZLM_DOMAIN_R: zolmaerror_check(ZLM_appendrzerodomain(dual, n, &d)); break;
+  case ZLM_DOMAIN_RZERO: zolmaerror_check(ZLM_appendrdomain(dual, n, &d)); break;
+  case ZLM_DOMAIN_RPLUS: zolmaerror_check(ZLM_appendrplusdomain(dual, n, &d)); break;
+  case ZLM_DOMAIN_RMINUS: zolmaerror_check(ZLM_appendrminusdomain(dual, n, &d)); break;
+  case ZLM_DOMAIN_QUADRATIC_CONE:
+    zolmaerror_check(ZLM_appendquadraticconedomain(dual, n, &d));
+    break;
+  case ZLM_DOMAIN_RQUADRATIC_CONE:
+    zolmaerror_check(ZLM_appendrquadraticconedomain(dual, n, &d));
+    break;
+  case ZLM_DOMAIN_PRIMAL_EXP_CONE: zolmaerror_check(ZLM_appenddualexpconedomain(dual, &d)); break;
+  case ZLM_DOMAIN_DUAL_EXP_CONE: zolmaerror_check(ZLM_appendprimalexpconedomain(dual, &d)); break;
+  case ZLM_DOMAIN_PRIMAL_POWER_CONE:
+  case ZLM_DOMAIN_DUAL_POWER_CONE: {
+    int64_t dim = 0, nleft = 0;
+    zolmaerror_check(ZLM_getpowerdomaininfo(primal, domidx, &dim, &nleft));
+    std::vector<double> alpha(static_cast<size_t>(std::max<int64_t>(nleft, 1)));
+    zolmaerror_check(ZLM_getpowerdomainalpha(primal, domidx, alpha.data()));
+    if (type == ZLM_DOMAIN_PRIMAL_POWER_CONE)
+      zolmaerror_check(ZLM_appenddualpowerconedomain(dual, dim, nleft, alpha.data(), &d));
+    else
+      zolmaerror_check(ZLM_appendprimalpowerconedomain(dual, dim, nleft, alpha.data(), &d));
+    break;
+  }
+  case ZLM_DOMAIN_PRIMAL_GEO_MEAN_CONE:
+    zolmaerror_check(ZLM_appenddualgeomeanconedomain(dual, n, &d));
+    break;
+  case ZLM_DOMAIN_DUAL_GEO_MEAN_CONE:
+    zolmaerror_check(ZLM_appendprimalgeomeanconedomain(dual, n, &d));
+    break;
+  default: zolmaerror_check(ZLM_appendsvecpsdconedomain(dual, n, &d)); break;
   }
   return d;
 }
@@ -154,13 +165,17 @@ int64_t conedomain(int32_t ct, int64_t size, double par, ZLMtask_t dual)
   int64_t d = -1;
   const double alpha[] = {par, 1.0 - par};
   switch (ct) {
-    case ZLM_CT_QUAD: check(ZLM_appendquadraticconedomain(dual, size, &d)); break;
-    case ZLM_CT_RQUAD: check(ZLM_appendrquadraticconedomain(dual, size, &d)); break;
-    case ZLM_CT_PEXP: check(ZLM_appenddualexpconedomain(dual, &d)); break;
-    case ZLM_CT_DEXP: check(ZLM_appendprimalexpconedomain(dual, &d)); break;
-    case ZLM_CT_PPOW: check(ZLM_appenddualpowerconedomain(dual, size, 2, alpha, &d)); break;
-    case ZLM_CT_DPOW: check(ZLM_appendprimalpowerconedomain(dual, size, 2, alpha, &d)); break;
-    default: check(ZLM_appendrdomain(dual, size, &d)); break;
+  case ZLM_CT_QUAD: zolmaerror_check(ZLM_appendquadraticconedomain(dual, size, &d)); break;
+  case ZLM_CT_RQUAD: zolmaerror_check(ZLM_appendrquadraticconedomain(dual, size, &d)); break;
+  case ZLM_CT_PEXP: zolmaerror_check(ZLM_appenddualexpconedomain(dual, &d)); break;
+  case ZLM_CT_DEXP: zolmaerror_check(ZLM_appendprimalexpconedomain(dual, &d)); break;
+  case ZLM_CT_PPOW:
+    zolmaerror_check(ZLM_appenddualpowerconedomain(dual, size, 2, alpha, &d));
+    break;
+  case ZLM_CT_DPOW:
+    zolmaerror_check(ZLM_appendprimalpowerconedomain(dual, size, 2, alpha, &d));
+    break;
+  default: zolmaerror_check(ZLM_appendrdomain(dual, size, &d)); break;
   }
   return d;
 }
@@ -190,11 +205,11 @@ void appendaccs(ZLMtask_t dual, const std::vector<int64_t> &domains, int64_t num
 {
   if (domains.empty()) return;
   if (numafe == 0) {
-    for (const int64_t d : domains) check(ZLM_appendacc(dual, d, 0, nullptr, nullptr));
+    for (const int64_t d : domains) zolmaerror_check(ZLM_appendacc(dual, d, 0, nullptr, nullptr));
     return;
   }
-  check(ZLM_appendaccsseq(dual, static_cast<int64_t>(domains.size()), domains.data(), numafe,
-                          first, nullptr));
+  zolmaerror_check(ZLM_appendaccsseq(dual, static_cast<int64_t>(domains.size()), domains.data(),
+                                     numafe, first, nullptr));
 }
 
 struct Primal {
@@ -213,13 +228,13 @@ struct Primal {
 
 void readprimal(ZLMtask_t task, Primal &P)
 {
-  check(ZLM_getnumcon(task, &P.m));
-  check(ZLM_getnumvar(task, &P.n));
-  check(ZLM_getnumcone(task, &P.numcone));
-  check(ZLM_getnumacc(task, &P.numacc));
-  check(ZLM_getnumbarvar(task, &P.numbarvar));
-  check(ZLM_getcfix(task, &P.cfix));
-  check(ZLM_getobjsense(task, &P.sense));
+  zolmaerror_check(ZLM_getnumcon(task, &P.m));
+  zolmaerror_check(ZLM_getnumvar(task, &P.n));
+  zolmaerror_check(ZLM_getnumcone(task, &P.numcone));
+  zolmaerror_check(ZLM_getnumacc(task, &P.numacc));
+  zolmaerror_check(ZLM_getnumbarvar(task, &P.numbarvar));
+  zolmaerror_check(ZLM_getcfix(task, &P.cfix));
+  zolmaerror_check(ZLM_getobjsense(task, &P.sense));
   P.sigma = P.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   P.bkc.resize(P.m + 1);
   P.blc.resize(P.m + 1);
@@ -228,33 +243,34 @@ void readprimal(ZLMtask_t task, Primal &P)
   P.blx.resize(P.n + 1);
   P.bux.resize(P.n + 1);
   P.c.resize(P.n + 1);
-  if (P.m > 0) check(ZLM_getconboundslice(task, 0, P.m, P.bkc.data(), P.blc.data(), P.buc.data()));
+  if (P.m > 0)
+    zolmaerror_check(ZLM_getconboundslice(task, 0, P.m, P.bkc.data(), P.blc.data(), P.buc.data()));
   if (P.n > 0) {
-    check(ZLM_getvarboundslice(task, 0, P.n, P.bkx.data(), P.blx.data(), P.bux.data()));
-    check(ZLM_getc(task, P.c.data()));
+    zolmaerror_check(ZLM_getvarboundslice(task, 0, P.n, P.bkx.data(), P.blx.data(), P.bux.data()));
+    zolmaerror_check(ZLM_getc(task, P.c.data()));
   }
   zolmadualizer_splitbounds(P.m, P.bkc.data(), P.blc.data(), P.buc.data(), P.con);
   zolmadualizer_splitbounds(P.n, P.bkx.data(), P.blx.data(), P.bux.data(), P.var);
   for (int32_t k = 0; k < P.numcone; ++k) {
     int32_t nummem = 0;
-    check(ZLM_getnumconemem(task, k, &nummem));
+    zolmaerror_check(ZLM_getnumconemem(task, k, &nummem));
     std::vector<int32_t> sub(static_cast<size_t>(nummem) + 1);
     int32_t ct = 0;
     double par = 0.0;
-    check(ZLM_getcone(task, k, &ct, &par, &nummem, sub.data()));
+    zolmaerror_check(ZLM_getcone(task, k, &ct, &par, &nummem, sub.data()));
     P.members.insert(P.members.end(), sub.begin(), sub.begin() + nummem);
   }
   P.q = static_cast<int64_t>(P.members.size());
   for (int64_t a = 0; a < P.numacc; ++a) {
     int64_t dim = 0;
-    check(ZLM_getaccn(task, a, &dim));
+    zolmaerror_check(ZLM_getaccn(task, a, &dim));
     P.accdims.push_back(dim);
     for (int64_t r = 0; r < dim; ++r) P.accrows.push_back({a, r});
   }
   P.p = static_cast<int64_t>(P.accrows.size());
   for (int32_t u = 0; u < P.numbarvar; ++u) {
     int32_t d = 0;
-    check(ZLM_getdimbarvarj(task, u, &d));
+    zolmaerror_check(ZLM_getdimbarvarj(task, u, &d));
     P.baroffset.push_back(P.s);
     P.bardim.push_back(d);
     P.barlen.push_back(static_cast<int64_t>(d) * (d + 1) / 2);
@@ -281,10 +297,10 @@ struct Layout {
 
 void putvariables(ZLMtask_t dual, const Primal &P, const Layout &L)
 {
-  check(ZLM_appendvars(dual, L.total));
+  zolmaerror_check(ZLM_appendvars(dual, L.total));
   const int32_t signkey = P.sigma > 0 ? ZLM_BK_LO : ZLM_BK_UP;
   const auto slice = [&](int32_t first, int32_t last, int32_t key) {
-    if (last > first) check(ZLM_putvarboundsliceconst(dual, first, last, key, 0.0, 0.0));
+    if (last > first) zolmaerror_check(ZLM_putvarboundsliceconst(dual, first, last, key, 0.0, 0.0));
   };
   slice(L.y, L.slc, ZLM_BK_FR);
   slice(L.slc, L.sfx, signkey);
@@ -295,36 +311,39 @@ void putvariables(ZLMtask_t dual, const Primal &P, const Layout &L)
 
 void putobjective(ZLMtask_t dual, const Primal &P, const Layout &L, const std::vector<double> &h)
 {
-  check(ZLM_putobjsense(dual, P.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE
-                                  ? ZLM_OBJECTIVE_SENSE_MINIMIZE
-                                  : ZLM_OBJECTIVE_SENSE_MAXIMIZE));
-  check(ZLM_putcfix(dual, P.cfix));
-  for (const auto &f : P.con.fixed) check(ZLM_putcj(dual, L.y + f.index, f.value));
+  zolmaerror_check(ZLM_putobjsense(dual, P.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE
+                                             ? ZLM_OBJECTIVE_SENSE_MINIMIZE
+                                             : ZLM_OBJECTIVE_SENSE_MAXIMIZE));
+  zolmaerror_check(ZLM_putcfix(dual, P.cfix));
+  for (const auto &f : P.con.fixed) zolmaerror_check(ZLM_putcj(dual, L.y + f.index, f.value));
   int32_t k = 0;
-  for (const auto &e : P.con.lower) check(ZLM_putcj(dual, L.slc + k++, e.value));
+  for (const auto &e : P.con.lower) zolmaerror_check(ZLM_putcj(dual, L.slc + k++, e.value));
   k = 0;
-  for (const auto &e : P.con.upper) check(ZLM_putcj(dual, L.suc + k++, -e.value));
+  for (const auto &e : P.con.upper) zolmaerror_check(ZLM_putcj(dual, L.suc + k++, -e.value));
   k = 0;
-  for (const auto &e : P.var.fixed) check(ZLM_putcj(dual, L.sfx + k++, e.value));
+  for (const auto &e : P.var.fixed) zolmaerror_check(ZLM_putcj(dual, L.sfx + k++, e.value));
   k = 0;
-  for (const auto &e : P.var.lower) check(ZLM_putcj(dual, L.slx + k++, e.value));
+  for (const auto &e : P.var.lower) zolmaerror_check(ZLM_putcj(dual, L.slx + k++, e.value));
   k = 0;
-  for (const auto &e : P.var.upper) check(ZLM_putcj(dual, L.sux + k++, -e.value));
-  for (int64_t r = 0; r < P.p; ++r) check(ZLM_putcj(dual, L.w + static_cast<int32_t>(r), -h[r]));
+  for (const auto &e : P.var.upper) zolmaerror_check(ZLM_putcj(dual, L.sux + k++, -e.value));
+  for (int64_t r = 0; r < P.p; ++r)
+    zolmaerror_check(ZLM_putcj(dual, L.w + static_cast<int32_t>(r), -h[r]));
 }
 
 void putrows(ZLMtask_t primal, ZLMtask_t dual, const Primal &P, const Layout &L,
              const Entries &accf)
 {
-  check(ZLM_appendcons(dual, P.n + P.m));
-  for (int32_t j = 0; j < P.n; ++j) check(ZLM_putconbound(dual, j, ZLM_BK_FX, P.c[j], P.c[j]));
-  if (P.m > 0) check(ZLM_putconboundsliceconst(dual, P.n, P.n + P.m, ZLM_BK_FX, 0.0, 0.0));
+  zolmaerror_check(ZLM_appendcons(dual, P.n + P.m));
+  for (int32_t j = 0; j < P.n; ++j)
+    zolmaerror_check(ZLM_putconbound(dual, j, ZLM_BK_FX, P.c[j], P.c[j]));
+  if (P.m > 0)
+    zolmaerror_check(ZLM_putconboundsliceconst(dual, P.n, P.n + P.m, ZLM_BK_FX, 0.0, 0.0));
   Entries e;
   int64_t nnz = 0;
-  check(ZLM_getnumanz64(primal, &nnz));
+  zolmaerror_check(ZLM_getnumanz64(primal, &nnz));
   std::vector<int32_t> ai(static_cast<size_t>(nnz) + 1), aj(static_cast<size_t>(nnz) + 1);
   std::vector<double> av(static_cast<size_t>(nnz) + 1);
-  if (nnz > 0) check(ZLM_getatrip(primal, nnz, ai.data(), aj.data(), av.data()));
+  if (nnz > 0) zolmaerror_check(ZLM_getatrip(primal, nnz, ai.data(), aj.data(), av.data()));
   for (int64_t k = 0; k < nnz; ++k) e.add(aj[k], L.y + ai[k], av[k]);
   const auto identity = [&](const std::vector<zolmadualizer_entry> &list, int32_t first,
                             int32_t rowoffset, double v) {
@@ -341,8 +360,8 @@ void putrows(ZLMtask_t primal, ZLMtask_t dual, const Primal &P, const Layout &L,
   identity(P.con.lower, L.slc, P.n, 1.0);
   identity(P.con.upper, L.suc, P.n, -1.0);
   if (!e.row.empty())
-    check(ZLM_putaijlist64(dual, static_cast<int64_t>(e.row.size()), e.row.data(), e.col.data(),
-                           e.val.data()));
+    zolmaerror_check(ZLM_putaijlist64(dual, static_cast<int64_t>(e.row.size()), e.row.data(),
+                                      e.col.data(), e.val.data()));
 }
 
 void putnames(ZLMtask_t primal, ZLMtask_t dual, const Primal &P, const Layout &L, int64_t accbase,
@@ -396,17 +415,17 @@ void readaccdata(ZLMtask_t primal, const Primal &P, Entries &accf, std::vector<d
   h.assign(static_cast<size_t>(P.p) + 1, 0.0);
   if (P.numacc == 0) return;
   int64_t nnz = 0;
-  check(ZLM_getaccfnumnz(primal, &nnz));
+  zolmaerror_check(ZLM_getaccfnumnz(primal, &nnz));
   std::vector<int64_t> frow(static_cast<size_t>(nnz) + 1);
   std::vector<int32_t> fcol(static_cast<size_t>(nnz) + 1);
   std::vector<double> fval(static_cast<size_t>(nnz) + 1);
-  if (nnz > 0) check(ZLM_getaccftrip(primal, frow.data(), fcol.data(), fval.data()));
+  if (nnz > 0) zolmaerror_check(ZLM_getaccftrip(primal, frow.data(), fcol.data(), fval.data()));
   for (int64_t k = 0; k < nnz; ++k) accf.add(static_cast<int32_t>(frow[k]), fcol[k], fval[k]);
   std::vector<double> b(static_cast<size_t>(P.p) + 1, 0.0);
   std::vector<int64_t> doms(static_cast<size_t>(P.numacc)), afes(static_cast<size_t>(P.p) + 1);
   if (P.p > 0) {
-    check(ZLM_getaccgvector(primal, h.data()));
-    check(ZLM_getaccs(primal, doms.data(), afes.data(), b.data()));
+    zolmaerror_check(ZLM_getaccgvector(primal, h.data()));
+    zolmaerror_check(ZLM_getaccs(primal, doms.data(), afes.data(), b.data()));
   }
   for (int64_t r = 0; r < P.p; ++r) h[r] -= b[r];
 }
@@ -423,32 +442,33 @@ void readsemidefinite(ZLMtask_t primal, const Primal &P, const Layout &L, std::v
     return P.baroffset[u] + svecpos(P.bardim[u], k, l);
   };
   int64_t num = 0;
-  check(ZLM_getnumbarcblocktriplets(primal, &num));
+  zolmaerror_check(ZLM_getnumbarcblocktriplets(primal, &num));
   if (num > 0) {
     std::vector<int32_t> sj(num), sk(num), sl(num);
     std::vector<double> v(num);
-    check(ZLM_getbarcblocktriplet(primal, num, &num, sj.data(), sk.data(), sl.data(), v.data()));
+    zolmaerror_check(
+        ZLM_getbarcblocktriplet(primal, num, &num, sj.data(), sk.data(), sl.data(), v.data()));
     for (int64_t t = 0; t < num; ++t)
       g[pos(sj[t], sk[t], sl[t])] = P.sigma * kappa(sk[t], sl[t]) * v[t];
   }
-  check(ZLM_getnumbarablocktriplets(primal, &num));
+  zolmaerror_check(ZLM_getnumbarablocktriplets(primal, &num));
   if (num > 0) {
     std::vector<int32_t> si(num), sj(num), sk(num), sl(num);
     std::vector<double> v(num);
-    check(ZLM_getbarablocktriplet(primal, num, &num, si.data(), sj.data(), sk.data(), sl.data(),
-                                  v.data()));
+    zolmaerror_check(ZLM_getbarablocktriplet(primal, num, &num, si.data(), sj.data(), sk.data(),
+                                             sl.data(), v.data()));
     for (int64_t t = 0; t < num; ++t)
       entries.addafe(base + pos(sj[t], sk[t], sl[t]), L.y + si[t],
                      -P.sigma * kappa(sk[t], sl[t]) * v[t]);
   }
   if (P.numacc > 0) {
-    check(ZLM_getaccbarfnumblocktriplets(primal, &num));
+    zolmaerror_check(ZLM_getaccbarfnumblocktriplets(primal, &num));
     if (num > 0) {
       std::vector<int64_t> r(num);
       std::vector<int32_t> sj(num), sk(num), sl(num);
       std::vector<double> v(num);
-      check(ZLM_getaccbarfblocktriplet(primal, num, &num, r.data(), sj.data(), sk.data(), sl.data(),
-                                       v.data()));
+      zolmaerror_check(ZLM_getaccbarfblocktriplet(primal, num, &num, r.data(), sj.data(), sk.data(),
+                                                  sl.data(), v.data()));
       for (int64_t t = 0; t < num; ++t)
         entries.addafe(base + pos(sj[t], sk[t], sl[t]), L.w + static_cast<int32_t>(r[t]),
                        -P.sigma * kappa(sk[t], sl[t]) * v[t]);
@@ -460,19 +480,19 @@ void putconic(ZLMtask_t primal, ZLMtask_t dual, const Primal &P, const Layout &L
               const std::vector<double> &gbar, const Entries &bar, int64_t &accbase,
               int64_t &conebase, int64_t &barbase)
 {
-  check(ZLM_appendafes(dual, P.p + P.q + P.s));
+  zolmaerror_check(ZLM_appendafes(dual, P.p + P.q + P.s));
   int64_t numacc = 0;
   accbase = conebase = barbase = 0;
   if (P.numacc > 0) {
     Entries e;
     for (int64_t r = 0; r < P.p; ++r) e.addafe(r, L.w + static_cast<int32_t>(r), P.sigma);
     if (!e.afe.empty())
-      check(ZLM_putafefentrylist(dual, static_cast<int64_t>(e.afe.size()), e.afe.data(),
-                                 e.col.data(), e.val.data()));
+      zolmaerror_check(ZLM_putafefentrylist(dual, static_cast<int64_t>(e.afe.size()), e.afe.data(),
+                                            e.col.data(), e.val.data()));
     std::vector<int64_t> doms;
     for (int64_t a = 0; a < P.numacc; ++a) {
       int64_t d = 0;
-      check(ZLM_getaccdomain(primal, a, &d));
+      zolmaerror_check(ZLM_getaccdomain(primal, a, &d));
       doms.push_back(dualdomain(primal, d, dual));
     }
     appendaccs(dual, doms, P.p, 0);
@@ -482,13 +502,13 @@ void putconic(ZLMtask_t primal, ZLMtask_t dual, const Primal &P, const Layout &L
   if (P.q > 0) {
     Entries e;
     for (int64_t t = 0; t < P.q; ++t) e.addafe(P.p + t, L.z + static_cast<int32_t>(t), P.sigma);
-    check(ZLM_putafefentrylist(dual, static_cast<int64_t>(e.afe.size()), e.afe.data(), e.col.data(),
-                               e.val.data()));
+    zolmaerror_check(ZLM_putafefentrylist(dual, static_cast<int64_t>(e.afe.size()), e.afe.data(),
+                                          e.col.data(), e.val.data()));
     std::vector<int64_t> doms;
     for (int32_t k = 0; k < P.numcone; ++k) {
       int32_t ct = 0, nummem = 0;
       double par = 0.0;
-      check(ZLM_getconeinfo(primal, k, &ct, &par, &nummem));
+      zolmaerror_check(ZLM_getconeinfo(primal, k, &ct, &par, &nummem));
       doms.push_back(conedomain(ct, nummem, par, dual));
     }
     appendaccs(dual, doms, P.q, P.p);
@@ -499,20 +519,20 @@ void putconic(ZLMtask_t primal, ZLMtask_t dual, const Primal &P, const Layout &L
     std::vector<int64_t> doms;
     for (int32_t u = 0; u < P.numbarvar; ++u) {
       int64_t d = 0;
-      check(ZLM_appendsvecpsdconedomain(dual, P.barlen[u], &d));
+      zolmaerror_check(ZLM_appendsvecpsdconedomain(dual, P.barlen[u], &d));
       doms.push_back(d);
     }
     appendaccs(dual, doms, P.s, P.p + P.q);
     if (!bar.afe.empty())
-      check(ZLM_putafefentrylist(dual, static_cast<int64_t>(bar.afe.size()), bar.afe.data(),
-                                 bar.col.data(), bar.val.data()));
-    check(ZLM_putafegslice(dual, P.p + P.q, P.p + P.q + P.s, gbar.data()));
+      zolmaerror_check(ZLM_putafefentrylist(dual, static_cast<int64_t>(bar.afe.size()),
+                                            bar.afe.data(), bar.col.data(), bar.val.data()));
+    zolmaerror_check(ZLM_putafegslice(dual, P.p + P.q, P.p + P.q + P.s, gbar.data()));
   } else if (P.numbarvar > 0) {
     // Semidefinite variables of dimension 0 only: empty ACCs.
     std::vector<int64_t> doms;
     for (int32_t u = 0; u < P.numbarvar; ++u) {
       int64_t d = 0;
-      check(ZLM_appendsvecpsdconedomain(dual, 0, &d));
+      zolmaerror_check(ZLM_appendsvecpsdconedomain(dual, 0, &d));
       doms.push_back(d);
     }
     appendaccs(dual, doms, 0, 0);
@@ -531,8 +551,8 @@ void zolmadualizer_build(ZLMtask_t primal, ZLMtask_t *out)
   readaccdata(primal, P, accf, h);
   readsemidefinite(primal, P, L, gbar, bar);
   ZLMenv_t env = nullptr;
-  check(ZLM_getenv(primal, &env));
-  check(ZLM_makeemptytask(env, out));
+  zolmaerror_check(ZLM_getenv(primal, &env));
+  zolmaerror_check(ZLM_makeemptytask(env, out));
   ZLMtask_t dual = *out;
   putvariables(dual, P, L);
   putobjective(dual, P, L, h);
@@ -543,7 +563,7 @@ void zolmadualizer_build(ZLMtask_t primal, ZLMtask_t *out)
   if (!P.con.fixed.empty()) {
     std::vector<int32_t> rows;
     for (const auto &f : P.con.fixed) rows.push_back(P.n + f.index);
-    check(ZLM_removecons(dual, static_cast<int32_t>(rows.size()), rows.data()));
+    zolmaerror_check(ZLM_removecons(dual, static_cast<int32_t>(rows.size()), rows.data()));
   }
 }
 
@@ -565,10 +585,10 @@ ZLMrescodee ZLM_getdualproblem(ZLMtask_t task, ZLMtask_t *dualtask)
     if (r == ZLM_RES_ERR_SPACE) return r;
   }
   ZLMtask_t dual = nullptr;
-  const int32_t r = zolmadiag_guard(task, [&] {
+  const int32_t r = zolmaerror_guard(task, [&] {
     zolmadualizer_build(task, &dual);
     int32_t convert = ZLM_ON;
-    check(ZLM_getintparam(task, ZLM_IPAR_GETDUAL_CONVERT_LMIS, &convert));
+    zolmaerror_check(ZLM_getintparam(task, ZLM_IPAR_GETDUAL_CONVERT_LMIS, &convert));
     if (convert == ZLM_ON) zolmadualizer_convertlmis(dual);
     return 0;
   });

@@ -13,10 +13,9 @@
 #include "zolma.h"
 #include "zolma/zolmadiag.h"
 #include "zolma/zolmadualizer.h"
+#include "zolma/zolmaerror.h"
 
 namespace {
-
-constexpr auto check = zolmadiag_check;
 
 // What a converted variable becomes: entry (k, l) of semidefinite variable
 // t, times scale.
@@ -46,25 +45,25 @@ bool zolmadualizer_plainpsdacc(ZLMtask_t task, int64_t accidx, std::vector<int32
   vars.clear();
   coefs.clear();
   int64_t n = 0;
-  check(ZLM_getaccn(task, accidx, &n));
+  zolmaerror_check(ZLM_getaccn(task, accidx, &n));
   std::vector<int64_t> afes(static_cast<size_t>(n) + 1);
   std::vector<double> b(static_cast<size_t>(n) + 1, 0.0);
-  check(ZLM_getaccafeidxlist(task, accidx, afes.data()));
-  check(ZLM_getaccb(task, accidx, b.data()));
+  zolmaerror_check(ZLM_getaccafeidxlist(task, accidx, afes.data()));
+  zolmaerror_check(ZLM_getaccb(task, accidx, b.data()));
   for (int64_t r = 0; r < n; ++r) {
     double g = 0.0;
-    check(ZLM_getafeg(task, afes[r], &g));
+    zolmaerror_check(ZLM_getafeg(task, afes[r], &g));
     if (!(g == 0.0) || !(b[r] == 0.0)) return false;
     int32_t nnz = 0;
-    check(ZLM_getafefrownumnz(task, afes[r], &nnz));
+    zolmaerror_check(ZLM_getafefrownumnz(task, afes[r], &nnz));
     if (nnz != 1) return false;
     int32_t var = 0;
     double f = 0.0;
-    check(ZLM_getafefrow(task, afes[r], &nnz, &var, &f));
+    zolmaerror_check(ZLM_getafefrow(task, afes[r], &nnz, &var, &f));
     if (f == 0.0) return false;
     int32_t bk = 0;
     double bl = 0.0, bu = 0.0;
-    check(ZLM_getvarbound(task, var, &bk, &bl, &bu));
+    zolmaerror_check(ZLM_getvarbound(task, var, &bk, &bl, &bu));
     if (bk != ZLM_BK_FR) return false;
     vars.push_back(var);
     coefs.push_back(f);
@@ -76,15 +75,15 @@ void zolmadualizer_convertlmis(ZLMtask_t task)
 {
   int64_t numacc = 0;
   int32_t numvar = 0, numbarvar0 = 0;
-  check(ZLM_getnumacc(task, &numacc));
-  check(ZLM_getnumvar(task, &numvar));
-  check(ZLM_getnumbarvar(task, &numbarvar0));
+  zolmaerror_check(ZLM_getnumacc(task, &numacc));
+  zolmaerror_check(ZLM_getnumvar(task, &numvar));
+  zolmaerror_check(ZLM_getnumbarvar(task, &numbarvar0));
   std::vector<int64_t> candidates;
   for (int64_t a = 0; a < numacc; ++a) {
     int64_t dom = 0;
     int32_t type = 0;
-    check(ZLM_getaccdomain(task, a, &dom));
-    check(ZLM_getdomaintype(task, dom, &type));
+    zolmaerror_check(ZLM_getaccdomain(task, a, &dom));
+    zolmaerror_check(ZLM_getdomaintype(task, dom, &type));
     if (type == ZLM_DOMAIN_SVEC_PSD_CONE) candidates.push_back(a);
   }
   if (candidates.empty()) return;
@@ -130,26 +129,26 @@ void zolmadualizer_convertlmis(ZLMtask_t task)
 
   BarEntries obj, con, afe;
   std::vector<double> c(static_cast<size_t>(numvar) + 1);
-  if (numvar > 0) check(ZLM_getc(task, c.data()));
+  if (numvar > 0) zolmaerror_check(ZLM_getc(task, c.data()));
   for (const int32_t v : converted) obj.add(target[v], c[v]);
   int64_t nnz = 0;
-  check(ZLM_getnumanz64(task, &nnz));
+  zolmaerror_check(ZLM_getnumanz64(task, &nnz));
   if (nnz > 0) {
     std::vector<int32_t> si(nnz), sj(nnz);
     std::vector<double> sv(nnz);
-    check(ZLM_getatrip(task, nnz, si.data(), sj.data(), sv.data()));
+    zolmaerror_check(ZLM_getatrip(task, nnz, si.data(), sj.data(), sv.data()));
     for (int64_t k = 0; k < nnz; ++k) {
       if (target[sj[k]].t < 0) continue;
       con.i.push_back(si[k]);
       con.add(target[sj[k]], sv[k]);
     }
   }
-  check(ZLM_getafefnumnz(task, &nnz));
+  zolmaerror_check(ZLM_getafefnumnz(task, &nnz));
   if (nnz > 0) {
     std::vector<int64_t> se(nnz);
     std::vector<int32_t> sj(nnz);
     std::vector<double> sv(nnz);
-    check(ZLM_getafeftrip(task, se.data(), sj.data(), sv.data()));
+    zolmaerror_check(ZLM_getafeftrip(task, se.data(), sj.data(), sv.data()));
     for (int64_t k = 0; k < nnz; ++k) {
       if (target[sj[k]].t < 0) continue;
       afe.e.push_back(se[k]);
@@ -157,26 +156,28 @@ void zolmadualizer_convertlmis(ZLMtask_t task)
     }
   }
 
-  check(ZLM_removevars(task, static_cast<int32_t>(converted.size()), converted.data()));
-  check(ZLM_appendbarvars(task, static_cast<int32_t>(dims.size()), dims.data()));
+  zolmaerror_check(ZLM_removevars(task, static_cast<int32_t>(converted.size()), converted.data()));
+  zolmaerror_check(ZLM_appendbarvars(task, static_cast<int32_t>(dims.size()), dims.data()));
   int64_t zero = -1;
-  check(ZLM_appendrzerodomain(task, 0, &zero));
-  for (const int64_t a : accs) check(ZLM_putacc(task, a, zero, 0, nullptr, nullptr));
+  zolmaerror_check(ZLM_appendrzerodomain(task, 0, &zero));
+  for (const int64_t a : accs) zolmaerror_check(ZLM_putacc(task, a, zero, 0, nullptr, nullptr));
   for (size_t m = 0; m < accs.size(); ++m) {
     int32_t len = 0;
-    check(ZLM_getaccnamelen(task, accs[m], &len));
+    zolmaerror_check(ZLM_getaccnamelen(task, accs[m], &len));
     std::vector<char> name(static_cast<size_t>(len) + 1, '\0');
-    check(ZLM_getaccname(task, accs[m], len + 1, name.data()));
-    check(ZLM_putbarvarname(task, numbarvar0 + static_cast<int32_t>(m), name.data()));
-    check(ZLM_putaccname(task, accs[m], ""));
+    zolmaerror_check(ZLM_getaccname(task, accs[m], len + 1, name.data()));
+    zolmaerror_check(ZLM_putbarvarname(task, numbarvar0 + static_cast<int32_t>(m), name.data()));
+    zolmaerror_check(ZLM_putaccname(task, accs[m], ""));
   }
   if (!obj.v.empty())
-    check(ZLM_putbarcblocktriplet(task, static_cast<int64_t>(obj.v.size()), obj.t.data(),
-                                  obj.k.data(), obj.l.data(), obj.v.data()));
+    zolmaerror_check(ZLM_putbarcblocktriplet(task, static_cast<int64_t>(obj.v.size()), obj.t.data(),
+                                             obj.k.data(), obj.l.data(), obj.v.data()));
   if (!con.v.empty())
-    check(ZLM_putbarablocktriplet(task, static_cast<int64_t>(con.v.size()), con.i.data(),
-                                  con.t.data(), con.k.data(), con.l.data(), con.v.data()));
+    zolmaerror_check(ZLM_putbarablocktriplet(task, static_cast<int64_t>(con.v.size()), con.i.data(),
+                                             con.t.data(), con.k.data(), con.l.data(),
+                                             con.v.data()));
   if (!afe.v.empty())
-    check(ZLM_putafebarfblocktriplet(task, static_cast<int64_t>(afe.v.size()), afe.e.data(),
-                                     afe.t.data(), afe.k.data(), afe.l.data(), afe.v.data()));
+    zolmaerror_check(ZLM_putafebarfblocktriplet(task, static_cast<int64_t>(afe.v.size()),
+                                                afe.e.data(), afe.t.data(), afe.k.data(),
+                                                afe.l.data(), afe.v.data()));
 }

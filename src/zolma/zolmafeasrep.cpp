@@ -20,6 +20,7 @@
 #include "zolma/resreport.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadiag.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmafeasrep.h"
 #include "zolma/zolmainfo.h"
 #include "zolma/zolmalog.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr auto check = zolmadiag_check;
 constexpr double kTol = 1e-8;
 
 bool haslower(int32_t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA; }
@@ -62,42 +62,42 @@ void putelastic(zlmtaskt *task, int32_t row, int32_t col, double coef, const dou
   int32_t bk = 0;
   double c = 0.0;
   elastic(weights, k, &bk, &c);
-  check(ZLM_putaij(task, row, col, coef));
-  check(ZLM_putcj(task, col, 0.0));
-  check(ZLM_putvarbound(task, col, bk, 0.0, bk == ZLM_BK_FX ? 0.0 : 1e30));
+  zolmaerror_check(ZLM_putaij(task, row, col, coef));
+  zolmaerror_check(ZLM_putcj(task, col, 0.0));
+  zolmaerror_check(ZLM_putvarbound(task, col, bk, 0.0, bk == ZLM_BK_FX ? 0.0 : 1e30));
 }
 
 void buildelastic(zlmtaskt *task, const Saved &S, const double *wlc, const double *wuc,
                   const double *wlx, const double *wux)
 {
   const int32_t m = S.m, n = S.n;
-  check(ZLM_appendvars(task, 2 * m));
+  zolmaerror_check(ZLM_appendvars(task, 2 * m));
   for (int32_t i = 0; i < m; ++i) {
     putelastic(task, i, n + i, 1.0, wlc, i);
     putelastic(task, i, n + m + i, -1.0, wuc, i);
   }
-  for (int32_t j = 0; j < n; ++j) check(ZLM_putcj(task, j, 0.0));
-  check(ZLM_appendcons(task, 2 * n));
-  check(ZLM_appendvars(task, 2 * n));
+  for (int32_t j = 0; j < n; ++j) zolmaerror_check(ZLM_putcj(task, j, 0.0));
+  zolmaerror_check(ZLM_appendcons(task, 2 * n));
+  zolmaerror_check(ZLM_appendvars(task, 2 * n));
   for (int32_t j = 0; j < n; ++j) {
-    check(ZLM_putvarbound(task, j, ZLM_BK_FR, -1e30, 1e30));
+    zolmaerror_check(ZLM_putvarbound(task, j, ZLM_BK_FR, -1e30, 1e30));
     const int32_t bk = S.bkx[j];
     if (haslower(bk))
-      check(ZLM_putconbound(task, m + j, ZLM_BK_LO, S.blx[j], 1e30));
+      zolmaerror_check(ZLM_putconbound(task, m + j, ZLM_BK_LO, S.blx[j], 1e30));
     else
-      check(ZLM_putconbound(task, m + j, ZLM_BK_FR, -1e30, 1e30));
-    check(ZLM_putaij(task, m + j, j, 1.0));
+      zolmaerror_check(ZLM_putconbound(task, m + j, ZLM_BK_FR, -1e30, 1e30));
+    zolmaerror_check(ZLM_putaij(task, m + j, j, 1.0));
     putelastic(task, m + j, n + 2 * m + j, 1.0, wlx, j);
     if (hasupper(bk))
-      check(ZLM_putconbound(task, m + n + j, ZLM_BK_UP, -1e30, S.bux[j]));
+      zolmaerror_check(ZLM_putconbound(task, m + n + j, ZLM_BK_UP, -1e30, S.bux[j]));
     else
-      check(ZLM_putconbound(task, m + n + j, ZLM_BK_FR, -1e30, 1e30));
-    check(ZLM_putaij(task, m + n + j, j, 1.0));
+      zolmaerror_check(ZLM_putconbound(task, m + n + j, ZLM_BK_FR, -1e30, 1e30));
+    zolmaerror_check(ZLM_putaij(task, m + n + j, j, 1.0));
     putelastic(task, m + n + j, 2 * n + 2 * m + j, -1.0, wux, j);
   }
   zolmadat_setobjsense(task, ZLM_OBJECTIVE_SENSE_MINIMIZE);
-  check(ZLM_putcfix(task, 0.0));
-  for (int32_t j = 0; j < n; ++j) check(ZLM_putcj(task, j, 0.0));
+  zolmaerror_check(ZLM_putcfix(task, 0.0));
+  for (int32_t j = 0; j < n; ++j) zolmaerror_check(ZLM_putcj(task, j, 0.0));
   const struct {
     const double *w;
     int32_t first, count;
@@ -107,7 +107,7 @@ void buildelastic(zlmtaskt *task, const Saved &S, const double *wlc, const doubl
       int32_t bk = 0;
       double c = 0.0;
       elastic(b.w, k, &bk, &c);
-      check(ZLM_putcj(task, b.first + k, c));
+      zolmaerror_check(ZLM_putcj(task, b.first + k, c));
     }
 }
 
@@ -266,7 +266,7 @@ ZLMrescodee ZLM_primalrepair(ZLMtask_t task, const ZLMrealt *wlc, const ZLMrealt
     r = resreport_err_repair_invalid_problem(__FILE__, __LINE__, task);
   if (r == 0) r = zolmalog_logcallbackcode(task, ZLM_CALLBACK_BEGIN_PRIMAL_REPAIR);
   if (r == 0) {
-    r = zolmadiag_guard(task, [&] {
+    r = zolmaerror_guard(task, [&] {
       zolmasol_deleteall(task);
       Saved S;
       ZLM_getnumcon(task, &S.m);
@@ -279,8 +279,9 @@ ZLMrescodee ZLM_primalrepair(ZLMtask_t task, const ZLMrealt *wlc, const ZLMrealt
       S.blx.assign(static_cast<size_t>(S.n) + 1, 0.0);
       S.bux.assign(static_cast<size_t>(S.n) + 1, 0.0);
       if (S.n > 0) {
-        check(ZLM_getc(task, S.c.data()));
-        check(ZLM_getvarboundslice(task, 0, S.n, S.bkx.data(), S.blx.data(), S.bux.data()));
+        zolmaerror_check(ZLM_getc(task, S.c.data()));
+        zolmaerror_check(
+            ZLM_getvarboundslice(task, 0, S.n, S.bkx.data(), S.blx.data(), S.bux.data()));
       }
       int32_t result = 0;
       try {

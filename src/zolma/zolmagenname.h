@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "zolma/zolmaerror.h"
+
 namespace ZLM {
 
 // A bad placeholder; position is the byte offset in the template.
@@ -47,16 +49,6 @@ public:
 class AxisNameSpec : public std::runtime_error {
 public:
   AxisNameSpec() : std::runtime_error("invalid axis name specification") {}
-};
-
-// A response code from a called function, already reported.
-class ZolmaError : public std::runtime_error {
-public:
-  explicit ZolmaError(int32_t code) : std::runtime_error("response code"), code_(code) {}
-  int32_t code() const noexcept { return code_; }
-
-private:
-  int32_t code_;
 };
 
 class NameGenerator {

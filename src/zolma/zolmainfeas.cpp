@@ -19,6 +19,7 @@
 #include "zolma.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmadiag.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
@@ -307,5 +308,5 @@ ZLMrescodee ZLM_infeasibilityreport(ZLMtask_t task, ZLMint32t whichstream, ZLMin
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = zolmasys_checksoltype(task, whichsol)) return r;
-  return zolmadiag_guard(task, [&] { return infeasibilityreport(task, whichstream, whichsol); });
+  return zolmaerror_guard(task, [&] { return infeasibilityreport(task, whichstream, whichsol); });
 }

@@ -16,13 +16,12 @@
 #include "zolma/resreport.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadiag.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmanam.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
 namespace {
-
-constexpr auto check = zolmadiag_check;
 
 struct Row {
   std::vector<int32_t> sub;
@@ -33,11 +32,11 @@ struct Row {
 void getvector(zlmtaskt *task, bool row, int32_t i, Row &out)
 {
   int32_t nz = 0;
-  check(row ? ZLM_getarownumnz(task, i, &nz) : ZLM_getacolnumnz(task, i, &nz));
+  zolmaerror_check(row ? ZLM_getarownumnz(task, i, &nz) : ZLM_getacolnumnz(task, i, &nz));
   out.sub.resize(static_cast<size_t>(nz) + 1);
   out.val.resize(static_cast<size_t>(nz) + 1);
-  check(row ? ZLM_getarow(task, i, &nz, out.sub.data(), out.val.data())
-            : ZLM_getacol(task, i, &nz, out.sub.data(), out.val.data()));
+  zolmaerror_check(row ? ZLM_getarow(task, i, &nz, out.sub.data(), out.val.data())
+                       : ZLM_getacol(task, i, &nz, out.sub.data(), out.val.data()));
   out.sub.resize(nz);
   out.val.resize(nz);
 }
@@ -53,9 +52,9 @@ Cone readcone(zlmtaskt *task, int32_t k)
 {
   Cone c;
   int32_t nummem = 0;
-  check(ZLM_getnumconemem(task, k, &nummem));
+  zolmaerror_check(ZLM_getnumconemem(task, k, &nummem));
   c.members.resize(static_cast<size_t>(nummem) + 1);
-  check(ZLM_getcone(task, k, &c.ct, &c.par, &nummem, c.members.data()));
+  zolmaerror_check(ZLM_getcone(task, k, &c.ct, &c.par, &nummem, c.members.data()));
   c.members.resize(nummem);
   return c;
 }
@@ -64,7 +63,7 @@ Cone readcone(zlmtaskt *task, int32_t k)
 void copycones(zlmtaskt *task, zlmtaskt *sub, const std::vector<int32_t> &map)
 {
   int32_t numcone = 0;
-  check(ZLM_getnumcone(task, &numcone));
+  zolmaerror_check(ZLM_getnumcone(task, &numcone));
   for (int32_t k = 0; k < numcone; ++k) {
     Cone c = readcone(task, k);
     std::vector<int32_t> &members = c.members;
@@ -74,8 +73,8 @@ void copycones(zlmtaskt *task, zlmtaskt *sub, const std::vector<int32_t> &map)
         zolmasys_assert(task, __FILE__, __LINE__, map[members[t]] >= 0);
         members[t] = map[members[t]];
       }
-    check(ZLM_appendcone(sub, c.ct, c.par, nummem, members.data()));
-    check(zolmanam_copyconename(sub, k, task, k));
+    zolmaerror_check(ZLM_appendcone(sub, c.ct, c.par, nummem, members.data()));
+    zolmaerror_check(zolmanam_copyconename(sub, k, task, k));
   }
 }
 
@@ -84,32 +83,32 @@ template <class Change>
 void dropsides(int32_t bk, bool lower, bool upper, Change change)
 {
   if (bk == ZLM_BK_FX) return;
-  if (!lower) check(change(1, 0, -1e30));
-  if (!upper) check(change(0, 0, 1e30));
+  if (!lower) zolmaerror_check(change(1, 0, -1e30));
+  if (!upper) zolmaerror_check(change(0, 0, 1e30));
 }
 
 void primalconstruction(zlmtaskt *task, int32_t whichsol, zlmtaskt *sub)
 {
   int32_t m = 0, n = 0, sense = 0;
   double tol = 0.0;
-  check(ZLM_getnumcon(task, &m));
-  check(ZLM_getnumvar(task, &n));
-  check(ZLM_getobjsense(task, &sense));
-  check(ZLM_getdouparam(task, ZLM_DPAR_BASIS_TOL_S, &tol));
+  zolmaerror_check(ZLM_getnumcon(task, &m));
+  zolmaerror_check(ZLM_getnumvar(task, &n));
+  zolmaerror_check(ZLM_getobjsense(task, &sense));
+  zolmaerror_check(ZLM_getdouparam(task, ZLM_DPAR_BASIS_TOL_S, &tol));
   const double t = tol / 100.0, s = sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   std::vector<double> slc(m + 1), suc(m + 1), slx(n + 1), sux(n + 1);
   if (m > 0) {
-    check(ZLM_getslc(task, whichsol, slc.data()));
-    check(ZLM_getsuc(task, whichsol, suc.data()));
+    zolmaerror_check(ZLM_getslc(task, whichsol, slc.data()));
+    zolmaerror_check(ZLM_getsuc(task, whichsol, suc.data()));
   }
   if (n > 0) {
-    check(ZLM_getslx(task, whichsol, slx.data()));
-    check(ZLM_getsux(task, whichsol, sux.data()));
+    zolmaerror_check(ZLM_getslx(task, whichsol, slx.data()));
+    zolmaerror_check(ZLM_getsux(task, whichsol, sux.data()));
   }
-  check(ZLM_putobjsense(sub, sense));
-  check(ZLM_appendvars(sub, n));
-  check(ZLM_putobjsense(sub, sense));
-  check(zolmanam_copyvarnames(sub, task));
+  zolmaerror_check(ZLM_putobjsense(sub, sense));
+  zolmaerror_check(ZLM_appendvars(sub, n));
+  zolmaerror_check(ZLM_putobjsense(sub, sense));
+  zolmaerror_check(zolmanam_copyvarnames(sub, task));
   Row row;
   int32_t k = 0;
   for (int32_t i = 0; i < m; ++i) {
@@ -117,24 +116,25 @@ void primalconstruction(zlmtaskt *task, int32_t whichsol, zlmtaskt *sub)
     if (!lower && !upper) continue;
     int32_t bk = 0;
     double bl = 0.0, bu = 0.0;
-    check(ZLM_getconbound(task, i, &bk, &bl, &bu));
-    check(ZLM_appendcons(sub, 1));
-    check(ZLM_putconbound(sub, k, bk, bl, bu));
+    zolmaerror_check(ZLM_getconbound(task, i, &bk, &bl, &bu));
+    zolmaerror_check(ZLM_appendcons(sub, 1));
+    zolmaerror_check(ZLM_putconbound(sub, k, bk, bl, bu));
     dropsides(bk, lower, upper, [&](int32_t lo, int32_t fin, double v) {
       return ZLM_chgconbound(sub, k, lo, fin, v);
     });
-    check(zolmanam_copyconname(sub, k, task, i));
+    zolmaerror_check(zolmanam_copyconname(sub, k, task, i));
     getvector(task, true, i, row);
-    check(ZLM_putarow(sub, k, static_cast<int32_t>(row.sub.size()), row.sub.data(), row.val.data()));
+    zolmaerror_check(
+        ZLM_putarow(sub, k, static_cast<int32_t>(row.sub.size()), row.sub.data(), row.val.data()));
     ++k;
   }
-  check(zolmanam_copyobjname(sub, task));
+  zolmaerror_check(zolmanam_copyobjname(sub, task));
   for (int32_t j = 0; j < n; ++j) {
     int32_t bk = 0;
     double bl = 0.0, bu = 0.0;
-    check(ZLM_putcj(sub, j, 0.0));
-    check(ZLM_getvarbound(task, j, &bk, &bl, &bu));
-    check(ZLM_putvarbound(sub, j, bk, bl, bu));
+    zolmaerror_check(ZLM_putcj(sub, j, 0.0));
+    zolmaerror_check(ZLM_getvarbound(task, j, &bk, &bl, &bu));
+    zolmaerror_check(ZLM_putvarbound(sub, j, bk, bl, bu));
     dropsides(bk, s * slx[j] > t, s * sux[j] > t, [&](int32_t lo, int32_t fin, double v) {
       return ZLM_chgvarbound(sub, j, lo, fin, v);
     });
@@ -146,42 +146,43 @@ void dualconstruction(zlmtaskt *task, int32_t whichsol, zlmtaskt *sub)
 {
   int32_t m = 0, n = 0, sense = 0, numcone = 0;
   double tol = 0.0;
-  check(ZLM_getnumcon(task, &m));
-  check(ZLM_getnumvar(task, &n));
-  check(ZLM_getnumcone(task, &numcone));
-  check(ZLM_getobjsense(task, &sense));
-  check(ZLM_getdouparam(task, ZLM_DPAR_BASIS_TOL_X, &tol));
+  zolmaerror_check(ZLM_getnumcon(task, &m));
+  zolmaerror_check(ZLM_getnumvar(task, &n));
+  zolmaerror_check(ZLM_getnumcone(task, &numcone));
+  zolmaerror_check(ZLM_getobjsense(task, &sense));
+  zolmaerror_check(ZLM_getdouparam(task, ZLM_DPAR_BASIS_TOL_X, &tol));
   const double t = tol / 100.0;
   std::vector<double> xx(n + 1);
-  if (n > 0) check(ZLM_getxx(task, whichsol, xx.data()));
-  check(ZLM_putobjsense(sub, sense));
+  if (n > 0) zolmaerror_check(ZLM_getxx(task, whichsol, xx.data()));
+  zolmaerror_check(ZLM_putobjsense(sub, sense));
   std::vector<bool> member(static_cast<size_t>(n), false);
   for (int32_t k = 0; k < numcone; ++k)
     for (const int32_t j : readcone(task, k).members) member[j] = true;
-  check(ZLM_appendcons(sub, m));
+  zolmaerror_check(ZLM_appendcons(sub, m));
   for (int32_t i = 0; i < m; ++i) {
     int32_t bk = 0;
     double bl = 0.0, bu = 0.0;
-    check(ZLM_getconbound(task, i, &bk, &bl, &bu));
-    check(ZLM_putconbound(sub, i, bk, 0.0, 0.0));
-    check(zolmanam_copyconname(sub, i, task, i));
+    zolmaerror_check(ZLM_getconbound(task, i, &bk, &bl, &bu));
+    zolmaerror_check(ZLM_putconbound(sub, i, bk, 0.0, 0.0));
+    zolmaerror_check(zolmanam_copyconname(sub, i, task, i));
   }
   std::vector<int32_t> map(static_cast<size_t>(n), -1);
   Row col;
   int32_t k = 0;
   for (int32_t j = 0; j < n; ++j) {
     if (!(std::fabs(xx[j]) > t) && !member[j]) continue;
-    check(ZLM_appendvars(sub, 1));
+    zolmaerror_check(ZLM_appendvars(sub, 1));
     getvector(task, false, j, col);
-    check(ZLM_putacol(sub, k, static_cast<int32_t>(col.sub.size()), col.sub.data(), col.val.data()));
+    zolmaerror_check(
+        ZLM_putacol(sub, k, static_cast<int32_t>(col.sub.size()), col.sub.data(), col.val.data()));
     double c = 0.0;
     int32_t bk = 0;
     double bl = 0.0, bu = 0.0;
-    check(ZLM_getcj(task, j, &c));
-    check(ZLM_putcj(sub, k, c));
-    check(ZLM_getvarbound(task, j, &bk, &bl, &bu));
-    check(ZLM_putvarbound(sub, k, bk, 0.0, 0.0));
-    check(zolmanam_copyvarname(sub, k, task, j));
+    zolmaerror_check(ZLM_getcj(task, j, &c));
+    zolmaerror_check(ZLM_putcj(sub, k, c));
+    zolmaerror_check(ZLM_getvarbound(task, j, &bk, &bl, &bu));
+    zolmaerror_check(ZLM_putvarbound(sub, k, bk, 0.0, 0.0));
+    zolmaerror_check(zolmanam_copyvarname(sub, k, task, j));
     map[j] = k++;
   }
   copycones(task, sub, map);
@@ -214,10 +215,10 @@ ZLMrescodee ZLM_getinfeasiblesubproblem(ZLMtask_t task, ZLMint32t whichsol, ZLMt
   const int32_t solsta = zolmasol_getsolsta(task, whichsol);
   if (solsta != ZLM_SOL_STA_PRIM_INFEAS_CER && solsta != ZLM_SOL_STA_DUAL_INFEAS_CER)
     return resreport_err_unhandled_solution_status(__FILE__, __LINE__, task, solsta);
-  return zolmadiag_guard(task, [&] {
+  return zolmaerror_guard(task, [&] {
     ZLMenv_t env = nullptr;
-    check(ZLM_getenv(task, &env));
-    check(ZLM_makeemptytask(env, inftask));
+    zolmaerror_check(ZLM_getenv(task, &env));
+    zolmaerror_check(ZLM_makeemptytask(env, inftask));
     if (solsta == ZLM_SOL_STA_DUAL_INFEAS_CER)
       dualconstruction(task, whichsol, *inftask);
     else

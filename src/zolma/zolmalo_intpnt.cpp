@@ -391,10 +391,12 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
     if (!fac) code = resreport_err_space(__FILE__, __LINE__, task);
   }
   if (code == ZLM_RES_OK) {
-    ipfac_putintparam(fac, 1, 0);
+    ipfac_putintparam(fac, IPFAC_IPAR_LOGLEVEL, 0);
     ipfac_putprogressfunc(fac, &taskref, lo_order_progress);
-    ipfac_putintparam(fac, 5, zolmatask_getint(task, ZLM_IPAR_INTPNT_OFF_COL_TRH) > 0 ? 1 : 0);
-    ipfac_putintparam(fac, 3, zolmatask_getint(task, ZLM_IPAR_INTPNT_ORDER_GP_NUM_SEEDS));
+    ipfac_putintparam(fac, IPFAC_IPAR_DENSECOLS,
+                      zolmatask_getint(task, ZLM_IPAR_INTPNT_OFF_COL_TRH) > 0 ? 1 : 0);
+    ipfac_putintparam(fac, IPFAC_IPAR_GPSEEDS,
+                      zolmatask_getint(task, ZLM_IPAR_INTPNT_ORDER_GP_NUM_SEEDS));
     ipfac_putordermethod(fac, zolmaco_ordermethod(zolmatask_getint(task, ZLM_IPAR_INTPNT_ORDER_METHOD)));
     std::vector<int32_t> diag(nmain + 1, 1);
     const int32_t rs = ipfac_setup(fac, diag.data(), nullptr, nullptr, R1, R2, R3, A1.m, A1t.m,

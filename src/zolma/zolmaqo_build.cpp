@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "cpub/sysenv.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "zolma.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmacoutil.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadiag.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmainfo.h"
 #include "zolma/zolmalog.h"
 #include "zolma/zolmanam.h"
@@ -323,7 +324,7 @@ int32_t zolmaqo_buildconic(zlmtaskt *task, int32_t workpieces, int32_t scaleobj,
   zolmaqo_fillsettings(task, &prob->sett);
   prob->sett.num_chunks = workpieces;
   double worstratio = 0.0, worstpert = 0.0;
-  const int32_t r = zolmadiag_guard(
+  const int32_t r = zolmaerror_guard(
       task, [&] { return build(task, scaleobj, normform, prob, worstratio, worstpert); });
   if (!prob->conemap.empty() || r == 0) {
     zolmainfo_putdinf(task, ZLM_DINF_QCQO_REFORMULATE_MAX_PERTURBATION, worstpert);
@@ -447,7 +448,7 @@ int32_t zolmaqo_makeconictask(zlmtaskt *task, zlmtaskt **newtask)
                   task->numcone == 0 && task->numbarvar == 0 && task->accs.num == 0);
   qoconict prob;
   int32_t r = zolmaqo_buildconic(task, 1, 0, 0, &prob);
-  if (r == 0) r = zolmadiag_guard(task, [&] { return conic_task(task, prob, newtask); });
+  if (r == 0) r = zolmaerror_guard(task, [&] { return conic_task(task, prob, newtask); });
   zolmaqo_freeconic(&prob);
   return r;
 }

@@ -11,16 +11,17 @@
 #include "cpub/cotton.h"
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
-#include "optimize/afcoco.h"
 #include "optimize/optconic.h"
+#include "prslv/afcoco.h"
 #include "zolma.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmaco.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadef.h"
-#include "zolma/zolmalog.h"
 #include "zolma/zolmadiag.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmainfo.h"
+#include "zolma/zolmalog.h"
 #include "zolma/zolmaopt_drivers.h"
 #include "zolma/zolmaqo.h"
 #include "zolma/zolmasol.h"
@@ -300,7 +301,7 @@ double zolmaqo_objective(const zlmtaskt *task, int32_t normflag, double objscale
 
 int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
 {
-  return zolmadiag_guard(task, [&] { return map_solution(task, prob, sol); });
+  return zolmaerror_guard(task, [&] { return map_solution(task, prob, sol); });
 }
 
 int32_t zolmaqo_optimize(zlmtaskt *task)
@@ -321,7 +322,7 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
                                  scaleobj, 1, &prob);
   if (r == 0) {
     qosolutiont sol;
-    r = zolmadiag_guard(task, [&] { return solve_conic(task, prob, sol, start); });
+    r = zolmaerror_guard(task, [&] { return solve_conic(task, prob, sol, start); });
     // The mapping runs on every answer of the front end (termination codes
     // included) but not after memory ran out or when no answer was given:
     // the interior solution then stays untouched.

@@ -33,6 +33,7 @@
 #include "zolma/zolmaacc.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadjc.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmaformats.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmainfo.h"
@@ -415,8 +416,6 @@ int32_t readwrite_compression_from_name(const char *name)
   return compressionpart(name, &begin, &end);
 }
 
-[[noreturn]] void readwrite_raise(int32_t code) { throw ZLM::ZolmaError(code); }
-
 // ---- Reading a task --------------------------------------------------------------------------
 
 void readwrite_read_stream(zlmtaskt *task, ZLM::IO::AbstractReader &in, int32_t format)
@@ -439,7 +438,7 @@ void readwrite_read_stream(zlmtaskt *task, ZLM::IO::AbstractReader &in, int32_t 
   } catch (...) {
     r = inputerror(task);
   }
-  readwrite_check(r);
+  zolmaerror_check(r);
 }
 
 void readwrite_read_task(zlmtaskt *task, ZLM::IO::AbstractReader &in, int32_t format)
@@ -447,7 +446,7 @@ void readwrite_read_task(zlmtaskt *task, ZLM::IO::AbstractReader &in, int32_t fo
   systimert start;
   sysenv_timerstart(task->sys, &start);
   zolmadat_cleartask(task);
-  readwrite_check(zolmalog_logcallbackcode(task, ZLM_CALLBACK_BEGIN_READ));
+  zolmaerror_check(zolmalog_logcallbackcode(task, ZLM_CALLBACK_BEGIN_READ));
   zolmasys_assert(task, SRC, __LINE__, isempty(task));
 
   if (ipar(task, ZLM_IPAR_READ_ASYNC) != 0) {
@@ -459,7 +458,7 @@ void readwrite_read_task(zlmtaskt *task, ZLM::IO::AbstractReader &in, int32_t fo
 
   recordreaditems(task);
   zolmainfo_putdinf(task, ZLM_DINF_READ_DATA_TIME, elapsedseconds(task, &start));
-  readwrite_check(zolmalog_logcallbackcode(task, ZLM_CALLBACK_END_READ));
+  zolmaerror_check(zolmalog_logcallbackcode(task, ZLM_CALLBACK_END_READ));
 }
 
 // ---- Writing a task --------------------------------------------------------------------------
@@ -477,22 +476,22 @@ void readwrite_write_stream(zlmtaskt *task, ZLM::IO::AbstractWriter &out, int32_
   case ZLM_DATA_FORMAT_OP: writeopf(task, out, generic); break;
   case ZLM_DATA_FORMAT_TASK: wtask_write_task(task, out, &texts); break;
   case ZLM_DATA_FORMAT_PTF: wptf_write_stream(task, out); break;
-  case ZLM_DATA_FORMAT_CB: readwrite_check(zolmawcbf_write(task, out)); break;
+  case ZLM_DATA_FORMAT_CB: zolmaerror_check(zolmawcbf_write(task, out)); break;
   case ZLM_DATA_FORMAT_JSON_TASK: wjson_write_task(task, out, &texts); break;
   default:
     // Code 0 and every code outside the table name no writer.
-    readwrite_raise(resreport_err_invalid_format_type(SRC, __LINE__, task, format));
+    zolmaerror_raise(resreport_err_invalid_format_type(SRC, __LINE__, task, format));
   }
 }
 
 void readwrite_write_task(zlmtaskt *task, ZLM::IO::AbstractWriter &out, const char *name,
                           int32_t format)
 {
-  readwrite_check(zolmadat_checktask(task));
+  zolmaerror_check(zolmadat_checktask(task));
   systimert start;
   sysenv_timerstart(task->sys, &start);
   if (ipar(task, ZLM_IPAR_WRITE_IGNORE_INCOMPATIBLE_ITEMS) == 0)
-    readwrite_check(refuse(task, format));
+    zolmaerror_check(refuse(task, format));
   if (ipar(task, ZLM_IPAR_LOG_LOCAL_INFO) == 1) logmsg_openfile(task, name);
   logmsg_writingstarted(task);
 
@@ -506,7 +505,7 @@ void readwrite_write_task(zlmtaskt *task, ZLM::IO::AbstractWriter &out, const ch
       readwrite_write_stream(task, out, format, generic);
     }
   } catch (const std::bad_alloc &) {
-    readwrite_raise(resreport_err_space(SRC, __LINE__, task));
+    zolmaerror_raise(resreport_err_space(SRC, __LINE__, task));
   }
 
   const double seconds = elapsedseconds(task, &start);

@@ -45,14 +45,6 @@ void readwrite_write_stream(zlmtaskt *task, ZLM::IO::AbstractWriter &out, int32_
 // ".jtask" before an optional ".gz" or ".zst"; anything else is binary.
 void zolmasolio_formatfromname(const char *name, int32_t *format, int32_t *compress);
 
-// Raises a response code.
-[[noreturn]] void readwrite_raise(int32_t code);
-// Raises code when it is not 0.
-inline void readwrite_check(int32_t code)
-{
-  if (code != 0) readwrite_raise(code);
-}
-
 // The format readers and writers of this subsystem. The readers take a
 // system-file stream over the byte stream and return a response code; the
 // writers raise (MPS) or return (CBF) theirs.

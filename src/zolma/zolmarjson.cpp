@@ -18,6 +18,7 @@
 #include "zolma/resreport.h"
 #include "zolma/zolmaacc.h"
 #include "zolma/zolmadat.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmareadwrite.h"
 #include "zolma/zolmatask.h"
@@ -183,15 +184,7 @@ void read_top(zlmtaskt *task, rjson_cursor &c, rjson_text &key, Member member)
 // of an allocation or another failure.
 int32_t failure(zlmtaskt *task)
 {
-  try {
-    throw;
-  } catch (const ZLM::ZolmaError &e) {
-    return e.code();
-  } catch (const std::bad_alloc &) {
-    return resreport_err_space(SRC, __LINE__, task);
-  } catch (...) {
-    return resreport_err_unknown(SRC, __LINE__, task);
-  }
+  return zolmaerror_guard(task, []() -> int32_t { throw; });
 }
 
 // Runs a read; a shortage of memory leaves it as ZLM_RES_ERR_SPACE,

@@ -19,6 +19,7 @@
 #include "zolma/resreport.h"
 #include "zolma/zolmaacc.h"
 #include "zolma/zolmadat.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmasol.h"
 #include "zolma/zolmasys.h"
@@ -29,11 +30,6 @@ namespace {
 
 const char *const SRC = "src/zolma/zolmarjson_load";
 constexpr int64_t INT32_LIMIT = int64_t{1} << 31;
-
-void check(int32_t r)
-{
-  if (r != ZLM_RES_OK) throw ZLM::ZolmaError(r);
-}
 
 [[noreturn]] void missing(zlmtaskt *task, const char *entry, const char *section)
 {
@@ -352,7 +348,7 @@ void put_names(zlmtaskt *task, const rjson_names &names, int64_t n, Put put)
 {
   if (!present(names)) return;
   for (int64_t k = 0; k < n && k < names.count(); ++k)
-    if (names.length(k) > 0) check(put(task, k, names.name(k)));
+    if (names.length(k) > 0) zolmaerror_check(put(task, k, names.name(k)));
 }
 
 int32_t clip(int64_t n) { return static_cast<int32_t>(n); }
@@ -367,25 +363,35 @@ void load_domains(zlmtaskt *task, const rjson_taskdata &d, int64_t numdom)
     const int64_t numpar = d.paroffsets[k + 1] - d.paroffsets[k];
     ZLMint64t idx = 0;
     switch (type) {
-    case ZLM_DOMAIN_R: check(ZLM_appendrdomain(task, n, &idx)); break;
-    case ZLM_DOMAIN_RZERO: check(ZLM_appendrzerodomain(task, n, &idx)); break;
-    case ZLM_DOMAIN_RPLUS: check(ZLM_appendrplusdomain(task, n, &idx)); break;
-    case ZLM_DOMAIN_RMINUS: check(ZLM_appendrminusdomain(task, n, &idx)); break;
-    case ZLM_DOMAIN_QUADRATIC_CONE: check(ZLM_appendquadraticconedomain(task, n, &idx)); break;
-    case ZLM_DOMAIN_RQUADRATIC_CONE: check(ZLM_appendrquadraticconedomain(task, n, &idx)); break;
-    case ZLM_DOMAIN_PRIMAL_EXP_CONE: check(ZLM_appendprimalexpconedomain(task, &idx)); break;
-    case ZLM_DOMAIN_DUAL_EXP_CONE: check(ZLM_appenddualexpconedomain(task, &idx)); break;
+    case ZLM_DOMAIN_R: zolmaerror_check(ZLM_appendrdomain(task, n, &idx)); break;
+    case ZLM_DOMAIN_RZERO: zolmaerror_check(ZLM_appendrzerodomain(task, n, &idx)); break;
+    case ZLM_DOMAIN_RPLUS: zolmaerror_check(ZLM_appendrplusdomain(task, n, &idx)); break;
+    case ZLM_DOMAIN_RMINUS: zolmaerror_check(ZLM_appendrminusdomain(task, n, &idx)); break;
+    case ZLM_DOMAIN_QUADRATIC_CONE:
+      zolmaerror_check(ZLM_appendquadraticconedomain(task, n, &idx));
+      break;
+    case ZLM_DOMAIN_RQUADRATIC_CONE:
+      zolmaerror_check(ZLM_appendrquadraticconedomain(task, n, &idx));
+      break;
+    case ZLM_DOMAIN_PRIMAL_EXP_CONE:
+      zolmaerror_check(ZLM_appendprimalexpconedomain(task, &idx));
+      break;
+    case ZLM_DOMAIN_DUAL_EXP_CONE: zolmaerror_check(ZLM_appenddualexpconedomain(task, &idx)); break;
     case ZLM_DOMAIN_PRIMAL_POWER_CONE:
-      check(ZLM_appendprimalpowerconedomain(task, n, numpar, par, &idx));
+      zolmaerror_check(ZLM_appendprimalpowerconedomain(task, n, numpar, par, &idx));
       break;
     case ZLM_DOMAIN_DUAL_POWER_CONE:
-      check(ZLM_appenddualpowerconedomain(task, n, numpar, par, &idx));
+      zolmaerror_check(ZLM_appenddualpowerconedomain(task, n, numpar, par, &idx));
       break;
     case ZLM_DOMAIN_PRIMAL_GEO_MEAN_CONE:
-      check(ZLM_appendprimalgeomeanconedomain(task, n, &idx));
+      zolmaerror_check(ZLM_appendprimalgeomeanconedomain(task, n, &idx));
       break;
-    case ZLM_DOMAIN_DUAL_GEO_MEAN_CONE: check(ZLM_appenddualgeomeanconedomain(task, n, &idx)); break;
-    case ZLM_DOMAIN_SVEC_PSD_CONE: check(ZLM_appendsvecpsdconedomain(task, n, &idx)); break;
+    case ZLM_DOMAIN_DUAL_GEO_MEAN_CONE:
+      zolmaerror_check(ZLM_appenddualgeomeanconedomain(task, n, &idx));
+      break;
+    case ZLM_DOMAIN_SVEC_PSD_CONE:
+      zolmaerror_check(ZLM_appendsvecpsdconedomain(task, n, &idx));
+      break;
     default: zolmasys_assert(task, SRC, __LINE__, false);
     }
   }
@@ -395,32 +401,32 @@ void load_domains(zlmtaskt *task, const rjson_taskdata &d, int64_t numdom)
 void load_data(zlmtaskt *task, const rjson_taskdata &d, const Sizes &s)
 {
   if (s.numvar >= 1) {
-    check(ZLM_appendvars(task, clip(s.numvar)));
-    check(ZLM_putvarboundslice(task, 0, clip(s.numvar), d.varbk.data(), d.varbl.data(),
-                               d.varbu.data()));
+    zolmaerror_check(ZLM_appendvars(task, clip(s.numvar)));
+    zolmaerror_check(ZLM_putvarboundslice(task, 0, clip(s.numvar), d.varbk.data(), d.varbl.data(),
+                                          d.varbu.data()));
     for (size_t j = 0; j < d.vartype.size(); ++j)
-      check(ZLM_putvartype(task, static_cast<int32_t>(j), d.vartype[j]));
+      zolmaerror_check(ZLM_putvartype(task, static_cast<int32_t>(j), d.vartype[j]));
     put_names(task, d.varname, s.numvar, [](zlmtaskt *t, int64_t j, const char *name) {
       return ZLM_putvarname(t, clip(j), name);
     });
   }
   if (s.numcon >= 1) {
-    check(ZLM_appendcons(task, clip(s.numcon)));
-    check(ZLM_putconboundslice(task, 0, clip(s.numcon), d.conbk.data(), d.conbl.data(),
-                               d.conbu.data()));
+    zolmaerror_check(ZLM_appendcons(task, clip(s.numcon)));
+    zolmaerror_check(ZLM_putconboundslice(task, 0, clip(s.numcon), d.conbk.data(), d.conbl.data(),
+                                          d.conbu.data()));
     put_names(task, d.conname, s.numcon, [](zlmtaskt *t, int64_t i, const char *name) {
       return ZLM_putconname(t, clip(i), name);
     });
   }
   if (s.numbarvar >= 1) {
-    check(ZLM_appendbarvars(task, clip(s.numbarvar), d.barvardim.data()));
+    zolmaerror_check(ZLM_appendbarvars(task, clip(s.numbarvar), d.barvardim.data()));
     put_names(task, d.barvarname, s.numbarvar, [](zlmtaskt *t, int64_t j, const char *name) {
       return ZLM_putbarvarname(t, clip(j), name);
     });
   }
   for (int64_t k = 0; k < s.numcone; ++k)
-    check(ZLM_appendcone(task, d.conetype[k], d.conepar[k], clip(d.conemembers.size(k)),
-                         d.conemembers.list(k)));
+    zolmaerror_check(ZLM_appendcone(task, d.conetype[k], d.conepar[k], clip(d.conemembers.size(k)),
+                                    d.conemembers.list(k)));
   put_names(task, d.conename, s.numcone, [](zlmtaskt *t, int64_t k, const char *name) {
     return ZLM_putconename(t, clip(k), name);
   });
@@ -428,54 +434,61 @@ void load_data(zlmtaskt *task, const rjson_taskdata &d, const Sizes &s)
   for (int64_t k = 0; k < s.nummat; ++k) {
     const int64_t b = m.term[k];
     ZLMint64t idx = 0;
-    check(ZLM_appendsparsesymmat(task, m.head[k], m.term[k + 1] - b, m.subi.data() + b,
-                                 m.subj.data() + b, m.val.data() + b, &idx));
+    zolmaerror_check(ZLM_appendsparsesymmat(task, m.head[k], m.term[k + 1] - b, m.subi.data() + b,
+                                            m.subj.data() + b, m.val.data() + b, &idx));
   }
-  if (d.sense_given) check(ZLM_putobjsense(task, d.sense));
-  if (!d.objname.empty()) check(ZLM_putobjname(task, d.objname.c_str()));
-  check(ZLM_putcfix(task, d.cfix));
-  if (present(d.csubj)) check(ZLM_putclist(task, clip(size(d.csubj)), d.csubj.data(), d.cval.data()));
+  if (d.sense_given) zolmaerror_check(ZLM_putobjsense(task, d.sense));
+  if (!d.objname.empty()) zolmaerror_check(ZLM_putobjname(task, d.objname.c_str()));
+  zolmaerror_check(ZLM_putcfix(task, d.cfix));
+  if (present(d.csubj))
+    zolmaerror_check(ZLM_putclist(task, clip(size(d.csubj)), d.csubj.data(), d.cval.data()));
   if (present(d.qoval))
-    check(ZLM_putqobj(task, clip(size(d.qosubi)), d.qosubi.data(), d.qosubj.data(), d.qoval.data()));
+    zolmaerror_check(
+        ZLM_putqobj(task, clip(size(d.qosubi)), d.qosubi.data(), d.qosubj.data(), d.qoval.data()));
   for (size_t k = 0; k < d.barc.var.size(); ++k) {
     const int64_t b = d.barc.term[k];
-    check(ZLM_putbarcj(task, d.barc.var[k], d.barc.term[k + 1] - b, d.barc.matrices.data() + b,
-                       d.barc.weights.data() + b));
+    zolmaerror_check(ZLM_putbarcj(task, d.barc.var[k], d.barc.term[k + 1] - b,
+                                  d.barc.matrices.data() + b, d.barc.weights.data() + b));
   }
   if (present(d.asubi))
-    check(ZLM_putaijlist64(task, size(d.asubi), d.asubi.data(), d.asubj.data(), d.aval.data()));
+    zolmaerror_check(
+        ZLM_putaijlist64(task, size(d.asubi), d.asubi.data(), d.asubj.data(), d.aval.data()));
   for (size_t k = 0; k < d.qcon.head.size(); ++k) {
     const int64_t b = d.qcon.term[k];
-    check(ZLM_putqconk(task, d.qcon.head[k], clip(d.qcon.term[k + 1] - b), d.qcon.subi.data() + b,
-                       d.qcon.subj.data() + b, d.qcon.val.data() + b));
+    zolmaerror_check(ZLM_putqconk(task, d.qcon.head[k], clip(d.qcon.term[k + 1] - b),
+                                  d.qcon.subi.data() + b, d.qcon.subj.data() + b,
+                                  d.qcon.val.data() + b));
   }
   for (size_t k = 0; k < d.bara.var.size(); ++k) {
     const int64_t b = d.bara.term[k];
-    check(ZLM_putbaraij(task, clip(d.bara.row[k]), d.bara.var[k], d.bara.term[k + 1] - b,
-                        d.bara.matrices.data() + b, d.bara.weights.data() + b));
+    zolmaerror_check(ZLM_putbaraij(task, clip(d.bara.row[k]), d.bara.var[k], d.bara.term[k + 1] - b,
+                                   d.bara.matrices.data() + b, d.bara.weights.data() + b));
   }
-  check(ZLM_appendafes(task, s.numafe));
+  zolmaerror_check(ZLM_appendafes(task, s.numafe));
   if (present(d.fsubi))
-    check(ZLM_putafefentrylist(task, size(d.fsubi), d.fsubi.data(), d.fsubj.data(), d.fval.data()));
-  if (present(d.gsubi)) check(ZLM_putafeglist(task, size(d.gsubi), d.gsubi.data(), d.gval.data()));
+    zolmaerror_check(
+        ZLM_putafefentrylist(task, size(d.fsubi), d.fsubi.data(), d.fsubj.data(), d.fval.data()));
+  if (present(d.gsubi))
+    zolmaerror_check(ZLM_putafeglist(task, size(d.gsubi), d.gsubi.data(), d.gval.data()));
   for (size_t k = 0; k < d.barf.var.size(); ++k) {
     const int64_t b = d.barf.term[k];
-    check(ZLM_putafebarfentry(task, d.barf.row[k], d.barf.var[k], d.barf.term[k + 1] - b,
-                              d.barf.matrices.data() + b, d.barf.weights.data() + b));
+    zolmaerror_check(ZLM_putafebarfentry(task, d.barf.row[k], d.barf.var[k], d.barf.term[k + 1] - b,
+                                         d.barf.matrices.data() + b, d.barf.weights.data() + b));
   }
   load_domains(task, d, s.numdom);
   const bool accb = holds(d.accb);
   for (int64_t k = 0; k < s.numacc; ++k)
-    check(ZLM_appendacc(task, d.accdomain[k], d.accafeidx.size(k), d.accafeidx.list(k),
-                        accb ? d.accb.list(k) : nullptr));
+    zolmaerror_check(ZLM_appendacc(task, d.accdomain[k], d.accafeidx.size(k), d.accafeidx.list(k),
+                                   accb ? d.accb.list(k) : nullptr));
   put_names(task, d.accname, s.numacc, ZLM_putaccname);
   if (s.numdjc >= 1) {
-    check(ZLM_appenddjcs(task, s.numdjc));
+    zolmaerror_check(ZLM_appenddjcs(task, s.numdjc));
     const bool djcb = holds(d.djcb);
     for (int64_t k = 0; k < s.numdjc; ++k)
-      check(ZLM_putdjc(task, k, d.djcdomain.size(k), d.djcdomain.list(k), d.djcafeidx.size(k),
-                       d.djcafeidx.list(k), djcb ? d.djcb.list(k) : nullptr,
-                       d.djctermsize.size(k), d.djctermsize.list(k)));
+      zolmaerror_check(ZLM_putdjc(task, k, d.djcdomain.size(k), d.djcdomain.list(k),
+                                  d.djcafeidx.size(k), d.djcafeidx.list(k),
+                                  djcb ? d.djcb.list(k) : nullptr, d.djctermsize.size(k),
+                                  d.djctermsize.list(k)));
     put_names(task, d.djcname, s.numdjc, ZLM_putdjcname);
   }
 }
@@ -487,25 +500,34 @@ void load_parameters(zlmtaskt *task, const rjson_params &p)
     int64_t value = 0;
     constnames_parseintparam(p.symname.name(k), p.symvalue.name(k), &index, &value, &known,
                              &valid);
-    if (!known) check(resreport_wrn_param_name_int(SRC, __LINE__, task, p.symname.name(k)));
-    else if (valid) check(ZLM_putintparam(task, index, static_cast<int32_t>(value)));
-    else check(resreport_wrn_param_str_value(SRC, __LINE__, task, p.symvalue.name(k), p.symname.name(k)));
+    if (!known)
+      zolmaerror_check(resreport_wrn_param_name_int(SRC, __LINE__, task, p.symname.name(k)));
+    else if (valid)
+      zolmaerror_check(ZLM_putintparam(task, index, static_cast<int32_t>(value)));
+    else
+      zolmaerror_check(resreport_wrn_param_str_value(SRC, __LINE__, task, p.symvalue.name(k),
+                                                     p.symname.name(k)));
   }
   for (int64_t k = 0; k < p.intname.count(); ++k) {
     int64_t value = 0;
     constnames_parseintparam(p.intname.name(k), "", &index, &value, &known, &valid);
-    if (!known) check(resreport_wrn_param_name_int(SRC, __LINE__, task, p.intname.name(k)));
-    else check(ZLM_putintparam(task, index, p.intvalue[k]));
+    if (!known)
+      zolmaerror_check(resreport_wrn_param_name_int(SRC, __LINE__, task, p.intname.name(k)));
+    else
+      zolmaerror_check(ZLM_putintparam(task, index, p.intvalue[k]));
   }
   for (int64_t k = 0; k < p.douname.count(); ++k) {
     double value = 0;
     constnames_parsedouparam(p.douname.name(k), "", &index, &value, &known, &valid);
-    if (!known) check(resreport_wrn_param_name_int(SRC, __LINE__, task, p.douname.name(k)));
-    else check(ZLM_putdouparam(task, index, p.douvalue[k]));
+    if (!known)
+      zolmaerror_check(resreport_wrn_param_name_int(SRC, __LINE__, task, p.douname.name(k)));
+    else
+      zolmaerror_check(ZLM_putdouparam(task, index, p.douvalue[k]));
   }
   for (int64_t k = 0; k < p.strname.count(); ++k) {
     constnames_sparam_index(p.strname.name(k), &index, &known);
-    if (!known) check(resreport_wrn_param_name_int(SRC, __LINE__, task, p.strname.name(k)));
+    if (!known)
+      zolmaerror_check(resreport_wrn_param_name_int(SRC, __LINE__, task, p.strname.name(k)));
   }
 }
 
@@ -524,19 +546,19 @@ void rjson_load_solution(const rjson_solution &sol, int32_t kind, zlmtaskt *task
 {
   // A solution in the file is a solution of the task, also when it holds no
   // vector (a task without variables and constraints).
-  check(zolmasol_alloc(task, kind));
+  zolmaerror_check(zolmasol_alloc(task, kind));
   using PutKeys = ZLMrescodee (*)(ZLMtask_t, ZLMint32t, const ZLMint32t *);
   using PutValues = ZLMrescodee (*)(ZLMtask_t, ZLMint32t, const ZLMrealt *);
   const std::pair<const rjson_array<int32_t> *, PutKeys> keys[] = {{&sol.skx, ZLM_putskx},
                                                                    {&sol.skc, ZLM_putskc}};
   for (const auto &[v, put] : keys)
-    if (present(*v)) check(put(task, kind, v->data()));
+    if (present(*v)) zolmaerror_check(put(task, kind, v->data()));
   const std::pair<const rjson_array<double> *, PutValues> values[] = {
       {&sol.xx, ZLM_putxx},   {&sol.xc, ZLM_putxc},   {&sol.slx, ZLM_putslx},
       {&sol.sux, ZLM_putsux}, {&sol.slc, ZLM_putslc}, {&sol.suc, ZLM_putsuc},
       {&sol.snx, ZLM_putsnx}, {&sol.y, ZLM_puty}};
   for (const auto &[v, put] : values)
-    if (present(*v)) check(put(task, kind, v->data()));
+    if (present(*v)) zolmaerror_check(put(task, kind, v->data()));
   // The cone keys have no putter of their own: they go into the solution
   // directly so that a file's keys are not lost.
   if (present(sol.skn) && zolmasol_hasconekeys(kind)) {
@@ -544,16 +566,16 @@ void rjson_load_solution(const rjson_solution &sol, int32_t kind, zlmtaskt *task
   }
   if (holds(sol.barx))
     for (int64_t j = 0; j < sol.barx.count(); ++j)
-      check(ZLM_putbarxj(task, kind, clip(j), sol.barx.list(j)));
+      zolmaerror_check(ZLM_putbarxj(task, kind, clip(j), sol.barx.list(j)));
   if (holds(sol.bars))
     for (int64_t j = 0; j < sol.bars.count(); ++j)
-      check(ZLM_putbarsj(task, kind, clip(j), sol.bars.list(j)));
+      zolmaerror_check(ZLM_putbarsj(task, kind, clip(j), sol.bars.list(j)));
   if (holds(sol.doty)) {
     const int64_t numacc = zolmaacc_getnumacc(task);
     for (int64_t i = 0; i < numacc; ++i) {
       if (i >= sol.doty.count() || zolmaacc_getdim(task, i) != sol.doty.size(i))
         inconsistent(task, "doty");
-      check(ZLM_putaccdoty(task, kind, i, sol.doty.list(i)));
+      zolmaerror_check(ZLM_putaccdoty(task, kind, i, sol.doty.list(i)));
     }
   }
   if (store_statuses) {
@@ -564,7 +586,7 @@ void rjson_load_solution(const rjson_solution &sol, int32_t kind, zlmtaskt *task
 
 void rjson_load_task(rjson_state &s, zlmtaskt *task)
 {
-  if (!s.taskname.empty()) check(ZLM_puttaskname(task, s.taskname.c_str()));
+  if (!s.taskname.empty()) zolmaerror_check(ZLM_puttaskname(task, s.taskname.c_str()));
   const Sizes sizes = check_data(task, s.data);
   rjson_check_solutions(s, clip(sizes.numvar), clip(sizes.numcon), clip(sizes.numcone),
                         sizes.numacc, clip(sizes.numbarvar), s.data.barvardim.data(), task);

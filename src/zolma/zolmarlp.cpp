@@ -21,6 +21,7 @@
 #include "cpub/dtoaenv.h"
 #include "zolma.h"
 #include "zolma/resreport.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmaformats.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmarlp.h"
@@ -31,11 +32,6 @@ namespace {
 const char *const SRC = "src/zolma/zolmarlp";
 constexpr uint64_t READ_BUFFER = 65536;
 constexpr double INF = 1e30;
-
-void call(int32_t code)
-{
-  if (code != ZLM_RES_OK) throw ZLM::ZolmaError(code);
-}
 
 template <class T>
 rlp_list<T> list(sysenvt *env)
@@ -143,11 +139,11 @@ public:
     bounds();
     sections();
     if (lx_.kind == TOKEN_KW_DELAYEDROWS)
-      raise(resreport_err_read_lp_delayed_rows_not_supported(SRC, __LINE__, task_, lx_.tokline,
-                                                             lx_.tokcolumn));
+      zolmaerror_raise(resreport_err_read_lp_delayed_rows_not_supported(
+          SRC, __LINE__, task_, lx_.tokline, lx_.tokcolumn));
     if (lx_.kind != TOKEN_KW_END)
-      raise(resreport_err_read_lp_missing_end_tag(SRC, __LINE__, task_,
-                                                  static_cast<int32_t>(lx_.tokline)));
+      zolmaerror_raise(resreport_err_read_lp_missing_end_tag(SRC, __LINE__, task_,
+                                                             static_cast<int32_t>(lx_.tokline)));
   }
 
 private:
@@ -159,19 +155,20 @@ private:
     name_.assign(lx_.text.data(), lx_.text.size());
     return name_.c_str();
   }
-  [[noreturn]] static void raise(int32_t code) { throw ZLM::ZolmaError(code); }
   [[noreturn]] void fileformat()
   {
-    raise(resreport_err_lp_file_format(SRC, __LINE__, task_, lx_.tokline, lx_.tokcolumn));
+    zolmaerror_raise(
+        resreport_err_lp_file_format(SRC, __LINE__, task_, lx_.tokline, lx_.tokcolumn));
   }
   [[noreturn]] void expectednumber(int64_t line, int64_t column)
   {
-    raise(resreport_err_lp_expected_number(SRC, __LINE__, task_, line, column, tokentext()));
+    zolmaerror_raise(
+        resreport_err_lp_expected_number(SRC, __LINE__, task_, line, column, tokentext()));
   }
   [[noreturn]] void expectedrelation()
   {
-    raise(resreport_err_lp_expected_constraint_relation(SRC, __LINE__, task_, lx_.tokline,
-                                                        lx_.tokcolumn, tokentext()));
+    zolmaerror_raise(resreport_err_lp_expected_constraint_relation(
+        SRC, __LINE__, task_, lx_.tokline, lx_.tokcolumn, tokentext()));
   }
   double value() const
   {
@@ -223,12 +220,12 @@ private:
   {
     name_.assign(name.data(), name.size());
     int32_t found = 0, j = 0;
-    call(ZLM_getvarnameindex(task_, name_.c_str(), &found, &j));
+    zolmaerror_check(ZLM_getvarnameindex(task_, name_.c_str(), &found, &j));
     if (created) *created = !found;
     if (found) return j;
     j = task_->numvar;
-    call(ZLM_appendvars(task_, 1));
-    call(ZLM_putvarname(task_, j, name_.c_str()));
+    zolmaerror_check(ZLM_appendvars(task_, 1));
+    zolmaerror_check(ZLM_putvarname(task_, j, name_.c_str()));
     return j;
   }
 
@@ -428,30 +425,30 @@ private:
   void objective()
   {
     if (lx_.kind == TOKEN_KW_MAXIMIZE)
-      call(ZLM_putobjsense(task_, ZLM_OBJECTIVE_SENSE_MAXIMIZE));
+      zolmaerror_check(ZLM_putobjsense(task_, ZLM_OBJECTIVE_SENSE_MAXIMIZE));
     else if (lx_.kind == TOKEN_KW_MINIMIZE)
-      call(ZLM_putobjsense(task_, ZLM_OBJECTIVE_SENSE_MINIMIZE));
+      zolmaerror_check(ZLM_putobjsense(task_, ZLM_OBJECTIVE_SENSE_MINIMIZE));
     else
-      raise(resreport_err_lp_expected_objective(SRC, __LINE__, task_, lx_.tokline, lx_.tokcolumn,
-                                                tokentext()));
+      zolmaerror_raise(resreport_err_lp_expected_objective(SRC, __LINE__, task_, lx_.tokline,
+                                                           lx_.tokcolumn, tokentext()));
     next();
     if (lx_.kind == TOKEN_LABEL) {
-      call(ZLM_putobjname(task_, tokentext()));
+      zolmaerror_check(ZLM_putobjname(task_, tokentext()));
       next();
     } else {
-      call(ZLM_putobjname(task_, "obj"));
+      zolmaerror_check(ZLM_putobjname(task_, "obj"));
     }
     rlp_parse_expression(false);
     rlp_list<int32_t> sub = list<int32_t>(env_);
     rlp_list<double> val = list<double>(env_);
     merge(sub, val);
-    call(ZLM_putclist(task_, static_cast<int32_t>(sub.size()), sub.data(), val.data()));
-    call(ZLM_putcfix(task_, expr_.constant));
+    zolmaerror_check(ZLM_putclist(task_, static_cast<int32_t>(sub.size()), sub.data(), val.data()));
+    zolmaerror_check(ZLM_putcfix(task_, expr_.constant));
     if (!expr_.qval.empty()) {
       rlp_list<int32_t> row = list<int32_t>(env_), col = list<int32_t>(env_);
       sortquadratic(row, col, val);
-      call(ZLM_putqobj(task_, static_cast<int32_t>(expr_.qval.size()), row.data(), col.data(),
-                       val.data()));
+      zolmaerror_check(ZLM_putqobj(task_, static_cast<int32_t>(expr_.qval.size()), row.data(),
+                                   col.data(), val.data()));
     }
   }
 
@@ -494,8 +491,8 @@ private:
       int32_t key = 0;
       double lo = 0, up = 0;
       if (!constraintbound(front, frontvalue, relation, rhs, &key, &lo, &up))
-        raise(resreport_err_lp_ambiguous_constraint_bound(SRC, __LINE__, task_, relline, relcolumn,
-                                                          label.c_str()));
+        zolmaerror_raise(resreport_err_lp_ambiguous_constraint_bound(SRC, __LINE__, task_, relline,
+                                                                     relcolumn, label.c_str()));
       if (lx_.kind == TOKEN_IMPLIES)
         indicator(label, key, rhs);
       else
@@ -510,15 +507,17 @@ private:
     rlp_list<double> val = list<double>(env_);
     merge(sub, val);
     const int32_t i = task_->numcon;
-    call(ZLM_appendcons(task_, 1));
-    call(ZLM_putconbound(task_, i, key, lo > -INF ? lo - k : lo, up < INF ? up - k : up));
-    call(ZLM_putconname(task_, i, label.c_str()));
-    call(ZLM_putarow(task_, i, static_cast<int32_t>(sub.size()), sub.data(), val.data()));
+    zolmaerror_check(ZLM_appendcons(task_, 1));
+    zolmaerror_check(
+        ZLM_putconbound(task_, i, key, lo > -INF ? lo - k : lo, up < INF ? up - k : up));
+    zolmaerror_check(ZLM_putconname(task_, i, label.c_str()));
+    zolmaerror_check(
+        ZLM_putarow(task_, i, static_cast<int32_t>(sub.size()), sub.data(), val.data()));
     if (!expr_.qval.empty()) {
       rlp_list<int32_t> row = list<int32_t>(env_), col = list<int32_t>(env_);
       sortquadratic(row, col, val);
-      call(ZLM_putqconk(task_, i, static_cast<int32_t>(expr_.qval.size()), row.data(), col.data(),
-                        val.data()));
+      zolmaerror_check(ZLM_putqconk(task_, i, static_cast<int32_t>(expr_.qval.size()), row.data(),
+                                    col.data(), val.data()));
     }
   }
 
@@ -546,24 +545,25 @@ private:
     rlp_list<double> val = list<double>(env_);
     merge(sub, val);
     int64_t u = 0, d = 0, z = 0, q = 0;
-    call(ZLM_getnumafe(task_, &u));
-    call(ZLM_getnumdjc(task_, &d));
-    call(ZLM_appendafes(task_, 2));
-    call(ZLM_putafefrow(task_, u, static_cast<int32_t>(sub.size()), sub.data(), val.data()));
-    call(ZLM_putafeg(task_, u, expr_.constant));
-    call(ZLM_putafefentry(task_, u + 1, b, 1.0));
-    call(ZLM_appendrzerodomain(task_, 1, &z));
+    zolmaerror_check(ZLM_getnumafe(task_, &u));
+    zolmaerror_check(ZLM_getnumdjc(task_, &d));
+    zolmaerror_check(ZLM_appendafes(task_, 2));
+    zolmaerror_check(
+        ZLM_putafefrow(task_, u, static_cast<int32_t>(sub.size()), sub.data(), val.data()));
+    zolmaerror_check(ZLM_putafeg(task_, u, expr_.constant));
+    zolmaerror_check(ZLM_putafefentry(task_, u + 1, b, 1.0));
+    zolmaerror_check(ZLM_appendrzerodomain(task_, 1, &z));
     if (relation == TOKEN_EQ)
-      call(ZLM_appendrzerodomain(task_, 1, &q));
+      zolmaerror_check(ZLM_appendrzerodomain(task_, 1, &q));
     else if (relation == TOKEN_LEQ)
-      call(ZLM_appendrminusdomain(task_, 1, &q));
+      zolmaerror_check(ZLM_appendrminusdomain(task_, 1, &q));
     else
-      call(ZLM_appendrplusdomain(task_, 1, &q));
-    call(ZLM_appenddjcs(task_, 1));
+      zolmaerror_check(ZLM_appendrplusdomain(task_, 1, &q));
+    zolmaerror_check(ZLM_appenddjcs(task_, 1));
     const int64_t domains[] = {z, z, q}, afes[] = {u + 1, u + 1, u}, sizes[] = {1, 2};
     const double constants[] = {1.0 - v, v, r};
-    call(ZLM_putdjc(task_, d, 3, domains, 3, afes, constants, 2, sizes));
-    call(ZLM_putdjcname(task_, d, label.c_str()));
+    zolmaerror_check(ZLM_putdjc(task_, d, 3, domains, 3, afes, constants, 2, sizes));
+    zolmaerror_check(ZLM_putdjcname(task_, d, label.c_str()));
   }
 
   // ---- Bounds ----
@@ -602,15 +602,15 @@ private:
 
   [[noreturn]] void ambiguousbound()
   {
-    raise(resreport_err_lp_ambiguous_constraint_bound(SRC, __LINE__, task_, lx_.tokline,
-                                                      lx_.tokcolumn, tokentext()));
+    zolmaerror_raise(resreport_err_lp_ambiguous_constraint_bound(SRC, __LINE__, task_, lx_.tokline,
+                                                                 lx_.tokcolumn, tokentext()));
   }
 
   void bounds()
   {
     if (lx_.kind != TOKEN_KW_BOUNDS) {
       const int32_t n = task_->numvar;
-      call(ZLM_putvarboundsliceconst(task_, 0, n, ZLM_BK_LO, 0.0, INF));
+      zolmaerror_check(ZLM_putvarboundsliceconst(task_, 0, n, ZLM_BK_LO, 0.0, INF));
       return;
     }
     next();
@@ -630,7 +630,7 @@ private:
       if (b.linf[j]) b.lo[j] = -INF;
       if (b.uinf[j]) b.up[j] = INF;
     }
-    call(ZLM_putvarboundslice(task_, 0, n, keys.data(), b.lo.data(), b.up.data()));
+    zolmaerror_check(ZLM_putvarboundslice(task_, 0, n, keys.data(), b.lo.data(), b.up.data()));
   }
 
   void boundentry(boundstate &b)
@@ -686,8 +686,8 @@ private:
     while (lx_.kind == TOKEN_KW_GENERAL || lx_.kind == TOKEN_KW_BINARY) {
       const int which = lx_.kind == TOKEN_KW_BINARY ? 1 : 0;
       if (seen[which])
-        raise(resreport_err_lp_duplicate_section(SRC, __LINE__, task_, lx_.tokline, lx_.tokcolumn,
-                                                 tokentext()));
+        zolmaerror_raise(resreport_err_lp_duplicate_section(SRC, __LINE__, task_, lx_.tokline,
+                                                            lx_.tokcolumn, tokentext()));
       seen[which] = true;
       next();
       while (isname(lx_.kind)) {
@@ -695,7 +695,7 @@ private:
         const int32_t j = variable(rlp_token_text(lx_), &created);
         // A variable first named here gets the bounds of a variable without
         // a bound entry, not the fixed 0 of a new task variable.
-        if (created) call(ZLM_putvarbound(task_, j, ZLM_BK_LO, 0.0, INF));
+        if (created) zolmaerror_check(ZLM_putvarbound(task_, j, ZLM_BK_LO, 0.0, INF));
         if (listed.size() < static_cast<size_t>(task_->numvar))
           listed.resize(static_cast<size_t>(task_->numvar), 0);
         if (!listed[j]) {
@@ -706,7 +706,7 @@ private:
       }
     }
     for (const int32_t j : general) {
-      call(ZLM_putvartype(task_, j, ZLM_VAR_TYPE_INT));
+      zolmaerror_check(ZLM_putvartype(task_, j, ZLM_VAR_TYPE_INT));
       listed[j] = 0;
     }
     for (const int32_t j : binary) binarybounds(j);
@@ -714,33 +714,33 @@ private:
       if (static_cast<size_t>(j) < listed.size() && listed[j]) continue;
       sysenv_string name = sysenv_makestring(env_);
       int32_t length = 0;
-      call(ZLM_getvarnamelen(task_, j, &length));
+      zolmaerror_check(ZLM_getvarnamelen(task_, j, &length));
       name.resize(static_cast<size_t>(length) + 1);
-      call(ZLM_getvarname(task_, j, length + 1, name.data()));
-      raise(resreport_err_lp_indicator_var(SRC, __LINE__, task_, name.c_str(),
-                                           static_cast<uint64_t>(j)));
+      zolmaerror_check(ZLM_getvarname(task_, j, length + 1, name.data()));
+      zolmaerror_raise(resreport_err_lp_indicator_var(SRC, __LINE__, task_, name.c_str(),
+                                                      static_cast<uint64_t>(j)));
     }
   }
 
   // Integer, with the bounds cut to [0, 1].
   void binarybounds(int32_t j)
   {
-    call(ZLM_putvartype(task_, j, ZLM_VAR_TYPE_INT));
+    zolmaerror_check(ZLM_putvartype(task_, j, ZLM_VAR_TYPE_INT));
     int32_t key = 0;
     double l = 0, u = 0;
-    call(ZLM_getvarbound(task_, j, &key, &l, &u));
+    zolmaerror_check(ZLM_getvarbound(task_, j, &key, &l, &u));
     const double lo = l > 0.0 ? l : 0.0, up = u < 1.0 ? u : 1.0;
     switch (key) {
-    case ZLM_BK_LO: call(ZLM_putvarbound(task_, j, ZLM_BK_RA, lo, 1.0)); break;
-    case ZLM_BK_UP: call(ZLM_putvarbound(task_, j, ZLM_BK_RA, 0.0, up)); break;
-    case ZLM_BK_FR: call(ZLM_putvarbound(task_, j, ZLM_BK_RA, 0.0, 1.0)); break;
-    case ZLM_BK_RA: call(ZLM_putvarbound(task_, j, ZLM_BK_RA, lo, up)); break;
+    case ZLM_BK_LO: zolmaerror_check(ZLM_putvarbound(task_, j, ZLM_BK_RA, lo, 1.0)); break;
+    case ZLM_BK_UP: zolmaerror_check(ZLM_putvarbound(task_, j, ZLM_BK_RA, 0.0, up)); break;
+    case ZLM_BK_FR: zolmaerror_check(ZLM_putvarbound(task_, j, ZLM_BK_RA, 0.0, 1.0)); break;
+    case ZLM_BK_RA: zolmaerror_check(ZLM_putvarbound(task_, j, ZLM_BK_RA, lo, up)); break;
     case ZLM_BK_FX:
-      if (l < 0.0 || l > 1.0) call(ZLM_putvarbound(task_, j, ZLM_BK_RA, lo, up));
+      if (l < 0.0 || l > 1.0) zolmaerror_check(ZLM_putvarbound(task_, j, ZLM_BK_RA, lo, up));
       break;
     default: break;
     }
-    call(ZLM_putvartype(task_, j, ZLM_VAR_TYPE_INT));
+    zolmaerror_check(ZLM_putvartype(task_, j, ZLM_VAR_TYPE_INT));
   }
 
   zlmtaskt *task_;

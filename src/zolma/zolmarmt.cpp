@@ -28,6 +28,7 @@
 #include "zolma/resreport.h"
 #include "zolma/zolmadiag.h"
 #include "zolma/zolmaenv.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmaformats.h"
 #include "zolma/zolmainfo.h"
 #include "zolma/zolmalog.h"
@@ -61,8 +62,6 @@ namespace {
 
 using ZLM::IO::HTTP::Connection;
 using ZLM::IO::HTTP::Header;
-constexpr auto check = zolmadiag_check;
-
 const char *const kAcceptMultiplex =
     "application/x-zolma-multiplex, application/x-zolma-b+zstd;q=0.9, "
     "application/x-zolma-task+zstd;q=0.8, application/x-zolma-task+gzip;q=0.7, "
@@ -151,7 +150,7 @@ void readinfo(zlmtaskt *task, ZLM::IO::BufferedReader &in, const std::vector<int
         if (in.buffered() == 0) return;
       }
       if (in.read_items(buffer, size, want) != want) {
-        check(resreport_err_server_protocol(__FILE__, __LINE__, task));
+        zolmaerror_check(resreport_err_server_protocol(__FILE__, __LINE__, task));
       }
       for (uint64_t k = 0; k < want; ++k) {
         uint64_t bits = 0;
@@ -307,8 +306,8 @@ void zolmarmt_statusfailure(zlmtaskt *task, Connection &conn, int32_t status, bo
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
     text.pop_back();
   const std::string address(conn.address().text());
-  check(resreport_err_server_status(__FILE__, __LINE__, task, status, text.c_str(),
-                                    address.c_str()));
+  zolmaerror_check(
+      resreport_err_server_status(__FILE__, __LINE__, task, status, text.c_str(), address.c_str()));
 }
 
 httppool_lease_guard zolmarmt_connect(const std::string &address, zlmtaskt *task)
@@ -327,11 +326,11 @@ httppool_lease_guard zolmarmt_connect(const std::string &address, zlmtaskt *task
       kind = ZLM::IO::TLS_CERT_FILE;
       cert = path;
     } else {
-      check(resreport_err_server_certificate(__FILE__, __LINE__, task,
-                                             "No certificate data or path was given"));
+      zolmaerror_check(resreport_err_server_certificate(__FILE__, __LINE__, task,
+                                                        "No certificate data or path was given"));
     }
   } else {
-    check(resreport_err_server_address(__FILE__, __LINE__, task, address.c_str()));
+    zolmaerror_check(resreport_err_server_address(__FILE__, __LINE__, task, address.c_str()));
   }
   return httppool_lease(task->env->httppool, address, kind, cert);
 }
@@ -343,7 +342,7 @@ void zolmarmt_readresult(zlmtaskt *task, const std::string &contenttype,
   zolmarmt_splitcontenttype(contenttype, &type, &subtype, &suffix);
   if (type != "application" || (subtype != "x-zolma-task" && subtype != "x-zolma-b") ||
       (suffix != "" && suffix != "zstd" && suffix != "gzip"))
-    check(resreport_err_server_protocol(__FILE__, __LINE__, task));
+    zolmaerror_check(resreport_err_server_protocol(__FILE__, __LINE__, task));
   for (const int32_t s : {ZLM_SOL_ITR, ZLM_SOL_BAS, ZLM_SOL_ITG})
     if (zolmasol_isdefined(task, s)) zolmasol_delete(task, s);
   std::optional<ZLM::IO::ZSTDReader> zstd;
@@ -491,11 +490,11 @@ void zolmarmt_submitsolve(zlmtaskt *task, Connection &conn, std::string_view acc
   zolmarmt_readreply(task, conn, token, access, &message, &available, &response, &trm);
   if (!available) {
     *termination = 0;
-    check(resreport_err_unknown(__FILE__, __LINE__, task));
+    zolmaerror_check(resreport_err_unknown(__FILE__, __LINE__, task));
   }
   *termination = trm;
   zolmasys_setlasterror(task, response, message.c_str());
-  check(response);
+  zolmaerror_check(response);
 }
 
 ZLMrescodee ZLM_optimizermt(ZLMtask_t task, const char *address, const char *accesstoken,
@@ -592,10 +591,10 @@ void submit(zlmtaskt *task, Connection &conn, std::string_view access, char *tok
       std::string_view type, subtype, suffix;
       zolmarmt_splitcontenttype(h->value, &type, &subtype, &suffix);
       if (type != "text" || subtype != "plain")
-        check(resreport_err_server_protocol(__FILE__, __LINE__, task));
+        zolmaerror_check(resreport_err_server_protocol(__FILE__, __LINE__, task));
     }
     ZLM::IO::AbstractReader *body = conn.body_reader();
-    if (!body) check(resreport_err_server_protocol(__FILE__, __LINE__, task));
+    if (!body) zolmaerror_check(resreport_err_server_protocol(__FILE__, __LINE__, task));
     char text[65] = "";
     const uint64_t n = body->read_full(text, 64);
     text[n] = '\0';
@@ -641,7 +640,7 @@ void poll(zlmtaskt *task, Connection &conn, std::string_view access, const char 
   }
   if (*response != 0) {
     zolmasys_setlasterror(task, *response, "");
-    check(*response);
+    zolmaerror_check(*response);
   }
 }
 
@@ -662,7 +661,7 @@ void getlog(zlmtaskt *task, Connection &conn, const char *access, const char *to
   zolmarmt_splitcontenttype(h->value, &type, &subtype, &suffix);
   if (type != "text" || subtype != "plain" ||
       (!suffix.empty() && suffix != "zstd" && suffix != "gzip"))
-    check(resreport_err_server_protocol(__FILE__, __LINE__, task));
+    zolmaerror_check(resreport_err_server_protocol(__FILE__, __LINE__, task));
   std::optional<ZLM::IO::ZSTDReader> zstd;
   std::optional<ZLM::IO::GZipReader> gzip;
   ZLM::IO::AbstractReader *source = body;
@@ -689,7 +688,7 @@ void getresult(zlmtaskt *task, Connection &conn, const char *access, const char 
   if (res != 0) {
     *available = false;
     zolmasys_setlasterror(task, res, message.c_str());
-    check(res);
+    zolmaerror_check(res);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "zolma.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmadat.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmaformats.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmaropf.h"
@@ -151,17 +152,11 @@ ZLMrescodee ZLM_readopfstring(ZLMtask_t task, const char *data)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (!data) return resreport_err_null_pointer(SRC, __LINE__, task, "data");
-  try {
+  return zolmaerror_guard(task, [&]() -> int32_t {
     ZLM::IO::StringReader text(std::string_view(data), task->sys);
     ZLM::IO::BufferedReader in(text, READ_BUFFER);
     zolmadat_cleartask(task);
     ropf_read_reader(task, in);
     return ZLM_RES_OK;
-  } catch (const ZLM::ZolmaError &e) {
-    return e.code();
-  } catch (const std::bad_alloc &) {
-    return resreport_err_space(SRC, __LINE__, task);
-  } catch (...) {
-    return resreport_err_unknown(SRC, __LINE__, task);
-  }
+  });
 }

@@ -16,6 +16,7 @@
 #include "zolma.h"
 #include "zolma/constnames_param.h"
 #include "zolma/resreport.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmaropf.h"
 #include "zolma/zolmatask.h"
@@ -24,11 +25,6 @@ namespace {
 
 const char *const SRC = "src/zolma/zolmaropf";
 constexpr int64_t MAXCOUNT = 2147483647;
-
-void call(int32_t code)
-{
-  if (code != ZLM_RES_OK) throw ZLM::ZolmaError(code);
-}
 
 void checkcount(zlmtaskt *task, int64_t count, const char *what)
 {
@@ -65,12 +61,12 @@ public:
     checkcount(task_, static_cast<int64_t>(m_.qo_subj.size()), "quadratic objective nonzeros");
     checkcount(task_, static_cast<int64_t>(m_.qc_subj.size()), "quadratic constraint nonzeros");
     variableorder();
-    call(ZLM_puttaskname(task_, m_.problem_name.c_str()));
-    call(ZLM_putobjname(task_, m_.objective_name.c_str()));
-    call(ZLM_appendvars(task_, static_cast<int32_t>(n_)));
-    call(ZLM_appendcons(task_, static_cast<int32_t>(numcon_)));
+    zolmaerror_check(ZLM_puttaskname(task_, m_.problem_name.c_str()));
+    zolmaerror_check(ZLM_putobjname(task_, m_.objective_name.c_str()));
+    zolmaerror_check(ZLM_appendvars(task_, static_cast<int32_t>(n_)));
+    zolmaerror_check(ZLM_appendcons(task_, static_cast<int32_t>(numcon_)));
     names();
-    call(ZLM_putobjsense(task_, m_.sense));
+    zolmaerror_check(ZLM_putobjsense(task_, m_.sense));
     objective();
     quadraticobjective();
     variablebounds();
@@ -81,7 +77,7 @@ public:
     parameters();
     for (const ropf_solution &s : m_.solutions) solution(s);
     for (const int64_t j : m_.integer_variables)
-      call(ZLM_putvartype(task_, taskindex_[j], ZLM_VAR_TYPE_INT));
+      zolmaerror_check(ZLM_putvartype(task_, taskindex_[j], ZLM_VAR_TYPE_INT));
   }
 
 private:
@@ -111,11 +107,11 @@ private:
   {
     for (int32_t j = 0; j < n_; ++j) {
       const std::string_view name = m_.variable_names.name(order_[j]);
-      if (!name.empty()) call(ZLM_putvarname(task_, j, cstring(name)));
+      if (!name.empty()) zolmaerror_check(ZLM_putvarname(task_, j, cstring(name)));
     }
     for (int32_t i = 0; i < numcon_; ++i) {
       const std::string_view name = m_.constraint_names.name(i);
-      if (!name.empty()) call(ZLM_putconname(task_, i, cstring(name)));
+      if (!name.empty()) zolmaerror_check(ZLM_putconname(task_, i, cstring(name)));
     }
   }
 
@@ -123,8 +119,8 @@ private:
   {
     ropf_list<double> c = zeros<double>(env_, n_);
     for (size_t k = 0; k < m_.c_sub.size(); ++k) c[taskindex_[m_.c_sub[k]]] += m_.c_val[k];
-    call(ZLM_putcslice(task_, 0, static_cast<int32_t>(n_), c.data()));
-    call(ZLM_putcfix(task_, m_.cfix));
+    zolmaerror_check(ZLM_putcslice(task_, 0, static_cast<int32_t>(n_), c.data()));
+    zolmaerror_check(ZLM_putcfix(task_, m_.cfix));
   }
 
   // Lower-triangle entries (optionally per constraint) sorted by
@@ -195,16 +191,16 @@ private:
   {
     if (m_.qo_subi.empty()) return;
     const entries q = triangle(m_.qo_subi, m_.qo_subj, m_.qo_val, nullptr);
-    call(ZLM_putqobj(task_, static_cast<int32_t>(q.val.size()), q.row.data(), q.col.data(),
-                     q.val.data()));
+    zolmaerror_check(ZLM_putqobj(task_, static_cast<int32_t>(q.val.size()), q.row.data(),
+                                 q.col.data(), q.val.data()));
   }
 
   void quadraticconstraints()
   {
     if (m_.qc_subi.empty()) return;
     const entries q = triangle(m_.qc_subi, m_.qc_subj, m_.qc_val, &m_.qc_ptr);
-    call(ZLM_putqcon(task_, static_cast<int32_t>(q.val.size()), q.con.data(), q.row.data(),
-                     q.col.data(), q.val.data()));
+    zolmaerror_check(ZLM_putqcon(task_, static_cast<int32_t>(q.val.size()), q.con.data(),
+                                 q.row.data(), q.col.data(), q.val.data()));
   }
 
   static int32_t boundkey(bool lowerfinite, bool upperfinite, double lower, double upper)
@@ -225,7 +221,8 @@ private:
       up[j] = m_.bux[v];
       key[j] = boundkey(!m_.blx_inf[v], !m_.bux_inf[v], lo[j], up[j]);
     }
-    call(ZLM_putvarboundslice(task_, 0, static_cast<int32_t>(n_), key.data(), lo.data(), up.data()));
+    zolmaerror_check(
+        ZLM_putvarboundslice(task_, 0, static_cast<int32_t>(n_), key.data(), lo.data(), up.data()));
   }
 
   void constraintbounds()
@@ -237,8 +234,8 @@ private:
       up[i] = m_.buc[i];
       key[i] = boundkey(m_.blc_fin[i] != 0, m_.buc_fin[i] != 0, lo[i], up[i]);
     }
-    call(ZLM_putconboundslice(task_, 0, static_cast<int32_t>(numcon_), key.data(), lo.data(),
-                              up.data()));
+    zolmaerror_check(ZLM_putconboundslice(task_, 0, static_cast<int32_t>(numcon_), key.data(),
+                                          lo.data(), up.data()));
   }
 
   void cones()
@@ -249,10 +246,10 @@ private:
       for (int64_t k = m_.cone_ptr[c]; k < m_.cone_ptr[c + 1]; ++k)
         members.push_back(taskindex_[m_.cone_sub[k]]);
       members.push_back(0);
-      call(ZLM_appendcone(task_, m_.cone_type[c], m_.cone_par[c],
-                          static_cast<int32_t>(members.size() - 1), members.data()));
+      zolmaerror_check(ZLM_appendcone(task_, m_.cone_type[c], m_.cone_par[c],
+                                      static_cast<int32_t>(members.size() - 1), members.data()));
       const char *name = m_.cone_names.get(c);
-      if (name[0] != '\0') call(ZLM_putconename(task_, static_cast<int32_t>(c), name));
+      if (name[0] != '\0') zolmaerror_check(ZLM_putconename(task_, static_cast<int32_t>(c), name));
     }
   }
 
@@ -284,8 +281,8 @@ private:
       }
       ptr[i + 1] = out;
     }
-    call(ZLM_putarowslice64(task_, 0, static_cast<int32_t>(numcon_), ptr.data(), ptr.data() + 1,
-                            sub.data(), val.data()));
+    zolmaerror_check(ZLM_putarowslice64(task_, 0, static_cast<int32_t>(numcon_), ptr.data(),
+                                        ptr.data() + 1, sub.data(), val.data()));
   }
 
   // String parameters are never taken from a file: they name files and
@@ -322,18 +319,19 @@ private:
       suc[i] = s.suc[k];
       y[i] = s.y[k];
     }
-    call(ZLM_putskx(task_, s.kind, skx.data()));
-    call(ZLM_putskc(task_, s.kind, skc.data()));
-    call(ZLM_putxx(task_, s.kind, xx.data()));
-    call(ZLM_putxc(task_, s.kind, xc.data()));
+    zolmaerror_check(ZLM_putskx(task_, s.kind, skx.data()));
+    zolmaerror_check(ZLM_putskc(task_, s.kind, skc.data()));
+    zolmaerror_check(ZLM_putxx(task_, s.kind, xx.data()));
+    zolmaerror_check(ZLM_putxc(task_, s.kind, xc.data()));
     if (s.kind == ZLM_SOL_ITG) return;
-    call(ZLM_putslx(task_, s.kind, slx.data()));
-    call(ZLM_putsux(task_, s.kind, sux.data()));
+    zolmaerror_check(ZLM_putslx(task_, s.kind, slx.data()));
+    zolmaerror_check(ZLM_putsux(task_, s.kind, sux.data()));
     // Only the interior solution carries conic duals.
-    if (s.kind == ZLM_SOL_ITR && numcone_ > 0) call(ZLM_putsnx(task_, s.kind, snx.data()));
-    call(ZLM_putslc(task_, s.kind, slc.data()));
-    call(ZLM_putsuc(task_, s.kind, suc.data()));
-    call(ZLM_puty(task_, s.kind, y.data()));
+    if (s.kind == ZLM_SOL_ITR && numcone_ > 0)
+      zolmaerror_check(ZLM_putsnx(task_, s.kind, snx.data()));
+    zolmaerror_check(ZLM_putslc(task_, s.kind, slc.data()));
+    zolmaerror_check(ZLM_putsuc(task_, s.kind, suc.data()));
+    zolmaerror_check(ZLM_puty(task_, s.kind, y.data()));
   }
 
   const ropf_model &m_;

@@ -20,6 +20,7 @@
 #include "zolma/constnames_param.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmadat.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmartask.h"
 #include "zolma/zolmatask.h"
@@ -96,8 +97,8 @@ bool infopair(zlmtaskt *task, std::string_view key, std::string_view value, bool
     // backslash or a control byte from changing on every round trip.
     std::string name(value.size() + 1, '\0');
     rtask_unescape(value.data(), value.size(), name.data());
-    rtask_check(key == "taskname" ? ZLM_puttaskname(task, name.c_str())
-                                  : ZLM_putobjname(task, name.c_str()));
+    zolmaerror_check(key == "taskname" ? ZLM_puttaskname(task, name.c_str())
+                                       : ZLM_putobjname(task, name.c_str()));
   } else {
     return false;
   }
@@ -125,7 +126,7 @@ void read_a(rtask_state &st)
   rtask_read_array8(st.tar, vals.data(), h.count, h.swap);
   rtask_checkruns(st, counts.data(), h.listlen, h.count);
   for (int64_t s = 0, o = 0; s < h.listlen; o += counts[s], ++s)
-    rtask_check(ZLM_putacol(st.task, cols[s], counts[s], rows.data() + o, vals.data() + o));
+    zolmaerror_check(ZLM_putacol(st.task, cols[s], counts[s], rows.data() + o, vals.data() + o));
   st.next();
 }
 
@@ -135,7 +136,7 @@ void read_cfix(rtask_state &st)
       rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_DOUBLE, TASKFMT_INDEX_32, 1, 1);
   double cfix = 0.0;
   rtask_read_array8(st.tar, &cfix, 1, h.swap);
-  rtask_check(ZLM_putcfix(st.task, cfix));
+  zolmaerror_check(ZLM_putcfix(st.task, cfix));
   st.next();
 }
 
@@ -153,7 +154,7 @@ void read_c(rtask_state &st)
     rtask_read_array8(st.tar, c.data(), n, h.swap);
     sub.resize(n);
     for (int32_t j = 0; j < n; ++j) sub[j] = j;
-    rtask_check(ZLM_putclist(st.task, n, sub.data(), c.data()));
+    zolmaerror_check(ZLM_putclist(st.task, n, sub.data(), c.data()));
   }
   st.next();
 }
@@ -183,8 +184,8 @@ void read_qobj(rtask_state &st)
                                          TASKFMT_INDEX_32, st.info.numvar, st.info.numvar);
   if (h.count < 0 || h.count > kMaxInt32) rtask_incompatible(st.task, SRC, __LINE__);
   const Triplets q(st, h.count, h.swap);
-  rtask_check(ZLM_putqobj(st.task, static_cast<int32_t>(h.count), q.rows.data(), q.cols.data(),
-                          q.vals.data()));
+  zolmaerror_check(ZLM_putqobj(st.task, static_cast<int32_t>(h.count), q.rows.data(), q.cols.data(),
+                               q.vals.data()));
   st.next();
 }
 
@@ -220,8 +221,8 @@ void read_qcounted(rtask_state &st)
   rtask_size(st, val, total);
   rtask_read_array8(st.tar, val.data(), total, h.swap);
   for (int64_t i = 0, o = 0; i < k; o += nnz[i], ++i)
-    rtask_check(ZLM_putqconk(st.task, subk[i], static_cast<int32_t>(nnz[i]), sub.data() + o,
-                             sub.data() + total + o, val.data() + o));
+    zolmaerror_check(ZLM_putqconk(st.task, subk[i], static_cast<int32_t>(nnz[i]), sub.data() + o,
+                                  sub.data() + total + o, val.data() + o));
   st.next();
 }
 
@@ -239,8 +240,8 @@ void read_qpercon(rtask_state &st)
                                   TASKFMT_INDEX_32, st.info.numvar, st.info.numvar);
     if (h.count < 0 || h.count > kMaxInt32) rtask_incompatible(st.task, SRC, __LINE__);
     const Triplets q(st, h.count, h.swap);
-    rtask_check(ZLM_putqconk(st.task, index, static_cast<int32_t>(h.count), q.rows.data(),
-                             q.cols.data(), q.vals.data()));
+    zolmaerror_check(ZLM_putqconk(st.task, index, static_cast<int32_t>(h.count), q.rows.data(),
+                                  q.cols.data(), q.vals.data()));
     st.next();
   }
 }
@@ -292,7 +293,7 @@ void read_bounds(rtask_state &st, const char *group, int32_t n, bool emptynames,
   zolmafmt_array<double> bounds(st.sys, 0);
   rtask_size(st, bounds, 2 * static_cast<int64_t>(n));
   rtask_read_array8(st.tar, bounds.data(), 2 * static_cast<int64_t>(n), h.swap);
-  rtask_check(put(st.task, 0, n, keys.data(), bounds.data(), bounds.data() + n));
+  zolmaerror_check(put(st.task, 0, n, keys.data(), bounds.data(), bounds.data() + n));
   st.next();
 }
 
@@ -305,7 +306,7 @@ void read_intvar(rtask_state &st)
   rtask_size(st, sub, h.cols);
   rtask_read_array4(st.tar, sub.data(), h.cols, h.swap);
   for (int64_t k = 0; k < h.cols; ++k)
-    rtask_check(ZLM_putvartype(st.task, sub[k], ZLM_VAR_TYPE_INT));
+    zolmaerror_check(ZLM_putvartype(st.task, sub[k], ZLM_VAR_TYPE_INT));
   st.next();
 }
 
@@ -342,16 +343,16 @@ bool dispatch(rtask_state &st)
 
 void sizetask(zlmtaskt *task, const rtask_header &h)
 {
-  if (h.tolgiven) rtask_check(ZLM_putatruncatetol(task, h.atruncatetol));
-  rtask_check(ZLM_appendcons(task, h.numcon));
-  rtask_check(ZLM_appendvars(task, h.numvar));
-  rtask_check(ZLM_putmaxnumcone(task, h.numcone));
-  rtask_check(ZLM_putmaxnumbarvar(task, h.numbarvar));
-  rtask_check(ZLM_putmaxnumanz(task, h.numanz));
-  rtask_check(ZLM_putmaxnumqnz(task, h.numqnz));
-  rtask_check(ZLM_putobjsense(task, h.objsense));
-  if (h.numafe > 0) rtask_check(ZLM_appendafes(task, h.numafe));
-  if (h.numdjc > 0) rtask_check(ZLM_appenddjcs(task, h.numdjc));
+  if (h.tolgiven) zolmaerror_check(ZLM_putatruncatetol(task, h.atruncatetol));
+  zolmaerror_check(ZLM_appendcons(task, h.numcon));
+  zolmaerror_check(ZLM_appendvars(task, h.numvar));
+  zolmaerror_check(ZLM_putmaxnumcone(task, h.numcone));
+  zolmaerror_check(ZLM_putmaxnumbarvar(task, h.numbarvar));
+  zolmaerror_check(ZLM_putmaxnumanz(task, h.numanz));
+  zolmaerror_check(ZLM_putmaxnumqnz(task, h.numqnz));
+  zolmaerror_check(ZLM_putobjsense(task, h.objsense));
+  if (h.numafe > 0) zolmaerror_check(ZLM_appendafes(task, h.numafe));
+  if (h.numdjc > 0) zolmaerror_check(ZLM_appenddjcs(task, h.numdjc));
 }
 
 // The lines of a parameter entry, each "name=value": integer parameters
@@ -370,15 +371,16 @@ void applyparams(zlmtaskt *task, std::string_view text, bool doubles, bool loglo
     else
       constnames_parseintparam(name.c_str(), val.c_str(), &index, &ivalue, &known, &valid);
     if (loglocal && !known)
-      rtask_check(doubles ? resreport_wrn_param_name_dou(SRC, __LINE__, task, name.c_str())
-                          : resreport_wrn_param_name_int(SRC, __LINE__, task, name.c_str()));
+      zolmaerror_check(doubles ? resreport_wrn_param_name_dou(SRC, __LINE__, task, name.c_str())
+                               : resreport_wrn_param_name_int(SRC, __LINE__, task, name.c_str()));
     if (loglocal && known && !valid)
-      rtask_check(resreport_wrn_param_str_value(SRC, __LINE__, task, val.c_str(), name.c_str()));
+      zolmaerror_check(
+          resreport_wrn_param_str_value(SRC, __LINE__, task, val.c_str(), name.c_str()));
     if (!known || !valid) continue;
     if (doubles)
-      rtask_check(ZLM_putdouparam(task, index, dvalue));
+      zolmaerror_check(ZLM_putdouparam(task, index, dvalue));
     else if (index != ZLM_IPAR_LOG_LOCAL_INFO)
-      rtask_check(ZLM_putlintparam(task, index, ivalue));
+      zolmaerror_check(ZLM_putlintparam(task, index, ivalue));
   }
 }
 
@@ -459,11 +461,6 @@ void rtask_member(rtask_state &st, std::string_view name)
 {
   st.next();
   if (!st.at(name)) rtask_invalid(st.task, SRC, __LINE__);
-}
-
-void rtask_check(int32_t r)
-{
-  if (r != ZLM_RES_OK) throw ZLM::ZolmaError(r);
 }
 
 std::string rtask_read_text(ZLM::tarfile::TarReader &tar)

@@ -37,8 +37,6 @@ struct rtask_state {
 // raises it.
 [[noreturn]] void rtask_invalid(zlmtaskt *task, const char *file, int line);
 [[noreturn]] void rtask_incompatible(zlmtaskt *task, const char *file, int line);
-// Raises a task function's non-zero response code.
-void rtask_check(int32_t r);
 
 // The whole content of the current entry as text; TarIOError when the
 // archive holds fewer bytes than the entry's size.

@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "zolma.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmartask.h"
 #include "zolma/zolmatask.h"
@@ -122,8 +123,8 @@ void readstorecounted(rtask_state &st)
   else val.resize(total);
   for (int64_t i = 0, o = 0; i < m; o += nnz[i], ++i) {
     int64_t index = 0;
-    rtask_check(ZLM_appendsparsesymmat(st.task, dim[i], nnz[i], sub.data() + o,
-                                       sub.data() + total + o, val.data() + o, &index));
+    zolmaerror_check(ZLM_appendsparsesymmat(st.task, dim[i], nnz[i], sub.data() + o,
+                                            sub.data() + total + o, val.data() + o, &index));
   }
   st.next();
   if (!st.entry) invalid(st, __LINE__);
@@ -152,8 +153,8 @@ void readstorepermatrix(rtask_state &st)
     readvalues(st, cols, h.count, h.swap);
     readvalues(st, vals, h.count, h.swap);
     int64_t index = 0;
-    rtask_check(ZLM_appendsparsesymmat(st.task, static_cast<int32_t>(h.rows), h.count,
-                                       rows.data(), cols.data(), vals.data(), &index));
+    zolmaerror_check(ZLM_appendsparsesymmat(st.task, static_cast<int32_t>(h.rows), h.count,
+                                            rows.data(), cols.data(), vals.data(), &index));
     ++count;
     st.next();
   }
@@ -203,7 +204,7 @@ void rtask_read_qcone(rtask_state &st)
   for (int32_t k = 0, o = 0; k < n; o += sizes[k], ++k) {
     const int32_t ct = conetype(types[k]);
     if (ct < 0) invalid(st, __LINE__);
-    rtask_check(ZLM_appendcone(st.task, ct, par[k], sizes[k], members.data() + o));
+    zolmaerror_check(ZLM_appendcone(st.task, ct, par[k], sizes[k], members.data() + o));
   }
   rtask_read_names(st.task, names, n, putconename);
   st.next();
@@ -218,7 +219,7 @@ void rtask_read_barvar(rtask_state &st)
       rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_INT32, TASKFMT_INDEX_32, 1, n);
   zolmafmt_array<int32_t> dims(st.sys, 0);
   readvalues(st, dims, n, h.swap);
-  rtask_check(ZLM_appendbarvars(st.task, n, dims.data()));
+  zolmaerror_check(ZLM_appendbarvars(st.task, n, dims.data()));
   st.next();
   optionalnames(st, "Task/data/barvar/name", n, putbarvarname);
 }
@@ -247,10 +248,11 @@ void rtask_read_barcoef(rtask_state &st, bool objective)
     if (lengths[k] < 1 || lengths[k] > h.count - o) invalid(st, __LINE__);
     if (objective) {
       if (subj[k] < 0 || subj[k] >= st.info.numbarvar) invalid(st, __LINE__);
-      rtask_check(ZLM_putbarcj(st.task, subj[k], lengths[k], sub.data() + o, weights.data() + o));
+      zolmaerror_check(
+          ZLM_putbarcj(st.task, subj[k], lengths[k], sub.data() + o, weights.data() + o));
     } else {
-      rtask_check(ZLM_putbaraij(st.task, subi[k], subj[k], lengths[k], sub.data() + o,
-                                weights.data() + o));
+      zolmaerror_check(
+          ZLM_putbaraij(st.task, subi[k], subj[k], lengths[k], sub.data() + o, weights.data() + o));
     }
   }
   st.next();
@@ -271,7 +273,8 @@ void rtask_read_f(rtask_state &st)
   readvalues(st, vals, nz, h.swap);
   rtask_checkruns(st, lengths.data(), r, nz);
   for (int64_t k = 0, o = 0; k < r; o += lengths[k], ++k)
-    rtask_check(ZLM_putafefrow(st.task, rows[k], lengths[k], vars.data() + o, vals.data() + o));
+    zolmaerror_check(
+        ZLM_putafefrow(st.task, rows[k], lengths[k], vars.data() + o, vals.data() + o));
   st.next();
 }
 
@@ -283,7 +286,7 @@ void rtask_read_g(rtask_state &st)
       rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_DOUBLE, TASKFMT_INDEX_64, 1, n);
   zolmafmt_array<double> g(st.sys, 0);
   readvalues(st, g, n, h.swap);
-  rtask_check(ZLM_putafegslice(st.task, 0, n, g.data()));
+  zolmaerror_check(ZLM_putafegslice(st.task, 0, n, g.data()));
   st.next();
 }
 
@@ -314,8 +317,8 @@ void rtask_read_barf(rtask_state &st)
   readvalues(st, weights, total, h.swap);
   for (int64_t k = 0, e = 0, o = 0; k < r; ++k)
     for (int32_t q = 0; q < entries[k]; o += lengths[e], ++q, ++e)
-      rtask_check(ZLM_putafebarfentry(st.task, rows[k], vars[e], lengths[e], termidx.data() + o,
-                                      weights.data() + o));
+      zolmaerror_check(ZLM_putafebarfentry(st.task, rows[k], vars[e], lengths[e],
+                                           termidx.data() + o, weights.data() + o));
   st.next();
 }
 
@@ -362,24 +365,24 @@ void rtask_read_domain(rtask_state &st)
     zlmtaskt *task = st.task;
     int64_t index = 0;
     switch (types[d]) {
-    case 'R': rtask_check(ZLM_appendrdomain(task, nextint(), &index)); break;
-    case '0': rtask_check(ZLM_appendrzerodomain(task, nextint(), &index)); break;
-    case '+': rtask_check(ZLM_appendrplusdomain(task, nextint(), &index)); break;
-    case '-': rtask_check(ZLM_appendrminusdomain(task, nextint(), &index)); break;
-    case 'q': rtask_check(ZLM_appendquadraticconedomain(task, nextint(), &index)); break;
-    case 'r': rtask_check(ZLM_appendrquadraticconedomain(task, nextint(), &index)); break;
-    case 'e': rtask_check(ZLM_appendprimalexpconedomain(task, &index)); break;
-    case 'x': rtask_check(ZLM_appenddualexpconedomain(task, &index)); break;
-    case 'g': rtask_check(ZLM_appendprimalgeomeanconedomain(task, nextint(), &index)); break;
-    case 'G': rtask_check(ZLM_appenddualgeomeanconedomain(task, nextint(), &index)); break;
-    case 'V': rtask_check(ZLM_appendsvecpsdconedomain(task, nextint(), &index)); break;
+    case 'R': zolmaerror_check(ZLM_appendrdomain(task, nextint(), &index)); break;
+    case '0': zolmaerror_check(ZLM_appendrzerodomain(task, nextint(), &index)); break;
+    case '+': zolmaerror_check(ZLM_appendrplusdomain(task, nextint(), &index)); break;
+    case '-': zolmaerror_check(ZLM_appendrminusdomain(task, nextint(), &index)); break;
+    case 'q': zolmaerror_check(ZLM_appendquadraticconedomain(task, nextint(), &index)); break;
+    case 'r': zolmaerror_check(ZLM_appendrquadraticconedomain(task, nextint(), &index)); break;
+    case 'e': zolmaerror_check(ZLM_appendprimalexpconedomain(task, &index)); break;
+    case 'x': zolmaerror_check(ZLM_appenddualexpconedomain(task, &index)); break;
+    case 'g': zolmaerror_check(ZLM_appendprimalgeomeanconedomain(task, nextint(), &index)); break;
+    case 'G': zolmaerror_check(ZLM_appenddualgeomeanconedomain(task, nextint(), &index)); break;
+    case 'V': zolmaerror_check(ZLM_appendsvecpsdconedomain(task, nextint(), &index)); break;
     case 'p':
     case 'o': {
       const int64_t n = nextint(), nleft = nextint();
       if (nleft < 0 || nleft > par.size() - q) invalid(st, __LINE__);
-      rtask_check(types[d] == 'p'
-                      ? ZLM_appendprimalpowerconedomain(task, n, nleft, par.data() + q, &index)
-                      : ZLM_appenddualpowerconedomain(task, n, nleft, par.data() + q, &index));
+      zolmaerror_check(types[d] == 'p'
+                           ? ZLM_appendprimalpowerconedomain(task, n, nleft, par.data() + q, &index)
+                           : ZLM_appenddualpowerconedomain(task, n, nleft, par.data() + q, &index));
       q += nleft;
       break;
     }
@@ -412,9 +415,9 @@ void rtask_read_djc(rtask_state &st)
                       afelist.size());
   zolmafmt_array<double> b(st.sys, 0);
   readvalues(st, b, afelist.size(), h.swap);
-  rtask_check(ZLM_putdjcslice(st.task, 0, n, domlist.size(), domlist.data(), afelist.size(),
-                              afelist.data(), b.data(), termsize.size(), termsize.data(),
-                              numterm.data()));
+  zolmaerror_check(ZLM_putdjcslice(st.task, 0, n, domlist.size(), domlist.data(), afelist.size(),
+                                   afelist.data(), b.data(), termsize.size(), termsize.data(),
+                                   numterm.data()));
   st.next();
   optionalnames(st, "Task/data/djc/name", n, putdjcname);
 }
@@ -436,8 +439,8 @@ void rtask_read_acc(rtask_state &st)
                       afelist.size());
   zolmafmt_array<double> b(st.sys, 0);
   readvalues(st, b, afelist.size(), h.swap);
-  rtask_check(ZLM_appendaccs(st.task, n, domains.data(), afelist.size(), afelist.data(),
-                             b.data()));
+  zolmaerror_check(
+      ZLM_appendaccs(st.task, n, domains.data(), afelist.size(), afelist.data(), b.data()));
   st.next();
   optionalnames(st, "Task/data/acc/name", n, putaccname);
 }

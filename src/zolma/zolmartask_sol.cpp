@@ -19,6 +19,7 @@
 #include "zolma/constnames.h"
 #include "zolma/zolmaacc.h"
 #include "zolma/zolmadat.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmartask.h"
 #include "zolma/zolmasol.h"
@@ -168,19 +169,19 @@ struct Solutions {
   void store(int32_t s, bool keepfilestatus)
   {
     if (s == ZLM_SOL_ITG)
-      rtask_check(ZLM_putsolution(task, s, skc.data(), skx.data(), skn.data(), xc.data(),
-                                  xx.data(), y.data(), slc.data(), suc.data(), slx.data(),
-                                  sux.data(), snx.data()));
+      zolmaerror_check(ZLM_putsolution(task, s, skc.data(), skx.data(), skn.data(), xc.data(),
+                                       xx.data(), y.data(), slc.data(), suc.data(), slx.data(),
+                                       sux.data(), snx.data()));
     else
-      rtask_check(ZLM_putsolutionnew(task, s, skc.data(), skx.data(), skn.data(), xc.data(),
-                                     xx.data(), y.data(), slc.data(), suc.data(), slx.data(),
-                                     sux.data(), snx.data(),
-                                     s == ZLM_SOL_ITR && seen[DOTY] ? doty.data() : nullptr));
+      zolmaerror_check(ZLM_putsolutionnew(task, s, skc.data(), skx.data(), skn.data(), xc.data(),
+                                          xx.data(), y.data(), slc.data(), suc.data(), slx.data(),
+                                          sux.data(), snx.data(),
+                                          s == ZLM_SOL_ITR && seen[DOTY] ? doty.data() : nullptr));
     if (s == ZLM_SOL_ITR && seen[BARX])
       for (int32_t j = 0; j < numbarvar; ++j) {
         const int64_t offset = zolmadat_getbarvaroffset(task, j);
-        rtask_check(ZLM_putbarxj(task, s, j, barx.data() + offset));
-        rtask_check(ZLM_putbarsj(task, s, j, bars.data() + offset));
+        zolmaerror_check(ZLM_putbarxj(task, s, j, barx.data() + offset));
+        zolmaerror_check(ZLM_putbarsj(task, s, j, bars.data() + offset));
       }
     if (seen[STATUS] && keepfilestatus) {
       zolmasol_setprosta(task, s, prosta);
@@ -296,7 +297,7 @@ void rtask_read_solverresult(zlmtaskt *task, int32_t flags, ZLM::tarfile::TarRea
   zolmataskfmt_lines lines;
   tar.next_entry(false);
   rtask_read_info(task, tar, false, h, true, &lines);
-  if (h.tolgiven) rtask_check(ZLM_putatruncatetol(task, h.atruncatetol));
+  if (h.tolgiven) zolmaerror_check(ZLM_putatruncatetol(task, h.atruncatetol));
   if (h.numvar != zolmadat_getnumvar(task) || h.numcon != zolmadat_getnumcon(task) ||
       h.numcone != zolmadat_getnumcone(task) || h.numbarvar != zolmadat_getnumbarvar(task))
     rtask_incompatible(task, SRC, __LINE__);

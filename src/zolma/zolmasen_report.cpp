@@ -24,6 +24,7 @@
 #include "zolma.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmadiag.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
@@ -500,5 +501,5 @@ int32_t sensitivityreport(zlmtaskt *task, int32_t stream)
 ZLMrescodee ZLM_sensitivityreport(ZLMtask_t task, ZLMint32t whichstream)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
-  return zolmadiag_guard(task, [&] { return sensitivityreport(task, whichstream); });
+  return zolmaerror_guard(task, [&] { return sensitivityreport(task, whichstream); });
 }

@@ -16,6 +16,7 @@
 #include "zolma.h"
 #include "zolma/constnames.h"
 #include "zolma/zolmadiag.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmainfo.h"
 #include "zolma/zolmaio.h"
 #include "zolma/zolmatask.h"
@@ -152,7 +153,7 @@ template <class Rows>
 int32_t statfile(zlmtaskt *task, const char *filename, int32_t compress, Rows rows)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
-  return zolmadiag_guard(task, [&] {
+  return zolmaerror_guard(task, [&] {
     int32_t r = 0;
     StatFile f(task, filename, compress, &r);
     if (r) return r;

@@ -14,6 +14,7 @@
 #include "zolma.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmadiag.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmainfo.h"
 #include "zolma/zolmalog.h"
 #include "zolma/zolmaqo.h"
@@ -393,7 +394,7 @@ ZLMrescodee ZLM_toconic(ZLMtask_t task)
     r = zolmasys_createcotton(task->env, zolmatask_getint(task, ZLM_IPAR_NUM_THREADS), &own);
     if (r == 0) task->cotton = own;
   }
-  if (r == 0) r = zolmadiag_guard(task, [&] { return toconic(task); });
+  if (r == 0) r = zolmaerror_guard(task, [&] { return toconic(task); });
   if (own) {
     task->cotton = nullptr;
     zolmasys_destroycotton(&own);

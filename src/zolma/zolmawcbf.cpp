@@ -28,6 +28,7 @@
 #include "zolma/zolmaacc.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadomain.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmareadwrite.h"
 #include "zolma/zolmatask.h"
@@ -170,7 +171,7 @@ int32_t cbfwriter::refuse()
     const int64_t *afe = zolmaacc_getafeidx(task_, a);
     for (int64_t t = 0; t < zolmaacc_getdim(task_, a); ++t) {
       int32_t numentries = 0;
-      readwrite_check(ZLM_getafebarfnumrowentries(task_, afe[t], &numentries));
+      zolmaerror_check(ZLM_getafebarfnumrowentries(task_, afe[t], &numentries));
       if (numentries > 0)
         return resreport_err_invalid_file_format_for_sym_mat(SRC, __LINE__, task_);
     }
@@ -373,11 +374,12 @@ void cbfwriter::con()
 void cbfwriter::objfcoord()
 {
   int64_t num = 0;
-  readwrite_check(ZLM_getnumbarcblocktriplets(task_, &num));
+  zolmaerror_check(ZLM_getnumbarcblocktriplets(task_, &num));
   if (num == 0) return;
   std::vector<int32_t> j(num), k(num), l(num);
   std::vector<double> v(num);
-  readwrite_check(ZLM_getbarcblocktriplet(task_, num, &num, j.data(), k.data(), l.data(), v.data()));
+  zolmaerror_check(
+      ZLM_getbarcblocktriplet(task_, num, &num, j.data(), k.data(), l.data(), v.data()));
   put("OBJFCOORD\n{}\n", num);
   for (int64_t t = 0; t < num; ++t) put("{} {} {} {}\n", j[t], k[t], l[t], v[t]);
   put("\n");
@@ -403,19 +405,19 @@ void cbfwriter::objbcoord()
 void cbfwriter::fcoord()
 {
   int64_t numa = 0, numf = 0;
-  readwrite_check(ZLM_getnumbarablocktriplets(task_, &numa));
-  readwrite_check(ZLM_getaccbarfnumblocktriplets(task_, &numf));
+  zolmaerror_check(ZLM_getnumbarablocktriplets(task_, &numa));
+  zolmaerror_check(ZLM_getaccbarfnumblocktriplets(task_, &numf));
   std::vector<int32_t> i(numa), j(numa), k(numa), l(numa);
   std::vector<double> v(numa);
   if (numa > 0)
-    readwrite_check(ZLM_getbarablocktriplet(task_, numa, &numa, i.data(), j.data(), k.data(),
-                                            l.data(), v.data()));
+    zolmaerror_check(ZLM_getbarablocktriplet(task_, numa, &numa, i.data(), j.data(), k.data(),
+                                             l.data(), v.data()));
   std::vector<int64_t> fr(numf);
   std::vector<int32_t> fj(numf), fk(numf), fl(numf);
   std::vector<double> fv(numf);
   if (numf > 0)
-    readwrite_check(ZLM_getaccbarfblocktriplet(task_, numf, &numf, fr.data(), fj.data(),
-                                               fk.data(), fl.data(), fv.data()));
+    zolmaerror_check(ZLM_getaccbarfblocktriplet(task_, numf, &numf, fr.data(), fj.data(), fk.data(),
+                                                fl.data(), fv.data()));
   // The first index of an ACC triplet counts the rows of all ACCs in order;
   // the file's row is that row's place in group 2.
   const int64_t numacc = zolmaacc_getnumacc(task_);
@@ -441,11 +443,11 @@ void cbfwriter::acoord()
 {
   std::vector<entry> list;
   int64_t anz = 0;
-  readwrite_check(ZLM_getnumanz64(task_, &anz));
+  zolmaerror_check(ZLM_getnumanz64(task_, &anz));
   if (anz > 0) {
     std::vector<int32_t> si(anz), sj(anz);
     std::vector<double> sv(anz);
-    readwrite_check(ZLM_getacolslicetrip(task_, 0, n_, anz, si.data(), sj.data(), sv.data()));
+    zolmaerror_check(ZLM_getacolslicetrip(task_, 0, n_, anz, si.data(), sj.data(), sv.data()));
     for (int64_t t = 0; t < anz; ++t) list.push_back({si[t], sj[t], sv[t]});
   }
   const int64_t numacc = zolmaacc_getnumacc(task_);
@@ -456,7 +458,7 @@ void cbfwriter::acoord()
     const int64_t *afe = zolmaacc_getafeidx(task_, a);
     for (int64_t t = 0; t < zolmaacc_getdim(task_, a); ++t) {
       int32_t nz = 0;
-      readwrite_check(ZLM_getafefrow(task_, afe[t], &nz, cols.data(), vals.data()));
+      zolmaerror_check(ZLM_getafefrow(task_, afe[t], &nz, cols.data(), vals.data()));
       for (int32_t e = 0; e < nz; ++e) list.push_back({group2_[a] + t, cols[e], vals[e]});
     }
   }
@@ -528,7 +530,7 @@ void cbfwriter::hcoord()
     for (int64_t e = 0; e < dim; ++e) {
       int32_t k = 0, l = 0, nz = 0;
       position(d, e, &k, &l);
-      readwrite_check(ZLM_getafefrow(task_, afe[e], &nz, cols.data(), vals.data()));
+      zolmaerror_check(ZLM_getafefrow(task_, afe[e], &nz, cols.data(), vals.data()));
       for (int32_t t = 0; t < nz; ++t)
         list.push_back({static_cast<int64_t>(s), cols[t], k, l, k != l ? vals[t] / SQRT2 : vals[t]});
     }
@@ -572,17 +574,11 @@ void cbfwriter::dcoord()
 
 int32_t zolmawcbf_write(zlmtaskt *task, ZLM::IO::AbstractWriter &out)
 {
-  try {
+  return zolmaerror_guard(task, [&]() -> int32_t {
     ZLM::IO::BufferedWriter buffered(out, WRITE_BUFFER, false);
     cbfwriter writer(task, buffered);
     const int32_t r = writer.write();
     buffered.flush();
     return r;
-  } catch (const ZLM::ZolmaError &e) {
-    return e.code();
-  } catch (const std::bad_alloc &) {
-    return resreport_err_space(SRC, __LINE__, task);
-  } catch (...) {
-    return resreport_err_unknown(SRC, __LINE__, task);
-  }
+  });
 }

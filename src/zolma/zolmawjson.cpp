@@ -25,6 +25,7 @@
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadjc.h"
 #include "zolma/zolmadomain.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmainfo.h"
 #include "zolma/zolmaparam_table.h"
@@ -38,11 +39,6 @@ const char *const TASK_SCHEMA = "https://schemas.zolma.org/12.0/jtask.schema.jso
 const char *const SOLUTION_SCHEMA = "https://schemas.zolma.org/12.0/jsol.schema.json";
 constexpr uint64_t BUFFER_SIZE = 32768;
 constexpr int COMPRESSION_LEVEL = 3;
-
-void check(int32_t r)
-{
-  if (r != ZLM_RES_OK) throw ZLM::ZolmaError(r);
-}
 
 template <class T>
 wjson_vector<T> scratch(zlmtaskt *task, int64_t n)
@@ -65,10 +61,10 @@ void inlinecount(wjson_emitter &e, std::string_view key, T v)
 bool wjson_write_info(zlmtaskt *task, wjson_emitter &e, const zolmaformats_texts *extra, bool comma)
 {
   int64_t numanz = 0, numfnz = 0;
-  check(ZLM_getnumanz64(task, &numanz));
-  check(ZLM_getafefnumnz(task, &numfnz));
+  zolmaerror_check(ZLM_getnumanz64(task, &numanz));
+  zolmaerror_check(ZLM_getafefnumnz(task, &numfnz));
   ZLMint32t version[3] = {0, 0, 0};
-  check(ZLM_getversion(&version[0], &version[1], &version[2]));
+  zolmaerror_check(ZLM_getversion(&version[0], &version[1], &version[2]));
   wjson_keyscope k(e, "Task/INFO", comma);
   wjson_bracketscope o(e, true);
   inlinecount(e, "numvar", zolmadat_getnumvar(task));
@@ -130,7 +126,7 @@ void per_item(zlmtaskt *task, wjson_emitter &e, std::string_view key, int64_t n,
       wjson_newline(e, 8);
     }
     auto v = scratch<double>(task, length(i));
-    check(get(i, v.data()));
+    zolmaerror_check(get(i, v.data()));
     wjson_number_array(e, v.data(), static_cast<int64_t>(v.size()));
   }
   a.close();
@@ -145,7 +141,7 @@ void statuskeys(wjson_emitter &e, std::string_view key, const wjson_vector<int32
 bool wjson_write_solution(zlmtaskt *task, wjson_emitter &e, int32_t kind, bool comma)
 {
   ZLMint32t defined = 0;
-  check(ZLM_solutiondef(task, kind, &defined));
+  zolmaerror_check(ZLM_solutiondef(task, kind, &defined));
   if (!defined) return comma;
   const int32_t numvar = zolmadat_getnumvar(task), numcon = zolmadat_getnumcon(task),
                 numcone = zolmadat_getnumcone(task), numbarvar = zolmadat_getnumbarvar(task);
@@ -157,9 +153,9 @@ bool wjson_write_solution(zlmtaskt *task, wjson_emitter &e, int32_t kind, bool c
        suc = scratch<double>(task, numcon), slx = scratch<double>(task, numvar),
        sux = scratch<double>(task, numvar), snx = scratch<double>(task, numvar);
   ZLMint32t prosta = 0, solsta = 0;
-  check(ZLM_getsolution(task, kind, &prosta, &solsta, skc.data(), skx.data(), skn.data(),
-                        xc.data(), xx.data(), y.data(), slc.data(), suc.data(), slx.data(),
-                        sux.data(), snx.data()));
+  zolmaerror_check(ZLM_getsolution(task, kind, &prosta, &solsta, skc.data(), skx.data(), skn.data(),
+                                   xc.data(), xx.data(), y.data(), slc.data(), suc.data(),
+                                   slx.data(), sux.data(), snx.data()));
   const bool interior = kind == ZLM_SOL_ITR, duals = kind != ZLM_SOL_ITG;
 
   wjson_keyscope k(e, wjson_solution_name(kind), comma);
@@ -187,7 +183,7 @@ bool wjson_write_solution(zlmtaskt *task, wjson_emitter &e, int32_t kind, bool c
   if (interior && numbarvar > 0) {
     auto length = [&](int64_t j) {
       ZLMint64t len = 0;
-      check(ZLM_getlenbarvarj(task, static_cast<int32_t>(j), &len));
+      zolmaerror_check(ZLM_getlenbarvarj(task, static_cast<int32_t>(j), &len));
       return len;
     };
     per_item(task, e, "barx", numbarvar, length, [&](int64_t j, double *v) {
@@ -206,7 +202,7 @@ bool wjson_write_solutions(zlmtaskt *task, wjson_emitter &e, bool comma)
   bool any = false;
   for (const int32_t kind : {ZLM_SOL_BAS, ZLM_SOL_ITR, ZLM_SOL_ITG}) {
     ZLMint32t defined = 0;
-    check(ZLM_solutiondef(task, kind, &defined));
+    zolmaerror_check(ZLM_solutiondef(task, kind, &defined));
     any = any || defined != 0;
   }
   if (!any) return comma;
@@ -225,7 +221,7 @@ void wjson_write_iparams(zlmtaskt *task, wjson_emitter &e)
   wjson_bracketscope o(e, true);
   for (int32_t i = 0; i < ZOLMAPARAM_NUM_INT; ++i) {
     ZLMint32t v = 0;
-    check(ZLM_getintparam(task, i, &v));
+    zolmaerror_check(ZLM_getintparam(task, i, &v));
     const char *name = nullptr, *prefix = nullptr, *member = nullptr;
     constnames_iparam_valuename(i, v, &name, &prefix, &member);
     if (!name) name = "";
@@ -246,7 +242,7 @@ void wjson_write_dparams(zlmtaskt *task, wjson_emitter &e)
   wjson_bracketscope o(e, true);
   for (int32_t i = 0; i < ZOLMAPARAM_NUM_DOU; ++i) {
     double v = 0;
-    check(ZLM_getdouparam(task, i, &v));
+    zolmaerror_check(ZLM_getdouparam(task, i, &v));
     const char *name = constnames_dparam_name(i);
     wjson_key_number(e, name ? name : "", v, i > 0);
   }

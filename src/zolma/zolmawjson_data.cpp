@@ -19,6 +19,7 @@
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadjc.h"
 #include "zolma/zolmadomain.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmanam.h"
 #include "zolma/zolmasys.h"
@@ -27,11 +28,6 @@
 namespace {
 
 const char *const SRC = "src/zolma/zolmawjson_data";
-
-void check(int32_t r)
-{
-  if (r != ZLM_RES_OK) throw ZLM::ZolmaError(r);
-}
 
 template <class T>
 wjson_vector<T> scratch(zlmtaskt *task, int64_t n)
@@ -121,20 +117,22 @@ void barentries(zlmtaskt *task, wjson_emitter &e, bool constraint, int64_t count
 {
   auto idx = scratch<int64_t>(task, count);
   int64_t num = 0;
-  check(constraint ? ZLM_getbarasparsity(task, count, &num, idx.data())
-                   : ZLM_getbarcsparsity(task, count, &num, idx.data()));
+  zolmaerror_check(constraint ? ZLM_getbarasparsity(task, count, &num, idx.data())
+                              : ZLM_getbarcsparsity(task, count, &num, idx.data()));
   wjson_keyscope k(e, constraint ? "bara" : "barc", comma);
   wjson_bracketscope a(e, false);
   for (int64_t t = 0; t < num; ++t) {
     nextitem(e, t, 8);
     int64_t n = 0;
-    check(constraint ? ZLM_getbaraidxinfo(task, idx[t], &n) : ZLM_getbarcidxinfo(task, idx[t], &n));
+    zolmaerror_check(constraint ? ZLM_getbaraidxinfo(task, idx[t], &n)
+                                : ZLM_getbarcidxinfo(task, idx[t], &n));
     auto sub = scratch<int64_t>(task, n);
     auto w = scratch<double>(task, n);
     ZLMint32t i = 0, j = 0;
     ZLMint64t got = 0;
-    check(constraint ? ZLM_getbaraidx(task, idx[t], n, &i, &j, &got, sub.data(), w.data())
-                     : ZLM_getbarcidx(task, idx[t], n, &j, &got, sub.data(), w.data()));
+    zolmaerror_check(constraint
+                         ? ZLM_getbaraidx(task, idx[t], n, &i, &j, &got, sub.data(), w.data())
+                         : ZLM_getbarcidx(task, idx[t], n, &j, &got, sub.data(), w.data()));
     wjson_put(e, '[');
     if (constraint) {
       wjson_int32(e, i);
@@ -194,9 +192,9 @@ bool wjson_write_var(zlmtaskt *task, wjson_emitter &e, bool comma)
   if (n < 1) return comma;
   auto bk = scratch<int32_t>(task, n);
   auto bl = scratch<double>(task, n), bu = scratch<double>(task, n);
-  check(ZLM_getvarboundslice(task, 0, n, bk.data(), bl.data(), bu.data()));
+  zolmaerror_check(ZLM_getvarboundslice(task, 0, n, bk.data(), bl.data(), bu.data()));
   auto type = scratch<int32_t>(task, n);
-  for (int32_t j = 0; j < n; ++j) check(ZLM_getvartype(task, j, &type[j]));
+  for (int32_t j = 0; j < n; ++j) zolmaerror_check(ZLM_getvartype(task, j, &type[j]));
   wjson_keyscope k(e, "var", comma);
   wjson_bracketscope o(e, true);
   keynames(task, e, n, zolmanam_getvarname);
@@ -214,7 +212,7 @@ bool wjson_write_con(zlmtaskt *task, wjson_emitter &e, bool comma)
   if (n < 1) return comma;
   auto bk = scratch<int32_t>(task, n);
   auto bl = scratch<double>(task, n), bu = scratch<double>(task, n);
-  check(ZLM_getconboundslice(task, 0, n, bk.data(), bl.data(), bu.data()));
+  zolmaerror_check(ZLM_getconboundslice(task, 0, n, bk.data(), bl.data(), bu.data()));
   wjson_keyscope k(e, "con", comma);
   wjson_bracketscope o(e, true);
   keynames(task, e, n, zolmanam_getconname);
@@ -228,7 +226,7 @@ bool wjson_write_barvar(zlmtaskt *task, wjson_emitter &e, bool comma)
   const int32_t n = zolmadat_getnumbarvar(task);
   if (n <= 0) return comma;
   auto dim = scratch<int32_t>(task, n);
-  for (int32_t j = 0; j < n; ++j) check(ZLM_getdimbarvarj(task, j, &dim[j]));
+  for (int32_t j = 0; j < n; ++j) zolmaerror_check(ZLM_getdimbarvarj(task, j, &dim[j]));
   wjson_keyscope k(e, "barvar", comma);
   wjson_bracketscope o(e, true);
   keynames(task, e, n, zolmanam_getbarvarname);
@@ -241,17 +239,17 @@ bool wjson_write_objective(zlmtaskt *task, wjson_emitter &e, bool comma)
 {
   const int32_t n = zolmadat_getnumvar(task);
   ZLMint32t sense = 0;
-  check(ZLM_getobjsense(task, &sense));
+  zolmaerror_check(ZLM_getobjsense(task, &sense));
   auto c = scratch<double>(task, n);
-  if (n > 0) check(ZLM_getc(task, c.data()));
+  if (n > 0) zolmaerror_check(ZLM_getc(task, c.data()));
   auto subj = scratch<int32_t>(task, 0);
   auto val = scratch<double>(task, 0);
   nonzeros(c, subj, val);
   double cfix = 0;
-  check(ZLM_getcfix(task, &cfix));
+  zolmaerror_check(ZLM_getcfix(task, &cfix));
   int64_t numq = 0, numbarc = 0;
-  check(ZLM_getnumqobjnz64(task, &numq));
-  check(ZLM_getnumbarcnz(task, &numbarc));
+  zolmaerror_check(ZLM_getnumqobjnz64(task, &numq));
+  zolmaerror_check(ZLM_getnumbarcnz(task, &numbarc));
 
   wjson_keyscope k(e, "objective", comma);
   wjson_bracketscope o(e, true);
@@ -274,7 +272,7 @@ bool wjson_write_objective(zlmtaskt *task, wjson_emitter &e, bool comma)
   if (numq > 0) {
     auto qi = scratch<int32_t>(task, numq), qj = scratch<int32_t>(task, numq);
     auto qv = scratch<double>(task, numq);
-    check(ZLM_getqobj64(task, numq, &numq, qi.data(), qj.data(), qv.data()));
+    zolmaerror_check(ZLM_getqobj64(task, numq, &numq, qi.data(), qj.data(), qv.data()));
     wjson_keyscope kq(e, "Q", true);
     wjson_bracketscope oq(e, true);
     triplets(e, qi.data(), qj.data(), qv.data(), numq);
@@ -288,11 +286,11 @@ bool wjson_write_objective(zlmtaskt *task, wjson_emitter &e, bool comma)
 bool wjson_write_a(zlmtaskt *task, wjson_emitter &e, bool comma)
 {
   int64_t nz = 0;
-  check(ZLM_getnumanz64(task, &nz));
+  zolmaerror_check(ZLM_getnumanz64(task, &nz));
   if (nz < 1) return comma;
   auto subi = scratch<int32_t>(task, nz), subj = scratch<int32_t>(task, nz);
   auto val = scratch<double>(task, nz);
-  check(ZLM_getatrip(task, nz, subi.data(), subj.data(), val.data()));
+  zolmaerror_check(ZLM_getatrip(task, nz, subi.data(), subj.data(), val.data()));
   wjson_keyscope k(e, "A", comma);
   wjson_bracketscope o(e, true);
   triplets(e, subi.data(), subj.data(), val.data(), nz);
@@ -303,7 +301,7 @@ bool wjson_write_a(zlmtaskt *task, wjson_emitter &e, bool comma)
 bool wjson_write_bara(zlmtaskt *task, wjson_emitter &e, bool comma)
 {
   int64_t n = 0;
-  check(ZLM_getnumbaranz(task, &n));
+  zolmaerror_check(ZLM_getnumbaranz(task, &n));
   if (n < 1) return comma;
   barentries(task, e, true, n, comma);
   return true;
@@ -312,12 +310,12 @@ bool wjson_write_bara(zlmtaskt *task, wjson_emitter &e, bool comma)
 bool wjson_write_afe_f(zlmtaskt *task, wjson_emitter &e, bool comma)
 {
   int64_t nz = 0;
-  check(ZLM_getafefnumnz(task, &nz));
+  zolmaerror_check(ZLM_getafefnumnz(task, &nz));
   if (nz < 1) return comma;
   auto subi = scratch<int64_t>(task, nz);
   auto subj = scratch<int32_t>(task, nz);
   auto val = scratch<double>(task, nz);
-  check(ZLM_getafeftrip(task, subi.data(), subj.data(), val.data()));
+  zolmaerror_check(ZLM_getafeftrip(task, subi.data(), subj.data(), val.data()));
   wjson_keyscope k(e, "F", comma);
   wjson_bracketscope o(e, true);
   triplets(e, subi.data(), subj.data(), val.data(), nz);
@@ -329,7 +327,7 @@ bool wjson_write_afe_g(zlmtaskt *task, wjson_emitter &e, bool comma)
 {
   const int64_t n = zolmaafe_getnumafe(task);
   auto g = scratch<double>(task, n);
-  if (n > 0) check(ZLM_getafegslice(task, 0, n, g.data()));
+  if (n > 0) zolmaerror_check(ZLM_getafegslice(task, 0, n, g.data()));
   auto subi = scratch<int64_t>(task, 0);
   auto val = scratch<double>(task, 0);
   nonzeros(g, subi, val);
@@ -345,7 +343,7 @@ bool wjson_write_afe_g(zlmtaskt *task, wjson_emitter &e, bool comma)
 bool wjson_write_afe_barf(zlmtaskt *task, wjson_emitter &e, bool comma)
 {
   int64_t rows = 0, entries = 0, terms = 0, maxentries = 0, maxterms = 0;
-  check(zolmabarf_getstats(task, &rows, &entries, &terms, &maxentries, &maxterms));
+  zolmaerror_check(zolmabarf_getstats(task, &rows, &entries, &terms, &maxentries, &maxterms));
   if (entries < 1) return comma;
   const int64_t n = zolmaafe_getnumafe(task);
   auto vars = scratch<int32_t>(task, maxentries);
@@ -358,10 +356,10 @@ bool wjson_write_afe_barf(zlmtaskt *task, wjson_emitter &e, bool comma)
   for (int64_t r = 0; r < n; ++r) {
     ZLMint32t numentr = 0;
     ZLMint64t numterm = 0;
-    check(ZLM_getafebarfrowinfo(task, r, &numentr, &numterm));
+    zolmaerror_check(ZLM_getafebarfrowinfo(task, r, &numentr, &numterm));
     if (numentr <= 0) continue;
-    check(ZLM_getafebarfrow(task, r, vars.data(), start.data(), count.data(), idx.data(),
-                            w.data()));
+    zolmaerror_check(
+        ZLM_getafebarfrow(task, r, vars.data(), start.data(), count.data(), idx.data(), w.data()));
     for (int32_t q = 0; q < numentr; ++q) {
       nextitem(e, written++, 8);
       wjson_put(e, '[');
@@ -378,7 +376,7 @@ bool wjson_write_afe_barf(zlmtaskt *task, wjson_emitter &e, bool comma)
 bool wjson_write_afe(zlmtaskt *task, wjson_emitter &e, bool comma)
 {
   int64_t n = 0;
-  check(ZLM_getnumafe(task, &n));
+  zolmaerror_check(ZLM_getnumafe(task, &n));
   if (n <= 0) return comma;
   wjson_keyscope k(e, "AFE", comma);
   wjson_bracketscope o(e, true);
@@ -395,11 +393,11 @@ bool wjson_write_domains(zlmtaskt *task, wjson_emitter &e, bool comma)
   const int64_t n = zolmadomain_getnumdomain(task);
   if (n < 1) return comma;
   int64_t numint = 0, numweight = 0;
-  check(zolmadomain_collect(task, nullptr, &numint, &numweight));
+  zolmaerror_check(zolmadomain_collect(task, nullptr, &numint, &numweight));
   auto types = scratch<int32_t>(task, n);
   auto ints = scratch<int64_t>(task, numint);
   auto weights = scratch<double>(task, numweight);
-  check(zolmadomain_fill(task, types.data(), ints.data(), weights.data()));
+  zolmaerror_check(zolmadomain_fill(task, types.data(), ints.data(), weights.data()));
 
   wjson_keyscope k(e, "domains", comma);
   wjson_bracketscope o(e, true);
@@ -414,11 +412,11 @@ bool wjson_write_acc(zlmtaskt *task, wjson_emitter &e, bool comma)
   const int64_t n = zolmaacc_getnumacc(task);
   if (n < 1) return comma;
   int64_t total = 0;
-  check(ZLM_getaccntot(task, &total));
+  zolmaerror_check(ZLM_getaccntot(task, &total));
   auto domains = scratch<int64_t>(task, n);
   auto afeidx = scratch<int64_t>(task, total);
   auto b = scratch<double>(task, total);
-  check(ZLM_getaccs(task, domains.data(), afeidx.data(), b.data()));
+  zolmaerror_check(ZLM_getaccs(task, domains.data(), afeidx.data(), b.data()));
   auto begin = scratch<int64_t>(task, n + 1);
   for (int64_t i = 0; i < n; ++i) begin[i + 1] = begin[i] + zolmaacc_getdim(task, i);
   bool anyb = false;
@@ -450,10 +448,10 @@ bool wjson_write_djc(zlmtaskt *task, wjson_emitter &e, bool comma)
   auto afeidx = scratch<int64_t>(task, afebegin[n]);
   auto b = scratch<double>(task, afebegin[n]);
   for (int64_t i = 0; i < n; ++i) {
-    check(ZLM_getdjctermsizelist(task, i, termsize.data() + termbegin[i]));
-    check(ZLM_getdjcdomainidxlist(task, i, domain.data() + dombegin[i]));
-    check(ZLM_getdjcafeidxlist(task, i, afeidx.data() + afebegin[i]));
-    check(ZLM_getdjcb(task, i, b.data() + afebegin[i]));
+    zolmaerror_check(ZLM_getdjctermsizelist(task, i, termsize.data() + termbegin[i]));
+    zolmaerror_check(ZLM_getdjcdomainidxlist(task, i, domain.data() + dombegin[i]));
+    zolmaerror_check(ZLM_getdjcafeidxlist(task, i, afeidx.data() + afebegin[i]));
+    zolmaerror_check(ZLM_getdjcb(task, i, b.data() + afebegin[i]));
   }
   wjson_keyscope k(e, "DJC", comma);
   wjson_bracketscope o(e, true);
@@ -469,17 +467,17 @@ bool wjson_write_djc(zlmtaskt *task, wjson_emitter &e, bool comma)
 bool wjson_write_matrixstore(zlmtaskt *task, wjson_emitter &e, bool comma)
 {
   int64_t n = 0;
-  check(ZLM_getnumsymmat(task, &n));
+  zolmaerror_check(ZLM_getnumsymmat(task, &n));
   if (n <= 0) return comma;
   wjson_keyscope k(e, "MatrixStore", comma);
   wjson_bracketscope a(e, false);
   for (int64_t m = 0; m < n; ++m) {
     ZLMint32t dim = 0, type = 0;
     ZLMint64t nz = 0;
-    check(ZLM_getsymmatinfo(task, m, &dim, &nz, &type));
+    zolmaerror_check(ZLM_getsymmatinfo(task, m, &dim, &nz, &type));
     auto subi = scratch<int32_t>(task, nz), subj = scratch<int32_t>(task, nz);
     auto val = scratch<double>(task, nz);
-    check(ZLM_getsparsesymmat(task, m, nz, subi.data(), subj.data(), val.data()));
+    zolmaerror_check(ZLM_getsparsesymmat(task, m, nz, subi.data(), subj.data(), val.data()));
     nextitem(e, m, 15);
     tripletentry(e, dim, subi.data(), subj.data(), val.data(), nz);
   }
@@ -493,7 +491,7 @@ bool wjson_write_qcon(zlmtaskt *task, wjson_emitter &e, bool comma)
   auto counts = scratch<int64_t>(task, m);
   bool any = false;
   for (int32_t i = 0; i < m; ++i) {
-    check(ZLM_getnumqconknz64(task, i, &counts[i]));
+    zolmaerror_check(ZLM_getnumqconknz64(task, i, &counts[i]));
     any = any || counts[i] > 0;
   }
   if (!any) return comma;
@@ -505,7 +503,7 @@ bool wjson_write_qcon(zlmtaskt *task, wjson_emitter &e, bool comma)
     if (nz <= 0) continue;
     auto qi = scratch<int32_t>(task, nz), qj = scratch<int32_t>(task, nz);
     auto qv = scratch<double>(task, nz);
-    check(ZLM_getqconk64(task, i, nz, &nz, qi.data(), qj.data(), qv.data()));
+    zolmaerror_check(ZLM_getqconk64(task, i, nz, &nz, qi.data(), qj.data(), qv.data()));
     nextitem(e, written++, 5);
     tripletentry(e, i, qi.data(), qj.data(), qv.data(), nz);
   }
@@ -521,12 +519,12 @@ bool wjson_write_qcone(zlmtaskt *task, wjson_emitter &e, bool comma)
   auto par = scratch<double>(task, n);
   auto begin = scratch<int64_t>(task, n + 1);
   for (int32_t c = 0; c < n; ++c) {
-    check(ZLM_getconeinfo(task, c, &type[c], &par[c], &size[c]));
+    zolmaerror_check(ZLM_getconeinfo(task, c, &type[c], &par[c], &size[c]));
     begin[c + 1] = begin[c] + size[c];
   }
   auto members = scratch<int32_t>(task, begin[n]);
   for (int32_t c = 0; c < n; ++c)
-    check(ZLM_getcone(task, c, nullptr, nullptr, nullptr, members.data() + begin[c]));
+    zolmaerror_check(ZLM_getcone(task, c, nullptr, nullptr, nullptr, members.data() + begin[c]));
   wjson_keyscope k(e, "qcone", comma);
   wjson_bracketscope o(e, true);
   keynames(task, e, n, zolmanam_getconename);

@@ -30,6 +30,7 @@
 #include "zolma/zolmaacc.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadjc.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmaformats.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmanam.h"
@@ -41,11 +42,6 @@ const char *const SRC = "src/zolma/zolmawlp";
 
 template <class T>
 using wlp_list = std::vector<T, sysenv_allocator<T>>;
-
-void check(int32_t code)
-{
-  if (code != ZLM_RES_OK) throw ZLM::ZolmaError(code);
-}
 
 bool isletter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool issign(char c)
@@ -113,24 +109,28 @@ public:
   {
     if (zolmatask_getint(task_, ZLM_IPAR_WRITE_IGNORE_INCOMPATIBLE_ITEMS) == 0) {
       if (task_->numbarvar > 0)
-        check(resreport_err_invalid_file_format_for_sym_mat(SRC, __LINE__, task_));
-      if (task_->numcone > 0) check(resreport_err_invalid_file_format_for_cones(SRC, __LINE__, task_));
+        zolmaerror_check(resreport_err_invalid_file_format_for_sym_mat(SRC, __LINE__, task_));
+      if (task_->numcone > 0)
+        zolmaerror_check(resreport_err_invalid_file_format_for_cones(SRC, __LINE__, task_));
       if (zolmadjc_getnumdjc(task_) > 0)
-        check(resreport_err_invalid_file_format_for_disjunctive_constraints(SRC, __LINE__, task_));
+        zolmaerror_check(
+            resreport_err_invalid_file_format_for_disjunctive_constraints(SRC, __LINE__, task_));
       if (zolmaacc_getnumacc(task_) > 0)
-        check(resreport_err_invalid_file_format_for_affine_conic_constraints(SRC, __LINE__, task_));
+        zolmaerror_check(
+            resreport_err_invalid_file_format_for_affine_conic_constraints(SRC, __LINE__, task_));
     }
     for (int32_t i = 0; i < task_->numcon; ++i)
       if (task_->bkc[i] == ZLM_BK_RA)
-        check(resreport_err_invalid_file_format_for_ranged_constraints(SRC, __LINE__, task_));
+        zolmaerror_check(
+            resreport_err_invalid_file_format_for_ranged_constraints(SRC, __LINE__, task_));
     if (!generic_) checknames();
-    if (task_->numvar == 0) check(resreport_err_lp_empty(SRC, __LINE__, task_));
+    if (task_->numvar == 0) zolmaerror_check(resreport_err_lp_empty(SRC, __LINE__, task_));
   }
 
   void write()
   {
     int32_t major = 0, minor = 0, revision = 0;
-    check(ZLM_getversion(&major, &minor, &revision));
+    zolmaerror_check(ZLM_getversion(&major, &minor, &revision));
     put("\\ Created by ZOLMA version {}.{}.{}\n", major, minor, revision);
     wlp_write_objective();
     if (task_->numcon > 0) wlp_write_constraints();
@@ -160,26 +160,24 @@ private:
   void checknames()
   {
     int64_t first = 0, second = 0;
-    check(zolmanam_findduplicate(task_, ZOLMANAM_VAR, &first, &second));
+    zolmaerror_check(zolmanam_findduplicate(task_, ZOLMANAM_VAR, &first, &second));
     if (first != second)
-      check(resreport_err_write_lp_duplicate_var_names(SRC, __LINE__, task_,
-                                                       static_cast<int32_t>(first),
-                                                       static_cast<int32_t>(second),
-                                                       zolmanam_getvarname(task_, first)));
-    check(zolmanam_findduplicate(task_, ZOLMANAM_CON, &first, &second));
+      zolmaerror_check(resreport_err_write_lp_duplicate_var_names(
+          SRC, __LINE__, task_, static_cast<int32_t>(first), static_cast<int32_t>(second),
+          zolmanam_getvarname(task_, first)));
+    zolmaerror_check(zolmanam_findduplicate(task_, ZOLMANAM_CON, &first, &second));
     if (first != second)
-      check(resreport_err_write_lp_duplicate_con_names(SRC, __LINE__, task_,
-                                                       static_cast<int32_t>(first),
-                                                       static_cast<int32_t>(second),
-                                                       zolmanam_getconname(task_, first)));
+      zolmaerror_check(resreport_err_write_lp_duplicate_con_names(
+          SRC, __LINE__, task_, static_cast<int32_t>(first), static_cast<int32_t>(second),
+          zolmanam_getconname(task_, first)));
     for (int32_t j = 0; j < task_->numvar; ++j)
       if (!isvalidname(zolmanam_getvarname(task_, j)))
-        check(resreport_err_write_lp_invalid_var_names(SRC, __LINE__, task_,
-                                                       zolmanam_getvarname(task_, j), j));
+        zolmaerror_check(resreport_err_write_lp_invalid_var_names(
+            SRC, __LINE__, task_, zolmanam_getvarname(task_, j), j));
     for (int32_t i = 0; i < task_->numcon; ++i)
       if (!isvalidname(zolmanam_getconname(task_, i)))
-        check(resreport_err_write_lp_invalid_con_names(SRC, __LINE__, task_,
-                                                       zolmanam_getconname(task_, i), i));
+        zolmaerror_check(resreport_err_write_lp_invalid_con_names(
+            SRC, __LINE__, task_, zolmanam_getconname(task_, i), i));
   }
 
   void name(std::string_view text)
@@ -256,17 +254,17 @@ private:
                wlp_list<double>(sysenv_allocator<double>(env))};
     int64_t n = 0;
     if (k < 0)
-      check(ZLM_getnumqobjnz64(task_, &n));
+      zolmaerror_check(ZLM_getnumqobjnz64(task_, &n));
     else
-      check(ZLM_getnumqconknz64(task_, k, &n));
+      zolmaerror_check(ZLM_getnumqconknz64(task_, k, &n));
     if (n == 0) return q;
     q.subi.resize(n);
     q.subj.resize(n);
     q.val.resize(n);
     if (k < 0)
-      check(ZLM_getqobj64(task_, n, &n, q.subi.data(), q.subj.data(), q.val.data()));
+      zolmaerror_check(ZLM_getqobj64(task_, n, &n, q.subi.data(), q.subj.data(), q.val.data()));
     else
-      check(ZLM_getqconk64(task_, k, n, &n, q.subi.data(), q.subj.data(), q.val.data()));
+      zolmaerror_check(ZLM_getqconk64(task_, k, n, &n, q.subi.data(), q.subj.data(), q.val.data()));
     return q;
   }
 
@@ -322,7 +320,7 @@ private:
         puts(" ");
       }
       int32_t nz = 0;
-      check(ZLM_getarow(task_, i, &nz, sub.data(), val.data()));
+      zolmaerror_check(ZLM_getarow(task_, i, &nz, sub.data(), val.data()));
       const qentries q = quadratic(i);
       wlp_write_terms(false, sub.data(), val.data(), nz, q.subi, q.subj, q.val, start);
       switch (task_->bkc[i]) {

@@ -23,6 +23,7 @@
 #include "zolma/resreport.h"
 #include "zolma/zolmaacc.h"
 #include "zolma/zolmadat.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmareadwrite.h"
 #include "zolma/zolmatask.h"
 
@@ -136,18 +137,18 @@ void mpswriter::refuse()
 {
   if (ipar(ZLM_IPAR_WRITE_IGNORE_INCOMPATIBLE_ITEMS) != 0) return;
   if (task_->numbarvar > 0)
-    readwrite_raise(resreport_err_invalid_file_format_for_sym_mat(SRC, __LINE__, task_));
+    zolmaerror_raise(resreport_err_invalid_file_format_for_sym_mat(SRC, __LINE__, task_));
   if (zolmadat_hasdjc(task_))
-    readwrite_raise(
+    zolmaerror_raise(
         resreport_err_invalid_file_format_for_disjunctive_constraints(SRC, __LINE__, task_));
   if (zolmaacc_getnumacc(task_) > 0)
-    readwrite_raise(
+    zolmaerror_raise(
         resreport_err_invalid_file_format_for_affine_conic_constraints(SRC, __LINE__, task_));
   if (!cplex_) return;
   for (int32_t k = 0; k < task_->numcone; ++k) {
     const int32_t ct = zolmadat_getconetype(task_, k);
     if (ct != ZLM_CT_QUAD && ct != ZLM_CT_RQUAD)
-      readwrite_raise(resreport_err_mps_write_cplex_invalid_cone_type(SRC, __LINE__, task_, ct));
+      zolmaerror_raise(resreport_err_mps_write_cplex_invalid_cone_type(SRC, __LINE__, task_, ct));
   }
 }
 
@@ -167,15 +168,15 @@ void mpswriter::choosenames()
       generic_ = true;
     } else {
       int32_t found = 0, index = 0;
-      readwrite_check(ZLM_getconnameindex(task_, obj, &found, &index));
+      zolmaerror_check(ZLM_getconnameindex(task_, obj, &found, &index));
       int32_t duplicate = 0;
-      if (!found) readwrite_check(zolmanam_checkduplicates(task_, &duplicate));
+      if (!found) zolmaerror_check(zolmanam_checkduplicates(task_, &duplicate));
       if (found || duplicate) {
         warning = resreport_wrn_using_generic_names(SRC, __LINE__, task_);
         generic_ = true;
       }
     }
-    readwrite_check(warning);
+    zolmaerror_check(warning);
   }
   if (generic_) {
     objname_ = "OBJ";
@@ -234,7 +235,7 @@ void mpswriter::columns()
     if (markers) put("{:<4s}{:<8d}  {:<12s}   'INTORG'\n", "", marker, "'MARKER'");
     put("    {:<8s}  {:<8s}  {:<}\n", col, objname_, task_->c[j]);
     int32_t nz = 0;
-    readwrite_check(ZLM_getacol(task_, j, &nz, rows.data(), vals.data()));
+    zolmaerror_check(ZLM_getacol(task_, j, &nz, rows.data(), vals.data()));
     for (int32_t k = 0; k < nz; ++k) {
       if (freecon)
         put("    {:s}  {:<8s}  {:<}\n", col, conname(rows[k]), vals[k]);
@@ -392,11 +393,11 @@ std::vector<triplet> mpswriter::normalized(int32_t n, const int32_t *qi, const i
 void mpswriter::quadobj()
 {
   int32_t n = 0;
-  readwrite_check(ZLM_getnumqobjnz(task_, &n));
+  zolmaerror_check(ZLM_getnumqobjnz(task_, &n));
   if (n == 0) return;
   std::vector<int32_t> qi(n), qj(n);
   std::vector<double> qv(n);
-  readwrite_check(ZLM_getqobj(task_, n, &n, qi.data(), qj.data(), qv.data()));
+  zolmaerror_check(ZLM_getqobj(task_, n, &n, qi.data(), qj.data(), qv.data()));
   if (cplex_)
     put("QUADOBJ\n");
   else
@@ -409,11 +410,11 @@ void mpswriter::qconstraints()
 {
   for (int32_t i = 0; i < task_->numcon; ++i) {
     int32_t n = 0;
-    readwrite_check(ZLM_getnumqconknz(task_, i, &n));
+    zolmaerror_check(ZLM_getnumqconknz(task_, i, &n));
     if (n == 0 || !writtenrow(i)) continue;
     std::vector<int32_t> qi(n), qj(n);
     std::vector<double> qv(n);
-    readwrite_check(ZLM_getqconk(task_, i, n, &n, qi.data(), qj.data(), qv.data()));
+    zolmaerror_check(ZLM_getqconk(task_, i, n, &n, qi.data(), qj.data(), qv.data()));
     put("{:<14s}{:<s}\n", cplex_ ? "QCMATRIX" : "QSECTION", conname(i));
     for (const triplet &e : normalized(n, qi.data(), qj.data(), qv.data())) {
       if (!cplex_) {

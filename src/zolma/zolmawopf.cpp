@@ -34,6 +34,7 @@
 #include "zolma/zolmaacc.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadjc.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmaformats.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmalog.h"
@@ -116,11 +117,6 @@ const char *wopf_format_statuskey(int32_t sk)
   return sk >= 0 && sk <= 6 ? kNames[sk] : "";
 }
 
-void check(int32_t code)
-{
-  if (code != ZLM_RES_OK) throw ZLM::ZolmaError(code);
-}
-
 template <class T>
 using wopf_list = std::vector<T, sysenv_allocator<T>>;
 
@@ -169,7 +165,7 @@ private:
     return atleast ? used >= limit : used > limit;
   }
 
-  void progress() { check(zolmalog_logcallbackcode(task_, ZLM_CALLBACK_WRITE_OPF)); }
+  void progress() { zolmaerror_check(zolmalog_logcallbackcode(task_, ZLM_CALLBACK_WRITE_OPF)); }
 
   // ---- Names ----
 
@@ -179,7 +175,7 @@ private:
   {
     if (o_.generic) return prefix;
     int64_t first = 0, second = 0;
-    check(zolmanam_findduplicate(task_, nameclass, &first, &second));
+    zolmaerror_check(zolmanam_findduplicate(task_, nameclass, &first, &second));
     if (first != second) return prefix;
     for (int64_t k = 0; k < count; ++k)
       if (zolmanam_getname(task_, nameclass, k)[0] == '\0') return prefix;
@@ -286,7 +282,7 @@ private:
   void wopf_write_header()
   {
     int32_t major = 0, minor = 0, revision = 0;
-    check(ZLM_getversion(&major, &minor, &revision));
+    zolmaerror_check(ZLM_getversion(&major, &minor, &revision));
     put("[comment]\n   Written by ZOLMA version {}.{}.{}\n", major, minor, revision);
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     std::tm local{};
@@ -307,11 +303,11 @@ private:
   void wopf_write_hints()
   {
     int64_t anz = 0;
-    check(ZLM_getnumanz64(task_, &anz));
+    zolmaerror_check(ZLM_getnumanz64(task_, &anz));
     int64_t qnz = zolmadat_getnumqobjnz(task_);
     for (int32_t i = 0; i < task_->numcon; ++i) {
       int64_t k = 0;
-      check(ZLM_getnumqconknz64(task_, i, &k));
+      zolmaerror_check(ZLM_getnumqconknz64(task_, i, &k));
       qnz += k;
     }
     put("[hints]\n  [hint NUMVAR] {} [/hint]\n  [hint NUMCON] {} [/hint]\n"
@@ -388,17 +384,17 @@ private:
                wopf_list<double>(sysenv_allocator<double>(sys_))};
     int64_t n = 0;
     if (k < 0)
-      check(ZLM_getnumqobjnz64(task_, &n));
+      zolmaerror_check(ZLM_getnumqobjnz64(task_, &n));
     else
-      check(ZLM_getnumqconknz64(task_, k, &n));
+      zolmaerror_check(ZLM_getnumqconknz64(task_, k, &n));
     if (n == 0) return q;
     q.subi.resize(n);
     q.subj.resize(n);
     q.val.resize(n);
     if (k < 0)
-      check(ZLM_getqobj64(task_, n, &n, q.subi.data(), q.subj.data(), q.val.data()));
+      zolmaerror_check(ZLM_getqobj64(task_, n, &n, q.subi.data(), q.subj.data(), q.val.data()));
     else
-      check(ZLM_getqconk64(task_, k, n, &n, q.subi.data(), q.subj.data(), q.val.data()));
+      zolmaerror_check(ZLM_getqconk64(task_, k, n, &n, q.subi.data(), q.subj.data(), q.val.data()));
     return q;
   }
 
@@ -419,7 +415,7 @@ private:
       else
         puts(" ");
       int32_t nz = 0;
-      check(ZLM_getarow(task_, i, &nz, sub.data(), val.data()));
+      zolmaerror_check(ZLM_getarow(task_, i, &nz, sub.data(), val.data()));
       wopf_write_linterms(sub.data(), val.data(), nz, start);
       qentries q = quadratic(i);
       wopf_write_quadterms(q.subi.data(), q.subj.data(), q.val.data(),
@@ -567,11 +563,13 @@ void refuse(zlmtaskt *task)
 {
   if (zolmatask_getint(task, ZLM_IPAR_WRITE_IGNORE_INCOMPATIBLE_ITEMS) != 0) return;
   if (task->numbarvar > 0)
-    check(resreport_err_invalid_file_format_for_sym_mat(SRC, __LINE__, task));
+    zolmaerror_check(resreport_err_invalid_file_format_for_sym_mat(SRC, __LINE__, task));
   if (zolmadjc_getnumdjc(task) > 0)
-    check(resreport_err_invalid_file_format_for_disjunctive_constraints(SRC, __LINE__, task));
+    zolmaerror_check(
+        resreport_err_invalid_file_format_for_disjunctive_constraints(SRC, __LINE__, task));
   if (zolmaacc_getnumacc(task) > 0)
-    check(resreport_err_invalid_file_format_for_affine_conic_constraints(SRC, __LINE__, task));
+    zolmaerror_check(
+        resreport_err_invalid_file_format_for_affine_conic_constraints(SRC, __LINE__, task));
 }
 
 void wopf_write_task(zlmtaskt *task, const wopf_options &o, ZLM::IO::AbstractWriter &out)
@@ -588,13 +586,5 @@ void wopf_write_stream(zlmtaskt *task, const int32_t options[10], ZLM::IO::Abstr
 {
   const wopf_options o{options[0], options[1], options[2], options[3], options[4],
                        options[5], options[6], options[7], options[8], options[9]};
-  try {
-    wopf_write_task(task, o, out);
-  } catch (const ZLM::ZolmaError &) {
-    throw;
-  } catch (const std::bad_alloc &) {
-    throw ZLM::ZolmaError(resreport_err_space(SRC, __LINE__, task));
-  } catch (...) {
-    throw ZLM::ZolmaError(resreport_err_unknown(SRC, __LINE__, task));
-  }
+  zolmaerror_guarded(task, [&] { wopf_write_task(task, o, out); });
 }

@@ -25,11 +25,12 @@
 #include "cpub/gio.h"
 #include "zolma.h"
 #include "zolma/constnames_param.h"
-#include "zolma/resreport.h"
-#include "zolma/zolmaformats.h"
 #include "zolma/logmsg.h"
+#include "zolma/resreport.h"
 #include "zolma/zolmabarcnbara.h"
 #include "zolma/zolmadat.h"
+#include "zolma/zolmaerror.h"
+#include "zolma/zolmaformats.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmanam.h"
 #include "zolma/zolmaparam_table.h"
@@ -45,11 +46,6 @@ constexpr int64_t WRAP = 120;
 
 template <class T>
 using list = wptf_list<T>;
-
-void check(int32_t code)
-{
-  if (code != ZLM_RES_OK) throw ZLM::ZolmaError(code);
-}
 
 const char *problem_type_name(int32_t t)
 {
@@ -237,11 +233,11 @@ void wptf_write_psd_term(zlmtaskt *task, writer &w, std::string_view name, int64
   if (zolmatask_getint(task, ZLM_IPAR_PTF_WRITE_SINGLE_PSD_TERMS) != 0 && n == 1) {
     int32_t dim = 0, type = 0;
     int64_t nz = 0;
-    check(ZLM_getsymmatinfo(task, mats[0], &dim, &nz, &type));
+    zolmaerror_check(ZLM_getsymmatinfo(task, mats[0], &dim, &nz, &type));
     if (nz == 1) {
       int32_t r = 0, c = 0;
       double v = 0;
-      check(ZLM_getsparsesymmat(task, mats[0], 1, &r, &c, &v));
+      zolmaerror_check(ZLM_getsparsesymmat(task, mats[0], 1, &r, &c, &v));
       double a = weights[0] * v;
       if (a < 0) {
         wputs(w, " - ");
@@ -395,20 +391,20 @@ private:
     generic_ = ipar(ZLM_IPAR_WRITE_GENERIC_NAMES) == 1;
     write_parameters_ = ipar(ZLM_IPAR_PTF_WRITE_PARAMETERS);
     write_solutions_ = ipar(ZLM_IPAR_PTF_WRITE_SOLUTIONS);
-    check(ZLM_getnumvar(task_, &numvar_));
-    check(ZLM_getnumbarvar(task_, &numbarvar_));
-    check(ZLM_getnumcon(task_, &numcon_));
-    check(ZLM_getnumcone(task_, &numcone_));
-    check(ZLM_getnumacc(task_, &numacc_));
-    check(ZLM_getnumdjc(task_, &numdjc_));
-    check(ZLM_getnumanz64(task_, &numanz_));
-    check(ZLM_getnumafe(task_, &numafe_));
-    check(ZLM_getafefnumnz(task_, &numfnz_));
+    zolmaerror_check(ZLM_getnumvar(task_, &numvar_));
+    zolmaerror_check(ZLM_getnumbarvar(task_, &numbarvar_));
+    zolmaerror_check(ZLM_getnumcon(task_, &numcon_));
+    zolmaerror_check(ZLM_getnumcone(task_, &numcone_));
+    zolmaerror_check(ZLM_getnumacc(task_, &numacc_));
+    zolmaerror_check(ZLM_getnumdjc(task_, &numdjc_));
+    zolmaerror_check(ZLM_getnumanz64(task_, &numanz_));
+    zolmaerror_check(ZLM_getnumafe(task_, &numafe_));
+    zolmaerror_check(ZLM_getafefnumnz(task_, &numfnz_));
     wptf_make_names(task_, generic_, names_);
     // The largest number of weighted matrices in one barC or barA entry.
     const int64_t cap = std::max(zolmabarcnbara_maxbarcterms(task_), zolmabarcnbara_maxbaraterms(task_));
     int64_t nbara = 0;
-    if (numbarvar_ > 0) check(ZLM_getnumbaranz(task_, &nbara));
+    if (numbarvar_ > 0) zolmaerror_check(ZLM_getnumbaranz(task_, &nbara));
     term_matrices_.resize(static_cast<size_t>(cap) + 1);
     term_weights_.resize(static_cast<size_t>(cap) + 1);
     // barA entries grouped by row, in the order of the sparsity list.
@@ -417,10 +413,10 @@ private:
       list<int64_t> idx(static_cast<size_t>(nbara), 0, sysenv_allocator<int64_t>(sys_));
       list<int32_t> row(static_cast<size_t>(nbara), 0, sysenv_allocator<int32_t>(sys_));
       int64_t got = 0;
-      check(ZLM_getbarasparsity(task_, nbara, &got, idx.data()));
+      zolmaerror_check(ZLM_getbarasparsity(task_, nbara, &got, idx.data()));
       for (int64_t k = 0; k < got; ++k) {
         int32_t j = 0;
-        check(ZLM_getbaraidxij(task_, idx[k], &row[k], &j));
+        zolmaerror_check(ZLM_getbaraidxij(task_, idx[k], &row[k], &j));
         ++bara_start_[row[k] + 1];
       }
       for (int32_t i = 0; i < numcon_; ++i) bara_start_[i + 1] += bara_start_[i];
@@ -442,10 +438,10 @@ private:
       puts("Task\n");
     }
     int32_t major = 0, minor = 0, revision = 0, probtype = -1;
-    check(ZLM_getversion(&major, &minor, &revision));
-    check(ZLM_getprobtype(task_, &probtype));
+    zolmaerror_check(ZLM_getversion(&major, &minor, &revision));
+    zolmaerror_check(ZLM_getprobtype(task_, &probtype));
     int64_t numsymmat = 0;
-    check(ZLM_getnumsymmat(task_, &numsymmat));
+    zolmaerror_check(ZLM_getnumsymmat(task_, &numsymmat));
     const std::string_view i1 = "    ";
     put("{}# Written by ZOLMA v{}.{}.{}\n", i1, major, minor, revision);
     put("{}# problemtype: {}\n", i1, problem_type_name(probtype));
@@ -467,10 +463,10 @@ private:
   int32_t fetch_row(Count count, Get get)
   {
     int32_t nz = 0;
-    check(count(&nz));
+    zolmaerror_check(count(&nz));
     row_vars_.resize(static_cast<size_t>(nz) + 1);
     row_vals_.resize(static_cast<size_t>(nz) + 1);
-    check(get(&nz, row_vars_.data(), row_vals_.data()));
+    zolmaerror_check(get(&nz, row_vars_.data(), row_vals_.data()));
     return nz;
   }
 
@@ -482,15 +478,16 @@ private:
         [&](int32_t *n, int32_t *sub, double *val) { return ZLM_getafefrow(task_, afe, n, sub, val); });
     int32_t nentries = 0;
     int64_t nterms = 0;
-    if (numbarvar_ > 0) check(ZLM_getafebarfrowinfo(task_, afe, &nentries, &nterms));
+    if (numbarvar_ > 0) zolmaerror_check(ZLM_getafebarfrowinfo(task_, afe, &nentries, &nterms));
     barf_vars_.resize(static_cast<size_t>(nentries) + 1);
     barf_ptr_.resize(static_cast<size_t>(nentries) + 1);
     barf_num_.resize(static_cast<size_t>(nentries) + 1);
     barf_mats_.resize(static_cast<size_t>(nterms) + 1);
     barf_weights_.resize(static_cast<size_t>(nterms) + 1);
     if (nentries > 0)
-      check(ZLM_getafebarfrow(task_, afe, barf_vars_.data(), barf_ptr_.data(), barf_num_.data(),
-                              barf_mats_.data(), barf_weights_.data()));
+      zolmaerror_check(ZLM_getafebarfrow(task_, afe, barf_vars_.data(), barf_ptr_.data(),
+                                         barf_num_.data(), barf_mats_.data(),
+                                         barf_weights_.data()));
     wptf_write_affine_expression(task_, level, out_, names_.var, names_.barvar, nz, row_vars_.data(),
                                  row_vals_.data(), constant, nentries, barf_vars_.data(),
                                  barf_ptr_.data(), barf_num_.data(), barf_mats_.data(),
@@ -500,7 +497,7 @@ private:
   double afe_g(int64_t afe)
   {
     double g = 0;
-    check(ZLM_getafeg(task_, afe, &g));
+    zolmaerror_check(ZLM_getafeg(task_, afe, &g));
     return g;
   }
 
@@ -517,12 +514,12 @@ private:
     }
     int64_t line_start = position();
     int32_t sense = 0;
-    check(ZLM_getobjsense(task_, &sense));
+    zolmaerror_check(ZLM_getobjsense(task_, &sense));
     indent(1);
     puts(sense == ZLM_OBJECTIVE_SENSE_MINIMIZE ? "Minimize" : "Maximize");
     int32_t written = 1;
     list<double> c(static_cast<size_t>(numvar_) + 1, 0.0, sysenv_allocator<double>(sys_));
-    check(ZLM_getc(task_, c.data()));
+    zolmaerror_check(ZLM_getc(task_, c.data()));
     row_vars_.clear();
     row_vals_.clear();
     for (int32_t j = 0; j < numvar_; ++j)
@@ -533,24 +530,24 @@ private:
     wptf_write_linear_terms(2, out_, names_.var, static_cast<int32_t>(row_vars_.size()),
                             row_vars_.data(), row_vals_.data(), written, line_start);
     int64_t nbarc = 0;
-    if (numbarvar_ > 0) check(ZLM_getnumbarcnz(task_, &nbarc));
+    if (numbarvar_ > 0) zolmaerror_check(ZLM_getnumbarcnz(task_, &nbarc));
     if (nbarc > 0) {
       list<int64_t> idx(static_cast<size_t>(nbarc), 0, sysenv_allocator<int64_t>(sys_));
       int64_t got = 0;
-      check(ZLM_getbarcsparsity(task_, nbarc, &got, idx.data()));
+      zolmaerror_check(ZLM_getbarcsparsity(task_, nbarc, &got, idx.data()));
       for (int64_t k = 0; k < got; ++k) {
         wrap(line_start, 2);
         written = 0;
         int32_t j = 0;
         int64_t n = 0;
-        check(ZLM_getbarcidx(task_, idx[k], static_cast<int64_t>(term_matrices_.size()), &j, &n,
-                             term_matrices_.data(), term_weights_.data()));
+        zolmaerror_check(ZLM_getbarcidx(task_, idx[k], static_cast<int64_t>(term_matrices_.size()),
+                                        &j, &n, term_matrices_.data(), term_weights_.data()));
         wptf_write_psd_term(task_, out_, names_.barvar[j], n, term_matrices_.data(),
                             term_weights_.data());
       }
     }
     double cfix = 0;
-    check(ZLM_getcfix(task_, &cfix));
+    zolmaerror_check(ZLM_getcfix(task_, &cfix));
     if (cfix != 0.0 || written) {
       if (position() - line_start >= WRAP) {
         puts("\n");
@@ -570,12 +567,12 @@ private:
   wptf_domain_desc domain(int64_t d)
   {
     wptf_domain_desc desc{-1, 0, nullptr, 0};
-    check(ZLM_getdomaintype(task_, d, &desc.type));
-    check(ZLM_getdomainn(task_, d, &desc.size));
+    zolmaerror_check(ZLM_getdomaintype(task_, d, &desc.type));
+    zolmaerror_check(ZLM_getdomainn(task_, d, &desc.size));
     if (desc.type == ZLM_DOMAIN_PRIMAL_POWER_CONE || desc.type == ZLM_DOMAIN_DUAL_POWER_CONE) {
-      check(ZLM_getpowerdomaininfo(task_, d, nullptr, &desc.nalphas));
+      zolmaerror_check(ZLM_getpowerdomaininfo(task_, d, nullptr, &desc.nalphas));
       alphas_.resize(static_cast<size_t>(desc.nalphas) + 1);
-      check(ZLM_getpowerdomainalpha(task_, d, alphas_.data()));
+      zolmaerror_check(ZLM_getpowerdomainalpha(task_, d, alphas_.data()));
       desc.alphas = alphas_.data();
     }
     return desc;
@@ -590,7 +587,7 @@ private:
       puts(" ");
       int32_t key = 0;
       double lower = 0, upper = 0;
-      check(ZLM_getconbound(task_, i, &key, &lower, &upper));
+      zolmaerror_check(ZLM_getconbound(task_, i, &key, &lower, &upper));
       wptf_write_bounds(out_, {key, lower, upper});
       int level = 2;
       if (position() - line_start >= WRAP) {
@@ -609,8 +606,9 @@ private:
         wrap(line_start, level);
         int32_t row = 0, j = 0;
         int64_t n = 0;
-        check(ZLM_getbaraidx(task_, bara_entries_[k], static_cast<int64_t>(term_matrices_.size()), &row,
-                             &j, &n, term_matrices_.data(), term_weights_.data()));
+        zolmaerror_check(ZLM_getbaraidx(task_, bara_entries_[k],
+                                        static_cast<int64_t>(term_matrices_.size()), &row, &j, &n,
+                                        term_matrices_.data(), term_weights_.data()));
         wptf_write_psd_term(task_, out_, names_.barvar[j], n, term_matrices_.data(),
                             term_weights_.data());
       }
@@ -642,12 +640,12 @@ private:
     int64_t r = 0;
     for (int64_t i = 0; i < numacc_; ++i) {
       int64_t n = 0, d = 0;
-      check(ZLM_getaccn(task_, i, &n));
-      check(ZLM_getaccdomain(task_, i, &d));
+      zolmaerror_check(ZLM_getaccn(task_, i, &n));
+      zolmaerror_check(ZLM_getaccdomain(task_, i, &d));
       list<double> b(static_cast<size_t>(n) + 1, 0.0, sysenv_allocator<double>(sys_));
       list<int64_t> afes(static_cast<size_t>(n) + 1, 0, sysenv_allocator<int64_t>(sys_));
-      check(ZLM_getaccb(task_, i, b.data()));
-      check(ZLM_getaccafeidxlist(task_, i, afes.data()));
+      zolmaerror_check(ZLM_getaccb(task_, i, b.data()));
+      zolmaerror_check(ZLM_getaccafeidxlist(task_, i, afes.data()));
       indent(1);
       puts(names_.acc[i]);
       puts(" ");
@@ -667,17 +665,17 @@ private:
   {
     for (int64_t d = 0; d < numdjc_; ++d) {
       int64_t numafe = 0, numterm = 0, numdom = 0;
-      check(ZLM_getdjcnumafe(task_, d, &numafe));
-      check(ZLM_getdjcnumterm(task_, d, &numterm));
-      check(ZLM_getdjcnumdomain(task_, d, &numdom));
+      zolmaerror_check(ZLM_getdjcnumafe(task_, d, &numafe));
+      zolmaerror_check(ZLM_getdjcnumterm(task_, d, &numterm));
+      zolmaerror_check(ZLM_getdjcnumdomain(task_, d, &numdom));
       list<int64_t> afes(static_cast<size_t>(numafe) + 1, 0, sysenv_allocator<int64_t>(sys_));
       list<double> b(static_cast<size_t>(numafe) + 1, 0.0, sysenv_allocator<double>(sys_));
       list<int64_t> terms(static_cast<size_t>(numterm) + 1, 0, sysenv_allocator<int64_t>(sys_));
       list<int64_t> doms(static_cast<size_t>(numdom) + 1, 0, sysenv_allocator<int64_t>(sys_));
-      check(ZLM_getdjcafeidxlist(task_, d, afes.data()));
-      check(ZLM_getdjcb(task_, d, b.data()));
-      check(ZLM_getdjctermsizelist(task_, d, terms.data()));
-      check(ZLM_getdjcdomainidxlist(task_, d, doms.data()));
+      zolmaerror_check(ZLM_getdjcafeidxlist(task_, d, afes.data()));
+      zolmaerror_check(ZLM_getdjcb(task_, d, b.data()));
+      zolmaerror_check(ZLM_getdjctermsizelist(task_, d, terms.data()));
+      zolmaerror_check(ZLM_getdjcdomainidxlist(task_, d, doms.data()));
       put("    {} [OR]\n", names_.djc[d]);
       int64_t next_domain = 0, next_afe = 0;
       for (int64_t t = 0; t < numterm; ++t) {
@@ -720,7 +718,7 @@ private:
       puts(names_.var[j]);
       int32_t key = 0;
       double lower = 0, upper = 0;
-      check(ZLM_getvarbound(task_, j, &key, &lower, &upper));
+      zolmaerror_check(ZLM_getvarbound(task_, j, &key, &lower, &upper));
       if (key != ZLM_BK_FR) {
         puts(" ");
         wptf_write_bounds(out_, {key, lower, upper});
@@ -742,7 +740,7 @@ private:
     int64_t most = 0;
     for (int64_t i = 0; i < num; ++i) {
       int64_t nz = 0;
-      check(ZLM_getsymmatinfo(task_, i, nullptr, &nz, nullptr));
+      zolmaerror_check(ZLM_getsymmatinfo(task_, i, nullptr, &nz, nullptr));
       most = std::max(most, nz);
     }
     list<int32_t> rows(static_cast<size_t>(most) + 1, 0, sysenv_allocator<int32_t>(sys_));
@@ -752,8 +750,8 @@ private:
       int64_t line_start = position();
       int32_t dim = 0, type = 0;
       int64_t nz = 0;
-      check(ZLM_getsymmatinfo(task_, i, &dim, &nz, &type));
-      check(ZLM_getsparsesymmat(task_, i, nz, rows.data(), cols.data(), vals.data()));
+      zolmaerror_check(ZLM_getsymmatinfo(task_, i, &dim, &nz, &type));
+      zolmaerror_check(ZLM_getsparsesymmat(task_, i, nz, rows.data(), cols.data(), vals.data()));
       indent(1);
       put("M{} SYMMAT({})", i, dim);
       for (int64_t k = 0; k < nz; ++k) {
@@ -791,8 +789,8 @@ private:
     const bool primal = s != ZLM_SOL_STA_PRIM_INFEAS_CER && s != ZLM_SOL_STA_PRIM_ILLPOSED_CER;
     const bool dual = which != ZLM_SOL_ITG && s >= 0 && s <= 7 && s != ZLM_SOL_STA_DUAL_INFEAS_CER;
     double pobj = 0, dobj = 0;
-    if (primal) check(ZLM_getprimalobj(task_, which, &pobj));
-    if (dual) check(ZLM_getdualobj(task_, which, &dobj));
+    if (primal) zolmaerror_check(ZLM_getprimalobj(task_, which, &pobj));
+    if (dual) zolmaerror_check(ZLM_getdualobj(task_, which, &dobj));
     const word_pair sw = solution_status_words(s), pw = problem_status_words(p);
     put("    Solution {}\n", kNames[which]);
     put("        SolutionStatus {} {}\n", sw.primal, sw.dual);
@@ -843,11 +841,11 @@ private:
     int64_t r = 0;
     for (int64_t i = 0; i < numacc_; ++i) {
       int64_t n = 0;
-      check(ZLM_getaccn(task_, i, &n));
+      zolmaerror_check(ZLM_getaccn(task_, i, &n));
       list<double> act(static_cast<size_t>(n) + 1, 0.0, sysenv_allocator<double>(sys_));
       list<double> doty(act);
-      if (primal) check(ZLM_evaluateacc(task_, which, i, act.data()));
-      if (dual) check(ZLM_getaccdoty(task_, which, i, doty.data()));
+      if (primal) zolmaerror_check(ZLM_evaluateacc(task_, which, i, act.data()));
+      if (dual) zolmaerror_check(ZLM_getaccdoty(task_, which, i, doty.data()));
       indent(3);
       puts(names_.acc[i]);
       puts("\n");
@@ -934,13 +932,10 @@ void wptf_write_task(zlmtaskt *task, writer &w) { ptfwriter(task, w).write(); }
 
 void wptf_write_stream(zlmtaskt *task, ZLM::IO::AbstractWriter &out)
 {
-  try {
+  // A code raised by the writer passes unchanged.
+  zolmaerror_guarded(task, [&] {
     ZLM::IO::BufferedWriter buffered(out, WRITE_BUFFER, false);
     wptf_write_task(task, buffered);
     if (!buffered.flush_buffer()) throw ZLM::IO::OutputError(SRC, __LINE__);
-  } catch (const std::bad_alloc &) {
-    throw ZLM::ZolmaError(resreport_err_space(SRC, __LINE__, task));
-  } catch (...) {
-    throw ZLM::ZolmaError(resreport_err_unknown(SRC, __LINE__, task));
-  }
+  });
 }

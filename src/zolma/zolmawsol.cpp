@@ -28,6 +28,7 @@
 #include "zolma/resreport.h"
 #include "zolma/zolmaacc.h"
 #include "zolma/zolmadat.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmareadwrite.h"
 #include "zolma/zolmasol.h"
@@ -151,7 +152,7 @@ void solwriter::choosenames()
   classes.push_back(7);
   if (!zolmanam_allvalid(task_, 0, classes.data())) {
     generic_ = true;
-    readwrite_check(resreport_wrn_using_generic_names(SRC, __LINE__, task_));
+    zolmaerror_check(resreport_wrn_using_generic_names(SRC, __LINE__, task_));
   }
 }
 
@@ -173,7 +174,7 @@ filter solwriter::readfilter(int32_t param, char relativesign)
     ++number;
   }
   if (!sysenv_strtodouble(number, &f.number))
-    readwrite_check(resreport_wrn_sol_filter(SRC, __LINE__, task_, text));
+    zolmaerror_check(resreport_wrn_sol_filter(SRC, __LINE__, task_, text));
   return f;
 }
 
@@ -202,11 +203,11 @@ void solwriter::head()
   put("{:<20s}: {:<s}\n", "OBJECTIVE NAME",
       generic_ ? std::string("OBJ") : std::string(zolmanam_getobjname(task_)));
   double pobj = 0.0;
-  readwrite_check(ZLM_getprimalobj(task_, s_, &pobj));
+  zolmaerror_check(ZLM_getprimalobj(task_, s_, &pobj));
   put("{:<20s}: {:<{}.{}g}\n", "PRIMAL OBJECTIVE", pobj, 24, 14);
   if (s_ != ZLM_SOL_ITG) {
     double dobj = 0.0;
-    readwrite_check(ZLM_getdualobj(task_, s_, &dobj));
+    zolmaerror_check(ZLM_getdualobj(task_, s_, &dobj));
     put("{:<20s}: {:<{}.{}g}\n", "DUAL OBJECTIVE", dobj, 24, 14);
   }
 }
@@ -250,9 +251,8 @@ void solwriter::accs()
   for (int64_t a = 0; a < numacc; ++a) {
     const int64_t dim = zolmaacc_getdim(task_, a);
     act.assign(dim > 0 ? dim : 1, 0.0);
-    readwrite_check(zolmaacc_evalactivity(task_, a, 1.0, w, w, xx, barx,
-                                          barx ? task_->barvaroffset : nullptr, 0.0,
-                                          act.data()));
+    zolmaerror_check(zolmaacc_evalactivity(task_, a, 1.0, w, w, xx, barx,
+                                           barx ? task_->barvaroffset : nullptr, 0.0, act.data()));
     const std::string n = name(ZOLMANAM_ACC, a, "A");
     const double *doty = interior ? zolmasol_getdoty(task_, s_, a) : nullptr;
     const double *b = zolmaacc_getb(task_, a);
@@ -301,8 +301,8 @@ void solwriter::barvariables()
       9, "PRIMAL", 24, "DUAL", 24);
   const int64_t total = zolmadat_getlenbarvartot(task_);
   std::vector<double> barx(total > 0 ? total : 1), bars(barx.size());
-  readwrite_check(ZLM_getbarxslice(task_, s_, 0, task_->numbarvar, total, barx.data()));
-  readwrite_check(ZLM_getbarsslice(task_, s_, 0, task_->numbarvar, total, bars.data()));
+  zolmaerror_check(ZLM_getbarxslice(task_, s_, 0, task_->numbarvar, total, barx.data()));
+  zolmaerror_check(ZLM_getbarsslice(task_, s_, 0, task_->numbarvar, total, bars.data()));
   int64_t k = 0;
   for (int32_t j = 0; j < task_->numbarvar; ++j) {
     const int32_t d = zolmadat_getdimbarvar(task_, j);
@@ -318,14 +318,14 @@ void solwriter::write()
 {
   choosenames();
   int32_t maxlen = 0;
-  readwrite_check(ZLM_getmaxnamelen(task_, &maxlen));
+  zolmaerror_check(ZLM_getmaxnamelen(task_, &maxlen));
   width_ = maxlen + 18;
   xclow_ = readfilter(ZLM_SPAR_SOL_FILTER_XC_LOW, '+');
   xcupr_ = readfilter(ZLM_SPAR_SOL_FILTER_XC_UPR, '-');
   xxlow_ = readfilter(ZLM_SPAR_SOL_FILTER_XX_LOW, '+');
   xxupr_ = readfilter(ZLM_SPAR_SOL_FILTER_XX_UPR, '-');
   if (!zolmasol_isdefined(task_, s_))
-    readwrite_raise(resreport_err_undef_solution(SRC, __LINE__, task_, s_));
+    zolmaerror_raise(resreport_err_undef_solution(SRC, __LINE__, task_, s_));
   head();
   constraints();
   accs();

@@ -27,12 +27,13 @@
 #include "zolma/zolmaafe.h"
 #include "zolma/zolmabarf.h"
 #include "zolma/zolmadat.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmafmtbuf.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmaparam_table.h"
 #include "zolma/zolmasys.h"
-#include "zolma/zolmataskfmt.h"
 #include "zolma/zolmatask.h"
+#include "zolma/zolmataskfmt.h"
 
 namespace {
 
@@ -40,11 +41,6 @@ const char *const SRC = "src/zolma/zolmawtask";
 constexpr uint32_t kMode = 0600;
 constexpr uint32_t kOwner = 1001;
 constexpr int kCompressionLevel = 3;
-
-void check(int32_t r)
-{
-  if (r != ZLM_RES_OK) throw ZLM::ZolmaError(r);
-}
 
 // ---- Entries ------------------------------------------------------------------------
 
@@ -179,14 +175,14 @@ void write_matrixstore(zlmtaskt *task, ZLM::tarfile::TarWriter &tar, const Count
   zolmafmt_array<int32_t> type(task->sys, m), dim(task->sys, m);
   int64_t total = 0;
   for (int64_t i = 0; i < m; ++i) {
-    check(ZLM_getsymmatinfo(task, i, &dim[i], &nnz[i], &type[i]));
+    zolmaerror_check(ZLM_getsymmatinfo(task, i, &dim[i], &nnz[i], &type[i]));
     total += nnz[i];
   }
   zolmafmt_array<int32_t> sub(task->sys, 2 * total);
   zolmafmt_array<double> val(task->sys, total);
   for (int64_t i = 0, o = 0; i < m; o += nnz[i], ++i)
-    check(ZLM_getsparsesymmat(task, i, nnz[i], sub.data() + o, sub.data() + total + o,
-                              val.data() + o));
+    zolmaerror_check(ZLM_getsparsesymmat(task, i, nnz[i], sub.data() + o, sub.data() + total + o,
+                                         val.data() + o));
   put_dense(tar, "Task/data/MatrixStore/nnz", TASKFMT_ELEM_INT64, TASKFMT_INDEX_64, 1, m,
             nnz.data());
   put_dense(tar, "Task/data/MatrixStore/type", TASKFMT_ELEM_INT32, TASKFMT_INDEX_64, 1, m,
@@ -205,7 +201,7 @@ void write_a(zlmtaskt *task, ZLM::tarfile::TarWriter &tar, const Counts &c)
   if (c.numcon <= 0 || c.numvar <= 0 || nz <= 0) return;
   zolmafmt_array<int32_t> subi(task->sys, nz), subj(task->sys, nz);
   zolmafmt_array<double> val(task->sys, nz);
-  check(ZLM_getatrip(task, nz, subi.data(), subj.data(), val.data()));
+  zolmaerror_check(ZLM_getatrip(task, nz, subi.data(), subj.data(), val.data()));
   zolmafmt_array<int32_t> cols(task->sys, c.numvar), counts(task->sys, c.numvar);
   zolmafmt_array<int64_t> next(task->sys, c.numvar);
   for (int64_t k = 0; k < nz; ++k) ++counts[subj[k]];
@@ -230,15 +226,15 @@ void write_objective(zlmtaskt *task, ZLM::tarfile::TarWriter &tar, const Counts 
 {
   if (c.numvar > 0) {
     zolmafmt_array<double> obj(task->sys, c.numvar);
-    check(ZLM_getc(task, obj.data()));
+    zolmaerror_check(ZLM_getc(task, obj.data()));
     put_doubles(tar, "Task/data/c", TASKFMT_INDEX_32, c.numvar, obj.data());
   }
   int64_t q = 0;
-  check(ZLM_getnumqobjnz64(task, &q));
+  zolmaerror_check(ZLM_getnumqobjnz64(task, &q));
   if (q <= 0) return;
   zolmafmt_array<int32_t> subi(task->sys, q), subj(task->sys, q);
   zolmafmt_array<double> val(task->sys, q);
-  check(ZLM_getqobj64(task, q, &q, subi.data(), subj.data(), val.data()));
+  zolmaerror_check(ZLM_getqobj64(task, q, &q, subi.data(), subj.data(), val.data()));
   put_array(tar, "Task/data/Qobj",
             {TASKFMT_KIND_TRIPLETS, TASKFMT_ELEM_DOUBLE, TASKFMT_INDEX_32, c.numvar, c.numvar, q,
              0},
@@ -251,7 +247,7 @@ void write_qcon(zlmtaskt *task, ZLM::tarfile::TarWriter &tar, const Counts &c)
   int64_t k = 0, total = 0;
   for (int32_t i = 0; i < c.numcon; ++i) {
     int64_t n = 0;
-    check(ZLM_getnumqconknz64(task, i, &n));
+    zolmaerror_check(ZLM_getnumqconknz64(task, i, &n));
     if (n > 0) ++k, total += n;
   }
   if (k == 0) return;
@@ -259,15 +255,15 @@ void write_qcon(zlmtaskt *task, ZLM::tarfile::TarWriter &tar, const Counts &c)
   zolmafmt_array<int32_t> subk(task->sys, k);
   for (int32_t i = 0, p = 0; i < c.numcon; ++i) {
     int64_t n = 0;
-    check(ZLM_getnumqconknz64(task, i, &n));
+    zolmaerror_check(ZLM_getnumqconknz64(task, i, &n));
     if (n > 0) subk[p] = i, nnz[p++] = n;
   }
   zolmafmt_array<int32_t> sub(task->sys, 2 * total);
   zolmafmt_array<double> val(task->sys, total);
   for (int64_t p = 0, o = 0; p < k; o += nnz[p], ++p) {
     int64_t n = 0;
-    check(ZLM_getqconk64(task, subk[p], total - o, &n, sub.data() + o, sub.data() + total + o,
-                         val.data() + o));
+    zolmaerror_check(ZLM_getqconk64(task, subk[p], total - o, &n, sub.data() + o,
+                                    sub.data() + total + o, val.data() + o));
   }
   put_dense(tar, "Task/data/Q/nnz", TASKFMT_ELEM_INT64, TASKFMT_INDEX_32, 1, k, nnz.data());
   put_dense(tar, "Task/data/Q/subk", TASKFMT_ELEM_INT32, TASKFMT_INDEX_32, 1, k, subk.data());
@@ -284,7 +280,7 @@ void write_bounds(zlmtaskt *task, ZLM::tarfile::TarWriter &tar, int32_t n, Bound
 {
   zolmafmt_array<int32_t> bk(task->sys, n);
   zolmafmt_array<double> bounds(task->sys, 2 * static_cast<int64_t>(n));
-  check(slice(task, 0, n, bk.data(), bounds.data(), bounds.data() + n));
+  zolmaerror_check(slice(task, 0, n, bk.data(), bounds.data(), bounds.data() + n));
   zolmafmt_array<char> codes(task->sys, n);
   for (int32_t i = 0; i < n; ++i) codes[i] = taskfmt_boundkey_code(bk[i]);
   put_dense(tar, keyentry, TASKFMT_ELEM_BYTE, TASKFMT_INDEX_32, 1, n, codes.data());
@@ -325,7 +321,7 @@ void write_cones(zlmtaskt *task, ZLM::tarfile::TarWriter &tar, const Counts &c)
   for (int32_t k = 0; k < c.numcone; ++k) {
     int32_t ct = 0, n = 0;
     members.grow(total + zolmadat_getconesize(task, k));
-    check(ZLM_getcone(task, k, &ct, &par[k], &n, members.data() + total));
+    zolmaerror_check(ZLM_getcone(task, k, &ct, &par[k], &n, members.data() + total));
     types[k] = taskfmt_conetype_code(ct);
     power = power || ct == ZLM_CT_PPOW || ct == ZLM_CT_DPOW;
     rows[k] = k;
@@ -347,20 +343,20 @@ void write_cones(zlmtaskt *task, ZLM::tarfile::TarWriter &tar, const Counts &c)
 void write_barcoef(zlmtaskt *task, ZLM::tarfile::TarWriter &tar, const Counts &c, bool objective)
 {
   int64_t e = 0;
-  check(objective ? ZLM_getnumbarcnz(task, &e) : ZLM_getnumbaranz(task, &e));
+  zolmaerror_check(objective ? ZLM_getnumbarcnz(task, &e) : ZLM_getnumbaranz(task, &e));
   if (e <= 0) return;
   zolmafmt_array<int64_t> idx(task->sys, e), rowlist(task->sys, e), nterms(task->sys, e);
-  check(objective ? ZLM_getbarcsparsity(task, e, &e, idx.data())
-                  : ZLM_getbarasparsity(task, e, &e, idx.data()));
+  zolmaerror_check(objective ? ZLM_getbarcsparsity(task, e, &e, idx.data())
+                             : ZLM_getbarasparsity(task, e, &e, idx.data()));
   zolmafmt_array<int32_t> sparsity(task->sys, 2 * e);
   int64_t total = 0;
   for (int64_t k = 0; k < e; ++k) {
     if (objective) {
-      check(ZLM_getbarcidxj(task, idx[k], &sparsity[e + k]));
-      check(ZLM_getbarcidxinfo(task, idx[k], &nterms[k]));
+      zolmaerror_check(ZLM_getbarcidxj(task, idx[k], &sparsity[e + k]));
+      zolmaerror_check(ZLM_getbarcidxinfo(task, idx[k], &nterms[k]));
     } else {
-      check(ZLM_getbaraidxij(task, idx[k], &sparsity[k], &sparsity[e + k]));
-      check(ZLM_getbaraidxinfo(task, idx[k], &nterms[k]));
+      zolmaerror_check(ZLM_getbaraidxij(task, idx[k], &sparsity[k], &sparsity[e + k]));
+      zolmaerror_check(ZLM_getbaraidxinfo(task, idx[k], &nterms[k]));
     }
     rowlist[k] = objective ? idx[k] : k;
     total += nterms[k];
@@ -370,10 +366,10 @@ void write_barcoef(zlmtaskt *task, ZLM::tarfile::TarWriter &tar, const Counts &c
   for (int64_t k = 0, o = 0; k < e; o += nterms[k], ++k) {
     int32_t i = 0, j = 0;
     int64_t num = 0;
-    check(objective ? ZLM_getbarcidx(task, idx[k], total - o, &j, &num, sub.data() + o,
-                                     weights.data() + o)
-                    : ZLM_getbaraidx(task, idx[k], total - o, &i, &j, &num, sub.data() + o,
-                                     weights.data() + o));
+    zolmaerror_check(objective ? ZLM_getbarcidx(task, idx[k], total - o, &j, &num, sub.data() + o,
+                                                weights.data() + o)
+                               : ZLM_getbaraidx(task, idx[k], total - o, &i, &j, &num,
+                                                sub.data() + o, weights.data() + o));
   }
   put_array(tar, objective ? "Task/data/barc/sparsity" : "Task/data/bara/sparsity",
             {TASKFMT_KIND_PATTERN, TASKFMT_ELEM_NONE, TASKFMT_INDEX_32,
@@ -403,9 +399,9 @@ void write_f(zlmtaskt *task, ZLM::tarfile::TarWriter &tar, const Counts &c)
   zolmafmt_array<double> vals(task->sys, c.numfnz);
   for (int64_t r = 0, o = 0; r < c.numafe; o += counts[r], ++r) {
     int32_t n = 0;
-    check(ZLM_getafefrownumnz(task, r, &n));
+    zolmaerror_check(ZLM_getafefrownumnz(task, r, &n));
     zolmasys_assert(task, SRC, __LINE__, o + n <= c.numfnz);
-    check(ZLM_getafefrow(task, r, &counts[r], vars.data() + o, vals.data() + o));
+    zolmaerror_check(ZLM_getafefrow(task, r, &counts[r], vars.data() + o, vals.data() + o));
     rows[r] = r;
   }
   put_array(tar, "Task/data/F",
@@ -417,7 +413,7 @@ void write_f(zlmtaskt *task, ZLM::tarfile::TarWriter &tar, const Counts &c)
 void write_barf(zlmtaskt *task, ZLM::tarfile::TarWriter &tar, const Counts &c)
 {
   int64_t nrows = 0, nentries = 0, nterms = 0, maxentries = 0, maxterms = 0;
-  check(zolmabarf_getstats(task, &nrows, &nentries, &nterms, &maxentries, &maxterms));
+  zolmaerror_check(zolmabarf_getstats(task, &nrows, &nentries, &nterms, &maxentries, &maxterms));
   if (nentries <= 0) return;
   zolmafmt_array<int64_t> rowlist(task->sys, nrows), entryterms(task->sys, nentries);
   zolmafmt_array<int32_t> rowentries(task->sys, nrows), entryvar(task->sys, nentries);
@@ -429,10 +425,10 @@ void write_barf(zlmtaskt *task, ZLM::tarfile::TarWriter &tar, const Counts &c)
   for (int64_t afe = 0; afe < c.numafe; ++afe) {
     int32_t numentr = 0;
     int64_t numterm = 0;
-    check(ZLM_getafebarfrowinfo(task, afe, &numentr, &numterm));
+    zolmaerror_check(ZLM_getafebarfrowinfo(task, afe, &numentr, &numterm));
     if (numentr <= 0) continue;
-    check(ZLM_getafebarfrow(task, afe, entryvar.data() + e, start.data(), entryterms.data() + e,
-                            rowidx.data(), rowweight.data()));
+    zolmaerror_check(ZLM_getafebarfrow(task, afe, entryvar.data() + e, start.data(),
+                                       entryterms.data() + e, rowidx.data(), rowweight.data()));
     for (int32_t k = 0; k < numentr; ++k) {
       const int64_t n = entryterms[e + k];
       if (n <= 0) continue;
@@ -460,7 +456,7 @@ void write_afes(zlmtaskt *task, ZLM::tarfile::TarWriter &tar, const Counts &c)
   if (c.numafe <= 0) return;
   if (c.numfnz > 0 && c.numvar > 0) write_f(task, tar, c);
   zolmafmt_array<double> g(task->sys, c.numafe);
-  check(ZLM_getafegslice(task, 0, c.numafe, g.data()));
+  zolmaerror_check(ZLM_getafegslice(task, 0, c.numafe, g.data()));
   put_doubles(tar, "Task/data/g", TASKFMT_INDEX_64, c.numafe, g.data());
   if (c.numbarvar > 0) write_barf(task, tar, c);
 }
@@ -491,11 +487,11 @@ void write_domains(zlmtaskt *task, ZLM::tarfile::TarWriter &tar, const Counts &c
     named = named || zolmanam_getdomainname(task, d)[0] != '\0';
     if (ispower(type)) {
       int64_t n = 0, nleft = 0;
-      check(ZLM_getpowerdomaininfo(task, d, &n, &nleft));
+      zolmaerror_check(ZLM_getpowerdomaininfo(task, d, &n, &nleft));
       ints[ni++] = n;
       ints[ni++] = nleft;
       alphas.grow(na + nleft);
-      check(ZLM_getpowerdomainalpha(task, d, alphas.data() + na));
+      zolmaerror_check(ZLM_getpowerdomainalpha(task, d, alphas.data() + na));
       na += nleft;
     } else if (!isexp(type)) {
       ints[ni++] = zolmadomain_getsize(task, d);
@@ -516,8 +512,8 @@ void write_djcs(zlmtaskt *task, ZLM::tarfile::TarWriter &tar, const Counts &c)
   zolmafmt_array<int64_t> numterm(task->sys, c.numdjc), termsize(task->sys, nterm),
       domlist(task->sys, ndom), afelist(task->sys, nafe);
   zolmafmt_array<double> b(task->sys, nafe);
-  check(ZLM_getdjcs(task, domlist.data(), afelist.data(), b.data(), termsize.data(),
-                    numterm.data()));
+  zolmaerror_check(
+      ZLM_getdjcs(task, domlist.data(), afelist.data(), b.data(), termsize.data(), numterm.data()));
   put_int64s(tar, "Task/data/djc/numterm", c.numdjc, numterm.data());
   put_int64s(tar, "Task/data/djc/termsizelist", nterm, termsize.data());
   put_int64s(tar, "Task/data/djc/domlist", ndom, domlist.data());
@@ -532,7 +528,7 @@ void write_accs(zlmtaskt *task, ZLM::tarfile::TarWriter &tar, const Counts &c)
   const int64_t d = zolmaacc_getdimtot(task);
   zolmafmt_array<int64_t> domains(task->sys, c.numacc), afelist(task->sys, d);
   zolmafmt_array<double> b(task->sys, d);
-  check(ZLM_getaccs(task, domains.data(), afelist.data(), b.data()));
+  zolmaerror_check(ZLM_getaccs(task, domains.data(), afelist.data(), b.data()));
   put_int64s(tar, "Task/data/acc/domains", c.numacc, domains.data());
   put_int64s(tar, "Task/data/acc/afeidxlist", d, afelist.data());
   put_doubles(tar, "Task/data/acc/b", TASKFMT_INDEX_64, d, b.data());
@@ -558,7 +554,7 @@ void write_params(zlmtaskt *task, ZLM::tarfile::TarWriter &tar)
   text.clear();
   for (int32_t i = 0; i < ZOLMAPARAM_NUM_DOU; ++i) {
     double value = 0.0;
-    check(ZLM_getdouparam(task, i, &value));
+    zolmaerror_check(ZLM_getdouparam(task, i, &value));
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     fmt::format_to(std::back_inserter(text), "{}=[{:016x}] {:e}\n", constnames_dparam_name(i),
@@ -605,13 +601,14 @@ void write_solution(zlmtaskt *task, ZLM::tarfile::TarWriter &tar, const Counts &
   static const char *const words[3] = {"interior", "basic", "integer"};
   const std::string base = std::string("Task/solution/") + words[s] + "/";
   int32_t prosta = 0, solsta = 0;
-  check(ZLM_getsolutionnew(task, s, &prosta, &solsta, v.skc.data(), v.skx.data(), v.skn.data(),
-                           v.xc.data(), v.xx.data(), v.y.data(), v.slc.data(), v.suc.data(),
-                           v.slx.data(), v.sux.data(), v.snx.data(), v.doty.data()));
+  zolmaerror_check(ZLM_getsolutionnew(task, s, &prosta, &solsta, v.skc.data(), v.skx.data(),
+                                      v.skn.data(), v.xc.data(), v.xx.data(), v.y.data(),
+                                      v.slc.data(), v.suc.data(), v.slx.data(), v.sux.data(),
+                                      v.snx.data(), v.doty.data()));
   const bool interior = s == ZLM_SOL_ITR, duals = s != ZLM_SOL_ITG;
   if (interior && v.barx.size() > 0) {
-    check(ZLM_getbarxslice(task, s, 0, c.numbarvar, v.barx.size(), v.barx.data()));
-    check(ZLM_getbarsslice(task, s, 0, c.numbarvar, v.bars.size(), v.bars.data()));
+    zolmaerror_check(ZLM_getbarxslice(task, s, 0, c.numbarvar, v.barx.size(), v.barx.data()));
+    zolmaerror_check(ZLM_getbarsslice(task, s, 0, c.numbarvar, v.bars.size(), v.bars.data()));
   }
   const char *pname = taskfmt_prosta_name(prosta), *sname = taskfmt_solsta_name(solsta);
   put_text(tar, base + "status",
@@ -740,12 +737,12 @@ void wtask_write_info(zlmtaskt *task, ZLM::tarfile::TarWriter &tar,
   int64_t numfnz = 0, numanz = 0, numsymmat = 0;
   int32_t major = 0, minor = 0, revision = 0, sense = 0;
   double tol = 0.0;
-  check(ZLM_getafefnumnz(task, &numfnz));
-  check(ZLM_getnumanz64(task, &numanz));
-  check(ZLM_getversion(&major, &minor, &revision));
-  check(ZLM_getobjsense(task, &sense));
-  check(ZLM_getnumsymmat(task, &numsymmat));
-  check(ZLM_getatruncatetol(task, &tol));
+  zolmaerror_check(ZLM_getafefnumnz(task, &numfnz));
+  zolmaerror_check(ZLM_getnumanz64(task, &numanz));
+  zolmaerror_check(ZLM_getversion(&major, &minor, &revision));
+  zolmaerror_check(ZLM_getobjsense(task, &sense));
+  zolmaerror_check(ZLM_getnumsymmat(task, &numsymmat));
+  zolmaerror_check(ZLM_getatruncatetol(task, &tol));
   std::string taskname, objname;
   wtask_append_escaped(taskname, task->taskname ? task->taskname : "");
   wtask_append_escaped(objname, zolmanam_getobjname(task));
@@ -778,7 +775,7 @@ void wtask_write_solutions(zlmtaskt *task, ZLM::tarfile::TarWriter &tar)
   SolutionBuffers buffers(task, c, zolmaacc_getdimtot(task), lenbar);
   for (const int32_t s : {ZLM_SOL_BAS, ZLM_SOL_ITR, ZLM_SOL_ITG}) {
     int32_t defined = 0;
-    check(ZLM_solutiondef(task, s, &defined));
+    zolmaerror_check(ZLM_solutiondef(task, s, &defined));
     if (defined) write_solution(task, tar, c, s, buffers);
   }
 }
@@ -809,8 +806,8 @@ void wtask_write_task(zlmtaskt *task, ZLM::IO::AbstractWriter &writer, zolmatask
   Counts c(task);
   c.generic = zolmatask_getint(task, ZLM_IPAR_WRITE_GENERIC_NAMES) != 0;
   wtask_write_info(task, tar, lines);
-  check(ZLM_getnumanz64(task, &c.numanz));
-  check(ZLM_getafefnumnz(task, &c.numfnz));
+  zolmaerror_check(ZLM_getnumanz64(task, &c.numanz));
+  zolmaerror_check(ZLM_getafefnumnz(task, &c.numfnz));
   const double cfix = zolmadat_getcfix(task);
   put_dense(tar, "Task/data/cfix", TASKFMT_ELEM_DOUBLE, TASKFMT_INDEX_32, 1, 1, &cfix);
   if (c.hasproblem()) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "math/math_fixture.h"
-#include "optimize/afcoco.h"
 #include "optimize/optconic_dual.h"
+#include "prslv/afcoco.h"
 #include "zolma.h"
 
 namespace {

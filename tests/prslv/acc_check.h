@@ -20,7 +20,7 @@
 
 #include "cpub/bufenv.h"
 #include "math/mathext.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "prslv/postsolv.h"
 #include "reduce_check.h"
 

@@ -7,7 +7,7 @@
 
 #include "cpub/fatal_expect.h"
 #include "math/mathenv.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "prslv/prlogred.h"
 #include "prslv_fixture.h"
 #include "zolma.h"

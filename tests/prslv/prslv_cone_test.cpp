@@ -4,7 +4,7 @@
 
 #include "cpub/fatal_expect.h"
 #include "math/mathext.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "prslv_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "cpub/bsto.h"
 #include "cpub/fatal_expect.h"
 #include "cpub/stkbuf.h"
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "prslv/prlogred.h"
 #include "prslv_fixture.h"
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "math/mosm.h"
-#include "optimize/afcoco.h"
 #include "cotask_fixture.h"
+#include "math/mosm.h"
+#include "prslv/afcoco.h"
 #include "zolma.h"
 #include "zolma/zolmaco.h"
 #include "zolma/zolmatask.h"

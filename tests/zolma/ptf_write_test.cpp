@@ -706,8 +706,8 @@ TEST_F(PtfWriteTest, ParametersRoundTrip)
 }
 
 // Every allocation of a write failing in turn ends it with
-// ZLM_RES_ERR_SPACE (or the unknown error of a refused query) and leaves
-// nothing allocated.
+// ZLM_RES_ERR_SPACE, also when the failing allocation is one of a query the
+// writer makes, and leaves nothing allocated.
 TEST_F(PtfWriteTest, ShortOfMemory)
 {
   ASSERT_EQ(ZLM_readptfstring(task, "Task t\nObjective\n    Minimize + x + <M0;X>\nConstraints\n"
@@ -733,7 +733,7 @@ TEST_F(PtfWriteTest, ShortOfMemory)
       break;
     }
     ++shortages;
-    ASSERT_TRUE(r == ZLM_RES_ERR_SPACE || r == ZLM_RES_ERR_UNKNOWN) << r << " with " << k;
+    ASSERT_EQ(r, ZLM_RES_ERR_SPACE) << " with " << k;
   }
   EXPECT_GT(shortages, 10);
 }

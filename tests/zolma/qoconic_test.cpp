@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "optimize/afcoco.h"
+#include "prslv/afcoco.h"
 #include "shortmem.h"
 #include "task_fixture.h"
 #include "zolma/zolmaqo.h"

@@ -1,0 +1,30 @@
+// Small helpers of the optimizer data module shared by the linear optimizers
+// and presolve: short names of bound keys, problem statuses and termination
+// codes, the violation of a bound and the bound line printed before an
+// internal error. Name writers fill a caller buffer of at least
+// OPTDAT_NAMELEN characters with a terminated ASCII text. Nothing here fails.
+// The optimizer data module adds its other name writers and status lines
+// here. It lives with presolve, the lowest of the folders that use it (the
+// simplex and the conic front end build on presolve).
+#ifndef ZOLMA_PRSLV_OPTDAT_H
+#define ZOLMA_PRSLV_OPTDAT_H
+
+#include <cstdint>
+
+struct sysenvt;
+
+enum { OPTDAT_NAMELEN = 64 };
+
+// 0 "LO", 1 "UP", 2 "FX", 3 "FR", 4 "RA", any other key "UN".
+void optdat_bkname(uint32_t bk, char *buffer);
+// 0 "UNKNOWN" ... 7 "ILLPOSED"; any other value "UNKNOWN STATUS(%d)".
+void optdat_solstaname(uint32_t prosta, char *buffer);
+// The code's name followed by " [%d]"; unnamed codes read "UNKNOWN ERROR".
+char *optdat_termname(uint32_t code, char *buffer);
+// The amount by which x violates the bounds its key has (0 when none).
+double optdat_boundviolation(double x, uint32_t bk, double bl, double bu);
+// "%-8s: %-6u bk: %-2s bl: <bl> x: <x> bu: <bu>\n" through the environment.
+void optdat_printbound(sysenvt *env, const char *label, uint32_t index, double x, uint32_t bk,
+                       double bl, double bu);
+
+#endif

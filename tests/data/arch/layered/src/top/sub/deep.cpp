@@ -1,0 +1,3 @@
+  #  include "low/low.h"
+#include "top/top.h"
+#include "fmt/format.h"
