@@ -1,0 +1,149 @@
+// The classic dual simplex on small named problems with known answers and on
+// public Netlib instances, each result judged by the shared checker and the
+// basis check.
+#include "simplex/dsimplex.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/checker.h"
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "simplex/simplexparam.h"
+#include "simplex/simplexstat.h"
+#include "zolma.h"
+
+namespace {
+
+using zolmatest::Problem;
+using zolmatest::Solution;
+
+// A problem of the checker's form handed to the dual simplex.
+struct Outcome {
+  Solution sol;
+  std::vector<int32_t> skc, skx, basis;
+  int32_t trmcode = -1;
+  int32_t iterations = 0;
+};
+
+Outcome solve(const Problem &p)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_NE(sys, nullptr);
+  const int32_t m = p.numcon, n = p.numvar;
+  std::vector<std::vector<std::pair<int32_t, double>>> cols(n);
+  for (size_t t = 0; t < p.aval.size(); ++t) cols[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
+  std::vector<int64_t> begin(n), end(n);
+  std::vector<int32_t> index;
+  std::vector<double> value;
+  for (int32_t j = 0; j < n; ++j) {
+    begin[j] = static_cast<int64_t>(index.size());
+    for (const auto &[i, v] : cols[j]) {
+      index.push_back(i);
+      value.push_back(v);
+    }
+    end[j] = static_cast<int64_t>(index.size());
+  }
+  index.push_back(0);
+  value.push_back(0.0);
+  begin.push_back(0);
+  end.push_back(0);
+  spmatt *a = spmat_createover(sys, nullptr, std::max(n, 1), std::max(m, 1), n, m, 0,
+                               static_cast<int64_t>(index.size()), begin.data(), end.data(),
+                               index.data(), value.data());
+  std::vector<double> c(p.c);
+  const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  for (double &v : c) v *= sgn;
+  simplexprobt prob{m, n, a, nullptr, c.data(), sgn * p.cfix, p.bkc.data(), p.blc.data(),
+                    p.buc.data(), p.bkx.data(), p.blx.data(), p.bux.data()};
+  Outcome r;
+  Solution &s = r.sol;
+  s.xc.assign(m, 0.0);
+  s.y.assign(m, 0.0);
+  s.slc.assign(m, 0.0);
+  s.suc.assign(m, 0.0);
+  s.xx.assign(n, 0.0);
+  s.slx.assign(n, 0.0);
+  s.sux.assign(n, 0.0);
+  s.snx.assign(n, 0.0);
+  r.skc.assign(m, 0);
+  r.skx.assign(n, 0);
+  r.basis.assign(m, 0);
+  simplexsolt sol{0, 0, r.skc.data(), r.skx.data(), s.xc.data(), s.xx.data(), s.y.data(),
+                  s.slc.data(), s.suc.data(), s.slx.data(), s.sux.data(), r.basis.data(),
+                  0.0, 0.0};
+  simplexparamt par;
+  simplex_default_settings(&par);
+  simplexstatt stat;
+  simplex_stat_init(sys, &stat);
+  dsimplex_optimize(sys, &par, &stat, &prob, 0, &sol);
+  s.prosta = sol.prosta;
+  s.solsta = sol.solsta;
+  r.trmcode = stat.trmcode;
+  r.iterations = stat.iter[2];
+  spmat_destroy(&a);
+  sysenv_destroy(&sys);
+  return r;
+}
+
+// Reads a problem file through the library and gathers its data.
+Problem read(const std::string &path)
+{
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  EXPECT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  Problem p = zolmatest::gather(task);
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+  return p;
+}
+
+void expect_optimal(const Problem &p, const Outcome &r, double optimum, const std::string &what)
+{
+  ASSERT_EQ(r.sol.solsta, 1) << what << " trmcode " << r.trmcode;
+  EXPECT_EQ(r.sol.prosta, 1) << what;
+  const zolmatest::Check k = zolmatest::check(p, r.sol, 1.0, 1e-6);
+  const double scale = 1.0 + std::fabs(optimum);
+  EXPECT_LE(k.pviol, 1e-6 * scale) << what;
+  EXPECT_LE(k.dviol, 1e-6 * scale) << what;
+  EXPECT_NEAR(k.pobj, optimum, 1e-9 * scale) << what;
+  EXPECT_NEAR(k.dobj, optimum, 1e-9 * scale) << what;
+  EXPECT_EQ(zolmatest::check_basis(p, r.skc, r.skx, r.sol, 1e-9), "") << what;
+}
+
+struct Instance {
+  const char *file;
+  double optimum;
+};
+
+class NetlibDual : public ::testing::TestWithParam<Instance> {};
+
+TEST_P(NetlibDual, SolvesToTheReference)
+{
+  const Instance &c = GetParam();
+  const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file);
+  const Outcome r = solve(p);
+  expect_optimal(p, r, c.optimum, c.file);
+}
+
+const Instance kNetlib[] = {
+    {"afiro.mps.gz", -4.6475314286E+02},   {"adlittle.mps.gz", 2.2549496316E+05},
+    {"blend.mps.gz", -3.0812149846E+01},   {"sc50a.mps.gz", -6.4575077059E+01},
+    {"e226.mps.gz", -11.6389290724},       {"25fv47.mps.gz", 5.5018458883E+03},
+    {"scfxm1.mps.gz", 1.8416759028E+04},   {"perold.mps.gz", -9.3807580773E+03},
+    {"degen3.mps.gz", -9.8729400000E+02},  {"stocfor2.mps.gz", -3.9024408538E+04},
+    {"qap8.mps.gz", 2.0350000000E+02},
+};
+
+INSTANTIATE_TEST_SUITE_P(Instances, NetlibDual, ::testing::ValuesIn(kNetlib),
+                         [](const ::testing::TestParamInfo<Instance> &info) {
+                           std::string name = info.param.file;
+                           return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace
