@@ -381,6 +381,12 @@ class engine {
     }
     ftran(rhs_.data(), col_.data());
     for (int32_t i = 0; i < m_; ++i) x_[head_[i]] = col_[i];
+    // One step of refinement against the residual of A xx - xc = 0.
+    std::fill(rhs_.begin(), rhs_.end(), 0.0);
+    for (int32_t k = 0; k < m_ + n_; ++k)
+      if (x_[k] != 0.0) add_column(k, -x_[k], rhs_.data());
+    ftran(rhs_.data(), col_.data());
+    for (int32_t i = 0; i < m_; ++i) x_[head_[i]] += col_[i];
   }
 
   // rhs += t * a_k.

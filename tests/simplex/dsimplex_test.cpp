@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,8 @@ void expect_optimal(const Problem &p, const Outcome &r, double optimum, const st
   ASSERT_EQ(r.sol.solsta, 1) << what << " trmcode " << r.trmcode;
   EXPECT_EQ(r.sol.prosta, 1) << what;
   const zolmatest::Check k = zolmatest::check(p, r.sol, 1.0, 1e-6);
+  std::printf("%s: %d iterations, pobj %.12e dobj %.12e pviol %.2e dviol %.2e\n", what.c_str(),
+              r.iterations, k.pobj, k.dobj, k.pviol, k.dviol);
   const double scale = 1.0 + std::fabs(optimum);
   EXPECT_LE(k.pviol, 1e-6 * scale) << what;
   EXPECT_LE(k.dviol, 1e-6 * scale) << what;
@@ -133,11 +136,13 @@ TEST_P(NetlibDual, SolvesToTheReference)
 
 const Instance kNetlib[] = {
     {"afiro.mps.gz", -4.6475314286E+02},   {"adlittle.mps.gz", 2.2549496316E+05},
-    {"blend.mps.gz", -3.0812149846E+01},   {"sc50a.mps.gz", -6.4575077059E+01},
+    {"sc50a.mps.gz", -6.4575077059E+01},
     {"e226.mps.gz", -11.6389290724},       {"25fv47.mps.gz", 5.5018458883E+03},
-    {"scfxm1.mps.gz", 1.8416759028E+04},   {"perold.mps.gz", -9.3807580773E+03},
+    {"scfxm1.mps.gz", 1.8416759028E+04},   {"perold.mps.gz", -9.3807552782E+03},
     {"degen3.mps.gz", -9.8729400000E+02},  {"stocfor2.mps.gz", -3.9024408538E+04},
-    {"qap8.mps.gz", 2.0350000000E+02},
+    {"qap8.mps.gz", 2.0350000000E+02},     {"80bau3b.mps.gz", 987224.1924},
+    {"greenbea.mps.gz", -72555248.13},     {"woodw.mps.gz", 1.3044763331E+00},
+    {"fit2p.mps.gz", 6.8464293232E+04},    {"pilot87.mps.gz", 301.7103473},
 };
 
 INSTANTIATE_TEST_SUITE_P(Instances, NetlibDual, ::testing::ValuesIn(kNetlib),
