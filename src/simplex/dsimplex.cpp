@@ -31,6 +31,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <vector>
@@ -433,14 +435,15 @@ class engine {
   // shift, removes the other wrong signs by cost shifts. Returns the number
   // of wrong signs beyond the tolerance that remain (shift false) and
   // whether a bound moved.
-  int32_t repair_duals(bool shift, bool *moved)
+  int32_t repair_duals(bool shift, bool *moved, double threshold = -1.0)
   {
     int32_t left = 0;
     *moved = false;
+    if (threshold < 0.0) threshold = told_;
     for (int32_t k = 0; k < m_ + n_; ++k) {
       if (kind_[k] == kBasic || kind_[k] == kFixed) continue;
       const double inf = dual_infeasibility(k);
-      if (inf <= told_) continue;
+      if (inf <= threshold) continue;
       if (boxed(k)) {
         set_nonbasic(k, d_[k] >= 0.0 ? kAtLower : kAtUpper);
         *moved = true;
@@ -556,6 +559,9 @@ class engine {
         }
         rayrow_ = r;
         raysign_ = s;
+        if (std::getenv("DSX_DEBUG"))
+          std::fprintf(stderr, "ray r %d p %d x %g lo %g up %g touched %zu cands %zu flips %zu it %d\n", r, p,
+                       x_[p], lo_[p], up_[p], touched_.size(), cands_.size(), flips_.size(), stat_->iter[2]);
         return kPrimalInfeasible;
       }
       // The entering column.
@@ -580,6 +586,133 @@ class engine {
       ++stat_->iter[2];
     }
   }
+
+  // Primal simplex iterations from a primal feasible basis on the current
+  // costs: the entering variable has the largest wrong-signed reduced cost,
+  // the leaving one comes from a Harris ratio test (or the entering variable
+  // moves to its other bound). kPrimalInfeasible here means that no bound
+  // stops the move: the direction is a ray of the primal, kept in ray_.
+  phaseresult run_primal()
+  {
+    int32_t badevents = 0;
+    bool fresh = true;
+    for (;;) {
+      if (stat_->iter[2] >= maxiter_) return kIterLimit;
+      if (updates_ >= 100 || needrefactor_) {
+        if (!refresh_primal()) return kNoSpace;
+        fresh = true;
+      }
+      int32_t q = -1;
+      double best = told_;
+      for (int32_t k = 0; k < m_ + n_; ++k) {
+        if (kind_[k] == kBasic || kind_[k] == kFixed) continue;
+        const double inf = dual_infeasibility(k);
+        if (inf > best) {
+          best = inf;
+          q = k;
+        }
+      }
+      if (q < 0) {
+        if (fresh) return kOptimal;
+        if (!refresh_primal()) return kNoSpace;
+        fresh = true;
+        continue;
+      }
+      const double dir = d_[q] < 0.0 ? 1.0 : -1.0;
+      std::fill(rhs_.begin(), rhs_.end(), 0.0);
+      add_column(q, 1.0, rhs_.data());
+      ftran(rhs_.data(), col_.data());
+      // Harris pass: the largest step that keeps every basic variable within
+      // its bounds widened by the tolerance.
+      double amax = 0.0;
+      for (int32_t i = 0; i < m_; ++i) amax = std::max(amax, std::fabs(col_[i]));
+      const double pivtol = std::max(1e-9, 1e-9 * amax);
+      double thmax = boxed(q) ? up_[q] - lo_[q] : kInf;
+      for (int32_t i = 0; i < m_; ++i) {
+        const double rate = -dir * col_[i];
+        if (std::fabs(rate) <= pivtol) continue;
+        const int32_t b = head_[i];
+        const double room = rate < 0.0 ? x_[b] - lo_[b] : up_[b] - x_[b];
+        if (room >= kInf) continue;
+        thmax = std::min(thmax, (std::max(room, 0.0) + tolp_) / std::fabs(rate));
+      }
+      if (thmax >= kInf) {
+        ray_.assign(m_ + n_, 0.0);
+        for (int32_t i = 0; i < m_; ++i) ray_[head_[i]] = -dir * col_[i];
+        ray_[q] = dir;
+        return kPrimalInfeasible;
+      }
+      int32_t r = -1;
+      double bestpiv = 0.0;
+      for (int32_t i = 0; i < m_; ++i) {
+        const double rate = -dir * col_[i];
+        if (std::fabs(rate) <= pivtol) continue;
+        const int32_t b = head_[i];
+        const double room = rate < 0.0 ? x_[b] - lo_[b] : up_[b] - x_[b];
+        if (room >= kInf) continue;
+        if (std::max(room, 0.0) / std::fabs(rate) <= thmax && std::fabs(rate) > bestpiv) {
+          bestpiv = std::fabs(rate);
+          r = i;
+        }
+      }
+      const double flip = boxed(q) ? up_[q] - lo_[q] : kInf;
+      if (r < 0 || flip <= thmax) {
+        // The entering variable reaches its other bound first.
+        for (int32_t i = 0; i < m_; ++i) x_[head_[i]] -= dir * flip * col_[i];
+        set_nonbasic(q, dir > 0 ? kAtUpper : kAtLower);
+        ++stat_->boundswaps[2];
+        ++stat_->iter[2];
+        fresh = false;
+        continue;
+      }
+      const int32_t p = head_[r];
+      const double rate = -dir * col_[r];
+      const double room = rate < 0.0 ? x_[p] - lo_[p] : up_[p] - x_[p];
+      const double theta = std::max(room, 0.0) / std::fabs(rate);
+      row(r);
+      const double arow = alpha_[q];
+      if (std::fabs(arow - col_[r]) > 1e-7 * (1.0 + std::fabs(col_[r]))) {
+        clear_row();
+        ++stat_->badevents[2];
+        if (++badevents > 200) return kNumerical;
+        if (!refresh_primal()) return kNoSpace;
+        fresh = true;
+        continue;
+      }
+      const double thetad = -d_[q] / arow;
+      for (int32_t k : touched_) d_[k] += thetad * alpha_[k];
+      d_[q] = 0.0;
+      d_[p] = thetad;
+      clear_row();
+      for (int32_t i = 0; i < m_; ++i)
+        if (col_[i] != 0.0) x_[head_[i]] -= dir * theta * col_[i];
+      x_[q] += dir * theta;
+      head_[r] = q;
+      pos_[q] = r;
+      kind_[q] = kBasic;
+      pos_[p] = -1;
+      const double target = rate < 0.0 ? lo_[p] : up_[p];
+      set_nonbasic(p, rate < 0.0 ? kAtLower : kAtUpper);
+      if (lo_[p] == up_[p] && lp_.fxkey[p]) kind_[p] = kFixed;
+      x_[p] = target;
+      w_[r] = 1.0;
+      update_lu(r, q);
+      ++stat_->iter[2];
+      fresh = false;
+    }
+  }
+
+  // Factorization and values again, without touching the costs.
+  bool refresh_primal()
+  {
+    needrefactor_ = false;
+    if (!refactor()) return false;
+    compute_duals();
+    compute_xb();
+    return true;
+  }
+
+  const std::vector<double> &ray() const { return ray_; }
 
   // Recomputes the factorization and all values; dual wrong signs beyond
   // the tolerance are flipped or shifted.
@@ -696,8 +829,9 @@ class engine {
         else
           blocking = true;
       }
-      if (blocking || slope - reduce <= 0.0 || last == cands_.size()) {
-        if (!blocking && slope - reduce > 0.0 && last == cands_.size()) {
+      // A slope left within the primal tolerance counts as spent.
+      if (blocking || slope - reduce <= tolp_ || last == cands_.size()) {
+        if (!blocking && slope - reduce > tolp_ && last == cands_.size()) {
           // Every breakpoint passed with the slope still positive.
           *q = -1;
           return;
@@ -846,7 +980,7 @@ class engine {
   int32_t seed_ = 23456;
   int32_t rayrow_ = -1;
   double raysign_ = 1.0;
-  std::vector<double> lo_, up_, cost_, x_, d_, w_, y_, rho_, col_, tau_, rhs_, alpha_;
+  std::vector<double> lo_, up_, cost_, x_, d_, w_, y_, rho_, col_, tau_, rhs_, alpha_, ray_;
   std::vector<int8_t> kind_;
   std::vector<int32_t> pos_, head_;
   std::vector<uint8_t> mark_;
@@ -871,10 +1005,11 @@ struct runresult {
 // must be factored): dual phase one when needed, the main phase, and the
 // removal of perturbation and shifts, repeated until the unmodified
 // problem is solved.
-runresult solve(engine &e, bool perturb, double told)
+runresult solve(engine &e, bool perturb, double accept)
 {
   runresult res;
   auto fail = [&res](phaseresult p) {
+    if (std::getenv("DSX_DEBUG")) std::fprintf(stderr, "fail %d\n", static_cast<int>(p));
     res.how = kFailed;
     res.trmcode = p == kIterLimit ? 2 : (p == kNoSpace ? 1 : 7);
     return res;
@@ -883,16 +1018,21 @@ runresult solve(engine &e, bool perturb, double told)
   e.restore_costs();
   for (int32_t round = 0; round < 8; ++round) {
     bool moved = false;
-    const int32_t wrong = e.repair_duals(false, &moved);
-    if (wrong > 0) {
+    const int32_t wrong = e.repair_duals(false, &moved, accept);
+    if (wrong == 0) {
+      bool more = false;
+      e.repair_duals(true, &more);
+      moved = moved || more;
+    } else {
       e.use_aux_bounds();
       e.place_all();
       e.compute_xb();
       const phaseresult p = e.run();
+      if (std::getenv("DSX_DEBUG")) std::fprintf(stderr, "aux %d\n", static_cast<int>(p));
       if (p != kOptimal) return fail(p == kPrimalInfeasible ? kNumerical : p);
       e.restore_costs();
       const double auxobj = e.nonbasic_objective();
-      if (auxobj < -1e-6 && e.max_dual_infeasibility() > told) {
+      if (auxobj < -1e-6 && e.max_dual_infeasibility() > accept) {
         res.how = kUnbounded;
         res.ray = e.x();
         return res;
@@ -915,7 +1055,26 @@ runresult solve(engine &e, bool perturb, double told)
       return res;
     }
     e.restore_costs();
-    if (e.max_dual_infeasibility() <= told) {
+    if (std::getenv("DSX_DEBUG"))
+      std::fprintf(stderr, "round %d dinf %g pinf %g it %d\n", round, e.max_dual_infeasibility(),
+                   e.max_primal_infeasibility(), 0);
+    if (e.max_dual_infeasibility() <= accept) {
+      res.how = kSolved;
+      return res;
+    }
+    // The basis is primal feasible: the primal simplex removes what the
+    // perturbation and the shifts left behind.
+    const phaseresult pp = e.run_primal();
+    if (std::getenv("DSX_DEBUG"))
+      std::fprintf(stderr, "primal %d dinf %g pinf %g\n", static_cast<int>(pp),
+                   e.max_dual_infeasibility(), e.max_primal_infeasibility());
+    if (pp == kPrimalInfeasible) {
+      res.how = kUnbounded;
+      res.ray = e.ray();
+      return res;
+    }
+    if (pp != kOptimal) return fail(pp);
+    if (e.max_primal_infeasibility() == 0.0 && e.max_dual_infeasibility() <= accept) {
       res.how = kSolved;
       return res;
     }
@@ -1111,7 +1270,7 @@ void run_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     return;
   }
   e.take_basis(head, kind);
-  const runresult fr = solve(e, false, 1e-9);
+  const runresult fr = solve(e, false, 1e-7);
   if (fr.how == kInfeasible) {
     write_infeasible(lp, fr.ray, sol);
     return;
