@@ -22,17 +22,15 @@
 // the problem exactly when its objective is zero, and otherwise its solution
 // is a ray showing the problem dual infeasible. Costs are perturbed in the
 // main phase against stalling; wrong-signed reduced costs met on the way are
-// absorbed by cost shifts; both are removed at the end, after which the run
-// repeats the phases from the basis reached until the unperturbed problem is
-// solved. The whole run is made on a scaled copy and finished on the
+// absorbed by cost shifts; both are removed at the end, and the few wrong
+// signs this leaves on the (primal feasible) basis are removed by primal
+// simplex iterations (largest wrong-signed reduced cost enters, Harris ratio
+// test); a primal direction that no bound stops is a ray of the problem. The whole run is made on a scaled copy and finished on the
 // problem as given, from the basis the scaled run found.
 #include "simplex/dsimplex.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <new>
 #include <vector>
@@ -360,7 +358,6 @@ class engine {
         pos_[row] = i;
         kind_[row] = kBasic;
         w_[i] = 1.0;
-        ++repaired_;
       }
       return true;
     }
@@ -368,9 +365,15 @@ class engine {
   }
 
   // B x = b, b by row (consumed), x by position.
-  void ftran(double *b, double *x) { lufslv_solvedense(lu_, b, x); }
+  void ftran(double *b, double *x)
+  {
+    if (m_ > 0) lufslv_solvedense(lu_, b, x);
+  }
   // B' y = c, c by position (consumed), y by row.
-  void btran(double *c, double *y) { lubslv_solvedense(lu_, c, y); }
+  void btran(double *c, double *y)
+  {
+    if (m_ > 0) lubslv_solvedense(lu_, c, y);
+  }
 
   // Basic values from the nonbasic ones.
   void compute_xb()
@@ -557,11 +560,7 @@ class engine {
           fresh = true;
           continue;
         }
-        rayrow_ = r;
         raysign_ = s;
-        if (std::getenv("DSX_DEBUG"))
-          std::fprintf(stderr, "ray r %d p %d x %g lo %g up %g touched %zu cands %zu flips %zu it %d\n", r, p,
-                       x_[p], lo_[p], up_[p], touched_.size(), cands_.size(), flips_.size(), stat_->iter[2]);
         return kPrimalInfeasible;
       }
       // The entering column.
@@ -976,9 +975,7 @@ class engine {
   int32_t updates_ = 0;
   bool needrefactor_ = false;
   bool shifted_ = false;
-  int32_t repaired_ = 0;
   int32_t seed_ = 23456;
-  int32_t rayrow_ = -1;
   double raysign_ = 1.0;
   std::vector<double> lo_, up_, cost_, x_, d_, w_, y_, rho_, col_, tau_, rhs_, alpha_, ray_;
   std::vector<int8_t> kind_;
@@ -1009,7 +1006,6 @@ runresult solve(engine &e, bool perturb, double accept)
 {
   runresult res;
   auto fail = [&res](phaseresult p) {
-    if (std::getenv("DSX_DEBUG")) std::fprintf(stderr, "fail %d\n", static_cast<int>(p));
     res.how = kFailed;
     res.trmcode = p == kIterLimit ? 2 : (p == kNoSpace ? 1 : 7);
     return res;
@@ -1028,7 +1024,6 @@ runresult solve(engine &e, bool perturb, double accept)
       e.place_all();
       e.compute_xb();
       const phaseresult p = e.run();
-      if (std::getenv("DSX_DEBUG")) std::fprintf(stderr, "aux %d\n", static_cast<int>(p));
       if (p != kOptimal) return fail(p == kPrimalInfeasible ? kNumerical : p);
       e.restore_costs();
       const double auxobj = e.nonbasic_objective();
@@ -1055,9 +1050,6 @@ runresult solve(engine &e, bool perturb, double accept)
       return res;
     }
     e.restore_costs();
-    if (std::getenv("DSX_DEBUG"))
-      std::fprintf(stderr, "round %d dinf %g pinf %g it %d\n", round, e.max_dual_infeasibility(),
-                   e.max_primal_infeasibility(), 0);
     if (e.max_dual_infeasibility() <= accept) {
       res.how = kSolved;
       return res;
@@ -1065,9 +1057,6 @@ runresult solve(engine &e, bool perturb, double accept)
     // The basis is primal feasible: the primal simplex removes what the
     // perturbation and the shifts left behind.
     const phaseresult pp = e.run_primal();
-    if (std::getenv("DSX_DEBUG"))
-      std::fprintf(stderr, "primal %d dinf %g pinf %g\n", static_cast<int>(pp),
-                   e.max_dual_infeasibility(), e.max_primal_infeasibility());
     if (pp == kPrimalInfeasible) {
       res.how = kUnbounded;
       res.ray = e.ray();

@@ -119,6 +119,136 @@ void expect_optimal(const Problem &p, const Outcome &r, double optimum, const st
   EXPECT_EQ(zolmatest::check_basis(p, r.skc, r.skx, r.sol, 1e-9), "") << what;
 }
 
+// A problem given by rows: each row its entries, key and bounds.
+struct Row {
+  std::vector<std::pair<int32_t, double>> entries;
+  int32_t bk;
+  double bl, bu;
+};
+
+Problem make(int32_t n, const std::vector<double> &c, const std::vector<Row> &rows,
+             const std::vector<int32_t> &bkx, const std::vector<double> &blx,
+             const std::vector<double> &bux)
+{
+  Problem p;
+  p.numcon = static_cast<int32_t>(rows.size());
+  p.numvar = n;
+  p.c = c;
+  p.bkx = bkx;
+  p.blx = blx;
+  p.bux = bux;
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    p.bkc.push_back(rows[i].bk);
+    p.blc.push_back(rows[i].bl);
+    p.buc.push_back(rows[i].bu);
+    for (const auto &[j, v] : rows[i].entries) {
+      p.asubi.push_back(i);
+      p.asubj.push_back(j);
+      p.aval.push_back(v);
+    }
+  }
+  return p;
+}
+
+constexpr double kInfB = 1e30;
+
+TEST(DualSimplex, SolvesTheSmallCasesToTheirKnownAnswers)
+{
+  struct Case {
+    const char *name;
+    Problem p;
+    double optimum;
+  };
+  const Case cases[] = {
+      // min -x1 - x2, x1 + 2x2 <= 4, 3x1 + x2 <= 6, x >= 0: x = (1.6, 1.2).
+      {"two rows",
+       make(2, {-1, -1},
+            {{{{0, 1}, {1, 2}}, ZLM_BK_UP, -kInfB, 4}, {{{0, 3}, {1, 1}}, ZLM_BK_UP, -kInfB, 6}},
+            {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB}),
+       -2.8},
+      // Free variables, a ranged row, a fixed column, an empty row and an
+      // empty column with a cost that pushes it to its bound.
+      {"free ranged fixed empty",
+       make(4, {1, -1, 2, 3},
+            {{{{0, 1}, {1, 1}}, ZLM_BK_RA, -2, 3},
+             {{{0, 1}, {1, -1}, {2, 1}}, ZLM_BK_FX, 1, 1},
+             {{}, ZLM_BK_FR, -kInfB, kInfB}},
+            {ZLM_BK_FR, ZLM_BK_FR, ZLM_BK_FX, ZLM_BK_LO}, {-kInfB, -kInfB, 0.5, -1},
+            {kInfB, kInfB, 0.5, kInfB}),
+       // x1 + x2 <= 3 binds, x1 - x2 = 0.5: x1 = 1.75, x2 = 1.25; cost
+       // 1.75 - 1.25 + 1 - 3 = -1.5.
+       -1.5},
+      // Beale's cycling example: min -3/4 x4 + 150 x5 - 1/50 x6 + 6 x7 over
+      // two degenerate rows and x6 <= 1; the optimum is -1/20.
+      {"beale",
+       make(4, {-0.75, 150, -0.02, 6},
+            {{{{0, 0.25}, {1, -60}, {2, -0.04}, {3, 9}}, ZLM_BK_UP, -kInfB, 0},
+             {{{0, 0.5}, {1, -90}, {2, -0.02}, {3, 3}}, ZLM_BK_UP, -kInfB, 0},
+             {{{2, 1}}, ZLM_BK_UP, -kInfB, 1}},
+            {ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO}, {0, 0, 0, 0},
+            {kInfB, kInfB, kInfB, kInfB}),
+       -0.05},
+      // No rows at all.
+      {"no rows", make(2, {1, -1}, {}, {ZLM_BK_LO, ZLM_BK_RA}, {2, -1}, {kInfB, 4}), -2.0},
+  };
+  for (const Case &c : cases) {
+    const Outcome r = solve(c.p);
+    expect_optimal(c.p, r, c.optimum, c.name);
+  }
+  // The two-row case's vertex and duals.
+  const Outcome r = solve(cases[0].p);
+  EXPECT_NEAR(r.sol.xx[0], 1.6, 1e-12);
+  EXPECT_NEAR(r.sol.xx[1], 1.2, 1e-12);
+  EXPECT_NEAR(r.sol.y[0], -0.4, 1e-12);
+  EXPECT_NEAR(r.sol.y[1], -0.2, 1e-12);
+  EXPECT_EQ(r.skc[0], ZLM_SK_UPR);
+  EXPECT_EQ(r.skc[1], ZLM_SK_UPR);
+}
+
+TEST(DualSimplex, CertifiesInfeasibleAndUnboundedProblems)
+{
+  struct Case {
+    const char *name;
+    Problem p;
+    int32_t prosta, solsta;
+  };
+  const Case cases[] = {
+      // x1 + x2 >= 5 with 0 <= x <= 1.
+      {"boxed infeasible",
+       make(2, {1, 1}, {{{{0, 1}, {1, 1}}, ZLM_BK_LO, 5, kInfB}}, {ZLM_BK_RA, ZLM_BK_RA}, {0, 0},
+            {1, 1}),
+       4, 5},
+      // x1 - x2 >= 1 and x2 - x1 >= 1 with free variables.
+      {"free infeasible",
+       make(2, {0, 0},
+            {{{{0, 1}, {1, -1}}, ZLM_BK_LO, 1, kInfB}, {{{0, -1}, {1, 1}}, ZLM_BK_LO, 1, kInfB}},
+            {ZLM_BK_FR, ZLM_BK_FR}, {-kInfB, -kInfB}, {kInfB, kInfB}),
+       4, 5},
+      // Crossed bounds on a column.
+      {"crossed bounds",
+       make(1, {1}, {{{{0, 1}}, ZLM_BK_LO, 0, kInfB}}, {ZLM_BK_RA}, {2}, {1}), 4, 5},
+      // min -x1 with x1 - x2 <= 1, x >= 0: unbounded along (1, 1).
+      {"unbounded",
+       make(2, {-1, 0}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInfB, 1}}, {ZLM_BK_LO, ZLM_BK_LO},
+            {0, 0}, {kInfB, kInfB}),
+       5, 6},
+      // A free column with a cost and no entries.
+      {"free empty column", make(1, {1}, {}, {ZLM_BK_FR}, {-kInfB}, {kInfB}), 5, 6},
+  };
+  for (const Case &c : cases) {
+    const Outcome r = solve(c.p);
+    EXPECT_EQ(r.sol.prosta, c.prosta) << c.name;
+    ASSERT_EQ(r.sol.solsta, c.solsta) << c.name;
+    const zolmatest::Check k = zolmatest::check(c.p, r.sol, 0.0, 1e-9);
+    EXPECT_LE(k.pviol, 1e-9) << c.name;
+    EXPECT_LE(k.dviol, 1e-9) << c.name;
+    if (c.solsta == 5)
+      EXPECT_GT(k.dobj, 1e-9) << c.name;
+    else
+      EXPECT_LT(k.pobj, -1e-9) << c.name;
+  }
+}
+
 struct Instance {
   const char *file;
   double optimum;
