@@ -30,7 +30,9 @@ struct Outcome {
   int32_t iterations = 0;
 };
 
-Outcome solve(const Problem &p)
+// Solves from the slack basis, or from the basis of the given status keys.
+Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
+              const std::vector<int32_t> *skx = nullptr)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(sys, nullptr);
@@ -70,8 +72,8 @@ Outcome solve(const Problem &p)
   s.slx.assign(n, 0.0);
   s.sux.assign(n, 0.0);
   s.snx.assign(n, 0.0);
-  r.skc.assign(m, 0);
-  r.skx.assign(n, 0);
+  r.skc = skc ? *skc : std::vector<int32_t>(m, 0);
+  r.skx = skx ? *skx : std::vector<int32_t>(n, 0);
   r.basis.assign(m, 0);
   simplexsolt sol{0, 0, r.skc.data(), r.skx.data(), s.xc.data(), s.xx.data(), s.y.data(),
                   s.slc.data(), s.suc.data(), s.slx.data(), s.sux.data(), r.basis.data(),
@@ -80,7 +82,7 @@ Outcome solve(const Problem &p)
   simplex_default_settings(&par);
   simplexstatt stat;
   simplex_stat_init(sys, &stat);
-  dsimplex_optimize(sys, &par, &stat, &prob, 0, &sol);
+  dsimplex_optimize(sys, &par, &stat, &prob, skc ? 1 : 0, &sol);
   s.prosta = sol.prosta;
   s.solsta = sol.solsta;
   r.trmcode = stat.trmcode;
@@ -262,6 +264,12 @@ TEST_P(NetlibDual, SolvesToTheReference)
   const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file);
   const Outcome r = solve(p);
   expect_optimal(p, r, c.optimum, c.file);
+  if (std::string(c.file) == "25fv47.mps.gz" || std::string(c.file) == "degen3.mps.gz") {
+    // Started from its own optimal basis the run makes no iteration.
+    const Outcome again = solve(p, &r.skc, &r.skx);
+    expect_optimal(p, again, c.optimum, std::string(c.file) + " hot");
+    EXPECT_EQ(again.iterations, 0) << c.file;
+  }
 }
 
 const Instance kNetlib[] = {
