@@ -411,6 +411,20 @@ class engine {
     if (m_ > 0) {
       for (int32_t i = 0; i < m_; ++i) rhs_[i] = cost_[head_[i]];
       btran(rhs_.data(), y_.data());
+      // One step of refinement against the residual of B'y = c_B.
+      for (int32_t i = 0; i < m_; ++i) {
+        const int32_t k = head_[i];
+        double v = cost_[k];
+        if (k < m_) {
+          v += y_[k];
+        } else {
+          for (int64_t e = lp_.cbeg[k - m_]; e < lp_.cend[k - m_]; ++e)
+            v -= lp_.cval[e] * y_[lp_.cidx[e]];
+        }
+        rhs_[i] = v;
+      }
+      btran(rhs_.data(), tau_.data());
+      for (int32_t i = 0; i < m_; ++i) y_[i] += tau_[i];
     }
     for (int32_t i = 0; i < m_; ++i) d_[i] = cost_[i] + y_[i];
     for (int32_t j = 0; j < n_; ++j) {
@@ -582,6 +596,122 @@ class engine {
       }
       step(r, p, q, s);
       fresh = false;
+      ++stat_->iter[2];
+    }
+  }
+
+  // Primal phase one: minimizes the sum of the bound violations of the
+  // basic variables (cost -1 below the lower bound, +1 above the upper one,
+  // recomputed every iteration) by primal simplex iterations; a violated
+  // variable blocks where it becomes feasible. kOptimal: the basis is
+  // primal feasible; kPrimalInfeasible: the sum cannot be reduced, and y
+  // holds the duals of the violation costs (a certificate of primal
+  // infeasibility).
+  phaseresult run_primal_phase1()
+  {
+    int32_t badevents = 0;
+    std::vector<double> pcost(m_ + n_, 0.0);
+    for (;;) {
+      if (stat_->iter[2] >= maxiter_) return kIterLimit;
+      if (updates_ >= 100 || needrefactor_) {
+        needrefactor_ = false;
+        if (!refactor()) return kNoSpace;
+        compute_xb();
+      }
+      bool infeasible = false;
+      for (int32_t i = 0; i < m_; ++i) {
+        const int32_t b = head_[i];
+        const double c = x_[b] < lo_[b] - tolp_ ? -1.0 : (x_[b] > up_[b] + tolp_ ? 1.0 : 0.0);
+        infeasible = infeasible || c != 0.0;
+        rhs_[i] = c;
+      }
+      if (!infeasible) return kOptimal;
+      btran(rhs_.data(), y_.data());
+      for (int32_t i = 0; i < m_; ++i) d_[i] = y_[i];
+      for (int32_t j = 0; j < n_; ++j) {
+        double v = 0.0;
+        for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e) v -= lp_.cval[e] * y_[lp_.cidx[e]];
+        d_[m_ + j] = v;
+      }
+      for (int32_t i = 0; i < m_; ++i) d_[head_[i]] = 0.0;
+      int32_t q = -1;
+      double best = told_;
+      for (int32_t k = 0; k < m_ + n_; ++k) {
+        if (kind_[k] == kBasic || kind_[k] == kFixed) continue;
+        const double inf = dual_infeasibility(k);
+        if (inf > best) {
+          best = inf;
+          q = k;
+        }
+      }
+      if (q < 0) {
+        if (updates_ == 0) return kPrimalInfeasible;
+        needrefactor_ = true;
+        continue;
+      }
+      const double dir = d_[q] < 0.0 ? 1.0 : -1.0;
+      std::fill(rhs_.begin(), rhs_.end(), 0.0);
+      add_column(q, 1.0, rhs_.data());
+      ftran(rhs_.data(), col_.data());
+      double amax = 0.0;
+      for (int32_t i = 0; i < m_; ++i) amax = std::max(amax, std::fabs(col_[i]));
+      const double pivtol = std::max(1e-9, 1e-9 * amax);
+      // The room of basic position i along the move, or infinity.
+      auto room = [&](int32_t i, double rate) {
+        const int32_t b = head_[i];
+        if (x_[b] < lo_[b] - tolp_) return rate > 0.0 ? lo_[b] - x_[b] : kInf;
+        if (x_[b] > up_[b] + tolp_) return rate < 0.0 ? x_[b] - up_[b] : kInf;
+        return rate < 0.0 ? std::max(x_[b] - lo_[b], 0.0) : std::max(up_[b] - x_[b], 0.0);
+      };
+      const double flip = boxed(q) ? up_[q] - lo_[q] : kInf;
+      double thmax = flip;
+      for (int32_t i = 0; i < m_; ++i) {
+        const double rate = -dir * col_[i];
+        if (std::fabs(rate) <= pivtol) continue;
+        const double rm = room(i, rate);
+        if (rm < kInf) thmax = std::min(thmax, (rm + tolp_) / std::fabs(rate));
+      }
+      if (thmax >= kInf) {
+        ++stat_->badevents[2];
+        if (++badevents > 200) return kNumerical;
+        needrefactor_ = true;
+        continue;
+      }
+      int32_t r = -1;
+      double bestpiv = 0.0;
+      for (int32_t i = 0; i < m_; ++i) {
+        const double rate = -dir * col_[i];
+        if (std::fabs(rate) <= pivtol) continue;
+        const double rm = room(i, rate);
+        if (rm < kInf && rm / std::fabs(rate) <= thmax && std::fabs(rate) > bestpiv) {
+          bestpiv = std::fabs(rate);
+          r = i;
+        }
+      }
+      if (r < 0 || flip <= thmax) {
+        for (int32_t i = 0; i < m_; ++i) x_[head_[i]] -= dir * flip * col_[i];
+        set_nonbasic(q, dir > 0 ? kAtUpper : kAtLower);
+        ++stat_->boundswaps[2];
+        ++stat_->iter[2];
+        continue;
+      }
+      const int32_t p = head_[r];
+      const double rate = -dir * col_[r];
+      const double theta = room(r, rate) / std::fabs(rate);
+      const double target = rate < 0.0 ? lo_[p] : up_[p];
+      const bool tolower = x_[p] < lo_[p] - tolp_ ? true : (x_[p] > up_[p] + tolp_ ? false : rate < 0.0);
+      for (int32_t i = 0; i < m_; ++i)
+        if (col_[i] != 0.0) x_[head_[i]] -= dir * theta * col_[i];
+      x_[q] += dir * theta;
+      head_[r] = q;
+      pos_[q] = r;
+      kind_[q] = kBasic;
+      pos_[p] = -1;
+      set_nonbasic(p, tolower ? kAtLower : kAtUpper);
+      if (lo_[p] == up_[p] && lp_.fxkey[p]) kind_[p] = kFixed;
+      (void)target;
+      w_[r] = 1.0;
+      update_lu(r, q);
       ++stat_->iter[2];
     }
   }
@@ -1014,7 +1144,9 @@ runresult solve(engine &e, bool perturb, double accept)
   e.restore_costs();
   for (int32_t round = 0; round < 8; ++round) {
     bool moved = false;
-    const int32_t wrong = e.repair_duals(false, &moved, accept);
+    // Only large wrong signs need the auxiliary problem; small ones are
+    // shifted away here and cleaned up by the primal simplex at the end.
+    const int32_t wrong = e.repair_duals(false, &moved, std::max(accept, 1e-6));
     if (wrong == 0) {
       bool more = false;
       e.repair_duals(true, &more);
@@ -1190,6 +1322,23 @@ bool crossed_bounds(const lpdata &lp, simplexsolt *sol)
   return true;
 }
 
+// A given basis: exactly m basic keys, the others placed by their keys.
+void start_from_keys(const lpdata &lp, int32_t hotstart, const simplexsolt *sol, engine *e)
+{
+  if (!hotstart || !sol->skc || !sol->skx) return;
+  std::vector<int32_t> h;
+  std::vector<int8_t> kd(lp.m + lp.n, kAtLower);
+  for (int32_t k = 0; k < lp.m + lp.n; ++k) {
+    const int32_t sk = k < lp.m ? sol->skc[k] : sol->skx[k - lp.m];
+    if (sk == ZLM_SK_BAS) h.push_back(k);
+    kd[k] = sk == ZLM_SK_UPR ? kAtUpper : (sk == ZLM_SK_SUPBAS ? kAtZero : kAtLower);
+  }
+  if (static_cast<int32_t>(h.size()) == lp.m) e->take_basis(h, kd);
+}
+
+void finish(sysenvt *sys, simplexstatt *stat, const lpdata &lp, const std::vector<int32_t> &head,
+            const std::vector<int8_t> &kind, int32_t maxiter, simplexsolt *sol);
+
 void run_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
               const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
 {
@@ -1220,16 +1369,7 @@ void run_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       return;
     }
     se.slack_basis();
-    if (hotstart && sol->skc && sol->skx) {
-      std::vector<int32_t> h;
-      std::vector<int8_t> kd(lp.m + lp.n, kAtLower);
-      for (int32_t k = 0; k < lp.m + lp.n; ++k) {
-        const int32_t sk = k < lp.m ? sol->skc[k] : sol->skx[k - lp.m];
-        if (sk == ZLM_SK_BAS) h.push_back(k);
-        kd[k] = sk == ZLM_SK_UPR ? kAtUpper : (sk == ZLM_SK_SUPBAS ? kAtZero : kAtLower);
-      }
-      if (static_cast<int32_t>(h.size()) == lp.m) se.take_basis(h, kd);
-    }
+    start_from_keys(lp, hotstart, sol, &se);
     const runresult sr = solve(se, true, 1e-7);
     if (sr.how == kInfeasible) {
       std::vector<double> y(lp.m);
@@ -1252,14 +1392,20 @@ void run_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     kind = se.kind();
   }
 
-  // Finish on the problem as given.
+  finish(sys, stat, lp, head, kind, maxiter, sol);
+}
+
+// Finishes on the problem as given from the basis of the scaled run.
+void finish(sysenvt *sys, simplexstatt *stat, const lpdata &lp, const std::vector<int32_t> &head,
+            const std::vector<int8_t> &kind, int32_t maxiter, simplexsolt *sol)
+{
   engine e(sys, lp, stat, maxiter, 1e-9, 1e-9);
   if (!e.create_lu()) {
     stat->trmcode = 1;
     return;
   }
   e.take_basis(head, kind);
-  const runresult fr = solve(e, false, 1e-7);
+  const runresult fr = solve(e, false, 1e-9);
   if (fr.how == kInfeasible) {
     write_infeasible(lp, fr.ray, sol);
     return;
@@ -1275,6 +1421,72 @@ void run_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   write_solution(lp, e, sol);
   sol->prosta = 1;
   sol->solsta = 1;
+}
+
+// The primal simplex on the scaled copy: phase one from the slack (or
+// given) basis, phase two with the problem's costs; then the same finish on
+// the problem as given as the dual simplex.
+void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                        const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+{
+  lpdata lp;
+  load(sys, prob, &lp);
+  if (!lp.lay()) {
+    stat->trmcode = 1;
+    return;
+  }
+  if (crossed_bounds(lp, sol)) return;
+  const int32_t maxiter = par->maxiter[1] > 0 ? par->maxiter[1] : 10000000;
+  std::vector<double> r, s;
+  compute_scaling(lp, &r, &s);
+  lpdata slp;
+  scale_copy(lp, r, s, &slp);
+  if (!slp.lay()) {
+    stat->trmcode = 1;
+    return;
+  }
+  std::vector<int32_t> head;
+  std::vector<int8_t> kind;
+  {
+    engine se(sys, slp, stat, maxiter, 1e-7, 1e-7);
+    if (!se.create_lu()) {
+      stat->trmcode = 1;
+      return;
+    }
+    se.slack_basis();
+    start_from_keys(lp, hotstart, sol, &se);
+    if (!se.refresh_primal()) {
+      stat->trmcode = 1;
+      return;
+    }
+    phaseresult p = se.run_primal_phase1();
+    if (p == kPrimalInfeasible) {
+      std::vector<double> y(lp.m);
+      double mx = 0.0;
+      for (int32_t i = 0; i < lp.m; ++i) mx = std::max(mx, std::fabs(se.y()[i] * r[i]));
+      for (int32_t i = 0; i < lp.m; ++i) y[i] = se.y()[i] * r[i] / (mx > 0.0 ? mx : 1.0);
+      write_infeasible(lp, y, sol);
+      return;
+    }
+    if (p == kOptimal) {
+      se.restore_costs();
+      p = se.run_primal();
+    }
+    if (p == kPrimalInfeasible) {
+      std::vector<double> x(se.ray());
+      for (int32_t i = 0; i < lp.m; ++i) x[i] /= r[i];
+      for (int32_t j = 0; j < lp.n; ++j) x[lp.m + j] *= s[j];
+      write_unbounded(lp, x, sol);
+      return;
+    }
+    if (p != kOptimal) {
+      stat->trmcode = p == kIterLimit ? 2 : (p == kNoSpace ? 1 : 7);
+      return;
+    }
+    head = se.head();
+    kind = se.kind();
+  }
+  finish(sys, stat, lp, head, kind, maxiter, sol);
 }
 
 }  // namespace
@@ -1298,4 +1510,35 @@ void dsimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
     sol->solsta = 0;
     stat->trmcode = 1;
   }
+}
+
+void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+{
+  sol->prosta = 0;
+  sol->solsta = 0;
+  sol->primobj = sol->dualobj = 0.0;
+  stat->trmcode = 0;
+  stat->slot = 1;
+  stat->iter[2] = 0;
+  stat->boundswaps[2] = 0;
+  stat->badevents[2] = 0;
+  stat->refactors[2] = 0;
+  try {
+    run_primal_simplex(sys, par, stat, prob, hotstart, sol);
+  } catch (const std::bad_alloc &) {
+    sol->prosta = 0;
+    sol->solsta = 0;
+    stat->trmcode = 1;
+  }
+  stat->iter[1] = stat->iter[2];
+}
+
+void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                      const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+{
+  if (par->optimizer == 1)
+    psimplex_optimize(sys, par, stat, prob, hotstart, sol);
+  else
+    dsimplex_optimize(sys, par, stat, prob, hotstart, sol);
 }

@@ -59,4 +59,16 @@ struct simplexsolt {
 void dsimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                        const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
 
+// The primal simplex: phase one minimizes the sum of bound violations (its
+// duals are the certificate when the problem is primal infeasible), phase
+// two runs with the problem's costs, and the run finishes on the problem as
+// given as the dual simplex does. Iterations are counted in slot 2 and
+// copied to slot 1.
+void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
+
+// The driver: the primal simplex when par->optimizer is 1, else the dual.
+void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                      const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
+
 #endif

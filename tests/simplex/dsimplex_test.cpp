@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/checker.h"
@@ -31,8 +32,9 @@ struct Outcome {
 };
 
 // Solves from the slack basis, or from the basis of the given status keys.
+// The variant: 2 the dual simplex, 1 the primal simplex.
 Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
-              const std::vector<int32_t> *skx = nullptr)
+              const std::vector<int32_t> *skx = nullptr, int32_t optimizer = 2)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(sys, nullptr);
@@ -80,9 +82,10 @@ Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
                   0.0, 0.0};
   simplexparamt par;
   simplex_default_settings(&par);
+  par.optimizer = optimizer;
   simplexstatt stat;
   simplex_stat_init(sys, &stat);
-  dsimplex_optimize(sys, &par, &stat, &prob, skc ? 1 : 0, &sol);
+  simplex_optimize(sys, &par, &stat, &prob, skc ? 1 : 0, &sol);
   s.prosta = sol.prosta;
   s.solsta = sol.solsta;
   r.trmcode = stat.trmcode;
@@ -256,19 +259,25 @@ struct Instance {
   double optimum;
 };
 
-class NetlibDual : public ::testing::TestWithParam<Instance> {};
+class Netlib : public ::testing::TestWithParam<std::tuple<Instance, int32_t>> {};
 
-TEST_P(NetlibDual, SolvesToTheReference)
+TEST_P(Netlib, SolvesToTheReference)
 {
-  const Instance &c = GetParam();
+  const Instance &c = std::get<0>(GetParam());
+  const int32_t variant = std::get<1>(GetParam());
   const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file);
-  const Outcome r = solve(p);
-  expect_optimal(p, r, c.optimum, c.file);
+  const Outcome r = solve(p, nullptr, nullptr, variant);
+  expect_optimal(p, r, c.optimum, std::string(c.file) + (variant == 1 ? " primal" : " dual"));
   if (std::string(c.file) == "25fv47.mps.gz" || std::string(c.file) == "degen3.mps.gz") {
-    // Started from its own optimal basis the run makes no iteration.
-    const Outcome again = solve(p, &r.skc, &r.skx);
+    // Started from its own optimal basis the dual simplex makes no
+    // iteration; the primal simplex may make a few degenerate ones on the
+    // reduced costs that lie within the tolerance.
+    const Outcome again = solve(p, &r.skc, &r.skx, variant);
     expect_optimal(p, again, c.optimum, std::string(c.file) + " hot");
-    EXPECT_EQ(again.iterations, 0) << c.file;
+    if (variant == 2)
+      EXPECT_EQ(again.iterations, 0) << c.file;
+    else
+      EXPECT_LT(again.iterations, r.iterations / 10) << c.file;
   }
 }
 
@@ -283,10 +292,12 @@ const Instance kNetlib[] = {
     {"fit2p.mps.gz", 6.8464293232E+04},    {"pilot87.mps.gz", 301.7103473},
 };
 
-INSTANTIATE_TEST_SUITE_P(Instances, NetlibDual, ::testing::ValuesIn(kNetlib),
-                         [](const ::testing::TestParamInfo<Instance> &info) {
-                           std::string name = info.param.file;
-                           return name.substr(0, name.find('.'));
+INSTANTIATE_TEST_SUITE_P(Instances, Netlib,
+                         ::testing::Combine(::testing::ValuesIn(kNetlib), ::testing::Values(2, 1)),
+                         [](const ::testing::TestParamInfo<std::tuple<Instance, int32_t>> &info) {
+                           std::string name = std::get<0>(info.param).file;
+                           name = name.substr(0, name.find('.'));
+                           return name + (std::get<1>(info.param) == 1 ? "_primal" : "_dual");
                          });
 
 }  // namespace
