@@ -25,8 +25,8 @@
 // absorbed by cost shifts; both are removed at the end, and the few wrong
 // signs this leaves on the (primal feasible) basis are removed by primal
 // simplex iterations (largest wrong-signed reduced cost enters, Harris ratio
-// test); a primal direction that no bound stops is a ray of the problem. The whole run is made on a scaled copy and finished on the
-// problem as given, from the basis the scaled run found.
+// test); a primal direction that no bound stops is a ray of the problem. The whole run is made on a
+// scaled copy and finished on the problem as given, from the basis the scaled run found.
 #include "simplex/dsimplex.h"
 
 #include <algorithm>
@@ -85,8 +85,8 @@ struct lpdata {
       cend.push_back(0);
     }
     a = spmat_createover(sys, nullptr, std::max(n, 1), std::max(m, 1), n, m, 0,
-                         static_cast<int64_t>(cidx.size()), cbeg.data(), cend.data(),
-                         cidx.data(), cval.data());
+                         static_cast<int64_t>(cidx.size()), cbeg.data(), cend.data(), cidx.data(),
+                         cval.data());
     return a != nullptr;
   }
 
@@ -111,11 +111,26 @@ struct lpdata {
 void bounds_from_key(int32_t bk, double bl, double bu, double *lo, double *up)
 {
   switch (bk) {
-    case ZLM_BK_LO: *lo = bl; *up = kInf; break;
-    case ZLM_BK_UP: *lo = -kInf; *up = bu; break;
-    case ZLM_BK_FX: *lo = bl; *up = bl; break;
-    case ZLM_BK_RA: *lo = bl; *up = bu; break;
-    default: *lo = -kInf; *up = kInf; break;
+    case ZLM_BK_LO:
+      *lo = bl;
+      *up = kInf;
+      break;
+    case ZLM_BK_UP:
+      *lo = -kInf;
+      *up = bu;
+      break;
+    case ZLM_BK_FX:
+      *lo = bl;
+      *up = bl;
+      break;
+    case ZLM_BK_RA:
+      *lo = bl;
+      *up = bu;
+      break;
+    default:
+      *lo = -kInf;
+      *up = kInf;
+      break;
   }
 }
 
@@ -231,7 +246,13 @@ class engine {
  public:
   engine(sysenvt *sys, const lpdata &lp, simplexstatt *stat, int32_t maxiter, double tolp,
          double told)
-      : sys_(sys), lp_(lp), stat_(stat), m_(lp.m), n_(lp.n), maxiter_(maxiter), tolp_(tolp),
+      : sys_(sys),
+        lp_(lp),
+        stat_(stat),
+        m_(lp.m),
+        n_(lp.n),
+        maxiter_(maxiter),
+        tolp_(tolp),
         told_(told)
   {
     const int32_t m = m_, nv = m_ + n_;
@@ -341,7 +362,8 @@ class engine {
       for (;;) {
         code = lufac_fillsingular(lu_, -1.0, colmap.data());
         if (code != LU_RES_STORAGE) break;
-        if (ludat_resize(__FILE__, __LINE__, lu_, ludat_getcapacity(lu_) + 3 * m) != 0) return false;
+        if (ludat_resize(__FILE__, __LINE__, lu_, ludat_getcapacity(lu_) + 3 * m) != 0)
+          return false;
         code = simplex_lufactor(sys_, m, n_, lp_.a, head_.data(), lu_, 0, nullptr, 0, nullptr);
         if (code != BSIMPLEX_SINGULAR) break;
       }
@@ -352,7 +374,8 @@ class engine {
         const int32_t k = head_[i];
         pos_[k] = -1;
         place_by_bounds(k, d_[k]);
-        if (lo_[k] > -kInf && up_[k] < kInf && std::fabs(x_[k] - up_[k]) < std::fabs(x_[k] - lo_[k]))
+        if (lo_[k] > -kInf && up_[k] < kInf &&
+            std::fabs(x_[k] - up_[k]) < std::fabs(x_[k] - lo_[k]))
           set_nonbasic(k, kAtUpper);
         head_[i] = row;
         pos_[row] = i;
@@ -439,10 +462,14 @@ class engine {
   double dual_infeasibility(int32_t k) const
   {
     switch (kind_[k]) {
-      case kAtLower: return std::max(0.0, -d_[k]);
-      case kAtUpper: return std::max(0.0, d_[k]);
-      case kAtZero: return std::fabs(d_[k]);
-      default: return 0.0;
+      case kAtLower:
+        return std::max(0.0, -d_[k]);
+      case kAtUpper:
+        return std::max(0.0, d_[k]);
+      case kAtZero:
+        return std::fabs(d_[k]);
+      default:
+        return 0.0;
     }
   }
 
@@ -699,7 +726,8 @@ class engine {
       const double rate = -dir * col_[r];
       const double theta = room(r, rate) / std::fabs(rate);
       const double target = rate < 0.0 ? lo_[p] : up_[p];
-      const bool tolower = x_[p] < lo_[p] - tolp_ ? true : (x_[p] > up_[p] + tolp_ ? false : rate < 0.0);
+      const bool tolower =
+          x_[p] < lo_[p] - tolp_ ? true : (x_[p] > up_[p] + tolp_ ? false : rate < 0.0);
       for (int32_t i = 0; i < m_; ++i)
         if (col_[i] != 0.0) x_[head_[i]] -= dir * theta * col_[i];
       x_[q] += dir * theta;
@@ -1052,10 +1080,10 @@ class engine {
         spikelist_[k++] = lp_.cidx[e];
       }
     }
-    const int32_t code = luupd_replacecol(lu_, r, r, &k, spike_.data(), spikelist_.data(), nullptr,
-                                          isz_, iwork_.data(), static_cast<int64_t>(marks_.size()),
-                                          marks_.data(), static_cast<int64_t>(dwork_.size()),
-                                          dwork_.data());
+    const int32_t code =
+        luupd_replacecol(lu_, r, r, &k, spike_.data(), spikelist_.data(), nullptr, isz_,
+                         iwork_.data(), static_cast<int64_t>(marks_.size()), marks_.data(),
+                         static_cast<int64_t>(dwork_.size()), dwork_.data());
     for (int32_t t = 0; t < k; ++t) spike_[spikelist_[t]] = 0.0;
     std::fill(spike_.begin(), spike_.end(), 0.0);
     ++updates_;
@@ -1213,11 +1241,20 @@ void write_solution(const lpdata &lp, const engine &e, simplexsolt *sol)
   for (int32_t k = 0; k < m + n; ++k) {
     int32_t sk = ZLM_SK_BAS;
     switch (kind[k]) {
-      case kAtLower: sk = ZLM_SK_LOW; break;
-      case kAtUpper: sk = ZLM_SK_UPR; break;
-      case kAtZero: sk = ZLM_SK_SUPBAS; break;
-      case kFixed: sk = ZLM_SK_FIX; break;
-      default: break;
+      case kAtLower:
+        sk = ZLM_SK_LOW;
+        break;
+      case kAtUpper:
+        sk = ZLM_SK_UPR;
+        break;
+      case kAtZero:
+        sk = ZLM_SK_SUPBAS;
+        break;
+      case kFixed:
+        sk = ZLM_SK_FIX;
+        break;
+      default:
+        break;
     }
     const double dk = kind[k] == kBasic ? 0.0 : d[k];
     const double sl = std::max(dk, 0.0), su = std::max(-dk, 0.0);
@@ -1339,8 +1376,8 @@ void start_from_keys(const lpdata &lp, int32_t hotstart, const simplexsolt *sol,
 void finish(sysenvt *sys, simplexstatt *stat, const lpdata &lp, const std::vector<int32_t> &head,
             const std::vector<int8_t> &kind, int32_t maxiter, simplexsolt *sol);
 
-void run_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
-              const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+void run_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simplexprobt *prob,
+              int32_t hotstart, simplexsolt *sol)
 {
   lpdata lp;
   load(sys, prob, &lp);

@@ -62,8 +62,18 @@ Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
   std::vector<double> c(p.c);
   const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   for (double &v : c) v *= sgn;
-  simplexprobt prob{m, n, a, nullptr, c.data(), sgn * p.cfix, p.bkc.data(), p.blc.data(),
-                    p.buc.data(), p.bkx.data(), p.blx.data(), p.bux.data()};
+  simplexprobt prob{m,
+                    n,
+                    a,
+                    nullptr,
+                    c.data(),
+                    sgn * p.cfix,
+                    p.bkc.data(),
+                    p.blc.data(),
+                    p.buc.data(),
+                    p.bkx.data(),
+                    p.blx.data(),
+                    p.bux.data()};
   Outcome r;
   Solution &s = r.sol;
   s.xc.assign(m, 0.0);
@@ -77,9 +87,20 @@ Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
   r.skc = skc ? *skc : std::vector<int32_t>(m, 0);
   r.skx = skx ? *skx : std::vector<int32_t>(n, 0);
   r.basis.assign(m, 0);
-  simplexsolt sol{0, 0, r.skc.data(), r.skx.data(), s.xc.data(), s.xx.data(), s.y.data(),
-                  s.slc.data(), s.suc.data(), s.slx.data(), s.sux.data(), r.basis.data(),
-                  0.0, 0.0};
+  simplexsolt sol{0,
+                  0,
+                  r.skc.data(),
+                  r.skx.data(),
+                  s.xc.data(),
+                  s.xx.data(),
+                  s.y.data(),
+                  s.slc.data(),
+                  s.suc.data(),
+                  s.slx.data(),
+                  s.sux.data(),
+                  r.basis.data(),
+                  0.0,
+                  0.0};
   simplexparamt par;
   simplex_default_settings(&par);
   par.optimizer = optimizer;
@@ -196,10 +217,11 @@ TEST(DualSimplex, SolvesTheSmallCasesToTheirKnownAnswers)
       // No rows at all.
       {"no rows", make(2, {1, -1}, {}, {ZLM_BK_LO, ZLM_BK_RA}, {2, -1}, {kInfB, 4}), -2.0},
   };
-  for (const Case &c : cases) {
-    const Outcome r = solve(c.p);
-    expect_optimal(c.p, r, c.optimum, c.name);
-  }
+  for (const Case &c : cases)
+    for (int32_t variant : {2, 1}) {
+      const Outcome r = solve(c.p, nullptr, nullptr, variant);
+      expect_optimal(c.p, r, c.optimum, std::string(c.name) + (variant == 1 ? " primal" : " dual"));
+    }
   // The two-row case's vertex and duals.
   const Outcome r = solve(cases[0].p);
   EXPECT_NEAR(r.sol.xx[0], 1.6, 1e-12);
@@ -230,28 +252,30 @@ TEST(DualSimplex, CertifiesInfeasibleAndUnboundedProblems)
             {ZLM_BK_FR, ZLM_BK_FR}, {-kInfB, -kInfB}, {kInfB, kInfB}),
        4, 5},
       // Crossed bounds on a column.
-      {"crossed bounds",
-       make(1, {1}, {{{{0, 1}}, ZLM_BK_LO, 0, kInfB}}, {ZLM_BK_RA}, {2}, {1}), 4, 5},
+      {"crossed bounds", make(1, {1}, {{{{0, 1}}, ZLM_BK_LO, 0, kInfB}}, {ZLM_BK_RA}, {2}, {1}), 4,
+       5},
       // min -x1 with x1 - x2 <= 1, x >= 0: unbounded along (1, 1).
       {"unbounded",
-       make(2, {-1, 0}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInfB, 1}}, {ZLM_BK_LO, ZLM_BK_LO},
-            {0, 0}, {kInfB, kInfB}),
+       make(2, {-1, 0}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInfB, 1}}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0},
+            {kInfB, kInfB}),
        5, 6},
       // A free column with a cost and no entries.
       {"free empty column", make(1, {1}, {}, {ZLM_BK_FR}, {-kInfB}, {kInfB}), 5, 6},
   };
-  for (const Case &c : cases) {
-    const Outcome r = solve(c.p);
-    EXPECT_EQ(r.sol.prosta, c.prosta) << c.name;
-    ASSERT_EQ(r.sol.solsta, c.solsta) << c.name;
-    const zolmatest::Check k = zolmatest::check(c.p, r.sol, 0.0, 1e-9);
-    EXPECT_LE(k.pviol, 1e-9) << c.name;
-    EXPECT_LE(k.dviol, 1e-9) << c.name;
-    if (c.solsta == 5)
-      EXPECT_GT(k.dobj, 1e-9) << c.name;
-    else
-      EXPECT_LT(k.pobj, -1e-9) << c.name;
-  }
+  for (const Case &c : cases)
+    for (int32_t variant : {2, 1}) {
+      const std::string name = std::string(c.name) + (variant == 1 ? " primal" : " dual");
+      const Outcome r = solve(c.p, nullptr, nullptr, variant);
+      EXPECT_EQ(r.sol.prosta, c.prosta) << name;
+      ASSERT_EQ(r.sol.solsta, c.solsta) << name;
+      const zolmatest::Check k = zolmatest::check(c.p, r.sol, 0.0, 1e-9);
+      EXPECT_LE(k.pviol, 1e-9) << name;
+      EXPECT_LE(k.dviol, 1e-9) << name;
+      if (c.solsta == 5)
+        EXPECT_GT(k.dobj, 1e-9) << name;
+      else
+        EXPECT_LT(k.pobj, -1e-9) << name;
+    }
 }
 
 struct Instance {
@@ -282,14 +306,14 @@ TEST_P(Netlib, SolvesToTheReference)
 }
 
 const Instance kNetlib[] = {
-    {"afiro.mps.gz", -4.6475314286E+02},   {"adlittle.mps.gz", 2.2549496316E+05},
-    {"sc50a.mps.gz", -6.4575077059E+01},
-    {"e226.mps.gz", -11.6389290724},       {"25fv47.mps.gz", 5.5018458883E+03},
-    {"scfxm1.mps.gz", 1.8416759028E+04},   {"perold.mps.gz", -9.3807552782E+03},
-    {"degen3.mps.gz", -9.8729400000E+02},  {"stocfor2.mps.gz", -3.9024408538E+04},
-    {"qap8.mps.gz", 2.0350000000E+02},     {"80bau3b.mps.gz", 987224.1924},
-    {"greenbea.mps.gz", -72555248.13},     {"woodw.mps.gz", 1.3044763331E+00},
-    {"fit2p.mps.gz", 6.8464293232E+04},    {"pilot87.mps.gz", 301.7103473},
+    {"afiro.mps.gz", -4.6475314286E+02},    {"adlittle.mps.gz", 2.2549496316E+05},
+    {"sc50a.mps.gz", -6.4575077059E+01},    {"e226.mps.gz", -11.6389290724},
+    {"25fv47.mps.gz", 5.5018458883E+03},    {"scfxm1.mps.gz", 1.8416759028E+04},
+    {"perold.mps.gz", -9.3807552782E+03},   {"degen3.mps.gz", -9.8729400000E+02},
+    {"stocfor2.mps.gz", -3.9024408538E+04}, {"qap8.mps.gz", 2.0350000000E+02},
+    {"80bau3b.mps.gz", 987224.1924},        {"greenbea.mps.gz", -72555248.13},
+    {"woodw.mps.gz", 1.3044763331E+00},     {"fit2p.mps.gz", 6.8464293232E+04},
+    {"pilot87.mps.gz", 301.7103473},
 };
 
 INSTANTIATE_TEST_SUITE_P(Instances, Netlib,
