@@ -33,8 +33,10 @@ struct Outcome {
 
 // Solves from the slack basis, or from the basis of the given status keys.
 // The variant: 2 the dual simplex, 1 the primal simplex.
+// The optimizer runs in optenv when given.
 Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
-              const std::vector<int32_t> *skx = nullptr, int32_t optimizer = 2)
+              const std::vector<int32_t> *skx = nullptr, int32_t optimizer = 2,
+              sysenvt *optenv = nullptr)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(sys, nullptr);
@@ -106,7 +108,7 @@ Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
   par.optimizer = optimizer;
   simplexstatt stat;
   simplex_stat_init(sys, &stat);
-  simplex_optimize(sys, &par, &stat, &prob, skc ? 1 : 0, &sol);
+  simplex_optimize(optenv ? optenv : sys, &par, &stat, &prob, skc ? 1 : 0, &sol);
   s.prosta = sol.prosta;
   s.solsta = sol.solsta;
   r.trmcode = stat.trmcode;
@@ -276,6 +278,83 @@ TEST(DualSimplex, CertifiesInfeasibleAndUnboundedProblems)
       else
         EXPECT_LT(k.pobj, -1e-9) << name;
     }
+}
+
+TEST(DualSimplex, RefusedAllocationsEndInTheSpaceCodeAndLeakNothing)
+{
+  const Problem p =
+      make(2, {-1, -1},
+           {{{{0, 1}, {1, 2}}, ZLM_BK_UP, -kInfB, 4}, {{{0, 3}, {1, 1}}, ZLM_BK_UP, -kInfB, 6}},
+           {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB});
+  for (int32_t variant : {2, 1}) {
+    int32_t refused = 0;
+    bool solved = false;
+    for (int64_t limit = 0; limit < 400 && !solved; ++limit) {
+      sysenvt *tight = sysenv_create(1, 1, limit, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+      if (!tight) continue;
+      const Outcome r = solve(p, nullptr, nullptr, variant, tight);
+      if (r.sol.solsta == 1) {
+        solved = true;
+        expect_optimal(p, r, -2.8, "after refusals");
+      } else {
+        ++refused;
+        EXPECT_EQ(r.trmcode, 1) << limit;
+        EXPECT_EQ(r.sol.solsta, 0) << limit;
+      }
+      EXPECT_EQ(sysenv_destroy(&tight), 0) << limit;
+    }
+    EXPECT_TRUE(solved) << variant;
+    EXPECT_GT(refused, 0) << variant;
+  }
+}
+
+TEST(DualSimplex, StopsAtTheIterationLimitWithoutAnOptimalStatus)
+{
+  const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/e226.mps.gz");
+  for (int32_t variant : {2, 1}) {
+    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const int32_t m = p.numcon, n = p.numvar;
+    std::vector<std::vector<std::pair<int32_t, double>>> cols(n);
+    for (size_t t = 0; t < p.aval.size(); ++t) cols[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
+    std::vector<int64_t> begin, end;
+    std::vector<int32_t> index;
+    std::vector<double> value;
+    for (int32_t j = 0; j < n; ++j) {
+      begin.push_back(static_cast<int64_t>(index.size()));
+      for (const auto &[i, v] : cols[j]) {
+        index.push_back(i);
+        value.push_back(v);
+      }
+      end.push_back(static_cast<int64_t>(index.size()));
+    }
+    spmatt *a = spmat_createover(sys, nullptr, n, m, n, m, 0, static_cast<int64_t>(index.size()),
+                                 begin.data(), end.data(), index.data(), value.data());
+    simplexprobt prob{m,
+                      n,
+                      a,
+                      nullptr,
+                      p.c.data(),
+                      p.cfix,
+                      p.bkc.data(),
+                      p.blc.data(),
+                      p.buc.data(),
+                      p.bkx.data(),
+                      p.blx.data(),
+                      p.bux.data()};
+    simplexsolt sol{};
+    simplexparamt par;
+    simplex_default_settings(&par);
+    par.optimizer = variant;
+    par.maxiter[1] = par.maxiter[2] = 50;
+    simplexstatt stat;
+    simplex_stat_init(sys, &stat);
+    simplex_optimize(sys, &par, &stat, &prob, 0, &sol);
+    EXPECT_EQ(stat.trmcode, 2) << variant;
+    EXPECT_EQ(sol.solsta, 0) << variant;
+    EXPECT_EQ(sol.prosta, 0) << variant;
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
+  }
 }
 
 struct Instance {
