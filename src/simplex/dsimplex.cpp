@@ -267,6 +267,8 @@ class engine {
     w_.assign(std::max(m, 1), 1.0);
     y_.assign(std::max(m, 1), 0.0);
     rho_.assign(std::max(m, 1), 0.0);
+    unit_.assign(std::max(m, 1), 0.0);
+    rholist_.assign(std::max(m, 1) + 1, 0);
     col_.assign(std::max(m, 1), 0.0);
     tau_.assign(std::max(m, 1), 0.0);
     rhs_.assign(std::max(m, 1), 0.0);
@@ -903,11 +905,34 @@ class engine {
   // rho = B^-T e_r and alpha_j = rho' a_j over the nonbasic variables.
   void row(int32_t r)
   {
-    std::fill(rhs_.begin(), rhs_.end(), 0.0);
-    rhs_[r] = 1.0;
-    btran(rhs_.data(), rho_.data());
+    // rho by the sparse backward solve while the rows stay sparse (below a
+    // tenth of m on average), else by the dense one; the earlier rho is
+    // cleared first.
+    if (rhodense_) {
+      std::fill(rho_.begin(), rho_.end(), 0.0);
+    } else {
+      for (int32_t t = 0; t < rholen_; ++t) rho_[rholist_[t]] = 0.0;
+    }
+    rholen_ = 0;
+    if (rhodensity_ < 0.1) {
+      rhodense_ = false;
+      unit_[r] = 1.0;
+      lubslv_solvesparsenowork(lu_, unit_.data(), 1, &r, rho_.data(), &rholen_, rholist_.data(),
+                               marks_.data(), static_cast<int32_t>(isz_), iwork_.data(),
+                               static_cast<int32_t>(dwork_.size()), dwork_.data());
+      unit_[r] = 0.0;
+    } else {
+      rhodense_ = true;
+      std::fill(rhs_.begin(), rhs_.end(), 0.0);
+      rhs_[r] = 1.0;
+      btran(rhs_.data(), rho_.data());
+      for (int32_t i = 0; i < m_; ++i)
+        if (rho_[i] != 0.0) rholist_[rholen_++] = i;
+    }
+    rhodensity_ = 0.95 * rhodensity_ + 0.05 * rholen_ / std::max(m_, 1);
     touched_.clear();
-    for (int32_t i = 0; i < m_; ++i) {
+    for (int32_t t = 0; t < rholen_; ++t) {
+      const int32_t i = rholist_[t];
       const double v = rho_[i];
       if (std::fabs(v) < 1e-14) continue;
       if (kind_[i] != kBasic) touch(i, -v);
@@ -1145,6 +1170,11 @@ class engine {
   std::vector<int32_t> iwork_, marks_;
   std::vector<double> dwork_, spike_;
   std::vector<int32_t> spikelist_;
+  std::vector<double> unit_;  // the unit right-hand side of the row solve, zero between uses
+  std::vector<int32_t> rholist_;
+  int32_t rholen_ = 0;
+  bool rhodense_ = false;
+  double rhodensity_ = 0.0;  // running average of the density of rho
 };
 
 // How a solve ended.
