@@ -25,8 +25,17 @@
 // absorbed by cost shifts; both are removed at the end, and the few wrong
 // signs this leaves on the (primal feasible) basis are removed by primal
 // simplex iterations (largest wrong-signed reduced cost enters, Harris ratio
-// test); a primal direction that no bound stops is a ray of the problem. The whole run is made on a
-// scaled copy and finished on the problem as given, from the basis the scaled run found.
+// test); a primal direction that no bound stops is a ray of the problem.
+//
+// The primal simplex uses the same engine: phase one minimizes the sum of
+// the basic bound violations (its duals certify primal infeasibility), phase
+// two runs the primal iterations on the problem's costs.
+//
+// Either run is made on a scaled copy (geometric-mean factors rounded to
+// powers of two) and finished on the problem as given, from the basis the
+// scaled run found, with the tolerances 1e-9: the values returned are those
+// of the unscaled problem, refined once against their residuals. Memory
+// shortage (of the LU or of the working copies) ends a run with trmcode 1.
 #include "simplex/dsimplex.h"
 
 #include <algorithm>
