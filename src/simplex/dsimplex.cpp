@@ -277,6 +277,10 @@ class engine {
     y_.assign(std::max(m, 1), 0.0);
     rho_.assign(std::max(m, 1), 0.0);
     unit_.assign(std::max(m, 1), 0.0);
+    bvec_.assign(std::max(m, 1), 0.0);
+    acc_.assign(std::max(m, 1), 0.0);
+    blist_.assign(std::max(m, 1) + 1, 0);
+    collist_.assign(std::max(m, 1) + 1, 0);
     rholist_.assign(std::max(m, 1) + 1, 0);
     col_.assign(std::max(m, 1), 0.0);
     tau_.assign(std::max(m, 1), 0.0);
@@ -407,6 +411,47 @@ class engine {
   void btran(double *c, double *y)
   {
     if (m_ > 0) lubslv_solvedense(lu_, c, y);
+  }
+
+  // col = B^-1 a_q, by the sparse forward solve while the columns stay
+  // sparse (below a tenth of m on average), else by the dense one; col is
+  // valid in every position.
+  void column(int32_t q)
+  {
+    if (coldense_) {
+      std::fill(col_.begin(), col_.end(), 0.0);
+    } else {
+      for (int32_t t = 0; t < collen_; ++t) col_[collist_[t]] = 0.0;
+    }
+    collen_ = 0;
+    if (m_ == 0) return;
+    if (coldensity_ < 0.1) {
+      coldense_ = false;
+      int32_t blen = 0;
+      if (q < m_) {
+        bvec_[q] = -1.0;
+        blist_[blen++] = q;
+      } else {
+        for (int64_t e = lp_.cbeg[q - m_]; e < lp_.cend[q - m_]; ++e) {
+          bvec_[lp_.cidx[e]] = lp_.cval[e];
+          blist_[blen++] = lp_.cidx[e];
+        }
+      }
+      lufslv_solvesparsefull(lu_, bvec_.data(), &blen, blist_.data(), col_.data(), &collen_,
+                             collist_.data(), static_cast<int32_t>(isz_), iwork_.data(),
+                             static_cast<int32_t>(dwork_.size()), dwork_.data(),
+                             static_cast<int32_t>(marks_.size()), marks_.data(), acc_.data(),
+                             nullptr);
+      for (int32_t t = 0; t < blen; ++t) bvec_[blist_[t]] = 0.0;
+    } else {
+      coldense_ = true;
+      std::fill(rhs_.begin(), rhs_.end(), 0.0);
+      add_column(q, 1.0, rhs_.data());
+      ftran(rhs_.data(), col_.data());
+      for (int32_t i = 0; i < m_; ++i)
+        if (col_[i] != 0.0) collist_[collen_++] = i;
+    }
+    coldensity_ = 0.95 * coldensity_ + 0.05 * collen_ / m_;
   }
 
   // Basic values from the nonbasic ones.
@@ -616,9 +661,7 @@ class engine {
         return kPrimalInfeasible;
       }
       // The entering column.
-      std::fill(rhs_.begin(), rhs_.end(), 0.0);
-      add_column(q, 1.0, rhs_.data());
-      ftran(rhs_.data(), col_.data());
+      column(q);
       const double arow = alpha_[q], acol = col_[r];
       if (std::fabs(acol) < 1e-11 || std::fabs(arow - acol) > 1e-7 * (1.0 + std::fabs(acol))) {
         clear_row();
@@ -688,9 +731,7 @@ class engine {
         continue;
       }
       const double dir = d_[q] < 0.0 ? 1.0 : -1.0;
-      std::fill(rhs_.begin(), rhs_.end(), 0.0);
-      add_column(q, 1.0, rhs_.data());
-      ftran(rhs_.data(), col_.data());
+      column(q);
       double amax = 0.0;
       for (int32_t i = 0; i < m_; ++i) amax = std::max(amax, std::fabs(col_[i]));
       const double pivtol = std::max(1e-9, 1e-9 * amax);
@@ -787,9 +828,7 @@ class engine {
         continue;
       }
       const double dir = d_[q] < 0.0 ? 1.0 : -1.0;
-      std::fill(rhs_.begin(), rhs_.end(), 0.0);
-      add_column(q, 1.0, rhs_.data());
-      ftran(rhs_.data(), col_.data());
+      column(q);
       // Harris pass: the largest step that keeps every basic variable within
       // its bounds widened by the tolerance.
       double amax = 0.0;
@@ -1183,6 +1222,11 @@ class engine {
   std::vector<int32_t> rholist_;
   int32_t rholen_ = 0;
   bool rhodense_ = false;
+  std::vector<double> bvec_, acc_;  // sparse right-hand side and accumulator, zero between uses
+  std::vector<int32_t> blist_, collist_;
+  int32_t collen_ = 0;
+  bool coldense_ = false;
+  double coldensity_ = 0.0;  // running average of the density of the entering columns
   double rhodensity_ = 0.0;  // running average of the density of rho
 };
 
