@@ -979,6 +979,20 @@ class engine {
     }
     rhodensity_ = 0.95 * rhodensity_ + 0.05 * rholen_ / std::max(m_, 1);
     touched_.clear();
+    if (rholen_ > m_ / 4) {
+      // A dense rho: the pivot row by columns, a product per nonbasic column.
+      for (int32_t t = 0; t < rholen_; ++t) {
+        const int32_t i = rholist_[t];
+        if (kind_[i] != kBasic && rho_[i] != 0.0) touch(i, -rho_[i]);
+      }
+      for (int32_t j = 0; j < n_; ++j) {
+        if (kind_[m_ + j] == kBasic) continue;
+        double v = 0.0;
+        for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e) v += lp_.cval[e] * rho_[lp_.cidx[e]];
+        if (v != 0.0) touch(m_ + j, v);
+      }
+      return;
+    }
     for (int32_t t = 0; t < rholen_; ++t) {
       const int32_t i = rholist_[t];
       const double v = rho_[i];
