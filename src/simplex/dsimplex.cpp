@@ -281,6 +281,7 @@ class engine {
     acc_.assign(std::max(m, 1), 0.0);
     blist_.assign(std::max(m, 1) + 1, 0);
     collist_.assign(std::max(m, 1) + 1, 0);
+    taulist_.assign(std::max(m, 1) + 1, 0);
     rholist_.assign(std::max(m, 1) + 1, 0);
     col_.assign(std::max(m, 1), 0.0);
     tau_.assign(std::max(m, 1), 0.0);
@@ -452,6 +453,42 @@ class engine {
         if (col_[i] != 0.0) collist_[collen_++] = i;
     }
     coldensity_ = 0.95 * coldensity_ + 0.05 * collen_ / m_;
+  }
+
+  // tau = B^-1 rho for the weight update, sparse while rho and tau stay
+  // sparse; tau is valid in every position.
+  void tau_from_rho()
+  {
+    if (taudense_) {
+      std::fill(tau_.begin(), tau_.end(), 0.0);
+    } else {
+      for (int32_t t = 0; t < taulen_; ++t) tau_[taulist_[t]] = 0.0;
+    }
+    taulen_ = 0;
+    if (m_ == 0) return;
+    if (!rhodense_ && taudensity_ < 0.1) {
+      taudense_ = false;
+      int32_t blen = 0;
+      for (int32_t t = 0; t < rholen_; ++t) {
+        const int32_t i = rholist_[t];
+        if (rho_[i] == 0.0) continue;
+        bvec_[i] = rho_[i];
+        blist_[blen++] = i;
+      }
+      lufslv_solvesparsefull(lu_, bvec_.data(), &blen, blist_.data(), tau_.data(), &taulen_,
+                             taulist_.data(), static_cast<int32_t>(isz_), iwork_.data(),
+                             static_cast<int32_t>(dwork_.size()), dwork_.data(),
+                             static_cast<int32_t>(marks_.size()), marks_.data(), acc_.data(),
+                             nullptr);
+      for (int32_t t = 0; t < blen; ++t) bvec_[blist_[t]] = 0.0;
+    } else {
+      taudense_ = true;
+      for (int32_t i = 0; i < m_; ++i) rhs_[i] = rho_[i];
+      ftran(rhs_.data(), tau_.data());
+      for (int32_t i = 0; i < m_; ++i)
+        if (tau_[i] != 0.0) ++taulen_;
+    }
+    taudensity_ = 0.95 * taudensity_ + 0.05 * taulen_ / m_;
   }
 
   // Basic values from the nonbasic ones.
@@ -1116,6 +1153,7 @@ class engine {
         add_column(k, x_[k] - old, rhs_.data());
       }
       ftran(rhs_.data(), tau_.data());
+      taudense_ = true;
       for (int32_t i = 0; i < m_; ++i) x_[head_[i]] -= tau_[i];
       stat_->boundswaps[2] += static_cast<int32_t>(flips_.size());
     }
@@ -1130,11 +1168,8 @@ class engine {
 
     // Dual steepest-edge weights (Forrest-Goldfarb).
     double wr = 0.0;
-    for (int32_t i = 0; i < m_; ++i) {
-      wr += rho_[i] * rho_[i];
-      rhs_[i] = rho_[i];
-    }
-    ftran(rhs_.data(), tau_.data());
+    for (int32_t t = 0; t < rholen_; ++t) wr += rho_[rholist_[t]] * rho_[rholist_[t]];
+    tau_from_rho();
     for (int32_t i = 0; i < m_; ++i) {
       if (i == r || col_[i] == 0.0) continue;
       const double ratio = col_[i] / alpha_r;
@@ -1241,6 +1276,10 @@ class engine {
   int32_t collen_ = 0;
   bool coldense_ = false;
   double coldensity_ = 0.0;  // running average of the density of the entering columns
+  std::vector<int32_t> taulist_;
+  int32_t taulen_ = 0;
+  bool taudense_ = true;
+  double taudensity_ = 0.0;
   double rhodensity_ = 0.0;  // running average of the density of rho
 };
 
