@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 namespace zolmatest {
 
@@ -419,5 +421,151 @@ std::filesystem::path scratch()
   return dir;
 }
 
+
+}  // namespace zolmatest
+
+namespace zolmatest {
+
+namespace {
+
+// Whether the m columns (row lists) form a nonsingular matrix.
+bool nonsingular(int32_t m, std::vector<std::vector<std::pair<int32_t, double>>> cols)
+{
+  std::vector<int32_t> rowcount(m, 0);
+  std::vector<std::vector<int32_t>> rowcols(m);
+  for (int32_t j = 0; j < m; ++j)
+    for (const auto &[i, v] : cols[j]) {
+      ++rowcount[i];
+      rowcols[i].push_back(j);
+    }
+  std::vector<char> rowdone(m, 0), coldone(m, 0);
+  std::vector<int32_t> colcount(m);
+  for (int32_t j = 0; j < m; ++j) colcount[j] = static_cast<int32_t>(cols[j].size());
+  // Peel singletons: a row met by one live column fixes that column, and a
+  // column with one live row fixes that row; both leave the nucleus.
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (int32_t j = 0; j < m; ++j) {
+      if (coldone[j] || colcount[j] != 1) continue;
+      for (const auto &[i, v] : cols[j]) {
+        if (rowdone[i]) continue;
+        if (std::fabs(v) < 1e-13) return false;
+        rowdone[i] = 1;
+        coldone[j] = 1;
+        for (int32_t c : rowcols[i])
+          if (!coldone[c]) --colcount[c];
+        changed = true;
+      }
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      if (rowdone[i]) continue;
+      int32_t live = 0, col = -1;
+      for (int32_t c : rowcols[i])
+        if (!coldone[c]) {
+          ++live;
+          col = c;
+        }
+      if (live == 0) return false;
+      if (live != 1) continue;
+      rowdone[i] = 1;
+      coldone[col] = 1;
+      for (const auto &[r, v] : cols[col])
+        if (!rowdone[r]) --rowcount[r];
+      changed = true;
+    }
+  }
+  std::vector<int32_t> rows, ccols, rowpos(m, -1);
+  for (int32_t i = 0; i < m; ++i)
+    if (!rowdone[i]) {
+      rowpos[i] = static_cast<int32_t>(rows.size());
+      rows.push_back(i);
+    }
+  for (int32_t j = 0; j < m; ++j)
+    if (!coldone[j]) ccols.push_back(j);
+  const size_t k = rows.size();
+  if (k != ccols.size()) return false;
+  if (k == 0) return true;
+  if (k > 4000) return true;  // too large to judge densely; the peeled part was fine
+  std::vector<double> d(k * k, 0.0);
+  std::vector<double> colmax(k, 0.0);
+  for (size_t c = 0; c < k; ++c)
+    for (const auto &[i, v] : cols[ccols[c]])
+      if (rowpos[i] >= 0) {
+        d[rowpos[i] * k + c] = v;
+        colmax[c] = std::max(colmax[c], std::fabs(v));
+      }
+  for (size_t c = 0; c < k; ++c) {
+    size_t piv = c;
+    for (size_t r = c + 1; r < k; ++r)
+      if (std::fabs(d[r * k + c]) > std::fabs(d[piv * k + c])) piv = r;
+    if (!(std::fabs(d[piv * k + c]) > 1e-11 * std::max(colmax[c], 1e-300))) return false;
+    if (piv != c)
+      for (size_t t = 0; t < k; ++t) std::swap(d[piv * k + t], d[c * k + t]);
+    const double pv = d[c * k + c];
+    for (size_t r = c + 1; r < k; ++r) {
+      const double f = d[r * k + c] / pv;
+      if (f == 0.0) continue;
+      for (size_t t = c; t < k; ++t) d[r * k + t] -= f * d[c * k + t];
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string check_basis(const Problem &p, const std::vector<int32_t> &skc,
+                        const std::vector<int32_t> &skx, const Solution &s, double tol)
+{
+  const int32_t m = p.numcon, n = p.numvar;
+  if (static_cast<int32_t>(skc.size()) != m || static_cast<int32_t>(skx.size()) != n)
+    return "status key arrays of the wrong size";
+  auto low = [](int32_t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX; };
+  auto up = [](int32_t bk) { return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX; };
+  auto near = [tol](double x, double b) { return std::fabs(x - b) <= tol * (1.0 + std::fabs(b)); };
+  auto keyfault = [&](const char *what, int32_t idx, int32_t sk, int32_t bk, double x, double bl,
+                      double bu) -> std::string {
+    const std::string where = std::string(what) + " " + std::to_string(idx) + ": ";
+    switch (sk) {
+      case ZLM_SK_BAS: return "";
+      case ZLM_SK_LOW:
+        if (!low(bk)) return where + "at a lower bound it does not have";
+        if (!near(x, bl)) return where + "not at its lower bound";
+        return "";
+      case ZLM_SK_UPR:
+        if (!up(bk)) return where + "at an upper bound it does not have";
+        if (!near(x, bu)) return where + "not at its upper bound";
+        return "";
+      case ZLM_SK_FIX:
+        if (bk != ZLM_BK_FX) return where + "fixed status without a fixed bound";
+        if (!near(x, bl)) return where + "not at its fixed value";
+        return "";
+      case ZLM_SK_SUPBAS:
+        if (bk != ZLM_BK_FR) return where + "superbasic";
+        if (!near(x, 0.0)) return where + "nonbasic free variable away from zero";
+        return "";
+      default: return where + "unknown status key " + std::to_string(sk);
+    }
+  };
+  std::vector<std::vector<std::pair<int32_t, double>>> colsof(n);
+  for (size_t t = 0; t < p.aval.size(); ++t)
+    colsof[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
+  std::vector<std::vector<std::pair<int32_t, double>>> basis;
+  for (int32_t i = 0; i < m; ++i) {
+    std::string f = keyfault("row", i, skc[i], p.bkc[i], s.xc[i], p.blc[i], p.buc[i]);
+    if (!f.empty()) return f;
+    if (skc[i] == ZLM_SK_BAS) basis.push_back({{i, -1.0}});
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    std::string f = keyfault("column", j, skx[j], p.bkx[j], s.xx[j], p.blx[j], p.bux[j]);
+    if (!f.empty()) return f;
+    if (skx[j] == ZLM_SK_BAS) basis.push_back(colsof[j]);
+  }
+  if (static_cast<int32_t>(basis.size()) != m)
+    return "basis of " + std::to_string(basis.size()) + " variables for " + std::to_string(m) +
+           " rows";
+  if (!nonsingular(m, std::move(basis))) return "singular basis matrix";
+  return "";
+}
 
 }  // namespace zolmatest

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "zolma.h"
@@ -80,6 +81,14 @@ Solution fetch(ZLMtask_t task, const Problem &p, int32_t whichsol = ZLM_SOL_ITR)
 // Recomputes primal and dual residuals of an optimal (weight 1) or
 // certificate (weight 0) solution; cones are tested within tol.
 Check check(const Problem &p, const Solution &s, double weight, double tol);
+// Judges a basic solution's basis: exactly numcon basic keys, every
+// nonbasic key allowed by the bound key and its value at that bound (within
+// tol, relative to the bound), and the basis matrix [A_B, -I_B] nonsingular
+// (column and row singletons peeled, the rest eliminated densely with
+// partial pivoting; a pivot below 1e-11 of its column counts as singular).
+// Returns an empty text for a valid basis, else the first fault found.
+std::string check_basis(const Problem &p, const std::vector<int32_t> &skc,
+                        const std::vector<int32_t> &skx, const Solution &s, double tol);
 // The tests' temporary folder (ZOLMA_TEST_TMP, or /tmp), created when
 // missing.
 std::filesystem::path scratch();

@@ -1,0 +1,1717 @@
+// The classic dual simplex on the bounded form A xx - xc = 0 (the logical
+// of row k has the column -e_k). One engine runs the iterations of the dual
+// simplex on a working problem (bounds, costs) over a basis heading whose
+// matrix is held by the threshold LU with Forrest-Tomlin updates:
+//
+//   price     the leaving position r maximizes infeasibility^2 / w_r, with w
+//             the dual steepest-edge weights ||e_r' B^-1||^2;
+//   btran     rho = B^-T e_r, and the pivot row alpha_j = rho' a_j over the
+//             nonbasic variables through the row-wise copy of A;
+//   ratio     a bound-flipping ratio test over Harris-widened breakpoints: a
+//             boxed variable passed by the dual step moves to its other
+//             bound while the slope (the dual objective's rate) stays
+//             positive; no breakpoint with a positive slope is a ray of the
+//             dual, a certificate of primal infeasibility;
+//   update    reduced costs along the pivot row, the flips and the primal
+//             step into the basic values, the weights by the update of
+//             Forrest and Goldfarb, and the column replacement in the LU.
+//
+// A dual feasible start comes from the auxiliary problem in which every
+// variable is boxed (free ones in [-1, 1], one-sided ones in [0, 1] or
+// [-1, 0], two-sided ones fixed at 0): its optimal basis is dual feasible for
+// the problem exactly when its objective is zero, and otherwise its solution
+// is a ray showing the problem dual infeasible. Costs are perturbed in the
+// main phase against stalling; wrong-signed reduced costs met on the way are
+// absorbed by cost shifts; both are removed at the end, and the few wrong
+// signs this leaves on the (primal feasible) basis are removed by primal
+// simplex iterations (largest wrong-signed reduced cost enters, Harris ratio
+// test); a primal direction that no bound stops is a ray of the problem.
+//
+// The primal simplex uses the same engine: phase one minimizes the sum of
+// the basic bound violations (its duals certify primal infeasibility), phase
+// two runs the primal iterations on the problem's costs.
+//
+// Either run is made on a scaled copy (geometric-mean factors rounded to
+// powers of two) and finished on the problem as given, from the basis the
+// scaled run found, with the tolerances 1e-9: the values returned are those
+// of the unscaled problem, refined once against their residuals. Memory
+// shortage (of the LU or of the working copies) ends a run with trmcode 1.
+#include "simplex/dsimplex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "lu/lu.h"
+#include "simplex/bsimplex.h"
+#include "simplex/simplexparam.h"
+#include "simplex/simplexstat.h"
+#include "simplex/usimplex.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Nonbasic positions of a variable.
+enum : int8_t { kBasic = 0, kAtLower = 1, kAtUpper = 2, kAtZero = 3, kFixed = 4 };
+
+// Outcomes of a phase.
+enum phaseresult { kOptimal, kPrimalInfeasible, kIterLimit, kNumerical, kNoSpace };
+
+// The working copy of the problem: A by columns and by rows, and for each of
+// the m + n variables its bounds, cost and whether its key is FX.
+struct lpdata {
+  sysenvt *sys = nullptr;
+  int32_t m = 0, n = 0;
+  std::vector<int64_t> cbeg, cend, rbeg;
+  std::vector<int32_t> cidx, ridx;
+  std::vector<double> cval, rval;
+  std::vector<double> lo, up, cost;
+  std::vector<int8_t> fxkey;
+  double cfix = 0.0;
+  spmatt *a = nullptr;
+
+  lpdata() = default;
+  lpdata(const lpdata &) = delete;
+  lpdata &operator=(const lpdata &) = delete;
+  ~lpdata() { spmat_destroy(&a); }
+
+  // The column store laid over cbeg/cend/cidx/cval; false when short of memory.
+  bool lay()
+  {
+    spmat_destroy(&a);
+    if (cidx.empty()) {
+      cidx.push_back(0);
+      cval.push_back(0.0);
+    }
+    if (cbeg.empty()) {
+      cbeg.push_back(0);
+      cend.push_back(0);
+    }
+    a = spmat_createover(sys, nullptr, std::max(n, 1), std::max(m, 1), n, m, 0,
+                         static_cast<int64_t>(cidx.size()), cbeg.data(), cend.data(), cidx.data(),
+                         cval.data());
+    return a != nullptr;
+  }
+
+  void build_rows()
+  {
+    rbeg.assign(m + 1, 0);
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t e = cbeg[j]; e < cend[j]; ++e) ++rbeg[cidx[e] + 1];
+    for (int32_t i = 0; i < m; ++i) rbeg[i + 1] += rbeg[i];
+    ridx.assign(rbeg[m] + 1, 0);
+    rval.assign(rbeg[m] + 1, 0.0);
+    std::vector<int64_t> fill(rbeg.begin(), rbeg.end() - 1);
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t e = cbeg[j]; e < cend[j]; ++e) {
+        const int64_t p = fill[cidx[e]]++;
+        ridx[p] = j;
+        rval[p] = cval[e];
+      }
+  }
+};
+
+void bounds_from_key(int32_t bk, double bl, double bu, double *lo, double *up)
+{
+  switch (bk) {
+    case ZLM_BK_LO:
+      *lo = bl;
+      *up = kInf;
+      break;
+    case ZLM_BK_UP:
+      *lo = -kInf;
+      *up = bu;
+      break;
+    case ZLM_BK_FX:
+      *lo = bl;
+      *up = bl;
+      break;
+    case ZLM_BK_RA:
+      *lo = bl;
+      *up = bu;
+      break;
+    default:
+      *lo = -kInf;
+      *up = kInf;
+      break;
+  }
+}
+
+void load(sysenvt *sys, const simplexprobt *p, lpdata *lp)
+{
+  const int32_t m = p->numcon, n = p->numvar;
+  lp->sys = sys;
+  lp->m = m;
+  lp->n = n;
+  lp->cfix = p->cfix;
+  lp->cbeg.resize(n);
+  lp->cend.resize(n);
+  int64_t nz = 0;
+  for (int32_t j = 0; j < n; ++j) nz += p->a->end[j] - p->a->begin[j];
+  lp->cidx.reserve(nz + 1);
+  lp->cval.reserve(nz + 1);
+  for (int32_t j = 0; j < n; ++j) {
+    lp->cbeg[j] = static_cast<int64_t>(lp->cidx.size());
+    for (int64_t e = p->a->begin[j]; e < p->a->end[j]; ++e) {
+      if (p->a->value[e] == 0.0) continue;
+      lp->cidx.push_back(p->a->index[e]);
+      lp->cval.push_back(p->a->value[e]);
+    }
+    lp->cend[j] = static_cast<int64_t>(lp->cidx.size());
+  }
+  lp->lo.resize(m + n);
+  lp->up.resize(m + n);
+  lp->cost.assign(m + n, 0.0);
+  lp->fxkey.assign(m + n, 0);
+  for (int32_t i = 0; i < m; ++i) {
+    bounds_from_key(p->bkc[i], p->blc[i], p->buc[i], &lp->lo[i], &lp->up[i]);
+    lp->fxkey[i] = p->bkc[i] == ZLM_BK_FX;
+    if (p->cc) lp->cost[i] = p->cc[i];
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    bounds_from_key(p->bkx[j], p->blx[j], p->bux[j], &lp->lo[m + j], &lp->up[m + j]);
+    lp->fxkey[m + j] = p->bkx[j] == ZLM_BK_FX;
+    lp->cost[m + j] = p->c[j];
+  }
+  lp->build_rows();
+}
+
+// Scales a copy: entries r_i a_ij s_j, column costs and bounds by s_j
+// (costs times, bounds divided), row costs divided and row bounds times r_i.
+void scale_copy(const lpdata &src, const std::vector<double> &r, const std::vector<double> &s,
+                lpdata *dst)
+{
+  const int32_t m = src.m, n = src.n;
+  dst->sys = src.sys;
+  dst->m = m;
+  dst->n = n;
+  dst->cfix = src.cfix;
+  dst->cbeg = src.cbeg;
+  dst->cend = src.cend;
+  dst->cidx = src.cidx;
+  dst->cval = src.cval;
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t e = src.cbeg[j]; e < src.cend[j]; ++e) dst->cval[e] *= r[src.cidx[e]] * s[j];
+  dst->lo = src.lo;
+  dst->up = src.up;
+  dst->cost = src.cost;
+  dst->fxkey = src.fxkey;
+  for (int32_t i = 0; i < m; ++i) {
+    dst->lo[i] *= r[i];
+    dst->up[i] *= r[i];
+    dst->cost[i] /= r[i];
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    dst->lo[m + j] /= s[j];
+    dst->up[m + j] /= s[j];
+    dst->cost[m + j] *= s[j];
+  }
+  dst->build_rows();
+}
+
+// Geometric-mean scaling of rows and columns (a few alternating passes),
+// rounded to powers of two; the objective is scaled so that its largest
+// column cost is near one.
+void compute_scaling(const lpdata &lp, std::vector<double> *r, std::vector<double> *s)
+{
+  const int32_t m = lp.m, n = lp.n;
+  r->assign(m, 1.0);
+  s->assign(n, 1.0);
+  std::vector<double> rmin(m), rmax(m);
+  for (int pass = 0; pass < 6; ++pass) {
+    for (int32_t j = 0; j < n; ++j) {
+      double lo = kInf, hi = 0.0;
+      for (int64_t e = lp.cbeg[j]; e < lp.cend[j]; ++e) {
+        const double v = std::fabs(lp.cval[e]) * (*r)[lp.cidx[e]];
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+      if (hi > 0.0) (*s)[j] = 1.0 / std::sqrt(lo * hi);
+    }
+    std::fill(rmin.begin(), rmin.end(), kInf);
+    std::fill(rmax.begin(), rmax.end(), 0.0);
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t e = lp.cbeg[j]; e < lp.cend[j]; ++e) {
+        const double v = std::fabs(lp.cval[e]) * (*s)[j];
+        const int32_t i = lp.cidx[e];
+        rmin[i] = std::min(rmin[i], v);
+        rmax[i] = std::max(rmax[i], v);
+      }
+    for (int32_t i = 0; i < m; ++i)
+      if (rmax[i] > 0.0) (*r)[i] = 1.0 / std::sqrt(rmin[i] * rmax[i]);
+  }
+  auto round2 = [](double v) { return std::exp2(std::round(std::log2(v))); };
+  for (double &v : *r) v = round2(v);
+  for (double &v : *s) v = round2(v);
+}
+
+class engine {
+ public:
+  engine(sysenvt *sys, const lpdata &lp, simplexstatt *stat, int32_t maxiter, double tolp,
+         double told)
+      : sys_(sys),
+        lp_(lp),
+        stat_(stat),
+        m_(lp.m),
+        n_(lp.n),
+        maxiter_(maxiter),
+        tolp_(tolp),
+        told_(told)
+  {
+    const int32_t m = m_, nv = m_ + n_;
+    lo_ = lp.lo;
+    up_ = lp.up;
+    cost_ = lp.cost;
+    x_.assign(nv, 0.0);
+    d_.assign(nv, 0.0);
+    kind_.assign(nv, kAtLower);
+    pos_.assign(nv, -1);
+    head_.assign(std::max(m, 1), 0);
+    w_.assign(std::max(m, 1), 1.0);
+    y_.assign(std::max(m, 1), 0.0);
+    rho_.assign(std::max(m, 1), 0.0);
+    unit_.assign(std::max(m, 1), 0.0);
+    bvec_.assign(std::max(m, 1), 0.0);
+    acc_.assign(std::max(m, 1), 0.0);
+    blist_.assign(std::max(m, 1) + 1, 0);
+    collist_.assign(std::max(m, 1) + 1, 0);
+    taulist_.assign(std::max(m, 1) + 1, 0);
+    rholist_.assign(std::max(m, 1) + 1, 0);
+    col_.assign(std::max(m, 1), 0.0);
+    tau_.assign(std::max(m, 1), 0.0);
+    rhs_.assign(std::max(m, 1), 0.0);
+    alpha_.assign(std::max(nv, 1), 0.0);
+    mark_.assign(std::max(nv, 1), 0);
+    touched_.reserve(nv);
+    isz_ = 8 * static_cast<int64_t>(m) + 16;
+    iwork_.assign(isz_, 0);
+    marks_.assign(3 * static_cast<int64_t>(m) + 16, 0);
+    dwork_.assign(4 * static_cast<int64_t>(m) + 16, 0.0);
+    spike_.assign(std::max(m, 1), 0.0);
+    spikelist_.assign(std::max(m, 1) + 1, 0);
+  }
+  ~engine() { ludat_free(&lu_); }
+  engine(const engine &) = delete;
+  engine &operator=(const engine &) = delete;
+
+  bool create_lu() { return ludat_create(sys_, std::max(m_, 1), std::max(m_, 1), &lu_) == 0; }
+
+  void slack_basis()
+  {
+    for (int32_t i = 0; i < m_; ++i) {
+      head_[i] = i;
+      pos_[i] = i;
+      kind_[i] = kBasic;
+    }
+    for (int32_t k = m_; k < m_ + n_; ++k) {
+      pos_[k] = -1;
+      kind_[k] = kAtLower;
+      place_by_bounds(k, 0.0);
+    }
+    std::fill(w_.begin(), w_.end(), 1.0);
+  }
+
+  // Takes a heading and the nonbasic positions of another engine's run.
+  void take_basis(const std::vector<int32_t> &head, const std::vector<int8_t> &kind)
+  {
+    for (int32_t k = 0; k < m_ + n_; ++k) {
+      pos_[k] = -1;
+      kind_[k] = kind[k];
+    }
+    for (int32_t i = 0; i < m_; ++i) {
+      head_[i] = head[i];
+      pos_[head[i]] = i;
+      kind_[head[i]] = kBasic;
+    }
+    for (int32_t k = 0; k < m_ + n_; ++k)
+      if (kind_[k] != kBasic) set_nonbasic(k, kind_[k]);
+    std::fill(w_.begin(), w_.end(), 1.0);
+  }
+
+  // Places nonbasic k at a bound: with both bounds by the sign of its
+  // reduced cost d (at the lower one for d >= 0).
+  void place_by_bounds(int32_t k, double d)
+  {
+    const bool hl = lo_[k] > -kInf, hu = up_[k] < kInf;
+    if (hl && hu && lo_[k] == up_[k])
+      set_nonbasic(k, lp_.fxkey[k] ? kFixed : kAtLower);
+    else if (hl && hu)
+      set_nonbasic(k, d >= 0.0 ? kAtLower : kAtUpper);
+    else if (hl)
+      set_nonbasic(k, kAtLower);
+    else if (hu)
+      set_nonbasic(k, kAtUpper);
+    else
+      set_nonbasic(k, kAtZero);
+  }
+
+  void set_nonbasic(int32_t k, int8_t kind)
+  {
+    const bool hl = lo_[k] > -kInf, hu = up_[k] < kInf;
+    if (kind == kFixed && !(hl && hu)) kind = kAtLower;
+    if (kind == kAtLower && !hl) kind = hu ? kAtUpper : kAtZero;
+    if (kind == kAtUpper && !hu) kind = hl ? kAtLower : kAtZero;
+    if (kind == kAtZero && (hl || hu)) kind = hl ? kAtLower : kAtUpper;
+    kind_[k] = kind;
+    x_[k] = kind == kAtUpper ? up_[k] : (kind == kAtZero ? 0.0 : lo_[k]);
+  }
+
+  // Factors the heading; positions without a pivot get the logicals of the
+  // unpivoted rows and their variables become nonbasic. False when the
+  // factorization could not be made.
+  bool refactor()
+  {
+    const int32_t m = m_;
+    updates_ = 0;
+    if (m == 0) return true;
+    ludat_invalidate(lu_);
+    int32_t code = simplex_lufactor(sys_, m, n_, lp_.a, head_.data(), lu_, 0, nullptr, 0, nullptr);
+    ++stat_->refactors[2];
+    if (code == BSIMPLEX_SINGULAR) {
+      std::vector<int32_t> colmap(m);
+      for (;;) {
+        code = lufac_fillsingular(lu_, -1.0, colmap.data());
+        if (code != LU_RES_STORAGE) break;
+        if (ludat_resize(__FILE__, __LINE__, lu_, ludat_getcapacity(lu_) + 3 * m) != 0)
+          return false;
+        code = simplex_lufactor(sys_, m, n_, lp_.a, head_.data(), lu_, 0, nullptr, 0, nullptr);
+        if (code != BSIMPLEX_SINGULAR) break;
+      }
+      if (code != 0) return false;
+      for (int32_t i = 0; i < m; ++i) {
+        const int32_t row = colmap[i];
+        if (row == m) continue;
+        const int32_t k = head_[i];
+        pos_[k] = -1;
+        place_by_bounds(k, d_[k]);
+        if (lo_[k] > -kInf && up_[k] < kInf &&
+            std::fabs(x_[k] - up_[k]) < std::fabs(x_[k] - lo_[k]))
+          set_nonbasic(k, kAtUpper);
+        head_[i] = row;
+        pos_[row] = i;
+        kind_[row] = kBasic;
+        w_[i] = 1.0;
+      }
+      return true;
+    }
+    return code == 0;
+  }
+
+  // B x = b, b by row (consumed), x by position.
+  void ftran(double *b, double *x)
+  {
+    if (m_ > 0) lufslv_solvedense(lu_, b, x);
+  }
+  // B' y = c, c by position (consumed), y by row.
+  void btran(double *c, double *y)
+  {
+    if (m_ > 0) lubslv_solvedense(lu_, c, y);
+  }
+
+  // col = B^-1 a_q, by the sparse forward solve while the columns stay
+  // sparse (below a tenth of m on average), else by the dense one; col is
+  // valid in every position.
+  void column(int32_t q)
+  {
+    if (coldense_) {
+      std::fill(col_.begin(), col_.end(), 0.0);
+    } else {
+      for (int32_t t = 0; t < collen_; ++t) col_[collist_[t]] = 0.0;
+    }
+    collen_ = 0;
+    if (m_ == 0) return;
+    if (coldensity_ < 0.1) {
+      coldense_ = false;
+      int32_t blen = 0;
+      if (q < m_) {
+        bvec_[q] = -1.0;
+        blist_[blen++] = q;
+      } else {
+        for (int64_t e = lp_.cbeg[q - m_]; e < lp_.cend[q - m_]; ++e) {
+          bvec_[lp_.cidx[e]] = lp_.cval[e];
+          blist_[blen++] = lp_.cidx[e];
+        }
+      }
+      lufslv_solvesparsefull(lu_, bvec_.data(), &blen, blist_.data(), col_.data(), &collen_,
+                             collist_.data(), static_cast<int32_t>(isz_), iwork_.data(),
+                             static_cast<int32_t>(dwork_.size()), dwork_.data(),
+                             static_cast<int32_t>(marks_.size()), marks_.data(), acc_.data(),
+                             nullptr);
+      for (int32_t t = 0; t < blen; ++t) bvec_[blist_[t]] = 0.0;
+    } else {
+      coldense_ = true;
+      std::fill(rhs_.begin(), rhs_.end(), 0.0);
+      add_column(q, 1.0, rhs_.data());
+      ftran(rhs_.data(), col_.data());
+      for (int32_t i = 0; i < m_; ++i)
+        if (col_[i] != 0.0) collist_[collen_++] = i;
+    }
+    coldensity_ = 0.95 * coldensity_ + 0.05 * collen_ / m_;
+  }
+
+  // tau = B^-1 rho for the weight update, sparse while rho and tau stay
+  // sparse; tau is valid in every position.
+  void tau_from_rho()
+  {
+    if (taudense_) {
+      std::fill(tau_.begin(), tau_.end(), 0.0);
+    } else {
+      for (int32_t t = 0; t < taulen_; ++t) tau_[taulist_[t]] = 0.0;
+    }
+    taulen_ = 0;
+    if (m_ == 0) return;
+    if (!rhodense_ && taudensity_ < 0.1) {
+      taudense_ = false;
+      int32_t blen = 0;
+      for (int32_t t = 0; t < rholen_; ++t) {
+        const int32_t i = rholist_[t];
+        if (rho_[i] == 0.0) continue;
+        bvec_[i] = rho_[i];
+        blist_[blen++] = i;
+      }
+      lufslv_solvesparsefull(lu_, bvec_.data(), &blen, blist_.data(), tau_.data(), &taulen_,
+                             taulist_.data(), static_cast<int32_t>(isz_), iwork_.data(),
+                             static_cast<int32_t>(dwork_.size()), dwork_.data(),
+                             static_cast<int32_t>(marks_.size()), marks_.data(), acc_.data(),
+                             nullptr);
+      for (int32_t t = 0; t < blen; ++t) bvec_[blist_[t]] = 0.0;
+    } else {
+      taudense_ = true;
+      for (int32_t i = 0; i < m_; ++i) rhs_[i] = rho_[i];
+      ftran(rhs_.data(), tau_.data());
+      for (int32_t i = 0; i < m_; ++i)
+        if (tau_[i] != 0.0) ++taulen_;
+    }
+    taudensity_ = 0.95 * taudensity_ + 0.05 * taulen_ / m_;
+  }
+
+  // Basic values from the nonbasic ones.
+  void compute_xb()
+  {
+    if (m_ == 0) return;
+    std::fill(rhs_.begin(), rhs_.end(), 0.0);
+    for (int32_t k = 0; k < m_ + n_; ++k) {
+      if (kind_[k] == kBasic || x_[k] == 0.0) continue;
+      add_column(k, -x_[k], rhs_.data());
+    }
+    ftran(rhs_.data(), col_.data());
+    for (int32_t i = 0; i < m_; ++i) x_[head_[i]] = col_[i];
+    // One step of refinement against the residual of A xx - xc = 0.
+    std::fill(rhs_.begin(), rhs_.end(), 0.0);
+    for (int32_t k = 0; k < m_ + n_; ++k)
+      if (x_[k] != 0.0) add_column(k, -x_[k], rhs_.data());
+    ftran(rhs_.data(), col_.data());
+    for (int32_t i = 0; i < m_; ++i) x_[head_[i]] += col_[i];
+  }
+
+  // rhs += t * a_k.
+  void add_column(int32_t k, double t, double *rhs) const
+  {
+    if (k < m_) {
+      rhs[k] -= t;
+      return;
+    }
+    const int32_t j = k - m_;
+    for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e) rhs[lp_.cidx[e]] += t * lp_.cval[e];
+  }
+
+  // y from the basic costs, then every reduced cost.
+  void compute_duals()
+  {
+    if (m_ > 0) {
+      for (int32_t i = 0; i < m_; ++i) rhs_[i] = cost_[head_[i]];
+      btran(rhs_.data(), y_.data());
+      // One step of refinement against the residual of B'y = c_B.
+      for (int32_t i = 0; i < m_; ++i) {
+        const int32_t k = head_[i];
+        double v = cost_[k];
+        if (k < m_) {
+          v += y_[k];
+        } else {
+          for (int64_t e = lp_.cbeg[k - m_]; e < lp_.cend[k - m_]; ++e)
+            v -= lp_.cval[e] * y_[lp_.cidx[e]];
+        }
+        rhs_[i] = v;
+      }
+      btran(rhs_.data(), tau_.data());
+      for (int32_t i = 0; i < m_; ++i) y_[i] += tau_[i];
+    }
+    for (int32_t i = 0; i < m_; ++i) d_[i] = cost_[i] + y_[i];
+    for (int32_t j = 0; j < n_; ++j) {
+      double v = cost_[m_ + j];
+      for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e) v -= lp_.cval[e] * y_[lp_.cidx[e]];
+      d_[m_ + j] = v;
+    }
+    for (int32_t i = 0; i < m_; ++i) d_[head_[i]] = 0.0;
+  }
+
+  // The amount by which nonbasic k's reduced cost has the wrong sign.
+  double dual_infeasibility(int32_t k) const
+  {
+    switch (kind_[k]) {
+      case kAtLower:
+        return std::max(0.0, -d_[k]);
+      case kAtUpper:
+        return std::max(0.0, d_[k]);
+      case kAtZero:
+        return std::fabs(d_[k]);
+      default:
+        return 0.0;
+    }
+  }
+
+  bool boxed(int32_t k) const { return lo_[k] > -kInf && up_[k] < kInf; }
+
+  // Moves wrong-signed boxed variables to their other bound and, with
+  // shift, removes the other wrong signs by cost shifts. Returns the number
+  // of wrong signs beyond the tolerance that remain (shift false) and
+  // whether a bound moved.
+  int32_t repair_duals(bool shift, bool *moved, double threshold = -1.0)
+  {
+    int32_t left = 0;
+    *moved = false;
+    if (threshold < 0.0) threshold = told_;
+    for (int32_t k = 0; k < m_ + n_; ++k) {
+      if (kind_[k] == kBasic || kind_[k] == kFixed) continue;
+      const double inf = dual_infeasibility(k);
+      if (inf <= threshold) continue;
+      if (boxed(k)) {
+        set_nonbasic(k, d_[k] >= 0.0 ? kAtLower : kAtUpper);
+        *moved = true;
+      } else if (shift) {
+        cost_[k] -= d_[k];
+        d_[k] = 0.0;
+        shifted_ = true;
+      } else {
+        ++left;
+      }
+    }
+    return left;
+  }
+
+  // Perturbs the costs of the nonbasic variables that can move, in the
+  // direction of dual feasibility.
+  void perturb()
+  {
+    double cmax = 0.0;
+    for (int32_t k = 0; k < m_ + n_; ++k) cmax = std::max(cmax, std::fabs(lp_.cost[k]));
+    const double base = 5e-7 * std::max(1.0, std::min(cmax, 1e3));
+    for (int32_t k = 0; k < m_ + n_; ++k) {
+      if (kind_[k] == kBasic || kind_[k] == kFixed || kind_[k] == kAtZero) continue;
+      if (lo_[k] == up_[k]) continue;
+      const double delta = (base + 1e-6 * std::fabs(lp_.cost[k])) * (1.0 + simplex_random(&seed_));
+      const double dir = kind_[k] == kAtLower ? 1.0 : -1.0;
+      cost_[k] += dir * delta;
+      d_[k] += dir * delta;
+    }
+    shifted_ = true;
+  }
+
+  // Back to the problem's costs; reduced costs recomputed.
+  void restore_costs()
+  {
+    cost_ = lp_.cost;
+    shifted_ = false;
+    compute_duals();
+  }
+
+  // The auxiliary problem of the dual phase one: every variable boxed.
+  void use_aux_bounds()
+  {
+    for (int32_t k = 0; k < m_ + n_; ++k) {
+      const bool hl = lp_.lo[k] > -kInf, hu = lp_.up[k] < kInf;
+      lo_[k] = hl ? 0.0 : -1.0;
+      up_[k] = hu ? 0.0 : 1.0;
+      if (hl && !hu) up_[k] = 1.0;
+      if (hu && !hl) lo_[k] = -1.0;
+    }
+  }
+
+  void use_problem_bounds()
+  {
+    lo_ = lp_.lo;
+    up_ = lp_.up;
+  }
+
+  // Nonbasic values placed again by the current bounds and reduced costs.
+  void place_all()
+  {
+    for (int32_t k = 0; k < m_ + n_; ++k)
+      if (kind_[k] != kBasic) place_by_bounds(k, d_[k]);
+  }
+
+  double nonbasic_objective() const
+  {
+    double v = 0.0;
+    for (int32_t k = 0; k < m_ + n_; ++k)
+      if (kind_[k] != kBasic) v += d_[k] * x_[k];
+    return v;
+  }
+
+  double primal_infeasibility(int32_t k) const
+  {
+    if (x_[k] < lo_[k] - tolp_) return lo_[k] - x_[k];
+    if (x_[k] > up_[k] + tolp_) return x_[k] - up_[k];
+    return 0.0;
+  }
+
+  // The dual simplex iterations on the current bounds and costs from a
+  // dual feasible basis (up to the tolerance).
+  phaseresult run()
+  {
+    int32_t badevents = 0;
+    bool fresh = true;  // values were recomputed since the last basis change
+    for (;;) {
+      if (stat_->iter[2] >= maxiter_) return kIterLimit;
+      if (updates_ >= 100 || needrefactor_) {
+        if (!refresh()) return kNoSpace;
+        fresh = true;
+      }
+      const int32_t r = price();
+      if (r < 0) {
+        if (fresh || updates_ == 0) return kOptimal;
+        if (!refresh()) return kNoSpace;
+        fresh = true;
+        continue;
+      }
+      const int32_t p = head_[r];
+      const double s = x_[p] < lo_[p] ? 1.0 : -1.0;
+      const double delta0 = s > 0 ? lo_[p] - x_[p] : x_[p] - up_[p];
+      row(r);
+      int32_t q = -1;
+      flips_.clear();
+      ratio(s, delta0, &q);
+      if (q < 0) {
+        clear_row();
+        if (!fresh && updates_ > 0) {
+          if (!refresh()) return kNoSpace;
+          fresh = true;
+          continue;
+        }
+        raysign_ = s;
+        return kPrimalInfeasible;
+      }
+      // The entering column.
+      column(q);
+      const double arow = alpha_[q], acol = col_[r];
+      if (std::fabs(acol) < 1e-11 || std::fabs(arow - acol) > 1e-7 * (1.0 + std::fabs(acol))) {
+        clear_row();
+        ++stat_->badevents[2];
+        if (++badevents > 200) return kNumerical;
+        if (updates_ == 0) {
+          // Even a fresh factorization disagrees: leave the row out this time.
+          w_[r] *= 1e6;
+        }
+        if (!refresh()) return kNoSpace;
+        fresh = true;
+        continue;
+      }
+      step(r, p, q, s);
+      fresh = false;
+      ++stat_->iter[2];
+    }
+  }
+
+  // Primal phase one: minimizes the sum of the bound violations of the
+  // basic variables (cost -1 below the lower bound, +1 above the upper one,
+  // recomputed every iteration) by primal simplex iterations; a violated
+  // variable blocks where it becomes feasible. kOptimal: the basis is
+  // primal feasible; kPrimalInfeasible: the sum cannot be reduced, and y
+  // holds the duals of the violation costs (a certificate of primal
+  // infeasibility).
+  phaseresult run_primal_phase1()
+  {
+    int32_t badevents = 0;
+    std::vector<double> pcost(m_ + n_, 0.0);
+    for (;;) {
+      if (stat_->iter[2] >= maxiter_) return kIterLimit;
+      if (updates_ >= 100 || needrefactor_) {
+        needrefactor_ = false;
+        if (!refactor()) return kNoSpace;
+        compute_xb();
+      }
+      bool infeasible = false;
+      for (int32_t i = 0; i < m_; ++i) {
+        const int32_t b = head_[i];
+        const double c = x_[b] < lo_[b] - tolp_ ? -1.0 : (x_[b] > up_[b] + tolp_ ? 1.0 : 0.0);
+        infeasible = infeasible || c != 0.0;
+        rhs_[i] = c;
+      }
+      if (!infeasible) return kOptimal;
+      btran(rhs_.data(), y_.data());
+      for (int32_t i = 0; i < m_; ++i) d_[i] = y_[i];
+      for (int32_t j = 0; j < n_; ++j) {
+        double v = 0.0;
+        for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e) v -= lp_.cval[e] * y_[lp_.cidx[e]];
+        d_[m_ + j] = v;
+      }
+      for (int32_t i = 0; i < m_; ++i) d_[head_[i]] = 0.0;
+      int32_t q = -1;
+      double best = told_;
+      for (int32_t k = 0; k < m_ + n_; ++k) {
+        if (kind_[k] == kBasic || kind_[k] == kFixed) continue;
+        const double inf = dual_infeasibility(k);
+        if (inf > best) {
+          best = inf;
+          q = k;
+        }
+      }
+      if (q < 0) {
+        if (updates_ == 0) return kPrimalInfeasible;
+        needrefactor_ = true;
+        continue;
+      }
+      const double dir = d_[q] < 0.0 ? 1.0 : -1.0;
+      column(q);
+      double amax = 0.0;
+      for (int32_t i = 0; i < m_; ++i) amax = std::max(amax, std::fabs(col_[i]));
+      const double pivtol = std::max(1e-9, 1e-9 * amax);
+      // The room of basic position i along the move, or infinity.
+      auto room = [&](int32_t i, double rate) {
+        const int32_t b = head_[i];
+        if (x_[b] < lo_[b] - tolp_) return rate > 0.0 ? lo_[b] - x_[b] : kInf;
+        if (x_[b] > up_[b] + tolp_) return rate < 0.0 ? x_[b] - up_[b] : kInf;
+        return rate < 0.0 ? std::max(x_[b] - lo_[b], 0.0) : std::max(up_[b] - x_[b], 0.0);
+      };
+      const double flip = boxed(q) ? up_[q] - lo_[q] : kInf;
+      double thmax = flip;
+      for (int32_t i = 0; i < m_; ++i) {
+        const double rate = -dir * col_[i];
+        if (std::fabs(rate) <= pivtol) continue;
+        const double rm = room(i, rate);
+        if (rm < kInf) thmax = std::min(thmax, (rm + tolp_) / std::fabs(rate));
+      }
+      if (thmax >= kInf) {
+        ++stat_->badevents[2];
+        if (++badevents > 200) return kNumerical;
+        needrefactor_ = true;
+        continue;
+      }
+      int32_t r = -1;
+      double bestpiv = 0.0;
+      for (int32_t i = 0; i < m_; ++i) {
+        const double rate = -dir * col_[i];
+        if (std::fabs(rate) <= pivtol) continue;
+        const double rm = room(i, rate);
+        if (rm < kInf && rm / std::fabs(rate) <= thmax && std::fabs(rate) > bestpiv) {
+          bestpiv = std::fabs(rate);
+          r = i;
+        }
+      }
+      if (r < 0 || flip <= thmax) {
+        for (int32_t i = 0; i < m_; ++i) x_[head_[i]] -= dir * flip * col_[i];
+        set_nonbasic(q, dir > 0 ? kAtUpper : kAtLower);
+        ++stat_->boundswaps[2];
+        ++stat_->iter[2];
+        continue;
+      }
+      const int32_t p = head_[r];
+      const double rate = -dir * col_[r];
+      const double theta = room(r, rate) / std::fabs(rate);
+      const double target = rate < 0.0 ? lo_[p] : up_[p];
+      const bool tolower =
+          x_[p] < lo_[p] - tolp_ ? true : (x_[p] > up_[p] + tolp_ ? false : rate < 0.0);
+      for (int32_t i = 0; i < m_; ++i)
+        if (col_[i] != 0.0) x_[head_[i]] -= dir * theta * col_[i];
+      x_[q] += dir * theta;
+      head_[r] = q;
+      pos_[q] = r;
+      kind_[q] = kBasic;
+      pos_[p] = -1;
+      set_nonbasic(p, tolower ? kAtLower : kAtUpper);
+      if (lo_[p] == up_[p] && lp_.fxkey[p]) kind_[p] = kFixed;
+      (void)target;
+      w_[r] = 1.0;
+      update_lu(r, q);
+      ++stat_->iter[2];
+    }
+  }
+
+  // Primal simplex iterations from a primal feasible basis on the current
+  // costs: the entering variable has the largest wrong-signed reduced cost,
+  // the leaving one comes from a Harris ratio test (or the entering variable
+  // moves to its other bound). kPrimalInfeasible here means that no bound
+  // stops the move: the direction is a ray of the primal, kept in ray_.
+  phaseresult run_primal()
+  {
+    int32_t badevents = 0;
+    bool fresh = true;
+    for (;;) {
+      if (stat_->iter[2] >= maxiter_) return kIterLimit;
+      if (updates_ >= 100 || needrefactor_) {
+        if (!refresh_primal()) return kNoSpace;
+        fresh = true;
+      }
+      int32_t q = -1;
+      double best = told_;
+      for (int32_t k = 0; k < m_ + n_; ++k) {
+        if (kind_[k] == kBasic || kind_[k] == kFixed) continue;
+        const double inf = dual_infeasibility(k);
+        if (inf > best) {
+          best = inf;
+          q = k;
+        }
+      }
+      if (q < 0) {
+        if (fresh) return kOptimal;
+        if (!refresh_primal()) return kNoSpace;
+        fresh = true;
+        continue;
+      }
+      const double dir = d_[q] < 0.0 ? 1.0 : -1.0;
+      column(q);
+      // Harris pass: the largest step that keeps every basic variable within
+      // its bounds widened by the tolerance.
+      double amax = 0.0;
+      for (int32_t i = 0; i < m_; ++i) amax = std::max(amax, std::fabs(col_[i]));
+      const double pivtol = std::max(1e-9, 1e-9 * amax);
+      double thmax = boxed(q) ? up_[q] - lo_[q] : kInf;
+      for (int32_t i = 0; i < m_; ++i) {
+        const double rate = -dir * col_[i];
+        if (std::fabs(rate) <= pivtol) continue;
+        const int32_t b = head_[i];
+        const double room = rate < 0.0 ? x_[b] - lo_[b] : up_[b] - x_[b];
+        if (room >= kInf) continue;
+        thmax = std::min(thmax, (std::max(room, 0.0) + tolp_) / std::fabs(rate));
+      }
+      if (thmax >= kInf) {
+        ray_.assign(m_ + n_, 0.0);
+        for (int32_t i = 0; i < m_; ++i) ray_[head_[i]] = -dir * col_[i];
+        ray_[q] = dir;
+        return kPrimalInfeasible;
+      }
+      int32_t r = -1;
+      double bestpiv = 0.0;
+      for (int32_t i = 0; i < m_; ++i) {
+        const double rate = -dir * col_[i];
+        if (std::fabs(rate) <= pivtol) continue;
+        const int32_t b = head_[i];
+        const double room = rate < 0.0 ? x_[b] - lo_[b] : up_[b] - x_[b];
+        if (room >= kInf) continue;
+        if (std::max(room, 0.0) / std::fabs(rate) <= thmax && std::fabs(rate) > bestpiv) {
+          bestpiv = std::fabs(rate);
+          r = i;
+        }
+      }
+      const double flip = boxed(q) ? up_[q] - lo_[q] : kInf;
+      if (r < 0 || flip <= thmax) {
+        // The entering variable reaches its other bound first.
+        for (int32_t i = 0; i < m_; ++i) x_[head_[i]] -= dir * flip * col_[i];
+        set_nonbasic(q, dir > 0 ? kAtUpper : kAtLower);
+        ++stat_->boundswaps[2];
+        ++stat_->iter[2];
+        fresh = false;
+        continue;
+      }
+      const int32_t p = head_[r];
+      const double rate = -dir * col_[r];
+      const double room = rate < 0.0 ? x_[p] - lo_[p] : up_[p] - x_[p];
+      const double theta = std::max(room, 0.0) / std::fabs(rate);
+      row(r);
+      const double arow = alpha_[q];
+      if (std::fabs(arow - col_[r]) > 1e-7 * (1.0 + std::fabs(col_[r]))) {
+        clear_row();
+        ++stat_->badevents[2];
+        if (++badevents > 200) return kNumerical;
+        if (!refresh_primal()) return kNoSpace;
+        fresh = true;
+        continue;
+      }
+      const double thetad = -d_[q] / arow;
+      for (int32_t k : touched_) d_[k] += thetad * alpha_[k];
+      d_[q] = 0.0;
+      d_[p] = thetad;
+      clear_row();
+      for (int32_t i = 0; i < m_; ++i)
+        if (col_[i] != 0.0) x_[head_[i]] -= dir * theta * col_[i];
+      x_[q] += dir * theta;
+      head_[r] = q;
+      pos_[q] = r;
+      kind_[q] = kBasic;
+      pos_[p] = -1;
+      const double target = rate < 0.0 ? lo_[p] : up_[p];
+      set_nonbasic(p, rate < 0.0 ? kAtLower : kAtUpper);
+      if (lo_[p] == up_[p] && lp_.fxkey[p]) kind_[p] = kFixed;
+      x_[p] = target;
+      w_[r] = 1.0;
+      update_lu(r, q);
+      ++stat_->iter[2];
+      fresh = false;
+    }
+  }
+
+  // Factorization and values again, without touching the costs.
+  bool refresh_primal()
+  {
+    needrefactor_ = false;
+    if (!refactor()) return false;
+    compute_duals();
+    compute_xb();
+    return true;
+  }
+
+  const std::vector<double> &ray() const { return ray_; }
+
+  // Recomputes the factorization and all values; dual wrong signs beyond
+  // the tolerance are flipped or shifted.
+  bool refresh()
+  {
+    needrefactor_ = false;
+    if (!refactor()) return false;
+    compute_duals();
+    bool moved = false;
+    repair_duals(true, &moved);
+    compute_xb();
+    return true;
+  }
+
+  int32_t price() const
+  {
+    int32_t best = -1;
+    double bestv = 0.0;
+    for (int32_t i = 0; i < m_; ++i) {
+      const double inf = primal_infeasibility(head_[i]);
+      if (inf <= 0.0) continue;
+      const double v = inf * inf / w_[i];
+      if (v > bestv) {
+        bestv = v;
+        best = i;
+      }
+    }
+    return best;
+  }
+
+  // rho = B^-T e_r and alpha_j = rho' a_j over the nonbasic variables.
+  void row(int32_t r)
+  {
+    // rho by the sparse backward solve while the rows stay sparse (below a
+    // tenth of m on average), else by the dense one; the earlier rho is
+    // cleared first.
+    if (rhodense_) {
+      std::fill(rho_.begin(), rho_.end(), 0.0);
+    } else {
+      for (int32_t t = 0; t < rholen_; ++t) rho_[rholist_[t]] = 0.0;
+    }
+    rholen_ = 0;
+    if (rhodensity_ < 0.1) {
+      rhodense_ = false;
+      unit_[r] = 1.0;
+      lubslv_solvesparsenowork(lu_, unit_.data(), 1, &r, rho_.data(), &rholen_, rholist_.data(),
+                               marks_.data(), static_cast<int32_t>(isz_), iwork_.data(),
+                               static_cast<int32_t>(dwork_.size()), dwork_.data());
+      unit_[r] = 0.0;
+    } else {
+      rhodense_ = true;
+      std::fill(rhs_.begin(), rhs_.end(), 0.0);
+      rhs_[r] = 1.0;
+      btran(rhs_.data(), rho_.data());
+      for (int32_t i = 0; i < m_; ++i)
+        if (rho_[i] != 0.0) rholist_[rholen_++] = i;
+    }
+    rhodensity_ = 0.95 * rhodensity_ + 0.05 * rholen_ / std::max(m_, 1);
+    touched_.clear();
+    if (rholen_ > m_ / 4) {
+      // A dense rho: the pivot row by columns, a product per nonbasic column.
+      for (int32_t t = 0; t < rholen_; ++t) {
+        const int32_t i = rholist_[t];
+        if (kind_[i] != kBasic && rho_[i] != 0.0) touch(i, -rho_[i]);
+      }
+      for (int32_t j = 0; j < n_; ++j) {
+        if (kind_[m_ + j] == kBasic) continue;
+        double v = 0.0;
+        for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e) v += lp_.cval[e] * rho_[lp_.cidx[e]];
+        if (v != 0.0) touch(m_ + j, v);
+      }
+      return;
+    }
+    for (int32_t t = 0; t < rholen_; ++t) {
+      const int32_t i = rholist_[t];
+      const double v = rho_[i];
+      if (std::fabs(v) < 1e-14) continue;
+      if (kind_[i] != kBasic) touch(i, -v);
+      for (int64_t e = lp_.rbeg[i]; e < lp_.rbeg[i + 1]; ++e) {
+        const int32_t k = m_ + lp_.ridx[e];
+        if (kind_[k] != kBasic) touch(k, v * lp_.rval[e]);
+      }
+    }
+  }
+
+  void touch(int32_t k, double v)
+  {
+    if (!mark_[k]) {
+      mark_[k] = 1;
+      touched_.push_back(k);
+    }
+    alpha_[k] += v;
+  }
+
+  void clear_row()
+  {
+    for (int32_t k : touched_) {
+      alpha_[k] = 0.0;
+      mark_[k] = 0;
+    }
+    touched_.clear();
+  }
+
+  struct candidate {
+    int32_t k;
+    double a;      // |alpha_k|
+    double t;      // breakpoint of the dual step
+    double bound;  // Harris-widened breakpoint
+  };
+
+  // Bound-flipping ratio test with Harris tolerances: the entering
+  // variable in *q (-1 when the dual is unbounded along the row), the
+  // boxed variables passed in flips_.
+  void ratio(double s, double delta0, int32_t *q)
+  {
+    cands_.clear();
+    double amax = 0.0;
+    for (int32_t k : touched_) amax = std::max(amax, std::fabs(alpha_[k]));
+    const double pivtol = std::max(1e-9, 1e-9 * amax);
+    for (int32_t k : touched_) {
+      const int8_t kd = kind_[k];
+      if (kd == kFixed || kd == kBasic) continue;
+      const double sa = s * alpha_[k];
+      if (std::fabs(sa) <= pivtol) continue;
+      if (kd == kAtLower && sa > 0.0) continue;
+      if (kd == kAtUpper && sa < 0.0) continue;
+      const double dd = sa < 0.0 ? d_[k] : -d_[k];
+      const double a = std::fabs(sa);
+      cands_.push_back({k, a, std::max(dd, 0.0) / a, (std::max(dd, 0.0) + told_) / a});
+    }
+    double slope = delta0;
+    size_t first = 0;
+    while (first < cands_.size()) {
+      double thmax = kInf;
+      for (size_t t = first; t < cands_.size(); ++t) thmax = std::min(thmax, cands_[t].bound);
+      // The group reached within thmax goes to the front.
+      size_t last = first;
+      for (size_t t = first; t < cands_.size(); ++t)
+        if (cands_[t].t <= thmax) std::swap(cands_[t], cands_[last++]);
+      int32_t best = -1;
+      double besta = 0.0, reduce = 0.0;
+      bool blocking = false;
+      for (size_t t = first; t < last; ++t) {
+        const candidate &c = cands_[t];
+        if (c.a > besta) {
+          besta = c.a;
+          best = c.k;
+        }
+        if (boxed(c.k))
+          reduce += c.a * (up_[c.k] - lo_[c.k]);
+        else
+          blocking = true;
+      }
+      // A slope left within the primal tolerance counts as spent.
+      if (blocking || slope - reduce <= tolp_ || last == cands_.size()) {
+        if (!blocking && slope - reduce > tolp_ && last == cands_.size()) {
+          // Every breakpoint passed with the slope still positive.
+          *q = -1;
+          return;
+        }
+        *q = best;
+        return;
+      }
+      slope -= reduce;
+      for (size_t t = first; t < last; ++t) flips_.push_back(cands_[t].k);
+      first = last;
+    }
+    *q = -1;
+  }
+
+  // The basis change: q enters at position r, p leaves to the bound it
+  // violates.
+  void step(int32_t r, int32_t p, int32_t q, double s)
+  {
+    // Dual step along the pivot row.
+    double theta = -d_[q] / alpha_[q];
+    if (theta * s < 0.0) {
+      cost_[q] -= d_[q];
+      d_[q] = 0.0;
+      theta = 0.0;
+      shifted_ = true;
+    }
+    if (theta != 0.0)
+      for (int32_t k : touched_) d_[k] += theta * alpha_[k];
+    d_[q] = 0.0;
+    d_[p] = theta;
+
+    // Boxed variables passed by the dual step change bound.
+    if (!flips_.empty()) {
+      std::fill(rhs_.begin(), rhs_.end(), 0.0);
+      for (int32_t k : flips_) {
+        const double old = x_[k];
+        set_nonbasic(k, kind_[k] == kAtLower ? kAtUpper : kAtLower);
+        add_column(k, x_[k] - old, rhs_.data());
+      }
+      ftran(rhs_.data(), tau_.data());
+      taudense_ = true;
+      for (int32_t i = 0; i < m_; ++i) x_[head_[i]] -= tau_[i];
+      stat_->boundswaps[2] += static_cast<int32_t>(flips_.size());
+    }
+
+    // Primal step.
+    const double alpha_r = col_[r];
+    const double target = s > 0 ? lo_[p] : up_[p];
+    const double thetap = (x_[p] - target) / alpha_r;
+    for (int32_t i = 0; i < m_; ++i)
+      if (col_[i] != 0.0) x_[head_[i]] -= thetap * col_[i];
+    x_[q] += thetap;
+
+    // Dual steepest-edge weights (Forrest-Goldfarb).
+    double wr = 0.0;
+    for (int32_t t = 0; t < rholen_; ++t) wr += rho_[rholist_[t]] * rho_[rholist_[t]];
+    tau_from_rho();
+    for (int32_t i = 0; i < m_; ++i) {
+      if (i == r || col_[i] == 0.0) continue;
+      const double ratio = col_[i] / alpha_r;
+      w_[i] = std::max(w_[i] - 2.0 * ratio * tau_[i] + ratio * ratio * wr, 1e-4);
+    }
+    w_[r] = std::max(wr / (alpha_r * alpha_r), 1e-4);
+    clear_row();
+
+    // Basis change.
+    head_[r] = q;
+    pos_[q] = r;
+    kind_[q] = kBasic;
+    pos_[p] = -1;
+    set_nonbasic(p, s > 0 ? kAtLower : kAtUpper);
+    if (lo_[p] == up_[p] && lp_.fxkey[p]) kind_[p] = kFixed;
+    x_[p] = target;
+    update_lu(r, q);
+  }
+
+  void update_lu(int32_t r, int32_t q)
+  {
+    int32_t k = 0;
+    if (q < m_) {
+      spike_[q] = -1.0;
+      spikelist_[k++] = q;
+    } else {
+      const int32_t j = q - m_;
+      for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e) {
+        spike_[lp_.cidx[e]] = lp_.cval[e];
+        spikelist_[k++] = lp_.cidx[e];
+      }
+    }
+    const int32_t code =
+        luupd_replacecol(lu_, r, r, &k, spike_.data(), spikelist_.data(), nullptr, isz_,
+                         iwork_.data(), static_cast<int64_t>(marks_.size()), marks_.data(),
+                         static_cast<int64_t>(dwork_.size()), dwork_.data());
+    for (int32_t t = 0; t < k; ++t) spike_[spikelist_[t]] = 0.0;
+    std::fill(spike_.begin(), spike_.end(), 0.0);
+    ++updates_;
+    if (code == LU_RES_OK) return;
+    needrefactor_ = true;
+  }
+
+  // The certificate of primal infeasibility from the last phase: y = -s rho
+  // scaled to a largest entry of one.
+  void ray_duals(std::vector<double> *y) const
+  {
+    y->assign(m_, 0.0);
+    double mx = 0.0;
+    for (int32_t i = 0; i < m_; ++i) mx = std::max(mx, std::fabs(rho_[i]));
+    if (mx == 0.0) mx = 1.0;
+    for (int32_t i = 0; i < m_; ++i) (*y)[i] = -raysign_ * rho_[i] / mx;
+  }
+
+  bool shifted() const { return shifted_; }
+  const std::vector<double> &x() const { return x_; }
+  const std::vector<double> &d() const { return d_; }
+  const std::vector<double> &y() const { return y_; }
+  const std::vector<int32_t> &head() const { return head_; }
+  const std::vector<int8_t> &kind() const { return kind_; }
+  double max_primal_infeasibility() const
+  {
+    double v = 0.0;
+    for (int32_t i = 0; i < m_; ++i) v = std::max(v, primal_infeasibility(head_[i]));
+    return v;
+  }
+  double max_dual_infeasibility() const
+  {
+    double v = 0.0;
+    for (int32_t k = 0; k < m_ + n_; ++k)
+      if (kind_[k] != kBasic) v = std::max(v, dual_infeasibility(k));
+    return v;
+  }
+
+ private:
+  sysenvt *sys_;
+  const lpdata &lp_;
+  simplexstatt *stat_;
+  int32_t m_, n_;
+  int32_t maxiter_;
+  double tolp_, told_;
+  lut *lu_ = nullptr;
+  int32_t updates_ = 0;
+  bool needrefactor_ = false;
+  bool shifted_ = false;
+  int32_t seed_ = 23456;
+  double raysign_ = 1.0;
+  std::vector<double> lo_, up_, cost_, x_, d_, w_, y_, rho_, col_, tau_, rhs_, alpha_, ray_;
+  std::vector<int8_t> kind_;
+  std::vector<int32_t> pos_, head_;
+  std::vector<uint8_t> mark_;
+  std::vector<int32_t> touched_, flips_;
+  std::vector<candidate> cands_;
+  int64_t isz_ = 0;
+  std::vector<int32_t> iwork_, marks_;
+  std::vector<double> dwork_, spike_;
+  std::vector<int32_t> spikelist_;
+  std::vector<double> unit_;  // the unit right-hand side of the row solve, zero between uses
+  std::vector<int32_t> rholist_;
+  int32_t rholen_ = 0;
+  bool rhodense_ = false;
+  std::vector<double> bvec_, acc_;  // sparse right-hand side and accumulator, zero between uses
+  std::vector<int32_t> blist_, collist_;
+  int32_t collen_ = 0;
+  bool coldense_ = false;
+  double coldensity_ = 0.0;  // running average of the density of the entering columns
+  std::vector<int32_t> taulist_;
+  int32_t taulen_ = 0;
+  bool taudense_ = true;
+  double taudensity_ = 0.0;
+  double rhodensity_ = 0.0;  // running average of the density of rho
+};
+
+// How a solve ended.
+enum outcome { kSolved, kInfeasible, kUnbounded, kFailed };
+
+struct runresult {
+  outcome how = kFailed;
+  int32_t trmcode = 0;
+  std::vector<double> ray;  // y of a primal infeasibility certificate, x of a dual one
+};
+
+// The phases on one working problem from the engine's current basis (which
+// must be factored): dual phase one when needed, the main phase, and the
+// removal of perturbation and shifts, repeated until the unmodified
+// problem is solved.
+runresult solve(engine &e, bool perturb, double accept)
+{
+  runresult res;
+  auto fail = [&res](phaseresult p) {
+    res.how = kFailed;
+    res.trmcode = p == kIterLimit ? 2 : (p == kNoSpace ? 1 : 7);
+    return res;
+  };
+  if (!e.refresh()) return fail(kNoSpace);
+  e.restore_costs();
+  for (int32_t round = 0; round < 8; ++round) {
+    bool moved = false;
+    // Only large wrong signs need the auxiliary problem; small ones are
+    // shifted away here and cleaned up by the primal simplex at the end.
+    const int32_t wrong = e.repair_duals(false, &moved, std::max(accept, 1e-6));
+    if (wrong == 0) {
+      bool more = false;
+      e.repair_duals(true, &more);
+      moved = moved || more;
+    } else {
+      e.use_aux_bounds();
+      e.place_all();
+      e.compute_xb();
+      const phaseresult p = e.run();
+      if (p != kOptimal) return fail(p == kPrimalInfeasible ? kNumerical : p);
+      e.restore_costs();
+      const double auxobj = e.nonbasic_objective();
+      if (auxobj < -1e-6 && e.max_dual_infeasibility() > accept) {
+        res.how = kUnbounded;
+        res.ray = e.x();
+        return res;
+      }
+      e.use_problem_bounds();
+      e.place_all();
+      e.repair_duals(true, &moved);
+    }
+    e.compute_xb();
+    if (perturb && round == 0) e.perturb();
+    const phaseresult p = e.run();
+    if (p == kPrimalInfeasible) {
+      res.how = kInfeasible;
+      e.ray_duals(&res.ray);
+      return res;
+    }
+    if (p != kOptimal) return fail(p);
+    if (!e.shifted()) {
+      res.how = kSolved;
+      return res;
+    }
+    e.restore_costs();
+    if (e.max_dual_infeasibility() <= accept) {
+      res.how = kSolved;
+      return res;
+    }
+    // The basis is primal feasible: the primal simplex removes what the
+    // perturbation and the shifts left behind.
+    const phaseresult pp = e.run_primal();
+    if (pp == kPrimalInfeasible) {
+      res.how = kUnbounded;
+      res.ray = e.ray();
+      return res;
+    }
+    if (pp != kOptimal) return fail(pp);
+    if (e.max_primal_infeasibility() == 0.0 && e.max_dual_infeasibility() <= accept) {
+      res.how = kSolved;
+      return res;
+    }
+  }
+  return fail(kNumerical);
+}
+
+void write_solution(const lpdata &lp, const engine &e, simplexsolt *sol)
+{
+  const int32_t m = lp.m, n = lp.n;
+  const auto &x = e.x();
+  const auto &d = e.d();
+  const auto &kind = e.kind();
+  double pobj = lp.cfix, dobj = lp.cfix;
+  for (int32_t k = 0; k < m + n; ++k) {
+    int32_t sk = ZLM_SK_BAS;
+    switch (kind[k]) {
+      case kAtLower:
+        sk = ZLM_SK_LOW;
+        break;
+      case kAtUpper:
+        sk = ZLM_SK_UPR;
+        break;
+      case kAtZero:
+        sk = ZLM_SK_SUPBAS;
+        break;
+      case kFixed:
+        sk = ZLM_SK_FIX;
+        break;
+      default:
+        break;
+    }
+    const double dk = kind[k] == kBasic ? 0.0 : d[k];
+    const double sl = std::max(dk, 0.0), su = std::max(-dk, 0.0);
+    pobj += lp.cost[k] * x[k];
+    if (sl > 0.0) dobj += sl * lp.lo[k];
+    if (su > 0.0) dobj -= su * lp.up[k];
+    if (k < m) {
+      if (sol->skc) sol->skc[k] = sk;
+      if (sol->xc) sol->xc[k] = x[k];
+      if (sol->slc) sol->slc[k] = sl;
+      if (sol->suc) sol->suc[k] = su;
+      if (sol->y) sol->y[k] = e.y()[k];
+    } else {
+      if (sol->skx) sol->skx[k - m] = sk;
+      if (sol->xx) sol->xx[k - m] = x[k];
+      if (sol->slx) sol->slx[k - m] = sl;
+      if (sol->sux) sol->sux[k - m] = su;
+    }
+  }
+  if (sol->basis)
+    for (int32_t i = 0; i < m; ++i) sol->basis[i] = e.head()[i];
+  sol->primobj = pobj;
+  sol->dualobj = dobj;
+}
+
+// A certificate of primal infeasibility on the problem as given: y, and
+// the bound duals from the reduced costs -a_k'y of the costless problem.
+void write_infeasible(const lpdata &lp, const std::vector<double> &y, simplexsolt *sol)
+{
+  const int32_t m = lp.m, n = lp.n;
+  for (int32_t k = 0; k < m + n; ++k) {
+    double dk = 0.0;
+    if (k < m) {
+      dk = y[k];
+    } else {
+      const int32_t j = k - m;
+      for (int64_t e = lp.cbeg[j]; e < lp.cend[j]; ++e) dk -= lp.cval[e] * y[lp.cidx[e]];
+    }
+    const double sl = std::max(dk, 0.0), su = std::max(-dk, 0.0);
+    if (k < m) {
+      if (sol->y) sol->y[k] = y[k];
+      if (sol->slc) sol->slc[k] = sl;
+      if (sol->suc) sol->suc[k] = su;
+      if (sol->xc) sol->xc[k] = 0.0;
+      if (sol->skc) sol->skc[k] = ZLM_SK_UNK;
+    } else {
+      if (sol->slx) sol->slx[k - m] = sl;
+      if (sol->sux) sol->sux[k - m] = su;
+      if (sol->xx) sol->xx[k - m] = 0.0;
+      if (sol->skx) sol->skx[k - m] = ZLM_SK_UNK;
+    }
+  }
+  sol->prosta = 4;
+  sol->solsta = 5;
+}
+
+// A certificate of dual infeasibility: x with A xx = xc, in the recession
+// cone of the bounds, and c'x < 0.
+void write_unbounded(const lpdata &lp, const std::vector<double> &x, simplexsolt *sol)
+{
+  const int32_t m = lp.m, n = lp.n;
+  double mx = 0.0;
+  for (double v : x) mx = std::max(mx, std::fabs(v));
+  if (mx == 0.0) mx = 1.0;
+  std::vector<double> xc(m, 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t e = lp.cbeg[j]; e < lp.cend[j]; ++e) xc[lp.cidx[e]] += lp.cval[e] * x[m + j] / mx;
+  for (int32_t i = 0; i < m; ++i) {
+    if (sol->xc) sol->xc[i] = xc[i];
+    if (sol->y) sol->y[i] = 0.0;
+    if (sol->slc) sol->slc[i] = 0.0;
+    if (sol->suc) sol->suc[i] = 0.0;
+    if (sol->skc) sol->skc[i] = ZLM_SK_UNK;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    if (sol->xx) sol->xx[j] = x[m + j] / mx;
+    if (sol->slx) sol->slx[j] = 0.0;
+    if (sol->sux) sol->sux[j] = 0.0;
+    if (sol->skx) sol->skx[j] = ZLM_SK_UNK;
+  }
+  sol->prosta = 5;
+  sol->solsta = 6;
+}
+
+// A variable whose bounds cross: the certificate is its two bound duals.
+bool crossed_bounds(const lpdata &lp, simplexsolt *sol)
+{
+  const int32_t m = lp.m, n = lp.n;
+  int32_t bad = -1;
+  for (int32_t k = 0; k < m + n && bad < 0; ++k)
+    if (lp.lo[k] > lp.up[k]) bad = k;
+  if (bad < 0) return false;
+  std::vector<double> y(m, 0.0);
+  write_infeasible(lp, y, sol);
+  if (bad < m) {
+    if (sol->slc) sol->slc[bad] = 1.0;
+    if (sol->suc) sol->suc[bad] = 1.0;
+  } else {
+    if (sol->slx) sol->slx[bad - m] = 1.0;
+    if (sol->sux) sol->sux[bad - m] = 1.0;
+  }
+  return true;
+}
+
+// A given basis: exactly m basic keys, the others placed by their keys.
+void start_from_keys(const lpdata &lp, int32_t hotstart, const simplexsolt *sol, engine *e)
+{
+  if (!hotstart || !sol->skc || !sol->skx) return;
+  std::vector<int32_t> h;
+  std::vector<int8_t> kd(lp.m + lp.n, kAtLower);
+  for (int32_t k = 0; k < lp.m + lp.n; ++k) {
+    const int32_t sk = k < lp.m ? sol->skc[k] : sol->skx[k - lp.m];
+    if (sk == ZLM_SK_BAS) h.push_back(k);
+    kd[k] = sk == ZLM_SK_UPR ? kAtUpper : (sk == ZLM_SK_SUPBAS ? kAtZero : kAtLower);
+  }
+  if (static_cast<int32_t>(h.size()) == lp.m) e->take_basis(h, kd);
+}
+
+void finish(sysenvt *sys, simplexstatt *stat, const lpdata &lp, const std::vector<int32_t> &head,
+            const std::vector<int8_t> &kind, int32_t maxiter, simplexsolt *sol);
+
+void run_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simplexprobt *prob,
+              int32_t hotstart, simplexsolt *sol)
+{
+  lpdata lp;
+  load(sys, prob, &lp);
+  if (!lp.lay()) {
+    stat->trmcode = 1;
+    return;
+  }
+  if (crossed_bounds(lp, sol)) return;
+  const int32_t maxiter = par->maxiter[2] > 0 ? par->maxiter[2] : 10000000;
+
+  std::vector<double> r, s;
+  compute_scaling(lp, &r, &s);
+  lpdata slp;
+  scale_copy(lp, r, s, &slp);
+  if (!slp.lay()) {
+    stat->trmcode = 1;
+    return;
+  }
+
+  std::vector<int32_t> head;
+  std::vector<int8_t> kind;
+  {
+    engine se(sys, slp, stat, maxiter, 1e-7, 1e-7);
+    if (!se.create_lu()) {
+      stat->trmcode = 1;
+      return;
+    }
+    se.slack_basis();
+    start_from_keys(lp, hotstart, sol, &se);
+    const runresult sr = solve(se, true, 1e-7);
+    if (sr.how == kInfeasible) {
+      std::vector<double> y(lp.m);
+      for (int32_t i = 0; i < lp.m; ++i) y[i] = sr.ray[i] * r[i];
+      write_infeasible(lp, y, sol);
+      return;
+    }
+    if (sr.how == kUnbounded) {
+      std::vector<double> x(sr.ray);
+      for (int32_t i = 0; i < lp.m; ++i) x[i] /= r[i];
+      for (int32_t j = 0; j < lp.n; ++j) x[lp.m + j] *= s[j];
+      write_unbounded(lp, x, sol);
+      return;
+    }
+    if (sr.how == kFailed) {
+      stat->trmcode = sr.trmcode;
+      return;
+    }
+    head = se.head();
+    kind = se.kind();
+  }
+
+  finish(sys, stat, lp, head, kind, maxiter, sol);
+}
+
+// Finishes on the problem as given from the basis of the scaled run.
+void finish(sysenvt *sys, simplexstatt *stat, const lpdata &lp, const std::vector<int32_t> &head,
+            const std::vector<int8_t> &kind, int32_t maxiter, simplexsolt *sol)
+{
+  engine e(sys, lp, stat, maxiter, 1e-9, 1e-9);
+  if (!e.create_lu()) {
+    stat->trmcode = 1;
+    return;
+  }
+  e.take_basis(head, kind);
+  const runresult fr = solve(e, false, 1e-9);
+  if (fr.how == kInfeasible) {
+    write_infeasible(lp, fr.ray, sol);
+    return;
+  }
+  if (fr.how == kUnbounded) {
+    write_unbounded(lp, fr.ray, sol);
+    return;
+  }
+  if (fr.how == kFailed) {
+    stat->trmcode = fr.trmcode;
+    return;
+  }
+  write_solution(lp, e, sol);
+  sol->prosta = 1;
+  sol->solsta = 1;
+}
+
+// The primal simplex on the scaled copy: phase one from the slack (or
+// given) basis, phase two with the problem's costs; then the same finish on
+// the problem as given as the dual simplex.
+void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                        const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+{
+  lpdata lp;
+  load(sys, prob, &lp);
+  if (!lp.lay()) {
+    stat->trmcode = 1;
+    return;
+  }
+  if (crossed_bounds(lp, sol)) return;
+  const int32_t maxiter = par->maxiter[1] > 0 ? par->maxiter[1] : 10000000;
+  std::vector<double> r, s;
+  compute_scaling(lp, &r, &s);
+  lpdata slp;
+  scale_copy(lp, r, s, &slp);
+  if (!slp.lay()) {
+    stat->trmcode = 1;
+    return;
+  }
+  std::vector<int32_t> head;
+  std::vector<int8_t> kind;
+  {
+    engine se(sys, slp, stat, maxiter, 1e-7, 1e-7);
+    if (!se.create_lu()) {
+      stat->trmcode = 1;
+      return;
+    }
+    se.slack_basis();
+    start_from_keys(lp, hotstart, sol, &se);
+    if (!se.refresh_primal()) {
+      stat->trmcode = 1;
+      return;
+    }
+    phaseresult p = se.run_primal_phase1();
+    if (p == kPrimalInfeasible) {
+      std::vector<double> y(lp.m);
+      double mx = 0.0;
+      for (int32_t i = 0; i < lp.m; ++i) mx = std::max(mx, std::fabs(se.y()[i] * r[i]));
+      for (int32_t i = 0; i < lp.m; ++i) y[i] = se.y()[i] * r[i] / (mx > 0.0 ? mx : 1.0);
+      write_infeasible(lp, y, sol);
+      return;
+    }
+    if (p == kOptimal) {
+      se.restore_costs();
+      p = se.run_primal();
+    }
+    if (p == kPrimalInfeasible) {
+      std::vector<double> x(se.ray());
+      for (int32_t i = 0; i < lp.m; ++i) x[i] /= r[i];
+      for (int32_t j = 0; j < lp.n; ++j) x[lp.m + j] *= s[j];
+      write_unbounded(lp, x, sol);
+      return;
+    }
+    if (p != kOptimal) {
+      stat->trmcode = p == kIterLimit ? 2 : (p == kNoSpace ? 1 : 7);
+      return;
+    }
+    head = se.head();
+    kind = se.kind();
+  }
+  finish(sys, stat, lp, head, kind, maxiter, sol);
+}
+
+}  // namespace
+
+void dsimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+{
+  sol->prosta = 0;
+  sol->solsta = 0;
+  sol->primobj = sol->dualobj = 0.0;
+  stat->trmcode = 0;
+  stat->slot = 2;
+  stat->iter[2] = 0;
+  stat->boundswaps[2] = 0;
+  stat->badevents[2] = 0;
+  stat->refactors[2] = 0;
+  try {
+    run_dual(sys, par, stat, prob, hotstart, sol);
+  } catch (const std::bad_alloc &) {
+    sol->prosta = 0;
+    sol->solsta = 0;
+    stat->trmcode = 1;
+  }
+}
+
+void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+{
+  sol->prosta = 0;
+  sol->solsta = 0;
+  sol->primobj = sol->dualobj = 0.0;
+  stat->trmcode = 0;
+  stat->slot = 1;
+  stat->iter[2] = 0;
+  stat->boundswaps[2] = 0;
+  stat->badevents[2] = 0;
+  stat->refactors[2] = 0;
+  try {
+    run_primal_simplex(sys, par, stat, prob, hotstart, sol);
+  } catch (const std::bad_alloc &) {
+    sol->prosta = 0;
+    sol->solsta = 0;
+    stat->trmcode = 1;
+  }
+  stat->iter[1] = stat->iter[2];
+}
+
+void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                      const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+{
+  if (par->optimizer == 1)
+    psimplex_optimize(sys, par, stat, prob, hotstart, sol);
+  else
+    dsimplex_optimize(sys, par, stat, prob, hotstart, sol);
+}

@@ -1,0 +1,74 @@
+// The classic dual simplex: solves
+//
+//   minimize  cc'xc + c'xx + cfix  subject to  A xx - xc = 0,
+//             blc <= xc <= buc,  blx <= xx <= bux  (by the bound keys),
+//
+// to a basic solution. The run scales the problem, finds a dual feasible
+// basis (by an auxiliary problem whose variables are all boxed, which also
+// yields a ray when the problem is dual infeasible), runs the dual simplex
+// with steepest-edge pricing, a bound-flipping ratio test with Harris
+// tolerances and cost perturbation, removes the perturbation, and finishes
+// on the unscaled problem from the basis found, so that the returned values
+// are computed from the problem as given.
+//
+// Outcome: prosta/solsta with the codes of the classic simplex (1 PDFEAS and
+// OPTIMAL; 4 PINFEAS with the certificate PRIINFEASCER 5 in y and the bound
+// duals; 5 DINFEAS with the certificate DUAINFEASCER 6 in xc and xx); any
+// other end leaves solsta 0 (UNKNOWN) and the reason in stat->trmcode (1 out
+// of space, 2 iteration limit, 7 numerical trouble). A solution is labelled
+// OPTIMAL only after its residuals were checked on the unscaled problem.
+#ifndef ZOLMA_SIMPLEX_DSIMPLEX_H
+#define ZOLMA_SIMPLEX_DSIMPLEX_H
+
+#include <cstdint>
+
+struct sysenvt;
+struct spmatt;
+struct simplexparamt;
+struct simplexstatt;
+
+// The problem; A is stored by columns (numvar vectors of length numcon).
+struct simplexprobt {
+  int32_t numcon, numvar;
+  const spmatt *a;
+  const double *cc;  // costs of the row activities, or none (zero)
+  const double *c;
+  double cfix;
+  const int32_t *bkc;
+  const double *blc, *buc;
+  const int32_t *bkx;
+  const double *blx, *bux;
+};
+
+// The solution arrays (caller-sized: numcon for rows, numvar for columns).
+// basis, when given, receives the heading: the variable of each of the
+// numcon basis positions (k < numcon the logical of row k, numcon + j
+// column j).
+struct simplexsolt {
+  int32_t prosta, solsta;
+  int32_t *skc, *skx;
+  double *xc, *xx;
+  double *y, *slc, *suc, *slx, *sux;
+  int32_t *basis;
+  double primobj, dualobj;
+};
+
+// Runs the dual simplex from the slack basis, or from the basis given by
+// the status keys when hotstart is set (exactly numcon ZLM_SK_BAS keys).
+// Statistics (iterations of slot 2, trmcode) go to stat.
+void dsimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
+
+// The primal simplex: phase one minimizes the sum of bound violations (its
+// duals are the certificate when the problem is primal infeasible), phase
+// two runs with the problem's costs, and the run finishes on the problem as
+// given as the dual simplex does. Iterations are counted in slot 2 and
+// copied to slot 1.
+void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
+
+// The driver: the primal simplex when par->optimizer is 1, else the dual.
+void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                      const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
+
+#endif

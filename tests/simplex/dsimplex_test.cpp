@@ -1,0 +1,406 @@
+// The classic dual simplex on small named problems with known answers and on
+// public Netlib instances, each result judged by the shared checker and the
+// basis check.
+#include "simplex/dsimplex.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "common/checker.h"
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "simplex/simplexparam.h"
+#include "simplex/simplexstat.h"
+#include "zolma.h"
+
+namespace {
+
+using zolmatest::Problem;
+using zolmatest::Solution;
+
+// A problem of the checker's form handed to the dual simplex.
+struct Outcome {
+  Solution sol;
+  std::vector<int32_t> skc, skx, basis;
+  int32_t trmcode = -1;
+  int32_t iterations = 0;
+};
+
+// Solves from the slack basis, or from the basis of the given status keys.
+// The variant: 2 the dual simplex, 1 the primal simplex.
+// The optimizer runs in optenv when given.
+Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
+              const std::vector<int32_t> *skx = nullptr, int32_t optimizer = 2,
+              sysenvt *optenv = nullptr)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_NE(sys, nullptr);
+  const int32_t m = p.numcon, n = p.numvar;
+  std::vector<std::vector<std::pair<int32_t, double>>> cols(n);
+  for (size_t t = 0; t < p.aval.size(); ++t) cols[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
+  std::vector<int64_t> begin(n), end(n);
+  std::vector<int32_t> index;
+  std::vector<double> value;
+  for (int32_t j = 0; j < n; ++j) {
+    begin[j] = static_cast<int64_t>(index.size());
+    for (const auto &[i, v] : cols[j]) {
+      index.push_back(i);
+      value.push_back(v);
+    }
+    end[j] = static_cast<int64_t>(index.size());
+  }
+  index.push_back(0);
+  value.push_back(0.0);
+  begin.push_back(0);
+  end.push_back(0);
+  spmatt *a = spmat_createover(sys, nullptr, std::max(n, 1), std::max(m, 1), n, m, 0,
+                               static_cast<int64_t>(index.size()), begin.data(), end.data(),
+                               index.data(), value.data());
+  std::vector<double> c(p.c);
+  const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  for (double &v : c) v *= sgn;
+  simplexprobt prob{m,
+                    n,
+                    a,
+                    nullptr,
+                    c.data(),
+                    sgn * p.cfix,
+                    p.bkc.data(),
+                    p.blc.data(),
+                    p.buc.data(),
+                    p.bkx.data(),
+                    p.blx.data(),
+                    p.bux.data()};
+  Outcome r;
+  Solution &s = r.sol;
+  s.xc.assign(m, 0.0);
+  s.y.assign(m, 0.0);
+  s.slc.assign(m, 0.0);
+  s.suc.assign(m, 0.0);
+  s.xx.assign(n, 0.0);
+  s.slx.assign(n, 0.0);
+  s.sux.assign(n, 0.0);
+  s.snx.assign(n, 0.0);
+  r.skc = skc ? *skc : std::vector<int32_t>(m, 0);
+  r.skx = skx ? *skx : std::vector<int32_t>(n, 0);
+  r.basis.assign(m, 0);
+  simplexsolt sol{0,
+                  0,
+                  r.skc.data(),
+                  r.skx.data(),
+                  s.xc.data(),
+                  s.xx.data(),
+                  s.y.data(),
+                  s.slc.data(),
+                  s.suc.data(),
+                  s.slx.data(),
+                  s.sux.data(),
+                  r.basis.data(),
+                  0.0,
+                  0.0};
+  simplexparamt par;
+  simplex_default_settings(&par);
+  par.optimizer = optimizer;
+  simplexstatt stat;
+  simplex_stat_init(sys, &stat);
+  simplex_optimize(optenv ? optenv : sys, &par, &stat, &prob, skc ? 1 : 0, &sol);
+  s.prosta = sol.prosta;
+  s.solsta = sol.solsta;
+  r.trmcode = stat.trmcode;
+  r.iterations = stat.iter[2];
+  spmat_destroy(&a);
+  sysenv_destroy(&sys);
+  return r;
+}
+
+// Reads a problem file through the library and gathers its data.
+Problem read(const std::string &path)
+{
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  EXPECT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  Problem p = zolmatest::gather(task);
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+  return p;
+}
+
+void expect_optimal(const Problem &p, const Outcome &r, double optimum, const std::string &what)
+{
+  ASSERT_EQ(r.sol.solsta, 1) << what << " trmcode " << r.trmcode;
+  EXPECT_EQ(r.sol.prosta, 1) << what;
+  const zolmatest::Check k = zolmatest::check(p, r.sol, 1.0, 1e-6);
+  std::printf("%s: %d iterations, pobj %.12e dobj %.12e pviol %.2e dviol %.2e\n", what.c_str(),
+              r.iterations, k.pobj, k.dobj, k.pviol, k.dviol);
+  const double scale = 1.0 + std::fabs(optimum);
+  EXPECT_LE(k.pviol, 1e-6 * scale) << what;
+  EXPECT_LE(k.dviol, 1e-6 * scale) << what;
+  EXPECT_NEAR(k.pobj, optimum, 1e-9 * scale) << what;
+  EXPECT_NEAR(k.dobj, optimum, 1e-9 * scale) << what;
+  EXPECT_EQ(zolmatest::check_basis(p, r.skc, r.skx, r.sol, 1e-9), "") << what;
+}
+
+// A problem given by rows: each row its entries, key and bounds.
+struct Row {
+  std::vector<std::pair<int32_t, double>> entries;
+  int32_t bk;
+  double bl, bu;
+};
+
+Problem make(int32_t n, const std::vector<double> &c, const std::vector<Row> &rows,
+             const std::vector<int32_t> &bkx, const std::vector<double> &blx,
+             const std::vector<double> &bux)
+{
+  Problem p;
+  p.numcon = static_cast<int32_t>(rows.size());
+  p.numvar = n;
+  p.c = c;
+  p.bkx = bkx;
+  p.blx = blx;
+  p.bux = bux;
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    p.bkc.push_back(rows[i].bk);
+    p.blc.push_back(rows[i].bl);
+    p.buc.push_back(rows[i].bu);
+    for (const auto &[j, v] : rows[i].entries) {
+      p.asubi.push_back(i);
+      p.asubj.push_back(j);
+      p.aval.push_back(v);
+    }
+  }
+  return p;
+}
+
+constexpr double kInfB = 1e30;
+
+TEST(DualSimplex, SolvesTheSmallCasesToTheirKnownAnswers)
+{
+  struct Case {
+    const char *name;
+    Problem p;
+    double optimum;
+  };
+  const Case cases[] = {
+      // min -x1 - x2, x1 + 2x2 <= 4, 3x1 + x2 <= 6, x >= 0: x = (1.6, 1.2).
+      {"two rows",
+       make(2, {-1, -1},
+            {{{{0, 1}, {1, 2}}, ZLM_BK_UP, -kInfB, 4}, {{{0, 3}, {1, 1}}, ZLM_BK_UP, -kInfB, 6}},
+            {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB}),
+       -2.8},
+      // Free variables, a ranged row, a fixed column, an empty row and an
+      // empty column with a cost that pushes it to its bound.
+      {"free ranged fixed empty",
+       make(4, {1, -1, 2, 3},
+            {{{{0, 1}, {1, 1}}, ZLM_BK_RA, -2, 3},
+             {{{0, 1}, {1, -1}, {2, 1}}, ZLM_BK_FX, 1, 1},
+             {{}, ZLM_BK_FR, -kInfB, kInfB}},
+            {ZLM_BK_FR, ZLM_BK_FR, ZLM_BK_FX, ZLM_BK_LO}, {-kInfB, -kInfB, 0.5, -1},
+            {kInfB, kInfB, 0.5, kInfB}),
+       // x1 + x2 <= 3 binds, x1 - x2 = 0.5: x1 = 1.75, x2 = 1.25; cost
+       // 1.75 - 1.25 + 1 - 3 = -1.5.
+       -1.5},
+      // Beale's cycling example: min -3/4 x4 + 150 x5 - 1/50 x6 + 6 x7 over
+      // two degenerate rows and x6 <= 1; the optimum is -1/20.
+      {"beale",
+       make(4, {-0.75, 150, -0.02, 6},
+            {{{{0, 0.25}, {1, -60}, {2, -0.04}, {3, 9}}, ZLM_BK_UP, -kInfB, 0},
+             {{{0, 0.5}, {1, -90}, {2, -0.02}, {3, 3}}, ZLM_BK_UP, -kInfB, 0},
+             {{{2, 1}}, ZLM_BK_UP, -kInfB, 1}},
+            {ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO}, {0, 0, 0, 0},
+            {kInfB, kInfB, kInfB, kInfB}),
+       -0.05},
+      // No rows at all.
+      {"no rows", make(2, {1, -1}, {}, {ZLM_BK_LO, ZLM_BK_RA}, {2, -1}, {kInfB, 4}), -2.0},
+  };
+  for (const Case &c : cases)
+    for (int32_t variant : {2, 1}) {
+      const Outcome r = solve(c.p, nullptr, nullptr, variant);
+      expect_optimal(c.p, r, c.optimum, std::string(c.name) + (variant == 1 ? " primal" : " dual"));
+    }
+  // The two-row case's vertex and duals.
+  const Outcome r = solve(cases[0].p);
+  EXPECT_NEAR(r.sol.xx[0], 1.6, 1e-12);
+  EXPECT_NEAR(r.sol.xx[1], 1.2, 1e-12);
+  EXPECT_NEAR(r.sol.y[0], -0.4, 1e-12);
+  EXPECT_NEAR(r.sol.y[1], -0.2, 1e-12);
+  EXPECT_EQ(r.skc[0], ZLM_SK_UPR);
+  EXPECT_EQ(r.skc[1], ZLM_SK_UPR);
+}
+
+TEST(DualSimplex, CertifiesInfeasibleAndUnboundedProblems)
+{
+  struct Case {
+    const char *name;
+    Problem p;
+    int32_t prosta, solsta;
+  };
+  const Case cases[] = {
+      // x1 + x2 >= 5 with 0 <= x <= 1.
+      {"boxed infeasible",
+       make(2, {1, 1}, {{{{0, 1}, {1, 1}}, ZLM_BK_LO, 5, kInfB}}, {ZLM_BK_RA, ZLM_BK_RA}, {0, 0},
+            {1, 1}),
+       4, 5},
+      // x1 - x2 >= 1 and x2 - x1 >= 1 with free variables.
+      {"free infeasible",
+       make(2, {0, 0},
+            {{{{0, 1}, {1, -1}}, ZLM_BK_LO, 1, kInfB}, {{{0, -1}, {1, 1}}, ZLM_BK_LO, 1, kInfB}},
+            {ZLM_BK_FR, ZLM_BK_FR}, {-kInfB, -kInfB}, {kInfB, kInfB}),
+       4, 5},
+      // Crossed bounds on a column.
+      {"crossed bounds", make(1, {1}, {{{{0, 1}}, ZLM_BK_LO, 0, kInfB}}, {ZLM_BK_RA}, {2}, {1}), 4,
+       5},
+      // min -x1 with x1 - x2 <= 1, x >= 0: unbounded along (1, 1).
+      {"unbounded",
+       make(2, {-1, 0}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInfB, 1}}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0},
+            {kInfB, kInfB}),
+       5, 6},
+      // A free column with a cost and no entries.
+      {"free empty column", make(1, {1}, {}, {ZLM_BK_FR}, {-kInfB}, {kInfB}), 5, 6},
+  };
+  for (const Case &c : cases)
+    for (int32_t variant : {2, 1}) {
+      const std::string name = std::string(c.name) + (variant == 1 ? " primal" : " dual");
+      const Outcome r = solve(c.p, nullptr, nullptr, variant);
+      EXPECT_EQ(r.sol.prosta, c.prosta) << name;
+      ASSERT_EQ(r.sol.solsta, c.solsta) << name;
+      const zolmatest::Check k = zolmatest::check(c.p, r.sol, 0.0, 1e-9);
+      EXPECT_LE(k.pviol, 1e-9) << name;
+      EXPECT_LE(k.dviol, 1e-9) << name;
+      if (c.solsta == 5)
+        EXPECT_GT(k.dobj, 1e-9) << name;
+      else
+        EXPECT_LT(k.pobj, -1e-9) << name;
+    }
+}
+
+TEST(DualSimplex, RefusedAllocationsEndInTheSpaceCodeAndLeakNothing)
+{
+  const Problem p =
+      make(2, {-1, -1},
+           {{{{0, 1}, {1, 2}}, ZLM_BK_UP, -kInfB, 4}, {{{0, 3}, {1, 1}}, ZLM_BK_UP, -kInfB, 6}},
+           {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB});
+  for (int32_t variant : {2, 1}) {
+    int32_t refused = 0;
+    bool solved = false;
+    for (int64_t limit = 0; limit < 400 && !solved; ++limit) {
+      sysenvt *tight = sysenv_create(1, 1, limit, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+      if (!tight) continue;
+      const Outcome r = solve(p, nullptr, nullptr, variant, tight);
+      if (r.sol.solsta == 1) {
+        solved = true;
+        expect_optimal(p, r, -2.8, "after refusals");
+      } else {
+        ++refused;
+        EXPECT_EQ(r.trmcode, 1) << limit;
+        EXPECT_EQ(r.sol.solsta, 0) << limit;
+      }
+      EXPECT_EQ(sysenv_destroy(&tight), 0) << limit;
+    }
+    EXPECT_TRUE(solved) << variant;
+    EXPECT_GT(refused, 0) << variant;
+  }
+}
+
+TEST(DualSimplex, StopsAtTheIterationLimitWithoutAnOptimalStatus)
+{
+  const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/e226.mps.gz");
+  for (int32_t variant : {2, 1}) {
+    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const int32_t m = p.numcon, n = p.numvar;
+    std::vector<std::vector<std::pair<int32_t, double>>> cols(n);
+    for (size_t t = 0; t < p.aval.size(); ++t) cols[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
+    std::vector<int64_t> begin, end;
+    std::vector<int32_t> index;
+    std::vector<double> value;
+    for (int32_t j = 0; j < n; ++j) {
+      begin.push_back(static_cast<int64_t>(index.size()));
+      for (const auto &[i, v] : cols[j]) {
+        index.push_back(i);
+        value.push_back(v);
+      }
+      end.push_back(static_cast<int64_t>(index.size()));
+    }
+    spmatt *a = spmat_createover(sys, nullptr, n, m, n, m, 0, static_cast<int64_t>(index.size()),
+                                 begin.data(), end.data(), index.data(), value.data());
+    simplexprobt prob{m,
+                      n,
+                      a,
+                      nullptr,
+                      p.c.data(),
+                      p.cfix,
+                      p.bkc.data(),
+                      p.blc.data(),
+                      p.buc.data(),
+                      p.bkx.data(),
+                      p.blx.data(),
+                      p.bux.data()};
+    simplexsolt sol{};
+    simplexparamt par;
+    simplex_default_settings(&par);
+    par.optimizer = variant;
+    par.maxiter[1] = par.maxiter[2] = 50;
+    simplexstatt stat;
+    simplex_stat_init(sys, &stat);
+    simplex_optimize(sys, &par, &stat, &prob, 0, &sol);
+    EXPECT_EQ(stat.trmcode, 2) << variant;
+    EXPECT_EQ(sol.solsta, 0) << variant;
+    EXPECT_EQ(sol.prosta, 0) << variant;
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
+  }
+}
+
+struct Instance {
+  const char *file;
+  double optimum;
+};
+
+class Netlib : public ::testing::TestWithParam<std::tuple<Instance, int32_t>> {};
+
+TEST_P(Netlib, SolvesToTheReference)
+{
+  const Instance &c = std::get<0>(GetParam());
+  const int32_t variant = std::get<1>(GetParam());
+  const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file);
+  const Outcome r = solve(p, nullptr, nullptr, variant);
+  expect_optimal(p, r, c.optimum, std::string(c.file) + (variant == 1 ? " primal" : " dual"));
+  if (std::string(c.file) == "25fv47.mps.gz" || std::string(c.file) == "degen3.mps.gz") {
+    // Started from its own optimal basis the dual simplex makes no
+    // iteration; the primal simplex may make a few degenerate ones on the
+    // reduced costs that lie within the tolerance.
+    const Outcome again = solve(p, &r.skc, &r.skx, variant);
+    expect_optimal(p, again, c.optimum, std::string(c.file) + " hot");
+    if (variant == 2)
+      EXPECT_EQ(again.iterations, 0) << c.file;
+    else
+      EXPECT_LT(again.iterations, r.iterations / 10) << c.file;
+  }
+}
+
+const Instance kNetlib[] = {
+    {"afiro.mps.gz", -4.6475314286E+02},    {"adlittle.mps.gz", 2.2549496316E+05},
+    {"sc50a.mps.gz", -6.4575077059E+01},    {"e226.mps.gz", -11.6389290724},
+    {"25fv47.mps.gz", 5.5018458883E+03},    {"scfxm1.mps.gz", 1.8416759028E+04},
+    {"perold.mps.gz", -9.3807552782E+03},   {"degen3.mps.gz", -9.8729400000E+02},
+    {"stocfor2.mps.gz", -3.9024408538E+04}, {"qap8.mps.gz", 2.0350000000E+02},
+    {"80bau3b.mps.gz", 987224.1924},        {"greenbea.mps.gz", -72555248.13},
+    {"woodw.mps.gz", 1.3044763331E+00},     {"fit2p.mps.gz", 6.8464293232E+04},
+    {"pilot87.mps.gz", 301.7103473},
+};
+
+INSTANTIATE_TEST_SUITE_P(Instances, Netlib,
+                         ::testing::Combine(::testing::ValuesIn(kNetlib), ::testing::Values(2, 1)),
+                         [](const ::testing::TestParamInfo<std::tuple<Instance, int32_t>> &info) {
+                           std::string name = std::get<0>(info.param).file;
+                           name = name.substr(0, name.find('.'));
+                           return name + (std::get<1>(info.param) == 1 ? "_primal" : "_dual");
+                         });
+
+}  // namespace
