@@ -1,0 +1,96 @@
+// The mixed-integer optimizer object and its solve: preparation and
+// propagation of the bounds at the root, then branch and bound over node
+// relaxations (ZLMI_relax) with pseudocost branching, reduced-cost fixing,
+// node propagation and a node store ordered by the selection rule. Every
+// integer solution is checked on the problem before it becomes the
+// incumbent, and the search ends only by the termination test: gap
+// tolerances against the smallest bound of every node not yet closed, an
+// exhausted tree, or a limit.
+//
+// Cuts and heuristics are not run here; the search finds its solutions at
+// integral relaxations.
+#ifndef ZOLMA_CMIO_MIOOPT_H
+#define ZOLMA_CMIO_MIOOPT_H
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miorelax.h"
+#include "cmio/include/miosett.h"
+#include "cmio/include/miotree.h"
+
+// Events sent to the progress callback (the reporting maps them to the
+// library's callback codes).
+enum ZLMI_event_e : int32_t {
+  ZLMI_EVENT_BEGIN = 0,
+  ZLMI_EVENT_PROGRESS = 1,
+  ZLMI_EVENT_PROGRESS_NOLOG = 2,
+  ZLMI_EVENT_FIRST_ROUND = 3,
+  ZLMI_EVENT_NEW_SOLUTION = 4,
+  ZLMI_EVENT_END = 5,
+  ZLMI_EVENT_END_ROOT = 6,
+  ZLMI_EVENT_BEGIN_PRESOLVE = 7,
+  ZLMI_EVENT_END_PRESOLVE = 9,
+  ZLMI_EVENT_BEGIN_ROOT_RELAX = 14,
+  ZLMI_EVENT_END_ROOT_RELAX = 15,
+};
+
+struct ZLMI_stats {
+  int64_t relaxs = 0, branches = 0, solvednodes = 0, intpntiter = 0;
+  int32_t depth = 0;
+  int64_t presolvefixed = 0;     // variables fixed by the root propagation
+  int64_t redcostfixed = 0;      // bounds tightened by reduced-cost fixing
+  double roottime = 0.0, rootrelaxtime = 0.0;
+};
+
+struct ZLMI_zlmi {
+  ZLMI_zlmi(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob prob);
+  ~ZLMI_zlmi();
+  ZLMI_zlmi(const ZLMI_zlmi &) = delete;
+  ZLMI_zlmi &operator=(const ZLMI_zlmi &) = delete;
+
+  zlmtaskt *task;
+  ZLMI_settings s;
+  ZLMI_prob prob;
+  ZLMI_relax *relax = nullptr;
+  std::vector<double> glb, gub;  // global bounds
+  // The incumbent in the minimized sense.
+  bool hasinc = false;
+  double incobj = 0.0;
+  std::vector<double> incx;
+  int32_t numsols = 0;
+  ZLMI_nodestore store;
+  ZLMI_pscost pscost;
+  int64_t nextid = 0;
+  double gapbound;         // smallest bound of the nodes closed by the gap tolerances
+  double unresolvedbound;  // smallest bound of nodes no relaxation could decide
+  int64_t numunresolved = 0;
+  double objstep = 0.0;    // step of an objective integral on solutions, 0 if none
+  ZLMI_stats stats;
+  std::chrono::steady_clock::time_point start;
+  std::function<int32_t(int32_t event)> callback;
+};
+
+// Runs the search; a ZLMI_res_e (terminations included).
+int32_t zlmi_solve(ZLMI_zlmi *o);
+// Sends an event to the progress callback; its answer.
+int32_t zlmi_event(ZLMI_zlmi *o, int32_t event);
+// The smallest bound over every node not closed and the incumbent; false
+// when no bound is known.
+bool zlmi_getbestbound(const ZLMI_zlmi *o, double *bound);
+// Absolute and relative gap; false unless a bound and an incumbent exist.
+bool zlmi_getgap(const ZLMI_zlmi *o, double *absgap, double *relgap);
+// Seconds since the optimizer object was made.
+double zlmi_elapsed(const ZLMI_zlmi *o);
+// The termination test: 0 to go on, else the result that ends the search.
+int32_t zlmi_check_termination(ZLMI_zlmi *o);
+// The value below which a solution must lie to improve on the incumbent
+// (+inf without one): the incumbent's objective, one objective step lower
+// when the objective is integral on solutions.
+double zlmi_getcutoff(const ZLMI_zlmi *o);
+
+#endif

@@ -1,0 +1,121 @@
+// Progress reporting: information items, the integer solution of the task,
+// the log lines and the user's progress callback for each optimizer event.
+#include "cmio/include/mioreport.h"
+
+#include <cmath>
+#include <vector>
+
+#include "cmio/include/mioopt.h"
+#include "cmio/include/miores.h"
+#include "zolma.h"
+#include "zolma/zolmainfo.h"
+#include "zolma/zolmasol.h"
+#include "zolma/zolmatask.h"
+
+namespace {
+
+// Event code to the log router's code (-1: no log) and the user's code.
+struct eventcodes {
+  int32_t log, user;
+};
+
+eventcodes codes(int32_t event)
+{
+  switch (event) {
+  case 0: return {ZLM_CALLBACK_BEGIN_MIO, ZLM_CALLBACK_BEGIN_MIO};
+  case 2:
+  case 16: return {-1, ZLM_CALLBACK_IM_MIO};
+  case 4: return {ZLM_CALLBACK_NEW_INT_MIO, ZLM_CALLBACK_NEW_INT_MIO};
+  case 5: return {ZLM_CALLBACK_END_MIO, ZLM_CALLBACK_END_MIO};
+  case 7: return {ZLM_CALLBACK_BEGIN_PRESOLVE, ZLM_CALLBACK_BEGIN_PRESOLVE};
+  case 8: return {ZLM_CALLBACK_HEARTBEAT, ZLM_CALLBACK_HEARTBEAT};
+  case 9: return {ZLM_CALLBACK_END_PRESOLVE, ZLM_CALLBACK_END_PRESOLVE};
+  case 10: return {ZLM_CALLBACK_BEGIN_ROOT_CUTGEN, ZLM_CALLBACK_BEGIN_ROOT_CUTGEN};
+  case 11: return {ZLM_CALLBACK_IM_ROOT_CUTGEN, ZLM_CALLBACK_IM_ROOT_CUTGEN};
+  case 12: return {-1, ZLM_CALLBACK_IM_ROOT_CUTGEN};
+  case 13: return {ZLM_CALLBACK_END_ROOT_CUTGEN, ZLM_CALLBACK_END_ROOT_CUTGEN};
+  case 14: return {ZLM_CALLBACK_BEGIN_SOLVE_ROOT_RELAX, ZLM_CALLBACK_BEGIN_SOLVE_ROOT_RELAX};
+  case 15: return {ZLM_CALLBACK_END_SOLVE_ROOT_RELAX, ZLM_CALLBACK_END_SOLVE_ROOT_RELAX};
+  case 17: return {ZLM_CALLBACK_RESTART_MIO, ZLM_CALLBACK_RESTART_MIO};
+  case 18: return {ZLM_CALLBACK_DECOMP_MIO, ZLM_CALLBACK_DECOMP_MIO};
+  default: return {ZLM_CALLBACK_IM_MIO, ZLM_CALLBACK_IM_MIO};
+  }
+}
+
+// Writes the incumbent into the task's integer solution: values with status
+// super-basic, and the rows' activities computed by the task.
+int32_t writesolution(zlmtaskt *task, const ZLMI_zlmi *o)
+{
+  if (!zolmasol_isdefined(task, ZLM_SOL_ITG))
+    if (int32_t r = zolmasol_alloc(task, ZLM_SOL_ITG)) return r;
+  const int32_t n = o->prob.numvar, m = o->prob.numcon;
+  for (int32_t j = 0; j < n; ++j)
+    if (int32_t r = zolmasol_setvarsol(task, j, ZLM_SOL_ITG, ZLM_SK_SUPBAS, o->incx[j], 0, 0, 0))
+      return r;
+  std::vector<double> act(m, 0.0);
+  if (m > 0 && n > 0)
+    if (int32_t r = zolmasol_evalactivities(task, ZLM_SOL_ITG, act.data(), nullptr, 1.0, nullptr,
+                                            nullptr))
+      return r;
+  for (int32_t i = 0; i < m; ++i)
+    if (int32_t r = zolmasol_setconsol(task, i, ZLM_SOL_ITG, ZLM_SK_SUPBAS, act[i], 0, 0)) return r;
+  return ZLM_RES_OK;
+}
+
+void putcounters(zlmtaskt *task, const ZLMI_zlmi *o)
+{
+  zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_ACTIVE_NODES, static_cast<int32_t>(o->store.size()));
+  zolmainfo_putiinf(task, ZLM_IINF_MIO_NODE_DEPTH, o->stats.depth);
+  zolmainfo_putdinf(task, ZLM_DINF_MIO_ROOT_OPTIMIZER_TIME, o->stats.rootrelaxtime);
+  zolmainfo_putdinf(task, ZLM_DINF_MIO_ROOT_TIME, o->stats.roottime);
+  zolmainfo_putdinf(task, ZLM_DINF_OPTIMIZER_TIME, zlmi_elapsed(o));
+  zolmainfo_putdinf(task, ZLM_DINF_MIO_TIME, zolmainfo_getdinf(task, ZLM_DINF_OPTIMIZER_TIME));
+  zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_RELAX, static_cast<int32_t>(o->stats.relaxs));
+  zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_BRANCH, static_cast<int32_t>(o->stats.branches));
+  zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_SOLVED_NODES, static_cast<int32_t>(o->stats.solvednodes));
+  zolmainfo_putliinf(task, ZLM_LIINF_MIO_INTPNT_ITER, o->stats.intpntiter);
+}
+
+}  // namespace
+
+int32_t ZLMI_mainreporting_logcode(int32_t event) { return codes(event).log; }
+int32_t ZLMI_mainreporting_usercode(int32_t event) { return codes(event).user; }
+
+void ZLMI_mainreporting_attach(ZLMI_mainreporting *rep, ZLMI_zlmi *optimizer, zlmtaskt *task)
+{
+  rep->task = task;
+  rep->optimizer = optimizer;
+  optimizer->callback = [rep](int32_t event) { return ZLMI_mainreporting_callback(rep, event); };
+}
+
+int32_t ZLMI_mainreporting_callback(ZLMI_mainreporting *rep, int32_t event)
+{
+  zlmtaskt *task = rep->task;
+  const ZLMI_zlmi *o = rep->optimizer;
+  const double sigma = o->prob.sign;
+  double absgap = 0.0, relgap = 0.0;
+  if (zlmi_getgap(o, &absgap, &relgap)) {
+    zolmainfo_putdinf(task, ZLM_DINF_MIO_OBJ_REL_GAP, relgap);
+    zolmainfo_putdinf(task, ZLM_DINF_MIO_OBJ_ABS_GAP, absgap);
+    zolmainfo_putiinf(task, ZLM_IINF_MIO_ABSGAP_SATISFIED, o->s.absgaptol >= absgap);
+    zolmainfo_putiinf(task, ZLM_IINF_MIO_RELGAP_SATISFIED, o->s.relgaptol >= relgap);
+  }
+  if (zolmainfo_getiinf(task, ZLM_IINF_MIO_NUM_INT_SOLUTIONS) < o->numsols) {
+    zolmainfo_putdinf(task, ZLM_DINF_MIO_OBJ_INT, sigma * o->incobj);
+    if (int32_t r = writesolution(task, o)) return ZLMI_res_from_taskres(r, __FILE__, __LINE__);
+    if (zolmalog_callback(task, ZLM_CALLBACK_NEW_INT_MIO) != 0) return ZLMI_RES_TRM_USER_CB;
+  }
+  zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_INT_SOLUTIONS, o->numsols);
+  double bound = 0.0;
+  if (zlmi_getbestbound(o, &bound)) {
+    zolmainfo_putdinf(task, ZLM_DINF_MIO_OBJ_BOUND, sigma * bound);
+    zolmainfo_putiinf(task, ZLM_IINF_MIO_OBJ_BOUND_DEFINED, std::isfinite(bound));
+  } else {
+    zolmainfo_putiinf(task, ZLM_IINF_MIO_OBJ_BOUND_DEFINED, 0);
+  }
+  putcounters(task, o);
+  const eventcodes c = codes(event);
+  if (c.log >= 0) zolmalog_logcallbackcode_mio(task, &rep->log, c.log);
+  if (event == ZLMI_EVENT_NEW_SOLUTION) return ZLMI_RES_OK;  // the user heard of it above
+  return zolmalog_callback(task, c.user) != 0 ? ZLMI_RES_TRM_USER_CB : ZLMI_RES_OK;
+}
