@@ -103,6 +103,9 @@ int32_t ZLMI_mainreporting_callback(ZLMI_mainreporting *rep, int32_t event)
   if (zolmainfo_getiinf(task, ZLM_IINF_MIO_NUM_INT_SOLUTIONS) < o->numsols) {
     zolmainfo_putdinf(task, ZLM_DINF_MIO_OBJ_INT, sigma * o->incobj);
     if (int32_t r = writesolution(task, o)) return ZLMI_res_from_taskres(r, __FILE__, __LINE__);
+    // The count is recorded before the user hears of the solution, so that a
+    // stop request does not announce the same solution again.
+    zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_INT_SOLUTIONS, o->numsols);
     if (zolmalog_callback(task, ZLM_CALLBACK_NEW_INT_MIO) != 0) return ZLMI_RES_TRM_USER_CB;
   }
   zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_INT_SOLUTIONS, o->numsols);

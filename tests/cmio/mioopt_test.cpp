@@ -1,0 +1,456 @@
+// The mixed-integer optimizer end to end through the public interface:
+// small problems whose optima are found by enumeration, each status of the
+// integer solution, the limits and the progress callback, and public
+// MIPLIB 3 instances. Every solution is judged by the shared checker on the
+// original problem (bounds, rows, cones, integrality and objective).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// A small linear model with dense rows.
+struct Model {
+  int32_t sense = ZLM_OBJECTIVE_SENSE_MINIMIZE;
+  std::vector<double> c, lb, ub;
+  std::vector<bool> integer;
+  std::vector<std::vector<double>> rows;
+  std::vector<double> rlo, rup;
+
+  int32_t numvar() const { return static_cast<int32_t>(c.size()); }
+  void addvar(double cj, double l, double u, bool isint)
+  {
+    c.push_back(cj);
+    lb.push_back(l);
+    ub.push_back(u);
+    integer.push_back(isint);
+  }
+  void addrow(std::vector<double> a, double lo, double up)
+  {
+    rows.push_back(std::move(a));
+    rlo.push_back(lo);
+    rup.push_back(up);
+  }
+};
+
+int32_t boundkey(double lo, double up)
+{
+  if (std::isfinite(lo) && std::isfinite(up)) return lo == up ? ZLM_BK_FX : ZLM_BK_RA;
+  return std::isfinite(lo) ? ZLM_BK_LO : std::isfinite(up) ? ZLM_BK_UP : ZLM_BK_FR;
+}
+
+void load(ZLMtask_t task, const Model &m)
+{
+  const int32_t n = m.numvar(), nr = static_cast<int32_t>(m.rows.size());
+  ASSERT_EQ(ZLM_appendvars(task, n), 0);
+  ASSERT_EQ(ZLM_appendcons(task, nr), 0);
+  ASSERT_EQ(ZLM_putobjsense(task, m.sense), 0);
+  for (int32_t j = 0; j < n; ++j) {
+    ASSERT_EQ(ZLM_putcj(task, j, m.c[j]), 0);
+    ASSERT_EQ(ZLM_putvarbound(task, j, boundkey(m.lb[j], m.ub[j]), m.lb[j], m.ub[j]), 0);
+    if (m.integer[j]) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
+  }
+  for (int32_t i = 0; i < nr; ++i) {
+    std::vector<int32_t> sub;
+    std::vector<double> val;
+    for (int32_t j = 0; j < n; ++j)
+      if (m.rows[i][j] != 0.0) {
+        sub.push_back(j);
+        val.push_back(m.rows[i][j]);
+      }
+    ASSERT_EQ(ZLM_putarow(task, i, static_cast<int32_t>(sub.size()), sub.data(), val.data()), 0);
+    ASSERT_EQ(ZLM_putconbound(task, i, boundkey(m.rlo[i], m.rup[i]), m.rlo[i], m.rup[i]), 0);
+  }
+}
+
+// The optimum of a model with finite integer boxes and no continuous
+// variable by enumeration; NaN when infeasible.
+double enumerate(const Model &m)
+{
+  const int32_t n = m.numvar();
+  std::vector<double> x(m.lb);
+  double best = NAN;
+  for (;;) {
+    bool feasible = true;
+    for (size_t i = 0; i < m.rows.size() && feasible; ++i) {
+      double a = 0;
+      for (int32_t j = 0; j < n; ++j) a += m.rows[i][j] * x[j];
+      feasible = a >= m.rlo[i] - 1e-9 && a <= m.rup[i] + 1e-9;
+    }
+    if (feasible) {
+      double z = 0;
+      for (int32_t j = 0; j < n; ++j) z += m.c[j] * x[j];
+      const bool better = m.sense == ZLM_OBJECTIVE_SENSE_MINIMIZE ? z < best : z > best;
+      if (std::isnan(best) || better) best = z;
+    }
+    int32_t j = 0;
+    while (j < n && x[j] == m.ub[j]) x[j] = m.lb[j], ++j;
+    if (j == n) return best;
+    x[j] += 1;
+  }
+}
+
+class MioOpt : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  }
+  void TearDown() override
+  {
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+
+  // Optimizes and judges the integer solution with the checker; answers the
+  // response code.
+  int32_t solve()
+  {
+    problem = zolmatest::gather(task);
+    const int32_t r = ZLM_optimize(task);
+    ZLMbooleant defined = 0;
+    EXPECT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITG, &defined), 0);
+    EXPECT_TRUE(defined);
+    if (!defined) return r;
+    sol = zolmatest::fetch(task, problem, ZLM_SOL_ITG);
+    if (sol.solsta == ZLM_SOL_STA_INTEGER_OPTIMAL || sol.solsta == ZLM_SOL_STA_PRIM_FEAS) {
+      const zolmatest::Check c = zolmatest::check(problem, sol, 1.0, 1e-6);
+      EXPECT_LE(c.pviol, 1e-6 * (1.0 + std::fabs(c.pobj)));
+      EXPECT_TRUE(c.pcone);
+      EXPECT_LE(c.intviol, 1e-9);
+      pobj = c.pobj;
+    }
+    return r;
+  }
+  int32_t iinf(int32_t k)
+  {
+    int32_t v = 0;
+    EXPECT_EQ(ZLM_getintinf(task, k, &v), 0);
+    return v;
+  }
+  double dinf(int32_t k)
+  {
+    double v = 0;
+    EXPECT_EQ(ZLM_getdouinf(task, k, &v), 0);
+    return v;
+  }
+  void expectoptimal(double opt)
+  {
+    EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+    EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_FEAS);
+    EXPECT_NEAR(pobj, opt, 1e-6 * (1.0 + std::fabs(opt)));
+  }
+
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  zolmatest::Problem problem;
+  zolmatest::Solution sol;
+  double pobj = NAN;
+};
+
+Model knapsack(uint32_t seed, int32_t n)
+{
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> w(5, 40), v(1, 60);
+  Model m;
+  m.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+  std::vector<double> a;
+  double total = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    m.addvar(v(rng), 0, 1, true);
+    a.push_back(w(rng));
+    total += a.back();
+  }
+  m.addrow(a, -inf, std::floor(total / 2));
+  return m;
+}
+
+Model setcover(uint32_t seed, int32_t sets, int32_t elements)
+{
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> cost(1, 9), pick(0, sets - 1);
+  Model m;
+  for (int32_t j = 0; j < sets; ++j) m.addvar(cost(rng), 0, 1, true);
+  for (int32_t e = 0; e < elements; ++e) {
+    std::vector<double> a(sets, 0.0);
+    for (int k = 0; k < 3; ++k) a[pick(rng)] = 1.0;
+    m.addrow(a, 1.0, inf);
+  }
+  return m;
+}
+
+// General integers in [-3, 3] with equality and ranged rows.
+Model generalint(uint32_t seed)
+{
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> coef(-4, 4);
+  Model m;
+  for (int32_t j = 0; j < 5; ++j) m.addvar(coef(rng), -3, 3, true);
+  std::vector<double> a(5), b(5);
+  for (int32_t j = 0; j < 5; ++j) {
+    a[j] = coef(rng);
+    b[j] = coef(rng);
+  }
+  m.addrow(a, 1, 1);
+  m.addrow(b, -2, 4);
+  return m;
+}
+
+TEST_F(MioOpt, SeededProblemsMatchEnumeration)
+{
+  struct Case {
+    std::string what;
+    Model model;
+  };
+  std::vector<Case> cases;
+  for (uint32_t seed : {1u, 2u, 3u}) cases.push_back({"knapsack " + std::to_string(seed), knapsack(seed, 14)});
+  for (uint32_t seed : {4u, 5u}) cases.push_back({"set cover " + std::to_string(seed), setcover(seed, 12, 15)});
+  for (uint32_t seed = 6; seed < 14; ++seed)
+    cases.push_back({"general integers " + std::to_string(seed), generalint(seed)});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    load(task, c.model);
+    const double opt = enumerate(c.model);
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    if (std::isnan(opt)) {
+      EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_UNKNOWN);
+    } else {
+      expectoptimal(opt);
+      EXPECT_EQ(iinf(ZLM_IINF_MIO_ABSGAP_SATISFIED) + iinf(ZLM_IINF_MIO_RELGAP_SATISFIED) > 0, true);
+    }
+  }
+}
+
+TEST_F(MioOpt, SelectionRulesAndBranchingDirectionsAgree)
+{
+  const Model m = knapsack(11, 16);
+  const double opt = enumerate(m);
+  for (int32_t nodesel : {ZLM_MIO_NODE_SELECTION_FREE, ZLM_MIO_NODE_SELECTION_FIRST,
+                          ZLM_MIO_NODE_SELECTION_BEST, ZLM_MIO_NODE_SELECTION_PSEUDO})
+    for (int32_t dir : {ZLM_BRANCH_DIR_FREE, ZLM_BRANCH_DIR_UP, ZLM_BRANCH_DIR_DOWN}) {
+      SCOPED_TRACE("selection " + std::to_string(nodesel) + ", direction " + std::to_string(dir));
+      TearDown();
+      SetUp();
+      load(task, m);
+      ZLM_putintparam(task, ZLM_IPAR_MIO_NODE_SELECTION, nodesel);
+      ZLM_putintparam(task, ZLM_IPAR_MIO_BRANCH_DIR, dir);
+      ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 0.0);
+      EXPECT_EQ(solve(), ZLM_RES_OK);
+      expectoptimal(opt);
+    }
+}
+
+TEST_F(MioOpt, MixedIntegerWithContinuousVariables)
+{
+  // min -x - 2y - 0.5z with x, y integer and z continuous:
+  // 2x + 2y + z <= 7.5, y - z >= -0.5 ... the optimum puts z on its row.
+  Model m;
+  m.addvar(-1, 0, 10, true);
+  m.addvar(-2, 0, 10, true);
+  m.addvar(-0.5, 0, 1.3, false);
+  m.addrow({2, 2, 1}, -inf, 7.5);
+  m.addrow({0, 1, -1}, -0.5, inf);
+  load(task, m);
+  ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 0.0);
+  EXPECT_EQ(solve(), ZLM_RES_OK);
+  // y = 3, z = 1.3 gives 2y + z = 7.3; x = 0: -6.65. Any x > 0 costs two of y's units.
+  expectoptimal(-6.65);
+}
+
+TEST_F(MioOpt, PropagationAloneSolvesTheProblem)
+{
+  // x0 + x1 >= 2 fixes both binaries at 1; x2 <= x0 + x1 - 2 then fixes x2
+  // at 0 and 3 x3 >= 2 + x2 moves x3 to 1.
+  Model m;
+  for (double cj : {1.0, 1.0, -1.0, 2.0}) m.addvar(cj, 0, 1, true);
+  m.addrow({1, 1, 0, 0}, 2, inf);
+  m.addrow({-1, -1, 1, 0}, -inf, -2);
+  m.addrow({0, 0, -1, 3}, 2, inf);
+  load(task, m);
+  EXPECT_EQ(solve(), ZLM_RES_OK);
+  expectoptimal(4.0);
+  EXPECT_EQ(iinf(ZLM_IINF_MIO_NUM_RELAX), 0);
+}
+
+TEST_F(MioOpt, InfeasibleAndUnboundedProblems)
+{
+  {
+    SCOPED_TRACE("integer infeasible, continuous relaxation feasible");
+    Model m;
+    m.addvar(1, 0, 10, true);
+    m.addvar(1, 0, 10, true);
+    m.addrow({2, 2}, 3, 3);
+    load(task, m);
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+    EXPECT_EQ(sol.solsta, ZLM_SOL_STA_UNKNOWN);
+    EXPECT_EQ(iinf(ZLM_IINF_MIO_NUM_INT_SOLUTIONS), 0);
+  }
+  {
+    SCOPED_TRACE("inconsistent bounds");
+    TearDown();
+    SetUp();
+    Model m;
+    m.addvar(1, 0.2, 0.8, true);
+    load(task, m);
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+  }
+  {
+    SCOPED_TRACE("unbounded");
+    TearDown();
+    SetUp();
+    Model m;
+    m.addvar(-1, 0, inf, true);
+    m.addvar(-1, 0, inf, false);
+    m.addrow({1, -1}, -inf, 2.5);
+    load(task, m);
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS_OR_UNBOUNDED);
+    EXPECT_EQ(sol.solsta, ZLM_SOL_STA_UNKNOWN);
+  }
+}
+
+TEST_F(MioOpt, MixedIntegerConicProblem)
+{
+  // min t with t >= ||(x0 - 0.3, x1 - 0.6)|| for integer x: x = (0, 1) and
+  // t = 0.5.
+  Model m;
+  m.addvar(1, -inf, inf, false);  // t
+  m.addvar(0, -inf, inf, false);  // y0 = x0 - 0.3
+  m.addvar(0, -inf, inf, false);  // y1 = x1 - 0.6
+  m.addvar(0, -5, 5, true);       // x0
+  m.addvar(0, -5, 5, true);       // x1
+  m.addrow({0, 1, 0, -1, 0}, -0.3, -0.3);
+  m.addrow({0, 0, 1, 0, -1}, -0.6, -0.6);
+  load(task, m);
+  const int32_t members[] = {0, 1, 2};
+  ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0.0, 3, members), 0);
+  EXPECT_EQ(solve(), ZLM_RES_OK);
+  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+  EXPECT_NEAR(pobj, 0.5, 1e-6);
+  EXPECT_NEAR(sol.xx[3], 0.0, 1e-9);
+  EXPECT_NEAR(sol.xx[4], 1.0, 1e-9);
+}
+
+TEST_F(MioOpt, LimitsEndWithAFeasibleSolutionNotAnOptimalOne)
+{
+  const Model m = setcover(21, 30, 40);
+  struct Case {
+    const char *what;
+    std::function<void(ZLMtask_t)> set;
+    int32_t response;
+  };
+  const Case cases[] = {
+      {"branches", [](ZLMtask_t t) { ZLM_putintparam(t, ZLM_IPAR_MIO_MAX_NUM_BRANCHES, 2); },
+       ZLM_RES_TRM_MIO_NUM_BRANCHES},
+      {"relaxations", [](ZLMtask_t t) { ZLM_putintparam(t, ZLM_IPAR_MIO_MAX_NUM_RELAXS, 1); },
+       ZLM_RES_TRM_MIO_NUM_RELAXS},
+      {"time", [](ZLMtask_t t) { ZLM_putdouparam(t, ZLM_DPAR_MIO_MAX_TIME, 0.0); },
+       ZLM_RES_TRM_MAX_TIME},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    load(task, m);
+    ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 0.0);
+    c.set(task);
+    EXPECT_EQ(solve(), c.response);
+    EXPECT_NE(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+    const bool found = iinf(ZLM_IINF_MIO_NUM_INT_SOLUTIONS) > 0;
+    EXPECT_EQ(sol.solsta, found ? ZLM_SOL_STA_PRIM_FEAS : ZLM_SOL_STA_UNKNOWN);
+  }
+}
+
+TEST_F(MioOpt, ProgressCallbackSeesSolutionsAndCanStop)
+{
+  load(task, knapsack(31, 18));
+  struct Seen {
+    int32_t newint = 0, begin = 0, end = 0;
+  } seen;
+  auto cb = [](ZLMtask_t, void *handle, ZLMint32t caller, const ZLMrealt *, const ZLMint32t *,
+               const ZLMint64t *) -> ZLMint32t {
+    Seen *s = static_cast<Seen *>(handle);
+    if (caller == ZLM_CALLBACK_BEGIN_MIO) ++s->begin;
+    if (caller == ZLM_CALLBACK_END_MIO) ++s->end;
+    if (caller == ZLM_CALLBACK_NEW_INT_MIO) return ++s->newint >= 1;
+    return 0;
+  };
+  ASSERT_EQ(ZLM_putcallbackfunc(task, cb, &seen), 0);
+  EXPECT_EQ(solve(), ZLM_RES_TRM_USER_CALLBACK);
+  EXPECT_EQ(seen.begin, 1);
+  EXPECT_EQ(seen.newint, 1);
+  EXPECT_EQ(seen.end, 1);
+  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_PRIM_FEAS);
+}
+
+TEST_F(MioOpt, InformationItemsAfterAnOptimalRun)
+{
+  const Model m = knapsack(41, 12);
+  load(task, m);
+  const double opt = enumerate(m);
+  EXPECT_EQ(solve(), ZLM_RES_OK);
+  expectoptimal(opt);
+  EXPECT_NEAR(dinf(ZLM_DINF_MIO_OBJ_INT), opt, 1e-9);
+  // A maximization: the bound lies above the incumbent, within the gap.
+  EXPECT_GE(dinf(ZLM_DINF_MIO_OBJ_BOUND), opt - 1e-9);
+  EXPECT_LE(dinf(ZLM_DINF_MIO_OBJ_REL_GAP), 1e-4);
+  EXPECT_GE(dinf(ZLM_DINF_MIO_OBJ_REL_GAP), 0.0);
+  EXPECT_EQ(iinf(ZLM_IINF_MIO_OBJ_BOUND_DEFINED), 1);
+  EXPECT_GE(iinf(ZLM_IINF_MIO_NUM_INT_SOLUTIONS), 1);
+  EXPECT_GE(iinf(ZLM_IINF_MIO_NUM_RELAX), 1);
+}
+
+TEST_F(MioOpt, RefusedNodeOptimizerForAConicTask)
+{
+  Model m;
+  m.addvar(1, -inf, inf, false);
+  m.addvar(0, -2, 2, true);
+  load(task, m);
+  const int32_t members[] = {0, 1};
+  ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0.0, 2, members), 0);
+  ZLM_putintparam(task, ZLM_IPAR_MIO_NODE_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_SIMPLEX);
+  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_MIO_INVALID_NODE_OPTIMIZER);
+  ZLM_putintparam(task, ZLM_IPAR_MIO_NODE_OPTIMIZER, ZLM_OPTIMIZER_FREE);
+  ZLM_putintparam(task, ZLM_IPAR_MIO_ROOT_OPTIMIZER, ZLM_OPTIMIZER_INTPNT);
+  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_MIO_INVALID_ROOT_OPTIMIZER);
+}
+
+TEST_F(MioOpt, PublicMiplibInstances)
+{
+  struct Case {
+    const char *file;
+    double reference;
+  };
+  const Case cases[] = {{"p0033.mps.gz", 3089.0}, {"flugpl.mps.gz", 1201500.0}};
+  for (const Case &c : cases)
+    for (int32_t presolve : {1, 0}) {
+      SCOPED_TRACE(std::string(c.file) + (presolve ? ", presolve" : ", no presolve"));
+      TearDown();
+      SetUp();
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/miplib3/" + c.file;
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve);
+      EXPECT_EQ(solve(), ZLM_RES_OK);
+      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      // Optimal within the default relative gap tolerance of 1e-4.
+      EXPECT_LE(std::fabs(pobj - c.reference), 1e-4 * std::fabs(c.reference) + 1e-6);
+    }
+}
+
+}  // namespace
