@@ -18,7 +18,9 @@
 #include <numeric>
 
 #include "cmio/include/miores.h"
+#include "cpub/cotton.h"
 #include "zolma.h"
+#include "zolma/zolmatask.h"
 
 namespace {
 
@@ -254,45 +256,60 @@ void unresolved(ZLMI_zlmi *o, double bound)
   o->unresolvedbound = std::min(o->unresolvedbound, bound);
 }
 
-// Evaluates one node; *dive receives the id of a child to continue with
-// (-1 none). A ZLMI_res_e.
-int32_t evaluate(ZLMI_zlmi *o, ZLMI_node &node, int64_t *dive)
+// The part of a node's evaluation that touches nothing shared: its bounds,
+// their propagation and its relaxation, solved by one job's relaxation.
+struct nodework {
+  std::unique_ptr<ZLMI_node> node;
+  nodebounds b;
+  bool empty = false;     // the bounds are infeasible
+  bool allfixed = false;  // a pure integer linear node with every variable fixed
+  ZLMI_relaxsol sol;
+  int32_t res = ZLMI_RES_OK;
+  double seconds = 0.0;
+};
+
+void solvenode(const ZLMI_zlmi *o, ZLMI_relax *relax, double timelimit, nodework *w)
+{
+  const ZLMI_prob &p = o->prob;
+  w->empty = !applychanges(o, *w->node, &w->b) ||
+             !ZLMI_prob_propagate(p, o->s, w->b.lb.data(), w->b.ub.data(), nullptr);
+  if (w->empty) return;
+  w->allfixed = !p.nonlinear() && p.numint() == p.numvar &&
+                std::equal(w->b.lb.begin(), w->b.lb.end(), w->b.ub.begin());
+  if (w->allfixed) return;
+  const auto t0 = std::chrono::steady_clock::now();
+  w->res = ZLMI_relax_solve(relax, w->b.lb.data(), w->b.ub.data(), timelimit, &w->sol);
+  w->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Completes a node's evaluation on the round's thread: the cutoff and gap
+// tests, pseudocosts, reduced-cost fixing, and an integer solution or a
+// branching. *dive receives the id of a child to continue with (-1 none).
+// A ZLMI_res_e.
+int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
 {
   *dive = -1;
-  const ZLMI_prob &p = o->prob;
+  ZLMI_node &node = *w.node;
   const bool root = node.depth == 0;
   ++o->stats.solvednodes;
   o->stats.depth = node.depth;
-  nodebounds b;
-  if (!applychanges(o, node, &b)) return ZLMI_RES_OK;
-  if (!ZLMI_prob_propagate(p, o->s, b.lb.data(), b.ub.data(), nullptr)) return ZLMI_RES_OK;
-
-  // A pure integer linear node whose variables are all fixed is its own
-  // solution.
-  if (!p.nonlinear() && p.numint() == p.numvar &&
-      std::equal(b.lb.begin(), b.lb.end(), b.ub.begin())) {
+  if (w.empty) return ZLMI_RES_OK;
+  if (w.allfixed) {
     bool accepted = false;
-    return offersolution(o, b.lb, &accepted);
+    return offersolution(o, w.b.lb, &accepted);
   }
-
-  if (root) zlmi_event(o, ZLMI_EVENT_BEGIN_ROOT_RELAX);
-  const auto t0 = std::chrono::steady_clock::now();
-  ZLMI_relaxsol sol;
-  const double left = o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o));
-  if (int32_t r = ZLMI_relax_solve(o->relax, b.lb.data(), b.ub.data(), left, &sol)) return r;
+  if (w.res != ZLMI_RES_OK) return w.res;
+  const nodebounds &b = w.b;
+  const ZLMI_relaxsol &sol = w.sol;
   ++o->stats.relaxs;
   o->stats.intpntiter += sol.iterations;
-  if (root) {
-    o->stats.rootrelaxtime +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    zlmi_event(o, ZLMI_EVENT_END_ROOT_RELAX);
-  }
+  if (root) o->stats.rootrelaxtime += w.seconds;
 
   if (sol.status == ZLMI_RELAX_INFEAS) return ZLMI_RES_OK;
   if (sol.status == ZLMI_RELAX_UNBOUNDED && root) return ZLMI_RES_TRM_MIO_INFEAS_OR_UNBOUNDED;
   if (sol.status != ZLMI_RELAX_OPTIMAL) {
     if (zlmi_elapsed(o) > o->s.timelimit && o->s.timelimit >= 0) {
-      o->store.push(std::make_unique<ZLMI_node>(node));
+      o->store.push(std::move(w.node));
       return ZLMI_RES_OK;
     }
     if (!splitdomain(o, node, b, nullptr, {})) unresolved(o, node.bound);
@@ -359,10 +376,15 @@ ZLMI_zlmi::ZLMI_zlmi(zlmtaskt *t, const ZLMI_settings &settings, ZLMI_prob p)
       store(settings.nodeselection), pscost(prob.numvar), gapbound(inf), unresolvedbound(inf),
       start(std::chrono::steady_clock::now())
 {
+  cotton = t->cotton;
   objstep = objectivestep(prob);
 }
 
-ZLMI_zlmi::~ZLMI_zlmi() { ZLMI_relax_free(&relax); }
+ZLMI_zlmi::~ZLMI_zlmi()
+{
+  for (ZLMI_relax *&job : jobs) ZLMI_relax_free(&job);
+  if (jobs.empty()) ZLMI_relax_free(&relax);
+}
 
 double zlmi_elapsed(const ZLMI_zlmi *o)
 {
@@ -428,30 +450,93 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
 {
   if (int32_t r = presolve(o)) return r;
   if (int32_t r = ZLMI_relax_create(o->task, o->prob, o->s, &o->relax)) return r;
+  o->jobs.push_back(o->relax);
   auto root = std::make_unique<ZLMI_node>();
   root->id = o->nextid++;
   root->bound = -inf;
   root->estimate = -inf;
   o->store.push(std::move(root));
-  int64_t dive = -1;
-  bool rootdone = false;
+  std::vector<int64_t> dives;
+  zlmi_event(o, ZLMI_EVENT_BEGIN_ROOT_RELAX);
+  if (int32_t r = zlmi_parallel_solve_nodes(o, 1, &dives)) return r;
+  zlmi_event(o, ZLMI_EVENT_END_ROOT_RELAX);
+  o->stats.roottime = zlmi_elapsed(o);
+  if (int32_t r = zlmi_event(o, ZLMI_EVENT_END_ROOT)) return r;
+  if (int32_t r = zlmi_jobs_prepare(o)) return r;
   for (;;) {
     if (int32_t r = zlmi_check_termination(o)) return r;
+    if (int32_t r = zlmi_parallel_solve_nodes(o, static_cast<int32_t>(o->jobs.size()), &dives))
+      return r;
+    if (int32_t r = zlmi_event(o, ZLMI_EVENT_PROGRESS)) return r;
+  }
+}
+
+int32_t zlmi_jobs_prepare(ZLMI_zlmi *o)
+{
+  const int32_t want = std::max(1, std::min(o->s.numthreads, 32));
+  while (static_cast<int32_t>(o->jobs.size()) < want) {
+    ZLMI_relax *relax = nullptr;
+    if (int32_t r = ZLMI_relax_create(o->task, o->prob, o->s, &relax)) return r;
+    o->jobs.push_back(relax);
+  }
+  return ZLMI_RES_OK;
+}
+
+namespace {
+
+struct roundwork {
+  const ZLMI_zlmi *o;
+  std::vector<nodework> *work;
+  double timelimit;
+};
+
+void solveone(int32_t i, void *user)
+{
+  roundwork *rw = static_cast<roundwork *>(user);
+  nodework &w = (*rw->work)[i];
+  try {
+    solvenode(rw->o, rw->o->jobs[i], rw->timelimit, &w);
+  } catch (const std::bad_alloc &) {
+    w.res = ZLMI_RES_ERR_SPACE;
+  }
+}
+
+}  // namespace
+
+int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64_t> *dives)
+{
+  std::vector<nodework> work;
+  size_t nextdive = 0;
+  while (static_cast<int32_t>(work.size()) < quota) {
     std::unique_ptr<ZLMI_node> node;
-    if (dive >= 0 && o->s.nodeselection == ZLMI_NODESEL_AUTO) node = o->store.take(dive);
+    while (!node && nextdive < dives->size() && o->s.nodeselection == ZLMI_NODESEL_AUTO)
+      node = o->store.take((*dives)[nextdive++]);
     if (!node) node = o->store.pop();
+    if (!node) break;
     if (withingap(o, node->bound)) {
       o->gapbound = std::min(o->gapbound, node->bound);
-      dive = -1;
       continue;
     }
-    if (int32_t r = evaluate(o, *node, &dive)) return r;
-    if (!rootdone) {
-      rootdone = true;
-      o->stats.roottime = zlmi_elapsed(o);
-      if (int32_t r = zlmi_event(o, ZLMI_EVENT_END_ROOT)) return r;
-    } else if (int32_t r = zlmi_event(o, ZLMI_EVENT_PROGRESS)) {
+    work.emplace_back();
+    work.back().node = std::move(node);
+  }
+  dives->clear();
+  roundwork rw{o, &work, o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o))};
+  const int32_t n = static_cast<int32_t>(work.size());
+  if (n > 1 && o->cotton) {
+    if (cotton_for32(o->cotton, 1, 0, n, 1, solveone, &rw) != COTTON_OK) return ZLMI_RES_ERR_SPACE;
+  } else {
+    for (int32_t i = 0; i < n; ++i) solveone(i, &rw);
+  }
+  // The results are taken in the order the nodes were selected, so that the
+  // search does not depend on which job finished first.
+  for (int32_t i = 0; i < n; ++i) {
+    int64_t next = -1;
+    if (int32_t r = finishnode(o, work[i], &next)) {
+      for (int32_t k = i + 1; k < n; ++k) o->store.push(std::move(work[k].node));
       return r;
     }
+    if (next >= 0) dives->push_back(next);
   }
+  return ZLMI_RES_OK;
 }

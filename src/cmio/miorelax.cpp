@@ -15,6 +15,8 @@
 
 #include "cmio/include/miores.h"
 #include "zolma.h"
+#include "zolma/zolmasys.h"
+#include "zolma/zolmatask.h"
 
 struct ZLMI_relax {
   ZLMtask_t child = nullptr;
@@ -37,10 +39,14 @@ int32_t setup(ZLMI_relax *rx, const ZLMI_prob &p)
   if (int32_t r = ZLM_deletesolution(t, ZLM_SOL_ITG)) return res(r);
   const int32_t optimizer = p.conic ? ZLM_OPTIMIZER_CONIC : ZLM_OPTIMIZER_INTPNT;
   const std::pair<int32_t, int32_t> params[] = {
-      {ZLM_IPAR_LOG, 0}, {ZLM_IPAR_OPTIMIZER, optimizer}, {ZLM_IPAR_INTPNT_BASIS, ZLM_BI_NEVER}};
+      {ZLM_IPAR_LOG, 0}, {ZLM_IPAR_OPTIMIZER, optimizer}, {ZLM_IPAR_INTPNT_BASIS, ZLM_BI_NEVER},
+      {ZLM_IPAR_NUM_THREADS, 1}};
   for (auto [k, v] : params)
     if (int32_t r = ZLM_putintparam(t, k, v)) return res(r);
   if (int32_t r = ZLM_putcallbackfunc(t, nullptr, nullptr)) return res(r);
+  // The child keeps one single-threaded parallel-loop context for all its
+  // solves instead of making one per solve.
+  if (zolmasys_createcotton(t->env, 1, &t->cotton)) return ZLMI_RES_ERR_SPACE;
   rx->minimizes = !p.nonlinear();
   if (rx->minimizes) {
     if (int32_t r = ZLM_putobjsense(t, ZLM_OBJECTIVE_SENSE_MINIMIZE)) return res(r);
@@ -117,7 +123,10 @@ int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_sett
 void ZLMI_relax_free(ZLMI_relax **relax)
 {
   if (!relax || !*relax) return;
-  if ((*relax)->child) ZLM_deletetask(&(*relax)->child);
+  if ((*relax)->child) {
+    zolmasys_destroycotton(&(*relax)->child->cotton);
+    ZLM_deletetask(&(*relax)->child);
+  }
   delete *relax;
   *relax = nullptr;
 }

@@ -23,6 +23,9 @@
 #include "cmio/include/miosett.h"
 #include "cmio/include/miotree.h"
 
+struct cottont;
+struct zlmtaskt;
+
 // Events sent to the progress callback (the reporting maps them to the
 // library's callback codes).
 enum ZLMI_event_e : int32_t {
@@ -56,7 +59,9 @@ struct ZLMI_zlmi {
   zlmtaskt *task;
   ZLMI_settings s;
   ZLMI_prob prob;
-  ZLMI_relax *relax = nullptr;
+  ZLMI_relax *relax = nullptr;       // job 0's relaxation
+  std::vector<ZLMI_relax *> jobs;    // one relaxation per parallel job, job 0 first
+  cottont *cotton = nullptr;         // the task's parallel-loop context
   std::vector<double> glb, gub;  // global bounds
   // The incumbent in the minimized sense.
   bool hasinc = false;
@@ -77,6 +82,13 @@ struct ZLMI_zlmi {
 
 // Runs the search; a ZLMI_res_e (terminations included).
 int32_t zlmi_solve(ZLMI_zlmi *o);
+// Makes a relaxation for each parallel job (the settings' thread count).
+int32_t zlmi_jobs_prepare(ZLMI_zlmi *o);
+// One round: up to quota open nodes (in AUTO selection the dive children in
+// dives first, so that each job goes on with its dive) have their
+// relaxations solved in parallel, one per job, and are then completed one by
+// one in the order of selection. dives receives the round's dive children.
+int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64_t> *dives);
 // Sends an event to the progress callback; its answer.
 int32_t zlmi_event(ZLMI_zlmi *o, int32_t event);
 // The smallest bound over every node not closed and the incumbent; false
