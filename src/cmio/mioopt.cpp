@@ -354,19 +354,50 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
 // ---- Root ------------------------------------------------------------------------------------
 
 // Prepares and propagates the global bounds; 16 when they are infeasible.
+ZLMI_probcounts countproblem(const ZLMI_prob &p, const double *lb, const double *ub)
+{
+  ZLMI_probcounts c;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (lb[j] == ub[j]) continue;
+    ++c.numvar;
+    if (!p.isint[j]) ++c.numcont;
+    else if (lb[j] == 0.0 && ub[j] == 1.0) ++c.numbin;
+    else ++c.numint;
+  }
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    int64_t live = 0;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) live += lb[p.rowind[k]] != ub[p.rowind[k]];
+    c.anz += live;
+    c.numcon += live > 0;
+  }
+  return c;
+}
+
+// Prepares the global bounds, then propagates and probes them; 16 when they
+// are infeasible.
 int32_t presolve(ZLMI_zlmi *o)
 {
+  const ZLMI_prob &p = o->prob;
+  o->stats.original = countproblem(p, p.lb.data(), p.ub.data());
   zlmi_event(o, ZLMI_EVENT_BEGIN_PRESOLVE);
-  int32_t r = ZLMI_RES_OK;
-  if (!ZLMI_prob_prepare(o->prob, o->s, o->glb.data(), o->gub.data()))
-    r = ZLMI_RES_TRM_MIO_INFEAS;
-  else if (o->s.presolve &&
-           !ZLMI_prob_propagate(o->prob, o->s, o->glb.data(), o->gub.data(), nullptr))
-    r = ZLMI_RES_TRM_MIO_INFEAS;
-  for (int32_t j = 0; j < o->prob.numvar; ++j)
-    if (o->glb[j] == o->gub[j] && o->prob.lb[j] != o->prob.ub[j]) ++o->stats.presolvefixed;
+  const auto t0 = std::chrono::steady_clock::now();
+  bool feasible = ZLMI_prob_prepare(p, o->s, o->glb.data(), o->gub.data());
+  if (feasible && o->s.presolve)
+    feasible = ZLMI_prob_propagate(p, o->s, o->glb.data(), o->gub.data(), nullptr);
+  if (feasible && o->s.presolve && o->s.probinglevel != 0) {
+    // The probing budget in touched entries grows with the level.
+    const int64_t budget = (o->s.probinglevel < 0 ? 1 : o->s.probinglevel) * int64_t{20000000};
+    const auto tp = std::chrono::steady_clock::now();
+    feasible = ZLMI_prob_probe(p, o->s, o->glb.data(), o->gub.data(), budget, nullptr);
+    o->stats.probingtime =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - tp).count();
+  }
+  o->stats.presolvetime = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (o->glb[j] == o->gub[j] && p.lb[j] != p.ub[j]) ++o->stats.presolvefixed;
+  o->stats.presolved = countproblem(p, o->glb.data(), o->gub.data());
   zlmi_event(o, ZLMI_EVENT_END_PRESOLVE);
-  return r;
+  return feasible ? ZLMI_RES_OK : ZLMI_RES_TRM_MIO_INFEAS;
 }
 
 }  // namespace

@@ -294,3 +294,38 @@ bool ZLMI_prob_propagate(const ZLMI_prob &p, const ZLMI_settings &s, double *lb,
   if (changed) *changed = pr.changed;
   return feasible;
 }
+
+bool ZLMI_prob_probe(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub,
+                     int64_t workbudget, int64_t *fixed)
+{
+  int64_t count = 0, work = 0;
+  std::vector<double> l0, u0, l1, u1;
+  for (int32_t j = 0; j < p.numvar && work < workbudget; ++j) {
+    if (!p.isint[j] || lb[j] != 0.0 || ub[j] != 1.0) continue;
+    work += static_cast<int64_t>(p.numvar) + (p.colbeg[j + 1] - p.colbeg[j]) * 8;
+    l0.assign(lb, lb + p.numvar);
+    u0.assign(ub, ub + p.numvar);
+    u0[j] = 0.0;
+    const bool down = ZLMI_prob_propagate(p, s, l0.data(), u0.data(), nullptr);
+    l1.assign(lb, lb + p.numvar);
+    u1.assign(ub, ub + p.numvar);
+    l1[j] = 1.0;
+    const bool up = ZLMI_prob_propagate(p, s, l1.data(), u1.data(), nullptr);
+    if (!down && !up) return false;
+    if (!down || !up) {
+      lb[j] = ub[j] = down ? 0.0 : 1.0;
+      ++count;
+      if (!ZLMI_prob_propagate(p, s, lb, ub, nullptr)) return false;
+      continue;
+    }
+    // Both branches feasible: every variable lies in the union of the two
+    // propagated boxes.
+    for (int32_t k = 0; k < p.numvar; ++k) {
+      const double nl = std::min(l0[k], l1[k]), nu = std::max(u0[k], u1[k]);
+      if (nl > lb[k] && p.isint[k]) lb[k] = nl, ++count;
+      if (nu < ub[k] && p.isint[k]) ub[k] = nu, ++count;
+    }
+  }
+  if (fixed) *fixed = count;
+  return true;
+}

@@ -76,6 +76,37 @@ void putcounters(zlmtaskt *task, const ZLMI_zlmi *o)
   zolmainfo_putliinf(task, ZLM_LIINF_MIO_INTPNT_ITER, o->stats.intpntiter);
 }
 
+// Problem statistics: the problem as given at the start, as presolved at
+// the end of the presolve.
+void putprobstats(zlmtaskt *task, const ZLMI_zlmi *o, int32_t event)
+{
+  const bool start = event == ZLMI_EVENT_BEGIN;
+  const ZLMI_probcounts &c = start ? o->stats.original : o->stats.presolved;
+  struct item {
+    int32_t first, second;
+    int32_t value;
+  };
+  const item items[] = {
+      {ZLM_IINF_MIO_NUMVAR, ZLM_IINF_MIO_PRESOLVED_NUMVAR, c.numvar},
+      {ZLM_IINF_MIO_NUMCON, ZLM_IINF_MIO_PRESOLVED_NUMCON, c.numcon},
+      {ZLM_IINF_MIO_NUMINT, ZLM_IINF_MIO_PRESOLVED_NUMINT, c.numint},
+      {ZLM_IINF_MIO_NUMBIN, ZLM_IINF_MIO_PRESOLVED_NUMBIN, c.numbin},
+      {ZLM_IINF_MIO_NUMCONT, ZLM_IINF_MIO_PRESOLVED_NUMCONT, c.numcont},
+  };
+  for (const item &it : items) zolmainfo_putiinf(task, start ? it.first : it.second, it.value);
+  zolmainfo_putliinf(task, start ? ZLM_LIINF_MIO_ANZ : ZLM_LIINF_MIO_PRESOLVED_ANZ, c.anz);
+  if (start) return;
+  const item finals[] = {{ZLM_IINF_MIO_FINAL_NUMVAR, 0, c.numvar},
+                         {ZLM_IINF_MIO_FINAL_NUMCON, 0, c.numcon},
+                         {ZLM_IINF_MIO_FINAL_NUMINT, 0, c.numint},
+                         {ZLM_IINF_MIO_FINAL_NUMBIN, 0, c.numbin},
+                         {ZLM_IINF_MIO_FINAL_NUMCONT, 0, c.numcont}};
+  for (const item &it : finals) zolmainfo_putiinf(task, it.first, it.value);
+  zolmainfo_putliinf(task, ZLM_LIINF_MIO_FINAL_ANZ, c.anz);
+  zolmainfo_putdinf(task, ZLM_DINF_MIO_ROOT_PRESOLVE_TIME, o->stats.presolvetime);
+  zolmainfo_putdinf(task, ZLM_DINF_MIO_PROBING_TIME, o->stats.probingtime);
+}
+
 }  // namespace
 
 int32_t ZLMI_mainreporting_logcode(int32_t event) { return codes(event).log; }
@@ -117,6 +148,7 @@ int32_t ZLMI_mainreporting_callback(ZLMI_mainreporting *rep, int32_t event)
     zolmainfo_putiinf(task, ZLM_IINF_MIO_OBJ_BOUND_DEFINED, 0);
   }
   putcounters(task, o);
+  if (event == ZLMI_EVENT_BEGIN || event == ZLMI_EVENT_END_PRESOLVE) putprobstats(task, o, event);
   const eventcodes c = codes(event);
   if (c.log >= 0) zolmalog_logcallbackcode_mio(task, &rep->log, c.log);
   if (event == ZLMI_EVENT_NEW_SOLUTION) return ZLMI_RES_OK;  // the user heard of it above

@@ -42,7 +42,16 @@ enum ZLMI_event_e : int32_t {
   ZLMI_EVENT_END_ROOT_RELAX = 15,
 };
 
+// Sizes of the problem over its free variables (lower bound below upper)
+// and the rows that still hold one.
+struct ZLMI_probcounts {
+  int32_t numvar = 0, numcon = 0, numint = 0, numbin = 0, numcont = 0;
+  int64_t anz = 0;
+};
+
 struct ZLMI_stats {
+  ZLMI_probcounts original, presolved;
+  double presolvetime = 0.0, probingtime = 0.0;
   int64_t relaxs = 0, branches = 0, solvednodes = 0, intpntiter = 0;
   int32_t depth = 0;
   int64_t presolvefixed = 0;     // variables fixed by the root propagation

@@ -60,4 +60,13 @@ bool ZLMI_prob_prepare(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb
 bool ZLMI_prob_propagate(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, double *ub,
                          int64_t *changed);
 
+// Probing on the binary variables, within a work budget (in touched
+// entries): each binary is set to 0 and to 1 in turn and the rows
+// propagated. A side that fails fixes the binary to the other; when both
+// fail the bounds are infeasible (false). When both succeed, each integer
+// variable keeps only the hull of its two propagated ranges. fixed, when
+// given, receives the number of tightened bounds.
+bool ZLMI_prob_probe(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, double *ub,
+                     int64_t workbudget, int64_t *fixed);
+
 #endif
