@@ -255,10 +255,20 @@ double ZLMI_prob_maxviol(const ZLMI_prob &p, const double *x)
     outside(x[j], p.lb[j], p.ub[j]);
     if (p.isint[j]) worst = std::max(worst, std::fabs(x[j] - std::nearbyint(x[j])));
   }
-  std::vector<double> act(p.numcon);
-  ZLMI_prob_activities(p, x, act.data());
-  for (int32_t i = 0; i < p.numcon; ++i)
-    if (p.rowlinear[i]) outside(act[i], p.rlo[i], p.rup[i]);
+  // A row's violation is measured against the size of its terms, the scale
+  // at which its activity can be computed.
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    if (!p.rowlinear[i]) continue;
+    double act = 0.0, size = 1.0;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+      const double term = p.rowval[k] * x[p.rowind[k]];
+      act += term;
+      size = std::max(size, std::fabs(term));
+    }
+    if (act < p.rlo[i]) worst = std::max(worst, (p.rlo[i] - act) / std::max(size, scale(p.rlo[i])));
+    if (act > p.rup[i]) worst = std::max(worst, (act - p.rup[i]) / std::max(size, scale(p.rup[i])));
+    if (std::isnan(act)) worst = inf;
+  }
   return worst;
 }
 

@@ -454,3 +454,30 @@ TEST_F(MioOpt, PublicMiplibInstances)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MioOpt, SearchIsRepeatableForAGivenThreadCount)
+{
+  const Model m = setcover(51, 40, 60);
+  for (int32_t threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    int32_t relax[2] = {0, 0}, branch[2] = {0, 0};
+    for (int run = 0; run < 2; ++run) {
+      TearDown();
+      SetUp();
+      load(task, m);
+      ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, threads);
+      ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 0.0);
+      EXPECT_EQ(solve(), ZLM_RES_OK);
+      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      relax[run] = iinf(ZLM_IINF_MIO_NUM_RELAX);
+      branch[run] = iinf(ZLM_IINF_MIO_NUM_BRANCH);
+    }
+    EXPECT_EQ(relax[0], relax[1]);
+    EXPECT_EQ(branch[0], branch[1]);
+    EXPECT_GT(branch[0], 1);
+  }
+}
+
+}  // namespace

@@ -44,8 +44,9 @@ int32_t ZLMI_prob_build(zlmtaskt *task, ZLMI_prob *prob);
 double ZLMI_prob_linobj(const ZLMI_prob &prob, const double *x);
 // Row activities of a point.
 void ZLMI_prob_activities(const ZLMI_prob &prob, const double *x, double *act);
-// The largest violation of a point's bounds, linear rows and integrality,
-// each measured absolutely and divided by max(1, |bound|).
+// The largest violation of a point's bounds, linear rows and integrality:
+// a bound's violation divided by max(1, |bound|), a row's by the largest of
+// 1, |bound| and its largest term |a_j x_j|, integrality absolutely.
 double ZLMI_prob_maxviol(const ZLMI_prob &prob, const double *x);
 
 // Rounds the integer variables' bounds inward (upper to floor(u + tol),
