@@ -14,7 +14,8 @@
 //
 // The folder holds the files and INDEX.tsv (file, reference, source); a
 // reference is a number, "infeasible" or "unbounded". Verdicts: ok (within
-// the reference's printed digits, at least 1e-6 relative, or the expected
+// the reference's printed digits, at least 1e-6 relative, an integer optimum
+// within the default relative gap tolerance 1e-4, or the expected
 // certificate), WRONG (an optimal or certificate status that disagrees),
 // fail (no usable answer), time.
 //
@@ -282,9 +283,11 @@ std::string verdict(const Outcome &o, const std::string &ref)
     return o.status == "OPTIMAL" ? "WRONG" : "fail";
   }
   if (o.status == "OPTIMAL" || o.status == "INTEGER_OPTIMAL") {
+    // An integer optimum is promised within the default relative gap
+    // tolerance (1e-4), not to the reference's digits.
     const double r = std::strtod(ref.c_str(), nullptr);
-    return std::fabs(o.objective - r) <= digitstol(ref) * std::max(1.0, std::fabs(r)) ? "ok"
-                                                                                     : "WRONG";
+    const double tol = o.status == "OPTIMAL" ? digitstol(ref) : std::max(digitstol(ref), 1e-4);
+    return std::fabs(o.objective - r) <= tol * std::max(1.0, std::fabs(r)) ? "ok" : "WRONG";
   }
   if (o.status == "PRIMAL_INFEASIBLE_CER" || o.status == "DUAL_INFEASIBLE_CER") return "WRONG";
   return "fail";
