@@ -76,6 +76,8 @@ int32_t run(zlmtaskt *task, ZLMI_settings &settings)
   ZLMI_mainreporting_attach(&reporting, optimizer.get(), task);
   if (int32_t r = zlmi_event(optimizer.get(), ZLMI_EVENT_BEGIN)) return r;
   int32_t result = zlmi_solve(optimizer.get());
+  if (result >= ZLMI_RES_ERR_LAST_ERROR || result == ZLMI_RES_ERR_NUMERIC)
+    if (int32_t r = zlmi_polish(optimizer.get()); r == ZLMI_RES_ERR_SPACE) result = r;
   if (result >= ZLMI_RES_ERR_LAST_ERROR || result == ZLMI_RES_ERR_NUMERIC) {
     zlmi_event(optimizer.get(), ZLMI_EVENT_END);
     if (result == ZLMI_RES_TRM_MIO_ABS_GAP) zolmainfo_putiinf(task, ZLM_IINF_MIO_ABSGAP_SATISFIED, 1);

@@ -83,6 +83,7 @@ int32_t offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *accepted
   o->incobj = obj;
   o->incx = std::move(point);
   ++o->numsols;
+  ++o->incversion;
   *accepted = true;
   o->store.prune(zlmi_getcutoff(o));
   return zlmi_event(o, ZLMI_EVENT_NEW_SOLUTION);
@@ -500,6 +501,40 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
       return r;
     if (int32_t r = zlmi_event(o, ZLMI_EVENT_PROGRESS)) return r;
   }
+}
+
+int32_t zlmi_polish(ZLMI_zlmi *o)
+{
+  const ZLMI_prob &p = o->prob;
+  if (!o->hasinc || (p.numint() == p.numvar && !p.nonlinear())) return ZLMI_RES_OK;
+  std::vector<double> lb(o->glb), ub(o->gub);
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j]) lb[j] = ub[j] = o->incx[j];
+  ZLMI_relaxsol sol;
+  if (int32_t r = ZLMI_relax_setprecise(o->relax, true)) return r;
+  int32_t r = ZLMI_relax_solve(o->relax, lb.data(), ub.data(), -1.0, &sol);
+  if (int32_t rr = ZLMI_relax_setprecise(o->relax, false); r == ZLMI_RES_OK) r = rr;
+  if (r != ZLMI_RES_OK || sol.status != ZLMI_RELAX_OPTIMAL) return r;
+  std::vector<double> point(sol.x);
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j]) point[j] = lb[j];
+  const double obj = p.nonlinear() ? sol.objval : ZLMI_prob_linobj(p, point.data());
+  if (ZLMI_prob_maxviol(p, point.data()) > ZLMI_prob_maxviol(p, o->incx.data()) ||
+      obj > o->incobj + 1e-6 * scale(o->incobj))
+    return ZLMI_RES_OK;
+  // The objective may rise a little with the violation gone; the gap
+  // tolerances that ended the search must still hold.
+  double bound = 0.0;
+  const bool hadgap = zlmi_getbestbound(o, &bound) && withingap(o, bound);
+  const double old = o->incobj;
+  o->incobj = std::max(obj, old);
+  if (hadgap && !withingap(o, bound)) {
+    o->incobj = old;
+    return ZLMI_RES_OK;
+  }
+  o->incx = std::move(point);
+  ++o->incversion;
+  return ZLMI_RES_OK;
 }
 
 int32_t zlmi_jobs_prepare(ZLMI_zlmi *o)

@@ -24,11 +24,17 @@ struct ZLMI_relax {
   bool minimizes = true;  // the child minimizes the optimizer's objective
   std::vector<int32_t> bk;
   std::vector<double> bl, bu, slx, sux;
+  double tolerances[3] = {0.0, 0.0, 0.0};  // the task's, in the order of precisetolerances
 };
 
 namespace {
 
 int32_t res(int32_t r) { return ZLMI_res_from_taskres(r, __FILE__, __LINE__); }
+
+// The primal feasibility tolerances of the linear, conic and quadratic
+// interior-point paths.
+constexpr int32_t precisetolerances[3] = {ZLM_DPAR_INTPNT_TOL_PFEAS, ZLM_DPAR_INTPNT_CO_TOL_PFEAS,
+                                          ZLM_DPAR_INTPNT_QO_TOL_PFEAS};
 
 int32_t setup(ZLMI_relax *rx, const ZLMI_prob &p)
 {
@@ -47,6 +53,8 @@ int32_t setup(ZLMI_relax *rx, const ZLMI_prob &p)
   // The child keeps one single-threaded parallel-loop context for all its
   // solves instead of making one per solve.
   if (zolmasys_createcotton(t->env, 1, &t->cotton)) return ZLMI_RES_ERR_SPACE;
+  for (int32_t k = 0; k < 3; ++k)
+    if (int32_t r = ZLM_getdouparam(t, precisetolerances[k], &rx->tolerances[k])) return res(r);
   rx->minimizes = !p.nonlinear();
   if (rx->minimizes) {
     if (int32_t r = ZLM_putobjsense(t, ZLM_OBJECTIVE_SENSE_MINIMIZE)) return res(r);
@@ -129,6 +137,15 @@ void ZLMI_relax_free(ZLMI_relax **relax)
   }
   delete *relax;
   *relax = nullptr;
+}
+
+int32_t ZLMI_relax_setprecise(ZLMI_relax *rx, bool precise)
+{
+  for (int32_t k = 0; k < 3; ++k)
+    if (int32_t r = ZLM_putdouparam(rx->child, precisetolerances[k],
+                                    precise ? 1e-12 : rx->tolerances[k]))
+      return res(r);
+  return ZLMI_RES_OK;
 }
 
 int32_t ZLMI_relax_solve(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,

@@ -131,9 +131,12 @@ int32_t ZLMI_mainreporting_callback(ZLMI_mainreporting *rep, int32_t event)
     zolmainfo_putiinf(task, ZLM_IINF_MIO_ABSGAP_SATISFIED, o->s.absgaptol >= absgap);
     zolmainfo_putiinf(task, ZLM_IINF_MIO_RELGAP_SATISFIED, o->s.relgaptol >= relgap);
   }
-  if (zolmainfo_getiinf(task, ZLM_IINF_MIO_NUM_INT_SOLUTIONS) < o->numsols) {
+  if (rep->written < o->incversion) {
     zolmainfo_putdinf(task, ZLM_DINF_MIO_OBJ_INT, sigma * o->incobj);
     if (int32_t r = writesolution(task, o)) return ZLMI_res_from_taskres(r, __FILE__, __LINE__);
+    rep->written = o->incversion;
+  }
+  if (zolmainfo_getiinf(task, ZLM_IINF_MIO_NUM_INT_SOLUTIONS) < o->numsols) {
     // The count is recorded before the user hears of the solution, so that a
     // stop request does not announce the same solution again.
     zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_INT_SOLUTIONS, o->numsols);

@@ -481,3 +481,29 @@ TEST_F(MioOpt, SearchIsRepeatableForAGivenThreadCount)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MioOpt, MixedIntegerQuadraticObjective)
+{
+  // min (x - 0.4)^2 + (y - 2.6)^2 + (z - 0.3)^2 for integer x, y and a
+  // continuous z with x + y + z <= 3.2: x = 0, y = 3, z = 0.2.
+  Model m;
+  m.addvar(-0.8, -5, 5, true);
+  m.addvar(-5.2, -5, 5, true);
+  m.addvar(-0.6, -5, 5, false);
+  m.addrow({1, 1, 1}, -inf, 3.2);
+  load(task, m);
+  ASSERT_EQ(ZLM_putcfix(task, 0.16 + 6.76 + 0.09), 0);
+  const int32_t sub[] = {0, 1, 2};
+  const double val[] = {2, 2, 2};
+  ASSERT_EQ(ZLM_putqobj(task, 3, sub, sub, val), 0);
+  EXPECT_EQ(solve(), ZLM_RES_OK);
+  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+  EXPECT_NEAR(sol.xx[0], 0.0, 1e-9);
+  EXPECT_NEAR(sol.xx[1], 3.0, 1e-9);
+  EXPECT_NEAR(sol.xx[2], 0.2, 1e-6);
+  EXPECT_NEAR(pobj, 0.16 + 0.16 + 0.01, 1e-6);
+}
+
+}  // namespace

@@ -77,6 +77,7 @@ struct ZLMI_zlmi {
   double incobj = 0.0;
   std::vector<double> incx;
   int32_t numsols = 0;
+  int64_t incversion = 0;  // counts changes of the incumbent, polishing included
   ZLMI_nodestore store;
   ZLMI_pscost pscost;
   int64_t nextid = 0;
@@ -107,6 +108,10 @@ bool zlmi_getbestbound(const ZLMI_zlmi *o, double *bound);
 bool zlmi_getgap(const ZLMI_zlmi *o, double *absgap, double *relgap);
 // Seconds since the optimizer object was made.
 double zlmi_elapsed(const ZLMI_zlmi *o);
+// Solves the continuous part of the incumbent once more with the integer
+// variables fixed and precise tolerances; the result replaces the incumbent
+// when it violates the problem less at no worse objective.
+int32_t zlmi_polish(ZLMI_zlmi *o);
 // The termination test: 0 to go on, else the result that ends the search.
 int32_t zlmi_check_termination(ZLMI_zlmi *o);
 // The value below which a solution must lie to improve on the incumbent

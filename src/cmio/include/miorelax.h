@@ -40,6 +40,9 @@ struct ZLMI_relaxsol {
 int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_settings &s,
                           ZLMI_relax **out);
 void ZLMI_relax_free(ZLMI_relax **relax);
+// Switches the relaxation's feasibility tolerances to 1e-12 (precise) or
+// back to the task's; a ZLMI_res_e.
+int32_t ZLMI_relax_setprecise(ZLMI_relax *relax, bool precise);
 // Solves the relaxation with the variable bounds lb, ub within timelimit
 // seconds (negative: none); a ZLMI_res_e for failures of the library (out of
 // memory), the outcome in sol.

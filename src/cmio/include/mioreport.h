@@ -17,6 +17,7 @@ struct ZLMI_mainreporting {
   zlmtaskt *task = nullptr;
   ZLMI_zlmi *optimizer = nullptr;
   zolmalog_miostate log{0, 0, -1, 0};
+  int64_t written = 0;  // the optimizer's incumbent version in the task's integer solution
 };
 
 // Installs the reporting as the optimizer's progress callback.
