@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "cmio/include/mioopt.h"
 #include "cmio/include/mioprob.h"
@@ -71,7 +72,20 @@ int32_t run(zlmtaskt *task, ZLMI_settings &settings)
 {
   ZLMI_prob prob;
   if (int32_t r = ZLMI_prob_build(task, &prob)) return r;
+  // The task's integer solution holds the start values.
+  std::vector<double> start;
+  ZLMbooleant defined = 0;
+  if (int32_t r = ZLM_solutiondef(task, ZLM_SOL_ITG, &defined))
+    return ZLMI_res_from_taskres(r, __FILE__, __LINE__);
+  if (defined) {
+    start.resize(prob.numvar);
+    if (int32_t r = ZLM_getxx(task, ZLM_SOL_ITG, start.data()))
+      return ZLMI_res_from_taskres(r, __FILE__, __LINE__);
+  } else {
+    settings.constructsol = false;
+  }
   auto optimizer = std::make_unique<ZLMI_zlmi>(task, settings, std::move(prob));
+  optimizer->startx = std::move(start);
   ZLMI_mainreporting reporting;
   ZLMI_mainreporting_attach(&reporting, optimizer.get(), task);
   if (int32_t r = zlmi_event(optimizer.get(), ZLMI_EVENT_BEGIN)) return r;
@@ -126,6 +140,8 @@ int32_t ZLMI_miomain(zlmtaskt *task)
       result = writestatus(task, result);
   } catch (const std::bad_alloc &) {
     result = ZLMI_RES_ERR_SPACE;
+  } catch (...) {
+    result = ZLMI_RES_ERR_MIO_INTERNAL;
   }
   return respond(task, result);
 }

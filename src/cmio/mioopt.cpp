@@ -48,36 +48,44 @@ double objectivestep(const ZLMI_prob &p)
 
 // ---- Incumbent ----------------------------------------------------------------------------------
 
-// Offers a point that is integral on the integer variables; it becomes the
-// incumbent when it meets the problem within the feasibility tolerance and
-// improves the objective. For problems with continuous variables or
-// nonlinear parts the continuous part is solved anew with the integer
-// variables fixed at their rounded values. accepted tells whether it did.
-int32_t offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *accepted)
+// Completes a point that is integral on the integer variables: they are
+// rounded, and for problems with continuous variables or nonlinear parts the
+// continuous part is solved anew with the integer variables fixed. feasible
+// tells whether the result meets the problem within the feasibility
+// tolerance; obj is its minimized objective.
+int32_t completesolution(ZLMI_zlmi *o, const std::vector<double> &x, std::vector<double> *point,
+                         double *obj, bool *feasible)
 {
-  *accepted = false;
+  *feasible = false;
   const ZLMI_prob &p = o->prob;
-  std::vector<double> point(x);
+  *point = x;
   for (int32_t j = 0; j < p.numvar; ++j)
-    if (p.isint[j]) point[j] = std::nearbyint(point[j]);
-  double obj = ZLMI_prob_linobj(p, point.data());
+    if (p.isint[j]) (*point)[j] = std::nearbyint((*point)[j]);
+  *obj = ZLMI_prob_linobj(p, point->data());
   const bool continuous = p.numint() < p.numvar;
   if (continuous || p.nonlinear()) {
     std::vector<double> lb(o->glb), ub(o->gub);
     for (int32_t j = 0; j < p.numvar; ++j)
-      if (p.isint[j]) lb[j] = ub[j] = point[j];
+      if (p.isint[j]) lb[j] = ub[j] = (*point)[j];
     ZLMI_relaxsol sol;
     const double left = o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o));
     if (int32_t r = ZLMI_relax_solve(o->relax, lb.data(), ub.data(), left, &sol)) return r;
     ++o->stats.relaxs;
     o->stats.intpntiter += sol.iterations;
     if (sol.status != ZLMI_RELAX_OPTIMAL) return ZLMI_RES_OK;
-    point = sol.x;
+    *point = sol.x;
     for (int32_t j = 0; j < p.numvar; ++j)
-      if (p.isint[j]) point[j] = lb[j];
-    obj = p.nonlinear() ? sol.objval : ZLMI_prob_linobj(p, point.data());
+      if (p.isint[j]) (*point)[j] = lb[j];
+    *obj = p.nonlinear() ? sol.objval : ZLMI_prob_linobj(p, point->data());
   }
-  if (ZLMI_prob_maxviol(p, point.data()) > o->s.feastol) return ZLMI_RES_OK;
+  *feasible = ZLMI_prob_maxviol(p, point->data()) <= o->s.feastol;
+  return ZLMI_RES_OK;
+}
+
+// Makes a feasible point the incumbent when it improves the objective.
+int32_t acceptsolution(ZLMI_zlmi *o, std::vector<double> point, double obj, bool *accepted)
+{
+  *accepted = false;
   if (o->hasinc && obj >= o->incobj) return ZLMI_RES_OK;
   o->hasinc = true;
   o->incobj = obj;
@@ -87,6 +95,54 @@ int32_t offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *accepted
   *accepted = true;
   o->store.prune(zlmi_getcutoff(o));
   return zlmi_event(o, ZLMI_EVENT_NEW_SOLUTION);
+}
+
+// Offers a point that is integral on the integer variables; accepted tells
+// whether it became the incumbent.
+int32_t offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *accepted)
+{
+  *accepted = false;
+  std::vector<double> point;
+  double obj = 0.0;
+  bool feasible = false;
+  if (int32_t r = completesolution(o, x, &point, &obj, &feasible)) return r;
+  return feasible ? acceptsolution(o, std::move(point), obj, accepted) : ZLMI_RES_OK;
+}
+
+// The start values given with the task: taken as they are when they meet a
+// linear problem (the initial solution), and, when asked, completed by
+// solving the continuous part with the integer variables fixed at their
+// rounded values (the constructed solution).
+int32_t trystart(ZLMI_zlmi *o)
+{
+  const ZLMI_prob &p = o->prob;
+  if (static_cast<int32_t>(o->startx.size()) != p.numvar) return ZLMI_RES_OK;
+  bool integral = true;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j] && std::fabs(o->startx[j] - std::nearbyint(o->startx[j])) > o->s.inttol)
+      integral = false;
+  bool accepted = false;
+  std::vector<double> rounded(o->startx);
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j]) rounded[j] = std::nearbyint(rounded[j]);
+  if (!p.nonlinear() && integral && ZLMI_prob_maxviol(p, rounded.data()) <= o->s.feastol) {
+    std::vector<double> point(rounded);
+    const double obj = ZLMI_prob_linobj(p, point.data());
+    o->stats.initialfound = true;
+    o->stats.initialobj = obj;
+    if (int32_t r = acceptsolution(o, std::move(point), obj, &accepted)) return r;
+  }
+  if (!o->s.constructsol) return ZLMI_RES_OK;
+  o->stats.construct = -1;
+  if (!integral) return ZLMI_RES_OK;
+  std::vector<double> point;
+  double obj = 0.0;
+  bool feasible = false;
+  if (int32_t r = completesolution(o, o->startx, &point, &obj, &feasible)) return r;
+  if (!feasible) return ZLMI_RES_OK;
+  o->stats.construct = 1;
+  o->stats.constructobj = obj;
+  return acceptsolution(o, std::move(point), obj, &accepted);
 }
 
 // ---- Node evaluation ----------------------------------------------------------------------------
@@ -483,6 +539,7 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
   if (int32_t r = presolve(o)) return r;
   if (int32_t r = ZLMI_relax_create(o->task, o->prob, o->s, &o->relax)) return r;
   o->jobs.push_back(o->relax);
+  if (int32_t r = trystart(o)) return r;
   auto root = std::make_unique<ZLMI_node>();
   root->id = o->nextid++;
   root->bound = -inf;

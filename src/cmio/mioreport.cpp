@@ -143,6 +143,10 @@ int32_t ZLMI_mainreporting_callback(ZLMI_mainreporting *rep, int32_t event)
     if (zolmalog_callback(task, ZLM_CALLBACK_NEW_INT_MIO) != 0) return ZLMI_RES_TRM_USER_CB;
   }
   zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_INT_SOLUTIONS, o->numsols);
+  zolmainfo_putiinf(task, ZLM_IINF_MIO_CONSTRUCT_SOLUTION, o->stats.construct);
+  zolmainfo_putdinf(task, ZLM_DINF_MIO_CONSTRUCT_SOLUTION_OBJ, sigma * o->stats.constructobj);
+  zolmainfo_putiinf(task, ZLM_IINF_MIO_INITIAL_FEASIBLE_SOLUTION, o->stats.initialfound);
+  zolmainfo_putdinf(task, ZLM_DINF_MIO_INITIAL_FEASIBLE_SOLUTION_OBJ, sigma * o->stats.initialobj);
   double bound = 0.0;
   if (zlmi_getbestbound(o, &bound)) {
     zolmainfo_putdinf(task, ZLM_DINF_MIO_OBJ_BOUND, sigma * bound);

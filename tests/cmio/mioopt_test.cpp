@@ -507,3 +507,66 @@ TEST_F(MioOpt, MixedIntegerQuadraticObjective)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MioOpt, StartValuesAndConstructedSolution)
+{
+  // A knapsack whose start values (the task's integer solution) are
+  // feasible: the initial solution is taken and reported.
+  const Model m = knapsack(61, 12);
+  load(task, m);
+  const std::vector<double> zero(m.numvar(), 0.0);
+  ASSERT_EQ(ZLM_putxx(task, ZLM_SOL_ITG, zero.data()), 0);
+  EXPECT_EQ(solve(), ZLM_RES_OK);
+  expectoptimal(enumerate(m));
+  EXPECT_EQ(iinf(ZLM_IINF_MIO_INITIAL_FEASIBLE_SOLUTION), 1);
+  EXPECT_EQ(dinf(ZLM_DINF_MIO_INITIAL_FEASIBLE_SOLUTION_OBJ), 0.0);
+  EXPECT_EQ(iinf(ZLM_IINF_MIO_CONSTRUCT_SOLUTION), 0);
+
+  // With continuous variables the start's integer part is completed by a
+  // solve: x integer, z continuous, z >= 1.5 - x.
+  TearDown();
+  SetUp();
+  Model c;
+  c.addvar(3, 0, 5, true);
+  c.addvar(1, 0, 5, false);
+  c.addrow({1, 1}, 1.5, inf);
+  load(task, c);
+  const double start[] = {2.0, 0.0};
+  ASSERT_EQ(ZLM_putxx(task, ZLM_SOL_ITG, start), 0);
+  ZLM_putintparam(task, ZLM_IPAR_MIO_CONSTRUCT_SOL, 1);
+  EXPECT_EQ(solve(), ZLM_RES_OK);
+  expectoptimal(1.5);
+  EXPECT_EQ(iinf(ZLM_IINF_MIO_CONSTRUCT_SOLUTION), 1);
+  EXPECT_NEAR(dinf(ZLM_DINF_MIO_CONSTRUCT_SOLUTION_OBJ), 6.0, 1e-6);
+  EXPECT_EQ(iinf(ZLM_IINF_MIO_INITIAL_FEASIBLE_SOLUTION), 1);  // (2, 0) holds the row too
+
+  // An infeasible start is not taken.
+  TearDown();
+  SetUp();
+  load(task, c);
+  const double bad[] = {0.0, 0.0};
+  ASSERT_EQ(ZLM_putxx(task, ZLM_SOL_ITG, bad), 0);
+  EXPECT_EQ(solve(), ZLM_RES_OK);
+  expectoptimal(1.5);
+  EXPECT_EQ(iinf(ZLM_IINF_MIO_INITIAL_FEASIBLE_SOLUTION), 0);
+}
+
+TEST_F(MioOpt, SolutionLimitAndObjectiveCut)
+{
+  load(task, setcover(71, 30, 40));
+  ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_SOLUTIONS, 1);
+  EXPECT_EQ(solve(), ZLM_RES_TRM_NUM_MAX_NUM_INT_SOLUTIONS);
+  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_PRIM_FEAS);
+  EXPECT_EQ(iinf(ZLM_IINF_MIO_NUM_INT_SOLUTIONS), 1);
+  // A lower objective cut above the optimum: the first solution ends the run.
+  TearDown();
+  SetUp();
+  load(task, setcover(71, 30, 40));
+  ZLM_putdouparam(task, ZLM_DPAR_LOWER_OBJ_CUT, 1000.0);
+  EXPECT_EQ(solve(), ZLM_RES_TRM_OBJECTIVE_RANGE);
+  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_UNKNOWN);
+}
+
+}  // namespace

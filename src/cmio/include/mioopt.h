@@ -57,6 +57,10 @@ struct ZLMI_stats {
   int64_t presolvefixed = 0;     // variables fixed by the root propagation
   int64_t redcostfixed = 0;      // bounds tightened by reduced-cost fixing
   double roottime = 0.0, rootrelaxtime = 0.0;
+  bool initialfound = false;   // the start values were a feasible solution
+  double initialobj = 0.0;
+  int32_t construct = 0;       // 0 not tried, 1 constructed, -1 failed
+  double constructobj = 0.0;
 };
 
 struct ZLMI_zlmi {
@@ -77,7 +81,8 @@ struct ZLMI_zlmi {
   double incobj = 0.0;
   std::vector<double> incx;
   int32_t numsols = 0;
-  int64_t incversion = 0;  // counts changes of the incumbent, polishing included
+  int64_t incversion = 0;
+  std::vector<double> startx;  // the task's start values (its integer solution), or empty  // counts changes of the incumbent, polishing included
   ZLMI_nodestore store;
   ZLMI_pscost pscost;
   int64_t nextid = 0;
