@@ -48,6 +48,11 @@ double objectivestep(const ZLMI_prob &p)
 
 // ---- Incumbent ----------------------------------------------------------------------------------
 
+// Global reduced-cost fixing from the root relaxation, run with each new
+// incumbent: the root's reduced costs bound every solution in the root's box,
+// which holds all solutions.
+void rootfix(ZLMI_zlmi *o);
+
 // Completes a point that is integral on the integer variables: they are
 // rounded, and for problems with continuous variables or nonlinear parts the
 // continuous part is solved anew with the integer variables fixed. feasible
@@ -94,6 +99,7 @@ int32_t acceptsolution(ZLMI_zlmi *o, std::vector<double> point, double obj, bool
   ++o->incversion;
   *accepted = true;
   o->store.prune(zlmi_getcutoff(o));
+  if (o->s.redcostfixing) rootfix(o);
   return zlmi_event(o, ZLMI_EVENT_NEW_SOLUTION);
 }
 
@@ -250,6 +256,18 @@ void redcostfix(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, const nodebounds &b,
   o->stats.redcostfixed += static_cast<int64_t>(out->size());
 }
 
+void rootfix(ZLMI_zlmi *o)
+{
+  if (o->rootsol.redcost.empty()) return;
+  nodebounds b{o->rootlb, o->rootub};
+  std::vector<ZLMI_bndchg> fixes;
+  redcostfix(o, o->rootsol, b, &fixes);
+  for (const ZLMI_bndchg &c : fixes) {
+    o->glb[c.j] = std::max(o->glb[c.j], c.lo);
+    o->gub[c.j] = std::min(o->gub[c.j], c.up);
+  }
+}
+
 // The fractional integer variable with the best pseudocost product score.
 int32_t selectbranchvar(const ZLMI_zlmi *o, const std::vector<double> &x, const nodebounds &b)
 {
@@ -383,6 +401,11 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   }
 
   std::vector<ZLMI_bndchg> reductions;
+  if (root) {
+    o->rootsol = sol;
+    o->rootlb = b.lb;
+    o->rootub = b.ub;
+  }
   if (o->s.redcostfixing) redcostfix(o, sol, b, &reductions);
   if (root) {
     for (const ZLMI_bndchg &c : reductions) {

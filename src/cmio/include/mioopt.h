@@ -82,7 +82,10 @@ struct ZLMI_zlmi {
   std::vector<double> incx;
   int32_t numsols = 0;
   int64_t incversion = 0;
-  std::vector<double> startx;  // the task's start values (its integer solution), or empty  // counts changes of the incumbent, polishing included
+  std::vector<double> startx;
+  // The root relaxation and its box, for global reduced-cost fixing.
+  ZLMI_relaxsol rootsol;
+  std::vector<double> rootlb, rootub;  // the task's start values (its integer solution), or empty  // counts changes of the incumbent, polishing included
   ZLMI_nodestore store;
   ZLMI_pscost pscost;
   int64_t nextid = 0;
