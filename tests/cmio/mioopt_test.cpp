@@ -570,3 +570,80 @@ TEST_F(MioOpt, SolutionLimitAndObjectiveCut)
 }
 
 }  // namespace
+
+namespace {
+
+// The optimum of a model with integer and continuous variables: every
+// assignment of the integer part (finite boxes) with the continuous part
+// solved as a linear problem by the library. NaN when infeasible.
+double enumeratemixed(ZLMenv_t env, const Model &m)
+{
+  const int32_t n = m.numvar();
+  std::vector<double> x(n, 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    if (m.integer[j]) x[j] = m.lb[j];
+  double best = NAN;
+  for (;;) {
+    Model fixed = m;
+    for (int32_t j = 0; j < n; ++j)
+      if (m.integer[j]) fixed.lb[j] = fixed.ub[j] = x[j], fixed.integer[j] = false;
+    ZLMtask_t t = nullptr;
+    EXPECT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+    load(t, fixed);
+    EXPECT_EQ(ZLM_optimize(t), 0);
+    int32_t solsta = 0;
+    ZLM_getsolsta(t, ZLM_SOL_ITR, &solsta);
+    if (solsta == ZLM_SOL_STA_OPTIMAL) {
+      double z = 0;
+      ZLM_getprimalobj(t, ZLM_SOL_ITR, &z);
+      const bool better = m.sense == ZLM_OBJECTIVE_SENSE_MINIMIZE ? z < best : z > best;
+      if (std::isnan(best) || better) best = z;
+    }
+    ZLM_deletetask(&t);
+    int32_t j = 0;
+    while (j < n && (!m.integer[j] || x[j] == m.ub[j])) {
+      if (m.integer[j]) x[j] = m.lb[j];
+      ++j;
+    }
+    if (j == n) return best;
+    x[j] += 1;
+  }
+}
+
+TEST_F(MioOpt, MixedProblemsMatchEnumerationOfTheIntegerPart)
+{
+  int32_t feasible = 0;
+  for (uint32_t seed = 100; seed < 112; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> coef(-5, 5), rhs(-3, 8);
+    Model m;
+    m.sense = seed % 2 ? ZLM_OBJECTIVE_SENSE_MAXIMIZE : ZLM_OBJECTIVE_SENSE_MINIMIZE;
+    for (int32_t j = 0; j < 3; ++j) m.addvar(coef(rng), -2, 2, true);
+    for (int32_t j = 0; j < 2; ++j) m.addvar(coef(rng) * 0.7, -1.5, 2.5, false);
+    for (int32_t i = 0; i < 3; ++i) {
+      std::vector<double> a(5);
+      for (double &v : a) v = coef(rng) * (i == 2 ? 0.5 : 1.0);
+      const double r = rhs(rng);
+      if (i == 0) m.addrow(a, r, r);
+      else if (i == 1) m.addrow(a, -inf, r + 0.5);
+      else m.addrow(a, r - 4.0, r);
+    }
+    const double opt = enumeratemixed(env, m);
+    TearDown();
+    SetUp();
+    load(task, m);
+    ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-9);
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    if (std::isnan(opt)) {
+      EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+    } else {
+      ++feasible;
+      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      EXPECT_NEAR(pobj, opt, 1e-6 * (1.0 + std::fabs(opt)));
+    }
+  }
+  EXPECT_GE(feasible, 4);  // the table is not all infeasible
+}
+
+}  // namespace
