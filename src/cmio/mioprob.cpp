@@ -83,6 +83,7 @@ void buildcolumns(ZLMI_prob *p)
 
 struct activity {
   double finite = 0.0;
+  double magnitude = 0.0;  // sum of the finite terms' absolute values
   int32_t ninf = 0;
 };
 
@@ -95,8 +96,18 @@ void rowactivity(const ZLMI_prob &p, int32_t i, const double *lb, const double *
   for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
     const double a = p.rowval[k], l = lb[p.rowind[k]], u = ub[p.rowind[k]];
     const double lo = a > 0 ? l : u, hi = a > 0 ? u : l;
-    if (std::isinf(lo)) ++mn->ninf; else mn->finite += a * lo;
-    if (std::isinf(hi)) ++mx->ninf; else mx->finite += a * hi;
+    if (std::isinf(lo)) {
+      ++mn->ninf;
+    } else {
+      mn->finite += a * lo;
+      mn->magnitude += std::fabs(a * lo);
+    }
+    if (std::isinf(hi)) {
+      ++mx->ninf;
+    } else {
+      mx->finite += a * hi;
+      mx->magnitude += std::fabs(a * hi);
+    }
   }
 }
 
@@ -118,11 +129,12 @@ struct propagator {
   std::deque<int32_t> queue;
   std::vector<char> queued;
 
-  // A new bound of variable j from row bounds; false on infeasibility.
-  bool tighten(int32_t j, double bound, bool upper)
+  // A new bound of variable j from row bounds, computed with an error up to
+  // err; false on infeasibility.
+  bool tighten(int32_t j, double bound, double err, bool upper)
   {
     if (!std::isfinite(bound) || std::fabs(bound) > 1e9) return true;
-    double nb = bound;
+    double nb = bound + (upper ? err : -err);
     if (p.isint[j])
       nb = upper ? std::floor(bound + s.feastol) : std::ceil(bound - s.feastol);
     else
@@ -154,8 +166,10 @@ struct propagator {
     activity mn, mx;
     rowactivity(p, i, lb, ub, &mn, &mx);
     const double lo = p.rlo[i], up = p.rup[i];
-    if (mn.ninf == 0 && mn.finite > up + s.feastol * scale(up)) return false;
-    if (mx.ninf == 0 && mx.finite < lo - s.feastol * scale(lo)) return false;
+    // The rounding error of a sum is far below 1e-12 of its terms' size.
+    const double errmin = 1e-12 * mn.magnitude, errmax = 1e-12 * mx.magnitude;
+    if (mn.ninf == 0 && mn.finite > up + s.feastol * scale(up) + errmin) return false;
+    if (mx.ninf == 0 && mx.finite < lo - s.feastol * scale(lo) - errmax) return false;
     const bool useup = std::isfinite(up) && mn.ninf <= 1;
     const bool uselo = std::isfinite(lo) && mx.ninf <= 1;
     if (!useup && !uselo) return true;
@@ -163,16 +177,21 @@ struct propagator {
       const int32_t j = p.rowind[k];
       const double a = p.rowval[k];
       if (std::fabs(a) < 1e-9) continue;
+      // The residuals take the bounds the activities were computed with.
       const double l = lb[j], u = ub[j];
       if (useup) {
         const double rest = residual(mn, a > 0 ? (std::isinf(l) ? -inf : a * l)
                                                : (std::isinf(u) ? -inf : a * u), -1.0);
-        if (std::isfinite(rest) && !tighten(j, (up - rest) / a, a > 0)) return false;
+        if (std::isfinite(rest) &&
+            !tighten(j, (up - rest) / a, (errmin + 1e-12 * std::fabs(up)) / std::fabs(a), a > 0))
+          return false;
       }
       if (uselo) {
-        const double rest = residual(mx, a > 0 ? (std::isinf(ub[j]) ? inf : a * ub[j])
-                                               : (std::isinf(lb[j]) ? inf : a * lb[j]), 1.0);
-        if (std::isfinite(rest) && !tighten(j, (lo - rest) / a, a < 0)) return false;
+        const double rest = residual(mx, a > 0 ? (std::isinf(u) ? inf : a * u)
+                                               : (std::isinf(l) ? inf : a * l), 1.0);
+        if (std::isfinite(rest) &&
+            !tighten(j, (lo - rest) / a, (errmax + 1e-12 * std::fabs(lo)) / std::fabs(a), a < 0))
+          return false;
       }
     }
     return true;
