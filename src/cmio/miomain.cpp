@@ -134,6 +134,7 @@ int32_t ZLMI_miomain(zlmtaskt *task)
     if (const char *debug = zolmaparam_getstr(&task->param, ZLM_SPAR_MIO_DEBUG_STRING)) {
       settings.debugtext.assign(debug, strnlen(debug, 512));
       settings.debugswitches = ZLMI_debug_split(settings.debugtext);
+      ZLMI_settings_setdebugflags(&settings);
     }
     result = run(task, settings);
     if (result == ZLMI_RES_OK || result > ZLMI_RES_ERR_MIO_INTERNAL || result == ZLMI_RES_ERR_NUMERIC)

@@ -36,7 +36,7 @@ int32_t res(int32_t r) { return ZLMI_res_from_taskres(r, __FILE__, __LINE__); }
 constexpr int32_t precisetolerances[3] = {ZLM_DPAR_INTPNT_TOL_PFEAS, ZLM_DPAR_INTPNT_CO_TOL_PFEAS,
                                           ZLM_DPAR_INTPNT_QO_TOL_PFEAS};
 
-int32_t setup(ZLMI_relax *rx, const ZLMI_prob &p)
+int32_t setup(ZLMI_relax *rx, const ZLMI_prob &p, const ZLMI_settings &s)
 {
   ZLMtask_t t = rx->child;
   for (int32_t j = 0; j < p.numvar; ++j)
@@ -44,9 +44,10 @@ int32_t setup(ZLMI_relax *rx, const ZLMI_prob &p)
       if (int32_t r = ZLM_putvartype(t, j, ZLM_VAR_TYPE_CONT)) return res(r);
   if (int32_t r = ZLM_deletesolution(t, ZLM_SOL_ITG)) return res(r);
   const int32_t optimizer = p.conic ? ZLM_OPTIMIZER_CONIC : ZLM_OPTIMIZER_INTPNT;
+  // The relaxations log only under the debug switch "dumplog".
   const std::pair<int32_t, int32_t> params[] = {
-      {ZLM_IPAR_LOG, 0}, {ZLM_IPAR_OPTIMIZER, optimizer}, {ZLM_IPAR_INTPNT_BASIS, ZLM_BI_NEVER},
-      {ZLM_IPAR_NUM_THREADS, 1}};
+      {ZLM_IPAR_LOG, s.dumplog ? 10 : 0}, {ZLM_IPAR_OPTIMIZER, optimizer},
+      {ZLM_IPAR_INTPNT_BASIS, ZLM_BI_NEVER}, {ZLM_IPAR_NUM_THREADS, 1}};
   for (auto [k, v] : params)
     if (int32_t r = ZLM_putintparam(t, k, v)) return res(r);
   if (int32_t r = ZLM_putcallbackfunc(t, nullptr, nullptr)) return res(r);
@@ -101,7 +102,7 @@ int32_t readsolution(ZLMI_relax *rx, ZLMI_relaxsol *sol)
 
 }  // namespace
 
-int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_settings &,
+int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_settings &s,
                           ZLMI_relax **out)
 {
   *out = nullptr;
@@ -119,7 +120,7 @@ int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_sett
     return ZLMI_RES_ERR_SPACE;
   }
   int32_t r = res(ZLM_clonetask(task, &rx->child));
-  if (r == ZLMI_RES_OK) r = setup(rx, prob);
+  if (r == ZLMI_RES_OK) r = setup(rx, prob, s);
   if (r != ZLMI_RES_OK) {
     ZLMI_relax_free(&rx);
     return r;

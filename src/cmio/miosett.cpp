@@ -116,6 +116,14 @@ ZLMI_settings ZLMI_settings_fromtask(zlmtaskt *task, int32_t numthreads, double 
   return s;
 }
 
+bool ZLMI_settings_setdebugflags(ZLMI_settings *s)
+{
+  s->dumplog = ZLMI_settings_hasdebugswitch(*s, "dumplog");
+  s->dumpprob = ZLMI_settings_hasdebugswitch(*s, "dumpprob");
+  s->dumppresolve = ZLMI_settings_hasdebugswitch(*s, "dumppresolve");
+  return s->dumppresolve;
+}
+
 bool ZLMI_settings_hasdebugswitch(const ZLMI_settings &s, const char *name)
 {
   return std::find(s.debugswitches.begin(), s.debugswitches.end(), name) != s.debugswitches.end();

@@ -107,6 +107,10 @@ TEST(MioTolerances, DebugSwitchList)
   ASSERT_EQ(s.debugswitches.size(), 2u);
   EXPECT_TRUE(ZLMI_settings_hasdebugswitch(s, "dumpprob"));
   EXPECT_FALSE(ZLMI_settings_hasdebugswitch(s, "dump"));
+  EXPECT_FALSE(ZLMI_settings_setdebugflags(&s));
+  EXPECT_TRUE(s.dumplog);
+  EXPECT_TRUE(s.dumpprob);
+  EXPECT_FALSE(s.dumppresolve);
 }
 
 TEST(MioResults, ResponseCodesAndIntegerStatuses)

@@ -56,6 +56,7 @@ struct ZLMI_settings {
   int32_t logfreq = 100;          // nodes between progress lines
   std::string debugtext;
   std::vector<std::string> debugswitches;
+  bool dumplog = false, dumpprob = false, dumppresolve = false;
 };
 
 // The built-in defaults with the given arguments; the objective cuts are
@@ -73,6 +74,9 @@ ZLMI_settings ZLMI_settings_createsub(int32_t seed, int32_t numthreads, bool out
 ZLMI_settings ZLMI_settings_fromtask(zlmtaskt *task, int32_t numthreads, double sign);
 // The node-selection code of a ZLM_IPAR_MIO_NODE_SELECTION value.
 int32_t ZLMI_settings_nodeselection(int32_t parameter);
+// Sets the dump switches from the debug switch list ("dumplog", "dumpprob",
+// "dumppresolve"); answers whether "dumppresolve" was there.
+bool ZLMI_settings_setdebugflags(ZLMI_settings *s);
 // Whether the debug switch list holds the name exactly.
 bool ZLMI_settings_hasdebugswitch(const ZLMI_settings &s, const char *name);
 // The debug text split at ':' into its switches (empty pieces dropped).
