@@ -619,7 +619,13 @@ int32_t zlmi_polish(ZLMI_zlmi *o)
 
 int32_t zlmi_jobs_prepare(ZLMI_zlmi *o)
 {
-  const int32_t want = std::max(1, std::min(o->s.numthreads, 32));
+  // Each job holds a copy of the problem: their number is kept to copies of
+  // about 5e7 entries in all.
+  const ZLMI_prob &p = o->prob;
+  const int64_t size = static_cast<int64_t>(p.rowind.size()) + p.numvar + p.numcon + 1;
+  const int64_t copies = std::max<int64_t>(1, 50000000 / size);
+  const int32_t want =
+      static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>({o->s.numthreads, 32, copies})));
   while (static_cast<int32_t>(o->jobs.size()) < want) {
     ZLMI_relax *relax = nullptr;
     if (int32_t r = ZLMI_relax_create(o->task, o->prob, o->s, &relax)) return r;
