@@ -67,8 +67,11 @@ int32_t completesolution(ZLMI_zlmi *o, const std::vector<double> &x, std::vector
   for (int32_t j = 0; j < p.numvar; ++j)
     if (p.isint[j]) (*point)[j] = std::nearbyint((*point)[j]);
   *obj = ZLMI_prob_linobj(p, point->data());
+  // A linear problem's rounded point that already meets the rows needs no
+  // solve.
+  const bool rounded = !p.nonlinear() && ZLMI_prob_maxviol(p, point->data()) <= o->s.feastol;
   const bool continuous = p.numint() < p.numvar;
-  if (continuous || p.nonlinear()) {
+  if (!rounded && (continuous || p.nonlinear())) {
     std::vector<double> lb(o->glb), ub(o->gub);
     for (int32_t j = 0; j < p.numvar; ++j)
       if (p.isint[j]) lb[j] = ub[j] = (*point)[j];
