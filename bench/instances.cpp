@@ -7,16 +7,19 @@
 //
 // Beside each run, in the same program, a peer solver runs on the same
 // problem when it is installed (never linked): Debian's `clp -barrier` on
-// MPS and QPS files and `csdp` on the SDPA form of an SDPLIB problem, found
-// in a sibling folder FOLDER-sdpa as NAME.dat-s.gz.
+// MPS and QPS files, `cbc` on MPS files with integer variables, and `csdp`
+// on the SDPA form of an SDPLIB problem, found in a sibling folder
+// FOLDER-sdpa as NAME.dat-s.gz. A problem with integer variables is judged
+// by its integer solution.
 //
 // The folder holds the files and INDEX.tsv (file, reference, source); a
 // reference is a number, "infeasible" or "unbounded". Verdicts: ok (within
-// the reference's printed digits, at least 1e-6 relative, or the expected
+// the reference's printed digits, at least 1e-6 relative, an integer optimum
+// within the default relative gap tolerance 1e-4, or the expected
 // certificate), WRONG (an optimal or certificate status that disagrees),
 // fail (no usable answer), time.
 //
-// Usage: bench_instances FOLDER [-t SECONDS] [-nopeer] [NAME ...]
+// Usage: bench_instances FOLDER [-t SECONDS] [-shift SECONDS] [-nopeer] [NAME ...]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,6 +129,7 @@ const char *solstaname(int32_t s)
     case ZLM_SOL_STA_PRIM_FEAS: return "PRIMAL_FEASIBLE";
     case ZLM_SOL_STA_DUAL_FEAS: return "DUAL_FEASIBLE";
     case ZLM_SOL_STA_PRIM_AND_DUAL_FEAS: return "PRIMAL_AND_DUAL_FEASIBLE";
+    case ZLM_SOL_STA_INTEGER_OPTIMAL: return "INTEGER_OPTIMAL";
     default: return "UNKNOWN";
   }
 }
@@ -142,11 +146,13 @@ std::string solve(const std::string &path, double limit)
   if (ZLM_readdata(task, path.c_str()) == 0) {
     int32_t trm = 0;
     ZLM_optimizetrm(task, &trm);
-    int32_t solsta = ZLM_SOL_STA_UNKNOWN, iters = 0;
+    int32_t solsta = ZLM_SOL_STA_UNKNOWN, iters = 0, numint = 0;
     double obj = NAN;
-    ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta);
-    ZLM_getprimalobj(task, ZLM_SOL_ITR, &obj);
-    ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &iters);
+    ZLM_getnumintvar(task, &numint);
+    const int32_t which = numint > 0 ? ZLM_SOL_ITG : ZLM_SOL_ITR;
+    ZLM_getsolsta(task, which, &solsta);
+    ZLM_getprimalobj(task, which, &obj);
+    ZLM_getintinf(task, numint > 0 ? ZLM_IINF_MIO_NUM_RELAX : ZLM_IINF_INTPNT_ITER, &iters);
     char line[256];
     std::snprintf(line, sizeof line, "%s %.12e %d", solstaname(solsta), obj, iters);
     answer = line;
@@ -183,12 +189,37 @@ std::string lastmatch(const std::string &text, const std::regex &re)
   return found;
 }
 
-// clp with its barrier on an MPS or QPS file; csdp on the SDPA form.
-std::string peer(const std::string &folder, const std::string &file, std::string *name)
+// Whether an MPS file marks integer columns.
+bool integerfile(const std::string &path)
+{
+  const std::string command = "gzip -dcf '" + path + "' | grep -q INTORG";
+  return std::system(command.c_str()) == 0;
+}
+
+// cbc on an MPS file with integer variables, within the time limit.
+std::string cbcpeer(const std::string &folder, const std::string &file, double limit)
+{
+  const std::string plain = "/tmp/bench_instances_" + std::to_string(getpid()) + ".mps";
+  const std::string text =
+      runpeer("gzip -dc '" + folder + "/" + file + "' > " + plain + " && cbc " + plain + " -sec " +
+              std::to_string(limit) + " -solve -quit 2>&1; rm -f " + plain);
+  const std::string obj = lastmatch(text, std::regex("Objective value: *([-+0-9.eE]+)"));
+  const std::string nodes = lastmatch(text, std::regex("Enumerated nodes: *([0-9]+)"));
+  std::string status = "UNKNOWN";
+  if (text.find("Result - Optimal solution found") != std::string::npos) status = "INTEGER_OPTIMAL";
+  if (text.find("Result - Problem proven infeasible") != std::string::npos)
+    status = "PRIMAL_INFEASIBLE_CER";
+  return status + " " + (obj.empty() ? "nan" : obj) + " " + (nodes.empty() ? "0" : nodes);
+}
+
+// clp with its barrier on an MPS or QPS file; cbc on one with integer
+// variables; csdp on the SDPA form.
+std::string peer(const std::string &folder, const std::string &file, double limit)
 {
   const std::string tmp = "/tmp/bench_instances_" + std::to_string(getpid());
+  if (mpsfile(file) && integerfile(folder + "/" + file))
+    return onpath("cbc") ? cbcpeer(folder, file, limit) : "";
   if (mpsfile(file) && onpath("clp")) {
-    *name = "clp -barrier";
     const std::string plain = tmp + ".mps";
     const std::string text = runpeer("gzip -dc '" + folder + "/" + file + "' > " + plain +
                                      " && clp " + plain + " -barrier 2>&1; rm -f " + plain);
@@ -200,7 +231,6 @@ std::string peer(const std::string &folder, const std::string &file, std::string
     const std::string stem = file.substr(0, file.size() - 7);
     const std::string sdpa = folder + "-sdpa/" + stem + ".dat-s.gz";
     if (access(sdpa.c_str(), R_OK) != 0) return "";
-    *name = "csdp";
     const std::string plain = tmp + ".dat-s";
     const std::string text = runpeer("gzip -dc '" + sdpa + "' > " + plain + " && csdp " + plain +
                                      " 2>&1; rm -f " + plain);
@@ -252,20 +282,23 @@ std::string verdict(const Outcome &o, const std::string &ref)
     if (o.status == want) return "ok";
     return o.status == "OPTIMAL" ? "WRONG" : "fail";
   }
-  if (o.status == "OPTIMAL") {
+  if (o.status == "OPTIMAL" || o.status == "INTEGER_OPTIMAL") {
+    // An integer optimum is promised within the default relative gap
+    // tolerance (1e-4), not to the reference's digits.
     const double r = std::strtod(ref.c_str(), nullptr);
-    return std::fabs(o.objective - r) <= digitstol(ref) * std::max(1.0, std::fabs(r)) ? "ok"
-                                                                                     : "WRONG";
+    const double tol = o.status == "OPTIMAL" ? digitstol(ref) : std::max(digitstol(ref), 1e-4);
+    return std::fabs(o.objective - r) <= tol * std::max(1.0, std::fabs(r)) ? "ok" : "WRONG";
   }
   if (o.status == "PRIMAL_INFEASIBLE_CER" || o.status == "DUAL_INFEASIBLE_CER") return "WRONG";
   return "fail";
 }
 
 struct Mean {
+  double shift = 1.0;
   double logsum = 0.0;
   int count = 0;
-  void add(double seconds) { logsum += std::log(seconds + 1.0), ++count; }
-  double value() const { return count ? std::exp(logsum / count) - 1.0 : 0.0; }
+  void add(double seconds) { logsum += std::log(seconds + shift), ++count; }
+  double value() const { return count ? std::exp(logsum / count) - shift : 0.0; }
 };
 
 }  // namespace
@@ -273,16 +306,19 @@ struct Mean {
 int main(int argc, char **argv)
 {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FOLDER [-t SECONDS] [-nopeer] [NAME ...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FOLDER [-t SECONDS] [-shift SECONDS] [-nopeer] [NAME ...]\n",
+                 argv[0]);
     return 2;
   }
   const std::string folder = argv[1];
-  double limit = 60.0;
+  double limit = 60.0, shift = 1.0;
   bool peers = true;
   std::vector<std::string> names;
   for (int i = 2; i < argc; ++i) {
     if (!std::strcmp(argv[i], "-t") && i + 1 < argc)
       limit = std::atof(argv[++i]);
+    else if (!std::strcmp(argv[i], "-shift") && i + 1 < argc)
+      shift = std::atof(argv[++i]);
     else if (!std::strcmp(argv[i], "-nopeer"))
       peers = false;
     else
@@ -291,7 +327,8 @@ int main(int argc, char **argv)
   std::printf("%-26s %-7s %-22s %17s %17s %5s %8s %8s | %-13s %-22s %17s %5s %8s %8s\n",
               "instance", "verdict", "status", "objective", "reference", "iter", "seconds", "peak MB",
               "peer", "status", "objective", "iter", "seconds", "peak MB");
-  Mean ours, theirs, ourspaired;
+  Mean ours{shift}, theirs{shift}, ourspaired{shift};
+  int peerok = 0, peerwrong = 0;
   int ok = 0, wrong = 0, total = 0;
   for (const Entry &e : readindex(folder)) {
     if (!names.empty() && std::find(names.begin(), names.end(), e.file) == names.end()) continue;
@@ -310,12 +347,14 @@ int main(int argc, char **argv)
     std::string peername;
     std::string peerline;
     Outcome p;
-    if (peers) p = inchild(limit + 10.0, [&] { return peer(folder, e.file, &peername); }, &peerline);
+    if (peers) p = inchild(limit + 10.0, [&] { return peer(folder, e.file, limit); }, &peerline);
     if (!peerline.empty()) {
-      // The peer's name is decided in the child: the same test here.
-      peername = mpsfile(e.file) ? "clp -barrier" : "csdp";
+      peername = !mpsfile(e.file) ? "csdp" : integerfile(path) ? "cbc" : "clp -barrier";
       parse(peerline, &p);
-      theirs.add(verdict(p, e.reference) == "ok" ? p.seconds : limit);
+      const std::string pv = verdict(p, e.reference);
+      peerok += pv == "ok";
+      peerwrong += pv == "WRONG";
+      theirs.add(pv == "ok" ? p.seconds : limit);
       ourspaired.add(v == "ok" ? o.seconds : limit);
       std::printf(" %-13s %-22s %17.10e %5ld %8.2f %8.1f\n", peername.c_str(), p.status.c_str(),
                   p.objective, p.iterations, p.seconds, p.megabytes);
@@ -324,12 +363,12 @@ int main(int argc, char **argv)
     }
     std::fflush(stdout);
   }
-  std::printf("\n%d/%d ok, %d WRONG; shifted geometric mean of seconds (shift 1 s, misses at "
+  std::printf("\n%d/%d ok, %d WRONG; shifted geometric mean of seconds (shift %g s, misses at "
               "%.0f s): %.3f",
-              ok, total, wrong, limit, ours.value());
+              ok, total, wrong, shift, limit, ours.value());
   if (theirs.count)
-    std::printf("; on the %d with a peer: ours %.3f, peer %.3f", theirs.count, ourspaired.value(),
-                theirs.value());
+    std::printf("; on the %d with a peer: ours %.3f, peer %.3f (peer %d ok, %d WRONG)",
+                theirs.count, ourspaired.value(), theirs.value(), peerok, peerwrong);
   std::printf("\n");
   return wrong > 0 ? 1 : 0;
 }

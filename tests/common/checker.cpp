@@ -134,6 +134,8 @@ Problem gather(ZLMtask_t task)
   for (std::vector<double> *v : {&p.blc, &p.buc}) v->resize(p.numcon);
   p.bkx.resize(p.numvar);
   p.bkc.resize(p.numcon);
+  p.vartype.assign(p.numvar, ZLM_VAR_TYPE_CONT);
+  for (int32_t j = 0; j < p.numvar; ++j) EXPECT_EQ(ZLM_getvartype(task, j, &p.vartype[j]), 0);
   if (p.numvar > 0) {
     EXPECT_EQ(ZLM_getc(task, p.c.data()), 0);
     EXPECT_EQ(ZLM_getvarboundslice(task, 0, p.numvar, p.bkx.data(), p.blx.data(), p.bux.data()),
@@ -281,7 +283,7 @@ Solution fetch(ZLMtask_t task, const Problem &p, int32_t whichsol)
                             s.suc.data(), s.slx.data(), s.sux.data(), s.snx.data()),
             0);
   s.doty.resize(p.g.size());
-  for (size_t a = 0; a < p.accs.size(); ++a)
+  for (size_t a = 0; a < p.accs.size() && whichsol != ZLM_SOL_ITG; ++a)
     EXPECT_EQ(ZLM_getaccdoty(task, whichsol, (int64_t)a, s.doty.data() + p.accs[a].first), 0);
   for (int32_t j = 0; j < p.numbarvar; ++j) {
     const int32_t d = p.bardim[j];
@@ -320,6 +322,8 @@ Check check(const Problem &p, const Solution &s, double weight, double tol)
   for (int32_t j = 0; j < p.numvar; ++j) {
     if (low(p.bkx[j])) r.pviol = std::max(r.pviol, weight * p.blx[j] - s.xx[j]);
     if (up(p.bkx[j])) r.pviol = std::max(r.pviol, s.xx[j] - weight * p.bux[j]);
+    if (p.vartype[j] == ZLM_VAR_TYPE_INT)
+      r.intviol = std::max(r.intviol, std::fabs(s.xx[j] - std::nearbyint(s.xx[j])));
   }
   std::vector<double> fx(p.g.size());
   for (size_t i = 0; i < fx.size(); ++i) fx[i] = weight * p.g[i];

@@ -55,6 +55,7 @@ struct Problem {
   std::vector<int32_t> qsubi, qsubj;
   std::vector<double> qval;
   bool qcon = false;  // quadratic constraints, which the checker does not judge
+  std::vector<int32_t> vartype;  // ZLM_VAR_TYPE_INT marks the integer variables
 };
 
 // A solution as returned, the duals turned to the minimization form (for a
@@ -72,11 +73,13 @@ struct Check {
   double pviol = 0.0, dviol = 0.0;
   bool pcone = true, dcone = true;
   double qxmax = 0.0;  // largest |(Qx)_j| of a quadratic objective
+  double intviol = 0.0;  // largest distance of an integer variable to an integer
 };
 
 // Gathers the task's data (after reading, before optimizing).
 Problem gather(ZLMtask_t task);
-// The solution of the given kind, duals in the minimization form.
+// The solution of the given kind, duals in the minimization form (an integer
+// solution has none: they stay 0).
 Solution fetch(ZLMtask_t task, const Problem &p, int32_t whichsol = ZLM_SOL_ITR);
 // Recomputes primal and dual residuals of an optimal (weight 1) or
 // certificate (weight 0) solution; cones are tested within tol.

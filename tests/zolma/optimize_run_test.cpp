@@ -167,10 +167,9 @@ TEST_F(OptimizeRun, ChoiceOfOptimizerByProblemClass)
        ZLM_RES_ERR_INV_OPTIMIZER, invalid(3)},
       {"integer, dual simplex, mode off", integer, ZLM_OPTIMIZER_DUAL_SIMPLEX, 0,
        ZLM_RES_ERR_INTERNAL, kLinear},
-      {"integer, free, mode on", integer, ZLM_OPTIMIZER_FREE, 1, ZLM_RES_ERR_INTERNAL,
-       "An internal error occurred 'the mixed-integer optimizer is not available yet'."},
       {"disjunctive, free, mode on", withdjc, ZLM_OPTIMIZER_FREE, 1, ZLM_RES_ERR_INTERNAL,
-       "An internal error occurred 'the mixed-integer optimizer is not available yet'."},
+       "An internal error occurred 'disjunctive constraints are not available yet in the "
+       "mixed-integer optimizer'."},
       {"ACC, interior point", withacc, ZLM_OPTIMIZER_INTPNT, 1, ZLM_RES_ERR_INV_OPTIMIZER,
        invalid(6)},
       {"matrix variable, mixed integer", withbarvar, ZLM_OPTIMIZER_MIXED_INT, 1,

@@ -1,0 +1,130 @@
+// The mixed-integer optimizer object and its solve: preparation and
+// propagation of the bounds at the root, then branch and bound over node
+// relaxations (ZLMI_relax) with pseudocost branching, reduced-cost fixing,
+// node propagation and a node store ordered by the selection rule. Every
+// integer solution is checked on the problem before it becomes the
+// incumbent, and the search ends only by the termination test: gap
+// tolerances against the smallest bound of every node not yet closed, an
+// exhausted tree, or a limit.
+//
+// Cuts and heuristics are not run here; the search finds its solutions at
+// integral relaxations.
+#ifndef ZOLMA_CMIO_MIOOPT_H
+#define ZOLMA_CMIO_MIOOPT_H
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miorelax.h"
+#include "cmio/include/miosett.h"
+#include "cmio/include/miotree.h"
+
+struct cottont;
+struct zlmtaskt;
+
+// Events sent to the progress callback (the reporting maps them to the
+// library's callback codes).
+enum ZLMI_event_e : int32_t {
+  ZLMI_EVENT_BEGIN = 0,
+  ZLMI_EVENT_PROGRESS = 1,
+  ZLMI_EVENT_PROGRESS_NOLOG = 2,
+  ZLMI_EVENT_FIRST_ROUND = 3,
+  ZLMI_EVENT_NEW_SOLUTION = 4,
+  ZLMI_EVENT_END = 5,
+  ZLMI_EVENT_END_ROOT = 6,
+  ZLMI_EVENT_BEGIN_PRESOLVE = 7,
+  ZLMI_EVENT_END_PRESOLVE = 9,
+  ZLMI_EVENT_BEGIN_ROOT_RELAX = 14,
+  ZLMI_EVENT_END_ROOT_RELAX = 15,
+};
+
+// Sizes of the problem over its free variables (lower bound below upper)
+// and the rows that still hold one.
+struct ZLMI_probcounts {
+  int32_t numvar = 0, numcon = 0, numint = 0, numbin = 0, numcont = 0;
+  int64_t anz = 0;
+};
+
+struct ZLMI_stats {
+  ZLMI_probcounts original, presolved;
+  double presolvetime = 0.0, probingtime = 0.0;
+  int64_t relaxs = 0, branches = 0, solvednodes = 0, intpntiter = 0;
+  int32_t depth = 0;
+  int64_t presolvefixed = 0;     // variables fixed by the root propagation
+  int64_t redcostfixed = 0;      // bounds tightened by reduced-cost fixing
+  double roottime = 0.0, rootrelaxtime = 0.0;
+  bool initialfound = false;   // the start values were a feasible solution
+  double initialobj = 0.0;
+  int32_t construct = 0;       // 0 not tried, 1 constructed, -1 failed
+  double constructobj = 0.0;
+};
+
+struct ZLMI_zlmi {
+  ZLMI_zlmi(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob prob);
+  ~ZLMI_zlmi();
+  ZLMI_zlmi(const ZLMI_zlmi &) = delete;
+  ZLMI_zlmi &operator=(const ZLMI_zlmi &) = delete;
+
+  zlmtaskt *task;
+  ZLMI_settings s;
+  ZLMI_prob prob;
+  ZLMI_relax *relax = nullptr;       // job 0's relaxation
+  std::vector<ZLMI_relax *> jobs;    // one relaxation per parallel job, job 0 first
+  cottont *cotton = nullptr;         // the task's parallel-loop context
+  std::vector<double> glb, gub;  // global bounds
+  // The incumbent in the minimized sense.
+  bool hasinc = false;
+  double incobj = 0.0;
+  std::vector<double> incx;
+  int32_t numsols = 0;
+  int64_t incversion = 0;
+  std::vector<double> startx;
+  // The root relaxation and its box, for global reduced-cost fixing.
+  ZLMI_relaxsol rootsol;
+  std::vector<double> rootlb, rootub;  // the task's start values (its integer solution), or empty  // counts changes of the incumbent, polishing included
+  ZLMI_nodestore store;
+  ZLMI_pscost pscost;
+  int64_t nextid = 0;
+  double gapbound;         // smallest bound of the nodes closed by the gap tolerances
+  double unresolvedbound;  // smallest bound of nodes no relaxation could decide
+  int64_t numunresolved = 0;
+  double objstep = 0.0;    // step of an objective integral on solutions, 0 if none
+  ZLMI_stats stats;
+  std::chrono::steady_clock::time_point start;
+  std::function<int32_t(int32_t event)> callback;
+};
+
+// Runs the search; a ZLMI_res_e (terminations included).
+int32_t zlmi_solve(ZLMI_zlmi *o);
+// Makes a relaxation for each parallel job (the settings' thread count).
+int32_t zlmi_jobs_prepare(ZLMI_zlmi *o);
+// One round: up to quota open nodes (in AUTO selection the dive children in
+// dives first, so that each job goes on with its dive) have their
+// relaxations solved in parallel, one per job, and are then completed one by
+// one in the order of selection. dives receives the round's dive children.
+int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64_t> *dives);
+// Sends an event to the progress callback; its answer.
+int32_t zlmi_event(ZLMI_zlmi *o, int32_t event);
+// The smallest bound over every node not closed and the incumbent; false
+// when no bound is known.
+bool zlmi_getbestbound(const ZLMI_zlmi *o, double *bound);
+// Absolute and relative gap; false unless a bound and an incumbent exist.
+bool zlmi_getgap(const ZLMI_zlmi *o, double *absgap, double *relgap);
+// Seconds since the optimizer object was made.
+double zlmi_elapsed(const ZLMI_zlmi *o);
+// Solves the continuous part of the incumbent once more with the integer
+// variables fixed and precise tolerances; the result replaces the incumbent
+// when it violates the problem less at no worse objective.
+int32_t zlmi_polish(ZLMI_zlmi *o);
+// The termination test: 0 to go on, else the result that ends the search.
+int32_t zlmi_check_termination(ZLMI_zlmi *o);
+// The value below which a solution must lie to improve on the incumbent
+// (+inf without one): the incumbent's objective, one objective step lower
+// when the objective is integral on solutions.
+double zlmi_getcutoff(const ZLMI_zlmi *o);
+
+#endif

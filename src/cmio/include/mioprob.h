@@ -1,0 +1,73 @@
+// The mixed-integer optimizer's own problem, built from a task: the
+// minimized objective, variable bounds and types, and the linear rows stored
+// by row and by column. Quadratic and conic parts stay in the task; the
+// model only records that they exist, and the relaxations carry them.
+//
+// Also the reductions on bounds that need nothing but the rows: the
+// preparation of the bounds (inconsistent bounds, integer bounds rounded
+// inward) and bound propagation over row activities.
+#ifndef ZOLMA_CMIO_MIOPROB_H
+#define ZOLMA_CMIO_MIOPROB_H
+
+#include <cstdint>
+#include <vector>
+
+#include "cmio/include/miosett.h"
+
+struct zlmtaskt;
+
+struct ZLMI_prob {
+  int32_t numvar = 0, numcon = 0;
+  double sign = 1.0;  // 1 for minimization, -1 for maximization of the task
+  double cfix = 0.0;  // constant of the minimized objective
+  std::vector<double> c;        // minimized objective
+  std::vector<double> lb, ub;   // variable bounds, infinite where absent
+  std::vector<char> isint;
+  std::vector<double> rlo, rup; // row bounds, infinite where absent
+  std::vector<char> rowlinear;  // 0 for a row with quadratic terms
+  std::vector<int64_t> rowbeg;  // rows: numcon + 1 starts into rowind/rowval
+  std::vector<int32_t> rowind;
+  std::vector<double> rowval;
+  std::vector<int64_t> colbeg;  // columns: numvar + 1 starts into colind/colval
+  std::vector<int32_t> colind;
+  std::vector<double> colval;
+  bool quadobj = false, quadcon = false, conic = false;
+
+  bool nonlinear() const { return quadobj || quadcon || conic; }
+  int32_t numint() const;
+};
+
+// Builds the problem from the task; a ZLMI_res_e.
+int32_t ZLMI_prob_build(zlmtaskt *task, ZLMI_prob *prob);
+
+// The minimized objective of a point, quadratic terms left out.
+double ZLMI_prob_linobj(const ZLMI_prob &prob, const double *x);
+// Row activities of a point.
+void ZLMI_prob_activities(const ZLMI_prob &prob, const double *x, double *act);
+// The largest violation of a point's bounds, linear rows and integrality:
+// a bound's violation divided by max(1, |bound|), a row's by the largest of
+// 1, |bound| and its largest term |a_j x_j|, integrality absolutely.
+double ZLMI_prob_maxviol(const ZLMI_prob &prob, const double *x);
+
+// Rounds the integer variables' bounds inward (upper to floor(u + tol),
+// lower to ceil(l - tol), tol the integrality tolerance); false when some
+// variable's or row's bounds are inconsistent.
+bool ZLMI_prob_prepare(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, double *ub);
+
+// Tightens the bounds lb, ub by the rows' activities until nothing changes
+// or the work budget (a multiple of the nonzeros) is spent. Integer bounds
+// are rounded inward. Answers false when the bounds are proved infeasible.
+// changed, when given, receives the number of tightened bounds.
+bool ZLMI_prob_propagate(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, double *ub,
+                         int64_t *changed);
+
+// Probing on the binary variables, within a work budget (in touched
+// entries): each binary is set to 0 and to 1 in turn and the rows
+// propagated. A side that fails fixes the binary to the other; when both
+// fail the bounds are infeasible (false). When both succeed, each integer
+// variable keeps only the hull of its two propagated ranges. fixed, when
+// given, receives the number of tightened bounds.
+bool ZLMI_prob_probe(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, double *ub,
+                     int64_t workbudget, int64_t *fixed);
+
+#endif

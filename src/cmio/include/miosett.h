@@ -1,0 +1,103 @@
+// The settings of a mixed-integer run: tolerances, limits and switches read
+// by every part of the optimizer, filled from the task's parameters at the
+// entry and read-only during the search. Also the small tolerance tests that
+// compare numbers with the zero or the feasibility tolerance.
+#ifndef ZOLMA_CMIO_MIOSETT_H
+#define ZOLMA_CMIO_MIOSETT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct zlmtaskt;
+
+// Node selection codes.
+enum ZLMI_nodesel_e : int32_t {
+  ZLMI_NODESEL_BEST = 0,      // smallest bound first
+  ZLMI_NODESEL_PSEUDO = 1,    // smallest pseudocost estimate first
+  ZLMI_NODESEL_DEPTH = 2,     // deepest first
+  ZLMI_NODESEL_AUTO = 3,      // dive from each node, then best bound
+};
+
+struct ZLMI_settings {
+  int32_t seed = 0;
+  double zerotol = 1e-9;          // eps of the absolute tolerance tests
+  double snaptol = 1e-11;         // bound changes past the opposite bound by less snap onto it
+  double minboundchange = 1e-6;   // smaller global bound changes are not applied
+  double inttol = 1e-5;           // integrality tolerance
+  double feastol = 1e-6;          // feasibility tolerance
+  double combinedtol = 1e-6;      // the smaller of the two above
+  double roundtol = 1e-6;         // margin of reduced-cost fixing
+  int32_t maxsols = -1;           // -1: no limit on the solutions found
+  int64_t maxbranches = -1;
+  int64_t maxrelaxs = -1;
+  double timelimit = -1.0;        // seconds; -1 none
+  double absgaptol = -1.0;
+  double relgaptol = -1.0;
+  double relgapconst = 1e-10;
+  double upperobjcut = 0.0;       // minimization sense; a bound at or above stops the run
+  double lowerobjcut = 0.0;       // an incumbent at or below stops the run
+  int32_t numthreads = 1;
+  bool presolve = true;
+  bool redcostfixing = true;
+  int32_t probinglevel = -1;
+  int32_t symmetrylevel = 2;
+  bool conicouterapprox = false;
+  int32_t rootoptimizer = 0;
+  int32_t nodeoptimizer = 2;
+  int32_t rootcutrounds = 100;
+  int32_t heuristiclevel = 3;
+  bool constructsol = false;
+  int32_t branchdir = 0;
+  int32_t nodeselection = ZLMI_NODESEL_AUTO;
+  int32_t varselection = 1;       // 0 free, 1 pseudocost, 2 strong
+  int32_t minreliability = 5;
+  int32_t restartlimit = 10;
+  int32_t logfreq = 100;          // nodes between progress lines
+  std::string debugtext;
+  std::vector<std::string> debugswitches;
+  bool dumplog = false, dumpprob = false, dumppresolve = false;
+};
+
+// The built-in defaults with the given arguments; the objective cuts are
+// the largest and the lowest finite doubles.
+ZLMI_settings ZLMI_settings_create(int32_t seed, int32_t numthreads, bool outerapprox,
+                                   int32_t branchdir, int32_t nodeselection);
+// The same with symmetry handling and restarts switched off, for the
+// optimizers of sub-problems.
+ZLMI_settings ZLMI_settings_createsub(int32_t seed, int32_t numthreads, bool outerapprox,
+                                      int32_t branchdir, int32_t nodeselection);
+// The settings of a run on the task: the defaults overwritten from the
+// task's parameters. sign is 1 for a minimization and -1 for a
+// maximization task; the objective cuts are mirrored into the minimized
+// sense by it.
+ZLMI_settings ZLMI_settings_fromtask(zlmtaskt *task, int32_t numthreads, double sign);
+// The node-selection code of a ZLM_IPAR_MIO_NODE_SELECTION value.
+int32_t ZLMI_settings_nodeselection(int32_t parameter);
+// Sets the dump switches from the debug switch list ("dumplog", "dumpprob",
+// "dumppresolve"); answers whether "dumppresolve" was there.
+bool ZLMI_settings_setdebugflags(ZLMI_settings *s);
+// Whether the debug switch list holds the name exactly.
+bool ZLMI_settings_hasdebugswitch(const ZLMI_settings &s, const char *name);
+// The debug text split at ':' into its switches (empty pieces dropped).
+std::vector<std::string> ZLMI_debug_split(const std::string &text);
+
+// Tolerance tests. rel(a, b) is a - b when that is infinite or NaN, else
+// (a - b) / max(|a|, |b|, 1).
+double ZLMI_sign(double x);  // sign of an infinite x, else 0
+double ZLMI_tol_floor(const ZLMI_settings &s, double x);
+double ZLMI_tol_ceil(const ZLMI_settings &s, double x);
+double ZLMI_tol_isint(const ZLMI_settings &s, double x);
+bool ZLMI_tol_eq(const ZLMI_settings &s, double a, double b);
+bool ZLMI_tol_lt(const ZLMI_settings &s, double a, double b);
+bool ZLMI_tol_gt(const ZLMI_settings &s, double a, double b);
+bool ZLMI_tol_le(const ZLMI_settings &s, double a, double b);
+bool ZLMI_tol_ge(const ZLMI_settings &s, double a, double b);
+double ZLMI_tol_floor_feas(const ZLMI_settings &s, double x);
+bool ZLMI_reltol_eq(const ZLMI_settings &s, double a, double b);
+bool ZLMI_reltol_lt(const ZLMI_settings &s, double a, double b);
+bool ZLMI_reltol_gt(const ZLMI_settings &s, double a, double b);
+bool ZLMI_reltol_le(const ZLMI_settings &s, double a, double b);
+bool ZLMI_reltol_ge(const ZLMI_settings &s, double a, double b);
+
+#endif

@@ -1,0 +1,82 @@
+// The search tree of branch and bound: nodes as lists of bound changes from
+// the root, the store of open nodes with its selection rules, and the
+// pseudocosts that estimate the objective change of a branching.
+#ifndef ZOLMA_CMIO_MIOTREE_H
+#define ZOLMA_CMIO_MIOTREE_H
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+// One bound change of a node: variable j gets [lo, up] intersected in.
+struct ZLMI_bndchg {
+  int32_t j;
+  double lo, up;
+};
+
+// Node statuses after an evaluation.
+enum ZLMI_nodesta_e : int32_t {
+  ZLMI_NODESTA_RELAX_OPTIMAL = 0,
+  ZLMI_NODESTA_INFEAS = 1,
+  ZLMI_NODESTA_INFEAS_OR_UNBOUNDED = 2,
+  ZLMI_NODESTA_OBJ_CUTOFF = 3,
+  ZLMI_NODESTA_SOL_CUTOFF = 4,
+  ZLMI_NODESTA_UNKNOWN = 5,
+};
+
+struct ZLMI_node {
+  int64_t id = 0;
+  int32_t depth = 0;
+  double bound = 0.0;     // a lower bound of every solution in the node
+  double estimate = 0.0;  // estimated objective of the node's best solution
+  std::vector<ZLMI_bndchg> changes;  // from the root, in order
+  // The branching that made the node, for the pseudocost update: variable
+  // (-1 none), direction (0 down, 1 up), distance moved and parent objective.
+  int32_t branchvar = -1, branchdir = 0;
+  double branchdist = 0.0, parentobj = 0.0;
+};
+
+// Open nodes, selected by one of the rules of ZLMI_nodesel_e. Ties go to the
+// older node, so the order is deterministic.
+class ZLMI_nodestore {
+ public:
+  explicit ZLMI_nodestore(int32_t selection) : selection_(selection) {}
+  void push(std::unique_ptr<ZLMI_node> node);
+  // The next node by the rule; empty when the store is.
+  std::unique_ptr<ZLMI_node> pop();
+  // Takes the node with this id (a dive child) when it is still open.
+  std::unique_ptr<ZLMI_node> take(int64_t id);
+  bool empty() const { return nodes_.empty(); }
+  int64_t size() const { return static_cast<int64_t>(nodes_.size()); }
+  // The smallest bound of the open nodes (+inf when none).
+  double minbound() const;
+  // Drops the nodes whose bound is at least cutoff; returns how many.
+  int64_t prune(double cutoff);
+
+ private:
+  double key(const ZLMI_node &n) const;
+  int32_t selection_;
+  std::map<int64_t, std::unique_ptr<ZLMI_node>> nodes_;
+  std::set<std::pair<double, int64_t>> order_, bounds_;
+};
+
+// Pseudocosts: per variable and direction the mean objective gain per unit
+// of distance; variables without history take the mean of all.
+class ZLMI_pscost {
+ public:
+  explicit ZLMI_pscost(int32_t numvar) : sum_(2 * numvar, 0.0), count_(2 * numvar, 0) {}
+  void update(int32_t j, int32_t dir, double dist, double gain);
+  double get(int32_t j, int32_t dir) const;
+  int32_t count(int32_t j, int32_t dir) const { return count_[2 * j + dir]; }
+  double average(int32_t dir) const;
+
+ private:
+  std::vector<double> sum_;
+  std::vector<int32_t> count_;
+  double total_[2] = {0.0, 0.0};
+  int64_t totalcount_[2] = {0, 0};
+};
+
+#endif

@@ -1,0 +1,697 @@
+// The solve of the mixed-integer optimizer: root preparation and
+// propagation, then the branch-and-bound loop. Each node is evaluated in
+// these steps: its bounds (global bounds and the node's changes), bound
+// propagation, the relaxation, the cutoff test, the pseudocost update,
+// reduced-cost fixing, and then either an integer solution or a branching.
+//
+// A node is closed only for a proved reason: infeasible propagation or
+// relaxation, a bound at or above the cutoff, an integer solution, or a
+// bound within the gap tolerances of the incumbent (remembered, so that the
+// reported bound stays true). A node whose relaxation gives no answer and
+// that cannot be branched further is kept as unresolved: the search then
+// cannot claim optimality below its bound.
+#include "cmio/include/mioopt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "cmio/include/miores.h"
+#include "cpub/cotton.h"
+#include "zolma.h"
+#include "zolma/zolmatask.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+double scale(double v) { return std::max(1.0, std::fabs(v)); }
+
+// ---- Objective step ---------------------------------------------------------------------------
+
+// The step s of an objective whose every term is an integer variable with
+// an integral coefficient: the greatest common divisor of the coefficients.
+// 0 when the objective is not integral on solutions or is nonlinear.
+double objectivestep(const ZLMI_prob &p)
+{
+  if (p.quadobj) return 0.0;
+  int64_t g = 0;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    const double c = p.c[j];
+    if (c == 0.0) continue;
+    if (!p.isint[j] || std::fabs(c) > 1e9 || c != std::nearbyint(c)) return 0.0;
+    g = std::gcd(g, static_cast<int64_t>(std::fabs(c)));
+  }
+  return static_cast<double>(g);
+}
+
+// ---- Incumbent ----------------------------------------------------------------------------------
+
+// Global reduced-cost fixing from the root relaxation, run with each new
+// incumbent: the root's reduced costs bound every solution in the root's box,
+// which holds all solutions.
+void rootfix(ZLMI_zlmi *o);
+
+// Completes a point that is integral on the integer variables: they are
+// rounded, and for problems with continuous variables or nonlinear parts the
+// continuous part is solved anew with the integer variables fixed. feasible
+// tells whether the result meets the problem within the feasibility
+// tolerance; obj is its minimized objective.
+int32_t completesolution(ZLMI_zlmi *o, const std::vector<double> &x, std::vector<double> *point,
+                         double *obj, bool *feasible)
+{
+  *feasible = false;
+  const ZLMI_prob &p = o->prob;
+  *point = x;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j]) (*point)[j] = std::nearbyint((*point)[j]);
+  *obj = ZLMI_prob_linobj(p, point->data());
+  // A linear problem's rounded point that already meets the rows needs no
+  // solve.
+  const bool rounded = !p.nonlinear() && ZLMI_prob_maxviol(p, point->data()) <= o->s.feastol;
+  const bool continuous = p.numint() < p.numvar;
+  if (!rounded && (continuous || p.nonlinear())) {
+    std::vector<double> lb(o->glb), ub(o->gub);
+    for (int32_t j = 0; j < p.numvar; ++j)
+      if (p.isint[j]) lb[j] = ub[j] = (*point)[j];
+    ZLMI_relaxsol sol;
+    const double left = o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o));
+    if (int32_t r = ZLMI_relax_solve(o->relax, lb.data(), ub.data(), left, &sol)) return r;
+    ++o->stats.relaxs;
+    o->stats.intpntiter += sol.iterations;
+    if (sol.status != ZLMI_RELAX_OPTIMAL) return ZLMI_RES_OK;
+    *point = sol.x;
+    for (int32_t j = 0; j < p.numvar; ++j)
+      if (p.isint[j]) (*point)[j] = lb[j];
+    *obj = p.nonlinear() ? sol.objval : ZLMI_prob_linobj(p, point->data());
+  }
+  *feasible = ZLMI_prob_maxviol(p, point->data()) <= o->s.feastol;
+  return ZLMI_RES_OK;
+}
+
+// Makes a feasible point the incumbent when it improves the objective.
+int32_t acceptsolution(ZLMI_zlmi *o, std::vector<double> point, double obj, bool *accepted)
+{
+  *accepted = false;
+  if (o->hasinc && obj >= o->incobj) return ZLMI_RES_OK;
+  o->hasinc = true;
+  o->incobj = obj;
+  o->incx = std::move(point);
+  ++o->numsols;
+  ++o->incversion;
+  *accepted = true;
+  o->store.prune(zlmi_getcutoff(o));
+  if (o->s.redcostfixing) rootfix(o);
+  return zlmi_event(o, ZLMI_EVENT_NEW_SOLUTION);
+}
+
+// Offers a point that is integral on the integer variables; accepted tells
+// whether it became the incumbent.
+int32_t offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *accepted)
+{
+  *accepted = false;
+  std::vector<double> point;
+  double obj = 0.0;
+  bool feasible = false;
+  if (int32_t r = completesolution(o, x, &point, &obj, &feasible)) return r;
+  return feasible ? acceptsolution(o, std::move(point), obj, accepted) : ZLMI_RES_OK;
+}
+
+// The start values given with the task: taken as they are when they meet a
+// linear problem (the initial solution), and, when asked, completed by
+// solving the continuous part with the integer variables fixed at their
+// rounded values (the constructed solution).
+int32_t trystart(ZLMI_zlmi *o)
+{
+  const ZLMI_prob &p = o->prob;
+  if (static_cast<int32_t>(o->startx.size()) != p.numvar) return ZLMI_RES_OK;
+  bool integral = true;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j] && std::fabs(o->startx[j] - std::nearbyint(o->startx[j])) > o->s.inttol)
+      integral = false;
+  bool accepted = false;
+  std::vector<double> rounded(o->startx);
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j]) rounded[j] = std::nearbyint(rounded[j]);
+  if (!p.nonlinear() && integral && ZLMI_prob_maxviol(p, rounded.data()) <= o->s.feastol) {
+    std::vector<double> point(rounded);
+    const double obj = ZLMI_prob_linobj(p, point.data());
+    o->stats.initialfound = true;
+    o->stats.initialobj = obj;
+    if (int32_t r = acceptsolution(o, std::move(point), obj, &accepted)) return r;
+  }
+  if (!o->s.constructsol) return ZLMI_RES_OK;
+  o->stats.construct = -1;
+  if (!integral) return ZLMI_RES_OK;
+  std::vector<double> point;
+  double obj = 0.0;
+  bool feasible = false;
+  if (int32_t r = completesolution(o, o->startx, &point, &obj, &feasible)) return r;
+  if (!feasible) return ZLMI_RES_OK;
+  o->stats.construct = 1;
+  o->stats.constructobj = obj;
+  return acceptsolution(o, std::move(point), obj, &accepted);
+}
+
+// ---- Node evaluation ----------------------------------------------------------------------------
+
+// Whether the gap tolerances already hold between the incumbent and a bound.
+bool withingap(const ZLMI_zlmi *o, double bound)
+{
+  if (!o->hasinc) return false;
+  const double g = std::max(0.0, o->incobj - bound);
+  return g <= o->s.absgaptol || g / std::max(std::fabs(o->incobj), o->s.relgapconst) <= o->s.relgaptol;
+}
+
+struct nodebounds {
+  std::vector<double> lb, ub;
+};
+
+// The node's bounds: the global ones with the node's changes; false when they
+// are empty.
+bool applychanges(const ZLMI_zlmi *o, const ZLMI_node &node, nodebounds *b)
+{
+  b->lb = o->glb;
+  b->ub = o->gub;
+  for (const ZLMI_bndchg &c : node.changes) {
+    b->lb[c.j] = std::max(b->lb[c.j], c.lo);
+    b->ub[c.j] = std::min(b->ub[c.j], c.up);
+    if (b->lb[c.j] > b->ub[c.j]) return false;
+  }
+  return true;
+}
+
+std::unique_ptr<ZLMI_node> child(ZLMI_zlmi *o, const ZLMI_node &parent,
+                                 const std::vector<ZLMI_bndchg> &extra, double bound)
+{
+  auto n = std::make_unique<ZLMI_node>();
+  n->id = o->nextid++;
+  n->depth = parent.depth + 1;
+  n->bound = bound;
+  n->estimate = bound;
+  n->changes = parent.changes;
+  n->changes.insert(n->changes.end(), extra.begin(), extra.end());
+  return n;
+}
+
+// Splits the domain of an integer variable that is not fixed, for nodes
+// whose relaxation gave no usable point: at value v when given (three
+// children: below, at and above v), else in the middle. false when every
+// integer variable is fixed.
+bool splitdomain(ZLMI_zlmi *o, const ZLMI_node &node, const nodebounds &b, const double *x,
+                 std::vector<ZLMI_bndchg> reductions)
+{
+  const ZLMI_prob &p = o->prob;
+  int32_t pick = -1;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j] && b.lb[j] < b.ub[j] &&
+        (pick < 0 || b.ub[j] - b.lb[j] > b.ub[pick] - b.lb[pick]))
+      pick = j;
+  if (pick < 0) return false;
+  const double l = b.lb[pick], u = b.ub[pick];
+  std::vector<std::pair<double, double>> parts;
+  if (x) {
+    const double v = std::clamp(std::nearbyint(x[pick]), l, u);
+    if (l <= v - 1) parts.push_back({l, v - 1});
+    parts.push_back({v, v});
+    if (v + 1 <= u) parts.push_back({v + 1, u});
+  } else {
+    double mid = std::isfinite(l) && std::isfinite(u) ? std::floor(0.5 * (l + u))
+                 : std::isfinite(l)                   ? l
+                 : std::isfinite(u)                   ? u - 1
+                                                      : 0.0;
+    parts.push_back({l, mid});
+    parts.push_back({mid + 1, u});
+  }
+  for (auto [lo, up] : parts) {
+    std::vector<ZLMI_bndchg> extra(reductions);
+    extra.push_back({pick, lo, up});
+    o->store.push(child(o, node, extra, node.bound));
+  }
+  ++o->stats.branches;
+  return true;
+}
+
+// Tightens bounds of integer variables by their reduced costs: a solution
+// below the cutoff moves x_j from its lower bound by at most
+// (cutoff - bound) / d_j (from its upper bound likewise for d_j < 0). The
+// slack is widened by a relative margin for the inexact duals.
+void redcostfix(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, const nodebounds &b,
+                std::vector<ZLMI_bndchg> *out)
+{
+  const double cutoff = zlmi_getcutoff(o);
+  if (!std::isfinite(cutoff) || sol.redcost.empty()) return;
+  const double slack = (cutoff - sol.bound) * (1.0 + 1e-6) + 1e-6 * scale(cutoff);
+  if (slack < 0) return;
+  const ZLMI_prob &p = o->prob;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (!p.isint[j] || b.lb[j] == b.ub[j]) continue;
+    const double d = sol.redcost[j];
+    if (d > 1e-7 && std::isfinite(b.lb[j])) {
+      const double nu = std::floor(b.lb[j] + slack / d + o->s.roundtol);
+      if (nu < b.ub[j]) out->push_back({j, -inf, nu});
+    } else if (d < -1e-7 && std::isfinite(b.ub[j])) {
+      const double nl = std::ceil(b.ub[j] - slack / -d - o->s.roundtol);
+      if (nl > b.lb[j]) out->push_back({j, nl, inf});
+    }
+  }
+  o->stats.redcostfixed += static_cast<int64_t>(out->size());
+}
+
+void rootfix(ZLMI_zlmi *o)
+{
+  if (o->rootsol.redcost.empty()) return;
+  nodebounds b{o->rootlb, o->rootub};
+  std::vector<ZLMI_bndchg> fixes;
+  redcostfix(o, o->rootsol, b, &fixes);
+  for (const ZLMI_bndchg &c : fixes) {
+    o->glb[c.j] = std::max(o->glb[c.j], c.lo);
+    o->gub[c.j] = std::min(o->gub[c.j], c.up);
+  }
+}
+
+// The fractional integer variable with the best pseudocost product score.
+int32_t selectbranchvar(const ZLMI_zlmi *o, const std::vector<double> &x, const nodebounds &b)
+{
+  const ZLMI_prob &p = o->prob;
+  int32_t best = -1;
+  double bestscore = -1.0;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (!p.isint[j] || b.lb[j] == b.ub[j]) continue;
+    const double f = x[j] - std::floor(x[j]);
+    if (f <= o->s.inttol || f >= 1.0 - o->s.inttol) continue;
+    const double down = o->pscost.get(j, 0) * f, up = o->pscost.get(j, 1) * (1.0 - f);
+    const double score = std::max(down, 1e-6) * std::max(up, 1e-6);
+    if (score > bestscore) {
+      bestscore = score;
+      best = j;
+    }
+  }
+  return best;
+}
+
+// Which child a dive continues with: 0 down, 1 up.
+int32_t preferreddir(const ZLMI_zlmi *o, double f)
+{
+  switch (o->s.branchdir) {
+  case ZLM_BRANCH_DIR_UP: return 1;
+  case ZLM_BRANCH_DIR_DOWN: return 0;
+  case ZLM_BRANCH_DIR_FAR: return f < 0.5 ? 1 : 0;
+  default: return f < 0.5 ? 0 : 1;
+  }
+}
+
+// Branches on variable j at the relaxation value; returns the id of the
+// child a dive continues with.
+int64_t branch(ZLMI_zlmi *o, const ZLMI_node &node, int32_t j, double xj, double bound,
+               const std::vector<ZLMI_bndchg> &reductions)
+{
+  const double f = xj - std::floor(xj);
+  int64_t ids[2];
+  for (int32_t dir = 0; dir < 2; ++dir) {
+    std::vector<ZLMI_bndchg> extra(reductions);
+    extra.push_back(dir == 0 ? ZLMI_bndchg{j, -inf, std::floor(xj)}
+                             : ZLMI_bndchg{j, std::ceil(xj), inf});
+    auto c = child(o, node, extra, bound);
+    const double dist = dir == 0 ? f : 1.0 - f;
+    c->estimate = bound + o->pscost.get(j, dir) * dist;
+    c->branchvar = j;
+    c->branchdir = dir;
+    c->branchdist = dist;
+    c->parentobj = bound;
+    ids[dir] = c->id;
+    o->store.push(std::move(c));
+  }
+  ++o->stats.branches;
+  return ids[preferreddir(o, f)];
+}
+
+// Marks a node that no relaxation could decide and no branching can split.
+void unresolved(ZLMI_zlmi *o, double bound)
+{
+  ++o->numunresolved;
+  o->unresolvedbound = std::min(o->unresolvedbound, bound);
+}
+
+// The part of a node's evaluation that touches nothing shared: its bounds,
+// their propagation and its relaxation, solved by one job's relaxation.
+struct nodework {
+  std::unique_ptr<ZLMI_node> node;
+  nodebounds b;
+  bool empty = false;     // the bounds are infeasible
+  bool allfixed = false;  // a pure integer linear node with every variable fixed
+  ZLMI_relaxsol sol;
+  int32_t res = ZLMI_RES_OK;
+  double seconds = 0.0;
+};
+
+void solvenode(const ZLMI_zlmi *o, ZLMI_relax *relax, double timelimit, nodework *w)
+{
+  const ZLMI_prob &p = o->prob;
+  w->empty = !applychanges(o, *w->node, &w->b) ||
+             !ZLMI_prob_propagate(p, o->s, w->b.lb.data(), w->b.ub.data(), nullptr);
+  if (w->empty) return;
+  w->allfixed = !p.nonlinear() && p.numint() == p.numvar &&
+                std::equal(w->b.lb.begin(), w->b.lb.end(), w->b.ub.begin());
+  if (w->allfixed) return;
+  const auto t0 = std::chrono::steady_clock::now();
+  w->res = ZLMI_relax_solve(relax, w->b.lb.data(), w->b.ub.data(), timelimit, &w->sol);
+  w->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Completes a node's evaluation on the round's thread: the cutoff and gap
+// tests, pseudocosts, reduced-cost fixing, and an integer solution or a
+// branching. *dive receives the id of a child to continue with (-1 none).
+// A ZLMI_res_e.
+int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
+{
+  *dive = -1;
+  ZLMI_node &node = *w.node;
+  const bool root = node.depth == 0;
+  ++o->stats.solvednodes;
+  o->stats.depth = node.depth;
+  if (w.empty) return ZLMI_RES_OK;
+  if (w.allfixed) {
+    bool accepted = false;
+    return offersolution(o, w.b.lb, &accepted);
+  }
+  if (w.res != ZLMI_RES_OK) return w.res;
+  const nodebounds &b = w.b;
+  const ZLMI_relaxsol &sol = w.sol;
+  ++o->stats.relaxs;
+  o->stats.intpntiter += sol.iterations;
+  if (root) o->stats.rootrelaxtime += w.seconds;
+
+  if (sol.status == ZLMI_RELAX_INFEAS) return ZLMI_RES_OK;
+  if (sol.status == ZLMI_RELAX_UNBOUNDED && root) return ZLMI_RES_TRM_MIO_INFEAS_OR_UNBOUNDED;
+  if (sol.status != ZLMI_RELAX_OPTIMAL) {
+    if (zlmi_elapsed(o) > o->s.timelimit && o->s.timelimit >= 0) {
+      o->store.push(std::move(w.node));
+      return ZLMI_RES_OK;
+    }
+    if (!splitdomain(o, node, b, nullptr, {})) unresolved(o, node.bound);
+    return ZLMI_RES_OK;
+  }
+
+  const double bound = std::max(node.bound, sol.bound);
+  if (node.branchvar >= 0)
+    o->pscost.update(node.branchvar, node.branchdir, node.branchdist, sol.bound - node.parentobj);
+  if (bound >= zlmi_getcutoff(o)) return ZLMI_RES_OK;
+  if (withingap(o, bound)) {
+    o->gapbound = std::min(o->gapbound, bound);
+    return ZLMI_RES_OK;
+  }
+
+  std::vector<ZLMI_bndchg> reductions;
+  if (root) {
+    o->rootsol = sol;
+    o->rootlb = b.lb;
+    o->rootub = b.ub;
+  }
+  if (o->s.redcostfixing) redcostfix(o, sol, b, &reductions);
+  if (root) {
+    for (const ZLMI_bndchg &c : reductions) {
+      o->glb[c.j] = std::max(o->glb[c.j], c.lo);
+      o->gub[c.j] = std::min(o->gub[c.j], c.up);
+    }
+    reductions.clear();
+  }
+
+  ZLMI_node here = node;
+  here.bound = bound;
+  const int32_t j = selectbranchvar(o, sol.x, b);
+  if (j >= 0) {
+    *dive = branch(o, here, j, sol.x[j], bound, reductions);
+    return ZLMI_RES_OK;
+  }
+  bool accepted = false;
+  if (int32_t r = offersolution(o, sol.x, &accepted)) return r;
+  if (accepted || (o->hasinc && bound >= zlmi_getcutoff(o))) return ZLMI_RES_OK;
+  // An integral relaxation whose rounded point fails the problem: split at
+  // the relaxation's values until the integer variables are fixed.
+  if (!splitdomain(o, here, b, sol.x.data(), reductions)) unresolved(o, bound);
+  return ZLMI_RES_OK;
+}
+
+// ---- Root ------------------------------------------------------------------------------------
+
+// Prepares and propagates the global bounds; 16 when they are infeasible.
+ZLMI_probcounts countproblem(const ZLMI_prob &p, const double *lb, const double *ub)
+{
+  ZLMI_probcounts c;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (lb[j] == ub[j]) continue;
+    ++c.numvar;
+    if (!p.isint[j]) ++c.numcont;
+    else if (lb[j] == 0.0 && ub[j] == 1.0) ++c.numbin;
+    else ++c.numint;
+  }
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    int64_t live = 0;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) live += lb[p.rowind[k]] != ub[p.rowind[k]];
+    c.anz += live;
+    c.numcon += live > 0;
+  }
+  return c;
+}
+
+// Prepares the global bounds, then propagates and probes them; 16 when they
+// are infeasible.
+int32_t presolve(ZLMI_zlmi *o)
+{
+  const ZLMI_prob &p = o->prob;
+  o->stats.original = countproblem(p, p.lb.data(), p.ub.data());
+  zlmi_event(o, ZLMI_EVENT_BEGIN_PRESOLVE);
+  const auto t0 = std::chrono::steady_clock::now();
+  bool feasible = ZLMI_prob_prepare(p, o->s, o->glb.data(), o->gub.data());
+  if (feasible && o->s.presolve)
+    feasible = ZLMI_prob_propagate(p, o->s, o->glb.data(), o->gub.data(), nullptr);
+  if (feasible && o->s.presolve && o->s.probinglevel != 0) {
+    // The probing budget in touched entries grows with the level.
+    const int64_t budget = (o->s.probinglevel < 0 ? 1 : o->s.probinglevel) * int64_t{20000000};
+    const auto tp = std::chrono::steady_clock::now();
+    feasible = ZLMI_prob_probe(p, o->s, o->glb.data(), o->gub.data(), budget, nullptr);
+    o->stats.probingtime =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - tp).count();
+  }
+  o->stats.presolvetime = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (o->glb[j] == o->gub[j] && p.lb[j] != p.ub[j]) ++o->stats.presolvefixed;
+  o->stats.presolved = countproblem(p, o->glb.data(), o->gub.data());
+  zlmi_event(o, ZLMI_EVENT_END_PRESOLVE);
+  return feasible ? ZLMI_RES_OK : ZLMI_RES_TRM_MIO_INFEAS;
+}
+
+}  // namespace
+
+ZLMI_zlmi::ZLMI_zlmi(zlmtaskt *t, const ZLMI_settings &settings, ZLMI_prob p)
+    : task(t), s(settings), prob(std::move(p)), glb(prob.lb), gub(prob.ub),
+      store(settings.nodeselection), pscost(prob.numvar), gapbound(inf), unresolvedbound(inf),
+      start(std::chrono::steady_clock::now())
+{
+  cotton = t->cotton;
+  objstep = objectivestep(prob);
+}
+
+ZLMI_zlmi::~ZLMI_zlmi()
+{
+  for (ZLMI_relax *&job : jobs) ZLMI_relax_free(&job);
+  if (jobs.empty()) ZLMI_relax_free(&relax);
+}
+
+double zlmi_elapsed(const ZLMI_zlmi *o)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - o->start).count();
+}
+
+int32_t zlmi_event(ZLMI_zlmi *o, int32_t event) { return o->callback ? o->callback(event) : 0; }
+
+double zlmi_getcutoff(const ZLMI_zlmi *o)
+{
+  if (!o->hasinc) return inf;
+  const double z = o->incobj;
+  if (o->objstep > 0) {
+    const double cut = z - o->objstep + 10.0 * o->s.zerotol *
+                                            std::pow(10.0, std::ceil(std::log10(scale(z))));
+    if (cut < z) return cut;
+  }
+  return z - 1e-9 * scale(z);
+}
+
+bool zlmi_getbestbound(const ZLMI_zlmi *o, double *bound)
+{
+  double b = std::min({o->store.minbound(), o->gapbound, o->unresolvedbound});
+  if (o->hasinc) b = std::min(b, o->incobj);
+  *bound = b;
+  return b != inf || o->store.empty();
+}
+
+bool zlmi_getgap(const ZLMI_zlmi *o, double *absgap, double *relgap)
+{
+  double b = 0.0;
+  if (!o->hasinc || !zlmi_getbestbound(o, &b) || std::isinf(b)) return false;
+  const double g = std::max(0.0, o->incobj - b);
+  if (absgap) *absgap = g;
+  if (relgap) *relgap = g / std::max(std::fabs(o->incobj), o->s.relgapconst);
+  return true;
+}
+
+int32_t zlmi_check_termination(ZLMI_zlmi *o)
+{
+  const ZLMI_settings &s = o->s;
+  double g = 0.0, rel = 0.0;
+  if (zlmi_getgap(o, &g, &rel)) {
+    if (s.absgaptol >= g) return ZLMI_RES_TRM_MIO_ABS_GAP;
+    if (s.relgaptol >= rel) return ZLMI_RES_TRM_MIO_REL_GAP;
+  }
+  if (o->store.empty()) {
+    if (o->numunresolved > 0) return ZLMI_RES_ERR_NUMERIC;
+    return o->hasinc ? ZLMI_RES_TRM_MIO_ABS_GAP : ZLMI_RES_TRM_MIO_INFEAS;
+  }
+  if (s.maxbranches != -1 && o->stats.branches >= s.maxbranches) return ZLMI_RES_TRM_MIO_MAX_BRANCHS;
+  if (s.maxrelaxs != -1 && o->stats.relaxs > s.maxrelaxs) return ZLMI_RES_TRM_MIO_MAX_RELAXS;
+  if (s.maxsols != -1 && o->numsols >= s.maxsols) return ZLMI_RES_TRM_MIO_MAX_SOLS;
+  if (s.timelimit != -1 && zlmi_elapsed(o) > s.timelimit) return ZLMI_RES_TRM_MAX_TIME;
+  double b = 0.0;
+  if ((o->hasinc && o->incobj <= s.lowerobjcut) ||
+      (zlmi_getbestbound(o, &b) && b >= s.upperobjcut))
+    return ZLMI_RES_TRM_OBJ_RANGE;
+  return ZLMI_RES_OK;
+}
+
+int32_t zlmi_solve(ZLMI_zlmi *o)
+{
+  if (int32_t r = presolve(o)) return r;
+  if (int32_t r = ZLMI_relax_create(o->task, o->prob, o->s, &o->relax)) return r;
+  o->jobs.push_back(o->relax);
+  if (int32_t r = trystart(o)) return r;
+  auto root = std::make_unique<ZLMI_node>();
+  root->id = o->nextid++;
+  root->bound = -inf;
+  root->estimate = -inf;
+  o->store.push(std::move(root));
+  std::vector<int64_t> dives;
+  zlmi_event(o, ZLMI_EVENT_BEGIN_ROOT_RELAX);
+  if (int32_t r = zlmi_parallel_solve_nodes(o, 1, &dives)) return r;
+  zlmi_event(o, ZLMI_EVENT_END_ROOT_RELAX);
+  o->stats.roottime = zlmi_elapsed(o);
+  if (int32_t r = zlmi_event(o, ZLMI_EVENT_END_ROOT)) return r;
+  if (int32_t r = zlmi_jobs_prepare(o)) return r;
+  for (;;) {
+    if (int32_t r = zlmi_check_termination(o)) return r;
+    if (int32_t r = zlmi_parallel_solve_nodes(o, static_cast<int32_t>(o->jobs.size()), &dives))
+      return r;
+    if (int32_t r = zlmi_event(o, ZLMI_EVENT_PROGRESS)) return r;
+  }
+}
+
+int32_t zlmi_polish(ZLMI_zlmi *o)
+{
+  const ZLMI_prob &p = o->prob;
+  if (!o->hasinc || (p.numint() == p.numvar && !p.nonlinear())) return ZLMI_RES_OK;
+  std::vector<double> lb(o->glb), ub(o->gub);
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j]) lb[j] = ub[j] = o->incx[j];
+  ZLMI_relaxsol sol;
+  if (int32_t r = ZLMI_relax_setprecise(o->relax, true)) return r;
+  int32_t r = ZLMI_relax_solve(o->relax, lb.data(), ub.data(), -1.0, &sol);
+  if (int32_t rr = ZLMI_relax_setprecise(o->relax, false); r == ZLMI_RES_OK) r = rr;
+  if (r != ZLMI_RES_OK || sol.status != ZLMI_RELAX_OPTIMAL) return r;
+  std::vector<double> point(sol.x);
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j]) point[j] = lb[j];
+  const double obj = p.nonlinear() ? sol.objval : ZLMI_prob_linobj(p, point.data());
+  if (ZLMI_prob_maxviol(p, point.data()) > ZLMI_prob_maxviol(p, o->incx.data()) ||
+      obj > o->incobj + 1e-6 * scale(o->incobj))
+    return ZLMI_RES_OK;
+  // The objective may rise a little with the violation gone; the gap
+  // tolerances that ended the search must still hold.
+  double bound = 0.0;
+  const bool hadgap = zlmi_getbestbound(o, &bound) && withingap(o, bound);
+  const double old = o->incobj;
+  o->incobj = std::max(obj, old);
+  if (hadgap && !withingap(o, bound)) {
+    o->incobj = old;
+    return ZLMI_RES_OK;
+  }
+  o->incx = std::move(point);
+  ++o->incversion;
+  return ZLMI_RES_OK;
+}
+
+int32_t zlmi_jobs_prepare(ZLMI_zlmi *o)
+{
+  // Each job holds a copy of the problem: their number is kept to copies of
+  // about 5e7 entries in all.
+  const ZLMI_prob &p = o->prob;
+  const int64_t size = static_cast<int64_t>(p.rowind.size()) + p.numvar + p.numcon + 1;
+  const int64_t copies = std::max<int64_t>(1, 50000000 / size);
+  const int32_t want =
+      static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>({o->s.numthreads, 32, copies})));
+  while (static_cast<int32_t>(o->jobs.size()) < want) {
+    ZLMI_relax *relax = nullptr;
+    if (int32_t r = ZLMI_relax_create(o->task, o->prob, o->s, &relax)) return r;
+    o->jobs.push_back(relax);
+  }
+  return ZLMI_RES_OK;
+}
+
+namespace {
+
+struct roundwork {
+  const ZLMI_zlmi *o;
+  std::vector<nodework> *work;
+  double timelimit;
+};
+
+void solveone(int32_t i, void *user)
+{
+  roundwork *rw = static_cast<roundwork *>(user);
+  nodework &w = (*rw->work)[i];
+  try {
+    solvenode(rw->o, rw->o->jobs[i], rw->timelimit, &w);
+  } catch (const std::bad_alloc &) {
+    w.res = ZLMI_RES_ERR_SPACE;
+  }
+}
+
+}  // namespace
+
+int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64_t> *dives)
+{
+  std::vector<nodework> work;
+  size_t nextdive = 0;
+  while (static_cast<int32_t>(work.size()) < quota) {
+    std::unique_ptr<ZLMI_node> node;
+    while (!node && nextdive < dives->size() && o->s.nodeselection == ZLMI_NODESEL_AUTO)
+      node = o->store.take((*dives)[nextdive++]);
+    if (!node) node = o->store.pop();
+    if (!node) break;
+    if (withingap(o, node->bound)) {
+      o->gapbound = std::min(o->gapbound, node->bound);
+      continue;
+    }
+    work.emplace_back();
+    work.back().node = std::move(node);
+  }
+  dives->clear();
+  roundwork rw{o, &work, o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o))};
+  const int32_t n = static_cast<int32_t>(work.size());
+  if (n > 1 && o->cotton) {
+    if (cotton_for32(o->cotton, 1, 0, n, 1, solveone, &rw) != COTTON_OK) return ZLMI_RES_ERR_SPACE;
+  } else {
+    for (int32_t i = 0; i < n; ++i) solveone(i, &rw);
+  }
+  // The results are taken in the order the nodes were selected, so that the
+  // search does not depend on which job finished first.
+  for (int32_t i = 0; i < n; ++i) {
+    int64_t next = -1;
+    if (int32_t r = finishnode(o, work[i], &next)) {
+      for (int32_t k = i + 1; k < n; ++k) o->store.push(std::move(work[k].node));
+      return r;
+    }
+    if (next >= 0) dives->push_back(next);
+  }
+  return ZLMI_RES_OK;
+}

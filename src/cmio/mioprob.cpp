@@ -1,0 +1,360 @@
+// The problem model of the mixed-integer optimizer built from the task, its
+// evaluation, and the bound reductions over linear rows: preparation and
+// activity-based propagation.
+//
+// Propagation: for a row lo <= a'x <= up with minimal activity m (finite
+// part and the number of infinite contributions), the residual of variable j
+// is m - min(a_j x_j); then a_j x_j <= up - residual bounds x_j from one
+// side. The same from the maximal activity and lo. New integer bounds are
+// rounded inward with the feasibility tolerance; new continuous bounds are
+// kept only when they tighten by more than the minimal bound change, and are
+// loosened by a relative 1e-9 so that rounding cannot cut off a solution.
+#include "cmio/include/mioprob.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+
+#include "cmio/include/miores.h"
+#include "zolma.h"
+#include "zolma/zolmadat.h"
+#include "zolma/zolmatask.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+int32_t res(int32_t r) { return ZLMI_res_from_taskres(r, __FILE__, __LINE__); }
+
+void tobounds(int32_t bk, double bl, double bu, double *lo, double *up)
+{
+  *lo = bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA ? bl : -inf;
+  *up = bk == ZLM_BK_UP || bk == ZLM_BK_FX || bk == ZLM_BK_RA ? bu : inf;
+  if (bk == ZLM_BK_FX) *up = bl;
+}
+
+int32_t buildrows(zlmtaskt *task, ZLMI_prob *p)
+{
+  p->rowbeg.assign(p->numcon + 1, 0);
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  for (int32_t i = 0; i < p->numcon; ++i) {
+    int32_t nz = 0;
+    if (int32_t r = ZLM_getarownumnz(task, i, &nz)) return res(r);
+    sub.resize(nz);
+    val.resize(nz);
+    if (int32_t r = ZLM_getarow(task, i, &nz, sub.data(), val.data())) return res(r);
+    for (int32_t k = 0; k < nz; ++k)
+      if (val[k] != 0.0) {
+        p->rowind.push_back(sub[k]);
+        p->rowval.push_back(val[k]);
+      }
+    p->rowbeg[i + 1] = static_cast<int64_t>(p->rowind.size());
+    int32_t bk = 0;
+    double bl = 0, bu = 0;
+    if (int32_t r = ZLM_getconbound(task, i, &bk, &bl, &bu)) return res(r);
+    tobounds(bk, bl, bu, &p->rlo[i], &p->rup[i]);
+    int32_t qnz = 0;
+    if (p->quadcon)
+      if (int32_t r = ZLM_getnumqconknz(task, i, &qnz)) return res(r);
+    p->rowlinear[i] = qnz == 0;
+  }
+  return ZLMI_RES_OK;
+}
+
+void buildcolumns(ZLMI_prob *p)
+{
+  p->colbeg.assign(p->numvar + 1, 0);
+  for (int32_t j : p->rowind) ++p->colbeg[j + 1];
+  for (int32_t j = 0; j < p->numvar; ++j) p->colbeg[j + 1] += p->colbeg[j];
+  std::vector<int64_t> next(p->colbeg.begin(), p->colbeg.end() - 1);
+  p->colind.resize(p->rowind.size());
+  p->colval.resize(p->rowind.size());
+  for (int32_t i = 0; i < p->numcon; ++i)
+    for (int64_t k = p->rowbeg[i]; k < p->rowbeg[i + 1]; ++k) {
+      const int64_t at = next[p->rowind[k]]++;
+      p->colind[at] = i;
+      p->colval[at] = p->rowval[k];
+    }
+}
+
+// ---- Propagation ------------------------------------------------------------------------------
+
+struct activity {
+  double finite = 0.0;
+  double magnitude = 0.0;  // sum of the finite terms' absolute values
+  int32_t ninf = 0;
+};
+
+// Minimal and maximal activity of row i over the bounds.
+void rowactivity(const ZLMI_prob &p, int32_t i, const double *lb, const double *ub,
+                 activity *mn, activity *mx)
+{
+  *mn = activity{};
+  *mx = activity{};
+  for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+    const double a = p.rowval[k], l = lb[p.rowind[k]], u = ub[p.rowind[k]];
+    const double lo = a > 0 ? l : u, hi = a > 0 ? u : l;
+    if (std::isinf(lo)) {
+      ++mn->ninf;
+    } else {
+      mn->finite += a * lo;
+      mn->magnitude += std::fabs(a * lo);
+    }
+    if (std::isinf(hi)) {
+      ++mx->ninf;
+    } else {
+      mx->finite += a * hi;
+      mx->magnitude += std::fabs(a * hi);
+    }
+  }
+}
+
+// The activity of the row without the term of one variable whose own
+// contribution is term (infinite or not); -inf or +inf when unknown.
+double residual(const activity &act, double term, double infsign)
+{
+  if (std::isinf(term)) return act.ninf == 1 ? act.finite : infsign * inf;
+  return act.ninf == 0 ? act.finite - term : infsign * inf;
+}
+
+double scale(double v) { return std::max(1.0, std::fabs(v)); }
+
+struct propagator {
+  const ZLMI_prob &p;
+  const ZLMI_settings &s;
+  double *lb, *ub;
+  int64_t changed = 0;
+  std::deque<int32_t> queue;
+  std::vector<char> queued;
+
+  // A new bound of variable j from row bounds, computed with an error up to
+  // err; false on infeasibility.
+  bool tighten(int32_t j, double bound, double err, bool upper)
+  {
+    if (!std::isfinite(bound) || std::fabs(bound) > 1e9) return true;
+    double nb = bound + (upper ? err : -err);
+    if (p.isint[j])
+      nb = upper ? std::floor(bound + s.feastol) : std::ceil(bound - s.feastol);
+    else
+      nb += (upper ? 1.0 : -1.0) * 1e-9 * scale(bound);
+    double &mine = upper ? ub[j] : lb[j];
+    const double other = upper ? lb[j] : ub[j];
+    const bool tighter = upper ? nb < mine - s.minboundchange * scale(nb)
+                               : nb > mine + s.minboundchange * scale(nb);
+    if (!tighter) return true;
+    if (upper ? nb < other : nb > other) {
+      if (std::fabs(nb - other) > s.feastol * scale(other)) return false;
+      nb = other;
+    }
+    mine = nb;
+    ++changed;
+    for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k) enqueue(p.colind[k]);
+    return true;
+  }
+
+  void enqueue(int32_t i)
+  {
+    if (queued[i] || !p.rowlinear[i]) return;
+    queued[i] = 1;
+    queue.push_back(i);
+  }
+
+  bool row(int32_t i)
+  {
+    activity mn, mx;
+    rowactivity(p, i, lb, ub, &mn, &mx);
+    const double lo = p.rlo[i], up = p.rup[i];
+    // The rounding error of a sum is far below 1e-12 of its terms' size.
+    const double errmin = 1e-12 * mn.magnitude, errmax = 1e-12 * mx.magnitude;
+    if (mn.ninf == 0 && mn.finite > up + s.feastol * scale(up) + errmin) return false;
+    if (mx.ninf == 0 && mx.finite < lo - s.feastol * scale(lo) - errmax) return false;
+    const bool useup = std::isfinite(up) && mn.ninf <= 1;
+    const bool uselo = std::isfinite(lo) && mx.ninf <= 1;
+    if (!useup && !uselo) return true;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+      const int32_t j = p.rowind[k];
+      const double a = p.rowval[k];
+      if (std::fabs(a) < 1e-9) continue;
+      // The residuals take the bounds the activities were computed with.
+      const double l = lb[j], u = ub[j];
+      if (useup) {
+        const double rest = residual(mn, a > 0 ? (std::isinf(l) ? -inf : a * l)
+                                               : (std::isinf(u) ? -inf : a * u), -1.0);
+        if (std::isfinite(rest) &&
+            !tighten(j, (up - rest) / a, (errmin + 1e-12 * std::fabs(up)) / std::fabs(a), a > 0))
+          return false;
+      }
+      if (uselo) {
+        const double rest = residual(mx, a > 0 ? (std::isinf(u) ? inf : a * u)
+                                               : (std::isinf(l) ? inf : a * l), 1.0);
+        if (std::isfinite(rest) &&
+            !tighten(j, (lo - rest) / a, (errmax + 1e-12 * std::fabs(lo)) / std::fabs(a), a < 0))
+          return false;
+      }
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+int32_t ZLMI_prob::numint() const
+{
+  return static_cast<int32_t>(std::count(isint.begin(), isint.end(), 1));
+}
+
+int32_t ZLMI_prob_build(zlmtaskt *task, ZLMI_prob *p)
+{
+  *p = ZLMI_prob{};
+  int32_t sense = 0;
+  if (int32_t r = ZLM_getnumvar(task, &p->numvar)) return res(r);
+  if (int32_t r = ZLM_getnumcon(task, &p->numcon)) return res(r);
+  if (int32_t r = ZLM_getobjsense(task, &sense)) return res(r);
+  p->sign = sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  int64_t qonz = 0;
+  if (int32_t r = ZLM_getnumqobjnz64(task, &qonz)) return res(r);
+  p->quadobj = qonz > 0;
+  p->quadcon = zolmadat_hasqcon(task);
+  p->conic = zolmadat_hasconic(task);
+  try {
+    p->c.resize(p->numvar);
+    p->lb.resize(p->numvar);
+    p->ub.resize(p->numvar);
+    p->isint.resize(p->numvar);
+    p->rlo.resize(p->numcon);
+    p->rup.resize(p->numcon);
+    p->rowlinear.resize(p->numcon);
+    if (int32_t r = ZLM_getc(task, p->c.data())) return res(r);
+    if (int32_t r = ZLM_getcfix(task, &p->cfix)) return res(r);
+    p->cfix *= p->sign;
+    for (int32_t j = 0; j < p->numvar; ++j) {
+      p->c[j] *= p->sign;
+      int32_t bk = 0, type = 0;
+      double bl = 0, bu = 0;
+      if (int32_t r = ZLM_getvarbound(task, j, &bk, &bl, &bu)) return res(r);
+      tobounds(bk, bl, bu, &p->lb[j], &p->ub[j]);
+      if (int32_t r = ZLM_getvartype(task, j, &type)) return res(r);
+      p->isint[j] = type == ZLM_VAR_TYPE_INT;
+    }
+    if (int32_t r = buildrows(task, p)) return r;
+    buildcolumns(p);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+double ZLMI_prob_linobj(const ZLMI_prob &p, const double *x)
+{
+  double z = p.cfix;
+  for (int32_t j = 0; j < p.numvar; ++j) z += p.c[j] * x[j];
+  return z;
+}
+
+void ZLMI_prob_activities(const ZLMI_prob &p, const double *x, double *act)
+{
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    double a = 0.0;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) a += p.rowval[k] * x[p.rowind[k]];
+    act[i] = a;
+  }
+}
+
+double ZLMI_prob_maxviol(const ZLMI_prob &p, const double *x)
+{
+  double worst = 0.0;
+  auto outside = [&](double v, double lo, double up) {
+    if (v < lo) worst = std::max(worst, (lo - v) / scale(lo));
+    if (v > up) worst = std::max(worst, (v - up) / scale(up));
+    if (std::isnan(v)) worst = inf;
+  };
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    outside(x[j], p.lb[j], p.ub[j]);
+    if (p.isint[j]) worst = std::max(worst, std::fabs(x[j] - std::nearbyint(x[j])));
+  }
+  // A row's violation is measured against the size of its terms, the scale
+  // at which its activity can be computed.
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    if (!p.rowlinear[i]) continue;
+    double act = 0.0, size = 1.0;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+      const double term = p.rowval[k] * x[p.rowind[k]];
+      act += term;
+      size = std::max(size, std::fabs(term));
+    }
+    if (act < p.rlo[i]) worst = std::max(worst, (p.rlo[i] - act) / std::max(size, scale(p.rlo[i])));
+    if (act > p.rup[i]) worst = std::max(worst, (act - p.rup[i]) / std::max(size, scale(p.rup[i])));
+    if (std::isnan(act)) worst = inf;
+  }
+  return worst;
+}
+
+bool ZLMI_prob_prepare(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub)
+{
+  for (int32_t i = 0; i < p.numcon; ++i)
+    if (p.rlo[i] > p.rup[i]) return false;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (p.isint[j]) {
+      if (std::isfinite(lb[j])) lb[j] = std::ceil(lb[j] - s.inttol);
+      if (std::isfinite(ub[j])) ub[j] = std::floor(ub[j] + s.inttol);
+    }
+    if (lb[j] > ub[j] || lb[j] == inf || ub[j] == -inf) return false;
+  }
+  return true;
+}
+
+bool ZLMI_prob_propagate(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub,
+                         int64_t *changed)
+{
+  propagator pr{p, s, lb, ub, 0, {}, {}};
+  pr.queued.assign(p.numcon, 0);
+  for (int32_t i = 0; i < p.numcon; ++i) pr.enqueue(i);
+  // A budget of row visits keeps long chains of small tightenings in check.
+  int64_t budget = 20 * static_cast<int64_t>(p.numcon) + 1000;
+  bool feasible = true;
+  while (feasible && !pr.queue.empty() && budget-- > 0) {
+    const int32_t i = pr.queue.front();
+    pr.queue.pop_front();
+    pr.queued[i] = 0;
+    feasible = pr.row(i);
+  }
+  if (changed) *changed = pr.changed;
+  return feasible;
+}
+
+bool ZLMI_prob_probe(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub,
+                     int64_t workbudget, int64_t *fixed)
+{
+  int64_t count = 0, work = 0;
+  std::vector<double> l0, u0, l1, u1;
+  for (int32_t j = 0; j < p.numvar && work < workbudget; ++j) {
+    if (!p.isint[j] || lb[j] != 0.0 || ub[j] != 1.0) continue;
+    work += static_cast<int64_t>(p.numvar) + (p.colbeg[j + 1] - p.colbeg[j]) * 8;
+    l0.assign(lb, lb + p.numvar);
+    u0.assign(ub, ub + p.numvar);
+    u0[j] = 0.0;
+    const bool down = ZLMI_prob_propagate(p, s, l0.data(), u0.data(), nullptr);
+    l1.assign(lb, lb + p.numvar);
+    u1.assign(ub, ub + p.numvar);
+    l1[j] = 1.0;
+    const bool up = ZLMI_prob_propagate(p, s, l1.data(), u1.data(), nullptr);
+    if (!down && !up) return false;
+    if (!down || !up) {
+      lb[j] = ub[j] = down ? 0.0 : 1.0;
+      ++count;
+      if (!ZLMI_prob_propagate(p, s, lb, ub, nullptr)) return false;
+      continue;
+    }
+    // Both branches feasible: every variable lies in the union of the two
+    // propagated boxes.
+    for (int32_t k = 0; k < p.numvar; ++k) {
+      const double nl = std::min(l0[k], l1[k]), nu = std::max(u0[k], u1[k]);
+      if (nl > lb[k] && p.isint[k]) lb[k] = nl, ++count;
+      if (nu < ub[k] && p.isint[k]) ub[k] = nu, ++count;
+    }
+  }
+  if (fixed) *fixed = count;
+  return true;
+}

@@ -1,0 +1,169 @@
+// Settings of a mixed-integer run read from the task's parameters, and the
+// tolerance tests on them.
+#include "cmio/include/miosett.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "zolma.h"
+#include "zolma/zolmaparam.h"
+#include "zolma/zolmatask.h"
+
+namespace {
+
+constexpr double maxfinite = std::numeric_limits<double>::max();
+
+int32_t ipar(zlmtaskt *task, int32_t k) { return zolmaparam_getint(&task->param, k); }
+double dpar(zlmtaskt *task, int32_t k) { return zolmaparam_getdou(&task->param, k); }
+
+// A cut parameter counts as no cut when it reaches its finite threshold.
+double uppercut(zlmtaskt *task)
+{
+  const double v = dpar(task, ZLM_DPAR_UPPER_OBJ_CUT);
+  return v >= dpar(task, ZLM_DPAR_UPPER_OBJ_CUT_FINITE_TRH) ? maxfinite : v;
+}
+
+double lowercut(zlmtaskt *task)
+{
+  const double v = dpar(task, ZLM_DPAR_LOWER_OBJ_CUT);
+  return v <= dpar(task, ZLM_DPAR_LOWER_OBJ_CUT_FINITE_TRH) ? -maxfinite : v;
+}
+
+double rel(double a, double b)
+{
+  const double d = a - b;
+  if (!std::isfinite(d)) return d;
+  return d / std::max({std::fabs(a), std::fabs(b), 1.0});
+}
+
+}  // namespace
+
+ZLMI_settings ZLMI_settings_create(int32_t seed, int32_t numthreads, bool outerapprox,
+                                   int32_t branchdir, int32_t nodeselection)
+{
+  ZLMI_settings s;
+  s.seed = seed;
+  s.numthreads = numthreads;
+  s.conicouterapprox = outerapprox;
+  s.branchdir = branchdir;
+  s.nodeselection = nodeselection;
+  s.upperobjcut = maxfinite;
+  s.lowerobjcut = -maxfinite;
+  return s;
+}
+
+ZLMI_settings ZLMI_settings_createsub(int32_t seed, int32_t numthreads, bool outerapprox,
+                                      int32_t branchdir, int32_t nodeselection)
+{
+  ZLMI_settings s = ZLMI_settings_create(seed, numthreads, outerapprox, branchdir, nodeselection);
+  s.symmetrylevel = 0;
+  s.restartlimit = 0;
+  return s;
+}
+
+int32_t ZLMI_settings_nodeselection(int32_t parameter)
+{
+  switch (parameter) {
+  case ZLM_MIO_NODE_SELECTION_FIRST: return ZLMI_NODESEL_DEPTH;
+  case ZLM_MIO_NODE_SELECTION_BEST: return ZLMI_NODESEL_BEST;
+  case ZLM_MIO_NODE_SELECTION_PSEUDO: return ZLMI_NODESEL_PSEUDO;
+  default: return ZLMI_NODESEL_AUTO;
+  }
+}
+
+ZLMI_settings ZLMI_settings_fromtask(zlmtaskt *task, int32_t numthreads, double sign)
+{
+  ZLMI_settings s = ZLMI_settings_create(
+      ipar(task, ZLM_IPAR_MIO_SEED), numthreads,
+      ipar(task, ZLM_IPAR_MIO_CONIC_OUTER_APPROXIMATION) != 0, ipar(task, ZLM_IPAR_MIO_BRANCH_DIR),
+      ZLMI_settings_nodeselection(ipar(task, ZLM_IPAR_MIO_NODE_SELECTION)));
+  s.inttol = dpar(task, ZLM_DPAR_MIO_TOL_ABS_RELAX_INT);
+  s.feastol = dpar(task, ZLM_DPAR_MIO_TOL_FEAS);
+  s.combinedtol = std::min(s.feastol, s.inttol);
+  s.maxsols = ipar(task, ZLM_IPAR_MIO_MAX_NUM_SOLUTIONS);
+  s.maxbranches = ipar(task, ZLM_IPAR_MIO_MAX_NUM_BRANCHES);
+  s.maxrelaxs = ipar(task, ZLM_IPAR_MIO_MAX_NUM_RELAXS);
+  if (dpar(task, ZLM_DPAR_OPTIMIZER_MAX_TIME) >= 0.0)
+    s.timelimit = dpar(task, ZLM_DPAR_OPTIMIZER_MAX_TIME);
+  if (dpar(task, ZLM_DPAR_MIO_MAX_TIME) >= 0.0) s.timelimit = dpar(task, ZLM_DPAR_MIO_MAX_TIME);
+  s.absgaptol = dpar(task, ZLM_DPAR_MIO_TOL_ABS_GAP);
+  s.relgaptol = dpar(task, ZLM_DPAR_MIO_TOL_REL_GAP);
+  s.relgapconst = dpar(task, ZLM_DPAR_MIO_REL_GAP_CONST);
+  if (sign > 0.0) {
+    s.upperobjcut = uppercut(task);
+    s.lowerobjcut = lowercut(task);
+  } else {
+    s.upperobjcut = -lowercut(task);
+    s.lowerobjcut = -uppercut(task);
+  }
+  s.presolve = ipar(task, ZLM_IPAR_PRESOLVE_USE) != 0;
+  s.probinglevel = ipar(task, ZLM_IPAR_MIO_PROBING_LEVEL);
+  const int32_t symmetry = ipar(task, ZLM_IPAR_MIO_SYMMETRY_LEVEL);
+  s.symmetrylevel = symmetry == -1 ? 2 : symmetry;
+  s.rootoptimizer = ipar(task, ZLM_IPAR_MIO_ROOT_OPTIMIZER);
+  const int32_t node = ipar(task, ZLM_IPAR_MIO_NODE_OPTIMIZER);
+  s.nodeoptimizer = node == ZLM_OPTIMIZER_FREE_SIMPLEX ? ZLM_OPTIMIZER_DUAL_SIMPLEX : node;
+  s.rootcutrounds = ipar(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS);
+  if (ipar(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL) != -1)
+    s.heuristiclevel = ipar(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL);
+  s.constructsol = ipar(task, ZLM_IPAR_MIO_CONSTRUCT_SOL) != 0;
+  const int32_t varsel = ipar(task, ZLM_IPAR_MIO_VAR_SELECTION);
+  s.varselection = varsel == 0 || varsel == 2 ? varsel : 1;
+  s.minreliability = ipar(task, ZLM_IPAR_MIO_MIN_REL);
+  s.restartlimit = ipar(task, ZLM_IPAR_MIO_MAX_NUM_RESTARTS);
+  if (ipar(task, ZLM_IPAR_LOG_MIO_FREQ) >= 1) s.logfreq = 10 * ipar(task, ZLM_IPAR_LOG_MIO_FREQ);
+  return s;
+}
+
+bool ZLMI_settings_setdebugflags(ZLMI_settings *s)
+{
+  s->dumplog = ZLMI_settings_hasdebugswitch(*s, "dumplog");
+  s->dumpprob = ZLMI_settings_hasdebugswitch(*s, "dumpprob");
+  s->dumppresolve = ZLMI_settings_hasdebugswitch(*s, "dumppresolve");
+  return s->dumppresolve;
+}
+
+bool ZLMI_settings_hasdebugswitch(const ZLMI_settings &s, const char *name)
+{
+  return std::find(s.debugswitches.begin(), s.debugswitches.end(), name) != s.debugswitches.end();
+}
+
+std::vector<std::string> ZLMI_debug_split(const std::string &text)
+{
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find(':', start), text.size());
+    if (end > start) out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+double ZLMI_sign(double x)
+{
+  if (std::isinf(x)) return x > 0 ? 1.0 : -1.0;
+  return 0.0;
+}
+
+double ZLMI_tol_floor(const ZLMI_settings &s, double x) { return std::floor(x + s.zerotol); }
+double ZLMI_tol_ceil(const ZLMI_settings &s, double x) { return std::ceil(x - s.zerotol); }
+double ZLMI_tol_isint(const ZLMI_settings &s, double x)
+{
+  return x - std::floor(x + s.zerotol) <= s.zerotol ? 1.0 : 0.0;
+}
+bool ZLMI_tol_eq(const ZLMI_settings &s, double a, double b) { return std::fabs(a - b) <= s.zerotol; }
+bool ZLMI_tol_lt(const ZLMI_settings &s, double a, double b) { return a - b < -s.zerotol; }
+bool ZLMI_tol_gt(const ZLMI_settings &s, double a, double b) { return a - b > s.zerotol; }
+bool ZLMI_tol_le(const ZLMI_settings &s, double a, double b) { return a - b <= s.zerotol; }
+bool ZLMI_tol_ge(const ZLMI_settings &s, double a, double b) { return a - b >= -s.zerotol; }
+double ZLMI_tol_floor_feas(const ZLMI_settings &s, double x) { return std::floor(x + s.feastol); }
+bool ZLMI_reltol_eq(const ZLMI_settings &s, double a, double b)
+{
+  return std::fabs(rel(a, b)) <= s.feastol;
+}
+bool ZLMI_reltol_lt(const ZLMI_settings &s, double a, double b) { return rel(a, b) < -s.feastol; }
+bool ZLMI_reltol_gt(const ZLMI_settings &s, double a, double b) { return rel(a, b) > s.feastol; }
+bool ZLMI_reltol_le(const ZLMI_settings &s, double a, double b) { return rel(a, b) <= s.feastol; }
+bool ZLMI_reltol_ge(const ZLMI_settings &s, double a, double b) { return rel(a, b) >= -s.feastol; }

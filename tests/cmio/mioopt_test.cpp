@@ -1,0 +1,649 @@
+// The mixed-integer optimizer end to end through the public interface:
+// small problems whose optima are found by enumeration, each status of the
+// integer solution, the limits and the progress callback, and public
+// MIPLIB 3 instances. Every solution is judged by the shared checker on the
+// original problem (bounds, rows, cones, integrality and objective).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// A small linear model with dense rows.
+struct Model {
+  int32_t sense = ZLM_OBJECTIVE_SENSE_MINIMIZE;
+  std::vector<double> c, lb, ub;
+  std::vector<bool> integer;
+  std::vector<std::vector<double>> rows;
+  std::vector<double> rlo, rup;
+
+  int32_t numvar() const { return static_cast<int32_t>(c.size()); }
+  void addvar(double cj, double l, double u, bool isint)
+  {
+    c.push_back(cj);
+    lb.push_back(l);
+    ub.push_back(u);
+    integer.push_back(isint);
+  }
+  void addrow(std::vector<double> a, double lo, double up)
+  {
+    rows.push_back(std::move(a));
+    rlo.push_back(lo);
+    rup.push_back(up);
+  }
+};
+
+int32_t boundkey(double lo, double up)
+{
+  if (std::isfinite(lo) && std::isfinite(up)) return lo == up ? ZLM_BK_FX : ZLM_BK_RA;
+  return std::isfinite(lo) ? ZLM_BK_LO : std::isfinite(up) ? ZLM_BK_UP : ZLM_BK_FR;
+}
+
+void load(ZLMtask_t task, const Model &m)
+{
+  const int32_t n = m.numvar(), nr = static_cast<int32_t>(m.rows.size());
+  ASSERT_EQ(ZLM_appendvars(task, n), 0);
+  ASSERT_EQ(ZLM_appendcons(task, nr), 0);
+  ASSERT_EQ(ZLM_putobjsense(task, m.sense), 0);
+  for (int32_t j = 0; j < n; ++j) {
+    ASSERT_EQ(ZLM_putcj(task, j, m.c[j]), 0);
+    ASSERT_EQ(ZLM_putvarbound(task, j, boundkey(m.lb[j], m.ub[j]), m.lb[j], m.ub[j]), 0);
+    if (m.integer[j]) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
+  }
+  for (int32_t i = 0; i < nr; ++i) {
+    std::vector<int32_t> sub;
+    std::vector<double> val;
+    for (int32_t j = 0; j < n; ++j)
+      if (m.rows[i][j] != 0.0) {
+        sub.push_back(j);
+        val.push_back(m.rows[i][j]);
+      }
+    ASSERT_EQ(ZLM_putarow(task, i, static_cast<int32_t>(sub.size()), sub.data(), val.data()), 0);
+    ASSERT_EQ(ZLM_putconbound(task, i, boundkey(m.rlo[i], m.rup[i]), m.rlo[i], m.rup[i]), 0);
+  }
+}
+
+// The optimum of a model with finite integer boxes and no continuous
+// variable by enumeration; NaN when infeasible.
+double enumerate(const Model &m)
+{
+  const int32_t n = m.numvar();
+  std::vector<double> x(m.lb);
+  double best = NAN;
+  for (;;) {
+    bool feasible = true;
+    for (size_t i = 0; i < m.rows.size() && feasible; ++i) {
+      double a = 0;
+      for (int32_t j = 0; j < n; ++j) a += m.rows[i][j] * x[j];
+      feasible = a >= m.rlo[i] - 1e-9 && a <= m.rup[i] + 1e-9;
+    }
+    if (feasible) {
+      double z = 0;
+      for (int32_t j = 0; j < n; ++j) z += m.c[j] * x[j];
+      const bool better = m.sense == ZLM_OBJECTIVE_SENSE_MINIMIZE ? z < best : z > best;
+      if (std::isnan(best) || better) best = z;
+    }
+    int32_t j = 0;
+    while (j < n && x[j] == m.ub[j]) x[j] = m.lb[j], ++j;
+    if (j == n) return best;
+    x[j] += 1;
+  }
+}
+
+class MioOpt : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  }
+  void TearDown() override
+  {
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+
+  // Optimizes and judges the integer solution with the checker; answers the
+  // response code.
+  int32_t solve()
+  {
+    problem = zolmatest::gather(task);
+    const int32_t r = ZLM_optimize(task);
+    ZLMbooleant defined = 0;
+    EXPECT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITG, &defined), 0);
+    EXPECT_TRUE(defined);
+    if (!defined) return r;
+    sol = zolmatest::fetch(task, problem, ZLM_SOL_ITG);
+    if (sol.solsta == ZLM_SOL_STA_INTEGER_OPTIMAL || sol.solsta == ZLM_SOL_STA_PRIM_FEAS) {
+      const zolmatest::Check c = zolmatest::check(problem, sol, 1.0, 1e-6);
+      EXPECT_LE(c.pviol, 1e-6 * (1.0 + std::fabs(c.pobj)));
+      EXPECT_TRUE(c.pcone);
+      EXPECT_LE(c.intviol, 1e-9);
+      pobj = c.pobj;
+    }
+    return r;
+  }
+  int32_t iinf(int32_t k)
+  {
+    int32_t v = 0;
+    EXPECT_EQ(ZLM_getintinf(task, k, &v), 0);
+    return v;
+  }
+  double dinf(int32_t k)
+  {
+    double v = 0;
+    EXPECT_EQ(ZLM_getdouinf(task, k, &v), 0);
+    return v;
+  }
+  void expectoptimal(double opt)
+  {
+    EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+    EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_FEAS);
+    EXPECT_NEAR(pobj, opt, 1e-6 * (1.0 + std::fabs(opt)));
+  }
+
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  zolmatest::Problem problem;
+  zolmatest::Solution sol;
+  double pobj = NAN;
+};
+
+Model knapsack(uint32_t seed, int32_t n)
+{
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> w(5, 40), v(1, 60);
+  Model m;
+  m.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+  std::vector<double> a;
+  double total = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    m.addvar(v(rng), 0, 1, true);
+    a.push_back(w(rng));
+    total += a.back();
+  }
+  m.addrow(a, -inf, std::floor(total / 2));
+  return m;
+}
+
+Model setcover(uint32_t seed, int32_t sets, int32_t elements)
+{
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> cost(1, 9), pick(0, sets - 1);
+  Model m;
+  for (int32_t j = 0; j < sets; ++j) m.addvar(cost(rng), 0, 1, true);
+  for (int32_t e = 0; e < elements; ++e) {
+    std::vector<double> a(sets, 0.0);
+    for (int k = 0; k < 3; ++k) a[pick(rng)] = 1.0;
+    m.addrow(a, 1.0, inf);
+  }
+  return m;
+}
+
+// General integers in [-3, 3] with equality and ranged rows.
+Model generalint(uint32_t seed)
+{
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> coef(-4, 4);
+  Model m;
+  for (int32_t j = 0; j < 5; ++j) m.addvar(coef(rng), -3, 3, true);
+  std::vector<double> a(5), b(5);
+  for (int32_t j = 0; j < 5; ++j) {
+    a[j] = coef(rng);
+    b[j] = coef(rng);
+  }
+  m.addrow(a, 1, 1);
+  m.addrow(b, -2, 4);
+  return m;
+}
+
+TEST_F(MioOpt, SeededProblemsMatchEnumeration)
+{
+  struct Case {
+    std::string what;
+    Model model;
+  };
+  std::vector<Case> cases;
+  for (uint32_t seed : {1u, 2u, 3u}) cases.push_back({"knapsack " + std::to_string(seed), knapsack(seed, 14)});
+  for (uint32_t seed : {4u, 5u}) cases.push_back({"set cover " + std::to_string(seed), setcover(seed, 12, 15)});
+  for (uint32_t seed = 6; seed < 14; ++seed)
+    cases.push_back({"general integers " + std::to_string(seed), generalint(seed)});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    load(task, c.model);
+    const double opt = enumerate(c.model);
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    if (std::isnan(opt)) {
+      EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_UNKNOWN);
+    } else {
+      expectoptimal(opt);
+      EXPECT_EQ(iinf(ZLM_IINF_MIO_ABSGAP_SATISFIED) + iinf(ZLM_IINF_MIO_RELGAP_SATISFIED) > 0, true);
+    }
+  }
+}
+
+TEST_F(MioOpt, SelectionRulesAndBranchingDirectionsAgree)
+{
+  const Model m = knapsack(11, 16);
+  const double opt = enumerate(m);
+  for (int32_t nodesel : {ZLM_MIO_NODE_SELECTION_FREE, ZLM_MIO_NODE_SELECTION_FIRST,
+                          ZLM_MIO_NODE_SELECTION_BEST, ZLM_MIO_NODE_SELECTION_PSEUDO})
+    for (int32_t dir : {ZLM_BRANCH_DIR_FREE, ZLM_BRANCH_DIR_UP, ZLM_BRANCH_DIR_DOWN}) {
+      SCOPED_TRACE("selection " + std::to_string(nodesel) + ", direction " + std::to_string(dir));
+      TearDown();
+      SetUp();
+      load(task, m);
+      ZLM_putintparam(task, ZLM_IPAR_MIO_NODE_SELECTION, nodesel);
+      ZLM_putintparam(task, ZLM_IPAR_MIO_BRANCH_DIR, dir);
+      ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 0.0);
+      EXPECT_EQ(solve(), ZLM_RES_OK);
+      expectoptimal(opt);
+    }
+}
+
+TEST_F(MioOpt, MixedIntegerWithContinuousVariables)
+{
+  // min -x - 2y - 0.5z with x, y integer and z continuous:
+  // 2x + 2y + z <= 7.5, y - z >= -0.5 ... the optimum puts z on its row.
+  Model m;
+  m.addvar(-1, 0, 10, true);
+  m.addvar(-2, 0, 10, true);
+  m.addvar(-0.5, 0, 1.3, false);
+  m.addrow({2, 2, 1}, -inf, 7.5);
+  m.addrow({0, 1, -1}, -0.5, inf);
+  load(task, m);
+  ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 0.0);
+  EXPECT_EQ(solve(), ZLM_RES_OK);
+  // y = 3, z = 1.3 gives 2y + z = 7.3; x = 0: -6.65. Any x > 0 costs two of y's units.
+  expectoptimal(-6.65);
+}
+
+TEST_F(MioOpt, PropagationAloneSolvesTheProblem)
+{
+  // x0 + x1 >= 2 fixes both binaries at 1; x2 <= x0 + x1 - 2 then fixes x2
+  // at 0 and 3 x3 >= 2 + x2 moves x3 to 1.
+  Model m;
+  for (double cj : {1.0, 1.0, -1.0, 2.0}) m.addvar(cj, 0, 1, true);
+  m.addrow({1, 1, 0, 0}, 2, inf);
+  m.addrow({-1, -1, 1, 0}, -inf, -2);
+  m.addrow({0, 0, -1, 3}, 2, inf);
+  load(task, m);
+  EXPECT_EQ(solve(), ZLM_RES_OK);
+  expectoptimal(4.0);
+  EXPECT_EQ(iinf(ZLM_IINF_MIO_NUM_RELAX), 0);
+}
+
+TEST_F(MioOpt, InfeasibleAndUnboundedProblems)
+{
+  {
+    SCOPED_TRACE("integer infeasible, continuous relaxation feasible");
+    Model m;
+    m.addvar(1, 0, 10, true);
+    m.addvar(1, 0, 10, true);
+    m.addrow({2, 2}, 3, 3);
+    load(task, m);
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+    EXPECT_EQ(sol.solsta, ZLM_SOL_STA_UNKNOWN);
+    EXPECT_EQ(iinf(ZLM_IINF_MIO_NUM_INT_SOLUTIONS), 0);
+  }
+  {
+    SCOPED_TRACE("inconsistent bounds");
+    TearDown();
+    SetUp();
+    Model m;
+    m.addvar(1, 0.2, 0.8, true);
+    load(task, m);
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+  }
+  {
+    SCOPED_TRACE("unbounded");
+    TearDown();
+    SetUp();
+    Model m;
+    m.addvar(-1, 0, inf, true);
+    m.addvar(-1, 0, inf, false);
+    m.addrow({1, -1}, -inf, 2.5);
+    load(task, m);
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS_OR_UNBOUNDED);
+    EXPECT_EQ(sol.solsta, ZLM_SOL_STA_UNKNOWN);
+  }
+}
+
+TEST_F(MioOpt, MixedIntegerConicProblem)
+{
+  // min t with t >= ||(x0 - 0.3, x1 - 0.6)|| for integer x: x = (0, 1) and
+  // t = 0.5.
+  Model m;
+  m.addvar(1, -inf, inf, false);  // t
+  m.addvar(0, -inf, inf, false);  // y0 = x0 - 0.3
+  m.addvar(0, -inf, inf, false);  // y1 = x1 - 0.6
+  m.addvar(0, -5, 5, true);       // x0
+  m.addvar(0, -5, 5, true);       // x1
+  m.addrow({0, 1, 0, -1, 0}, -0.3, -0.3);
+  m.addrow({0, 0, 1, 0, -1}, -0.6, -0.6);
+  load(task, m);
+  const int32_t members[] = {0, 1, 2};
+  ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0.0, 3, members), 0);
+  EXPECT_EQ(solve(), ZLM_RES_OK);
+  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+  EXPECT_NEAR(pobj, 0.5, 1e-6);
+  EXPECT_NEAR(sol.xx[3], 0.0, 1e-9);
+  EXPECT_NEAR(sol.xx[4], 1.0, 1e-9);
+}
+
+TEST_F(MioOpt, LimitsEndWithAFeasibleSolutionNotAnOptimalOne)
+{
+  const Model m = setcover(21, 30, 40);
+  struct Case {
+    const char *what;
+    std::function<void(ZLMtask_t)> set;
+    int32_t response;
+  };
+  const Case cases[] = {
+      {"branches", [](ZLMtask_t t) { ZLM_putintparam(t, ZLM_IPAR_MIO_MAX_NUM_BRANCHES, 2); },
+       ZLM_RES_TRM_MIO_NUM_BRANCHES},
+      {"relaxations", [](ZLMtask_t t) { ZLM_putintparam(t, ZLM_IPAR_MIO_MAX_NUM_RELAXS, 1); },
+       ZLM_RES_TRM_MIO_NUM_RELAXS},
+      {"time", [](ZLMtask_t t) { ZLM_putdouparam(t, ZLM_DPAR_MIO_MAX_TIME, 0.0); },
+       ZLM_RES_TRM_MAX_TIME},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    load(task, m);
+    ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 0.0);
+    c.set(task);
+    EXPECT_EQ(solve(), c.response);
+    EXPECT_NE(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+    const bool found = iinf(ZLM_IINF_MIO_NUM_INT_SOLUTIONS) > 0;
+    EXPECT_EQ(sol.solsta, found ? ZLM_SOL_STA_PRIM_FEAS : ZLM_SOL_STA_UNKNOWN);
+  }
+}
+
+TEST_F(MioOpt, ProgressCallbackSeesSolutionsAndCanStop)
+{
+  load(task, knapsack(31, 18));
+  struct Seen {
+    int32_t newint = 0, begin = 0, end = 0;
+  } seen;
+  auto cb = [](ZLMtask_t, void *handle, ZLMint32t caller, const ZLMrealt *, const ZLMint32t *,
+               const ZLMint64t *) -> ZLMint32t {
+    Seen *s = static_cast<Seen *>(handle);
+    if (caller == ZLM_CALLBACK_BEGIN_MIO) ++s->begin;
+    if (caller == ZLM_CALLBACK_END_MIO) ++s->end;
+    if (caller == ZLM_CALLBACK_NEW_INT_MIO) return ++s->newint >= 1;
+    return 0;
+  };
+  ASSERT_EQ(ZLM_putcallbackfunc(task, cb, &seen), 0);
+  EXPECT_EQ(solve(), ZLM_RES_TRM_USER_CALLBACK);
+  EXPECT_EQ(seen.begin, 1);
+  EXPECT_EQ(seen.newint, 1);
+  EXPECT_EQ(seen.end, 1);
+  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_PRIM_FEAS);
+}
+
+TEST_F(MioOpt, InformationItemsAfterAnOptimalRun)
+{
+  const Model m = knapsack(41, 12);
+  load(task, m);
+  const double opt = enumerate(m);
+  EXPECT_EQ(solve(), ZLM_RES_OK);
+  expectoptimal(opt);
+  EXPECT_NEAR(dinf(ZLM_DINF_MIO_OBJ_INT), opt, 1e-9);
+  // A maximization: the bound lies above the incumbent, within the gap.
+  EXPECT_GE(dinf(ZLM_DINF_MIO_OBJ_BOUND), opt - 1e-9);
+  EXPECT_LE(dinf(ZLM_DINF_MIO_OBJ_REL_GAP), 1e-4);
+  EXPECT_GE(dinf(ZLM_DINF_MIO_OBJ_REL_GAP), 0.0);
+  EXPECT_EQ(iinf(ZLM_IINF_MIO_OBJ_BOUND_DEFINED), 1);
+  EXPECT_GE(iinf(ZLM_IINF_MIO_NUM_INT_SOLUTIONS), 1);
+  EXPECT_GE(iinf(ZLM_IINF_MIO_NUM_RELAX), 1);
+}
+
+TEST_F(MioOpt, RefusedNodeOptimizerForAConicTask)
+{
+  Model m;
+  m.addvar(1, -inf, inf, false);
+  m.addvar(0, -2, 2, true);
+  load(task, m);
+  const int32_t members[] = {0, 1};
+  ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0.0, 2, members), 0);
+  ZLM_putintparam(task, ZLM_IPAR_MIO_NODE_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_SIMPLEX);
+  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_MIO_INVALID_NODE_OPTIMIZER);
+  ZLM_putintparam(task, ZLM_IPAR_MIO_NODE_OPTIMIZER, ZLM_OPTIMIZER_FREE);
+  ZLM_putintparam(task, ZLM_IPAR_MIO_ROOT_OPTIMIZER, ZLM_OPTIMIZER_INTPNT);
+  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_MIO_INVALID_ROOT_OPTIMIZER);
+}
+
+TEST_F(MioOpt, PublicMiplibInstances)
+{
+  struct Case {
+    const char *file;
+    double reference;
+  };
+  const Case cases[] = {{"p0033.mps.gz", 3089.0}, {"flugpl.mps.gz", 1201500.0}};
+  for (const Case &c : cases)
+    for (int32_t presolve : {1, 0}) {
+      SCOPED_TRACE(std::string(c.file) + (presolve ? ", presolve" : ", no presolve"));
+      TearDown();
+      SetUp();
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/miplib3/" + c.file;
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve);
+      EXPECT_EQ(solve(), ZLM_RES_OK);
+      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      // Optimal within the default relative gap tolerance of 1e-4.
+      EXPECT_LE(std::fabs(pobj - c.reference), 1e-4 * std::fabs(c.reference) + 1e-6);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MioOpt, SearchIsRepeatableForAGivenThreadCount)
+{
+  const Model m = setcover(51, 40, 60);
+  for (int32_t threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    int32_t relax[2] = {0, 0}, branch[2] = {0, 0};
+    for (int run = 0; run < 2; ++run) {
+      TearDown();
+      SetUp();
+      load(task, m);
+      ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, threads);
+      ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 0.0);
+      EXPECT_EQ(solve(), ZLM_RES_OK);
+      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      relax[run] = iinf(ZLM_IINF_MIO_NUM_RELAX);
+      branch[run] = iinf(ZLM_IINF_MIO_NUM_BRANCH);
+    }
+    EXPECT_EQ(relax[0], relax[1]);
+    EXPECT_EQ(branch[0], branch[1]);
+    EXPECT_GT(branch[0], 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MioOpt, MixedIntegerQuadraticObjective)
+{
+  // min (x - 0.4)^2 + (y - 2.6)^2 + (z - 0.3)^2 for integer x, y and a
+  // continuous z with x + y + z <= 3.2: x = 0, y = 3, z = 0.2.
+  Model m;
+  m.addvar(-0.8, -5, 5, true);
+  m.addvar(-5.2, -5, 5, true);
+  m.addvar(-0.6, -5, 5, false);
+  m.addrow({1, 1, 1}, -inf, 3.2);
+  load(task, m);
+  ASSERT_EQ(ZLM_putcfix(task, 0.16 + 6.76 + 0.09), 0);
+  const int32_t sub[] = {0, 1, 2};
+  const double val[] = {2, 2, 2};
+  ASSERT_EQ(ZLM_putqobj(task, 3, sub, sub, val), 0);
+  EXPECT_EQ(solve(), ZLM_RES_OK);
+  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+  EXPECT_NEAR(sol.xx[0], 0.0, 1e-9);
+  EXPECT_NEAR(sol.xx[1], 3.0, 1e-9);
+  EXPECT_NEAR(sol.xx[2], 0.2, 1e-6);
+  EXPECT_NEAR(pobj, 0.16 + 0.16 + 0.01, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MioOpt, StartValuesAndConstructedSolution)
+{
+  // A knapsack whose start values (the task's integer solution) are
+  // feasible: the initial solution is taken and reported.
+  const Model m = knapsack(61, 12);
+  load(task, m);
+  const std::vector<double> zero(m.numvar(), 0.0);
+  ASSERT_EQ(ZLM_putxx(task, ZLM_SOL_ITG, zero.data()), 0);
+  EXPECT_EQ(solve(), ZLM_RES_OK);
+  expectoptimal(enumerate(m));
+  EXPECT_EQ(iinf(ZLM_IINF_MIO_INITIAL_FEASIBLE_SOLUTION), 1);
+  EXPECT_EQ(dinf(ZLM_DINF_MIO_INITIAL_FEASIBLE_SOLUTION_OBJ), 0.0);
+  EXPECT_EQ(iinf(ZLM_IINF_MIO_CONSTRUCT_SOLUTION), 0);
+
+  // With continuous variables the start's integer part is completed by a
+  // solve: x integer, z continuous, z >= 1.5 - x.
+  TearDown();
+  SetUp();
+  Model c;
+  c.addvar(3, 0, 5, true);
+  c.addvar(1, 0, 5, false);
+  c.addrow({1, 1}, 1.5, inf);
+  load(task, c);
+  const double start[] = {2.0, 0.0};
+  ASSERT_EQ(ZLM_putxx(task, ZLM_SOL_ITG, start), 0);
+  ZLM_putintparam(task, ZLM_IPAR_MIO_CONSTRUCT_SOL, 1);
+  EXPECT_EQ(solve(), ZLM_RES_OK);
+  expectoptimal(1.5);
+  EXPECT_EQ(iinf(ZLM_IINF_MIO_CONSTRUCT_SOLUTION), 1);
+  EXPECT_NEAR(dinf(ZLM_DINF_MIO_CONSTRUCT_SOLUTION_OBJ), 6.0, 1e-6);
+  EXPECT_EQ(iinf(ZLM_IINF_MIO_INITIAL_FEASIBLE_SOLUTION), 1);  // (2, 0) holds the row too
+
+  // An infeasible start is not taken.
+  TearDown();
+  SetUp();
+  load(task, c);
+  const double bad[] = {0.0, 0.0};
+  ASSERT_EQ(ZLM_putxx(task, ZLM_SOL_ITG, bad), 0);
+  EXPECT_EQ(solve(), ZLM_RES_OK);
+  expectoptimal(1.5);
+  EXPECT_EQ(iinf(ZLM_IINF_MIO_INITIAL_FEASIBLE_SOLUTION), 0);
+}
+
+TEST_F(MioOpt, SolutionLimitAndObjectiveCut)
+{
+  load(task, setcover(71, 30, 40));
+  ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_SOLUTIONS, 1);
+  EXPECT_EQ(solve(), ZLM_RES_TRM_NUM_MAX_NUM_INT_SOLUTIONS);
+  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_PRIM_FEAS);
+  EXPECT_EQ(iinf(ZLM_IINF_MIO_NUM_INT_SOLUTIONS), 1);
+  // A lower objective cut above the optimum: the first solution ends the run.
+  TearDown();
+  SetUp();
+  load(task, setcover(71, 30, 40));
+  ZLM_putdouparam(task, ZLM_DPAR_LOWER_OBJ_CUT, 1000.0);
+  EXPECT_EQ(solve(), ZLM_RES_TRM_OBJECTIVE_RANGE);
+  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_UNKNOWN);
+}
+
+}  // namespace
+
+namespace {
+
+// The optimum of a model with integer and continuous variables: every
+// assignment of the integer part (finite boxes) with the continuous part
+// solved as a linear problem by the library. NaN when infeasible.
+double enumeratemixed(ZLMenv_t env, const Model &m)
+{
+  const int32_t n = m.numvar();
+  std::vector<double> x(n, 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    if (m.integer[j]) x[j] = m.lb[j];
+  double best = NAN;
+  for (;;) {
+    Model fixed = m;
+    for (int32_t j = 0; j < n; ++j)
+      if (m.integer[j]) fixed.lb[j] = fixed.ub[j] = x[j], fixed.integer[j] = false;
+    ZLMtask_t t = nullptr;
+    EXPECT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+    load(t, fixed);
+    EXPECT_EQ(ZLM_optimize(t), 0);
+    int32_t solsta = 0;
+    ZLM_getsolsta(t, ZLM_SOL_ITR, &solsta);
+    if (solsta == ZLM_SOL_STA_OPTIMAL) {
+      double z = 0;
+      ZLM_getprimalobj(t, ZLM_SOL_ITR, &z);
+      const bool better = m.sense == ZLM_OBJECTIVE_SENSE_MINIMIZE ? z < best : z > best;
+      if (std::isnan(best) || better) best = z;
+    }
+    ZLM_deletetask(&t);
+    int32_t j = 0;
+    while (j < n && (!m.integer[j] || x[j] == m.ub[j])) {
+      if (m.integer[j]) x[j] = m.lb[j];
+      ++j;
+    }
+    if (j == n) return best;
+    x[j] += 1;
+  }
+}
+
+TEST_F(MioOpt, MixedProblemsMatchEnumerationOfTheIntegerPart)
+{
+  int32_t feasible = 0;
+  for (uint32_t seed = 100; seed < 112; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> coef(-5, 5), rhs(-3, 8);
+    Model m;
+    m.sense = seed % 2 ? ZLM_OBJECTIVE_SENSE_MAXIMIZE : ZLM_OBJECTIVE_SENSE_MINIMIZE;
+    for (int32_t j = 0; j < 3; ++j) m.addvar(coef(rng), -2, 2, true);
+    for (int32_t j = 0; j < 2; ++j) m.addvar(coef(rng) * 0.7, -1.5, 2.5, false);
+    for (int32_t i = 0; i < 3; ++i) {
+      std::vector<double> a(5);
+      for (double &v : a) v = coef(rng) * (i == 2 ? 0.5 : 1.0);
+      const double r = rhs(rng);
+      if (i == 0) m.addrow(a, r, r);
+      else if (i == 1) m.addrow(a, -inf, r + 0.5);
+      else m.addrow(a, r - 4.0, r);
+    }
+    const double opt = enumeratemixed(env, m);
+    TearDown();
+    SetUp();
+    load(task, m);
+    ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-9);
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    if (std::isnan(opt)) {
+      EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+    } else {
+      ++feasible;
+      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      EXPECT_NEAR(pobj, opt, 1e-6 * (1.0 + std::fabs(opt)));
+    }
+  }
+  EXPECT_GE(feasible, 4);  // the table is not all infeasible
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// Bound reductions of the mixed-integer problem model: preparation,
+// propagation over row activities and probing, each checked against the
+// integer points that the original bounds hold (no reduction may lose one).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miosett.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+ZLMI_prob makeprob(const std::vector<std::vector<double>> &rows, std::vector<double> rlo,
+                   std::vector<double> rup, std::vector<double> lb, std::vector<double> ub,
+                   std::vector<char> isint)
+{
+  ZLMI_prob p;
+  p.numvar = static_cast<int32_t>(lb.size());
+  p.numcon = static_cast<int32_t>(rows.size());
+  p.c.assign(p.numvar, 0.0);
+  p.lb = std::move(lb);
+  p.ub = std::move(ub);
+  p.isint = std::move(isint);
+  p.rlo = std::move(rlo);
+  p.rup = std::move(rup);
+  p.rowlinear.assign(p.numcon, 1);
+  p.rowbeg.push_back(0);
+  for (const auto &r : rows) {
+    for (int32_t j = 0; j < p.numvar; ++j)
+      if (r[j] != 0.0) {
+        p.rowind.push_back(j);
+        p.rowval.push_back(r[j]);
+      }
+    p.rowbeg.push_back(static_cast<int64_t>(p.rowind.size()));
+  }
+  p.colbeg.assign(p.numvar + 1, 0);
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    for (int32_t i = 0; i < p.numcon; ++i)
+      if (rows[i][j] != 0.0) {
+        p.colind.push_back(i);
+        p.colval.push_back(rows[i][j]);
+      }
+    p.colbeg[j + 1] = static_cast<int64_t>(p.colind.size());
+  }
+  return p;
+}
+
+// Every integer point of the box [lb, ub] (finite, small) that meets the rows.
+std::vector<std::vector<double>> points(const ZLMI_prob &p, const std::vector<double> &lb,
+                                        const std::vector<double> &ub)
+{
+  std::vector<std::vector<double>> out;
+  std::vector<double> x(lb);
+  for (;;) {
+    if (ZLMI_prob_maxviol(p, x.data()) <= 1e-9) out.push_back(x);
+    int32_t j = 0;
+    while (j < p.numvar && x[j] >= ub[j]) x[j] = lb[j], ++j;
+    if (j == p.numvar) return out;
+    x[j] += 1;
+  }
+}
+
+const ZLMI_settings settings = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+
+TEST(MioProb, PropagationTightensAndDetectsInfeasibility)
+{
+  // 2x + 3y <= 6 with x, y integer in [0, 10]: x <= 3, y <= 2.
+  ZLMI_prob p = makeprob({{2, 3}}, {-inf}, {6}, {0, 0}, {10, 10}, {1, 1});
+  std::vector<double> lb(p.lb), ub(p.ub);
+  int64_t changed = 0;
+  ASSERT_TRUE(ZLMI_prob_propagate(p, settings, lb.data(), ub.data(), &changed));
+  EXPECT_EQ(ub[0], 3.0);
+  EXPECT_EQ(ub[1], 2.0);
+  EXPECT_EQ(changed, 2);
+  // x + y >= 3 on top, x <= 1: y >= 2, so y = 2 and then x = 0 fails x + y >= 3.
+  p = makeprob({{2, 3}, {1, 1}}, {-inf, 3}, {6, inf}, {0, 0}, {1, 10}, {1, 1});
+  lb = p.lb;
+  ub = p.ub;
+  EXPECT_FALSE(ZLMI_prob_propagate(p, settings, lb.data(), ub.data(), nullptr));
+  // A continuous variable gets its bound with a tiny margin only.
+  p = makeprob({{1, 1}}, {-inf}, {2.5}, {0, 1}, {10, 10}, {0, 1});
+  lb = p.lb;
+  ub = p.ub;
+  ASSERT_TRUE(ZLMI_prob_propagate(p, settings, lb.data(), ub.data(), nullptr));
+  EXPECT_NEAR(ub[0], 1.5, 1e-8);
+  EXPECT_GE(ub[0], 1.5);
+  EXPECT_EQ(ub[1], 2.0);
+  // One infinite contribution: the free variable is bounded by the others.
+  p = makeprob({{1, -1}}, {0}, {inf}, {-inf, 2}, {inf, 4}, {1, 1});
+  lb = p.lb;
+  ub = p.ub;
+  ASSERT_TRUE(ZLMI_prob_propagate(p, settings, lb.data(), ub.data(), nullptr));
+  EXPECT_EQ(lb[0], 2.0);
+  EXPECT_EQ(ub[0], inf);
+}
+
+TEST(MioProb, PreparationRoundsIntegerBoundsInward)
+{
+  ZLMI_prob p = makeprob({}, {}, {}, {-1.5, 0.2, 0.999999}, {2.7, 0.8, 3}, {1, 0, 1});
+  std::vector<double> lb(p.lb), ub(p.ub);
+  ASSERT_TRUE(ZLMI_prob_prepare(p, settings, lb.data(), ub.data()));
+  EXPECT_EQ(lb[0], -1.0);
+  EXPECT_EQ(ub[0], 2.0);
+  EXPECT_EQ(lb[1], 0.2);  // continuous: untouched
+  EXPECT_EQ(lb[2], 1.0);  // within the integrality tolerance of 1
+  p = makeprob({}, {}, {}, {0.2}, {0.8}, {1});
+  lb = p.lb;
+  ub = p.ub;
+  EXPECT_FALSE(ZLMI_prob_prepare(p, settings, lb.data(), ub.data()));
+}
+
+TEST(MioProb, ProbingFixesWhatPropagationCannot)
+{
+  // x0 + x1 <= 1 and x0 - x1 <= 0: x0 = 1 forces x1 = 1 and then x1 = 0.
+  ZLMI_prob p = makeprob({{1, 1}, {1, -1}}, {-inf, -inf}, {1, 0}, {0, 0}, {1, 1}, {1, 1});
+  std::vector<double> lb(p.lb), ub(p.ub);
+  ASSERT_TRUE(ZLMI_prob_propagate(p, settings, lb.data(), ub.data(), nullptr));
+  EXPECT_EQ(ub[0], 1.0);
+  ASSERT_TRUE(ZLMI_prob_probe(p, settings, lb.data(), ub.data(), 1000000, nullptr));
+  EXPECT_EQ(ub[0], 0.0);
+  // Both sides infeasible: x0 + x1 = 1, x0 - x1 = 0.
+  p = makeprob({{1, 1}, {1, -1}}, {1, 0}, {1, 0}, {0, 0}, {1, 1}, {1, 1});
+  lb = p.lb;
+  ub = p.ub;
+  EXPECT_FALSE(ZLMI_prob_probe(p, settings, lb.data(), ub.data(), 1000000, nullptr));
+}
+
+TEST(MioProb, ReductionsKeepEveryIntegerPointOfSeededProblems)
+{
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> coef(-3, 3), side(-4, 6), pickint(0, 3);
+  for (int trial = 0; trial < 200; ++trial) {
+    SCOPED_TRACE(trial);
+    const int32_t n = 4, m = 3;
+    std::vector<std::vector<double>> rows(m, std::vector<double>(n));
+    std::vector<double> rlo(m), rup(m);
+    for (int32_t i = 0; i < m; ++i) {
+      for (double &a : rows[i]) a = coef(rng);
+      const double a = side(rng), b = side(rng);
+      rlo[i] = i == 0 ? -inf : std::min(a, b);
+      rup[i] = std::max(a, b);
+    }
+    std::vector<double> lb(n), ub(n);
+    std::vector<char> isint(n, 1);
+    for (int32_t j = 0; j < n; ++j) {
+      lb[j] = -pickint(rng);
+      ub[j] = lb[j] + pickint(rng) + (j < 2 ? 0 : 1);
+      if (j < 2) lb[j] = 0, ub[j] = 1;  // two binaries for probing
+    }
+    ZLMI_prob p = makeprob(rows, rlo, rup, lb, ub, isint);
+    const auto before = points(p, lb, ub);
+    std::vector<double> l(lb), u(ub);
+    bool feasible = ZLMI_prob_prepare(p, settings, l.data(), u.data()) &&
+                    ZLMI_prob_propagate(p, settings, l.data(), u.data(), nullptr) &&
+                    ZLMI_prob_probe(p, settings, l.data(), u.data(), 1000000, nullptr);
+    if (!feasible) {
+      EXPECT_TRUE(before.empty());
+      continue;
+    }
+    for (const auto &x : before)
+      for (int32_t j = 0; j < n; ++j) {
+        EXPECT_GE(x[j], l[j]);
+        EXPECT_LE(x[j], u[j]);
+      }
+  }
+}
+
+}  // namespace

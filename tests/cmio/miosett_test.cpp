@@ -1,0 +1,173 @@
+// Settings read from the task's parameters, the tolerance tests, and the
+// mapping of the optimizer's results to response codes and statuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "cmio/include/miores.h"
+#include "cmio/include/miosett.h"
+#include "zolma.h"
+#include "zolma/zolmatask.h"
+
+namespace {
+
+class MioSettings : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  }
+  void TearDown() override
+  {
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+  ZLMI_settings read(double sign = 1.0) { return ZLMI_settings_fromtask(task, 1, sign); }
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+};
+
+TEST_F(MioSettings, ParametersAndTheirTransformations)
+{
+  ZLMI_settings s = read();
+  EXPECT_EQ(s.timelimit, -1.0);
+  EXPECT_EQ(s.heuristiclevel, 3);
+  EXPECT_EQ(s.logfreq, 100);
+  EXPECT_EQ(s.upperobjcut, std::numeric_limits<double>::max());
+  EXPECT_EQ(s.lowerobjcut, -std::numeric_limits<double>::max());
+
+  ZLM_putdouparam(task, ZLM_DPAR_OPTIMIZER_MAX_TIME, 60.0);
+  EXPECT_EQ(read().timelimit, 60.0);
+  ZLM_putdouparam(task, ZLM_DPAR_MIO_MAX_TIME, 0.0);
+  EXPECT_EQ(read().timelimit, 0.0);
+
+  ZLM_putintparam(task, ZLM_IPAR_MIO_NODE_OPTIMIZER, ZLM_OPTIMIZER_FREE_SIMPLEX);
+  EXPECT_EQ(read().nodeoptimizer, ZLM_OPTIMIZER_DUAL_SIMPLEX);
+  ZLM_putintparam(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL, -1);
+  EXPECT_EQ(read().heuristiclevel, 3);
+  ZLM_putintparam(task, ZLM_IPAR_LOG_MIO_FREQ, 7);
+  EXPECT_EQ(read().logfreq, 70);
+
+  // Objective cuts: a cut at its finite threshold is no cut; a maximization
+  // mirrors the cuts into the minimized sense.
+  ZLM_putdouparam(task, ZLM_DPAR_UPPER_OBJ_CUT, 1e30);
+  ZLM_putdouparam(task, ZLM_DPAR_UPPER_OBJ_CUT_FINITE_TRH, 1e30);
+  EXPECT_EQ(read().upperobjcut, std::numeric_limits<double>::max());
+  ZLM_putdouparam(task, ZLM_DPAR_UPPER_OBJ_CUT, 50.0);
+  ZLM_putdouparam(task, ZLM_DPAR_LOWER_OBJ_CUT, -20.0);
+  EXPECT_EQ(read().upperobjcut, 50.0);
+  EXPECT_EQ(read(-1.0).upperobjcut, 20.0);
+  EXPECT_EQ(read(-1.0).lowerobjcut, -50.0);
+}
+
+TEST_F(MioSettings, NodeAndVariableSelectionCodes)
+{
+  const std::pair<int32_t, int32_t> nodesel[] = {
+      {ZLM_MIO_NODE_SELECTION_FIRST, ZLMI_NODESEL_DEPTH},
+      {ZLM_MIO_NODE_SELECTION_BEST, ZLMI_NODESEL_BEST},
+      {ZLM_MIO_NODE_SELECTION_PSEUDO, ZLMI_NODESEL_PSEUDO},
+      {ZLM_MIO_NODE_SELECTION_FREE, ZLMI_NODESEL_AUTO}};
+  for (auto [par, code] : nodesel) EXPECT_EQ(ZLMI_settings_nodeselection(par), code);
+  for (auto [par, code] : {std::pair{0, 0}, {1, 1}, {2, 2}, {7, 1}}) {
+    ZLM_putintparam(task, ZLM_IPAR_MIO_VAR_SELECTION, par);
+    if (par <= 2) EXPECT_EQ(read().varselection, code);
+  }
+  // Out of the parameter's range the setter refuses; the mapping still
+  // turns any other value into pseudocost selection.
+  task->param.ivalues[ZLM_IPAR_MIO_VAR_SELECTION] = 7;
+  EXPECT_EQ(read().varselection, 1);
+}
+
+TEST(MioTolerances, AbsoluteAndRelativeTests)
+{
+  const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(ZLMI_sign(5.0), 0.0);
+  EXPECT_EQ(ZLMI_sign(inf), 1.0);
+  EXPECT_EQ(ZLMI_sign(-inf), -1.0);
+  EXPECT_EQ(ZLMI_tol_isint(s, 2.0000000005), 1.0);
+  EXPECT_EQ(ZLMI_tol_isint(s, 1.9999999995), 1.0);
+  EXPECT_EQ(ZLMI_tol_isint(s, 2.1), 0.0);
+  EXPECT_EQ(ZLMI_tol_floor(s, 2.9999999999), 3.0);
+  EXPECT_EQ(ZLMI_tol_ceil(s, 3.0000000001), 3.0);
+  EXPECT_TRUE(ZLMI_reltol_eq(s, 1e6 + 0.5, 1e6));
+  EXPECT_FALSE(ZLMI_reltol_eq(s, 0.5, 0.0));
+  EXPECT_TRUE(ZLMI_reltol_lt(s, 1.0, 2.0));
+  EXPECT_FALSE(ZLMI_reltol_lt(s, 1e6, 1e6 + 0.5));
+  EXPECT_TRUE(ZLMI_tol_le(s, 1.0 + 1e-10, 1.0));
+  EXPECT_FALSE(ZLMI_tol_gt(s, 1.0 + 1e-10, 1.0));
+}
+
+TEST(MioTolerances, DebugSwitchList)
+{
+  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  s.debugswitches = ZLMI_debug_split("dumplog::dumpprob:");
+  ASSERT_EQ(s.debugswitches.size(), 2u);
+  EXPECT_TRUE(ZLMI_settings_hasdebugswitch(s, "dumpprob"));
+  EXPECT_FALSE(ZLMI_settings_hasdebugswitch(s, "dump"));
+  EXPECT_FALSE(ZLMI_settings_setdebugflags(&s));
+  EXPECT_TRUE(s.dumplog);
+  EXPECT_TRUE(s.dumpprob);
+  EXPECT_FALSE(s.dumppresolve);
+}
+
+TEST(MioResults, ResponseCodesAndIntegerStatuses)
+{
+  struct Case {
+    int32_t res;
+    int32_t response;
+    bool found;
+    int32_t prosta, solsta;  // -1: no status written
+  };
+  const Case cases[] = {
+      {ZLMI_RES_OK, ZLM_RES_OK, false, ZLM_PRO_STA_PRIM_INFEAS, ZLM_SOL_STA_UNKNOWN},
+      {ZLMI_RES_OK, ZLM_RES_OK, true, ZLM_PRO_STA_PRIM_FEAS, ZLM_SOL_STA_PRIM_FEAS},
+      {ZLMI_RES_ERR_SPACE, ZLM_RES_ERR_SPACE, true, -1, -1},
+      {ZLMI_RES_ERR_NUMERIC, ZLM_RES_TRM_NUMERICAL_PROBLEM, true, ZLM_PRO_STA_PRIM_FEAS,
+       ZLM_SOL_STA_PRIM_FEAS},
+      {ZLMI_RES_ERR_NUMERIC, ZLM_RES_TRM_NUMERICAL_PROBLEM, false, ZLM_PRO_STA_UNKNOWN,
+       ZLM_SOL_STA_UNKNOWN},
+      {ZLMI_RES_ERR_MIO_INTERNAL, ZLM_RES_ERR_MIO_INTERNAL, false, -1, -1},
+      {ZLMI_RES_TRM_USER_CB, ZLM_RES_TRM_USER_CALLBACK, true, ZLM_PRO_STA_PRIM_FEAS,
+       ZLM_SOL_STA_PRIM_FEAS},
+      {ZLMI_RES_TRM_MIO_REL_GAP, ZLM_RES_OK, true, ZLM_PRO_STA_PRIM_FEAS,
+       ZLM_SOL_STA_INTEGER_OPTIMAL},
+      {ZLMI_RES_TRM_MIO_ABS_GAP, ZLM_RES_OK, true, ZLM_PRO_STA_PRIM_FEAS,
+       ZLM_SOL_STA_INTEGER_OPTIMAL},
+      {ZLMI_RES_TRM_MIO_INFEAS, ZLM_RES_OK, false, ZLM_PRO_STA_PRIM_INFEAS, ZLM_SOL_STA_UNKNOWN},
+      {ZLMI_RES_TRM_MIO_INFEAS_OR_UNBOUNDED, ZLM_RES_OK, false,
+       ZLM_PRO_STA_PRIM_INFEAS_OR_UNBOUNDED, ZLM_SOL_STA_UNKNOWN},
+      {ZLMI_RES_TRM_OBJ_RANGE, ZLM_RES_TRM_OBJECTIVE_RANGE, true, ZLM_PRO_STA_UNKNOWN,
+       ZLM_SOL_STA_UNKNOWN},
+      {ZLMI_RES_TRM_MAX_TIME, ZLM_RES_TRM_MAX_TIME, false, ZLM_PRO_STA_UNKNOWN,
+       ZLM_SOL_STA_UNKNOWN},
+      {ZLMI_RES_TRM_MIO_MAX_BRANCHS, ZLM_RES_TRM_MIO_NUM_BRANCHES, true, ZLM_PRO_STA_PRIM_FEAS,
+       ZLM_SOL_STA_PRIM_FEAS},
+      {ZLMI_RES_TRM_MIO_MAX_RELAXS, ZLM_RES_TRM_MIO_NUM_RELAXS, true, ZLM_PRO_STA_PRIM_FEAS,
+       ZLM_SOL_STA_PRIM_FEAS},
+      {ZLMI_RES_TRM_MIO_MAX_SOLS, ZLM_RES_TRM_NUM_MAX_NUM_INT_SOLUTIONS, true,
+       ZLM_PRO_STA_PRIM_FEAS, ZLM_SOL_STA_PRIM_FEAS},
+      {40, ZLM_RES_ERR_MIO_INTERNAL, true, ZLM_PRO_STA_UNKNOWN, ZLM_SOL_STA_UNKNOWN},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(ZLMI_res_name(c.res));
+    EXPECT_EQ(ZLMI_res_toresponse(c.res), c.response);
+    int32_t prosta = 0, solsta = 0;
+    EXPECT_EQ(ZLMI_res_itgstatus(c.res, c.found, &prosta, &solsta), c.prosta >= 0);
+    if (c.prosta >= 0) {
+      EXPECT_EQ(prosta, c.prosta);
+      EXPECT_EQ(solsta, c.solsta);
+    }
+  }
+  EXPECT_EQ(ZLMI_res_from_taskres(ZLM_RES_ERR_UNB_STEP_SIZE, __FILE__, __LINE__), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_res_from_taskres(ZLM_RES_ERR_SPACE, __FILE__, __LINE__), ZLMI_RES_ERR_SPACE);
+  EXPECT_EQ(ZLMI_res_from_taskres(ZLM_RES_ERR_OBJ_Q_NOT_NSD, __FILE__, __LINE__),
+            ZLMI_RES_ERR_OBJ_Q_NOT_NSD);
+  EXPECT_EQ(ZLMI_res_from_taskres(ZLM_RES_TRM_USER_CALLBACK, __FILE__, __LINE__),
+            ZLMI_RES_TRM_USER_CB);
+  EXPECT_EQ(ZLMI_res_from_taskres(ZLM_RES_ERR_INDEX, __FILE__, __LINE__), ZLMI_RES_ERR_MIO_INTERNAL);
+}
+
+}  // namespace
