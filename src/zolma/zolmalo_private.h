@@ -1,0 +1,81 @@
+// The LO driver's chain of problem forms (levels), shared by the driver
+// and its dual path. Level 0 is the root LO taken from the task; each
+// further level is derived from the presolved problem of the level below:
+// its dual or a re-presolved copy. Every level owns a presolved LO object
+// and two solution slots of its presolved problem.
+#ifndef ZOLMA_ZOLMA_ZOLMALO_PRIVATE_H
+#define ZOLMA_ZOLMA_ZOLMALO_PRIVATE_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "lo/dualizelo.h"
+#include "lo/presolvedlo.h"
+#include "zolma/zolmalo.h"
+
+enum : int32_t {
+  LO_LEVEL_ROOT = 0,
+  LO_LEVEL_DUAL = 2,
+  LO_LEVEL_FOLDED = 3,
+  LO_LEVEL_REPRESOLVED = 4,
+  LO_MAX_LEVELS = 10,
+};
+
+// A solution slot: valid for its level only while mapped.
+struct lolevelsol {
+  bool mapped = false;
+  losolt sol;
+};
+
+// A dual level's record: the copy of the problem below (all rows
+// equalities) that the dualizer reads, and the dualizer.
+struct lodual {
+  std::vector<double> c, b, blx, bux;
+  std::vector<int32_t> colnz, sub;
+  std::vector<int64_t> colptr;
+  std::vector<double> val;
+  dualizelo_problem problem;
+  dualizelo *dlo = nullptr;
+  ~lodual() { dualizelo_free(&dlo); }
+};
+
+struct lolevelt {
+  double sign = 1.0;
+  int32_t dualized = 0;
+  int32_t solved = 0;
+  int32_t kind = LO_LEVEL_ROOT;
+  std::unique_ptr<lodual> dual;
+  presolvedlo *plo = nullptr;
+  lolevelsol itr, bas;
+  ~lolevelt() { presolvedlo_free(&plo); }
+};
+
+struct lodrivert {
+  int64_t starttick = 0;
+  lolevelt levels[LO_MAX_LEVELS];
+  int32_t numlevels = 0;
+  // Presolve removes nothing on any level (the retry of a run whose
+  // reduced problem the optimizer could not finish).
+  bool noreduce = false;
+  lolevelt &top() { return levels[numlevels - 1]; }
+};
+
+// The presolve settings of a level's object from the task's parameters;
+// the requests: dualization 0 dual, 1 primal, 2 free; folding 0 force,
+// 1 off, 2 free.
+void lo_presolve_settings(zlmtaskt *task, presolvedlo *plo, int32_t dualreq, int32_t foldreq);
+// Presolves a level; dual and fold receive the presolve's requests. A
+// problem the presolve solves fills the level's slots.
+int32_t lo_presolve_level(zlmtaskt *task, lolevelt &level, int32_t *dual, int32_t *fold);
+// A presolved LO result code as response code (line of the caller).
+int32_t lo_presolvedlo_code(int line, zlmtaskt *task, int32_t r);
+// Pushes a dual level for the solve form when it asks for one.
+int32_t lo_dualize(zlmtaskt *task, int32_t solveform, lodrivert &ctx);
+// Maps the solution in slot is_basic of a level to the problem below it
+// (the appended problem of the level's object).
+int32_t lo_mapsolution(zlmtaskt *task, lolevelt &level, int32_t is_basic, losolt &out);
+// The LO problem of a presolved object as the optimizers' record.
+void lo_toproblem(const presolvedlo *plo, double sign, loproblem &p);
+
+#endif
