@@ -168,6 +168,58 @@ int32_t writesolution(zlmtaskt *task, const taskcolumns &a, int32_t which, const
   return ZLM_RES_OK;
 }
 
+// The largest relative primal and dual residuals and the relative gap of an
+// optimal solution written into the task, recomputed from the task's data.
+// An interior-point run judges its iterate on its own scaled problem form;
+// after the mapping back through the dual and the presolve the solution is
+// judged again, so that only a solution meeting the tolerances on the
+// task's problem keeps its optimal status.
+struct residuals {
+  double primal = 0.0, dual = 0.0, gap = 0.0;
+};
+
+residuals measure(zlmtaskt *task, const taskcolumns &a, int32_t which)
+{
+  const int32_t numcon = task->numcon, numvar = task->numvar;
+  const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  const double *xx = zolmasol_getxx(task, which), *xc = zolmasol_getxc(task, which);
+  const double *y = zolmasol_gety(task, which), *slc = zolmasol_getslc(task, which),
+               *suc = zolmasol_getsuc(task, which), *slx = zolmasol_getslx(task, which),
+               *sux = zolmasol_getsux(task, which);
+  residuals r;
+  double pobj = task->cfix, dobj = task->cfix;
+  auto side = [&](int32_t bk, double bl, double bu, double x, double sl, double su) {
+    double l, u;
+    expandbound(bk, bl, bu, &l, &u);
+    const double scale = 1.0 + std::fmax(std::isfinite(l) ? std::fabs(l) : 0.0,
+                                         std::isfinite(u) ? std::fabs(u) : 0.0);
+    r.primal = std::fmax(r.primal, std::fmax(l - x, x - u) / scale);
+    // Duals in the minimization form: nonnegative, zero on a missing bound.
+    const double dl = h * sl, du = h * su;
+    const double dscale = 1.0;
+    r.dual = std::fmax(r.dual, std::fmax(-dl, -du) / dscale);
+    if (std::isfinite(l))
+      dobj += sl * l;
+    else
+      r.dual = std::fmax(r.dual, std::fabs(dl) / dscale);
+    if (std::isfinite(u))
+      dobj -= su * u;
+    else
+      r.dual = std::fmax(r.dual, std::fabs(du) / dscale);
+  };
+  for (int32_t i = 0; i < numcon; ++i)
+    side(task->bkc[i], task->blc[i], task->buc[i], xc[i], slc[i], suc[i]);
+  for (int32_t j = 0; j < numvar; ++j) {
+    side(task->bkx[j], task->blx[j], task->bux[j], xx[j], slx[j], sux[j]);
+    double d = task->c[j] - slx[j] + sux[j];
+    for (int64_t k = a.ptr[j]; k < a.ptr[j + 1]; ++k) d -= a.val[k] * y[a.sub[k]];
+    r.dual = std::fmax(r.dual, std::fabs(d) / (1.0 + std::fabs(task->c[j])));
+    pobj += task->c[j] * xx[j];
+  }
+  r.gap = std::fabs(pobj - dobj) / std::fmax(1.0, std::fabs(pobj));
+  return r;
+}
+
 // A basic solution whose basis has not as many basic entries as rows, or
 // has a primal interior column, is no basis.
 bool validbasis(const losolt &s)
@@ -181,9 +233,16 @@ bool validbasis(const losolt &s)
   return basic == static_cast<int64_t>(s.con_act_sta.size());
 }
 
-// Postsolves level 0's slot into the root LO and writes it into the task.
+// Residuals beyond these mark an optimal solution as suspect: far beyond
+// what an interior-point run accepts, they only catch a solution spoilt on
+// its way back to the task.
+constexpr double SUSPECT_RESIDUAL = 1e-2;
+
+// Postsolves level 0's slot into the root LO and writes it into the task;
+// suspect is set when an optimal solution fails its check on the task's
+// problem.
 int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const taskcolumns &a,
-                   const std::vector<int32_t> &rowof)
+                   const std::vector<int32_t> &rowof, bool *suspect)
 {
   const lolevelsol &slot = basic ? root.bas : root.itr;
   const int32_t which = basic ? ZLM_SOL_BAS : ZLM_SOL_ITR;
@@ -201,7 +260,12 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const taskcolu
   if (r) return lo_presolvedlo_code(__LINE__, task, r);
   // The basic slot reaches the task only with a basis.
   if (basic && !validbasis(out)) return ZLM_RES_OK;
-  return writesolution(task, a, which, out, rowof);
+  const int32_t w = writesolution(task, a, which, out, rowof);
+  if (w != ZLM_RES_OK || out.status != LO_SOL_STA_OPTIMAL) return w;
+  const residuals res = measure(task, a, which);
+  if (res.primal > SUSPECT_RESIDUAL || res.dual > SUSPECT_RESIDUAL || res.gap > SUSPECT_RESIDUAL)
+    *suspect = true;
+  return w;
 }
 
 bool softcode(int32_t r)
@@ -223,7 +287,8 @@ bool softcode(int32_t r)
 // The presolve stage: root presolve, the dual level when asked for.
 int32_t presolvestage(zlmtaskt *task, lodrivert &ctx)
 {
-  const int32_t form = zolmatask_getint(task, ZLM_IPAR_SOLVE_FORM);
+  const int32_t form =
+      ctx.noreduce ? ZLM_SOLVE_PRIMAL : zolmatask_getint(task, ZLM_IPAR_SOLVE_FORM);
   const int32_t dualreq = form == ZLM_SOLVE_DUAL ? 0 : (form == ZLM_SOLVE_FREE ? 2 : 1);
   // Folding is not part of this library yet: the presolve is never asked
   // to fold.
@@ -490,16 +555,30 @@ int32_t solvechain(zlmtaskt *task, const taskcolumns &a, int32_t optimizer, int6
     return d;
   }
   const lolevelt &top = ctx->top();
-  if (!noreduce && d != ZLM_RES_OK && d != ZLM_RES_TRM_USER_CALLBACK &&
-      d != ZLM_RES_TRM_MAX_TIME && top.itr.mapped && top.itr.sol.status == LO_SOL_STA_UNKNOWN &&
-      presolvedlo_getnumvar(top.plo) < presolvedlo_getnumappendedvar(top.plo)) {
+  const bool changed = ctx->numlevels > 1 ||
+                       presolvedlo_getnumvar(top.plo) < presolvedlo_getnumappendedvar(top.plo);
+  if (!noreduce && changed && d != ZLM_RES_OK && d != ZLM_RES_TRM_USER_CALLBACK &&
+      d != ZLM_RES_TRM_MAX_TIME && top.itr.mapped && top.itr.sol.status == LO_SOL_STA_UNKNOWN) {
     *retry = true;
     return d;
   }
   const int32_t e = unwind(task, *ctx, d);
   if (!softcode(e)) return e;
-  int32_t f = finishslot(task, root, 0, a, rowof);
-  if (f == ZLM_RES_OK) f = finishslot(task, root, 1, a, rowof);
+  bool suspect = false;
+  int32_t f = finishslot(task, root, 0, a, rowof, &suspect);
+  if (f == ZLM_RES_OK) f = finishslot(task, root, 1, a, rowof, &suspect);
+  if (suspect && f == ZLM_RES_OK) {
+    if (!noreduce && changed) {
+      *retry = true;
+      return e;
+    }
+    // A solution that does not meet its promise is handed out without it.
+    for (int32_t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+      if (!zolmasol_isdefined(task, which)) continue;
+      zolmasol_setprosta(task, which, ZLM_PRO_STA_UNKNOWN);
+      zolmasol_setsolsta(task, which, ZLM_SOL_STA_UNKNOWN);
+    }
+  }
   return !softcode(f) || e == ZLM_RES_OK ? f : e;
 }
 
@@ -525,8 +604,10 @@ int32_t lo_optimize(zlmtaskt *task)
     if (const int32_t r = readcolumns(task, a)) return r;
     bool retry = false;
     const int32_t r = solvechain(task, a, optimizer, t0, false, &retry);
-    // The optimizer could not decide the reduced problem: the problem is
-    // solved once more as it stands, without presolve reductions.
+    // The optimizer could not decide the reduced or dual problem, or its
+    // solution failed the check on the task's problem: the problem is
+    // solved once more as it stands, in the primal form and without
+    // presolve reductions.
     if (retry) return solvechain(task, a, optimizer, t0, true, &retry);
     return r;
   } catch (const std::bad_alloc &) {
