@@ -314,10 +314,10 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
   int32_t d = ZLM_RES_OK;
   switch (optimizer) {
     case ZLM_OPTIMIZER_INTPNT:
-    case ZLM_OPTIMIZER_CONCURRENT:
       d = lo_intpnt_run(task, p, itr);
       hasitr = itr.xx.size() == static_cast<size_t>(p.n);
       break;
+    case ZLM_OPTIMIZER_CONCURRENT: d = lo_concurrent_run(task, p, itr, bas, &hasitr, &hasbas); break;
     case ZLM_OPTIMIZER_DUAL_SIMPLEX:
     case ZLM_OPTIMIZER_PRIMAL_SIMPLEX:
     case ZLM_OPTIMIZER_FREE_SIMPLEX: {

@@ -65,6 +65,11 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr);
 // else the dual simplex). Response code.
 int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t primal, losolt &bas);
 
+// The concurrent optimizer: the members' runs on p, the first finished
+// answer kept (has* tell which records hold one). Response code.
+int32_t lo_concurrent_run(zlmtaskt *task, const loproblem &p, losolt &itr, losolt &bas,
+                          bool *hasitr, bool *hasbas);
+
 int32_t lo_optimize(zlmtaskt *task);
 
 #endif

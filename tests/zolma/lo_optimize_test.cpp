@@ -270,7 +270,6 @@ TEST_F(LoOptimize, OptimizersNotAvailableYetAnswerSoAndWriteNothing)
   } cases[] = {
       {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, "the simplex optimizer of the linear optimizer"},
       {ZLM_OPTIMIZER_DUAL_SIMPLEX, "the simplex optimizer of the linear optimizer"},
-      {ZLM_OPTIMIZER_CONCURRENT, "the concurrent optimizer"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);

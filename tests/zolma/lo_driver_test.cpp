@@ -1,0 +1,193 @@
+// The linear optimizer's paths on Netlib problems: the interior point with
+// and without presolve, the problem solved through its dual, and the
+// concurrent optimizer. Every path must reach the published optimum, and
+// every answer is judged by the shared checker against the task's data.
+// The simplex paths answer that the simplex engine is not available yet.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <tuple>
+
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+struct Instance {
+  const char *file;
+  double optimum;
+};
+
+struct Path {
+  const char *name;
+  ZLMint32t optimizer;
+  ZLMint32t form;
+  bool presolve;
+};
+
+std::ostream &operator<<(std::ostream &os, const Instance &c) { return os << c.file; }
+std::ostream &operator<<(std::ostream &os, const Path &p) { return os << p.name; }
+
+double largest(const std::vector<double> &v)
+{
+  double m = 0.0;
+  for (double e : v)
+    if (std::fabs(e) < 1e20) m = std::max(m, std::fabs(e));
+  return m;
+}
+
+class LoTask : public ::testing::Test {
+protected:
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  void SetUp() override
+  {
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  }
+  void TearDown() override
+  {
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+  void read(const char *file)
+  {
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/" + file;
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  }
+};
+
+class LoPaths : public ::testing::WithParamInterface<std::tuple<Instance, Path>>, public LoTask {};
+
+TEST_P(LoPaths, ReachThePublishedOptimum)
+{
+  const Instance &c = std::get<0>(GetParam());
+  const Path &path = std::get<1>(GetParam());
+  read(c.file);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, path.optimizer), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, path.form), 0);
+  if (!path.presolve)
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  ZLMint32t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  EXPECT_EQ(trm, ZLM_RES_OK);
+  const zolmatest::Solution s = zolmatest::fetch(task, p);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+  EXPECT_EQ(s.prosta, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS);
+  const double tol = 1e-6;
+  const zolmatest::Check r = zolmatest::check(p, s, 1.0, tol);
+  const double scale = 1.0 + std::fabs(c.optimum);
+  EXPECT_NEAR(r.pobj, c.optimum, 1e-8 * scale);
+  EXPECT_NEAR(r.dobj, c.optimum, 1e-7 * scale);
+  const double bscale =
+      1.0 + std::max({largest(p.blc), largest(p.buc), largest(p.blx), largest(p.bux)});
+  EXPECT_LE(r.pviol, tol * bscale);
+  EXPECT_LE(r.dviol, tol * (1.0 + largest(p.c)));
+  if (path.optimizer == ZLM_OPTIMIZER_CONCURRENT) {
+    ZLMint32t winner = -1;
+    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_CONCURRENT_WINNING_OPTIMIZER, &winner), 0);
+    EXPECT_EQ(winner, ZLM_OPTIMIZER_INTPNT);
+  }
+}
+
+const Instance kInstances[] = {
+    {"afiro.mps.gz", -4.6475314286e+02},   {"adlittle.mps.gz", 2.2549496316e+05},
+    {"blend.mps.gz", -3.0812149846e+01},   {"sc50a.mps.gz", -6.4575077059e+01},
+    {"e226.mps.gz", -11.6389290724},
+};
+
+const Path kPaths[] = {
+    {"intpnt", ZLM_OPTIMIZER_INTPNT, ZLM_SOLVE_PRIMAL, true},
+    {"intpnt_nopresolve", ZLM_OPTIMIZER_INTPNT, ZLM_SOLVE_PRIMAL, false},
+    {"free", ZLM_OPTIMIZER_FREE, ZLM_SOLVE_FREE, true},
+    {"dual", ZLM_OPTIMIZER_INTPNT, ZLM_SOLVE_DUAL, true},
+    {"dual_nopresolve", ZLM_OPTIMIZER_INTPNT, ZLM_SOLVE_DUAL, false},
+    {"concurrent", ZLM_OPTIMIZER_CONCURRENT, ZLM_SOLVE_FREE, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Netlib, LoPaths,
+                         ::testing::Combine(::testing::ValuesIn(kInstances),
+                                            ::testing::ValuesIn(kPaths)),
+                         [](const auto &info) {
+                           std::string n = std::string(std::get<0>(info.param).file);
+                           n = n.substr(0, n.find('.'));
+                           return n + "_" + std::get<1>(info.param).name;
+                         });
+
+// The simplex optimizers and the primal-dual simplex need the simplex
+// engine; until it is part of the library they answer so and leave no
+// solution behind, also when the problem is first solved through its dual.
+TEST_F(LoTask, SimplexPathsAnswerNotAvailableAndWriteNothing)
+{
+  read("afiro.mps.gz");
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
+  for (ZLMint32t form : {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL}) {
+    for (ZLMint32t opt : {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_DUAL_SIMPLEX,
+                          ZLM_OPTIMIZER_FREE_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX}) {
+      SCOPED_TRACE(opt);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), 0);
+      EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_INTERNAL);
+      for (ZLMint32t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+        ZLMint32t defined = 1;
+        ASSERT_EQ(ZLM_solutiondef(task, which, &defined), 0);
+        EXPECT_EQ(defined, 0);
+      }
+    }
+  }
+}
+
+// A maximization with ranged, one-sided, equality and free constraints and
+// fixed, boxed and free variables gives the same optimum and the same duals
+// through its dual as through the plain path.
+TEST_F(LoTask, DualPathAgreesWithThePlainPathOnEveryBoundKind)
+{
+  const ZLMint32t n = 5, m = 4;
+  ASSERT_EQ(ZLM_appendvars(task, n), 0);
+  ASSERT_EQ(ZLM_appendcons(task, m), 0);
+  ASSERT_EQ(ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
+  const double c[n] = {3.0, 2.0, -1.0, 1.5, 4.0};
+  const ZLMint32t bkx[n] = {ZLM_BK_RA, ZLM_BK_LO, ZLM_BK_FR, ZLM_BK_FX, ZLM_BK_UP};
+  const double blx[n] = {0.0, 1.0, -1e30, 2.0, -1e30}, bux[n] = {4.0, 1e30, 1e30, 2.0, 3.0};
+  for (ZLMint32t j = 0; j < n; ++j) {
+    ASSERT_EQ(ZLM_putcj(task, j, c[j]), 0);
+    ASSERT_EQ(ZLM_putvarbound(task, j, bkx[j], blx[j], bux[j]), 0);
+  }
+  const double a[m][n] = {{1, 1, 1, 0, 1}, {1, -1, 0, 1, 0}, {0, 1, -1, 0, 2}, {1, 1, 1, 1, 1}};
+  const ZLMint32t bkc[m] = {ZLM_BK_RA, ZLM_BK_UP, ZLM_BK_FX, ZLM_BK_FR};
+  const double blc[m] = {1.0, -1e30, 1.0, -1e30}, buc[m] = {8.0, 3.0, 1.0, 1e30};
+  for (ZLMint32t i = 0; i < m; ++i) {
+    ASSERT_EQ(ZLM_putconbound(task, i, bkc[i], blc[i], buc[i]), 0);
+    for (ZLMint32t j = 0; j < n; ++j)
+      if (a[i][j] != 0.0) ASSERT_EQ(ZLM_putaij(task, i, j, a[i][j]), 0);
+  }
+  const zolmatest::Problem p = zolmatest::gather(task);
+  zolmatest::Solution plain;
+  for (ZLMint32t form : {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL}) {
+    for (ZLMint32t presolve : {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(form * 10 + presolve);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+      const zolmatest::Solution s = zolmatest::fetch(task, p);
+      ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+      const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-7);
+      EXPECT_LE(r.pviol, 1e-7);
+      EXPECT_LE(r.dviol, 1e-7);
+      EXPECT_NEAR(r.pobj, r.dobj, 1e-7);
+      if (plain.xx.empty()) {
+        plain = s;
+        continue;
+      }
+      const zolmatest::Check q = zolmatest::check(p, plain, 1.0, 1e-7);
+      EXPECT_NEAR(r.pobj, q.pobj, 1e-7);
+      for (ZLMint32t i = 0; i < m; ++i) EXPECT_NEAR(s.y[i], plain.y[i], 1e-6) << i;
+    }
+  }
+}
+
+}  // namespace
