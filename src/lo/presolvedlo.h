@@ -86,7 +86,8 @@ int32_t presolvedlo_getnumpieces(const presolvedlo *rec, int32_t j);
 int32_t presolvedlo_getcol(const presolvedlo *rec, int32_t j, int32_t *count, int32_t *sub,
                            double *val);
 
-// The presolve's own solution (basic or interior) in LO numbering.
+// The presolve's own solution (basic or interior) in LO numbering: that of
+// its reduced problem, which presolvedlo_postsolve completes.
 int32_t presolvedlo_getsolvedsol(presolvedlo *rec, int32_t basic, int32_t *solsta, int32_t *rowsta,
                                  int32_t *colsta, double *x, double *y, double *slx, double *sux);
 // Maps an LO solution to the appended problem (rows m, columns n).
