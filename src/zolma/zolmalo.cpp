@@ -290,14 +290,22 @@ int32_t presolvestage(zlmtaskt *task, lodrivert &ctx)
   const int32_t form =
       ctx.noreduce ? ZLM_SOLVE_PRIMAL : zolmatask_getint(task, ZLM_IPAR_SOLVE_FORM);
   const int32_t dualreq = form == ZLM_SOLVE_DUAL ? 0 : (form == ZLM_SOLVE_FREE ? 2 : 1);
-  // Folding is not part of this library yet: the presolve is never asked
-  // to fold.
+  const int32_t folduse = zolmatask_getint(task, ZLM_IPAR_FOLDING_USE);
+  const int32_t foldreq = ctx.noreduce || folduse == ZLM_FOLDING_MODE_OFF
+                              ? 1
+                              : (folduse == ZLM_FOLDING_MODE_FORCE ? 0 : 2);
   lolevelt &root = ctx.levels[0];
-  lo_presolve_settings(task, root.plo, dualreq, 1);
+  lo_presolve_settings(task, root.plo, dualreq, foldreq);
   if (ctx.noreduce) presolvedlo_putipar(root.plo, PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS, 0);
   int32_t dual = 0, fold = 0;
   int32_t r = lo_presolve_level(task, root, &dual, &fold);
+  lo_presolve_settings(task, root.plo, 1, 1);
   if (r == ZLM_RES_OK && dual) r = lo_dualize(task, ZLM_SOLVE_DUAL, ctx);
+  if (r == ZLM_RES_OK && fold && folduse != ZLM_FOLDING_MODE_OFF) {
+    int32_t applied = 0;
+    r = lo_fold(task, ctx, &applied);
+    if (r == ZLM_RES_OK && !applied) r = lo_represolve(task, ctx, &dual, &fold);
+  }
   if (r == ZLM_RES_OK && !dual) r = lo_dualize(task, form, ctx);
   return r;
 }

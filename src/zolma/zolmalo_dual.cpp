@@ -221,6 +221,7 @@ int32_t lo_mapsolution(zlmtaskt *task, lolevelt &level, int32_t is_basic, losolt
 {
   switch (level.kind) {
     case LO_LEVEL_DUAL: return undualize(task, level, is_basic, out);
+    case LO_LEVEL_FOLDED: return lo_unfoldsolution(task, level, is_basic, out);
     case LO_LEVEL_REPRESOLVED: {
       const losolt &in = (is_basic ? level.bas : level.itr).sol;
       out.resize(presolvedlo_getnumappendedcon(level.plo),

@@ -12,6 +12,7 @@
 
 #include "lo/dualizelo.h"
 #include "lo/presolvedlo.h"
+#include "prslv/foldlo.h"
 #include "zolma/zolmalo.h"
 
 enum : int32_t {
@@ -40,12 +41,20 @@ struct lodual {
   ~lodual() { dualizelo_free(&dlo); }
 };
 
+// A folded level's record: the folding record that lifts the level's
+// solutions to the level below.
+struct lofoldt {
+  foldlot *fold = nullptr;
+  ~lofoldt() { foldlo_free(&fold); }
+};
+
 struct lolevelt {
   double sign = 1.0;
   int32_t dualized = 0;
   int32_t solved = 0;
   int32_t kind = LO_LEVEL_ROOT;
   std::unique_ptr<lodual> dual;
+  std::unique_ptr<lofoldt> fold;
   presolvedlo *plo = nullptr;
   lolevelsol itr, bas;
   ~lolevelt() { presolvedlo_free(&plo); }
@@ -70,6 +79,15 @@ void lo_presolve_settings(zlmtaskt *task, presolvedlo *plo, int32_t dualreq, int
 int32_t lo_presolve_level(zlmtaskt *task, lolevelt &level, int32_t *dual, int32_t *fold);
 // A presolved LO result code as response code (line of the caller).
 int32_t lo_presolvedlo_code(int line, zlmtaskt *task, int32_t r);
+// Folds the top level's problem into a new level when it folds; applied
+// tells whether a level was pushed.
+int32_t lo_fold(zlmtaskt *task, lodrivert &ctx, int32_t *applied);
+// Pushes a level holding a copy of the top level's presolved problem and
+// presolves it (nothing when the top level is solved).
+int32_t lo_represolve(zlmtaskt *task, lodrivert &ctx, int32_t *dual, int32_t *fold);
+// Lifts the solution in slot is_basic of a folded level to the problem
+// below it (an interior solution).
+int32_t lo_unfoldsolution(zlmtaskt *task, lolevelt &level, int32_t is_basic, losolt &out);
 // Pushes a dual level for the solve form when it asks for one.
 int32_t lo_dualize(zlmtaskt *task, int32_t solveform, lodrivert &ctx);
 // Maps the solution in slot is_basic of a level to the problem below it
