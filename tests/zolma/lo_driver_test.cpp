@@ -1,6 +1,6 @@
 // The linear optimizer's paths on Netlib problems: the interior point with
-// and without presolve, the problem solved through its dual, and the
-// concurrent optimizer. Every path must reach the published optimum, and
+// and without presolve, the problem solved through its dual, through its
+// folded form, and the concurrent optimizer. Every path must reach the published optimum, and
 // every answer is judged by the shared checker against the task's data.
 // The simplex paths answer that the simplex engine is not available yet.
 #include <gtest/gtest.h>
@@ -25,6 +25,7 @@ struct Path {
   ZLMint32t optimizer;
   ZLMint32t form;
   bool presolve;
+  ZLMint32t folding = ZLM_FOLDING_MODE_OFF;
 };
 
 std::ostream &operator<<(std::ostream &os, const Instance &c) { return os << c.file; }
@@ -71,6 +72,7 @@ TEST_P(LoPaths, ReachThePublishedOptimum)
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, path.form), 0);
   if (!path.presolve)
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_FOLDING_USE, path.folding), 0);
   const zolmatest::Problem p = zolmatest::gather(task);
   ZLMint32t trm = -1;
   ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
@@ -87,6 +89,11 @@ TEST_P(LoPaths, ReachThePublishedOptimum)
       1.0 + std::max({largest(p.blc), largest(p.buc), largest(p.blx), largest(p.bux)});
   EXPECT_LE(r.pviol, tol * bscale);
   EXPECT_LE(r.dviol, tol * (1.0 + largest(p.c)));
+  if (path.folding == ZLM_FOLDING_MODE_FORCE) {
+    ZLMint32t applied = 0;
+    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_FOLDING_APPLIED, &applied), 0);
+    EXPECT_EQ(applied, 1);
+  }
   if (path.optimizer == ZLM_OPTIMIZER_CONCURRENT) {
     ZLMint32t winner = -1;
     ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_CONCURRENT_WINNING_OPTIMIZER, &winner), 0);
@@ -107,6 +114,7 @@ const Path kPaths[] = {
     {"dual", ZLM_OPTIMIZER_INTPNT, ZLM_SOLVE_DUAL, true},
     {"dual_nopresolve", ZLM_OPTIMIZER_INTPNT, ZLM_SOLVE_DUAL, false},
     {"concurrent", ZLM_OPTIMIZER_CONCURRENT, ZLM_SOLVE_FREE, true},
+    {"folded", ZLM_OPTIMIZER_INTPNT, ZLM_SOLVE_PRIMAL, true, ZLM_FOLDING_MODE_FORCE},
 };
 
 INSTANTIATE_TEST_SUITE_P(Netlib, LoPaths,
@@ -187,6 +195,59 @@ TEST_F(LoTask, DualPathAgreesWithThePlainPathOnEveryBoundKind)
       EXPECT_NEAR(r.pobj, q.pobj, 1e-7);
       for (ZLMint32t i = 0; i < m; ++i) EXPECT_NEAR(s.y[i], plain.y[i], 1e-6) << i;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A problem with two interchangeable blocks folds to half its size; the
+// folded path reaches the optimum of the plain one, and unfolding splits
+// the folded values evenly between the members of a cell.
+TEST_F(LoTask, SymmetricProblemFoldsToTheSameOptimum)
+{
+  // min −x0 − 2 x1 − x2 − 2 x3 subject to x0 + 2 x1 ≤ 4, x2 + 2 x3 ≤ 4,
+  // x0 + x1 + x2 + x3 ≤ 5, 0 ≤ x ≤ 3: symmetric under swapping (x0, x1)
+  // with (x2, x3) together with the first two rows.
+  const ZLMint32t n = 4, m = 3;
+  ASSERT_EQ(ZLM_appendvars(task, n), 0);
+  ASSERT_EQ(ZLM_appendcons(task, m), 0);
+  for (ZLMint32t j = 0; j < n; ++j) {
+    ASSERT_EQ(ZLM_putcj(task, j, j % 2 ? -2.0 : -1.0), 0);
+    ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_RA, 0.0, 3.0), 0);
+  }
+  const double a[m][n] = {{1, 2, 0, 0}, {0, 0, 1, 2}, {1, 1, 1, 1}};
+  const double bu[m] = {4.0, 4.0, 5.0};
+  for (ZLMint32t i = 0; i < m; ++i) {
+    ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -1e30, bu[i]), 0);
+    for (ZLMint32t j = 0; j < n; ++j)
+      if (a[i][j] != 0.0) ASSERT_EQ(ZLM_putaij(task, i, j, a[i][j]), 0);
+  }
+  const zolmatest::Problem p = zolmatest::gather(task);
+  double plain = 0.0;
+  for (ZLMint32t folding : {ZLM_FOLDING_MODE_OFF, ZLM_FOLDING_MODE_FORCE}) {
+    SCOPED_TRACE(folding);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_FOLDING_USE, folding), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+    ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+    const zolmatest::Solution s = zolmatest::fetch(task, p);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-7);
+    EXPECT_LE(r.pviol, 1e-7);
+    EXPECT_LE(r.dviol, 1e-7);
+    if (folding == ZLM_FOLDING_MODE_OFF) {
+      plain = r.pobj;
+      continue;
+    }
+    EXPECT_NEAR(r.pobj, plain, 1e-7);
+    EXPECT_NEAR(s.xx[0], s.xx[2], 1e-12);
+    EXPECT_NEAR(s.xx[1], s.xx[3], 1e-12);
+    // Three rows and seven columns (four variables, three slacks) fold to
+    // two row cells and four column cells.
+    double factor = 0.0;
+    ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_FOLDING_FACTOR, &factor), 0);
+    EXPECT_DOUBLE_EQ(factor, 6.0 / 10.0);
   }
 }
 
