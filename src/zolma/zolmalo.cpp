@@ -317,6 +317,7 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
   if (top.solved) return ZLM_RES_OK;
   loproblem p;
   lo_toproblem(top.plo, top.sign, p);
+  p.dualized = top.dualized;
   losolt itr, bas;
   bool hasitr = false, hasbas = false;
   int32_t d = ZLM_RES_OK;

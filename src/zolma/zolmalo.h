@@ -22,6 +22,8 @@ struct loproblem {
   // objective (a maximization); progress reports objective values in the
   // task's sense.
   double sign = 1.0;
+  // Nonzero when the problem is a dual form of the task's problem.
+  int32_t dualized = 0;
   std::vector<double> c;
   double cfix = 0.0;
   std::vector<double> b;

@@ -237,7 +237,7 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
   int32_t stop = zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_INTPNT);
   task->iinfprivate[ZOLMA_PIINF_OPTIMIZER] = ZLM_OPTIMIZER_INTPNT;
   task->iinf[ZLM_IINF_INTPNT_NUM_THREADS] = task->cotton ? cotton_getnumthreads(task->cotton) : 1;
-  task->iinf[ZLM_IINF_INTPNT_SOLVE_DUAL] = 0;
+  task->iinf[ZLM_IINF_INTPNT_SOLVE_DUAL] = p.dualized;
   const int32_t setupstop = zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_INTPNT_SETUP);
   if (stop == ZOLMALOG_GO_ON) stop = setupstop;
   systimert clock;

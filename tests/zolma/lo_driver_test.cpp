@@ -252,3 +252,50 @@ TEST_F(LoTask, SymmetricProblemFoldsToTheSameOptimum)
 }
 
 }  // namespace
+
+namespace {
+
+// With the solve form free a tall problem (far more rows than columns that
+// survive singleton elimination) is solved through its dual and a wide one
+// as it stands; both reach the optimum.
+TEST_F(LoTask, FreeSolveFormDualizesTallProblemsOnly)
+{
+  const struct {
+    ZLMint32t rows, cols;
+    ZLMint32t dual;
+  } cases[] = {{40, 3, 1}, {3, 40, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.rows);
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ASSERT_EQ(ZLM_appendvars(task, c.cols), 0);
+    ASSERT_EQ(ZLM_appendcons(task, c.rows), 0);
+    for (ZLMint32t j = 0; j < c.cols; ++j) {
+      ASSERT_EQ(ZLM_putcj(task, j, -1.0 - 0.1 * j), 0);
+      ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_RA, 0.0, 10.0), 0);
+    }
+    // Every row touches two or three columns, so no singleton is removed.
+    for (ZLMint32t i = 0; i < c.rows; ++i) {
+      ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -1e30, 5.0 + i % 7), 0);
+      for (ZLMint32t k = 0; k < 3; ++k)
+        ASSERT_EQ(ZLM_putaij(task, i, (i + k * (1 + i % 2)) % c.cols, 1.0 + 0.5 * k), 0);
+    }
+    for (ZLMint32t j = 0; j < c.cols; ++j)
+      ASSERT_EQ(ZLM_putaij(task, j % c.rows, j, 1.0), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_FREE), 0);
+    const zolmatest::Problem p = zolmatest::gather(task);
+    ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+    ZLMint32t dual = -1;
+    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_SOLVE_DUAL, &dual), 0);
+    EXPECT_EQ(dual, c.dual);
+    const zolmatest::Solution s = zolmatest::fetch(task, p);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-7);
+    EXPECT_LE(r.pviol, 1e-6);
+    EXPECT_LE(r.dviol, 1e-6);
+    EXPECT_NEAR(r.pobj, r.dobj, 1e-6 * (1.0 + std::fabs(r.pobj)));
+  }
+}
+
+}  // namespace
