@@ -334,6 +334,9 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
       if (zolmatask_getint(task, ZLM_IPAR_SIM_SWITCH_OPTIMIZER))
         primal = optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX ? top.dualized : !top.dualized;
       d = lo_simplex_run(task, p, primal, bas);
+      // The simplex engine is not part of the library yet: nothing ran and
+      // the task keeps its solutions.
+      if (d == ZLM_RES_ERR_INTERNAL) return d;
       hasbas = d == ZLM_RES_OK && bas.xx.size() == static_cast<size_t>(p.n);
       break;
     }
@@ -558,11 +561,7 @@ int32_t solvechain(zlmtaskt *task, const taskcolumns &a, int32_t optimizer, int6
     zolmasol_delete(task, ZLM_SOL_BAS);
   }
   const int32_t d = optimizestage(task, *ctx, optimizer);
-  if (!softcode(d)) {
-    zolmasol_delete(task, ZLM_SOL_ITR);
-    zolmasol_delete(task, ZLM_SOL_BAS);
-    return d;
-  }
+  if (!softcode(d)) return d;
   const lolevelt &top = ctx->top();
   const bool changed = ctx->numlevels > 1 ||
                        presolvedlo_getnumvar(top.plo) < presolvedlo_getnumappendedvar(top.plo);
