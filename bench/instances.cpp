@@ -6,8 +6,9 @@
 // of the times (shift 1 s, a failure or a time-out counted at the limit).
 //
 // Beside each run, in the same program, a peer solver runs on the same
-// problem when it is installed (never linked): Debian's `clp -barrier` on
-// MPS and QPS files and `csdp` on the SDPA form of an SDPLIB problem, found
+// problem when it is installed (never linked): Debian's `clp` on MPS files
+// (its own choice of method), `clp -barrier` on QPS files and `csdp` on the
+// SDPA form of an SDPLIB problem, found
 // in a sibling folder FOLDER-sdpa as NAME.dat-s.gz.
 //
 // The folder holds the files and INDEX.tsv (file, reference, source); a
@@ -183,15 +184,23 @@ std::string lastmatch(const std::string &text, const std::regex &re)
   return found;
 }
 
-// clp with its barrier on an MPS or QPS file; csdp on the SDPA form.
+// clp's method: its own choice on a linear MPS file, its barrier on a
+// quadratic one.
+std::string clpmethod(const std::string &file)
+{
+  return file.find(".mps") != std::string::npos ? " -solve" : " -barrier";
+}
+
+// clp on an MPS or QPS file; csdp on the SDPA form.
 std::string peer(const std::string &folder, const std::string &file, std::string *name)
 {
   const std::string tmp = "/tmp/bench_instances_" + std::to_string(getpid());
   if (mpsfile(file) && onpath("clp")) {
-    *name = "clp -barrier";
+    const std::string method = clpmethod(file);
+    *name = "clp" + method;
     const std::string plain = tmp + ".mps";
     const std::string text = runpeer("gzip -dc '" + folder + "/" + file + "' > " + plain +
-                                     " && clp " + plain + " -barrier 2>&1; rm -f " + plain);
+                                     " && clp " + plain + method + " 2>&1; rm -f " + plain);
     const std::string obj = lastmatch(text, std::regex("[Oo]bjective (?:value )?([-+0-9.eE]+)"));
     const bool optimal = text.find("Optimal objective") != std::string::npos;
     return (optimal ? "OPTIMAL " : "UNKNOWN ") + (obj.empty() ? "nan" : obj) + " 0";
@@ -313,7 +322,7 @@ int main(int argc, char **argv)
     if (peers) p = inchild(limit + 10.0, [&] { return peer(folder, e.file, &peername); }, &peerline);
     if (!peerline.empty()) {
       // The peer's name is decided in the child: the same test here.
-      peername = mpsfile(e.file) ? "clp -barrier" : "csdp";
+      peername = mpsfile(e.file) ? "clp" + clpmethod(e.file) : "csdp";
       parse(peerline, &p);
       theirs.add(verdict(p, e.reference) == "ok" ? p.seconds : limit);
       ourspaired.add(v == "ok" ? o.seconds : limit);
