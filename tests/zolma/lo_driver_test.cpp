@@ -299,3 +299,49 @@ TEST_F(LoTask, FreeSolveFormDualizesTallProblemsOnly)
 }
 
 }  // namespace
+
+namespace {
+
+// An infeasible problem made feasible by the primal repair: its elastic
+// problem is solved by the linear optimizer, the penalty is the least total
+// violation, and the repaired task solves to optimality.
+TEST_F(LoTask, PrimalRepairMakesAnInfeasibleProblemFeasible)
+{
+  // c0: x0 + x1 <= 2, c1: x0 − x1 >= 0, c2: x1 = 3, x >= 0. The cheapest
+  // repair moves c2 to x1 = 1 (violation 2).
+  ASSERT_EQ(ZLM_appendvars(task, 2), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 3), 0);
+  ASSERT_EQ(ZLM_putcj(task, 0, 1.0), 0);
+  for (ZLMint32t j = 0; j < 2; ++j) ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_LO, 0.0, 1e30), 0);
+  ASSERT_EQ(ZLM_putaij(task, 0, 0, 1.0), 0);
+  ASSERT_EQ(ZLM_putaij(task, 0, 1, 1.0), 0);
+  ASSERT_EQ(ZLM_putaij(task, 1, 0, 1.0), 0);
+  ASSERT_EQ(ZLM_putaij(task, 1, 1, -1.0), 0);
+  ASSERT_EQ(ZLM_putaij(task, 2, 1, 1.0), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, 2.0), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 1, ZLM_BK_LO, 0.0, 1e30), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 2, ZLM_BK_FX, 3.0, 3.0), 0);
+  ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  ZLMint32t solsta = -1;
+  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+  EXPECT_EQ(solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+
+  ASSERT_EQ(ZLM_primalrepair(task, nullptr, nullptr, nullptr, nullptr), ZLM_RES_OK);
+  double penalty = -1.0;
+  ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_PRIMAL_REPAIR_PENALTY_OBJ, &penalty), 0);
+  EXPECT_NEAR(penalty, 2.0, 1e-6);
+  ZLMint32t m = 0, n = 0;
+  ASSERT_EQ(ZLM_getnumcon(task, &m), 0);
+  ASSERT_EQ(ZLM_getnumvar(task, &n), 0);
+  EXPECT_EQ(m, 3);
+  EXPECT_EQ(n, 2);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  const zolmatest::Solution s = zolmatest::fetch(task, p);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+  const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-7);
+  EXPECT_LE(r.pviol, 1e-6);
+  EXPECT_LE(r.dviol, 1e-6);
+}
+
+}  // namespace

@@ -1,6 +1,5 @@
 // The infeasible subproblem of a certificate put by hand, and the primal
-// repair, whose optimization is not available in this library yet: its
-// failure must leave the task as it was.
+// repair: a failure of its optimization must leave the task as it was.
 #include "solution_fixture.h"
 
 #include "zolma/zolmafeasrep.h"
