@@ -55,6 +55,10 @@ struct losolt {
 // noscale is set.
 void lo_scale_intpnt(const loproblem &p, bool noscale, std::vector<double> &r,
                      std::vector<double> &s);
+// The same scaling in its basis-identification variant: every column's
+// pass starts from 0.
+void lo_scale_bi(const loproblem &p, bool noscale, std::vector<double> &r,
+                 std::vector<double> &s);
 
 // A stop answer of the callback router (1 time, 2 ticks, 3 user) as its
 // termination code; any other answer is a fatal error.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lo/dualizelo.h"
+#include "lo/lodata.h"
 #include "lo/presolvedlo.h"
 #include "prslv/foldlo.h"
 #include "zolma/zolmalo.h"
@@ -93,6 +94,11 @@ int32_t lo_dualize(zlmtaskt *task, int32_t solveform, lodrivert &ctx);
 // Maps the solution in slot is_basic of a level to the problem below it
 // (the appended problem of the level's object).
 int32_t lo_mapsolution(zlmtaskt *task, lolevelt &level, int32_t is_basic, losolt &out);
+// The scaled basis-identification problem of a level's presolved problem:
+// every row with a slack column (natural or artificial, nart of those), row
+// scales r and column scales s (m + n entries). The caller frees out.
+int32_t lo_bi_makelodata(zlmtaskt *task, const lolevelt &level, lodatat<double> **out,
+                         int32_t *nart, std::vector<double> &r, std::vector<double> &s);
 // The LO problem of a presolved object as the optimizers' record.
 void lo_toproblem(const presolvedlo *plo, double sign, loproblem &p);
 

@@ -6,6 +6,7 @@
 #include "task_fixture.h"
 
 #include "zolma/zolmalo.h"
+#include "zolma/zolmalo_private.h"
 
 #include <algorithm>
 #include <cmath>
@@ -428,6 +429,60 @@ TEST_F(LoOptimize, RowStatusesAndDualsOfTheWriteBack)
   EXPECT_EQ(p.suc[0], std::fmax(-p.y[0], 0.0));
   for (ZLMint32t k : skc) EXPECT_NE(k, ZLM_SK_UNK);
   EXPECT_EQ(skx[4], ZLM_SK_SUPBAS);  // a free column is interior
+}
+
+}  // namespace
+
+namespace {
+
+// The basis-identification problem of a presolved problem: a unit singleton
+// column of zero cost serves as its row's slack, a row without one gets an
+// artificial column fixed at 0, and every slack reads ±1 after scaling.
+TEST_F(LoOptimize, BasisIdentificationProblemHasAUnitSlackPerRow)
+{
+  lolevelt level;
+  level.plo = presolvedlo_create(task->sys, task->bufa, task->bufb, task->math, 2, 3, 8);
+  ASSERT_NE(level.plo, nullptr);
+  ASSERT_EQ(presolvedlo_appendrhs(level.plo, 4.0), 0);
+  ASSERT_EQ(presolvedlo_appendrhs(level.plo, 9.0), 0);
+  const int32_t s0[] = {0, 1}, s1[] = {0, 1}, s2[] = {0};
+  const double v0[] = {2.0, 3.0}, v1[] = {8.0, 1.0}, v2[] = {-1.0};
+  ASSERT_EQ(presolvedlo_appendcol(level.plo, 1.0, 2, s0, v0, 0.0, 5.0), 0);
+  ASSERT_EQ(presolvedlo_appendcol(level.plo, 2.0, 2, s1, v1, 0.0, 1e300), 0);
+  ASSERT_EQ(presolvedlo_appendcol(level.plo, 0.0, 1, s2, v2, 0.0, 7.0), 0);
+  for (int32_t slot : {PRESOLVEDLO_IPAR_DUALIZE, PRESOLVEDLO_IPAR_FOLDING})
+    presolvedlo_putipar(level.plo, slot, 1);
+  presolvedlo_putipar(level.plo, PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS, 0);
+  ASSERT_EQ(presolvedlo_run(level.plo), 0);
+
+  lodata *lo = nullptr;
+  int32_t nart = -1;
+  std::vector<double> r, s;
+  ASSERT_EQ(lo_bi_makelodata(task, level, &lo, &nart, r, s), 0);
+  ASSERT_NE(lo, nullptr);
+  EXPECT_EQ(nart, 1);
+  EXPECT_EQ(lo->numcon, 2);
+  EXPECT_EQ(lo->numvar, 4);
+  EXPECT_EQ(lo->slackcol[0], 2);
+  EXPECT_EQ(lo->slackcol[1], 3);
+  // Rows: 1/√(largest entry of the columns with two entries).
+  EXPECT_DOUBLE_EQ(r[0], 1.0 / std::sqrt(8.0));
+  EXPECT_DOUBLE_EQ(r[1], 1.0 / std::sqrt(3.0));
+  for (int32_t i = 0; i < 2; ++i) {
+    const int32_t k = lo->slackcol[i];
+    ASSERT_EQ(lo->acolnz[k], 1);
+    EXPECT_DOUBLE_EQ(std::fabs(lo->acolval[lo->acolptr[k]]), 1.0);
+    EXPECT_DOUBLE_EQ(lo->b[i], r[i] * (i == 0 ? 4.0 : 9.0));
+  }
+  EXPECT_EQ(lo->blx[3], 0.0);
+  EXPECT_EQ(lo->bux[3], 0.0);
+  EXPECT_DOUBLE_EQ(lo->bux[2], 7.0 / s[2]);
+  // The row-wise copy holds the same entries.
+  int64_t total = 0;
+  for (int32_t i = 0; i < 2; ++i) total += lo->arownz[i];
+  EXPECT_EQ(total, 6);
+  EXPECT_DOUBLE_EQ(lo->arowval[lo->arowptr[1]], r[1] * 3.0 * s[0]);
+  lodata_free(&lo);
 }
 
 }  // namespace
