@@ -99,6 +99,20 @@ int32_t lo_mapsolution(zlmtaskt *task, lolevelt &level, int32_t is_basic, losolt
 // scales r and column scales s (m + n entries). The caller frees out.
 int32_t lo_bi_makelodata(zlmtaskt *task, const lolevelt &level, lodatat<double> **out,
                          int32_t *nart, std::vector<double> &r, std::vector<double> &s);
+// An interior point classified for basis identification, in the scaled
+// basis-identification problem: values, duals and activity statuses.
+struct lobiclass {
+  int32_t solsta = 0;
+  std::vector<double> x, y, sl, su;
+  std::vector<int32_t> conact, varact;
+};
+// Classifies the interior solution (x, y, sl, su, act) of a presolved
+// problem with m rows and nvar columns by the basis tolerances, in the
+// scaled problem lo of lo_bi_makelodata (scales r, s, nart artificials).
+int32_t lo_bi_classify(zlmtaskt *task, int32_t m, int32_t nvar, int32_t solsta, const double *x,
+                       const double *y, const double *sl, const double *su, const int32_t *act,
+                       int32_t nart, const std::vector<double> &r, const std::vector<double> &s,
+                       const lodatat<double> &lo, lobiclass &out);
 // The LO problem of a presolved object as the optimizers' record.
 void lo_toproblem(const presolvedlo *plo, double sign, loproblem &p);
 

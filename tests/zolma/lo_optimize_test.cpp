@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -482,6 +483,64 @@ TEST_F(LoOptimize, BasisIdentificationProblemHasAUnitSlackPerRow)
   for (int32_t i = 0; i < 2; ++i) total += lo->arownz[i];
   EXPECT_EQ(total, 6);
   EXPECT_DOUBLE_EQ(lo->arowval[lo->arowptr[1]], r[1] * 3.0 * s[0]);
+  lodata_free(&lo);
+}
+
+}  // namespace
+
+namespace {
+
+// The classification of an interior point for basis identification, one
+// column per bound pattern, then the same point read as a certificate.
+TEST_F(LoOptimize, InteriorPointClassificationByTheBasisTolerances)
+{
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  lodata *lo = lodata_create(task->sys, 1, 6, 6);
+  ASSERT_NE(lo, nullptr);
+  lo->numcon = 1;
+  lo->numvar = 6;
+  const double blx[6] = {-inf, 0.0, -inf, 0.0, 2.0, 0.0}, bux[6] = {inf, inf, 5.0, 10.0, 2.0, 0.0};
+  for (int32_t j = 0; j < 6; ++j) {
+    lo->blx[j] = blx[j];
+    lo->bux[j] = bux[j];
+    lo->acolnz[j] = 1;
+    lo->acolptr[j] = j;
+    lo->acolsub[j] = 0;
+    lo->acolval[j] = j == 5 ? -1.0 : 1.0;
+  }
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_BASIS_TOL_X, 1e-8), 0);
+  // free, lower only reported basic, upper only reported basic, boxed just
+  // above its lower bound with a large lower dual, fixed.
+  const double x[5] = {3.0, 4.0, 1.0, 1e-9, 2.0}, y[1] = {4.0};
+  const double sl[5] = {0.0, 0.0, 0.0, 1e-4, 3.0}, su[5] = {0.0, 0.0, 0.0, 0.0, 1.0};
+  const int32_t act[5] = {LO_ACT_STA_ON_LOW, LO_ACT_STA_BASIC, LO_ACT_STA_BASIC,
+                          LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_FIXED};
+  const std::vector<double> r = {2.0}, s(6, 1.0);
+  lobiclass out;
+  ASSERT_EQ(lo_bi_classify(task, 1, 5, LO_SOL_STA_OPTIMAL, x, y, sl, su, act, 1, r, s, *lo, out),
+            0);
+  EXPECT_EQ(out.varact, (std::vector<int32_t>{LO_ACT_STA_PRIMAL_INTERIOR,
+                                              LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_BASIC,
+                                              LO_ACT_STA_ON_LOW, LO_ACT_STA_FIXED,
+                                              LO_ACT_STA_FIXED}));
+  EXPECT_EQ(out.conact[0], LO_ACT_STA_FIXED);
+  EXPECT_EQ(out.y[0], 2.0);
+  EXPECT_EQ(out.x[0], 3.0);
+  EXPECT_EQ(out.x[3], 0.0);
+  EXPECT_EQ(out.sl[3], 1e-4);
+  EXPECT_EQ(out.sl[4], 2.0);
+  // The artificial slack (coefficient −1) takes the reduced cost y'.
+  EXPECT_EQ(out.sl[5], 2.0);
+  EXPECT_EQ(out.su[5], 0.0);
+
+  // As a certificate every finite bound is 0: the boxed column is fixed.
+  ASSERT_EQ(lo_bi_classify(task, 1, 5, LO_SOL_STA_PRIM_INFEAS_CER, x, y, sl, su, act, 1, r, s,
+                           *lo, out),
+            0);
+  EXPECT_EQ(out.solsta, LO_SOL_STA_PRIM_INFEAS_CER);
+  EXPECT_EQ(out.varact[3], LO_ACT_STA_FIXED);
+  EXPECT_EQ(out.x[3], 0.0);
+  EXPECT_EQ(out.sl[3], 1e-4);
   lodata_free(&lo);
 }
 
