@@ -7,9 +7,13 @@
 // its distance is at most tol_x and the bound dual at least 10000 times
 // that distance; the lower bound is tried first. The artificial slack
 // columns are fixed at 0 with the duals that make their reduced costs
-// consistent.
+// consistent. The basis-identification record then holds a problem that the
+// classified point satisfies exactly (its objective and right-hand side
+// recomputed from the point), the purification's class of every column, a
+// starting basis list and the basis factor object.
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -164,5 +168,178 @@ int32_t lo_bi_classify(zlmtaskt *task, int32_t m, int32_t nvar, int32_t solsta, 
     out.sl[j] = std::fmax(t, 0.0);
     out.su[j] = t < 0.0 ? -t : 0.0;
   }
+  return ZLM_RES_OK;
+}
+
+namespace {
+
+// The purification's class of a column: 0 held at its lower bound, 1 at its
+// upper bound, 2 fixed, 4 between its bounds and free to move.
+enum : int32_t { DOMAIN_LOW = 0, DOMAIN_UP = 1, DOMAIN_FIXED = 2, DOMAIN_FREE = 4 };
+
+// The column's new bounds, domain, value and reduced cost; false for a
+// status the bound pattern does not allow.
+bool columnrecord(zlmtaskt *task, lobirec &rec, int32_t j, bool pcert, bool dcert, double *x,
+                  const double *sl, const double *su, int32_t a)
+{
+  const lodatat<double> &lo = *rec.lo;
+  const double l = lo.blx[j], u = lo.bux[j];
+  const double lp = dcert ? (std::isfinite(l) ? 0.0 : -INF) : l;
+  const double up = dcert ? (std::isfinite(u) ? 0.0 : INF) : u;
+  rec.blx[j] = lp;
+  rec.bux[j] = up;
+  const bool lf = std::isfinite(lp), uf = std::isfinite(up);
+  int32_t &dom = rec.var_domain[j];
+  double &d = rec.d[j];
+  if (!lf && !uf) {
+    dom = DOMAIN_FREE;
+    d = 0.0;
+  } else if (lf && uf && lp == up) {
+    dom = DOMAIN_FIXED;
+    x[j] = lp;
+    d = sl[j] - su[j];
+  } else if (lf && uf) {
+    if (pcert) {
+      dom = sl[j] - su[j] >= 0.0 ? DOMAIN_LOW : DOMAIN_UP;
+      x[j] = 0.0;
+      d = sl[j] - su[j];
+    } else if (a == LO_ACT_STA_BASIC || a == LO_ACT_STA_PRIMAL_INTERIOR) {
+      dom = DOMAIN_FREE;
+      x[j] = std::fmin(up, std::fmax(lp, x[j]));
+      d = 0.0;
+    } else if (a == LO_ACT_STA_ON_LOW) {
+      dom = DOMAIN_LOW;
+      x[j] = lp;
+      d = std::fmax(sl[j], 0.0);
+    } else if (a == LO_ACT_STA_ON_UP) {
+      dom = DOMAIN_UP;
+      x[j] = up;
+      d = -std::fmax(su[j], 0.0);
+    } else {
+      return false;
+    }
+  } else if (lf) {
+    if (a == LO_ACT_STA_BASIC || a == LO_ACT_STA_PRIMAL_INTERIOR) {
+      dom = DOMAIN_FREE;
+      x[j] = std::fmax(lp, x[j]);
+      d = 0.0;
+    } else if (a == LO_ACT_STA_ON_LOW) {
+      dom = DOMAIN_LOW;
+      x[j] = lp;
+      d = std::fmax(sl[j], 0.0);
+    } else {
+      if (a == LO_ACT_STA_DUAL_INTERIOR)
+        sysenv_fatal(task->sys, __FILE__, __LINE__,
+                     "var_act_sta_j: %d =  LO_ACT_STA_DUAL_INTERIOR", a);
+      sysenv_fatal(task->sys, __FILE__, __LINE__, "j: %d var_act_sta_j: %d", j, a);
+    }
+  } else {
+    if (a == LO_ACT_STA_PRIMAL_INTERIOR || a == LO_ACT_STA_BASIC) {
+      dom = DOMAIN_FREE;
+      if (std::isnan(x[j])) x[j] = -INF;
+      d = 0.0;
+    } else if (a == LO_ACT_STA_ON_UP) {
+      dom = DOMAIN_UP;
+      x[j] = up;
+      d = -std::fmax(su[j], 0.0);
+    } else {
+      sysenv_fatal(task->sys, __FILE__, __LINE__, "j: %d var_act_sta_j: %d", j, a);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+lobirec::~lobirec() { lux_free(&lux); }
+
+int32_t lo_bi_makerec(zlmtaskt *task, int32_t kind, int32_t dualized, double sign,
+                      const lodatat<double> &lo, const int32_t *basislist, int32_t basislen,
+                      int32_t *solsta, double *x, double *y, double *sl, double *su,
+                      int32_t *conact, int32_t *varact, std::unique_ptr<lobirec> &out)
+{
+  out.reset();
+  const int32_t m = lo.numcon, n = lo.numvar;
+  const double tolx = zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_X);
+  bool crossed = false;
+  for (int32_t j = 0; j < n && !crossed; ++j)
+    crossed = std::isfinite(lo.blx[j]) && std::isfinite(lo.bux[j]) && lo.blx[j] > lo.bux[j] + tolx;
+  if (crossed) {
+    // The bounds alone prove the problem primal infeasible.
+    *solsta = LO_SOL_STA_PRIM_INFEAS_CER;
+    for (int32_t i = 0; i < m; ++i) {
+      conact[i] = LO_ACT_STA_BASIC;
+      y[i] = 0.0;
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      const bool c = std::isfinite(lo.blx[j]) && std::isfinite(lo.bux[j]) &&
+                     lo.blx[j] > lo.bux[j] + tolx;
+      varact[j] = c ? LO_ACT_STA_ON_LOW : LO_ACT_STA_PRIMAL_INTERIOR;
+      sl[j] = su[j] = c ? 1.0 : 0.0;
+    }
+    return ZLM_RES_OK;
+  }
+  std::unique_ptr<lobirec> rec;
+  try {
+    rec = std::make_unique<lobirec>();
+    rec->c.assign(n, 0.0);
+    rec->b.assign(m, 0.0);
+    rec->blx.assign(n, 0.0);
+    rec->bux.assign(n, 0.0);
+    rec->d.assign(n, 0.0);
+    rec->var_domain.assign(n, 0);
+    rec->basis.reserve(n);
+  } catch (const std::bad_alloc &) {
+    return resreport_err_space(__FILE__, __LINE__, task);
+  }
+  rec->dualized = dualized;
+  rec->sign = sign;
+  rec->kind = kind;
+  rec->lo = &lo;
+  rec->var_act_sta = varact;
+  rec->xx = x;
+  rec->y = y;
+  rec->slx = sl;
+  rec->sux = su;
+  rec->solsta = solsta;
+  SYSENV_ASSERT(task->sys, *solsta >= 0 && *solsta <= 5);
+  const bool pfeas = *solsta == LO_SOL_STA_PRIM_FEAS, dfeas = *solsta == LO_SOL_STA_DUAL_FEAS;
+  const bool pcert = *solsta == LO_SOL_STA_PRIM_INFEAS_CER;
+  const bool dcert = *solsta == LO_SOL_STA_DUAL_INFEAS_CER;
+  for (int32_t i = 0; i < m; ++i)
+    if (conact[i] == LO_ACT_STA_BASIC) rec->basis.push_back(lo.slackcol[i]);
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t a = varact[j];
+    if (a == LO_ACT_STA_BASIC && static_cast<int32_t>(rec->basis.size()) < m)
+      rec->basis.push_back(j);
+    if (!columnrecord(task, *rec, j, pcert, dcert, x, sl, su, a))
+      return resreport_err_internal(__FILE__, __LINE__, task, "Unexpected data");
+    // The objective makes the point's reduced costs exactly d.
+    if (pfeas || dcert) {
+      rec->c[j] = lo.c[j];
+    } else {
+      double t = rec->d[j];
+      for (int64_t k = lo.acolptr[j]; k < lo.acolptr[j] + lo.acolnz[j]; ++k)
+        t += lo.acolval[k] * y[lo.acolsub[k]];
+      rec->c[j] = t;
+    }
+  }
+  // The right-hand side makes the point's rows exactly satisfied.
+  if (dfeas || pcert) {
+    for (int32_t i = 0; i < m; ++i) rec->b[i] = lo.b[i];
+  } else {
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t k = lo.acolptr[j]; k < lo.acolptr[j] + lo.acolnz[j]; ++k)
+        rec->b[lo.acolsub[k]] += lo.acolval[k] * x[j];
+  }
+  const int32_t r = lux_create(task->sys, task->bufa, task->bufb, m, &rec->lux);
+  if (r == 1) return resreport_err_space(__FILE__, __LINE__, task);
+  SYSENV_ASSERT(task->sys, r == 0);
+  if (basislist) {
+    SYSENV_ASSERT(task->sys, n >= basislen);
+    rec->basis.assign(basislist, basislist + basislen);
+  }
+  rec->basislen = static_cast<int32_t>(rec->basis.size());
+  out = std::move(rec);
   return ZLM_RES_OK;
 }

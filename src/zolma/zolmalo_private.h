@@ -13,6 +13,7 @@
 #include "lo/dualizelo.h"
 #include "lo/lodata.h"
 #include "lo/presolvedlo.h"
+#include "lux/lux.h"
 #include "prslv/foldlo.h"
 #include "zolma/zolmalo.h"
 
@@ -113,6 +114,37 @@ int32_t lo_bi_classify(zlmtaskt *task, int32_t m, int32_t nvar, int32_t solsta, 
                        const double *y, const double *sl, const double *su, const int32_t *act,
                        int32_t nart, const std::vector<double> &r, const std::vector<double> &s,
                        const lodatat<double> &lo, lobiclass &out);
+// Basis-identification kinds: which callback codes and items a basis
+// identification reports under.
+enum : int32_t { BI_KIND_PLAIN = 0, BI_KIND_UNFOLD = 1, BI_KIND_UNDUALIZE = 2 };
+
+// The basis-identification record: the scaled problem (borrowed), the
+// classified point (borrowed; x is rewritten onto the chosen bounds), and
+// the consistent problem that the point satisfies exactly: its own
+// objective c (reduced costs d), right-hand side b and bounds, the
+// purification's class of every column, the starting basis list and the
+// basis factor object.
+struct lobirec {
+  int32_t dualized = 0;
+  double sign = 1.0;
+  int32_t kind = BI_KIND_PLAIN;
+  const lodatat<double> *lo = nullptr;
+  int32_t *var_act_sta = nullptr;
+  double *xx = nullptr, *y = nullptr, *slx = nullptr, *sux = nullptr;
+  std::vector<double> c, b, blx, bux, d;
+  std::vector<int32_t> var_domain, basis;
+  int32_t basislen = 0;
+  int32_t *solsta = nullptr;
+  luxt<double> *lux = nullptr;
+  ~lobirec();
+};
+// Builds the record from a classified point (lo_bi_classify); out stays
+// empty when crossed bounds prove the problem primal infeasible (solsta 4,
+// every row basic, the crossed columns at their lower bound).
+int32_t lo_bi_makerec(zlmtaskt *task, int32_t kind, int32_t dualized, double sign,
+                      const lodatat<double> &lo, const int32_t *basislist, int32_t basislen,
+                      int32_t *solsta, double *x, double *y, double *sl, double *su,
+                      int32_t *conact, int32_t *varact, std::unique_ptr<lobirec> &out);
 // The LO problem of a presolved object as the optimizers' record.
 void lo_toproblem(const presolvedlo *plo, double sign, loproblem &p);
 

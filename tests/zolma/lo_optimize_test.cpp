@@ -541,6 +541,42 @@ TEST_F(LoOptimize, InteriorPointClassificationByTheBasisTolerances)
   EXPECT_EQ(out.varact[3], LO_ACT_STA_FIXED);
   EXPECT_EQ(out.x[3], 0.0);
   EXPECT_EQ(out.sl[3], 1e-4);
+
+  // The record of the optimal point: the point satisfies its problem
+  // exactly, the basic column starts the basis list.
+  ASSERT_EQ(lo_bi_classify(task, 1, 5, LO_SOL_STA_OPTIMAL, x, y, sl, su, act, 1, r, s, *lo, out),
+            0);
+  lo->c[0] = lo->c[1] = lo->c[2] = lo->c[3] = lo->c[4] = lo->c[5] = 0.0;
+  lo->b[0] = 0.0;
+  lo->slackcol[0] = 5;
+  std::unique_ptr<lobirec> rec;
+  ASSERT_EQ(lo_bi_makerec(task, BI_KIND_PLAIN, 0, 1.0, *lo, nullptr, 0, &out.solsta, out.x.data(),
+                          out.y.data(), out.sl.data(), out.su.data(), out.conact.data(),
+                          out.varact.data(), rec),
+            0);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->var_domain, (std::vector<int32_t>{4, 4, 4, 0, 2, 2}));
+  EXPECT_EQ(rec->basis, (std::vector<int32_t>{2}));
+  double ax = 0.0;
+  for (int32_t j = 0; j < 6; ++j) {
+    ax += lo->acolval[j] * out.x[j];
+    EXPECT_DOUBLE_EQ(rec->c[j], lo->acolval[j] * out.y[0] + rec->d[j]) << j;
+  }
+  EXPECT_DOUBLE_EQ(rec->b[0], ax);
+  EXPECT_NE(rec->lux, nullptr);
+  rec.reset();
+
+  // Crossed bounds prove infeasibility without a record.
+  lo->blx[3] = 11.0;
+  ASSERT_EQ(lo_bi_makerec(task, BI_KIND_PLAIN, 0, 1.0, *lo, nullptr, 0, &out.solsta, out.x.data(),
+                          out.y.data(), out.sl.data(), out.su.data(), out.conact.data(),
+                          out.varact.data(), rec),
+            0);
+  EXPECT_EQ(rec, nullptr);
+  EXPECT_EQ(out.solsta, LO_SOL_STA_PRIM_INFEAS_CER);
+  EXPECT_EQ(out.conact[0], LO_ACT_STA_BASIC);
+  EXPECT_EQ(out.varact[3], LO_ACT_STA_ON_LOW);
+  EXPECT_EQ(out.sl[3], 1.0);
   lodata_free(&lo);
 }
 
