@@ -6,11 +6,11 @@
 // of the times (shift 1 s, a failure or a time-out counted at the limit).
 //
 // Beside each run, in the same program, a peer solver runs on the same
-// problem when it is installed (never linked): Debian's `clp -barrier` on
-// MPS and QPS files, `cbc` on MPS files with integer variables, and `csdp`
-// on the SDPA form of an SDPLIB problem, found in a sibling folder
-// FOLDER-sdpa as NAME.dat-s.gz. A problem with integer variables is judged
-// by its integer solution.
+// problem when it is installed (never linked): Debian's `clp` on linear MPS
+// files (its own choice of method), `clp -barrier` on QPS files, `cbc` on
+// MPS files with integer variables, and `csdp` on the SDPA form of an SDPLIB
+// problem, found in a sibling folder FOLDER-sdpa as NAME.dat-s.gz. A problem
+// with integer variables is judged by its integer solution.
 //
 // The folder holds the files and INDEX.tsv (file, reference, source); a
 // reference is a number, "infeasible" or "unbounded". Verdicts: ok (within
@@ -212,17 +212,25 @@ std::string cbcpeer(const std::string &folder, const std::string &file, double l
   return status + " " + (obj.empty() ? "nan" : obj) + " " + (nodes.empty() ? "0" : nodes);
 }
 
-// clp with its barrier on an MPS or QPS file; cbc on one with integer
-// variables; csdp on the SDPA form.
+// clp's method: its own choice on a linear MPS file, its barrier on a
+// quadratic one.
+std::string clpmethod(const std::string &file)
+{
+  return file.find(".mps") != std::string::npos ? " -solve" : " -barrier";
+}
+
+// clp on an MPS or QPS file; cbc on one with integer variables; csdp on the
+// SDPA form.
 std::string peer(const std::string &folder, const std::string &file, double limit)
 {
   const std::string tmp = "/tmp/bench_instances_" + std::to_string(getpid());
   if (mpsfile(file) && integerfile(folder + "/" + file))
     return onpath("cbc") ? cbcpeer(folder, file, limit) : "";
   if (mpsfile(file) && onpath("clp")) {
+    const std::string method = clpmethod(file);
     const std::string plain = tmp + ".mps";
     const std::string text = runpeer("gzip -dc '" + folder + "/" + file + "' > " + plain +
-                                     " && clp " + plain + " -barrier 2>&1; rm -f " + plain);
+                                     " && clp " + plain + method + " 2>&1; rm -f " + plain);
     const std::string obj = lastmatch(text, std::regex("[Oo]bjective (?:value )?([-+0-9.eE]+)"));
     const bool optimal = text.find("Optimal objective") != std::string::npos;
     return (optimal ? "OPTIMAL " : "UNKNOWN ") + (obj.empty() ? "nan" : obj) + " 0";
@@ -349,7 +357,7 @@ int main(int argc, char **argv)
     Outcome p;
     if (peers) p = inchild(limit + 10.0, [&] { return peer(folder, e.file, limit); }, &peerline);
     if (!peerline.empty()) {
-      peername = !mpsfile(e.file) ? "csdp" : integerfile(path) ? "cbc" : "clp -barrier";
+      peername = !mpsfile(e.file) ? "csdp" : integerfile(path) ? "cbc" : "clp" + clpmethod(e.file);
       parse(peerline, &p);
       const std::string pv = verdict(p, e.reference);
       peerok += pv == "ok";

@@ -1,6 +1,13 @@
 // The passes of the initial pass and the main loop under one call form.
 #include "prslv/prslv_passes.h"
 
+#include <limits>
+#include <vector>
+
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "prslv/foldlo.h"
+
 #include "prslv/checkcon.h"
 #include "prslv/prslv_acc.h"
 #include "prslv/prslv_colpass.h"
@@ -47,9 +54,68 @@ int32_t prslv_pass_lindep(PRSLV_PASS_ARGS)
   return prslv_lindep(settings, p, sol, stats, work, acolt, stkbuf, handle, fn);
 }
 
-int32_t prslv_pass_fold_check(const prslv_settings *, prslv *, prslv_stats *, prslv_work *,
+// Whether the reduced problem folds: its standard form (kept rows as
+// equalities, kept columns, a slack column −1 for every inequality row,
+// fixed columns moved into the right-hand side) handed to the folding
+// record with the fold-factor limit in force. 0, or 1 out of space.
+int32_t prslv_pass_fold_check(const prslv_settings *, prslv *p, prslv_stats *, prslv_work *,
                               int32_t *found)
 {
-  *found = 0;  // pass not built yet: LP folding check (no folding is proposed)
-  return 0;
+  *found = 0;
+  const int32_t m = p->numcon, n = p->numvar;
+  std::vector<int32_t> row(m, -1);
+  std::vector<double> rhs;
+  int32_t kept = 0, slacks = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    if (p->bkc[i] == BK_FR) continue;
+    row[i] = kept++;
+    rhs.push_back(p->bkc[i] == BK_FX ? p->blc[i] : 0.0);
+    slacks += p->bkc[i] != BK_FX;
+  }
+  const spmatt *a = p->a;
+  int64_t nz = slacks;
+  for (int32_t j = 0; j < n; ++j) {
+    for (int64_t k = a->begin[j]; k < a->end[j]; ++k) {
+      const int32_t r = row[a->index[k]];
+      if (r < 0) continue;
+      if (p->bkx[j] == BK_FX)
+        rhs[r] -= a->value[k] * p->blx[j];
+      else
+        ++nz;
+    }
+  }
+  foldlot *f = foldlo_create(p->sysenv, p->mathenv, kept, n + slacks, nz);
+  if (!f) return 1;
+  foldlo_putintparam(f, FOLDLO_IPAR_IGNORE_FACTOR_LIMIT, 0);
+  foldlo_putintparam(f, FOLDLO_IPAR_MIRROR_UPPER, 0);
+  foldlo_putintparam(f, FOLDLO_IPAR_ANALYZE, 0);
+  foldlo_putintparam(f, FOLDLO_IPAR_DISCARD, 1);
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  int32_t r = 0;
+  for (int32_t i = 0; i < kept && r == 0; ++i) r = foldlo_addrow(f, rhs[i]);
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  for (int32_t j = 0; j < n && r == 0; ++j) {
+    if (p->bkx[j] == BK_FX) continue;
+    sub.clear();
+    val.clear();
+    for (int64_t k = a->begin[j]; k < a->end[j]; ++k) {
+      if (row[a->index[k]] < 0) continue;
+      sub.push_back(row[a->index[k]]);
+      val.push_back(a->value[k]);
+    }
+    r = foldlo_addcol(f, p->cx[j], static_cast<int32_t>(sub.size()), sub.data(), val.data(),
+                      prslv_haslower(p->bkx[j]) ? p->blx[j] : -inf,
+                      prslv_hasupper(p->bkx[j]) ? p->bux[j] : inf);
+  }
+  const double minus1 = -1.0;
+  for (int32_t i = 0; i < m && r == 0; ++i) {
+    if (row[i] < 0 || p->bkc[i] == BK_FX) continue;
+    r = foldlo_addcol(f, 0.0, 1, &row[i], &minus1, prslv_haslower(p->bkc[i]) ? p->blc[i] : -inf,
+                      prslv_hasupper(p->bkc[i]) ? p->buc[i] : inf);
+  }
+  if (r == 0) r = foldlo_run(f, found);
+  foldlo_free(&f);
+  if (r > 1) sysenv_fatal(p->sysenv, __FILE__, __LINE__, "line: %d foldlo_resp: %d\n", __LINE__, r);
+  return r;
 }

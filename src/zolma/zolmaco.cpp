@@ -169,8 +169,9 @@ double timersec(zlmtaskt *task, const optconicinfot *info, int32_t i)
   return sysenv_timersec(task->sys, optconicinfo_gettimer(info, i));
 }
 
-// The presolve statistics of the front end's record in the task's terms.
-void storepresolvestats(zlmtaskt *task, const prslv_stats &p)
+}  // namespace
+
+void zolmaco_storeprslvstats(zlmtaskt *task, const prslv_stats &p)
 {
   zolmalog_presolvestatst s{};
   s.primalperturbations = p.primal_perturbations;
@@ -208,6 +209,8 @@ void storepresolvestats(zlmtaskt *task, const prslv_stats &p)
   zolmalog_storepresolvestats(task, &s);
 }
 
+namespace {
+
 int32_t zolmaco_progress(void *handle, int32_t code, optconicinfot *info)
 {
   auto *h = static_cast<zolmacohandlet *>(handle);
@@ -215,7 +218,7 @@ int32_t zolmaco_progress(void *handle, int32_t code, optconicinfot *info)
   case 45:
   case 47:
   case 48:
-  case 49: storepresolvestats(h->task, info->prslvstat); [[fallthrough]];
+  case 49: zolmaco_storeprslvstats(h->task, info->prslvstat); [[fallthrough]];
   case 3:
   case 6:
   case 8:
@@ -279,7 +282,7 @@ const double *zolmadat_getbux(const zlmtaskt *task) { return task->bux; }
 
 void zolmacoutil_storepresolvestats(zlmtaskt *task, const optconicinfot *info)
 {
-  storepresolvestats(task, info->prslvstat);
+  zolmaco_storeprslvstats(task, info->prslvstat);
 }
 
 void zolmacoutil_storeinfo(zlmtaskt *task, const optconicinfot *info, int64_t start)

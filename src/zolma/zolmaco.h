@@ -20,6 +20,7 @@ struct afcocovect;
 struct mosmt;
 struct hyposmt;
 struct optconicinfot;
+struct prslv_stats;
 
 struct zolmacoprobt {
   int32_t numrow, numcol, numbar;
@@ -72,6 +73,8 @@ int32_t zolmaco_storesolution(zlmtaskt *task, const zolmacoprobt *prob);
 void zolmacoutil_storeinfo(zlmtaskt *task, const optconicinfot *info, int64_t start);
 // The presolve statistics of the front end's record into the task's items.
 void zolmacoutil_storepresolvestats(zlmtaskt *task, const optconicinfot *info);
+// A presolve statistics record into the task's presolve items.
+void zolmaco_storeprslvstats(zlmtaskt *task, const prslv_stats &stats);
 
 // The task's bound arrays for its current constraints and variables (owned
 // by the task; valid until it is resized or its bounds are put).

@@ -1,37 +1,18 @@
 // The linear optimizer's driver: takes the task's linear problem into its
 // own standard form (the root LO: minimize cᵀx + cfix subject to A x = b,
-// l ≤ x ≤ u), solves it with the interior-point optimizer `ipo` and writes
-// the interior solution with its statuses back into the task.
+// l ≤ x ≤ u), presolves it, optionally solves its dual instead, runs the
+// chosen optimizer on the top problem form, maps the solutions back down
+// the chain of forms and writes them with their statuses into the task.
 #ifndef ZOLMA_ZOLMA_ZOLMALO_H
 #define ZOLMA_ZOLMA_ZOLMALO_H
 
 #include <cstdint>
 #include <vector>
 
+#include "lo/lo.h"
+
 struct zlmtaskt;
 struct sysenvt;
-
-// Activity statuses of a row or column of the LO problem.
-enum lo_act_sta : int32_t {
-  LO_ACT_STA_UNKNOWN = 0,
-  LO_ACT_STA_BASIC = 1,
-  LO_ACT_STA_ON_LOW = 2,
-  LO_ACT_STA_ON_UP = 3,
-  LO_ACT_STA_FIXED = 4,
-  LO_ACT_STA_PRIMAL_INTERIOR = 5,
-  LO_ACT_STA_DUAL_INTERIOR = 6,
-};
-
-// Outcome of an LO optimization; the codes equal the task's problem status
-// codes ZLM_PRO_STA_UNKNOWN (0) to ZLM_PRO_STA_DUAL_INFEAS (5).
-enum lo_sol_status : int32_t {
-  LO_SOL_STA_UNKNOWN = 0,
-  LO_SOL_STA_OPTIMAL = 1,
-  LO_SOL_STA_PRIM_FEAS = 2,
-  LO_SOL_STA_DUAL_FEAS = 3,
-  LO_SOL_STA_PRIM_INFEAS_CER = 4,
-  LO_SOL_STA_DUAL_INFEAS_CER = 5,
-};
 
 // A linear problem in the LO layer's standard form, every row an equality,
 // A by columns.
@@ -41,6 +22,8 @@ struct loproblem {
   // objective (a maximization); progress reports objective values in the
   // task's sense.
   double sign = 1.0;
+  // Nonzero when the problem is a dual form of the task's problem.
+  int32_t dualized = 0;
   std::vector<double> c;
   double cfix = 0.0;
   std::vector<double> b;
@@ -67,16 +50,15 @@ struct losolt {
   }
 };
 
-// Maps LO activity statuses to the task's status keys and back; an unknown
-// code is a fatal error naming the index and the code.
-void lo_status_to_sk(sysenvt *sys, int32_t count, const int32_t *status, int32_t *sk);
-void lo_sk_to_status(sysenvt *sys, int32_t count, const int32_t *sk, int32_t *status);
-
 // Row and column scales of the interior-point problem (the column pass
 // starting from 1.0 for columns with two finite bounds); unit scales when
 // noscale is set.
 void lo_scale_intpnt(const loproblem &p, bool noscale, std::vector<double> &r,
                      std::vector<double> &s);
+// The same scaling in its basis-identification variant: every column's
+// pass starts from 0.
+void lo_scale_bi(const loproblem &p, bool noscale, std::vector<double> &r,
+                 std::vector<double> &s);
 
 // A stop answer of the callback router (1 time, 2 ticks, 3 user) as its
 // termination code; any other answer is a fatal error.
@@ -84,6 +66,15 @@ int32_t lo_progress_trmcode(zlmtaskt *task, int32_t r);
 
 // Solves p with the interior-point optimizer into itr (response code).
 int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr);
+
+// Solves p with the simplex engine into bas (primal: the primal simplex,
+// else the dual simplex). Response code.
+int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t primal, losolt &bas);
+
+// The concurrent optimizer: the members' runs on p, the first finished
+// answer kept (has* tell which records hold one). Response code.
+int32_t lo_concurrent_run(zlmtaskt *task, const loproblem &p, losolt &itr, losolt &bas,
+                          bool *hasitr, bool *hasbas);
 
 int32_t lo_optimize(zlmtaskt *task);
 

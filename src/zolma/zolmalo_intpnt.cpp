@@ -200,33 +200,6 @@ int32_t lo_progress_trmcode(zlmtaskt *task, int32_t r)
   }
 }
 
-void lo_scale_intpnt(const loproblem &p, bool noscale, std::vector<double> &r,
-                     std::vector<double> &s)
-{
-  r.assign(p.m, 1.0);
-  s.assign(p.n, 1.0);
-  if (noscale) return;
-  std::vector<double> rmax(p.m, 0.0);
-  for (int32_t j = 0; j < p.n; ++j) {
-    if (p.colptr[j + 1] - p.colptr[j] < 2) continue;
-    for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k) {
-      const int32_t i = p.sub[k];
-      const double a = std::fabs(p.val[k]);
-      rmax[i] = std::isnan(rmax[i]) ? a : std::fmax(rmax[i], a);
-    }
-  }
-  for (int32_t i = 0; i < p.m; ++i) r[i] = rmax[i] != 0.0 ? 1.0 / std::sqrt(rmax[i]) : 1.0;
-  for (int32_t j = 0; j < p.n; ++j) {
-    if (p.colptr[j + 1] == p.colptr[j]) continue;
-    double t = std::isfinite(p.bl[j]) && std::isfinite(p.bu[j]) ? 1.0 : 0.0;
-    for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k) {
-      const double a = std::fabs(p.val[k] * r[p.sub[k]]);
-      t = std::isnan(t) ? a : std::fmax(t, a);
-    }
-    s[j] = t != 0.0 ? 1.0 / std::sqrt(t) : 1.0;
-  }
-}
-
 int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
 {
   sysenvt *sys = task->sys;
@@ -237,7 +210,7 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
   int32_t stop = zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_INTPNT);
   task->iinfprivate[ZOLMA_PIINF_OPTIMIZER] = ZLM_OPTIMIZER_INTPNT;
   task->iinf[ZLM_IINF_INTPNT_NUM_THREADS] = task->cotton ? cotton_getnumthreads(task->cotton) : 1;
-  task->iinf[ZLM_IINF_INTPNT_SOLVE_DUAL] = 0;
+  task->iinf[ZLM_IINF_INTPNT_SOLVE_DUAL] = p.dualized;
   const int32_t setupstop = zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_INTPNT_SETUP);
   if (stop == ZOLMALOG_GO_ON) stop = setupstop;
   systimert clock;

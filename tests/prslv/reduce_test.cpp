@@ -315,10 +315,12 @@ Lp banded_lp(int32_t m, int32_t n)
 
 TEST(PrslvReduce, DualizeAndFoldRequests)
 {
-  // Forced requests: the dual wins over the folding.
+  // Forced requests: the dual wins over the folding. Left to the presolve,
+  // the folding check finds the cyclic symmetry of the banded problem.
   const struct {
     int32_t dualize, fold, answer;
-  } cases[] = {{2, 0, PRSLV_DUALIZE}, {2, 2, PRSLV_DUALIZE}, {0, 2, PRSLV_FOLD}, {0, 1, 0}};
+  } cases[] = {{2, 0, PRSLV_DUALIZE}, {2, 2, PRSLV_DUALIZE}, {0, 2, PRSLV_FOLD},
+               {0, 1, PRSLV_FOLD}, {0, 0, 0}};
   for (const auto &c : cases) {
     Lp lp = banded_lp(30, 20);
     PresolveFixture f(lp);

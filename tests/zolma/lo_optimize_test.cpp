@@ -6,9 +6,11 @@
 #include "task_fixture.h"
 
 #include "zolma/zolmalo.h"
+#include "zolma/zolmalo_private.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -270,7 +272,6 @@ TEST_F(LoOptimize, OptimizersNotAvailableYetAnswerSoAndWriteNothing)
   } cases[] = {
       {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, "the simplex optimizer of the linear optimizer"},
       {ZLM_OPTIMIZER_DUAL_SIMPLEX, "the simplex optimizer of the linear optimizer"},
-      {ZLM_OPTIMIZER_CONCURRENT, "the concurrent optimizer"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
@@ -429,6 +430,154 @@ TEST_F(LoOptimize, RowStatusesAndDualsOfTheWriteBack)
   EXPECT_EQ(p.suc[0], std::fmax(-p.y[0], 0.0));
   for (ZLMint32t k : skc) EXPECT_NE(k, ZLM_SK_UNK);
   EXPECT_EQ(skx[4], ZLM_SK_SUPBAS);  // a free column is interior
+}
+
+}  // namespace
+
+namespace {
+
+// The basis-identification problem of a presolved problem: a unit singleton
+// column of zero cost serves as its row's slack, a row without one gets an
+// artificial column fixed at 0, and every slack reads ±1 after scaling.
+TEST_F(LoOptimize, BasisIdentificationProblemHasAUnitSlackPerRow)
+{
+  lolevelt level;
+  level.plo = presolvedlo_create(task->sys, task->bufa, task->bufb, task->math, 2, 3, 8);
+  ASSERT_NE(level.plo, nullptr);
+  ASSERT_EQ(presolvedlo_appendrhs(level.plo, 4.0), 0);
+  ASSERT_EQ(presolvedlo_appendrhs(level.plo, 9.0), 0);
+  const int32_t s0[] = {0, 1}, s1[] = {0, 1}, s2[] = {0};
+  const double v0[] = {2.0, 3.0}, v1[] = {8.0, 1.0}, v2[] = {-1.0};
+  ASSERT_EQ(presolvedlo_appendcol(level.plo, 1.0, 2, s0, v0, 0.0, 5.0), 0);
+  ASSERT_EQ(presolvedlo_appendcol(level.plo, 2.0, 2, s1, v1, 0.0, 1e300), 0);
+  ASSERT_EQ(presolvedlo_appendcol(level.plo, 0.0, 1, s2, v2, 0.0, 7.0), 0);
+  for (int32_t slot : {PRESOLVEDLO_IPAR_DUALIZE, PRESOLVEDLO_IPAR_FOLDING})
+    presolvedlo_putipar(level.plo, slot, 1);
+  presolvedlo_putipar(level.plo, PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS, 0);
+  ASSERT_EQ(presolvedlo_run(level.plo), 0);
+
+  lodata *lo = nullptr;
+  int32_t nart = -1;
+  std::vector<double> r, s;
+  ASSERT_EQ(lo_bi_makelodata(task, level, &lo, &nart, r, s), 0);
+  ASSERT_NE(lo, nullptr);
+  EXPECT_EQ(nart, 1);
+  EXPECT_EQ(lo->numcon, 2);
+  EXPECT_EQ(lo->numvar, 4);
+  EXPECT_EQ(lo->slackcol[0], 2);
+  EXPECT_EQ(lo->slackcol[1], 3);
+  // Rows: 1/√(largest entry of the columns with two entries).
+  EXPECT_DOUBLE_EQ(r[0], 1.0 / std::sqrt(8.0));
+  EXPECT_DOUBLE_EQ(r[1], 1.0 / std::sqrt(3.0));
+  for (int32_t i = 0; i < 2; ++i) {
+    const int32_t k = lo->slackcol[i];
+    ASSERT_EQ(lo->acolnz[k], 1);
+    EXPECT_DOUBLE_EQ(std::fabs(lo->acolval[lo->acolptr[k]]), 1.0);
+    EXPECT_DOUBLE_EQ(lo->b[i], r[i] * (i == 0 ? 4.0 : 9.0));
+  }
+  EXPECT_EQ(lo->blx[3], 0.0);
+  EXPECT_EQ(lo->bux[3], 0.0);
+  EXPECT_DOUBLE_EQ(lo->bux[2], 7.0 / s[2]);
+  // The row-wise copy holds the same entries.
+  int64_t total = 0;
+  for (int32_t i = 0; i < 2; ++i) total += lo->arownz[i];
+  EXPECT_EQ(total, 6);
+  EXPECT_DOUBLE_EQ(lo->arowval[lo->arowptr[1]], r[1] * 3.0 * s[0]);
+  lodata_free(&lo);
+}
+
+}  // namespace
+
+namespace {
+
+// The classification of an interior point for basis identification, one
+// column per bound pattern, then the same point read as a certificate.
+TEST_F(LoOptimize, InteriorPointClassificationByTheBasisTolerances)
+{
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  lodata *lo = lodata_create(task->sys, 1, 6, 6);
+  ASSERT_NE(lo, nullptr);
+  lo->numcon = 1;
+  lo->numvar = 6;
+  const double blx[6] = {-inf, 0.0, -inf, 0.0, 2.0, 0.0}, bux[6] = {inf, inf, 5.0, 10.0, 2.0, 0.0};
+  for (int32_t j = 0; j < 6; ++j) {
+    lo->blx[j] = blx[j];
+    lo->bux[j] = bux[j];
+    lo->acolnz[j] = 1;
+    lo->acolptr[j] = j;
+    lo->acolsub[j] = 0;
+    lo->acolval[j] = j == 5 ? -1.0 : 1.0;
+  }
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_BASIS_TOL_X, 1e-8), 0);
+  // free, lower only reported basic, upper only reported basic, boxed just
+  // above its lower bound with a large lower dual, fixed.
+  const double x[5] = {3.0, 4.0, 1.0, 1e-9, 2.0}, y[1] = {4.0};
+  const double sl[5] = {0.0, 0.0, 0.0, 1e-4, 3.0}, su[5] = {0.0, 0.0, 0.0, 0.0, 1.0};
+  const int32_t act[5] = {LO_ACT_STA_ON_LOW, LO_ACT_STA_BASIC, LO_ACT_STA_BASIC,
+                          LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_FIXED};
+  const std::vector<double> r = {2.0}, s(6, 1.0);
+  lobiclass out;
+  ASSERT_EQ(lo_bi_classify(task, 1, 5, LO_SOL_STA_OPTIMAL, x, y, sl, su, act, 1, r, s, *lo, out),
+            0);
+  EXPECT_EQ(out.varact, (std::vector<int32_t>{LO_ACT_STA_PRIMAL_INTERIOR,
+                                              LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_BASIC,
+                                              LO_ACT_STA_ON_LOW, LO_ACT_STA_FIXED,
+                                              LO_ACT_STA_FIXED}));
+  EXPECT_EQ(out.conact[0], LO_ACT_STA_FIXED);
+  EXPECT_EQ(out.y[0], 2.0);
+  EXPECT_EQ(out.x[0], 3.0);
+  EXPECT_EQ(out.x[3], 0.0);
+  EXPECT_EQ(out.sl[3], 1e-4);
+  EXPECT_EQ(out.sl[4], 2.0);
+  // The artificial slack (coefficient −1) takes the reduced cost y'.
+  EXPECT_EQ(out.sl[5], 2.0);
+  EXPECT_EQ(out.su[5], 0.0);
+
+  // As a certificate every finite bound is 0: the boxed column is fixed.
+  ASSERT_EQ(lo_bi_classify(task, 1, 5, LO_SOL_STA_PRIM_INFEAS_CER, x, y, sl, su, act, 1, r, s,
+                           *lo, out),
+            0);
+  EXPECT_EQ(out.solsta, LO_SOL_STA_PRIM_INFEAS_CER);
+  EXPECT_EQ(out.varact[3], LO_ACT_STA_FIXED);
+  EXPECT_EQ(out.x[3], 0.0);
+  EXPECT_EQ(out.sl[3], 1e-4);
+
+  // The record of the optimal point: the point satisfies its problem
+  // exactly, the basic column starts the basis list.
+  ASSERT_EQ(lo_bi_classify(task, 1, 5, LO_SOL_STA_OPTIMAL, x, y, sl, su, act, 1, r, s, *lo, out),
+            0);
+  lo->c[0] = lo->c[1] = lo->c[2] = lo->c[3] = lo->c[4] = lo->c[5] = 0.0;
+  lo->b[0] = 0.0;
+  lo->slackcol[0] = 5;
+  std::unique_ptr<lobirec> rec;
+  ASSERT_EQ(lo_bi_makerec(task, BI_KIND_PLAIN, 0, 1.0, *lo, nullptr, 0, &out.solsta, out.x.data(),
+                          out.y.data(), out.sl.data(), out.su.data(), out.conact.data(),
+                          out.varact.data(), rec),
+            0);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->var_domain, (std::vector<int32_t>{4, 4, 4, 0, 2, 2}));
+  EXPECT_EQ(rec->basis, (std::vector<int32_t>{2}));
+  double ax = 0.0;
+  for (int32_t j = 0; j < 6; ++j) {
+    ax += lo->acolval[j] * out.x[j];
+    EXPECT_DOUBLE_EQ(rec->c[j], lo->acolval[j] * out.y[0] + rec->d[j]) << j;
+  }
+  EXPECT_DOUBLE_EQ(rec->b[0], ax);
+  EXPECT_NE(rec->lux, nullptr);
+  rec.reset();
+
+  // Crossed bounds prove infeasibility without a record.
+  lo->blx[3] = 11.0;
+  ASSERT_EQ(lo_bi_makerec(task, BI_KIND_PLAIN, 0, 1.0, *lo, nullptr, 0, &out.solsta, out.x.data(),
+                          out.y.data(), out.sl.data(), out.su.data(), out.conact.data(),
+                          out.varact.data(), rec),
+            0);
+  EXPECT_EQ(rec, nullptr);
+  EXPECT_EQ(out.solsta, LO_SOL_STA_PRIM_INFEAS_CER);
+  EXPECT_EQ(out.conact[0], LO_ACT_STA_BASIC);
+  EXPECT_EQ(out.varact[3], LO_ACT_STA_ON_LOW);
+  EXPECT_EQ(out.sl[3], 1.0);
+  lodata_free(&lo);
 }
 
 }  // namespace

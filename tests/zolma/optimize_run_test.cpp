@@ -48,11 +48,15 @@ protected:
 
 TEST_F(OptimizeRun, UnavailableOptimizerEndsCleanly)
 {
-  set(ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONCURRENT);
+  // Without presolve the problem reaches the optimizer, which is not
+  // available yet.
+  set(ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX);
+  set(ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF);
   task->liinf[ZLM_LIINF_RD_NUMANZ] = 5;
   task->liinf[ZLM_LIINF_RD_NUMACC] = 6;
   EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_INTERNAL);
-  EXPECT_EQ(only(), "An internal error occurred 'the concurrent optimizer is not available yet'.");
+  EXPECT_EQ(only(),
+            "An internal error occurred 'the primal-dual simplex optimizer is not available yet'.");
   EXPECT_TRUE(nosolution());
   EXPECT_EQ(iinf(ZLM_IINF_OPTIMIZE_RESPONSE), ZLM_RES_ERR_INTERNAL);
   EXPECT_GE(dinf(ZLM_DINF_OPTIMIZER_TIME), 0.0);
@@ -193,6 +197,8 @@ TEST_F(OptimizeRun, ChoiceOfOptimizerByProblemClass)
       {"basic solution, primal-dual simplex", basic, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX, 1,
        ZLM_RES_ERR_INTERNAL, kPrimalDual},
   };
+  // Without presolve every linear run reaches its optimizer.
+  set(ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF);
   for (const Choice &c : choices) {
     SCOPED_TRACE(c.what);
     ZLMtask_t t = nullptr;
@@ -229,7 +235,8 @@ TEST_F(OptimizeRun, ChoiceOfOptimizerByProblemClass)
 TEST_F(OptimizeRun, RefreshesSolutionInformationAndClearsIntegerConeKeys)
 {
   // A run that fails leaves the solutions as they were.
-  set(ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONCURRENT);
+  set(ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX);
+  set(ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF);
   const double x[] = {1.0, 0.0};
   ASSERT_EQ(ZLM_putxx(task, ZLM_SOL_BAS, x), 0);
   zolmasol_setsolsta(task, ZLM_SOL_BAS, ZLM_SOL_STA_OPTIMAL);
@@ -270,7 +277,7 @@ protected:
       ASSERT_EQ(ZLM_putresponsefunc(t, silent, nullptr), 0);
       ASSERT_EQ(ZLM_appendvars(t, 1), 0);
       // An optimizer that is not available yet: every run fails.
-      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONCURRENT), 0);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
     }
   }
   void TearDown() override

@@ -1,6 +1,5 @@
 // The infeasible subproblem of a certificate put by hand, and the primal
-// repair, whose optimization is not available in this library yet: its
-// failure must leave the task as it was.
+// repair: a failure of its optimization must leave the task as it was.
 #include "solution_fixture.h"
 
 #include "zolma/zolmafeasrep.h"
@@ -138,7 +137,10 @@ TEST_F(Repair, FailedOptimizationRestoresTheTask)
   ASSERT_EQ(ZLM_putcfix(task, 7.0), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
   // An optimizer that is not available yet makes the elastic solve fail.
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRIMAL_REPAIR_OPTIMIZER, ZLM_OPTIMIZER_CONCURRENT), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRIMAL_REPAIR_OPTIMIZER,
+                            ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX),
+            0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
   define(ZLM_SOL_BAS);
   const double wlc[] = {1.0, -1.0, 2.0};
   const ZLMrescodee r = ZLM_primalrepair(task, wlc, nullptr, nullptr, nullptr);

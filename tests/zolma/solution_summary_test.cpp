@@ -62,7 +62,8 @@ TEST_F(SolSummary, OptimizeEndsWithTheSummaryWhenAsked)
   Sink log;
   link(ZLM_STREAM_LOG, log);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_INCLUDE_SUMMARY, ZLM_ON), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONCURRENT), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
   EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_INTERNAL);
   const std::string text = take(log);
   EXPECT_NE(text.find(kInterior), std::string::npos) << text;

@@ -1,0 +1,365 @@
+// The LO dualizer. For the primal
+//   minimize cᵀx + cfix  subject to  blc ≤ A x ≤ buc,  blx ≤ x ≤ bux
+// the dual is
+//   maximize Σ blc_i yl_i + Σ buc_i yu_i + Σ blx_j zl_j + Σ bux_j zu_j + cfix'
+//   subject to  A_jᵀ(yl + yu) + zl_j + zu_j = c_j  for every non-fixed j,
+//               yl, zl ≥ 0,  yu, zu ≤ 0,
+// where a fixed variable moves into the constraint bounds (fixact) and the
+// constant, an equality constraint has one free multiplier, and an infinite
+// bound has none. The primal solution is read back from the multipliers of
+// the dual constraints (x) and the dual variables (the bound duals).
+#include "lo/dualizelo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "cpub/sysenv.h"
+#include "lo/lo.h"
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// Bound states: 0 equal bounds, 1 finite, 2 infinite.
+void classify(double l, double u, uint8_t *lo, uint8_t *up)
+{
+  const bool linf = l <= -INF, uinf = u >= INF;
+  if (linf && uinf) {
+    *lo = *up = 2;
+  } else if (linf || uinf) {
+    *lo = linf ? 2 : 1;
+    *up = uinf ? 2 : 1;
+  } else if (l != u) {
+    *lo = *up = 1;
+  } else {
+    *lo = *up = 0;
+  }
+}
+
+}  // namespace
+
+struct dualizelo {
+  sysenvt *sys = nullptr;
+  mathenvt *mathenv = nullptr;
+  const dualizelo_problem *p = nullptr;
+  int32_t formed = 0, primalformed = 0;
+  std::vector<uint8_t> conlo, conup, varlo, varup;
+  int32_t ncondual = 0, nvardual = 0;
+  std::vector<int32_t> rownz, rowvar;
+  std::vector<double> rowb;
+  std::vector<int32_t> condlo, condup;           // per primal constraint
+  std::vector<int32_t> vardlo, vardup, varcon;  // per primal variable
+  std::vector<double> fixact;
+  std::vector<double> dc, dbl, dbu;
+  double dcfix = 0.0;
+  // The primal solution formed by dualizelo_soltoprimal.
+  int32_t is_basic = 0, solsta = 0;
+  std::vector<int32_t> skc, skx;
+  std::vector<double> xx, slc, suc, slx, sux;
+};
+
+namespace {
+
+void form(dualizelo *d)
+{
+  const dualizelo_problem &p = *d->p;
+  const int32_t m = p.numcon, n = p.numvar;
+  d->conlo.resize(m);
+  d->conup.resize(m);
+  d->varlo.resize(n);
+  d->varup.resize(n);
+  for (int32_t i = 0; i < m; ++i) classify(p.blc[i], p.buc[i], &d->conlo[i], &d->conup[i]);
+  for (int32_t j = 0; j < n; ++j) classify(p.blx[j], p.bux[j], &d->varlo[j], &d->varup[j]);
+  d->condlo.assign(m, 0);
+  d->condup.assign(m, 0);
+  d->vardlo.assign(n, 0);
+  d->vardup.assign(n, 0);
+  d->varcon.assign(n, 0);
+  d->fixact.assign(m, 0.0);
+  // Constraint multipliers first; an infinite side is numbered later as
+  // "none" (nvardual), once the count is known.
+  std::vector<int32_t> lo(m, -1), up(m, -1), xlo(n, -1), xup(n, -1);
+  int32_t k = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    const uint8_t a = d->conlo[i], b = d->conup[i];
+    if (a == 0) {
+      lo[i] = up[i] = k++;
+      continue;
+    }
+    if (a == 1) lo[i] = k++;
+    if (b == 1) up[i] = k++;
+  }
+  double constant = 0.0;
+  int32_t r = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (d->varlo[j] == 0) {
+      const double x = p.blx[j];
+      for (int64_t e = p.acolptr[j]; e < p.acolptr[j] + p.acolnz[j]; ++e)
+        d->fixact[p.acolsub[e]] += x * p.acolval[e];
+      constant += p.c[j] * x;
+      continue;
+    }
+    d->varcon[j] = r++;
+    if (d->varlo[j] == 1) xlo[j] = k++;
+    if (d->varup[j] == 1) xup[j] = k++;
+  }
+  d->ncondual = r;
+  d->nvardual = k;
+  d->dcfix = p.cfix + constant;
+  d->dc.assign(k, 0.0);
+  d->dbl.assign(k, -INF);
+  d->dbu.assign(k, INF);
+  for (int32_t i = 0; i < m; ++i) {
+    d->condlo[i] = lo[i] < 0 ? k : lo[i];
+    d->condup[i] = up[i] < 0 ? k : up[i];
+    if (d->conlo[i] == 0) {
+      d->dc[lo[i]] = 0.5 * p.buc[i] + 0.5 * p.blc[i] - d->fixact[i];
+      continue;
+    }
+    if (lo[i] >= 0) {
+      d->dc[lo[i]] = p.blc[i] - d->fixact[i];
+      d->dbl[lo[i]] = 0.0;
+    }
+    if (up[i] >= 0) {
+      d->dc[up[i]] = p.buc[i] - d->fixact[i];
+      d->dbu[up[i]] = 0.0;
+    }
+  }
+  d->rownz.assign(r, 0);
+  d->rowvar.assign(r, 0);
+  d->rowb.assign(r, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    d->vardlo[j] = xlo[j] < 0 ? k : xlo[j];
+    d->vardup[j] = xup[j] < 0 ? k : xup[j];
+    if (d->varlo[j] == 0) continue;
+    const int32_t q = d->varcon[j];
+    d->rowvar[q] = j;
+    int32_t cnt = 0;
+    for (int64_t e = p.acolptr[j]; e < p.acolptr[j] + p.acolnz[j]; ++e) {
+      const int32_t i = p.acolsub[e];
+      if (d->conlo[i] == 0)
+        ++cnt;
+      else
+        cnt += (lo[i] >= 0) + (up[i] >= 0);
+    }
+    cnt += (xlo[j] >= 0) + (xup[j] >= 0);
+    d->rownz[q] = cnt;
+    d->rowb[q] = p.c[j];
+    if (xlo[j] >= 0) {
+      d->dc[xlo[j]] = p.blx[j];
+      d->dbl[xlo[j]] = 0.0;
+    }
+    if (xup[j] >= 0) {
+      d->dc[xup[j]] = p.bux[j];
+      d->dbu[xup[j]] = 0.0;
+    }
+  }
+  d->formed = 1;
+}
+
+// Status of a one-sided primal bound from its multiplier's status: a
+// multiplier away from zero means the bound is active.
+bool active(int32_t s) { return s == LO_ACT_STA_BASIC || s == LO_ACT_STA_PRIMAL_INTERIOR; }
+
+void toprimal(dualizelo *d, const dualizelo_sol *sol)
+{
+  const dualizelo_problem &p = *d->p;
+  const int32_t m = p.numcon, n = p.numvar, K = d->nvardual;
+  static const int32_t statusmap[6] = {0, 1, 3, 2, 5, 4};
+  const int32_t ds = sol->solsta >= 0 && sol->solsta <= 5 ? sol->solsta : 0;
+  SYSENV_ASSERT(d->sys, sol->solsta >= 0 && sol->solsta <= 5);
+  const double f = ds == 4 || ds == 5 ? 0.0 : 1.0;
+  d->primalformed = 1;
+  d->is_basic = sol->is_basic;
+  d->solsta = statusmap[ds];
+  const int32_t inactive = sol->is_basic ? LO_ACT_STA_BASIC : LO_ACT_STA_PRIMAL_INTERIOR;
+  const int32_t *s = sol->var_act_status;
+  const double *v = sol->xx;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t k = d->condlo[i], q = d->condup[i];
+    int32_t st = LO_ACT_STA_UNKNOWN;
+    d->slc[i] = d->suc[i] = 0.0;
+    if (d->conlo[i] == 0) {
+      st = s[k] == LO_ACT_STA_BASIC ? LO_ACT_STA_FIXED : inactive;
+      d->slc[i] = std::max(v[k], 0.0);
+      d->suc[i] = std::max(-v[k], 0.0);
+    } else if (k == K && q == K) {
+      st = inactive;
+    } else {
+      const bool la = k < K && active(s[k]), ua = q < K && active(s[q]);
+      if (la && !ua)
+        st = LO_ACT_STA_ON_LOW;
+      else if (ua && !la)
+        st = LO_ACT_STA_ON_UP;
+      else if (la && ua)
+        st = LO_ACT_STA_ON_UP;
+      else if ((k == K || s[k] != LO_ACT_STA_UNKNOWN) && (q == K || s[q] != LO_ACT_STA_UNKNOWN))
+        st = inactive;
+      if (k < K) d->slc[i] = v[k];
+      if (q < K) d->suc[i] = -v[q];
+    }
+    d->skc[i] = st;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    if (d->varlo[j] == 0) {
+      d->skx[j] = LO_ACT_STA_FIXED;
+      d->xx[j] = f * p.blx[j];
+      double z = f * p.c[j];
+      for (int64_t e = p.acolptr[j]; e < p.acolptr[j] + p.acolnz[j]; ++e)
+        z -= p.acolval[e] * (d->slc[p.acolsub[e]] - d->suc[p.acolsub[e]]);
+      d->slx[j] = std::max(z, 0.0);
+      d->sux[j] = std::max(-z, 0.0);
+      continue;
+    }
+    const int32_t r = d->varcon[j], k = d->vardlo[j], q = d->vardup[j];
+    const int32_t rs = sol->con_act_status[r];
+    d->xx[j] = sol->slc[r] - sol->suc[r];
+    d->slx[j] = k < K ? v[k] : 0.0;
+    d->sux[j] = q < K ? -v[q] : 0.0;
+    int32_t st;
+    const bool la = k < K && active(s[k]), ua = q < K && active(s[q]);
+    if (k == K && q == K)
+      st = rs == LO_ACT_STA_BASIC ? LO_ACT_STA_PRIMAL_INTERIOR : inactive;
+    else if (la && !ua)
+      st = LO_ACT_STA_ON_LOW;
+    else if (ua && !la)
+      st = LO_ACT_STA_ON_UP;
+    else if (!la && !ua)
+      st = rs == LO_ACT_STA_BASIC ? LO_ACT_STA_PRIMAL_INTERIOR : inactive;
+    else if (f * p.blx[j] == 0.0)
+      st = LO_ACT_STA_ON_LOW;
+    else if (f * p.bux[j] == 0.0)
+      st = LO_ACT_STA_ON_UP;
+    else
+      st = LO_ACT_STA_PRIMAL_INTERIOR;
+    if (k < K && s[k] == LO_ACT_STA_UNKNOWN) st = LO_ACT_STA_UNKNOWN;
+    d->skx[j] = st;
+  }
+}
+
+}  // namespace
+
+dualizelo *dualizelo_create(sysenvt *sys, mathenvt *mathenv, const dualizelo_problem *problem)
+{
+  dualizelo *d = new (std::nothrow) dualizelo;
+  if (!d) return nullptr;
+  d->sys = sys;
+  d->mathenv = mathenv;
+  d->p = problem;
+  try {
+    form(d);
+  } catch (const std::bad_alloc &) {
+    delete d;
+    return nullptr;
+  }
+  return d;
+}
+
+void dualizelo_free(dualizelo **d)
+{
+  if (!d || !*d) return;
+  delete *d;
+  *d = nullptr;
+}
+
+int32_t dualizelo_isformed(const dualizelo *d) { return d && d->formed; }
+int32_t dualizelo_getncondual(const dualizelo *d) { return d->ncondual; }
+int32_t dualizelo_getnvardual(const dualizelo *d) { return d->nvardual; }
+
+int32_t dualizelo_getnumanz(const dualizelo *d, int64_t *nz)
+{
+  if (!d->formed) return 2;
+  int64_t t = 0;
+  for (int32_t c : d->rownz) t += c;
+  *nz = t;
+  return 0;
+}
+
+int32_t dualizelo_getcslice(const dualizelo *d, int32_t first, int32_t last, double *c)
+{
+  if (!d->formed) return 2;
+  SYSENV_ASSERT(d->sys, first >= 0 && last <= d->nvardual);
+  std::copy(d->dc.begin() + first, d->dc.begin() + last, c);
+  return 0;
+}
+
+int32_t dualizelo_getcfix(const dualizelo *d, double *cfix)
+{
+  if (!d->formed) return 2;
+  *cfix = d->dcfix;
+  return 0;
+}
+
+int32_t dualizelo_getvarboundslice(const dualizelo *d, int32_t first, int32_t last, double *bl,
+                                   double *bu)
+{
+  if (!d->formed) return 2;
+  SYSENV_ASSERT(d->sys, first >= 0 && last <= d->nvardual);
+  std::copy(d->dbl.begin() + first, d->dbl.begin() + last, bl);
+  std::copy(d->dbu.begin() + first, d->dbu.begin() + last, bu);
+  return 0;
+}
+
+int32_t dualizelo_getrow(const dualizelo *d, int32_t r, double *bl, int32_t *nz, int32_t *sub,
+                         double *val, double *bu)
+{
+  if (!d->formed) return 2;
+  const dualizelo_problem &p = *d->p;
+  const int32_t j = d->rowvar[r], K = d->nvardual;
+  int32_t k = 0;
+  auto put = [&](int32_t v, double a) {
+    sub[k] = v;
+    val[k++] = a;
+  };
+  for (int64_t e = p.acolptr[j]; e < p.acolptr[j] + p.acolnz[j]; ++e) {
+    const int32_t i = p.acolsub[e];
+    const double a = p.acolval[e];
+    if (d->conlo[i] == 0) {
+      put(d->condlo[i], a);
+      continue;
+    }
+    if (d->condlo[i] < K) put(d->condlo[i], a);
+    if (d->condup[i] < K) put(d->condup[i], a);
+  }
+  if (d->vardlo[j] < K) put(d->vardlo[j], 1.0);
+  if (d->vardup[j] < K) put(d->vardup[j], 1.0);
+  *nz = k;
+  *bl = *bu = d->rowb[r];
+  return 0;
+}
+
+int32_t dualizelo_soltoprimal(dualizelo *d, const dualizelo_sol *sol)
+{
+  if (!d->formed) return 2;
+  const int32_t m = d->p->numcon, n = d->p->numvar;
+  try {
+    d->skc.resize(m);
+    d->skx.resize(n);
+    for (auto *v : {&d->slc, &d->suc}) v->resize(m);
+    for (auto *v : {&d->xx, &d->slx, &d->sux}) v->resize(n);
+  } catch (const std::bad_alloc &) {
+    d->primalformed = 0;
+    return 1;
+  }
+  toprimal(d, sol);
+  return 0;
+}
+
+int32_t dualizelo_getprimalsol(const dualizelo *d, dualizelo_sol *sol)
+{
+  if (!d->formed) return 2;
+  if (!d->primalformed) return 3;
+  sol->is_basic = d->is_basic;
+  sol->solsta = d->solsta;
+  std::copy(d->skc.begin(), d->skc.end(), sol->con_act_status);
+  std::copy(d->skx.begin(), d->skx.end(), sol->var_act_status);
+  std::copy(d->xx.begin(), d->xx.end(), sol->xx);
+  std::copy(d->slc.begin(), d->slc.end(), sol->slc);
+  std::copy(d->suc.begin(), d->suc.end(), sol->suc);
+  std::copy(d->slx.begin(), d->slx.end(), sol->slx);
+  std::copy(d->sux.begin(), d->sux.end(), sol->sux);
+  return 0;
+}

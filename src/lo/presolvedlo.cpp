@@ -1,0 +1,650 @@
+// The presolved LO object: presolve on an appended LO problem, the LO
+// problem built from the reduced one, and the maps of solutions between
+// the two. Presolve works in place on the record's arrays: a removed row
+// gets the key free, a removed column the key fixed at its value; a row
+// that presolve turns into an inequality gets a slack column in the LO
+// problem. Failures are result codes (see the header); internal
+// inconsistencies are assertions.
+#include "lo/presolvedlo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "lo/lo.h"
+#include "prslv/postsolv.h"
+#include "prslv/prlog.h"
+#include "prslv/reduce.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// One solution record of the presolve, in the appended index space.
+struct solvectors {
+  std::vector<int32_t> skc, skx;
+  std::vector<double> xc, xx, y, slc, suc, slx, sux;
+  void resize(int32_t m, int32_t n)
+  {
+    skc.assign(m + 1, 0);
+    skx.assign(n + 1, 0);
+    for (auto *v : {&xc, &y, &slc, &suc}) v->assign(m + 1, 0.0);
+    for (auto *v : {&xx, &slx, &sux}) v->assign(n + 1, 0.0);
+  }
+};
+
+}  // namespace
+
+struct presolvedlo {
+  sysenvt *sys = nullptr;
+  bufenv *bufenv0 = nullptr, *bufenv1 = nullptr;
+  mathenvt *mathenv = nullptr;
+  presolvedlo_progressfunc progress = nullptr;
+  void *progressdata = nullptr;
+  int32_t maxnumcon = 0, maxnumvar = 0;
+  int64_t maxnumanz = 0;
+  // The appended problem.
+  int32_t m = 0, n = 0;
+  int64_t nnz = 0;
+  std::vector<double> c;
+  std::vector<int32_t> colnz;
+  std::vector<int64_t> colstart;
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  double cfix = 0.0;
+  std::vector<double> rhs, blx, bux;
+  int64_t ipar[PRESOLVEDLO_NUM_IPAR];
+  double dpar[PRESOLVEDLO_NUM_DPAR];
+  int32_t presolved = 0, solved = 0;
+  int64_t stat[9] = {};
+  // The presolve and its working arrays.
+  prslv *ps = nullptr;
+  prslv_settings settings{};
+  prslv_stats stats{};
+  prslv_sol sol{};
+  solvectors itr, bas;
+  std::vector<double> rowshift, blc, buc;
+  std::vector<int32_t> bkc, bkx;
+  std::vector<int64_t> colend;
+  spmatt *a = nullptr;
+  // The LO problem.
+  int32_t numcon = 0, numvar = 0;
+  int64_t numanz = 0;
+  std::vector<int32_t> rowlist, rowmap, collist, pieces;
+  std::vector<double> scale, loc, lob, lobl, lobu;
+  double locfix = 0.0;
+};
+
+namespace {
+
+int32_t mapprslvres(sysenvt *sys, int32_t r)
+{
+  switch (r) {
+    case 0:
+    case 1:
+    case 3: return r;
+    case 5:
+    case 33: return 2;
+    case PRSLV_DUALIZE: return 5;
+    case PRSLV_FOLD: return 6;
+    case PRSLV_DUALIZE_FOLD: return 7;
+    default: SYSENV_ASSERT(sys, false); return 1;
+  }
+}
+
+int32_t relayprogress(void *handle, int32_t code, prslv_stats *stats)
+{
+  auto *rec = static_cast<presolvedlo *>(handle);
+  int32_t event = 6;
+  switch (code) {
+    case ',': event = 2; break;
+    case '-':
+      event = 3;
+      rec->stat[1] = stats->elim_freed_last;
+      rec->stat[8] = 0;
+      break;
+    case '.': event = 4; break;
+    case '/':
+      event = 5;
+      rec->stat[4] = stats->num_lindep_rows;
+      rec->stat[7] = stats->num_lindep_cols;
+      break;
+    default: break;
+  }
+  return rec->progress ? rec->progress(rec->progressdata, event) : 0;
+}
+
+// Presolve's modes from a request slot: 0 always (2), 1 never (0), 2 the
+// presolve decides (1).
+int32_t mode(int64_t slot) { return slot == 0 ? 2 : (slot == 1 ? 0 : 1); }
+
+void applysettings(presolvedlo *rec)
+{
+  prslv_settings &s = rec->settings;
+  prslv_init_settings(&s);
+  s.log_level = 0;
+  s.timing_level = 0;
+  // The doubleton-variable reduction changes the optimum of some problems
+  // (Netlib greenbea: the reduced problem's optimum is 1e-3 off); the LO
+  // layer does without it.
+  s.doubleton_vars = 0;
+  const int64_t *ip = rec->ipar;
+  s.max_num_reductions = ip[PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS] < 0
+                             ? -1
+                             : ip[PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS];
+  if (ip[PRESOLVEDLO_IPAR_LINDEP_USE] >= 0) s.lindep_use = ip[PRESOLVEDLO_IPAR_LINDEP_USE] != 0;
+  if (ip[PRESOLVEDLO_IPAR_DUALIZE] < 0 || ip[PRESOLVEDLO_IPAR_DUALIZE] > 2)
+    sysenv_fatal(rec->sys, __FILE__, __LINE__, "presolvedlo->ipar[PRESOLVEDLO_IPAR_DUALIZE]=%d",
+                 static_cast<int>(ip[PRESOLVEDLO_IPAR_DUALIZE]));
+  SYSENV_ASSERT(rec->sys, ip[PRESOLVEDLO_IPAR_FOLDING] >= 0 && ip[PRESOLVEDLO_IPAR_FOLDING] <= 2);
+  s.dualize_mode = mode(ip[PRESOLVEDLO_IPAR_DUALIZE]);
+  s.fold_mode = mode(ip[PRESOLVEDLO_IPAR_FOLDING]);
+  if (ip[PRESOLVEDLO_IPAR_ELIMINATOR_MAX_FILL] >= 0)
+    s.elim_max_fill = static_cast<int32_t>(ip[PRESOLVEDLO_IPAR_ELIMINATOR_MAX_FILL]);
+  if (ip[PRESOLVEDLO_IPAR_ELIMINATOR_MAX_NUM_TRIES] >= 0)
+    s.elim_max_num_tries = static_cast<int32_t>(ip[PRESOLVEDLO_IPAR_ELIMINATOR_MAX_NUM_TRIES]);
+  const double *dp = rec->dpar;
+  if (dp[PRESOLVEDLO_DPAR_TOL_X] < INF) s.tolx = dp[PRESOLVEDLO_DPAR_TOL_X];
+  if (dp[PRESOLVEDLO_DPAR_TOL_S] < INF) s.tols = dp[PRESOLVEDLO_DPAR_TOL_S];
+  if (dp[PRESOLVEDLO_DPAR_TOL_PRIMAL_INFEAS_PERTURBATION] < INF)
+    s.tol_primal_perturbation = dp[PRESOLVEDLO_DPAR_TOL_PRIMAL_INFEAS_PERTURBATION];
+  if (dp[PRESOLVEDLO_DPAR_TOL_DUAL_INFEAS_PERTURBATION] < INF)
+    s.tol_dual_perturbation = dp[PRESOLVEDLO_DPAR_TOL_DUAL_INFEAS_PERTURBATION];
+  if (dp[PRESOLVEDLO_DPAR_TOL_ABS_LINDEP] < INF)
+    s.tol_abs_lindep = dp[PRESOLVEDLO_DPAR_TOL_ABS_LINDEP];
+  if (dp[PRESOLVEDLO_DPAR_TOL_REL_LINDEP] < INF)
+    s.tol_rel_lindep = dp[PRESOLVEDLO_DPAR_TOL_REL_LINDEP];
+}
+
+int32_t boundkey(double l, double u)
+{
+  if (l == -INF && u == INF) return BK_FR;
+  if (l == -INF) return BK_UP;
+  if (u == INF) return BK_LO;
+  if (l == u) return BK_FX;
+  return BK_RA;
+}
+
+// The matrix view over the appended columns, with m spare entry slots kept
+// out of the presolve's reach (as the conic front end does).
+bool makematrix(presolvedlo *rec)
+{
+  rec->a = spmat_create(rec->sys, rec->mathenv, std::max(rec->n, 1), std::max(rec->m, 1));
+  if (!rec->a) return false;
+  spmat_setnvec(rec->a, rec->n);
+  spmat_setvlen(rec->a, rec->m);
+  if (spmat_reservennz(__FILE__, __LINE__, rec->a,
+                       std::max<int64_t>(rec->nnz + rec->nnz / 2 + 2 * int64_t{rec->m} +
+                                             int64_t{rec->n},
+                                         1)) != 1)
+    return false;
+  std::vector<int64_t> ends(rec->n + 1);
+  std::vector<int32_t> idx(rec->nnz + 1);
+  std::vector<double> v(rec->nnz + 1);
+  int64_t at = 0;
+  for (int32_t j = 0; j < rec->n; ++j) {
+    for (int64_t k = rec->colstart[j]; k < rec->colstart[j] + rec->colnz[j]; ++k, ++at) {
+      idx[at] = rec->sub[k];
+      v[at] = rec->val[k];
+    }
+    ends[j] = at;
+  }
+  if (rec->n > 0) spmat_load(rec->a, ends.data(), idx.data(), v.data());
+  if (spmat_setlimit(rec->a, rec->a->size - rec->m) != 1)
+    sysenv_fatal(rec->sys, __FILE__, __LINE__, "%s", "");
+  return true;
+}
+
+void pointsol(prslv_sol &s, solvectors &itr, solvectors &bas)
+{
+  s = prslv_sol{};
+  s.itrwanted = 1;
+  s.skc = itr.skc.data();
+  s.skx = itr.skx.data();
+  s.xc = itr.xc.data();
+  s.xx = itr.xx.data();
+  s.y = itr.y.data();
+  s.slc = itr.slc.data();
+  s.suc = itr.suc.data();
+  s.slx = itr.slx.data();
+  s.sux = itr.sux.data();
+  s.baswanted = 1;
+  s.basskc = bas.skc.data();
+  s.basskx = bas.skx.data();
+  s.basxc = bas.xc.data();
+  s.basxx = bas.xx.data();
+  s.basy = bas.y.data();
+  s.basslc = bas.slc.data();
+  s.bassuc = bas.suc.data();
+  s.basslx = bas.slx.data();
+  s.bassux = bas.sux.data();
+}
+
+// Rows and columns of the LO problem (no chains: every column one piece of
+// scale 1).
+void buildlists(presolvedlo *rec)
+{
+  const int32_t m = rec->m, n = rec->n;
+  rec->rowlist.clear();
+  rec->collist.clear();
+  rec->rowmap.assign(m, 0);
+  for (int32_t i = 0; i < m; ++i)
+    if (rec->solved || rec->bkc[i] != BK_FR) rec->rowlist.push_back(i);
+  for (int32_t j = 0; j < n; ++j)
+    if (rec->solved || rec->bkx[j] != BK_FX) rec->collist.push_back(j);
+  for (int32_t i = 0; i < m; ++i)
+    if (rec->bkc[i] == BK_LO || rec->bkc[i] == BK_UP || rec->bkc[i] == BK_RA)
+      rec->collist.push_back(n + i);
+  rec->numcon = static_cast<int32_t>(rec->rowlist.size());
+  rec->numvar = static_cast<int32_t>(rec->collist.size());
+  std::fill(rec->rowmap.begin(), rec->rowmap.end(), rec->numcon);
+  for (int32_t r = 0; r < rec->numcon; ++r) rec->rowmap[rec->rowlist[r]] = r;
+  rec->pieces.assign(rec->numvar, 1);
+  rec->scale.assign(rec->numvar, 1.0);
+}
+
+void buildproblem(presolvedlo *rec)
+{
+  const int32_t m = rec->m, n = rec->n, numcon = rec->numcon, numvar = rec->numvar;
+  const spmatt *a = rec->a;
+  rec->locfix = rec->ps->cfix;
+  rec->loc.assign(numvar, 0.0);
+  rec->lob.assign(numcon, 0.0);
+  rec->lobl.assign(numvar, 0.0);
+  rec->lobu.assign(numvar, 0.0);
+  std::vector<double> y0(m, 0.0);
+  for (int32_t i = 0; i < m; ++i)
+    if (rec->rowmap[i] == numcon) y0[i] = -rec->rowshift[i];
+  std::vector<int32_t> inv(int64_t{m} + n, numvar);
+  for (int32_t j = 0; j < numvar; ++j) inv[rec->collist[j]] = j;
+  int64_t nz = 0;
+  for (int32_t v = 0; v < n; ++v) {
+    const int32_t j = inv[v];
+    const int32_t bk = rec->bkx[v];
+    if (j < numvar) {
+      const double s = rec->scale[j];
+      double ay0 = 0.0;
+      for (int64_t k = a->begin[v]; k < a->end[v]; ++k) {
+        ay0 += a->value[k] * y0[a->index[k]];
+        if (rec->rowmap[a->index[k]] < numcon) ++nz;
+      }
+      rec->loc[j] = (rec->c[v] - ay0) * s;
+      const double lo = prslv_haslower(bk) ? rec->blx[v] : -INF;
+      const double up = prslv_hasupper(bk) ? rec->bux[v] : INF;
+      if (s > 0) {
+        rec->lobl[j] = lo == -INF ? -INF : lo / s;
+        rec->lobu[j] = up == INF ? INF : up / s;
+      } else {
+        rec->lobl[j] = up == INF ? -INF : up / s;
+        rec->lobu[j] = lo == -INF ? INF : lo / s;
+      }
+    } else {
+      rec->locfix += rec->c[v] * rec->blx[v];
+      for (int64_t k = a->begin[v]; k < a->end[v]; ++k) {
+        const int32_t r = rec->rowmap[a->index[k]];
+        if (r < numcon) rec->lob[r] -= a->value[k] * (rec->blx[v] + rec->bux[v]) / 2;
+      }
+    }
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t j = inv[n + i];
+    const int32_t r = rec->rowmap[i];
+    if (j < numvar) {
+      const double s = rec->scale[j];
+      SYSENV_ASSERT(rec->sys, s > 0);
+      rec->loc[j] = rec->rowshift[i] * s;
+      ++nz;
+      const int32_t bk = rec->bkc[i];
+      rec->lobl[j] = bk == BK_FX || bk == BK_RA || bk == BK_LO ? rec->blc[i] : -INF;
+      rec->lobu[j] = bk == BK_FX || bk == BK_RA || bk == BK_UP ? rec->buc[i] : INF;
+    } else if (r < numcon) {
+      rec->lob[r] += rec->blc[i];
+    }
+  }
+  rec->numanz = nz;
+  rec->presolved = 1;
+}
+
+int32_t runpresolve(presolvedlo *rec)
+{
+  const int32_t m = rec->m, n = rec->n;
+  rec->ps = prslv_create(rec->sys, rec->bufenv0, rec->bufenv1, rec->mathenv, m, n);
+  if (!rec->ps) return 1;
+  rec->itr.resize(m, n);
+  rec->bas.resize(m, n);
+  rec->rowshift.assign(m + 1, 0.0);
+  rec->bkc.assign(m + 1, BK_FX);
+  rec->blc.assign(m + 1, 0.0);
+  rec->buc.assign(m + 1, 0.0);
+  rec->bkx.assign(n + 1, BK_FR);
+  rec->c.resize(std::max<size_t>(rec->c.size(), n + 1));
+  rec->blx.resize(std::max<size_t>(rec->blx.size(), n + 1));
+  rec->bux.resize(std::max<size_t>(rec->bux.size(), n + 1));
+  if (!makematrix(rec)) return 1;
+  applysettings(rec);
+  prslv *p = rec->ps;
+  p->numcon = m;
+  p->numvar = n;
+  p->cc = rec->rowshift.data();
+  p->cx = rec->c.data();
+  p->cfix = rec->cfix;
+  p->a = rec->a;
+  p->bkc = rec->bkc.data();
+  p->blc = rec->blc.data();
+  p->buc = rec->buc.data();
+  p->bkx = rec->bkx.data();
+  p->blx = rec->blx.data();
+  p->bux = rec->bux.data();
+  for (int32_t i = 0; i < m; ++i) rec->blc[i] = rec->buc[i] = rec->rhs[i];
+  for (int32_t j = 0; j < n; ++j) rec->bkx[j] = boundkey(rec->blx[j], rec->bux[j]);
+  pointsol(rec->sol, rec->itr, rec->bas);
+  int32_t r = prslv_reduce(&rec->settings, p, &rec->sol, &rec->stats, rec, relayprogress, 0,
+                           nullptr, 0, nullptr);
+  if (spmat_setlimit(rec->a, rec->a->size) != 1)
+    sysenv_fatal(rec->sys, __FILE__, __LINE__, "%s", "");
+  rec->stat[2] = rec->stats.num_lindep_row_passes;
+  rec->stat[3] = rec->stats.num_lindep_complete;
+  rec->stat[4] = rec->stats.num_lindep_rows;
+  rec->stat[5] = rec->stats.num_lindep_col_checks;
+  rec->stat[6] = rec->stats.num_lindep_col_factors;
+  rec->stat[7] = rec->stats.num_lindep_cols;
+  if (r == PRSLV_MAXREDUCTIONS) r = 0;
+  r = mapprslvres(rec->sys, r);
+  if (r == 1 || r == 2 || r == 3) return r;
+  rec->solved = rec->stats.status != 0;
+  buildlists(rec);
+  buildproblem(rec);
+  return r;
+}
+
+}  // namespace
+
+presolvedlo *presolvedlo_create(sysenvt *sys, bufenv *bufenv0, bufenv *bufenv1, mathenvt *mathenv,
+                                int32_t maxnumcon, int32_t maxnumvar, int64_t maxnumanz)
+{
+  presolvedlo *rec = new (std::nothrow) presolvedlo;
+  if (!rec) return nullptr;
+  try {
+    rec->sys = sys;
+    rec->bufenv0 = bufenv0;
+    rec->bufenv1 = bufenv1;
+    rec->mathenv = mathenv;
+    rec->maxnumcon = maxnumcon;
+    rec->maxnumvar = maxnumvar;
+    rec->maxnumanz = maxnumanz;
+    std::fill(rec->ipar, rec->ipar + PRESOLVEDLO_NUM_IPAR, int64_t{-1});
+    std::fill(rec->dpar, rec->dpar + PRESOLVEDLO_NUM_DPAR, INF);
+    rec->c.reserve(maxnumvar + 1);
+    rec->colnz.reserve(maxnumvar + 1);
+    rec->colstart.reserve(maxnumvar + 1);
+    rec->blx.reserve(maxnumvar + 1);
+    rec->bux.reserve(maxnumvar + 1);
+    rec->rhs.reserve(maxnumcon + 1);
+    rec->sub.reserve(maxnumanz + 1);
+    rec->val.reserve(maxnumanz + 1);
+  } catch (const std::bad_alloc &) {
+    delete rec;
+    return nullptr;
+  }
+  return rec;
+}
+
+void presolvedlo_free(presolvedlo **rec)
+{
+  if (!rec || !*rec) return;
+  presolvedlo *p = *rec;
+  if (p->ps) {
+    prslv_restore_problem(&p->settings, p->ps);
+    prslv_free(&p->ps);
+  }
+  spmat_destroy(&p->a);
+  delete p;
+  *rec = nullptr;
+}
+
+void presolvedlo_putipar(presolvedlo *rec, int32_t slot, int64_t value) { rec->ipar[slot] = value; }
+void presolvedlo_putdpar(presolvedlo *rec, int32_t slot, double value) { rec->dpar[slot] = value; }
+
+void presolvedlo_putprogress(presolvedlo *rec, presolvedlo_progressfunc fn, void *data)
+{
+  rec->progress = fn;
+  rec->progressdata = data;
+}
+
+int32_t presolvedlo_appendrhs(presolvedlo *rec, double b)
+{
+  try {
+    rec->rhs.push_back(b);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  ++rec->m;
+  return 0;
+}
+
+int32_t presolvedlo_appendcol(presolvedlo *rec, double c, int32_t nnz, const int32_t *sub,
+                              const double *val, double lower, double upper)
+{
+  try {
+    rec->c.push_back(c);
+    rec->colnz.push_back(nnz);
+    rec->colstart.push_back(rec->nnz);
+    rec->sub.insert(rec->sub.end(), sub, sub + nnz);
+    rec->val.insert(rec->val.end(), val, val + nnz);
+    rec->blx.push_back(lower);
+    rec->bux.push_back(upper);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  ++rec->n;
+  rec->nnz += nnz;
+  return 0;
+}
+
+int32_t presolvedlo_putcfix(presolvedlo *rec, double cfix)
+{
+  SYSENV_ASSERT(rec->sys, !rec->presolved);
+  rec->cfix = cfix;
+  return 0;
+}
+
+int32_t presolvedlo_run(presolvedlo *rec)
+{
+  SYSENV_ASSERT(rec->sys, !rec->presolved);
+  if (rec->progress) rec->progress(rec->progressdata, 0);
+  int32_t r;
+  try {
+    r = runpresolve(rec);
+  } catch (const std::bad_alloc &) {
+    r = 1;
+  }
+  if (rec->progress) rec->progress(rec->progressdata, 1);
+  return r;
+}
+
+int64_t presolvedlo_getstat(const presolvedlo *rec, int32_t slot) { return rec->stat[slot]; }
+int32_t presolvedlo_issolved(const presolvedlo *rec) { return rec->solved; }
+const prslv_stats *presolvedlo_getprslvstats(const presolvedlo *rec) { return &rec->stats; }
+int32_t presolvedlo_getnumappendedcon(const presolvedlo *rec) { return rec->m; }
+int32_t presolvedlo_getnumappendedvar(const presolvedlo *rec) { return rec->n; }
+int32_t presolvedlo_getnumcon(const presolvedlo *rec) { return rec->numcon; }
+int32_t presolvedlo_getnumvar(const presolvedlo *rec) { return rec->numvar; }
+int64_t presolvedlo_getnumanz(const presolvedlo *rec) { return rec->numanz; }
+double presolvedlo_getb(const presolvedlo *rec, int32_t i) { return rec->lob[i]; }
+double presolvedlo_getc(const presolvedlo *rec, int32_t j) { return rec->loc[j]; }
+double presolvedlo_getcfix(const presolvedlo *rec) { return rec->locfix; }
+double presolvedlo_getblx(const presolvedlo *rec, int32_t j) { return rec->lobl[j]; }
+double presolvedlo_getbux(const presolvedlo *rec, int32_t j) { return rec->lobu[j]; }
+int32_t presolvedlo_getnumpieces(const presolvedlo *rec, int32_t j) { return rec->pieces[j]; }
+
+int32_t presolvedlo_getcol(const presolvedlo *rec, int32_t j, int32_t *count, int32_t *sub,
+                           double *val)
+{
+  const int32_t v = rec->collist[j];
+  const double s = rec->scale[j];
+  int32_t k = 0;
+  if (v < rec->n) {
+    const spmatt *a = rec->a;
+    for (int64_t e = a->begin[v]; e < a->end[v]; ++e) {
+      const int32_t r = rec->rowmap[a->index[e]];
+      if (r >= rec->numcon) continue;
+      if (sub) sub[k] = r;
+      if (val) val[k] = a->value[e] * s;
+      ++k;
+    }
+  } else {
+    if (sub) sub[0] = rec->rowmap[v - rec->n];
+    if (val) val[0] = -s;
+    k = 1;
+  }
+  *count = k;
+  return rec->numcon;
+}
+
+int32_t presolvedlo_getsolvedsol(presolvedlo *rec, int32_t basic, int32_t *solsta, int32_t *rowsta,
+                                 int32_t *colsta, double *x, double *y, double *slx, double *sux)
+{
+  SYSENV_ASSERT(rec->sys, rec->presolved);
+  SYSENV_ASSERT(rec->sys, rec->solved);
+  const solvectors &s = basic ? rec->bas : rec->itr;
+  *solsta = lo_solsta_to_lo(rec->sys, basic ? rec->sol.bassolsta : rec->sol.itrsolsta);
+  for (int32_t i = 0; i < rec->numcon; ++i) {
+    const int32_t v = rec->rowlist[i];
+    lo_sk_to_status(rec->sys, 1, &s.skc[v], &rowsta[i]);
+    y[i] = s.y[v];
+  }
+  for (int32_t j = 0; j < rec->numvar; ++j) {
+    const int32_t v = rec->collist[j];
+    const double sc = rec->scale[j];
+    if (v >= rec->n) {
+      SYSENV_ASSERT(rec->sys, false);
+      continue;
+    }
+    lo_sk_to_status(rec->sys, 1, &s.skx[v], &colsta[j]);
+    x[j] = s.xx[v] / sc;
+    if (sc > 0) {
+      slx[j] = s.slx[v] * sc;
+      sux[j] = s.sux[v] * sc;
+    } else {
+      if (colsta[j] == LO_ACT_STA_ON_LOW)
+        colsta[j] = LO_ACT_STA_ON_UP;
+      else if (colsta[j] == LO_ACT_STA_ON_UP)
+        colsta[j] = LO_ACT_STA_ON_LOW;
+      slx[j] = s.sux[v] * std::fabs(sc);
+      sux[j] = s.slx[v] * std::fabs(sc);
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+int32_t postsolve(presolvedlo *rec, int32_t basic, int32_t solsta, const int32_t *rowsta,
+                  const int32_t *colsta, const double *x, const double *y, const double *slx,
+                  const double *sux, int32_t *solsta_out, int32_t *rowsta_out, int32_t *colsta_out,
+                  double *xx, double *y_out, double *slx_out, double *sux_out)
+{
+  const int32_t m = rec->m, n = rec->n;
+  std::vector<char> seen(n + 1, 0);
+  std::vector<int32_t> skc(m + 1, ZLM_SK_UNK), skx(n + 1, ZLM_SK_UNK);
+  std::vector<double> xc(m + 1, 0.0), slc(m + 1, 0.0), suc(m + 1, 0.0);
+  SYSENV_ASSERT(rec->sys, solsta >= 0 && solsta <= 5);
+  int32_t tsolsta = lo_lo_to_solsta(solsta);
+  const double v = solsta == LO_SOL_STA_PRIM_INFEAS_CER || solsta == LO_SOL_STA_DUAL_INFEAS_CER
+                       ? 0.0
+                       : 1.0;
+  for (int32_t i = 0; i < m; ++i) {
+    y_out[i] = 0.0;
+    if (rec->bkc[i] != BK_FR) continue;
+    skc[i] = basic ? ZLM_SK_BAS : ZLM_SK_SUPBAS;
+    y_out[i] = -v * rec->rowshift[i];
+  }
+  for (int32_t j = 0; j < rec->numvar; ++j) {
+    const int32_t p = rec->collist[j];
+    int32_t sk;
+    lo_status_to_sk(rec->sys, 1, &colsta[j], &sk);
+    if (p < n) {
+      const double s = rec->scale[j];
+      seen[p] = 1;
+      if (s <= 0 && (sk == ZLM_SK_LOW || sk == ZLM_SK_UPR))
+        sk = sk == ZLM_SK_LOW ? ZLM_SK_UPR : ZLM_SK_LOW;
+      skx[p] = sk;
+      xx[p] = x[j] * s;
+      if (s > 0) {
+        slx_out[p] = slx[j] / s;
+        sux_out[p] = sux[j] / s;
+      } else {
+        slx_out[p] = sux[j] / std::fabs(s);
+        sux_out[p] = slx[j] / std::fabs(s);
+      }
+    } else {
+      const int32_t i = p - n;
+      skc[i] = sk;
+      xc[i] = x[j];
+      slc[i] = slx[j];
+      suc[i] = sux[j];
+    }
+  }
+  for (int32_t r = 0; r < rec->numcon; ++r) {
+    const int32_t i = rec->rowlist[r];
+    lo_status_to_sk(rec->sys, 1, &rowsta[r], &skc[i]);
+    y_out[i] = y[r];
+    if (rec->bkc[i] == BK_FX) {
+      xc[i] = v * rec->blc[i];
+      const double d = v * rec->rowshift[i] + y_out[i];
+      slc[i] = std::max(d, 0.0);
+      suc[i] = std::max(-d, 0.0);
+    }
+  }
+  const spmatt *a = rec->a;
+  for (int32_t p = 0; p < n; ++p) {
+    if (seen[p]) continue;
+    skx[p] = ZLM_SK_FIX;
+    xx[p] = v * rec->blx[p];
+    double d = v * rec->c[p];
+    for (int64_t k = a->begin[p]; k < a->end[p]; ++k) d -= a->value[k] * y_out[a->index[k]];
+    slx_out[p] = std::max(d, 0.0);
+    sux_out[p] = std::max(-d, 0.0);
+  }
+  int32_t r;
+  if (basic) {
+    r = prslv_postsolve_bas(&rec->settings, rec->ps, &rec->stats, solsta, tsolsta, skc.data(),
+                            skx.data(), xc.data(), xx, y_out, slc.data(), suc.data(), slx_out,
+                            sux_out);
+  } else {
+    int32_t prosta = solsta;
+    r = prslv_postsolve_itr(&rec->settings, rec->ps, &rec->stats, &prosta, &tsolsta, skc.data(),
+                            skx.data(), nullptr, nullptr, xc.data(), xx, y_out, nullptr, nullptr,
+                            slc.data(), suc.data(), slx_out, sux_out);
+  }
+  r = mapprslvres(rec->sys, r);
+  if (r != 0) return r;
+  *solsta_out = lo_solsta_to_lo(rec->sys, tsolsta);
+  lo_sk_to_status(rec->sys, m, skc.data(), rowsta_out);
+  lo_sk_to_status(rec->sys, n, skx.data(), colsta_out);
+  return 0;
+}
+
+}  // namespace
+
+int32_t presolvedlo_postsolve(presolvedlo *rec, int32_t basic, int32_t solsta, const int32_t *rowsta,
+                              const int32_t *colsta, const double *x, const double *y,
+                              const double *slx, const double *sux, int32_t *solsta_out,
+                              int32_t *rowsta_out, int32_t *colsta_out, double *xx, double *y_out,
+                              double *slx_out, double *sux_out)
+{
+  SYSENV_ASSERT(rec->sys, rec->presolved);
+  SYSENV_ASSERT(rec->sys, rowsta != nullptr || rec->numcon == 0);
+  SYSENV_ASSERT(rec->sys, rowsta_out != nullptr || rec->m == 0);
+  try {
+    return postsolve(rec, basic, solsta, rowsta, colsta, x, y, slx, sux, solsta_out, rowsta_out,
+                     colsta_out, xx, y_out, slx_out, sux_out);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+}

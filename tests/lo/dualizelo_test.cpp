@@ -1,0 +1,223 @@
+// The LO dualizer on small problems with known duals: the numbering of the
+// multipliers, their objective coefficients and bounds, the rows served
+// piecewise, fixed variables folded into the constant, and the way back
+// from a dual solution to the primal one with its statuses.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "cpub/sysenv.h"
+#include "lo/dualizelo.h"
+#include "lo/lo.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// min c'x, blc <= A x <= buc, blx <= x <= bux, A by columns.
+struct Lp {
+  std::vector<double> c, blc, buc, blx, bux;
+  std::vector<int32_t> colnz, sub;
+  std::vector<int64_t> colptr;
+  std::vector<double> val;
+  double cfix = 0.0;
+  dualizelo_problem view() const
+  {
+    dualizelo_problem p;
+    p.numvar = static_cast<int32_t>(c.size());
+    p.numcon = static_cast<int32_t>(blc.size());
+    p.c = c.data();
+    p.cfix = cfix;
+    p.acolnz = colnz.data();
+    p.acolptr = colptr.data();
+    p.acolsub = sub.data();
+    p.acolval = val.data();
+    p.blc = blc.data();
+    p.buc = buc.data();
+    p.blx = blx.data();
+    p.bux = bux.data();
+    return p;
+  }
+};
+
+// Rows: r0 equality 3, r1 ranged [1, 4], r2 free. Columns: x0 boxed [0, 2]
+// in r0, r1; x1 free in r1, r2; x2 fixed at 5 in r0, r1.
+Lp sample()
+{
+  Lp lp;
+  lp.c = {1.0, -2.0, 0.5};
+  lp.blc = {3.0, 1.0, -kInf};
+  lp.buc = {3.0, 4.0, kInf};
+  lp.blx = {0.0, -kInf, 5.0};
+  lp.bux = {2.0, kInf, 5.0};
+  lp.colnz = {2, 2, 2};
+  lp.colptr = {0, 2, 4};
+  lp.sub = {0, 1, 1, 2, 0, 1};
+  lp.val = {1.0, 2.0, -1.0, 7.0, 1.0, 3.0};
+  lp.cfix = 10.0;
+  return lp;
+}
+
+class Dualizer : public ::testing::Test {
+protected:
+  sysenvt *sys = nullptr;
+  dualizelo *d = nullptr;
+  Lp lp = sample();
+  dualizelo_problem view = lp.view();
+  void SetUp() override
+  {
+    d = dualizelo_create(sys, nullptr, &view);
+    ASSERT_NE(d, nullptr);
+  }
+  void TearDown() override
+  {
+    dualizelo_free(&d);
+    EXPECT_EQ(d, nullptr);
+  }
+};
+
+TEST_F(Dualizer, MultipliersAreNumberedWithTheirCostsAndSigns)
+{
+  // r0: one free multiplier (0); r1: lower (1) and upper (2); r2 none;
+  // x0: lower (3) and upper (4); x1 none; x2 fixed, eliminated.
+  ASSERT_EQ(dualizelo_getnvardual(d), 5);
+  ASSERT_EQ(dualizelo_getncondual(d), 2);
+  std::vector<double> c(5), bl(5), bu(5);
+  ASSERT_EQ(dualizelo_getcslice(d, 0, 5, c.data()), 0);
+  ASSERT_EQ(dualizelo_getvarboundslice(d, 0, 5, bl.data(), bu.data()), 0);
+  // fixact = A x2 = (5, 15, 0).
+  const std::vector<double> wantc = {3.0 - 5.0, 1.0 - 15.0, 4.0 - 15.0, 0.0, 2.0};
+  const std::vector<double> wantbl = {-kInf, 0.0, -kInf, 0.0, -kInf};
+  const std::vector<double> wantbu = {kInf, kInf, 0.0, kInf, 0.0};
+  EXPECT_EQ(c, wantc);
+  EXPECT_EQ(bl, wantbl);
+  EXPECT_EQ(bu, wantbu);
+  double cfix = 0.0;
+  ASSERT_EQ(dualizelo_getcfix(d, &cfix), 0);
+  EXPECT_DOUBLE_EQ(cfix, 10.0 + 0.5 * 5.0);
+}
+
+TEST_F(Dualizer, RowsListColumnEntriesThenBoundMultipliers)
+{
+  int64_t nz = 0;
+  ASSERT_EQ(dualizelo_getnumanz(d, &nz), 0);
+  EXPECT_EQ(nz, 5 + 2);
+  int32_t sub[8], cnt = 0;
+  double val[8], bl = 0, bu = 0;
+  ASSERT_EQ(dualizelo_getrow(d, 0, &bl, &cnt, sub, val, &bu), 0);
+  // x0: r0 (equality multiplier 0), r1 (1 then 2), its bounds (3, 4).
+  ASSERT_EQ(cnt, 5);
+  EXPECT_EQ(std::vector<int32_t>(sub, sub + cnt), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(std::vector<double>(val, val + cnt), (std::vector<double>{1, 2, 2, 1, 1}));
+  EXPECT_EQ(bl, 1.0);
+  EXPECT_EQ(bu, 1.0);
+  // x1 (free): r1 only, the free row r2 has no multiplier.
+  ASSERT_EQ(dualizelo_getrow(d, 1, &bl, &cnt, sub, val, &bu), 0);
+  ASSERT_EQ(cnt, 2);
+  EXPECT_EQ(std::vector<int32_t>(sub, sub + cnt), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(bl, -2.0);
+}
+
+TEST_F(Dualizer, DualSolutionMapsBackToPrimalValuesAndStatuses)
+{
+  // A dual point: multiplier of r1's lower bound positive (r1 at its lower
+  // bound), x0's lower-bound multiplier at zero, its upper one negative.
+  std::vector<int32_t> varsta = {LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_PRIMAL_INTERIOR,
+                                 LO_ACT_STA_ON_UP, LO_ACT_STA_ON_LOW,
+                                 LO_ACT_STA_PRIMAL_INTERIOR};
+  std::vector<double> v = {0.5, 1.5, 0.0, 0.0, -3.0};
+  std::vector<int32_t> consta = {LO_ACT_STA_FIXED, LO_ACT_STA_FIXED};
+  std::vector<double> lower = {2.0, 0.0}, upper = {0.0, 1.0};
+  dualizelo_sol in;
+  in.is_basic = 0;
+  in.solsta = LO_SOL_STA_OPTIMAL;
+  in.con_act_status = consta.data();
+  in.var_act_status = varsta.data();
+  in.xx = v.data();
+  in.slc = lower.data();
+  in.suc = upper.data();
+  dualizelo_sol out;
+  EXPECT_EQ(dualizelo_getprimalsol(d, &out), 3);
+  ASSERT_EQ(dualizelo_soltoprimal(d, &in), 0);
+  std::vector<int32_t> skc(3), skx(3);
+  std::vector<double> xx(3), slc(3), suc(3), slx(3), sux(3);
+  out.con_act_status = skc.data();
+  out.var_act_status = skx.data();
+  out.xx = xx.data();
+  out.slc = slc.data();
+  out.suc = suc.data();
+  out.slx = slx.data();
+  out.sux = sux.data();
+  ASSERT_EQ(dualizelo_getprimalsol(d, &out), 0);
+  EXPECT_EQ(out.solsta, LO_SOL_STA_OPTIMAL);
+  EXPECT_EQ(xx, (std::vector<double>{2.0, -1.0, 5.0}));
+  EXPECT_EQ(skc[1], LO_ACT_STA_ON_LOW);
+  EXPECT_EQ(skc[2], LO_ACT_STA_PRIMAL_INTERIOR);
+  EXPECT_EQ(skx[0], LO_ACT_STA_ON_UP);
+  EXPECT_EQ(skx[2], LO_ACT_STA_FIXED);
+  EXPECT_DOUBLE_EQ(slc[0], 0.5);
+  EXPECT_DOUBLE_EQ(slc[1], 1.5);
+  EXPECT_DOUBLE_EQ(sux[0], 3.0);
+  // The fixed column's reduced cost: c − Aᵀy with y = slc − suc.
+  const double z = 0.5 - (1.0 * 0.5 + 3.0 * 1.5);
+  EXPECT_DOUBLE_EQ(slx[2] - sux[2], z);
+}
+
+TEST(DualizerStatus, CertificatesSwapAndDropTheConstants)
+{
+  Lp lp = sample();
+  const dualizelo_problem view = lp.view();
+  dualizelo *d = dualizelo_create(nullptr, nullptr, &view);
+  ASSERT_NE(d, nullptr);
+  std::vector<int32_t> varsta(5, LO_ACT_STA_PRIMAL_INTERIOR), consta(2, LO_ACT_STA_FIXED);
+  std::vector<double> v(5, 0.0), lower(2, 0.0), upper(2, 0.0);
+  dualizelo_sol in;
+  in.con_act_status = consta.data();
+  in.var_act_status = varsta.data();
+  in.xx = v.data();
+  in.slc = lower.data();
+  in.suc = upper.data();
+  const int32_t pairs[][2] = {{0, 0}, {1, 1}, {2, 3}, {3, 2}, {4, 5}, {5, 4}};
+  for (const auto &pr : pairs) {
+    in.solsta = pr[0];
+    ASSERT_EQ(dualizelo_soltoprimal(d, &in), 0);
+    std::vector<int32_t> skc(3), skx(3);
+    std::vector<double> xx(3), slc(3), suc(3), slx(3), sux(3);
+    dualizelo_sol out{0, -1, skc.data(), skx.data(), xx.data(), slc.data(),
+                      suc.data(), slx.data(), sux.data()};
+    ASSERT_EQ(dualizelo_getprimalsol(d, &out), 0);
+    EXPECT_EQ(out.solsta, pr[1]);
+    // A certificate carries no fixed values.
+    EXPECT_EQ(xx[2], pr[0] >= 4 ? 0.0 : 5.0);
+  }
+  dualizelo_free(&d);
+}
+
+TEST(DualizerEdge, AllFixedVariablesLeaveOnlyConstraintMultipliers)
+{
+  Lp lp;
+  lp.c = {2.0};
+  lp.blc = {1.0};
+  lp.buc = {kInf};
+  lp.blx = {3.0};
+  lp.bux = {3.0};
+  lp.colnz = {1};
+  lp.colptr = {0};
+  lp.sub = {0};
+  lp.val = {4.0};
+  const dualizelo_problem view = lp.view();
+  dualizelo *d = dualizelo_create(nullptr, nullptr, &view);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(dualizelo_getncondual(d), 0);
+  EXPECT_EQ(dualizelo_getnvardual(d), 1);
+  double c = 0.0, cfix = 0.0;
+  ASSERT_EQ(dualizelo_getcslice(d, 0, 1, &c), 0);
+  ASSERT_EQ(dualizelo_getcfix(d, &cfix), 0);
+  EXPECT_EQ(c, 1.0 - 12.0);
+  EXPECT_EQ(cfix, 6.0);
+  dualizelo_free(&d);
+  dualizelo_free(&d);
+}
+
+}  // namespace

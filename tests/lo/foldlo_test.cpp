@@ -1,0 +1,159 @@
+// The folding record on small problems: the coarsest equitable partition,
+// the folded problem's data, unfolding, mirrored columns and the stop at
+// the fold-factor limit.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "lo/lo.h"
+#include "prslv/foldlo.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct Col {
+  double c;
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  double l, u;
+};
+
+foldlot *build(const std::vector<double> &b, const std::vector<Col> &cols)
+{
+  int64_t nz = 0;
+  for (const Col &c : cols) nz += static_cast<int64_t>(c.sub.size());
+  foldlot *f = foldlo_create(nullptr, nullptr, static_cast<int32_t>(b.size()),
+                             static_cast<int32_t>(cols.size()), nz);
+  for (double v : b) EXPECT_EQ(foldlo_addrow(f, v), 0);
+  for (const Col &c : cols)
+    EXPECT_EQ(foldlo_addcol(f, c.c, static_cast<int32_t>(c.sub.size()), c.sub.data(),
+                            c.val.data(), c.l, c.u),
+              0);
+  return f;
+}
+
+TEST(FoldLo, IdenticalColumnsFoldIntoOneCellWithDoubledBounds)
+{
+  // Two identical columns over rows with different right-hand sides.
+  foldlot *f = build({1.0, 2.0}, {{3.0, {0, 1}, {1.0, 4.0}, 0.0, 5.0},
+                                  {3.0, {0, 1}, {1.0, 4.0}, 0.0, 5.0}});
+  foldlo_putintparam(f, FOLDLO_IPAR_IGNORE_FACTOR_LIMIT, 1);
+  int32_t folded = 0;
+  ASSERT_EQ(foldlo_run(f, &folded), 0);
+  ASSERT_EQ(folded, 1);
+  EXPECT_STREQ(foldlo_statustext(foldlo_getintstat(f, 4)), "Applied successfully");
+  ASSERT_EQ(foldlo_getnumfoldedcols(f), 1);
+  ASSERT_EQ(foldlo_getnumfoldedrows(f), 2);
+  EXPECT_EQ(foldlo_getfoldedcost(f, 0), 3.0);
+  EXPECT_EQ(foldlo_getfoldedlower(f, 0), 0.0);
+  EXPECT_EQ(foldlo_getfoldedupper(f, 0), 10.0);
+  EXPECT_EQ(foldlo_getfoldedconstant(f), 0.0);
+  int32_t sub[2];
+  double val[2];
+  ASSERT_EQ(foldlo_getfoldedcol(f, 0, sub, val), 2);
+  EXPECT_EQ(val[0], 1.0);
+  EXPECT_EQ(val[1], 4.0);
+  EXPECT_EQ(foldlo_countfoldednz(f), 2);
+  EXPECT_DOUBLE_EQ(foldlo_getdoustat(f, 9), 3.0 / 4.0);
+  foldlo_dropdata(f);
+  // The folded solution X = 1 gives each column 1/2.
+  const int32_t frow[2] = {LO_ACT_STA_FIXED, LO_ACT_STA_FIXED}, fcol[1] = {LO_ACT_STA_ON_LOW};
+  const double fx[1] = {1.0}, fy[2] = {2.0, -1.0}, fsl[1] = {0.5}, fsu[1] = {0.0};
+  int32_t solsta = -1, rowsta[2], colsta[2];
+  double x[2], y[2], sl[2], su[2];
+  ASSERT_EQ(foldlo_unfold(f, LO_SOL_STA_OPTIMAL, frow, fcol, fx, fy, fsl, fsu, &solsta, rowsta,
+                          colsta, x, y, sl, su),
+            0);
+  EXPECT_EQ(solsta, LO_SOL_STA_OPTIMAL);
+  EXPECT_EQ(x[0], 0.5);
+  EXPECT_EQ(x[1], 0.5);
+  EXPECT_EQ(y[0], 2.0);
+  EXPECT_EQ(sl[1], 0.5);
+  EXPECT_EQ(colsta[1], LO_ACT_STA_ON_LOW);
+  foldlo_free(&f);
+  EXPECT_EQ(f, nullptr);
+}
+
+TEST(FoldLo, RowAndColumnOrbitsOfASymmetricProblem)
+{
+  // Rows 0 and 1 are exchanged with columns (0,1) and (2,3); row 2 is fixed.
+  foldlot *f = build({4.0, 4.0, 5.0}, {{-1.0, {0, 2}, {1.0, 1.0}, 0.0, 3.0},
+                                       {-2.0, {0, 2}, {2.0, 1.0}, 0.0, 3.0},
+                                       {-1.0, {1, 2}, {1.0, 1.0}, 0.0, 3.0},
+                                       {-2.0, {1, 2}, {2.0, 1.0}, 0.0, 3.0}});
+  foldlo_putintparam(f, FOLDLO_IPAR_IGNORE_FACTOR_LIMIT, 1);
+  int32_t folded = 0;
+  ASSERT_EQ(foldlo_run(f, &folded), 0);
+  ASSERT_EQ(folded, 1);
+  int32_t nr = 0, nc = 0, rowcell[3], colcell[4];
+  ASSERT_EQ(foldlo_getpartition(f, &nr, rowcell, &nc, colcell), 0);
+  EXPECT_EQ(nr, 2);
+  EXPECT_EQ(nc, 2);
+  // Canonical numbering: cells by their smallest member.
+  EXPECT_EQ(std::vector<int32_t>(rowcell, rowcell + 3), (std::vector<int32_t>{0, 0, 1}));
+  EXPECT_EQ(std::vector<int32_t>(colcell, colcell + 4), (std::vector<int32_t>{0, 1, 0, 1}));
+  // Folded column 1 (x1, x3): row cell 0 coefficient (2 + 0)/2, row cell 1 (1 + 1)/2.
+  int32_t sub[2];
+  double val[2];
+  ASSERT_EQ(foldlo_getfoldedcol(f, 1, sub, val), 2);
+  EXPECT_EQ(sub[0], 0);
+  EXPECT_EQ(val[0], 1.0);
+  EXPECT_EQ(val[1], 1.0);
+  foldlo_free(&f);
+}
+
+TEST(FoldLo, MirroredColumnFoldsAsLowerBoundedAndUnfoldsBack)
+{
+  foldlot *f = build({1.0}, {{2.0, {0}, {1.0}, -kInf, 5.0}, {1.0, {0}, {3.0}, 0.0, kInf}});
+  foldlo_putintparam(f, FOLDLO_IPAR_IGNORE_FACTOR_LIMIT, 1);
+  foldlo_putintparam(f, FOLDLO_IPAR_MIRROR_UPPER, 1);
+  int32_t folded = 0;
+  ASSERT_EQ(foldlo_run(f, &folded), 0);
+  ASSERT_EQ(folded, 1);
+  EXPECT_EQ(foldlo_getintstat(f, 5), 1);
+  EXPECT_EQ(foldlo_getfoldedcost(f, 0), -2.0);
+  EXPECT_EQ(foldlo_getfoldedlower(f, 0), -5.0);
+  EXPECT_EQ(foldlo_getfoldedupper(f, 0), kInf);
+  const int32_t frow[1] = {LO_ACT_STA_FIXED};
+  const int32_t fcol[2] = {LO_ACT_STA_ON_LOW, LO_ACT_STA_PRIMAL_INTERIOR};
+  const double fx[2] = {-5.0, 2.0}, fy[1] = {0.0}, fsl[2] = {1.0, 0.0}, fsu[2] = {0.0, 0.0};
+  int32_t solsta = -1, rowsta[1], colsta[2];
+  double x[2], y[1], sl[2], su[2];
+  ASSERT_EQ(foldlo_unfold(f, LO_SOL_STA_OPTIMAL, frow, fcol, fx, fy, fsl, fsu, &solsta, rowsta,
+                          colsta, x, y, sl, su),
+            0);
+  EXPECT_EQ(x[0], 5.0);
+  EXPECT_EQ(colsta[0], LO_ACT_STA_ON_UP);
+  EXPECT_EQ(su[0], 1.0);
+  EXPECT_EQ(sl[0], 0.0);
+  foldlo_free(&f);
+}
+
+TEST(FoldLo, OutcomesWithoutAFoldedProblem)
+{
+  // No nonzeros: too small.
+  foldlot *f = build({1.0}, {{1.0, {}, {}, 0.0, 1.0}});
+  int32_t folded = 1;
+  ASSERT_EQ(foldlo_run(f, &folded), 0);
+  EXPECT_EQ(folded, 0);
+  EXPECT_EQ(foldlo_getintstat(f, 4), FOLDLO_STATUS_TOO_SMALL);
+  foldlo_free(&f);
+  // Ten distinct rows and columns (a diagonal with distinct values) refine
+  // to single cells: above 0.8 of the elements the limit stops it.
+  std::vector<double> b(10);
+  std::vector<Col> cols;
+  for (int32_t k = 0; k < 10; ++k) {
+    b[k] = 1.0;
+    cols.push_back({1.0, {k}, {1.0 + k}, 0.0, 1.0});
+  }
+  f = build(b, cols);
+  ASSERT_EQ(foldlo_run(f, &folded), 0);
+  EXPECT_EQ(folded, 0);
+  EXPECT_EQ(foldlo_getintstat(f, 4), FOLDLO_STATUS_FACTOR_TOO_BIG);
+  EXPECT_STREQ(foldlo_statustext(FOLDLO_STATUS_FACTOR_TOO_BIG), "Fold factor too big");
+  foldlo_free(&f);
+}
+
+}  // namespace

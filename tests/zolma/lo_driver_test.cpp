@@ -1,0 +1,347 @@
+// The linear optimizer's paths on Netlib problems: the interior point with
+// and without presolve, the problem solved through its dual, through its
+// folded form, and the concurrent optimizer. Every path must reach the published optimum, and
+// every answer is judged by the shared checker against the task's data.
+// The simplex paths answer that the simplex engine is not available yet.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <tuple>
+
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+struct Instance {
+  const char *file;
+  double optimum;
+};
+
+struct Path {
+  const char *name;
+  ZLMint32t optimizer;
+  ZLMint32t form;
+  bool presolve;
+  ZLMint32t folding = ZLM_FOLDING_MODE_OFF;
+};
+
+std::ostream &operator<<(std::ostream &os, const Instance &c) { return os << c.file; }
+std::ostream &operator<<(std::ostream &os, const Path &p) { return os << p.name; }
+
+double largest(const std::vector<double> &v)
+{
+  double m = 0.0;
+  for (double e : v)
+    if (std::fabs(e) < 1e20) m = std::max(m, std::fabs(e));
+  return m;
+}
+
+class LoTask : public ::testing::Test {
+protected:
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  void SetUp() override
+  {
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  }
+  void TearDown() override
+  {
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+  void read(const char *file)
+  {
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/" + file;
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  }
+};
+
+class LoPaths : public ::testing::WithParamInterface<std::tuple<Instance, Path>>, public LoTask {};
+
+TEST_P(LoPaths, ReachThePublishedOptimum)
+{
+  const Instance &c = std::get<0>(GetParam());
+  const Path &path = std::get<1>(GetParam());
+  read(c.file);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, path.optimizer), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, path.form), 0);
+  if (!path.presolve)
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_FOLDING_USE, path.folding), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  ZLMint32t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  EXPECT_EQ(trm, ZLM_RES_OK);
+  const zolmatest::Solution s = zolmatest::fetch(task, p);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+  EXPECT_EQ(s.prosta, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS);
+  const double tol = 1e-6;
+  const zolmatest::Check r = zolmatest::check(p, s, 1.0, tol);
+  const double scale = 1.0 + std::fabs(c.optimum);
+  EXPECT_NEAR(r.pobj, c.optimum, 1e-8 * scale);
+  EXPECT_NEAR(r.dobj, c.optimum, 1e-7 * scale);
+  const double bscale =
+      1.0 + std::max({largest(p.blc), largest(p.buc), largest(p.blx), largest(p.bux)});
+  EXPECT_LE(r.pviol, tol * bscale);
+  EXPECT_LE(r.dviol, tol * (1.0 + largest(p.c)));
+  if (path.folding == ZLM_FOLDING_MODE_FORCE) {
+    ZLMint32t applied = 0;
+    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_FOLDING_APPLIED, &applied), 0);
+    EXPECT_EQ(applied, 1);
+  }
+  if (path.optimizer == ZLM_OPTIMIZER_CONCURRENT) {
+    ZLMint32t winner = -1;
+    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_CONCURRENT_WINNING_OPTIMIZER, &winner), 0);
+    EXPECT_EQ(winner, ZLM_OPTIMIZER_INTPNT);
+  }
+}
+
+const Instance kInstances[] = {
+    {"afiro.mps.gz", -4.6475314286e+02},   {"adlittle.mps.gz", 2.2549496316e+05},
+    {"blend.mps.gz", -3.0812149846e+01},   {"sc50a.mps.gz", -6.4575077059e+01},
+    {"e226.mps.gz", -11.6389290724},
+};
+
+const Path kPaths[] = {
+    {"intpnt", ZLM_OPTIMIZER_INTPNT, ZLM_SOLVE_PRIMAL, true},
+    {"intpnt_nopresolve", ZLM_OPTIMIZER_INTPNT, ZLM_SOLVE_PRIMAL, false},
+    {"free", ZLM_OPTIMIZER_FREE, ZLM_SOLVE_FREE, true},
+    {"dual", ZLM_OPTIMIZER_INTPNT, ZLM_SOLVE_DUAL, true},
+    {"dual_nopresolve", ZLM_OPTIMIZER_INTPNT, ZLM_SOLVE_DUAL, false},
+    {"concurrent", ZLM_OPTIMIZER_CONCURRENT, ZLM_SOLVE_FREE, true},
+    {"folded", ZLM_OPTIMIZER_INTPNT, ZLM_SOLVE_PRIMAL, true, ZLM_FOLDING_MODE_FORCE},
+};
+
+INSTANTIATE_TEST_SUITE_P(Netlib, LoPaths,
+                         ::testing::Combine(::testing::ValuesIn(kInstances),
+                                            ::testing::ValuesIn(kPaths)),
+                         [](const auto &info) {
+                           std::string n = std::string(std::get<0>(info.param).file);
+                           n = n.substr(0, n.find('.'));
+                           return n + "_" + std::get<1>(info.param).name;
+                         });
+
+// The simplex optimizers and the primal-dual simplex need the simplex
+// engine; until it is part of the library they answer so and leave no
+// solution behind, also when the problem is first solved through its dual.
+TEST_F(LoTask, SimplexPathsAnswerNotAvailableAndWriteNothing)
+{
+  read("afiro.mps.gz");
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
+  for (ZLMint32t form : {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL}) {
+    for (ZLMint32t opt : {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_DUAL_SIMPLEX,
+                          ZLM_OPTIMIZER_FREE_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX}) {
+      SCOPED_TRACE(opt);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), 0);
+      EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_INTERNAL);
+      for (ZLMint32t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+        ZLMint32t defined = 1;
+        ASSERT_EQ(ZLM_solutiondef(task, which, &defined), 0);
+        EXPECT_EQ(defined, 0);
+      }
+    }
+  }
+}
+
+// A maximization with ranged, one-sided, equality and free constraints and
+// fixed, boxed and free variables gives the same optimum and the same duals
+// through its dual as through the plain path.
+TEST_F(LoTask, DualPathAgreesWithThePlainPathOnEveryBoundKind)
+{
+  const ZLMint32t n = 5, m = 4;
+  ASSERT_EQ(ZLM_appendvars(task, n), 0);
+  ASSERT_EQ(ZLM_appendcons(task, m), 0);
+  ASSERT_EQ(ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
+  const double c[n] = {3.0, 2.0, -1.0, 1.5, 4.0};
+  const ZLMint32t bkx[n] = {ZLM_BK_RA, ZLM_BK_LO, ZLM_BK_FR, ZLM_BK_FX, ZLM_BK_UP};
+  const double blx[n] = {0.0, 1.0, -1e30, 2.0, -1e30}, bux[n] = {4.0, 1e30, 1e30, 2.0, 3.0};
+  for (ZLMint32t j = 0; j < n; ++j) {
+    ASSERT_EQ(ZLM_putcj(task, j, c[j]), 0);
+    ASSERT_EQ(ZLM_putvarbound(task, j, bkx[j], blx[j], bux[j]), 0);
+  }
+  const double a[m][n] = {{1, 1, 1, 0, 1}, {1, -1, 0, 1, 0}, {0, 1, -1, 0, 2}, {1, 1, 1, 1, 1}};
+  const ZLMint32t bkc[m] = {ZLM_BK_RA, ZLM_BK_UP, ZLM_BK_FX, ZLM_BK_FR};
+  const double blc[m] = {1.0, -1e30, 1.0, -1e30}, buc[m] = {8.0, 3.0, 1.0, 1e30};
+  for (ZLMint32t i = 0; i < m; ++i) {
+    ASSERT_EQ(ZLM_putconbound(task, i, bkc[i], blc[i], buc[i]), 0);
+    for (ZLMint32t j = 0; j < n; ++j)
+      if (a[i][j] != 0.0) ASSERT_EQ(ZLM_putaij(task, i, j, a[i][j]), 0);
+  }
+  const zolmatest::Problem p = zolmatest::gather(task);
+  zolmatest::Solution plain;
+  for (ZLMint32t form : {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL}) {
+    for (ZLMint32t presolve : {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(form * 10 + presolve);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+      const zolmatest::Solution s = zolmatest::fetch(task, p);
+      ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+      const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-7);
+      EXPECT_LE(r.pviol, 1e-7);
+      EXPECT_LE(r.dviol, 1e-7);
+      EXPECT_NEAR(r.pobj, r.dobj, 1e-7);
+      if (plain.xx.empty()) {
+        plain = s;
+        continue;
+      }
+      const zolmatest::Check q = zolmatest::check(p, plain, 1.0, 1e-7);
+      EXPECT_NEAR(r.pobj, q.pobj, 1e-7);
+      for (ZLMint32t i = 0; i < m; ++i) EXPECT_NEAR(s.y[i], plain.y[i], 1e-6) << i;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A problem with two interchangeable blocks folds to half its size; the
+// folded path reaches the optimum of the plain one, and unfolding splits
+// the folded values evenly between the members of a cell.
+TEST_F(LoTask, SymmetricProblemFoldsToTheSameOptimum)
+{
+  // min −x0 − 2 x1 − x2 − 2 x3 subject to x0 + 2 x1 ≤ 4, x2 + 2 x3 ≤ 4,
+  // x0 + x1 + x2 + x3 ≤ 5, 0 ≤ x ≤ 3: symmetric under swapping (x0, x1)
+  // with (x2, x3) together with the first two rows.
+  const ZLMint32t n = 4, m = 3;
+  ASSERT_EQ(ZLM_appendvars(task, n), 0);
+  ASSERT_EQ(ZLM_appendcons(task, m), 0);
+  for (ZLMint32t j = 0; j < n; ++j) {
+    ASSERT_EQ(ZLM_putcj(task, j, j % 2 ? -2.0 : -1.0), 0);
+    ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_RA, 0.0, 3.0), 0);
+  }
+  const double a[m][n] = {{1, 2, 0, 0}, {0, 0, 1, 2}, {1, 1, 1, 1}};
+  const double bu[m] = {4.0, 4.0, 5.0};
+  for (ZLMint32t i = 0; i < m; ++i) {
+    ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -1e30, bu[i]), 0);
+    for (ZLMint32t j = 0; j < n; ++j)
+      if (a[i][j] != 0.0) ASSERT_EQ(ZLM_putaij(task, i, j, a[i][j]), 0);
+  }
+  const zolmatest::Problem p = zolmatest::gather(task);
+  double plain = 0.0;
+  for (ZLMint32t folding : {ZLM_FOLDING_MODE_OFF, ZLM_FOLDING_MODE_FORCE}) {
+    SCOPED_TRACE(folding);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_FOLDING_USE, folding), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+    ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+    const zolmatest::Solution s = zolmatest::fetch(task, p);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-7);
+    EXPECT_LE(r.pviol, 1e-7);
+    EXPECT_LE(r.dviol, 1e-7);
+    if (folding == ZLM_FOLDING_MODE_OFF) {
+      plain = r.pobj;
+      continue;
+    }
+    EXPECT_NEAR(r.pobj, plain, 1e-7);
+    EXPECT_NEAR(s.xx[0], s.xx[2], 1e-12);
+    EXPECT_NEAR(s.xx[1], s.xx[3], 1e-12);
+    // Three rows and seven columns (four variables, three slacks) fold to
+    // two row cells and four column cells.
+    double factor = 0.0;
+    ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_FOLDING_FACTOR, &factor), 0);
+    EXPECT_DOUBLE_EQ(factor, 6.0 / 10.0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// With the solve form free a tall problem (far more rows than columns that
+// survive singleton elimination) is solved through its dual and a wide one
+// as it stands; both reach the optimum.
+TEST_F(LoTask, FreeSolveFormDualizesTallProblemsOnly)
+{
+  const struct {
+    ZLMint32t rows, cols;
+    ZLMint32t dual;
+  } cases[] = {{40, 3, 1}, {3, 40, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.rows);
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ASSERT_EQ(ZLM_appendvars(task, c.cols), 0);
+    ASSERT_EQ(ZLM_appendcons(task, c.rows), 0);
+    for (ZLMint32t j = 0; j < c.cols; ++j) {
+      ASSERT_EQ(ZLM_putcj(task, j, -1.0 - 0.1 * j), 0);
+      ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_RA, 0.0, 10.0), 0);
+    }
+    // Every row touches two or three columns, so no singleton is removed.
+    for (ZLMint32t i = 0; i < c.rows; ++i) {
+      ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -1e30, 5.0 + i % 7), 0);
+      for (ZLMint32t k = 0; k < 3; ++k)
+        ASSERT_EQ(ZLM_putaij(task, i, (i + k * (1 + i % 2)) % c.cols, 1.0 + 0.5 * k), 0);
+    }
+    for (ZLMint32t j = 0; j < c.cols; ++j)
+      ASSERT_EQ(ZLM_putaij(task, j % c.rows, j, 1.0), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_FREE), 0);
+    const zolmatest::Problem p = zolmatest::gather(task);
+    ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+    ZLMint32t dual = -1;
+    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_SOLVE_DUAL, &dual), 0);
+    EXPECT_EQ(dual, c.dual);
+    const zolmatest::Solution s = zolmatest::fetch(task, p);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-7);
+    EXPECT_LE(r.pviol, 1e-6);
+    EXPECT_LE(r.dviol, 1e-6);
+    EXPECT_NEAR(r.pobj, r.dobj, 1e-6 * (1.0 + std::fabs(r.pobj)));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An infeasible problem made feasible by the primal repair: its elastic
+// problem is solved by the linear optimizer, the penalty is the least total
+// violation, and the repaired task solves to optimality.
+TEST_F(LoTask, PrimalRepairMakesAnInfeasibleProblemFeasible)
+{
+  // c0: x0 + x1 <= 2, c1: x0 − x1 >= 0, c2: x1 = 3, x >= 0. The cheapest
+  // repair moves c2 to x1 = 1 (violation 2).
+  ASSERT_EQ(ZLM_appendvars(task, 2), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 3), 0);
+  ASSERT_EQ(ZLM_putcj(task, 0, 1.0), 0);
+  for (ZLMint32t j = 0; j < 2; ++j) ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_LO, 0.0, 1e30), 0);
+  ASSERT_EQ(ZLM_putaij(task, 0, 0, 1.0), 0);
+  ASSERT_EQ(ZLM_putaij(task, 0, 1, 1.0), 0);
+  ASSERT_EQ(ZLM_putaij(task, 1, 0, 1.0), 0);
+  ASSERT_EQ(ZLM_putaij(task, 1, 1, -1.0), 0);
+  ASSERT_EQ(ZLM_putaij(task, 2, 1, 1.0), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, 2.0), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 1, ZLM_BK_LO, 0.0, 1e30), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 2, ZLM_BK_FX, 3.0, 3.0), 0);
+  ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  ZLMint32t solsta = -1;
+  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+  EXPECT_EQ(solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+
+  ASSERT_EQ(ZLM_primalrepair(task, nullptr, nullptr, nullptr, nullptr), ZLM_RES_OK);
+  double penalty = -1.0;
+  ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_PRIMAL_REPAIR_PENALTY_OBJ, &penalty), 0);
+  EXPECT_NEAR(penalty, 2.0, 1e-6);
+  ZLMint32t m = 0, n = 0;
+  ASSERT_EQ(ZLM_getnumcon(task, &m), 0);
+  ASSERT_EQ(ZLM_getnumvar(task, &n), 0);
+  EXPECT_EQ(m, 3);
+  EXPECT_EQ(n, 2);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  const zolmatest::Solution s = zolmatest::fetch(task, p);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+  const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-7);
+  EXPECT_LE(r.pviol, 1e-6);
+  EXPECT_LE(r.dviol, 1e-6);
+}
+
+}  // namespace
