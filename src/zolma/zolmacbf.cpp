@@ -74,6 +74,32 @@ bool parsereal(dtoaenv *numenv, const char *text, double *value)
 int32_t firstduplicate(int32_t c, int32_t keys, int32_t *const *key, const int32_t *bounds,
                        std::vector<int32_t> &order);
 
+// The integer columns of a coordinate section, one vector per key.
+using keycolumns = std::vector<std::vector<int32_t> *>;
+
+// A count read from the file promises lines that the file may not hold:
+// tables filled line by line reserve at most this many entries ahead and
+// grow with what is actually read.
+constexpr int32_t RESERVE_AHEAD = 1 << 16;
+
+void reserveahead(int32_t c, const keycolumns &key, std::vector<double> &values)
+{
+  const size_t n = static_cast<size_t>(std::min(c, RESERVE_AHEAD));
+  for (std::vector<int32_t> *k : key) {
+    k->clear();
+    k->reserve(n);
+  }
+  values.clear();
+  values.reserve(n);
+}
+
+std::vector<int32_t *> columnpointers(const keycolumns &key)
+{
+  std::vector<int32_t *> p;
+  for (std::vector<int32_t> *k : key) p.push_back(k->data());
+  return p;
+}
+
 struct powtable {
   int32_t count = 0;
   std::vector<int32_t> offsets;
@@ -144,9 +170,9 @@ private:
   int32_t dcoord() { return hcoord(true); }
   using countcode = int32_t (*)(const char *, int, zlmtaskt *, int64_t);
   int32_t sectioncount(int32_t *c, countcode negative);
-  int32_t checkedentries(int32_t c, int32_t keys, int32_t *const *key, const int32_t *bounds,
-                         double *values, std::vector<int32_t> &order, int32_t *dup);
-  int32_t entries(int32_t c, int32_t ints, int32_t *const *key, double *values);
+  int32_t checkedentries(int32_t c, const keycolumns &key, const int32_t *bounds,
+                         std::vector<double> &values, std::vector<int32_t> &order, int32_t *dup);
+  int32_t entries(int32_t c, const keycolumns &key, std::vector<double> &values);
   int32_t progress();
   int64_t afe(int32_t s, int32_t row, int32_t col) const
   {
@@ -270,24 +296,27 @@ int32_t cbfreader::powcones(powtable &t)
   if (nt[0] <= 0) return echoed(resreport_err_cbf_invalid_number_of_cones(SRC, __LINE__, task_, nt[0]));
   if (nt[1] <= 0)
     return echoed(resreport_err_cbf_invalid_dimension_of_cones(SRC, __LINE__, task_, nt[1]));
-  t.count = nt[0];
-  t.offsets.assign(static_cast<size_t>(nt[0]) + 1, 0);
-  t.exponents.assign(nt[1], 0.0);
+  // The tables grow with the cone and exponent lines read: the counts are
+  // limits that a short file does not reach.
+  t.count = 0;
+  t.offsets.assign(1, 0);
+  t.exponents.clear();
   for (int32_t c = 0; c < nt[0]; ++c) {
     if (!nextline()) return eof();
     int32_t m = 0;
     if (!readints(1, &m)) return syntaxerror(3);
     if (static_cast<int64_t>(t.offsets[c]) + m > nt[1])
       return echoed(resreport_err_cbf_power_cone_is_too_long(SRC, __LINE__, task_));
-    t.offsets[c + 1] = t.offsets[c];
     for (int32_t k = 0; k < m; ++k) {
       if (!nextline()) return eof();
       double a = 0.0;
       if (!readreal(&a)) return syntaxerror(4);
       consume();
       if (!(a > 0.0)) return echoed(resreport_err_cbf_invalid_power(SRC, __LINE__, task_, a));
-      t.exponents[t.offsets[c + 1]++] = a;
+      t.exponents.push_back(a);
     }
+    t.offsets.push_back(static_cast<int32_t>(t.exponents.size()));
+    t.count = c + 1;
   }
   return ZLM_RES_OK;
 }
@@ -457,12 +486,14 @@ int32_t cbfreader::headersections()
       if ((r = count(&c))) return r;
       // A negative count has no lines to read; it is refused as unparsable.
       if (c < 0) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, lineno_));
-      h_.psdvar.assign(c, 0);
+      h_.psdvar.clear();
+      h_.psdvar.reserve(static_cast<size_t>(std::min(c, RESERVE_AHEAD)));
       for (int32_t s = 0; s < c; ++s) {
-        if ((r = count(&h_.psdvar[s]))) return r;
-        if (h_.psdvar[s] <= 0)
-          return echoed(
-              resreport_err_cbf_invalid_psdvar_dimension(SRC, __LINE__, task_, lineno_, h_.psdvar[s]));
+        int32_t d = 0;
+        if ((r = count(&d))) return r;
+        if (d <= 0)
+          return echoed(resreport_err_cbf_invalid_psdvar_dimension(SRC, __LINE__, task_, lineno_, d));
+        h_.psdvar.push_back(d);
       }
       break;
     }
@@ -471,11 +502,14 @@ int32_t cbfreader::headersections()
       if ((r = count(&c))) return r;
       if (c < 0) return resreport_err_cbf_too_few_ints(SRC, __LINE__, task_, h_.numvar, c);
       if (c > h_.numvar) return resreport_err_cbf_too_many_ints(SRC, __LINE__, task_, h_.numvar, c);
-      h_.ints.assign(c, 0);
+      h_.ints.clear();
+      h_.ints.reserve(static_cast<size_t>(std::min(c, RESERVE_AHEAD)));
       for (int32_t k = 0; k < c; ++k) {
-        if ((r = count(&h_.ints[k]))) return r;
-        if (h_.ints[k] < 0 || h_.ints[k] >= h_.numvar)
-          return resreport_err_cbf_invalid_int_index(SRC, __LINE__, task_, lineno_, h_.ints[k]);
+        int32_t j = 0;
+        if ((r = count(&j))) return r;
+        if (j < 0 || j >= h_.numvar)
+          return resreport_err_cbf_invalid_int_index(SRC, __LINE__, task_, lineno_, j);
+        h_.ints.push_back(j);
       }
       break;
     }
@@ -587,14 +621,21 @@ int32_t cbfreader::sectioncount(int32_t *c, countcode negative)
 }
 
 // c lines of `ints` integers and one real each, without range checks.
-int32_t cbfreader::entries(int32_t c, int32_t ints, int32_t *const *key, double *values)
+int32_t cbfreader::entries(int32_t c, const keycolumns &key, std::vector<double> &values)
 {
+  reserveahead(c, key, values);
   for (int32_t e = 0; e < c; ++e) {
     if (!nextline()) return eof();
     bool ok = true;
-    for (int32_t t = 0; t < ints && ok; ++t) ok = parseint(field(), &key[t][e]);
-    ok = ok && readreal(&values[e]) && restblank();
+    for (std::vector<int32_t> *k : key) {
+      int32_t x = 0;
+      ok = ok && parseint(field(), &x);
+      k->push_back(x);
+    }
+    double v = 0.0;
+    ok = ok && readreal(&v) && restblank();
     if (!ok) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, lineno_));
+    values.push_back(v);
     consume();
   }
   return ZLM_RES_OK;
@@ -602,24 +643,29 @@ int32_t cbfreader::entries(int32_t c, int32_t ints, int32_t *const *key, double 
 
 // c lines of `keys` integers in [0, bound) and one real each, then the
 // first repeated key tuple (its place in order, c when none).
-int32_t cbfreader::checkedentries(int32_t c, int32_t keys, int32_t *const *key,
-                                  const int32_t *bounds, double *values,
-                                  std::vector<int32_t> &order, int32_t *dup)
+int32_t cbfreader::checkedentries(int32_t c, const keycolumns &key, const int32_t *bounds,
+                                  std::vector<double> &values, std::vector<int32_t> &order,
+                                  int32_t *dup)
 {
+  reserveahead(c, key, values);
+  const size_t keys = key.size();
   for (int32_t e = 0; e < c; ++e) {
     if (!nextline()) return eof();
-    for (int32_t t = 0; t < keys; ++t) {
-      if (!parseint(field(), &key[t][e]))
+    for (size_t t = 0; t < keys; ++t) {
+      int32_t x = 0;
+      if (!parseint(field(), &x))
         return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, lineno_));
-      if (key[t][e] < 0 || key[t][e] >= bounds[t])
-        return resreport_err_cbf_invalid_index(SRC, __LINE__, task_, key[t][e]);
+      if (x < 0 || x >= bounds[t]) return resreport_err_cbf_invalid_index(SRC, __LINE__, task_, x);
+      key[t]->push_back(x);
     }
-    if (!readreal(&values[e]) || !restblank())
+    double v = 0.0;
+    if (!readreal(&v) || !restblank())
       return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, lineno_));
+    values.push_back(v);
     consume();
     if (const int32_t r = progress()) return r;
   }
-  *dup = firstduplicate(c, keys, key, bounds, order);
+  *dup = firstduplicate(c, static_cast<int32_t>(keys), columnpointers(key).data(), bounds, order);
   return ZLM_RES_OK;
 }
 
@@ -677,10 +723,9 @@ int32_t cbfreader::objfcoord()
 {
   int32_t c = 0;
   if (const int32_t r = sectioncount(&c, resreport_err_cbf_invalid_num_objfcoord)) return r;
-  std::vector<int32_t> j(c), k(c), l(c);
-  std::vector<double> v(c);
-  int32_t *const key[] = {j.data(), k.data(), l.data()};
-  if (const int32_t r = entries(c, 3, key, v.data())) return r;
+  std::vector<int32_t> j, k, l;
+  std::vector<double> v;
+  if (const int32_t r = entries(c, {&j, &k, &l}, v)) return r;
   if (c == 0) return ZLM_RES_OK;
   return ZLM_putbarcblocktriplet(task_, c, j.data(), k.data(), l.data(), v.data());
 }
@@ -689,12 +734,11 @@ int32_t cbfreader::objacoord()
 {
   int32_t c = 0;
   if (const int32_t r = sectioncount(&c, resreport_err_cbf_invalid_num_objacoord)) return r;
-  std::vector<int32_t> j(c), order;
-  std::vector<double> v(c);
-  int32_t *const key[] = {j.data()};
+  std::vector<int32_t> j, order;
+  std::vector<double> v;
   const int32_t bounds[] = {h_.numvar};
   int32_t dup = c;
-  if (const int32_t r = checkedentries(c, 1, key, bounds, v.data(), order, &dup)) return r;
+  if (const int32_t r = checkedentries(c, {&j}, bounds, v, order, &dup)) return r;
   if (dup < c) return resreport_err_cbf_duplicate_objacoord(SRC, __LINE__, task_, j[order[dup]]);
   if (c == 0) return ZLM_RES_OK;
   return ZLM_putclist(task_, c, j.data(), v.data());
@@ -704,12 +748,11 @@ int32_t cbfreader::acoord()
 {
   int32_t c = 0;
   if (const int32_t r = sectioncount(&c, resreport_err_cbf_invalid_num_acoord)) return r;
-  std::vector<int32_t> i(c), j(c), order;
-  std::vector<double> v(c);
-  int32_t *const key[] = {i.data(), j.data()};
+  std::vector<int32_t> i, j, order;
+  std::vector<double> v;
   const int32_t bounds[] = {h_.numcon, h_.numvar};
   int32_t dup = c;
-  if (const int32_t r = checkedentries(c, 2, key, bounds, v.data(), order, &dup)) return r;
+  if (const int32_t r = checkedentries(c, {&i, &j}, bounds, v, order, &dup)) return r;
   if (dup < c)
     return resreport_err_cbf_duplicate_acoord(SRC, __LINE__, task_, i[order[dup]], j[order[dup]]);
   std::vector<int32_t> cols;
@@ -733,12 +776,11 @@ int32_t cbfreader::bcoord()
 {
   int32_t c = 0;
   if (const int32_t r = sectioncount(&c, resreport_err_cbf_invalid_num_bcoord)) return r;
-  std::vector<int32_t> i(c), order;
-  std::vector<double> v(c);
-  int32_t *const key[] = {i.data()};
+  std::vector<int32_t> i, order;
+  std::vector<double> v;
   const int32_t bounds[] = {h_.numcon};
   int32_t dup = c;
-  if (const int32_t r = checkedentries(c, 1, key, bounds, v.data(), order, &dup)) return r;
+  if (const int32_t r = checkedentries(c, {&i}, bounds, v, order, &dup)) return r;
   if (dup < c) return resreport_err_cbf_duplicate_bcoord(SRC, __LINE__, task_, i[order[dup]]);
   for (int32_t e = 0; e < c; ++e)
     if (const int32_t r = ZLM_putafeg(task_, i[e], v[e])) return r;
@@ -749,10 +791,9 @@ int32_t cbfreader::fcoord()
 {
   int32_t c = 0;
   if (const int32_t r = sectioncount(&c, resreport_err_cbf_invalid_num_fcoord)) return r;
-  std::vector<int32_t> i(c), j(c), k(c), l(c);
-  std::vector<double> v(c);
-  int32_t *const key[] = {i.data(), j.data(), k.data(), l.data()};
-  if (const int32_t r = entries(c, 4, key, v.data())) return r;
+  std::vector<int32_t> i, j, k, l;
+  std::vector<double> v;
+  if (const int32_t r = entries(c, {&i, &j, &k, &l}, v)) return r;
   // Rows index the scalar constraint rows only; the affine expressions
   // behind them belong to the semidefinite constraints and VAR cones.
   std::vector<int64_t> rows(c);
@@ -774,14 +815,14 @@ int32_t cbfreader::hcoord(bool constants)
   if (const int32_t r = sectioncount(&c, constants ? resreport_err_cbf_invalid_num_dcoord
                                                    : resreport_err_cbf_invalid_num_hcoord))
     return r;
-  std::vector<int32_t> s(c), j(c, 0), k(c), l(c);
-  std::vector<double> v(c);
-  std::vector<int32_t *> keys = {s.data()};
-  if (!constants) keys.push_back(j.data());
-  keys.push_back(k.data());
-  keys.push_back(l.data());
-  if (const int32_t r = entries(c, static_cast<int32_t>(keys.size()), keys.data(), v.data()))
-    return r;
+  std::vector<int32_t> s, j, k, l;
+  std::vector<double> v;
+  keycolumns keys = {&s};
+  if (!constants) keys.push_back(&j);
+  keys.push_back(&k);
+  keys.push_back(&l);
+  if (const int32_t r = entries(c, keys, v)) return r;
+  if (constants) j.assign(static_cast<size_t>(c), 0);
   int32_t maxorder = 1;
   for (int32_t d : psdorder_) maxorder = std::max(maxorder, d);
   for (int32_t e = 0; e < c; ++e) {

@@ -113,13 +113,15 @@ void readstorecounted(rtask_state &st)
   readvalues(st, dim, m, h.swap);
   rtask_member(st, "Task/data/MatrixStore/sub");
   h = rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_INT32, 0xFFFF, 2, total);
+  // The counts promise t entries; an empty list cannot hold them, and the
+  // store is not sized from the counts alone.
+  if (h.count <= 0 && total > 0) invalid(st, __LINE__);
   if (h.count > 0) readvalues(st, sub, 2 * total, h.swap);
-  else sub.resize(2 * total);
   rtask_member(st, "Task/data/MatrixStore/val");
   h = rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_DOUBLE, 0xFFFF, 1, total);
   zolmafmt_array<double> val(st.sys, 0);
+  if (h.count <= 0 && total > 0) invalid(st, __LINE__);
   if (h.count > 0) readvalues(st, val, total, h.swap);
-  else val.resize(total);
   for (int64_t i = 0, o = 0; i < m; o += nnz[i], ++i) {
     int64_t index = 0;
     rtask_check(ZLM_appendsparsesymmat(st.task, dim[i], nnz[i], sub.data() + o,
