@@ -5,7 +5,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  fuzzread::reset();
   fuzzread::readdata(data, size, ZLM_DATA_FORMAT_CB, ZLM_COMPRESS_NONE);
   return 0;
 }

@@ -14,8 +14,10 @@
 
 namespace fuzzread {
 
-// The task every input is read into; emptied by the readers themselves or
-// by reset(). Created on first use, never deleted.
+// The task every input is read into. The problem readers empty it
+// themselves; the targets whose input sets parameters (task, JSON, binary,
+// parameter files) start from a new task by reset(). Created on first use,
+// never deleted.
 ZLMtask_t task();
 
 // Empties the task and restores its parameters.

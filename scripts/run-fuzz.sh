@@ -26,6 +26,8 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
   -DZOLMA_BUILD_PYTHON=OFF </dev/null >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzz_all </dev/null
 
+# One thread: the readers are serial, and idle workers only spin.
+export OPENBLAS_NUM_THREADS=1 ZOLMA_SYS_NUM_CORES=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
@@ -35,7 +37,7 @@ rm -rf "$seeds"
 mapfile -t inputs < <(find "$root/tests/data" "$root/data" -type f \
   \( -name '*.mps' -o -name '*.mps.gz' -o -name '*.QPS.gz' -o -name '*.lp' -o -name '*.opf' \
      -o -name '*.ptf' -o -name '*.cbf' -o -name '*.cbf.gz' \) -size -2M | sort)
-"$build/fuzz/fuzz_seeds" "$seeds" "${inputs[@]}" >/dev/null
+"$build/fuzz/fuzz_seeds" "$seeds" "${inputs[@]}" >/dev/null 2>&1
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

@@ -28,15 +28,7 @@ const char *const SRC = "src/zolma/zolmartask_conic";
 template <class T>
 void readvalues(rtask_state &st, zolmafmt_array<T> &a, int64_t n, bool swap)
 {
-  rtask_size(st, a, n);
-  if constexpr (sizeof(T) == 8 && std::is_floating_point_v<T>)
-    rtask_read_array8(st.tar, a.data(), n, swap);
-  else if constexpr (sizeof(T) == 8)
-    rtask_read_array8i(st.tar, a.data(), n, swap);
-  else if constexpr (sizeof(T) == 4)
-    rtask_read_array4(st.tar, a.data(), n, swap);
-  else if (n > 0)
-    st.tar.read_exact(a.data(), static_cast<uint64_t>(n));
+  rtask_read_values(st, a, n, swap);
 }
 
 // Reads an optional name list of the group when it is the current entry.

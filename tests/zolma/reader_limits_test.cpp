@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -127,6 +128,98 @@ TEST_F(ReaderLimitsTest, CbfCountsBeyondTheFileEndAtItsEnd)
 TEST_F(ReaderLimitsTest, CbfPowerConeCrasherIsAnEndOfFile)
 {
   run({{"cbf-1.cbf", "VER\n3\n\nPOWCONES\n1 2147483647\n", ZLM_RES_ERR_END_OF_FILE}});
+}
+
+// A small problem with the arrays the formats carry: a matrix, bounds, an
+// integer, names and, when asked, a quadratic objective.
+void smallproblem(ZLMtask_t task, bool quadratic)
+{
+  ASSERT_EQ(ZLM_appendvars(task, 3), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 2), 0);
+  const ZLMint32t sub[] = {0, 1, 2};
+  const double row0[] = {1.0, 1.0, 0.0}, row1[] = {0.0, 2.0, 1.0};
+  ASSERT_EQ(ZLM_putarow(task, 0, 3, sub, row0), 0);
+  ASSERT_EQ(ZLM_putarow(task, 1, 3, sub, row1), 0);
+  for (ZLMint32t j = 0; j < 3; ++j) ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_RA, 0.0, 4.0), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, 3.0), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 1, ZLM_BK_FX, 2.0, 2.0), 0);
+  const ZLMint32t qi[] = {0, 1}, qj[] = {0, 0};
+  const double qv[] = {2.0, 0.5};
+  if (quadratic) ASSERT_EQ(ZLM_putqobj(task, 2, qi, qj, qv), 0);
+  ASSERT_EQ(ZLM_putvartype(task, 2, ZLM_VAR_TYPE_INT), 0);
+  ASSERT_EQ(ZLM_putvarname(task, 0, "x"), 0);
+  ASSERT_EQ(ZLM_putconname(task, 1, "c1"), 0);
+}
+
+// Every 64-bit field at the head of a 512-byte block (where the archive
+// puts its entry headers and the array headers that open each entry) and
+// the entry-size field of each block set to huge values, one at a time:
+// each read ends with a response code other than the out-of-memory code in
+// a child of bounded memory.
+TEST_F(ReaderLimitsTest, BinaryFormatsWithHugeCountsEndWithACode)
+{
+  smallproblem(task, true);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_WRITE_COMPRESSION, ZLM_COMPRESS_NONE), 0);
+  const std::string taskfile = tmpfile("small.task");
+  const std::string bfile = tmpfile("small.b");
+  ASSERT_EQ(ZLM_writetask(task, taskfile.c_str()), 0);
+  ASSERT_EQ(ZLM_writeb(task, bfile.c_str(), ZLM_COMPRESS_NONE), 0);
+  const struct {
+    std::string path;
+    std::function<int32_t(const char *)> read;
+  } formats[] = {
+      {taskfile, [&](const char *f) { return ZLM_readtask(task, f); }},
+      {bfile, [&](const char *f) { return ZLM_readbupdate(task, f, ZLM_COMPRESS_NONE); }},
+  };
+  const uint64_t huge[] = {0x7fffffffULL, 0x7fffffffffffffffULL};
+  for (const auto &format : formats) {
+    const std::string original = readtext(format.path);
+    ASSERT_GT(original.size(), 512u);
+    const std::string damaged = format.path + ".damaged";
+    int reads = 0;
+    for (size_t block = 0; block < original.size(); block += 512) {
+      std::vector<size_t> places = {block + 124};  // an archive header's size field
+      for (size_t o = 0; o < 48; o += 4) places.push_back(block + o);
+      for (size_t at : places) {
+        for (uint64_t value : huge) {
+          if (at + 8 > original.size()) continue;
+          std::string text = original;
+          std::memcpy(text.data() + at, &value, 8);
+          writetext(damaged, text);
+          SCOPED_TRACE(format.path + " at " + std::to_string(at));
+          const int64_t code = boundedread([&] { return format.read(damaged.c_str()); });
+          EXPECT_GE(code, 0) << "the read did not end normally";
+          // The damage is in the file; memory must not run out over it.
+          EXPECT_NE(code, ZLM_RES_ERR_SPACE);
+          ++reads;
+        }
+      }
+    }
+    EXPECT_GT(reads, 0);
+  }
+}
+
+// Files cut short at any point end with an error code, never in a crash.
+TEST_F(ReaderLimitsTest, CutFilesEndWithACode)
+{
+  smallproblem(task, false);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_WRITE_COMPRESSION, ZLM_COMPRESS_NONE), 0);
+  for (const char *name : {"cut.task", "cut.jtask", "cut.ptf", "cut.opf", "cut.mps", "cut.cbf"}) {
+    const std::string path = tmpfile(name);
+    ASSERT_EQ(ZLM_writedata(task, path.c_str()), 0) << name;
+    const std::string original = readtext(path);
+    const std::string cut = tmpfile(std::string("short_") + name);
+    const size_t step = std::max<size_t>(1, original.size() / 40);
+    for (size_t n = 0; n < original.size(); n += step) {
+      writetext(cut, original.substr(0, n));
+      SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(n));
+      const int64_t code = boundedread([&] { return ZLM_readdata(task, cut.c_str()); });
+      EXPECT_GE(code, 0) << "the read did not end normally";
+      EXPECT_NE(code, ZLM_RES_ERR_SPACE);
+      if (std::string(name) == "cut.task" || std::string(name) == "cut.jtask")
+        EXPECT_GE(code, 1000) << "a cut archive or JSON text is an error";
+    }
+  }
 }
 
 }  // namespace
