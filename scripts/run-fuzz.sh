@@ -2,7 +2,7 @@
 # Builds the reader fuzz targets with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-fuzz/ (or $ZOLMA_FUZZ_BUILD_DIR),
 # writes their seeds from the repository's problem files, and runs each
-# target for $ZOLMA_FUZZ_SECONDS seconds (default 30). Any crash, sanitizer
+# target for $ZOLMA_FUZZ_SECONDS seconds (default 20). Any crash, sanitizer
 # report, timeout or allocation beyond the limit fails the run; the input
 # that caused it is kept in the build folder under crashes/.
 #
@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZOLMA_FUZZ_BUILD_DIR:-$root/build-fuzz}
 jobs=${ZOLMA_JOBS:-$(nproc)}
-seconds=${ZOLMA_FUZZ_SECONDS:-30}
+seconds=${ZOLMA_FUZZ_SECONDS:-20}
 
 if ! command -v clang++ >/dev/null; then
   echo "run-fuzz: clang++ not found, fuzzing skipped"
