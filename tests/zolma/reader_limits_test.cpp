@@ -124,10 +124,29 @@ TEST_F(ReaderLimitsTest, CbfCountsBeyondTheFileEndAtItsEnd)
   run(cases);
 }
 
-// The shipped crasher: a power-cone table of 2^31 - 1 exponents.
-TEST_F(ReaderLimitsTest, CbfPowerConeCrasherIsAnEndOfFile)
+// Inputs that once brought a reader down, kept in tests/data/crashers: a
+// CBF power-cone table of 2^31 - 1 exponents, and an MPS file of rows only
+// whose objective is named ".", read in the strict fixed form and free.
+TEST_F(ReaderLimitsTest, KnownCrashersGiveTheirCodes)
 {
-  run({{"cbf-1.cbf", "VER\n3\n\nPOWCONES\n1 2147483647\n", ZLM_RES_ERR_END_OF_FILE}});
+  const std::string dir = std::string(ZOLMA_TEST_DATA_DIR) + "/crashers/";
+  const struct {
+    std::string file;
+    ZLMint32t mpsformat;
+    ZLMrescodee code;
+  } cases[] = {
+      {"cbf-1.cbf", ZLM_MPS_FORMAT_FREE, ZLM_RES_ERR_END_OF_FILE},
+      // In the fixed form the row names stand before column 5: empty names.
+      {"fmps-1.mps", ZLM_MPS_FORMAT_STRICT, ZLM_RES_ERR_MPS_NULL_CON_NAME},
+      {"fmps-1.mps", ZLM_MPS_FORMAT_RELAXED, ZLM_RES_ERR_MPS_NULL_CON_NAME},
+      {"fmps-1.mps", ZLM_MPS_FORMAT_FREE, ZLM_RES_OK},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file + " " + std::to_string(c.mpsformat));
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, c.mpsformat), 0);
+    const std::string path = dir + c.file;
+    EXPECT_EQ(boundedread([&] { return ZLM_readdata(task, path.c_str()); }), c.code);
+  }
 }
 
 // A small problem with the arrays the formats carry: a matrix, bounds, an
