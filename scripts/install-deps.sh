@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang-format
+  build-essential cmake ninja-build pkg-config clang clang-format
   libtbb-dev zlib1g-dev libzstd-dev libfmt-dev libmimalloc-dev
   libfast-float-dev libtls-dev
   liblapack-dev liblapacke-dev libopenblas-dev

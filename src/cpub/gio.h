@@ -340,6 +340,23 @@ public:
     return buffer_[position_++];
   }
 
+  // The bytes held in the buffer, refilled first when it is used up: their
+  // address and count (0 at the end). They stay unread until skip_buffered
+  // takes them; a scanner looks at runs of bytes this way without a call
+  // per byte.
+  const uint8_t *buffered_bytes(uint64_t *n)
+  {
+    if (position_ >= fill_) refill();
+    *n = fill_ - position_;
+    return buffer_ + position_;
+  }
+  // Takes n of the held bytes (n <= buffered()).
+  void skip_buffered(uint64_t n)
+  {
+    position_ += n;
+    consumed_ += n;
+  }
+
   // Takes bytes up to and including the next '\n', at most n of them, into
   // buffer (which holds n + 1 bytes) and terminates them; returns the count.
   uint64_t read_line(char *buffer, uint64_t n);

@@ -77,8 +77,22 @@ bool find(void *lib, const char *name, F *&function)
   return function != nullptr;
 }
 
+// Blocks from the C library's allocator are visible to AddressSanitizer
+// (bounds, use after release, leaks); mimalloc's own pages are not. Sanitized
+// builds and builds configured with ZOLMA_C_ALLOCATOR take them from there.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZOLMA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOLMA_ASAN 1
+#endif
+#endif
+
 mialloc_api load()
 {
+#if defined(ZOLMA_ASAN) || defined(ZOLMA_C_ALLOCATOR)
+  return c_library();
+#else
   void *lib = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL);
   if (!lib) return c_library();
   mialloc_api api{};
@@ -95,6 +109,7 @@ mialloc_api load()
   }
   api.private_mimalloc = true;
   return api;  // the library stays loaded for the life of the process
+#endif
 }
 
 }  // namespace

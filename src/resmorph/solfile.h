@@ -27,7 +27,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,8 +96,10 @@ struct FormatError {
   const char *source;
   uint32_t line;
 
-  explicit FormatError(std::string msg,
-                       std::source_location where = std::source_location::current());
+  // The default arguments name the place of the throw (clang 14's library
+  // support has no std::source_location).
+  explicit FormatError(std::string msg, const char *where = __builtin_FILE(),
+                       uint32_t at = __builtin_LINE());
 };
 
 // A vector whose length disagrees with its count; text names the section.

@@ -27,8 +27,8 @@ Solution::Solution()
 {
 }
 
-FormatError::FormatError(std::string msg, std::source_location where)
-    : message(std::move(msg)), source(where.file_name()), line(where.line())
+FormatError::FormatError(std::string msg, const char *where, uint32_t at)
+    : message(std::move(msg)), source(where), line(at)
 {
   fmt::print(stderr, "{}:{}:{}\n", source, line, message);
   std::fflush(stderr);
@@ -443,8 +443,7 @@ std::unique_ptr<SolutionFile> read_binary_solution(Reader &source)
     std::memcpy(&word, magic, 4);
     fmt::print(stderr, "Got bad BOM {:08x}\n", word);
     std::fflush(stderr);
-    const std::source_location here = std::source_location::current();
-    throw IncompatibleFileError{here.file_name(), here.line()};
+    throw IncompatibleFileError{__FILE__, static_cast<uint32_t>(__LINE__)};
   }
 
   read_head(ar, *sf);

@@ -71,16 +71,42 @@ bool parsereal(dtoaenv *numenv, const char *text, double *value)
   return end != text && *end == '\0';
 }
 
-int32_t firstduplicate(int32_t c, int32_t keys, int32_t *const *key, const int32_t *bounds,
+int32_t zolmacbf_firstduplicate(int32_t c, int32_t keys, int32_t *const *key, const int32_t *bounds,
                        std::vector<int32_t> &order);
 
-struct powtable {
+// The integer columns of a coordinate section, one vector per key.
+using keycolumns = std::vector<std::vector<int32_t> *>;
+
+// A count read from the file promises lines that the file may not hold:
+// tables filled line by line reserve at most this many entries ahead and
+// grow with what is actually read.
+constexpr int32_t RESERVE_AHEAD = 1 << 16;
+
+void reserveahead(int32_t c, const keycolumns &key, std::vector<double> &values)
+{
+  const size_t n = static_cast<size_t>(std::min(c, RESERVE_AHEAD));
+  for (std::vector<int32_t> *k : key) {
+    k->clear();
+    k->reserve(n);
+  }
+  values.clear();
+  values.reserve(n);
+}
+
+std::vector<int32_t *> columnpointers(const keycolumns &key)
+{
+  std::vector<int32_t *> p;
+  for (std::vector<int32_t> *k : key) p.push_back(k->data());
+  return p;
+}
+
+struct zolmacbf_powtable {
   int32_t count = 0;
   std::vector<int32_t> offsets;
   std::vector<double> exponents;
 };
 
-struct header {
+struct zolmacbf_header {
   int32_t numvar = 0, numvarlines = 0;
   int64_t firstvardomain = 0;
   std::vector<int32_t> ints;
@@ -94,23 +120,37 @@ struct header {
 
 enum { SEEN_OBJ, SEEN_CON, SEEN_PSDCON, SEEN_VAR, SEEN_PSDVAR, SEEN_INT };
 
+// The line state: the pending line with its scan position and number, and
+// a copy of it for the position echo when reading in debug mode.
+struct zolmacbf_linereader {
+  sysfilet *stream;
+  bool debug;
+  char line[LINE_BUFFER] = {0};
+  char copy[LINE_BUFFER] = {0};
+  size_t length = 0;
+  size_t pos = 0;
+  bool pending = false;
+  bool ended = false;
+  int64_t lineno = 0;
+};
+
 class cbfreader {
 public:
   cbfreader(zlmtaskt *task, sysfilet *stream)
-      : task_(task), stream_(stream), debug_(zolmatask_getint(task, ZLM_IPAR_READ_DEBUG) != 0)
+      : task_(task), in_{stream, zolmatask_getint(task, ZLM_IPAR_READ_DEBUG) != 0}
   {}
 
   int32_t run();
 
 private:
   // ---- Lines and fields ----
-  bool nextline();
-  void consume() { pending_ = false; }
-  bool is(const char *keyword) { return nextline() && std::strcmp(line_, keyword) == 0; }
+  bool zolmacbf_nextline();
+  void consume() { in_.pending = false; }
+  bool is(const char *keyword) { return zolmacbf_nextline() && std::strcmp(in_.line, keyword) == 0; }
   const char *field();
   bool restblank();
-  bool readints(int32_t n, int32_t *out);
-  bool readdomainline(const char **name, int32_t *d);
+  bool zolmacbf_readints(int32_t n, int32_t *out);
+  bool zolmacbf_readdomainline(const char **name, int32_t *d);
   bool readreal(double *value);
   void echo();
   int32_t echoed(int32_t r)
@@ -119,18 +159,24 @@ private:
     return r;
   }
   int32_t eof() { return resreport_err_end_of_file(SRC, __LINE__, task_); }
-  int32_t syntaxerror(int32_t check);
+  int32_t zolmacbf_syntaxerror(int32_t check);
 
   // ---- Version, power cones, header ----
   int32_t version();
-  int32_t powcones(powtable &t);
+  int32_t zolmacbf_readpowcones(zolmacbf_powtable &t);
   int32_t headersections();
   int32_t domainlines(bool var, int32_t declared, int32_t lines);
   int32_t appenddomain(bool var, const char *name, int32_t d);
-  int32_t powref(const char *name, int32_t *kind, int32_t *cone);
+  int32_t zolmacbf_parsepowref(const char *name, int32_t *kind, int32_t *cone);
   int32_t count(int32_t *c);
 
   // ---- Task and coordinates ----
+  // The task's structure from the header summary, then the coordinates.
+  int32_t zolmacbf_readdata()
+  {
+    if (const int32_t r = buildtask()) return r;
+    return coordinates();
+  }
   int32_t buildtask();
   int32_t coordinates();
   int32_t objbcoord();
@@ -144,10 +190,10 @@ private:
   int32_t dcoord() { return hcoord(true); }
   using countcode = int32_t (*)(const char *, int, zlmtaskt *, int64_t);
   int32_t sectioncount(int32_t *c, countcode negative);
-  int32_t checkedentries(int32_t c, int32_t keys, int32_t *const *key, const int32_t *bounds,
-                         double *values, std::vector<int32_t> &order, int32_t *dup);
-  int32_t entries(int32_t c, int32_t ints, int32_t *const *key, double *values);
-  int32_t progress();
+  int32_t zolmacbf_readcheckedentries(int32_t c, const keycolumns &key, const int32_t *bounds,
+                         std::vector<double> &values, std::vector<int32_t> &order, int32_t *dup);
+  int32_t zolmacbf_readentries(int32_t c, const keycolumns &key, std::vector<double> &values);
+  int32_t zolmacbf_progress();
   int64_t afe(int32_t s, int32_t row, int32_t col) const
   {
     const int64_t d = psdorder_[s];
@@ -155,41 +201,33 @@ private:
   }
 
   zlmtaskt *task_;
-  sysfilet *stream_;
-  bool debug_;
-  char line_[LINE_BUFFER] = {0};
-  char copy_[LINE_BUFFER] = {0};
-  size_t length_ = 0;
-  size_t pos_ = 0;
-  bool pending_ = false;
-  bool ended_ = false;
-  int64_t lineno_ = 0;
+  zolmacbf_linereader in_;
   int64_t threshold_ = 0;
-  powtable pow_, powstar_;
-  header h_;
+  zolmacbf_powtable pow_, powstar_;
+  zolmacbf_header h_;
   std::vector<int64_t> psdfirst_;
   std::vector<int32_t> psdorder_;
 };
 
-bool cbfreader::nextline()
+bool cbfreader::zolmacbf_nextline()
 {
-  if (pending_) return true;
-  if (ended_) return false;
+  if (in_.pending) return true;
+  if (in_.ended) return false;
   for (;;) {
     int32_t status = 0;
     uint64_t n = 0;
-    sysfile_getline(stream_, LINE_BUFFER, &n, line_, &status);
+    sysfile_getline(in_.stream, LINE_BUFFER, &n, in_.line, &status);
     if (status != 0) {
-      ended_ = true;
+      in_.ended = true;
       return false;
     }
-    ++lineno_;
-    if (debug_) std::memcpy(copy_, line_, n + 1);
-    while (n > 0 && line_[n - 1] == ' ') line_[--n] = '\0';
-    if (n == 0 || line_[0] == '#') continue;
-    length_ = n;
-    pos_ = 0;
-    pending_ = true;
+    ++in_.lineno;
+    if (in_.debug) std::memcpy(in_.copy, in_.line, n + 1);
+    while (n > 0 && in_.line[n - 1] == ' ') in_.line[--n] = '\0';
+    if (n == 0 || in_.line[0] == '#') continue;
+    in_.length = n;
+    in_.pos = 0;
+    in_.pending = true;
     return true;
   }
 }
@@ -198,22 +236,22 @@ bool cbfreader::nextline()
 // line buffer; the empty text at the end of the line.
 const char *cbfreader::field()
 {
-  while (pos_ < length_ && line_[pos_] == ' ') ++pos_;
-  const size_t b = pos_;
-  while (pos_ < length_ && line_[pos_] != ' ') ++pos_;
-  if (pos_ < length_) line_[pos_++] = '\0';
-  while (pos_ < length_ && line_[pos_] == ' ') ++pos_;
-  return b < length_ ? line_ + b : "";
+  while (in_.pos < in_.length && in_.line[in_.pos] == ' ') ++in_.pos;
+  const size_t b = in_.pos;
+  while (in_.pos < in_.length && in_.line[in_.pos] != ' ') ++in_.pos;
+  if (in_.pos < in_.length) in_.line[in_.pos++] = '\0';
+  while (in_.pos < in_.length && in_.line[in_.pos] == ' ') ++in_.pos;
+  return b < in_.length ? in_.line + b : "";
 }
 
 bool cbfreader::restblank()
 {
-  for (size_t i = pos_; i < length_; ++i)
-    if (line_[i] != ' ') return false;
+  for (size_t i = in_.pos; i < in_.length; ++i)
+    if (in_.line[i] != ' ') return false;
   return true;
 }
 
-bool cbfreader::readints(int32_t n, int32_t *out)
+bool cbfreader::zolmacbf_readints(int32_t n, int32_t *out)
 {
   for (int32_t k = 0; k < n; ++k)
     if (!parseint(field(), &out[k])) return false;
@@ -222,7 +260,7 @@ bool cbfreader::readints(int32_t n, int32_t *out)
   return true;
 }
 
-bool cbfreader::readdomainline(const char **name, int32_t *d)
+bool cbfreader::zolmacbf_readdomainline(const char **name, int32_t *d)
 {
   *name = field();
   if ((*name)[0] == '\0' || !parseint(field(), d) || !restblank()) return false;
@@ -234,78 +272,81 @@ bool cbfreader::readreal(double *value) { return parsereal(task_->dtoa, field(),
 
 void cbfreader::echo()
 {
-  ZLM_echotask(task_, ZLM_STREAM_MSG, "Error (line=%lld,pos=%d):\n", static_cast<long long>(lineno_),
-               static_cast<int>(pos_));
-  if (debug_)
-    ZLM_echotask(task_, ZLM_STREAM_MSG, "%s\n", copy_);
+  ZLM_echotask(task_, ZLM_STREAM_MSG, "Error (line=%lld,pos=%d):\n", static_cast<long long>(in_.lineno),
+               static_cast<int>(in_.pos));
+  if (in_.debug)
+    ZLM_echotask(task_, ZLM_STREAM_MSG, "%s\n", in_.copy);
   else
     ZLM_echotask(task_, ZLM_STREAM_MSG, "Source line is not available.\n");
 }
 
-int32_t cbfreader::syntaxerror(int32_t check)
+int32_t cbfreader::zolmacbf_syntaxerror(int32_t check)
 {
   ZLM_echotask(task_, ZLM_STREAM_MSG, "%d: CBF syntax\n", check);
-  return echoed(resreport_err_cbf_syntax(SRC, __LINE__, task_, lineno_));
+  return echoed(resreport_err_cbf_syntax(SRC, __LINE__, task_, in_.lineno));
 }
 
 // ---- Version and power cones --------------------------------------------------------------
 
 int32_t cbfreader::version()
 {
-  if (!nextline()) return eof();
-  if (std::strcmp(line_, "VER") != 0)
+  if (!zolmacbf_nextline()) return eof();
+  if (std::strcmp(in_.line, "VER") != 0)
     return resreport_err_cbf_no_version_specified(SRC, __LINE__, task_);
   consume();
-  if (!nextline()) return eof();
+  if (!zolmacbf_nextline()) return eof();
   int32_t v = 0;
-  if (!readints(1, &v)) return syntaxerror(1);
+  if (!zolmacbf_readints(1, &v)) return zolmacbf_syntaxerror(1);
   return ZLM_RES_OK;
 }
 
-int32_t cbfreader::powcones(powtable &t)
+int32_t cbfreader::zolmacbf_readpowcones(zolmacbf_powtable &t)
 {
-  if (!nextline()) return eof();
+  if (!zolmacbf_nextline()) return eof();
   int32_t nt[2] = {0, 0};
-  if (!readints(2, nt)) return syntaxerror(2);
+  if (!zolmacbf_readints(2, nt)) return zolmacbf_syntaxerror(2);
   if (nt[0] <= 0) return echoed(resreport_err_cbf_invalid_number_of_cones(SRC, __LINE__, task_, nt[0]));
   if (nt[1] <= 0)
     return echoed(resreport_err_cbf_invalid_dimension_of_cones(SRC, __LINE__, task_, nt[1]));
-  t.count = nt[0];
-  t.offsets.assign(static_cast<size_t>(nt[0]) + 1, 0);
-  t.exponents.assign(nt[1], 0.0);
+  // The tables grow with the cone and exponent lines read: the counts are
+  // limits that a short file does not reach.
+  t.count = 0;
+  t.offsets.assign(1, 0);
+  t.exponents.clear();
   for (int32_t c = 0; c < nt[0]; ++c) {
-    if (!nextline()) return eof();
+    if (!zolmacbf_nextline()) return eof();
     int32_t m = 0;
-    if (!readints(1, &m)) return syntaxerror(3);
+    if (!zolmacbf_readints(1, &m)) return zolmacbf_syntaxerror(3);
     if (static_cast<int64_t>(t.offsets[c]) + m > nt[1])
       return echoed(resreport_err_cbf_power_cone_is_too_long(SRC, __LINE__, task_));
-    t.offsets[c + 1] = t.offsets[c];
     for (int32_t k = 0; k < m; ++k) {
-      if (!nextline()) return eof();
+      if (!zolmacbf_nextline()) return eof();
       double a = 0.0;
-      if (!readreal(&a)) return syntaxerror(4);
+      if (!readreal(&a)) return zolmacbf_syntaxerror(4);
       consume();
       if (!(a > 0.0)) return echoed(resreport_err_cbf_invalid_power(SRC, __LINE__, task_, a));
-      t.exponents[t.offsets[c + 1]++] = a;
+      t.exponents.push_back(a);
     }
+    t.offsets.push_back(static_cast<int32_t>(t.exponents.size()));
+    t.count = c + 1;
   }
   return ZLM_RES_OK;
 }
 
 // ---- Header sections --------------------------------------------------------------------------
 
-int32_t cbfreader::powref(const char *name, int32_t *kind, int32_t *cone)
+int32_t cbfreader::zolmacbf_parsepowref(const char *name, int32_t *kind, int32_t *cone)
 {
   const char *colon = std::strchr(name, ':');
-  if (!colon) return syntaxerror(5);
+  if (!colon) return zolmacbf_syntaxerror(5);
   const std::string number(name + 1, colon);
-  if (!parseint(number.c_str(), cone)) return syntaxerror(6);
+  if (!parseint(number.c_str(), cone)) return zolmacbf_syntaxerror(6);
   if (std::strcmp(colon + 1, "POW") == 0)
     *kind = 0;
   else if (std::strcmp(colon + 1, "POW*") == 0)
     *kind = 1;
   else
-    return syntaxerror(7);
+    return zolmacbf_syntaxerror(7);
   return ZLM_RES_OK;
 }
 
@@ -325,8 +366,8 @@ int32_t cbfreader::appenddomain(bool var, const char *name, int32_t d)
   if (n == "EXP*") return ZLM_appenddualexpconedomain(task_, &idx);
   if (n[0] == '@') {
     int32_t kind = 0, c = 0;
-    if (const int32_t r = powref(name, &kind, &c)) return r;
-    const powtable &t = kind == 0 ? pow_ : powstar_;
+    if (const int32_t r = zolmacbf_parsepowref(name, &kind, &c)) return r;
+    const zolmacbf_powtable &t = kind == 0 ? pow_ : powstar_;
     if (c < 0 || c >= t.count)
       return echoed(kind == 0
                         ? resreport_err_cbf_invalid_power_cone_index(SRC, __LINE__, task_, c)
@@ -339,13 +380,13 @@ int32_t cbfreader::appenddomain(bool var, const char *name, int32_t d)
     return kind == 0 ? ZLM_appendprimalpowerconedomain(task_, d, m, alpha, &idx)
                      : ZLM_appenddualpowerconedomain(task_, d, m, alpha, &idx);
   }
-  return echoed(var ? resreport_err_cbf_invalid_var_type(SRC, __LINE__, task_, lineno_)
-                    : resreport_err_cbf_invalid_con_type(SRC, __LINE__, task_, lineno_));
+  return echoed(var ? resreport_err_cbf_invalid_var_type(SRC, __LINE__, task_, in_.lineno)
+                    : resreport_err_cbf_invalid_con_type(SRC, __LINE__, task_, in_.lineno));
 }
 
 // The dimension rule of a domain name; true for power-cone references and
 // names that are no domain (those fail when appended).
-bool domaindimok(int32_t d, const char *name)
+bool zolmacbf_domaindimok(int32_t d, const char *name)
 {
   const std::string n = name;
   if (n == "F" || n == "Q" || n == "GMEANABS" || n == "GMEANABS*") return d > 0;
@@ -359,15 +400,15 @@ int32_t cbfreader::domainlines(bool var, int32_t declared, int32_t lines)
 {
   int64_t sum = 0;
   for (int32_t k = 0; k < lines; ++k) {
-    if (!nextline()) return eof();
+    if (!zolmacbf_nextline()) return eof();
     const char *name = nullptr;
     int32_t d = 0;
-    if (!readdomainline(&name, &d)) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, lineno_));
-    if (!domaindimok(d, name))
-      return echoed(resreport_err_cbf_invalid_domain_dimension(SRC, __LINE__, task_, lineno_));
+    if (!zolmacbf_readdomainline(&name, &d)) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, in_.lineno));
+    if (!zolmacbf_domaindimok(d, name))
+      return echoed(resreport_err_cbf_invalid_domain_dimension(SRC, __LINE__, task_, in_.lineno));
     if (sum + d > declared)
-      return echoed(var ? resreport_err_cbf_too_many_variables(SRC, __LINE__, task_, lineno_)
-                        : resreport_err_cbf_too_many_constraints(SRC, __LINE__, task_, lineno_));
+      return echoed(var ? resreport_err_cbf_too_many_variables(SRC, __LINE__, task_, in_.lineno)
+                        : resreport_err_cbf_too_many_constraints(SRC, __LINE__, task_, in_.lineno));
     if (const int32_t r = appenddomain(var, name, d)) return r;
     sum += d;
   }
@@ -382,8 +423,8 @@ int32_t cbfreader::domainlines(bool var, int32_t declared, int32_t lines)
 // One integer on the line after a keyword.
 int32_t cbfreader::count(int32_t *c)
 {
-  if (!nextline()) return eof();
-  if (!readints(1, c)) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, lineno_));
+  if (!zolmacbf_nextline()) return eof();
+  if (!zolmacbf_readints(1, c)) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, in_.lineno));
   return ZLM_RES_OK;
 }
 
@@ -391,23 +432,23 @@ int32_t cbfreader::headersections()
 {
   const char *const kHeaders[] = {"OBJSENSE", "CON", "PSDCON", "VAR", "PSDVAR", "INT"};
   for (;;) {
-    if (!nextline()) return ZLM_RES_OK;
+    if (!zolmacbf_nextline()) return ZLM_RES_OK;
     int32_t which = -1;
     for (int32_t k = 0; k < 6; ++k)
-      if (std::strcmp(line_, kHeaders[k]) == 0) which = k;
+      if (std::strcmp(in_.line, kHeaders[k]) == 0) which = k;
     if (which < 0) return ZLM_RES_OK;
     if (which == SEEN_INT && !h_.seen[SEEN_VAR])
-      return echoed(resreport_err_cbf_no_variables(SRC, __LINE__, task_, lineno_));
+      return echoed(resreport_err_cbf_no_variables(SRC, __LINE__, task_, in_.lineno));
     if (h_.seen[which]) {
       switch (which) {
-      case SEEN_OBJ: return echoed(resreport_err_cbf_duplicate_obj(SRC, __LINE__, task_, lineno_));
-      case SEEN_CON: return echoed(resreport_err_cbf_duplicate_con(SRC, __LINE__, task_, lineno_));
+      case SEEN_OBJ: return echoed(resreport_err_cbf_duplicate_obj(SRC, __LINE__, task_, in_.lineno));
+      case SEEN_CON: return echoed(resreport_err_cbf_duplicate_con(SRC, __LINE__, task_, in_.lineno));
       case SEEN_PSDCON:
-        return echoed(resreport_err_cbf_duplicate_psdcon(SRC, __LINE__, task_, lineno_));
-      case SEEN_VAR: return echoed(resreport_err_cbf_duplicate_var(SRC, __LINE__, task_, lineno_));
+        return echoed(resreport_err_cbf_duplicate_psdcon(SRC, __LINE__, task_, in_.lineno));
+      case SEEN_VAR: return echoed(resreport_err_cbf_duplicate_var(SRC, __LINE__, task_, in_.lineno));
       case SEEN_PSDVAR:
-        return echoed(resreport_err_cbf_duplicate_psdvar(SRC, __LINE__, task_, lineno_));
-      default: return echoed(resreport_err_cbf_duplicate_int(SRC, __LINE__, task_, lineno_));
+        return echoed(resreport_err_cbf_duplicate_psdvar(SRC, __LINE__, task_, in_.lineno));
+      default: return echoed(resreport_err_cbf_duplicate_int(SRC, __LINE__, task_, in_.lineno));
       }
     }
     h_.seen[which] = true;
@@ -416,10 +457,10 @@ int32_t cbfreader::headersections()
     int32_t nk[2] = {0, 0};
     switch (which) {
     case SEEN_OBJ: {
-      if (!nextline()) return eof();
-      const std::string sense = line_;
+      if (!zolmacbf_nextline()) return eof();
+      const std::string sense = in_.line;
       if (sense != "MIN" && sense != "MAX")
-        return echoed(resreport_err_cbf_obj_sense(SRC, __LINE__, task_, lineno_));
+        return echoed(resreport_err_cbf_obj_sense(SRC, __LINE__, task_, in_.lineno));
       consume();
       r = ZLM_putobjsense(task_, sense == "MIN" ? ZLM_OBJECTIVE_SENSE_MINIMIZE
                                                 : ZLM_OBJECTIVE_SENSE_MAXIMIZE);
@@ -428,14 +469,14 @@ int32_t cbfreader::headersections()
     case SEEN_PSDCON: {
       int32_t c = 0;
       if ((r = count(&c))) return r;
-      if (c < 0) return echoed(resreport_err_cbf_invalid_num_psdcon(SRC, __LINE__, task_, lineno_));
+      if (c < 0) return echoed(resreport_err_cbf_invalid_num_psdcon(SRC, __LINE__, task_, in_.lineno));
       h_.numpsdcon = c;
       h_.firstpsdcondomain = zolmadomain_getnumdomain(task_);
       for (int32_t s = 0; s < c && r == ZLM_RES_OK; ++s) {
         int32_t d = 0;
         if ((r = count(&d))) return r;
         if (d <= 0)
-          return echoed(resreport_err_cbf_invalid_dimension_of_psdcon(SRC, __LINE__, task_, lineno_));
+          return echoed(resreport_err_cbf_invalid_dimension_of_psdcon(SRC, __LINE__, task_, in_.lineno));
         int64_t idx = 0;
         r = ZLM_appendsvecpsdconedomain(task_, static_cast<int64_t>(d) * (d + 1) / 2, &idx);
       }
@@ -443,8 +484,8 @@ int32_t cbfreader::headersections()
     }
     case SEEN_VAR:
     case SEEN_CON: {
-      if (!nextline()) return eof();
-      if (!readints(2, nk)) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, lineno_));
+      if (!zolmacbf_nextline()) return eof();
+      if (!zolmacbf_readints(2, nk)) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, in_.lineno));
       const bool var = which == SEEN_VAR;
       (var ? h_.numvar : h_.numcon) = nk[0];
       (var ? h_.numvarlines : h_.numconlines) = nk[1];
@@ -456,13 +497,15 @@ int32_t cbfreader::headersections()
       int32_t c = 0;
       if ((r = count(&c))) return r;
       // A negative count has no lines to read; it is refused as unparsable.
-      if (c < 0) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, lineno_));
-      h_.psdvar.assign(c, 0);
+      if (c < 0) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, in_.lineno));
+      h_.psdvar.clear();
+      h_.psdvar.reserve(static_cast<size_t>(std::min(c, RESERVE_AHEAD)));
       for (int32_t s = 0; s < c; ++s) {
-        if ((r = count(&h_.psdvar[s]))) return r;
-        if (h_.psdvar[s] <= 0)
-          return echoed(
-              resreport_err_cbf_invalid_psdvar_dimension(SRC, __LINE__, task_, lineno_, h_.psdvar[s]));
+        int32_t d = 0;
+        if ((r = count(&d))) return r;
+        if (d <= 0)
+          return echoed(resreport_err_cbf_invalid_psdvar_dimension(SRC, __LINE__, task_, in_.lineno, d));
+        h_.psdvar.push_back(d);
       }
       break;
     }
@@ -471,11 +514,14 @@ int32_t cbfreader::headersections()
       if ((r = count(&c))) return r;
       if (c < 0) return resreport_err_cbf_too_few_ints(SRC, __LINE__, task_, h_.numvar, c);
       if (c > h_.numvar) return resreport_err_cbf_too_many_ints(SRC, __LINE__, task_, h_.numvar, c);
-      h_.ints.assign(c, 0);
+      h_.ints.clear();
+      h_.ints.reserve(static_cast<size_t>(std::min(c, RESERVE_AHEAD)));
       for (int32_t k = 0; k < c; ++k) {
-        if ((r = count(&h_.ints[k]))) return r;
-        if (h_.ints[k] < 0 || h_.ints[k] >= h_.numvar)
-          return resreport_err_cbf_invalid_int_index(SRC, __LINE__, task_, lineno_, h_.ints[k]);
+        int32_t j = 0;
+        if ((r = count(&j))) return r;
+        if (j < 0 || j >= h_.numvar)
+          return resreport_err_cbf_invalid_int_index(SRC, __LINE__, task_, in_.lineno, j);
+        h_.ints.push_back(j);
       }
       break;
     }
@@ -548,53 +594,59 @@ int32_t cbfreader::run()
 {
   if (const int32_t r = version()) return r;
   for (;;) {
-    if (!nextline()) break;
-    const bool plain = std::strcmp(line_, "POWCONES") == 0;
-    const bool star = std::strcmp(line_, "POW*CONES") == 0;
+    if (!zolmacbf_nextline()) break;
+    const bool plain = std::strcmp(in_.line, "POWCONES") == 0;
+    const bool star = std::strcmp(in_.line, "POW*CONES") == 0;
     if (!plain && !star) break;
-    powtable &t = plain ? pow_ : powstar_;
+    zolmacbf_powtable &t = plain ? pow_ : powstar_;
     if (t.count > 0)
       return echoed(plain ? resreport_err_cbf_duplicate_pow_cones(SRC, __LINE__, task_)
                           : resreport_err_cbf_duplicate_pow_star_cones(SRC, __LINE__, task_));
     consume();
-    if (const int32_t r = powcones(t)) return r;
+    if (const int32_t r = zolmacbf_readpowcones(t)) return r;
   }
   if (const int32_t r = headersections()) return r;
-  if (const int32_t r = buildtask()) return r;
-  return coordinates();
+  return zolmacbf_readdata();
 }
 
 // ---- Coordinate sections ----------------------------------------------------------------------
 
 // The read progress point: once per 500,000 lines, starting at the first
 // checked entry of the file.
-int32_t cbfreader::progress()
+int32_t cbfreader::zolmacbf_progress()
 {
-  if (lineno_ < threshold_) return ZLM_RES_OK;
+  if (in_.lineno < threshold_) return ZLM_RES_OK;
   threshold_ += PROGRESS_STEP;
   return zolmalog_logcallbackcode(task_, ZLM_CALLBACK_IM_READ);
 }
 
 int32_t cbfreader::sectioncount(int32_t *c, countcode negative)
 {
-  if (!nextline()) return eof();
-  if (!readints(1, c)) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, lineno_));
-  if (*c < 0) return echoed(negative(SRC, __LINE__, task_, lineno_));
-  if (debug_ && negative != resreport_err_cbf_invalid_num_objfcoord)
+  if (!zolmacbf_nextline()) return eof();
+  if (!zolmacbf_readints(1, c)) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, in_.lineno));
+  if (*c < 0) return echoed(negative(SRC, __LINE__, task_, in_.lineno));
+  if (in_.debug && negative != resreport_err_cbf_invalid_num_objfcoord)
     ZLM_echotask(task_, ZLM_STREAM_MSG, "(line=%llu) #%lld\n",
-                 static_cast<unsigned long long>(lineno_), static_cast<long long>(*c));
+                 static_cast<unsigned long long>(in_.lineno), static_cast<long long>(*c));
   return ZLM_RES_OK;
 }
 
 // c lines of `ints` integers and one real each, without range checks.
-int32_t cbfreader::entries(int32_t c, int32_t ints, int32_t *const *key, double *values)
+int32_t cbfreader::zolmacbf_readentries(int32_t c, const keycolumns &key, std::vector<double> &values)
 {
+  reserveahead(c, key, values);
   for (int32_t e = 0; e < c; ++e) {
-    if (!nextline()) return eof();
+    if (!zolmacbf_nextline()) return eof();
     bool ok = true;
-    for (int32_t t = 0; t < ints && ok; ++t) ok = parseint(field(), &key[t][e]);
-    ok = ok && readreal(&values[e]) && restblank();
-    if (!ok) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, lineno_));
+    for (std::vector<int32_t> *k : key) {
+      int32_t x = 0;
+      ok = ok && parseint(field(), &x);
+      k->push_back(x);
+    }
+    double v = 0.0;
+    ok = ok && readreal(&v) && restblank();
+    if (!ok) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, in_.lineno));
+    values.push_back(v);
     consume();
   }
   return ZLM_RES_OK;
@@ -602,24 +654,29 @@ int32_t cbfreader::entries(int32_t c, int32_t ints, int32_t *const *key, double 
 
 // c lines of `keys` integers in [0, bound) and one real each, then the
 // first repeated key tuple (its place in order, c when none).
-int32_t cbfreader::checkedentries(int32_t c, int32_t keys, int32_t *const *key,
-                                  const int32_t *bounds, double *values,
-                                  std::vector<int32_t> &order, int32_t *dup)
+int32_t cbfreader::zolmacbf_readcheckedentries(int32_t c, const keycolumns &key, const int32_t *bounds,
+                                  std::vector<double> &values, std::vector<int32_t> &order,
+                                  int32_t *dup)
 {
+  reserveahead(c, key, values);
+  const size_t keys = key.size();
   for (int32_t e = 0; e < c; ++e) {
-    if (!nextline()) return eof();
-    for (int32_t t = 0; t < keys; ++t) {
-      if (!parseint(field(), &key[t][e]))
-        return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, lineno_));
-      if (key[t][e] < 0 || key[t][e] >= bounds[t])
-        return resreport_err_cbf_invalid_index(SRC, __LINE__, task_, key[t][e]);
+    if (!zolmacbf_nextline()) return eof();
+    for (size_t t = 0; t < keys; ++t) {
+      int32_t x = 0;
+      if (!parseint(field(), &x))
+        return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, in_.lineno));
+      if (x < 0 || x >= bounds[t]) return resreport_err_cbf_invalid_index(SRC, __LINE__, task_, x);
+      key[t]->push_back(x);
     }
-    if (!readreal(&values[e]) || !restblank())
-      return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, lineno_));
+    double v = 0.0;
+    if (!readreal(&v) || !restblank())
+      return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, in_.lineno));
+    values.push_back(v);
     consume();
-    if (const int32_t r = progress()) return r;
+    if (const int32_t r = zolmacbf_progress()) return r;
   }
-  *dup = firstduplicate(c, keys, key, bounds, order);
+  *dup = zolmacbf_firstduplicate(c, static_cast<int32_t>(keys), columnpointers(key).data(), bounds, order);
   return ZLM_RES_OK;
 }
 
@@ -627,7 +684,7 @@ int32_t cbfreader::checkedentries(int32_t c, int32_t keys, int32_t *const *key,
 // that agree on them keep their file order) and returns the place in that
 // order of the first entry whose last key repeats within its group; c when
 // no key tuple repeats.
-int32_t firstduplicate(int32_t c, int32_t keys, int32_t *const *key, const int32_t *bounds,
+int32_t zolmacbf_firstduplicate(int32_t c, int32_t keys, int32_t *const *key, const int32_t *bounds,
                        std::vector<int32_t> &order)
 {
   order.resize(c);
@@ -666,9 +723,9 @@ int32_t firstduplicate(int32_t c, int32_t keys, int32_t *const *key, const int32
 
 int32_t cbfreader::objbcoord()
 {
-  if (!nextline()) return eof();
+  if (!zolmacbf_nextline()) return eof();
   double v = 0.0;
-  if (!readreal(&v)) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, lineno_));
+  if (!readreal(&v)) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, in_.lineno));
   consume();
   return ZLM_putcfix(task_, v);
 }
@@ -677,10 +734,9 @@ int32_t cbfreader::objfcoord()
 {
   int32_t c = 0;
   if (const int32_t r = sectioncount(&c, resreport_err_cbf_invalid_num_objfcoord)) return r;
-  std::vector<int32_t> j(c), k(c), l(c);
-  std::vector<double> v(c);
-  int32_t *const key[] = {j.data(), k.data(), l.data()};
-  if (const int32_t r = entries(c, 3, key, v.data())) return r;
+  std::vector<int32_t> j, k, l;
+  std::vector<double> v;
+  if (const int32_t r = zolmacbf_readentries(c, {&j, &k, &l}, v)) return r;
   if (c == 0) return ZLM_RES_OK;
   return ZLM_putbarcblocktriplet(task_, c, j.data(), k.data(), l.data(), v.data());
 }
@@ -689,12 +745,11 @@ int32_t cbfreader::objacoord()
 {
   int32_t c = 0;
   if (const int32_t r = sectioncount(&c, resreport_err_cbf_invalid_num_objacoord)) return r;
-  std::vector<int32_t> j(c), order;
-  std::vector<double> v(c);
-  int32_t *const key[] = {j.data()};
+  std::vector<int32_t> j, order;
+  std::vector<double> v;
   const int32_t bounds[] = {h_.numvar};
   int32_t dup = c;
-  if (const int32_t r = checkedentries(c, 1, key, bounds, v.data(), order, &dup)) return r;
+  if (const int32_t r = zolmacbf_readcheckedentries(c, {&j}, bounds, v, order, &dup)) return r;
   if (dup < c) return resreport_err_cbf_duplicate_objacoord(SRC, __LINE__, task_, j[order[dup]]);
   if (c == 0) return ZLM_RES_OK;
   return ZLM_putclist(task_, c, j.data(), v.data());
@@ -704,12 +759,11 @@ int32_t cbfreader::acoord()
 {
   int32_t c = 0;
   if (const int32_t r = sectioncount(&c, resreport_err_cbf_invalid_num_acoord)) return r;
-  std::vector<int32_t> i(c), j(c), order;
-  std::vector<double> v(c);
-  int32_t *const key[] = {i.data(), j.data()};
+  std::vector<int32_t> i, j, order;
+  std::vector<double> v;
   const int32_t bounds[] = {h_.numcon, h_.numvar};
   int32_t dup = c;
-  if (const int32_t r = checkedentries(c, 2, key, bounds, v.data(), order, &dup)) return r;
+  if (const int32_t r = zolmacbf_readcheckedentries(c, {&i, &j}, bounds, v, order, &dup)) return r;
   if (dup < c)
     return resreport_err_cbf_duplicate_acoord(SRC, __LINE__, task_, i[order[dup]], j[order[dup]]);
   std::vector<int32_t> cols;
@@ -733,12 +787,11 @@ int32_t cbfreader::bcoord()
 {
   int32_t c = 0;
   if (const int32_t r = sectioncount(&c, resreport_err_cbf_invalid_num_bcoord)) return r;
-  std::vector<int32_t> i(c), order;
-  std::vector<double> v(c);
-  int32_t *const key[] = {i.data()};
+  std::vector<int32_t> i, order;
+  std::vector<double> v;
   const int32_t bounds[] = {h_.numcon};
   int32_t dup = c;
-  if (const int32_t r = checkedentries(c, 1, key, bounds, v.data(), order, &dup)) return r;
+  if (const int32_t r = zolmacbf_readcheckedentries(c, {&i}, bounds, v, order, &dup)) return r;
   if (dup < c) return resreport_err_cbf_duplicate_bcoord(SRC, __LINE__, task_, i[order[dup]]);
   for (int32_t e = 0; e < c; ++e)
     if (const int32_t r = ZLM_putafeg(task_, i[e], v[e])) return r;
@@ -749,10 +802,9 @@ int32_t cbfreader::fcoord()
 {
   int32_t c = 0;
   if (const int32_t r = sectioncount(&c, resreport_err_cbf_invalid_num_fcoord)) return r;
-  std::vector<int32_t> i(c), j(c), k(c), l(c);
-  std::vector<double> v(c);
-  int32_t *const key[] = {i.data(), j.data(), k.data(), l.data()};
-  if (const int32_t r = entries(c, 4, key, v.data())) return r;
+  std::vector<int32_t> i, j, k, l;
+  std::vector<double> v;
+  if (const int32_t r = zolmacbf_readentries(c, {&i, &j, &k, &l}, v)) return r;
   // Rows index the scalar constraint rows only; the affine expressions
   // behind them belong to the semidefinite constraints and VAR cones.
   std::vector<int64_t> rows(c);
@@ -774,14 +826,14 @@ int32_t cbfreader::hcoord(bool constants)
   if (const int32_t r = sectioncount(&c, constants ? resreport_err_cbf_invalid_num_dcoord
                                                    : resreport_err_cbf_invalid_num_hcoord))
     return r;
-  std::vector<int32_t> s(c), j(c, 0), k(c), l(c);
-  std::vector<double> v(c);
-  std::vector<int32_t *> keys = {s.data()};
-  if (!constants) keys.push_back(j.data());
-  keys.push_back(k.data());
-  keys.push_back(l.data());
-  if (const int32_t r = entries(c, static_cast<int32_t>(keys.size()), keys.data(), v.data()))
-    return r;
+  std::vector<int32_t> s, j, k, l;
+  std::vector<double> v;
+  keycolumns keys = {&s};
+  if (!constants) keys.push_back(&j);
+  keys.push_back(&k);
+  keys.push_back(&l);
+  if (const int32_t r = zolmacbf_readentries(c, keys, v)) return r;
+  if (constants) j.assign(static_cast<size_t>(c), 0);
   int32_t maxorder = 1;
   for (int32_t d : psdorder_) maxorder = std::max(maxorder, d);
   for (int32_t e = 0; e < c; ++e) {
@@ -806,13 +858,13 @@ int32_t cbfreader::hcoord(bool constants)
     bounds.push_back(h_.numvar);
   }
   std::vector<int32_t> order;
-  const int32_t dup = firstduplicate(c, static_cast<int32_t>(sortkeys.size()), sortkeys.data(),
+  const int32_t dup = zolmacbf_firstduplicate(c, static_cast<int32_t>(sortkeys.size()), sortkeys.data(),
                                      bounds.data(), order);
   if (dup < c) {
     // A position given twice (also as (k, l) and (l, k)) has no single value.
     ZLM_echotask(task_, ZLM_STREAM_MSG, "Entry %d of %s repeats an earlier entry.\n", order[dup],
                  constants ? "DCOORD" : "HCOORD");
-    return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, lineno_));
+    return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, in_.lineno));
   }
   if (constants) {
     for (int32_t p = 0; p < c; ++p) {
@@ -841,13 +893,13 @@ int32_t cbfreader::hcoord(bool constants)
 
 int32_t cbfreader::coordinates()
 {
-  while (nextline()) {
-    const std::string keyword = line_;
-    const int64_t at = lineno_;
+  while (zolmacbf_nextline()) {
+    const std::string keyword = in_.line;
+    const int64_t at = in_.lineno;
     int32_t r = ZLM_RES_OK;
     const auto section = [&](int32_t (cbfreader::*read)()) {
       consume();
-      if (debug_) ZLM_echotask(task_, ZLM_STREAM_MSG, "(line=%llu) %s\n",
+      if (in_.debug) ZLM_echotask(task_, ZLM_STREAM_MSG, "(line=%llu) %s\n",
                                static_cast<unsigned long long>(at), keyword.c_str());
       return (this->*read)();
     };
@@ -868,11 +920,11 @@ int32_t cbfreader::coordinates()
     else if (keyword == "DCOORD")
       r = section(&cbfreader::dcoord);
     else if (keyword == "FCORD")
-      r = resreport_err_cbf_unsupported(SRC, __LINE__, task_, lineno_);
+      r = resreport_err_cbf_unsupported(SRC, __LINE__, task_, in_.lineno);
     else if (keyword == "CHANGE")
       r = echoed(resreport_err_cbf_unsupported_change(SRC, __LINE__, task_));
     else
-      r = echoed(resreport_err_cbf_expected_a_keyword(SRC, __LINE__, task_, lineno_));
+      r = echoed(resreport_err_cbf_expected_a_keyword(SRC, __LINE__, task_, in_.lineno));
     if (r != ZLM_RES_OK) return r;
   }
   return ZLM_RES_OK;

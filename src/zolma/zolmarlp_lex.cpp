@@ -59,6 +59,59 @@ void count(rlp_lexer &lx, int c)
 
 void append(rlp_lexer &lx, int c) { lx.text.push_back(static_cast<char>(c)); }
 
+// Takes the run of bytes that `accept` holds for, none of them a line feed,
+// appending them to the token text when `keep` is set. Bytes already looked
+// at or given back go one at a time; the rest is scanned in the reader's
+// buffer and counted in one step, as reading them one by one would.
+template <class Accept>
+void takerun(rlp_lexer &lx, Accept accept, bool keep)
+{
+  for (;;) {
+    uint64_t n = 0;
+    const uint8_t *p = nullptr;
+    if (!lx.hasahead && lx.pushback.empty()) p = lx.source->buffered_bytes(&n);
+    if (n == 0) {
+      const int c = rlp_peek(lx);
+      if (!accept(c)) return;
+      rlp_get(lx);
+      if (keep) append(lx, c);
+      continue;
+    }
+    uint64_t k = 0;
+    while (k < n && accept(p[k])) ++k;
+    if (keep) lx.text.append(reinterpret_cast<const char *>(p), k);
+    lx.column += static_cast<int64_t>(k);
+    lx.source->skip_buffered(k);
+    if (k < n) return;
+  }
+}
+
+// Skips blanks, tabs, carriage returns and line feeds, counting lines.
+void skipwhite(rlp_lexer &lx)
+{
+  for (;;) {
+    uint64_t n = 0;
+    const uint8_t *p = nullptr;
+    if (!lx.hasahead && lx.pushback.empty()) p = lx.source->buffered_bytes(&n);
+    if (n == 0) {
+      if (!iswhite(rlp_peek(lx))) return;
+      rlp_get(lx);
+      continue;
+    }
+    uint64_t k = 0;
+    for (; k < n && iswhite(p[k]); ++k) {
+      if (p[k] == '\n') {
+        ++lx.line;
+        lx.column = 0;
+      } else {
+        ++lx.column;
+      }
+    }
+    lx.source->skip_buffered(k);
+    if (k < n) return;
+  }
+}
+
 constexpr std::string_view kInfinity[] = {"infinity", "inf"};
 constexpr std::string_view kMaximize[] = {"max", "maximize", "maximum"};
 constexpr std::string_view kMinimize[] = {"min", "minimize", "minimum"};
@@ -119,11 +172,11 @@ int32_t keyword(rlp_lexer &lx)
 int32_t number(rlp_lexer &lx)
 {
   bool isfloat = false;
-  while (isdigitbyte(rlp_peek(lx))) append(lx, rlp_get(lx));
+  takerun(lx, isdigitbyte, true);
   if (rlp_peek(lx) == '.') {
     append(lx, rlp_get(lx));
     isfloat = true;
-    while (isdigitbyte(rlp_peek(lx))) append(lx, rlp_get(lx));
+    takerun(lx, isdigitbyte, true);
   }
   const int e = rlp_peek(lx);
   if (e == 'e' || e == 'E') {
@@ -132,7 +185,7 @@ int32_t number(rlp_lexer &lx)
     const int s = rlp_peek(lx);
     if (s == '+' || s == '-') append(lx, rlp_get(lx));
     if (!isdigitbyte(rlp_peek(lx))) syntaxerror(lx, __LINE__);
-    while (isdigitbyte(rlp_peek(lx))) append(lx, rlp_get(lx));
+    takerun(lx, isdigitbyte, true);
   }
   return isfloat ? TOKEN_FLOAT : TOKEN_INTEGER;
 }
@@ -288,14 +341,9 @@ bool rlp_keyword_in_list(std::string_view text, const char *const *words, int co
 int32_t rlp_next_token(rlp_lexer &lx)
 {
   for (;;) {
-    const int c = rlp_peek(lx);
-    if (iswhite(c)) {
-      rlp_get(lx);
-    } else if (c == '\\') {
-      while (rlp_peek(lx) >= 0 && rlp_peek(lx) != '\n') rlp_get(lx);
-    } else {
-      break;
-    }
+    skipwhite(lx);
+    if (rlp_peek(lx) != '\\') break;
+    takerun(lx, [](int d) { return d >= 0 && d != '\n'; }, false);
   }
   const int c = rlp_peek(lx);
   lx.tokline = rlp_read_line(lx);
@@ -314,7 +362,7 @@ int32_t rlp_next_token(rlp_lexer &lx)
     kind = number(lx);
   } else {
     if (!isnamestart(c)) syntaxerror(lx, __LINE__);
-    while (isnamebyte(rlp_peek(lx))) append(lx, rlp_get(lx));
+    takerun(lx, isnamebyte, true);
     kind = keyword(lx);
     if (kind == TOKEN_STRING) kind = labelcheck(lx, kind);
   }

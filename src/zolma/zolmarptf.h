@@ -97,7 +97,6 @@ private:
   void link(int64_t entry, int64_t item);
   uint64_t bucket(std::string_view name, std::string_view id) const;
 
-  sysenvt *env_;
   int64_t bits_;
   int64_t entry_factor_;
   rptf_list<char> name_pool_;

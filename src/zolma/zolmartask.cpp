@@ -116,14 +116,10 @@ void read_a(rtask_state &st)
   if (h.count != st.info.numanz) rtask_invalid(st.task, SRC, __LINE__);
   zolmafmt_array<int32_t> cols(st.sys, 0), counts(st.sys, 0), rows(st.sys, 0);
   zolmafmt_array<double> vals(st.sys, 0);
-  rtask_size(st, cols, h.listlen);
-  rtask_size(st, counts, h.listlen);
-  rtask_size(st, rows, h.count);
-  rtask_size(st, vals, h.count);
-  rtask_read_array4(st.tar, cols.data(), h.listlen, h.swap);
-  rtask_read_array4(st.tar, counts.data(), h.listlen, h.swap);
-  rtask_read_array4(st.tar, rows.data(), h.count, h.swap);
-  rtask_read_array8(st.tar, vals.data(), h.count, h.swap);
+  rtask_read_values(st, cols, h.listlen, h.swap);
+  rtask_read_values(st, counts, h.listlen, h.swap);
+  rtask_read_values(st, rows, h.count, h.swap);
+  rtask_read_values(st, vals, h.count, h.swap);
   rtask_checkruns(st, counts.data(), h.listlen, h.count);
   for (int64_t s = 0, o = 0; s < h.listlen; o += counts[s], ++s)
     zolmaerror_check(ZLM_putacol(st.task, cols[s], counts[s], rows.data() + o, vals.data() + o));
@@ -150,8 +146,7 @@ void read_c(rtask_state &st)
   if (n > 0) {
     zolmafmt_array<double> c(st.sys, 0);
     zolmafmt_array<int32_t> sub(st.sys, 0);
-    rtask_size(st, c, n);
-    rtask_read_array8(st.tar, c.data(), n, h.swap);
+    rtask_read_values(st, c, n, h.swap);
     sub.resize(n);
     for (int32_t j = 0; j < n; ++j) sub[j] = j;
     zolmaerror_check(ZLM_putclist(st.task, n, sub.data(), c.data()));
@@ -167,12 +162,9 @@ struct Triplets {
   Triplets(rtask_state &st, int64_t n, bool swap)
       : rows(st.sys, 0), cols(st.sys, 0), vals(st.sys, 0)
   {
-    rtask_size(st, rows, n);
-    rtask_size(st, cols, n);
-    rtask_size(st, vals, n);
-    rtask_read_array4(st.tar, rows.data(), n, swap);
-    rtask_read_array4(st.tar, cols.data(), n, swap);
-    rtask_read_array8(st.tar, vals.data(), n, swap);
+    rtask_read_values(st, rows, n, swap);
+    rtask_read_values(st, cols, n, swap);
+    rtask_read_values(st, vals, n, swap);
   }
 };
 
@@ -197,13 +189,11 @@ void read_qcounted(rtask_state &st)
   const int64_t k = h.cols;
   if (k < 0 || k > kMaxInt32) rtask_incompatible(st.task, SRC, __LINE__);
   zolmafmt_array<int64_t> nnz(st.sys, 0);
-  rtask_size(st, nnz, k);
-  rtask_read_array8i(st.tar, nnz.data(), k, h.swap);
+  rtask_read_values(st, nnz, k, h.swap);
   rtask_member(st, "Task/data/Q/subk");
   h = rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_INT32, TASKFMT_INDEX_32, -1, -1);
   zolmafmt_array<int32_t> subk(st.sys, 0);
-  rtask_size(st, subk, k);
-  rtask_read_array4(st.tar, subk.data(), k, h.swap);
+  rtask_read_values(st, subk, k, h.swap);
   int64_t total = 0;
   for (int64_t i = 0; i < k; ++i) {
     if (subk[i] < 0 || subk[i] >= st.info.numcon) rtask_invalid(st.task, SRC, __LINE__);
@@ -213,13 +203,11 @@ void read_qcounted(rtask_state &st)
   rtask_member(st, "Task/data/Q/sub");
   h = rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_INT32, TASKFMT_INDEX_64, 2, total);
   zolmafmt_array<int32_t> sub(st.sys, 0);
-  rtask_size(st, sub, 2 * total);
-  rtask_read_array4(st.tar, sub.data(), 2 * total, h.swap);
+  rtask_read_values(st, sub, 2 * total, h.swap);
   rtask_member(st, "Task/data/Q/val");
   h = rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_DOUBLE, TASKFMT_INDEX_64, 1, total);
   zolmafmt_array<double> val(st.sys, 0);
-  rtask_size(st, val, total);
-  rtask_read_array8(st.tar, val.data(), total, h.swap);
+  rtask_read_values(st, val, total, h.swap);
   for (int64_t i = 0, o = 0; i < k; o += nnz[i], ++i)
     zolmaerror_check(ZLM_putqconk(st.task, subk[i], static_cast<int32_t>(nnz[i]), sub.data() + o,
                                   sub.data() + total + o, val.data() + o));
@@ -284,15 +272,13 @@ void read_bounds(rtask_state &st, const char *group, int32_t n, bool emptynames,
   rtask_matrix h =
       rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_BYTE, TASKFMT_INDEX_32, 1, n);
   zolmafmt_array<uint8_t> codes(st.sys, 0);
-  rtask_size(st, codes, n);
-  st.tar.read_exact(codes.data(), static_cast<uint64_t>(n));
+  rtask_read_values(st, codes, n, false);
   zolmafmt_array<int32_t> keys(st.sys, n);
   for (int32_t i = 0; i < n; ++i) keys[i] = taskfmt_boundkey_fromcode(codes[i]);
   rtask_member(st, base + "bound");
   h = rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_DOUBLE, TASKFMT_INDEX_32, 2, n);
   zolmafmt_array<double> bounds(st.sys, 0);
-  rtask_size(st, bounds, 2 * static_cast<int64_t>(n));
-  rtask_read_array8(st.tar, bounds.data(), 2 * static_cast<int64_t>(n), h.swap);
+  rtask_read_values(st, bounds, 2 * static_cast<int64_t>(n), h.swap);
   zolmaerror_check(put(st.task, 0, n, keys.data(), bounds.data(), bounds.data() + n));
   st.next();
 }
@@ -303,8 +289,7 @@ void read_intvar(rtask_state &st)
       rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_INT32, TASKFMT_INDEX_32, 1, -1);
   if (h.cols < 0 || h.cols > st.info.numvar) rtask_invalid(st.task, SRC, __LINE__);
   zolmafmt_array<int32_t> sub(st.sys, 0);
-  rtask_size(st, sub, h.cols);
-  rtask_read_array4(st.tar, sub.data(), h.cols, h.swap);
+  rtask_read_values(st, sub, h.cols, h.swap);
   for (int64_t k = 0; k < h.cols; ++k)
     zolmaerror_check(ZLM_putvartype(st.task, sub[k], ZLM_VAR_TYPE_INT));
   st.next();

@@ -5,7 +5,9 @@
 #ifndef ZOLMA_ZOLMA_ZOLMARTASK_H
 #define ZOLMA_ZOLMA_ZOLMARTASK_H
 
+#include <algorithm>
 #include <string>
+#include <type_traits>
 #include <string_view>
 
 #include "zolma/zolmafmtbuf.h"
@@ -71,13 +73,33 @@ void rtask_read_domain(rtask_state &st);
 void rtask_read_djc(rtask_state &st);
 void rtask_read_acc(rtask_state &st);
 
+// Reads n values of the current entry into a. The count must fit the
+// entry's size; the entry's size is itself only a promise of the archive, so
+// the array grows with the values that actually arrive (1 MiB first, then
+// doubling) and a short archive ends the read before memory in proportion to
+// a bare count is taken.
 template <class T>
-void rtask_size(rtask_state &st, zolmafmt_array<T> &a, int64_t n)
+void rtask_read_values(rtask_state &st, zolmafmt_array<T> &a, int64_t n, bool swap)
 {
   const uint64_t limit = st.entry ? st.entry->size : 0;
   if (n < 0 || static_cast<uint64_t>(n) > limit / sizeof(T))
     throw ZLM::tarfile::TarIOError("src/zolma/zolmartask", __LINE__);
-  a.resize(n);
+  constexpr int64_t first = (int64_t{1} << 20) / static_cast<int64_t>(sizeof(T));
+  a.resize(std::min(n, first));
+  for (int64_t have = 0; have < n;) {
+    if (have == a.size()) a.grow(std::min(n, 2 * have));
+    const int64_t piece = a.size() - have;
+    T *at = a.data() + have;
+    if constexpr (sizeof(T) == 8 && std::is_floating_point_v<T>)
+      rtask_read_array8(st.tar, at, piece, swap);
+    else if constexpr (sizeof(T) == 8)
+      rtask_read_array8i(st.tar, at, piece, swap);
+    else if constexpr (sizeof(T) == 4)
+      rtask_read_array4(st.tar, at, piece, swap);
+    else
+      st.tar.read_exact(at, static_cast<uint64_t>(piece));
+    have += piece;
+  }
 }
 
 template <class T>

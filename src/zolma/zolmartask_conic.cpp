@@ -29,15 +29,7 @@ const char *const SRC = "src/zolma/zolmartask_conic";
 template <class T>
 void readvalues(rtask_state &st, zolmafmt_array<T> &a, int64_t n, bool swap)
 {
-  rtask_size(st, a, n);
-  if constexpr (sizeof(T) == 8 && std::is_floating_point_v<T>)
-    rtask_read_array8(st.tar, a.data(), n, swap);
-  else if constexpr (sizeof(T) == 8)
-    rtask_read_array8i(st.tar, a.data(), n, swap);
-  else if constexpr (sizeof(T) == 4)
-    rtask_read_array4(st.tar, a.data(), n, swap);
-  else if (n > 0)
-    st.tar.read_exact(a.data(), static_cast<uint64_t>(n));
+  rtask_read_values(st, a, n, swap);
 }
 
 // Reads an optional name list of the group when it is the current entry.
@@ -114,13 +106,15 @@ void readstorecounted(rtask_state &st)
   readvalues(st, dim, m, h.swap);
   rtask_member(st, "Task/data/MatrixStore/sub");
   h = rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_INT32, 0xFFFF, 2, total);
+  // The counts promise t entries; an empty list cannot hold them, and the
+  // store is not sized from the counts alone.
+  if (h.count <= 0 && total > 0) invalid(st, __LINE__);
   if (h.count > 0) readvalues(st, sub, 2 * total, h.swap);
-  else sub.resize(2 * total);
   rtask_member(st, "Task/data/MatrixStore/val");
   h = rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_DOUBLE, 0xFFFF, 1, total);
   zolmafmt_array<double> val(st.sys, 0);
+  if (h.count <= 0 && total > 0) invalid(st, __LINE__);
   if (h.count > 0) readvalues(st, val, total, h.swap);
-  else val.resize(total);
   for (int64_t i = 0, o = 0; i < m; o += nnz[i], ++i) {
     int64_t index = 0;
     zolmaerror_check(ZLM_appendsparsesymmat(st.task, dim[i], nnz[i], sub.data() + o,

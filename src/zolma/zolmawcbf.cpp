@@ -58,6 +58,20 @@ struct boundrow {
   double value;
 };
 
+// What the writer computes before it writes anything: the ranged rows,
+// the semidefinite constraints, the row numbers of the groups, the variable
+// chunks, the bound rows and the power-cone numbers of the domains.
+struct zolmawcbf_layout {
+  std::vector<int32_t> ranged;          // ranged constraints in order
+  std::vector<int64_t> svec;            // semidefinite ACCs in order
+  std::vector<int64_t> group2;          // first row of each ACC in group 2; -1 for svec ACCs
+  int64_t svecdim = 0;
+  int64_t firstextra = 0;               // first row of group 3
+  std::vector<chunk> varchunks;
+  std::vector<boundrow> lower, upper, fixed;
+  std::vector<int64_t> powno;           // per domain: power-cone number or -1
+};
+
 class cbfwriter {
 public:
   cbfwriter(zlmtaskt *task, ZLM::IO::AbstractWriter &out) : task_(task), out_(&out) {}
@@ -144,14 +158,7 @@ private:
   fmt::memory_buffer buffer_;
   int32_t n_ = 0, m_ = 0;
   bool ignore_ = false;
-  std::vector<int32_t> ranged_;          // ranged constraints in order
-  std::vector<int64_t> svec_;            // semidefinite ACCs in order
-  std::vector<int64_t> group2_;          // first row of each ACC in group 2; -1 for svec ACCs
-  int64_t svecdim_ = 0;
-  int64_t firstextra_ = 0;               // first row of group 3
-  std::vector<chunk> varchunks_;
-  std::vector<boundrow> lower_, upper_, fixed_;
-  std::vector<int64_t> powno_;           // per domain: power-cone number or -1
+  zolmawcbf_layout lay_;
 };
 
 int32_t cbfwriter::refuse()
@@ -184,70 +191,70 @@ void cbfwriter::layout()
   n_ = task_->numvar;
   m_ = task_->numcon;
   const int64_t numdomain = zolmadomain_getnumdomain(task_);
-  powno_.assign(numdomain, -1);
+  lay_.powno.assign(numdomain, -1);
   int64_t primal = 0, dual = 0;
   for (int64_t d = 0; d < numdomain; ++d) {
     const int32_t type = zolmadomain_gettype(task_, d);
-    if (type == ZLM_DOMAIN_PRIMAL_POWER_CONE) powno_[d] = primal++;
-    if (type == ZLM_DOMAIN_DUAL_POWER_CONE) powno_[d] = dual++;
+    if (type == ZLM_DOMAIN_PRIMAL_POWER_CONE) lay_.powno[d] = primal++;
+    if (type == ZLM_DOMAIN_DUAL_POWER_CONE) lay_.powno[d] = dual++;
   }
   for (int32_t i = 0; i < m_; ++i)
-    if (task_->bkc[i] == ZLM_BK_RA) ranged_.push_back(i);
+    if (task_->bkc[i] == ZLM_BK_RA) lay_.ranged.push_back(i);
   const int64_t numacc = zolmaacc_getnumacc(task_);
   int64_t row = m_;
-  group2_.assign(numacc, -1);
+  lay_.group2.assign(numacc, -1);
   for (int64_t a = 0; a < numacc; ++a) {
     const int64_t dim = zolmaacc_getdim(task_, a);
     if (issvec(a)) {
-      svec_.push_back(a);
-      svecdim_ += dim;
+      lay_.svec.push_back(a);
+      lay_.svecdim += dim;
     } else {
-      group2_[a] = row;
+      lay_.group2[a] = row;
       row += dim;
     }
   }
-  firstextra_ = row;
+  lay_.firstextra = row;
 
   for (int32_t j = 0; j < n_; ++j) {
     const double lo = task_->blx[j], up = task_->bux[j];
     int32_t kind = KIND_FREE;
     switch (task_->bkx[j]) {
     case ZLM_BK_LO:
-      if (lo == 0.0) kind = KIND_LPLUS; else lower_.push_back({j, lo});
+      if (lo == 0.0) kind = KIND_LPLUS; else lay_.lower.push_back({j, lo});
       break;
     case ZLM_BK_UP:
-      if (up == 0.0) kind = KIND_LMINUS; else upper_.push_back({j, up});
+      if (up == 0.0) kind = KIND_LMINUS; else lay_.upper.push_back({j, up});
       break;
     case ZLM_BK_FX:
-      if (lo == 0.0) kind = KIND_LZERO; else fixed_.push_back({j, lo});
+      if (lo == 0.0) kind = KIND_LZERO; else lay_.fixed.push_back({j, lo});
       break;
     case ZLM_BK_RA:
       if (lo == 0.0 && up == 0.0) {
         kind = KIND_LZERO;
       } else if (lo == 0.0) {
         kind = KIND_LPLUS;
-        upper_.push_back({j, up});
+        lay_.upper.push_back({j, up});
       } else if (up == 0.0) {
         kind = KIND_LMINUS;
-        lower_.push_back({j, lo});
+        lay_.lower.push_back({j, lo});
       } else {
-        lower_.push_back({j, lo});
-        upper_.push_back({j, up});
+        lay_.lower.push_back({j, lo});
+        lay_.upper.push_back({j, up});
       }
       break;
     default: break;
     }
-    if (!varchunks_.empty() && varchunks_.back().kind == kind)
-      ++varchunks_.back().size;
+    if (!lay_.varchunks.empty() && lay_.varchunks.back().kind == kind)
+      ++lay_.varchunks.back().size;
     else
-      varchunks_.push_back({kind, 1});
+      lay_.varchunks.push_back({kind, 1});
   }
-  const int64_t slacks = static_cast<int64_t>(ranged_.size());
+  const int64_t slacks = static_cast<int64_t>(lay_.ranged.size());
   if (slacks > 0) {
-    if (!varchunks_.empty() && varchunks_.back().kind == KIND_FREE)
-      varchunks_.back().size += slacks;
+    if (!lay_.varchunks.empty() && lay_.varchunks.back().kind == KIND_FREE)
+      lay_.varchunks.back().size += slacks;
     else
-      varchunks_.push_back({KIND_FREE, slacks});
+      lay_.varchunks.push_back({KIND_FREE, slacks});
   }
 }
 
@@ -268,7 +275,7 @@ void cbfwriter::powcones(int32_t type, const char *keyword)
 {
   std::vector<int64_t> cones;
   int64_t weights = 0;
-  for (int64_t d = 0; d < static_cast<int64_t>(powno_.size()); ++d)
+  for (int64_t d = 0; d < static_cast<int64_t>(lay_.powno.size()); ++d)
     if (zolmadomain_gettype(task_, d) == type) {
       cones.push_back(d);
       weights += zolmadomain_getparams(task_, d)->nleft;
@@ -293,10 +300,10 @@ void cbfwriter::psdvar()
 
 void cbfwriter::var()
 {
-  const int64_t total = n_ + static_cast<int64_t>(ranged_.size());
+  const int64_t total = n_ + static_cast<int64_t>(lay_.ranged.size());
   if (total == 0) return;
-  put("VAR\n{} {}\n", total, varchunks_.size());
-  for (const chunk &c : varchunks_) put("{} {}\n", kKinds[c.kind], c.size);
+  put("VAR\n{} {}\n", total, lay_.varchunks.size());
+  for (const chunk &c : lay_.varchunks) put("{} {}\n", kKinds[c.kind], c.size);
   put("\n");
 }
 
@@ -313,9 +320,9 @@ void cbfwriter::ints()
 
 void cbfwriter::psdcon()
 {
-  if (!svec_.empty()) {
-    put("PSDCON\n{}\n", svec_.size());
-    for (int64_t a : svec_) put("{}\n", order(zolmaacc_getdim(task_, a)));
+  if (!lay_.svec.empty()) {
+    put("PSDCON\n{}\n", lay_.svec.size());
+    for (int64_t a : lay_.svec) put("{}\n", order(zolmaacc_getdim(task_, a)));
   }
   put("\n");
 }
@@ -351,19 +358,19 @@ void cbfwriter::con()
     case ZLM_DOMAIN_RQUADRATIC_CONE: kind = "QR"; break;
     case ZLM_DOMAIN_PRIMAL_EXP_CONE: kind = "EXP"; break;
     case ZLM_DOMAIN_DUAL_EXP_CONE: kind = "EXP*"; break;
-    case ZLM_DOMAIN_PRIMAL_POWER_CONE: kind = fmt::format("@{}:POW", powno_[d]); break;
-    case ZLM_DOMAIN_DUAL_POWER_CONE: kind = fmt::format("@{}:POW*", powno_[d]); break;
+    case ZLM_DOMAIN_PRIMAL_POWER_CONE: kind = fmt::format("@{}:POW", lay_.powno[d]); break;
+    case ZLM_DOMAIN_DUAL_POWER_CONE: kind = fmt::format("@{}:POW*", lay_.powno[d]); break;
     case ZLM_DOMAIN_PRIMAL_GEO_MEAN_CONE: kind = "GMEANABS"; break;
     default: kind = "GMEANABS*"; break;
     }
     lines.emplace_back(kind, zolmaacc_getdim(task_, a));  // one line per ACC
   }
-  const int64_t r = static_cast<int64_t>(ranged_.size());
+  const int64_t r = static_cast<int64_t>(lay_.ranged.size());
   if (r > 0) lines.emplace_back("L-", 2 * r);
-  if (!lower_.empty()) lines.emplace_back("L+", lower_.size());
-  if (!upper_.empty()) lines.emplace_back("L-", upper_.size());
-  if (!fixed_.empty()) lines.emplace_back("L=", fixed_.size());
-  const int64_t total = firstextra_ + 2 * r + static_cast<int64_t>(lower_.size() + upper_.size() + fixed_.size());
+  if (!lay_.lower.empty()) lines.emplace_back("L+", lay_.lower.size());
+  if (!lay_.upper.empty()) lines.emplace_back("L-", lay_.upper.size());
+  if (!lay_.fixed.empty()) lines.emplace_back("L=", lay_.fixed.size());
+  const int64_t total = lay_.firstextra + 2 * r + static_cast<int64_t>(lay_.lower.size() + lay_.upper.size() + lay_.fixed.size());
   if (total > 0) {
     put("CON\n{} {}\n", total, lines.size());
     for (const auto &l : lines) put("{} {}\n", l.first, l.second);
@@ -427,8 +434,8 @@ void cbfwriter::fcoord()
   std::vector<size_t> keep;
   for (int64_t t = 0; t < numf; ++t) {
     const int64_t a = std::upper_bound(start.begin(), start.end(), fr[t]) - start.begin() - 1;
-    if (group2_[a] < 0) continue;
-    fr[t] = group2_[a] + (fr[t] - start[a]);
+    if (lay_.group2[a] < 0) continue;
+    fr[t] = lay_.group2[a] + (fr[t] - start[a]);
     keep.push_back(static_cast<size_t>(t));
   }
   const int64_t total = numa + static_cast<int64_t>(keep.size());
@@ -454,23 +461,23 @@ void cbfwriter::acoord()
   std::vector<int32_t> cols(n_ > 0 ? n_ : 1);
   std::vector<double> vals(cols.size());
   for (int64_t a = 0; a < numacc; ++a) {
-    if (group2_[a] < 0) continue;
+    if (lay_.group2[a] < 0) continue;
     const int64_t *afe = zolmaacc_getafeidx(task_, a);
     for (int64_t t = 0; t < zolmaacc_getdim(task_, a); ++t) {
       int32_t nz = 0;
       zolmaerror_check(ZLM_getafefrow(task_, afe[t], &nz, cols.data(), vals.data()));
-      for (int32_t e = 0; e < nz; ++e) list.push_back({group2_[a] + t, cols[e], vals[e]});
+      for (int32_t e = 0; e < nz; ++e) list.push_back({lay_.group2[a] + t, cols[e], vals[e]});
     }
   }
-  for (size_t k = 0; k < ranged_.size(); ++k) {
+  for (size_t k = 0; k < lay_.ranged.size(); ++k) {
     const int32_t slack = n_ + static_cast<int32_t>(k);
-    const int64_t g = firstextra_ + 2 * static_cast<int64_t>(k);
-    list.push_back({ranged_[k], slack, -1.0});
+    const int64_t g = lay_.firstextra + 2 * static_cast<int64_t>(k);
+    list.push_back({lay_.ranged[k], slack, -1.0});
     list.push_back({g, slack, -1.0});
     list.push_back({g + 1, slack, 1.0});
   }
-  int64_t row = firstextra_ + 2 * static_cast<int64_t>(ranged_.size());
-  for (const auto *group : {&lower_, &upper_, &fixed_})
+  int64_t row = lay_.firstextra + 2 * static_cast<int64_t>(lay_.ranged.size());
+  for (const auto *group : {&lay_.lower, &lay_.upper, &lay_.fixed})
     for (const boundrow &b : *group) list.push_back({row++, b.var, 1.0});
   if (list.empty()) return;
   put("ACOORD\n{}\n", list.size());
@@ -489,21 +496,21 @@ void cbfwriter::bcoord()
   }
   const int64_t numacc = zolmaacc_getnumacc(task_);
   for (int64_t a = 0; a < numacc; ++a) {
-    if (group2_[a] < 0) continue;
+    if (lay_.group2[a] < 0) continue;
     const int64_t *afe = zolmaacc_getafeidx(task_, a);
     const double *b = zolmaacc_getb(task_, a);
     for (int64_t t = 0; t < zolmaacc_getdim(task_, a); ++t) {
       const double v = task_->afeg[afe[t]] - (b ? b[t] : 0.0);
-      if (v != 0.0) list.emplace_back(group2_[a] + t, v);
+      if (v != 0.0) list.emplace_back(lay_.group2[a] + t, v);
     }
   }
-  for (size_t k = 0; k < ranged_.size(); ++k) {
-    const int64_t g = firstextra_ + 2 * static_cast<int64_t>(k);
-    list.emplace_back(g, task_->blc[ranged_[k]]);
-    list.emplace_back(g + 1, -task_->buc[ranged_[k]]);
+  for (size_t k = 0; k < lay_.ranged.size(); ++k) {
+    const int64_t g = lay_.firstextra + 2 * static_cast<int64_t>(k);
+    list.emplace_back(g, task_->blc[lay_.ranged[k]]);
+    list.emplace_back(g + 1, -task_->buc[lay_.ranged[k]]);
   }
-  int64_t row = firstextra_ + 2 * static_cast<int64_t>(ranged_.size());
-  for (const auto *group : {&lower_, &upper_, &fixed_})
+  int64_t row = lay_.firstextra + 2 * static_cast<int64_t>(lay_.ranged.size());
+  for (const auto *group : {&lay_.lower, &lay_.upper, &lay_.fixed})
     for (const boundrow &b : *group) list.emplace_back(row++, -b.value);
   if (list.empty()) return;
   put("BCOORD\n{}\n", list.size());
@@ -513,7 +520,7 @@ void cbfwriter::bcoord()
 
 void cbfwriter::hcoord()
 {
-  if (svec_.empty()) return;
+  if (lay_.svec.empty()) return;
   struct hentry {
     int64_t s;
     int32_t j, k, l;
@@ -522,8 +529,8 @@ void cbfwriter::hcoord()
   std::vector<hentry> list;
   std::vector<int32_t> cols(n_ > 0 ? n_ : 1);
   std::vector<double> vals(cols.size());
-  for (size_t s = 0; s < svec_.size(); ++s) {
-    const int64_t a = svec_[s];
+  for (size_t s = 0; s < lay_.svec.size(); ++s) {
+    const int64_t a = lay_.svec[s];
     const int64_t dim = zolmaacc_getdim(task_, a);
     const int32_t d = order(dim);
     const int64_t *afe = zolmaacc_getafeidx(task_, a);
@@ -550,8 +557,8 @@ void cbfwriter::dcoord()
     double v;
   };
   std::vector<dentry> list;
-  for (size_t s = 0; s < svec_.size(); ++s) {
-    const int64_t a = svec_[s];
+  for (size_t s = 0; s < lay_.svec.size(); ++s) {
+    const int64_t a = lay_.svec[s];
     const int64_t dim = zolmaacc_getdim(task_, a);
     const int32_t d = order(dim);
     const int64_t *afe = zolmaacc_getafeidx(task_, a);

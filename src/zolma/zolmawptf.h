@@ -61,7 +61,6 @@ private:
   std::string_view key(int64_t k) const;
   uint64_t bucket(std::string_view name) const;
 
-  sysenvt *env_;
   int64_t bits;
   int64_t entries_per_bucket = 1;
   wptf_list<char> pool;

@@ -48,7 +48,7 @@ TEST(AllocTask, LeakedBlockIsReportedWithTheCallersPlace)
   ASSERT_EQ(ZLM_makeenv(&env, base.c_str()), 0);
   ZLMtask_t task = nullptr;
   ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  void *kept = ZLM_callocdbgtask(task, 1, 8, "f.c", 7);
+  void *kept = deliberateleak(ZLM_callocdbgtask(task, 1, 8, "f.c", 7));
   ASSERT_NE(kept, nullptr);
   void *freed = ZLM_calloctask(task, 2, 2);
   ZLM_freedbgtask(task, freed, "f.c", 9);

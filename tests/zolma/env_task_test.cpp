@@ -233,7 +233,7 @@ TEST(TaskCreation, LeakedBlockIsReportedAtDeletion)
   ASSERT_EQ(ZLM_makeenv(&env, ""), 0);
   ZLMtask_t task = nullptr;
   ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  EXPECT_NE(ZLM_callocdbgtask(task, 1, 8, "f.c", 7), nullptr);
+  EXPECT_NE(deliberateleak(ZLM_callocdbgtask(task, 1, 8, "f.c", 7)), nullptr);
   EXPECT_EQ(ZLM_deletetask(&task), ZLM_RES_ERR_SPACE_LEAKING);
   EXPECT_EQ(ZLM_deleteenv(&env), 0);
 }

@@ -85,8 +85,10 @@ TEST_F(JsonTest, StringsAreEscapedByteByByte)
       {"q\"b\\", "\"q\\\"b\\\\\""},
       {"\xc3\xa9/\x7f", "\"\xc3\xa9/\x7f\""},
       {"", "\"\""}};
-  for (const auto &[bytes, text] : forms)
-    EXPECT_EQ(emitted(task, false, [&](wjson_emitter &e) { wjson_string(e, bytes); }), text);
+  for (const auto &form : forms) {
+    const auto &bytes = form.first;
+    EXPECT_EQ(emitted(task, false, [&](wjson_emitter &e) { wjson_string(e, bytes); }), form.second);
+  }
   // An indented line at depth 3 with 8 extra spaces.
   EXPECT_EQ(emitted(task, true,
                     [](wjson_emitter &e) {

@@ -1,0 +1,10 @@
+// Fuzz target of the free MPS reader.
+#include <string>
+
+#include "fuzzread.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+  fuzzread::readdata(data, size, ZLM_DATA_FORMAT_FREE_MPS, ZLM_COMPRESS_NONE);
+  return 0;
+}
