@@ -1372,7 +1372,6 @@ void swapscaling(intpntco_scalingt &a, intpntco_scalingt &b) {
 }
 
 void accept(run &r) {
-  intpntcot *st = r.st;
   intpntco_scalingt &sc = r.sc;
   swapscaling(sc, r.tsc);
   const point &tp = r.tp;
@@ -1537,7 +1536,6 @@ void intpntco_optimize(intpntcot *st) {
   sc.lrv = take(r, pos, r.nc);
   sc.lrcoef = take(r, pos, 2 * st->numcone);
   sc.lrcoefinv = take(r, pos, 2 * st->numcone);
-  const int32_t n3 = st->numexp + st->numpow;
   r.tp.x = take(r, pos, r.n);
   r.tp.X = take(r, pos, r.nbar);
   r.tp.xz = take(r, pos, r.nb);
