@@ -217,10 +217,15 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s,
   }
   out.dfeas = df;
   // Scaled dual.
+  // A point measured through another point's scalings carries its own
+  // dual slack through them; its own scaled point stands for it otherwise
+  // (W^-1 s = lambda).
   for (int32_t i = 0; i < n; ++i) d[i] -= p.tau * st->objc[i];
+  if (foreign)
+    for (int32_t i = nl; i < n; ++i) d[i] += p.s[i - nl];
   intpntco_mulqcones(st, s.eta, s.wpoint, d + nl, 1);
   if (st->numexp + st->numpow > 0) intpntco_mul3x3(st, s.expowinv, d + nl, 1);
-  intpntco_addlambda(st, 1.0, s.lambda, d + nl);
+  if (!foreign) intpntco_addlambda(st, 1.0, s.lambda, d + nl);
   if (r.nbar > 0) {
     for (int64_t i = 0; i < r.nbar; ++i)
       d[n + i] = baraty[i] + (foreign ? p.S[i] : 0.0) - p.tau * cbar[i];
@@ -319,6 +324,55 @@ int32_t ntscaling(const double *x, const double *s, int32_t n, double *theta, do
   double lr = 0.0;
   for (int32_t i = 1; i < n; ++i) lr += lambda[i] * lambda[i];
   *det = lambda[0] * lambda[0] - lr;
+  return 0;
+}
+
+// Nesterov-Todd scaling of one quadratic cone after a step, from its scaled
+// pair x^ = lambda + a dx^, s^ = lambda + a ds^ (quadratic coordinates) and
+// the current scaling theta W(w): theta+ = theta sqrt(zeta/xi), w+ = W(w) w'
+// with w' = (s_ + J x_)/(2g), and lambda+ = sqrt(xi zeta) (g, (W(w) v)_rest).
+// Working on the scaled pair, which stays well inside its cone, avoids the
+// cancellation in x0^2 - |x_rest|^2 of an unscaled pair near the boundary.
+// 0, or 6 when a scaled point is not strictly inside the cone. v is scratch
+// of len entries.
+int32_t ntupdate(const double *xh, const double *sh, int32_t n, double theta, const double *w,
+                 double *thetanew, double *wnew, double *lambda, double *det, double *v) {
+  double xr = 0.0, sr = 0.0;
+  for (int32_t i = 1; i < n; ++i) {
+    xr += xh[i] * xh[i];
+    sr += sh[i] * sh[i];
+  }
+  const double dx = (xh[0] - std::sqrt(xr)) * (xh[0] + std::sqrt(xr));
+  const double ds = (sh[0] - std::sqrt(sr)) * (sh[0] + std::sqrt(sr));
+  if (!(dx > 0.0) || !(ds > 0.0) || !(xh[0] > 0.0) || !(sh[0] > 0.0)) return 6;
+  const double xi = std::sqrt(dx), zeta = std::sqrt(ds);
+  double xs = 0.0;  // x_' s_ with x_ = x^/xi, s_ = s^/zeta
+  for (int32_t i = 0; i < n; ++i) xs += (xh[i] / xi) * (sh[i] / zeta);
+  const double g = std::sqrt(0.5 * (1.0 + xs));
+  // w' = (s_ + J x_)/(2g), kept in v.
+  v[0] = (sh[0] / zeta + xh[0] / xi) / (2.0 * g);
+  for (int32_t i = 1; i < n; ++i) v[i] = (sh[i] / zeta - xh[i] / xi) / (2.0 * g);
+  // w+ = W(w) w'.
+  double sum = 0.0;
+  for (int32_t i = 0; i < n; ++i) sum += w[i] * v[i];
+  const double t = (sum + v[0]) / (w[0] + 1.0);
+  wnew[0] = sum;
+  for (int32_t i = 1; i < n; ++i) wnew[i] = v[i] + t * w[i];
+  // c = <w, s_ - J x_>/(2g (1 + w+_0)); v = ((1 - c)/2) s_ - ((1 + c)/2) J x_.
+  double wu = w[0] * (sh[0] / zeta - xh[0] / xi);
+  for (int32_t i = 1; i < n; ++i) wu += w[i] * (sh[i] / zeta + xh[i] / xi);
+  const double c = wu / (2.0 * g * (1.0 + wnew[0]));
+  v[0] = 0.5 * (1.0 - c) * (sh[0] / zeta) - 0.5 * (1.0 + c) * (xh[0] / xi);
+  for (int32_t i = 1; i < n; ++i)
+    v[i] = 0.5 * (1.0 - c) * (sh[i] / zeta) + 0.5 * (1.0 + c) * (xh[i] / xi);
+  intpntco_qscale(1.0, w, v, n, 0);
+  const double r = std::sqrt(xi * zeta);
+  lambda[0] = r * g;
+  for (int32_t i = 1; i < n; ++i) lambda[i] = r * v[i];
+  *thetanew = theta * std::sqrt(zeta / xi);
+  double lr = 0.0;
+  for (int32_t i = 1; i < n; ++i) lr += lambda[i] * lambda[i];
+  *det = (lambda[0] - std::sqrt(lr)) * (lambda[0] + std::sqrt(lr));
   return 0;
 }
 
@@ -1235,18 +1289,22 @@ trialresult trial(run &r, double a) {
     const double xh = sc.lambdab[i] + a * r.dxz[i], sh = sc.lambdab[i] + a * r.dsz[i];
     if (!(xh > 0.0) || !(sh > 0.0)) return BOUNDARY;
     const double v = sc.bndscale[i];
-    ts.lambdab[i] = std::sqrt(xh * sh);
-    ts.bndscale[i] = v * std::sqrt(sh / xh);
-    tp.xz[i] = xh / v;
-    tp.sz[i] = sh * v;
+    const double xz = cur.xz[i] + a * r.dxz[i] / v, sz = sh * v;
+    if (!(xz > 0.0)) return BOUNDARY;
+    ts.lambdab[i] = std::sqrt(xz * sz);
+    ts.bndscale[i] = std::sqrt(sz / xz);
+    tp.xz[i] = xz;
+    tp.sz[i] = sz;
   }
   {
     const double xh = sc.taulambda + a * r.dtau, sh = sc.taulambda + a * r.dkappa;
     if (!(xh > 0.0) || !(sh > 0.0)) return BOUNDARY;
-    ts.taulambda = std::sqrt(xh * sh);
-    ts.tauscale = sc.tauscale * std::sqrt(sh / xh);
-    tp.tau = xh / sc.tauscale;
-    tp.kappa = sh * sc.tauscale;
+    const double tau = cur.tau + a * r.dtau / sc.tauscale, kappa = sh * sc.tauscale;
+    if (!(tau > 0.0)) return BOUNDARY;
+    ts.taulambda = std::sqrt(tau * kappa);
+    ts.tauscale = std::sqrt(kappa / tau);
+    tp.tau = tau;
+    tp.kappa = kappa;
   }
   for (int32_t i = 0; i < r.nl; ++i) tp.x[i] = cur.x[i] + a * r.dx[i];
   for (int32_t i = 0; i < r.m; ++i) tp.y[i] = cur.y[i] + a * r.dy[i];
@@ -1268,10 +1326,21 @@ trialresult trial(run &r, double a) {
     }
     if (len < 1 || !(x[0] * x[0] - xr > 0.0) || !(s[0] * s[0] - sr > 0.0) || !(x[0] > 0.0))
       return BOUNDARY;
-    intpntco_qscale(sc.eta[k], sc.wpoint + p, x, len, 1);
-    intpntco_qscale(sc.eta[k], sc.wpoint + p, s, len, 0);
-    if (ntscaling(x, s, len, &ts.eta[k], ts.wpoint + p, ts.lambda + p, &ts.conedet[k]))
+    intpntco_work wk = r.scratch;
+    double *v = intpntco_slice(st->mathenv, &wk, len);
+    if (ntupdate(x, s, len, sc.eta[k], sc.wpoint + p, &ts.eta[k], ts.wpoint + p,
+                 ts.lambda + p, &ts.conedet[k], v))
       return BOUNDARY;
+    {
+      double *c = intpntco_slice(st->mathenv, &wk, len);
+      for (int32_t i = 0; i < len; ++i) x[i] = r.dx[pos + i];
+      intpntco_qscale(sc.eta[k], sc.wpoint + p, x, len, 1);
+      intpntco_copy(c, cur.x + pos, len);
+      if (k >= st->numquad) rotate(c);
+      for (int32_t i = 0; i < len; ++i) x[i] = c[i] + a * x[i];
+    }
+    intpntco_copy(s, ts.lambda + p, len);
+    intpntco_qscale(ts.eta[k], ts.wpoint + p, s, len, 0);
     if (k >= st->numquad) {
       rotate(x);
       rotate(s);
