@@ -373,6 +373,14 @@ void intpntco_rqinvscale(sysenvt *env, const int32_t *start, const double *eta,
                          const int32_t *sizes);
 // One plain quadratic cone of order n: v := W*v, or W^-1*v when inverse.
 void intpntco_qscale(double eta, const double *w, double *v, int32_t n, int32_t inverse);
+// The scaling of one quadratic cone after a step, from the scaled pair
+// x^ = lambda + a dx^, s^ = lambda + a ds^ and the current theta, w: the new
+// theta, w and scaled point lambda+ = W+ W^-1 x^ = W+^-1 W s^ with its
+// determinant lambda0^2 - |lambda_rest|^2; 6 when a scaled point is not
+// strictly inside the cone. v is scratch of n entries.
+int32_t intpntco_qupdate(const double *xh, const double *sh, int32_t n, double theta,
+                         const double *w, double *thetanew, double *wnew, double *lambda,
+                         double *det, double *v);
 // Per block: out := R*in*R' (mode 0) or R'*in*R (mode 1), R full at
 // sdpfullofs; in and out may be the same vector.
 void intpntco_applysdpscaling(intpntcot *st, const double *R, const double *in, double *out,
