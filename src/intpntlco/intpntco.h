@@ -344,17 +344,17 @@ inline int32_t intpntco_nqr(const intpntcot *st) { return st->numquad + st->numr
 // Helper products (the building blocks of the Newton system).
 
 // Adds alpha*lambda over every cone (rotated heads transformed back).
-void intpntco_addlambda(const intpntcot *st, double alpha, const double *lambda, double *v);
+void intpntco_coneaxpy(const intpntcot *st, double alpha, const double *lambda, double *v);
 // y := alpha*y + beta*A*x (m entries).
-void intpntco_amul(intpntcot *st, double alpha, double *y, double beta, const double *x);
+void intpntco_mulA(intpntcot *st, double alpha, double *y, double beta, const double *x);
 // x := beta*x + gamma*A'*y (n entries).
-void intpntco_atrans(intpntcot *st, double beta, double *x, double gamma, const double *y);
+void intpntco_mulAt(intpntcot *st, double beta, double *x, double gamma, const double *y);
 // flag 1: out (primal) += alpha*B'*in (bound rows); flag 0: out (bound rows)
 // += alpha*B*in (primal). A lower-bounded entry has coefficient -1, an
 // upper-bounded one +1; a two-slack entry -1 on its first and +1 on its
 // second slack.
-void intpntco_bndtrans(const intpntcot *st, double alpha, const double *in, double *out,
-                       int32_t flag);
+void intpntco_bndmap(const intpntcot *st, double alpha, const double *in, double *out,
+                     int32_t flag);
 // First-order complementarity term of a direction: comp1 := lambda'(dx+ds)
 // over cones, bounds and blocks plus taulambda*(dtau + dkappa).
 void intpntco_comp1(const intpntcot *st, intpntco_scalingt *sc, const double *dx,
@@ -375,11 +375,11 @@ inline void intpntco_mat3vec(const double *M, double *y, int32_t trans) {
 }
 // For every exponential and power cone: y := M*y (flag 0) or M'*y (flag 1),
 // M nine doubles in column order; v is the cone part of a primal vector.
-void intpntco_mul3x3(const intpntcot *st, const double *mats, double *v, int32_t flag);
+void intpntco_applyexpowscaling(const intpntcot *st, const double *mats, double *v, int32_t flag);
 // Over all quadratic and rotated cones: v := W*v (flag 0) or W^-1*v (flag 1)
 // on the cone part v.
-void intpntco_mulqcones(intpntcot *st, const double *eta, const double *wpoint, double *v,
-                        int32_t flag);
+void intpntco_applyqscaling(intpntcot *st, const double *eta, const double *wpoint, double *v,
+                            int32_t flag);
 // The four range kernels: cones first..end-1 of one run with its size record
 // (counts of sizes 0, 1, 2, 3); start[0] is the base of v, eta and w.
 void intpntco_qfwdrange(sysenvt *env, const int32_t *start, const double *eta, const double *w,
@@ -393,15 +393,23 @@ void intpntco_rqinvscale(sysenvt *env, const int32_t *start, const double *eta,
                          const int32_t *sizes);
 // One plain quadratic cone of order n: v := W*v, or W^-1*v when inverse.
 void intpntco_qscale(double eta, const double *w, double *v, int32_t n, int32_t inverse);
+// The scaling of one quadratic cone after a step, from the scaled pair
+// x^ = lambda + a dx^, s^ = lambda + a ds^ and the current theta, w: the new
+// theta, w and scaled point lambda+ = W+ W^-1 x^ = W+^-1 W s^ with its
+// determinant lambda0^2 - |lambda_rest|^2; 6 when a scaled point is not
+// strictly inside the cone. v is scratch of n entries.
+int32_t intpntco_qupdate(const double *xh, const double *sh, int32_t n, double theta,
+                         const double *w, double *thetanew, double *wnew, double *lambda,
+                         double *det, double *v);
 // Per block: out := R*in*R' (mode 0) or R'*in*R (mode 1), R full at
 // sdpfullofs; in and out may be the same vector.
-void intpntco_sdpscale(intpntcot *st, const double *R, const double *in, double *out,
-                       int32_t mode, intpntco_work w);
+void intpntco_applysdpscaling(intpntcot *st, const double *R, const double *in, double *out,
+                              int32_t mode, intpntco_work w);
 // General-order congruence on full storage: out := R*X*R' (mode 0) or
 // R'*X*R (mode 1); X's lower triangle is used and destroyed.
 void intpntco_sdpcongr(mathenvt *menv, const double *R, double *X, double *out, int32_t n,
                        int32_t mode, int32_t *status);
-// Parallel body of intpntco_sdpscale.
+// Parallel body of intpntco_applysdpscaling.
 void intpntco_sdpscale_body(int32_t j, void *frame);
 
 // Packed symmetric helpers.

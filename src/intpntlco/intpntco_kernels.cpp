@@ -181,6 +181,56 @@ void intpntco_qscale(double eta, const double *w, double *v, int32_t n, int32_t 
   }
 }
 
+// Nesterov-Todd scaling of one quadratic cone after a step, from its scaled
+// pair x^ = lambda + a dx^, s^ = lambda + a ds^ (quadratic coordinates) and
+// the current scaling theta W(w): theta+ = theta sqrt(zeta/xi), w+ = W(w) w'
+// with w' = (s_ + J x_)/(2g), and lambda+ = sqrt(xi zeta) (g, (W(w) v)_rest).
+// Working on the scaled pair, which stays well inside its cone, avoids the
+// cancellation in x0^2 - |x_rest|^2 of an unscaled pair near the boundary.
+// 0, or 6 when a scaled point is not strictly inside the cone. v is scratch
+// of len entries.
+int32_t intpntco_qupdate(const double *xh, const double *sh, int32_t n, double theta,
+                         const double *w, double *thetanew, double *wnew, double *lambda,
+                         double *det, double *v) {
+  double xr = 0.0, sr = 0.0;
+  for (int32_t i = 1; i < n; ++i) {
+    xr += xh[i] * xh[i];
+    sr += sh[i] * sh[i];
+  }
+  const double dx = (xh[0] - std::sqrt(xr)) * (xh[0] + std::sqrt(xr));
+  const double ds = (sh[0] - std::sqrt(sr)) * (sh[0] + std::sqrt(sr));
+  if (!(dx > 0.0) || !(ds > 0.0) || !(xh[0] > 0.0) || !(sh[0] > 0.0)) return 6;
+  const double xi = std::sqrt(dx), zeta = std::sqrt(ds);
+  double xs = 0.0;  // x_' s_ with x_ = x^/xi, s_ = s^/zeta
+  for (int32_t i = 0; i < n; ++i) xs += (xh[i] / xi) * (sh[i] / zeta);
+  const double g = std::sqrt(0.5 * (1.0 + xs));
+  // w' = (s_ + J x_)/(2g), kept in v.
+  v[0] = (sh[0] / zeta + xh[0] / xi) / (2.0 * g);
+  for (int32_t i = 1; i < n; ++i) v[i] = (sh[i] / zeta - xh[i] / xi) / (2.0 * g);
+  // w+ = W(w) w'.
+  double sum = 0.0;
+  for (int32_t i = 0; i < n; ++i) sum += w[i] * v[i];
+  const double t = (sum + v[0]) / (w[0] + 1.0);
+  wnew[0] = sum;
+  for (int32_t i = 1; i < n; ++i) wnew[i] = v[i] + t * w[i];
+  // c = <w, s_ - J x_>/(2g (1 + w+_0)); v = ((1 - c)/2) s_ - ((1 + c)/2) J x_.
+  double wu = w[0] * (sh[0] / zeta - xh[0] / xi);
+  for (int32_t i = 1; i < n; ++i) wu += w[i] * (sh[i] / zeta + xh[i] / xi);
+  const double c = wu / (2.0 * g * (1.0 + wnew[0]));
+  v[0] = 0.5 * (1.0 - c) * (sh[0] / zeta) - 0.5 * (1.0 + c) * (xh[0] / xi);
+  for (int32_t i = 1; i < n; ++i)
+    v[i] = 0.5 * (1.0 - c) * (sh[i] / zeta) + 0.5 * (1.0 + c) * (xh[i] / xi);
+  intpntco_qscale(1.0, w, v, n, 0);
+  const double r = std::sqrt(xi * zeta);
+  lambda[0] = r * g;
+  for (int32_t i = 1; i < n; ++i) lambda[i] = r * v[i];
+  *thetanew = theta * std::sqrt(zeta / xi);
+  double lr = 0.0;
+  for (int32_t i = 1; i < n; ++i) lr += lambda[i] * lambda[i];
+  *det = (lambda[0] - std::sqrt(lr)) * (lambda[0] + std::sqrt(lr));
+  return 0;
+}
+
 namespace {
 
 // One run of cones in either direction; rotated cones change coordinates
@@ -224,8 +274,8 @@ void intpntco_rqinvscale(sysenvt *env, const int32_t *start, const double *eta,
   qrange(env, start, eta, w, v, first, end, sizes, 1, true);
 }
 
-void intpntco_mulqcones(intpntcot *st, const double *eta, const double *wpoint, double *v,
-                        int32_t flag) {
+void intpntco_applyqscaling(intpntcot *st, const double *eta, const double *wpoint, double *v,
+                            int32_t flag) {
   if (st->numcone <= 0) return;
   systimert t;
   intpntco_timerbegin(st, &t);
@@ -241,7 +291,7 @@ void intpntco_mulqcones(intpntcot *st, const double *eta, const double *wpoint, 
 
 // ---------------------------------------------------------------------------
 
-void intpntco_addlambda(const intpntcot *st, double alpha, const double *lambda, double *v) {
+void intpntco_coneaxpy(const intpntcot *st, double alpha, const double *lambda, double *v) {
   const int32_t nqr = intpntco_nqr(st);
   const int32_t base = st->conestart ? st->conestart[0] : 0;
   for (int32_t k = 0; k < st->numcone; ++k) {
@@ -257,7 +307,7 @@ void intpntco_addlambda(const intpntcot *st, double alpha, const double *lambda,
   }
 }
 
-void intpntco_amul(intpntcot *st, double alpha, double *y, double beta, const double *x) {
+void intpntco_mulA(intpntcot *st, double alpha, double *y, double beta, const double *x) {
   systimert t;
   intpntco_timerbegin(st, &t);
   const int32_t m = st->numcon;
@@ -282,7 +332,7 @@ void intpntco_amul(intpntcot *st, double alpha, double *y, double beta, const do
   intpntco_timerend(st, 50, &t);
 }
 
-void intpntco_atrans(intpntcot *st, double beta, double *x, double gamma, const double *y) {
+void intpntco_mulAt(intpntcot *st, double beta, double *x, double gamma, const double *y) {
   if (st->numvar < 1) return;
   systimert t;
   intpntco_timerbegin(st, &t);
@@ -357,8 +407,8 @@ void bndwalk(const intpntcot *st, Visit visit) {
 
 }  // namespace
 
-void intpntco_bndtrans(const intpntcot *st, double alpha, const double *in, double *out,
-                       int32_t flag) {
+void intpntco_bndmap(const intpntcot *st, double alpha, const double *in, double *out,
+                     int32_t flag) {
   if (flag)
     bndwalk(st, [&](int32_t pos, int32_t sl, double c) { out[pos] += alpha * c * in[sl]; });
   else
@@ -388,7 +438,7 @@ void intpntco_comp1(const intpntcot *st, intpntco_scalingt *sc, const double *dx
   *out = s;
 }
 
-void intpntco_mul3x3(const intpntcot *st, const double *mats, double *v, int32_t flag) {
+void intpntco_applyexpowscaling(const intpntcot *st, const double *mats, double *v, int32_t flag) {
   systimert t;
   intpntco_timerbegin(st, &t);
   const int32_t nqr = intpntco_nqr(st);
@@ -476,8 +526,8 @@ void intpntco_sdpscale_body(int32_t j, void *frame) {
   intpntco_sdpcongr(st->mathenv, f->R + o, f->X + o, f->Y + o, n, f->mode, f->status);
 }
 
-void intpntco_sdpscale(intpntcot *st, const double *R, const double *in, double *out,
-                       int32_t mode, intpntco_work w) {
+void intpntco_applysdpscaling(intpntcot *st, const double *R, const double *in, double *out,
+                              int32_t mode, intpntco_work w) {
   if (st->numsdp <= 0) return;
   systimert t;
   intpntco_timerbegin(st, &t);

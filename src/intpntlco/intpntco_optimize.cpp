@@ -179,7 +179,7 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s,
   // Primal.
   double pinf = amax(m, ax);
   for (int32_t i = 0; i < nb; ++i) rz[i] = p.xz[i];
-  if (nb > 0) intpntco_bndtrans(st, 1.0, p.x, rz, 0);
+  if (nb > 0) intpntco_bndmap(st, 1.0, p.x, rz, 0);
   pinf = std::fmax(pinf, amax(nb, rz));
   double fx = 0.0;
   for (int32_t i = 0; i < nfx; ++i) fx = std::fmax(fx, std::fabs(p.x[st->fixidx[i]]));
@@ -192,7 +192,7 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s,
   out.pfeas = pf;
   // Dual.
   for (int32_t i = 0; i < n; ++i) d[i] = aty[i];
-  if (nb > 0) intpntco_bndtrans(st, 1.0, p.yz, d, 1);
+  if (nb > 0) intpntco_bndmap(st, 1.0, p.yz, d, 1);
   for (int32_t i = 0; i < nfx; ++i) d[st->fixidx[i]] += p.yfx[i];
   double dz = 0.0;
   for (int32_t i = 0; i < nb; ++i) dz = std::fmax(dz, std::fabs(p.yz[i] + p.sz[i]));
@@ -217,14 +217,19 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s,
   }
   out.dfeas = df;
   // Scaled dual.
+  // A point measured through another point's scalings carries its own
+  // dual slack through them; its own scaled point stands for it otherwise
+  // (W^-1 s = lambda).
   for (int32_t i = 0; i < n; ++i) d[i] -= p.tau * st->objc[i];
-  intpntco_mulqcones(st, s.eta, s.wpoint, d + nl, 1);
-  if (st->numexp + st->numpow > 0) intpntco_mul3x3(st, s.expowinv, d + nl, 1);
-  intpntco_addlambda(st, 1.0, s.lambda, d + nl);
+  if (foreign)
+    for (int32_t i = nl; i < n; ++i) d[i] += p.s[i - nl];
+  intpntco_applyqscaling(st, s.eta, s.wpoint, d + nl, 1);
+  if (st->numexp + st->numpow > 0) intpntco_applyexpowscaling(st, s.expowinv, d + nl, 1);
+  if (!foreign) intpntco_coneaxpy(st, 1.0, s.lambda, d + nl);
   if (r.nbar > 0) {
     for (int64_t i = 0; i < r.nbar; ++i)
       d[n + i] = baraty[i] + (foreign ? p.S[i] : 0.0) - p.tau * cbar[i];
-    intpntco_sdpscale(st, s.sdpscaling, d + n, d + n, 1, w);
+    intpntco_applysdpscaling(st, s.sdpscaling, d + n, d + n, 1, w);
     for (int32_t j = 0; j < r.nsdp && !foreign; ++j) {
       const int32_t k = st->sdpdim[j];
       int64_t q = st->sdppackofs[j];
@@ -253,9 +258,9 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s,
 
 void products(run &r, const point &p, double *ax, double *aty, double *baraty) {
   intpntcot *st = r.st;
-  intpntco_amul(st, 0.0, ax, 1.0, p.x);
+  intpntco_mulA(st, 0.0, ax, 1.0, p.x);
   if (r.nbar > 0 && st->sdpcon) mosm_mulx(st->sdpcon, 1.0, ax, 1.0, p.X);
-  intpntco_atrans(st, 0.0, aty, 1.0, p.y);
+  intpntco_mulAt(st, 0.0, aty, 1.0, p.y);
   if (r.nbar > 0) {
     if (st->sdpcon)
       mosm_multy(st->sdpcon, 0.0, baraty, 1.0, p.y);
@@ -493,15 +498,15 @@ point iterate(run &r) {
 void scaledobjective(run &r, intpntco_scalingt &s) {
   intpntcot *st = r.st;
   intpntco_copy(s.objx, st->objc, r.n);
-  intpntco_mulqcones(st, s.eta, s.wpoint, s.objx + r.nl, 1);
-  if (st->numexp + st->numpow > 0) intpntco_mul3x3(st, s.mat3dir, s.objx + r.nl, 1);
+  intpntco_applyqscaling(st, s.eta, s.wpoint, s.objx + r.nl, 1);
+  if (st->numexp + st->numpow > 0) intpntco_applyexpowscaling(st, s.mat3dir, s.objx + r.nl, 1);
   if (r.nbar > 0) {
     intpntco_zero(s.objX, r.nbar);
     if (st->sdpobj) {
       const double one = 1.0;
       mosm_multy(st->sdpobj, 0.0, s.objX, 1.0, &one);
     }
-    intpntco_sdpscale(st, s.sdpscaling, s.objX, s.objX, 1, r.scratch);
+    intpntco_applysdpscaling(st, s.sdpscaling, s.objX, s.objX, 1, r.scratch);
   }
 }
 
@@ -706,15 +711,15 @@ void intpntco_fullstep(run &r, double a) {
   auto conic = [&](const double *d, int32_t flag, const double *base, double *out) {
     intpntco_copy(v, d, r.nc);
     for (int32_t k = st->numquad; k < r.nqr; ++k) rotate(v + st->conestart[k] - r.nl);
-    intpntco_mulqcones(st, sc.eta, sc.wpoint, v, flag);
+    intpntco_applyqscaling(st, sc.eta, sc.wpoint, v, flag);
     for (int32_t i = 0; i < r.nc; ++i) out[i] = base[i] + a * v[i];
   };
   conic(r.dx + r.nl, 1, cur.x + r.nl, t.x + r.nl);
   conic(r.ds, 0, cur.s, t.s);
   if (r.nbar > 0) {
-    intpntco_sdpscale(st, sc.sdpscaling, r.dX, v, 0, w);
+    intpntco_applysdpscaling(st, sc.sdpscaling, r.dX, v, 0, w);
     for (int64_t i = 0; i < r.nbar; ++i) t.X[i] = cur.X[i] + a * v[i];
-    intpntco_sdpscale(st, sc.sdpscalinginv, r.dS, v, 1, w);
+    intpntco_applysdpscaling(st, sc.sdpscalinginv, r.dS, v, 1, w);
     for (int64_t i = 0; i < r.nbar; ++i) t.S[i] = cur.S[i] + a * v[i];
   }
   for (int32_t i = 0; i < r.m; ++i) t.y[i] = cur.y[i] + a * r.dy[i];
@@ -805,12 +810,12 @@ void intpntco_finalpoint(run &r, double factor, bool certificate) {
   double *L = intpntco_slice(st->mathenv, &wk, r.nvec);
   auto g = [&](double t) {
     for (int32_t i = 0; i < r.n; ++i) w[i] = t * st->objc[i] - sc.auxdual[i];
-    if (r.nb > 0) intpntco_bndtrans(st, -1.0, st->bnddual, w, 1);
+    if (r.nb > 0) intpntco_bndmap(st, -1.0, st->bnddual, w, 1);
     for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] -= st->fixdual[k];
   };
   auto gplus = [&]() {  // w + aty + B'yz + F'yfx
     for (int32_t i = 0; i < r.n; ++i) w[i] += sc.auxdual[i];
-    if (r.nb > 0) intpntco_bndtrans(st, 1.0, st->bnddual, w, 1);
+    if (r.nb > 0) intpntco_bndmap(st, 1.0, st->bnddual, w, 1);
     for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] += st->fixdual[k];
   };
   auto cbar = [&](double t) {
@@ -1239,18 +1244,22 @@ trialresult trial(run &r, double a) {
     const double xh = sc.lambdab[i] + a * r.dxz[i], sh = sc.lambdab[i] + a * r.dsz[i];
     if (!(xh > 0.0) || !(sh > 0.0)) return BOUNDARY;
     const double v = sc.bndscale[i];
-    ts.lambdab[i] = std::sqrt(xh * sh);
-    ts.bndscale[i] = v * std::sqrt(sh / xh);
-    tp.xz[i] = xh / v;
-    tp.sz[i] = sh * v;
+    const double xz = cur.xz[i] + a * r.dxz[i] / v, sz = sh * v;
+    if (!(xz > 0.0)) return BOUNDARY;
+    ts.lambdab[i] = std::sqrt(xz * sz);
+    ts.bndscale[i] = std::sqrt(sz / xz);
+    tp.xz[i] = xz;
+    tp.sz[i] = sz;
   }
   {
     const double xh = sc.taulambda + a * r.dtau, sh = sc.taulambda + a * r.dkappa;
     if (!(xh > 0.0) || !(sh > 0.0)) return BOUNDARY;
-    ts.taulambda = std::sqrt(xh * sh);
-    ts.tauscale = sc.tauscale * std::sqrt(sh / xh);
-    tp.tau = xh / sc.tauscale;
-    tp.kappa = sh * sc.tauscale;
+    const double tau = cur.tau + a * r.dtau / sc.tauscale, kappa = sh * sc.tauscale;
+    if (!(tau > 0.0)) return BOUNDARY;
+    ts.taulambda = std::sqrt(tau * kappa);
+    ts.tauscale = std::sqrt(kappa / tau);
+    tp.tau = tau;
+    tp.kappa = kappa;
   }
   for (int32_t i = 0; i < r.nl; ++i) tp.x[i] = cur.x[i] + a * r.dx[i];
   for (int32_t i = 0; i < r.m; ++i) tp.y[i] = cur.y[i] + a * r.dy[i];
@@ -1272,10 +1281,21 @@ trialresult trial(run &r, double a) {
     }
     if (len < 1 || !(x[0] * x[0] - xr > 0.0) || !(s[0] * s[0] - sr > 0.0) || !(x[0] > 0.0))
       return BOUNDARY;
-    intpntco_qscale(sc.eta[k], sc.wpoint + p, x, len, 1);
-    intpntco_qscale(sc.eta[k], sc.wpoint + p, s, len, 0);
-    if (ntscaling(x, s, len, &ts.eta[k], ts.wpoint + p, ts.lambda + p, &ts.conedet[k]))
+    intpntco_work wk = r.scratch;
+    double *v = intpntco_slice(st->mathenv, &wk, len);
+    if (intpntco_qupdate(x, s, len, sc.eta[k], sc.wpoint + p, &ts.eta[k], ts.wpoint + p,
+                 ts.lambda + p, &ts.conedet[k], v))
       return BOUNDARY;
+    {
+      double *c = intpntco_slice(st->mathenv, &wk, len);
+      for (int32_t i = 0; i < len; ++i) x[i] = r.dx[pos + i];
+      intpntco_qscale(sc.eta[k], sc.wpoint + p, x, len, 1);
+      intpntco_copy(c, cur.x + pos, len);
+      if (k >= st->numquad) rotate(c);
+      for (int32_t i = 0; i < len; ++i) x[i] = c[i] + a * x[i];
+    }
+    intpntco_copy(s, ts.lambda + p, len);
+    intpntco_qscale(ts.eta[k], ts.wpoint + p, s, len, 0);
     if (k >= st->numquad) {
       rotate(x);
       rotate(s);
@@ -1376,7 +1396,6 @@ void swapscaling(intpntco_scalingt &a, intpntco_scalingt &b) {
 }
 
 void accept(run &r) {
-  intpntcot *st = r.st;
   intpntco_scalingt &sc = r.sc;
   swapscaling(sc, r.tsc);
   const point &tp = r.tp;
@@ -1543,7 +1562,6 @@ void intpntco_optimize(intpntcot *st) {
   sc.lrv = take(r, pos, r.nc);
   sc.lrcoef = take(r, pos, 2 * st->numcone);
   sc.lrcoefinv = take(r, pos, 2 * st->numcone);
-  const int32_t n3 = st->numexp + st->numpow;
   r.tp.x = take(r, pos, r.n);
   r.tp.X = take(r, pos, r.nbar);
   r.tp.xz = take(r, pos, r.nb);

@@ -141,15 +141,18 @@ Problem gather(ZLMtask_t task)
     EXPECT_EQ(ZLM_getvarboundslice(task, 0, p.numvar, p.bkx.data(), p.blx.data(), p.bux.data()),
               0);
   }
-  if (p.numcon > 0)
+  if (p.numcon > 0) {
     EXPECT_EQ(ZLM_getconboundslice(task, 0, p.numcon, p.bkc.data(), p.blc.data(), p.buc.data()),
               0);
+  }
   int32_t nnz = 0;
   EXPECT_EQ(ZLM_getnumanz(task, &nnz), 0);
   p.asubi.resize(nnz);
   p.asubj.resize(nnz);
   p.aval.resize(nnz);
-  if (nnz > 0) EXPECT_EQ(ZLM_getatrip(task, nnz, p.asubi.data(), p.asubj.data(), p.aval.data()), 0);
+  if (nnz > 0) {
+    EXPECT_EQ(ZLM_getatrip(task, nnz, p.asubi.data(), p.asubj.data(), p.aval.data()), 0);
+  }
 
   for (int32_t j = 0; j < p.numbarvar; ++j) {
     int32_t d = 0;
@@ -213,9 +216,13 @@ Problem gather(ZLMtask_t task)
   p.frow.resize(fnnz);
   p.fcol.resize(fnnz);
   p.fval.resize(fnnz);
-  if (fnnz > 0) EXPECT_EQ(ZLM_getaccftrip(task, p.frow.data(), p.fcol.data(), p.fval.data()), 0);
+  if (fnnz > 0) {
+    EXPECT_EQ(ZLM_getaccftrip(task, p.frow.data(), p.fcol.data(), p.fval.data()), 0);
+  }
   p.g.resize(ntot);
-  if (ntot > 0) EXPECT_EQ(ZLM_getaccgvector(task, p.g.data()), 0);
+  if (ntot > 0) {
+    EXPECT_EQ(ZLM_getaccgvector(task, p.g.data()), 0);
+  }
   EXPECT_EQ(ZLM_getaccbarfnumblocktriplets(task, &num), 0);
   if (num > 0) {
     std::vector<int64_t> r(num);

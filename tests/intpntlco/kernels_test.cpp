@@ -3,6 +3,8 @@
 // bound map, the semidefinite congruence, Jordan product, projection and
 // eigenvalue map, the step to the cone boundary and the termination
 // classification.
+#include <algorithm>
+
 #include "conic_fixture.h"
 
 namespace {
@@ -46,6 +48,73 @@ TEST(ConicKernels, QuadraticScalingMatchesMatrixAndInverts) {
   }
 }
 
+// The scaling after a step, from the scaled pair: the new scaling takes the
+// stepped pair x+ = W^-1 x^, s+ = W s^ to one scaled point (W+ x+ = W+^-1 s+
+// = lambda+), also from a scaling far from the identity, and its w stays on
+// the hyperboloid. A scaled point outside its cone gives 6.
+TEST(ConicKernels, QuadraticScalingUpdateFromTheScaledPair) {
+  std::mt19937 g(11);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int32_t n : {1, 2, 3, 6}) {
+    for (const double spread : {1.0, 1e6}) {  // 1e6: a scaling far from the identity
+      Vec w = hyperpoint(g, n);
+      for (int32_t i = 1; i < n; ++i) w[i] *= spread;
+      double wr = 0.0;
+      for (int32_t i = 1; i < n; ++i) wr += w[i] * w[i];
+      w[0] = std::sqrt(1.0 + wr);
+      const double theta = 0.3;
+      Vec lam(n), dx(n), ds(n);
+      double r = 0.0;
+      for (int32_t i = 1; i < n; ++i) {
+        lam[i] = 0.4 * u(g);
+        r += lam[i] * lam[i];
+      }
+      lam[0] = std::sqrt(r) + 0.5;
+      for (int32_t i = 0; i < n; ++i) {
+        dx[i] = 0.3 * u(g);
+        ds[i] = 0.3 * u(g);
+      }
+      Vec xh(n), sh(n);
+      for (int32_t i = 0; i < n; ++i) {
+        xh[i] = lam[i] + 0.8 * dx[i];
+        sh[i] = lam[i] + 0.8 * ds[i];
+      }
+      Vec wn(n), ln(n), v(n);
+      double tn = 0.0, det = 0.0;
+      ASSERT_EQ(intpntco_qupdate(xh.data(), sh.data(), n, theta, w.data(), &tn, wn.data(),
+                                 ln.data(), &det, v.data()),
+                0);
+      double h = wn[0] * wn[0];
+      for (int32_t i = 1; i < n; ++i) h -= wn[i] * wn[i];
+      EXPECT_NEAR(h, 1.0, 1e-9 * wn[0] * wn[0]) << n;
+      Vec xp = xh, sp = sh;
+      intpntco_qscale(theta, w.data(), xp.data(), n, 1);
+      intpntco_qscale(theta, w.data(), sp.data(), n, 0);
+      intpntco_qscale(tn, wn.data(), xp.data(), n, 0);
+      intpntco_qscale(tn, wn.data(), sp.data(), n, 1);
+      // The check's own products with W^-1 and W+ lose digits as the square
+      // of the scaling's spread.
+      const double tol = std::max(1e-12, 1e-15 * spread * spread);
+      double lr = 0.0, ln2 = 0.0;
+      for (int32_t i = 0; i < n; ++i) {
+        EXPECT_NEAR(xp[i], ln[i], tol) << n << " " << spread;
+        EXPECT_NEAR(sp[i], ln[i], tol) << n << " " << spread;
+        if (i > 0) lr += ln[i] * ln[i];
+        ln2 += ln[i] * ln[i];
+      }
+      EXPECT_NEAR(det, ln[0] * ln[0] - lr, 1e-12 * ln2);
+      EXPECT_GT(det, 0.0);
+    }
+  }
+  // Outside the cone.
+  const Vec w = {1.0, 0.0, 0.0}, xh = {1.0, 2.0, 0.0}, sh = {1.0, 0.0, 0.0};
+  Vec wn(3), ln(3), v(3);
+  double tn = 0.0, det = 0.0;
+  EXPECT_EQ(intpntco_qupdate(xh.data(), sh.data(), 3, 1.0, w.data(), &tn, wn.data(), ln.data(),
+                             &det, v.data()),
+            6);
+}
+
 TEST(ConicKernels, ConeRunsApplyScalingPerCone) {
   Layout l;
   l.numbnd1 = 1;
@@ -64,7 +133,7 @@ TEST(ConicKernels, ConeRunsApplyScalingPerCone) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   for (auto &x : v) x = u(g);
   Vec x = v;
-  intpntco_mulqcones(&ce.st, eta.data(), w.data(), x.data(), 0);
+  intpntco_applyqscaling(&ce.st, eta.data(), w.data(), x.data(), 0);
   // The rotated cone of order 2 with w = (1, 0) and eta 1 is the identity;
   // here check against rotation, dense product, rotation.
   for (int32_t k = 0; k < 4; ++k) {
@@ -84,7 +153,7 @@ TEST(ConicKernels, ConeRunsApplyScalingPerCone) {
     if (rot) rotate(z);
     for (int32_t i = 0; i < n; ++i) EXPECT_NEAR(x[p + i], z[i], 1e-12) << "cone " << k;
   }
-  intpntco_mulqcones(&ce.st, eta.data(), w.data(), x.data(), 1);
+  intpntco_applyqscaling(&ce.st, eta.data(), w.data(), x.data(), 1);
   for (int32_t i = 0; i < nc; ++i) EXPECT_NEAR(x[i], v[i], 1e-12);
   // Identity scaling of an order-2 rotated cone.
   Vec id = {1.0, 0.0}, r = {0.3, -2.0};
@@ -118,8 +187,8 @@ TEST(ConicKernels, BoundMapIsTransposePair) {
   for (auto &a : x) a = u(g);
   for (auto &a : z) a = u(g);
   Vec Bx(nb, 0.0), Btz(ce.st.numvar, 0.0);
-  intpntco_bndtrans(&ce.st, 1.0, x.data(), Bx.data(), 0);
-  intpntco_bndtrans(&ce.st, 1.0, z.data(), Btz.data(), 1);
+  intpntco_bndmap(&ce.st, 1.0, x.data(), Bx.data(), 0);
+  intpntco_bndmap(&ce.st, 1.0, z.data(), Btz.data(), 1);
   double a = 0.0, b = 0.0;
   for (int32_t i = 0; i < nb; ++i) a += Bx[i] * z[i];
   for (int32_t i = 0; i < ce.st.numvar; ++i) b += x[i] * Btz[i];
@@ -148,7 +217,7 @@ TEST(ConicKernels, SemidefiniteCongruenceAllOrders) {
   }
   for (int32_t mode : {0, 1}) {
     Vec out(ce.st.sdplen);
-    intpntco_sdpscale(&ce.st, R.data(), X.data(), out.data(), mode, ce.w());
+    intpntco_applysdpscaling(&ce.st, R.data(), X.data(), out.data(), mode, ce.w());
     ASSERT_EQ(ce.st.status, 0);
     for (size_t j = 0; j < l.sdp.size(); ++j) {
       const int32_t n = l.sdp[j];

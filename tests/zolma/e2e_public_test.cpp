@@ -134,6 +134,9 @@ const Instance kInstances[] = {
     // Its quadratic cone has 87 members (the scaling once stopped at 64).
     {"DUAL1.QPS.gz", Answer::optimal, 3.5012966e-02, 1e-6, false},
     {"CVXQP1_S.QPS.gz", Answer::optimal, 1.1590718e+04, 1e-6, false},
+    // Its cone ends close to its boundary, where a step once had to cut the
+    // dual residual measured with the trial's own scaled point and stalled.
+    {"CONT-050.QPS.gz", Answer::optimal, -4.5638509e+00, 1e-6, false},
     // Conic problems: exponential, quadratic and power cones.
     {"rijc781.cbf.gz", Answer::optimal, -4.41428652, 1e-6, false},
     {"beck751.cbf.gz", Answer::optimal, 7.500951981, 1e-6, false},
