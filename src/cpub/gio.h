@@ -340,6 +340,21 @@ public:
     return buffer_[position_++];
   }
 
+  // The bytes held and not yet handed out, after refilling a used-up
+  // buffer (count 0 at the end); hand_out(n) takes the first n of them. A
+  // scanner works on runs of bytes this way, without a call per byte.
+  const uint8_t *held_bytes(uint64_t *count)
+  {
+    if (position_ >= fill_) refill();
+    *count = fill_ - position_;
+    return buffer_ + position_;
+  }
+  void hand_out(uint64_t n)
+  {
+    position_ += n;
+    consumed_ += n;
+  }
+
   // Takes bytes up to and including the next '\n', at most n of them, into
   // buffer (which holds n + 1 bytes) and terminates them; returns the count.
   uint64_t read_line(char *buffer, uint64_t n);

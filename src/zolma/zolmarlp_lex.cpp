@@ -1,8 +1,10 @@
 // The LP tokenizer (see zolmarlp.h). Bytes come from the buffered reader's
-// buffer one at a time; every byte read from the source is counted once
-// (a line feed starts a new line at column 0) and pushed onto the push-back
-// stack, with its position, while it is only looked at. Keywords are matched without regard to
-// ASCII case; "subject to", "subj to" and "delayed rows" need one blank
+// buffer: runs of white space, comments, name bytes and digits are scanned
+// in the buffer itself and handed out at once, single bytes are looked at
+// in place and taken one at a time; every byte read from the source is
+// counted once (a line feed starts a new line at column 0) and a byte given
+// back keeps its position on the push-back stack. Keywords are matched
+// without regard to ASCII case; "subject to", "subj to" and "delayed rows" need one blank
 // between the words and white space after them, else the first word is a
 // plain name and the bytes looked at are read again.
 #include "zolma/zolmarlp.h"
@@ -11,13 +13,7 @@ namespace {
 
 bool isdigitbyte(int c) { return c >= '0' && c <= '9'; }
 bool iswhite(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool inset(int c, const char *set)
-{
-  for (; *set; ++set)
-    if (c == static_cast<unsigned char>(*set)) return true;
-  return false;
-}
+bool isletter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Byte classes of names: bit 1 a byte that may begin a name, bit 2 a byte
 // that may continue one; -1 (the end) is in neither.
@@ -58,6 +54,92 @@ void count(rlp_lexer &lx, int c)
 }
 
 void append(rlp_lexer &lx, int c) { lx.text.push_back(static_cast<char>(c)); }
+
+// Takes the next byte with its position: from the push-back stack, or read
+// from the source and counted; -1 at the end of the input.
+int take(rlp_lexer &lx, rlp_byte *taken)
+{
+  if (!lx.pushback.empty()) {
+    *taken = lx.pushback.back();
+    lx.pushback.pop_back();
+    return taken->byte;
+  }
+  const int c = lx.source->get_byte();
+  if (c < 0) {
+    if (!lx.atend) ++lx.column;
+    lx.atend = true;
+    return -1;
+  }
+  *taken = rlp_byte{static_cast<uint8_t>(c), lx.line, lx.column};
+  count(lx, c);
+  return c;
+}
+
+// Appends the next bytes to the token text while inrun holds for them (a
+// run holds no line feed): in the source's buffer a whole run is copied and
+// handed out at once.
+template <class InRun>
+void appendrun(rlp_lexer &lx, InRun inrun)
+{
+  for (;;) {
+    if (!lx.pushback.empty()) {
+      if (!inrun(rlp_peek(lx))) return;
+      append(lx, rlp_get(lx));
+      continue;
+    }
+    uint64_t n = 0;
+    const uint8_t *p = lx.source->held_bytes(&n);
+    if (n == 0) {
+      rlp_peek(lx);  // the end of the input
+      return;
+    }
+    uint64_t k = 0;
+    while (k < n && inrun(p[k])) ++k;
+    lx.text.append(reinterpret_cast<const char *>(p), k);
+    lx.source->hand_out(k);
+    lx.column += static_cast<int64_t>(k);
+    if (k < n) return;
+  }
+}
+
+// Skips white space and comments (a backslash to the end of its line).
+void skipblank(rlp_lexer &lx)
+{
+  bool comment = false;
+  for (;;) {
+    if (!lx.pushback.empty()) {
+      const int c = rlp_peek(lx);
+      if (c == '\n')
+        comment = false;
+      else if (c == '\\')
+        comment = true;
+      else if (c < 0 || (!comment && !iswhite(c)))
+        return;
+      rlp_get(lx);
+      continue;
+    }
+    uint64_t n = 0;
+    const uint8_t *p = lx.source->held_bytes(&n);
+    if (n == 0) return;
+    uint64_t k = 0;
+    for (; k < n; ++k) {
+      const uint8_t c = p[k];
+      if (c == '\n') {
+        comment = false;
+        ++lx.line;
+        lx.column = 0;
+      } else if (comment || c == '\\' || c == ' ' || c == '\t' || c == '\r') {
+        comment = comment || c == '\\';
+        ++lx.column;
+      } else {
+        break;
+      }
+    }
+    lx.source->hand_out(k);
+    if (k < n) return;
+  }
+}
+
 
 constexpr std::string_view kInfinity[] = {"infinity", "inf"};
 constexpr std::string_view kMaximize[] = {"max", "maximize", "maximum"};
@@ -100,9 +182,11 @@ bool inlist(std::string_view text, const std::string_view (&words)[N])
 int32_t keyword(rlp_lexer &lx)
 {
   const std::string_view w = rlp_token_text(lx);
-  // Every keyword above has 2 to 8 bytes and begins with one of these
-  // letters: most names are told apart without the lists.
-  if (w.size() < 2 || w.size() > 8 || !inset(lowerascii(w[0]), "bdegims")) return TOKEN_STRING;
+  // Every keyword above has 2 to 8 bytes, letters and full stops: most
+  // names are told apart without the lists.
+  if (w.size() < 2 || w.size() > 8) return TOKEN_STRING;
+  for (const char c : w)
+    if (!isletter(c) && c != '.') return TOKEN_STRING;
   if (inlist(w, kInfinity)) return TOKEN_KW_INFINITY;
   if (inlist(w, kMaximize)) return TOKEN_KW_MAXIMIZE;
   if (inlist(w, kMinimize)) return TOKEN_KW_MINIMIZE;
@@ -119,11 +203,11 @@ int32_t keyword(rlp_lexer &lx)
 int32_t number(rlp_lexer &lx)
 {
   bool isfloat = false;
-  while (isdigitbyte(rlp_peek(lx))) append(lx, rlp_get(lx));
+  appendrun(lx, [](int b) { return isdigitbyte(b); });
   if (rlp_peek(lx) == '.') {
     append(lx, rlp_get(lx));
     isfloat = true;
-    while (isdigitbyte(rlp_peek(lx))) append(lx, rlp_get(lx));
+    appendrun(lx, [](int b) { return isdigitbyte(b); });
   }
   const int e = rlp_peek(lx);
   if (e == 'e' || e == 'E') {
@@ -132,7 +216,7 @@ int32_t number(rlp_lexer &lx)
     const int s = rlp_peek(lx);
     if (s == '+' || s == '-') append(lx, rlp_get(lx));
     if (!isdigitbyte(rlp_peek(lx))) syntaxerror(lx, __LINE__);
-    while (isdigitbyte(rlp_peek(lx))) append(lx, rlp_get(lx));
+    appendrun(lx, [](int b) { return isdigitbyte(b); });
   }
   return isfloat ? TOKEN_FLOAT : TOKEN_INTEGER;
 }
@@ -198,42 +282,14 @@ rlp_lexer::rlp_lexer(ZLM::IO::BufferedReader &in, sysenvt *e)
 {
 }
 
-namespace {
-
-// Takes the next byte with its position: from the push-back stack, or read
-// from the source and counted; -1 at the end of the input.
-inline int take(rlp_lexer &lx, rlp_byte *taken)
-{
-  if (lx.hasahead) {
-    *taken = lx.ahead;
-    lx.hasahead = false;
-    return taken->byte;
-  }
-  if (!lx.pushback.empty()) {
-    *taken = lx.pushback.back();
-    lx.pushback.pop_back();
-    return taken->byte;
-  }
-  const int c = lx.source->get_byte();
-  if (c < 0) {
-    if (!lx.atend) ++lx.column;
-    lx.atend = true;
-    return -1;
-  }
-  *taken = rlp_byte{static_cast<uint8_t>(c), lx.line, lx.column};
-  count(lx, c);
-  return c;
-}
-
-}  // namespace
-
 int rlp_peek(rlp_lexer &lx)
 {
-  if (lx.hasahead) return lx.ahead.byte;
   if (!lx.pushback.empty()) return lx.pushback.back().byte;
-  const int c = take(lx, &lx.ahead);
-  lx.hasahead = c >= 0;
-  return c;
+  uint64_t n = 0;
+  const uint8_t *p = lx.source->held_bytes(&n);
+  if (n > 0) return *p;  // counted when it is taken
+  rlp_byte end{};
+  return take(lx, &end);
 }
 
 int rlp_get(rlp_lexer &lx)
@@ -252,10 +308,6 @@ int rlp_get_recorded(rlp_lexer &lx)
 
 void rlp_unrecord(rlp_lexer &lx)
 {
-  if (lx.hasahead) {
-    lx.pushback.push_back(lx.ahead);
-    lx.hasahead = false;
-  }
   while (!lx.record.empty()) {
     lx.pushback.push_back(lx.record.back());
     lx.record.pop_back();
@@ -285,18 +337,95 @@ bool rlp_keyword_in_list(std::string_view text, const char *const *words, int co
   return false;
 }
 
+namespace {
+
+// The end of a number that starts at p[0] (a digit or "."), or 0 when the
+// number may run past the buffer's end or its exponent lacks a digit.
+uint64_t numberend(const uint8_t *p, uint64_t n, bool *isfloat)
+{
+  uint64_t k = 0;
+  while (k < n && isdigitbyte(p[k])) ++k;
+  if (k < n && p[k] == '.') {
+    *isfloat = true;
+    ++k;
+    while (k < n && isdigitbyte(p[k])) ++k;
+  }
+  if (k < n && (p[k] == 'e' || p[k] == 'E')) {
+    *isfloat = true;
+    ++k;
+    if (k < n && (p[k] == '+' || p[k] == '-')) ++k;
+    if (k >= n || !isdigitbyte(p[k])) return 0;
+    while (k < n && isdigitbyte(p[k])) ++k;
+  }
+  return k < n ? k : 0;
+}
+
+// An operator or relation of one or two bytes at p[0]; its length, or 0.
+uint64_t symbolend(const uint8_t *p, uint64_t n, int32_t *kind)
+{
+  const int c = p[0];
+  if ((*kind = operatorkind(c)) != TOKEN_NA) return 1;
+  if (c != '-' && c != '<' && c != '>' && c != '=') return 0;
+  if (n < 2) return 0;
+  const int d = p[1];
+  switch (c) {
+  case '-': *kind = d == '>' ? TOKEN_IMPLIES : TOKEN_MINUS; return d == '>' ? 2 : 1;
+  case '<':
+  case '>': *kind = c == '<' ? TOKEN_LEQ : TOKEN_GEQ; return d == '=' ? 2 : 1;
+  default:
+    if (d != '<' && d != '>') {
+      *kind = TOKEN_EQ;
+      return 1;
+    }
+    *kind = d == '<' ? TOKEN_LEQ : TOKEN_GEQ;
+    return 2;
+  }
+}
+
+// The common token read in the source's buffer: a name, a number or an
+// operator that ends inside the buffer, with nothing given back. False
+// (nothing taken) for everything else, which the byte-wise path reads.
+bool buffertoken(rlp_lexer &lx)
+{
+  if (!lx.pushback.empty()) return false;
+  uint64_t n = 0;
+  const uint8_t *p = lx.source->held_bytes(&n);
+  if (n == 0) return false;
+  const int c = p[0];
+  int32_t kind = TOKEN_NA;
+  uint64_t k = 0;
+  if (isnamestart(c)) {
+    k = 1;
+    while (k < n && isnamebyte(p[k])) ++k;
+    if (k >= n) return false;
+    kind = TOKEN_STRING;
+  } else if (isdigitbyte(c) || c == '.') {
+    bool isfloat = false;
+    k = numberend(p, n, &isfloat);
+    kind = isfloat ? TOKEN_FLOAT : TOKEN_INTEGER;
+  } else if (c != '"') {
+    k = symbolend(p, n, &kind);
+  }
+  if (k == 0) return false;
+  lx.tokline = lx.line;
+  lx.tokcolumn = lx.column;
+  lx.text.assign(reinterpret_cast<const char *>(p), k);
+  lx.source->hand_out(k);
+  lx.column += static_cast<int64_t>(k);
+  if (kind == TOKEN_STRING) {
+    kind = keyword(lx);
+    if (kind == TOKEN_STRING) kind = labelcheck(lx, kind);
+  }
+  lx.kind = kind;
+  return true;
+}
+
+}  // namespace
+
 int32_t rlp_next_token(rlp_lexer &lx)
 {
-  for (;;) {
-    const int c = rlp_peek(lx);
-    if (iswhite(c)) {
-      rlp_get(lx);
-    } else if (c == '\\') {
-      while (rlp_peek(lx) >= 0 && rlp_peek(lx) != '\n') rlp_get(lx);
-    } else {
-      break;
-    }
-  }
+  skipblank(lx);
+  if (buffertoken(lx)) return lx.kind;
   const int c = rlp_peek(lx);
   lx.tokline = rlp_read_line(lx);
   lx.tokcolumn = rlp_read_column(lx);
@@ -314,7 +443,8 @@ int32_t rlp_next_token(rlp_lexer &lx)
     kind = number(lx);
   } else {
     if (!isnamestart(c)) syntaxerror(lx, __LINE__);
-    while (isnamebyte(rlp_peek(lx))) append(lx, rlp_get(lx));
+    append(lx, rlp_get(lx));
+    appendrun(lx, [](int b) { return isnamebyte(b); });
     kind = keyword(lx);
     if (kind == TOKEN_STRING) kind = labelcheck(lx, kind);
   }
