@@ -124,6 +124,8 @@ public:
         work_(list<double>(env_)),
         mark_(list<uint8_t>(env_)),
         touched_(list<int32_t>(env_)),
+        msub_(list<int32_t>(env_)),
+        mval_(list<double>(env_)),
         name_(sysenv_makestring(env_)),
         indicators_(list<int32_t>(env_))
   {
@@ -173,9 +175,33 @@ private:
     raise(resreport_err_lp_expected_constraint_relation(SRC, __LINE__, task_, lx_.tokline,
                                                         lx_.tokcolumn, tokentext()));
   }
+  // The value of the current number token. A short decimal (at most 15
+  // digits, no exponent) is the quotient of two exact doubles, which the
+  // division rounds correctly; the number converter reads the rest.
   double value() const
   {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const std::string_view t = rlp_token_text(lx_);
+    if (t.size() <= 16) {
+      uint64_t m = 0;
+      int digits = 0, fraction = -1;
+      bool plain = true;
+      for (const char c : t) {
+        if (c >= '0' && c <= '9') {
+          m = 10 * m + static_cast<uint64_t>(c - '0');
+          ++digits;
+          if (fraction >= 0) ++fraction;
+        } else if (c == '.' && fraction < 0) {
+          fraction = 0;
+        } else {
+          plain = false;
+          break;
+        }
+      }
+      if (plain && digits > 0 && digits <= 15)
+        return fraction > 0 ? static_cast<double>(m) / kPowers[fraction] : static_cast<double>(m);
+    }
     return numparse_todoublevalue(numbers_, t.data(), t.size());
   }
 
@@ -442,8 +468,8 @@ private:
       call(ZLM_putobjname(task_, "obj"));
     }
     rlp_parse_expression(false);
-    rlp_list<int32_t> sub = list<int32_t>(env_);
-    rlp_list<double> val = list<double>(env_);
+    rlp_list<int32_t> &sub = msub_;
+    rlp_list<double> &val = mval_;
     merge(sub, val);
     call(ZLM_putclist(task_, static_cast<int32_t>(sub.size()), sub.data(), val.data()));
     call(ZLM_putcfix(task_, expr_.constant));
@@ -506,8 +532,8 @@ private:
   void ordinary(const sysenv_string &label, int32_t key, double lo, double up)
   {
     const double k = expr_.constant;
-    rlp_list<int32_t> sub = list<int32_t>(env_);
-    rlp_list<double> val = list<double>(env_);
+    rlp_list<int32_t> &sub = msub_;
+    rlp_list<double> &val = mval_;
     merge(sub, val);
     const int32_t i = task_->numcon;
     call(ZLM_appendcons(task_, 1));
@@ -542,8 +568,8 @@ private:
     const double r = value();
     next();
 
-    rlp_list<int32_t> sub = list<int32_t>(env_);
-    rlp_list<double> val = list<double>(env_);
+    rlp_list<int32_t> &sub = msub_;
+    rlp_list<double> &val = mval_;
     merge(sub, val);
     int64_t u = 0, d = 0, z = 0, q = 0;
     call(ZLM_getnumafe(task_, &u));
@@ -751,6 +777,8 @@ private:
   rlp_list<double> work_;  // zero between merges
   rlp_list<uint8_t> mark_;
   rlp_list<int32_t> touched_;
+  rlp_list<int32_t> msub_;  // the merged terms, reused for every expression
+  rlp_list<double> mval_;
   sysenv_string name_;
   rlp_list<int32_t> indicators_;
 };
