@@ -245,16 +245,17 @@ private:
 
   // ---- Variables ----
 
-  int32_t variable(std::string_view name, bool *created = nullptr)
+  // The variable named by the current token, created when it is new.
+  int32_t variable(bool *created = nullptr)
   {
-    name_.assign(name.data(), name.size());
+    const char *name = lx_.text.c_str();
     int32_t found = 0, j = 0;
-    call(ZLM_getvarnameindex(task_, name_.c_str(), &found, &j));
+    call(ZLM_getvarnameindex(task_, name, &found, &j));
     if (created) *created = !found;
     if (found) return j;
     j = task_->numvar;
     call(ZLM_appendvars(task_, 1));
-    call(ZLM_putvarname(task_, j, name_.c_str()));
+    call(ZLM_putvarname(task_, j, name));
     return j;
   }
 
@@ -319,7 +320,7 @@ private:
 
   void linear(double coefficient)
   {
-    const int32_t j = variable(rlp_token_text(lx_));
+    const int32_t j = variable();
     if (coefficient != 0.0) {
       expr_.sub.push_back(j);
       expr_.val.push_back(coefficient);
@@ -365,13 +366,13 @@ private:
       next();
     }
     if (!isname(lx_.kind)) fileformat();
-    const int32_t i = variable(rlp_token_text(lx_));
+    const int32_t i = variable();
     next();
     int32_t j = i;
     if (lx_.kind == TOKEN_ASTERISK) {
       next();
       if (!isname(lx_.kind)) fileformat();
-      j = variable(rlp_token_text(lx_));
+      j = variable();
     } else if (lx_.kind == TOKEN_HAT) {
       next();
       if (lx_.kind != TOKEN_INTEGER || rlp_token_text(lx_) != "2") fileformat();
@@ -670,7 +671,7 @@ private:
       next();
     }
     if (!isname(lx_.kind)) expectednumber(lx_.tokline, lx_.tokcolumn);
-    const int32_t j = variable(rlp_token_text(lx_));
+    const int32_t j = variable();
     b.grow(static_cast<size_t>(task_->numvar));
     next();
     const int32_t k = lx_.kind;
@@ -718,7 +719,7 @@ private:
       next();
       while (isname(lx_.kind)) {
         bool created = false;
-        const int32_t j = variable(rlp_token_text(lx_), &created);
+        const int32_t j = variable(&created);
         // A variable first named here gets the bounds of a variable without
         // a bound entry, not the fixed 0 of a new task variable.
         if (created) call(ZLM_putvarbound(task_, j, ZLM_BK_LO, 0.0, INF));

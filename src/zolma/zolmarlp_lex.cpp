@@ -184,7 +184,7 @@ int32_t keyword(rlp_lexer &lx)
   const std::string_view w = rlp_token_text(lx);
   // Every keyword above has 2 to 8 bytes, letters and full stops: most
   // names are told apart without the lists.
-  if (w.size() < 2 || w.size() > 8) return TOKEN_STRING;
+  if (w.size() < 2 || w.size() > 8 || (!isletter(w.back()) && w.back() != '.')) return TOKEN_STRING;
   for (const char c : w)
     if (!isletter(c) && c != '.') return TOKEN_STRING;
   if (inlist(w, kInfinity)) return TOKEN_KW_INFINITY;
