@@ -15,8 +15,9 @@ bool isdigitbyte(int c) { return c >= '0' && c <= '9'; }
 bool iswhite(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool isletter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Byte classes of names: bit 1 a byte that may begin a name, bit 2 a byte
-// that may continue one; -1 (the end) is in neither.
+// Byte classes: bit 1 a byte that may begin a name, bit 2 a byte that may
+// continue one, bit 4 white space other than the line feed and the comment
+// mark; -1 (the end) is in none.
 struct nameclasses {
   uint8_t bits[256] = {};
   constexpr nameclasses()
@@ -27,7 +28,8 @@ struct nameclasses {
       bool start = letter, more = letter || digit;
       for (const char *p = "@`!#$%&'(,;?_{|}~"; *p; ++p) start = start || c == *p;
       for (const char *p = "@`\"!#$%&'(),./;?[]_{|}~"; *p; ++p) more = more || c == *p;
-      bits[c] = static_cast<uint8_t>((start ? 1 : 0) | (more ? 2 : 0));
+      const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\\';
+      bits[c] = static_cast<uint8_t>((start ? 1 : 0) | (more ? 2 : 0) | (blank ? 4 : 0));
     }
   }
 };
@@ -128,7 +130,7 @@ void skipblank(rlp_lexer &lx)
         comment = false;
         ++lx.line;
         lx.column = 0;
-      } else if (comment || c == '\\' || c == ' ' || c == '\t' || c == '\r') {
+      } else if (comment || (kNameClasses.bits[c] & 4) != 0) {
         comment = comment || c == '\\';
         ++lx.column;
       } else {
@@ -410,11 +412,14 @@ bool buffertoken(rlp_lexer &lx)
   lx.tokline = lx.line;
   lx.tokcolumn = lx.column;
   lx.text.assign(reinterpret_cast<const char *>(p), k);
+  // A name ends inside the buffer: its next byte is there to see. A
+  // keyword's look-ahead that fails gives back a blank, never a colon.
+  const bool colon = kind == TOKEN_STRING && p[k] == ':';
   lx.source->hand_out(k);
   lx.column += static_cast<int64_t>(k);
   if (kind == TOKEN_STRING) {
     kind = keyword(lx);
-    if (kind == TOKEN_STRING) kind = labelcheck(lx, kind);
+    if (kind == TOKEN_STRING && colon) kind = labelcheck(lx, kind);
   }
   lx.kind = kind;
   return true;
