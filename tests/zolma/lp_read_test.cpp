@@ -123,6 +123,36 @@ TEST(LpTokens, SameForEveryBufferSize)
 
 // ---- Whole reads -------------------------------------------------------------------------
 
+// Every number reads as the double nearest to its text, short decimals and
+// long ones, with and without a fraction or an exponent.
+TEST_F(LpReadTest, NumbersAreTheNearestDoubles)
+{
+  const char *const texts[] = {"0.1",
+                               "0.3",
+                               "2.5",
+                               "7",
+                               ".5",
+                               "5.",
+                               "0.007",
+                               "12345678.9012345",
+                               "123456.789012345678",
+                               "9007199.254740993",
+                               "0.30000000000000004",
+                               "3.14159265358979",
+                               "1e-5",
+                               "2.5E+10",
+                               "0.000000000000001",
+                               "000012.50"};
+  std::string text = "minimize\n obj: ";
+  for (size_t k = 0; k < std::size(texts); ++k)
+    text += " + " + std::string(texts[k]) + " x" + std::to_string(k);
+  ASSERT_EQ(read(text + "\nend\n"), 0);
+  const std::vector<double> got = c(task);
+  ASSERT_EQ(got.size(), std::size(texts));
+  for (size_t k = 0; k < std::size(texts); ++k)
+    EXPECT_EQ(got[k], std::strtod(texts[k], nullptr)) << texts[k];
+}
+
 TEST_F(LpReadTest, ObjectiveAndConstraints)
 {
   ASSERT_EQ(read("maximize obj2: 3 x + 2 y - 4\nend\n"), 0);
