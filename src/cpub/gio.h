@@ -340,18 +340,16 @@ public:
     return buffer_[position_++];
   }
 
-  // The bytes held in the buffer, refilled first when it is used up: their
-  // address and count (0 at the end). They stay unread until skip_buffered
-  // takes them; a scanner looks at runs of bytes this way without a call
-  // per byte.
-  const uint8_t *buffered_bytes(uint64_t *n)
+  // The bytes held and not yet handed out, after refilling a used-up
+  // buffer (count 0 at the end); hand_out(n) takes the first n of them. A
+  // scanner works on runs of bytes this way, without a call per byte.
+  const uint8_t *held_bytes(uint64_t *count)
   {
     if (position_ >= fill_) refill();
-    *n = fill_ - position_;
+    *count = fill_ - position_;
     return buffer_ + position_;
   }
-  // Takes n of the held bytes (n <= buffered()).
-  void skip_buffered(uint64_t n)
+  void hand_out(uint64_t n)
   {
     position_ += n;
     consumed_ += n;

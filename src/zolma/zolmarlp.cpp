@@ -120,6 +120,8 @@ public:
         work_(list<double>(env_)),
         mark_(list<uint8_t>(env_)),
         touched_(list<int32_t>(env_)),
+        msub_(list<int32_t>(env_)),
+        mval_(list<double>(env_)),
         name_(sysenv_makestring(env_)),
         indicators_(list<int32_t>(env_))
   {
@@ -139,11 +141,11 @@ public:
     bounds();
     sections();
     if (lx_.kind == TOKEN_KW_DELAYEDROWS)
-      zolmaerror_raise(resreport_err_read_lp_delayed_rows_not_supported(
-          SRC, __LINE__, task_, lx_.tokline, lx_.tokcolumn));
+      zolmaerror_raise(resreport_err_read_lp_delayed_rows_not_supported(SRC, __LINE__, task_, lx_.tokline,
+                                                             lx_.tokcolumn));
     if (lx_.kind != TOKEN_KW_END)
       zolmaerror_raise(resreport_err_read_lp_missing_end_tag(SRC, __LINE__, task_,
-                                                             static_cast<int32_t>(lx_.tokline)));
+                                                  static_cast<int32_t>(lx_.tokline)));
   }
 
 private:
@@ -157,22 +159,44 @@ private:
   }
   [[noreturn]] void fileformat()
   {
-    zolmaerror_raise(
-        resreport_err_lp_file_format(SRC, __LINE__, task_, lx_.tokline, lx_.tokcolumn));
+    zolmaerror_raise(resreport_err_lp_file_format(SRC, __LINE__, task_, lx_.tokline, lx_.tokcolumn));
   }
   [[noreturn]] void expectednumber(int64_t line, int64_t column)
   {
-    zolmaerror_raise(
-        resreport_err_lp_expected_number(SRC, __LINE__, task_, line, column, tokentext()));
+    zolmaerror_raise(resreport_err_lp_expected_number(SRC, __LINE__, task_, line, column, tokentext()));
   }
   [[noreturn]] void expectedrelation()
   {
-    zolmaerror_raise(resreport_err_lp_expected_constraint_relation(
-        SRC, __LINE__, task_, lx_.tokline, lx_.tokcolumn, tokentext()));
+    zolmaerror_raise(resreport_err_lp_expected_constraint_relation(SRC, __LINE__, task_, lx_.tokline,
+                                                        lx_.tokcolumn, tokentext()));
   }
+  // The value of the current number token. A short decimal (at most 15
+  // digits, no exponent) is the quotient of two exact doubles, which the
+  // division rounds correctly; the number converter reads the rest.
   double value() const
   {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const std::string_view t = rlp_token_text(lx_);
+    if (t.size() <= 16) {
+      uint64_t m = 0;
+      int digits = 0, fraction = -1;
+      bool plain = true;
+      for (const char c : t) {
+        if (c >= '0' && c <= '9') {
+          m = 10 * m + static_cast<uint64_t>(c - '0');
+          ++digits;
+          if (fraction >= 0) ++fraction;
+        } else if (c == '.' && fraction < 0) {
+          fraction = 0;
+        } else {
+          plain = false;
+          break;
+        }
+      }
+      if (plain && digits > 0 && digits <= 15)
+        return fraction > 0 ? static_cast<double>(m) / kPowers[fraction] : static_cast<double>(m);
+    }
     return numparse_todoublevalue(numbers_, t.data(), t.size());
   }
 
@@ -216,16 +240,17 @@ private:
 
   // ---- Variables ----
 
-  int32_t variable(std::string_view name, bool *created = nullptr)
+  // The variable named by the current token, created when it is new.
+  int32_t variable(bool *created = nullptr)
   {
-    name_.assign(name.data(), name.size());
+    const char *name = lx_.text.c_str();
     int32_t found = 0, j = 0;
-    zolmaerror_check(ZLM_getvarnameindex(task_, name_.c_str(), &found, &j));
+    zolmaerror_check(ZLM_getvarnameindex(task_, name, &found, &j));
     if (created) *created = !found;
     if (found) return j;
     j = task_->numvar;
     zolmaerror_check(ZLM_appendvars(task_, 1));
-    zolmaerror_check(ZLM_putvarname(task_, j, name_.c_str()));
+    zolmaerror_check(ZLM_putvarname(task_, j, name));
     return j;
   }
 
@@ -290,7 +315,7 @@ private:
 
   void linear(double coefficient)
   {
-    const int32_t j = variable(rlp_token_text(lx_));
+    const int32_t j = variable();
     if (coefficient != 0.0) {
       expr_.sub.push_back(j);
       expr_.val.push_back(coefficient);
@@ -336,13 +361,13 @@ private:
       next();
     }
     if (!isname(lx_.kind)) fileformat();
-    const int32_t i = variable(rlp_token_text(lx_));
+    const int32_t i = variable();
     next();
     int32_t j = i;
     if (lx_.kind == TOKEN_ASTERISK) {
       next();
       if (!isname(lx_.kind)) fileformat();
-      j = variable(rlp_token_text(lx_));
+      j = variable();
     } else if (lx_.kind == TOKEN_HAT) {
       next();
       if (lx_.kind != TOKEN_INTEGER || rlp_token_text(lx_) != "2") fileformat();
@@ -429,8 +454,8 @@ private:
     else if (lx_.kind == TOKEN_KW_MINIMIZE)
       zolmaerror_check(ZLM_putobjsense(task_, ZLM_OBJECTIVE_SENSE_MINIMIZE));
     else
-      zolmaerror_raise(resreport_err_lp_expected_objective(SRC, __LINE__, task_, lx_.tokline,
-                                                           lx_.tokcolumn, tokentext()));
+      zolmaerror_raise(resreport_err_lp_expected_objective(SRC, __LINE__, task_, lx_.tokline, lx_.tokcolumn,
+                                                tokentext()));
     next();
     if (lx_.kind == TOKEN_LABEL) {
       zolmaerror_check(ZLM_putobjname(task_, tokentext()));
@@ -439,16 +464,16 @@ private:
       zolmaerror_check(ZLM_putobjname(task_, "obj"));
     }
     rlp_parse_expression(false);
-    rlp_list<int32_t> sub = list<int32_t>(env_);
-    rlp_list<double> val = list<double>(env_);
+    rlp_list<int32_t> &sub = msub_;
+    rlp_list<double> &val = mval_;
     merge(sub, val);
     zolmaerror_check(ZLM_putclist(task_, static_cast<int32_t>(sub.size()), sub.data(), val.data()));
     zolmaerror_check(ZLM_putcfix(task_, expr_.constant));
     if (!expr_.qval.empty()) {
       rlp_list<int32_t> row = list<int32_t>(env_), col = list<int32_t>(env_);
       sortquadratic(row, col, val);
-      zolmaerror_check(ZLM_putqobj(task_, static_cast<int32_t>(expr_.qval.size()), row.data(),
-                                   col.data(), val.data()));
+      zolmaerror_check(ZLM_putqobj(task_, static_cast<int32_t>(expr_.qval.size()), row.data(), col.data(),
+                       val.data()));
     }
   }
 
@@ -491,8 +516,8 @@ private:
       int32_t key = 0;
       double lo = 0, up = 0;
       if (!constraintbound(front, frontvalue, relation, rhs, &key, &lo, &up))
-        zolmaerror_raise(resreport_err_lp_ambiguous_constraint_bound(SRC, __LINE__, task_, relline,
-                                                                     relcolumn, label.c_str()));
+        zolmaerror_raise(resreport_err_lp_ambiguous_constraint_bound(SRC, __LINE__, task_, relline, relcolumn,
+                                                          label.c_str()));
       if (lx_.kind == TOKEN_IMPLIES)
         indicator(label, key, rhs);
       else
@@ -503,21 +528,19 @@ private:
   void ordinary(const sysenv_string &label, int32_t key, double lo, double up)
   {
     const double k = expr_.constant;
-    rlp_list<int32_t> sub = list<int32_t>(env_);
-    rlp_list<double> val = list<double>(env_);
+    rlp_list<int32_t> &sub = msub_;
+    rlp_list<double> &val = mval_;
     merge(sub, val);
     const int32_t i = task_->numcon;
     zolmaerror_check(ZLM_appendcons(task_, 1));
-    zolmaerror_check(
-        ZLM_putconbound(task_, i, key, lo > -INF ? lo - k : lo, up < INF ? up - k : up));
+    zolmaerror_check(ZLM_putconbound(task_, i, key, lo > -INF ? lo - k : lo, up < INF ? up - k : up));
     zolmaerror_check(ZLM_putconname(task_, i, label.c_str()));
-    zolmaerror_check(
-        ZLM_putarow(task_, i, static_cast<int32_t>(sub.size()), sub.data(), val.data()));
+    zolmaerror_check(ZLM_putarow(task_, i, static_cast<int32_t>(sub.size()), sub.data(), val.data()));
     if (!expr_.qval.empty()) {
       rlp_list<int32_t> row = list<int32_t>(env_), col = list<int32_t>(env_);
       sortquadratic(row, col, val);
-      zolmaerror_check(ZLM_putqconk(task_, i, static_cast<int32_t>(expr_.qval.size()), row.data(),
-                                    col.data(), val.data()));
+      zolmaerror_check(ZLM_putqconk(task_, i, static_cast<int32_t>(expr_.qval.size()), row.data(), col.data(),
+                        val.data()));
     }
   }
 
@@ -541,15 +564,14 @@ private:
     const double r = value();
     next();
 
-    rlp_list<int32_t> sub = list<int32_t>(env_);
-    rlp_list<double> val = list<double>(env_);
+    rlp_list<int32_t> &sub = msub_;
+    rlp_list<double> &val = mval_;
     merge(sub, val);
     int64_t u = 0, d = 0, z = 0, q = 0;
     zolmaerror_check(ZLM_getnumafe(task_, &u));
     zolmaerror_check(ZLM_getnumdjc(task_, &d));
     zolmaerror_check(ZLM_appendafes(task_, 2));
-    zolmaerror_check(
-        ZLM_putafefrow(task_, u, static_cast<int32_t>(sub.size()), sub.data(), val.data()));
+    zolmaerror_check(ZLM_putafefrow(task_, u, static_cast<int32_t>(sub.size()), sub.data(), val.data()));
     zolmaerror_check(ZLM_putafeg(task_, u, expr_.constant));
     zolmaerror_check(ZLM_putafefentry(task_, u + 1, b, 1.0));
     zolmaerror_check(ZLM_appendrzerodomain(task_, 1, &z));
@@ -603,7 +625,7 @@ private:
   [[noreturn]] void ambiguousbound()
   {
     zolmaerror_raise(resreport_err_lp_ambiguous_constraint_bound(SRC, __LINE__, task_, lx_.tokline,
-                                                                 lx_.tokcolumn, tokentext()));
+                                                      lx_.tokcolumn, tokentext()));
   }
 
   void bounds()
@@ -644,7 +666,7 @@ private:
       next();
     }
     if (!isname(lx_.kind)) expectednumber(lx_.tokline, lx_.tokcolumn);
-    const int32_t j = variable(rlp_token_text(lx_));
+    const int32_t j = variable();
     b.grow(static_cast<size_t>(task_->numvar));
     next();
     const int32_t k = lx_.kind;
@@ -686,13 +708,13 @@ private:
     while (lx_.kind == TOKEN_KW_GENERAL || lx_.kind == TOKEN_KW_BINARY) {
       const int which = lx_.kind == TOKEN_KW_BINARY ? 1 : 0;
       if (seen[which])
-        zolmaerror_raise(resreport_err_lp_duplicate_section(SRC, __LINE__, task_, lx_.tokline,
-                                                            lx_.tokcolumn, tokentext()));
+        zolmaerror_raise(resreport_err_lp_duplicate_section(SRC, __LINE__, task_, lx_.tokline, lx_.tokcolumn,
+                                                 tokentext()));
       seen[which] = true;
       next();
       while (isname(lx_.kind)) {
         bool created = false;
-        const int32_t j = variable(rlp_token_text(lx_), &created);
+        const int32_t j = variable(&created);
         // A variable first named here gets the bounds of a variable without
         // a bound entry, not the fixed 0 of a new task variable.
         if (created) zolmaerror_check(ZLM_putvarbound(task_, j, ZLM_BK_LO, 0.0, INF));
@@ -718,7 +740,7 @@ private:
       name.resize(static_cast<size_t>(length) + 1);
       zolmaerror_check(ZLM_getvarname(task_, j, length + 1, name.data()));
       zolmaerror_raise(resreport_err_lp_indicator_var(SRC, __LINE__, task_, name.c_str(),
-                                                      static_cast<uint64_t>(j)));
+                                           static_cast<uint64_t>(j)));
     }
   }
 
@@ -751,6 +773,8 @@ private:
   rlp_list<double> work_;  // zero between merges
   rlp_list<uint8_t> mark_;
   rlp_list<int32_t> touched_;
+  rlp_list<int32_t> msub_;  // the merged terms, reused for every expression
+  rlp_list<double> mval_;
   sysenv_string name_;
   rlp_list<int32_t> indicators_;
 };

@@ -79,11 +79,8 @@ struct rlp_lexer {
   rlp_lexer(ZLM::IO::BufferedReader &in, sysenvt *env);
 
   sysenvt *env;
-  // Bytes given back: the look-ahead byte when held, else the top of the
-  // push-back stack, is read next. Peeking one byte, the common case, takes
-  // the look-ahead slot and leaves the stack alone.
-  rlp_byte ahead{};
-  bool hasahead = false;
+  // Bytes given back; the top is read next. A byte only looked at stays in
+  // the source's buffer, uncounted, until it is taken.
   rlp_list<rlp_byte> pushback;
   rlp_list<rlp_byte> record;    // bytes taken by a two-word keyword look-ahead
   int32_t kind = TOKEN_NA;
@@ -110,12 +107,10 @@ inline std::string_view rlp_token_text(const rlp_lexer &lx)
 // The position of the next byte to be read.
 inline int64_t rlp_read_line(const rlp_lexer &lx)
 {
-  if (lx.hasahead) return lx.ahead.line;
   return lx.pushback.empty() ? lx.line : lx.pushback.back().line;
 }
 inline int64_t rlp_read_column(const rlp_lexer &lx)
 {
-  if (lx.hasahead) return lx.ahead.column;
   return lx.pushback.empty() ? lx.column : lx.pushback.back().column;
 }
 

@@ -1,8 +1,10 @@
 // The LP tokenizer (see zolmarlp.h). Bytes come from the buffered reader's
-// buffer one at a time; every byte read from the source is counted once
-// (a line feed starts a new line at column 0) and pushed onto the push-back
-// stack, with its position, while it is only looked at. Keywords are matched without regard to
-// ASCII case; "subject to", "subj to" and "delayed rows" need one blank
+// buffer: runs of white space, comments, name bytes and digits are scanned
+// in the buffer itself and handed out at once, single bytes are looked at
+// in place and taken one at a time; every byte read from the source is
+// counted once (a line feed starts a new line at column 0) and a byte given
+// back keeps its position on the push-back stack. Keywords are matched
+// without regard to ASCII case; "subject to", "subj to" and "delayed rows" need one blank
 // between the words and white space after them, else the first word is a
 // plain name and the bytes looked at are read again.
 #include "zolma/zolmarlp.h"
@@ -11,16 +13,11 @@ namespace {
 
 bool isdigitbyte(int c) { return c >= '0' && c <= '9'; }
 bool iswhite(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isletter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool inset(int c, const char *set)
-{
-  for (; *set; ++set)
-    if (c == static_cast<unsigned char>(*set)) return true;
-  return false;
-}
-
-// Byte classes of names: bit 1 a byte that may begin a name, bit 2 a byte
-// that may continue one; -1 (the end) is in neither.
+// Byte classes: bit 1 a byte that may begin a name, bit 2 a byte that may
+// continue one, bit 4 white space other than the line feed and the comment
+// mark; -1 (the end) is in none.
 struct nameclasses {
   uint8_t bits[256] = {};
   constexpr nameclasses()
@@ -31,7 +28,8 @@ struct nameclasses {
       bool start = letter, more = letter || digit;
       for (const char *p = "@`!#$%&'(,;?_{|}~"; *p; ++p) start = start || c == *p;
       for (const char *p = "@`\"!#$%&'(),./;?[]_{|}~"; *p; ++p) more = more || c == *p;
-      bits[c] = static_cast<uint8_t>((start ? 1 : 0) | (more ? 2 : 0));
+      const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\\';
+      bits[c] = static_cast<uint8_t>((start ? 1 : 0) | (more ? 2 : 0) | (blank ? 4 : 0));
     }
   }
 };
@@ -59,58 +57,91 @@ void count(rlp_lexer &lx, int c)
 
 void append(rlp_lexer &lx, int c) { lx.text.push_back(static_cast<char>(c)); }
 
-// Takes the run of bytes that `accept` holds for, none of them a line feed,
-// appending them to the token text when `keep` is set. Bytes already looked
-// at or given back go one at a time; the rest is scanned in the reader's
-// buffer and counted in one step, as reading them one by one would.
-template <class Accept>
-void takerun(rlp_lexer &lx, Accept accept, bool keep)
+// Takes the next byte with its position: from the push-back stack, or read
+// from the source and counted; -1 at the end of the input.
+int take(rlp_lexer &lx, rlp_byte *taken)
+{
+  if (!lx.pushback.empty()) {
+    *taken = lx.pushback.back();
+    lx.pushback.pop_back();
+    return taken->byte;
+  }
+  const int c = lx.source->get_byte();
+  if (c < 0) {
+    if (!lx.atend) ++lx.column;
+    lx.atend = true;
+    return -1;
+  }
+  *taken = rlp_byte{static_cast<uint8_t>(c), lx.line, lx.column};
+  count(lx, c);
+  return c;
+}
+
+// Appends the next bytes to the token text while inrun holds for them (a
+// run holds no line feed): in the source's buffer a whole run is copied and
+// handed out at once.
+template <class InRun>
+void appendrun(rlp_lexer &lx, InRun inrun)
 {
   for (;;) {
-    uint64_t n = 0;
-    const uint8_t *p = nullptr;
-    if (!lx.hasahead && lx.pushback.empty()) p = lx.source->buffered_bytes(&n);
-    if (n == 0) {
-      const int c = rlp_peek(lx);
-      if (!accept(c)) return;
-      rlp_get(lx);
-      if (keep) append(lx, c);
+    if (!lx.pushback.empty()) {
+      if (!inrun(rlp_peek(lx))) return;
+      append(lx, rlp_get(lx));
       continue;
     }
+    uint64_t n = 0;
+    const uint8_t *p = lx.source->held_bytes(&n);
+    if (n == 0) {
+      rlp_peek(lx);  // the end of the input
+      return;
+    }
     uint64_t k = 0;
-    while (k < n && accept(p[k])) ++k;
-    if (keep) lx.text.append(reinterpret_cast<const char *>(p), k);
+    while (k < n && inrun(p[k])) ++k;
+    lx.text.append(reinterpret_cast<const char *>(p), k);
+    lx.source->hand_out(k);
     lx.column += static_cast<int64_t>(k);
-    lx.source->skip_buffered(k);
     if (k < n) return;
   }
 }
 
-// Skips blanks, tabs, carriage returns and line feeds, counting lines.
-void skipwhite(rlp_lexer &lx)
+// Skips white space and comments (a backslash to the end of its line).
+void skipblank(rlp_lexer &lx)
 {
+  bool comment = false;
   for (;;) {
-    uint64_t n = 0;
-    const uint8_t *p = nullptr;
-    if (!lx.hasahead && lx.pushback.empty()) p = lx.source->buffered_bytes(&n);
-    if (n == 0) {
-      if (!iswhite(rlp_peek(lx))) return;
+    if (!lx.pushback.empty()) {
+      const int c = rlp_peek(lx);
+      if (c == '\n')
+        comment = false;
+      else if (c == '\\')
+        comment = true;
+      else if (c < 0 || (!comment && !iswhite(c)))
+        return;
       rlp_get(lx);
       continue;
     }
+    uint64_t n = 0;
+    const uint8_t *p = lx.source->held_bytes(&n);
+    if (n == 0) return;
     uint64_t k = 0;
-    for (; k < n && iswhite(p[k]); ++k) {
-      if (p[k] == '\n') {
+    for (; k < n; ++k) {
+      const uint8_t c = p[k];
+      if (c == '\n') {
+        comment = false;
         ++lx.line;
         lx.column = 0;
-      } else {
+      } else if (comment || (kNameClasses.bits[c] & 4) != 0) {
+        comment = comment || c == '\\';
         ++lx.column;
+      } else {
+        break;
       }
     }
-    lx.source->skip_buffered(k);
+    lx.source->hand_out(k);
     if (k < n) return;
   }
 }
+
 
 constexpr std::string_view kInfinity[] = {"infinity", "inf"};
 constexpr std::string_view kMaximize[] = {"max", "maximize", "maximum"};
@@ -153,9 +184,11 @@ bool inlist(std::string_view text, const std::string_view (&words)[N])
 int32_t keyword(rlp_lexer &lx)
 {
   const std::string_view w = rlp_token_text(lx);
-  // Every keyword above has 2 to 8 bytes and begins with one of these
-  // letters: most names are told apart without the lists.
-  if (w.size() < 2 || w.size() > 8 || !inset(lowerascii(w[0]), "bdegims")) return TOKEN_STRING;
+  // Every keyword above has 2 to 8 bytes, letters and full stops: most
+  // names are told apart without the lists.
+  if (w.size() < 2 || w.size() > 8 || (!isletter(w.back()) && w.back() != '.')) return TOKEN_STRING;
+  for (const char c : w)
+    if (!isletter(c) && c != '.') return TOKEN_STRING;
   if (inlist(w, kInfinity)) return TOKEN_KW_INFINITY;
   if (inlist(w, kMaximize)) return TOKEN_KW_MAXIMIZE;
   if (inlist(w, kMinimize)) return TOKEN_KW_MINIMIZE;
@@ -172,11 +205,11 @@ int32_t keyword(rlp_lexer &lx)
 int32_t number(rlp_lexer &lx)
 {
   bool isfloat = false;
-  takerun(lx, isdigitbyte, true);
+  appendrun(lx, [](int b) { return isdigitbyte(b); });
   if (rlp_peek(lx) == '.') {
     append(lx, rlp_get(lx));
     isfloat = true;
-    takerun(lx, isdigitbyte, true);
+    appendrun(lx, [](int b) { return isdigitbyte(b); });
   }
   const int e = rlp_peek(lx);
   if (e == 'e' || e == 'E') {
@@ -185,7 +218,7 @@ int32_t number(rlp_lexer &lx)
     const int s = rlp_peek(lx);
     if (s == '+' || s == '-') append(lx, rlp_get(lx));
     if (!isdigitbyte(rlp_peek(lx))) syntaxerror(lx, __LINE__);
-    takerun(lx, isdigitbyte, true);
+    appendrun(lx, [](int b) { return isdigitbyte(b); });
   }
   return isfloat ? TOKEN_FLOAT : TOKEN_INTEGER;
 }
@@ -251,42 +284,14 @@ rlp_lexer::rlp_lexer(ZLM::IO::BufferedReader &in, sysenvt *e)
 {
 }
 
-namespace {
-
-// Takes the next byte with its position: from the push-back stack, or read
-// from the source and counted; -1 at the end of the input.
-inline int take(rlp_lexer &lx, rlp_byte *taken)
-{
-  if (lx.hasahead) {
-    *taken = lx.ahead;
-    lx.hasahead = false;
-    return taken->byte;
-  }
-  if (!lx.pushback.empty()) {
-    *taken = lx.pushback.back();
-    lx.pushback.pop_back();
-    return taken->byte;
-  }
-  const int c = lx.source->get_byte();
-  if (c < 0) {
-    if (!lx.atend) ++lx.column;
-    lx.atend = true;
-    return -1;
-  }
-  *taken = rlp_byte{static_cast<uint8_t>(c), lx.line, lx.column};
-  count(lx, c);
-  return c;
-}
-
-}  // namespace
-
 int rlp_peek(rlp_lexer &lx)
 {
-  if (lx.hasahead) return lx.ahead.byte;
   if (!lx.pushback.empty()) return lx.pushback.back().byte;
-  const int c = take(lx, &lx.ahead);
-  lx.hasahead = c >= 0;
-  return c;
+  uint64_t n = 0;
+  const uint8_t *p = lx.source->held_bytes(&n);
+  if (n > 0) return *p;  // counted when it is taken
+  rlp_byte end{};
+  return take(lx, &end);
 }
 
 int rlp_get(rlp_lexer &lx)
@@ -305,10 +310,6 @@ int rlp_get_recorded(rlp_lexer &lx)
 
 void rlp_unrecord(rlp_lexer &lx)
 {
-  if (lx.hasahead) {
-    lx.pushback.push_back(lx.ahead);
-    lx.hasahead = false;
-  }
   while (!lx.record.empty()) {
     lx.pushback.push_back(lx.record.back());
     lx.record.pop_back();
@@ -338,13 +339,98 @@ bool rlp_keyword_in_list(std::string_view text, const char *const *words, int co
   return false;
 }
 
+namespace {
+
+// The end of a number that starts at p[0] (a digit or "."), or 0 when the
+// number may run past the buffer's end or its exponent lacks a digit.
+uint64_t numberend(const uint8_t *p, uint64_t n, bool *isfloat)
+{
+  uint64_t k = 0;
+  while (k < n && isdigitbyte(p[k])) ++k;
+  if (k < n && p[k] == '.') {
+    *isfloat = true;
+    ++k;
+    while (k < n && isdigitbyte(p[k])) ++k;
+  }
+  if (k < n && (p[k] == 'e' || p[k] == 'E')) {
+    *isfloat = true;
+    ++k;
+    if (k < n && (p[k] == '+' || p[k] == '-')) ++k;
+    if (k >= n || !isdigitbyte(p[k])) return 0;
+    while (k < n && isdigitbyte(p[k])) ++k;
+  }
+  return k < n ? k : 0;
+}
+
+// An operator or relation of one or two bytes at p[0]; its length, or 0.
+uint64_t symbolend(const uint8_t *p, uint64_t n, int32_t *kind)
+{
+  const int c = p[0];
+  if ((*kind = operatorkind(c)) != TOKEN_NA) return 1;
+  if (c != '-' && c != '<' && c != '>' && c != '=') return 0;
+  if (n < 2) return 0;
+  const int d = p[1];
+  switch (c) {
+  case '-': *kind = d == '>' ? TOKEN_IMPLIES : TOKEN_MINUS; return d == '>' ? 2 : 1;
+  case '<':
+  case '>': *kind = c == '<' ? TOKEN_LEQ : TOKEN_GEQ; return d == '=' ? 2 : 1;
+  default:
+    if (d != '<' && d != '>') {
+      *kind = TOKEN_EQ;
+      return 1;
+    }
+    *kind = d == '<' ? TOKEN_LEQ : TOKEN_GEQ;
+    return 2;
+  }
+}
+
+// The common token read in the source's buffer: a name, a number or an
+// operator that ends inside the buffer, with nothing given back. False
+// (nothing taken) for everything else, which the byte-wise path reads.
+bool buffertoken(rlp_lexer &lx)
+{
+  if (!lx.pushback.empty()) return false;
+  uint64_t n = 0;
+  const uint8_t *p = lx.source->held_bytes(&n);
+  if (n == 0) return false;
+  const int c = p[0];
+  int32_t kind = TOKEN_NA;
+  uint64_t k = 0;
+  if (isnamestart(c)) {
+    k = 1;
+    while (k < n && isnamebyte(p[k])) ++k;
+    if (k >= n) return false;
+    kind = TOKEN_STRING;
+  } else if (isdigitbyte(c) || c == '.') {
+    bool isfloat = false;
+    k = numberend(p, n, &isfloat);
+    kind = isfloat ? TOKEN_FLOAT : TOKEN_INTEGER;
+  } else if (c != '"') {
+    k = symbolend(p, n, &kind);
+  }
+  if (k == 0) return false;
+  lx.tokline = lx.line;
+  lx.tokcolumn = lx.column;
+  lx.text.assign(reinterpret_cast<const char *>(p), k);
+  // A name ends inside the buffer: its next byte is there to see. A
+  // keyword's look-ahead that fails gives back a blank, never a colon.
+  const bool colon = kind == TOKEN_STRING && p[k] == ':';
+  lx.source->hand_out(k);
+  lx.column += static_cast<int64_t>(k);
+  if (kind == TOKEN_STRING) {
+    kind = keyword(lx);
+    if (kind == TOKEN_STRING && colon) kind = labelcheck(lx, kind);
+  }
+  lx.kind = kind;
+  return true;
+}
+
+}  // namespace
+
 int32_t rlp_next_token(rlp_lexer &lx)
 {
-  for (;;) {
-    skipwhite(lx);
-    if (rlp_peek(lx) != '\\') break;
-    takerun(lx, [](int d) { return d >= 0 && d != '\n'; }, false);
-  }
+  skipblank(lx);
+  if (buffertoken(lx)) return lx.kind;
   const int c = rlp_peek(lx);
   lx.tokline = rlp_read_line(lx);
   lx.tokcolumn = rlp_read_column(lx);
@@ -362,7 +448,8 @@ int32_t rlp_next_token(rlp_lexer &lx)
     kind = number(lx);
   } else {
     if (!isnamestart(c)) syntaxerror(lx, __LINE__);
-    takerun(lx, isnamebyte, true);
+    append(lx, rlp_get(lx));
+    appendrun(lx, [](int b) { return isnamebyte(b); });
     kind = keyword(lx);
     if (kind == TOKEN_STRING) kind = labelcheck(lx, kind);
   }

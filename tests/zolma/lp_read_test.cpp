@@ -41,13 +41,13 @@ constexpr int32_t ERROR = -1;
 
 // The tokens of a text up to its end (which the tokenizer reports as a
 // syntax error, listed as kind ERROR with its position).
-std::vector<Token> tokens(const std::string &text)
+std::vector<Token> tokens(const std::string &text, uint64_t buffersize = 16)
 {
   sysenvt *sys = sysenv_create(1, 1, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   std::vector<Token> out;
   {
     ZLM::IO::StringReader source(text, sys);
-    ZLM::IO::BufferedReader in(source, 16);
+    ZLM::IO::BufferedReader in(source, buffersize);
     rlp_lexer lx(in, sys);
     try {
       for (;;) {
@@ -107,7 +107,51 @@ TEST(LpTokens, KindsTextsAndPositions)
                                 {ERROR, "", 2, 3}}));
 }
 
+// Tokens are read from the buffer in runs: wherever the buffer's end falls
+// (inside a name, a number, a relation, a comment, a two-word keyword), the
+// tokens, texts and positions are those of a buffer that holds everything.
+TEST(LpTokens, SameForEveryBufferSize)
+{
+  const std::string text =
+      "\\ head\nmaximize\n obj: 3.5e+2 FLO0001 - .25 x[1] + 12 y.z\r\n"
+      "subject to\n c1:: -1 <= a + b =< 4 \\ note\n \"q r\": x >= 2 b = 1 -> x => 3\n"
+      "subj tx delayed  rows bounds x free 1e5 >= y\ngenerals\n g1 g2\nend";
+  const std::vector<Token> whole = tokens(text, 65536);
+  ASSERT_GT(whole.size(), 40u);
+  for (uint64_t size = 1; size <= 24; ++size) EXPECT_EQ(tokens(text, size), whole) << size;
+}
+
 // ---- Whole reads -------------------------------------------------------------------------
+
+// Every number reads as the double nearest to its text, short decimals and
+// long ones, with and without a fraction or an exponent.
+TEST_F(LpReadTest, NumbersAreTheNearestDoubles)
+{
+  const char *const texts[] = {"0.1",
+                               "0.3",
+                               "2.5",
+                               "7",
+                               ".5",
+                               "5.",
+                               "0.007",
+                               "12345678.9012345",
+                               "123456.789012345678",
+                               "9007199.254740993",
+                               "0.30000000000000004",
+                               "3.14159265358979",
+                               "1e-5",
+                               "2.5E+10",
+                               "0.000000000000001",
+                               "000012.50"};
+  std::string text = "minimize\n obj: ";
+  for (size_t k = 0; k < std::size(texts); ++k)
+    text += " + " + std::string(texts[k]) + " x" + std::to_string(k);
+  ASSERT_EQ(read(text + "\nend\n"), 0);
+  const std::vector<double> got = c(task);
+  ASSERT_EQ(got.size(), std::size(texts));
+  for (size_t k = 0; k < std::size(texts); ++k)
+    EXPECT_EQ(got[k], std::strtod(texts[k], nullptr)) << texts[k];
+}
 
 TEST_F(LpReadTest, ObjectiveAndConstraints)
 {
