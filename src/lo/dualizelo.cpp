@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "cpub/sysenv.h"
-#include "lo/lo.h"
+#include "prslv/lo.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
-#include "lo/lo.h"
+#include "prslv/lo.h"
 #include "prslv/postsolv.h"
 #include "prslv/prlog.h"
 #include "prslv/reduce.h"

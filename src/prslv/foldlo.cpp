@@ -18,7 +18,7 @@
 
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
-#include "lo/lo.h"
+#include "prslv/lo.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lo/lo.h"
+#include "prslv/lo.h"
 
 struct zlmtaskt;
 struct sysenvt;

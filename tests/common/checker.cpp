@@ -329,7 +329,7 @@ Check check(const Problem &p, const Solution &s, double weight, double tol)
   for (int32_t j = 0; j < p.numvar; ++j) {
     if (low(p.bkx[j])) r.pviol = std::max(r.pviol, weight * p.blx[j] - s.xx[j]);
     if (up(p.bkx[j])) r.pviol = std::max(r.pviol, s.xx[j] - weight * p.bux[j]);
-    if (p.vartype[j] == ZLM_VAR_TYPE_INT)
+    if (!p.vartype.empty() && p.vartype[j] == ZLM_VAR_TYPE_INT)
       r.intviol = std::max(r.intviol, std::fabs(s.xx[j] - std::nearbyint(s.xx[j])));
   }
   std::vector<double> fx(p.g.size());

@@ -55,7 +55,7 @@ struct Problem {
   std::vector<int32_t> qsubi, qsubj;
   std::vector<double> qval;
   bool qcon = false;  // quadratic constraints, which the checker does not judge
-  std::vector<int32_t> vartype;  // ZLM_VAR_TYPE_INT marks the integer variables
+  std::vector<int32_t> vartype;  // ZLM_VAR_TYPE_INT marks the integer variables (empty: none)
 };
 
 // A solution as returned, the duals turned to the minimization form (for a

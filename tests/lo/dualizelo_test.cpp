@@ -9,7 +9,7 @@
 
 #include "cpub/sysenv.h"
 #include "lo/dualizelo.h"
-#include "lo/lo.h"
+#include "prslv/lo.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "lo/lo.h"
+#include "prslv/lo.h"
 #include "prslv/foldlo.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "cpub/bufenv.h"
 #include "cpub/test_env.h"
-#include "lo/lo.h"
+#include "prslv/lo.h"
 #include "lo/presolvedlo.h"
 #include "math/mathenv.h"
 

@@ -5,8 +5,8 @@
 // optimization, with the codes of the task's problem statuses
 // ZLM_PRO_STA_UNKNOWN (0) to ZLM_PRO_STA_DUAL_INFEAS (5). An unknown code
 // given to a map is an internal inconsistency and stops fatally.
-#ifndef ZOLMA_LO_LO_H
-#define ZOLMA_LO_LO_H
+#ifndef ZOLMA_PRSLV_LO_H
+#define ZOLMA_PRSLV_LO_H
 
 #include <cstdint>
 

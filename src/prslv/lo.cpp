@@ -1,6 +1,6 @@
 // Maps between the LO layer's status codes and the task's status keys and
 // solution statuses.
-#include "lo/lo.h"
+#include "prslv/lo.h"
 
 #include "cpub/sysenv.h"
 #include "zolma.h"
