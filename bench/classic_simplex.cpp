@@ -7,7 +7,8 @@
 // file with the same simplex variant, timed as a whole program.
 //
 // The last lines give the shifted geometric mean of the times (shift 1 s)
-// of each variant and of clp, over the instances.
+// of each variant and of clp, over the instances that both solved (with
+// -nopeer: that ours solved), and the number of those instances.
 //
 // Usage: bench_classic_simplex FOLDER [-dual|-primal] [-nopeer] [NAME ...]
 #include <unistd.h>
@@ -256,22 +257,25 @@ int main(int argc, char **argv)
                   verdict(r, e.reference).c_str(), r.status.c_str(), r.objective,
                   e.reference.c_str(), r.iterations, r.seconds,
                   r.iterations ? 1e6 * r.seconds / r.iterations : 0.0);
-      mean[slot][0].add(r.seconds);
+      if (!peers && r.status == "OPTIMAL") mean[slot][0].add(r.seconds);
       if (peers) {
         const Result p = clp(path, v);
+        if (r.status == "OPTIMAL" && p.status == "OPTIMAL") {
+          mean[slot][0].add(r.seconds);
+          mean[slot][1].add(p.seconds);
+        }
         std::printf("%-16s %-7s %-6s %-10s %19.10e %19s %7ld %9.3f %10.1f\n", "  clp", vname,
                     verdict(p, e.reference).c_str(), p.status.c_str(), p.objective,
                     e.reference.c_str(), p.iterations, p.seconds,
                     p.iterations ? 1e6 * p.seconds / p.iterations : 0.0);
-        mean[slot][1].add(p.seconds);
       }
       std::fflush(stdout);
     }
   }
   for (int32_t v : variants) {
     const int slot = v == 1 ? 1 : 0;
-    std::printf("shifted geometric mean (1 s), %s: ours %.3f s", v == 1 ? "primal" : "dual",
-                mean[slot][0].value());
+    std::printf("shifted geometric mean (1 s), %s, %d instances: ours %.3f s",
+                v == 1 ? "primal" : "dual", mean[slot][0].count, mean[slot][0].value());
     if (peers) std::printf(", clp %.3f s", mean[slot][1].value());
     std::printf("\n");
   }

@@ -834,12 +834,14 @@ class engine {
   }
 
   // Primal simplex iterations from a primal feasible basis on the current
-  // costs: the entering variable has the largest wrong-signed reduced cost,
+  // costs: the entering variable has the largest wrong-signed reduced cost
+  // relative to its devex weight,
   // the leaving one comes from a Harris ratio test (or the entering variable
   // moves to its other bound). kPrimalInfeasible here means that no bound
   // stops the move: the direction is a ray of the primal, kept in ray_.
   phaseresult run_primal()
   {
+    devex_.assign(m_ + n_, 1.0);
     int32_t badevents = 0;
     bool fresh = true;
     for (;;) {
@@ -848,13 +850,16 @@ class engine {
         if (!refresh_primal()) return kNoSpace;
         fresh = true;
       }
+      // Devex pricing: the largest infeasibility^2 / weight.
       int32_t q = -1;
-      double best = told_;
+      double best = 0.0;
       for (int32_t k = 0; k < m_ + n_; ++k) {
         if (kind_[k] == kBasic || kind_[k] == kFixed) continue;
         const double inf = dual_infeasibility(k);
-        if (inf > best) {
-          best = inf;
+        if (inf <= told_) continue;
+        const double v = inf * inf / devex_[k];
+        if (v > best) {
+          best = v;
           q = k;
         }
       }
@@ -925,6 +930,13 @@ class engine {
       }
       const double thetad = -d_[q] / arow;
       for (int32_t k : touched_) d_[k] += thetad * alpha_[k];
+      // Devex reference weights along the pivot row.
+      const double wq = devex_[q];
+      for (int32_t k : touched_) {
+        const double ratio = alpha_[k] / arow;
+        devex_[k] = std::max(devex_[k], ratio * ratio * wq);
+      }
+      devex_[p] = std::max(wq / (arow * arow), 1.0);
       d_[q] = 0.0;
       d_[p] = thetad;
       clear_row();
@@ -1277,6 +1289,7 @@ class engine {
   bool coldense_ = false;
   double coldensity_ = 0.0;  // running average of the density of the entering columns
   std::vector<int32_t> taulist_;
+  std::vector<double> devex_;  // primal pricing weights
   int32_t taulen_ = 0;
   bool taudense_ = true;
   double taudensity_ = 0.0;
