@@ -654,7 +654,7 @@ TEST_F(MioOpt, MixedIntegerExponentialConeThroughAnAffineConicConstraint)
 {
   // min t - x with (t, 1, x - 0.4) in the primal exponential cone, so
   // t >= exp(x - 0.4), x integer in [-3, 3]: x = 0 gives e^-0.4 = 0.670,
-  // x = 1 gives e^0.6 - 1 = 0.822 and the continuous optimum x = 0.4 gives 1.
+  // x = 1 gives e^0.6 - 1 = 0.822, and the relaxation x = 0.4 gives 0.6.
   Model m;
   m.addvar(1, -inf, inf, false);  // t
   m.addvar(-1, -3, 3, true);      // x
