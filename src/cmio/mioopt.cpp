@@ -90,11 +90,14 @@ int32_t completesolution(ZLMI_zlmi *o, const std::vector<double> &x, std::vector
   return ZLMI_RES_OK;
 }
 
-// Makes a feasible point the incumbent when it improves the objective.
+// Makes a feasible point the incumbent when it improves the objective. Once
+// the solution limit is reached no later point is taken, also not from the
+// other jobs of the same round: the run stops at the limit's solution.
 int32_t acceptsolution(ZLMI_zlmi *o, std::vector<double> point, double obj, bool *accepted)
 {
   *accepted = false;
   if (o->hasinc && obj >= o->incobj) return ZLMI_RES_OK;
+  if (o->s.maxsols != -1 && o->numsols >= o->s.maxsols) return ZLMI_RES_OK;
   o->hasinc = true;
   o->incobj = obj;
   o->incx = std::move(point);

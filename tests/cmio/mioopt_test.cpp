@@ -561,9 +561,15 @@ TEST_F(MioOpt, SolutionLimitAndObjectiveCut)
   EXPECT_EQ(sol.solsta, ZLM_SOL_STA_PRIM_FEAS);
   EXPECT_EQ(iinf(ZLM_IINF_MIO_NUM_INT_SOLUTIONS), 1);
   // A lower objective cut above the optimum: the first solution ends the run.
+  // The row 2 x_1 + ... + 2 x_10 >= 1 with costs 1.1, 1.2, ..., 2.0 keeps the
+  // relaxation's bound near 0.55 below every integer point's 1.1 or more, so
+  // no solution closes the gap at once.
   TearDown();
   SetUp();
-  load(task, setcover(71, 30, 40));
+  Model m;
+  for (int32_t j = 0; j < 10; ++j) m.addvar(1.1 + 0.1 * j, 0.0, 1.0, true);
+  m.addrow(std::vector<double>(10, 2.0), 1.0, inf);
+  load(task, m);
   ZLM_putdouparam(task, ZLM_DPAR_LOWER_OBJ_CUT, 1000.0);
   EXPECT_EQ(solve(), ZLM_RES_TRM_OBJECTIVE_RANGE);
   EXPECT_EQ(sol.solsta, ZLM_SOL_STA_UNKNOWN);
