@@ -172,11 +172,11 @@ int32_t keyword(rlp_lexer &lx)
 int32_t number(rlp_lexer &lx)
 {
   bool isfloat = false;
-  takerun(lx, isdigitbyte, true);
+  takerun(lx, [](int c) { return isdigitbyte(c); }, true);
   if (rlp_peek(lx) == '.') {
     append(lx, rlp_get(lx));
     isfloat = true;
-    takerun(lx, isdigitbyte, true);
+    takerun(lx, [](int c) { return isdigitbyte(c); }, true);
   }
   const int e = rlp_peek(lx);
   if (e == 'e' || e == 'E') {
@@ -185,7 +185,7 @@ int32_t number(rlp_lexer &lx)
     const int s = rlp_peek(lx);
     if (s == '+' || s == '-') append(lx, rlp_get(lx));
     if (!isdigitbyte(rlp_peek(lx))) syntaxerror(lx, __LINE__);
-    takerun(lx, isdigitbyte, true);
+    takerun(lx, [](int c) { return isdigitbyte(c); }, true);
   }
   return isfloat ? TOKEN_FLOAT : TOKEN_INTEGER;
 }
@@ -362,7 +362,7 @@ int32_t rlp_next_token(rlp_lexer &lx)
     kind = number(lx);
   } else {
     if (!isnamestart(c)) syntaxerror(lx, __LINE__);
-    takerun(lx, isnamebyte, true);
+    takerun(lx, [](int c) { return isnamebyte(c); }, true);
     kind = keyword(lx);
     if (kind == TOKEN_STRING) kind = labelcheck(lx, kind);
   }
