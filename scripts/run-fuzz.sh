@@ -28,7 +28,12 @@ cmake --build "$build" -j "$jobs" --target fuzz_all </dev/null
 
 # One thread: the readers are serial, and idle workers only spin.
 export OPENBLAS_NUM_THREADS=1 ZOLMA_SYS_NUM_CORES=1
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
+# A file may declare a problem larger than this machine should build while
+# fuzzing (a semidefinite constraint of order 10^4 has 5 * 10^7 entries): the
+# C allocator refuses blocks above 256 MiB, which the library's memory
+# manager turns into its out-of-memory code. A reader's own operator new
+# beyond that size is still reported, as a fault.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=256}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # Seeds: every plain and compressed problem file of the test data.

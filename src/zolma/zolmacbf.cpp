@@ -197,7 +197,7 @@ private:
   int64_t afe(int32_t s, int32_t row, int32_t col) const
   {
     const int64_t d = psdorder_[s];
-    return psdfirst_[s] + col * d - static_cast<int64_t>(col) * (col + 1) / 2 + row;
+    return psdfirst_[s] + col * d - static_cast<int64_t>(col) * (col + int64_t{1}) / 2 + row;
   }
 
   zlmtaskt *task_;
@@ -478,7 +478,7 @@ int32_t cbfreader::headersections()
         if (d <= 0)
           return echoed(resreport_err_cbf_invalid_dimension_of_psdcon(SRC, __LINE__, task_, in_.lineno));
         int64_t idx = 0;
-        r = ZLM_appendsvecpsdconedomain(task_, static_cast<int64_t>(d) * (d + 1) / 2, &idx);
+        r = ZLM_appendsvecpsdconedomain(task_, static_cast<int64_t>(d) * (static_cast<int64_t>(d) + 1) / 2, &idx);
       }
       break;
     }

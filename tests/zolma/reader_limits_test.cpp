@@ -125,7 +125,8 @@ TEST_F(ReaderLimitsTest, CbfCountsBeyondTheFileEndAtItsEnd)
 }
 
 // Inputs that once brought a reader down, kept in tests/data/crashers: a
-// CBF power-cone table of 2^31 - 1 exponents, and an MPS file of rows only
+// CBF power-cone table of 2^31 - 1 exponents, a CBF semidefinite order whose
+// vector length overflowed 32 bits, and an MPS file of rows only
 // whose objective is named ".", read in the strict fixed form and free.
 TEST_F(ReaderLimitsTest, KnownCrashersGiveTheirCodes)
 {
@@ -136,6 +137,9 @@ TEST_F(ReaderLimitsTest, KnownCrashersGiveTheirCodes)
     ZLMrescodee code;
   } cases[] = {
       {"cbf-1.cbf", ZLM_MPS_FORMAT_FREE, ZLM_RES_ERR_END_OF_FILE},
+      // A semidefinite constraint of order 2^31 - 1: its vector length
+      // d(d + 1)/2 is computed in 64 bits and refused by the domain.
+      {"cbf-2.cbf", ZLM_MPS_FORMAT_FREE, ZLM_RES_ERR_DOMAIN_DIMENSION_PSD},
       // In the fixed form the row names stand before column 5: empty names.
       {"fmps-1.mps", ZLM_MPS_FORMAT_STRICT, ZLM_RES_ERR_MPS_NULL_CON_NAME},
       {"fmps-1.mps", ZLM_MPS_FORMAT_RELAXED, ZLM_RES_ERR_MPS_NULL_CON_NAME},
