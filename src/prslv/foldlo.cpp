@@ -14,6 +14,7 @@
 #include <limits>
 #include <new>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "cpub/osutil.h"
@@ -81,12 +82,15 @@ struct vecview {
   std::vector<double> val;
 };
 
-// Work of the splits: stamps per cell and per element, the sums.
+// Work of the splits: stamps per cell and per element, the sums, and flat
+// buffers for the touched elements grouped by cell.
 struct splitwork {
   std::vector<int32_t> cellstamp, elemstamp, cellpos;
   int32_t stamp = 0;
   std::vector<double> sum;
-  std::vector<int32_t> touched;
+  std::vector<int32_t> touched, cells, start;
+  std::vector<std::pair<double, int32_t>> bucket;
+  std::vector<int32_t> cls;
   void size(int32_t n)
   {
     cellstamp.assign(n + 1, 0);
@@ -104,42 +108,56 @@ int32_t split(foldpartt &P, splitwork &w, const std::vector<int32_t> &elems,
 {
   const int32_t before = P.ncells;
   ++w.stamp;
-  std::vector<int32_t> cells;
-  std::vector<std::vector<int32_t>> members;
+  w.cells.clear();
+  w.start.clear();
   for (int32_t e : elems) {
     const int32_t c = P.cell[e];
     if (w.cellstamp[c] != w.stamp) {
       w.cellstamp[c] = w.stamp;
-      w.cellpos[c] = static_cast<int32_t>(cells.size());
-      cells.push_back(c);
-      members.emplace_back();
+      w.cellpos[c] = static_cast<int32_t>(w.cells.size());
+      w.cells.push_back(c);
+      w.start.push_back(0);
     }
-    members[w.cellpos[c]].push_back(e);
+    ++w.start[w.cellpos[c]];
   }
-  for (size_t k = 0; k < cells.size(); ++k) {
-    const int32_t c = cells[k];
-    std::vector<int32_t> &mem = members[k];
-    const int32_t s = P.size[c], kc = static_cast<int32_t>(mem.size());
+  // Touched elements grouped by cell, in a flat buffer.
+  const size_t ncells = w.cells.size();
+  int32_t total = 0;
+  for (size_t k = 0; k < ncells; ++k) {
+    const int32_t cnt = w.start[k];
+    w.start[k] = total;
+    total += cnt;
+  }
+  w.start.push_back(total);
+  w.bucket.resize(total);
+  {
+    std::vector<int32_t> &next = w.cls;
+    next.assign(w.start.begin(), w.start.end() - 1);
+    for (int32_t e : elems) w.bucket[next[w.cellpos[P.cell[e]]]++] = {values[e], e};
+  }
+  for (size_t k = 0; k < ncells; ++k) {
+    const int32_t c = w.cells[k];
+    auto first = w.bucket.begin() + w.start[k], last = w.bucket.begin() + w.start[k + 1];
+    const int32_t s = P.size[c], kc = static_cast<int32_t>(last - first);
     if (s < 2) continue;
-    std::stable_sort(mem.begin(), mem.end(),
-                     [&](int32_t a, int32_t b) { return values[a] < values[b]; });
-    std::vector<int32_t> cls(kc);
+    std::sort(first, last);
+    w.cls.resize(kc);
     int32_t q = 0;
     double key = 0.0;
     for (int32_t t = 0; t < kc; ++t) {
-      const double u = values[mem[t]];
+      const double u = first[t].first;
       if (t == 0 || u - key > tol) {
         key = u;
         ++q;
       }
-      cls[t] = q - 1;
+      w.cls[t] = q - 1;
     }
     const int32_t r = s - kc;
     if (r == 0 && q == 1) continue;
     const int32_t L = P.ncells;
     for (int32_t t = 0; t < kc; ++t) {
-      P.unlink(mem[t]);
-      P.pushfront(mem[t], L + cls[t]);
+      P.unlink(first[t].second);
+      P.pushfront(first[t].second, L + w.cls[t]);
     }
     P.ncells = L + q;
     int32_t largest = L;
@@ -148,8 +166,8 @@ int32_t split(foldpartt &P, splitwork &w, const std::vector<int32_t> &elems,
     if (r < P.size[largest]) {
       P.swapnumbers(c, largest);
       if (r == 0) {
-        const int32_t last = L + q - 1;
-        if (largest != last) P.swapnumbers(largest, last);
+        const int32_t lastcell = L + q - 1;
+        if (largest != lastcell) P.swapnumbers(largest, lastcell);
         P.ncells = L + q - 1;
       }
     }
@@ -163,7 +181,8 @@ int32_t splitbysums(foldpartt &P, splitwork &w, const foldpartt &other, int32_t 
                     const vecview &view, double tol)
 {
   ++w.stamp;
-  std::vector<int32_t> elems;
+  std::vector<int32_t> &elems = w.touched;
+  elems.clear();
   for (int32_t v = other.head[X]; v >= 0; v = other.next[v]) {
     for (int64_t k = view.start[v]; k < view.start[v] + view.count[v]; ++k) {
       const int32_t e = view.idx[k];
