@@ -20,6 +20,7 @@
 #include "cpub/sysenv.h"
 #include "homo/ipfacnumeric.h"
 #include "math/mathenv.h"
+#include "math/mathenv_kernels.h"
 #include "math/spchol.h"
 
 namespace {
@@ -90,69 +91,114 @@ void fillvectors(ipfact *f, const double *colscale, const spm32t *W, const doubl
   }
 }
 
-// Y = L⁻¹V, then Q·R by modified Gram-Schmidt with one reorthogonalization;
-// columns that depend on the earlier ones add no column to Q.
-int32_t orthonormalize(ipfact *f) {
+// Columns i0 … i0 + w − 1 of V (at Y) lose, twice over, their parts along
+// the columns q0 … q0 + count − 1 of Q, by matrix products; the
+// coefficients add to R. Result: 0, or 1 when a dense kernel failed.
+int32_t project(ipfact *f, double *Y, int32_t i0, int32_t w, int32_t q0, int32_t count) {
   ipfac_densepart *d = &f->dense;
   mathenvt *menv = f->mathenv;
-  int32_t m = f->m, ld = d->cap, k = 0;
+  const int32_t m = f->m, ld = d->cap;
+  const double *Q = d->v + static_cast<int64_t>(q0) * m;
+  double *C = d->t;  // count × w, leading dimension ld
+  for (int32_t pass = 0; pass < 2 && count > 0; ++pass) {
+    int32_t status;
+    mathenv_statusinit(menv, 0, &status);
+    menv->k.pgemm(menv, f->cotton, f->numthreads, MATHENV_COLMAJOR, MATHENV_TRANS,
+                  MATHENV_NOTRANS, count, w, m, 1.0, Q, m, Y, m, 0.0, C, ld, &status);
+    menv->k.pgemm(menv, f->cotton, f->numthreads, MATHENV_COLMAJOR, MATHENV_NOTRANS,
+                  MATHENV_NOTRANS, m, w, count, -1.0, Q, m, C, ld, 1.0, Y, m, &status);
+    if (mathenv_statusget(menv, &status) != 0) return 1;
+    for (int32_t c = 0; c < w; ++c)
+      for (int32_t l = 0; l < count; ++l)
+        d->r[q0 + l + static_cast<int64_t>(i0 + c) * ld] += C[l + static_cast<int64_t>(c) * ld];
+  }
+  return 0;
+}
+
+// Y = L⁻¹V, then Q·R by Gram-Schmidt with one reorthogonalization, in two
+// levels of column blocks: a block is projected against the columns of Q
+// found before it by matrix products (project), and only inside the
+// smallest blocks are columns taken one by one. Columns that depend on the
+// earlier ones add no column to Q. Result: 0, 1 out of space or a failed
+// dense kernel, or the code of a failed solve.
+int32_t orthonormalize(ipfact *f) {
+  constexpr int32_t kOuter = 256, kInner = 32;
+  ipfac_densepart *d = &f->dense;
+  mathenvt *menv = f->mathenv;
+  const int32_t m = f->m, ld = d->cap;
+  int32_t k = 0;
   std::fill(d->r, d->r + static_cast<int64_t>(ld) * ld, 0.0);
-  for (int32_t i = 0; i < d->g; ++i) {
-    double *y = d->v + static_cast<int64_t>(i) * m;
-    int32_t r = ipfac_srcode(f->env, spchol_solvel(f->chol, f->cotton, f->numthreads, y));
-    if (r != 0) return r;
-    double norm0 = menv->k.nrm2(m, y, 1);
-    for (int32_t pass = 0; pass < 2; ++pass)
-      for (int32_t l = 0; l < k; ++l) {
-        const double *q = d->v + static_cast<int64_t>(l) * m;
-        double c = menv->k.dot(m, q, 1, y, 1);
-        menv->k.axpy(m, -c, q, 1, y, 1);
-        d->r[l + i * ld] += c;
+  double *norm0 = d->work;
+  for (int32_t o0 = 0; o0 < d->g; o0 += kOuter) {
+    const int32_t o1 = std::min(d->g, o0 + kOuter);
+    for (int32_t i = o0; i < o1; ++i) {
+      double *y = d->v + static_cast<int64_t>(i) * m;
+      int32_t r = ipfac_srcode(f->env, spchol_solvel(f->chol, f->cotton, f->numthreads, y));
+      if (r != 0) return r;
+      norm0[i - o0] = menv->k.nrm2(m, y, 1);
+    }
+    if (project(f, d->v + static_cast<int64_t>(o0) * m, o0, o1 - o0, 0, k)) return 1;
+    const int32_t k0 = k;
+    for (int32_t b0 = o0; b0 < o1; b0 += kInner) {
+      const int32_t b1 = std::min(o1, b0 + kInner);
+      if (project(f, d->v + static_cast<int64_t>(b0) * m, b0, b1 - b0, k0, k - k0)) return 1;
+      const int32_t kb = k;
+      for (int32_t i = b0; i < b1; ++i) {
+        double *y = d->v + static_cast<int64_t>(i) * m;
+        for (int32_t pass = 0; pass < 2; ++pass)
+          for (int32_t l = kb; l < k; ++l) {
+            const double *q = d->v + static_cast<int64_t>(l) * m;
+            double c = menv->k.dot(m, q, 1, y, 1);
+            menv->k.axpy(m, -c, q, 1, y, 1);
+            d->r[l + static_cast<int64_t>(i) * ld] += c;
+          }
+        double norm = menv->k.nrm2(m, y, 1);
+        if (norm <= 1e-12 * norm0[i - o0] || norm == 0.0) continue;
+        double *q = d->v + static_cast<int64_t>(k) * m;
+        for (int32_t t = 0; t < m; ++t) q[t] = y[t] / norm;
+        d->r[k + static_cast<int64_t>(i) * ld] = norm;
+        ++k;
       }
-    double norm = menv->k.nrm2(m, y, 1);
-    if (norm <= 1e-12 * norm0 || norm == 0.0) continue;
-    double *q = d->v + static_cast<int64_t>(k) * m;
-    for (int32_t t = 0; t < m; ++t) q[t] = y[t] / norm;
-    d->r[k + i * ld] = norm;
-    ++k;
+    }
   }
   d->k = k;
   return 0;
 }
 
 // T := lower Cholesky factor of I + R·S·Rᵀ (k × k); 4 for a non-positive
-// pivot. S has at most two entries per column, so the sum of the rank-one
-// terms S(j, i)·R(:, j)·R(:, i)ᵀ costs O(G·k²).
+// pivot, 1 when a dense kernel ran short of space. S couples each vector
+// with itself (a column scale or a weight) or a pair of neighbours (the
+// block [0 1; 1 0]), so R·S is formed column by column in S's storage (S is
+// filled anew at every factorization) and T by one matrix product.
 int32_t couplingfactor(ipfact *f) {
   ipfac_densepart *d = &f->dense;
-  int32_t k = d->k, g = d->g, ld = d->cap;
-  for (int32_t a = 0; a < k; ++a)
-    for (int32_t b = 0; b <= a; ++b) d->t[a + b * ld] = a == b ? 1.0 : 0.0;
-  for (int32_t i = 0; i < g; ++i)
-    for (int32_t j = 0; j < g; ++j) {
-      double sji = d->s[j + i * ld];
-      if (sji == 0.0) continue;
-      // T += sji · R(:, j) · R(:, i)ᵀ over the lower triangle.
-      const double *rj = d->r + static_cast<int64_t>(j) * ld, *ri = d->r + static_cast<int64_t>(i) * ld;
-      for (int32_t b = 0; b < k; ++b) {
-        double w = sji * ri[b];
-        if (w == 0.0) continue;
-        for (int32_t a = b; a < k; ++a) d->t[a + b * ld] += rj[a] * w;
-      }
-    }
-  for (int32_t c = 0; c < k; ++c) {
-    double piv = d->t[c + c * ld];
-    for (int32_t l = 0; l < c; ++l) piv -= d->t[c + l * ld] * d->t[c + l * ld];
-    if (!(piv > 0.0)) return 4;
-    piv = std::sqrt(piv);
-    d->t[c + c * ld] = piv;
-    for (int32_t a = c + 1; a < k; ++a) {
-      double s = d->t[a + c * ld];
-      for (int32_t l = 0; l < c; ++l) s -= d->t[a + l * ld] * d->t[c + l * ld];
-      d->t[a + c * ld] = s / piv;
+  mathenvt *menv = f->mathenv;
+  const int32_t k = d->k, g = d->g, ld = d->cap;
+  if (k == 0) return 0;
+  // Column i of S has its entries in rows i − 1, i and i + 1; they are read
+  // before column i of R·S is written over them.
+  for (int32_t i = 0; i < g; ++i) {
+    double *c = d->s + static_cast<int64_t>(i) * ld;
+    const double below = i > 0 ? c[i - 1] : 0.0, diag = c[i], above = i + 1 < g ? c[i + 1] : 0.0;
+    const double *ri = d->r + static_cast<int64_t>(i) * ld;
+    for (int32_t l = 0; l < k; ++l) {
+      double v = diag * ri[l];
+      if (below != 0.0) v += below * ri[l - ld];
+      if (above != 0.0) v += above * ri[l + ld];
+      c[l] = v;
     }
   }
-  return 0;
+  for (int32_t b = 0; b < k; ++b)
+    for (int32_t a = 0; a < k; ++a) d->t[a + static_cast<int64_t>(b) * ld] = a == b ? 1.0 : 0.0;
+  int32_t status;
+  mathenv_statusinit(menv, 0, &status);
+  menv->k.pgemm(menv, f->cotton, f->numthreads, MATHENV_COLMAJOR, MATHENV_NOTRANS,
+                MATHENV_TRANS, k, k, g, 1.0, d->s, ld, d->r, ld, 1.0, d->t, ld, &status);
+  if (mathenv_statusget(menv, &status) != 0) return 1;
+  menv->k.ppotrf(menv, f->cotton, f->numthreads, MATHENV_LOWER, k, d->t, ld, &status);
+  const int32_t st = mathenv_statusget(menv, &status);
+  if (st == MATHENV_ERR_SPACE) return 1;
+  return st == 0 ? 0 : 4;
 }
 
 }  // namespace

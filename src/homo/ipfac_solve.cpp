@@ -46,22 +46,12 @@ void densehalf(ipfact *f, double *x, bool transposed) {
   if (k == 0) return;
   mathenvt *menv = f->mathenv;
   double *a = d.work, *b = d.work + ld;
-  for (int32_t l = 0; l < k; ++l) a[l] = menv->k.dot(m, d.v + static_cast<int64_t>(l) * m, 1, x, 1);
-  if (!transposed) {
-    for (int32_t i = 0; i < k; ++i) {
-      double s = a[i];
-      for (int32_t l = 0; l < i; ++l) s -= d.t[i + l * ld] * b[l];
-      b[i] = s / d.t[i + i * ld];
-    }
-  } else {
-    for (int32_t i = k - 1; i >= 0; --i) {
-      double s = a[i];
-      for (int32_t l = i + 1; l < k; ++l) s -= d.t[l + i * ld] * b[l];
-      b[i] = s / d.t[i + i * ld];
-    }
-  }
-  for (int32_t l = 0; l < k; ++l)
-    menv->k.axpy(m, b[l] - a[l], d.v + static_cast<int64_t>(l) * m, 1, x, 1);
+  menv->k.gemv(menv, MATHENV_COLMAJOR, MATHENV_TRANS, m, k, 1.0, d.v, m, x, 1, 0.0, a, 1);
+  std::memcpy(b, a, sizeof(double) * static_cast<size_t>(k));
+  menv->k.trsv(menv, MATHENV_COLMAJOR, MATHENV_LOWER, transposed ? MATHENV_TRANS : MATHENV_NOTRANS,
+               MATHENV_NONUNIT, k, d.t, ld, b, 1);
+  for (int32_t l = 0; l < k; ++l) b[l] -= a[l];
+  menv->k.gemv(menv, MATHENV_COLMAJOR, MATHENV_NOTRANS, m, k, 1.0, d.v, m, b, 1, 1.0, x, 1);
 }
 
 bool hastaucolumns(const ipfact *f) { return f->keepscratch && f->scratchx && f->scratchy; }

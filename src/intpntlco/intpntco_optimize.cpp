@@ -1239,7 +1239,9 @@ trialresult trial(run &r, double a) {
   intpntco_scalingt &sc = r.sc, &ts = r.tsc;
   point &tp = r.tp;
   const point cur = iterate(r);
-  // Pairs.
+  // Pairs: the primal moves from its stored value (x+ = x + a dx^/v, which
+  // is x^/v), the dual is v s^, and the new scale and scaled value follow
+  // from the two.
   for (int32_t i = 0; i < r.nb; ++i) {
     const double xh = sc.lambdab[i] + a * r.dxz[i], sh = sc.lambdab[i] + a * r.dsz[i];
     if (!(xh > 0.0) || !(sh > 0.0)) return BOUNDARY;
@@ -1254,6 +1256,7 @@ trialresult trial(run &r, double a) {
   {
     const double xh = sc.taulambda + a * r.dtau, sh = sc.taulambda + a * r.dkappa;
     if (!(xh > 0.0) || !(sh > 0.0)) return BOUNDARY;
+    // tau as the primal of a pair, kappa as its dual.
     const double tau = cur.tau + a * r.dtau / sc.tauscale, kappa = sh * sc.tauscale;
     if (!(tau > 0.0)) return BOUNDARY;
     ts.taulambda = std::sqrt(tau * kappa);
@@ -1265,8 +1268,12 @@ trialresult trial(run &r, double a) {
   for (int32_t i = 0; i < r.m; ++i) tp.y[i] = cur.y[i] + a * r.dy[i];
   for (int32_t i = 0; i < r.nb; ++i) tp.yz[i] = cur.yz[i] + a * r.dyz[i];
   for (int32_t i = 0; i < r.nfx; ++i) tp.yfx[i] = cur.yfx[i] + a * r.dyfx[i];
-  // Quadratic and rotated cones: x+ = W^-1 x^, s+ = W s^ (quadratic
-  // coordinates), then the NT scaling of the trial pair.
+  // Quadratic and rotated cones (quadratic coordinates): the new scaling
+  // from the scaled pair x^, s^; the primal moves from its stored value,
+  // x+ = x + a W^-1 dx^ (which is W^-1 x^), so that a short step changes
+  // the primal residual by the step and not by the rounding of W^-1 lambda,
+  // and the dual is the one the new scaling gives, s+ = W+ lambda+ (which is
+  // W s^).
   for (int32_t k = 0; k < r.nqr; ++k) {
     const int32_t pos = st->conestart[k], len = st->conestart[k + 1] - pos, p = pos - r.nl;
     double *x = tp.x + pos, *s = tp.s + p;
@@ -1284,16 +1291,14 @@ trialresult trial(run &r, double a) {
     intpntco_work wk = r.scratch;
     double *v = intpntco_slice(st->mathenv, &wk, len);
     if (intpntco_qupdate(x, s, len, sc.eta[k], sc.wpoint + p, &ts.eta[k], ts.wpoint + p,
-                 ts.lambda + p, &ts.conedet[k], v))
+                         ts.lambda + p, &ts.conedet[k], v))
       return BOUNDARY;
-    {
-      double *c = intpntco_slice(st->mathenv, &wk, len);
-      for (int32_t i = 0; i < len; ++i) x[i] = r.dx[pos + i];
-      intpntco_qscale(sc.eta[k], sc.wpoint + p, x, len, 1);
-      intpntco_copy(c, cur.x + pos, len);
-      if (k >= st->numquad) rotate(c);
-      for (int32_t i = 0; i < len; ++i) x[i] = c[i] + a * x[i];
-    }
+    double *c = intpntco_slice(st->mathenv, &wk, len);
+    for (int32_t i = 0; i < len; ++i) x[i] = r.dx[pos + i];
+    intpntco_qscale(sc.eta[k], sc.wpoint + p, x, len, 1);
+    intpntco_copy(c, cur.x + pos, len);
+    if (k >= st->numquad) rotate(c);
+    for (int32_t i = 0; i < len; ++i) x[i] = c[i] + a * x[i];
     intpntco_copy(s, ts.lambda + p, len);
     intpntco_qscale(ts.eta[k], ts.wpoint + p, s, len, 0);
     if (k >= st->numquad) {

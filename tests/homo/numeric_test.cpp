@@ -320,12 +320,19 @@ TEST(IpfacFactor, NormalEquationSolveMatchesDenseReference) {
   Problem densepairs = randomproblem(131, 300, 500, 3, 5, 3, 2, 0);
   densepairs.P[0] = {0, 7};
   densepairs.Q[0] = {0};
-  for (Problem *p : {&dup, &lowrank, &dense, &diag0, &densepairs}) *p = withslacks(*p);
+  // More dense vectors than one block of the orthonormalization takes at
+  // once, and than one of its outer blocks.
+  Problem manydense = randomproblem(17, 800, 1200, 3, 40, 4, 0, 0);
+  Problem outerdense = randomproblem(19, 560, 800, 3, 260, 0, 0, 0);
+  for (Problem *p : {&dup, &lowrank, &dense, &diag0, &densepairs, &manydense, &outerdense})
+    *p = withslacks(*p);
   std::vector<Case> cases = {{"plain", withslacks(randomproblem(1, 30, 60, 4, 0, 0, 0, 0)), 0},
                              {"duplicates", dup, 0},
                              {"lowrank and pairs", lowrank, 0, 50.0},
                              {"dense columns", dense, 1, 50.0},
                              {"dense pairs", densepairs, 1, 50.0},
+                             {"many dense columns", manydense, 1, 50.0},
+                             {"dense columns past an outer block", outerdense, 1, 50.0},
                              {"columns out of the product", diag0, 0}};
   for (Case &cs : cases) {
     SCOPED_TRACE(cs.name);
