@@ -1,7 +1,7 @@
-// The purification from interior solutions to basic ones: interior points
-// of public Netlib instances (from the interior-point optimizer without its
-// own basis identification) and of small problems with a known optimal
-// face, each basic result judged by the shared checker and the basis check.
+// The purification from interior solutions to basic ones: small problems
+// from points on or near their optimal faces, infeasible and unbounded ones,
+// and public Netlib instances through the legacy interior-point optimizer,
+// each basic result judged by the shared checker and the basis check.
 #include "basic/purif.h"
 
 #include <gtest/gtest.h>
@@ -112,8 +112,7 @@ void expect_optimal(const Problem &p, const Outcome &r, double optimum, const st
   ASSERT_EQ(r.sol.solsta, 1) << what << " termcode " << r.info.termcode;
   EXPECT_EQ(r.sol.prosta, 1) << what;
   const zolmatest::Check k = zolmatest::check(p, r.sol, 1.0, 1e-6);
-  std::printf("%s: %d superbasic, %d in the crash basis, %lld clean iterations, pobj %.12e\n",
-              what.c_str(), r.info.numsupbas, r.info.numsupbas_basic,
+  std::printf("%s: %lld clean iterations, pobj %.12e\n", what.c_str(),
               static_cast<long long>(r.info.cleaniter), k.pobj);
   const double scale = 1.0 + std::fabs(optimum);
   EXPECT_LE(k.pviol, 1e-6 * scale) << what;
@@ -123,26 +122,101 @@ void expect_optimal(const Problem &p, const Outcome &r, double optimum, const st
   EXPECT_EQ(zolmatest::check_basis(p, r.skc, r.skx, r.sol, 1e-9), "") << what;
 }
 
-// Reads an instance and solves it with the interior-point optimizer, no
-// basis identification; the interior solution is returned in the
-// minimization form.
-Interior interiorpoint(const std::string &path, Problem *p)
+// A problem given by rows: each row its entries, key and bounds.
+struct Row {
+  std::vector<std::pair<int32_t, double>> entries;
+  int32_t bk;
+  double bl, bu;
+};
+
+Problem make(int32_t n, const std::vector<double> &c, const std::vector<Row> &rows,
+             const std::vector<int32_t> &bkx, const std::vector<double> &blx,
+             const std::vector<double> &bux)
 {
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
-  EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  EXPECT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
-  *p = zolmatest::gather(task);
-  EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
-  EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_NEVER), 0);
-  ZLMrescodee trm;
-  EXPECT_EQ(ZLM_optimizetrm(task, &trm), 0) << path;
-  const Solution s = zolmatest::fetch(task, *p, ZLM_SOL_ITR);
-  EXPECT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL) << path;
-  ZLM_deletetask(&task);
-  ZLM_deleteenv(&env);
-  return {s.xx, s.y, s.slx, s.sux};
+  Problem p;
+  p.numcon = static_cast<int32_t>(rows.size());
+  p.numvar = n;
+  p.c = c;
+  p.bkx = bkx;
+  p.blx = blx;
+  p.bux = bux;
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    p.bkc.push_back(rows[i].bk);
+    p.blc.push_back(rows[i].bl);
+    p.buc.push_back(rows[i].bu);
+    for (const auto &[j, v] : rows[i].entries) {
+      p.asubi.push_back(i);
+      p.asubj.push_back(j);
+      p.aval.push_back(v);
+    }
+  }
+  return p;
+}
+
+constexpr double kInf = 1e30;
+
+// Interior points chosen by hand: in the relative interior of an optimal
+// face (so the crash meets more superbasic columns than rows), beside a
+// degenerate vertex, with free and fixed columns and a ranged row.
+TEST(Purification, SmallProblemsFromTheirOptimalFaces)
+{
+  struct Case {
+    const char *name;
+    Problem p;
+    Interior in;
+    double optimum;
+  };
+  const Case cases[] = {
+      // min -x1 - x2 subject to x1 + x2 <= 2, 0 <= x <= 1.5: the optimal face
+      // is the segment x1 + x2 = 2, here at its midpoint.
+      {"optimal face",
+       make(2, {-1, -1}, {{{{0, 1}, {1, 1}}, ZLM_BK_UP, -kInf, 2}}, {ZLM_BK_RA, ZLM_BK_RA},
+            {0, 0}, {1.5, 1.5}),
+       {{1.0, 1.0}, {-1.0}, {0, 0}, {0, 0}},
+       -2.0},
+      // A free column, a fixed one and a ranged row: min x1 + 2 x2 + x3,
+      // x1 + x2 in [1, 3], x1 - x3 = 0, x2 = 0.5, x1 free, x3 >= 0.
+      {"free fixed ranged",
+       make(3, {1, 2, 1},
+            {{{{0, 1}, {1, 1}}, ZLM_BK_RA, 1, 3}, {{{0, 1}, {2, -1}}, ZLM_BK_FX, 0, 0}},
+            {ZLM_BK_FR, ZLM_BK_FX, ZLM_BK_LO}, {-kInf, 0.5, 0}, {kInf, 0.5, kInf}),
+       {{0.5, 0.5, 0.5}, {1.0, 1.0}, {0, 0, 0}, {0, 0, 0}},
+       2.0},
+      // Degenerate: three rows meet at the optimal vertex (1, 1) of
+      // min -x1 - x2 with x1 <= 1, x2 <= 1, x1 + x2 <= 2; the point lies
+      // just inside it.
+      {"degenerate vertex",
+       make(2, {-1, -1},
+            {{{{0, 1}}, ZLM_BK_UP, -kInf, 1},
+             {{{1, 1}}, ZLM_BK_UP, -kInf, 1},
+             {{{0, 1}, {1, 1}}, ZLM_BK_UP, -kInf, 2}},
+            {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf}),
+       {{1.0 - 1e-9, 1.0 - 1e-9}, {-0.5, -0.5, -0.5}, {1e-9, 1e-9}, {0, 0}},
+       -2.0},
+  };
+  for (const Case &c : cases) expect_optimal(c.p, purify(c.p, c.in), c.optimum, c.name);
+}
+
+// The certificates come from the clean phase when the interior point is
+// no solution: an infeasible and an unbounded problem.
+TEST(Purification, CertificatesOfInfeasibleAndUnboundedProblems)
+{
+  // x1 + x2 >= 3 with 0 <= x <= 1: primal infeasible.
+  const Problem infeasible = make(2, {1, 1}, {{{{0, 1}, {1, 1}}, ZLM_BK_LO, 3, kInf}},
+                                  {ZLM_BK_RA, ZLM_BK_RA}, {0, 0}, {1, 1});
+  const Outcome a = purify(infeasible, {{0.5, 0.5}, {0.0}, {0, 0}, {0, 0}});
+  ASSERT_EQ(a.sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  const zolmatest::Check ka = zolmatest::check(infeasible, a.sol, 0.0, 1e-9);
+  EXPECT_LE(ka.dviol, 1e-9);
+  EXPECT_GT(ka.dobj, 0.0);
+  // min -x1 with x1 - x2 <= 1, x >= 0: unbounded.
+  const Problem unbounded = make(2, {-1, 0}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInf, 1}},
+                                 {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf});
+  const Outcome b = purify(unbounded, {{2.0, 2.0}, {0.0}, {0, 0}, {0, 0}});
+  ASSERT_EQ(b.sol.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+  const zolmatest::Check kb = zolmatest::check(unbounded, b.sol, 0.0, 1e-9);
+  EXPECT_LE(kb.pviol, 1e-9);
+  EXPECT_LT(kb.pobj, 0.0);
 }
 
 struct Instance {
@@ -150,15 +224,58 @@ struct Instance {
   double optimum;
 };
 
-class NetlibPurification : public ::testing::TestWithParam<Instance> {};
+// The whole legacy interior-point path through the task: the interior
+// solution and the basic one, each judged by the checker, the basic one by
+// the basis check as well; maximization is covered by negating the
+// objective of an instance.
+class LegacyInteriorPoint : public ::testing::TestWithParam<Instance> {};
 
-TEST_P(NetlibPurification, ReachesTheReferenceWithAValidBasis)
+TEST_P(LegacyInteriorPoint, BasicSolutionAtTheReference)
 {
   const Instance &c = GetParam();
-  Problem p;
-  const Interior in = interiorpoint(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file, &p);
-  ASSERT_EQ(in.xx.size(), static_cast<size_t>(p.numvar));
-  expect_optimal(p, purify(p, in), c.optimum, c.file);
+  for (const int32_t sense : {ZLM_OBJECTIVE_SENSE_MINIMIZE, ZLM_OBJECTIVE_SENSE_MAXIMIZE}) {
+    if (sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE && std::string(c.file) != "afiro.mps.gz") continue;
+    const std::string what = std::string(c.file) + (sense ? " max" : "");
+    ZLMenv_t env = nullptr;
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file;
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+    double optimum = c.optimum;
+    if (sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE) {
+      int32_t n = 0;
+      ZLM_getnumvar(task, &n);
+      for (int32_t j = 0; j < n; ++j) {
+        double cj = 0.0;
+        ZLM_getcj(task, j, &cj);
+        ZLM_putcj(task, j, -cj);
+      }
+      ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE);
+      optimum = -optimum;
+    }
+    const Problem p = zolmatest::gather(task);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+    ZLMrescodee trm;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0) << what;
+    const Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+    EXPECT_EQ(itr.solsta, ZLM_SOL_STA_OPTIMAL) << what;
+    const double scale = 1.0 + std::fabs(optimum);
+    const zolmatest::Check ki = zolmatest::check(p, itr, 1.0, 1e-6);
+    EXPECT_NEAR(ki.pobj, optimum, 1e-6 * scale) << what;
+    Outcome r;
+    r.sol = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+    r.skc.assign(p.numcon, 0);
+    r.skx.assign(p.numvar, 0);
+    ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, r.skc.data()), 0) << what;
+    ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, r.skx.data()), 0) << what;
+    int64_t clean = 0;
+    ZLM_getlintinf(task, ZLM_LIINF_BI_CLEAN_ITER, &clean);
+    r.info.cleaniter = clean;
+    expect_optimal(p, r, optimum, what);
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
 }
 
 const Instance kNetlib[] = {
@@ -169,7 +286,7 @@ const Instance kNetlib[] = {
     {"perold.mps.gz", -9.3807552782E+03},   {"woodw.mps.gz", 1.3044763331E+00},
 };
 
-INSTANTIATE_TEST_SUITE_P(Instances, NetlibPurification, ::testing::ValuesIn(kNetlib),
+INSTANTIATE_TEST_SUITE_P(Instances, LegacyInteriorPoint, ::testing::ValuesIn(kNetlib),
                          [](const ::testing::TestParamInfo<Instance> &info) {
                            std::string name = info.param.file;
                            return name.substr(0, name.find('.'));
