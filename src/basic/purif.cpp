@@ -114,8 +114,10 @@ void startrows(const purif_settings *param, const purif_problem *prob, const pur
     const double bl = prob->blc[i], bu = prob->buc[i], v = res->xc[i];
     int32_t sk = in->iskc ? in->iskc[i] : PURIF_SK_UN;
     if (!in->iskc) {
-      const bool offlower = !purif_haslower(bk) || v > bl + param->tolx * std::max(1.0, std::fabs(bl));
-      const bool offupper = !purif_hasupper(bk) || v < bu - param->tolx * std::max(1.0, std::fabs(bu));
+      const bool offlower =
+          !purif_haslower(bk) || v > bl + param->tolx * std::max(1.0, std::fabs(bl));
+      const bool offupper =
+          !purif_hasupper(bk) || v < bu - param->tolx * std::max(1.0, std::fabs(bu));
       sk = bk != PURIF_BK_FX && offlower && offupper ? PURIF_SK_SB : nearestbound(bk, bl, bu, v);
     }
     if (sk != PURIF_SK_SB && sk != PURIF_SK_LO && sk != PURIF_SK_UP && sk != PURIF_SK_FX)

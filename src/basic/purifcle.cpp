@@ -86,8 +86,8 @@ void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem 
     // row k, m + j column j.
     for (int32_t p = 0; p < m; ++p) {
       const int32_t h = heading[p];
-      res->basis[p] = h < m ? purif_basisentry{PURIF_VT_SLACK, h}
-                            : purif_basisentry{PURIF_VT_STRUCT, h - m};
+      res->basis[p] =
+          h < m ? purif_basisentry{PURIF_VT_SLACK, h} : purif_basisentry{PURIF_VT_STRUCT, h - m};
       res->xb[p] = h < m ? res->xc[h] : res->xx[h - m];
     }
     int64_t iter = 0;

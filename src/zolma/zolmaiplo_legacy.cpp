@@ -109,17 +109,15 @@ int32_t purify(zlmtaskt *task)
   if (!a) return resreport_err_space(__FILE__, __LINE__, task);
   std::vector<double> c(n);
   for (int32_t j = 0; j < n; ++j) c[j] = h * task->c[j];
-  const purif_problem prob{m,          n,          c.data(),   h * task->cfix, a,
-                           task->bkc,  task->blc,  task->buc,  task->bkx,      task->blx,
-                           task->bux};
+  const purif_problem prob{m,         n,         c.data(),  h * task->cfix, a,        task->bkc,
+                           task->blc, task->buc, task->bkx, task->blx,      task->bux};
   const double *ixx = zolmasol_getxx(task, ZLM_SOL_ITR);
   const double *islx = zolmasol_getslx(task, ZLM_SOL_ITR);
   const double *isux = zolmasol_getsux(task, ZLM_SOL_ITR);
   const double *iy = zolmasol_gety(task, ZLM_SOL_ITR);
   std::vector<int32_t> iskx(n);
   for (int32_t j = 0; j < n; ++j)
-    iskx[j] = classify(task->bkx[j], task->blx[j], task->bux[j], ixx[j], h * islx[j],
-                       h * isux[j]);
+    iskx[j] = classify(task->bkx[j], task->blx[j], task->bux[j], ixx[j], h * islx[j], h * isux[j]);
   std::vector<double> yin(m);
   for (int32_t i = 0; i < m; ++i) yin[i] = h * iy[i];
   const purif_interior interior{nullptr, iskx.data(), ixx, yin.data()};

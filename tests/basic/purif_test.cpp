@@ -73,11 +73,20 @@ Outcome purify(const Problem &p, const Interior &in)
   const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   std::vector<double> c(p.c);
   for (double &v : c) v *= sgn;
-  const purif_problem prob{m,         n,         c.data(),          sgn * p.cfix,
-                           a,         p.bkc.data(), p.blc.data(),   p.buc.data(),
-                           p.bkx.data(), p.blx.data(), p.bux.data()};
+  const purif_problem prob{m,
+                           n,
+                           c.data(),
+                           sgn * p.cfix,
+                           a,
+                           p.bkc.data(),
+                           p.blc.data(),
+                           p.buc.data(),
+                           p.bkx.data(),
+                           p.blx.data(),
+                           p.bux.data()};
   std::vector<int32_t> iskx(n);
-  for (int32_t j = 0; j < n; ++j) iskx[j] = classify(p.bkx[j], p.blx[j], p.bux[j], in.xx[j], in.slx[j], in.sux[j]);
+  for (int32_t j = 0; j < n; ++j)
+    iskx[j] = classify(p.bkx[j], p.blx[j], p.bux[j], in.xx[j], in.slx[j], in.sux[j]);
   const purif_interior interior{nullptr, iskx.data(), in.xx.data(),
                                 in.y.empty() ? nullptr : in.y.data()};
   Outcome r;
@@ -94,9 +103,8 @@ Outcome purify(const Problem &p, const Interior &in)
   r.skx.assign(n, 0);
   r.basis.assign(m, {});
   std::vector<double> xb(m, 0.0);
-  purif_result res{r.basis.data(), r.skc.data(), r.skx.data(), s.xc.data(), s.xx.data(),
-                   xb.data(),      s.y.data(),   s.slc.data(), s.suc.data(), s.slx.data(),
-                   s.sux.data()};
+  purif_result res{r.basis.data(), r.skc.data(), r.skx.data(), s.xc.data(),  s.xx.data(), xb.data(),
+                   s.y.data(),     s.slc.data(), s.suc.data(), s.slx.data(), s.sux.data()};
   purif_settings param;
   purif_default_settings(&param);
   purif_optimize(sys, &param, &prob, &interior, &res, &r.info);
@@ -170,8 +178,8 @@ TEST(Purification, SmallProblemsFromTheirOptimalFaces)
       // min -x1 - x2 subject to x1 + x2 <= 2, 0 <= x <= 1.5: the optimal face
       // is the segment x1 + x2 = 2, here at its midpoint.
       {"optimal face",
-       make(2, {-1, -1}, {{{{0, 1}, {1, 1}}, ZLM_BK_UP, -kInf, 2}}, {ZLM_BK_RA, ZLM_BK_RA},
-            {0, 0}, {1.5, 1.5}),
+       make(2, {-1, -1}, {{{{0, 1}, {1, 1}}, ZLM_BK_UP, -kInf, 2}}, {ZLM_BK_RA, ZLM_BK_RA}, {0, 0},
+            {1.5, 1.5}),
        {{1.0, 1.0}, {-1.0}, {0, 0}, {0, 0}},
        -2.0},
       // A free column, a fixed one and a ranged row: min x1 + 2 x2 + x3,
@@ -279,11 +287,11 @@ TEST_P(LegacyInteriorPoint, BasicSolutionAtTheReference)
 }
 
 const Instance kNetlib[] = {
-    {"afiro.mps.gz", -4.6475314286E+02},    {"adlittle.mps.gz", 2.2549496316E+05},
-    {"sc50a.mps.gz", -6.4575077059E+01},    {"e226.mps.gz", -11.6389290724},
-    {"25fv47.mps.gz", 5.5018458883E+03},    {"scfxm1.mps.gz", 1.8416759028E+04},
-    {"degen3.mps.gz", -9.8729400000E+02},   {"stocfor2.mps.gz", -3.9024408538E+04},
-    {"perold.mps.gz", -9.3807552782E+03},   {"woodw.mps.gz", 1.3044763331E+00},
+    {"afiro.mps.gz", -4.6475314286E+02},  {"adlittle.mps.gz", 2.2549496316E+05},
+    {"sc50a.mps.gz", -6.4575077059E+01},  {"e226.mps.gz", -11.6389290724},
+    {"25fv47.mps.gz", 5.5018458883E+03},  {"scfxm1.mps.gz", 1.8416759028E+04},
+    {"degen3.mps.gz", -9.8729400000E+02}, {"stocfor2.mps.gz", -3.9024408538E+04},
+    {"perold.mps.gz", -9.3807552782E+03}, {"woodw.mps.gz", 1.3044763331E+00},
 };
 
 INSTANTIATE_TEST_SUITE_P(Instances, LegacyInteriorPoint, ::testing::ValuesIn(kNetlib),
