@@ -3,6 +3,7 @@
 // and public Netlib instances through the legacy interior-point optimizer,
 // each basic result judged by the shared checker and the basis check.
 #include "basic/purif.h"
+#include "basic/purifext.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,29 @@ TEST(Purification, CertificatesOfInfeasibleAndUnboundedProblems)
   const zolmatest::Check kb = zolmatest::check(unbounded, b.sol, 0.0, 1e-9);
   EXPECT_LE(kb.pviol, 1e-9);
   EXPECT_LT(kb.pobj, 0.0);
+}
+
+// The basis helpers: a saved status comes back only over SB and only when
+// it is a bound status; slack and artificial entries move to their own rows.
+TEST(PurificationHelpers, RestoreStatusAndSortBasisByRow)
+{
+  const int32_t saved[] = {PURIF_SK_LO, PURIF_SK_BS, PURIF_SK_SB, PURIF_SK_UP, PURIF_SK_LO};
+  int32_t skx[] = {PURIF_SK_SB, PURIF_SK_SB, PURIF_SK_SB, PURIF_SK_SB, PURIF_SK_BS};
+  purif_restorestatus(5, saved, skx);
+  const std::vector<int32_t> want = {PURIF_SK_LO, PURIF_SK_SB, PURIF_SK_SB, PURIF_SK_UP,
+                                     PURIF_SK_BS};
+  EXPECT_EQ(std::vector<int32_t>(skx, skx + 5), want);
+
+  purif_basisentry basis[] = {
+      {PURIF_VT_ART, 2}, {PURIF_VT_STRUCT, 7}, {PURIF_VT_SLACK, 0}, {PURIF_VT_SLACK, 3}};
+  const int32_t positions[] = {0, 1, 2, 3};
+  purif_sortbasisbyrow(4, positions, basis);
+  EXPECT_EQ(basis[0].vt, PURIF_VT_SLACK);
+  EXPECT_EQ(basis[0].j, 0);
+  EXPECT_EQ(basis[1].vt, PURIF_VT_STRUCT);
+  EXPECT_EQ(basis[2].vt, PURIF_VT_ART);
+  EXPECT_EQ(basis[2].j, 2);
+  EXPECT_EQ(basis[3].j, 3);
 }
 
 struct Instance {
