@@ -251,6 +251,83 @@ TEST(PurificationHelpers, RestoreStatusAndSortBasisByRow)
   EXPECT_EQ(basis[3].j, 3);
 }
 
+// Small tasks through the legacy optimizer: without constraints, with an
+// empty row and an empty column, and infeasible (the interior certificate
+// stays; no basic solution is made from it).
+TEST(LegacyInteriorPointTasks, EdgeCases)
+{
+  struct Case {
+    const char *name;
+    void (*make)(ZLMtask_t);
+    int32_t itrsolsta;
+    bool basic;
+    double optimum;
+  };
+  const Case cases[] = {
+      {"no constraints",
+       [](ZLMtask_t t) {
+         ZLM_appendvars(t, 2);
+         ZLM_putcj(t, 0, 1.0);
+         ZLM_putcj(t, 1, -1.0);
+         ZLM_putvarbound(t, 0, ZLM_BK_RA, -1.0, 2.0);
+         ZLM_putvarbound(t, 1, ZLM_BK_RA, -1.0, 2.0);
+       },
+       ZLM_SOL_STA_OPTIMAL, true, -3.0},
+      {"empty row and column",
+       [](ZLMtask_t t) {
+         ZLM_appendvars(t, 3);
+         ZLM_appendcons(t, 2);
+         ZLM_putcj(t, 0, 1.0);
+         ZLM_putcj(t, 2, 2.0);
+         ZLM_putaij(t, 0, 0, 1.0);
+         ZLM_putaij(t, 0, 2, 1.0);
+         ZLM_putconbound(t, 0, ZLM_BK_LO, 1.0, 1e30);
+         ZLM_putconbound(t, 1, ZLM_BK_RA, -1.0, 1.0);
+         for (int32_t j = 0; j < 3; ++j) ZLM_putvarbound(t, j, ZLM_BK_RA, 0.0, 4.0);
+       },
+       ZLM_SOL_STA_OPTIMAL, true, 1.0},
+      {"infeasible",
+       [](ZLMtask_t t) {
+         ZLM_appendvars(t, 2);
+         ZLM_appendcons(t, 1);
+         ZLM_putaij(t, 0, 0, 1.0);
+         ZLM_putaij(t, 0, 1, 1.0);
+         ZLM_putconbound(t, 0, ZLM_BK_LO, 3.0, 1e30);
+         ZLM_putvarbound(t, 0, ZLM_BK_RA, 0.0, 1.0);
+         ZLM_putvarbound(t, 1, ZLM_BK_RA, 0.0, 1.0);
+       },
+       ZLM_SOL_STA_PRIM_INFEAS_CER, false, 0.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZLMenv_t env = nullptr;
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    c.make(task);
+    const Problem p = zolmatest::gather(task);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+    ASSERT_EQ(ZLM_optimize(task), 0);
+    int32_t solsta = -1;
+    ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+    EXPECT_EQ(solsta, c.itrsolsta);
+    ZLMbooleant defined = 0;
+    ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+    EXPECT_EQ(defined != 0, c.basic);
+    if (c.basic && defined) {
+      Outcome r;
+      r.sol = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+      r.skc.assign(p.numcon, 0);
+      r.skx.assign(p.numvar, 0);
+      ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, r.skc.data()), 0);
+      ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, r.skx.data()), 0);
+      expect_optimal(p, r, c.optimum, c.name);
+    }
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+}
+
 struct Instance {
   const char *file;
   double optimum;
