@@ -27,6 +27,7 @@
 #include "zolma/resreport.h"
 #include "zolma/zolmaa.h"
 #include "zolma/zolmadat.h"
+#include "zolma/zolmalog.h"
 #include "zolma/zolmaopt_drivers.h"
 #include "zolma/zolmaparam.h"
 #include "zolma/zolmasol.h"
@@ -176,9 +177,14 @@ int32_t zolmaiplo_legacy_optimize(zlmtaskt *task)
   const int32_t r = interiorpoint(task);
   zolmasol_delete(task, ZLM_SOL_BAS);
   if (r != ZLM_RES_OK || !identify(task)) return r;
+  // A stop asked at the begin code leaves the interior solution alone.
+  if (const int32_t stop = zolmalog_logcallbackcode(task, ZLM_CALLBACK_BEGIN_BI)) return stop;
+  int32_t p = ZLM_RES_OK;
   try {
-    return purify(task);
+    p = purify(task);
   } catch (const std::bad_alloc &) {
-    return resreport_err_space(__FILE__, __LINE__, task);
+    p = resreport_err_space(__FILE__, __LINE__, task);
   }
+  const int32_t stop = zolmalog_logcallbackcode(task, ZLM_CALLBACK_END_BI);
+  return p == ZLM_RES_OK ? stop : p;
 }

@@ -328,6 +328,57 @@ TEST(LegacyInteriorPointTasks, EdgeCases)
   }
 }
 
+// The progress callback sees the basis identification begin after the
+// interior point and end before the run ends; a stop at its begin leaves
+// the interior solution without a basic one.
+TEST(LegacyInteriorPointTasks, BasisIdentificationCallbacks)
+{
+  struct Seen {
+    std::vector<int32_t> codes;
+    bool stopatbi = false;
+  };
+  const auto record = [](ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *,
+                         const ZLMint32t *, const ZLMint64t *) -> ZLMint32t {
+    Seen *seen = static_cast<Seen *>(handle);
+    seen->codes.push_back(code);
+    return seen->stopatbi && code == ZLM_CALLBACK_BEGIN_BI ? 1 : 0;
+  };
+  for (const bool stop : {false, true}) {
+    ZLMenv_t env = nullptr;
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/afiro.mps.gz";
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    Seen seen;
+    seen.stopatbi = stop;
+    ASSERT_EQ(ZLM_putcallbackfunc(task, record, &seen), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+    ZLMrescodee trm = 0;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    const auto at = [&](int32_t code) {
+      return std::find(seen.codes.begin(), seen.codes.end(), code) - seen.codes.begin();
+    };
+    const auto none = static_cast<std::ptrdiff_t>(seen.codes.size());
+    ASSERT_LT(at(ZLM_CALLBACK_END_INTPNT), none);
+    ASSERT_LT(at(ZLM_CALLBACK_BEGIN_BI), none);
+    EXPECT_LT(at(ZLM_CALLBACK_END_INTPNT), at(ZLM_CALLBACK_BEGIN_BI));
+    ZLMbooleant defined = 0;
+    ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+    if (stop) {
+      EXPECT_EQ(trm, ZLM_RES_TRM_USER_CALLBACK);
+      EXPECT_EQ(at(ZLM_CALLBACK_END_BI), none);
+      EXPECT_FALSE(defined);
+    } else {
+      EXPECT_EQ(trm, ZLM_RES_OK);
+      EXPECT_LT(at(ZLM_CALLBACK_BEGIN_BI), at(ZLM_CALLBACK_END_BI));
+      EXPECT_TRUE(defined);
+    }
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+}
+
 struct Instance {
   const char *file;
   double optimum;
