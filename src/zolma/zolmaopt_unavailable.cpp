@@ -24,11 +24,6 @@ int32_t zolmasimng_optimize(zlmtaskt *task)
   return unavailable(task, "the hot-started simplex optimizer is not available yet");
 }
 
-int32_t zolmaiplo_legacy_optimize(zlmtaskt *task)
-{
-  return unavailable(task, "the legacy interior-point optimizer is not available yet");
-}
-
 // The simplex engine's problem files are not read by this library yet; the
 // outcome is only printed, as for a file that could not be optimized.
 ZLMint32t ZLM_runsimplexfromfile(const char *path)

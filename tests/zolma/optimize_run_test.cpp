@@ -41,7 +41,10 @@ protected:
     EXPECT_EQ(ZLM_getdouinf(task, item, &v), 0);
     return v;
   }
-  bool nosolution() { return !defined(ZLM_SOL_ITR) && !defined(ZLM_SOL_BAS) && !defined(ZLM_SOL_ITG); }
+  bool nosolution()
+  {
+    return !defined(ZLM_SOL_ITR) && !defined(ZLM_SOL_BAS) && !defined(ZLM_SOL_ITG);
+  }
 
   std::vector<ZLMint32t> codes;
 };
@@ -93,8 +96,8 @@ TEST_F(OptimizeRun, UndefinedObjectiveSenseStillRunsBothCallbacks)
   EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_UNDEFINED_OBJECTIVE_SENSE);
   EXPECT_EQ(only(), "The objective sense has not been specified before the optimization.");
   EXPECT_EQ(iinf(ZLM_IINF_OPTIMIZE_RESPONSE), ZLM_RES_ERR_UNDEFINED_OBJECTIVE_SENSE);
-  EXPECT_EQ(codes, (std::vector<ZLMint32t>{ZLM_CALLBACK_BEGIN_OPTIMIZER,
-                                           ZLM_CALLBACK_END_OPTIMIZER}));
+  EXPECT_EQ(codes,
+            (std::vector<ZLMint32t>{ZLM_CALLBACK_BEGIN_OPTIMIZER, ZLM_CALLBACK_END_OPTIMIZER}));
 }
 
 // A task variant, an optimizer with the mixed-integer mode, and the code and
@@ -145,7 +148,6 @@ void basic(ZLMtask_t t)
 {
   ASSERT_EQ(ZLM_putxx(t, ZLM_SOL_BAS, std::vector<double>(2, 0.0).data()), 0);
 }
-void none(ZLMtask_t) {}
 
 const char *const kLinear =
     "An internal error occurred 'the simplex optimizer of the linear optimizer is not available "
@@ -178,10 +180,18 @@ TEST_F(OptimizeRun, ChoiceOfOptimizerByProblemClass)
        invalid(6)},
       {"matrix variable, mixed integer", withbarvar, ZLM_OPTIMIZER_MIXED_INT, 1,
        ZLM_RES_ERR_GLOBAL_INV_CONIC_PROBLEM, kGlobal},
-      {"quadratic and cone, mixed integer", [](ZLMtask_t t) { quadratic(t); withcone(t); },
+      {"quadratic and cone, mixed integer",
+       [](ZLMtask_t t) {
+         quadratic(t);
+         withcone(t);
+       },
        ZLM_OPTIMIZER_MIXED_INT, 1, ZLM_RES_ERR_MIXED_CONIC_AND_NL,
        "The problem contains both conic and nonlinear constraints."},
-      {"quadratic and disjunctive, mixed integer", [](ZLMtask_t t) { quadratic(t); withdjc(t); },
+      {"quadratic and disjunctive, mixed integer",
+       [](ZLMtask_t t) {
+         quadratic(t);
+         withdjc(t);
+       },
        ZLM_OPTIMIZER_MIXED_INT, 1, ZLM_RES_ERR_INV_OPTIMIZER, invalid(7)},
       {"quadratic, primal simplex", quadratic, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, 1,
        ZLM_RES_ERR_INV_OPTIMIZER, invalid(9)},
@@ -189,9 +199,6 @@ TEST_F(OptimizeRun, ChoiceOfOptimizerByProblemClass)
        invalid(0)},
       {"quadratic, legacy interior point", quadratic, ZLM_OPTIMIZER_DEPRECATED_INTPNT, 1,
        ZLM_RES_ERR_INV_OPTIMIZER, invalid(2)},
-      {"linear, legacy interior point", none, ZLM_OPTIMIZER_DEPRECATED_INTPNT, 1,
-       ZLM_RES_ERR_INTERNAL,
-       "An internal error occurred 'the legacy interior-point optimizer is not available yet'."},
       {"basic solution, dual simplex", basic, ZLM_OPTIMIZER_DUAL_SIMPLEX, 1, ZLM_RES_ERR_INTERNAL,
        "An internal error occurred 'the hot-started simplex optimizer is not available yet'."},
       {"basic solution, primal-dual simplex", basic, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX, 1,
@@ -276,8 +283,11 @@ protected:
     for (ZLMtask_t t : {task, second}) {
       ASSERT_EQ(ZLM_putresponsefunc(t, silent, nullptr), 0);
       ASSERT_EQ(ZLM_appendvars(t, 1), 0);
-      // An optimizer that is not available yet: every run fails.
-      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+      // An optimizer that is not available yet: every run fails (the
+      // simplex hot-started from a basic solution).
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+      const double x[] = {0.0};
+      ASSERT_EQ(ZLM_putxx(t, ZLM_SOL_BAS, x), 0);
     }
   }
   void TearDown() override

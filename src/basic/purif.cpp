@@ -1,0 +1,279 @@
+// The purification driver: statistics of the interior solution, the
+// starting values, the crash basis and the clean phase, then the checks
+// that decide whether the basic solution keeps the simplex's statuses.
+//
+// Crash: a row whose interior activity lies strictly inside its bounds (or
+// that is free) keeps its logical in the basis. The other rows are taken in
+// order of how few superbasic columns meet them (a bucket queue): a row met
+// by none gets an artificial, any other row the superbasic column of fewest
+// nonzeros among its entries of magnitude at least 1e-6, which then leaves
+// the queue's counts. Superbasic columns left over are put at their nearest
+// bound (a free one stays superbasic at its value).
+#include "basic/purif.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "basic/purifext.h"
+#include "cpub/osutil.h"
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+
+namespace {
+
+constexpr double kCrashPivot = 1e-6;
+
+void resetinfo(const purif_problem *prob, purif_info *info)
+{
+  const int32_t runs = info->runs;
+  *info = purif_info{};
+  info->runs = runs + 1;
+  info->nrow = prob->m;
+  info->ncol = prob->n;
+}
+
+// Counts of the interior solution: fixed, superbasic and nonbasic columns and
+// the rows met by 0, 1 and 2 superbasic columns.
+void countinterior(const purif_problem *prob, const int32_t *iskx, purif_info *info)
+{
+  const spmatt *a = prob->acols;
+  std::vector<int32_t> rowcount(prob->m, 0);
+  for (int32_t j = 0; j < prob->n; ++j) {
+    if (prob->bkx[j] == PURIF_BK_FX) ++info->numfixed;
+    if (iskx[j] != PURIF_SK_SB) {
+      ++info->numnonbas;
+      continue;
+    }
+    ++info->numsupbas;
+    for (int64_t t = a->begin[j]; t < a->end[j]; ++t) ++rowcount[a->index[t]];
+    if (a->end[j] - a->begin[j] == 1) ++info->numsupbas_single;
+  }
+  for (int32_t c : rowcount)
+    if (c <= 2) ++info->rowhist[c];
+}
+
+// The nearest bound status of a value of a bounded variable.
+int32_t nearestbound(int32_t bk, double bl, double bu, double v)
+{
+  if (bk == PURIF_BK_FX) return PURIF_SK_FX;
+  if (bk == PURIF_BK_LO) return PURIF_SK_LO;
+  if (bk == PURIF_BK_UP) return PURIF_SK_UP;
+  if (bk == PURIF_BK_RA) return v - bl <= bu - v ? PURIF_SK_LO : PURIF_SK_UP;
+  return PURIF_SK_SB;
+}
+
+double boundvalue(int32_t sk, double bl, double bu, double v)
+{
+  if (sk == PURIF_SK_LO || sk == PURIF_SK_FX) return bl;
+  if (sk == PURIF_SK_UP) return bu;
+  return v;
+}
+
+// Starting statuses and values of the columns: superbasic values clipped into
+// their bounds (a NaN takes a bound where there is one), the others at their
+// bound.
+void startcolumns(sysenvt *sys, const purif_problem *prob, const purif_interior *in,
+                  purif_result *res)
+{
+  for (int32_t j = 0; j < prob->n; ++j) {
+    const double bl = purif_collower(prob, j), bu = purif_colupper(prob, j);
+    const int32_t bk = prob->bkx[j], sk = in->iskx[j];
+    res->skx[j] = sk;
+    double v = in->xx[j];
+    switch (sk) {
+    case PURIF_SK_SB:
+      if (std::isnan(v)) v = purif_haslower(bk) ? bl : (purif_hasupper(bk) ? bu : 0.0);
+      if (purif_haslower(bk)) v = std::max(v, bl);
+      if (purif_hasupper(bk)) v = std::min(v, bu);
+      break;
+    case PURIF_SK_LO:
+    case PURIF_SK_FX: v = bl; break;
+    case PURIF_SK_UP: v = bu; break;
+    default: sysenv_fatal(sys, __FILE__, __LINE__, "Unknown iskx[%d]: %d", j, sk);
+    }
+    res->xx[j] = v;
+  }
+}
+
+// Starting statuses and activities of the rows: given, or SB when the
+// activity lies more than tolx inside the bounds; a row at a bound is put
+// there.
+void startrows(const purif_settings *param, const purif_problem *prob, const purif_interior *in,
+               purif_result *res)
+{
+  const spmatt *a = prob->acols;
+  std::fill(res->xc, res->xc + prob->m, 0.0);
+  for (int32_t j = 0; j < prob->n; ++j)
+    for (int64_t t = a->begin[j]; t < a->end[j]; ++t)
+      res->xc[a->index[t]] += a->value[t] * in->xx[j];
+  for (int32_t i = 0; i < prob->m; ++i) {
+    const int32_t bk = prob->bkc[i];
+    const double bl = prob->blc[i], bu = prob->buc[i], v = res->xc[i];
+    int32_t sk = in->iskc ? in->iskc[i] : PURIF_SK_UN;
+    if (!in->iskc) {
+      const bool offlower =
+          !purif_haslower(bk) || v > bl + param->tolx * std::max(1.0, std::fabs(bl));
+      const bool offupper =
+          !purif_hasupper(bk) || v < bu - param->tolx * std::max(1.0, std::fabs(bu));
+      sk = bk != PURIF_BK_FX && offlower && offupper ? PURIF_SK_SB : nearestbound(bk, bl, bu, v);
+    }
+    if (sk != PURIF_SK_SB && sk != PURIF_SK_LO && sk != PURIF_SK_UP && sk != PURIF_SK_FX)
+      sk = nearestbound(bk, bl, bu, v);
+    res->skc[i] = sk;
+    res->xc[i] = boundvalue(sk, bl, bu, v);
+  }
+}
+
+// The crash basis described at the top of this file.
+void crashbasis(const purif_problem *prob, purif_result *res, purif_info *info)
+{
+  const int32_t m = prob->m, n = prob->n;
+  const spmatt *a = prob->acols;
+  // The rows by entries, from the columns.
+  std::vector<int64_t> rbeg(m + 1, 0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t t = a->begin[j]; t < a->end[j]; ++t) ++rbeg[a->index[t] + 1];
+  for (int32_t i = 0; i < m; ++i) rbeg[i + 1] += rbeg[i];
+  std::vector<int64_t> fill(rbeg.begin(), rbeg.end() - 1);
+  std::vector<int32_t> rcol(rbeg[m]);
+  std::vector<double> rval(rbeg[m]);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t t = a->begin[j]; t < a->end[j]; ++t) {
+      const int64_t s = fill[a->index[t]]++;
+      rcol[s] = j;
+      rval[s] = a->value[t];
+    }
+  std::vector<int32_t> prio(m, -1);
+  std::set<std::pair<int32_t, int32_t>> queue;
+  for (int32_t i = 0; i < m; ++i) {
+    if (res->skc[i] == PURIF_SK_SB) {
+      res->basis[i] = {PURIF_VT_SLACK, i};
+      res->skc[i] = PURIF_SK_BS;
+      continue;
+    }
+    res->basis[i] = {PURIF_VT_ART, i};
+    prio[i] = 0;
+    for (int64_t s = rbeg[i]; s < rbeg[i + 1]; ++s)
+      if (res->skx[rcol[s]] == PURIF_SK_SB) ++prio[i];
+    queue.insert({prio[i], i});
+  }
+  while (!queue.empty()) {
+    const int32_t r = queue.begin()->second;
+    queue.erase(queue.begin());
+    prio[r] = -1;
+    int32_t best = -1;
+    int64_t bestnnz = 0;
+    for (int64_t s = rbeg[r]; s < rbeg[r + 1]; ++s) {
+      const int32_t k = rcol[s];
+      if (res->skx[k] != PURIF_SK_SB || std::fabs(rval[s]) < kCrashPivot) continue;
+      const int64_t nnz = a->end[k] - a->begin[k];
+      if (best < 0 || nnz < bestnnz) {
+        best = k;
+        bestnnz = nnz;
+      }
+    }
+    if (best < 0) continue;
+    res->basis[r] = {PURIF_VT_STRUCT, best};
+    res->skx[best] = PURIF_SK_BS;
+    for (int64_t t = a->begin[best]; t < a->end[best]; ++t) {
+      const int32_t i = a->index[t];
+      if (prio[i] <= 0) continue;
+      queue.erase({prio[i], i});
+      queue.insert({--prio[i], i});
+    }
+  }
+  // An artificial stands for the row's logical: the row is basic.
+  for (int32_t i = 0; i < m; ++i)
+    if (res->basis[i].vt == PURIF_VT_ART) res->skc[i] = PURIF_SK_BS;
+  for (int32_t j = 0; j < n; ++j) {
+    if (res->skx[j] != PURIF_SK_SB) continue;
+    const double bl = purif_collower(prob, j), bu = purif_colupper(prob, j);
+    res->skx[j] = nearestbound(prob->bkx[j], bl, bu, res->xx[j]);
+    res->xx[j] = boundvalue(res->skx[j], bl, bu, res->xx[j]);
+  }
+  for (int32_t p = 0; p < m; ++p) {
+    const purif_basisentry &e = res->basis[p];
+    res->xb[p] = e.vt == PURIF_VT_STRUCT ? res->xx[e.j] : 0.0;
+    info->basisnnz += e.vt == PURIF_VT_STRUCT ? a->end[e.j] - a->begin[e.j] : 1;
+  }
+}
+
+// Whether both checks accept the basic solution within the settings'
+// tolerances (a NaN absolute tolerance leaves the relative one alone).
+bool accepted(const purif_settings *param, const purif_info *info)
+{
+  const double relx = param->reltolx * std::max(1.0, info->pnorm);
+  const double rels = param->reltols * std::max(1.0, info->dnorm);
+  const double tolx = std::isnan(param->tolx) ? relx : std::max(param->tolx, relx);
+  const double tols = std::isnan(param->tols) ? rels : std::max(param->tols, rels);
+  return info->pmaxviol <= tolx && info->dmaxviol <= tols;
+}
+
+void finalcounts(const purif_problem *prob, const purif_interior *in, const purif_result *res,
+                 purif_info *info)
+{
+  for (int32_t j = 0; j < prob->n; ++j) {
+    if (res->skx[j] != PURIF_SK_BS) continue;
+    if (in->iskx[j] == PURIF_SK_SB)
+      ++info->numsupbas_basic;
+    else
+      ++info->numnonbas_basic;
+  }
+  for (int32_t p = 0; p < prob->m; ++p)
+    if (res->basis[p].vt == PURIF_VT_ART) ++info->numart_basic;
+}
+
+}  // namespace
+
+void purif_default_settings(purif_settings *param)
+{
+  *param = purif_settings{};
+  param->objsign = 1.0;
+  param->tolsmall = 1e-12;
+  param->tolpiv = 1e-8;
+  param->tolrelpiv = 0.01;
+  param->tolx = 1e-6;
+  param->tols = 1e-6;
+  param->reltolx = 1e-12;
+  param->reltols = 1e-12;
+  param->logfreq = 1000;
+  param->maxiter = 1000000;
+}
+
+int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
+                       const purif_interior *in, purif_result *res, purif_info *info)
+{
+  const int64_t start = osutil_now();
+  sysenv_printbegin(sys, "Basis identification", 1, param->prlev);
+  resetinfo(prob, info);
+  countinterior(prob, in->iskx, info);
+  startcolumns(sys, prob, in, res);
+  startrows(param, prob, in, res);
+  const int64_t crashstart = osutil_now();
+  crashbasis(prob, res, info);
+  purif_addstagetime(info, PURIF_STAGE_CRASH, osutil_now() - crashstart, 1, 0);
+  if (res->y) {
+    if (in->y)
+      std::copy(in->y, in->y + prob->m, res->y);
+    else
+      std::fill(res->y, res->y + prob->m, 0.0);
+  }
+  purif_clean(sys, param, prob, res, info);
+  // The simplex labels its solution after its own check on the problem as
+  // given; the purification's checks must agree before OPTIMAL is kept.
+  purif_primal_check(param, prob, res, info);
+  purif_dual_check(param, prob, res, info);
+  if (info->solsta == 1 && !accepted(param, info)) {
+    info->prosta = 0;
+    info->solsta = 0;
+    if (info->termcode == 0) info->termcode = 7;
+  }
+  finalcounts(prob, in, res, info);
+  purif_addstagetime(info, PURIF_STAGE_RUN, osutil_now() - start, 1, 0);
+  sysenv_printend(sys, "Basis identification", 1, param->prlev, nullptr);
+  purif_checktermcode(sys, info->termcode);
+  return info->termcode;
+}

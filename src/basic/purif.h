@@ -1,0 +1,125 @@
+// Purification: from an interior solution of a linear problem to a basic one
+// ("basis identification"). The problem is
+//
+//   minimize c'x + cfix  subject to  A x - xc = 0,
+//            blc <= xc <= buc,  blx <= x <= bux  (by the bound keys),
+//
+// with A stored by columns. The interior solution arrives with a status key
+// per column (SB strictly inside its bounds, else LO, UP or FX) and its
+// values and duals. The driver crashes a basis from the superbasic columns
+// and the rows whose activity lies strictly inside their bounds, hands it to
+// the classic simplex as a hot start (the clean phase), and measures the
+// result with the primal and dual checks. A solution is reported OPTIMAL only
+// when the simplex says so and both checks hold within the settings'
+// tolerances; otherwise the statuses stay UNKNOWN and termcode tells why.
+//
+// Status keys and bound keys are those of the public interface (0 UN, 1 BS,
+// 2 SB, 3 LO, 4 UP, 5 FX, 6 IF; 0 LO, 1 UP, 2 FX, 3 FR, 4 RA).
+#ifndef ZOLMA_BASIC_PURIF_H
+#define ZOLMA_BASIC_PURIF_H
+
+#include <cstdint>
+
+struct sysenvt;
+struct spmatt;
+
+enum purif_boundkey : int32_t { PURIF_BK_LO, PURIF_BK_UP, PURIF_BK_FX, PURIF_BK_FR, PURIF_BK_RA };
+enum purif_statuskey : int32_t {
+  PURIF_SK_UN,
+  PURIF_SK_BS,
+  PURIF_SK_SB,
+  PURIF_SK_LO,
+  PURIF_SK_UP,
+  PURIF_SK_FX,
+  PURIF_SK_IF
+};
+// Kinds of a basis entry: the slack of row j (column -e_j), the structural
+// column j, the artificial of row j (column +e_j).
+enum : int32_t { PURIF_VT_SLACK = 0, PURIF_VT_STRUCT = 1, PURIF_VT_ART = 2 };
+
+struct purif_basisentry {
+  int32_t vt;
+  int32_t j;  // the row for a slack or an artificial, else the column
+};
+
+struct purif_settings {
+  uint32_t mode;     // 0 primal and dual, 1 primal only, 2 dual only
+  double objsign;    // -1.0 when the caller's problem is sign-flipped
+  double tolsmall;   // 1e-12
+  double tolpiv;     // absolute pivot tolerance
+  double tolrelpiv;  // relative pivot tolerance of the basis factor
+  double tolx;       // absolute primal feasibility tolerance
+  double tols;       // absolute dual feasibility tolerance
+  double reltolx, reltols;
+  int32_t checkprint;
+  int32_t prlev;
+  int32_t logfreq;
+  uint32_t cleanflag;  // clean simplex: 1 primal, 2 dual, else the driver's choice
+  int32_t maxiter;     // iteration limit of the clean phase
+};
+
+// The caller's defaults: those the legacy linear path passes.
+void purif_default_settings(purif_settings *param);
+
+enum { PURIF_NUMSTAGES = 11 };
+// Stages of the time accounting.
+enum { PURIF_STAGE_CRASH = 0, PURIF_STAGE_CLEAN = 3, PURIF_STAGE_RUN = 4 };
+
+struct purif_info {
+  int32_t runs, nrow, ncol;
+  int32_t numfixed, numsupbas, numsupbas_basic, numnonbas, numnonbas_basic, numart_basic;
+  int32_t rowhist[3];
+  int32_t numsupbas_single;
+  int32_t rankdef;
+  int64_t basisnnz;
+  int64_t cleaniter;
+  int64_t stagetime[PURIF_NUMSTAGES], stagecount[PURIF_NUMSTAGES], stagework[PURIF_NUMSTAGES];
+  // Primal check.
+  double pobj;
+  int32_t pnumviol;
+  double pmaxviol, psumviol, presidsum, pfeasieq, pxbsum, prhssum, pnorm;
+  // Dual check.
+  double dobj;
+  int32_t dnumviol;
+  double dmaxviol, dsumviol, dresidsum, dfeasieq, dysum, dcsum, dnorm;
+  // Outcome: termcode 0 normal, 1 out of space, 2 iteration limit, 7
+  // numerical trouble; prosta 0 UNKNOWN, 1 PDFEAS, 4 PINFEAS, 5 DINFEAS;
+  // solsta 0 UNKNOWN, 1 OPTIMAL, 5 PRIINFEASCER, 6 DUAINFEASCER.
+  int32_t termcode, prosta, solsta;
+};
+
+// The problem, borrowed from the caller.
+struct purif_problem {
+  int32_t m, n;
+  const double *c;
+  double cfix;
+  const spmatt *acols;  // n vectors of length m
+  const int32_t *bkc;
+  const double *blc, *buc;
+  const int32_t *bkx;
+  const double *blx, *bux;  // null reads as 0 and +infinity
+};
+
+// The interior solution.
+struct purif_interior {
+  const int32_t *iskc;  // SB, LO, UP or FX per row; null: by the activity and tolx
+  const int32_t *iskx;  // SB, LO, UP or FX per column
+  const double *xx;     // n
+  const double *y;      // m, may be null
+};
+
+// The basic solution written by the driver (caller-sized; the bound duals
+// may be null).
+struct purif_result {
+  purif_basisentry *basis;  // m
+  int32_t *skc, *skx;
+  double *xc, *xx, *xb, *y;
+  double *slc, *suc, *slx, *sux;
+};
+
+// Turns the interior solution into a basic one; the outcome is in info and
+// res. Returns info->termcode.
+int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
+                       const purif_interior *in, purif_result *res, purif_info *info);
+
+#endif

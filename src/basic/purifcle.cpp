@@ -1,0 +1,102 @@
+// The clean phase of the purification: the basis, statuses and values the
+// crash left are handed to the classic simplex as a hot start; it finishes
+// the job (a singular start basis is completed with logicals by the
+// simplex's factorization) and its basis, statuses, values, duals and
+// termination code come back into the purification's result.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "basic/purifext.h"
+#include "cpub/osutil.h"
+#include "cpub/sysenv.h"
+#include "simplex/dsimplex.h"
+#include "simplex/simplexparam.h"
+#include "simplex/simplexstat.h"
+
+namespace {
+
+// The classic simplex's settings for the clean phase.
+void cleansettings(const purif_settings *param, simplexparamt *par)
+{
+  simplex_default_settings(par);
+  for (int32_t k = 0; k < SIMPLEX_SLOTS; ++k) {
+    par->maxiter[k] = param->maxiter;
+    par->logfreq[k] = param->logfreq;
+    par->tolx[k] = param->tolx;
+    par->tols[k] = param->tols;
+    par->pivottol[k] = param->tolpiv;
+  }
+  par->optimizer = param->cleanflag == 1 ? 1 : (param->cleanflag == 2 ? 2 : 0);
+  par->hotstart = 1;
+}
+
+}  // namespace
+
+void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
+                 purif_result *res, purif_info *info)
+{
+  const int32_t m = prob->m, n = prob->n;
+  const int64_t start = osutil_now();
+  sysenv_printbegin(sys, "Purification clean", 1, param->prlev);
+  if (param->maxiter >= 1) {
+    // Missing bounds and bound duals are filled in here: the simplex reads
+    // every array.
+    std::vector<double> blx, bux, slc, suc, slx, sux;
+    if (!prob->blx) blx.assign(n, 0.0);
+    if (!prob->bux) bux.assign(n, INFINITY);
+    auto own = [](double *given, std::vector<double> &local, int32_t size) {
+      if (given) return given;
+      local.assign(size, 0.0);
+      return local.data();
+    };
+    simplexprobt sp{m,
+                    n,
+                    prob->acols,
+                    nullptr,
+                    prob->c,
+                    prob->cfix,
+                    prob->bkc,
+                    prob->blc,
+                    prob->buc,
+                    prob->bkx,
+                    prob->blx ? prob->blx : blx.data(),
+                    prob->bux ? prob->bux : bux.data()};
+    std::vector<int32_t> heading(m, 0);
+    simplexsolt sol{0,
+                    0,
+                    res->skc,
+                    res->skx,
+                    res->xc,
+                    res->xx,
+                    res->y,
+                    own(res->slc, slc, m),
+                    own(res->suc, suc, m),
+                    own(res->slx, slx, n),
+                    own(res->sux, sux, n),
+                    heading.data(),
+                    0.0,
+                    0.0};
+    simplexparamt par;
+    cleansettings(param, &par);
+    simplexstatt stat;
+    simplex_stat_init(sys, &stat);
+    simplex_optimize(sys, &par, &stat, &sp, 1, &sol);
+    // The basis comes back as the simplex's heading: k < m the logical of
+    // row k, m + j column j.
+    for (int32_t p = 0; p < m; ++p) {
+      const int32_t h = heading[p];
+      res->basis[p] =
+          h < m ? purif_basisentry{PURIF_VT_SLACK, h} : purif_basisentry{PURIF_VT_STRUCT, h - m};
+      res->xb[p] = h < m ? res->xc[h] : res->xx[h - m];
+    }
+    int64_t iter = 0;
+    for (int32_t k = 0; k < SIMPLEX_SLOTS; ++k) iter += stat.iter[k];
+    info->cleaniter = iter;
+    info->termcode = stat.trmcode;
+    info->prosta = sol.prosta;
+    info->solsta = sol.solsta;
+  }
+  purif_addstagetime(info, PURIF_STAGE_CLEAN, osutil_now() - start, 1, 0);
+  sysenv_printend(sys, "Purification clean", 1, param->prlev, nullptr);
+}

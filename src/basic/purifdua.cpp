@@ -1,0 +1,89 @@
+// The dual check of the purification. For a basic solution, with the
+// reduced costs v = c - A'y: a column at its lower bound needs v >= 0, at
+// its upper bound v <= 0, a basic or superbasic one v = 0; a row at its
+// lower bound needs y >= 0, at its upper bound y <= 0, a basic row y = 0.
+// The largest and summed shortfall, the largest basic residual, the dual
+// objective and the scale of the relative test (the largest |c_j| of the
+// basic columns) go into info's dual fields. For a primal infeasibility
+// certificate (prosta 4) y is a Farkas ray and v = -A'y.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "basic/purifext.h"
+#include "cpub/spmat.h"
+
+namespace {
+
+// The shortfall of a dual value d of a variable with the given status, key
+// and (for a fixed or basic variable) no sign condition.
+double shortfall(int32_t sk, int32_t bk, double d)
+{
+  switch (sk) {
+  case PURIF_SK_LO: return bk == PURIF_BK_FX ? 0.0 : std::max(-d, 0.0);
+  case PURIF_SK_UP: return bk == PURIF_BK_FX ? 0.0 : std::max(d, 0.0);
+  case PURIF_SK_FX: return 0.0;
+  case PURIF_SK_BS: return 0.0;
+  default: break;
+  }
+  // Superbasic or unknown: the sign allowed by the bounds that exist.
+  double u = 0.0;
+  if (!purif_haslower(bk)) u = std::max(u, d);
+  if (!purif_hasupper(bk)) u = std::max(u, -d);
+  return sk == PURIF_SK_SB ? std::fabs(d) : u;
+}
+
+}  // namespace
+
+void purif_dual_check(const purif_settings *param, const purif_problem *prob,
+                      const purif_result *res, purif_info *info)
+{
+  const int32_t m = prob->m, n = prob->n;
+  const bool ray = info->prosta == 4;
+  const spmatt *a = prob->acols;
+  const double *y = res->y;
+  int32_t count = 0;
+  double umax = 0.0, usum = 0.0, feasi = 0.0, residsum = 0.0, ysum = 0.0;
+  double csum = 0.0, cmax = 0.0, h = ray ? 0.0 : prob->cfix;
+  auto take = [&](double u) {
+    if (u > param->tols) ++count;
+    umax = std::max(umax, u);
+    usum += u;
+  };
+  for (int32_t i = 0; i < m; ++i) {
+    ysum += std::fabs(y[i]);
+    const int32_t sk = res->skc[i];
+    if (sk == PURIF_SK_BS) {
+      feasi = std::max(feasi, std::fabs(y[i]));
+      residsum += std::fabs(y[i]);
+    }
+    take(shortfall(sk, prob->bkc[i], y[i]));
+    // The row's part of the dual objective, at the bound its dual faces.
+    if (y[i] > 0.0 && purif_haslower(prob->bkc[i])) h += y[i] * prob->blc[i];
+    if (y[i] < 0.0 && purif_hasupper(prob->bkc[i])) h += y[i] * prob->buc[i];
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    double v = ray ? 0.0 : prob->c[j];
+    for (int64_t t = a->begin[j]; t < a->end[j]; ++t) v -= a->value[t] * y[a->index[t]];
+    const int32_t sk = res->skx[j];
+    if (sk == PURIF_SK_BS) {
+      feasi = std::max(feasi, std::fabs(v));
+      residsum += std::fabs(v);
+      csum += std::fabs(prob->c[j]);
+      cmax = std::max(cmax, std::fabs(prob->c[j]));
+    }
+    take(shortfall(sk, prob->bkx[j], v));
+    const double bl = purif_collower(prob, j), bu = purif_colupper(prob, j);
+    if (v > 0.0 && purif_haslower(prob->bkx[j])) h += v * bl;
+    if (v < 0.0 && purif_hasupper(prob->bkx[j])) h += v * bu;
+  }
+  info->dobj = h * param->objsign;
+  info->dnumviol = count;
+  info->dmaxviol = std::max(umax, feasi);
+  info->dsumviol = usum;
+  info->dresidsum = residsum;
+  info->dfeasieq = feasi;
+  info->dysum = ysum;
+  info->dcsum = ray ? 1.0 : csum;
+  info->dnorm = ray ? 1.0 : cmax;
+}

@@ -1,0 +1,47 @@
+// Small routines shared by the purification's driver, crash, checks and
+// clean phase.
+#ifndef ZOLMA_BASIC_PURIFEXT_H
+#define ZOLMA_BASIC_PURIFEXT_H
+
+#include <cstdint>
+
+#include "basic/purif.h"
+
+// For every column whose status is SB, puts back its saved status when that
+// one is neither BS nor SB.
+void purif_restorestatus(int32_t n, const int32_t *saved, int32_t *skx);
+// For each listed basis position in turn, while the entry there is a slack
+// or an artificial of another row, swaps it with the entry at its own row.
+// No two slack or artificial entries may name the same row.
+void purif_sortbasisbyrow(int32_t count, const int32_t *positions, purif_basisentry *basis);
+// Adds ticks, count and work to stage k.
+void purif_addstagetime(purif_info *info, int32_t k, int64_t ticks, int64_t count, int64_t work);
+// Asserts 0 <= termcode < 40.
+void purif_checktermcode(sysenvt *sys, int32_t termcode);
+
+// The bound violation of a value against a key and two bounds: the larger of
+// the shortfall below a lower bound and the excess above an upper bound.
+double purif_boundviolation(int32_t bk, double bl, double bu, double v);
+bool purif_haslower(int32_t bk);
+bool purif_hasupper(int32_t bk);
+// Bounds of column j, a null array reading as 0 (lower) or +infinity (upper).
+double purif_collower(const purif_problem *prob, int32_t j);
+double purif_colupper(const purif_problem *prob, int32_t j);
+
+// The primal check: bound violations of the basic variables and the row
+// residuals of A x - xc = 0 for the solution in res, into info's primal
+// fields.
+void purif_primal_check(const purif_settings *param, const purif_problem *prob,
+                        const purif_result *res, purif_info *info);
+// The dual check: the dual infeasibilities of c - A'y against the column
+// and row statuses, the basic residuals and the dual objective, into info's
+// dual fields.
+void purif_dual_check(const purif_settings *param, const purif_problem *prob,
+                      const purif_result *res, purif_info *info);
+
+// The clean phase: the classic simplex from the basis in res (hot start);
+// statuses, values, duals and basis come back into res and info.
+void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
+                 purif_result *res, purif_info *info);
+
+#endif

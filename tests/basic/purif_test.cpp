@@ -1,0 +1,455 @@
+// The purification from interior solutions to basic ones: small problems
+// from points on or near their optimal faces, infeasible and unbounded ones,
+// and public Netlib instances through the legacy interior-point optimizer,
+// each basic result judged by the shared checker and the basis check.
+#include "basic/purif.h"
+#include "basic/purifext.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/checker.h"
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "zolma.h"
+
+namespace {
+
+using zolmatest::Problem;
+using zolmatest::Solution;
+
+struct Outcome {
+  Solution sol;
+  std::vector<int32_t> skc, skx;
+  std::vector<purif_basisentry> basis;
+  purif_info info{};
+};
+
+// An interior point: column values, row duals and bound duals in the
+// minimization form.
+struct Interior {
+  std::vector<double> xx, y, slx, sux;
+};
+
+// Status keys of an interior point: a column is taken at a bound when its
+// distance to the bound is smaller than the bound's dual, otherwise it is
+// superbasic (the complementarity indicator of interior-point methods).
+int32_t classify(int32_t bk, double bl, double bu, double v, double sl, double su)
+{
+  if (bk == ZLM_BK_FX) return ZLM_SK_FIX;
+  const bool lo = (bk == ZLM_BK_LO || bk == ZLM_BK_RA) && v - bl < sl;
+  const bool up = (bk == ZLM_BK_UP || bk == ZLM_BK_RA) && bu - v < su;
+  if (lo && (!up || v - bl <= bu - v)) return ZLM_SK_LOW;
+  if (up) return ZLM_SK_UPR;
+  return ZLM_SK_SUPBAS;
+}
+
+Outcome purify(const Problem &p, const Interior &in)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_NE(sys, nullptr);
+  const int32_t m = p.numcon, n = p.numvar;
+  std::vector<std::vector<std::pair<int32_t, double>>> cols(n);
+  for (size_t t = 0; t < p.aval.size(); ++t) cols[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
+  std::vector<int64_t> begin(n + 1, 0), end(n + 1, 0);
+  std::vector<int32_t> index;
+  std::vector<double> value;
+  for (int32_t j = 0; j < n; ++j) {
+    begin[j] = static_cast<int64_t>(index.size());
+    for (const auto &[i, v] : cols[j]) {
+      index.push_back(i);
+      value.push_back(v);
+    }
+    end[j] = static_cast<int64_t>(index.size());
+  }
+  index.push_back(0);
+  value.push_back(0.0);
+  spmatt *a = spmat_createover(sys, nullptr, std::max(n, 1), std::max(m, 1), n, m, 0,
+                               static_cast<int64_t>(index.size()), begin.data(), end.data(),
+                               index.data(), value.data());
+  const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  std::vector<double> c(p.c);
+  for (double &v : c) v *= sgn;
+  const purif_problem prob{m,
+                           n,
+                           c.data(),
+                           sgn * p.cfix,
+                           a,
+                           p.bkc.data(),
+                           p.blc.data(),
+                           p.buc.data(),
+                           p.bkx.data(),
+                           p.blx.data(),
+                           p.bux.data()};
+  std::vector<int32_t> iskx(n);
+  for (int32_t j = 0; j < n; ++j)
+    iskx[j] = classify(p.bkx[j], p.blx[j], p.bux[j], in.xx[j], in.slx[j], in.sux[j]);
+  const purif_interior interior{nullptr, iskx.data(), in.xx.data(),
+                                in.y.empty() ? nullptr : in.y.data()};
+  Outcome r;
+  Solution &s = r.sol;
+  s.xc.assign(m, 0.0);
+  s.y.assign(m, 0.0);
+  s.slc.assign(m, 0.0);
+  s.suc.assign(m, 0.0);
+  s.xx.assign(n, 0.0);
+  s.slx.assign(n, 0.0);
+  s.sux.assign(n, 0.0);
+  s.snx.assign(n, 0.0);
+  r.skc.assign(m, 0);
+  r.skx.assign(n, 0);
+  r.basis.assign(m, {});
+  std::vector<double> xb(m, 0.0);
+  purif_result res{r.basis.data(), r.skc.data(), r.skx.data(), s.xc.data(),  s.xx.data(), xb.data(),
+                   s.y.data(),     s.slc.data(), s.suc.data(), s.slx.data(), s.sux.data()};
+  purif_settings param;
+  purif_default_settings(&param);
+  purif_optimize(sys, &param, &prob, &interior, &res, &r.info);
+  s.prosta = r.info.prosta;
+  s.solsta = r.info.solsta;
+  spmat_destroy(&a);
+  sysenv_destroy(&sys);
+  return r;
+}
+
+void expect_optimal(const Problem &p, const Outcome &r, double optimum, const std::string &what)
+{
+  ASSERT_EQ(r.sol.solsta, 1) << what << " termcode " << r.info.termcode;
+  EXPECT_EQ(r.sol.prosta, 1) << what;
+  const zolmatest::Check k = zolmatest::check(p, r.sol, 1.0, 1e-6);
+  std::printf("%s: %lld clean iterations, pobj %.12e\n", what.c_str(),
+              static_cast<long long>(r.info.cleaniter), k.pobj);
+  const double scale = 1.0 + std::fabs(optimum);
+  EXPECT_LE(k.pviol, 1e-6 * scale) << what;
+  EXPECT_LE(k.dviol, 1e-6 * scale) << what;
+  EXPECT_NEAR(k.pobj, optimum, 1e-9 * scale) << what;
+  EXPECT_NEAR(k.dobj, optimum, 1e-9 * scale) << what;
+  EXPECT_EQ(zolmatest::check_basis(p, r.skc, r.skx, r.sol, 1e-9), "") << what;
+}
+
+// A problem given by rows: each row its entries, key and bounds.
+struct Row {
+  std::vector<std::pair<int32_t, double>> entries;
+  int32_t bk;
+  double bl, bu;
+};
+
+Problem make(int32_t n, const std::vector<double> &c, const std::vector<Row> &rows,
+             const std::vector<int32_t> &bkx, const std::vector<double> &blx,
+             const std::vector<double> &bux)
+{
+  Problem p;
+  p.numcon = static_cast<int32_t>(rows.size());
+  p.numvar = n;
+  p.c = c;
+  p.bkx = bkx;
+  p.blx = blx;
+  p.bux = bux;
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    p.bkc.push_back(rows[i].bk);
+    p.blc.push_back(rows[i].bl);
+    p.buc.push_back(rows[i].bu);
+    for (const auto &[j, v] : rows[i].entries) {
+      p.asubi.push_back(i);
+      p.asubj.push_back(j);
+      p.aval.push_back(v);
+    }
+  }
+  return p;
+}
+
+constexpr double kInf = 1e30;
+
+// Interior points chosen by hand: in the relative interior of an optimal
+// face (so the crash meets more superbasic columns than rows), beside a
+// degenerate vertex, with free and fixed columns and a ranged row.
+TEST(Purification, SmallProblemsFromTheirOptimalFaces)
+{
+  struct Case {
+    const char *name;
+    Problem p;
+    Interior in;
+    double optimum;
+  };
+  const Case cases[] = {
+      // min -x1 - x2 subject to x1 + x2 <= 2, 0 <= x <= 1.5: the optimal face
+      // is the segment x1 + x2 = 2, here at its midpoint.
+      {"optimal face",
+       make(2, {-1, -1}, {{{{0, 1}, {1, 1}}, ZLM_BK_UP, -kInf, 2}}, {ZLM_BK_RA, ZLM_BK_RA}, {0, 0},
+            {1.5, 1.5}),
+       {{1.0, 1.0}, {-1.0}, {0, 0}, {0, 0}},
+       -2.0},
+      // A free column, a fixed one and a ranged row: min x1 + 2 x2 + x3,
+      // x1 + x2 in [1, 3], x1 - x3 = 0, x2 = 0.5, x1 free, x3 >= 0.
+      {"free fixed ranged",
+       make(3, {1, 2, 1},
+            {{{{0, 1}, {1, 1}}, ZLM_BK_RA, 1, 3}, {{{0, 1}, {2, -1}}, ZLM_BK_FX, 0, 0}},
+            {ZLM_BK_FR, ZLM_BK_FX, ZLM_BK_LO}, {-kInf, 0.5, 0}, {kInf, 0.5, kInf}),
+       {{0.5, 0.5, 0.5}, {1.0, 1.0}, {0, 0, 0}, {0, 0, 0}},
+       2.0},
+      // Degenerate: three rows meet at the optimal vertex (1, 1) of
+      // min -x1 - x2 with x1 <= 1, x2 <= 1, x1 + x2 <= 2; the point lies
+      // just inside it.
+      {"degenerate vertex",
+       make(2, {-1, -1},
+            {{{{0, 1}}, ZLM_BK_UP, -kInf, 1},
+             {{{1, 1}}, ZLM_BK_UP, -kInf, 1},
+             {{{0, 1}, {1, 1}}, ZLM_BK_UP, -kInf, 2}},
+            {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf}),
+       {{1.0 - 1e-9, 1.0 - 1e-9}, {-0.5, -0.5, -0.5}, {1e-9, 1e-9}, {0, 0}},
+       -2.0},
+  };
+  for (const Case &c : cases) expect_optimal(c.p, purify(c.p, c.in), c.optimum, c.name);
+}
+
+// The certificates come from the clean phase when the interior point is
+// no solution: an infeasible and an unbounded problem.
+TEST(Purification, CertificatesOfInfeasibleAndUnboundedProblems)
+{
+  // x1 + x2 >= 3 with 0 <= x <= 1: primal infeasible.
+  const Problem infeasible = make(2, {1, 1}, {{{{0, 1}, {1, 1}}, ZLM_BK_LO, 3, kInf}},
+                                  {ZLM_BK_RA, ZLM_BK_RA}, {0, 0}, {1, 1});
+  const Outcome a = purify(infeasible, {{0.5, 0.5}, {0.0}, {0, 0}, {0, 0}});
+  ASSERT_EQ(a.sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  const zolmatest::Check ka = zolmatest::check(infeasible, a.sol, 0.0, 1e-9);
+  EXPECT_LE(ka.dviol, 1e-9);
+  EXPECT_GT(ka.dobj, 0.0);
+  // min -x1 with x1 - x2 <= 1, x >= 0: unbounded.
+  const Problem unbounded = make(2, {-1, 0}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInf, 1}},
+                                 {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf});
+  const Outcome b = purify(unbounded, {{2.0, 2.0}, {0.0}, {0, 0}, {0, 0}});
+  ASSERT_EQ(b.sol.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+  const zolmatest::Check kb = zolmatest::check(unbounded, b.sol, 0.0, 1e-9);
+  EXPECT_LE(kb.pviol, 1e-9);
+  EXPECT_LT(kb.pobj, 0.0);
+}
+
+// The basis helpers: a saved status comes back only over SB and only when
+// it is a bound status; slack and artificial entries move to their own rows.
+TEST(PurificationHelpers, RestoreStatusAndSortBasisByRow)
+{
+  const int32_t saved[] = {PURIF_SK_LO, PURIF_SK_BS, PURIF_SK_SB, PURIF_SK_UP, PURIF_SK_LO};
+  int32_t skx[] = {PURIF_SK_SB, PURIF_SK_SB, PURIF_SK_SB, PURIF_SK_SB, PURIF_SK_BS};
+  purif_restorestatus(5, saved, skx);
+  const std::vector<int32_t> want = {PURIF_SK_LO, PURIF_SK_SB, PURIF_SK_SB, PURIF_SK_UP,
+                                     PURIF_SK_BS};
+  EXPECT_EQ(std::vector<int32_t>(skx, skx + 5), want);
+
+  purif_basisentry basis[] = {
+      {PURIF_VT_ART, 2}, {PURIF_VT_STRUCT, 7}, {PURIF_VT_SLACK, 0}, {PURIF_VT_SLACK, 3}};
+  const int32_t positions[] = {0, 1, 2, 3};
+  purif_sortbasisbyrow(4, positions, basis);
+  EXPECT_EQ(basis[0].vt, PURIF_VT_SLACK);
+  EXPECT_EQ(basis[0].j, 0);
+  EXPECT_EQ(basis[1].vt, PURIF_VT_STRUCT);
+  EXPECT_EQ(basis[2].vt, PURIF_VT_ART);
+  EXPECT_EQ(basis[2].j, 2);
+  EXPECT_EQ(basis[3].j, 3);
+}
+
+// Small tasks through the legacy optimizer: without constraints, with an
+// empty row and an empty column, and infeasible (the interior certificate
+// stays; no basic solution is made from it).
+TEST(LegacyInteriorPointTasks, EdgeCases)
+{
+  struct Case {
+    const char *name;
+    void (*make)(ZLMtask_t);
+    int32_t itrsolsta;
+    bool basic;
+    double optimum;
+  };
+  const Case cases[] = {
+      {"no constraints",
+       [](ZLMtask_t t) {
+         ZLM_appendvars(t, 2);
+         ZLM_putcj(t, 0, 1.0);
+         ZLM_putcj(t, 1, -1.0);
+         ZLM_putvarbound(t, 0, ZLM_BK_RA, -1.0, 2.0);
+         ZLM_putvarbound(t, 1, ZLM_BK_RA, -1.0, 2.0);
+       },
+       ZLM_SOL_STA_OPTIMAL, true, -3.0},
+      {"empty row and column",
+       [](ZLMtask_t t) {
+         ZLM_appendvars(t, 3);
+         ZLM_appendcons(t, 2);
+         ZLM_putcj(t, 0, 1.0);
+         ZLM_putcj(t, 2, 2.0);
+         ZLM_putaij(t, 0, 0, 1.0);
+         ZLM_putaij(t, 0, 2, 1.0);
+         ZLM_putconbound(t, 0, ZLM_BK_LO, 1.0, 1e30);
+         ZLM_putconbound(t, 1, ZLM_BK_RA, -1.0, 1.0);
+         for (int32_t j = 0; j < 3; ++j) ZLM_putvarbound(t, j, ZLM_BK_RA, 0.0, 4.0);
+       },
+       ZLM_SOL_STA_OPTIMAL, true, 1.0},
+      {"infeasible",
+       [](ZLMtask_t t) {
+         ZLM_appendvars(t, 2);
+         ZLM_appendcons(t, 1);
+         ZLM_putaij(t, 0, 0, 1.0);
+         ZLM_putaij(t, 0, 1, 1.0);
+         ZLM_putconbound(t, 0, ZLM_BK_LO, 3.0, 1e30);
+         ZLM_putvarbound(t, 0, ZLM_BK_RA, 0.0, 1.0);
+         ZLM_putvarbound(t, 1, ZLM_BK_RA, 0.0, 1.0);
+       },
+       ZLM_SOL_STA_PRIM_INFEAS_CER, false, 0.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZLMenv_t env = nullptr;
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    c.make(task);
+    const Problem p = zolmatest::gather(task);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+    ASSERT_EQ(ZLM_optimize(task), 0);
+    int32_t solsta = -1;
+    ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+    EXPECT_EQ(solsta, c.itrsolsta);
+    ZLMbooleant defined = 0;
+    ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+    EXPECT_EQ(defined != 0, c.basic);
+    if (c.basic && defined) {
+      Outcome r;
+      r.sol = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+      r.skc.assign(p.numcon, 0);
+      r.skx.assign(p.numvar, 0);
+      ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, r.skc.data()), 0);
+      ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, r.skx.data()), 0);
+      expect_optimal(p, r, c.optimum, c.name);
+    }
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+}
+
+// The progress callback sees the basis identification begin after the
+// interior point and end before the run ends; a stop at its begin leaves
+// the interior solution without a basic one.
+TEST(LegacyInteriorPointTasks, BasisIdentificationCallbacks)
+{
+  struct Seen {
+    std::vector<int32_t> codes;
+    bool stopatbi = false;
+  };
+  const auto record = [](ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *,
+                         const ZLMint32t *, const ZLMint64t *) -> ZLMint32t {
+    Seen *seen = static_cast<Seen *>(handle);
+    seen->codes.push_back(code);
+    return seen->stopatbi && code == ZLM_CALLBACK_BEGIN_BI ? 1 : 0;
+  };
+  for (const bool stop : {false, true}) {
+    ZLMenv_t env = nullptr;
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/afiro.mps.gz";
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    Seen seen;
+    seen.stopatbi = stop;
+    ASSERT_EQ(ZLM_putcallbackfunc(task, record, &seen), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+    ZLMrescodee trm = 0;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    const auto at = [&](int32_t code) {
+      return std::find(seen.codes.begin(), seen.codes.end(), code) - seen.codes.begin();
+    };
+    const auto none = static_cast<std::ptrdiff_t>(seen.codes.size());
+    ASSERT_LT(at(ZLM_CALLBACK_END_INTPNT), none);
+    ASSERT_LT(at(ZLM_CALLBACK_BEGIN_BI), none);
+    EXPECT_LT(at(ZLM_CALLBACK_END_INTPNT), at(ZLM_CALLBACK_BEGIN_BI));
+    ZLMbooleant defined = 0;
+    ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+    if (stop) {
+      EXPECT_EQ(trm, ZLM_RES_TRM_USER_CALLBACK);
+      EXPECT_EQ(at(ZLM_CALLBACK_END_BI), none);
+      EXPECT_FALSE(defined);
+    } else {
+      EXPECT_EQ(trm, ZLM_RES_OK);
+      EXPECT_LT(at(ZLM_CALLBACK_BEGIN_BI), at(ZLM_CALLBACK_END_BI));
+      EXPECT_TRUE(defined);
+    }
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+}
+
+struct Instance {
+  const char *file;
+  double optimum;
+};
+
+// The whole legacy interior-point path through the task: the interior
+// solution and the basic one, each judged by the checker, the basic one by
+// the basis check as well; maximization is covered by negating the
+// objective of an instance.
+class LegacyInteriorPoint : public ::testing::TestWithParam<Instance> {};
+
+TEST_P(LegacyInteriorPoint, BasicSolutionAtTheReference)
+{
+  const Instance &c = GetParam();
+  for (const int32_t sense : {ZLM_OBJECTIVE_SENSE_MINIMIZE, ZLM_OBJECTIVE_SENSE_MAXIMIZE}) {
+    if (sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE && std::string(c.file) != "afiro.mps.gz") continue;
+    const std::string what = std::string(c.file) + (sense ? " max" : "");
+    ZLMenv_t env = nullptr;
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file;
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+    double optimum = c.optimum;
+    if (sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE) {
+      int32_t n = 0;
+      ZLM_getnumvar(task, &n);
+      for (int32_t j = 0; j < n; ++j) {
+        double cj = 0.0;
+        ZLM_getcj(task, j, &cj);
+        ZLM_putcj(task, j, -cj);
+      }
+      ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE);
+      optimum = -optimum;
+    }
+    const Problem p = zolmatest::gather(task);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+    ZLMrescodee trm;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0) << what;
+    const Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+    EXPECT_EQ(itr.solsta, ZLM_SOL_STA_OPTIMAL) << what;
+    const double scale = 1.0 + std::fabs(optimum);
+    const zolmatest::Check ki = zolmatest::check(p, itr, 1.0, 1e-6);
+    EXPECT_NEAR(ki.pobj, optimum, 1e-6 * scale) << what;
+    Outcome r;
+    r.sol = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+    r.skc.assign(p.numcon, 0);
+    r.skx.assign(p.numvar, 0);
+    ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, r.skc.data()), 0) << what;
+    ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, r.skx.data()), 0) << what;
+    int64_t clean = 0;
+    ZLM_getlintinf(task, ZLM_LIINF_BI_CLEAN_ITER, &clean);
+    r.info.cleaniter = clean;
+    expect_optimal(p, r, optimum, what);
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+}
+
+const Instance kNetlib[] = {
+    {"afiro.mps.gz", -4.6475314286E+02},  {"adlittle.mps.gz", 2.2549496316E+05},
+    {"sc50a.mps.gz", -6.4575077059E+01},  {"e226.mps.gz", -11.6389290724},
+    {"25fv47.mps.gz", 5.5018458883E+03},  {"scfxm1.mps.gz", 1.8416759028E+04},
+    {"degen3.mps.gz", -9.8729400000E+02}, {"stocfor2.mps.gz", -3.9024408538E+04},
+    {"perold.mps.gz", -9.3807552782E+03}, {"woodw.mps.gz", 1.3044763331E+00},
+};
+
+INSTANTIATE_TEST_SUITE_P(Instances, LegacyInteriorPoint, ::testing::ValuesIn(kNetlib),
+                         [](const ::testing::TestParamInfo<Instance> &info) {
+                           std::string name = info.param.file;
+                           return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace
