@@ -205,6 +205,39 @@ int32_t certificate_variables(zlmtaskt *task, const qoconict &prob, qosolutiont 
   return r;
 }
 
+double norminf(const double *v, int64_t n)
+{
+  double m = 0.0;
+  for (int64_t i = 0; i < n; ++i) m = std::max(m, std::fabs(v[i]));
+  return m;
+}
+
+// Whether the solution written to the task, measured on the quadratic
+// problem itself, meets the optimizer's tolerances widened by the
+// near-optimality factor: the primal violation relative to the solution's
+// size and the relative gap between the primal and dual objectives. The
+// interior-point run judges its conic form; after the way back a point it
+// accepted can still be far from optimal for the quadratic problem (a gap
+// that the conic form's objective constant hid), and such a point is not
+// called optimal. The dual violation is not judged here: on the quadratic
+// form it carries Qx, whose error in the flat directions of Q is of the
+// order of the square root of the final complementarity even at an optimal
+// point; the gap bounds what a loose dual could hide.
+bool meetsneartolerances(zlmtaskt *task, double primalnorm)
+{
+  double pobj = 0.0, pcon = 0.0, pvar = 0.0, pbar = 0.0, pcone = 0.0, pitg = 0.0;
+  double dobj = 0.0, dcon = 0.0, dvar = 0.0, dbar = 0.0, dcone = 0.0;
+  if (ZLM_getsolutioninfo(task, ZLM_SOL_ITR, &pobj, &pcon, &pvar, &pbar, &pcone, &pitg, &dobj,
+                          &dcon, &dvar, &dbar, &dcone) != ZLM_RES_OK)
+    return false;
+  const double near = std::max(1.0, zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_NEAR_REL));
+  const double tolp = near * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
+  const double tolg = near * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
+  const double pviol = std::max({pcon, pvar, pcone});
+  const double gap = std::fabs(pobj - dobj) / std::max(1.0, std::min(std::fabs(pobj), std::fabs(dobj)));
+  return pviol <= tolp * (1.0 + primalnorm) && gap <= tolg;
+}
+
 int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
 {
   const int32_t m = task->numcon, n = task->numvar;
@@ -280,8 +313,15 @@ int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
                                       slx.data(), sux.data(), nullptr);
   if (r == 0) r = put;
   if (r == 0) {
-    zolmasol_setprosta(task, ZLM_SOL_ITR, sol.prosta >= 1 && sol.prosta <= 7 ? sol.prosta : 0);
-    zolmasol_setsolsta(task, ZLM_SOL_ITR, sol.solsta >= 1 && sol.solsta <= 9 ? sol.solsta : 0);
+    int32_t prosta = sol.prosta >= 1 && sol.prosta <= 7 ? sol.prosta : 0;
+    int32_t solsta = sol.solsta >= 1 && sol.solsta <= 9 ? sol.solsta : 0;
+    const double primalnorm = std::max(norminf(sol.xx.data(), n), norminf(xc.data(), m));
+    if (solsta == ZLM_SOL_STA_OPTIMAL && !meetsneartolerances(task, primalnorm)) {
+      prosta = ZLM_PRO_STA_UNKNOWN;
+      solsta = ZLM_SOL_STA_UNKNOWN;
+    }
+    zolmasol_setprosta(task, ZLM_SOL_ITR, prosta);
+    zolmasol_setsolsta(task, ZLM_SOL_ITR, solsta);
   }
   return r;
 }

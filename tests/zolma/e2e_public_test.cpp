@@ -159,6 +159,48 @@ const Instance kInstances[] = {
     {"norows_nocolumns.mps", Answer::optimal, 0.0, 1e-6, false},
 };
 
+// LISWET1: the interior-point run ends on a point its conic form accepts
+// whose objective on the quadratic problem is 1e-4 (presolve on) or 30%
+// (presolve off) from the optimum, the gap hidden by the form's objective
+// constant. Whatever the run reaches, an answer called optimal must be the
+// optimum.
+class NearOptimal : public ::testing::TestWithParam<bool> {
+protected:
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  void SetUp() override
+  {
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  }
+  void TearDown() override
+  {
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+};
+
+TEST_P(NearOptimal, NeverOptimalAwayFromTheOptimum)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/LISWET1.QPS.gz";
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  if (!GetParam())
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  int32_t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  int32_t solsta = -1;
+  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+  double obj = 0.0;
+  ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITR, &obj), 0);
+  if (solsta == ZLM_SOL_STA_OPTIMAL) EXPECT_NEAR(obj, 3.6122402e+01, 1e-6 * 3.6122402e+01);
+}
+
+INSTANTIATE_TEST_SUITE_P(LISWET1, NearOptimal, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return std::string(info.param ? "presolve" : "nopresolve");
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Collections, PublicInstances,
                          ::testing::Combine(::testing::ValuesIn(kInstances), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<Instance, bool>> &info) {
