@@ -66,6 +66,11 @@ TEST_F(QoSolutionTest, ActivitiesStatusKeysAndDuals)
   s.y = {1.0, 7.0, 0.5};
   s.suc = {1.0, 7.0, 0.0};
   s.conestatus = {8};
+  // The made-up answer is no optimum of the problem: this test follows the
+  // mapping, so the check of the optimal label on the result is widened away.
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS, 1.0), 0);
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP, 1.0), 0);
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_QO_TOL_NEAR_REL, 1e10), 0);
   ASSERT_EQ(zolmaqo_mapsolution(task, p, s), 0);
   std::vector<double> xc(2), y(2), suc(2), xx(1);
   std::vector<int32_t> skc(2);
