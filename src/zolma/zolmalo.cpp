@@ -16,8 +16,11 @@
 #include "zolma/zolmaa.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmalo.h"
+#include "zolma/zolmaopt_drivers.h"
 #include "zolma/zolmasol.h"
 #include "zolma/zolmatask.h"
+#include "simng/lopro.h"
+#include "simng/simtask.h"
 
 namespace {
 
@@ -168,12 +171,102 @@ const char *unavailable(int32_t optimizer)
 {
   switch (optimizer) {
     case ZLM_OPTIMIZER_INTPNT:
-    case ZLM_OPTIMIZER_FREE: return nullptr;
+    case ZLM_OPTIMIZER_FREE:
+    case ZLM_OPTIMIZER_DUAL_SIMPLEX:
+    case ZLM_OPTIMIZER_PRIMAL_SIMPLEX:
+    case ZLM_OPTIMIZER_FREE_SIMPLEX: return nullptr;
     case ZLM_OPTIMIZER_CONCURRENT: return "the concurrent optimizer is not available yet";
     case ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX:
       return "the primal-dual simplex optimizer is not available yet";
     default: return "the simplex optimizer of the linear optimizer is not available yet";
   }
+}
+
+bool issimplex(int32_t optimizer)
+{
+  return optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX || optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX ||
+         optimizer == ZLM_OPTIMIZER_FREE_SIMPLEX;
+}
+
+// The task's basic solution as engine statuses of the root LO's columns
+// and row logicals (a row with a slack column carries its status there).
+std::vector<uint8_t> hotstart_statuses(zlmtaskt *task, const loproblem &p,
+                                       const std::vector<int32_t> &rowof)
+{
+  auto engine = [](int32_t sk) -> uint8_t {
+    switch (sk) {
+      case ZLM_SK_BAS: return SIM_BS;
+      case ZLM_SK_LOW: return SIM_LL;
+      case ZLM_SK_UPR: return SIM_UL;
+      case ZLM_SK_FIX: return SIM_EQ;
+      default: return SIM_SB;
+    }
+  };
+  const int32_t numcon = task->numcon, numvar = task->numvar;
+  std::vector<uint8_t> sta(static_cast<size_t>(p.n + p.m), SIM_EQ);
+  const int32_t *skx = zolmasol_getskx(task, ZLM_SOL_BAS), *skc = zolmasol_getskc(task, ZLM_SOL_BAS);
+  for (int32_t j = 0; j < numvar; ++j) sta[j] = engine(skx[j]);
+  int32_t s = numvar;
+  for (int32_t i = 0; i < numcon; ++i) {
+    const int32_t k = rowof[i];
+    if (k == numcon) continue;
+    if (s < p.n && p.colptr[s + 1] - p.colptr[s] == 1 && p.sub[p.colptr[s]] == k &&
+        p.bl[s] != p.bu[s])
+      sta[s++] = engine(skc[i]);
+    else if (skc[i] == ZLM_SK_BAS)
+      sta[p.n + k] = SIM_BS;
+  }
+  return sta;
+}
+
+// Solves the root LO with the simplex engine into bas.
+int32_t lo_simng_run(zlmtaskt *task, const loproblem &p, const uint8_t *start, losolt &bas)
+{
+  simlp_input in;
+  in.m = p.m;
+  in.n = p.n;
+  in.colptr = p.colptr.data();
+  in.sub = p.sub.data();
+  in.val = p.val.data();
+  in.c = p.c.data();
+  in.b = p.b.data();
+  in.bl = p.bl.data();
+  in.bu = p.bu.data();
+  simtask_settings set;
+  set.algorithm = zolmatask_getint(task, ZLM_IPAR_OPTIMIZER) == ZLM_OPTIMIZER_PRIMAL_SIMPLEX
+                      ? SIM_ALG_PRIMAL
+                      : SIM_ALG_DUAL;
+  const int32_t maxiter = zolmatask_getint(task, ZLM_IPAR_SIM_MAX_ITERATIONS);
+  if (maxiter >= 0) set.max_iter = maxiter;
+  simtask_result res;
+  const int32_t r = simtask_optimize(task->sys, in, set, start, res);
+  if (r == SIM_RES_SPACE) return resreport_err_space(__FILE__, __LINE__, task);
+  if (r != SIM_RES_OK && r != SIM_RES_MAX_ITER)
+    return resreport_err_internal(__FILE__, __LINE__, task, "the simplex optimizer failed");
+  bas.resize(p.m, p.n);
+  static const int32_t act[5] = {LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_ON_UP, LO_ACT_STA_ON_LOW,
+                                 LO_ACT_STA_FIXED, LO_ACT_STA_BASIC};
+  for (int32_t j = 0; j < p.n; ++j) bas.var_act_sta[j] = act[res.colsta[j]];
+  for (int32_t i = 0; i < p.m; ++i)
+    bas.con_act_sta[i] = res.colsta[p.n + i] == SIM_BS ? LO_ACT_STA_BASIC : LO_ACT_STA_FIXED;
+  switch (res.solsta) {
+    case SIM_SOLSTA_OPTIMAL: bas.status = LO_SOL_STA_OPTIMAL; break;
+    case SIM_SOLSTA_PRIMAL_INFEAS_CER: bas.status = LO_SOL_STA_PRIM_INFEAS_CER; break;
+    case SIM_SOLSTA_DUAL_INFEAS_CER: bas.status = LO_SOL_STA_DUAL_INFEAS_CER; break;
+    default: bas.status = LO_SOL_STA_UNKNOWN;
+  }
+  if (res.solsta != SIM_SOLSTA_PRIMAL_INFEAS_CER) bas.xx = res.x;
+  if (res.solsta != SIM_SOLSTA_DUAL_INFEAS_CER) {
+    bas.y = res.y;
+    for (int32_t j = 0; j < p.n; ++j) {
+      bas.slx[j] = std::fmax(res.s[j], 0.0);
+      bas.sux[j] = std::fmax(-res.s[j], 0.0);
+    }
+  }
+  task->iinf[ZLM_IINF_SIM_DUAL_ITER] = static_cast<int32_t>(res.iter_dual);
+  task->iinf[ZLM_IINF_SIM_PRIMAL_ITER] = static_cast<int32_t>(res.iter_primal);
+  if (r == SIM_RES_MAX_ITER) return ZLM_RES_TRM_MAX_ITERATIONS;
+  return ZLM_RES_OK;
 }
 
 }  // namespace
@@ -205,7 +298,13 @@ void lo_sk_to_status(sysenvt *sys, int32_t count, const int32_t *sk, int32_t *st
   }
 }
 
-int32_t lo_optimize(zlmtaskt *task)
+int32_t lo_optimize(zlmtaskt *task) { return lo_optimize_from(task, false); }
+
+// The hot-started simplex: the linear optimizer from the task's basic
+// solution.
+int32_t zolmasimng_optimize(zlmtaskt *task) { return lo_optimize_from(task, true); }
+
+int32_t lo_optimize_from(zlmtaskt *task, bool hotstart)
 {
   const int32_t optimizer = zolmatask_getint(task, ZLM_IPAR_OPTIMIZER);
   if (const char *what = unavailable(optimizer))
@@ -227,6 +326,16 @@ int32_t lo_optimize(zlmtaskt *task)
     loproblem root;
     std::vector<int32_t> rowof;
     buildroot(task, a, sign, root, rowof);
+    if (issimplex(optimizer)) {
+      std::vector<uint8_t> start;
+      if (hotstart) start = hotstart_statuses(task, root, rowof);
+      losolt bas;
+      const int32_t code = lo_simng_run(task, root, hotstart ? start.data() : nullptr, bas);
+      zolmasol_delete(task, ZLM_SOL_ITR);
+      if (code != ZLM_RES_OK && code != ZLM_RES_TRM_MAX_ITERATIONS) return code;
+      if (const int32_t r = writesolution(task, a, ZLM_SOL_BAS, bas, rowof)) return r;
+      return code;
+    }
     losolt itr;
     int32_t code = lo_intpnt_run(task, root, itr);
     const bool soft = code == ZLM_RES_OK || code == ZLM_RES_TRM_MAX_ITERATIONS ||

@@ -86,5 +86,8 @@ int32_t lo_progress_trmcode(zlmtaskt *task, int32_t r);
 int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr);
 
 int32_t lo_optimize(zlmtaskt *task);
+// The same; for the simplex optimizers, hotstart starts from the task's
+// basic solution.
+int32_t lo_optimize_from(zlmtaskt *task, bool hotstart);
 
 #endif

@@ -19,11 +19,6 @@ int32_t unavailable(zlmtaskt *task, const char *what)
 
 }  // namespace
 
-int32_t zolmasimng_optimize(zlmtaskt *task)
-{
-  return unavailable(task, "the hot-started simplex optimizer is not available yet");
-}
-
 int32_t zolmaiplo_legacy_optimize(zlmtaskt *task)
 {
   return unavailable(task, "the legacy interior-point optimizer is not available yet");
