@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <cstdio>
+#include <cstdlib>
 
 #include "simng/simstate.h"
 
@@ -50,8 +52,12 @@ int32_t simstate<R>::dual_ratio(int32_t sigma, double delta, std::vector<int32_t
   }
   double slope = delta;
   while (!cands.empty()) {
-    double hmax = INF;
-    for (const dcand &c : cands) hmax = std::min(hmax, c.harris);
+    double hmax = INF, rmin = INF;
+    for (const dcand &c : cands) {
+      hmax = std::min(hmax, c.harris);
+      rmin = std::min(rmin, c.ratio);
+    }
+    hmax = std::max(hmax, rmin);
     double drop = 0.0;
     bool allboxed = true;
     int32_t best = -1;
@@ -68,7 +74,9 @@ int32_t simstate<R>::dual_ratio(int32_t sigma, double delta, std::vector<int32_t
         best = static_cast<int32_t>(k);
       }
     }
-    if (allboxed && slope - drop > 0.0) {
+    // Passing the group must leave the slope clearly positive; a group
+    // that uses it up exactly holds the entering column.
+    if (allboxed && slope - drop > tp) {
       slope -= drop;
       size_t keep = 0;
       for (const dcand &c : cands) {
@@ -147,6 +155,13 @@ simloop simstate<R>::dual_phase2()
         if (correct_dual()) compute_primal();
         ++setbacks;
         continue;
+      }
+      if (getenv("SIMDBG")) {
+        double tot = 0, totall = 0; int nc = 0;
+        for (int32_t j = 0; j < nt; ++j) { if (where[j] >= 0) continue; double a = sigma * tov(lopro_dot(lp, j, rho.data())); double rg = up[j]-lo[j];
+          if ((colsta[j]==SIM_LL && a<0) || (colsta[j]==SIM_UL && a>0)) { tot += std::fabs(a)*rg; nc++; }
+          totall += std::fabs(a)*rg; }
+        fprintf(stderr, "DBG infeasible r %d p %d x %g lo %g up %g delta %g reach %g all %g nc %d rowlist %zu\n", r, p, tov(x[p]), lo[p], up[p], delta, tot, totall, nc, arowlist.size());
       }
       dual_certificate(r, sigma);
       return SIMLOOP_INFEASIBLE;
@@ -248,6 +263,7 @@ simloop simstate<R>::dual_phase1()
     if (!boxed(j) && dual_viol(j) > 0.0) infeasible = true;
   }
   compute_primal();
+  if (getenv("SIMDBG")) { int cnt=0; double mx=0; for (int32_t j = 0; j < nt; ++j) if (where[j]<0 && !boxed(j) && dual_viol(j)>0) {cnt++; mx=std::max(mx,dual_viol(j));} fprintf(stderr, "DBG phase1 r %d infeas %d max %g iter %lld\n", (int)r, cnt, mx, (long long)iter); }
   return infeasible ? SIMLOOP_DUALINFEAS : SIMLOOP_OPTIMAL;
 }
 
