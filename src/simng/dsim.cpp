@@ -37,14 +37,14 @@ int32_t simstate<R>::dual_ratio(int32_t sigma, double delta, std::vector<int32_t
     const double d = tov(s[j]);
     switch (colsta[j]) {
       case SIM_LL:
-        if (a < 0.0) cands.push_back({j, std::max(d, 0.0) / -a, (d + td) / -a, -a});
+        if (a < 0.0) cands.push_back({j, std::max(d, 0.0) / -a, (d + tdc[j]) / -a, -a});
         break;
       case SIM_UL:
-        if (a > 0.0) cands.push_back({j, std::max(-d, 0.0) / a, (-d + td) / a, a});
+        if (a > 0.0) cands.push_back({j, std::max(-d, 0.0) / a, (-d + tdc[j]) / a, a});
         break;
       case SIM_SB: {
         const double r = d * a < 0.0 ? std::fabs(d) / std::fabs(a) : 0.0;
-        cands.push_back({j, r, r + td / std::fabs(a), std::fabs(a)});
+        cands.push_back({j, r, r + tdc[j] / std::fabs(a), std::fabs(a)});
         break;
       }
       default: break;

@@ -29,7 +29,7 @@ simloop simstate<R>::primal()
     for (int32_t i = 0; i < m; ++i) {
       const int32_t j = head[i];
       const double v = tov(x[j]);
-      c1[i] = v < lo[j] - tp ? -1.0 : (v > up[j] + tp ? 1.0 : 0.0);
+      c1[i] = v < lo[j] - tpc[j] ? -1.0 : (v > up[j] + tpc[j] ? 1.0 : 0.0);
       phase1 = phase1 || c1[i] != 0.0;
     }
     for (int32_t i = 0; i < m; ++i) y[i] = phase1 ? R(c1[i]) : R(cost[head[i]]);
@@ -72,11 +72,11 @@ simloop simstate<R>::primal()
       const double v = tov(x[j]);
       double target;
       if (a < 0.0)
-        target = v > up[j] + tp ? up[j] : lo[j];
+        target = v > up[j] + tpc[j] ? up[j] : lo[j];
       else
-        target = v < lo[j] - tp ? lo[j] : up[j];
+        target = v < lo[j] - tpc[j] ? lo[j] : up[j];
       if (std::fabs(target) == INF) continue;
-      hmax = std::min(hmax, (std::fabs(v - target) + tp) / std::fabs(a));
+      hmax = std::min(hmax, (std::fabs(v - target) + tpc[j]) / std::fabs(a));
     }
     const double range = up[q] - lo[q];
     if (range <= hmax && range < INF) {
@@ -111,9 +111,9 @@ simloop simstate<R>::primal()
       const double v = tov(x[j]);
       double target;
       if (a < 0.0)
-        target = v > up[j] + tp ? up[j] : lo[j];
+        target = v > up[j] + tpc[j] ? up[j] : lo[j];
       else
-        target = v < lo[j] - tp ? lo[j] : up[j];
+        target = v < lo[j] - tpc[j] ? lo[j] : up[j];
       if (std::fabs(target) == INF) continue;
       const double ratio = std::max(0.0, (v - target) / -a);
       if (ratio <= hmax && std::fabs(a) > bestmag) {

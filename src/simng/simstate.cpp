@@ -3,6 +3,7 @@
 // row and the dual feasibility corrections.
 #include "simng/simstate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -18,6 +19,13 @@ simstate<R>::simstate(const lopro &view, const simtask_settings &settings, sysen
   td = settings.tol_s;
   tpiv = settings.tol_pivot;
   cost = lp.c;
+  tpc.assign(nt, tp);
+  tdc.assign(nt, td);
+  for (int32_t j = 0; j < lp.n; ++j) {
+    const double cs = lp.cscale[j];
+    tdc[j] = td * std::min(1.0, cs * (1.0 + std::fabs(lp.c[j]) / cs));
+    tpc[j] = tp * std::min(1.0, 1.0 / cs);
+  }
   lo = lp.l;
   up = lp.u;
   rhs = lp.b;
@@ -190,8 +198,8 @@ template <class R>
 double simstate<R>::primal_viol(int32_t j) const
 {
   const double v = tov(x[j]);
-  if (v < lo[j] - tp) return lo[j] - v;
-  if (v > up[j] + tp) return v - up[j];
+  if (v < lo[j] - tpc[j]) return lo[j] - v;
+  if (v > up[j] + tpc[j]) return v - up[j];
   return 0.0;
 }
 
@@ -200,9 +208,9 @@ double simstate<R>::dual_viol(int32_t j) const
 {
   const double d = tov(s[j]);
   switch (colsta[j]) {
-    case SIM_LL: return d < -td ? -d : 0.0;
-    case SIM_UL: return d > td ? d : 0.0;
-    case SIM_SB: return std::fabs(d) > td ? std::fabs(d) : 0.0;
+    case SIM_LL: return d < -tdc[j] ? -d : 0.0;
+    case SIM_UL: return d > tdc[j] ? d : 0.0;
+    case SIM_SB: return std::fabs(d) > tdc[j] ? std::fabs(d) : 0.0;
     default: return 0.0;
   }
 }

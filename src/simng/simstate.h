@@ -39,6 +39,10 @@ struct simstate {
   const simtask_settings &set;
   int32_t m, nt;
   double tp, td, tpiv;  // primal, dual and pivot tolerances
+  // Per-column feasibility tolerances: tp and td held on the caller's
+  // unscaled values (relative to one plus the bound or cost), never looser
+  // than in the scaled view.
+  std::vector<double> tpc, tdc;
 
   std::vector<double> cost, lo, up, rhs;
   std::vector<int32_t> head, where;

@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "cpub/ddnum.h"
 #include "cpub/sysenv.h"
 #include "zolma.h"
 #include "zolma/resreport.h"
@@ -236,6 +237,10 @@ int32_t lo_simng_run(zlmtaskt *task, const loproblem &p, const uint8_t *start, l
   set.algorithm = zolmatask_getint(task, ZLM_IPAR_OPTIMIZER) == ZLM_OPTIMIZER_PRIMAL_SIMPLEX
                       ? SIM_ALG_PRIMAL
                       : SIM_ALG_DUAL;
+  if (zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED &&
+      ddnum_hasfma(task->sys))
+    set.statetype = SIM_STATETYPE_R128;
+  if (zolmatask_getint(task, ZLM_IPAR_SIM_SCALING) == ZLM_SCALING_NONE) set.scale = 0;
   const int32_t maxiter = zolmatask_getint(task, ZLM_IPAR_SIM_MAX_ITERATIONS);
   if (maxiter >= 0) set.max_iter = maxiter;
   simtask_result res;
