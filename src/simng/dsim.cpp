@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <cstdio>
-#include <cstdlib>
 
 #include "simng/simstate.h"
 
@@ -29,11 +27,30 @@ struct dcand {
 template <class R>
 int32_t simstate<R>::dual_ratio(int32_t sigma, double delta, std::vector<int32_t> &flips)
 {
+  // The pivot tolerance is relative to the row's largest entry when that is
+  // below one. When it leaves no entering column, the test runs again down
+  // to a floor the number type can still trust before the row counts as a
+  // proof of infeasibility.
+  double amax = 0.0;
+  for (int32_t j : arowlist)
+    if (where[j] < 0) amax = std::max(amax, std::fabs(tov(arow[j])));
+  const double floor = sizeof(R) == sizeof(double) ? 1e-11 : 1e-18;
+  const double piv = std::max(tpiv * std::min(1.0, amax), floor);
+  const int32_t q = dual_ratio_at(sigma, delta, piv, flips);
+  if (q >= 0 || piv <= floor) return q;
+  flips.clear();
+  return dual_ratio_at(sigma, delta, floor, flips);
+}
+
+template <class R>
+int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
+                                   std::vector<int32_t> &flips)
+{
   std::vector<dcand> cands;
   for (int32_t j : arowlist) {
     if (where[j] >= 0) continue;
     const double a = sigma * tov(arow[j]);
-    if (std::fabs(a) < tpiv) continue;
+    if (std::fabs(a) < piv) continue;
     const double d = tov(s[j]);
     switch (colsta[j]) {
       case SIM_LL:
@@ -107,6 +124,7 @@ template <class R>
 simloop simstate<R>::dual_phase2()
 {
   bool fresh = false;
+  int32_t reopened = 0;  // fresh factors that found the updated point wrong
   std::vector<int32_t> flips;
   for (;;) {
     if (limit_reached()) return SIMLOOP_LIMIT;
@@ -132,6 +150,9 @@ simloop simstate<R>::dual_phase2()
       }
       return SIMLOOP_OPTIMAL;
     }
+    // A basis whose updated point keeps looking optimal until a fresh
+    // factor says otherwise is too ill-conditioned for this number type.
+    if (fresh && fac.netas() == 0 && iter > 0 && ++reopened > 50) return SIMLOOP_TROUBLE;
     fresh = false;
     const int32_t p = head[r];
     const int32_t sigma = tov(x[p]) < lo[p] ? 1 : -1;
@@ -156,13 +177,6 @@ simloop simstate<R>::dual_phase2()
         ++setbacks;
         continue;
       }
-      if (getenv("SIMDBG")) {
-        double tot = 0, totall = 0; int nc = 0;
-        for (int32_t j = 0; j < nt; ++j) { if (where[j] >= 0) continue; double a = sigma * tov(lopro_dot(lp, j, rho.data())); double rg = up[j]-lo[j];
-          if ((colsta[j]==SIM_LL && a<0) || (colsta[j]==SIM_UL && a>0)) { tot += std::fabs(a)*rg; nc++; }
-          totall += std::fabs(a)*rg; }
-        fprintf(stderr, "DBG infeasible r %d p %d x %g lo %g up %g delta %g reach %g all %g nc %d rowlist %zu\n", r, p, tov(x[p]), lo[p], up[p], delta, tot, totall, nc, arowlist.size());
-      }
       dual_certificate(r, sigma);
       return SIMLOOP_INFEASIBLE;
     }
@@ -170,7 +184,7 @@ simloop simstate<R>::dual_phase2()
     lopro_addcol(lp, q, R(1.0), col.data());
     fac.ftran(col.data());
     const double arq = tov(arow[q]), crq = tov(col[r]);
-    if (std::fabs(arq - crq) > 1e-8 * (1.0 + std::fabs(crq)) || std::fabs(crq) < tpiv) {
+    if (std::fabs(arq - crq) > 1e-8 * (1.0 + std::fabs(crq)) || crq == 0.0) {
       ++setbacks;
       if (setbacks > 1000) return SIMLOOP_TROUBLE;
       if (fac.netas() > 0) {
@@ -178,7 +192,7 @@ simloop simstate<R>::dual_phase2()
         if (correct_dual()) compute_primal();
         continue;
       }
-      if (std::fabs(crq) < tpiv) return SIMLOOP_TROUBLE;
+      if (crq == 0.0) return SIMLOOP_TROUBLE;
     }
     // Dual step: s_j += t·σ·α_rj, zero at q.
     const R aq = sigma > 0 ? arow[q] : -arow[q];
@@ -263,12 +277,12 @@ simloop simstate<R>::dual_phase1()
     if (!boxed(j) && dual_viol(j) > 0.0) infeasible = true;
   }
   compute_primal();
-  if (getenv("SIMDBG")) { int cnt=0; double mx=0; for (int32_t j = 0; j < nt; ++j) if (where[j]<0 && !boxed(j) && dual_viol(j)>0) {cnt++; mx=std::max(mx,dual_viol(j));} fprintf(stderr, "DBG phase1 r %d infeas %d max %g iter %lld\n", (int)r, cnt, mx, (long long)iter); }
   return infeasible ? SIMLOOP_DUALINFEAS : SIMLOOP_OPTIMAL;
 }
 
 #define SIM_DSIM_INSTANCE(R)                                                          \
   template int32_t simstate<R>::dual_ratio(int32_t, double, std::vector<int32_t> &); \
+  template int32_t simstate<R>::dual_ratio_at(int32_t, double, double, std::vector<int32_t> &); \
   template void simstate<R>::dual_certificate(int32_t, int32_t);                     \
   template simloop simstate<R>::dual_phase2();                                       \
   template simloop simstate<R>::dual_phase1();

@@ -43,8 +43,10 @@ simstate<R>::simstate(const lopro &view, const simtask_settings &settings, sysen
   arow.assign(nt, R(0.0));
   inrow.assign(nt, 0);
   fac.create(sys, m);
-  const int64_t cap = 50 * static_cast<int64_t>(m + nt) + 100000;
-  iterlimit = settings.max_iter >= 0 ? settings.max_iter : cap;
+  // The engine's own cap: far beyond what a sound run needs, it ends a
+  // run that cycles or stalls.
+  itercap = 50 * static_cast<int64_t>(m + nt) + 100000;
+  iterlimit = settings.max_iter;
 }
 
 template <class R>
@@ -289,8 +291,12 @@ void simstate<R>::pivot_row()
 template <class R>
 bool simstate<R>::limit_reached()
 {
-  if (iter >= iterlimit) {
+  if (iterlimit >= 0 && iter >= iterlimit) {
     stop_limit = true;
+    return true;
+  }
+  if (iter >= itercap) {
+    stop_stall = true;
     return true;
   }
   return false;

@@ -56,11 +56,12 @@ struct simstate {
   std::vector<uint8_t> inrow;
   std::vector<R> ray_y, ray_x;
 
-  int64_t iter = 0, iterlimit = 0;
+  int64_t iter = 0, iterlimit = 0, itercap = 0;
   int64_t iter_dual = 0, iter_primal = 0;
   int32_t setbacks = 0;
   bool shifted = false;
   bool stop_limit = false;
+  bool stop_stall = false;
 
   simstate(const lopro &view, const simtask_settings &settings, sysenvt *sys);
 
@@ -89,6 +90,7 @@ struct simstate {
   simloop primal();
 
   int32_t dual_ratio(int32_t sigma, double delta, std::vector<int32_t> &flips);
+  int32_t dual_ratio_at(int32_t sigma, double delta, double piv, std::vector<int32_t> &flips);
   void dual_certificate(int32_t r, int32_t sigma);
   bool limit_reached();
 };

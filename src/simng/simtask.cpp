@@ -11,8 +11,6 @@
 #include <cmath>
 #include <limits>
 #include <new>
-#include <cstdio>
-#include <cstdlib>
 
 #include "simng/simstate.h"
 
@@ -173,7 +171,6 @@ int32_t run(sysenvt *sys, const lopro &lp, const simlp_input &in, const simtask_
       if (st.where[j] < 0) st.set_nonbasic(j);
   st.compute_primal();
   const simloop out = solve(st, set.algorithm);
-  if (getenv("SIMDBG")) fprintf(stderr, "DBG out %d iter %lld dual %lld primal %lld setbacks %d\n", (int)out, (long long)st.iter, (long long)st.iter_dual, (long long)st.iter_primal, st.setbacks);
 
   const int32_t m = in.m, n = in.n;
   res.iter = st.iter;
@@ -202,10 +199,10 @@ int32_t run(sysenvt *sys, const lopro &lp, const simlp_input &in, const simtask_
   for (int32_t i = 0; i < m; ++i) res.y[i] = lp.rscale[i] * tov(st.y[i]);
   reduced_costs(in, 1.0, res);
   check_point(in, res.colsta, res);
-  if (getenv("SIMDBG")) fprintf(stderr, "DBG pviol %g dviol %g pobj %.12g dobj %.12g\n", res.pviol, res.dviol, res.pobj, res.dobj);
   if (out == SIMLOOP_OPTIMAL && res.pviol <= set.tol_check && res.dviol <= set.tol_check)
     res.solsta = SIM_SOLSTA_OPTIMAL;
-  return st.stop_limit ? SIM_RES_MAX_ITER : SIM_RES_OK;
+  if (st.stop_limit) return SIM_RES_MAX_ITER;
+  return st.stop_stall ? SIM_RES_STALL : SIM_RES_OK;
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ enum simtask_res : int32_t {
   SIM_RES_SPACE = 1,
   SIM_RES_INVALID_PROBLEM = 2,
   SIM_RES_INTERNAL = 3,
-  SIM_RES_MAX_ITER = 4,
+  SIM_RES_MAX_ITER = 4,  // the caller's iteration limit
+  SIM_RES_STALL = 5,     // no progress within the engine's own iteration cap
 };
 
 enum simtask_alg : int32_t { SIM_ALG_DUAL = 0, SIM_ALG_PRIMAL = 1 };
@@ -46,7 +47,7 @@ struct simtask_settings {
   int32_t algorithm = SIM_ALG_DUAL;
   int32_t statetype = SIM_STATETYPE_R64;
   int32_t scale = 1;
-  int64_t max_iter = -1;     // -1: the engine's own cap
+  int64_t max_iter = -1;     // -1: no limit of the caller's
   int32_t refactor_freq = 100;
   double tol_x = 1e-9;       // primal feasibility in the scaled view
   double tol_s = 1e-9;       // dual feasibility in the scaled view

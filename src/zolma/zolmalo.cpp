@@ -10,7 +10,6 @@
 #include <new>
 #include <vector>
 
-#include "cpub/ddnum.h"
 #include "cpub/sysenv.h"
 #include "zolma.h"
 #include "zolma/resreport.h"
@@ -237,8 +236,7 @@ int32_t lo_simng_run(zlmtaskt *task, const loproblem &p, const uint8_t *start, l
   set.algorithm = zolmatask_getint(task, ZLM_IPAR_OPTIMIZER) == ZLM_OPTIMIZER_PRIMAL_SIMPLEX
                       ? SIM_ALG_PRIMAL
                       : SIM_ALG_DUAL;
-  if (zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED &&
-      ddnum_hasfma(task->sys))
+  if (zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED)
     set.statetype = SIM_STATETYPE_R128;
   if (zolmatask_getint(task, ZLM_IPAR_SIM_SCALING) == ZLM_SCALING_NONE) set.scale = 0;
   const int32_t maxiter = zolmatask_getint(task, ZLM_IPAR_SIM_MAX_ITERATIONS);
@@ -246,7 +244,7 @@ int32_t lo_simng_run(zlmtaskt *task, const loproblem &p, const uint8_t *start, l
   simtask_result res;
   const int32_t r = simtask_optimize(task->sys, in, set, start, res);
   if (r == SIM_RES_SPACE) return resreport_err_space(__FILE__, __LINE__, task);
-  if (r != SIM_RES_OK && r != SIM_RES_MAX_ITER)
+  if (r != SIM_RES_OK && r != SIM_RES_MAX_ITER && r != SIM_RES_STALL)
     return resreport_err_internal(__FILE__, __LINE__, task, "the simplex optimizer failed");
   bas.resize(p.m, p.n);
   static const int32_t act[5] = {LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_ON_UP, LO_ACT_STA_ON_LOW,
@@ -271,6 +269,7 @@ int32_t lo_simng_run(zlmtaskt *task, const loproblem &p, const uint8_t *start, l
   task->iinf[ZLM_IINF_SIM_DUAL_ITER] = static_cast<int32_t>(res.iter_dual);
   task->iinf[ZLM_IINF_SIM_PRIMAL_ITER] = static_cast<int32_t>(res.iter_primal);
   if (r == SIM_RES_MAX_ITER) return ZLM_RES_TRM_MAX_ITERATIONS;
+  if (r == SIM_RES_STALL) return ZLM_RES_TRM_STALL;
   return ZLM_RES_OK;
 }
 
@@ -337,7 +336,8 @@ int32_t lo_optimize_from(zlmtaskt *task, bool hotstart)
       losolt bas;
       const int32_t code = lo_simng_run(task, root, hotstart ? start.data() : nullptr, bas);
       zolmasol_delete(task, ZLM_SOL_ITR);
-      if (code != ZLM_RES_OK && code != ZLM_RES_TRM_MAX_ITERATIONS) return code;
+      if (code != ZLM_RES_OK && code != ZLM_RES_TRM_MAX_ITERATIONS && code != ZLM_RES_TRM_STALL)
+        return code;
       if (const int32_t r = writesolution(task, a, ZLM_SOL_BAS, bas, rowof)) return r;
       return code;
     }
