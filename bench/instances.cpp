@@ -16,7 +16,14 @@
 // certificate), WRONG (an optimal or certificate status that disagrees),
 // fail (no usable answer), time.
 //
-// Usage: bench_instances FOLDER [-t SECONDS] [-nopeer] [NAME ...]
+// Options: -d NAME VALUE sets a parameter by name (repeatable); with a
+// simplex optimizer the basic solution and the simplex iterations are
+// reported. -clp OPTION runs the clp peer with that algorithm option
+// (default -barrier; e.g. -dualsimplex, -primalsimplex), and then the
+// peer's iterations are read from its output.
+//
+// Usage: bench_instances FOLDER [-t SECONDS] [-nopeer] [-d NAME VALUE]... [-clp OPTION]
+//        [NAME ...]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +44,9 @@
 #include "zolma.h"
 
 namespace {
+
+std::vector<std::pair<std::string, std::string>> g_params;
+std::string g_clpoption = "-barrier";
 
 struct Entry {
   std::string file, reference;
@@ -138,15 +148,28 @@ std::string solve(const std::string &path, double limit)
   if (ZLM_makeenv(&env, nullptr) != 0 || ZLM_maketask(env, 0, 0, &task) != 0) return "none";
   ZLM_putdouparam(task, ZLM_DPAR_OPTIMIZER_MAX_TIME, limit);
   if (mpsfile(path)) ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED);
+  for (const auto &[name, value] : g_params) ZLM_putparam(task, name.c_str(), value.c_str());
   std::string answer = "none";
   if (ZLM_readdata(task, path.c_str()) == 0) {
     int32_t trm = 0;
     ZLM_optimizetrm(task, &trm);
-    int32_t solsta = ZLM_SOL_STA_UNKNOWN, iters = 0;
+    int32_t solsta = ZLM_SOL_STA_UNKNOWN, iters = 0, optimizer = 0;
     double obj = NAN;
-    ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta);
-    ZLM_getprimalobj(task, ZLM_SOL_ITR, &obj);
-    ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &iters);
+    ZLM_getintparam(task, ZLM_IPAR_OPTIMIZER, &optimizer);
+    const bool simplex = optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX ||
+                         optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX ||
+                         optimizer == ZLM_OPTIMIZER_FREE_SIMPLEX;
+    const int32_t which = simplex ? ZLM_SOL_BAS : ZLM_SOL_ITR;
+    ZLM_getsolsta(task, which, &solsta);
+    ZLM_getprimalobj(task, which, &obj);
+    if (simplex) {
+      int32_t d = 0, p = 0;
+      ZLM_getintinf(task, ZLM_IINF_SIM_DUAL_ITER, &d);
+      ZLM_getintinf(task, ZLM_IINF_SIM_PRIMAL_ITER, &p);
+      iters = d + p;
+    } else {
+      ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &iters);
+    }
     char line[256];
     std::snprintf(line, sizeof line, "%s %.12e %d", solstaname(solsta), obj, iters);
     answer = line;
@@ -188,13 +211,16 @@ std::string peer(const std::string &folder, const std::string &file, std::string
 {
   const std::string tmp = "/tmp/bench_instances_" + std::to_string(getpid());
   if (mpsfile(file) && onpath("clp")) {
-    *name = "clp -barrier";
+    *name = "clp " + g_clpoption;
     const std::string plain = tmp + ".mps";
     const std::string text = runpeer("gzip -dc '" + folder + "/" + file + "' > " + plain +
-                                     " && clp " + plain + " -barrier 2>&1; rm -f " + plain);
+                                     " && clp " + plain + " " + g_clpoption + " 2>&1; rm -f " +
+                                     plain);
     const std::string obj = lastmatch(text, std::regex("[Oo]bjective (?:value )?([-+0-9.eE]+)"));
+    const std::string iters = lastmatch(text, std::regex("- ([0-9]+) iterations"));
     const bool optimal = text.find("Optimal objective") != std::string::npos;
-    return (optimal ? "OPTIMAL " : "UNKNOWN ") + (obj.empty() ? "nan" : obj) + " 0";
+    return (optimal ? "OPTIMAL " : "UNKNOWN ") + (obj.empty() ? "nan" : obj) + " " +
+           (iters.empty() ? "0" : iters);
   }
   if (endswith(file, ".cbf.gz") && onpath("csdp")) {
     const std::string stem = file.substr(0, file.size() - 7);
@@ -273,7 +299,10 @@ struct Mean {
 int main(int argc, char **argv)
 {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FOLDER [-t SECONDS] [-nopeer] [NAME ...]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s FOLDER [-t SECONDS] [-nopeer] [-d NAME VALUE]... [-clp OPTION] "
+                 "[NAME ...]\n",
+                 argv[0]);
     return 2;
   }
   const std::string folder = argv[1];
@@ -285,6 +314,11 @@ int main(int argc, char **argv)
       limit = std::atof(argv[++i]);
     else if (!std::strcmp(argv[i], "-nopeer"))
       peers = false;
+    else if (!std::strcmp(argv[i], "-d") && i + 2 < argc) {
+      g_params.emplace_back(argv[i + 1], argv[i + 2]);
+      i += 2;
+    } else if (!std::strcmp(argv[i], "-clp") && i + 1 < argc)
+      g_clpoption = argv[++i];
     else
       names.push_back(argv[i]);
   }
@@ -313,7 +347,7 @@ int main(int argc, char **argv)
     if (peers) p = inchild(limit + 10.0, [&] { return peer(folder, e.file, &peername); }, &peerline);
     if (!peerline.empty()) {
       // The peer's name is decided in the child: the same test here.
-      peername = mpsfile(e.file) ? "clp -barrier" : "csdp";
+      peername = mpsfile(e.file) ? "clp " + g_clpoption : "csdp";
       parse(peerline, &p);
       theirs.add(verdict(p, e.reference) == "ok" ? p.seconds : limit);
       ourspaired.add(v == "ok" ? o.seconds : limit);
