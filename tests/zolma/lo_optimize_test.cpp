@@ -268,8 +268,6 @@ TEST_F(LoOptimize, OptimizersNotAvailableYetAnswerSoAndWriteNothing)
     ZLMint32t optimizer;
     const char *text;
   } cases[] = {
-      {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, "the simplex optimizer of the linear optimizer"},
-      {ZLM_OPTIMIZER_DUAL_SIMPLEX, "the simplex optimizer of the linear optimizer"},
       {ZLM_OPTIMIZER_CONCURRENT, "the concurrent optimizer"},
   };
   for (const auto &c : cases) {
