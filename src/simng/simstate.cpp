@@ -121,12 +121,11 @@ bool simstate<R>::load_basis(const uint8_t *sta)
       head[nb] = j;
       where[j] = nb++;
     }
-  // Short of basic columns: empty positions are filled by the factor's
-  // repair with logicals of uncovered rows; a stand-in logical keeps the
-  // head valid until then.
-  for (int32_t i = 0, k = 0; nb < m && k < m; ++k)
+  // Short of basic columns: the missing positions take logicals that are
+  // not basic yet; if that makes the basis singular, the factor's repair
+  // exchanges them for logicals of uncovered rows.
+  for (int32_t k = 0; nb < m && k < m; ++k)
     if (where[lp.n + k] < 0) {
-      (void)i;
       head[nb] = lp.n + k;
       where[lp.n + k] = nb++;
     }
