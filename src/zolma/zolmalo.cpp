@@ -21,7 +21,9 @@
 #include "zolma/zolmadat.h"
 #include "zolma/zolmaco.h"
 #include "zolma/zolmainfo_private.h"
+#include "simng/simtask.h"
 #include "zolma/zolmalo.h"
+#include "zolma/zolmaopt_drivers.h"
 #include "zolma/zolmalo_private.h"
 #include "zolma/zolmalog.h"
 #include "zolma/zolmasol.h"
@@ -258,8 +260,9 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const taskcolu
       in.y.data(), in.slx.data(), in.sux.data(), &out.status, out.con_act_sta.data(),
       out.var_act_sta.data(), out.xx.data(), out.y.data(), out.slx.data(), out.sux.data());
   if (r) return lo_presolvedlo_code(__LINE__, task, r);
-  // The basic slot reaches the task only with a basis.
-  if (basic && !validbasis(out)) return ZLM_RES_OK;
+  // An optimal basic slot reaches the task only with a basis; a certificate
+  // may leave a free column nonbasic inside its bounds.
+  if (basic && out.status == LO_SOL_STA_OPTIMAL && !validbasis(out)) return ZLM_RES_OK;
   const int32_t w = writesolution(task, a, which, out, rowof);
   if (w != ZLM_RES_OK || out.status != LO_SOL_STA_OPTIMAL) return w;
   const residuals res = measure(task, a, which);
@@ -282,6 +285,37 @@ bool softcode(int32_t r)
     case ZLM_RES_TRM_MAX_TICKS: return true;
     default: return false;
   }
+}
+
+// The task's basic solution as engine statuses of the root LO's columns
+// and row logicals (a row with a slack column carries its status there).
+std::vector<uint8_t> hotstart_statuses(zlmtaskt *task, const loproblem &p,
+                                       const std::vector<int32_t> &rowof)
+{
+  auto engine = [](int32_t sk) -> uint8_t {
+    switch (sk) {
+      case ZLM_SK_BAS: return SIM_BS;
+      case ZLM_SK_LOW: return SIM_LL;
+      case ZLM_SK_UPR: return SIM_UL;
+      case ZLM_SK_FIX: return SIM_EQ;
+      default: return SIM_SB;
+    }
+  };
+  const int32_t numcon = task->numcon, numvar = task->numvar;
+  std::vector<uint8_t> sta(static_cast<size_t>(p.n + p.m), SIM_EQ);
+  const int32_t *skx = zolmasol_getskx(task, ZLM_SOL_BAS), *skc = zolmasol_getskc(task, ZLM_SOL_BAS);
+  for (int32_t j = 0; j < numvar; ++j) sta[j] = engine(skx[j]);
+  int32_t s = numvar;
+  for (int32_t i = 0; i < numcon; ++i) {
+    const int32_t k = rowof[i];
+    if (k == numcon) continue;
+    if (s < p.n && p.colptr[s + 1] - p.colptr[s] == 1 && p.sub[p.colptr[s]] == k &&
+        p.bl[s] != p.bu[s])
+      sta[s++] = engine(skc[i]);
+    else if (skc[i] == ZLM_SK_BAS)
+      sta[p.n + k] = SIM_BS;
+  }
+  return sta;
 }
 
 // The presolve stage: root presolve, the dual level when asked for.
@@ -333,7 +367,17 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
       int32_t primal = optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX;
       if (zolmatask_getint(task, ZLM_IPAR_SIM_SWITCH_OPTIMIZER))
         primal = optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX ? top.dualized : !top.dualized;
-      d = lo_simplex_run(task, p, primal, bas);
+      // A hot start needs the root LO as it stands: the task's statuses
+      // name its columns.
+      const lolevelt &root = ctx.levels[0];
+      if (ctx.hotstart && ctx.numlevels == 1 && zolmasol_isdefined(task, ZLM_SOL_BAS) &&
+          p.n == presolvedlo_getnumappendedvar(root.plo) &&
+          p.m == presolvedlo_getnumappendedcon(root.plo)) {
+        const std::vector<uint8_t> start = hotstart_statuses(task, p, ctx.rowof);
+        d = lo_simplex_run_from(task, p, primal, start.data(), bas);
+      } else {
+        d = lo_simplex_run(task, p, primal, bas);
+      }
       // The simplex engine is not part of the library yet: nothing ran and
       // the task keeps its solutions.
       if (d == ZLM_RES_ERR_INTERNAL) return d;
@@ -536,18 +580,20 @@ namespace {
 // write-back. retry is set when the optimizer stopped without a decided
 // status on a problem that presolve had reduced.
 int32_t solvechain(zlmtaskt *task, const taskcolumns &a, int32_t optimizer, int64_t t0,
-                   bool noreduce, bool *retry)
+                   bool noreduce, bool hotstart, bool *retry)
 {
   *retry = false;
   auto ctx = std::make_unique<lodrivert>();
   ctx->starttick = t0;
   ctx->noreduce = noreduce;
+  ctx->hotstart = hotstart;
   const double sign = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   std::vector<int32_t> rowof;
   lolevelt &root = ctx->levels[0];
   ctx->numlevels = 1;
   root.sign = sign;
   int32_t r = buildroot(task, a, sign, &root.plo, rowof);
+  ctx->rowof = rowof;
   if (r == ZLM_RES_OK) r = presolvestage(task, *ctx);
   task->dinf[ZLM_DINF_PRESOLVE_TIME] = osutil_tickstosec(osutil_elapsed(t0));
   if (zolmatask_getint(task, ZLM_IPAR_REMOVE_UNUSED_SOLUTIONS)) {
@@ -592,7 +638,13 @@ int32_t solvechain(zlmtaskt *task, const taskcolumns &a, int32_t optimizer, int6
 
 }  // namespace
 
-int32_t lo_optimize(zlmtaskt *task)
+int32_t lo_optimize(zlmtaskt *task) { return lo_optimize_from(task, false); }
+
+// The hot-started simplex: the linear optimizer from the task's basic
+// solution.
+int32_t zolmasimng_optimize(zlmtaskt *task) { return lo_optimize_from(task, true); }
+
+int32_t lo_optimize_from(zlmtaskt *task, bool hotstart)
 {
   const int64_t t0 = osutil_now();
   int32_t optimizer = zolmatask_getint(task, ZLM_IPAR_OPTIMIZER);
@@ -611,12 +663,12 @@ int32_t lo_optimize(zlmtaskt *task)
     taskcolumns a;
     if (const int32_t r = readcolumns(task, a)) return r;
     bool retry = false;
-    const int32_t r = solvechain(task, a, optimizer, t0, false, &retry);
+    const int32_t r = solvechain(task, a, optimizer, t0, hotstart, hotstart, &retry);
     // The optimizer could not decide the reduced or dual problem, or its
     // solution failed the check on the task's problem: the problem is
     // solved once more as it stands, in the primal form and without
     // presolve reductions.
-    if (retry) return solvechain(task, a, optimizer, t0, true, &retry);
+    if (retry) return solvechain(task, a, optimizer, t0, true, false, &retry);
     return r;
   } catch (const std::bad_alloc &) {
     return resreport_err_space(__FILE__, __LINE__, task);

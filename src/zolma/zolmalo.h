@@ -70,6 +70,11 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr);
 // Solves p with the simplex engine into bas (primal: the primal simplex,
 // else the dual simplex). Response code.
 int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t primal, losolt &bas);
+// The same from a starting basis: start holds the engine's statuses of p's
+// n columns and m row logicals (null: a cold start).
+int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
+                            const uint8_t *start, losolt &bas);
+
 
 // The concurrent optimizer: the members' runs on p, the first finished
 // answer kept (has* tell which records hold one). Response code.
@@ -77,5 +82,8 @@ int32_t lo_concurrent_run(zlmtaskt *task, const loproblem &p, losolt &itr, losol
                           bool *hasitr, bool *hasbas);
 
 int32_t lo_optimize(zlmtaskt *task);
+// The same; for the simplex optimizers, hotstart starts from the task's
+// basic solution, on the problem as it stands (no presolve reductions).
+int32_t lo_optimize_from(zlmtaskt *task, bool hotstart);
 
 #endif

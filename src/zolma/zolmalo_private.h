@@ -69,6 +69,10 @@ struct lodrivert {
   // Presolve removes nothing on any level (the retry of a run whose
   // reduced problem the optimizer could not finish).
   bool noreduce = false;
+  // A simplex run starts from the task's basic solution (the hot-started
+  // simplex); rowof maps the task's constraints to the root's rows.
+  bool hotstart = false;
+  std::vector<int32_t> rowof;
   lolevelt &top() { return levels[numlevels - 1]; }
 };
 

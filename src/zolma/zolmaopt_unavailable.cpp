@@ -19,11 +19,6 @@ int32_t unavailable(zlmtaskt *task, const char *what)
 
 }  // namespace
 
-int32_t zolmasimng_optimize(zlmtaskt *task)
-{
-  return unavailable(task, "the hot-started simplex optimizer is not available yet");
-}
-
 // The simplex engine's problem files are not read by this library yet; the
 // outcome is only printed, as for a file that could not be optimized.
 ZLMint32t ZLM_runsimplexfromfile(const char *path)

@@ -126,25 +126,34 @@ INSTANTIATE_TEST_SUITE_P(Netlib, LoPaths,
                            return n + "_" + std::get<1>(info.param).name;
                          });
 
-// The simplex optimizers and the primal-dual simplex need the simplex
-// engine; until it is part of the library they answer so and leave no
-// solution behind, also when the problem is first solved through its dual.
-TEST_F(LoTask, SimplexPathsAnswerNotAvailableAndWriteNothing)
+// The simplex optimizers solve through the driver in both solve forms and
+// hand back a basic solution; the primal-dual simplex is not part of the
+// library yet and answers so, leaving no solution behind.
+TEST_F(LoTask, SimplexPathsSolveAndThePrimalDualSimplexIsNotAvailable)
 {
   read("afiro.mps.gz");
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
   for (ZLMint32t form : {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL}) {
     for (ZLMint32t opt : {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_DUAL_SIMPLEX,
-                          ZLM_OPTIMIZER_FREE_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX}) {
+                          ZLM_OPTIMIZER_FREE_SIMPLEX}) {
       SCOPED_TRACE(opt);
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), 0);
-      EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_INTERNAL);
-      for (ZLMint32t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
-        ZLMint32t defined = 1;
-        ASSERT_EQ(ZLM_solutiondef(task, which, &defined), 0);
-        EXPECT_EQ(defined, 0);
-      }
+      EXPECT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+      ZLMint32t solsta = -1;
+      ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_BAS, &solsta), 0);
+      EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+      double obj = 0.0;
+      ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_BAS, &obj), 0);
+      EXPECT_NEAR(obj, -4.6475314286e+02, 1e-9 * 4.6475314286e+02);
+    }
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX), 0);
+    ASSERT_EQ(ZLM_deletesolution(task, ZLM_SOL_BAS), 0);
+    EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_INTERNAL);
+    for (ZLMint32t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+      ZLMint32t defined = 1;
+      ASSERT_EQ(ZLM_solutiondef(task, which, &defined), 0);
+      EXPECT_EQ(defined, 0);
     }
   }
 }

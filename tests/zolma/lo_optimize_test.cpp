@@ -270,8 +270,7 @@ TEST_F(LoOptimize, OptimizersNotAvailableYetAnswerSoAndWriteNothing)
     ZLMint32t optimizer;
     const char *text;
   } cases[] = {
-      {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, "the simplex optimizer of the linear optimizer"},
-      {ZLM_OPTIMIZER_DUAL_SIMPLEX, "the simplex optimizer of the linear optimizer"},
+      {ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX, "the primal-dual simplex optimizer"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);

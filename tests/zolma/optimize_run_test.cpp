@@ -149,9 +149,6 @@ void basic(ZLMtask_t t)
   ASSERT_EQ(ZLM_putxx(t, ZLM_SOL_BAS, std::vector<double>(2, 0.0).data()), 0);
 }
 
-const char *const kLinear =
-    "An internal error occurred 'the simplex optimizer of the linear optimizer is not available "
-    "yet'.";
 const char *const kPrimalDual =
     "An internal error occurred 'the primal-dual simplex optimizer is not available yet'.";
 const char *const kLinearOnly =
@@ -171,8 +168,6 @@ TEST_F(OptimizeRun, ChoiceOfOptimizerByProblemClass)
   const Choice choices[] = {
       {"integer, dual simplex, mode on", integer, ZLM_OPTIMIZER_DUAL_SIMPLEX, 1,
        ZLM_RES_ERR_INV_OPTIMIZER, invalid(3)},
-      {"integer, dual simplex, mode off", integer, ZLM_OPTIMIZER_DUAL_SIMPLEX, 0,
-       ZLM_RES_ERR_INTERNAL, kLinear},
       {"disjunctive, free, mode on", withdjc, ZLM_OPTIMIZER_FREE, 1, ZLM_RES_ERR_INTERNAL,
        "An internal error occurred 'disjunctive constraints are not available yet in the "
        "mixed-integer optimizer'."},
@@ -199,8 +194,6 @@ TEST_F(OptimizeRun, ChoiceOfOptimizerByProblemClass)
        invalid(0)},
       {"quadratic, legacy interior point", quadratic, ZLM_OPTIMIZER_DEPRECATED_INTPNT, 1,
        ZLM_RES_ERR_INV_OPTIMIZER, invalid(2)},
-      {"basic solution, dual simplex", basic, ZLM_OPTIMIZER_DUAL_SIMPLEX, 1, ZLM_RES_ERR_INTERNAL,
-       "An internal error occurred 'the hot-started simplex optimizer is not available yet'."},
       {"basic solution, primal-dual simplex", basic, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX, 1,
        ZLM_RES_ERR_INTERNAL, kPrimalDual},
   };
@@ -223,13 +216,35 @@ TEST_F(OptimizeRun, ChoiceOfOptimizerByProblemClass)
     EXPECT_EQ(t->cotton, nullptr);
     ASSERT_EQ(ZLM_deletetask(&t), 0);
   }
-  // Without the hot start the simplex optimizers go to the linear optimizer.
+  // The simplex optimizers solve the linear relaxation with the mixed-integer
+  // mode off, and a task with a basic solution hot-started, into the basic
+  // solution.
+  const struct {
+    const char *what;
+    void (*make)(ZLMtask_t);
+    ZLMint32t miomode;
+  } solved[] = {{"integer, dual simplex, mode off", integer, 0},
+                {"basic solution, dual simplex", basic, 1}};
+  for (const auto &c : solved) {
+    SCOPED_TRACE(c.what);
+    ZLMtask_t t = nullptr;
+    ASSERT_EQ(ZLM_clonetask(task, &t), 0);
+    c.make(t);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_MIO_MODE, c.miomode), 0);
+    EXPECT_EQ(ZLM_optimize(t), ZLM_RES_OK);
+    EXPECT_TRUE(zolmasol_isdefined(t, ZLM_SOL_BAS));
+    EXPECT_FALSE(zolmasol_isdefined(t, ZLM_SOL_ITR) || zolmasol_isdefined(t, ZLM_SOL_ITG));
+    ASSERT_EQ(ZLM_deletetask(&t), 0);
+  }
+  // Without the hot start the simplex optimizers go to the linear optimizer,
+  // which now runs the simplex engine.
   basic(task);
   set(ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE);
   set(ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_FREE_SIMPLEX);
   reports.clear();
-  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_INTERNAL);
-  EXPECT_EQ(only(), kLinear);
+  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  EXPECT_TRUE(zolmasol_isdefined(task, ZLM_SOL_BAS));
   // A relaxation task of the mixed-integer optimizer may hold cones for any
   // optimizer.
   withacc(task);
@@ -284,8 +299,12 @@ protected:
       ASSERT_EQ(ZLM_putresponsefunc(t, silent, nullptr), 0);
       ASSERT_EQ(ZLM_appendvars(t, 1), 0);
       // An optimizer that is not available yet: every run fails (the
-      // simplex hot-started from a basic solution).
-      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+      // primal-dual simplex; presolve, which would settle this problem
+      // alone, is off and the variable is not fixed).
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX), 0);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+      ASSERT_EQ(ZLM_putvarbound(t, 0, ZLM_BK_LO, 0.0, 0.0), 0);
+      ASSERT_EQ(ZLM_putcj(t, 0, 1.0), 0);
       const double x[] = {0.0};
       ASSERT_EQ(ZLM_putxx(t, ZLM_SOL_BAS, x), 0);
     }

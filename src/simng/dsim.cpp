@@ -1,0 +1,290 @@
+// Dual simplex of the engine. Phase 2 keeps the reduced costs feasible for
+// the column statuses and removes primal infeasibilities of the basic
+// columns: the leaving row has the largest squared infeasibility over its
+// dual steepest-edge weight; the entering column comes from the
+// bound-flipping ratio test with Harris tolerances, which passes the
+// breakpoints of boxed columns (flipping them to their other bound) while
+// the slope of the dual objective stays positive. Phase 1 solves the
+// auxiliary problem in which every column is boxed ([-1000, 1000] for a free
+// column, [0, 1] or [-1, 0] for a one-sided one, [0, 0] for a boxed one)
+// with a zero right-hand side; its optimal basis is dual feasible for the
+// problem unless the problem itself has no dual feasible point.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "simng/simstate.h"
+
+namespace {
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+struct dcand {
+  int32_t j;
+  double ratio, harris, mag;
+};
+}  // namespace
+
+template <class R>
+int32_t simstate<R>::dual_ratio(int32_t sigma, double delta, std::vector<int32_t> &flips)
+{
+  // The pivot tolerance is relative to the row's largest entry when that is
+  // below one. When it leaves no entering column, the test runs again down
+  // to a floor the number type can still trust before the row counts as a
+  // proof of infeasibility.
+  double amax = 0.0;
+  for (int32_t j : arowlist)
+    if (where[j] < 0) amax = std::max(amax, std::fabs(tov(arow[j])));
+  const double floor = sizeof(R) == sizeof(double) ? 1e-11 : 1e-18;
+  const double piv = std::max(tpiv * std::min(1.0, amax), floor);
+  const int32_t q = dual_ratio_at(sigma, delta, piv, flips);
+  if (q >= 0 || piv <= floor) return q;
+  flips.clear();
+  return dual_ratio_at(sigma, delta, floor, flips);
+}
+
+template <class R>
+int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
+                                   std::vector<int32_t> &flips)
+{
+  std::vector<dcand> cands;
+  for (int32_t j : arowlist) {
+    if (where[j] >= 0) continue;
+    const double a = sigma * tov(arow[j]);
+    if (std::fabs(a) < piv) continue;
+    const double d = tov(s[j]);
+    switch (colsta[j]) {
+      case SIM_LL:
+        if (a < 0.0) cands.push_back({j, std::max(d, 0.0) / -a, (d + tdc[j]) / -a, -a});
+        break;
+      case SIM_UL:
+        if (a > 0.0) cands.push_back({j, std::max(-d, 0.0) / a, (-d + tdc[j]) / a, a});
+        break;
+      case SIM_SB: {
+        const double r = d * a < 0.0 ? std::fabs(d) / std::fabs(a) : 0.0;
+        cands.push_back({j, r, r + tdc[j] / std::fabs(a), std::fabs(a)});
+        break;
+      }
+      default: break;
+    }
+  }
+  double slope = delta;
+  while (!cands.empty()) {
+    double hmax = INF, rmin = INF;
+    for (const dcand &c : cands) {
+      hmax = std::min(hmax, c.harris);
+      rmin = std::min(rmin, c.ratio);
+    }
+    hmax = std::max(hmax, rmin);
+    double drop = 0.0;
+    bool allboxed = true;
+    int32_t best = -1;
+    double bestmag = 0.0;
+    for (size_t k = 0; k < cands.size(); ++k) {
+      const dcand &c = cands[k];
+      if (c.ratio > hmax) continue;
+      if (boxed(c.j))
+        drop += c.mag * (up[c.j] - lo[c.j]);
+      else
+        allboxed = false;
+      if (c.mag > bestmag) {
+        bestmag = c.mag;
+        best = static_cast<int32_t>(k);
+      }
+    }
+    // Passing the group must leave the slope clearly positive; a group
+    // that uses it up exactly holds the entering column.
+    if (allboxed && slope - drop > tp) {
+      slope -= drop;
+      size_t keep = 0;
+      for (const dcand &c : cands) {
+        if (c.ratio <= hmax)
+          flips.push_back(c.j);
+        else
+          cands[keep++] = c;
+      }
+      cands.resize(keep);
+      continue;
+    }
+    return cands[best].j;
+  }
+  return -1;
+}
+
+template <class R>
+void simstate<R>::dual_certificate(int32_t r, int32_t sigma)
+{
+  // y* = -σ ρ_r: moving along it keeps every reduced cost of a one-sided
+  // column on its feasible side and raises the dual objective.
+  ray_y.assign(m, R(0.0));
+  for (int32_t i = 0; i < m; ++i) ray_y[i] = sigma > 0 ? -rho[i] : rho[i];
+  (void)r;
+}
+
+template <class R>
+simloop simstate<R>::dual_phase2()
+{
+  bool fresh = false;
+  int32_t reopened = 0;  // fresh factors that found the updated point wrong
+  std::vector<int32_t> flips;
+  for (;;) {
+    if (limit_reached()) return SIMLOOP_LIMIT;
+    if (fac.netas() >= set.refactor_freq) {
+      refactor();
+      if (correct_dual()) compute_primal();
+    }
+    int32_t r = -1;
+    double best = 0.0;
+    for (int32_t i = 0; i < m; ++i) {
+      const double v = primal_viol(head[i]);
+      if (v > 0.0 && v * v > best * w[i]) {
+        best = v * v / w[i];
+        r = i;
+      }
+    }
+    if (r < 0) {
+      if (!fresh) {
+        refactor();
+        if (correct_dual()) compute_primal();
+        fresh = true;
+        continue;
+      }
+      return SIMLOOP_OPTIMAL;
+    }
+    // A basis whose updated point keeps looking optimal until a fresh
+    // factor says otherwise is too ill-conditioned for this number type.
+    if (fresh && fac.netas() == 0 && iter > 0 && ++reopened > 50) return SIMLOOP_TROUBLE;
+    fresh = false;
+    const int32_t p = head[r];
+    const int32_t sigma = tov(x[p]) < lo[p] ? 1 : -1;
+    const double bound = sigma > 0 ? lo[p] : up[p];
+    const double delta = std::fabs(tov(x[p]) - bound);
+
+    for (int32_t i = 0; i < m; ++i) rho[i] = 0.0;
+    rho[r] = 1.0;
+    fac.btran(rho.data());
+    double wr = 0.0;
+    for (int32_t i = 0; i < m; ++i) {
+      const double v = tov(rho[i]);
+      wr += v * v;
+    }
+    pivot_row();
+    flips.clear();
+    const int32_t q = dual_ratio(sigma, delta, flips);
+    if (q < 0) {
+      if (fac.netas() > 0) {  // confirm on a fresh factor
+        refactor();
+        if (correct_dual()) compute_primal();
+        ++setbacks;
+        continue;
+      }
+      dual_certificate(r, sigma);
+      return SIMLOOP_INFEASIBLE;
+    }
+    for (int32_t i = 0; i < m; ++i) col[i] = 0.0;
+    lopro_addcol(lp, q, R(1.0), col.data());
+    fac.ftran(col.data());
+    const double arq = tov(arow[q]), crq = tov(col[r]);
+    if (std::fabs(arq - crq) > 1e-8 * (1.0 + std::fabs(crq)) || crq == 0.0) {
+      ++setbacks;
+      if (setbacks > 1000) return SIMLOOP_TROUBLE;
+      if (fac.netas() > 0) {
+        refactor();
+        if (correct_dual()) compute_primal();
+        continue;
+      }
+      if (crq == 0.0) return SIMLOOP_TROUBLE;
+    }
+    // Dual step: s_j += t·σ·α_rj, zero at q.
+    const R aq = sigma > 0 ? arow[q] : -arow[q];
+    R t = -s[q] / aq;
+    if (t < R(0.0)) {
+      cost[q] -= tov(s[q]);
+      s[q] = 0.0;
+      shifted = true;
+      t = 0.0;
+    }
+    if (t != R(0.0)) {
+      const R st = sigma > 0 ? t : -t;
+      for (int32_t j : arowlist) s[j] += st * arow[j];
+      for (int32_t i = 0; i < m; ++i) y[i] -= st * rho[i];
+    }
+    s[q] = 0.0;
+    s[p] = sigma > 0 ? t : -t;
+    // Bound flips.
+    if (!flips.empty()) {
+      for (int32_t j : flips) {
+        const R old = x[j];
+        colsta[j] = colsta[j] == SIM_LL ? SIM_UL : SIM_LL;
+        x[j] = nbvalue(j);
+        lopro_addcol(lp, j, x[j] - old, dx.data());
+      }
+      fac.ftran(dx.data());
+      for (int32_t i = 0; i < m; ++i) {
+        x[head[i]] -= dx[i];
+        dx[i] = 0.0;
+      }
+    }
+    // Primal step.
+    const R theta = (x[p] - R(bound)) / col[r];
+    for (int32_t i = 0; i < m; ++i)
+      if (col[i] != R(0.0)) x[head[i]] -= theta * col[i];
+    x[q] += theta;
+    x[p] = bound;
+    // Dual steepest-edge weights.
+    for (int32_t i = 0; i < m; ++i) tau[i] = rho[i];
+    fac.ftran(tau.data());
+    for (int32_t i = 0; i < m; ++i) {
+      if (i == r) continue;
+      const double ratio = tov(col[i]) / crq;
+      if (ratio == 0.0) continue;
+      w[i] = std::max(w[i] + ratio * (ratio * wr - 2.0 * tov(tau[i])), 1e-8);
+    }
+    w[r] = std::max(wr / (crq * crq), 1e-8);
+    // Basis change.
+    head[r] = q;
+    where[q] = r;
+    where[p] = -1;
+    colsta[q] = SIM_BS;
+    colsta[p] = lo[p] == up[p] ? SIM_EQ : (sigma > 0 ? SIM_LL : SIM_UL);
+    fac.update(r, col.data());
+    ++iter;
+    ++iter_dual;
+  }
+}
+
+template <class R>
+simloop simstate<R>::dual_phase1()
+{
+  const std::vector<double> slo = lo, sup = up, srhs = rhs;
+  for (int32_t j = 0; j < nt; ++j) {
+    const bool hl = slo[j] > -INF, hu = sup[j] < INF;
+    lo[j] = hl ? 0.0 : (hu ? -1.0 : -1000.0);
+    up[j] = hu ? 0.0 : (hl ? 1.0 : 1000.0);
+  }
+  for (int32_t i = 0; i < m; ++i) rhs[i] = 0.0;
+  for (int32_t j = 0; j < nt; ++j)
+    if (where[j] < 0) set_nonbasic(j);
+  compute_primal();
+  const simloop r = dual_phase2();
+  lo = slo;
+  up = sup;
+  rhs = srhs;
+  if (r != SIMLOOP_OPTIMAL && r != SIMLOOP_INFEASIBLE) return r;
+  bool infeasible = false;
+  for (int32_t j = 0; j < nt; ++j) {
+    if (where[j] >= 0) continue;
+    set_nonbasic(j);
+    if (!boxed(j) && dual_viol(j) > 0.0) infeasible = true;
+  }
+  compute_primal();
+  return infeasible ? SIMLOOP_DUALINFEAS : SIMLOOP_OPTIMAL;
+}
+
+#define SIM_DSIM_INSTANCE(R)                                                          \
+  template int32_t simstate<R>::dual_ratio(int32_t, double, std::vector<int32_t> &); \
+  template int32_t simstate<R>::dual_ratio_at(int32_t, double, double, std::vector<int32_t> &); \
+  template void simstate<R>::dual_certificate(int32_t, int32_t);                     \
+  template simloop simstate<R>::dual_phase2();                                       \
+  template simloop simstate<R>::dual_phase1();
+SIM_DSIM_INSTANCE(R64)
+SIM_DSIM_INSTANCE(R128)

@@ -1,0 +1,106 @@
+// Building the problem view: checks of the caller's data, the logical
+// columns, the row-wise copy and geometric scaling by powers of two.
+#include "simng/lopro.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+double pow2near(double v) { return std::ldexp(1.0, static_cast<int>(std::lround(std::log2(v)))); }
+
+// Geometric scaling: alternating row and column passes dividing by the
+// square root of the largest times the smallest magnitude, rounded to
+// powers of two; then columns equilibrated to largest magnitude about 1.
+void geometric(lopro &lp)
+{
+  const int32_t m = lp.m, n = lp.n;
+  for (int pass = 0; pass < 6; ++pass) {
+    std::vector<double> rmin(m, INF), rmax(m, 0.0);
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k) {
+        const double a = std::fabs(lp.cval[k]) * lp.rscale[lp.cidx[k]] * lp.cscale[j];
+        rmin[lp.cidx[k]] = std::min(rmin[lp.cidx[k]], a);
+        rmax[lp.cidx[k]] = std::max(rmax[lp.cidx[k]], a);
+      }
+    for (int32_t i = 0; i < m; ++i)
+      if (rmax[i] > 0.0) lp.rscale[i] /= pow2near(std::sqrt(rmin[i] * rmax[i]));
+    for (int32_t j = 0; j < n; ++j) {
+      double lo = INF, hi = 0.0;
+      for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k) {
+        const double a = std::fabs(lp.cval[k]) * lp.rscale[lp.cidx[k]];
+        lo = std::min(lo, a);
+        hi = std::max(hi, a);
+      }
+      if (hi > 0.0) lp.cscale[j] = 1.0 / pow2near(std::sqrt(lo * hi));
+    }
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    double hi = 0.0;
+    for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k)
+      hi = std::max(hi, std::fabs(lp.cval[k]) * lp.rscale[lp.cidx[k]]);
+    if (hi > 0.0) lp.cscale[j] = 1.0 / pow2near(hi);
+  }
+}
+
+}  // namespace
+
+bool lopro_build(lopro &lp, const simlp_input &in, bool scale)
+{
+  const int32_t m = in.m, n = in.n;
+  if (m < 0 || n < 0) return false;
+  lp.m = m;
+  lp.n = n;
+  lp.ntot = n + m;
+  lp.cbeg.assign(in.colptr, in.colptr + n + 1);
+  if (lp.cbeg[0] != 0) return false;
+  for (int32_t j = 0; j < n; ++j)
+    if (lp.cbeg[j + 1] < lp.cbeg[j]) return false;
+  const int64_t nz = lp.cbeg[n];
+  lp.cidx.assign(in.sub, in.sub + nz);
+  lp.cval.assign(in.val, in.val + nz);
+  for (int64_t k = 0; k < nz; ++k)
+    if (lp.cidx[k] < 0 || lp.cidx[k] >= m || !std::isfinite(lp.cval[k])) return false;
+  lp.c.assign(lp.ntot, 0.0);
+  lp.l.assign(lp.ntot, 0.0);
+  lp.u.assign(lp.ntot, 0.0);
+  lp.b.assign(in.b, in.b + m);
+  for (int32_t i = 0; i < m; ++i)
+    if (!std::isfinite(lp.b[i])) return false;
+  for (int32_t j = 0; j < n; ++j) {
+    lp.c[j] = in.c[j];
+    lp.l[j] = in.bl[j];
+    lp.u[j] = in.bu[j];
+    if (!std::isfinite(lp.c[j]) || std::isnan(lp.l[j]) || std::isnan(lp.u[j]) ||
+        lp.l[j] > lp.u[j] || lp.l[j] == INF || lp.u[j] == -INF)
+      return false;
+  }
+  lp.rscale.assign(m, 1.0);
+  lp.cscale.assign(n, 1.0);
+  if (scale) geometric(lp);
+  for (int32_t j = 0; j < n; ++j) {
+    const double s = lp.cscale[j];
+    for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k) lp.cval[k] *= lp.rscale[lp.cidx[k]] * s;
+    lp.c[j] *= s;
+    lp.l[j] /= s;
+    lp.u[j] /= s;
+  }
+  for (int32_t i = 0; i < m; ++i) lp.b[i] *= lp.rscale[i];
+  // Row-wise copy.
+  lp.rbeg.assign(m + 1, 0);
+  for (int64_t k = 0; k < nz; ++k) ++lp.rbeg[lp.cidx[k] + 1];
+  for (int32_t i = 0; i < m; ++i) lp.rbeg[i + 1] += lp.rbeg[i];
+  lp.ridx.assign(nz, 0);
+  lp.rval.assign(nz, 0.0);
+  std::vector<int64_t> next(lp.rbeg.begin(), lp.rbeg.end() - 1);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k) {
+      const int64_t p = next[lp.cidx[k]]++;
+      lp.ridx[p] = j;
+      lp.rval[p] = lp.cval[k];
+    }
+  return true;
+}

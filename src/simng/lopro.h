@@ -1,0 +1,76 @@
+// The problem view of the simplex engine: a linear problem in equality form
+//
+//   minimize cᵀx  subject to  A x = b,  l ≤ x ≤ u,
+//
+// as the caller gives it (n columns, slack columns included), extended by one
+// logical column +e_i per row i, fixed at 0, which gives every row a unit
+// column for starting and repairing bases. The view is scaled by powers of
+// two (geometric row and column scaling), so scaling loses no digits; the
+// factors are kept to map values back. Columns are held by columns and by
+// rows (the pivot-row products use the row-wise copy).
+//
+// Problem data are doubles; the products below are templates over the
+// engine's number type.
+#ifndef ZOLMA_SIMNG_LOPRO_H
+#define ZOLMA_SIMNG_LOPRO_H
+
+#include <cstdint>
+#include <vector>
+
+// The caller's problem (borrowed): A by columns, ±infinity for an absent
+// bound.
+struct simlp_input {
+  int32_t m = 0, n = 0;
+  const int64_t *colptr = nullptr;  // n + 1 starts
+  const int32_t *sub = nullptr;
+  const double *val = nullptr;
+  const double *c = nullptr, *b = nullptr, *bl = nullptr, *bu = nullptr;
+};
+
+struct lopro {
+  int32_t m = 0, n = 0, ntot = 0;  // rows, caller's columns, columns with logicals
+  std::vector<int64_t> cbeg;       // n + 1
+  std::vector<int32_t> cidx;
+  std::vector<double> cval;
+  std::vector<int64_t> rbeg;  // m + 1, the caller's columns only
+  std::vector<int32_t> ridx;
+  std::vector<double> rval;
+  std::vector<double> c, l, u;          // ntot, scaled
+  std::vector<double> b;                // m, scaled
+  std::vector<double> rscale, cscale;  // scaled A = diag(rscale) A diag(cscale)
+};
+
+// Builds the view; scale = false keeps unit factors. Returns false for
+// input it cannot hold (a bad index, a NaN, l > u, an infinite cost or
+// right-hand side, or a lower bound of +∞ / upper bound of −∞).
+bool lopro_build(lopro &lp, const simlp_input &in, bool scale);
+
+// v += t · a_j (v indexed by row).
+template <class R>
+inline void lopro_addcol(const lopro &lp, int32_t j, const R &t, R *v)
+{
+  if (j >= lp.n) {
+    v[j - lp.n] += t;
+    return;
+  }
+  for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k) v[lp.cidx[k]] += t * R(lp.cval[k]);
+}
+
+// a_jᵀ y.
+template <class R>
+inline R lopro_dot(const lopro &lp, int32_t j, const R *y)
+{
+  if (j >= lp.n) return y[j - lp.n];
+  R s = 0.0;
+  for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k) s += R(lp.cval[k]) * y[lp.cidx[k]];
+  return s;
+}
+
+// Entries of column j into dense-by-row rows/vals lists (for loading a
+// factor).
+inline int32_t lopro_colnnz(const lopro &lp, int32_t j)
+{
+  return j >= lp.n ? 1 : static_cast<int32_t>(lp.cbeg[j + 1] - lp.cbeg[j]);
+}
+
+#endif

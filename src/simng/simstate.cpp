@@ -1,0 +1,305 @@
+// State upkeep of the simplex engine: basis set-up, refactorization with
+// recomputation of x, y and s from the factor, nonbasic statuses, the pivot
+// row and the dual feasibility corrections.
+#include "simng/simstate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+constexpr double INF = std::numeric_limits<double>::infinity();
+}
+
+template <class R>
+simstate<R>::simstate(const lopro &view, const simtask_settings &settings, sysenvt *sys)
+    : lp(view), set(settings), m(view.m), nt(view.ntot)
+{
+  tp = settings.tol_x;
+  td = settings.tol_s;
+  tpiv = settings.tol_pivot;
+  cost = lp.c;
+  tpc.assign(nt, tp);
+  tdc.assign(nt, td);
+  for (int32_t j = 0; j < lp.n; ++j) {
+    const double cs = lp.cscale[j];
+    tdc[j] = td * std::min(1.0, cs * (1.0 + std::fabs(lp.c[j]) / cs));
+    tpc[j] = tp * std::min(1.0, 1.0 / cs);
+  }
+  lo = lp.l;
+  up = lp.u;
+  rhs = lp.b;
+  head.assign(m, -1);
+  where.assign(nt, -1);
+  colsta.assign(nt, SIM_LL);
+  x.assign(nt, R(0.0));
+  s.assign(nt, R(0.0));
+  y.assign(m, R(0.0));
+  w.assign(m, 1.0);
+  rho.assign(m, R(0.0));
+  col.assign(m, R(0.0));
+  tau.assign(m, R(0.0));
+  dx.assign(m, R(0.0));
+  arow.assign(nt, R(0.0));
+  inrow.assign(nt, 0);
+  fac.create(sys, m);
+  // The engine's own cap: far beyond what a sound run needs, it ends a
+  // run that cycles or stalls.
+  itercap = 50 * static_cast<int64_t>(m + nt) + 100000;
+  iterlimit = settings.max_iter;
+}
+
+template <class R>
+bool simstate<R>::boxed(int32_t j) const
+{
+  return lo[j] > -INF && up[j] < INF;
+}
+
+template <class R>
+double simstate<R>::nbvalue(int32_t j) const
+{
+  switch (colsta[j]) {
+    case SIM_LL:
+    case SIM_EQ: return lo[j];
+    case SIM_UL: return up[j];
+    default: return 0.0;
+  }
+}
+
+template <class R>
+void simstate<R>::set_nonbasic(int32_t j)
+{
+  const double d = tov(s[j]);
+  if (lo[j] == up[j])
+    colsta[j] = SIM_EQ;
+  else if (boxed(j))
+    colsta[j] = d >= 0.0 ? SIM_LL : SIM_UL;
+  else if (lo[j] > -INF)
+    colsta[j] = SIM_LL;
+  else if (up[j] < INF)
+    colsta[j] = SIM_UL;
+  else
+    colsta[j] = SIM_SB;
+  x[j] = nbvalue(j);
+}
+
+template <class R>
+void simstate<R>::crash_basis()
+{
+  // A column with one entry and a free range serves as its row's basic
+  // column (the caller's slacks); other rows take their logical.
+  std::vector<int32_t> pick(m, -1);
+  for (int32_t j = 0; j < lp.n; ++j) {
+    if (lp.cbeg[j + 1] - lp.cbeg[j] != 1 || lo[j] == up[j]) continue;
+    const int32_t i = lp.cidx[lp.cbeg[j]];
+    if (pick[i] < 0) pick[i] = j;
+  }
+  for (int32_t j = 0; j < nt; ++j) where[j] = -1;
+  for (int32_t i = 0; i < m; ++i) {
+    head[i] = pick[i] >= 0 ? pick[i] : lp.n + i;
+    where[head[i]] = i;
+    const double b = pick[i] >= 0 ? lp.cval[lp.cbeg[pick[i]]] : 1.0;
+    w[i] = 1.0 / (b * b);
+  }
+  for (int32_t j = 0; j < nt; ++j) {
+    if (where[j] >= 0) {
+      colsta[j] = SIM_BS;
+      continue;
+    }
+    s[j] = cost[j];
+    set_nonbasic(j);
+  }
+}
+
+template <class R>
+bool simstate<R>::load_basis(const uint8_t *sta)
+{
+  int32_t nb = 0;
+  for (int32_t j = 0; j < nt; ++j) where[j] = -1;
+  for (int32_t j = 0; j < nt && nb < m; ++j)
+    if (sta[j] == SIM_BS) {
+      head[nb] = j;
+      where[j] = nb++;
+    }
+  // Short of basic columns: the missing positions take logicals that are
+  // not basic yet; if that makes the basis singular, the factor's repair
+  // exchanges them for logicals of uncovered rows.
+  for (int32_t k = 0; nb < m && k < m; ++k)
+    if (where[lp.n + k] < 0) {
+      head[nb] = lp.n + k;
+      where[lp.n + k] = nb++;
+    }
+  for (int32_t j = 0; j < nt; ++j) {
+    if (where[j] >= 0) {
+      colsta[j] = SIM_BS;
+      continue;
+    }
+    uint8_t st = sta[j];
+    if (st == SIM_BS) st = SIM_LL;
+    if (st == SIM_LL && lo[j] == -INF) st = up[j] < INF ? SIM_UL : SIM_SB;
+    if (st == SIM_UL && up[j] == INF) st = lo[j] > -INF ? SIM_LL : SIM_SB;
+    if (st == SIM_EQ && lo[j] != up[j]) st = lo[j] > -INF ? SIM_LL : (up[j] < INF ? SIM_UL : SIM_SB);
+    if (lo[j] == up[j]) st = SIM_EQ;
+    if (st == SIM_SB && (lo[j] > -INF || up[j] < INF)) st = lo[j] > -INF ? SIM_LL : SIM_UL;
+    colsta[j] = st;
+    x[j] = nbvalue(j);
+  }
+  w.assign(m, 1.0);
+  return true;
+}
+
+template <class R>
+void simstate<R>::refactor()
+{
+  std::vector<int32_t> dropped;
+  fac.factor(lp, head.data(), &dropped);
+  for (int32_t j = 0; j < nt; ++j) where[j] = -1;
+  for (int32_t i = 0; i < m; ++i) {
+    where[head[i]] = i;
+    colsta[head[i]] = SIM_BS;
+  }
+  for (int32_t j : dropped) {
+    s[j] = 0.0;
+    set_nonbasic(j);
+  }
+  if (!dropped.empty()) {
+    w.assign(m, 1.0);
+    ++setbacks;
+  }
+  compute_dual();
+  compute_primal();
+}
+
+template <class R>
+void simstate<R>::compute_primal()
+{
+  for (int32_t i = 0; i < m; ++i) dx[i] = rhs[i];
+  for (int32_t j = 0; j < nt; ++j) {
+    if (where[j] >= 0) continue;
+    x[j] = nbvalue(j);
+    if (x[j] != R(0.0)) lopro_addcol(lp, j, -x[j], dx.data());
+  }
+  fac.ftran(dx.data());
+  for (int32_t i = 0; i < m; ++i) {
+    x[head[i]] = dx[i];
+    dx[i] = 0.0;
+  }
+}
+
+template <class R>
+void simstate<R>::compute_dual()
+{
+  for (int32_t i = 0; i < m; ++i) y[i] = cost[head[i]];
+  fac.btran(y.data());
+  for (int32_t j = 0; j < nt; ++j)
+    s[j] = where[j] >= 0 ? R(0.0) : R(cost[j]) - lopro_dot(lp, j, y.data());
+}
+
+template <class R>
+double simstate<R>::primal_viol(int32_t j) const
+{
+  const double v = tov(x[j]);
+  if (v < lo[j] - tpc[j]) return lo[j] - v;
+  if (v > up[j] + tpc[j]) return v - up[j];
+  return 0.0;
+}
+
+template <class R>
+double simstate<R>::dual_viol(int32_t j) const
+{
+  const double d = tov(s[j]);
+  switch (colsta[j]) {
+    case SIM_LL: return d < -tdc[j] ? -d : 0.0;
+    case SIM_UL: return d > tdc[j] ? d : 0.0;
+    case SIM_SB: return std::fabs(d) > tdc[j] ? std::fabs(d) : 0.0;
+    default: return 0.0;
+  }
+}
+
+template <class R>
+bool simstate<R>::correct_dual()
+{
+  bool moved = false;
+  for (int32_t j = 0; j < nt; ++j) {
+    if (where[j] >= 0 || dual_viol(j) == 0.0) continue;
+    if (boxed(j)) {
+      colsta[j] = colsta[j] == SIM_LL ? SIM_UL : SIM_LL;
+      x[j] = nbvalue(j);
+      moved = true;
+    } else {
+      cost[j] -= tov(s[j]);
+      s[j] = 0.0;
+      shifted = true;
+    }
+  }
+  return moved;
+}
+
+template <class R>
+void simstate<R>::restore_costs()
+{
+  if (!shifted) return;
+  cost = lp.c;
+  shifted = false;
+  compute_dual();
+}
+
+template <class R>
+void simstate<R>::pivot_row()
+{
+  for (int32_t j : arowlist) {
+    arow[j] = 0.0;
+    inrow[j] = 0;
+  }
+  arowlist.clear();
+  const double drop = sizeof(R) == sizeof(double) ? 1e-14 : 1e-30;
+  int32_t nz = 0;
+  for (int32_t i = 0; i < m; ++i) nz += std::fabs(tov(rho[i])) > drop;
+  if (nz * 4 < m) {
+    for (int32_t i = 0; i < m; ++i) {
+      if (!(std::fabs(tov(rho[i])) > drop)) continue;
+      const R ri = rho[i];
+      for (int64_t k = lp.rbeg[i]; k < lp.rbeg[i + 1]; ++k) {
+        const int32_t j = lp.ridx[k];
+        if (where[j] >= 0) continue;
+        if (!inrow[j]) {
+          inrow[j] = 1;
+          arowlist.push_back(j);
+        }
+        arow[j] += ri * R(lp.rval[k]);
+      }
+      const int32_t l = lp.n + i;
+      if (where[l] < 0) {
+        inrow[l] = 1;
+        arowlist.push_back(l);
+        arow[l] = ri;
+      }
+    }
+    return;
+  }
+  for (int32_t j = 0; j < nt; ++j) {
+    if (where[j] >= 0) continue;
+    const R a = lopro_dot(lp, j, rho.data());
+    if (a == R(0.0)) continue;
+    inrow[j] = 1;
+    arowlist.push_back(j);
+    arow[j] = a;
+  }
+}
+
+template <class R>
+bool simstate<R>::limit_reached()
+{
+  if (iterlimit >= 0 && iter >= iterlimit) {
+    stop_limit = true;
+    return true;
+  }
+  if (iter >= itercap) {
+    stop_stall = true;
+    return true;
+  }
+  return false;
+}
+
+template struct simstate<R64>;
+template struct simstate<R128>;

@@ -1,0 +1,98 @@
+// The algorithm state of the simplex engine and its algorithms, written once
+// over the number type R (R64 or R128) and instantiated for both.
+//
+// The state holds the basis (basis_head by position, the position of each
+// basic column, one status byte per column), the primal values x, the
+// duals y and reduced costs s, the dual steepest-edge weights of the rows,
+// the working costs and bounds (which phase 1 and the cost shifts change
+// for a while) and the basis factor. Values are those of the scaled view.
+//
+// Algorithms: dual simplex (phase 1 through the auxiliary box problem,
+// phase 2 with steepest-edge pricing and the bound-flipping ratio test with
+// Harris tolerances) and primal simplex (composite phase 1 on the sum of
+// infeasibilities, phase 2 with Dantzig pricing and a two-pass ratio test).
+// Each returns one of the outcomes below; an infeasible outcome leaves a
+// Farkas vector in ray_y, an unbounded one a primal ray in ray_x.
+#ifndef ZOLMA_SIMNG_SIMSTATE_H
+#define ZOLMA_SIMNG_SIMSTATE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "simng/factor.h"
+#include "simng/lopro.h"
+#include "simng/simtask.h"
+
+// Outcomes of an algorithm loop.
+enum simloop : int32_t {
+  SIMLOOP_OPTIMAL = 0,
+  SIMLOOP_INFEASIBLE = 1,  // primal infeasible, ray_y holds the certificate
+  SIMLOOP_UNBOUNDED = 2,   // dual infeasible, ray_x holds the ray
+  SIMLOOP_LIMIT = 3,       // iteration limit
+  SIMLOOP_DUALINFEAS = 4,  // dual phase 1 found no dual feasible basis
+  SIMLOOP_TROUBLE = 5,     // numerical trouble the loop could not overcome
+};
+
+template <class R>
+struct simstate {
+  const lopro &lp;
+  const simtask_settings &set;
+  int32_t m, nt;
+  double tp, td, tpiv;  // primal, dual and pivot tolerances
+  // Per-column feasibility tolerances: tp and td held on the caller's
+  // unscaled values (relative to one plus the bound or cost), never looser
+  // than in the scaled view.
+  std::vector<double> tpc, tdc;
+
+  std::vector<double> cost, lo, up, rhs;
+  std::vector<int32_t> head, where;
+  std::vector<uint8_t> colsta;
+  std::vector<R> x, y, s;
+  std::vector<double> w;
+  simfactor<R> fac;
+
+  std::vector<R> rho, col, tau, dx, arow;
+  std::vector<int32_t> arowlist;
+  std::vector<uint8_t> inrow;
+  std::vector<R> ray_y, ray_x;
+
+  int64_t iter = 0, iterlimit = 0, itercap = 0;
+  int64_t iter_dual = 0, iter_primal = 0;
+  int32_t setbacks = 0;
+  bool shifted = false;
+  bool stop_limit = false;
+  bool stop_stall = false;
+
+  simstate(const lopro &view, const simtask_settings &settings, sysenvt *sys);
+
+  // Basis set-up: the crash basis (a singleton column per row where one
+  // exists, else the row's logical), or statuses given per column.
+  void crash_basis();
+  bool load_basis(const uint8_t *sta);
+
+  void refactor();
+  void compute_primal();
+  void compute_dual();
+  void set_nonbasic(int32_t j);
+  double nbvalue(int32_t j) const;
+  bool boxed(int32_t j) const;
+  double primal_viol(int32_t j) const;
+  // Dual infeasibility of nonbasic j for its status (0 when feasible).
+  double dual_viol(int32_t j) const;
+  // Flips boxed columns with wrong-signed reduced costs to their other
+  // bound and shifts the cost of the others; true when x changed.
+  bool correct_dual();
+  void pivot_row();
+  void restore_costs();
+
+  simloop dual_phase1();
+  simloop dual_phase2();
+  simloop primal();
+
+  int32_t dual_ratio(int32_t sigma, double delta, std::vector<int32_t> &flips);
+  int32_t dual_ratio_at(int32_t sigma, double delta, double piv, std::vector<int32_t> &flips);
+  void dual_certificate(int32_t r, int32_t sigma);
+  bool limit_reached();
+};
+
+#endif

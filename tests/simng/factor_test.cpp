@@ -1,0 +1,119 @@
+// The engine's basis factor: solves with B and Bᵀ after factoring and after
+// a sequence of column replacements, in double and double-double; on an
+// ill-conditioned basis the double-double solves keep their digits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "cpub/test_env.h"
+#include "simng/factor.h"
+#include "simng/lopro.h"
+
+namespace {
+
+// The n×n Hilbert matrix as a view (columns 0..n-1, logicals n..2n-1).
+lopro hilbert_view(int32_t n)
+{
+  std::vector<int64_t> ptr(n + 1, 0);
+  std::vector<int32_t> sub;
+  std::vector<double> val, zero(n, 0.0), lo(n, -1.0), up(n, 1.0);
+  for (int32_t j = 0; j < n; ++j) {
+    for (int32_t i = 0; i < n; ++i) {
+      sub.push_back(i);
+      val.push_back(1.0 / (i + j + 1));
+    }
+    ptr[j + 1] = static_cast<int64_t>(sub.size());
+  }
+  simlp_input in;
+  in.m = n;
+  in.n = n;
+  in.colptr = ptr.data();
+  in.sub = sub.data();
+  in.val = val.data();
+  in.c = zero.data();
+  in.b = zero.data();
+  in.bl = lo.data();
+  in.bu = up.data();
+  lopro lp;
+  EXPECT_TRUE(lopro_build(lp, in, false));
+  return lp;
+}
+
+// Largest error of x = B⁻¹(B·1) and of y = B⁻ᵀ(Bᵀ·1) against 1, with the
+// products formed exactly enough in double-double from the view.
+template <class R>
+double roundtrip_error(simfactor<R> &f, const lopro &lp, const std::vector<int32_t> &head)
+{
+  const int32_t m = lp.m;
+  std::vector<R> b(m, R(0.0)), c(m, R(0.0));
+  for (int32_t p = 0; p < m; ++p) {
+    lopro_addcol(lp, head[p], R(1.0), b.data());
+    c[p] = lopro_dot(lp, head[p], std::vector<R>(m, R(1.0)).data());
+  }
+  f.ftran(b.data());
+  f.btran(c.data());
+  double err = 0.0;
+  for (int32_t i = 0; i < m; ++i)
+    err = std::max({err, std::fabs(tov(b[i] - R(1.0))), std::fabs(tov(c[i] - R(1.0)))});
+  return err;
+}
+
+template <class R>
+double hilbert_error(int32_t n, int32_t replacements)
+{
+  TestEnv env = make_test_env();
+  const lopro lp = hilbert_view(n);
+  std::vector<int32_t> head(n);
+  // Start from the logicals, then bring the columns in one by one through
+  // the eta file (or all at once when no replacements are asked).
+  for (int32_t p = 0; p < n; ++p) head[p] = replacements > 0 ? n + p : p;
+  simfactor<R> f;
+  f.create(env.get(), n);
+  std::vector<int32_t> dropped;
+  f.factor(lp, head.data(), &dropped);
+  EXPECT_TRUE(dropped.empty());
+  for (int32_t k = 0; k < std::min(replacements, n); ++k) {
+    std::vector<R> alpha(n, R(0.0));
+    lopro_addcol(lp, k, R(1.0), alpha.data());
+    f.ftran(alpha.data());
+    f.update(k, alpha.data());
+    head[k] = k;
+  }
+  return roundtrip_error(f, lp, head);
+}
+
+TEST(SimFactor, SolvesStayRightThroughReplacements)
+{
+  EXPECT_LE(hilbert_error<R64>(4, 0), 1e-10);
+  EXPECT_LE(hilbert_error<R64>(4, 4), 1e-10);
+  EXPECT_LE(hilbert_error<R128>(4, 4), 1e-25);
+}
+
+TEST(SimFactor, DoubleDoubleKeepsItsDigitsOnHilbertBases)
+{
+  const double e64 = hilbert_error<R64>(10, 0);
+  const double e128 = hilbert_error<R128>(10, 0);
+  EXPECT_GT(e64, 1e-8);  // cond(H10) is about 1.6e13
+  EXPECT_LE(e128, 1e-12);
+  EXPECT_LE(hilbert_error<R128>(10, 10), 1e-12);
+}
+
+TEST(SimFactor, RankDeficientBasisIsRepairedWithLogicals)
+{
+  TestEnv env = make_test_env();
+  const lopro lp = hilbert_view(3);
+  std::vector<int32_t> head{0, 0, 1};  // a repeated column
+  simfactor<R64> f;
+  f.create(env.get(), 3);
+  std::vector<int32_t> dropped;
+  f.factor(lp, head.data(), &dropped);
+  ASSERT_EQ(dropped.size(), 1u);
+  EXPECT_EQ(dropped[0], 0);
+  int32_t logicals = 0;
+  for (int32_t j : head) logicals += j >= 3;
+  EXPECT_EQ(logicals, 1);
+  EXPECT_LE(roundtrip_error(f, lp, head), 1e-12);
+}
+
+}  // namespace

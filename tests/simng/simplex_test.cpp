@@ -1,0 +1,381 @@
+// The simplex engine through the public interface: netlib instances solved
+// by the dual and the primal algorithm in double and double-double, judged
+// by the shared checker against the instances' reference objectives with a
+// basis check; certificates of small infeasible and unbounded problems;
+// Beale's cycling example; hot start after a bound and a cost change; and an
+// ill-conditioned Hilbert system where double-double must be the tighter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+using zolmatest::Check;
+using zolmatest::Problem;
+using zolmatest::Solution;
+
+constexpr double kTol = 1e-6;
+constexpr double kInf = 1e30;
+
+struct Task {
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  Task()
+  {
+    EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  }
+  ~Task()
+  {
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+  // The engine on the problem as it stands: presolve off, so that its own
+  // arithmetic and certificates are what the tests see.
+  void use(int32_t optimizer, int32_t precision = ZLM_SIM_PRECISION_NORMAL)
+  {
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_PRECISION, precision), 0);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  }
+  int32_t solve()
+  {
+    int32_t trm = -1;
+    EXPECT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    return trm;
+  }
+  int32_t solsta()
+  {
+    int32_t s = -1;
+    EXPECT_EQ(ZLM_getsolsta(task, ZLM_SOL_BAS, &s), 0);
+    return s;
+  }
+  int32_t iterations()
+  {
+    int32_t d = 0, p = 0;
+    EXPECT_EQ(ZLM_getintinf(task, ZLM_IINF_SIM_DUAL_ITER, &d), 0);
+    EXPECT_EQ(ZLM_getintinf(task, ZLM_IINF_SIM_PRIMAL_ITER, &p), 0);
+    return d + p;
+  }
+};
+
+// A basic solution: as many basic statuses as rows, every nonbasic value on
+// the bound its status names.
+void expect_valid_basis(ZLMtask_t task, const Problem &p, const Solution &s)
+{
+  std::vector<int32_t> skc(p.numcon), skx(p.numvar);
+  ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+  ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+  int32_t basic = 0;
+  for (int32_t sk : skc) basic += sk == ZLM_SK_BAS;
+  for (int32_t sk : skx) basic += sk == ZLM_SK_BAS;
+  EXPECT_EQ(basic, p.numcon);
+  auto onbound = [](int32_t sk, double v, double l, double u) {
+    switch (sk) {
+      case ZLM_SK_LOW: return v == l;
+      case ZLM_SK_UPR: return v == u;
+      case ZLM_SK_FIX: return v == l && v == u;
+      default: return true;
+    }
+  };
+  for (int32_t j = 0; j < p.numvar; ++j)
+    EXPECT_TRUE(onbound(skx[j], s.xx[j], p.blx[j], p.bux[j])) << "column " << j;
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    const double scale = 1.0 + std::fabs(s.xc[i]);
+    if (skc[i] == ZLM_SK_LOW) EXPECT_NEAR(s.xc[i], p.blc[i], 1e-9 * scale) << "row " << i;
+    if (skc[i] == ZLM_SK_UPR) EXPECT_NEAR(s.xc[i], p.buc[i], 1e-9 * scale) << "row " << i;
+  }
+}
+
+struct Instance {
+  const char *file;
+  double reference;
+  bool primal;  // also through the primal algorithm (slow on the larger ones)
+};
+
+const Instance kInstances[] = {
+    {"public/afiro.mps.gz", -4.6475314286e+02, true},
+    {"public/adlittle.mps.gz", 2.2549496316e+05, true},
+    {"public/sc50a.mps.gz", -6.4575077059e+01, true},
+    {"simng/scfxm1.mps.gz", 1.8416759028e+04, true},
+    {"simng/e226.mps.gz", -11.6389290724, true},
+    {"simng/25fv47.mps.gz", 5.5018458883e+03, false},
+};
+
+class Netlib : public ::testing::TestWithParam<std::tuple<Instance, int32_t, int32_t>> {};
+
+TEST_P(Netlib, SolvesToTheReferenceWithAValidBasis)
+{
+  const auto [inst, optimizer, precision] = GetParam();
+  if (optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX && !inst.primal) GTEST_SKIP() << "dual only";
+  Task t;
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + inst.file;
+  ASSERT_EQ(ZLM_readdata(t.task, path.c_str()), 0) << path;
+  t.use(optimizer, precision);
+  const Problem p = zolmatest::gather(t.task);
+  EXPECT_EQ(t.solve(), ZLM_RES_OK);
+  ASSERT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL);
+  const Solution s = zolmatest::fetch(t.task, p, ZLM_SOL_BAS);
+  const Check r = zolmatest::check(p, s, 1.0, kTol);
+  // The references carry eleven digits: agreement to 1e-9 relative.
+  const double scale = 1e-9 * std::fabs(inst.reference) + 1e-9;
+  EXPECT_NEAR(r.pobj, inst.reference, scale);
+  EXPECT_NEAR(r.dobj, inst.reference, scale);
+  EXPECT_LE(r.pviol, kTol);
+  EXPECT_LE(r.dviol, kTol);
+  expect_valid_basis(t.task, p, s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Simplex, Netlib,
+    ::testing::Combine(::testing::ValuesIn(kInstances),
+                       ::testing::Values(ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX),
+                       ::testing::Values(ZLM_SIM_PRECISION_NORMAL, ZLM_SIM_PRECISION_EXTENDED)),
+    [](const auto &info) {
+      std::string name = std::get<0>(info.param).file;
+      name = name.substr(name.find('/') + 1);
+      name = name.substr(0, name.find('.'));
+      name += std::get<1>(info.param) == ZLM_OPTIMIZER_DUAL_SIMPLEX ? "_dual" : "_primal";
+      name += std::get<2>(info.param) == ZLM_SIM_PRECISION_NORMAL ? "_r64" : "_r128";
+      return name;
+    });
+
+// A small problem by rows: bounds per row and column (kInf for none).
+struct Small {
+  int32_t sense = ZLM_OBJECTIVE_SENSE_MINIMIZE;
+  std::vector<double> c, blx, bux, blc, buc;
+  std::vector<std::vector<double>> a;  // dense rows
+};
+
+void load(ZLMtask_t task, const Small &q)
+{
+  const int32_t m = static_cast<int32_t>(q.a.size()), n = static_cast<int32_t>(q.c.size());
+  ASSERT_EQ(ZLM_appendvars(task, n), 0);
+  ASSERT_EQ(ZLM_appendcons(task, m), 0);
+  ASSERT_EQ(ZLM_putobjsense(task, q.sense), 0);
+  auto key = [](double l, double u) {
+    if (l <= -kInf && u >= kInf) return ZLM_BK_FR;
+    if (l <= -kInf) return ZLM_BK_UP;
+    if (u >= kInf) return ZLM_BK_LO;
+    return l == u ? ZLM_BK_FX : ZLM_BK_RA;
+  };
+  for (int32_t j = 0; j < n; ++j) {
+    ASSERT_EQ(ZLM_putcj(task, j, q.c[j]), 0);
+    ASSERT_EQ(ZLM_putvarbound(task, j, key(q.blx[j], q.bux[j]), q.blx[j], q.bux[j]), 0);
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    ASSERT_EQ(ZLM_putconbound(task, i, key(q.blc[i], q.buc[i]), q.blc[i], q.buc[i]), 0);
+    for (int32_t j = 0; j < n; ++j)
+      if (q.a[i][j] != 0.0) ASSERT_EQ(ZLM_putaij(task, i, j, q.a[i][j]), 0);
+  }
+}
+
+struct Outcome {
+  const char *name;
+  Small problem;
+  int32_t solsta;
+  double optimum;
+};
+
+const Outcome kOutcomes[] = {
+    // x1 + x2 ≥ 3 with both in [0, 1].
+    {"infeasible_row",
+     {ZLM_OBJECTIVE_SENSE_MINIMIZE, {1, 1}, {0, 0}, {1, 1}, {3}, {kInf}, {{1, 1}}},
+     ZLM_SOL_STA_PRIM_INFEAS_CER,
+     0.0},
+    // x1 - x2 = 0, x1 + x2 = 1, x1 - x2 ≥ 0.5 over free columns.
+    {"infeasible_free",
+     {ZLM_OBJECTIVE_SENSE_MINIMIZE,
+      {0, 0},
+      {-kInf, -kInf},
+      {kInf, kInf},
+      {0, 1, 0.5},
+      {0, 1, kInf},
+      {{1, -1}, {1, 1}, {1, -1}}},
+     ZLM_SOL_STA_PRIM_INFEAS_CER,
+     0.0},
+    // minimize -x1 with x1 - x2 ≤ 1, x ≥ 0.
+    {"unbounded",
+     {ZLM_OBJECTIVE_SENSE_MINIMIZE, {-1, 0}, {0, 0}, {kInf, kInf}, {-kInf}, {1}, {{1, -1}}},
+     ZLM_SOL_STA_DUAL_INFEAS_CER,
+     0.0},
+    // maximize x1 + x2 with a free x2 and x1 - x2 = 0.
+    {"unbounded_max_free",
+     {ZLM_OBJECTIVE_SENSE_MAXIMIZE, {1, 1}, {0, -kInf}, {kInf, kInf}, {0}, {0}, {{1, -1}}},
+     ZLM_SOL_STA_DUAL_INFEAS_CER,
+     0.0},
+    // Beale's example, on which the textbook rules cycle.
+    {"beale_cycling",
+     {ZLM_OBJECTIVE_SENSE_MINIMIZE,
+      {-0.75, 20, -0.5, 6},
+      {0, 0, 0, 0},
+      {kInf, kInf, kInf, kInf},
+      {-kInf, -kInf, -kInf},
+      {0, 0, 1},
+      {{0.25, -8, -1, 9}, {0.5, -12, -0.5, 3}, {0, 0, 1, 0}}},
+     ZLM_SOL_STA_OPTIMAL,
+     -1.25},
+    // Free columns, a ranged row and a maximization.
+    {"free_ranged_max",
+     {ZLM_OBJECTIVE_SENSE_MAXIMIZE,
+      {1, 2, -1},
+      {-kInf, 0, -kInf},
+      {kInf, 4, 3},
+      {-2, 1},
+      {5, 1},
+      {{1, 1, 0}, {1, 0, 1}}},
+     ZLM_SOL_STA_OPTIMAL,
+     9.0},
+};
+
+class Outcomes : public ::testing::TestWithParam<std::tuple<Outcome, int32_t>> {};
+
+TEST_P(Outcomes, StatusAndCertificateHold)
+{
+  const auto [o, optimizer] = GetParam();
+  Task t;
+  load(t.task, o.problem);
+  t.use(optimizer);
+  const Problem p = zolmatest::gather(t.task);
+  EXPECT_EQ(t.solve(), ZLM_RES_OK);
+  ASSERT_EQ(t.solsta(), o.solsta);
+  const Solution s = zolmatest::fetch(t.task, p, ZLM_SOL_BAS);
+  const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  if (o.solsta == ZLM_SOL_STA_OPTIMAL) {
+    const Check r = zolmatest::check(p, s, 1.0, kTol);
+    EXPECT_NEAR(r.pobj, o.optimum, 1e-9);
+    EXPECT_NEAR(r.dobj, o.optimum, 1e-9);
+    EXPECT_LE(r.pviol, kTol);
+    EXPECT_LE(r.dviol, kTol);
+    expect_valid_basis(t.task, p, s);
+  } else if (o.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+    const Check r = zolmatest::check(p, s, 0.0, kTol);
+    EXPECT_GT(sgn * r.dobj, kTol);
+    EXPECT_LE(r.dviol, kTol * (1.0 + sgn * r.dobj));
+  } else {
+    const Check r = zolmatest::check(p, s, 0.0, kTol);
+    EXPECT_LT(sgn * r.pobj, -kTol);
+    EXPECT_LE(r.pviol, kTol * (1.0 + std::fabs(r.pobj)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Simplex, Outcomes,
+                         ::testing::Combine(::testing::ValuesIn(kOutcomes),
+                                            ::testing::Values(ZLM_OPTIMIZER_DUAL_SIMPLEX,
+                                                              ZLM_OPTIMIZER_PRIMAL_SIMPLEX)),
+                         [](const auto &info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == ZLM_OPTIMIZER_DUAL_SIMPLEX
+                                       ? "_dual"
+                                       : "_primal");
+                         });
+
+// Hot start: after a bound change and after a cost change, the simplex
+// optimizers restart from the previous basis and reach the optimum of a
+// cold solve of the changed problem in few iterations.
+TEST(SimplexHotStart, BoundAndCostChangesReachTheNewOptimumQuickly)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/simng/scfxm1.mps.gz";
+  for (int32_t optimizer : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX}) {
+    Task hot;
+    ASSERT_EQ(ZLM_readdata(hot.task, path.c_str()), 0);
+    hot.use(optimizer);
+    EXPECT_EQ(hot.solve(), ZLM_RES_OK);
+    ASSERT_EQ(hot.solsta(), ZLM_SOL_STA_OPTIMAL);
+    const int32_t cold_iters = hot.iterations();
+    ASSERT_GT(cold_iters, 20);
+    // Changes: the first basic column with a positive value gets an upper
+    // bound at half its value; then the cost of column 0 doubles.
+    int32_t numvar = 0;
+    ASSERT_EQ(ZLM_getnumvar(hot.task, &numvar), 0);
+    std::vector<double> xx(numvar);
+    std::vector<int32_t> skx(numvar);
+    ASSERT_EQ(ZLM_getxx(hot.task, ZLM_SOL_BAS, xx.data()), 0);
+    ASSERT_EQ(ZLM_getskx(hot.task, ZLM_SOL_BAS, skx.data()), 0);
+    int32_t k = 0;
+    while (k < numvar && !(skx[k] == ZLM_SK_BAS && xx[k] > 1e-3)) ++k;
+    ASSERT_LT(k, numvar);
+    double c0 = 0.0;
+    ASSERT_EQ(ZLM_getcj(hot.task, 0, &c0), 0);
+    for (int32_t change = 0; change < 2; ++change) {
+      Task cold;
+      ASSERT_EQ(ZLM_readdata(cold.task, path.c_str()), 0);
+      cold.use(optimizer);
+      for (ZLMtask_t t : {hot.task, cold.task}) {
+        ASSERT_EQ(ZLM_putvarbound(t, k, ZLM_BK_RA, 0.0, 0.5 * xx[k]), 0);
+        if (change == 1) ASSERT_EQ(ZLM_putcj(t, 0, 2.0 * c0 + 1.0), 0);
+      }
+      EXPECT_EQ(hot.solve(), ZLM_RES_OK);
+      EXPECT_EQ(cold.solve(), ZLM_RES_OK);
+      ASSERT_EQ(hot.solsta(), ZLM_SOL_STA_OPTIMAL);
+      ASSERT_EQ(cold.solsta(), ZLM_SOL_STA_OPTIMAL);
+      double hv = 0.0, cv = 0.0;
+      ASSERT_EQ(ZLM_getprimalobj(hot.task, ZLM_SOL_BAS, &hv), 0);
+      ASSERT_EQ(ZLM_getprimalobj(cold.task, ZLM_SOL_BAS, &cv), 0);
+      EXPECT_NEAR(hv, cv, 1e-9 * (1.0 + std::fabs(cv)));
+      EXPECT_LT(hot.iterations(), cold_iters / 4) << "change " << change;
+      const Problem p = zolmatest::gather(hot.task);
+      const Solution s = zolmatest::fetch(hot.task, p, ZLM_SOL_BAS);
+      const Check r = zolmatest::check(p, s, 1.0, kTol);
+      EXPECT_LE(r.pviol, kTol);
+      EXPECT_LE(r.dviol, kTol);
+    }
+  }
+}
+
+// An ill-conditioned problem with a planted vertex: rows of the 7×7
+// Hilbert matrix times lcm(1..15) (integers, so H·1 is exact in double)
+// and scaled by powers of ten, H x ≥ H·1 over free columns,
+// minimizing (Hᵀ1)ᵀx. The optimum is x = 1 with every row active, y = 1,
+// and its basis holds all columns: the basic values come from a solve with
+// H (condition near 1e9), which double-double must get to far more digits
+// than double can.
+TEST(SimplexPrecision, DoubleDoubleIsTighterOnAScaledHilbertSystem)
+{
+  const int32_t n = 7;
+  Small q;
+  q.c.assign(n, 0.0);
+  q.blx.assign(n, -kInf);
+  q.bux.assign(n, kInf);
+  for (int32_t i = 0; i < n; ++i) {
+    std::vector<double> row(n);
+    double rhs = 0.0;
+    const double scale = std::pow(10.0, i % 3);
+    for (int32_t j = 0; j < n; ++j) {
+      row[j] = scale * (360360.0 / (i + j + 1));
+      rhs += row[j];
+      q.c[j] += row[j];
+    }
+    q.a.push_back(row);
+    q.blc.push_back(rhs);
+    q.buc.push_back(kInf);
+  }
+  double err[2] = {0.0, 0.0};
+  for (int32_t k = 0; k < 2; ++k) {
+    Task t;
+    load(t.task, q);
+    t.use(ZLM_OPTIMIZER_DUAL_SIMPLEX, k == 0 ? ZLM_SIM_PRECISION_NORMAL : ZLM_SIM_PRECISION_EXTENDED);
+    const Problem p = zolmatest::gather(t.task);
+    EXPECT_EQ(t.solve(), ZLM_RES_OK);
+    if (k == 1) ASSERT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL);
+    if (t.solsta() == ZLM_SOL_STA_OPTIMAL) {
+      const Solution s = zolmatest::fetch(t.task, p, ZLM_SOL_BAS);
+      const Check r = zolmatest::check(p, s, 1.0, kTol);
+      EXPECT_LE(r.pviol, kTol);
+      EXPECT_LE(r.dviol, kTol);
+    }
+    std::vector<double> xx(n);
+    ASSERT_EQ(ZLM_getxx(t.task, ZLM_SOL_BAS, xx.data()), 0);
+    for (double v : xx) err[k] = std::max(err[k], std::fabs(v - 1.0));
+  }
+  EXPECT_LE(err[1], 1e-12);
+  EXPECT_LT(err[1], err[0]);
+}
+
+}  // namespace
