@@ -129,10 +129,6 @@ void applysettings(presolvedlo *rec)
   prslv_init_settings(&s);
   s.log_level = 0;
   s.timing_level = 0;
-  // The doubleton-variable reduction changes the optimum of some problems
-  // (Netlib greenbea: the reduced problem's optimum is 1e-3 off); the LO
-  // layer does without it.
-  s.doubleton_vars = 0;
   const int64_t *ip = rec->ipar;
   s.max_num_reductions = ip[PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS] < 0
                              ? -1

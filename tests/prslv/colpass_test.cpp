@@ -3,9 +3,14 @@
 // substitution, and random problems whose outcome must recover.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "cpub/spmat.h"
 #include "prslv/prslv_colpass.h"
 #include "prslv/prslvstk.h"
+#include "prslv/reduce.h"
 #include "random_lp.h"
 #include "reduce_check.h"
 #include "zolma.h"
@@ -102,6 +107,110 @@ TEST(PrslvColumnPass, RandomProblemsRecover)
   }
   EXPECT_GT(solved, 50);
   EXPECT_GT(reductions, 50);
+}
+
+// Sparse problems with a planted feasible point in which about half the
+// columns have exactly two entries, so that doubleton variables link rows
+// into chains of equality and inequality links; coefficients are small
+// integers and halves.
+Lp sparse_chain_lp(uint32_t seed, int32_t m, int32_t n)
+{
+  uint32_t s = seed * 2654435761u + 777u;
+  auto next = [&](int32_t k) {
+    s = s * 1103515245u + 12345u;
+    return static_cast<int32_t>((s >> 16) % static_cast<uint32_t>(k));
+  };
+  Lp lp;
+  std::vector<double> x(n);
+  lp.cols.resize(n);
+  const int32_t colkeys[] = {BK_LO, BK_UP, BK_RA, BK_FR, BK_FR, BK_LO};
+  const double vals[] = {-2.0, -1.0, 1.0, 2.0, 3.0, 0.5};
+  for (int32_t j = 0; j < n; ++j) {
+    x[j] = next(5) - 2.0;
+    int32_t bk = colkeys[next(6)];
+    double l = x[j] - next(3), u = x[j] + next(3);
+    lp.bkx.push_back(bk);
+    lp.blx.push_back(prslv_haslower(bk) ? l : -kInf);
+    lp.bux.push_back(prslv_hasupper(bk) ? u : kInf);
+    lp.cx.push_back(next(7) - 3.0);
+    int32_t count = next(2) ? 2 : 1 + next(3);
+    for (int32_t t = 0; t < count; ++t) {
+      int32_t i = next(m);
+      double v = vals[next(6)];
+      bool taken = false;
+      for (const auto &e : lp.cols[j]) taken = taken || e.first == i;
+      if (!taken) lp.cols[j].emplace_back(i, v);
+    }
+    std::sort(lp.cols[j].begin(), lp.cols[j].end());
+  }
+  std::vector<double> act(m, 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    for (const auto &e : lp.cols[j]) act[e.first] += e.second * x[j];
+  const int32_t rowkeys[] = {BK_LO, BK_UP, BK_FX, BK_RA, BK_FX};
+  for (int32_t i = 0; i < m; ++i) {
+    int32_t bk = rowkeys[next(5)];
+    double l = act[i] - next(3), u = act[i] + next(3);
+    lp.bkc.push_back(bk);
+    lp.blc.push_back(bk == BK_FX ? act[i] : prslv_haslower(bk) ? l : -kInf);
+    lp.buc.push_back(bk == BK_FX ? act[i] : prslv_hasupper(bk) ? u : kInf);
+    lp.cc.push_back(next(6) == 0 ? next(3) - 1.0 : 0.0);
+  }
+  return lp;
+}
+
+// Links and inequality links of the chain records on the stack.
+void count_links(prslv *p, int32_t *links, int32_t *inequalities)
+{
+  prslvstk_pop_begin(p);
+  int32_t type = 0;
+  const int32_t *ints = nullptr;
+  const double *dbls = nullptr;
+  while (prslvstk_pop(p, &type, &ints, &dbls)) {
+    if (type != DOUBLETONCHAIN) continue;
+    int32_t n = ints[0];
+    *links += n;
+    for (int32_t t = 0; t < n; ++t) *inequalities += ints[2 + 5 * n + t] == 0;
+  }
+}
+
+// Every chain keeps the optimum: the reduced problem has the optimum of
+// the problem handed in, and its optimal solution maps back to an optimal
+// one, after the pass alone and after the whole presolve.
+TEST(PrslvColumnPass, SparseChainProblemsKeepTheirOptimum)
+{
+  int32_t links = 0, inequalities = 0, checked = 0;
+  for (uint32_t seed = 0; seed < 800; ++seed) {
+    Lp lp = sparse_chain_lp(seed, 5, 7);
+    std::string label = "seed " + std::to_string(seed);
+    {
+      PresolveFixture f(lp);
+      ASSERT_EQ(colpass(f), 0) << label;
+      count_links(f.p(), &links, &inequalities);
+      checked += expect_outcome(f, lp, label);
+    }
+    {
+      PresolveFixture f(lp);
+      int32_t code = prslv_reduce(&f.settings(), f.p(), &f.sol(), &f.stats(), nullptr, nullptr, 0,
+                                  nullptr, 0, nullptr);
+      ASSERT_TRUE(code == 0 || code == PRSLV_DUALIZE || code == PRSLV_FOLD ||
+                  code == PRSLV_DUALIZE_FOLD)
+          << label << " code " << code;
+      std::optional<Solution> opt = tinylp::solve(lp);
+      if (f.stats().status == 0 && opt) {
+        std::optional<Solution> red = tinylp::solve(f.current());
+        ASSERT_TRUE(red.has_value()) << label;
+        EXPECT_NEAR(tinylp::objective(f.current(), red->xx), tinylp::objective(lp, opt->xx), 1e-8)
+            << label;
+        Solution s = tinylp::interior(*red);
+        ASSERT_EQ(run_postsolve(f, s, false, ZLM_SOL_STA_OPTIMAL), 0) << label;
+        EXPECT_LE(kkt_violation(lp, s), 1e-8) << label;
+      }
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(checked, 200);
+  EXPECT_GT(links, 1000);
+  EXPECT_GT(inequalities, 500);
 }
 
 }  // namespace
