@@ -130,12 +130,13 @@ Result ours(const Lp &lp, int32_t optimizer)
   const double sgn = lp.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   std::vector<double> c(lp.c);
   for (double &v : c) v *= sgn;
-  simplexprobt prob{lp.m,         lp.n,         a,          nullptr,    c.data(),
-                    sgn * lp.cfix, lp.bkc.data(), lp.blc.data(), lp.buc.data(), lp.bkx.data(),
-                    lp.blx.data(), lp.bux.data()};
+  simplexprobt prob{lp.m,          lp.n,          a,
+                    nullptr,       c.data(),      sgn * lp.cfix,
+                    lp.bkc.data(), lp.blc.data(), lp.buc.data(),
+                    lp.bkx.data(), lp.blx.data(), lp.bux.data()};
   std::vector<int32_t> skc(lp.m), skx(lp.n);
   std::vector<double> xc(lp.m), y(lp.m), slc(lp.m), suc(lp.m), xx(lp.n), slx(lp.n), sux(lp.n);
-  simplexsolt sol{0,         0,         skc.data(), skx.data(), xc.data(), xx.data(), y.data(),
+  simplexsolt sol{0,          0,          skc.data(), skx.data(), xc.data(), xx.data(), y.data(),
                   slc.data(), suc.data(), slx.data(), sux.data(), nullptr,   0.0,       0.0};
   simplexparamt par;
   simplex_default_settings(&par);

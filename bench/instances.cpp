@@ -355,7 +355,9 @@ int main(int argc, char **argv)
     std::string peername;
     std::string peerline;
     Outcome p;
-    if (peers) p = inchild(limit + 10.0, [&] { return peer(folder, e.file, limit); }, &peerline);
+    if (peers)
+      p = inchild(
+          limit + 10.0, [&] { return peer(folder, e.file, limit); }, &peerline);
     if (!peerline.empty()) {
       peername = !mpsfile(e.file) ? "csdp" : integerfile(path) ? "cbc" : "clp" + clpmethod(e.file);
       parse(peerline, &p);
@@ -371,9 +373,10 @@ int main(int argc, char **argv)
     }
     std::fflush(stdout);
   }
-  std::printf("\n%d/%d ok, %d WRONG; shifted geometric mean of seconds (shift %g s, misses at "
-              "%.0f s): %.3f",
-              ok, total, wrong, shift, limit, ours.value());
+  std::printf(
+      "\n%d/%d ok, %d WRONG; shifted geometric mean of seconds (shift %g s, misses at "
+      "%.0f s): %.3f",
+      ok, total, wrong, shift, limit, ours.value());
   if (theirs.count)
     std::printf("; on the %d with a peer: ours %.3f, peer %.3f (peer %d ok, %d WRONG)",
                 theirs.count, ourspaired.value(), theirs.value(), peerok, peerwrong);

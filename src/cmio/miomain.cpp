@@ -94,8 +94,10 @@ int32_t run(zlmtaskt *task, ZLMI_settings &settings)
     if (int32_t r = zlmi_polish(optimizer.get()); r == ZLMI_RES_ERR_SPACE) result = r;
   if (result >= ZLMI_RES_ERR_LAST_ERROR || result == ZLMI_RES_ERR_NUMERIC) {
     zlmi_event(optimizer.get(), ZLMI_EVENT_END);
-    if (result == ZLMI_RES_TRM_MIO_ABS_GAP) zolmainfo_putiinf(task, ZLM_IINF_MIO_ABSGAP_SATISFIED, 1);
-    if (result == ZLMI_RES_TRM_MIO_REL_GAP) zolmainfo_putiinf(task, ZLM_IINF_MIO_RELGAP_SATISFIED, 1);
+    if (result == ZLMI_RES_TRM_MIO_ABS_GAP)
+      zolmainfo_putiinf(task, ZLM_IINF_MIO_ABSGAP_SATISFIED, 1);
+    if (result == ZLMI_RES_TRM_MIO_REL_GAP)
+      zolmainfo_putiinf(task, ZLM_IINF_MIO_RELGAP_SATISFIED, 1);
   }
   return result;
 }
@@ -137,7 +139,8 @@ int32_t ZLMI_miomain(zlmtaskt *task)
       ZLMI_settings_setdebugflags(&settings);
     }
     result = run(task, settings);
-    if (result == ZLMI_RES_OK || result > ZLMI_RES_ERR_MIO_INTERNAL || result == ZLMI_RES_ERR_NUMERIC)
+    if (result == ZLMI_RES_OK || result > ZLMI_RES_ERR_MIO_INTERNAL ||
+        result == ZLMI_RES_ERR_NUMERIC)
       result = writestatus(task, result);
   } catch (const std::bad_alloc &) {
     result = ZLMI_RES_ERR_SPACE;

@@ -164,7 +164,8 @@ bool withingap(const ZLMI_zlmi *o, double bound)
 {
   if (!o->hasinc) return false;
   const double g = std::max(0.0, o->incobj - bound);
-  return g <= o->s.absgaptol || g / std::max(std::fabs(o->incobj), o->s.relgapconst) <= o->s.relgaptol;
+  return g <= o->s.absgaptol ||
+         g / std::max(std::fabs(o->incobj), o->s.relgapconst) <= o->s.relgaptol;
 }
 
 struct nodebounds {
@@ -446,13 +447,17 @@ ZLMI_probcounts countproblem(const ZLMI_prob &p, const double *lb, const double 
   for (int32_t j = 0; j < p.numvar; ++j) {
     if (lb[j] == ub[j]) continue;
     ++c.numvar;
-    if (!p.isint[j]) ++c.numcont;
-    else if (lb[j] == 0.0 && ub[j] == 1.0) ++c.numbin;
-    else ++c.numint;
+    if (!p.isint[j])
+      ++c.numcont;
+    else if (lb[j] == 0.0 && ub[j] == 1.0)
+      ++c.numbin;
+    else
+      ++c.numint;
   }
   for (int32_t i = 0; i < p.numcon; ++i) {
     int64_t live = 0;
-    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) live += lb[p.rowind[k]] != ub[p.rowind[k]];
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k)
+      live += lb[p.rowind[k]] != ub[p.rowind[k]];
     c.anz += live;
     c.numcon += live > 0;
   }
@@ -478,7 +483,8 @@ int32_t presolve(ZLMI_zlmi *o)
     o->stats.probingtime =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - tp).count();
   }
-  o->stats.presolvetime = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  o->stats.presolvetime =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   for (int32_t j = 0; j < p.numvar; ++j)
     if (o->glb[j] == o->gub[j] && p.lb[j] != p.ub[j]) ++o->stats.presolvefixed;
   o->stats.presolved = countproblem(p, o->glb.data(), o->gub.data());
@@ -489,8 +495,15 @@ int32_t presolve(ZLMI_zlmi *o)
 }  // namespace
 
 ZLMI_zlmi::ZLMI_zlmi(zlmtaskt *t, const ZLMI_settings &settings, ZLMI_prob p)
-    : task(t), s(settings), prob(std::move(p)), glb(prob.lb), gub(prob.ub),
-      store(settings.nodeselection), pscost(prob.numvar), gapbound(inf), unresolvedbound(inf),
+    : task(t),
+      s(settings),
+      prob(std::move(p)),
+      glb(prob.lb),
+      gub(prob.ub),
+      store(settings.nodeselection),
+      pscost(prob.numvar),
+      gapbound(inf),
+      unresolvedbound(inf),
       start(std::chrono::steady_clock::now())
 {
   cotton = t->cotton;
@@ -515,8 +528,8 @@ double zlmi_getcutoff(const ZLMI_zlmi *o)
   if (!o->hasinc) return inf;
   const double z = o->incobj;
   if (o->objstep > 0) {
-    const double cut = z - o->objstep + 10.0 * o->s.zerotol *
-                                            std::pow(10.0, std::ceil(std::log10(scale(z))));
+    const double cut =
+        z - o->objstep + 10.0 * o->s.zerotol * std::pow(10.0, std::ceil(std::log10(scale(z))));
     if (cut < z) return cut;
   }
   return z - 1e-9 * scale(z);
@@ -552,13 +565,13 @@ int32_t zlmi_check_termination(ZLMI_zlmi *o)
     if (o->numunresolved > 0) return ZLMI_RES_ERR_NUMERIC;
     return o->hasinc ? ZLMI_RES_TRM_MIO_ABS_GAP : ZLMI_RES_TRM_MIO_INFEAS;
   }
-  if (s.maxbranches != -1 && o->stats.branches >= s.maxbranches) return ZLMI_RES_TRM_MIO_MAX_BRANCHS;
+  if (s.maxbranches != -1 && o->stats.branches >= s.maxbranches)
+    return ZLMI_RES_TRM_MIO_MAX_BRANCHS;
   if (s.maxrelaxs != -1 && o->stats.relaxs > s.maxrelaxs) return ZLMI_RES_TRM_MIO_MAX_RELAXS;
   if (s.maxsols != -1 && o->numsols >= s.maxsols) return ZLMI_RES_TRM_MIO_MAX_SOLS;
   if (s.timelimit != -1 && zlmi_elapsed(o) > s.timelimit) return ZLMI_RES_TRM_MAX_TIME;
   double b = 0.0;
-  if ((o->hasinc && o->incobj <= s.lowerobjcut) ||
-      (zlmi_getbestbound(o, &b) && b >= s.upperobjcut))
+  if ((o->hasinc && o->incobj <= s.lowerobjcut) || (zlmi_getbestbound(o, &b) && b >= s.upperobjcut))
     return ZLMI_RES_TRM_OBJ_RANGE;
   return ZLMI_RES_OK;
 }
@@ -679,7 +692,8 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
     work.back().node = std::move(node);
   }
   dives->clear();
-  roundwork rw{o, &work, o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o))};
+  roundwork rw{o, &work,
+               o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o))};
   const int32_t n = static_cast<int32_t>(work.size());
   if (n > 1 && o->cotton) {
     if (cotton_for32(o->cotton, 1, 0, n, 1, solveone, &rw) != COTTON_OK) return ZLMI_RES_ERR_SPACE;

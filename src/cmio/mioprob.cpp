@@ -88,8 +88,8 @@ struct activity {
 };
 
 // Minimal and maximal activity of row i over the bounds.
-void rowactivity(const ZLMI_prob &p, int32_t i, const double *lb, const double *ub,
-                 activity *mn, activity *mx)
+void rowactivity(const ZLMI_prob &p, int32_t i, const double *lb, const double *ub, activity *mn,
+                 activity *mx)
 {
   *mn = activity{};
   *mx = activity{};
@@ -141,8 +141,8 @@ struct propagator {
       nb += (upper ? 1.0 : -1.0) * 1e-9 * scale(bound);
     double &mine = upper ? ub[j] : lb[j];
     const double other = upper ? lb[j] : ub[j];
-    const bool tighter = upper ? nb < mine - s.minboundchange * scale(nb)
-                               : nb > mine + s.minboundchange * scale(nb);
+    const bool tighter =
+        upper ? nb < mine - s.minboundchange * scale(nb) : nb > mine + s.minboundchange * scale(nb);
     if (!tighter) return true;
     if (upper ? nb < other : nb > other) {
       if (std::fabs(nb - other) > s.feastol * scale(other)) return false;
@@ -180,15 +180,15 @@ struct propagator {
       // The residuals take the bounds the activities were computed with.
       const double l = lb[j], u = ub[j];
       if (useup) {
-        const double rest = residual(mn, a > 0 ? (std::isinf(l) ? -inf : a * l)
-                                               : (std::isinf(u) ? -inf : a * u), -1.0);
+        const double rest = residual(
+            mn, a > 0 ? (std::isinf(l) ? -inf : a * l) : (std::isinf(u) ? -inf : a * u), -1.0);
         if (std::isfinite(rest) &&
             !tighten(j, (up - rest) / a, (errmin + 1e-12 * std::fabs(up)) / std::fabs(a), a > 0))
           return false;
       }
       if (uselo) {
-        const double rest = residual(mx, a > 0 ? (std::isinf(u) ? inf : a * u)
-                                               : (std::isinf(l) ? inf : a * l), 1.0);
+        const double rest = residual(
+            mx, a > 0 ? (std::isinf(u) ? inf : a * u) : (std::isinf(l) ? inf : a * l), 1.0);
         if (std::isfinite(rest) &&
             !tighten(j, (lo - rest) / a, (errmax + 1e-12 * std::fabs(lo)) / std::fabs(a), a < 0))
           return false;

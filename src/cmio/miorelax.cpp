@@ -45,9 +45,10 @@ int32_t setup(ZLMI_relax *rx, const ZLMI_prob &p, const ZLMI_settings &s)
   if (int32_t r = ZLM_deletesolution(t, ZLM_SOL_ITG)) return res(r);
   const int32_t optimizer = p.conic ? ZLM_OPTIMIZER_CONIC : ZLM_OPTIMIZER_INTPNT;
   // The relaxations log only under the debug switch "dumplog".
-  const std::pair<int32_t, int32_t> params[] = {
-      {ZLM_IPAR_LOG, s.dumplog ? 10 : 0}, {ZLM_IPAR_OPTIMIZER, optimizer},
-      {ZLM_IPAR_INTPNT_BASIS, ZLM_BI_NEVER}, {ZLM_IPAR_NUM_THREADS, 1}};
+  const std::pair<int32_t, int32_t> params[] = {{ZLM_IPAR_LOG, s.dumplog ? 10 : 0},
+                                                {ZLM_IPAR_OPTIMIZER, optimizer},
+                                                {ZLM_IPAR_INTPNT_BASIS, ZLM_BI_NEVER},
+                                                {ZLM_IPAR_NUM_THREADS, 1}};
   for (auto [k, v] : params)
     if (int32_t r = ZLM_putintparam(t, k, v)) return res(r);
   if (int32_t r = ZLM_putcallbackfunc(t, nullptr, nullptr)) return res(r);
@@ -143,8 +144,8 @@ void ZLMI_relax_free(ZLMI_relax **relax)
 int32_t ZLMI_relax_setprecise(ZLMI_relax *rx, bool precise)
 {
   for (int32_t k = 0; k < 3; ++k)
-    if (int32_t r = ZLM_putdouparam(rx->child, precisetolerances[k],
-                                    precise ? 1e-12 : rx->tolerances[k]))
+    if (int32_t r =
+            ZLM_putdouparam(rx->child, precisetolerances[k], precise ? 1e-12 : rx->tolerances[k]))
       return res(r);
   return ZLMI_RES_OK;
 }
@@ -158,8 +159,7 @@ int32_t ZLMI_relax_solve(ZLMI_relax *rx, const double *lb, const double *ub, dou
   sol->hasbasis = false;
   sol->iterations = 0;
   putbounds(rx, lb, ub, p.numvar);
-  if (int32_t r = ZLM_putvarboundslice(t, 0, p.numvar, rx->bk.data(), rx->bl.data(),
-                                       rx->bu.data()))
+  if (int32_t r = ZLM_putvarboundslice(t, 0, p.numvar, rx->bk.data(), rx->bl.data(), rx->bu.data()))
     return res(r);
   if (int32_t r = ZLM_putdouparam(t, ZLM_DPAR_OPTIMIZER_MAX_TIME, timelimit < 0 ? -1.0 : timelimit))
     return res(r);

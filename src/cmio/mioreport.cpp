@@ -54,8 +54,8 @@ int32_t writesolution(zlmtaskt *task, const ZLMI_zlmi *o)
       return r;
   std::vector<double> act(m, 0.0);
   if (m > 0 && n > 0)
-    if (int32_t r = zolmasol_evalactivities(task, ZLM_SOL_ITG, act.data(), nullptr, 1.0, nullptr,
-                                            nullptr))
+    if (int32_t r =
+            zolmasol_evalactivities(task, ZLM_SOL_ITG, act.data(), nullptr, 1.0, nullptr, nullptr))
       return r;
   for (int32_t i = 0; i < m; ++i)
     if (int32_t r = zolmasol_setconsol(task, i, ZLM_SOL_ITG, ZLM_SK_SUPBAS, act[i], 0, 0)) return r;
@@ -72,7 +72,8 @@ void putcounters(zlmtaskt *task, const ZLMI_zlmi *o)
   zolmainfo_putdinf(task, ZLM_DINF_MIO_TIME, zolmainfo_getdinf(task, ZLM_DINF_OPTIMIZER_TIME));
   zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_RELAX, static_cast<int32_t>(o->stats.relaxs));
   zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_BRANCH, static_cast<int32_t>(o->stats.branches));
-  zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_SOLVED_NODES, static_cast<int32_t>(o->stats.solvednodes));
+  zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_SOLVED_NODES,
+                    static_cast<int32_t>(o->stats.solvednodes));
   zolmainfo_putliinf(task, ZLM_LIINF_MIO_INTPNT_ITER, o->stats.intpntiter);
 }
 

@@ -153,7 +153,10 @@ double ZLMI_tol_isint(const ZLMI_settings &s, double x)
 {
   return x - std::floor(x + s.zerotol) <= s.zerotol ? 1.0 : 0.0;
 }
-bool ZLMI_tol_eq(const ZLMI_settings &s, double a, double b) { return std::fabs(a - b) <= s.zerotol; }
+bool ZLMI_tol_eq(const ZLMI_settings &s, double a, double b)
+{
+  return std::fabs(a - b) <= s.zerotol;
+}
 bool ZLMI_tol_lt(const ZLMI_settings &s, double a, double b) { return a - b < -s.zerotol; }
 bool ZLMI_tol_gt(const ZLMI_settings &s, double a, double b) { return a - b > s.zerotol; }
 bool ZLMI_tol_le(const ZLMI_settings &s, double a, double b) { return a - b <= s.zerotol; }

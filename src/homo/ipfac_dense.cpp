@@ -94,7 +94,8 @@ void fillvectors(ipfact *f, const double *colscale, const spm32t *W, const doubl
 // Columns i0 … i0 + w − 1 of V (at Y) lose, twice over, their parts along
 // the columns q0 … q0 + count − 1 of Q, by matrix products; the
 // coefficients add to R. Result: 0, or 1 when a dense kernel failed.
-int32_t project(ipfact *f, double *Y, int32_t i0, int32_t w, int32_t q0, int32_t count) {
+int32_t project(ipfact *f, double *Y, int32_t i0, int32_t w, int32_t q0, int32_t count)
+{
   ipfac_densepart *d = &f->dense;
   mathenvt *menv = f->mathenv;
   const int32_t m = f->m, ld = d->cap;
@@ -103,8 +104,8 @@ int32_t project(ipfact *f, double *Y, int32_t i0, int32_t w, int32_t q0, int32_t
   for (int32_t pass = 0; pass < 2 && count > 0; ++pass) {
     int32_t status;
     mathenv_statusinit(menv, 0, &status);
-    menv->k.pgemm(menv, f->cotton, f->numthreads, MATHENV_COLMAJOR, MATHENV_TRANS,
-                  MATHENV_NOTRANS, count, w, m, 1.0, Q, m, Y, m, 0.0, C, ld, &status);
+    menv->k.pgemm(menv, f->cotton, f->numthreads, MATHENV_COLMAJOR, MATHENV_TRANS, MATHENV_NOTRANS,
+                  count, w, m, 1.0, Q, m, Y, m, 0.0, C, ld, &status);
     menv->k.pgemm(menv, f->cotton, f->numthreads, MATHENV_COLMAJOR, MATHENV_NOTRANS,
                   MATHENV_NOTRANS, m, w, count, -1.0, Q, m, C, ld, 1.0, Y, m, &status);
     if (mathenv_statusget(menv, &status) != 0) return 1;
@@ -192,8 +193,8 @@ int32_t couplingfactor(ipfact *f) {
     for (int32_t a = 0; a < k; ++a) d->t[a + static_cast<int64_t>(b) * ld] = a == b ? 1.0 : 0.0;
   int32_t status;
   mathenv_statusinit(menv, 0, &status);
-  menv->k.pgemm(menv, f->cotton, f->numthreads, MATHENV_COLMAJOR, MATHENV_NOTRANS,
-                MATHENV_TRANS, k, k, g, 1.0, d->s, ld, d->r, ld, 1.0, d->t, ld, &status);
+  menv->k.pgemm(menv, f->cotton, f->numthreads, MATHENV_COLMAJOR, MATHENV_NOTRANS, MATHENV_TRANS, k,
+                k, g, 1.0, d->s, ld, d->r, ld, 1.0, d->t, ld, &status);
   if (mathenv_statusget(menv, &status) != 0) return 1;
   menv->k.ppotrf(menv, f->cotton, f->numthreads, MATHENV_LOWER, k, d->t, ld, &status);
   const int32_t st = mathenv_statusget(menv, &status);

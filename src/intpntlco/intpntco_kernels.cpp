@@ -191,7 +191,8 @@ void intpntco_qscale(double eta, const double *w, double *v, int32_t n, int32_t 
 // of len entries.
 int32_t intpntco_qupdate(const double *xh, const double *sh, int32_t n, double theta,
                          const double *w, double *thetanew, double *wnew, double *lambda,
-                         double *det, double *v) {
+                         double *det, double *v)
+{
   double xr = 0.0, sr = 0.0;
   for (int32_t i = 1; i < n; ++i) {
     xr += xh[i] * xh[i];
@@ -275,7 +276,8 @@ void intpntco_rqinvscale(sysenvt *env, const int32_t *start, const double *eta,
 }
 
 void intpntco_applyqscaling(intpntcot *st, const double *eta, const double *wpoint, double *v,
-                            int32_t flag) {
+                            int32_t flag)
+{
   if (st->numcone <= 0) return;
   systimert t;
   intpntco_timerbegin(st, &t);
@@ -291,7 +293,8 @@ void intpntco_applyqscaling(intpntcot *st, const double *eta, const double *wpoi
 
 // ---------------------------------------------------------------------------
 
-void intpntco_coneaxpy(const intpntcot *st, double alpha, const double *lambda, double *v) {
+void intpntco_coneaxpy(const intpntcot *st, double alpha, const double *lambda, double *v)
+{
   const int32_t nqr = intpntco_nqr(st);
   const int32_t base = st->conestart ? st->conestart[0] : 0;
   for (int32_t k = 0; k < st->numcone; ++k) {
@@ -307,7 +310,8 @@ void intpntco_coneaxpy(const intpntcot *st, double alpha, const double *lambda, 
   }
 }
 
-void intpntco_mulA(intpntcot *st, double alpha, double *y, double beta, const double *x) {
+void intpntco_mulA(intpntcot *st, double alpha, double *y, double beta, const double *x)
+{
   systimert t;
   intpntco_timerbegin(st, &t);
   const int32_t m = st->numcon;
@@ -332,7 +336,8 @@ void intpntco_mulA(intpntcot *st, double alpha, double *y, double beta, const do
   intpntco_timerend(st, 50, &t);
 }
 
-void intpntco_mulAt(intpntcot *st, double beta, double *x, double gamma, const double *y) {
+void intpntco_mulAt(intpntcot *st, double beta, double *x, double gamma, const double *y)
+{
   if (st->numvar < 1) return;
   systimert t;
   intpntco_timerbegin(st, &t);
@@ -407,8 +412,8 @@ void bndwalk(const intpntcot *st, Visit visit) {
 
 }  // namespace
 
-void intpntco_bndmap(const intpntcot *st, double alpha, const double *in, double *out,
-                     int32_t flag) {
+void intpntco_bndmap(const intpntcot *st, double alpha, const double *in, double *out, int32_t flag)
+{
   if (flag)
     bndwalk(st, [&](int32_t pos, int32_t sl, double c) { out[pos] += alpha * c * in[sl]; });
   else
@@ -438,7 +443,8 @@ void intpntco_comp1(const intpntcot *st, intpntco_scalingt *sc, const double *dx
   *out = s;
 }
 
-void intpntco_applyexpowscaling(const intpntcot *st, const double *mats, double *v, int32_t flag) {
+void intpntco_applyexpowscaling(const intpntcot *st, const double *mats, double *v, int32_t flag)
+{
   systimert t;
   intpntco_timerbegin(st, &t);
   const int32_t nqr = intpntco_nqr(st);
@@ -527,7 +533,8 @@ void intpntco_sdpscale_body(int32_t j, void *frame) {
 }
 
 void intpntco_applysdpscaling(intpntcot *st, const double *R, const double *in, double *out,
-                              int32_t mode, intpntco_work w) {
+                              int32_t mode, intpntco_work w)
+{
   if (st->numsdp <= 0) return;
   systimert t;
   intpntco_timerbegin(st, &t);

@@ -1400,7 +1400,8 @@ void swapscaling(intpntco_scalingt &a, intpntco_scalingt &b) {
   std::swap(a.tauscale, b.tauscale);
 }
 
-void accept(run &r) {
+void accept(run &r)
+{
   intpntco_scalingt &sc = r.sc;
   swapscaling(sc, r.tsc);
   const point &tp = r.tp;

@@ -50,7 +50,7 @@ struct dualizelo {
   int32_t ncondual = 0, nvardual = 0;
   std::vector<int32_t> rownz, rowvar;
   std::vector<double> rowb;
-  std::vector<int32_t> condlo, condup;           // per primal constraint
+  std::vector<int32_t> condlo, condup;          // per primal constraint
   std::vector<int32_t> vardlo, vardup, varcon;  // per primal variable
   std::vector<double> fixact;
   std::vector<double> dc, dbl, dbu;

@@ -85,15 +85,15 @@ namespace {
 int32_t mapprslvres(sysenvt *sys, int32_t r)
 {
   switch (r) {
-    case 0:
-    case 1:
-    case 3: return r;
-    case 5:
-    case 33: return 2;
-    case PRSLV_DUALIZE: return 5;
-    case PRSLV_FOLD: return 6;
-    case PRSLV_DUALIZE_FOLD: return 7;
-    default: SYSENV_ASSERT(sys, false); return 1;
+  case 0:
+  case 1:
+  case 3: return r;
+  case 5:
+  case 33: return 2;
+  case PRSLV_DUALIZE: return 5;
+  case PRSLV_FOLD: return 6;
+  case PRSLV_DUALIZE_FOLD: return 7;
+  default: SYSENV_ASSERT(sys, false); return 1;
   }
 }
 
@@ -102,19 +102,19 @@ int32_t relayprogress(void *handle, int32_t code, prslv_stats *stats)
   auto *rec = static_cast<presolvedlo *>(handle);
   int32_t event = 6;
   switch (code) {
-    case ',': event = 2; break;
-    case '-':
-      event = 3;
-      rec->stat[1] = stats->elim_freed_last;
-      rec->stat[8] = 0;
-      break;
-    case '.': event = 4; break;
-    case '/':
-      event = 5;
-      rec->stat[4] = stats->num_lindep_rows;
-      rec->stat[7] = stats->num_lindep_cols;
-      break;
-    default: break;
+  case ',': event = 2; break;
+  case '-':
+    event = 3;
+    rec->stat[1] = stats->elim_freed_last;
+    rec->stat[8] = 0;
+    break;
+  case '.': event = 4; break;
+  case '/':
+    event = 5;
+    rec->stat[4] = stats->num_lindep_rows;
+    rec->stat[7] = stats->num_lindep_cols;
+    break;
+  default: break;
   }
   return rec->progress ? rec->progress(rec->progressdata, event) : 0;
 }
@@ -130,9 +130,8 @@ void applysettings(presolvedlo *rec)
   s.log_level = 0;
   s.timing_level = 0;
   const int64_t *ip = rec->ipar;
-  s.max_num_reductions = ip[PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS] < 0
-                             ? -1
-                             : ip[PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS];
+  s.max_num_reductions =
+      ip[PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS] < 0 ? -1 : ip[PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS];
   if (ip[PRESOLVEDLO_IPAR_LINDEP_USE] >= 0) s.lindep_use = ip[PRESOLVEDLO_IPAR_LINDEP_USE] != 0;
   if (ip[PRESOLVEDLO_IPAR_DUALIZE] < 0 || ip[PRESOLVEDLO_IPAR_DUALIZE] > 2)
     sysenv_fatal(rec->sys, __FILE__, __LINE__, "presolvedlo->ipar[PRESOLVEDLO_IPAR_DUALIZE]=%d",
@@ -174,10 +173,10 @@ bool makematrix(presolvedlo *rec)
   if (!rec->a) return false;
   spmat_setnvec(rec->a, rec->n);
   spmat_setvlen(rec->a, rec->m);
-  if (spmat_reservennz(__FILE__, __LINE__, rec->a,
-                       std::max<int64_t>(rec->nnz + rec->nnz / 2 + 2 * int64_t{rec->m} +
-                                             int64_t{rec->n},
-                                         1)) != 1)
+  if (spmat_reservennz(
+          __FILE__, __LINE__, rec->a,
+          std::max<int64_t>(rec->nnz + rec->nnz / 2 + 2 * int64_t{rec->m} + int64_t{rec->n}, 1)) !=
+      1)
     return false;
   std::vector<int64_t> ends(rec->n + 1);
   std::vector<int32_t> idx(rec->nnz + 1);
@@ -551,9 +550,8 @@ int32_t postsolve(presolvedlo *rec, int32_t basic, int32_t solsta, const int32_t
   std::vector<double> xc(m + 1, 0.0), slc(m + 1, 0.0), suc(m + 1, 0.0);
   SYSENV_ASSERT(rec->sys, solsta >= 0 && solsta <= 5);
   int32_t tsolsta = lo_lo_to_solsta(solsta);
-  const double v = solsta == LO_SOL_STA_PRIM_INFEAS_CER || solsta == LO_SOL_STA_DUAL_INFEAS_CER
-                       ? 0.0
-                       : 1.0;
+  const double v =
+      solsta == LO_SOL_STA_PRIM_INFEAS_CER || solsta == LO_SOL_STA_DUAL_INFEAS_CER ? 0.0 : 1.0;
   for (int32_t i = 0; i < m; ++i) {
     y_out[i] = 0.0;
     if (rec->bkc[i] != BK_FR) continue;
@@ -628,11 +626,11 @@ int32_t postsolve(presolvedlo *rec, int32_t basic, int32_t solsta, const int32_t
 
 }  // namespace
 
-int32_t presolvedlo_postsolve(presolvedlo *rec, int32_t basic, int32_t solsta, const int32_t *rowsta,
-                              const int32_t *colsta, const double *x, const double *y,
-                              const double *slx, const double *sux, int32_t *solsta_out,
-                              int32_t *rowsta_out, int32_t *colsta_out, double *xx, double *y_out,
-                              double *slx_out, double *sux_out)
+int32_t presolvedlo_postsolve(presolvedlo *rec, int32_t basic, int32_t solsta,
+                              const int32_t *rowsta, const int32_t *colsta, const double *x,
+                              const double *y, const double *slx, const double *sux,
+                              int32_t *solsta_out, int32_t *rowsta_out, int32_t *colsta_out,
+                              double *xx, double *y_out, double *slx_out, double *sux_out)
 {
   SYSENV_ASSERT(rec->sys, rec->presolved);
   SYSENV_ASSERT(rec->sys, rowsta != nullptr || rec->numcon == 0);

@@ -91,10 +91,10 @@ int32_t presolvedlo_getcol(const presolvedlo *rec, int32_t j, int32_t *count, in
 int32_t presolvedlo_getsolvedsol(presolvedlo *rec, int32_t basic, int32_t *solsta, int32_t *rowsta,
                                  int32_t *colsta, double *x, double *y, double *slx, double *sux);
 // Maps an LO solution to the appended problem (rows m, columns n).
-int32_t presolvedlo_postsolve(presolvedlo *rec, int32_t basic, int32_t solsta, const int32_t *rowsta,
-                              const int32_t *colsta, const double *x, const double *y,
-                              const double *slx, const double *sux, int32_t *solsta_out,
-                              int32_t *rowsta_out, int32_t *colsta_out, double *xx, double *y_out,
-                              double *slx_out, double *sux_out);
+int32_t presolvedlo_postsolve(presolvedlo *rec, int32_t basic, int32_t solsta,
+                              const int32_t *rowsta, const int32_t *colsta, const double *x,
+                              const double *y, const double *slx, const double *sux,
+                              int32_t *solsta_out, int32_t *rowsta_out, int32_t *colsta_out,
+                              double *xx, double *y_out, double *slx_out, double *sux_out);
 
 #endif

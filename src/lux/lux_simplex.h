@@ -371,18 +371,10 @@ int32_t simplexsolve(luxt<typename A::V> *lu, int32_t kind, int32_t flag, double
 
   int64_t w = 0;
   switch (kind) {
-    case LUX_LCOL:
-      w = lux_lsolvecolkernel<A>(run, *nb, bidx, nx);
-      break;
-    case LUX_LROW:
-      w = lux_lsolverowkernel<A>(run, *nb, bidx, nx);
-      break;
-    case LUX_UCOL:
-      w = lux_usolvecolkernel<A>(run, *nb, bidx, nx);
-      break;
-    default:
-      w = lux_usolverowkernel<A>(run, *nb, bidx, nx);
-      break;
+  case LUX_LCOL: w = lux_lsolvecolkernel<A>(run, *nb, bidx, nx); break;
+  case LUX_LROW: w = lux_lsolverowkernel<A>(run, *nb, bidx, nx); break;
+  case LUX_UCOL: w = lux_usolvecolkernel<A>(run, *nb, bidx, nx); break;
+  default: w = lux_usolverowkernel<A>(run, *nb, bidx, nx); break;
   }
   *nb = 0;
   *work = w;

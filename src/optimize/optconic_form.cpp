@@ -292,8 +292,12 @@ int32_t optconic_chooseform(sysenvt *env, int32_t m, int32_t n, const int64_t *a
                             const int32_t *bkx, const afcocot *cones, int32_t *answer)
 {
   try {
-    formanalysis a{env, m, n, static_cast<int32_t>(cones ? cones->count : 0),
-                   aptrb, aptre, asub, bkc, bkx, cones, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    formanalysis a{env,   m,     n,    static_cast<int32_t>(cones ? cones->count : 0),
+                   aptrb, aptre, asub, bkc,
+                   bkx,   cones, {},   {},
+                   {},    {},    {},   {},
+                   {},    {},    {},   {},
+                   {}};
     const size_t cols = static_cast<size_t>(n) + a.p;
     a.R.assign(m, 0);
     a.C.assign(cols, 0);

@@ -35,7 +35,8 @@ struct halves {
 
 // Task i of the two-task record dissects half i into its sub-results and
 // records a failure in the error slot; a missing half answers i.
-int32_t graphpar_dissecttask(int32_t i, halves *h) {
+int32_t graphpar_dissecttask(int32_t i, halves *h)
+{
   if (!h->g[i]) return i;
   int32_t r = graphpar_dissect(h->cotton, h->g[i], h->stat, h->param, h->sub[i], h->depth);
   if (r != 0) h->error = r;

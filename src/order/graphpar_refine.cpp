@@ -19,9 +19,7 @@ namespace {
 
 constexpr int32_t kBuckets = 128;
 
-systimert timernow() {
-  return systimert{osutil_now(), 0};
-}
+systimert timernow() { return systimert{osutil_now(), 0}; }
 
 // Bucket of a gain g: a lower index for a larger gain, logarithmic in g².
 int32_t bucketof(int32_t g) {
@@ -31,16 +29,13 @@ int32_t bucketof(int32_t g) {
   return g >= 0 ? 63 - h : 64 + h;
 }
 
-bool locked(const uint32_t *lock, int64_t bit) {
-  return (lock[bit >> 5] >> (bit & 31)) & 1u;
-}
-void setlock(uint32_t *lock, int64_t bit) {
-  lock[bit >> 5] |= 1u << (bit & 31);
-}
+bool locked(const uint32_t *lock, int64_t bit) { return (lock[bit >> 5] >> (bit & 31)) & 1u; }
+void setlock(uint32_t *lock, int64_t bit) { lock[bit >> 5] |= 1u << (bit & 31); }
 
 }  // namespace
 
-void bucketlist_pushfront(bucketlist *head, bucketentry *e) {
+void bucketlist_pushfront(bucketlist *head, bucketentry *e)
+{
   e->prev = nullptr;
   e->next = head->first;
   if (head->first) head->first->prev = e;
@@ -48,7 +43,8 @@ void bucketlist_pushfront(bucketlist *head, bucketentry *e) {
   ++head->count;
 }
 
-void bucketlist_remove(bucketlist *head, bucketentry *e) {
+void bucketlist_remove(bucketlist *head, bucketentry *e)
+{
   if (e->prev)
     e->prev->next = e->next;
   else
@@ -58,12 +54,14 @@ void bucketlist_remove(bucketlist *head, bucketentry *e) {
   --head->count;
 }
 
-void bucketlist_clear(bucketlist *head) {
+void bucketlist_clear(bucketlist *head)
+{
   head->first = nullptr;
   head->count = 0;
 }
 
-gainbuckett *graphpar_createbuckets(sysenvt *env, int32_t n, graphstatt *stat) {
+gainbuckett *graphpar_createbuckets(sysenvt *env, int32_t n, graphstatt *stat)
+{
   systimert t0 = timernow();
   gainbuckett *b = SYSENV_CALLOC(env, 1, gainbuckett);
   if (!b) return nullptr;
@@ -86,7 +84,8 @@ gainbuckett *graphpar_createbuckets(sysenvt *env, int32_t n, graphstatt *stat) {
   return b;
 }
 
-void graphpar_freebuckets(const grapht *g, gainbuckett **b) {
+void graphpar_freebuckets(const grapht *g, gainbuckett **b)
+{
   if (!*b) return;
   sysenvt *env = g->env;
   SYSENV_FREE(env, (*b)->gain);
@@ -108,14 +107,16 @@ void resetbuckets(gainbuckett *b, graphstatt *stat) {
 
 }  // namespace
 
-void graphpar_bucketinsert(gainbuckett *b, int32_t v, int32_t s) {
+void graphpar_bucketinsert(gainbuckett *b, int32_t v, int32_t s)
+{
   int32_t e = 2 * v + s, k = bucketof(b->gain[e]);
   bucketlist_pushfront(&b->heads[2 * k + s], &b->entries[e]);
   b->where[e] = &b->entries[e];
   if (k < b->minbucket[s]) b->minbucket[s] = k;
 }
 
-void graphpar_bucketremove(gainbuckett *b, int32_t v, int32_t s) {
+void graphpar_bucketremove(gainbuckett *b, int32_t v, int32_t s)
+{
   int32_t e = 2 * v + s;
   if (!b->where[e]) return;
   bucketlist_remove(&b->heads[2 * bucketof(b->gain[e]) + s], b->where[e]);
@@ -123,7 +124,8 @@ void graphpar_bucketremove(gainbuckett *b, int32_t v, int32_t s) {
 }
 
 void graphpar_updategain(const grapht *g, graphstatt *stat, gainbuckett *b, const int32_t *part,
-                         int32_t v, int32_t which) {
+                         int32_t v, int32_t which)
+{
   systimert t0 = timernow();
   int32_t against[2] = {0, 0};  // weight of neighbours in side 0 and side 1
   for (int64_t q = g->start[v]; q < g->start[v] + g->deg[v]; ++q) {
@@ -140,7 +142,8 @@ void graphpar_updategain(const grapht *g, graphstatt *stat, gainbuckett *b, cons
 }
 
 void graphpar_move(const grapht *g, graphstatt *stat, gainbuckett *b, int32_t *part, int32_t v,
-                   int32_t s, partweightt *w, uint32_t *lock) {
+                   int32_t s, partweightt *w, uint32_t *lock)
+{
   systimert t0 = timernow();
   graphstat_add(&stat->klmoved, 1);
   graphpar_bucketremove(b, v, s);
@@ -217,7 +220,8 @@ struct movelog {
 
 // Appends the triple (x, from, to), doubling the log when it is full; false
 // when the larger block cannot be had (the log stays as it was).
-bool graphpar_logmove(movelog *log, int32_t x, int32_t from, int32_t to) {
+bool graphpar_logmove(movelog *log, int32_t x, int32_t from, int32_t to)
+{
   if (log->size + 3 > log->cap) {
     int64_t ncap = 2 * log->cap;
     int32_t *nd = SYSENV_ALLOC(log->env, ncap, int32_t);
@@ -245,7 +249,8 @@ bool graphpar_better(const partweightt &x, const partweightt &y, int32_t tol) {
 }
 
 int32_t graphpar_refine(const grapht *g, graphstatt *stat, const graphparamt *param, randomgen *gen,
-                        int32_t *part, partweightt *weights) {
+                        int32_t *part, partweightt *weights)
+{
   systimert t0 = timernow();
   sysenvt *env = g->env;
   int32_t n = g->n;

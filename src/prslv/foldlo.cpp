@@ -243,14 +243,10 @@ struct foldlot {
 
 const char *foldlo_statustext(int32_t status)
 {
-  static const char *const text[] = {"Not invoked",
-                                     "In progress",
-                                     "Problem too small",
-                                     "Too many unique nonzeros",
-                                     "Other reason",
-                                     "Fold factor too big",
-                                     "Work limit exceeded",
-                                     "Error",
+  static const char *const text[] = {"Not invoked",         "In progress",
+                                     "Problem too small",   "Too many unique nonzeros",
+                                     "Other reason",        "Fold factor too big",
+                                     "Work limit exceeded", "Error",
                                      "Applied successfully"};
   return status >= 0 && status <= 8 ? text[status] : "";
 }
@@ -444,8 +440,8 @@ int32_t runfold(foldlot *f, int32_t *folded)
   f->istat[4] = f->status;
   f->lstat[0] = static_cast<int64_t>(f->cols.idx.size());
   f->lstat[1] = f->foldednz;
-  f->dstat[9] = m + n > 0 ? static_cast<double>(f->rowpart.ncells + f->colpart.ncells) / (m + n)
-                          : 1.0;
+  f->dstat[9] =
+      m + n > 0 ? static_cast<double>(f->rowpart.ncells + f->colpart.ncells) / (m + n) : 1.0;
   f->dstat[10] = static_cast<double>(f->foldednz + 1) / static_cast<double>(f->lstat[0] + 1);
   if (f->ipar[FOLDLO_IPAR_DISCARD]) {
     f->phase = 4;
@@ -481,7 +477,8 @@ int64_t foldlo_countfoldednz(foldlot *f)
   int64_t nz = 0;
   std::vector<int32_t> sub(f->rowpart.ncells + 1);
   std::vector<double> val(f->rowpart.ncells + 1);
-  for (int32_t c = 0; c < f->colpart.ncells; ++c) nz += foldlo_getfoldedcol(f, c, sub.data(), val.data());
+  for (int32_t c = 0; c < f->colpart.ncells; ++c)
+    nz += foldlo_getfoldedcol(f, c, sub.data(), val.data());
   SYSENV_ASSERT(f->sys, nz <= static_cast<int64_t>(f->cols.idx.size()));
   f->foldednz = nz;
   return nz;
@@ -500,8 +497,14 @@ void foldlo_dropdata(foldlot *f)
   f->phase = 3;
 }
 
-int32_t foldlo_getnumrows(const foldlot *f) { return f->rowpart.n ? f->rowpart.n : static_cast<int32_t>(f->b.size()); }
-int32_t foldlo_getnumcols(const foldlot *f) { return f->colpart.n ? f->colpart.n : static_cast<int32_t>(f->c.size()); }
+int32_t foldlo_getnumrows(const foldlot *f)
+{
+  return f->rowpart.n ? f->rowpart.n : static_cast<int32_t>(f->b.size());
+}
+int32_t foldlo_getnumcols(const foldlot *f)
+{
+  return f->colpart.n ? f->colpart.n : static_cast<int32_t>(f->c.size());
+}
 
 int32_t foldlo_getnumfoldedrows(const foldlot *f)
 {
@@ -576,9 +579,9 @@ int32_t foldlo_getpartition(const foldlot *f, int32_t *nrowcells, int32_t *rowce
 }
 
 int32_t foldlo_unfold(const foldlot *f, int32_t solsta, const int32_t *frowsta,
-                      const int32_t *fcolsta, const double *fx, const double *fy,
-                      const double *fsl, const double *fsu, int32_t *solsta_out, int32_t *rowsta,
-                      int32_t *colsta, double *x, double *y, double *sl, double *su)
+                      const int32_t *fcolsta, const double *fx, const double *fy, const double *fsl,
+                      const double *fsu, int32_t *solsta_out, int32_t *rowsta, int32_t *colsta,
+                      double *x, double *y, double *sl, double *su)
 {
   SYSENV_ASSERT(f->sys, (f->phase == 2 || f->phase == 3) && f->status == FOLDLO_STATUS_APPLIED);
   *solsta_out = solsta;

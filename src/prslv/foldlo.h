@@ -83,9 +83,9 @@ int32_t foldlo_getfoldedcol(foldlot *f, int32_t c, int32_t *sub, double *val);
 int32_t foldlo_getpartition(const foldlot *f, int32_t *nrowcells, int32_t *rowcell,
                             int32_t *ncolcells, int32_t *colcell);
 int32_t foldlo_unfold(const foldlot *f, int32_t solsta, const int32_t *frowsta,
-                      const int32_t *fcolsta, const double *fx, const double *fy,
-                      const double *fsl, const double *fsu, int32_t *solsta_out, int32_t *rowsta,
-                      int32_t *colsta, double *x, double *y, double *sl, double *su);
+                      const int32_t *fcolsta, const double *fx, const double *fy, const double *fsl,
+                      const double *fsu, int32_t *solsta_out, int32_t *rowsta, int32_t *colsta,
+                      double *x, double *y, double *sl, double *su);
 
 int32_t foldlo_getintstat(const foldlot *f, int32_t index);
 int64_t foldlo_getlintstat(const foldlot *f, int32_t index);

@@ -20,14 +20,14 @@ void lo_sk_to_status(sysenvt *sys, int32_t count, const int32_t *sk, int32_t *st
 {
   for (int32_t i = 0; i < count; ++i) {
     switch (sk[i]) {
-      case ZLM_SK_UNK: status[i] = LO_ACT_STA_UNKNOWN; break;
-      case ZLM_SK_BAS: status[i] = LO_ACT_STA_BASIC; break;
-      case ZLM_SK_LOW: status[i] = LO_ACT_STA_ON_LOW; break;
-      case ZLM_SK_UPR: status[i] = LO_ACT_STA_ON_UP; break;
-      case ZLM_SK_FIX: status[i] = LO_ACT_STA_FIXED; break;
-      case ZLM_SK_SUPBAS: status[i] = LO_ACT_STA_PRIMAL_INTERIOR; break;
-      case ZLM_SK_INF: status[i] = LO_ACT_STA_DUAL_INTERIOR; break;
-      default: sysenv_fatal(sys, __FILE__, __LINE__, "skx[%d]: %d", i, sk[i]);
+    case ZLM_SK_UNK: status[i] = LO_ACT_STA_UNKNOWN; break;
+    case ZLM_SK_BAS: status[i] = LO_ACT_STA_BASIC; break;
+    case ZLM_SK_LOW: status[i] = LO_ACT_STA_ON_LOW; break;
+    case ZLM_SK_UPR: status[i] = LO_ACT_STA_ON_UP; break;
+    case ZLM_SK_FIX: status[i] = LO_ACT_STA_FIXED; break;
+    case ZLM_SK_SUPBAS: status[i] = LO_ACT_STA_PRIMAL_INTERIOR; break;
+    case ZLM_SK_INF: status[i] = LO_ACT_STA_DUAL_INTERIOR; break;
+    default: sysenv_fatal(sys, __FILE__, __LINE__, "skx[%d]: %d", i, sk[i]);
     }
   }
 }
@@ -35,13 +35,13 @@ void lo_sk_to_status(sysenvt *sys, int32_t count, const int32_t *sk, int32_t *st
 int32_t lo_solsta_to_lo(sysenvt *sys, int32_t solsta)
 {
   switch (solsta) {
-    case ZLM_SOL_STA_UNKNOWN: return LO_SOL_STA_UNKNOWN;
-    case ZLM_SOL_STA_OPTIMAL: return LO_SOL_STA_OPTIMAL;
-    case ZLM_SOL_STA_PRIM_FEAS: return LO_SOL_STA_PRIM_FEAS;
-    case ZLM_SOL_STA_DUAL_FEAS: return LO_SOL_STA_DUAL_FEAS;
-    case ZLM_SOL_STA_PRIM_INFEAS_CER: return LO_SOL_STA_PRIM_INFEAS_CER;
-    case ZLM_SOL_STA_DUAL_INFEAS_CER: return LO_SOL_STA_DUAL_INFEAS_CER;
-    default: SYSENV_ASSERT(sys, false); return LO_SOL_STA_UNKNOWN;
+  case ZLM_SOL_STA_UNKNOWN: return LO_SOL_STA_UNKNOWN;
+  case ZLM_SOL_STA_OPTIMAL: return LO_SOL_STA_OPTIMAL;
+  case ZLM_SOL_STA_PRIM_FEAS: return LO_SOL_STA_PRIM_FEAS;
+  case ZLM_SOL_STA_DUAL_FEAS: return LO_SOL_STA_DUAL_FEAS;
+  case ZLM_SOL_STA_PRIM_INFEAS_CER: return LO_SOL_STA_PRIM_INFEAS_CER;
+  case ZLM_SOL_STA_DUAL_INFEAS_CER: return LO_SOL_STA_DUAL_INFEAS_CER;
+  default: SYSENV_ASSERT(sys, false); return LO_SOL_STA_UNKNOWN;
   }
 }
 

@@ -127,7 +127,7 @@ public:
   // values split into consecutive groups of the given sizes; the reader
   // guarantees that the sizes add up to the number of values.
   void write_grouped_list(std::string_view key, const std::vector<double> &values,
-                    const std::vector<uint64_t> &groups)
+                          const std::vector<uint64_t> &groups)
   {
     write_json_string(key);
     raw(" : [");

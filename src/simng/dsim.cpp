@@ -53,18 +53,18 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
     if (std::fabs(a) < piv) continue;
     const double d = tov(s[j]);
     switch (colsta[j]) {
-      case SIM_LL:
-        if (a < 0.0) cands.push_back({j, std::max(d, 0.0) / -a, (d + tdc[j]) / -a, -a});
-        break;
-      case SIM_UL:
-        if (a > 0.0) cands.push_back({j, std::max(-d, 0.0) / a, (-d + tdc[j]) / a, a});
-        break;
-      case SIM_SB: {
-        const double r = d * a < 0.0 ? std::fabs(d) / std::fabs(a) : 0.0;
-        cands.push_back({j, r, r + tdc[j] / std::fabs(a), std::fabs(a)});
-        break;
-      }
-      default: break;
+    case SIM_LL:
+      if (a < 0.0) cands.push_back({j, std::max(d, 0.0) / -a, (d + tdc[j]) / -a, -a});
+      break;
+    case SIM_UL:
+      if (a > 0.0) cands.push_back({j, std::max(-d, 0.0) / a, (-d + tdc[j]) / a, a});
+      break;
+    case SIM_SB: {
+      const double r = d * a < 0.0 ? std::fabs(d) / std::fabs(a) : 0.0;
+      cands.push_back({j, r, r + tdc[j] / std::fabs(a), std::fabs(a)});
+      break;
+    }
+    default: break;
     }
   }
   double slope = delta;
@@ -280,11 +280,11 @@ simloop simstate<R>::dual_phase1()
   return infeasible ? SIMLOOP_DUALINFEAS : SIMLOOP_OPTIMAL;
 }
 
-#define SIM_DSIM_INSTANCE(R)                                                          \
-  template int32_t simstate<R>::dual_ratio(int32_t, double, std::vector<int32_t> &); \
+#define SIM_DSIM_INSTANCE(R)                                                                    \
+  template int32_t simstate<R>::dual_ratio(int32_t, double, std::vector<int32_t> &);            \
   template int32_t simstate<R>::dual_ratio_at(int32_t, double, double, std::vector<int32_t> &); \
-  template void simstate<R>::dual_certificate(int32_t, int32_t);                     \
-  template simloop simstate<R>::dual_phase2();                                       \
+  template void simstate<R>::dual_certificate(int32_t, int32_t);                                \
+  template simloop simstate<R>::dual_phase2();                                                  \
   template simloop simstate<R>::dual_phase1();
 SIM_DSIM_INSTANCE(R64)
 SIM_DSIM_INSTANCE(R128)

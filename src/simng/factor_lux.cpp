@@ -16,7 +16,8 @@ void simfactor<R>::create(sysenvt *env, int32_t dim)
 {
   sys = env;
   m = dim;
-  if (int32_t r = lux_create<V>(sys, nullptr, nullptr, dim > 0 ? dim : 1, &lu)) throw simfactor_error{r};
+  if (int32_t r = lux_create<V>(sys, nullptr, nullptr, dim > 0 ? dim : 1, &lu))
+    throw simfactor_error{r};
   // Pivot thresholds of the engine's factor (absolute and drop tolerance).
   const bool dd = sizeof(V) != sizeof(double);
   lux_putdparam(lu, 2, dd ? 1e-20 : 1e-10);

@@ -35,8 +35,8 @@ struct lopro {
   std::vector<int64_t> rbeg;  // m + 1, the caller's columns only
   std::vector<int32_t> ridx;
   std::vector<double> rval;
-  std::vector<double> c, l, u;          // ntot, scaled
-  std::vector<double> b;                // m, scaled
+  std::vector<double> c, l, u;         // ntot, scaled
+  std::vector<double> b;               // m, scaled
   std::vector<double> rscale, cscale;  // scaled A = diag(rscale) A diag(cscale)
 };
 

@@ -59,10 +59,10 @@ template <class R>
 double simstate<R>::nbvalue(int32_t j) const
 {
   switch (colsta[j]) {
-    case SIM_LL:
-    case SIM_EQ: return lo[j];
-    case SIM_UL: return up[j];
-    default: return 0.0;
+  case SIM_LL:
+  case SIM_EQ: return lo[j];
+  case SIM_UL: return up[j];
+  default: return 0.0;
   }
 }
 
@@ -138,7 +138,8 @@ bool simstate<R>::load_basis(const uint8_t *sta)
     if (st == SIM_BS) st = SIM_LL;
     if (st == SIM_LL && lo[j] == -INF) st = up[j] < INF ? SIM_UL : SIM_SB;
     if (st == SIM_UL && up[j] == INF) st = lo[j] > -INF ? SIM_LL : SIM_SB;
-    if (st == SIM_EQ && lo[j] != up[j]) st = lo[j] > -INF ? SIM_LL : (up[j] < INF ? SIM_UL : SIM_SB);
+    if (st == SIM_EQ && lo[j] != up[j])
+      st = lo[j] > -INF ? SIM_LL : (up[j] < INF ? SIM_UL : SIM_SB);
     if (lo[j] == up[j]) st = SIM_EQ;
     if (st == SIM_SB && (lo[j] > -INF || up[j] < INF)) st = lo[j] > -INF ? SIM_LL : SIM_UL;
     colsta[j] = st;
@@ -209,10 +210,10 @@ double simstate<R>::dual_viol(int32_t j) const
 {
   const double d = tov(s[j]);
   switch (colsta[j]) {
-    case SIM_LL: return d < -tdc[j] ? -d : 0.0;
-    case SIM_UL: return d > tdc[j] ? d : 0.0;
-    case SIM_SB: return std::fabs(d) > tdc[j] ? std::fabs(d) : 0.0;
-    default: return 0.0;
+  case SIM_LL: return d < -tdc[j] ? -d : 0.0;
+  case SIM_UL: return d > tdc[j] ? d : 0.0;
+  case SIM_SB: return std::fabs(d) > tdc[j] ? std::fabs(d) : 0.0;
+  default: return 0.0;
   }
 }
 

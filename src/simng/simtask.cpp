@@ -72,10 +72,10 @@ void check_point(const simlp_input &in, const std::vector<uint8_t> &sta, simtask
     if (in.bu[j] < INF) pv = std::max(pv, (res.x[j] - in.bu[j]) / (1.0 + std::fabs(in.bu[j])));
     const double d = res.s[j] / (1.0 + std::fabs(in.c[j]));
     switch (sta[j]) {
-      case SIM_LL: dv = std::max(dv, -d); break;
-      case SIM_UL: dv = std::max(dv, d); break;
-      case SIM_EQ: break;
-      default: dv = std::max(dv, std::fabs(d));
+    case SIM_LL: dv = std::max(dv, -d); break;
+    case SIM_UL: dv = std::max(dv, d); break;
+    case SIM_EQ: break;
+    default: dv = std::max(dv, std::fabs(d));
     }
   }
   res.dobj = 0.0;

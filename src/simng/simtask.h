@@ -47,12 +47,12 @@ struct simtask_settings {
   int32_t algorithm = SIM_ALG_DUAL;
   int32_t statetype = SIM_STATETYPE_R64;
   int32_t scale = 1;
-  int64_t max_iter = -1;     // -1: no limit of the caller's
+  int64_t max_iter = -1;  // -1: no limit of the caller's
   int32_t refactor_freq = 100;
-  double tol_x = 1e-9;       // primal feasibility in the scaled view
-  double tol_s = 1e-9;       // dual feasibility in the scaled view
+  double tol_x = 1e-9;  // primal feasibility in the scaled view
+  double tol_s = 1e-9;  // dual feasibility in the scaled view
   double tol_pivot = 1e-7;
-  double tol_check = 1e-6;   // residuals of the final check, relative
+  double tol_check = 1e-6;  // residuals of the final check, relative
 };
 
 struct simtask_result {
@@ -68,8 +68,7 @@ struct simtask_result {
 
 // Optimizes; start (n + m statuses) is a hot-start basis or null. Returns a
 // simtask_res code; the outcome is in result.solsta.
-int32_t simtask_optimize(sysenvt *sys, const simlp_input &problem,
-                         const simtask_settings &settings, const uint8_t *start,
-                         simtask_result &result);
+int32_t simtask_optimize(sysenvt *sys, const simlp_input &problem, const simtask_settings &settings,
+                         const uint8_t *start, simtask_result &result);
 
 #endif

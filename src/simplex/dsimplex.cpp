@@ -120,26 +120,26 @@ struct lpdata {
 void bounds_from_key(int32_t bk, double bl, double bu, double *lo, double *up)
 {
   switch (bk) {
-    case ZLM_BK_LO:
-      *lo = bl;
-      *up = kInf;
-      break;
-    case ZLM_BK_UP:
-      *lo = -kInf;
-      *up = bu;
-      break;
-    case ZLM_BK_FX:
-      *lo = bl;
-      *up = bl;
-      break;
-    case ZLM_BK_RA:
-      *lo = bl;
-      *up = bu;
-      break;
-    default:
-      *lo = -kInf;
-      *up = kInf;
-      break;
+  case ZLM_BK_LO:
+    *lo = bl;
+    *up = kInf;
+    break;
+  case ZLM_BK_UP:
+    *lo = -kInf;
+    *up = bu;
+    break;
+  case ZLM_BK_FX:
+    *lo = bl;
+    *up = bl;
+    break;
+  case ZLM_BK_RA:
+    *lo = bl;
+    *up = bu;
+    break;
+  default:
+    *lo = -kInf;
+    *up = kInf;
+    break;
   }
 }
 
@@ -252,7 +252,7 @@ void compute_scaling(const lpdata &lp, std::vector<double> *r, std::vector<doubl
 }
 
 class engine {
- public:
+public:
   engine(sysenvt *sys, const lpdata &lp, simplexstatt *stat, int32_t maxiter, double tolp,
          double told)
       : sys_(sys),
@@ -438,11 +438,10 @@ class engine {
           blist_[blen++] = lp_.cidx[e];
         }
       }
-      lufslv_solvesparsefull(lu_, bvec_.data(), &blen, blist_.data(), col_.data(), &collen_,
-                             collist_.data(), static_cast<int32_t>(isz_), iwork_.data(),
-                             static_cast<int32_t>(dwork_.size()), dwork_.data(),
-                             static_cast<int32_t>(marks_.size()), marks_.data(), acc_.data(),
-                             nullptr);
+      lufslv_solvesparsefull(
+          lu_, bvec_.data(), &blen, blist_.data(), col_.data(), &collen_, collist_.data(),
+          static_cast<int32_t>(isz_), iwork_.data(), static_cast<int32_t>(dwork_.size()),
+          dwork_.data(), static_cast<int32_t>(marks_.size()), marks_.data(), acc_.data(), nullptr);
       for (int32_t t = 0; t < blen; ++t) bvec_[blist_[t]] = 0.0;
     } else {
       coldense_ = true;
@@ -475,11 +474,10 @@ class engine {
         bvec_[i] = rho_[i];
         blist_[blen++] = i;
       }
-      lufslv_solvesparsefull(lu_, bvec_.data(), &blen, blist_.data(), tau_.data(), &taulen_,
-                             taulist_.data(), static_cast<int32_t>(isz_), iwork_.data(),
-                             static_cast<int32_t>(dwork_.size()), dwork_.data(),
-                             static_cast<int32_t>(marks_.size()), marks_.data(), acc_.data(),
-                             nullptr);
+      lufslv_solvesparsefull(
+          lu_, bvec_.data(), &blen, blist_.data(), tau_.data(), &taulen_, taulist_.data(),
+          static_cast<int32_t>(isz_), iwork_.data(), static_cast<int32_t>(dwork_.size()),
+          dwork_.data(), static_cast<int32_t>(marks_.size()), marks_.data(), acc_.data(), nullptr);
       for (int32_t t = 0; t < blen; ++t) bvec_[blist_[t]] = 0.0;
     } else {
       taudense_ = true;
@@ -555,14 +553,10 @@ class engine {
   double dual_infeasibility(int32_t k) const
   {
     switch (kind_[k]) {
-      case kAtLower:
-        return std::max(0.0, -d_[k]);
-      case kAtUpper:
-        return std::max(0.0, d_[k]);
-      case kAtZero:
-        return std::fabs(d_[k]);
-      default:
-        return 0.0;
+    case kAtLower: return std::max(0.0, -d_[k]);
+    case kAtUpper: return std::max(0.0, d_[k]);
+    case kAtZero: return std::fabs(d_[k]);
+    default: return 0.0;
     }
   }
 
@@ -1256,7 +1250,7 @@ class engine {
     return v;
   }
 
- private:
+private:
   sysenvt *sys_;
   const lpdata &lp_;
   simplexstatt *stat_;
@@ -1390,20 +1384,11 @@ void write_solution(const lpdata &lp, const engine &e, simplexsolt *sol)
   for (int32_t k = 0; k < m + n; ++k) {
     int32_t sk = ZLM_SK_BAS;
     switch (kind[k]) {
-      case kAtLower:
-        sk = ZLM_SK_LOW;
-        break;
-      case kAtUpper:
-        sk = ZLM_SK_UPR;
-        break;
-      case kAtZero:
-        sk = ZLM_SK_SUPBAS;
-        break;
-      case kFixed:
-        sk = ZLM_SK_FIX;
-        break;
-      default:
-        break;
+    case kAtLower: sk = ZLM_SK_LOW; break;
+    case kAtUpper: sk = ZLM_SK_UPR; break;
+    case kAtZero: sk = ZLM_SK_SUPBAS; break;
+    case kFixed: sk = ZLM_SK_FIX; break;
+    default: break;
     }
     const double dk = kind[k] == kBasic ? 0.0 : d[k];
     const double sl = std::max(dk, 0.0), su = std::max(-dk, 0.0);

@@ -72,7 +72,7 @@ bool parsereal(dtoaenv *numenv, const char *text, double *value)
 }
 
 int32_t zolmacbf_firstduplicate(int32_t c, int32_t keys, int32_t *const *key, const int32_t *bounds,
-                       std::vector<int32_t> &order);
+                                std::vector<int32_t> &order);
 
 // The integer columns of a coordinate section, one vector per key.
 using keycolumns = std::vector<std::vector<int32_t> *>;
@@ -146,7 +146,10 @@ private:
   // ---- Lines and fields ----
   bool zolmacbf_nextline();
   void consume() { in_.pending = false; }
-  bool is(const char *keyword) { return zolmacbf_nextline() && std::strcmp(in_.line, keyword) == 0; }
+  bool is(const char *keyword)
+  {
+    return zolmacbf_nextline() && std::strcmp(in_.line, keyword) == 0;
+  }
   const char *field();
   bool restblank();
   bool zolmacbf_readints(int32_t n, int32_t *out);
@@ -191,7 +194,8 @@ private:
   using countcode = int32_t (*)(const char *, int, zlmtaskt *, int64_t);
   int32_t sectioncount(int32_t *c, countcode negative);
   int32_t zolmacbf_readcheckedentries(int32_t c, const keycolumns &key, const int32_t *bounds,
-                         std::vector<double> &values, std::vector<int32_t> &order, int32_t *dup);
+                                      std::vector<double> &values, std::vector<int32_t> &order,
+                                      int32_t *dup);
   int32_t zolmacbf_readentries(int32_t c, const keycolumns &key, std::vector<double> &values);
   int32_t zolmacbf_progress();
   int64_t afe(int32_t s, int32_t row, int32_t col) const
@@ -272,8 +276,8 @@ bool cbfreader::readreal(double *value) { return parsereal(task_->dtoa, field(),
 
 void cbfreader::echo()
 {
-  ZLM_echotask(task_, ZLM_STREAM_MSG, "Error (line=%lld,pos=%d):\n", static_cast<long long>(in_.lineno),
-               static_cast<int>(in_.pos));
+  ZLM_echotask(task_, ZLM_STREAM_MSG, "Error (line=%lld,pos=%d):\n",
+               static_cast<long long>(in_.lineno), static_cast<int>(in_.pos));
   if (in_.debug)
     ZLM_echotask(task_, ZLM_STREAM_MSG, "%s\n", in_.copy);
   else
@@ -403,7 +407,8 @@ int32_t cbfreader::domainlines(bool var, int32_t declared, int32_t lines)
     if (!zolmacbf_nextline()) return eof();
     const char *name = nullptr;
     int32_t d = 0;
-    if (!zolmacbf_readdomainline(&name, &d)) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, in_.lineno));
+    if (!zolmacbf_readdomainline(&name, &d))
+      return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, in_.lineno));
     if (!zolmacbf_domaindimok(d, name))
       return echoed(resreport_err_cbf_invalid_domain_dimension(SRC, __LINE__, task_, in_.lineno));
     if (sum + d > declared)
@@ -424,7 +429,8 @@ int32_t cbfreader::domainlines(bool var, int32_t declared, int32_t lines)
 int32_t cbfreader::count(int32_t *c)
 {
   if (!zolmacbf_nextline()) return eof();
-  if (!zolmacbf_readints(1, c)) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, in_.lineno));
+  if (!zolmacbf_readints(1, c))
+    return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, in_.lineno));
   return ZLM_RES_OK;
 }
 
@@ -441,11 +447,14 @@ int32_t cbfreader::headersections()
       return echoed(resreport_err_cbf_no_variables(SRC, __LINE__, task_, in_.lineno));
     if (h_.seen[which]) {
       switch (which) {
-      case SEEN_OBJ: return echoed(resreport_err_cbf_duplicate_obj(SRC, __LINE__, task_, in_.lineno));
-      case SEEN_CON: return echoed(resreport_err_cbf_duplicate_con(SRC, __LINE__, task_, in_.lineno));
+      case SEEN_OBJ:
+        return echoed(resreport_err_cbf_duplicate_obj(SRC, __LINE__, task_, in_.lineno));
+      case SEEN_CON:
+        return echoed(resreport_err_cbf_duplicate_con(SRC, __LINE__, task_, in_.lineno));
       case SEEN_PSDCON:
         return echoed(resreport_err_cbf_duplicate_psdcon(SRC, __LINE__, task_, in_.lineno));
-      case SEEN_VAR: return echoed(resreport_err_cbf_duplicate_var(SRC, __LINE__, task_, in_.lineno));
+      case SEEN_VAR:
+        return echoed(resreport_err_cbf_duplicate_var(SRC, __LINE__, task_, in_.lineno));
       case SEEN_PSDVAR:
         return echoed(resreport_err_cbf_duplicate_psdvar(SRC, __LINE__, task_, in_.lineno));
       default: return echoed(resreport_err_cbf_duplicate_int(SRC, __LINE__, task_, in_.lineno));
@@ -469,23 +478,27 @@ int32_t cbfreader::headersections()
     case SEEN_PSDCON: {
       int32_t c = 0;
       if ((r = count(&c))) return r;
-      if (c < 0) return echoed(resreport_err_cbf_invalid_num_psdcon(SRC, __LINE__, task_, in_.lineno));
+      if (c < 0)
+        return echoed(resreport_err_cbf_invalid_num_psdcon(SRC, __LINE__, task_, in_.lineno));
       h_.numpsdcon = c;
       h_.firstpsdcondomain = zolmadomain_getnumdomain(task_);
       for (int32_t s = 0; s < c && r == ZLM_RES_OK; ++s) {
         int32_t d = 0;
         if ((r = count(&d))) return r;
         if (d <= 0)
-          return echoed(resreport_err_cbf_invalid_dimension_of_psdcon(SRC, __LINE__, task_, in_.lineno));
+          return echoed(
+              resreport_err_cbf_invalid_dimension_of_psdcon(SRC, __LINE__, task_, in_.lineno));
         int64_t idx = 0;
-        r = ZLM_appendsvecpsdconedomain(task_, static_cast<int64_t>(d) * (static_cast<int64_t>(d) + 1) / 2, &idx);
+        r = ZLM_appendsvecpsdconedomain(
+            task_, static_cast<int64_t>(d) * (static_cast<int64_t>(d) + 1) / 2, &idx);
       }
       break;
     }
     case SEEN_VAR:
     case SEEN_CON: {
       if (!zolmacbf_nextline()) return eof();
-      if (!zolmacbf_readints(2, nk)) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, in_.lineno));
+      if (!zolmacbf_readints(2, nk))
+        return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, in_.lineno));
       const bool var = which == SEEN_VAR;
       (var ? h_.numvar : h_.numcon) = nk[0];
       (var ? h_.numvarlines : h_.numconlines) = nk[1];
@@ -504,7 +517,8 @@ int32_t cbfreader::headersections()
         int32_t d = 0;
         if ((r = count(&d))) return r;
         if (d <= 0)
-          return echoed(resreport_err_cbf_invalid_psdvar_dimension(SRC, __LINE__, task_, in_.lineno, d));
+          return echoed(
+              resreport_err_cbf_invalid_psdvar_dimension(SRC, __LINE__, task_, in_.lineno, d));
         h_.psdvar.push_back(d);
       }
       break;
@@ -623,7 +637,8 @@ int32_t cbfreader::zolmacbf_progress()
 int32_t cbfreader::sectioncount(int32_t *c, countcode negative)
 {
   if (!zolmacbf_nextline()) return eof();
-  if (!zolmacbf_readints(1, c)) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, in_.lineno));
+  if (!zolmacbf_readints(1, c))
+    return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, in_.lineno));
   if (*c < 0) return echoed(negative(SRC, __LINE__, task_, in_.lineno));
   if (in_.debug && negative != resreport_err_cbf_invalid_num_objfcoord)
     ZLM_echotask(task_, ZLM_STREAM_MSG, "(line=%llu) #%lld\n",
@@ -632,7 +647,8 @@ int32_t cbfreader::sectioncount(int32_t *c, countcode negative)
 }
 
 // c lines of `ints` integers and one real each, without range checks.
-int32_t cbfreader::zolmacbf_readentries(int32_t c, const keycolumns &key, std::vector<double> &values)
+int32_t cbfreader::zolmacbf_readentries(int32_t c, const keycolumns &key,
+                                        std::vector<double> &values)
 {
   reserveahead(c, key, values);
   for (int32_t e = 0; e < c; ++e) {
@@ -654,9 +670,9 @@ int32_t cbfreader::zolmacbf_readentries(int32_t c, const keycolumns &key, std::v
 
 // c lines of `keys` integers in [0, bound) and one real each, then the
 // first repeated key tuple (its place in order, c when none).
-int32_t cbfreader::zolmacbf_readcheckedentries(int32_t c, const keycolumns &key, const int32_t *bounds,
-                                  std::vector<double> &values, std::vector<int32_t> &order,
-                                  int32_t *dup)
+int32_t cbfreader::zolmacbf_readcheckedentries(int32_t c, const keycolumns &key,
+                                               const int32_t *bounds, std::vector<double> &values,
+                                               std::vector<int32_t> &order, int32_t *dup)
 {
   reserveahead(c, key, values);
   const size_t keys = key.size();
@@ -676,7 +692,8 @@ int32_t cbfreader::zolmacbf_readcheckedentries(int32_t c, const keycolumns &key,
     consume();
     if (const int32_t r = zolmacbf_progress()) return r;
   }
-  *dup = zolmacbf_firstduplicate(c, static_cast<int32_t>(keys), columnpointers(key).data(), bounds, order);
+  *dup = zolmacbf_firstduplicate(c, static_cast<int32_t>(keys), columnpointers(key).data(), bounds,
+                                 order);
   return ZLM_RES_OK;
 }
 
@@ -685,7 +702,7 @@ int32_t cbfreader::zolmacbf_readcheckedentries(int32_t c, const keycolumns &key,
 // order of the first entry whose last key repeats within its group; c when
 // no key tuple repeats.
 int32_t zolmacbf_firstduplicate(int32_t c, int32_t keys, int32_t *const *key, const int32_t *bounds,
-                       std::vector<int32_t> &order)
+                                std::vector<int32_t> &order)
 {
   order.resize(c);
   for (int32_t e = 0; e < c; ++e) order[e] = e;
@@ -858,8 +875,8 @@ int32_t cbfreader::hcoord(bool constants)
     bounds.push_back(h_.numvar);
   }
   std::vector<int32_t> order;
-  const int32_t dup = zolmacbf_firstduplicate(c, static_cast<int32_t>(sortkeys.size()), sortkeys.data(),
-                                     bounds.data(), order);
+  const int32_t dup = zolmacbf_firstduplicate(c, static_cast<int32_t>(sortkeys.size()),
+                                              sortkeys.data(), bounds.data(), order);
   if (dup < c) {
     // A position given twice (also as (k, l) and (l, k)) has no single value.
     ZLM_echotask(task_, ZLM_STREAM_MSG, "Entry %d of %s repeats an earlier entry.\n", order[dup],
@@ -899,8 +916,9 @@ int32_t cbfreader::coordinates()
     int32_t r = ZLM_RES_OK;
     const auto section = [&](int32_t (cbfreader::*read)()) {
       consume();
-      if (in_.debug) ZLM_echotask(task_, ZLM_STREAM_MSG, "(line=%llu) %s\n",
-                               static_cast<unsigned long long>(at), keyword.c_str());
+      if (in_.debug)
+        ZLM_echotask(task_, ZLM_STREAM_MSG, "(line=%llu) %s\n", static_cast<unsigned long long>(at),
+                     keyword.c_str());
       return (this->*read)();
     };
     if (keyword == "OBJBCOORD")

@@ -15,17 +15,17 @@
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
 #include "lo/presolvedlo.h"
+#include "simng/simtask.h"
 #include "zolma.h"
 #include "zolma/resreport.h"
 #include "zolma/zolmaa.h"
-#include "zolma/zolmadat.h"
 #include "zolma/zolmaco.h"
+#include "zolma/zolmadat.h"
 #include "zolma/zolmainfo_private.h"
-#include "simng/simtask.h"
 #include "zolma/zolmalo.h"
-#include "zolma/zolmaopt_drivers.h"
 #include "zolma/zolmalo_private.h"
 #include "zolma/zolmalog.h"
+#include "zolma/zolmaopt_drivers.h"
 #include "zolma/zolmasol.h"
 #include "zolma/zolmatask.h"
 
@@ -99,8 +99,8 @@ int32_t buildroot(zlmtaskt *task, const taskcolumns &a, double sign, presolvedlo
     }
     double l, u;
     expandbound(task->bkx[j], task->blx[j], task->bux[j], &l, &u);
-    r = presolvedlo_appendcol(plo, sign * task->c[j], static_cast<int32_t>(sub.size()),
-                              sub.data(), val.data(), l, u);
+    r = presolvedlo_appendcol(plo, sign * task->c[j], static_cast<int32_t>(sub.size()), sub.data(),
+                              val.data(), l, u);
   }
   const double minus1 = -1.0;
   for (int32_t i = 0; i < numcon && r == 0; ++i) {
@@ -134,8 +134,7 @@ int32_t writesolution(zlmtaskt *task, const taskcolumns &a, int32_t which, const
       suc[i] = sol.sux[s];
       ++s;
     } else {
-      if (std::isnan(sol.y[k]))
-        sysenv_fatal(task->sys, __FILE__, __LINE__, "%d %e", k, sol.y[k]);
+      if (std::isnan(sol.y[k])) sysenv_fatal(task->sys, __FILE__, __LINE__, "%d %e", k, sol.y[k]);
       slc[i] = std::fmax(sol.y[k], 0.0);
       suc[i] = std::fmax(-sol.y[k], 0.0);
     }
@@ -274,16 +273,16 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const taskcolu
 bool softcode(int32_t r)
 {
   switch (r) {
-    case ZLM_RES_OK:
-    case ZLM_RES_TRM_MAX_ITERATIONS:
-    case ZLM_RES_TRM_MAX_TIME:
-    case ZLM_RES_TRM_OBJECTIVE_RANGE:
-    case ZLM_RES_TRM_STALL:
-    case ZLM_RES_TRM_USER_CALLBACK:
-    case ZLM_RES_TRM_MAX_NUM_SETBACKS:
-    case ZLM_RES_TRM_NUMERICAL_PROBLEM:
-    case ZLM_RES_TRM_MAX_TICKS: return true;
-    default: return false;
+  case ZLM_RES_OK:
+  case ZLM_RES_TRM_MAX_ITERATIONS:
+  case ZLM_RES_TRM_MAX_TIME:
+  case ZLM_RES_TRM_OBJECTIVE_RANGE:
+  case ZLM_RES_TRM_STALL:
+  case ZLM_RES_TRM_USER_CALLBACK:
+  case ZLM_RES_TRM_MAX_NUM_SETBACKS:
+  case ZLM_RES_TRM_NUMERICAL_PROBLEM:
+  case ZLM_RES_TRM_MAX_TICKS: return true;
+  default: return false;
   }
 }
 
@@ -294,16 +293,17 @@ std::vector<uint8_t> hotstart_statuses(zlmtaskt *task, const loproblem &p,
 {
   auto engine = [](int32_t sk) -> uint8_t {
     switch (sk) {
-      case ZLM_SK_BAS: return SIM_BS;
-      case ZLM_SK_LOW: return SIM_LL;
-      case ZLM_SK_UPR: return SIM_UL;
-      case ZLM_SK_FIX: return SIM_EQ;
-      default: return SIM_SB;
+    case ZLM_SK_BAS: return SIM_BS;
+    case ZLM_SK_LOW: return SIM_LL;
+    case ZLM_SK_UPR: return SIM_UL;
+    case ZLM_SK_FIX: return SIM_EQ;
+    default: return SIM_SB;
     }
   };
   const int32_t numcon = task->numcon, numvar = task->numvar;
   std::vector<uint8_t> sta(static_cast<size_t>(p.n + p.m), SIM_EQ);
-  const int32_t *skx = zolmasol_getskx(task, ZLM_SOL_BAS), *skc = zolmasol_getskc(task, ZLM_SOL_BAS);
+  const int32_t *skx = zolmasol_getskx(task, ZLM_SOL_BAS),
+                *skc = zolmasol_getskc(task, ZLM_SOL_BAS);
   for (int32_t j = 0; j < numvar; ++j) sta[j] = engine(skx[j]);
   int32_t s = numvar;
   for (int32_t i = 0; i < numcon; ++i) {
@@ -367,7 +367,9 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
       d = lo_intpnt_run(task, p, itr);
       hasitr = itr.xx.size() == static_cast<size_t>(p.n);
       break;
-    case ZLM_OPTIMIZER_CONCURRENT: d = lo_concurrent_run(task, p, itr, bas, &hasitr, &hasbas); break;
+    case ZLM_OPTIMIZER_CONCURRENT:
+      d = lo_concurrent_run(task, p, itr, bas, &hasitr, &hasbas);
+      break;
     case ZLM_OPTIMIZER_DUAL_SIMPLEX:
     case ZLM_OPTIMIZER_PRIMAL_SIMPLEX:
     case ZLM_OPTIMIZER_FREE_SIMPLEX: {
@@ -395,18 +397,18 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
       return resreport_err_internal(__FILE__, __LINE__, task,
                                     "the primal-dual simplex optimizer is not available yet");
     default: sysenv_fatal(task->sys, __FILE__, __LINE__, "Invalid optimizer=%d", optimizer);
-  }
-  zolmasol_delete(task, ZLM_SOL_ITR);
-  zolmasol_delete(task, ZLM_SOL_BAS);
-  if (hasitr && (zolmatask_getint(task, ZLM_IPAR_REQUEST_INTPNT) || !hasbas)) {
-    top.itr.sol = std::move(itr);
-    top.itr.mapped = true;
-  }
-  if (hasbas) {
-    top.bas.sol = std::move(bas);
-    top.bas.mapped = true;
-  }
-  return d;
+    }
+    zolmasol_delete(task, ZLM_SOL_ITR);
+    zolmasol_delete(task, ZLM_SOL_BAS);
+    if (hasitr && (zolmatask_getint(task, ZLM_IPAR_REQUEST_INTPNT) || !hasbas)) {
+      top.itr.sol = std::move(itr);
+      top.itr.mapped = true;
+    }
+    if (hasbas) {
+      top.bas.sol = std::move(bas);
+      top.bas.mapped = true;
+    }
+    return d;
 }
 
 // Maps the slots of each level into the level below, top down.
@@ -466,11 +468,11 @@ void lo_toproblem(const presolvedlo *plo, double sign, loproblem &p)
 int32_t lo_presolvedlo_code(int line, zlmtaskt *task, int32_t r)
 {
   switch (r) {
-    case 0: return ZLM_RES_OK;
-    case 1: return resreport_err_space(__FILE__, line, task);
-    case 2: return ZLM_RES_TRM_USER_CALLBACK;
-    case 3: return ZLM_RES_TRM_MAX_TIME;
-    default: sysenv_fatal(task->sys, __FILE__, __LINE__, "presolvedlo_r: %d", r);
+  case 0: return ZLM_RES_OK;
+  case 1: return resreport_err_space(__FILE__, line, task);
+  case 2: return ZLM_RES_TRM_USER_CALLBACK;
+  case 3: return ZLM_RES_TRM_MAX_TIME;
+  default: sysenv_fatal(task->sys, __FILE__, __LINE__, "presolvedlo_r: %d", r);
   }
 }
 
@@ -511,11 +513,11 @@ int32_t lo_presolve_progress(void *data, int32_t event)
   auto *pr = static_cast<presolveprogress *>(data);
   int32_t code = ZLM_CALLBACK_HEARTBEAT;
   switch (event) {
-    case 2: code = ZLM_CALLBACK_BEGIN_PRESOLVE_ELIMINATOR; break;
-    case 3: code = ZLM_CALLBACK_END_PRESOLVE_ELIMINATOR; break;
-    case 4: code = ZLM_CALLBACK_BEGIN_PRESOLVE_LINEAR_DEPENDENCIES; break;
-    case 5: code = ZLM_CALLBACK_END_PRESOLVE_LINEAR_DEPENDENCIES; break;
-    default: break;
+  case 2: code = ZLM_CALLBACK_BEGIN_PRESOLVE_ELIMINATOR; break;
+  case 3: code = ZLM_CALLBACK_END_PRESOLVE_ELIMINATOR; break;
+  case 4: code = ZLM_CALLBACK_BEGIN_PRESOLVE_LINEAR_DEPENDENCIES; break;
+  case 5: code = ZLM_CALLBACK_END_PRESOLVE_LINEAR_DEPENDENCIES; break;
+  default: break;
   }
   pr->task->dinfprivate[ZOLMA_PDINF_CURRENT_PRESOLVE_TIME] =
       osutil_tickstosec(osutil_elapsed(pr->start));
@@ -528,10 +530,9 @@ int32_t fetchsolved(zlmtaskt *task, lolevelt &level, int32_t basic)
   slot.mapped = false;
   slot.sol.resize(presolvedlo_getnumcon(level.plo), presolvedlo_getnumvar(level.plo));
   losolt &s = slot.sol;
-  const int32_t r =
-      presolvedlo_getsolvedsol(level.plo, basic, &s.status, s.con_act_sta.data(),
-                               s.var_act_sta.data(), s.xx.data(), s.y.data(), s.slx.data(),
-                               s.sux.data());
+  const int32_t r = presolvedlo_getsolvedsol(level.plo, basic, &s.status, s.con_act_sta.data(),
+                                             s.var_act_sta.data(), s.xx.data(), s.y.data(),
+                                             s.slx.data(), s.sux.data());
   const int32_t code = lo_presolvedlo_code(__LINE__, task, r);
   slot.mapped = code == ZLM_RES_OK;
   return code;
@@ -549,14 +550,14 @@ int32_t lo_presolve_level(zlmtaskt *task, lolevelt &level, int32_t *dual, int32_
   zolmaco_storeprslvstats(task, *presolvedlo_getprslvstats(level.plo));
   int32_t code = ZLM_RES_OK;
   switch (a) {
-    case 0: break;
-    case 1: code = resreport_err_space(__FILE__, __LINE__, task); break;
-    case 2: code = ZLM_RES_TRM_USER_CALLBACK; break;
-    case 3: code = ZLM_RES_TRM_MAX_TIME; break;
-    case 5: *dual = 1; break;
-    case 6: *fold = 1; break;
-    case 7: *dual = *fold = 1; break;
-    default: sysenv_fatal(task->sys, __FILE__, __LINE__, "presolvedlo_r: %d", a);
+  case 0: break;
+  case 1: code = resreport_err_space(__FILE__, __LINE__, task); break;
+  case 2: code = ZLM_RES_TRM_USER_CALLBACK; break;
+  case 3: code = ZLM_RES_TRM_MAX_TIME; break;
+  case 5: *dual = 1; break;
+  case 6: *fold = 1; break;
+  case 7: *dual = *fold = 1; break;
+  default: sysenv_fatal(task->sys, __FILE__, __LINE__, "presolvedlo_r: %d", a);
   }
   task->liinfprivate[ZOLMA_PLIINF_CURRENT_PRESOLVE_LINEAR_DEPENDENCIES_PRIMAL] =
       presolvedlo_getstat(level.plo, 4);
@@ -616,8 +617,8 @@ int32_t solvechain(zlmtaskt *task, const taskcolumns &a, int32_t optimizer, int6
   const int32_t d = optimizestage(task, *ctx, optimizer);
   if (!softcode(d)) return d;
   const lolevelt &top = ctx->top();
-  const bool changed = ctx->numlevels > 1 ||
-                       presolvedlo_getnumvar(top.plo) < presolvedlo_getnumappendedvar(top.plo);
+  const bool changed =
+      ctx->numlevels > 1 || presolvedlo_getnumvar(top.plo) < presolvedlo_getnumappendedvar(top.plo);
   if (!noreduce && changed && d != ZLM_RES_OK && d != ZLM_RES_TRM_USER_CALLBACK &&
       d != ZLM_RES_TRM_MAX_TIME && top.itr.mapped && top.itr.sol.status == LO_SOL_STA_UNKNOWN) {
     *retry = true;

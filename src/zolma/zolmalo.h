@@ -57,8 +57,7 @@ void lo_scale_intpnt(const loproblem &p, bool noscale, std::vector<double> &r,
                      std::vector<double> &s);
 // The same scaling in its basis-identification variant: every column's
 // pass starts from 0.
-void lo_scale_bi(const loproblem &p, bool noscale, std::vector<double> &r,
-                 std::vector<double> &s);
+void lo_scale_bi(const loproblem &p, bool noscale, std::vector<double> &r, std::vector<double> &s);
 
 // A stop answer of the callback router (1 time, 2 ticks, 3 user) as its
 // termination code; any other answer is a fatal error.
@@ -74,7 +73,6 @@ int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t primal, losol
 // n columns and m row logicals (null: a cold start).
 int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
                             const uint8_t *start, losolt &bas);
-
 
 // The concurrent optimizer: the members' runs on p, the first finished
 // answer kept (has* tell which records hold one). Response code.

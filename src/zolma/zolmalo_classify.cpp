@@ -87,18 +87,18 @@ bool boxed(double l, double u, double w, double D, double C, int32_t a, double t
   const point atlow{l, std::fmax(D, 0.0), 0.0, LO_ACT_STA_ON_LOW};
   const point atup{u, 0.0, std::fmax(C, 0.0), LO_ACT_STA_ON_UP};
   switch (a) {
-    case LO_ACT_STA_BASIC: p = {w, 0.0, 0.0, LO_ACT_STA_PRIMAL_INTERIOR}; return true;
-    case LO_ACT_STA_ON_LOW: p = tols >= D && w - l >= 10000.0 * D ? inside : atlow; return true;
-    case LO_ACT_STA_ON_UP: p = tols >= C && u - w >= 10000.0 * C ? inside : atup; return true;
-    case LO_ACT_STA_PRIMAL_INTERIOR:
-      if (tolx >= w - l && D >= 10000.0 * (w - l))
-        p = atlow;
-      else if (tolx >= u - w && C >= 10000.0 * (u - w))
-        p = atup;
-      else
-        p = inside;
-      return true;
-    default: return false;
+  case LO_ACT_STA_BASIC: p = {w, 0.0, 0.0, LO_ACT_STA_PRIMAL_INTERIOR}; return true;
+  case LO_ACT_STA_ON_LOW: p = tols >= D && w - l >= 10000.0 * D ? inside : atlow; return true;
+  case LO_ACT_STA_ON_UP: p = tols >= C && u - w >= 10000.0 * C ? inside : atup; return true;
+  case LO_ACT_STA_PRIMAL_INTERIOR:
+    if (tolx >= w - l && D >= 10000.0 * (w - l))
+      p = atlow;
+    else if (tolx >= u - w && C >= 10000.0 * (u - w))
+      p = atup;
+    else
+      p = inside;
+    return true;
+  default: return false;
   }
 }
 
@@ -229,8 +229,8 @@ bool columnrecord(zlmtaskt *task, lobirec &rec, int32_t j, bool pcert, bool dcer
       d = std::fmax(sl[j], 0.0);
     } else {
       if (a == LO_ACT_STA_DUAL_INTERIOR)
-        sysenv_fatal(task->sys, __FILE__, __LINE__,
-                     "var_act_sta_j: %d =  LO_ACT_STA_DUAL_INTERIOR", a);
+        sysenv_fatal(task->sys, __FILE__, __LINE__, "var_act_sta_j: %d =  LO_ACT_STA_DUAL_INTERIOR",
+                     a);
       sysenv_fatal(task->sys, __FILE__, __LINE__, "j: %d var_act_sta_j: %d", j, a);
     }
   } else {
@@ -272,8 +272,8 @@ int32_t lo_bi_makerec(zlmtaskt *task, int32_t kind, int32_t dualized, double sig
       y[i] = 0.0;
     }
     for (int32_t j = 0; j < n; ++j) {
-      const bool c = std::isfinite(lo.blx[j]) && std::isfinite(lo.bux[j]) &&
-                     lo.blx[j] > lo.bux[j] + tolx;
+      const bool c =
+          std::isfinite(lo.blx[j]) && std::isfinite(lo.bux[j]) && lo.blx[j] > lo.bux[j] + tolx;
       varact[j] = c ? LO_ACT_STA_ON_LOW : LO_ACT_STA_PRIMAL_INTERIOR;
       sl[j] = su[j] = c ? 1.0 : 0.0;
     }

@@ -117,9 +117,9 @@ int32_t formdual(zlmtaskt *task, lodrivert &ctx)
   if (!d->dlo) return resreport_err_space(__FILE__, __LINE__, task);
   int64_t nnz = 0;
   dualizelo_getnumanz(d->dlo, &nnz);
-  presolvedlo *plo = presolvedlo_create(task->sys, task->bufa, task->bufb, task->math,
-                                        dualizelo_getncondual(d->dlo),
-                                        dualizelo_getnvardual(d->dlo), nnz);
+  presolvedlo *plo =
+      presolvedlo_create(task->sys, task->bufa, task->bufb, task->math,
+                         dualizelo_getncondual(d->dlo), dualizelo_getnvardual(d->dlo), nnz);
   SYSENV_ASSERT(task->sys, ctx.numlevels < LO_MAX_LEVELS);
   lolevelt &level = ctx.levels[ctx.numlevels++];
   level.sign = -below.sign;
@@ -151,10 +151,9 @@ int32_t undualize(zlmtaskt *task, lolevelt &level, int32_t is_basic, losolt &out
   dual.resize(rows, cols);
   const losolt &in = (is_basic ? level.bas : level.itr).sol;
   int32_t r = presolvedlo_postsolve(
-      level.plo, is_basic, in.status, in.con_act_sta.data(), in.var_act_sta.data(),
-      in.xx.data(), in.y.data(), in.slx.data(), in.sux.data(), &dual.status,
-      dual.con_act_sta.data(), dual.var_act_sta.data(), dual.xx.data(), dual.y.data(),
-      dual.slx.data(), dual.sux.data());
+      level.plo, is_basic, in.status, in.con_act_sta.data(), in.var_act_sta.data(), in.xx.data(),
+      in.y.data(), in.slx.data(), in.sux.data(), &dual.status, dual.con_act_sta.data(),
+      dual.var_act_sta.data(), dual.xx.data(), dual.y.data(), dual.slx.data(), dual.sux.data());
   r = lo_presolvedlo_code(__LINE__, task, r);
   if (r == ZLM_RES_OK) {
     // The loaded problem minimized the negated dual objective: its row
@@ -206,7 +205,7 @@ struct formpattern {
   int32_t m = 0, n = 0;
   std::vector<int64_t> cptr, rptr;
   std::vector<int32_t> csub, rsub;
-  std::vector<int32_t> count;     // columns 0..n−1, rows n..n+m−1
+  std::vector<int32_t> count;    // columns 0..n−1, rows n..n+m−1
   std::vector<uint8_t> removed;  // same numbering
   std::vector<uint8_t> kind;     // finite bounds of each column
 };
@@ -224,8 +223,8 @@ int32_t readpattern(zlmtaskt *task, formpattern &f)
   std::vector<double> val(f.cptr[n] + 1);
   for (int32_t j = 0; j < n; ++j) {
     int32_t nz = 0;
-    if (const int32_t r = zolmaa_getcol(task, j, &nz, f.csub.data() + f.cptr[j],
-                                        val.data() + f.cptr[j]))
+    if (const int32_t r =
+            zolmaa_getcol(task, j, &nz, f.csub.data() + f.cptr[j], val.data() + f.cptr[j]))
       return r;
   }
   f.rptr.assign(m + 1, 0);
@@ -284,8 +283,8 @@ void eliminatesingletons(zlmtaskt *task, formpattern &f)
           if (--f.count[n + q] == 1) rows.push_back(q);
         }
         if (f.count[j] != 0 || f.count[n + i] != 0)
-          sysenv_fatal(task->sys, __FILE__, __LINE__, "nzc[%d]: %d nzr[%d]: %d", j, f.count[j],
-                       i, f.count[n + i]);
+          sysenv_fatal(task->sys, __FILE__, __LINE__, "nzc[%d]: %d nzr[%d]: %d", j, f.count[j], i,
+                       f.count[n + i]);
       }
       f.removed[n + i] = 1;
     }
@@ -435,19 +434,17 @@ int32_t lo_dualize(zlmtaskt *task, int32_t solveform, lodrivert &ctx)
 int32_t lo_mapsolution(zlmtaskt *task, lolevelt &level, int32_t is_basic, losolt &out)
 {
   switch (level.kind) {
-    case LO_LEVEL_DUAL: return undualize(task, level, is_basic, out);
-    case LO_LEVEL_FOLDED: return lo_unfoldsolution(task, level, is_basic, out);
-    case LO_LEVEL_REPRESOLVED: {
-      const losolt &in = (is_basic ? level.bas : level.itr).sol;
-      out.resize(presolvedlo_getnumappendedcon(level.plo),
-                 presolvedlo_getnumappendedvar(level.plo));
-      const int32_t r = presolvedlo_postsolve(
-          level.plo, is_basic, in.status, in.con_act_sta.data(), in.var_act_sta.data(),
-          in.xx.data(), in.y.data(), in.slx.data(), in.sux.data(), &out.status,
-          out.con_act_sta.data(), out.var_act_sta.data(), out.xx.data(), out.y.data(),
-          out.slx.data(), out.sux.data());
-      return lo_presolvedlo_code(__LINE__, task, r);
-    }
-    default: SYSENV_ASSERT(task->sys, false); return ZLM_RES_OK;
+  case LO_LEVEL_DUAL: return undualize(task, level, is_basic, out);
+  case LO_LEVEL_FOLDED: return lo_unfoldsolution(task, level, is_basic, out);
+  case LO_LEVEL_REPRESOLVED: {
+    const losolt &in = (is_basic ? level.bas : level.itr).sol;
+    out.resize(presolvedlo_getnumappendedcon(level.plo), presolvedlo_getnumappendedvar(level.plo));
+    const int32_t r = presolvedlo_postsolve(
+        level.plo, is_basic, in.status, in.con_act_sta.data(), in.var_act_sta.data(), in.xx.data(),
+        in.y.data(), in.slx.data(), in.sux.data(), &out.status, out.con_act_sta.data(),
+        out.var_act_sta.data(), out.xx.data(), out.y.data(), out.slx.data(), out.sux.data());
+    return lo_presolvedlo_code(__LINE__, task, r);
+  }
+  default: SYSENV_ASSERT(task->sys, false); return ZLM_RES_OK;
   }
 }

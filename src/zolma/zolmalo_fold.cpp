@@ -43,8 +43,7 @@ void storefoldinfo(zlmtaskt *task, const foldlot *f)
 }
 
 // Pushes a level over a new presolved object of the given capacities.
-lolevelt &pushlevel(zlmtaskt *task, lodrivert &ctx, int32_t kind, int32_t m, int32_t n,
-                    int64_t nz)
+lolevelt &pushlevel(zlmtaskt *task, lodrivert &ctx, int32_t kind, int32_t m, int32_t n, int64_t nz)
 {
   SYSENV_ASSERT(task->sys, ctx.numlevels < LO_MAX_LEVELS);
   const lolevelt &below = ctx.top();
@@ -106,7 +105,8 @@ int32_t lo_fold(zlmtaskt *task, lodrivert &ctx, int32_t *applied)
   *applied = 1;
   sub.assign(fm + 1, 0);
   val.assign(fm + 1, 0.0);
-  for (int32_t i = 0; i < fm && r == 0; ++i) r = presolvedlo_appendrhs(level.plo, foldlo_getfoldedrhs(f, i));
+  for (int32_t i = 0; i < fm && r == 0; ++i)
+    r = presolvedlo_appendrhs(level.plo, foldlo_getfoldedrhs(f, i));
   for (int32_t j = 0; j < fn && r == 0; ++j) {
     const int32_t cnt = foldlo_getfoldedcol(f, j, sub.data(), val.data());
     r = presolvedlo_appendcol(level.plo, foldlo_getfoldedcost(f, j), cnt, sub.data(), val.data(),
@@ -136,7 +136,8 @@ int32_t lo_represolve(zlmtaskt *task, lodrivert &ctx, int32_t *dual, int32_t *fo
   std::vector<int32_t> sub(m + 1);
   std::vector<double> val(m + 1);
   int32_t r = 0;
-  for (int32_t i = 0; i < m && r == 0; ++i) r = presolvedlo_appendrhs(level.plo, presolvedlo_getb(top, i));
+  for (int32_t i = 0; i < m && r == 0; ++i)
+    r = presolvedlo_appendrhs(level.plo, presolvedlo_getb(top, i));
   for (int32_t j = 0; j < n && r == 0; ++j) {
     int32_t cnt = 0;
     presolvedlo_getcol(top, j, &cnt, sub.data(), val.data());
@@ -156,11 +157,11 @@ int32_t lo_unfoldsolution(zlmtaskt *task, lolevelt &level, int32_t is_basic, los
   losolt folded;
   folded.resize(presolvedlo_getnumappendedcon(level.plo), presolvedlo_getnumappendedvar(level.plo));
   const losolt &in = (is_basic ? level.bas : level.itr).sol;
-  int32_t r = presolvedlo_postsolve(
-      level.plo, is_basic, in.status, in.con_act_sta.data(), in.var_act_sta.data(), in.xx.data(),
-      in.y.data(), in.slx.data(), in.sux.data(), &folded.status, folded.con_act_sta.data(),
-      folded.var_act_sta.data(), folded.xx.data(), folded.y.data(), folded.slx.data(),
-      folded.sux.data());
+  int32_t r = presolvedlo_postsolve(level.plo, is_basic, in.status, in.con_act_sta.data(),
+                                    in.var_act_sta.data(), in.xx.data(), in.y.data(), in.slx.data(),
+                                    in.sux.data(), &folded.status, folded.con_act_sta.data(),
+                                    folded.var_act_sta.data(), folded.xx.data(), folded.y.data(),
+                                    folded.slx.data(), folded.sux.data());
   r = lo_presolvedlo_code(__LINE__, task, r);
   if (r == ZLM_RES_OK) {
     // A basis of the folded problem is none of the given one.

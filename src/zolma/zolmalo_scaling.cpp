@@ -56,8 +56,7 @@ void lo_scale_intpnt(const loproblem &p, bool noscale, std::vector<double> &r,
   scale(p, noscale, true, r, s);
 }
 
-void lo_scale_bi(const loproblem &p, bool noscale, std::vector<double> &r,
-                 std::vector<double> &s)
+void lo_scale_bi(const loproblem &p, bool noscale, std::vector<double> &r, std::vector<double> &s)
 {
   scale(p, noscale, false, r, s);
 }

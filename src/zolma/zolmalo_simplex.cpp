@@ -44,10 +44,10 @@ int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
   for (int32_t i = 0; i < p.m; ++i)
     bas.con_act_sta[i] = res.colsta[p.n + i] == SIM_BS ? LO_ACT_STA_BASIC : LO_ACT_STA_FIXED;
   switch (res.solsta) {
-    case SIM_SOLSTA_OPTIMAL: bas.status = LO_SOL_STA_OPTIMAL; break;
-    case SIM_SOLSTA_PRIMAL_INFEAS_CER: bas.status = LO_SOL_STA_PRIM_INFEAS_CER; break;
-    case SIM_SOLSTA_DUAL_INFEAS_CER: bas.status = LO_SOL_STA_DUAL_INFEAS_CER; break;
-    default: bas.status = LO_SOL_STA_UNKNOWN;
+  case SIM_SOLSTA_OPTIMAL: bas.status = LO_SOL_STA_OPTIMAL; break;
+  case SIM_SOLSTA_PRIMAL_INFEAS_CER: bas.status = LO_SOL_STA_PRIM_INFEAS_CER; break;
+  case SIM_SOLSTA_DUAL_INFEAS_CER: bas.status = LO_SOL_STA_DUAL_INFEAS_CER; break;
+  default: bas.status = LO_SOL_STA_UNKNOWN;
   }
   if (res.solsta != SIM_SOLSTA_PRIMAL_INFEAS_CER) bas.xx = res.x;
   if (res.solsta != SIM_SOLSTA_DUAL_INFEAS_CER) {

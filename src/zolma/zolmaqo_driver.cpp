@@ -234,7 +234,8 @@ bool meetsneartolerances(zlmtaskt *task, double primalnorm)
   const double tolp = near * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
   const double tolg = near * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
   const double pviol = std::max({pcon, pvar, pcone});
-  const double gap = std::fabs(pobj - dobj) / std::max(1.0, std::min(std::fabs(pobj), std::fabs(dobj)));
+  const double gap =
+      std::fabs(pobj - dobj) / std::max(1.0, std::min(std::fabs(pobj), std::fabs(dobj)));
   return pviol <= tolp * (1.0 + primalnorm) && gap <= tolg;
 }
 

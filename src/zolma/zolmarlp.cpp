@@ -141,11 +141,11 @@ public:
     bounds();
     sections();
     if (lx_.kind == TOKEN_KW_DELAYEDROWS)
-      zolmaerror_raise(resreport_err_read_lp_delayed_rows_not_supported(SRC, __LINE__, task_, lx_.tokline,
-                                                             lx_.tokcolumn));
+      zolmaerror_raise(resreport_err_read_lp_delayed_rows_not_supported(
+          SRC, __LINE__, task_, lx_.tokline, lx_.tokcolumn));
     if (lx_.kind != TOKEN_KW_END)
       zolmaerror_raise(resreport_err_read_lp_missing_end_tag(SRC, __LINE__, task_,
-                                                  static_cast<int32_t>(lx_.tokline)));
+                                                             static_cast<int32_t>(lx_.tokline)));
   }
 
 private:
@@ -159,16 +159,18 @@ private:
   }
   [[noreturn]] void fileformat()
   {
-    zolmaerror_raise(resreport_err_lp_file_format(SRC, __LINE__, task_, lx_.tokline, lx_.tokcolumn));
+    zolmaerror_raise(
+        resreport_err_lp_file_format(SRC, __LINE__, task_, lx_.tokline, lx_.tokcolumn));
   }
   [[noreturn]] void expectednumber(int64_t line, int64_t column)
   {
-    zolmaerror_raise(resreport_err_lp_expected_number(SRC, __LINE__, task_, line, column, tokentext()));
+    zolmaerror_raise(
+        resreport_err_lp_expected_number(SRC, __LINE__, task_, line, column, tokentext()));
   }
   [[noreturn]] void expectedrelation()
   {
-    zolmaerror_raise(resreport_err_lp_expected_constraint_relation(SRC, __LINE__, task_, lx_.tokline,
-                                                        lx_.tokcolumn, tokentext()));
+    zolmaerror_raise(resreport_err_lp_expected_constraint_relation(
+        SRC, __LINE__, task_, lx_.tokline, lx_.tokcolumn, tokentext()));
   }
   // The value of the current number token. A short decimal (at most 15
   // digits, no exponent) is the quotient of two exact doubles, which the
@@ -454,8 +456,8 @@ private:
     else if (lx_.kind == TOKEN_KW_MINIMIZE)
       zolmaerror_check(ZLM_putobjsense(task_, ZLM_OBJECTIVE_SENSE_MINIMIZE));
     else
-      zolmaerror_raise(resreport_err_lp_expected_objective(SRC, __LINE__, task_, lx_.tokline, lx_.tokcolumn,
-                                                tokentext()));
+      zolmaerror_raise(resreport_err_lp_expected_objective(SRC, __LINE__, task_, lx_.tokline,
+                                                           lx_.tokcolumn, tokentext()));
     next();
     if (lx_.kind == TOKEN_LABEL) {
       zolmaerror_check(ZLM_putobjname(task_, tokentext()));
@@ -472,8 +474,8 @@ private:
     if (!expr_.qval.empty()) {
       rlp_list<int32_t> row = list<int32_t>(env_), col = list<int32_t>(env_);
       sortquadratic(row, col, val);
-      zolmaerror_check(ZLM_putqobj(task_, static_cast<int32_t>(expr_.qval.size()), row.data(), col.data(),
-                       val.data()));
+      zolmaerror_check(ZLM_putqobj(task_, static_cast<int32_t>(expr_.qval.size()), row.data(),
+                                   col.data(), val.data()));
     }
   }
 
@@ -516,8 +518,8 @@ private:
       int32_t key = 0;
       double lo = 0, up = 0;
       if (!constraintbound(front, frontvalue, relation, rhs, &key, &lo, &up))
-        zolmaerror_raise(resreport_err_lp_ambiguous_constraint_bound(SRC, __LINE__, task_, relline, relcolumn,
-                                                          label.c_str()));
+        zolmaerror_raise(resreport_err_lp_ambiguous_constraint_bound(SRC, __LINE__, task_, relline,
+                                                                     relcolumn, label.c_str()));
       if (lx_.kind == TOKEN_IMPLIES)
         indicator(label, key, rhs);
       else
@@ -533,14 +535,16 @@ private:
     merge(sub, val);
     const int32_t i = task_->numcon;
     zolmaerror_check(ZLM_appendcons(task_, 1));
-    zolmaerror_check(ZLM_putconbound(task_, i, key, lo > -INF ? lo - k : lo, up < INF ? up - k : up));
+    zolmaerror_check(
+        ZLM_putconbound(task_, i, key, lo > -INF ? lo - k : lo, up < INF ? up - k : up));
     zolmaerror_check(ZLM_putconname(task_, i, label.c_str()));
-    zolmaerror_check(ZLM_putarow(task_, i, static_cast<int32_t>(sub.size()), sub.data(), val.data()));
+    zolmaerror_check(
+        ZLM_putarow(task_, i, static_cast<int32_t>(sub.size()), sub.data(), val.data()));
     if (!expr_.qval.empty()) {
       rlp_list<int32_t> row = list<int32_t>(env_), col = list<int32_t>(env_);
       sortquadratic(row, col, val);
-      zolmaerror_check(ZLM_putqconk(task_, i, static_cast<int32_t>(expr_.qval.size()), row.data(), col.data(),
-                        val.data()));
+      zolmaerror_check(ZLM_putqconk(task_, i, static_cast<int32_t>(expr_.qval.size()), row.data(),
+                                    col.data(), val.data()));
     }
   }
 
@@ -571,7 +575,8 @@ private:
     zolmaerror_check(ZLM_getnumafe(task_, &u));
     zolmaerror_check(ZLM_getnumdjc(task_, &d));
     zolmaerror_check(ZLM_appendafes(task_, 2));
-    zolmaerror_check(ZLM_putafefrow(task_, u, static_cast<int32_t>(sub.size()), sub.data(), val.data()));
+    zolmaerror_check(
+        ZLM_putafefrow(task_, u, static_cast<int32_t>(sub.size()), sub.data(), val.data()));
     zolmaerror_check(ZLM_putafeg(task_, u, expr_.constant));
     zolmaerror_check(ZLM_putafefentry(task_, u + 1, b, 1.0));
     zolmaerror_check(ZLM_appendrzerodomain(task_, 1, &z));
@@ -625,7 +630,7 @@ private:
   [[noreturn]] void ambiguousbound()
   {
     zolmaerror_raise(resreport_err_lp_ambiguous_constraint_bound(SRC, __LINE__, task_, lx_.tokline,
-                                                      lx_.tokcolumn, tokentext()));
+                                                                 lx_.tokcolumn, tokentext()));
   }
 
   void bounds()
@@ -708,8 +713,8 @@ private:
     while (lx_.kind == TOKEN_KW_GENERAL || lx_.kind == TOKEN_KW_BINARY) {
       const int which = lx_.kind == TOKEN_KW_BINARY ? 1 : 0;
       if (seen[which])
-        zolmaerror_raise(resreport_err_lp_duplicate_section(SRC, __LINE__, task_, lx_.tokline, lx_.tokcolumn,
-                                                 tokentext()));
+        zolmaerror_raise(resreport_err_lp_duplicate_section(SRC, __LINE__, task_, lx_.tokline,
+                                                            lx_.tokcolumn, tokentext()));
       seen[which] = true;
       next();
       while (isname(lx_.kind)) {
@@ -740,7 +745,7 @@ private:
       name.resize(static_cast<size_t>(length) + 1);
       zolmaerror_check(ZLM_getvarname(task_, j, length + 1, name.data()));
       zolmaerror_raise(resreport_err_lp_indicator_var(SRC, __LINE__, task_, name.c_str(),
-                                           static_cast<uint64_t>(j)));
+                                                      static_cast<uint64_t>(j)));
     }
   }
 

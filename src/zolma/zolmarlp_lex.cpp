@@ -142,7 +142,6 @@ void skipblank(rlp_lexer &lx)
   }
 }
 
-
 constexpr std::string_view kInfinity[] = {"infinity", "inf"};
 constexpr std::string_view kMaximize[] = {"max", "maximize", "maximum"};
 constexpr std::string_view kMinimize[] = {"min", "minimize", "minimum"};

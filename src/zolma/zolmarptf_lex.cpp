@@ -329,9 +329,12 @@ constexpr int64_t MAX_BITS = 30;
 }  // namespace
 
 base_nameidmap::base_nameidmap(sysenvt *env, int64_t expected, int64_t entry_factor)
-    : bits_(ceil_log2(expected)), entry_factor_(entry_factor),
-      name_pool_(sysenv_allocator<char>(env)), name_starts_(1, 0, sysenv_allocator<int64_t>(env)),
-      id_pool_(sysenv_allocator<char>(env)), id_starts_(1, 0, sysenv_allocator<int64_t>(env)),
+    : bits_(ceil_log2(expected)),
+      entry_factor_(entry_factor),
+      name_pool_(sysenv_allocator<char>(env)),
+      name_starts_(1, 0, sysenv_allocator<int64_t>(env)),
+      id_pool_(sysenv_allocator<char>(env)),
+      id_starts_(1, 0, sysenv_allocator<int64_t>(env)),
       bucket_heads_(size_t{1} << bits_, -1, sysenv_allocator<int64_t>(env)),
       entry_next_(static_cast<size_t>(entry_factor << bits_), -1, sysenv_allocator<int64_t>(env)),
       entry_item_(static_cast<size_t>(entry_factor << bits_), -1, sysenv_allocator<int64_t>(env))

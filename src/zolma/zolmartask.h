@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <string>
-#include <type_traits>
 #include <string_view>
+#include <type_traits>
 
 #include "zolma/zolmafmtbuf.h"
 #include "zolma/zolmataskfmt.h"

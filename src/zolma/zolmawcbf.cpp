@@ -62,14 +62,14 @@ struct boundrow {
 // the semidefinite constraints, the row numbers of the groups, the variable
 // chunks, the bound rows and the power-cone numbers of the domains.
 struct zolmawcbf_layout {
-  std::vector<int32_t> ranged;          // ranged constraints in order
-  std::vector<int64_t> svec;            // semidefinite ACCs in order
-  std::vector<int64_t> group2;          // first row of each ACC in group 2; -1 for svec ACCs
+  std::vector<int32_t> ranged;  // ranged constraints in order
+  std::vector<int64_t> svec;    // semidefinite ACCs in order
+  std::vector<int64_t> group2;  // first row of each ACC in group 2; -1 for svec ACCs
   int64_t svecdim = 0;
-  int64_t firstextra = 0;               // first row of group 3
+  int64_t firstextra = 0;  // first row of group 3
   std::vector<chunk> varchunks;
   std::vector<boundrow> lower, upper, fixed;
-  std::vector<int64_t> powno;           // per domain: power-cone number or -1
+  std::vector<int64_t> powno;  // per domain: power-cone number or -1
 };
 
 class cbfwriter {
@@ -220,13 +220,22 @@ void cbfwriter::layout()
     int32_t kind = KIND_FREE;
     switch (task_->bkx[j]) {
     case ZLM_BK_LO:
-      if (lo == 0.0) kind = KIND_LPLUS; else lay_.lower.push_back({j, lo});
+      if (lo == 0.0)
+        kind = KIND_LPLUS;
+      else
+        lay_.lower.push_back({j, lo});
       break;
     case ZLM_BK_UP:
-      if (up == 0.0) kind = KIND_LMINUS; else lay_.upper.push_back({j, up});
+      if (up == 0.0)
+        kind = KIND_LMINUS;
+      else
+        lay_.upper.push_back({j, up});
       break;
     case ZLM_BK_FX:
-      if (lo == 0.0) kind = KIND_LZERO; else lay_.fixed.push_back({j, lo});
+      if (lo == 0.0)
+        kind = KIND_LZERO;
+      else
+        lay_.fixed.push_back({j, lo});
       break;
     case ZLM_BK_RA:
       if (lo == 0.0 && up == 0.0) {
@@ -370,7 +379,9 @@ void cbfwriter::con()
   if (!lay_.lower.empty()) lines.emplace_back("L+", lay_.lower.size());
   if (!lay_.upper.empty()) lines.emplace_back("L-", lay_.upper.size());
   if (!lay_.fixed.empty()) lines.emplace_back("L=", lay_.fixed.size());
-  const int64_t total = lay_.firstextra + 2 * r + static_cast<int64_t>(lay_.lower.size() + lay_.upper.size() + lay_.fixed.size());
+  const int64_t total =
+      lay_.firstextra + 2 * r +
+      static_cast<int64_t>(lay_.lower.size() + lay_.upper.size() + lay_.fixed.size());
   if (total > 0) {
     put("CON\n{} {}\n", total, lines.size());
     for (const auto &l : lines) put("{} {}\n", l.first, l.second);

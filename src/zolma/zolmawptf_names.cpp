@@ -91,7 +91,8 @@ int64_t ceil_log2(double x)
 }  // namespace
 
 base_namemap::base_namemap(sysenvt *env, int64_t initial_size)
-    : bits(ceil_log2(static_cast<double>(initial_size))), pool(sysenv_allocator<char>(env)),
+    : bits(ceil_log2(static_cast<double>(initial_size))),
+      pool(sysenv_allocator<char>(env)),
       offsets(1, 0, sysenv_allocator<int64_t>(env)),
       buckets(size_t{1} << bits, -1, sysenv_allocator<int64_t>(env)),
       next(size_t{1} << bits, -1, sysenv_allocator<int64_t>(env)),

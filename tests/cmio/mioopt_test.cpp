@@ -101,7 +101,7 @@ double enumerate(const Model &m)
 }
 
 class MioOpt : public ::testing::Test {
- protected:
+protected:
   void SetUp() override
   {
     ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
@@ -214,8 +214,10 @@ TEST_F(MioOpt, SeededProblemsMatchEnumeration)
     Model model;
   };
   std::vector<Case> cases;
-  for (uint32_t seed : {1u, 2u, 3u}) cases.push_back({"knapsack " + std::to_string(seed), knapsack(seed, 14)});
-  for (uint32_t seed : {4u, 5u}) cases.push_back({"set cover " + std::to_string(seed), setcover(seed, 12, 15)});
+  for (uint32_t seed : {1u, 2u, 3u})
+    cases.push_back({"knapsack " + std::to_string(seed), knapsack(seed, 14)});
+  for (uint32_t seed : {4u, 5u})
+    cases.push_back({"set cover " + std::to_string(seed), setcover(seed, 12, 15)});
   for (uint32_t seed = 6; seed < 14; ++seed)
     cases.push_back({"general integers " + std::to_string(seed), generalint(seed)});
   for (const Case &c : cases) {
@@ -230,7 +232,8 @@ TEST_F(MioOpt, SeededProblemsMatchEnumeration)
       EXPECT_EQ(sol.solsta, ZLM_SOL_STA_UNKNOWN);
     } else {
       expectoptimal(opt);
-      EXPECT_EQ(iinf(ZLM_IINF_MIO_ABSGAP_SATISFIED) + iinf(ZLM_IINF_MIO_RELGAP_SATISFIED) > 0, true);
+      EXPECT_EQ(iinf(ZLM_IINF_MIO_ABSGAP_SATISFIED) + iinf(ZLM_IINF_MIO_RELGAP_SATISFIED) > 0,
+                true);
     }
   }
 }
@@ -631,9 +634,12 @@ TEST_F(MioOpt, MixedProblemsMatchEnumerationOfTheIntegerPart)
       std::vector<double> a(5);
       for (double &v : a) v = coef(rng) * (i == 2 ? 0.5 : 1.0);
       const double r = rhs(rng);
-      if (i == 0) m.addrow(a, r, r);
-      else if (i == 1) m.addrow(a, -inf, r + 0.5);
-      else m.addrow(a, r - 4.0, r);
+      if (i == 0)
+        m.addrow(a, r, r);
+      else if (i == 1)
+        m.addrow(a, -inf, r + 0.5);
+      else
+        m.addrow(a, r - 4.0, r);
     }
     const double opt = enumeratemixed(env, m);
     TearDown();

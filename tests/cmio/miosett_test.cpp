@@ -13,7 +13,7 @@
 namespace {
 
 class MioSettings : public ::testing::Test {
- protected:
+protected:
   void SetUp() override
   {
     ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
@@ -167,7 +167,8 @@ TEST(MioResults, ResponseCodesAndIntegerStatuses)
             ZLMI_RES_ERR_OBJ_Q_NOT_NSD);
   EXPECT_EQ(ZLMI_res_from_taskres(ZLM_RES_TRM_USER_CALLBACK, __FILE__, __LINE__),
             ZLMI_RES_TRM_USER_CB);
-  EXPECT_EQ(ZLMI_res_from_taskres(ZLM_RES_ERR_INDEX, __FILE__, __LINE__), ZLMI_RES_ERR_MIO_INTERNAL);
+  EXPECT_EQ(ZLMI_res_from_taskres(ZLM_RES_ERR_INDEX, __FILE__, __LINE__),
+            ZLMI_RES_ERR_MIO_INTERNAL);
 }
 
 }  // namespace

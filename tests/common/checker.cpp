@@ -432,7 +432,6 @@ std::filesystem::path scratch()
   return dir;
 }
 
-
 }  // namespace zolmatest
 
 namespace zolmatest {
@@ -538,29 +537,28 @@ std::string check_basis(const Problem &p, const std::vector<int32_t> &skc,
                       double bu) -> std::string {
     const std::string where = std::string(what) + " " + std::to_string(idx) + ": ";
     switch (sk) {
-      case ZLM_SK_BAS: return "";
-      case ZLM_SK_LOW:
-        if (!low(bk)) return where + "at a lower bound it does not have";
-        if (!near(x, bl)) return where + "not at its lower bound";
-        return "";
-      case ZLM_SK_UPR:
-        if (!up(bk)) return where + "at an upper bound it does not have";
-        if (!near(x, bu)) return where + "not at its upper bound";
-        return "";
-      case ZLM_SK_FIX:
-        if (bk != ZLM_BK_FX) return where + "fixed status without a fixed bound";
-        if (!near(x, bl)) return where + "not at its fixed value";
-        return "";
-      case ZLM_SK_SUPBAS:
-        if (bk != ZLM_BK_FR) return where + "superbasic";
-        if (!near(x, 0.0)) return where + "nonbasic free variable away from zero";
-        return "";
-      default: return where + "unknown status key " + std::to_string(sk);
+    case ZLM_SK_BAS: return "";
+    case ZLM_SK_LOW:
+      if (!low(bk)) return where + "at a lower bound it does not have";
+      if (!near(x, bl)) return where + "not at its lower bound";
+      return "";
+    case ZLM_SK_UPR:
+      if (!up(bk)) return where + "at an upper bound it does not have";
+      if (!near(x, bu)) return where + "not at its upper bound";
+      return "";
+    case ZLM_SK_FIX:
+      if (bk != ZLM_BK_FX) return where + "fixed status without a fixed bound";
+      if (!near(x, bl)) return where + "not at its fixed value";
+      return "";
+    case ZLM_SK_SUPBAS:
+      if (bk != ZLM_BK_FR) return where + "superbasic";
+      if (!near(x, 0.0)) return where + "nonbasic free variable away from zero";
+      return "";
+    default: return where + "unknown status key " + std::to_string(sk);
     }
   };
   std::vector<std::vector<std::pair<int32_t, double>>> colsof(n);
-  for (size_t t = 0; t < p.aval.size(); ++t)
-    colsof[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
+  for (size_t t = 0; t < p.aval.size(); ++t) colsof[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
   std::vector<std::vector<std::pair<int32_t, double>>> basis;
   for (int32_t i = 0; i < m; ++i) {
     std::string f = keyfault("row", i, skc[i], p.bkc[i], s.xc[i], p.blc[i], p.buc[i]);

@@ -52,7 +52,8 @@ TEST(ConicKernels, QuadraticScalingMatchesMatrixAndInverts) {
 // stepped pair x+ = W^-1 x^, s+ = W s^ to one scaled point (W+ x+ = W+^-1 s+
 // = lambda+), also from a scaling far from the identity, and its w stays on
 // the hyperboloid. A scaled point outside its cone gives 6.
-TEST(ConicKernels, QuadraticScalingUpdateFromTheScaledPair) {
+TEST(ConicKernels, QuadraticScalingUpdateFromTheScaledPair)
+{
   std::mt19937 g(11);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   for (int32_t n : {1, 2, 3, 6}) {

@@ -124,8 +124,7 @@ TEST_F(Dualizer, DualSolutionMapsBackToPrimalValuesAndStatuses)
   // A dual point: multiplier of r1's lower bound positive (r1 at its lower
   // bound), x0's lower-bound multiplier at zero, its upper one negative.
   std::vector<int32_t> varsta = {LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_PRIMAL_INTERIOR,
-                                 LO_ACT_STA_ON_UP, LO_ACT_STA_ON_LOW,
-                                 LO_ACT_STA_PRIMAL_INTERIOR};
+                                 LO_ACT_STA_ON_UP, LO_ACT_STA_ON_LOW, LO_ACT_STA_PRIMAL_INTERIOR};
   std::vector<double> v = {0.5, 1.5, 0.0, 0.0, -3.0};
   std::vector<int32_t> consta = {LO_ACT_STA_FIXED, LO_ACT_STA_FIXED};
   std::vector<double> lower = {2.0, 0.0}, upper = {0.0, 1.0};
@@ -184,8 +183,8 @@ TEST(DualizerStatus, CertificatesSwapAndDropTheConstants)
     ASSERT_EQ(dualizelo_soltoprimal(d, &in), 0);
     std::vector<int32_t> skc(3), skx(3);
     std::vector<double> xx(3), slc(3), suc(3), slx(3), sux(3);
-    dualizelo_sol out{0, -1, skc.data(), skx.data(), xx.data(), slc.data(),
-                      suc.data(), slx.data(), sux.data()};
+    dualizelo_sol out{0,          -1,         skc.data(), skx.data(), xx.data(),
+                      slc.data(), suc.data(), slx.data(), sux.data()};
     ASSERT_EQ(dualizelo_getprimalsol(d, &out), 0);
     EXPECT_EQ(out.solsta, pr[1]);
     // A certificate carries no fixed values.

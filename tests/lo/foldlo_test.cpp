@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "prslv/lo.h"
 #include "prslv/foldlo.h"
+#include "prslv/lo.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ foldlot *build(const std::vector<double> &b, const std::vector<Col> &cols)
                              static_cast<int32_t>(cols.size()), nz);
   for (double v : b) EXPECT_EQ(foldlo_addrow(f, v), 0);
   for (const Col &c : cols)
-    EXPECT_EQ(foldlo_addcol(f, c.c, static_cast<int32_t>(c.sub.size()), c.sub.data(),
-                            c.val.data(), c.l, c.u),
+    EXPECT_EQ(foldlo_addcol(f, c.c, static_cast<int32_t>(c.sub.size()), c.sub.data(), c.val.data(),
+                            c.l, c.u),
               0);
   return f;
 }
@@ -37,8 +37,8 @@ foldlot *build(const std::vector<double> &b, const std::vector<Col> &cols)
 TEST(FoldLo, IdenticalColumnsFoldIntoOneCellWithDoubledBounds)
 {
   // Two identical columns over rows with different right-hand sides.
-  foldlot *f = build({1.0, 2.0}, {{3.0, {0, 1}, {1.0, 4.0}, 0.0, 5.0},
-                                  {3.0, {0, 1}, {1.0, 4.0}, 0.0, 5.0}});
+  foldlot *f =
+      build({1.0, 2.0}, {{3.0, {0, 1}, {1.0, 4.0}, 0.0, 5.0}, {3.0, {0, 1}, {1.0, 4.0}, 0.0, 5.0}});
   foldlo_putintparam(f, FOLDLO_IPAR_IGNORE_FACTOR_LIMIT, 1);
   int32_t folded = 0;
   ASSERT_EQ(foldlo_run(f, &folded), 0);

@@ -9,9 +9,9 @@
 
 #include "cpub/bufenv.h"
 #include "cpub/test_env.h"
-#include "prslv/lo.h"
 #include "lo/presolvedlo.h"
 #include "math/mathenv.h"
+#include "prslv/lo.h"
 
 namespace {
 
@@ -110,10 +110,10 @@ TEST_F(PresolvedLo, APresolveThatSolvesTheProblemHandsOutItsSolution)
   // completes it.
   int32_t solout = -1, rowout[2], colout[3];
   double xx[3], yout[2], sl[3], su[3];
-  ASSERT_EQ(presolvedlo_postsolve(plo, 0, solsta, rowsta.data(), colsta.data(), x.data(),
-                                  y.data(), slx.data(), sux.data(), &solout, rowout, colout, xx,
-                                  yout, sl, su),
-            0);
+  ASSERT_EQ(
+      presolvedlo_postsolve(plo, 0, solsta, rowsta.data(), colsta.data(), x.data(), y.data(),
+                            slx.data(), sux.data(), &solout, rowout, colout, xx, yout, sl, su),
+      0);
   EXPECT_EQ(solout, LO_SOL_STA_OPTIMAL);
   EXPECT_NEAR(xx[0], 1.5, 1e-9);
   EXPECT_NEAR(xx[1], 1.5, 1e-9);

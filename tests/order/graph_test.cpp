@@ -220,7 +220,8 @@ TEST(GraphRefine, BetterRuleBalanceAndComponents) {
 
 // Gains map to logarithmic buckets (a lower index for a larger gain), the
 // entry filed last comes first in its bucket, and minbucket follows filing.
-TEST(GraphRefine, GainBucketsFileByLogarithmOfTheGain) {
+TEST(GraphRefine, GainBucketsFileByLogarithmOfTheGain)
+{
   OrdEnv e;
   graphstatt s;
   graphpar_resetstats(e.sys, &s);
@@ -258,7 +259,8 @@ TEST(GraphRefine, GainBucketsFileByLogarithmOfTheGain) {
 
 // A move into side 1 pulls the side-0 neighbours into the separator, locks
 // the moved node for both sides and keeps the weights as part sums.
-TEST(GraphRefine, MoveKeepsWeightsGainsAndLocks) {
+TEST(GraphRefine, MoveKeepsWeightsGainsAndLocks)
+{
   OrdEnv e;
   graphstatt s;
   graphpar_resetstats(e.sys, &s);

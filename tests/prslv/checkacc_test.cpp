@@ -245,7 +245,6 @@ TEST(CheckAcc, DualTestsByType)
   }
 }
 
-
 // The dual tests by cone type, called on one ACC: what each finding records
 // (stack) or decides (status and the ray of the certificate).
 TEST(CheckAcc, DualTestsFindingsByCase)
@@ -268,38 +267,61 @@ TEST(CheckAcc, DualTestsFindingsByCase)
       // along the root.
       {"quad, free root with negative cost",
        acc_columns({{BK_FR, -inf, inf, -1}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}}),
-       Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), {}, 5, {1.0, 0.0, 0.0}},
+       Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}),
+       {},
+       5,
+       {1.0, 0.0, 0.0}},
       // The same root without cost and no tail member in one row: forcing.
       {"quad, free root without cost",
        acc_columns({{BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}}),
-       Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}), {ACCDUALFORCING}, 0, {}},
+       Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}),
+       {ACCDUALFORCING},
+       0,
+       {}},
       // Two roots unbounded above, cone-only, without cost: root 0 only.
       {"rotated, two cost-free roots",
        acc_columns({{BK_LO, 0, inf, 0}, {BK_LO, 0, inf, 0}, {BK_FR, -inf, inf, 1}}),
-       Cone(AFCOCO_TYPE_RQUAD, {0, 1, 2}), {ACCRQUADDUALZEROROOT}, 0, {}},
+       Cone(AFCOCO_TYPE_RQUAD, {0, 1, 2}),
+       {ACCRQUADDUALZEROROOT},
+       0,
+       {}},
       // Power cone, both roots cone-only and cost-free: one redundancy record.
       {"power, two cost-free roots",
        acc_columns({{BK_LO, 0, inf, 0}, {BK_LO, 0, inf, 0}, {BK_FR, -inf, inf, 1}}),
-       Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5}), {ACCDUALREDUNDANT}, 0, {}},
+       Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5}),
+       {ACCDUALREDUNDANT},
+       0,
+       {}},
       // Primal exponential cone whose x2 is free with cost 1: ray (0, 0, -1).
       {"primal exponential, free x2 with positive cost",
        acc_columns({{BK_LO, 0, inf, 1}, {BK_LO, 0, inf, 1}, {BK_FR, -inf, inf, 1}}),
-       Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), {}, 5, {0.0, 0.0, -1.0}},
+       Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}),
+       {},
+       5,
+       {0.0, 0.0, -1.0}},
       // Dual exponential cone whose x0 is unbounded above with cost -1.
       {"dual exponential, x0 with negative cost",
        acc_columns({{BK_LO, 0, inf, -1}, {BK_LO, 0, inf, 1}, {BK_LO, 0, inf, 1}}),
-       Cone(AFCOCO_TYPE_DEXP, {0, 1, 2}), {}, 5, {1.0, 0.0, 0.0}},
+       Cone(AFCOCO_TYPE_DEXP, {0, 1, 2}),
+       {},
+       5,
+       {1.0, 0.0, 0.0}},
       // A root in one row: the implied dual cx/a = 2 against cc = -2 makes
       // the row's upper bound active.
-      {"quad, root row at its upper bound", root_row, Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}),
-       {FIXCONUP}, 0, {}},
+      {"quad, root row at its upper bound",
+       root_row,
+       Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}),
+       {FIXCONUP},
+       0,
+       {}},
   };
   for (const Case &c : cases) {
     PresolveFixture f(c.lp);
     AccList list(f, {c.cone});
     bool exp = c.cone.type == AFCOCO_TYPE_PEXP || c.cone.type == AFCOCO_TYPE_DEXP;
-    int32_t r = exp ? prslv_exp_dual_tests(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0)
-                    : prslv_acc_dual_tests(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0);
+    int32_t r =
+        exp ? prslv_exp_dual_tests(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0)
+            : prslv_acc_dual_tests(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0);
     ASSERT_EQ(r, 0) << c.label;
     std::vector<int32_t> types = stack_types(f.p());
     if (!c.types.empty()) {

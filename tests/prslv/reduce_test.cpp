@@ -319,8 +319,11 @@ TEST(PrslvReduce, DualizeAndFoldRequests)
   // the folding check finds the cyclic symmetry of the banded problem.
   const struct {
     int32_t dualize, fold, answer;
-  } cases[] = {{2, 0, PRSLV_DUALIZE}, {2, 2, PRSLV_DUALIZE}, {0, 2, PRSLV_FOLD},
-               {0, 1, PRSLV_FOLD}, {0, 0, 0}};
+  } cases[] = {{2, 0, PRSLV_DUALIZE},
+               {2, 2, PRSLV_DUALIZE},
+               {0, 2, PRSLV_FOLD},
+               {0, 1, PRSLV_FOLD},
+               {0, 0, 0}};
   for (const auto &c : cases) {
     Lp lp = banded_lp(30, 20);
     PresolveFixture f(lp);
@@ -366,7 +369,6 @@ TEST(PrslvReduce, ReportNamesTheAnswerAndTheCounts)
   EXPECT_EQ(out.find("Timing results"), std::string::npos) << out;
 }
 
-
 TEST(PrslvReduce, TimedReportListsEveryStageAndTheAccountedShare)
 {
   Lp original = mixed_lp();
@@ -395,7 +397,6 @@ TEST(PrslvReduce, TimedReportListsEveryStageAndTheAccountedShare)
   EXPECT_EQ(out.substr(last, eol - last).find('('), std::string::npos) << out;
   EXPECT_GT(f.stats().stage_count[2], 0);
 }
-
 
 TEST(PrslvReduce, WithoutInitialChecksFixedColumnsStillMoveIntoTheRowBounds)
 {

@@ -78,10 +78,10 @@ void expect_valid_basis(ZLMtask_t task, const Problem &p, const Solution &s)
   EXPECT_EQ(basic, p.numcon);
   auto onbound = [](int32_t sk, double v, double l, double u) {
     switch (sk) {
-      case ZLM_SK_LOW: return v == l;
-      case ZLM_SK_UPR: return v == u;
-      case ZLM_SK_FIX: return v == l && v == u;
-      default: return true;
+    case ZLM_SK_LOW: return v == l;
+    case ZLM_SK_UPR: return v == u;
+    case ZLM_SK_FIX: return v == l && v == u;
+    default: return true;
     }
   };
   for (int32_t j = 0; j < p.numvar; ++j)
@@ -265,16 +265,14 @@ TEST_P(Outcomes, StatusAndCertificateHold)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Simplex, Outcomes,
-                         ::testing::Combine(::testing::ValuesIn(kOutcomes),
-                                            ::testing::Values(ZLM_OPTIMIZER_DUAL_SIMPLEX,
-                                                              ZLM_OPTIMIZER_PRIMAL_SIMPLEX)),
-                         [](const auto &info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == ZLM_OPTIMIZER_DUAL_SIMPLEX
-                                       ? "_dual"
-                                       : "_primal");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Simplex, Outcomes,
+    ::testing::Combine(::testing::ValuesIn(kOutcomes),
+                       ::testing::Values(ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX)),
+    [](const auto &info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) == ZLM_OPTIMIZER_DUAL_SIMPLEX ? "_dual" : "_primal");
+    });
 
 // Hot start: after a bound change and after a cost change, the simplex
 // optimizers restart from the previous basis and reach the optimum of a
@@ -360,7 +358,8 @@ TEST(SimplexPrecision, DoubleDoubleIsTighterOnAScaledHilbertSystem)
   for (int32_t k = 0; k < 2; ++k) {
     Task t;
     load(t.task, q);
-    t.use(ZLM_OPTIMIZER_DUAL_SIMPLEX, k == 0 ? ZLM_SIM_PRECISION_NORMAL : ZLM_SIM_PRECISION_EXTENDED);
+    t.use(ZLM_OPTIMIZER_DUAL_SIMPLEX,
+          k == 0 ? ZLM_SIM_PRECISION_NORMAL : ZLM_SIM_PRECISION_EXTENDED);
     const Problem p = zolmatest::gather(t.task);
     EXPECT_EQ(t.solve(), ZLM_RES_OK);
     if (k == 1) ASSERT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL);

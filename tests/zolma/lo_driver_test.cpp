@@ -102,8 +102,8 @@ TEST_P(LoPaths, ReachThePublishedOptimum)
 }
 
 const Instance kInstances[] = {
-    {"afiro.mps.gz", -4.6475314286e+02},   {"adlittle.mps.gz", 2.2549496316e+05},
-    {"blend.mps.gz", -3.0812149846e+01},   {"sc50a.mps.gz", -6.4575077059e+01},
+    {"afiro.mps.gz", -4.6475314286e+02}, {"adlittle.mps.gz", 2.2549496316e+05},
+    {"blend.mps.gz", -3.0812149846e+01}, {"sc50a.mps.gz", -6.4575077059e+01},
     {"e226.mps.gz", -11.6389290724},
 };
 
@@ -134,8 +134,8 @@ TEST_F(LoTask, SimplexPathsSolveAndThePrimalDualSimplexIsNotAvailable)
   read("afiro.mps.gz");
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
   for (ZLMint32t form : {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL}) {
-    for (ZLMint32t opt : {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_DUAL_SIMPLEX,
-                          ZLM_OPTIMIZER_FREE_SIMPLEX}) {
+    for (ZLMint32t opt :
+         {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX}) {
       SCOPED_TRACE(opt);
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), 0);
@@ -289,8 +289,7 @@ TEST_F(LoTask, FreeSolveFormDualizesTallProblemsOnly)
       for (ZLMint32t k = 0; k < 3; ++k)
         ASSERT_EQ(ZLM_putaij(task, i, (i + k * (1 + i % 2)) % c.cols, 1.0 + 0.5 * k), 0);
     }
-    for (ZLMint32t j = 0; j < c.cols; ++j)
-      ASSERT_EQ(ZLM_putaij(task, j % c.rows, j, 1.0), 0);
+    for (ZLMint32t j = 0; j < c.cols; ++j) ASSERT_EQ(ZLM_putaij(task, j % c.rows, j, 1.0), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_FREE), 0);
     const zolmatest::Problem p = zolmatest::gather(task);

@@ -518,10 +518,10 @@ TEST_F(LoOptimize, InteriorPointClassificationByTheBasisTolerances)
   lobiclass out;
   ASSERT_EQ(lo_bi_classify(task, 1, 5, LO_SOL_STA_OPTIMAL, x, y, sl, su, act, 1, r, s, *lo, out),
             0);
-  EXPECT_EQ(out.varact, (std::vector<int32_t>{LO_ACT_STA_PRIMAL_INTERIOR,
-                                              LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_BASIC,
-                                              LO_ACT_STA_ON_LOW, LO_ACT_STA_FIXED,
-                                              LO_ACT_STA_FIXED}));
+  EXPECT_EQ(out.varact,
+            (std::vector<int32_t>{LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_PRIMAL_INTERIOR,
+                                  LO_ACT_STA_BASIC, LO_ACT_STA_ON_LOW, LO_ACT_STA_FIXED,
+                                  LO_ACT_STA_FIXED}));
   EXPECT_EQ(out.conact[0], LO_ACT_STA_FIXED);
   EXPECT_EQ(out.y[0], 2.0);
   EXPECT_EQ(out.x[0], 3.0);
@@ -533,9 +533,9 @@ TEST_F(LoOptimize, InteriorPointClassificationByTheBasisTolerances)
   EXPECT_EQ(out.su[5], 0.0);
 
   // As a certificate every finite bound is 0: the boxed column is fixed.
-  ASSERT_EQ(lo_bi_classify(task, 1, 5, LO_SOL_STA_PRIM_INFEAS_CER, x, y, sl, su, act, 1, r, s,
-                           *lo, out),
-            0);
+  ASSERT_EQ(
+      lo_bi_classify(task, 1, 5, LO_SOL_STA_PRIM_INFEAS_CER, x, y, sl, su, act, 1, r, s, *lo, out),
+      0);
   EXPECT_EQ(out.solsta, LO_SOL_STA_PRIM_INFEAS_CER);
   EXPECT_EQ(out.varact[3], LO_ACT_STA_FIXED);
   EXPECT_EQ(out.x[3], 0.0);

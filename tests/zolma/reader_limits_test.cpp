@@ -120,7 +120,8 @@ TEST_F(ReaderLimitsTest, CbfCountsBeyondTheFileEndAtItsEnd)
   };
   for (const std::string &s : sections) texts.push_back(std::string(head) + s + "\n2147483647\n");
   std::vector<Case> cases;
-  for (const std::string &t : texts) cases.push_back({"count.cbf", t.c_str(), ZLM_RES_ERR_END_OF_FILE});
+  for (const std::string &t : texts)
+    cases.push_back({"count.cbf", t.c_str(), ZLM_RES_ERR_END_OF_FILE});
   run(cases);
 }
 

@@ -137,9 +137,9 @@ TEST_F(Repair, FailedOptimizationRestoresTheTask)
   ASSERT_EQ(ZLM_putcfix(task, 7.0), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
   // An optimizer that is not available yet makes the elastic solve fail.
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRIMAL_REPAIR_OPTIMIZER,
-                            ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX),
-            0);
+  ASSERT_EQ(
+      ZLM_putintparam(task, ZLM_IPAR_PRIMAL_REPAIR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX),
+      0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
   define(ZLM_SOL_BAS);
   const double wlc[] = {1.0, -1.0, 2.0};

@@ -54,12 +54,12 @@ struct ZLMI_stats {
   double presolvetime = 0.0, probingtime = 0.0;
   int64_t relaxs = 0, branches = 0, solvednodes = 0, intpntiter = 0;
   int32_t depth = 0;
-  int64_t presolvefixed = 0;     // variables fixed by the root propagation
-  int64_t redcostfixed = 0;      // bounds tightened by reduced-cost fixing
+  int64_t presolvefixed = 0;  // variables fixed by the root propagation
+  int64_t redcostfixed = 0;   // bounds tightened by reduced-cost fixing
   double roottime = 0.0, rootrelaxtime = 0.0;
-  bool initialfound = false;   // the start values were a feasible solution
+  bool initialfound = false;  // the start values were a feasible solution
   double initialobj = 0.0;
-  int32_t construct = 0;       // 0 not tried, 1 constructed, -1 failed
+  int32_t construct = 0;  // 0 not tried, 1 constructed, -1 failed
   double constructobj = 0.0;
 };
 
@@ -72,10 +72,10 @@ struct ZLMI_zlmi {
   zlmtaskt *task;
   ZLMI_settings s;
   ZLMI_prob prob;
-  ZLMI_relax *relax = nullptr;       // job 0's relaxation
-  std::vector<ZLMI_relax *> jobs;    // one relaxation per parallel job, job 0 first
-  cottont *cotton = nullptr;         // the task's parallel-loop context
-  std::vector<double> glb, gub;  // global bounds
+  ZLMI_relax *relax = nullptr;     // job 0's relaxation
+  std::vector<ZLMI_relax *> jobs;  // one relaxation per parallel job, job 0 first
+  cottont *cotton = nullptr;       // the task's parallel-loop context
+  std::vector<double> glb, gub;    // global bounds
   // The incumbent in the minimized sense.
   bool hasinc = false;
   double incobj = 0.0;
@@ -85,14 +85,15 @@ struct ZLMI_zlmi {
   std::vector<double> startx;
   // The root relaxation and its box, for global reduced-cost fixing.
   ZLMI_relaxsol rootsol;
-  std::vector<double> rootlb, rootub;  // the task's start values (its integer solution), or empty  // counts changes of the incumbent, polishing included
+  std::vector<double> rootlb, rootub;  // the task's start values (its integer solution), or empty
+                                       // // counts changes of the incumbent, polishing included
   ZLMI_nodestore store;
   ZLMI_pscost pscost;
   int64_t nextid = 0;
   double gapbound;         // smallest bound of the nodes closed by the gap tolerances
   double unresolvedbound;  // smallest bound of nodes no relaxation could decide
   int64_t numunresolved = 0;
-  double objstep = 0.0;    // step of an objective integral on solutions, 0 if none
+  double objstep = 0.0;  // step of an objective integral on solutions, 0 if none
   ZLMI_stats stats;
   std::chrono::steady_clock::time_point start;
   std::function<int32_t(int32_t event)> callback;

@@ -18,14 +18,14 @@ struct zlmtaskt;
 
 struct ZLMI_prob {
   int32_t numvar = 0, numcon = 0;
-  double sign = 1.0;  // 1 for minimization, -1 for maximization of the task
-  double cfix = 0.0;  // constant of the minimized objective
-  std::vector<double> c;        // minimized objective
-  std::vector<double> lb, ub;   // variable bounds, infinite where absent
+  double sign = 1.0;           // 1 for minimization, -1 for maximization of the task
+  double cfix = 0.0;           // constant of the minimized objective
+  std::vector<double> c;       // minimized objective
+  std::vector<double> lb, ub;  // variable bounds, infinite where absent
   std::vector<char> isint;
-  std::vector<double> rlo, rup; // row bounds, infinite where absent
-  std::vector<char> rowlinear;  // 0 for a row with quadratic terms
-  std::vector<int64_t> rowbeg;  // rows: numcon + 1 starts into rowind/rowval
+  std::vector<double> rlo, rup;  // row bounds, infinite where absent
+  std::vector<char> rowlinear;   // 0 for a row with quadratic terms
+  std::vector<int64_t> rowbeg;   // rows: numcon + 1 starts into rowind/rowval
   std::vector<int32_t> rowind;
   std::vector<double> rowval;
   std::vector<int64_t> colbeg;  // columns: numvar + 1 starts into colind/colval

@@ -13,30 +13,30 @@ struct zlmtaskt;
 
 // Node selection codes.
 enum ZLMI_nodesel_e : int32_t {
-  ZLMI_NODESEL_BEST = 0,      // smallest bound first
-  ZLMI_NODESEL_PSEUDO = 1,    // smallest pseudocost estimate first
-  ZLMI_NODESEL_DEPTH = 2,     // deepest first
-  ZLMI_NODESEL_AUTO = 3,      // dive from each node, then best bound
+  ZLMI_NODESEL_BEST = 0,    // smallest bound first
+  ZLMI_NODESEL_PSEUDO = 1,  // smallest pseudocost estimate first
+  ZLMI_NODESEL_DEPTH = 2,   // deepest first
+  ZLMI_NODESEL_AUTO = 3,    // dive from each node, then best bound
 };
 
 struct ZLMI_settings {
   int32_t seed = 0;
-  double zerotol = 1e-9;          // eps of the absolute tolerance tests
-  double snaptol = 1e-11;         // bound changes past the opposite bound by less snap onto it
-  double minboundchange = 1e-6;   // smaller global bound changes are not applied
-  double inttol = 1e-5;           // integrality tolerance
-  double feastol = 1e-6;          // feasibility tolerance
-  double combinedtol = 1e-6;      // the smaller of the two above
-  double roundtol = 1e-6;         // margin of reduced-cost fixing
-  int32_t maxsols = -1;           // -1: no limit on the solutions found
+  double zerotol = 1e-9;         // eps of the absolute tolerance tests
+  double snaptol = 1e-11;        // bound changes past the opposite bound by less snap onto it
+  double minboundchange = 1e-6;  // smaller global bound changes are not applied
+  double inttol = 1e-5;          // integrality tolerance
+  double feastol = 1e-6;         // feasibility tolerance
+  double combinedtol = 1e-6;     // the smaller of the two above
+  double roundtol = 1e-6;        // margin of reduced-cost fixing
+  int32_t maxsols = -1;          // -1: no limit on the solutions found
   int64_t maxbranches = -1;
   int64_t maxrelaxs = -1;
-  double timelimit = -1.0;        // seconds; -1 none
+  double timelimit = -1.0;  // seconds; -1 none
   double absgaptol = -1.0;
   double relgaptol = -1.0;
   double relgapconst = 1e-10;
-  double upperobjcut = 0.0;       // minimization sense; a bound at or above stops the run
-  double lowerobjcut = 0.0;       // an incumbent at or below stops the run
+  double upperobjcut = 0.0;  // minimization sense; a bound at or above stops the run
+  double lowerobjcut = 0.0;  // an incumbent at or below stops the run
   int32_t numthreads = 1;
   bool presolve = true;
   bool redcostfixing = true;
@@ -50,10 +50,10 @@ struct ZLMI_settings {
   bool constructsol = false;
   int32_t branchdir = 0;
   int32_t nodeselection = ZLMI_NODESEL_AUTO;
-  int32_t varselection = 1;       // 0 free, 1 pseudocost, 2 strong
+  int32_t varselection = 1;  // 0 free, 1 pseudocost, 2 strong
   int32_t minreliability = 5;
   int32_t restartlimit = 10;
-  int32_t logfreq = 100;          // nodes between progress lines
+  int32_t logfreq = 100;  // nodes between progress lines
   std::string debugtext;
   std::vector<std::string> debugswitches;
   bool dumplog = false, dumpprob = false, dumppresolve = false;

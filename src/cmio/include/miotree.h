@@ -29,8 +29,8 @@ enum ZLMI_nodesta_e : int32_t {
 struct ZLMI_node {
   int64_t id = 0;
   int32_t depth = 0;
-  double bound = 0.0;     // a lower bound of every solution in the node
-  double estimate = 0.0;  // estimated objective of the node's best solution
+  double bound = 0.0;                // a lower bound of every solution in the node
+  double estimate = 0.0;             // estimated objective of the node's best solution
   std::vector<ZLMI_bndchg> changes;  // from the root, in order
   // The branching that made the node, for the pseudocost update: variable
   // (-1 none), direction (0 down, 1 up), distance moved and parent objective.
@@ -41,7 +41,7 @@ struct ZLMI_node {
 // Open nodes, selected by one of the rules of ZLMI_nodesel_e. Ties go to the
 // older node, so the order is deterministic.
 class ZLMI_nodestore {
- public:
+public:
   explicit ZLMI_nodestore(int32_t selection) : selection_(selection) {}
   void push(std::unique_ptr<ZLMI_node> node);
   // The next node by the rule; empty when the store is.
@@ -55,7 +55,7 @@ class ZLMI_nodestore {
   // Drops the nodes whose bound is at least cutoff; returns how many.
   int64_t prune(double cutoff);
 
- private:
+private:
   double key(const ZLMI_node &n) const;
   int32_t selection_;
   std::map<int64_t, std::unique_ptr<ZLMI_node>> nodes_;
@@ -65,14 +65,14 @@ class ZLMI_nodestore {
 // Pseudocosts: per variable and direction the mean objective gain per unit
 // of distance; variables without history take the mean of all.
 class ZLMI_pscost {
- public:
+public:
   explicit ZLMI_pscost(int32_t numvar) : sum_(2 * numvar, 0.0), count_(2 * numvar, 0) {}
   void update(int32_t j, int32_t dir, double dist, double gain);
   double get(int32_t j, int32_t dir) const;
   int32_t count(int32_t j, int32_t dir) const { return count_[2 * j + dir]; }
   double average(int32_t dir) const;
 
- private:
+private:
   std::vector<double> sum_;
   std::vector<int32_t> count_;
   double total_[2] = {0.0, 0.0};

@@ -56,7 +56,10 @@ inline bool operator<(const R128 &a, const R128 &b)
 inline bool operator>(const R128 &a, const R128 &b) { return b < a; }
 inline bool operator<=(const R128 &a, const R128 &b) { return !(b < a); }
 inline bool operator>=(const R128 &a, const R128 &b) { return !(a < b); }
-inline bool operator==(const R128 &a, const R128 &b) { return a.v.hi == b.v.hi && a.v.lo == b.v.lo; }
+inline bool operator==(const R128 &a, const R128 &b)
+{
+  return a.v.hi == b.v.hi && a.v.lo == b.v.lo;
+}
 
 inline double tov(double a) { return a; }
 inline double tov(const R128 &a) { return a.v.hi + a.v.lo; }
