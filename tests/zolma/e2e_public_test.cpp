@@ -43,7 +43,9 @@ double largest(const std::vector<double> &v)
   return m;
 }
 
-class PublicInstances : public ::testing::TestWithParam<std::tuple<Instance, bool>> {
+// An environment and an empty task per test.
+template <class Param>
+class WithTask : public ::testing::TestWithParam<Param> {
 protected:
   ZLMenv_t env = nullptr;
   ZLMtask_t task = nullptr;
@@ -58,6 +60,8 @@ protected:
     ZLM_deleteenv(&env);
   }
 };
+
+class PublicInstances : public WithTask<std::tuple<Instance, bool>> {};
 
 TEST_P(PublicInstances, SolveToThePublishedAnswer)
 {
@@ -164,21 +168,7 @@ const Instance kInstances[] = {
 // (presolve off) from the optimum, the gap hidden by the form's objective
 // constant. Whatever the run reaches, an answer called optimal must be the
 // optimum.
-class NearOptimal : public ::testing::TestWithParam<bool> {
-protected:
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  void SetUp() override
-  {
-    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  }
-  void TearDown() override
-  {
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
-  }
-};
+class NearOptimal : public WithTask<bool> {};
 
 TEST_P(NearOptimal, NeverOptimalAwayFromTheOptimum)
 {
