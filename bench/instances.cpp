@@ -19,7 +19,13 @@
 // certificate), WRONG (an optimal or certificate status that disagrees),
 // fail (no usable answer), time.
 //
-// Usage: bench_instances FOLDER [-t SECONDS] [-shift SECONDS] [-nopeer] [NAME ...]
+// Options: -d NAME VALUE sets a parameter of ours by name (repeatable); with
+// a simplex optimizer the basic solution and the simplex iterations are
+// reported. -clp OPTION gives clp's method on linear MPS files (default
+// -solve, its own choice; e.g. -dualsimplex, -primalsimplex).
+//
+// Usage: bench_instances FOLDER [-t SECONDS] [-shift SECONDS] [-nopeer]
+//        [-d NAME VALUE]... [-clp OPTION] [NAME ...]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +41,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zolma.h"
@@ -134,6 +141,9 @@ const char *solstaname(int32_t s)
   }
 }
 
+std::vector<std::pair<std::string, std::string>> g_params;
+std::string g_clpoption = "-solve";
+
 // One solve through the library (in the child).
 std::string solve(const std::string &path, double limit)
 {
@@ -142,17 +152,29 @@ std::string solve(const std::string &path, double limit)
   if (ZLM_makeenv(&env, nullptr) != 0 || ZLM_maketask(env, 0, 0, &task) != 0) return "none";
   ZLM_putdouparam(task, ZLM_DPAR_OPTIMIZER_MAX_TIME, limit);
   if (mpsfile(path)) ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED);
+  for (const auto &[name, value] : g_params) ZLM_putparam(task, name.c_str(), value.c_str());
   std::string answer = "none";
   if (ZLM_readdata(task, path.c_str()) == 0) {
     int32_t trm = 0;
     ZLM_optimizetrm(task, &trm);
-    int32_t solsta = ZLM_SOL_STA_UNKNOWN, iters = 0, numint = 0;
+    int32_t solsta = ZLM_SOL_STA_UNKNOWN, iters = 0, numint = 0, optimizer = 0;
     double obj = NAN;
     ZLM_getnumintvar(task, &numint);
-    const int32_t which = numint > 0 ? ZLM_SOL_ITG : ZLM_SOL_ITR;
+    ZLM_getintparam(task, ZLM_IPAR_OPTIMIZER, &optimizer);
+    const bool simplex = numint == 0 && (optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX ||
+                                         optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX ||
+                                         optimizer == ZLM_OPTIMIZER_FREE_SIMPLEX);
+    const int32_t which = numint > 0 ? ZLM_SOL_ITG : simplex ? ZLM_SOL_BAS : ZLM_SOL_ITR;
     ZLM_getsolsta(task, which, &solsta);
     ZLM_getprimalobj(task, which, &obj);
-    ZLM_getintinf(task, numint > 0 ? ZLM_IINF_MIO_NUM_RELAX : ZLM_IINF_INTPNT_ITER, &iters);
+    if (simplex) {
+      int32_t d = 0, p = 0;
+      ZLM_getintinf(task, ZLM_IINF_SIM_DUAL_ITER, &d);
+      ZLM_getintinf(task, ZLM_IINF_SIM_PRIMAL_ITER, &p);
+      iters = d + p;
+    } else {
+      ZLM_getintinf(task, numint > 0 ? ZLM_IINF_MIO_NUM_RELAX : ZLM_IINF_INTPNT_ITER, &iters);
+    }
     char line[256];
     std::snprintf(line, sizeof line, "%s %.12e %d", solstaname(solsta), obj, iters);
     answer = line;
@@ -212,11 +234,11 @@ std::string cbcpeer(const std::string &folder, const std::string &file, double l
   return status + " " + (obj.empty() ? "nan" : obj) + " " + (nodes.empty() ? "0" : nodes);
 }
 
-// clp's method: its own choice on a linear MPS file, its barrier on a
-// quadratic one.
+// clp's method: the chosen one (its own choice by default) on a linear MPS
+// file, its barrier on a quadratic one.
 std::string clpmethod(const std::string &file)
 {
-  return file.find(".mps") != std::string::npos ? " -solve" : " -barrier";
+  return file.find(".mps") != std::string::npos ? " " + g_clpoption : " -barrier";
 }
 
 // clp on an MPS or QPS file; cbc on one with integer variables; csdp on the
@@ -314,7 +336,9 @@ struct Mean {
 int main(int argc, char **argv)
 {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FOLDER [-t SECONDS] [-shift SECONDS] [-nopeer] [NAME ...]\n",
+    std::fprintf(stderr,
+                 "usage: %s FOLDER [-t SECONDS] [-shift SECONDS] [-nopeer] [-d NAME VALUE]... "
+                 "[-clp OPTION] [NAME ...]\n",
                  argv[0]);
     return 2;
   }
@@ -329,6 +353,11 @@ int main(int argc, char **argv)
       shift = std::atof(argv[++i]);
     else if (!std::strcmp(argv[i], "-nopeer"))
       peers = false;
+    else if (!std::strcmp(argv[i], "-d") && i + 2 < argc) {
+      g_params.emplace_back(argv[i + 1], argv[i + 2]);
+      i += 2;
+    } else if (!std::strcmp(argv[i], "-clp") && i + 1 < argc)
+      g_clpoption = argv[++i];
     else
       names.push_back(argv[i]);
   }
