@@ -255,7 +255,9 @@ std::string peer(const std::string &folder, const std::string &file, double limi
                                      " && clp " + plain + method + " 2>&1; rm -f " + plain);
     const std::string obj = lastmatch(text, std::regex("[Oo]bjective (?:value )?([-+0-9.eE]+)"));
     const bool optimal = text.find("Optimal objective") != std::string::npos;
-    return (optimal ? "OPTIMAL " : "UNKNOWN ") + (obj.empty() ? "nan" : obj) + " 0";
+    const std::string iters = lastmatch(text, std::regex("- ([0-9]+) iterations"));
+    return (optimal ? "OPTIMAL " : "UNKNOWN ") + (obj.empty() ? "nan" : obj) + " " +
+           (iters.empty() ? "0" : iters);
   }
   if (endswith(file, ".cbf.gz") && onpath("csdp")) {
     const std::string stem = file.substr(0, file.size() - 7);
