@@ -1510,26 +1510,34 @@ void start_from_keys(const lpdata &lp, int32_t hotstart, const simplexsolt *sol,
 void finish(sysenvt *sys, simplexstatt *stat, const lpdata &lp, const std::vector<int32_t> &head,
             const std::vector<int8_t> &kind, int32_t maxiter, simplexsolt *sol);
 
+// The problem as given and its scaled copy (row scales r, column scales s).
+// False when the run ends here: out of memory (trmcode 1), or crossed bounds
+// answered in sol.
+bool load_scaled(sysenvt *sys, const simplexprobt *prob, simplexstatt *stat, simplexsolt *sol,
+                 lpdata *lp, std::vector<double> *r, std::vector<double> *s, lpdata *slp)
+{
+  load(sys, prob, lp);
+  if (!lp->lay()) {
+    stat->trmcode = 1;
+    return false;
+  }
+  if (crossed_bounds(*lp, sol)) return false;
+  compute_scaling(*lp, r, s);
+  scale_copy(*lp, *r, *s, slp);
+  if (!slp->lay()) {
+    stat->trmcode = 1;
+    return false;
+  }
+  return true;
+}
+
 void run_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simplexprobt *prob,
               int32_t hotstart, simplexsolt *sol)
 {
-  lpdata lp;
-  load(sys, prob, &lp);
-  if (!lp.lay()) {
-    stat->trmcode = 1;
-    return;
-  }
-  if (crossed_bounds(lp, sol)) return;
-  const int32_t maxiter = par->maxiter[2] > 0 ? par->maxiter[2] : 10000000;
-
+  lpdata lp, slp;
   std::vector<double> r, s;
-  compute_scaling(lp, &r, &s);
-  lpdata slp;
-  scale_copy(lp, r, s, &slp);
-  if (!slp.lay()) {
-    stat->trmcode = 1;
-    return;
-  }
+  if (!load_scaled(sys, prob, stat, sol, &lp, &r, &s, &slp)) return;
+  const int32_t maxiter = par->maxiter[2] > 0 ? par->maxiter[2] : 10000000;
 
   std::vector<int32_t> head;
   std::vector<int8_t> kind;
@@ -1600,22 +1608,10 @@ void finish(sysenvt *sys, simplexstatt *stat, const lpdata &lp, const std::vecto
 void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                         const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
 {
-  lpdata lp;
-  load(sys, prob, &lp);
-  if (!lp.lay()) {
-    stat->trmcode = 1;
-    return;
-  }
-  if (crossed_bounds(lp, sol)) return;
-  const int32_t maxiter = par->maxiter[1] > 0 ? par->maxiter[1] : 10000000;
+  lpdata lp, slp;
   std::vector<double> r, s;
-  compute_scaling(lp, &r, &s);
-  lpdata slp;
-  scale_copy(lp, r, s, &slp);
-  if (!slp.lay()) {
-    stat->trmcode = 1;
-    return;
-  }
+  if (!load_scaled(sys, prob, stat, sol, &lp, &r, &s, &slp)) return;
+  const int32_t maxiter = par->maxiter[1] > 0 ? par->maxiter[1] : 10000000;
   std::vector<int32_t> head;
   std::vector<int8_t> kind;
   {
