@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "peer.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "simplex/dsimplex.h"
@@ -162,26 +163,14 @@ Result ours(const Lp &lp, int32_t optimizer)
   return r;
 }
 
-std::string run(const std::string &command)
-{
-  std::string out;
-  FILE *p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
-
 Result clp(const std::string &path, int32_t optimizer)
 {
   Result r;
   const std::string plain = "/tmp/bench_classic_simplex_" + std::to_string(getpid()) + ".mps";
-  run("gzip -dc '" + path + "' > " + plain);
+  runpeer("gzip -dc '" + path + "' > " + plain);
   const auto t0 = std::chrono::steady_clock::now();
   const std::string text =
-      run("clp " + plain + (optimizer == 1 ? " -primalsimplex" : " -dualsimplex") + " 2>&1");
+      runpeer("clp " + plain + (optimizer == 1 ? " -primalsimplex" : " -dualsimplex") + " 2>&1");
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   std::remove(plain.c_str());
   std::smatch match;

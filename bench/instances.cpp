@@ -44,6 +44,7 @@
 #include <utility>
 #include <vector>
 
+#include "peer.h"
 #include "zolma.h"
 
 namespace {
@@ -188,19 +189,6 @@ bool onpath(const char *program)
 {
   const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
-}
-
-// Output of a peer command (in the child), decompressing the file first.
-std::string runpeer(const std::string &command)
-{
-  std::string out;
-  FILE *p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
-  return out;
 }
 
 std::string lastmatch(const std::string &text, const std::regex &re)
