@@ -4,21 +4,24 @@
 // a library response code; terminations by the gap tolerances, an exhausted
 // tree and an infeasible problem are successes (response 0) that the
 // integer solution's statuses tell apart.
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "cmio/include/heur.h"
 #include "cmio/include/mioopt.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/mioreport.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
+#include "cmio/include/quadreform.h"
 #include "zolma.h"
-#include "zolma/resreport.h"
+#include "zolma/drivers/zolmaopt_drivers.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmainfo.h"
-#include "zolma/zolmaopt_drivers.h"
 #include "zolma/zolmaparam.h"
 #include "zolma/zolmasol.h"
 #include "zolma/zolmatask.h"
@@ -90,6 +93,7 @@ int32_t run(zlmtaskt *task, ZLMI_settings &settings)
   ZLMI_mainreporting_attach(&reporting, optimizer.get(), task);
   if (int32_t r = zlmi_event(optimizer.get(), ZLMI_EVENT_BEGIN)) return r;
   int32_t result = zlmi_solve(optimizer.get());
+  if (ZLMI_settings_hasdebugswitch(settings, "heurstats")) ZLMI_heur_printstats(optimizer.get());
   if (result >= ZLMI_RES_ERR_LAST_ERROR || result == ZLMI_RES_ERR_NUMERIC)
     if (int32_t r = zlmi_polish(optimizer.get()); r == ZLMI_RES_ERR_SPACE) result = r;
   if (result >= ZLMI_RES_ERR_LAST_ERROR || result == ZLMI_RES_ERR_NUMERIC) {
@@ -99,6 +103,29 @@ int32_t run(zlmtaskt *task, ZLMI_settings &settings)
     if (result == ZLMI_RES_TRM_MIO_REL_GAP)
       zolmainfo_putiinf(task, ZLM_IINF_MIO_RELGAP_SATISFIED, 1);
   }
+  return result;
+}
+
+// A quadratic task is searched on its reformulation when the reformulation
+// makes one; the outcome is carried back to the task. Otherwise its
+// quadratic parts must pass the conic conversion as they are.
+int32_t runquadratic(zlmtaskt *task, ZLMI_settings &settings)
+{
+  const int32_t method = ZLMI_quadreform_method(ipar(task, ZLM_IPAR_MIO_QCQO_REFORMULATION_METHOD));
+  if (zolmadat_hasnoq(task)) return run(task, settings);
+  zlmtaskt *reformed = nullptr;
+  int32_t result = method == 1 ? ZLMI_RES_OK
+                               : ZLMI_quadreform(settings, std::chrono::steady_clock::now(), task,
+                                                 method, &reformed);
+  if (result == ZLMI_RES_OK && reformed) {
+    result = run(reformed, settings);
+    result = ZLMI_quadreform_takeback(task, reformed, settings, result);
+  } else if (result == ZLMI_RES_OK) {
+    result = ZLMI_quadreform_checkgiven(task);
+    if (result == ZLMI_RES_OK) result = run(task, settings);
+  }
+  if (reformed) reformed->cotton = nullptr;  // borrowed from the task
+  ZLM_deletetask(&reformed);
   return result;
 }
 
@@ -138,7 +165,7 @@ int32_t ZLMI_miomain(zlmtaskt *task)
       settings.debugswitches = ZLMI_debug_split(settings.debugtext);
       ZLMI_settings_setdebugflags(&settings);
     }
-    result = run(task, settings);
+    result = runquadratic(task, settings);
     if (result == ZLMI_RES_OK || result > ZLMI_RES_ERR_MIO_INTERNAL ||
         result == ZLMI_RES_ERR_NUMERIC)
       result = writestatus(task, result);

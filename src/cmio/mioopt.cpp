@@ -17,7 +17,10 @@
 #include <limits>
 #include <numeric>
 
+#include "cmio/include/cutgen.h"
+#include "cmio/include/heur.h"
 #include "cmio/include/miores.h"
+#include "cmio/include/symmetry.h"
 #include "cpub/cotton.h"
 #include "zolma.h"
 #include "zolma/zolmatask.h"
@@ -45,6 +48,10 @@ double objectivestep(const ZLMI_prob &p)
   }
   return static_cast<double>(g);
 }
+
+// The task whose clones solve the relaxations: the presolved rows when the
+// presolve changed them, else the task's own.
+zlmtaskt *relaxtask(const ZLMI_zlmi *o) { return o->presolved.task ? o->presolved.task : o->task; }
 
 // ---- Incumbent ----------------------------------------------------------------------------------
 
@@ -97,7 +104,9 @@ int32_t acceptsolution(ZLMI_zlmi *o, std::vector<double> point, double obj, bool
 {
   *accepted = false;
   if (o->hasinc && obj >= o->incobj) return ZLMI_RES_OK;
+  if (!ZLMI_presolve_check(o->presolved, o->s, point)) return ZLMI_RES_OK;
   if (o->s.maxsols != -1 && o->numsols >= o->s.maxsols) return ZLMI_RES_OK;
+  if (!o->hasinc) o->stats.firstsoltime = zlmi_elapsed(o);
   o->hasinc = true;
   o->incobj = obj;
   o->incx = std::move(point);
@@ -196,6 +205,9 @@ std::unique_ptr<ZLMI_node> child(ZLMI_zlmi *o, const ZLMI_node &parent,
   n->estimate = bound;
   n->changes = parent.changes;
   n->changes.insert(n->changes.end(), extra.begin(), extra.end());
+  n->basis = parent.basis;
+  n->cuts = parent.cuts;
+  n->sepdepth = parent.sepdepth;
   return n;
 }
 
@@ -350,8 +362,9 @@ struct nodework {
   double seconds = 0.0;
 };
 
-void solvenode(const ZLMI_zlmi *o, ZLMI_relax *relax, double timelimit, nodework *w)
+void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
 {
+  ZLMI_relax *relax = o->jobs[job];
   const ZLMI_prob &p = o->prob;
   w->empty = !applychanges(o, *w->node, &w->b) ||
              !ZLMI_prob_propagate(p, o->s, w->b.lb.data(), w->b.ub.data(), nullptr);
@@ -360,7 +373,13 @@ void solvenode(const ZLMI_zlmi *o, ZLMI_relax *relax, double timelimit, nodework
                 std::equal(w->b.lb.begin(), w->b.lb.end(), w->b.ub.begin());
   if (w->allfixed) return;
   const auto t0 = std::chrono::steady_clock::now();
-  w->res = ZLMI_relax_solve(relax, w->b.lb.data(), w->b.ub.data(), timelimit, &w->sol);
+  w->res = ZLMI_cutgen_loadnode(o, job, *w->node);
+  if (w->res == ZLMI_RES_OK)
+    w->res = ZLMI_relax_solve_from(relax, w->b.lb.data(), w->b.ub.data(), timelimit,
+                                   w->node->basis.get(), &w->sol);
+  if (w->res == ZLMI_RES_OK)
+    w->res = ZLMI_cutgen_separate(o, job, w->node.get(), w->b.lb.data(), w->b.ub.data(), timelimit,
+                                  &w->sol);
   w->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -424,8 +443,16 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
 
   ZLMI_node here = node;
   here.bound = bound;
+  // The children hot-start from this node's basis while the open nodes'
+  // bases stay within about 512 MB.
+  here.basis.reset();
+  if (w.sol.hasbasis &&
+      static_cast<double>(o->store.size() + 2) * static_cast<double>(w.sol.basis.size()) < 5.12e8)
+    here.basis = std::make_shared<const std::vector<uint8_t>>(std::move(w.sol.basis));
   const int32_t j = selectbranchvar(o, sol.x, b);
   if (j >= 0) {
+    if (int32_t r = ZLMI_heur_node(o, b.lb.data(), b.ub.data(), sol, node.depth)) return r;
+    if (bound >= zlmi_getcutoff(o)) return ZLMI_RES_OK;
     *dive = branch(o, here, j, sol.x[j], bound, reductions);
     return ZLMI_RES_OK;
   }
@@ -472,7 +499,15 @@ int32_t presolve(ZLMI_zlmi *o)
   o->stats.original = countproblem(p, p.lb.data(), p.ub.data());
   zlmi_event(o, ZLMI_EVENT_BEGIN_PRESOLVE);
   const auto t0 = std::chrono::steady_clock::now();
-  bool feasible = ZLMI_prob_prepare(p, o->s, o->glb.data(), o->gub.data());
+  bool infeasible = false;
+  if (o->s.presolve && !p.nonlinear()) {
+    if (int32_t r = ZLMI_presolve_run(o->task, o->s, &o->prob, &o->presolved, &infeasible))
+      return r;
+    o->glb = p.lb;
+    o->gub = p.ub;
+    o->objstep = objectivestep(p);  // implied integers may make the objective integral
+  }
+  bool feasible = !infeasible && ZLMI_prob_prepare(p, o->s, o->glb.data(), o->gub.data());
   if (feasible && o->s.presolve)
     feasible = ZLMI_prob_propagate(p, o->s, o->glb.data(), o->gub.data(), nullptr);
   if (feasible && o->s.presolve && o->s.probinglevel != 0) {
@@ -483,10 +518,48 @@ int32_t presolve(ZLMI_zlmi *o)
     o->stats.probingtime =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - tp).count();
   }
+  // When probing fixed more than 1% of the variables the reductions run once
+  // more on the tightened bounds.
+  int64_t probed = 0;
+  for (int32_t j = 0; j < p.numvar; ++j) probed += o->glb[j] == o->gub[j] && p.lb[j] != p.ub[j];
+  if (feasible && o->presolved.active && probed * 100 > p.numvar) {
+    o->prob.lb = o->glb;
+    o->prob.ub = o->gub;
+    if (int32_t r = ZLMI_presolve_run(o->task, o->s, &o->prob, &o->presolved, &infeasible))
+      return r;
+    feasible = !infeasible;
+    o->glb = p.lb;
+    o->gub = p.ub;
+    o->objstep = objectivestep(p);
+  }
+  if (feasible && o->s.symmetrylevel > 0 && !p.nonlinear() && p.rowind.size() <= 5000000) {
+    // Symmetries of the presolved problem under its global bounds.
+    const auto ts = std::chrono::steady_clock::now();
+    ZLMI_prob q = p;
+    q.lb = o->glb;
+    q.ub = o->gub;
+    ZLMI_symmetry sym;
+    ZLMI_symmetry_detect(q, o->s, &sym);
+    o->stats.symmetryfactor = sym.factor;
+    // Symmetry-breaking rows join the reduced problem's rows.
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    ZLMI_symmetry_leaderpairs(q, sym, std::max(p.numvar, 100), &pairs);
+    if (!pairs.empty() && o->presolved.active) {
+      ZLMI_symmetry_addrows(&o->prob, pairs);
+      zlmtaskt *reduced = nullptr;
+      if (int32_t r = ZLMI_presolve_maketask(o->task, o->prob, &reduced)) return r;
+      if (o->presolved.task) ZLM_deletetask(&o->presolved.task);
+      o->presolved.task = reduced;
+      o->stats.symmetryrows = static_cast<int64_t>(pairs.size());
+    }
+    o->stats.symmetrytime =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - ts).count();
+  }
   o->stats.presolvetime =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const ZLMI_prob &orig = o->presolved.active ? o->presolved.original : p;
   for (int32_t j = 0; j < p.numvar; ++j)
-    if (o->glb[j] == o->gub[j] && p.lb[j] != p.ub[j]) ++o->stats.presolvefixed;
+    if (o->glb[j] == o->gub[j] && orig.lb[j] != orig.ub[j]) ++o->stats.presolvefixed;
   o->stats.presolved = countproblem(p, o->glb.data(), o->gub.data());
   zlmi_event(o, ZLMI_EVENT_END_PRESOLVE);
   return feasible ? ZLMI_RES_OK : ZLMI_RES_TRM_MIO_INFEAS;
@@ -512,6 +585,7 @@ ZLMI_zlmi::ZLMI_zlmi(zlmtaskt *t, const ZLMI_settings &settings, ZLMI_prob p)
 
 ZLMI_zlmi::~ZLMI_zlmi()
 {
+  ZLMI_cutgen_free(&cutgen);
   for (ZLMI_relax *&job : jobs) ZLMI_relax_free(&job);
   if (jobs.empty()) ZLMI_relax_free(&relax);
 }
@@ -579,9 +653,11 @@ int32_t zlmi_check_termination(ZLMI_zlmi *o)
 int32_t zlmi_solve(ZLMI_zlmi *o)
 {
   if (int32_t r = presolve(o)) return r;
-  if (int32_t r = ZLMI_relax_create(o->task, o->prob, o->s, &o->relax)) return r;
+  if (int32_t r = ZLMI_relax_create(relaxtask(o), o->prob, o->s, &o->relax)) return r;
   o->jobs.push_back(o->relax);
   if (int32_t r = trystart(o)) return r;
+  if (int32_t r = ZLMI_heur_preroot(o)) return r;
+  if (int32_t r = ZLMI_cutgen_rootrounds(o)) return r;
   auto root = std::make_unique<ZLMI_node>();
   root->id = o->nextid++;
   root->bound = -inf;
@@ -592,14 +668,23 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
   if (int32_t r = zlmi_parallel_solve_nodes(o, 1, &dives)) return r;
   zlmi_event(o, ZLMI_EVENT_END_ROOT_RELAX);
   o->stats.roottime = zlmi_elapsed(o);
+  if (!o->store.empty())
+    if (int32_t r = ZLMI_heur_root(o)) return r;
   if (int32_t r = zlmi_event(o, ZLMI_EVENT_END_ROOT)) return r;
   if (int32_t r = zlmi_jobs_prepare(o)) return r;
   for (;;) {
     if (int32_t r = zlmi_check_termination(o)) return r;
     if (int32_t r = zlmi_parallel_solve_nodes(o, static_cast<int32_t>(o->jobs.size()), &dives))
       return r;
+    ZLMI_cutgen_betweenrounds(o);
+    if (int32_t r = ZLMI_heur_round(o)) return r;
     if (int32_t r = zlmi_event(o, ZLMI_EVENT_PROGRESS)) return r;
   }
+}
+
+int32_t zlmi_offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *accepted)
+{
+  return offersolution(o, x, accepted);
 }
 
 int32_t zlmi_polish(ZLMI_zlmi *o)
@@ -639,18 +724,25 @@ int32_t zlmi_polish(ZLMI_zlmi *o)
 int32_t zlmi_jobs_prepare(ZLMI_zlmi *o)
 {
   // Each job holds a copy of the problem: their number is kept to copies of
-  // about 5e7 entries in all.
+  // about 5e7 entries in all and, under an address-space limit, to what half
+  // the room left holds at a thread and a copy per job.
   const ZLMI_prob &p = o->prob;
   const int64_t size = static_cast<int64_t>(p.rowind.size()) + p.numvar + p.numcon + 1;
-  const int64_t copies = std::max<int64_t>(1, 50000000 / size);
+  int64_t copies = std::max<int64_t>(1, 50000000 / size);
+  if (const int64_t room = cotton_addressroom(); room >= 0)
+    copies = std::min(copies, room / 2 / (COTTON_THREAD_BYTES + 64 * size));
   const int32_t want =
       static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>({o->s.numthreads, 32, copies})));
   while (static_cast<int32_t>(o->jobs.size()) < want) {
     ZLMI_relax *relax = nullptr;
-    if (int32_t r = ZLMI_relax_create(o->task, o->prob, o->s, &relax)) return r;
+    if (int32_t r = ZLMI_relax_create(relaxtask(o), o->prob, o->s, &relax)) return r;
+    if (int32_t r = ZLMI_cutgen_addrows(o->cutgen, relax)) {
+      ZLMI_relax_free(&relax);
+      return r;
+    }
     o->jobs.push_back(relax);
   }
-  return ZLMI_RES_OK;
+  return ZLMI_cutgen_preparejobs(o);
 }
 
 namespace {
@@ -666,7 +758,7 @@ void solveone(int32_t i, void *user)
   roundwork *rw = static_cast<roundwork *>(user);
   nodework &w = (*rw->work)[i];
   try {
-    solvenode(rw->o, rw->o->jobs[i], rw->timelimit, &w);
+    solvenode(rw->o, i, rw->timelimit, &w);
   } catch (const std::bad_alloc &) {
     w.res = ZLMI_RES_ERR_SPACE;
   }
@@ -680,8 +772,10 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
   size_t nextdive = 0;
   while (static_cast<int32_t>(work.size()) < quota) {
     std::unique_ptr<ZLMI_node> node;
-    while (!node && nextdive < dives->size() && o->s.nodeselection == ZLMI_NODESEL_AUTO)
+    while (!node && nextdive < dives->size() && o->s.nodeselection == ZLMI_NODESEL_AUTO) {
       node = o->store.take((*dives)[nextdive++]);
+      if (node) node->separate = false;
+    }
     if (!node) node = o->store.pop();
     if (!node) break;
     if (withingap(o, node->bound)) {

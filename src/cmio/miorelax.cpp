@@ -1,19 +1,35 @@
-// The node relaxation on a child task of the library: a clone of the task
-// whose integer variables are continuous, solved by the interior-point
-// optimizer (the conic one for conic tasks) without basis identification.
-// A linear task's child always minimizes, so that its reduced costs bound
-// the minimized objective directly; other children keep the task's sense
-// and their objectives are turned by the sign.
+// The node relaxation. A linear problem is solved by the simplex engine
+// directly (ZLMI_simopt): the engine keeps no state between runs and takes
+// a basis as hot start, so a node starts from its parent's optimal basis
+// and usually needs a few dual simplex iterations, where a child task of the
+// library would go through its optimize dispatch, presolve and the
+// interior-point method from scratch. An answer of the simplex is trusted
+// only after the engine's residual check (optimal) or the certificate test
+// below (infeasible); a doubtful one is solved again without the hot start,
+// then in double-double arithmetic, and at last by the interior-point
+// optimizer on the child task, so that an undecided solve never prunes a
+// node.
+//
+// The child task is a clone of the task whose integer variables are
+// continuous, solved by the interior-point optimizer (the conic one for
+// conic tasks) without basis identification. A linear task's child always
+// minimizes, so that its reduced costs bound the minimized objective
+// directly; other children keep the task's sense and their objectives are
+// turned by the sign. The child carries no cut rows: without them it is a
+// weaker relaxation, whose bound and infeasibility still hold.
 //
 // The bound of a solved relaxation is the smaller of the primal and the dual
 // objective, which stays below the optimum within the optimizer's tolerances.
 #include "cmio/include/miorelax.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "cmio/include/miores.h"
+#include "cmio/include/simopt.h"
 #include "zolma.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
@@ -25,6 +41,13 @@ struct ZLMI_relax {
   std::vector<int32_t> bk;
   std::vector<double> bl, bu, slx, sux;
   double tolerances[3] = {0.0, 0.0, 0.0};  // the task's, in the order of precisetolerances
+  bool linear = false;                     // the relaxation is linear
+  bool usesimplex = false;                 // solved by the simplex engine
+  bool precise = false;
+  bool unscaledhot = true;  // hot starts are solved without scaling
+  int64_t unscaledtries = 0, unscaledfails = 0;
+  double combinedtol = 1e-6;
+  ZLMI_simopt simopt;
 };
 
 namespace {
@@ -122,6 +145,17 @@ int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_sett
   }
   int32_t r = res(ZLM_clonetask(task, &rx->child));
   if (r == ZLMI_RES_OK) r = setup(rx, prob, s);
+  if (r == ZLMI_RES_OK && !prob.nonlinear()) {
+    try {
+      rx->linear = true;
+      rx->usesimplex = true;
+      rx->combinedtol = s.combinedtol;
+      ZLMI_simopt_init(&rx->simopt, rx->child->sys, prob, s);
+      rx->simopt.dumpprob = s.dumpprob;
+    } catch (const std::bad_alloc &) {
+      r = ZLMI_RES_ERR_SPACE;
+    }
+  }
   if (r != ZLMI_RES_OK) {
     ZLMI_relax_free(&rx);
     return r;
@@ -133,6 +167,8 @@ int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_sett
 void ZLMI_relax_free(ZLMI_relax **relax)
 {
   if (!relax || !*relax) return;
+  // The engine's factor lives in the child task's environment: it goes first.
+  (*relax)->simopt.factor.reset();
   if ((*relax)->child) {
     zolmasys_destroycotton(&(*relax)->child->cotton);
     ZLM_deletetask(&(*relax)->child);
@@ -143,6 +179,7 @@ void ZLMI_relax_free(ZLMI_relax **relax)
 
 int32_t ZLMI_relax_setprecise(ZLMI_relax *rx, bool precise)
 {
+  rx->precise = precise;
   for (int32_t k = 0; k < 3; ++k)
     if (int32_t r =
             ZLM_putdouparam(rx->child, precisetolerances[k], precise ? 1e-12 : rx->tolerances[k]))
@@ -150,8 +187,39 @@ int32_t ZLMI_relax_setprecise(ZLMI_relax *rx, bool precise)
   return ZLMI_RES_OK;
 }
 
-int32_t ZLMI_relax_solve(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
-                         ZLMI_relaxsol *sol)
+namespace {
+
+// A child's certificate of infeasibility is trusted when its dual objective
+// is positive, at least 1000 times its violations and not small beside its
+// largest dual; a doubtful one leaves the node undecided rather than pruned.
+int32_t certificateok(ZLMI_relax *rx, bool *ok)
+{
+  ZLMtask_t t = rx->child;
+  double dobj = 0, dcon = 0, dvar = 0, dbar = 0, dcone = 0;
+  if (int32_t r = ZLM_getsolutioninfo(t, ZLM_SOL_ITR, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, &dobj, &dcon, &dvar, &dbar, &dcone))
+    return res(r);
+  int32_t m = 0;
+  if (int32_t r = ZLM_getnumcon(t, &m)) return res(r);
+  double big = 0.0;
+  std::vector<double> v;
+  v.resize(std::max<int32_t>(m, rx->prob->numvar));
+  for (int32_t k = 0; k < 4; ++k) {
+    const int32_t r = k == 0   ? ZLM_getslc(t, ZLM_SOL_ITR, v.data())
+                      : k == 1 ? ZLM_getsuc(t, ZLM_SOL_ITR, v.data())
+                      : k == 2 ? ZLM_getslx(t, ZLM_SOL_ITR, v.data())
+                               : ZLM_getsux(t, ZLM_SOL_ITR, v.data());
+    if (r) return res(r);
+    const int32_t len = k < 2 ? m : rx->prob->numvar;
+    for (int32_t i = 0; i < len; ++i) big = std::max(big, std::fabs(v[i]));
+  }
+  const double viol = std::max({dcon, dvar, dcone, 0.0});
+  *ok = dobj > 0.0 && dobj >= 1000.0 * viol && dobj >= rx->combinedtol * big;
+  return ZLMI_RES_OK;
+}
+
+int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
+                   ZLMI_relaxsol *sol)
 {
   const ZLMI_prob &p = *rx->prob;
   ZLMtask_t t = rx->child;
@@ -174,10 +242,180 @@ int32_t ZLMI_relax_solve(ZLMI_relax *rx, const double *lb, const double *ub, dou
     return ZLMI_RES_OK;
   int32_t solsta = ZLM_SOL_STA_UNKNOWN;
   if (int32_t rr = ZLM_getsolsta(t, ZLM_SOL_ITR, &solsta)) return res(rr);
-  if (solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) sol->status = ZLMI_RELAX_INFEAS;
+  if (solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+    bool ok = true;
+    if (rx->linear)
+      if (int32_t rr = certificateok(rx, &ok)) return rr;
+    if (ok) sol->status = ZLMI_RELAX_INFEAS;
+  }
   if (solsta == ZLM_SOL_STA_DUAL_INFEAS_CER) sol->status = ZLMI_RELAX_UNBOUNDED;
   if (solsta != ZLM_SOL_STA_OPTIMAL) return ZLMI_RES_OK;
   if (int32_t rr = readsolution(rx, sol)) return rr;
   sol->status = ZLMI_RELAX_OPTIMAL;
+  return ZLMI_RES_OK;
+}
+
+// Reads an optimal simplex answer.
+void readsimplex(ZLMI_relax *rx, ZLMI_relaxsol *sol)
+{
+  const ZLMI_simopt &so = rx->simopt;
+  const ZLMI_prob &p = *rx->prob;
+  sol->status = ZLMI_RELAX_OPTIMAL;
+  sol->x.assign(so.x.begin(), so.x.begin() + p.numvar);
+  sol->redcost.assign(so.s.begin(), so.s.begin() + p.numvar);
+  sol->y = so.y;
+  sol->objval = so.pobj + p.cfix;
+  sol->bound = std::min(so.pobj, so.dobj) + p.cfix;
+  sol->basis = so.varsta;
+  sol->hasbasis = true;
+}
+
+double since(std::chrono::steady_clock::time_point t0)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The simplex path: hot start, then the repairs of a doubtful answer. false
+// when no simplex run gave a trusted answer.
+bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
+                  const ZLMI_relaxbasis *start, ZLMI_relaxsol *sol)
+{
+  ZLMI_simopt &so = rx->simopt;
+  const auto t0 = std::chrono::steady_clock::now();
+  ZLMI_simopt_setbounds(&so, lb, ub);
+  if (start) ZLMI_simopt_setbasis(&so, start);
+  so.settings.tol_check = rx->precise ? 1e-9 : std::min(1e-6, rx->combinedtol);
+  so.settings.statetype = SIM_STATETYPE_R64;
+  // Attempts: from the hot start, from scratch, from scratch in
+  // double-double arithmetic.
+  for (int32_t attempt = 0; attempt < 3; ++attempt) {
+    const double left = timelimit < 0 ? -1.0 : timelimit - since(t0);
+    if (attempt > 0 && timelimit >= 0 && left <= 0) break;
+    if (attempt > 0) ZLMI_simopt_setbasis(&so, nullptr);
+    if (attempt == 2) so.settings.statetype = SIM_STATETYPE_R128;
+    // A hot start is solved without scaling: a node needs few iterations,
+    // and computing the scale factors would cost more than all of them.
+    // When that leaves too many nodes undecided the relaxation scales again.
+    const bool unscaled = attempt == 0 && !so.varsta.empty() && rx->unscaledhot;
+    so.settings.scale = unscaled ? 0 : 1;
+    ZLMI_simopt_solve(&so, left);
+    sol->iterations += so.iter;
+    if (unscaled) {
+      ++rx->unscaledtries;
+      if (so.solsta != SIM_SOLSTA_OPTIMAL && so.solsta != SIM_SOLSTA_PRIMAL_INFEAS_CER &&
+          so.solsta != SIM_SOLSTA_DUAL_INFEAS_CER)
+        ++rx->unscaledfails;
+      if (rx->unscaledtries >= 100 && 10 * rx->unscaledfails > rx->unscaledtries)
+        rx->unscaledhot = false;
+    }
+    if (so.solsta == SIM_SOLSTA_OPTIMAL) {
+      readsimplex(rx, sol);
+      break;
+    }
+    if (so.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER &&
+        ZLMI_simopt_certificateok(&so, rx->combinedtol)) {
+      sol->status = ZLMI_RELAX_INFEAS;
+      break;
+    }
+    if (so.solsta == SIM_SOLSTA_DUAL_INFEAS_CER) {
+      sol->status = ZLMI_RELAX_UNBOUNDED;
+      break;
+    }
+    // A failed run leaves a basis that may be a poor start for the next
+    // node: the next solve without a start begins from scratch.
+    so.varsta.clear();
+  }
+  so.settings.statetype = SIM_STATETYPE_R64;
+  so.settings.scale = 1;
+  return sol->status != ZLMI_RELAX_UNKNOWN;
+}
+
+}  // namespace
+
+int32_t ZLMI_relax_solve(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
+                         ZLMI_relaxsol *sol)
+{
+  return ZLMI_relax_solve_from(rx, lb, ub, timelimit, nullptr, sol);
+}
+
+int32_t ZLMI_relax_solve_from(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
+                              const ZLMI_relaxbasis *start, ZLMI_relaxsol *sol)
+{
+  sol->status = ZLMI_RELAX_UNKNOWN;
+  sol->hasbasis = false;
+  sol->basis.clear();
+  sol->y.clear();
+  sol->iterations = 0;
+  if (!rx->usesimplex) {
+    // The simplex basis no longer belongs to the bounds solved.
+    if (rx->linear) ZLMI_simopt_setbounds(&rx->simopt, lb, ub);
+    return solvechild(rx, lb, ub, timelimit, sol);
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  try {
+    if (solvesimplex(rx, lb, ub, timelimit, start, sol)) return ZLMI_RES_OK;
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  const double left = timelimit < 0 ? -1.0 : timelimit - since(t0);
+  if (timelimit >= 0 && left <= 0) return ZLMI_RES_OK;
+  const int64_t iterations = sol->iterations;
+  const int32_t r = solvechild(rx, lb, ub, std::max(0.0, left), sol);
+  sol->iterations += iterations;
+  return r;
+}
+
+int32_t ZLMI_relax_setmode(ZLMI_relax *rx, int32_t mode)
+{
+  if (mode == ZLMI_RELAXMODE_SIMPLEX && !rx->linear) return ZLMI_RES_ERR_MIO_INTERNAL;
+  if (mode != ZLMI_RELAXMODE_SIMPLEX && mode != ZLMI_RELAXMODE_CHILD)
+    return ZLMI_RES_ERR_MIO_INTERNAL;
+  rx->usesimplex = mode == ZLMI_RELAXMODE_SIMPLEX;
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_relax_numcuts(const ZLMI_relax *rx) { return ZLMI_simopt_numcuts(&rx->simopt); }
+
+int32_t ZLMI_relax_addcut(ZLMI_relax *rx, int32_t nz, const int32_t *ind, const double *val,
+                          double lo, double up)
+{
+  if (!rx->linear) return ZLMI_RES_ERR_MIO_INTERNAL;
+  try {
+    return ZLMI_simopt_addcut(&rx->simopt, nz, ind, val, lo, up) ? ZLMI_RES_OK
+                                                                 : ZLMI_RES_ERR_MIO_INTERNAL;
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+}
+
+int32_t ZLMI_relax_removecuts(ZLMI_relax *rx, int32_t num, const int32_t *cuts)
+{
+  if (num == 0) return ZLMI_RES_OK;
+  if (!rx->linear) return ZLMI_RES_ERR_MIO_INTERNAL;
+  try {
+    return ZLMI_simopt_removecuts(&rx->simopt, num, cuts) ? ZLMI_RES_OK : ZLMI_RES_ERR_MIO_INTERNAL;
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+}
+
+bool ZLMI_relax_basishead(const ZLMI_relax *rx, std::vector<int32_t> *head)
+{
+  head->clear();
+  return rx->linear && ZLMI_simopt_getbasis(&rx->simopt, head);
+}
+
+int32_t ZLMI_relax_tableaurow(ZLMI_relax *rx, int32_t pos, std::vector<int32_t> *ind,
+                              std::vector<double> *val, bool *ok)
+{
+  ind->clear();
+  val->clear();
+  *ok = false;
+  if (!rx->linear) return ZLMI_RES_OK;
+  try {
+    *ok = ZLMI_simopt_tableaurow(&rx->simopt, pos, ind, val);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
   return ZLMI_RES_OK;
 }

@@ -48,9 +48,14 @@ int32_t writesolution(zlmtaskt *task, const ZLMI_zlmi *o)
 {
   if (!zolmasol_isdefined(task, ZLM_SOL_ITG))
     if (int32_t r = zolmasol_alloc(task, ZLM_SOL_ITG)) return r;
-  const int32_t n = o->prob.numvar, m = o->prob.numcon;
+  // The incumbent of a presolved problem is mapped back to the task's.
+  std::vector<double> x(o->incx);
+  ZLMI_presolve_expand(o->presolved.stack, x.data());
+  const int32_t n = o->prob.numvar;
+  int32_t m = 0;
+  if (int32_t r = ZLM_getnumcon(task, &m)) return r;
   for (int32_t j = 0; j < n; ++j)
-    if (int32_t r = zolmasol_setvarsol(task, j, ZLM_SOL_ITG, ZLM_SK_SUPBAS, o->incx[j], 0, 0, 0))
+    if (int32_t r = zolmasol_setvarsol(task, j, ZLM_SOL_ITG, ZLM_SK_SUPBAS, x[j], 0, 0, 0))
       return r;
   std::vector<double> act(m, 0.0);
   if (m > 0 && n > 0)
@@ -106,6 +111,8 @@ void putprobstats(zlmtaskt *task, const ZLMI_zlmi *o, int32_t event)
   zolmainfo_putliinf(task, ZLM_LIINF_MIO_FINAL_ANZ, c.anz);
   zolmainfo_putdinf(task, ZLM_DINF_MIO_ROOT_PRESOLVE_TIME, o->stats.presolvetime);
   zolmainfo_putdinf(task, ZLM_DINF_MIO_PROBING_TIME, o->stats.probingtime);
+  zolmainfo_putdinf(task, ZLM_DINF_MIO_SYMMETRY_DETECTION_TIME, o->stats.symmetrytime);
+  zolmainfo_putdinf(task, ZLM_DINF_MIO_SYMMETRY_FACTOR, o->stats.symmetryfactor);
 }
 
 }  // namespace

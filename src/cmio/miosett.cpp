@@ -105,8 +105,19 @@ ZLMI_settings ZLMI_settings_fromtask(zlmtaskt *task, int32_t numthreads, double 
   const int32_t node = ipar(task, ZLM_IPAR_MIO_NODE_OPTIMIZER);
   s.nodeoptimizer = node == ZLM_OPTIMIZER_FREE_SIMPLEX ? ZLM_OPTIMIZER_DUAL_SIMPLEX : node;
   s.rootcutrounds = ipar(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS);
+  s.cutcmir = ipar(task, ZLM_IPAR_MIO_CUT_CMIR) != 0;
+  s.cutgmi = ipar(task, ZLM_IPAR_MIO_CUT_GMI) != 0;
+  s.cutclique = ipar(task, ZLM_IPAR_MIO_CUT_CLIQUE) != 0;
+  s.cutknapsack = ipar(task, ZLM_IPAR_MIO_CUT_KNAPSACK_COVER) != 0;
+  s.cutimpliedbound = ipar(task, ZLM_IPAR_MIO_CUT_IMPLIED_BOUND) != 0;
+  s.cutlipro = ipar(task, ZLM_IPAR_MIO_CUT_LIPRO) != 0;
+  s.cutselectionlevel = ipar(task, ZLM_IPAR_MIO_CUT_SELECTION_LEVEL);
   if (ipar(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL) != -1)
     s.heuristiclevel = ipar(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL);
+  s.feaspumplevel = ipar(task, ZLM_IPAR_MIO_FEASPUMP_LEVEL);
+  s.rinsnodes = ipar(task, ZLM_IPAR_MIO_RINS_MAX_NODES);
+  s.rensnodes = ipar(task, ZLM_IPAR_MIO_RENS_MAX_NODES);
+  s.crossovernodes = ipar(task, ZLM_IPAR_MIO_CROSSOVER_MAX_NODES);
   s.constructsol = ipar(task, ZLM_IPAR_MIO_CONSTRUCT_SOL) != 0;
   const int32_t varsel = ipar(task, ZLM_IPAR_MIO_VAR_SELECTION);
   s.varselection = varsel == 0 || varsel == 2 ? varsel : 1;
@@ -121,6 +132,7 @@ bool ZLMI_settings_setdebugflags(ZLMI_settings *s)
   s->dumplog = ZLMI_settings_hasdebugswitch(*s, "dumplog");
   s->dumpprob = ZLMI_settings_hasdebugswitch(*s, "dumpprob");
   s->dumppresolve = ZLMI_settings_hasdebugswitch(*s, "dumppresolve");
+  if (ZLMI_settings_hasdebugswitch(*s, "nonodecuts")) s->nodecuts = false;
   return s->dumppresolve;
 }
 

@@ -372,6 +372,10 @@ TEST_F(MioOpt, LimitsEndWithAFeasibleSolutionNotAnOptimalOne)
     SetUp();
     load(task, m);
     ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 0.0);
+    // The search's limits are under test: no primal heuristics that would
+    // solve the problem at the root, no root cuts that could close the gap first.
+    ZLM_putintparam(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL, 0);
+    ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0);
     c.set(task);
     EXPECT_EQ(solve(), c.response);
     EXPECT_NE(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
@@ -471,7 +475,10 @@ TEST_F(MioOpt, SearchIsRepeatableForAGivenThreadCount)
       SetUp();
       load(task, m);
       ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, threads);
+      ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0);
       ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 0.0);
+      // The search itself, which the primal heuristics would cut short.
+      ZLM_putintparam(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL, 0);
       EXPECT_EQ(solve(), ZLM_RES_OK);
       EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
       relax[run] = iinf(ZLM_IINF_MIO_NUM_RELAX);
@@ -558,7 +565,10 @@ TEST_F(MioOpt, StartValuesAndConstructedSolution)
 
 TEST_F(MioOpt, SolutionLimitAndObjectiveCut)
 {
-  load(task, setcover(71, 30, 40));
+  // An instance whose first solution is not optimal, so that the limit ends
+  // the run; no root cuts, which could close the gap before any solution.
+  load(task, setcover(72, 30, 40));
+  ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0);
   ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_SOLUTIONS, 1);
   EXPECT_EQ(solve(), ZLM_RES_TRM_NUM_MAX_NUM_INT_SOLUTIONS);
   EXPECT_EQ(sol.solsta, ZLM_SOL_STA_PRIM_FEAS);
@@ -566,13 +576,16 @@ TEST_F(MioOpt, SolutionLimitAndObjectiveCut)
   // A lower objective cut above the optimum: the first solution ends the run.
   // The row 2 x_1 + ... + 2 x_10 >= 1 with costs 1.1, 1.2, ..., 2.0 keeps the
   // relaxation's bound near 0.55 below every integer point's 1.1 or more, so
-  // no solution closes the gap at once.
+  // no solution closes the gap at once (without presolve, whose coefficient
+  // tightening makes the row x_1 + ... + x_10 >= 1 and the bound exact).
   TearDown();
   SetUp();
   Model m;
   for (int32_t j = 0; j < 10; ++j) m.addvar(1.1 + 0.1 * j, 0.0, 1.0, true);
   m.addrow(std::vector<double>(10, 2.0), 1.0, inf);
   load(task, m);
+  ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0);
+  ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF);
   ZLM_putdouparam(task, ZLM_DPAR_LOWER_OBJ_CUT, 1000.0);
   EXPECT_EQ(solve(), ZLM_RES_TRM_OBJECTIVE_RANGE);
   EXPECT_EQ(sol.solsta, ZLM_SOL_STA_UNKNOWN);

@@ -7,8 +7,11 @@
 // tolerances against the smallest bound of every node not yet closed, an
 // exhausted tree, or a limit.
 //
-// Cuts and heuristics are not run here; the search finds its solutions at
-// integral relaxations.
+// The cut loops live in cutgen.h: the root loop runs before the root
+// relaxation, and every node's relaxation takes its cut rows and a node cut
+// round in the job that solves it. The primal heuristics (heur.h) are
+// called before and after the root relaxation, at nodes and between rounds;
+// their points reach the incumbent through the checked offer.
 #ifndef ZOLMA_CMIO_MIOOPT_H
 #define ZOLMA_CMIO_MIOOPT_H
 
@@ -22,9 +25,12 @@
 #include "cmio/include/miorelax.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/miotree.h"
+#include "cmio/include/presolve.h"
 
 struct cottont;
+struct ZLMI_cutgen;
 struct zlmtaskt;
+struct ZLMI_heurstate;
 
 // Events sent to the progress callback (the reporting maps them to the
 // library's callback codes).
@@ -52,6 +58,8 @@ struct ZLMI_probcounts {
 struct ZLMI_stats {
   ZLMI_probcounts original, presolved;
   double presolvetime = 0.0, probingtime = 0.0;
+  double symmetrytime = 0.0, symmetryfactor = 0.0;
+  int64_t symmetryrows = 0;  // symmetry-breaking rows added after the presolve
   int64_t relaxs = 0, branches = 0, solvednodes = 0, intpntiter = 0;
   int32_t depth = 0;
   int64_t presolvefixed = 0;  // variables fixed by the root propagation
@@ -61,6 +69,7 @@ struct ZLMI_stats {
   double initialobj = 0.0;
   int32_t construct = 0;  // 0 not tried, 1 constructed, -1 failed
   double constructobj = 0.0;
+  double firstsoltime = -1.0;  // seconds to the first incumbent, -1 none
 };
 
 struct ZLMI_zlmi {
@@ -72,6 +81,7 @@ struct ZLMI_zlmi {
   zlmtaskt *task;
   ZLMI_settings s;
   ZLMI_prob prob;
+  ZLMI_presolved presolved;        // the original problem when prob is a presolved one
   ZLMI_relax *relax = nullptr;     // job 0's relaxation
   std::vector<ZLMI_relax *> jobs;  // one relaxation per parallel job, job 0 first
   cottont *cotton = nullptr;       // the task's parallel-loop context
@@ -95,8 +105,10 @@ struct ZLMI_zlmi {
   int64_t numunresolved = 0;
   double objstep = 0.0;  // step of an objective integral on solutions, 0 if none
   ZLMI_stats stats;
+  ZLMI_cutgen *cutgen = nullptr;  // the root cut loop's separators and cut rows
   std::chrono::steady_clock::time_point start;
   std::function<int32_t(int32_t event)> callback;
+  std::shared_ptr<ZLMI_heurstate> heur;  // the primal heuristics' state, made at their first call
 };
 
 // Runs the search; a ZLMI_res_e (terminations included).
@@ -117,6 +129,12 @@ bool zlmi_getbestbound(const ZLMI_zlmi *o, double *bound);
 bool zlmi_getgap(const ZLMI_zlmi *o, double *absgap, double *relgap);
 // Seconds since the optimizer object was made.
 double zlmi_elapsed(const ZLMI_zlmi *o);
+// Offers a point that a heuristic found: its integer variables are rounded,
+// the continuous part is solved anew with them fixed when the point does not
+// meet the rows, and the result becomes the incumbent only when it meets
+// the problem within the feasibility tolerance and improves the objective.
+// accepted tells whether it did; a ZLMI_res_e.
+int32_t zlmi_offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *accepted);
 // Solves the continuous part of the incumbent once more with the integer
 // variables fixed and precise tolerances; the result replaces the incumbent
 // when it violates the problem less at no worse objective.

@@ -1,12 +1,18 @@
 // The relaxation of a node: the task's problem with every variable
-// continuous and the node's variable bounds, solved by a continuous
+// continuous, the node's variable bounds and the cut rows added so far. A
+// linear problem is solved by the simplex engine, hot-started from a basis
+// (the parent node's, or the relaxation's last one); a conic or quadratic
+// problem, and a linear one the simplex leaves undecided, by a continuous
 // optimizer of the library on a child task. This is the one door through
-// which the search solves relaxations; another engine (a hot-started
-// simplex) fits behind the same functions.
+// which the search solves relaxations.
 //
 // Calling order: ZLMI_relax_create once, ZLMI_relax_solve per node,
 // ZLMI_relax_free at the end. Values in and out are in the minimized sense
 // of the optimizer's problem.
+//
+// Positions: position j < n is structural variable j, position n + i the
+// slack of constraint row i (its value is the row's activity, its bounds
+// the row's bounds) and position n + m + k the slack of cut row k.
 #ifndef ZOLMA_CMIO_MIORELAX_H
 #define ZOLMA_CMIO_MIORELAX_H
 
@@ -26,13 +32,21 @@ enum ZLMI_relaxsta_e : int32_t {
   ZLMI_RELAX_UNKNOWN = 3,    // no answer: stall, numerical trouble or a limit
 };
 
+// A basis of the linear relaxation: the simplex engine's column status
+// (SIM_SB .. SIM_BS) of every position (variables, row slacks, cut slacks),
+// then of the m + q row logicals. A basis made for other cut rows is
+// adapted when it is used, so any stored basis is a valid start.
+using ZLMI_relaxbasis = std::vector<uint8_t>;
+
 struct ZLMI_relaxsol {
   int32_t status = ZLMI_RELAX_UNKNOWN;
   double bound = 0.0;   // a lower bound of the relaxation: the smaller of both objectives
   double objval = 0.0;  // primal objective
   std::vector<double> x;
   std::vector<double> redcost;  // reduced costs; empty when not meaningful
-  bool hasbasis = false;        // the interior-point relaxation has no basis
+  std::vector<double> y;        // duals of the rows then the cut rows; empty when unknown
+  bool hasbasis = false;        // basis holds the optimal basis (simplex answers only)
+  ZLMI_relaxbasis basis;
   int64_t iterations = 0;
 };
 
@@ -40,13 +54,54 @@ struct ZLMI_relaxsol {
 int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_settings &s,
                           ZLMI_relax **out);
 void ZLMI_relax_free(ZLMI_relax **relax);
+// The relaxation mode: which engine solves the relaxations. A linear
+// relaxation starts on the simplex engine; conic and quadratic ones have
+// only the child task.
+enum ZLMI_relaxmode_e : int32_t {
+  ZLMI_RELAXMODE_CHILD = 0,    // the library's optimizers on the child task
+  ZLMI_RELAXMODE_SIMPLEX = 1,  // the simplex engine with hot starts
+};
+// A ZLMI_res_e: ZLMI_RES_ERR_MIO_INTERNAL for the simplex on a relaxation
+// that is not linear.
+int32_t ZLMI_relax_setmode(ZLMI_relax *relax, int32_t mode);
 // Switches the relaxation's feasibility tolerances to 1e-12 (precise) or
 // back to the task's; a ZLMI_res_e.
 int32_t ZLMI_relax_setprecise(ZLMI_relax *relax, bool precise);
 // Solves the relaxation with the variable bounds lb, ub within timelimit
 // seconds (negative: none); a ZLMI_res_e for failures of the library (out of
 // memory), the outcome in sol.
+// A linear relaxation starts from the basis of its last solve.
 int32_t ZLMI_relax_solve(ZLMI_relax *relax, const double *lb, const double *ub, double timelimit,
                          ZLMI_relaxsol *sol);
+// The same from the basis start (null: the last solve's basis).
+int32_t ZLMI_relax_solve_from(ZLMI_relax *relax, const double *lb, const double *ub,
+                              double timelimit, const ZLMI_relaxbasis *start, ZLMI_relaxsol *sol);
+
+// Cut rows. Only linear relaxations take cuts (ZLMI_RES_ERR_MIO_INTERNAL
+// otherwise). A cut row lo <= sum val[k] x[ind[k]] <= up is given over
+// structural variables (distinct indices, lo or up may be infinite); the new
+// cut row gets the next index, numcuts() - 1. Removing takes a list of cut
+// indices in any order; the remaining cut rows keep their order and are
+// numbered anew from 0. Either change ends the last solve's basis for
+// tableau rows until the next solve.
+int32_t ZLMI_relax_numcuts(const ZLMI_relax *relax);
+int32_t ZLMI_relax_addcut(ZLMI_relax *relax, int32_t nz, const int32_t *ind, const double *val,
+                          double lo, double up);
+int32_t ZLMI_relax_removecuts(ZLMI_relax *relax, int32_t num, const int32_t *cuts);
+
+// The basis of the last solve for tableau rows: head receives, for each
+// row (constraint rows then cut rows), the position basic in it, or -1 for
+// a row whose basic column is its logical. False when the last solve left
+// no optimal basis or the relaxation changed since.
+bool ZLMI_relax_basishead(const ZLMI_relax *relax, std::vector<int32_t> *head);
+// The simplex tableau row of basic position pos in the last solve's basis
+// (row r of B^-1 [A -I] over all positions): ind and val receive the
+// nonzero coefficients, pos itself with 1 and otherwise only nonbasic
+// positions, so that sum val[k] x[ind[k]] = 0 holds for every point
+// satisfying the rows, with x of a slack position the activity of its row.
+// ok is false when there is no such basis or pos is not basic in it. A
+// ZLMI_res_e.
+int32_t ZLMI_relax_tableaurow(ZLMI_relax *relax, int32_t pos, std::vector<int32_t> *ind,
+                              std::vector<double> *val, bool *ok);
 
 #endif

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "zolma/zolmalog.h"
+#include "zolma/messages/zolmalog.h"
 
 struct zlmtaskt;
 struct ZLMI_zlmi;

@@ -46,7 +46,27 @@ struct ZLMI_settings {
   int32_t rootoptimizer = 0;
   int32_t nodeoptimizer = 2;
   int32_t rootcutrounds = 100;
+  // Cut families switched on, indexed by ZLMI_sepfamily_e.
+  bool cutcmir = true, cutgmi = true, cutclique = true, cutknapsack = true;
+  bool cutimpliedbound = true, cutlipro = false;
+  int32_t cutselectionlevel = -1;
+  double cutminefficacy = 1e-3, cutrelefficacy = 1e-2, cutminorthogonality = 0.5;
+  double smalltol = 1e-6;
+  double cutfracmin = 0.0, cutfracmax = 0.0;  // 0: the separator's own defaults
+  int32_t cutpoolmaxsize = 5000, cutpoolmaxage = 250, cutpoolminchecks = 50;
+  // Node cut rounds: whether they run, whether every job has its own
+  // rounding separator, whether separators feed their owner's pool, and
+  // the cut budget of one node round.
+  bool nodecuts = true;
+  bool jobseparators = true, separatorpoollink = true;
+  int32_t nodecutlimit = 200;
+  double reldualboundimprovement = 1e-3;
   int32_t heuristiclevel = 3;
+  int32_t feaspumplevel = -1;  // the pump runs once when above 0; 1 mixes in the objective
+  int64_t rinsnodes = -1;      // branch limits of the neighbourhood sub-problems; not positive: off
+  int64_t rensnodes = -1;
+  int64_t crossovernodes = -1;
+  double heurworkfrac = 0.25;  // share of the search's relaxation iterations the dives may use
   bool constructsol = false;
   int32_t branchdir = 0;
   int32_t nodeselection = ZLMI_NODESEL_AUTO;

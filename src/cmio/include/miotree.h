@@ -26,6 +26,8 @@ enum ZLMI_nodesta_e : int32_t {
   ZLMI_NODESTA_UNKNOWN = 5,
 };
 
+struct ZLMI_cutlist;
+
 struct ZLMI_node {
   int64_t id = 0;
   int32_t depth = 0;
@@ -36,6 +38,17 @@ struct ZLMI_node {
   // (-1 none), direction (0 down, 1 up), distance moved and parent objective.
   int32_t branchvar = -1, branchdir = 0;
   double branchdist = 0.0, parentobj = 0.0;
+  // The optimal basis of the parent's relaxation (shared by its children),
+  // the hot start of the node's relaxation; null when there is none.
+  std::shared_ptr<const std::vector<uint8_t>> basis;
+  // Cuts found at the node and its ancestors (beyond the root cut rows),
+  // shared by its children; null when there are none. sepdepth: the depth
+  // at which the job separators last ran on the path to the node.
+  std::shared_ptr<const ZLMI_cutlist> cuts;
+  int32_t sepdepth = 0;
+  // Whether cut rounds run at the node: not for a dive's child, which the
+  // search takes for its primal value rather than for its bound.
+  bool separate = true;
 };
 
 // Open nodes, selected by one of the rules of ZLMI_nodesel_e. Ties go to the

@@ -1,0 +1,521 @@
+// The root cut loop: separate on the root relaxation's point, select, add
+// the selected cuts as rows of the relaxation, solve again; stop when a
+// round adds nothing, when the bound stalls, or at the round limit.
+//
+// A round stalls when it improves the bound by no more than the relative
+// tolerance; after a first round that leaves the bound unmoved the loop
+// allows up to three stalled rounds in a row, otherwise it stops at the
+// first. Failures of the relaxation end the loop without error: the search
+// goes on with the cuts added so far.
+#include "cmio/include/cutgen.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <new>
+
+#include "cmio/include/mioopt.h"
+#include "cmio/include/miores.h"
+#include "cmio/include/miotree.h"
+#include "zolma.h"
+#include "zolma/zolmainfo.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+struct familyitems {
+  int32_t family;
+  int32_t selected, separated, septime, seltime;
+};
+
+constexpr familyitems items[] = {
+    {ZLMI_SEP_CMIR, ZLM_IINF_MIO_NUM_SELECTED_CMIR_CUTS, ZLM_IINF_MIO_NUM_SEPARATED_CMIR_CUTS,
+     ZLM_DINF_MIO_CMIR_SEPARATION_TIME, ZLM_DINF_MIO_CMIR_SELECTION_TIME},
+    {ZLMI_SEP_GMI, ZLM_IINF_MIO_NUM_SELECTED_GOMORY_CUTS, ZLM_IINF_MIO_NUM_SEPARATED_GOMORY_CUTS,
+     ZLM_DINF_MIO_GMI_SEPARATION_TIME, ZLM_DINF_MIO_GMI_SELECTION_TIME},
+    {ZLMI_SEP_CLIQUE, ZLM_IINF_MIO_NUM_SELECTED_CLIQUE_CUTS, ZLM_IINF_MIO_NUM_SEPARATED_CLIQUE_CUTS,
+     ZLM_DINF_MIO_CLIQUE_SEPARATION_TIME, ZLM_DINF_MIO_CLIQUE_SELECTION_TIME},
+    {ZLMI_SEP_KNAPSACK_COVER, ZLM_IINF_MIO_NUM_SELECTED_KNAPSACK_COVER_CUTS,
+     ZLM_IINF_MIO_NUM_SEPARATED_KNAPSACK_COVER_CUTS, ZLM_DINF_MIO_KNAPSACK_COVER_SEPARATION_TIME,
+     ZLM_DINF_MIO_KNAPSACK_COVER_SELECTION_TIME},
+    {ZLMI_SEP_IMPLIED_BOUND, ZLM_IINF_MIO_NUM_SELECTED_IMPLIED_BOUND_CUTS,
+     ZLM_IINF_MIO_NUM_SEPARATED_IMPLIED_BOUND_CUTS, ZLM_DINF_MIO_IMPLIED_BOUND_SEPARATION_TIME,
+     ZLM_DINF_MIO_IMPLIED_BOUND_SELECTION_TIME},
+    {ZLMI_SEP_LIPRO, ZLM_IINF_MIO_NUM_SELECTED_LIPRO_CUTS, ZLM_IINF_MIO_NUM_SEPARATED_LIPRO_CUTS,
+     ZLM_DINF_MIO_LIPRO_SEPARATION_TIME, ZLM_DINF_MIO_LIPRO_SELECTION_TIME},
+};
+
+int32_t addsep(std::vector<ZLMI_separator *> *seps, ZLMI_separator *sep)
+{
+  if (!sep) return ZLMI_RES_ERR_SPACE;
+  try {
+    seps->push_back(sep);
+  } catch (const std::bad_alloc &) {
+    ZLMI_separator_free(&sep);
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+// Publishes the separators' counts and times as information items.
+void putinfo(ZLMI_zlmi *o)
+{
+  const ZLMI_cutgen *cg = o->cutgen;
+  int64_t totsel = 0, totsep = 0;
+  double septime = 0.0, seltime = 0.0;
+  for (const familyitems &it : items) {
+    int64_t sel = 0, sep = 0;
+    double t1 = 0.0, t2 = 0.0;
+    for (const ZLMI_separator *s : cg->seps) {
+      if (s->family != it.family) continue;
+      sel += s->totalselected;
+      sep += s->totalfound;
+      t1 += s->totaltime;
+      t2 += s->totalselecttime;
+    }
+    zolmainfo_putiinf(o->task, it.selected, static_cast<int32_t>(sel));
+    zolmainfo_putiinf(o->task, it.separated, static_cast<int32_t>(sep));
+    zolmainfo_putdinf(o->task, it.septime, t1);
+    zolmainfo_putdinf(o->task, it.seltime, t2);
+    totsel += sel;
+    totsep += sep;
+    septime += t1;
+    seltime += t2;
+  }
+  zolmainfo_putiinf(o->task, ZLM_IINF_MIO_TOTAL_NUM_SELECTED_CUTS, static_cast<int32_t>(totsel));
+  zolmainfo_putiinf(o->task, ZLM_IINF_MIO_TOTAL_NUM_SEPARATED_CUTS, static_cast<int32_t>(totsep));
+  zolmainfo_putdinf(o->task, ZLM_DINF_MIO_ROOT_CUT_SEPARATION_TIME, septime);
+  zolmainfo_putdinf(o->task, ZLM_DINF_MIO_ROOT_CUT_SELECTION_TIME, seltime);
+  zolmainfo_putiinf(o->task, ZLM_IINF_MIO_NUM_ROOT_CUT_ROUNDS, cg->rounds);
+  zolmainfo_putiinf(o->task, ZLM_IINF_MIO_NUM_ACTIVE_ROOT_CUTS, cg->rows.size());
+}
+
+// Runs every separator once on the point and selects from each into the
+// round's list; the separators' global bound changes are applied.
+int32_t separateround(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, int32_t round, ZLMI_cutlist *added)
+{
+  ZLMI_cutgen *cg = o->cutgen;
+  const ZLMI_prob &p = o->prob;
+  std::vector<double> act(p.numcon);
+  ZLMI_prob_activities(p, sol.x.data(), act.data());
+  ZLMI_sepdata d;
+  d.prob = &p;
+  d.s = &o->s;
+  d.lb = o->glb.data();
+  d.ub = o->gub.data();
+  d.x = sol.x.data();
+  d.act = act.data();
+  d.redcost = sol.redcost.empty() ? nullptr : sol.redcost.data();
+  d.cutoff = zlmi_getcutoff(o);
+  d.seed = o->s.seed;
+  d.impl = cg->implbuilt ? &cg->impl : nullptr;
+  d.relax = o->relax;
+  d.cutrows = &cg->rows;
+  d.task = o->task;
+  for (ZLMI_separator *sep : cg->seps) {
+    int32_t result = 0;
+    if (int32_t r = ZLMI_separator_execute(sep, d, true, -1, round, &result)) return r;
+    if (result == ZLMI_SEPARATORRES_CUT_OFF) cg->cutoff = true;
+  }
+  for (ZLMI_separator *sep : cg->seps)
+    ZLMI_separator_applyboundchanges(sep, p, o->glb.data(), o->gub.data());
+  // The relaxation's solves slow down with many dense rows: a round adds
+  // at most a fifth of the problem's rows (at least 100), and the
+  // relaxation holds at most as many cut rows as the problem has rows (at
+  // least 500).
+  const int32_t roundcap = std::max(100, p.numcon / 5);
+  const int32_t room = std::max(500, p.numcon) - cg->rows.size();
+  for (ZLMI_separator *sep : cg->seps) {
+    const int32_t left = std::min(roundcap - added->size(), room - added->size());
+    if (left <= 0) {
+      sep->candidates.clear();
+      continue;
+    }
+    const int32_t limit = std::min(left, sep->family == ZLMI_SEP_CMIR ? 10000 : 1000);
+    if (int32_t r = ZLMI_separator_select(sep, sol.x.data(), p.numvar, limit, added)) return r;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t addtorelax(ZLMI_relax *relax, const ZLMI_cut *cut)
+{
+  return ZLMI_relax_addcut(relax, static_cast<int32_t>(cut->ind.size()), cut->ind.data(),
+                           cut->val.data(), -inf, cut->up);
+}
+
+// Takes the cut rows from position first on out of the relaxation.
+int32_t droplast(ZLMI_zlmi *o, int32_t first)
+{
+  ZLMI_cutgen *cg = o->cutgen;
+  std::vector<int32_t> gone;
+  for (int32_t k = cg->rows.size(); k-- > first;) {
+    gone.push_back(k);
+    ZLMI_cut_release(&cg->rows.cuts[k], true);
+  }
+  cg->rows.cuts.resize(first);
+  if (gone.empty()) return ZLMI_RES_OK;
+  return ZLMI_relax_removecuts(o->relax, static_cast<int32_t>(gone.size()), gone.data());
+}
+
+// Takes the cuts that are slack at x out of the relaxation.
+int32_t dropslack(ZLMI_zlmi *o, const std::vector<double> &x)
+{
+  ZLMI_cutgen *cg = o->cutgen;
+  std::vector<int32_t> gone;
+  std::vector<ZLMI_cut *> keep;
+  for (int32_t k = 0; k < cg->rows.size(); ++k) {
+    ZLMI_cut *cut = cg->rows.cuts[k];
+    const double slack = cut->up - ZLMI_cut_activity(cut, x.data());
+    if (slack > 1e-6 * std::max(1.0, std::fabs(cut->up))) {
+      gone.push_back(k);
+      ZLMI_cut_release(&cut, true);
+    } else {
+      keep.push_back(cut);
+    }
+  }
+  cg->rows.cuts = std::move(keep);
+  if (gone.empty()) return ZLMI_RES_OK;
+  return ZLMI_relax_removecuts(o->relax, static_cast<int32_t>(gone.size()), gone.data());
+}
+
+void debugprint(const ZLMI_zlmi *o)
+{
+  if (!ZLMI_settings_hasdebugswitch(o->s, "dumpcuts")) return;
+  const ZLMI_cutgen *cg = o->cutgen;
+  std::printf("root cuts: rounds %d bound %.10g -> %.10g rows %d at %.2f s\n", cg->rounds,
+              cg->startbound, cg->endbound, cg->rows.size(), zlmi_elapsed(o));
+  for (const ZLMI_separator *s : cg->seps)
+    std::printf("root cuts: %s separated %lld selected %lld time %.3f\n", s->name.c_str(),
+                static_cast<long long>(s->totalfound), static_cast<long long>(s->totalselected),
+                s->totaltime);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+ZLMI_jobcuts::~ZLMI_jobcuts()
+{
+  ZLMI_separator_free(&cmir);
+  loaded.reset();
+  ZLMI_cutpool_destroy(&pool);
+}
+
+ZLMI_cutgen::~ZLMI_cutgen()
+{
+  jobs.clear();
+  for (ZLMI_separator *&sep : seps) ZLMI_separator_free(&sep);
+  rows.clear();
+  ZLMI_cutpool_destroy(&pool);
+}
+
+double ZLMI_reldiff(double a, double b, double c)
+{
+  const double d = a - b;
+  if (!std::isfinite(d)) return d;
+  return d / std::max({std::fabs(a), std::fabs(b), c});
+}
+
+int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out)
+{
+  *out = nullptr;
+  ZLMI_cutgen *cg = new (std::nothrow) ZLMI_cutgen;
+  if (!cg) return ZLMI_RES_ERR_SPACE;
+  ZLMI_cutpool_init(&cg->pool, nullptr, s.cutpoolmaxsize, s.cutpoolmaxage, s.cutpoolminchecks,
+                    true);
+  int32_t r = ZLMI_RES_OK;
+  if (r == 0 && s.cutcmir)
+    r = addsep(&cg->seps, ZLMI_separator_cmir_create(s, 20000, 50000000000LL));
+  if (r == 0 && s.cutgmi) r = addsep(&cg->seps, ZLMI_separator_gmi_create(s));
+  if (r == 0 && s.cutclique) r = addsep(&cg->seps, ZLMI_separator_clique_create(s));
+  if (r == 0 && s.cutknapsack) r = addsep(&cg->seps, ZLMI_separator_knapsackcover_create(s));
+  if (r == 0 && s.cutimpliedbound) r = addsep(&cg->seps, ZLMI_separator_impliedbound_create(s));
+  if (r == 0 && s.cutimpliedbound) r = addsep(&cg->seps, ZLMI_separator_projimpliedbound_create(s));
+  if (r == 0 && s.cutlipro) r = addsep(&cg->seps, ZLMI_separator_lipro_create(s));
+  if (r != ZLMI_RES_OK) {
+    delete cg;
+    return r;
+  }
+  for (ZLMI_separator *sep : cg->seps) sep->pool = &cg->pool;
+  *out = cg;
+  return ZLMI_RES_OK;
+}
+
+void ZLMI_cutgen_free(ZLMI_cutgen **cg)
+{
+  if (!cg || !*cg) return;
+  delete *cg;
+  *cg = nullptr;
+}
+
+int32_t ZLMI_cutgen_addrows(const ZLMI_cutgen *cg, ZLMI_relax *relax)
+{
+  if (!cg) return ZLMI_RES_OK;
+  for (const ZLMI_cut *cut : cg->rows.cuts)
+    if (int32_t r = addtorelax(relax, cut)) return r;
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
+{
+  const ZLMI_settings &s = o->s;
+  const ZLMI_prob &p = o->prob;
+  if (s.rootcutrounds == 0 || p.nonlinear() || p.numint() == 0) return ZLMI_RES_OK;
+  if (!o->cutgen)
+    if (int32_t r = ZLMI_cutgen_create(s, &o->cutgen)) return r;
+  ZLMI_cutgen *cg = o->cutgen;
+  if (cg->seps.empty()) return ZLMI_RES_OK;
+  try {
+    const bool needimpl = s.cutimpliedbound || s.cutclique;
+    if (needimpl && !cg->implbuilt) {
+      ZLMI_impltable_build(p, s, o->glb.data(), o->gub.data(), 30000000, &cg->impl);
+      cg->implbuilt = true;
+      if (cg->impl.infeasible) return ZLMI_RES_OK;
+      for (const ZLMI_boundchange &c : cg->impl.fixings) {
+        if (c.kind == 0) o->gub[c.var] = std::min(o->gub[c.var], c.value);
+        if (c.kind == 1) o->glb[c.var] = std::max(o->glb[c.var], c.value);
+      }
+    }
+    const auto remaining = [&]() {
+      return s.timelimit < 0 ? -1.0 : std::max(0.0, s.timelimit - zlmi_elapsed(o));
+    };
+    ZLMI_relaxsol sol;
+    const double t0 = zlmi_elapsed(o);
+    if (int32_t r = ZLMI_relax_solve(o->relax, o->glb.data(), o->gub.data(), remaining(), &sol))
+      return r;
+    if (sol.status != ZLMI_RELAX_OPTIMAL) return ZLMI_RES_OK;
+    // A solve with the cuts may take some multiple of the first one; a
+    // round whose solve fails to finish in that time is taken back.
+    const double solvebudget = std::max(1.0, 20.0 * (zlmi_elapsed(o) - t0));
+    cg->startbound = cg->endbound = sol.bound;
+    std::vector<double> lastx = sol.x;
+    double b = sol.bound;
+    int32_t stalls = 0, need = 1;
+    for (int32_t k = 0;;) {
+      if (k >= s.rootcutrounds) break;
+      if (s.timelimit >= 0 && zlmi_elapsed(o) > s.timelimit) break;
+      ZLMI_cutlist added(false);
+      ++k;
+      if (int32_t r = separateround(o, sol, k, &added)) return r;
+      cg->rounds = k;
+      if (cg->cutoff || added.size() == 0) break;
+      const int32_t first = cg->rows.size();
+      for (ZLMI_cut *cut : added.cuts) {
+        if (int32_t r = addtorelax(o->relax, cut)) return r;
+        if (int32_t r = cg->rows.add(cut)) return r;
+      }
+      const double left = remaining();
+      const double limit = left < 0 ? solvebudget : std::min(left, solvebudget);
+      if (int32_t r = ZLMI_relax_solve(o->relax, o->glb.data(), o->gub.data(), limit, &sol))
+        return r;
+      if (sol.status != ZLMI_RELAX_OPTIMAL) {
+        if (int32_t r = droplast(o, first)) return r;
+        break;
+      }
+      lastx = sol.x;
+      const double prev = b;
+      b = std::max(b, sol.bound);
+      cg->endbound = b;
+      const double gain = ZLMI_reldiff(b, prev, 1.0);
+      const int32_t stalled = gain <= s.reldualboundimprovement ? stalls + 1 : 0;
+      stalls = stalled;
+      if (k == 1) need = 3;
+      const int32_t required = gain > 1e-9 ? 1 : need;
+      if (stalled >= required) break;
+      need = required;
+    }
+    if (s.cutselectionlevel != 1)
+      if (int32_t r = dropslack(o, lastx)) return r;
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  putinfo(o);
+  debugprint(o);
+  return ZLMI_RES_OK;
+}
+
+// ---- Node rounds -------------------------------------------------------------------------------
+
+int32_t ZLMI_cutgen_preparejobs(ZLMI_zlmi *o)
+{
+  ZLMI_cutgen *cg = o->cutgen;
+  if (!cg || !o->s.nodecuts) return ZLMI_RES_OK;
+  const ZLMI_settings &s = o->s;
+  try {
+    while (cg->jobs.size() < o->jobs.size()) {
+      auto jc = std::make_unique<ZLMI_jobcuts>();
+      ZLMI_cutpool_init(&jc->pool, &cg->pool, -1, -1, -1, true);
+      if (s.jobseparators && s.cutcmir) {
+        jc->cmir = ZLMI_separator_cmir_create(s, 100, 500000000LL);
+        if (!jc->cmir) return ZLMI_RES_ERR_SPACE;
+        jc->cmir->mineff = jc->cmir->releff = jc->cmir->minorth = -1.0;
+        if (s.separatorpoollink) jc->cmir->pool = &jc->pool;
+      }
+      cg->jobs.push_back(std::move(jc));
+    }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_cutgen_loadnode(const ZLMI_zlmi *o, int32_t job, const ZLMI_node &node)
+{
+  ZLMI_cutgen *cg = o->cutgen;
+  if (!cg || job >= static_cast<int32_t>(cg->jobs.size())) return ZLMI_RES_OK;
+  ZLMI_jobcuts &jc = *cg->jobs[job];
+  if (jc.loaded == node.cuts) return ZLMI_RES_OK;
+  ZLMI_relax *relax = o->jobs[job];
+  const int32_t first = cg->rows.size();
+  try {
+    // A child keeps its parent's rows and adds its own after them: only
+    // the rows past the common start change.
+    int32_t keep = 0;
+    if (jc.loaded && node.cuts) {
+      const std::vector<ZLMI_cut *> &a = jc.loaded->cuts, &b = node.cuts->cuts;
+      while (keep < static_cast<int32_t>(std::min(a.size(), b.size())) && a[keep] == b[keep])
+        ++keep;
+    }
+    const int32_t held = ZLMI_relax_numcuts(relax) - first;
+    std::vector<int32_t> gone;
+    for (int32_t k = keep; k < held; ++k) gone.push_back(first + k);
+    if (!gone.empty())
+      if (int32_t r = ZLMI_relax_removecuts(relax, static_cast<int32_t>(gone.size()), gone.data()))
+        return r;
+    jc.loaded.reset();
+    if (node.cuts)
+      for (int32_t k = keep; k < node.cuts->size(); ++k)
+        if (int32_t r = addtorelax(relax, node.cuts->cuts[k])) return r;
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  jc.loaded = node.cuts;
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const double *lb,
+                             const double *ub, double timelimit, ZLMI_relaxsol *sol)
+{
+  ZLMI_cutgen *cg = o->cutgen;
+  const ZLMI_settings &s = o->s;
+  const ZLMI_prob &p = o->prob;
+  if (!cg || !s.nodecuts || job >= static_cast<int32_t>(cg->jobs.size()) || node->depth == 0 ||
+      !node->separate || p.nonlinear() || sol->status != ZLMI_RELAX_OPTIMAL)
+    return ZLMI_RES_OK;
+  ZLMI_jobcuts &jc = *cg->jobs[job];
+  ZLMI_relax *relax = o->jobs[job];
+  const double cutoff = zlmi_getcutoff(o);
+  const bool due = jc.cmir && node->depth - node->sepdepth >= cg->nodefreq;
+  const bool usepool = s.separatorpoollink && ZLMI_cutpool_getsize(&jc.pool) > 0;
+  if (!due && !usepool) return ZLMI_RES_OK;
+  try {
+    if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
+    std::vector<double> act(p.numcon);
+    double b = sol->bound;
+    // The rows a path gathers slow its relaxations down: a node holds at
+    // most as many cuts of its own as the problem has rows (at least 500).
+    const int32_t room = std::max(500, p.numcon);
+    for (int32_t k = 1; b < cutoff && (!node->cuts || node->cuts->size() < room); ++k) {
+      ZLMI_cutlist candidates(false);
+      if (usepool)
+        if (int32_t r = ZLMI_cutpool_getcandidates(&jc.pool, sol->x.data(), s.cutminefficacy,
+                                                   node->cuts.get(), &candidates))
+          return r;
+      if (due) {
+        ZLMI_prob_activities(p, sol->x.data(), act.data());
+        ZLMI_sepdata d;
+        d.prob = &p;
+        d.s = &s;
+        d.lb = o->glb.data();
+        d.ub = o->gub.data();
+        d.x = sol->x.data();
+        d.act = act.data();
+        d.redcost = sol->redcost.empty() ? nullptr : sol->redcost.data();
+        d.cutoff = cutoff;
+        d.seed = s.seed + node->id;
+        d.impl = cg->implbuilt ? &cg->impl : nullptr;
+        const int32_t budget = std::max(s.nodecutlimit - candidates.size(), 0);
+        int32_t result = 0;
+        if (int32_t r = ZLMI_separator_execute(jc.cmir, d, false, budget, k, &result)) return r;
+        node->sepdepth = node->depth;
+        for (ZLMI_cut *cut : jc.cmir->candidates.cuts)
+          if (int32_t r = candidates.add(cut)) return r;
+        jc.cmir->candidates.clear();
+        // Bound changes found here hold globally, but the global bounds
+        // change only between rounds: the node's own bounds are enough.
+        jc.cmir->boundchanges.clear();
+      }
+      auto next = std::make_shared<ZLMI_cutlist>(true);
+      if (node->cuts)
+        for (ZLMI_cut *cut : node->cuts->cuts)
+          if (int32_t r = next->add(cut)) return r;
+      const int32_t c0 = next->size();
+      const int32_t limit = std::min(s.nodecutlimit, room - c0);
+      if (int32_t r =
+              ZLMI_cutsel_select(&candidates, sol->x.data(), p.numvar, limit, s.cutminefficacy,
+                                 s.cutrelefficacy, s.cutminorthogonality, next.get()))
+        return r;
+      if (next->size() == c0) break;
+      if (due) jc.cmir->totalselected += next->size() - c0;
+      ++jc.rounds;
+      jc.added += next->size() - c0;
+      std::shared_ptr<const ZLMI_cutlist> before = node->cuts;
+      node->cuts = next;
+      if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
+      ZLMI_relaxsol again;
+      if (int32_t r = ZLMI_relax_solve(relax, lb, ub, timelimit, &again)) return r;
+      if (again.status == ZLMI_RELAX_INFEAS) {
+        // The node holds no integer point: its cuts proved it.
+        *sol = std::move(again);
+        break;
+      }
+      if (again.status != ZLMI_RELAX_OPTIMAL) {
+        node->cuts = before;
+        if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
+        break;
+      }
+      const double prev = b;
+      b = std::max(b, again.bound);
+      again.iterations += sol->iterations;
+      *sol = std::move(again);
+      if (ZLMI_reldiff(b, prev, 1.0) <= s.reldualboundimprovement) break;
+    }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+void ZLMI_cutgen_betweenrounds(ZLMI_zlmi *o)
+{
+  ZLMI_cutgen *cg = o->cutgen;
+  if (!cg || !o->s.nodecuts) return;
+  ZLMI_cutpool_age(&cg->pool);
+  constexpr int32_t base = 10;
+  constexpr double ratio = 0.3;
+  constexpr int64_t minexec = 5;
+  for (const auto &jc : cg->jobs) {
+    cg->noderounds += jc->rounds;
+    cg->nodecutsadded += jc->added;
+    jc->rounds = jc->added = 0;
+    if (!jc->cmir) continue;
+    cg->nodeexec += jc->cmir->executions;
+    cg->nodefruitless += jc->cmir->fruitless;
+    jc->cmir->executions = jc->cmir->fruitless = 0;
+  }
+  if (ZLMI_settings_hasdebugswitch(o->s, "dumpcuts"))
+    std::printf("node cuts: rounds %lld cuts %lld frequency %d at %.2f s\n",
+                static_cast<long long>(cg->noderounds), static_cast<long long>(cg->nodecutsadded),
+                cg->nodefreq, zlmi_elapsed(o));
+  if (cg->nodeexec <= minexec) return;
+  const double q = std::clamp(
+      static_cast<double>(cg->nodefruitless) / static_cast<double>(cg->nodeexec), 0.0, 1.0);
+  if (q <= ratio) {
+    cg->nodefreq = base;
+  } else {
+    const double t = (q - ratio) / (1.0 - ratio);
+    cg->nodefreq = static_cast<int32_t>(std::floor(base + (100 - base) * t * t + 0.5));
+  }
+}

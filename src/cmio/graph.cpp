@@ -1,0 +1,191 @@
+#include "cmio/include/graph.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+using colouring = std::vector<int32_t>;
+
+int32_t numcolours(const colouring &c)
+{
+  return c.empty() ? 0 : *std::max_element(c.begin(), c.end()) + 1;
+}
+
+// Renumbers vertices by their keys in ascending key order.
+template <typename Key>
+colouring renumber(const std::vector<Key> &key)
+{
+  std::vector<int32_t> order(key.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    return key[static_cast<size_t>(a)] < key[static_cast<size_t>(b)];
+  });
+  colouring c(key.size(), 0);
+  int32_t next = -1;
+  for (size_t k = 0; k < order.size(); ++k) {
+    if (k == 0 || key[static_cast<size_t>(order[k - 1])] < key[static_cast<size_t>(order[k])])
+      ++next;
+    c[static_cast<size_t>(order[k])] = next;
+  }
+  return c;
+}
+
+// The coarsest equitable refinement of c; a coarser one when the work
+// passes the limit (the search then ends, and generators are checked anyway).
+colouring refine(const ZLMI_symgraph &g, colouring c, int64_t *work, int64_t limit)
+{
+  int32_t count = numcolours(c);
+  std::vector<std::vector<int32_t>> key(c.size());
+  for (;;) {
+    for (size_t v = 0; v < c.size(); ++v) {
+      auto &k = key[v];
+      k.assign(1, c[v]);
+      for (int32_t w : g.adj[v]) k.push_back(c[static_cast<size_t>(w)]);
+      std::sort(k.begin() + 1, k.end());
+      *work += static_cast<int64_t>(g.adj[v].size()) + 1;
+    }
+    colouring next = renumber(key);
+    const int32_t nextcount = numcolours(next);
+    c = std::move(next);
+    if (nextcount == count || *work > limit) return c;
+    count = nextcount;
+  }
+}
+
+colouring individualize(const ZLMI_symgraph &g, const colouring &c, int32_t v, int64_t *work,
+                        int64_t limit)
+{
+  std::vector<std::pair<int32_t, int32_t>> key(c.size());
+  for (size_t u = 0; u < c.size(); ++u) key[u] = {c[u], static_cast<int32_t>(u) == v ? 1 : 0};
+  return refine(g, renumber(key), work, limit);
+}
+
+// The vertices of the smallest colour held by two or more (empty when the
+// colouring is discrete), ascending.
+std::vector<int32_t> targetcell(const colouring &c)
+{
+  std::vector<int32_t> size(static_cast<size_t>(numcolours(c)), 0);
+  for (int32_t k : c) ++size[static_cast<size_t>(k)];
+  std::vector<int32_t> cell;
+  const auto it = std::find_if(size.begin(), size.end(), [](int32_t s) { return s >= 2; });
+  if (it == size.end()) return cell;
+  const auto k = static_cast<int32_t>(it - size.begin());
+  for (size_t v = 0; v < c.size(); ++v)
+    if (c[v] == k) cell.push_back(static_cast<int32_t>(v));
+  return cell;
+}
+
+// Continues a path from c by the first-path rule down to a discrete colouring.
+colouring descend(const ZLMI_symgraph &g, colouring c, int64_t *work, int64_t limit)
+{
+  for (;;) {
+    const std::vector<int32_t> cell = targetcell(c);
+    if (cell.empty() || *work > limit) return c;
+    c = individualize(g, c, cell[0], work, limit);
+  }
+}
+
+}  // namespace
+
+int32_t ZLMI_symgraph_addvertex(ZLMI_symgraph *g)
+{
+  g->adj.emplace_back();
+  return static_cast<int32_t>(g->adj.size()) - 1;
+}
+
+void ZLMI_symgraph_addedge(ZLMI_symgraph *g, int32_t a, int32_t b)
+{
+  g->adj[static_cast<size_t>(a)].push_back(b);
+  g->adj[static_cast<size_t>(b)].push_back(a);
+}
+
+int32_t ZLMI_symgraph_getnumvertices(const ZLMI_symgraph &g)
+{
+  return static_cast<int32_t>(g.adj.size());
+}
+
+bool ZLMI_symgraph_isautomorphism(const ZLMI_symgraph &g, const std::vector<int32_t> &colour,
+                                  const std::vector<int32_t> &perm)
+{
+  const size_t n = g.adj.size();
+  if (perm.size() != n) return false;
+  std::vector<char> seen(n, 0);
+  for (size_t v = 0; v < n; ++v) {
+    const int32_t w = perm[v];
+    if (w < 0 || static_cast<size_t>(w) >= n || seen[static_cast<size_t>(w)]) return false;
+    seen[static_cast<size_t>(w)] = 1;
+    if (colour[v] != colour[static_cast<size_t>(w)]) return false;
+  }
+  std::vector<int32_t> a, b;
+  for (size_t v = 0; v < n; ++v) {
+    const auto &adjv = g.adj[v];
+    const auto &adjw = g.adj[static_cast<size_t>(perm[v])];
+    if (adjv.size() != adjw.size()) return false;
+    a.clear();
+    for (int32_t u : adjv) a.push_back(perm[static_cast<size_t>(u)]);
+    b.assign(adjw.begin(), adjw.end());
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a != b) return false;
+  }
+  return true;
+}
+
+void ZLMI_symgraph_findgenerators(const ZLMI_symgraph &g, const std::vector<int32_t> &colour,
+                                  const std::vector<char> &relevant, int64_t worklimit,
+                                  int64_t *work, std::vector<ZLMI_symperm> *generators,
+                                  ZLMI_orbitalpartition *orbits, std::vector<int32_t> *path)
+{
+  const auto n = static_cast<int32_t>(g.adj.size());
+  generators->clear();
+  path->clear();
+  ZLMI_orbitalpartition_init(orbits, n);
+  // Relevant vertices first, then by colour.
+  std::vector<std::pair<int32_t, int32_t>> key(static_cast<size_t>(n));
+  for (size_t v = 0; v < key.size(); ++v) key[v] = {relevant[v] ? 0 : 1, colour[v]};
+  colouring c = refine(g, renumber(key), work, worklimit);
+  // The first path; its colourings are kept, within a memory bound.
+  constexpr int64_t maxkept = 50000000;
+  std::vector<colouring> level;
+  std::vector<std::vector<int32_t>> cells;
+  for (;;) {
+    std::vector<int32_t> cell = targetcell(c);
+    if (cell.empty()) break;
+    if (*work > worklimit || static_cast<int64_t>(level.size() + 1) * n > maxkept) return;
+    level.push_back(c);
+    path->push_back(cell[0]);
+    c = individualize(g, c, cell[0], work, worklimit);
+    cells.push_back(std::move(cell));
+  }
+  const colouring first = c;
+  std::vector<int32_t> firstvertex(static_cast<size_t>(n)), leafvertex(static_cast<size_t>(n));
+  for (int32_t v = 0; v < n; ++v)
+    firstvertex[static_cast<size_t>(first[static_cast<size_t>(v)])] = v;
+  std::vector<int32_t> perm(static_cast<size_t>(n));
+  for (size_t l = level.size(); l-- > 0;) {
+    const int32_t chosen = cells[l][0];
+    for (size_t k = 1; k < cells[l].size(); ++k) {
+      if (*work > worklimit) return;
+      const int32_t w = cells[l][k];
+      if (ZLMI_orbitalpartition_find(orbits, w) == ZLMI_orbitalpartition_find(orbits, chosen))
+        continue;
+      const colouring leaf =
+          descend(g, individualize(g, level[l], w, work, worklimit), work, worklimit);
+      if (!targetcell(leaf).empty()) return;  // the work ran out on the way
+      for (int32_t v = 0; v < n; ++v)
+        leafvertex[static_cast<size_t>(leaf[static_cast<size_t>(v)])] = v;
+      bool movesrelevant = false;
+      for (int32_t k2 = 0; k2 < n; ++k2) {
+        const int32_t from = firstvertex[static_cast<size_t>(k2)],
+                      to = leafvertex[static_cast<size_t>(k2)];
+        perm[static_cast<size_t>(from)] = to;
+        if (from != to && relevant[static_cast<size_t>(from)]) movesrelevant = true;
+      }
+      if (!movesrelevant || !ZLMI_symgraph_isautomorphism(g, colour, perm)) continue;
+      for (int32_t v = 0; v < n; ++v)
+        ZLMI_orbitalpartition_join(orbits, v, perm[static_cast<size_t>(v)]);
+      generators->push_back({perm, static_cast<int32_t>(l)});
+    }
+  }
+}

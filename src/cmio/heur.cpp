@@ -1,0 +1,257 @@
+// The heuristic framework: the records of the heuristics with their run
+// limits, the calls of the search (before and after the root relaxation, at
+// nodes, between rounds), the work budget that keeps the dives to a share of
+// the search's relaxation iterations, and the checked offer through which
+// every heuristic hands a point to the optimizer.
+//
+// Where they run: the trivial points, shift-and-propagate and the
+// feasibility local search before the root (heuristic level at least 1);
+// the relaxation point, the four dives and the feasibility pump after the
+// root relaxation (level at least 2); RENS, RINS and crossover after them
+// and RINS again between rounds (their branch limits positive); the rounding heuristics at
+// every node with a fractional relaxation (level at least 1); one dive
+// under the budget after each round (level at least 3).
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "cmio/include/heur.h"
+#include "cmio/include/heurimpl.h"
+#include "cmio/include/miores.h"
+
+namespace {
+
+struct heurdef {
+  int32_t id;
+  const char *name;
+  int64_t maxfailstreak, maxruns;
+};
+
+// Names and node limits of the heuristics; -1 is no limit.
+constexpr heurdef heurdefs[] = {
+    {ZLMI_HEUR_TRIVIAL, "trivial", -1, -1},
+    {ZLMI_HEUR_SHIFTPROP, "shift and propagate", -1, -1},
+    {ZLMI_HEUR_FEASLS, "feasibility local search", -1, -1},
+    {ZLMI_HEUR_RELAXTRIAL, "relaxation point", -1, -1},
+    {ZLMI_HEUR_SIMPLEROUND, "simple round", -1, -1},
+    {ZLMI_HEUR_ZIROUND, "zi round", 500, -1},
+    {ZLMI_HEUR_ROUNDROWS, "round", 500, -1},
+    {ZLMI_HEUR_SHIFT, "shift", 100, -1},
+    {ZLMI_HEUR_MINLOCKDIVE, "min var lock diving", 10, 3},
+    {ZLMI_HEUR_NEARFRACDIVE, "near fractional diving", 10, 3},
+    {ZLMI_HEUR_UPDIVE, "up diving", 10, 3},
+    {ZLMI_HEUR_VECLENDIVE, "vector length diving", 10, 3},
+    {ZLMI_HEUR_FEASPUMP, "feasibility pump", -1, -1},
+    {ZLMI_HEUR_RENS, "RENS", -1, -1},
+    {ZLMI_HEUR_RINS, "RINS", -1, -1},
+    {ZLMI_HEUR_CROSSOVER, "crossover", -1, -1},
+};
+static_assert(std::size(heurdefs) == ZLMI_HEUR_COUNT);
+
+void makestate(ZLMI_zlmi *o)
+{
+  auto st = std::make_shared<ZLMI_heurstate>();
+  for (const heurdef &d : heurdefs) {
+    ZLMI_heur &h = st->h[d.id];
+    h.name = d.name;
+    h.maxfailstreak = d.maxfailstreak;
+    h.maxruns = d.maxruns;
+  }
+  const ZLMI_prob &p = o->prob;
+  st->uplocks.assign(p.numvar, 0);
+  st->downlocks.assign(p.numvar, 0);
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    const bool hasup = std::isfinite(p.rup[i]), haslo = std::isfinite(p.rlo[i]);
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+      const int32_t j = p.rowind[k];
+      const double a = p.rowval[k];
+      if (a == 0.0) continue;
+      if ((a > 0 && hasup) || (a < 0 && haslo)) ++st->uplocks[j];
+      if ((a > 0 && haslo) || (a < 0 && hasup)) ++st->downlocks[j];
+    }
+  }
+  o->heur = std::move(st);
+}
+
+const int32_t dives[] = {ZLMI_HEUR_MINLOCKDIVE, ZLMI_HEUR_NEARFRACDIVE, ZLMI_HEUR_UPDIVE,
+                         ZLMI_HEUR_VECLENDIVE};
+
+// All four dives from a node.
+int32_t rundives(ZLMI_zlmi *o, const std::vector<double> &lb, const std::vector<double> &ub,
+                 const std::vector<double> &x)
+{
+  for (int32_t d : dives)
+    if (int32_t r = ZLMI_heur_run(o, d, false, [&] { return ZLMI_heur_dive(o, d, lb, ub, x); }))
+      return r;
+  return ZLMI_RES_OK;
+}
+
+// One dive from the last branched node, when the dives' relaxation
+// iterations are within their share of the search's: the dive that ran
+// least among those its limits allow.
+int32_t budgetdive(ZLMI_zlmi *o)
+{
+  ZLMI_heurstate &st = ZLMI_heur_state(o);
+  if (!st.hasnode) return ZLMI_RES_OK;
+  st.hasnode = false;
+  int64_t work = 0;
+  for (int32_t d : dives) work += st.h[d].work;
+  if (static_cast<double>(work) > o->s.heurworkfrac * static_cast<double>(o->stats.intpntiter))
+    return ZLMI_RES_OK;
+  int32_t pick = -1;
+  for (int32_t d : dives) {
+    const ZLMI_heur &h = st.h[d];
+    if ((h.maxfailstreak >= 0 && h.failstreak > h.maxfailstreak) ||
+        (h.maxruns >= 0 && h.nruns > h.maxruns && h.nsucc == 0))
+      continue;
+    if (pick < 0 || h.nruns < st.h[pick].nruns) pick = d;
+  }
+  if (pick < 0) return ZLMI_RES_OK;
+  const std::vector<double> lb(st.nodelb), ub(st.nodeub), x(st.nodex);
+  return ZLMI_heur_run(o, pick, true, [&] { return ZLMI_heur_dive(o, pick, lb, ub, x); });
+}
+
+}  // namespace
+
+ZLMI_heurstate &ZLMI_heur_state(ZLMI_zlmi *o)
+{
+  if (!o->heur) makestate(o);
+  return *o->heur;
+}
+
+double ZLMI_heur_timeleft(const ZLMI_zlmi *o)
+{
+  return o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o));
+}
+
+bool ZLMI_heur_timeout(const ZLMI_zlmi *o)
+{
+  return o->s.timelimit >= 0 && zlmi_elapsed(o) >= o->s.timelimit;
+}
+
+bool ZLMI_heur_applies(const ZLMI_zlmi *o) { return !o->prob.nonlinear() && o->prob.numint() > 0; }
+
+uint32_t ZLMI_rand_next(uint32_t x)
+{
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  return x;
+}
+
+int32_t ZLMI_heur_offer(ZLMI_zlmi *o, int32_t id, const std::vector<double> &x, bool *accepted)
+{
+  bool ok = false;
+  const bool first = !o->hasinc;
+  const double t = zlmi_elapsed(o);
+  const int32_t r = zlmi_offersolution(o, x, &ok);
+  if (accepted) *accepted = ok;
+  if (ok) {
+    ZLMI_heur &h = ZLMI_heur_state(o).h[id];
+    ++h.nsols;
+    if (h.firsttime < 0) h.firsttime = first ? o->stats.firstsoltime : t;
+    std::vector<std::vector<double>> &pool = ZLMI_heur_state(o).pool;
+    pool.insert(pool.begin(), o->incx);
+    if (pool.size() > 10) pool.pop_back();
+  }
+  return r;
+}
+
+int32_t ZLMI_heur_preroot(ZLMI_zlmi *o)
+{
+  if (o->s.heuristiclevel < 1 || !ZLMI_heur_applies(o)) return ZLMI_RES_OK;
+  try {
+    if (int32_t r =
+            ZLMI_heur_run(o, ZLMI_HEUR_TRIVIAL, false, [&] { return ZLMI_heur_trivial(o); }))
+      return r;
+    if (int32_t r =
+            ZLMI_heur_run(o, ZLMI_HEUR_SHIFTPROP, false, [&] { return ZLMI_heur_shiftprop(o); }))
+      return r;
+    return ZLMI_heur_run(o, ZLMI_HEUR_FEASLS, false, [&] { return ZLMI_heur_feasls(o); });
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+}
+
+int32_t ZLMI_heur_root(ZLMI_zlmi *o)
+{
+  if (o->s.heuristiclevel < 1 || !ZLMI_heur_applies(o)) return ZLMI_RES_OK;
+  try {
+    ZLMI_heurstate &st = ZLMI_heur_state(o);
+    const bool relaxed = o->rootsol.status == ZLMI_RELAX_OPTIMAL &&
+                         static_cast<int32_t>(o->rootsol.x.size()) == o->prob.numvar;
+    if (o->s.heuristiclevel >= 2 && relaxed) {
+      const std::vector<double> x(o->rootsol.x);
+      if (int32_t r = ZLMI_heur_run(o, ZLMI_HEUR_RELAXTRIAL, false,
+                                    [&] { return ZLMI_heur_relaxtrial(o, x); }))
+        return r;
+      if (int32_t r = rundives(o, o->glb, o->gub, x)) return r;
+      if (o->s.feaspumplevel > 0 && !st.pumpdone && !o->hasinc) {
+        st.pumpdone = true;
+        if (int32_t r =
+                ZLMI_heur_run(o, ZLMI_HEUR_FEASPUMP, false, [&] { return ZLMI_heur_feaspump(o); }))
+          return r;
+      }
+    }
+    if (relaxed)
+      if (int32_t r = ZLMI_heur_run(o, ZLMI_HEUR_RENS, false, [&] { return ZLMI_rens_run(o); }))
+        return r;
+    if (int32_t r = ZLMI_heur_run(o, ZLMI_HEUR_RINS, false, [&] { return ZLMI_rins_run(o); }))
+      return r;
+    return ZLMI_heur_run(o, ZLMI_HEUR_CROSSOVER, false, [&] { return ZLMI_crossover_run(o); });
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+}
+
+int32_t ZLMI_heur_node(ZLMI_zlmi *o, const double *lb, const double *ub, const ZLMI_relaxsol &sol,
+                       int32_t depth)
+{
+  if (o->s.heuristiclevel < 1 || !ZLMI_heur_applies(o)) return ZLMI_RES_OK;
+  try {
+    ZLMI_heurstate &st = ZLMI_heur_state(o);
+    const int32_t n = o->prob.numvar;
+    const bool polish = depth == 0;
+    for (int32_t kind = ZLMI_HEUR_SIMPLEROUND; kind <= ZLMI_HEUR_SHIFT; ++kind)
+      if (int32_t r = ZLMI_heur_run(o, kind, true,
+                                    [&] { return ZLMI_heur_rounding(o, kind, sol.x, polish); }))
+        return r;
+    st.nodex = sol.x;
+    st.noderedcost = sol.redcost;
+    if (o->s.heuristiclevel >= 3) {
+      st.hasnode = true;
+      st.nodelb.assign(lb, lb + n);
+      st.nodeub.assign(ub, ub + n);
+      st.nodedepth = depth;
+    }
+    return ZLMI_RES_OK;
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+}
+
+int32_t ZLMI_heur_round(ZLMI_zlmi *o)
+{
+  if (o->s.heuristiclevel < 1 || !ZLMI_heur_applies(o)) return ZLMI_RES_OK;
+  try {
+    ZLMI_heurstate &st = ZLMI_heur_state(o);
+    ++st.rounds;
+    if (o->s.heuristiclevel >= 3)
+      if (int32_t r = budgetdive(o)) return r;
+    return ZLMI_heur_run(o, ZLMI_HEUR_RINS, false, [&] { return ZLMI_rins_run(o); });
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+}
+
+void ZLMI_heur_printstats(const ZLMI_zlmi *o)
+{
+  std::fprintf(stderr, "heur first incumbent at %.3f\n", o->stats.firstsoltime);
+  if (!o->heur) return;
+  for (const ZLMI_heur &h : o->heur->h)
+    std::fprintf(stderr,
+                 "heur %-26s runs %8" PRId64 " succ %6" PRId64 " sols %6" PRId64 " work %10" PRId64
+                 " time %9.3f first %9.3f\n",
+                 h.name, h.nruns, h.nsucc, h.nsols, h.work, h.seconds, h.firsttime);
+}

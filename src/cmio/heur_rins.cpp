@@ -1,0 +1,330 @@
+// The neighbourhood sub-problem heuristics. Each fixes or narrows the
+// integer variables of the problem around a reference point and solves
+// what is left as a mixed-integer problem of its own, on a child task that
+// is a clone of the optimized task, with a branch limit, no neighbourhood
+// heuristics of its own, no cut rounds and a single thread. The child's
+// integer solution is offered to the optimizer through the checked offer.
+//
+// - RENS, while no solution exists: the integer variables narrowed to the
+//   floor and ceiling of their root relaxation values, largest reduced cost
+//   first, up to 90 % of them fixed; solved when more than half of all
+//   variables are fixed.
+// - RINS, with an incumbent: integer variables fixed at the incumbent's
+//   values, those where the last node relaxation agrees best first, up to
+//   an adaptive fraction that shrinks when the neighbourhood was solved or
+//   infeasible and grows when the sub-problem stopped without improving.
+//   It runs at the root, in the first ten rounds while it succeeds and then
+//   every tenth round, while its relaxation iterations stay below a tenth
+//   of the search's and it has failed fewer than three times in a row.
+// - crossover, with at least two solutions: the incumbent and a random other
+//   solution; integer variables are fixed at the incumbent's values except
+//   where the two disagree and in a breadth-first neighbourhood of those
+//   variables over the rows (up to a tenth of the integer variables), up
+//   to 90 % of them; solved when more than half of all variables are fixed.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "cmio/include/heurimpl.h"
+#include "cmio/include/miores.h"
+#include "zolma.h"
+#include "zolma/zolmatask.h"
+
+namespace {
+
+constexpr double improvetol = 1e-6;
+constexpr double rinsworkfrac = 0.1;
+constexpr int64_t rinsmaxfails = 3;
+
+int32_t res(int32_t r) { return ZLMI_res_from_taskres(r, __FILE__, __LINE__); }
+
+int32_t putbounds(ZLMtask_t t, const std::vector<double> &lb, const std::vector<double> &ub)
+{
+  const int32_t n = static_cast<int32_t>(lb.size());
+  std::vector<int32_t> bk(n);
+  std::vector<double> bl(n), bu(n);
+  for (int32_t j = 0; j < n; ++j) {
+    const bool hl = std::isfinite(lb[j]), hu = std::isfinite(ub[j]);
+    bl[j] = hl ? lb[j] : -std::numeric_limits<double>::infinity();
+    bu[j] = hu ? ub[j] : std::numeric_limits<double>::infinity();
+    bk[j] = hl && hu ? (lb[j] == ub[j] ? ZLM_BK_FX : ZLM_BK_RA)
+            : hl     ? ZLM_BK_LO
+            : hu     ? ZLM_BK_UP
+                     : ZLM_BK_FR;
+  }
+  return res(ZLM_putvarboundslice(t, 0, n, bk.data(), bl.data(), bu.data()));
+}
+
+struct subresult {
+  int32_t res = ZLMI_RES_OK;  // the sub-problem's outcome as a termination
+  int64_t work = 0;           // its relaxation iterations plus 20 per relaxation
+  int64_t branches = 0;
+  bool found = false;  // it has an integer solution
+};
+
+// Solves the problem in the bounds lb, ub as a sub-problem with a branch
+// limit; its solution is offered for heuristic id. A ZLMI_res_e for
+// failures; the sub-problem's outcome in out.
+int32_t submip(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb,
+               const std::vector<double> &ub, int64_t nodes, int32_t branchdir, subresult *out)
+{
+  childtask c;
+  if (int32_t r = res(ZLM_clonetask(o->task, &c.t))) return r;
+  const double left = ZLMI_heur_timeleft(o);
+  const std::pair<int32_t, int32_t> ints[] = {
+      {ZLM_IPAR_LOG, o->s.dumplog ? 10 : 0},
+      {ZLM_IPAR_NUM_THREADS, 1},
+      {ZLM_IPAR_MIO_MAX_NUM_BRANCHES, static_cast<int32_t>(std::min<int64_t>(nodes, INT32_MAX))},
+      {ZLM_IPAR_MIO_RINS_MAX_NODES, 0},
+      {ZLM_IPAR_MIO_RENS_MAX_NODES, 0},
+      {ZLM_IPAR_MIO_CROSSOVER_MAX_NODES, 0},
+      {ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0},
+      {ZLM_IPAR_MIO_CONSTRUCT_SOL, 0},
+      {ZLM_IPAR_MIO_SYMMETRY_LEVEL, 0},
+      {ZLM_IPAR_MIO_MAX_NUM_RESTARTS, 0},
+      {ZLM_IPAR_MIO_MAX_NUM_SOLUTIONS, -1},
+      {ZLM_IPAR_MIO_BRANCH_DIR, branchdir},
+  };
+  for (auto [k, v] : ints)
+    if (int32_t r = res(ZLM_putintparam(c.t, k, v))) return r;
+  for (int32_t k : {ZLM_DPAR_MIO_MAX_TIME, ZLM_DPAR_OPTIMIZER_MAX_TIME})
+    if (int32_t r = res(ZLM_putdouparam(c.t, k, left))) return r;
+  if (int32_t r = res(ZLM_putcallbackfunc(c.t, nullptr, nullptr))) return r;
+  // The sub-problem keeps only the relaxations' log switch of the debug text.
+  if (int32_t r =
+          res(ZLM_putstrparam(c.t, ZLM_SPAR_MIO_DEBUG_STRING, o->s.dumplog ? "dumplog" : "")))
+    return r;
+  if (int32_t r = res(ZLM_deletesolution(c.t, ZLM_SOL_ITG))) return r;
+  if (int32_t r = putbounds(c.t, lb, ub)) return r;
+  ZLMrescodee trm = ZLM_RES_OK;
+  const int32_t r = ZLM_optimizetrm(c.t, &trm);
+  if (r == ZLM_RES_ERR_SPACE) return ZLMI_RES_ERR_SPACE;
+  int32_t relaxs = 0, branches = 0;
+  int64_t iters = 0, simplex = 0;
+  ZLM_getintinf(c.t, ZLM_IINF_MIO_NUM_RELAX, &relaxs);
+  ZLM_getintinf(c.t, ZLM_IINF_MIO_NUM_BRANCH, &branches);
+  ZLM_getlintinf(c.t, ZLM_LIINF_MIO_INTPNT_ITER, &iters);
+  ZLM_getlintinf(c.t, ZLM_LIINF_MIO_SIMPLEX_ITER, &simplex);
+  out->work = iters + simplex + 20 * static_cast<int64_t>(relaxs);
+  out->branches = branches;
+  if (r != ZLM_RES_OK) {
+    out->res = ZLMI_RES_TRM_INTERNAL_STOP;
+    return ZLMI_RES_OK;
+  }
+  out->res = trm == ZLM_RES_TRM_MAX_TIME           ? ZLMI_RES_TRM_MAX_TIME
+             : trm == ZLM_RES_TRM_MIO_NUM_BRANCHES ? ZLMI_RES_TRM_MIO_MAX_BRANCHS
+             : trm == ZLM_RES_TRM_MIO_NUM_RELAXS   ? ZLMI_RES_TRM_MIO_MAX_RELAXS
+             : trm != ZLM_RES_OK                   ? ZLMI_RES_TRM_INTERNAL_STOP
+                                                   : ZLMI_RES_TRM_MIO_REL_GAP;
+  ZLMbooleant defined = 0;
+  if (ZLM_solutiondef(c.t, ZLM_SOL_ITG, &defined) != ZLM_RES_OK || !defined) return ZLMI_RES_OK;
+  int32_t prosta = 0, solsta = 0;
+  ZLM_getprosta(c.t, ZLM_SOL_ITG, &prosta);
+  ZLM_getsolsta(c.t, ZLM_SOL_ITG, &solsta);
+  if (trm == ZLM_RES_OK && prosta == ZLM_PRO_STA_PRIM_INFEAS) out->res = ZLMI_RES_TRM_MIO_INFEAS;
+  if (solsta != ZLM_SOL_STA_INTEGER_OPTIMAL && solsta != ZLM_SOL_STA_PRIM_FEAS) return ZLMI_RES_OK;
+  std::vector<double> x(o->prob.numvar);
+  if (int32_t rr = res(ZLM_getxx(c.t, ZLM_SOL_ITG, x.data()))) return rr;
+  out->found = true;
+  return ZLMI_heur_offer(o, id, x);
+}
+
+// A tie-breaking random key of a variable.
+uint64_t randkey(uint64_t state)
+{
+  state ^= state << 13;
+  state ^= state >> 7;
+  state ^= state << 17;
+  return state;
+}
+
+double reldiff(double a, double b) { return (a - b) / std::max({std::fabs(a), std::fabs(b), 1.0}); }
+
+}  // namespace
+
+int32_t ZLMI_rens_run(ZLMI_zlmi *o)
+{
+  const ZLMI_prob &p = o->prob;
+  if (o->hasinc || o->s.rensnodes <= 0 || o->rootsol.status != ZLMI_RELAX_OPTIMAL) {
+    ZLMI_heur_state(o).declined = true;
+    return ZLMI_RES_OK;
+  }
+  const std::vector<double> &x = o->rootsol.x, &d = o->rootsol.redcost;
+  std::vector<int32_t> order;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j]) order.push_back(j);
+  const uint64_t seed = static_cast<uint32_t>(o->s.seed);
+  auto cost = [&](int32_t j) { return d.empty() ? 0.0 : std::fabs(d[j]); };
+  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    const double ca = cost(a), cb = cost(b);
+    if (std::fabs(ca - cb) > 1e-9 + 1e-6 * std::max(ca, cb)) return ca > cb;
+    return randkey(seed + static_cast<uint32_t>(a + seed)) <
+           randkey(seed + static_cast<uint32_t>(b + seed));
+  });
+  std::vector<double> lb(o->glb), ub(o->gub);
+  const double limit = 0.9 * static_cast<double>(order.size());
+  int64_t k = 0;
+  for (int32_t j : order) {
+    if (lb[j] == ub[j]) continue;
+    if (static_cast<double>(k) > limit) break;
+    lb[j] = std::max(lb[j], std::floor(x[j] + 1e-5));
+    ub[j] = std::min(ub[j], std::ceil(x[j] - 1e-5));
+    if (lb[j] > ub[j]) lb[j] = ub[j] = std::clamp(std::round(x[j]), o->glb[j], o->gub[j]);
+    if (lb[j] == ub[j]) ++k;
+  }
+  int64_t fixed = 0;
+  for (int32_t j = 0; j < p.numvar; ++j) fixed += lb[j] == ub[j];
+  if (2 * fixed <= p.numvar) {
+    ZLMI_heur_state(o).declined = true;
+    return ZLMI_RES_OK;
+  }
+  subresult sub;
+  const int32_t r = submip(o, ZLMI_HEUR_RENS, lb, ub, o->s.rensnodes, ZLM_BRANCH_DIR_UP, &sub);
+  ZLMI_heur_state(o).h[ZLMI_HEUR_RENS].work += sub.work;
+  return r;
+}
+
+int32_t ZLMI_rins_run(ZLMI_zlmi *o)
+{
+  const ZLMI_prob &p = o->prob;
+  ZLMI_heurstate &st = ZLMI_heur_state(o);
+  const int64_t nint = p.numint();
+  const int64_t r10 = st.rounds;
+  const std::vector<double> &x = st.nodex.empty() ? o->rootsol.x : st.nodex;
+  const std::vector<double> &d = st.nodex.empty() ? o->rootsol.redcost : st.noderedcost;
+  const int64_t mainwork = o->stats.intpntiter + 20 * o->stats.relaxs;
+  if (!o->hasinc || static_cast<int32_t>(x.size()) != p.numvar ||
+      static_cast<int64_t>(p.numvar) >= 1000 * nint || o->s.rinsnodes <= 0 ||
+      rinsworkfrac * static_cast<double>(mainwork) < static_cast<double>(st.rinssubwork) ||
+      !(r10 % 10 == 0 || (r10 <= 10 && st.rinsfails == 0)) || st.rinsfails >= rinsmaxfails ||
+      o->s.heuristiclevel < 2) {
+    st.declined = true;
+    return ZLMI_RES_OK;
+  }
+  // Candidates: the integer variables not fixed, where the relaxation
+  // agrees best with the incumbent first.
+  std::vector<double> lb(o->glb), ub(o->gub);
+  std::vector<int32_t> order;
+  int64_t count = 0;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j]) (lb[j] == ub[j] ? ++count : (order.push_back(j), count));
+  const double tol = o->s.feastol;
+  const uint64_t salt = static_cast<uint64_t>(o->stats.solvednodes);
+  auto dist = [&](int32_t j) { return std::fabs(x[j] - o->incx[j]); };
+  auto score = [&](int32_t j) {
+    const double s = d.empty() ? 0.0 : std::fabs(d[j]);
+    return dist(j) > tol ? -s : s;
+  };
+  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    const double da = dist(a), db = dist(b);
+    if (std::fabs(da - db) > tol) return da < db;
+    const double sa = score(a), sb = score(b);
+    if (std::fabs(sa - sb) > 1e-9 + 1e-6 * std::max(std::fabs(sa), std::fabs(sb))) return sa > sb;
+    return randkey(salt + static_cast<uint32_t>(a + o->s.seed)) <
+           randkey(salt + static_cast<uint32_t>(b + o->s.seed));
+  });
+  for (int32_t j : order) {
+    if (static_cast<double>(count) > static_cast<double>(nint) * st.rinsfixfrac) break;
+    lb[j] = ub[j] = std::clamp(std::floor(o->incx[j] + 0.5), o->glb[j], o->gub[j]);
+    ++count;
+  }
+  const double before = o->incobj;
+  subresult sub;
+  if (int32_t r = submip(o, ZLMI_HEUR_RINS, lb, ub, o->s.rinsnodes, ZLM_BRANCH_DIR_GUIDED, &sub))
+    return r;
+  ZLMI_heur_state(o).h[ZLMI_HEUR_RINS].work += sub.work;
+  const bool success = o->incobj < before && reldiff(before, o->incobj) > improvetol;
+  st.rinssubwork += sub.work;
+  st.rinsfails = success ? 0 : st.rinsfails + 1;
+  if (sub.res == ZLMI_RES_TRM_MAX_TIME) return ZLMI_RES_OK;
+  const int32_t a = sub.res & ~1;
+  const double step = 0.2 * std::pow(0.75, st.rinsadaptations);
+  if (!(success && a == ZLMI_RES_TRM_MIO_MAX_BRANCHS)) {
+    if (a == ZLMI_RES_TRM_MIO_REL_GAP || a == ZLMI_RES_TRM_MIO_INFEAS)
+      st.rinsfixfrac = std::max(st.rinsfixfrac - step, 0.1);
+    else
+      st.rinsfixfrac = std::min(st.rinsfixfrac + step, 0.9);
+  }
+  ++st.rinsadaptations;
+  return ZLMI_RES_OK;
+}
+
+namespace {
+
+// Breadth-first growth from the variables of start over the rows: each
+// variable reached gets its layer (start 0, then 1, 2, ...); the list holds
+// the variables reached after the start in discovery order. Stops when the
+// list holds more than limit entries or a layer comes out empty.
+std::vector<int32_t> crossovergrow(const ZLMI_prob &p, const std::vector<int32_t> &start,
+                                   double limit, std::vector<int32_t> *layer)
+{
+  layer->assign(p.numvar, -1);
+  for (int32_t j : start) (*layer)[j] = 0;
+  std::vector<int32_t> frontier(start), next, reached;
+  for (int32_t depth = 1; !frontier.empty(); ++depth) {
+    next.clear();
+    for (int32_t j : frontier)
+      for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k) {
+        if (static_cast<double>(reached.size()) > limit) return reached;
+        const int32_t i = p.colind[k];
+        for (int64_t kk = p.rowbeg[i]; kk < p.rowbeg[i + 1]; ++kk) {
+          if (static_cast<double>(reached.size()) > limit) return reached;
+          const int32_t y = p.rowind[kk];
+          if ((*layer)[y] != -1) continue;
+          (*layer)[y] = depth;
+          next.push_back(y);
+          reached.push_back(y);
+        }
+      }
+    frontier.swap(next);
+  }
+  return reached;
+}
+
+}  // namespace
+
+int32_t ZLMI_crossover_run(ZLMI_zlmi *o)
+{
+  const ZLMI_prob &p = o->prob;
+  ZLMI_heurstate &st = ZLMI_heur_state(o);
+  std::vector<const std::vector<double> *> sols;
+  if (o->hasinc) sols.push_back(&o->incx);
+  for (const std::vector<double> &x : st.pool)
+    if (o->hasinc && x != o->incx) sols.push_back(&x);
+  if (sols.size() < 2 || o->s.crossovernodes < 1) {
+    st.declined = true;
+    return ZLMI_RES_OK;
+  }
+  const uint32_t seed = static_cast<uint32_t>(st.rounds + o->s.seed);
+  const uint32_t t = ZLMI_rand_next(seed);
+  const std::vector<double> &a = *sols[0], &b = *sols[1 + t % (sols.size() - 1)];
+  std::vector<int32_t> differ;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j] &&
+        std::fabs(a[j] - b[j]) > 1e-10 + 1e-6 * std::max(std::fabs(a[j]), std::fabs(b[j])))
+      differ.push_back(j);
+  const double nint = p.numint();
+  std::vector<int32_t> layer;
+  const std::vector<int32_t> reached = crossovergrow(p, differ, nint - 0.9 * nint, &layer);
+  std::vector<double> lb(o->glb), ub(o->gub);
+  int64_t fixedhere = 0;
+  // Fixes j; false once the count before this fixing had reached 90 %.
+  auto fix = [&](int32_t j) {
+    lb[j] = ub[j] = std::clamp(std::round(a[j]), o->glb[j], o->gub[j]);
+    return static_cast<double>(fixedhere++) < 0.9 * nint;
+  };
+  bool go = true;
+  for (int32_t j = 0; j < p.numvar && go; ++j)
+    if (p.isint[j] && layer[j] == -1) go = fix(j);
+  for (auto it = reached.rbegin(); it != reached.rend() && go; ++it)
+    if (p.isint[*it] && layer[*it] >= 1) go = fix(*it);
+  int64_t fixed = 0;
+  for (int32_t j = 0; j < p.numvar; ++j) fixed += lb[j] == ub[j];
+  if (2 * fixed <= p.numvar) return ZLMI_RES_OK;
+  subresult sub;
+  const int32_t r =
+      submip(o, ZLMI_HEUR_CROSSOVER, lb, ub, o->s.crossovernodes, ZLM_BRANCH_DIR_UP, &sub);
+  st.h[ZLMI_HEUR_CROSSOVER].work += sub.work;
+  return r;
+}

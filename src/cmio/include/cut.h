@@ -1,0 +1,118 @@
+// Cuts and cut pools of the mixed-integer optimizer.
+//
+// A cut is one inequality sum a_j x_j <= up over the optimizer's variables,
+// valid for every integer solution of the problem (never only for a node's
+// box). One cut is shared by reference between the separator that found it,
+// pools and cut lists; the last release frees it. Counts that several holders
+// change are kept under the cut's own lock.
+//
+// A pool keeps cuts beyond the round that found them. It rejects a cut whose
+// row hash (equal for rows that agree up to a positive factor) it or its
+// parent already holds, and a pool without a parent ages its cuts: every
+// aging step closes a period of checks, and cuts not found violated for more
+// than the maximum age, or the lowest-ranked ones while the pool is over its
+// size, leave it.
+#ifndef ZOLMA_CMIO_CUT_H
+#define ZOLMA_CMIO_CUT_H
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include <tsl/hopscotch_map.h>
+
+struct ZLMI_cut {
+  std::vector<int32_t> ind;  // variable positions
+  std::vector<double> val;   // coefficients
+  double up = 0.0;           // right-hand side
+  double norm = 0.0;         // Euclidean norm of the coefficients
+  uint64_t hash = 0;
+  int32_t family = -1;  // the separator family that found it (ZLMI_sepfamily_e)
+  int64_t refs = 1;     // holders
+  int64_t active = 0;   // holders that took their reference as active
+  std::mutex lock;      // guards refs, active, violated and satisfied
+  int64_t age = 0;
+  int64_t totalchecks = 0;
+  int64_t violated = 0;
+  int64_t satisfied = 0;
+};
+
+// Makes a cut of the row sum val[k] x[ind[k]] <= up, with one reference for
+// the caller; a ZLMI_res_e (1 when out of space).
+int32_t ZLMI_cut_create(const int32_t *ind, const double *val, int32_t nz, double up,
+                        ZLMI_cut **out);
+// A new cut of the same row as source, with one reference for the caller
+// and fresh counts; 1 when out of space.
+int32_t ZLMI_cut_createcopy(const ZLMI_cut *source, ZLMI_cut **out);
+void ZLMI_cut_addref(ZLMI_cut *cut, bool active);
+// Drops one reference; the last one frees the cut and nulls the pointer.
+void ZLMI_cut_release(ZLMI_cut **cut, bool active);
+double ZLMI_cut_activity(const ZLMI_cut *cut, const double *x);
+// max(a.x - up, 0) / max(|a|, 1e-9).
+double ZLMI_cut_efficacy(const ZLMI_cut *cut, const double *x);
+void ZLMI_cut_countviolated(ZLMI_cut *cut);
+void ZLMI_cut_countsatisfied(ZLMI_cut *cut);
+// Closes one aging period: the age counts the satisfied checks since the
+// cut was last found violated.
+void ZLMI_cut_agestep(ZLMI_cut *cut);
+int64_t ZLMI_cut_getnumchecks(const ZLMI_cut *cut);
+// The hash of a row, equal for rows that agree up to a positive factor.
+uint64_t ZLMI_row_hash(const int32_t *ind, const double *val, int32_t nz, double up);
+// |a.b| / (|a| |b|) of two cuts, 0 when the product is 0; dense holds the
+// coefficients of b by position (zero elsewhere).
+double ZLMI_cut_parallelism(const ZLMI_cut *a, const double *dense, double normb);
+
+// A list of cut references (a node's cuts, a candidate list).
+struct ZLMI_cutlist {
+  std::vector<ZLMI_cut *> cuts;
+  bool active = false;  // whether the references are active ones
+  ZLMI_cutlist() = default;
+  explicit ZLMI_cutlist(bool act) : active(act) {}
+  ~ZLMI_cutlist();
+  ZLMI_cutlist(const ZLMI_cutlist &) = delete;
+  ZLMI_cutlist &operator=(const ZLMI_cutlist &) = delete;
+  // Appends the cut with a new reference; 1 when out of space.
+  int32_t add(ZLMI_cut *cut);
+  // Appends the cut, taking over the caller's reference.
+  int32_t take(ZLMI_cut *cut);
+  void clear();
+  int32_t size() const { return static_cast<int32_t>(cuts.size()); }
+  int32_t find(const ZLMI_cut *cut) const;
+};
+
+struct ZLMI_cutpool {
+  ZLMI_cutpool *parent = nullptr;
+  std::vector<ZLMI_cut *> cuts;
+  tsl::hopscotch_map<uint64_t, ZLMI_cut *> map;
+  int32_t maxcuts = -1, maxage = -1, minchecks = -1;
+  bool duplicates = true;  // duplicate detection on
+};
+
+void ZLMI_cutpool_init(ZLMI_cutpool *pool, ZLMI_cutpool *parent, int32_t maxcuts, int32_t maxage,
+                       int32_t minchecks, bool duplicates);
+void ZLMI_cutpool_destroy(ZLMI_cutpool *pool);
+// Own cuts plus the parent's; chain indices count the parent's first.
+int32_t ZLMI_cutpool_getsize(const ZLMI_cutpool *pool);
+ZLMI_cut *ZLMI_cutpool_get(const ZLMI_cutpool *pool, int32_t i);
+// 1 when the cut is no duplicate of the pool or its parent (and is then
+// registered in the pool's map), else 0.
+int32_t ZLMI_cutpool_accept(ZLMI_cutpool *pool, ZLMI_cut *cut);
+// Stores the cut unless it is a duplicate; 1 when out of space.
+int32_t ZLMI_cutpool_add(ZLMI_cutpool *pool, ZLMI_cut *cut);
+void ZLMI_cutpool_remove(ZLMI_cutpool *pool, int32_t i);
+// Appends to the list every cut of the chain whose efficacy at x exceeds e
+// and which the node list does not hold, counting checks; 1 when out of space.
+int32_t ZLMI_cutpool_getcandidates(ZLMI_cutpool *pool, const double *x, double e,
+                                   const ZLMI_cutlist *node, ZLMI_cutlist *list);
+// Moves the pool's own cuts into its parent, those the parent does not hold
+// by hash (the others are released); the pool's map is emptied. 1 when out
+// of space, with the cuts not yet moved left in the pool.
+int32_t ZLMI_cutpool_flush(ZLMI_cutpool *pool);
+// Flushes a pool with a parent into the parent and rebuilds the parent's
+// map, removing the cuts whose hash it already holds: afterwards the parent
+// holds each row once. 1 when out of space.
+int32_t ZLMI_cutpool_maintain(ZLMI_cutpool *pool);
+// One aging period of a pool without a parent.
+void ZLMI_cutpool_age(ZLMI_cutpool *pool);
+
+#endif

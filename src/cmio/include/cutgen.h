@@ -1,0 +1,94 @@
+// The root cut loop of the mixed-integer optimizer.
+//
+// The optimizer's separators run on the root relaxation's point; the cuts
+// the selection keeps become rows of every job's relaxation (they hold for
+// every integer solution, so every node may use them) and the relaxation is
+// solved again, until a round adds nothing, the bound stalls or the round
+// limit is reached. At the end cuts that are slack at the last point leave
+// the relaxation unless the selection level keeps them. Each family runs
+// only when its switch is on; only linear relaxations take cuts.
+//
+// At nodes (not at a dive's children) the job that solves a node takes the
+// violated cuts of its pool chain and, every few levels of the path, the
+// cuts of its own rounding separator (run over the global bounds, so that
+// its cuts hold everywhere); the selected ones become the node's cut rows,
+// inherited by its children, while the bound improves. The interval in
+// levels grows when the separator's runs find nothing.
+#ifndef ZOLMA_CMIO_CUTGEN_H
+#define ZOLMA_CMIO_CUTGEN_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "cmio/include/cut.h"
+#include "cmio/include/miorelax.h"
+#include "cmio/include/separator.h"
+
+struct ZLMI_zlmi;
+struct ZLMI_node;
+
+// The cut state of one branch-and-bound job: its general pool (whose parent
+// is the optimizer's pool), its own mixed-integer rounding separator for
+// node rounds, and which node cut list its relaxation holds as rows after
+// the root cut rows.
+struct ZLMI_jobcuts {
+  ZLMI_cutpool pool;
+  ZLMI_separator *cmir = nullptr;
+  std::shared_ptr<const ZLMI_cutlist> loaded;
+  int64_t rounds = 0, added = 0;  // node rounds that added cuts, cuts they added
+  ZLMI_jobcuts() = default;
+  ~ZLMI_jobcuts();
+  ZLMI_jobcuts(const ZLMI_jobcuts &) = delete;
+  ZLMI_jobcuts &operator=(const ZLMI_jobcuts &) = delete;
+};
+
+struct ZLMI_cutgen {
+  ZLMI_cutpool pool;                   // the general global pool
+  std::vector<ZLMI_separator *> seps;  // the optimizer's separators, run in this order
+  ZLMI_impltable impl;
+  bool implbuilt = false;
+  ZLMI_cutlist rows{true};  // the cut rows of the relaxations, in their order
+  int32_t rounds = 0;
+  double startbound = 0.0, endbound = 0.0;  // root bound before and after the loop
+  bool cutoff = false;                      // a separator proved the problem infeasible
+  // Node rounds: one entry per job, the node frequency of the job
+  // separators (levels between runs on a path) and their execution totals.
+  std::vector<std::unique_ptr<ZLMI_jobcuts>> jobs;
+  int32_t nodefreq = 10;
+  int64_t nodeexec = 0, nodefruitless = 0;
+  int64_t nodecutsadded = 0, noderounds = 0;
+  ZLMI_cutgen() = default;
+  ~ZLMI_cutgen();
+  ZLMI_cutgen(const ZLMI_cutgen &) = delete;
+  ZLMI_cutgen &operator=(const ZLMI_cutgen &) = delete;
+};
+
+// Makes the separators whose switches are on; a ZLMI_res_e.
+int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out);
+void ZLMI_cutgen_free(ZLMI_cutgen **cg);
+// The root cut loop on the optimizer's first relaxation, with at most the
+// settings' number of rounds; a ZLMI_res_e.
+int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o);
+// Gives a relaxation made after the loop the cut rows of the others.
+int32_t ZLMI_cutgen_addrows(const ZLMI_cutgen *cg, ZLMI_relax *relax);
+// Makes the cut state of every job the optimizer has (none when the root
+// loop made no cut generator); a ZLMI_res_e.
+int32_t ZLMI_cutgen_preparejobs(ZLMI_zlmi *o);
+// Puts the node's cut rows into job's relaxation in place of those it holds;
+// a ZLMI_res_e.
+int32_t ZLMI_cutgen_loadnode(const ZLMI_zlmi *o, int32_t job, const ZLMI_node &node);
+// The node cut round after node's relaxation was solved to sol by job's
+// relaxation, within the bounds lb, ub: violated pool cuts and, when due,
+// the job's separator's cuts are selected, added to the node's list and to
+// the relaxation, and the relaxation solved again while the bound improves.
+// sol then holds the last optimal answer. A ZLMI_res_e.
+int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const double *lb,
+                             const double *ub, double timelimit, ZLMI_relaxsol *sol);
+// Between branch-and-bound rounds, while no job runs: ages the optimizer's
+// pool and adapts the node frequency to the job separators' success.
+void ZLMI_cutgen_betweenrounds(ZLMI_zlmi *o);
+// (a - b) / max(|a|, |b|, c), or a - b when that is not finite.
+double ZLMI_reldiff(double a, double b, double c);
+
+#endif

@@ -1,0 +1,54 @@
+// Dominated columns of the mixed-integer presolve.
+//
+// A variable x moving one unit in a direction s_x (+1 up, -1 down) and a
+// partner y moving lambda units in a direction s_y, for some lambda >= 0,
+// may keep every row feasible and not worsen the objective: every row that
+// blocks x's move holds y, and in each row the two moves together change
+// the activity away from the row's finite sides. Then moving both along
+// this line from any optimal solution keeps it optimal until x reaches its
+// bound in s_x or y its bound in s_y, so some optimum has one of them
+// there. When x's bound in its direction is absent, or implied by a row, y
+// is fixed at its bound; in the mirror case x is fixed at its. Integrality
+// limits the line: an integer x needs a continuous y or lambda = 1 with y
+// integer, and the other way round.
+//
+// The pass only fixes variables at bounds, so every solution of the
+// reduced problem is one of the original and no postsolve is needed. Each
+// fixing is checked on the bounds current at that time, so a chain of
+// fixings keeps some optimum of the problem it started from.
+#ifndef ZOLMA_CMIO_PRESOL_DOMCOLS_H
+#define ZOLMA_CMIO_PRESOL_DOMCOLS_H
+
+#include <cstdint>
+#include <vector>
+
+#include "cmio/include/miosett.h"
+
+// The presolve's working problem as the pass sees it: rows as index and
+// value lists, each column's rows (rows no longer alive may remain there),
+// and the bounds the pass tightens.
+struct ZLMI_domcols_problem {
+  int32_t n = 0;
+  const std::vector<std::vector<int32_t>> *rind = nullptr;
+  const std::vector<std::vector<double>> *rval = nullptr;
+  const std::vector<std::vector<int32_t>> *colrows = nullptr;
+  const std::vector<char> *rowalive = nullptr, *colalive = nullptr;
+  const std::vector<double> *rlo = nullptr, *rup = nullptr, *c = nullptr;  // c minimized
+  const std::vector<char> *isint = nullptr;
+  std::vector<double> *lb = nullptr, *ub = nullptr;
+};
+
+// The pass's state across the rounds of one presolve: the work done (one
+// unit per partner examined and per entry read of its column), the bounds
+// fixed, and whether the pass still pays off.
+struct ZLMI_domcols_state {
+  int64_t work = 0;
+  int64_t fixed = 0;
+  bool enabled = true;
+};
+
+// Runs the pass once. The variables it fixes are appended to fixed.
+void ZLMI_presolve_domcols(const ZLMI_domcols_problem &p, const ZLMI_settings &s,
+                           ZLMI_domcols_state *state, std::vector<int32_t> *fixed);
+
+#endif

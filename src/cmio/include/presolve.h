@@ -1,0 +1,123 @@
+// The mixed-integer presolve of a linear problem: rounds of row and column
+// reductions until the problem stops changing, a reduced problem over the
+// same variables (removed variables keep fixed bounds and no rows), the
+// task whose clones solve the reduced problem's relaxations, and the
+// postsolve that turns a solution of the reduced problem into one of the
+// original.
+//
+// Every reduction keeps the optimal value, and maps each solution of the
+// reduced problem to a solution of the original: fixings, bound and
+// coefficient tightening, redundant rows and sides, parallel rows and dual
+// fixing keep such a solution feasible as it is; the substitution of a
+// free column singleton and the merge of parallel columns leave records,
+// which recompute the removed variables. The postsolve walks these records
+// backwards.
+//
+// Infeasibility found by the reductions is reported through a flag; every
+// claim holds with a margin of the feasibility tolerance.
+#ifndef ZOLMA_CMIO_PRESOLVE_H
+#define ZOLMA_CMIO_PRESOLVE_H
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miosett.h"
+
+struct zlmtaskt;
+
+// Statistics kinds of the reductions, numbered as the presolve's counters.
+enum ZLMI_presolvetype_e : int32_t {
+  ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING = 1,
+  ZLMI_PRESOLVETYPE_VAR_FIXING = 2,
+  ZLMI_PRESOLVETYPE_VAR_REMOVE_FIXED = 3,
+  ZLMI_PRESOLVETYPE_VAR_REMOVE_UNUSED = 4,
+  ZLMI_PRESOLVETYPE_VAR_DUAL_FIXING = 6,
+  ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE = 7,
+  ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING = 8,
+  ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING = 9,
+  ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD = 10,
+  ZLMI_PRESOLVETYPE_CON_BOUND_REDUNDANCY_DETECTION = 11,
+  ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION = 12,
+  ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION = 13,
+  ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION = 14,
+  ZLMI_PRESOLVETYPE_CON_REMOVE_FIXED_VARS = 15,
+  ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION = 18,
+  ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION = 25,
+  ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION = 26,
+  ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS = 28,
+  ZLMI_PRESOLVETYPE_NUM = 36,
+};
+
+// The printed name of a statistics kind ("" for an unused index).
+const char *ZLMI_presolvetype_name(int32_t kind);
+
+// A postsolve record. A substitution removed a column singleton or an
+// aggregated variable: x_j = (rhs - sum_k val_k x_{ind_k}) / aj. A merge replaced parallel
+// columns by z = x_j + ratio x_k, held in x_j: the split gives x_k the
+// value that leaves x_j within its bounds lb_j, ub_j (x_k's are lb_k, ub_k).
+struct ZLMI_presolve_record {
+  enum kind_e : int32_t { SUBSTITUTION = 0, MERGE = 1 };
+  int32_t kind = SUBSTITUTION;
+  int32_t j = 0, k = -1;
+  double aj = 0.0, rhs = 0.0;  // substitution
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  double ratio = 0.0, lbj = 0.0, ubj = 0.0, lbk = 0.0, ubk = 0.0;  // merge
+};
+
+struct ZLMI_presolve_result {
+  bool infeasible = false;
+  ZLMI_prob reduced;  // over the original variables
+  std::vector<ZLMI_presolve_record> stack;
+  std::array<int64_t, ZLMI_PRESOLVETYPE_NUM> stats{};
+  int32_t rounds = 0;
+  int32_t rowsremoved = 0, colsremoved = 0;
+  bool rowschanged = false;  // the rows differ from the original's
+};
+
+// Presolves a linear problem (the caller keeps nonlinear ones away).
+void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_presolve_result *out);
+
+// Turns a point of the reduced problem into one of the original, in place:
+// the substitutions undone from the last to the first.
+void ZLMI_presolve_expand(const std::vector<ZLMI_presolve_record> &stack, double *x);
+
+// A clone of the task whose rows are those of the reduced problem; a
+// ZLMI_res_e. The variables keep the task's order, so that the reduced
+// problem's variable bounds apply to it directly.
+int32_t ZLMI_presolve_maketask(zlmtaskt *task, const ZLMI_prob &reduced, zlmtaskt **out);
+
+// The presolve as the optimizer holds it: the original problem, the
+// postsolve records, and the task of the reduced rows (owned; null when the
+// rows are the task's own).
+struct ZLMI_presolved {
+  ZLMI_presolved() = default;
+  ZLMI_presolved(const ZLMI_presolved &) = delete;
+  ZLMI_presolved &operator=(const ZLMI_presolved &) = delete;
+  ~ZLMI_presolved();
+
+  bool active = false;
+  ZLMI_prob original;
+  std::vector<ZLMI_presolve_record> stack;
+  zlmtaskt *task = nullptr;
+  int32_t rowsremoved = 0, colsremoved = 0;
+  std::array<int64_t, ZLMI_PRESOLVETYPE_NUM> stats{};
+};
+
+// Presolves the optimizer's linear problem in place: prob becomes the
+// reduced problem and out keeps the original and the way back. Called again
+// with out active (after probing tightened prob's bounds), it reduces the
+// reduced problem further and adds to the records. infeasible is set when
+// the reductions prove that no solution exists. A ZLMI_res_e.
+int32_t ZLMI_presolve_run(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *prob,
+                          ZLMI_presolved *out, bool *infeasible);
+
+// The original problem's point of a reduced problem's point and whether it
+// meets the original problem within the feasibility tolerance (always true
+// without an active presolve).
+bool ZLMI_presolve_check(const ZLMI_presolved &pre, const ZLMI_settings &s,
+                         const std::vector<double> &x);
+
+#endif

@@ -1,0 +1,164 @@
+// Separators of the mixed-integer optimizer: the plug-in record every cut
+// family fills in, the cut selection that decides which candidates a cut
+// list takes, and the create functions of the families.
+//
+// A separator's execute callback reads the relaxation point and the problem
+// through a ZLMI_sepdata, hands each cut it finds to ZLMI_separator_addcut
+// and may queue global bound changes; it never adds cuts to a cut list
+// itself. Every cut must hold for every integer solution of the problem
+// within the global bounds: that is the one rule of this module.
+#ifndef ZOLMA_CMIO_SEPARATOR_H
+#define ZOLMA_CMIO_SEPARATOR_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cmio/include/cut.h"
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miosett.h"
+
+struct ZLMI_relax;
+struct zlmtaskt;
+
+enum ZLMI_separatorres_e : int32_t {
+  ZLMI_SEPARATORRES_NO_EXEC = 0,  // did not run
+  ZLMI_SEPARATORRES_EXEC = 1,     // ran
+  ZLMI_SEPARATORRES_CUT_OFF = 2,  // proved the node (the root: the problem) infeasible
+};
+
+// The cut families, one per switch.
+enum ZLMI_sepfamily_e : int32_t {
+  ZLMI_SEP_CMIR = 0,
+  ZLMI_SEP_GMI = 1,
+  ZLMI_SEP_CLIQUE = 2,
+  ZLMI_SEP_KNAPSACK_COVER = 3,
+  ZLMI_SEP_IMPLIED_BOUND = 4,
+  ZLMI_SEP_LIPRO = 5,
+  ZLMI_SEP_CONE = 6,
+  ZLMI_SEP_NUMFAMILIES = 7,
+};
+
+struct ZLMI_boundchange {
+  double value;
+  int32_t kind;  // 0 new upper bound, 1 new lower bound
+  int32_t var;
+};
+
+// Implications between binaries and other variables, found by probing
+// each binary at 0 and at 1 with row propagation over the global bounds:
+// list[2 * j + v] holds (y, kind, value): x_j = v implies y <= value (kind 0)
+// or y >= value (kind 1). Every entry holds for every integer solution.
+struct ZLMI_implication {
+  int32_t y;
+  int32_t kind;
+  double value;
+};
+struct ZLMI_impltable {
+  std::vector<std::vector<ZLMI_implication>> list;  // 2 n lists
+  std::vector<ZLMI_boundchange> fixings;            // binaries whose one side was infeasible
+  bool infeasible = false;                          // both sides of some binary infeasible
+  int64_t numimpl = 0;
+};
+// Probes the binaries in variable order while the work (probes times row
+// nonzeros) stays within the budget.
+void ZLMI_impltable_build(const ZLMI_prob &prob, const ZLMI_settings &s, const double *lb,
+                          const double *ub, int64_t budget, ZLMI_impltable *table);
+
+// A cone of the problem over its variables, in the library's numbering of
+// cone types (quadratic: x_0 >= |x_1..|; rotated: 2 x_0 x_1 >= |x_2..|^2 with
+// x_0, x_1 >= 0). aux, for a lifted cone of four or more members, pairs x_0
+// with member i in the rotated cone 2 x_0 aux[j] >= x_i^2 (i from 1 for a
+// quadratic cone, from 2 for a rotated one, j from 0).
+enum ZLMI_conetype_e : int32_t {
+  ZLMI_CONE_QUADRATIC = 0,
+  ZLMI_CONE_ROTATED = 1,
+};
+struct ZLMI_cone {
+  int32_t type = ZLMI_CONE_QUADRATIC;
+  std::vector<int32_t> members;
+  std::vector<int32_t> aux;
+};
+// Projects the point p onto a cone of the type (of p's size) in place; its
+// distance to the cone.
+double ZLMI_cone_project(int32_t type, std::vector<double> *p);
+
+// What a separator reads in one execution: the problem with its global
+// bounds and the relaxation point.
+struct ZLMI_sepdata {
+  const ZLMI_prob *prob = nullptr;
+  const ZLMI_settings *s = nullptr;
+  const double *lb = nullptr, *ub = nullptr;  // global variable bounds
+  const double *x = nullptr;                  // relaxation values of the variables
+  const double *act = nullptr;                // row activities at x
+  const double *redcost = nullptr;            // reduced costs, or null
+  double cutoff = 0.0;                        // incumbent cutoff (minimized), +inf without one
+  int64_t seed = 0;
+  const ZLMI_impltable *impl = nullptr;   // implications, or null
+  ZLMI_relax *relax = nullptr;            // the relaxation the point came from, or null
+  const ZLMI_cutlist *cutrows = nullptr;  // its cut rows in their order, or null
+  zlmtaskt *task = nullptr;               // the task, for the environment of sub-problems
+  const std::vector<ZLMI_cone> *cones = nullptr;  // the problem's cones, or null
+};
+
+struct ZLMI_separator;
+using ZLMI_sepexec_f = int32_t (*)(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot,
+                                   int32_t budget, int32_t round, int32_t *result);
+using ZLMI_sepfree_f = void (*)(ZLMI_separator *sep);
+
+struct ZLMI_separator {
+  std::string name;
+  int32_t family = -1;
+  ZLMI_sepexec_f execute = nullptr;
+  ZLMI_sepfree_f free = nullptr;
+  void *user = nullptr;
+  int64_t executions = 0, fruitless = 0;
+  double lasttime = 0.0, totaltime = 0.0, lastselecttime = 0.0, totalselecttime = 0.0;
+  ZLMI_cutlist candidates;
+  std::vector<ZLMI_boundchange> boundchanges;
+  int32_t selected = 0;  // cuts the last selection added to the list
+  int32_t found = 0;     // cuts handed over in the current or last execution
+  int64_t totalselected = 0, totalfound = 0;
+  double mineff = 0.001, releff = 0.01, minorth = 0.5;
+  ZLMI_cutpool *pool = nullptr;
+};
+
+// Makes a separator; null when out of space.
+ZLMI_separator *ZLMI_separator_create(const char *name, int32_t family, ZLMI_sepexec_f execute,
+                                      ZLMI_sepfree_f free, const ZLMI_settings &s);
+void ZLMI_separator_free(ZLMI_separator **sep);
+// Hands over the cut sum val x <= up; a cut that cannot be stored is dropped.
+int32_t ZLMI_separator_addcut(ZLMI_separator *sep, const int32_t *ind, const double *val,
+                              int32_t nz, double up);
+int32_t ZLMI_separator_addboundchange(ZLMI_separator *sep, int32_t var, int32_t kind, double value);
+// The timed call of the execute callback.
+int32_t ZLMI_separator_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot,
+                               int32_t budget, int32_t round, int32_t *result);
+// Applies the queued bound changes that tighten lb, ub; the number applied.
+int32_t ZLMI_separator_applyboundchanges(ZLMI_separator *sep, const ZLMI_prob &prob, double *lb,
+                                         double *ub);
+// Selects from the separator's candidates into the list (timed).
+int32_t ZLMI_separator_select(ZLMI_separator *sep, const double *x, int32_t n, int32_t limit,
+                              ZLMI_cutlist *list);
+
+// Cut selection: candidates by efficacy at x above max(e, r * best) and,
+// once a cut is taken, orthogonality above o to every taken cut, until the
+// list holds limit (-1: no limit) more cuts. The candidates are released.
+int32_t ZLMI_cutsel_select(ZLMI_cutlist *candidates, const double *x, int32_t n, int32_t limit,
+                           double e, double r, double o, ZLMI_cutlist *list);
+
+// The families. Each create function answers null when out of space.
+ZLMI_separator *ZLMI_separator_cmir_create(const ZLMI_settings &s, int32_t maxcuts,
+                                           int64_t worklimit);
+ZLMI_separator *ZLMI_separator_gmi_create(const ZLMI_settings &s);
+ZLMI_separator *ZLMI_separator_knapsackcover_create(const ZLMI_settings &s);
+ZLMI_separator *ZLMI_separator_impliedbound_create(const ZLMI_settings &s);
+ZLMI_separator *ZLMI_separator_projimpliedbound_create(const ZLMI_settings &s);
+ZLMI_separator *ZLMI_separator_clique_create(const ZLMI_settings &s);
+ZLMI_separator *ZLMI_separator_lipro_create(const ZLMI_settings &s);
+// Conic cuts (for an outer approximation of the cones): secants of rotated
+// cones in two members with one integer and one fixed member, cuts of the
+// sub-cones of lifted cones and supporting hyperplanes at the projection.
+ZLMI_separator *ZLMI_separator_cone_create(const ZLMI_settings &s);
+
+#endif

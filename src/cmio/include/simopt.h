@@ -1,0 +1,156 @@
+// The linear relaxation on the simplex engine: the optimizer's problem in
+// the engine's equality form, with one slack column per constraint row and
+// per cut row,
+//
+//   row i:  sum_j a_ij x_j - x_{n+i} = 0,   rlo_i <= x_{n+i} <= rup_i,
+//
+// so that the column of position p (variable, row slack or cut slack, see
+// miorelax.h) is engine column p. A solve hands the stored basis to the
+// engine as a hot start and reads back values, duals, reduced costs and the
+// new basis. The matrix is built once and again only when cut rows change;
+// a bound change touches the bound arrays only.
+//
+// Statuses are the engine's (SIM_SB .. SIM_BS) for the n + m + q columns,
+// followed by the m + q row logicals of the engine's view.
+//
+// Failures: out of memory is the allocator's exception; every other engine
+// failure is a simtask_res code of the solve.
+#ifndef ZOLMA_CMIO_SIMOPT_H
+#define ZOLMA_CMIO_SIMOPT_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "cmio/include/mioprob.h"
+#include "simng/simtask.h"
+
+struct sysenvt;
+struct ZLMI_simfactor;
+
+struct ZLMI_simcut {
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  double lo = 0.0, up = 0.0;
+};
+
+// Termination codes of a solve, as problem files and prints give them.
+enum ZLMI_simtrm_e : uint32_t {
+  ZLMI_SIMTRM_OK = 0,
+  ZLMI_SIMTRM_NUMERICAL_PROBLEM = 1,
+  ZLMI_SIMTRM_MAX_TIME = 4,
+  ZLMI_SIMTRM_MAX_ITERATIONS = 6,
+  ZLMI_SIMTRM_MAX_SETBACKS = 7,
+};
+
+struct ZLMI_simopt {
+  sysenvt *sys = nullptr;
+  const ZLMI_prob *prob = nullptr;
+  int32_t n = 0, m = 0;  // structural variables, constraint rows
+  std::vector<ZLMI_simcut> cuts;
+
+  // The engine problem by columns: n structural columns, then m + q slacks.
+  bool built = false;  // colptr, sub, val match the rows and cuts
+  std::vector<int64_t> colptr;
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  std::vector<double> c, lb, ub, rhs;
+  simtask_settings settings;
+  int64_t maxiter = -1;  // iterations a solve may take in all; -1 none
+
+  // Hot-start input, and after a solve the engine's statuses.
+  std::vector<uint8_t> varsta;
+  bool hotstart_basis = true;
+
+  // Results of the last solve.
+  int32_t res = SIM_RES_OK;  // simtask_res of the last engine run
+  int32_t solsta = SIM_SOLSTA_UNKNOWN;
+  std::vector<double> x, y, s;  // per column, per engine row, per column
+  double pobj = 0.0, dobj = 0.0;
+  int64_t iter = 0;
+  uint32_t trm = 0;  // termination code of the last solve (ZLMI_simtrm_e)
+  int64_t dual_iter = 0, primal_iter = 0;
+  bool dumpprob = false;    // each solve first writes its problem to a numbered debug file
+  bool basisvalid = false;  // varsta is the optimal basis of the current problem
+  std::shared_ptr<ZLMI_simfactor> factor;  // of that basis, made by the first tableau row
+};
+
+// Sets the object up for the linear problem prob (borrowed) with its
+// bounds; the engine tolerances follow the settings.
+void ZLMI_simopt_init(ZLMI_simopt *so, sysenvt *sys, const ZLMI_prob &prob, const ZLMI_settings &s);
+// Bounds of all structural variables (infinite where absent).
+void ZLMI_simopt_setbounds(ZLMI_simopt *so, const double *lb, const double *ub);
+// The hot start: a stored basis, adapted to the current cut rows (cut
+// slacks of a basis made for other cuts become basic); null or empty: none.
+void ZLMI_simopt_setbasis(ZLMI_simopt *so, const std::vector<uint8_t> *basis);
+int32_t ZLMI_simopt_numcuts(const ZLMI_simopt *so);
+// false for an index out of range or a value that is not finite.
+bool ZLMI_simopt_addcut(ZLMI_simopt *so, int32_t nz, const int32_t *ind, const double *val,
+                        double lo, double up);
+bool ZLMI_simopt_removecuts(ZLMI_simopt *so, int32_t num, const int32_t *which);
+// Solves within timelimit seconds (negative: none); the engine runs in
+// rounds of iterations so that the time is looked at between them. Returns
+// the simtask_res of the last round.
+int32_t ZLMI_simopt_solve(ZLMI_simopt *so, double timelimit);
+// The Farkas vector of an infeasible answer is trusted when its dual
+// objective d is positive, at least 1000 times the dual violation resting
+// on infinite bounds and not small beside the reduced costs.
+bool ZLMI_simopt_certificateok(const ZLMI_simopt *so, double tol);
+// The basis head of the last solve: per engine row its basic column, -1 for
+// a logical; false without a valid optimal basis.
+bool ZLMI_simopt_getbasis(const ZLMI_simopt *so, std::vector<int32_t> *head);
+// Row p of the basis inverse of the last solve, p a position of the basis
+// head above: its nonzeros by engine row. False as for tableau rows.
+bool ZLMI_simopt_binvrow(ZLMI_simopt *so, int32_t p, std::vector<int32_t> *ind,
+                         std::vector<double> *val);
+// New bounds of column j (a variable or a slack), infinite where absent; a
+// slack's bounds last until the cut rows change.
+void ZLMI_simopt_putbound(ZLMI_simopt *so, int32_t j, double lower, double upper);
+// The next solves take at most n iterations each (negative: no limit).
+void ZLMI_simopt_putmaxiter(ZLMI_simopt *so, int64_t n);
+// The last solve's status as the library numbers solution statuses.
+int32_t ZLMI_simopt_getsolsta(const ZLMI_simopt *so);
+// The dual objective of the last solve, the objective constant included.
+double ZLMI_simopt_getdualobj(const ZLMI_simopt *so);
+// Tableau row of the basic column pos (see ZLMI_relax_tableaurow); false
+// when there is no valid basis, pos is not basic, or the basis is singular.
+bool ZLMI_simopt_tableaurow(ZLMI_simopt *so, int32_t pos, std::vector<int32_t> *ind,
+                            std::vector<double> *val);
+
+// ---- Problem files ----------------------------------------------------------------------------
+//
+// A problem file holds the engine problem of a relaxation (columns with the
+// slack columns last, rows with their right-hand sides), the hot-start
+// statuses and solution, the last solve's results and the engine settings,
+// as tagged sections: int32 tag, int64 payload length, payload; arrays are
+// an int64 count and the elements; numbers in the machine's little-endian
+// order. Tag 1 holds "PZOL" and the version 1, tag 255 ends the file.
+
+// The text of a termination code.
+const char *ZLMI_simopt_trmtext(uint32_t trm);
+// Writes the loaded problem to path; a file that cannot be opened is left
+// unwritten without a report.
+void ZLMI_simopt_writetask(ZLMI_simopt *so, const char *path);
+// Writes "dump/simopt_debug_N.task" with the process-wide dump number N
+// when N is at least threshold, and advances the number.
+void ZLMI_simopt_dump(ZLMI_simopt *so, int32_t threshold);
+
+// A problem read from a file, ready for the engine.
+struct ZLMI_simfile {
+  int32_t nvars = 0, ncons = 0;
+  double cfix = 0.0;
+  std::vector<double> c, lb, ub, rhs, x, y, s;
+  std::vector<int64_t> colptr;
+  std::vector<int32_t> rows;
+  std::vector<double> vals;
+  std::vector<uint8_t> codes;  // hot-start statuses of the columns, or empty
+  simtask_settings settings;
+  bool hotstart_basis = false, hotstart_solution = false;
+};
+
+// Reads a problem file; false after printing what is wrong with it.
+bool ZLMI_simopt_readtask(const char *path, ZLMI_simfile *file);
+// Reads the file, optimizes it and prints the outcome; always 0.
+int32_t ZLMI_simopt_runfile(const char *path);
+
+#endif

@@ -1,0 +1,203 @@
+// Dominated columns: for each variable x and direction s_x in which some
+// row blocks it, the partners are the other entries of the shortest such
+// row (every blocking row must hold the partner). For each partner y and
+// direction s_y the admissible ratios lambda >= 0 form an interval, cut by
+// the objective and by each row of y's column; rows of x's column without
+// y must not block x. A surviving pair fixes y or x at its bound (see the
+// header).
+#include "cmio/include/presol_domcols.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// The pass stops paying off after this much work with fewer than one fixing
+// per yieldwork units.
+constexpr int64_t worklimit = 20000000;
+constexpr int64_t yieldwork = 5000;
+
+struct interval {
+  double lo = 0.0, hi = inf;
+  // Restricts lambda >= 0 to alpha + lambda * beta <= 0; false when empty.
+  bool restrict(double alpha, double beta)
+  {
+    if (beta == 0.0) {
+      if (alpha > 0.0) hi = -1.0;
+    } else if (beta > 0.0) {
+      hi = std::min(hi, -alpha / beta);
+    } else {
+      lo = std::max(lo, -alpha / beta);
+    }
+    return lo <= hi;
+  }
+  bool holds(double v) const { return lo <= v && v <= hi; }
+};
+
+class domcols {
+public:
+  domcols(const ZLMI_domcols_problem &p, const ZLMI_settings &s, ZLMI_domcols_state *st,
+          std::vector<int32_t> *fixed)
+      : p_(p), s_(s), st_(st), fixed_(fixed), xrow_(p.rind->size(), 0.0)
+  {}
+
+  void run()
+  {
+    for (int32_t x = 0; x < p_.n && st_->enabled; ++x) {
+      if (!live(x) || fixedvar(x)) continue;
+      for (const double sx : {1.0, -1.0}) {
+        if (fixedvar(x) || !st_->enabled) break;
+        examine(x, sx);
+      }
+    }
+  }
+
+private:
+  const ZLMI_domcols_problem &p_;
+  const ZLMI_settings &s_;
+  ZLMI_domcols_state *st_;
+  std::vector<int32_t> *fixed_;
+  std::vector<double> xrow_;  // x's coefficient per row while x is examined, else 0
+
+  bool live(int32_t j) const { return (*p_.colalive)[j] != 0; }
+  bool fixedvar(int32_t j) const { return (*p_.lb)[j] == (*p_.ub)[j]; }
+  bool integer(int32_t j) const { return (*p_.isint)[j] != 0; }
+  double bound(int32_t j, double dir) const { return dir > 0 ? (*p_.ub)[j] : (*p_.lb)[j]; }
+
+  double coef(int32_t i, int32_t j) const
+  {
+    const auto &ind = (*p_.rind)[i];
+    for (size_t k = 0; k < ind.size(); ++k)
+      if (ind[k] == j) return (*p_.rval)[i][k];
+    return 0.0;
+  }
+
+  // Whether row i (coefficient a of the variable) blocks the variable's move
+  // in direction dir.
+  bool blocks(int32_t i, double a, double dir) const
+  {
+    const double t = dir * a;
+    return (t > 0.0 && std::isfinite((*p_.rup)[i])) || (t < 0.0 && std::isfinite((*p_.rlo)[i]));
+  }
+
+  // Whether the rows alone keep x within its bound in direction dir, every
+  // other variable within its bounds.
+  bool implied(int32_t x, double dir) const
+  {
+    const double bx = bound(x, dir);
+    for (int32_t i : (*p_.colrows)[x]) {
+      if (!(*p_.rowalive)[i]) continue;
+      const auto &ind = (*p_.rind)[i];
+      const auto &val = (*p_.rval)[i];
+      double a = 0.0, mn = 0.0, mx = 0.0;
+      int32_t mninf = 0, mxinf = 0;
+      for (size_t k = 0; k < ind.size(); ++k) {
+        const int32_t j = ind[k];
+        if (j == x) {
+          a = val[k];
+          continue;
+        }
+        const double v = val[k], l = (*p_.lb)[j], u = (*p_.ub)[j];
+        const double lo = v > 0 ? l : u, hi = v > 0 ? u : l;
+        if (std::isinf(lo))
+          ++mninf;
+        else
+          mn += v * lo;
+        if (std::isinf(hi))
+          ++mxinf;
+        else
+          mx += v * hi;
+      }
+      if (a == 0.0) continue;
+      // The bound of x in direction dir that each finite side gives.
+      const double up = (*p_.rup)[i], lo = (*p_.rlo)[i];
+      double v = inf;
+      if (dir > 0 && a > 0.0 && std::isfinite(up) && mninf == 0) v = (up - mn) / a;
+      if (dir > 0 && a < 0.0 && std::isfinite(lo) && mxinf == 0) v = (lo - mx) / a;
+      if (dir < 0 && a > 0.0 && std::isfinite(lo) && mxinf == 0) v = (lo - mx) / a;
+      if (dir < 0 && a < 0.0 && std::isfinite(up) && mninf == 0) v = (up - mn) / a;
+      if (std::isinf(v)) continue;
+      if (integer(x)) v = dir > 0 ? std::floor(v + s_.zerotol) : std::ceil(v - s_.zerotol);
+      if (dir > 0 ? v <= bx : v >= bx) return true;
+    }
+    return false;
+  }
+
+  void fix(int32_t j, double v)
+  {
+    (*p_.lb)[j] = (*p_.ub)[j] = v;
+    fixed_->push_back(j);
+    ++st_->fixed;
+  }
+
+  void examine(int32_t x, double sx)
+  {
+    // x's blocking rows, the shortest of them, and x's coefficients.
+    int32_t shortest = -1, nblock = 0;
+    const auto &xrows = (*p_.colrows)[x];
+    for (int32_t i : xrows) {
+      if (!(*p_.rowalive)[i]) continue;
+      const double a = coef(i, x);
+      xrow_[i] = a;
+      if (!blocks(i, a, sx)) continue;
+      ++nblock;
+      if (shortest < 0 || (*p_.rind)[i].size() < (*p_.rind)[shortest].size()) shortest = i;
+    }
+    if (shortest >= 0) {
+      const auto partners = (*p_.rind)[shortest];  // a copy: fixings do not change rows
+      for (int32_t y : partners) {
+        if (y == x || !live(y) || fixedvar(y)) continue;
+        for (const double sy : {-1.0, 1.0}) {
+          if (fixedvar(y) || fixedvar(x)) break;
+          pair(x, sx, nblock, y, sy);
+        }
+        if (fixedvar(x)) break;
+        if (st_->work >= worklimit && st_->work > yieldwork * st_->fixed) {
+          st_->enabled = false;
+          break;
+        }
+      }
+    }
+    for (int32_t i : xrows) xrow_[i] = 0.0;
+  }
+
+  void pair(int32_t x, double sx, int32_t nblock, int32_t y, double sy)
+  {
+    interval r;
+    ++st_->work;
+    if (!r.restrict(sx * (*p_.c)[x], sy * (*p_.c)[y])) return;
+    for (int32_t i : (*p_.colrows)[y]) {
+      if (!(*p_.rowalive)[i]) continue;
+      st_->work += static_cast<int64_t>((*p_.rind)[i].size());
+      const double ax = xrow_[i], ay = coef(i, y);
+      if (ax != 0.0 && blocks(i, ax, sx)) --nblock;
+      if (std::isfinite((*p_.rup)[i]) && !r.restrict(sx * ax, sy * ay)) return;
+      if (std::isfinite((*p_.rlo)[i]) && !r.restrict(-sx * ax, -sy * ay)) return;
+    }
+    if (nblock > 0) return;  // a row blocks x without holding y
+    const double bx = bound(x, sx), by = bound(y, sy);
+    const bool bothint = integer(x) && integer(y);
+    // y to its bound, x following without reaching its own.
+    if (std::isfinite(by) && ((!integer(x) && r.hi > 0.0) || (bothint && r.holds(1.0))) &&
+        (std::isinf(bx) || implied(x, sx))) {
+      fix(y, by);
+      return;
+    }
+    // x to its bound, y following without reaching its own.
+    if (std::isfinite(bx) && (!integer(y) || (bothint && r.holds(1.0))) &&
+        (std::isinf(by) || implied(y, sy)))
+      fix(x, bx);
+  }
+};
+
+}  // namespace
+
+void ZLMI_presolve_domcols(const ZLMI_domcols_problem &p, const ZLMI_settings &s,
+                           ZLMI_domcols_state *state, std::vector<int32_t> *fixed)
+{
+  if (!state->enabled) return;
+  domcols(p, s, state, fixed).run();
+}

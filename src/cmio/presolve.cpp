@@ -1,0 +1,1092 @@
+// The mixed-integer presolve: rounds of a row pass, a column pass and the
+// pairwise passes (parallel rows, parallel columns) over a working copy of
+// the problem, until a round changes nothing (at most 50 rounds).
+//
+// Row pass, per row lo <= a'x <= up with minimal and maximal activities
+// over the bounds: an empty row is checked and dropped; a side that the
+// activities cannot reach is dropped, and a row with no side left is
+// redundant; a singleton row becomes a bound; an equation of two variables
+// aggregates one of them into the other where integrality allows; a
+// forcing row (the minimal activity reaching up, or the maximal reaching
+// lo) fixes every variable at the bound that attains it; the sides of a row
+// over integers with integral coefficients are rounded to multiples of
+// their greatest common divisor; integer bounds are
+// tightened by the residual activities; a binary's coefficient in a
+// one-sided row that is not redundant is lowered to the least value that
+// still cuts off the same integer points.
+//
+// Column pass: a fixed column moves into the row sides and the objective
+// constant; a column whose objective and rows all prefer one direction is
+// fixed at that bound (dual fixing); a column that is the only entry of its
+// column in an equation and whose bounds the equation implies (an integer
+// one only where the equation makes it integral) is substituted out, the
+// equation dropped and its objective moved onto the others (postsolve
+// recomputes it).
+//
+// Parallel rows: rows that are multiples of each other have their sides
+// intersected into one of them. Parallel columns with costs in the same
+// ratio r merge into z = x_j + r x_k (continuous columns, or integer ones
+// with r = +-1); postsolve splits z within both bounds. Last, dominated
+// columns fix one variable of a pair at a bound (presol_domcols.h).
+//
+// At the end, a continuous variable that an equation over integers keeps
+// integral becomes an integer variable of the reduced problem.
+//
+// Infeasibility (crossing bounds or sides, rows out of reach of their
+// activities) is claimed only beyond ten times the feasibility tolerance.
+#include "cmio/include/presolve.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <limits>
+#include <numeric>
+#include <unordered_map>
+
+#include "cmio/include/miores.h"
+#include "cmio/include/presol_domcols.h"
+#include "zolma.h"
+#include "zolma/zolmatask.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+double scale(double v) { return std::max(1.0, std::fabs(v)); }
+
+// A margin for claims of infeasibility: a violation must exceed the
+// feasibility tolerance of the side's scale before the problem is called
+// infeasible.
+double margin(const ZLMI_settings &s, double side) { return 10.0 * s.feastol * scale(side); }
+
+struct activity {
+  double mn = 0.0, mx = 0.0;  // finite parts
+  int32_t mninf = 0, mxinf = 0;
+  double mag = 0.0;  // sum of the finite terms' absolute values, both ends
+};
+
+struct work {
+  const ZLMI_settings &s;
+  int32_t n = 0, m = 0;
+  std::vector<double> lb, ub, c;
+  double cfix = 0.0;
+  std::vector<char> isint;
+  std::vector<std::vector<int32_t>> rind;
+  std::vector<std::vector<double>> rval;
+  std::vector<double> rlo, rup;
+  std::vector<char> rowalive, colalive, rowchanged;
+  // The rows holding each live column; rows removed since stay until the
+  // column's list is next compacted (rowsof).
+  std::vector<std::vector<int32_t>> colrows;
+  std::vector<ZLMI_presolve_record> stack;
+  std::array<int64_t, ZLMI_PRESOLVETYPE_NUM> stats{};
+  bool infeasible = false;
+  int64_t changes = 0;
+  ZLMI_domcols_state domcols;
+
+  explicit work(const ZLMI_settings &settings) : s(settings) {}
+  void count(int32_t kind, int64_t k = 1)
+  {
+    stats[kind] += k;
+    changes += k;
+  }
+};
+
+void setup(const ZLMI_prob &p, work *w)
+{
+  w->n = p.numvar;
+  w->m = p.numcon;
+  w->lb = p.lb;
+  w->ub = p.ub;
+  w->c = p.c;
+  w->cfix = p.cfix;
+  w->isint = p.isint;
+  w->rlo = p.rlo;
+  w->rup = p.rup;
+  w->rind.resize(w->m);
+  w->rval.resize(w->m);
+  w->colrows.resize(w->n);
+  w->rowalive.assign(w->m, 1);
+  w->rowchanged.assign(w->m, 0);
+  w->colalive.assign(w->n, 1);
+  std::vector<std::pair<int32_t, double>> entries;
+  for (int32_t i = 0; i < w->m; ++i) {
+    entries.clear();
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k)
+      entries.push_back({p.rowind[k], p.rowval[k]});
+    std::sort(entries.begin(), entries.end());
+    for (auto [j, a] : entries) {
+      w->rind[i].push_back(j);
+      w->rval[i].push_back(a);
+      w->colrows[j].push_back(i);
+    }
+  }
+  for (int32_t j = 0; j < w->n; ++j) {
+    if (!w->isint[j]) continue;
+    w->lb[j] = std::ceil(w->lb[j] - w->s.inttol);
+    w->ub[j] = std::floor(w->ub[j] + w->s.inttol);
+  }
+  for (int32_t j = 0; j < w->n; ++j)
+    if (w->lb[j] > w->ub[j] + margin(w->s, w->ub[j])) w->infeasible = true;
+  // Row sides that cross: beyond the margin the problem is infeasible,
+  // within it they meet.
+  for (int32_t i = 0; i < w->m; ++i) {
+    if (w->rlo[i] <= w->rup[i]) continue;
+    if (w->rlo[i] > w->rup[i] + margin(w->s, w->rup[i])) w->infeasible = true;
+    w->rlo[i] = w->rup[i];
+  }
+}
+
+void erase(std::vector<int32_t> *list, int32_t v)
+{
+  auto it = std::find(list->begin(), list->end(), v);
+  if (it != list->end()) list->erase(it);
+}
+
+// The live rows of column j, its list compacted first.
+const std::vector<int32_t> &rowsof(work *w, int32_t j)
+{
+  auto &list = w->colrows[j];
+  list.erase(std::remove_if(list.begin(), list.end(), [w](int32_t i) { return !w->rowalive[i]; }),
+             list.end());
+  return list;
+}
+
+void killrow(work *w, int32_t i)
+{
+  w->rind[i].clear();
+  w->rval[i].clear();
+  w->rowalive[i] = 0;
+}
+
+// Removes entry pos of row i; the column's own list keeps the row when the
+// column leaves the problem anyway (dying).
+void dropentry(work *w, int32_t i, size_t pos, bool dying = false)
+{
+  if (!dying) erase(&w->colrows[w->rind[i][pos]], i);
+  w->rind[i].erase(w->rind[i].begin() + static_cast<std::ptrdiff_t>(pos));
+  w->rval[i].erase(w->rval[i].begin() + static_cast<std::ptrdiff_t>(pos));
+  w->rowchanged[i] = 1;
+}
+
+activity rowactivity(const work &w, int32_t i)
+{
+  activity a;
+  for (size_t k = 0; k < w.rind[i].size(); ++k) {
+    const double v = w.rval[i][k], l = w.lb[w.rind[i][k]], u = w.ub[w.rind[i][k]];
+    const double lo = v > 0 ? l : u, hi = v > 0 ? u : l;
+    if (std::isinf(lo))
+      ++a.mninf;
+    else
+      a.mn += v * lo;
+    if (std::isinf(hi))
+      ++a.mxinf;
+    else
+      a.mx += v * hi;
+    a.mag +=
+        (std::isinf(lo) ? 0.0 : std::fabs(v * lo)) + (std::isinf(hi) ? 0.0 : std::fabs(v * hi));
+  }
+  return a;
+}
+
+// ---- Bounds -------------------------------------------------------------------------------------
+
+// Sets new bounds of a variable, rounded inward for integers; nearly
+// crossing bounds meet, crossing ones mark the problem infeasible.
+void tighten(work *w, int32_t j, double lo, double up, int32_t kind)
+{
+  if (w->isint[j]) {
+    lo = std::ceil(lo - w->s.feastol);
+    up = std::floor(up + w->s.feastol);
+  }
+  bool changed = false;
+  if (lo > w->lb[j]) {
+    w->lb[j] = lo;
+    changed = true;
+  }
+  if (up < w->ub[j]) {
+    w->ub[j] = up;
+    changed = true;
+  }
+  if (!changed) return;
+  w->count(kind);
+  if (w->lb[j] > w->ub[j]) {
+    if (w->lb[j] - w->ub[j] > margin(w->s, w->ub[j]) || w->isint[j]) {
+      w->infeasible = true;
+      return;
+    }
+    w->lb[j] = w->ub[j] = 0.5 * (w->lb[j] + w->ub[j]);
+  }
+}
+
+// Moves a fixed column into its rows' sides and the objective constant.
+void removefixed(work *w, int32_t j)
+{
+  const double v = w->lb[j];
+  for (int32_t i : rowsof(w, j)) {
+    auto it = std::find(w->rind[i].begin(), w->rind[i].end(), j);
+    const size_t pos = static_cast<size_t>(it - w->rind[i].begin());
+    const double a = w->rval[i][pos];
+    if (std::isfinite(w->rlo[i])) w->rlo[i] -= a * v;
+    if (std::isfinite(w->rup[i])) w->rup[i] -= a * v;
+    dropentry(w, i, pos, true);
+    w->count(ZLMI_PRESOLVETYPE_CON_REMOVE_FIXED_VARS);
+  }
+  const bool used = !w->colrows[j].empty() || w->c[j] != 0.0;
+  w->colrows[j].clear();
+  w->cfix += w->c[j] * v;
+  w->c[j] = 0.0;
+  w->colalive[j] = 0;
+  if (used) w->count(ZLMI_PRESOLVETYPE_VAR_REMOVE_FIXED);
+}
+
+// ---- Row pass -----------------------------------------------------------------------------------
+
+// Fixes every variable of a forcing row at the bound where its term is
+// smallest (atmin) or largest.
+void forcerow(work *w, int32_t i, bool atmin)
+{
+  for (size_t k = 0; k < w->rind[i].size(); ++k) {
+    const int32_t j = w->rind[i][k];
+    const bool low = (w->rval[i][k] > 0) == atmin;
+    const double v = low ? w->lb[j] : w->ub[j];
+    tighten(w, j, v, v, ZLMI_PRESOLVETYPE_VAR_FIXING);
+  }
+  killrow(w, i);
+  w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
+}
+
+// Tightens the integer variables' bounds of a row by its residual
+// activities.
+void propagaterow(work *w, int32_t i, activity act)
+{
+  const double lo = w->rlo[i], up = w->rup[i];
+  for (size_t k = 0; k < w->rind[i].size(); ++k) {
+    const int32_t j = w->rind[i][k];
+    if (!w->isint[j] || w->lb[j] == w->ub[j]) continue;
+    const double a = w->rval[i][k], l = w->lb[j], u = w->ub[j];
+    const double tmin = a > 0 ? l : u, tmax = a > 0 ? u : l;
+    // Residual minimal and maximal activity without this term.
+    double rmin = inf, rmax = -inf;
+    if (std::isinf(tmin))
+      rmin = act.mninf == 1 ? act.mn : -inf;
+    else if (act.mninf == 0)
+      rmin = act.mn - a * tmin;
+    else
+      rmin = -inf;
+    if (std::isinf(tmax))
+      rmax = act.mxinf == 1 ? act.mx : inf;
+    else if (act.mxinf == 0)
+      rmax = act.mx - a * tmax;
+    else
+      rmax = inf;
+    double nl = -inf, nu = inf;
+    // a x_j <= up - rmin and a x_j >= lo - rmax.
+    if (std::isfinite(up) && std::isfinite(rmin)) {
+      const double t = (up - rmin) / a;
+      if (a > 0)
+        nu = t;
+      else
+        nl = t;
+    }
+    if (std::isfinite(lo) && std::isfinite(rmax)) {
+      const double t = (lo - rmax) / a;
+      if (a > 0)
+        nl = std::max(nl, t);
+      else
+        nu = std::min(nu, t);
+    }
+    // Integer rounding with a slack for the sums' rounding errors, relative
+    // to the bound and to the row's terms.
+    const double sides =
+        (std::isfinite(lo) ? std::fabs(lo) : 0.0) + (std::isfinite(up) ? std::fabs(up) : 0.0);
+    const double slack = 1e-9 * (act.mag + sides) / std::fabs(a);
+    if (std::isfinite(nl)) nl -= 1e-9 * scale(nl) + slack;
+    if (std::isfinite(nu)) nu += 1e-9 * scale(nu) + slack;
+    if (nl > l + 0.5 || nu < u - 0.5) {
+      tighten(w, j, nl, nu, ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION);
+      if (w->infeasible) return;
+      act = rowactivity(*w, i);
+    }
+  }
+}
+
+// Lowers the coefficients of binaries in a row with one side: for a'x <= up
+// with maximal activity M, a binary with a_k > 0 and M - a_k < up has the
+// coefficient a_k - d and the side up - d (d = up - (M - a_k)); one with
+// a_k < 0 and M + a_k < up has the coefficient a_k + d (d = up - M - a_k).
+// Either way both values of the binary keep the same points.
+bool tightencoefs(work *w, int32_t i, activity act)
+{
+  const bool upper = std::isfinite(w->rup[i]);
+  if (upper == std::isfinite(w->rlo[i])) return false;
+  // Work on the row as "<=": negate a ">=" row's terms.
+  const double sg = upper ? 1.0 : -1.0;
+  double side = sg * (upper ? w->rup[i] : w->rlo[i]);
+  double maxact = upper ? act.mx : -act.mn;
+  if ((upper ? act.mxinf : act.mninf) > 0) return false;
+  // A row that its maximal activity already meets is redundant, not
+  // tightened; otherwise M > up holds for every step below, so that each
+  // new coefficient keeps its sign.
+  if (maxact <= side + 1e-9 * scale(side)) return false;
+  bool changed = false;
+  for (size_t k = 0; k < w->rind[i].size(); ++k) {
+    const int32_t j = w->rind[i][k];
+    if (!w->isint[j] || w->lb[j] != 0.0 || w->ub[j] != 1.0) continue;
+    const double a = sg * w->rval[i][k];
+    const double tol = 1e-9 * scale(side) + 1e-7 * std::fabs(a);
+    if (a > 0 && maxact - a < side - tol) {
+      const double d = side - (maxact - a);
+      w->rval[i][k] = sg * (a - d);
+      side -= d;
+      maxact -= d;
+      changed = true;
+    } else if (a < 0 && maxact + a < side - tol) {
+      const double d = side - maxact - a;
+      w->rval[i][k] = sg * (a + d);
+      changed = true;
+    } else {
+      continue;
+    }
+    w->count(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
+  }
+  if (!changed) return false;
+  (upper ? w->rup[i] : w->rlo[i]) = sg * side;
+  w->rowchanged[i] = 1;
+  // Coefficients that became negligible leave the row.
+  for (size_t k = w->rind[i].size(); k-- > 0;)
+    if (std::fabs(w->rval[i][k]) <= 1e-12 * scale(side)) dropentry(w, i, k);
+  return true;
+}
+
+// Adds coef * x_k to row i (a new entry, or a change of the present one;
+// an entry that cancels leaves the row).
+void addterm(work *w, int32_t i, int32_t k, double coef)
+{
+  auto &ind = w->rind[i];
+  const auto it = std::lower_bound(ind.begin(), ind.end(), k);
+  const size_t pos = static_cast<size_t>(it - ind.begin());
+  w->rowchanged[i] = 1;
+  if (it != ind.end() && *it == k) {
+    const double old = w->rval[i][pos];
+    w->rval[i][pos] += coef;
+    if (std::fabs(w->rval[i][pos]) <= 1e-12 * std::max(std::fabs(old), std::fabs(coef)))
+      dropentry(w, i, pos);
+    return;
+  }
+  ind.insert(it, k);
+  w->rval[i].insert(w->rval[i].begin() + static_cast<std::ptrdiff_t>(pos), coef);
+  w->colrows[k].push_back(i);
+}
+
+// Aggregates an equation a_j x_j + a_k x_k = b: x_j = (b - a_k x_k) / a_j
+// replaces x_j in its other rows and the objective, x_j's bounds move onto
+// x_k, and the equation goes. x_j is continuous, or both are integer and
+// a_k / a_j and b / a_j integral, so that integrality carries over.
+bool aggregate(work *w, int32_t i)
+{
+  if (w->rind[i].size() != 2 || w->rlo[i] != w->rup[i]) return false;
+  const double b = w->rlo[i];
+  int32_t p = -1;
+  for (int32_t t = 0; t < 2 && p < 0; ++t) {
+    const int32_t j = w->rind[i][t], k = w->rind[i][1 - t];
+    const double aj = w->rval[i][t], ak = w->rval[i][1 - t];
+    const double q = ak / aj, r = b / aj;
+    if (std::fabs(q) > 1e3 || std::fabs(q) < 1e-3) continue;
+    if (w->isint[j] && !(w->isint[k] && q == std::nearbyint(q) && r == std::nearbyint(r))) continue;
+    (void)k;
+    p = t;
+  }
+  if (p < 0) return false;
+  const int32_t j = w->rind[i][p], k = w->rind[i][1 - p];
+  const double aj = w->rval[i][p], ak = w->rval[i][1 - p];
+  const double q = ak / aj, r = b / aj;  // x_j = r - q x_k
+  // lb_j <= r - q x_k <= ub_j.
+  double lo = -inf, up = inf;
+  if (std::isfinite(w->ub[j])) (q > 0 ? lo : up) = (r - w->ub[j]) / q;
+  if (std::isfinite(w->lb[j])) (q > 0 ? up : lo) = (r - w->lb[j]) / q;
+  if (!w->isint[k]) {  // continuous bounds keep a tiny margin for the division
+    if (std::isfinite(lo)) lo -= 1e-12 * scale(lo);
+    if (std::isfinite(up)) up += 1e-12 * scale(up);
+  }
+  ZLMI_presolve_record rec;
+  rec.j = j;
+  rec.aj = aj;
+  rec.rhs = b;
+  rec.ind = {k};
+  rec.val = {ak};
+  killrow(w, i);
+  tighten(w, k, lo, up, ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING);
+  for (int32_t row : rowsof(w, j)) {
+    const auto &ind = w->rind[row];
+    const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+    const double a = w->rval[row][pos];
+    if (std::isfinite(w->rlo[row])) w->rlo[row] -= a * r;
+    if (std::isfinite(w->rup[row])) w->rup[row] -= a * r;
+    dropentry(w, row, pos, true);
+    addterm(w, row, k, -a * q);
+  }
+  w->colrows[j].clear();
+  w->cfix += w->c[j] * r;
+  w->c[k] -= w->c[j] * q;
+  w->c[j] = 0.0;
+  w->lb[j] = w->ub[j] = 0.0;
+  w->colalive[j] = 0;
+  w->stack.push_back(std::move(rec));
+  w->count(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION);
+  return true;
+}
+
+// Rounds the sides of a row over integer variables with integral
+// coefficients to multiples of their greatest common divisor g: a'x takes
+// only such values. An equation whose side is no multiple has no integer
+// point.
+void roundsides(work *w, int32_t i)
+{
+  int64_t g = 0;
+  for (size_t t = 0; t < w->rind[i].size(); ++t) {
+    const double a = w->rval[i][t];
+    if (!w->isint[w->rind[i][t]] || std::fabs(a) > 1e9 || a != std::nearbyint(a)) return;
+    g = std::gcd(g, static_cast<int64_t>(std::fabs(a)));
+  }
+  if (g == 0) return;
+  const double gd = static_cast<double>(g), tol = w->s.feastol;
+  double &lo = w->rlo[i], &up = w->rup[i];
+  const double nl = std::isfinite(lo) ? gd * std::ceil(lo / gd - tol) : lo;
+  const double nu = std::isfinite(up) ? gd * std::floor(up / gd + tol) : up;
+  if (nl == lo && nu == up) return;
+  if (nl > nu) {
+    w->infeasible = true;
+    return;
+  }
+  lo = nl;
+  up = nu;
+  w->rowchanged[i] = 1;
+  w->count(g > 1 ? ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD
+                 : ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING);
+}
+
+void rowpass(work *w)
+{
+  for (int32_t i = 0; i < w->m && !w->infeasible; ++i) {
+    if (!w->rowalive[i]) continue;
+    const activity act = rowactivity(*w, i);
+    double &lo = w->rlo[i], &up = w->rup[i];
+    if ((act.mninf == 0 && act.mn > up + margin(w->s, up)) ||
+        (act.mxinf == 0 && act.mx < lo - margin(w->s, lo))) {
+      w->infeasible = true;
+      return;
+    }
+    // Sides the activities cannot reach.
+    const double eps = 1e-12;
+    if (std::isfinite(lo) && act.mninf == 0 && act.mn >= lo - eps * scale(lo)) {
+      lo = -inf;
+      w->count(ZLMI_PRESOLVETYPE_CON_BOUND_REDUNDANCY_DETECTION);
+    }
+    if (std::isfinite(up) && act.mxinf == 0 && act.mx <= up + eps * scale(up)) {
+      up = inf;
+      w->count(ZLMI_PRESOLVETYPE_CON_BOUND_REDUNDANCY_DETECTION);
+    }
+    if ((std::isinf(lo) && std::isinf(up)) || w->rind[i].empty()) {
+      killrow(w, i);
+      w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
+      continue;
+    }
+    if (w->rind[i].size() == 1) {
+      const double a = w->rval[i][0];
+      const int32_t j = w->rind[i][0];
+      const double b1 = lo / a, b2 = up / a;
+      killrow(w, i);
+      tighten(w, j, a > 0 ? b1 : b2, a > 0 ? b2 : b1, ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING);
+      w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
+      continue;
+    }
+    if (aggregate(w, i)) continue;
+    const double tight = 1e-9;
+    if (std::isfinite(up) && act.mninf == 0 && act.mn >= up - tight * scale(up)) {
+      forcerow(w, i, true);
+      continue;
+    }
+    if (std::isfinite(lo) && act.mxinf == 0 && act.mx <= lo + tight * scale(lo)) {
+      forcerow(w, i, false);
+      continue;
+    }
+    roundsides(w, i);
+    if (w->infeasible) return;
+    propagaterow(w, i, rowactivity(*w, i));
+    if (!w->infeasible) tightencoefs(w, i, rowactivity(*w, i));
+  }
+}
+
+// ---- Column pass --------------------------------------------------------------------------------
+
+// Whether decreasing (down) or increasing x_j may violate some row.
+void locks(const work &w, int32_t j, bool *down, bool *up)
+{
+  *down = *up = false;
+  for (int32_t i : w.colrows[j]) {
+    const auto &ind = w.rind[i];
+    const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+    const bool pos_ = w.rval[i][pos] > 0;
+    if (std::isfinite(w.rlo[i])) (pos_ ? *down : *up) = true;
+    if (std::isfinite(w.rup[i])) (pos_ ? *up : *down) = true;
+  }
+}
+
+bool dualfix(work *w, int32_t j)
+{
+  bool down = false, up = false;
+  locks(*w, j, &down, &up);
+  const double c = w->c[j];
+  double v = inf;
+  if (c >= 0 && !down && std::isfinite(w->lb[j]))
+    v = w->lb[j];
+  else if (c <= 0 && !up && std::isfinite(w->ub[j]))
+    v = w->ub[j];
+  if (std::isinf(v)) return false;
+  w->lb[j] = w->ub[j] = v;
+  w->count(w->colrows[j].empty() ? ZLMI_PRESOLVETYPE_VAR_REMOVE_UNUSED
+                                 : ZLMI_PRESOLVETYPE_VAR_DUAL_FIXING);
+  removefixed(w, j);
+  return true;
+}
+
+// Substitutes a column that is the one entry of its column in an equation,
+// when the equation keeps it within its bounds for all values of the others.
+bool substitute(work *w, int32_t j)
+{
+  if (w->colrows[j].size() != 1) return false;
+  const int32_t i = w->colrows[j][0];
+  if (w->rlo[i] != w->rup[i] || w->rind[i].size() < 2) return false;
+  const auto &ind = w->rind[i];
+  const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+  const double aj = w->rval[i][pos], b = w->rlo[i];
+  double amax = 0.0;
+  for (double a : w->rval[i]) amax = std::max(amax, std::fabs(a));
+  if (std::fabs(aj) < 1e-3 * amax) return false;  // a small pivot magnifies the others' errors
+  // An integer column goes only when the equation makes it integral: the
+  // others integer with coefficients, and the side, integral multiples of aj.
+  auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
+  if (w->isint[j]) {
+    if (!integral(b / aj)) return false;
+    for (size_t k = 0; k < ind.size(); ++k)
+      if (k != pos && (!w->isint[ind[k]] || !integral(w->rval[i][k] / aj))) return false;
+  }
+  // Range of the others' sum S; x_j = (b - S) / aj.
+  double smin = 0, smax = 0;
+  for (size_t k = 0; k < ind.size(); ++k) {
+    if (k == pos) continue;
+    const double a = w->rval[i][k], l = w->lb[ind[k]], u = w->ub[ind[k]];
+    smin += a > 0 ? a * l : a * u;
+    smax += a > 0 ? a * u : a * l;
+  }
+  double xlo = aj > 0 ? (b - smax) / aj : (b - smin) / aj;
+  double xhi = aj > 0 ? (b - smin) / aj : (b - smax) / aj;
+  if (std::isnan(xlo)) xlo = -inf;
+  if (std::isnan(xhi)) xhi = inf;
+  const double l = w->lb[j], u = w->ub[j];
+  if (std::isfinite(l) && !(xlo >= l - 1e-9 * scale(l))) return false;
+  if (std::isfinite(u) && !(xhi <= u + 1e-9 * scale(u))) return false;
+  ZLMI_presolve_record rec;
+  rec.j = j;
+  rec.aj = aj;
+  rec.rhs = b;
+  const double cj = w->c[j];
+  for (size_t k = 0; k < ind.size(); ++k) {
+    if (k == pos) continue;
+    rec.ind.push_back(ind[k]);
+    rec.val.push_back(w->rval[i][k]);
+    w->c[ind[k]] -= cj * w->rval[i][k] / aj;
+  }
+  w->cfix += cj * b / aj;
+  w->c[j] = 0.0;
+  killrow(w, i);
+  w->colalive[j] = 0;
+  w->lb[j] = w->ub[j] = 0.0;
+  w->stack.push_back(std::move(rec));
+  w->count(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE);
+  return true;
+}
+
+void colpass(work *w)
+{
+  for (int32_t j = 0; j < w->n && !w->infeasible; ++j) {
+    if (!w->colalive[j]) continue;
+    rowsof(w, j);
+    if (w->lb[j] == w->ub[j]) {
+      removefixed(w, j);
+      continue;
+    }
+    if (dualfix(w, j)) continue;
+    substitute(w, j);
+  }
+}
+
+// ---- Parallel rows ------------------------------------------------------------------------------
+
+// A hash of a row's columns and of its values divided by the first.
+uint64_t rowhash(const work &w, int32_t i)
+{
+  uint64_t h = 1779033703u;
+  const double first = w.rval[i][0];
+  for (size_t k = 0; k < w.rind[i].size(); ++k) {
+    const double r = w.rval[i][k] / first;
+    const auto q = static_cast<int64_t>(std::llround(r * 1e6));
+    h = (h ^ static_cast<uint64_t>(w.rind[i][k])) * 0x100000001b3ull;
+    h = (h ^ static_cast<uint64_t>(q)) * 0x100000001b3ull;
+  }
+  return h;
+}
+
+// The ratio r with row k = r * row i, or 0 when they are not parallel.
+double parallelratio(const work &w, int32_t i, int32_t k)
+{
+  if (w.rind[i] != w.rind[k]) return 0.0;
+  const double r = w.rval[k][0] / w.rval[i][0];
+  for (size_t t = 0; t < w.rind[i].size(); ++t)
+    if (std::fabs(w.rval[k][t] - r * w.rval[i][t]) > 1e-12 * std::fabs(w.rval[k][t])) return 0.0;
+  return r;
+}
+
+void parallelrows(work *w)
+{
+  std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
+  for (int32_t i = 0; i < w->m; ++i)
+    if (w->rowalive[i] && w->rind[i].size() >= 2) buckets[rowhash(*w, i)].push_back(i);
+  for (auto &[h, rows] : buckets) {
+    for (size_t a = 0; a < rows.size(); ++a) {
+      const int32_t i = rows[a];
+      if (!w->rowalive[i]) continue;
+      for (size_t b = a + 1; b < rows.size(); ++b) {
+        const int32_t k = rows[b];
+        if (!w->rowalive[k]) continue;
+        const double r = parallelratio(*w, i, k);
+        if (r == 0.0) continue;
+        // lo_k <= r * row_i <= up_k.
+        double lo = w->rlo[k] / r, up = w->rup[k] / r;
+        if (r < 0) std::swap(lo, up);
+        w->rlo[i] = std::max(w->rlo[i], lo);
+        w->rup[i] = std::min(w->rup[i], up);
+        if (w->rlo[i] > w->rup[i]) {
+          if (w->rlo[i] - w->rup[i] > margin(w->s, w->rup[i])) {
+            w->infeasible = true;
+            return;
+          }
+          w->rlo[i] = w->rup[i];
+        }
+        w->rowchanged[i] = 1;
+        killrow(w, k);
+        w->count(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION);
+      }
+    }
+  }
+}
+
+// ---- Parallel columns ---------------------------------------------------------------------------
+
+// Replaces x_j and x_k, whose columns and costs satisfy col_k = r col_j and
+// c_k = r c_j, by z = x_j + r x_k in x_j's place.
+void merge(work *w, int32_t j, int32_t k, double r)
+{
+  ZLMI_presolve_record rec;
+  rec.kind = ZLMI_presolve_record::MERGE;
+  rec.j = j;
+  rec.k = k;
+  rec.ratio = r;
+  rec.lbj = w->lb[j];
+  rec.ubj = w->ub[j];
+  rec.lbk = w->lb[k];
+  rec.ubk = w->ub[k];
+  const double lo = r > 0 ? r * w->lb[k] : r * w->ub[k], up = r > 0 ? r * w->ub[k] : r * w->lb[k];
+  w->lb[j] += lo;
+  w->ub[j] += up;
+  for (int32_t i : rowsof(w, k)) {
+    const auto &ind = w->rind[i];
+    dropentry(w, i, static_cast<size_t>(std::find(ind.begin(), ind.end(), k) - ind.begin()), true);
+  }
+  w->colrows[k].clear();
+  w->c[k] = 0.0;
+  w->lb[k] = w->ub[k] = 0.0;
+  w->colalive[k] = 0;
+  w->stack.push_back(std::move(rec));
+  w->count(ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION);
+}
+
+// The ratio r with col_k = r col_j and c_k = r c_j, 0 when there is none
+// or the merge would not keep integrality (integer columns need r = +-1).
+double columnratio(const work &w, const std::vector<std::pair<int32_t, double>> &cj,
+                   const std::vector<std::pair<int32_t, double>> &ck, int32_t j, int32_t k)
+{
+  if (w.isint[j] != w.isint[k] || cj.size() != ck.size()) return 0.0;
+  const double r = ck[0].second / cj[0].second;
+  if (w.isint[j] && r != 1.0 && r != -1.0) return 0.0;
+  for (size_t t = 0; t < cj.size(); ++t)
+    if (cj[t].first != ck[t].first ||
+        std::fabs(ck[t].second - r * cj[t].second) > 1e-12 * std::fabs(ck[t].second))
+      return 0.0;
+  if (std::fabs(w.c[k] - r * w.c[j]) > 1e-12 * std::max(std::fabs(w.c[k]), 1e-300)) return 0.0;
+  return r;
+}
+
+void parallelcols(work *w)
+{
+  std::vector<std::vector<std::pair<int32_t, double>>> cols(w->n);
+  for (int32_t i = 0; i < w->m; ++i)
+    if (w->rowalive[i])
+      for (size_t t = 0; t < w->rind[i].size(); ++t)
+        cols[w->rind[i][t]].push_back({i, w->rval[i][t]});
+  std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
+  for (int32_t j = 0; j < w->n; ++j) {
+    if (!w->colalive[j] || cols[j].empty() || w->lb[j] == w->ub[j]) continue;
+    uint64_t h = 1779033703u ^ static_cast<uint64_t>(w->isint[j]);
+    const double first = cols[j][0].second;
+    for (auto [i, a] : cols[j]) {
+      h = (h ^ static_cast<uint64_t>(i)) * 0x100000001b3ull;
+      h = (h ^ static_cast<uint64_t>(std::llround(a / first * 1e6))) * 0x100000001b3ull;
+    }
+    buckets[h].push_back(j);
+  }
+  for (auto &[h, list] : buckets)
+    for (size_t a = 0; a < list.size(); ++a) {
+      const int32_t j = list[a];
+      if (!w->colalive[j]) continue;
+      for (size_t b = a + 1; b < list.size(); ++b) {
+        const int32_t k = list[b];
+        if (!w->colalive[k]) continue;
+        const double r = columnratio(*w, cols[j], cols[k], j, k);
+        if (r != 0.0) merge(w, j, k, r);
+      }
+    }
+}
+
+// ---- Result -------------------------------------------------------------------------------------
+
+// Marks continuous variables that every solution of the final rows takes
+// integral: the variable x_j of an equation whose other variables are
+// integer with coefficients, and whose side, are integral multiples of a_j.
+void impliedintegers(work *w)
+{
+  for (int32_t i = 0; i < w->m; ++i) {
+    if (!w->rowalive[i] || w->rlo[i] != w->rup[i]) continue;
+    int32_t cont = -1, ncont = 0;
+    for (size_t t = 0; t < w->rind[i].size(); ++t)
+      if (!w->isint[w->rind[i][t]]) {
+        cont = static_cast<int32_t>(t);
+        ++ncont;
+      }
+    if (ncont != 1) continue;
+    const double aj = w->rval[i][static_cast<size_t>(cont)];
+    auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
+    bool ok = integral(w->rlo[i] / aj);
+    for (size_t t = 0; t < w->rind[i].size() && ok; ++t) ok = integral(w->rval[i][t] / aj);
+    if (!ok) continue;
+    const int32_t j = w->rind[i][static_cast<size_t>(cont)];
+    w->isint[j] = 1;
+    w->lb[j] = std::ceil(w->lb[j] - w->s.feastol);
+    w->ub[j] = std::floor(w->ub[j] + w->s.feastol);
+    w->count(ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION);
+  }
+}
+
+void buildreduced(const ZLMI_prob &p, const work &w, ZLMI_presolve_result *out)
+{
+  ZLMI_prob &r = out->reduced;
+  r = ZLMI_prob{};
+  r.numvar = p.numvar;
+  r.sign = p.sign;
+  r.cfix = w.cfix;
+  r.c = w.c;
+  r.lb = w.lb;
+  r.ub = w.ub;
+  r.isint = w.isint;
+  r.rowbeg.push_back(0);
+  for (int32_t i = 0; i < w.m; ++i) {
+    if (!w.rowalive[i]) continue;
+    r.rowind.insert(r.rowind.end(), w.rind[i].begin(), w.rind[i].end());
+    r.rowval.insert(r.rowval.end(), w.rval[i].begin(), w.rval[i].end());
+    r.rowbeg.push_back(static_cast<int64_t>(r.rowind.size()));
+    r.rlo.push_back(w.rlo[i]);
+    r.rup.push_back(w.rup[i]);
+    out->rowschanged = out->rowschanged || w.rowchanged[i];
+  }
+  r.numcon = static_cast<int32_t>(r.rlo.size());
+  r.rowlinear.assign(r.numcon, 1);
+  r.colbeg.assign(r.numvar + 1, 0);
+  for (int32_t j : r.rowind) ++r.colbeg[j + 1];
+  for (int32_t j = 0; j < r.numvar; ++j) r.colbeg[j + 1] += r.colbeg[j];
+  std::vector<int64_t> next(r.colbeg.begin(), r.colbeg.end() - 1);
+  r.colind.resize(r.rowind.size());
+  r.colval.resize(r.rowind.size());
+  for (int32_t i = 0; i < r.numcon; ++i)
+    for (int64_t k = r.rowbeg[i]; k < r.rowbeg[i + 1]; ++k) {
+      const int64_t at = next[r.rowind[k]]++;
+      r.colind[at] = i;
+      r.colval[at] = r.rowval[k];
+    }
+  out->rowsremoved = p.numcon - r.numcon;
+  out->colsremoved = 0;
+  for (int32_t j = 0; j < p.numvar; ++j) out->colsremoved += !w.colalive[j] && p.lb[j] != p.ub[j];
+  out->rowschanged = out->rowschanged || out->rowsremoved > 0;
+}
+
+// ---- Dominated columns -------------------------------------------------------------------------
+
+void dominatedcols(work *w)
+{
+  ZLMI_domcols_problem p;
+  p.n = w->n;
+  p.rind = &w->rind;
+  p.rval = &w->rval;
+  p.colrows = &w->colrows;
+  p.rowalive = &w->rowalive;
+  p.colalive = &w->colalive;
+  p.rlo = &w->rlo;
+  p.rup = &w->rup;
+  p.c = &w->c;
+  p.isint = &w->isint;
+  p.lb = &w->lb;
+  p.ub = &w->ub;
+  std::vector<int32_t> fixed;
+  ZLMI_presolve_domcols(p, w->s, &w->domcols, &fixed);
+  w->count(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS, static_cast<int64_t>(fixed.size()));
+  for (int32_t j : fixed) removefixed(w, j);
+}
+
+const char *const typenames[ZLMI_PRESOLVETYPE_NUM] = {
+    "",
+    "ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING",
+    "ZLMI_PRESOLVETYPE_VAR_FIXING",
+    "ZLMI_PRESOLVETYPE_VAR_REMOVE_FIXED",
+    "ZLMI_PRESOLVETYPE_VAR_REMOVE_UNUSED",
+    "",
+    "ZLMI_PRESOLVETYPE_VAR_DUAL_FIXING",
+    "ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE",
+    "ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING",
+    "ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING",
+    "ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD",
+    "ZLMI_PRESOLVETYPE_CON_BOUND_REDUNDANCY_DETECTION",
+    "ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION",
+    "ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION",
+    "ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION",
+    "ZLMI_PRESOLVETYPE_CON_REMOVE_FIXED_VARS",
+    "",
+    "",
+    "ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION",
+    "ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION",
+    "",
+    "ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS",
+};
+
+}  // namespace
+
+const char *ZLMI_presolvetype_name(int32_t kind)
+{
+  if (kind < 0 || kind >= ZLMI_PRESOLVETYPE_NUM || !typenames[kind]) return "";
+  return typenames[kind];
+}
+
+void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_presolve_result *out)
+{
+  work w(s);
+  setup(p, &w);
+  constexpr int32_t maxrounds = 50;
+  int32_t rounds = 0;
+  while (!w.infeasible && rounds < maxrounds) {
+    ++rounds;
+    w.changes = 0;
+    rowpass(&w);
+    if (!w.infeasible) colpass(&w);
+    if (!w.infeasible) parallelrows(&w);
+    if (!w.infeasible) parallelcols(&w);
+    if (!w.infeasible) dominatedcols(&w);
+    if (w.changes == 0) break;
+  }
+  out->infeasible = w.infeasible;
+  out->rounds = rounds;
+  out->stats = w.stats;
+  if (w.infeasible) return;
+  // Columns fixed in the last round's row pass still sit in rows; rows
+  // left empty by them go after the check of their sides.
+  for (int32_t j = 0; j < w.n; ++j)
+    if (w.colalive[j] && w.lb[j] == w.ub[j]) removefixed(&w, j);
+  for (int32_t i = 0; i < w.m; ++i) {
+    if (!w.rowalive[i] || !w.rind[i].empty()) continue;
+    if (0.0 > w.rup[i] + margin(s, w.rup[i]) || 0.0 < w.rlo[i] - margin(s, w.rlo[i])) {
+      out->infeasible = true;
+      return;
+    }
+    killrow(&w, i);
+  }
+  impliedintegers(&w);
+  out->stats = w.stats;
+  out->stack = std::move(w.stack);
+  buildreduced(p, w, out);
+}
+
+void ZLMI_presolve_expand(const std::vector<ZLMI_presolve_record> &stack, double *x)
+{
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+    if (it->kind == ZLMI_presolve_record::SUBSTITUTION) {
+      double s = it->rhs;
+      for (size_t k = 0; k < it->ind.size(); ++k) s -= it->val[k] * x[it->ind[k]];
+      x[it->j] = s / it->aj;
+      continue;
+    }
+    // x_j within its bounds asks r x_k in [z - ub_j, z - lb_j].
+    const double z = x[it->j], r = it->ratio;
+    double lo = (z - it->ubj) / r, hi = (z - it->lbj) / r;
+    if (r < 0) std::swap(lo, hi);
+    lo = std::max(lo, it->lbk);
+    hi = std::min(hi, it->ubk);
+    double xk = std::isfinite(lo) ? lo : std::isfinite(hi) ? hi : 0.0;
+    if (lo > hi) xk = std::clamp(xk, it->lbk, it->ubk);
+    x[it->k] = xk;
+    x[it->j] = z - r * xk;
+  }
+}
+
+int32_t ZLMI_presolve_maketask(zlmtaskt *task, const ZLMI_prob &r, zlmtaskt **out)
+{
+  *out = nullptr;
+  ZLMtask_t child = nullptr;
+  auto fail = [&](int32_t code) {
+    ZLM_deletetask(&child);
+    return ZLMI_res_from_taskres(code, __FILE__, __LINE__);
+  };
+  if (int32_t code = ZLM_clonetask(task, &child))
+    return ZLMI_res_from_taskres(code, __FILE__, __LINE__);
+  int32_t m = 0;
+  if (int32_t code = ZLM_getnumcon(child, &m)) return fail(code);
+  std::vector<int32_t> all(m);
+  std::iota(all.begin(), all.end(), 0);
+  if (int32_t code = ZLM_removecons(child, m, all.data())) return fail(code);
+  if (int32_t code = ZLM_appendcons(child, r.numcon)) return fail(code);
+  for (int32_t i = 0; i < r.numcon; ++i) {
+    const int64_t b = r.rowbeg[i];
+    const auto nz = static_cast<int32_t>(r.rowbeg[i + 1] - b);
+    if (int32_t code = ZLM_putarow(child, i, nz, r.rowind.data() + b, r.rowval.data() + b))
+      return fail(code);
+    const bool hl = std::isfinite(r.rlo[i]), hu = std::isfinite(r.rup[i]);
+    const int32_t bk = hl && hu ? (r.rlo[i] == r.rup[i] ? ZLM_BK_FX : ZLM_BK_RA)
+                       : hl     ? ZLM_BK_LO
+                       : hu     ? ZLM_BK_UP
+                                : ZLM_BK_FR;
+    if (int32_t code = ZLM_putconbound(child, i, bk, hl ? r.rlo[i] : -inf, hu ? r.rup[i] : inf))
+      return fail(code);
+  }
+  *out = child;
+  return ZLMI_RES_OK;
+}
+
+ZLMI_presolved::~ZLMI_presolved()
+{
+  if (task) ZLM_deletetask(&task);
+}
+
+namespace {
+
+// Counts the nonzeros of a problem's rows.
+int64_t nonzeros(const ZLMI_prob &p) { return p.numcon > 0 ? p.rowbeg[p.numcon] : 0; }
+
+// The statistics of one run on standard output (debug token
+// "presolve_stat").
+void printstats(const ZLMI_presolve_result &res, const ZLMI_prob &before, double seconds)
+{
+  std::printf("* Presolve nsinglecalls %d *\n", res.rounds);
+  for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k)
+    if (res.stats[k] != 0)
+      std::printf("  %-48s %lld\n", ZLMI_presolvetype_name(k),
+                  static_cast<long long>(res.stats[k]));
+  std::printf("%-50s %e\n", "Presolve time", seconds);
+  int32_t vars = 0;
+  for (int32_t j = 0; j < before.numvar; ++j)
+    vars += before.lb[j] != before.ub[j] && res.reduced.lb[j] == res.reduced.ub[j];
+  std::printf("Removed:\n");
+  std::printf("  %-48s %d\n", "Variables", vars);
+  std::printf("  %-48s %d\n", "Constraints", res.rowsremoved);
+  std::printf("  %-48s %lld\n", "Anz",
+              static_cast<long long>(nonzeros(before) - nonzeros(res.reduced)));
+}
+
+// Writes the reduced problem (rows, bounds and minimized objective) to
+// "presolve<n>.opf" in the working directory (debug token "dumppresolve");
+// failures of the dump are dropped.
+void dump(zlmtaskt *rowtask, const ZLMI_prob &r)
+{
+  static std::atomic<int32_t> next{0};
+  const int32_t n = next++;
+  ZLMtask_t t = nullptr;
+  if (ZLM_clonetask(rowtask, &t) != ZLM_RES_OK) return;
+  std::vector<int32_t> bk(r.numvar);
+  for (int32_t j = 0; j < r.numvar; ++j) {
+    const bool hl = std::isfinite(r.lb[j]), hu = std::isfinite(r.ub[j]);
+    bk[j] = hl && hu ? (r.lb[j] == r.ub[j] ? ZLM_BK_FX : ZLM_BK_RA)
+            : hl     ? ZLM_BK_LO
+            : hu     ? ZLM_BK_UP
+                     : ZLM_BK_FR;
+  }
+  char name[64];
+  std::snprintf(name, sizeof name, "presolve%d%s", n, ".opf");
+  std::printf("Dumping presolved problem to %s\n", name);
+  if (ZLM_putvarboundslice(t, 0, r.numvar, bk.data(), r.lb.data(), r.ub.data()) == ZLM_RES_OK &&
+      ZLM_putobjsense(t, ZLM_OBJECTIVE_SENSE_MINIMIZE) == ZLM_RES_OK &&
+      ZLM_putcslice(t, 0, r.numvar, r.c.data()) == ZLM_RES_OK &&
+      ZLM_putcfix(t, r.cfix) == ZLM_RES_OK &&
+      ZLM_putintparam(t, ZLM_IPAR_OPF_WRITE_PARAMETERS, ZLM_ON) == ZLM_RES_OK &&
+      ZLM_putintparam(t, ZLM_IPAR_OPF_WRITE_SOLUTIONS, ZLM_ON) == ZLM_RES_OK &&
+      ZLM_putobjname(t, "OBJ") == ZLM_RES_OK)
+    ZLM_writedata(t, name);
+  ZLM_deletetask(&t);
+}
+
+}  // namespace
+
+int32_t ZLMI_presolve_run(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *prob,
+                          ZLMI_presolved *out, bool *infeasible)
+{
+  const auto t0 = std::chrono::steady_clock::now();
+  ZLMI_presolve_result res;
+  ZLMI_presolve_reduce(*prob, s, &res);
+  *infeasible = res.infeasible;
+  for (int32_t k = 0; k < ZLMI_PRESOLVETYPE_NUM; ++k) out->stats[k] += res.stats[k];
+  if (res.infeasible) return ZLMI_RES_OK;
+  // A further run works on the reduced problem over the same variables: its
+  // records follow the first run's, and its rows replace the task's anew.
+  if (res.rowschanged) {
+    zlmtaskt *reduced = nullptr;
+    if (int32_t r = ZLMI_presolve_maketask(task, res.reduced, &reduced)) return r;
+    if (out->task) ZLM_deletetask(&out->task);
+    out->task = reduced;
+  }
+  if (ZLMI_settings_hasdebugswitch(s, "presolve_stat"))
+    printstats(res, *prob,
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  if (s.dumppresolve) dump(out->task ? out->task : task, res.reduced);
+  out->rowsremoved += res.rowsremoved;
+  out->colsremoved += res.colsremoved;
+  out->stack.insert(out->stack.end(), std::make_move_iterator(res.stack.begin()),
+                    std::make_move_iterator(res.stack.end()));
+  if (!out->active) out->original = std::move(*prob);
+  out->active = true;
+  *prob = std::move(res.reduced);
+  return ZLMI_RES_OK;
+}
+
+bool ZLMI_presolve_check(const ZLMI_presolved &pre, const ZLMI_settings &s,
+                         const std::vector<double> &x)
+{
+  if (!pre.active) return true;
+  std::vector<double> y(x);
+  ZLMI_presolve_expand(pre.stack, y.data());
+  return ZLMI_prob_maxviol(pre.original, y.data()) <= s.feastol;
+}

@@ -1,0 +1,169 @@
+// The separator record, the timed calls of its callbacks, the queue of
+// bound changes and the cut selection by efficacy and orthogonality.
+#include "cmio/include/separator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace {
+
+double seconds(std::chrono::steady_clock::time_point t0)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+ZLMI_separator *ZLMI_separator_create(const char *name, int32_t family, ZLMI_sepexec_f execute,
+                                      ZLMI_sepfree_f free, const ZLMI_settings &s)
+{
+  try {
+    ZLMI_separator *sep = new ZLMI_separator;
+    sep->name = name;
+    sep->family = family;
+    sep->execute = execute;
+    sep->free = free;
+    sep->mineff = s.cutminefficacy;
+    sep->releff = s.cutrelefficacy;
+    sep->minorth = s.cutminorthogonality;
+    return sep;
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
+void ZLMI_separator_free(ZLMI_separator **sep)
+{
+  if (!sep || !*sep) return;
+  if ((*sep)->free) (*sep)->free(*sep);
+  delete *sep;
+  *sep = nullptr;
+}
+
+int32_t ZLMI_separator_addcut(ZLMI_separator *sep, const int32_t *ind, const double *val,
+                              int32_t nz, double up)
+{
+  ZLMI_cut *cut = nullptr;
+  if (ZLMI_cut_create(ind, val, nz, up, &cut)) return 0;
+  cut->family = sep->family;
+  ++sep->found;
+  if (sep->candidates.add(cut) == 0 && sep->pool) ZLMI_cutpool_add(sep->pool, cut);
+  ZLMI_cut_release(&cut, false);
+  return 0;
+}
+
+int32_t ZLMI_separator_addboundchange(ZLMI_separator *sep, int32_t var, int32_t kind, double value)
+{
+  try {
+    sep->boundchanges.push_back({value, kind, var});
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  return 0;
+}
+
+int32_t ZLMI_separator_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot,
+                               int32_t budget, int32_t round, int32_t *result)
+{
+  const auto t0 = std::chrono::steady_clock::now();
+  sep->found = 0;
+  *result = ZLMI_SEPARATORRES_NO_EXEC;
+  if (int32_t r = sep->execute(sep, d, atroot, budget, round, result)) return r;
+  if (*result != ZLMI_SEPARATORRES_NO_EXEC) {
+    ++sep->executions;
+    if (sep->found == 0) ++sep->fruitless;
+  }
+  sep->totalfound += sep->found;
+  sep->lasttime = seconds(t0);
+  sep->totaltime += sep->lasttime;
+  return 0;
+}
+
+int32_t ZLMI_separator_applyboundchanges(ZLMI_separator *sep, const ZLMI_prob &prob, double *lb,
+                                         double *ub)
+{
+  int32_t applied = 0;
+  for (const ZLMI_boundchange &c : sep->boundchanges) {
+    double v = c.value;
+    if (prob.isint[c.var]) v = c.kind == 0 ? std::floor(v + 1e-9) : std::ceil(v - 1e-9);
+    if (c.kind == 0 && v < ub[c.var]) {
+      ub[c.var] = v;
+      ++applied;
+    } else if (c.kind == 1 && v > lb[c.var]) {
+      lb[c.var] = v;
+      ++applied;
+    }
+  }
+  sep->boundchanges.clear();
+  return applied;
+}
+
+int32_t ZLMI_separator_select(ZLMI_separator *sep, const double *x, int32_t n, int32_t limit,
+                              ZLMI_cutlist *list)
+{
+  const auto t0 = std::chrono::steady_clock::now();
+  const int32_t c0 = list->size();
+  const int32_t r = ZLMI_cutsel_select(&sep->candidates, x, n, limit, sep->mineff, sep->releff,
+                                       sep->minorth, list);
+  sep->selected = list->size() - c0;
+  sep->totalselected += sep->selected;
+  if (r) return r;
+  sep->lastselecttime = seconds(t0);
+  sep->totalselecttime += sep->lastselecttime;
+  return 0;
+}
+
+int32_t ZLMI_cutsel_select(ZLMI_cutlist *candidates, const double *x, int32_t n, int32_t limit,
+                           double e, double r, double o, ZLMI_cutlist *list)
+{
+  struct entry {
+    ZLMI_cut *cut;
+    double eff, orth, score;
+  };
+  const int64_t target = limit == -1 ? std::numeric_limits<int32_t>::max()
+                                     : static_cast<int64_t>(list->size()) + limit;
+  std::vector<entry> es;
+  std::vector<double> dense;
+  try {
+    dense.assign(n, 0.0);
+    es.reserve(candidates->cuts.size());
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  double best = 0.0;
+  for (ZLMI_cut *cut : candidates->cuts) {
+    const double eff = ZLMI_cut_efficacy(cut, x);
+    es.push_back({cut, eff, 1.0, eff + 1.0});
+    best = std::max(best, eff);
+  }
+  double t = std::max(e, -1.0);
+  if (r >= 0) t = std::max(r * best, t);
+  while (!es.empty() && list->size() < target) {
+    size_t k = 0;
+    for (size_t i = 1; i < es.size(); ++i)
+      if (es[i].score > es[k].score) k = i;
+    const entry sel = es[k];
+    es[k] = es.back();
+    es.pop_back();
+    if (!(sel.eff > t)) continue;
+    if (int32_t rr = list->add(sel.cut)) return rr;
+    for (size_t q = 0; q < sel.cut->ind.size(); ++q) dense[sel.cut->ind[q]] = sel.cut->val[q];
+    for (size_t j = 0; j < es.size();) {
+      const double p = ZLMI_cut_parallelism(es[j].cut, dense.data(), sel.cut->norm);
+      es[j].orth = std::min(es[j].orth, 1.0 - p);
+      es[j].score = es[j].orth + es[j].eff;
+      if (es[j].orth <= o) {
+        es[j] = es.back();
+        es.pop_back();
+      } else {
+        ++j;
+      }
+    }
+    for (int32_t q : sel.cut->ind) dense[q] = 0.0;
+  }
+  candidates->clear();
+  return 0;
+}

@@ -1,0 +1,225 @@
+// Conic cuts: linear cuts for the quadratic and rotated quadratic cones of
+// a mixed-integer conic problem at a relaxation point that violates them.
+//
+// For each violated cone one of three kinds is made. A rotated cone of
+// three members with one integer member and one member fixed by its global
+// bounds describes a hyperbola (fixed third member) or a parabola (fixed
+// second member) in the two others: the secant through the curve's points
+// at two consecutive integer values of the integer member holds for every
+// integer value. A cone of four or more members with auxiliary variables
+// (2 x_0 t_j >= x_i^2 per member) gets one cut per violated sub-cone.
+// Every other cone gets the supporting hyperplane at the projection of the
+// point: with P the projection onto the cone K, n = p - P(p) lies in the
+// polar cone, so n . y <= 0 for every y in K. n is scaled by a power of two
+// to about unit length, which is exact.
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "cmio/include/separator.h"
+
+namespace {
+
+constexpr double tinycoef = 1e-9;
+
+// Projects p onto the cone {x_0 >= |x_1..|}; the distance of p to the cone.
+double projectquadratic(std::vector<double> *p)
+{
+  std::vector<double> &v = *p;
+  double sq = 0.0;
+  for (size_t k = 1; k < v.size(); ++k) sq += v[k] * v[k];
+  const double nv = std::sqrt(sq), t = v[0];
+  if (nv <= t) return 0.0;
+  if (nv <= -t) {
+    const double d = std::sqrt(t * t + sq);
+    std::fill(v.begin(), v.end(), 0.0);
+    return d;
+  }
+  const double a = 0.5 * (t + nv);
+  double d2 = (t - a) * (t - a);
+  v[0] = a;
+  for (size_t k = 1; k < v.size(); ++k) {
+    const double nk = a * v[k] / nv;
+    d2 += (v[k] - nk) * (v[k] - nk);
+    v[k] = nk;
+  }
+  return std::sqrt(d2);
+}
+
+// The orthogonal involution between the rotated cone {2 x_0 x_1 >= |x_2..|^2,
+// x_0, x_1 >= 0} and the quadratic cone.
+void rotate(std::vector<double> *p)
+{
+  const double a = (*p)[0], b = (*p)[1];
+  (*p)[0] = (a + b) * M_SQRT1_2;
+  (*p)[1] = (a - b) * M_SQRT1_2;
+}
+
+}  // namespace
+
+double ZLMI_cone_project(int32_t type, std::vector<double> *p)
+{
+  if (type != ZLMI_CONE_ROTATED) return projectquadratic(p);
+  rotate(p);
+  const double d = projectquadratic(p);
+  rotate(p);
+  return d;
+}
+
+namespace {
+
+// The projection cut of the values p of the members (or of a sub-cone);
+// nothing when the point lies within tol of the cone.
+int32_t projectioncut(ZLMI_separator *sep, int32_t type, const std::vector<int32_t> &members,
+                      std::vector<double> p, double tol)
+{
+  const std::vector<double> q = p;
+  const double d = ZLMI_cone_project(type, &p);
+  if (!(d > tol)) return 0;
+  int32_t e = 0;
+  std::frexp(d, &e);
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  double viol = 0.0;
+  for (size_t k = 0; k < members.size(); ++k) {
+    const double a = std::ldexp(q[k] - p[k], -e);
+    if (std::fabs(a) <= tinycoef) continue;
+    ind.push_back(members[k]);
+    val.push_back(a);
+    viol += a * q[k];
+  }
+  if (ind.empty() || !(viol > tol)) return 0;
+  return ZLMI_separator_addcut(sep, ind.data(), val.data(), static_cast<int32_t>(ind.size()), 0.0);
+}
+
+bool fixed(const ZLMI_sepdata &d, int32_t j) { return d.lb[j] == d.ub[j]; }
+
+// The secant cut k q - s <= rhs of a curve in (q, s); a tiny slope is
+// left out.
+int32_t addsecant(ZLMI_separator *sep, int32_t q, double k, int32_t s, double rhs)
+{
+  int32_t ind[2];
+  double val[2];
+  int32_t nz = 0;
+  if (std::fabs(k) > tinycoef) {
+    ind[nz] = q;
+    val[nz++] = k;
+  }
+  ind[nz] = s;
+  val[nz++] = -1.0;
+  return ZLMI_separator_addcut(sep, ind, val, nz, rhs);
+}
+
+// 2 x_0 x_1 >= t^2 with x_2 fixed at t and x_0 or x_1 integer.
+bool hyperbolacut(ZLMI_separator *sep, const ZLMI_sepdata &d, const ZLMI_cone &cone, int32_t *res)
+{
+  *res = 0;
+  if (cone.type != ZLMI_CONE_ROTATED || cone.members.size() != 3) return false;
+  const int32_t x0 = cone.members[0], x1 = cone.members[1], x2 = cone.members[2];
+  if (d.x[x0] < 0.1 || d.x[x1] < 0.1 || !fixed(d, x2)) return false;
+  int32_t s = -1, q = -1;
+  if (d.prob->isint[x0]) {
+    s = x0;
+    q = x1;
+  } else if (d.prob->isint[x1]) {
+    s = x1;
+    q = x0;
+  } else {
+    return false;
+  }
+  const double c = d.lb[x2] * d.lb[x2];
+  if (c <= tinycoef) return false;  // s q >= 0: no curve to cut along
+  // The curve s = c / (2 q); the secant through its points at the integer
+  // e = ceil(s at x*_q) and at e - 1 (at s itself when e is 1).
+  double dd = c / (2.0 * d.x[q]);
+  const double e = std::ceil(dd);
+  if (e > 1) dd = e - 1;
+  const double f = c / (2.0 * e);
+  const double g = c / (2.0 * dd);
+  if (!(std::fabs(f - g) > tinycoef)) return true;
+  const double k = (e - dd) / (f - g);
+  *res = addsecant(sep, q, k, s, -(e - k * f));
+  return true;
+}
+
+// 2 phi s >= q^2 with one of x_0, x_1 fixed at phi and the other integer.
+bool parabolacut(ZLMI_separator *sep, const ZLMI_sepdata &d, const ZLMI_cone &cone, int32_t *res)
+{
+  *res = 0;
+  if (cone.type != ZLMI_CONE_ROTATED || cone.members.size() != 3) return false;
+  const int32_t x0 = cone.members[0], x1 = cone.members[1], q = cone.members[2];
+  int32_t s = -1, fix = -1;
+  if (d.prob->isint[x0] && fixed(d, x1)) {
+    s = x0;
+    fix = x1;
+  } else if (d.prob->isint[x1] && fixed(d, x0)) {
+    s = x1;
+    fix = x0;
+  } else {
+    return false;
+  }
+  const double phi = d.lb[fix];
+  if (phi <= tinycoef) return false;
+  // The secant of s = q^2 / (2 phi) through its points at the integers
+  // dd - 1 and dd, dd at least 1 so that both points exist.
+  const double dd = std::max(1.0, std::ceil(d.x[q] * d.x[q] / (2.0 * phi)));
+  const double f = std::sqrt(2.0 * dd * phi), g = std::sqrt(2.0 * phi * (dd - 1.0));
+  const double h = 1.0 / (f - g);
+  *res = addsecant(sep, q, h, s, -(dd - h * f));
+  return true;
+}
+
+// One cut per violated sub-cone 2 x_0 t_j >= x_i^2 of a lifted cone.
+int32_t liftedcuts(ZLMI_separator *sep, const ZLMI_sepdata &d, const ZLMI_cone &cone, double tol)
+{
+  const size_t first = cone.type == ZLMI_CONE_ROTATED ? 2 : 1;
+  for (size_t i = first, j = 0; i < cone.members.size() && j < cone.aux.size(); ++i, ++j) {
+    const std::vector<int32_t> m = {cone.members[0], cone.aux[j], cone.members[i]};
+    if (int32_t r =
+            projectioncut(sep, ZLMI_CONE_ROTATED, m, {d.x[m[0]], d.x[m[1]], d.x[m[2]]}, tol))
+      return r;
+  }
+  return 0;
+}
+
+int32_t coneexecute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t, int32_t,
+                    int32_t *result)
+{
+  *result = ZLMI_SEPARATORRES_NO_EXEC;
+  if (!d.cones || d.cones->empty()) return 0;
+  const double tol = d.s->feastol;
+  try {
+    for (const ZLMI_cone &cone : *d.cones) {
+      *result = ZLMI_SEPARATORRES_EXEC;
+      std::vector<double> p;
+      for (int32_t j : cone.members) p.push_back(d.x[j]);
+      std::vector<double> proj = p;
+      if (!(ZLMI_cone_project(cone.type, &proj) > tol)) continue;
+      int32_t r = 0;
+      if (hyperbolacut(sep, d, cone, &r) || parabolacut(sep, d, cone, &r)) {
+        if (r) return r;
+        continue;
+      }
+      if (cone.members.size() >= 4 && !cone.aux.empty()) {
+        if (int32_t rr = liftedcuts(sep, d, cone, tol)) return rr;
+        continue;
+      }
+      if (int32_t rr = projectioncut(sep, cone.type, cone.members, std::move(p), tol)) return rr;
+    }
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ZLMI_separator *ZLMI_separator_cone_create(const ZLMI_settings &s)
+{
+  ZLMI_separator *sep =
+      ZLMI_separator_create("SEPARATOR_CONE", ZLMI_SEP_CONE, coneexecute, nullptr, s);
+  // Every violated cone's cut is taken: the selection adds all candidates.
+  if (sep) sep->mineff = sep->releff = sep->minorth = -1.0;
+  return sep;
+}

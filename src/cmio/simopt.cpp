@@ -1,0 +1,851 @@
+// The linear relaxation on the simplex engine's task layer. The engine takes
+// the whole problem per run and returns the basis it ends in, so a hot start
+// is the statuses of the previous basis; between runs only the bound arrays
+// change, and the column-wise matrix is rebuilt when cut rows come or go.
+#include "cmio/include/simopt.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <new>
+
+#include "cpub/sysenv.h"
+#include "simng/factor.h"
+#include "simng/lopro.h"
+#include "zolma.h"
+
+// The factored basis of the last solve, kept for tableau rows until the
+// next solve or change of the problem.
+struct ZLMI_simfactor {
+  lopro lp;
+  simfactor<R64> fac;
+  std::vector<int32_t> head;   // per engine row the basic engine column
+  std::vector<int32_t> where;  // per caller column its basis position, -1 nonbasic
+  std::vector<double> rho;
+};
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+int32_t numrows(const ZLMI_simopt *so) { return so->m + static_cast<int32_t>(so->cuts.size()); }
+
+void invalidate(ZLMI_simopt *so)
+{
+  so->basisvalid = false;
+  so->factor.reset();
+}
+
+// The matrix with the constraint rows, the cut rows and the slack columns;
+// the slack bounds from the rows and cuts.
+void build(ZLMI_simopt *so)
+{
+  const ZLMI_prob &p = *so->prob;
+  const int32_t n = so->n, m = so->m, q = static_cast<int32_t>(so->cuts.size());
+  // Cut coefficients by variable: counts, starts, fill.
+  std::vector<int64_t> cutbeg(n + 1, 0);
+  for (const ZLMI_simcut &cut : so->cuts)
+    for (int32_t j : cut.ind) ++cutbeg[j + 1];
+  for (int32_t j = 0; j < n; ++j) cutbeg[j + 1] += cutbeg[j];
+  std::vector<int64_t> fill(cutbeg.begin(), cutbeg.end() - 1);
+  std::vector<int32_t> cutrow(cutbeg[n]);
+  std::vector<double> cutval(cutbeg[n]);
+  for (int32_t k = 0; k < q; ++k) {
+    const ZLMI_simcut &cut = so->cuts[k];
+    for (size_t t = 0; t < cut.ind.size(); ++t) {
+      const int64_t at = fill[cut.ind[t]]++;
+      cutrow[at] = m + k;
+      cutval[at] = cut.val[t];
+    }
+  }
+  const int32_t cols = n + m + q;
+  so->colptr.assign(cols + 1, 0);
+  so->sub.clear();
+  so->val.clear();
+  so->sub.reserve(p.colind.size() + cutrow.size() + m + q);
+  so->val.reserve(p.colind.size() + cutrow.size() + m + q);
+  for (int32_t j = 0; j < n; ++j) {
+    for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k) {
+      so->sub.push_back(p.colind[k]);
+      so->val.push_back(p.colval[k]);
+    }
+    so->sub.insert(so->sub.end(), cutrow.begin() + cutbeg[j], cutrow.begin() + cutbeg[j + 1]);
+    so->val.insert(so->val.end(), cutval.begin() + cutbeg[j], cutval.begin() + cutbeg[j + 1]);
+    so->colptr[j + 1] = static_cast<int64_t>(so->sub.size());
+  }
+  for (int32_t i = 0; i < m + q; ++i) {
+    so->sub.push_back(i);
+    so->val.push_back(-1.0);
+    so->colptr[n + i + 1] = static_cast<int64_t>(so->sub.size());
+  }
+  so->c.resize(cols, 0.0);
+  so->lb.resize(cols);
+  so->ub.resize(cols);
+  for (int32_t i = 0; i < m; ++i) {
+    so->lb[n + i] = p.rlo[i];
+    so->ub[n + i] = p.rup[i];
+  }
+  for (int32_t k = 0; k < q; ++k) {
+    so->lb[n + m + k] = so->cuts[k].lo;
+    so->ub[n + m + k] = so->cuts[k].up;
+  }
+  so->rhs.assign(m + q, 0.0);
+  so->built = true;
+}
+
+simlp_input input(const ZLMI_simopt *so)
+{
+  simlp_input in;
+  in.m = numrows(so);
+  in.n = so->n + in.m;
+  in.colptr = so->colptr.data();
+  in.sub = so->sub.data();
+  in.val = so->val.data();
+  in.c = so->c.data();
+  in.b = so->rhs.data();
+  in.bl = so->lb.data();
+  in.bu = so->ub.data();
+  return in;
+}
+
+}  // namespace
+
+void ZLMI_simopt_init(ZLMI_simopt *so, sysenvt *sys, const ZLMI_prob &prob, const ZLMI_settings &s)
+{
+  so->sys = sys;
+  so->prob = &prob;
+  so->n = prob.numvar;
+  so->m = prob.numcon;
+  so->cuts.clear();
+  so->c.assign(prob.c.begin(), prob.c.end());
+  so->lb.assign(prob.lb.begin(), prob.lb.end());
+  so->ub.assign(prob.ub.begin(), prob.ub.end());
+  so->built = false;
+  so->varsta.clear();
+  // The engine's tolerances are those of its scaled view; the final check on
+  // the unscaled problem decides optimality and uses the combined tolerance.
+  so->settings = simtask_settings{};
+  so->settings.tol_check = std::min(1e-6, s.combinedtol);
+  invalidate(so);
+}
+
+void ZLMI_simopt_setbounds(ZLMI_simopt *so, const double *lb, const double *ub)
+{
+  std::copy(lb, lb + so->n, so->lb.begin());
+  std::copy(ub, ub + so->n, so->ub.begin());
+  invalidate(so);
+}
+
+void ZLMI_simopt_setbasis(ZLMI_simopt *so, const std::vector<uint8_t> *basis)
+{
+  invalidate(so);
+  if (!basis || basis->empty()) {
+    so->varsta.clear();
+    return;
+  }
+  const int32_t n = so->n, m = so->m, rows = numrows(so);
+  const size_t want = static_cast<size_t>(n) + 2 * static_cast<size_t>(rows);
+  if (basis->size() == want) {
+    so->varsta = *basis;
+    return;
+  }
+  const size_t base = static_cast<size_t>(n) + 2 * static_cast<size_t>(m);
+  if (basis->size() < base || (basis->size() - base) % 2 != 0) {
+    so->varsta.clear();
+    return;
+  }
+  // A basis made for other cut rows: the variables and the constraint rows
+  // keep their statuses, every cut slack is basic and its logical at 0.
+  const int32_t oldrows = static_cast<int32_t>((basis->size() - n) / 2);
+  so->varsta.assign(want, SIM_EQ);
+  std::copy(basis->begin(), basis->begin() + n + m, so->varsta.begin());
+  for (int32_t k = m; k < rows; ++k) so->varsta[n + k] = SIM_BS;
+  std::copy(basis->begin() + n + oldrows, basis->begin() + n + oldrows + m,
+            so->varsta.begin() + n + rows);
+}
+
+int32_t ZLMI_simopt_numcuts(const ZLMI_simopt *so) { return static_cast<int32_t>(so->cuts.size()); }
+
+bool ZLMI_simopt_addcut(ZLMI_simopt *so, int32_t nz, const int32_t *ind, const double *val,
+                        double lo, double up)
+{
+  if (nz < 0 || std::isnan(lo) || std::isnan(up) || lo > up || lo == inf || up == -inf)
+    return false;
+  std::vector<char> seen(so->n, 0);
+  for (int32_t k = 0; k < nz; ++k) {
+    if (ind[k] < 0 || ind[k] >= so->n || seen[ind[k]] || !std::isfinite(val[k])) return false;
+    seen[ind[k]] = 1;
+  }
+  ZLMI_simcut cut;
+  cut.ind.assign(ind, ind + nz);
+  cut.val.assign(val, val + nz);
+  cut.lo = lo;
+  cut.up = up;
+  const int32_t n = so->n, rows = numrows(so);
+  so->cuts.push_back(std::move(cut));
+  so->c.push_back(0.0);
+  so->lb.push_back(lo);
+  so->ub.push_back(up);
+  so->built = false;
+  // The stored basis grows by the new cut's slack, basic, and its logical.
+  if (so->varsta.size() == static_cast<size_t>(n) + 2 * static_cast<size_t>(rows)) {
+    so->varsta.insert(so->varsta.begin() + n + rows, SIM_BS);
+    so->varsta.push_back(SIM_EQ);
+  } else {
+    so->varsta.clear();
+  }
+  invalidate(so);
+  return true;
+}
+
+bool ZLMI_simopt_removecuts(ZLMI_simopt *so, int32_t num, const int32_t *which)
+{
+  const int32_t q = static_cast<int32_t>(so->cuts.size());
+  std::vector<char> drop(q, 0);
+  for (int32_t k = 0; k < num; ++k) {
+    if (which[k] < 0 || which[k] >= q || drop[which[k]]) return false;
+    drop[which[k]] = 1;
+  }
+  if (num == 0) return true;
+  const int32_t n = so->n, m = so->m, rows = m + q;
+  const bool hasbasis = so->varsta.size() == static_cast<size_t>(n) + 2 * static_cast<size_t>(rows);
+  std::vector<uint8_t> sta;
+  std::vector<ZLMI_simcut> kept;
+  for (int32_t k = 0; k < q; ++k)
+    if (!drop[k]) kept.push_back(std::move(so->cuts[k]));
+  if (hasbasis) {
+    // Dropping a row whose slack is nonbasic leaves one basic column too
+    // many; the engine makes such a start a basis again.
+    sta.assign(so->varsta.begin(), so->varsta.begin() + n + m);
+    for (int32_t k = 0; k < q; ++k)
+      if (!drop[k]) sta.push_back(so->varsta[n + m + k]);
+    sta.insert(sta.end(), so->varsta.begin() + n + rows, so->varsta.begin() + n + rows + m);
+    for (int32_t k = 0; k < q; ++k)
+      if (!drop[k]) sta.push_back(so->varsta[n + rows + m + k]);
+  }
+  so->cuts = std::move(kept);
+  const int32_t newrows = numrows(so);
+  so->c.resize(n + newrows);
+  so->lb.resize(n + newrows);
+  so->ub.resize(n + newrows);
+  for (int32_t k = 0; k < newrows - m; ++k) {
+    so->lb[n + m + k] = so->cuts[k].lo;
+    so->ub[n + m + k] = so->cuts[k].up;
+  }
+  so->varsta = std::move(sta);
+  so->built = false;
+  invalidate(so);
+  return true;
+}
+
+int32_t ZLMI_simopt_solve(ZLMI_simopt *so, double timelimit)
+{
+  invalidate(so);
+  if (!so->built) build(so);
+  if (so->dumpprob) ZLMI_simopt_dump(so, 0);
+  const simlp_input in = input(so);
+  const auto t0 = std::chrono::steady_clock::now();
+  simtask_settings set = so->settings;
+  simtask_result r;
+  so->iter = 0;
+  so->dual_iter = 0;
+  so->primal_iter = 0;
+  bool outoftime = false;
+  const bool hot = so->hotstart_basis &&
+                   so->varsta.size() == static_cast<size_t>(in.n) + static_cast<size_t>(in.m);
+  std::vector<uint8_t> start;
+  if (hot) start = so->varsta;
+  // Rounds of iterations, each continuing from the basis the last ended in,
+  // so that a long solve looks at the time now and then.
+  int64_t round = 2000;
+  for (;;) {
+    set.max_iter = round;
+    if (so->maxiter >= 0)
+      set.max_iter = std::min(round, std::max<int64_t>(0, so->maxiter - so->iter));
+    so->res = simtask_optimize(so->sys, in, set, start.empty() ? nullptr : start.data(), r);
+    so->iter += r.iter;
+    so->dual_iter += r.iter_dual;
+    so->primal_iter += r.iter_primal;
+    if (so->res == SIM_RES_SPACE) throw std::bad_alloc();
+    if (so->res != SIM_RES_MAX_ITER ||
+        r.colsta.size() != static_cast<size_t>(in.n) + static_cast<size_t>(in.m))
+      break;
+    if (so->maxiter >= 0 && so->iter >= so->maxiter) break;
+    // A run far beyond any iteration count a sound solve needs is cycling
+    // or stalling, also without a time limit.
+    if (so->iter >= 100000 + 50 * (static_cast<int64_t>(in.m) + in.n)) break;
+    const double spent =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (timelimit >= 0 && spent >= timelimit) {
+      outoftime = true;
+      break;
+    }
+    start = r.colsta;
+    // Longer rounds lose less to the restarts, shorter ones look at the
+    // time more often.
+    round = std::min<int64_t>(2 * round, 20000);
+  }
+  switch (so->res) {
+  case SIM_RES_OK: so->trm = ZLMI_SIMTRM_OK; break;
+  case SIM_RES_MAX_ITER:
+    so->trm = outoftime ? ZLMI_SIMTRM_MAX_TIME : ZLMI_SIMTRM_MAX_ITERATIONS;
+    break;
+  case SIM_RES_STALL: so->trm = ZLMI_SIMTRM_MAX_SETBACKS; break;
+  default: so->trm = ZLMI_SIMTRM_NUMERICAL_PROBLEM;
+  }
+  so->solsta = so->res == SIM_RES_OK || so->res == SIM_RES_MAX_ITER || so->res == SIM_RES_STALL
+                   ? r.solsta
+                   : SIM_SOLSTA_UNKNOWN;
+  so->x = std::move(r.x);
+  so->y = std::move(r.y);
+  so->s = std::move(r.s);
+  so->pobj = r.pobj;
+  so->dobj = r.dobj;
+  if (r.colsta.size() == static_cast<size_t>(in.n) + static_cast<size_t>(in.m))
+    so->varsta = std::move(r.colsta);
+  so->basisvalid = so->solsta == SIM_SOLSTA_OPTIMAL &&
+                   so->varsta.size() == static_cast<size_t>(in.n) + static_cast<size_t>(in.m);
+  return so->res;
+}
+
+bool ZLMI_simopt_certificateok(const ZLMI_simopt *so, double tol)
+{
+  if (so->solsta != SIM_SOLSTA_PRIMAL_INFEAS_CER) return false;
+  const int32_t cols = so->n + numrows(so);
+  if (so->s.size() != static_cast<size_t>(cols)) return false;
+  double d = 0.0, bad = 0.0, big = 0.0;
+  for (int32_t j = 0; j < cols; ++j) {
+    const double v = so->s[j];
+    big = std::max(big, std::fabs(v));
+    if (v > 0.0) {
+      if (so->lb[j] > -inf)
+        d += so->lb[j] * v;
+      else
+        bad = std::max(bad, v);
+    } else if (v < 0.0) {
+      if (so->ub[j] < inf)
+        d += so->ub[j] * v;
+      else
+        bad = std::max(bad, -v);
+    }
+  }
+  return d > 0.0 && d >= 1000.0 * bad && d >= tol * big;
+}
+
+bool ZLMI_simopt_getbasis(const ZLMI_simopt *so, std::vector<int32_t> *head)
+{
+  head->clear();
+  if (!so->basisvalid) return false;
+  const int32_t rows = numrows(so), cols = so->n + rows;
+  for (int32_t j = 0; j < cols + rows; ++j)
+    if (so->varsta[j] == SIM_BS) head->push_back(j < cols ? j : -1);
+  if (static_cast<int32_t>(head->size()) != rows) {
+    head->clear();
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Row p of the inverse of the last solve's basis (positions as in
+// ZLMI_simopt_getbasis) into the factor's rho; the factor is made on first
+// use. False without a valid basis or when it is singular.
+bool binvrow(ZLMI_simopt *so, int32_t p)
+{
+  const int32_t rows = numrows(so), cols = so->n + rows;
+  if (!so->basisvalid || p < 0 || p >= rows) return false;
+  if (!so->factor) {
+    auto f = std::make_shared<ZLMI_simfactor>();
+    if (!lopro_build(f->lp, input(so), false)) return false;
+    for (int32_t j = 0; j < cols + rows; ++j)
+      if (so->varsta[j] == SIM_BS) f->head.push_back(j);
+    if (static_cast<int32_t>(f->head.size()) != rows) return false;
+    try {
+      f->fac.create(so->sys, rows);
+      std::vector<int32_t> dropped;
+      f->fac.factor(f->lp, f->head.data(), &dropped);
+      if (!dropped.empty()) return false;
+    } catch (const simfactor_error &e) {
+      if (e.code == LUX_SPACE) throw std::bad_alloc();
+      return false;
+    }
+    f->where.assign(cols, -1);
+    for (int32_t k = 0; k < rows; ++k)
+      if (f->head[k] < cols) f->where[f->head[k]] = k;
+    f->rho.assign(rows, 0.0);
+    so->factor = std::move(f);
+  }
+  ZLMI_simfactor &f = *so->factor;
+  std::fill(f.rho.begin(), f.rho.end(), 0.0);
+  f.rho[p] = 1.0;
+  try {
+    f.fac.btran(f.rho.data());
+  } catch (const simfactor_error &e) {
+    if (e.code == LUX_SPACE) throw std::bad_alloc();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ZLMI_simopt_binvrow(ZLMI_simopt *so, int32_t p, std::vector<int32_t> *ind,
+                         std::vector<double> *val)
+{
+  ind->clear();
+  val->clear();
+  if (!binvrow(so, p)) return false;
+  const std::vector<double> &rho = so->factor->rho;
+  for (int32_t i = 0; i < static_cast<int32_t>(rho.size()); ++i)
+    if (rho[i] != 0.0) {
+      ind->push_back(i);
+      val->push_back(rho[i]);
+    }
+  return true;
+}
+
+bool ZLMI_simopt_tableaurow(ZLMI_simopt *so, int32_t pos, std::vector<int32_t> *ind,
+                            std::vector<double> *val)
+{
+  ind->clear();
+  val->clear();
+  const int32_t rows = numrows(so), cols = so->n + rows;
+  if (!so->basisvalid || pos < 0 || pos >= cols || so->varsta[pos] != SIM_BS) return false;
+  // The basis position of pos: its rank among the basic columns.
+  int32_t r = 0;
+  for (int32_t j = 0; j < pos; ++j) r += so->varsta[j] == SIM_BS;
+  if (!binvrow(so, r)) return false;
+  ZLMI_simfactor &f = *so->factor;
+  // Entries below this size relative to the largest are rounding noise.
+  double big = 1.0;
+  std::vector<double> row(cols, 0.0);
+  for (int32_t j = 0; j < cols; ++j) {
+    if (f.where[j] >= 0) continue;
+    double d = 0.0;
+    for (int64_t k = so->colptr[j]; k < so->colptr[j + 1]; ++k) d += so->val[k] * f.rho[so->sub[k]];
+    row[j] = d;
+    big = std::max(big, std::fabs(d));
+  }
+  row[pos] = 1.0;
+  for (int32_t j = 0; j < cols; ++j)
+    if (j == pos || std::fabs(row[j]) > 1e-12 * big) {
+      ind->push_back(j);
+      val->push_back(row[j]);
+    }
+  return true;
+}
+
+void ZLMI_simopt_putbound(ZLMI_simopt *so, int32_t j, double lower, double upper)
+{
+  so->lb[j] = lower;
+  so->ub[j] = upper;
+  invalidate(so);
+}
+
+void ZLMI_simopt_putmaxiter(ZLMI_simopt *so, int64_t n) { so->maxiter = n < 0 ? -1 : n; }
+
+double ZLMI_simopt_getdualobj(const ZLMI_simopt *so)
+{
+  // A certificate's dual objective is that of the ray alone.
+  return so->solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER ? so->dobj : so->dobj + so->prob->cfix;
+}
+
+// ---- Problem files --------------------------------------------------------------------------
+
+namespace {
+
+// Numbers of the engine settings in a file: double settings 2 (primal
+// feasibility), 3 (dual feasibility), 11 (pivot) and 12 (final check); the
+// 64-bit setting 0 (iteration limit); 32-bit settings 0 (algorithm), 1
+// (number type), 2 (scaling) and 3 (refactorization interval).
+enum : int32_t { FILE_TOL_X = 2, FILE_TOL_S = 3, FILE_TOL_PIVOT = 11, FILE_TOL_CHECK = 12 };
+enum : int32_t { FILE_MAX_ITER = 0 };
+enum : int32_t { FILE_ALGORITHM = 0, FILE_STATETYPE = 1, FILE_SCALE = 2, FILE_REFACTOR = 3 };
+
+class sectionwriter {
+public:
+  template <class T>
+  void put(const T &v)
+  {
+    const char *p = reinterpret_cast<const char *>(&v);
+    buf_.insert(buf_.end(), p, p + sizeof(T));
+  }
+  template <class T>
+  void putarray(const T *v, int64_t n)
+  {
+    put<int64_t>(n);
+    const char *p = reinterpret_cast<const char *>(v);
+    buf_.insert(buf_.end(), p, p + n * static_cast<int64_t>(sizeof(T)));
+  }
+  template <class T>
+  void putarray(const std::vector<T> &v)
+  {
+    putarray(v.data(), static_cast<int64_t>(v.size()));
+  }
+  void flush(std::FILE *f, int32_t tag)
+  {
+    const int64_t len = static_cast<int64_t>(buf_.size());
+    std::fwrite(&tag, sizeof tag, 1, f);
+    std::fwrite(&len, sizeof len, 1, f);
+    if (len > 0) std::fwrite(buf_.data(), 1, buf_.size(), f);
+    buf_.clear();
+  }
+
+private:
+  std::vector<char> buf_;
+};
+
+// Reads from one section's payload, never past its end.
+class sectionreader {
+public:
+  sectionreader(const char *p, int64_t len) : p_(p), left_(len) {}
+  template <class T>
+  bool get(T *v)
+  {
+    if (left_ < static_cast<int64_t>(sizeof(T))) return false;
+    std::memcpy(v, p_, sizeof(T));
+    p_ += sizeof(T);
+    left_ -= sizeof(T);
+    return true;
+  }
+  // The count is checked against the bytes left before anything is
+  // allocated.
+  template <class T>
+  bool getarray(std::vector<T> *v)
+  {
+    int64_t n = 0;
+    if (!get(&n) || n < 0 || n > left_ / static_cast<int64_t>(sizeof(T))) return false;
+    v->resize(static_cast<size_t>(n));
+    if (n > 0) std::memcpy(v->data(), p_, static_cast<size_t>(n) * sizeof(T));
+    p_ += n * static_cast<int64_t>(sizeof(T));
+    left_ -= n * static_cast<int64_t>(sizeof(T));
+    return true;
+  }
+
+private:
+  const char *p_;
+  int64_t left_;
+};
+
+std::mutex dumpmutex;
+int32_t dumpcounter = 0;
+
+// The engine's solution status as the library numbers it.
+int32_t libsolsta(int32_t solsta)
+{
+  switch (solsta) {
+  case SIM_SOLSTA_OPTIMAL: return 1;
+  case SIM_SOLSTA_PRIMAL_FEAS: return 2;
+  case SIM_SOLSTA_DUAL_FEAS: return 3;
+  case SIM_SOLSTA_PRIMAL_INFEAS_CER: return 5;
+  case SIM_SOLSTA_DUAL_INFEAS_CER: return 6;
+  default: return 0;
+  }
+}
+
+}  // namespace
+
+int32_t ZLMI_simopt_getsolsta(const ZLMI_simopt *so) { return libsolsta(so->solsta); }
+
+const char *ZLMI_simopt_trmtext(uint32_t trm)
+{
+  static const char *const texts[] = {"OK",
+                                      "Numerical problem",
+                                      "Breakpoint",
+                                      "User callback",
+                                      "Maximum time reached",
+                                      "Maximum ticks reached",
+                                      "Maximum iterations reached",
+                                      "Maximum setbacks reached",
+                                      "Objective range reached"};
+  return trm <= 8 ? texts[trm] : "Unknown termination reason";
+}
+
+void ZLMI_simopt_writetask(ZLMI_simopt *so, const char *path)
+{
+  if (!so->built) build(so);
+  std::FILE *f = std::fopen(path, "wb");
+  if (!f) return;
+  const int32_t rows = numrows(so), cols = so->n + rows;
+  sectionwriter w;
+  w.put<char>('P');
+  w.put<char>('Z');
+  w.put<char>('O');
+  w.put<char>('L');
+  w.put<int32_t>(1);
+  w.flush(f, 1);
+  w.put<int32_t>(cols);
+  w.put<int32_t>(rows);
+  w.flush(f, 2);
+  w.put<double>(so->prob->cfix);
+  w.putarray(so->c.data(), cols);
+  w.flush(f, 3);
+  w.putarray(so->lb.data(), cols);
+  w.putarray(so->ub.data(), cols);
+  w.flush(f, 4);
+  w.putarray(so->rhs);
+  w.flush(f, 5);
+  w.put<int64_t>(so->colptr[cols]);
+  w.putarray(so->colptr);
+  w.putarray(so->sub);
+  w.putarray(so->val);
+  w.flush(f, 6);
+  std::vector<double> x(so->x), sv(so->s);
+  x.resize(cols, 0.0);
+  sv.resize(cols, 0.0);
+  std::vector<double> y(so->y);
+  y.resize(rows, 0.0);
+  w.putarray(x);
+  w.flush(f, 7);
+  w.putarray(y);
+  w.putarray(sv);
+  w.flush(f, 8);
+  const bool hasbasis = so->varsta.size() == static_cast<size_t>(cols) + static_cast<size_t>(rows);
+  w.putarray(so->varsta.data(), hasbasis ? cols : 0);
+  w.flush(f, 9);
+  w.put<uint32_t>(so->trm);
+  w.put<int64_t>(so->dual_iter);
+  w.put<int64_t>(so->primal_iter);
+  w.flush(f, 10);
+  const simtask_settings &st = so->settings;
+  w.putarray(std::vector<int32_t>{FILE_TOL_X, FILE_TOL_S, FILE_TOL_PIVOT, FILE_TOL_CHECK});
+  w.putarray(std::vector<double>{st.tol_x, st.tol_s, st.tol_pivot, st.tol_check});
+  w.flush(f, 11);
+  w.putarray(std::vector<int32_t>{FILE_MAX_ITER});
+  w.putarray(std::vector<int64_t>{st.max_iter});
+  w.flush(f, 12);
+  w.putarray(std::vector<int32_t>{FILE_ALGORITHM, FILE_STATETYPE, FILE_SCALE, FILE_REFACTOR});
+  w.putarray(std::vector<int32_t>{st.algorithm, st.statetype, st.scale, st.refactor_freq});
+  w.flush(f, 13);
+  w.put<uint8_t>(so->hotstart_basis ? 1 : 0);
+  w.flush(f, 14);
+  w.put<uint8_t>(0);
+  w.flush(f, 15);
+  w.flush(f, 255);
+  std::fclose(f);
+}
+
+void ZLMI_simopt_dump(ZLMI_simopt *so, int32_t threshold)
+{
+  std::lock_guard<std::mutex> lock(dumpmutex);
+  if (dumpcounter >= threshold) {
+    char path[256];
+    std::snprintf(path, sizeof path, "dump/simopt_debug_%d.task", dumpcounter);
+    ZLMI_simopt_writetask(so, path);
+    std::printf("Wrote debug file: %s\n", path);
+  }
+  ++dumpcounter;
+}
+
+bool ZLMI_simopt_readtask(const char *path, ZLMI_simfile *file)
+{
+  *file = ZLMI_simfile{};
+  std::FILE *f = std::fopen(path, "rb");
+  if (!f) {
+    std::printf("failed to open file for reading: %s", path);
+    return false;
+  }
+  std::vector<double> dvalues;
+  std::vector<int32_t> dnumbers, lnumbers, inumbers, ivalues;
+  std::vector<int64_t> lvalues;
+  int64_t nnz = 0;
+  bool ended = false, bad = false;
+  while (!ended && !bad) {
+    int32_t tag = 0;
+    int64_t len = 0;
+    if (std::fread(&tag, sizeof tag, 1, f) != 1 || std::fread(&len, sizeof len, 1, f) != 1) {
+      std::fclose(f);
+      std::printf("unexpected end of file");
+      return false;
+    }
+    if (tag == 255) break;
+    // The length is checked against what the file still holds before the
+    // payload is read into memory.
+    const long here = std::ftell(f);
+    std::fseek(f, 0, SEEK_END);
+    const long end = std::ftell(f);
+    std::fseek(f, here, SEEK_SET);
+    if (len < 0 || len > end - here) {
+      std::fclose(f);
+      std::printf("unexpected end of file");
+      return false;
+    }
+    if (tag == 10) {
+      std::fseek(f, 20, SEEK_CUR);
+      continue;
+    }
+    if (tag < 1 || tag > 15) {
+      std::fseek(f, static_cast<long>(len), SEEK_CUR);
+      continue;
+    }
+    std::vector<char> payload(static_cast<size_t>(len));
+    if (len > 0 && std::fread(payload.data(), 1, payload.size(), f) != payload.size()) {
+      std::fclose(f);
+      std::printf("unexpected end of file");
+      return false;
+    }
+    sectionreader r(payload.data(), len);
+    switch (tag) {
+    case 1: {
+      char magic[4] = {0, 0, 0, 0};
+      uint32_t version = 0;
+      for (char &ch : magic) bad = bad || !r.get(&ch);
+      bad = bad || !r.get(&version);
+      if (!bad && std::memcmp(magic, "PZOL", 4) != 0) {
+        std::fclose(f);
+        std::printf("invalid file format");
+        return false;
+      }
+      if (!bad && version != 1) {
+        std::fclose(f);
+        std::printf("unsupported file version: %u", version);
+        return false;
+      }
+      break;
+    }
+    case 2: bad = !r.get(&file->nvars) || !r.get(&file->ncons); break;
+    case 3: bad = !r.get(&file->cfix) || !r.getarray(&file->c); break;
+    case 4: bad = !r.getarray(&file->lb) || !r.getarray(&file->ub); break;
+    case 5: bad = !r.getarray(&file->rhs); break;
+    case 6:
+      bad = !r.get(&nnz) || !r.getarray(&file->colptr) || !r.getarray(&file->rows) ||
+            !r.getarray(&file->vals);
+      break;
+    case 7: bad = !r.getarray(&file->x); break;
+    case 8: bad = !r.getarray(&file->y) || !r.getarray(&file->s); break;
+    case 9: bad = !r.getarray(&file->codes); break;
+    case 11: bad = !r.getarray(&dnumbers) || !r.getarray(&dvalues); break;
+    case 12: bad = !r.getarray(&lnumbers) || !r.getarray(&lvalues); break;
+    case 13: bad = !r.getarray(&inumbers) || !r.getarray(&ivalues); break;
+    case 14: {
+      uint8_t b = 0;
+      bad = !r.get(&b);
+      file->hotstart_basis = b != 0;
+      break;
+    }
+    case 15: {
+      uint8_t b = 0;
+      bad = !r.get(&b);
+      file->hotstart_solution = b != 0;
+      break;
+    }
+    default: break;
+    }
+  }
+  std::fclose(f);
+  if (bad) {
+    std::printf("invalid file format");
+    return false;
+  }
+  const int32_t nv = file->nvars, nc = file->ncons;
+  if (nv <= 0 || nc <= 0) {
+    std::printf("invalid problem dimensions: nvars=%u, ncons=%u", static_cast<uint32_t>(nv),
+                static_cast<uint32_t>(nc));
+    return false;
+  }
+  // Every array must fit the dimensions and the columns their rows.
+  const auto sized = [](const auto &v, int64_t n) { return static_cast<int64_t>(v.size()) == n; };
+  bool ok = nc <= nv && sized(file->c, nv) && sized(file->lb, nv) && sized(file->ub, nv) &&
+            sized(file->rhs, nc) && sized(file->colptr, int64_t{nv} + 1) && nnz >= 0 &&
+            sized(file->rows, nnz) && sized(file->vals, nnz) && file->colptr[0] == 0 &&
+            file->colptr[nv] == nnz && dnumbers.size() <= dvalues.size() &&
+            lnumbers.size() <= lvalues.size() && inumbers.size() <= ivalues.size();
+  for (int32_t j = 0; ok && j < nv; ++j) ok = file->colptr[j] <= file->colptr[j + 1];
+  for (int64_t k = 0; ok && k < nnz; ++k) ok = file->rows[k] >= 0 && file->rows[k] < nc;
+  if (!ok) {
+    std::printf("inconsistent problem data");
+    return false;
+  }
+  simtask_settings &st = file->settings;
+  for (size_t k = 0; k < dnumbers.size(); ++k) {
+    if (dnumbers[k] == FILE_TOL_X) st.tol_x = dvalues[k];
+    if (dnumbers[k] == FILE_TOL_S) st.tol_s = dvalues[k];
+    if (dnumbers[k] == FILE_TOL_PIVOT) st.tol_pivot = dvalues[k];
+    if (dnumbers[k] == FILE_TOL_CHECK) st.tol_check = dvalues[k];
+  }
+  for (size_t k = 0; k < lnumbers.size(); ++k)
+    if (lnumbers[k] == FILE_MAX_ITER) st.max_iter = lvalues[k];
+  for (size_t k = 0; k < inumbers.size(); ++k) {
+    if (inumbers[k] == FILE_ALGORITHM) st.algorithm = ivalues[k] == SIM_ALG_PRIMAL;
+    if (inumbers[k] == FILE_STATETYPE) st.statetype = ivalues[k] == SIM_STATETYPE_R128;
+    if (inumbers[k] == FILE_SCALE) st.scale = ivalues[k] != 0;
+    if (inumbers[k] == FILE_REFACTOR) st.refactor_freq = std::max(1, ivalues[k]);
+  }
+  if (sized(file->codes, nv)) {
+    std::printf("Hotsstart basis ? %d, Hotstart solution ? %d\n", file->hotstart_basis ? 1 : 0,
+                file->hotstart_solution ? 1 : 0);
+    if (!file->hotstart_basis) file->codes.clear();
+  } else {
+    file->codes.clear();
+  }
+  return true;
+}
+
+int32_t ZLMI_simopt_runfile(const char *path)
+{
+  sysenvt *sys = sysenv_createdefault(0, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (!sys) {
+    std::fputs("Failed to create sysenv\n", stderr);
+    std::abort();
+  }
+  ZLMI_simfile file;
+  bool read = false;
+  try {
+    read = ZLMI_simopt_readtask(path, &file);
+  } catch (const std::bad_alloc &) {
+    std::printf("failed to allocate simtask");
+  }
+  if (!read) {
+    std::fprintf(stderr, "Failed to read simtask from file: %s\n", path);
+    sysenv_destroy(&sys);
+    return 0;
+  }
+  std::printf("Optimizing simtask read from file: %s\n", path);
+  try {
+    simlp_input in;
+    in.m = file.ncons;
+    in.n = file.nvars;
+    in.colptr = file.colptr.data();
+    in.sub = file.rows.data();
+    in.val = file.vals.data();
+    in.c = file.c.data();
+    in.b = file.rhs.data();
+    in.bl = file.lb.data();
+    in.bu = file.ub.data();
+    // The statuses of the columns, the rows' logicals at 0.
+    std::vector<uint8_t> start;
+    if (!file.codes.empty()) {
+      start = file.codes;
+      for (uint8_t &code : start)
+        if (code > SIM_BS) code = SIM_LL;
+      start.resize(static_cast<size_t>(file.nvars) + file.ncons, SIM_EQ);
+    }
+    simtask_result r;
+    const int32_t res =
+        simtask_optimize(sys, in, file.settings, start.empty() ? nullptr : start.data(), r);
+    uint32_t trm = ZLMI_SIMTRM_NUMERICAL_PROBLEM;
+    if (res == SIM_RES_OK) trm = ZLMI_SIMTRM_OK;
+    if (res == SIM_RES_MAX_ITER) trm = ZLMI_SIMTRM_MAX_ITERATIONS;
+    if (res == SIM_RES_STALL) trm = ZLMI_SIMTRM_MAX_SETBACKS;
+    std::printf("Total simplex iterations: %lld\n", static_cast<long long>(r.iter));
+    std::printf("Optimization terminated with code: %d\n", static_cast<int>(trm));
+    std::printf("Simplex solution summary\n");
+    std::printf("  Termination reason: %s\n", ZLMI_simopt_trmtext(trm));
+    std::printf("  Solution status: %d\n", libsolsta(r.solsta));
+    std::printf("  Primal objective value: %.10e\n", r.pobj + file.cfix);
+    std::printf("  Dual objective value: %.10e\n", r.dobj + file.cfix);
+    std::printf("  Primal and dual residuals: %.1e %.1e\n", r.pviol, r.dviol);
+  } catch (const std::bad_alloc &) {
+    std::printf("Simplex exception: %d\n", static_cast<int>(SIM_RES_SPACE));
+  }
+  sysenv_destroy(&sys);
+  return 0;
+}
+
+ZLMint32t ZLM_runsimplexfromfile(const char *path) { return path ? ZLMI_simopt_runfile(path) : 0; }

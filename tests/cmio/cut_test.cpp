@@ -1,0 +1,761 @@
+// Cutting planes: every cut of every family must hold for every feasible
+// point of the problem. Small mixed-integer problems whose integer points
+// can be enumerated (and with at most two bounded continuous variables,
+// whose polygon for fixed integers is searched over its vertices) are cut
+// in rounds at their relaxation points and at random points, and each cut
+// is checked against the exact maximum of its left-hand side over the
+// feasible set. Then the pieces with their own rules: pools, selection,
+// lifting, and the cut loop end to end on public instances.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cmio/include/cut.h"
+#include "cmio/include/cutgen.h"
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miorelax.h"
+#include "cmio/include/miosett.h"
+#include "cmio/include/separator.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+struct Model {
+  std::vector<double> c, lb, ub;
+  std::vector<bool> integer;
+  std::vector<std::vector<double>> rows;
+  std::vector<double> rlo, rup;
+  int32_t numvar() const { return static_cast<int32_t>(c.size()); }
+  void addvar(double cj, double l, double u, bool isint)
+  {
+    c.push_back(cj);
+    lb.push_back(l);
+    ub.push_back(u);
+    integer.push_back(isint);
+  }
+  void addrow(std::vector<double> a, double lo, double up)
+  {
+    a.resize(c.size(), 0.0);
+    rows.push_back(std::move(a));
+    rlo.push_back(lo);
+    rup.push_back(up);
+  }
+};
+
+int32_t boundkey(double lo, double up)
+{
+  if (std::isfinite(lo) && std::isfinite(up)) return lo == up ? ZLM_BK_FX : ZLM_BK_RA;
+  return std::isfinite(lo) ? ZLM_BK_LO : std::isfinite(up) ? ZLM_BK_UP : ZLM_BK_FR;
+}
+
+void load(ZLMtask_t task, const Model &m)
+{
+  const int32_t n = m.numvar(), nr = static_cast<int32_t>(m.rows.size());
+  ASSERT_EQ(ZLM_appendvars(task, n), 0);
+  ASSERT_EQ(ZLM_appendcons(task, nr), 0);
+  for (int32_t j = 0; j < n; ++j) {
+    ASSERT_EQ(ZLM_putcj(task, j, m.c[j]), 0);
+    ASSERT_EQ(ZLM_putvarbound(task, j, boundkey(m.lb[j], m.ub[j]), m.lb[j], m.ub[j]), 0);
+    if (m.integer[j]) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
+  }
+  for (int32_t i = 0; i < nr; ++i) {
+    std::vector<int32_t> sub;
+    std::vector<double> val;
+    for (int32_t j = 0; j < n; ++j)
+      if (m.rows[i][j] != 0.0) {
+        sub.push_back(j);
+        val.push_back(m.rows[i][j]);
+      }
+    ASSERT_EQ(ZLM_putarow(task, i, static_cast<int32_t>(sub.size()), sub.data(), val.data()), 0);
+    ASSERT_EQ(ZLM_putconbound(task, i, boundkey(m.rlo[i], m.rup[i]), m.rlo[i], m.rup[i]), 0);
+  }
+}
+
+// The largest value of a.x over the feasible points: integer variables
+// enumerated, the (at most two) continuous ones over the vertices of their
+// polygon. -inf when the problem is infeasible.
+double maxactivity(const Model &m, const std::vector<double> &a)
+{
+  const int32_t n = m.numvar();
+  std::vector<int32_t> ints, conts;
+  for (int32_t j = 0; j < n; ++j) (m.integer[j] ? ints : conts).push_back(j);
+  std::vector<double> x(m.lb);
+  double best = -inf;
+  // Constraints on the continuous part: g . y <= h.
+  struct half {
+    double g[2], h;
+  };
+  std::function<void(size_t)> rec = [&](size_t k) {
+    if (k < ints.size()) {
+      const int32_t j = ints[k];
+      for (double v = m.lb[j]; v <= m.ub[j]; v += 1.0) {
+        x[j] = v;
+        rec(k + 1);
+      }
+      return;
+    }
+    std::vector<half> hs;
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+      double rest = 0.0, g[2] = {0, 0};
+      for (int32_t j = 0; j < n; ++j) {
+        if (m.integer[j])
+          rest += m.rows[i][j] * x[j];
+        else
+          g[conts[0] == j ? 0 : 1] = m.rows[i][j];
+      }
+      if (std::isfinite(m.rup[i])) hs.push_back({{g[0], g[1]}, m.rup[i] - rest});
+      if (std::isfinite(m.rlo[i])) hs.push_back({{-g[0], -g[1]}, rest - m.rlo[i]});
+    }
+    for (size_t q = 0; q < conts.size(); ++q) {
+      const int32_t j = conts[q];
+      half up{{0, 0}, m.ub[j]}, lo{{0, 0}, -m.lb[j]};
+      up.g[q] = 1;
+      lo.g[q] = -1;
+      hs.push_back(up);
+      hs.push_back(lo);
+    }
+    auto feasible = [&](const double *y) {
+      for (const half &h : hs)
+        if (h.g[0] * y[0] + h.g[1] * y[1] > h.h + 1e-9 * std::max(1.0, std::fabs(h.h)))
+          return false;
+      return true;
+    };
+    auto consider = [&](const double *y) {
+      if (!feasible(y)) return;
+      double v = 0.0;
+      for (int32_t j = 0; j < n; ++j) v += a[j] * (m.integer[j] ? x[j] : 0.0);
+      for (size_t q = 0; q < conts.size(); ++q) v += a[conts[q]] * y[q];
+      best = std::max(best, v);
+    };
+    if (conts.empty()) {
+      const double y[2] = {0, 0};
+      consider(y);
+    } else if (conts.size() == 1) {
+      for (const half &h : hs)
+        if (h.g[0] != 0.0) {
+          const double y[2] = {h.h / h.g[0], 0};
+          consider(y);
+        }
+    } else {
+      for (size_t p = 0; p < hs.size(); ++p)
+        for (size_t q = p + 1; q < hs.size(); ++q) {
+          const double det = hs[p].g[0] * hs[q].g[1] - hs[p].g[1] * hs[q].g[0];
+          if (std::fabs(det) < 1e-12) continue;
+          const double y[2] = {(hs[p].h * hs[q].g[1] - hs[p].g[1] * hs[q].h) / det,
+                               (hs[p].g[0] * hs[q].h - hs[p].h * hs[q].g[0]) / det};
+          consider(y);
+        }
+    }
+  };
+  rec(0);
+  return best;
+}
+
+// The table of problems: knapsacks, set packing, fixed charge, general
+// integer rows, and seeded random rows.
+std::vector<std::pair<std::string, Model>> problems()
+{
+  std::vector<std::pair<std::string, Model>> out;
+  {
+    Model m;
+    for (double c : {-5.0, -4.0, -3.0, -7.0, -2.0, -6.0}) m.addvar(c, 0, 1, true);
+    m.addrow({5, 4, 3, 7, 2, 6}, -inf, 13);
+    m.addrow({1, 1, 1, 1, 1, 1}, -inf, 4);
+    out.push_back({"knapsack", m});
+  }
+  {
+    Model m;
+    for (double c : {-1.0, -1.0, -1.0, -1.0, -1.0}) m.addvar(c, 0, 1, true);
+    m.addrow({1, 1}, -inf, 1);
+    m.addrow({0, 1, 1}, -inf, 1);
+    m.addrow({1, 0, 1}, -inf, 1);
+    m.addrow({0, 0, 1, 1}, -inf, 1);
+    m.addrow({0, 0, 0, 1, 1}, -inf, 1);
+    m.addrow({1, 0, 0, 0, 1}, -inf, 1);
+    out.push_back({"set packing", m});
+  }
+  {
+    // Fixed charge: y_i <= u_i z_i, y_1 + y_2 >= 7, costs on z.
+    Model m;
+    m.addvar(1.0, 0, 6, false);
+    m.addvar(1.5, 0, 5, false);
+    m.addvar(8.0, 0, 1, true);
+    m.addvar(5.0, 0, 1, true);
+    m.addvar(3.0, 0, 1, true);
+    m.addrow({1, 0, -6, 0, 0}, -inf, 0);
+    m.addrow({0, 1, 0, -5, -2}, -inf, 0);
+    m.addrow({1, 1}, 7, inf);
+    m.addrow({0, 0, 1, 1, 1}, -inf, 2);
+    out.push_back({"fixed charge", m});
+  }
+  {
+    Model m;
+    m.addvar(-2, 0, 4, true);
+    m.addvar(-3, 0, 3, true);
+    m.addvar(1, 0, 4, true);
+    m.addvar(-1, 0, 2.5, false);
+    m.addrow({3, 5, -2}, 7, 7);
+    m.addrow({2, 3, 0, 1}, -inf, 9.5);
+    m.addrow({-1, 2, 1, -0.5}, -2.25, 6);
+    out.push_back({"general integer", m});
+  }
+  {
+    // Negative coefficients: complemented items of a knapsack.
+    Model m;
+    for (double c : {-3.0, 2.0, -4.0, 1.0, -2.0}) m.addvar(c, 0, 1, true);
+    m.addvar(0.5, 0, 3, false);
+    m.addrow({-4, 6, 3, -5, 4, 1}, -2, inf);
+    m.addrow({4, -6, -3, 5, -4}, -inf, 5);
+    out.push_back({"complemented knapsack", m});
+  }
+  std::mt19937 gen(20);
+  for (int k = 0; k < 8; ++k) {
+    Model m;
+    std::uniform_int_distribution<int> coef(-6, 9), range(1, 3), sign(0, 1);
+    const int ni = 6, nc = k % 3;
+    for (int j = 0; j < ni; ++j) m.addvar(-coef(gen), 0, j % 2 ? 1 : range(gen), true);
+    for (int j = 0; j < nc; ++j) m.addvar(-coef(gen) * 0.5, 0, 2.0 + j, false);
+    for (int i = 0; i < 4; ++i) {
+      std::vector<double> a(ni + nc);
+      double s = 0.0;
+      for (int j = 0; j < ni + nc; ++j) {
+        a[j] = coef(gen) * (j >= ni ? 0.75 : 1.0);
+        s += std::max(0.0, a[j]) * m.ub[j];
+      }
+      const double b = std::floor(0.45 * s) + 0.5 * (i % 2);
+      if (sign(gen))
+        m.addrow(a, -inf, b);
+      else
+        m.addrow(a, -b - 3, b);
+    }
+    out.push_back({"random " + std::to_string(k), m});
+  }
+  return out;
+}
+
+struct Checked {
+  int64_t cuts[ZLMI_SEP_NUMFAMILIES] = {};
+};
+
+// Checks every candidate of the separators against the feasible set.
+void checkcandidates(const Model &m, const std::vector<ZLMI_separator *> &seps, Checked *ch)
+{
+  for (ZLMI_separator *sep : seps)
+    for (const ZLMI_cut *cut : sep->candidates.cuts) {
+      std::vector<double> a(m.numvar(), 0.0);
+      for (size_t k = 0; k < cut->ind.size(); ++k) a[cut->ind[k]] += cut->val[k];
+      const double top = maxactivity(m, a);
+      EXPECT_LE(top, cut->up + 1e-6 * std::max(1.0, std::fabs(cut->up)))
+          << sep->name << " cuts off a feasible point";
+      ++ch->cuts[sep->family];
+    }
+}
+
+class CutValidity : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  }
+  void TearDown() override
+  {
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+};
+
+TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
+{
+  Checked total;
+  for (const auto &[name, m] : problems()) {
+    SCOPED_TRACE(name);
+    TearDown();
+    SetUp();
+    load(task, m);
+    ZLMI_prob prob;
+    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+    s.cutlipro = true;  // off by default
+    std::vector<double> lb(prob.lb), ub(prob.ub);
+    ASSERT_TRUE(ZLMI_prob_prepare(prob, s, lb.data(), ub.data()));
+    ZLMI_impltable impl;
+    ZLMI_impltable_build(prob, s, lb.data(), ub.data(), 1000000, &impl);
+    // The fixings of probing must keep every feasible point too.
+    for (const ZLMI_boundchange &c : impl.fixings) {
+      std::vector<double> a(m.numvar(), 0.0);
+      a[c.var] = c.kind == 0 ? 1.0 : -1.0;
+      EXPECT_LE(maxactivity(m, a), c.kind == 0 ? c.value : -c.value);
+    }
+    // Implications: each must hold at every feasible point with the binary
+    // at its value.
+    ZLMI_cutgen *cg = nullptr;
+    ASSERT_EQ(ZLMI_cutgen_create(s, &cg), 0);
+    ZLMI_relax *relax = nullptr;
+    ASSERT_EQ(ZLMI_relax_create(task, prob, s, &relax), 0);
+    std::vector<double> act(prob.numcon);
+    ZLMI_relaxsol sol;
+    for (int32_t round = 1; round <= 6; ++round) {
+      ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), 0);
+      if (sol.status != ZLMI_RELAX_OPTIMAL) break;
+      ZLMI_prob_activities(prob, sol.x.data(), act.data());
+      ZLMI_sepdata d;
+      d.prob = &prob;
+      d.s = &s;
+      d.lb = lb.data();
+      d.ub = ub.data();
+      d.x = sol.x.data();
+      d.act = act.data();
+      d.cutoff = inf;
+      d.impl = &impl;
+      d.relax = relax;
+      d.cutrows = &cg->rows;
+      d.task = task;
+      for (ZLMI_separator *sep : cg->seps) {
+        int32_t result = 0;
+        ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, round, &result), 0);
+      }
+      checkcandidates(m, cg->seps, &total);
+      ZLMI_cutlist added(false);
+      for (ZLMI_separator *sep : cg->seps)
+        ASSERT_EQ(ZLMI_separator_select(sep, sol.x.data(), prob.numvar, -1, &added), 0);
+      if (added.size() == 0) break;
+      for (ZLMI_cut *cut : added.cuts) {
+        ASSERT_EQ(ZLMI_relax_addcut(relax, static_cast<int32_t>(cut->ind.size()), cut->ind.data(),
+                                    cut->val.data(), -inf, cut->up),
+                  0);
+        ASSERT_EQ(cg->rows.add(cut), 0);
+      }
+    }
+    // Random points in the box: the row-based families must stay valid
+    // wherever the point lies.
+    std::mt19937 gen(7);
+    for (int k = 0; k < 30; ++k) {
+      std::vector<double> x(prob.numvar);
+      for (int32_t j = 0; j < prob.numvar; ++j)
+        x[j] = std::uniform_real_distribution<double>(lb[j], ub[j])(gen);
+      ZLMI_prob_activities(prob, x.data(), act.data());
+      ZLMI_sepdata d;
+      d.prob = &prob;
+      d.s = &s;
+      d.lb = lb.data();
+      d.ub = ub.data();
+      d.x = x.data();
+      d.act = act.data();
+      d.cutoff = inf;
+      d.impl = &impl;
+      d.task = task;
+      for (ZLMI_separator *sep : cg->seps) {
+        int32_t result = 0;
+        ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+      }
+      checkcandidates(m, cg->seps, &total);
+      for (ZLMI_separator *sep : cg->seps) sep->candidates.clear();
+    }
+    ZLMI_relax_free(&relax);
+    ZLMI_cutgen_free(&cg);
+  }
+  // Every family of the loop produced cuts somewhere in the table.
+  for (int32_t f : {ZLMI_SEP_CMIR, ZLMI_SEP_GMI, ZLMI_SEP_CLIQUE, ZLMI_SEP_KNAPSACK_COVER,
+                    ZLMI_SEP_IMPLIED_BOUND, ZLMI_SEP_LIPRO})
+    EXPECT_GT(total.cuts[f], 0) << "family " << f;
+}
+
+TEST(CutPool, RejectsScaledDuplicatesAndAgesOutIdleCuts)
+{
+  ZLMI_cutpool pool;
+  ZLMI_cutpool_init(&pool, nullptr, 2, 1, -1, true);
+  const int32_t ind[3] = {0, 2, 5};
+  const double a[3] = {1.0, 2.0, -1.5}, a2[3] = {2.0, 4.0, -3.0}, b[3] = {1.0, 2.0, -1.0};
+  ZLMI_cut *c1 = nullptr, *c2 = nullptr, *c3 = nullptr;
+  ASSERT_EQ(ZLMI_cut_create(ind, a, 3, 4.0, &c1), 0);
+  ASSERT_EQ(ZLMI_cut_create(ind, a2, 3, 8.0, &c2), 0);  // c1 times 2
+  ASSERT_EQ(ZLMI_cut_create(ind, b, 3, 4.0, &c3), 0);
+  ASSERT_EQ(ZLMI_cutpool_add(&pool, c1), 0);
+  ASSERT_EQ(ZLMI_cutpool_add(&pool, c2), 0);
+  ASSERT_EQ(ZLMI_cutpool_add(&pool, c3), 0);
+  EXPECT_EQ(ZLMI_cutpool_getsize(&pool), 2);
+  // A child pool sees the parent's hashes.
+  ZLMI_cutpool child;
+  ZLMI_cutpool_init(&child, &pool, -1, -1, -1, true);
+  EXPECT_EQ(ZLMI_cutpool_accept(&child, c2), 0);
+  // x violates c3 only: c1 ages past the maximum age of 1 and leaves.
+  const double x[6] = {0, 0, 3.5, 0, 0, 2};
+  ZLMI_cutlist cand;
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(ZLMI_cutpool_getcandidates(&pool, x, 1e-3, nullptr, &cand), 0);
+    ZLMI_cutpool_age(&pool);
+  }
+  ASSERT_EQ(ZLMI_cutpool_getsize(&pool), 1);
+  EXPECT_EQ(ZLMI_cutpool_get(&pool, 0), c3);
+  cand.clear();
+  ZLMI_cutpool_destroy(&child);
+  ZLMI_cutpool_destroy(&pool);
+  for (ZLMI_cut *c : {c1, c2, c3}) ZLMI_cut_release(&c, false);
+}
+
+// Flush moves a job pool's own cuts into its parent unless the parent holds
+// the row already; maintenance leaves each row once in the parent, even when
+// the parent had taken duplicates without its map. A copy is a new cut of
+// the same row.
+TEST(CutPool, FlushAndMaintainKeepEachRowOnceInTheParent)
+{
+  const int32_t ind[2] = {0, 1};
+  const double a[2] = {1.0, 1.0}, b[2] = {1.0, -1.0}, c[2] = {2.0, 1.0};
+  ZLMI_cut *ca = nullptr, *cb = nullptr, *cc = nullptr;
+  ASSERT_EQ(ZLMI_cut_create(ind, a, 2, 1.0, &ca), 0);
+  ASSERT_EQ(ZLMI_cut_create(ind, b, 2, 0.0, &cb), 0);
+  ASSERT_EQ(ZLMI_cut_create(ind, c, 2, 2.0, &cc), 0);
+  ZLMI_cut *copy = nullptr;
+  ASSERT_EQ(ZLMI_cut_createcopy(ca, &copy), 0);
+  EXPECT_NE(copy, ca);
+  EXPECT_EQ(copy->hash, ca->hash);
+  EXPECT_EQ(copy->refs, 1);
+
+  ZLMI_cutpool global, job;
+  ZLMI_cutpool_init(&global, nullptr, 10, 10, -1, true);
+  ZLMI_cutpool_init(&job, &global, -1, -1, -1, true);
+  ASSERT_EQ(ZLMI_cutpool_add(&global, ca), 0);
+  ASSERT_EQ(ZLMI_cutpool_add(&job, cb), 0);
+  ASSERT_EQ(ZLMI_cutpool_add(&job, cc), 0);
+  // The copy is a duplicate of a parent cut: a child pool rejects it.
+  ASSERT_EQ(ZLMI_cutpool_add(&job, copy), 0);
+  EXPECT_EQ(ZLMI_cutpool_getsize(&job), 3);
+  // A duplicate slipped into the parent's array without its map.
+  global.cuts.push_back(copy);
+  ZLMI_cut_addref(copy, false);
+  ASSERT_EQ(ZLMI_cutpool_maintain(&job), 0);
+  EXPECT_TRUE(job.cuts.empty());
+  ASSERT_EQ(global.cuts.size(), 3u);
+  int32_t held = 0;
+  for (ZLMI_cut *cut : global.cuts) held += cut == ca || cut == copy;
+  EXPECT_EQ(held, 1);
+  EXPECT_EQ(global.map.size(), 3u);
+  // Flushing again moves nothing and releases the duplicate it holds.
+  ASSERT_EQ(ZLMI_cutpool_add(&job, cb), 0);  // rejected: the parent holds it
+  ZLMI_cut *again = nullptr;
+  ASSERT_EQ(ZLMI_cut_createcopy(cc, &again), 0);
+  job.cuts.push_back(again);  // an own cut that the parent holds by hash
+  ASSERT_EQ(ZLMI_cutpool_flush(&job), 0);
+  EXPECT_TRUE(job.cuts.empty());
+  EXPECT_EQ(global.cuts.size(), 3u);
+  ZLMI_cutpool_destroy(&job);
+  ZLMI_cutpool_destroy(&global);
+  for (ZLMI_cut *cut : {ca, cb, cc, copy}) ZLMI_cut_release(&cut, false);
+}
+
+// Conic cuts on small mixed-integer cone problems: at random relaxation
+// points the cuts found must hold at every feasible point. Integer members
+// are enumerated; a continuous member enters a cut linearly, so its feasible
+// interval for the fixed integers is checked at both ends.
+TEST(ConicCuts, NoCutCutsOffAFeasiblePoint)
+{
+  const ZLMI_settings s = ZLMI_settings_create(0, 1, true, 0, ZLMI_NODESEL_AUTO);
+  struct Problem {
+    const char *name;
+    std::vector<ZLMI_cone> cones;
+    std::vector<double> lb, ub;
+    std::vector<char> isint;
+    // The feasible points to check a cut against (integers enumerated,
+    // continuous members at the ends of their intervals).
+    std::function<std::vector<std::vector<double>>()> points;
+  };
+  const auto intbox = [](int32_t n, int32_t lo0, int32_t lo, int32_t hi,
+                         const std::function<bool(const std::vector<double> &)> &in) {
+    std::vector<std::vector<double>> out;
+    std::vector<double> y(n, 0.0);
+    std::function<void(int32_t)> rec = [&](int32_t j) {
+      if (j == n) {
+        if (in(y)) out.push_back(y);
+        return;
+      }
+      for (int32_t v = j == 0 ? lo0 : lo; v <= hi; ++v) {
+        y[j] = v;
+        rec(j + 1);
+      }
+    };
+    rec(0);
+    return out;
+  };
+  std::vector<Problem> problems;
+  // All-integer quadratic and rotated cones: projection cuts.
+  problems.push_back(
+      {"quadratic", {{ZLMI_CONE_QUADRATIC, {0, 1, 2}, {}}}, {0, -3, -3}, {4, 3, 3}, {1, 1, 1}, [&] {
+         return intbox(3, 0, -3, 4, [](const std::vector<double> &y) {
+           return std::fabs(y[1]) <= 3 && std::fabs(y[2]) <= 3 &&
+                  y[0] * y[0] >= y[1] * y[1] + y[2] * y[2];
+         });
+       }});
+  problems.push_back({"rotated",
+                      {{ZLMI_CONE_ROTATED, {0, 1, 2, 3}, {}}},
+                      {0, 0, -3, -3},
+                      {3, 3, 3, 3},
+                      {1, 1, 1, 1},
+                      [&] {
+                        return intbox(4, 0, -3, 3, [](const std::vector<double> &y) {
+                          return y[0] >= 0 && y[1] >= 0 &&
+                                 2 * y[0] * y[1] >= y[2] * y[2] + y[3] * y[3];
+                        });
+                      }});
+  // Hyperbola: 2 x0 x1 >= 2^2 with x0 integer in [0, 10], x1 in [0, 5].
+  problems.push_back(
+      {"hyperbola", {{ZLMI_CONE_ROTATED, {0, 1, 2}, {}}}, {0, 0, 2}, {10, 5, 2}, {1, 0, 0}, [] {
+         std::vector<std::vector<double>> out;
+         for (int32_t a = 1; a <= 10; ++a)
+           for (double b : {2.0 / a, 5.0})
+             if (b <= 5.0) out.push_back({double(a), b, 2.0});
+         return out;
+       }});
+  // Parabola: 2 * 1.5 * x0 >= x2^2 with x0 integer in [0, 10], x2 in [-4, 4].
+  problems.push_back(
+      {"parabola", {{ZLMI_CONE_ROTATED, {0, 1, 2}, {}}}, {0, 1.5, -4}, {10, 1.5, 4}, {1, 0, 0}, [] {
+         std::vector<std::vector<double>> out;
+         for (int32_t a = 0; a <= 10; ++a) {
+           const double r = std::min(4.0, std::sqrt(3.0 * a));
+           out.push_back({double(a), 1.5, r});
+           out.push_back({double(a), 1.5, -r});
+         }
+         return out;
+       }});
+  // Lifted: x0 >= |x1..x4| written as 2 x0 t_j >= x_j^2, sum t_j <= x0 / 2.
+  // The cuts are checked on points of the sub-cones' boundaries.
+  problems.push_back({"lifted",
+                      {{ZLMI_CONE_QUADRATIC, {0, 1, 2, 3, 4}, {5, 6, 7, 8}}},
+                      {0, -3, -3, -3, -3, 0, 0, 0, 0},
+                      {4, 3, 3, 3, 3, 10, 10, 10, 10},
+                      {1, 1, 1, 1, 1, 0, 0, 0, 0},
+                      [&] {
+                        std::vector<std::vector<double>> out;
+                        for (const auto &y : intbox(5, 1, -3, 4, [](const std::vector<double> &v) {
+                               double sq = 0;
+                               for (int k = 1; k < 5; ++k) sq += v[k] * v[k];
+                               return std::fabs(v[1]) <= 3 && std::fabs(v[2]) <= 3 &&
+                                      std::fabs(v[3]) <= 3 && std::fabs(v[4]) <= 3 &&
+                                      v[0] * v[0] >= sq;
+                             })) {
+                          std::vector<double> z(y);
+                          for (int k = 1; k < 5; ++k) z.push_back(y[k] * y[k] / (2 * y[0]));
+                          out.push_back(z);
+                        }
+                        return out;
+                      }});
+  std::mt19937 rng(7);
+  for (const Problem &pr : problems) {
+    SCOPED_TRACE(pr.name);
+    ZLMI_prob prob;
+    prob.numvar = static_cast<int32_t>(pr.lb.size());
+    prob.lb = pr.lb;
+    prob.ub = pr.ub;
+    prob.isint = pr.isint;
+    prob.rowbeg = {0};
+    const std::vector<std::vector<double>> feasible = pr.points();
+    ASSERT_FALSE(feasible.empty());
+    ZLMI_separator *sep = ZLMI_separator_cone_create(s);
+    ASSERT_NE(sep, nullptr);
+    int64_t cuts = 0;
+    for (int32_t trial = 0; trial < 300; ++trial) {
+      std::vector<double> x(prob.numvar);
+      for (int32_t j = 0; j < prob.numvar; ++j)
+        x[j] = std::uniform_real_distribution<double>(pr.lb[j], pr.ub[j])(rng);
+      ZLMI_sepdata d;
+      d.prob = &prob;
+      d.s = &s;
+      d.lb = pr.lb.data();
+      d.ub = pr.ub.data();
+      d.x = x.data();
+      d.cones = &pr.cones;
+      int32_t result = 0;
+      ASSERT_EQ(ZLMI_separator_execute(sep, d, false, -1, 1, &result), 0);
+      EXPECT_EQ(result, ZLMI_SEPARATORRES_EXEC);
+      for (ZLMI_cut *cut : sep->candidates.cuts) {
+        for (const std::vector<double> &y : feasible)
+          ASSERT_LE(ZLMI_cut_activity(cut, y.data()),
+                    cut->up + 1e-6 * std::max(1.0, std::fabs(cut->up)))
+              << "a cut cuts off a feasible point";
+        ++cuts;
+      }
+      // A lifted cone gets at most one cut per sub-cone.
+      if (!pr.cones[0].aux.empty()) EXPECT_LE(sep->candidates.size(), 4);
+      sep->candidates.clear();
+    }
+    EXPECT_GT(cuts, 0);
+    ZLMI_separator_free(&sep);
+  }
+}
+
+// The cases with known answers: the hyperbola secant of a rotated cone, a
+// satisfied cone and a problem without cones.
+TEST(ConicCuts, SecantAndTrivialCases)
+{
+  const ZLMI_settings s = ZLMI_settings_create(0, 1, true, 0, ZLMI_NODESEL_AUTO);
+  ZLMI_prob prob;
+  prob.numvar = 3;
+  prob.lb = {0, 0, 2};
+  prob.ub = {10, 5, 2};
+  prob.isint = {1, 0, 0};
+  prob.rowbeg = {0};
+  const std::vector<ZLMI_cone> cones = {{ZLMI_CONE_ROTATED, {0, 1, 2}, {}}};
+  ZLMI_separator *sep = ZLMI_separator_cone_create(s);
+  ASSERT_NE(sep, nullptr);
+  const auto run = [&](std::vector<double> x, const std::vector<ZLMI_cone> *c) {
+    ZLMI_sepdata d;
+    d.prob = &prob;
+    d.s = &s;
+    d.lb = prob.lb.data();
+    d.ub = prob.ub.data();
+    d.x = x.data();
+    d.cones = c;
+    int32_t result = -1;
+    EXPECT_EQ(ZLMI_separator_execute(sep, d, false, -1, 1, &result), 0);
+    return result;
+  };
+  // x0 integer, x2 fixed at 2, x1 = 0.5: the cut x0 + 6 x1 >= 7.
+  EXPECT_EQ(run({1.0, 0.5, 2.0}, &cones), ZLMI_SEPARATORRES_EXEC);
+  ASSERT_EQ(sep->candidates.size(), 1);
+  const ZLMI_cut *cut = sep->candidates.cuts[0];
+  double c0 = 0, c1 = 0;
+  for (size_t k = 0; k < cut->ind.size(); ++k) (cut->ind[k] == 0 ? c0 : c1) = cut->val[k];
+  EXPECT_DOUBLE_EQ(c0, -1.0);
+  EXPECT_DOUBLE_EQ(c1, -6.0);
+  EXPECT_DOUBLE_EQ(cut->up, -7.0);
+  sep->candidates.clear();
+  // Within the tolerance: no cut, but the separator ran.
+  EXPECT_EQ(run({2.0, 1.0 - 1e-7, 2.0}, &cones), ZLMI_SEPARATORRES_EXEC);
+  EXPECT_EQ(sep->candidates.size(), 0);
+  const std::vector<ZLMI_cone> none;
+  EXPECT_EQ(run({1.0, 0.5, 2.0}, &none), ZLMI_SEPARATORRES_NO_EXEC);
+  EXPECT_EQ(run({1.0, 0.5, 2.0}, nullptr), ZLMI_SEPARATORRES_NO_EXEC);
+  ZLMI_separator_free(&sep);
+}
+
+TEST(CutSelection, ThresholdsAndParallelism)
+{
+  // Efficacies at x = (1, 1, 1): 4, 1 (equal to the relative threshold
+  // 0.25 * 4, not taken), 1.5, and a row nearly parallel to the first
+  // (dropped once the first is taken).
+  const double x[3] = {1, 1, 1};
+  struct row {
+    std::vector<int32_t> ind;
+    std::vector<double> val;
+    double up;
+  };
+  const row rows[] = {
+      {{0}, {1.0}, -3.0}, {{1}, {1.0}, 0.0}, {{2}, {1.0}, -0.5}, {{0, 1}, {1.0, 0.1}, -2.0}};
+  ZLMI_cutlist cand;
+  std::vector<ZLMI_cut *> made;
+  for (const row &r : rows) {
+    ZLMI_cut *c = nullptr;
+    ASSERT_EQ(
+        ZLMI_cut_create(r.ind.data(), r.val.data(), static_cast<int32_t>(r.ind.size()), r.up, &c),
+        0);
+    made.push_back(c);
+    ASSERT_EQ(cand.take(c), 0);
+  }
+  ZLMI_cutlist node(true);
+  ASSERT_EQ(ZLMI_cutsel_select(&cand, x, 3, -1, 0.001, 0.25, 0.5, &node), 0);
+  ASSERT_EQ(node.size(), 2);
+  EXPECT_EQ(node.cuts[0], made[0]);
+  EXPECT_EQ(node.cuts[1], made[2]);
+  EXPECT_EQ(cand.size(), 0);
+}
+
+// A solve with the root cut loop and each family alone: the same optimum,
+// and the information items count the cuts of the family.
+TEST_F(CutValidity, EachFamilyAloneKeepsTheOptimumOfPublicInstances)
+{
+  struct Case {
+    const char *file;
+    double reference;
+  };
+  const Case cases[] = {
+      {"p0033.mps.gz", 3089.0}, {"egout.mps.gz", 568.1007}, {"lseu.mps.gz", 1120.0}};
+  const int32_t switches[] = {ZLM_IPAR_MIO_CUT_CMIR,          ZLM_IPAR_MIO_CUT_GMI,
+                              ZLM_IPAR_MIO_CUT_CLIQUE,        ZLM_IPAR_MIO_CUT_KNAPSACK_COVER,
+                              ZLM_IPAR_MIO_CUT_IMPLIED_BOUND, ZLM_IPAR_MIO_CUT_LIPRO};
+  for (const Case &c : cases)
+    for (int32_t on : switches) {
+      SCOPED_TRACE(std::string(c.file) + " switch " + std::to_string(on));
+      TearDown();
+      SetUp();
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/miplib3/" + c.file;
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      for (int32_t sw : switches) ZLM_putintparam(task, sw, sw == on ? 1 : 0);
+      ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-9);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      int32_t solsta = 0;
+      ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
+      EXPECT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      double obj = 0.0;
+      ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITG, &obj), 0);
+      EXPECT_NEAR(obj, c.reference, 1e-6 * std::fabs(c.reference) + 1e-4);
+      int32_t rounds = 0;
+      ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_MIO_NUM_ROOT_CUT_ROUNDS, &rounds), 0);
+      EXPECT_GE(rounds, 1);
+    }
+}
+
+// Cut rounds at nodes, with one job and with several sharing the
+// optimizer's pool, and switched off: the same optimum.
+TEST_F(CutValidity, NodeRoundsKeepTheOptimumOfPublicInstances)
+{
+  struct Case {
+    const char *file;
+    double reference;
+  };
+  const Case cases[] = {
+      {"p0033.mps.gz", 3089.0}, {"egout.mps.gz", 568.1007}, {"lseu.mps.gz", 1120.0}};
+  struct Run {
+    int32_t threads;
+    const char *debug;
+  };
+  const Run runs[] = {{1, "dumpcuts"}, {4, ""}, {1, "nonodecuts"}};
+  for (const Case &c : cases)
+    for (const Run &run : runs) {
+      SCOPED_TRACE(std::string(c.file) + " threads " + std::to_string(run.threads) + " " +
+                   run.debug);
+      TearDown();
+      SetUp();
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/miplib3/" + c.file;
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      ZLM_putstrparam(task, ZLM_SPAR_MIO_DEBUG_STRING, run.debug);
+      ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, run.threads);
+      ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 2);
+      ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-9);
+      ZLMrescodee trm = ZLM_RES_OK;
+      const bool dump = std::string(run.debug) == "dumpcuts";
+      if (dump) ::testing::internal::CaptureStdout();
+      const ZLMrescodee r = ZLM_optimizetrm(task, &trm);
+      const std::string out = dump ? ::testing::internal::GetCapturedStdout() : "";
+      ASSERT_EQ(r, 0);
+      // lseu branches: its nodes take cuts.
+      if (dump && std::string(c.file) == "lseu.mps.gz") {
+        const size_t at = out.rfind("node cuts: rounds ");
+        ASSERT_NE(at, std::string::npos);
+        long long rounds = 0, cuts = 0;
+        ASSERT_EQ(std::sscanf(out.c_str() + at, "node cuts: rounds %lld cuts %lld", &rounds, &cuts),
+                  2);
+        EXPECT_GT(rounds, 0);
+        EXPECT_GT(cuts, 0);
+      }
+      int32_t solsta = 0;
+      ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
+      EXPECT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      double obj = 0.0;
+      ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITG, &obj), 0);
+      EXPECT_NEAR(obj, c.reference, 1e-6 * std::fabs(c.reference) + 1e-4);
+    }
+}
+
+}  // namespace

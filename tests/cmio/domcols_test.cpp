@@ -1,0 +1,337 @@
+// Dominated columns: every fixing must keep some optimum. Seeded random
+// integer problems full of near-copies of columns are enumerated before and
+// after the pass; mixed problems with continuous columns are solved through
+// the public interface with the presolve on and off and judged by the shared
+// checker; small named cases show when the pass fixes and when it must not.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "cmio/include/miosett.h"
+#include "cmio/include/presol_domcols.h"
+#include "cmio/include/presolve.h"
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// A small problem held densely, min c'x over lo <= Ax <= up and the bounds.
+struct Model {
+  std::vector<double> c, lb, ub;
+  std::vector<char> isint;
+  std::vector<std::vector<double>> rows;
+  std::vector<double> rlo, rup;
+
+  int32_t addvar(double cj, double l, double u, bool integer)
+  {
+    c.push_back(cj);
+    lb.push_back(l);
+    ub.push_back(u);
+    isint.push_back(integer);
+    for (auto &r : rows) r.push_back(0.0);
+    return static_cast<int32_t>(c.size()) - 1;
+  }
+  void addrow(std::vector<double> a, double lo, double up)
+  {
+    a.resize(c.size(), 0.0);
+    rows.push_back(std::move(a));
+    rlo.push_back(lo);
+    rup.push_back(up);
+  }
+  int32_t n() const { return static_cast<int32_t>(c.size()); }
+};
+
+// The pass run alone on a model; its bounds are tightened in place and the
+// fixed variables returned.
+std::vector<int32_t> runpass(Model *m)
+{
+  const auto nrow = m->rows.size();
+  std::vector<std::vector<int32_t>> rind(nrow), colrows(static_cast<size_t>(m->n()));
+  std::vector<std::vector<double>> rval(nrow);
+  for (size_t i = 0; i < nrow; ++i)
+    for (int32_t j = 0; j < m->n(); ++j)
+      if (m->rows[i][static_cast<size_t>(j)] != 0.0) {
+        rind[i].push_back(j);
+        rval[i].push_back(m->rows[i][static_cast<size_t>(j)]);
+        colrows[static_cast<size_t>(j)].push_back(static_cast<int32_t>(i));
+      }
+  std::vector<char> rowalive(nrow, 1), colalive(static_cast<size_t>(m->n()), 1);
+  ZLMI_domcols_problem p;
+  p.n = m->n();
+  p.rind = &rind;
+  p.rval = &rval;
+  p.colrows = &colrows;
+  p.rowalive = &rowalive;
+  p.colalive = &colalive;
+  p.rlo = &m->rlo;
+  p.rup = &m->rup;
+  p.c = &m->c;
+  p.isint = &m->isint;
+  p.lb = &m->lb;
+  p.ub = &m->ub;
+  ZLMI_settings s;
+  ZLMI_domcols_state st;
+  std::vector<int32_t> fixed;
+  ZLMI_presolve_domcols(p, s, &st, &fixed);
+  EXPECT_EQ(st.fixed, static_cast<int64_t>(fixed.size()));
+  return fixed;
+}
+
+// The optimum of an all-integer model by enumeration (inf when infeasible).
+double enumerate(const Model &m)
+{
+  std::vector<double> x(m.lb);
+  double best = inf;
+  for (;;) {
+    bool ok = true;
+    for (size_t i = 0; i < m.rows.size() && ok; ++i) {
+      double a = 0.0;
+      for (size_t j = 0; j < x.size(); ++j) a += m.rows[i][j] * x[j];
+      ok = a >= m.rlo[i] - 1e-9 && a <= m.rup[i] + 1e-9;
+    }
+    if (ok) {
+      double z = 0.0;
+      for (size_t j = 0; j < x.size(); ++j) z += m.c[j] * x[j];
+      best = std::min(best, z);
+    }
+    size_t j = 0;
+    while (j < x.size() && x[j] >= m.ub[j]) {
+      x[j] = m.lb[j];
+      ++j;
+    }
+    if (j == x.size()) return best;
+    x[j] += 1;
+  }
+}
+
+// A random integer model whose columns are often copies of others with one
+// coefficient or the cost moved a little, over one-sided and two-sided rows
+// and equations; some bounds equal what a row implies.
+Model randommodel(std::mt19937 &rng)
+{
+  std::uniform_int_distribution<int> coef(-3, 3), pick(0, 9);
+  Model m;
+  const int nbase = 2 + static_cast<int>(rng() % 3);
+  for (int j = 0; j < nbase; ++j) m.addvar(coef(rng), -(pick(rng) % 2), 1 + pick(rng) % 2, true);
+  const int nrows = 1 + static_cast<int>(rng() % 3);
+  for (int r = 0; r < nrows; ++r) {
+    std::vector<double> a(static_cast<size_t>(m.n()), 0.0);
+    for (double &v : a)
+      if (pick(rng) < 7) v = coef(rng);
+    const double side = coef(rng);
+    switch (pick(rng) % 4) {
+    case 0: m.addrow(a, -inf, side); break;
+    case 1: m.addrow(a, side, inf); break;
+    case 2: m.addrow(a, side - 1 - pick(rng) % 3, side); break;
+    default: m.addrow(a, side, side); break;
+    }
+  }
+  const int ncopies = 1 + static_cast<int>(rng() % 3);
+  for (int k = 0; k < ncopies; ++k) {
+    const auto j = static_cast<size_t>(rng() % static_cast<unsigned>(nbase));
+    const int32_t y =
+        m.addvar(m.c[j] + (pick(rng) < 5 ? 0 : coef(rng)), m.lb[j], m.ub[j] + pick(rng) % 2, true);
+    for (auto &r : m.rows) {
+      r[static_cast<size_t>(y)] = r[j];
+      if (pick(rng) < 2) r[static_cast<size_t>(y)] += coef(rng);
+    }
+    if (pick(rng) < 3) m.c[static_cast<size_t>(y)] = -m.c[static_cast<size_t>(y)];
+  }
+  if (pick(rng) < 4) {  // a bound that a row implies: x_j + x_k <= ub_j with x_k >= 0
+    const auto j = static_cast<int32_t>(rng() % static_cast<unsigned>(m.n()));
+    const int32_t k = m.addvar(coef(rng), 0, 1, true);
+    std::vector<double> a(static_cast<size_t>(m.n()), 0.0);
+    a[static_cast<size_t>(j)] = 1;
+    a[static_cast<size_t>(k)] = 1;
+    m.addrow(a, -inf, m.ub[static_cast<size_t>(j)]);
+  }
+  return m;
+}
+
+TEST(MioDomcols, RandomIntegerModelsKeepTheOptimum)
+{
+  std::mt19937 rng(28);
+  int fixings = 0, feasible = 0;
+  for (int t = 0; t < 6000; ++t) {
+    SCOPED_TRACE(t);
+    Model m = randommodel(rng);
+    const double before = enumerate(m);
+    const Model orig = m;
+    const std::vector<int32_t> fixed = runpass(&m);
+    fixings += static_cast<int>(fixed.size());
+    for (int32_t j : fixed) {
+      const auto u = static_cast<size_t>(j);
+      EXPECT_EQ(m.lb[u], m.ub[u]);
+      EXPECT_TRUE(m.lb[u] == orig.lb[u] || m.lb[u] == orig.ub[u]);
+    }
+    const double after = enumerate(m);
+    if (std::isinf(before)) continue;
+    ++feasible;
+    EXPECT_EQ(after, before);
+  }
+  EXPECT_GT(feasible, 3000);
+  EXPECT_GT(fixings, 1000);
+}
+
+// Named cases: the model, and which variables the pass must fix at what
+// value (none when it must leave the model alone).
+TEST(MioDomcols, NamedCases)
+{
+  struct Case {
+    const char *what;
+    Model m;
+    std::vector<std::pair<int32_t, double>> fixes;
+  };
+  std::vector<Case> cases;
+  {  // identical continuous columns in rows with upper sides only, costs -2
+     // and -1, the cheaper one without upper bound: the other goes to 0
+    Model m;
+    m.addvar(-2, 0, inf, false);
+    m.addvar(-1, 0, 4, false);
+    m.addrow({1, 1}, -inf, 5);
+    m.addrow({2, 2}, -inf, 8);
+    cases.push_back({"unbounded cheaper copy", m, {{1, 0.0}}});
+  }
+  {  // the same with the cheaper one's upper bound implied by the rows
+    Model m;
+    m.addvar(-2, 0, 4, false);
+    m.addvar(-1, 0, 4, false);
+    m.addrow({1, 1}, -inf, 4);
+    cases.push_back({"implied upper bound", m, {{1, 0.0}}});
+  }
+  {  // the same, but x's bound binds (not implied): nothing to fix
+    Model m;
+    m.addvar(-2, 0, 3, false);
+    m.addvar(-1, 0, 4, false);
+    m.addrow({1, 1}, -inf, 5);
+    cases.push_back({"binding upper bound", m, {}});
+  }
+  {  // a row that blocks x without holding y rules the pair out
+    Model m;
+    m.addvar(-2, 0, inf, false);
+    m.addvar(-1, 0, 4, false);
+    m.addvar(0, 0, 1, false);
+    m.addrow({1, 1, 0}, -inf, 5);
+    m.addrow({1, 0, 1}, -inf, 6);
+    cases.push_back({"row without the partner", m, {}});
+  }
+  {  // y without cost while x's cost pushes x down: never paired
+    Model m;
+    m.addvar(1, 0, inf, false);
+    m.addvar(0, 0, 4, false);
+    m.addrow({1, 1}, -inf, 5);
+    cases.push_back({"partner without cost", m, {}});
+  }
+  {  // integer x and continuous y: x cannot follow y's fractional moves
+    Model m;
+    m.addvar(-2, 0, inf, true);
+    m.addvar(-1, 0, 4.5, false);
+    m.addrow({1, 1}, -inf, 5);
+    cases.push_back({"integer x, continuous y", m, {}});
+  }
+  {  // both integer with lambda confined to [2, 3]: no fixing at ratio 1
+    Model m;
+    m.addvar(-6, 0, inf, true);
+    m.addvar(-2, 0, 4, true);
+    m.addrow({2, 1}, -inf, 7);
+    cases.push_back({"integer ratio in [2, 3]", m, {}});
+  }
+  {  // an equation holding both with equal coefficients, x free to move up:
+     // y at its lower bound
+    Model m;
+    m.addvar(1, 0, inf, true);
+    m.addvar(1, 1, 3, true);
+    m.addrow({1, 1}, 3, 3);
+    cases.push_back({"equation, equal columns", m, {{1, 1.0}}});
+  }
+  for (auto &cs : cases) {
+    SCOPED_TRACE(cs.what);
+    const std::vector<int32_t> fixed = runpass(&cs.m);
+    ASSERT_EQ(fixed.size(), cs.fixes.size());
+    for (size_t k = 0; k < fixed.size(); ++k) {
+      EXPECT_EQ(fixed[k], cs.fixes[k].first);
+      EXPECT_EQ(cs.m.lb[static_cast<size_t>(fixed[k])], cs.fixes[k].second);
+      EXPECT_EQ(cs.m.ub[static_cast<size_t>(fixed[k])], cs.fixes[k].second);
+    }
+  }
+}
+
+// Mixed problems with continuous near-copies of columns, solved with the
+// presolve on and off: the same optimum, and the presolved solution
+// feasible on the original, judged by the checker.
+TEST(MioDomcols, MixedProblemsSolvedWithAndWithoutPresolve)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  std::mt19937 rng(41);
+  int fixings = 0;
+  for (int t = 0; t < 40; ++t) {
+    SCOPED_TRACE(t);
+    Model m = randommodel(rng);
+    // Continuous copies of integer columns, some without an upper bound.
+    const int32_t nbase = m.n();
+    for (int k = 0; k < 2; ++k) {
+      const auto j = static_cast<size_t>(rng() % static_cast<unsigned>(nbase));
+      const int32_t y = m.addvar(m.c[j] - 0.5 * static_cast<double>(rng() % 3), m.lb[j],
+                                 rng() % 2 ? inf : m.ub[j] + 0.5, false);
+      for (auto &r : m.rows) r[static_cast<size_t>(y)] = r[j];
+    }
+    // Keep the problem bounded: every variable's sum at most 6.
+    m.addrow(std::vector<double>(static_cast<size_t>(m.n()), 1.0), -inf, 6);
+    {
+      Model copy = m;
+      fixings += static_cast<int>(runpass(&copy).size());
+    }
+    double obj[2] = {0.0, 0.0};
+    int32_t solsta[2] = {-1, -1};
+    for (int32_t use : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      ASSERT_EQ(ZLM_appendvars(task, m.n()), 0);
+      ASSERT_EQ(ZLM_appendcons(task, static_cast<int32_t>(m.rows.size())), 0);
+      for (int32_t j = 0; j < m.n(); ++j) {
+        const auto u = static_cast<size_t>(j);
+        ASSERT_EQ(ZLM_putcj(task, j, m.c[u]), 0);
+        const int32_t bk = std::isinf(m.ub[u]) ? ZLM_BK_LO : ZLM_BK_RA;
+        ASSERT_EQ(ZLM_putvarbound(task, j, bk, m.lb[u], std::isinf(m.ub[u]) ? 0.0 : m.ub[u]), 0);
+        if (m.isint[u]) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
+      }
+      for (size_t i = 0; i < m.rows.size(); ++i) {
+        const auto ii = static_cast<int32_t>(i);
+        for (int32_t j = 0; j < m.n(); ++j)
+          if (m.rows[i][static_cast<size_t>(j)] != 0.0)
+            ASSERT_EQ(ZLM_putaij(task, ii, j, m.rows[i][static_cast<size_t>(j)]), 0);
+        const bool lo = std::isfinite(m.rlo[i]), up = std::isfinite(m.rup[i]);
+        const int32_t bk = lo && up ? (m.rlo[i] == m.rup[i] ? ZLM_BK_FX : ZLM_BK_RA)
+                                    : (lo ? ZLM_BK_LO : ZLM_BK_UP);
+        ASSERT_EQ(ZLM_putconbound(task, ii, bk, lo ? m.rlo[i] : 0.0, up ? m.rup[i] : 0.0), 0);
+      }
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+      const zolmatest::Problem prob = zolmatest::gather(task);
+      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+      const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
+      const int k = use == ZLM_PRESOLVE_MODE_ON ? 0 : 1;
+      solsta[k] = sol.solsta;
+      if (sol.solsta == ZLM_SOL_STA_INTEGER_OPTIMAL) {
+        const zolmatest::Check c = zolmatest::check(prob, sol, 1.0, 1e-6);
+        EXPECT_LE(c.pviol, 1e-6);
+        EXPECT_LE(c.intviol, 1e-9);
+        obj[k] = c.pobj;
+      }
+      ZLM_deletetask(&task);
+    }
+    EXPECT_EQ(solsta[0], solsta[1]);
+    if (solsta[0] == ZLM_SOL_STA_INTEGER_OPTIMAL)
+      EXPECT_NEAR(obj[0], obj[1], 1e-6 * (1 + std::fabs(obj[1])));
+  }
+  EXPECT_GT(fixings, 0);
+  ZLM_deleteenv(&env);
+}
+
+}  // namespace

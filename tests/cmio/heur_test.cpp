@@ -1,0 +1,602 @@
+// The primal heuristics of the mixed-integer optimizer. Each heuristic is
+// run on its own on small seeded problems (pure binary, general integer
+// and mixed), and every point that became the incumbent is judged by the
+// shared checker on the original problem: bounds, rows and integrality.
+// Then whole runs with the heuristics switched by their parameters must
+// agree with enumeration, and the adaptive neighbourhood of RINS and the
+// point completion are checked on fixtures that show their rules.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cmio/include/heur.h"
+#include "cmio/include/heurimpl.h"
+#include "cmio/include/mioopt.h"
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miorelax.h"
+#include "cmio/include/miores.h"
+#include "cmio/include/miosett.h"
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+struct Model {
+  int32_t sense = ZLM_OBJECTIVE_SENSE_MINIMIZE;
+  std::vector<double> c, lb, ub;
+  std::vector<bool> integer;
+  std::vector<std::vector<double>> rows;
+  std::vector<double> rlo, rup;
+
+  int32_t numvar() const { return static_cast<int32_t>(c.size()); }
+  void addvar(double cj, double l, double u, bool isint)
+  {
+    c.push_back(cj);
+    lb.push_back(l);
+    ub.push_back(u);
+    integer.push_back(isint);
+  }
+  void addrow(std::vector<double> a, double lo, double up)
+  {
+    a.resize(c.size(), 0.0);
+    rows.push_back(std::move(a));
+    rlo.push_back(lo);
+    rup.push_back(up);
+  }
+};
+
+int32_t boundkey(double lo, double up)
+{
+  if (std::isfinite(lo) && std::isfinite(up)) return lo == up ? ZLM_BK_FX : ZLM_BK_RA;
+  return std::isfinite(lo) ? ZLM_BK_LO : std::isfinite(up) ? ZLM_BK_UP : ZLM_BK_FR;
+}
+
+void load(ZLMtask_t task, const Model &m)
+{
+  const int32_t n = m.numvar(), nr = static_cast<int32_t>(m.rows.size());
+  ASSERT_EQ(ZLM_appendvars(task, n), 0);
+  ASSERT_EQ(ZLM_appendcons(task, nr), 0);
+  ASSERT_EQ(ZLM_putobjsense(task, m.sense), 0);
+  for (int32_t j = 0; j < n; ++j) {
+    ASSERT_EQ(ZLM_putcj(task, j, m.c[j]), 0);
+    ASSERT_EQ(ZLM_putvarbound(task, j, boundkey(m.lb[j], m.ub[j]), m.lb[j], m.ub[j]), 0);
+    if (m.integer[j]) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
+  }
+  for (int32_t i = 0; i < nr; ++i) {
+    std::vector<int32_t> sub;
+    std::vector<double> val;
+    for (int32_t j = 0; j < n; ++j)
+      if (m.rows[i][j] != 0.0) {
+        sub.push_back(j);
+        val.push_back(m.rows[i][j]);
+      }
+    ASSERT_EQ(ZLM_putarow(task, i, static_cast<int32_t>(sub.size()), sub.data(), val.data()), 0);
+    ASSERT_EQ(ZLM_putconbound(task, i, boundkey(m.rlo[i], m.rup[i]), m.rlo[i], m.rup[i]), 0);
+  }
+}
+
+// The optimum of a model with finite integer boxes and no continuous
+// variable, by enumeration; NaN when infeasible.
+double enumerate(const Model &m)
+{
+  const int32_t n = m.numvar();
+  std::vector<double> x(m.lb);
+  double best = NAN;
+  for (;;) {
+    bool feasible = true;
+    for (size_t i = 0; i < m.rows.size() && feasible; ++i) {
+      double a = 0;
+      for (int32_t j = 0; j < n; ++j) a += m.rows[i][j] * x[j];
+      feasible = a >= m.rlo[i] - 1e-9 && a <= m.rup[i] + 1e-9;
+    }
+    if (feasible) {
+      double z = 0;
+      for (int32_t j = 0; j < n; ++j) z += m.c[j] * x[j];
+      const bool better = m.sense == ZLM_OBJECTIVE_SENSE_MINIMIZE ? z < best : z > best;
+      if (std::isnan(best) || better) best = z;
+    }
+    int32_t j = 0;
+    while (j < n && x[j] == m.ub[j]) x[j] = m.lb[j], ++j;
+    if (j == n) return best;
+    x[j] += 1;
+  }
+}
+
+// Binary knapsack with two capacity rows (maximized).
+Model knapsack(uint32_t seed, int32_t n)
+{
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> w(5, 40), v(1, 60);
+  Model m;
+  m.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+  std::vector<double> a, b;
+  double ta = 0, tb = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    m.addvar(v(rng), 0, 1, true);
+    a.push_back(w(rng));
+    b.push_back(w(rng));
+    ta += a.back();
+    tb += b.back();
+  }
+  m.addrow(a, -inf, std::floor(ta / 2));
+  m.addrow(b, -inf, std::floor(tb / 3));
+  return m;
+}
+
+// Set covering: every element in at least one chosen set.
+Model setcover(uint32_t seed, int32_t sets, int32_t elements)
+{
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> cost(1, 9), pick(0, sets - 1);
+  Model m;
+  for (int32_t j = 0; j < sets; ++j) m.addvar(cost(rng), 0, 1, true);
+  for (int32_t e = 0; e < elements; ++e) {
+    std::vector<double> a(sets, 0.0);
+    for (int k = 0; k < 3; ++k) a[pick(rng)] = 1.0;
+    m.addrow(a, 1.0, inf);
+  }
+  return m;
+}
+
+// General integers in [-3, 4] with an equality, a ranged row and a row
+// that the all-zero point violates; a planted point keeps it feasible.
+Model generalint(uint32_t seed)
+{
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> coef(-4, 4), val(-3, 4);
+  Model m;
+  const int32_t n = 6;
+  std::vector<double> planted(n);
+  for (int32_t j = 0; j < n; ++j) {
+    m.addvar(coef(rng), -3, 4, true);
+    planted[j] = val(rng);
+  }
+  for (int32_t r = 0; r < 3; ++r) {
+    std::vector<double> a(n);
+    double act = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      a[j] = coef(rng);
+      act += a[j] * planted[j];
+    }
+    if (r == 0)
+      m.addrow(a, act, act);
+    else if (r == 1)
+      m.addrow(a, act - 3, act + 2);
+    else
+      m.addrow(a, act, inf);
+  }
+  return m;
+}
+
+// Integer and continuous variables: a fixed-charge flow (y_j binary opens
+// capacity for x_j) with a demand row and a budget row.
+Model fixedcharge(uint32_t seed, int32_t n)
+{
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> cap(3, 12), cost(1, 9), fixed(5, 30);
+  Model m;
+  std::vector<double> capacity(n);
+  for (int32_t j = 0; j < n; ++j) m.addvar(cost(rng), 0, inf, false);  // flows x
+  for (int32_t j = 0; j < n; ++j) m.addvar(fixed(rng), 0, 1, true);    // openings y
+  double total = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    capacity[j] = cap(rng);
+    total += capacity[j];
+    std::vector<double> a(2 * n, 0.0);
+    a[j] = 1.0;
+    a[n + j] = -capacity[j];
+    m.addrow(a, -inf, 0.0);  // x_j <= cap_j y_j
+  }
+  std::vector<double> demand(2 * n, 0.0), opened(2 * n, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    demand[j] = 1.0;
+    opened[n + j] = 1.0;
+  }
+  m.addrow(demand, std::floor(total / 2), inf);
+  m.addrow(opened, -inf, n - 1);
+  return m;
+}
+
+class Heur : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  }
+  void TearDown() override
+  {
+    o.reset();
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+
+  // The optimizer object of the model, its bounds prepared and its root
+  // relaxation solved, recording every new incumbent.
+  void prepare(const Model &m, const std::function<void(ZLMtask_t)> &params = {})
+  {
+    o.reset();
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ZLM_putintparam(task, ZLM_IPAR_LOG, 0);
+    load(task, m);
+    if (params) params(task);
+    problem = zolmatest::gather(task);
+    ZLMI_prob prob;
+    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    const ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
+    o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
+    ASSERT_TRUE(ZLMI_prob_prepare(o->prob, o->s, o->glb.data(), o->gub.data()));
+    ASSERT_EQ(ZLMI_relax_create(task, o->prob, o->s, &o->relax), 0);
+    o->jobs.push_back(o->relax);
+    incumbents.clear();
+    o->callback = [this](int32_t event) {
+      if (event == ZLMI_EVENT_NEW_SOLUTION) incumbents.push_back(o->incx);
+      return 0;
+    };
+  }
+
+  void solveroot()
+  {
+    ASSERT_EQ(ZLMI_relax_solve(o->relax, o->glb.data(), o->gub.data(), -1.0, &o->rootsol), 0);
+    ASSERT_EQ(o->rootsol.status, ZLMI_RELAX_OPTIMAL);
+    o->rootlb = o->glb;
+    o->rootub = o->gub;
+  }
+
+  // Every incumbent recorded so far meets the original problem.
+  void checkincumbents(const std::string &what)
+  {
+    for (const std::vector<double> &x : incumbents) {
+      zolmatest::Solution sol;
+      sol.xx = x;
+      sol.xc.assign(problem.numcon, 0.0);
+      for (size_t t = 0; t < problem.aval.size(); ++t)
+        sol.xc[problem.asubi[t]] += problem.aval[t] * x[problem.asubj[t]];
+      for (std::vector<double> *v : {&sol.y, &sol.slc, &sol.suc}) v->assign(problem.numcon, 0.0);
+      for (std::vector<double> *v : {&sol.slx, &sol.sux, &sol.snx}) v->assign(problem.numvar, 0.0);
+      const zolmatest::Check c = zolmatest::check(problem, sol, 1.0, 1e-6);
+      EXPECT_LE(c.pviol, 1e-6 * (1.0 + std::fabs(c.pobj))) << what;
+      EXPECT_LE(c.intviol, 1e-9) << what;
+    }
+  }
+
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  std::unique_ptr<ZLMI_zlmi> o;
+  zolmatest::Problem problem;
+  std::vector<std::vector<double>> incumbents;
+};
+
+struct Named {
+  std::string name;
+  Model model;
+};
+
+std::vector<Named> fixtures()
+{
+  std::vector<Named> out;
+  for (uint32_t seed : {3u, 17u, 29u}) {
+    out.push_back({"knapsack " + std::to_string(seed), knapsack(seed, 14)});
+    out.push_back({"setcover " + std::to_string(seed), setcover(seed, 16, 24)});
+    out.push_back({"generalint " + std::to_string(seed), generalint(seed)});
+    out.push_back({"fixedcharge " + std::to_string(seed), fixedcharge(seed, 6)});
+  }
+  return out;
+}
+
+TEST_F(Heur, EveryHeuristicOffersOnlyFeasiblePoints)
+{
+  // Each heuristic alone, with no incumbent before it (RINS after the
+  // trivial points gave it one); how many fixtures it solved.
+  const std::vector<std::pair<int32_t, std::function<int32_t(ZLMI_zlmi *)>>> runs = {
+      {ZLMI_HEUR_TRIVIAL, ZLMI_heur_trivial},
+      {ZLMI_HEUR_SHIFTPROP, ZLMI_heur_shiftprop},
+      {ZLMI_HEUR_FEASLS, ZLMI_heur_feasls},
+      {ZLMI_HEUR_RELAXTRIAL, [](ZLMI_zlmi *p) { return ZLMI_heur_relaxtrial(p, p->rootsol.x); }},
+      {ZLMI_HEUR_SIMPLEROUND,
+       [](ZLMI_zlmi *p) {
+         return ZLMI_heur_rounding(p, ZLMI_HEUR_SIMPLEROUND, p->rootsol.x, true);
+       }},
+      {ZLMI_HEUR_ZIROUND,
+       [](ZLMI_zlmi *p) { return ZLMI_heur_rounding(p, ZLMI_HEUR_ZIROUND, p->rootsol.x, true); }},
+      {ZLMI_HEUR_ROUNDROWS,
+       [](ZLMI_zlmi *p) { return ZLMI_heur_rounding(p, ZLMI_HEUR_ROUNDROWS, p->rootsol.x, true); }},
+      {ZLMI_HEUR_SHIFT,
+       [](ZLMI_zlmi *p) { return ZLMI_heur_rounding(p, ZLMI_HEUR_SHIFT, p->rootsol.x, true); }},
+      {ZLMI_HEUR_FEASPUMP, ZLMI_heur_feaspump},
+      {ZLMI_HEUR_RENS, ZLMI_rens_run},
+  };
+  std::vector<int32_t> solved(ZLMI_HEUR_COUNT, 0);
+  for (const Named &f : fixtures()) {
+    SCOPED_TRACE(f.name);
+    auto params = [](ZLMtask_t t) {
+      ZLM_putintparam(t, ZLM_IPAR_MIO_FEASPUMP_LEVEL, 2);
+      ZLM_putintparam(t, ZLM_IPAR_MIO_RENS_MAX_NODES, 50);
+      ZLM_putintparam(t, ZLM_IPAR_MIO_RINS_MAX_NODES, 50);
+      ZLM_putintparam(t, ZLM_IPAR_MIO_CROSSOVER_MAX_NODES, 50);
+    };
+    for (const auto &[id, run] : runs) {
+      prepare(f.model, params);
+      solveroot();
+      ASSERT_EQ(run(o.get()), ZLMI_RES_OK) << ZLMI_heur_state(o.get()).h[id].name;
+      checkincumbents(ZLMI_heur_state(o.get()).h[id].name);
+      solved[id] += !incumbents.empty();
+    }
+    for (int32_t kind :
+         {ZLMI_HEUR_MINLOCKDIVE, ZLMI_HEUR_NEARFRACDIVE, ZLMI_HEUR_UPDIVE, ZLMI_HEUR_VECLENDIVE}) {
+      prepare(f.model, params);
+      solveroot();
+      ASSERT_EQ(ZLMI_heur_dive(o.get(), kind, o->glb, o->gub, o->rootsol.x), ZLMI_RES_OK);
+      checkincumbents(ZLMI_heur_state(o.get()).h[kind].name);
+      solved[kind] += !incumbents.empty();
+    }
+    // RINS starts from the trivial heuristic's incumbent, in a neighbourhood
+    // wide enough that these small problems leave it room to improve.
+    prepare(f.model, params);
+    solveroot();
+    ASSERT_EQ(ZLMI_heur_trivial(o.get()), ZLMI_RES_OK);
+    if (o->hasinc) {
+      const size_t before = incumbents.size();
+      o->stats.intpntiter = 1000000;
+      ZLMI_heur_state(o.get()).rinsfixfrac = 0.3;
+      ASSERT_EQ(ZLMI_rins_run(o.get()), ZLMI_RES_OK);
+      checkincumbents("RINS");
+      solved[ZLMI_HEUR_RINS] += incumbents.size() > before;
+    }
+    // Crossover between the incumbent and another point the heuristics
+    // found (the trivial points and RINS give several).
+    if (ZLMI_heur_state(o.get()).pool.size() >= 2) {
+      const size_t before = incumbents.size();
+      ASSERT_EQ(ZLMI_crossover_run(o.get()), ZLMI_RES_OK);
+      checkincumbents("crossover");
+      solved[ZLMI_HEUR_CROSSOVER] += incumbents.size() > before;
+    }
+  }
+  // Each heuristic finds something on some of the fixtures, so the checks
+  // above saw its points.
+  // ("round" and crossover find nothing better here; crossover has its own
+  // fixture below.)
+  for (int32_t id = 0; id < ZLMI_HEUR_COUNT; ++id)
+    if (id != ZLMI_HEUR_ROUNDROWS && id != ZLMI_HEUR_CROSSOVER)
+      EXPECT_GT(solved[id], 0) << ZLMI_heur_state(o.get()).h[id].name;
+}
+
+TEST_F(Heur, OfferRejectsPointsThatMissTheProblem)
+{
+  const Model m = setcover(5, 10, 12);
+  prepare(m);
+  // All zeros misses every covering row; a fractional point is not integral;
+  // a point beyond a bound misses the bounds.
+  std::vector<double> zeros(m.numvar(), 0.0), half(m.numvar(), 0.5), two(m.numvar(), 2.0);
+  for (const std::vector<double> *x : {&zeros, &half, &two}) {
+    bool accepted = true;
+    ASSERT_EQ(ZLMI_heur_offer(o.get(), ZLMI_HEUR_TRIVIAL, *x, &accepted), ZLMI_RES_OK);
+    EXPECT_FALSE(accepted);
+  }
+  std::vector<double> ones(m.numvar(), 1.0);
+  bool accepted = false;
+  ASSERT_EQ(ZLMI_heur_offer(o.get(), ZLMI_HEUR_TRIVIAL, ones, &accepted), ZLMI_RES_OK);
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(ZLMI_heur_state(o.get()).h[ZLMI_HEUR_TRIVIAL].nsols, 1);
+}
+
+TEST_F(Heur, PointCompletionRepairsRowsAndPolishes)
+{
+  // min x0 + 2 x1 + 3 x2 with x0 + x1 >= 1, x1 + x2 >= 1 over binaries: the
+  // zero point is repaired (x1 to 1 lowers both violations at once) and
+  // nothing polishes further; the all-ones point is polished down to x1.
+  Model m;
+  for (double c : {1.0, 2.0, 3.0}) m.addvar(c, 0, 1, true);
+  m.addrow({1, 1, 0}, 1, inf);
+  m.addrow({0, 1, 1}, 1, inf);
+  for (const std::vector<double> &start :
+       {std::vector<double>{0, 0, 0}, std::vector<double>{1, 1, 1}}) {
+    prepare(m);
+    std::vector<double> x(start);
+    ASSERT_EQ(ZLMI_heur_trypoint(o.get(), ZLMI_HEUR_TRIVIAL, x), ZLMI_RES_OK);
+    ASSERT_TRUE(o->hasinc);
+    EXPECT_EQ(o->incx, (std::vector<double>{0, 1, 0}));
+    checkincumbents("point completion");
+  }
+}
+
+TEST_F(Heur, LockRoundingNeedsAFreeDirection)
+{
+  // x0 appears only in a <= row (rounding down is free); x1 in an equality
+  // (locked both ways).
+  Model m;
+  m.addvar(-1, 0, 3, true);
+  m.addvar(-1, 0, 3, true);
+  m.addrow({2, 0}, -inf, 5);
+  m.addrow({0, 2}, 3, 3);
+  prepare(m);
+  const ZLMI_heurstate &st = ZLMI_heur_state(o.get());
+  std::vector<double> x = {2.5, 0.0};
+  EXPECT_TRUE(ZLMI_sol_lockround(o->prob, o->s, st, x.data()));
+  EXPECT_EQ(x[0], 2.0);
+  x = {2.5, 1.5};
+  EXPECT_FALSE(ZLMI_sol_lockround(o->prob, o->s, st, x.data()));
+}
+
+TEST_F(Heur, CrossoverImprovesOnTwoParents)
+{
+  // Two feasible knapsack points holding one item each: crossover frees the
+  // two items (where the parents differ) and their neighbourhood, and the
+  // sub-problem packs both.
+  const Model m = knapsack(3, 14);
+  prepare(m, [](ZLMtask_t t) { ZLM_putintparam(t, ZLM_IPAR_MIO_CROSSOVER_MAX_NODES, 50); });
+  std::vector<int32_t> order(m.numvar());
+  for (int32_t j = 0; j < m.numvar(); ++j) order[j] = j;
+  std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return m.c[a] > m.c[b]; });
+  std::vector<double> first(m.numvar(), 0.0), second(m.numvar(), 0.0);
+  first[order[0]] = 1.0;
+  second[order[1]] = 1.0;
+  bool accepted = false;
+  ASSERT_EQ(ZLMI_heur_offer(o.get(), ZLMI_HEUR_TRIVIAL, second, &accepted), 0);
+  ASSERT_TRUE(accepted);
+  ASSERT_EQ(ZLMI_heur_offer(o.get(), ZLMI_HEUR_TRIVIAL, first, &accepted), 0);
+  ASSERT_TRUE(accepted);
+  const double before = o->incobj;
+  ASSERT_EQ(ZLMI_crossover_run(o.get()), ZLMI_RES_OK);
+  EXPECT_LE(o->incobj, before - m.c[order[1]] + 1e-9);
+  EXPECT_EQ(ZLMI_heur_state(o.get()).h[ZLMI_HEUR_CROSSOVER].nsols, 1);
+  checkincumbents("crossover");
+}
+
+TEST_F(Heur, RinsNeighbourhoodShrinksWhenSolvedAndKeepsItsLimits)
+{
+  // The neighbourhood around the optimum is solved to its gap: each such run
+  // fails to improve and fixes fewer variables next time, 0.9 - 0.2 = 0.7,
+  // then 0.7 - 0.15 = 0.55; after three failures RINS does not run.
+  const Model m = knapsack(11, 12);
+  prepare(m, [](ZLMtask_t t) { ZLM_putintparam(t, ZLM_IPAR_MIO_RINS_MAX_NODES, 1000); });
+  solveroot();
+  const double opt = enumerate(m);
+  // The optimum as incumbent, found by a full run of a twin task.
+  ZLMtask_t twin = nullptr;
+  ASSERT_EQ(ZLM_clonetask(task, &twin), 0);
+  ASSERT_EQ(ZLM_optimize(twin), 0);
+  std::vector<double> best(m.numvar());
+  ASSERT_EQ(ZLM_getxx(twin, ZLM_SOL_ITG, best.data()), 0);
+  ZLM_deletetask(&twin);
+  bool accepted = false;
+  ASSERT_EQ(ZLMI_heur_offer(o.get(), ZLMI_HEUR_TRIVIAL, best, &accepted), 0);
+  ASSERT_TRUE(accepted);
+  EXPECT_NEAR(-o->incobj, opt, 1e-9);
+  o->stats.intpntiter = 100000000;
+  ZLMI_heurstate &st = ZLMI_heur_state(o.get());
+  const double expected[] = {0.7, 0.55, 0.55 - 0.2 * 0.75 * 0.75};
+  for (double frac : expected) {
+    ASSERT_EQ(ZLMI_rins_run(o.get()), ZLMI_RES_OK);
+    EXPECT_NEAR(st.rinsfixfrac, frac, 1e-12);
+  }
+  EXPECT_EQ(st.rinsfails, 3);
+  const int32_t adaptations = st.rinsadaptations;
+  ASSERT_EQ(ZLMI_rins_run(o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(st.rinsadaptations, adaptations);
+  // Round 14 with no failure: not a tenth round and past the first ten.
+  st.rinsfails = 0;
+  st.rounds = 14;
+  ASSERT_EQ(ZLMI_rins_run(o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(st.rinsadaptations, adaptations);
+  st.rounds = 20;
+  ASSERT_EQ(ZLMI_rins_run(o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(st.rinsadaptations, adaptations + 1);
+}
+
+// Whole runs through the public interface with the heuristics switched by
+// their parameters agree with enumeration.
+TEST_F(Heur, SwitchedHeuristicsKeepTheOptimum)
+{
+  struct Setting {
+    const char *name;
+    std::vector<std::pair<int32_t, int32_t>> params;
+  };
+  const Setting settings[] = {
+      {"heuristics off", {{ZLM_IPAR_MIO_HEURISTIC_LEVEL, 0}}},
+      {"level 1", {{ZLM_IPAR_MIO_HEURISTIC_LEVEL, 1}}},
+      {"default", {}},
+      {"pump with objective", {{ZLM_IPAR_MIO_FEASPUMP_LEVEL, 1}}},
+      {"pump", {{ZLM_IPAR_MIO_FEASPUMP_LEVEL, 2}}},
+      {"neighbourhoods", {{ZLM_IPAR_MIO_RINS_MAX_NODES, 20}, {ZLM_IPAR_MIO_RENS_MAX_NODES, 20}}},
+  };
+  std::vector<Named> cases;
+  for (uint32_t seed : {7u, 41u}) {
+    cases.push_back({"knapsack", knapsack(seed, 12)});
+    cases.push_back({"setcover", setcover(seed, 12, 18)});
+    cases.push_back({"generalint", generalint(seed)});
+  }
+  for (const Named &c : cases) {
+    const double opt = enumerate(c.model);
+    for (const Setting &s : settings) {
+      SCOPED_TRACE(c.name + ", " + s.name);
+      ZLM_deletetask(&task);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      ZLM_putintparam(task, ZLM_IPAR_LOG, 0);
+      ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 2);
+      load(task, c.model);
+      for (auto [k, v] : s.params) ASSERT_EQ(ZLM_putintparam(task, k, v), 0);
+      problem = zolmatest::gather(task);
+      ASSERT_EQ(ZLM_optimize(task), 0);
+      zolmatest::Solution sol = zolmatest::fetch(task, problem, ZLM_SOL_ITG);
+      if (std::isnan(opt)) {
+        EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+        continue;
+      }
+      ASSERT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      const zolmatest::Check ch = zolmatest::check(problem, sol, 1.0, 1e-6);
+      EXPECT_LE(ch.pviol, 1e-6 * (1.0 + std::fabs(ch.pobj)));
+      EXPECT_LE(ch.intviol, 1e-9);
+      EXPECT_NEAR(ch.pobj, opt, 1e-6 * (1.0 + std::fabs(opt)));
+    }
+  }
+}
+
+TEST_F(Heur, RunsWithHeuristicsAreRepeatable)
+{
+  // The heuristics run between the parallel node solves, on the round's
+  // thread: two runs give the same search.
+  const Model m = setcover(51, 40, 60);
+  for (int32_t threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    int32_t relax[2] = {0, 0}, sols[2] = {0, 0};
+    double obj[2] = {0, 0};
+    for (int run = 0; run < 2; ++run) {
+      ZLM_deletetask(&task);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      ZLM_putintparam(task, ZLM_IPAR_LOG, 0);
+      load(task, m);
+      ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, threads);
+      ZLM_putintparam(task, ZLM_IPAR_MIO_RINS_MAX_NODES, 50);
+      ZLM_putintparam(task, ZLM_IPAR_MIO_FEASPUMP_LEVEL, 1);
+      ASSERT_EQ(ZLM_optimize(task), 0);
+      ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_MIO_NUM_RELAX, &relax[run]), 0);
+      ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_MIO_NUM_INT_SOLUTIONS, &sols[run]), 0);
+      ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITG, &obj[run]), 0);
+    }
+    EXPECT_EQ(relax[0], relax[1]);
+    EXPECT_EQ(sols[0], sols[1]);
+    EXPECT_EQ(obj[0], obj[1]);
+  }
+}
+
+TEST_F(Heur, MiplibInstancesWithEveryHeuristicOn)
+{
+  struct Case {
+    const char *file;
+    double reference;
+  };
+  const Case cases[] = {{"p0033.mps.gz", 3089.0}, {"flugpl.mps.gz", 1201500.0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ZLM_putintparam(task, ZLM_IPAR_LOG, 0);
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/miplib3/" + c.file;
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    ZLM_putintparam(task, ZLM_IPAR_MIO_FEASPUMP_LEVEL, 1);
+    ZLM_putintparam(task, ZLM_IPAR_MIO_RINS_MAX_NODES, 100);
+    ZLM_putintparam(task, ZLM_IPAR_MIO_RENS_MAX_NODES, 100);
+    ZLM_putintparam(task, ZLM_IPAR_MIO_CROSSOVER_MAX_NODES, 100);
+    problem = zolmatest::gather(task);
+    ASSERT_EQ(ZLM_optimize(task), 0);
+    zolmatest::Solution sol = zolmatest::fetch(task, problem, ZLM_SOL_ITG);
+    ASSERT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+    const zolmatest::Check ch = zolmatest::check(problem, sol, 1.0, 1e-6);
+    EXPECT_LE(ch.pviol, 1e-6 * (1.0 + std::fabs(ch.pobj)));
+    EXPECT_LE(ch.intviol, 1e-9);
+    EXPECT_LE(std::fabs(ch.pobj - c.reference), 1e-4 * std::fabs(c.reference) + 1e-6);
+  }
+}
+
+}  // namespace

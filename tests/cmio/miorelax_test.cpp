@@ -1,0 +1,511 @@
+// The node relaxation of linear problems on the simplex engine: answers
+// against the library's interior-point optimizer on the same problem, the
+// duals and bases it returns, hot starts from a parent's basis, verdicts of
+// infeasible and unbounded nodes, cut rows, and the tableau rows that
+// Gomory cuts are made from.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miorelax.h"
+#include "cmio/include/miores.h"
+#include "cmio/include/miosett.h"
+#include "simng/simtask.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+struct Lp {
+  int32_t sense = ZLM_OBJECTIVE_SENSE_MINIMIZE;
+  std::vector<double> c, lb, ub;
+  std::vector<std::vector<double>> rows;
+  std::vector<double> rlo, rup;
+  std::vector<char> isint;
+};
+
+int32_t boundkey(double lo, double up)
+{
+  if (std::isfinite(lo) && std::isfinite(up)) return lo == up ? ZLM_BK_FX : ZLM_BK_RA;
+  return std::isfinite(lo) ? ZLM_BK_LO : std::isfinite(up) ? ZLM_BK_UP : ZLM_BK_FR;
+}
+
+// A random problem with boxed integer and continuous variables and mixed
+// row senses; the box makes every relaxation bounded.
+Lp randomlp(std::mt19937 &rng, int32_t n, int32_t m)
+{
+  std::uniform_int_distribution<int32_t> coef(-6, 9), kind(0, 2);
+  Lp lp;
+  for (int32_t j = 0; j < n; ++j) {
+    lp.c.push_back(coef(rng));
+    lp.lb.push_back(j % 3 == 2 ? -2.0 : 0.0);
+    lp.ub.push_back(j % 4 == 1 ? 10.0 : 4.0);
+    lp.isint.push_back(j % 2 == 0);
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    std::vector<double> a(n, 0.0);
+    double mid = 0.0;
+    for (int32_t j = 0; j < n; ++j)
+      if (rng() % 3 != 0) {
+        a[j] = coef(rng);
+        mid += a[j] * 0.5 * (lp.lb[j] + lp.ub[j]) * 0.5;
+      }
+    lp.rows.push_back(a);
+    const int32_t k = kind(rng);
+    lp.rlo.push_back(k == 1 ? -inf : mid - 3.0);
+    lp.rup.push_back(k == 0 ? inf : mid + 4.0);
+  }
+  return lp;
+}
+
+class Relax : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0); }
+  void TearDown() override
+  {
+    ZLMI_relax_free(&relax);
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+
+  void load(const Lp &lp)
+  {
+    const int32_t n = static_cast<int32_t>(lp.c.size());
+    const int32_t m = static_cast<int32_t>(lp.rows.size());
+    ZLMI_relax_free(&relax);
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ASSERT_EQ(ZLM_appendvars(task, n), 0);
+    ASSERT_EQ(ZLM_appendcons(task, m), 0);
+    ASSERT_EQ(ZLM_putobjsense(task, lp.sense), 0);
+    for (int32_t j = 0; j < n; ++j) {
+      ASSERT_EQ(ZLM_putcj(task, j, lp.c[j]), 0);
+      ASSERT_EQ(ZLM_putvarbound(task, j, boundkey(lp.lb[j], lp.ub[j]), lp.lb[j], lp.ub[j]), 0);
+      if (lp.isint[j]) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      std::vector<int32_t> sub;
+      std::vector<double> val;
+      for (int32_t j = 0; j < n; ++j)
+        if (lp.rows[i][j] != 0.0) {
+          sub.push_back(j);
+          val.push_back(lp.rows[i][j]);
+        }
+      ASSERT_EQ(ZLM_putarow(task, i, static_cast<int32_t>(sub.size()), sub.data(), val.data()), 0);
+      ASSERT_EQ(ZLM_putconbound(task, i, boundkey(lp.rlo[i], lp.rup[i]), lp.rlo[i], lp.rup[i]), 0);
+    }
+    prob = ZLMI_prob{};
+    ASSERT_EQ(ZLMI_prob_build(task, &prob), ZLMI_RES_OK);
+    settings = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+    ASSERT_EQ(ZLMI_relax_create(task, prob, settings, &relax), ZLMI_RES_OK);
+  }
+
+  // The optimum of the continuous relaxation with bounds lb, ub by the
+  // interior-point optimizer on a copy of the task, in the minimized sense;
+  // NaN when it is infeasible.
+  double reference(const std::vector<double> &lb, const std::vector<double> &ub)
+  {
+    ZLMtask_t t = nullptr;
+    EXPECT_EQ(ZLM_clonetask(task, &t), 0);
+    for (int32_t j = 0; j < prob.numvar; ++j) {
+      EXPECT_EQ(ZLM_putvartype(t, j, ZLM_VAR_TYPE_CONT), 0);
+      EXPECT_EQ(ZLM_putvarbound(t, j, boundkey(lb[j], ub[j]), lb[j], ub[j]), 0);
+    }
+    EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
+    EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
+    EXPECT_EQ(ZLM_optimize(t), 0);
+    int32_t solsta = 0;
+    EXPECT_EQ(ZLM_getsolsta(t, ZLM_SOL_ITR, &solsta), 0);
+    double obj = std::nan("");
+    if (solsta == ZLM_SOL_STA_OPTIMAL) EXPECT_EQ(ZLM_getprimalobj(t, ZLM_SOL_ITR, &obj), 0);
+    ZLM_deletetask(&t);
+    return prob.sign * obj;
+  }
+
+  // An optimal answer holds the bounds and rows, its bound lies below its
+  // objective, its reduced costs are c - A'y with the signs their bounds
+  // allow, and its basis has one basic column per row.
+  void expectsound(const ZLMI_relaxsol &sol, const std::vector<double> &lb,
+                   const std::vector<double> &ub)
+  {
+    ASSERT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);
+    const int32_t n = prob.numvar, m = prob.numcon;
+    const int32_t q = ZLMI_relax_numcuts(relax);
+    for (int32_t j = 0; j < n; ++j) {
+      EXPECT_GE(sol.x[j], lb[j] - 1e-7);
+      EXPECT_LE(sol.x[j], ub[j] + 1e-7);
+    }
+    std::vector<double> act(m);
+    ZLMI_prob_activities(prob, sol.x.data(), act.data());
+    for (int32_t i = 0; i < m; ++i) {
+      EXPECT_GE(act[i], prob.rlo[i] - 1e-6);
+      EXPECT_LE(act[i], prob.rup[i] + 1e-6);
+    }
+    EXPECT_NEAR(sol.objval, ZLMI_prob_linobj(prob, sol.x.data()), 1e-6);
+    EXPECT_LE(sol.bound, sol.objval + 1e-6);
+    ASSERT_TRUE(sol.hasbasis);
+    ASSERT_EQ(sol.y.size(), static_cast<size_t>(m + q));
+    ASSERT_EQ(sol.basis.size(), static_cast<size_t>(n + 2 * (m + q)));
+    int32_t basic = 0;
+    for (uint8_t st : sol.basis) basic += st == SIM_BS;
+    EXPECT_EQ(basic, m + q);
+    for (int32_t j = 0; j < n; ++j) {
+      double d = prob.c[j];
+      for (int64_t k = prob.colbeg[j]; k < prob.colbeg[j + 1]; ++k)
+        d -= prob.colval[k] * sol.y[prob.colind[k]];
+      if (q == 0) EXPECT_NEAR(sol.redcost[j], d, 1e-6) << "column " << j;
+      if (sol.redcost[j] > 1e-6) EXPECT_NEAR(sol.x[j], lb[j], 1e-6);
+      if (sol.redcost[j] < -1e-6) EXPECT_NEAR(sol.x[j], ub[j], 1e-6);
+    }
+  }
+
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  ZLMI_prob prob;
+  ZLMI_settings settings;
+  ZLMI_relax *relax = nullptr;
+};
+
+// Random problems and random branchings: each node's answer agrees with
+// the interior-point optimizer, from the parent's basis and from scratch.
+TEST_F(Relax, NodesAgreeWithInteriorPointFromHotAndColdStarts)
+{
+  std::mt19937 rng(7);
+  int32_t optimal = 0, infeasible = 0;
+  for (int32_t trial = 0; trial < 12; ++trial) {
+    const Lp lp = randomlp(rng, 8 + trial % 5, 5 + trial % 4);
+    load(lp);
+    std::vector<double> lb(prob.lb), ub(prob.ub);
+    ZLMI_relaxsol parent;
+    ASSERT_EQ(ZLMI_relax_solve_from(relax, lb.data(), ub.data(), -1.0, nullptr, &parent), 0);
+    const double ref = reference(lb, ub);
+    if (std::isnan(ref)) {
+      EXPECT_EQ(parent.status, ZLMI_RELAX_INFEAS);
+      ++infeasible;
+      continue;
+    }
+    expectsound(parent, lb, ub);
+    EXPECT_NEAR(parent.objval, ref, 1e-5 * (1 + std::fabs(ref)));
+    // A dive of branchings on fractional variables.
+    for (int32_t depth = 0; depth < 6 && parent.status == ZLMI_RELAX_OPTIMAL; ++depth) {
+      int32_t j = -1;
+      for (int32_t k = 0; k < prob.numvar && j < 0; ++k)
+        if (prob.isint[k] && std::fabs(parent.x[k] - std::nearbyint(parent.x[k])) > 1e-6) j = k;
+      if (j < 0) break;
+      if (rng() % 2)
+        ub[j] = std::floor(parent.x[j]);
+      else
+        lb[j] = std::ceil(parent.x[j]);
+      ZLMI_relaxsol hot, cold;
+      ASSERT_EQ(ZLMI_relax_solve_from(relax, lb.data(), ub.data(), -1.0, &parent.basis, &hot), 0);
+      ASSERT_EQ(ZLMI_relax_solve_from(relax, lb.data(), ub.data(), -1.0, nullptr, &cold), 0);
+      const ZLMI_relaxbasis none;
+      ZLMI_relaxsol scratch;
+      ASSERT_EQ(ZLMI_relax_solve_from(relax, lb.data(), ub.data(), -1.0, &none, &scratch), 0);
+      const double r = reference(lb, ub);
+      if (std::isnan(r)) {
+        EXPECT_EQ(hot.status, ZLMI_RELAX_INFEAS);
+        EXPECT_EQ(scratch.status, ZLMI_RELAX_INFEAS);
+        ++infeasible;
+        break;
+      }
+      expectsound(hot, lb, ub);
+      expectsound(scratch, lb, ub);
+      EXPECT_NEAR(hot.objval, r, 1e-5 * (1 + std::fabs(r)));
+      EXPECT_NEAR(cold.objval, r, 1e-5 * (1 + std::fabs(r)));
+      EXPECT_NEAR(scratch.objval, r, 1e-5 * (1 + std::fabs(r)));
+      ++optimal;
+      parent = hot;
+    }
+  }
+  // The table must reach both verdicts to mean something.
+  EXPECT_GT(optimal, 10);
+  EXPECT_GT(infeasible, 0);
+}
+
+// The parent's basis saves iterations: one bound change needs few dual
+// simplex steps where a start from scratch needs many.
+TEST_F(Relax, HotStartTakesFewIterations)
+{
+  std::mt19937 rng(11);
+  Lp lp = randomlp(rng, 40, 25);
+  load(lp);
+  std::vector<double> lb(prob.lb), ub(prob.ub);
+  ZLMI_relaxsol root;
+  ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &root), 0);
+  ASSERT_EQ(root.status, ZLMI_RELAX_OPTIMAL);
+  int64_t hotiter = 0, colditer = 0, nodes = 0;
+  for (int32_t j = 0; j < prob.numvar; ++j) {
+    if (root.x[j] - lb[j] < 0.5) continue;
+    std::vector<double> u(ub);
+    u[j] = std::floor(root.x[j] - 0.5);
+    ZLMI_relaxsol hot, scratch;
+    const ZLMI_relaxbasis none;
+    ASSERT_EQ(ZLMI_relax_solve_from(relax, lb.data(), u.data(), -1.0, &root.basis, &hot), 0);
+    ASSERT_EQ(ZLMI_relax_solve_from(relax, lb.data(), u.data(), -1.0, &none, &scratch), 0);
+    ASSERT_EQ(hot.status, scratch.status);
+    if (hot.status == ZLMI_RELAX_OPTIMAL) EXPECT_NEAR(hot.objval, scratch.objval, 1e-6);
+    hotiter += hot.iterations;
+    colditer += scratch.iterations;
+    ++nodes;
+  }
+  ASSERT_GT(nodes, 3);
+  EXPECT_LT(2 * hotiter, colditer);
+}
+
+// Infeasible and unbounded relaxations, and a maximization whose values
+// come back in the minimized sense.
+TEST_F(Relax, VerdictsAndSense)
+{
+  Lp lp;
+  lp.c = {1.0, 1.0};
+  lp.lb = {0.0, 0.0};
+  lp.ub = {inf, inf};
+  lp.isint = {1, 0};
+  lp.rows = {{1.0, 1.0}};
+  lp.rlo = {2.0};
+  lp.rup = {inf};
+  lp.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+  load(lp);
+  std::vector<double> lb(prob.lb), ub(prob.ub);
+  ZLMI_relaxsol sol;
+  ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), 0);
+  EXPECT_EQ(sol.status, ZLMI_RELAX_UNBOUNDED);
+  EXPECT_FALSE(sol.hasbasis);
+  // Boxed: maximize x + y over x + y >= 2, x <= 1, y <= 3 gives -4 minimized.
+  ub = {1.0, 3.0};
+  ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), 0);
+  expectsound(sol, lb, ub);
+  EXPECT_NEAR(sol.objval, -4.0, 1e-9);
+  EXPECT_NEAR(sol.bound, -4.0, 1e-7);
+  // x + y >= 2 with x, y <= 0.5 is infeasible.
+  ub = {0.5, 0.5};
+  ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), 0);
+  EXPECT_EQ(sol.status, ZLMI_RELAX_INFEAS);
+  EXPECT_FALSE(sol.hasbasis);
+}
+
+// Cut rows change the relaxation as rows of the problem would, leave with
+// their removal, and stored bases of either shape remain valid starts.
+TEST_F(Relax, CutRowsActLikeRows)
+{
+  std::mt19937 rng(5);
+  const Lp lp = randomlp(rng, 10, 6);
+  // The same problem with two more rows, as the reference.
+  Lp withcuts = lp;
+  const std::vector<std::vector<double>> cuts = {{1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
+                                                 {0, 0, 0, 2, -1, 0, 0, 1, 0, 0}};
+  const double cutlo[2] = {-inf, 1.0}, cutup[2] = {2.5, 6.0};
+  for (int32_t k = 0; k < 2; ++k) {
+    withcuts.rows.push_back(cuts[k]);
+    withcuts.rlo.push_back(cutlo[k]);
+    withcuts.rup.push_back(cutup[k]);
+  }
+  load(withcuts);
+  std::vector<double> lb(prob.lb), ub(prob.ub);
+  const double refcut = reference(lb, ub);
+  load(lp);
+  const double refplain = reference(lb, ub);
+  ASSERT_FALSE(std::isnan(refcut));
+  ASSERT_FALSE(std::isnan(refplain));
+
+  ZLMI_relaxsol plain;
+  ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &plain), 0);
+  EXPECT_NEAR(plain.objval, refplain, 1e-6);
+  for (int32_t k = 0; k < 2; ++k) {
+    std::vector<int32_t> ind;
+    std::vector<double> val;
+    for (int32_t j = 0; j < 10; ++j)
+      if (cuts[k][j] != 0.0) {
+        ind.push_back(j);
+        val.push_back(cuts[k][j]);
+      }
+    ASSERT_EQ(ZLMI_relax_addcut(relax, static_cast<int32_t>(ind.size()), ind.data(), val.data(),
+                                cutlo[k], cutup[k]),
+              ZLMI_RES_OK);
+  }
+  ASSERT_EQ(ZLMI_relax_numcuts(relax), 2);
+  // The last basis was made before the cuts: no tableau rows from it.
+  std::vector<int32_t> head;
+  EXPECT_FALSE(ZLMI_relax_basishead(relax, &head));
+  ZLMI_relaxsol cut;
+  ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &cut), 0);
+  EXPECT_NEAR(cut.objval, refcut, 1e-6);
+  expectsound(cut, lb, ub);
+  // The cut rows hold at the answer.
+  for (int32_t k = 0; k < 2; ++k) {
+    double a = 0.0;
+    for (int32_t j = 0; j < 10; ++j) a += cuts[k][j] * cut.x[j];
+    EXPECT_GE(a, cutlo[k] - 1e-6);
+    EXPECT_LE(a, cutup[k] + 1e-6);
+  }
+  // The basis from before the cuts is still a start.
+  ZLMI_relaxsol old;
+  ASSERT_EQ(ZLMI_relax_solve_from(relax, lb.data(), ub.data(), -1.0, &plain.basis, &old), 0);
+  EXPECT_NEAR(old.objval, refcut, 1e-6);
+  // Removing the first cut renumbers the second as cut 0; removing both
+  // gives the problem back.
+  const int32_t first = 0;
+  ASSERT_EQ(ZLMI_relax_removecuts(relax, 1, &first), ZLMI_RES_OK);
+  ASSERT_EQ(ZLMI_relax_numcuts(relax), 1);
+  const int32_t bad[2] = {0, 0};
+  EXPECT_NE(ZLMI_relax_removecuts(relax, 2, bad), ZLMI_RES_OK);
+  ASSERT_EQ(ZLMI_relax_removecuts(relax, 1, &first), ZLMI_RES_OK);
+  ZLMI_relaxsol back;
+  ASSERT_EQ(ZLMI_relax_solve_from(relax, lb.data(), ub.data(), -1.0, &cut.basis, &back), 0);
+  EXPECT_NEAR(back.objval, refplain, 1e-6);
+  // Bad cut rows are refused.
+  const int32_t dup[2] = {1, 1};
+  const double two[2] = {1.0, 1.0};
+  EXPECT_NE(ZLMI_relax_addcut(relax, 2, dup, two, 0.0, 1.0), ZLMI_RES_OK);
+  const int32_t out[1] = {10};
+  EXPECT_NE(ZLMI_relax_addcut(relax, 1, out, two, 0.0, 1.0), ZLMI_RES_OK);
+  EXPECT_NE(ZLMI_relax_addcut(relax, 1, dup, two, 2.0, 1.0), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_relax_numcuts(relax), 0);
+}
+
+// Each tableau row is an identity of the rows: it has 1 at its basic
+// position, no other basic position, and sums to zero at the answer and at
+// any other point with the slacks set to the row activities.
+TEST_F(Relax, TableauRowsAreIdentitiesOfTheRows)
+{
+  std::mt19937 rng(3);
+  const Lp lp = randomlp(rng, 12, 7);
+  load(lp);
+  std::vector<double> lb(prob.lb), ub(prob.ub);
+  const int32_t cutind[3] = {0, 4, 9};
+  const double cutval[3] = {1.0, -2.0, 1.5};
+  ASSERT_EQ(ZLMI_relax_addcut(relax, 3, cutind, cutval, -inf, 7.0), ZLMI_RES_OK);
+  ZLMI_relaxsol sol;
+  ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), 0);
+  ASSERT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);
+  const int32_t n = prob.numvar, m = prob.numcon, rows = m + 1;
+  std::vector<int32_t> head;
+  ASSERT_TRUE(ZLMI_relax_basishead(relax, &head));
+  ASSERT_EQ(head.size(), static_cast<size_t>(rows));
+  std::vector<char> basic(n + rows, 0);
+  for (int32_t p : head)
+    if (p >= 0) basic[p] = 1;
+  // Points: the answer and a random one, each with its slack activities.
+  auto complete = [&](std::vector<double> x) {
+    std::vector<double> act(m);
+    ZLMI_prob_activities(prob, x.data(), act.data());
+    double c = 0.0;
+    for (int32_t k = 0; k < 3; ++k) c += cutval[k] * x[cutind[k]];
+    x.insert(x.end(), act.begin(), act.end());
+    x.push_back(c);
+    return x;
+  };
+  std::uniform_real_distribution<double> u(-3.0, 3.0);
+  std::vector<double> random(n);
+  for (double &v : random) v = u(rng);
+  const std::vector<double> points[2] = {complete(sol.x), complete(random)};
+  // Nonbasic positions sit at their bounds, so the answer's identity holds
+  // with basic values only as well; the random point tests every entry.
+  int32_t rowsseen = 0;
+  for (int32_t p : head) {
+    if (p < 0) continue;
+    std::vector<int32_t> ind;
+    std::vector<double> val;
+    bool ok = false;
+    ASSERT_EQ(ZLMI_relax_tableaurow(relax, p, &ind, &val, &ok), ZLMI_RES_OK);
+    ASSERT_TRUE(ok);
+    double scale = 0.0;
+    for (size_t k = 0; k < ind.size(); ++k) {
+      if (ind[k] == p)
+        EXPECT_EQ(val[k], 1.0);
+      else
+        EXPECT_FALSE(basic[ind[k]]) << "basic position " << ind[k] << " in the row of " << p;
+      scale = std::max(scale, std::fabs(val[k]));
+    }
+    for (const std::vector<double> &x : points) {
+      double sum = 0.0, size = 1.0;
+      for (size_t k = 0; k < ind.size(); ++k) {
+        sum += val[k] * x[ind[k]];
+        size = std::max(size, std::fabs(val[k] * x[ind[k]]));
+      }
+      EXPECT_NEAR(sum, 0.0, 1e-9 * size) << "row of position " << p;
+    }
+    ++rowsseen;
+  }
+  EXPECT_GT(rowsseen, 0);
+  // A nonbasic position has no tableau row.
+  int32_t nonbasic = -1;
+  for (int32_t j = 0; j < n && nonbasic < 0; ++j)
+    if (!basic[j]) nonbasic = j;
+  ASSERT_GE(nonbasic, 0);
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  bool ok = true;
+  ASSERT_EQ(ZLMI_relax_tableaurow(relax, nonbasic, &ind, &val, &ok), ZLMI_RES_OK);
+  EXPECT_FALSE(ok);
+  // After a new cut the old basis gives no tableau rows.
+  ASSERT_EQ(ZLMI_relax_addcut(relax, 3, cutind, cutval, -inf, 8.0), ZLMI_RES_OK);
+  EXPECT_FALSE(ZLMI_relax_basishead(relax, &head));
+  ASSERT_EQ(ZLMI_relax_tableaurow(relax, head.empty() ? 0 : head[0], &ind, &val, &ok), 0);
+  EXPECT_FALSE(ok);
+}
+
+// The child-task mode answers as the simplex does, checks its own
+// certificates of infeasibility, and gives no basis; the simplex mode is
+// refused for a quadratic relaxation.
+TEST_F(Relax, ChildTaskModeAgreesAndQuadraticStaysOnIt)
+{
+  std::mt19937 rng(19);
+  int32_t infeasible = 0;
+  for (int32_t trial = 0; trial < 8; ++trial) {
+    load(randomlp(rng, 9, 6));
+    std::vector<double> lb(prob.lb), ub(prob.ub);
+    // Tight boxes make some of the problems infeasible.
+    if (trial % 2) {
+      for (int32_t j = 0; j < prob.numvar; j += 2) ub[j] = lb[j];
+    }
+    ZLMI_relaxsol simplex, child;
+    ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &simplex), 0);
+    ASSERT_EQ(ZLMI_relax_setmode(relax, ZLMI_RELAXMODE_CHILD), ZLMI_RES_OK);
+    ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &child), 0);
+    EXPECT_EQ(child.status, simplex.status) << trial;
+    EXPECT_FALSE(child.hasbasis);
+    std::vector<int32_t> head;
+    EXPECT_FALSE(ZLMI_relax_basishead(relax, &head));
+    if (simplex.status == ZLMI_RELAX_OPTIMAL && child.status == ZLMI_RELAX_OPTIMAL) {
+      EXPECT_NEAR(child.objval, simplex.objval, 1e-5 * (1 + std::fabs(simplex.objval)));
+      EXPECT_LE(child.bound, simplex.objval + 1e-6);
+    }
+    infeasible += simplex.status == ZLMI_RELAX_INFEAS;
+    ASSERT_EQ(ZLMI_relax_setmode(relax, ZLMI_RELAXMODE_SIMPLEX), ZLMI_RES_OK);
+  }
+  EXPECT_GT(infeasible, 0);
+  Lp lp;
+  lp.c = {1.0, -1.0};
+  lp.lb = {0.0, 0.0};
+  lp.ub = {4.0, 4.0};
+  lp.isint = {1, 0};
+  lp.rows = {{1.0, 1.0}};
+  lp.rlo = {1.0};
+  lp.rup = {inf};
+  load(lp);
+  ZLMI_relax_free(&relax);
+  ASSERT_EQ(ZLM_putqobjij(task, 0, 0, 2.0), 0);
+  prob = ZLMI_prob{};
+  ASSERT_EQ(ZLMI_prob_build(task, &prob), ZLMI_RES_OK);
+  ASSERT_EQ(ZLMI_relax_create(task, prob, settings, &relax), ZLMI_RES_OK);
+  EXPECT_NE(ZLMI_relax_setmode(relax, ZLMI_RELAXMODE_SIMPLEX), ZLMI_RES_OK);
+  const int32_t ind[1] = {0};
+  const double val[1] = {1.0};
+  EXPECT_NE(ZLMI_relax_addcut(relax, 1, ind, val, 0.0, 1.0), ZLMI_RES_OK);
+  ZLMI_relaxsol sol;
+  ASSERT_EQ(ZLMI_relax_solve(relax, prob.lb.data(), prob.ub.data(), -1.0, &sol), 0);
+  // minimize x0^2 + x0 - x1 with x1 <= 4: x0 = 0, x1 = 4, objective -4.
+  EXPECT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);
+  EXPECT_NEAR(sol.objval, -4.0, 1e-6);
+  EXPECT_FALSE(sol.hasbasis);
+}
+
+}  // namespace

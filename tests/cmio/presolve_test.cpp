@@ -1,0 +1,683 @@
+// The mixed-integer presolve: each reduction must keep the optimum and map
+// every solution of the reduced problem to a solution of the original.
+// Seeded random problems small enough to enumerate (integer boxes, and
+// continuous columns that each sit in one equation, so that the integer
+// part determines them) are presolved; both problems are enumerated, the
+// optima compared, and every reduced solution expanded and checked on the
+// original. Named cases show each reduction at work, and small models go
+// through the public interface, judged by the shared checker.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miosett.h"
+#include "cmio/include/presolve.h"
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+struct Dense {
+  std::vector<double> c, lb, ub;
+  std::vector<char> isint;
+  std::vector<std::vector<double>> rows;
+  std::vector<double> rlo, rup;
+  double cfix = 0.0;
+
+  int32_t addvar(double cj, double l, double u, bool integer)
+  {
+    c.push_back(cj);
+    lb.push_back(l);
+    ub.push_back(u);
+    isint.push_back(integer);
+    for (auto &r : rows) r.push_back(0.0);
+    return static_cast<int32_t>(c.size()) - 1;
+  }
+  void addrow(std::vector<double> a, double lo, double up)
+  {
+    a.resize(c.size(), 0.0);
+    rows.push_back(std::move(a));
+    rlo.push_back(lo);
+    rup.push_back(up);
+  }
+};
+
+ZLMI_prob toprob(const Dense &d)
+{
+  ZLMI_prob p;
+  p.numvar = static_cast<int32_t>(d.c.size());
+  p.numcon = static_cast<int32_t>(d.rows.size());
+  p.c = d.c;
+  p.cfix = d.cfix;
+  p.lb = d.lb;
+  p.ub = d.ub;
+  p.isint = d.isint;
+  p.rlo = d.rlo;
+  p.rup = d.rup;
+  p.rowlinear.assign(p.numcon, 1);
+  p.rowbeg.push_back(0);
+  for (const auto &r : d.rows) {
+    for (int32_t j = 0; j < p.numvar; ++j)
+      if (r[j] != 0.0) {
+        p.rowind.push_back(j);
+        p.rowval.push_back(r[j]);
+      }
+    p.rowbeg.push_back(static_cast<int64_t>(p.rowind.size()));
+  }
+  p.colbeg.assign(p.numvar + 1, 0);
+  for (int32_t j : p.rowind) ++p.colbeg[j + 1];
+  for (int32_t j = 0; j < p.numvar; ++j) p.colbeg[j + 1] += p.colbeg[j];
+  std::vector<int64_t> next(p.colbeg.begin(), p.colbeg.end() - 1);
+  p.colind.resize(p.rowind.size());
+  p.colval.resize(p.rowind.size());
+  for (int32_t i = 0; i < p.numcon; ++i)
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+      p.colind[next[p.rowind[k]]] = i;
+      p.colval[next[p.rowind[k]]++] = p.rowval[k];
+    }
+  return p;
+}
+
+// Completes the continuous variables of a point from equations that
+// determine them: each continuous variable of the problems below lies in an
+// equation with no other continuous variable. false when one does not.
+bool complete(const ZLMI_prob &p, std::vector<double> *x)
+{
+  auto free = [&](int32_t j) { return !p.isint[j] && p.lb[j] != p.ub[j]; };
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (!free(j)) continue;
+    bool done = false;
+    for (int64_t e = p.colbeg[j]; e < p.colbeg[j + 1] && !done; ++e) {
+      const int32_t i = p.colind[e];
+      if (p.rlo[i] != p.rup[i]) continue;
+      double s = p.rlo[i], aj = 0.0;
+      bool alone = true;
+      for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k)
+        if (p.rowind[k] == j)
+          aj = p.rowval[k];
+        else if (free(p.rowind[k]))
+          alone = false;
+        else
+          s -= p.rowval[k] * (*x)[p.rowind[k]];
+      if (!alone) continue;
+      (*x)[j] = s / aj;
+      done = true;
+    }
+    if (!done) return false;
+  }
+  return true;
+}
+
+struct Enumerated {
+  bool determined = true;  // every continuous variable follows from the integers
+  bool feasible = false;
+  double best = inf;
+  std::vector<std::vector<double>> solutions;  // every feasible point
+};
+
+// Every point over the integer boxes, continuous variables completed by
+// their equations (or at their fixed value), judged with the model's own
+// violation measure.
+Enumerated enumerate(const ZLMI_prob &p)
+{
+  Enumerated e;
+  std::vector<double> x(p.numvar, 0.0);
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (p.lb[j] > p.ub[j]) return e;
+    x[j] = p.isint[j] || p.lb[j] == p.ub[j] ? p.lb[j] : 0.0;
+  }
+  for (;;) {
+    std::vector<double> y(x);
+    if (!complete(p, &y)) {
+      e.determined = false;
+      return e;
+    }
+    if (ZLMI_prob_maxviol(p, y.data()) <= 1e-9) {
+      const double z = ZLMI_prob_linobj(p, y.data());
+      e.feasible = true;
+      e.best = std::min(e.best, z);
+      e.solutions.push_back(y);
+    }
+    int32_t j = 0;
+    while (j < p.numvar && (!p.isint[j] || x[j] >= p.ub[j])) {
+      if (p.isint[j]) x[j] = p.lb[j];
+      ++j;
+    }
+    if (j == p.numvar) return e;
+    x[j] += 1;
+  }
+}
+
+// A random problem around a planted point (one in ten gets a row that may
+// cut it off): integer and binary variables with small boxes, rows of every
+// kind, scaled copies of rows, singleton rows, knapsack rows on the
+// binaries, fixed and unused variables, and continuous columns that close
+// equations.
+Dense randomproblem(std::mt19937 &rng)
+{
+  std::uniform_int_distribution<int> coef(-3, 3), pick(0, 9);
+  Dense d;
+  std::vector<double> x0;
+  const int nint = 3 + static_cast<int>(rng() % 3);
+  for (int j = 0; j < nint; ++j) {
+    const bool binary = pick(rng) < 5;
+    const double l = binary ? 0 : -1 - pick(rng) % 2, u = binary ? 1 : 1 + pick(rng) % 2;
+    d.addvar(coef(rng), l, u, true);
+    x0.push_back(l + static_cast<double>(rng() % static_cast<unsigned>(u - l + 1)));
+  }
+  if (pick(rng) < 3) {  // fixed
+    d.addvar(coef(rng), 1, 1, true);
+    x0.push_back(1);
+  }
+  if (pick(rng) < 3) {  // unused
+    d.addvar(coef(rng), -2, 2, true);
+    x0.push_back(0);
+  }
+  const int n = static_cast<int>(d.c.size());
+  auto randrow = [&]() {
+    std::vector<double> a(n, 0.0);
+    for (int j = 0; j < n; ++j)
+      if (pick(rng) < 5) a[j] = coef(rng);
+    return a;
+  };
+  auto at0 = [&](const std::vector<double> &a) {
+    double v = 0;
+    for (size_t j = 0; j < a.size() && j < x0.size(); ++j) v += a[j] * x0[j];
+    return v;
+  };
+  const int nrows = 2 + static_cast<int>(rng() % 4);
+  for (int r = 0; r < nrows; ++r) {
+    const std::vector<double> a = randrow();
+    const double v = at0(a) + (pick(rng) == 0 ? coef(rng) : 0);
+    const double slack = pick(rng) % 3;
+    switch (pick(rng) % 4) {
+    case 0: d.addrow(a, -inf, v + slack); break;
+    case 1: d.addrow(a, v - slack, inf); break;
+    case 2: d.addrow(a, v - slack, v + 1); break;
+    default: d.addrow(a, v, v); break;
+    }
+  }
+  if (pick(rng) < 4) {  // a scaled copy of a row, its sides tightened or not
+    const size_t r = rng() % d.rows.size();
+    const double f = pick(rng) < 5 ? 2.0 : -0.5;
+    std::vector<double> a(d.rows[r]);
+    for (double &v : a) v *= f;
+    const double lo = f > 0 ? d.rlo[r] * f : d.rup[r] * f, up = f > 0 ? d.rup[r] * f : d.rlo[r] * f;
+    d.addrow(a, lo + (pick(rng) < 5 ? f * f : 0), up);
+  }
+  if (pick(rng) < 4) {  // a singleton row
+    std::vector<double> a(n, 0.0);
+    const size_t j = rng() % static_cast<unsigned>(n);
+    a[j] = 2.0;
+    d.addrow(a, -inf, 2 * x0[j] + pick(rng) % 2);
+  }
+  if (pick(rng) < 5) {  // a knapsack row over the binaries
+    std::vector<double> a(n, 0.0);
+    for (int j = 0; j < n; ++j)
+      if (d.lb[j] == 0 && d.ub[j] == 1) a[j] = 1 + pick(rng);
+    d.addrow(a, -inf, at0(a) + pick(rng) % 4);
+  }
+  if (pick(rng) < 4) {  // an equation of two integer variables
+    std::vector<double> a(n, 0.0);
+    const auto j1 = rng() % static_cast<unsigned>(nint), j2 = rng() % static_cast<unsigned>(nint);
+    if (j1 != j2) {
+      a[j1] = pick(rng) < 5 ? 1.0 : -1.0;
+      a[j2] = coef(rng);
+      d.addrow(a, at0(a), at0(a));
+    }
+  }
+  if (pick(rng) < 3) {  // a copy of an integer column, with its cost
+    const auto j = static_cast<int32_t>(rng() % static_cast<unsigned>(nint));
+    const int32_t k = d.addvar(d.c[j], d.lb[j], d.ub[j] + pick(rng) % 2, true);
+    for (auto &r : d.rows) r[k] = r[j];
+    x0.push_back(d.lb[k]);
+  }
+  const int ncont = static_cast<int>(rng() % 3);
+  for (int k = 0; k < ncont; ++k) {  // x_c closes an equation
+    std::vector<double> a = randrow();
+    const double l = pick(rng) < 5 ? -inf : -50, u = pick(rng) < 5 ? inf : 50;
+    const int32_t jc = d.addvar(coef(rng) * 0.5, l, u, false);
+    a.resize(d.c.size(), 0.0);
+    a[jc] = pick(rng) < 5 ? 1.0 : -2.0;
+    const double v = 0.5 * coef(rng);
+    const double b = at0(a) + a[jc] * v;
+    d.addrow(a, b, b);
+    if (pick(rng) < 4) {  // x_c also in an inequality, within a box
+      d.lb[jc] = std::min(v, -1.0 - pick(rng) % 3);
+      d.ub[jc] = std::max(v, 1.0 + pick(rng) % 3);
+      std::vector<double> e = randrow();
+      e.resize(d.c.size(), 0.0);
+      e[jc] = 1.0;
+      d.addrow(e, -inf, at0(e) + e[jc] * v + pick(rng) % 2);
+    }
+  }
+  d.cfix = 1.5;
+  return d;
+}
+
+TEST(MioPresolve, RandomProblemsKeepTheOptimumAndEverySolution)
+{
+  std::mt19937 rng(19);
+  ZLMI_settings s;
+  int checked = 0, infeasible = 0, reduced = 0;
+  std::array<int64_t, ZLMI_PRESOLVETYPE_NUM> kinds{};
+  for (int t = 0; t < 4000; ++t) {
+    SCOPED_TRACE(t);
+    const ZLMI_prob p = toprob(randomproblem(rng));
+    const Enumerated orig = enumerate(p);
+    ASSERT_TRUE(orig.determined);
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(p, s, &res);
+    for (int32_t k = 0; k < ZLMI_PRESOLVETYPE_NUM; ++k) kinds[k] += res.stats[k];
+    if (res.infeasible) {
+      // A claim of infeasibility must be true.
+      ASSERT_FALSE(orig.feasible);
+      ++infeasible;
+      continue;
+    }
+    // Implied integers are enumerated as the continuous variables they were;
+    // each solution must then take them integral.
+    ZLMI_prob r = res.reduced;
+    ASSERT_EQ(r.numvar, p.numvar);
+    std::vector<int32_t> implied;
+    for (int32_t j = 0; j < r.numvar; ++j)
+      if (r.isint[j] && !p.isint[j]) implied.push_back(j);
+    r.isint = p.isint;
+    const Enumerated red = enumerate(r);
+    if (!red.determined) continue;  // a continuous variable left free in inequalities
+    ++checked;
+    reduced += res.rowsremoved + res.colsremoved > 0;
+    ASSERT_EQ(red.feasible, orig.feasible);
+    if (!orig.feasible) continue;
+    EXPECT_NEAR(red.best, orig.best, 1e-9);
+    for (const auto &y : red.solutions) {
+      for (int32_t j : implied) EXPECT_NEAR(y[j], std::nearbyint(y[j]), 1e-9);
+      std::vector<double> x(y);
+      ZLMI_presolve_expand(res.stack, x.data());
+      EXPECT_LE(ZLMI_prob_maxviol(p, x.data()), 1e-9);
+      EXPECT_NEAR(ZLMI_prob_linobj(p, x.data()), ZLMI_prob_linobj(r, y.data()), 1e-9);
+    }
+  }
+  // The table must exercise the reductions, not skip past them.
+  EXPECT_GT(checked, 2500);
+  EXPECT_GT(reduced, 2000);
+  EXPECT_GT(infeasible, 0);
+  for (int32_t k :
+       {ZLMI_PRESOLVETYPE_VAR_REMOVE_FIXED, ZLMI_PRESOLVETYPE_VAR_DUAL_FIXING,
+        ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE, ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION,
+        ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION, ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING,
+        ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION, ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING,
+        ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD,
+        ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION,
+        ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION})
+    EXPECT_GT(kinds[k], 0) << ZLMI_presolvetype_name(k);
+}
+
+// Named problems, each showing one reduction with its expected effect.
+TEST(MioPresolve, EachReductionTakesEffect)
+{
+  ZLMI_settings s;
+  {  // parallel rows: x + 2y <= 4 and 2x + 4y <= 6 leave one row with side 3
+     // (y's cost keeps either column from dominating the other)
+    Dense d;
+    d.addvar(-1, 0, 5, true);
+    d.addvar(-3, 0, 5, true);
+    d.addrow({1, 2}, -inf, 4);
+    d.addrow({2, 4}, -inf, 6);
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(toprob(d), s, &res);
+    ASSERT_FALSE(res.infeasible);
+    EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION], 1);
+    ASSERT_EQ(res.reduced.numcon, 1);
+    EXPECT_EQ(res.reduced.rup[0], 3.0);
+  }
+  {  // coefficient tightening: 3x + y <= 3.5 over binaries; x=1 forces y=0
+     // (y + z <= 1 keeps y from dominating x)
+    Dense d;
+    d.addvar(-1, 0, 1, true);
+    d.addvar(-1.5, 0, 1, true);
+    d.addvar(-0.1, 0, 1, true);
+    d.addrow({3, 1}, -inf, 3.5);
+    d.addrow({0, 1, 1}, -inf, 1);
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(toprob(d), s, &res);
+    ASSERT_FALSE(res.infeasible);
+    EXPECT_GT(res.stats[ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING], 0);
+    ASSERT_EQ(res.reduced.numcon, 2);
+    // The row becomes a multiple of x + y <= 1.
+    const double side = res.reduced.rup[0];
+    EXPECT_GT(side, 0.0);
+    EXPECT_NEAR(res.reduced.rowval[0], side, 1e-12);
+    EXPECT_NEAR(res.reduced.rowval[1], side, 1e-12);
+  }
+  {  // a free column singleton: x + y - z = 1, min z with z free and 2 <= x + 2y
+    Dense d;
+    d.addvar(0, 0, 3, true);
+    d.addvar(0, 0, 3, true);
+    const int32_t z = d.addvar(1, -inf, inf, false);
+    d.addrow({1, 1, -1}, 1, 1);
+    d.addrow({1, 2, 0}, 2, inf);
+    ZLMI_presolve_result res;
+    const ZLMI_prob p = toprob(d);
+    ZLMI_presolve_reduce(p, s, &res);
+    ASSERT_FALSE(res.infeasible);
+    ASSERT_EQ(res.stack.size(), 1u);
+    EXPECT_EQ(res.stack[0].j, z);
+    std::vector<double> x{2, 0, 0};
+    EXPECT_LE(ZLMI_prob_maxviol(res.reduced, x.data()), 0.0);
+    ZLMI_presolve_expand(res.stack, x.data());
+    EXPECT_EQ(x[z], 1.0);
+    EXPECT_NEAR(ZLMI_prob_linobj(p, x.data()), 1.0, 1e-12);
+  }
+  {  // parallel continuous columns: y = 2x in every row and the cost; z = x + 2y
+    Dense d;
+    d.addvar(-1, 0, 1, true);
+    d.addvar(1, 0, 3, false);
+    d.addvar(2, 1, 2, false);
+    d.addrow({1, 1, 2}, -inf, 4);
+    d.addrow({0, -1, -2}, -inf, -3);
+    const ZLMI_prob p = toprob(d);
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(p, s, &res);
+    ASSERT_FALSE(res.infeasible);
+    EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION], 1);
+    ASSERT_EQ(res.stack.size(), 1u);
+    // Every value of z = x_1 + 2 x_2 in [2, 7] splits into values within
+    // both original bounds.
+    const int32_t zcol = res.stack[0].j;
+    EXPECT_EQ(zcol, 1);
+    for (double z = 2; z <= 7; z += 0.25) {
+      std::vector<double> x(3, 0.0);
+      x[zcol] = z;
+      ZLMI_presolve_expand(res.stack, x.data());
+      EXPECT_NEAR(x[1] + 2 * x[2], z, 1e-12);
+      EXPECT_GE(x[1], 0.0);
+      EXPECT_LE(x[1], 3.0);
+      EXPECT_GE(x[2], 1.0);
+      EXPECT_LE(x[2], 2.0);
+    }
+  }
+  {  // an integer column singleton that its equation keeps integral goes;
+     // with a coefficient 2 it would not
+    for (double az : {1.0, 2.0}) {
+      Dense d;
+      d.addvar(1, 0, 2, true);
+      d.addvar(2, 0, 2, true);
+      const int32_t z = d.addvar(-1, 0, 10, true);
+      d.addrow({1, 1, az}, 4, 4);
+      d.addrow({1, -1, 0}, -1, 1);
+      const ZLMI_prob p = toprob(d);
+      ZLMI_presolve_result res;
+      ZLMI_presolve_reduce(p, s, &res);
+      ASSERT_FALSE(res.infeasible);
+      EXPECT_EQ(res.stack.size(), az == 1.0 ? 1u : 0u);
+      EXPECT_EQ(enumerate(res.reduced).best, enumerate(p).best);
+      if (az == 1.0) {
+        std::vector<double> x{1, 1, 0};
+        ZLMI_presolve_expand(res.stack, x.data());
+        EXPECT_EQ(x[z], 2.0);
+      }
+    }
+  }
+  {  // dual fixing: x has cost 1 and only rows that a smaller x keeps
+    Dense d;
+    d.addvar(1, 0, 4, true);
+    d.addvar(-1, 0, 4, true);
+    d.addrow({1, 1}, -inf, 5);
+    d.addrow({1, 2}, -inf, 3);
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(toprob(d), s, &res);
+    ASSERT_FALSE(res.infeasible);
+    EXPECT_GT(res.stats[ZLMI_PRESOLVETYPE_VAR_DUAL_FIXING], 0);
+    EXPECT_EQ(res.reduced.lb[0], 0.0);
+    EXPECT_EQ(res.reduced.ub[0], 0.0);
+  }
+  {  // crossing row sides make the problem infeasible, even where a forcing
+     // row would otherwise fix the variables first
+    Dense d;
+    d.addvar(0, -1, 1, true);
+    d.addvar(0, 0, 1, true);
+    d.addrow({-1, 1.5}, 2.75, 2.5);
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(toprob(d), s, &res);
+    EXPECT_TRUE(res.infeasible);
+  }
+  {  // a row that propagation makes redundant keeps its coefficients: with
+     // z <= 1 from 9z <= 12, the row 2x + 9z <= 12 goes, x + z >= 1 is not made
+    Dense d;
+    d.addvar(0.75, 0, 1, true);
+    d.addvar(3, 0, 2, true);
+    d.addrow({2, 9}, -inf, 12);
+    d.addrow({1, -1}, -1, inf);
+    const ZLMI_prob p = toprob(d);
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(p, s, &res);
+    ASSERT_FALSE(res.infeasible);
+    EXPECT_EQ(enumerate(p).best, 0.0);
+    EXPECT_EQ(enumerate(res.reduced).best, 0.0);
+  }
+  {  // a forcing row and infeasibility by activities
+    Dense d;
+    d.addvar(0, 0, 2, true);
+    d.addvar(0, -1, 0, true);
+    d.addrow({1, -1}, -inf, 0);  // min activity 0: x = 0, y = 0
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(toprob(d), s, &res);
+    ASSERT_FALSE(res.infeasible);
+    EXPECT_EQ(res.reduced.ub[0], 0.0);
+    EXPECT_EQ(res.reduced.lb[1], 0.0);
+    EXPECT_EQ(res.reduced.numcon, 0);
+    d.addrow({1, 1}, 3, inf);  // at most 2
+    ZLMI_presolve_reduce(toprob(d), s, &res);
+    EXPECT_TRUE(res.infeasible);
+  }
+}
+
+// ---- Through the public interface ---------------------------------------------------------------
+
+class MioPresolveTask : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  }
+  void TearDown() override
+  {
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+  void load(const Dense &d, int32_t sense)
+  {
+    const auto n = static_cast<int32_t>(d.c.size()), m = static_cast<int32_t>(d.rows.size());
+    ASSERT_EQ(ZLM_appendvars(task, n), 0);
+    ASSERT_EQ(ZLM_appendcons(task, m), 0);
+    ASSERT_EQ(ZLM_putobjsense(task, sense), 0);
+    ASSERT_EQ(ZLM_putcfix(task, d.cfix), 0);
+    auto key = [](double lo, double up) {
+      if (std::isfinite(lo) && std::isfinite(up)) return lo == up ? ZLM_BK_FX : ZLM_BK_RA;
+      return std::isfinite(lo) ? ZLM_BK_LO : std::isfinite(up) ? ZLM_BK_UP : ZLM_BK_FR;
+    };
+    for (int32_t j = 0; j < n; ++j) {
+      ASSERT_EQ(ZLM_putcj(task, j, d.c[j]), 0);
+      ASSERT_EQ(ZLM_putvarbound(task, j, key(d.lb[j], d.ub[j]), d.lb[j], d.ub[j]), 0);
+      if (d.isint[j]) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      std::vector<int32_t> sub;
+      std::vector<double> val;
+      for (int32_t j = 0; j < n; ++j)
+        if (d.rows[i][j] != 0.0) {
+          sub.push_back(j);
+          val.push_back(d.rows[i][j]);
+        }
+      ASSERT_EQ(ZLM_putarow(task, i, static_cast<int32_t>(sub.size()), sub.data(), val.data()), 0);
+      ASSERT_EQ(ZLM_putconbound(task, i, key(d.rlo[i], d.rup[i]), d.rlo[i], d.rup[i]), 0);
+    }
+  }
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+};
+
+// Random problems solved with presolve on and off: the same status and
+// optimum as the enumeration, solutions judged by the checker on the
+// original rows.
+TEST_F(MioPresolveTask, SolvedProblemsMatchEnumeration)
+{
+  std::mt19937 rng(7);
+  for (int t = 0; t < 30; ++t) {
+    SCOPED_TRACE(t);
+    const Dense d = randomproblem(rng);
+    const ZLMI_prob p = toprob(d);
+    const Enumerated e = enumerate(p);
+    for (int32_t use : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      ZLM_deletetask(&task);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      load(d, t % 2 ? ZLM_OBJECTIVE_SENSE_MINIMIZE : ZLM_OBJECTIVE_SENSE_MAXIMIZE);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+      const zolmatest::Problem prob = zolmatest::gather(task);
+      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+      const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
+      // The maximization's optimum by the enumeration of the negated
+      // objective.
+      double best = e.best;
+      if (t % 2 == 0) {
+        ZLMI_prob q(p);
+        for (double &cj : q.c) cj = -cj;
+        q.cfix = -q.cfix;
+        best = -enumerate(q).best;
+      }
+      if (!e.feasible) {
+        EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+        continue;
+      }
+      ASSERT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      const zolmatest::Check c = zolmatest::check(prob, sol, 1.0, 1e-6);
+      EXPECT_LE(c.pviol, 1e-6);
+      EXPECT_LE(c.intviol, 1e-9);
+      EXPECT_NEAR(c.pobj, best, 1e-6 * (1 + std::fabs(best)));
+    }
+  }
+}
+
+// A second run on the reduced problem with bounds tightened in between (as
+// after probing): the records of both runs take every solution of the final
+// problem back to the original, and the reduced task holds its rows.
+TEST_F(MioPresolveTask, SecondRunAddsToTheRecords)
+{
+  std::mt19937 rng(23);
+  ZLMI_settings s;
+  int checked = 0;
+  for (int t = 0; t < 400; ++t) {
+    SCOPED_TRACE(t);
+    const Dense d = randomproblem(rng);
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+    ZLMI_prob prob;
+    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    const ZLMI_prob original = prob;
+    ZLMI_presolved pre;
+    bool infeasible = false;
+    ASSERT_EQ(ZLMI_presolve_run(task, s, &prob, &pre, &infeasible), 0);
+    if (infeasible) continue;
+    // Fix the first free integer variable at its lower bound.
+    for (int32_t j = 0; j < prob.numvar; ++j)
+      if (prob.isint[j] && prob.lb[j] < prob.ub[j]) {
+        prob.ub[j] = prob.lb[j];
+        break;
+      }
+    ASSERT_EQ(ZLMI_presolve_run(task, s, &prob, &pre, &infeasible), 0);
+    if (infeasible) continue;
+    ASSERT_TRUE(pre.active);
+    int32_t numcon = 0;
+    ZLMtask_t reduced = pre.task ? pre.task : task;
+    ASSERT_EQ(ZLM_getnumcon(reduced, &numcon), 0);
+    EXPECT_EQ(numcon, prob.numcon);
+    ZLMI_prob r = prob;
+    r.isint = original.isint;
+    const Enumerated red = enumerate(r);
+    if (!red.determined) continue;
+    ++checked;
+    for (const auto &y : red.solutions) {
+      std::vector<double> x(y);
+      ZLMI_presolve_expand(pre.stack, x.data());
+      EXPECT_LE(ZLMI_prob_maxviol(original, x.data()), 1e-9);
+      EXPECT_NEAR(ZLMI_prob_linobj(original, x.data()), ZLMI_prob_linobj(prob, y.data()), 1e-9);
+      EXPECT_TRUE(ZLMI_presolve_check(pre, s, y));
+    }
+  }
+  EXPECT_GT(checked, 200);
+}
+
+// A problem that the presolve solves alone: dual fixing, forcing and
+// singleton rows fix every variable, so the reduced problem has no row left.
+TEST_F(MioPresolveTask, ProblemSolvedByPresolveAlone)
+{
+  Dense d;
+  d.addvar(1, 0, 5, true);
+  d.addvar(-2, 0, 3, true);
+  d.addvar(1, -4, 4, false);
+  d.addrow({1, 1, 0}, -inf, 10);  // redundant at the bounds
+  d.addrow({0, 2, 0}, -inf, 5);   // y <= 2
+  d.addrow({1, 0, -1}, 4, inf);   // x - z >= 4: z = -4 (dual), then x >= 0
+  d.addrow({0, 0, 1}, -inf, 3);   // singleton
+  load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  const zolmatest::Problem prob = zolmatest::gather(task);
+  ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
+  ASSERT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+  const zolmatest::Check c = zolmatest::check(prob, sol, 1.0, 1e-6);
+  EXPECT_LE(c.pviol, 1e-9);
+  // x = 0, y = 2, z = -4.
+  EXPECT_NEAR(c.pobj, -8.0, 1e-9);
+  int32_t numvar = -1, branches = -1;
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_MIO_PRESOLVED_NUMVAR, &numvar), 0);
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_MIO_NUM_BRANCH, &branches), 0);
+  EXPECT_EQ(numvar, 0);
+  EXPECT_EQ(branches, 0);
+}
+
+// A public instance with continuous variables that the presolve aggregates
+// and substitutes (egout, MIPLIB 3): the integer solution after postsolve
+// meets the original rows and the reference optimum, as without presolve.
+TEST_F(MioPresolveTask, PublicInstanceWithAggregations)
+{
+  const double reference = 568.1007;
+  for (int32_t use : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+    SCOPED_TRACE(use);
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/miplib3/egout.mps.gz";
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+    const zolmatest::Problem prob = zolmatest::gather(task);
+    ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+    const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
+    ASSERT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+    const zolmatest::Check c = zolmatest::check(prob, sol, 1.0, 1e-6);
+    EXPECT_LE(c.pviol, 1e-6 * (1 + std::fabs(c.pobj)));
+    EXPECT_LE(c.intviol, 1e-9);
+    EXPECT_LE(std::fabs(c.pobj - reference), 1e-4 * reference);
+    if (use == ZLM_PRESOLVE_MODE_ON) {
+      int32_t numcon = 0, presolved = 0;
+      ASSERT_EQ(ZLM_getnumcon(task, &numcon), 0);
+      ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_MIO_PRESOLVED_NUMCON, &presolved), 0);
+      EXPECT_LT(presolved, numcon);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// Problem files of the simplex-engine relaxation: a relaxation written and
+// read back gives the same engine problem and optimum, and damaged files are
+// refused with their message before anything is allocated for them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miosett.h"
+#include "cmio/include/simopt.h"
+#include "cpub/sysenv.h"
+#include "simng/lopro.h"
+#include "simng/simtask.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+std::string tmppath(const std::string &name)
+{
+  const char *dir = std::getenv("ZOLMA_TEST_TMP");
+  // The tests of this file run in parallel processes: each writes its own.
+  return std::string(dir ? dir : "/tmp") + "/simopt_" + std::to_string(getpid()) + "_" + name;
+}
+
+// minimize -x0 - x1 - 3 x2 subject to x0 + x1 + x2 <= 4 and
+// -inf < x0 - x2 <= 1, variables in [0, 2] (x1 free above).
+ZLMI_prob smallprob()
+{
+  ZLMI_prob p;
+  p.numvar = 3;
+  p.numcon = 2;
+  p.c = {-1.0, -1.0, -3.0};
+  p.lb = {0.0, 0.0, 0.0};
+  p.ub = {2.0, inf, 2.0};
+  p.isint = {1, 0, 1};
+  p.rlo = {-inf, -inf};
+  p.rup = {4.0, 1.0};
+  p.rowlinear = {1, 1};
+  p.rowbeg = {0, 3, 5};
+  p.rowind = {0, 1, 2, 0, 2};
+  p.rowval = {1, 1, 1, 1, -1};
+  p.colbeg = {0, 2, 3, 5};
+  p.colind = {0, 1, 0, 0, 1};
+  p.colval = {1, 1, 1, 1, -1};
+  p.cfix = 0.5;
+  return p;
+}
+
+struct Section {
+  int32_t tag;
+  std::string payload;
+};
+
+std::vector<Section> sections(const std::string &path)
+{
+  std::ifstream f(path, std::ios::binary);
+  std::vector<Section> out;
+  for (;;) {
+    int32_t tag = 0;
+    int64_t len = 0;
+    if (!f.read(reinterpret_cast<char *>(&tag), 4) || !f.read(reinterpret_cast<char *>(&len), 8))
+      break;
+    std::string payload(static_cast<size_t>(len), '\0');
+    f.read(payload.data(), len);
+    out.push_back({tag, payload});
+    if (tag == 255) break;
+  }
+  return out;
+}
+
+void writesections(const std::string &path, const std::vector<Section> &secs)
+{
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  for (const Section &s : secs) {
+    const int64_t len = static_cast<int64_t>(s.payload.size());
+    f.write(reinterpret_cast<const char *>(&s.tag), 4);
+    f.write(reinterpret_cast<const char *>(&len), 8);
+    f.write(s.payload.data(), len);
+  }
+}
+
+class SimFile : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    sys = sysenv_createdefault(0, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sys, nullptr);
+    prob = smallprob();
+    settings = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+    ZLMI_simopt_init(&so, sys, prob, settings);
+    const int32_t ind[2] = {1, 2};
+    const double val[2] = {1.0, 1.0};
+    ASSERT_TRUE(ZLMI_simopt_addcut(&so, 2, ind, val, -inf, 3.0));
+    ZLMI_simopt_solve(&so, -1.0);
+    ASSERT_EQ(so.solsta, SIM_SOLSTA_OPTIMAL);
+    path = tmppath("good.task");
+    ZLMI_simopt_writetask(&so, path.c_str());
+  }
+  void TearDown() override { sysenv_destroy(&sys); }
+
+  // Reads a file and returns what the reader printed.
+  std::string read(const std::string &file, bool expect)
+  {
+    testing::internal::CaptureStdout();
+    const bool ok = ZLMI_simopt_readtask(file.c_str(), &data);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ok, expect) << out;
+    return out;
+  }
+
+  sysenvt *sys = nullptr;
+  ZLMI_prob prob;
+  ZLMI_settings settings;
+  ZLMI_simopt so;
+  std::string path;
+  ZLMI_simfile data;
+};
+
+TEST_F(SimFile, RoundTripGivesTheSameProblemAndOptimum)
+{
+  // Optimum: x2 = 2, x1 = 1 (cut x1 + x2 <= 3), x0 = 1: -1 - 1 - 6 = -8.
+  EXPECT_NEAR(so.pobj, -8.0, 1e-9);
+  const std::string out = read(path, true);
+  EXPECT_NE(out.find("Hotsstart basis ? 1, Hotstart solution ? 0\n"), std::string::npos);
+  // Three variables, two rows and one cut: six columns, three rows.
+  ASSERT_EQ(data.nvars, 6);
+  ASSERT_EQ(data.ncons, 3);
+  EXPECT_EQ(data.cfix, 0.5);
+  EXPECT_EQ(data.c, so.c);
+  EXPECT_EQ(data.lb, so.lb);
+  EXPECT_EQ(data.ub, so.ub);
+  EXPECT_EQ(data.colptr, so.colptr);
+  EXPECT_EQ(data.rows, so.sub);
+  EXPECT_EQ(data.vals, so.val);
+  EXPECT_EQ(data.codes, std::vector<uint8_t>(so.varsta.begin(), so.varsta.begin() + 6));
+  EXPECT_EQ(data.settings.tol_check, so.settings.tol_check);
+  simlp_input in;
+  in.m = data.ncons;
+  in.n = data.nvars;
+  in.colptr = data.colptr.data();
+  in.sub = data.rows.data();
+  in.val = data.vals.data();
+  in.c = data.c.data();
+  in.b = data.rhs.data();
+  in.bl = data.lb.data();
+  in.bu = data.ub.data();
+  simtask_result r;
+  ASSERT_EQ(simtask_optimize(sys, in, data.settings, nullptr, r), SIM_RES_OK);
+  ASSERT_EQ(r.solsta, SIM_SOLSTA_OPTIMAL);
+  EXPECT_NEAR(r.pobj, -8.0, 1e-9);
+  // The exported runner prints the outcome of the file.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ZLM_runsimplexfromfile(path.c_str()), 0);
+  const std::string run = testing::internal::GetCapturedStdout();
+  EXPECT_NE(run.find("Optimizing simtask read from file: " + path), std::string::npos) << run;
+  EXPECT_NE(run.find("Optimization terminated with code: 0\n"), std::string::npos) << run;
+  EXPECT_NE(run.find("Primal objective value: -7.5"), std::string::npos) << run;
+}
+
+TEST_F(SimFile, DamagedFilesAreRefused)
+{
+  const std::vector<Section> good = sections(path);
+  ASSERT_EQ(good.back().tag, 255);
+  auto without = [&](int32_t tag) {
+    std::vector<Section> v;
+    for (const Section &s : good)
+      if (s.tag != tag) v.push_back(s);
+    return v;
+  };
+  auto with = [&](int32_t tag, const std::string &payload) {
+    std::vector<Section> v = good;
+    for (Section &s : v)
+      if (s.tag == tag) s.payload = payload;
+    return v;
+  };
+  std::string version2 = good[0].payload;
+  version2[4] = 2;
+  std::string hugearray(8, '\0');
+  const int64_t huge = int64_t{1} << 60;
+  std::memcpy(hugearray.data(), &huge, 8);
+  std::vector<Section> unknown = good;
+  unknown.insert(unknown.begin() + 1, Section{77, std::string(13, 'x')});
+  std::vector<Section> badrow = good;
+  for (Section &s : badrow)
+    if (s.tag == 6) {
+      // The first row index of the coefficient arrays: after nnz, the
+      // column starts (count and 7 entries) and the row array's count.
+      int32_t row = 99;
+      std::memcpy(s.payload.data() + 8 + 8 + 7 * 8 + 8, &row, 4);
+    }
+  struct Case {
+    const char *name;
+    std::vector<Section> file;
+    bool ok;
+    const char *message;
+  } cases[] = {
+      {"noend", without(255), false, "unexpected end of file"},
+      {"nomagic", without(1), true, ""},
+      {"version2", with(1, version2), false, "unsupported file version: 2"},
+      {"nodims", without(2), false, "invalid problem dimensions: nvars=0, ncons=0"},
+      {"unknowntag", unknown, true, ""},
+      {"hugearray", with(5, hugearray), false, "invalid file format"},
+      {"badrow", badrow, false, "inconsistent problem data"},
+      {"nobasis", with(9, std::string(8, '\0')), true, ""},
+  };
+  for (const Case &c : cases) {
+    const std::string file = tmppath(std::string(c.name) + ".task");
+    writesections(file, c.file);
+    const std::string out = read(file, c.ok);
+    if (!c.ok) EXPECT_EQ(out, c.message) << c.name;
+    if (std::string(c.name) == "nobasis") {
+      EXPECT_TRUE(data.codes.empty());
+      EXPECT_EQ(out.find("Hotsstart"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(read(tmppath("missing.task"), false),
+            "failed to open file for reading: " + tmppath("missing.task"));
+}
+
+// A solve stopped by its iteration limit is no answer: unknown status, no
+// basis for tableau rows, and the termination code of the limit.
+TEST_F(SimFile, IterationLimitGivesNoAnswer)
+{
+  ZLMI_simopt_setbasis(&so, nullptr);
+  so.maxiter = 1;
+  ZLMI_simopt_solve(&so, -1.0);
+  EXPECT_EQ(so.res, SIM_RES_MAX_ITER);
+  EXPECT_EQ(so.solsta, SIM_SOLSTA_UNKNOWN);
+  EXPECT_EQ(so.trm, ZLMI_SIMTRM_MAX_ITERATIONS);
+  EXPECT_STREQ(ZLMI_simopt_trmtext(so.trm), "Maximum iterations reached");
+  std::vector<int32_t> head;
+  EXPECT_FALSE(ZLMI_simopt_getbasis(&so, &head));
+  EXPECT_FALSE(ZLMI_simopt_certificateok(&so, 1e-6));
+  // Without the limit, from the basis it stopped in, the answer comes.
+  so.maxiter = -1;
+  ZLMI_simopt_solve(&so, -1.0);
+  EXPECT_EQ(so.solsta, SIM_SOLSTA_OPTIMAL);
+  EXPECT_NEAR(so.pobj, -8.0, 1e-9);
+  EXPECT_TRUE(ZLMI_simopt_getbasis(&so, &head));
+}
+
+// Rows of the basis inverse times the basic columns give the unit rows; a
+// bound change moves the optimum and the dual objective with it.
+TEST_F(SimFile, BasisInverseRowsAndBoundChanges)
+{
+  std::vector<int32_t> head;
+  ASSERT_TRUE(ZLMI_simopt_getbasis(&so, &head));
+  const int32_t rows = static_cast<int32_t>(head.size());
+  ASSERT_EQ(rows, 3);
+  // The basic engine columns in position order, logicals as n + rows + i.
+  std::vector<int32_t> basic;
+  for (int32_t j = 0; j < static_cast<int32_t>(so.varsta.size()); ++j)
+    if (so.varsta[j] == SIM_BS) basic.push_back(j);
+  ASSERT_EQ(basic.size(), head.size());
+  const int32_t cols = so.n + rows;
+  for (int32_t p = 0; p < rows; ++p) {
+    std::vector<int32_t> ind;
+    std::vector<double> val;
+    ASSERT_TRUE(ZLMI_simopt_binvrow(&so, p, &ind, &val));
+    std::vector<double> rho(rows, 0.0);
+    for (size_t k = 0; k < ind.size(); ++k) rho[ind[k]] = val[k];
+    for (int32_t k = 0; k < rows; ++k) {
+      const int32_t j = basic[k];
+      double d = 0.0;
+      if (j >= cols)
+        d = rho[j - cols];
+      else
+        for (int64_t e = so.colptr[j]; e < so.colptr[j + 1]; ++e) d += so.val[e] * rho[so.sub[e]];
+      EXPECT_NEAR(d, p == k ? 1.0 : 0.0, 1e-12) << p << " " << k;
+    }
+  }
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  EXPECT_FALSE(ZLMI_simopt_binvrow(&so, rows, &ind, &val));
+  EXPECT_EQ(ZLMI_simopt_getsolsta(&so), ZLM_SOL_STA_OPTIMAL);
+  EXPECT_NEAR(ZLMI_simopt_getdualobj(&so), -7.5, 1e-9);
+  // x2 <= 1: x1 = 2 by the cut, x0 = 1 by the first row: -1 - 2 - 3 = -6.
+  ZLMI_simopt_putbound(&so, 2, 0.0, 1.0);
+  EXPECT_FALSE(ZLMI_simopt_binvrow(&so, 0, &ind, &val));
+  ZLMI_simopt_solve(&so, -1.0);
+  EXPECT_EQ(ZLMI_simopt_getsolsta(&so), ZLM_SOL_STA_OPTIMAL);
+  EXPECT_NEAR(so.pobj, -6.0, 1e-9);
+  EXPECT_NEAR(ZLMI_simopt_getdualobj(&so), -5.5, 1e-9);
+  // x0 + x1 + x2 >= 6 on the first row's slack cannot hold: x0 <= 2 and the cut.
+  ZLMI_simopt_putbound(&so, 3, 6.0, 7.0);
+  ZLMI_simopt_solve(&so, -1.0);
+  EXPECT_EQ(ZLMI_simopt_getsolsta(&so), ZLM_SOL_STA_PRIM_INFEAS_CER);
+  EXPECT_TRUE(ZLMI_simopt_certificateok(&so, 1e-6));
+  EXPECT_GT(ZLMI_simopt_getdualobj(&so), 0.0);
+}
+
+}  // namespace

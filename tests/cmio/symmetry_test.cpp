@@ -1,0 +1,459 @@
+// Symmetry detection: every generator must map the problem onto itself
+// (checked here on the dense data, independently of the detection's own
+// check), and the symmetries planted in small problems (interchangeable
+// bins of a bin packing, colours of a graph colouring, copies of a block)
+// must show in the orbits. Small graphs show the automorphism search alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "cmio/include/graph.h"
+#include "cmio/include/miosett.h"
+#include "cmio/include/symmetry.h"
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+struct Model {
+  std::vector<double> c, lb, ub;
+  std::vector<char> isint;
+  std::vector<std::vector<double>> rows;
+  std::vector<double> rlo, rup;
+
+  int32_t addvar(double cj, double l, double u, bool integer)
+  {
+    c.push_back(cj);
+    lb.push_back(l);
+    ub.push_back(u);
+    isint.push_back(integer);
+    for (auto &r : rows) r.push_back(0.0);
+    return static_cast<int32_t>(c.size()) - 1;
+  }
+  void addrow(std::vector<double> a, double lo, double up)
+  {
+    a.resize(c.size(), 0.0);
+    rows.push_back(std::move(a));
+    rlo.push_back(lo);
+    rup.push_back(up);
+  }
+};
+
+ZLMI_prob toprob(const Model &d)
+{
+  ZLMI_prob p;
+  p.numvar = static_cast<int32_t>(d.c.size());
+  p.numcon = static_cast<int32_t>(d.rows.size());
+  p.c = d.c;
+  p.lb = d.lb;
+  p.ub = d.ub;
+  p.isint = d.isint;
+  p.rlo = d.rlo;
+  p.rup = d.rup;
+  p.rowlinear.assign(static_cast<size_t>(p.numcon), 1);
+  p.rowbeg.push_back(0);
+  for (const auto &r : d.rows) {
+    for (int32_t j = 0; j < p.numvar; ++j)
+      if (r[static_cast<size_t>(j)] != 0.0) {
+        p.rowind.push_back(j);
+        p.rowval.push_back(r[static_cast<size_t>(j)]);
+      }
+    p.rowbeg.push_back(static_cast<int64_t>(p.rowind.size()));
+  }
+  return p;
+}
+
+// Whether a generator maps the dense model onto itself.
+bool mapsonto(const Model &d, const ZLMI_symgenerator &g)
+{
+  const size_t n = d.c.size(), m = d.rows.size();
+  if (g.varimage.size() != n || g.rowimage.size() != m) return false;
+  for (size_t j = 0; j < n; ++j) {
+    const auto t = static_cast<size_t>(g.varimage[j]);
+    if (d.c[j] != d.c[t] || d.lb[j] != d.lb[t] || d.ub[j] != d.ub[t] || d.isint[j] != d.isint[t])
+      return false;
+  }
+  for (size_t i = 0; i < m; ++i) {
+    const auto r = static_cast<size_t>(g.rowimage[i]);
+    if (d.rlo[i] != d.rlo[r] || d.rup[i] != d.rup[r]) return false;
+    for (size_t j = 0; j < n; ++j)
+      if (d.rows[i][j] != d.rows[r][static_cast<size_t>(g.varimage[j])]) return false;
+  }
+  return true;
+}
+
+ZLMI_symmetry detect(const Model &d, int32_t level = 2)
+{
+  ZLMI_settings s;
+  s.symmetrylevel = level;
+  ZLMI_symmetry sym;
+  ZLMI_symmetry_detect(toprob(d), s, &sym);
+  for (const auto &g : sym.generators) EXPECT_TRUE(mapsonto(d, g));
+  return sym;
+}
+
+// Bin packing: items of the given weights into nbins bins of capacity cap;
+// y_b says bin b is used (cost 1), x_ib puts item i into bin b.
+Model binpacking(const std::vector<double> &weight, int nbins, double cap, std::vector<int32_t> *y)
+{
+  Model d;
+  const auto nitems = static_cast<int>(weight.size());
+  std::vector<std::vector<int32_t>> x(static_cast<size_t>(nitems));
+  for (int b = 0; b < nbins; ++b) y->push_back(d.addvar(1, 0, 1, true));
+  for (int i = 0; i < nitems; ++i)
+    for (int b = 0; b < nbins; ++b) x[static_cast<size_t>(i)].push_back(d.addvar(0, 0, 1, true));
+  for (int i = 0; i < nitems; ++i) {
+    std::vector<double> a(d.c.size(), 0.0);
+    for (int32_t j : x[static_cast<size_t>(i)]) a[static_cast<size_t>(j)] = 1;
+    d.addrow(a, 1, 1);
+  }
+  for (int b = 0; b < nbins; ++b) {
+    std::vector<double> a(d.c.size(), 0.0);
+    for (int i = 0; i < nitems; ++i)
+      a[static_cast<size_t>(x[static_cast<size_t>(i)][static_cast<size_t>(b)])] =
+          weight[static_cast<size_t>(i)];
+    a[static_cast<size_t>((*y)[static_cast<size_t>(b)])] = -cap;
+    d.addrow(a, -inf, 0);
+  }
+  return d;
+}
+
+TEST(MioSymmetry, BinsAreInterchangeable)
+{
+  std::vector<int32_t> y;
+  const Model d = binpacking({3, 4, 2, 5}, 4, 7, &y);
+  const ZLMI_symmetry sym = detect(d);
+  EXPECT_GE(sym.generators.size(), 3u);  // the symmetric group of 4 bins needs 3 or more
+  for (int32_t b : y) EXPECT_EQ(sym.orbit[static_cast<size_t>(b)], y[0]);
+  EXPECT_EQ(sym.factor, 1.0);
+  // Level 0 looks for nothing.
+  EXPECT_TRUE(detect(d, 0).generators.empty());
+}
+
+TEST(MioSymmetry, ColoursOfAGraphColouringAreInterchangeable)
+{
+  // A 5-cycle coloured with 3 colours: x_vk vertex v takes colour k, w_k
+  // colour k used.
+  const int nv = 5, nk = 3;
+  Model d;
+  std::vector<int32_t> w;
+  for (int k = 0; k < nk; ++k) w.push_back(d.addvar(1, 0, 1, true));
+  std::vector<std::vector<int32_t>> x(nv);
+  for (int v = 0; v < nv; ++v)
+    for (int k = 0; k < nk; ++k) x[static_cast<size_t>(v)].push_back(d.addvar(0, 0, 1, true));
+  for (int v = 0; v < nv; ++v) {
+    std::vector<double> a(d.c.size(), 0.0);
+    for (int32_t j : x[static_cast<size_t>(v)]) a[static_cast<size_t>(j)] = 1;
+    d.addrow(a, 1, 1);
+  }
+  for (int v = 0; v < nv; ++v)
+    for (int k = 0; k < nk; ++k) {
+      std::vector<double> a(d.c.size(), 0.0);
+      a[static_cast<size_t>(x[static_cast<size_t>(v)][static_cast<size_t>(k)])] = 1;
+      a[static_cast<size_t>(x[static_cast<size_t>((v + 1) % nv)][static_cast<size_t>(k)])] = 1;
+      a[static_cast<size_t>(w[static_cast<size_t>(k)])] = -1;
+      d.addrow(a, -inf, 0);
+    }
+  const ZLMI_symmetry sym = detect(d);
+  EXPECT_FALSE(sym.generators.empty());
+  for (int32_t j : w) EXPECT_EQ(sym.orbit[static_cast<size_t>(j)], w[0]);
+  // The cycle's rotations and reflections move the vertices too.
+  EXPECT_EQ(sym.orbit[static_cast<size_t>(x[4][2])], x[0][0]);
+}
+
+TEST(MioSymmetry, NoSymmetryWhereCostsOrTypesDiffer)
+{
+  std::vector<int32_t> y;
+  Model d = binpacking({3, 4}, 2, 7, &y);
+  d.c[static_cast<size_t>(y[1])] = 2;  // bins of different cost
+  EXPECT_TRUE(detect(d).generators.empty());
+  Model e = binpacking({3, 4}, 2, 7, &y);
+  e.isint[static_cast<size_t>(y[1])] = 0;  // a continuous bin variable
+  // At level 2 only integer variables count: the x columns of bin 1 are
+  // tied to a continuous y, so no integer symmetry swaps the bins either.
+  for (const auto &g : detect(e, 3).generators)
+    EXPECT_EQ(g.varimage[static_cast<size_t>(y[0])], y[0]);
+}
+
+// Random problems made of copies of one random block, the copies joined by
+// a row over all of them: the copies must be found interchangeable, and every
+// generator must be a symmetry.
+TEST(MioSymmetry, CopiesOfABlockAreFound)
+{
+  std::mt19937 rng(111);
+  std::uniform_int_distribution<int> coef(-2, 2), pick(0, 9);
+  for (int t = 0; t < 200; ++t) {
+    SCOPED_TRACE(t);
+    const int nb = 2 + static_cast<int>(rng() % 3), bn = 2 + static_cast<int>(rng() % 3),
+              bm = 1 + static_cast<int>(rng() % 3);
+    std::vector<double> c(static_cast<size_t>(bn));
+    std::vector<std::vector<double>> a(static_cast<size_t>(bm),
+                                       std::vector<double>(static_cast<size_t>(bn)));
+    for (double &v : c) v = coef(rng);
+    for (auto &r : a)
+      for (double &v : r) v = coef(rng);
+    Model d;
+    for (int b = 0; b < nb; ++b)
+      for (int j = 0; j < bn; ++j) d.addvar(c[static_cast<size_t>(j)], 0, 1 + j % 2, true);
+    for (int b = 0; b < nb; ++b)
+      for (int i = 0; i < bm; ++i) {
+        std::vector<double> row(d.c.size(), 0.0);
+        for (int j = 0; j < bn; ++j)
+          row[static_cast<size_t>(b * bn + j)] = a[static_cast<size_t>(i)][static_cast<size_t>(j)];
+        d.addrow(row, -inf, 1);
+      }
+    std::vector<double> link(d.c.size(), 0.0);
+    for (int b = 0; b < nb; ++b) link[static_cast<size_t>(b * bn)] = 1;
+    d.addrow(link, -inf, 1);
+    if (pick(rng) < 3) d.c[0] += 1;  // breaks the symmetry of block 0
+    const bool broken = d.c[0] != c[0];
+    const ZLMI_symmetry sym = detect(d);
+    if (!broken)
+      for (int b = 1; b < nb; ++b) EXPECT_EQ(sym.orbit[static_cast<size_t>(b * bn)], 0);
+    else
+      EXPECT_EQ(sym.orbit[0], 0);
+  }
+}
+
+TEST(MioSymmetry, GraphSearchEdgeCases)
+{
+  int64_t work = 0;
+  std::vector<ZLMI_symperm> gens;
+  ZLMI_orbitalpartition orbits;
+  std::vector<int32_t> path;
+  {  // no vertex, one vertex
+    ZLMI_symgraph g;
+    ZLMI_symgraph_findgenerators(g, {}, {}, 1000, &work, &gens, &orbits, &path);
+    EXPECT_TRUE(gens.empty());
+    ZLMI_symgraph_addvertex(&g);
+    ZLMI_symgraph_findgenerators(g, {0}, {1}, 1000, &work, &gens, &orbits, &path);
+    EXPECT_TRUE(gens.empty());
+  }
+  {  // two isolated relevant vertices of one colour: one swap
+    ZLMI_symgraph g;
+    ZLMI_symgraph_addvertex(&g);
+    ZLMI_symgraph_addvertex(&g);
+    ZLMI_symgraph_findgenerators(g, {0, 0}, {1, 1}, 1000, &work, &gens, &orbits, &path);
+    ASSERT_EQ(gens.size(), 1u);
+    EXPECT_EQ(gens[0].image, (std::vector<int32_t>{1, 0}));
+    // Different colours are never exchanged.
+    ZLMI_symgraph_findgenerators(g, {0, 1}, {1, 1}, 1000, &work, &gens, &orbits, &path);
+    EXPECT_TRUE(gens.empty());
+    // A swap of irrelevant vertices only gives no generator.
+    ZLMI_symgraph_findgenerators(g, {0, 0}, {0, 0}, 1000, &work, &gens, &orbits, &path);
+    EXPECT_TRUE(gens.empty());
+  }
+  {  // a path a-b-c: the ends swap, the middle stays
+    ZLMI_symgraph g;
+    for (int k = 0; k < 3; ++k) ZLMI_symgraph_addvertex(&g);
+    ZLMI_symgraph_addedge(&g, 0, 1);
+    ZLMI_symgraph_addedge(&g, 1, 2);
+    ZLMI_symgraph_findgenerators(g, {0, 0, 0}, {1, 1, 1}, 1000, &work, &gens, &orbits, &path);
+    ASSERT_EQ(gens.size(), 1u);
+    EXPECT_EQ(gens[0].image, (std::vector<int32_t>{2, 1, 0}));
+    EXPECT_EQ(ZLMI_orbitalpartition_getsize(&orbits, 1), 1);
+    EXPECT_EQ(ZLMI_orbitalpartition_getsize(&orbits, 2), 2);
+  }
+  {  // a 6-cycle: the dihedral group of order 12, all vertices in one orbit
+    ZLMI_symgraph g;
+    for (int k = 0; k < 6; ++k) ZLMI_symgraph_addvertex(&g);
+    for (int k = 0; k < 6; ++k) ZLMI_symgraph_addedge(&g, k, (k + 1) % 6);
+    const std::vector<int32_t> colour(6, 0);
+    ZLMI_symgraph_findgenerators(g, colour, std::vector<char>(6, 1), 100000, &work, &gens, &orbits,
+                                 &path);
+    EXPECT_FALSE(gens.empty());
+    for (const auto &p : gens) EXPECT_TRUE(ZLMI_symgraph_isautomorphism(g, colour, p.image));
+    EXPECT_EQ(ZLMI_orbitalpartition_getsize(&orbits, 0), 6);
+  }
+}
+
+// The optimum of an all-integer model by enumeration (inf when infeasible).
+double enumerate(const Model &m)
+{
+  std::vector<double> x(m.lb);
+  double best = inf;
+  for (;;) {
+    bool ok = true;
+    for (size_t i = 0; i < m.rows.size() && ok; ++i) {
+      double a = 0.0;
+      for (size_t j = 0; j < x.size(); ++j) a += m.rows[i][j] * x[j];
+      ok = a >= m.rlo[i] - 1e-9 && a <= m.rup[i] + 1e-9;
+    }
+    if (ok) {
+      double z = 0.0;
+      for (size_t j = 0; j < x.size(); ++j) z += m.c[j] * x[j];
+      best = std::min(best, z);
+    }
+    size_t j = 0;
+    while (j < x.size() && x[j] >= m.ub[j]) {
+      x[j] = m.lb[j];
+      ++j;
+    }
+    if (j == x.size()) return best;
+    x[j] += 1;
+  }
+}
+
+// Random models made of copies of a block (some with a general integer
+// variable, some with the symmetry broken in one place): the rows that break
+// the symmetry must keep the optimum, and must cut some points.
+TEST(MioSymmetry, BreakingRowsKeepTheOptimum)
+{
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> coef(-2, 2), pick(0, 9);
+  int withrows = 0;
+  for (int t = 0; t < 400; ++t) {
+    SCOPED_TRACE(t);
+    const int nb = 2 + static_cast<int>(rng() % 2), bn = 2 + static_cast<int>(rng() % 2),
+              bm = 1 + static_cast<int>(rng() % 2);
+    std::vector<double> c(static_cast<size_t>(bn));
+    std::vector<std::vector<double>> a(static_cast<size_t>(bm),
+                                       std::vector<double>(static_cast<size_t>(bn)));
+    for (double &v : c) v = coef(rng);
+    for (auto &r : a)
+      for (double &v : r) v = coef(rng);
+    Model d;
+    for (int b = 0; b < nb; ++b)
+      for (int j = 0; j < bn; ++j) d.addvar(c[static_cast<size_t>(j)], 0, 1 + (j == 1), true);
+    for (int b = 0; b < nb; ++b)
+      for (int i = 0; i < bm; ++i) {
+        std::vector<double> row(d.c.size(), 0.0);
+        for (int j = 0; j < bn; ++j)
+          row[static_cast<size_t>(b * bn + j)] = a[static_cast<size_t>(i)][static_cast<size_t>(j)];
+        d.addrow(row, pick(rng) < 3 ? -1 : -inf, 1);
+      }
+    std::vector<double> link(d.c.size(), 0.0);
+    for (int b = 0; b < nb; ++b)
+      for (int j = 0; j < bn; ++j) link[static_cast<size_t>(b * bn + j)] = 1 + j;
+    d.addrow(link, nb, inf);
+    if (pick(rng) < 2) d.c[0] += 1;
+    const ZLMI_symmetry sym = detect(d);
+    const ZLMI_prob p = toprob(d);
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    ZLMI_symmetry_leaderpairs(p, sym, 1000, &pairs);
+    Model e = d;
+    for (const auto &[v, u] : pairs) {
+      std::vector<double> row(d.c.size(), 0.0);
+      row[static_cast<size_t>(u)] = 1;
+      row[static_cast<size_t>(v)] = -1;
+      e.addrow(row, -inf, 0);
+    }
+    withrows += !pairs.empty();
+    EXPECT_EQ(enumerate(e), enumerate(d));
+    // The problem with the rows, as the optimizer holds it, has them too.
+    ZLMI_prob q = p;
+    ZLMI_symmetry_addrows(&q, pairs);
+    EXPECT_EQ(q.numcon, static_cast<int32_t>(e.rows.size()));
+    EXPECT_EQ(q.colbeg.back(), static_cast<int64_t>(q.rowind.size()));
+  }
+  EXPECT_GT(withrows, 200);
+}
+
+// A graph colouring: x_vk vertex v takes colour k, w_k colour k is used
+// (cost 1); adjacent vertices differ in colour.
+Model colouring(int32_t nv, const std::vector<std::pair<int32_t, int32_t>> &edges, int32_t nk,
+                std::vector<int32_t> *w)
+{
+  Model d;
+  for (int k = 0; k < nk; ++k) w->push_back(d.addvar(1, 0, 1, true));
+  std::vector<std::vector<int32_t>> x(static_cast<size_t>(nv));
+  for (auto &xv : x)
+    for (int k = 0; k < nk; ++k) xv.push_back(d.addvar(0, 0, 1, true));
+  for (const auto &xv : x) {
+    std::vector<double> a(d.c.size(), 0.0);
+    for (int32_t j : xv) a[static_cast<size_t>(j)] = 1;
+    d.addrow(a, 1, 1);
+  }
+  for (const auto &[u, v] : edges)
+    for (int k = 0; k < nk; ++k) {
+      std::vector<double> a(d.c.size(), 0.0);
+      a[static_cast<size_t>(x[static_cast<size_t>(u)][static_cast<size_t>(k)])] = 1;
+      a[static_cast<size_t>(x[static_cast<size_t>(v)][static_cast<size_t>(k)])] = 1;
+      a[static_cast<size_t>((*w)[static_cast<size_t>(k)])] = -1;
+      d.addrow(a, -inf, 0);
+    }
+  return d;
+}
+
+// Solves an all-integer model through the public interface at a symmetry
+// level; the solution is judged by the checker. Returns the solved nodes.
+int32_t solve(ZLMenv_t env, const Model &d, int32_t level, double *obj)
+{
+  ZLMtask_t task = nullptr;
+  EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  const auto n = static_cast<int32_t>(d.c.size());
+  EXPECT_EQ(ZLM_appendvars(task, n), 0);
+  EXPECT_EQ(ZLM_appendcons(task, static_cast<int32_t>(d.rows.size())), 0);
+  for (int32_t j = 0; j < n; ++j) {
+    const auto u = static_cast<size_t>(j);
+    EXPECT_EQ(ZLM_putcj(task, j, d.c[u]), 0);
+    EXPECT_EQ(ZLM_putvarbound(task, j, ZLM_BK_RA, d.lb[u], d.ub[u]), 0);
+    EXPECT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
+  }
+  for (size_t i = 0; i < d.rows.size(); ++i) {
+    const auto ii = static_cast<int32_t>(i);
+    for (int32_t j = 0; j < n; ++j)
+      if (d.rows[i][static_cast<size_t>(j)] != 0.0)
+        EXPECT_EQ(ZLM_putaij(task, ii, j, d.rows[i][static_cast<size_t>(j)]), 0);
+    const bool lo = std::isfinite(d.rlo[i]);
+    EXPECT_EQ(ZLM_putconbound(task, ii, lo ? ZLM_BK_FX : ZLM_BK_UP, lo ? d.rlo[i] : 0.0, d.rup[i]),
+              0);
+  }
+  EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_SYMMETRY_LEVEL, level), 0);
+  EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  const zolmatest::Problem prob = zolmatest::gather(task);
+  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
+  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+  const zolmatest::Check c = zolmatest::check(prob, sol, 1.0, 1e-6);
+  EXPECT_LE(c.pviol, 1e-6);
+  EXPECT_LE(c.intviol, 1e-9);
+  *obj = c.pobj;
+  int32_t nodes = 0;
+  EXPECT_EQ(ZLM_getintinf(task, ZLM_IINF_MIO_NUM_SOLVED_NODES, &nodes), 0);
+  double factor = 0.0;
+  EXPECT_EQ(ZLM_getdouinf(task, ZLM_DINF_MIO_SYMMETRY_FACTOR, &factor), 0);
+  EXPECT_EQ(factor > 0.0, level > 0);
+  ZLM_deletetask(&task);
+  return nodes;
+}
+
+// Symmetric problems solved with symmetry handling on and off: the same
+// optimum, and fewer nodes with it on.
+TEST(MioSymmetry, SymmetricProblemsSolveWithFewerNodes)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  std::vector<int32_t> y, w;
+  struct Case {
+    const char *what;
+    Model m;
+    double optimum;
+    bool fewer;  // the root alone does not settle it
+  };
+  std::vector<Case> cases;
+  cases.push_back({"bin packing", binpacking({6, 6, 6, 5, 5, 4, 4, 3}, 6, 11, &y), 4.0, false});
+  // A wheel of seven spokes: an odd cycle and a hub, four colours.
+  std::vector<std::pair<int32_t, int32_t>> wheel;
+  for (int32_t v = 0; v < 7; ++v) {
+    wheel.push_back({v, (v + 1) % 7});
+    wheel.push_back({v, 7});
+  }
+  cases.push_back({"wheel colouring", colouring(8, wheel, 5, &w), 4.0, true});
+  for (const auto &cs : cases) {
+    SCOPED_TRACE(cs.what);
+    double on = 0.0, off = 0.0;
+    const int32_t nodeson = solve(env, cs.m, 2, &on), nodesoff = solve(env, cs.m, 0, &off);
+    EXPECT_EQ(on, cs.optimum);
+    EXPECT_EQ(off, cs.optimum);
+    if (cs.fewer) EXPECT_LT(nodeson, nodesoff);
+  }
+  ZLM_deleteenv(&env);
+}
+
+}  // namespace
