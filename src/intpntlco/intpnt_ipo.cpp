@@ -18,6 +18,7 @@
 #include "homo/ipfac.h"
 #include "intpntlco/intpntco_setup.h"
 #include "intpntlco/ipo.h"
+#include "intpntlco/ipo_build.h"
 
 namespace {
 
@@ -51,43 +52,6 @@ std::vector<entry> coneentries(bool rot, int32_t d, const int32_t *L, const int3
   if (X[0]) e.push_back({0, f++, 3});
   if (X[1]) e.push_back({d - 1, f++, 3});
   return e;
-}
-
-// One sparse form built from (row, column, value) triples.
-struct sparseform {
-  std::vector<int64_t> start;
-  std::vector<int32_t> count, idx;
-  std::vector<double> val;
-  void build(int32_t nvec, const std::vector<int32_t> &vec, const std::vector<int32_t> &other,
-             const std::vector<double> &v) {
-    count.assign(nvec, 0);
-    for (int32_t a : vec) ++count[a];
-    start.assign(nvec + 1, 0);
-    for (int32_t j = 0; j < nvec; ++j) start[j + 1] = start[j] + count[j];
-    idx.assign(v.size() + 1, 0);
-    val.assign(v.size() + 1, 0.0);
-    std::vector<int64_t> at(start.begin(), start.end() - 1);
-    for (size_t e = 0; e < v.size(); ++e) {
-      idx[at[vec[e]]] = other[e];
-      val[at[vec[e]]++] = v[e];
-    }
-  }
-  iposparset view() { return {start.data(), count.data(), idx.data(), val.data()}; }
-};
-
-spm32t *makestore(sysenvt *env, mathenvt *menv, int32_t rows,
-                  const std::vector<std::vector<int32_t>> &cols) {
-  int64_t nnz = 0;
-  for (const auto &c : cols) nnz += static_cast<int64_t>(c.size());
-  spm32t *m = spm32_create(env, menv, static_cast<int32_t>(cols.size()), std::max(rows, 1), nnz + 1);
-  if (!m) return nullptr;
-  int64_t pos = 0;
-  for (size_t j = 0; j < cols.size(); ++j) {
-    m->colnnz[j] = static_cast<int32_t>(cols[j].size());
-    m->colstart[j] = pos;
-    for (int32_t r : cols[j]) m->rowidx[pos++] = r;
-  }
-  return m;
 }
 
 }  // namespace
@@ -172,25 +136,16 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2,
   const int32_t G = static_cast<int32_t>(groups.size());
   const int32_t n = ns + numvar, g0 = ns > 0 ? 1 : 0;
   // Record arrays.
-  std::vector<uint32_t> type(G + 1);
-  std::vector<int32_t> count(G + 1), dim(G + 1), offset(G + 1), desc(5 * G + 5, 0), coord(1, 0);
-  std::vector<int32_t> base(3 * (G + 1), 0), side;
-  std::vector<double> cv(n + 1, 0.0), b1(numcon + 1, 0.0), b2(ns + 1, 0.0), b3(nfix3 + 1, 0.0);
-  std::vector<double> xv(n + 1, 0.0), sv(n + 1, 0.0), y1(numcon + 1, 0.0), y2(ns + 1, 0.0),
-      y3(nfix3 + 1, 0.0);
-  int32_t at = 0;
-  int64_t sides = 0;
-  for (int32_t g = 0; g < G; ++g) {
-    type[g] = groups[g].type;
-    count[g] = groups[g].count;
-    dim[g] = groups[g].dim;
-    offset[g] = at;
-    at += groups[g].count * groups[g].dim;
-    sides += groups[g].count;
-  }
-  offset[G] = at;
-  SYSENV_ASSERT(env, at == n);
-  side.assign(sides + 1, 0);
+  ipoform f;
+  f.size(numcon, ns, nfix3, n);
+  f.g0 = g0;
+  f.cfix = cfix;
+  for (const group &gr : groups) f.addgroup(gr.type, gr.count, gr.dim);
+  f.closegroups();
+  SYSENV_ASSERT(env, f.offset[G] == n);
+  const std::vector<int32_t> &count = f.count, &dim = f.dim, &offset = f.offset;
+  std::vector<int32_t> &desc = f.listdesc, &coord = f.coordlist, &base = f.base;
+  std::vector<double> &cv = f.c, &b1 = f.b1, &b2 = f.b2, &b3 = f.b3;
   for (int32_t j = 0; j < numvar; ++j) cv[ns + j] = c[j];
   for (int32_t i = 0; i < numcon; ++i) b1[i] = b[i];
   // The link block: row r holds slack r (+1) and its variable (-1 for a
@@ -245,14 +200,12 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2,
     }
   }
   SYSENV_ASSERT(env, r == ns && nf == nfix3);
-  sparseform B2c, B2r, A3c, A3r;
-  B2c.build(n, bcol, brow, bval);
-  B2r.build(ns, brow, bcol, bval);
-  A3c.build(n, fcol, frow, fval);
-  A3r.build(nfix3, frow, fcol, fval);
+  f.b2col.build(n, bcol, brow, bval);
+  f.b2row.build(ns, brow, bcol, bval);
+  f.a3col.build(n, fcol, frow, fval);
+  f.a3row.build(nfix3, frow, fcol, fval);
   // Entry lists (member indices: lower, upper, ranged, fixed) and the
   // low-rank stores of the cones over the problem's variables.
-  coord.clear();
   std::vector<std::vector<int32_t>> s1, s2, s3;
   for (int32_t g = 0; g < G; ++g) {
     base[g] = static_cast<int32_t>(s1.size());
@@ -301,9 +254,9 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2,
   base[2 * (G + 1) + G] = static_cast<int32_t>(s3.size());
   base[G] = static_cast<int32_t>(s1.size());
   int32_t result = 0;
-  spm32t *R1 = makestore(env, mathenv, numvar, s1);
-  spm32t *R2 = makestore(env, mathenv, numvar, s2);
-  spm32t *R3 = makestore(env, mathenv, numvar, s3);
+  spm32t *R1 = ipo_makestore(env, mathenv, numvar, s1);
+  spm32t *R2 = ipo_makestore(env, mathenv, numvar, s2);
+  spm32t *R3 = ipo_makestore(env, mathenv, numvar, s3);
   spmatt *Atown = nullptr;
   if (!R1 || !R2 || !R3) result = 1;
   if (result == 0) result = intpnt_rowform(A, &At, &Atown);
@@ -322,43 +275,14 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2,
     result = rs == 0 ? 0 : (rs == 1 ? 1 : (rs == 2 ? 5 : 12));
   }
   if (result == 0) {
+    f.A1 = A;
+    f.A1t = At;
+    f.R1 = R1;
+    f.R2 = R2;
+    f.R3 = R3;
+    f.fac = fac;
     ipoprobt p;
-    std::memset(&p, 0, sizeof(p));
-    p.env = env;
-    p.scratch = buf;
-    p.cotton = cotton;
-    p.menv = mathenv;
-    p.m1 = numcon;
-    p.m2 = ns;
-    p.m3 = nfix3;
-    p.n = n;
-    p.c = cv.data();
-    p.cfix = cfix;
-    p.A1 = A;
-    p.A1t = At;
-    p.b2col = B2c.view();
-    p.b2row = B2r.view();
-    p.a3col = A3c.view();
-    p.a3row = A3r.view();
-    p.b1 = b1.data();
-    p.b2 = b2.data();
-    p.b3 = b3.data();
-    p.G = G;
-    p.g0 = g0;
-    p.type = type.data();
-    p.count = count.data();
-    p.dim = dim.data();
-    p.offset = offset.data();
-    p.listdesc = desc.data();
-    p.coordlist = coord.data();
-    p.base1 = base.data();
-    p.base2 = base.data() + G + 1;
-    p.base3 = base.data() + 2 * (G + 1);
-    p.R1 = R1;
-    p.R2 = R2;
-    p.R3 = R3;
-    p.ipfac = fac;
-    ipo_param_setdefaults(&p.param);
+    ipoform_record(&p, f, env, buf, cotton, mathenv);
     ipo_param_putdouble(env, &p.param, IPO_DPAR_TOLPFEAS, sett->tolpfeas);
     ipo_param_putdouble(env, &p.param, IPO_DPAR_TOLDFEAS, sett->toldfeas);
     ipo_param_putdouble(env, &p.param, IPO_DPAR_TOLRELGAP, sett->tolrelgap);
@@ -367,13 +291,8 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2,
     ipo_param_putint(env, &p.param, IPO_IPAR_MAXITER, sett->maxiter);
     ipo_param_putint(env, &p.param, IPO_IPAR_MAXCOR, sett->maxnumcor);
     ipo_param_putint(env, &p.param, IPO_IPAR_LOGLEVEL, 0);
-    p.side = side.data();
-    p.sidelen = sides;
-    p.x = xv.data();
-    p.s = sv.data();
-    p.y1 = y1.data();
-    p.y2 = y2.data();
-    p.y3 = y3.data();
+    const std::vector<double> &xv = f.x, &sv = f.s, &y1 = f.y1, &y2 = f.y2;
+    const std::vector<int32_t> &side = f.side;
     const int32_t rr = ipo_optimize(&p);
     // Responses: 0, 1 as they are; 2 a factorization problem (8); 5 the
     // iteration limit (2); 6 a stall; a numerical failure (7) ends as a

@@ -83,7 +83,12 @@ struct run {
 };
 
 double *take(run &r, int64_t &pos, int64_t n) {
-  // 16-byte aligned slices of the run's block.
+  // 16-byte aligned slices of the run's block. Without a block only the
+  // length is counted, with room for the alignment.
+  if (!r.block) {
+    pos += (n > 0 ? n : 0) + 2;
+    return nullptr;
+  }
   while ((reinterpret_cast<uintptr_t>(r.block + pos) & 15u) != 0) ++pos;
   double *p = r.block + pos;
   pos += n > 0 ? n : 0;
@@ -147,16 +152,10 @@ int32_t expowscalings(const run &r, const double *x, const double *sv, intpntco_
   return 0;
 }
 
-int64_t blocksize(const run &r) {
-  const int64_t n = r.n, m = r.m, nb = r.nb, nc = r.nc, nbar = r.nbar, nsq = r.nsq;
-  const int64_t perscal = nb + 3 * nc + 2 * r.nqr + nc + nb + r.nvec + 2 * nsq + nbar + 40 +
-                         54 * (r.st->numexp + r.st->numpow) + 80;
-  const int64_t shared = 4 * n + 3 * nbar + m + (n + nbar + nb + r.nfx + m) + 8 * r.nqr +
-                         2 * r.nsdp + 2 * nc + 4 * r.st->numcone + 72 * (r.st->numexp + r.st->numpow) + 60;
-  const int64_t trial = 2 * n + 2 * nbar + 2 * nb + m + r.nfx + nc + m + n + nbar + 40;
-  const int64_t dir = 3 * (n + 3 * nb + 2 * nc + m + r.nfx + 2 * nbar + 40);
-  const int64_t scratchsz = 40 * (n + nbar + m + nb + r.nfx + 16) + 12 * nsq + 4 * r.nsdp + 4096;
-  return 2 * perscal + shared + trial + dir + scratchsz;
+// The room of the kernels' scratch vectors, after the named arrays.
+int64_t scratchsize(const run &r)
+{
+  return 40 * (r.n + r.nbar + r.m + r.nb + r.nfx + 16) + 12 * r.nsq + 4 * r.nsdp + 4096;
 }
 
 // ---------------------------------------------------------------------------
@@ -1507,39 +1506,12 @@ int32_t step(run &r) {
   return failure();
 }
 
-}  // namespace
-
-void intpntco_optimize(intpntcot *st) {
-  run r{};
-  r.st = st;
-  st->runstatus = 0;
-  st->prosta = st->solsta = 0;
-  st->tau = 1.0;
-  st->status = 0;
-  if (st->info) {
-    sysenv_timerstart(st->env, &st->info->marks[0]);
-    optinfo_putint(st->info, OPTINFO_INT_FIRSTRETRY, -1);
-    optinfo_putint(st->info, OPTINFO_INT_FIRSTRAISE, -1);
-  }
-  r.n = st->numvar;
-  r.m = st->numcon;
-  r.nl = intpntco_nlin(st);
-  r.nc = r.n - r.nl;
-  r.nb = intpntco_nbnd(st);
-  r.nfx = st->numfix;
-  r.nqr = intpntco_nqr(st);
-  r.nsdp = st->numsdp;
-  r.nbar = st->sdplen;
-  r.nsq = r.nsdp > 0 ? st->sdpfullofs[r.nsdp] : 0;
-  r.nvec = r.nsdp > 0 ? st->sdpvecofs[r.nsdp] : 0;
-  const int64_t total = blocksize(r);
-  r.block = st->mathenv->k.calloc(st->mathenv, __FILE__, __LINE__, total);
-  if (!r.block) {
-    sysenv_printf(st->env, "%s(%d). Out of space\n", __FILE__, __LINE__);
-    st->runstatus = INTPNTCO_OUTOFSPACE;
-    if (st->info) intpntco_reportprogress(r, 7);
-    return;
-  }
+// Hands out the named arrays of the run from its block, in one fixed order,
+// and returns the length they take. Without a block it only counts: the
+// block's size comes from the same list that carves it.
+int64_t carve(run &r)
+{
+  const intpntcot *st = r.st;
   int64_t pos = 0;
   allocscaling(r, pos, r.sc);
   allocscaling(r, pos, r.tsc);
@@ -1594,6 +1566,46 @@ void intpntco_optimize(intpntcot *st) {
     const int64_t len[10] = {r.n, r.nb, r.nc, r.nc, r.nb, r.m, r.nb, r.nfx, r.nbar, r.nbar};
     for (int32_t q = 0; q < 10; ++q) r.cdir[c][q] = take(r, pos, len[q]);
   }
+  return pos;
+}
+
+}  // namespace
+
+void intpntco_optimize(intpntcot *st)
+{
+  run r{};
+  r.st = st;
+  st->runstatus = 0;
+  st->prosta = st->solsta = 0;
+  st->tau = 1.0;
+  st->status = 0;
+  if (st->info) {
+    sysenv_timerstart(st->env, &st->info->marks[0]);
+    optinfo_putint(st->info, OPTINFO_INT_FIRSTRETRY, -1);
+    optinfo_putint(st->info, OPTINFO_INT_FIRSTRAISE, -1);
+  }
+  r.n = st->numvar;
+  r.m = st->numcon;
+  r.nl = intpntco_nlin(st);
+  r.nc = r.n - r.nl;
+  r.nb = intpntco_nbnd(st);
+  r.nfx = st->numfix;
+  r.nqr = intpntco_nqr(st);
+  r.nsdp = st->numsdp;
+  r.nbar = st->sdplen;
+  r.nsq = r.nsdp > 0 ? st->sdpfullofs[r.nsdp] : 0;
+  r.nvec = r.nsdp > 0 ? st->sdpvecofs[r.nsdp] : 0;
+  r.block = nullptr;
+  const int64_t total = carve(r) + scratchsize(r) + 64;
+  r.block = st->mathenv->k.calloc(st->mathenv, __FILE__, __LINE__, total);
+  if (!r.block) {
+    sysenv_printf(st->env, "%s(%d). Out of space\n", __FILE__, __LINE__);
+    st->runstatus = INTPNTCO_OUTOFSPACE;
+    if (st->info) intpntco_reportprogress(r, 7);
+    return;
+  }
+  int64_t pos = carve(r);
+  intpntco_scalingt &sc = r.sc;
   // The trial scaling shares the data-derived arrays.
   intpntco_scalingt &ts = r.tsc;
   ts.scale = sc.scale;

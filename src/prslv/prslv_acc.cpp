@@ -205,6 +205,17 @@ int32_t other_column(const Stage &S, int32_t i, int32_t j, double *aij, double *
   return o;
 }
 
+// Entries of row i in acolt whose column is not fixed. Fixed columns keep
+// their stale entries in acolt until the row copy is next cleaned; the live
+// entries are the ones conz counts.
+int32_t live_entries(const Stage &S, int32_t i)
+{
+  int32_t live = 0;
+  for (int64_t q = S.acolt->begin[i]; q < S.acolt->end[i]; ++q)
+    live += S.p->bkx[S.acolt->index[q]] != BK_FX;
+  return live;
+}
+
 // Doubleton merges: tail members tied by equality doubletons to one
 // shared column q.
 int32_t doubleton_merges(Stage &S, int64_t k)
@@ -273,7 +284,7 @@ int32_t doubleton_merges(Stage &S, int64_t k)
       int64_t qa = row_entry(S.acolt, i, q);
       if (u > 0 || wq == 0.0) {
         drop_entry(env, S.acolt, i, qa);
-        if (u > 0) SYSENV_ASSERT(env, S.acolt->end[i] - S.acolt->begin[i] == 1);
+        if (u > 0) SYSENV_ASSERT(env, live_entries(S, i) == 1);
       } else {
         S.acolt->value[qa] = wq;
       }

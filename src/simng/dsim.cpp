@@ -182,7 +182,7 @@ simloop simstate<R>::dual_phase2()
     }
     for (int32_t i = 0; i < m; ++i) col[i] = 0.0;
     lopro_addcol(lp, q, R(1.0), col.data());
-    fac.ftran(col.data());
+    fac.ftran(col.data(), true);
     const double arq = tov(arow[q]), crq = tov(col[r]);
     if (std::fabs(arq - crq) > 1e-8 * (1.0 + std::fabs(crq)) || crq == 0.0) {
       ++setbacks;
@@ -246,7 +246,10 @@ simloop simstate<R>::dual_phase2()
     where[p] = -1;
     colsta[q] = SIM_BS;
     colsta[p] = lo[p] == up[p] ? SIM_EQ : (sigma > 0 ? SIM_LL : SIM_UL);
-    fac.update(r, col.data());
+    if (!fac.update(r)) {
+      refactor();
+      if (correct_dual()) compute_primal();
+    }
     ++iter;
     ++iter_dual;
   }

@@ -1,11 +1,21 @@
 // The basis factor of the simplex engine: B = L·U from the lux object,
-// followed by a product-form eta file for the basis changes since the last
-// factorization. Positions 0..m-1 of the basis are the columns of B in the
-// order they were loaded; a vector "by row" is indexed by the rows of A, a
-// vector "by position" by the positions of B.
+// kept up to date through the basis changes by the lux column replacement
+// (Forrest–Tomlin: each change appends one row eta to the factor and moves
+// the changed pivot to the end of U's order). Positions 0..m-1 of the basis
+// are the columns of B in the order they were loaded; a vector "by row" is
+// indexed by the rows of A, a vector "by position" by the positions of B.
 //
 //   ftran: B x = b   (b by row in, x by position out, in place)
 //   btran: Bᵀ x = b  (b by position in, x by row out, in place)
+//
+// The solves take dense vectors but work sparsely: the right-hand side's
+// nonzeros are listed and the lux solves visit only the positions they
+// reach when that is cheaper than a sweep (hypersparse solves).
+//
+// An ftran with keep set saves the entering column after L and the etas
+// (the spike); update() then replaces the basis column at a position by
+// it. A replacement the factor judges unstable is refused: update()
+// returns false and the caller factors again.
 //
 // A rank-deficient basis is repaired: each unpivoted position gets the
 // logical column of an unpivoted row, and factor() reports the exchanges.
@@ -34,15 +44,24 @@ struct simfactor {
   sysenvt *sys = nullptr;
   luxt<V> *lu = nullptr;
   int32_t m = 0;
-  std::vector<unsigned char> densebuf;
-  std::vector<R> tmp;
-  // Eta file: per basis change the pivot position, the pivot value and the
-  // other entries of the entering column's representation.
-  std::vector<int32_t> etapos;
-  std::vector<R> etapiv;
-  std::vector<int64_t> etabeg{0};
-  std::vector<int32_t> etaidx;
-  std::vector<R> etaval;
+  int32_t nupdates = 0;  // column replacements since the last factor
+  int64_t work = 0;      // work units the lux object reported
+  // Sparse-solve buffers: index work, accumulator (kept zero), an
+  // intermediate vector (kept zero) with its list, and the list of a
+  // right-hand side.
+  std::vector<unsigned char> iwork, acc, vwork;
+  std::vector<R> mid, unit;
+  std::vector<int32_t> midlist, xlist, rhslist;
+  int32_t nres = 0;  // entries of xlist the last solve listed
+  // The spike of the last ftran with keep set (kept zero outside its list).
+  std::vector<R> spike;
+  std::vector<int32_t> spikelist;
+  bool havespike = false;
+  // Uᵀy = e_upos from the last btran of a unit vector (kept zero outside
+  // its list; upos -1 when there is none).
+  std::vector<R> urow;
+  std::vector<int32_t> ulist;
+  int32_t upos = -1;
 
   simfactor() = default;
   simfactor(const simfactor &) = delete;
@@ -54,13 +73,26 @@ struct simfactor {
   // repaired get logical columns: their old columns are appended to
   // *dropped, and head is updated.
   void factor(const lopro &lp, int32_t *head, std::vector<int32_t> *dropped);
-  void ftran(R *x);
+  void ftran(R *x, bool keep = false);
+  // ftran of a right-hand side whose nonzeros are listed (nb positions of
+  // list, every other entry of x zero), which spares the sweep for them.
+  void ftran(R *x, const int32_t *list, int32_t nb, bool keep = false);
   void btran(R *x);
-  // The basis column at position r was replaced; alpha (by position) is the
-  // entering column's representation in the old basis.
-  void update(int32_t r, const R *alpha);
-  int32_t netas() const { return static_cast<int32_t>(etapos.size()); }
-  int64_t etannz() const { return etabeg.back(); }
+  // btran of a right-hand side whose nonzeros are listed, as for ftran.
+  void btran(R *x, const int32_t *list, int32_t nb);
+  // The nonzeros of the last solve's result, by position (ftran) or row.
+  const int32_t *result() const { return xlist.data(); }
+  int32_t nresult() const { return nres; }
+  // Replaces the basis column at position r by the column of the last
+  // ftran with keep set. False when the factor refused the replacement
+  // (unstable) or ran out of room: the caller must factor again.
+  bool update(int32_t r);
+  int32_t netas() const { return nupdates; }
+
+private:
+  // flag 1: B x = b, else Bᵀ x = b; keep saves the spike of B x = b.
+  // list (nb entries) lists b's nonzeros; null: b is swept for them.
+  void solve(int32_t flag, R *x, bool keep, const int32_t *list = nullptr, int32_t nb = 0);
 };
 
 #endif

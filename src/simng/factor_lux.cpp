@@ -1,5 +1,5 @@
 // The basis factor on the lux LU: loading the basis columns, factoring with
-// repair of rank deficiency, the dense solves and the product-form eta file
+// repair of rank deficiency, the sparse solves and the column replacements
 // of the basis changes.
 #include "simng/factor.h"
 
@@ -24,19 +24,32 @@ void simfactor<R>::create(sysenvt *env, int32_t dim)
   lux_putdparam(lu, 1, dd ? 1e-24 : 1e-12);
   lux_putdparam(lu, 4, 0.0);
   lux_putdparam(lu, 3, 0.01);
-  tmp.assign(dim, R(0.0));
+  const size_t n = dim > 0 ? static_cast<size_t>(dim) : 1;
+  iwork.assign(static_cast<size_t>(lux_worksize8n128(lu)), 0);
+  acc.assign(static_cast<size_t>(lux_solveiworksize(lu)), 0);
+  vwork.assign(static_cast<size_t>(lux_replacecolworksize(lu)), 0);
+  mid.assign(n, R(0.0));
+  spike.assign(n, R(0.0));
+  unit.assign(n, R(0.0));
+  urow.assign(n, R(0.0));
+  midlist.assign(n, 0);
+  xlist.assign(n, 0);
+  rhslist.reserve(n);
+  spikelist.reserve(n);
 }
 
 template <class R>
 void simfactor<R>::factor(const lopro &lp, int32_t *head, std::vector<int32_t> *dropped)
 {
-  etapos.clear();
-  etapiv.clear();
-  etabeg.assign(1, 0);
-  etaidx.clear();
-  etaval.clear();
+  nupdates = 0;
+  havespike = false;
+  for (int32_t i : ulist) urow[i] = 0.0;
+  ulist.clear();
+  upos = -1;
+  for (int32_t i : spikelist) spike[i] = 0.0;
+  spikelist.clear();
   if (m == 0) return;
-  int64_t work = 0;
+  int64_t w = 0;
   std::vector<int32_t> counts(m), rows;
   std::vector<double> vals;
   for (int32_t p = 0; p < m; ++p) {
@@ -50,73 +63,146 @@ void simfactor<R>::factor(const lopro &lp, int32_t *head, std::vector<int32_t> *
       vals.insert(vals.end(), lp.cval.begin() + lp.cbeg[j], lp.cval.begin() + lp.cbeg[j + 1]);
     }
   }
-  int32_t r = lux_startinput(lu, m, static_cast<int64_t>(rows.size()), &work);
-  if (!r) r = lux_putcolsd(lu, m, counts.data(), rows.data(), vals.data(), &work);
-  if (!r) r = lux_endinput(lu, &work);
-  if (!r) r = lux_factor(lu, &work);
+  int32_t r = lux_startinput(lu, m, static_cast<int64_t>(rows.size()), &w);
+  if (!r) r = lux_putcolsd(lu, m, counts.data(), rows.data(), vals.data(), &w);
+  if (!r) r = lux_endinput(lu, &w);
+  if (!r) r = lux_factor(lu, &w);
   if (r == LUX_RANKDEF) {
     const std::vector<R> pivots(m, R(1.0));
     int32_t count = 0;
     std::vector<int32_t> prow(m), pcol(m);
     r = lux_repairsingular(lu, reinterpret_cast<const V *>(pivots.data()), &count, prow.data(),
-                           pcol.data(), &work);
+                           pcol.data(), &w);
     for (int32_t k = 0; !r && k < count; ++k) {
       if (dropped) dropped->push_back(head[pcol[k]]);
       head[pcol[k]] = lp.n + prow[k];
     }
   }
+  work += w;
   if (r) throw simfactor_error{r};
-  densebuf.assign(static_cast<size_t>(lux_solvedenseworksize(lu)), 0);
+}
+
+namespace {
+// Entries below this magnitude are dropped from the results of the sparse
+// solves: far below anything the loops can act on in either number type.
+template <class R>
+constexpr double solve_drop()
+{
+  return sizeof(R) == sizeof(double) ? 1e-14 : 1e-30;
+}
+}  // namespace
+
+template <class R>
+void simfactor<R>::solve(int32_t flag, R *x, bool keep, const int32_t *list, int32_t nlist)
+{
+  nres = 0;
+  rhslist.clear();
+  if (list) {
+    rhslist.assign(list, list + nlist);
+  } else {
+    for (int32_t i = 0; i < m; ++i)
+      if (x[i] != R(0.0)) rhslist.push_back(i);
+  }
+  const double tol = solve_drop<R>();
+  const auto nb = static_cast<int32_t>(rhslist.size());
+  int32_t nmid = 0, nx = 0;
+  int64_t w1 = 0, w2 = 0;
+  V *xv = reinterpret_cast<V *>(x);
+  V *mv = reinterpret_cast<V *>(mid.data());
+  // B = L·R⁻¹·U: forwards L and the etas, then U; transposed the reverse.
+  int32_t r = flag == 1 ? lux_lsolve(lu, 1, tol, nb, xv, rhslist.data(), &nmid, mv, midlist.data(),
+                                     iwork.size(), iwork.data(), acc.size(), acc.data(), &w1)
+                        : lux_usolve(lu, 0, tol, nb, xv, rhslist.data(), &nmid, mv, midlist.data(),
+                                     iwork.size(), iwork.data(), acc.size(), acc.data(), &w1);
+  if (r) throw simfactor_error{r};
+  // Bᵀx = e_k: the first stage solved Uᵀy = e_k, the vector a replacement
+  // at position k needs; it is kept for that.
+  if (flag != 1) {
+    for (int32_t i : ulist) urow[i] = 0.0;
+    ulist.clear();
+    upos = -1;
+    if (nb == 1 && x[rhslist[0]] == R(1.0)) {
+      upos = rhslist[0];
+      ulist.assign(midlist.begin(), midlist.begin() + nmid);
+      for (int32_t i : ulist) urow[i] = mid[i];
+    }
+  }
+  for (int32_t i : rhslist) x[i] = 0.0;
+  if (keep) {
+    for (int32_t i : spikelist) spike[i] = 0.0;
+    spikelist.assign(midlist.begin(), midlist.begin() + nmid);
+    for (int32_t i : spikelist) spike[i] = mid[i];
+    havespike = true;
+  }
+  r = flag == 1 ? lux_usolve(lu, 1, tol, nmid, mv, midlist.data(), &nx, xv, xlist.data(),
+                             iwork.size(), iwork.data(), acc.size(), acc.data(), &w2)
+                : lux_lsolve(lu, 0, tol, nmid, mv, midlist.data(), &nx, xv, xlist.data(),
+                             iwork.size(), iwork.data(), acc.size(), acc.data(), &w2);
+  if (r) throw simfactor_error{r};
+  nres = nx;
+  for (int32_t k = 0; k < nmid; ++k) mid[midlist[k]] = 0.0;
+  work += w1 + w2;
 }
 
 template <class R>
-void simfactor<R>::ftran(R *x)
+void simfactor<R>::ftran(R *x, bool keep)
 {
-  if (m == 0) return;
-  int64_t work = 0;
-  V *t = reinterpret_cast<V *>(tmp.data());
-  const int32_t r = lux_solvedense(lu, 1, reinterpret_cast<const V *>(x), t, densebuf.size(),
-                                   densebuf.data(), &work);
-  if (r) throw simfactor_error{r};
-  for (int32_t i = 0; i < m; ++i) x[i] = tmp[i];
-  const int32_t ne = netas();
-  for (int32_t e = 0; e < ne; ++e) {
-    const int32_t p = etapos[e];
-    if (x[p] == R(0.0)) continue;
-    const R xp = x[p] / etapiv[e];
-    x[p] = xp;
-    for (int64_t k = etabeg[e]; k < etabeg[e + 1]; ++k) x[etaidx[k]] -= etaval[k] * xp;
-  }
+  if (m > 0) solve(1, x, keep);
+}
+
+template <class R>
+void simfactor<R>::ftran(R *x, const int32_t *list, int32_t nb, bool keep)
+{
+  if (m > 0) solve(1, x, keep, list, nb);
 }
 
 template <class R>
 void simfactor<R>::btran(R *x)
 {
-  if (m == 0) return;
-  for (int32_t e = netas() - 1; e >= 0; --e) {
-    R s = x[etapos[e]];
-    for (int64_t k = etabeg[e]; k < etabeg[e + 1]; ++k) s -= etaval[k] * x[etaidx[k]];
-    x[etapos[e]] = s / etapiv[e];
-  }
-  int64_t work = 0;
-  V *t = reinterpret_cast<V *>(tmp.data());
-  const int32_t r = lux_solvedense(lu, 0, reinterpret_cast<const V *>(x), t, densebuf.size(),
-                                   densebuf.data(), &work);
-  if (r) throw simfactor_error{r};
-  for (int32_t i = 0; i < m; ++i) x[i] = tmp[i];
+  if (m > 0) solve(0, x, false);
 }
 
 template <class R>
-void simfactor<R>::update(int32_t r, const R *alpha)
+void simfactor<R>::btran(R *x, const int32_t *list, int32_t nb)
 {
-  etapos.push_back(r);
-  etapiv.push_back(alpha[r]);
-  for (int32_t i = 0; i < m; ++i)
-    if (i != r && std::fabs(tov(alpha[i])) > (sizeof(V) == sizeof(double) ? 1e-14 : 1e-30)) {
-      etaidx.push_back(i);
-      etaval.push_back(alpha[i]);
-    }
-  etabeg.push_back(static_cast<int64_t>(etaidx.size()));
+  if (m > 0) solve(0, x, false, list, nb);
+}
+
+template <class R>
+bool simfactor<R>::update(int32_t r)
+{
+  if (m == 0) return true;
+  if (!havespike) return false;
+  havespike = false;
+  // y solves Uᵀy = e_r: the row of U⁻¹ that the replacement eliminates,
+  // kept by the last btran of e_r, else solved here.
+  int64_t w1 = 0, w2 = 0;
+  if (upos != r) {
+    for (int32_t i : ulist) urow[i] = 0.0;
+    int32_t ny = 0;
+    unit[r] = 1.0;
+    const int32_t res =
+        lux_usolve(lu, 0, solve_drop<R>(), 1, reinterpret_cast<const V *>(unit.data()), &r, &ny,
+                   reinterpret_cast<V *>(urow.data()), midlist.data(), iwork.size(), iwork.data(),
+                   acc.size(), acc.data(), &w1);
+    unit[r] = 0.0;
+    if (res) throw simfactor_error{res};
+    ulist.assign(midlist.begin(), midlist.begin() + ny);
+  }
+  const int32_t res = lux_replacecol(lu, r, static_cast<int32_t>(ulist.size()),
+                                     reinterpret_cast<const V *>(urow.data()), ulist.data(),
+                                     static_cast<int32_t>(spikelist.size()),
+                                     reinterpret_cast<const V *>(spike.data()), spikelist.data(), 0,
+                                     iwork.data(), vwork.size(), vwork.data(), &w2);
+  for (int32_t i : ulist) urow[i] = 0.0;
+  ulist.clear();
+  upos = -1;
+  for (int32_t i : spikelist) spike[i] = 0.0;
+  spikelist.clear();
+  work += w1 + w2;
+  if (res) return false;
+  ++nupdates;
+  return true;
 }
 
 template struct simfactor<R64>;

@@ -55,12 +55,18 @@ int32_t growweights(bsimplext *o, int32_t newmaxdim)
   return 0;
 }
 
-// Rebuilds the heading from the status keys when it does not match them;
-// returns non-zero when it was, or would have to be, rebuilt.
-int32_t idxfromstatus(bsimplext *o, int32_t m, int32_t n, int32_t demote, int32_t *bnumcon,
-                      int32_t *skc, int32_t *skx, int32_t &result, int64_t isz, int32_t *iwork)
+// Rebuilds the heading of the first m positions from the status keys when it
+// does not match them; *rebuilt is 1 when it was, or would have to be,
+// rebuilt (with bnumcon null it is only checked). Surplus basic keys are
+// looked for only while code, the status so far, is 0; returns the status
+// after the call.
+int32_t idxfromstatus(bsimplext *o, const bsimplex_factorin &in, int32_t m, int32_t demote,
+                      int32_t *bnumcon, int32_t code, int32_t *rebuilt)
 {
-  if (m <= 0 || !skc || (n > 0 && !skx)) return 0;
+  const int32_t n = in.n;
+  int32_t *skc = in.skc, *skx = in.skx, *iwork = in.iwork;
+  *rebuilt = 0;
+  if (m <= 0 || !skc || (n > 0 && !skx)) return code;
   bool consistent = o->dim == m;
   for (int32_t i = 0; consistent && i < m; ++i) {
     const int32_t k = o->heading[i];
@@ -68,27 +74,30 @@ int32_t idxfromstatus(bsimplext *o, int32_t m, int32_t n, int32_t demote, int32_
       consistent = false;
   }
   if (consistent) {
-    if (!bnumcon) return 0;
+    if (!bnumcon) return code;
     *bnumcon = m;
-    sysenv_checkspace(o->sys, SRC, __LINE__, static_cast<uint64_t>(m) + n, static_cast<uint64_t>(isz));
+    sysenv_checkspace(o->sys, SRC, __LINE__, static_cast<uint64_t>(m) + n,
+                      static_cast<uint64_t>(in.isz));
     for (int32_t i = 0; i < m; ++i) iwork[o->heading[i]] = 1;
-    for (int32_t k = 0; k < m + n && result == 0; ++k) {
+    for (int32_t k = 0; k < m + n && code == 0; ++k) {
       int32_t &key = k < m ? skc[k] : skx[k - m];
       if (key == kBasic && !iwork[k]) {
         if (demote)
           key = kSuperbasic;
         else
-          result = BSIMPLEX_SURPLUS;
+          code = BSIMPLEX_SURPLUS;
       }
     }
     for (int32_t i = 0; i < m; ++i) iwork[o->heading[i]] = 0;
-    return 0;
+    return code;
   }
-  if (!bnumcon) return 1;
-  sysenv_checkspace(o->sys, SRC, __LINE__, static_cast<uint64_t>(m) + n, static_cast<uint64_t>(isz));
+  *rebuilt = 1;
+  if (!bnumcon) return code;
+  sysenv_checkspace(o->sys, SRC, __LINE__, static_cast<uint64_t>(m) + n,
+                    static_cast<uint64_t>(in.isz));
   *bnumcon = 0;
   int32_t count = 0;
-  for (int32_t k = 0; k < m + n && result == 0; ++k) {
+  for (int32_t k = 0; k < m + n && code == 0; ++k) {
     int32_t &key = k < m ? skc[k] : skx[k - m];
     if (key != kBasic) continue;
     if (count < o->maxdim)
@@ -96,24 +105,31 @@ int32_t idxfromstatus(bsimplext *o, int32_t m, int32_t n, int32_t demote, int32_
     else if (demote)
       key = kSuperbasic;
     else
-      result = BSIMPLEX_SURPLUS;
+      code = BSIMPLEX_SURPLUS;
   }
   *bnumcon = count;
   o->dim = std::min(count, m);
   ludat_invalidate(o->lu);
-  return 1;
+  return code;
 }
 
-// 1 when the existing factorization is valid for this heading and matrix;
-// at level 2 or more an invalid one is refactored (result 0 or 26).
-int32_t verifylu(sysenvt *sys, int32_t deblev, int32_t &result, bsimplext *o, int32_t m, int32_t n,
-                 int32_t luverify, const spmatt *a, int64_t isz, int32_t *iwork, int64_t dsz,
-                 double *dwork)
+// *valid is 1 when the existing factorization is valid for the first m
+// heading positions and the matrix; at luverify 2 or more an invalid one is
+// refactored, and the status becomes that of the refactorization (0 or 26).
+// Otherwise returns code, the status so far.
+int32_t verifylu(bsimplext *o, const bsimplex_factorin &in, int32_t m, int32_t luverify,
+                 int32_t code, int32_t *valid)
 {
+  sysenvt *sys = o->sys;
+  const int32_t n = in.n, deblev = in.deblev;
+  const spmatt *a = in.a;
+  int32_t *iwork = in.iwork;
+  double *dwork = in.dwork;
+  *valid = 0;
   if (deblev) sysenv_printf(sys, "%s(%d): lu_verify: %d deblev: %d\n", SRC, __LINE__, luverify, deblev);
-  if (!o->lu || luverify <= 0) return 0;
-  sysenv_checkspace(sys, SRC, __LINE__, static_cast<uint64_t>(m), static_cast<uint64_t>(isz));
-  sysenv_checkspace(sys, SRC, __LINE__, static_cast<uint64_t>(m), static_cast<uint64_t>(dsz));
+  if (!o->lu || luverify <= 0) return code;
+  sysenv_checkspace(sys, SRC, __LINE__, static_cast<uint64_t>(m), static_cast<uint64_t>(in.isz));
+  sysenv_checkspace(sys, SRC, __LINE__, static_cast<uint64_t>(m), static_cast<uint64_t>(in.dsz));
   int32_t ok = ludat_isfactored(o->lu) ? 1 : 0;
   if (deblev) sysenv_printf(sys, "First LU check: %d numcon: %d\n", ok, m);
   if (o->colbeg && m > 0 && ok) {
@@ -137,21 +153,19 @@ int32_t verifylu(sysenvt *sys, int32_t deblev, int32_t &result, bsimplext *o, in
     }
   }
   if (deblev) sysenv_printf(sys, "Second LU check: %d lu_verify: %d\n", ok, luverify);
-  if (ok) return 1;
+  if (ok) {
+    *valid = 1;
+    return code;
+  }
   ludat_invalidate(o->lu);
-  if (luverify < 2) return 0;
+  if (luverify < 2) return code;
   const int32_t r = simplex_lufactor(sys, m, n, a, o->heading, o->lu, 0, nullptr, 0, nullptr);
-  result = r;
   int32_t rank = 0;
   ludat_getrank(o->lu, &rank);
   if (deblev) sysenv_printf(sys, "done. r: %d rank: %d (numcon: %d)\n", r, rank, m);
-  if (r == 0 && rank == o->dim) {
-    result = bsimplex_savecolumns(deblev, o, m, a, 1);
-  } else {
-    ludat_invalidate(o->lu);
-    result = BSIMPLEX_SINGULAR;
-  }
-  return 0;
+  if (r == 0 && rank == o->dim) return bsimplex_savecolumns(deblev, o, m, a, 1);
+  ludat_invalidate(o->lu);
+  return BSIMPLEX_SINGULAR;
 }
 
 }  // namespace
@@ -288,14 +302,14 @@ int32_t bsimplex_savecolumns(int32_t deblev, bsimplext *o, int32_t m, const spma
   return 0;
 }
 
-int32_t bsimplex_factor_basis(int32_t deblev, int32_t lustats, bsimplext *o, int32_t luverify,
-                              int32_t demote, int32_t newmaxdim, int32_t m, int32_t n,
-                              const spmatt *a, int32_t *skc, int32_t *skx, int32_t *bnumcon,
-                              int32_t **heading_out, lut **lu_out, int64_t isz, int32_t *iwork,
-                              int64_t dsz, double *dwork)
+int32_t bsimplex_factor_basis(bsimplext *o, const bsimplex_factorin *in, int32_t *bnumcon,
+                              int32_t **heading_out, lut **lu_out)
 {
   sysenvt *sys = o->sys;
-  sysenv_checkspace(sys, SRC, __LINE__, static_cast<uint64_t>(m) + n, static_cast<uint64_t>(isz));
+  const int32_t deblev = in->deblev, m = in->m, n = in->n, newmaxdim = in->newmaxdim;
+  const int32_t *skc = in->skc;
+  sysenv_checkspace(sys, SRC, __LINE__, static_cast<uint64_t>(m) + n,
+                    static_cast<uint64_t>(in->isz));
   int32_t result = BSIMPLEX_OK;
   int32_t keep = o->haswgt;
   int32_t appended = 0;
@@ -320,7 +334,7 @@ int32_t bsimplex_factor_basis(int32_t deblev, int32_t lustats, bsimplext *o, int
       o->haswgt = 0;
       return BSIMPLEX_SPACE;
     }
-    ludat_putstatsflag(lu, lustats);
+    ludat_putstatsflag(lu, in->lustats);
     ludat_puttol(lu, LU_TOL_RELPIV, ludat_gettol(o->lu, LU_TOL_RELPIV));
     std::copy_n(o->heading, o->dim, heading);
     SYSENV_FREE(sys, o->heading);
@@ -341,10 +355,14 @@ int32_t bsimplex_factor_basis(int32_t deblev, int32_t lustats, bsimplext *o, int
       for (int32_t i = o->dim; skc && i < m; ++i) logicals = logicals && skc[i] == kBasic;
       if (skc && !logicals)
         keep = 0;
-      else if (idxfromstatus(o, o->dim, n, 0, nullptr, skc, skx, result, isz, iwork))
-        keep = 0;
-      else
-        keep = verifylu(sys, deblev, result, o, o->dim, n, 1, a, isz, iwork, dsz, dwork);
+      else {
+        int32_t stale = 0;
+        result = idxfromstatus(o, *in, o->dim, 0, nullptr, result, &stale);
+        if (stale)
+          keep = 0;
+        else
+          result = verifylu(o, *in, o->dim, 1, result, &keep);
+      }
     } else {
       keep = 0;
     }
@@ -355,9 +373,9 @@ int32_t bsimplex_factor_basis(int32_t deblev, int32_t lustats, bsimplext *o, int
   }
 
   if (bnumcon) *bnumcon = 0;
-  const int32_t rebuilt =
-      idxfromstatus(o, m, n, demote, bnumcon, skc, skx, result, isz, iwork);
-  const int32_t luisok = verifylu(sys, deblev, result, o, m, n, luverify, a, isz, iwork, dsz, dwork);
+  int32_t rebuilt = 0, luisok = 0;
+  result = idxfromstatus(o, *in, m, in->demote, bnumcon, result, &rebuilt);
+  result = verifylu(o, *in, m, in->luverify, result, &luisok);
   if (deblev) sysenv_printf(sys, "luisok : %d ", luisok);
   if (heading_out) *heading_out = o->heading;
   if (lu_out) *lu_out = o->lu;
@@ -380,8 +398,21 @@ void simplex_debug_verifybasis(const char *file, int line, sysenvt *sys, int32_t
   int32_t *iwork = SYSENV_CALLOC(sys, isz, int32_t);
   double *dwork = SYSENV_CALLOC(sys, dsz, double);
   int32_t count = 0;
-  const int32_t r = bsimplex_factor_basis(1, 0, object, 10, 1, m, m, n, a, skc, skx, &count,
-                                          nullptr, nullptr, isz, iwork, dsz, dwork);
+  bsimplex_factorin in;
+  in.deblev = 1;
+  in.luverify = 10;
+  in.demote = 1;
+  in.newmaxdim = m;
+  in.m = m;
+  in.n = n;
+  in.a = a;
+  in.skc = skc;
+  in.skx = skx;
+  in.isz = isz;
+  in.iwork = iwork;
+  in.dsz = dsz;
+  in.dwork = dwork;
+  const int32_t r = bsimplex_factor_basis(object, &in, &count, nullptr, nullptr);
   SYSENV_FREE(sys, iwork);
   SYSENV_FREE(sys, dwork);
   sysenv_printf(sys, "*** r: %d OPT_RES_SINGULAR_BASIS: %d\n", r, BSIMPLEX_SINGULAR);

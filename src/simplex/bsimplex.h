@@ -52,16 +52,35 @@ int32_t bsimplex_restoreweights(sysenvt *sys, bsimplext *object, int32_t m, int3
                                 double *roww, double *colw);
 int32_t bsimplex_remap(bsimplext *object, int32_t m, int32_t oldn, int32_t newn,
                        const int32_t *conmap, const int32_t *varmap);
+// What a factorization of a heading takes: luverify 0 no check, 1 check only,
+// 2 or more check and refactor; demote turns surplus basic keys into
+// superbasic; newmaxdim is the capacity the object grows to when m exceeds
+// it. The status keys skc (m) and skx (n) are read, and demoted in place.
+// iwork holds isz >= m + n integers, dwork dsz >= m doubles.
+struct bsimplex_factorin {
+  int32_t deblev = 0;
+  int32_t lustats = 0;
+  int32_t luverify = 0;
+  int32_t demote = 0;
+  int32_t newmaxdim = 0;
+  int32_t m = 0;
+  int32_t n = 0;
+  const spmatt *a = nullptr;
+  int32_t *skc = nullptr;
+  int32_t *skx = nullptr;
+  int64_t isz = 0;
+  int32_t *iwork = nullptr;
+  int64_t dsz = 0;
+  double *dwork = nullptr;
+};
+
 // Sets up the heading from the status keys (ZLM_SK_BAS basic) and makes sure
-// that the LU factors it for A: luverify 0 no check, 1 check only, 2 or more
-// check and refactor; demote turns surplus basic keys into superbasic.
+// that the LU factors it for A. bnumcon (the basic keys found), heading_out
+// and lu_out may be null.
 // Returns 0, 1 (memory), 20 (surplus basic keys), 23 (LU dimensions), 26
 // (singular) or a code of simplex_lufactor.
-int32_t bsimplex_factor_basis(int32_t deblev, int32_t lustats, bsimplext *object,
-                              int32_t luverify, int32_t demote, int32_t newmaxdim, int32_t m,
-                              int32_t n, const spmatt *a, int32_t *skc, int32_t *skx,
-                              int32_t *bnumcon, int32_t **heading_out, lut **lu_out,
-                              int64_t isz, int32_t *iwork, int64_t dsz, double *dwork);
+int32_t bsimplex_factor_basis(bsimplext *object, const bsimplex_factorin *in, int32_t *bnumcon,
+                              int32_t **heading_out, lut **lu_out);
 int32_t bsimplex_savecolumns(int32_t deblev, bsimplext *object, int32_t m, const spmatt *a,
                              int32_t luisok);
 void simplex_debug_verifybasis(const char *file, int line, sysenvt *sys, int32_t enabled,

@@ -19,6 +19,7 @@
 #include "cpub/sysenv.h"
 #include "homo/ipfac.h"
 #include "intpntlco/ipo.h"
+#include "intpntlco/ipo_build.h"
 #include "intpntlco/ipo_internal.h"
 #include "math/mathenv.h"
 
@@ -278,26 +279,12 @@ struct IpoProblem {
     p.base1[G] = static_cast<int32_t>(s1.size());
     p.base2[G] = static_cast<int32_t>(s2.size());
     p.base3[G] = static_cast<int32_t>(s3.size());
-    R1 = makestore(s1);
-    R2 = makestore(s2);
-    R3 = makestore(s3);
+    R1 = ipo_makestore(env.sys, env.menv, p.n, s1);
+    R2 = ipo_makestore(env.sys, env.menv, p.n, s2);
+    R3 = ipo_makestore(env.sys, env.menv, p.n, s3);
     p.R1 = R1;
     p.R2 = R2;
     p.R3 = R3;
-  }
-  spm32t *makestore(const std::vector<std::vector<int32_t>> &cols)
-  {
-    int64_t nnz = 0;
-    for (auto &c : cols) nnz += static_cast<int64_t>(c.size());
-    spm32t *m = spm32_create(env.sys, env.menv, static_cast<int32_t>(cols.size()),
-                             p.n > 0 ? p.n : 1, nnz + 1);
-    int64_t pos = 0;
-    for (size_t j = 0; j < cols.size(); ++j) {
-      m->colnnz[j] = static_cast<int32_t>(cols[j].size());
-      m->colstart[j] = pos;
-      for (int32_t r : cols[j]) m->rowidx[pos++] = r;
-    }
-    return m;
   }
 
   IpoEnv &env;

@@ -12,7 +12,7 @@
 #include "math/math_fixture.h"
 #include "optimize/optconic.h"
 #include "zolma.h"
-#include "zolma/zolmacoutil.h"
+#include "zolma/drivers/zolmacoutil.h"
 
 namespace {
 

@@ -3,7 +3,9 @@
 // ill-conditioned basis the double-double solves keep their digits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "cpub/test_env.h"
@@ -76,8 +78,8 @@ double hilbert_error(int32_t n, int32_t replacements)
   for (int32_t k = 0; k < std::min(replacements, n); ++k) {
     std::vector<R> alpha(n, R(0.0));
     lopro_addcol(lp, k, R(1.0), alpha.data());
-    f.ftran(alpha.data());
-    f.update(k, alpha.data());
+    f.ftran(alpha.data(), true);
+    EXPECT_TRUE(f.update(k));
     head[k] = k;
   }
   return roundtrip_error(f, lp, head);
@@ -114,6 +116,114 @@ TEST(SimFactor, RankDeficientBasisIsRepairedWithLogicals)
   for (int32_t j : head) logicals += j >= 3;
   EXPECT_EQ(logicals, 1);
   EXPECT_LE(roundtrip_error(f, lp, head), 1e-12);
+}
+
+// A random sparse view: m rows, n columns of three entries each.
+lopro random_view(int32_t m, int32_t n, uint32_t seed)
+{
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int32_t> row(0, m - 1);
+  std::uniform_real_distribution<double> value(-2.0, 2.0);
+  std::vector<int64_t> ptr(n + 1, 0);
+  std::vector<int32_t> sub;
+  std::vector<double> val, zero(n, 0.0), lo(n, -1.0), up(n, 1.0), b(m, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    std::vector<int32_t> rows;
+    while (rows.size() < 3) {
+      const int32_t i = row(gen);
+      if (std::find(rows.begin(), rows.end(), i) == rows.end()) rows.push_back(i);
+    }
+    std::sort(rows.begin(), rows.end());
+    for (int32_t i : rows) {
+      sub.push_back(i);
+      val.push_back(value(gen));
+    }
+    ptr[j + 1] = static_cast<int64_t>(sub.size());
+  }
+  simlp_input in;
+  in.m = m;
+  in.n = n;
+  in.colptr = ptr.data();
+  in.sub = sub.data();
+  in.val = val.data();
+  in.c = zero.data();
+  in.b = b.data();
+  in.bl = lo.data();
+  in.bu = up.data();
+  lopro lp;
+  EXPECT_TRUE(lopro_build(lp, in, false));
+  return lp;
+}
+
+// Long runs of replacements, as a simplex run makes them: the entering
+// column goes to the position of its largest entry, past the points where
+// the factor rebuilds its pivot sequence; after every change the solves
+// must agree with the basis.
+template <class R>
+void replacement_run(double bound)
+{
+  TestEnv env = make_test_env();
+  const int32_t m = 40, n = 160;
+  const lopro lp = random_view(m, n, 7);
+  std::vector<int32_t> head(m);
+  std::vector<char> basic(n + m, 0);
+  for (int32_t p = 0; p < m; ++p) {
+    head[p] = n + p;
+    basic[n + p] = 1;
+  }
+  simfactor<R> f;
+  f.create(env.get(), m);
+  std::vector<int32_t> dropped;
+  f.factor(lp, head.data(), &dropped);
+  std::mt19937 gen(11);
+  std::uniform_int_distribution<int32_t> pick(0, n - 1);
+  int32_t updates = 0;
+  for (int32_t step = 0; step < 300; ++step) {
+    const int32_t q = pick(gen);
+    if (basic[q]) continue;
+    std::vector<R> alpha(m, R(0.0));
+    lopro_addcol(lp, q, R(1.0), alpha.data());
+    f.ftran(alpha.data(), true);
+    int32_t r = 0;
+    for (int32_t i = 1; i < m; ++i)
+      if (std::fabs(tov(alpha[i])) > std::fabs(tov(alpha[r]))) r = i;
+    if (std::fabs(tov(alpha[r])) < 0.1) continue;
+    basic[head[r]] = 0;
+    basic[q] = 1;
+    head[r] = q;
+    if (f.update(r))
+      ++updates;
+    else
+      f.factor(lp, head.data(), &dropped);
+    ASSERT_TRUE(dropped.empty());
+    ASSERT_LE(roundtrip_error(f, lp, head), bound) << "after step " << step;
+  }
+  EXPECT_GT(updates, 30);
+  EXPECT_EQ(f.netas(), updates);
+}
+
+TEST(SimFactor, LongRunsOfReplacementsKeepTheSolvesRight)
+{
+  replacement_run<R64>(1e-9);
+  replacement_run<R128>(1e-24);
+}
+
+TEST(SimFactor, AReplacementWithoutItsColumnIsRefused)
+{
+  TestEnv env = make_test_env();
+  const lopro lp = hilbert_view(4);
+  std::vector<int32_t> head{4, 5, 6, 7};
+  simfactor<R64> f;
+  f.create(env.get(), 4);
+  f.factor(lp, head.data(), nullptr);
+  EXPECT_FALSE(f.update(0));  // no ftran kept its column
+  // A column with no entry at the position would make the basis singular.
+  std::vector<double> alpha(4, 0.0);
+  alpha[1] = 1.0;
+  f.ftran(alpha.data(), true);
+  EXPECT_FALSE(f.update(0));
+  EXPECT_EQ(f.netas(), 0);
+  EXPECT_LE(roundtrip_error(f, lp, head), 1e-14);
 }
 
 }  // namespace

@@ -30,10 +30,20 @@ protected:
   {
     std::vector<int32_t> iwork(skc.size() + skx.size(), 0);
     std::vector<double> dwork(std::max(skc.size(), skx.size()), 0.0);
-    return bsimplex_factor_basis(0, 0, object, level, demote, 3, 3,
-                                 static_cast<int32_t>(skx.size()), a, skc.data(), skx.data(),
-                                 bnumcon, nullptr, nullptr, static_cast<int64_t>(iwork.size()),
-                                 iwork.data(), static_cast<int64_t>(dwork.size()), dwork.data());
+    bsimplex_factorin in;
+    in.luverify = level;
+    in.demote = demote;
+    in.newmaxdim = 3;
+    in.m = 3;
+    in.n = static_cast<int32_t>(skx.size());
+    in.a = a;
+    in.skc = skc.data();
+    in.skx = skx.data();
+    in.isz = static_cast<int64_t>(iwork.size());
+    in.iwork = iwork.data();
+    in.dsz = static_cast<int64_t>(dwork.size());
+    in.dwork = dwork.data();
+    return bsimplex_factor_basis(object, &in, bnumcon, nullptr, nullptr);
   }
   int32_t factorizations() const { return ludat_getworkcounters(object->lu)->numfactor; }
 

@@ -1,0 +1,143 @@
+// Basis identification (crossover): from an interior solution of a linear
+// problem in equality form
+//
+//   minimize cᵀx  subject to  A x = b,  l ≤ x ≤ u,
+//
+// to an optimal basic solution, in three steps:
+//
+//  1. purify_crashstatuses ranks the columns by how clearly the interior
+//     point places them strictly between their bounds (primal distance to
+//     the nearest bound against the size of the reduced cost) and proposes
+//     the best ranked columns, at most m, as the basis; every other column
+//     is to go on the bound that its reduced cost (or, when that is too
+//     small to tell, its value) points to.
+//  2. purify_primalpush moves those columns from their interior values
+//     onto their bounds, the basic columns following, exchanging a basic
+//     column that reaches a bound first: a primal feasible basis results
+//     even where the optimal face is more than a vertex.
+//  3. purify_optimize hot-starts the simplex engine from the pushed basis;
+//     the engine removes the remaining infeasibilities and judges the final
+//     basis on the caller's data, so that only a verified basis counts.
+//
+// The driver's glue (the task's parameters, progress codes and information
+// items) is lo_identifybasis in src/zolma/zolmalo_bi.cpp.
+#ifndef ZOLMA_LO_PURIFY_H
+#define ZOLMA_LO_PURIFY_H
+
+#include <cstdint>
+#include <vector>
+
+// The problem (borrowed; A by columns, ±infinity for a missing bound).
+template <class I>
+struct purify_problem {
+  I m = 0, n = 0;
+  const int64_t *colptr = nullptr;
+  const I *sub = nullptr;
+  const double *val = nullptr;
+  const double *c = nullptr, *b = nullptr, *bl = nullptr, *bu = nullptr;
+};
+
+// An interior point of the problem: values and the bound duals (the reduced
+// cost of column j is slx[j] − sux[j]).
+struct purify_point {
+  const double *x = nullptr, *slx = nullptr, *sux = nullptr;
+};
+
+// Statistics of a proposal.
+struct purify_crashinfo {
+  int64_t basic = 0;       // columns proposed basic
+  int64_t interior = 0;    // columns judged strictly interior
+  int64_t moved = 0;       // nonbasic columns not at their bound in the point
+  double maxmove = 0.0;    // largest distance such a column moves
+  int64_t pushes = 0;      // columns pushed towards their bounds
+  int64_t pushpivots = 0;  // pushes that ended in a basis change
+  double pushtime = 0.0;   // seconds of the push
+  int64_t dualpushes = 0;  // dual-interior basic columns handled by the dual push
+  int64_t dualpivots = 0;  // of them, those that left the basis
+  double dualtime = 0.0;   // seconds of the dual push
+};
+
+// The simplex engine's codes (SIM_SB, SIM_UL, SIM_LL, SIM_EQ, SIM_BS) for
+// the n columns followed by m row logicals (all nonbasic, SIM_EQ): the
+// starting basis proposed by the interior point. tol_x and tol_s are the
+// basis tolerances on primal distances and reduced costs.
+template <class I>
+void purify_crashstatuses(const purify_problem<I> &p, const purify_point &pt, double tol_x,
+                          double tol_s, std::vector<uint8_t> &status, purify_crashinfo &info);
+
+// The primal push: moves every nonbasic column of the engine's scaled view
+// lp from its value in x (n + m entries, logicals included) onto the bound
+// its status names, the basic columns head (m positions) following, with
+// a basis change whenever a basic column reaches a bound first (tolerance
+// tol). Updates x, status and head; false when the factor fails for
+// another reason than rank deficiency.
+struct sysenvt;
+struct lopro;
+bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
+                       std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
+                       purify_crashinfo &info);
+
+// The dual push: removes from the basis head the columns whose reduced
+// cost in d (n + m entries of the scaled view; the logicals' are updated
+// but not judged) is beyond tol with the sign that sends them to a bound,
+// by dual steps that keep the nonbasic reduced costs correctly signed; a
+// column that leaves takes the status of that bound, the column entering
+// in its place gets a zero reduced cost. Updates d, status and head; false
+// when the factor fails for another reason than rank deficiency.
+bool purify_dualpush(sysenvt *sys, const lopro &lp, std::vector<double> &d,
+                     std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
+                     purify_crashinfo &info);
+
+// The whole identification (purify_c_optimize.cpp).
+struct simlp_input;
+struct simtask_result;
+
+struct purify_settings {
+  double tol_x = 1e-6, tol_s = 1e-6;  // basis tolerances of the proposal
+  int32_t scale = 1;                  // the engine scales its view
+  int64_t max_iter = -1;              // clean-up iterations (−1: no limit)
+  int32_t boost = 1;                  // double-double retry of a failed clean-up
+  int32_t dualpush = 1;               // the dual push before the primal one
+};
+
+// Progress events, in this order: begin and end of the proposal, begin and
+// end of the dual push (when on), begin and end of the primal push, begin
+// and end of the clean-up.
+enum : int32_t {
+  PURIFY_EVENT_BEGIN_INIT = 0,
+  PURIFY_EVENT_END_INIT = 2,
+  PURIFY_EVENT_BEGIN_PRIMAL = 3,
+  PURIFY_EVENT_END_PRIMAL = 5,
+  PURIFY_EVENT_BEGIN_DUAL = 6,
+  PURIFY_EVENT_END_DUAL = 8,
+  PURIFY_EVENT_BEGIN_OPTIMIZER = 9,
+  PURIFY_EVENT_END_OPTIMIZER = 13,
+};
+// Nonzero asks the identification to stop.
+using purify_progressfn = int32_t (*)(void *handle, int32_t event);
+
+struct purify_stats {
+  purify_crashinfo crash;
+  double inittime = 0.0, pushtime = 0.0, time64 = 0.0, time128 = 0.0;
+  int64_t iter64 = 0, iter128 = 0;
+};
+
+enum : int32_t {
+  PURIFY_RES_OK = 0,
+  PURIFY_RES_SPACE = 3,
+  PURIFY_RES_INVALID = 4,  // the engine cannot hold the problem
+  PURIFY_RES_MAX_ITER = 9,
+  PURIFY_RES_STOPPED = 10,
+};
+
+// Identifies a basis of the problem from the point: pointstatus is the
+// engine's solution status the point stands for (SIM_SOLSTA_UNKNOWN or
+// OPTIMAL for an interior iterate, the certificate statuses for a
+// certificate). res receives the engine's last outcome (statuses, values,
+// duals; empty when no run ended); verified tells whether res.solsta holds
+// (an optimal basis, or the certificate asked for). A PURIFY_RES code.
+int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settings &set,
+                        const purify_point &pt, int32_t pointstatus, purify_progressfn progress,
+                        void *handle, simtask_result &res, bool *verified, purify_stats &stats);
+
+#endif

@@ -1,0 +1,262 @@
+// The dual push of basis identification.
+//
+// Start: a basis B (m positions) and the interior point's reduced costs d
+// of the engine's scaled view, every nonbasic column carrying the status of
+// the bound its reduced cost points to. A basic column whose reduced cost is
+// clearly nonzero with the sign its bounds allow at a bound is dual
+// interior: it belongs at that bound rather than in the basis. Each one is
+// removed by a dual step along the row ρ = B⁻ᵀe_k of its position k: the
+// duals move by θρ, the reduced costs by −θα with α_q = ρᵀa_q, until
+//
+//   - its reduced cost reaches zero first: it stays basic;
+//   - a nonbasic column's reduced cost reaches zero first (two-pass ratio
+//     test, the largest pivot among the near ties): that column enters the
+//     basis at position k and the dual-interior one leaves to its bound.
+//
+// The basis that results has (up to the point's accuracy) zero reduced
+// costs on its basic columns and correctly signed ones elsewhere; the primal
+// push then moves the columns that left onto their bounds. A step with no
+// blocking column is simply taken to zero: the clean-up judges the rest.
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "lo/purify.h"
+#include "simng/factor.h"
+#include "simng/simtask.h"
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+// Smallest pivot a dual step exchanges on.
+constexpr double PIVOT = 1e-7;
+
+struct dualstate {
+  const lopro &lp;
+  std::vector<double> &d;
+  std::vector<uint8_t> &status;
+  std::vector<int32_t> &head;
+  simfactor<double> fac;
+  // ρ by row (zero outside the solve's list), α by column (zero outside
+  // alist) and the entering column by position (zero outside its list).
+  std::vector<double> rho, alpha, col;
+  std::vector<int32_t> rlist, alist, clist, rhs;
+  std::vector<uint8_t> mark;
+  std::vector<int32_t> where;  // position of a basic column, −1 otherwise
+  bool stale = false;
+  double tol;
+  int32_t m;
+  dualstate(const lopro &l, std::vector<double> &dd, std::vector<uint8_t> &st,
+            std::vector<int32_t> &h, double t)
+      : lp(l),
+        d(dd),
+        status(st),
+        head(h),
+        rho(l.m, 0.0),
+        alpha(l.ntot, 0.0),
+        col(l.m, 0.0),
+        mark(l.ntot, 0),
+        where(l.ntot, -1),
+        tol(t),
+        m(l.m)
+  {}
+
+  // The sign a reduced cost must not have for the column to stay basic:
+  // +1 when d > tol sends it to its lower bound, −1 when d < −tol sends it
+  // to its upper one, 0 when it is not dual interior.
+  int32_t interior(int32_t j) const
+  {
+    const double l = lp.l[j], u = lp.u[j];
+    if (l == u || (l == -INF && u == INF)) return 0;
+    if (d[j] > tol && l > -INF) return 1;
+    if (d[j] < -tol && u < INF) return -1;
+    return 0;
+  }
+
+  void refactor()
+  {
+    stale = false;
+    std::vector<int32_t> dropped;
+    fac.factor(lp, head.data(), &dropped);
+    for (int32_t j : dropped) {
+      where[j] = -1;
+      const double l = lp.l[j], u = lp.u[j];
+      if (l == u)
+        status[j] = SIM_EQ;
+      else if (l == -INF && u == INF)
+        status[j] = SIM_SB;
+      else if (u == INF || (l > -INF && d[j] >= 0.0))
+        status[j] = SIM_LL;
+      else
+        status[j] = SIM_UL;
+    }
+    for (int32_t p = 0; p < m; ++p) {
+      status[head[p]] = SIM_BS;
+      where[head[p]] = p;
+    }
+  }
+
+  // α = ρᵀA over the nonbasic columns reached by ρ's rows.
+  void pivotrow()
+  {
+    const int32_t *list = fac.result();
+    const int32_t nr = fac.nresult();
+    rlist.assign(list, list + nr);
+    auto add = [&](int32_t q, double v) {
+      if (status[q] == SIM_BS) return;
+      if (!mark[q]) {
+        mark[q] = 1;
+        alist.push_back(q);
+      }
+      alpha[q] += v;
+    };
+    for (int32_t i : rlist) {
+      const double r = rho[i];
+      add(lp.n + i, r);
+      for (int64_t k = lp.rbeg[i]; k < lp.rbeg[i + 1]; ++k) add(lp.ridx[k], r * lp.rval[k]);
+    }
+    for (int32_t q : alist) mark[q] = 0;
+  }
+
+  // Room of nonbasic column q's reduced cost when it changes by −σα_q per
+  // unit step: how far it may go before its sign is wrong (+∞ when it moves
+  // the right way or the column is fixed).
+  double room(int32_t q, double change) const
+  {
+    switch (status[q]) {
+    case SIM_LL: return change < 0.0 ? std::fmax(d[q], 0.0) : INF;
+    case SIM_UL: return change > 0.0 ? std::fmax(-d[q], 0.0) : INF;
+    case SIM_SB: return 0.0;
+    default: return INF;
+    }
+  }
+
+  // The step along −σα that keeps the nonbasic reduced costs correctly
+  // signed (Harris' two passes); out q the blocking column, −1 when none.
+  double ratio(int32_t sigma, int32_t *q) const
+  {
+    double bound = INF;
+    for (int32_t c : alist) {
+      const double a = alpha[c];
+      if (std::fabs(a) < PIVOT) continue;
+      const double r = room(c, -sigma * a);
+      if (r < INF) bound = std::fmin(bound, (r + tol) / std::fabs(a));
+    }
+    *q = -1;
+    if (bound == INF) return INF;
+    double best = 0.0, step = 0.0;
+    for (int32_t c : alist) {
+      const double a = alpha[c];
+      if (std::fabs(a) < PIVOT) continue;
+      const double r = room(c, -sigma * a);
+      if (r == INF) continue;
+      const double t = r / std::fabs(a);
+      if (t <= bound && (std::fabs(a) > best || (std::fabs(a) == best && c < *q))) {
+        best = std::fabs(a);
+        *q = c;
+        step = t;
+      }
+    }
+    return step;
+  }
+
+  void clear()
+  {
+    for (int32_t i : rlist) rho[i] = 0.0;
+    rlist.clear();
+    for (int32_t q : alist) alpha[q] = 0.0;
+    alist.clear();
+  }
+
+  // Removes basic column j from the dual interior; true when it left.
+  bool push(int32_t j, purify_crashinfo &info)
+  {
+    const int32_t sigma = interior(j);
+    const int32_t k = where[j];
+    if (sigma == 0 || k < 0) return false;
+    rho[k] = 1.0;
+    fac.btran(rho.data(), &k, 1);
+    pivotrow();
+    int32_t q = -1;
+    const double target = std::fabs(d[j]);
+    double t = ratio(sigma, &q);
+    bool exchange = q >= 0 && t < target;
+    if (exchange) {
+      // The entering column through the basis: its pivot must agree with
+      // the pivot row's, or the factor is too far off for this exchange.
+      rhs.clear();
+      if (q >= lp.n) {
+        col[q - lp.n] = 1.0;
+        rhs.push_back(q - lp.n);
+      } else {
+        for (int64_t e = lp.cbeg[q]; e < lp.cbeg[q + 1]; ++e) {
+          if (col[lp.cidx[e]] == 0.0) rhs.push_back(lp.cidx[e]);
+          col[lp.cidx[e]] += lp.cval[e];
+        }
+      }
+      fac.ftran(col.data(), rhs.data(), static_cast<int32_t>(rhs.size()), true);
+      const double piv = col[k];
+      for (int32_t p = 0; p < fac.nresult(); ++p) col[fac.result()[p]] = 0.0;
+      const double a = alpha[q];
+      if (std::fabs(piv - a) > 1e-6 * (1.0 + std::fabs(a))) {
+        exchange = false;
+        t = 0.0;
+        stale = true;
+      }
+    } else {
+      t = target;
+    }
+    if (t > 0.0) {
+      for (int32_t c : alist) d[c] -= sigma * t * alpha[c];
+      d[j] -= sigma * t;
+    }
+    if (exchange) {
+      if (!fac.update(k)) stale = true;
+      status[j] = sigma > 0 ? SIM_LL : SIM_UL;
+      where[j] = -1;
+      head[k] = q;
+      status[q] = SIM_BS;
+      where[q] = k;
+      d[q] = 0.0;
+      ++info.dualpivots;
+    } else if (!stale) {
+      d[j] = 0.0;
+    }
+    clear();
+    return exchange;
+  }
+};
+
+}  // namespace
+
+bool purify_dualpush(sysenvt *sys, const lopro &lp, std::vector<double> &d,
+                     std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
+                     purify_crashinfo &info)
+{
+  try {
+    dualstate s(lp, d, status, head, tol);
+    s.fac.create(sys, lp.m);
+    s.refactor();
+    std::vector<int32_t> todo;
+    for (int32_t p = 0; p < lp.m; ++p)
+      if (s.interior(head[p]) != 0) todo.push_back(head[p]);
+    constexpr int32_t REFACTOR = 100;
+    // A column whose step the factor spoiled is tried once more after the
+    // factor is renewed.
+    std::vector<uint8_t> tried(static_cast<size_t>(lp.ntot), 0);
+    for (size_t k = 0; k < todo.size(); ++k) {
+      const int32_t j = todo[k];
+      if (status[j] != SIM_BS) continue;
+      ++info.dualpushes;
+      const bool left = s.push(j, info);
+      if (s.stale && !left && !tried[j]) {
+        tried[j] = 1;
+        todo.push_back(j);
+      }
+      if (s.stale || s.fac.netas() >= REFACTOR) s.refactor();
+    }
+  } catch (const simfactor_error &) {
+    return false;
+  }
+  return true;
+}

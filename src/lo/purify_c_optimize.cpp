@@ -1,0 +1,155 @@
+// Basis identification from an interior point to a verified basic solution.
+//
+// The interior point proposes a basis and the bounds of the other columns
+// (purify_crashstatuses); the primal push moves those columns onto their
+// bounds, exchanging basic columns that reach a bound first, so that a
+// primal feasible basis results (purify_primalpush). The simplex engine,
+// hot-started from it, finishes with the primal simplex within a budget of
+// iterations; what that leaves the dual simplex finishes from the primal
+// run's last basis, then the same in double-double numbers when precision
+// boosting is on, and last from the engine's own crash basis. Only a basis
+// the engine verified on the problem's data counts as found; otherwise the
+// last basis is handed back unverified. For an infeasibility certificate of
+// the interior point the engine runs from its crash basis and its answer
+// counts only when it proves the same.
+#include <algorithm>
+#include <vector>
+
+#include "cpub/osutil.h"
+#include "lo/purify.h"
+#include "simng/lopro.h"
+#include "simng/simtask.h"
+
+namespace {
+
+// The primal clean-up's budget of iterations: a base and a number per row.
+constexpr int64_t PRIMAL_BUDGET_BASE = 1000;
+constexpr int64_t PRIMAL_BUDGET_PER_ROW = 1;
+// Bound tolerance of the push in the engine's scaled view (its own).
+constexpr double PUSH_TOL = 1e-9;
+
+struct run {
+  sysenvt *sys;
+  const simlp_input &in;
+  const purify_settings &set;
+  purify_stats &stats;
+  purify_progressfn progress;
+  void *handle;
+  bool stopped = false;
+
+  bool event(int32_t e)
+  {
+    if (progress && !stopped && progress(handle, e) != 0) stopped = true;
+    return !stopped;
+  }
+
+  // One engine run; the result code of simtask_optimize.
+  int32_t engine(int32_t statetype, int32_t algorithm, const uint8_t *start, int64_t max_iter,
+                 simtask_result &res)
+  {
+    const int64_t t0 = osutil_now();
+    simtask_settings s;
+    s.statetype = statetype;
+    s.algorithm = algorithm;
+    s.scale = set.scale;
+    s.max_iter = max_iter;
+    const int32_t r = simtask_optimize(sys, in, s, start, res);
+    const bool dd = statetype == SIM_STATETYPE_R128;
+    (dd ? stats.iter128 : stats.iter64) += res.iter;
+    (dd ? stats.time128 : stats.time64) += osutil_tickstosec(osutil_elapsed(t0));
+    return r;
+  }
+};
+
+// The proposed and pushed starting basis (statuses of the n + m columns of
+// the engine's view).
+bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start)
+{
+  const simlp_input &in = rn.in;
+  const int64_t t0 = osutil_now();
+  purify_problem<int32_t> pp;
+  pp.m = in.m;
+  pp.n = in.n;
+  pp.colptr = in.colptr;
+  pp.sub = in.sub;
+  pp.val = in.val;
+  pp.c = in.c;
+  pp.b = in.b;
+  pp.bl = in.bl;
+  pp.bu = in.bu;
+  purify_crashstatuses(pp, pt, rn.set.tol_x, rn.set.tol_s, start, rn.stats.crash);
+  lopro lp;
+  const bool built = lopro_build(lp, in, rn.set.scale != 0);
+  rn.stats.inittime = osutil_tickstosec(osutil_elapsed(t0));
+  if (!rn.event(PURIFY_EVENT_END_INIT) || !built) return built;
+  std::vector<double> x(static_cast<size_t>(in.n) + static_cast<size_t>(in.m), 0.0);
+  for (int32_t j = 0; j < in.n; ++j) x[j] = pt.x[j] / lp.cscale[j];
+  std::vector<int32_t> head;
+  for (int32_t j = 0; j < in.n && static_cast<int32_t>(head.size()) < in.m; ++j)
+    if (start[j] == SIM_BS) head.push_back(j);
+  for (int32_t i = 0; static_cast<int32_t>(head.size()) < in.m; ++i) head.push_back(in.n + i);
+  // A push the factor could not finish still leaves consistent statuses:
+  // the clean-up starts from them. The dual push goes first: the columns it
+  // sends out of the basis are then moved onto their bounds by the primal
+  // one.
+  if (rn.set.dualpush) {
+    const int64_t t2 = osutil_now();
+    if (!rn.event(PURIFY_EVENT_BEGIN_DUAL)) return true;
+    std::vector<double> d(x.size(), 0.0);
+    for (int32_t j = 0; j < in.n; ++j) d[j] = (pt.slx[j] - pt.sux[j]) * lp.cscale[j];
+    purify_dualpush(rn.sys, lp, d, start, head, rn.set.tol_s, rn.stats.crash);
+    rn.stats.crash.dualtime = osutil_tickstosec(osutil_elapsed(t2));
+    if (!rn.event(PURIFY_EVENT_END_DUAL)) return true;
+  }
+  const int64_t t1 = osutil_now();
+  if (!rn.event(PURIFY_EVENT_BEGIN_PRIMAL)) return true;
+  purify_primalpush(rn.sys, lp, x, start, head, PUSH_TOL, rn.stats.crash);
+  rn.stats.pushtime = osutil_tickstosec(osutil_elapsed(t1));
+  rn.event(PURIFY_EVENT_END_PRIMAL);
+  return true;
+}
+
+}  // namespace
+
+int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settings &set,
+                        const purify_point &pt, int32_t pointstatus, purify_progressfn progress,
+                        void *handle, simtask_result &res, bool *verified, purify_stats &stats)
+{
+  stats = purify_stats{};
+  res = simtask_result{};
+  *verified = false;
+  run rn{sys, in, set, stats, progress, handle};
+  int32_t r = SIM_RES_OK;
+  if (pointstatus == SIM_SOLSTA_PRIMAL_INFEAS_CER || pointstatus == SIM_SOLSTA_DUAL_INFEAS_CER) {
+    r = rn.engine(SIM_STATETYPE_R64, SIM_ALG_DUAL, nullptr, set.max_iter, res);
+    *verified = r != SIM_RES_SPACE && res.solsta == pointstatus;
+  } else if (rn.event(PURIFY_EVENT_BEGIN_INIT)) {
+    std::vector<uint8_t> start;
+    if (!proposebasis(rn, pt, start)) return PURIFY_RES_INVALID;
+    if (rn.stopped || !rn.event(PURIFY_EVENT_BEGIN_OPTIMIZER)) return PURIFY_RES_STOPPED;
+    const int64_t budget = PRIMAL_BUDGET_BASE + PRIMAL_BUDGET_PER_ROW * int64_t{in.m};
+    r = rn.engine(SIM_STATETYPE_R64, SIM_ALG_PRIMAL, start.data(),
+                  set.max_iter < 0 ? budget : std::min(budget, set.max_iter), res);
+    bool have = r != SIM_RES_SPACE && res.solsta == SIM_SOLSTA_OPTIMAL;
+    std::vector<uint8_t> last = start;
+    if (!have && res.colsta.size() == last.size()) last = res.colsta;
+    if (!have && r != SIM_RES_SPACE) {
+      r = rn.engine(SIM_STATETYPE_R64, SIM_ALG_DUAL, last.data(), set.max_iter, res);
+      have = r != SIM_RES_SPACE && res.solsta == SIM_SOLSTA_OPTIMAL;
+    }
+    if (!have && r != SIM_RES_SPACE && r != SIM_RES_MAX_ITER && set.boost) {
+      r = rn.engine(SIM_STATETYPE_R128, SIM_ALG_DUAL, last.data(), set.max_iter, res);
+      have = r != SIM_RES_SPACE && res.solsta == SIM_SOLSTA_OPTIMAL;
+    }
+    if (!have && r != SIM_RES_SPACE && r != SIM_RES_MAX_ITER) {
+      r = rn.engine(SIM_STATETYPE_R64, SIM_ALG_DUAL, nullptr, set.max_iter, res);
+      have = r != SIM_RES_SPACE && res.solsta == SIM_SOLSTA_OPTIMAL;
+    }
+    *verified = have;
+    rn.event(PURIFY_EVENT_END_OPTIMIZER);
+  }
+  if (rn.stopped) return PURIFY_RES_STOPPED;
+  if (r == SIM_RES_SPACE) return PURIFY_RES_SPACE;
+  if (r == SIM_RES_MAX_ITER) return PURIFY_RES_MAX_ITER;
+  return PURIFY_RES_OK;
+}

@@ -1,0 +1,74 @@
+// The homogeneous LP iteration: a primal-dual interior-point method on the
+// homogeneous and self-dual embedding of the standard form
+//
+//   minimize cᵀx  subject to  A x = b,  0 <= x,  x_j <= u_j (j with finite u_j).
+//
+// With w the slacks of the upper bounds, y the row duals, s and v the duals of
+// the lower and upper bounds and τ, κ the homogenizing pair, the embedding is
+//
+//   A x − b τ = 0,   x + w − u τ = 0,   Aᵀy + s − v − c τ = 0,
+//   −cᵀx + bᵀy − uᵀv − κ = 0,   x, w, s, v, τ, κ >= 0,
+//
+// and every iteration takes a Mehrotra predictor-corrector Newton step on it.
+// The normal equations A·D⁻¹·Aᵀ (D = S X⁻¹ + V W⁻¹) are factored by the
+// interior-point factorization object. The result is an optimal solution
+// (divided by τ) when the tolerances hold, a certificate of primal or dual
+// infeasibility when the ray is good to the infeasibility tolerance, and
+// otherwise the last iterate with an unknown status.
+#ifndef ZOLMA_OPTIMIZE_HOMOPTLP_H
+#define ZOLMA_OPTIMIZE_HOMOPTLP_H
+
+#include <cstdint>
+#include <vector>
+
+struct sysenvt;
+struct bufenv;
+struct mathenvt;
+struct cottont;
+struct spmatt;
+
+struct homoptlp_env {
+  sysenvt *sys;
+  bufenv *buf, *buf2;
+  mathenvt *mathenv;
+  cottont *cotton;
+  int32_t numthreads;
+};
+
+struct homoptlp_settings {
+  double tolpfeas = 1e-8;
+  double toldfeas = 1e-8;
+  double tolrelgap = 1e-8;
+  double tolinfeas = 1e-10;
+  double tolstepsize = 1e-10;
+  double tolrelstep = 0.9999;
+  int32_t maxiter = 400;
+  int32_t ordermethod = 0;
+  int32_t scaling = 1;        // geometric scaling of rows and columns
+  int32_t startingpoint = 0;  // 0 the least-squares start, else the plain one
+};
+
+// The standard form: A column-wise (m × n; its row copy is made here), u of
+// length n with +infinity for no upper bound.
+struct homoptlp_problem {
+  int32_t m, n;
+  spmatt *A;
+  const double *b, *c, *u;
+};
+
+// Termination codes: 0 normal, 1 out of space, 2 iteration limit, 6 stall,
+// 8 factorization failure. Problem status: 0 unknown, 1 primal and dual
+// feasible, 4 primal infeasible, 5 dual infeasible. Solution status: 0
+// unknown, 1 optimal, 5 primal infeasibility certificate (y, s, v), 6 dual
+// infeasibility certificate (x).
+struct homoptlp_result {
+  int32_t term = 0, prosta = 0, solsta = 0, iter = 0;
+  double pobj = 0.0, dobj = 0.0, pfeas = 0.0, dfeas = 0.0, mu = 0.0;
+  std::vector<double> x, y, s, v;
+};
+
+// Solves the standard form; the vectors of res are sized here.
+int32_t homoptlp_optimize(const homoptlp_env *env, const homoptlp_settings *sett,
+                          const homoptlp_problem *prob, homoptlp_result *res);
+
+#endif

@@ -1,0 +1,53 @@
+// The deprecated interior-point path for linear problems: the problem
+//
+//   minimize cᵀx + cfix  subject to  blc <= A x <= buc,  blx <= x <= bux
+//
+// (bounds by their keys) is brought into the standard form of the
+// homogeneous LP iteration (row activities as columns of their own, lower
+// bounds shifted to zero, upper-only columns flipped, ranges as upper
+// bounds, free columns split, fixed columns moved to the right-hand side),
+// solved, and the interior solution mapped back with its statuses.
+//
+// Bound keys 0 LO, 1 UP, 2 FX, 3 FR, 4 RA; status keys 0 UN, 1 BS, 2 SB,
+// 3 LO, 4 UP, 5 FX. Problem status 0 UNKNOWN, 1 PDFEAS, 4 PINFEAS, 5
+// DINFEAS; solution status 0 UNKNOWN, 1 OPTIMAL, 5 PRIINFEASCER, 6
+// DUAINFEASCER. Termination code 0 NORMAL, 1 OUT OF SPACE, 2 MAX
+// ITERATIONS, 6 STALLED, 8 FACTOR ERROR.
+#ifndef ZOLMA_OPTIMIZE_OPTSLV_H
+#define ZOLMA_OPTIMIZE_OPTSLV_H
+
+#include <cstdint>
+
+#include "optimize/homoptlp.h"
+
+struct spmatt;
+
+struct optlpt {
+  int32_t m, n;
+  double cfix;
+  const double *c;     // n
+  const spmatt *A;     // n columns of length m
+  const int32_t *bkc;  // m
+  const double *blc, *buc;
+  const int32_t *bkx;  // n
+  const double *blx, *bux;
+};
+
+// The interior solution, caller-sized (m or n entries).
+struct optitrsolt {
+  int32_t prosta, solsta;
+  int32_t *skc, *skx;
+  double *xc, *xx, *y, *slc, *suc, *slx, *sux;
+};
+
+struct optslvinfot {
+  int32_t term;
+  int32_t iter;
+  double pobj, dobj;
+};
+
+// Returns the termination code; the statuses in sol say what was found.
+int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt *lp,
+                        optitrsolt *sol, optslvinfot *info);
+
+#endif

@@ -1,0 +1,428 @@
+// Basis identification after the interior point: the identification on a
+// small problem whose optimal face is an edge, and the default optimizer of
+// the linear optimizer on public Netlib instances (plain, maximized,
+// dualized, folded, without presolve, concurrent), each basic solution judged by the
+// shared checker and the basis check against the reference optimum; the
+// settings that switch it off and its progress codes.
+#include "lo/purify.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "common/checker.h"
+#include "cpub/sysenv.h"
+#include "simng/lopro.h"
+#include "simng/simtask.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// minimize −x1 − x2 subject to x1 + x2 + s = 1, 0 ≤ x1, x2 ≤ 10, s ≥ 0:
+// every point of the edge x1 + x2 = 1 is optimal; the interior point sits
+// in its middle, where neither x1 nor x2 is at a bound.
+TEST(Purify, EdgeOfOptimaEndsOnAVertex)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  const std::vector<int64_t> colptr{0, 1, 2, 3};
+  const std::vector<int32_t> sub{0, 0, 0};
+  const std::vector<double> val{1, 1, 1}, c{-1, -1, 0}, b{1}, bl{0, 0, 0}, bu{10, 10, INF};
+  simlp_input in;
+  in.m = 1;
+  in.n = 3;
+  in.colptr = colptr.data();
+  in.sub = sub.data();
+  in.val = val.data();
+  in.c = c.data();
+  in.b = b.data();
+  in.bl = bl.data();
+  in.bu = bu.data();
+  const std::vector<double> x{0.5, 0.5, 1e-10}, slx{1e-10, 1e-10, 1.0}, sux{0, 0, 0};
+  for (const int32_t scale : {0, 1}) {
+    purify_settings set;
+    set.scale = scale;
+    simtask_result res;
+    bool verified = false;
+    purify_stats stats;
+    ASSERT_EQ(purify_optimize(sys, in, set, {x.data(), slx.data(), sux.data()}, SIM_SOLSTA_UNKNOWN,
+                              nullptr, nullptr, res, &verified, stats),
+              PURIFY_RES_OK);
+    ASSERT_TRUE(verified);
+    EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
+    EXPECT_NEAR(res.x[0] + res.x[1], 1.0, 1e-12);
+    EXPECT_NEAR(res.x[2], 0.0, 1e-12);
+    // One of x1, x2 is basic; the other rests on its lower bound.
+    EXPECT_EQ((res.colsta[0] == SIM_BS) + (res.colsta[1] == SIM_BS), 1);
+    for (int32_t j = 0; j < 2; ++j)
+      if (res.colsta[j] != SIM_BS) EXPECT_EQ(res.x[j], 0.0);
+    // The push made the vertex: the clean-up had nothing left to do.
+    EXPECT_GE(stats.crash.pushes, 2);
+    EXPECT_EQ(stats.iter64, 0);
+  }
+  sysenv_destroy(&sys);
+}
+
+// A certificate of the interior point is confirmed by the engine or not
+// kept: x1 + x2 = 3 with 0 ≤ x ≤ 1 has none but an infeasibility proof.
+TEST(Purify, CertificateIsKeptOnlyWhenProven)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  const std::vector<int64_t> colptr{0, 1, 2};
+  const std::vector<int32_t> sub{0, 0};
+  const std::vector<double> val{1, 1}, c{1, 1}, b{3}, bl{0, 0}, bu{1, 1};
+  simlp_input in;
+  in.m = 1;
+  in.n = 2;
+  in.colptr = colptr.data();
+  in.sub = sub.data();
+  in.val = val.data();
+  in.c = c.data();
+  in.b = b.data();
+  in.bl = bl.data();
+  in.bu = bu.data();
+  const std::vector<double> zero{0, 0};
+  const struct {
+    int32_t claimed;
+    bool holds;
+  } cases[] = {{SIM_SOLSTA_PRIMAL_INFEAS_CER, true}, {SIM_SOLSTA_DUAL_INFEAS_CER, false}};
+  for (const auto &k : cases) {
+    simtask_result res;
+    bool verified = true;
+    purify_stats stats;
+    EXPECT_EQ(purify_optimize(sys, in, purify_settings{}, {zero.data(), zero.data(), zero.data()},
+                              k.claimed, nullptr, nullptr, res, &verified, stats),
+              PURIFY_RES_OK);
+    EXPECT_EQ(verified, k.holds) << k.claimed;
+  }
+  sysenv_destroy(&sys);
+}
+
+// The push on a small transportation problem (3 supplies with slacks, 4
+// demands) from a strictly interior point and the all-logical basis: every
+// structural column is to go to its lower bound, so the logicals (fixed at
+// 0) leave one by one. The result must be a basic point: A x = b, the basis
+// heading and the statuses agree, the nonbasic columns sit on their bounds
+// and the basic ones within theirs.
+TEST(Purify, PrimalPushEndsOnABasicFeasiblePoint)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  constexpr int32_t S = 3, T = 4;
+  const double supply[S] = {10, 12, 9}, demand[T] = {5, 8, 6, 7};
+  std::vector<int64_t> colptr{0};
+  std::vector<int32_t> sub;
+  std::vector<double> val, c, bl, bu, x;
+  for (int32_t i = 0; i < S; ++i)
+    for (int32_t j = 0; j < T; ++j) {
+      sub.insert(sub.end(), {i, S + j});
+      val.insert(val.end(), {1.0, 1.0});
+      colptr.push_back(static_cast<int64_t>(sub.size()));
+      c.push_back(1.0 + (3 * i + 5 * j) % 7);
+      bl.push_back(0.0);
+      bu.push_back(j == 1 ? 4.0 : INF);
+      x.push_back(demand[j] / S);
+    }
+  for (int32_t i = 0; i < S; ++i) {
+    sub.push_back(i);
+    val.push_back(1.0);
+    colptr.push_back(static_cast<int64_t>(sub.size()));
+    c.push_back(0.0);
+    bl.push_back(0.0);
+    bu.push_back(INF);
+    double used = 0.0;
+    for (int32_t j = 0; j < T; ++j) used += demand[j] / S;
+    x.push_back(supply[i] - used);
+  }
+  std::vector<double> b(supply, supply + S);
+  b.insert(b.end(), demand, demand + T);
+  simlp_input in;
+  in.m = S + T;
+  in.n = S * T + S;
+  in.colptr = colptr.data();
+  in.sub = sub.data();
+  in.val = val.data();
+  in.c = c.data();
+  in.b = b.data();
+  in.bl = bl.data();
+  in.bu = bu.data();
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, in, false));
+  x.resize(static_cast<size_t>(lp.ntot), 0.0);
+  std::vector<uint8_t> status(static_cast<size_t>(lp.ntot), SIM_LL);
+  std::vector<int32_t> head;
+  for (int32_t i = 0; i < lp.m; ++i) {
+    head.push_back(lp.n + i);
+    status[lp.n + i] = SIM_BS;
+  }
+  purify_crashinfo info;
+  ASSERT_TRUE(purify_primalpush(sys, lp, x, status, head, 1e-9, info));
+  EXPECT_GT(info.pushpivots, 0);
+  std::vector<double> r(b);
+  for (int32_t j = 0; j < lp.ntot; ++j) lopro_addcol(lp, j, -x[j], r.data());
+  for (int32_t i = 0; i < lp.m; ++i) EXPECT_NEAR(r[i], 0.0, 1e-9) << "row " << i;
+  std::vector<int32_t> sorted(head);
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  for (int32_t j = 0; j < lp.ntot; ++j) {
+    const bool inhead = std::binary_search(sorted.begin(), sorted.end(), j);
+    EXPECT_EQ(status[j] == SIM_BS, inhead) << "column " << j;
+    EXPECT_GE(x[j], lp.l[j] - 1e-9) << "column " << j;
+    EXPECT_LE(x[j], lp.u[j] + 1e-9) << "column " << j;
+    if (!inhead) EXPECT_EQ(x[j], status[j] == SIM_UL ? lp.u[j] : lp.l[j]) << "column " << j;
+  }
+  sysenv_destroy(&sys);
+}
+
+// The dual push on x1 + x2 − s = 1 (all ≥ 0, costs 1, 2, 0) with x2 as
+// the proposed basis and reduced costs from a dual value y. With y = 1 the
+// reduced cost 1 of x2 sends it to its lower bound and x1, whose reduced
+// cost is 0 and may not go negative, enters at once. With y = 3 and an
+// upper bound on x2, the step drives its reduced cost −1 to zero before
+// anything blocks. A reduced cost at the tolerance itself, or one pointing
+// at a missing bound, leaves the basis alone.
+TEST(Purify, DualPushSendsDualInteriorColumnsOut)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  const std::vector<int64_t> colptr{0, 1, 2, 3};
+  const std::vector<int32_t> sub{0, 0, 0};
+  const std::vector<double> val{1, 1, -1}, c{1, 2, 0}, b{1}, bl{0, 0, 0};
+  constexpr double TOL = 1e-6;
+  const struct {
+    double y, u2;   // the dual value and the upper bound of x2
+    int32_t basic;  // the basic column afterwards
+    uint8_t x2;     // the status of x2 afterwards
+    double d2;      // the reduced cost of x2 afterwards
+  } cases[] = {
+      {1.0, INF, 0, SIM_LL, 1.0},
+      {2.0 - TOL, INF, 1, SIM_BS, TOL},
+      {3.0, INF, 1, SIM_BS, -1.0},
+      {3.0, 5.0, 1, SIM_BS, 0.0},
+  };
+  for (const auto &k : cases) {
+    const std::vector<double> bu{INF, k.u2, INF};
+    simlp_input in;
+    in.m = 1;
+    in.n = 3;
+    in.colptr = colptr.data();
+    in.sub = sub.data();
+    in.val = val.data();
+    in.c = c.data();
+    in.b = b.data();
+    in.bl = bl.data();
+    in.bu = bu.data();
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, in, false));
+    std::vector<double> d{1.0 - k.y, 2.0 - k.y, k.y, 0.0};
+    std::vector<uint8_t> status{SIM_LL, SIM_BS, SIM_LL, SIM_EQ};
+    std::vector<int32_t> head{1};
+    purify_crashinfo info;
+    ASSERT_TRUE(purify_dualpush(sys, lp, d, status, head, TOL, info));
+    EXPECT_EQ(head[0], k.basic) << k.y << " " << k.u2;
+    EXPECT_EQ(status[1], k.x2) << k.y << " " << k.u2;
+    EXPECT_EQ(status[head[0]], SIM_BS);
+    EXPECT_NEAR(d[1], k.d2, 1e-15) << k.y << " " << k.u2;
+    EXPECT_NEAR(d[head[0]], k.basic == 1 ? k.d2 : 0.0, 1e-15);
+    EXPECT_EQ(info.dualpivots, k.basic != 1 ? 1 : 0);
+  }
+  sysenv_destroy(&sys);
+}
+
+struct Instance {
+  const char *file;
+  double optimum;
+};
+
+// How a run is set up: the parameters that choose the driver's path.
+struct Path {
+  const char *name;
+  bool maximize;
+  int32_t solveform, folding, presolve, optimizer;
+};
+
+const Path kPaths[] = {
+    {"plain", false, ZLM_SOLVE_PRIMAL, ZLM_FOLDING_MODE_OFF, ZLM_PRESOLVE_MODE_ON,
+     ZLM_OPTIMIZER_FREE},
+    {"maximized", true, ZLM_SOLVE_PRIMAL, ZLM_FOLDING_MODE_OFF, ZLM_PRESOLVE_MODE_ON,
+     ZLM_OPTIMIZER_FREE},
+    {"dualized", false, ZLM_SOLVE_DUAL, ZLM_FOLDING_MODE_OFF, ZLM_PRESOLVE_MODE_ON,
+     ZLM_OPTIMIZER_FREE},
+    {"folded", false, ZLM_SOLVE_PRIMAL, ZLM_FOLDING_MODE_FORCE, ZLM_PRESOLVE_MODE_ON,
+     ZLM_OPTIMIZER_FREE},
+    {"no presolve", false, ZLM_SOLVE_PRIMAL, ZLM_FOLDING_MODE_OFF, ZLM_PRESOLVE_MODE_OFF,
+     ZLM_OPTIMIZER_FREE},
+    {"concurrent", false, ZLM_SOLVE_PRIMAL, ZLM_FOLDING_MODE_OFF, ZLM_PRESOLVE_MODE_ON,
+     ZLM_OPTIMIZER_CONCURRENT},
+};
+
+ZLMtask_t readinstance(ZLMenv_t env, const char *file)
+{
+  ZLMtask_t task = nullptr;
+  EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + file;
+  EXPECT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  return task;
+}
+
+void negateobjective(ZLMtask_t task)
+{
+  int32_t n = 0;
+  ZLM_getnumvar(task, &n);
+  for (int32_t j = 0; j < n; ++j) {
+    double cj = 0.0;
+    ZLM_getcj(task, j, &cj);
+    ZLM_putcj(task, j, -cj);
+  }
+  ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE);
+}
+
+// The default optimizer on an instance: an interior and a basic solution,
+// the basic one at the reference within 1e-9 relative, with a valid basis.
+class BasisIdentification : public ::testing::TestWithParam<Instance> {};
+
+TEST_P(BasisIdentification, BasicSolutionAtTheReference)
+{
+  const Instance &c = GetParam();
+  const bool small =
+      std::string(c.file) == "afiro.mps.gz" || std::string(c.file) == "25fv47.mps.gz";
+  for (const Path &path : kPaths) {
+    if (!small && std::string(path.name) != "plain") continue;
+    const std::string what = std::string(c.file) + " " + path.name;
+    ZLMenv_t env = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ZLMtask_t task = readinstance(env, c.file);
+    ASSERT_NE(task, nullptr);
+    double optimum = c.optimum;
+    if (path.maximize) {
+      negateobjective(task);
+      optimum = -optimum;
+    }
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, path.solveform), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_FOLDING_USE, path.folding), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, path.presolve), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, path.optimizer), 0);
+    const zolmatest::Problem p = zolmatest::gather(task);
+    ZLMrescodee trm;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0) << what;
+    EXPECT_EQ(trm, ZLM_RES_OK) << what;
+    const double scale = 1.0 + std::fabs(optimum);
+    const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+    EXPECT_EQ(itr.solsta, ZLM_SOL_STA_OPTIMAL) << what;
+    EXPECT_NEAR(zolmatest::check(p, itr, 1.0, 1e-6).pobj, optimum, 1e-6 * scale) << what;
+    const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+    ASSERT_EQ(bas.solsta, ZLM_SOL_STA_OPTIMAL) << what;
+    const zolmatest::Check k = zolmatest::check(p, bas, 1.0, 1e-6);
+    EXPECT_LE(k.pviol, 1e-6 * scale) << what;
+    EXPECT_LE(k.dviol, 1e-6 * scale) << what;
+    EXPECT_NEAR(k.pobj, optimum, 1e-9 * scale) << what;
+    EXPECT_NEAR(k.dobj, optimum, 1e-9 * scale) << what;
+    std::vector<int32_t> skc(p.numcon), skx(p.numvar);
+    ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+    ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+    EXPECT_EQ(zolmatest::check_basis(p, skc, skx, bas, 1e-9), "") << what;
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+}
+
+// The references of the Netlib readme (perold: the optimum of the file as
+// read, on which CLP agrees; the readme's value differs in the seventh
+// digit).
+const Instance kNetlib[] = {
+    {"afiro.mps.gz", -4.6475314286E+02},  {"adlittle.mps.gz", 2.2549496316E+05},
+    {"sc50a.mps.gz", -6.4575077059E+01},  {"e226.mps.gz", -11.6389290724},
+    {"25fv47.mps.gz", 5.5018458883E+03},  {"scfxm1.mps.gz", 1.8416759028E+04},
+    {"degen3.mps.gz", -9.8729400000E+02}, {"stocfor2.mps.gz", -3.9024408538E+04},
+    {"perold.mps.gz", -9.3807552782E+03}, {"woodw.mps.gz", 1.3044763331E+00},
+    {"qap8.mps.gz", 2.0350000000E+02},
+};
+
+INSTANTIATE_TEST_SUITE_P(Netlib, BasisIdentification, ::testing::ValuesIn(kNetlib),
+                         [](const ::testing::TestParamInfo<Instance> &info) {
+                           std::string name = info.param.file;
+                           return name.substr(0, name.find('.'));
+                         });
+
+// ZLM_IPAR_INTPNT_BASIS: never gives no basic solution; the progress codes
+// of an identification come in their order; a stop asked at its begin
+// ends the run with the interior solution alone.
+TEST(BasisIdentificationSettings, SwitchAndProgressCodes)
+{
+  struct Seen {
+    std::vector<int32_t> codes;
+    bool stop = false;
+  };
+  const auto record = [](ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *,
+                         const ZLMint32t *, const ZLMint64t *) -> ZLMint32t {
+    Seen *seen = static_cast<Seen *>(handle);
+    seen->codes.push_back(code);
+    return seen->stop && code == ZLM_CALLBACK_BEGIN_BI ? 1 : 0;
+  };
+  const struct {
+    const char *what;
+    int32_t basis;
+    bool stop;
+    bool basic;
+    ZLMrescodee trm;
+  } cases[] = {{"always", ZLM_BI_ALWAYS, false, true, ZLM_RES_OK},
+               {"never", ZLM_BI_NEVER, false, false, ZLM_RES_OK},
+               {"stopped", ZLM_BI_ALWAYS, true, false, ZLM_RES_TRM_USER_CALLBACK}};
+  for (const auto &k : cases) {
+    ZLMenv_t env = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ZLMtask_t task = readinstance(env, "afiro.mps.gz");
+    Seen seen;
+    seen.stop = k.stop;
+    ASSERT_EQ(ZLM_putcallbackfunc(task, record, &seen), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, k.basis), 0);
+    ZLMrescodee trm;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0) << k.what;
+    EXPECT_EQ(trm, k.trm) << k.what;
+    ZLMbooleant itr = 0, bas = 0;
+    ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITR, &itr), 0);
+    ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &bas), 0);
+    EXPECT_TRUE(itr) << k.what;
+    EXPECT_EQ(bas != 0, k.basic) << k.what;
+    const auto at = [&](int32_t code) {
+      return std::find(seen.codes.begin(), seen.codes.end(), code) - seen.codes.begin();
+    };
+    const auto none = static_cast<std::ptrdiff_t>(seen.codes.size());
+    if (k.basis == ZLM_BI_NEVER) {
+      EXPECT_EQ(at(ZLM_CALLBACK_BEGIN_BI), none) << k.what;
+    } else if (!k.stop) {
+      const int32_t order[] = {ZLM_CALLBACK_END_INTPNT,
+                               ZLM_CALLBACK_BEGIN_BI,
+                               ZLM_CALLBACK_BEGIN_BI_INITIALIZE,
+                               ZLM_CALLBACK_END_BI_INITIALIZE,
+                               ZLM_CALLBACK_BEGIN_BI_DUAL,
+                               ZLM_CALLBACK_END_BI_DUAL,
+                               ZLM_CALLBACK_BEGIN_BI_PRIMAL,
+                               ZLM_CALLBACK_END_BI_PRIMAL,
+                               ZLM_CALLBACK_BEGIN_BI_OPTIMIZER,
+                               ZLM_CALLBACK_END_BI_OPTIMIZER,
+                               ZLM_CALLBACK_END_BI};
+      for (size_t t = 0; t + 1 < std::size(order); ++t) {
+        ASSERT_LT(at(order[t + 1]), none) << order[t + 1];
+        EXPECT_LT(at(order[t]), at(order[t + 1])) << order[t];
+      }
+      double bitime = -1.0;
+      ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_BI_TIME, &bitime), 0);
+      EXPECT_GE(bitime, 0.0);
+    } else {
+      EXPECT_LT(at(ZLM_CALLBACK_END_BI), none) << k.what;
+      EXPECT_EQ(at(ZLM_CALLBACK_BEGIN_BI_INITIALIZE), none) << k.what;
+    }
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+}
+
+}  // namespace
