@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "zolma/constnames.h"
+#include "zolma/messages/constnames.h"
 #include "zolma/zolmadef.h"
 
 namespace {

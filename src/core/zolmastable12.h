@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "zolma.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 
 // The allocator of the layer's arrays, whose sizes often come from the
 // caller: memory that cannot be had raises std::bad_alloc, which the frame

@@ -7,7 +7,7 @@
 #include "core/zolmastable12.h"
 #include "cpub/fdio.h"
 #include "cpub/zio.h"
-#include "zolma/zolmaformats.h"
+#include "zolma/formats/zolmaformats.h"
 #include "zolma/zolmatask.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "core/zolmastable12.h"
-#include "zolma/constnames.h"
+#include "zolma/messages/constnames.h"
 #include "zolma/zolmaparam_table.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "core/zolmastable12.h"
-#include "zolma/constnames.h"
+#include "zolma/messages/constnames.h"
 #include "zolma/zolmadef.h"
 
 namespace {

@@ -5,6 +5,11 @@
 // an escaping exception into a result code, so a failing body never ends the
 // process.
 //
+// The scheduler starts its worker threads where it sees fit, also from
+// worker threads, and a failing thread creation there ends the process; so
+// under an address-space limit the number of workers is capped for the whole
+// process (global_control's maximum allowed parallelism) before any loop runs.
+//
 // The global scheduler handle used by cotton_shutdown is public API in oneTBB
 // 2021.6 and later (no preview macro): attach a handle, then finalize it,
 // which waits for the worker threads when no arena or other handle is alive
@@ -20,9 +25,16 @@
 #include <oneapi/tbb/parallel_invoke.h>
 #include <oneapi/tbb/task_arena.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <type_traits>
 
@@ -148,7 +160,55 @@ int32_t recursive_loop(cottont *cotton, int32_t depth, T first, T last, T grain,
   });
 }
 
+// The process's virtual size in bytes, -1 when unknown.
+int64_t virtual_size()
+{
+  std::FILE *f = std::fopen("/proc/self/statm", "r");
+  if (!f) return -1;
+  long long pages = -1;
+  if (std::fscanf(f, "%lld", &pages) != 1) pages = -1;
+  std::fclose(f);
+  long page = sysconf(_SC_PAGESIZE);
+  return pages < 0 || page <= 0 ? -1 : pages * page;
+}
+
+// The threads (the caller's included) that half the address space left
+// allows, INT_MAX without a limit.
+int thread_room()
+{
+  int64_t room = cotton_addressroom();
+  if (room < 0) return INT_MAX;
+  return static_cast<int>(std::clamp<int64_t>(room / 2 / COTTON_THREAD_BYTES, 1, INT_MAX));
+}
+
+// Lowers the process-wide cap on the scheduler's threads to cap; a cap is
+// never raised. The previous control goes only once the new one is in force.
+void cap_scheduler(int cap)
+{
+  static std::mutex guard;
+  static std::unique_ptr<tbb::global_control> control;
+  static int current = INT_MAX;
+  std::lock_guard<std::mutex> lock(guard);
+  if (cap >= current) return;
+  auto lower = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                     static_cast<size_t>(cap));
+  control.swap(lower);
+  current = cap;
+}
+
 }  // namespace
+
+int64_t cotton_addressroom()
+{
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return -1;
+  int64_t size = virtual_size();
+  if (size < 0) return -1;
+  int64_t cap = limit.rlim_cur > static_cast<rlim_t>(INT64_MAX)
+                    ? INT64_MAX
+                    : static_cast<int64_t>(limit.rlim_cur);
+  return std::max<int64_t>(0, cap - size);
+}
 
 cottont *cotton_create(sysenvt *env, int32_t threads)
 {
@@ -157,7 +217,15 @@ cottont *cotton_create(sysenvt *env, int32_t threads)
   if (!cotton) return nullptr;
   cotton->env = env;
   int concurrency = threads == 0 ? tbb::task_arena::automatic : threads;
+  int room = thread_room();
+  if (room < INT_MAX) {
+    if (concurrency == tbb::task_arena::automatic)
+      concurrency = tbb::this_task_arena::max_concurrency();
+    concurrency = std::min(concurrency, room);
+    if (threads > 1) threads = concurrency;
+  }
   try {
+    if (room < INT_MAX) cap_scheduler(room);
     cotton->arena = new cotton_arena(concurrency);
     cotton->arena->arena.initialize();
   } catch (...) {

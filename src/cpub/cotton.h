@@ -41,9 +41,24 @@ typedef void (*cotton_rangebody32)(int32_t depth, int32_t first, int32_t last, v
 typedef void (*cotton_rangebody64)(int64_t first, int64_t last, void *user);
 typedef void (*cotton_job)(void *data);
 
+// Address space a thread costs: its stack, the allocator arena it gets at
+// its first allocation and the 128 MiB buffer OpenBLAS maps for a thread
+// that calls it.
+constexpr int64_t COTTON_THREAD_BYTES = int64_t{200} << 20;
+
+// Bytes of address space left under the soft limit RLIMIT_AS (the limit less
+// the process's current size, at least 0); -1 when there is no limit.
+int64_t cotton_addressroom();
+
 // threads >= 0 (asserted). The arena has maximum concurrency threads (0: the
 // machine's), one slot reserved for the caller. The context's thread count is
 // threads, or the arena's concurrency for 0 and 1. Null when out of memory.
+//
+// Under an address-space limit the threads the scheduler may start are kept
+// to what half the room left allows at COTTON_THREAD_BYTES each (for the
+// whole process, from then on), and the context's concurrency with them: a
+// thread the system cannot start would otherwise end the process from inside
+// the scheduler.
 cottont *cotton_create(sysenvt *env, int32_t threads);
 void cotton_destroy(cottont **cotton);
 // Finalizes the scheduler's global thread pool, waiting for its worker

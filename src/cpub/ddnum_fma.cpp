@@ -7,17 +7,7 @@
 #error "this file must be compiled with the FMA instruction set enabled"
 #endif
 
-namespace {
-
-struct fmaproduct {
-  static void twoproduct(double p, double q, double &h, double &e)
-  {
-    h = p * q;
-    e = __builtin_fma(p, q, -h);
-  }
-};
-
-}  // namespace
+using ddnum_steps::fmaproduct;
 
 const ddnumops ddnum_fmaops = {
     ddnum_steps::add<fmaproduct>, ddnum_steps::sub<fmaproduct>, ddnum_steps::mul<fmaproduct>,

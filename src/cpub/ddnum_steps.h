@@ -10,6 +10,19 @@
 
 namespace ddnum_steps {
 
+#ifdef __FMA__
+// The exact product by the fused multiply-add instruction: e = fma(p, q, -h)
+// is p*q - h without rounding. Visible only in units compiled for FMA, whose
+// code runs only where ddnum_hasfma says 1.
+struct fmaproduct {
+  static void twoproduct(double p, double q, double &h, double &e)
+  {
+    h = p * q;
+    e = __builtin_fma(p, q, -h);
+  }
+};
+#endif
+
 // s + e = p + q exactly.
 inline void twosum(double p, double q, double &s, double &e)
 {

@@ -12,6 +12,12 @@
 // "FLO0A1B" fall on about 54,000 values), which makes chains long and
 // every lookup slow on large files.
 //
+// Each item's link sits beside the full hash of its name, and each slot
+// head carries half the hash of its first item, so that a walk along a
+// chain compares names only where the hashes agree: a lookup that misses
+// touches no text, one that hits reads one name, and one whose name heads
+// its chain reads no link. Capacities above INT32_MAX are refused.
+//
 // Results: insert 1 (added) or 0 (number out of range, or the name is
 // already held); remove 1 (removed) or 0 (number out of range, or no item
 // with that name is held); contains and lookup 1 (found) or 0.
@@ -22,13 +28,19 @@
 
 struct sysenvt;
 
+struct hashtabl_link {
+  int64_t next;   // the next item of the chain
+  uint64_t hash;  // hashtabl_namehash of the item's name while it is held
+};
+
 struct hashtablt {
   sysenvt *env;
-  int64_t nslots;    // a power of two
-  int64_t mask;      // nslots - 1
-  int64_t capacity;  // items are 0 .. capacity - 1; capacity ends a chain
-  int64_t *heads;    // per slot: the first item of its chain
-  int64_t *links;    // per item: the next item of its chain
+  int64_t nslots;        // a power of two
+  int64_t mask;          // nslots - 1
+  int64_t capacity;      // items are 0 .. capacity - 1; capacity ends a chain
+  int64_t *heads;        // per slot: the first item of its chain (low 32 bits) and
+                         // the upper 32 bits of its name hash
+  hashtabl_link *links;  // per item
 };
 
 // Slots: the least power of two not below 4 * capacity * factor, at least
@@ -42,6 +54,9 @@ int32_t hashtabl_insert(hashtablt *table, const int64_t *offsets, const char *po
 int32_t hashtabl_remove(hashtablt *table, const int64_t *offsets, const char *pool, int32_t item);
 int32_t hashtabl_contains(const hashtablt *table, const int64_t *offsets, const char *pool,
                           const char *name);
+// Asks the processor to load the slot head of name ahead of a lookup, so
+// that several lookups overlap their memory waits; no other effect.
+void hashtabl_prefetch(const hashtablt *table, const char *name);
 // 1 and *item when found; 0 with *item untouched.
 int32_t hashtabl_lookup(const hashtablt *table, const int64_t *offsets, const char *pool,
                         const char *name, int32_t *item);

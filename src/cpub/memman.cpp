@@ -4,8 +4,10 @@
 // alignment a out in a raw block of n + a + 95 bytes: the caller's address p
 // lies 64 to 63 + a bytes into it, the 8 bytes before p hold the block's slot
 // in the registry, and the last 32 bytes hold the end guard (bytes 32..63).
-// A release checks the slot and the guard; a damaged guard, a block that was
-// not handed out or a double release ends in the fatal path. Allocation
+// A release finds the slot through the registry's index of live addresses,
+// so that no memory is read that the manager no longer owns, and checks the
+// guard; a damaged guard, a block that was not handed out or a double
+// release ends in the fatal path. Allocation
 // failures give none (with an out-of-space line in the log file); the
 // allocation limit makes every allocation after the given count fail.
 #include "cpub/memman.h"
@@ -33,6 +35,7 @@ struct memblockt {
   uint64_t rawsize;
   uint64_t alignment;
   unsigned char *raw;
+  unsigned char *user;  // the caller's address
   unsigned char seed;
 };
 
@@ -45,6 +48,9 @@ struct memtablet {
   int64_t *next;
   int64_t used;  // slots ever taken
   int64_t capacity;
+  // The live slots by caller address: open addressing with linear probing
+  // over 2 * capacity entries, -1 for an empty one.
+  int64_t *byaddress;
 };
 
 namespace {
@@ -135,12 +141,56 @@ void checkguard(memman *mm, const char *file, int line, const memblockt &b)
   }
 }
 
-// The registry slot of a caller's address, or fatal when it names none.
+// The first entry of the address index to probe for a caller's address.
+int64_t addressentry(const memtablet *t, const unsigned char *p)
+{
+  uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<int64_t>((h ^ (h >> 32)) & static_cast<uint64_t>(2 * t->capacity - 1));
+}
+
+void indexslot(memtablet *t, int64_t slot)
+{
+  int64_t e = addressentry(t, t->slots[slot].user);
+  while (t->byaddress[e] >= 0) e = (e + 1) & (2 * t->capacity - 1);
+  t->byaddress[e] = slot;
+}
+
+// The entry of the address index that holds the live block at p, or -1.
+int64_t findentry(const memtablet *t, const unsigned char *p)
+{
+  if (t->capacity == 0) return -1;
+  for (int64_t e = addressentry(t, p); t->byaddress[e] >= 0; e = (e + 1) & (2 * t->capacity - 1))
+    if (t->slots[t->byaddress[e]].user == p) return e;
+  return -1;
+}
+
+// Removes a live slot from the address index, moving back the entries
+// after it that would otherwise no longer be found.
+void unindexslot(memtablet *t, int64_t slot)
+{
+  const int64_t mask = 2 * t->capacity - 1;
+  int64_t hole = findentry(t, t->slots[slot].user);
+  t->byaddress[hole] = -1;
+  for (int64_t e = (hole + 1) & mask; t->byaddress[e] >= 0; e = (e + 1) & mask) {
+    const int64_t home = addressentry(t, t->slots[t->byaddress[e]].user);
+    // The entry may fill the hole when its home does not lie in (hole, e].
+    if (((e - home) & mask) >= ((e - hole) & mask)) {
+      t->byaddress[hole] = t->byaddress[e];
+      t->byaddress[e] = -1;
+      hole = e;
+    }
+  }
+}
+
+// The registry slot of a caller's address, or fatal when it names no live
+// block. The address is looked up in the index, never read: a block that
+// was released already lies in memory the manager no longer owns.
 memblockt &liveslot(memman *mm, const char *file, int line, unsigned char *p, bool forrealloc)
 {
   memtablet *t = mm->table;
-  uint64_t index = static_cast<uint64_t>(slotbefore(p));
-  if (index >= static_cast<uint64_t>(t->used) || !t->slots[index].inuse) {
+  const int64_t entry = findentry(t, p);
+  const uint64_t index = entry < 0 ? static_cast<uint64_t>(t->used) : t->byaddress[entry];
+  if (entry < 0) {
     char text[160];
     if (forrealloc)
       std::snprintf(text, sizeof text, "Block at adr. %p is not allocated.\n",
@@ -160,18 +210,25 @@ bool growtable(memtablet *t)
   int64_t capacity = t->used < 512 ? 1024 : 2 * t->used;
   auto *slots = static_cast<memblockt *>(mialloc().calloc(capacity, sizeof(memblockt)));
   auto *next = static_cast<int64_t *>(mialloc().malloc(capacity * sizeof(int64_t)));
-  if (!slots || !next) {
+  auto *byaddress = static_cast<int64_t *>(mialloc().malloc(2 * capacity * sizeof(int64_t)));
+  if (!slots || !next || !byaddress) {
     mialloc().free(slots);
     mialloc().free(next);
+    mialloc().free(byaddress);
     return false;
   }
   if (t->used > 0) std::memcpy(slots, t->slots, t->used * sizeof(memblockt));
   mialloc().free(t->slots);
   mialloc().free(t->next);
+  mialloc().free(t->byaddress);
   t->slots = slots;
   t->next = next;
+  t->byaddress = byaddress;
+  for (int64_t e = 0; e < 2 * capacity; ++e) byaddress[e] = -1;
   t->capacity = capacity;
   t->freehead = capacity;
+  for (int64_t i = 0; i < t->used; ++i)
+    if (slots[i].inuse) indexslot(t, i);
   for (int64_t i = 0; i < t->used; ++i) {
     if (slots[i].inuse) continue;
     next[i] = t->freehead;
@@ -249,6 +306,8 @@ void *debugalloc(const char *file, int line, memman *mm, size_t count, size_t si
   size_t lead = leadbytes(raw, alignment);
   unsigned char *p = raw + lead;
   slotbefore(p) = slot;
+  b.user = p;
+  indexslot(t, slot);
   writeguard(b);
   if (raw + rawsize - kGuardBytes < p + n) memman_fatal(file, line, mm, "Failure");
   if (reinterpret_cast<uintptr_t>(p) % alignment != 0)
@@ -283,6 +342,7 @@ void debugfree(const char *file, int line, memman *mm, void *address)
   b.inuse = 0;
   memtablet *t = mm->table;
   int64_t slot = &b - t->slots;
+  unindexslot(t, slot);
   t->next[slot] = t->freehead;
   t->freehead = slot;
 }
@@ -314,10 +374,14 @@ void *debugrealloc(const char *file, int line, memman *mm, void *address, size_t
     return nullptr;
   }
   mm->current += rawsize - b.rawsize;
+  const int64_t slot = &b - mm->table->slots;
+  unindexslot(mm->table, slot);
   b.rawsize = rawsize;
   b.raw = raw;
+  b.user = raw + 64;
+  indexslot(mm->table, slot);
   b.seed = kGuardSeed;
-  slotbefore(raw + 64) = &b - mm->table->slots;
+  slotbefore(raw + 64) = slot;
   writeguard(b);
   return raw + 64;
 }
@@ -367,8 +431,8 @@ int64_t memman_delete(const char *file, int line, memman **manager)
       if (!b.inuse) continue;
       if (leaking++ == 0) logline(mm, "**** ALLOCATED  BLOCKS LEFT\n");
       logline(mm, "#%-llu at %p is allocated (leaking). Allocated at %s(%d).\n",
-              static_cast<unsigned long long>(b.serial), static_cast<void *>(b.raw),
-              nonull(b.file), b.line);
+              static_cast<unsigned long long>(b.serial), static_cast<void *>(b.raw), nonull(b.file),
+              b.line);
     }
   }
   logline(mm, "Done checking leaks\n");
@@ -380,6 +444,7 @@ int64_t memman_delete(const char *file, int line, memman **manager)
       if (t->slots[i].inuse) mialloc().free(t->slots[i].file);
     mialloc().free(t->slots);
     mialloc().free(t->next);
+    mialloc().free(t->byaddress);
     mialloc().free(t);
   }
   if (mm->lockvalid) osutil_deletelock(mm->lock);

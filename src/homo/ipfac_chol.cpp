@@ -11,7 +11,7 @@
 #include "homo/ipfacnextgen2.h"
 #include "homo/ipfacsetup.h"
 #include "math/spaat.h"
-#include "math/spchol.h"
+#include "math/spchol/spchol.h"
 
 void ipfac_freecholesky(ipfact *f) { spchol_free(&f->chol); }
 

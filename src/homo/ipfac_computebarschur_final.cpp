@@ -20,7 +20,7 @@
 #include "homo/ipfacsetup.h"
 #include "math/mathenv.h"
 #include "math/mosm.h"
-#include "math/spchol.h"
+#include "math/spchol/spchol.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "homo/ipfacnumeric.h"
 #include "math/mathenv.h"
 #include "math/mathenv_kernels.h"
-#include "math/spchol.h"
+#include "math/spchol/spchol.h"
 
 namespace {
 

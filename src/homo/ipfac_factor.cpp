@@ -31,7 +31,7 @@
 #include "math/mathenv.h"
 #include "math/mosm.h"
 #include "math/spaat.h"
-#include "math/spchol.h"
+#include "math/spchol/spchol.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "cpub/sysenv.h"
 #include "homo/ipfacnumeric.h"
 #include "math/mathenv.h"
-#include "math/spchol.h"
+#include "math/spchol/spchol.h"
 
 double *ipfac_vec(ipfact *f, int64_t n, int32_t *failed) {
   return IPFAC_SCRATCH(f, n + 1, double, failed);

@@ -23,7 +23,7 @@
 #include "homo/ipfacnextgen2.h"
 #include "homo/ipfacsetup.h"
 #include "math/mosm.h"
-#include "math/spchol.h"
+#include "math/spchol/spchol.h"
 #include "order/ordsvc.h"
 #include "order/symord.h"
 #include "order/symordcore.h"

@@ -22,7 +22,7 @@
 #include "homo/ipfacsetup.h"
 #include "math/mathenv.h"
 #include "math/spaat.h"
-#include "math/spchol.h"
+#include "math/spchol/spchol.h"
 
 // Profile work counters of the dense-column part (indices of the object's
 // work-counter array): component work, kept-block factor, mixed and

@@ -198,14 +198,14 @@ void mathenv_unpacklower(mathenvt *menv, int32_t code, int32_t n, double alpha, 
 {
   SYSENV_ASSERT(menv->env, code == MATHENV_NOTRANS);
   if (n < 1) return;
-  const double *column = P;
+  int64_t column = 0;  // where column j starts in P, unread (and P maybe none) for alpha 0
   for (int32_t j = 0; j < n; ++j) {
     double *a = A + j + j * static_cast<int64_t>(lda);
     int32_t len = n - j;
     if (alpha == 0.0) {
       std::memset(a, 0, static_cast<size_t>(len) * sizeof(double));
     } else {
-      std::memcpy(a, column, static_cast<size_t>(len) * sizeof(double));
+      std::memcpy(a, P + column, static_cast<size_t>(len) * sizeof(double));
       mathenv_scal(len, alpha, a, 1);
     }
     column += len;

@@ -9,7 +9,6 @@
 // eigenvalue routine failed, 7 the BLAS reported an argument error.
 #include <cblas.h>
 #include <lapack.h>
-#include <lapacke.h>
 
 #include <algorithm>
 #include <cmath>
@@ -207,10 +206,20 @@ void mathenv_gesdd(mathenvt *menv, char jobz, int32_t m, int32_t n, double *A, i
 int32_t mathenv_sytrd(mathenvt *menv, char uplo, int32_t n, double *A, int32_t lda, double *d,
                       double *e, double *tau)
 {
-  int32_t rc = LAPACKE_dsytrd(LAPACK_COL_MAJOR, uplo, n, A, lda, d, e, tau);
+  const int32_t query = -1;
+  double wq = 0.0;
+  int32_t info = 0;
+  LAPACK_dsytrd(&uplo, &n, A, &lda, d, e, tau, &wq, &query, &info);
   mathenv_blaserror();
-  if (rc == 0) return 0;
-  if (rc == LAPACK_WORK_MEMORY_ERROR) return 1;
-  SYSENV_ASSERT(menv->env, false);
-  return 1;
+  SYSENV_ASSERT(menv->env, info == 0);
+  int32_t lwork = std::max(static_cast<int32_t>(wq), 1);
+  bufenv *b = menv->buffers;
+  double *work =
+      static_cast<double *>(bufenv_alloc(__FILE__, __LINE__, b, static_cast<size_t>(lwork) * 8));
+  if (!work) return 1;
+  LAPACK_dsytrd(&uplo, &n, A, &lda, d, e, tau, work, &lwork, &info);
+  mathenv_blaserror();
+  bufenv_free(__FILE__, __LINE__, b, reinterpret_cast<void **>(&work));
+  SYSENV_ASSERT(menv->env, info == 0);
+  return info == 0 ? 0 : 1;
 }

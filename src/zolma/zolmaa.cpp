@@ -13,12 +13,12 @@
 
 #include <cmath>
 
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmabuf.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_hooks.h"
-#include "zolma/zolmanam.h"
 #include "zolma/zolmaframe.h"
+#include "zolma/zolmanam.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 

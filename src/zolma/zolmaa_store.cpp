@@ -13,8 +13,8 @@
 #include <algorithm>
 
 #include "cpub/spmat.h"
-#include "zolma/logmsg.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/logmsg.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 

@@ -10,14 +10,14 @@
 #include <algorithm>
 
 #include "math/mathenv.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmaafe.h"
 #include "zolma/zolmabarf.h"
 #include "zolma/zolmabuf.h"
 #include "zolma/zolmadat_hooks.h"
-#include "zolma/zolmanam.h"
 #include "zolma/zolmadomain.h"
 #include "zolma/zolmaframe.h"
+#include "zolma/zolmanam.h"
 #include "zolma/zolmatask.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "cpub/bitvec.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmaacc.h"
 #include "zolma/zolmabarf.h"
 #include "zolma/zolmabuf.h"

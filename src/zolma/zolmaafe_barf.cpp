@@ -11,7 +11,7 @@
 // read; triplet outputs shorter than the triplets are refused the same way.
 #include <algorithm>
 
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmaafe.h"
 #include "zolma/zolmabarf.h"
 #include "zolma/zolmabuf.h"

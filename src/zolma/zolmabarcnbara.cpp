@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "cpub/hyposm.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_arrays.h"
 #include "zolma/zolmasys.h"

@@ -15,7 +15,7 @@
 #include "cpub/hyposm.h"
 #include "cpub/sossm.h"
 #include "cpub/symmat.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmabarcnbara.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_arrays.h"

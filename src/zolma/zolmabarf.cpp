@@ -14,7 +14,7 @@
 #include "cpub/sort.h"
 #include "cpub/sossm.h"
 #include "cpub/symmat.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmabuf.h"
 #include "zolma/zolmadef.h"
 #include "zolma/zolmasys.h"

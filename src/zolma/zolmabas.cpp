@@ -17,7 +17,7 @@
 #include "simplex/bsimplex.h"
 #include "simplex/simplexparam.h"
 #include "zolma.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmaa.h"
 #include "zolma/zolmabas.h"
 #include "zolma/zolmadat_hooks.h"
@@ -92,9 +92,19 @@ int32_t initbasissolve(zlmtaskt *task, int32_t *basis)
   std::vector<double> dwork(static_cast<size_t>(std::max(m, 1)), 0.0);
   int32_t bnumcon = 0;
   int32_t *heading = nullptr;
-  const int32_t r = bsimplex_factor_basis(0, 0, task->basisobject, 2, 0, std::max(task->maxnumcon, m),
-                                          m, n, &copy.a, skc.data(), skx.data(), &bnumcon, &heading,
-                                          nullptr, isz, iwork.data(), m, dwork.data());
+  bsimplex_factorin in;
+  in.luverify = 2;
+  in.newmaxdim = std::max(task->maxnumcon, m);
+  in.m = m;
+  in.n = n;
+  in.a = &copy.a;
+  in.skc = skc.data();
+  in.skx = skx.data();
+  in.isz = isz;
+  in.iwork = iwork.data();
+  in.dsz = m;
+  in.dwork = dwork.data();
+  const int32_t r = bsimplex_factor_basis(task->basisobject, &in, &bnumcon, &heading, nullptr);
   if (r == BSIMPLEX_SINGULAR) {
     ZLM_echotask(task, ZLM_STREAM_MSG, "%s(%d): Singular basis\n", SRC, __LINE__);
     return resreport_err_basis_singular(SRC, __LINE__, task);

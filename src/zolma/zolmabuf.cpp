@@ -6,7 +6,7 @@
 
 #include "cpub/bufenv.h"
 #include "cpub/sysenv.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmatask.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <limits>
 
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_hooks.h"
 #include "zolma/zolmatask.h"
@@ -99,6 +99,15 @@ void storeentry(const side &s, int32_t k, int32_t bk, double bl, double bu, doub
   s.bu()[k] = up;
 }
 
+// The bound as read: missing sides as -1e30 / +1e30.
+void readentry(const side &s, int32_t k, int32_t *bk, double *bl, double *bu)
+{
+  const int32_t key = s.bk()[k];
+  if (bk) *bk = key;
+  if (bl) *bl = haslower(key) ? s.bl()[k] : -kInf;
+  if (bu) *bu = hasupper(key) ? s.bu()[k] : kInf;
+}
+
 int32_t putlist(const side &s, int32_t num, const int32_t *sub, const int32_t *bk,
                 const double *bl, const double *bu)
 {
@@ -114,8 +123,11 @@ int32_t putlist(const side &s, int32_t num, const int32_t *sub, const int32_t *b
     if (const int32_t r = checkentry(s, sub[t], bk[t], bl[t], bu[t], tinf, twrn)) return r;
   for (int32_t t = 0; t < num; ++t) {
     const int32_t k = sub[t];
-    const int32_t oldbk = s.bk()[k];
-    const double oldbl = s.bl()[k], oldbu = s.bu()[k];
+    // A side the key lacks holds no value (a new constraint's never had
+    // one): the old bound is read as the key defines it.
+    int32_t oldbk = 0;
+    double oldbl = 0.0, oldbu = 0.0;
+    readentry(s, k, &oldbk, &oldbl, &oldbu);
     storeentry(s, k, bk[t], bl[t], bu[t], tinf);
     if (!s.var) zolmasol_adjustconbound(task, k, oldbk, oldbl, oldbu);
   }
@@ -158,15 +170,6 @@ int32_t putlistconst(const side &s, int32_t num, const int32_t *sub, int32_t bk,
   for (int32_t t = 0; t < num; ++t)
     if (const int32_t r = putlist(s, 1, sub + t, &bk, &bl, &bu)) return r;
   return ZLM_RES_OK;
-}
-
-// The bound as read: missing sides as -1e30 / +1e30.
-void readentry(const side &s, int32_t k, int32_t *bk, double *bl, double *bu)
-{
-  const int32_t key = s.bk()[k];
-  if (bk) *bk = key;
-  if (bl) *bl = haslower(key) ? s.bl()[k] : -kInf;
-  if (bu) *bu = hasupper(key) ? s.bu()[k] : kInf;
 }
 
 int32_t get(const side &s, int32_t k, int32_t *bk, double *bl, double *bu)

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "cpub/sysenv.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_hooks.h"
 #include "zolma/zolmatask.h"

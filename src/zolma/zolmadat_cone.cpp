@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zolma/constnames.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/constnames.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_arrays.h"
 #include "zolma/zolmadat_hooks.h"

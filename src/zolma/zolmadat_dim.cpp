@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "zolma/logmsg.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/logmsg.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmabarcnbara.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_arrays.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_hooks.h"
 #include "zolma/zolmatask.h"

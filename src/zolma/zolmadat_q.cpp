@@ -15,7 +15,7 @@
 #include <limits>
 
 #include "cpub/symmat.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_arrays.h"
 #include "zolma/zolmadat_hooks.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "cpub/ivec.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmabarcnbara.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_arrays.h"

@@ -12,7 +12,7 @@
 
 #include "cpub/sort.h"
 #include "cpub/sossm.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"

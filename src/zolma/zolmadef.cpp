@@ -10,7 +10,7 @@
 #include "zolma/zolmadef.h"
 
 #include "zolma.h"
-#include "zolma/constnames.h"
+#include "zolma/messages/constnames.h"
 #include "zolma/zolmaparam_table.h"
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 #include "zolma.h"
 #include "zolma/zolmabuf.h"
 
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmaerror.h"
 #include "zolma/zolmagenname.h"
 

@@ -10,11 +10,11 @@
 
 #include <algorithm>
 
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmaafe.h"
-#include "zolma/zolmanam.h"
 #include "zolma/zolmadomain.h"
 #include "zolma/zolmaframe.h"
+#include "zolma/zolmanam.h"
 #include "zolma/zolmatask.h"
 
 namespace {

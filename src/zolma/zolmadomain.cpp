@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmabuf.h"
-#include "zolma/zolmanam.h"
 #include "zolma/zolmaframe.h"
+#include "zolma/zolmanam.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 

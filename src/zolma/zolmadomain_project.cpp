@@ -21,7 +21,7 @@
 
 #include "math/mathenv.h"
 #include "math/mathext.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmabuf.h"
 #include "zolma/zolmadomain.h"
 #include "zolma/zolmaframe.h"

@@ -18,7 +18,7 @@
 #include "cpub/cotton.h"
 #include "cpub/httppool.h"
 #include "math/mathenv.h"
-#include "zolma/zolmastrm.h"
+#include "zolma/messages/zolmastrm.h"
 #include "zolma/zolmasys.h"
 
 namespace {

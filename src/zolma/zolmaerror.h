@@ -19,7 +19,7 @@
 #include <stdexcept>
 
 #include "zolma.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 
 struct zlmtaskt;
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "cpub/smov.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmaafe.h"
 #include "zolma/zolmabarf.h"
 #include "zolma/zolmabuf.h"

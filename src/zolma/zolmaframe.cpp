@@ -2,7 +2,7 @@
 #include "zolma/zolmaframe.h"
 
 #include "math/mathenv.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmabuf.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <new>
 
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmatask.h"
 
 namespace ZLM {
@@ -132,8 +132,7 @@ namespace {
 template <class Index, class Put, class Elem>
 void storenames(ZLM::NameGenerator &gen, int64_t num, const Index *sub, Elem elem, Put put)
 {
-  for (int64_t i = 0; i < num; ++i)
-    if (const int32_t r = put(sub[i], gen.name(elem(i)))) throw ZLM::ZolmaError(r);
+  for (int64_t i = 0; i < num; ++i) zolmaerror_check(put(sub[i], gen.name(elem(i))));
 }
 
 template <class Index, class Put>

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "cpub/sysenv.h"
-#include "zolma/constnames.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/constnames.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 

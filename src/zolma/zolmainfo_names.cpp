@@ -4,7 +4,7 @@
 // every letter and digit; the private kinds are known only to the library and
 // appear by name in the statistics file. Each kind is one member list from
 // which its sorted name and position tables derive.
-#include "zolma/constnames.h"
+#include "zolma/messages/constnames.h"
 
 namespace {
 

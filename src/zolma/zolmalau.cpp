@@ -10,12 +10,24 @@
 #include "zolma.h"
 #include "zolma/zolmaenv.h"
 
+#include <cstring>
+
 namespace {
 
 // The argument-error exit of the functions below.
 int32_t lau_argerror(int32_t code) { return code; }
 
-inline bool bad_flag(int32_t value) { return static_cast<uint32_t>(value) > 1; }
+// Whether a flag argument is neither 0 nor 1. The argument is read as the
+// integer the caller passed: a C caller may pass any int for an enumeration,
+// a value that C++ may not load as the enumeration's type.
+template <class Flag>
+bool bad_flag(const Flag &flag)
+{
+  static_assert(sizeof(Flag) == sizeof(int32_t));
+  int32_t value;
+  std::memcpy(&value, &flag, sizeof value);
+  return static_cast<uint32_t>(value) > 1;
+}
 
 inline int32_t trans_code(int32_t value) { return value == 1 ? MATHENV_TRANS : MATHENV_NOTRANS; }
 

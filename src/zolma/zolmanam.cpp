@@ -13,7 +13,7 @@
 
 #include "cpub/hashtabl.h"
 #include "cpub/sysenv.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmadat_hooks.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
@@ -517,6 +517,12 @@ int32_t zolmanam_lookup(zlmtaskt *task, int32_t c, const char *name, int32_t *fo
     if (index) *index = item;
   }
   return ZLM_RES_OK;
+}
+
+void zolmanam_prefetch(const zlmtaskt *task, int32_t c, const char *name)
+{
+  const hashtablt *index = task->names.index[c];
+  if (index && name) hashtabl_prefetch(index, name);
 }
 
 int32_t zolmanam_checkduplicates(zlmtaskt *task, int32_t *found)

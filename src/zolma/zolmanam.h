@@ -131,6 +131,11 @@ int32_t zolmanam_checkduplicates(zlmtaskt *task, int32_t *found);
 int32_t zolmanam_lookup(zlmtaskt *task, int32_t nameclass, const char *name, int32_t *found,
                         int64_t *index);
 
+// Loads the index slot of a class 0-3 name ahead of its lookup, so that a
+// reader holding several names overlaps their memory waits; nothing when
+// the class has no index.
+void zolmanam_prefetch(const zlmtaskt *task, int32_t nameclass, const char *name);
+
 // ---- Validity and generic names for the writers -----------------------------------
 
 // Non-null, non-empty, printable and without white space.

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "cpub/sysenv.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmanam.h"
 #include "zolma/zolmatask.h"

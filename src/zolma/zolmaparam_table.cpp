@@ -7,8 +7,8 @@
 #include "zolma/zolmaparam_table.h"
 
 #include "zolma.h"
-#include "zolma/constnames.h"
-#include "zolma/strtab.h"
+#include "zolma/messages/constnames.h"
+#include "zolma/messages/strtab.h"
 
 #include <algorithm>
 #include <array>

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "math/mathenv.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmaacc.h"
 #include "zolma/zolmabuf.h"
 #include "zolma/zolmadat.h"

@@ -11,7 +11,7 @@
 // index check.
 #include <algorithm>
 
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmasol.h"
 #include "zolma/zolmasys.h"

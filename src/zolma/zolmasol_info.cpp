@@ -13,10 +13,10 @@
 #include <cmath>
 
 #include "math/mathenv.h"
-#include "zolma/resreport.h"
+#include "zolma/drivers/zolmaco_eval.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmaacc.h"
 #include "zolma/zolmabuf.h"
-#include "zolma/zolmaco_eval.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadjc.h"
 #include "zolma/zolmasol.h"

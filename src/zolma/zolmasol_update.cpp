@@ -4,11 +4,11 @@
 // point, and the refresh of a solution's information items.
 #include <algorithm>
 
-#include "zolma/resreport.h"
+#include "zolma/drivers/zolmaco_eval.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmaa.h"
 #include "zolma/zolmaacc.h"
 #include "zolma/zolmabuf.h"
-#include "zolma/zolmaco_eval.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmainfo.h"
 #include "zolma/zolmasol.h"

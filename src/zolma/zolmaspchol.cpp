@@ -14,7 +14,7 @@
 #include "cpub/bufenv.h"
 #include "cpub/cotton.h"
 #include "math/mathenv.h"
-#include "math/spchol.h"
+#include "math/spchol/spchol.h"
 #include "zolma.h"
 #include "zolma/zolmaenv.h"
 #include "zolma/zolmasys.h"

@@ -13,9 +13,9 @@
 #include <cstring>
 
 #include "cpub/utf8wide.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
+#include "zolma/messages/zolmastrm.h"
 #include "zolma/zolmaenv.h"
-#include "zolma/zolmastrm.h"
 #include "zolma/zolmatask.h"
 
 namespace {

@@ -17,13 +17,13 @@
 #include "cpub/dtoaenv.h"
 #include "cpub/memman.h"
 #include "math/mathenv.h"
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
+#include "zolma/messages/zolmastrm.h"
 #include "zolma/zolmabas.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_hooks.h"
 #include "zolma/zolmadef.h"
 #include "zolma/zolmaenv.h"
-#include "zolma/zolmastrm.h"
 #include "zolma/zolmasys.h"
 
 namespace {

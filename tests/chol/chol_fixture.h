@@ -22,7 +22,7 @@
 #include "cpub/sysenv.h"
 #include "cpub/test_env.h"
 #include "math/mathenv.h"
-#include "math/spchol.h"
+#include "math/spchol/spchol.h"
 
 // System environment (in memory-debug mode: its destruction checks that
 // nothing is left allocated), scratch allocators, math environment and a

@@ -8,7 +8,7 @@
 
 #include "chol/chol_fixture.h"
 #include "cpub/fatal_expect.h"
-#include "math/spchol_detail.h"
+#include "math/spchol/spchol_detail.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "chol/chol_fixture.h"
 #include "cpub/bitvec.h"
-#include "math/spchol_detail.h"
+#include "math/spchol/spchol_detail.h"
 
 namespace {
 

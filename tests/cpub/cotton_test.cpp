@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <dirent.h>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -433,3 +438,58 @@ TEST_F(Cotton, ShutdownEndsWorkersAndLoopsRunAgainAfterwards)
 }
 
 }  // namespace
+
+namespace {
+
+void visit_sum(int32_t i, void *user) { static_cast<std::atomic<int64_t> *>(user)->fetch_add(i); }
+
+// Child of the limited-address-space test: 0 when the contexts kept to the
+// room and their loops ran, else the number of the failed check.
+int limited_child()
+{
+  EnvPtr env = make_env();
+  const int64_t room = cotton_addressroom();
+  if (room < 0 || room > (int64_t{1} << 30)) return 1;
+  cottont *c = cotton_create(env.get(), 32);
+  if (!c) return 2;
+  // Half the room at a thread's cost each: two threads at most.
+  const int32_t threads = cotton_getnumthreads(c);
+  if (threads < 1 || threads > 2) return 3;
+  std::atomic<int64_t> sum{0};
+  if (cotton_for32(c, 1, 0, 100000, 1, visit_sum, &sum) != COTTON_OK) return 4;
+  if (sum.load() != int64_t{100000} * 99999 / 2) return 5;
+  cotton_destroy(&c);
+  // A context asking for the machine's threads is capped the same way.
+  c = cotton_create(env.get(), 0);
+  if (!c || cotton_getnumthreads(c) > 2) return 6;
+  cotton_destroy(&c);
+  return 0;
+}
+
+}  // namespace
+
+// Under RLIMIT_AS (ulimit -v) a context keeps to the threads the room left
+// allows; without the cap the scheduler's thread creation failing on a
+// worker once ended the process.
+TEST(CottonLimit, ContextsKeepToTheAddressSpaceLeft)
+{
+  if (cotton_addressroom() >= 0) GTEST_SKIP() << "the test sets its own address-space limit";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::FILE *f = std::fopen("/proc/self/statm", "r");
+    long long pages = 0;
+    if (!f || std::fscanf(f, "%lld", &pages) != 1) _exit(100);
+    std::fclose(f);
+    const rlim_t size = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    struct rlimit limit {
+      size + (rlim_t{1} << 30), size + (rlim_t{1} << 30)
+    };
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(101);
+    _exit(limited_child());
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}

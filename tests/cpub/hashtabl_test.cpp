@@ -57,6 +57,9 @@ TEST(Hashtabl, SlotCountIsAPowerOfTwoAboveFourTimesTheCapacity)
     EXPECT_EQ(t->nslots, c.slots) << c.capacity << " x " << c.factor;
     EXPECT_EQ(t->mask, c.slots - 1);
   }
+  // Items are 32-bit numbers: a larger capacity is refused before any
+  // allocation.
+  EXPECT_EQ(hashtabl_create(env.get(), int64_t{INT32_MAX} + 1, 1), nullptr);
 }
 
 TEST(Hashtabl, NamesAreHeldOnceAndItemsOutOfRangeRefused)
@@ -112,7 +115,7 @@ TEST(Hashtabl, RemovingFromTheMiddleOfAChainKeepsTheOthers)
     if ((hashtabl_namehash(name.c_str()) & 15) == s16) c.add(name);
   }
   for (int32_t k = 0; k < 3; ++k) ASSERT_EQ(insert(big.get(), c, k), 1);
-  EXPECT_EQ(big->heads[s16], 2);  // the last inserted first
+  EXPECT_EQ(big->heads[s16] & 0xffffffff, 2);  // the last inserted first
   EXPECT_EQ(remove(big.get(), c, 1), 1);
   int32_t item = -1;
   const char *pool = c.pool.data();

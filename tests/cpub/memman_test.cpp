@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sanitized.h"
 #include "cpub/sysenv.h"
 
 namespace {
@@ -112,14 +113,45 @@ TEST(Memman, RegistryGrowsPastItsFirstThousandSlots)
   EXPECT_EQ(sysenv_destroy(&env), 0);
 }
 
+// Blocks released in a scrambled order, some reallocated first (which moves
+// them), are each found again across two growths of the registry; a block
+// released twice in between is caught without reading its released memory.
+TEST_F(MemmanFatal, ScrambledReleasesFindEveryBlockAndCatchARepeat)
+{
+  sysenvt *env = debug_env();
+  sysenv_putfatalfunc(env, nullptr, report_fatal);
+  std::vector<char *> blocks;
+  for (int i = 0; i < 3000; ++i) {
+    auto *p = static_cast<char *>(sysenv_alloc(env, __FILE__, __LINE__, 1 + i % 13, 1));
+    ASSERT_NE(p, nullptr);
+    p[0] = static_cast<char>(i);
+    blocks.push_back(p);
+  }
+  for (size_t i = 0; i < blocks.size(); i += 3) {
+    blocks[i] = static_cast<char *>(sysenv_realloc(env, __FILE__, __LINE__, blocks[i], 200));
+    ASSERT_NE(blocks[i], nullptr);
+    EXPECT_EQ(blocks[i][0], static_cast<char>(i));
+  }
+  std::vector<size_t> order(blocks.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = (i * 1237) % order.size();
+  for (size_t i = 0; i + 1 < order.size(); ++i) SYSENV_FREE(env, blocks[order[i]]);
+  char *last = blocks[order.back()];
+  EXPECT_EQ(last[0], static_cast<char>(order.back()));
+  char *released = blocks[order.front()];
+  EXPECT_EXIT(sysenv_free(env, __FILE__, __LINE__, released), testing::ExitedWithCode(255),
+              "fatal: Message\\(\\): Invalid block to deallocate");
+  SYSENV_FREE(env, last);
+  EXPECT_EQ(sysenv_destroy(&env), 0);
+}
+
 TEST(Memman, LogFileRecordsAllocationsAndLeaks)
 {
   std::string path = temp_path("leak.env.txt");
   sysenvt *env = debug_env();
   sysenv_openmemlog(env, path.c_str(), "ZOLMA memory debugging.");
-  void *kept = sysenv_alloc(env, "keep.c", 11, 10, 1);
+  void *kept = deliberateleak(sysenv_alloc(env, "keep.c", 11, 10, 1));
   void *freed = sysenv_alloc(env, "gone.c", 22, 10, 1);
-  void *leaked = sysenv_alloc(env, "leak.c", 33, 10, 1);
+  void *leaked = deliberateleak(sysenv_alloc(env, "leak.c", 33, 10, 1));
   sysenv_free(env, "gone.c", 23, freed);
   ASSERT_NE(kept, nullptr);
   ASSERT_NE(leaked, nullptr);
@@ -171,7 +203,7 @@ TEST(Memman, PlainModeKeepsNoRecords)
   sysenvt *env = sysenv_create(1, 0, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(env, nullptr);  // the limit belongs to the debug mode only
   EXPECT_FALSE(sysenv_memstatson(env));
-  void *leaked = SYSENV_ALLOC(env, 4, double);
+  void *leaked = deliberateleak(SYSENV_ALLOC(env, 4, double));
   EXPECT_NE(leaked, nullptr);
   EXPECT_EQ(sysenv_destroy(&env), 0);
 }

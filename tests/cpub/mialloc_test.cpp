@@ -1,5 +1,7 @@
 #include "cpub/mialloc.h"
 
+#include "common/sanitized.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,11 +10,18 @@
 
 // mimalloc serves the memory manager, loaded privately: its blocks are
 // usable, aligned as asked, and the program's own operator new and malloc
-// stay the C++ and C libraries' (a failed new still throws).
+// stay the C++ and C libraries' (a failed new still throws). A build that
+// takes the blocks from the C library's allocator (the sanitizer build) has
+// no private mimalloc, and under AddressSanitizer a failed new ends the
+// process instead of throwing.
 TEST(Mialloc, PrivateAllocatorLeavesTheProcessAllocatorAlone)
 {
   const mialloc_api &mi = mialloc();
+#ifdef ZOLMA_C_ALLOCATOR
+  EXPECT_FALSE(mi.private_mimalloc);
+#else
   EXPECT_TRUE(mi.private_mimalloc);
+#endif
 
   auto *block = static_cast<unsigned char *>(mi.malloc_aligned(1000, 256));
   ASSERT_NE(block, nullptr);
@@ -28,13 +37,15 @@ TEST(Mialloc, PrivateAllocatorLeavesTheProcessAllocatorAlone)
   for (int k = 0; k < 100; ++k) EXPECT_EQ(zeros[k], 0);
   mi.free(zeros);
 
-  const size_t huge = static_cast<size_t>(1) << 62;
-  EXPECT_THROW(
-      {
-        char *volatile p = new char[huge];
-        delete[] p;
-      },
-      std::bad_alloc);
+  volatile int shift = 62;  // not a constant, which a compiler may refuse as too large
+  const size_t huge = static_cast<size_t>(1) << shift;
+  if (!kAddressSanitizer)
+    EXPECT_THROW(
+        {
+          char *volatile p = new char[huge];
+          delete[] p;
+        },
+        std::bad_alloc);
   void *volatile q = std::malloc(huge);
   EXPECT_EQ(q, nullptr);
 }

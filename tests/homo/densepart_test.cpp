@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "homo_fixture.h"
-#include "math/spchol.h"
+#include "math/spchol/spchol.h"
 
 namespace {
 

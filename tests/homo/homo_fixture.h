@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "cpub/bufenv.h"
 #include "cpub/memman.h"
 #include "cpub/cotton.h"
@@ -205,7 +207,8 @@ class Fac {
 // its log of one probe allocation.
 inline int64_t nextserial(sysenvt *sys) {
   const char *dir = std::getenv("ZOLMA_TEST_TMP");
-  std::string path = std::string(dir ? dir : "/tmp") + "/ipfac_serial.log";
+  std::string path =
+      std::string(dir ? dir : "/tmp") + "/ipfac_serial." + std::to_string(getpid()) + ".log";
   sysenv_openmemlog(sys, path.c_str(), "probe");
   void *probe = SYSENV_ALLOC(sys, 1, char);
   SYSENV_FREE(sys, probe);

@@ -10,7 +10,7 @@
 #include "homo/ipfacnumeric.h"
 #include "homo/ipfacops.h"
 #include "homo_fixture.h"
-#include "math/spchol.h"
+#include "math/spchol/spchol.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include <unistd.h>
 
+#include "cpub/memman.h"
 #include "homo/ipfacbarschur.h"
 #include "homo_fixture.h"
-#include "cpub/memman.h"
-#include "math/spchol.h"
+#include "math/spchol/spchol.h"
 
 namespace {
 

@@ -683,7 +683,9 @@ TEST_F(Zolmaopt, IterationFunctionAndInterruptStopTheOptimizer)
   // run ends with that optimizer's internal-error code instead).
   EXPECT_GT(state.calls, 0);
   EXPECT_TRUE(state.saw_info);
-  EXPECT_TRUE(o.rcode == ZLM_RES_TRM_USER_CALLBACK || o.rcode == ZLM_RES_ERR_INTERNAL) << o.rcode;
+  EXPECT_TRUE(o.rcode == double(ZLM_RES_TRM_USER_CALLBACK) ||
+              o.rcode == double(ZLM_RES_ERR_INTERNAL))
+      << o.rcode;
   EXPECT_EQ(mxGetScalar(get(o.res, "rcode")), o.rcode);
 
   // A pending Ctrl-C is taken at the first progress point and cleared. That
@@ -692,8 +694,8 @@ TEST_F(Zolmaopt, IterationFunctionAndInterruptStopTheOptimizer)
   utSetInterruptPending(true);
   o = run(1, {mxCreateString("minimize echo(0)"), small_lp()});
   EXPECT_FALSE(utIsInterruptPending());
-  EXPECT_TRUE(o.rcode == ZLM_RES_OK || o.rcode == ZLM_RES_TRM_USER_CALLBACK ||
-              o.rcode == ZLM_RES_ERR_INTERNAL)
+  EXPECT_TRUE(o.rcode == double(ZLM_RES_OK) || o.rcode == double(ZLM_RES_TRM_USER_CALLBACK) ||
+              o.rcode == double(ZLM_RES_ERR_INTERNAL))
       << o.rcode;
   utSetInterruptPending(false);
   EXPECT_TRUE(mexstub_interrupt_enabled());

@@ -1,7 +1,7 @@
 // The problem analyzer: exact report lines and the information items.
 #include "task_fixture.h"
 
-#include "zolma/zolmaana.h"
+#include "zolma/drivers/zolmaana.h"
 
 #include <string>
 #include <vector>

@@ -14,9 +14,9 @@
 #include "cpub/fdio.h"
 #include "task_fixture.h"
 #include "taskfile_fixture.h"
-#include "zolma/zolmabtf.h"
+#include "zolma/formats/zolmabtf.h"
+#include "zolma/formats/zolmataskfmt.h"
 #include "zolma/zolmagenname.h"
-#include "zolma/zolmataskfmt.h"
 
 extern char **environ;
 

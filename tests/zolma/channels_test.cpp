@@ -2,7 +2,7 @@
 // and files, and when.
 #include "task_fixture.h"
 
-#include "zolma/zolmastrm.h"
+#include "zolma/messages/zolmastrm.h"
 #include "zolma/zolmasys.h"
 
 #include <cstdlib>

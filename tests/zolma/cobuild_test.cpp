@@ -10,7 +10,7 @@
 #include "math/mosm.h"
 #include "prslv/afcoco.h"
 #include "zolma.h"
-#include "zolma/zolmaco.h"
+#include "zolma/drivers/zolmaco.h"
 #include "zolma/zolmatask.h"
 
 namespace {

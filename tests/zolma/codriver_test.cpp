@@ -7,8 +7,8 @@
 
 #include "cotask_fixture.h"
 #include "zolma.h"
-#include "zolma/zolmaco.h"
-#include "zolma/zolmaopt_drivers.h"
+#include "zolma/drivers/zolmaco.h"
+#include "zolma/drivers/zolmaopt_drivers.h"
 #include "zolma/zolmasol.h"
 #include "zolma/zolmatask.h"
 

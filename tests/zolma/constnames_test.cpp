@@ -1,8 +1,8 @@
 // Enumeration name tables: lookups by name with and without prefix, names by
 // value, the sorted-table invariants of every enumeration and the order of
 // the large enumerations.
+#include "zolma/messages/constnames.h"
 #include "zolma.h"
-#include "zolma/constnames.h"
 
 #include <gtest/gtest.h>
 

@@ -107,9 +107,12 @@ TEST_P(E2eFiles, SolvesToTheKnownAnswer)
     ASSERT_EQ(ZLM_getdualobj(task, ZLM_SOL_ITR, &dobj), 0);
     EXPECT_NEAR(pobj, r.pobj, kTol * scale);
     EXPECT_NEAR(dobj, r.dobj, kTol * scale);
-    // Written as a task file and as PTF and read back, the problem solves
-    // to the same optimum.
+    // Written as a task file and as PTF (which holds no quadratic terms)
+    // and read back, the problem solves to the same optimum.
+    ZLMint64t qnz = 0;
+    ASSERT_EQ(ZLM_getnumqobjnz64(task, &qnz), 0);
     for (const char *ext : {".task", ".ptf"}) {
+      if (qnz > 0 && std::string(ext) == ".ptf") continue;
       const std::string copy = (dir / (stem + ext)).string();
       ASSERT_EQ(ZLM_writedata(task, copy.c_str()), 0) << ext;
       ZLMtask_t again = nullptr;
@@ -160,6 +163,10 @@ const Case kCases[] = {
     {"dexp_pgeomean.ptf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 1.6137056388801094},
     {"cone_ranged.mps", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 2.2360679774997897},
     {"cqo_split.opf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 0.7071067811865476},
+    // A quadratic objective over mostly fixed variables: its conic form ties
+    // cone members through equality doubletons in rows that still list
+    // fixed columns (presolve once stopped on them).
+    {"qo_fixed_links.opf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, -2.0},
     {"psdcon_tridiag.cbf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 0.7071067811865476},
     {"rquad_constant.ptf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 4.414213562373095},
     {"pow_wide.ptf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 1.4142135623730951},

@@ -3,8 +3,8 @@
 // at every step, the state of a new task, and the guard against a null task.
 #include "task_fixture.h"
 
-#include "zolma/resreport.h"
-#include "zolma/zolmastrm.h"
+#include "zolma/messages/resreport.h"
+#include "zolma/messages/zolmastrm.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 
 #include "task_fixture.h"
 #include "taskfile_fixture.h"
-#include "zolma/zolmawjson.h"
+#include "zolma/formats/zolmawjson.h"
 
 namespace jsonfile_test {
 

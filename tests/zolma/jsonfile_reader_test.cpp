@@ -8,7 +8,7 @@
 
 #include "jsonfile_fixture.h"
 #include "textformat_fixture.h"
-#include "zolma/zolmarjson.h"
+#include "zolma/formats/zolmarjson.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmasol.h"
 

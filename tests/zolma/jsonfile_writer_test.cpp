@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 
 #include "jsonfile_fixture.h"
-#include "zolma/zolmarjson.h"
+#include "zolma/formats/zolmarjson.h"
 
 namespace {
 

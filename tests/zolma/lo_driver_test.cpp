@@ -353,3 +353,76 @@ TEST_F(LoTask, PrimalRepairMakesAnInfeasibleProblemFeasible)
 }
 
 }  // namespace
+
+// Which simplex algorithm runs: the dual and primal simplex switch when the
+// problem is solved through its dual (unless the switch is off), so that
+// the algorithm asked for works on the task's problem; the free simplex
+// starts with the dual simplex on the problem in whatever form it is, and
+// never switches. Told by the iteration counts of the two algorithms.
+TEST_F(LoTask, SimplexAlgorithmBySolveFormAndSwitch)
+{
+  read("afiro.mps.gz");
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+  struct Case {
+    ZLMint32t optimizer, form, sw;
+    bool primal;  // the primal simplex runs, else the dual simplex
+  };
+  const Case cases[] = {
+      {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_SOLVE_PRIMAL, ZLM_ON, false},
+      {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_SOLVE_PRIMAL, ZLM_ON, true},
+      {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_SOLVE_DUAL, ZLM_ON, true},
+      {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_SOLVE_DUAL, ZLM_ON, false},
+      {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_SOLVE_DUAL, ZLM_OFF, false},
+      {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_SOLVE_DUAL, ZLM_OFF, true},
+      {ZLM_OPTIMIZER_FREE_SIMPLEX, ZLM_SOLVE_PRIMAL, ZLM_ON, false},
+      {ZLM_OPTIMIZER_FREE_SIMPLEX, ZLM_SOLVE_DUAL, ZLM_ON, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "optimizer " << c.optimizer << " form " << c.form << " switch " << c.sw);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, c.optimizer), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, c.form), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_SWITCH_OPTIMIZER, c.sw), 0);
+    ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+    ZLMint32t solsta = -1, piter = -1, diter = -1;
+    ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_BAS, &solsta), 0);
+    EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+    double obj = 0.0;
+    ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_BAS, &obj), 0);
+    EXPECT_NEAR(obj, -4.6475314286e+02, 1e-9 * 4.6475314286e+02);
+    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_SIM_PRIMAL_ITER, &piter), 0);
+    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_SIM_DUAL_ITER, &diter), 0);
+    EXPECT_GT(c.primal ? piter : diter, 0) << "primal " << piter << " dual " << diter;
+    EXPECT_EQ(c.primal ? diter : piter, 0) << "primal " << piter << " dual " << diter;
+  }
+}
+
+// greenbea: the interior point on the presolved problem stops short of the
+// optimum (a column that the optimum takes to 3e8 keeps a small dual
+// infeasibility), ending undecided with several threads and "optimal" at a
+// point 1e-3 off with one. Whatever the thread count, every solution
+// handed out as optimal has the published objective, and the basic
+// solution from basis identification is optimal.
+TEST_F(LoTask, NoInteriorSolutionShortOfTheOptimumIsCalledOptimal)
+{
+  read("greenbea.mps.gz");
+  const double optimum = -72555248.13;
+  for (ZLMint32t threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, threads), 0);
+    // An interior point that ends undecided may report its stall.
+    const ZLMrescodee r = ZLM_optimize(task);
+    ASSERT_TRUE(r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) << r;
+    for (ZLMint32t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+      SCOPED_TRACE(which);
+      ZLMint32t solsta = -1;
+      ASSERT_EQ(ZLM_getsolsta(task, which, &solsta), 0);
+      if (which == ZLM_SOL_BAS) EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+      if (solsta != ZLM_SOL_STA_OPTIMAL) continue;
+      double obj = 0.0;
+      ASSERT_EQ(ZLM_getprimalobj(task, which, &obj), 0);
+      EXPECT_NEAR(obj, optimum, 1e-8 * std::fabs(optimum));
+    }
+  }
+}

@@ -5,8 +5,8 @@
 // and the Farkas conditions for an infeasibility certificate.
 #include "task_fixture.h"
 
-#include "zolma/zolmalo.h"
-#include "zolma/zolmalo_private.h"
+#include "zolma/drivers/zolmalo.h"
+#include "zolma/drivers/zolmalo_private.h"
 
 #include <algorithm>
 #include <cmath>
@@ -202,9 +202,9 @@ TEST_F(LoOptimize, OptimalSolutionsPassTheIndependentCheck)
     double pobj = 0;
     expectoptimal(c.lp, &pobj);
     if (!std::isnan(c.known)) EXPECT_NEAR(pobj + c.lp.cfix, c.known, 1e-6);
-    ZLMint32t defined = 1;
+    ZLMint32t defined = 0;
     ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
-    EXPECT_EQ(defined, 0);  // no basic solution without basis identification
+    EXPECT_EQ(defined, 1);  // basis identification adds the basic solution
   }
 }
 

@@ -2,7 +2,7 @@
 // longer than the staging buffer, cells that wait for their line end.
 #include "task_fixture.h"
 
-#include "zolma/logmsg.h"
+#include "zolma/messages/logmsg.h"
 #include "zolma/zolmasys.h"
 
 #include <functional>

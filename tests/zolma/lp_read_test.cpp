@@ -4,7 +4,7 @@
 // reach the task; every error with its code and message.
 #include "textformat_fixture.h"
 
-#include "zolma/zolmarlp.h"
+#include "zolma/formats/zolmarlp.h"
 
 namespace {
 
@@ -231,6 +231,14 @@ TEST_F(LpReadTest, QuadraticBrackets)
   }
   ASSERT_EQ(fresh("min\nst\nq: x + [ 2 x * y + y ^ 2 ] / 2 <= 1\nend"), 0);
   EXPECT_EQ(q(task, 0), (std::vector<QEntry>{{1, 0, 1.0}, {1, 1, 1.0}}));
+  // Variables are numbered in the order their names first appear, linear
+  // terms before and after a bracket included.
+  ASSERT_EQ(fresh("min\n a + 0 e + [ b ^ 2 ] + c + a\nst\n d + b - c >= 0\nend"), 0);
+  ASSERT_EQ(numvar(task), 5);
+  const char *order[] = {"a", "e", "b", "c", "d"};
+  for (int32_t j = 0; j < 5; ++j) EXPECT_EQ(varname(task, j), order[j]);
+  EXPECT_EQ(c(task), (std::vector<double>{2, 0, 0, 1, 0}));
+  EXPECT_EQ(row(task, 0), (std::vector<std::pair<ZLMint32t, double>>{{2, 1}, {3, -1}, {4, 1}}));
 }
 
 TEST_F(LpReadTest, BoundsSection)

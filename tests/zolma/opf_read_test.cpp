@@ -4,7 +4,7 @@
 // loader's conversions, and every reader error with its code and position.
 #include "textformat_fixture.h"
 
-#include "zolma/zolmaropf.h"
+#include "zolma/formats/zolmaropf.h"
 
 #include <cmath>
 

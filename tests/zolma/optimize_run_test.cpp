@@ -8,8 +8,8 @@
 #include <cmath>
 #include <functional>
 
+#include "zolma/drivers/zolmaopt.h"
 #include "zolma/zolmadat.h"
-#include "zolma/zolmaopt.h"
 #include "zolma/zolmasys.h"
 
 namespace {

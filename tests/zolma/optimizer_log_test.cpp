@@ -4,10 +4,10 @@
 // codes and the statistics copies that feed them.
 #include "task_fixture.h"
 
-#include "zolma/constnames.h"
+#include "zolma/messages/constnames.h"
+#include "zolma/messages/zolmalog.h"
+#include "zolma/messages/zolmalog_stats.h"
 #include "zolma/zolmainfo_private.h"
-#include "zolma/zolmalog.h"
-#include "zolma/zolmalog_stats.h"
 
 #include <cmath>
 

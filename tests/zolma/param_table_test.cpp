@@ -1,7 +1,7 @@
 // The parameter tables: samples against the published defaults and limits,
 // the index order of the names, the byte-ordered search and the value sets.
 #include "zolma.h"
-#include "zolma/strtab.h"
+#include "zolma/messages/strtab.h"
 #include "zolma/zolmaparam_table.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "param_fixture.h"
 
 #include "zolma.h"
-#include "zolma/constnames_param.h"
+#include "zolma/messages/constnames_param.h"
 
 #include <cinttypes>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "task_fixture.h"
 
 #include "cpub/sysfile.h"
-#include "zolma/zolmaio.h"
+#include "zolma/formats/zolmaio.h"
 
 #include <cstdio>
 #include <cstdlib>

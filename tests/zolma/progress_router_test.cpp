@@ -2,7 +2,7 @@
 // progress callback and its stop answer, the map of internal codes.
 #include "task_fixture.h"
 
-#include "zolma/zolmalog.h"
+#include "zolma/messages/zolmalog.h"
 
 #include <cmath>
 #include <limits>

@@ -10,7 +10,7 @@
 #include "prslv/afcoco.h"
 #include "shortmem.h"
 #include "task_fixture.h"
-#include "zolma/zolmaqo.h"
+#include "zolma/drivers/zolmaqo.h"
 #include "zolma/zolmasol.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "task_fixture.h"
-#include "zolma/zolmaqo.h"
+#include "zolma/drivers/zolmaqo.h"
 
 namespace {
 

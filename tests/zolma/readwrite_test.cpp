@@ -3,7 +3,7 @@
 // task, the read bookkeeping (clearing, callbacks, RD_ items) and the codes
 // of failing streams.
 #include "files_fixture.h"
-#include "zolma/zolmareadwrite.h"
+#include "zolma/formats/zolmareadwrite.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // repair: a failure of its optimization must leave the task as it was.
 #include "solution_fixture.h"
 
-#include "zolma/zolmafeasrep.h"
+#include "zolma/drivers/zolmafeasrep.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // out-of-memory result.
 #include "task_fixture.h"
 
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 
 #include <cstring>
 

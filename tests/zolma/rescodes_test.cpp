@@ -1,7 +1,7 @@
 // Response-code catalogue: names, descriptions and classes of the codes, and
 // the exported lookups over them.
 #include "zolma.h"
-#include "zolma/constnames.h"
+#include "zolma/messages/constnames.h"
 #include "zolma/zolmadef.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // line without a handler, and the disabled-warning notice.
 #include "task_fixture.h"
 
-#include "zolma/resreport.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmasys.h"
 
 #include <cstdint>

@@ -44,7 +44,8 @@ const Format kFormats[] = {
 // the LP writer never writes the ranged form (4002) and takes no conic item
 // at all (4005); MPS and OPF carry no affine conic constraints (4012); CBF
 // carries no simple cones (4005); MPS, LP and OPF carry no semidefinite
-// variables (4000). No format converts one of these into another form.
+// variables (4000); PTF carries no quadratic terms (4006) and CBF nothing
+// nonlinear outside its cones (4010). No format converts one of these into another form.
 const std::map<std::string, std::map<std::string, ZLMrescodee>> kRefusals = [] {
   std::map<std::string, std::map<std::string, ZLMrescodee>> r;
   for (const char *f : {"lp1.mps", "lp_fixed_free.opf", "lp_max.mps"})
@@ -60,6 +61,9 @@ const std::map<std::string, std::map<std::string, ZLMrescodee>> kRefusals = [] {
   }
   for (const char *f : {"cqo1.mps", "cone_ranged.mps", "cqo_split.opf"})
     r[f]["lp"] = r[f]["cbf"] = ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_CONES;
+  r["qo_fixed_links.opf"]["ptf"] = r["qo_fixed_links.opf"]["ptf-gz"] =
+      ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_QUADRATIC_TERMS;
+  r["qo_fixed_links.opf"]["cbf"] = ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_NONLINEAR;
   for (const char *f : {"sdp_eigmin3.cbf", "sdp_eigmax2.ptf", "sdp_dual_infeasible.ptf"})
     r[f]["mps-free"] = r[f]["lp"] = r[f]["opf"] = ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_SYM_MAT;
   return r;

@@ -2,7 +2,7 @@
 // constraints and variables, the head block, sections per solution type,
 // filters, compression) and the solution files chosen by name.
 #include "files_fixture.h"
-#include "zolma/zolmareadwrite.h"
+#include "zolma/formats/zolmareadwrite.h"
 #include "zolma/zolmasol.h"
 
 #include <cmath>

@@ -149,6 +149,42 @@ TEST_F(SolStatus, ConstraintBoundChanges)
   }
 }
 
+// A new constraint's bounds hold no values until a bound is put (here its
+// slots hold the leftovers 5 and 6, which its free key disowns): the change
+// from free is judged by the key alone, and the new constraint's solution
+// entries are the defaults.
+TEST_F(SolStatus, BoundOfAnAppendedConstraint)
+{
+  const struct {
+    const char *what;
+    ZLMint32t bk;
+    double bl, bu;
+    ZLMint32t wants;
+  } cases[] = {
+      {"a range around the activity", ZLM_BK_RA, -1.0, 1.0, S_OPT},
+      {"a range above the activity", ZLM_BK_RA, 1.0, 2.0, S_DF},
+      {"a lower side below the activity", ZLM_BK_LO, -1.0, 0.0, S_PDF},
+      {"still free", ZLM_BK_FR, 0.0, 0.0, S_PDF},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    defineall(P_PDF, S_OPT);
+    ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+    const ZLMint32t i = task->numcon - 1;
+    task->blc[i] = 5.0;
+    task->buc[i] = 6.0;
+    for (ZLMint32t t : {ZLM_SOL_ITR, ZLM_SOL_BAS, ZLM_SOL_ITG}) {
+      EXPECT_EQ(zolmasol_getxc(task, t)[i], 0.0);
+      EXPECT_EQ(zolmasol_getskc(task, t)[i], t == ZLM_SOL_BAS ? ZLM_SK_BAS : ZLM_SK_UNK);
+      if (t != ZLM_SOL_ITG) EXPECT_EQ(zolmasol_gety(task, t)[i], 0.0);
+      setstatus(t, P_PDF, S_OPT);
+    }
+    ASSERT_EQ(ZLM_putconbound(task, i, c.bk, c.bl, c.bu), 0);
+    for (ZLMint32t t : {ZLM_SOL_ITR, ZLM_SOL_BAS}) EXPECT_EQ(solsta(t), c.wants);
+    ASSERT_EQ(ZLM_removecons(task, 1, &i), 0);
+  }
+}
+
 TEST_F(SolStatus, AppendedItemsGetDefaultsAndValuesSurviveGrowth)
 {
   const double xc[] = {1.0, 2.0, 3.0}, y[] = {-1.0, -2.0, -3.0};

@@ -1,7 +1,7 @@
 // The introduction banner, the read summary and the solution summaries.
 #include "task_fixture.h"
 
-#include "zolma/zolmaio.h"
+#include "zolma/formats/zolmaio.h"
 
 #include <cmath>
 #include <cstdlib>

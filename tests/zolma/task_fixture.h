@@ -14,26 +14,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZOLMA_TEST_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZOLMA_TEST_LSAN 1
-#endif
-#endif
-#ifdef ZOLMA_TEST_LSAN
-#include <sanitizer/lsan_interface.h>
-#endif
-
-// A block left behind on purpose, to see the leak report, is not one for
-// LeakSanitizer to report at the end of a sanitized run.
-inline void *deliberateleak(void *block)
-{
-#ifdef ZOLMA_TEST_LSAN
-  if (block) __lsan_ignore_object(block);
-#endif
-  return block;
-}
+#include "common/sanitized.h"
 
 // What a function linked to a channel received, piece by piece.
 struct Sink {

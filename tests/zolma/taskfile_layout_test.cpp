@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
+#include "cpub/fdio.h"
 #include "task_fixture.h"
 #include "taskfile_fixture.h"
-#include "cpub/fdio.h"
+#include "zolma/formats/zolmataskfmt.h"
 #include "zolma/zolmagenname.h"
 #include "zolma/zolmasol.h"
-#include "zolma/zolmataskfmt.h"
 
 namespace {
 

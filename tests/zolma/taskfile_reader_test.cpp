@@ -5,8 +5,8 @@
 
 #include "task_fixture.h"
 #include "taskfile_fixture.h"
+#include "zolma/formats/zolmataskfmt.h"
 #include "zolma/zolmagenname.h"
-#include "zolma/zolmataskfmt.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "task_fixture.h"
 #include "taskfile_fixture.h"
-#include "zolma/zolmataskfmt.h"
+#include "zolma/formats/zolmataskfmt.h"
 
 namespace {
 

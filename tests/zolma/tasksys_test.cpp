@@ -3,8 +3,8 @@
 // process without one), and the names of enumeration values.
 #include "task_fixture.h"
 
+#include "zolma/messages/zolmastrm.h"
 #include "zolma/zolmadef.h"
-#include "zolma/zolmastrm.h"
 #include "zolma/zolmasys.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The table of symbolic constants, status-key codes, result kinds, optimizer
 // names, build information and the text of enumeration values.
-#include "zolma.h"
 #include "zolma/zolmadef.h"
-#include "zolma/zolmaenumtext.h"
+#include "zolma.h"
+#include "zolma/messages/zolmaenumtext.h"
 
 #include <gtest/gtest.h>
 

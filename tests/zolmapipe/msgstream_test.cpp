@@ -81,7 +81,9 @@ TEST(MsgWriteFrames, FrameBoundaries) {
     std::vector<char> body(c.body, 'x');
     auto bytes = capture([&](MsgWrite &writer) {
       writer.begin(c.title.c_str());
-      if (!body.empty()) EXPECT_EQ(writer.write(body.data(), body.size()), body.size());
+      if (!body.empty()) {
+        EXPECT_EQ(writer.write(body.data(), body.size()), body.size());
+      }
       writer.end();
     });
     EXPECT_EQ(frames(bytes), c.expected) << c.title;

@@ -202,7 +202,9 @@ TEST(WorkerSession, LoadRunAndEnd) {
   Message result;
   do {
     result = w.receive();
-    if (result.title == "cb-info") EXPECT_EQ(result.body.size(), 1848u);
+    if (result.title == "cb-info") {
+      EXPECT_EQ(result.body.size(), 1848u);
+    }
   } while (result.title == "log" || result.title == "err" || result.title == "cb-info");
   if (result.title == "ok") {
     EXPECT_EQ(result.headers["content-type"], "application/x-zolma-b+zstd");

@@ -6,10 +6,17 @@
 // act before the environment exists, then the help, version and flag
 // options up to "-+"), then applied to the task in a first parser pass
 // before reading and, for the options after "-+", in a second pass after
-// reading. The program ends by printing "Return code - <code>" and exits
+// reading. Each option is one record of the table kOptions (its name,
+// whether it takes a value, its help line and its handler for every pass),
+// from which the help, the scans and the parser passes are all driven.
+// The program ends by printing "Return code - <code>" and exits
 // with the response code modulo 256 (255 for a non-zero code whose low byte
 // is zero, so that no failure reads as success), or with -r with -1 for an
 // error and 0 otherwise. An argument error is the code ZLM_RES_ERR_IN_ARGUMENT.
+#include <alloca.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +32,33 @@
 #include "zolma.h"
 
 namespace {
+
+// ---- Before the libraries start ----------------------------------------------------------
+
+// The library runs every BLAS call on its caller's thread, so the thread pool
+// OpenBLAS starts while the libraries load (a thread with a 128 MiB buffer
+// per core) only takes address space. Under a limit on it (ulimit -v) the
+// pool alone may not fit, and OpenBLAS then stops the process. This runs
+// before any library's initialization; as the environment it sees is the one
+// the C library then takes over, the program starts itself again with the
+// pool turned off (OPENBLAS_NUM_THREADS=1) when the address space is limited
+// and the user has not chosen the pool's size. Should that fail, it goes on.
+void nopool(int, char **argv, char **envp)
+{
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  const char name[] = "OPENBLAS_NUM_THREADS=";
+  size_t n = 0;
+  for (; envp && envp[n]; ++n)
+    if (std::strncmp(envp[n], name, sizeof name - 1) == 0) return;
+  char **env = static_cast<char **>(alloca((n + 2) * sizeof(char *)));
+  static char pool[] = "OPENBLAS_NUM_THREADS=1";
+  for (size_t k = 0; k < n; ++k) env[k] = envp[k];
+  env[n] = pool;
+  env[n + 1] = nullptr;
+  execve("/proc/self/exe", argv, env);
+}
+[[gnu::section(".preinit_array"), gnu::used]] void (*const preinit)(int, char **, char **) = nopool;
 
 // ---- Interrupts -------------------------------------------------------------------------
 
@@ -75,6 +109,9 @@ const ZLMint32t kSolParam[3] = {ZLM_SPAR_ITR_SOL_FILE_NAME, ZLM_SPAR_BAS_SOL_FIL
                                 ZLM_SPAR_INT_SOL_FILE_NAME};
 const char *const kInfTag[3] = {"itr.inf", "bas.inf", "int.inf"};
 
+// The word after which options are applied a second time, after reading.
+const std::string kPlus = "-+";
+
 struct options {
   std::string dbgmem, dualout, info, infrepo, logfile, rout, sen, jsoli, jsolo, out;
   std::string term, stat, solstat;
@@ -88,164 +125,6 @@ struct options {
   int sense = 0;  // -1 minimize, 1 maximize
 };
 
-const char *const kHelp[] = {
-    "-anapro                { Analyze the problem data }",
-    "-anasoli name          { Analyze the initial solution name e.g. -anasoli bas }",
-    "-anasolo name          { Analyze the final solution name -anasolo itg }",
-    "-basi    name          { Input basis solution file name }",
-    "-baso    name          { Output basis solution file name }",
-    "-d       name  value   { Define a ZOLMA parameter }",
-    "-dbgmem  name          { Name of memory debug file }",
-    "-deps                  { Print out a list of third party dependencies }",
-    "-dualout name          { File name to write the dual problem to }",
-    "-h                     { Help }",
-    "-inti    name          { Input integer solution file name }",
-    "-into    name          { Output integer solution file name }",
-    "-itri    name          { Input interior point solution file name }",
-    "-itro    name          { Output interior point solution file name }",
-    "-info    name          { Infeasible subproblem output file name }",
-    "-infrepo name          { Feasibility reparation output file }",
-    "-jsoli   name          { Input solutions from a JSON file }",
-    "-jsolo   name          { Output solutions to a JSON file }",
-    "-max                   { The problem is maximized }",
-    "-min                   { The problem is minimized }",
-    "-n                     { Ignore errors in subsequent parameter settings }",
-    "-quorvane url           { Use a Quorvane specified by an URL }",
-    "-out     name          { Write the task to a data file named name }",
-    "-p       name          { Same as the -pari option }",
-    "-pari    name          { Name of the input parameter filename }",
-    "-paro    name          { Name of the output parameter file }",
-    "-primalrepair          { Repair a primal infeasible problem }",
-    "-r                     { If the option is present, the program returns -1 if an error "
-    "occurred otherwise 0. Without it the exit status is the return code modulo 256, or 255 "
-    "when that would be 0 for a non-zero return code }",
-    "-removeitg             { Removes all integer constraints after reading the problem }",
-    "-rout    name          { If the option is present, the program writes the return code to "
-    "file 'name' }",
-    "-q       name          { Name of a optional log file }",
-    "-sen     file          { Perform sensitivity analysis based on file }",
-    "-silent                { As little information as possible is send to the terminal }",
-    "-toconic               { Translate to conic form after reading }",
-    "-v                     { ZOLMA version is printed and no optimization is performed }",
-    "-x                     { Do not run the optimizer. Useful for converting between file "
-    "formats }",
-    "-?                     { Same as -h option }",
-    "-=                     { List all possible parameters }",
-};
-
-bool is(const std::string &a, const char *b) { return a == b; }
-bool startswith(const std::string &a, const char *b) { return a.rfind(b, 0) == 0; }
-
-// Options whose value the scans skip.
-bool takesvalue(const std::string &a)
-{
-  for (const char *o : {"-basi", "-baso", "-brni", "-brno", "-inti", "-into", "-itri", "-itro",
-                        "-info", "-infrepo", "-out", "-p", "-pari", "-paro", "-jsoli", "-jsolo",
-                        "-quorvane", "-q", "-rout", "-dbgmem", "-dualout", "-anasoli", "-anasolo",
-                        "-term", "-stat", "-solstat"})
-    if (a == o) return true;
-  return false;
-}
-
-bool isdoption(const std::string &a)
-{
-  return startswith(a, "-d") && !is(a, "-dbgmem") && !is(a, "-dualout") && !is(a, "-deps");
-}
-
-bool isroption(const std::string &a)
-{
-  return startswith(a, "-r") && !is(a, "-removeitg") && !is(a, "-rout");
-}
-
-// Result of the first scan: go on, or end the run without a library call,
-// after the help or after an argument error.
-enum class scanresult { go_on, end, error };
-
-int solutiontype(const std::string &t)
-{
-  if (t == "itr") return 0;
-  if (t == "bas") return 1;
-  if (t == "itg") return 2;
-  return -1;
-}
-
-void printhelp(const char *program)
-{
-  std::printf("\nusage   : %s [options] [filename]\n", program);
-  std::printf("options : \n");
-  for (const char *line : kHelp) std::printf("\t\t%s\n", line);
-  std::printf("\n");
-}
-
-// The scans before any library call.
-scanresult firstscan(const std::vector<std::string> &args, options &o, bool *help)
-{
-  const size_t n = args.size();
-  for (size_t k = 1; k < n; ++k) {
-    const std::string a = args[k].substr(0, 1023);
-    const bool hasvalue = k + 1 < n;
-    if (is(a, "-anapro")) {
-      o.anapro = true;
-    } else if (is(a, "-anasoli") || is(a, "-anasolo")) {
-      const int t = hasvalue ? solutiontype(args[k + 1]) : -1;
-      if (t < 0) {
-        std::printf("Error while procssing argument: %s\n", args[k].c_str());
-        return scanresult::error;
-      }
-      (is(a, "-anasoli") ? o.anaini : o.anafin)[t] = true;
-      ++k;
-      continue;
-    } else if (startswith(a, "-a")) {
-      std::printf("Error while procssing argument: '%s'\n", a.c_str() + 1);
-      return scanresult::error;
-    } else if (is(a, "-dbgmem") || is(a, "-dualout") || is(a, "-rout")) {
-      if (!hasvalue) {
-        std::printf("Error while procssing argument: %s\n", args[k].c_str());
-        return scanresult::error;
-      }
-      std::string &target = is(a, "-dbgmem") ? o.dbgmem : is(a, "-dualout") ? o.dualout : o.rout;
-      target = args[k + 1];
-      if (is(a, "-dbgmem")) {
-        o.dbgmemset = true;
-        if (target == "NONE") target.clear();
-      }
-    } else if (is(a, "-deps")) {
-      o.deps = true;
-    } else if (is(a, "-primalrepair")) {
-      o.primalrepair = true;
-    } else if (is(a, "-q")) {
-      if (hasvalue) o.logfile = args[k + 1];
-    } else if (is(a, "-removeitg")) {
-      o.removeitg = true;
-    } else if (isroption(a)) {
-      o.rmode = true;
-    } else if (is(a, "-toconic")) {
-      o.toconic = true;
-    } else if (is(a, "-x")) {
-      o.optimize = !o.optimize;
-    } else if (is(a, "-silent")) {
-      o.quiet = true;
-    }
-    if (takesvalue(a)) ++k;
-  }
-  // The second scan, up to "-+".
-  for (size_t k = 1; k < n; ++k) {
-    const std::string &a = args[k];
-    if (is(a, "-+")) break;
-    if (is(a, "-=")) o.listparams = true;
-    if (is(a, "-h") || is(a, "-?")) {
-      printhelp(args[0].c_str());
-      *help = true;
-      return scanresult::end;
-    }
-    if (is(a, "-nowrsol")) o.writesol = false;
-    if (is(a, "-v")) o.version = true;
-    if (is(a, "-dualout")) o.writedual = true;
-    if (takesvalue(a)) ++k;
-  }
-  return scanresult::go_on;
-}
-
 struct run {
   options o;
   ZLMenv_t env = nullptr;
@@ -255,120 +134,423 @@ struct run {
   bool read = false;
 };
 
+// The passes over the command line, in the order of the run: the two scans
+// before any library call (the second stops at "-+"), the reading of the
+// parameter files that opens the first parser pass, and the parser passes
+// that apply the options to the task.
+enum class pass { early, flags, paramfiles, apply };
+
+// Where a pass stands: the option word args[k], cut to 1023 characters,
+// and the end of the arguments the pass covers.
+struct cursor {
+  cursor(run &owner, const std::vector<std::string> &arguments, size_t end)
+      : r(owner), args(arguments), last(end)
+  {}
+
+  run &r;
+  const std::vector<std::string> &args;
+  size_t k = 0, last = 0;
+  std::string word;
+  bool ignoreparamerrors = false;  // a "-n" came before, for the parameter files
+  bool help = false;               // the help is printed: the run ends
+
+  bool hasvalue() const { return k + 1 < last; }
+  const std::string &value() const { return args[k + 1]; }
+};
+
+// What an option does in each pass. The value that the table says an
+// option takes is skipped by the scans and required by the parser; a
+// handler that takes other values moves the cursor past them itself. A
+// response other than ZLM_RES_OK ends the pass.
+using handler = ZLMrescodee (*)(pass, cursor &);
+
+struct option {
+  const char *name;
+  bool family;       // also every word beginning with name that names no other option
+  bool takesvalue;   // the scans pass over the next argument, the parser requires it
+  const char *help;  // the line "-h" prints, or none
+  handler act;
+};
+
+// The first scan's argument error, with text printed by format.
+ZLMrescodee scanerror(const char *format, const char *text)
+{
+  std::printf(format, text);
+  return ZLM_RES_ERR_IN_ARGUMENT;
+}
+
+// The parser's argument error: it becomes the run's response.
+ZLMrescodee argumenterror(cursor &c)
+{
+  std::printf("Error in argument: %s\n", c.word.c_str());
+  c.r.response = ZLM_RES_ERR_IN_ARGUMENT;
+  return c.r.response;
+}
+
+// A file name that the first scan takes and requires.
+ZLMrescodee takeearly(cursor &c, std::string &target)
+{
+  if (!c.hasvalue()) return scanerror("Error while procssing argument: %s\n", c.args[c.k].c_str());
+  target = c.value();
+  return ZLM_RES_OK;
+}
+
+int solutiontype(const std::string &t)
+{
+  if (t == "itr") return 0;
+  if (t == "bas") return 1;
+  if (t == "itg") return 2;
+  return -1;
+}
+
+void printhelp(const char *program);
+
+ZLMrescodee nothing(pass, cursor &) { return ZLM_RES_OK; }
+
+// A flag of the option record set by the first scan.
+template <bool options::*flag>
+ZLMrescodee earlyflag(pass p, cursor &c)
+{
+  if (p == pass::early) c.r.o.*flag = true;
+  return ZLM_RES_OK;
+}
+
+// A flag of the option record set by the second scan.
+template <bool options::*flag, bool value>
+ZLMrescodee scanflag(pass p, cursor &c)
+{
+  if (p == pass::flags) c.r.o.*flag = value;
+  return ZLM_RES_OK;
+}
+
+// A file name of the option record set by the parser.
+template <std::string options::*field>
+ZLMrescodee file(pass p, cursor &c)
+{
+  if (p == pass::apply) c.r.o.*field = c.value();
+  return ZLM_RES_OK;
+}
+
+// A string parameter of the task set by the parser.
+template <ZLMint32t param>
+ZLMrescodee strparam(pass p, cursor &c)
+{
+  return p == pass::apply ? ZLM_putstrparam(c.r.task, param, c.value().c_str()) : ZLM_RES_OK;
+}
+
+// -itri, -basi, -inti: the input solution file of a solution type.
+template <int type>
+ZLMrescodee solutionin(pass p, cursor &c)
+{
+  if (p == pass::apply) c.r.o.solin[type] = c.value();
+  return ZLM_RES_OK;
+}
+
+// -anasoli, -anasolo: a solution type to analyze.
+template <bool initial>
+ZLMrescodee analyze(pass p, cursor &c)
+{
+  if (p != pass::early) return ZLM_RES_OK;
+  const int t = c.hasvalue() ? solutiontype(c.value()) : -1;
+  if (t < 0) return scanerror("Error while procssing argument: %s\n", c.args[c.k].c_str());
+  (initial ? c.r.o.anaini : c.r.o.anafin)[t] = true;
+  return ZLM_RES_OK;
+}
+
+// Any other "-a..." word.
+ZLMrescodee unknownanalysis(pass p, cursor &c)
+{
+  if (p == pass::early)
+    return scanerror("Error while procssing argument: '%s'\n", c.word.c_str() + 1);
+  return p == pass::apply ? argumenterror(c) : ZLM_RES_OK;
+}
+
+// -d and every "-d..." word: a parameter name and its value.
+ZLMrescodee define(pass p, cursor &c)
+{
+  if (p != pass::apply) return ZLM_RES_OK;
+  if (c.k + 2 >= c.last) return argumenterror(c);
+  const std::string name = c.args[c.k + 1].substr(0, 1023);
+  const std::string value = c.args[c.k + 2].substr(0, 1023);
+  const ZLMrescodee rc = ZLM_putparam(c.r.task, name.c_str(), value.c_str());
+  c.k += 2;
+  if (c.r.o.ignoreerrors) return ZLM_RES_OK;
+  c.r.response = rc;
+  return rc;
+}
+
+ZLMrescodee dbgmem(pass p, cursor &c)
+{
+  if (p != pass::early) return ZLM_RES_OK;
+  options &o = c.r.o;
+  if (const ZLMrescodee rc = takeearly(c, o.dbgmem)) return rc;
+  o.dbgmemset = true;
+  if (o.dbgmem == "NONE") o.dbgmem.clear();
+  return ZLM_RES_OK;
+}
+
+ZLMrescodee dualout(pass p, cursor &c)
+{
+  if (p == pass::flags) c.r.o.writedual = true;
+  return p == pass::early ? takeearly(c, c.r.o.dualout) : ZLM_RES_OK;
+}
+
+ZLMrescodee rout(pass p, cursor &c)
+{
+  return p == pass::early ? takeearly(c, c.r.o.rout) : ZLM_RES_OK;
+}
+
+ZLMrescodee help(pass p, cursor &c)
+{
+  if (p == pass::flags) {
+    printhelp(c.args[0].c_str());
+    c.help = true;
+  }
+  return ZLM_RES_OK;
+}
+
+template <int sense>
+ZLMrescodee objsense(pass p, cursor &c)
+{
+  if (p == pass::apply) c.r.o.sense = sense;
+  return ZLM_RES_OK;
+}
+
+ZLMrescodee ignoreerrors(pass p, cursor &c)
+{
+  if (p == pass::paramfiles) c.ignoreparamerrors = true;
+  if (p == pass::apply) c.r.o.ignoreerrors = true;
+  return ZLM_RES_OK;
+}
+
+ZLMrescodee quorvane(pass p, cursor &c)
+{
+  return p == pass::apply ? ZLM_putquorvanehost(c.r.task, c.value().c_str()) : ZLM_RES_OK;
+}
+
+// -p, -pari: read when the first parser pass begins, in order.
+ZLMrescodee paramfile(pass p, cursor &c)
+{
+  if (p != pass::paramfiles || !c.hasvalue()) return ZLM_RES_OK;
+  // The library only warns about a parameter file it cannot open; for the
+  // program a file that was asked for is required.
+  if (std::FILE *f = std::fopen(c.value().c_str(), "r")) {
+    std::fclose(f);
+  } else {
+    std::printf("Error: the parameter file '%s' could not be opened.\n", c.value().c_str());
+    return ZLM_RES_ERR_FILE_OPEN;
+  }
+  ZLM_putintparam(c.r.task, ZLM_IPAR_PARAM_READ_IGN_ERROR, c.ignoreparamerrors ? 1 : 0);
+  if (const ZLMrescodee rc = ZLM_readparamfile(c.r.task, c.value().c_str())) return rc;
+  ++c.k;
+  return ZLM_RES_OK;
+}
+
+ZLMrescodee paro(pass p, cursor &c)
+{
+  if (p != pass::apply) return ZLM_RES_OK;
+  c.r.o.writeparams = true;
+  return ZLM_putstrparam(c.r.task, ZLM_SPAR_PARAM_WRITE_FILE_NAME, c.value().c_str());
+}
+
+ZLMrescodee logfile(pass p, cursor &c)
+{
+  if ((p == pass::early && c.hasvalue()) || p == pass::apply) c.r.o.logfile = c.value();
+  return ZLM_RES_OK;
+}
+
+// -sen: the next argument, when there is one and it is no option, is the file.
+ZLMrescodee sensitivity(pass p, cursor &c)
+{
+  if (p != pass::apply) return ZLM_RES_OK;
+  c.r.o.sensitivity = true;
+  if (c.hasvalue() && c.value()[0] != '-') {
+    c.r.o.sen = c.value();
+    ++c.k;
+  }
+  return ZLM_RES_OK;
+}
+
+ZLMrescodee silent(pass p, cursor &c)
+{
+  if (p == pass::early) c.r.o.quiet = true;
+  return ZLM_RES_OK;
+}
+
+ZLMrescodee nooptimize(pass p, cursor &c)
+{
+  if (p == pass::early) c.r.o.optimize = !c.r.o.optimize;
+  return ZLM_RES_OK;
+}
+
+// -brni, -brno: passed over by the scans, refused by the parser.
+ZLMrescodee refused(pass p, cursor &c) { return p == pass::apply ? argumenterror(c) : ZLM_RES_OK; }
+
+// Every option, those with a help line in the order of the help.
+const option kOptions[] = {
+    {"-anapro", false, false, "-anapro                { Analyze the problem data }",
+     earlyflag<&options::anapro>},
+    {"-anasoli", false, true,
+     "-anasoli name          { Analyze the initial solution name e.g. -anasoli bas }",
+     analyze<true>},
+    {"-anasolo", false, true,
+     "-anasolo name          { Analyze the final solution name -anasolo itg }", analyze<false>},
+    {"-basi", false, true, "-basi    name          { Input basis solution file name }",
+     solutionin<1>},
+    {"-baso", false, true, "-baso    name          { Output basis solution file name }",
+     strparam<ZLM_SPAR_BAS_SOL_FILE_NAME>},
+    {"-d", true, false, "-d       name  value   { Define a ZOLMA parameter }", define},
+    {"-dbgmem", false, true, "-dbgmem  name          { Name of memory debug file }", dbgmem},
+    {"-deps", false, false,
+     "-deps                  { Print out a list of third party dependencies }",
+     earlyflag<&options::deps>},
+    {"-dualout", false, true, "-dualout name          { File name to write the dual problem to }",
+     dualout},
+    {"-h", false, false, "-h                     { Help }", help},
+    {"-inti", false, true, "-inti    name          { Input integer solution file name }",
+     solutionin<2>},
+    {"-into", false, true, "-into    name          { Output integer solution file name }",
+     strparam<ZLM_SPAR_INT_SOL_FILE_NAME>},
+    {"-itri", false, true, "-itri    name          { Input interior point solution file name }",
+     solutionin<0>},
+    {"-itro", false, true, "-itro    name          { Output interior point solution file name }",
+     strparam<ZLM_SPAR_ITR_SOL_FILE_NAME>},
+    {"-info", false, true, "-info    name          { Infeasible subproblem output file name }",
+     file<&options::info>},
+    {"-infrepo", false, true, "-infrepo name          { Feasibility reparation output file }",
+     file<&options::infrepo>},
+    {"-jsoli", false, true, "-jsoli   name          { Input solutions from a JSON file }",
+     file<&options::jsoli>},
+    {"-jsolo", false, true, "-jsolo   name          { Output solutions to a JSON file }",
+     file<&options::jsolo>},
+    {"-max", false, false, "-max                   { The problem is maximized }", objsense<1>},
+    {"-min", false, false, "-min                   { The problem is minimized }", objsense<-1>},
+    {"-n", false, false,
+     "-n                     { Ignore errors in subsequent parameter settings }", ignoreerrors},
+    {"-quorvane", false, true, "-quorvane url           { Use a Quorvane specified by an URL }",
+     quorvane},
+    {"-out", false, true, "-out     name          { Write the task to a data file named name }",
+     file<&options::out>},
+    {"-p", false, true, "-p       name          { Same as the -pari option }", paramfile},
+    {"-pari", false, true, "-pari    name          { Name of the input parameter filename }",
+     paramfile},
+    {"-paro", false, true, "-paro    name          { Name of the output parameter file }", paro},
+    {"-primalrepair", false, false, "-primalrepair          { Repair a primal infeasible problem }",
+     earlyflag<&options::primalrepair>},
+    {"-r", true, false,
+     "-r                     { If the option is present, the program returns -1 if an error "
+     "occurred otherwise 0. Without it the exit status is the return code modulo 256, or 255 "
+     "when that would be 0 for a non-zero return code }",
+     earlyflag<&options::rmode>},
+    {"-removeitg", false, false,
+     "-removeitg             { Removes all integer constraints after reading the problem }",
+     earlyflag<&options::removeitg>},
+    {"-rout", false, true,
+     "-rout    name          { If the option is present, the program writes the return code to "
+     "file 'name' }",
+     rout},
+    {"-q", false, true, "-q       name          { Name of a optional log file }", logfile},
+    {"-sen", false, false, "-sen     file          { Perform sensitivity analysis based on file }",
+     sensitivity},
+    {"-silent", false, false,
+     "-silent                { As little information as possible is send to the terminal }",
+     silent},
+    {"-toconic", false, false, "-toconic               { Translate to conic form after reading }",
+     earlyflag<&options::toconic>},
+    {"-v", false, false,
+     "-v                     { ZOLMA version is printed and no optimization is performed }",
+     scanflag<&options::version, true>},
+    {"-x", false, false,
+     "-x                     { Do not run the optimizer. Useful for converting between file "
+     "formats }",
+     nooptimize},
+    {"-?", false, false, "-?                     { Same as -h option }", help},
+    {"-=", false, false, "-=                     { List all possible parameters }",
+     scanflag<&options::listparams, true>},
+    {"-+", false, false, nullptr, nothing},
+    {"-nowrsol", false, false, nullptr, scanflag<&options::writesol, false>},
+    {"-term", false, true, nullptr, file<&options::term>},
+    {"-stat", false, true, nullptr, file<&options::stat>},
+    {"-solstat", false, true, nullptr, file<&options::solstat>},
+    {"-brni", false, true, nullptr, refused},
+    {"-brno", false, true, nullptr, refused},
+    {"-a", true, false, nullptr, unknownanalysis},
+    {"-A", true, false, nullptr, nothing},
+    {"--", true, false, nullptr, nothing},
+    {"-t", true, false, nullptr, nothing},
+};
+
+// The option a word names: the option of that name, else the family whose
+// name begins the word, else none.
+const option *findoption(const std::string &word)
+{
+  for (const option &o : kOptions)
+    if (!o.family && word == o.name) return &o;
+  for (const option &o : kOptions)
+    if (o.family && word.rfind(o.name, 0) == 0) return &o;
+  return nullptr;
+}
+
+void printhelp(const char *program)
+{
+  std::printf("\nusage   : %s [options] [filename]\n", program);
+  std::printf("options : \n");
+  for (const option &o : kOptions)
+    if (o.help) std::printf("\t\t%s\n", o.help);
+  std::printf("\n");
+}
+
+// The option at the cursor in a pass, with the value the table gives it:
+// passed over by the scans, required by the parser. The parser refuses a
+// word that names no option.
+ZLMrescodee act(pass p, cursor &c)
+{
+  c.word = c.args[c.k].substr(0, 1023);
+  const option *o = findoption(c.word);
+  if (!o) return p == pass::apply ? argumenterror(c) : ZLM_RES_OK;
+  if (p == pass::apply && o->takesvalue && !c.hasvalue()) return argumenterror(c);
+  const ZLMrescodee rc = o->act(p, c);
+  if (o->takesvalue && p != pass::paramfiles) ++c.k;
+  return rc;
+}
+
+// Result of the scans: go on, or end the run without a library call, after
+// the help or after an argument error.
+enum class scanresult { go_on, end, error };
+
+// The scans before any library call.
+scanresult firstscan(const std::vector<std::string> &args, run &r)
+{
+  cursor c(r, args, args.size());
+  for (c.k = 1; c.k < c.last; ++c.k)
+    if (act(pass::early, c) != ZLM_RES_OK) return scanresult::error;
+  for (c.k = 1; c.k < c.last && args[c.k] != kPlus; ++c.k) {
+    act(pass::flags, c);
+    if (c.help) return scanresult::end;
+  }
+  return scanresult::go_on;
+}
+
 // One parser pass over args[first, last): 0 and ok, or the response and ok
-// false when an option fails.
+// false when an option fails. The first pass reads the parameter files
+// before it applies anything. A word that is no option names the data file.
 ZLMrescodee applyoptions(run &r, const std::vector<std::string> &args, size_t first, size_t last,
                          bool firstpass, bool *ok)
 {
-  options &o = r.o;
-  ZLMtask_t task = r.task;
   *ok = true;
-  const auto fail = [&](const std::string &a) {
-    std::printf("Error in argument: %s\n", a.c_str());
-    *ok = false;
-    r.response = ZLM_RES_ERR_IN_ARGUMENT;
-    return r.response;
-  };
-  if (firstpass) {
-    bool ignore = false;
-    for (size_t k = first; k < last; ++k) {
-      if (is(args[k], "-n")) ignore = true;
-      if ((is(args[k], "-p") || is(args[k], "-pari")) && k + 1 < last) {
-        // The library only warns about a parameter file it cannot open; for
-        // the program a file that was asked for is required.
-        if (std::FILE *f = std::fopen(args[k + 1].c_str(), "r")) {
-          std::fclose(f);
-        } else {
-          std::printf("Error: the parameter file '%s' could not be opened.\n",
-                      args[k + 1].c_str());
-          *ok = false;
-          return ZLM_RES_ERR_FILE_OPEN;
-        }
-        ZLM_putintparam(task, ZLM_IPAR_PARAM_READ_IGN_ERROR, ignore ? 1 : 0);
-        if (const ZLMrescodee rc = ZLM_readparamfile(task, args[k + 1].c_str())) {
-          *ok = false;
-          return rc;
-        }
-        ++k;
-      }
-    }
-  }
-  for (size_t k = first; k < last; ++k) {
-    const std::string a = args[k].substr(0, 1023);
-    const bool hasvalue = k + 1 < last;
-    const std::string value = hasvalue ? args[k + 1] : "";
-    if (a.empty() || a[0] != '-') {
-      if (const ZLMrescodee rc = ZLM_putstrparam(task, ZLM_SPAR_DATA_FILE_NAME, a.c_str())) {
+  cursor c(r, args, last);
+  if (firstpass)
+    for (c.k = first; c.k < last; ++c.k)
+      if (const ZLMrescodee rc = act(pass::paramfiles, c)) {
         *ok = false;
         return rc;
       }
-      continue;
-    }
-    ZLMrescodee rc = ZLM_RES_OK;
-    if (is(a, "-+") || is(a, "-anapro") || is(a, "-deps") || is(a, "-primalrepair") ||
-        is(a, "-removeitg") || is(a, "-toconic") || is(a, "-x") || is(a, "-silent") ||
-        is(a, "-h") || is(a, "-?") || is(a, "-=") || is(a, "-nowrsol") || is(a, "-v") ||
-        startswith(a, "-A") || startswith(a, "--") ||
-        (startswith(a, "-t") && !is(a, "-term") && !is(a, "-toconic"))) {
-      continue;
-    }
-    if (is(a, "-n")) {
-      o.ignoreerrors = true;
-      continue;
-    }
-    if (is(a, "-max") || is(a, "-min")) {
-      o.sense = is(a, "-max") ? 1 : -1;
-      continue;
-    }
-    if (is(a, "-sen")) {
-      o.sensitivity = true;
-      if (hasvalue && value[0] != '-') {
-        o.sen = value;
-        ++k;
-      }
-      continue;
-    }
-    if (isdoption(a)) {
-      if (k + 2 >= last) return fail(a);
-      const std::string name = args[k + 1].substr(0, 1023), val = args[k + 2].substr(0, 1023);
-      rc = ZLM_putparam(task, name.c_str(), val.c_str());
-      k += 2;
-      if (o.ignoreerrors) continue;
-      r.response = rc;
-      if (rc != ZLM_RES_OK) {
-        *ok = false;
-        return rc;
-      }
-      continue;
-    }
-    if (is(a, "-brni") || is(a, "-brno")) return fail(a);
-    if (!takesvalue(a)) {
-      if (isroption(a)) continue;
-      return fail(a);
-    }
-    if (!hasvalue) return fail(a);
-    ++k;
-    if (is(a, "-basi")) o.solin[1] = value;
-    else if (is(a, "-inti")) o.solin[2] = value;
-    else if (is(a, "-itri")) o.solin[0] = value;
-    else if (is(a, "-baso")) rc = ZLM_putstrparam(task, ZLM_SPAR_BAS_SOL_FILE_NAME, value.c_str());
-    else if (is(a, "-into")) rc = ZLM_putstrparam(task, ZLM_SPAR_INT_SOL_FILE_NAME, value.c_str());
-    else if (is(a, "-itro")) rc = ZLM_putstrparam(task, ZLM_SPAR_ITR_SOL_FILE_NAME, value.c_str());
-    else if (is(a, "-info")) o.info = value;
-    else if (is(a, "-infrepo")) o.infrepo = value;
-    else if (is(a, "-jsoli")) o.jsoli = value;
-    else if (is(a, "-jsolo")) o.jsolo = value;
-    else if (is(a, "-out")) o.out = value;
-    else if (is(a, "-q")) o.logfile = value;
-    else if (is(a, "-quorvane")) rc = ZLM_putquorvanehost(task, value.c_str());
-    else if (is(a, "-paro")) {
-      o.writeparams = true;
-      rc = ZLM_putstrparam(task, ZLM_SPAR_PARAM_WRITE_FILE_NAME, value.c_str());
-    } else if (is(a, "-term")) o.term = value;
-    else if (is(a, "-stat")) o.stat = value;
-    else if (is(a, "-solstat")) o.solstat = value;
-    // -p, -pari (read above), -dbgmem, -dualout, -rout, -anasoli, -anasolo:
-    // handled before the environment existed.
+  for (c.k = first; c.k < last; ++c.k) {
+    const std::string &a = args[c.k];
+    const ZLMrescodee rc =
+        a.empty() || a[0] != '-'
+            ? ZLM_putstrparam(r.task, ZLM_SPAR_DATA_FILE_NAME, a.substr(0, 1023).c_str())
+            : act(pass::apply, c);
     if (rc != ZLM_RES_OK) {
       *ok = false;
       return rc;
@@ -505,7 +687,7 @@ void solve(run &r, const std::vector<std::string> &args)
   ZLMtask_t task = r.task;
   size_t plus = args.size();
   for (size_t k = 1; k < args.size(); ++k)
-    if (is(args[k], "-+")) {
+    if (args[k] == kPlus) {
       plus = k;
       break;
     }
@@ -541,7 +723,7 @@ void solve(run &r, const std::vector<std::string> &args)
 
   if (plus < args.size()) {
     for (size_t k = plus + 1; k < args.size(); ++k)
-      if (is(args[k], "-+")) return;  // a second "-+" fails the pass
+      if (args[k] == kPlus) return;  // a second "-+" fails the pass
     r.response = applyoptions(r, args, plus + 1, args.size(), false, &ok);
     if (!ok || r.response != ZLM_RES_OK) return;
   }
@@ -680,8 +862,7 @@ int main(int argc, char **argv)
   installinterrupt();
   std::vector<std::string> args(argv, argv + argc);
   run r;
-  bool help = false;
-  switch (firstscan(args, r.o, &help)) {
+  switch (firstscan(args, r)) {
   case scanresult::end: return conclude(r, false);
   case scanresult::error: r.response = ZLM_RES_ERR_IN_ARGUMENT; return conclude(r, true);
   case scanresult::go_on: break;

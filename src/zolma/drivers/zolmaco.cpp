@@ -1,0 +1,418 @@
+// Conic driver: checks that the task is a conic problem, builds the front
+// end's problem, runs it with the settings from the task's parameters,
+// stores the interior solution and keeps the information items current
+// while the optimizer runs. The front end minimizes s times the task's
+// objective (s = -1 when maximizing), so every dual value it returns is
+// multiplied by s on the way back.
+#include "zolma/drivers/zolmaco.h"
+
+#include <cstring>
+
+#include "cpub/bigint.h"
+#include "cpub/cotton.h"
+#include "cpub/osutil.h"
+#include "cpub/sysenv.h"
+#include "optimize/optconic.h"
+#include "optimize/optconic_solve.h"
+#include "prslv/afcoco.h"
+#include "zolma.h"
+#include "zolma/drivers/zolmacoutil.h"
+#include "zolma/drivers/zolmaopt_drivers.h"
+#include "zolma/messages/resreport.h"
+#include "zolma/messages/zolmalog.h"
+#include "zolma/messages/zolmalog_stats.h"
+#include "zolma/zolmaacc.h"
+#include "zolma/zolmadat.h"
+#include "zolma/zolmadef.h"
+#include "zolma/zolmadomain.h"
+#include "zolma/zolmainfo.h"
+#include "zolma/zolmainfo_private.h"
+#include "zolma/zolmasol.h"
+#include "zolma/zolmasys.h"
+#include "zolma/zolmatask.h"
+
+namespace {
+
+struct zolmacohandlet {
+  zlmtaskt *task;
+  int64_t start;
+};
+
+double objsign(const zlmtaskt *task)
+{
+  return zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+}
+
+struct slot {
+  int32_t item, from;
+};
+
+// Private integer items from integer items of the front end record.
+constexpr slot privint[] = {
+    {ZOLMA_PIINF_INTPNT_NUMCON, 1},
+    {ZOLMA_PIINF_INTPNT_NUMVAR, 2},
+    {ZOLMA_PIINF_INTPNT_NUMBARVAR, 3},
+    {ZOLMA_PIINF_INTPNT_NUMBLO, 4},
+    {ZOLMA_PIINF_INTPNT_NUMBUP, 5},
+    {ZOLMA_PIINF_INTPNT_NUMBFR, 6},
+    {ZOLMA_PIINF_INTPNT_NUMBFX, 7},
+    {ZOLMA_PIINF_INTPNT_NUMCONE, 8},
+    {ZOLMA_PIINF_INTPNT_NUMCONEVAR, 9},
+    {ZOLMA_PIINF_INTPNT_NUMBNDCONE, 10},
+    {ZOLMA_PIINF_INTPNT_NUMQCONES, 11},
+    {ZOLMA_PIINF_INTPNT_NUMRQCONES, 12},
+    {ZOLMA_PIINF_INTPNT_NUMPEXPCONES, 13},
+    {ZOLMA_PIINF_INTPNT_NUMPPOWCONES, 14},
+    {ZOLMA_PIINF_INTPNT_MINCONEDIM, 15},
+    {ZOLMA_PIINF_INTPNT_MAXCONEDIM, 16},
+    {ZOLMA_PIINF_INTPNT_MAXBARVARDIM, 17},
+    {ZOLMA_PIINF_INTPNT_FACTOR_DIM, 25},
+    {ZOLMA_PIINF_INTPNT_FACTOR_L_DIM, 26},
+    {ZOLMA_PIINF_INTPNT_FACTOR_SCHUR_NUM_DUP, 20},
+    {ZOLMA_PIINF_INTPNT_FACTOR_SCHUR_NUM_BLK, 21},
+    {ZOLMA_PIINF_INTPNT_FACTOR_SCHUR_MIN_BLK_DIM, 22},
+    {ZOLMA_PIINF_INTPNT_FACTOR_SCHUR_MAX_BLK_DIM, 23},
+    {ZOLMA_PIINF_INTPNT_FACTOR_SCHUR_NUM_SINGULAR, 24},
+    {ZOLMA_PIINF_INTPNT_FACTOR_NUM_DENSE_A, 28},
+    {ZOLMA_PIINF_INTPNT_FACTOR_NUM_DENSE_A_DUP, 29},
+    {ZOLMA_PIINF_INTPNT_FACTOR_NUM_DENSE_W, 30},
+    {ZOLMA_PIINF_INTPNT_FACTOR_ORDER_ML_L_NUM_DENSE, 31},
+    {ZOLMA_PIINF_INTPNT_FACTOR_ORDER_ML_L_MAX_HEIGHT, 33},
+    {ZOLMA_PIINF_INTPNT_FACTOR_ORDER_GP_L_MAX_HEIGHT, 35},
+    {ZOLMA_PIINF_INTPNT_FACTOR_NUM, 37},
+    {ZOLMA_PIINF_INTPNT_FACTOR_NUM_SOLVE, 38},
+    {ZOLMA_PIINF_INTPNT_GP_ORDER_EMPLOYED, 19},
+    {ZOLMA_PIINF_INTPNT_NUM_REF_STEPS, 39},
+};
+
+constexpr slot privlong[] = {
+    {ZOLMA_PLIINF_INTPNT_LENBARVAR, 1},
+    {ZOLMA_PLIINF_INTPNT_FACTOR_NUM_NZ_BEFORE, 3},
+    {ZOLMA_PLIINF_INTPNT_FACTOR_GP_ORDER_SAVED_NZS, 5},
+};
+
+constexpr slot privwork[] = {
+    {ZOLMA_PDINF_INTPNT_FACTOR_SETUP_FLOPS, 1},
+    {ZOLMA_PDINF_INTPNT_FACTOR_SETUP_HAT_SCHUR_FLOPS, 2},
+    {ZOLMA_PDINF_INTPNT_FACTOR_SCHUR_FLOPS, 3},
+    {ZOLMA_PDINF_INTPNT_FACTOR_HAT_SCHUR_FLOPS, 4},
+    {ZOLMA_PDINF_INTPNT_FACTOR_HAT_SCHUR_PUSH_FLOPS, 6},
+    {ZOLMA_PDINF_INTPNT_FACTOR_HAT_SCHUR_PULL_FLOPS, 5},
+    {ZOLMA_PDINF_INTPNT_FACTOR_BAR_SCHUR_FLOPS, 8},
+    {ZOLMA_PDINF_INTPNT_FACTOR_SPARSE_L_FLOPS, 10},
+    {ZOLMA_PDINF_INTPNT_FACTOR_SPARSE_L_UPDATE_LAST_FLOPS, 11},
+    {ZOLMA_PDINF_INTPNT_FACTOR_SPARSE_L_FACTOR_LAST_FLOPS, 12},
+    {ZOLMA_PDINF_INTPNT_FACTOR_ML_ORDER_SPARSE_L_FLOPS, 22},
+    {ZOLMA_PDINF_INTPNT_FACTOR_DENSE_L_FLOPS, 14},
+    {ZOLMA_PDINF_INTPNT_ITER_NON_CORRECTOR_FLOPS, 24},
+    {ZOLMA_PDINF_INTPNT_ITER_ONE_CORRECTOR_FLOPS, 25},
+    {ZOLMA_PDINF_INTPNT_FACTOR_DENSE_FLOPS, 21},
+    {ZOLMA_PDINF_INTPNT_FACTOR_DENSE_DOTA_FLOPS, 15},
+    {ZOLMA_PDINF_INTPNT_FACTOR_DENSE_DOTATDOTA_FLOPS, 16},
+    {ZOLMA_PDINF_INTPNT_FACTOR_DENSE_DOTL11_FACTOR_FLOPS, 17},
+    {ZOLMA_PDINF_INTPNT_FACTOR_DENSE_DOTL21_FACTOR_FLOPS, 18},
+    {ZOLMA_PDINF_INTPNT_FACTOR_DENSE_DOTL22_FACTOR_FLOPS, 19},
+    {ZOLMA_PDINF_INTPNT_GP_ORDER_SAVED_FLOPS, 23},
+};
+
+constexpr slot privtimer[] = {
+    {ZOLMA_PDINF_INTPNT_FACTOR_SETUP_TIME, 1},
+    {ZOLMA_PDINF_INTPNT_INIT_ITER_TIME, 3},
+    {ZOLMA_PDINF_INTPNT_FACTOR_TIME, 2},
+    {ZOLMA_PDINF_INTPNT_INIT_SEARCH_TIME, 4},
+    {ZOLMA_PDINF_INTPNT_FORM_SEARCH_TIME, 5},
+    {ZOLMA_PDINF_INTPNT_UPDATE_TIME, 6},
+    {ZOLMA_PDINF_INTPNT_FACTOR_SETUP_DETECT_DENSE_TIME, 8},
+    {ZOLMA_PDINF_INTPNT_FACTOR_SETUP_ML_ORDER_TIME, 10},
+    {ZOLMA_PDINF_INTPNT_FACTOR_SETUP_GP_ORDER_TIME, 11},
+    {ZOLMA_PDINF_INTPNT_FACTOR_SETUP_GP_ORDER_POST_TIME, 12},
+    {ZOLMA_PDINF_INTPNT_FACTOR_SCHUR_TIME, 13},
+    {ZOLMA_PDINF_INTPNT_FACTOR_HAT_SCHUR_PUSH_TIME, 16},
+    {ZOLMA_PDINF_INTPNT_FACTOR_HAT_SCHUR_PULL_TIME, 15},
+    {ZOLMA_PDINF_INTPNT_FACTOR_HAT_SCHUR_TIME, 14},
+    {ZOLMA_PDINF_INTPNT_FACTOR_BAR_SCHUR_TIME, 17},
+    {ZOLMA_PDINF_INTPNT_FACTOR_BAR_SCHUR_DE_TAB_TIME, 18},
+    {ZOLMA_PDINF_INTPNT_FACTOR_BAR_SCHUR_SP_TAB_TIME, 19},
+    {ZOLMA_PDINF_INTPNT_FACTOR_SPARSE_L_TIME, 20},
+    {ZOLMA_PDINF_INTPNT_FACTOR_SPARSE_L_UPDATE_LAST_TIME, 21},
+    {ZOLMA_PDINF_INTPNT_FACTOR_SPARSE_L_FACTOR_LAST_TIME, 22},
+    {ZOLMA_PDINF_INTPNT_FACTOR_DENSE_TIME, 24},
+    {ZOLMA_PDINF_INTPNT_FACTOR_DENSE_DOTA_TIME, 25},
+    {ZOLMA_PDINF_INTPNT_FACTOR_DENSE_DOTA_SOLVE_TIME, 26},
+    {ZOLMA_PDINF_INTPNT_FACTOR_DENSE_L_TIME, 23},
+    {ZOLMA_PDINF_INTPNT_FACTOR_DENSE_DOTATDOTA_TIME, 27},
+    {ZOLMA_PDINF_INTPNT_FACTOR_DENSE_DOTL_FACTOR_TIME, 29},
+};
+
+constexpr slot privticks[] = {
+    {ZOLMA_PDINF_INTPNT_FACTOR_BAR_SCHUR_TIME, 1},
+    {ZOLMA_PDINF_INTPNT_FACTOR_BAR_SCHUR_UPDATE_TIME, 2},
+    {ZOLMA_PDINF_INTPNT_FACTOR_BAR_SCHUR_UPDATE_COMPRESSED_E_TIME, 3},
+    {ZOLMA_PDINF_INTPNT_FACTOR_BAR_SCHUR_UPDATE_SPARSE_TIME, 4},
+    {ZOLMA_PDINF_INTPNT_FACTOR_BAR_SCHUR_UPDATE_SPARSE_SYR2K_TIME, 5},
+    {ZOLMA_PDINF_INTPNT_FACTOR_BAR_SCHUR_UPDATE_SPARSE_DOT_TIME, 6},
+    {ZOLMA_PDINF_INTPNT_FACTOR_BAR_SCHUR_UPDATE_DENSE_TIME, 7},
+    {ZOLMA_PDINF_INTPNT_FACTOR_BAR_SCHUR_UPDATE_DENSE_SYR2K_TIME, 8},
+    {ZOLMA_PDINF_INTPNT_FACTOR_BAR_SCHUR_UPDATE_DENSE_DOT_TIME, 9},
+    {ZOLMA_PDINF_INTPNT_FACTOR_BAR_SCHUR_PUSH_TIME, 10},
+};
+
+constexpr slot privtimer2[] = {
+    {ZOLMA_PDINF_INTPNT_SOLVE_TIME, 30},
+    {ZOLMA_PDINF_INTPNT_SOLVE_SPARSE_L_TIME, 31},
+    {ZOLMA_PDINF_INTPNT_SOLVE_DENSE_L_TIME, 32},
+    {ZOLMA_PDINF_INTPNT_ITER_REF_TIME, 35},
+};
+
+double timersec(zlmtaskt *task, const optconicinfot *info, int32_t i)
+{
+  return sysenv_timersec(task->sys, optconicinfo_gettimer(info, i));
+}
+
+}  // namespace
+
+void zolmaco_storeprslvstats(zlmtaskt *task, const prslv_stats &p)
+{
+  zolmalog_presolvestatst s{};
+  s.primalperturbations = p.primal_perturbations;
+  s.totalprimalperturbation = p.primal_perturbation;
+  s.time = p.stage_time[PRSLV_STAGE_TOTAL];
+  s.subdomvartime = p.stage_time[PRSLV_STAGE_DOMVAR];
+  s.subrelaxtime = p.stage_time[PRSLV_STAGE_SIMPLE_RELAX];
+  s.numelimns = p.eliminations;
+  s.elinumtries = p.elim_runs;
+  s.elinumfreedcon = p.elim_freed_last;
+  s.elinumfreedcontotal = p.elim_freed_total;
+  s.lindepnumtries = p.num_lindep_checks;
+  s.numprimallindeps = p.num_lindep_rows;
+  s.numduallindeps = p.num_lindep_cols;
+  s.forceconnum = p.forcing_cons;
+  s.forceconnumvar = p.forcing_con_vars;
+  s.forcevarnum = p.forcing_vars;
+  s.forcevarnumcon = p.forcing_var_cons;
+  s.numdoublocks = p.doubleton_blocks;
+  s.numsimplifieddoublocks = p.simpl_blocks;
+  s.sizesimplifieddoublocks = p.simpl_block_cons;
+  s.accnumdupvarinnrmtwo = p.acc_dupvars;
+  s.accnumdoubletonchaininnrmtwo = p.acc_doubletons;
+  s.before = {p.free_con_before, p.fixed_con_before, p.lower_con_before, 0, p.numcon_before,
+              p.ranged_con_before, p.upper_con_before, p.nnz_before, p.numvar_before,
+              p.free_var_before, p.fixed_var_before, p.lower_var_before, 0,
+              p.ranged_var_before, p.upper_var_before};
+  s.after = {p.free_con_after, p.fixed_con_after, p.lower_con_after, 0, p.numcon_after,
+             p.ranged_con_after, p.upper_con_after, p.nnz_after, p.numvar_after,
+             p.free_var_after, p.fixed_var_after, p.lower_var_after, 0,
+             p.ranged_var_after, p.upper_var_after};
+  s.stacksize = p.stack_bytes;
+  s.lindepskipped = p.num_lindep_incomplete;
+  s.outofspace = p.out_of_space;
+  zolmalog_storepresolvestats(task, &s);
+}
+
+namespace {
+
+int32_t zolmaco_progress(void *handle, int32_t code, optconicinfot *info)
+{
+  auto *h = static_cast<zolmacohandlet *>(handle);
+  switch (code) {
+  case 45:
+  case 47:
+  case 48:
+  case 49: zolmaco_storeprslvstats(h->task, info->prslvstat); [[fallthrough]];
+  case 3:
+  case 6:
+  case 8:
+  case 89: zolmacoutil_storeinfo(h->task, info, h->start); break;
+  default: break;
+  }
+  return zolmalog_logcallbackcode_drv(h->task, code);
+}
+
+// Entry checks of the driver: a held optimizer error is returned before the
+// quadratic test reports.
+int32_t checktask(zlmtaskt *task)
+{
+  int32_t r = ZLM_RES_OK;
+  const int32_t opt = zolmatask_getint(task, ZLM_IPAR_OPTIMIZER);
+  if (opt != ZLM_OPTIMIZER_CONIC && opt != ZLM_OPTIMIZER_FREE)
+    r = resreport_err_inv_optimizer(__FILE__, __LINE__, task, opt);
+  if (zolmadat_getnumqobjnz(task) > 0 || zolmadat_hasqcon(task)) {
+    if (r) return r;
+    const bool conic = task->numcone > 0 || task->numbarvar > 0 || zolmaacc_getnumacc(task) > 0;
+    return conic ? resreport_err_mixed_conic_and_nl(__FILE__, __LINE__, task)
+                 : resreport_err_inv_optimizer(__FILE__, __LINE__, task, ZLM_OPTIMIZER_CONIC);
+  }
+  return r;
+}
+
+int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
+{
+  optsett sett;
+  zolmaco_fillsettings(task, &sett);
+  auto info = static_cast<optconicinfot *>(SYSENV_CALLOC(task->sys, 1, optconicinfot));
+  if (!info) return resreport_err_space(__FILE__, __LINE__, task);
+  const char *name = zolmaparam_getstr(&task->param, ZLM_SPAR_STAT_NAME);
+  int32_t extra1 = 0, extra2 = 0;
+  const int32_t kind = optconic_optimize(
+      task->sys, task->cotton, task->bufa, task->bufb, task->math, name ? name : "", &sett,
+      p->numrow, p->numcol, p->numbar, p->c, p->barc, p->cfix, p->acap, p->aextra, p->aptrb,
+      p->aptre, p->asub, p->aval, p->bara, p->bkc, p->blc, p->buc, p->bkx, p->blx, p->bux,
+      p->cones, p->bardim, 0, &p->prosta, &p->solsta, p->skc, p->skx, p->conesta, p->conestaptr,
+      p->xc, p->xx, p->barx, p->y, p->conedual, p->conedualptr, p->slc, p->suc, p->slx, p->sux,
+      p->bars, 0, &extra1, &extra2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+      nullptr, nullptr, info, h, zolmaco_progress);
+  zolmacoutil_storeinfo(task, info, h->start);
+  SYSENV_FREE(task->sys, info);
+  // A tick-limit stop of the optimizer (kind 4) ends like the other limits.
+  const int32_t r = kind == 4 ? ZLM_RES_TRM_MAX_TICKS
+                              : zolmadef_coderesponse(__FILE__, __LINE__, task, kind);
+  if (r == ZLM_RES_ERR_SPACE) return r;
+  const int32_t s = zolmaco_storesolution(task, p);
+  return r ? r : s;
+}
+
+}  // namespace
+
+const int32_t *zolmadat_getbkc(const zlmtaskt *task) { return task->bkc; }
+const double *zolmadat_getblc(const zlmtaskt *task) { return task->blc; }
+const double *zolmadat_getbuc(const zlmtaskt *task) { return task->buc; }
+const int32_t *zolmadat_getbkx(const zlmtaskt *task) { return task->bkx; }
+const double *zolmadat_getblx(const zlmtaskt *task) { return task->blx; }
+const double *zolmadat_getbux(const zlmtaskt *task) { return task->bux; }
+
+void zolmacoutil_storepresolvestats(zlmtaskt *task, const optconicinfot *info)
+{
+  zolmaco_storeprslvstats(task, info->prslvstat);
+}
+
+void zolmacoutil_storeinfo(zlmtaskt *task, const optconicinfot *info, int64_t start)
+{
+  const double s = objsign(task);
+  const int32_t dual = info->solvedual;
+  zolmainfo_putdinf(task, ZLM_DINF_INTPNT_TIME, osutil_tickstosec(osutil_now() - start));
+  zolmainfo_putiinf(task, ZLM_IINF_INTPNT_SOLVE_DUAL, dual);
+  zolmainfo_putdinf(task, ZLM_DINF_PRESOLVE_TOTAL_PRIMAL_PERTURBATION, 0.0);
+  zolmainfo_putdinf(task, ZLM_DINF_INTPNT_FACTOR_NUM_FLOPS,
+                    bigint_todouble(optconicinfo_getwork(info, 9)));
+  zolmainfo_putiinf(task, ZLM_IINF_INTPNT_FACTOR_DIM_DENSE, optconicinfo_getint(info, 27));
+  zolmainfo_putliinf(task, ZLM_LIINF_INTPNT_FACTOR_NUM_NZ, optconicinfo_getlong(info, 4));
+  zolmainfo_putdinf(task, ZLM_DINF_INTPNT_ORDER_TIME, timersec(task, info, 9));
+  zolmainfo_putiinf(task, ZLM_IINF_INTPNT_ITER, optconicinfo_getint(info, 36));
+
+  zolmainfo_putiinfprivate(task, ZOLMA_PIINF_VERSION_MAJOR, 12);
+  zolmainfo_putiinfprivate(task, ZOLMA_PIINF_VERSION_MINOR, 0);
+  zolmainfo_putiinfprivate(task, ZOLMA_PIINF_VERSION_REVISION, 2);
+  for (const slot &e : privint) zolmainfo_putiinfprivate(task, e.item, optconicinfo_getint(info, e.from));
+  for (const slot &e : privlong)
+    zolmainfo_putliinfprivate(task, e.item, optconicinfo_getlong(info, e.from));
+  for (const slot &e : privwork)
+    zolmainfo_putdinfprivate(task, e.item, bigint_todouble(optconicinfo_getwork(info, e.from)));
+  for (const slot &e : privtimer) zolmainfo_putdinfprivate(task, e.item, timersec(task, info, e.from));
+  for (const slot &e : privticks)
+    zolmainfo_putdinfprivate(task, e.item, osutil_tickstosec(optconicinfo_getticks(info, e.from)));
+  for (const slot &e : privtimer2) zolmainfo_putdinfprivate(task, e.item, timersec(task, info, e.from));
+
+  zolmainfo_putdinf(task, ZLM_DINF_INTPNT_PRIMAL_OBJ, s * optconicinfo_getdouble(info, 1));
+  zolmainfo_putdinf(task, ZLM_DINF_INTPNT_DUAL_OBJ, s * optconicinfo_getdouble(info, 2));
+  zolmainfo_putdinf(task, ZLM_DINF_INTPNT_PRIMAL_FEAS, optconicinfo_getdouble(info, 3));
+  zolmainfo_putdinf(task, ZLM_DINF_INTPNT_DUAL_FEAS, optconicinfo_getdouble(info, 4));
+  zolmainfo_putdinf(task, ZLM_DINF_INTPNT_OPT_STATUS, optconicinfo_getdouble(info, 6));
+  zolmainfo_putiinf(task, ZLM_IINF_PURIFY_PRIMAL_SUCCESS, optconicinfo_getint(info, dual ? 43 : 42));
+  zolmainfo_putiinf(task, ZLM_IINF_PURIFY_DUAL_SUCCESS, optconicinfo_getint(info, dual ? 42 : 43));
+  zolmainfo_putdinfprivate(task, ZOLMA_PDINF_INTPNT_GFEAS, optconicinfo_getdouble(info, 5));
+  zolmainfo_putdinfprivate(task, ZOLMA_PDINF_INTPNT_MU, optconicinfo_getdouble(info, 7));
+  zolmainfo_putdinfprivate(task, ZOLMA_PDINF_INTPNT_PURIFY_TIME, timersec(task, info, 36));
+}
+
+int32_t zolmaco_storesolution(zlmtaskt *task, const zolmacoprobt *p)
+{
+  const double s = objsign(task);
+  const int32_t k = ZLM_SOL_ITR;
+  zolmasol_setprosta(task, k, p->prosta >= 1 && p->prosta <= 7 ? p->prosta : ZLM_PRO_STA_UNKNOWN);
+  zolmasol_setsolsta(task, k, p->solsta >= 1 && p->solsta <= 9 ? p->solsta : ZLM_SOL_STA_UNKNOWN);
+  int32_t *skx = zolmasol_getskx(task, k), *skc = zolmasol_getskc(task, k);
+  double *xx = zolmasol_getxx(task, k), *slx = zolmasol_getslx(task, k);
+  double *sux = zolmasol_getsux(task, k), *snx = zolmasol_getsnx(task, k);
+  for (int32_t j = 0; j < task->numvar; ++j) {
+    skx[j] = p->skx[j];
+    xx[j] = p->xx[j];
+    slx[j] = s * p->slx[j];
+    sux[j] = s * p->sux[j];
+    snx[j] = 0.0;
+  }
+  double *xc = zolmasol_getxc(task, k), *y = zolmasol_gety(task, k);
+  double *slc = zolmasol_getslc(task, k), *suc = zolmasol_getsuc(task, k);
+  for (int32_t i = 0; i < task->numcon; ++i) {
+    skc[i] = p->skc[i];
+    xc[i] = p->xc[i];
+    y[i] = s * p->y[i];
+    slc[i] = s * p->slc[i];
+    suc[i] = s * p->suc[i];
+  }
+  int64_t e = task->numcon, cone = 0;
+  int32_t *skn = zolmasol_getskn(task, k);
+  for (int32_t c = 0; c < task->numcone; ++c) {
+    const int32_t d = zolmadat_getconesize(task, c);
+    const int32_t *mem = zolmadat_getconemembers(task, c);
+    if (zolmadat_getconetype(task, c) == ZLM_CT_ZERO) {
+      for (int32_t t = 0; t < d; ++t) snx[mem[t]] = s * p->y[e + t];
+      e += d;
+      continue;
+    }
+    if (skn) skn[c] = 0;
+    const double *dual = p->conedual + p->conedualptr[cone++];
+    for (int32_t t = 0; t < d; ++t) snx[mem[t]] = s * dual[t];
+  }
+  for (int64_t i = 0; i < p->numacc; ++i) {
+    const int64_t d = zolmaacc_getdim(task, i);
+    const int32_t type = zolmadomain_gettype(task, zolmaacc_getdomidx(task, i));
+    double *doty = zolmasol_getdoty(task, k, i);
+    const double *from = nullptr;
+    if (type < ZLM_DOMAIN_QUADRATIC_CONE || type == ZLM_DOMAIN_SVEC_PSD_CONE)
+      from = p->y + e;
+    else
+      from = p->conedual + p->conedualptr[cone++];
+    for (int64_t t = 0; t < d; ++t) doty[t] = s * from[t];
+    e += d;
+  }
+  zolmasys_assert(task, __FILE__, __LINE__, e == p->numrow);
+  if (task->numbarvar > 0) {
+    const int32_t *dims = zolmadat_getbarvardims(task);
+    int64_t len = 0;
+    for (int32_t j = 0; j < task->numbarvar; ++j) len += int64_t{dims[j]} * (dims[j] + 1) / 2;
+    double *barx = zolmasol_getbarx(task, k), *bars = zolmasol_getbars(task, k);
+    for (int64_t t = 0; t < len; ++t) {
+      barx[t] = p->barx[t];
+      bars[t] = s * p->bars[t];
+    }
+  }
+  return ZLM_RES_OK;
+}
+
+int32_t zolmaco_optimize(zlmtaskt *task)
+{
+  zolmacohandlet h{task, osutil_now()};
+  zolmasys_assert(task, __FILE__, __LINE__,
+                  zolmaparam_getstr(&task->param, ZLM_SPAR_STAT_NAME) != nullptr);
+  if (const int32_t r = checktask(task)) return r;
+  if (zolmatask_getint(task, ZLM_IPAR_REMOVE_UNUSED_SOLUTIONS)) {
+    zolmasol_delete(task, ZLM_SOL_BAS);
+    zolmasol_delete(task, ZLM_SOL_ITG);
+  }
+  int32_t counts[7];
+  zolmadat_countconetypes(task, counts);
+  if (zolmatask_getint(task, ZLM_IPAR_SOLVE_FORM) == ZLM_SOLVE_DUAL &&
+      (task->numbarvar > 0 || counts[ZLM_CT_ZERO] > 0))
+    resreport_wrn_no_dualizer(__FILE__, __LINE__, task);
+  if (!optconic_available())
+    return resreport_err_internal(__FILE__, __LINE__, task,
+                                  "the conic optimizer is not available yet");
+  if (const int32_t r = zolmasol_alloc(task, ZLM_SOL_ITR)) return r;
+  zolmainfo_putiinf(task, ZLM_IINF_INTPNT_NUM_THREADS,
+                    task->cotton ? cotton_getnumthreads(task->cotton) : 1);
+  zolmacoprobt p;
+  int32_t r = zolmaco_buildproblem(task, &p);
+  if (r == ZLM_RES_OK) r = runfrontend(task, &p, &h);
+  zolmaco_freeproblem(task, &p);
+  return r;
+}

@@ -1,0 +1,281 @@
+// The legacy interior-point entry for linear tasks: an interior solution,
+// then the purification from it to a basic one.
+//
+// The interior point: the deprecated path's homogeneous LP iteration on the
+// task's problem in minimization form (optslv_optimize); the interior
+// solution reaches the task with the statuses the iteration confirmed.
+//
+// The basic solution: the task's columns are classified by the interior
+// solution (a column is superbasic when its distance to each of its bounds
+// is at least that bound's dual, the complementarity indicator), the
+// purification crashes a basis and cleans it with the classic simplex, and
+// the basic solution reaches the task only with a status the purification's
+// checks confirmed (optimal) or a certificate of the simplex. Otherwise the
+// task keeps no basic solution.
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "basic/purif.h"
+#include "cpub/osutil.h"
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "optimize/optslv.h"
+#include "zolma.h"
+#include "zolma/drivers/zolmaopt_drivers.h"
+#include "zolma/messages/resreport.h"
+#include "zolma/messages/zolmalog.h"
+#include "zolma/zolmaa.h"
+#include "zolma/zolmadat.h"
+#include "zolma/zolmaparam.h"
+#include "zolma/zolmasol.h"
+#include "zolma/zolmatask.h"
+
+namespace {
+
+// The task's columns as a column-wise matrix over caller storage.
+struct columns {
+  std::vector<int64_t> begin, end;
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  spmatt *a = nullptr;
+  ~columns() { spmat_destroy(&a); }
+};
+
+int32_t loadcolumns(zlmtaskt *task, columns *cols)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  cols->begin.assign(n + 1, 0);
+  cols->end.assign(n + 1, 0);
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t nz = 0;
+    if (const int32_t r = zolmaa_getcolnumnz(task, j, &nz)) return r;
+    cols->begin[j] = static_cast<int64_t>(cols->sub.size());
+    cols->sub.resize(cols->sub.size() + nz);
+    cols->val.resize(cols->val.size() + nz);
+    if (const int32_t r = zolmaa_getcol(task, j, &nz, cols->sub.data() + cols->begin[j],
+                                        cols->val.data() + cols->begin[j]))
+      return r;
+    cols->end[j] = cols->begin[j] + nz;
+  }
+  cols->sub.push_back(0);
+  cols->val.push_back(0.0);
+  cols->a = spmat_createover(task->sys, nullptr, std::max(n, 1), std::max(m, 1), n, m, 0,
+                             static_cast<int64_t>(cols->sub.size()), cols->begin.data(),
+                             cols->end.data(), cols->sub.data(), cols->val.data());
+  if (!cols->a) return resreport_err_space(__FILE__, __LINE__, task);
+  return ZLM_RES_OK;
+}
+
+// A solution's vectors in the caller's problem, duals in the minimized
+// sense (h turns them into the task's sense).
+struct solvectors {
+  const std::vector<int32_t> &skc, &skx;
+  const std::vector<double> &xc, &xx, &y, &slc, &suc, &slx, &sux;
+};
+
+// Writes a solution of the task with its statuses.
+int32_t putsolution(zlmtaskt *task, int32_t whichsol, int32_t prosta, int32_t solsta, double h,
+                    const solvectors &v)
+{
+  if (const int32_t r = zolmasol_alloc(task, whichsol)) return r;
+  zolmasol_setprosta(task, whichsol, prosta);
+  zolmasol_setsolsta(task, whichsol, solsta);
+  std::copy(v.skc.begin(), v.skc.end(), zolmasol_getskc(task, whichsol));
+  std::copy(v.skx.begin(), v.skx.end(), zolmasol_getskx(task, whichsol));
+  std::copy(v.xc.begin(), v.xc.end(), zolmasol_getxc(task, whichsol));
+  std::copy(v.xx.begin(), v.xx.end(), zolmasol_getxx(task, whichsol));
+  double *y = zolmasol_gety(task, whichsol), *slc = zolmasol_getslc(task, whichsol),
+         *suc = zolmasol_getsuc(task, whichsol), *slx = zolmasol_getslx(task, whichsol),
+         *sux = zolmasol_getsux(task, whichsol);
+  for (size_t i = 0; i < v.y.size(); ++i) {
+    y[i] = h * v.y[i];
+    slc[i] = h * v.slc[i];
+    suc[i] = h * v.suc[i];
+  }
+  for (size_t j = 0; j < v.slx.size(); ++j) {
+    slx[j] = h * v.slx[j];
+    sux[j] = h * v.sux[j];
+  }
+  return ZLM_RES_OK;
+}
+
+int32_t toprosta(int32_t prosta);
+
+// The homogeneous LP iteration of the deprecated path on the task
+// (minimization form); the interior solution is written with the statuses
+// the iteration confirmed.
+int32_t interiorpoint(zlmtaskt *task, int32_t *term)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  columns cols;
+  if (const int32_t r = loadcolumns(task, &cols)) return r;
+  std::vector<double> c(n);
+  for (int32_t j = 0; j < n; ++j) c[j] = h * task->c[j];
+  const optlpt lp{m,         n,         h * task->cfix, c.data(),  cols.a,   task->bkc,
+                  task->blc, task->buc, task->bkx,      task->blx, task->bux};
+  std::vector<int32_t> skc(m), skx(n);
+  std::vector<double> xc(m), xx(n), y(m), slc(m), suc(m), slx(n), sux(n);
+  optitrsolt sol{0,        0,          skc.data(), skx.data(), xc.data(), xx.data(),
+                 y.data(), slc.data(), suc.data(), slx.data(), sux.data()};
+  homoptlp_settings sett;
+  sett.tolpfeas = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_PFEAS);
+  sett.toldfeas = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_DFEAS);
+  sett.tolrelgap = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP);
+  sett.tolinfeas = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_INFEAS);
+  sett.tolstepsize = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_STEP_SIZE);
+  sett.tolrelstep = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_STEP);
+  sett.maxiter = zolmatask_getint(task, ZLM_IPAR_INTPNT_MAX_ITERATIONS);
+  // One thread: the factorization then sums in a fixed order and a run is
+  // reproducible on any machine.
+  const homoptlp_env env{task->sys, task->bufa, task->bufb, task->math, task->cotton, 1};
+  optslvinfot info{};
+  systimert start, elapsed;
+  sysenv_timerstart(task->sys, &start);
+  *term = optslv_optimize(&env, &sett, &lp, &sol, &info);
+  sysenv_timerelapsed(task->sys, &elapsed, nullptr, &start);
+  task->dinf[ZLM_DINF_INTPNT_TIME] = sysenv_timersec(task->sys, &elapsed);
+  task->iinf[ZLM_IINF_INTPNT_ITER] = info.iter;
+  task->dinf[ZLM_DINF_INTPNT_PRIMAL_OBJ] = h * info.pobj;
+  task->dinf[ZLM_DINF_INTPNT_DUAL_OBJ] = h * info.dobj;
+  if (*term == 1) return resreport_err_space(__FILE__, __LINE__, task);
+  if (const int32_t r = putsolution(task, ZLM_SOL_ITR, toprosta(sol.prosta), sol.solsta, h,
+                                    {skc, skx, xc, xx, y, slc, suc, slx, sux}))
+    return r;
+  switch (*term) {
+  case 0: return ZLM_RES_OK;
+  case 2: return ZLM_RES_TRM_MAX_ITERATIONS;
+  default: return ZLM_RES_TRM_STALL;
+  }
+}
+
+// Whether the basis identification runs after the interior point, by the
+// basis setting and the iteration's termination code (0 normal, 1 out of
+// space, 2 iteration limit, 6 stall, 8 factorization failure): always runs
+// it unless memory ran out; no-error only after a normal end, or after the
+// iteration limit or a numerical stop when those are to be ignored; if-
+// feasible after every end. Never from an infeasibility certificate (the
+// primal- or dual-only purification is not part of this entry).
+bool identify(const zlmtaskt *task, int32_t term)
+{
+  const int32_t basis = zolmatask_getint(task, ZLM_IPAR_INTPNT_BASIS);
+  if (basis == ZLM_BI_NEVER || !zolmasol_isdefined(task, ZLM_SOL_ITR)) return false;
+  const int32_t solsta = zolmasol_getsolsta(task, ZLM_SOL_ITR);
+  if (solsta == ZLM_SOL_STA_PRIM_INFEAS_CER || solsta == ZLM_SOL_STA_DUAL_INFEAS_CER) return false;
+  switch (basis) {
+  case ZLM_BI_NO_ERROR:
+    if (term == 0) return true;
+    if (term == 2) return zolmatask_getint(task, ZLM_IPAR_BI_IGNORE_MAX_ITER) != 0;
+    if (term == 6) return zolmatask_getint(task, ZLM_IPAR_BI_IGNORE_NUM_ERROR) != 0;
+    return false;
+  case ZLM_BI_IF_FEASIBLE: return true;
+  default: return term != 1;
+  }
+}
+
+int32_t classify(int32_t bk, double bl, double bu, double v, double sl, double su)
+{
+  if (bk == ZLM_BK_FX) return ZLM_SK_FIX;
+  const bool lo = (bk == ZLM_BK_LO || bk == ZLM_BK_RA) && v - bl < sl;
+  const bool up = (bk == ZLM_BK_UP || bk == ZLM_BK_RA) && bu - v < su;
+  if (lo && (!up || v - bl <= bu - v)) return ZLM_SK_LOW;
+  if (up) return ZLM_SK_UPR;
+  return ZLM_SK_SUPBAS;
+}
+
+int32_t toprosta(int32_t prosta)
+{
+  switch (prosta) {
+  case 1: return ZLM_PRO_STA_PRIM_AND_DUAL_FEAS;
+  case 4: return ZLM_PRO_STA_PRIM_INFEAS;
+  case 5: return ZLM_PRO_STA_DUAL_INFEAS;
+  default: return ZLM_PRO_STA_UNKNOWN;
+  }
+}
+
+// The purification on the task's problem (minimization form) from its
+// interior solution; the basic solution is written when it carries a
+// confirmed status.
+int32_t purify(zlmtaskt *task)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  columns cols;
+  if (const int32_t r = loadcolumns(task, &cols)) return r;
+  const spmatt *a = cols.a;
+  std::vector<double> c(n);
+  for (int32_t j = 0; j < n; ++j) c[j] = h * task->c[j];
+  const purif_problem prob{m,         n,         c.data(),  h * task->cfix, a,        task->bkc,
+                           task->blc, task->buc, task->bkx, task->blx,      task->bux};
+  const double *ixx = zolmasol_getxx(task, ZLM_SOL_ITR);
+  const double *islx = zolmasol_getslx(task, ZLM_SOL_ITR);
+  const double *isux = zolmasol_getsux(task, ZLM_SOL_ITR);
+  const double *iy = zolmasol_gety(task, ZLM_SOL_ITR);
+  std::vector<int32_t> iskx(n);
+  for (int32_t j = 0; j < n; ++j)
+    iskx[j] = classify(task->bkx[j], task->blx[j], task->bux[j], ixx[j], h * islx[j], h * isux[j]);
+  std::vector<double> yin(m);
+  for (int32_t i = 0; i < m; ++i) yin[i] = h * iy[i];
+  const purif_interior interior{nullptr, iskx.data(), ixx, yin.data()};
+  std::vector<purif_basisentry> basis(m);
+  std::vector<int32_t> skc(m), skx(n);
+  std::vector<double> xc(m), xx(n), xb(m), y(m), slc(m), suc(m), slx(n), sux(n);
+  purif_result res{basis.data(), skc.data(), skx.data(), xc.data(),  xx.data(), xb.data(),
+                   y.data(),     slc.data(), suc.data(), slx.data(), sux.data()};
+  purif_settings param;
+  purif_default_settings(&param);
+  param.objsign = h;
+  param.tolrelpiv = std::max(zolmatask_getdou(task, ZLM_DPAR_SIM_LU_TOL_REL_PIV), 0.01);
+  param.tolx = zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_X);
+  param.tols = zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_S);
+  param.logfreq = zolmatask_getint(task, ZLM_IPAR_LOG_BI_FREQ);
+  param.maxiter = zolmatask_getint(task, ZLM_IPAR_BI_MAX_ITERATIONS);
+  purif_info info{};
+  purif_optimize(task->sys, &param, &prob, &interior, &res, &info);
+  task->liinf[ZLM_LIINF_BI_CLEAN_ITER] = info.cleaniter;
+  task->dinf[ZLM_DINF_BI_CLEAN_TIME] = osutil_tickstosec(info.stagetime[PURIF_STAGE_CLEAN]);
+  task->dinf[ZLM_DINF_BI_TIME] = osutil_tickstosec(info.stagetime[PURIF_STAGE_RUN]);
+  if (info.solsta != 1 && info.solsta != 5 && info.solsta != 6) {
+    zolmasol_delete(task, ZLM_SOL_BAS);
+    return ZLM_RES_OK;
+  }
+  return putsolution(task, ZLM_SOL_BAS, toprosta(info.prosta), info.solsta, h,
+                     {skc, skx, xc, xx, y, slc, suc, slx, sux});
+}
+
+}  // namespace
+
+int32_t zolmaiplo_legacy_optimize(zlmtaskt *task)
+{
+  if (!zolmadat_islinear(task) || zolmadat_hasdjc(task))
+    return resreport_err_internal(__FILE__, __LINE__, task,
+                                  "the legacy interior-point optimizer takes linear tasks only");
+  zolmasol_delete(task, ZLM_SOL_ITR);
+  zolmasol_delete(task, ZLM_SOL_BAS);
+  if (const int32_t stop = zolmalog_logcallbackcode(task, ZLM_CALLBACK_BEGIN_INTPNT)) return stop;
+  int32_t r = ZLM_RES_OK, term = 1;
+  try {
+    r = interiorpoint(task, &term);
+  } catch (const std::bad_alloc &) {
+    r = resreport_err_space(__FILE__, __LINE__, task);
+  }
+  if (const int32_t stop = zolmalog_logcallbackcode(task, ZLM_CALLBACK_END_INTPNT))
+    if (r == ZLM_RES_OK) r = stop;
+  // The iteration's own ends (its limit, a stall) may still be followed by
+  // the basis identification; errors and stops may not.
+  const bool ended = r == ZLM_RES_OK || r == ZLM_RES_TRM_MAX_ITERATIONS || r == ZLM_RES_TRM_STALL;
+  if (!ended || !identify(task, term)) return r;
+  // A stop asked at the begin code leaves the interior solution alone.
+  if (const int32_t stop = zolmalog_logcallbackcode(task, ZLM_CALLBACK_BEGIN_BI)) return stop;
+  int32_t p = ZLM_RES_OK;
+  try {
+    p = purify(task);
+  } catch (const std::bad_alloc &) {
+    p = resreport_err_space(__FILE__, __LINE__, task);
+  }
+  const int32_t stop = zolmalog_logcallbackcode(task, ZLM_CALLBACK_END_BI);
+  if (p != ZLM_RES_OK) return p;
+  return stop != ZLM_RES_OK ? stop : r;
+}

@@ -1,0 +1,737 @@
+// The linear optimizer's driver. It takes the task's linear problem into
+// the root LO (kept rows as equalities, the task's columns, one slack
+// column −1.0 per kept row whose bounds differ, the objective negated for
+// maximization) held by a presolved LO object, presolves it, pushes a dual
+// level when the solve form asks for one, runs the optimizer on the top
+// level, maps the solutions down the chain and writes the root's solutions
+// with their statuses into the task. Optimizers that the library does not
+// contain yet answer a clear "not available yet" error and write nothing.
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "cpub/osutil.h"
+#include "cpub/sysenv.h"
+#include "lo/presolvedlo.h"
+#include "simng/simtask.h"
+#include "zolma.h"
+#include "zolma/drivers/zolmaco.h"
+#include "zolma/drivers/zolmalo.h"
+#include "zolma/drivers/zolmalo_private.h"
+#include "zolma/drivers/zolmaopt_drivers.h"
+#include "zolma/messages/resreport.h"
+#include "zolma/messages/zolmalog.h"
+#include "zolma/zolmaa.h"
+#include "zolma/zolmadat.h"
+#include "zolma/zolmainfo_private.h"
+#include "zolma/zolmasol.h"
+#include "zolma/zolmatask.h"
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+void expandbound(int32_t bk, double bl, double bu, double *l, double *u)
+{
+  *l = bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA ? bl : -INF;
+  *u = bk == ZLM_BK_UP || bk == ZLM_BK_RA ? bu : (bk == ZLM_BK_FX ? bl : INF);
+}
+
+// The task's matrix by columns, all constraints included.
+struct taskcolumns {
+  std::vector<int64_t> ptr;
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+};
+
+int32_t readcolumns(zlmtaskt *task, taskcolumns &a)
+{
+  const int32_t n = task->numvar;
+  a.ptr.assign(n + 1, 0);
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t nz = 0;
+    if (const int32_t r = zolmaa_getcolnumnz(task, j, &nz)) return r;
+    a.ptr[j + 1] = a.ptr[j] + nz;
+  }
+  a.sub.assign(a.ptr[n] + 1, 0);
+  a.val.assign(a.ptr[n] + 1, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t nz = 0;
+    if (const int32_t r = zolmaa_getcol(task, j, &nz, a.sub.data() + a.ptr[j], a.val.data() + a.ptr[j]))
+      return r;
+  }
+  return ZLM_RES_OK;
+}
+
+// The root LO appended to a new presolved LO object: the kept rows'
+// right-hand sides, the task's columns, the slack columns, the constant.
+// rowof[i] is the row of kept constraint i, numcon for a free one.
+int32_t buildroot(zlmtaskt *task, const taskcolumns &a, double sign, presolvedlo **out,
+                  std::vector<int32_t> &rowof)
+{
+  const int32_t numcon = task->numcon, numvar = task->numvar;
+  rowof.assign(numcon, numcon);
+  std::vector<double> cl(numcon), cu(numcon);
+  int32_t m = 0;
+  for (int32_t i = 0; i < numcon; ++i) {
+    expandbound(task->bkc[i], task->blc[i], task->buc[i], &cl[i], &cu[i]);
+    if (task->bkc[i] != ZLM_BK_FR) rowof[i] = m++;
+  }
+  const int64_t nnz = a.ptr[numvar];
+  presolvedlo *plo = presolvedlo_create(task->sys, task->bufa, task->bufb, task->math, m,
+                                        m + numvar, 4 * (int64_t{m} + numvar) + nnz + nnz / 2);
+  *out = plo;
+  if (!plo) return resreport_err_space(__FILE__, __LINE__, task);
+  int32_t r = 0;
+  for (int32_t i = 0; i < numcon && r == 0; ++i)
+    if (rowof[i] < numcon) r = presolvedlo_appendrhs(plo, cl[i] == cu[i] ? cl[i] : 0.0);
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  for (int32_t j = 0; j < numvar && r == 0; ++j) {
+    sub.clear();
+    val.clear();
+    for (int64_t k = a.ptr[j]; k < a.ptr[j + 1]; ++k) {
+      if (rowof[a.sub[k]] == numcon) continue;
+      sub.push_back(rowof[a.sub[k]]);
+      val.push_back(a.val[k]);
+    }
+    double l, u;
+    expandbound(task->bkx[j], task->blx[j], task->bux[j], &l, &u);
+    r = presolvedlo_appendcol(plo, sign * task->c[j], static_cast<int32_t>(sub.size()), sub.data(),
+                              val.data(), l, u);
+  }
+  const double minus1 = -1.0;
+  for (int32_t i = 0; i < numcon && r == 0; ++i) {
+    if (rowof[i] == numcon || cl[i] == cu[i]) continue;
+    r = presolvedlo_appendcol(plo, 0.0, 1, &rowof[i], &minus1, cl[i], cu[i]);
+  }
+  if (r == 0) r = presolvedlo_putcfix(plo, sign * task->cfix);
+  return r ? resreport_err_space(__FILE__, __LINE__, task) : ZLM_RES_OK;
+}
+
+// Writes a solution of the root LO (rows of the appended problem, columns
+// the task's variables then the slack columns) into the task's solution
+// `which`: statuses, values, the constraint activities and the duals
+// scaled by the objective sense.
+int32_t writesolution(zlmtaskt *task, const taskcolumns &a, int32_t which, const losolt &sol,
+                      const std::vector<int32_t> &rowof)
+{
+  const int32_t numcon = task->numcon, numvar = task->numvar;
+  std::vector<int32_t> conlo(numcon, LO_ACT_STA_BASIC);
+  std::vector<double> slc(numcon, 0.0), suc(numcon, 0.0);
+  int32_t s = numvar;
+  for (int32_t i = 0; i < numcon; ++i) {
+    const int32_t k = rowof[i];
+    if (k == numcon) continue;
+    double l, u;
+    expandbound(task->bkc[i], task->blc[i], task->buc[i], &l, &u);
+    conlo[i] = sol.con_act_sta[k];
+    if (l != u || std::isnan(l) || std::isnan(u)) {
+      if (sol.con_act_sta[k] != LO_ACT_STA_BASIC) conlo[i] = sol.var_act_sta[s];
+      slc[i] = sol.slx[s];
+      suc[i] = sol.sux[s];
+      ++s;
+    } else {
+      if (std::isnan(sol.y[k])) sysenv_fatal(task->sys, __FILE__, __LINE__, "%d %e", k, sol.y[k]);
+      slc[i] = std::fmax(sol.y[k], 0.0);
+      suc[i] = std::fmax(-sol.y[k], 0.0);
+    }
+  }
+  SYSENV_ASSERT(task->sys, s == static_cast<int32_t>(sol.xx.size()));
+  if (!zolmasol_isdefined(task, which))
+    if (const int32_t r = zolmasol_alloc(task, which)) return r;
+  int32_t status = sol.status;
+  SYSENV_ASSERT(task->sys, status >= 0 && status <= 5);
+  if (status < 0 || status > 5) status = 0;
+  zolmasol_setprosta(task, which, status);
+  zolmasol_setsolsta(task, which, lo_lo_to_solsta(status));
+  const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  lo_status_to_sk(task->sys, numcon, conlo.data(), zolmasol_getskc(task, which));
+  lo_status_to_sk(task->sys, numvar, sol.var_act_sta.data(), zolmasol_getskx(task, which));
+  double *xx = zolmasol_getxx(task, which), *xc = zolmasol_getxc(task, which);
+  double *y = zolmasol_gety(task, which), *tslc = zolmasol_getslc(task, which),
+         *tsuc = zolmasol_getsuc(task, which), *slx = zolmasol_getslx(task, which),
+         *sux = zolmasol_getsux(task, which);
+  for (int32_t i = 0; i < numcon; ++i) xc[i] = 0.0;
+  for (int32_t j = 0; j < numvar; ++j) {
+    xx[j] = sol.xx[j];
+    slx[j] = h * sol.slx[j];
+    sux[j] = h * sol.sux[j];
+    for (int64_t k = a.ptr[j]; k < a.ptr[j + 1]; ++k) xc[a.sub[k]] += a.val[k] * xx[j];
+  }
+  for (int32_t i = 0; i < numcon; ++i) {
+    y[i] = h * (slc[i] - suc[i]);
+    tslc[i] = h * slc[i];
+    tsuc[i] = h * suc[i];
+  }
+  return ZLM_RES_OK;
+}
+
+// The largest relative primal and dual residuals and the relative gap of an
+// optimal solution written into the task, recomputed from the task's data.
+// An interior-point run judges its iterate on its own scaled problem form;
+// after the mapping back through the dual and the presolve the solution is
+// judged again, so that only a solution meeting the tolerances on the
+// task's problem keeps its optimal status.
+struct residuals {
+  double primal = 0.0, dual = 0.0, gap = 0.0, pobj = 0.0;
+};
+
+residuals measure(zlmtaskt *task, const taskcolumns &a, int32_t which)
+{
+  const int32_t numcon = task->numcon, numvar = task->numvar;
+  const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  const double *xx = zolmasol_getxx(task, which), *xc = zolmasol_getxc(task, which);
+  const double *y = zolmasol_gety(task, which), *slc = zolmasol_getslc(task, which),
+               *suc = zolmasol_getsuc(task, which), *slx = zolmasol_getslx(task, which),
+               *sux = zolmasol_getsux(task, which);
+  residuals r;
+  double pobj = task->cfix, dobj = task->cfix;
+  auto side = [&](int32_t bk, double bl, double bu, double x, double sl, double su) {
+    double l, u;
+    expandbound(bk, bl, bu, &l, &u);
+    const double scale = 1.0 + std::fmax(std::isfinite(l) ? std::fabs(l) : 0.0,
+                                         std::isfinite(u) ? std::fabs(u) : 0.0);
+    r.primal = std::fmax(r.primal, std::fmax(l - x, x - u) / scale);
+    // Duals in the minimization form: nonnegative, zero on a missing bound.
+    const double dl = h * sl, du = h * su;
+    const double dscale = 1.0;
+    r.dual = std::fmax(r.dual, std::fmax(-dl, -du) / dscale);
+    if (std::isfinite(l))
+      dobj += sl * l;
+    else
+      r.dual = std::fmax(r.dual, std::fabs(dl) / dscale);
+    if (std::isfinite(u))
+      dobj -= su * u;
+    else
+      r.dual = std::fmax(r.dual, std::fabs(du) / dscale);
+  };
+  for (int32_t i = 0; i < numcon; ++i)
+    side(task->bkc[i], task->blc[i], task->buc[i], xc[i], slc[i], suc[i]);
+  for (int32_t j = 0; j < numvar; ++j) {
+    side(task->bkx[j], task->blx[j], task->bux[j], xx[j], slx[j], sux[j]);
+    double d = task->c[j] - slx[j] + sux[j];
+    for (int64_t k = a.ptr[j]; k < a.ptr[j + 1]; ++k) d -= a.val[k] * y[a.sub[k]];
+    r.dual = std::fmax(r.dual, std::fabs(d) / (1.0 + std::fabs(task->c[j])));
+    pobj += task->c[j] * xx[j];
+  }
+  r.gap = std::fabs(pobj - dobj) / std::fmax(1.0, std::fabs(pobj));
+  r.pobj = pobj;
+  return r;
+}
+
+// A basic solution whose basis has not as many basic entries as rows, or
+// has a primal interior column, is no basis.
+bool validbasis(const losolt &s)
+{
+  int64_t basic = 0;
+  for (int32_t t : s.con_act_sta) basic += t == LO_ACT_STA_BASIC;
+  for (int32_t t : s.var_act_sta) {
+    basic += t == LO_ACT_STA_BASIC;
+    if (t == LO_ACT_STA_PRIMAL_INTERIOR || t == LO_ACT_STA_UNKNOWN) return false;
+  }
+  return basic == static_cast<int64_t>(s.con_act_sta.size());
+}
+
+// Residuals beyond these mark an optimal solution as suspect: far beyond
+// what an interior-point run accepts, they only catch a solution spoilt on
+// its way back to the task.
+constexpr double SUSPECT_RESIDUAL = 1e-2;
+
+// Postsolves level 0's slot into the root LO and writes it into the task;
+// suspect is set when an optimal solution fails its check on the task's
+// problem. *obj receives the primal objective of a solution written as
+// optimal, NaN otherwise.
+int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const taskcolumns &a,
+                   const std::vector<int32_t> &rowof, bool *suspect, double *obj)
+{
+  *obj = std::numeric_limits<double>::quiet_NaN();
+  const lolevelsol &slot = basic ? root.bas : root.itr;
+  const int32_t which = basic ? ZLM_SOL_BAS : ZLM_SOL_ITR;
+  if (!slot.mapped) {
+    if (!basic) zolmasol_delete(task, which);
+    return ZLM_RES_OK;
+  }
+  losolt out;
+  out.resize(presolvedlo_getnumappendedcon(root.plo), presolvedlo_getnumappendedvar(root.plo));
+  const losolt &in = slot.sol;
+  const int32_t r = presolvedlo_postsolve(
+      root.plo, basic, in.status, in.con_act_sta.data(), in.var_act_sta.data(), in.xx.data(),
+      in.y.data(), in.slx.data(), in.sux.data(), &out.status, out.con_act_sta.data(),
+      out.var_act_sta.data(), out.xx.data(), out.y.data(), out.slx.data(), out.sux.data());
+  if (r) return lo_presolvedlo_code(__LINE__, task, r);
+  // An optimal basic slot reaches the task only with a basis; a certificate
+  // may leave a free column nonbasic inside its bounds.
+  if (basic && out.status == LO_SOL_STA_OPTIMAL && !validbasis(out)) return ZLM_RES_OK;
+  const int32_t w = writesolution(task, a, which, out, rowof);
+  if (w != ZLM_RES_OK || out.status != LO_SOL_STA_OPTIMAL) return w;
+  const residuals res = measure(task, a, which);
+  if (res.primal > SUSPECT_RESIDUAL || res.dual > SUSPECT_RESIDUAL || res.gap > SUSPECT_RESIDUAL)
+    *suspect = true;
+  *obj = res.pobj;
+  return w;
+}
+
+bool softcode(int32_t r)
+{
+  switch (r) {
+  case ZLM_RES_OK:
+  case ZLM_RES_TRM_MAX_ITERATIONS:
+  case ZLM_RES_TRM_MAX_TIME:
+  case ZLM_RES_TRM_OBJECTIVE_RANGE:
+  case ZLM_RES_TRM_STALL:
+  case ZLM_RES_TRM_USER_CALLBACK:
+  case ZLM_RES_TRM_MAX_NUM_SETBACKS:
+  case ZLM_RES_TRM_NUMERICAL_PROBLEM:
+  case ZLM_RES_TRM_MAX_TICKS: return true;
+  default: return false;
+  }
+}
+
+// The task's basic solution as engine statuses of the root LO's columns
+// and row logicals (a row with a slack column carries its status there).
+std::vector<uint8_t> hotstart_statuses(zlmtaskt *task, const loproblem &p,
+                                       const std::vector<int32_t> &rowof)
+{
+  auto engine = [](int32_t sk) -> uint8_t {
+    switch (sk) {
+    case ZLM_SK_BAS: return SIM_BS;
+    case ZLM_SK_LOW: return SIM_LL;
+    case ZLM_SK_UPR: return SIM_UL;
+    case ZLM_SK_FIX: return SIM_EQ;
+    default: return SIM_SB;
+    }
+  };
+  const int32_t numcon = task->numcon, numvar = task->numvar;
+  std::vector<uint8_t> sta(static_cast<size_t>(p.n + p.m), SIM_EQ);
+  const int32_t *skx = zolmasol_getskx(task, ZLM_SOL_BAS),
+                *skc = zolmasol_getskc(task, ZLM_SOL_BAS);
+  for (int32_t j = 0; j < numvar; ++j) sta[j] = engine(skx[j]);
+  int32_t s = numvar;
+  for (int32_t i = 0; i < numcon; ++i) {
+    const int32_t k = rowof[i];
+    if (k == numcon) continue;
+    if (s < p.n && p.colptr[s + 1] - p.colptr[s] == 1 && p.sub[p.colptr[s]] == k &&
+        p.bl[s] != p.bu[s])
+      sta[s++] = engine(skc[i]);
+    else if (skc[i] == ZLM_SK_BAS)
+      sta[p.n + k] = SIM_BS;
+  }
+  return sta;
+}
+
+// The presolve stage: root presolve, the dual level when asked for. A
+// simplex optimizer's answer is a basic solution, and unfolding keeps no
+// basis until the basis repair after unfolding is built: such runs are not
+// folded.
+int32_t presolvestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
+{
+  const int32_t form =
+      ctx.noreduce ? ZLM_SOLVE_PRIMAL : zolmatask_getint(task, ZLM_IPAR_SOLVE_FORM);
+  const int32_t dualreq = form == ZLM_SOLVE_DUAL ? 0 : (form == ZLM_SOLVE_FREE ? 2 : 1);
+  const bool simplex = optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX ||
+                       optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX ||
+                       optimizer == ZLM_OPTIMIZER_FREE_SIMPLEX;
+  const int32_t folduse =
+      simplex ? ZLM_FOLDING_MODE_OFF : zolmatask_getint(task, ZLM_IPAR_FOLDING_USE);
+  const int32_t foldreq = ctx.noreduce || folduse == ZLM_FOLDING_MODE_OFF
+                              ? 1
+                              : (folduse == ZLM_FOLDING_MODE_FORCE ? 0 : 2);
+  lolevelt &root = ctx.levels[0];
+  lo_presolve_settings(task, root.plo, dualreq, foldreq);
+  if (ctx.noreduce) presolvedlo_putipar(root.plo, PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS, 0);
+  int32_t dual = 0, fold = 0;
+  int32_t r = lo_presolve_level(task, root, &dual, &fold);
+  lo_presolve_settings(task, root.plo, 1, 1);
+  if (r == ZLM_RES_OK && dual) r = lo_dualize(task, ZLM_SOLVE_DUAL, ctx);
+  if (r == ZLM_RES_OK && fold && folduse != ZLM_FOLDING_MODE_OFF) {
+    int32_t applied = 0;
+    r = lo_fold(task, ctx, &applied);
+    if (r == ZLM_RES_OK && !applied) r = lo_represolve(task, ctx, &dual, &fold);
+  }
+  if (r == ZLM_RES_OK && !dual) r = lo_dualize(task, form, ctx);
+  return r;
+}
+
+// Runs the optimizer on the top level and stores its results there.
+int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
+{
+  lolevelt &top = ctx.top();
+  if (top.solved) return ZLM_RES_OK;
+  loproblem p;
+  lo_toproblem(top.plo, top.sign, p);
+  p.dualized = top.dualized;
+  losolt itr, bas;
+  bool hasitr = false, hasbas = false;
+  int32_t d = ZLM_RES_OK;
+  switch (optimizer) {
+    case ZLM_OPTIMIZER_INTPNT:
+      d = lo_intpnt_run(task, p, itr);
+      hasitr = itr.xx.size() == static_cast<size_t>(p.n);
+      break;
+    case ZLM_OPTIMIZER_CONCURRENT:
+      d = lo_concurrent_run(task, p, itr, bas, &hasitr, &hasbas);
+      break;
+    case ZLM_OPTIMIZER_DUAL_SIMPLEX:
+    case ZLM_OPTIMIZER_PRIMAL_SIMPLEX:
+    case ZLM_OPTIMIZER_FREE_SIMPLEX: {
+      // With the switch on, the dual simplex on a dual level is the primal
+      // simplex (and the other way round), so that the algorithm asked for
+      // works on the task's problem.
+      int32_t primal = optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX;
+      if (zolmatask_getint(task, ZLM_IPAR_SIM_SWITCH_OPTIMIZER))
+        primal = optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX ? top.dualized : !top.dualized;
+      // A hot start needs the root LO as it stands: the task's statuses
+      // name its columns.
+      const lolevelt &root = ctx.levels[0];
+      std::vector<uint8_t> start;
+      if (ctx.hotstart && ctx.numlevels == 1 && zolmasol_isdefined(task, ZLM_SOL_BAS) &&
+          p.n == presolvedlo_getnumappendedvar(root.plo) &&
+          p.m == presolvedlo_getnumappendedcon(root.plo))
+        start = hotstart_statuses(task, p, ctx.rowof);
+      const uint8_t *from = start.empty() ? nullptr : start.data();
+      if (optimizer == ZLM_OPTIMIZER_FREE_SIMPLEX)
+        d = lo_freesimplex_run(task, p, from, bas);
+      else
+        d = lo_simplex_run_from(task, p, primal, from, bas);
+      // The simplex engine is not part of the library yet: nothing ran and
+      // the task keeps its solutions.
+      if (d == ZLM_RES_ERR_INTERNAL) return d;
+      hasbas = d == ZLM_RES_OK && bas.xx.size() == static_cast<size_t>(p.n);
+      break;
+    }
+    case ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX:
+      return resreport_err_internal(__FILE__, __LINE__, task,
+                                    "the primal-dual simplex optimizer is not available yet");
+    default: sysenv_fatal(task->sys, __FILE__, __LINE__, "Invalid optimizer=%d", optimizer);
+    }
+    zolmasol_delete(task, ZLM_SOL_ITR);
+    zolmasol_delete(task, ZLM_SOL_BAS);
+    if (hasitr && (zolmatask_getint(task, ZLM_IPAR_REQUEST_INTPNT) || !hasbas)) {
+      top.itr.sol = std::move(itr);
+      top.itr.mapped = true;
+    }
+    if (hasbas) {
+      top.bas.sol = std::move(bas);
+      top.bas.mapped = true;
+    }
+    return d;
+}
+
+// Maps the slots of each level into the level below, top down.
+int32_t unwind(zlmtaskt *task, lodrivert &ctx, int32_t e)
+{
+  for (int32_t n = ctx.numlevels; n >= 2; --n) {
+    if (!softcode(e)) return e;
+    lolevelt &c = ctx.levels[n - 1], &p = ctx.levels[n - 2];
+    p.itr.mapped = p.bas.mapped = false;
+    int32_t d = ZLM_RES_OK;
+    if (c.itr.mapped) {
+      d = lo_mapsolution(task, c, 0, p.itr.sol);
+      p.itr.mapped = d == ZLM_RES_OK;
+    }
+    if (d == ZLM_RES_OK && c.bas.mapped) {
+      d = lo_mapsolution(task, c, 1, p.bas.sol);
+      // A basis destroyed by the mapping is not repaired yet (that needs
+      // basis identification): the slot is dropped.
+      p.bas.mapped = d == ZLM_RES_OK && validbasis(p.bas.sol);
+    }
+    if (!softcode(d)) return d;
+    if (e == ZLM_RES_OK) e = d;
+  }
+  return e;
+}
+
+}  // namespace
+
+void lo_toproblem(const presolvedlo *plo, double sign, loproblem &p)
+{
+  const int32_t m = presolvedlo_getnumcon(plo), n = presolvedlo_getnumvar(plo);
+  p.m = m;
+  p.n = n;
+  p.sign = sign;
+  p.cfix = presolvedlo_getcfix(plo);
+  p.c.resize(n);
+  p.bl.resize(n);
+  p.bu.resize(n);
+  p.b.resize(m);
+  for (int32_t i = 0; i < m; ++i) p.b[i] = presolvedlo_getb(plo, i);
+  p.colptr.assign(n + 1, 0);
+  const int64_t nnz = presolvedlo_getnumanz(plo);
+  p.sub.resize(nnz + 1);
+  p.val.resize(nnz + 1);
+  for (int32_t j = 0; j < n; ++j) {
+    p.c[j] = presolvedlo_getc(plo, j);
+    p.bl[j] = presolvedlo_getblx(plo, j);
+    p.bu[j] = presolvedlo_getbux(plo, j);
+    int32_t cnt = 0;
+    presolvedlo_getcol(plo, j, &cnt, p.sub.data() + p.colptr[j], p.val.data() + p.colptr[j]);
+    p.colptr[j + 1] = p.colptr[j] + cnt;
+  }
+  p.sub.resize(p.colptr[n]);
+  p.val.resize(p.colptr[n]);
+}
+
+int32_t lo_presolvedlo_code(int line, zlmtaskt *task, int32_t r)
+{
+  switch (r) {
+  case 0: return ZLM_RES_OK;
+  case 1: return resreport_err_space(__FILE__, line, task);
+  case 2: return ZLM_RES_TRM_USER_CALLBACK;
+  case 3: return ZLM_RES_TRM_MAX_TIME;
+  default: sysenv_fatal(task->sys, __FILE__, __LINE__, "presolvedlo_r: %d", r);
+  }
+}
+
+void lo_presolve_settings(zlmtaskt *task, presolvedlo *plo, int32_t dualreq, int32_t foldreq)
+{
+  presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_LINDEP_USE,
+                      zolmatask_getint(task, ZLM_IPAR_PRESOLVE_LINDEP_USE));
+  presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_ELIMINATOR_MAX_FILL,
+                      zolmatask_getint(task, ZLM_IPAR_PRESOLVE_ELIMINATOR_MAX_FILL));
+  presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_ELIMINATOR_MAX_NUM_TRIES,
+                      zolmatask_getint(task, ZLM_IPAR_PRESOLVE_ELIMINATOR_MAX_NUM_TRIES));
+  presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_DUALIZE, dualreq);
+  presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_FOLDING, foldreq);
+  presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_DETECT_CHAINS, 1);
+  presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS,
+                      zolmatask_getint(task, ZLM_IPAR_PRESOLVE_USE)
+                          ? zolmatask_getint(task, ZLM_IPAR_PRESOLVE_MAX_NUM_REDUCTIONS)
+                          : 0);
+  presolvedlo_putdpar(plo, PRESOLVEDLO_DPAR_TOL_X, zolmatask_getdou(task, ZLM_DPAR_PRESOLVE_TOL_X));
+  presolvedlo_putdpar(plo, PRESOLVEDLO_DPAR_TOL_S, zolmatask_getdou(task, ZLM_DPAR_PRESOLVE_TOL_S));
+  presolvedlo_putdpar(plo, PRESOLVEDLO_DPAR_TOL_PRIMAL_INFEAS_PERTURBATION,
+                      zolmatask_getdou(task, ZLM_DPAR_PRESOLVE_TOL_PRIMAL_INFEAS_PERTURBATION));
+  presolvedlo_putdpar(plo, PRESOLVEDLO_DPAR_TOL_ABS_LINDEP,
+                      zolmatask_getdou(task, ZLM_DPAR_PRESOLVE_TOL_ABS_LINDEP));
+  presolvedlo_putdpar(plo, PRESOLVEDLO_DPAR_TOL_REL_LINDEP,
+                      zolmatask_getdou(task, ZLM_DPAR_PRESOLVE_TOL_REL_LINDEP));
+}
+
+namespace {
+
+struct presolveprogress {
+  zlmtaskt *task;
+  int64_t start;
+};
+
+int32_t lo_presolve_progress(void *data, int32_t event)
+{
+  auto *pr = static_cast<presolveprogress *>(data);
+  int32_t code = ZLM_CALLBACK_HEARTBEAT;
+  switch (event) {
+  case 2: code = ZLM_CALLBACK_BEGIN_PRESOLVE_ELIMINATOR; break;
+  case 3: code = ZLM_CALLBACK_END_PRESOLVE_ELIMINATOR; break;
+  case 4: code = ZLM_CALLBACK_BEGIN_PRESOLVE_LINEAR_DEPENDENCIES; break;
+  case 5: code = ZLM_CALLBACK_END_PRESOLVE_LINEAR_DEPENDENCIES; break;
+  default: break;
+  }
+  pr->task->dinfprivate[ZOLMA_PDINF_CURRENT_PRESOLVE_TIME] =
+      osutil_tickstosec(osutil_elapsed(pr->start));
+  return zolmalog_logcallbackcode_lo(pr->task, code);
+}
+
+int32_t fetchsolved(zlmtaskt *task, lolevelt &level, int32_t basic)
+{
+  lolevelsol &slot = basic ? level.bas : level.itr;
+  slot.mapped = false;
+  slot.sol.resize(presolvedlo_getnumcon(level.plo), presolvedlo_getnumvar(level.plo));
+  losolt &s = slot.sol;
+  const int32_t r = presolvedlo_getsolvedsol(level.plo, basic, &s.status, s.con_act_sta.data(),
+                                             s.var_act_sta.data(), s.xx.data(), s.y.data(),
+                                             s.slx.data(), s.sux.data());
+  const int32_t code = lo_presolvedlo_code(__LINE__, task, r);
+  slot.mapped = code == ZLM_RES_OK;
+  return code;
+}
+
+}  // namespace
+
+int32_t lo_presolve_level(zlmtaskt *task, lolevelt &level, int32_t *dual, int32_t *fold)
+{
+  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_PRESOLVE);
+  *dual = *fold = 0;
+  presolveprogress pr{task, osutil_now()};
+  presolvedlo_putprogress(level.plo, lo_presolve_progress, &pr);
+  const int32_t a = presolvedlo_run(level.plo);
+  zolmaco_storeprslvstats(task, *presolvedlo_getprslvstats(level.plo));
+  int32_t code = ZLM_RES_OK;
+  switch (a) {
+  case 0: break;
+  case 1: code = resreport_err_space(__FILE__, __LINE__, task); break;
+  case 2: code = ZLM_RES_TRM_USER_CALLBACK; break;
+  case 3: code = ZLM_RES_TRM_MAX_TIME; break;
+  case 5: *dual = 1; break;
+  case 6: *fold = 1; break;
+  case 7: *dual = *fold = 1; break;
+  default: sysenv_fatal(task->sys, __FILE__, __LINE__, "presolvedlo_r: %d", a);
+  }
+  task->liinfprivate[ZOLMA_PLIINF_CURRENT_PRESOLVE_LINEAR_DEPENDENCIES_PRIMAL] =
+      presolvedlo_getstat(level.plo, 4);
+  task->liinfprivate[ZOLMA_PLIINF_CURRENT_PRESOLVE_LINEAR_DEPENDENCIES_DUAL] =
+      presolvedlo_getstat(level.plo, 7);
+  task->iinfprivate[ZOLMA_PIINF_PRESOLVE_NUM_PRIMAL_LIN_DEP_ATTEMPTS] =
+      static_cast<int32_t>(presolvedlo_getstat(level.plo, 2));
+  task->iinfprivate[ZOLMA_PIINF_PRESOLVE_NUM_PRIMAL_LIN_DEPS] =
+      static_cast<int32_t>(presolvedlo_getstat(level.plo, 4));
+  task->iinfprivate[ZOLMA_PIINF_PRESOLVE_NUM_DUAL_LIN_DEPS] =
+      static_cast<int32_t>(presolvedlo_getstat(level.plo, 7));
+  presolvedlo_putprogress(level.plo, nullptr, nullptr);
+  if (code == ZLM_RES_OK && presolvedlo_issolved(level.plo)) {
+    *dual = *fold = 0;
+    level.solved = 1;
+    // Both solutions of the presolve are kept: the interior one stands in
+    // for the interior-point run that is skipped.
+    code = fetchsolved(task, level, 0);
+    if (code == ZLM_RES_OK) code = fetchsolved(task, level, 1);
+  }
+  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_END_PRESOLVE);
+  return code;
+}
+
+namespace {
+
+// Basis identification on the root's presolved problem, whatever path
+// (dual, folded) its interior solution took: when the interior-point
+// optimizer ran (alone or as the concurrent optimizer's finished member)
+// and ZLM_IPAR_INTPNT_BASIS asks for it, the root's interior slot yields
+// its basic slot. Both solutions reach the task.
+int32_t rootbasis(zlmtaskt *task, lolevelt &root, int32_t optimizer, int32_t e)
+{
+  const bool interior = optimizer == ZLM_OPTIMIZER_INTPNT || optimizer == ZLM_OPTIMIZER_CONCURRENT;
+  if (!interior || root.bas.mapped || !root.itr.mapped) return ZLM_RES_OK;
+  const int32_t status = root.itr.sol.status;
+  const bool cert = status == LO_SOL_STA_PRIM_INFEAS_CER || status == LO_SOL_STA_DUAL_INFEAS_CER;
+  bool run = false;
+  switch (zolmatask_getint(task, ZLM_IPAR_INTPNT_BASIS)) {
+  case ZLM_BI_ALWAYS: run = true; break;
+  case ZLM_BI_IF_FEASIBLE: run = !cert; break;
+  case ZLM_BI_NO_ERROR: run = e == ZLM_RES_OK && (status == LO_SOL_STA_OPTIMAL || cert); break;
+  default: run = false;
+  }
+  if (!run) return ZLM_RES_OK;
+  loproblem p;
+  lo_toproblem(root.plo, root.sign, p);
+  const int32_t r = lo_identifybasis(task, p, root.itr.sol, root.bas.sol);
+  root.bas.mapped = root.bas.sol.xx.size() == static_cast<size_t>(p.n);
+  return r;
+}
+
+// One run of the chain: root, presolve stage, optimizer, unwinding and
+// write-back. retry is set when the optimizer stopped without a decided
+// status on a problem that presolve had reduced.
+int32_t solvechain(zlmtaskt *task, const taskcolumns &a, int32_t optimizer, int64_t t0,
+                   bool noreduce, bool hotstart, bool *retry)
+{
+  *retry = false;
+  auto ctx = std::make_unique<lodrivert>();
+  ctx->starttick = t0;
+  ctx->noreduce = noreduce;
+  ctx->hotstart = hotstart;
+  const double sign = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  std::vector<int32_t> rowof;
+  lolevelt &root = ctx->levels[0];
+  ctx->numlevels = 1;
+  root.sign = sign;
+  int32_t r = buildroot(task, a, sign, &root.plo, rowof);
+  ctx->rowof = rowof;
+  if (r == ZLM_RES_OK) r = presolvestage(task, *ctx, optimizer);
+  task->dinf[ZLM_DINF_PRESOLVE_TIME] = osutil_tickstosec(osutil_elapsed(t0));
+  if (zolmatask_getint(task, ZLM_IPAR_REMOVE_UNUSED_SOLUTIONS)) {
+    zolmasol_delete(task, ZLM_SOL_BAS);
+    zolmasol_delete(task, ZLM_SOL_ITR);
+    zolmasol_delete(task, ZLM_SOL_ITG);
+  }
+  if (r != ZLM_RES_OK) return r;
+  if (ctx->top().solved) {
+    zolmasol_delete(task, ZLM_SOL_ITR);
+    zolmasol_delete(task, ZLM_SOL_BAS);
+  }
+  const int32_t d = optimizestage(task, *ctx, optimizer);
+  if (!softcode(d)) return d;
+  const lolevelt &top = ctx->top();
+  const bool changed =
+      ctx->numlevels > 1 || presolvedlo_getnumvar(top.plo) < presolvedlo_getnumappendedvar(top.plo);
+  if (!noreduce && changed && d != ZLM_RES_OK && d != ZLM_RES_TRM_USER_CALLBACK &&
+      d != ZLM_RES_TRM_MAX_TIME && top.itr.mapped && top.itr.sol.status == LO_SOL_STA_UNKNOWN) {
+    *retry = true;
+    return d;
+  }
+  const int32_t e = unwind(task, *ctx, d);
+  if (!softcode(e)) return e;
+  const int32_t g = rootbasis(task, root, optimizer, e);
+  bool suspect = false;
+  double itrobj = 0.0, basobj = 0.0;
+  int32_t f = finishslot(task, root, 0, a, rowof, &suspect, &itrobj);
+  if (f == ZLM_RES_OK) f = finishslot(task, root, 1, a, rowof, &suspect, &basobj);
+  if (f == ZLM_RES_OK && g != ZLM_RES_OK) f = g;
+  // An interior and a basic solution both written as optimal must agree
+  // on the objective within what the interior point accepts as a near
+  // optimum. The basic one, with its basis checked, is right; an interior
+  // point that stopped short (a small dual infeasibility on a column that
+  // the optimum takes far away) is not optimal whatever its residuals.
+  const double near = std::fmax(1e-6, zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP) *
+                                          zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_NEAR_REL));
+  if (f == ZLM_RES_OK && std::fabs(itrobj - basobj) > near * std::fmax(1.0, std::fabs(basobj))) {
+    if (!noreduce && changed) {
+      *retry = true;
+      return e;
+    }
+    zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
+    zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+  }
+  if (suspect && f == ZLM_RES_OK) {
+    if (!noreduce && changed) {
+      *retry = true;
+      return e;
+    }
+    // A solution that does not meet its promise is handed out without it.
+    for (int32_t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+      if (!zolmasol_isdefined(task, which)) continue;
+      zolmasol_setprosta(task, which, ZLM_PRO_STA_UNKNOWN);
+      zolmasol_setsolsta(task, which, ZLM_SOL_STA_UNKNOWN);
+    }
+  }
+  return !softcode(f) || e == ZLM_RES_OK ? f : e;
+}
+
+}  // namespace
+
+int32_t lo_optimize(zlmtaskt *task) { return lo_optimize_from(task, false); }
+
+// The hot-started simplex: the linear optimizer from the task's basic
+// solution.
+int32_t zolmasimng_optimize(zlmtaskt *task) { return lo_optimize_from(task, true); }
+
+int32_t lo_optimize_from(zlmtaskt *task, bool hotstart)
+{
+  const int64_t t0 = osutil_now();
+  int32_t optimizer = zolmatask_getint(task, ZLM_IPAR_OPTIMIZER);
+  if (optimizer == ZLM_OPTIMIZER_FREE) optimizer = ZLM_OPTIMIZER_INTPNT;
+  // Only the linear part of a task is taken into the root LO: a task with
+  // other parts is refused rather than solved without them.
+  if (!zolmadat_islinear(task) || zolmadat_hasdjc(task))
+    return resreport_err_internal(__FILE__, __LINE__, task,
+                                  "the linear optimizer takes linear tasks only");
+  task->dinf[ZLM_DINF_BI_TIME] = 0.0;
+  task->dinf[ZLM_DINF_OPTIMIZER_TIME] = 0.0;
+  task->dinf[ZLM_DINF_FOLDING_TIME] = 0.0;
+  task->dinf[ZLM_DINF_FOLDING_FACTOR] = 1.0;
+  task->iinf[ZLM_IINF_FOLDING_APPLIED] = 0;
+  try {
+    taskcolumns a;
+    if (const int32_t r = readcolumns(task, a)) return r;
+    bool retry = false;
+    const int32_t r = solvechain(task, a, optimizer, t0, hotstart, hotstart, &retry);
+    // The optimizer could not decide the reduced or dual problem, or its
+    // solution failed the check on the task's problem: the problem is
+    // solved once more as it stands, in the primal form and without
+    // presolve reductions.
+    if (retry) return solvechain(task, a, optimizer, t0, true, false, &retry);
+    return r;
+  } catch (const std::bad_alloc &) {
+    return resreport_err_space(__FILE__, __LINE__, task);
+  }
+}

@@ -1,0 +1,102 @@
+// The linear optimizer's driver: takes the task's linear problem into its
+// own standard form (the root LO: minimize cᵀx + cfix subject to A x = b,
+// l ≤ x ≤ u), presolves it, optionally solves its dual instead, runs the
+// chosen optimizer on the top problem form, maps the solutions back down
+// the chain of forms and writes them with their statuses into the task.
+#ifndef ZOLMA_ZOLMA_ZOLMALO_H
+#define ZOLMA_ZOLMA_ZOLMALO_H
+
+#include <cstdint>
+#include <vector>
+
+#include "prslv/lo.h"
+
+struct zlmtaskt;
+struct sysenvt;
+
+// A linear problem in the LO layer's standard form, every row an equality,
+// A by columns.
+struct loproblem {
+  int32_t m = 0, n = 0;
+  // 1 when the objective has the task's sense, −1 when it is the negated
+  // objective (a maximization); progress reports objective values in the
+  // task's sense.
+  double sign = 1.0;
+  // Nonzero when the problem is a dual form of the task's problem.
+  int32_t dualized = 0;
+  std::vector<double> c;
+  double cfix = 0.0;
+  std::vector<double> b;
+  std::vector<double> bl, bu;  // ±infinity for a missing bound
+  std::vector<int64_t> colptr;  // n + 1 entries
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+};
+
+// A solution of an LO problem: row duals y with row statuses, column
+// values with their bound duals and statuses.
+struct losolt {
+  int32_t status = LO_SOL_STA_UNKNOWN;
+  std::vector<int32_t> con_act_sta, var_act_sta;
+  std::vector<double> xx, y, slx, sux;
+  void resize(int32_t m, int32_t n)
+  {
+    con_act_sta.assign(m, LO_ACT_STA_UNKNOWN);
+    var_act_sta.assign(n, LO_ACT_STA_UNKNOWN);
+    xx.assign(n, 0.0);
+    slx.assign(n, 0.0);
+    sux.assign(n, 0.0);
+    y.assign(m, 0.0);
+  }
+};
+
+// Row and column scales of the interior-point problem (the column pass
+// starting from 1.0 for columns with two finite bounds); unit scales when
+// noscale is set.
+void lo_scale_intpnt(const loproblem &p, bool noscale, std::vector<double> &r,
+                     std::vector<double> &s);
+// The same scaling in its basis-identification variant: every column's
+// pass starts from 0.
+void lo_scale_bi(const loproblem &p, bool noscale, std::vector<double> &r, std::vector<double> &s);
+
+// A stop answer of the callback router (1 time, 2 ticks, 3 user) as its
+// termination code; any other answer is a fatal error.
+int32_t lo_progress_trmcode(zlmtaskt *task, int32_t r);
+
+// Solves p with the interior-point optimizer into itr (response code).
+int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr);
+
+// Solves p with the simplex engine into bas (primal: the primal simplex,
+// else the dual simplex). Response code.
+int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t primal, losolt &bas);
+// The same from a starting basis: start holds the engine's statuses of p's
+// n columns and m row logicals (null: a cold start).
+int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
+                            const uint8_t *start, losolt &bas);
+// The engine's outcome as a basic solution of p.
+struct simtask_result;
+void lo_simplex_tosol(const loproblem &p, const simtask_result &res, losolt &bas);
+// The engine's view of p's arrays (no copy: p must outlive it).
+struct simlp_input;
+simlp_input lo_simplex_input(const loproblem &p);
+
+// Basis identification: turns the interior solution itr of p into a basic
+// solution bas (left with status unknown and no statuses when no verified
+// basis was found). Response code: 0, or a space or termination code.
+int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, losolt &bas);
+
+// The concurrent optimizer: the members' runs on p, the first finished
+// answer kept (has* tell which records hold one). Response code.
+int32_t lo_concurrent_run(zlmtaskt *task, const loproblem &p, losolt &itr, losolt &bas,
+                          bool *hasitr, bool *hasbas);
+// The free simplex: the dual simplex, then (with a second thread) the
+// primal simplex on p, each in its own form, the first finished answer
+// kept in bas. start as for lo_simplex_run_from. Response code.
+int32_t lo_freesimplex_run(zlmtaskt *task, const loproblem &p, const uint8_t *start, losolt &bas);
+
+int32_t lo_optimize(zlmtaskt *task);
+// The same; for the simplex optimizers, hotstart starts from the task's
+// basic solution, on the problem as it stands (no presolve reductions).
+int32_t lo_optimize_from(zlmtaskt *task, bool hotstart);
+
+#endif

@@ -1,0 +1,462 @@
+// The interior-point run of the linear optimizer: rewrites the standard-form
+// problem (A x = b, l ≤ x ≤ u) into the problem record of `ipo` (shifted
+// one-sided and boxed columns, bound rows with slack columns for the boxed
+// and symmetric columns, the free columns in one quadratic cone behind an
+// extra head), scales rows and columns, creates and sets up the
+// factorization object, runs the optimizer and maps the iterate back to an
+// interior solution with activity statuses.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "cpub/cotton.h"
+#include "cpub/spm32.h"
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "homo/ipfac.h"
+#include "intpntlco/ipo.h"
+#include "intpntlco/ipo_build.h"
+#include "zolma.h"
+#include "zolma/drivers/zolmacoutil.h"
+#include "zolma/drivers/zolmalo.h"
+#include "zolma/messages/resreport.h"
+#include "zolma/messages/zolmalog.h"
+#include "zolma/zolmainfo_private.h"
+#include "zolma/zolmatask.h"
+
+namespace {
+
+enum colclass : int32_t { ONESIDED = 0, BOXED = 1, SYMMETRIC = 2, FREE = 3 };
+
+colclass classify(double l, double u)
+{
+  const bool lf = std::isfinite(l), uf = std::isfinite(u);
+  if (lf != uf) return ONESIDED;
+  if (!lf) return FREE;
+  return u == -l ? SYMMETRIC : BOXED;
+}
+
+// A matrix laid over caller-owned arrays for the optimizer and the
+// factorization object.
+struct ownedspmat {
+  std::vector<int64_t> begin, end;
+  std::vector<int32_t> index;
+  std::vector<double> value;
+  spmatt *m = nullptr;
+  ~ownedspmat() { spmat_destroy(&m); }
+  bool make(sysenvt *sys, mathenvt *menv, int32_t nvec, int32_t vlen, const iposparseform &f)
+  {
+    begin.assign(nvec + 1, 0);
+    end.assign(nvec + 1, 0);
+    for (int32_t j = 0; j < nvec; ++j) {
+      begin[j] = f.start[j];
+      end[j] = f.start[j] + f.count[j];
+    }
+    index = f.idx;
+    value = f.val;
+    m = spmat_createover(sys, menv, nvec > 0 ? nvec : 1, vlen > 0 ? vlen : 1, nvec, vlen, 0,
+                         static_cast<int64_t>(index.size()), begin.data(), end.data(),
+                         index.data(), value.data());
+    return m != nullptr;
+  }
+};
+
+// Status of a column from the active flags of its lower and upper side and
+// their duals.
+int32_t sidestatus(int32_t lowflag, int32_t upflag, double slow, double sup)
+{
+  if (lowflag == 1 && upflag == 1) return slow >= sup ? LO_ACT_STA_ON_LOW : LO_ACT_STA_ON_UP;
+  if (lowflag == 1) return LO_ACT_STA_ON_LOW;
+  if (upflag == 1) return LO_ACT_STA_ON_UP;
+  return LO_ACT_STA_PRIMAL_INTERIOR;
+}
+
+// Closure of the optimizer's progress function: the task and the last stop
+// answer of the callback router (0 while the run goes on).
+struct ipoprogress {
+  zlmtaskt *task;
+  double sign;
+  const systimert *start;
+  int32_t stop;
+};
+
+// Iterations of the optimizer become ZLM_CALLBACK_INTPNT; a stop answer of
+// the router (1 time, 2 ticks, 3 user) is kept for the response and ends
+// the run.
+int32_t lo_intpnt_progress(void *handle, int32_t code, const int32_t *counters,
+                           const double *info, const int64_t *, const int64_t *, const int64_t *)
+{
+  auto *pr = static_cast<ipoprogress *>(handle);
+  if (code != IPO_CB_ITERATION) return 0;
+  zlmtaskt *task = pr->task;
+  // info: primal and dual objective, mu, primal, dual and gap violation,
+  // the tau-kappa rate.
+  task->iinf[ZLM_IINF_INTPNT_ITER] = counters[2];
+  task->dinf[ZLM_DINF_INTPNT_PRIMAL_OBJ] = pr->sign * info[0];
+  task->dinf[ZLM_DINF_INTPNT_DUAL_OBJ] = pr->sign * info[1];
+  task->dinfprivate[ZOLMA_PDINF_INTPNT_MU] = info[2];
+  task->dinf[ZLM_DINF_INTPNT_PRIMAL_FEAS] = info[3];
+  task->dinf[ZLM_DINF_INTPNT_DUAL_FEAS] = info[4];
+  task->dinfprivate[ZOLMA_PDINF_INTPNT_GFEAS] = info[5];
+  task->dinf[ZLM_DINF_INTPNT_OPT_STATUS] = info[6];
+  systimert elapsed;
+  sysenv_timerelapsed(task->sys, &elapsed, nullptr, pr->start);
+  task->dinf[ZLM_DINF_INTPNT_TIME] = sysenv_timersec(task->sys, &elapsed);
+  const int32_t r = zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_INTPNT);
+  if (r == ZOLMALOG_GO_ON) return 0;
+  pr->stop = r;
+  return r == ZOLMALOG_STOP_TIME ? 1 : 3;
+}
+
+// The factorization's ordering phases (events 2 to 10) become the ordering
+// callback codes; the router's time-limit answer asks the ordering to stop
+// with 3, the user's with 2, the tick limit with 2 as well.
+void lo_order_progress(void *handle, int32_t phase, bigint *, int32_t *, int64_t *, systimert *,
+                       int32_t *, int64_t *, int64_t *, int32_t *stop)
+{
+  static const int32_t codes[9] = {ZLM_CALLBACK_BEGIN_ORDER,       ZLM_CALLBACK_ORDER,
+                                   ZLM_CALLBACK_END_ORDER,         ZLM_CALLBACK_BEGIN_LOCAL_ORDER,
+                                   ZLM_CALLBACK_LOCAL_ORDER,       ZLM_CALLBACK_END_LOCAL_ORDER,
+                                   ZLM_CALLBACK_BEGIN_GP_ORDER,    ZLM_CALLBACK_GP_ORDER,
+                                   ZLM_CALLBACK_END_GP_ORDER};
+  zlmtaskt *task = *static_cast<zlmtaskt **>(handle);
+  *stop = 0;
+  const int32_t code = phase >= 2 && phase <= 10 ? codes[phase - 2] : ZLM_CALLBACK_HEARTBEAT;
+  const int32_t r = zolmalog_logcallbackcode_lo(task, code);
+  if (r == ZOLMALOG_STOP_TIME) *stop = 3;
+  else if (r != ZOLMALOG_GO_ON) *stop = 2;
+}
+
+int32_t mapresponse(zlmtaskt *task, int32_t r)
+{
+  switch (r) {
+    case IPO_RESP_OK: return ZLM_RES_OK;
+    case IPO_RESP_SPACE: return resreport_err_space(__FILE__, __LINE__, task);
+    case IPO_RESP_FACTOR:
+    case IPO_RESP_STALL:
+    case IPO_RESP_NUMERICAL_FAILURE: return ZLM_RES_TRM_STALL;
+    case IPO_RESP_CALLBACK_STOP: return ZLM_RES_TRM_MAX_TIME;
+    case IPO_RESP_STOP: return ZLM_RES_TRM_USER_CALLBACK;
+    case IPO_RESP_MAXITER: return ZLM_RES_TRM_MAX_ITERATIONS;
+    default:
+      sysenv_printf(task->sys, "ipo_r: %d\n", r);
+      return ZLM_RES_OK;
+  }
+}
+
+}  // namespace
+
+int32_t lo_progress_trmcode(zlmtaskt *task, int32_t r)
+{
+  switch (r) {
+    case ZOLMALOG_STOP_TIME: return ZLM_RES_TRM_MAX_TIME;
+    case ZOLMALOG_STOP_TICKS: return ZLM_RES_TRM_MAX_TICKS;
+    case ZOLMALOG_STOP_CALLBACK: return ZLM_RES_TRM_USER_CALLBACK;
+    default: sysenv_fatal(task->sys, __FILE__, __LINE__, "pr=%d", r);
+  }
+}
+
+int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
+{
+  sysenvt *sys = task->sys;
+  const int32_t m = p.m, n = p.n;
+  const int32_t basis = zolmatask_getint(task, ZLM_IPAR_INTPNT_BASIS);
+  // A stop asked at the begin codes ends the run before the optimizer
+  // iterates; it is not lost.
+  int32_t stop = zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_INTPNT);
+  task->iinfprivate[ZOLMA_PIINF_OPTIMIZER] = ZLM_OPTIMIZER_INTPNT;
+  task->iinf[ZLM_IINF_INTPNT_NUM_THREADS] = task->cotton ? cotton_getnumthreads(task->cotton) : 1;
+  task->iinf[ZLM_IINF_INTPNT_SOLVE_DUAL] = p.dualized;
+  const int32_t setupstop = zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_INTPNT_SETUP);
+  if (stop == ZOLMALOG_GO_ON) stop = setupstop;
+  systimert clock;
+  sysenv_timerstart(sys, &clock);
+
+  std::vector<double> r, sc;
+  lo_scale_intpnt(p, zolmatask_getint(task, ZLM_IPAR_INTPNT_SCALING) == ZLM_SCALING_NONE, r, sc);
+
+  // Classes and structural positions.
+  std::vector<colclass> cls(n);
+  int32_t np = 0, nb = 0, ns = 0, nf = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    cls[j] = classify(p.bl[j], p.bu[j]);
+    np += cls[j] == ONESIDED;
+    nb += cls[j] == BOXED;
+    ns += cls[j] == SYMMETRIC;
+    nf += cls[j] == FREE;
+  }
+  const int32_t h = nf > 0 ? 1 : 0, K = nb + 2 * ns, N = K + n + h;
+  std::vector<int32_t> perm(n), classno(n);
+  {
+    int32_t pos = 0;
+    int32_t q[4] = {0, 0, 0, 0};
+    for (int32_t c = 0; c < 4; ++c) {
+      if (c == FREE) pos += h;
+      for (int32_t j = 0; j < n; ++j)
+        if (cls[j] == c) {
+          perm[j] = pos++;
+          classno[j] = q[c]++;
+        }
+    }
+  }
+
+  // Groups: bound slacks, one-sided, boxed, symmetric, the cone.
+  ipoform f;
+  f.size(m, K, 0, N);
+  int32_t conegroup = -1;
+  f.addgroup(IPO_CONE_LINEAR, K, 1);
+  f.g0 = K > 0 ? 1 : 0;
+  f.addgroup(IPO_CONE_LINEAR, np, 1);
+  f.addgroup(IPO_CONE_LINEAR, nb, 1);
+  f.addgroup(IPO_CONE_FREE, ns, 1);
+  if (nf > 0) {
+    conegroup = static_cast<int32_t>(f.offset.size());
+    f.addgroup(IPO_CONE_QUAD, 1, nf + 1);
+  }
+  const int32_t G = f.closegroups();
+  const std::vector<int32_t> &goffset = f.offset;
+  SYSENV_ASSERT(sys, goffset[G] == N);
+
+  // Objective, right-hand side, A over the structural columns.
+  std::vector<double> &c = f.c, &b1 = f.b1, &b2 = f.b2;
+  std::vector<double> shift(n, 0.0), sign(n, 1.0);
+  double &cfix = f.cfix;
+  cfix = p.cfix;
+  for (int32_t i = 0; i < m; ++i) b1[i] = p.b[i];
+  std::vector<int32_t> acol, arow, brow, bcol;
+  std::vector<double> aval, bval;
+  for (int32_t k = 0; k < K; ++k) {
+    brow.push_back(k);
+    bcol.push_back(k);
+    bval.push_back(1.0);
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    const double l = p.bl[j], u = p.bu[j], s = sc[j];
+    const int32_t col = K + perm[j], q = classno[j];
+    if (cls[j] == ONESIDED) {
+      if (std::isfinite(l)) shift[j] = l;
+      else {
+        shift[j] = u;
+        sign[j] = -1.0;
+      }
+    } else if (cls[j] == BOXED) {
+      if (std::fabs(l) <= std::fabs(u)) shift[j] = l;
+      else {
+        shift[j] = u;
+        sign[j] = -1.0;
+      }
+      b2[q] = (u - l) / s;
+      brow.push_back(q);
+      bcol.push_back(col);
+      bval.push_back(1.0);
+    } else if (cls[j] == SYMMETRIC) {
+      b2[nb + 2 * q] = -l / s;
+      b2[nb + 2 * q + 1] = u / s;
+      brow.push_back(nb + 2 * q);
+      bcol.push_back(col);
+      bval.push_back(-1.0);
+      brow.push_back(nb + 2 * q + 1);
+      bcol.push_back(col);
+      bval.push_back(1.0);
+    }
+    c[col] = sign[j] * s * p.c[j];
+    cfix += p.c[j] * shift[j];
+    for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k) {
+      const int32_t i = p.sub[k];
+      b1[i] -= p.val[k] * shift[j];
+      acol.push_back(perm[j]);
+      arow.push_back(i);
+      aval.push_back(sign[j] * r[i] * p.val[k] * s);
+    }
+  }
+  for (int32_t i = 0; i < m; ++i) b1[i] *= r[i];
+  SYSENV_ASSERT(sys, static_cast<int32_t>(brow.size()) == 2 * K);
+
+  const int32_t nmain = n + h;
+  iposparseform Af, Atf;
+  Af.build(nmain, acol, arow, aval);
+  Atf.build(m, arow, acol, aval);
+  f.b2col.build(N, bcol, brow, bval);
+  f.b2row.build(K, brow, bcol, bval);
+  f.a3col.build(N, {}, {}, {});
+  f.a3row.build(N, {}, {}, {});
+  ownedspmat A1, A1t;
+  int32_t code = stop != ZOLMALOG_GO_ON ? lo_progress_trmcode(task, stop) : ZLM_RES_OK;
+  if (code == ZLM_RES_OK && (!A1.make(sys, task->math, nmain, m, Af) || !A1t.make(sys, task->math, m, nmain, Atf)))
+    code = resreport_err_space(__FILE__, __LINE__, task);
+
+  // Entry lists (none) and the low-rank store of the cone: the whole cone
+  // and its head.
+  std::vector<int32_t> &base = f.base;
+  f.coordlist.push_back(0);
+  std::vector<std::vector<int32_t>> s1;
+  for (int32_t g = 0; g < G; ++g) {
+    base[g] = static_cast<int32_t>(s1.size());
+    if (g != conegroup) continue;
+    const int32_t co = goffset[g] - K;
+    std::vector<int32_t> all;
+    for (int32_t i = 0; i <= nf; ++i) all.push_back(co + i);
+    s1.push_back(all);
+    s1.push_back({co});
+  }
+  base[G] = static_cast<int32_t>(s1.size());
+  spm32t *R1 = nullptr, *R2 = nullptr, *R3 = nullptr;
+  ipfact *fac = nullptr;
+  zlmtaskt *taskref = task;
+  if (code == ZLM_RES_OK) {
+    R1 = ipo_makestore(sys, task->math, nmain, s1);
+    R2 = ipo_makestore(sys, task->math, nmain, {});
+    R3 = ipo_makestore(sys, task->math, nmain, {});
+    if (!R1 || !R2 || !R3) code = resreport_err_space(__FILE__, __LINE__, task);
+  }
+  if (code == ZLM_RES_OK) {
+    const int32_t threads = task->cotton ? cotton_getnumthreads(task->cotton) : 1;
+    fac = ipfac_create(sys, task->cotton, task->bufa, task->bufb, task->math, threads, m, nmain,
+                       0, R1->ncols, R2->ncols, 1);
+    if (!fac) code = resreport_err_space(__FILE__, __LINE__, task);
+  }
+  if (code == ZLM_RES_OK) {
+    ipfac_putintparam(fac, IPFAC_IPAR_LOGLEVEL, 0);
+    ipfac_putprogressfunc(fac, &taskref, lo_order_progress);
+    ipfac_putintparam(fac, IPFAC_IPAR_DENSECOLS,
+                      zolmatask_getint(task, ZLM_IPAR_INTPNT_OFF_COL_TRH) > 0 ? 1 : 0);
+    ipfac_putintparam(fac, IPFAC_IPAR_GPSEEDS,
+                      zolmatask_getint(task, ZLM_IPAR_INTPNT_ORDER_GP_NUM_SEEDS));
+    ipfac_putordermethod(fac, zolmaco_ordermethod(zolmatask_getint(task, ZLM_IPAR_INTPNT_ORDER_METHOD)));
+    std::vector<int32_t> diag(nmain + 1, 1);
+    const int32_t rs = ipfac_setup(fac, diag.data(), nullptr, nullptr, R1, R2, R3, A1.m, A1t.m,
+                                   nullptr, nullptr, nullptr);
+    if (rs == 1) code = resreport_err_space(__FILE__, __LINE__, task);
+    else if (rs == 2) code = ZLM_RES_TRM_USER_CALLBACK;
+    else SYSENV_ASSERT(sys, rs == 0);
+  }
+  task->iinfprivate[ZOLMA_PIINF_INTPNT_NUMVAR] = N;
+  task->iinfprivate[ZOLMA_PIINF_INTPNT_NUMCON] = K + m;
+  {
+    systimert setup;
+    sysenv_timerelapsed(sys, &setup, nullptr, &clock);
+    task->dinf[ZLM_DINF_INTPNT_SETUP_TIME] = sysenv_timersec(sys, &setup);
+  }
+  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_END_INTPNT_SETUP);
+
+  const std::vector<int32_t> &side = f.side;
+  const std::vector<double> &x = f.x, &s = f.s, &y1 = f.y1;
+  ipoprobt ip;
+  std::memset(&ip, 0, sizeof(ip));
+  const bool run = code == ZLM_RES_OK;
+  if (run) {
+    f.A1 = A1.m;
+    f.A1t = A1t.m;
+    f.R1 = R1;
+    f.R2 = R2;
+    f.R3 = R3;
+    f.fac = fac;
+    ipoform_record(&ip, f, sys, task->bufa, task->cotton, task->math);
+    ipoparamt &pp = ip.param;
+    const double nearrel = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_NEAR_REL);
+    const double tight = basis != ZLM_BI_NEVER ? 0.01 : 1.0;
+    ipo_param_putint(sys, &pp, IPO_IPAR_MAXCOR, zolmatask_getint(task, ZLM_IPAR_INTPNT_MAX_NUM_COR));
+    ipo_param_putint(sys, &pp, IPO_IPAR_MAXITER,
+                     zolmatask_getint(task, ZLM_IPAR_INTPNT_MAX_ITERATIONS));
+    ipo_param_putint(sys, &pp, IPO_IPAR_RELAXTERM, basis != ZLM_BI_NEVER ? 1 : 0);
+    ipo_param_putint(sys, &pp, IPO_IPAR_STARTKIND,
+                     zolmatask_getint(task, ZLM_IPAR_INTPNT_STARTING_POINT) ==
+                             ZLM_STARTING_POINT_CONSTANT
+                         ? 1
+                         : 0);
+    ipo_param_putdouble(sys, &pp, IPO_DPAR_NEARFACTOR,
+                        basis != ZLM_BI_NEVER ? 100.0 * nearrel : nearrel);
+    ipo_param_putdouble(sys, &pp, IPO_DPAR_TOLRELGAP,
+                        tight * zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP));
+    ipo_param_putdouble(sys, &pp, IPO_DPAR_TOLPFEAS,
+                        tight * zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_PFEAS));
+    ipo_param_putdouble(sys, &pp, IPO_DPAR_TOLDFEAS,
+                        tight * zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_DFEAS));
+    ipo_param_putdouble(sys, &pp, IPO_DPAR_TOLINFEAS,
+                        tight * zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_INFEAS));
+    ipo_param_putdouble(sys, &pp, IPO_DPAR_RELAXSTEP, 0.9);
+    if (basis != ZLM_BI_NEVER) ipo_param_putdouble(sys, &pp, IPO_DPAR_RELAXFACTOR, 100.0);
+    ip.tau = 1.0;
+    ipoprogress progress{task, p.sign, &clock, 0};
+    ip.cbhandle = &progress;
+    ip.callback = lo_intpnt_progress;
+    const int32_t ipor = ipo_optimize(&ip);
+    code = (ipor == IPO_RESP_CALLBACK_STOP || ipor == IPO_RESP_STOP) && progress.stop != 0
+               ? lo_progress_trmcode(task, progress.stop)
+               : mapresponse(task, ipor);
+    task->iinf[ZLM_IINF_INTPNT_ITER] = ipo_getintstat(&ip, 2);
+    task->iinfprivate[ZOLMA_PIINF_INTPNT_SOLUTION_STATUS] =
+        ip.solsta == IPO_SOLSTA_OPTIMAL         ? ZLM_SOL_STA_OPTIMAL
+        : ip.solsta == IPO_SOLSTA_PRIMAL_INFEAS ? ZLM_SOL_STA_PRIM_INFEAS_CER
+        : ip.solsta == IPO_SOLSTA_DUAL_INFEAS   ? ZLM_SOL_STA_DUAL_INFEAS_CER
+                                                : ZLM_SOL_STA_UNKNOWN;
+  }
+  const bool failure = code != ZLM_RES_OK && code != ZLM_RES_TRM_MAX_ITERATIONS &&
+                       code != ZLM_RES_TRM_MAX_TIME && code != ZLM_RES_TRM_STALL &&
+                       code != ZLM_RES_TRM_USER_CALLBACK;
+  if (run && !failure) {
+    // Recovery of the interior solution.
+    itr.resize(m, n);
+    double g = 1.0, hh = 1.0;
+    switch (ip.solsta) {
+      case IPO_SOLSTA_NONE: itr.status = LO_SOL_STA_UNKNOWN; break;
+      case IPO_SOLSTA_OPTIMAL: itr.status = LO_SOL_STA_OPTIMAL; break;
+      case IPO_SOLSTA_PRIMAL_INFEAS: itr.status = LO_SOL_STA_PRIM_INFEAS_CER; break;
+      case IPO_SOLSTA_DUAL_INFEAS: itr.status = LO_SOL_STA_DUAL_INFEAS_CER; break;
+      default: sysenv_fatal(sys, __FILE__, __LINE__, "ipo->sol_status=%d", ip.solsta);
+    }
+    if (itr.status == LO_SOL_STA_UNKNOWN || itr.status == LO_SOL_STA_OPTIMAL) {
+      if (ip.tau == 0.0) {
+        code = resreport_err_internal(__FILE__, __LINE__, task, "tau==0.0");
+      } else {
+        g = 1.0 / ip.tau;
+      }
+    } else {
+      hh = 0.0;
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      itr.con_act_sta[i] = LO_ACT_STA_FIXED;
+      itr.y[i] = g * r[i] * y1[i];
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t k = K + perm[j], q = classno[j];
+      const double sj = sc[j];
+      if (cls[j] == ONESIDED) {
+        const bool low = sign[j] > 0.0;
+        itr.xx[j] = hh * shift[j] + sign[j] * g * sj * x[k];
+        (low ? itr.slx[j] : itr.sux[j]) = g * s[k] / sj;
+        itr.var_act_sta[j] = side[k] == 1 ? (low ? LO_ACT_STA_ON_LOW : LO_ACT_STA_ON_UP)
+                                          : LO_ACT_STA_PRIMAL_INTERIOR;
+      } else if (cls[j] == BOXED) {
+        const bool low = sign[j] > 0.0;
+        itr.xx[j] = hh * shift[j] + sign[j] * g * sj * x[k];
+        const int32_t lo = low ? k : q, up = low ? q : k;
+        itr.slx[j] = g * s[lo] / sj;
+        itr.sux[j] = g * s[up] / sj;
+        itr.var_act_sta[j] = sidestatus(side[lo], side[up], s[lo], s[up]);
+      } else if (cls[j] == SYMMETRIC) {
+        const int32_t lo = nb + 2 * q, up = nb + 2 * q + 1;
+        itr.xx[j] = g * sj * x[k];
+        itr.slx[j] = g * s[lo] / sj;
+        itr.sux[j] = g * s[up] / sj;
+        itr.var_act_sta[j] = side[lo] == 0 || side[up] == 0
+                                 ? LO_ACT_STA_UNKNOWN
+                                 : sidestatus(side[lo], side[up], s[lo], s[up]);
+      } else {
+        itr.xx[j] = g * sj * x[k];
+        itr.var_act_sta[j] = LO_ACT_STA_PRIMAL_INTERIOR;
+      }
+    }
+  }
+  ipfac_free(&fac);
+  spm32_destroy(&R1);
+  spm32_destroy(&R2);
+  spm32_destroy(&R3);
+  systimert elapsed;
+  sysenv_timerelapsed(sys, &elapsed, nullptr, &clock);
+  task->dinf[ZLM_DINF_INTPNT_TIME] = sysenv_timersec(sys, &elapsed);
+  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_END_INTPNT);
+  return code;
+}

@@ -1,0 +1,158 @@
+// Row and column scaling of the LO layer and the basis-identification
+// problem. Both scalings take, per row, 1/√(largest |a_ij|) over the
+// columns with two or more entries, then per column 1/√(largest scaled
+// |a_ij|); the interior-point variant starts a boxed column's pass at 1.
+// The basis-identification problem gives every row a slack column (an
+// existing unit singleton column of zero cost, or an artificial column −1
+// fixed at 0), scales the problem and scales every slack column to a unit
+// coefficient.
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "cpub/sysenv.h"
+#include "lo/lodata.h"
+#include "lo/presolvedlo.h"
+#include "zolma.h"
+#include "zolma/drivers/zolmalo.h"
+#include "zolma/drivers/zolmalo_private.h"
+#include "zolma/messages/resreport.h"
+#include "zolma/zolmatask.h"
+
+namespace {
+
+void scale(const loproblem &p, bool noscale, bool boxedstart, std::vector<double> &r,
+           std::vector<double> &s)
+{
+  r.assign(p.m, 1.0);
+  s.assign(p.n, 1.0);
+  if (noscale) return;
+  std::vector<double> rmax(p.m, 0.0);
+  for (int32_t j = 0; j < p.n; ++j) {
+    if (p.colptr[j + 1] - p.colptr[j] < 2) continue;
+    for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k) {
+      const int32_t i = p.sub[k];
+      const double a = std::fabs(p.val[k]);
+      rmax[i] = std::isnan(rmax[i]) ? a : std::fmax(rmax[i], a);
+    }
+  }
+  for (int32_t i = 0; i < p.m; ++i) r[i] = rmax[i] != 0.0 ? 1.0 / std::sqrt(rmax[i]) : 1.0;
+  for (int32_t j = 0; j < p.n; ++j) {
+    if (p.colptr[j + 1] == p.colptr[j]) continue;
+    double t = boxedstart && std::isfinite(p.bl[j]) && std::isfinite(p.bu[j]) ? 1.0 : 0.0;
+    for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k) {
+      const double a = std::fabs(p.val[k] * r[p.sub[k]]);
+      t = std::isnan(t) ? a : std::fmax(t, a);
+    }
+    s[j] = t != 0.0 ? 1.0 / std::sqrt(t) : 1.0;
+  }
+}
+
+}  // namespace
+
+void lo_scale_intpnt(const loproblem &p, bool noscale, std::vector<double> &r,
+                     std::vector<double> &s)
+{
+  scale(p, noscale, true, r, s);
+}
+
+void lo_scale_bi(const loproblem &p, bool noscale, std::vector<double> &r, std::vector<double> &s)
+{
+  scale(p, noscale, false, r, s);
+}
+
+int32_t lo_bi_makelodata(zlmtaskt *task, const lolevelt &level, lodata **out, int32_t *nart,
+                         std::vector<double> &r, std::vector<double> &s)
+{
+  *out = nullptr;
+  *nart = 0;
+  loproblem p;
+  try {
+    lo_toproblem(level.plo, level.sign, p);
+  } catch (const std::bad_alloc &) {
+    return resreport_err_space(__FILE__, __LINE__, task);
+  }
+  const int32_t m = p.m, n = p.n;
+  const int64_t nnz = p.colptr[n];
+  lodata *lo = lodata_create(task->sys, m, m + n, nnz + m);
+  if (!lo) return resreport_err_space(__FILE__, __LINE__, task);
+  lo->mathenv = task->math;
+  lo->bufenv0 = task->bufa;
+  lo->bufenv1 = task->bufb;
+  *out = lo;
+  lo_scale_bi(p, zolmatask_getint(task, ZLM_IPAR_INTPNT_SCALING) == ZLM_SCALING_NONE, r, s);
+  s.resize(int64_t{m} + n, 1.0);
+  // Natural slacks: unit singleton columns of zero cost, the first per row.
+  const int32_t none = m + n;
+  for (int32_t i = 0; i < m; ++i) lo->slackcol[i] = none;
+  int32_t artificial = m;
+  for (int32_t j = 0; j < n; ++j) {
+    if (p.colptr[j + 1] - p.colptr[j] != 1 || p.c[j] != 0.0) continue;
+    const int32_t i = p.sub[p.colptr[j]];
+    if (std::fabs(std::fabs(p.val[p.colptr[j]]) - 1.0) > 1e-6) continue;
+    if (lo->slackcol[i] != none) continue;
+    lo->slackcol[i] = j;
+    --artificial;
+  }
+  lo->numcon = m;
+  lo->numvar = n + artificial;
+  lo->cfix = p.cfix;
+  int64_t at = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    lo->c[j] = p.c[j];
+    lo->acolptr[j] = at;
+    lo->acolnz[j] = static_cast<int32_t>(p.colptr[j + 1] - p.colptr[j]);
+    for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k, ++at) {
+      lo->acolsub[at] = p.sub[k];
+      lo->acolval[at] = p.val[k];
+    }
+    lo->blx[j] = p.bl[j];
+    lo->bux[j] = p.bu[j];
+  }
+  int32_t next = n;
+  for (int32_t i = 0; i < m; ++i) {
+    lo->b[i] = p.b[i];
+    if (lo->slackcol[i] != none) continue;
+    const int32_t k = next++;
+    lo->slackcol[i] = k;
+    lo->c[k] = 0.0;
+    lo->acolptr[k] = at;
+    lo->acolnz[k] = 1;
+    lo->acolsub[at] = i;
+    lo->acolval[at++] = -1.0;
+    lo->blx[k] = lo->bux[k] = 0.0;
+    s[k] = 1.0;
+  }
+  SYSENV_ASSERT(task->sys, next == n + artificial);
+  SYSENV_ASSERT(task->sys, at <= nnz + m);
+  // Slack columns scaled to unit coefficients.
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t k = lo->slackcol[i];
+    s[k] = 1.0 / (std::fabs(lo->acolval[lo->acolptr[k]]) * r[i]);
+  }
+  for (int32_t i = 0; i < m; ++i) lo->b[i] *= r[i];
+  for (int32_t j = 0; j < lo->numvar; ++j) {
+    lo->c[j] *= s[j];
+    for (int64_t k = lo->acolptr[j]; k < lo->acolptr[j] + lo->acolnz[j]; ++k)
+      lo->acolval[k] *= r[lo->acolsub[k]] * s[j];
+    if (std::isfinite(lo->blx[j])) lo->blx[j] /= s[j];
+    if (std::isfinite(lo->bux[j])) lo->bux[j] /= s[j];
+  }
+  // The row-wise copy.
+  for (int32_t i = 0; i < m; ++i) lo->arownz[i] = 0;
+  for (int64_t k = 0; k < at; ++k) ++lo->arownz[lo->acolsub[k]];
+  int64_t start = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    lo->arowptr[i] = start;
+    start += lo->arownz[i];
+  }
+  std::vector<int64_t> pos(lo->arowptr, lo->arowptr + m);
+  for (int32_t j = 0; j < lo->numvar; ++j)
+    for (int64_t k = lo->acolptr[j]; k < lo->acolptr[j] + lo->acolnz[j]; ++k) {
+      const int32_t i = lo->acolsub[k];
+      lo->arowsub[pos[i]] = j;
+      lo->arowval[pos[i]++] = lo->acolval[k];
+    }
+  *nart = artificial;
+  return ZLM_RES_OK;
+}

@@ -1,0 +1,81 @@
+// The simplex run of the linear optimizer: the one place where the driver,
+// the concurrent optimizer and the hot-started simplex reach the simplex
+// engine's task layer. The loproblem is handed over as it is (rows as
+// equalities, columns with their bounds); the engine's basic solution comes
+// back as activity statuses, values and duals of p.
+#include <cmath>
+
+#include "simng/lopro.h"
+#include "simng/simtask.h"
+#include "zolma.h"
+#include "zolma/drivers/zolmalo.h"
+#include "zolma/messages/resreport.h"
+#include "zolma/zolmatask.h"
+
+void lo_simplex_tosol(const loproblem &p, const simtask_result &res, losolt &bas)
+{
+  bas.resize(p.m, p.n);
+  static const int32_t act[5] = {LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_ON_UP, LO_ACT_STA_ON_LOW,
+                                 LO_ACT_STA_FIXED, LO_ACT_STA_BASIC};
+  for (int32_t j = 0; j < p.n; ++j) bas.var_act_sta[j] = act[res.colsta[j]];
+  for (int32_t i = 0; i < p.m; ++i)
+    bas.con_act_sta[i] = res.colsta[p.n + i] == SIM_BS ? LO_ACT_STA_BASIC : LO_ACT_STA_FIXED;
+  switch (res.solsta) {
+  case SIM_SOLSTA_OPTIMAL: bas.status = LO_SOL_STA_OPTIMAL; break;
+  case SIM_SOLSTA_PRIMAL_INFEAS_CER: bas.status = LO_SOL_STA_PRIM_INFEAS_CER; break;
+  case SIM_SOLSTA_DUAL_INFEAS_CER: bas.status = LO_SOL_STA_DUAL_INFEAS_CER; break;
+  default: bas.status = LO_SOL_STA_UNKNOWN;
+  }
+  if (res.solsta != SIM_SOLSTA_PRIMAL_INFEAS_CER) bas.xx = res.x;
+  if (res.solsta != SIM_SOLSTA_DUAL_INFEAS_CER) {
+    bas.y = res.y;
+    for (int32_t j = 0; j < p.n; ++j) {
+      bas.slx[j] = std::fmax(res.s[j], 0.0);
+      bas.sux[j] = std::fmax(-res.s[j], 0.0);
+    }
+  }
+}
+
+simlp_input lo_simplex_input(const loproblem &p)
+{
+  simlp_input in;
+  in.m = p.m;
+  in.n = p.n;
+  in.colptr = p.colptr.data();
+  in.sub = p.sub.data();
+  in.val = p.val.data();
+  in.c = p.c.data();
+  in.b = p.b.data();
+  in.bl = p.bl.data();
+  in.bu = p.bu.data();
+  return in;
+}
+
+int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
+                            const uint8_t *start, losolt &bas)
+{
+  const simlp_input in = lo_simplex_input(p);
+  simtask_settings set;
+  set.algorithm = primal ? SIM_ALG_PRIMAL : SIM_ALG_DUAL;
+  if (zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED)
+    set.statetype = SIM_STATETYPE_R128;
+  if (zolmatask_getint(task, ZLM_IPAR_SIM_SCALING) == ZLM_SCALING_NONE) set.scale = 0;
+  const int32_t maxiter = zolmatask_getint(task, ZLM_IPAR_SIM_MAX_ITERATIONS);
+  if (maxiter >= 0) set.max_iter = maxiter;
+  simtask_result res;
+  const int32_t r = simtask_optimize(task->sys, in, set, start, res);
+  if (r == SIM_RES_SPACE) return resreport_err_space(__FILE__, __LINE__, task);
+  if (r != SIM_RES_OK && r != SIM_RES_MAX_ITER && r != SIM_RES_STALL)
+    return resreport_err_internal(__FILE__, __LINE__, task, "the simplex optimizer failed");
+  lo_simplex_tosol(p, res, bas);
+  task->iinf[ZLM_IINF_SIM_DUAL_ITER] = static_cast<int32_t>(res.iter_dual);
+  task->iinf[ZLM_IINF_SIM_PRIMAL_ITER] = static_cast<int32_t>(res.iter_primal);
+  if (r == SIM_RES_MAX_ITER) return ZLM_RES_TRM_MAX_ITERATIONS;
+  if (r == SIM_RES_STALL) return ZLM_RES_TRM_STALL;
+  return ZLM_RES_OK;
+}
+
+int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t primal, losolt &bas)
+{
+  return lo_simplex_run_from(task, p, primal, nullptr, bas);
+}

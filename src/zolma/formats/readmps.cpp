@@ -1,0 +1,520 @@
+// The line layer of the MPS reader (see readmps.h).
+//
+// Fixed forms: a data line starts with a blank; its fields sit in the
+// columns 2-4 (code), 5-13 (first name), 15-23 (second name), 25-36 (first
+// number), 40-48 (third name) and 50-61 (second number). The strict form
+// keeps a number inside its columns, the relaxed form lets it run on. Free
+// form: fields are tokens separated by blanks and tabs. Columns below are
+// 0-based indexes into the line (column c is index c - 1).
+#include "zolma/formats/readmps.h"
+
+#include <cstring>
+
+#include "cpub/dtoaenv.h"
+#include "cpub/sysenv.h"
+#include "cpub/sysfile.h"
+#include "zolma.h"
+#include "zolma/messages/logmsg.h"
+#include "zolma/messages/resreport.h"
+#include "zolma/zolmasys.h"
+#include "zolma/zolmatask.h"
+
+namespace {
+
+const char *const SRC = "src/zolma/readmps";
+
+struct keyword {
+  const char *text;
+  int32_t section;
+};
+
+// In the order of comparison; the first match decides.
+constexpr keyword kKeywords[] = {
+    {"NAME", READMPS_NAME},         {"OBJSENSE", READMPS_OBJSENSE},
+    {"OBJNAME", READMPS_OBJNAME},   {"ROWS", READMPS_ROWS},
+    {"COLUMNS", READMPS_COLUMNS},   {"RHS", READMPS_RHS},
+    {"RANGES", READMPS_RANGES},     {"BOUNDS", READMPS_BOUNDS},
+    {"SETS", READMPS_SETS},         {"QUADOBJ", READMPS_QUADOBJ},
+    {"QSECTION", READMPS_QSECTION}, {"QMATRIX", READMPS_QMATRIX},
+    {"QCMATRIX", READMPS_QCMATRIX}, {"INDICATORS", READMPS_INDICATORS},
+    {"CSECTION", READMPS_CSECTION}, {"ENDATA", READMPS_ENDATA},
+};
+
+constexpr size_t NUMBER_TEXT = 256;
+
+// A free-form number token of n characters: "." is 0, one leading '+' is
+// skipped, the rest must parse completely.
+bool parsenumber(dtoaenv *numenv, const char *token, size_t n, double *value)
+{
+  char text[NUMBER_TEXT];
+  if (n == 0 || n >= NUMBER_TEXT) return false;
+  std::memcpy(text, token, n);
+  text[n] = '\0';
+  if (n == 1 && text[0] == '.') {
+    *value = 0.0;
+    return true;
+  }
+  const char *start = text[0] == '+' ? text + 1 : text;
+  if (*start == '\0') return false;
+  const char *end = start;
+  *value = dtoaenv_strtod(numenv, start, &end);
+  return end == text + n && end != start;
+}
+
+bool isseparator(char c) { return c == ' ' || c == '\t'; }
+
+// A name field of the fixed forms: [begin, end) after trailing blanks are
+// removed; terminated once the whole line has been examined.
+struct span {
+  size_t begin = 0, end = 0;
+  bool present = false;
+};
+
+class fixedline {
+public:
+  fixedline(readmpst *r) : r_(r), s_(r->line), n_(r->length) {}
+
+  char at(size_t i) const { return i < n_ ? s_[i] : '\0'; }
+  bool blankorend(size_t i) const { return i >= n_ || s_[i] == ' '; }
+
+  // The text of [first, last] (clipped to the line) without trailing blanks.
+  span field(size_t first, size_t last) const
+  {
+    span f;
+    f.begin = first;
+    size_t e = last + 1 < n_ ? last + 1 : n_;
+    if (e < first) e = first;
+    while (e > first && s_[e - 1] == ' ') --e;
+    f.end = e;
+    f.present = true;
+    return f;
+  }
+
+  // A number field in the columns [b, n] from the scan position pos.
+  // absent: nothing there; fails: a token that does not parse, or (strict)
+  // runs past n. The scan position moves past the token.
+  readmps_outcome number(size_t b, size_t n, bool required, size_t *pos, double *value,
+                         readmps_outcome bad)
+  {
+    *value = 0.0;
+    bool absent = n_ <= b;
+    for (size_t i = *pos; !absent && i < b; ++i)
+      if (s_[i] != ' ') absent = true;
+    size_t t = b;
+    if (!absent) {
+      while (t <= n && t < n_ && s_[t] == ' ') ++t;
+      if (t > n || t >= n_) absent = true;
+    }
+    if (absent) {
+      if (required) return fail(bad, b);
+      return READMPS_LINE_READ;
+    }
+    size_t e = t;
+    while (e < n_ && s_[e] != ' ') ++e;
+    if (r_->form == READMPS_STRICT && e > n + 1) return fail(bad, t);
+    if (!parsenumber(r_->numenv, s_ + t, e - t, value)) return fail(bad, t);
+    *pos = e;
+    return READMPS_LINE_READ;
+  }
+
+  readmps_outcome fail(readmps_outcome o, size_t pos)
+  {
+    r_->errpos = static_cast<uint32_t>(pos);
+    return o;
+  }
+
+  bool hastab(const span &f) const
+  {
+    for (size_t i = f.begin; i < f.end; ++i)
+      if (s_[i] == '\t') return true;
+    return false;
+  }
+
+  const char *terminate(const span &f)
+  {
+    if (!f.present || f.end == f.begin) return &r_->empty;
+    s_[f.end] = '\0';
+    return s_ + f.begin;
+  }
+
+  size_t length() const { return n_; }
+  sysenvt *env() const { return r_->env; }
+
+private:
+  readmpst *r_;
+  char *s_;
+  size_t n_;
+};
+
+// Fields 3 to 6 of the fixed forms from the scan position after field 2
+// (ending before column 15). The header arguments use the same steps.
+readmps_outcome fixedtail(fixedline &l, bool required4, span *f3, double *f4, span *f5,
+                          double *f6, bool *required6)
+{
+  const size_t n = l.length();
+  if (n < 15) return l.fail(READMPS_BAD_FIELD2, n);
+  *f3 = l.field(14, 22);
+  if (!l.blankorend(23)) return l.fail(READMPS_BAD_FIELD2, 23);
+  size_t pos = 23;
+  if (readmps_outcome o = l.number(24, 35, required4, &pos, f4, READMPS_BAD_FIELD3)) return o;
+  for (size_t i = pos; i < 39 && i < n; ++i)
+    if (l.at(i) != ' ') {
+      sysenv_printf(l.env(), "Not blank: %d %d\n",
+                    static_cast<int>(static_cast<unsigned char>(l.at(i))), static_cast<int>(i));
+      return l.fail(READMPS_BAD_FIELD4, i);
+    }
+  size_t rest = pos;
+  while (rest < n && l.at(rest) == ' ') ++rest;
+  if (rest >= n) return READMPS_LINE_READ;
+  if (pos > 39) return l.fail(READMPS_BAD_FIELD4, pos);
+  *f5 = l.field(39, 47);
+  if (!l.blankorend(48)) return l.fail(READMPS_BAD_FIELD4, 48);
+  if (n <= 48) return READMPS_LINE_READ;
+  pos = 48;
+  *required6 = required4;
+  return l.number(49, 60, required4, &pos, f6, READMPS_BAD_FIELD5);
+}
+
+// Whether field 4 (and field 6) must be present on a data line.
+bool numberrequired(int32_t section, const char *f1, const char *f3)
+{
+  switch (section) {
+  case READMPS_COLUMNS: return std::strcmp(f3, "'MARKER'") != 0;
+  case READMPS_RHS:
+  case READMPS_QSECTION:
+  case READMPS_QCMATRIX: return true;
+  case READMPS_BOUNDS:
+    for (const char *t : {"LO", "UP", "FX", "LI", "UI"})
+      if (std::strcmp(f1, t) == 0) return true;
+    return false;
+  default: return false;
+  }
+}
+
+readmps_outcome tabs(fixedline &l, const span &f2, const span &f3, const span &f5)
+{
+  if (l.hastab(f2)) return l.fail(READMPS_TAB_FIELD2, f2.begin);
+  if (l.hastab(f3)) return l.fail(READMPS_TAB_FIELD3, f3.begin);
+  if (l.hastab(f5)) return l.fail(READMPS_TAB_FIELD5, f5.begin);
+  return READMPS_LINE_READ;
+}
+
+readmps_outcome fixeddata(readmpst *r, int32_t section, readmps_fields *out)
+{
+  fixedline l(r);
+  const size_t n = l.length();
+  if (l.at(0) != ' ') return READMPS_NOT_DATA;
+  const size_t L = n < 4 ? n : 4;
+  span f1 = l.field(1, L > 0 ? L - 1 : 0);
+  if (L <= 1) f1.end = 1;
+  if (f1.end == 4 && !l.blankorend(4)) return l.fail(READMPS_BAD_CODE, 4);
+  if (n < 4) return l.fail(READMPS_BAD_FIELD1, n);
+  span f2 = l.field(4, 12);
+  if (!l.blankorend(13)) return l.fail(READMPS_BAD_FIELD1, 13);
+  span f3, f5;
+  double f4 = 0.0, f6 = 0.0;
+  if (section == READMPS_ROWS || section == READMPS_CSECTION) {
+    for (size_t i = 13; i < n; ++i)
+      if (l.at(i) != ' ') return l.fail(READMPS_BAD_FIELD2, i);
+  } else {
+    // Field 4's requirement depends on fields 1 and 3, which are known
+    // only once field 3 is cut: terminate copies to decide.
+    const span t3 = n >= 15 ? l.field(14, 22) : span{};
+    char code[4] = {0}, second[16] = {0};
+    std::memcpy(code, r->line + f1.begin, f1.end - f1.begin < 3 ? f1.end - f1.begin : 3);
+    if (t3.present)
+      std::memcpy(second, r->line + t3.begin, t3.end - t3.begin < 15 ? t3.end - t3.begin : 15);
+    const bool required = numberrequired(section, code, second);
+    bool required6 = false;
+    if (readmps_outcome o = fixedtail(l, required, &f3, &f4, &f5, &f6, &required6)) return o;
+  }
+  if (readmps_outcome o = tabs(l, f2, f3, f5)) return o;
+  out->f1 = l.terminate(f1);
+  out->f2 = l.terminate(f2);
+  out->f3 = l.terminate(f3);
+  out->f5 = l.terminate(f5);
+  out->f4 = f4;
+  out->f6 = f6;
+  return READMPS_LINE_READ;
+}
+
+// ---- Free form -------------------------------------------------------------------------
+
+class tokenizer {
+public:
+  explicit tokenizer(readmpst *r) : r_(r), s_(r->line), n_(r->length) {}
+
+  // The next token, terminated in place; the empty text when none is left.
+  const char *next(size_t *size = nullptr)
+  {
+    while (p_ < n_ && isseparator(s_[p_])) ++p_;
+    if (p_ >= n_) {
+      if (size) *size = 0;
+      return &r_->empty;
+    }
+    const size_t b = p_;
+    while (p_ < n_ && !isseparator(s_[p_])) ++p_;
+    if (size) *size = p_ - b;
+    start_ = b;
+    if (p_ < n_) s_[p_++] = '\0';
+    return s_ + b;
+  }
+
+  // The next token as a number (a missing token is 0).
+  bool number(double *value)
+  {
+    size_t size = 0;
+    const char *t = next(&size);
+    *value = 0.0;
+    if (size == 0) return true;
+    return parsenumber(r_->numenv, t, size, value);
+  }
+
+  size_t position() const { return p_; }
+  size_t tokenstart() const { return start_; }
+  // Whether anything but blanks follows the current position; a tab counts.
+  bool trailing() const
+  {
+    for (size_t i = p_; i < n_; ++i)
+      if (s_[i] != ' ') return true;
+    return false;
+  }
+
+private:
+  readmpst *r_;
+  char *s_;
+  size_t n_;
+  size_t p_ = 0;
+  size_t start_ = 0;
+};
+
+readmps_outcome freedata(readmpst *r, int32_t section, readmps_fields *out)
+{
+  if (r->line[0] != ' ') return READMPS_NOT_DATA;
+  tokenizer t(r);
+  const bool coded =
+      section == READMPS_ROWS || section == READMPS_BOUNDS || section == READMPS_INDICATORS;
+  if (coded) out->f1 = t.next();
+  // A token followed by a tab ends in a separator that next() overwrote;
+  // the CSECTION test looks at the raw text after the name.
+  if (section == READMPS_CSECTION) {
+    const char *name = r->line;
+    size_t p = 0;
+    while (p < r->length && isseparator(name[p])) ++p;
+    const size_t b = p;
+    while (p < r->length && !isseparator(name[p])) ++p;
+    for (size_t i = p; i < r->length; ++i)
+      if (name[i] != ' ') {
+        r->errpos = static_cast<uint32_t>(i);
+        return READMPS_BAD_FIELD2;
+      }
+    if (p < r->length) r->line[p] = '\0';
+    out->f2 = p > b ? r->line + b : &r->empty;
+    return READMPS_LINE_READ;
+  }
+  out->f2 = t.next();
+  if (section == READMPS_ROWS || section == READMPS_OBJNAME) return READMPS_LINE_READ;
+  out->f3 = t.next();
+  if (std::strcmp(out->f3, "'MARKER'") != 0 && !t.number(&out->f4)) {
+    r->errpos = static_cast<uint32_t>(t.tokenstart());
+    return READMPS_BAD_FIELD3;
+  }
+  out->f5 = t.next();
+  if (out->f5[0] != '\0' && !t.number(&out->f6)) {
+    r->errpos = static_cast<uint32_t>(t.tokenstart());
+    return READMPS_BAD_FIELD5;
+  }
+  return READMPS_LINE_READ;
+}
+
+// ---- Headers ---------------------------------------------------------------------------
+
+readmps_outcome freeheaderargs(readmpst *r, size_t start, int32_t section, readmps_fields *a)
+{
+  tokenizer t(r);
+  while (t.position() < start) t.next();
+  a->f3 = t.next();
+  if (section != READMPS_CSECTION) return READMPS_LINE_READ;
+  if (!t.number(&a->f4)) {
+    r->errpos = static_cast<uint32_t>(t.tokenstart());
+    return READMPS_BAD_FIELD3;
+  }
+  a->f5 = t.next();
+  return READMPS_LINE_READ;
+}
+
+readmps_outcome fixedheaderargs(readmpst *r, size_t start, readmps_fields *a)
+{
+  fixedline l(r);
+  for (size_t i = start; i < 14 && i < l.length(); ++i)
+    if (l.at(i) != ' ') return l.fail(READMPS_BAD_FIELD2, i);
+  span f3, f5;
+  double f4 = 0.0, f6 = 0.0;
+  bool required6 = false;
+  if (readmps_outcome o = fixedtail(l, false, &f3, &f4, &f5, &f6, &required6)) return o;
+  if (readmps_outcome o = tabs(l, span{}, f3, f5)) return o;
+  a->f3 = l.terminate(f3);
+  a->f5 = l.terminate(f5);
+  a->f4 = f4;
+  return READMPS_LINE_READ;
+}
+
+void clearfields(readmpst *r, readmps_fields *f)
+{
+  f->f1 = f->f2 = f->f3 = f->f5 = &r->empty;
+  f->f4 = f->f6 = 0.0;
+}
+
+}  // namespace
+
+// ---- Reader life cycle -------------------------------------------------------------------
+
+readmpst *readmps_create(sysenvt *env, dtoaenv *numenv, int32_t form, int32_t width,
+                         int32_t debug, void *handle, readmps_linefunc source)
+{
+  SYSENV_ASSERT(env, numenv != nullptr);
+  readmpst *r = SYSENV_CALLOC(env, 1, readmpst);
+  if (!r) return nullptr;
+  const uint64_t capacity = static_cast<uint64_t>(width > 0 ? width : 1) + 1;
+  r->line = SYSENV_CALLOC(env, capacity, char);
+  r->debugcopy = SYSENV_CALLOC(env, capacity, char);
+  if (!r->line || !r->debugcopy) {
+    SYSENV_FREE(env, r->debugcopy);
+    SYSENV_FREE(env, r->line);
+    SYSENV_FREE(env, r);
+    return nullptr;
+  }
+  r->env = env;
+  r->numenv = numenv;
+  r->capacity = capacity;
+  r->debug = debug;
+  r->form = form == READMPS_STRICT || form == READMPS_RELAXED ? form : READMPS_FREE;
+  r->sourcehandle = handle;
+  r->source = source;
+  return r;
+}
+
+void readmps_delete(readmpst **reader)
+{
+  if (!reader || !*reader) return;
+  readmpst *r = *reader;
+  SYSENV_FREE(r->env, r->debugcopy);
+  SYSENV_FREE(r->env, r->line);
+  SYSENV_FREE(r->env, r);
+  *reader = nullptr;
+}
+
+const char *readmps_debugline(const readmpst *reader)
+{
+  return reader->debug ? reader->debugcopy : nullptr;
+}
+
+// ---- Lines ---------------------------------------------------------------------------------
+
+readmps_outcome readmps_nextline(readmpst *r)
+{
+  r->errpos = 0;
+  for (;;) {
+    ++r->lineno;
+    uint64_t length = 0;
+    const int32_t s = r->source(r->sourcehandle, r->capacity, &length, r->line);
+    if (s == 1) return READMPS_END_OF_FILE;
+    if (s != 0) return READMPS_READ_FAILURE;
+    r->length = length;
+    if (r->line[0] != '\0' && r->line[0] != '*') break;
+  }
+  if (r->debug) std::memcpy(r->debugcopy, r->line, r->length + 1);
+  while (r->length > 0 && r->line[r->length - 1] == ' ') r->line[--r->length] = '\0';
+  return READMPS_LINE_READ;
+}
+
+readmps_outcome readmps_header(readmpst *r, int32_t *section, readmps_fields *args)
+{
+  clearfields(r, args);
+  *section = -1;
+  for (const keyword &k : kKeywords) {
+    const size_t n = std::strlen(k.text);
+    if (std::strncmp(r->line, k.text, n) != 0) continue;
+    *section = k.section;
+    if (k.section != READMPS_QSECTION && k.section != READMPS_QCMATRIX &&
+        k.section != READMPS_CSECTION)
+      return READMPS_LINE_READ;
+    if (r->form == READMPS_FREE) return freeheaderargs(r, n, k.section, args);
+    return fixedheaderargs(r, n, args);
+  }
+  return READMPS_BAD_FIELD1;
+}
+
+readmps_outcome readmps_nameline(readmpst *r, uint64_t capacity, char *name)
+{
+  const char *p = std::strchr(r->line, ' ');
+  if (!p) {
+    name[0] = '\0';
+    return READMPS_LINE_READ;
+  }
+  while (*p == ' ') ++p;
+  sysenv_strlcpy(capacity, name, p);
+  return READMPS_LINE_READ;
+}
+
+readmps_outcome readmps_dataline(readmpst *r, int32_t section, readmps_fields *fields)
+{
+  clearfields(r, fields);
+  if (section == READMPS_NAME) return READMPS_LINE_READ;
+  if (section == READMPS_OBJSENSE) {
+    if (r->line[0] != ' ') return READMPS_BAD_CODE;
+    tokenizer t(r);
+    fields->f1 = t.next();
+    return READMPS_LINE_READ;
+  }
+  SYSENV_ASSERT(r->env, section >= READMPS_OBJNAME && section <= READMPS_CSECTION);
+  if (r->form == READMPS_FREE) return freedata(r, section, fields);
+  return fixeddata(r, section, fields);
+}
+
+// ---- Line source and status ---------------------------------------------------------------
+
+int32_t mps_readline_cb(void *handle, uint64_t capacity, uint64_t *length, char *buffer)
+{
+  buffer[0] = '\0';
+  int32_t status = 0;
+  sysfile_getline(static_cast<sysfilet *>(handle), capacity, length, buffer, &status);
+  const int32_t r = zolmasys_ioerrtores(status);
+  if (r == ZLM_RES_OK) return 0;
+  return r == ZLM_RES_ERR_END_OF_FILE ? 1 : 2;
+}
+
+int32_t mps_check_status(zlmtaskt *task, readmpst *reader, readmps_outcome outcome)
+{
+  int32_t r = ZLM_RES_OK;
+  switch (outcome) {
+  case READMPS_LINE_READ:
+  case READMPS_NOT_DATA: return ZLM_RES_OK;
+  case READMPS_END_OF_FILE: r = resreport_err_end_of_file(SRC, __LINE__, task); break;
+  case READMPS_BAD_FIELD1:
+  case READMPS_BAD_FIELD2:
+  case READMPS_BAD_FIELD3:
+  case READMPS_BAD_FIELD4:
+  case READMPS_BAD_FIELD5:
+    r = resreport_err_mps_inv_field(SRC, __LINE__, task, outcome - READMPS_BAD_FIELD1 + 1);
+    break;
+  case READMPS_TAB_FIELD2: r = resreport_err_mps_tab_in_field2(SRC, __LINE__, task); break;
+  case READMPS_TAB_FIELD3: r = resreport_err_mps_tab_in_field3(SRC, __LINE__, task); break;
+  case READMPS_TAB_FIELD5: r = resreport_err_mps_tab_in_field5(SRC, __LINE__, task); break;
+  default: r = resreport_err_mps_file(SRC, __LINE__, task); break;
+  }
+  mps_report_location(task, reader);
+  return r;
+}
+
+void mps_report_location(zlmtaskt *task, readmpst *reader)
+{
+  logmsg_erroratlinepos(task, reader->lineno, reader->errpos);
+  if (reader->debug) {
+    ZLM_echotask(task, ZLM_STREAM_ERR, "%s\n", reader->debugcopy);
+    for (uint32_t i = 0; i < reader->errpos; ++i) ZLM_echotask(task, ZLM_STREAM_MSG, " ");
+    ZLM_echotask(task, ZLM_STREAM_MSG, "^\n");
+  } else {
+    ZLM_echotask(task, ZLM_STREAM_ERR, "Turn debugging by setting ZLM_IPAR_READ_DEBUG ZLM_ON.\n");
+  }
+}

@@ -1,0 +1,216 @@
+// The OPF reader's model: name tables that number variables and constraints
+// in the order of their first occurrence, lists of texts, solution records,
+// and the creation of variables and constraints with their initial bounds.
+//
+// Invariants kept here: every per-variable list has one entry per variable
+// name, every per-constraint list one per constraint name, and a_ptr and
+// qc_ptr hold one entry more than there are constraints (a new constraint
+// starts with an empty row, which a [con] block then fills). All storage comes
+// from the task's environment; a failure raises std::bad_alloc.
+#include "zolma/formats/zolmaropf.h"
+
+#include "cpub/dtoaenv.h"
+
+namespace {
+
+constexpr int64_t INITIAL_BUCKETS = 512;
+constexpr uint64_t FNV_OFFSET = 14695981039346656037ull;
+constexpr uint64_t FNV_PRIME = 1099511628211ull;
+
+uint64_t namehash(std::string_view name)
+{
+  uint64_t h = FNV_OFFSET;
+  for (const char c : name) {
+    h ^= static_cast<uint8_t>(c);
+    h *= FNV_PRIME;
+  }
+  // Names that differ in their last bytes only differ in the low bits of
+  // the product: a final mix spreads them over all bits.
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  return h;
+}
+
+int64_t bucketof(const ropf_name_table &table, uint64_t hash)
+{
+  return static_cast<int64_t>(hash & (static_cast<uint64_t>(table.buckets.size()) - 1));
+}
+
+// Doubles the bucket array and chains every non-empty name again, in index
+// order, so that each chain lists its names newest first.
+void rehash(ropf_name_table &table)
+{
+  table.buckets.assign(table.buckets.size() * 2, -1);
+  for (int64_t i = 0; i < table.size(); ++i) {
+    if (table.offsets[i + 1] == table.offsets[i]) continue;
+    const int64_t b = bucketof(table, table.hashes[i]);
+    table.chain[i] = table.buckets[b];
+    table.buckets[b] = i;
+  }
+}
+
+int64_t findhashed(const ropf_name_table &table, std::string_view name, uint64_t hash)
+{
+  for (int64_t i = table.buckets[bucketof(table, hash)]; i >= 0; i = table.chain[i])
+    if (table.hashes[i] == hash && table.name(i) == name) return i;
+  return -1;
+}
+
+}  // namespace
+
+// ---- Name tables ----------------------------------------------------------------------------
+
+ropf_name_table::ropf_name_table(sysenvt *e)
+    : env(e),
+      names(sysenv_makestring(e)),
+      offsets(1, 0, sysenv_allocator<int64_t>(e)),
+      chain(sysenv_allocator<int64_t>(e)),
+      hashes(sysenv_allocator<uint64_t>(e)),
+      buckets(INITIAL_BUCKETS, -1, sysenv_allocator<int64_t>(e))
+{
+}
+
+int64_t ropf_name_table_find(const ropf_name_table &table, std::string_view name)
+{
+  if (name.empty()) return -1;
+  return findhashed(table, name, namehash(name));
+}
+
+int64_t ropf_name_table_add_unnamed(ropf_name_table &table)
+{
+  const int64_t index = table.size();
+  table.chain.push_back(-1);
+  table.hashes.push_back(0);
+  table.offsets.push_back(table.offsets.back());
+  return index;
+}
+
+int64_t ropf_name_table_intern(ropf_name_table &table, std::string_view name, bool *isnew)
+{
+  *isnew = true;
+  if (name.empty()) return ropf_name_table_add_unnamed(table);
+  if (table.size() >= static_cast<int64_t>(table.buckets.size())) rehash(table);
+  const uint64_t hash = namehash(name);
+  if (const int64_t found = findhashed(table, name, hash); found >= 0) {
+    *isnew = false;
+    return found;
+  }
+  const int64_t index = table.size();
+  const int64_t b = bucketof(table, hash);
+  table.chain.push_back(table.buckets[b]);
+  table.hashes.push_back(hash);
+  table.names.append(name.data(), name.size());
+  table.offsets.push_back(static_cast<int64_t>(table.names.size()));
+  table.buckets[b] = index;
+  return index;
+}
+
+// ---- Texts and solutions ----------------------------------------------------------------------
+
+ropf_textlist::ropf_textlist(sysenvt *env)
+    : bytes(sysenv_makestring(env)), starts(sysenv_allocator<int64_t>(env))
+{
+}
+
+void ropf_textlist::push(std::string_view text)
+{
+  starts.push_back(static_cast<int64_t>(bytes.size()));
+  bytes.append(text.data(), text.size());
+  bytes.push_back('\0');
+}
+
+ropf_solution::ropf_solution(sysenvt *env, int32_t k)
+    : kind(k),
+      variables(sysenv_allocator<int64_t>(env)),
+      constraints(sysenv_allocator<int64_t>(env)),
+      skx(sysenv_allocator<int32_t>(env)),
+      skc(sysenv_allocator<int32_t>(env)),
+      xx(sysenv_allocator<double>(env)),
+      slx(sysenv_allocator<double>(env)),
+      sux(sysenv_allocator<double>(env)),
+      snx(sysenv_allocator<double>(env)),
+      xc(sysenv_allocator<double>(env)),
+      slc(sysenv_allocator<double>(env)),
+      suc(sysenv_allocator<double>(env)),
+      y(sysenv_allocator<double>(env))
+{
+}
+
+// ---- The model --------------------------------------------------------------------------------
+
+ropf_model::ropf_model(sysenvt *e)
+    : env(e),
+      problem_name(sysenv_makestring(e)),
+      objective_name(sysenv_makestring(e)),
+      variable_names(e),
+      constraint_names(e),
+      cone_names(e),
+      cone_member(sysenv_allocator<uint8_t>(e)),
+      c_sub(sysenv_allocator<int64_t>(e)),
+      c_val(sysenv_allocator<double>(e)),
+      a_ptr(1, 0, sysenv_allocator<int64_t>(e)),
+      a_sub(sysenv_allocator<int64_t>(e)),
+      a_val(sysenv_allocator<double>(e)),
+      qc_subi(sysenv_allocator<int64_t>(e)),
+      qc_subj(sysenv_allocator<int64_t>(e)),
+      qc_val(sysenv_allocator<double>(e)),
+      qc_ptr(1, 0, sysenv_allocator<int64_t>(e)),
+      qo_subi(sysenv_allocator<int64_t>(e)),
+      qo_subj(sysenv_allocator<int64_t>(e)),
+      qo_val(sysenv_allocator<double>(e)),
+      cone_type(sysenv_allocator<int32_t>(e)),
+      cone_par(sysenv_allocator<double>(e)),
+      cone_sub(sysenv_allocator<int64_t>(e)),
+      cone_ptr(1, 0, sysenv_allocator<int64_t>(e)),
+      variable_order(sysenv_allocator<int64_t>(e)),
+      blx(sysenv_allocator<double>(e)),
+      bux(sysenv_allocator<double>(e)),
+      blx_given(sysenv_allocator<uint8_t>(e)),
+      bux_given(sysenv_allocator<uint8_t>(e)),
+      blx_inf(sysenv_allocator<uint8_t>(e)),
+      bux_inf(sysenv_allocator<uint8_t>(e)),
+      blc(sysenv_allocator<double>(e)),
+      buc(sysenv_allocator<double>(e)),
+      blc_fin(sysenv_allocator<uint8_t>(e)),
+      buc_fin(sysenv_allocator<uint8_t>(e)),
+      integer_variables(sysenv_allocator<int64_t>(e)),
+      tag_params(e),
+      solutions(sysenv_allocator<ropf_solution>(e)),
+      params(e)
+{
+  number_parser = numparse_acquire(e);
+}
+
+ropf_model::~ropf_model() { numparse_release(number_parser); }
+
+int64_t ropf_model_var_index(ropf_model &m, std::string_view name)
+{
+  bool isnew = false;
+  const int64_t j = ropf_name_table_intern(m.variable_names, name, &isnew);
+  if (isnew) {
+    m.blx.push_back(m.default_lower);
+    m.bux.push_back(m.default_upper);
+    m.blx_given.push_back(0);
+    m.bux_given.push_back(0);
+    m.blx_inf.push_back(1);
+    m.bux_inf.push_back(1);
+    m.cone_member.push_back(0);
+  }
+  return j;
+}
+
+int64_t ropf_model_con_index(ropf_model &m, std::string_view name)
+{
+  bool isnew = false;
+  const int64_t i = ropf_name_table_intern(m.constraint_names, name, &isnew);
+  if (isnew) {
+    m.blc.push_back(0.0);
+    m.buc.push_back(0.0);
+    m.blc_fin.push_back(0);
+    m.buc_fin.push_back(0);
+    m.a_ptr.push_back(static_cast<int64_t>(m.a_sub.size()));
+    m.qc_ptr.push_back(static_cast<int64_t>(m.qc_subi.size()));
+  }
+  return i;
+}
