@@ -31,7 +31,7 @@
 #include "cpub/cotton.h"
 #include "cpub/sysenv.h"
 #include "math/mathenv.h"
-#include "math/spchol.h"
+#include "math/spchol/spchol.h"
 
 #if defined(ZOLMA_HAVE_CHOLMOD)
 #include <cblas.h>

@@ -2,7 +2,8 @@
 // each instance is read and optimized with the default settings in a child
 // process of its own, and the table gives, per instance, the verdict, the
 // solution status, the objective, the reference, the iterations, the wall
-// time and the child's peak resident memory, then the shifted geometric mean
+// time, the share of the optimizer's time spent in basis identification
+// (BI%) and the child's peak resident memory, then the shifted geometric mean
 // of the times (shift 1 s, a failure or a time-out counted at the limit).
 //
 // Beside each run, in the same program, a peer solver runs on the same
@@ -19,10 +20,11 @@
 // certificate), WRONG (an optimal or certificate status that disagrees),
 // fail (no usable answer), time.
 //
-// Options: -d NAME VALUE sets a parameter of ours by name (repeatable); with
-// a simplex optimizer the basic solution and the simplex iterations are
-// reported. -clp OPTION gives clp's method on linear MPS files (default
-// -solve, its own choice; e.g. -dualsimplex, -primalsimplex).
+// Options: -d NAME VALUE sets a parameter of ours by name (repeatable); a
+// linear problem is judged by its basic solution when it has one; with a
+// simplex optimizer the simplex iterations are reported. -clp OPTION gives
+// clp's method on linear MPS files (default -solve, its own choice; e.g.
+// -dualsimplex, -primalsimplex).
 //
 // Usage: bench_instances FOLDER [-t SECONDS] [-shift SECONDS] [-nopeer]
 //        [-d NAME VALUE]... [-clp OPTION] [NAME ...]
@@ -57,6 +59,7 @@ struct Outcome {
   std::string status = "none";
   double objective = NAN;
   long iterations = 0;
+  double bishare = 0.0;  // percent of the optimizer's time in basis identification
   double seconds = 0.0;
   double megabytes = 0.0;
   bool timedout = false;
@@ -165,7 +168,11 @@ std::string solve(const std::string &path, double limit)
     const bool simplex = numint == 0 && (optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX ||
                                          optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX ||
                                          optimizer == ZLM_OPTIMIZER_FREE_SIMPLEX);
-    const int32_t which = numint > 0 ? ZLM_SOL_ITG : simplex ? ZLM_SOL_BAS : ZLM_SOL_ITR;
+    // A linear problem is judged by its basic solution when it has one (the
+    // simplex's, or the interior point's after basis identification).
+    ZLMbooleant basic = 0;
+    ZLM_solutiondef(task, ZLM_SOL_BAS, &basic);
+    const int32_t which = numint > 0 ? ZLM_SOL_ITG : simplex || basic ? ZLM_SOL_BAS : ZLM_SOL_ITR;
     ZLM_getsolsta(task, which, &solsta);
     ZLM_getprimalobj(task, which, &obj);
     if (simplex) {
@@ -176,8 +183,12 @@ std::string solve(const std::string &path, double limit)
     } else {
       ZLM_getintinf(task, numint > 0 ? ZLM_IINF_MIO_NUM_RELAX : ZLM_IINF_INTPNT_ITER, &iters);
     }
+    double bi = 0.0, total = 0.0;
+    ZLM_getdouinf(task, ZLM_DINF_BI_TIME, &bi);
+    ZLM_getdouinf(task, ZLM_DINF_OPTIMIZER_TIME, &total);
     char line[256];
-    std::snprintf(line, sizeof line, "%s %.12e %d", solstaname(solsta), obj, iters);
+    std::snprintf(line, sizeof line, "%s %.12e %d %.4f", solstaname(solsta), obj, iters,
+                  total > 0.0 ? 100.0 * bi / total : 0.0);
     answer = line;
   }
   ZLM_deletetask(&task);
@@ -272,10 +283,12 @@ void parse(const std::string &line, Outcome *o)
   char status[64] = "none";
   double obj = NAN;
   long iters = 0;
-  if (std::sscanf(line.c_str(), "%63s %lf %ld", status, &obj, &iters) >= 1) {
+  double share = 0.0;
+  if (std::sscanf(line.c_str(), "%63s %lf %ld %lf", status, &obj, &iters, &share) >= 1) {
     o->status = status;
     o->objective = obj;
     o->iterations = iters;
+    o->bishare = share;
   }
 }
 
@@ -351,9 +364,9 @@ int main(int argc, char **argv)
     else
       names.push_back(argv[i]);
   }
-  std::printf("%-26s %-7s %-22s %17s %17s %5s %8s %8s | %-13s %-22s %17s %5s %8s %8s\n",
-              "instance", "verdict", "status", "objective", "reference", "iter", "seconds", "peak MB",
-              "peer", "status", "objective", "iter", "seconds", "peak MB");
+  std::printf("%-26s %-7s %-22s %17s %17s %5s %8s %5s %8s | %-13s %-22s %17s %5s %8s %8s\n",
+              "instance", "verdict", "status", "objective", "reference", "iter", "seconds", "BI%",
+              "peak MB", "peer", "status", "objective", "iter", "seconds", "peak MB");
   Mean ours{shift}, theirs{shift}, ourspaired{shift};
   int peerok = 0, peerwrong = 0;
   int ok = 0, wrong = 0, total = 0;
@@ -368,9 +381,9 @@ int main(int argc, char **argv)
     ok += v == "ok";
     wrong += v == "WRONG";
     ours.add(v == "ok" ? o.seconds : limit);
-    std::printf("%-26s %-7s %-22s %17.10e %17s %5ld %8.2f %8.1f |", e.file.c_str(), v.c_str(),
+    std::printf("%-26s %-7s %-22s %17.10e %17s %5ld %8.2f %5.1f %8.1f |", e.file.c_str(), v.c_str(),
                 o.status.c_str(), o.objective, e.reference.c_str(), o.iterations, o.seconds,
-                o.megabytes);
+                o.bishare, o.megabytes);
     std::string peername;
     std::string peerline;
     Outcome p;

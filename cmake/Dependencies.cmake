@@ -9,7 +9,9 @@ find_package(mimalloc REQUIRED)
 find_package(tsl-hopscotch-map REQUIRED)
 pkg_check_modules(LIBTLS REQUIRED IMPORTED_TARGET libtls)
 pkg_check_modules(OPENBLAS REQUIRED IMPORTED_TARGET openblas)
-pkg_check_modules(LAPACKE REQUIRED IMPORTED_TARGET lapacke)
+# LAPACK's routines come with OpenBLAS; only the declarations of lapack.h are
+# taken from the LAPACKE package.
+find_path(LAPACK_INCLUDE_DIR lapack.h REQUIRED)
 
 find_path(FAST_FLOAT_INCLUDE_DIR fast_float/fast_float.h REQUIRED)
 

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, runs every test, then fuzzes the file
-# readers for a short while when clang is present.
+# Installs what is missing, builds with warnings as errors, runs every test,
+# then, when clang is present, fuzzes the file readers for a short while and
+# runs the quick part of the suite under the address and undefined-behaviour
+# sanitizers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" -DZOLMA_WERROR=ON
 build=${ZOLMA_BUILD_DIR:-$root/build}
 ctest --test-dir "$build" --output-on-failure -j "${ZOLMA_JOBS:-$(nproc)}" --timeout 600 </dev/null
-# The reader fuzz targets, a short run each, when clang is installed.
+# The reader fuzz targets, a short run each, and the sanitizer run, when
+# clang is installed.
 if command -v clang++ >/dev/null; then
   "$root/scripts/run-fuzz.sh"
+  "$root/scripts/run-sanitizers.sh"
 fi
