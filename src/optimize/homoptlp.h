@@ -46,6 +46,8 @@ struct homoptlp_settings {
   int32_t ordermethod = 0;
   int32_t scaling = 1;        // geometric scaling of rows and columns
   int32_t startingpoint = 0;  // 0 the least-squares start, else the plain one
+  int32_t solveform = 0;      // 0 free choice, 1 the primal, 2 the dual
+  double tolx = 1e-8;         // crossing bounds within it are accepted
 };
 
 // The standard form: A column-wise (m × n; its row copy is made here), u of

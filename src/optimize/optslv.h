@@ -21,6 +21,7 @@
 #include "optimize/homoptlp.h"
 
 struct spmatt;
+struct sysenvt;
 
 struct optlpt {
   int32_t m, n;
@@ -31,6 +32,10 @@ struct optlpt {
   const double *blc, *buc;
   const int32_t *bkx;  // n
   const double *blx, *bux;
+  // Costs of the row activities (none: zero) and the environment that
+  // reports broken invariants (none: the solve's own).
+  const double *cc = nullptr;
+  sysenvt *env = nullptr;
 };
 
 // The interior solution, caller-sized (m or n entries).
@@ -44,6 +49,7 @@ struct optslvinfot {
   int32_t term;
   int32_t iter;
   double pobj, dobj;
+  int32_t dualform;  // 1 when the dual problem was solved
 };
 
 // Returns the termination code; the statuses in sol say what was found.

@@ -1,0 +1,1073 @@
+// The LP optimizer data of the deprecated interior-point path (see optdat.h).
+#include "optimize/optdat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+
+namespace {
+
+enum : int32_t { BK_LO = 0, BK_UP = 1, BK_FX = 2, BK_FR = 3, BK_RA = 4 };
+enum : int32_t { SK_UN = 0, SK_BS = 1, SK_SB = 2, SK_LO = 3, SK_UP = 4, SK_FX = 5, SK_IF = 6 };
+
+constexpr double kDualTol = 1e-8;
+
+double rowcost(const optlpt *lp, int32_t i) { return lp->cc ? lp->cc[i] : 0.0; }
+
+bool haslower(int32_t bk) { return bk == BK_LO || bk == BK_FX || bk == BK_RA; }
+bool hasupper(int32_t bk) { return bk == BK_UP || bk == BK_FX || bk == BK_RA; }
+
+// A column that is flipped in the primal form: x = shift − x′.
+bool flipped(int32_t bk, double bl, double bu)
+{
+  return bk == BK_UP || (bk == BK_RA && std::fabs(bl) > std::fabs(bu));
+}
+
+// 0 for a record holding a certificate (bounds and costs vanish), else 1.
+double infeasfactor(int32_t prosta) { return prosta == 4 || prosta == 5 || prosta == 6 ? 0.0 : 1.0; }
+
+template <class F>
+void forcolumn(const spmatt *A, int32_t j, F f)
+{
+  for (int64_t e = A->begin[j]; e < A->end[j]; ++e) f(A->index[e], A->value[e]);
+}
+
+// a_jᵀy for column j of the LP.
+double coldot(const optlpt *lp, int32_t j, const double *y)
+{
+  double t = 0.0;
+  forcolumn(lp->A, j, [&](int32_t i, double a) { t += a * y[i]; });
+  return t;
+}
+
+// The status key a certificate gives an item from its bound key.
+int32_t keystatus(int32_t bk, bool column)
+{
+  switch (bk) {
+  case BK_LO: return SK_LO;
+  case BK_UP: return SK_UP;
+  case BK_FX: return column ? SK_FX : SK_LO;
+  case BK_FR: return SK_SB;
+  case BK_RA: return SK_LO;
+  default: return SK_SB;
+  }
+}
+
+[[noreturn]] void fail(const optlpt *lp, int line, const char *message)
+{
+  sysenv_fatal(lp->env, __FILE__, line, "%s", message);
+}
+
+// The compressed primal form into od (the analysis ran before).
+int32_t primalform(const optlpt *lp, optitrsolt *sol, optdatt *od)
+{
+  const int32_t m = lp->m, n = lp->n;
+  int32_t mc = 0, nslack = 0, nrarow = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t bk = lp->bkc[i];
+    if (bk == BK_FR) {
+      sol->y[i] = -rowcost(lp, i);
+      sol->skc[i] = SK_SB;
+      continue;
+    }
+    ++mc;
+    if (bk == BK_FX) {
+      sol->xc[i] = lp->blc[i];
+      sol->skc[i] = SK_FX;
+    }
+    if (bk == BK_LO || bk == BK_UP || bk == BK_RA) ++nslack;
+    if (bk == BK_RA) ++nrarow;
+  }
+  int32_t nkept = 0, nbounded = 0, nracol = 0, nfree = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t bk = lp->bkx[j];
+    if (bk == BK_FX) {
+      sol->xx[j] = lp->blx[j];
+      sol->skx[j] = SK_FX;
+      continue;
+    }
+    ++nkept;
+    if (bk == BK_LO || bk == BK_UP || bk == BK_RA)
+      ++nbounded;
+    else
+      ++nfree;
+    if (bk == BK_RA) ++nracol;
+  }
+  const int32_t nc = nkept + nslack;
+  od->dualform = 0;
+  od->mc = mc;
+  od->nc = nc;
+  od->nkept = nkept;
+  od->nlow = nslack + nbounded;
+  od->nu = nrarow + nracol;
+  od->nfree = nfree;
+  od->cfixc = lp->cfix;
+  od->vlist.assign(nc, 0);
+  od->sk.assign(nc, 0);
+  od->sku.assign(od->nu, 0);
+  od->cc0.assign(nc, 0.0);
+  od->bc.assign(mc, 0.0);
+  od->uc.assign(od->nu, 0.0);
+
+  // Row map: kept rows in order, then the free rows (those with a cost
+  // upwards, the others downwards from m).
+  int32_t r = 0;
+  for (int32_t i = 0; i < m; ++i)
+    if (lp->bkc[i] != BK_FR) od->rowmap[i] = r++;
+  if (r != mc) fail(lp, __LINE__, "");
+  int32_t up = mc, down = m;
+  for (int32_t i = 0; i < m; ++i)
+    if (lp->bkc[i] == BK_FR) od->rowmap[i] = rowcost(lp, i) != 0.0 ? up++ : --down;
+  if (up != down) fail(lp, __LINE__, "ta!=ti");
+  for (int32_t i = 0; i < m; ++i) od->rowinv[od->rowmap[i]] = i;
+  int32_t kept = 0, removed = nkept;
+  for (int32_t j = 0; j < n; ++j) od->colmap[j] = lp->bkx[j] == BK_FX ? removed++ : kept++;
+  for (int32_t j = 0; j < n; ++j) od->colinv[od->colmap[j]] = j;
+
+  // Columns: shifts, costs, right-hand side and the compressed entries.
+  int32_t nlowonly = 0, ndouble = 0, nfr = 0;
+  const int32_t lowbase = 0, doublebase = od->nlow - od->nu, freebase = od->nlow;
+  od->acbegin.assign(nc + 1, 0);
+  od->acindex.clear();
+  od->acvalue.clear();
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t bk = lp->bkx[j];
+    const double bl = lp->blx[j], bu = lp->bux[j], cj = lp->c[j];
+    const int32_t q = od->colmap[j];
+    const bool keep = bk != BK_FX;
+    const bool flip = flipped(bk, bl, bu);
+    double D = 0.0;
+    switch (bk) {
+    case BK_LO:
+      D = bl;
+      od->vlist[lowbase + nlowonly++] = q;
+      break;
+    case BK_UP:
+      D = bu;
+      od->vlist[lowbase + nlowonly++] = q;
+      break;
+    case BK_FX:
+      D = bl;
+      sol->skx[j] = SK_FX;
+      break;
+    case BK_RA:
+      D = flip ? bu : bl;
+      od->uc[ndouble] = bu - bl;
+      od->vlist[doublebase + ndouble++] = q;
+      break;
+    default:
+      D = 0.0;
+      od->vlist[freebase + nfr++] = q;
+      break;
+    }
+    od->cfixc += cj * D;
+    if (keep) od->cc0[q] += cj;
+    sol->xx[j] = D;
+    if (keep) od->acbegin[q] = static_cast<int64_t>(od->acindex.size());
+    forcolumn(lp->A, j, [&](int32_t i, double a) {
+      if (lp->bkc[i] == BK_FR) {
+        od->cfixc += rowcost(lp, i) * a * D;
+        if (keep) od->cc0[q] += a * rowcost(lp, i);
+        return;
+      }
+      od->bc[od->rowmap[i]] -= a * D;
+      if (keep && a != 0.0) {
+        od->acindex.push_back(od->rowmap[i]);
+        od->acvalue.push_back(flip ? -a : a);
+      }
+    });
+    if (keep && flip) od->cc0[q] = -od->cc0[q];
+  }
+  // Slack columns, one per inequality row: a_i x − s = blc (w = −1) or
+  // a_i x + s = buc (w = +1).
+  int32_t X = nkept;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t bk = lp->bkc[i];
+    if (bk == BK_FR) continue;
+    if (bk > BK_RA) fail(lp, __LINE__, "Unknown row bound key");
+    const double bl = lp->blc[i], bu = lp->buc[i], cci = rowcost(lp, i);
+    double C = bl, w = -1.0;
+    if (bk == BK_UP || (bk == BK_RA && std::fabs(bu) < std::fabs(bl))) {
+      C = -bu;
+      w = 1.0;
+    }
+    const int32_t rr = od->rowmap[i];
+    od->cfixc += cci * (-w) * C;
+    od->bc[rr] += C * (-w);
+    if (bk == BK_FX) continue;
+    if (bk == BK_RA) {
+      od->uc[ndouble] = bu - bl;
+      od->vlist[doublebase + ndouble++] = X;
+    } else {
+      od->vlist[lowbase + nlowonly++] = X;
+    }
+    od->cc0[X] = -w * cci;
+    od->acbegin[X] = static_cast<int64_t>(od->acindex.size());
+    od->acindex.push_back(rr);
+    od->acvalue.push_back(w);
+    ++X;
+  }
+  od->acbegin[nc] = static_cast<int64_t>(od->acindex.size());
+  if (X != nc || nlowonly != od->nlow - od->nu || ndouble != od->nu || nfr != od->nfree)
+    fail(lp, __LINE__, "Counting error");
+  return 0;
+}
+
+// ---- The dual form ------------------------------------------------------
+
+struct analysis {
+  int32_t none = 0;            // m + n: no owner
+  std::vector<int32_t> kind;   // per LP row with a dual column: 0 free, 1 lower, 2 upper
+  std::vector<double> beta;    // reference value per dual row
+  int32_t ndrow = 0, ndcol = 0, nrange = 0, nbound = 0;
+};
+
+bool fixeddual(const optdatt *od, int32_t i, int32_t none)
+{
+  return od->lref[i] != none && od->lref[i] == od->uref[i];
+}
+
+double reference(int32_t bk, double bl, double bu)
+{
+  switch (bk) {
+  case BK_LO: return bl;
+  case BK_UP: return bu;
+  case BK_FX:
+  case BK_RA: return std::fabs(bl) <= std::fabs(bu) ? bl : bu;
+  default: return 0.0;
+  }
+}
+
+// Builds the dual standard form from the analysis into od.
+int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis &an)
+{
+  const int32_t m = lp->m, n = lp->n, none = an.none;
+  const int32_t nq = an.ndcol, mc = an.ndrow;
+  const int32_t nc = nq + an.nrange + an.nbound;
+  // Column numbers: row columns, second columns of ranged rows, bound
+  // columns (per dual row its lower, then its upper).
+  std::vector<int32_t> second(m, -1), lowcol(n, -1), upcol(n, -1);
+  int32_t next = nq;
+  for (int32_t i = 0; i < m; ++i)
+    if (od->rowmap[i] < nq && lp->bkc[i] == BK_RA) second[i] = next++;
+  for (int32_t j = 0; j < n; ++j) {
+    if (od->colmap[j] >= mc) continue;
+    if (haslower(lp->bkx[j])) lowcol[j] = next++;
+    if (hasupper(lp->bkx[j])) upcol[j] = next++;
+  }
+  if (next != nc) fail(lp, __LINE__, "Counting error");
+
+  std::vector<std::vector<std::pair<int32_t, double>>> cols(nc);
+  std::vector<double> c(nc, 0.0), b(mc, 0.0);
+  double K = lp->cfix;
+  // Objective from the rows' own bounds; fixed duals into the constant.
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t q = od->rowmap[i];
+    const double cci = rowcost(lp, i);
+    if (q < nq) {
+      if (od->lref[i] == i) {
+        if (lp->bkc[i] != BK_LO) fail(lp, __LINE__, "A.");
+        c[q] += lp->blc[i];
+        K += cci * lp->blc[i];
+      }
+      if (od->uref[i] == i) {
+        if (lp->bkc[i] != BK_UP) fail(lp, __LINE__, "C.");
+        c[q] += lp->buc[i];
+        K += cci * lp->buc[i];
+      }
+      if (sol->skc[i] == SK_LO || sol->skc[i] == SK_FX) {
+        c[q] += lp->blc[i];
+        K += cci * lp->blc[i];
+      } else if (sol->skc[i] == SK_UP) {
+        c[q] += lp->buc[i];
+        K += cci * lp->buc[i];
+      }
+    } else {
+      if (!fixeddual(od, i, none)) fail(lp, __LINE__, "F.");
+      if (od->lref[i] == i && lp->bkc[i] != BK_FR) fail(lp, __LINE__, "Not a memman_free row");
+      sol->y[i] = od->lbnd[i];
+    }
+  }
+  // Dual rows: one per surviving LP column.
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t r = od->colmap[j];
+    const int32_t bk = lp->bkx[j];
+    if (r < mc) {
+      const double beta = an.beta[r];
+      b[r] = lp->c[j];
+      forcolumn(lp->A, j, [&](int32_t i, double a) {
+        const int32_t q = od->rowmap[i];
+        if (q < nq) {
+          if (a != 0.0) cols[q].push_back({r, a});
+          c[q] -= a * beta;
+          if (lp->bkc[i] == BK_RA || lp->bkc[i] == BK_FX) b[r] += a * rowcost(lp, i);
+        } else {
+          b[r] -= a * od->lbnd[i];
+        }
+      });
+      if (lowcol[j] >= 0) {
+        c[lowcol[j]] = lp->blx[j] - beta;
+        cols[lowcol[j]].push_back({r, 1.0});
+      }
+      if (upcol[j] >= 0) {
+        c[upcol[j]] = beta - lp->bux[j];
+        cols[upcol[j]].push_back({r, -1.0});
+      }
+      K += b[r] * beta;
+      continue;
+    }
+    // A column decided by the analysis: its value is fixed.
+    double beta = 0.0;
+    switch (sol->skx[j]) {
+    case SK_SB: beta = 0.0; break;
+    case SK_LO:
+    case SK_FX:
+      if (!haslower(bk)) fail(lp, __LINE__, "");
+      if (bk == BK_FX && std::fabs(lp->bux[j] - lp->blx[j]) >= 1e-6) fail(lp, __LINE__, "");
+      beta = lp->blx[j];
+      break;
+    case SK_UP:
+      if (!hasupper(bk)) fail(lp, __LINE__, "");
+      beta = lp->bux[j];
+      break;
+    default: fail(lp, __LINE__, "Unexpected status key skx[j]");
+    }
+    double bj = lp->c[j];
+    forcolumn(lp->A, j, [&](int32_t i, double a) {
+      const int32_t q = od->rowmap[i];
+      if (q < nq)
+        c[q] -= a * beta;
+      else
+        bj -= a * od->lbnd[i];
+    });
+    K += bj * beta;
+  }
+  // Ranged rows: the upper multiplier is the negated lower one.
+  for (int32_t i = 0; i < m; ++i) {
+    if (second[i] < 0) continue;
+    const int32_t q = od->rowmap[i], q2 = second[i];
+    c[q2] = -c[q] - lp->buc[i];
+    c[q] += lp->blc[i];
+    for (const auto &e : cols[q]) cols[q2].push_back({e.first, -e.second});
+  }
+  // Bounds of the dual columns from rows: shift to zero, negate upper-only.
+  od->vlist.assign(nc, 0);
+  int32_t nlowonly = 0, nfr = 0;
+  std::vector<int32_t> freelist;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t q = od->rowmap[i];
+    if (q >= nq) continue;
+    const bool lo = od->lref[i] != none, upb = od->uref[i] != none;
+    if (upb && !lo) {
+      const double ub = od->ubnd[i];
+      for (const auto &e : cols[q]) b[e.first] -= ub * e.second;
+      K += c[q] * ub;
+      c[q] = -c[q];
+      for (auto &e : cols[q]) e.second = -e.second;
+      od->vlist[nlowonly++] = q;
+    } else if (lo && !upb) {
+      const double lb = od->lbnd[i];
+      for (const auto &e : cols[q]) b[e.first] -= lb * e.second;
+      K += c[q] * lb;
+      od->vlist[nlowonly++] = q;
+    } else if (!lo && !upb && lp->bkc[i] != BK_RA) {
+      freelist.push_back(q);
+    }
+  }
+  for (int32_t i = 0; i < m; ++i)
+    if (second[i] >= 0) {
+      od->vlist[nlowonly++] = od->rowmap[i];
+      od->vlist[nlowonly++] = second[i];
+    }
+  for (int32_t q = nq + an.nrange; q < nc; ++q) od->vlist[nlowonly++] = q;
+  for (int32_t q : freelist) od->vlist[nlowonly + nfr++] = q;
+  // The solver minimizes the negated dual objective.
+  for (double &v : c) v = -v;
+  K = -K;
+
+  od->dualform = 1;
+  od->mc = mc;
+  od->nc = nc;
+  od->nlow = nlowonly;
+  od->nu = 0;
+  od->nfree = nfr;
+  if (nlowonly + nfr != nc) fail(lp, __LINE__, "Counting error");
+  od->cfixc = K;
+  od->cc0 = std::move(c);
+  od->bc = std::move(b);
+  od->uc.clear();
+  od->acbegin.assign(nc + 1, 0);
+  od->acindex.clear();
+  od->acvalue.clear();
+  for (int32_t q = 0; q < nc; ++q) {
+    od->acbegin[q] = static_cast<int64_t>(od->acindex.size());
+    for (const auto &e : cols[q]) {
+      od->acindex.push_back(e.first);
+      od->acvalue.push_back(e.second);
+    }
+  }
+  od->acbegin[nc] = static_cast<int64_t>(od->acindex.size());
+  od->ndrow = mc;
+  od->ndcol = nq;
+  od->sk.assign(nc, 0);
+  od->sku.clear();
+  return 0;
+}
+
+}  // namespace
+
+int32_t optdat_checkbounds(const homoptlp_settings *sett, const optlpt *lp, optitrsolt *sol)
+{
+  const int32_t m = lp->m, n = lp->n;
+  const double tolx = sett->tolx;
+  std::fill(sol->skc, sol->skc + m, 0);
+  std::fill(sol->skx, sol->skx + n, 0);
+  bool found = false;
+  const auto certify = [&](int32_t *sk, double *sl, double *su) {
+    sol->prosta = 4;
+    sol->solsta = 5;
+    *sk = SK_IF;
+    *sl = *su = 1.0;
+    found = true;
+  };
+  for (int32_t i = 0; i < m; ++i)
+    if (lp->bkc[i] == BK_RA && lp->blc[i] - tolx > lp->buc[i])
+      certify(&sol->skc[i], &sol->slc[i], &sol->suc[i]);
+  for (int32_t j = 0; j < n; ++j)
+    if (lp->bkx[j] == BK_RA && lp->blx[j] - tolx > lp->bux[j])
+      certify(&sol->skx[j], &sol->slx[j], &sol->sux[j]);
+  if (!found) return 0;
+  for (int32_t i = 0; i < m; ++i) {
+    sol->xc[i] = 0.0;
+    if (sol->skc[i] != 0) continue;
+    sol->skc[i] = keystatus(lp->bkc[i], false);
+    sol->slc[i] = sol->suc[i] = 0.0;
+  }
+  std::fill(sol->y, sol->y + m, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    sol->xx[j] = 0.0;
+    if (sol->skx[j] != 0) continue;
+    sol->skx[j] = keystatus(lp->bkx[j], true);
+    sol->slx[j] = sol->sux[j] = 0.0;
+  }
+  return 0;
+}
+
+void optdat_choosedual(int32_t m, int32_t n, const spmatt *A, int32_t *dual)
+{
+  *dual = 0;
+  const int32_t nodes = m + n, maxdeg = std::max(m, n);
+  std::vector<int32_t> deg, head, link;
+  std::vector<std::vector<int32_t>> rows;
+  try {
+    deg.assign(nodes, 0);
+    head.assign(maxdeg + 1, -1);
+    link.assign(nodes, -1);
+    rows.resize(m);
+  } catch (const std::bad_alloc &) {
+    return;
+  }
+  for (int32_t j = 0; j < n; ++j)
+    forcolumn(A, j, [&](int32_t i, double) {
+      ++deg[i];
+      ++deg[m + j];
+      rows[i].push_back(j);
+    });
+  const auto push = [&](int32_t k) {
+    link[k] = head[deg[k]];
+    head[deg[k]] = k;
+  };
+  int64_t S = 0, e = nodes;
+  for (int32_t k = 0; k < nodes; ++k) {
+    push(k);
+    S += deg[k];
+  }
+  std::vector<char> dense(nodes, 0);
+  int32_t denserows = 0, densecols = 0;
+  bool stop = false;
+  for (int32_t d = maxdeg; d >= 2 && !stop; --d) {
+    while (head[d] >= 0 && !stop) {
+      const int32_t k = head[d];
+      head[d] = link[k];
+      if (deg[k] != d) {
+        push(k);
+        continue;
+      }
+      const int64_t logs = e > 1 ? static_cast<int64_t>(std::ceil(std::log2(static_cast<double>(e)))) : 0;
+      if (static_cast<int64_t>(d) * e < S + 5 * e * logs) {
+        push(k);
+        stop = true;
+        break;
+      }
+      dense[k] = 1;
+      if (k < m) {
+        ++denserows;
+        for (int32_t j : rows[k])
+          if (!dense[m + j]) --deg[m + j];
+      } else {
+        ++densecols;
+        forcolumn(A, k - m, [&](int32_t i, double) {
+          if (!dense[i]) --deg[i];
+        });
+      }
+      deg[k] = 0;
+      S -= 2 * d;
+      --e;
+    }
+  }
+  int64_t fp = 0, fd = 0;
+  for (int32_t k = 0; k < nodes; ++k) {
+    if (dense[k] || deg[k] < 2) continue;
+    const int64_t t = static_cast<int64_t>(deg[k]) * (deg[k] - 1);
+    if (k < m)
+      fd += t;
+    else
+      fp += t;
+  }
+  if (4 * fd <= 5 * fp && 5 * fp <= 6 * fd && densecols < denserows + 4)
+    *dual = 0;
+  else if (4 * fp <= 5 * fd && 5 * fd <= 6 * fp && denserows < densecols + 4)
+    *dual = 1;
+  else if (9 * fd <= 10 * fp && 9 * fp <= 10 * fd)
+    *dual = 0;
+  else
+    *dual = fd <= fp ? 1 : 0;
+}
+
+int32_t optdat_dualize(const homoptlp_settings *sett, const optlpt *lp, optitrsolt *sol,
+                       optdatt *od)
+{
+  if (sett->solveform == 1) return 0;
+  const int32_t m = lp->m, n = lp->n, none = m + n;
+  analysis an;
+  an.none = none;
+  std::vector<int32_t> colcnt;
+  try {
+    od->lref.assign(m, none);
+    od->uref.assign(m, none);
+    od->lbnd.assign(m, -HUGE_VAL);
+    od->ubnd.assign(m, HUGE_VAL);
+    colcnt.assign(n, 0);
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
+  int32_t primalrows = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    if (lp->bkc[i] > BK_RA) fail(lp, __LINE__, "1. Unknown bound type");
+    if (lp->bkc[i] != BK_FR) ++primalrows;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    if (lp->bkx[j] == BK_FX) continue;
+    forcolumn(lp->A, j, [&](int32_t i, double) {
+      if (i >= m) fail(lp, __LINE__, "Index error");
+      if (lp->bkc[i] != BK_FR) ++colcnt[j];
+    });
+  }
+  // The bounds of each row's dual.
+  for (int32_t i = 0; i < m; ++i) {
+    const double cci = rowcost(lp, i);
+    sol->skc[i] = 0;
+    switch (lp->bkc[i]) {
+    case BK_LO:
+      od->lref[i] = i;
+      od->lbnd[i] = -cci;
+      break;
+    case BK_UP:
+      od->uref[i] = i;
+      od->ubnd[i] = -cci;
+      break;
+    case BK_FX: sol->skc[i] = SK_FX; break;
+    case BK_FR:
+      od->lref[i] = od->uref[i] = i;
+      od->lbnd[i] = od->ubnd[i] = -cci;
+      break;
+    case BK_RA: break;
+    default: fail(lp, __LINE__, "3. Unknown bound type");
+    }
+  }
+  // Columns: removed (fixed, or touching only rows with a fixed dual; their
+  // reduced cost decides their bound or proves dual infeasibility) or dual
+  // rows.
+  int32_t ndrow = 0, removed = n, ray = -1;
+  double direction = 0.0;
+  for (int32_t j = 0; j < n && sol->prosta == 0; ++j) {
+    sol->skx[j] = 0;
+    const int32_t bk = lp->bkx[j];
+    double r = lp->c[j];
+    int32_t h = 0;
+    forcolumn(lp->A, j, [&](int32_t i, double a) {
+      if (fixeddual(od, i, none))
+        r -= a * od->lbnd[i];
+      else
+        ++h;
+    });
+    if (bk != BK_FX && h > 0) {
+      od->colmap[j] = ndrow++;
+      continue;
+    }
+    od->colmap[j] = --removed;
+    if (bk == BK_FX) {
+      sol->skx[j] = SK_FX;
+      continue;
+    }
+    if (r < -kDualTol) {
+      if (bk == BK_UP || bk == BK_RA)
+        sol->skx[j] = SK_UP;
+      else
+        direction = 1.0;
+    } else if (r > kDualTol) {
+      if (bk == BK_LO || bk == BK_RA)
+        sol->skx[j] = SK_LO;
+      else
+        direction = -1.0;
+    } else {
+      sol->skx[j] = bk == BK_FR ? SK_SB : bk == BK_UP ? SK_UP : SK_LO;
+    }
+    if (direction != 0.0) {
+      ray = j;
+      sol->prosta = 5;
+    }
+  }
+  if (ray >= 0) {
+    // A primal ray: the column moves along direction and only free rows
+    // follow it; the objective falls without end.
+    sol->solsta = 6;
+    for (int32_t i = 0; i < m; ++i) {
+      sol->skc[i] = keystatus(lp->bkc[i], false);
+      sol->xc[i] = 0.0;
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      sol->skx[j] = keystatus(lp->bkx[j], true);
+      sol->xx[j] = 0.0;
+    }
+    sol->xx[ray] = direction;
+    sol->skx[ray] = SK_SB;
+    forcolumn(lp->A, ray, [&](int32_t i, double a) { sol->xc[i] += a * direction; });
+    return 0;
+  }
+  // Dual columns: rows whose dual is not fixed.
+  int32_t ndcol = 0, fixedrows = m;
+  for (int32_t i = 0; i < m; ++i) {
+    if (fixeddual(od, i, none)) {
+      od->rowmap[i] = --fixedrows;
+      continue;
+    }
+    od->rowmap[i] = ndcol++;
+    if (lp->bkc[i] == BK_RA) ++an.nrange;
+  }
+  an.ndrow = ndrow;
+  an.ndcol = ndcol;
+  an.beta.assign(ndrow, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t r = od->colmap[j];
+    if (r >= ndrow) continue;
+    const int32_t bk = lp->bkx[j];
+    an.beta[r] = reference(bk, lp->blx[j], lp->bux[j]);
+    an.nbound += (haslower(bk) ? 1 : 0) + (hasupper(bk) ? 1 : 0);
+  }
+  bool dual = false;
+  if (sett->solveform == 2)
+    dual = true;
+  else if (3 * static_cast<int64_t>(ndrow) <= primalrows)
+    dual = true;
+  else if (3 * static_cast<int64_t>(primalrows) <= ndrow)
+    dual = false;
+  else {
+    int32_t flag = 0;
+    optdat_choosedual(m, n, lp->A, &flag);
+    dual = flag != 0;
+  }
+  if (!dual) {
+    od->lref.clear();
+    od->uref.clear();
+    od->lbnd.clear();
+    od->ubnd.clear();
+    return 0;
+  }
+  try {
+    return dualform(lp, sol, od, an);
+  } catch (const std::bad_alloc &) {
+    od->dualform = 0;
+    return 1;
+  }
+}
+
+int32_t optdat_create(const homoptlp_settings *sett, const optlpt *lp, optitrsolt *sol,
+                      optdatt **out)
+{
+  *out = nullptr;
+  auto *od = new (std::nothrow) optdatt;
+  if (!od) return 1;
+  *out = od;
+  const int32_t m = lp->m, n = lp->n;
+  try {
+    od->rowmap.assign(m, 0);
+    od->rowinv.assign(m, 0);
+    od->colmap.assign(n, 0);
+    od->colinv.assign(n, 0);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  const int32_t r = optdat_dualize(sett, lp, sol, od);
+  if (sol->prosta != 0 || od->dualform || sett->solveform == 2) return r;
+  try {
+    return primalform(lp, sol, od);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+}
+
+namespace {
+
+// The primal form's solution back to the LP.
+void restoreprimal(const optlpt *lp, const optdatt *od, optitrsolt *sol)
+{
+  const int32_t m = lp->m, n = lp->n, nkept = od->nkept;
+  const double g = infeasfactor(sol->prosta);
+  // yu of the double-bounded variable at standard column q.
+  std::vector<int32_t> posk(od->nc, -1);
+  for (int32_t k = 0; k < od->nu; ++k) posk[od->vlist[od->nlow - od->nu + k]] = k;
+  const auto yu = [&](int32_t q) { return posk[q] >= 0 ? od->yu[posk[q]] : 0.0; };
+  const auto swap34 = [](int32_t sk) { return sk == SK_LO ? SK_UP : sk == SK_UP ? SK_LO : sk; };
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t q = od->colmap[j], bk = lp->bkx[j];
+    const double bl = lp->blx[j], bu = lp->bux[j];
+    if (q >= nkept) {
+      if (bk != BK_FX) {
+        sol->skx[j] = 0;
+        fail(lp, __LINE__, "Assigning undefined key");
+      }
+      sol->skx[j] = SK_FX;
+      sol->xx[j] = bl * g;
+      continue;
+    }
+    const int32_t sk = od->sk[q];
+    sol->skx[j] = sk;
+    const bool flip = flipped(bk, bl, bu);
+    switch (bk) {
+    case BK_LO:
+      sol->xx[j] = bl * g + od->x[q];
+      sol->slx[j] = od->s[q];
+      sol->sux[j] = 0.0;
+      break;
+    case BK_UP:
+      sol->xx[j] = bu * g - od->x[q];
+      sol->slx[j] = 0.0;
+      sol->sux[j] = od->s[q];
+      sol->skx[j] = swap34(sk);
+      break;
+    case BK_FX:
+    case BK_RA:
+      if (!flip) {
+        sol->xx[j] = bl * g + od->x[q];
+        sol->slx[j] = od->s[q];
+        sol->sux[j] = -yu(q);
+      } else {
+        sol->xx[j] = bu * g - od->x[q];
+        sol->slx[j] = -yu(q);
+        sol->sux[j] = od->s[q];
+        sol->skx[j] = swap34(sk);
+      }
+      break;
+    default:
+      sol->xx[j] = od->x[q];
+      sol->slx[j] = sol->sux[j] = 0.0;
+      break;
+    }
+  }
+  std::fill(sol->xc, sol->xc + m, 0.0);
+  std::vector<double> act(m, 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    forcolumn(lp->A, j, [&](int32_t i, double a) { act[i] += a * sol->xx[j]; });
+  int32_t X = nkept;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t bk = lp->bkc[i];
+    const double bl = lp->blc[i], bu = lp->buc[i], cci = rowcost(lp, i) * g;
+    if (bk == BK_FR) {
+      sol->skc[i] = SK_SB;
+      sol->xc[i] = act[i];
+      sol->y[i] = -cci;
+      sol->slc[i] = sol->suc[i] = 0.0;
+      continue;
+    }
+    const int32_t r = od->rowmap[i];
+    if (r >= od->mc) fail(lp, __LINE__, "");
+    const double y = sol->y[i] = od->y[r];
+    if (bk == BK_FX) {
+      sol->skc[i] = SK_FX;
+      sol->xc[i] = bl * g;
+      sol->slc[i] = std::max(cci + y, 0.0);
+      sol->suc[i] = std::max(-(cci + y), 0.0);
+      continue;
+    }
+    const int32_t q = X++;
+    sol->skc[i] = od->sk[q];
+    switch (bk) {
+    case BK_LO:
+      sol->xc[i] = bl * g + od->x[q];
+      sol->slc[i] = cci + y;
+      sol->suc[i] = 0.0;
+      break;
+    case BK_UP:
+      sol->xc[i] = bu * g - od->x[q];
+      sol->slc[i] = 0.0;
+      sol->suc[i] = -(cci + y);
+      sol->skc[i] = swap34(od->sk[q]);
+      break;
+    case BK_RA:
+      if (std::fabs(bu) >= std::fabs(bl)) {
+        sol->xc[i] = bl * g + od->x[q];
+        sol->slc[i] = od->s[q];
+        sol->suc[i] = -yu(q);
+      } else {
+        sol->xc[i] = bu * g - od->x[q];
+        sol->slc[i] = -yu(q);
+        sol->suc[i] = od->s[q];
+        sol->skc[i] = swap34(od->sk[q]);
+      }
+      break;
+    default: fail(lp, __LINE__, "Bound key");
+    }
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    if (od->colmap[j] < nkept) continue;
+    const double d = lp->c[j] * g - coldot(lp, j, sol->y);
+    sol->slx[j] = std::max(d, 0.0);
+    sol->sux[j] = std::max(-d, 0.0);
+  }
+}
+
+// The dual form's solution back to the LP: the solver's primal values are
+// the LP's row multipliers, its row duals the LP's column values.
+void restoredual(const optlpt *lp, const optdatt *od, optitrsolt *sol)
+{
+  const int32_t m = lp->m, n = lp->n, none = m + n;
+  const int32_t nq = od->ndcol, mc = od->ndrow;
+  if (sol->prosta == 4)
+    sol->prosta = 5;
+  else if (sol->prosta == 5)
+    sol->prosta = 4;
+  if (sol->solsta == 2)
+    sol->solsta = 3;
+  else if (sol->solsta == 3)
+    sol->solsta = 2;
+  else if (sol->solsta == 5)
+    sol->solsta = 6;
+  else if (sol->solsta == 6)
+    sol->solsta = 5;
+  const double g = infeasfactor(sol->prosta);
+  const auto atlower = [](int32_t sk) { return sk == SK_LO; };
+  const auto positive = [](int32_t sk) { return sk == SK_BS || sk == SK_SB; };
+  std::fill(sol->slc, sol->slc + m, 0.0);
+  std::fill(sol->suc, sol->suc + m, 0.0);
+  std::fill(sol->slx, sol->slx + n, 0.0);
+  std::fill(sol->sux, sol->sux + n, 0.0);
+  // Ranged rows and rows decided by the analysis.
+  int32_t q2 = nq;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t q = od->rowmap[i];
+    if (q >= nq) continue;
+    const int32_t bk = lp->bkc[i];
+    const double cci = rowcost(lp, i) * g;
+    if (bk == BK_RA) {
+      const int32_t p = q2++;
+      sol->y[i] = od->x[q] - od->x[p] - cci;
+      sol->slc[i] = od->x[q];
+      sol->suc[i] = od->x[p];
+      sol->xc[i] = lp->blc[i] * g + od->s[q];
+      const int32_t a = od->sk[q], b = od->sk[p];
+      if (positive(a) && atlower(b))
+        sol->skc[i] = SK_LO;
+      else if (atlower(a) && positive(b))
+        sol->skc[i] = SK_UP;
+      else if (atlower(a) && atlower(b))
+        sol->skc[i] = SK_SB;
+      else if (positive(a) && positive(b))
+        sol->skc[i] = sol->slc[i] >= sol->suc[i] ? SK_LO : SK_UP;
+      else
+        sysenv_fatal(lp->env, __FILE__, __LINE__, "Unexpected status keys. i: %d", i);
+      continue;
+    }
+    if (sol->skc[i] == SK_SB)
+      sol->xc[i] = 0.0;
+    else if (sol->skc[i] == SK_UP)
+      sol->xc[i] = lp->buc[i] * g;
+    else if (sol->skc[i] == SK_LO || sol->skc[i] == SK_FX)
+      sol->xc[i] = lp->blc[i] * g;
+  }
+  // Columns with a dual row, and their bound columns.
+  int32_t bcol = nq + (q2 - nq);
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t r = od->colmap[j], bk = lp->bkx[j];
+    const double bl = lp->blx[j], bu = lp->bux[j];
+    if (r < mc) {
+      const double yr = od->y[r];
+      switch (bk) {
+      case BK_FR:
+        sol->skx[j] = SK_SB;
+        sol->xx[j] = -yr;
+        break;
+      case BK_LO:
+      case BK_UP: {
+        const int32_t b = bcol++;
+        const bool lo = bk == BK_LO;
+        sol->xx[j] = (lo ? bl : bu) * g - yr;
+        (lo ? sol->slx : sol->sux)[j] = od->x[b];
+        if (positive(od->sk[b]))
+          sol->skx[j] = lo ? SK_LO : SK_UP;
+        else if (atlower(od->sk[b]))
+          sol->skx[j] = SK_SB;
+        else
+          sysenv_fatal(lp->env, __FILE__, __LINE__, "1. Unexpected status key dskx[%d]: %d", b,
+                       od->sk[b]);
+        break;
+      }
+      default: {
+        const int32_t b = bcol;
+        bcol += 2;
+        sol->slx[j] = od->x[b];
+        sol->sux[j] = od->x[b + 1];
+        sol->xx[j] = reference(bk, bl, bu) * g - yr;
+        const int32_t a = od->sk[b], c = od->sk[b + 1];
+        if (positive(a) && atlower(c))
+          sol->skx[j] = SK_LO;
+        else if (atlower(a) && positive(c))
+          sol->skx[j] = SK_UP;
+        else if (atlower(a) && atlower(c))
+          sol->skx[j] = SK_SB;
+        else if (positive(a) && positive(c))
+          sol->skx[j] = bk == BK_FX ? SK_FX : sol->sux[j] <= sol->slx[j] ? SK_LO : SK_UP;
+        else
+          fail(lp, __LINE__, "Unexpected status keys");
+        break;
+      }
+      }
+      continue;
+    }
+    switch (sol->skx[j]) {
+    case SK_UN: break;
+    case SK_SB: sol->xx[j] = 0.0; break;
+    case SK_LO:
+    case SK_FX: sol->xx[j] = bl * g; break;
+    case SK_UP: sol->xx[j] = bu * g; break;
+    default: fail(lp, __LINE__, "Unexpected status key skx[j]");
+    }
+  }
+  // Rows with a dual column other than ranged ones: y from the shifted
+  // multiplier, the activity from its reduced cost.
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t q = od->rowmap[i], bk = lp->bkc[i];
+    if (q >= nq || bk == BK_RA) continue;
+    int32_t t = od->sk[q];
+    double sigma = od->s[q], tau = 0.0;
+    const bool lo = od->lref[i] != none, upb = od->uref[i] != none;
+    if (lo && upb) fail(lp, __LINE__, "y is fixed");
+    if (upb) {
+      sol->y[i] = od->ubnd[i] * g - od->x[q];
+      tau = sigma;
+      sigma = 0.0;
+      if (t == SK_LO) t = SK_UP;
+    } else if (lo) {
+      sol->y[i] = od->lbnd[i] * g + od->x[q];
+    } else {
+      sol->y[i] = od->x[q];
+    }
+    if (bk == BK_FX) sol->y[i] -= rowcost(lp, i) * g;
+    if (od->lref[i] == i) sol->xc[i] = lp->blc[i] * g + sigma;
+    if (od->uref[i] == i) sol->xc[i] = lp->buc[i] * g - tau;
+    if (!lo && !upb) continue;
+    switch (t) {
+    case SK_BS:
+    case SK_SB:
+      if (od->lref[i] == i) sol->skc[i] = SK_LO;
+      if (od->uref[i] == i) sol->skc[i] = SK_UP;
+      break;
+    case SK_LO:
+      if (!lo) sysenv_fatal(lp->env, __FILE__, __LINE__, "1. k==nil. i: %d", i);
+      sol->skc[i] = SK_SB;
+      break;
+    case SK_UP:
+      if (!upb) fail(lp, __LINE__, "2. k==nil");
+      sol->skc[i] = SK_SB;
+      break;
+    default: fail(lp, __LINE__, "Unexpected dski");
+    }
+  }
+  // Row slacks.
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t bk = lp->bkc[i];
+    const double t = rowcost(lp, i) * g + sol->y[i];
+    const int32_t q = od->rowmap[i];
+    if (q >= nq || bk != BK_RA) {
+      if (bk == BK_UP) sol->suc[i] = std::max(-t, 0.0);
+      if (bk == BK_LO || bk == BK_FX || bk == BK_RA) sol->slc[i] = std::max(t, 0.0);
+      if (bk == BK_FX || bk == BK_RA) sol->suc[i] = std::max(-t, 0.0);
+    }
+    if (q < nq && od->lref[i] == i) {
+      sol->slc[i] = t;
+      sol->suc[i] = 0.0;
+    }
+    if (q < nq && od->uref[i] == i) {
+      sol->slc[i] = 0.0;
+      sol->suc[i] = -t;
+    }
+  }
+  // Free rows (their dual is fixed): activity from the columns.
+  std::vector<double> act(m, 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    forcolumn(lp->A, j, [&](int32_t i, double a) { act[i] += a * sol->xx[j]; });
+  for (int32_t i = 0; i < m; ++i) {
+    if (od->rowmap[i] < nq) continue;
+    if (lp->bkc[i] != BK_FR) fail(lp, __LINE__, "Not a free row");
+    sol->skc[i] = SK_SB;
+    sol->xc[i] = act[i];
+    sol->slc[i] = sol->suc[i] = 0.0;
+    sol->y[i] = od->lbnd[i] * g;
+  }
+  // Columns without a dual row: reduced costs.
+  for (int32_t j = 0; j < n; ++j) {
+    if (od->colmap[j] < mc) continue;
+    const int32_t bk = lp->bkx[j];
+    const double d = lp->c[j] * g - coldot(lp, j, sol->y);
+    sol->slx[j] = haslower(bk) ? std::max(d, 0.0) : 0.0;
+    sol->sux[j] = hasupper(bk) ? std::max(-d, 0.0) : 0.0;
+  }
+}
+
+}  // namespace
+
+int32_t optdat_restore(const optlpt *lp, optdatt *od, optitrsolt *sol)
+{
+  if (!od || !sol) return 0;
+  // A double-bounded variable's status from both of its sides.
+  for (int32_t k = 0; k < od->nu && !od->sku.empty(); ++k) {
+    const int32_t q = od->vlist[od->nlow - od->nu + k];
+    const int32_t lo = od->sk[q], up = od->sku[k];
+    if (lo == 0) continue;
+    if (lo == SK_LO && up == SK_LO)
+      od->sk[q] = od->s[q] < od->su[k] ? SK_UP : SK_LO;
+    else if (lo == SK_LO && up == SK_SB)
+      od->sk[q] = SK_LO;
+    else if (lo == SK_SB && up == SK_LO)
+      od->sk[q] = SK_UP;
+    else if (lo == SK_SB && up == SK_SB)
+      od->sk[q] = SK_SB;
+    else
+      sysenv_fatal(lp->env, __FILE__, __LINE__, "Impossible sk[%d]:  %d", q, lo);
+  }
+  if (od->dualform)
+    restoredual(lp, od, sol);
+  else
+    restoreprimal(lp, od, sol);
+  return 0;
+}
+
+void optdat_free(optdatt **od)
+{
+  if (!od) return;
+  delete *od;
+  *od = nullptr;
+}
