@@ -27,7 +27,10 @@ bool flipped(int32_t bk, double bl, double bu)
 }
 
 // 0 for a record holding a certificate (bounds and costs vanish), else 1.
-double infeasfactor(int32_t prosta) { return prosta == 4 || prosta == 5 || prosta == 6 ? 0.0 : 1.0; }
+double infeasfactor(int32_t prosta)
+{
+  return prosta == 4 || prosta == 5 || prosta == 6 ? 0.0 : 1.0;
+}
 
 template <class F>
 void forcolumn(const spmatt *A, int32_t j, F f)
@@ -219,9 +222,9 @@ int32_t primalform(const optlpt *lp, optitrsolt *sol, optdatt *od)
 // ---- The dual form ------------------------------------------------------
 
 struct analysis {
-  int32_t none = 0;            // m + n: no owner
-  std::vector<int32_t> kind;   // per LP row with a dual column: 0 free, 1 lower, 2 upper
-  std::vector<double> beta;    // reference value per dual row
+  int32_t none = 0;           // m + n: no owner
+  std::vector<int32_t> kind;  // per LP row with a dual column: 0 free, 1 lower, 2 upper
+  std::vector<double> beta;   // reference value per dual row
   int32_t ndrow = 0, ndcol = 0, nrange = 0, nbound = 0;
 };
 
@@ -496,7 +499,8 @@ void optdat_choosedual(int32_t m, int32_t n, const spmatt *A, int32_t *dual)
         push(k);
         continue;
       }
-      const int64_t logs = e > 1 ? static_cast<int64_t>(std::ceil(std::log2(static_cast<double>(e)))) : 0;
+      const int64_t logs =
+          e > 1 ? static_cast<int64_t>(std::ceil(std::log2(static_cast<double>(e)))) : 0;
       if (static_cast<int64_t>(d) * e < S + 5 * e * logs) {
         push(k);
         stop = true;

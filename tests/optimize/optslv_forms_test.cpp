@@ -1,0 +1,349 @@
+// The deprecated interior-point path in its primal and its dual standard
+// form: the same optimum from both forms on netlib instances and on small
+// problems with every bound kind, row costs and free rows; certificates
+// mapped back from the dual form; the cases the column analysis settles
+// before any iteration; and the choice between the forms.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/checker.h"
+#include "cpub/bufenv.h"
+#include "cpub/cotton.h"
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "math/mathenv.h"
+#include "optimize/optdat.h"
+#include "optimize/optslv.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double inf = HUGE_VAL;
+enum : int32_t { LO = 0, UP = 1, FX = 2, FR = 3, RA = 4 };
+
+struct Env {
+  Env()
+  {
+    sys = sysenv_create(1, 1, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    buf = bufenv_create(sys, 64, 0);
+    buf2 = bufenv_create(sys, 64, 0);
+    menv = mathenv_create(sys, buf);
+    cotton = cotton_create(sys, 1);
+  }
+  ~Env()
+  {
+    cotton_destroy(&cotton);
+    mathenv_free(&menv);
+    bufenv_destroy(&buf2);
+    bufenv_destroy(&buf);
+    EXPECT_EQ(0, sysenv_destroy(&sys)) << "memory left allocated";
+  }
+  Env(const Env &) = delete;
+  Env &operator=(const Env &) = delete;
+  sysenvt *sys = nullptr;
+  bufenv *buf = nullptr, *buf2 = nullptr;
+  mathenvt *menv = nullptr;
+  cottont *cotton = nullptr;
+};
+
+// A linear problem in minimization form with its matrix by columns.
+struct Lp {
+  int32_t m = 0, n = 0;
+  double cfix = 0.0;
+  std::vector<double> c, cc;
+  std::vector<int32_t> bkc, bkx;
+  std::vector<double> blc, buc, blx, bux;
+  std::vector<int64_t> begin, end;
+  std::vector<int32_t> index;
+  std::vector<double> value;
+};
+
+Lp dense(const std::vector<double> &c, const std::vector<std::vector<double>> &rows,
+         const std::vector<int32_t> &bkc, const std::vector<double> &blc,
+         const std::vector<double> &buc, const std::vector<int32_t> &bkx,
+         const std::vector<double> &blx, const std::vector<double> &bux)
+{
+  Lp lp;
+  lp.m = static_cast<int32_t>(rows.size());
+  lp.n = static_cast<int32_t>(c.size());
+  lp.c = c;
+  lp.bkc = bkc;
+  lp.blc = blc;
+  lp.buc = buc;
+  lp.bkx = bkx;
+  lp.blx = blx;
+  lp.bux = bux;
+  for (int32_t j = 0; j < lp.n; ++j) {
+    lp.begin.push_back(static_cast<int64_t>(lp.index.size()));
+    for (int32_t i = 0; i < lp.m; ++i)
+      if (rows[i][j] != 0.0) {
+        lp.index.push_back(i);
+        lp.value.push_back(rows[i][j]);
+      }
+    lp.end.push_back(static_cast<int64_t>(lp.index.size()));
+  }
+  return lp;
+}
+
+Lp fromtask(const zolmatest::Problem &p)
+{
+  Lp lp;
+  lp.m = p.numcon;
+  lp.n = p.numvar;
+  const double h = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  lp.cfix = h * p.cfix;
+  for (double v : p.c) lp.c.push_back(h * v);
+  lp.bkc = p.bkc;
+  lp.blc = p.blc;
+  lp.buc = p.buc;
+  lp.bkx = p.bkx;
+  lp.blx = p.blx;
+  lp.bux = p.bux;
+  std::vector<std::vector<std::pair<int32_t, double>>> cols(lp.n);
+  for (size_t e = 0; e < p.aval.size(); ++e) cols[p.asubj[e]].push_back({p.asubi[e], p.aval[e]});
+  for (int32_t j = 0; j < lp.n; ++j) {
+    std::sort(cols[j].begin(), cols[j].end());
+    lp.begin.push_back(static_cast<int64_t>(lp.index.size()));
+    for (const auto &e : cols[j]) {
+      lp.index.push_back(e.first);
+      lp.value.push_back(e.second);
+    }
+    lp.end.push_back(static_cast<int64_t>(lp.index.size()));
+  }
+  return lp;
+}
+
+struct Outcome {
+  int32_t term = -1, prosta = -1, solsta = -1, dualform = -1, iter = 0;
+  double pobj = 0.0;
+  std::vector<int32_t> skc, skx;
+  std::vector<double> xc, xx, y, slc, suc, slx, sux;
+};
+
+Outcome solve(Lp lp, int32_t solveform)
+{
+  Env env;
+  lp.index.push_back(0);
+  lp.value.push_back(0.0);
+  lp.begin.push_back(0);
+  lp.end.push_back(0);
+  spmatt *A = spmat_createover(env.sys, env.menv, std::max(lp.n, 1), std::max(lp.m, 1), lp.n,
+                               lp.m, 0, static_cast<int64_t>(lp.index.size()), lp.begin.data(),
+                               lp.end.data(), lp.index.data(), lp.value.data());
+  EXPECT_NE(A, nullptr);
+  Outcome run;
+  if (!A) return run;
+  optlpt l{lp.m,         lp.n,         lp.cfix,      lp.c.data(),   A,           lp.bkc.data(),
+           lp.blc.data(), lp.buc.data(), lp.bkx.data(), lp.blx.data(), lp.bux.data()};
+  if (!lp.cc.empty()) l.cc = lp.cc.data();
+  run.skc.assign(lp.m, 0);
+  run.skx.assign(lp.n, 0);
+  run.xc.assign(lp.m, 0.0);
+  run.y.assign(lp.m, 0.0);
+  run.slc.assign(lp.m, 0.0);
+  run.suc.assign(lp.m, 0.0);
+  run.xx.assign(lp.n, 0.0);
+  run.slx.assign(lp.n, 0.0);
+  run.sux.assign(lp.n, 0.0);
+  optitrsolt sol{0,           0,           run.skc.data(), run.skx.data(), run.xc.data(),
+                 run.xx.data(), run.y.data(), run.slc.data(), run.suc.data(), run.slx.data(),
+                 run.sux.data()};
+  homoptlp_settings sett;
+  sett.solveform = solveform;
+  const homoptlp_env henv{env.sys, env.buf, env.buf2, env.menv, env.cotton, 1};
+  optslvinfot info{};
+  run.term = optslv_optimize(&henv, &sett, &l, &sol, &info);
+  run.prosta = sol.prosta;
+  run.solsta = sol.solsta;
+  run.dualform = info.dualform;
+  run.iter = info.iter;
+  run.pobj = lp.cfix;
+  for (int32_t j = 0; j < lp.n; ++j) run.pobj += lp.c[j] * run.xx[j];
+  for (int32_t i = 0; i < static_cast<int32_t>(lp.cc.size()); ++i) run.pobj += lp.cc[i] * run.xc[i];
+  spmat_destroy(&A);
+  return run;
+}
+
+bool near(double a, double b, double rel) { return std::fabs(a - b) <= rel * std::max(1.0, std::fabs(b)); }
+
+struct Instance {
+  const char *name;
+  double optimum;
+};
+
+class BothForms : public testing::TestWithParam<Instance> {};
+
+// Each netlib instance solved once in each form: both optimal at the
+// reference, and the form reported is the one asked for.
+TEST_P(BothForms, SameOptimumAsTheReference)
+{
+  const Instance &inst = GetParam();
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + inst.name + ".mps.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  const Lp lp = fromtask(zolmatest::gather(task));
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+  for (int32_t form : {1, 2}) {
+    SCOPED_TRACE(form == 1 ? "primal form" : "dual form");
+    const Outcome run = solve(lp, form);
+    EXPECT_EQ(run.term, 0);
+    EXPECT_EQ(run.dualform, form == 2 ? 1 : 0);
+    ASSERT_EQ(run.solsta, 1);
+    EXPECT_EQ(run.prosta, 1);
+    EXPECT_TRUE(near(run.pobj, inst.optimum, 1e-6)) << run.pobj << " vs " << inst.optimum;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Netlib, BothForms,
+                         testing::Values(Instance{"afiro", -4.6475314286e+02},
+                                         Instance{"adlittle", 2.2549496316e+05},
+                                         Instance{"sc50a", -6.4575077059e+01},
+                                         Instance{"scfxm1", 1.8416759028e+04},
+                                         Instance{"stocfor2", -3.9024408538e+04}),
+                         [](const testing::TestParamInfo<Instance> &i) { return i.param.name; });
+
+struct Small {
+  const char *name;
+  Lp lp;
+  int32_t prosta, solsta;
+  double optimum;  // for an optimal solution
+};
+
+std::vector<Small> smallcases()
+{
+  std::vector<Small> v;
+  // Every column kind: LO, UP (flipped), RA with the smaller magnitude
+  // above (flipped), FX, FR; rows LO, UP, FX, RA on both sides.
+  // min x0 − x1 + x2 + 2 x3 + x4 with
+  //   x0 + x1 + x4 >= 1, x1 + x2 <= 3, x0 + x3 = 2, −1 <= x2 − x4 <= 1,
+  //   −4 <= x0 − x1 <= 2 (upper side smaller)
+  //   x0 >= 0, x1 <= 2, −3 <= x2 <= −1, x3 = 0.5, x4 free.
+  {
+    Lp lp = dense({1, -1, 1, 2, 1},
+                  {{1, 1, 0, 0, 1}, {0, 1, 1, 0, 0}, {1, 0, 0, 1, 0}, {0, 0, 1, 0, -1},
+                   {1, -1, 0, 0, 0}},
+                  {LO, UP, FX, RA, RA}, {1, -inf, 2, -1, -4}, {inf, 3, 2, 1, 2},
+                  {LO, UP, RA, FX, FR}, {0, -inf, -3, 0.5, -inf}, {inf, 2, -1, 0.5, inf});
+    // x3 = 0.5 → x0 = 1.5; x1 <= 2, x1 >= x0 − 2 = −0.5; x2 − x4 in [−1, 1];
+    // x1 + x2 <= 3; x0 + x1 + x4 >= 1. Minimize −x1 + x2 + x4 (+1.5 + 1):
+    // x1 = 2, x2 = −3, x4 = x2 − 1 = −4 would need 1.5 + 2 − 4 >= 1: no;
+    // x4 >= −2.5 and x4 >= x2 − 1: x2 = −3, x4 = −2.5 (x2 − x4 = −0.5 ok).
+    // Objective 1.5 − 2 − 3 + 1 − 2.5 = −5.
+    v.push_back({"every bound kind", lp, 1, 1, -5.0});
+  }
+  // Free rows with costs move into the columns; a LO row with a cost.
+  // min x0 + x1 + 2·(x0 − x1) [free row cost] + 1·(x0 + x1) [LO row cost]
+  //   with x0 + x1 >= 2, x0 − x1 free row, 0 <= x0, x1 <= 3.
+  {
+    Lp lp = dense({1, 1}, {{1, 1}, {1, -1}}, {LO, FR}, {2, -inf}, {inf, inf}, {RA, RA}, {0, 0},
+                  {3, 3});
+    lp.cc = {1, 2};
+    // Cost 4 x0 + 0 x1 → x0 = 0, x1 = 2: 0·… objective 4·0 + 0·2 = 0? x1
+    // has cost 1 − 2 + 1 = 0; x0 cost 1 + 2 + 1 = 4: optimum 0 at x0 = 0.
+    v.push_back({"row costs and a free row", lp, 1, 1, 0.0});
+  }
+  // Infeasible: x0 + x1 >= 3 with x <= 1.
+  v.push_back({"primal infeasible",
+               dense({1, 1}, {{1, 1}}, {LO}, {3}, {inf}, {RA, RA}, {0, 0}, {1, 1}), 4, 5, 0.0});
+  // Unbounded: min −x0 with x0 − x1 >= 0, x >= 0.
+  v.push_back({"dual infeasible",
+               dense({-1, 0}, {{1, -1}}, {LO}, {0}, {inf}, {LO, LO}, {0, 0}, {inf, inf}), 5, 6,
+               0.0});
+  return v;
+}
+
+// Small problems in both forms: statuses, and the optimum itself.
+TEST(OptimizerDataForms, SmallProblemsInBothForms)
+{
+  for (const Small &sc : smallcases())
+    for (int32_t form : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << sc.name << (form == 1 ? ", primal" : ", dual"));
+      const Outcome run = solve(sc.lp, form);
+      EXPECT_EQ(run.dualform, form == 2 ? 1 : 0);
+      EXPECT_EQ(run.prosta, sc.prosta);
+      EXPECT_EQ(run.solsta, sc.solsta);
+      if (sc.solsta == 1) EXPECT_NEAR(run.pobj, sc.optimum, 1e-6);
+      if (sc.solsta == 6) {
+        // A ray: A x within the row bounds' recession cone and cᵀx < 0.
+        EXPECT_LT(run.xx[0] * sc.lp.c[0] + run.xx[1] * sc.lp.c[1], 0.0);
+        EXPECT_GE(run.xx[0] - run.xx[1], -1e-8);
+      }
+      if (sc.solsta == 5) {
+        // y ≥ 0 on the LO row, with positive bound value.
+        EXPECT_GT(run.y[0], 0.0);
+      }
+    }
+}
+
+// The column analysis settles a column that only touches free rows: a
+// negative reduced cost on a LO column is a ray (no iteration runs), a
+// positive one puts it at its bound.
+TEST(OptimizerDataForms, ColumnAnalysisCertificateAndDecidedColumns)
+{
+  // min −x0 + x1 + x2, x0 and x1 only in a free row, x2 in a LO row.
+  Lp lp = dense({-1, 1, 1}, {{1, 1, 0}, {0, 0, 1}}, {FR, LO}, {-inf, 1}, {inf, inf},
+                {LO, LO, LO}, {0, 0, 0}, {inf, inf, inf});
+  Outcome run = solve(lp, 0);
+  EXPECT_EQ(run.prosta, 5);
+  EXPECT_EQ(run.solsta, 6);
+  EXPECT_EQ(run.iter, 0);
+  EXPECT_EQ(run.xx[0], 1.0);
+  EXPECT_EQ(run.skx[0], 2);
+  EXPECT_EQ(run.xc[0], 1.0);
+  // With a positive cost the column is decided at its bound and the rest
+  // is solved: x2 = 1.
+  lp.c[0] = 2.0;
+  for (int32_t form : {0, 2}) {
+    run = solve(lp, form);
+    EXPECT_EQ(run.solsta, 1);
+    EXPECT_NEAR(run.pobj, 1.0, 1e-7);
+    EXPECT_EQ(run.skx[0], 3);
+    // The dual form takes the decided column's bound as it is.
+    EXPECT_NEAR(run.xx[0], 0.0, form == 2 ? 0.0 : 1e-8);
+  }
+}
+
+// Crossing ranged bounds are a certificate before anything is built; a
+// crossing within the tolerance is accepted.
+TEST(OptimizerDataForms, CrossingBounds)
+{
+  Lp lp = dense({1}, {{1}}, {RA}, {2}, {1}, {LO}, {0}, {inf});
+  Outcome run = solve(lp, 0);
+  EXPECT_EQ(run.prosta, 4);
+  EXPECT_EQ(run.solsta, 5);
+  EXPECT_EQ(run.skc[0], 6);
+  EXPECT_EQ(run.slc[0], 1.0);
+  EXPECT_EQ(run.suc[0], 1.0);
+  EXPECT_EQ(run.skx[0], 3);
+  lp.blc[0] = 1.0 + 1e-9;
+  run = solve(lp, 0);
+  EXPECT_EQ(run.solsta, 1);
+  EXPECT_NEAR(run.xx[0], 1.0, 1e-6);
+}
+
+// The free choice: many rows against one column picks the dual at once;
+// many columns against one row picks the primal.
+TEST(OptimizerDataForms, ChoiceOfTheForm)
+{
+  const Lp tall = dense({1}, {{1}, {2}, {3}}, {LO, LO, LO}, {1, 1, 1}, {inf, inf, inf}, {LO},
+                        {0}, {inf});
+  Outcome run = solve(tall, 0);
+  EXPECT_EQ(run.dualform, 1);
+  EXPECT_NEAR(run.pobj, 1.0, 1e-7);
+  EXPECT_EQ(solve(tall, 1).dualform, 0);
+  const Lp wide = dense({1, 2, 3}, {{1, 1, 1}}, {LO}, {1}, {inf}, {LO, LO, LO}, {0, 0, 0},
+                        {inf, inf, inf});
+  run = solve(wide, 0);
+  EXPECT_EQ(run.dualform, 0);
+  EXPECT_NEAR(run.pobj, 1.0, 1e-7);
+}
+
+}  // namespace
