@@ -131,14 +131,15 @@ Outcome solve(Lp lp, int32_t solveform)
   lp.value.push_back(0.0);
   lp.begin.push_back(0);
   lp.end.push_back(0);
-  spmatt *A = spmat_createover(env.sys, env.menv, std::max(lp.n, 1), std::max(lp.m, 1), lp.n,
-                               lp.m, 0, static_cast<int64_t>(lp.index.size()), lp.begin.data(),
+  spmatt *A = spmat_createover(env.sys, env.menv, std::max(lp.n, 1), std::max(lp.m, 1), lp.n, lp.m,
+                               0, static_cast<int64_t>(lp.index.size()), lp.begin.data(),
                                lp.end.data(), lp.index.data(), lp.value.data());
   EXPECT_NE(A, nullptr);
   Outcome run;
   if (!A) return run;
-  optlpt l{lp.m,         lp.n,         lp.cfix,      lp.c.data(),   A,           lp.bkc.data(),
-           lp.blc.data(), lp.buc.data(), lp.bkx.data(), lp.blx.data(), lp.bux.data()};
+  optlpt l{lp.m,          lp.n,          lp.cfix,       lp.c.data(),   A,
+           lp.bkc.data(), lp.blc.data(), lp.buc.data(), lp.bkx.data(), lp.blx.data(),
+           lp.bux.data()};
   if (!lp.cc.empty()) l.cc = lp.cc.data();
   run.skc.assign(lp.m, 0);
   run.skx.assign(lp.n, 0);
@@ -149,8 +150,16 @@ Outcome solve(Lp lp, int32_t solveform)
   run.xx.assign(lp.n, 0.0);
   run.slx.assign(lp.n, 0.0);
   run.sux.assign(lp.n, 0.0);
-  optitrsolt sol{0,           0,           run.skc.data(), run.skx.data(), run.xc.data(),
-                 run.xx.data(), run.y.data(), run.slc.data(), run.suc.data(), run.slx.data(),
+  optitrsolt sol{0,
+                 0,
+                 run.skc.data(),
+                 run.skx.data(),
+                 run.xc.data(),
+                 run.xx.data(),
+                 run.y.data(),
+                 run.slc.data(),
+                 run.suc.data(),
+                 run.slx.data(),
                  run.sux.data()};
   homoptlp_settings sett;
   sett.solveform = solveform;
@@ -168,7 +177,10 @@ Outcome solve(Lp lp, int32_t solveform)
   return run;
 }
 
-bool near(double a, double b, double rel) { return std::fabs(a - b) <= rel * std::max(1.0, std::fabs(b)); }
+bool near(double a, double b, double rel)
+{
+  return std::fabs(a - b) <= rel * std::max(1.0, std::fabs(b));
+}
 
 struct Instance {
   const char *name;
@@ -227,11 +239,11 @@ std::vector<Small> smallcases()
   //   −4 <= x0 − x1 <= 2 (upper side smaller)
   //   x0 >= 0, x1 <= 2, −3 <= x2 <= −1, x3 = 0.5, x4 free.
   {
-    Lp lp = dense({1, -1, 1, 2, 1},
-                  {{1, 1, 0, 0, 1}, {0, 1, 1, 0, 0}, {1, 0, 0, 1, 0}, {0, 0, 1, 0, -1},
-                   {1, -1, 0, 0, 0}},
-                  {LO, UP, FX, RA, RA}, {1, -inf, 2, -1, -4}, {inf, 3, 2, 1, 2},
-                  {LO, UP, RA, FX, FR}, {0, -inf, -3, 0.5, -inf}, {inf, 2, -1, 0.5, inf});
+    Lp lp = dense(
+        {1, -1, 1, 2, 1},
+        {{1, 1, 0, 0, 1}, {0, 1, 1, 0, 0}, {1, 0, 0, 1, 0}, {0, 0, 1, 0, -1}, {1, -1, 0, 0, 0}},
+        {LO, UP, FX, RA, RA}, {1, -inf, 2, -1, -4}, {inf, 3, 2, 1, 2}, {LO, UP, RA, FX, FR},
+        {0, -inf, -3, 0.5, -inf}, {inf, 2, -1, 0.5, inf});
     // x3 = 0.5 → x0 = 1.5; x1 <= 2, x1 >= x0 − 2 = −0.5; x2 − x4 in [−1, 1];
     // x1 + x2 <= 3; x0 + x1 + x4 >= 1. Minimize −x1 + x2 + x4 (+1.5 + 1):
     // x1 = 2, x2 = −3, x4 = x2 − 1 = −4 would need 1.5 + 2 − 4 >= 1: no;
@@ -243,8 +255,8 @@ std::vector<Small> smallcases()
   // min x0 + x1 + 2·(x0 − x1) [free row cost] + 1·(x0 + x1) [LO row cost]
   //   with x0 + x1 >= 2, x0 − x1 free row, 0 <= x0, x1 <= 3.
   {
-    Lp lp = dense({1, 1}, {{1, 1}, {1, -1}}, {LO, FR}, {2, -inf}, {inf, inf}, {RA, RA}, {0, 0},
-                  {3, 3});
+    Lp lp =
+        dense({1, 1}, {{1, 1}, {1, -1}}, {LO, FR}, {2, -inf}, {inf, inf}, {RA, RA}, {0, 0}, {3, 3});
     lp.cc = {1, 2};
     // Cost 4 x0 + 0 x1 → x0 = 0, x1 = 2: 0·… objective 4·0 + 0·2 = 0? x1
     // has cost 1 − 2 + 1 = 0; x0 cost 1 + 2 + 1 = 4: optimum 0 at x0 = 0.
@@ -289,8 +301,8 @@ TEST(OptimizerDataForms, SmallProblemsInBothForms)
 TEST(OptimizerDataForms, ColumnAnalysisCertificateAndDecidedColumns)
 {
   // min −x0 + x1 + x2, x0 and x1 only in a free row, x2 in a LO row.
-  Lp lp = dense({-1, 1, 1}, {{1, 1, 0}, {0, 0, 1}}, {FR, LO}, {-inf, 1}, {inf, inf},
-                {LO, LO, LO}, {0, 0, 0}, {inf, inf, inf});
+  Lp lp = dense({-1, 1, 1}, {{1, 1, 0}, {0, 0, 1}}, {FR, LO}, {-inf, 1}, {inf, inf}, {LO, LO, LO},
+                {0, 0, 0}, {inf, inf, inf});
   Outcome run = solve(lp, 0);
   EXPECT_EQ(run.prosta, 5);
   EXPECT_EQ(run.solsta, 6);
@@ -333,14 +345,14 @@ TEST(OptimizerDataForms, CrossingBounds)
 // many columns against one row picks the primal.
 TEST(OptimizerDataForms, ChoiceOfTheForm)
 {
-  const Lp tall = dense({1}, {{1}, {2}, {3}}, {LO, LO, LO}, {1, 1, 1}, {inf, inf, inf}, {LO},
-                        {0}, {inf});
+  const Lp tall =
+      dense({1}, {{1}, {2}, {3}}, {LO, LO, LO}, {1, 1, 1}, {inf, inf, inf}, {LO}, {0}, {inf});
   Outcome run = solve(tall, 0);
   EXPECT_EQ(run.dualform, 1);
   EXPECT_NEAR(run.pobj, 1.0, 1e-7);
   EXPECT_EQ(solve(tall, 1).dualform, 0);
-  const Lp wide = dense({1, 2, 3}, {{1, 1, 1}}, {LO}, {1}, {inf}, {LO, LO, LO}, {0, 0, 0},
-                        {inf, inf, inf});
+  const Lp wide =
+      dense({1, 2, 3}, {{1, 1, 1}}, {LO}, {1}, {inf}, {LO, LO, LO}, {0, 0, 0}, {inf, inf, inf});
   run = solve(wide, 0);
   EXPECT_EQ(run.dualform, 0);
   EXPECT_NEAR(run.pobj, 1.0, 1e-7);
