@@ -266,6 +266,32 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
   std::vector<std::vector<std::pair<int32_t, double>>> cols(nc);
   std::vector<double> c(nc, 0.0), b(mc, 0.0);
   double K = lp->cfix;
+  // The objective terms of a singleton column jj that owns a bound on the
+  // dual of row i: its bounds times its reduced cost r′ − p·y_i.
+  const auto singletonterms = [&](int32_t jj, int32_t i, double &cq, double &k) {
+    const int32_t bk = lp->bkx[jj];
+    if (bk == BK_FX || bk == BK_RA) fail(lp, __LINE__, "Not a singleton");
+    double p = 0.0, rr = lp->c[jj];
+    bool found = false;
+    forcolumn(lp->A, jj, [&](int32_t kk, double a) {
+      if (kk == i) {
+        p = a;
+        found = true;
+      } else if (fixeddual(od, kk, none)) {
+        rr -= a * od->lbnd[kk];
+      } else {
+        fail(lp, __LINE__, "Singleton error");
+      }
+    });
+    if (!found) fail(lp, __LINE__, "2. Singleton not found");
+    if (bk == BK_LO) {
+      cq -= lp->blx[jj] * p;
+      k += lp->blx[jj] * rr;
+    } else if (bk == BK_UP) {
+      cq -= p * lp->bux[jj];
+      k += rr * lp->bux[jj];
+    }
+  };
   // Objective from the rows' own bounds; fixed duals into the constant.
   for (int32_t i = 0; i < m; ++i) {
     const int32_t q = od->rowmap[i];
@@ -275,11 +301,15 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
         if (lp->bkc[i] != BK_LO) fail(lp, __LINE__, "A.");
         c[q] += lp->blc[i];
         K += cci * lp->blc[i];
+      } else if (od->lref[i] != none) {
+        singletonterms(od->lref[i] - m, i, c[q], K);
       }
       if (od->uref[i] == i) {
         if (lp->bkc[i] != BK_UP) fail(lp, __LINE__, "C.");
         c[q] += lp->buc[i];
         K += cci * lp->buc[i];
+      } else if (od->uref[i] != none) {
+        singletonterms(od->uref[i] - m, i, c[q], K);
       }
       if (sol->skc[i] == SK_LO || sol->skc[i] == SK_FX) {
         c[q] += lp->blc[i];
@@ -290,7 +320,20 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
       }
     } else {
       if (!fixeddual(od, i, none)) fail(lp, __LINE__, "F.");
-      if (od->lref[i] == i && lp->bkc[i] != BK_FR) fail(lp, __LINE__, "Not a memman_free row");
+      if (od->lref[i] == i) {
+        if (lp->bkc[i] != BK_FR) fail(lp, __LINE__, "Not a memman_free row");
+      } else {
+        // Fixed by a free singleton: the row sits at the bound its status
+        // names.
+        double bound = 0.0;
+        if (sol->skc[i] == SK_LO || sol->skc[i] == SK_FX)
+          bound = lp->blc[i];
+        else if (sol->skc[i] == SK_UP)
+          bound = lp->buc[i];
+        else
+          fail(lp, __LINE__, "Unexpected skc");
+        K += (od->lbnd[i] + cci) * bound;
+      }
       sol->y[i] = od->lbnd[i];
     }
   }
@@ -322,7 +365,9 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
       K += b[r] * beta;
       continue;
     }
-    // A column decided by the analysis: its value is fixed.
+    // A column decided by the analysis: its value is fixed. A singleton
+    // that owns a dual bound entered with the rows' objective.
+    if (sol->skx[j] == SK_UN) continue;
     double beta = 0.0;
     switch (sol->skx[j]) {
     case SK_SB: beta = 0.0; break;
@@ -356,27 +401,38 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
     c[q] += lp->blc[i];
     for (const auto &e : cols[q]) cols[q2].push_back({e.first, -e.second});
   }
-  // Bounds of the dual columns from rows: shift to zero, negate upper-only.
+  // Bounds of the dual columns from rows: shift to zero, negate upper-only
+  // and those whose upper bound is the smaller in magnitude.
   od->vlist.assign(nc, 0);
   int32_t nlowonly = 0, nfr = 0;
-  std::vector<int32_t> freelist;
+  std::vector<int32_t> freelist, doublelist;
+  std::vector<double> ucl;
+  const auto shift = [&](int32_t q, double by, bool negate) {
+    for (const auto &e : cols[q]) b[e.first] -= by * e.second;
+    K += c[q] * by;
+    if (!negate) return;
+    c[q] = -c[q];
+    for (auto &e : cols[q]) e.second = -e.second;
+  };
   for (int32_t i = 0; i < m; ++i) {
     const int32_t q = od->rowmap[i];
     if (q >= nq) continue;
     const bool lo = od->lref[i] != none, upb = od->uref[i] != none;
     if (upb && !lo) {
-      const double ub = od->ubnd[i];
-      for (const auto &e : cols[q]) b[e.first] -= ub * e.second;
-      K += c[q] * ub;
-      c[q] = -c[q];
-      for (auto &e : cols[q]) e.second = -e.second;
+      shift(q, od->ubnd[i], true);
       od->vlist[nlowonly++] = q;
     } else if (lo && !upb) {
-      const double lb = od->lbnd[i];
-      for (const auto &e : cols[q]) b[e.first] -= lb * e.second;
-      K += c[q] * lb;
+      shift(q, od->lbnd[i], false);
       od->vlist[nlowonly++] = q;
-    } else if (!lo && !upb && lp->bkc[i] != BK_RA) {
+    } else if (lo && upb) {
+      const double lb = od->lbnd[i], ub = od->ubnd[i];
+      if (std::fabs(ub) >= std::fabs(lb))
+        shift(q, lb, false);
+      else
+        shift(q, ub, true);
+      doublelist.push_back(q);
+      ucl.push_back(ub - lb);
+    } else if (lp->bkc[i] != BK_RA) {
       freelist.push_back(q);
     }
   }
@@ -386,7 +442,9 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
       od->vlist[nlowonly++] = second[i];
     }
   for (int32_t q = nq + an.nrange; q < nc; ++q) od->vlist[nlowonly++] = q;
-  for (int32_t q : freelist) od->vlist[nlowonly + nfr++] = q;
+  const int32_t nu = static_cast<int32_t>(doublelist.size());
+  for (int32_t k = 0; k < nu; ++k) od->vlist[nlowonly + k] = doublelist[k];
+  for (int32_t q : freelist) od->vlist[nlowonly + nu + nfr++] = q;
   // The solver minimizes the negated dual objective.
   for (double &v : c) v = -v;
   K = -K;
@@ -394,14 +452,14 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
   od->dualform = 1;
   od->mc = mc;
   od->nc = nc;
-  od->nlow = nlowonly;
-  od->nu = 0;
+  od->nlow = nlowonly + nu;
+  od->nu = nu;
   od->nfree = nfr;
-  if (nlowonly + nfr != nc) fail(lp, __LINE__, "Counting error");
+  if (nlowonly + nu + nfr != nc) fail(lp, __LINE__, "Counting error");
   od->cfixc = K;
   od->cc0 = std::move(c);
   od->bc = std::move(b);
-  od->uc.clear();
+  od->uc = std::move(ucl);
   od->acbegin.assign(nc + 1, 0);
   od->acindex.clear();
   od->acvalue.clear();
@@ -416,7 +474,7 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
   od->ndrow = mc;
   od->ndcol = nq;
   od->sk.assign(nc, 0);
-  od->sku.clear();
+  od->sku.assign(nu, 0);
   return 0;
 }
 
@@ -593,51 +651,131 @@ int32_t optdat_dualize(const homoptlp_settings *sett, const optlpt *lp, optitrso
     }
   }
   // Columns: removed (fixed, or touching only rows with a fixed dual; their
-  // reduced cost decides their bound or proves dual infeasibility) or dual
-  // rows.
+  // reduced cost decides their bound or proves dual infeasibility), column
+  // singletons (turned into a bound on the dual of their row) or dual rows.
   int32_t ndrow = 0, removed = n, ray = -1;
   double direction = 0.0;
+  // Marks the owner of a dual bound that a tighter one replaces: its dual
+  // value is now strictly inside, so the owner sits at its bound.
+  const auto atbound = [&](int32_t owner) {
+    if (owner == none) return;
+    const int32_t bk = owner < m ? lp->bkc[owner] : lp->bkx[owner - m];
+    if (bk == BK_FR) return;
+    const int32_t sk = bk == BK_UP ? SK_UP : SK_LO;
+    if (owner < m)
+      sol->skc[owner] = sk;
+    else
+      sol->skx[owner - m] = sk;
+  };
+  const auto infeasible = [&](int32_t j, double u) {
+    ray = j;
+    direction = u;
+    sol->prosta = 5;
+  };
   for (int32_t j = 0; j < n && sol->prosta == 0; ++j) {
     sol->skx[j] = 0;
     const int32_t bk = lp->bkx[j];
     double r = lp->c[j];
-    int32_t h = 0;
+    int32_t h = 0, g = -1;
+    double t = 0.0;
     forcolumn(lp->A, j, [&](int32_t i, double a) {
-      if (fixeddual(od, i, none))
+      if (fixeddual(od, i, none)) {
         r -= a * od->lbnd[i];
-      else
+      } else {
         ++h;
+        g = i;
+        t = a;
+      }
     });
-    if (bk != BK_FX && h > 0) {
+    if (bk == BK_FX || h == 0) {
+      od->colmap[j] = --removed;
+      if (bk == BK_FX) {
+        sol->skx[j] = SK_FX;
+        continue;
+      }
+      if (r < -kDualTol) {
+        if (bk == BK_UP || bk == BK_RA)
+          sol->skx[j] = SK_UP;
+        else
+          infeasible(j, 1.0);
+      } else if (r > kDualTol) {
+        if (bk == BK_LO || bk == BK_RA)
+          sol->skx[j] = SK_LO;
+        else
+          infeasible(j, -1.0);
+      } else {
+        sol->skx[j] = bk == BK_FR ? SK_SB : bk == BK_UP ? SK_UP : SK_LO;
+      }
+      continue;
+    }
+    if (bk == BK_RA || colcnt[j] > 1 || h > 1 || lp->bkc[g] == BK_RA) {
       od->colmap[j] = ndrow++;
       continue;
     }
+    // A column singleton: one entry t in row g.
     od->colmap[j] = --removed;
-    if (bk == BK_FX) {
-      sol->skx[j] = SK_FX;
+    if (t == 0.0) {
+      sol->skx[j] = bk == BK_UP ? SK_UP : bk == BK_FR ? SK_SB : SK_LO;
       continue;
     }
-    if (r < -kDualTol) {
-      if (bk == BK_UP || bk == BK_RA)
-        sol->skx[j] = SK_UP;
-      else
-        direction = 1.0;
-    } else if (r > kDualTol) {
-      if (bk == BK_LO || bk == BK_RA)
-        sol->skx[j] = SK_LO;
-      else
-        direction = -1.0;
-    } else {
-      sol->skx[j] = bk == BK_FR ? SK_SB : bk == BK_UP ? SK_UP : SK_LO;
+    // The reduced cost r − t·y_g over the dual's interval of row g.
+    const double lb = od->lbnd[g], ub = od->ubnd[g];
+    const bool haslb = od->lref[g] != none, hasub = od->uref[g] != none;
+    const bool hasmin = t > 0.0 ? hasub : haslb, hasmax = t > 0.0 ? haslb : hasub;
+    const double rmin = hasmin ? r - t * (t > 0.0 ? ub : lb) : -HUGE_VAL;
+    const double rmax = hasmax ? r - t * (t > 0.0 ? lb : ub) : HUGE_VAL;
+    if (rmin > kDualTol && (bk == BK_UP || bk == BK_FR)) {
+      infeasible(j, -1.0);
+      continue;
     }
-    if (direction != 0.0) {
-      ray = j;
-      sol->prosta = 5;
+    if (rmin >= -kDualTol && bk == BK_LO) {
+      sol->skx[j] = SK_LO;
+      continue;
     }
+    if (rmax < -kDualTol && (bk == BK_LO || bk == BK_FR)) {
+      infeasible(j, 1.0);
+      continue;
+    }
+    if (rmax <= kDualTol && bk == BK_UP) {
+      sol->skx[j] = SK_UP;
+      continue;
+    }
+    // The bound the column implies on y_g.
+    const double v = r / t;
+    const bool upperside = bk == BK_FR || (bk == BK_LO && t > 0.0) || (bk == BK_UP && t < 0.0);
+    const bool lowerside = bk == BK_FR || (bk == BK_LO && t < 0.0) || (bk == BK_UP && t > 0.0);
+    bool owner = false;
+    if (upperside) {
+      if (od->lref[g] != none && v < od->lbnd[g] - kDualTol) {
+        infeasible(j, 1.0);
+        continue;
+      }
+      if (od->uref[g] == none || v < od->ubnd[g] - kDualTol || bk == BK_FR) {
+        atbound(od->uref[g]);
+        od->ubnd[g] = v;
+        od->uref[g] = m + j;
+        owner = true;
+      }
+    }
+    if (lowerside) {
+      if (od->uref[g] != none && v > od->ubnd[g] + kDualTol) {
+        infeasible(j, -1.0);
+        continue;
+      }
+      if (od->lref[g] == none || v > od->lbnd[g] + kDualTol || bk == BK_FR) {
+        if (od->lref[g] != m + j) atbound(od->lref[g]);
+        od->lbnd[g] = v;
+        od->lref[g] = m + j;
+        owner = true;
+      }
+    }
+    // A bound no tighter than the one in place: the column stays at its own.
+    if (!owner) sol->skx[j] = bk == BK_UP ? SK_UP : SK_LO;
   }
   if (ray >= 0) {
-    // A primal ray: the column moves along direction and only free rows
-    // follow it; the objective falls without end.
+    // A primal ray: the column moves along direction; the owners of the
+    // dual bounds it pushes against follow it, and the objective falls
+    // without end.
     sol->solsta = 6;
     for (int32_t i = 0; i < m; ++i) {
       sol->skc[i] = keystatus(lp->bkc[i], false);
@@ -649,8 +787,47 @@ int32_t optdat_dualize(const homoptlp_settings *sett, const optlpt *lp, optitrso
     }
     sol->xx[ray] = direction;
     sol->skx[ray] = SK_SB;
-    forcolumn(lp->A, ray, [&](int32_t i, double a) { sol->xc[i] += a * direction; });
+    forcolumn(lp->A, ray, [&](int32_t i, double a) {
+      if (lp->bkc[i] == BK_FR) return;
+      const double au = a * direction;
+      if (au == 0.0) return;
+      const int32_t own = au > 0.0 ? od->lref[i] : od->uref[i];
+      if (own == i) {
+        sol->xc[i] = au;
+        sol->skc[i] = SK_SB;
+      } else if (own >= m && own < none) {
+        const int32_t jj = own - m;
+        double p = 1.0;
+        bool first = true;
+        forcolumn(lp->A, jj, [&](int32_t k, double b) {
+          if (first && lp->bkc[k] != BK_FR) {
+            p = b;
+            first = false;
+          }
+        });
+        sol->xx[jj] = -au / p;
+        sol->skx[jj] = SK_SB;
+      }
+    });
+    // The activities of the ray itself.
+    std::fill(sol->xc, sol->xc + m, 0.0);
+    for (int32_t j = 0; j < n; ++j)
+      if (sol->xx[j] != 0.0)
+        forcolumn(lp->A, j, [&](int32_t i, double a) { sol->xc[i] += a * sol->xx[j]; });
     return 0;
+  }
+  // Rows whose dual bound a singleton owns: at their own bound when that
+  // bound is then certainly active.
+  for (int32_t i = 0; i < m; ++i) {
+    if (sol->skc[i] != 0) continue;
+    const int32_t bk = lp->bkc[i];
+    const double cci = rowcost(lp, i);
+    const bool lsing = od->lref[i] != none && od->lref[i] != i;
+    const bool using_ = od->uref[i] != none && od->uref[i] != i;
+    if (lsing && cci + od->lbnd[i] >= -kDualTol && (bk == BK_LO || bk == BK_FX || bk == BK_RA))
+      sol->skc[i] = SK_LO;
+    else if (using_ && cci + od->ubnd[i] <= kDualTol && (bk == BK_UP || bk == BK_FX || bk == BK_RA))
+      sol->skc[i] = SK_UP;
   }
   // Dual columns: rows whose dual is not fixed.
   int32_t ndcol = 0, fixedrows = m;
@@ -960,47 +1137,120 @@ void restoredual(const optlpt *lp, const optdatt *od, optitrsolt *sol)
     default: fail(lp, __LINE__, "Unexpected status key skx[j]");
     }
   }
+  // The coefficient of singleton jj in row i.
+  const auto coef = [&](int32_t jj, int32_t i) {
+    double p = 0.0;
+    bool found = false;
+    forcolumn(lp->A, jj, [&](int32_t k, double a) {
+      if (k == i && !found) {
+        p = a;
+        found = true;
+      }
+    });
+    if (!found) fail(lp, __LINE__, "4. t==nzj");
+    return p;
+  };
   // Rows with a dual column other than ranged ones: y from the shifted
-  // multiplier, the activity from its reduced cost.
+  // multiplier, the owners of its bounds from its reduced cost.
+  int32_t kdouble = 0;
+  std::vector<int32_t> posk(od->nc, -1);
+  for (int32_t k = 0; k < od->nu; ++k) posk[od->vlist[od->nlow - od->nu + k]] = k;
   for (int32_t i = 0; i < m; ++i) {
     const int32_t q = od->rowmap[i], bk = lp->bkc[i];
     if (q >= nq || bk == BK_RA) continue;
     int32_t t = od->sk[q];
     double sigma = od->s[q], tau = 0.0;
-    const bool lo = od->lref[i] != none, upb = od->uref[i] != none;
-    if (lo && upb) fail(lp, __LINE__, "y is fixed");
-    if (upb) {
+    const int32_t lown = od->lref[i], uown = od->uref[i];
+    const bool lo = lown != none, upb = uown != none;
+    if (upb && !lo) {
       sol->y[i] = od->ubnd[i] * g - od->x[q];
       tau = sigma;
       sigma = 0.0;
       if (t == SK_LO) t = SK_UP;
-    } else if (lo) {
+    } else if (lo && !upb) {
       sol->y[i] = od->lbnd[i] * g + od->x[q];
+    } else if (lo && upb) {
+      if (lown == uown) fail(lp, __LINE__, "y is fixed");
+      const int32_t k = posk[q];
+      if (k < 0 || k >= od->nu) fail(lp, __LINE__, "iinv[i]>=odat->nbup");
+      ++kdouble;
+      tau = od->su[k];
+      if (std::fabs(od->ubnd[i]) >= std::fabs(od->lbnd[i])) {
+        sol->y[i] = od->lbnd[i] * g + od->x[q];
+      } else {
+        sol->y[i] = od->ubnd[i] * g - od->x[q];
+        std::swap(sigma, tau);
+        t = t == SK_LO ? SK_UP : t == SK_UP ? SK_LO : t;
+      }
     } else {
       sol->y[i] = od->x[q];
     }
     if (bk == BK_FX) sol->y[i] -= rowcost(lp, i) * g;
-    if (od->lref[i] == i) sol->xc[i] = lp->blc[i] * g + sigma;
-    if (od->uref[i] == i) sol->xc[i] = lp->buc[i] * g - tau;
+    // Values of the owners from the multiplier's distances to its bounds.
+    if (lo) {
+      if (lown < m) {
+        if (!haslower(lp->bkc[lown])) fail(lp, __LINE__, "No lower bound");
+        sol->xc[lown] = lp->blc[lown] * g + sigma;
+      } else {
+        const int32_t jj = lown - m;
+        const double p = coef(jj, i);
+        sol->xx[jj] = (p >= 0.0 ? lp->bux[jj] : lp->blx[jj]) * g - sigma / p;
+      }
+    }
+    if (upb) {
+      if (uown < m) {
+        if (!hasupper(lp->bkc[uown])) fail(lp, __LINE__, "Does not has lowwer bound");
+        sol->xc[uown] = lp->buc[uown] * g - tau;
+      } else {
+        const int32_t jj = uown - m;
+        const double p = coef(jj, i);
+        sol->xx[jj] = (p >= 0.0 ? lp->blx[jj] : lp->bux[jj]) * g + tau / p;
+      }
+    }
     if (!lo && !upb) continue;
+    const auto setsb = [&](int32_t own) {
+      if (own < m)
+        sol->skc[own] = SK_SB;
+      else
+        sol->skx[own - m] = SK_SB;
+    };
+    const auto lowerstatus = [&](int32_t own) {
+      if (own < m) {
+        sol->skc[own] = SK_LO;
+        return;
+      }
+      const int32_t bkj = lp->bkx[own - m];
+      sol->skx[own - m] = bkj == BK_LO || bkj == BK_FX || bkj == BK_RA ? SK_LO : SK_UP;
+    };
+    const auto upperstatus = [&](int32_t own) {
+      if (own < m) {
+        sol->skc[own] = SK_UP;
+        return;
+      }
+      const int32_t bkj = lp->bkx[own - m];
+      sol->skx[own - m] = bkj == BK_LO || bkj == BK_FX || bkj == BK_RA ? SK_LO : SK_UP;
+    };
     switch (t) {
     case SK_BS:
     case SK_SB:
-      if (od->lref[i] == i) sol->skc[i] = SK_LO;
-      if (od->uref[i] == i) sol->skc[i] = SK_UP;
+      if (lo) lowerstatus(lown);
+      if (upb) upperstatus(uown);
       break;
     case SK_LO:
       if (!lo) sysenv_fatal(lp->env, __FILE__, __LINE__, "1. k==nil. i: %d", i);
-      sol->skc[i] = SK_SB;
+      setsb(lown);
+      if (upb) upperstatus(uown);
       break;
     case SK_UP:
       if (!upb) fail(lp, __LINE__, "2. k==nil");
-      sol->skc[i] = SK_SB;
+      setsb(uown);
+      if (lo) lowerstatus(lown);
       break;
     default: fail(lp, __LINE__, "Unexpected dski");
     }
   }
-  // Row slacks.
+  if (kdouble != od->nu) fail(lp, __LINE__, "");
+  // Row slacks, and the reduced costs of singleton owners.
   for (int32_t i = 0; i < m; ++i) {
     const int32_t bk = lp->bkc[i];
     const double t = rowcost(lp, i) * g + sol->y[i];
@@ -1010,28 +1260,73 @@ void restoredual(const optlpt *lp, const optdatt *od, optitrsolt *sol)
       if (bk == BK_LO || bk == BK_FX || bk == BK_RA) sol->slc[i] = std::max(t, 0.0);
       if (bk == BK_FX || bk == BK_RA) sol->suc[i] = std::max(-t, 0.0);
     }
-    if (q < nq && od->lref[i] == i) {
-      sol->slc[i] = t;
-      sol->suc[i] = 0.0;
-    }
-    if (q < nq && od->uref[i] == i) {
-      sol->slc[i] = 0.0;
-      sol->suc[i] = -t;
+    if (q >= nq) continue;
+    for (const int32_t own : {od->lref[i], od->uref[i]}) {
+      if (own == none) continue;
+      if (own == i) {
+        const bool lower = own == od->lref[i];
+        sol->slc[i] = lower ? t : 0.0;
+        sol->suc[i] = lower ? 0.0 : -t;
+        continue;
+      }
+      const int32_t jj = own - m;
+      const double d = lp->c[jj] * g - coldot(lp, jj, sol->y);
+      if (haslower(lp->bkx[jj])) {
+        sol->slx[jj] = d;
+        sol->sux[jj] = 0.0;
+      } else {
+        sol->slx[jj] = 0.0;
+        sol->sux[jj] = -d;
+      }
     }
   }
-  // Free rows (their dual is fixed): activity from the columns.
+  // Rows with a fixed dual: free rows, and rows a free singleton fixed
+  // (the singleton takes up what the row's bound leaves).
+  for (int32_t i = 0; i < m; ++i) {
+    if (od->rowmap[i] < nq) continue;
+    sol->y[i] = od->lbnd[i] * g;
+  }
   std::vector<double> act(m, 0.0);
   for (int32_t j = 0; j < n; ++j)
     forcolumn(lp->A, j, [&](int32_t i, double a) { act[i] += a * sol->xx[j]; });
   for (int32_t i = 0; i < m; ++i) {
     if (od->rowmap[i] < nq) continue;
-    if (lp->bkc[i] != BK_FR) fail(lp, __LINE__, "Not a free row");
-    sol->skc[i] = SK_SB;
-    sol->xc[i] = act[i];
-    sol->slc[i] = sol->suc[i] = 0.0;
-    sol->y[i] = od->lbnd[i] * g;
+    const int32_t own = od->lref[i];
+    if (own == i) {
+      if (lp->bkc[i] != BK_FR) fail(lp, __LINE__, "Not a free row");
+      sol->skc[i] = SK_SB;
+      sol->xc[i] = act[i];
+      sol->slc[i] = sol->suc[i] = 0.0;
+      continue;
+    }
+    if (own == none) fail(lp, __LINE__, "gly[i]==nil");
+    const int32_t jj = own - m;
+    const double p = coef(jj, i);
+    sol->skx[jj] = SK_SB;
+    double bound = 0.0;
+    if (sol->skc[i] == SK_LO || sol->skc[i] == SK_FX)
+      bound = lp->blc[i];
+    else if (sol->skc[i] == SK_UP)
+      bound = lp->buc[i];
+    else
+      fail(lp, __LINE__, "Unexpexted status key");
+    const double rest = act[i] - p * sol->xx[jj];
+    sol->xx[jj] = (bound * g - rest) / p;
+    act[i] = bound * g;
+    const double t = (rowcost(lp, i) + od->lbnd[i]) * g;
+    sol->xc[i] = bound * g;
+    if (sol->skc[i] == SK_LO) {
+      sol->slc[i] = t;
+      sol->suc[i] = 0.0;
+    } else if (sol->skc[i] == SK_UP) {
+      sol->slc[i] = 0.0;
+      sol->suc[i] = -t;
+    } else {
+      sol->slc[i] = std::max(t, 0.0);
+      sol->suc[i] = std::max(-t, 0.0);
+    }
   }
-  // Columns without a dual row: reduced costs.
+  // Columns without a dual row that own no bound: reduced costs.
   for (int32_t j = 0; j < n; ++j) {
     if (od->colmap[j] < mc) continue;
     const int32_t bk = lp->bkx[j];

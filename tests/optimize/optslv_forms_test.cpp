@@ -279,7 +279,8 @@ TEST(OptimizerDataForms, SmallProblemsInBothForms)
     for (int32_t form : {1, 2}) {
       SCOPED_TRACE(testing::Message() << sc.name << (form == 1 ? ", primal" : ", dual"));
       const Outcome run = solve(sc.lp, form);
-      EXPECT_EQ(run.dualform, form == 2 ? 1 : 0);
+      // The column analysis settles some problems before any form is built.
+      if (run.iter > 0) EXPECT_EQ(run.dualform, form == 2 ? 1 : 0);
       EXPECT_EQ(run.prosta, sc.prosta);
       EXPECT_EQ(run.solsta, sc.solsta);
       if (sc.solsta == 1) EXPECT_NEAR(run.pobj, sc.optimum, 1e-6);
@@ -342,7 +343,8 @@ TEST(OptimizerDataForms, CrossingBounds)
 }
 
 // The free choice: many rows against one column picks the dual at once;
-// many columns against one row picks the primal.
+// many columns against few rows picks the primal; columns that are
+// singletons leave no dual row behind.
 TEST(OptimizerDataForms, ChoiceOfTheForm)
 {
   const Lp tall =
@@ -351,11 +353,27 @@ TEST(OptimizerDataForms, ChoiceOfTheForm)
   EXPECT_EQ(run.dualform, 1);
   EXPECT_NEAR(run.pobj, 1.0, 1e-7);
   EXPECT_EQ(solve(tall, 1).dualform, 0);
-  const Lp wide =
-      dense({1, 2, 3}, {{1, 1, 1}}, {LO}, {1}, {inf}, {LO, LO, LO}, {0, 0, 0}, {inf, inf, inf});
+  // Two rows, six columns in both of them: 3 × 2 <= 6.
+  const Lp wide = dense({1, 2, 3, 4, 5, 6}, {{1, 1, 1, 1, 1, 1}, {1, 2, 1, 2, 1, 2}}, {LO, LO},
+                        {1, 1}, {inf, inf}, {LO, LO, LO, LO, LO, LO}, {0, 0, 0, 0, 0, 0},
+                        {inf, inf, inf, inf, inf, inf});
   run = solve(wide, 0);
   EXPECT_EQ(run.dualform, 0);
   EXPECT_NEAR(run.pobj, 1.0, 1e-7);
+  // One row, three singleton columns: each gives a bound on the row's dual
+  // (y <= 1, 2, 3; the tightest owns it) and no dual row is left.
+  const Lp singles =
+      dense({1, 2, 3}, {{1, 1, 1}}, {LO}, {1}, {inf}, {LO, LO, LO}, {0, 0, 0}, {inf, inf, inf});
+  run = solve(singles, 0);
+  EXPECT_EQ(run.dualform, 1);
+  EXPECT_EQ(run.solsta, 1);
+  EXPECT_NEAR(run.pobj, 1.0, 1e-7);
+  EXPECT_NEAR(run.xx[0], 1.0, 1e-7);
+  EXPECT_EQ(run.skx[0], 2);
+  EXPECT_EQ(run.skx[1], 3);
+  EXPECT_EQ(run.skx[2], 3);
+  EXPECT_EQ(run.skc[0], 3);
+  EXPECT_NEAR(run.y[0], 1.0, 1e-7);
 }
 
 }  // namespace
