@@ -47,7 +47,17 @@ struct point {
   double tau = 1.0, kappa = 1.0;
 };
 
-struct solver {
+struct homoptlp_state;
+
+// y ← α y + β A x.
+void homoptlp_mulA(homoptlp_state &st, double alpha, std::vector<double> &y, double beta,
+                   const std::vector<double> &x);
+// out ← Aᵀy.
+void homoptlp_mulAt(homoptlp_state &st, const std::vector<double> &y, std::vector<double> &out);
+
+// The state of one run: the problem, the factorization, the residuals and
+// measures of the current iterate, and the basis guess.
+struct homoptlp_state {
   const homoptlp_problem *prob;
   const homoptlp_settings *sett;
   int32_t m, n;
@@ -56,49 +66,20 @@ struct solver {
   ipfact *fac = nullptr;
   std::vector<double> dinv;
   std::vector<double> dx2, dy2;  // the tau column's solution
-  // Residuals of the current iterate.
+  // Residuals of the current iterate and their measures.
   std::vector<double> rp, ru, rd;
   double rg = 0.0;
-
-  // y := y + α A x.
-  void mulA(double alpha, const std::vector<double> &x, std::vector<double> &y) const
-  {
-    const spmatt *A = prob->A;
-    for (int32_t j = 0; j < n; ++j) {
-      if (x[j] == 0.0) continue;
-      const double a = alpha * x[j];
-      for (int64_t e = A->begin[j]; e < A->end[j]; ++e) y[A->index[e]] += a * A->value[e];
-    }
-  }
-  // x := x + α Aᵀ y.
-  void mulAt(double alpha, const std::vector<double> &y, std::vector<double> &x) const
-  {
-    const spmatt *A = prob->A;
-    for (int32_t j = 0; j < n; ++j) {
-      double t = 0.0;
-      for (int64_t e = A->begin[j]; e < A->end[j]; ++e) t += A->value[e] * y[A->index[e]];
-      x[j] += alpha * t;
-    }
-  }
-
-  void residuals(const point &p)
-  {
-    rp.assign(m, 0.0);
-    for (int32_t i = 0; i < m; ++i) rp[i] = prob->b[i] * p.tau;
-    mulA(-1.0, p.x, rp);
-    ru.assign(n, 0.0);
-    rd.assign(n, 0.0);
-    for (int32_t j = 0; j < n; ++j) {
-      if (up[j]) ru[j] = u[j] * p.tau - p.x[j] - p.w[j];
-      rd[j] = prob->c[j] * p.tau - p.s[j] + p.v[j];
-    }
-    mulAt(-1.0, p.y, rd);
-    double cx = 0.0, by = 0.0, uv = 0.0;
-    for (int32_t j = 0; j < n; ++j) cx += prob->c[j] * p.x[j];
-    for (int32_t i = 0; i < m; ++i) by += prob->b[i] * p.y[i];
-    for (int32_t j = 0; j < n; ++j) uv += u[j] * p.v[j];
-    rg = p.kappa + cx - by + uv;
-  }
+  double cx = 0.0, by = 0.0, uv = 0.0;  // cᵀx, bᵀy, uᵀv
+  double pfeasf = 0.0, dfeasf = 0.0, gfeasf = 0.0, pfeasinff = 0.0, dfeasinff = 0.0;
+  double presq = 0.0, dresq = 0.0, gressq = 0.0, meritfeas2f = 0.0, meritfeasif = 0.0;
+  double cgapf = 0.0, mu = 0.0, lpval = 0.0, pobj = 0.0, dobj = 0.0, relgap = 0.0;
+  double nb = 0.0, nc = 0.0, nuu = 0.0, ncomp = 1.0;  // ‖b‖∞, ‖c‖∞, ‖u‖∞, ν
+  int32_t nmulA = 0, nmulAt = 0;
+  // Basis guess (2 basic, 3 nonbasic) of the columns and of the upper-bound
+  // slacks, the working copy of the last predictor, and the best number of
+  // uncertain indicators so far.
+  std::vector<int32_t> xstatus, ustatus, xwork, uwork;
+  int32_t bestuncertain = 0;
 
   // Solves −D dx + Aᵀdy = r, A dx = q by the normal equations
   // A D⁻¹ Aᵀ dy = q + A D⁻¹ r, dx = D⁻¹ (Aᵀdy − r). The refinement measures
@@ -110,19 +91,18 @@ struct solver {
     std::vector<double> rhs = q;
     std::vector<double> t(n);
     for (int32_t j = 0; j < n; ++j) t[j] = dinv[j] * r[j];
-    mulA(1.0, t, rhs);
+    homoptlp_mulA(*this, 1.0, rhs, 1.0, t);
     dy.assign(m, 0.0);
     if (int32_t st = cholsolve(rhs, dy)) return st;
     const auto primal = [&](std::vector<double> &x) {
-      x.assign(n, 0.0);
-      mulAt(1.0, dy, x);
+      homoptlp_mulAt(*this, dy, x);
       for (int32_t j = 0; j < n; ++j) x[j] = dinv[j] * (x[j] - r[j]);
     };
     primal(dx);
     double last = HUGE_VAL;
     for (int32_t round = 0; round < 4; ++round) {
       std::vector<double> res = q;
-      mulA(-1.0, dx, res);
+      homoptlp_mulA(*this, 1.0, res, -1.0, dx);
       const double size = infnorm(res);
       if (!(size < 0.5 * last) || size == 0.0) break;
       last = size;
@@ -133,7 +113,7 @@ struct solver {
       std::vector<double> trial;
       primal(trial);
       std::vector<double> after = q;
-      mulA(-1.0, trial, after);
+      homoptlp_mulA(*this, 1.0, after, -1.0, trial);
       if (!(infnorm(after) < size)) {
         dy.swap(keep);
         break;
@@ -155,111 +135,334 @@ struct solver {
                                     &xi, &xb, &yi, &xo, &xb, &yo, 0, nullptr, nullptr);
   }
 
-  // The direction for the right-hand sides (η, r_xs, r_wv, r_τκ) at p.
-  int32_t direction(const point &p, double eta, const std::vector<double> &rxs,
-                    const std::vector<double> &rwv, double rtk, point &d)
-  {
-    std::vector<double> r1(n), q(m);
-    for (int32_t j = 0; j < n; ++j) {
-      r1[j] = eta * rd[j] - rxs[j] / p.x[j];
-      if (up[j]) r1[j] += (rwv[j] - eta * p.v[j] * ru[j]) / p.w[j];
-    }
-    for (int32_t i = 0; i < m; ++i) q[i] = eta * rp[i];
-    std::vector<double> dx1, dy1;
-    if (int32_t st = normalsolve(r1, q, dx1, dy1)) return st;
-    // The gap row: −gᵀdx + bᵀdy + (uᵀV u/W + κ/τ) dτ = η r_g + uᵀ(r_wv − η V r_u)/W + r_τκ/τ
-    // with g = c + V u/W.
-    double num = eta * rg + rtk / p.tau, den = p.kappa / p.tau;
-    for (int32_t j = 0; j < n; ++j) {
-      double g = prob->c[j];
-      if (up[j]) {
-        g += p.v[j] * u[j] / p.w[j];
-        num += u[j] * (rwv[j] - eta * p.v[j] * ru[j]) / p.w[j];
-        den += u[j] * p.v[j] * u[j] / p.w[j];
-      }
-      num += g * dx1[j];
-      den -= g * dx2[j];
-    }
-    for (int32_t i = 0; i < m; ++i) {
-      num -= prob->b[i] * dy1[i];
-      den += prob->b[i] * dy2[i];
-    }
-    const double dtau = den != 0.0 ? num / den : 0.0;
-    d.x.assign(n, 0.0);
-    d.s.assign(n, 0.0);
-    d.w.assign(n, 0.0);
-    d.v.assign(n, 0.0);
-    d.y.assign(m, 0.0);
-    for (int32_t i = 0; i < m; ++i) d.y[i] = dy1[i] + dtau * dy2[i];
-    for (int32_t j = 0; j < n; ++j) {
-      d.x[j] = dx1[j] + dtau * dx2[j];
-      d.s[j] = (rxs[j] - p.s[j] * d.x[j]) / p.x[j];
-      if (up[j]) {
-        d.w[j] = eta * ru[j] - d.x[j] + u[j] * dtau;
-        d.v[j] = (rwv[j] - p.v[j] * d.w[j]) / p.w[j];
-      }
-    }
-    d.tau = dtau;
-    d.kappa = (rtk - p.kappa * dtau) / p.tau;
-    return 0;
-  }
-
-  // The largest steps in (0, 1] keeping the primal and the dual parts positive.
-  static double ratio(const std::vector<double> &a, const std::vector<double> &da,
-                      const std::vector<char> *mask)
-  {
-    double step = 1.0;
-    for (size_t j = 0; j < a.size(); ++j) {
-      if (mask && !(*mask)[j]) continue;
-      if (da[j] < 0.0) step = std::min(step, -a[j] / da[j]);
-    }
-    return step;
-  }
-  void maxstep(const point &p, const point &d, double *ap, double *ad) const
-  {
-    double a = std::min(ratio(p.x, d.x, nullptr), ratio(p.w, d.w, &up));
-    double b = std::min(ratio(p.s, d.s, nullptr), ratio(p.v, d.v, &up));
-    if (d.tau < 0.0) a = std::min(a, -p.tau / d.tau);
-    if (d.kappa < 0.0) b = std::min(b, -p.kappa / d.kappa);
-    // τ and κ are shared by both halves: one common step.
-    *ap = *ad = std::min(a, b);
-  }
-
   static void axpy(double a, const std::vector<double> &x, std::vector<double> &y)
   {
     for (size_t i = 0; i < x.size(); ++i) y[i] += a * x[i];
   }
 };
 
+void homoptlp_mulA(homoptlp_state &st, double alpha, std::vector<double> &y, double beta,
+                   const std::vector<double> &x)
+{
+  const spmatt *A = st.prob->A;
+  if (alpha != 1.0)
+    for (double &v : y) v *= alpha;
+  for (int32_t j = 0; j < st.n; ++j) {
+    if (x[j] == 0.0) continue;
+    const double a = beta * x[j];
+    for (int64_t e = A->begin[j]; e < A->end[j]; ++e) y[A->index[e]] += a * A->value[e];
+  }
+  ++st.nmulA;
+}
+
+void homoptlp_mulAt(homoptlp_state &st, const std::vector<double> &y, std::vector<double> &out)
+{
+  const spmatt *A = st.prob->A;
+  out.assign(st.n, 0.0);
+  for (int32_t j = 0; j < st.n; ++j) {
+    double t = 0.0;
+    for (int64_t e = A->begin[j]; e < A->end[j]; ++e) t += A->value[e] * y[A->index[e]];
+    out[j] = t;
+  }
+  ++st.nmulAt;
+}
+
+// The direction for the right-hand sides (η, r_xs, r_wv, r_τκ) at p.
+int32_t homoptlp_direction(homoptlp_state &st, const point &p, double eta,
+                           const std::vector<double> &rxs, const std::vector<double> &rwv,
+                           double rtk, point &d)
+{
+  const int32_t m = st.m, n = st.n;
+  const homoptlp_problem *prob = st.prob;
+  const std::vector<char> &up = st.up;
+  const std::vector<double> &u = st.u, &rd = st.rd, &ru = st.ru, &rp = st.rp;
+  const std::vector<double> &dx2 = st.dx2, &dy2 = st.dy2;
+  const double rg = st.rg;
+  std::vector<double> r1(n), q(m);
+  for (int32_t j = 0; j < n; ++j) {
+    r1[j] = eta * rd[j] - rxs[j] / p.x[j];
+    if (up[j]) r1[j] += (rwv[j] - eta * p.v[j] * ru[j]) / p.w[j];
+  }
+  for (int32_t i = 0; i < m; ++i) q[i] = eta * rp[i];
+  std::vector<double> dx1, dy1;
+  if (int32_t r = st.normalsolve(r1, q, dx1, dy1)) return r;
+  // The gap row: −gᵀdx + bᵀdy + (uᵀV u/W + κ/τ) dτ = η r_g + uᵀ(r_wv − η V r_u)/W + r_τκ/τ
+  // with g = c + V u/W.
+  double num = eta * rg + rtk / p.tau, den = p.kappa / p.tau;
+  for (int32_t j = 0; j < n; ++j) {
+    double g = prob->c[j];
+    if (up[j]) {
+      g += p.v[j] * u[j] / p.w[j];
+      num += u[j] * (rwv[j] - eta * p.v[j] * ru[j]) / p.w[j];
+      den += u[j] * p.v[j] * u[j] / p.w[j];
+    }
+    num += g * dx1[j];
+    den -= g * dx2[j];
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    num -= prob->b[i] * dy1[i];
+    den += prob->b[i] * dy2[i];
+  }
+  const double dtau = den != 0.0 ? num / den : 0.0;
+  d.x.assign(n, 0.0);
+  d.s.assign(n, 0.0);
+  d.w.assign(n, 0.0);
+  d.v.assign(n, 0.0);
+  d.y.assign(m, 0.0);
+  for (int32_t i = 0; i < m; ++i) d.y[i] = dy1[i] + dtau * dy2[i];
+  for (int32_t j = 0; j < n; ++j) {
+    d.x[j] = dx1[j] + dtau * dx2[j];
+    d.s[j] = (rxs[j] - p.s[j] * d.x[j]) / p.x[j];
+    if (up[j]) {
+      d.w[j] = eta * ru[j] - d.x[j] + u[j] * dtau;
+      d.v[j] = (rwv[j] - p.v[j] * d.w[j]) / p.w[j];
+    }
+  }
+  d.tau = dtau;
+  d.kappa = (rtk - p.kappa * dtau) / p.tau;
+  return 0;
+}
+
+// The largest steps toward the boundary along d, each at most 1/f: αp for
+// x, w and τ, αd for s, v and κ; τ and κ limit both.
+void homoptlp_maxstep(const homoptlp_state &st, const point &p, const point &d, double f,
+                      double *ap, double *ad)
+{
+  const double start = 1.0 / f;
+  const auto ratio = [&](const std::vector<double> &a, const std::vector<double> &da,
+                         bool upperonly) {
+    double step = start;
+    for (size_t j = 0; j < a.size(); ++j) {
+      if (upperonly && !st.up[j]) continue;
+      if (a[j] + step * da[j] < 0.0) step = std::min(step, -a[j] / da[j]);
+    }
+    return step;
+  };
+  double a = std::min(ratio(p.x, d.x, false), ratio(p.w, d.w, true));
+  double b = std::min(ratio(p.s, d.s, false), ratio(p.v, d.v, true));
+  double tk = start;
+  if (1.0 + d.tau / (p.tau * f) < 0.0) tk = std::min(tk, -p.tau / d.tau);
+  if (1.0 + d.kappa / (p.kappa * f) < 0.0) tk = std::min(tk, -p.kappa / d.kappa);
+  *ap = std::min(a, tk);
+  *ad = std::min(b, tk);
+}
+
+// The basis guess from the predictor direction d: a variable whose value
+// changes relatively less than its dual is taken as basic (2), else as
+// nonbasic (3). Counts the changes against the working statuses and the
+// uncertain indicators (|dx/x − ds/s| <= 0.75).
+void homoptlp_indicators(const homoptlp_state &st, const point &p, const point &d,
+                         std::vector<int32_t> &xwork, std::vector<int32_t> &uwork, int32_t *changes,
+                         int32_t *uncertain)
+{
+  *changes = *uncertain = 0;
+  const auto one = [&](double x, double dx, double s, double ds, int32_t &status) {
+    const int32_t now = x * std::fabs(ds) >= s * std::fabs(dx) ? 2 : 3;
+    if (std::fabs(dx * s - ds * x) <= 0.75 * x * s) ++*uncertain;
+    if (now != status) ++*changes;
+    status = now;
+  };
+  for (int32_t j = 0; j < st.n; ++j) {
+    one(p.x[j], d.x[j], p.s[j], d.s[j], xwork[j]);
+    if (st.up[j]) one(p.w[j], d.w[j], p.v[j], d.v[j], uwork[j]);
+  }
+}
+
+// The number of basic guesses.
+int32_t homoptlp_countbasic(const homoptlp_state &st, const std::vector<int32_t> &xs,
+                            const std::vector<int32_t> &us)
+{
+  int32_t count = 0;
+  for (int32_t j = 0; j < st.n; ++j) {
+    if (xs[j] == 2) ++count;
+    if (st.up[j] && us[j] == 2) ++count;
+  }
+  return count;
+}
+
+// The guess of a run that did not end optimal, from the last point: a
+// column is basic when its dual is small against its value (scaled by the
+// column's largest entry), a bound slack when it is at least its dual.
+void homoptlp_repairstatus(homoptlp_state &st, const point &p)
+{
+  const spmatt *A = st.prob->A;
+  int32_t nu = 0;
+  for (int32_t j = 0; j < st.n; ++j) nu += st.up[j] ? 1 : 0;
+  for (int32_t j = 0; j < st.n; ++j) {
+    double a = 0.0;
+    for (int64_t e = A->begin[j]; e < A->end[j]; ++e) a = std::max(a, std::fabs(A->value[e]));
+    if (2 * nu > st.n)
+      a = std::max(a, 1.0);
+    else if (a == 0.0 && st.xstatus[j] != 0)
+      continue;
+    if (a == 0.0) a = 1.0;
+    if (st.xstatus[j] != 2 && p.s[j] <= a * a * p.x[j])
+      st.xstatus[j] = 2;
+    else if (st.xstatus[j] != 3 && p.s[j] >= a * a * p.x[j])
+      st.xstatus[j] = 3;
+    if (!st.up[j]) continue;
+    if (st.ustatus[j] != 2 && p.w[j] >= p.v[j])
+      st.ustatus[j] = 2;
+    else if (st.ustatus[j] != 3 && p.w[j] <= p.v[j])
+      st.ustatus[j] = 3;
+  }
+}
+
+// Factors A D⁻¹ Aᵀ; a factorization that fails on a singular pivot is
+// retried with the pivot regularization reg raised a hundredfold, up to
+// 1e-4. Returns 0 or the factorization's code.
+int32_t homoptlp_factor(homoptlp_state &st, const spmatt *At, double &reg)
+{
+  int32_t r = 0;
+  for (;;) {
+    ipfac_putdouparam(st.fac, IPFAC_DPAR_RELTOL, 1e-14);
+    ipfac_putdouparam(st.fac, IPFAC_DPAR_RELREG, 0.0);
+    ipfac_putdouparam(st.fac, IPFAC_RTOL_ABSSREGU, reg);
+    r = ipfac_factorkernel(st.fac, st.dinv.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                           st.prob->A, At, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, 0);
+    if (r != 2 && r != 4) break;
+    if (reg >= 1e-4) break;
+    reg *= 100.0;
+  }
+  return r;
+}
+
+// The residuals of p,
+//
+//   rp = τ b − A x,  ru = τ u − x − w,  rd = τ c − Aᵀy − s + v,
+//   rg = κ + cᵀx − bᵀy + uᵀv,
+//
+// and their measures: infinity norms with and without the τ terms, squared
+// 2-norms and the merits, the complementarity cgapf = τκ + xᵀs + wᵀv, its
+// average μ = cgapf/ν, the centrality lpval (smallest product over μ), the
+// objectives and the relative gap.
+void homoptlp_residuals(homoptlp_state &st, const point &p)
+{
+  const int32_t m = st.m, n = st.n;
+  const homoptlp_problem *prob = st.prob;
+  std::vector<double> ax(m, 0.0), aty;
+  homoptlp_mulA(st, 0.0, ax, 1.0, p.x);
+  homoptlp_mulAt(st, p.y, aty);
+  st.rp.assign(m, 0.0);
+  st.ru.assign(n, 0.0);
+  st.rd.assign(n, 0.0);
+  double pinf = infnorm(ax), dinf = 0.0;
+  for (int32_t i = 0; i < m; ++i) st.rp[i] = prob->b[i] * p.tau - ax[i];
+  for (int32_t j = 0; j < n; ++j) {
+    if (st.up[j]) {
+      pinf = std::max(pinf, std::fabs(p.x[j] + p.w[j]));
+      st.ru[j] = st.u[j] * p.tau - p.x[j] - p.w[j];
+    }
+    const double t = aty[j] + p.s[j] - p.v[j];
+    dinf = std::max(dinf, std::fabs(t));
+    st.rd[j] = prob->c[j] * p.tau - t;
+  }
+  st.cx = st.by = st.uv = 0.0;
+  for (int32_t j = 0; j < n; ++j) st.cx += prob->c[j] * p.x[j];
+  for (int32_t i = 0; i < m; ++i) st.by += prob->b[i] * p.y[i];
+  for (int32_t j = 0; j < n; ++j) st.uv += st.u[j] * p.v[j];
+  st.rg = p.kappa + st.cx - st.by + st.uv;
+  st.pfeasinff = pinf;
+  st.dfeasinff = dinf;
+  st.pfeasf = std::max(infnorm(st.rp), infnorm(st.ru));
+  st.dfeasf = infnorm(st.rd);
+  st.gfeasf = std::fabs(st.rg);
+  st.presq = dot(st.rp, st.rp) + dot(st.ru, st.ru);
+  st.dresq = dot(st.rd, st.rd);
+  st.gressq = st.rg * st.rg;
+  st.meritfeasif = std::max({st.pfeasf, st.dfeasf, st.gfeasf});
+  st.meritfeas2f = std::sqrt(p.tau * st.gressq / p.kappa + st.presq + st.dresq);
+  double least = p.tau * p.kappa;
+  st.cgapf = p.tau * p.kappa;
+  for (int32_t j = 0; j < n; ++j) {
+    st.cgapf += p.x[j] * p.s[j];
+    least = std::min(least, p.x[j] * p.s[j]);
+    if (st.up[j]) {
+      st.cgapf += p.w[j] * p.v[j];
+      least = std::min(least, p.w[j] * p.v[j]);
+    }
+  }
+  st.mu = st.cgapf / st.ncomp;
+  st.lpval = st.cgapf > 0.0 ? least / st.mu : HUGE_VAL;
+  st.pobj = st.cx / p.tau;
+  st.dobj = (st.by - st.uv) / p.tau;
+  st.relgap = std::min(std::max(st.cgapf - p.tau * p.kappa, 0.0) / (p.tau * p.tau),
+                       std::fabs(st.pobj - st.dobj)) /
+              std::max(1.0, std::min(std::fabs(st.pobj), std::fabs(st.dobj)));
+}
+
+// The termination tests on the measured point p: optimal when the scaled
+// residuals are within the feasibility tolerances relative to the data and
+// the gap within the gap tolerance relative to the objective; a primal or
+// dual infeasibility certificate when a ray is good to the infeasibility
+// tolerance against its own objective and τ < κ. Returns 1 with the
+// statuses and the solution in res when a status was found, else 0.
+int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, homoptlp_result *res)
+{
+  const int32_t m = st.m, n = st.n;
+  const homoptlp_settings *sett = st.sett;
+  res->prosta = res->solsta = 0;
+  const double pfeas = st.pfeasf / p.tau, dfeas = st.dfeasf / p.tau;
+  if (pfeas <= sett->tolpfeas * (1.0 + std::max(st.nb, st.nuu)) &&
+      dfeas <= sett->toldfeas * (1.0 + st.nc) &&
+      std::fabs(st.pobj - st.dobj) <=
+          sett->tolrelgap * std::max(1.0, std::min(std::fabs(st.pobj), std::fabs(st.dobj)))) {
+    const double inv = 1.0 / p.tau;
+    for (int32_t j = 0; j < n; ++j) {
+      res->x[j] = p.x[j] * inv;
+      res->s[j] = p.s[j] * inv;
+      res->v[j] = p.v[j] * inv;
+    }
+    for (int32_t i = 0; i < m; ++i) res->y[i] = p.y[i] * inv;
+    res->prosta = res->solsta = 1;
+    return 1;
+  }
+  if (!(p.tau < p.kappa)) return 0;
+  // Dual ray: bᵀy − uᵀv > 0 with Aᵀy + s − v = 0 (dfeasinff).
+  const double dray = st.by - st.uv;
+  if (dray > 0.0 && st.dfeasinff <= sett->tolinfeas * dray * std::max(1.0, st.nc)) {
+    for (int32_t i = 0; i < m; ++i) res->y[i] = p.y[i] / dray;
+    for (int32_t j = 0; j < n; ++j) {
+      res->s[j] = p.s[j] / dray;
+      res->v[j] = p.v[j] / dray;
+    }
+    res->prosta = 4;
+    res->solsta = 5;
+    return 1;
+  }
+  // Primal ray: cᵀx < 0 with A x = 0 and x = 0 on the upper-bounded columns.
+  if (st.cx < 0.0) {
+    std::vector<double> r(m, 0.0);
+    homoptlp_mulA(st, 0.0, r, 1.0, p.x);
+    double e = infnorm(r);
+    for (int32_t j = 0; j < n; ++j)
+      if (st.up[j]) e = std::max(e, p.x[j]);
+    if (e <= sett->tolinfeas * (-st.cx) * std::max(1.0, st.nb)) {
+      for (int32_t j = 0; j < n; ++j) res->x[j] = st.up[j] ? 0.0 : p.x[j] / (-st.cx);
+      res->prosta = 5;
+      res->solsta = 6;
+      return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 namespace {
-
-// The factorization of A Aᵀ for the start; 0, or the factorization's code.
-int32_t factor(solver &sv, const spmatt *At, double reg)
-{
-  ipfac_putdouparam(sv.fac, IPFAC_DPAR_RELTOL, 1e-14);
-  ipfac_putdouparam(sv.fac, IPFAC_DPAR_RELREG, 0.0);
-  ipfac_putdouparam(sv.fac, IPFAC_RTOL_ABSSREGU, reg);
-  return ipfac_factorkernel(sv.fac, sv.dinv.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
-                            sv.prob->A, At, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr,
-                            nullptr, nullptr, 0);
-}
 
 // The least-squares start: x̃ the least-norm solution of A x = b, ỹ the
 // least-squares solution of Aᵀy = c and s̃ = c − Aᵀỹ, both shifted into the
 // positive orthant by enough to balance their products. A failure leaves
 // the plain start p as it is.
-int32_t leastsquaresstart(solver &sv, const spmatt *At, point &p)
+int32_t leastsquaresstart(homoptlp_state &sv, const spmatt *At, point &p)
 {
   const int32_t m = sv.m, n = sv.n;
   const homoptlp_problem *prob = sv.prob;
   sv.dinv.assign(n, 1.0);
-  int32_t st = 0;
-  for (double reg = 1e-12; reg <= 1e-4; reg *= 100.0) {
-    st = factor(sv, At, reg);
-    if (st != 2 && st != 4) break;
-  }
+  double reg = 1e-12;
+  const int32_t st = homoptlp_factor(sv, At, reg);
   if (st == 1) return 1;
   if (st != 0) return 0;
   std::vector<double> zero(n, 0.0), b(prob->b, prob->b + m), c(prob->c, prob->c + n);
@@ -307,7 +510,7 @@ int32_t leastsquaresstart(solver &sv, const spmatt *At, point &p)
 int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
                 const homoptlp_problem *prob, homoptlp_result *res)
 {
-  solver sv;
+  homoptlp_state sv;
   sv.prob = prob;
   sv.sett = sett;
   const int32_t m = sv.m = prob->m, n = sv.n = prob->n;
@@ -363,78 +566,28 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     }
   if (result == 0 && m > 0 && sett->startingpoint == 0) result = leastsquaresstart(sv, At, p);
   std::vector<double> absb(prob->b, prob->b + m), absc(prob->c, prob->c + n);
-  const double nb = infnorm(absb), nc = infnorm(absc), nuu = infnorm(sv.u);
-  const double ncomp = static_cast<double>(n + nu + 1);
+  sv.nb = infnorm(absb);
+  sv.nc = infnorm(absc);
+  sv.nuu = infnorm(sv.u);
+  sv.ncomp = static_cast<double>(n + nu + 1);
+  sv.xwork.assign(n, 0);
+  sv.uwork.assign(n, 0);
+  sv.xstatus.assign(n, 0);
+  sv.ustatus.assign(n, 0);
+  sv.bestuncertain = n + nu;
   int32_t stalls = 0;
   double reg = 1e-12;
-  const int32_t maxiter = std::max(sett->maxiter, 1);
+  const int32_t maxiter = sett->maxiter;
 
   while (result == 0) {
-    sv.residuals(p);
-    double comp = dot(p.x, p.s) + dot(p.w, p.v) + p.tau * p.kappa;
-    const double mu = comp / ncomp;
-    double cx = 0.0, by = 0.0, uv = 0.0;
-    for (int32_t j = 0; j < n; ++j) cx += prob->c[j] * p.x[j];
-    for (int32_t i = 0; i < m; ++i) by += prob->b[i] * p.y[i];
-    for (int32_t j = 0; j < n; ++j) uv += sv.u[j] * p.v[j];
-    const double pobj = cx / p.tau, dobj = (by - uv) / p.tau;
-    const double pfeas = std::max(infnorm(sv.rp), infnorm(sv.ru)) / p.tau;
-    const double dfeas = infnorm(sv.rd) / p.tau;
-    res->pobj = pobj;
-    res->dobj = dobj;
-    res->pfeas = pfeas;
-    res->dfeas = dfeas;
+    homoptlp_residuals(sv, p);
+    const double comp = sv.cgapf, mu = sv.mu;
+    res->pobj = sv.pobj;
+    res->dobj = sv.dobj;
+    res->pfeas = sv.pfeasf / p.tau;
+    res->dfeas = sv.dfeasf / p.tau;
     res->mu = mu;
-    // Optimality: residuals relative to the data, gap relative to the
-    // objective.
-    if (pfeas <= sett->tolpfeas * (1.0 + std::max(nb, nuu)) &&
-        dfeas <= sett->toldfeas * (1.0 + nc) &&
-        std::fabs(pobj - dobj) <=
-            sett->tolrelgap * std::max(1.0, std::min(std::fabs(pobj), std::fabs(dobj)))) {
-      const double inv = 1.0 / p.tau;
-      for (int32_t j = 0; j < n; ++j) {
-        res->x[j] = p.x[j] * inv;
-        res->s[j] = p.s[j] * inv;
-        res->v[j] = p.v[j] * inv;
-      }
-      for (int32_t i = 0; i < m; ++i) res->y[i] = p.y[i] * inv;
-      res->prosta = res->solsta = 1;
-      break;
-    }
-    // Infeasibility: rays measured against their own objective.
-    {
-      // Dual ray: bᵀy − uᵀv > 0, Aᵀy + s − v = 0.
-      const double dray = by - uv;
-      if (dray > 0.0) {
-        std::vector<double> r(n, 0.0);
-        sv.mulAt(1.0, p.y, r);
-        for (int32_t j = 0; j < n; ++j) r[j] += p.s[j] - p.v[j];
-        if (infnorm(r) <= sett->tolinfeas * dray * std::max(1.0, nc) && p.tau < p.kappa) {
-          for (int32_t i = 0; i < m; ++i) res->y[i] = p.y[i] / dray;
-          for (int32_t j = 0; j < n; ++j) {
-            res->s[j] = p.s[j] / dray;
-            res->v[j] = p.v[j] / dray;
-          }
-          res->prosta = 4;
-          res->solsta = 5;
-          break;
-        }
-      }
-      // Primal ray: cᵀx < 0, A x = 0, x_U = 0.
-      if (cx < 0.0) {
-        std::vector<double> r(m, 0.0);
-        sv.mulA(1.0, p.x, r);
-        double e = infnorm(r);
-        for (int32_t j = 0; j < n; ++j)
-          if (sv.up[j]) e = std::max(e, p.x[j]);
-        if (e <= sett->tolinfeas * (-cx) * std::max(1.0, nb) && p.tau < p.kappa) {
-          for (int32_t j = 0; j < n; ++j) res->x[j] = sv.up[j] ? 0.0 : p.x[j] / (-cx);
-          res->prosta = 5;
-          res->solsta = 6;
-          break;
-        }
-      }
-    }
+    if (homoptlp_checkstatus(sv, p, res)) break;
     if (res->iter >= maxiter) {
       result = 2;
       break;
@@ -449,18 +602,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     // A failed factorization is retried with a larger regularization of
     // the pivots (dependent rows make A D⁻¹ Aᵀ singular).
     if (m > 0) {
-      int32_t st = 0;
-      for (;;) {
-        ipfac_putdouparam(sv.fac, IPFAC_DPAR_RELTOL, 1e-14);
-        ipfac_putdouparam(sv.fac, IPFAC_DPAR_RELREG, 0.0);
-        ipfac_putdouparam(sv.fac, IPFAC_RTOL_ABSSREGU, reg);
-        st = ipfac_factorkernel(sv.fac, sv.dinv.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
-                                prob->A, At, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr,
-                                nullptr, nullptr, 0);
-        if (st != 2 && st != 4) break;
-        if (reg >= 1e-4) break;
-        reg *= 100.0;
-      }
+      const int32_t st = homoptlp_factor(sv, At, reg);
       if (st != 0) {
         result = st == 1 ? 1 : 8;
         break;
@@ -482,12 +624,25 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       if (sv.up[j]) rwv[j] = -p.w[j] * p.v[j];
     }
     point da;
-    if (int32_t st = sv.direction(p, 1.0, rxs, rwv, -p.tau * p.kappa, da)) {
+    if (int32_t st = homoptlp_direction(sv, p, 1.0, rxs, rwv, -p.tau * p.kappa, da)) {
       result = st == 1 ? 1 : 8;
       break;
     }
     double ap = 0.0, ad = 0.0;
-    sv.maxstep(p, da, &ap, &ad);
+    homoptlp_maxstep(sv, p, da, 1.0, &ap, &ad);
+    {
+      // The basis guess of this predictor; a worse guess is kept out while
+      // the steps are short.
+      int32_t changes = 0, uncertain = 0;
+      std::vector<int32_t> xw = sv.xwork, uw = sv.uwork;
+      homoptlp_indicators(sv, p, da, xw, uw, &changes, &uncertain);
+      if (!(uncertain > sv.bestuncertain && std::min(ap, ad) < 0.1)) {
+        sv.bestuncertain = uncertain;
+        sv.xwork.swap(xw);
+        sv.uwork.swap(uw);
+      }
+    }
+    ap = ad = std::min(ap, ad);
     // Mehrotra's centering: the gap an affine step would leave.
     double compaff = p.tau * p.kappa;
     {
@@ -507,11 +662,12 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     }
     const double rtk = gamma * mu - p.tau * p.kappa - da.tau * da.kappa;
     point d;
-    if (int32_t st = sv.direction(p, 1.0 - gamma, rxs, rwv, rtk, d)) {
+    if (int32_t st = homoptlp_direction(sv, p, 1.0 - gamma, rxs, rwv, rtk, d)) {
       result = st == 1 ? 1 : 8;
       break;
     }
-    sv.maxstep(p, d, &ap, &ad);
+    homoptlp_maxstep(sv, p, d, 1.0, &ap, &ad);
+    ap = ad = std::min(ap, ad);
     double alpha = std::min(1.0, sett->tolrelstep * ap);
     if (alpha < sett->tolstepsize) {
       if (++stalls >= 3) {
@@ -520,11 +676,11 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       }
       alpha = 0.0;
     }
-    solver::axpy(alpha, d.x, p.x);
-    solver::axpy(alpha, d.s, p.s);
-    solver::axpy(alpha, d.w, p.w);
-    solver::axpy(alpha, d.v, p.v);
-    solver::axpy(alpha, d.y, p.y);
+    homoptlp_state::axpy(alpha, d.x, p.x);
+    homoptlp_state::axpy(alpha, d.s, p.s);
+    homoptlp_state::axpy(alpha, d.w, p.w);
+    homoptlp_state::axpy(alpha, d.v, p.v);
+    homoptlp_state::axpy(alpha, d.y, p.y);
     p.tau += alpha * d.tau;
     p.kappa += alpha * d.kappa;
     // Keep every complementarity variable strictly positive.
@@ -547,6 +703,8 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       p.tau *= f;
       p.kappa *= f;
     }
+    sv.xstatus = sv.xwork;
+    sv.ustatus = sv.uwork;
     ++res->iter;
   }
   if (result == 0 && res->solsta == 0) result = 6;
@@ -560,6 +718,10 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     }
     for (int32_t i = 0; i < m; ++i) res->y[i] = p.y[i] * inv;
   }
+  if (res->solsta != 1 || result == 6) homoptlp_repairstatus(sv, p);
+  res->xstatus = sv.xstatus;
+  res->ustatus = sv.ustatus;
+  res->nbasic = homoptlp_countbasic(sv, sv.xstatus, sv.ustatus);
   res->term = result;
   ipfac_free(&sv.fac);
   spmat_destroy(&At);
@@ -606,9 +768,21 @@ void scales(const homoptlp_problem *prob, std::vector<double> &r, std::vector<do
 
 }  // namespace
 
-int32_t homoptlp_optimize(const homoptlp_env *env, const homoptlp_settings *sett,
+void homslv_setdefaults(homoptlp_settings *sett) { *sett = homoptlp_settings{}; }
+
+void homoptlp_clampsettings(homoptlp_settings *sett)
+{
+  sett->tolrelstep = std::clamp(sett->tolrelstep, 0.1, 0.999995);
+  sett->tolstepsize = std::max(sett->tolstepsize, 1e-10);
+  sett->maxiter = std::max(sett->maxiter, 0);
+}
+
+int32_t homoptlp_optimize(const homoptlp_env *env, const homoptlp_settings *settings,
                           const homoptlp_problem *prob, homoptlp_result *res)
 {
+  homoptlp_settings clamped = *settings;
+  homoptlp_clampsettings(&clamped);
+  const homoptlp_settings *sett = &clamped;
   if (!sett->scaling) return iterate(env, sett, prob, res);
   const int32_t m = prob->m, n = prob->n;
   std::vector<double> r, f;

@@ -67,7 +67,19 @@ struct homoptlp_result {
   int32_t term = 0, prosta = 0, solsta = 0, iter = 0;
   double pobj = 0.0, dobj = 0.0, pfeas = 0.0, dfeas = 0.0, mu = 0.0;
   std::vector<double> x, y, s, v;
+  // The basis guess of each column and of its upper-bound slack (2 basic,
+  // 3 nonbasic, 0 none) and the number of basic guesses.
+  std::vector<int32_t> xstatus, ustatus;
+  int32_t nbasic = 0;
 };
+
+// Fills the settings with their defaults.
+void homslv_setdefaults(homoptlp_settings *sett);
+
+// Brings the settings into the ranges the iteration works with: the
+// fraction of the step to the boundary into [0.1, 0.999995], the smallest
+// step taken to at least 1e-10, the iteration limit to at least 0.
+void homoptlp_clampsettings(homoptlp_settings *sett);
 
 // Solves the standard form; the vectors of res are sized here.
 int32_t homoptlp_optimize(const homoptlp_env *env, const homoptlp_settings *sett,

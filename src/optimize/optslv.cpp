@@ -144,8 +144,9 @@ void buildform(const optdatt *od, iterform *f)
 }
 
 // The iteration's result into the record: values, duals and the status of
-// each column by its complementarity (at a bound when the distance to it is
-// below its dual).
+// each column, the iteration's basis guess (2 between its bounds, 3 at its
+// bound) or, where it made none, by complementarity (at the bound when the
+// distance to it is below its dual).
 void putresult(const iterform &f, const homoptlp_result &res, optdatt *od)
 {
   const int32_t mc = od->mc, nc = od->nc;
@@ -172,11 +173,13 @@ void putresult(const iterform &f, const homoptlp_result &res, optdatt *od)
     od->xu[k] = od->uc[k] - od->x[q];
     od->su[k] = res.v[q];
     od->yu[k] = -res.v[q];
-    od->sku[k] = od->xu[k] <= od->su[k] ? 3 : 2;
+    const int32_t guess = res.ustatus.empty() ? 0 : res.ustatus[q];
+    od->sku[k] = guess != 0 ? guess : od->xu[k] <= od->su[k] ? 3 : 2;
   }
   for (int32_t k = 0; k < od->nlow; ++k) {
     const int32_t q = od->vlist[k];
-    od->sk[q] = od->x[q] <= od->s[q] ? 3 : 2;
+    const int32_t guess = res.xstatus.empty() ? 0 : res.xstatus[q];
+    od->sk[q] = guess != 0 ? guess : od->x[q] <= od->s[q] ? 3 : 2;
   }
   for (int32_t k = 0; k < od->nfree; ++k) od->sk[od->vlist[od->nlow + k]] = 2;
 }
