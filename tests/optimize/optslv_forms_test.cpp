@@ -11,83 +11,13 @@
 #include <vector>
 
 #include "common/checker.h"
-#include "cpub/bufenv.h"
-#include "cpub/cotton.h"
-#include "cpub/spmat.h"
-#include "cpub/sysenv.h"
-#include "math/mathenv.h"
-#include "optimize/optdat.h"
 #include "optimize/optslv.h"
+#include "optimize/optslv_fixture.h"
 #include "zolma.h"
 
 namespace {
 
-constexpr double inf = HUGE_VAL;
-enum : int32_t { LO = 0, UP = 1, FX = 2, FR = 3, RA = 4 };
-
-struct Env {
-  Env()
-  {
-    sys = sysenv_create(1, 1, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    buf = bufenv_create(sys, 64, 0);
-    buf2 = bufenv_create(sys, 64, 0);
-    menv = mathenv_create(sys, buf);
-    cotton = cotton_create(sys, 1);
-  }
-  ~Env()
-  {
-    cotton_destroy(&cotton);
-    mathenv_free(&menv);
-    bufenv_destroy(&buf2);
-    bufenv_destroy(&buf);
-    EXPECT_EQ(0, sysenv_destroy(&sys)) << "memory left allocated";
-  }
-  Env(const Env &) = delete;
-  Env &operator=(const Env &) = delete;
-  sysenvt *sys = nullptr;
-  bufenv *buf = nullptr, *buf2 = nullptr;
-  mathenvt *menv = nullptr;
-  cottont *cotton = nullptr;
-};
-
-// A linear problem in minimization form with its matrix by columns.
-struct Lp {
-  int32_t m = 0, n = 0;
-  double cfix = 0.0;
-  std::vector<double> c, cc;
-  std::vector<int32_t> bkc, bkx;
-  std::vector<double> blc, buc, blx, bux;
-  std::vector<int64_t> begin, end;
-  std::vector<int32_t> index;
-  std::vector<double> value;
-};
-
-Lp dense(const std::vector<double> &c, const std::vector<std::vector<double>> &rows,
-         const std::vector<int32_t> &bkc, const std::vector<double> &blc,
-         const std::vector<double> &buc, const std::vector<int32_t> &bkx,
-         const std::vector<double> &blx, const std::vector<double> &bux)
-{
-  Lp lp;
-  lp.m = static_cast<int32_t>(rows.size());
-  lp.n = static_cast<int32_t>(c.size());
-  lp.c = c;
-  lp.bkc = bkc;
-  lp.blc = blc;
-  lp.buc = buc;
-  lp.bkx = bkx;
-  lp.blx = blx;
-  lp.bux = bux;
-  for (int32_t j = 0; j < lp.n; ++j) {
-    lp.begin.push_back(static_cast<int64_t>(lp.index.size()));
-    for (int32_t i = 0; i < lp.m; ++i)
-      if (rows[i][j] != 0.0) {
-        lp.index.push_back(i);
-        lp.value.push_back(rows[i][j]);
-      }
-    lp.end.push_back(static_cast<int64_t>(lp.index.size()));
-  }
-  return lp;
-}
+using namespace optslvtest;
 
 Lp fromtask(const zolmatest::Problem &p)
 {

@@ -1,0 +1,190 @@
+// The optimizer data of the deprecated interior-point path: the compressed
+// primal form of a problem with every bound kind, a free row with a cost
+// and a fixed column, checked field by field; the restore of the primal
+// form from given solver results, with the flipped and the ranged cases;
+// and the settings' defaults and clamps of the homogeneous iteration.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "optimize/homoptlp.h"
+#include "optimize/optdat.h"
+#include "optimize/optslv_fixture.h"
+
+namespace {
+
+using namespace optslvtest;
+
+// Rows: r0 LO >= 1, r1 UP <= 3, r2 FR with cost 2, r3 RA [−4, 2] (the
+// upper side has the smaller magnitude), r4 FX = 2. Columns: x0 LO >= 0,
+// x1 UP <= 2 (flipped), x2 RA [−3, −1] (flipped), x3 FX = 0.5, x4 FR.
+Lp everykind()
+{
+  Lp lp = dense({1, -1, 1, 2, 1},
+                {{1, 1, 0, 0, 1},
+                 {0, 1, 1, 0, 0},
+                 {1, 0, 0, 0, 1},
+                 {1, -1, 0, 0, 0},
+                 {1, 0, 0, 1, 0}},
+                {LO, UP, FR, RA, FX}, {1, -inf, -inf, -4, 2}, {inf, 3, inf, 2, 2},
+                {LO, UP, RA, FX, FR}, {0, -inf, -3, 0.5, -inf}, {inf, 2, -1, 0.5, inf});
+  lp.cc = {0, 0, 2, 0, 0};
+  return lp;
+}
+
+TEST(OptimizerData, CompressedPrimalForm)
+{
+  Env env;
+  Lp lp = everykind();
+  spmatt *A = columnstore(env, lp);
+  ASSERT_NE(A, nullptr);
+  const optlpt l = lprecord(env, lp, A);
+  Solution sol(lp.m, lp.n);
+  homoptlp_settings sett;
+  sett.solveform = 1;
+  EXPECT_EQ(optdat_checkbounds(&sett, &l, &sol.rec), 0);
+  EXPECT_EQ(sol.rec.prosta, 0);
+  optdatt *od = nullptr;
+  ASSERT_EQ(optdat_create(&sett, &l, &sol.rec, &od), 0);
+  ASSERT_NE(od, nullptr);
+  EXPECT_EQ(od->dualform, 0);
+  // Kept rows r0, r1, r3, r4; the free row with a cost numbered upwards
+  // from mc. Kept columns x0, x1, x2, x4; the fixed column after them.
+  EXPECT_EQ(od->mc, 4);
+  EXPECT_EQ(od->rowmap, (std::vector<int32_t>{0, 1, 4, 2, 3}));
+  EXPECT_EQ(od->nkept, 4);
+  EXPECT_EQ(od->colmap, (std::vector<int32_t>{0, 1, 2, 4, 3}));
+  // Slack columns of r0, r1, r3 follow as 4, 5, 6.
+  EXPECT_EQ(od->nc, 7);
+  EXPECT_EQ(od->nlow, 6);
+  EXPECT_EQ(od->nu, 2);
+  EXPECT_EQ(od->nfree, 1);
+  EXPECT_EQ(od->vlist, (std::vector<int32_t>{0, 1, 4, 5, 2, 6, 3}));
+  EXPECT_EQ(od->uc, (std::vector<double>{2, 6}));
+  // Shifts: x1 = 2 − x1′, x2 = −1 − x2′, x3 = 0.5; the free row's cost
+  // enters the costs of x0 and x4.
+  EXPECT_DOUBLE_EQ(od->cfixc, -2.0 - 1.0 + 1.0);
+  EXPECT_EQ(od->cc0, (std::vector<double>{3, 1, -1, 3, 0, 0, 0}));
+  EXPECT_EQ(od->bc, (std::vector<double>{-1, 2, 4, 1.5}));
+  // Column x1 flipped; the slack of the UP row and of the RA row taken
+  // from its upper side enter with +1, that of the LO row with −1.
+  const auto column = [&](int32_t q) {
+    std::vector<std::pair<int32_t, double>> v;
+    for (int64_t e = od->acbegin[q]; e < od->acbegin[q + 1]; ++e)
+      v.push_back({od->acindex[e], od->acvalue[e]});
+    return v;
+  };
+  using col = std::vector<std::pair<int32_t, double>>;
+  EXPECT_EQ(column(1), (col{{0, -1}, {1, -1}, {2, 1}}));
+  EXPECT_EQ(column(4), (col{{0, -1}}));
+  EXPECT_EQ(column(5), (col{{1, 1}}));
+  EXPECT_EQ(column(6), (col{{2, 1}}));
+  // The free row's dual is its negated cost; the fixed items are set.
+  EXPECT_EQ(sol.y[2], -2.0);
+  EXPECT_EQ(sol.skc[2], 2);
+  EXPECT_EQ(sol.skc[4], 5);
+  EXPECT_EQ(sol.xc[4], 2.0);
+  EXPECT_EQ(sol.skx[3], 5);
+
+  // Solver results on the form: every kept column at distance 1 from its
+  // shifted bound except the UP column and the slack of the RA row, which
+  // sit at their lower bound (status 3); the ranged column at both bounds
+  // with the smaller reduced cost below.
+  od->x = {1, 0, 0, 1, 1, 1, 0};
+  od->s = {0, 5, 0.25, 0, 0, 0, 7};
+  od->y = {0.5, -0.5, 1.5, 2.5};
+  od->xu = {2, 6};
+  od->su = {0.5, 0};
+  od->yu = {-0.5, -3};
+  od->sk = {2, 3, 3, 2, 2, 2, 3};
+  od->sku = {3, 2};
+  ASSERT_EQ(optdat_restore(&l, od, &sol.rec), 0);
+  // x1: UP at the compressed lower bound comes back at its upper bound.
+  EXPECT_EQ(sol.skx[1], 4);
+  EXPECT_EQ(sol.xx[1], 2.0);
+  EXPECT_EQ(sol.sux[1], 5.0);
+  // x2: flipped ranged column at both sides; s < su picks the upper side
+  // of x2′, which is the lower bound of x2.
+  EXPECT_EQ(sol.skx[2], 3);
+  EXPECT_EQ(sol.xx[2], -1.0);
+  EXPECT_EQ(sol.slx[2], 0.5);
+  EXPECT_EQ(sol.sux[2], 0.25);
+  // x0 and the free x4 as they are; x3 fixed.
+  EXPECT_EQ(sol.xx[0], 1.0);
+  EXPECT_EQ(sol.xx[4], 1.0);
+  EXPECT_EQ(sol.skx[3], 5);
+  EXPECT_EQ(sol.xx[3], 0.5);
+  // r1 (UP): xc = buc − s, suc = −y; r3 (RA from its upper side): xc = buc
+  // − x, slc = −yu, suc = s, at its upper bound; r2 (FR): activity and the
+  // negated cost as dual.
+  EXPECT_EQ(sol.xc[1], 2.0);
+  EXPECT_EQ(sol.y[1], -0.5);
+  EXPECT_EQ(sol.suc[1], 0.5);
+  EXPECT_EQ(sol.skc[3], 4);
+  EXPECT_EQ(sol.xc[3], 2.0);
+  EXPECT_EQ(sol.slc[3], 3.0);
+  EXPECT_EQ(sol.suc[3], 7.0);
+  EXPECT_EQ(sol.xc[2], 2.0);
+  EXPECT_EQ(sol.y[2], -2.0);
+  // The fixed column's reduced cost: c − aᵀy = 2 − 2.5.
+  EXPECT_EQ(sol.slx[3], 0.0);
+  EXPECT_EQ(sol.sux[3], 0.5);
+  optdat_free(&od);
+  EXPECT_EQ(od, nullptr);
+  spmat_destroy(&A);
+}
+
+// A certificate from the solver maps without bounds and costs.
+TEST(OptimizerData, RestoreOfACertificateDropsBoundsAndCosts)
+{
+  Env env;
+  Lp lp = everykind();
+  spmatt *A = columnstore(env, lp);
+  ASSERT_NE(A, nullptr);
+  const optlpt l = lprecord(env, lp, A);
+  Solution sol(lp.m, lp.n);
+  homoptlp_settings sett;
+  sett.solveform = 1;
+  optdatt *od = nullptr;
+  ASSERT_EQ(optdat_create(&sett, &l, &sol.rec, &od), 0);
+  od->x.assign(od->nc, 0.0);
+  od->s.assign(od->nc, 0.0);
+  od->y = {1, 0, 0, 0};
+  od->xu.assign(od->nu, 0.0);
+  od->su.assign(od->nu, 0.0);
+  od->yu.assign(od->nu, 0.0);
+  od->sk.assign(od->nc, 3);
+  od->sku.assign(od->nu, 2);
+  sol.rec.prosta = 4;
+  sol.rec.solsta = 5;
+  ASSERT_EQ(optdat_restore(&l, od, &sol.rec), 0);
+  EXPECT_EQ(sol.xx[3], 0.0);  // the fixed column's bound vanishes
+  EXPECT_EQ(sol.y[2], 0.0);   // and so does the free row's cost
+  EXPECT_EQ(sol.y[0], 1.0);
+  EXPECT_EQ(sol.slc[0], 1.0);
+  optdat_free(&od);
+  spmat_destroy(&A);
+}
+
+TEST(HomogeneousSettings, DefaultsAndClamps)
+{
+  homoptlp_settings sett;
+  sett.tolrelstep = 2.0;
+  sett.tolstepsize = 0.0;
+  sett.maxiter = -5;
+  homslv_setdefaults(&sett);
+  EXPECT_EQ(sett.tolrelstep, 0.9999);
+  EXPECT_EQ(sett.maxiter, 400);
+  sett.tolrelstep = 2.0;
+  sett.tolstepsize = 0.0;
+  sett.maxiter = -5;
+  homoptlp_clampsettings(&sett);
+  EXPECT_EQ(sett.tolrelstep, 0.999995);
+  EXPECT_EQ(sett.tolstepsize, 1e-10);
+  EXPECT_EQ(sett.maxiter, 0);
+  sett.tolrelstep = 0.01;
+  homoptlp_clampsettings(&sett);
+  EXPECT_EQ(sett.tolrelstep, 0.1);
+}
+
+}  // namespace
