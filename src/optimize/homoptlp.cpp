@@ -452,58 +452,95 @@ int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, homoptlp_result
 
 namespace {
 
-// The least-squares start: x̃ the least-norm solution of A x = b, ỹ the
-// least-squares solution of Aᵀy = c and s̃ = c − Aᵀỹ, both shifted into the
-// positive orthant by enough to balance their products. A failure leaves
-// the plain start p as it is.
-int32_t leastsquaresstart(homoptlp_state &sv, const spmatt *At, point &p)
+// The predictor at p (its residuals measured): the scaling D = S/X + V/W,
+// the factorization of A D⁻¹ Aᵀ, the solution for the τ column and the
+// affine direction toward zero complementarity. Returns 0, 1 when memory
+// ran out, or another code of the factorization or the solve.
+int32_t homoptlp_predictor(homoptlp_state &sv, const spmatt *At, const point &p, double &reg,
+                           point &da)
 {
   const int32_t m = sv.m, n = sv.n;
   const homoptlp_problem *prob = sv.prob;
-  sv.dinv.assign(n, 1.0);
-  double reg = 1e-12;
-  const int32_t st = homoptlp_factor(sv, At, reg);
-  if (st == 1) return 1;
-  if (st != 0) return 0;
-  std::vector<double> zero(n, 0.0), b(prob->b, prob->b + m), c(prob->c, prob->c + n);
-  std::vector<double> x, dy, ds, y;
-  if (sv.normalsolve(zero, b, x, dy) != 0) return 0;
-  std::vector<double> mz(m, 0.0);
-  if (sv.normalsolve(c, mz, ds, y) != 0) return 0;
-  // normalsolve gives ds = Aᵀy − c: s̃ = −ds.
-  std::vector<double> s(n);
-  for (int32_t j = 0; j < n; ++j) s[j] = -ds[j];
-  double xmin = HUGE_VAL, smin = HUGE_VAL;
+  sv.dinv.assign(n, 0.0);
   for (int32_t j = 0; j < n; ++j) {
-    xmin = std::min(xmin, x[j]);
-    smin = std::min(smin, s[j]);
+    double d = p.s[j] / p.x[j];
+    if (sv.up[j]) d += p.v[j] / p.w[j];
+    sv.dinv[j] = 1.0 / d;
   }
-  double dx = std::max(-1.5 * xmin, 0.0), dsh = std::max(-1.5 * smin, 0.0);
-  double xs = 0.0, sx = 0.0, ss = 0.0;
+  // A failed factorization is retried with a larger regularization of the
+  // pivots (dependent rows make A D⁻¹ Aᵀ singular).
+  if (m > 0)
+    if (const int32_t st = homoptlp_factor(sv, At, reg)) return st;
+  std::vector<double> chat(n), bb(prob->b, prob->b + m);
+  for (int32_t j = 0; j < n; ++j)
+    chat[j] = prob->c[j] - (sv.up[j] ? p.v[j] * sv.u[j] / p.w[j] : 0.0);
+  if (const int32_t st = sv.normalsolve(chat, bb, sv.dx2, sv.dy2)) return st;
+  std::vector<double> rxs(n), rwv(n, 0.0);
   for (int32_t j = 0; j < n; ++j) {
-    xs += (x[j] + dx) * (s[j] + dsh);
-    sx += x[j] + dx;
-    ss += s[j] + dsh;
+    rxs[j] = -p.x[j] * p.s[j];
+    if (sv.up[j]) rwv[j] = -p.w[j] * p.v[j];
   }
-  if (!(sx > 0.0) || !(ss > 0.0) || !std::isfinite(xs)) return 0;
-  dx += 0.5 * xs / ss;
-  dsh += 0.5 * xs / sx;
-  if (!(dx > 0.0) || !(dsh > 0.0) || !std::isfinite(dx) || !std::isfinite(dsh)) return 0;
-  double comp = 0.0;
-  for (int32_t j = 0; j < n; ++j) {
-    p.x[j] = x[j] + dx;
-    p.s[j] = s[j] + dsh;
-    if (sv.up[j]) {
-      p.x[j] = std::min(p.x[j], std::max(0.5 * sv.u[j], 1e-2 * dx));
-      p.w[j] = std::max(sv.u[j] - p.x[j], dx);
-      p.v[j] = p.s[j];
-      comp += p.w[j] * p.v[j];
+  return homoptlp_direction(sv, p, 1.0, rxs, rwv, -p.tau * p.kappa, da);
+}
+
+// The starting point. With pv and dv balancing the norms of the primal
+// data (b, u) and the dual data (c), capped at 1000: the plain start is a
+// uniform point scaled by the norms; the other start takes one full
+// predictor step from the uniform point (pv, dv) and pulls the result back
+// into the interior (nine tenths of it plus a tenth of the uniform point),
+// with τ = 1 and κ the average complementarity. A failed predictor falls
+// back to the plain start; 1 is returned only when memory ran out.
+int32_t homoptlp_startingpoint(homoptlp_state &sv, const spmatt *At, bool plain, double &reg,
+                               point &p)
+{
+  const int32_t m = sv.m, n = sv.n;
+  const double nc = sv.nc, nb = std::max(sv.nb, sv.nuu);
+  double pv = 1.0, dv = 1.0;
+  if (nb <= nc)
+    dv = std::min((nc + 1.0) / (nb + 1.0), 1000.0);
+  else
+    pv = std::min((nb + 1.0) / (nc + 1.0), 1000.0);
+  const auto uniform = [&](double pval, double dval) {
+    p.x.assign(n, pval);
+    p.s.assign(n, dval);
+    p.w.assign(n, 0.0);
+    p.v.assign(n, 0.0);
+    for (int32_t j = 0; j < n; ++j)
+      if (sv.up[j]) {
+        p.w[j] = pval;
+        p.v[j] = dval;
+      }
+    p.y.assign(m, 0.0);
+    p.tau = p.kappa = std::sqrt(pval * dval);
+  };
+  if (!plain && m > 0) {
+    uniform(pv, dv);
+    homoptlp_residuals(sv, p);
+    point d;
+    const int32_t r = homoptlp_predictor(sv, At, p, reg, d);
+    if (r == 1) return 1;
+    if (r == 0) {
+      double comp = 0.0;
+      for (int32_t j = 0; j < n; ++j) {
+        p.x[j] = 0.9 * std::max(p.x[j] + d.x[j], 0.0) + 0.1 * pv;
+        p.s[j] = 0.9 * std::max(p.s[j] + d.s[j], 0.0) + 0.1 * dv;
+        comp += p.x[j] * p.s[j];
+        if (!sv.up[j]) continue;
+        p.w[j] = 0.9 * std::max(p.w[j] + d.w[j], 0.0) + 0.1 * pv;
+        p.v[j] = 0.9 * std::max(p.v[j] + d.v[j], 0.0) + 0.1 * dv;
+        comp += p.w[j] * p.v[j];
+      }
+      for (int32_t i = 0; i < m; ++i) p.y[i] = 0.9 * (p.y[i] + d.y[i]);
+      p.tau = 1.0;
+      p.kappa = sv.ncomp > 1.0 ? comp / (sv.ncomp - 1.0) : 0.0;
+      if (p.kappa > 0.0) return 0;
     }
-    comp += p.x[j] * p.s[j];
   }
-  p.y = y;
-  p.tau = 1.0;
-  p.kappa = std::max(comp / static_cast<double>(n), 1e-8);
+  const double w = std::sqrt(std::sqrt((nb + 1.0) * (nc + 1.0)));
+  if (nb <= nc)
+    uniform(w, dv * w);
+  else
+    uniform(pv * w, w);
   return 0;
 }
 
@@ -552,19 +589,6 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     }
   }
 
-  point p;
-  p.x.assign(n, 1.0);
-  p.s.assign(n, 1.0);
-  p.w.assign(n, 0.0);
-  p.v.assign(n, 0.0);
-  p.y.assign(m, 0.0);
-  for (int32_t j = 0; j < n; ++j)
-    if (sv.up[j]) {
-      p.x[j] = sv.u[j] > 2.0 ? 1.0 : std::max(0.5 * sv.u[j], 1e-2);
-      p.w[j] = std::max(sv.u[j] - p.x[j], 1.0);
-      p.v[j] = 1.0;
-    }
-  if (result == 0 && m > 0 && sett->startingpoint == 0) result = leastsquaresstart(sv, At, p);
   std::vector<double> absb(prob->b, prob->b + m), absc(prob->c, prob->c + n);
   sv.nb = infnorm(absb);
   sv.nc = infnorm(absc);
@@ -577,6 +601,13 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   sv.bestuncertain = n + nu;
   int32_t stalls = 0;
   double reg = 1e-12;
+  point p;
+  {
+    // Without a factorization (set-up failed) only the plain start is made.
+    const bool plain = result != 0 || sett->startingpoint != 0;
+    const int32_t r = homoptlp_startingpoint(sv, At, plain, reg, p);
+    if (result == 0) result = r;
+  }
   const int32_t maxiter = sett->maxiter;
 
   while (result == 0) {
@@ -592,42 +623,12 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       result = 2;
       break;
     }
-    // Factor A D⁻¹ Aᵀ.
-    sv.dinv.assign(n, 0.0);
-    for (int32_t j = 0; j < n; ++j) {
-      double d = p.s[j] / p.x[j];
-      if (sv.up[j]) d += p.v[j] / p.w[j];
-      sv.dinv[j] = 1.0 / d;
-    }
-    // A failed factorization is retried with a larger regularization of
-    // the pivots (dependent rows make A D⁻¹ Aᵀ singular).
-    if (m > 0) {
-      const int32_t st = homoptlp_factor(sv, At, reg);
-      if (st != 0) {
-        result = st == 1 ? 1 : 8;
-        break;
-      }
-    }
-    {
-      std::vector<double> chat(n), bb(prob->b, prob->b + m);
-      for (int32_t j = 0; j < n; ++j)
-        chat[j] = prob->c[j] - (sv.up[j] ? p.v[j] * sv.u[j] / p.w[j] : 0.0);
-      if (int32_t st = sv.normalsolve(chat, bb, sv.dx2, sv.dy2)) {
-        result = st == 1 ? 1 : 8;
-        break;
-      }
-    }
-    // Predictor: the affine direction toward zero.
-    std::vector<double> rxs(n), rwv(n, 0.0);
-    for (int32_t j = 0; j < n; ++j) {
-      rxs[j] = -p.x[j] * p.s[j];
-      if (sv.up[j]) rwv[j] = -p.w[j] * p.v[j];
-    }
     point da;
-    if (int32_t st = homoptlp_direction(sv, p, 1.0, rxs, rwv, -p.tau * p.kappa, da)) {
+    if (const int32_t st = homoptlp_predictor(sv, At, p, reg, da)) {
       result = st == 1 ? 1 : 8;
       break;
     }
+    std::vector<double> rxs(n), rwv(n, 0.0);
     double ap = 0.0, ad = 0.0;
     homoptlp_maxstep(sv, p, da, 1.0, &ap, &ad);
     {
