@@ -20,14 +20,11 @@ using namespace optslvtest;
 // x1 UP <= 2 (flipped), x2 RA [−3, −1] (flipped), x3 FX = 0.5, x4 FR.
 Lp everykind()
 {
-  Lp lp = dense({1, -1, 1, 2, 1},
-                {{1, 1, 0, 0, 1},
-                 {0, 1, 1, 0, 0},
-                 {1, 0, 0, 0, 1},
-                 {1, -1, 0, 0, 0},
-                 {1, 0, 0, 1, 0}},
-                {LO, UP, FR, RA, FX}, {1, -inf, -inf, -4, 2}, {inf, 3, inf, 2, 2},
-                {LO, UP, RA, FX, FR}, {0, -inf, -3, 0.5, -inf}, {inf, 2, -1, 0.5, inf});
+  Lp lp =
+      dense({1, -1, 1, 2, 1},
+            {{1, 1, 0, 0, 1}, {0, 1, 1, 0, 0}, {1, 0, 0, 0, 1}, {1, -1, 0, 0, 0}, {1, 0, 0, 1, 0}},
+            {LO, UP, FR, RA, FX}, {1, -inf, -inf, -4, 2}, {inf, 3, inf, 2, 2}, {LO, UP, RA, FX, FR},
+            {0, -inf, -3, 0.5, -inf}, {inf, 2, -1, 0.5, inf});
   lp.cc = {0, 0, 2, 0, 0};
   return lp;
 }

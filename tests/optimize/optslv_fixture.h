@@ -59,9 +59,9 @@ struct Lp {
 };
 
 inline Lp dense(const std::vector<double> &c, const std::vector<std::vector<double>> &rows,
-         const std::vector<int32_t> &bkc, const std::vector<double> &blc,
-         const std::vector<double> &buc, const std::vector<int32_t> &bkx,
-         const std::vector<double> &blx, const std::vector<double> &bux)
+                const std::vector<int32_t> &bkc, const std::vector<double> &blc,
+                const std::vector<double> &buc, const std::vector<int32_t> &bkx,
+                const std::vector<double> &blx, const std::vector<double> &bux)
 {
   Lp lp;
   lp.m = static_cast<int32_t>(rows.size());
@@ -110,12 +110,18 @@ inline optlpt lprecord(const Env &env, const Lp &lp, const spmatt *A)
 // Solution vectors of the right sizes and the record pointing into them.
 struct Solution {
   Solution(int32_t m, int32_t n)
-      : skc(m, 0), skx(n, 0), xc(m, 0.0), y(m, 0.0), slc(m, 0.0), suc(m, 0.0), xx(n, 0.0),
-        slx(n, 0.0), sux(n, 0.0),
-        rec{0,         0,          skc.data(), skx.data(), xc.data(), xx.data(),
-            y.data(),  slc.data(), suc.data(), slx.data(), sux.data()}
-  {
-  }
+      : skc(m, 0),
+        skx(n, 0),
+        xc(m, 0.0),
+        y(m, 0.0),
+        slc(m, 0.0),
+        suc(m, 0.0),
+        xx(n, 0.0),
+        slx(n, 0.0),
+        sux(n, 0.0),
+        rec{0,        0,          skc.data(), skx.data(), xc.data(), xx.data(),
+            y.data(), slc.data(), suc.data(), slx.data(), sux.data()}
+  {}
   std::vector<int32_t> skc, skx;
   std::vector<double> xc, y, slc, suc, xx, slx, sux;
   optitrsolt rec;
