@@ -74,6 +74,7 @@ struct homoptlp_state {
   double presq = 0.0, dresq = 0.0, gressq = 0.0, meritfeas2f = 0.0, meritfeasif = 0.0;
   double cgapf = 0.0, mu = 0.0, lpval = 0.0, pobj = 0.0, dobj = 0.0, relgap = 0.0;
   double nb = 0.0, nc = 0.0, nuu = 0.0, ncomp = 1.0;  // ‖b‖∞, ‖c‖∞, ‖u‖∞, ν
+  double anorm = 0.0, pscale = 1.0, dscale = 1.0;     // largest |A_ij|, data scales
   int32_t nmulA = 0, nmulAt = 0;
   // Basis guess (2 basic, 3 nonbasic) of the columns and of the upper-bound
   // slacks, the working copy of the last predictor, and the best number of
@@ -392,22 +393,29 @@ void homoptlp_residuals(homoptlp_state &st, const point &p)
               std::max(1.0, std::min(std::fabs(st.pobj), std::fabs(st.dobj)));
 }
 
-// The termination tests on the measured point p: optimal when the scaled
-// residuals are within the feasibility tolerances relative to the data and
-// the gap within the gap tolerance relative to the objective; a primal or
-// dual infeasibility certificate when a ray is good to the infeasibility
-// tolerance against its own objective and τ < κ. Returns 1 with the
-// statuses and the solution in res when a status was found, else 0.
-int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, homoptlp_result *res)
+// The termination tests on the measured point p, with the gap code a
+// (below −1, −1, 0, above 0: the gap tolerance times 0.001, 0.01, 1, 100)
+// and the relaxation r (above 0: the feasibility and infeasibility
+// tolerances times 100; below 0: the gap tolerance a hundred times
+// tighter). Optimal when the residuals are within the feasibility
+// tolerances relative to the data's scale (times τ) and the relative gap
+// within the gap tolerance; a dual infeasibility certificate when cᵀx < 0
+// dominates the primal residuals without the τ terms, a primal one when
+// bᵀy − uᵀv > 0 dominates the dual ones (the primal one loses to the dual
+// one when it is the weaker of the two). Returns 1 with the statuses and
+// the solution in res when a status was found, else 0.
+int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, int32_t a, int32_t r,
+                             homoptlp_result *res)
 {
   const int32_t m = st.m, n = st.n;
   const homoptlp_settings *sett = st.sett;
   res->prosta = res->solsta = 0;
-  const double pfeas = st.pfeasf / p.tau, dfeas = st.dfeasf / p.tau;
-  if (pfeas <= sett->tolpfeas * (1.0 + std::max(st.nb, st.nuu)) &&
-      dfeas <= sett->toldfeas * (1.0 + st.nc) &&
-      std::fabs(st.pobj - st.dobj) <=
-          sett->tolrelgap * std::max(1.0, std::min(std::fabs(st.pobj), std::fabs(st.dobj)))) {
+  double g = a < -1 ? 0.001 : a == -1 ? 0.01 : a == 0 ? 1.0 : 100.0;
+  const double rho = r > 0 ? 100.0 : 1.0;
+  if (r < 0) g *= 0.01;
+  const double tp = std::max((1.0 + st.pscale) * sett->tolpfeas * p.tau, 1e-12) * rho;
+  const double td = std::max((1.0 + st.dscale) * sett->toldfeas * p.tau, 1e-12) * rho;
+  if (st.pfeasf <= tp && st.dfeasf < td && st.relgap <= g * sett->tolrelgap) {
     const double inv = 1.0 / p.tau;
     for (int32_t j = 0; j < n; ++j) {
       res->x[j] = p.x[j] * inv;
@@ -418,32 +426,40 @@ int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, homoptlp_result
     res->prosta = res->solsta = 1;
     return 1;
   }
-  if (!(p.tau < p.kappa)) return 0;
-  // Dual ray: bᵀy − uᵀv > 0 with Aᵀy + s − v = 0 (dfeasinff).
-  const double dray = st.by - st.uv;
-  if (dray > 0.0 && st.dfeasinff <= sett->tolinfeas * dray * std::max(1.0, st.nc)) {
-    for (int32_t i = 0; i < m; ++i) res->y[i] = p.y[i] / dray;
+  const double e = sett->tolinfeas, sigma = rho * e;
+  const double bnorm = std::max(st.nb, st.nuu);
+  const auto weight = [&](double q) {
+    return r < 0 ? std::max(q, 1.0) : r == 0 ? q : std::min(q, 1.0);
+  };
+  bool dualcert = false;
+  if (st.cx < 0.0) {
+    const double t = weight(st.nc / std::max({1.0, st.anorm, bnorm}));
+    dualcert = e * (-st.cx) > t * st.pfeasinff ||
+               (p.tau <= sigma && -st.cx >= p.tau * std::sqrt(sigma) * st.nc);
+  }
+  bool primalcert = false;
+  const double by = st.by - st.uv;
+  if (by > 0.0) {
+    const double t = weight(bnorm / std::max({1.0, st.anorm, st.nc}));
+    primalcert =
+        e * by >= t * st.dfeasinff || (p.tau <= sigma && by >= p.tau * std::sqrt(sigma) * bnorm);
+    if (primalcert && dualcert && st.pfeasinff / (-st.cx) <= st.dfeasinff / by) primalcert = false;
+  }
+  if (primalcert) {
+    for (int32_t i = 0; i < m; ++i) res->y[i] = p.y[i] / by;
     for (int32_t j = 0; j < n; ++j) {
-      res->s[j] = p.s[j] / dray;
-      res->v[j] = p.v[j] / dray;
+      res->s[j] = p.s[j] / by;
+      res->v[j] = p.v[j] / by;
     }
     res->prosta = 4;
     res->solsta = 5;
     return 1;
   }
-  // Primal ray: cᵀx < 0 with A x = 0 and x = 0 on the upper-bounded columns.
-  if (st.cx < 0.0) {
-    std::vector<double> r(m, 0.0);
-    homoptlp_mulA(st, 0.0, r, 1.0, p.x);
-    double e = infnorm(r);
-    for (int32_t j = 0; j < n; ++j)
-      if (st.up[j]) e = std::max(e, p.x[j]);
-    if (e <= sett->tolinfeas * (-st.cx) * std::max(1.0, st.nb)) {
-      for (int32_t j = 0; j < n; ++j) res->x[j] = st.up[j] ? 0.0 : p.x[j] / (-st.cx);
-      res->prosta = 5;
-      res->solsta = 6;
-      return 1;
-    }
+  if (dualcert) {
+    for (int32_t j = 0; j < n; ++j) res->x[j] = st.up[j] ? 0.0 : p.x[j] / (-st.cx);
+    res->prosta = 5;
+    res->solsta = 6;
+    return 1;
   }
   return 0;
 }
@@ -594,6 +610,11 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   sv.nc = infnorm(absc);
   sv.nuu = infnorm(sv.u);
   sv.ncomp = static_cast<double>(n + nu + 1);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t e = prob->A->begin[j]; e < prob->A->end[j]; ++e)
+      sv.anorm = std::max(sv.anorm, std::fabs(prob->A->value[e]));
+  sv.pscale = std::max({1.0, sv.anorm, sv.nb, sv.nuu});
+  sv.dscale = std::max({1.0, sv.anorm, sv.nc});
   sv.xwork.assign(n, 0);
   sv.uwork.assign(n, 0);
   sv.xstatus.assign(n, 0);
@@ -618,7 +639,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     res->pfeas = sv.pfeasf / p.tau;
     res->dfeas = sv.dfeasf / p.tau;
     res->mu = mu;
-    if (homoptlp_checkstatus(sv, p, res)) break;
+    if (homoptlp_checkstatus(sv, p, 0, 0, res)) break;
     if (res->iter >= maxiter) {
       result = 2;
       break;

@@ -88,6 +88,70 @@ bool verified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt 
   return pviol <= ptol && dviol <= dtol && std::fabs(pobj - dobj) <= gtol;
 }
 
+// A certificate measured on the caller's problem itself. Primal
+// infeasibility (solution status 5): Aᵀy + slx − sux = 0, y = slc − suc,
+// bound duals nonnegative and zero on missing bounds, and a positive dual
+// objective over the bounds. Dual infeasibility (status 6): a ray x with
+// activities xc = A x inside every bound's recession cone and cᵀx + ccᵀxc
+// negative. Violations are judged relative to the certificate's
+// objective.
+bool certified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt *sol)
+{
+  const int32_t m = lp->m, n = lp->n;
+  const double tol = 100.0 * std::max(sett->tolinfeas, 1e-10);
+  double viol = 0.0;
+  const auto haslo = [](int32_t bk) { return bk == BK_LO || bk == BK_RA || bk == BK_FX; };
+  const auto hasup = [](int32_t bk) { return bk == BK_UP || bk == BK_RA || bk == BK_FX; };
+  if (sol->solsta == 5) {
+    double obj = 0.0, size = 0.0;
+    const auto duals = [&](int32_t bk, double bl, double bu, double sl, double su) {
+      viol = std::max({viol, -sl, -su});
+      if (haslo(bk))
+        obj += sl * bl;
+      else
+        viol = std::max(viol, std::fabs(sl));
+      if (hasup(bk))
+        obj -= su * bu;
+      else
+        viol = std::max(viol, std::fabs(su));
+      size = std::max({size, std::fabs(sl), std::fabs(su)});
+    };
+    for (int32_t j = 0; j < n; ++j) {
+      double t = sol->slx[j] - sol->sux[j];
+      for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e)
+        t += lp->A->value[e] * sol->y[lp->A->index[e]];
+      viol = std::max(viol, std::fabs(t));
+      duals(lp->bkx[j], lp->blx[j], lp->bux[j], sol->slx[j], sol->sux[j]);
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      viol = std::max(viol, std::fabs(sol->y[i] - sol->slc[i] + sol->suc[i]));
+      duals(lp->bkc[i], lp->blc[i], lp->buc[i], sol->slc[i], sol->suc[i]);
+    }
+    return obj > 0.0 && viol <= tol * std::max(obj, 1e-300) * std::max(1.0, size / obj);
+  }
+  if (sol->solsta == 6) {
+    double obj = 0.0;
+    std::vector<double> act(m, 0.0);
+    for (int32_t j = 0; j < n; ++j) {
+      obj += lp->c[j] * sol->xx[j];
+      for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e)
+        act[lp->A->index[e]] += lp->A->value[e] * sol->xx[j];
+    }
+    const auto cone = [&](int32_t bk, double x) {
+      if (haslo(bk)) viol = std::max(viol, -x);
+      if (hasup(bk)) viol = std::max(viol, x);
+    };
+    for (int32_t j = 0; j < n; ++j) cone(lp->bkx[j], sol->xx[j]);
+    for (int32_t i = 0; i < m; ++i) {
+      if (lp->cc) obj += lp->cc[i] * sol->xc[i];
+      viol = std::max(viol, std::fabs(act[i] - sol->xc[i]));
+      cone(lp->bkc[i], sol->xc[i]);
+    }
+    return obj < 0.0 && viol <= tol * -obj;
+  }
+  return true;
+}
+
 // The standard form of the record as the iteration takes it: free columns
 // split into a positive and a negative part, upper bounds +infinity where
 // there are none, and rows left without entries and right-hand side
@@ -245,5 +309,7 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
   optdat_restore(&lp, od, sol);
   optdat_free(&od);
   if (sol->solsta == 1 && !verified(&lp, sett, sol)) sol->prosta = sol->solsta = 0;
+  if ((sol->solsta == 5 || sol->solsta == 6) && !certified(&lp, sett, sol))
+    sol->prosta = sol->solsta = 0;
   return term;
 }
