@@ -163,6 +163,62 @@ TEST(OptimizerData, RestoreOfACertificateDropsBoundsAndCosts)
   spmat_destroy(&A);
 }
 
+// Rows: r0 RA [1, 4], r1 LO >= 2, r2 FX = 3. Columns: x0 LO >= 0, x1 FR,
+// x2 RA [0, 5], each in two rows. min x0 + 2 x1 + 3 x2: optimum 7 at
+// (0, 2, 1).
+Lp smalldual()
+{
+  return dense({1, 2, 3}, {{1, 1, 0}, {1, 0, 2}, {0, 1, 1}}, {RA, LO, FX}, {1, 2, 3}, {4, inf, 3},
+               {LO, FR, RA}, {0, -inf, 0}, {inf, inf, 5});
+}
+
+// The dual form: one dual row per column, the ranged row's two multipliers,
+// the fixed row's free dual, one bound column per column bound (none for
+// the free column), and the negated dual objective.
+TEST(OptimizerData, DualStandardForm)
+{
+  Env env;
+  Lp lp = smalldual();
+  spmatt *A = columnstore(env, lp);
+  ASSERT_NE(A, nullptr);
+  const optlpt l = lprecord(env, lp, A);
+  Solution sol(lp.m, lp.n);
+  homoptlp_settings sett;
+  sett.solveform = 2;
+  optdatt *od = nullptr;
+  ASSERT_EQ(optdat_create(&sett, &l, &sol.rec, &od), 0);
+  ASSERT_EQ(od->dualform, 1);
+  EXPECT_EQ(od->mc, 3);
+  EXPECT_EQ(od->ndcol, 3);
+  EXPECT_EQ(od->nc, 7);
+  EXPECT_EQ(od->nlow, 6);
+  EXPECT_EQ(od->nu, 0);
+  EXPECT_EQ(od->nfree, 1);
+  // r1's multiplier, the ranged pair of r0, the bound columns, then r2's
+  // free dual.
+  EXPECT_EQ(od->vlist, (std::vector<int32_t>{1, 0, 3, 4, 5, 6, 2}));
+  EXPECT_EQ(od->cc0, (std::vector<double>{-1, -2, -3, 4, 0, 0, 5}));
+  EXPECT_EQ(od->bc, (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(od->cfixc, 0.0);
+  const auto column = [&](int32_t q) {
+    std::vector<std::pair<int32_t, double>> v;
+    for (int64_t e = od->acbegin[q]; e < od->acbegin[q + 1]; ++e)
+      v.push_back({od->acindex[e], od->acvalue[e]});
+    return v;
+  };
+  using col = std::vector<std::pair<int32_t, double>>;
+  EXPECT_EQ(column(0), (col{{0, 1}, {1, 1}}));
+  EXPECT_EQ(column(3), (col{{0, -1}, {1, -1}}));
+  EXPECT_EQ(column(1), (col{{0, 1}, {2, 2}}));
+  EXPECT_EQ(column(2), (col{{1, 1}, {2, 1}}));
+  EXPECT_EQ(column(4), (col{{0, 1}}));
+  EXPECT_EQ(column(5), (col{{2, 1}}));
+  EXPECT_EQ(column(6), (col{{2, -1}}));
+  EXPECT_EQ(sol.skc[2], 5);
+  optdat_free(&od);
+  spmat_destroy(&A);
+}
+
 TEST(HomogeneousSettings, DefaultsAndClamps)
 {
   homoptlp_settings sett;

@@ -192,6 +192,12 @@ std::vector<Small> smallcases()
     // has cost 1 − 2 + 1 = 0; x0 cost 1 + 2 + 1 = 4: optimum 0 at x0 = 0.
     v.push_back({"row costs and a free row", lp, 1, 1, 0.0});
   }
+  // A ranged, a LO and a FX row; a LO, a FR and a RA column, each in two
+  // rows: x1 = 3 − x2, optimum 7 at (0, 2, 1).
+  v.push_back({"ranged, fixed and free items",
+               dense({1, 2, 3}, {{1, 1, 0}, {1, 0, 2}, {0, 1, 1}}, {RA, LO, FX}, {1, 2, 3},
+                     {4, inf, 3}, {LO, FR, RA}, {0, -inf, 0}, {inf, inf, 5}),
+               1, 1, 7.0});
   // Infeasible: x0 + x1 >= 3 with x <= 1.
   v.push_back({"primal infeasible",
                dense({1, 1}, {{1, 1}}, {LO}, {3}, {inf}, {RA, RA}, {0, 0}, {1, 1}), 4, 5, 0.0});
