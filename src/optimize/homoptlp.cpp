@@ -561,7 +561,8 @@ int32_t homoptlp_startingpoint(homoptlp_state &sv, const spmatt *At, bool plain,
 }
 
 int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
-                const homoptlp_problem *prob, homoptlp_result *res)
+                const homoptlp_problem *prob, homoptlp_result *res, homoptlp_progress progress,
+                void *data)
 {
   homoptlp_state sv;
   sv.prob = prob;
@@ -590,6 +591,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   spm32t *P = spm32_create(env->sys, env->mathenv, 0, std::max(n, 1), 1);
   spm32t *Q = spm32_create(env->sys, env->mathenv, 0, std::max(n, 1), 1);
   int32_t result = (W && P && Q) ? 0 : 1;
+  if (progress && progress(data, 1, res) != 0 && result == 0) result = 5;
   if (result == 0 && spmat_transpose(prob->A, nullptr, 0, 0, &At) == 0) result = 1;
   if (result == 0 && m > 0) {
     sv.fac = ipfac_create(env->sys, env->cotton, env->buf, env->buf2, env->mathenv,
@@ -604,6 +606,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       if (r != 0) result = r == 1 ? 1 : 8;
     }
   }
+  if (progress && progress(data, 2, res) != 0 && result == 0) result = 5;
 
   std::vector<double> absb(prob->b, prob->b + m), absc(prob->c, prob->c + n);
   sv.nb = infnorm(absb);
@@ -634,14 +637,20 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   while (result == 0) {
     homoptlp_residuals(sv, p);
     const double comp = sv.cgapf, mu = sv.mu;
-    res->pobj = sv.pobj;
-    res->dobj = sv.dobj;
+    res->pobj = prob->objsense * (prob->cfix + sv.pobj);
+    res->dobj = prob->objsense * (prob->cfix + sv.dobj);
     res->pfeas = sv.pfeasf / p.tau;
     res->dfeas = sv.dfeasf / p.tau;
+    res->gfeas = sv.gfeasf;
+    res->cgap = sv.cgapf;
     res->mu = mu;
     if (homoptlp_checkstatus(sv, p, 0, 0, res)) break;
     if (res->iter >= maxiter) {
       result = 2;
+      break;
+    }
+    if (progress && progress(data, 3, res) != 0) {
+      result = 5;
       break;
     }
     point da;
@@ -800,12 +809,13 @@ void homoptlp_clampsettings(homoptlp_settings *sett)
 }
 
 int32_t homoptlp_optimize(const homoptlp_env *env, const homoptlp_settings *settings,
-                          const homoptlp_problem *prob, homoptlp_result *res)
+                          const homoptlp_problem *prob, homoptlp_result *res,
+                          homoptlp_progress progress, void *data)
 {
   homoptlp_settings clamped = *settings;
   homoptlp_clampsettings(&clamped);
   const homoptlp_settings *sett = &clamped;
-  if (!sett->scaling) return iterate(env, sett, prob, res);
+  if (!sett->scaling) return iterate(env, sett, prob, res, progress, data);
   const int32_t m = prob->m, n = prob->n;
   std::vector<double> r, f;
   scales(prob, r, f);
@@ -831,8 +841,8 @@ int32_t homoptlp_optimize(const homoptlp_env *env, const homoptlp_settings *sett
     c[j] = prob->c[j] * f[j];
     u[j] = prob->u && prob->u[j] < kInf ? prob->u[j] / f[j] : kInf;
   }
-  const homoptlp_problem scaled{m, n, As, b.data(), c.data(), u.data()};
-  const int32_t result = iterate(env, sett, &scaled, res);
+  const homoptlp_problem scaled{m, n, As, b.data(), c.data(), u.data(), prob->cfix, prob->objsense};
+  const int32_t result = iterate(env, sett, &scaled, res, progress, data);
   spmat_destroy(&As);
   for (int32_t j = 0; j < n && res->x.size() == static_cast<size_t>(n); ++j) {
     res->x[j] *= f[j];

@@ -56,6 +56,8 @@ struct homoptlp_problem {
   int32_t m, n;
   spmatt *A;
   const double *b, *c, *u;
+  double cfix = 0.0;      // objective constant, added to both objective values
+  double objsense = 1.0;  // 1 or −1: multiplies the objective values reported
 };
 
 // Termination codes: 0 normal, 1 out of space, 2 iteration limit, 6 stall,
@@ -65,7 +67,10 @@ struct homoptlp_problem {
 // infeasibility certificate (x).
 struct homoptlp_result {
   int32_t term = 0, prosta = 0, solsta = 0, iter = 0;
-  double pobj = 0.0, dobj = 0.0, pfeas = 0.0, dfeas = 0.0, mu = 0.0;
+  // Objective values (objsense × (cfix + cᵀx/τ) and of bᵀy − uᵀv), the
+  // residuals relative to τ, the gap residual, the complementarity and its
+  // average.
+  double pobj = 0.0, dobj = 0.0, pfeas = 0.0, dfeas = 0.0, gfeas = 0.0, cgap = 0.0, mu = 0.0;
   std::vector<double> x, y, s, v;
   // The basis guess of each column and of its upper-bound slack (2 basic,
   // 3 nonbasic, 0 none) and the number of basic guesses.
@@ -81,8 +86,15 @@ void homslv_setdefaults(homoptlp_settings *sett);
 // step taken to at least 1e-10, the iteration limit to at least 0.
 void homoptlp_clampsettings(homoptlp_settings *sett);
 
+// Progress of a run: code 1 when the set-up begins, 2 when it ends, 3 after
+// the measurement of each iterate (res holds iter and the measures). A
+// nonzero answer stops the run with termination code 5.
+typedef int32_t (*homoptlp_progress)(void *data, int32_t code, const homoptlp_result *res);
+
 // Solves the standard form; the vectors of res are sized here.
+// Termination code 5: stopped through the progress function.
 int32_t homoptlp_optimize(const homoptlp_env *env, const homoptlp_settings *sett,
-                          const homoptlp_problem *prob, homoptlp_result *res);
+                          const homoptlp_problem *prob, homoptlp_result *res,
+                          homoptlp_progress progress = nullptr, void *data = nullptr);
 
 #endif

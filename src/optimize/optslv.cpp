@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cpub/spmat.h"
+#include "cpub/sysenv.h"
 #include "optimize/optdat.h"
 
 namespace {
@@ -248,13 +249,64 @@ void putresult(const iterform &f, const homoptlp_result &res, optdatt *od)
   for (int32_t k = 0; k < od->nfree; ++k) od->sk[od->vlist[od->nlow + k]] = 2;
 }
 
+// The relay between the homogeneous solve's progress and the caller's.
+struct relay {
+  sysenvt *env;
+  optslvinfot *info;
+  optslv_progressfunc progress;
+  void *handle;
+};
+
+int32_t homslvrelay(void *data, int32_t code, const homoptlp_result *hinfo)
+{
+  auto *r = static_cast<relay *>(data);
+  if (!r || !r->progress) return 0;
+  if (hinfo) optslv_copyhomslvinfo(r->env, r->info, hinfo);
+  return r->progress(r->handle, code, hinfo ? r->info : nullptr);
+}
+
 }  // namespace
 
-int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt *lpin,
-                        optitrsolt *sol, optslvinfot *info)
+void optslv_checkterm(sysenvt *env, int32_t code)
 {
-  *info = optslvinfot{};
-  sol->prosta = sol->solsta = 0;
+  if (code < 0 || code >= 40) sysenv_fatal(env, __FILE__, __LINE__, "termination code %d", code);
+}
+
+int32_t optslv_checkspace(sysenvt *env, int32_t code)
+{
+  if (code == 0 || code == 1) return code;
+  sysenv_fatal(env, __FILE__, __LINE__, "unexpected result %d", code);
+}
+
+void optslv_copyhomslvinfo(sysenvt *env, optslvinfot *info, const homoptlp_result *hinfo)
+{
+  if (!hinfo) return;
+  optslv_checkterm(env, hinfo->term);
+  info->term = info->hterm = hinfo->term;
+  info->iter = hinfo->iter;
+  info->cgap = hinfo->cgap;
+  info->mu = hinfo->mu;
+  info->gfeas = hinfo->gfeas;
+  if (info->dualform) {
+    info->pobj = hinfo->dobj;
+    info->dobj = hinfo->pobj;
+    info->pfeas = hinfo->dfeas;
+    info->dfeas = hinfo->pfeas;
+  } else {
+    info->pobj = hinfo->pobj;
+    info->dobj = hinfo->dobj;
+    info->pfeas = hinfo->pfeas;
+    info->dfeas = hinfo->dfeas;
+  }
+}
+
+namespace {
+
+// The run after the entry: bound check, optimizer data, homogeneous solve,
+// restore and the checks of what is reported.
+int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt *lpin,
+              optitrsolt *sol, optslvinfot *info, optslv_progressfunc progress, void *handle)
+{
   optlpt lp = *lpin;
   if (!lp.env) lp.env = env->sys;
   optdat_checkbounds(sett, &lp, sol);
@@ -281,24 +333,25 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
     optdat_free(&od);
     return 1;
   }
-  const homoptlp_problem prob{f.m, f.n, A, f.b.data(), f.c.data(), f.u.data()};
+  // The dual form minimizes the negated dual objective: its values are
+  // reported with the sign turned, and exchanged.
+  const homoptlp_problem prob{f.m,        f.n,        A,         f.b.data(),
+                              f.c.data(), f.u.data(), od->cfixc, od->dualform ? -1.0 : 1.0};
+  info->hsizes[0] = f.m;
+  info->hsizes[1] = f.n;
+  info->hsizes[2] = od->nlow;
+  info->hsizes[3] = od->nu;
+  info->hsizes[4] = od->nfree;
+  relay rel{env->sys, info, progress, handle};
   try {
-    term = homoptlp_optimize(env, sett, &prob, &res);
+    term = homoptlp_optimize(env, sett, &prob, &res, progress ? homslvrelay : nullptr, &rel);
   } catch (const std::bad_alloc &) {
     term = 1;
+    res.term = 1;
   }
   spmat_destroy(&A);
-  info->term = term;
-  info->iter = res.iter;
-  // The objectives of the form solved; the dual form minimizes the negated
-  // dual objective.
-  if (od->dualform) {
-    info->pobj = -(res.dobj + od->cfixc);
-    info->dobj = -(res.pobj + od->cfixc);
-  } else {
-    info->pobj = res.pobj + od->cfixc;
-    info->dobj = res.dobj + od->cfixc;
-  }
+  info->solved = 1;
+  optslv_copyhomslvinfo(env->sys, info, &res);
   if (res.x.size() != static_cast<size_t>(f.n)) {
     optdat_free(&od);
     return term;
@@ -311,5 +364,22 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
   if (sol->solsta == 1 && !verified(&lp, sett, sol)) sol->prosta = sol->solsta = 0;
   if ((sol->solsta == 5 || sol->solsta == 6) && !certified(&lp, sett, sol))
     sol->prosta = sol->solsta = 0;
+  return term;
+}
+
+}  // namespace
+
+int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt *lpin,
+                        optitrsolt *sol, optslvinfot *info, optslv_progressfunc progress,
+                        void *handle)
+{
+  if (progress) progress(handle, 0, nullptr);
+  *info = optslvinfot{};
+  info->cgap = info->mu = info->pfeas = info->dfeas = info->gfeas = -1.0;
+  sol->prosta = sol->solsta = 0;
+  const int32_t term = solve(env, sett, lpin, sol, info, progress, handle);
+  info->term = term;
+  optslv_checkterm(env->sys, term);
+  if (progress) progress(handle, 4, info);
   return term;
 }

@@ -45,15 +45,39 @@ struct optitrsolt {
   double *xc, *xx, *y, *slc, *suc, *slx, *sux;
 };
 
+// Statistics of a run. The measures of the last iterate are −1 until the
+// iteration reports (not available).
 struct optslvinfot {
-  int32_t term;
-  int32_t iter;
+  int32_t term;  // termination code of the whole run
+  int32_t iter;  // iterations of the homogeneous solve
   double pobj, dobj;
   int32_t dualform;  // 1 when the dual problem was solved
+  int32_t solved;    // 1 once the homogeneous solve has returned
+  int32_t hterm;     // its termination code
+  double cgap, mu, pfeas, dfeas, gfeas;
+  int32_t hsizes[5];  // rows, columns, bounded below, upper-bounded, free
 };
+
+// Progress of a run: code 0 at entry (no statistics), 1 and 2 when the
+// iteration's set-up begins and ends, 3 after each iteration, 4 at exit.
+// A nonzero answer to codes 1 to 3 stops the run with termination code 5.
+typedef int32_t (*optslv_progressfunc)(void *handle, int32_t code, const optslvinfot *info);
 
 // Returns the termination code; the statuses in sol say what was found.
 int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt *lp,
-                        optitrsolt *sol, optslvinfot *info);
+                        optitrsolt *sol, optslvinfot *info, optslv_progressfunc progress = nullptr,
+                        void *handle = nullptr);
+
+// A fatal error unless 0 <= code < 40 (the internal termination codes).
+void optslv_checkterm(sysenvt *env, int32_t code);
+
+// Returns code when it is 0 (success) or 1 (out of space); any other code
+// is a fatal error.
+int32_t optslv_checkspace(sysenvt *env, int32_t code);
+
+// The homogeneous solve's statistics into the run's (nothing for a null
+// hinfo); the objective values and residuals are exchanged pairwise when
+// the dual problem was solved.
+void optslv_copyhomslvinfo(sysenvt *env, optslvinfot *info, const homoptlp_result *hinfo);
 
 #endif

@@ -49,12 +49,14 @@ Lp fromtask(const zolmatest::Problem &p)
 
 struct Outcome {
   int32_t term = -1, prosta = -1, solsta = -1, dualform = -1, iter = 0;
+  double infopobj = 0.0, infodobj = 0.0;  // as the statistics report them
   double pobj = 0.0;
   std::vector<int32_t> skc, skx;
   std::vector<double> xc, xx, y, slc, suc, slx, sux;
 };
 
-Outcome solve(Lp lp, int32_t solveform)
+Outcome solve(Lp lp, int32_t solveform, optslv_progressfunc progress = nullptr,
+              void *handle = nullptr)
 {
   Env env;
   lp.index.push_back(0);
@@ -95,11 +97,13 @@ Outcome solve(Lp lp, int32_t solveform)
   sett.solveform = solveform;
   const homoptlp_env henv{env.sys, env.buf, env.buf2, env.menv, env.cotton, 1};
   optslvinfot info{};
-  run.term = optslv_optimize(&henv, &sett, &l, &sol, &info);
+  run.term = optslv_optimize(&henv, &sett, &l, &sol, &info, progress, handle);
   run.prosta = sol.prosta;
   run.solsta = sol.solsta;
   run.dualform = info.dualform;
   run.iter = info.iter;
+  run.infopobj = info.pobj;
+  run.infodobj = info.dobj;
   run.pobj = lp.cfix;
   for (int32_t j = 0; j < lp.n; ++j) run.pobj += lp.c[j] * run.xx[j];
   for (int32_t i = 0; i < static_cast<int32_t>(lp.cc.size()); ++i) run.pobj += lp.cc[i] * run.xc[i];
@@ -141,6 +145,9 @@ TEST_P(BothForms, SameOptimumAsTheReference)
     ASSERT_EQ(run.solsta, 1);
     EXPECT_EQ(run.prosta, 1);
     EXPECT_TRUE(near(run.pobj, inst.optimum, 1e-6)) << run.pobj << " vs " << inst.optimum;
+    // The statistics' objectives are the problem's, whichever form ran.
+    EXPECT_TRUE(near(run.infopobj, inst.optimum, 1e-6)) << run.infopobj;
+    EXPECT_TRUE(near(run.infodobj, inst.optimum, 1e-6)) << run.infodobj;
   }
 }
 
@@ -310,6 +317,47 @@ TEST(OptimizerDataForms, ChoiceOfTheForm)
   EXPECT_EQ(run.skx[2], 3);
   EXPECT_EQ(run.skc[0], 3);
   EXPECT_NEAR(run.y[0], 1.0, 1e-7);
+}
+
+// The progress function sees the entry, the set-up, every iteration and
+// the exit, in that order; an answer to stop ends the run with code 5.
+struct Progress {
+  std::vector<int32_t> codes;
+  int32_t stopat = -1;  // iteration at which to answer stop
+};
+
+int32_t record(void *handle, int32_t code, const optslvinfot *info)
+{
+  auto *p = static_cast<Progress *>(handle);
+  p->codes.push_back(code);
+  EXPECT_EQ(info == nullptr, code == 0);
+  return code == 3 && info && info->iter == p->stopat ? 1 : 0;
+}
+
+TEST(OptimizerDataForms, ProgressAndStop)
+{
+  const Lp lp =
+      dense({1, -1, 1, 2, 1},
+            {{1, 1, 0, 0, 1}, {0, 1, 1, 0, 0}, {1, 0, 0, 1, 0}, {0, 0, 1, 0, -1}, {1, -1, 0, 0, 0}},
+            {LO, UP, FX, RA, RA}, {1, -inf, 2, -1, -4}, {inf, 3, 2, 1, 2}, {LO, UP, RA, FX, FR},
+            {0, -inf, -3, 0.5, -inf}, {inf, 2, -1, 0.5, inf});
+  Progress whole;
+  Outcome run = solve(lp, 1, record, &whole);
+  ASSERT_EQ(run.solsta, 1);
+  ASSERT_GE(whole.codes.size(), 5u);
+  EXPECT_EQ(whole.codes[0], 0);
+  EXPECT_EQ(whole.codes[1], 1);
+  EXPECT_EQ(whole.codes[2], 2);
+  EXPECT_EQ(whole.codes.back(), 4);
+  const size_t iterations = std::count(whole.codes.begin(), whole.codes.end(), 3);
+  EXPECT_EQ(iterations, static_cast<size_t>(run.iter));
+  Progress stop;
+  stop.stopat = 2;
+  run = solve(lp, 1, record, &stop);
+  EXPECT_EQ(run.term, 5);
+  EXPECT_EQ(run.iter, 2);
+  EXPECT_EQ(run.solsta, 0);
+  EXPECT_EQ(stop.codes.back(), 4);
 }
 
 }  // namespace
