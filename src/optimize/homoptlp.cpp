@@ -20,6 +20,7 @@
 
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
+#include "cpub/sysenv.h"
 #include "homo/ipfac.h"
 #include "homo/ipfacops.h"
 
@@ -76,6 +77,9 @@ struct homoptlp_state {
   double nb = 0.0, nc = 0.0, nuu = 0.0, ncomp = 1.0;  // ‖b‖∞, ‖c‖∞, ‖u‖∞, ν
   double anorm = 0.0, pscale = 1.0, dscale = 1.0;     // largest |A_ij|, data scales
   int32_t nmulA = 0, nmulAt = 0;
+  sysenvt *sys = nullptr;  // prints the diagnostic lines
+  int32_t loglevel = 0;
+  double minlpval = 1.0;  // smallest centrality seen
   // Basis guess (2 basic, 3 nonbasic) of the columns and of the upper-bound
   // slacks, the working copy of the last predictor, and the best number of
   // uncertain indicators so far.
@@ -415,7 +419,15 @@ int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, int32_t a, int3
   if (r < 0) g *= 0.01;
   const double tp = std::max((1.0 + st.pscale) * sett->tolpfeas * p.tau, 1e-12) * rho;
   const double td = std::max((1.0 + st.dscale) * sett->toldfeas * p.tau, 1e-12) * rho;
+  const int32_t log = st.loglevel;
+  if (log >= 10) {
+    sysenv_printf(st.sys, "Primal feasible: %e <= %e\n", st.pfeasf, tp);
+    sysenv_printf(st.sys, "Dual feasible  : %e <= %e\n", st.dfeasf, td);
+  }
+  if (log >= 10 && st.pfeasf <= tp && st.dfeasf < td)
+    sysenv_printf(st.sys, "Relgap: %e tolrgap: %e\n", st.relgap, sett->tolrelgap);
   if (st.pfeasf <= tp && st.dfeasf < td && st.relgap <= g * sett->tolrelgap) {
+    if (log >= 6) sysenv_printf(st.sys, "New solution status: %d\n", 1);
     const double inv = 1.0 / p.tau;
     for (int32_t j = 0; j < n; ++j) {
       res->x[j] = p.x[j] * inv;
@@ -427,6 +439,7 @@ int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, int32_t a, int3
     return 1;
   }
   const double e = sett->tolinfeas, sigma = rho * e;
+  if (log >= 11) sysenv_printf(st.sys, "Infeas. check. by: %e cx: %e\n", st.by - st.uv, st.cx);
   const double bnorm = std::max(st.nb, st.nuu);
   const auto weight = [&](double q) {
     return r < 0 ? std::max(q, 1.0) : r == 0 ? q : std::min(q, 1.0);
@@ -453,12 +466,14 @@ int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, int32_t a, int3
     }
     res->prosta = 4;
     res->solsta = 5;
+    if (log >= 6) sysenv_printf(st.sys, "New solution status: %d\n", 5);
     return 1;
   }
   if (dualcert) {
     for (int32_t j = 0; j < n; ++j) res->x[j] = st.up[j] ? 0.0 : p.x[j] / (-st.cx);
     res->prosta = 5;
     res->solsta = 6;
+    if (log >= 6) sysenv_printf(st.sys, "New solution status: %d\n", 6);
     return 1;
   }
   return 0;
@@ -549,6 +564,21 @@ int32_t homoptlp_startingpoint(homoptlp_state &sv, const spmatt *At, bool plain,
       for (int32_t i = 0; i < m; ++i) p.y[i] = 0.9 * (p.y[i] + d.y[i]);
       p.tau = 1.0;
       p.kappa = sv.ncomp > 1.0 ? comp / (sv.ncomp - 1.0) : 0.0;
+      if (sv.loglevel >= 1) {
+        double pmin = HUGE_VAL, dmin = HUGE_VAL;
+        for (int32_t j = 0; j < n; ++j) {
+          pmin = std::min(pmin, p.x[j]);
+          dmin = std::min(dmin, p.s[j]);
+          if (!sv.up[j]) continue;
+          pmin = std::min(pmin, p.w[j]);
+          dmin = std::min(dmin, p.v[j]);
+        }
+        sysenv_printf(sv.sys, "Initial factor\n");
+        sysenv_printf(sv.sys, "||dx||: %e ||ds||: %e\n", infnorm(d.x), infnorm(d.s));
+        sysenv_printf(sv.sys, "min(primal): %e\n", pmin);
+        sysenv_printf(sv.sys, "min(dual):   %e\n", dmin);
+        sysenv_printf(sv.sys, "tau: %e kappa: %e\n", p.tau, p.kappa);
+      }
       if (p.kappa > 0.0) return 0;
     }
   }
@@ -567,6 +597,8 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   homoptlp_state sv;
   sv.prob = prob;
   sv.sett = sett;
+  sv.sys = env->sys;
+  sv.loglevel = sett->loglevel;
   const int32_t m = sv.m = prob->m, n = sv.n = prob->n;
   sv.up.assign(n, 0);
   sv.u.assign(n, 0.0);
@@ -644,7 +676,11 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     res->gfeas = sv.gfeasf;
     res->cgap = sv.cgapf;
     res->mu = mu;
-    if (homoptlp_checkstatus(sv, p, 0, 0, res)) break;
+    sv.minlpval = std::min(sv.minlpval, sv.lpval);
+    if (homoptlp_checkstatus(sv, p, 0, 0, res)) {
+      if (sv.loglevel >= 3) sysenv_printf(sv.sys, "Normal termination.\n");
+      break;
+    }
     if (res->iter >= maxiter) {
       result = 2;
       break;
@@ -667,7 +703,17 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       int32_t changes = 0, uncertain = 0;
       std::vector<int32_t> xw = sv.xwork, uw = sv.uwork;
       homoptlp_indicators(sv, p, da, xw, uw, &changes, &uncertain);
-      if (!(uncertain > sv.bestuncertain && std::min(ap, ad) < 0.1)) {
+      const bool accept = !(uncertain > sv.bestuncertain && std::min(ap, ad) < 0.1);
+      if (sv.loglevel >= 1) {
+        const int32_t sbas = homoptlp_countbasic(sv, xw, uw);
+        sysenv_printf(sv.sys, "%-12s: %-12d", "# changes", changes);
+        sysenv_printf(sv.sys, "  %-12s: %-12d", "# uncer", uncertain);
+        sysenv_printf(sv.sys, "  %-12s: %-12d  %-12s: %-12d\n", "sbas", sbas, "low", n + nu - sbas);
+        sysenv_printf(sv.sys, "%-12s: %-12.4e", "aalpmin", std::min(ap, ad));
+        sysenv_printf(sv.sys, "  %-12s: %-12d", "Best # uncer", sv.bestuncertain);
+        sysenv_printf(sv.sys, "  %-12s: %-12d\n", "Accept sta", accept ? 1 : 0);
+      }
+      if (accept) {
         sv.bestuncertain = uncertain;
         sv.xwork.swap(xw);
         sv.uwork.swap(uw);
@@ -750,6 +796,36 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     for (int32_t i = 0; i < m; ++i) res->y[i] = p.y[i] * inv;
   }
   if (res->solsta != 1 || result == 6) homoptlp_repairstatus(sv, p);
+  if (sv.loglevel >= 1) {
+    double xmax = 0.0, xmin = 1e30, smax = 0.0, smin = 1e30, ynorm = infnorm(p.y), vnorm = 0.0;
+    for (int32_t j = 0; j < n; ++j) {
+      const auto side = [&](int32_t status, double xv, double sv2) {
+        if (status == 2) {
+          xmax = std::max(xmax, xv);
+          xmin = std::min(xmin, xv);
+        } else {
+          smax = std::max(smax, sv2);
+          smin = std::min(smin, sv2);
+        }
+      };
+      side(sv.xstatus[j], p.x[j], p.s[j]);
+      if (!sv.up[j]) continue;
+      side(sv.ustatus[j], p.w[j], p.v[j]);
+      vnorm = std::max(vnorm, std::fabs(p.v[j]));
+    }
+    sysenv_printf(sv.sys, "resp       : %-d\n", result);
+    sysenv_printf(sv.sys, "prosta     : %-d\n", res->prosta);
+    sysenv_printf(sv.sys, "solsta     : %-d\n", res->solsta);
+    sysenv_printf(sv.sys, "min lpval  : %-18.6e\n", sv.minlpval);
+    sysenv_printf(sv.sys, "Cur. lpval : %-18.6e\n", sv.lpval);
+    sysenv_printf(sv.sys, "#sbas      : %-12d\n", homoptlp_countbasic(sv, sv.xstatus, sv.ustatus));
+    sysenv_printf(sv.sys, "nrm(y)     : %-18.6e\n", ynorm);
+    sysenv_printf(sv.sys, "nrm(yup)   : %-18.6e\n", vnorm);
+    sysenv_printf(sv.sys, "xmax       : %-18.6e\n", xmax);
+    sysenv_printf(sv.sys, "xmin       : %-18.6e\n", xmin);
+    sysenv_printf(sv.sys, "smax       : %-18.6e\n", smax);
+    sysenv_printf(sv.sys, "smin       : %-18.6e\n", smin);
+  }
   res->xstatus = sv.xstatus;
   res->ustatus = sv.ustatus;
   res->nbasic = homoptlp_countbasic(sv, sv.xstatus, sv.ustatus);
@@ -806,6 +882,7 @@ void homoptlp_clampsettings(homoptlp_settings *sett)
   sett->tolrelstep = std::clamp(sett->tolrelstep, 0.1, 0.999995);
   sett->tolstepsize = std::max(sett->tolstepsize, 1e-10);
   sett->maxiter = std::max(sett->maxiter, 0);
+  sett->loglevel = std::max(sett->loglevel, 0);
 }
 
 int32_t homoptlp_optimize(const homoptlp_env *env, const homoptlp_settings *settings,

@@ -47,6 +47,7 @@ struct homoptlp_settings {
   int32_t scaling = 1;        // geometric scaling of rows and columns
   int32_t startingpoint = 0;  // 0 the least-squares start, else the plain one
   int32_t solveform = 0;      // 0 free choice, 1 the primal, 2 the dual
+  int32_t loglevel = 0;       // diagnostic lines of the iteration: 0 none, 1 summary, up to 11
   double tolx = 1e-8;         // crossing bounds within it are accepted
 };
 
@@ -83,7 +84,8 @@ void homslv_setdefaults(homoptlp_settings *sett);
 
 // Brings the settings into the ranges the iteration works with: the
 // fraction of the step to the boundary into [0.1, 0.999995], the smallest
-// step taken to at least 1e-10, the iteration limit to at least 0.
+// step taken to at least 1e-10, the iteration limit and the log level to
+// at least 0.
 void homoptlp_clampsettings(homoptlp_settings *sett);
 
 // Progress of a run: code 1 when the set-up begins, 2 when it ends, 3 after

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "cpub/bufenv.h"
@@ -25,6 +26,7 @@ struct Env {
   Env()
   {
     sys = sysenv_create(1, 1, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    sysenv_setprintfunc(sys, 0, &printed, collect);
     buf = bufenv_create(sys, 64, 0);
     buf2 = bufenv_create(sys, 64, 0);
     menv = mathenv_create(sys, buf);
@@ -40,6 +42,11 @@ struct Env {
   }
   Env(const Env &) = delete;
   Env &operator=(const Env &) = delete;
+  static void collect(void *handle, const char *text)
+  {
+    static_cast<std::string *>(handle)->append(text);
+  }
+  std::string printed;  // what the run printed
   sysenvt *sys = nullptr;
   bufenv *buf = nullptr, *buf2 = nullptr;
   mathenvt *menv = nullptr;

@@ -50,13 +50,14 @@ Lp fromtask(const zolmatest::Problem &p)
 struct Outcome {
   int32_t term = -1, prosta = -1, solsta = -1, dualform = -1, iter = 0;
   double infopobj = 0.0, infodobj = 0.0;  // as the statistics report them
+  std::string printed;
   double pobj = 0.0;
   std::vector<int32_t> skc, skx;
   std::vector<double> xc, xx, y, slc, suc, slx, sux;
 };
 
 Outcome solve(Lp lp, int32_t solveform, optslv_progressfunc progress = nullptr,
-              void *handle = nullptr)
+              void *handle = nullptr, int32_t loglevel = 0)
 {
   Env env;
   lp.index.push_back(0);
@@ -95,6 +96,7 @@ Outcome solve(Lp lp, int32_t solveform, optslv_progressfunc progress = nullptr,
                  run.sux.data()};
   homoptlp_settings sett;
   sett.solveform = solveform;
+  sett.loglevel = loglevel;
   const homoptlp_env henv{env.sys, env.buf, env.buf2, env.menv, env.cotton, 1};
   optslvinfot info{};
   run.term = optslv_optimize(&henv, &sett, &l, &sol, &info, progress, handle);
@@ -104,6 +106,7 @@ Outcome solve(Lp lp, int32_t solveform, optslv_progressfunc progress = nullptr,
   run.iter = info.iter;
   run.infopobj = info.pobj;
   run.infodobj = info.dobj;
+  run.printed = env.printed;
   run.pobj = lp.cfix;
   for (int32_t j = 0; j < lp.n; ++j) run.pobj += lp.c[j] * run.xx[j];
   for (int32_t i = 0; i < static_cast<int32_t>(lp.cc.size()); ++i) run.pobj += lp.cc[i] * run.xc[i];
@@ -358,6 +361,20 @@ TEST(OptimizerDataForms, ProgressAndStop)
   EXPECT_EQ(run.iter, 2);
   EXPECT_EQ(run.solsta, 0);
   EXPECT_EQ(stop.codes.back(), 4);
+}
+
+// The iteration's own diagnostic lines, by its log level.
+TEST(OptimizerDataForms, IterationLog)
+{
+  const Lp lp = dense({1, 2}, {{1, 1}}, {LO}, {1}, {inf}, {LO, LO}, {0, 0}, {inf, inf});
+  EXPECT_EQ(solve(lp, 1).printed, "");
+  const Outcome run = solve(lp, 1, nullptr, nullptr, 3);
+  ASSERT_EQ(run.solsta, 1);
+  EXPECT_NE(run.printed.find("Normal termination.\n"), std::string::npos) << run.printed;
+  EXPECT_NE(run.printed.find("solsta     : 1\n"), std::string::npos);
+  EXPECT_NE(run.printed.find("Initial factor\n"), std::string::npos);
+  EXPECT_EQ(run.printed.find("Primal feasible:"), std::string::npos);
+  EXPECT_NE(solve(lp, 1, nullptr, nullptr, 10).printed.find("Primal feasible:"), std::string::npos);
 }
 
 }  // namespace
