@@ -305,8 +305,10 @@ namespace {
 // The run after the entry: bound check, optimizer data, homogeneous solve,
 // restore and the checks of what is reported.
 int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt *lpin,
-              optitrsolt *sol, optslvinfot *info, optslv_progressfunc progress, void *handle)
+              optitrsolt *sol, optslvinfot *info, optslv_progressfunc progress, void *handle,
+              bool *rejected)
 {
+  *rejected = false;
   optlpt lp = *lpin;
   if (!lp.env) lp.env = env->sys;
   optdat_checkbounds(sett, &lp, sol);
@@ -361,7 +363,10 @@ int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optl
   sol->solsta = res.solsta;
   optdat_restore(&lp, od, sol);
   optdat_free(&od);
-  if (sol->solsta == 1 && !verified(&lp, sett, sol)) sol->prosta = sol->solsta = 0;
+  if (sol->solsta == 1 && !verified(&lp, sett, sol)) {
+    sol->prosta = sol->solsta = 0;
+    *rejected = true;
+  }
   if ((sol->solsta == 5 || sol->solsta == 6) && !certified(&lp, sett, sol))
     sol->prosta = sol->solsta = 0;
   return term;
@@ -377,7 +382,21 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
   *info = optslvinfot{};
   info->cgap = info->mu = info->pfeas = info->dfeas = info->gfeas = -1.0;
   sol->prosta = sol->solsta = 0;
-  const int32_t term = solve(env, sett, lpin, sol, info, progress, handle);
+  bool rejected = false;
+  int32_t term = solve(env, sett, lpin, sol, info, progress, handle, &rejected);
+  if (rejected && info->dualform && sett->solveform == 0) {
+    // The dual form's optimum maps to a primal point that misses the
+    // tolerances on the problem itself (its primal feasibility was only the
+    // dual form's dual feasibility): the primal form is solved instead.
+    homoptlp_settings primal = *sett;
+    primal.solveform = 1;
+    const int32_t before = info->iter;
+    *info = optslvinfot{};
+    info->cgap = info->mu = info->pfeas = info->dfeas = info->gfeas = -1.0;
+    sol->prosta = sol->solsta = 0;
+    term = solve(env, &primal, lpin, sol, info, progress, handle, &rejected);
+    info->iter += before;
+  }
   info->term = term;
   optslv_checkterm(env->sys, term);
   if (progress) progress(handle, 4, info);
