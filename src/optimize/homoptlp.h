@@ -9,7 +9,9 @@
 //   A x − b τ = 0,   x + w − u τ = 0,   Aᵀy + s − v − c τ = 0,
 //   −cᵀx + bᵀy − uᵀv − κ = 0,   x, w, s, v, τ, κ >= 0,
 //
-// and every iteration takes a Mehrotra predictor-corrector Newton step on it.
+// and every iteration takes a Mehrotra predictor-corrector Newton step on it,
+// starting from one predictor step off a uniform point balanced by the data
+// norms; each predictor also updates a guess of the basic variables.
 // The normal equations A·D⁻¹·Aᵀ (D = S X⁻¹ + V W⁻¹) are factored by the
 // interior-point factorization object. The result is an optimal solution
 // (divided by τ) when the tolerances hold, a certificate of primal or dual

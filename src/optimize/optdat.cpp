@@ -221,10 +221,12 @@ int32_t primalform(const optlpt *lp, optitrsolt *sol, optdatt *od)
 
 // ---- The dual form ------------------------------------------------------
 
+// What the analysis hands to the construction of the dual form: the code
+// of a missing owner, the reference value of each dual row, and the counts
+// of dual rows, dual columns from rows, ranged rows and column bounds.
 struct analysis {
-  int32_t none = 0;           // m + n: no owner
-  std::vector<int32_t> kind;  // per LP row with a dual column: 0 free, 1 lower, 2 upper
-  std::vector<double> beta;   // reference value per dual row
+  int32_t none = 0;          // m + n: no owner
+  std::vector<double> beta;  // reference value per dual row
   int32_t ndrow = 0, ndcol = 0, nrange = 0, nbound = 0;
 };
 

@@ -1,18 +1,22 @@
 // The deprecated interior-point path for linear problems: the problem
 //
-//   minimize cᵀx + cfix  subject to  blc <= A x <= buc,  blx <= x <= bux
+//   minimize cᵀx + ccᵀxc + cfix  subject to  xc = A x,
+//            blc <= xc <= buc,  blx <= x <= bux
 //
-// (bounds by their keys) is brought into the standard form of the
-// homogeneous LP iteration (row activities as columns of their own, lower
-// bounds shifted to zero, upper-only columns flipped, ranges as upper
-// bounds, free columns split, fixed columns moved to the right-hand side),
-// solved, and the interior solution mapped back with its statuses.
+// (bounds by their keys) is checked for crossing bounds, analysed from the
+// side of its dual (column singletons turn into bounds on their row's
+// dual, columns that touch only rows with a fixed dual are settled or
+// prove dual infeasibility), brought into the compressed primal or the
+// dual standard form of the homogeneous LP iteration (optdat.h), solved,
+// and the interior solution mapped back with its statuses. An optimal
+// status and a certificate are reported only once they hold on the problem
+// itself.
 //
 // Bound keys 0 LO, 1 UP, 2 FX, 3 FR, 4 RA; status keys 0 UN, 1 BS, 2 SB,
-// 3 LO, 4 UP, 5 FX. Problem status 0 UNKNOWN, 1 PDFEAS, 4 PINFEAS, 5
+// 3 LO, 4 UP, 5 FX, 6 IF. Problem status 0 UNKNOWN, 1 PDFEAS, 4 PINFEAS, 5
 // DINFEAS; solution status 0 UNKNOWN, 1 OPTIMAL, 5 PRIINFEASCER, 6
 // DUAINFEASCER. Termination code 0 NORMAL, 1 OUT OF SPACE, 2 MAX
-// ITERATIONS, 6 STALLED, 8 FACTOR ERROR.
+// ITERATIONS, 5 USER BREAK, 6 STALLED, 8 FACTOR ERROR.
 #ifndef ZOLMA_OPTIMIZE_OPTSLV_H
 #define ZOLMA_OPTIMIZE_OPTSLV_H
 
