@@ -270,6 +270,32 @@ TEST(OptimizerDataForms, ColumnAnalysisCertificateAndDecidedColumns)
   }
 }
 
+// A free singleton fixes the dual of its row, whose value it then takes up;
+// a LO singleton bounds the dual of its row from above and ends basic when
+// that bound is active. min x0 + 2.5 x1 + x2 with x0 + x1 >= 1,
+// x1 + x2 >= 2, x0 free: optimum 3 at (1, 0, 2), y = (1, 1).
+TEST(OptimizerDataForms, SingletonsOwningDualBounds)
+{
+  const Lp lp = dense({1, 2.5, 1}, {{1, 1, 0}, {0, 1, 1}}, {LO, LO}, {1, 2}, {inf, inf},
+                      {FR, LO, LO}, {-inf, 0, 0}, {inf, inf, inf});
+  for (int32_t form : {1, 2}) {
+    SCOPED_TRACE(form == 1 ? "primal form" : "dual form");
+    const Outcome run = solve(lp, form);
+    ASSERT_EQ(run.solsta, 1);
+    EXPECT_NEAR(run.pobj, 3.0, 1e-7);
+    EXPECT_NEAR(run.xx[0], 1.0, 1e-7);
+    EXPECT_NEAR(run.xx[1], 0.0, 1e-7);
+    EXPECT_NEAR(run.xx[2], 2.0, 1e-7);
+    EXPECT_NEAR(run.y[0], 1.0, 1e-7);
+    EXPECT_NEAR(run.y[1], 1.0, 1e-7);
+    EXPECT_EQ(run.skx[0], 2);
+    EXPECT_EQ(run.skx[1], 3);
+    EXPECT_EQ(run.skx[2], 2);
+    EXPECT_EQ(run.skc[0], 3);
+    EXPECT_EQ(run.skc[1], 3);
+  }
+}
+
 // Crossing ranged bounds are a certificate before anything is built; a
 // crossing within the tolerance is accepted.
 TEST(OptimizerDataForms, CrossingBounds)
