@@ -63,7 +63,13 @@ void purif_default_settings(purif_settings *param);
 
 enum { PURIF_NUMSTAGES = 11 };
 // Stages of the time accounting.
-enum { PURIF_STAGE_CRASH = 0, PURIF_STAGE_CLEAN = 3, PURIF_STAGE_RUN = 4 };
+enum {
+  PURIF_STAGE_CRASH = 0,
+  PURIF_STAGE_PRIMAL = 1,
+  PURIF_STAGE_DUAL = 2,
+  PURIF_STAGE_CLEAN = 3,
+  PURIF_STAGE_RUN = 4
+};
 
 struct purif_info {
   int32_t runs, nrow, ncol;
@@ -72,7 +78,7 @@ struct purif_info {
   int32_t numsupbas_single;
   int32_t rankdef;
   int64_t basisnnz;
-  int64_t cleaniter;
+  int64_t primaliter, primalmoves, dualiter, dualmoves, cleaniter;
   int64_t stagetime[PURIF_NUMSTAGES], stagecount[PURIF_NUMSTAGES], stagework[PURIF_NUMSTAGES];
   // Primal check.
   double pobj;
