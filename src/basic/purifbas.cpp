@@ -8,6 +8,7 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
+#include "simplex/bsimplex.h"
 
 bool purif_varhaslower(const purif_state &s, int32_t k) { return purif_haslower(s.bk[k]); }
 bool purif_varhasupper(const purif_state &s, int32_t k) { return purif_hasupper(s.bk[k]); }
@@ -72,6 +73,8 @@ bool purif_state_init(purif_state *s, sysenvt *sys, const purif_settings *param,
   s->iwork.assign(std::max<int64_t>(fi, 8 * static_cast<int64_t>(m) + 16), 0);
   s->marks.assign(3 * static_cast<int64_t>(m) + 16, 0);
   s->dwork.assign(std::max<int64_t>(fd, 4 * static_cast<int64_t>(m) + 16), 0.0);
+  s->uiwork.assign(8 * static_cast<int64_t>(m) + 16, 0);
+  s->udwork.assign(4 * static_cast<int64_t>(m) + 16, 0.0);
   return ludat_create(sys, std::max(m, 1), std::max(m, 1), &s->lu) == 0;
 }
 
@@ -93,66 +96,64 @@ void purif_state_finish(purif_state *s, purif_result *res)
   if (s->lu) ludat_free(&s->lu);
 }
 
-namespace {
-
-// Where the factorization puts the variables it pushes out of the basis.
-pivlpext_arrays pushout(purif_state *s)
-{
-  pivlpext_arrays ar{};
-  ar.vstatus = s->sk.data();
-  ar.cstatus = s->sk.data() + s->n;
-  ar.vvalues = s->x.data();
-  ar.cvalues = s->x.data() + s->n;
-  ar.basic = s->xb.data();
-  return ar;
-}
-
-int32_t termcodeof(int32_t r)
-{
-  switch (r) {
-  case PIVLPEXT_OK: return 0;
-  case PIVLPEXT_SPACE: return 1;
-  case PIVLPEXT_STOPPED: return 5;
-  default: return 29;
-  }
-}
-
-}  // namespace
-
 int32_t purif_state_factor(purif_state *s)
 {
-  if (s->m == 0) return 0;
-  const pivlpext_arrays ar = pushout(s);
-  int32_t nart = 0;
-  const int32_t r = pivlpext_factorwithartificials(
-      s->sys, 0, s->m, s->m, s->n, nullptr, nullptr, s->prob->acols, s->basis.data(), &ar, s->lu,
-      &nart, static_cast<int64_t>(s->iwork.size()), s->iwork.data(),
-      static_cast<int64_t>(s->dwork.size()), s->dwork.data());
-  s->nart += nart;
+  const int32_t m = s->m, n = s->n;
   s->troubled = 0;
-  return termcodeof(r);
+  if (m == 0) return 0;
+  std::vector<int32_t> heading(m);
+  for (int32_t p = 0; p < m; ++p)
+    heading[p] = s->basis[p].kind == BASVAR_VARIABLE ? m + s->basis[p].index : s->basis[p].index;
+  ludat_invalidate(s->lu);
+  const int32_t isz = static_cast<int32_t>(std::min<size_t>(s->iwork.size(), INT32_MAX));
+  const int32_t dsz = static_cast<int32_t>(std::min<size_t>(s->dwork.size(), INT32_MAX));
+  int32_t code = simplex_lufactor(s->sys, m, n, s->prob->acols, heading.data(), s->lu, isz,
+                                  s->iwork.data(), dsz, s->dwork.data());
+  if (code == BSIMPLEX_SINGULAR) {
+    // Dependent columns give way to artificials of the rows left without a
+    // pivot; the variables pushed out are superbasic at their values.
+    std::vector<int32_t> colmap(m);
+    for (;;) {
+      code = lufac_fillsingular(s->lu, -1.0, colmap.data());
+      if (code != LU_RES_STORAGE) break;
+      if (ludat_resize(__FILE__, __LINE__, s->lu, ludat_getcapacity(s->lu) + 3 * m) != 0) return 1;
+      for (int32_t p = 0; p < m; ++p)
+        heading[p] =
+            s->basis[p].kind == BASVAR_VARIABLE ? m + s->basis[p].index : s->basis[p].index;
+      code = simplex_lufactor(s->sys, m, n, s->prob->acols, heading.data(), s->lu, isz,
+                              s->iwork.data(), dsz, s->dwork.data());
+      if (code != BSIMPLEX_SINGULAR) break;
+    }
+    if (code == 0) {
+      for (int32_t p = 0; p < m; ++p) {
+        const int32_t row = colmap[p];
+        if (row == m) continue;
+        const basvar b = s->basis[p];
+        if (b.kind != BASVAR_ARTIFICIAL) {
+          const int32_t v = purif_entryvar(*s, b);
+          s->sk[v] = PURIF_SK_SB;
+          s->x[v] = s->xb[p];
+        }
+        s->basis[p] = {BASVAR_ARTIFICIAL, row};
+        s->xb[p] = 0.0;
+        ++s->nart;
+      }
+    }
+  }
+  switch (code) {
+  case 0: return 0;
+  case BSIMPLEX_SPACE: return 1;
+  case 5: return 5;
+  default: return 29;
+  }
 }
 
 int32_t purif_state_maintain(purif_state *s, int32_t code, bool *refactored)
 {
   *refactored = false;
-  if (code == LU_RES_UNSTABLE && ludat_isfactored(s->lu)) {
-    code = ++s->troubled >= 10 ? LU_RES_REFACTOR : LU_RES_OK;
-  }
   if (code == LU_RES_OK) return 0;
-  if (code != LU_RES_STORAGE && code != LU_RES_CALLBACKCOUNTS && code != LU_RES_UNSTABLE &&
-      code != LU_RES_NOROOM && code != LU_RES_REFACTOR)
-    code = LU_RES_REFACTOR;
-  const pivlpext_arrays ar = pushout(s);
-  int32_t done = 0, nart = 0;
-  const int32_t r = pivlpext_refactor(s->sys, 0, s->m, s->m, s->n, nullptr, nullptr, s->prob->acols,
-                                      s->basis.data(), &ar, s->lu, code, &done, &nart,
-                                      static_cast<int64_t>(s->iwork.size()), s->iwork.data(),
-                                      static_cast<int64_t>(s->dwork.size()), s->dwork.data());
-  s->nart += nart;
-  s->troubled = 0;
-  *refactored = done != 0;
-  return termcodeof(r);
+  *refactored = true;
+  return purif_state_factor(s);
 }
 
 void purif_state_column(const purif_state &s, int32_t k, double *dense)
@@ -169,8 +170,10 @@ void purif_state_ftran(purif_state *s, double *a, double *w) { lufslv_solvedense
 
 void purif_state_btran(purif_state *s, double *e, double *rho) { lubslv_solvedense(s->lu, e, rho); }
 
-int32_t purif_state_replace(purif_state *s, int32_t p, int32_t k)
+int32_t purif_state_replace(purif_state *s, int32_t p, int32_t k, bool *accepted, bool *refactored)
 {
+  *accepted = false;
+  *refactored = false;
   std::vector<double> spike(s->m, 0.0);
   std::vector<int32_t> list;
   if (k >= s->n) {
@@ -186,12 +189,19 @@ int32_t purif_state_replace(purif_state *s, int32_t p, int32_t k)
   int32_t len = static_cast<int32_t>(list.size());
   list.resize(std::max<size_t>(list.size(), static_cast<size_t>(s->m)) + 1);
   const int32_t code = luupd_replacecol(s->lu, p, p, &len, spike.data(), list.data(), nullptr,
-                                        static_cast<int64_t>(s->iwork.size()), s->iwork.data(),
+                                        static_cast<int64_t>(s->uiwork.size()), s->uiwork.data(),
                                         static_cast<int64_t>(s->marks.size()), s->marks.data(),
-                                        static_cast<int64_t>(s->dwork.size()), s->dwork.data());
+                                        static_cast<int64_t>(s->udwork.size()), s->udwork.data());
   std::fill(s->marks.begin(), s->marks.end(), 0);
+  if (code == LU_RES_UNSTABLE && ludat_isfactored(s->lu)) {
+    // The factor keeps the old column: so does the basis.
+    if (++s->troubled < 10) return 0;
+    return purif_state_maintain(s, LU_RES_REFACTOR, refactored);
+  }
+  *accepted = true;
   s->basis[p] = k >= s->n ? basvar{BASVAR_SLACK, k - s->n} : basvar{BASVAR_VARIABLE, k};
-  return code;
+  if (code == LU_RES_OK) return 0;
+  return purif_state_maintain(s, code == LU_RES_UNSTABLE ? LU_RES_REFACTOR : code, refactored);
 }
 
 void purif_state_basicvalues(purif_state *s)

@@ -4,8 +4,9 @@
 //
 // Variables are indexed k < n for the structural columns and n + i for the
 // logical of row i (the column -e_i of A x - xc = 0, with the row's key and
-// bounds). A basis entry is a variable or the artificial of a row (the
-// column +e_i, fixed at 0).
+// bounds). A basis entry is a variable or the artificial of a row: the
+// column -e_i like the row's logical, but fixed at 0 while the logical stays
+// nonbasic at its value, so that it measures the row's deviation.
 #ifndef ZOLMA_BASIC_PURIFBAS_H
 #define ZOLMA_BASIC_PURIFBAS_H
 
@@ -13,7 +14,7 @@
 #include <vector>
 
 #include "basic/purif.h"
-#include "pivot/pivlpext.h"
+#include "pivot/pivlpext.h"  // basvar
 
 struct lut;
 
@@ -37,6 +38,10 @@ struct purif_state {
   lut *lu = nullptr;
   std::vector<int32_t> iwork, marks;
   std::vector<double> dwork;
+  // The work of the column replacement, kept apart: the update expects it
+  // as it left it.
+  std::vector<int32_t> uiwork;
+  std::vector<double> udwork;
   // Counters of the phases: iterations, moves (no basis change), exchanges.
   int64_t primaliter = 0, primalmoves = 0, dualiter = 0, dualmoves = 0;
   int32_t troubled = 0;
@@ -64,8 +69,8 @@ void purif_state_finish(purif_state *s, purif_result *res);
 // Factors the basis, replacing dependent columns by artificials; a variable
 // pushed out becomes superbasic at its basic value. Returns a termcode.
 int32_t purif_state_factor(purif_state *s);
-// After a column replacement with result code: refactors when the code asks
-// for it. Returns a termcode; *refactored tells whether it did.
+// Refactors after a column replacement whose result code asks for it.
+// Returns a termcode; *refactored tells whether it did.
 int32_t purif_state_maintain(purif_state *s, int32_t code, bool *refactored);
 // Column k of [A -I] by row into dense (cleared by the caller).
 void purif_state_column(const purif_state &s, int32_t k, double *dense);
@@ -74,8 +79,11 @@ void purif_state_ftran(purif_state *s, double *a, double *w);
 // rho = B⁻ᵀ e by row (e by position is consumed).
 void purif_state_btran(purif_state *s, double *e, double *rho);
 // Replaces the basis column at position p by variable k in the factor and
-// in the basis; returns the lu's result code.
-int32_t purif_state_replace(purif_state *s, int32_t p, int32_t k);
+// in the basis, refactoring when the update asks for it. An update that the
+// factor rejects as unstable while it stays factored leaves the basis as it
+// was (*accepted false). Returns a termcode; *refactored tells whether the
+// basis was factored anew (artificials may have pushed variables out).
+int32_t purif_state_replace(purif_state *s, int32_t p, int32_t k, bool *accepted, bool *refactored);
 // The basic values from the nonbasic ones: B xb = xc_N - A_N x_N.
 void purif_state_basicvalues(purif_state *s);
 // The duals from the basic costs: Bᵀ y = c_B (an artificial costs 0).

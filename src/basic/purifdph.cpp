@@ -33,25 +33,24 @@ void reducedcosts(const purif_state &s, const double *y, std::vector<double> *dk
 double basiccost(const purif_state &s, const std::vector<double> &dk, const double *y, int32_t p)
 {
   const basvar &b = s.basis[p];
-  if (b.kind == BASVAR_ARTIFICIAL) return -y[b.index];
-  return dk[purif_entryvar(s, b)];
+  if (b.kind != BASVAR_VARIABLE) return y[b.index];
+  (void)dk;
+  return s.cost[b.index] - spmat_dotvec(s.prob->acols, b.index, y);
 }
 
-// The status a nonbasic variable takes for a reduced cost dv, or -1 when
-// its bounds do not allow the sign.
-int32_t statusfor(const purif_state &s, int32_t v, double dv)
+// The status a basic variable takes when it leaves with reduced cost dv at
+// the value v, or -1 when that would move it: it must already sit at the
+// bound that the sign of dv asks for (either bound when dv is within the
+// tolerance).
+int32_t statusfor(const purif_state &s, int32_t k, double v, double dv)
 {
-  const double tol = s.param->tols;
-  if (s.bk[v] == PURIF_BK_FX) return PURIF_SK_FX;
-  const bool hl = purif_varhaslower(s, v), hu = purif_varhasupper(s, v);
-  if (std::fabs(dv) <= tol) {
-    if (hl && hu) return s.x[v] - s.lo[v] <= s.up[v] - s.x[v] ? PURIF_SK_LO : PURIF_SK_UP;
-    if (hl) return PURIF_SK_LO;
-    if (hu) return PURIF_SK_UP;
-    return -1;
-  }
-  if (dv > 0.0) return hl ? PURIF_SK_LO : -1;
-  return hu ? PURIF_SK_UP : -1;
+  const double tol = s.param->tols, tx = s.param->tolx;
+  if (s.bk[k] == PURIF_BK_FX) return PURIF_SK_FX;
+  const bool atlo = purif_varhaslower(s, k) && std::fabs(v - s.lo[k]) <= tx;
+  const bool atup = purif_varhasupper(s, k) && std::fabs(v - s.up[k]) <= tx;
+  if (atlo && dv >= -tol) return PURIF_SK_LO;
+  if (atup && dv <= tol) return PURIF_SK_UP;
+  return -1;
 }
 
 }  // namespace
@@ -166,16 +165,48 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
       if (std::fabs(alpha[q]) <= 100.0 * tp) t = 0.0;  // too small a pivot: no change
       const basvar &b = s->basis[p];
       leavevar = purif_entryvar(*s, b);
-      // The artificial is the negated logical of its row.
-      leavecost = b.kind == BASVAR_ARTIFICIAL ? -(d + t) : d + t;
-      leavestatus = statusfor(*s, leavevar, leavecost);
+      leavecost = d + t;
+      // An artificial leaves its row's logical at the value it has.
+      const double v = b.kind == BASVAR_ARTIFICIAL ? s->x[leavevar] : s->xb[p];
+      leavestatus = b.kind == BASVAR_ARTIFICIAL && std::fabs(s->xb[p]) > s->param->tolx
+                        ? -1
+                        : statusfor(*s, leavevar, v, leavecost);
       exchange = t != 0.0 && leavestatus >= 0;
       if (!exchange) t = 0.0;
+    }
+    bool refactored = false;
+    if (exchange) {
+      // The leaving variable takes its bound status (it sits there), the
+      // entering one its place in the basis.
+      const basvar leaving = s->basis[p];
+      const int32_t oldstatus = s->sk[leavevar], oldq = s->sk[q];
+      const double oldx = s->x[leavevar], oldxb = s->xb[p];
+      s->sk[leavevar] = leavestatus;
+      if (leavestatus == PURIF_SK_LO || leavestatus == PURIF_SK_FX)
+        s->x[leavevar] = s->lo[leavevar];
+      else if (leavestatus == PURIF_SK_UP)
+        s->x[leavevar] = s->up[leavevar];
+      s->sk[q] = PURIF_SK_BS;
+      s->xb[p] = s->x[q];
+      bool accepted = false;
+      termcode = purif_state_replace(s, p, q, &accepted, &refactored);
+      if (accepted) {
+        dk[leavevar] = leavecost;
+        dk[q] = 0.0;
+        if (leaving.kind == BASVAR_ARTIFICIAL) artrow[leaving.index] = 0;
+      } else {
+        s->sk[leavevar] = oldstatus;
+        s->x[leavevar] = oldx;
+        s->xb[p] = oldxb;
+        s->sk[q] = oldq;
+        t = 0.0;
+      }
     }
     if (t != 0.0) {
       for (int32_t i = 0; i < m; ++i)
         if (rho[i] != 0.0) y[i] -= t * rho[i];
-      for (int32_t k : touched) dk[k] += t * alpha[k];
+      for (int32_t k : touched)
+        if (k != q) dk[k] += t * alpha[k];
       for (int32_t i = 0; i < m; ++i) dk[n + i] = y[i];
     }
     for (int32_t k : touched) {
@@ -183,25 +214,7 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
       mark[k] = 0;
     }
     std::fill(rho.begin(), rho.end(), 0.0);
-    if (q < 0) {
-      ++moves;
-      continue;
-    }
-    if (!exchange) continue;
-    const basvar leaving = s->basis[p];
-    s->sk[leavevar] = leavestatus;
-    if (leavestatus == PURIF_SK_LO || leavestatus == PURIF_SK_FX)
-      s->x[leavevar] = s->lo[leavevar];
-    else if (leavestatus == PURIF_SK_UP)
-      s->x[leavevar] = s->up[leavevar];
-    dk[leavevar] = leavecost;
-    if (leaving.kind == BASVAR_ARTIFICIAL) artrow[leaving.index] = 0;
-    const int32_t code = purif_state_replace(s, p, q);
-    s->sk[q] = PURIF_SK_BS;
-    s->xb[p] = s->x[q];
-    dk[q] = 0.0;
-    bool refactored = false;
-    termcode = purif_state_maintain(s, code, &refactored);
+    if (q < 0) ++moves;
     if (refactored && termcode == 0) {
       reducedcosts(*s, y, &dk);
       candidates(&list);

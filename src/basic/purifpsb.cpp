@@ -141,8 +141,9 @@ int32_t eliminate(purif_state *s, int32_t k, std::vector<double> &a, std::vector
   s->x[k] = xk + theta;
   // The blocking basic variable leaves at the bound it reached.
   const basvar leaving = s->basis[slot];
-  if (leaving.kind != BASVAR_ARTIFICIAL) {
-    const int32_t v = purif_entryvar(*s, leaving);
+  const int32_t v = leaving.kind == BASVAR_ARTIFICIAL ? -1 : purif_entryvar(*s, leaving);
+  const double vold = v >= 0 ? s->x[v] : 0.0, xbold = s->xb[slot];
+  if (v >= 0) {
     const bool atup = take->code == 2;
     s->x[v] = atup ? s->up[v] : s->lo[v];
     if (s->bk[v] == PURIF_BK_FX)
@@ -150,15 +151,23 @@ int32_t eliminate(purif_state *s, int32_t k, std::vector<double> &a, std::vector
     else
       s->sk[v] = atup ? PURIF_SK_UP : PURIF_SK_LO;
   }
-  const int32_t code = purif_state_replace(s, slot, k);
   s->sk[k] = PURIF_SK_BS;
   s->xb[slot] = s->x[k];
-  bool refactored = false;
-  *termcode = purif_state_maintain(s, code, &refactored);
+  bool accepted = false, refactored = false;
+  *termcode = purif_state_replace(s, slot, k, &accepted, &refactored);
+  if (!accepted) {
+    // The factor kept the old column: the step stays, the exchange does not.
+    s->sk[k] = PURIF_SK_SB;
+    s->xb[slot] = xbold;
+    if (v >= 0) {
+      s->sk[v] = PURIF_SK_BS;
+      s->x[v] = vold;
+    }
+  }
   if (refactored) {
     // Variables pushed out by artificials are superbasic again.
-    for (int32_t v = 0; v < s->n + m; ++v)
-      if (s->sk[v] == PURIF_SK_SB) pushed->push_back(v);
+    for (int32_t u = 0; u < s->n + m; ++u)
+      if (s->sk[u] == PURIF_SK_SB) pushed->push_back(u);
     purif_state_basicvalues(s);
   }
   return 1;
