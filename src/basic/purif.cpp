@@ -258,18 +258,29 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
   // phases keep A x - xc = 0 from here on.
   purif_state_basicvalues(&st);
   if (termcode == 0) termcode = purif_primal(&st, info);
+  // Each phase ends on a fresh factor of its basis.
+  if (termcode == 0) termcode = purif_state_factor(&st);
   if (termcode == 0) {
     purif_state_basicvalues(&st);
     std::vector<double> y(prob->m, 0.0);
     if (in->y) std::copy(in->y, in->y + prob->m, y.begin());
     termcode = purif_dual(&st, y.data(), info);
   }
+  if (termcode == 0) termcode = purif_state_factor(&st);
   if (termcode == 0) {
     purif_state_basicvalues(&st);
     if (res->y) purif_state_duals(&st, res->y);
   }
   purif_state_finish(&st, res);
   return termcode;
+}
+
+// Whether the primal check accepts the basic solution.
+bool primalaccepted(const purif_settings *param, const purif_info *info)
+{
+  const double relx = param->reltolx * std::max(1.0, info->pnorm);
+  const double tolx = std::isnan(param->tolx) ? relx : std::max(param->tolx, relx);
+  return info->pmaxviol <= tolx;
 }
 
 // Whether both checks accept the basic solution within the settings'
@@ -328,7 +339,7 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
   purif_addstagetime(info, PURIF_STAGE_CRASH, osutil_now() - crashstart, 1, 0);
   if (res->y) std::fill(res->y, res->y + prob->m, 0.0);
   if (in->y && res->y) std::copy(in->y, in->y + prob->m, res->y);
-  bool solved = false;
+  bool solved = false, primalfeasible = false;
   if (prob->m > 0 && res->y) {
     info->termcode = phases(sys, param, prob, in, res, info);
     artificialstorows(prob, res);
@@ -337,13 +348,18 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
       purif_primal_check(param, prob, res, info);
       purif_dual_check(param, prob, res, info);
       solved = leftover(prob, res) == 0 && accepted(param, info);
+      primalfeasible = primalaccepted(param, info);
     }
   }
   if (solved) {
     info->prosta = 1;
     info->solsta = 1;
   } else if (info->termcode == 0) {
-    purif_clean(sys, param, prob, res, info);
+    // A basis that the phases left primal feasible is finished by the primal
+    // simplex unless the caller chose the algorithm.
+    purif_settings clean = *param;
+    if (clean.cleanflag == 0 && primalfeasible) clean.cleanflag = 1;
+    purif_clean(sys, &clean, prob, res, info);
     // The simplex labels its solution after its own check on the problem as
     // given; the purification's checks must agree before OPTIMAL is kept.
     purif_primal_check(param, prob, res, info);

@@ -96,6 +96,12 @@ void purif_state_finish(purif_state *s, purif_result *res)
   if (s->lu) ludat_free(&s->lu);
 }
 
+namespace {
+
+constexpr int32_t kMaxUpdates = 100;
+
+}  // namespace
+
 int32_t purif_state_factor(purif_state *s)
 {
   const int32_t m = s->m, n = s->n;
@@ -200,7 +206,8 @@ int32_t purif_state_replace(purif_state *s, int32_t p, int32_t k, bool *accepted
   }
   *accepted = true;
   s->basis[p] = k >= s->n ? basvar{BASVAR_SLACK, k - s->n} : basvar{BASVAR_VARIABLE, k};
-  if (code == LU_RES_OK) return 0;
+  // A long chain of updates costs accuracy: the factor is made anew.
+  if (code == LU_RES_OK && ludat_getnumupdates(s->lu) < kMaxUpdates) return 0;
   return purif_state_maintain(s, code == LU_RES_UNSTABLE ? LU_RES_REFACTOR : code, refactored);
 }
 

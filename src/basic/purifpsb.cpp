@@ -110,7 +110,13 @@ int32_t eliminate(purif_state *s, int32_t k, std::vector<double> &a, std::vector
     std::fill(w.begin(), w.end(), 0.0);
     return 0;
   }
-  if (up.slot == kNone || (down.slot != kNone && down.weight >= up.weight))
+  // A variable that the interior solution puts at a bound goes that way;
+  // any other the way of the larger pivot.
+  if (s->isk[k] == PURIF_SK_LO && down.slot != kNone)
+    take = &down;
+  else if (s->isk[k] == PURIF_SK_UP && up.slot != kNone)
+    take = &up;
+  else if (up.slot == kNone || (down.slot != kNone && down.weight >= up.weight))
     take = &down;
   else
     take = &up;
