@@ -47,6 +47,14 @@ void offer(direction *d, int32_t p, double r, double v, bool haslo, double lo, b
   } else {
     return;
   }
+  // A basic variable far beyond the bound it moves away from does not limit
+  // the step: stopping it there would put it on its bound with a jump that
+  // all the other basic values follow. A small violation blocks at once and
+  // the variable leaves on its bound.
+  const double far = 1000.0 * tx;
+  if ((code == 2 && v > up + far * std::max(1.0, std::fabs(up))) ||
+      (code == 1 && v < lo - far * std::max(1.0, std::fabs(lo))))
+    return;
   const double at = v + r * d->step;  // the value at the direction's step
   const double over = code == 2 ? at - bound : bound - at;
   const double w = std::fabs(r);
