@@ -38,18 +38,20 @@ double basiccost(const purif_state &s, const std::vector<double> &dk, const doub
   return s.cost[b.index] - spmat_dotvec(s.prob->acols, b.index, y);
 }
 
-// The status a basic variable takes when it leaves with reduced cost dv at
-// the value v, or -1 when that would move it: it must already sit at the
-// bound that the sign of dv asks for (either bound when dv is within the
-// tolerance).
+// The status a basic variable takes when it leaves with reduced cost dv:
+// the bound that the sign of dv asks for (the nearer one when dv is within
+// the tolerance), or -1 when it has no such bound. It leaves at that bound
+// even when its value lies elsewhere: the basis stays dual feasible and the
+// basic values are recomputed from the nonbasic ones afterwards.
 int32_t statusfor(const purif_state &s, int32_t k, double v, double dv)
 {
-  const double tol = s.param->tols, tx = s.param->tolx;
+  const double tol = s.param->tols;
   if (s.bk[k] == PURIF_BK_FX) return PURIF_SK_FX;
-  const bool atlo = purif_varhaslower(s, k) && std::fabs(v - s.lo[k]) <= tx;
-  const bool atup = purif_varhasupper(s, k) && std::fabs(v - s.up[k]) <= tx;
-  if (atlo && dv >= -tol) return PURIF_SK_LO;
-  if (atup && dv <= tol) return PURIF_SK_UP;
+  const bool hl = purif_varhaslower(s, k), hu = purif_varhasupper(s, k);
+  if (std::fabs(dv) <= tol && hl && hu)
+    return v - s.lo[k] <= s.up[k] - v ? PURIF_SK_LO : PURIF_SK_UP;
+  if (hl && dv >= -tol) return PURIF_SK_LO;
+  if (hu && dv <= tol) return PURIF_SK_UP;
   return -1;
 }
 
@@ -166,11 +168,9 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
       const basvar &b = s->basis[p];
       leavevar = purif_entryvar(*s, b);
       leavecost = d + t;
-      // An artificial leaves its row's logical at the value it has.
+      // An artificial hands its row's logical back at the logical's value.
       const double v = b.kind == BASVAR_ARTIFICIAL ? s->x[leavevar] : s->xb[p];
-      leavestatus = b.kind == BASVAR_ARTIFICIAL && std::fabs(s->xb[p]) > s->param->tolx
-                        ? -1
-                        : statusfor(*s, leavevar, v, leavecost);
+      leavestatus = statusfor(*s, leavevar, v, leavecost);
       exchange = t != 0.0 && leavestatus >= 0;
       if (!exchange) t = 0.0;
     }
