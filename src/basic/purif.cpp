@@ -1,14 +1,15 @@
 // The purification driver: statistics of the interior solution, the
-// starting values, the crash basis and the clean phase, then the checks
-// that decide whether the basic solution keeps the simplex's statuses.
+// starting values, the crash basis, the primal and dual phases, the checks
+// that accept their basic solution or hand it to the clean phase, and the
+// checks that decide whether the simplex's statuses are kept.
 //
 // Crash: a row whose interior activity lies strictly inside its bounds (or
 // that is free) keeps its logical in the basis. The other rows are taken in
 // order of how few superbasic columns meet them (a bucket queue): a row met
 // by none gets an artificial, any other row the superbasic column of fewest
 // nonzeros among its entries of magnitude at least 1e-6, which then leaves
-// the queue's counts. Superbasic columns left over are put at their nearest
-// bound (a free one stays superbasic at its value).
+// the queue's counts. Superbasic columns left over stay superbasic for the
+// primal phase.
 #include "basic/purif.h"
 
 #include <algorithm>
@@ -341,9 +342,11 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
   if (in->y && res->y) std::copy(in->y, in->y + prob->m, res->y);
   bool solved = false, primalfeasible = false;
   if (prob->m > 0 && res->y) {
-    info->termcode = phases(sys, param, prob, in, res, info);
+    // A phase that fails (its factor out of space or storage) leaves a
+    // consistent basis behind: the clean phase starts from it.
+    const int32_t phase = phases(sys, param, prob, in, res, info);
     artificialstorows(prob, res);
-    if (info->termcode == 0) {
+    if (phase == 0) {
       boundduals(prob, res);
       purif_primal_check(param, prob, res, info);
       purif_dual_check(param, prob, res, info);

@@ -205,6 +205,15 @@ TEST(Purification, SmallProblemsFromTheirOptimalFaces)
             {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf}),
        {{1.0 - 1e-9, 1.0 - 1e-9}, {-0.5, -0.5, -0.5}, {1e-9, 1e-9}, {0, 0}},
        -2.0},
+      // Far from any optimum, with duals that price nothing: the phases reach
+      // some basis and the clean phase finishes the job.
+      {"far point",
+       make(
+           3, {-1, -2, 1},
+           {{{{0, 1}, {1, 1}, {2, 1}}, ZLM_BK_UP, -kInf, 4}, {{{0, 1}, {1, -1}}, ZLM_BK_RA, -1, 1}},
+           {ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_LO}, {0, 0, 0}, {3, 3, kInf}),
+       {{0.5, 0.5, 0.5}, {0.0, 0.0}, {0, 0, 0}, {0, 0, 0}},
+       -6.5},
   };
   for (const Case &c : cases) expect_optimal(c.p, purify(c.p, c.in), c.optimum, c.name);
 }
