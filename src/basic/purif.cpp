@@ -375,6 +375,7 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
   }
   finalcounts(prob, in, res, info);
   purif_addstagetime(info, PURIF_STAGE_RUN, osutil_now() - start, 1, 0);
+  purif_printsummary(sys, param->prlev, info);
   sysenv_printend(sys, "Basis identification", 1, param->prlev, nullptr);
   purif_checktermcode(sys, info->termcode);
   return info->termcode;

@@ -50,7 +50,7 @@ int32_t classify(int32_t bk, double bl, double bu, double v, double sl, double s
   return ZLM_SK_SUPBAS;
 }
 
-Outcome purify(const Problem &p, const Interior &in)
+Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(sys, nullptr);
@@ -111,6 +111,7 @@ Outcome purify(const Problem &p, const Interior &in)
                    s.suc.data(),   s.slx.data(), s.sux.data()};
   purif_settings param;
   purif_default_settings(&param);
+  param.prlev = prlev;
   purif_optimize(sys, &param, &prob, &interior, &res, &r.info);
   s.prosta = r.info.prosta;
   s.solsta = r.info.solsta;
@@ -216,6 +217,10 @@ TEST(Purification, SmallProblemsFromTheirOptimalFaces)
        -6.5},
   };
   for (const Case &c : cases) expect_optimal(c.p, purify(c.p, c.in), c.optimum, c.name);
+  // The printed summary leaves the outcome alone.
+  const Outcome printed = purify(cases[0].p, cases[0].in, 2);
+  expect_optimal(cases[0].p, printed, cases[0].optimum, "printed");
+  EXPECT_EQ(printed.skx, purify(cases[0].p, cases[0].in).skx);
 }
 
 // The heading agrees with the statuses: m entries, no artificial left, each
