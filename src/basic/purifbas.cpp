@@ -139,6 +139,7 @@ int32_t purif_state_factor(purif_state *s)
           const int32_t v = purif_entryvar(*s, b);
           s->sk[v] = PURIF_SK_SB;
           s->x[v] = s->xb[p];
+          s->pushed.push_back(v);
         }
         s->basis[p] = {BASVAR_ARTIFICIAL, row};
         s->xb[p] = 0.0;

@@ -72,7 +72,7 @@ void offer(direction *d, int32_t p, double r, double v, bool haslo, double lo, b
 
 // One candidate: returns 1 when it left its place (bound or basis).
 int32_t eliminate(purif_state *s, int32_t k, std::vector<double> &a, std::vector<double> &w,
-                  int32_t *termcode, std::vector<int32_t> *pushed)
+                  int32_t *termcode)
 {
   const purif_settings *param = s->param;
   const int32_t m = s->m;
@@ -178,12 +178,7 @@ int32_t eliminate(purif_state *s, int32_t k, std::vector<double> &a, std::vector
       s->x[v] = vold;
     }
   }
-  if (refactored) {
-    // Variables pushed out by artificials are superbasic again.
-    for (int32_t u = 0; u < s->n + m; ++u)
-      if (s->sk[u] == PURIF_SK_SB) pushed->push_back(u);
-    purif_state_basicvalues(s);
-  }
+  if (refactored) purif_state_basicvalues(s);
   return 1;
 }
 
@@ -195,13 +190,13 @@ int32_t purif_primal(purif_state *s, purif_info *info)
   const int32_t m = s->m, nv = s->n + m;
   int32_t termcode = 0;
   std::vector<int32_t> list;
+  s->pushed.clear();
   for (int32_t k = 0; k < nv; ++k)
     if (s->sk[k] == PURIF_SK_SB) list.push_back(k);
   std::vector<double> a(m, 0.0), w(m, 0.0);
   // Each variable is eliminated at most a few times: a refactorization may
   // push variables back out of the basis.
   const int64_t cap = 4 * static_cast<int64_t>(nv) + 100;
-  std::vector<int32_t> pushed;
   while (!list.empty() && termcode == 0 && s->primaliter < cap) {
     const int32_t k = list.back();
     list.pop_back();
@@ -209,10 +204,13 @@ int32_t purif_primal(purif_state *s, purif_info *info)
     // A free variable at 0 is in its place.
     if (!purif_varhaslower(*s, k) && !purif_varhasupper(*s, k) && s->x[k] == 0.0) continue;
     ++s->primaliter;
-    pushed.clear();
-    eliminate(s, k, a, w, &termcode, &pushed);
-    for (int32_t v : pushed)
-      if (std::find(list.begin(), list.end(), v) == list.end()) list.insert(list.begin(), v);
+    eliminate(s, k, a, w, &termcode);
+    // Variables pushed out of the basis by a refactorization are superbasic
+    // again: they are taken up after the others.
+    if (!s->pushed.empty()) {
+      list.insert(list.begin(), s->pushed.begin(), s->pushed.end());
+      s->pushed.clear();
+    }
   }
   info->primaliter += s->primaliter;
   info->primalmoves += s->primalmoves;
