@@ -1,14 +1,15 @@
 // The purification driver: statistics of the interior solution, the
-// starting values, the crash basis and the clean phase, then the checks
-// that decide whether the basic solution keeps the simplex's statuses.
+// starting values, the crash basis, the primal and dual phases, the checks
+// that accept their basic solution or hand it to the clean phase, and the
+// checks that decide whether the simplex's statuses are kept.
 //
 // Crash: a row whose interior activity lies strictly inside its bounds (or
 // that is free) keeps its logical in the basis. The other rows are taken in
 // order of how few superbasic columns meet them (a bucket queue): a row met
 // by none gets an artificial, any other row the superbasic column of fewest
 // nonzeros among its entries of magnitude at least 1e-6, which then leaves
-// the queue's counts. Superbasic columns left over are put at their nearest
-// bound (a free one stays superbasic at its value).
+// the queue's counts. Superbasic columns left over stay superbasic for the
+// primal phase.
 #include "basic/purif.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "basic/purifbas.h"
 #include "basic/purifext.h"
 #include "cpub/osutil.h"
 #include "cpub/spmat.h"
@@ -185,20 +187,101 @@ void crashbasis(const purif_problem *prob, purif_result *res, purif_info *info)
       queue.insert({--prio[i], i});
     }
   }
-  // An artificial stands for the row's logical: the row is basic.
-  for (int32_t i = 0; i < m; ++i)
-    if (res->basis[i].vt == PURIF_VT_ART) res->skc[i] = PURIF_SK_BS;
-  for (int32_t j = 0; j < n; ++j) {
-    if (res->skx[j] != PURIF_SK_SB) continue;
-    const double bl = purif_collower(prob, j), bu = purif_colupper(prob, j);
-    res->skx[j] = nearestbound(prob->bkx[j], bl, bu, res->xx[j]);
-    res->xx[j] = boundvalue(res->skx[j], bl, bu, res->xx[j]);
-  }
+  // Superbasic columns left over stay where they are: the primal phase
+  // moves them.
   for (int32_t p = 0; p < m; ++p) {
     const purif_basisentry &e = res->basis[p];
-    res->xb[p] = e.vt == PURIF_VT_STRUCT ? res->xx[e.j] : 0.0;
+    res->xb[p] =
+        e.vt == PURIF_VT_STRUCT ? res->xx[e.j] : (e.vt == PURIF_VT_SLACK ? res->xc[e.j] : 0.0);
     info->basisnnz += e.vt == PURIF_VT_STRUCT ? a->end[e.j] - a->begin[e.j] : 1;
   }
+}
+
+// An artificial left in the basis stands for its row's logical: the row
+// becomes basic at its activity.
+void artificialstorows(const purif_problem *prob, purif_result *res)
+{
+  const int32_t m = prob->m;
+  const spmatt *a = prob->acols;
+  std::vector<double> act(m, 0.0);
+  for (int32_t j = 0; j < prob->n; ++j)
+    for (int64_t t = a->begin[j]; t < a->end[j]; ++t) act[a->index[t]] += a->value[t] * res->xx[j];
+  for (int32_t p = 0; p < m; ++p) {
+    purif_basisentry &e = res->basis[p];
+    if (e.vt != PURIF_VT_ART) continue;
+    e.vt = PURIF_VT_SLACK;
+    res->skc[e.j] = PURIF_SK_BS;
+    res->xc[e.j] = act[e.j];
+    res->xb[p] = act[e.j];
+  }
+}
+
+// The bound duals from y and the reduced costs.
+void boundduals(const purif_problem *prob, purif_result *res)
+{
+  const spmatt *a = prob->acols;
+  for (int32_t i = 0; i < prob->m; ++i) {
+    if (res->slc) res->slc[i] = std::max(res->y[i], 0.0);
+    if (res->suc) res->suc[i] = std::max(-res->y[i], 0.0);
+  }
+  for (int32_t j = 0; j < prob->n; ++j) {
+    double d = prob->c[j];
+    for (int64_t t = a->begin[j]; t < a->end[j]; ++t) d -= a->value[t] * res->y[a->index[t]];
+    if (res->slx) res->slx[j] = std::max(d, 0.0);
+    if (res->sux) res->sux[j] = std::max(-d, 0.0);
+  }
+}
+
+// Superbasic variables left (a free one at 0 is in its place) and unknown
+// statuses.
+int32_t leftover(const purif_problem *prob, const purif_result *res)
+{
+  int32_t count = 0;
+  for (int32_t j = 0; j < prob->n; ++j)
+    if ((res->skx[j] == PURIF_SK_SB && !(prob->bkx[j] == PURIF_BK_FR && res->xx[j] == 0.0)) ||
+        res->skx[j] == PURIF_SK_UN)
+      ++count;
+  for (int32_t i = 0; i < prob->m; ++i)
+    if (res->skc[i] == PURIF_SK_SB || res->skc[i] == PURIF_SK_UN) ++count;
+  return count;
+}
+
+// The primal and dual phases on the crash basis; the basic solution they
+// reach (with artificials turned into basic rows) is in res. Returns a
+// termcode.
+int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
+               const purif_interior *in, purif_result *res, purif_info *info)
+{
+  purif_state st;
+  if (!purif_state_init(&st, sys, param, prob, in->iskc, in->iskx, res)) return 1;
+  int32_t termcode = purif_state_factor(&st);
+  // The basic values that the nonbasic ones at their bounds imply: the
+  // phases keep A x - xc = 0 from here on.
+  purif_state_basicvalues(&st);
+  if (termcode == 0) termcode = purif_primal(&st, info);
+  // Each phase ends on a fresh factor of its basis.
+  if (termcode == 0) termcode = purif_state_factor(&st);
+  if (termcode == 0) {
+    purif_state_basicvalues(&st);
+    std::vector<double> y(prob->m, 0.0);
+    if (in->y) std::copy(in->y, in->y + prob->m, y.begin());
+    termcode = purif_dual(&st, y.data(), info);
+  }
+  if (termcode == 0) termcode = purif_state_factor(&st);
+  if (termcode == 0) {
+    purif_state_basicvalues(&st);
+    if (res->y) purif_state_duals(&st, res->y);
+  }
+  purif_state_finish(&st, res);
+  return termcode;
+}
+
+// Whether the primal check accepts the basic solution.
+bool primalaccepted(const purif_settings *param, const purif_info *info)
+{
+  const double relx = param->reltolx * std::max(1.0, info->pnorm);
+  const double tolx = std::isnan(param->tolx) ? relx : std::max(param->tolx, relx);
+  return info->pmaxviol <= tolx;
 }
 
 // Whether both checks accept the basic solution within the settings'
@@ -255,24 +338,44 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
   const int64_t crashstart = osutil_now();
   crashbasis(prob, res, info);
   purif_addstagetime(info, PURIF_STAGE_CRASH, osutil_now() - crashstart, 1, 0);
-  if (res->y) {
-    if (in->y)
-      std::copy(in->y, in->y + prob->m, res->y);
-    else
-      std::fill(res->y, res->y + prob->m, 0.0);
+  if (res->y) std::fill(res->y, res->y + prob->m, 0.0);
+  if (in->y && res->y) std::copy(in->y, in->y + prob->m, res->y);
+  bool solved = false, primalfeasible = false;
+  if (prob->m > 0 && res->y) {
+    // A phase that fails (its factor out of space or storage) leaves a
+    // consistent basis behind: the clean phase starts from it.
+    const int32_t phase = phases(sys, param, prob, in, res, info);
+    artificialstorows(prob, res);
+    if (phase == 0) {
+      boundduals(prob, res);
+      purif_primal_check(param, prob, res, info);
+      purif_dual_check(param, prob, res, info);
+      solved = leftover(prob, res) == 0 && accepted(param, info);
+      primalfeasible = primalaccepted(param, info);
+    }
   }
-  purif_clean(sys, param, prob, res, info);
-  // The simplex labels its solution after its own check on the problem as
-  // given; the purification's checks must agree before OPTIMAL is kept.
-  purif_primal_check(param, prob, res, info);
-  purif_dual_check(param, prob, res, info);
-  if (info->solsta == 1 && !accepted(param, info)) {
-    info->prosta = 0;
-    info->solsta = 0;
-    if (info->termcode == 0) info->termcode = 7;
+  if (solved) {
+    info->prosta = 1;
+    info->solsta = 1;
+  } else if (info->termcode == 0) {
+    // A basis that the phases left primal feasible is finished by the primal
+    // simplex unless the caller chose the algorithm.
+    purif_settings clean = *param;
+    if (clean.cleanflag == 0 && primalfeasible) clean.cleanflag = 1;
+    purif_clean(sys, &clean, prob, res, info);
+    // The simplex labels its solution after its own check on the problem as
+    // given; the purification's checks must agree before OPTIMAL is kept.
+    purif_primal_check(param, prob, res, info);
+    purif_dual_check(param, prob, res, info);
+    if (info->solsta == 1 && !accepted(param, info)) {
+      info->prosta = 0;
+      info->solsta = 0;
+      if (info->termcode == 0) info->termcode = 7;
+    }
   }
   finalcounts(prob, in, res, info);
   purif_addstagetime(info, PURIF_STAGE_RUN, osutil_now() - start, 1, 0);
+  purif_printsummary(sys, param->prlev, info);
   sysenv_printend(sys, "Basis identification", 1, param->prlev, nullptr);
   purif_checktermcode(sys, info->termcode);
   return info->termcode;

@@ -7,11 +7,16 @@
 // with A stored by columns. The interior solution arrives with a status key
 // per column (SB strictly inside its bounds, else LO, UP or FX) and its
 // values and duals. The driver crashes a basis from the superbasic columns
-// and the rows whose activity lies strictly inside their bounds, hands it to
-// the classic simplex as a hot start (the clean phase), and measures the
-// result with the primal and dual checks. A solution is reported OPTIMAL only
-// when the simplex says so and both checks hold within the settings'
-// tolerances; otherwise the statuses stay UNKNOWN and termcode tells why.
+// and the rows whose activity lies strictly inside their bounds, factors it
+// (artificials complete a singular one), and runs two phases on the factor:
+// the primal phase moves every superbasic variable to a bound or into the
+// basis, the dual phase removes the reduced costs of the basic variables by
+// dual steps. The basic solution they reach is measured by the primal and
+// dual checks; when both hold within the settings' tolerances and no
+// superbasic variable is left it is reported OPTIMAL at once, otherwise the
+// basis goes to the classic simplex as a hot start (the clean phase), whose
+// OPTIMAL is kept only when the checks agree. Otherwise the statuses stay
+// UNKNOWN and termcode tells why.
 //
 // Status keys and bound keys are those of the public interface (0 UN, 1 BS,
 // 2 SB, 3 LO, 4 UP, 5 FX, 6 IF; 0 LO, 1 UP, 2 FX, 3 FR, 4 RA).
@@ -63,7 +68,13 @@ void purif_default_settings(purif_settings *param);
 
 enum { PURIF_NUMSTAGES = 11 };
 // Stages of the time accounting.
-enum { PURIF_STAGE_CRASH = 0, PURIF_STAGE_CLEAN = 3, PURIF_STAGE_RUN = 4 };
+enum {
+  PURIF_STAGE_CRASH = 0,
+  PURIF_STAGE_PRIMAL = 1,
+  PURIF_STAGE_DUAL = 2,
+  PURIF_STAGE_CLEAN = 3,
+  PURIF_STAGE_RUN = 4
+};
 
 struct purif_info {
   int32_t runs, nrow, ncol;
@@ -72,7 +83,7 @@ struct purif_info {
   int32_t numsupbas_single;
   int32_t rankdef;
   int64_t basisnnz;
-  int64_t cleaniter;
+  int64_t primaliter, primalmoves, dualiter, dualmoves, cleaniter;
   int64_t stagetime[PURIF_NUMSTAGES], stagecount[PURIF_NUMSTAGES], stagework[PURIF_NUMSTAGES];
   // Primal check.
   double pobj;
@@ -83,7 +94,7 @@ struct purif_info {
   int32_t dnumviol;
   double dmaxviol, dsumviol, dresidsum, dfeasieq, dysum, dcsum, dnorm;
   // Outcome: termcode 0 normal, 1 out of space, 2 iteration limit, 7
-  // numerical trouble; prosta 0 UNKNOWN, 1 PDFEAS, 4 PINFEAS, 5 DINFEAS;
+  // numerical trouble (the clean phase's codes); prosta 0 UNKNOWN, 1 PDFEAS, 4 PINFEAS, 5 DINFEAS;
   // solsta 0 UNKNOWN, 1 OPTIMAL, 5 PRIINFEASCER, 6 DUAINFEASCER.
   int32_t termcode, prosta, solsta;
 };

@@ -63,3 +63,51 @@ double purif_colupper(const purif_problem *prob, int32_t j)
 {
   return prob->bux ? prob->bux[j] : INFINITY;
 }
+
+namespace {
+
+const char *prostaname(int32_t k)
+{
+  static const char *const names[] = {"UNKNOWN", "PDFEAS",  "PFEAS",  "DFEAS",
+                                      "PINFEAS", "DINFEAS", "PDINFE", "ILLPOSED"};
+  return k >= 0 && k < 8 ? names[k] : nullptr;
+}
+
+const char *solstaname(int32_t k)
+{
+  static const char *const names[] = {"UNKNOWN", "OPTIMAL",      "PRIFEAS",     "DUAFEAS",
+                                      nullptr,   "PRIINFEASCER", "DUAINFEASCER"};
+  return k >= 0 && k < 7 && names[k] ? names[k] : "UNDEFINED";
+}
+
+}  // namespace
+
+void purif_printsummary(sysenvt *sys, int32_t level, const purif_info *info)
+{
+  if (level < 1) return;
+  sysenv_printf(sys, "%-16s\n", "Summary");
+  if (const char *name = prostaname(info->prosta))
+    sysenv_printf(sys, "%-16s: %s\n", "Problem status", name);
+  else
+    sysenv_printf(sys, "%-16s: UNKNOWN STATUS(%d)\n", "Problem status", info->prosta);
+  sysenv_printf(sys, "%-16s: %s\n", "Solution status", solstaname(info->solsta));
+  sysenv_printf(sys, "%-10s: %-10s %-10s %-10s %-10s %-10s\n", "Set", "P", "PB", "Z", "ZB", "AB");
+  sysenv_printf(sys, "%-10s: ", "Size");
+  sysenv_printf(sys, "%-10d %-10d %-10d %-10d %-10d\n", info->numsupbas, info->numsupbas_basic,
+                info->numnonbas, info->numnonbas_basic, info->numart_basic);
+  sysenv_printf(sys, "\n%-10s: %-10s %-10s %-10s", "Step", "Primal", "Dual", "Clean");
+  sysenv_printf(sys, "\n%-10s:", "Time");
+  sysenv_printf(sys, "\n%-10s:", "Iter.");
+  sysenv_printf(sys, " %-10lld %-10lld %-10lld", static_cast<long long>(info->primaliter),
+                static_cast<long long>(info->dualiter), static_cast<long long>(info->cleaniter));
+  sysenv_printf(sys, "\n%-10s:", "Moves");
+  sysenv_printf(sys, " %-10lld %-10lld %-10s", static_cast<long long>(info->primalmoves),
+                static_cast<long long>(info->dualmoves), "");
+  sysenv_printf(sys, "\n\n%-10s: %-18s %-18s", "Infeas.", "Primal", "Dual");
+  sysenv_printf(sys, "\n%-10s: %-18d %-18d", "num(bi)", info->pnumviol, info->dnumviol);
+  sysenv_printf(sys, "\n%-10s: %-18.1e %-18.1e", "Max(bi)", info->pmaxviol, info->dmaxviol);
+  sysenv_printf(sys, "\n%-10s: %-18.1e %-18.1e", "Sum(bi)", info->psumviol, info->dsumviol);
+  sysenv_printf(sys, "\n%-10s: %-18.1e %-18.1e", "FeasI(eq)", info->pfeasieq, info->dfeasieq);
+  sysenv_printf(sys, "\n%-10s: %-18.10e %-18.10e", "Obj", info->pobj, info->dobj);
+  sysenv_printf(sys, "\n");
+}

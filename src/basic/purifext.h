@@ -16,6 +16,9 @@ void purif_restorestatus(int32_t n, const int32_t *saved, int32_t *skx);
 void purif_sortbasisbyrow(int32_t count, const int32_t *positions, purif_basisentry *basis);
 // Adds ticks, count and work to stage k.
 void purif_addstagetime(purif_info *info, int32_t k, int64_t ticks, int64_t count, int64_t work);
+// The summary of a run (statuses, set sizes, iterations, infeasibilities),
+// printed when level is at least 1.
+void purif_printsummary(sysenvt *sys, int32_t level, const purif_info *info);
 // Asserts 0 <= termcode < 40.
 void purif_checktermcode(sysenvt *sys, int32_t termcode);
 

@@ -3,6 +3,7 @@
 // and public Netlib instances through the legacy interior-point optimizer,
 // each basic result judged by the shared checker and the basis check.
 #include "basic/purif.h"
+#include "basic/purifbas.h"
 #include "basic/purifext.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ struct Outcome {
   Solution sol;
   std::vector<int32_t> skc, skx;
   std::vector<purif_basisentry> basis;
+  std::vector<double> xb;
   purif_info info{};
 };
 
@@ -48,7 +50,7 @@ int32_t classify(int32_t bk, double bl, double bu, double v, double sl, double s
   return ZLM_SK_SUPBAS;
 }
 
-Outcome purify(const Problem &p, const Interior &in)
+Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(sys, nullptr);
@@ -103,11 +105,13 @@ Outcome purify(const Problem &p, const Interior &in)
   r.skc.assign(m, 0);
   r.skx.assign(n, 0);
   r.basis.assign(m, {});
-  std::vector<double> xb(m, 0.0);
-  purif_result res{r.basis.data(), r.skc.data(), r.skx.data(), s.xc.data(),  s.xx.data(), xb.data(),
-                   s.y.data(),     s.slc.data(), s.suc.data(), s.slx.data(), s.sux.data()};
+  r.xb.assign(m, 0.0);
+  purif_result res{r.basis.data(), r.skc.data(), r.skx.data(), s.xc.data(),
+                   s.xx.data(),    r.xb.data(),  s.y.data(),   s.slc.data(),
+                   s.suc.data(),   s.slx.data(), s.sux.data()};
   purif_settings param;
   purif_default_settings(&param);
+  param.prlev = prlev;
   purif_optimize(sys, &param, &prob, &interior, &res, &r.info);
   s.prosta = r.info.prosta;
   s.solsta = r.info.solsta;
@@ -202,8 +206,154 @@ TEST(Purification, SmallProblemsFromTheirOptimalFaces)
             {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf}),
        {{1.0 - 1e-9, 1.0 - 1e-9}, {-0.5, -0.5, -0.5}, {1e-9, 1e-9}, {0, 0}},
        -2.0},
+      // Far from any optimum, with duals that price nothing: the phases reach
+      // some basis and the clean phase finishes the job.
+      {"far point",
+       make(
+           3, {-1, -2, 1},
+           {{{{0, 1}, {1, 1}, {2, 1}}, ZLM_BK_UP, -kInf, 4}, {{{0, 1}, {1, -1}}, ZLM_BK_RA, -1, 1}},
+           {ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_LO}, {0, 0, 0}, {3, 3, kInf}),
+       {{0.5, 0.5, 0.5}, {0.0, 0.0}, {0, 0, 0}, {0, 0, 0}},
+       -6.5},
   };
   for (const Case &c : cases) expect_optimal(c.p, purify(c.p, c.in), c.optimum, c.name);
+  // The printed summary leaves the outcome alone.
+  const Outcome printed = purify(cases[0].p, cases[0].in, 2);
+  expect_optimal(cases[0].p, printed, cases[0].optimum, "printed");
+  EXPECT_EQ(printed.skx, purify(cases[0].p, cases[0].in).skx);
+}
+
+// The heading agrees with the statuses: m entries, no artificial left, each
+// entry's variable basic and named once, and xb the value of each.
+void expect_valid_heading(const Problem &p, const Outcome &r, const std::vector<double> &xb,
+                          const std::string &what)
+{
+  const int32_t m = p.numcon, n = p.numvar;
+  int32_t basic = 0;
+  for (int32_t v : r.skc) basic += v == PURIF_SK_BS;
+  for (int32_t v : r.skx) basic += v == PURIF_SK_BS;
+  EXPECT_EQ(basic, m) << what;
+  std::vector<int32_t> seen(n + m, 0);
+  for (int32_t k = 0; k < m; ++k) {
+    const purif_basisentry &e = r.basis[k];
+    ASSERT_NE(e.vt, PURIF_VT_ART) << what << " position " << k;
+    const bool col = e.vt == PURIF_VT_STRUCT;
+    ASSERT_TRUE(e.j >= 0 && e.j < (col ? n : m)) << what;
+    EXPECT_EQ(col ? r.skx[e.j] : r.skc[e.j], PURIF_SK_BS) << what << " position " << k;
+    EXPECT_EQ(++seen[col ? e.j : n + e.j], 1) << what << " position " << k;
+    const double v = col ? r.sol.xx[e.j] : r.sol.xc[e.j];
+    EXPECT_NEAR(xb[k], v, 1e-9 * (1.0 + std::fabs(v))) << what << " position " << k;
+  }
+}
+
+// Interior points whose purification needs no simplex: the primal phase
+// moves the superbasic columns to bounds or into the basis, the dual phase
+// removes the basic reduced costs, and the basis it reaches is optimal.
+TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
+{
+  struct Case {
+    const char *name;
+    Problem p;
+    Interior in;
+    double optimum;
+    bool eliminates;  // superbasic columns outnumber what the crash can place
+  };
+  const Case cases[] = {
+      // The optimal face x1 + x2 = 2 of min -x1 - x2 over 0 <= x <= 1.5: two
+      // superbasic columns for one row.
+      {"segment",
+       make(2, {-1, -1}, {{{{0, 1}, {1, 1}}, ZLM_BK_UP, -kInf, 2}}, {ZLM_BK_RA, ZLM_BK_RA}, {0, 0},
+            {1.5, 1.5}),
+       {{1.0, 1.0}, {-1.0}, {0, 0}, {0, 0}},
+       -2.0,
+       true},
+      // min x1 + x2 + x3 + x4 over a 2 by 2 transportation problem (supplies
+      // 1 and 2, demands 1.5 and 1.5): every feasible point is optimal; the
+      // centre has four superbasic columns for four rows, one of them
+      // dependent, so the crash needs an artificial.
+      {"transportation",
+       make(4, {1, 1, 1, 1},
+            {{{{0, 1}, {1, 1}}, ZLM_BK_FX, 1, 1},
+             {{{2, 1}, {3, 1}}, ZLM_BK_FX, 2, 2},
+             {{{0, 1}, {2, 1}}, ZLM_BK_FX, 1.5, 1.5},
+             {{{1, 1}, {3, 1}}, ZLM_BK_FX, 1.5, 1.5}},
+            {ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO}, {0, 0, 0, 0}, {kInf, kInf, kInf, kInf}),
+       {{0.5, 0.5, 1.0, 1.0}, {1.0, 0.0, 0.0, 0.0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+       3.0,
+       true},
+      // Degenerate: three rows meet at the optimal vertex (1, 1) of
+      // min -x1 - x2 with x1 <= 1, x2 <= 1, x1 + x2 <= 2, and the duals
+      // split the cost over all three.
+      {"degenerate vertex",
+       make(2, {-1, -1},
+            {{{{0, 1}}, ZLM_BK_UP, -kInf, 1},
+             {{{1, 1}}, ZLM_BK_UP, -kInf, 1},
+             {{{0, 1}, {1, 1}}, ZLM_BK_UP, -kInf, 2}},
+            {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf}),
+       {{1.0 - 1e-9, 1.0 - 1e-9}, {-0.5, -0.5, -0.5}, {1e-9, 1e-9}, {0, 0}},
+       -2.0,
+       false},
+      // A free column and a ranged row: min x1 + 2 x2 with x1 + x2 in
+      // [1, 3], x1 - x2 >= -1, x1 free, x2 in [0, 4]; the optimum is the
+      // vertex (1, 0) where the interior point sits.
+      {"free column",
+       make(2, {1, 2},
+            {{{{0, 1}, {1, 1}}, ZLM_BK_RA, 1, 3}, {{{0, 1}, {1, -1}}, ZLM_BK_LO, -1, kInf}},
+            {ZLM_BK_FR, ZLM_BK_RA}, {-kInf, 0}, {kInf, 4}),
+       {{1.0, 1e-9}, {1.0, 0.0}, {0, 1.0}, {0, 0}},
+       1.0,
+       false},
+  };
+  for (const Case &c : cases) {
+    const Outcome r = purify(c.p, c.in);
+    expect_optimal(c.p, r, c.optimum, c.name);
+    EXPECT_EQ(r.info.cleaniter, 0) << c.name;
+    if (c.eliminates) EXPECT_GT(r.info.primaliter, 0) << c.name;
+    expect_valid_heading(c.p, r, r.xb, c.name);
+  }
+}
+
+// The dual ratio test: the step -d of the basic variable's reduced cost
+// d = 2 unless a nonbasic reduced cost would take the wrong sign first;
+// among limits within the tolerance the larger pivot wins.
+TEST(PurificationDual, RatioTest)
+{
+  purif_settings param;
+  purif_default_settings(&param);
+  purif_state s;
+  s.param = &param;
+  // Variables: 0 at its lower bound (s = 0.5), 1 at its lower bound
+  // (s = 1 + 1e-7), 2 fixed, 3 nonbasic free (status SB), 4 at its upper
+  // bound (s = -0.25).
+  s.sk = {PURIF_SK_LO, PURIF_SK_LO, PURIF_SK_FX, PURIF_SK_SB, PURIF_SK_UP};
+  s.bk = {PURIF_BK_LO, PURIF_BK_RA, PURIF_BK_FX, PURIF_BK_FR, PURIF_BK_RA};
+  const std::vector<double> dk = {0.5, 1.0 + 1e-7, 3.0, 0.0, -0.25};
+  struct Case {
+    const char *name;
+    std::vector<int32_t> touched;
+    std::vector<double> alpha;
+    int32_t blocking;
+    double step;
+  };
+  // The step is negative (d > 0): a column at its lower bound limits it when
+  // its alpha is positive, one at its upper bound when it is negative.
+  const Case cases[] = {
+      {"nothing touched", {}, {0, 0, 0, 0, 0}, -1, -2.0},
+      {"fixed never blocks", {2}, {0, 0, 50.0, 0, 0}, -1, -2.0},
+      {"wrong side", {0, 4}, {-1.0, 0, 0, 0, 1.0}, -1, -2.0},
+      {"lower bound limits", {0}, {1.0, 0, 0, 0, 0}, 0, -0.5},
+      {"upper bound limits", {4}, {0, 0, 0, 0, -1.0}, 4, -0.25},
+      {"larger pivot within the tolerance", {0, 1}, {1.0, 2.0, 0, 0, 0}, 1, -(1.0 + 1e-7) / 2},
+      {"free nonbasic blocks at once", {0, 3}, {1.0, 0, 0, 1e-3, 0}, 3, 0.0},
+      {"tiny alpha ignored", {0}, {1e-9, 0, 0, 0, 0}, -1, -2.0},
+  };
+  for (const Case &c : cases) {
+    double t = 99.0;
+    const int32_t q = purif_dual_ratiotest(s, dk.data(), static_cast<int32_t>(c.touched.size()),
+                                           c.touched.data(), c.alpha.data(), 2.0, &t);
+    EXPECT_EQ(q, c.blocking) << c.name;
+    EXPECT_NEAR(t, c.step, 1e-12) << c.name;
+  }
 }
 
 // The certificates come from the clean phase when the interior point is

@@ -1,0 +1,245 @@
+// The shared working state of the purification's phases (see purifbas.h).
+#include "basic/purifbas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "basic/purifext.h"
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "lu/lu.h"
+#include "simplex/bsimplex.h"
+
+bool purif_varhaslower(const purif_state &s, int32_t k) { return purif_haslower(s.bk[k]); }
+bool purif_varhasupper(const purif_state &s, int32_t k) { return purif_hasupper(s.bk[k]); }
+
+bool purif_state_init(purif_state *s, sysenvt *sys, const purif_settings *param,
+                      const purif_problem *prob, const int32_t *iskc, const int32_t *iskx,
+                      const purif_result *res)
+{
+  const int32_t m = prob->m, n = prob->n;
+  s->sys = sys;
+  s->param = param;
+  s->prob = prob;
+  s->m = m;
+  s->n = n;
+  const spmatt *a = prob->acols;
+  s->rbeg.assign(m + 1, 0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t t = a->begin[j]; t < a->end[j]; ++t) ++s->rbeg[a->index[t] + 1];
+  for (int32_t i = 0; i < m; ++i) s->rbeg[i + 1] += s->rbeg[i];
+  std::vector<int64_t> fill(s->rbeg.begin(), s->rbeg.end() - 1);
+  s->rcol.assign(s->rbeg[m], 0);
+  s->rval.assign(s->rbeg[m], 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t t = a->begin[j]; t < a->end[j]; ++t) {
+      const int64_t q = fill[a->index[t]]++;
+      s->rcol[q] = j;
+      s->rval[q] = a->value[t];
+    }
+  const int32_t nv = n + m;
+  s->bk.assign(nv, PURIF_BK_FR);
+  s->sk.assign(nv, PURIF_SK_UN);
+  s->isk.assign(nv, PURIF_SK_UN);
+  s->lo.assign(nv, 0.0);
+  s->up.assign(nv, INFINITY);
+  s->cost.assign(nv, 0.0);
+  s->x.assign(nv, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    s->bk[j] = prob->bkx[j];
+    s->lo[j] = purif_collower(prob, j);
+    s->up[j] = purif_colupper(prob, j);
+    s->cost[j] = prob->c[j];
+    s->sk[j] = res->skx[j];
+    s->isk[j] = iskx[j];
+    s->x[j] = res->xx[j];
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    s->bk[n + i] = prob->bkc[i];
+    s->lo[n + i] = prob->blc[i];
+    s->up[n + i] = prob->buc[i];
+    s->sk[n + i] = res->skc[i];
+    s->isk[n + i] = iskc ? iskc[i] : res->skc[i];
+    s->x[n + i] = res->xc[i];
+  }
+  s->basis.resize(m);
+  s->xb.assign(m, 0.0);
+  for (int32_t p = 0; p < m; ++p) {
+    s->basis[p] = {res->basis[p].vt, res->basis[p].j};
+    if (s->basis[p].kind != BASVAR_ARTIFICIAL) s->xb[p] = s->x[purif_entryvar(*s, s->basis[p])];
+  }
+  int32_t fi = 0, fd = 0;
+  lufac_worksizes(std::max(m, 1), std::max(m, 1), &fi, &fd);
+  s->iwork.assign(std::max<int64_t>(fi, 8 * static_cast<int64_t>(m) + 16), 0);
+  s->marks.assign(3 * static_cast<int64_t>(m) + 16, 0);
+  s->dwork.assign(std::max<int64_t>(fd, 4 * static_cast<int64_t>(m) + 16), 0.0);
+  s->uiwork.assign(8 * static_cast<int64_t>(m) + 16, 0);
+  s->udwork.assign(4 * static_cast<int64_t>(m) + 16, 0.0);
+  return ludat_create(sys, std::max(m, 1), std::max(m, 1), &s->lu) == 0;
+}
+
+void purif_state_finish(purif_state *s, purif_result *res)
+{
+  const int32_t m = s->m, n = s->n;
+  for (int32_t j = 0; j < n; ++j) {
+    res->skx[j] = s->sk[j];
+    res->xx[j] = s->x[j];
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    res->skc[i] = s->sk[n + i];
+    res->xc[i] = s->x[n + i];
+  }
+  for (int32_t p = 0; p < m; ++p) {
+    res->basis[p] = {s->basis[p].kind, s->basis[p].index};
+    res->xb[p] = s->xb[p];
+  }
+  if (s->lu) ludat_free(&s->lu);
+}
+
+namespace {
+
+constexpr int32_t kMaxUpdates = 100;
+
+}  // namespace
+
+int32_t purif_state_factor(purif_state *s)
+{
+  const int32_t m = s->m, n = s->n;
+  s->troubled = 0;
+  if (m == 0) return 0;
+  std::vector<int32_t> heading(m);
+  for (int32_t p = 0; p < m; ++p)
+    heading[p] = s->basis[p].kind == BASVAR_VARIABLE ? m + s->basis[p].index : s->basis[p].index;
+  ludat_invalidate(s->lu);
+  const int32_t isz = static_cast<int32_t>(std::min<size_t>(s->iwork.size(), INT32_MAX));
+  const int32_t dsz = static_cast<int32_t>(std::min<size_t>(s->dwork.size(), INT32_MAX));
+  int32_t code = simplex_lufactor(s->sys, m, n, s->prob->acols, heading.data(), s->lu, isz,
+                                  s->iwork.data(), dsz, s->dwork.data());
+  if (code == BSIMPLEX_SINGULAR) {
+    // Dependent columns give way to artificials of the rows left without a
+    // pivot; the variables pushed out are superbasic at their values.
+    std::vector<int32_t> colmap(m);
+    for (;;) {
+      code = lufac_fillsingular(s->lu, -1.0, colmap.data());
+      if (code != LU_RES_STORAGE) break;
+      if (ludat_resize(__FILE__, __LINE__, s->lu, ludat_getcapacity(s->lu) + 3 * m) != 0) return 1;
+      for (int32_t p = 0; p < m; ++p)
+        heading[p] =
+            s->basis[p].kind == BASVAR_VARIABLE ? m + s->basis[p].index : s->basis[p].index;
+      code = simplex_lufactor(s->sys, m, n, s->prob->acols, heading.data(), s->lu, isz,
+                              s->iwork.data(), dsz, s->dwork.data());
+      if (code != BSIMPLEX_SINGULAR) break;
+    }
+    if (code == 0) {
+      for (int32_t p = 0; p < m; ++p) {
+        const int32_t row = colmap[p];
+        if (row == m) continue;
+        const basvar b = s->basis[p];
+        if (b.kind != BASVAR_ARTIFICIAL) {
+          const int32_t v = purif_entryvar(*s, b);
+          s->sk[v] = PURIF_SK_SB;
+          s->x[v] = s->xb[p];
+          s->pushed.push_back(v);
+        }
+        s->basis[p] = {BASVAR_ARTIFICIAL, row};
+        s->xb[p] = 0.0;
+        ++s->nart;
+      }
+    }
+  }
+  switch (code) {
+  case 0: return 0;
+  case BSIMPLEX_SPACE: return 1;
+  case 5: return 5;
+  default: return 29;
+  }
+}
+
+int32_t purif_state_maintain(purif_state *s, int32_t code, bool *refactored)
+{
+  *refactored = false;
+  if (code == LU_RES_OK) return 0;
+  *refactored = true;
+  return purif_state_factor(s);
+}
+
+void purif_state_column(const purif_state &s, int32_t k, double *dense)
+{
+  if (k >= s.n) {
+    dense[k - s.n] = -1.0;
+    return;
+  }
+  const spmatt *a = s.prob->acols;
+  for (int64_t t = a->begin[k]; t < a->end[k]; ++t) dense[a->index[t]] = a->value[t];
+}
+
+void purif_state_ftran(purif_state *s, double *a, double *w) { lufslv_solvedense(s->lu, a, w); }
+
+void purif_state_btran(purif_state *s, double *e, double *rho) { lubslv_solvedense(s->lu, e, rho); }
+
+int32_t purif_state_replace(purif_state *s, int32_t p, int32_t k, bool *accepted, bool *refactored)
+{
+  *accepted = false;
+  *refactored = false;
+  std::vector<double> spike(s->m, 0.0);
+  std::vector<int32_t> list;
+  if (k >= s->n) {
+    spike[k - s->n] = -1.0;
+    list.push_back(k - s->n);
+  } else {
+    const spmatt *a = s->prob->acols;
+    for (int64_t t = a->begin[k]; t < a->end[k]; ++t) {
+      spike[a->index[t]] = a->value[t];
+      list.push_back(a->index[t]);
+    }
+  }
+  int32_t len = static_cast<int32_t>(list.size());
+  list.resize(std::max<size_t>(list.size(), static_cast<size_t>(s->m)) + 1);
+  const int32_t code = luupd_replacecol(s->lu, p, p, &len, spike.data(), list.data(), nullptr,
+                                        static_cast<int64_t>(s->uiwork.size()), s->uiwork.data(),
+                                        static_cast<int64_t>(s->marks.size()), s->marks.data(),
+                                        static_cast<int64_t>(s->udwork.size()), s->udwork.data());
+  std::fill(s->marks.begin(), s->marks.end(), 0);
+  if (code == LU_RES_UNSTABLE && ludat_isfactored(s->lu)) {
+    // The factor keeps the old column: so does the basis.
+    if (++s->troubled < 10) return 0;
+    return purif_state_maintain(s, LU_RES_REFACTOR, refactored);
+  }
+  *accepted = true;
+  s->basis[p] = k >= s->n ? basvar{BASVAR_SLACK, k - s->n} : basvar{BASVAR_VARIABLE, k};
+  // A long chain of updates costs accuracy: the factor is made anew.
+  if (code == LU_RES_OK && ludat_getnumupdates(s->lu) < kMaxUpdates) return 0;
+  return purif_state_maintain(s, code == LU_RES_UNSTABLE ? LU_RES_REFACTOR : code, refactored);
+}
+
+void purif_state_basicvalues(purif_state *s)
+{
+  const int32_t m = s->m, n = s->n;
+  if (m == 0 || !ludat_isfactored(s->lu)) return;
+  std::vector<double> r(m, 0.0), w(m, 0.0);
+  std::vector<char> basic(n + m, 0);
+  for (const basvar &b : s->basis)
+    if (b.kind != BASVAR_ARTIFICIAL) basic[purif_entryvar(*s, b)] = 1;
+  const spmatt *a = s->prob->acols;
+  for (int32_t j = 0; j < n; ++j) {
+    if (basic[j] || s->x[j] == 0.0) continue;
+    for (int64_t t = a->begin[j]; t < a->end[j]; ++t) r[a->index[t]] -= a->value[t] * s->x[j];
+  }
+  for (int32_t i = 0; i < m; ++i)
+    if (!basic[n + i]) r[i] += s->x[n + i];
+  purif_state_ftran(s, r.data(), w.data());
+  for (int32_t p = 0; p < m; ++p) {
+    s->xb[p] = w[p];
+    if (s->basis[p].kind != BASVAR_ARTIFICIAL) s->x[purif_entryvar(*s, s->basis[p])] = w[p];
+  }
+}
+
+void purif_state_duals(purif_state *s, double *y)
+{
+  const int32_t m = s->m;
+  if (m == 0 || !ludat_isfactored(s->lu)) return;
+  std::vector<double> cb(m, 0.0);
+  for (int32_t p = 0; p < m; ++p)
+    if (s->basis[p].kind == BASVAR_VARIABLE) cb[p] = s->cost[s->basis[p].index];
+  purif_state_btran(s, cb.data(), y);
+}

@@ -1,0 +1,111 @@
+// The working state that the primal and dual phases of the purification
+// share: one view of the columns and the row logicals as variables, the
+// basis with its values, and its factor in an lu object with updates.
+//
+// Variables are indexed k < n for the structural columns and n + i for the
+// logical of row i (the column -e_i of A x - xc = 0, with the row's key and
+// bounds). A basis entry is a variable or the artificial of a row: the
+// column -e_i like the row's logical, but fixed at 0 while the logical stays
+// nonbasic at its value, so that it measures the row's deviation.
+#ifndef ZOLMA_BASIC_PURIFBAS_H
+#define ZOLMA_BASIC_PURIFBAS_H
+
+#include <cstdint>
+#include <vector>
+
+#include "basic/purif.h"
+#include "pivot/pivlpext.h"  // basvar
+
+struct lut;
+
+struct purif_state {
+  sysenvt *sys = nullptr;
+  const purif_settings *param = nullptr;
+  const purif_problem *prob = nullptr;
+  int32_t m = 0, n = 0;
+  // The rows by entries.
+  std::vector<int64_t> rbeg;
+  std::vector<int32_t> rcol;
+  std::vector<double> rval;
+  // Per variable (n + m): key, bounds, cost, status, value and the status
+  // of the interior solution.
+  std::vector<int32_t> bk, sk, isk;
+  std::vector<double> lo, up, cost, x;
+  // The basis by position with the value of each basic variable.
+  std::vector<basvar> basis;
+  std::vector<double> xb;
+  // The factor and its work.
+  lut *lu = nullptr;
+  std::vector<int32_t> iwork, marks;
+  std::vector<double> dwork;
+  // The work of the column replacement, kept apart: the update expects it
+  // as it left it.
+  std::vector<int32_t> uiwork;
+  std::vector<double> udwork;
+  // Counters of the phases: iterations, moves (no basis change), exchanges.
+  int64_t primaliter = 0, primalmoves = 0, dualiter = 0, dualmoves = 0;
+  int32_t troubled = 0;
+  int32_t nart = 0;  // artificials inserted by the factorizations
+  // Variables that the factorizations pushed out of the basis, for the
+  // phase that runs to take up again.
+  std::vector<int32_t> pushed;
+};
+
+// The variable of a basis entry (an artificial stands for its row's
+// logical), or -1.
+inline int32_t purif_entryvar(const purif_state &s, const basvar &b)
+{
+  if (b.kind == BASVAR_VARIABLE) return b.index;
+  return s.n + b.index;
+}
+bool purif_varhaslower(const purif_state &s, int32_t k);
+bool purif_varhasupper(const purif_state &s, int32_t k);
+
+// Builds the view from the problem and the driver's current solution (res:
+// statuses, values, basis). Returns false when the lu object cannot be had.
+bool purif_state_init(purif_state *s, sysenvt *sys, const purif_settings *param,
+                      const purif_problem *prob, const int32_t *iskc, const int32_t *iskx,
+                      const purif_result *res);
+// Writes statuses, values and the basis back into res and frees the lu.
+void purif_state_finish(purif_state *s, purif_result *res);
+
+// Factors the basis, replacing dependent columns by artificials; a variable
+// pushed out becomes superbasic at its basic value. Returns a termcode.
+int32_t purif_state_factor(purif_state *s);
+// Refactors after a column replacement whose result code asks for it.
+// Returns a termcode; *refactored tells whether it did.
+int32_t purif_state_maintain(purif_state *s, int32_t code, bool *refactored);
+// Column k of [A -I] by row into dense (cleared by the caller).
+void purif_state_column(const purif_state &s, int32_t k, double *dense);
+// w = B⁻¹ a by position (a by row is consumed).
+void purif_state_ftran(purif_state *s, double *a, double *w);
+// rho = B⁻ᵀ e by row (e by position is consumed).
+void purif_state_btran(purif_state *s, double *e, double *rho);
+// Replaces the basis column at position p by variable k in the factor and
+// in the basis, refactoring when the update asks for it. An update that the
+// factor rejects as unstable while it stays factored leaves the basis as it
+// was (*accepted false). Returns a termcode; *refactored tells whether the
+// basis was factored anew (artificials may have pushed variables out).
+int32_t purif_state_replace(purif_state *s, int32_t p, int32_t k, bool *accepted, bool *refactored);
+// The basic values from the nonbasic ones: B xb = xc_N - A_N x_N.
+void purif_state_basicvalues(purif_state *s);
+// The duals from the basic costs: Bᵀ y = c_B (an artificial costs 0).
+void purif_state_duals(purif_state *s, double *y);
+
+// The primal phase: eliminates the superbasic variables of s by moving each
+// to a bound or into the basis. Returns a termcode.
+int32_t purif_primal(purif_state *s, purif_info *info);
+// The dual phase: from the duals y (m), removes the reduced costs of the
+// basic variables by dual steps that exchange blocking nonbasic variables
+// into the basis. Returns a termcode.
+int32_t purif_dual(purif_state *s, double *y, purif_info *info);
+
+// The two-sided ratio test of a dual step at a basis position whose basic
+// variable has reduced cost d: the step t (d moves to d + t, the nonbasic
+// reduced costs s_k to s_k + t·alpha_k) is -d unless a nonbasic variable's
+// reduced cost would leave its sign first. Returns the blocking variable or
+// -1 (the basic variable's reduced cost reaches 0), with the step in *t.
+int32_t purif_dual_ratiotest(const purif_state &s, const double *dk, int32_t ntouched,
+                             const int32_t *touched, const double *alpha, double d, double *t);
+
+#endif

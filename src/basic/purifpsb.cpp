@@ -1,0 +1,219 @@
+// The primal phase of the purification: superbasic elimination. Each
+// variable left strictly between its bounds (status SB) is moved along the
+// direction that keeps A x - xc = 0, the basic values following, until it
+// reaches one of its own bounds (it becomes nonbasic there) or a basic
+// variable reaches one of its bounds first (the two are exchanged and the
+// factor is updated by column replacement). Both directions are examined at
+// once; the one whose blocking pivot is larger is taken, so that the
+// exchanges keep the basis well conditioned. An exchange with a tiny pivot
+// or a huge step is rejected and the variable stays superbasic for the
+// clean phase.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "basic/purifbas.h"
+#include "basic/purifext.h"
+#include "cpub/osutil.h"
+#include "lu/lu.h"
+
+namespace {
+
+// Markers of the ratio test: no limit, the variable's own bound.
+constexpr int32_t kNone = -1, kOwn = -2;
+
+struct direction {
+  int32_t slot = kNone;  // basis position, kOwn or kNone
+  double step = 0.0;     // >= 0
+  double weight = 0.0;   // pivot magnitude
+  int32_t code = 0;      // 1 the basic variable at its lower, 2 at its upper bound
+};
+
+// Offers the basis position p, whose basic value moves at rate r per unit
+// step from value v with bounds lo and up, to a direction: a bound reached
+// earlier (by more than tx) wins; one reached within tx of the current
+// step wins when its pivot is larger.
+void offer(direction *d, int32_t p, double r, double v, bool haslo, double lo, bool hasup,
+           double up, double tx)
+{
+  double bound = 0.0;
+  int32_t code = 0;
+  if (r > 0.0 && hasup) {
+    bound = up;
+    code = 2;
+  } else if (r < 0.0 && haslo) {
+    bound = lo;
+    code = 1;
+  } else {
+    return;
+  }
+  // A basic variable far beyond the bound it moves away from does not limit
+  // the step: stopping it there would put it on its bound with a jump that
+  // all the other basic values follow. A small violation blocks at once and
+  // the variable leaves on its bound.
+  const double far = 1000.0 * tx;
+  if ((code == 2 && v > up + far * std::max(1.0, std::fabs(up))) ||
+      (code == 1 && v < lo - far * std::max(1.0, std::fabs(lo))))
+    return;
+  const double at = v + r * d->step;  // the value at the direction's step
+  const double over = code == 2 ? at - bound : bound - at;
+  const double w = std::fabs(r);
+  if (d->slot == kNone || over > tx) {
+    d->slot = p;
+    d->step = std::max((bound - v) / r, 0.0);
+    d->weight = w;
+    d->code = code;
+  } else if (over >= -tx && w > d->weight && d->slot != kOwn) {
+    d->slot = p;
+    d->weight = w;
+    d->code = code;
+  }
+}
+
+// One candidate: returns 1 when it left its place (bound or basis).
+int32_t eliminate(purif_state *s, int32_t k, std::vector<double> &a, std::vector<double> &w,
+                  int32_t *termcode)
+{
+  const purif_settings *param = s->param;
+  const int32_t m = s->m;
+  const double tx = param->tolx, tp = param->tolpiv;
+  const double f = 100.0, limit = (param->tolx / param->tolpiv) * 10000.0;
+  purif_state_column(*s, k, a.data());
+  purif_state_ftran(s, a.data(), w.data());
+  std::fill(a.begin(), a.end(), 0.0);
+  const double xk = s->x[k];
+  direction down, up;  // x_k decreases by g / increases by u
+  const bool hl = purif_varhaslower(*s, k), hu = purif_varhasupper(*s, k);
+  if (hl) {
+    down = {kOwn, std::max(xk - s->lo[k], 0.0), 1.0, 3};
+  } else if (!hu && xk >= 0.0) {
+    down = {kOwn, xk, 1.0, 3};
+  }
+  if (hu) {
+    up = {kOwn, std::max(s->up[k] - xk, 0.0), 1.0, 4};
+  } else if (!hl && xk <= 0.0) {
+    up = {kOwn, -xk, 1.0, 4};
+  }
+  double wmax = 0.0;
+  for (int32_t p = 0; p < m; ++p) {
+    const double wp = w[p];
+    wmax = std::max(wmax, std::fabs(wp));
+    if (std::fabs(wp) <= tp) continue;
+    const basvar &b = s->basis[p];
+    bool haslo = true, hasup = true;
+    double lo = 0.0, hi = 0.0;
+    if (b.kind != BASVAR_ARTIFICIAL) {
+      const int32_t v = purif_entryvar(*s, b);
+      haslo = purif_varhaslower(*s, v);
+      hasup = purif_varhasupper(*s, v);
+      lo = s->lo[v];
+      hi = s->up[v];
+    }
+    // Going down by g the basic value moves by +w g, going up by -w u.
+    offer(&down, p, wp, s->xb[p], haslo, lo, hasup, hi, tx);
+    offer(&up, p, -wp, s->xb[p], haslo, lo, hasup, hi, tx);
+  }
+  direction *take = nullptr;
+  if (down.slot == kNone && up.slot == kNone) {
+    std::fill(w.begin(), w.end(), 0.0);
+    return 0;
+  }
+  // A variable that the interior solution puts at a bound goes that way;
+  // any other the way of the larger pivot.
+  if (s->isk[k] == PURIF_SK_LO && down.slot != kNone)
+    take = &down;
+  else if (s->isk[k] == PURIF_SK_UP && up.slot != kNone)
+    take = &up;
+  else if (up.slot == kNone || (down.slot != kNone && down.weight >= up.weight))
+    take = &down;
+  else
+    take = &up;
+  const double theta = take == &down ? -take->step : take->step;
+  const int32_t slot = take->slot;
+  if (slot >= 0) {
+    const double piv = std::fabs(w[slot]);
+    if (piv < 1e-12 * wmax || piv < tp * f || wmax > 1e12 || std::fabs(theta) > limit) {
+      std::fill(w.begin(), w.end(), 0.0);
+      return 0;
+    }
+  }
+  for (int32_t p = 0; p < m; ++p) {
+    if (w[p] != 0.0) s->xb[p] -= theta * w[p];
+    w[p] = 0.0;
+  }
+  if (slot == kOwn) {
+    ++s->primalmoves;
+    if (take == &down) {
+      s->sk[k] = hl ? (s->bk[k] == PURIF_BK_FX ? PURIF_SK_FX : PURIF_SK_LO) : PURIF_SK_SB;
+      s->x[k] = hl ? s->lo[k] : 0.0;
+    } else {
+      s->sk[k] = hu ? (s->bk[k] == PURIF_BK_FX ? PURIF_SK_FX : PURIF_SK_UP) : PURIF_SK_SB;
+      s->x[k] = hu ? s->up[k] : 0.0;
+    }
+    return 1;
+  }
+  s->x[k] = xk + theta;
+  // The blocking basic variable leaves at the bound it reached.
+  const basvar leaving = s->basis[slot];
+  const int32_t v = leaving.kind == BASVAR_ARTIFICIAL ? -1 : purif_entryvar(*s, leaving);
+  const double vold = v >= 0 ? s->x[v] : 0.0, xbold = s->xb[slot];
+  if (v >= 0) {
+    const bool atup = take->code == 2;
+    s->x[v] = atup ? s->up[v] : s->lo[v];
+    if (s->bk[v] == PURIF_BK_FX)
+      s->sk[v] = PURIF_SK_FX;
+    else
+      s->sk[v] = atup ? PURIF_SK_UP : PURIF_SK_LO;
+  }
+  s->sk[k] = PURIF_SK_BS;
+  s->xb[slot] = s->x[k];
+  bool accepted = false, refactored = false;
+  *termcode = purif_state_replace(s, slot, k, &accepted, &refactored);
+  if (!accepted) {
+    // The factor kept the old column: the step stays, the exchange does not.
+    s->sk[k] = PURIF_SK_SB;
+    s->xb[slot] = xbold;
+    if (v >= 0) {
+      s->sk[v] = PURIF_SK_BS;
+      s->x[v] = vold;
+    }
+  }
+  if (refactored) purif_state_basicvalues(s);
+  return 1;
+}
+
+}  // namespace
+
+int32_t purif_primal(purif_state *s, purif_info *info)
+{
+  const int64_t start = osutil_now();
+  const int32_t m = s->m, nv = s->n + m;
+  int32_t termcode = 0;
+  std::vector<int32_t> list;
+  s->pushed.clear();
+  for (int32_t k = 0; k < nv; ++k)
+    if (s->sk[k] == PURIF_SK_SB) list.push_back(k);
+  std::vector<double> a(m, 0.0), w(m, 0.0);
+  // Each variable is eliminated at most a few times: a refactorization may
+  // push variables back out of the basis.
+  const int64_t cap = 4 * static_cast<int64_t>(nv) + 100;
+  while (!list.empty() && termcode == 0 && s->primaliter < cap) {
+    const int32_t k = list.back();
+    list.pop_back();
+    if (s->sk[k] != PURIF_SK_SB) continue;
+    // A free variable at 0 is in its place.
+    if (!purif_varhaslower(*s, k) && !purif_varhasupper(*s, k) && s->x[k] == 0.0) continue;
+    ++s->primaliter;
+    eliminate(s, k, a, w, &termcode);
+    // Variables pushed out of the basis by a refactorization are superbasic
+    // again: they are taken up after the others.
+    if (!s->pushed.empty()) {
+      list.insert(list.begin(), s->pushed.begin(), s->pushed.end());
+      s->pushed.clear();
+    }
+  }
+  info->primaliter += s->primaliter;
+  info->primalmoves += s->primalmoves;
+  purif_addstagetime(info, PURIF_STAGE_PRIMAL, osutil_now() - start, 1, 0);
+  return termcode;
+}
