@@ -48,6 +48,7 @@
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
 #include "simplex/bsimplex.h"
+#include "simplex/psimplex.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "simplex/usimplex.h"
@@ -1628,6 +1629,8 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
     }
     phaseresult p = se.run_primal_phase1();
     if (p == kPrimalInfeasible) {
+      if (sol->basis)
+        for (int32_t i = 0; i < lp.m; ++i) sol->basis[i] = se.head()[i];
       std::vector<double> y(lp.m);
       double mx = 0.0;
       for (int32_t i = 0; i < lp.m; ++i) mx = std::max(mx, std::fabs(se.y()[i] * r[i]));
@@ -1679,8 +1682,8 @@ void dsimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
   }
 }
 
-void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
-                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+void psimplex_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                  const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
 {
   sol->prosta = 0;
   sol->solsta = 0;

@@ -43,7 +43,8 @@ struct simplexprobt {
 // The solution arrays (caller-sized: numcon for rows, numvar for columns).
 // basis, when given, receives the heading: the variable of each of the
 // numcon basis positions (k < numcon the logical of row k, numcon + j
-// column j).
+// column j). A primal run that ends with a certificate of infeasibility
+// leaves there the heading its phase one ended on.
 struct simplexsolt {
   int32_t prosta, solsta;
   int32_t *skc, *skx;
