@@ -18,7 +18,8 @@
 // The main run of the primal simplex: phase one on the sum of the bound
 // violations, phase two on the costs, and the finish on the problem as
 // given (see dsimplex.h for the outcome). Starts from the basis of the
-// status keys when hotstart is set and they name exactly numcon basic items.
+// status keys when hotstart is set (repaired to numcon basic items as the
+// dual simplex does).
 void psimplex_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                   const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
 

@@ -45,10 +45,13 @@ struct Outcome {
   std::vector<int32_t> skc, skx;
   int32_t trmcode = -1;
   psimplex_siftresult sift;
+  int32_t iterations = 0;
 };
 
 // The primal simplex with the given sifting choice (a minimization).
-Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1)
+Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
+              const std::vector<int32_t> *startc = nullptr,
+              const std::vector<int32_t> *startx = nullptr)
 {
   Env env;
   const int32_t m = p.numcon, n = p.numvar;
@@ -75,8 +78,8 @@ Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1)
   s.slx.assign(n, 0.0);
   s.sux.assign(n, 0.0);
   s.snx.assign(n, 0.0);
-  r.skc.assign(m, 0);
-  r.skx.assign(n, 0);
+  r.skc = startc ? *startc : std::vector<int32_t>(m, 0);
+  r.skx = startx ? *startx : std::vector<int32_t>(n, 0);
   simplexsolt sol{0,
                   0,
                   r.skc.data(),
@@ -97,16 +100,17 @@ Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1)
   par.sift = siftmode;
   simplexstatt stat;
   simplex_stat_init(env.sys, &stat);
-  if (optimizer == 1) {
+  if (optimizer == 1 && !startc) {
     // The sifting alone first, to see that it ran, then the whole entry.
     int32_t hot = 0;
     std::vector<int32_t> skc(m), skx(n);
     psimplex_sift(env.sys, &par, &stat, &prob, &hot, skc.data(), skx.data(), &r.sift);
   }
-  simplex_optimize(env.sys, &par, &stat, &prob, 0, &sol);
+  simplex_optimize(env.sys, &par, &stat, &prob, startc ? 1 : 0, &sol);
   s.prosta = sol.prosta;
   s.solsta = sol.solsta;
   r.trmcode = stat.trmcode;
+  r.iterations = stat.iter[2];
   return r;
 }
 
@@ -212,6 +216,39 @@ TEST(PsimplexSift, InfeasibleWideProblemEndsWithACertificate)
   EXPECT_EQ(r.sift.ran, 1);
   EXPECT_EQ(r.sol.solsta, 5);
   EXPECT_EQ(r.sol.prosta, 4);
+}
+
+TEST(PsimplexHotStart, KeysWithTooFewOrTooManyBasicItemsAreRepaired)
+{
+  const Problem p = wide(40, 300, 7, true);
+  const Outcome first = solve(p, -1);
+  ASSERT_EQ(first.sol.solsta, 1);
+  const double optimum = zolmatest::check(p, first.sol, 1.0, 1e-6).pobj;
+  int32_t basic = -1, nonbasic = -1;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (first.skx[j] == ZLM_SK_BAS && basic < 0) basic = j;
+    if (first.skx[j] != ZLM_SK_BAS && nonbasic < 0) nonbasic = j;
+  }
+  ASSERT_GE(basic, 0);
+  ASSERT_GE(nonbasic, 0);
+  for (int32_t optimizer : {1, 2}) {
+    const std::string what = optimizer == 1 ? "primal" : "dual";
+    // One basic item short: the start still holds all but one column of
+    // the optimal basis.
+    std::vector<int32_t> skx = first.skx;
+    skx[basic] = ZLM_SK_LOW;
+    const Outcome shorter = solve(p, -1, optimizer, &first.skc, &skx);
+    expect_optimal(p, shorter, optimum, what + " one short");
+    EXPECT_LT(shorter.iterations, first.iterations) << what;
+    // One basic item too many.
+    skx = first.skx;
+    skx[nonbasic] = ZLM_SK_BAS;
+    const Outcome longer = solve(p, -1, optimizer, &first.skc, &skx);
+    expect_optimal(p, longer, optimum, what + " one over");
+    // No basic item at all: the slack basis.
+    const std::vector<int32_t> none(p.numcon, ZLM_SK_LOW), nonex(p.numvar, ZLM_SK_LOW);
+    expect_optimal(p, solve(p, -1, optimizer, &none, &nonex), optimum, what + " none");
+  }
 }
 
 // The arrays of a small problem, by value, for compression.
