@@ -10,7 +10,7 @@
 // of each variant and of clp, over the instances that both solved (with
 // -nopeer: that ours solved), and the number of those instances.
 //
-// Usage: bench_classic_simplex FOLDER [-dual|-primal] [-nopeer] [NAME ...]
+// Usage: bench_classic_simplex FOLDER [-dual|-primal] [-sift|-nosift] [-nopeer] [NAME ...]
 #include <unistd.h>
 
 #include <chrono>
@@ -117,6 +117,10 @@ struct Result {
   double seconds = 0.0;
 };
 
+// The primal simplex's sifting: 0 by the problem's shape, 1 whenever the
+// problem is wider than tall, -1 never.
+int32_t siftmode = 0;
+
 Result ours(const Lp &lp, int32_t optimizer)
 {
   Result r;
@@ -142,6 +146,7 @@ Result ours(const Lp &lp, int32_t optimizer)
   simplexparamt par;
   simplex_default_settings(&par);
   par.optimizer = optimizer;
+  par.sift = siftmode;
   simplexstatt stat;
   simplex_stat_init(sys, &stat);
   const auto t0 = std::chrono::steady_clock::now();
@@ -212,7 +217,8 @@ struct Mean {
 int main(int argc, char **argv)
 {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FOLDER [-dual|-primal] [-nopeer] [NAME ...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FOLDER [-dual|-primal] [-sift|-nosift] [-nopeer] [NAME ...]\n",
+                 argv[0]);
     return 2;
   }
   const std::string folder = argv[1];
@@ -224,6 +230,10 @@ int main(int argc, char **argv)
       variants = {2};
     else if (!std::strcmp(argv[i], "-primal"))
       variants = {1};
+    else if (!std::strcmp(argv[i], "-sift"))
+      siftmode = 1;
+    else if (!std::strcmp(argv[i], "-nosift"))
+      siftmode = -1;
     else if (!std::strcmp(argv[i], "-nopeer"))
       peers = false;
     else

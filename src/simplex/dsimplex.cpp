@@ -48,6 +48,7 @@
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
 #include "simplex/bsimplex.h"
+#include "simplex/psimplex.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "simplex/usimplex.h"
@@ -763,54 +764,25 @@ public:
       }
       const double dir = d_[q] < 0.0 ? 1.0 : -1.0;
       column(q);
-      double amax = 0.0;
-      for (int32_t i = 0; i < m_; ++i) amax = std::max(amax, std::fabs(col_[i]));
-      const double pivtol = std::max(1e-9, 1e-9 * amax);
-      // The room of basic position i along the move, or infinity.
-      auto room = [&](int32_t i, double rate) {
-        const int32_t b = head_[i];
-        if (x_[b] < lo_[b] - tolp_) return rate > 0.0 ? lo_[b] - x_[b] : kInf;
-        if (x_[b] > up_[b] + tolp_) return rate < 0.0 ? x_[b] - up_[b] : kInf;
-        return rate < 0.0 ? std::max(x_[b] - lo_[b], 0.0) : std::max(up_[b] - x_[b], 0.0);
-      };
       const double flip = boxed(q) ? up_[q] - lo_[q] : kInf;
-      double thmax = flip;
-      for (int32_t i = 0; i < m_; ++i) {
-        const double rate = -dir * col_[i];
-        if (std::fabs(rate) <= pivtol) continue;
-        const double rm = room(i, rate);
-        if (rm < kInf) thmax = std::min(thmax, (rm + tolp_) / std::fabs(rate));
-      }
-      if (thmax >= kInf) {
+      double theta = 0.0;
+      int32_t r = -1;
+      bool tolower = false;
+      if (!phase1_longstep(dir, std::fabs(d_[q]), flip, &theta, &r, &tolower)) {
         ++stat_->badevents[2];
         if (++badevents > 200) return kNumerical;
         needrefactor_ = true;
         continue;
       }
-      int32_t r = -1;
-      double bestpiv = 0.0;
-      for (int32_t i = 0; i < m_; ++i) {
-        const double rate = -dir * col_[i];
-        if (std::fabs(rate) <= pivtol) continue;
-        const double rm = room(i, rate);
-        if (rm < kInf && rm / std::fabs(rate) <= thmax && std::fabs(rate) > bestpiv) {
-          bestpiv = std::fabs(rate);
-          r = i;
-        }
-      }
-      if (r < 0 || flip <= thmax) {
-        for (int32_t i = 0; i < m_; ++i) x_[head_[i]] -= dir * flip * col_[i];
+      if (r < 0) {
+        for (int32_t i = 0; i < m_; ++i)
+          if (col_[i] != 0.0) x_[head_[i]] -= dir * flip * col_[i];
         set_nonbasic(q, dir > 0 ? kAtUpper : kAtLower);
         ++stat_->boundswaps[2];
         ++stat_->iter[2];
         continue;
       }
       const int32_t p = head_[r];
-      const double rate = -dir * col_[r];
-      const double theta = room(r, rate) / std::fabs(rate);
-      const double target = rate < 0.0 ? lo_[p] : up_[p];
-      const bool tolower =
-          x_[p] < lo_[p] - tolp_ ? true : (x_[p] > up_[p] + tolp_ ? false : rate < 0.0);
       for (int32_t i = 0; i < m_; ++i)
         if (col_[i] != 0.0) x_[head_[i]] -= dir * theta * col_[i];
       x_[q] += dir * theta;
@@ -820,11 +792,76 @@ public:
       pos_[p] = -1;
       set_nonbasic(p, tolower ? kAtLower : kAtUpper);
       if (lo_[p] == up_[p] && lp_.fxkey[p]) kind_[p] = kFixed;
-      (void)target;
       w_[r] = 1.0;
       update_lu(r, q);
       ++stat_->iter[2];
     }
+  }
+
+  // The phase-one ratio test along the entering column col_ moved in
+  // direction dir, whose reduced cost has magnitude dq. The sum of the
+  // violations is convex and piecewise linear in the step t, with slope -dq
+  // at 0; each basic variable adds |rate| to the slope where it reaches a
+  // bound (a violated one where it becomes feasible, then again where it
+  // leaves its range on the other side, a feasible one where it leaves its
+  // range). The step passes these breakpoints in order while the slope
+  // stays negative and stops at the one where it turns; among the
+  // breakpoints near that one the largest pivot leaves, at the bound it
+  // reaches. The entering variable's own range (flip) stops the step first
+  // when shorter: then *r is -1. False when nothing stops the step (only
+  // possible through numerical trouble).
+  bool phase1_longstep(double dir, double dq, double flip, double *theta, int32_t *r, bool *tolower)
+  {
+    double amax = 0.0;
+    for (int32_t i = 0; i < m_; ++i) amax = std::max(amax, std::fabs(col_[i]));
+    const double pivtol = std::max(1e-9, 1e-9 * amax);
+    breaks_.clear();
+    for (int32_t i = 0; i < m_; ++i) {
+      const double rate = -dir * col_[i];
+      const double a = std::fabs(rate);
+      if (a <= pivtol) continue;
+      const int32_t b = head_[i];
+      const double x = x_[b], lo = lo_[b], up = up_[b];
+      if (rate > 0.0) {
+        if (x < lo - tolp_) breaks_.push_back({(lo - x) / a, a, i, true});
+        if (up < kInf && x <= up + tolp_)
+          breaks_.push_back({std::max(up - x, 0.0) / a, a, i, false});
+      } else {
+        if (x > up + tolp_) breaks_.push_back({(x - up) / a, a, i, false});
+        if (lo > -kInf && x >= lo - tolp_)
+          breaks_.push_back({std::max(x - lo, 0.0) / a, a, i, true});
+      }
+    }
+    std::sort(breaks_.begin(), breaks_.end(),
+              [](const breakpoint &u, const breakpoint &v) { return u.t < v.t; });
+    double slope = -dq;
+    size_t stop = breaks_.size();
+    for (size_t k = 0; k < breaks_.size(); ++k) {
+      if (breaks_[k].t >= flip) break;
+      slope += breaks_[k].a;
+      if (slope >= 0.0) {
+        stop = k;
+        break;
+      }
+    }
+    *r = -1;
+    if (stop == breaks_.size()) {
+      if (flip >= kInf) return false;
+      *theta = flip;
+      return true;
+    }
+    // The largest pivot among the breakpoints within a bound tolerance of
+    // the stopping one (earlier ones only: the later are not reached).
+    const double tstop = breaks_[stop].t;
+    size_t best = stop;
+    for (size_t k = stop + 1; k-- > 0;) {
+      if (breaks_[k].t * breaks_[k].a < tstop * breaks_[k].a - tolp_) break;
+      if (breaks_[k].a > breaks_[best].a) best = k;
+    }
+    *theta = breaks_[best].t;
+    *r = breaks_[best].pos;
+    *tolower = breaks_[best].lower;
+    return true;
   }
 
   // Primal simplex iterations from a primal feasible basis on the current
@@ -1269,6 +1306,14 @@ private:
   std::vector<uint8_t> mark_;
   std::vector<int32_t> touched_, flips_;
   std::vector<candidate> cands_;
+  // A breakpoint of the phase-one step: where basic position pos reaches
+  // its lower (or upper) bound, and the slope change there.
+  struct breakpoint {
+    double t, a;
+    int32_t pos;
+    bool lower;
+  };
+  std::vector<breakpoint> breaks_;
   int64_t isz_ = 0;
   std::vector<int32_t> iwork_, marks_;
   std::vector<double> dwork_, spike_;
@@ -1493,7 +1538,8 @@ bool crossed_bounds(const lpdata &lp, simplexsolt *sol)
   return true;
 }
 
-// A given basis: exactly m basic keys, the others placed by their keys.
+// A given basis from the status keys, repaired to numcon basic items; the
+// others placed by their keys.
 void start_from_keys(const lpdata &lp, int32_t hotstart, const simplexsolt *sol, engine *e)
 {
   if (!hotstart || !sol->skc || !sol->skx) return;
@@ -1504,7 +1550,19 @@ void start_from_keys(const lpdata &lp, int32_t hotstart, const simplexsolt *sol,
     if (sk == ZLM_SK_BAS) h.push_back(k);
     kd[k] = sk == ZLM_SK_UPR ? kAtUpper : (sk == ZLM_SK_SUPBAS ? kAtZero : kAtLower);
   }
-  if (static_cast<int32_t>(h.size()) == lp.m) e->take_basis(h, kd);
+  // Too many basic items: the first numcon (constraints first) stay, the
+  // others are placed at a bound. Too few: logicals of the rows whose
+  // logical is not basic fill the basis; the factorization replaces the
+  // columns that this leaves dependent by logicals of the rows left over.
+  if (static_cast<int32_t>(h.size()) > lp.m) h.resize(lp.m);
+  if (static_cast<int32_t>(h.size()) < lp.m) {
+    std::vector<uint8_t> inbasis(lp.m, 0);
+    for (int32_t k : h)
+      if (k < lp.m) inbasis[k] = 1;
+    for (int32_t i = 0; i < lp.m && static_cast<int32_t>(h.size()) < lp.m; ++i)
+      if (!inbasis[i]) h.push_back(i);
+  }
+  e->take_basis(h, kd);
 }
 
 void finish(sysenvt *sys, simplexstatt *stat, const lpdata &lp, const std::vector<int32_t> &head,
@@ -1628,6 +1686,8 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
     }
     phaseresult p = se.run_primal_phase1();
     if (p == kPrimalInfeasible) {
+      if (sol->basis)
+        for (int32_t i = 0; i < lp.m; ++i) sol->basis[i] = se.head()[i];
       std::vector<double> y(lp.m);
       double mx = 0.0;
       for (int32_t i = 0; i < lp.m; ++i) mx = std::max(mx, std::fabs(se.y()[i] * r[i]));
@@ -1679,8 +1739,8 @@ void dsimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
   }
 }
 
-void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
-                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+void psimplex_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                  const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
 {
   sol->prosta = 0;
   sol->solsta = 0;

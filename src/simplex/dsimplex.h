@@ -43,7 +43,8 @@ struct simplexprobt {
 // The solution arrays (caller-sized: numcon for rows, numvar for columns).
 // basis, when given, receives the heading: the variable of each of the
 // numcon basis positions (k < numcon the logical of row k, numcon + j
-// column j).
+// column j). A primal run that ends with a certificate of infeasibility
+// leaves there the heading its phase one ended on.
 struct simplexsolt {
   int32_t prosta, solsta;
   int32_t *skc, *skx;
@@ -54,7 +55,8 @@ struct simplexsolt {
 };
 
 // Runs the dual simplex from the slack basis, or from the basis given by
-// the status keys when hotstart is set (exactly numcon ZLM_SK_BAS keys).
+// the status keys when hotstart is set (basic items beyond numcon are placed
+// at a bound, missing ones are made up by logicals).
 // Statistics (iterations of slot 2, trmcode) go to stat.
 void dsimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                        const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);

@@ -26,4 +26,6 @@ void simplex_default_settings(simplexparamt *par)
   const double presolve_dou[6] = {1e-6, 1e-6, 1e-12, 1e-6, 1e-10, 0.0};
   std::memcpy(par->presolve_dou, presolve_dou, sizeof presolve_dou);
   par->lupivtol = 0.001;
+  par->primalfreq = 50;
+  par->sift = 0;
 }

@@ -61,6 +61,12 @@ struct simplexparamt {
   int32_t logfreq[4];
   int32_t reserved9[4];
   double lupivtol;  // relative pivot threshold of the basis LU
+  // The primal simplex's sifting: the share (0 to 100) that decides how much
+  // wider than tall a problem must be to be sifted (0: never), and the
+  // choice 0 by the problem's shape, 1 whenever the free variables
+  // outnumber the constraints, -1 never.
+  int32_t primalfreq;
+  int32_t sift;
 };
 
 // Writes the default of every field that has one; compress is 0.

@@ -1,0 +1,448 @@
+// The primal simplex's sifting and the problem compression it works
+// through: compression taken back with nothing solved between gives the
+// problem back bit for bit; a compressed problem solved and uncompressed is
+// the optimum of the whole one; wide problems solved by sifting reach the
+// same optimum (checked by the shared checker and the basis check) as the
+// dual simplex, and an infeasible wide problem still ends with a
+// certificate.
+#include "simplex/psimplex.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "columns.h"
+#include "common/checker.h"
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "simplex/simplexcompress.h"
+#include "simplex/simplexparam.h"
+#include "simplex/simplexstat.h"
+#include "zolma.h"
+
+namespace {
+
+using zolmatest::Problem;
+using zolmatest::Solution;
+
+struct Env {
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ~Env() { sysenv_destroy(&sys); }
+};
+
+std::vector<std::vector<std::pair<int32_t, double>>> columns_of(const Problem &p)
+{
+  std::vector<std::vector<std::pair<int32_t, double>>> cols(p.numvar);
+  for (size_t t = 0; t < p.aval.size(); ++t) cols[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
+  return cols;
+}
+
+struct Outcome {
+  Solution sol;
+  std::vector<int32_t> skc, skx;
+  int32_t trmcode = -1;
+  psimplex_siftresult sift;
+  int32_t iterations = 0;
+};
+
+// The primal simplex with the given sifting choice (a minimization).
+Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
+              const std::vector<int32_t> *startc = nullptr,
+              const std::vector<int32_t> *startx = nullptr)
+{
+  Env env;
+  const int32_t m = p.numcon, n = p.numvar;
+  Columns cols(env.sys, m, columns_of(p));
+  simplexprobt prob{m,
+                    n,
+                    cols.a,
+                    nullptr,
+                    p.c.data(),
+                    p.cfix,
+                    p.bkc.data(),
+                    p.blc.data(),
+                    p.buc.data(),
+                    p.bkx.data(),
+                    p.blx.data(),
+                    p.bux.data()};
+  Outcome r;
+  Solution &s = r.sol;
+  s.xc.assign(m, 0.0);
+  s.y.assign(m, 0.0);
+  s.slc.assign(m, 0.0);
+  s.suc.assign(m, 0.0);
+  s.xx.assign(n, 0.0);
+  s.slx.assign(n, 0.0);
+  s.sux.assign(n, 0.0);
+  s.snx.assign(n, 0.0);
+  r.skc = startc ? *startc : std::vector<int32_t>(m, 0);
+  r.skx = startx ? *startx : std::vector<int32_t>(n, 0);
+  simplexsolt sol{0,
+                  0,
+                  r.skc.data(),
+                  r.skx.data(),
+                  s.xc.data(),
+                  s.xx.data(),
+                  s.y.data(),
+                  s.slc.data(),
+                  s.suc.data(),
+                  s.slx.data(),
+                  s.sux.data(),
+                  nullptr,
+                  0.0,
+                  0.0};
+  simplexparamt par;
+  simplex_default_settings(&par);
+  par.optimizer = optimizer;
+  par.sift = siftmode;
+  simplexstatt stat;
+  simplex_stat_init(env.sys, &stat);
+  if (optimizer == 1 && !startc) {
+    // The sifting alone first, to see that it ran, then the whole entry.
+    int32_t hot = 0;
+    std::vector<int32_t> skc(m), skx(n);
+    psimplex_sift(env.sys, &par, &stat, &prob, &hot, skc.data(), skx.data(), &r.sift);
+  }
+  simplex_optimize(env.sys, &par, &stat, &prob, startc ? 1 : 0, &sol);
+  s.prosta = sol.prosta;
+  s.solsta = sol.solsta;
+  r.trmcode = stat.trmcode;
+  r.iterations = stat.iter[2];
+  return r;
+}
+
+// A seeded wide problem: min c'x, A x = b (or <= b), 0 <= x <= u, with a
+// planted feasible point so that it is feasible; every column has four
+// entries.
+Problem wide(int32_t m, int32_t n, uint32_t seed, bool boxed, bool infeasible = false)
+{
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> val(-1.0, 1.0), pos(0.1, 2.0);
+  std::uniform_int_distribution<int32_t> row(0, m - 1);
+  Problem p;
+  p.numcon = m;
+  p.numvar = n;
+  std::vector<double> x0(n), ax(m, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    x0[j] = j % 3 == 0 ? pos(rng) : 0.0;
+    std::vector<int32_t> rows;
+    while (rows.size() < 4) {
+      const int32_t i = row(rng);
+      if (std::find(rows.begin(), rows.end(), i) == rows.end()) rows.push_back(i);
+    }
+    for (int32_t i : rows) {
+      const double v = val(rng);
+      p.asubi.push_back(i);
+      p.asubj.push_back(j);
+      p.aval.push_back(v);
+      ax[i] += v * x0[j];
+    }
+    p.c.push_back(pos(rng));
+    p.bkx.push_back(boxed ? ZLM_BK_RA : ZLM_BK_LO);
+    p.blx.push_back(0.0);
+    p.bux.push_back(boxed ? 3.0 : 0.0);
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    const bool eq = i % 2 == 0;
+    p.bkc.push_back(eq ? ZLM_BK_FX : ZLM_BK_RA);
+    p.blc.push_back(eq ? ax[i] : ax[i] - 1.0);
+    p.buc.push_back(eq ? ax[i] : ax[i] + 1.0);
+  }
+  if (infeasible) {
+    // Row 0 asks for more than the boxes allow.
+    double most = 0.0;
+    for (size_t t = 0; t < p.aval.size(); ++t)
+      if (p.asubi[t] == 0) most += std::fabs(p.aval[t]) * 3.0;
+    p.blc[0] = p.buc[0] = most + 1.0;
+  }
+  return p;
+}
+
+void expect_optimal(const Problem &p, const Outcome &r, double optimum, const std::string &what)
+{
+  ASSERT_EQ(r.sol.solsta, 1) << what << " trmcode " << r.trmcode;
+  const zolmatest::Check k = zolmatest::check(p, r.sol, 1.0, 1e-6);
+  const double scale = 1.0 + std::fabs(optimum);
+  EXPECT_LE(k.pviol, 1e-6 * scale) << what;
+  EXPECT_LE(k.dviol, 1e-6 * scale) << what;
+  EXPECT_NEAR(k.pobj, optimum, 1e-9 * scale) << what;
+  EXPECT_EQ(zolmatest::check_basis(p, r.skc, r.skx, r.sol, 1e-9), "") << what;
+}
+
+TEST(PsimplexSift, WideProblemsReachTheDualSimplexOptimum)
+{
+  struct Case {
+    int32_t m, n;
+    uint32_t seed;
+    bool boxed;
+    int32_t siftmode;
+  };
+  const Case cases[] = {
+      {30, 3000, 1, false, 0},  // wide enough for the shape rule
+      {40, 2500, 2, true, 0},   // boxed variables held at either bound
+      {60, 400, 3, false, 1},   // narrower: sifted only on request
+  };
+  for (const Case &c : cases) {
+    const Problem p = wide(c.m, c.n, c.seed, c.boxed);
+    const std::string what = std::to_string(c.m) + "x" + std::to_string(c.n);
+    const Outcome dual = solve(p, 0, 2);
+    ASSERT_EQ(dual.sol.solsta, 1) << what;
+    const double optimum = zolmatest::check(p, dual.sol, 1.0, 1e-6).pobj;
+    const Outcome sifted = solve(p, c.siftmode);
+    EXPECT_EQ(sifted.sift.ran, 1) << what;
+    EXPECT_GT(sifted.sift.passes, 1) << what;
+    expect_optimal(p, sifted, optimum, what + " sifted");
+    const Outcome plain = solve(p, -1);
+    EXPECT_EQ(plain.sift.ran, 0) << what;
+    expect_optimal(p, plain, optimum, what + " unsifted");
+  }
+}
+
+TEST(PsimplexSift, NarrowProblemsAreNotSifted)
+{
+  const Problem p = wide(100, 300, 4, false);
+  const Outcome r = solve(p, 0);
+  EXPECT_EQ(r.sift.ran, 0);
+  EXPECT_EQ(r.sol.solsta, 1);
+}
+
+TEST(PsimplexSift, InfeasibleWideProblemEndsWithACertificate)
+{
+  const Problem p = wide(30, 3000, 5, true, true);
+  const Outcome r = solve(p, 0);
+  EXPECT_EQ(r.sift.ran, 1);
+  EXPECT_EQ(r.sol.solsta, 5);
+  EXPECT_EQ(r.sol.prosta, 4);
+}
+
+TEST(PsimplexHotStart, KeysWithTooFewOrTooManyBasicItemsAreRepaired)
+{
+  const Problem p = wide(40, 300, 7, true);
+  const Outcome first = solve(p, -1);
+  ASSERT_EQ(first.sol.solsta, 1);
+  const double optimum = zolmatest::check(p, first.sol, 1.0, 1e-6).pobj;
+  int32_t basic = -1, nonbasic = -1;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (first.skx[j] == ZLM_SK_BAS && basic < 0) basic = j;
+    if (first.skx[j] != ZLM_SK_BAS && nonbasic < 0) nonbasic = j;
+  }
+  ASSERT_GE(basic, 0);
+  ASSERT_GE(nonbasic, 0);
+  for (int32_t optimizer : {1, 2}) {
+    const std::string what = optimizer == 1 ? "primal" : "dual";
+    // One basic item short: the start still holds all but one column of
+    // the optimal basis.
+    std::vector<int32_t> skx = first.skx;
+    skx[basic] = ZLM_SK_LOW;
+    const Outcome shorter = solve(p, -1, optimizer, &first.skc, &skx);
+    expect_optimal(p, shorter, optimum, what + " one short");
+    EXPECT_LT(shorter.iterations, first.iterations) << what;
+    // One basic item too many.
+    skx = first.skx;
+    skx[nonbasic] = ZLM_SK_BAS;
+    const Outcome longer = solve(p, -1, optimizer, &first.skc, &skx);
+    expect_optimal(p, longer, optimum, what + " one over");
+    // No basic item at all: the slack basis.
+    const std::vector<int32_t> none(p.numcon, ZLM_SK_LOW), nonex(p.numvar, ZLM_SK_LOW);
+    expect_optimal(p, solve(p, -1, optimizer, &none, &nonex), optimum, what + " none");
+  }
+}
+
+// The arrays of a small problem, by value, for compression.
+struct Arrays {
+  std::vector<double> cc, c, blc, buc, blx, bux, xc, xx, y, slc, suc, slx, sux;
+  std::vector<int32_t> bkc, bkx, skc, skx;
+  simplex_comparrays view()
+  {
+    return {cc.data(),  c.data(),   bkc.data(), blc.data(), buc.data(), bkx.data(),
+            blx.data(), bux.data(), skc.data(), skx.data(), xc.data(),  xx.data(),
+            y.data(),   slc.data(), suc.data(), slx.data(), sux.data()};
+  }
+};
+
+// Three constraints (the first and third free, the second ranged) and four
+// variables, two of them fixed.
+Arrays small_problem()
+{
+  Arrays a;
+  a.cc = {0.5, -1.0, 2.0};
+  a.c = {1.0, -2.0, 3.0, 0.25};
+  a.bkc = {ZLM_BK_FR, ZLM_BK_RA, ZLM_BK_FR};
+  a.blc = {-1e30, -1.0, -1e30};
+  a.buc = {1e30, 4.0, 1e30};
+  a.bkx = {ZLM_BK_LO, ZLM_BK_FX, ZLM_BK_RA, ZLM_BK_FX};
+  a.blx = {0.0, 1.5, -1.0, -2.0};
+  a.bux = {1e30, 1.5, 1.0, -2.0};
+  a.xc.assign(3, 0.0);
+  a.y = {0.1, 0.2, 0.3};
+  a.slc.assign(3, 0.0);
+  a.suc.assign(3, 0.0);
+  a.xx = {0.0, 1.5, 0.0, -2.0};
+  a.slx.assign(4, 0.0);
+  a.sux.assign(4, 0.0);
+  a.skc = {ZLM_SK_BAS, ZLM_SK_BAS, ZLM_SK_BAS};
+  a.skx = {ZLM_SK_LOW, ZLM_SK_FIX, ZLM_SK_LOW, ZLM_SK_FIX};
+  return a;
+}
+
+const std::vector<std::vector<std::pair<int32_t, double>>> kSmallColumns = {
+    {{0, 1.0}, {1, 2.0}}, {{1, 3.0}, {2, -1.0}}, {{0, -1.0}, {2, 1.0}}, {{1, 0.5}}};
+
+TEST(SimplexCompress, RoundTripGivesTheProblemBack)
+{
+  Env env;
+  Columns a(env.sys, 3, kSmallColumns);
+  Columns at(env.sys, 4, transposed(3, kSmallColumns));
+  for (int32_t freecon = 0; freecon <= 1; ++freecon) {
+    Arrays arr = small_problem();
+    const Arrays before = arr;
+    int32_t m = 3, n = 4;
+    double cfix = 0.75;
+    spmatt *ac = nullptr, *atc = nullptr;
+    simplex_compression *rec = nullptr;
+    ASSERT_EQ(simplex_compress(env.sys, 0, &m, &n, nullptr, 0, freecon, &cfix, a.a, at.a, &ac, &atc,
+                               arr.view(), &rec),
+              0);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(m, freecon ? 1 : 3);
+    if (freecon) EXPECT_EQ(rec->conmap, (std::vector<int32_t>{2, 0, 1}));
+    EXPECT_EQ(spmat_getnvec(ac), 2);
+    // The fixed values 1.5 (entries 3 and -1) and -2 (entry 0.5) moved the
+    // ranged row by -3.5 and cfix by their costs (and the cost of row 2).
+    const int32_t r1 = rec->conmap[1];
+    EXPECT_DOUBLE_EQ(arr.blc[r1], -1.0 - (3.0 * 1.5 + 0.5 * -2.0));
+    EXPECT_DOUBLE_EQ(arr.buc[r1], 4.0 - (3.0 * 1.5 + 0.5 * -2.0));
+    EXPECT_DOUBLE_EQ(arr.c[0], 1.0);
+    EXPECT_DOUBLE_EQ(arr.c[1], 3.0);
+    simplex_uncompress(env.sys, nullptr, 1, 1, n, &cfix, a.a, at.a, &ac, &atc, 0, arr.view(),
+                       nullptr, &m, &n, &rec);
+    EXPECT_EQ(rec, nullptr);
+    EXPECT_EQ(ac, nullptr);
+    EXPECT_EQ(m, 3);
+    EXPECT_EQ(n, 4);
+    EXPECT_NEAR(cfix, 0.75, 1e-12);
+    EXPECT_EQ(arr.blc, before.blc);
+    EXPECT_EQ(arr.buc, before.buc);
+    EXPECT_EQ(arr.bkc, before.bkc);
+    EXPECT_EQ(arr.bkx, before.bkx);
+    EXPECT_EQ(arr.c, before.c);
+    EXPECT_EQ(arr.cc, before.cc);
+    // Removed items get their status, value and reduced cost.
+    EXPECT_EQ(arr.skx[1], ZLM_SK_FIX);
+    EXPECT_EQ(arr.xx[1], 1.5);
+    const double d1 = -2.0 - (3.0 * arr.y[1] - 1.0 * arr.y[2]);
+    EXPECT_NEAR(arr.slx[1] - arr.sux[1], d1, 1e-15);
+    if (freecon) {
+      EXPECT_EQ(arr.skc[0], ZLM_SK_BAS);
+      EXPECT_DOUBLE_EQ(arr.y[0], -0.5);
+      EXPECT_DOUBLE_EQ(arr.xc[0], 1.0 * arr.xx[0] - 1.0 * arr.xx[2]);
+    }
+  }
+}
+
+TEST(SimplexCompress, SolvedCompressedProblemIsTheWholeOptimum)
+{
+  // The wide problem with a third of its variables fixed at a planted
+  // value: solved whole, and solved compressed then uncompressed.
+  Problem p = wide(20, 200, 6, true);
+  for (int32_t j = 0; j < p.numvar; j += 3) {
+    p.bkx[j] = ZLM_BK_FX;
+    p.blx[j] = p.bux[j] = 0.5;
+  }
+  // Re-center the rows on a point that respects the fixings.
+  std::vector<double> ax(p.numcon, 0.0);
+  for (size_t t = 0; t < p.aval.size(); ++t)
+    ax[p.asubi[t]] += p.aval[t] * (p.asubj[t] % 3 == 0 ? 0.5 : 1.0);
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    p.blc[i] = p.bkc[i] == ZLM_BK_FX ? ax[i] : ax[i] - 1.0;
+    p.buc[i] = p.bkc[i] == ZLM_BK_FX ? ax[i] : ax[i] + 1.0;
+  }
+  const Outcome whole = solve(p, -1);
+  ASSERT_EQ(whole.sol.solsta, 1);
+  const double optimum = zolmatest::check(p, whole.sol, 1.0, 1e-6).pobj;
+
+  Env env;
+  const int32_t m0 = p.numcon, n0 = p.numvar;
+  Columns a(env.sys, m0, columns_of(p));
+  Arrays arr;
+  arr.cc.assign(m0, 0.0);
+  arr.c = p.c;
+  arr.bkc = p.bkc;
+  arr.blc = p.blc;
+  arr.buc = p.buc;
+  arr.bkx = p.bkx;
+  arr.blx = p.blx;
+  arr.bux = p.bux;
+  arr.xc.assign(m0, 0.0);
+  arr.y.assign(m0, 0.0);
+  arr.slc.assign(m0, 0.0);
+  arr.suc.assign(m0, 0.0);
+  arr.xx.assign(n0, 0.0);
+  arr.slx.assign(n0, 0.0);
+  arr.sux.assign(n0, 0.0);
+  arr.skc.assign(m0, 0);
+  arr.skx.assign(n0, 0);
+  int32_t m = m0, n = n0;
+  double cfix = p.cfix;
+  spmatt *ac = nullptr, *atc = nullptr;
+  simplex_compression *rec = nullptr;
+  ASSERT_EQ(simplex_compress(env.sys, 0, &m, &n, nullptr, 0, 0, &cfix, a.a, nullptr, &ac, &atc,
+                             arr.view(), &rec),
+            0);
+  EXPECT_EQ(n, n0 - (n0 + 2) / 3);
+  simplexprobt prob{m,
+                    n,
+                    ac,
+                    arr.cc.data(),
+                    arr.c.data(),
+                    cfix,
+                    arr.bkc.data(),
+                    arr.blc.data(),
+                    arr.buc.data(),
+                    arr.bkx.data(),
+                    arr.blx.data(),
+                    arr.bux.data()};
+  simplexsolt sol{0,
+                  0,
+                  arr.skc.data(),
+                  arr.skx.data(),
+                  arr.xc.data(),
+                  arr.xx.data(),
+                  arr.y.data(),
+                  arr.slc.data(),
+                  arr.suc.data(),
+                  arr.slx.data(),
+                  arr.sux.data(),
+                  nullptr,
+                  0.0,
+                  0.0};
+  simplexparamt par;
+  simplex_default_settings(&par);
+  simplexstatt stat;
+  simplex_stat_init(env.sys, &stat);
+  psimplex_run(env.sys, &par, &stat, &prob, 0, &sol);
+  ASSERT_EQ(sol.solsta, 1);
+  EXPECT_NEAR(sol.primobj, optimum, 1e-9 * (1.0 + std::fabs(optimum)));
+  simplex_uncompress(env.sys, &stat, 0, 0, n, &cfix, a.a, nullptr, &ac, &atc, sol.solsta,
+                     arr.view(), nullptr, &m, &n, &rec);
+  Outcome r;
+  r.sol.xc = arr.xc;
+  r.sol.xx = arr.xx;
+  r.sol.y = arr.y;
+  r.sol.slc = arr.slc;
+  r.sol.suc = arr.suc;
+  r.sol.slx = arr.slx;
+  r.sol.sux = arr.sux;
+  r.sol.snx.assign(n0, 0.0);
+  r.sol.solsta = 1;
+  r.sol.prosta = 1;
+  r.skc = arr.skc;
+  r.skx = arr.skx;
+  expect_optimal(p, r, optimum, "compressed");
+}
+
+}  // namespace
