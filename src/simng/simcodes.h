@@ -247,6 +247,7 @@ inline int32_t simstep_top_phase(const simstep_stack &s)
 {
   return s.depth == 0 ? 0 : s.recs[s.depth - 1].phase;
 }
+inline const simstep_rec &simstep_top_arg(const simstep_stack &s) { return s.recs[s.depth - 1]; }
 int32_t simstep_phase(const simstep_stack &s);
 void simstep_push(simstep_stack &s, int32_t code, const simstep_rec &rec);
 void simstep_replace(simstep_stack &s, int32_t code, const simstep_rec &rec);

@@ -5,6 +5,7 @@
 #include "simng/task.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -45,7 +46,7 @@ void widen(const std::vector<double> &from, std::vector<R> &to)
 // The state's figure of a kind (information-record figure kinds): 1 dual
 // infeasibility, 2 dual objective, 3 the negated dual objective floored at
 // 0, 4 primal infeasibility, 5 primal objective; -1.0 when unavailable.
-double taskview_value(const simtask_info &info, int32_t kind, bool *unavailable)
+double simstate_taskview_value(const simtask_info &info, int32_t kind, bool *unavailable)
 {
   const int32_t *ii = info.iinf;
   const double *di = info.dinf;
@@ -91,7 +92,7 @@ void fill_taskview(simtask_info &info)
                           SIM_DINF_TASKVIEW_PRIMAL_COLSTAFEAS, SIM_DINF_TASKVIEW_PRIMAL_OBJ};
   for (int32_t k = 0; k < 4; ++k) {
     bool u = true;
-    info.dinf[val[k]] = taskview_value(info, info.iinf[src[k]], &u);
+    info.dinf[val[k]] = simstate_taskview_value(info, info.iinf[src[k]], &u);
     info.iinf[na[k]] = u ? 1 : 0;
   }
   if (info.iinf[SIM_IINF_INTERNALVIEW] != 0) {
@@ -104,7 +105,7 @@ void fill_taskview(simtask_info &info)
                              SIM_DINF_INTERNALVIEW_PRIMAL_OBJ};
     for (int32_t k = 0; k < 4; ++k) {
       bool u = true;
-      info.dinf[ival[k]] = taskview_value(info, kinds[k], &u);
+      info.dinf[ival[k]] = simstate_taskview_value(info, kinds[k], &u);
       info.iinf[ina[k]] = u ? 1 : 0;
     }
   }
@@ -134,11 +135,18 @@ bool hand_rows_to_singletons(simstate<R> &alg, const simtask_problem &p)
   return changed;
 }
 
-// The poll of a running engine: the caller's callback with SIM_CB_POLL, and
-// a progress row every PROGRESSLOG_FREQ_ITER iterations when that is set.
+// The poll of a running engine: the limits MAX_TIME (seconds of this run)
+// and MAX_TICKS (the work the factor reported, counted with the task's
+// ticks), then the caller's callback with SIM_CB_POLL, and a progress row
+// every PROGRESSLOG_FREQ_ITER iterations when that is set. A stop leaves
+// its reason in the context.
 struct poll_context {
   simtask *task;
   int64_t iter0;
+  int64_t ticks0;
+  const int64_t *work;  // the factor's work counter of the running state
+  std::chrono::steady_clock::time_point t0;
+  int32_t reason = SIM_TRME_OK;
 };
 
 int32_t engine_poll(void *handle, int64_t iter)
@@ -146,6 +154,17 @@ int32_t engine_poll(void *handle, int64_t iter)
   auto *pc = static_cast<poll_context *>(handle);
   simtask &t = *pc->task;
   t.info.linf[SIM_LINF_ITER] = pc->iter0 + iter;
+  const double maxtime = t.settings.dpar[SIM_DPAR_MAX_TIME];
+  const int64_t maxticks = t.settings.lpar[SIM_LPAR_MAX_TICKS];
+  if (maxticks >= 0 && pc->ticks0 + *pc->work >= maxticks) {
+    pc->reason = SIM_TRME_MAX_TICKS;
+    return 1;
+  }
+  if (maxtime >= 0.0 &&
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - pc->t0).count() >= maxtime) {
+    pc->reason = SIM_TRME_MAX_TIME;
+    return 1;
+  }
   if (!t.callback.func) return 0;
   const int64_t freq = t.settings.lpar[SIM_LPAR_PROGRESSLOG_FREQ_ITER];
   if (freq > 0 && iter > 0 && iter % freq == 0) {
@@ -158,7 +177,10 @@ int32_t engine_poll(void *handle, int64_t iter)
   }
   const int32_t r = t.callback.func(t.callback.handle, SIM_CB_POLL,
                                     t.info.tickstot[SIM_TIMING_OPTIMIZER], nullptr);
-  if (r != 0) t.info.iinf[SIM_IINF_TRM_USERCALLBACK_EXITCODE] = r;
+  if (r != 0) {
+    t.info.iinf[SIM_IINF_TRM_USERCALLBACK_EXITCODE] = r;
+    pc->reason = SIM_TRME_USERCALLBACK;
+  }
   return r;
 }
 
@@ -428,7 +450,7 @@ void simtask::end_callback()
 }
 
 template <class R>
-void simtask::close_run(simtask_state<R> &st)
+void simstate_unwind(sysenvt *sys, simtask_state<R> &st)
 {
   // The engine's runs leave no perturbation or transform behind: closing
   // unwinds the planned steps.
@@ -437,20 +459,26 @@ void simtask::close_run(simtask_state<R> &st)
     if (rec->transform_kind == SIM_TRANSFORM_DUALBOUNDEDRAY) {
       simstep_close(st.steps, &rec);
       simstep_pop(st.steps);
-      SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+      SIM_RAISE(sys, SIM_RES_INTERNAL);
     }
     simstep_close(st.steps, &rec);
     simstep_pop(st.steps);
   }
 }
 
-void simtask::drop_state()
+void simstate_close(sysenvt *sys, simstate_holder &holder)
 {
   try {
-    if (holder.s64 && !simstep_is_empty(holder.s64->steps)) close_run(*holder.s64);
-    if (holder.s128 && !simstep_is_empty(holder.s128->steps)) close_run(*holder.s128);
+    if (holder.s64) simstate_unwind(sys, *holder.s64);
+    if (holder.s128) simstate_unwind(sys, *holder.s128);
   } catch (...) {
+    // Closing without certification undoes nothing that can fail here.
   }
+}
+
+void simtask::drop_state()
+{
+  simstate_close(env.sysenv, holder);
   if (holder.has_state()) end_callback();
   holder.s64.reset();
   holder.s128.reset();
@@ -461,8 +489,15 @@ void simtask::finish_impl()
 {
   if (!holder.has_state()) SIM_RAISE(env.sysenv, SIM_RES_MISSING_STATE);
   check_type();
-  if (holder.s64) close_run(*holder.s64);
-  if (holder.s128) close_run(*holder.s128);
+  try {
+    if (holder.s64) simstate_unwind(env.sysenv, *holder.s64);
+    if (holder.s128) simstate_unwind(env.sysenv, *holder.s128);
+  } catch (...) {
+    // The rest of the run is closed without certification.
+    simstate_close(env.sysenv, holder);
+    end_callback();
+    sim_reraise(env.sysenv, __FILE__, __LINE__);
+  }
   end_callback();
 }
 
@@ -496,7 +531,8 @@ int32_t simtask::run_engine(simtask_state<R> &st, int32_t algorithm, bool warm)
   const simlp_input in = problem.input();
   st.set.algorithm = algorithm;
   auto alg = std::make_unique<simstate<R>>(st.view, st.set, env.sysenv);
-  poll_context pc{this, info.linf[SIM_LINF_ITER]};
+  poll_context pc{this, info.linf[SIM_LINF_ITER], info.ticks, &alg->fac.work,
+                  std::chrono::steady_clock::now()};
   alg->poll = engine_poll;
   alg->pollhandle = &pc;
   const bool have_basis = warm && st.alg != nullptr;
@@ -555,7 +591,7 @@ int32_t simtask::run_engine(simtask_state<R> &st, int32_t algorithm, bool warm)
   case SIM_RES_OK: return SIM_TRME_OK;
   case SIM_RES_MAX_ITER: return SIM_TRME_MAX_ITERATIONS;
   case SIM_RES_STALL: return SIM_TRME_MAX_SETBACKS;
-  case SIM_RES_USER_STOP: return SIM_TRME_USERCALLBACK;
+  case SIM_RES_USER_STOP: return pc.reason;
   case SIM_RES_SPACE: throw std::bad_alloc();
   default: SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
   }

@@ -237,11 +237,16 @@ private:
   int32_t run_steps(simtask_state<R> &st);
   template <class R>
   int32_t run_engine(simtask_state<R> &st, int32_t algorithm, bool warm);
-  template <class R>
-  void close_run(simtask_state<R> &st);
   void end_callback();
   void check_type() const;
 };
+
+// Closes an open run of a state: the planned steps are unwound (a
+// transform the engine cannot undo is SIM_RES_INTERNAL). simstate_close
+// does it for the holder's state and never fails.
+template <class R>
+void simstate_unwind(sysenvt *sys, simtask_state<R> &st);
+void simstate_close(sysenvt *sys, simstate_holder &holder);
 
 // Creates a task (null on any failure) and frees it (a null task is
 // ignored; the pointer is nulled).

@@ -569,6 +569,90 @@ TEST(TaskRun, PlansStepsStopsOnTheCallbackAndClosesTheRun)
   EXPECT_EQ(iterations(*t), 0);
 }
 
+TEST(TaskRun, LimitsProgressRowsAndUnwinding)
+{
+  Env env;
+  const Problem p = read_instance("netlib/adlittle.mps.gz");
+  int32_t stop = -1;
+  {
+    // The work limit and the time limit stop the run with their reasons.
+    TaskPtr t(env.sys);
+    load(*t, p);
+    t->set_lparam(SIM_LPAR_MAX_TICKS, 1);
+    ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+    EXPECT_EQ(stop, SIM_TRME_MAX_TICKS);
+    t->set_lparam(SIM_LPAR_MAX_TICKS, -1);
+    t->set_dparam(SIM_DPAR_MAX_TIME, 0.0);
+    ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+    EXPECT_EQ(stop, SIM_TRME_MAX_TIME);
+    t->set_dparam(SIM_DPAR_MAX_TIME, -1.0);
+    EXPECT_EQ(solve(*t, &stop), SIM_SOLSTA_OPTIMAL);
+    EXPECT_EQ(stop, SIM_TRME_OK);
+  }
+  {
+    // Progress rows every ten iterations and a last one at the end, each
+    // with the iteration count and available objectives at the end.
+    TaskPtr t(env.sys);
+    load(*t, p);
+    t->set_lparam(SIM_LPAR_PROGRESSLOG_FREQ_ITER, 10);
+    struct Rows {
+      std::vector<simtask_infoout> rows;
+      static int32_t call(void *h, int32_t code, int64_t, const simtask_infoout *copy)
+      {
+        if (code == SIM_CB_PROGRESS) static_cast<Rows *>(h)->rows.push_back(*copy);
+        return 0;
+      }
+    } rows;
+    t->put_callback(&rows, Rows::call);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+    const int64_t iters = iterations(*t);
+    ASSERT_GE(rows.rows.size(), static_cast<size_t>(iters / 10));
+    const simtask_infoout &last = rows.rows.back();
+    EXPECT_EQ(last.linf[SIM_OLINF_ITER], iters);
+    EXPECT_EQ(last.iinf[SIM_OIINF_PRIMAL_OBJ_NA], 0);
+    EXPECT_NEAR(last.dinf[SIM_ODINF_PRIMAL_OBJ], 2.2549496316e+05, 1e-4);
+    EXPECT_EQ(rows.rows.front().linf[SIM_OLINF_ITER], 10);
+  }
+  {
+    // A planned transform the engine cannot undo makes closing fail; the
+    // rest of the run is closed all the same.
+    TaskPtr t(env.sys);
+    load(*t, p);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+    t->push_step(SIMSTEP_DUALPHASE2);
+    simstep_rec rec;
+    rec.transform_kind = SIM_TRANSFORM_DUALBOUNDEDRAY;
+    simstep_push(t->holder.s64->steps, SIMSTEP_TRANSFORM_DUALBOUNDEDRAY, rec);
+    EXPECT_EQ(t->finish(), SIM_RES_INTERNAL);
+    EXPECT_EQ(t->step_depth(), 0);
+    EXPECT_EQ(t->finish(), SIM_RES_OK);
+  }
+}
+
+TEST(TaskReadout, DoubleDoubleGetters)
+{
+  Env env;
+  const Problem p = read_instance("netlib/afiro.mps.gz");
+  for (int32_t type : {SIM_STATETYPE_R64, SIM_STATETYPE_R128}) {
+    TaskPtr t(env.sys);
+    t->set_iparam(SIM_IPAR_STATETYPE, type);
+    load(*t, p);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+    const int32_t m = t->get_numcon(), n = t->get_numvar();
+    std::vector<double> x(n), y(m);
+    std::vector<R128> xx(n), yy(m);
+    ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+    ASSERT_EQ(t->get_y(y.data()), SIM_RES_OK);
+    t->get_x_impl(xx.data());
+    t->get_y_impl(yy.data());
+    for (int32_t i = 0; i < m; ++i) {
+      EXPECT_EQ(tov(yy[i]), y[i]);
+      if (type == SIM_STATETYPE_R64) EXPECT_EQ(yy[i].v.lo, 0.0);  // widened exactly
+    }
+    for (int32_t j = 0; j < n; ++j) EXPECT_EQ(tov(xx[j]), x[j]);
+  }
+}
+
 TEST(TaskSettings, ByNameWithRangesAndScaledTolerances)
 {
   Env env;
