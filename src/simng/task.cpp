@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 #include "cpub/ddnum.h"
 #include "cpub/sysenv.h"
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
+// run_steps of a double state asks for the switch to double-double.
+constexpr int32_t kSwitchToR128 = -2;
 
 // The point of the engine state on the caller's data: x and y scaled back,
 // s = c − Aᵀy recomputed in the state's number type.
@@ -535,9 +538,9 @@ int32_t simtask::run_engine(simtask_state<R> &st, int32_t algorithm, bool warm)
                   std::chrono::steady_clock::now()};
   alg->poll = engine_poll;
   alg->pollhandle = &pc;
-  const bool have_basis = warm && st.alg != nullptr;
+  const bool have_basis = warm && st.has_basis;
   std::vector<uint8_t> start;
-  if (have_basis) start = st.alg->colsta;
+  if (have_basis) start = st.colsta;
   simtask_result res;
   int32_t out = SIM_RES_INTERNAL;
   try {
@@ -574,6 +577,7 @@ int32_t simtask::run_engine(simtask_state<R> &st, int32_t algorithm, bool warm)
   }
   st.colsta = alg->colsta;
   st.head = alg->head;
+  st.has_basis = true;
   st.primal_status = ray_y ? 1 : 3;
   st.dual_status = ray_x ? 1 : 3;
   st.alg = std::move(alg);
@@ -644,6 +648,16 @@ int32_t simtask::run_steps(simtask_state<R> &st)
     sidetime.start(info, simstep_side_timing(side));
     const int32_t stop = run_engine(st, side == 2 ? SIM_ALG_PRIMAL : SIM_ALG_DUAL, !cold);
     sidetime.stop();
+    if constexpr (std::is_same_v<R, R64>) {
+      const bool uncertain =
+          (stop == SIM_TRME_OK && st.solsta == SIM_SOLSTA_UNKNOWN) || stop == SIM_TRME_MAX_SETBACKS;
+      if (uncertain && settings.ipar[SIM_IPAR_PRECISION_BOOST] != 0 && ddnum_hasfma(env.sysenv)) {
+        simstep_rec rec = st.steps.recs[simstep_top_index(st.steps)];
+        simstep_replace(st.steps,
+                        side == 2 ? SIMSTEP_SEEK_OPTIMAL_PRIMAL : SIMSTEP_SEEK_OPTIMAL_DUAL, rec);
+        return kSwitchToR128;
+      }
+    }
     if (stop != SIM_TRME_OK) {
       // The step stays planned in its warm form: the run is open.
       simstep_rec rec = st.steps.recs[simstep_top_index(st.steps)];
@@ -664,6 +678,38 @@ int32_t simtask::run_steps(simtask_state<R> &st)
   }
   end_callback();
   return SIM_TRME_OK;
+}
+
+// The double state hands over to a double-double one: the problem view,
+// the planned steps, the statuses and the point (widened exactly); the new
+// state factors the basis again when it runs.
+void simtask::switch_to_r128()
+{
+  simtask_state<R64> &old = *holder.s64;
+  auto st = std::make_unique<simtask_state<R128>>();
+  st->view = std::move(old.view);
+  st->set = old.set;
+  st->steps = old.steps;
+  st->solsta = old.solsta;
+  st->primal_status = old.primal_status;
+  st->dual_status = old.dual_status;
+  st->has_basis = old.has_basis;
+  st->colsta = std::move(old.colsta);
+  st->head = std::move(old.head);
+  st->x.assign(old.x.begin(), old.x.end());
+  st->y.assign(old.y.begin(), old.y.end());
+  st->s.assign(old.s.begin(), old.s.end());
+  info.ticks += 24 * static_cast<int64_t>(st->x.size() + st->y.size() + st->s.size());
+  holder.s64.reset();
+  holder.s128 = std::move(st);
+  holder.statetype = SIM_STATETYPE_R128;
+  ++info.iinf[SIM_IINF_NUM_PRECISION_BOOST];
+  info.iinf[SIM_IINF_STATETYPE] = SIM_STATETYPE_R128;
+  if (callback.func) {
+    simtask_infoout copy;
+    siminfo_copy(info, copy);
+    callback.func(callback.handle, SIM_CB_STATETYPE, info.tickstot[SIM_TIMING_OPTIMIZER], &copy);
+  }
 }
 
 int32_t simtask::optimize_impl()
@@ -701,7 +747,9 @@ int32_t simtask::optimize_impl()
   };
   if (holder.s64) {
     refresh(*holder.s64);
-    return run_steps(*holder.s64);
+    const int32_t r = run_steps(*holder.s64);
+    if (r != kSwitchToR128) return r;
+    switch_to_r128();
   }
   refresh(*holder.s128);
   return run_steps(*holder.s128);
@@ -748,6 +796,7 @@ void simtask::hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start,
   point_from_engine(*alg, problem.input(), st.x, st.y, st.s);
   st.colsta = alg->colsta;
   st.head = alg->head;
+  st.has_basis = true;
   st.alg = std::move(alg);
   st.solsta = SIM_SOLSTA_UNKNOWN;
   st.primal_status = x ? 3 : 0;

@@ -25,7 +25,11 @@
 // PURIFY_PRIMAL: the purification steps, then the seek step on top (its
 // cold-start form when the state was made for this run). The engine ends
 // every run on a basic solution without superbasic columns, so the
-// purification steps find nothing to move.
+// purification steps find nothing to move. With the setting PRECISION_BOOST
+// on, a double run that ends without a certified answer (or stalls) hands
+// its basis to a double-double state, which goes on with the remaining
+// steps (NUM_PRECISION_BOOST counts it, the callback hears
+// SIM_CB_STATETYPE); the task keeps that state until it is dropped.
 //
 // Values read back refer to the caller's problem: every status is judged
 // again on the unscaled data before it is reported (OPTIMAL only within the
@@ -112,6 +116,7 @@ struct simtask_state {
   simstep_stack steps;
   int32_t solsta = SIM_SOLSTA_UNKNOWN;
   int32_t primal_status = 0, dual_status = 0;  // 0 absent .. 3 fresh
+  bool has_basis = false;                      // colsta and head hold a basis to start from
   std::vector<uint8_t>
       colsta;                 // numvar + numcon: the caller's columns, then the rows' unit columns
   std::vector<int32_t> head;  // numcon, engine columns
@@ -237,6 +242,7 @@ private:
   int32_t run_steps(simtask_state<R> &st);
   template <class R>
   int32_t run_engine(simtask_state<R> &st, int32_t algorithm, bool warm);
+  void switch_to_r128();
   void end_callback();
   void check_type() const;
 };

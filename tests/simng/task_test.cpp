@@ -653,6 +653,78 @@ TEST(TaskReadout, DoubleDoubleGetters)
   }
 }
 
+// Rows H x − t = 0 with t ≥ H·1 over free x, H the Hilbert matrix of
+// order 7 times lcm(1..15) with rows scaled by powers of ten, minimizing
+// (Hᵀ1)ᵀx: the optimum is x = 1 with every row active, its basic values
+// from a solve with H (condition near 1e9).
+void load_hilbert(simtask &t)
+{
+  const int32_t n = 7;
+  ASSERT_EQ(t.new_problem(n, 2 * n, 0, n * n + n), SIM_RES_OK);
+  ASSERT_EQ(t.append_cons(n, std::vector<double>(n, 0.0).data()), SIM_RES_OK);
+  std::vector<std::vector<double>> h(n, std::vector<double>(n));
+  std::vector<double> rhs(n, 0.0), cost(n, 0.0);
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < n; ++j) {
+      h[i][j] = std::pow(10.0, i % 3) * (360360.0 / (i + j + 1));
+      rhs[i] += h[i][j];
+      cost[j] += h[i][j];
+    }
+  std::vector<int32_t> rows(n);
+  for (int32_t i = 0; i < n; ++i) rows[i] = i;
+  for (int32_t j = 0; j < n; ++j) {
+    std::vector<double> col(n);
+    for (int32_t i = 0; i < n; ++i) col[i] = h[i][j];
+    ASSERT_EQ(t.append_var(cost[j], n, rows.data(), col.data(), 0, 0.0, 0, 0.0, 0, 0, 1),
+              SIM_RES_OK);
+  }
+  const double minus1 = -1.0;
+  for (int32_t i = 0; i < n; ++i)
+    ASSERT_EQ(t.append_var(0.0, 1, &rows[i], &minus1, 1, rhs[i], 0, 0.0, 1, 0, 1), SIM_RES_OK);
+}
+
+TEST(TaskRun, PrecisionBoostTakesAnUncertainDoubleRunToDoubleDouble)
+{
+  Env env;
+  struct Codes {
+    std::vector<int32_t> codes;
+    static int32_t call(void *h, int32_t code, int64_t, const simtask_infoout *)
+    {
+      static_cast<Codes *>(h)->codes.push_back(code);
+      return 0;
+    }
+  };
+  for (int32_t boost : {0, 1}) {
+    TaskPtr t(env.sys);
+    load_hilbert(*t);
+    // Residuals far below what double can give on this system.
+    t->set_dparam(SIM_DPAR_TOL_X, 1e-15);
+    t->set_dparam(SIM_DPAR_TOL_S, 1e-15);
+    t->set_iparam(SIM_IPAR_PRECISION_BOOST, boost);
+    Codes cb;
+    t->put_callback(&cb, Codes::call);
+    const int32_t solsta = solve(*t);
+    simtask_infoout out;
+    t->get_info(out);
+    const int32_t switches =
+        static_cast<int32_t>(std::count(cb.codes.begin(), cb.codes.end(), SIM_CB_STATETYPE));
+    if (boost == 0) {
+      EXPECT_EQ(solsta, SIM_SOLSTA_UNKNOWN);
+      EXPECT_EQ(out.iinf[SIM_OIINF_NUM_PRECISION_BOOST], 0);
+      EXPECT_EQ(switches, 0);
+      continue;
+    }
+    EXPECT_EQ(solsta, SIM_SOLSTA_OPTIMAL);
+    EXPECT_EQ(out.iinf[SIM_OIINF_NUM_PRECISION_BOOST], 1);
+    EXPECT_EQ(out.iinf[SIM_OIINF_STATETYPE], SIM_STATETYPE_R128);
+    EXPECT_EQ(switches, 1);
+    EXPECT_EQ(t->holder.statetype, SIM_STATETYPE_R128);
+    std::vector<double> x(14);
+    ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+    for (int32_t j = 0; j < 7; ++j) EXPECT_NEAR(x[j], 1.0, 1e-12);
+  }
+}
+
 TEST(TaskSettings, ByNameWithRangesAndScaledTolerances)
 {
   Env env;
