@@ -264,12 +264,8 @@ void simtask::new_problem_impl(int32_t maxnumcon, int32_t maxnumvar, int32_t max
   p.maxnumvar = maxnumvar;
   p.maxnumpwl = maxnumpwl;
   p.maxnumanz = maxnumanz;
-  p.b.reserve(maxnumcon);
-  p.consingleton.reserve(maxnumcon);
-  p.c.reserve(maxnumvar);
-  p.blx.reserve(maxnumvar);
-  p.bux.reserve(maxnumvar);
-  p.colptr.reserve(static_cast<size_t>(maxnumvar) + 1);
+  // The capacities bound the appends; storage grows with what is appended,
+  // so a generous capacity costs nothing.
   problem = std::move(p);
 }
 

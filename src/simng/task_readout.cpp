@@ -201,6 +201,7 @@ int32_t simtask::get_solsta_impl()
 int32_t simtask::get_solsta(int32_t *solsta)
 {
   try {
+    if (!solsta) SIM_RAISE(env.sysenv, SIM_RES_INVALID_PARAM);
     *solsta = get_solsta_impl();
     return SIM_RES_OK;
   } catch (...) {
@@ -223,6 +224,7 @@ void simtask::get_colsta_impl(uint8_t *colsta)
 int32_t simtask::get_colsta(uint8_t *colsta)
 {
   try {
+    if (!colsta && problem.numvar > 0) SIM_RAISE(env.sysenv, SIM_RES_INVALID_PARAM);
     get_colsta_impl(colsta);
     return SIM_RES_OK;
   } catch (...) {
@@ -247,6 +249,7 @@ void simtask::get_basis_impl(int32_t *basis)
 int32_t simtask::get_basis(int32_t *basis)
 {
   try {
+    if (!basis && problem.numcon > 0) SIM_RAISE(env.sysenv, SIM_RES_INVALID_PARAM);
     get_basis_impl(basis);
     return SIM_RES_OK;
   } catch (...) {
@@ -327,6 +330,7 @@ template void simtask::get_s_impl<R128>(R128 *);
 int32_t simtask::get_x(double *x)
 {
   try {
+    if (!x && problem.numvar > 0) SIM_RAISE(env.sysenv, SIM_RES_INVALID_PARAM);
     get_x_impl(x);
     return SIM_RES_OK;
   } catch (...) {
@@ -337,6 +341,7 @@ int32_t simtask::get_x(double *x)
 int32_t simtask::get_y(double *y)
 {
   try {
+    if (!y && problem.numcon > 0) SIM_RAISE(env.sysenv, SIM_RES_INVALID_PARAM);
     get_y_impl(y);
     return SIM_RES_OK;
   } catch (...) {
@@ -347,6 +352,7 @@ int32_t simtask::get_y(double *y)
 int32_t simtask::get_s(double *s)
 {
   try {
+    if (!s && problem.numvar > 0) SIM_RAISE(env.sysenv, SIM_RES_INVALID_PARAM);
     get_s_impl(s);
     return SIM_RES_OK;
   } catch (...) {
@@ -357,6 +363,7 @@ int32_t simtask::get_s(double *s)
 int32_t simtask::get_slx_sux(double *slx, double *sux, double *maxfree)
 {
   try {
+    if ((!slx || !sux) && problem.numvar > 0) SIM_RAISE(env.sysenv, SIM_RES_INVALID_PARAM);
     const int32_t n = problem.numvar;
     std::vector<double> s(n);
     get_s_impl(s.data());
@@ -390,6 +397,7 @@ int32_t simtask::get_slx_sux(double *slx, double *sux, double *maxfree)
 int32_t simtask::get_measure(int32_t measure, uint8_t *unavailable, double *value)
 {
   try {
+    if (!unavailable || !value) SIM_RAISE(env.sysenv, SIM_RES_INVALID_PARAM);
     *unavailable = 1;
     if (!holder.has_state()) return SIM_RES_OK;
     check_type();

@@ -445,6 +445,8 @@ TEST(TaskProblem, AppendsAreCheckedBeforeAnythingIsStored)
   EXPECT_EQ(t->new_problem(0, -1, 0, 0), SIM_RES_MAXNUMVAR);
   EXPECT_EQ(t->new_problem(0, 0, -1, 0), SIM_RES_MAXNUMPWL);
   EXPECT_EQ(t->new_problem(0, 0, 0, -1), SIM_RES_MAXNUMANZ);
+  // Capacities only bound the appends: a huge one allocates nothing.
+  ASSERT_EQ(t->new_problem(2000000000, 2000000000, 0, int64_t{1} << 60), SIM_RES_OK);
   ASSERT_EQ(t->new_problem(2, 3, 0, 3), SIM_RES_OK);
   const double b[3] = {1.0, 2.0, 3.0};
   EXPECT_EQ(t->append_cons(3, b), SIM_RES_MAXNUMCON);
@@ -722,6 +724,43 @@ TEST(TaskRun, PrecisionBoostTakesAnUncertainDoubleRunToDoubleDouble)
     std::vector<double> x(14);
     ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
     for (int32_t j = 0; j < 7; ++j) EXPECT_NEAR(x[j], 1.0, 1e-12);
+  }
+}
+
+TEST(TaskProblem, EmptyShapesAndMissingOutputs)
+{
+  Env env;
+  {
+    // No rows: min x0 − x1 over boxes.
+    TaskPtr t(env.sys);
+    ASSERT_EQ(t->new_problem(0, 2, 0, 0), SIM_RES_OK);
+    ASSERT_EQ(t->append_var(1.0, 0, nullptr, nullptr, 1, -1.0, 1, 2.0, 0, 0, 1), SIM_RES_OK);
+    ASSERT_EQ(t->append_var(-1.0, 0, nullptr, nullptr, 1, -1.0, 1, 2.0, 0, 0, 1), SIM_RES_OK);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+    std::vector<double> x(2);
+    ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+    EXPECT_EQ(x[0], -1.0);
+    EXPECT_EQ(x[1], 2.0);
+    EXPECT_EQ(t->print_solution_summary(), SIM_RES_OK);
+  }
+  {
+    // Nothing at all.
+    TaskPtr t(env.sys);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  }
+  {
+    // Null outputs are refused, not written.
+    TaskPtr t(env.sys);
+    load_small(*t);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+    EXPECT_EQ(t->get_x(nullptr), SIM_RES_INVALID_PARAM);
+    EXPECT_EQ(t->get_y(nullptr), SIM_RES_INVALID_PARAM);
+    EXPECT_EQ(t->get_s(nullptr), SIM_RES_INVALID_PARAM);
+    EXPECT_EQ(t->get_colsta(nullptr), SIM_RES_INVALID_PARAM);
+    EXPECT_EQ(t->get_basis(nullptr), SIM_RES_INVALID_PARAM);
+    EXPECT_EQ(t->get_solsta(nullptr), SIM_RES_INVALID_PARAM);
+    EXPECT_EQ(t->get_slx_sux(nullptr, nullptr, nullptr), SIM_RES_INVALID_PARAM);
+    EXPECT_EQ(t->get_measure(0, nullptr, nullptr), SIM_RES_INVALID_PARAM);
   }
 }
 
