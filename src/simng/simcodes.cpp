@@ -162,6 +162,29 @@ int32_t sim_transform_step(int32_t kind)
 
 const char *sim_stopreason_name(int32_t reason) { return lookup(kStopNames, reason, "??"); }
 const char *sim_trmcode_name(int32_t code) { return lookup(kTrmNames, code, "??"); }
+int32_t simfactor_trmcode(int32_t luxcode, sysenvt *sys, const char *file, long long line)
+{
+  switch (luxcode) {
+  case 0: return SIM_TRM_OK;
+  case 1: throw std::bad_alloc();
+  case 2: return SIM_TRM_SINGULAR;
+  case 3: return SIM_TRM_NUMERICAL_PROBLEM;
+  case 4: return SIM_TRM_RECOMPUTE;
+  case 6:
+  case 7:
+  case 8: return SIM_TRM_USER_CALLBACK;
+  case 12: return SIM_TRM_NOFACTOR;
+  default: throw sim_res_error<SIM_RES_INTERNAL>(sys, file, line);
+  }
+}
+
+void simfactor_fail(int32_t luxcode, sysenvt *sys, const char *file, long long line)
+{
+  const int32_t code = simfactor_trmcode(luxcode, sys, file, line);
+  if (sys) sysenv_printf(sys, "FACTOR RES: %s\n", sim_trmcode_name(code));
+  throw sim_res_error<SIM_RES_INTERNAL>(sys, file, line);
+}
+
 const char *sim_solsta_name(int32_t solsta) { return lookup(kSolstaNames, solsta, "??"); }
 const char *sim_colsta_name(int32_t colsta) { return lookup(kColstaNames, colsta, "??"); }
 

@@ -542,8 +542,7 @@ int32_t simtask::run_engine(simtask_state<R> &st, int32_t algorithm, bool warm)
   try {
     out = simalg_run(*alg, in, have_basis ? start.data() : nullptr, res);
   } catch (const simfactor_error &e) {
-    if (e.code == LUX_SPACE) throw std::bad_alloc();
-    SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+    simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
   }
   alg->poll = nullptr;
   alg->pollhandle = nullptr;
@@ -567,8 +566,7 @@ int32_t simtask::run_engine(simtask_state<R> &st, int32_t algorithm, bool warm)
     try {
       alg->refactor();
     } catch (const simfactor_error &e) {
-      if (e.code == LUX_SPACE) throw std::bad_alloc();
-      SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+      simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
     }
   }
   st.colsta = alg->colsta;
@@ -775,8 +773,7 @@ void simtask::hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start,
     alg->load_basis(start.data());
     alg->refactor();
   } catch (const simfactor_error &e) {
-    if (e.code == LUX_SPACE) throw std::bad_alloc();
-    SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+    simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
   }
   int64_t nin = 0, nacc = 0, bin = 0, bacc = 0;
   for (int32_t j = 0; j < n && given; ++j) {

@@ -429,8 +429,9 @@ int32_t simstate_factor_solve(simfactor_solve_request &req, simtask_state<R> &st
     }
     try {
       basis_solve(st, req.transpose != 0, v);
-    } catch (const simfactor_error &) {
-      code = SIM_TRM_NUMERICAL_PROBLEM;
+    } catch (const simfactor_error &e) {
+      code = simfactor_trmcode(e.code, st.alg->fac.sys, __FILE__, __LINE__);
+      if (code == SIM_TRM_OK) code = SIM_TRM_NUMERICAL_PROBLEM;
     }
     for (int32_t i = 0; code == SIM_TRM_OK && i < m; ++i) {
       const double a = tov(v[i]);

@@ -884,6 +884,15 @@ TEST(TaskCodes, NameTablesStatusRulesAndTheStepStack)
   EXPECT_STREQ(sim_trmcode_name(SIM_TRM_SINGULAR), "SINGULAR");
   EXPECT_STREQ(sim_statetype_name(2), "??");
   EXPECT_STREQ(sim_statetype_name(1), "R128");
+  Env fenv;
+  EXPECT_EQ(simfactor_trmcode(2, fenv.sys, "f", 1), SIM_TRM_SINGULAR);
+  EXPECT_EQ(simfactor_trmcode(7, fenv.sys, "f", 1), SIM_TRM_USER_CALLBACK);
+  EXPECT_EQ(simfactor_trmcode(12, fenv.sys, "f", 1), SIM_TRM_NOFACTOR);
+  EXPECT_THROW(simfactor_trmcode(1, fenv.sys, "f", 1), std::bad_alloc);
+  EXPECT_THROW(simfactor_trmcode(9, fenv.sys, "f", 1), sim_res_errorbase);
+  fenv.text.clear();
+  EXPECT_THROW(simfactor_fail(2, fenv.sys, "f", 3), sim_res_errorbase);
+  EXPECT_EQ(fenv.text, "FACTOR RES: SINGULAR\nZOLMA ERROR: SIM_RES_INTERNAL emitted at f(3).\n");
   EXPECT_STREQ(simstep_name(SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY),
                "TRANSFORM_RESTRICTXBOUND_DUALRECOVERY");
   EXPECT_EQ(sim_transform_step(SIM_TRANSFORM_DUALBOUNDEDRAY), SIMSTEP_TRANSFORM_DUALBOUNDEDRAY);
@@ -962,6 +971,15 @@ TEST(TaskSummary, TextsOfTheSections)
   const size_t h = s.find("  hash: ");
   ASSERT_NE(h, std::string::npos) << s;
   EXPECT_EQ(s.find(' ', h + 8), h + 19);  // eleven characters, then padding
+  // The double-double instance prints the same figures for this problem.
+  const std::string r64 = s;
+  TaskPtr u(env.sys);
+  u->set_iparam(SIM_IPAR_STATETYPE, SIM_STATETYPE_R128);
+  load_small(*u);
+  ASSERT_EQ(solve(*u), SIM_SOLSTA_OPTIMAL);
+  env.text.clear();
+  ASSERT_EQ(u->print_solution_summary(), SIM_RES_OK);
+  EXPECT_EQ(s, r64);
 
   // Without status keys, and a status outside the table.
   const double x[4] = {2, 2, 0, 1}, y[2] = {-1, 0}, sv[4] = {0, -1, 1, 0};
