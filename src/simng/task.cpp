@@ -810,16 +810,36 @@ void simtask::hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start,
 
 namespace {
 
-// Start statuses for the engine: the given ones (basic variants as BS,
-// missing ones at a bound), the rows' unit columns non-basic; the engine
-// completes a short basis with unit columns.
-std::vector<uint8_t> start_statuses(int32_t n, int32_t m, const uint8_t *colsta)
+// Start statuses for the engine: the given ones (basic variants as BS),
+// the rows' unit columns non-basic; the engine completes a short basis with
+// unit columns and demotes basic columns beyond the row count. A missing
+// status comes from x when x is given (at a bound: that bound; strictly
+// inside: a basic candidate), else it is LL, which the engine moves to a
+// bound the column has.
+std::vector<uint8_t> start_statuses(const simtask_problem &p, const uint8_t *colsta,
+                                    const double *x)
 {
-  std::vector<uint8_t> start(static_cast<size_t>(n) + m, SIM_EQ);
+  const int32_t n = p.numvar;
+  std::vector<uint8_t> start(static_cast<size_t>(n) + p.numcon, SIM_EQ);
   for (int32_t j = 0; j < n; ++j) {
     const uint8_t g = colsta ? colsta[j] : uint8_t{SIM_COLSTA_NONE};
-    start[j] = g == SIM_COLSTA_NONE || g > SIM_BP ? uint8_t{SIM_LL}
-                                                  : (sim_colsta_basic(g) ? uint8_t{SIM_BS} : g);
+    if (g != SIM_COLSTA_NONE && g <= SIM_BP) {
+      start[j] = sim_colsta_basic(g) ? uint8_t{SIM_BS} : g;
+      continue;
+    }
+    start[j] = SIM_LL;
+    if (!x || !std::isfinite(x[j])) continue;
+    const double l = p.blx[j], u = p.bux[j];
+    const bool atl = l > -INF && std::fabs(x[j] - l) <= 1e-9 * (1.0 + std::fabs(l));
+    const bool atu = u < INF && std::fabs(x[j] - u) <= 1e-9 * (1.0 + std::fabs(u));
+    if (atl && atu)
+      start[j] = SIM_EQ;
+    else if (atl)
+      start[j] = SIM_LL;
+    else if (atu)
+      start[j] = SIM_UL;
+    else
+      start[j] = SIM_BS;
   }
   return start;
 }
@@ -830,7 +850,7 @@ void simtask::load_hotstart_impl(const uint8_t *colsta, const double *x, const d
                                  const double *s)
 {
   make_state();
-  std::vector<uint8_t> start = start_statuses(problem.numvar, problem.numcon, colsta);
+  std::vector<uint8_t> start = start_statuses(problem, colsta, x);
   simtimeit total, part;
   total.start(info, SIM_TIMING_OPTIMIZER);
   part.start(info, SIM_TIMING_OPTIMIZER_MAKE_STATE);
@@ -884,7 +904,7 @@ void simtask::load_hotstart_basis_impl(const simtask *source, const int32_t *map
     else if (map[j] >= 0 && map[j] < srcn)
       mapped[j] = (*srcsta)[map[j]];
   }
-  std::vector<uint8_t> start = start_statuses(n, m, mapped.data());
+  std::vector<uint8_t> start = start_statuses(problem, mapped.data(), x);
   if (source->problem.numcon == m)
     for (int32_t i = 0; i < m; ++i)
       start[n + i] = (*srcsta)[srcn + i] == SIM_BS ? uint8_t{SIM_BS} : uint8_t{SIM_EQ};

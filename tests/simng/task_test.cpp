@@ -319,6 +319,33 @@ TEST(TaskHotStart, FromStatusesCountsWhatItAccepts)
   EXPECT_NEAR(x[1], 0.0, 1e-12);
 }
 
+TEST(TaskHotStart, FromAPointAloneFindsItsBasis)
+{
+  // The optimum of afiro handed over as x only: the statuses derived from
+  // it (degenerate basic columns at a bound start non-basic) leave a few
+  // iterations of the cold run.
+  const Problem p = read_instance("netlib/afiro.mps.gz");
+  Env env;
+  TaskPtr a(env.sys), b(env.sys);
+  load(*a, p);
+  ASSERT_EQ(solve(*a), SIM_SOLSTA_OPTIMAL);
+  std::vector<double> x(a->get_numvar());
+  ASSERT_EQ(a->get_x(x.data()), SIM_RES_OK);
+  load(*b, p);
+  ASSERT_EQ(b->load_hotstart(nullptr, x.data(), nullptr, nullptr), SIM_RES_OK);
+  simtask_infoout out;
+  b->get_info(out);
+  EXPECT_EQ(out.iinf[SIM_OIINF_HOTSTART_PRIMALPOINT], 1);
+  EXPECT_EQ(out.iinf[SIM_OIINF_HOTSTART_DUALPOINT], 0);
+  EXPECT_EQ(out.linf[SIM_OLINF_HOTSTART_NUM_COLSTA_INPUT], 0);
+  EXPECT_TRUE(b->has_primal());
+  EXPECT_FALSE(b->has_dual());
+  ASSERT_EQ(solve(*b), SIM_SOLSTA_OPTIMAL);
+  EXPECT_LT(2 * iterations(*b), iterations(*a));
+  const Check r = zolmatest::check(p, fetch(*b, p), 1.0, 1e-6);
+  EXPECT_NEAR(r.pobj, -4.6475314286e+02, 1e-6);
+}
+
 // A small problem with known answers: min −x0 − 2 x1 subject to
 // x0 + x1 + t0 = 4 (t0 ≥ 0), x0 − x1 + t1 = 1 (t1 ≥ 0), 0 ≤ x0 ≤ 3,
 // x1 fixed at 2 (optimum x = (2, 2), y = (−1, 0)).
@@ -762,6 +789,33 @@ TEST(TaskProblem, EmptyShapesAndMissingOutputs)
     EXPECT_EQ(t->get_slx_sux(nullptr, nullptr, nullptr), SIM_RES_INVALID_PARAM);
     EXPECT_EQ(t->get_measure(0, nullptr, nullptr), SIM_RES_INVALID_PARAM);
   }
+}
+
+TEST(TaskRun, CallbackRecordWithoutFunctionAndDropOfAnOpenRun)
+{
+  Env env;
+  const Problem p = read_instance("netlib/afiro.mps.gz");
+  TaskPtr t(env.sys);
+  load(*t, p);
+  // Without a function the run is still announced and closed.
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  EXPECT_EQ(t->callback.pending, 0);
+  // A run stopped by the callback stays announced; dropping the state
+  // closes it with the end call.
+  Recorder rec;
+  rec.stop_at_poll = 0;
+  t->put_callback(&rec, Recorder::call);
+  t->drop_state();
+  int32_t stop = -1;
+  ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+  EXPECT_EQ(stop, SIM_TRME_USERCALLBACK);
+  EXPECT_EQ(t->callback.pending, 1);
+  t->drop_state();
+  EXPECT_EQ(t->callback.pending, 0);
+  ASSERT_FALSE(rec.codes.empty());
+  EXPECT_EQ(rec.codes.back(), SIM_CB_END);
+  EXPECT_EQ(t->step_depth(), 0);
+  EXPECT_EQ(t->get_callback_exitcode(), 0);  // the record was reset
 }
 
 TEST(TaskSettings, ByNameWithRangesAndScaledTolerances)
