@@ -717,8 +717,7 @@ int32_t simtask::optimize_impl()
   }
   if (!holder.has_state()) SIM_RAISE(env.sysenv, SIM_RES_MISSING_STATE);
   simstep_stack &steps = holder.s64 ? holder.s64->steps : holder.s128->steps;
-  const bool warm =
-      existed && (holder.s64 ? holder.s64->alg != nullptr : holder.s128->alg != nullptr);
+  const bool warm = existed && (holder.s64 ? holder.s64->has_basis : holder.s128->has_basis);
   const int32_t opt = settings.ipar[SIM_IPAR_OPTIMIZER];
   const bool pd = settings.ipar[SIM_IPAR_PURIFY_DUAL] != 0,
              pp = settings.ipar[SIM_IPAR_PURIFY_PRIMAL] != 0;

@@ -287,6 +287,96 @@ TEST(TaskHotStart, AfterACostChangeReachesTheNewOptimumInFewIterations)
   expect_hot_start(p, -1, 0.0, 0.0, q, p.c[q] - s[q] - 0.05);
 }
 
+// Seeded random boxed problems, feasible by construction (the row ranges
+// hold A x0 for a point x0 of the box): after a random bound or cost
+// change, a task hot-started from the original task's state reaches the
+// optimum a cold task finds, in both number types and both algorithms.
+Problem random_problem(std::mt19937 &gen, int32_t m, int32_t n)
+{
+  std::uniform_real_distribution<double> u01(0.0, 1.0), sym(-1.0, 1.0);
+  Problem p;
+  p.numcon = m;
+  p.numvar = n;
+  p.c.resize(n);
+  p.bkx.assign(n, ZLM_BK_RA);
+  p.blx.assign(n, 0.0);
+  p.bux.resize(n);
+  std::vector<double> x0(n), ax(m, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    p.c[j] = sym(gen);
+    p.bux[j] = 1.0 + 4.0 * u01(gen);
+    x0[j] = p.bux[j] * u01(gen);
+    for (int32_t i = 0; i < m; ++i)
+      if (u01(gen) < 0.4) {
+        const double a = std::round(10.0 * sym(gen)) / 2.0;
+        if (a == 0.0) continue;
+        p.asubi.push_back(i);
+        p.asubj.push_back(j);
+        p.aval.push_back(a);
+        ax[i] += a * x0[j];
+      }
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t kind = static_cast<int32_t>(4.0 * u01(gen));
+    const double lo = ax[i] - u01(gen), up = ax[i] + u01(gen);
+    p.bkc.push_back(kind == 0   ? ZLM_BK_LO
+                    : kind == 1 ? ZLM_BK_UP
+                    : kind == 2 ? ZLM_BK_FX
+                                : ZLM_BK_RA);
+    p.blc.push_back(kind == 2 ? ax[i] : lo);
+    p.buc.push_back(kind == 2 ? ax[i] : up);
+  }
+  return p;
+}
+
+TEST(TaskHotStart, SeededRandomChangesReachTheColdOptimum)
+{
+  std::mt19937 gen(20261218);
+  std::uniform_real_distribution<double> u01(0.0, 1.0);
+  Env env;
+  for (int32_t round = 0; round < 12; ++round) {
+    const Problem p = random_problem(gen, 12 + round, 20 + 2 * round);
+    const int32_t optimizer = round % 2 == 0 ? 0 : 2;
+    const int32_t type = round % 3 == 0 ? SIM_STATETYPE_R128 : SIM_STATETYPE_R64;
+    const int32_t j = static_cast<int32_t>(u01(gen) * p.numvar);
+    const bool bound = round % 2 == 0;
+    const double up = 0.5 * p.bux[j], cost = -2.0 * std::fabs(p.c[j]) - 0.5;
+    auto make = [&](TaskPtr &t, bool changed) {
+      t->set_iparam(SIM_IPAR_OPTIMIZER, optimizer);
+      t->set_iparam(SIM_IPAR_STATETYPE, type);
+      if (!changed)
+        load(*t, p);
+      else if (bound)
+        load(*t, p, j, 0.0, up);
+      else
+        load(*t, p, -1, 0.0, 0.0, j, cost);
+    };
+    TaskPtr base(env.sys), cold(env.sys), hot(env.sys);
+    make(base, false);
+    make(cold, true);
+    make(hot, true);
+    ASSERT_EQ(solve(*base), SIM_SOLSTA_OPTIMAL) << round;
+    ASSERT_EQ(solve(*cold), SIM_SOLSTA_OPTIMAL) << round;
+    std::vector<int32_t> map(hot->get_numvar());
+    for (size_t k = 0; k < map.size(); ++k) map[k] = static_cast<int32_t>(k);
+    ASSERT_EQ(hot->load_hotstart_basis(base.t, map.data(), nullptr, nullptr, nullptr, nullptr),
+              SIM_RES_OK);
+    ASSERT_EQ(solve(*hot), SIM_SOLSTA_OPTIMAL) << round;
+    Problem q = p;
+    if (bound)
+      q.bux[j] = up;
+    else
+      q.c[j] = cost;
+    const Check rc = zolmatest::check(q, fetch(*cold, q), 1.0, 1e-6);
+    const Check rh = zolmatest::check(q, fetch(*hot, q), 1.0, 1e-6);
+    EXPECT_LE(rh.pviol, 1e-6) << round;
+    EXPECT_LE(rh.dviol, 1e-6) << round;
+    EXPECT_NEAR(rh.pobj, rc.pobj, 1e-7 * (1.0 + std::fabs(rc.pobj))) << round;
+    EXPECT_NEAR(rh.dobj, rc.pobj, 1e-7 * (1.0 + std::fabs(rc.pobj))) << round;
+    EXPECT_LE(iterations(*hot), iterations(*cold)) << round;
+  }
+}
+
 TEST(TaskHotStart, FromStatusesCountsWhatItAccepts)
 {
   Env env;
