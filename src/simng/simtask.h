@@ -8,6 +8,9 @@
 // A solution is reported OPTIMAL only after its primal and dual residuals
 // were recomputed from the caller's data and found within the tolerances;
 // otherwise the run ends with UNKNOWN and the best point it has.
+//
+// The task object of simng/task.h drives the same engine run (simalg.h)
+// with settings by name, a step-planned run, hot starts and read-out.
 #ifndef ZOLMA_SIMNG_SIMTASK_H
 #define ZOLMA_SIMNG_SIMTASK_H
 
