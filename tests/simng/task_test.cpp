@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "common/checker.h"
 #include "cpub/sysenv.h"
 #include "simng/task.h"
@@ -1014,6 +1016,21 @@ TEST(TaskInfo, FreshCopyPositionsAndProgressLine)
   testing::internal::CaptureStdout();
   EXPECT_EQ(simtask_progress_callback(&on, SIM_CB_BEGIN, 0, nullptr), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout().substr(0, 4), "Iter");
+
+  // The engine's own callback on a run: the header, then the last row with
+  // the iteration count and both objectives.
+  const Problem p = read_instance("netlib/afiro.mps.gz");
+  TaskPtr u(env.sys);
+  load(*u, p);
+  u->put_callback(&on, simtask_progress_callback);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(solve(*u), SIM_SOLSTA_OPTIMAL);
+  const std::string text = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(text.find("Iter      Ncand     PFEAS"), 0u) << text;
+  const std::string last = fmt::format("{:<10}", iterations(*u));
+  const size_t lastrow = text.rfind('\n', text.size() - 2) + 1;
+  EXPECT_EQ(text.substr(lastrow, 10), last) << text;
+  EXPECT_NE(text.find("-4.647531e+02     -4.647531e+02     ", lastrow), std::string::npos) << text;
 }
 
 TEST(TaskCodes, NameTablesStatusRulesAndTheStepStack)
