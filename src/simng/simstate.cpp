@@ -299,6 +299,10 @@ bool simstate<R>::limit_reached()
     stop_stall = true;
     return true;
   }
+  if (poll && poll(pollhandle, iter) != 0) {
+    stop_user = true;
+    return true;
+  }
   return false;
 }
 

@@ -62,6 +62,10 @@ struct simstate {
   bool shifted = false;
   bool stop_limit = false;
   bool stop_stall = false;
+  // The caller's poll, asked once per iteration; non-zero stops the run.
+  int32_t (*poll)(void *handle, int64_t iter) = nullptr;
+  void *pollhandle = nullptr;
+  bool stop_user = false;
 
   simstate(const lopro &view, const simtask_settings &settings, sysenvt *sys);
 

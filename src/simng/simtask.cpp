@@ -12,7 +12,7 @@
 #include <limits>
 #include <new>
 
-#include "simng/simstate.h"
+#include "simng/simalg.h"
 
 namespace {
 
@@ -155,11 +155,14 @@ bool check_ray(const simlp_input &in, simtask_result &res)
   return cx < 0.0 && bad <= 1e-6 * -cx;
 }
 
+}  // namespace
+
 template <class R>
-int32_t run(sysenvt *sys, const lopro &lp, const simlp_input &in, const simtask_settings &set,
-            const uint8_t *start, simtask_result &res)
+int32_t simalg_run(simstate<R> &st, const simlp_input &in, const uint8_t *start,
+                   simtask_result &res)
 {
-  simstate<R> st(lp, set, sys);
+  const lopro &lp = st.lp;
+  const simtask_settings &set = st.set;
   if (start) {
     st.load_basis(start);
   } else {
@@ -201,11 +204,25 @@ int32_t run(sysenvt *sys, const lopro &lp, const simlp_input &in, const simtask_
   check_point(in, res.colsta, res);
   if (out == SIMLOOP_OPTIMAL && res.pviol <= set.tol_check && res.dviol <= set.tol_check)
     res.solsta = SIM_SOLSTA_OPTIMAL;
+  if (st.stop_user) return SIM_RES_USER_STOP;
   if (st.stop_limit) return SIM_RES_MAX_ITER;
-  return st.stop_stall ? SIM_RES_STALL : SIM_RES_OK;
+  return st.stop_stall ? static_cast<int32_t>(SIM_RES_STALL) : static_cast<int32_t>(SIM_RES_OK);
 }
 
-}  // namespace
+template int32_t simalg_run<R64>(simstate<R64> &, const simlp_input &, const uint8_t *,
+                                 simtask_result &);
+template int32_t simalg_run<R128>(simstate<R128> &, const simlp_input &, const uint8_t *,
+                                  simtask_result &);
+
+void simtask_settings_engine(simtask_settings &set)
+{
+  set.algorithm = set.ipar[SIM_IPAR_OPTIMIZER] == 2 ? SIM_ALG_PRIMAL : SIM_ALG_DUAL;
+  set.statetype = set.ipar[SIM_IPAR_STATETYPE];
+  set.max_iter = set.lpar[SIM_LPAR_MAX_ITER];
+  set.tol_x = set.dpar[SIM_DPAR_TOL_PSYS];
+  set.tol_s = set.dpar[SIM_DPAR_TOL_DSYS];
+  set.tol_check = std::max(set.dpar[SIM_DPAR_TOL_X], set.dpar[SIM_DPAR_TOL_S]);
+}
 
 int32_t simtask_optimize(sysenvt *sys, const simlp_input &problem, const simtask_settings &settings,
                          const uint8_t *start, simtask_result &result)
@@ -214,9 +231,12 @@ int32_t simtask_optimize(sysenvt *sys, const simlp_input &problem, const simtask
   try {
     lopro lp;
     if (!lopro_build(lp, problem, settings.scale != 0)) return SIM_RES_INVALID_PROBLEM;
-    if (settings.statetype == SIM_STATETYPE_R128)
-      return run<R128>(sys, lp, problem, settings, start, result);
-    return run<R64>(sys, lp, problem, settings, start, result);
+    if (settings.statetype == SIM_STATETYPE_R128) {
+      simstate<R128> st(lp, settings, sys);
+      return simalg_run(st, problem, start, result);
+    }
+    simstate<R64> st(lp, settings, sys);
+    return simalg_run(st, problem, start, result);
   } catch (const std::bad_alloc &) {
     return SIM_RES_SPACE;
   } catch (const simfactor_error &e) {

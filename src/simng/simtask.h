@@ -8,42 +8,36 @@
 // A solution is reported OPTIMAL only after its primal and dual residuals
 // were recomputed from the caller's data and found within the tolerances;
 // otherwise the run ends with UNKNOWN and the best point it has.
+//
+// The task object of simng/task.h drives the same engine run (simalg.h)
+// with settings by name, a step-planned run, hot starts and read-out.
 #ifndef ZOLMA_SIMNG_SIMTASK_H
 #define ZOLMA_SIMNG_SIMTASK_H
 
 #include <cstdint>
 #include <vector>
 
+#include "simng/simcodes.h"
+#include "simng/siminfo.h"
+
 struct sysenvt;
 struct simlp_input;
 
-// Column statuses: nonbasic free (at 0), at upper, at lower, fixed, basic.
-enum : uint8_t { SIM_SB = 0, SIM_UL = 1, SIM_LL = 2, SIM_EQ = 3, SIM_BS = 4 };
-
-// Solution status of a run.
-enum simtask_solsta : int32_t {
-  SIM_SOLSTA_UNKNOWN = 0,
-  SIM_SOLSTA_OPTIMAL = 1,
-  SIM_SOLSTA_PRIMAL_FEAS = 2,
-  SIM_SOLSTA_PRIMAL_INFEAS_CER = 3,
-  SIM_SOLSTA_DUAL_FEAS = 4,
-  SIM_SOLSTA_DUAL_INFEAS_CER = 5,
-};
-
-// Result codes of simtask_optimize.
+// Outcomes of simtask_optimize besides SIM_RES_OK, SIM_RES_SPACE and
+// SIM_RES_INTERNAL, numbered after the task's result codes.
 enum simtask_res : int32_t {
-  SIM_RES_OK = 0,
-  SIM_RES_SPACE = 1,
-  SIM_RES_INVALID_PROBLEM = 2,
-  SIM_RES_INTERNAL = 3,
-  SIM_RES_MAX_ITER = 4,  // the caller's iteration limit
-  SIM_RES_STALL = 5,     // no progress within the engine's own iteration cap
+  SIM_RES_INVALID_PROBLEM = SIM_RES_COUNT,
+  SIM_RES_MAX_ITER,  // the caller's iteration limit
+  SIM_RES_STALL,     // no progress within the engine's own iteration cap
+  SIM_RES_USER_STOP  // the engine's poll asked to stop
 };
 
 enum simtask_alg : int32_t { SIM_ALG_DUAL = 0, SIM_ALG_PRIMAL = 1 };
-enum simtask_statetype : int32_t { SIM_STATETYPE_R64 = 0, SIM_STATETYPE_R128 = 1 };
 
-struct simtask_settings {
+// The settings: the task's table (defaults unless set) and the knobs the
+// engine reads. simtask_optimize reads the knobs as given; a task fills
+// them from its table before each run (simtask_settings_engine).
+struct simtask_settings : simtask_settings_table {
   int32_t algorithm = SIM_ALG_DUAL;
   int32_t statetype = SIM_STATETYPE_R64;
   int32_t scale = 1;
@@ -53,7 +47,14 @@ struct simtask_settings {
   double tol_s = 1e-9;  // dual feasibility in the scaled view
   double tol_pivot = 1e-7;
   double tol_check = 1e-6;  // residuals of the final check, relative
+
+  simtask_settings() : simtask_settings_table() { simtask_settings_default(*this); }
 };
+
+// The knobs from the table: OPTIMIZER 2 primal, else dual; STATETYPE;
+// MAX_ITER; TOL_PSYS and TOL_DSYS as the engine's tolerances; the larger of
+// TOL_X and TOL_S as the check tolerance.
+void simtask_settings_engine(simtask_settings &set);
 
 struct simtask_result {
   int32_t solsta = SIM_SOLSTA_UNKNOWN;

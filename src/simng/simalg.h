@@ -1,0 +1,21 @@
+// The run of the simplex engine on a state: a first basis (the caller's
+// statuses or the crash basis), the dual or the primal algorithm with the
+// clean-up rounds until a fresh factor confirms the optimum for the true
+// costs, and the read-out judged again on the caller's unscaled data.
+// simtask_optimize and the task object both run through it.
+#ifndef ZOLMA_SIMNG_SIMALG_H
+#define ZOLMA_SIMNG_SIMALG_H
+
+#include <cstdint>
+
+#include "simng/simstate.h"
+#include "simng/simtask.h"
+
+// Runs st (made for st.lp and st.set from the caller's problem in); start
+// holds n + m statuses or is null. Returns a simtask_res outcome; the
+// solution, statuses and figures are in res.
+template <class R>
+int32_t simalg_run(simstate<R> &st, const simlp_input &in, const uint8_t *start,
+                   simtask_result &res);
+
+#endif

@@ -1,0 +1,938 @@
+// The simplex task: lifecycle, problem input, hot starts and the run over
+// the step stack. The engine itself (basis set-up, the dual and primal
+// algorithms, the check on the caller's data) is simalg_run, shared with
+// simtask_optimize.
+#include "simng/task.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <type_traits>
+
+#include "cpub/ddnum.h"
+#include "cpub/sysenv.h"
+#include "simng/simalg.h"
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+// run_steps of a double state asks for the switch to double-double.
+constexpr int32_t kSwitchToR128 = -2;
+
+// The point of the engine state on the caller's data: x and y scaled back,
+// s = c − Aᵀy recomputed in the state's number type.
+template <class R>
+void point_from_engine(const simstate<R> &alg, const simlp_input &in, std::vector<R> &x,
+                       std::vector<R> &y, std::vector<R> &s)
+{
+  const lopro &lp = alg.lp;
+  x.assign(in.n, R(0.0));
+  y.assign(in.m, R(0.0));
+  s.assign(in.n, R(0.0));
+  for (int32_t j = 0; j < in.n; ++j) x[j] = R(lp.cscale[j]) * alg.x[j];
+  for (int32_t i = 0; i < in.m; ++i) y[i] = R(lp.rscale[i]) * alg.y[i];
+  for (int32_t j = 0; j < in.n; ++j) {
+    R d = R(in.c[j]);
+    for (int64_t k = in.colptr[j]; k < in.colptr[j + 1]; ++k) d -= R(in.val[k]) * y[in.sub[k]];
+    s[j] = d;
+  }
+}
+
+template <class R>
+void widen(const std::vector<double> &from, std::vector<R> &to)
+{
+  to.assign(from.begin(), from.end());
+}
+
+// The state's figure of a kind (information-record figure kinds): 1 dual
+// infeasibility, 2 dual objective, 3 the negated dual objective floored at
+// 0, 4 primal infeasibility, 5 primal objective; -1.0 when unavailable.
+double simstate_taskview_value(const simtask_info &info, int32_t kind, bool *unavailable)
+{
+  const int32_t *ii = info.iinf;
+  const double *di = info.dinf;
+  bool na = true;
+  double v = -1.0;
+  switch (kind) {
+  case 1:
+    na = ii[SIM_IINF_DUAL_COLSTAFEAS_NA] != 0;
+    v = di[SIM_DINF_DUAL_COLSTAFEAS] + di[SIM_DINF_PERTURB_C];
+    break;
+  case 2:
+    na = ii[SIM_IINF_DUAL_OBJ_NA] != 0;
+    v = di[SIM_DINF_DUAL_OBJ];
+    break;
+  case 3:
+    na = ii[SIM_IINF_DUAL_OBJ_NA] != 0;
+    v = std::max(-di[SIM_DINF_DUAL_OBJ], 0.0);
+    break;
+  case 4:
+    na = ii[SIM_IINF_PRIMAL_COLSTAFEAS_NA] != 0;
+    v = di[SIM_DINF_PRIMAL_COLSTAFEAS] +
+        std::max(di[SIM_DINF_PERTURB_XLO], di[SIM_DINF_PERTURB_XUP]);
+    break;
+  case 5:
+    na = ii[SIM_IINF_PRIMAL_OBJ_NA] != 0;
+    v = di[SIM_DINF_PRIMAL_OBJ];
+    break;
+  default: break;
+  }
+  *unavailable = na;
+  return na ? -1.0 : v;
+}
+
+// The view figures the caller sees, from the kinds the record chooses.
+void fill_taskview(simtask_info &info)
+{
+  const int32_t src[4] = {SIM_IINF_TASKINFOSOURCE_DUAL_COLSTAFEAS, SIM_IINF_TASKINFOSOURCE_DUAL_OBJ,
+                          SIM_IINF_TASKINFOSOURCE_PRIMAL_COLSTAFEAS,
+                          SIM_IINF_TASKINFOSOURCE_PRIMAL_OBJ};
+  const int32_t na[4] = {SIM_IINF_TASKVIEW_DUAL_COLSTAFEAS_NA, SIM_IINF_TASKVIEW_DUAL_OBJ_NA,
+                         SIM_IINF_TASKVIEW_PRIMAL_COLSTAFEAS_NA, SIM_IINF_TASKVIEW_PRIMAL_OBJ_NA};
+  const int32_t val[4] = {SIM_DINF_TASKVIEW_DUAL_COLSTAFEAS, SIM_DINF_TASKVIEW_DUAL_OBJ,
+                          SIM_DINF_TASKVIEW_PRIMAL_COLSTAFEAS, SIM_DINF_TASKVIEW_PRIMAL_OBJ};
+  for (int32_t k = 0; k < 4; ++k) {
+    bool u = true;
+    info.dinf[val[k]] = simstate_taskview_value(info, info.iinf[src[k]], &u);
+    info.iinf[na[k]] = u ? 1 : 0;
+  }
+  if (info.iinf[SIM_IINF_INTERNALVIEW] != 0) {
+    const int32_t kinds[4] = {1, 2, 4, 5};
+    const int32_t ina[4] = {
+        SIM_IINF_INTERNALVIEW_DUAL_COLSTAFEAS_NA, SIM_IINF_INTERNALVIEW_DUAL_OBJ_NA,
+        SIM_IINF_INTERNALVIEW_PRIMAL_COLSTAFEAS_NA, SIM_IINF_INTERNALVIEW_PRIMAL_OBJ_NA};
+    const int32_t ival[4] = {SIM_DINF_INTERNALVIEW_DUAL_COLSTAFEAS, SIM_DINF_INTERNALVIEW_DUAL_OBJ,
+                             SIM_DINF_INTERNALVIEW_PRIMAL_COLSTAFEAS,
+                             SIM_DINF_INTERNALVIEW_PRIMAL_OBJ};
+    for (int32_t k = 0; k < 4; ++k) {
+      bool u = true;
+      info.dinf[ival[k]] = simstate_taskview_value(info, kinds[k], &u);
+      info.iinf[ina[k]] = u ? 1 : 0;
+    }
+  }
+}
+
+// A row's unit column left basic (at 0) in a point's basis gives its place
+// to the row's registered singleton column of cost 0: both are multiples of
+// e_i with cost 0, so x, y and s stay as they are, and the caller's basis
+// names a column of the caller's at every position. True when a position
+// changed (the factor must follow).
+template <class R>
+bool hand_rows_to_singletons(simstate<R> &alg, const simtask_problem &p)
+{
+  bool changed = false;
+  for (int32_t k = 0; k < alg.m; ++k) {
+    const int32_t j = alg.head[k];
+    if (j < p.numvar) continue;
+    const int32_t q = p.consingleton[j - p.numvar];
+    if (q < 0 || alg.where[q] >= 0 || p.c[q] != 0.0) continue;
+    alg.head[k] = q;
+    alg.where[q] = k;
+    alg.where[j] = -1;
+    alg.colsta[q] = SIM_BS;
+    alg.colsta[j] = SIM_EQ;
+    changed = true;
+  }
+  return changed;
+}
+
+// The poll of a running engine: the limits MAX_TIME (seconds of this run)
+// and MAX_TICKS (the work the factor reported, counted with the task's
+// ticks), then the caller's callback with SIM_CB_POLL, and a progress row
+// every PROGRESSLOG_FREQ_ITER iterations when that is set. A stop leaves
+// its reason in the context.
+struct poll_context {
+  simtask *task;
+  int64_t iter0;
+  int64_t ticks0;
+  const int64_t *work;  // the factor's work counter of the running state
+  std::chrono::steady_clock::time_point t0;
+  int32_t reason = SIM_TRME_OK;
+};
+
+int32_t engine_poll(void *handle, int64_t iter)
+{
+  auto *pc = static_cast<poll_context *>(handle);
+  simtask &t = *pc->task;
+  t.info.linf[SIM_LINF_ITER] = pc->iter0 + iter;
+  const double maxtime = t.settings.dpar[SIM_DPAR_MAX_TIME];
+  const int64_t maxticks = t.settings.lpar[SIM_LPAR_MAX_TICKS];
+  if (maxticks >= 0 && pc->ticks0 + *pc->work >= maxticks) {
+    pc->reason = SIM_TRME_MAX_TICKS;
+    return 1;
+  }
+  if (maxtime >= 0.0 &&
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - pc->t0).count() >= maxtime) {
+    pc->reason = SIM_TRME_MAX_TIME;
+    return 1;
+  }
+  if (!t.callback.func) return 0;
+  const int64_t freq = t.settings.lpar[SIM_LPAR_PROGRESSLOG_FREQ_ITER];
+  if (freq > 0 && iter > 0 && iter % freq == 0) {
+    fill_taskview(t.info);
+    simtask_infoout copy;
+    siminfo_copy(t.info, copy);
+    t.callback.func(t.callback.handle, SIM_CB_PROGRESS, t.info.tickstot[SIM_TIMING_OPTIMIZER],
+                    &copy);
+    t.info.linf[SIM_LINF_PROGRESSLOG_ITERSTAMP] = t.info.linf[SIM_LINF_ITER];
+  }
+  const int32_t r = t.callback.func(t.callback.handle, SIM_CB_POLL,
+                                    t.info.tickstot[SIM_TIMING_OPTIMIZER], nullptr);
+  if (r != 0) {
+    t.info.iinf[SIM_IINF_TRM_USERCALLBACK_EXITCODE] = r;
+    pc->reason = SIM_TRME_USERCALLBACK;
+  }
+  return r;
+}
+
+}  // namespace
+
+simlp_input simtask_problem::input() const
+{
+  simlp_input in;
+  in.m = numcon;
+  in.n = numvar;
+  in.colptr = colptr.data();
+  in.sub = subi.data();
+  in.val = val.data();
+  in.c = c.data();
+  in.b = b.data();
+  in.bl = blx.data();
+  in.bu = bux.data();
+  return in;
+}
+
+simtask::simtask(sysenvt *sysenv, struct bufenv *bufenv, struct bufenv *zbufenv,
+                 const simtask_settings *set)
+{
+  env.sysenv = sysenv;
+  env.bufenv = bufenv;
+  env.zbufenv = zbufenv;
+  if (set) settings = *set;
+  siminfo_reset(info, settings);
+}
+
+simtask::~simtask() { drop_state(); }
+
+simtask *simtask_create(sysenvt *sysenv, struct bufenv *bufenv, struct bufenv *zbufenv,
+                        const char *file, int line, const simtask_settings *settings)
+{
+  try {
+    return new simtask(sysenv, bufenv, zbufenv, settings);
+  } catch (...) {
+    if (sysenv) sysenv_printf(sysenv, "Allocation error at %s(%i).\n", file, line);
+    return nullptr;
+  }
+}
+
+void simtask_free(simtask **task, const char *, int)
+{
+  if (!task || !*task) return;
+  delete *task;
+  *task = nullptr;
+}
+
+void simtask::check_type() const
+{
+  if (holder.statetype != SIM_STATETYPE_R64 && holder.statetype != SIM_STATETYPE_R128)
+    SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+}
+
+int32_t simtask::scale_tolerances(double power)
+{
+  try {
+    if (!(power >= 0.0)) SIM_RAISE(env.sysenv, SIM_RES_INVALID_PARAM);
+    for (int32_t k = SIM_DPAR_TOL_DSYS; k <= SIM_DPAR_TOL_COMP; ++k)
+      settings.dpar[k] = std::pow(settings.dpar[k], power);
+    return SIM_RES_OK;
+  } catch (...) {
+    return sim_res_from_exception();
+  }
+}
+
+void simtask::new_problem_impl(int32_t maxnumcon, int32_t maxnumvar, int32_t maxnumpwl,
+                               int64_t maxnumanz)
+{
+  if (maxnumcon < 0) SIM_RAISE(env.sysenv, SIM_RES_MAXNUMCON);
+  if (maxnumvar < 0) SIM_RAISE(env.sysenv, SIM_RES_MAXNUMVAR);
+  if (maxnumpwl < 0) SIM_RAISE(env.sysenv, SIM_RES_MAXNUMPWL);
+  if (maxnumanz < 0) SIM_RAISE(env.sysenv, SIM_RES_MAXNUMANZ);
+  simtask_problem p;
+  p.maxnumcon = maxnumcon;
+  p.maxnumvar = maxnumvar;
+  p.maxnumpwl = maxnumpwl;
+  p.maxnumanz = maxnumanz;
+  // The capacities bound the appends; storage grows with what is appended,
+  // so a generous capacity costs nothing.
+  problem = std::move(p);
+}
+
+int32_t simtask::new_problem(int32_t maxnumcon, int32_t maxnumvar, int32_t maxnumpwl,
+                             int64_t maxnumanz)
+{
+  try {
+    new_problem_impl(maxnumcon, maxnumvar, maxnumpwl, maxnumanz);
+    return SIM_RES_OK;
+  } catch (...) {
+    return sim_res_from_exception();
+  }
+}
+
+void simtask::append_cons_impl(int32_t count, const double *b)
+{
+  if (count < 0 || static_cast<int64_t>(problem.numcon) + count > problem.maxnumcon)
+    SIM_RAISE(env.sysenv, SIM_RES_MAXNUMCON);
+  if (count > 0 && !b) SIM_RAISE(env.sysenv, SIM_RES_INVALID_PARAM);
+  for (int32_t k = 0; k < count; ++k)
+    if (!std::isfinite(b[k])) SIM_RAISE(env.sysenv, SIM_RES_INVALID_PARAM);
+  for (int32_t k = 0; k < count; ++k) {
+    problem.b.push_back(b[k]);
+    problem.consingleton.push_back(-1);
+  }
+  problem.numcon += count;
+  info.ticks += 20 * static_cast<int64_t>(count);
+}
+
+int32_t simtask::append_cons(int32_t count, const double *b)
+{
+  try {
+    append_cons_impl(count, b);
+    return SIM_RES_OK;
+  } catch (...) {
+    return sim_res_from_exception();
+  }
+}
+
+void simtask::append_var_impl(double cost, int32_t count, const int32_t *rows, const double *values,
+                              uint8_t haslower, double lower, uint8_t hasupper, double upper,
+                              uint8_t singleton, int32_t piece, int32_t npieces)
+{
+  sysenvt *sys = env.sysenv;
+  simtask_problem &p = problem;
+  if (p.numvar >= p.maxnumvar) SIM_RAISE(sys, SIM_RES_MAXNUMVAR);
+  if (npieces <= 0 || piece < 0 || piece >= npieces) SIM_RAISE(sys, SIM_RES_INVALID_PWL);
+  // Piecewise-linear terms are not available yet.
+  if (npieces > 1) SIM_RAISE(sys, SIM_RES_INVALID_PWL);
+  if (haslower && hasupper && lower > upper) SIM_RAISE(sys, SIM_RES_INCONSISTENT_BOUND);
+  if ((haslower && std::isnan(lower)) || (hasupper && std::isnan(upper)) || !std::isfinite(cost))
+    SIM_RAISE(sys, SIM_RES_INVALID_PARAM);
+  if ((haslower && lower == INF) || (hasupper && upper == -INF))
+    SIM_RAISE(sys, SIM_RES_INCONSISTENT_BOUND);
+  if (count < 0 || (count > 0 && (!rows || !values))) SIM_RAISE(sys, SIM_RES_INVALID_PARAM);
+  for (int32_t k = 0; k < count; ++k) {
+    if (rows[k] < 0 || rows[k] >= p.numcon) SIM_RAISE(sys, SIM_RES_INVALID_INDEX);
+    if (!std::isfinite(values[k])) SIM_RAISE(sys, SIM_RES_INVALID_PARAM);
+  }
+  if (singleton && (count != 1 || values[0] == 0.0)) SIM_RAISE(sys, SIM_RES_INVALID_SINGLETON);
+  if (static_cast<int64_t>(p.subi.size()) + count > p.maxnumanz) SIM_RAISE(sys, SIM_RES_MAXNUMANZ);
+  const int32_t j = p.numvar;
+  p.c.push_back(cost);
+  p.blx.push_back(haslower ? lower : -INF);
+  p.bux.push_back(hasupper ? upper : INF);
+  p.subi.insert(p.subi.end(), rows, rows + count);
+  p.val.insert(p.val.end(), values, values + count);
+  p.colptr.push_back(static_cast<int64_t>(p.subi.size()));
+  if (singleton) p.consingleton[rows[0]] = j;
+  ++p.numvar;
+  info.ticks += 832 + 24 * static_cast<int64_t>(count);
+}
+
+int32_t simtask::append_var(double cost, int32_t count, const int32_t *rows, const double *values,
+                            uint8_t haslower, double lower, uint8_t hasupper, double upper,
+                            uint8_t singleton, int32_t piece, int32_t npieces)
+{
+  try {
+    append_var_impl(cost, count, rows, values, haslower, lower, hasupper, upper, singleton, piece,
+                    npieces);
+    return SIM_RES_OK;
+  } catch (...) {
+    return sim_res_from_exception();
+  }
+}
+
+int32_t simtask::put_bound(int32_t j, uint8_t haslower, double lower, uint8_t hasupper,
+                           double upper)
+{
+  try {
+    if (holder.has_state()) SIM_RAISE(env.sysenv, SIM_RES_IMMUTABLE);
+    if (j < 0 || j >= problem.numvar) SIM_RAISE(env.sysenv, SIM_RES_INVALID_INDEX);
+    if ((haslower && hasupper && lower > upper) ||
+        (haslower && (std::isnan(lower) || lower == INF)) ||
+        (hasupper && (std::isnan(upper) || upper == -INF)))
+      SIM_RAISE(env.sysenv, SIM_RES_INCONSISTENT_BOUND);
+    problem.blx[j] = haslower ? lower : -INF;
+    problem.bux[j] = hasupper ? upper : INF;
+    info.ticks += 192;
+    return SIM_RES_OK;
+  } catch (...) {
+    return sim_res_from_exception();
+  }
+}
+
+int32_t simtask::put_cfix(double cfix)
+{
+  problem.cfix = cfix;
+  return SIM_RES_OK;
+}
+
+void simtask::put_callback(void *handle, simtask_cbfunc func)
+{
+  callback.handle = handle;
+  callback.func = func;
+  callback.pending = 0;
+}
+
+int64_t simtask::step_stamp() const
+{
+  if (holder.s64) return holder.s64->steps.stamp;
+  if (holder.s128) return holder.s128->steps.stamp;
+  return 0;
+}
+
+int32_t simtask::step_depth() const
+{
+  if (holder.s64) return holder.s64->steps.depth;
+  if (holder.s128) return holder.s128->steps.depth;
+  return 0;
+}
+
+int32_t simtask::step_code(int32_t i) const
+{
+  if (holder.s64) return holder.s64->steps.codes[i];
+  if (holder.s128) return holder.s128->steps.codes[i];
+  return SIMSTEP_NONE;
+}
+
+// A state for the current problem and settings, without a basis yet: the
+// first run starts from the crash basis.
+void simtask::make_state()
+{
+  if (holder.has_state()) drop_state();
+  if (holder.has_state()) SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+  holder.statetype = settings.ipar[SIM_IPAR_STATETYPE];
+  simtimeit total, part;
+  total.start(info, SIM_TIMING_OPTIMIZER);
+  part.start(info, SIM_TIMING_OPTIMIZER_MAKE_STATE);
+  if (holder.statetype == SIM_STATETYPE_R128 && !ddnum_hasfma(env.sysenv))
+    SIM_RAISE(env.sysenv, SIM_RES_UNSUPPORTED_STATETYPE_R128);
+  check_type();
+  auto build = [this](auto &st) {
+    st.set = settings;
+    simtask_settings_engine(st.set);
+    if (!lopro_build(st.view, problem.input(), st.set.scale != 0))
+      SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+    st.colsta.assign(static_cast<size_t>(problem.numvar) + problem.numcon, SIM_COLSTA_NONE);
+  };
+  if (holder.statetype == SIM_STATETYPE_R128) {
+    auto st = std::make_unique<simtask_state<R128>>();
+    build(*st);
+    holder.s128 = std::move(st);
+  } else {
+    auto st = std::make_unique<simtask_state<R64>>();
+    build(*st);
+    holder.s64 = std::move(st);
+  }
+  info.iinf[SIM_IINF_STATETYPE] = holder.statetype;
+}
+
+void simtask::end_callback()
+{
+  if (!callback.pending) return;
+  if (callback.func) {
+    simtask_infoout copy;
+    siminfo_copy(info, copy);
+    callback.func(callback.handle, SIM_CB_END, info.tickstot[SIM_TIMING_OPTIMIZER], &copy);
+  }
+  callback.pending = 0;
+}
+
+template <class R>
+void simstate_unwind(sysenvt *sys, simtask_state<R> &st)
+{
+  // The engine's runs leave no perturbation or transform behind: closing
+  // unwinds the planned steps.
+  while (!simstep_is_empty(st.steps)) {
+    simstep_rec *rec = simstep_open(st.steps, simstep_top_index(st.steps));
+    if (rec->transform_kind == SIM_TRANSFORM_DUALBOUNDEDRAY) {
+      simstep_close(st.steps, &rec);
+      simstep_pop(st.steps);
+      SIM_RAISE(sys, SIM_RES_INTERNAL);
+    }
+    simstep_close(st.steps, &rec);
+    simstep_pop(st.steps);
+  }
+}
+
+void simstate_close(sysenvt *sys, simstate_holder &holder)
+{
+  try {
+    if (holder.s64) simstate_unwind(sys, *holder.s64);
+    if (holder.s128) simstate_unwind(sys, *holder.s128);
+  } catch (...) {
+    // Closing without certification undoes nothing that can fail here.
+  }
+}
+
+void simtask::drop_state()
+{
+  simstate_close(env.sysenv, holder);
+  if (holder.has_state()) end_callback();
+  holder.s64.reset();
+  holder.s128.reset();
+  siminfo_reset(info, settings);
+}
+
+void simtask::finish_impl()
+{
+  if (!holder.has_state()) SIM_RAISE(env.sysenv, SIM_RES_MISSING_STATE);
+  check_type();
+  try {
+    if (holder.s64) simstate_unwind(env.sysenv, *holder.s64);
+    if (holder.s128) simstate_unwind(env.sysenv, *holder.s128);
+  } catch (...) {
+    // The rest of the run is closed without certification.
+    simstate_close(env.sysenv, holder);
+    end_callback();
+    sim_reraise(env.sysenv, __FILE__, __LINE__);
+  }
+  end_callback();
+}
+
+int32_t simtask::finish()
+{
+  try {
+    finish_impl();
+    return SIM_RES_OK;
+  } catch (...) {
+    return sim_res_from_exception();
+  }
+}
+
+void simtask::push_step(int32_t code)
+{
+  if (!holder.has_state()) SIM_RAISE(env.sysenv, SIM_RES_MISSING_STATE);
+  check_type();
+  simstep_stack &steps = holder.s64 ? holder.s64->steps : holder.s128->steps;
+  if (code < 0 || code >= SIMSTEP_COUNT || steps.depth >= SIMSTEP_MAXDEPTH)
+    SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+  simstep_rec rec;
+  rec.phase = simstep_top_phase(steps);
+  simstep_push(steps, code, rec);
+}
+
+// One run of the engine from the state's basis (warm) or the crash basis;
+// the state takes the new engine state, its statuses and its point.
+template <class R>
+int32_t simtask::run_engine(simtask_state<R> &st, int32_t algorithm, bool warm)
+{
+  const simlp_input in = problem.input();
+  st.set.algorithm = algorithm;
+  auto alg = std::make_unique<simstate<R>>(st.view, st.set, env.sysenv);
+  poll_context pc{this, info.linf[SIM_LINF_ITER], info.ticks, &alg->fac.work,
+                  std::chrono::steady_clock::now()};
+  alg->poll = engine_poll;
+  alg->pollhandle = &pc;
+  const bool have_basis = warm && st.has_basis;
+  std::vector<uint8_t> start;
+  if (have_basis) start = st.colsta;
+  simtask_result res;
+  int32_t out = SIM_RES_INTERNAL;
+  try {
+    out = simalg_run(*alg, in, have_basis ? start.data() : nullptr, res);
+  } catch (const simfactor_error &e) {
+    simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
+  }
+  alg->poll = nullptr;
+  alg->pollhandle = nullptr;
+  info.ticks += alg->fac.work;
+  info.linf[SIM_LINF_ITER] = pc.iter0 + res.iter;
+  info.linf[SIM_LINF_ITER_DUAL_PHASE2] += res.iter_dual;
+  info.linf[SIM_LINF_ITER_PRIMAL] += res.iter_primal;
+  info.iinf[SIM_IINF_SETBACKS] += alg->setbacks;
+
+  st.solsta = res.solsta;
+  const bool ray_x = res.solsta == SIM_SOLSTA_DUAL_INFEAS_CER;
+  const bool ray_y = res.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER;
+  if (ray_x || ray_y) {
+    widen(res.x, st.x);
+    widen(res.y, st.y);
+    widen(res.s, st.s);
+  } else {
+    point_from_engine(*alg, in, st.x, st.y, st.s);
+  }
+  if (!ray_x && !ray_y && hand_rows_to_singletons(*alg, problem)) {
+    try {
+      alg->refactor();
+    } catch (const simfactor_error &e) {
+      simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
+    }
+  }
+  st.colsta = alg->colsta;
+  st.head = alg->head;
+  st.has_basis = true;
+  st.primal_status = ray_y ? 1 : 3;
+  st.dual_status = ray_x ? 1 : 3;
+  st.alg = std::move(alg);
+
+  info.dinf[SIM_DINF_PRIMAL_OBJ] = res.pobj + (ray_x ? 0.0 : problem.cfix);
+  info.dinf[SIM_DINF_DUAL_OBJ] = res.dobj + (ray_y ? 0.0 : problem.cfix);
+  info.dinf[SIM_DINF_PRIMAL_COLSTAFEAS] = res.pviol;
+  info.dinf[SIM_DINF_DUAL_COLSTAFEAS] = res.dviol;
+  info.iinf[SIM_IINF_PRIMAL_OBJ_NA] = ray_y ? 1 : 0;
+  info.iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = ray_y ? 1 : 0;
+  info.iinf[SIM_IINF_DUAL_OBJ_NA] = ray_x ? 1 : 0;
+  info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = ray_x ? 1 : 0;
+  fill_taskview(info);
+  switch (out) {
+  case SIM_RES_OK: return SIM_TRME_OK;
+  case SIM_RES_MAX_ITER: return SIM_TRME_MAX_ITERATIONS;
+  case SIM_RES_STALL: return SIM_TRME_MAX_SETBACKS;
+  case SIM_RES_USER_STOP: return pc.reason;
+  case SIM_RES_SPACE: throw std::bad_alloc();
+  default: SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+  }
+}
+
+// The step machine of the task: runs the steps from the top until the stack
+// is empty or a step stops early (the step stays, the run is open).
+template <class R>
+int32_t simtask::run_steps(simtask_state<R> &st)
+{
+  if (simstep_is_empty(st.steps)) SIM_RAISE(env.sysenv, SIM_RES_MISSING_JOB);
+  simtimeit total;
+  total.start(info, SIM_TIMING_OPTIMIZER);
+  if (!callback.pending) {
+    callback.pending = 1;
+    if (callback.func) {
+      simtask_infoout copy;
+      siminfo_copy(info, copy);
+      callback.func(callback.handle, SIM_CB_BEGIN, info.tickstot[SIM_TIMING_OPTIMIZER], &copy);
+    }
+  }
+  while (!simstep_is_empty(st.steps)) {
+    if (callback.func) {
+      const int32_t r =
+          callback.func(callback.handle, SIM_CB_POLL, info.tickstot[SIM_TIMING_OPTIMIZER], nullptr);
+      if (r != 0) {
+        info.iinf[SIM_IINF_TRM_USERCALLBACK_EXITCODE] = r;
+        return SIM_TRME_USERCALLBACK;
+      }
+    }
+    const int32_t code = simstep_top_code(st.steps);
+    info.iinf[SIM_IINF_STAGE] = simstep_phase(st.steps);
+    const int32_t side = simstep_side(code);
+    if (code == SIMSTEP_BREAKPOINT) {
+      simstep_pop(st.steps);
+      return SIM_TRME_ALG_BREAKPOINT;
+    }
+    const bool purify =
+        code == SIMSTEP_DUALPURIFY_SEEK_OPTIMAL || code == SIMSTEP_DUALPURIFY_SEEK_FEAS ||
+        code == SIMSTEP_PRIMALPURIFY_SEEK_OPTIMAL || code == SIMSTEP_PRIMALPURIFY_SEEK_FEAS;
+    if (side == 0 || purify) {
+      // Transforms and boosts are not planned by this engine, and its
+      // solutions are basic: nothing is left to purify.
+      simstep_pop(st.steps);
+      continue;
+    }
+    const bool cold = code == SIMSTEP_SEEK_OPTIMAL_DUAL_COLDSTART ||
+                      code == SIMSTEP_SEEK_OPTIMAL_PRIMAL_COLDSTART;
+    simtimeit sidetime;
+    sidetime.start(info, simstep_side_timing(side));
+    const int32_t stop = run_engine(st, side == 2 ? SIM_ALG_PRIMAL : SIM_ALG_DUAL, !cold);
+    sidetime.stop();
+    if constexpr (std::is_same_v<R, R64>) {
+      const bool uncertain =
+          (stop == SIM_TRME_OK && st.solsta == SIM_SOLSTA_UNKNOWN) || stop == SIM_TRME_MAX_SETBACKS;
+      if (uncertain && settings.ipar[SIM_IPAR_PRECISION_BOOST] != 0 && ddnum_hasfma(env.sysenv)) {
+        simstep_rec rec = st.steps.recs[simstep_top_index(st.steps)];
+        simstep_replace(st.steps,
+                        side == 2 ? SIMSTEP_SEEK_OPTIMAL_PRIMAL : SIMSTEP_SEEK_OPTIMAL_DUAL, rec);
+        return kSwitchToR128;
+      }
+    }
+    if (stop != SIM_TRME_OK) {
+      // The step stays planned in its warm form: the run is open.
+      simstep_rec rec = st.steps.recs[simstep_top_index(st.steps)];
+      simstep_replace(st.steps, side == 2 ? SIMSTEP_SEEK_OPTIMAL_PRIMAL : SIMSTEP_SEEK_OPTIMAL_DUAL,
+                      rec);
+      return stop;
+    }
+    simstep_pop(st.steps);
+  }
+  total.stop();
+  if (callback.func && info.linf[SIM_LINF_ITER] >= 1 &&
+      info.linf[SIM_LINF_ITER] > info.linf[SIM_LINF_PROGRESSLOG_ITERSTAMP]) {
+    simtask_infoout copy;
+    siminfo_copy(info, copy);
+    callback.func(callback.handle, SIM_CB_PROGRESS, info.tickstot[SIM_TIMING_OPTIMIZER], &copy);
+    info.linf[SIM_LINF_PROGRESSLOG_ITERSTAMP] = info.linf[SIM_LINF_ITER];
+    info.linf[SIM_LINF_PROGRESSLOG_TICKSTAMP] = info.tickstot[SIM_TIMING_OPTIMIZER];
+  }
+  end_callback();
+  return SIM_TRME_OK;
+}
+
+// The double state hands over to a double-double one: the problem view,
+// the planned steps, the statuses and the point (widened exactly); the new
+// state factors the basis again when it runs.
+void simtask::switch_to_r128()
+{
+  simtask_state<R64> &old = *holder.s64;
+  auto st = std::make_unique<simtask_state<R128>>();
+  st->view = std::move(old.view);
+  st->set = old.set;
+  st->steps = old.steps;
+  st->solsta = old.solsta;
+  st->primal_status = old.primal_status;
+  st->dual_status = old.dual_status;
+  st->has_basis = old.has_basis;
+  st->colsta = std::move(old.colsta);
+  st->head = std::move(old.head);
+  st->x.assign(old.x.begin(), old.x.end());
+  st->y.assign(old.y.begin(), old.y.end());
+  st->s.assign(old.s.begin(), old.s.end());
+  info.ticks += 24 * static_cast<int64_t>(st->x.size() + st->y.size() + st->s.size());
+  holder.s64.reset();
+  holder.s128 = std::move(st);
+  holder.statetype = SIM_STATETYPE_R128;
+  ++info.iinf[SIM_IINF_NUM_PRECISION_BOOST];
+  info.iinf[SIM_IINF_STATETYPE] = SIM_STATETYPE_R128;
+  if (callback.func) {
+    simtask_infoout copy;
+    siminfo_copy(info, copy);
+    callback.func(callback.handle, SIM_CB_STATETYPE, info.tickstot[SIM_TIMING_OPTIMIZER], &copy);
+  }
+}
+
+int32_t simtask::optimize_impl()
+{
+  const bool existed = holder.has_state();
+  if (existed) {
+    check_type();
+    if (step_depth() > 0) finish_impl();
+  } else {
+    make_state();
+  }
+  if (!holder.has_state()) SIM_RAISE(env.sysenv, SIM_RES_MISSING_STATE);
+  simstep_stack &steps = holder.s64 ? holder.s64->steps : holder.s128->steps;
+  const bool warm = existed && (holder.s64 ? holder.s64->has_basis : holder.s128->has_basis);
+  const int32_t opt = settings.ipar[SIM_IPAR_OPTIMIZER];
+  const bool pd = settings.ipar[SIM_IPAR_PURIFY_DUAL] != 0,
+             pp = settings.ipar[SIM_IPAR_PURIFY_PRIMAL] != 0;
+  const simstep_rec rec;
+  if (opt == 0 || opt == 1) {
+    if (pp) simstep_push(steps, SIMSTEP_PRIMALPURIFY_SEEK_OPTIMAL, rec);
+    if (pd) simstep_push(steps, SIMSTEP_DUALPURIFY_SEEK_OPTIMAL, rec);
+    simstep_push(steps, warm ? SIMSTEP_SEEK_OPTIMAL_DUAL : SIMSTEP_SEEK_OPTIMAL_DUAL_COLDSTART,
+                 rec);
+  } else if (opt == 2) {
+    if (pd) simstep_push(steps, SIMSTEP_DUALPURIFY_SEEK_OPTIMAL, rec);
+    if (pp) simstep_push(steps, SIMSTEP_PRIMALPURIFY_SEEK_OPTIMAL, rec);
+    simstep_push(steps, warm ? SIMSTEP_SEEK_OPTIMAL_PRIMAL : SIMSTEP_SEEK_OPTIMAL_PRIMAL_COLDSTART,
+                 rec);
+  }
+  // Settings may change between runs; the state's engine knobs follow.
+  auto refresh = [this](auto &st) {
+    st.set = settings;
+    simtask_settings_engine(st.set);
+  };
+  if (holder.s64) {
+    refresh(*holder.s64);
+    const int32_t r = run_steps(*holder.s64);
+    if (r != kSwitchToR128) return r;
+    switch_to_r128();
+  }
+  refresh(*holder.s128);
+  return run_steps(*holder.s128);
+}
+
+int32_t simtask::optimize(int32_t *stopreason)
+{
+  if (stopreason) *stopreason = SIM_TRME_END;
+  try {
+    const int32_t r = optimize_impl();
+    if (stopreason) *stopreason = r;
+    return SIM_RES_OK;
+  } catch (...) {
+    return sim_res_from_exception();
+  }
+}
+
+// Hot start: the engine state loads the statuses (completing and repairing
+// the basis), factors it and recomputes x, y and s from it.
+template <class R>
+void simtask::hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start,
+                       const uint8_t *given, const double *x, const double *y, const double *s)
+{
+  const int32_t n = problem.numvar;
+  auto alg = std::make_unique<simstate<R>>(st.view, st.set, env.sysenv);
+  try {
+    alg->load_basis(start.data());
+    alg->refactor();
+  } catch (const simfactor_error &e) {
+    simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
+  }
+  int64_t nin = 0, nacc = 0, bin = 0, bacc = 0;
+  for (int32_t j = 0; j < n && given; ++j) {
+    if (given[j] == SIM_COLSTA_NONE) continue;
+    const uint8_t want = sim_colsta_basic(given[j]) ? uint8_t{SIM_BS} : given[j];
+    ++nin;
+    nacc += alg->colsta[j] == want;
+    if (want == SIM_BS) {
+      ++bin;
+      bacc += alg->colsta[j] == SIM_BS;
+    }
+  }
+  point_from_engine(*alg, problem.input(), st.x, st.y, st.s);
+  st.colsta = alg->colsta;
+  st.head = alg->head;
+  st.has_basis = true;
+  st.alg = std::move(alg);
+  st.solsta = SIM_SOLSTA_UNKNOWN;
+  st.primal_status = x ? 3 : 0;
+  st.dual_status = s ? (y ? 3 : 2) : 0;
+  info.iinf[SIM_IINF_HOTSTART] = 1;
+  info.iinf[SIM_IINF_HOTSTART_PRIMALPOINT] = st.primal_status != 0;
+  info.iinf[SIM_IINF_HOTSTART_DUALPOINT] = st.dual_status != 0;
+  info.linf[SIM_LINF_HOTSTART_NUM_COLSTA_INPUT] = nin;
+  info.linf[SIM_LINF_HOTSTART_NUM_COLSTA_ACCEPTED] = nacc;
+  info.linf[SIM_LINF_HOTSTART_NUM_BAS_INPUT] = bin;
+  info.linf[SIM_LINF_HOTSTART_NUM_BAS_ACCEPTED] = bacc;
+  for (int32_t k = 0; k < 12; ++k)
+    info.iinf[SIM_IINF_TASKVIEW_HOTSTART + k] = info.iinf[SIM_IINF_HOTSTART + k];
+  for (int32_t k = 0; k < 4; ++k)
+    info.linf[SIM_LINF_TASKVIEW_HOTSTART_NUM_COLSTA_INPUT + k] =
+        info.linf[SIM_LINF_HOTSTART_NUM_COLSTA_INPUT + k];
+}
+
+namespace {
+
+// Start statuses for the engine: the given ones (basic variants as BS),
+// the rows' unit columns non-basic; the engine completes a short basis with
+// unit columns and demotes basic columns beyond the row count. A missing
+// status comes from x when x is given (at a bound: that bound; strictly
+// inside: a basic candidate), else it is LL, which the engine moves to a
+// bound the column has.
+std::vector<uint8_t> start_statuses(const simtask_problem &p, const uint8_t *colsta,
+                                    const double *x)
+{
+  const int32_t n = p.numvar;
+  std::vector<uint8_t> start(static_cast<size_t>(n) + p.numcon, SIM_EQ);
+  for (int32_t j = 0; j < n; ++j) {
+    const uint8_t g = colsta ? colsta[j] : uint8_t{SIM_COLSTA_NONE};
+    if (g != SIM_COLSTA_NONE && g <= SIM_BP) {
+      start[j] = sim_colsta_basic(g) ? uint8_t{SIM_BS} : g;
+      continue;
+    }
+    start[j] = SIM_LL;
+    if (!x || !std::isfinite(x[j])) continue;
+    const double l = p.blx[j], u = p.bux[j];
+    const bool atl = l > -INF && std::fabs(x[j] - l) <= 1e-9 * (1.0 + std::fabs(l));
+    const bool atu = u < INF && std::fabs(x[j] - u) <= 1e-9 * (1.0 + std::fabs(u));
+    if (atl && atu)
+      start[j] = SIM_EQ;
+    else if (atl)
+      start[j] = SIM_LL;
+    else if (atu)
+      start[j] = SIM_UL;
+    else
+      start[j] = SIM_BS;
+  }
+  return start;
+}
+
+}  // namespace
+
+void simtask::load_hotstart_impl(const uint8_t *colsta, const double *x, const double *y,
+                                 const double *s)
+{
+  make_state();
+  std::vector<uint8_t> start = start_statuses(problem, colsta, x);
+  simtimeit total, part;
+  total.start(info, SIM_TIMING_OPTIMIZER);
+  part.start(info, SIM_TIMING_OPTIMIZER_MAKE_STATE);
+  try {
+    if (holder.s64) hotstart(*holder.s64, start, colsta, x, y, s);
+    if (holder.s128) hotstart(*holder.s128, start, colsta, x, y, s);
+  } catch (...) {
+    holder.s64.reset();
+    holder.s128.reset();
+    sim_reraise(env.sysenv, __FILE__, __LINE__);
+  }
+}
+
+int32_t simtask::load_hotstart(const uint8_t *colsta, const double *x, const double *y,
+                               const double *s)
+{
+  try {
+    load_hotstart_impl(colsta, x, y, s);
+    return SIM_RES_OK;
+  } catch (...) {
+    return sim_res_from_exception();
+  }
+}
+
+void simtask::load_hotstart_basis_impl(const simtask *source, const int32_t *map,
+                                       const uint8_t *colsta, const double *x, const double *y,
+                                       const double *s)
+{
+  const int32_t type = settings.ipar[SIM_IPAR_STATETYPE];
+  const std::vector<uint8_t> *srcsta = nullptr;
+  int32_t srcn = 0;
+  if (source && source != this && map) {
+    srcn = source->problem.numvar;
+    if (type == SIM_STATETYPE_R64 && source->holder.s64 && source->holder.s64->alg)
+      srcsta = &source->holder.s64->colsta;
+    if (type == SIM_STATETYPE_R128 && source->holder.s128 && source->holder.s128->alg)
+      srcsta = &source->holder.s128->colsta;
+  }
+  if (!srcsta) {
+    load_hotstart_impl(colsta, x, y, s);
+    return;
+  }
+  // The source's statuses through the map; the caller's statuses where
+  // given take precedence; the rows' unit columns keep the source's
+  // statuses when the row counts agree.
+  const int32_t n = problem.numvar, m = problem.numcon;
+  std::vector<uint8_t> mapped(n, SIM_COLSTA_NONE);
+  for (int32_t j = 0; j < n; ++j) {
+    if (colsta && colsta[j] != SIM_COLSTA_NONE)
+      mapped[j] = colsta[j];
+    else if (map[j] >= 0 && map[j] < srcn)
+      mapped[j] = (*srcsta)[map[j]];
+  }
+  std::vector<uint8_t> start = start_statuses(problem, mapped.data(), x);
+  if (source->problem.numcon == m)
+    for (int32_t i = 0; i < m; ++i)
+      start[n + i] = (*srcsta)[srcn + i] == SIM_BS ? uint8_t{SIM_BS} : uint8_t{SIM_EQ};
+  make_state();
+  simtimeit total, part;
+  total.start(info, SIM_TIMING_OPTIMIZER);
+  part.start(info, SIM_TIMING_OPTIMIZER_MAKE_STATE);
+  try {
+    if (holder.s64) hotstart(*holder.s64, start, mapped.data(), x, y, s);
+    if (holder.s128) hotstart(*holder.s128, start, mapped.data(), x, y, s);
+  } catch (...) {
+    holder.s64.reset();
+    holder.s128.reset();
+    sim_reraise(env.sysenv, __FILE__, __LINE__);
+  }
+  info.iinf[SIM_IINF_HOTSTART_TASKSOURCE] = 1;
+  info.iinf[SIM_IINF_HOTSTART_TASKSOURCE_BASIS] = 1;
+  info.iinf[SIM_IINF_TASKVIEW_HOTSTART_TASKSOURCE] = 1;
+  info.iinf[SIM_IINF_TASKVIEW_HOTSTART_TASKSOURCE_BASIS] = 1;
+}
+
+int32_t simtask::load_hotstart_basis(const simtask *source, const int32_t *map,
+                                     const uint8_t *colsta, const double *x, const double *y,
+                                     const double *s)
+{
+  try {
+    load_hotstart_basis_impl(source, map, colsta, x, y, s);
+    return SIM_RES_OK;
+  } catch (...) {
+    return sim_res_from_exception();
+  }
+}

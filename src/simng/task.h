@@ -1,0 +1,287 @@
+// The simplex task: the handle through which the library drives the simplex
+// engine. A caller creates it, adjusts settings, describes a linear problem
+// in equality form (rows A x = b, each column with its own bounds; an
+// inequality row gets a singleton slack column from the caller), installs a
+// progress callback, optimizes, reads back status, basis, column statuses,
+// primal and dual values and the information record, and frees it.
+//
+// Calling order: simtask_create; settings (set_iparam / set_lparam /
+// set_dparam by index without checks, or simtask_settings_put by name with
+// range checks); new_problem; append_cons and append_var (rows before the
+// columns that refer to them); put_cfix; put_callback; optionally
+// load_hotstart or load_hotstart_basis; optimize; finish when the stop
+// reason was not OK; the getters and get_info; simtask_free.
+//
+// Every operation that can fail returns a sim_res code and never throws;
+// its throwing twin carries the suffix _impl and raises sim_res_error (which
+// logs its code, file and line through the system environment) or an
+// allocation failure.
+//
+// optimize keeps the algorithm state: a later optimize continues from its
+// basis, a hot start replaces it, drop_state removes it. A run is open while
+// the state's step stack is not empty (the last run stopped early); the
+// next optimize or finish closes it. A run plans its work on the step stack
+// from the settings OPTIMIZER (0 or 1 dual, 2 primal), PURIFY_DUAL and
+// PURIFY_PRIMAL: the purification steps, then the seek step on top (its
+// cold-start form when the state was made for this run). The engine ends
+// every run on a basic solution without superbasic columns, so the
+// purification steps find nothing to move. With the setting PRECISION_BOOST
+// on, a double run that ends without a certified answer (or stalls) hands
+// its basis to a double-double state, which goes on with the remaining
+// steps (NUM_PRECISION_BOOST counts it, the callback hears
+// SIM_CB_STATETYPE); the task keeps that state until it is dropped.
+//
+// Values read back refer to the caller's problem: every status is judged
+// again on the unscaled data before it is reported (OPTIMAL only within the
+// tolerances TOL_X and TOL_S), and a certificate is reported only when it
+// passes its conditions. Piecewise-linear terms (term size above 1) are not
+// available yet: append_var refuses them with SIM_RES_INVALID_PWL.
+#ifndef ZOLMA_SIMNG_TASK_H
+#define ZOLMA_SIMNG_TASK_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "simng/import/number.h"
+#include "simng/lopro.h"
+#include "simng/simcodes.h"
+#include "simng/siminfo.h"
+#include "simng/simstate.h"
+#include "simng/simtask.h"
+
+struct sysenvt;
+struct bufenv;
+
+struct simtask_env {
+  sysenvt *sysenv = nullptr;
+  struct bufenv *bufenv = nullptr;
+  struct bufenv *zbufenv = nullptr;
+};
+
+using simtask_cbfunc = int32_t (*)(void *handle, int32_t code, int64_t ticks,
+                                   const simtask_infoout *copy);
+
+struct simtask_callback {
+  void *handle = nullptr;
+  simtask_cbfunc func = nullptr;
+  uint8_t pending = 0;  // 1 from the begin call of a run until its end call
+};
+
+// Basis figures the solution summary prints when a factored basis is at
+// hand.
+struct simsummary_basis {
+  bool factored = false;
+  double invnorm = -1.0;      // estimate of the 1-norm of the basis inverse, < 0: not available
+  int64_t lux_remaining = 0;  // basis columns left after the triangular passes
+};
+
+// The caller's problem as appended: minimize cᵀx + cfix subject to A x = b,
+// blx ≤ x ≤ bux (±∞ where a bound is absent), A by columns.
+struct simtask_problem {
+  int32_t maxnumcon = 0, maxnumvar = 0, maxnumpwl = 0;
+  int64_t maxnumanz = 0;
+  int32_t numcon = 0, numvar = 0;
+  double cfix = 0.0;
+  std::vector<double> b;
+  std::vector<int32_t> consingleton;  // singleton column of each row, -1 when none
+  std::vector<double> c, blx, bux;
+  std::vector<int64_t> colptr{0};
+  std::vector<int32_t> subi;
+  std::vector<double> val;
+
+  simlp_input input() const;
+  // Prints the "Simplex solution summary" block for a point (or ray) of
+  // number type R through the print sinks of sys. colsta may be null (no
+  // status keys); head lists the basic column of each row (-1: none of the
+  // caller's columns); basis may be null.
+  template <class R>
+  void print_solution_summary(sysenvt *sys, int32_t solsta, const simsummary_basis *basis,
+                              const uint8_t *colsta, const int32_t *head, bool hasprimal,
+                              bool hasdual, const R *x, const R *y, const R *s) const;
+};
+
+// The share text of a value: 100·v "%" with one decimal from 0.001 up,
+// else 1e6·v "ppm" (a NaN included), "0ppm" for zero.
+void sim_format_share(char *buf, double value);
+
+// The algorithm state of one number type: the engine's scaled view and its
+// state with the basis factor, the step stack, the solution status claim
+// and the point on the caller's data.
+template <class R>
+struct simtask_state {
+  lopro view;
+  simtask_settings set;
+  std::unique_ptr<simstate<R>> alg;  // null until a run or a hot start made one
+  simstep_stack steps;
+  int32_t solsta = SIM_SOLSTA_UNKNOWN;
+  int32_t primal_status = 0, dual_status = 0;  // 0 absent .. 3 fresh
+  bool has_basis = false;                      // colsta and head hold a basis to start from
+  std::vector<uint8_t>
+      colsta;                 // numvar + numcon: the caller's columns, then the rows' unit columns
+  std::vector<int32_t> head;  // numcon, engine columns
+  std::vector<R> x, y, s;     // numvar, numcon, numvar
+};
+
+struct simstate_holder {
+  int32_t statetype = SIM_STATETYPE_R64;
+  std::unique_ptr<simtask_state<R64>> s64;
+  std::unique_ptr<simtask_state<R128>> s128;
+  bool has_state() const { return s64 || s128; }
+};
+
+// Quality measures of get_measure.
+enum sim_measure : int32_t {
+  SIM_MEASURE_BASIS_COND = 0,
+  SIM_MEASURE_DUAL_INFEAS = 1,
+  SIM_MEASURE_BASIC_S = 2,
+  SIM_MEASURE_DUAL_RESIDUAL = 3,
+  SIM_MEASURE_PRIMAL_INFEAS = 4,
+  SIM_MEASURE_NONBASIC_X = 5,
+  SIM_MEASURE_PRIMAL_RESIDUAL = 6
+};
+
+struct simtask {
+  simtask_env env;
+  simtask_problem problem;
+  simtask_settings settings;
+  simtask_info info;
+  simtask_callback callback;
+  simtimeit timer;
+  simstate_holder holder;
+
+  // settings null: the defaults.
+  simtask(sysenvt *sysenv, struct bufenv *bufenv, struct bufenv *zbufenv,
+          const simtask_settings *settings);
+  ~simtask();
+  simtask(const simtask &) = delete;
+  simtask &operator=(const simtask &) = delete;
+
+  // Raises the ten tolerance settings to a power (negative:
+  // SIM_RES_INVALID_PARAM, nothing changed).
+  int32_t scale_tolerances(double power);
+  void set_iparam(int32_t index, int32_t value) { settings.ipar[index] = value; }
+  void set_lparam(int32_t index, int64_t value) { settings.lpar[index] = value; }
+  void set_dparam(int32_t index, double value) { settings.dpar[index] = value; }
+  void get_info(simtask_infoout &out) const { siminfo_copy(info, out); }
+  int32_t get_measure(int32_t measure, uint8_t *unavailable, double *value);
+
+  int32_t new_problem(int32_t maxnumcon, int32_t maxnumvar, int32_t maxnumpwl, int64_t maxnumanz);
+  void new_problem_impl(int32_t maxnumcon, int32_t maxnumvar, int32_t maxnumpwl, int64_t maxnumanz);
+  int32_t append_cons(int32_t count, const double *b);
+  void append_cons_impl(int32_t count, const double *b);
+  int32_t append_var(double cost, int32_t count, const int32_t *rows, const double *values,
+                     uint8_t haslower, double lower, uint8_t hasupper, double upper,
+                     uint8_t singleton, int32_t piece, int32_t npieces);
+  void append_var_impl(double cost, int32_t count, const int32_t *rows, const double *values,
+                       uint8_t haslower, double lower, uint8_t hasupper, double upper,
+                       uint8_t singleton, int32_t piece, int32_t npieces);
+  // A bound of a loaded problem: refused while a state exists
+  // (SIM_RES_LOCKED_JOB during an open run, else SIM_RES_IMMUTABLE).
+  int32_t put_bound(int32_t j, uint8_t haslower, double lower, uint8_t hasupper, double upper);
+  int32_t put_cfix(double cfix);
+  int32_t get_numcon() const { return problem.numcon; }
+  int32_t get_numvar() const { return problem.numvar; }
+  void put_callback(void *handle, simtask_cbfunc func);
+  int32_t get_callback_exitcode() const { return info.iinf[SIM_IINF_TRM_USERCALLBACK_EXITCODE]; }
+
+  // Hot start from column statuses (one per variable, 255: not given) and
+  // optional x, y and s; y is used only with s.
+  int32_t load_hotstart(const uint8_t *colsta, const double *x, const double *y, const double *s);
+  void load_hotstart_impl(const uint8_t *colsta, const double *x, const double *y, const double *s);
+  // The same from the state of another task: map[j] is the source's
+  // variable for variable j (-1: none). A source without a state, or with a
+  // state of the other number type, gives load_hotstart.
+  int32_t load_hotstart_basis(const simtask *source, const int32_t *map, const uint8_t *colsta,
+                              const double *x, const double *y, const double *s);
+  void load_hotstart_basis_impl(const simtask *source, const int32_t *map, const uint8_t *colsta,
+                                const double *x, const double *y, const double *s);
+  void drop_state();
+
+  int32_t get_solsta(int32_t *solsta);
+  int32_t get_solsta_impl();
+  int32_t get_colsta(uint8_t *colsta);
+  void get_colsta_impl(uint8_t *colsta);
+  int32_t get_basis(int32_t *basis);
+  void get_basis_impl(int32_t *basis);
+  bool has_primal_impl() const;
+  bool has_dual_impl() const;
+  bool has_primal() const { return has_primal_impl(); }
+  bool has_dual() const { return has_dual_impl(); }
+  int32_t get_x(double *x);
+  int32_t get_y(double *y);
+  int32_t get_s(double *s);
+  int32_t get_slx_sux(double *slx, double *sux, double *maxfree);
+  template <class T>
+  void get_x_impl(T *x);
+  template <class T>
+  void get_y_impl(T *y);
+  template <class T>
+  void get_s_impl(T *s);
+
+  void push_step(int32_t code);
+  int32_t finish();
+  void finish_impl();
+  // stopreason receives a sim_stopreason (SIM_TRME_END when the run raised).
+  int32_t optimize(int32_t *stopreason);
+  int32_t optimize_impl();
+  // Prints the solution summary of the current state.
+  int32_t print_solution_summary();
+
+  // Internal steps, public for the run and the tests.
+  void make_state();
+  int64_t step_stamp() const;
+  int32_t step_depth() const;
+  int32_t step_code(int32_t i) const;
+
+private:
+  template <class R>
+  void hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start, const uint8_t *given,
+                const double *x, const double *y, const double *s);
+  template <class R>
+  int32_t run_steps(simtask_state<R> &st);
+  template <class R>
+  int32_t run_engine(simtask_state<R> &st, int32_t algorithm, bool warm);
+  void switch_to_r128();
+  void end_callback();
+  void check_type() const;
+};
+
+// Closes an open run of a state: the planned steps are unwound (a
+// transform the engine cannot undo is SIM_RES_INTERNAL). simstate_close
+// does it for the holder's state and never fails.
+template <class R>
+void simstate_unwind(sysenvt *sys, simtask_state<R> &st);
+void simstate_close(sysenvt *sys, simstate_holder &holder);
+
+// Creates a task (null on any failure) and frees it (a null task is
+// ignored; the pointer is nulled).
+simtask *simtask_create(sysenvt *sysenv, struct bufenv *bufenv, struct bufenv *zbufenv,
+                        const char *file, int line, const simtask_settings *settings);
+void simtask_free(simtask **task, const char *file, int line);
+
+// A solve with the basis of a task's state for callers outside the engine.
+// transpose set: Bᵀ z = r, r indexed by basis position, z by row (a unit r
+// = e_k gives row k of B⁻¹); clear: B z = r, r by row, z by position. B is
+// the basis of the caller's unscaled columns; a position held by a row's
+// unit column counts as that unit column. Sparse in and out: the output
+// lists the rows (positions) it writes.
+struct simfactor_solve_request {
+  uint8_t transpose = 0;
+  int32_t *result = nullptr;
+  int32_t rhs_nz = 0;
+  const int32_t *rhs_idx = nullptr;
+  const double *rhs_val = nullptr;  // dense, indexed as the right-hand side
+  int32_t *out_nz = nullptr;
+  int32_t *out_idx = nullptr;
+  double *out_val = nullptr;  // dense; entries not listed are left as they were
+};
+
+// Returns a sim_trmcode (0 OK, SIM_TRM_NOFACTOR without a factored basis)
+// and stores it in *req.result.
+template <class R>
+int32_t simstate_factor_solve(simfactor_solve_request &req, simtask_state<R> &st);
+// Dispatches on the task's number type; SIM_TRM_NOFACTOR without a state.
+int32_t simtask_factor_solve(simtask &task, simfactor_solve_request &req);
+
+#endif

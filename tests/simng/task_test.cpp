@@ -1,0 +1,1259 @@
+// The simplex task object: netlib instances loaded row by row and column by
+// column and judged by the shared checker; hot starts after a bound and a
+// cost change; the planned steps, stops and closing of a run; settings and
+// their errors; result codes and name tables; the information copy and the
+// progress line; read-out of statuses, basis, values and measures; the
+// solution summary texts; and solves with the basis factor against a dense
+// reference.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "common/checker.h"
+#include "cpub/sysenv.h"
+#include "simng/task.h"
+#include "zolma.h"
+
+namespace {
+
+using zolmatest::Check;
+using zolmatest::Problem;
+using zolmatest::Solution;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A system environment whose print sink collects the text.
+struct Env {
+  sysenvt *sys = nullptr;
+  std::string text;
+  Env()
+  {
+    sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    sysenv_setprintfunc(sys, 0, this,
+                        [](void *h, const char *t) { static_cast<Env *>(h)->text += t; });
+  }
+  ~Env() { sysenv_destroy(&sys); }
+};
+
+struct TaskPtr {
+  simtask *t = nullptr;
+  explicit TaskPtr(sysenvt *sys, const simtask_settings *set = nullptr)
+      : t(simtask_create(sys, nullptr, nullptr, __FILE__, __LINE__, set))
+  {}
+  ~TaskPtr() { simtask_free(&t, __FILE__, __LINE__); }
+  simtask *operator->() const { return t; }
+  simtask &operator*() const { return *t; }
+};
+
+// An instance read through the public interface.
+Problem read_instance(const std::string &file)
+{
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + file;
+  EXPECT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  Problem p = zolmatest::gather(task);
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+  return p;
+}
+
+bool has_low(int32_t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX; }
+bool has_up(int32_t bk) { return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX; }
+
+// The problem in equality form: the variables, then one slack per row with
+// a_iᵀx − t_i = 0 and the row's bounds on t_i. cost_of and bounds of
+// variables may be overridden.
+void load(simtask &t, const Problem &p, int32_t changed = -1, double lo = 0.0, double up = 0.0,
+          int32_t costvar = -1, double cost = 0.0)
+{
+  const int32_t m = p.numcon, n = p.numvar;
+  ASSERT_EQ(t.new_problem(m, n + m, 0, static_cast<int64_t>(p.aval.size()) + m), SIM_RES_OK);
+  ASSERT_EQ(t.append_cons(m, std::vector<double>(m, 0.0).data()), SIM_RES_OK);
+  std::vector<std::vector<int32_t>> rows(n);
+  std::vector<std::vector<double>> vals(n);
+  for (size_t k = 0; k < p.aval.size(); ++k) {
+    rows[p.asubj[k]].push_back(p.asubi[k]);
+    vals[p.asubj[k]].push_back(p.aval[k]);
+  }
+  const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  for (int32_t j = 0; j < n; ++j) {
+    uint8_t hl = has_low(p.bkx[j]), hu = has_up(p.bkx[j]);
+    double l = p.blx[j], u = p.bux[j];
+    if (j == changed) {
+      hl = lo > -kInf;
+      hu = up < kInf;
+      l = lo;
+      u = up;
+    }
+    const double c = j == costvar ? cost : sgn * p.c[j];
+    ASSERT_EQ(t.append_var(c, static_cast<int32_t>(rows[j].size()), rows[j].data(), vals[j].data(),
+                           hl, l, hu, u, 0, 0, 1),
+              SIM_RES_OK);
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    const double minus1 = -1.0;
+    ASSERT_EQ(t.append_var(0.0, 1, &i, &minus1, has_low(p.bkc[i]), p.blc[i], has_up(p.bkc[i]),
+                           p.buc[i], 1, 0, 1),
+              SIM_RES_OK);
+  }
+  t.put_cfix(sgn * p.cfix);
+}
+
+// The task's answer in the checker's terms.
+Solution fetch(simtask &t, const Problem &p)
+{
+  const int32_t m = p.numcon, n = p.numvar;
+  std::vector<double> x(n + m), y(m), slx(n + m), sux(n + m);
+  EXPECT_EQ(t.get_x(x.data()), SIM_RES_OK);
+  EXPECT_EQ(t.get_y(y.data()), SIM_RES_OK);
+  EXPECT_EQ(t.get_slx_sux(slx.data(), sux.data(), nullptr), SIM_RES_OK);
+  Solution s;
+  s.xx.assign(x.begin(), x.begin() + n);
+  s.xc.assign(x.begin() + n, x.end());
+  s.y = y;
+  s.slx.assign(slx.begin(), slx.begin() + n);
+  s.sux.assign(sux.begin(), sux.begin() + n);
+  s.slc.assign(slx.begin() + n, slx.end());
+  s.suc.assign(sux.begin() + n, sux.end());
+  s.snx.assign(n, 0.0);
+  if (p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE) {
+    for (double &v : s.y) v = -v;
+    for (size_t i = 0; i < s.slc.size(); ++i) std::swap(s.slc[i], s.suc[i]);
+    for (size_t j = 0; j < s.slx.size(); ++j) std::swap(s.slx[j], s.sux[j]);
+  }
+  return s;
+}
+
+int32_t solve(simtask &t, int32_t *stop = nullptr)
+{
+  int32_t reason = -1;
+  EXPECT_EQ(t.optimize(&reason), SIM_RES_OK);
+  if (stop) *stop = reason;
+  int32_t solsta = -1;
+  EXPECT_EQ(t.get_solsta(&solsta), SIM_RES_OK);
+  return solsta;
+}
+
+int64_t iterations(const simtask &t)
+{
+  simtask_infoout out;
+  t.get_info(out);
+  return out.linf[SIM_OLINF_ITER];
+}
+
+struct Instance {
+  const char *file;
+  double reference;
+};
+
+const Instance kInstances[] = {
+    {"netlib/afiro.mps.gz", -4.6475314286e+02},
+    {"netlib/adlittle.mps.gz", 2.2549496316e+05},
+    {"netlib/sc50a.mps.gz", -6.4575077059e+01},
+    {"simng/scfxm1.mps.gz", 1.8416759028e+04},
+};
+
+class TaskNetlib : public ::testing::TestWithParam<std::tuple<Instance, int32_t, int32_t>> {};
+
+TEST_P(TaskNetlib, SolvesToTheReferenceWithAConsistentBasis)
+{
+  const auto [inst, optimizer, statetype] = GetParam();
+  Env env;
+  const Problem p = read_instance(inst.file);
+  TaskPtr t(env.sys);
+  ASSERT_NE(t.t, nullptr);
+  t->set_iparam(SIM_IPAR_OPTIMIZER, optimizer);
+  t->set_iparam(SIM_IPAR_STATETYPE, statetype);
+  load(*t, p);
+  int32_t stop = -1;
+  ASSERT_EQ(solve(*t, &stop), SIM_SOLSTA_OPTIMAL);
+  EXPECT_EQ(stop, SIM_TRME_OK);
+  EXPECT_EQ(t->step_depth(), 0);
+  const Solution s = fetch(*t, p);
+  const Check r = zolmatest::check(p, s, 1.0, 1e-6);
+  const double scale = 1e-9 * std::fabs(inst.reference) + 1e-9;
+  EXPECT_NEAR(r.pobj, inst.reference, scale);
+  EXPECT_NEAR(r.dobj, inst.reference, scale);
+  EXPECT_LE(r.pviol, 1e-6);
+  EXPECT_LE(r.dviol, 1e-6);
+
+  // The basis read-out: one distinct basic column per row, each with a
+  // basic status, and as many basic statuses as rows.
+  const int32_t m = t->get_numcon(), n = t->get_numvar();
+  std::vector<int32_t> basis(m);
+  std::vector<uint8_t> colsta(n);
+  ASSERT_EQ(t->get_basis(basis.data()), SIM_RES_OK);
+  ASSERT_EQ(t->get_colsta(colsta.data()), SIM_RES_OK);
+  std::vector<int32_t> seen(n, 0);
+  for (int32_t j : basis) {
+    ASSERT_GE(j, 0);
+    ASSERT_LT(j, n);
+    EXPECT_EQ(++seen[j], 1);
+    EXPECT_TRUE(sim_colsta_basic(colsta[j]));
+  }
+  int32_t nbasic = 0;
+  for (uint8_t k : colsta) nbasic += sim_colsta_basic(k);
+  EXPECT_EQ(nbasic, m);
+
+  // The measures agree with the checker's view of the point.
+  uint8_t na = 1;
+  double v = -1.0;
+  ASSERT_EQ(t->get_measure(SIM_MEASURE_PRIMAL_RESIDUAL, &na, &v), SIM_RES_OK);
+  EXPECT_EQ(na, 0);
+  EXPECT_LE(v, 1e-6);
+  ASSERT_EQ(t->get_measure(SIM_MEASURE_BASIS_COND, &na, &v), SIM_RES_OK);
+  EXPECT_EQ(na, 0);
+  EXPECT_GE(v, 1.0);
+
+  // A second optimize continues from the optimal basis without iterating.
+  const int64_t before = iterations(*t);
+  EXPECT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  EXPECT_EQ(iterations(*t), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instances, TaskNetlib,
+    ::testing::Combine(::testing::ValuesIn(kInstances), ::testing::Values(0, 2),
+                       ::testing::Values(SIM_STATETYPE_R64, SIM_STATETYPE_R128)));
+
+// A reference solve of the changed problem and a hot-started one from the
+// task of the original problem: the same optimum, in a few iterations.
+void expect_hot_start(const Problem &p, int32_t changed, double lo, double up, int32_t costvar,
+                      double cost)
+{
+  Env env;
+  TaskPtr base(env.sys), cold(env.sys), hot(env.sys);
+  load(*base, p);
+  ASSERT_EQ(solve(*base), SIM_SOLSTA_OPTIMAL);
+  load(*cold, p, changed, lo, up, costvar, cost);
+  ASSERT_EQ(solve(*cold), SIM_SOLSTA_OPTIMAL);
+  load(*hot, p, changed, lo, up, costvar, cost);
+  std::vector<int32_t> map(hot->get_numvar());
+  for (size_t j = 0; j < map.size(); ++j) map[j] = static_cast<int32_t>(j);
+  ASSERT_EQ(hot->load_hotstart_basis(base.t, map.data(), nullptr, nullptr, nullptr, nullptr),
+            SIM_RES_OK);
+  simtask_infoout out;
+  hot->get_info(out);
+  EXPECT_EQ(out.iinf[SIM_OIINF_HOTSTART], 1);
+  EXPECT_EQ(out.iinf[SIM_OIINF_HOTSTART_TASKSOURCE], 1);
+  ASSERT_EQ(solve(*hot), SIM_SOLSTA_OPTIMAL);
+  const Check rc = zolmatest::check(p, fetch(*cold, p), 1.0, 1e-6);
+  const Check rh = zolmatest::check(p, fetch(*hot, p), 1.0, 1e-6);
+  EXPECT_NEAR(rh.pobj, rc.pobj, 1e-7 * (1.0 + std::fabs(rc.pobj)));
+  EXPECT_LE(iterations(*hot), 10);
+  EXPECT_LT(iterations(*hot), iterations(*cold));
+}
+
+TEST(TaskHotStart, AfterABoundChangeReachesTheNewOptimumInFewIterations)
+{
+  const Problem p = read_instance("netlib/afiro.mps.gz");
+  Env env;
+  TaskPtr t(env.sys);
+  load(*t, p);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  std::vector<double> x(t->get_numvar());
+  ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+  // The structural variable with the largest value gets an upper bound at
+  // half of it.
+  int32_t jmax = 0;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (x[j] > x[jmax]) jmax = j;
+  ASSERT_GT(x[jmax], 0.0);
+  expect_hot_start(p, jmax, p.blx[jmax], 0.5 * x[jmax], -1, 0.0);
+}
+
+TEST(TaskHotStart, AfterACostChangeReachesTheNewOptimumInFewIterations)
+{
+  const Problem p = read_instance("netlib/afiro.mps.gz");
+  Env env;
+  TaskPtr t(env.sys);
+  load(*t, p);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  std::vector<double> s(t->get_numvar());
+  ASSERT_EQ(t->get_s(s.data()), SIM_RES_OK);
+  // A non-basic variable with a positive reduced cost becomes attractive.
+  int32_t q = -1;
+  for (int32_t j = 0; j < p.numvar && q < 0; ++j)
+    if (s[j] > 1e-3 && has_low(p.bkx[j]) && !has_up(p.bkx[j])) q = j;
+  ASSERT_GE(q, 0);
+  expect_hot_start(p, -1, 0.0, 0.0, q, p.c[q] - s[q] - 0.05);
+}
+
+// Seeded random boxed problems, feasible by construction (the row ranges
+// hold A x0 for a point x0 of the box): after a random bound or cost
+// change, a task hot-started from the original task's state reaches the
+// optimum a cold task finds, in both number types and both algorithms.
+Problem random_problem(std::mt19937 &gen, int32_t m, int32_t n)
+{
+  std::uniform_real_distribution<double> u01(0.0, 1.0), sym(-1.0, 1.0);
+  Problem p;
+  p.numcon = m;
+  p.numvar = n;
+  p.c.resize(n);
+  p.bkx.assign(n, ZLM_BK_RA);
+  p.blx.assign(n, 0.0);
+  p.bux.resize(n);
+  std::vector<double> x0(n), ax(m, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    p.c[j] = sym(gen);
+    p.bux[j] = 1.0 + 4.0 * u01(gen);
+    x0[j] = p.bux[j] * u01(gen);
+    for (int32_t i = 0; i < m; ++i)
+      if (u01(gen) < 0.4) {
+        const double a = std::round(10.0 * sym(gen)) / 2.0;
+        if (a == 0.0) continue;
+        p.asubi.push_back(i);
+        p.asubj.push_back(j);
+        p.aval.push_back(a);
+        ax[i] += a * x0[j];
+      }
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t kind = static_cast<int32_t>(4.0 * u01(gen));
+    const double lo = ax[i] - u01(gen), up = ax[i] + u01(gen);
+    p.bkc.push_back(kind == 0   ? ZLM_BK_LO
+                    : kind == 1 ? ZLM_BK_UP
+                    : kind == 2 ? ZLM_BK_FX
+                                : ZLM_BK_RA);
+    p.blc.push_back(kind == 2 ? ax[i] : lo);
+    p.buc.push_back(kind == 2 ? ax[i] : up);
+  }
+  return p;
+}
+
+TEST(TaskHotStart, SeededRandomChangesReachTheColdOptimum)
+{
+  std::mt19937 gen(20261218);
+  std::uniform_real_distribution<double> u01(0.0, 1.0);
+  Env env;
+  for (int32_t round = 0; round < 12; ++round) {
+    const Problem p = random_problem(gen, 12 + round, 20 + 2 * round);
+    const int32_t optimizer = round % 2 == 0 ? 0 : 2;
+    const int32_t type = round % 3 == 0 ? SIM_STATETYPE_R128 : SIM_STATETYPE_R64;
+    const int32_t j = static_cast<int32_t>(u01(gen) * p.numvar);
+    const bool bound = round % 2 == 0;
+    const double up = 0.5 * p.bux[j], cost = -2.0 * std::fabs(p.c[j]) - 0.5;
+    auto make = [&](TaskPtr &t, bool changed) {
+      t->set_iparam(SIM_IPAR_OPTIMIZER, optimizer);
+      t->set_iparam(SIM_IPAR_STATETYPE, type);
+      if (!changed)
+        load(*t, p);
+      else if (bound)
+        load(*t, p, j, 0.0, up);
+      else
+        load(*t, p, -1, 0.0, 0.0, j, cost);
+    };
+    TaskPtr base(env.sys), cold(env.sys), hot(env.sys);
+    make(base, false);
+    make(cold, true);
+    make(hot, true);
+    ASSERT_EQ(solve(*base), SIM_SOLSTA_OPTIMAL) << round;
+    ASSERT_EQ(solve(*cold), SIM_SOLSTA_OPTIMAL) << round;
+    std::vector<int32_t> map(hot->get_numvar());
+    for (size_t k = 0; k < map.size(); ++k) map[k] = static_cast<int32_t>(k);
+    ASSERT_EQ(hot->load_hotstart_basis(base.t, map.data(), nullptr, nullptr, nullptr, nullptr),
+              SIM_RES_OK);
+    ASSERT_EQ(solve(*hot), SIM_SOLSTA_OPTIMAL) << round;
+    Problem q = p;
+    if (bound)
+      q.bux[j] = up;
+    else
+      q.c[j] = cost;
+    const Check rc = zolmatest::check(q, fetch(*cold, q), 1.0, 1e-6);
+    const Check rh = zolmatest::check(q, fetch(*hot, q), 1.0, 1e-6);
+    EXPECT_LE(rh.pviol, 1e-6) << round;
+    EXPECT_LE(rh.dviol, 1e-6) << round;
+    EXPECT_NEAR(rh.pobj, rc.pobj, 1e-7 * (1.0 + std::fabs(rc.pobj))) << round;
+    EXPECT_NEAR(rh.dobj, rc.pobj, 1e-7 * (1.0 + std::fabs(rc.pobj))) << round;
+    EXPECT_LE(iterations(*hot), iterations(*cold)) << round;
+  }
+}
+
+TEST(TaskHotStart, FromStatusesCountsWhatItAccepts)
+{
+  Env env;
+  TaskPtr t(env.sys);
+  // min x0 + x1 subject to x0 + x1 − t = 0, t ≥ 1, x ≥ 0.
+  ASSERT_EQ(t->new_problem(1, 3, 0, 3), SIM_RES_OK);
+  const double zero = 0.0, one = 1.0, minus1 = -1.0;
+  const int32_t r0 = 0;
+  ASSERT_EQ(t->append_cons(1, &zero), SIM_RES_OK);
+  ASSERT_EQ(t->append_var(1.0, 1, &r0, &one, 1, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
+  ASSERT_EQ(t->append_var(2.0, 1, &r0, &one, 1, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
+  ASSERT_EQ(t->append_var(0.0, 1, &r0, &minus1, 1, 1.0, 0, 0.0, 1, 0, 1), SIM_RES_OK);
+  // x0 basic, x1 at lower, t at an upper bound it does not have.
+  const uint8_t sta[3] = {SIM_BS, SIM_LL, SIM_UL};
+  ASSERT_EQ(t->load_hotstart(sta, nullptr, nullptr, nullptr), SIM_RES_OK);
+  simtask_infoout out;
+  t->get_info(out);
+  EXPECT_EQ(out.iinf[SIM_OIINF_HOTSTART], 1);
+  EXPECT_EQ(out.iinf[SIM_OIINF_HOTSTART_PRIMALPOINT], 0);
+  EXPECT_EQ(out.linf[SIM_OLINF_HOTSTART_NUM_COLSTA_INPUT], 3);
+  EXPECT_EQ(out.linf[SIM_OLINF_HOTSTART_NUM_COLSTA_ACCEPTED], 2);
+  EXPECT_EQ(out.linf[SIM_OLINF_HOTSTART_NUM_BAS_INPUT], 1);
+  EXPECT_EQ(out.linf[SIM_OLINF_HOTSTART_NUM_BAS_ACCEPTED], 1);
+  EXPECT_FALSE(t->has_primal());
+  EXPECT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  EXPECT_EQ(iterations(*t), 0);
+  std::vector<double> x(3);
+  ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+  EXPECT_NEAR(x[0], 1.0, 1e-12);
+  EXPECT_NEAR(x[1], 0.0, 1e-12);
+}
+
+TEST(TaskHotStart, FromAPointAloneFindsItsBasis)
+{
+  // The optimum of afiro handed over as x only: the statuses derived from
+  // it (degenerate basic columns at a bound start non-basic) leave a few
+  // iterations of the cold run.
+  const Problem p = read_instance("netlib/afiro.mps.gz");
+  Env env;
+  TaskPtr a(env.sys), b(env.sys);
+  load(*a, p);
+  ASSERT_EQ(solve(*a), SIM_SOLSTA_OPTIMAL);
+  std::vector<double> x(a->get_numvar());
+  ASSERT_EQ(a->get_x(x.data()), SIM_RES_OK);
+  load(*b, p);
+  ASSERT_EQ(b->load_hotstart(nullptr, x.data(), nullptr, nullptr), SIM_RES_OK);
+  simtask_infoout out;
+  b->get_info(out);
+  EXPECT_EQ(out.iinf[SIM_OIINF_HOTSTART_PRIMALPOINT], 1);
+  EXPECT_EQ(out.iinf[SIM_OIINF_HOTSTART_DUALPOINT], 0);
+  EXPECT_EQ(out.linf[SIM_OLINF_HOTSTART_NUM_COLSTA_INPUT], 0);
+  EXPECT_TRUE(b->has_primal());
+  EXPECT_FALSE(b->has_dual());
+  ASSERT_EQ(solve(*b), SIM_SOLSTA_OPTIMAL);
+  EXPECT_LT(2 * iterations(*b), iterations(*a));
+  const Check r = zolmatest::check(p, fetch(*b, p), 1.0, 1e-6);
+  EXPECT_NEAR(r.pobj, -4.6475314286e+02, 1e-6);
+}
+
+// A small problem with known answers: min −x0 − 2 x1 subject to
+// x0 + x1 + t0 = 4 (t0 ≥ 0), x0 − x1 + t1 = 1 (t1 ≥ 0), 0 ≤ x0 ≤ 3,
+// x1 fixed at 2 (optimum x = (2, 2), y = (−1, 0)).
+void load_small(simtask &t, double fix = 2.0)
+{
+  ASSERT_EQ(t.new_problem(2, 4, 0, 6), SIM_RES_OK);
+  const double b[2] = {4.0, 1.0};
+  ASSERT_EQ(t.append_cons(2, b), SIM_RES_OK);
+  const int32_t rows[2] = {0, 1};
+  const double c0[2] = {1.0, 1.0}, c1[2] = {1.0, -1.0}, one = 1.0;
+  ASSERT_EQ(t.append_var(-1.0, 2, rows, c0, 1, 0.0, 1, 3.0, 0, 0, 1), SIM_RES_OK);
+  ASSERT_EQ(t.append_var(-2.0, 2, rows, c1, 1, fix, 1, fix, 0, 0, 1), SIM_RES_OK);
+  ASSERT_EQ(t.append_var(0.0, 1, &rows[0], &one, 1, 0.0, 0, 0.0, 1, 0, 1), SIM_RES_OK);
+  ASSERT_EQ(t.append_var(0.0, 1, &rows[1], &one, 1, 0.0, 0, 0.0, 1, 0, 1), SIM_RES_OK);
+}
+
+TEST(TaskReadout, ValuesSplitReducedCostsAndMeasures)
+{
+  Env env;
+  TaskPtr t(env.sys);
+  load_small(*t);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  std::vector<double> x(4), y(2), s(4), slx(4), sux(4);
+  ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+  ASSERT_EQ(t->get_y(y.data()), SIM_RES_OK);
+  ASSERT_EQ(t->get_s(s.data()), SIM_RES_OK);
+  EXPECT_NEAR(x[0], 2.0, 1e-12);
+  EXPECT_NEAR(x[1], 2.0, 1e-12);
+  EXPECT_NEAR(y[0], -1.0, 1e-12);
+  EXPECT_NEAR(y[1], 0.0, 1e-12);
+  // s = c − Aᵀy: x1 fixed with s = −2 + 1 = −1.
+  EXPECT_NEAR(s[1], -1.0, 1e-12);
+  double maxfree = -1.0;
+  std::vector<uint8_t> colsta(4);
+  ASSERT_EQ(t->get_colsta(colsta.data()), SIM_RES_OK);
+  EXPECT_EQ(colsta[1], SIM_EQ);
+  ASSERT_EQ(t->get_slx_sux(slx.data(), sux.data(), &maxfree), SIM_RES_OK);
+  EXPECT_EQ(slx[1], 0.0);
+  EXPECT_NEAR(sux[1], 1.0, 1e-12);
+  EXPECT_EQ(maxfree, 0.0);  // the basic columns' s is exactly 0
+  // t0 at its lower bound 0 with s = 1.
+  EXPECT_EQ(colsta[2], SIM_LL);
+  EXPECT_NEAR(slx[2], 1.0, 1e-12);
+
+  const struct {
+    int32_t measure;
+    double bound;
+  } cases[] = {{SIM_MEASURE_DUAL_INFEAS, 0.0},     {SIM_MEASURE_BASIC_S, 0.0},
+               {SIM_MEASURE_DUAL_RESIDUAL, 1e-14}, {SIM_MEASURE_PRIMAL_INFEAS, 0.0},
+               {SIM_MEASURE_NONBASIC_X, 0.0},      {SIM_MEASURE_PRIMAL_RESIDUAL, 1e-14}};
+  for (const auto &c : cases) {
+    uint8_t na = 1;
+    double v = -1.0;
+    ASSERT_EQ(t->get_measure(c.measure, &na, &v), SIM_RES_OK);
+    EXPECT_EQ(na, 0) << c.measure;
+    EXPECT_LE(v, c.bound) << c.measure;
+  }
+  uint8_t na = 0;
+  double v = 0.0;
+  EXPECT_EQ(t->get_measure(7, &na, &v), SIM_RES_MISSING_INFO);
+  // Compatibility switched off on the dual side: no dual values, the
+  // status loses its dual part.
+  t->info.iinf[SIM_IINF_TASKCOMPATIBILITY_DUAL] = 0;
+  EXPECT_FALSE(t->has_dual());
+  EXPECT_EQ(t->get_y(y.data()), SIM_RES_MISSING_SOLUTION);
+  int32_t solsta = -1;
+  ASSERT_EQ(t->get_solsta(&solsta), SIM_RES_OK);
+  EXPECT_EQ(solsta, SIM_SOLSTA_PRIMAL_FEAS);
+  t->info.iinf[SIM_IINF_TASKCOMPATIBILITY_PRIMAL] = 0;
+  EXPECT_EQ(t->get_colsta(colsta.data()), SIM_RES_MISSING_SOLUTION);
+}
+
+TEST(TaskReadout, CertificatesAndMissingValues)
+{
+  Env env;
+  {
+    // Infeasible: x0 + x1 = 4 with x0 ≤ 3 and x1 fixed at −2 → PRIMAL_INFEAS_CER.
+    TaskPtr t(env.sys);
+    load_small(*t, -2.0);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_PRIMAL_INFEAS_CER);
+    EXPECT_TRUE(t->has_dual());
+    EXPECT_FALSE(t->has_primal());
+    std::vector<double> x(4), y(2);
+    EXPECT_EQ(t->get_x(x.data()), SIM_RES_MISSING_SOLUTION);
+    EXPECT_EQ(t->get_y(y.data()), SIM_RES_OK);
+  }
+  {
+    // Unbounded: min −x, x − t = 0, t ≥ 0, x free → a primal ray.
+    TaskPtr t(env.sys);
+    ASSERT_EQ(t->new_problem(1, 2, 0, 2), SIM_RES_OK);
+    const double zero = 0.0, one = 1.0, minus1 = -1.0;
+    const int32_t r0 = 0;
+    ASSERT_EQ(t->append_cons(1, &zero), SIM_RES_OK);
+    ASSERT_EQ(t->append_var(-1.0, 1, &r0, &one, 0, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
+    ASSERT_EQ(t->append_var(0.0, 1, &r0, &minus1, 1, 0.0, 0, 0.0, 1, 0, 1), SIM_RES_OK);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_DUAL_INFEAS_CER);
+    std::vector<double> x(2);
+    ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+    EXPECT_GT(x[0], 0.0);
+    EXPECT_NEAR(x[0], x[1], 1e-12);
+  }
+  {
+    // Without a state.
+    TaskPtr t(env.sys);
+    load_small(*t);
+    int32_t solsta = 0;
+    std::vector<double> x(4);
+    EXPECT_EQ(t->get_solsta(&solsta), SIM_RES_MISSING_STATE);
+    EXPECT_EQ(t->get_x(x.data()), SIM_RES_MISSING_STATE);
+    EXPECT_EQ(t->finish(), SIM_RES_MISSING_STATE);
+    EXPECT_FALSE(t->has_primal());
+    uint8_t na = 0;
+    double v = 0.0;
+    EXPECT_EQ(t->get_measure(SIM_MEASURE_BASIS_COND, &na, &v), SIM_RES_OK);
+    EXPECT_EQ(na, 1);
+  }
+}
+
+TEST(TaskProblem, AppendsAreCheckedBeforeAnythingIsStored)
+{
+  Env env;
+  TaskPtr t(env.sys);
+  EXPECT_EQ(t->new_problem(-1, 0, 0, 0), SIM_RES_MAXNUMCON);
+  EXPECT_EQ(t->new_problem(0, -1, 0, 0), SIM_RES_MAXNUMVAR);
+  EXPECT_EQ(t->new_problem(0, 0, -1, 0), SIM_RES_MAXNUMPWL);
+  EXPECT_EQ(t->new_problem(0, 0, 0, -1), SIM_RES_MAXNUMANZ);
+  // Capacities only bound the appends: a huge one allocates nothing.
+  ASSERT_EQ(t->new_problem(2000000000, 2000000000, 0, int64_t{1} << 60), SIM_RES_OK);
+  ASSERT_EQ(t->new_problem(2, 3, 0, 3), SIM_RES_OK);
+  const double b[3] = {1.0, 2.0, 3.0};
+  EXPECT_EQ(t->append_cons(3, b), SIM_RES_MAXNUMCON);
+  EXPECT_EQ(t->get_numcon(), 0);
+  EXPECT_EQ(t->append_cons(0, nullptr), SIM_RES_OK);
+  ASSERT_EQ(t->append_cons(2, b), SIM_RES_OK);
+  const int32_t rows[2] = {0, 1}, bad[1] = {2};
+  const double vals[2] = {1.0, 2.0}, zero = 0.0;
+  const struct {
+    int32_t count;
+    const int32_t *rows;
+    const double *vals;
+    uint8_t hl;
+    double l;
+    uint8_t hu;
+    double u;
+    uint8_t singleton;
+    int32_t piece, npieces;
+    int32_t expect;
+  } cases[] = {
+      {1, rows, vals, 1, 3.0, 1, 2.0, 0, 0, 1, SIM_RES_INCONSISTENT_BOUND},
+      {2, rows, vals, 1, 0.0, 0, 0.0, 1, 0, 1, SIM_RES_INVALID_SINGLETON},
+      {1, rows, &zero, 1, 0.0, 0, 0.0, 1, 0, 1, SIM_RES_INVALID_SINGLETON},
+      {1, bad, vals, 1, 0.0, 0, 0.0, 0, 0, 1, SIM_RES_INVALID_INDEX},
+      {1, rows, vals, 1, 0.0, 1, 1.0, 0, 0, 2, SIM_RES_INVALID_PWL},
+      {1, rows, vals, 1, 0.0, 1, 1.0, 0, 1, 1, SIM_RES_INVALID_PWL},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(t->append_var(1.0, c.count, c.rows, c.vals, c.hl, c.l, c.hu, c.u, c.singleton,
+                            c.piece, c.npieces),
+              c.expect);
+  EXPECT_EQ(t->get_numvar(), 0);
+  EXPECT_EQ(t->append_var(1.0, 2, rows, vals, 1, 2.0, 1, 2.0, 0, 0, 1), SIM_RES_OK);
+  EXPECT_EQ(t->append_var(1.0, 2, rows, vals, 1, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_MAXNUMANZ);
+  EXPECT_EQ(t->append_var(1.0, 1, rows, vals, 0, 0.0, 0, 0.0, 1, 0, 1), SIM_RES_OK);
+  EXPECT_EQ(t->problem.consingleton[0], 1);
+  EXPECT_EQ(t->append_var(1.0, 0, nullptr, nullptr, 0, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
+  EXPECT_EQ(t->append_var(1.0, 0, nullptr, nullptr, 0, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_MAXNUMVAR);
+  // Every refusal logged its code once.
+  EXPECT_NE(env.text.find("ZOLMA ERROR: SIM_RES_INVALID_SINGLETON emitted at "), std::string::npos);
+}
+
+// A callback that records the codes and stops at the given poll.
+struct Recorder {
+  std::vector<int32_t> codes;
+  int32_t stop_at_poll = -1;
+  int32_t polls = 0;
+  static int32_t call(void *h, int32_t code, int64_t, const simtask_infoout *copy)
+  {
+    auto *r = static_cast<Recorder *>(h);
+    r->codes.push_back(code);
+    if (code == SIM_CB_POLL) {
+      EXPECT_EQ(copy, nullptr);
+      if (r->polls++ == r->stop_at_poll) return 7;
+    }
+    return 0;
+  }
+};
+
+TEST(TaskRun, PlansStepsStopsOnTheCallbackAndClosesTheRun)
+{
+  Env env;
+  const Problem p = read_instance("netlib/afiro.mps.gz");
+  TaskPtr t(env.sys);
+  load(*t, p);
+  Recorder rec;
+  rec.stop_at_poll = 0;
+  t->put_callback(&rec, Recorder::call);
+  int32_t stop = -1;
+  ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+  EXPECT_EQ(stop, SIM_TRME_USERCALLBACK);
+  EXPECT_EQ(t->get_callback_exitcode(), 7);
+  // Bottom to top: primal purification, dual purification, the cold seek.
+  ASSERT_EQ(t->step_depth(), 3);
+  EXPECT_EQ(t->step_code(0), SIMSTEP_PRIMALPURIFY_SEEK_OPTIMAL);
+  EXPECT_EQ(t->step_code(1), SIMSTEP_DUALPURIFY_SEEK_OPTIMAL);
+  EXPECT_EQ(t->step_code(2), SIMSTEP_SEEK_OPTIMAL_DUAL_COLDSTART);
+  const int64_t stamp = t->step_stamp();
+  ASSERT_EQ(t->finish(), SIM_RES_OK);
+  EXPECT_EQ(t->step_depth(), 0);
+  EXPECT_EQ(t->step_stamp(), stamp + 3);
+  ASSERT_EQ(rec.codes.size(), 3u);
+  EXPECT_EQ(rec.codes[0], SIM_CB_BEGIN);
+  EXPECT_EQ(rec.codes[2], SIM_CB_END);
+  // A finished run: finish again changes nothing and calls nothing.
+  ASSERT_EQ(t->finish(), SIM_RES_OK);
+  EXPECT_EQ(rec.codes.size(), 3u);
+
+  // A stop inside the engine's iterations leaves the run open; the next
+  // optimize closes it and continues warm to the optimum.
+  rec.codes.clear();
+  rec.polls = 0;
+  rec.stop_at_poll = 5;
+  ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+  EXPECT_EQ(stop, SIM_TRME_USERCALLBACK);
+  EXPECT_GT(t->step_depth(), 0);
+  EXPECT_EQ(t->step_code(t->step_depth() - 1), SIMSTEP_SEEK_OPTIMAL_DUAL);
+  rec.stop_at_poll = -1;
+  EXPECT_EQ(solve(*t, &stop), SIM_SOLSTA_OPTIMAL);
+  EXPECT_EQ(stop, SIM_TRME_OK);
+  EXPECT_EQ(t->step_depth(), 0);
+  EXPECT_EQ(rec.codes.back(), SIM_CB_END);
+
+  // An iteration limit stops with MAX_ITERATIONS.
+  TaskPtr u(env.sys);
+  load(*u, p);
+  u->set_lparam(SIM_LPAR_MAX_ITER, 2);
+  ASSERT_EQ(u->optimize(&stop), SIM_RES_OK);
+  EXPECT_EQ(stop, SIM_TRME_MAX_ITERATIONS);
+
+  // No optimizer: nothing planned, the driver refuses an empty stack.
+  TaskPtr w(env.sys);
+  load(*w, p);
+  w->set_iparam(SIM_IPAR_OPTIMIZER, 3);
+  EXPECT_EQ(w->optimize(&stop), SIM_RES_MISSING_JOB);
+  EXPECT_EQ(stop, SIM_TRME_END);
+
+  // drop_state returns to the problem-defined stage.
+  t->drop_state();
+  int32_t solsta = 0;
+  EXPECT_EQ(t->get_solsta(&solsta), SIM_RES_MISSING_STATE);
+  EXPECT_EQ(iterations(*t), 0);
+}
+
+TEST(TaskRun, LimitsProgressRowsAndUnwinding)
+{
+  Env env;
+  const Problem p = read_instance("netlib/adlittle.mps.gz");
+  int32_t stop = -1;
+  {
+    // The work limit and the time limit stop the run with their reasons.
+    TaskPtr t(env.sys);
+    load(*t, p);
+    t->set_lparam(SIM_LPAR_MAX_TICKS, 1);
+    ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+    EXPECT_EQ(stop, SIM_TRME_MAX_TICKS);
+    t->set_lparam(SIM_LPAR_MAX_TICKS, -1);
+    t->set_dparam(SIM_DPAR_MAX_TIME, 0.0);
+    ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+    EXPECT_EQ(stop, SIM_TRME_MAX_TIME);
+    t->set_dparam(SIM_DPAR_MAX_TIME, -1.0);
+    EXPECT_EQ(solve(*t, &stop), SIM_SOLSTA_OPTIMAL);
+    EXPECT_EQ(stop, SIM_TRME_OK);
+  }
+  {
+    // Progress rows every ten iterations and a last one at the end, each
+    // with the iteration count and available objectives at the end.
+    TaskPtr t(env.sys);
+    load(*t, p);
+    t->set_lparam(SIM_LPAR_PROGRESSLOG_FREQ_ITER, 10);
+    struct Rows {
+      std::vector<simtask_infoout> rows;
+      static int32_t call(void *h, int32_t code, int64_t, const simtask_infoout *copy)
+      {
+        if (code == SIM_CB_PROGRESS) static_cast<Rows *>(h)->rows.push_back(*copy);
+        return 0;
+      }
+    } rows;
+    t->put_callback(&rows, Rows::call);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+    const int64_t iters = iterations(*t);
+    ASSERT_GE(rows.rows.size(), static_cast<size_t>(iters / 10));
+    const simtask_infoout &last = rows.rows.back();
+    EXPECT_EQ(last.linf[SIM_OLINF_ITER], iters);
+    EXPECT_EQ(last.iinf[SIM_OIINF_PRIMAL_OBJ_NA], 0);
+    EXPECT_NEAR(last.dinf[SIM_ODINF_PRIMAL_OBJ], 2.2549496316e+05, 1e-4);
+    EXPECT_EQ(rows.rows.front().linf[SIM_OLINF_ITER], 10);
+  }
+  {
+    // A planned transform the engine cannot undo makes closing fail; the
+    // rest of the run is closed all the same.
+    TaskPtr t(env.sys);
+    load(*t, p);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+    t->push_step(SIMSTEP_DUALPHASE2);
+    simstep_rec rec;
+    rec.transform_kind = SIM_TRANSFORM_DUALBOUNDEDRAY;
+    simstep_push(t->holder.s64->steps, SIMSTEP_TRANSFORM_DUALBOUNDEDRAY, rec);
+    EXPECT_EQ(t->finish(), SIM_RES_INTERNAL);
+    EXPECT_EQ(t->step_depth(), 0);
+    EXPECT_EQ(t->finish(), SIM_RES_OK);
+  }
+}
+
+TEST(TaskReadout, DoubleDoubleGetters)
+{
+  Env env;
+  const Problem p = read_instance("netlib/afiro.mps.gz");
+  for (int32_t type : {SIM_STATETYPE_R64, SIM_STATETYPE_R128}) {
+    TaskPtr t(env.sys);
+    t->set_iparam(SIM_IPAR_STATETYPE, type);
+    load(*t, p);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+    const int32_t m = t->get_numcon(), n = t->get_numvar();
+    std::vector<double> x(n), y(m);
+    std::vector<R128> xx(n), yy(m);
+    ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+    ASSERT_EQ(t->get_y(y.data()), SIM_RES_OK);
+    t->get_x_impl(xx.data());
+    t->get_y_impl(yy.data());
+    for (int32_t i = 0; i < m; ++i) {
+      EXPECT_EQ(tov(yy[i]), y[i]);
+      if (type == SIM_STATETYPE_R64) EXPECT_EQ(yy[i].v.lo, 0.0);  // widened exactly
+    }
+    for (int32_t j = 0; j < n; ++j) EXPECT_EQ(tov(xx[j]), x[j]);
+  }
+}
+
+// Rows H x − t = 0 with t ≥ H·1 over free x, H the Hilbert matrix of
+// order 7 times lcm(1..15) with rows scaled by powers of ten, minimizing
+// (Hᵀ1)ᵀx: the optimum is x = 1 with every row active, its basic values
+// from a solve with H (condition near 1e9).
+void load_hilbert(simtask &t)
+{
+  const int32_t n = 7;
+  ASSERT_EQ(t.new_problem(n, 2 * n, 0, n * n + n), SIM_RES_OK);
+  ASSERT_EQ(t.append_cons(n, std::vector<double>(n, 0.0).data()), SIM_RES_OK);
+  std::vector<std::vector<double>> h(n, std::vector<double>(n));
+  std::vector<double> rhs(n, 0.0), cost(n, 0.0);
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < n; ++j) {
+      h[i][j] = std::pow(10.0, i % 3) * (360360.0 / (i + j + 1));
+      rhs[i] += h[i][j];
+      cost[j] += h[i][j];
+    }
+  std::vector<int32_t> rows(n);
+  for (int32_t i = 0; i < n; ++i) rows[i] = i;
+  for (int32_t j = 0; j < n; ++j) {
+    std::vector<double> col(n);
+    for (int32_t i = 0; i < n; ++i) col[i] = h[i][j];
+    ASSERT_EQ(t.append_var(cost[j], n, rows.data(), col.data(), 0, 0.0, 0, 0.0, 0, 0, 1),
+              SIM_RES_OK);
+  }
+  const double minus1 = -1.0;
+  for (int32_t i = 0; i < n; ++i)
+    ASSERT_EQ(t.append_var(0.0, 1, &rows[i], &minus1, 1, rhs[i], 0, 0.0, 1, 0, 1), SIM_RES_OK);
+}
+
+TEST(TaskRun, PrecisionBoostTakesAnUncertainDoubleRunToDoubleDouble)
+{
+  Env env;
+  struct Codes {
+    std::vector<int32_t> codes;
+    static int32_t call(void *h, int32_t code, int64_t, const simtask_infoout *)
+    {
+      static_cast<Codes *>(h)->codes.push_back(code);
+      return 0;
+    }
+  };
+  for (int32_t boost : {0, 1}) {
+    TaskPtr t(env.sys);
+    load_hilbert(*t);
+    // Residuals far below what double can give on this system.
+    t->set_dparam(SIM_DPAR_TOL_X, 1e-15);
+    t->set_dparam(SIM_DPAR_TOL_S, 1e-15);
+    t->set_iparam(SIM_IPAR_PRECISION_BOOST, boost);
+    Codes cb;
+    t->put_callback(&cb, Codes::call);
+    const int32_t solsta = solve(*t);
+    simtask_infoout out;
+    t->get_info(out);
+    const int32_t switches =
+        static_cast<int32_t>(std::count(cb.codes.begin(), cb.codes.end(), SIM_CB_STATETYPE));
+    if (boost == 0) {
+      EXPECT_EQ(solsta, SIM_SOLSTA_UNKNOWN);
+      EXPECT_EQ(out.iinf[SIM_OIINF_NUM_PRECISION_BOOST], 0);
+      EXPECT_EQ(switches, 0);
+      continue;
+    }
+    EXPECT_EQ(solsta, SIM_SOLSTA_OPTIMAL);
+    EXPECT_EQ(out.iinf[SIM_OIINF_NUM_PRECISION_BOOST], 1);
+    EXPECT_EQ(out.iinf[SIM_OIINF_STATETYPE], SIM_STATETYPE_R128);
+    EXPECT_EQ(switches, 1);
+    EXPECT_EQ(t->holder.statetype, SIM_STATETYPE_R128);
+    std::vector<double> x(14);
+    ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+    for (int32_t j = 0; j < 7; ++j) EXPECT_NEAR(x[j], 1.0, 1e-12);
+  }
+}
+
+TEST(TaskProblem, EmptyShapesAndMissingOutputs)
+{
+  Env env;
+  {
+    // No rows: min x0 − x1 over boxes.
+    TaskPtr t(env.sys);
+    ASSERT_EQ(t->new_problem(0, 2, 0, 0), SIM_RES_OK);
+    ASSERT_EQ(t->append_var(1.0, 0, nullptr, nullptr, 1, -1.0, 1, 2.0, 0, 0, 1), SIM_RES_OK);
+    ASSERT_EQ(t->append_var(-1.0, 0, nullptr, nullptr, 1, -1.0, 1, 2.0, 0, 0, 1), SIM_RES_OK);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+    std::vector<double> x(2);
+    ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+    EXPECT_EQ(x[0], -1.0);
+    EXPECT_EQ(x[1], 2.0);
+    EXPECT_EQ(t->print_solution_summary(), SIM_RES_OK);
+  }
+  {
+    // Nothing at all.
+    TaskPtr t(env.sys);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  }
+  {
+    // Null outputs are refused, not written.
+    TaskPtr t(env.sys);
+    load_small(*t);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+    EXPECT_EQ(t->get_x(nullptr), SIM_RES_INVALID_PARAM);
+    EXPECT_EQ(t->get_y(nullptr), SIM_RES_INVALID_PARAM);
+    EXPECT_EQ(t->get_s(nullptr), SIM_RES_INVALID_PARAM);
+    EXPECT_EQ(t->get_colsta(nullptr), SIM_RES_INVALID_PARAM);
+    EXPECT_EQ(t->get_basis(nullptr), SIM_RES_INVALID_PARAM);
+    EXPECT_EQ(t->get_solsta(nullptr), SIM_RES_INVALID_PARAM);
+    EXPECT_EQ(t->get_slx_sux(nullptr, nullptr, nullptr), SIM_RES_INVALID_PARAM);
+    EXPECT_EQ(t->get_measure(0, nullptr, nullptr), SIM_RES_INVALID_PARAM);
+  }
+}
+
+TEST(TaskRun, CallbackRecordWithoutFunctionAndDropOfAnOpenRun)
+{
+  Env env;
+  const Problem p = read_instance("netlib/afiro.mps.gz");
+  TaskPtr t(env.sys);
+  load(*t, p);
+  // Without a function the run is still announced and closed.
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  EXPECT_EQ(t->callback.pending, 0);
+  // A run stopped by the callback stays announced; dropping the state
+  // closes it with the end call.
+  Recorder rec;
+  rec.stop_at_poll = 0;
+  t->put_callback(&rec, Recorder::call);
+  t->drop_state();
+  int32_t stop = -1;
+  ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+  EXPECT_EQ(stop, SIM_TRME_USERCALLBACK);
+  EXPECT_EQ(t->callback.pending, 1);
+  t->drop_state();
+  EXPECT_EQ(t->callback.pending, 0);
+  ASSERT_FALSE(rec.codes.empty());
+  EXPECT_EQ(rec.codes.back(), SIM_CB_END);
+  EXPECT_EQ(t->step_depth(), 0);
+  EXPECT_EQ(t->get_callback_exitcode(), 0);  // the record was reset
+}
+
+TEST(TaskSettings, ByNameWithRangesAndScaledTolerances)
+{
+  Env env;
+  simtask_settings set;
+  EXPECT_EQ(set.ipar[SIM_IPAR_SIMDEBUG_LOG], 4);
+  EXPECT_EQ(set.lpar[SIM_LPAR_PROGRESSLOG_FREQ_TICKS], int64_t{1} << 36);
+  EXPECT_EQ(set.dpar[SIM_DPAR_MIN_PRIMAL_OBJ], -std::numeric_limits<double>::max());
+  ASSERT_EQ(simsetting_count(), 40);
+  EXPECT_STREQ(simsetting_name(0), "ALTRETURN_INFEAS_CER");
+  EXPECT_STREQ(simsetting_name(39), "MAX_DUAL_OBJ");
+
+  const struct {
+    const char *name;
+    double value;
+    int32_t expect;
+  } cases[] = {
+      {"OPTIMIZER", 2, SIM_RES_OK},
+      {"OPTIMIZER", 3, SIM_RES_INVALID_PARAM},
+      {"STATETYPE", 0.5, SIM_RES_INVALID_PARAM},
+      {"MAX_ITER", -1, SIM_RES_OK},
+      {"MAX_ITER", -2, SIM_RES_INVALID_PARAM},
+      {"TOL_X", 1e-8, SIM_RES_OK},
+      {"TOL_X", -1e-8, SIM_RES_INVALID_PARAM},
+      {"TOL_S", 0.0, SIM_RES_INVALID_PARAM},
+      {"TOL_S", std::nan(""), SIM_RES_INVALID_PARAM},
+      {"NO_SUCH_SETTING", 1, SIM_RES_INVALID_PARAM},
+      {"MAX_TIME", kInf, SIM_RES_OK},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(simtask_settings_put(set, c.name, c.value), c.expect) << c.name;
+  double v = 0.0;
+  ASSERT_EQ(simtask_settings_get(set, "OPTIMIZER", &v), SIM_RES_OK);
+  EXPECT_EQ(v, 2.0);
+  ASSERT_EQ(simtask_settings_get(set, "TOL_X", &v), SIM_RES_OK);
+  EXPECT_EQ(v, 1e-8);
+  EXPECT_EQ(simtask_settings_get(set, "TOL_Y", &v), SIM_RES_INVALID_PARAM);
+
+  // A task copies the record it is given.
+  TaskPtr t(env.sys, &set);
+  EXPECT_EQ(t->settings.ipar[SIM_IPAR_OPTIMIZER], 2);
+  EXPECT_EQ(t->settings.dpar[SIM_DPAR_TOL_X], 1e-8);
+  EXPECT_EQ(t->scale_tolerances(-1.0), SIM_RES_INVALID_PARAM);
+  EXPECT_EQ(t->settings.dpar[SIM_DPAR_TOL_X], 1e-8);
+  EXPECT_EQ(t->scale_tolerances(2.0), SIM_RES_OK);
+  EXPECT_NEAR(t->settings.dpar[SIM_DPAR_TOL_X], 1e-16, 1e-30);
+  EXPECT_EQ(t->settings.dpar[SIM_DPAR_MAX_TIME], kInf);  // not a tolerance
+  EXPECT_EQ(t->scale_tolerances(0.0), SIM_RES_OK);
+  EXPECT_EQ(t->settings.dpar[SIM_DPAR_TOL_COMP], 1.0);
+
+  // The information record takes the system tolerances at each reset.
+  t->set_dparam(SIM_DPAR_TOL_DSYS, 1e-7);
+  t->drop_state();
+  EXPECT_EQ(t->info.dinf[SIM_DINF_TOL_DSYS], 1e-7);
+}
+
+TEST(TaskInfo, FreshCopyPositionsAndProgressLine)
+{
+  Env env;
+  TaskPtr t(env.sys);
+  simtask_infoout out;
+  t->get_info(out);
+  for (int32_t k : {SIM_OIINF_DUAL_COLSTAFEAS_NA, SIM_OIINF_DUAL_OBJ_NA,
+                    SIM_OIINF_PRIMAL_COLSTAFEAS_NA, SIM_OIINF_PRIMAL_OBJ_NA})
+    EXPECT_EQ(out.iinf[k], 1);
+  EXPECT_EQ(out.linf[SIM_OLINF_ITER], 0);
+  for (int32_t k = 0; k < SIM_TIMING_COUNT; ++k) EXPECT_EQ(out.tickstot[k], 0);
+  EXPECT_EQ(t->info.iinf[SIM_IINF_PRECISION_BOOST_SETBACKSTAMP],
+            std::numeric_limits<int32_t>::min());
+  EXPECT_STREQ(siminfo_int32_name(SIM_IINF_ISFRAME_SOLUTIONSUMMARY), "ISFRAME_SOLUTIONSUMMARY");
+  EXPECT_STREQ(siminfo_int64_name(SIM_LINF_MIN_PRIMAL_OBJ_ITERSTAMP), "MIN_PRIMAL_OBJ_ITERSTAMP");
+  EXPECT_STREQ(sim_timing_name(39), "IGNORE_ITER");
+
+  // Position 22 is NUM_FATAL_FEASIBILITY_LOSS; 26 is outside.
+  t->info.linf[SIM_LINF_NUM_FATAL_FEASIBILITY_LOSS] = 5;
+  t->info.linf[SIM_LINF_NUM_COMPLEMENTARITY_LOSS] = 9;
+  EXPECT_EQ(siminfo_get_int64(env.sys, t->info, 22), 5);
+  EXPECT_THROW(siminfo_get_int64(env.sys, t->info, 26), sim_res_errorbase);
+  // The copy puts the primal objective before the primal infeasibility.
+  t->info.dinf[SIM_DINF_TASKVIEW_PRIMAL_OBJ] = 3.0;
+  t->info.dinf[SIM_DINF_TASKVIEW_PRIMAL_COLSTAFEAS] = 4.0;
+  t->get_info(out);
+  EXPECT_EQ(out.dinf[2], 3.0);
+  EXPECT_EQ(out.dinf[3], 4.0);
+
+  EXPECT_EQ(simtask_progressline_text(SIM_CB_BEGIN, nullptr),
+            "Iter      Ncand     PFEAS       DFEAS       POBJ              DOBJ              "
+            "GTicks      \n");
+  simtask_infoout row{};
+  row.linf[SIM_OLINF_ITER] = 12;
+  row.linf[SIM_OLINF_NUM_PRICING_CANDIDATES] = 3;
+  row.iinf[SIM_OIINF_PRIMAL_COLSTAFEAS_NA] = 1;
+  row.dinf[SIM_ODINF_DUAL_COLSTAFEAS] = 0.5;
+  row.dinf[SIM_ODINF_PRIMAL_OBJ] = 1.0;
+  row.iinf[SIM_OIINF_DUAL_OBJ_NA] = 1;
+  row.tickstot[SIM_TIMING_OPTIMIZER] = 2500000000;
+  EXPECT_EQ(simtask_progressline_text(SIM_CB_PROGRESS, &row),
+            "12        3         NA          5.00e-01    1.000000e+00      NA                "
+            "2.50e+00    \n");
+  EXPECT_EQ(simtask_progressline_text(SIM_CB_POLL, &row), "");
+  testing::internal::CaptureStdout();
+  unsigned char off = 0, on = 1;
+  EXPECT_EQ(simtask_progress_callback(&off, SIM_CB_BEGIN, 0, nullptr), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(simtask_progress_callback(&on, SIM_CB_BEGIN, 0, nullptr), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout().substr(0, 4), "Iter");
+
+  // The engine's own callback on a run: the header, then the last row with
+  // the iteration count and both objectives.
+  const Problem p = read_instance("netlib/afiro.mps.gz");
+  TaskPtr u(env.sys);
+  load(*u, p);
+  u->put_callback(&on, simtask_progress_callback);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(solve(*u), SIM_SOLSTA_OPTIMAL);
+  const std::string text = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(text.find("Iter      Ncand     PFEAS"), 0u) << text;
+  const std::string last = fmt::format("{:<10}", iterations(*u));
+  const size_t lastrow = text.rfind('\n', text.size() - 2) + 1;
+  EXPECT_EQ(text.substr(lastrow, 10), last) << text;
+  EXPECT_NE(text.find("-4.647531e+02     -4.647531e+02     ", lastrow), std::string::npos) << text;
+}
+
+TEST(TaskCodes, NameTablesStatusRulesAndTheStepStack)
+{
+  EXPECT_STREQ(sim_res_name(SIM_RES_MISSING_INFO), "SIM_RES_MISSING_INFO");
+  EXPECT_STREQ(sim_res_name(31), "??");
+  EXPECT_STREQ(sim_phase_name(0), "NA");
+  EXPECT_STREQ(sim_phase_name(9), "NA");
+  EXPECT_STREQ(sim_phase_name(SIM_PHASE_D2), "D2");
+  EXPECT_STREQ(sim_solsta_name(6), "??");
+  EXPECT_STREQ(sim_trmcode_name(8), "??");
+  EXPECT_STREQ(sim_trmcode_name(SIM_TRM_SINGULAR), "SINGULAR");
+  EXPECT_STREQ(sim_statetype_name(2), "??");
+  EXPECT_STREQ(sim_statetype_name(1), "R128");
+  Env fenv;
+  EXPECT_EQ(simfactor_trmcode(2, fenv.sys, "f", 1), SIM_TRM_SINGULAR);
+  EXPECT_EQ(simfactor_trmcode(7, fenv.sys, "f", 1), SIM_TRM_USER_CALLBACK);
+  EXPECT_EQ(simfactor_trmcode(12, fenv.sys, "f", 1), SIM_TRM_NOFACTOR);
+  EXPECT_THROW(simfactor_trmcode(1, fenv.sys, "f", 1), std::bad_alloc);
+  EXPECT_THROW(simfactor_trmcode(9, fenv.sys, "f", 1), sim_res_errorbase);
+  fenv.text.clear();
+  EXPECT_THROW(simfactor_fail(2, fenv.sys, "f", 3), sim_res_errorbase);
+  EXPECT_EQ(fenv.text, "FACTOR RES: SINGULAR\nZOLMA ERROR: SIM_RES_INTERNAL emitted at f(3).\n");
+  EXPECT_STREQ(simstep_name(SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY),
+               "TRANSFORM_RESTRICTXBOUND_DUALRECOVERY");
+  EXPECT_EQ(sim_transform_step(SIM_TRANSFORM_DUALBOUNDEDRAY), SIMSTEP_TRANSFORM_DUALBOUNDEDRAY);
+  EXPECT_EQ(simstep_side_timing(simstep_side(SIMSTEP_PRIMALPHASE2)), 4);
+  EXPECT_EQ(sim_solsta_drop_dual(sim_solsta_drop_primal(SIM_SOLSTA_OPTIMAL)), SIM_SOLSTA_UNKNOWN);
+  EXPECT_EQ(sim_solsta_drop_primal(SIM_SOLSTA_PRIMAL_INFEAS_CER), SIM_SOLSTA_PRIMAL_INFEAS_CER);
+  EXPECT_TRUE(sim_solsta_has_primal(SIM_SOLSTA_DUAL_INFEAS_CER));
+  EXPECT_FALSE(sim_solsta_has_dual(SIM_SOLSTA_DUAL_INFEAS_CER));
+
+  simstep_stack s;
+  EXPECT_EQ(simstep_top_phase(s), 0);
+  simstep_push(s, SIMSTEP_DUALPHASE2, simstep_rec{});
+  EXPECT_EQ(simstep_phase(s), SIM_PHASE_D2);
+  simstep_push(s, SIMSTEP_NONE, simstep_rec{});
+  simstep_pop(s);
+  EXPECT_EQ(s.depth, 1);
+  EXPECT_EQ(s.stamp, 3);
+  simstep_rec r;
+  r.phase = SIM_PHASE_P1;
+  simstep_replace(s, SIMSTEP_PRIMALPHASE1, r);
+  EXPECT_EQ(s.depth, 1);
+  EXPECT_EQ(s.stamp, 4);
+  EXPECT_EQ(simstep_phase(s), SIM_PHASE_P1);
+
+  // A raised code is logged once where it is raised and comes back as its
+  // code at the interface; other exceptions map to SPACE and INTERNAL.
+  Env env;
+  auto code_of = [&](auto raise) {
+    try {
+      raise();
+    } catch (...) {
+      return sim_res_from_exception();
+    }
+    return -1;
+  };
+  EXPECT_EQ(code_of([&] { SIM_RAISE(env.sys, SIM_RES_MISSING_STATE); }), SIM_RES_MISSING_STATE);
+  EXPECT_EQ(env.text.find("ZOLMA ERROR: SIM_RES_MISSING_STATE emitted at "), 0u);
+  EXPECT_EQ(std::count(env.text.begin(), env.text.end(), '\n'), 1);
+  EXPECT_EQ(code_of([] { throw std::bad_alloc(); }), SIM_RES_SPACE);
+  EXPECT_EQ(code_of([] { throw 3; }), SIM_RES_INTERNAL);
+  env.text.clear();
+  EXPECT_EQ(code_of([&] {
+              try {
+                SIM_RAISE(env.sys, SIM_RES_INTERNAL);
+              } catch (...) {
+                sim_reraise(env.sys, "cleanup", 12);
+              }
+            }),
+            SIM_RES_INTERNAL);
+  EXPECT_NE(env.text.find("ZOLMA ERROR: Reemitted at cleanup(12).\n"), std::string::npos);
+}
+
+TEST(TaskSummary, TextsOfTheSections)
+{
+  char buf[32];
+  sim_format_share(buf, 0.0);
+  EXPECT_STREQ(buf, "0ppm");
+  sim_format_share(buf, 0.0005);
+  EXPECT_STREQ(buf, "500ppm");
+  sim_format_share(buf, 0.25);
+  EXPECT_STREQ(buf, "25.0%");
+  sim_format_share(buf, std::nan(""));
+  EXPECT_STREQ(buf, "nanppm");
+
+  Env env;
+  TaskPtr t(env.sys);
+  load_small(*t);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  env.text.clear();
+  ASSERT_EQ(t->print_solution_summary(), SIM_RES_OK);
+  const std::string &s = env.text;
+  EXPECT_EQ(s.find("Simplex solution summary\n  Solution status : OPTIMAL\n"), 0u) << s;
+  EXPECT_NE(s.find("  Primal.  obj: -6.000000e+00      "), std::string::npos) << s;
+  EXPECT_NE(s.find("  Dual.    obj: -6.000000e+00      "), std::string::npos) << s;
+  EXPECT_NE(s.find("  Optima.  gap: 0e+00    (compx: "), std::string::npos) << s;
+  const size_t h = s.find("  hash: ");
+  ASSERT_NE(h, std::string::npos) << s;
+  EXPECT_EQ(s.find(' ', h + 8), h + 19);  // eleven characters, then padding
+  // The double-double instance prints the same figures for this problem.
+  const std::string r64 = s;
+  TaskPtr u(env.sys);
+  u->set_iparam(SIM_IPAR_STATETYPE, SIM_STATETYPE_R128);
+  load_small(*u);
+  ASSERT_EQ(solve(*u), SIM_SOLSTA_OPTIMAL);
+  env.text.clear();
+  ASSERT_EQ(u->print_solution_summary(), SIM_RES_OK);
+  EXPECT_EQ(s, r64);
+
+  // Without status keys, and a status outside the table.
+  const double x[4] = {2, 2, 0, 1}, y[2] = {-1, 0}, sv[4] = {0, -1, 1, 0};
+  const int32_t head[2] = {0, 3};
+  env.text.clear();
+  t->problem.print_solution_summary<R64>(env.sys, SIM_SOLSTA_OPTIMAL, nullptr, nullptr, head, true,
+                                         true, x, y, sv);
+  EXPECT_NE(s.find("  Solution status : OPTIMAL (without status keys)\n"), std::string::npos) << s;
+  EXPECT_EQ(s.find("Degen"), std::string::npos);
+  EXPECT_EQ(s.find("Basis."), std::string::npos);
+  env.text.clear();
+  t->problem.print_solution_summary<R64>(env.sys, 7, nullptr, nullptr, head, true, true, x, y, sv);
+  EXPECT_NE(s.find("  Solution status : ??"), std::string::npos);
+  EXPECT_NE(s.find("Primal."), std::string::npos);
+  EXPECT_NE(s.find("Dual."), std::string::npos);
+  EXPECT_EQ(s.find("Optima."), std::string::npos);
+  env.text.clear();
+  t->problem.print_solution_summary<R64>(env.sys, SIM_SOLSTA_UNKNOWN, nullptr, nullptr, head, true,
+                                         false, x, y, sv);
+  EXPECT_NE(s.find("  Optima.  missing\n"), std::string::npos) << s;
+  // A dual ray: no primal line, objective without the constant.
+  env.text.clear();
+  t->problem.print_solution_summary<R64>(env.sys, SIM_SOLSTA_PRIMAL_INFEAS_CER, nullptr, nullptr,
+                                         head, true, true, x, y, sv);
+  EXPECT_EQ(s.find("Primal."), std::string::npos);
+  EXPECT_NE(s.find("Dual."), std::string::npos);
+  // An empty basis hashes to zero.
+  simtask_problem empty;
+  simsummary_basis fb;
+  fb.factored = true;
+  env.text.clear();
+  empty.print_solution_summary<R64>(env.sys, SIM_SOLSTA_OPTIMAL, &fb, nullptr, nullptr, false,
+                                    false, nullptr, nullptr, nullptr);
+  EXPECT_NE(s.find(" cond: NA       hash: 00000000000"), std::string::npos) << s;
+}
+
+// B z = r and Bᵀ z = e_k against the dense basis of the caller's columns.
+void expect_factor_solves(int32_t statetype)
+{
+  Env env;
+  const Problem p = read_instance("netlib/afiro.mps.gz");
+  TaskPtr t(env.sys);
+  t->set_iparam(SIM_IPAR_STATETYPE, statetype);
+  load(*t, p);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  const int32_t m = t->get_numcon();
+  const int32_t n = t->get_numvar();
+  std::vector<int32_t> basis(m);
+  ASSERT_EQ(t->get_basis(basis.data()), SIM_RES_OK);
+  // A position the caller's columns leave to a row's unit column reads -1;
+  // the state's own head names the row.
+  const std::vector<int32_t> &head = t->holder.s64 ? t->holder.s64->head : t->holder.s128->head;
+  const simtask_problem &pr = t->problem;
+  std::vector<double> dense(static_cast<size_t>(m) * m, 0.0);  // column k of B at k·m
+  for (int32_t k = 0; k < m; ++k) {
+    if (basis[k] < 0) {
+      ASSERT_GE(head[k], n);
+      dense[static_cast<size_t>(k) * m + head[k] - n] = 1.0;
+      continue;
+    }
+    EXPECT_EQ(basis[k], head[k]);
+    for (int64_t e = pr.colptr[basis[k]]; e < pr.colptr[basis[k] + 1]; ++e)
+      dense[static_cast<size_t>(k) * m + pr.subi[e]] = pr.val[e];
+  }
+  std::vector<int32_t> idx(m), outidx(m);
+  std::vector<double> rhs(m), out(m);
+  int32_t nz = 0, code = -1;
+  simfactor_solve_request req;
+  req.result = &code;
+  req.out_nz = &nz;
+  req.out_idx = outidx.data();
+  req.out_val = out.data();
+  for (int32_t r = 0; r < m; ++r) {
+    std::fill(rhs.begin(), rhs.end(), 0.0);
+    std::fill(out.begin(), out.end(), 0.0);
+    rhs[r] = 1.0;
+    idx[0] = r;
+    req.transpose = 1;
+    req.rhs_nz = 1;
+    req.rhs_idx = idx.data();
+    req.rhs_val = rhs.data();
+    ASSERT_EQ(simtask_factor_solve(*t, req), SIM_TRM_OK);
+    EXPECT_EQ(code, SIM_TRM_OK);
+    // zᵀB = e_rᵀ, column by column.
+    for (int32_t k = 0; k < m; ++k) {
+      double d = 0.0;
+      for (int32_t i = 0; i < m; ++i) d += dense[static_cast<size_t>(k) * m + i] * out[i];
+      EXPECT_NEAR(d, k == r ? 1.0 : 0.0, 1e-12) << r << " " << k;
+    }
+    for (int32_t e = 0; e < nz; ++e) EXPECT_NE(out[outidx[e]], 0.0);
+  }
+  // B z = r for a seeded random r.
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  for (int32_t i = 0; i < m; ++i) {
+    rhs[i] = dist(gen);
+    idx[i] = i;
+  }
+  std::fill(out.begin(), out.end(), 0.0);
+  req.transpose = 0;
+  req.rhs_nz = m;
+  ASSERT_EQ(simtask_factor_solve(*t, req), SIM_TRM_OK);
+  for (int32_t i = 0; i < m; ++i) {
+    double d = 0.0;
+    for (int32_t k = 0; k < m; ++k) d += dense[static_cast<size_t>(k) * m + i] * out[k];
+    EXPECT_NEAR(d, rhs[i], 1e-12) << i;
+  }
+}
+
+TEST(TaskFactorSolve, MatchesTheDenseBasisInDouble) { expect_factor_solves(SIM_STATETYPE_R64); }
+TEST(TaskFactorSolve, MatchesTheDenseBasisInDoubleDouble)
+{
+  expect_factor_solves(SIM_STATETYPE_R128);
+}
+
+}  // namespace
