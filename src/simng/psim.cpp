@@ -436,12 +436,18 @@ psim_result psim_loop<R>::step(int32_t q)
   // Duals and weights through the pivot row.
   const R mult = S.s[q] / arq;
   const double arqd = tov(arq);
+  // Steepest-edge update: γ_j − 2 ã_j a_jᵀ B⁻ᵀα + ã_j² γ_q, at least
+  // 1 + ã_j², with ã_j = α_rj / α_rq and α the entering column.
+  for (int32_t i = 0; i < m; ++i) S.tau[i] = S.col[i];
+  S.fac.btran(S.tau.data());
   for (int32_t j : S.arowlist) {
     if (j == q) continue;
     S.s[j] -= mult * S.arow[j];
     if (S.colsta[j] == SIM_EQ) continue;
     const double ratio = tov(S.arow[j]) / arqd;
-    weight[j] = std::max(weight[j], std::max(ratio * ratio * gamma, 1.0));
+    const double ajv = tov(lopro_dot(S.lp, j, S.tau.data()));
+    weight[j] =
+        std::max(weight[j] - 2.0 * ratio * ajv + ratio * ratio * gamma, 1.0 + ratio * ratio);
   }
   weight[p] = std::max(gamma / (arqd * arqd), 1.0);
   for (int32_t i = 0; i < m; ++i) S.y[i] += mult * S.rho[i];
@@ -504,6 +510,14 @@ simloop psim_loop<R>::run()
         fresh_factor();
         continue;
       }
+      // Columns set aside because their reduced costs disagreed with their
+      // solved columns even on a fresh factor: the end cannot be promised.
+      for (int32_t j : scaled)
+        if (st.dual_viol(j) > 0.0) {
+          restore_bounds();
+          st.refactor();
+          return SIMLOOP_TROUBLE;
+        }
       if (phase1) {
         // The phase-1 duals prove infeasibility for bounds at least as
         // wide as the true ones.
