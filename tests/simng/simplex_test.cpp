@@ -105,15 +105,14 @@ const Instance kInstances[] = {
     {"public/sc50a.mps.gz", -6.4575077059e+01, true},
     {"simng/scfxm1.mps.gz", 1.8416759028e+04, true},
     {"simng/e226.mps.gz", -11.6389290724, true},
-    {"simng/25fv47.mps.gz", 5.5018458883e+03, false},
+    {"simng/25fv47.mps.gz", 5.5018458883e+03, true},
 };
 
 class Netlib : public ::testing::TestWithParam<std::tuple<Instance, int32_t, int32_t>> {};
 
-TEST_P(Netlib, SolvesToTheReferenceWithAValidBasis)
+// Solves one instance and judges the basic solution against its reference.
+void solve_to_reference(const Instance &inst, int32_t optimizer, int32_t precision)
 {
-  const auto [inst, optimizer, precision] = GetParam();
-  if (optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX && !inst.primal) GTEST_SKIP() << "dual only";
   Task t;
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + inst.file;
   ASSERT_EQ(ZLM_readdata(t.task, path.c_str()), 0) << path;
@@ -132,6 +131,13 @@ TEST_P(Netlib, SolvesToTheReferenceWithAValidBasis)
   expect_valid_basis(t.task, p, s);
 }
 
+TEST_P(Netlib, SolvesToTheReferenceWithAValidBasis)
+{
+  const auto [inst, optimizer, precision] = GetParam();
+  if (optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX && !inst.primal) GTEST_SKIP() << "dual only";
+  solve_to_reference(inst, optimizer, precision);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Simplex, Netlib,
     ::testing::Combine(::testing::ValuesIn(kInstances),
@@ -145,6 +151,40 @@ INSTANTIATE_TEST_SUITE_P(
       name += std::get<2>(info.param) == ZLM_SIM_PRECISION_NORMAL ? "_r64" : "_r128";
       return name;
     });
+
+// The netlib instances on which a primal simplex is put to the test:
+// degenerate (degen3, greenbea), badly scaled (perold, pilot87), with many
+// columns (fit2p) or many bounds (80bau3b). The references of perold and
+// fit2p are the optimal values to eleven digits that CLP reaches as well.
+const Instance kPrimalInstances[] = {
+    {"netlib/degen3.mps.gz", -9.8729400000e+02, true},
+    {"netlib/greenbea.mps.gz", -72555248.13, true},
+    {"netlib/perold.mps.gz", -9.3807552782e+03, true},
+    {"netlib/80bau3b.mps.gz", 987224.1924, true},
+    {"netlib/fit2p.mps.gz", 6.8464293294e+04, true},
+    {"netlib/pilot87.mps.gz", 301.7103473, true},
+};
+
+class PrimalNetlib : public ::testing::TestWithParam<std::tuple<Instance, int32_t>> {};
+
+TEST_P(PrimalNetlib, SolvesToTheReferenceWithAValidBasis)
+{
+  const auto [inst, precision] = GetParam();
+  solve_to_reference(inst, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, precision);
+}
+
+INSTANTIATE_TEST_SUITE_P(Simplex, PrimalNetlib,
+                         ::testing::Combine(::testing::ValuesIn(kPrimalInstances),
+                                            ::testing::Values(ZLM_SIM_PRECISION_NORMAL,
+                                                              ZLM_SIM_PRECISION_EXTENDED)),
+                         [](const auto &info) {
+                           std::string name = std::get<0>(info.param).file;
+                           name = name.substr(name.find('/') + 1);
+                           name = name.substr(0, name.find('.'));
+                           name += std::get<1>(info.param) == ZLM_SIM_PRECISION_NORMAL ? "_r64"
+                                                                                       : "_r128";
+                           return name;
+                         });
 
 // A small problem by rows: bounds per row and column (kInf for none).
 struct Small {
@@ -273,6 +313,73 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) +
              (std::get<1>(info.param) == ZLM_OPTIMIZER_DUAL_SIMPLEX ? "_dual" : "_primal");
     });
+
+// An assignment problem with many equal costs: every basis is highly
+// degenerate, which is where a primal simplex cycles or stalls. Both
+// algorithms in both number types must reach the same optimal value, with
+// a valid basis.
+TEST(SimplexDegenerate, AssignmentProblemReachesTheSameOptimumEveryWay)
+{
+  constexpr int32_t n = 24;
+  Small q;
+  q.c.resize(n * n);
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < n; ++j) q.c[i * n + j] = (i * 7 + j * 13) % 5 + (i * j) % 3;
+  q.blx.assign(n * n, 0.0);
+  q.bux.assign(n * n, kInf);
+  q.blc.assign(2 * n, 1.0);
+  q.buc.assign(2 * n, 1.0);
+  q.a.assign(2 * n, std::vector<double>(n * n, 0.0));
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < n; ++j) {
+      q.a[i][i * n + j] = 1.0;
+      q.a[n + j][i * n + j] = 1.0;
+    }
+  double first = 0.0;
+  bool have = false;
+  for (int32_t optimizer : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX})
+    for (int32_t precision : {ZLM_SIM_PRECISION_NORMAL, ZLM_SIM_PRECISION_EXTENDED}) {
+      Task t;
+      load(t.task, q);
+      t.use(optimizer, precision);
+      const Problem p = zolmatest::gather(t.task);
+      EXPECT_EQ(t.solve(), ZLM_RES_OK);
+      ASSERT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL) << optimizer << " " << precision;
+      const Solution s = zolmatest::fetch(t.task, p, ZLM_SOL_BAS);
+      const Check r = zolmatest::check(p, s, 1.0, kTol);
+      EXPECT_LE(r.pviol, kTol);
+      EXPECT_LE(r.dviol, kTol);
+      EXPECT_NEAR(r.pobj, r.dobj, 1e-9);
+      expect_valid_basis(t.task, p, s);
+      if (!have) first = r.pobj;
+      have = true;
+      EXPECT_NEAR(r.pobj, first, 1e-9) << optimizer << " " << precision;
+    }
+}
+
+// Boxed columns that only move between their bounds: the primal simplex
+// flips them to the bounds their costs favour without a basis change, so
+// the row's slack stays basic.
+TEST(SimplexBoundFlips, BoxedColumnsMoveToTheirOtherBound)
+{
+  // minimize -x1 - 2 x2 + x3 with x1 + x2 + x3 ≤ 10 and x in [0, 1].
+  const Small q{
+      ZLM_OBJECTIVE_SENSE_MINIMIZE, {-1, -2, 1}, {0, 0, 0}, {1, 1, 1}, {-kInf}, {10}, {{1, 1, 1}}};
+  for (int32_t precision : {ZLM_SIM_PRECISION_NORMAL, ZLM_SIM_PRECISION_EXTENDED}) {
+    Task t;
+    load(t.task, q);
+    t.use(ZLM_OPTIMIZER_PRIMAL_SIMPLEX, precision);
+    const Problem p = zolmatest::gather(t.task);
+    EXPECT_EQ(t.solve(), ZLM_RES_OK);
+    ASSERT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL);
+    const Solution s = zolmatest::fetch(t.task, p, ZLM_SOL_BAS);
+    EXPECT_EQ(s.xx, (std::vector<double>{1, 1, 0}));
+    int32_t skc = -1;
+    ASSERT_EQ(ZLM_getskc(t.task, ZLM_SOL_BAS, &skc), 0);
+    EXPECT_EQ(skc, ZLM_SK_BAS);
+    expect_valid_basis(t.task, p, s);
+  }
+}
 
 // Hot start: after a bound change and after a cost change, the simplex
 // optimizers restart from the previous basis and reach the optimum of a
