@@ -3,8 +3,10 @@
 // Phase 1 works on the sum of the bound violations of the basic columns
 // (cost −1 below the lower bound, +1 above the upper bound, 0 otherwise,
 // and 0 for every nonbasic column); phase 2 on the problem's costs. The
-// loop switches between them on its own: whenever a basic column leaves its
-// bounds (after a fresh factor, for instance) the phase-1 costs are back.
+// run hands over between them on its own: whenever a basic column leaves
+// its bounds (after a fresh factor, for instance) phase 1 is back. Only the
+// basis positions the last step moved are looked at again for their
+// phase-1 cost, and the step works on the nonzeros of the solved column.
 //
 // Duals and reduced costs follow every basis change through the pivot row.
 // When the phase-1 costs change, only the basis positions whose cost
@@ -52,6 +54,10 @@ enum psim_result : int32_t {
   PSIM_TROUBLE = 3,    // refreshes did not help
 };
 
+// A phase loop's answer that the other phase is due (the simloop outcomes
+// are not negative).
+constexpr int32_t PSIM_SWITCH = -1;
+
 // A phase-1 breakpoint: an infeasible basic column that becomes feasible
 // after a step of ratio, at the bound it returns to.
 struct psim_breakpoint {
@@ -71,8 +77,18 @@ struct psim_loop {
   std::vector<int32_t> scaled;
   // The costs by basis position the duals y and reduced costs s belong to,
   // and whether the nonbasic costs are zero (phase 1) or the problem's.
-  std::vector<double> cb, c1;
+  std::vector<double> cb;
   std::vector<int32_t> changed;
+  // Phase-1 cost of each basis position for the current x (-1 below the
+  // lower bound, +1 above the upper one), their number of nonzeros, and the
+  // positions whose basic value moved since the costs were last looked at
+  // (all of them after a fresh factor).
+  std::vector<int8_t> infeas;
+  int32_t ninfeas = 0;
+  std::vector<int32_t> dirty;
+  // Nonzero positions of the solved entering column (col is kept zero
+  // outside them).
+  std::vector<int32_t> clist;
   bool phase1 = false;
   bool stale = true;         // y and s must be computed anew
   bool fresh_duals = false;  // y and s computed anew since the last iteration
@@ -93,20 +109,25 @@ struct psim_loop {
         weight(state.nt, 1.0),
         scale(state.nt, 1.0),
         cb(state.m, 0.0),
-        c1(state.m, 0.0),
+        infeas(state.m, 0),
         lo0(state.lo),
         up0(state.up)
-  {}
+  {
+    for (int32_t i = 0; i < m; ++i) st.col[i] = 0.0;
+  }
 
   simloop run();
-  void fresh_factor();
+  int32_t psim_phase(bool want1);
+  int32_t psim_phase1() { return psim_phase(true); }
+  int32_t psim_phase2() { return psim_phase(false); }
+  void psim_factorize();
   void unscale();
-  void phase_cost();
-  void duals_anew();
-  int32_t price() const;
-  psim_result step(int32_t q);
-  void perturb();
-  void restore_bounds();
+  void psim_phase1_cost();
+  void primal_fresh_dual();
+  int32_t psim_price() const;
+  psim_result psim_step(int32_t q);
+  void psim_perturb();
+  void psim_restore_bounds();
   double rand01();
 };
 
@@ -118,7 +139,7 @@ void psim_loop<R>::unscale()
 }
 
 template <class R>
-void psim_loop<R>::fresh_factor()
+void psim_loop<R>::psim_factorize()
 {
   st.refactor();
   stale = true;
@@ -127,7 +148,7 @@ void psim_loop<R>::fresh_factor()
 
 // y = B⁻ᵀ cb and s for the nonbasic costs of the phase.
 template <class R>
-void psim_loop<R>::duals_anew()
+void psim_loop<R>::primal_fresh_dual()
 {
   for (int32_t i = 0; i < m; ++i) st.y[i] = R(cb[i]);
   st.fac.btran(st.y.data());
@@ -143,37 +164,52 @@ void psim_loop<R>::duals_anew()
 // them: anew after a phase switch or a fresh factor, else through the
 // positions whose cost changed.
 template <class R>
-void psim_loop<R>::phase_cost()
+void psim_loop<R>::psim_phase1_cost()
 {
-  bool p1 = false;
-  for (int32_t i = 0; i < m; ++i) {
+  auto cost1 = [&](int32_t i) -> int8_t {
     const int32_t h = st.head[i];
     const double v = tov(st.x[h]);
-    c1[i] = v < st.lo[h] - st.tpc[h] ? -1.0 : (v > st.up[h] + st.tpc[h] ? 1.0 : 0.0);
-    p1 = p1 || c1[i] != 0.0;
+    return v < st.lo[h] - st.tpc[h] ? -1 : (v > st.up[h] + st.tpc[h] ? 1 : 0);
+  };
+  if (stale) {
+    ninfeas = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      infeas[i] = cost1(i);
+      ninfeas += infeas[i] != 0;
+    }
+  } else {
+    for (int32_t i : dirty) {
+      const int8_t c = cost1(i);
+      ninfeas += (c != 0) - (infeas[i] != 0);
+      infeas[i] = c;
+    }
   }
-  if (!p1)
-    for (int32_t i = 0; i < m; ++i) c1[i] = st.cost[st.head[i]];
+  const bool p1 = ninfeas > 0;
   if (stale || p1 != phase1) {
+    dirty.clear();
     phase1 = p1;
-    cb = c1;
-    duals_anew();
+    for (int32_t i = 0; i < m; ++i) cb[i] = p1 ? infeas[i] : st.cost[st.head[i]];
+    primal_fresh_dual();
     return;
   }
   changed.clear();
-  for (int32_t i = 0; i < m; ++i)
-    if (c1[i] != cb[i]) changed.push_back(i);
+  if (p1)
+    for (int32_t i : dirty)
+      if (infeas[i] != cb[i]) changed.push_back(i);
+  dirty.clear();
   if (changed.empty()) return;
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
   if (4 * changed.size() > static_cast<size_t>(m)) {
-    cb = c1;
-    duals_anew();
+    for (int32_t i = 0; i < m; ++i) cb[i] = infeas[i];
+    primal_fresh_dual();
     return;
   }
   // dy = B⁻ᵀ Δc; y += dy and s_j −= a_jᵀ dy over the nonbasic columns.
   for (int32_t i = 0; i < m; ++i) st.rho[i] = 0.0;
   for (int32_t i : changed) {
-    st.rho[i] = R(c1[i] - cb[i]);
-    cb[i] = c1[i];
+    st.rho[i] = R(infeas[i] - cb[i]);
+    cb[i] = infeas[i];
   }
   st.fac.btran(st.rho.data(), changed.data(), static_cast<int32_t>(changed.size()));
   for (int32_t i = 0; i < m; ++i) st.y[i] += st.rho[i];
@@ -184,7 +220,7 @@ void psim_loop<R>::phase_cost()
 // The nonbasic column with the largest squared reduced-cost violation over
 // its weight (times its rejection scale); -1 when none is wrong.
 template <class R>
-int32_t psim_loop<R>::price() const
+int32_t psim_loop<R>::psim_price() const
 {
   int32_t q = -1;
   double best = 0.0;
@@ -213,7 +249,7 @@ double psim_loop<R>::rand01()
 // Widens the finite bounds of every basic column by a random amount that
 // grows with the perturbation level.
 template <class R>
-void psim_loop<R>::perturb()
+void psim_loop<R>::psim_perturb()
 {
   if (since_perturb < 1501 || perturb_repeats > 3) {
     ++perturb_level;
@@ -228,6 +264,7 @@ void psim_loop<R>::perturb()
     if (st.up[h] < INF) st.up[h] += r * std::max(1.0, std::fabs(up0[h]));
   }
   perturbed = true;
+  stale = true;
   degen_run = 0;
   since_perturb = 0;
   degen_sum *= 0.1;
@@ -237,7 +274,7 @@ void psim_loop<R>::perturb()
 // The true bounds back: nonbasic columns sit on them again and the basic
 // values follow from a fresh factor.
 template <class R>
-void psim_loop<R>::restore_bounds()
+void psim_loop<R>::psim_restore_bounds()
 {
   if (!perturbed) return;
   st.lo = lo0;
@@ -252,18 +289,25 @@ void psim_loop<R>::restore_bounds()
 }
 
 template <class R>
-psim_result psim_loop<R>::step(int32_t q)
+psim_result psim_loop<R>::psim_step(int32_t q)
 {
   simstate<R> &S = st;
   const int32_t dir = tov(S.s[q]) < 0.0 ? 1 : -1;  // +1: q increases
-  for (int32_t i = 0; i < m; ++i) S.col[i] = 0.0;
+  for (int32_t i : clist) S.col[i] = 0.0;
   lopro_addcol(S.lp, q, R(1.0), S.col.data());
-  S.fac.ftran(S.col.data(), true);
+  if (q >= S.lp.n) {
+    const int32_t row = q - S.lp.n;
+    S.fac.ftran(S.col.data(), &row, 1, true);
+  } else {
+    const int64_t b = S.lp.cbeg[q];
+    S.fac.ftran(S.col.data(), S.lp.cidx.data() + b, static_cast<int32_t>(S.lp.cbeg[q + 1] - b),
+                true);
+  }
+  clist.assign(S.fac.result(), S.fac.result() + S.fac.nresult());
   // The reduced cost from the solved column, and the exact weight.
   R d = R(phase1 ? 0.0 : S.cost[q]);
   double gamma = 1.0;
-  for (int32_t i = 0; i < m; ++i) {
-    if (S.col[i] == R(0.0)) continue;
+  for (int32_t i : clist) {
     d -= S.col[i] * R(cb[i]);
     const double a = tov(S.col[i]);
     gamma += a * a;
@@ -272,11 +316,11 @@ psim_result psim_loop<R>::step(int32_t q)
   const double dq = tov(d), sq = tov(S.s[q]);
   if (!(dq * sq > 0.0 && dq / sq >= 0.5 && dq / sq <= 2.0)) {
     if (!fresh_duals) {
-      duals_anew();
+      primal_fresh_dual();
       return PSIM_RETRY;
     }
     if (S.fac.netas() > 0) {
-      fresh_factor();
+      psim_factorize();
       return PSIM_RETRY;
     }
     scale[q] /= 16.0;
@@ -287,7 +331,7 @@ psim_result psim_loop<R>::step(int32_t q)
 
   // Change of x_B(i) per unit step: -dir·col[i].
   double amax = 0.0;
-  for (int32_t i = 0; i < m; ++i) amax = std::max(amax, std::fabs(tov(S.col[i])));
+  for (int32_t i : clist) amax = std::max(amax, std::fabs(tov(S.col[i])));
   const double piv = std::max(S.tpiv * std::min(1.0, amax), sizeof(R) == 8 ? 1e-11 : 1e-18);
   const double xq = tov(S.x[q]);
   const double delta = dir > 0 ? S.up[q] - xq : xq - S.lo[q];  // ∞ without a bound
@@ -295,7 +339,7 @@ psim_result psim_loop<R>::step(int32_t q)
   // the breakpoints of the infeasible ones.
   double hmax = INF;
   bps.clear();
-  for (int32_t i = 0; i < m; ++i) {
+  for (int32_t i : clist) {
     const double a = -dir * tov(S.col[i]);
     if (std::fabs(a) < piv) continue;
     const int32_t h = S.head[i];
@@ -353,11 +397,11 @@ psim_result psim_loop<R>::step(int32_t q)
     } else if (hmax == INF) {
       if (phase1) {
         if (!fresh_duals) {
-          duals_anew();
+          primal_fresh_dual();
           return PSIM_RETRY;
         }
         if (S.fac.netas() > 0) {
-          fresh_factor();
+          psim_factorize();
           return PSIM_RETRY;
         }
         scale[q] /= 16.0;
@@ -365,18 +409,18 @@ psim_result psim_loop<R>::step(int32_t q)
         return PSIM_RETRY;
       }
       if (S.fac.netas() > 0) {
-        fresh_factor();
+        psim_factorize();
         return ++troubles > 50 ? PSIM_TROUBLE : PSIM_RETRY;
       }
       S.ray_x.assign(nt, R(0.0));
       S.ray_x[q] = R(dir);
-      for (int32_t i = 0; i < m; ++i) S.ray_x[S.head[i]] = dir > 0 ? -S.col[i] : S.col[i];
+      for (int32_t i : clist) S.ray_x[S.head[i]] = dir > 0 ? -S.col[i] : S.col[i];
       return PSIM_UNBOUNDED;
     } else {
       // Pass 2: the largest pivot among the feasible rows that block
       // within the Harris bound.
       double bestmag = 0.0;
-      for (int32_t i = 0; i < m; ++i) {
+      for (int32_t i : clist) {
         const double a = -dir * tov(S.col[i]);
         if (std::fabs(a) < piv) continue;
         const int32_t h = S.head[i];
@@ -399,7 +443,7 @@ psim_result psim_loop<R>::step(int32_t q)
         }
       }
       if (r < 0) {
-        fresh_factor();
+        psim_factorize();
         return ++troubles > 50 ? PSIM_TROUBLE : PSIM_RETRY;
       }
     }
@@ -407,8 +451,8 @@ psim_result psim_loop<R>::step(int32_t q)
   if (r == -2) {
     // Bound flip: the entering column moves to its other bound.
     const R stp = dir > 0 ? R(delta) : R(-delta);
-    for (int32_t i = 0; i < m; ++i)
-      if (S.col[i] != R(0.0)) S.x[S.head[i]] -= stp * S.col[i];
+    for (int32_t i : clist) S.x[S.head[i]] -= stp * S.col[i];
+    dirty.insert(dirty.end(), clist.begin(), clist.end());
     S.colsta[q] = dir > 0 ? SIM_UL : SIM_LL;
     S.x[q] = S.nbvalue(q);
     fresh_duals = false;
@@ -429,7 +473,7 @@ psim_result psim_loop<R>::step(int32_t q)
   if (std::fabs(tov(S.arow[q]) - tov(arq)) > 1e-6 * (std::fabs(tov(arq)) + 0.01)) {
     if (S.fac.netas() > 0) {
       ++S.setbacks;
-      fresh_factor();
+      psim_factorize();
       return ++troubles > 50 ? PSIM_TROUBLE : PSIM_RETRY;
     }
   }
@@ -438,8 +482,9 @@ psim_result psim_loop<R>::step(int32_t q)
   const double arqd = tov(arq);
   // Steepest-edge update: γ_j − 2 ã_j a_jᵀ B⁻ᵀα + ã_j² γ_q, at least
   // 1 + ã_j², with ã_j = α_rj / α_rq and α the entering column.
-  for (int32_t i = 0; i < m; ++i) S.tau[i] = S.col[i];
-  S.fac.btran(S.tau.data());
+  for (int32_t i = 0; i < m; ++i) S.tau[i] = 0.0;
+  for (int32_t i : clist) S.tau[i] = S.col[i];
+  S.fac.btran(S.tau.data(), clist.data(), static_cast<int32_t>(clist.size()));
   for (int32_t j : S.arowlist) {
     if (j == q) continue;
     S.s[j] -= mult * S.arow[j];
@@ -456,9 +501,11 @@ psim_result psim_loop<R>::step(int32_t q)
   cb[r] = phase1 ? 0.0 : S.cost[q];
   // Primal step.
   const R stp = dir > 0 ? R(theta) : R(-theta);
-  if (theta != 0.0)
-    for (int32_t i = 0; i < m; ++i)
-      if (S.col[i] != R(0.0)) S.x[S.head[i]] -= stp * S.col[i];
+  if (theta != 0.0) {
+    for (int32_t i : clist) S.x[S.head[i]] -= stp * S.col[i];
+    dirty.insert(dirty.end(), clist.begin(), clist.end());
+  }
+  dirty.push_back(r);
   S.x[q] += stp;
   S.x[p] = rtarget;
   S.head[r] = q;
@@ -466,7 +513,7 @@ psim_result psim_loop<R>::step(int32_t q)
   S.where[p] = -1;
   S.colsta[q] = SIM_BS;
   S.colsta[p] = S.lo[p] == S.up[p] ? SIM_EQ : (rtarget == S.lo[p] ? SIM_LL : SIM_UL);
-  if (!S.fac.update(r)) fresh_factor();
+  if (!S.fac.update(r)) psim_factorize();
   unscale();
   fresh_duals = false;
   troubles = 0;
@@ -488,67 +535,85 @@ psim_result psim_loop<R>::step(int32_t q)
   nondegen_sum *= 0.995;
   const double g = 0.7 * std::pow(1.18, perturb_level);
   if (restores < 4 && (degen_run >= 500 || (since_perturb > 749 && g * nondegen_sum < degen_sum)))
-    perturb();
+    psim_perturb();
   return PSIM_DONE;
 }
 
+// One phase of the primal simplex: phase 1 while some basic column is out
+// of its bounds, phase 2 once none is. Returns PSIM_SWITCH when the other
+// phase is due, else the outcome of the run.
 template <class R>
-simloop psim_loop<R>::run()
+int32_t psim_loop<R>::psim_phase(bool want1)
 {
   for (;;) {
     if (st.limit_reached()) {
-      restore_bounds();
+      psim_restore_bounds();
       st.refactor();
       return SIMLOOP_LIMIT;
     }
-    if (st.fac.netas() >= st.set.refactor_freq) fresh_factor();
-    phase_cost();
-    const int32_t q = price();
+    if (st.fac.netas() >= st.set.refactor_freq) psim_factorize();
+    psim_phase1_cost();
+    if (phase1 != want1) return PSIM_SWITCH;
+    const int32_t q = psim_price();
     if (q < 0) {
-      // Confirm on a fresh factor and the true bounds.
+      // The end holds only on a fresh factor with fresh duals.
       if (st.fac.netas() > 0 || !fresh_duals) {
-        fresh_factor();
+        psim_factorize();
         continue;
       }
       // Columns set aside because their reduced costs disagreed with their
       // solved columns even on a fresh factor: the end cannot be promised.
       for (int32_t j : scaled)
         if (st.dual_viol(j) > 0.0) {
-          restore_bounds();
+          psim_restore_bounds();
           st.refactor();
           return SIMLOOP_TROUBLE;
         }
       if (phase1) {
-        // The phase-1 duals prove infeasibility for bounds at least as
-        // wide as the true ones.
+        // No column lowers the sum of infeasibilities: the phase-1 duals
+        // prove infeasibility, also for the true bounds, which are no
+        // wider than the perturbed ones.
         st.ray_y = st.y;
         if (perturbed) {
-          restore_bounds();
+          psim_restore_bounds();
           st.refactor();
         }
         return SIMLOOP_INFEASIBLE;
       }
+      // An optimum on perturbed bounds: the true bounds back, and on from
+      // there until the optimum holds on them.
       if (perturbed) {
-        restore_bounds();
-        fresh_factor();
+        psim_restore_bounds();
+        psim_factorize();
         continue;
       }
       return SIMLOOP_OPTIMAL;
     }
-    switch (step(q)) {
+    switch (psim_step(q)) {
     case PSIM_DONE:
     case PSIM_RETRY: break;
     case PSIM_UNBOUNDED:
       if (perturbed) {
-        restore_bounds();
+        psim_restore_bounds();
         st.refactor();
       }
       return SIMLOOP_UNBOUNDED;
     case PSIM_TROUBLE:
-      restore_bounds();
+      psim_restore_bounds();
       st.refactor();
       return SIMLOOP_TROUBLE;
     }
+  }
+}
+
+template <class R>
+simloop psim_loop<R>::run()
+{
+  bool first = true;
+  for (;;) {
+    const int32_t r = first ? psim_phase1() : psim_phase2();
+    if (r != PSIM_SWITCH) return static_cast<simloop>(r);
+    first = !first;
   }
 }
 
