@@ -6,7 +6,9 @@
 // ill-conditioned Hilbert system where double-double must be the tighter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -355,6 +357,74 @@ TEST(SimplexDegenerate, AssignmentProblemReachesTheSameOptimumEveryWay)
       have = true;
       EXPECT_NEAR(r.pobj, first, 1e-9) << optimizer << " " << precision;
     }
+}
+
+// Random sparse problems with every kind of bound, feasible by
+// construction around a planted point (unbounded ones stay in the mix):
+// the primal simplex must reach the dual simplex's status and optimal
+// value in both number types.
+TEST(SimplexRandom, PrimalAgreesWithDualOnMixedBounds)
+{
+  uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) * 0x1.0p-53;
+  };
+  for (int32_t trial = 0; trial < 40; ++trial) {
+    const int32_t m = 6 + trial % 10, n = 10 + (trial * 7) % 15;
+    Small q;
+    std::vector<double> x0(n);
+    for (int32_t j = 0; j < n; ++j) {
+      x0[j] = std::floor(10.0 * next()) - 3.0;
+      q.c.push_back(std::floor(20.0 * next()) - 8.0);
+      switch (static_cast<int32_t>(5.0 * next())) {
+      case 0: q.blx.push_back(x0[j] - 2.0), q.bux.push_back(x0[j] + 3.0); break;
+      case 1: q.blx.push_back(x0[j] - 1.0), q.bux.push_back(kInf); break;
+      case 2: q.blx.push_back(-kInf), q.bux.push_back(x0[j] + 4.0); break;
+      case 3: q.blx.push_back(x0[j]), q.bux.push_back(x0[j]); break;
+      default: q.blx.push_back(std::min(x0[j], 0.0)), q.bux.push_back(std::max(x0[j], 0.0) + 1);
+      }
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      std::vector<double> row(n, 0.0);
+      double act = 0.0;
+      for (int32_t j = 0; j < n; ++j)
+        if (next() < 0.3) {
+          row[j] = std::floor(9.0 * next()) - 4.0;
+          act += row[j] * x0[j];
+        }
+      q.a.push_back(row);
+      switch (static_cast<int32_t>(4.0 * next())) {
+      case 0: q.blc.push_back(act), q.buc.push_back(act); break;
+      case 1: q.blc.push_back(act - 1.0), q.buc.push_back(act + 2.0); break;
+      case 2: q.blc.push_back(-kInf), q.buc.push_back(act + 1.0); break;
+      default: q.blc.push_back(act - 2.0), q.buc.push_back(kInf);
+      }
+    }
+    int32_t want = -1;
+    double value = 0.0;
+    for (int32_t optimizer : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX})
+      for (int32_t precision : {ZLM_SIM_PRECISION_NORMAL, ZLM_SIM_PRECISION_EXTENDED}) {
+        Task t;
+        load(t.task, q);
+        t.use(optimizer, precision);
+        EXPECT_EQ(t.solve(), ZLM_RES_OK);
+        const int32_t sta = t.solsta();
+        if (want < 0) want = sta;
+        EXPECT_EQ(sta, want) << "trial " << trial << " optimizer " << optimizer;
+        if (sta != ZLM_SOL_STA_OPTIMAL) continue;
+        const Problem p = zolmatest::gather(t.task);
+        const Solution s = zolmatest::fetch(t.task, p, ZLM_SOL_BAS);
+        const Check r = zolmatest::check(p, s, 1.0, kTol);
+        EXPECT_LE(r.pviol, kTol) << "trial " << trial;
+        EXPECT_LE(r.dviol, kTol) << "trial " << trial;
+        expect_valid_basis(t.task, p, s);
+        if (optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX && precision == ZLM_SIM_PRECISION_NORMAL)
+          value = r.pobj;
+        EXPECT_NEAR(r.pobj, value, 1e-9 * (1.0 + std::fabs(value))) << "trial " << trial;
+      }
+    EXPECT_NE(want, ZLM_SOL_STA_PRIM_INFEAS_CER) << "trial " << trial;
+  }
 }
 
 // Boxed columns that only move between their bounds: the primal simplex
