@@ -427,6 +427,43 @@ TEST(SimplexRandom, PrimalAgreesWithDualOnMixedBounds)
   }
 }
 
+// A cut-off row that asks for an objective below the optimum makes a
+// netlib instance infeasible: phase 1 of the primal simplex must end with
+// a certificate that holds on the caller's data, in both number types.
+TEST(SimplexInfeasible, CutOffBelowTheOptimumGivesACertificate)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/simng/scfxm1.mps.gz";
+  for (int32_t precision : {ZLM_SIM_PRECISION_NORMAL, ZLM_SIM_PRECISION_EXTENDED}) {
+    Task t;
+    ASSERT_EQ(ZLM_readdata(t.task, path.c_str()), 0);
+    int32_t numvar = 0, numcon = 0;
+    ASSERT_EQ(ZLM_getnumvar(t.task, &numvar), 0);
+    ASSERT_EQ(ZLM_getnumcon(t.task, &numcon), 0);
+    double cfix = 0.0;
+    ASSERT_EQ(ZLM_getcfix(t.task, &cfix), 0);
+    std::vector<int32_t> sub;
+    std::vector<double> val;
+    for (int32_t j = 0; j < numvar; ++j) {
+      double c = 0.0;
+      ASSERT_EQ(ZLM_getcj(t.task, j, &c), 0);
+      if (c != 0.0) sub.push_back(j), val.push_back(c);
+    }
+    ASSERT_EQ(ZLM_appendcons(t.task, 1), 0);
+    ASSERT_EQ(ZLM_putarow(t.task, numcon, static_cast<int32_t>(sub.size()), sub.data(), val.data()),
+              0);
+    // The optimum is 1.8416759028e+04: ask for one percent less.
+    ASSERT_EQ(ZLM_putconbound(t.task, numcon, ZLM_BK_UP, -kInf, 0.99 * 1.8416759028e+04 - cfix), 0);
+    t.use(ZLM_OPTIMIZER_PRIMAL_SIMPLEX, precision);
+    const Problem p = zolmatest::gather(t.task);
+    EXPECT_EQ(t.solve(), ZLM_RES_OK);
+    ASSERT_EQ(t.solsta(), ZLM_SOL_STA_PRIM_INFEAS_CER);
+    const Solution s = zolmatest::fetch(t.task, p, ZLM_SOL_BAS);
+    const Check r = zolmatest::check(p, s, 0.0, kTol);
+    EXPECT_GT(r.dobj, kTol);
+    EXPECT_LE(r.dviol, kTol * (1.0 + r.dobj));
+  }
+}
+
 // Boxed columns that only move between their bounds: the primal simplex
 // flips them to the bounds their costs favour without a basis change, so
 // the row's slack stays basic.
