@@ -1,47 +1,236 @@
-// Primal simplex of the engine. While basic columns violate their bounds
-// the loop works on the sum of infeasibilities (cost −1 below the lower
-// bound, +1 above the upper bound), otherwise on the problem's costs.
-// The reduced costs follow the basis changes through the pivot row while
-// the costs stay the same, and are computed anew when the phase-1 costs
-// change or the factor is fresh. Pricing takes the largest reduced-cost
-// violation in phase 1 (Dantzig: the phase-1 duals of a poor basis can be
-// large, and Devex weights then favour its worst columns) and the largest
-// squared violation over the Devex weight in phase 2. The two-pass ratio
-// test with Harris tolerances stops an infeasible basic column where it
-// reaches its violated bound and lets a boxed entering column flip to its
-// other bound without a basis change.
-// A phase-1 optimum with infeasibility left gives the Farkas certificate in
+// Primal simplex of the engine.
+//
+// Phase 1 works on the sum of the bound violations of the basic columns
+// (cost −1 below the lower bound, +1 above the upper bound, 0 otherwise,
+// and 0 for every nonbasic column); phase 2 on the problem's costs. The
+// run hands over between them on its own: whenever a basic column leaves
+// its bounds (after a fresh factor, for instance) phase 1 is back. Only the
+// basis positions the last step moved are looked at again for their
+// phase-1 cost, and the step works on the nonzeros of the solved column.
+//
+// Duals and reduced costs follow every basis change through the pivot row.
+// When the phase-1 costs change, only the basis positions whose cost
+// changed are solved for (a sparse Bᵀ solve) and the reduced costs follow
+// through the row product of that solve; a switch between phases or a
+// fresh factor recomputes them.
+//
+// Pricing takes the largest squared reduced-cost violation over the
+// column's reference weight: the exact steepest-edge weight 1 + ‖B⁻¹a_j‖²
+// of each entering column, carried to the other columns of the pivot row
+// as lower estimates. The entering column's reduced cost is checked against
+// the one its solved column gives; an inconsistent one refreshes the duals
+// or the factor, or sets the column aside for a while.
+//
+// The ratio test has two passes with Harris tolerances; the entering
+// column's own bound wins a tie (a bound flip, no basis change). In phase 1
+// the step passes the breakpoints at which infeasible basic columns become
+// feasible as long as the phase-1 objective keeps falling (long step).
+// The pivot is confirmed against the pivot row before the factor exchange;
+// a disagreement means a factor that lost accuracy, and a fresh one.
+//
+// Long runs of degenerate steps perturb the bounds of the basic columns by
+// small random amounts; the true bounds come back before the loop reports
+// an end, and the loop goes on from there until the end holds on them.
+//
+// A phase-1 end with infeasibility left gives the Farkas certificate in
 // ray_y; an unbounded phase-2 step gives the ray in ray_x.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "simng/simstate.h"
 
 namespace {
+
 constexpr double INF = std::numeric_limits<double>::infinity();
-}
+
+// What one primal iteration did.
+enum psim_result : int32_t {
+  PSIM_DONE = 0,       // a basis change or a bound flip
+  PSIM_RETRY = 1,      // duals or factor refreshed, or the column set aside: price again
+  PSIM_UNBOUNDED = 2,  // phase 2 found a ray (in ray_x)
+  PSIM_TROUBLE = 3,    // refreshes did not help
+};
+
+// A phase loop's answer that the other phase is due (the simloop outcomes
+// are not negative).
+constexpr int32_t PSIM_SWITCH = -1;
+
+// A phase-1 breakpoint: an infeasible basic column that becomes feasible
+// after a step of ratio, at the bound it returns to.
+struct psim_breakpoint {
+  double ratio;
+  double mag;
+  int32_t pos;
+};
 
 template <class R>
-void simstate<R>::primal_duals(const std::vector<double> &cb, bool phase1)
+struct psim_loop {
+  simstate<R> &st;
+  const int32_t m, nt;
+  // Reference weights per column and the rejection scale of columns set
+  // aside (below 1 until the next basis change).
+  std::vector<double> weight;
+  std::vector<double> scale;
+  std::vector<int32_t> scaled;
+  // The costs by basis position the duals y and reduced costs s belong to,
+  // and whether the nonbasic costs are zero (phase 1) or the problem's.
+  std::vector<double> cb;
+  std::vector<int32_t> changed;
+  // Phase-1 cost of each basis position for the current x (-1 below the
+  // lower bound, +1 above the upper one), their number of nonzeros, and the
+  // positions whose basic value moved since the costs were last looked at
+  // (all of them after a fresh factor).
+  std::vector<int8_t> infeas;
+  int32_t ninfeas = 0;
+  std::vector<int32_t> dirty;
+  // Nonzero positions of the solved entering column (col is kept zero
+  // outside them).
+  std::vector<int32_t> clist;
+  bool phase1 = false;
+  bool stale = true;         // y and s must be computed anew
+  bool fresh_duals = false;  // y and s computed anew since the last iteration
+  // Degeneracy tracking and bound perturbation.
+  int32_t degen_run = 0, since_perturb = 0, perturb_level = 0, perturb_repeats = 0;
+  int32_t restores = 0;
+  double degen_sum = 0.0, nondegen_sum = 0.0;
+  uint64_t rng = 0x2545F4914F6CDD1Dull;
+  bool perturbed = false;
+  std::vector<double> lo0, up0;
+  int32_t troubles = 0;
+  std::vector<psim_breakpoint> bps;
+
+  explicit psim_loop(simstate<R> &state)
+      : st(state),
+        m(state.m),
+        nt(state.nt),
+        weight(state.nt, 1.0),
+        scale(state.nt, 1.0),
+        cb(state.m, 0.0),
+        infeas(state.m, 0),
+        lo0(state.lo),
+        up0(state.up)
+  {
+    for (int32_t i = 0; i < m; ++i) st.col[i] = 0.0;
+  }
+
+  simloop run();
+  int32_t psim_phase(bool want1);
+  int32_t psim_phase1() { return psim_phase(true); }
+  int32_t psim_phase2() { return psim_phase(false); }
+  void psim_factorize();
+  void unscale();
+  void psim_phase1_cost();
+  void primal_fresh_dual();
+  int32_t psim_price() const;
+  psim_result psim_step(int32_t q);
+  void psim_perturb();
+  void psim_restore_bounds();
+  double rand01();
+};
+
+template <class R>
+void psim_loop<R>::unscale()
 {
-  for (int32_t i = 0; i < m; ++i) y[i] = R(cb[i]);
-  fac.btran(y.data());
-  for (int32_t j = 0; j < nt; ++j)
-    s[j] = where[j] >= 0 ? R(0.0) : R(phase1 ? 0.0 : cost[j]) - lopro_dot(lp, j, y.data());
+  for (int32_t j : scaled) scale[j] = 1.0;
+  scaled.clear();
 }
 
 template <class R>
-int32_t simstate<R>::primal_price(const std::vector<uint8_t> &banned,
-                                  const std::vector<double> &weight) const
+void psim_loop<R>::psim_factorize()
+{
+  st.refactor();
+  stale = true;
+  unscale();
+}
+
+// y = B⁻ᵀ cb and s for the nonbasic costs of the phase.
+template <class R>
+void psim_loop<R>::primal_fresh_dual()
+{
+  for (int32_t i = 0; i < m; ++i) st.y[i] = R(cb[i]);
+  st.fac.btran(st.y.data());
+  for (int32_t j = 0; j < nt; ++j)
+    st.s[j] =
+        st.where[j] >= 0 ? R(0.0) : R(phase1 ? 0.0 : st.cost[j]) - lopro_dot(st.lp, j, st.y.data());
+  stale = false;
+  fresh_duals = true;
+}
+
+// The phase-1 costs of the basic columns for the current x (or the
+// problem's costs when no basic column is infeasible), and the duals for
+// them: anew after a phase switch or a fresh factor, else through the
+// positions whose cost changed.
+template <class R>
+void psim_loop<R>::psim_phase1_cost()
+{
+  auto cost1 = [&](int32_t i) -> int8_t {
+    const int32_t h = st.head[i];
+    const double v = tov(st.x[h]);
+    return v < st.lo[h] - st.tpc[h] ? -1 : (v > st.up[h] + st.tpc[h] ? 1 : 0);
+  };
+  if (stale) {
+    ninfeas = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      infeas[i] = cost1(i);
+      ninfeas += infeas[i] != 0;
+    }
+  } else {
+    for (int32_t i : dirty) {
+      const int8_t c = cost1(i);
+      ninfeas += (c != 0) - (infeas[i] != 0);
+      infeas[i] = c;
+    }
+  }
+  const bool p1 = ninfeas > 0;
+  if (stale || p1 != phase1) {
+    dirty.clear();
+    phase1 = p1;
+    for (int32_t i = 0; i < m; ++i) cb[i] = p1 ? infeas[i] : st.cost[st.head[i]];
+    primal_fresh_dual();
+    return;
+  }
+  changed.clear();
+  if (p1)
+    for (int32_t i : dirty)
+      if (infeas[i] != cb[i]) changed.push_back(i);
+  dirty.clear();
+  if (changed.empty()) return;
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  if (4 * changed.size() > static_cast<size_t>(m)) {
+    for (int32_t i = 0; i < m; ++i) cb[i] = infeas[i];
+    primal_fresh_dual();
+    return;
+  }
+  // dy = B⁻ᵀ Δc; y += dy and s_j −= a_jᵀ dy over the nonbasic columns.
+  for (int32_t i = 0; i < m; ++i) st.rho[i] = 0.0;
+  for (int32_t i : changed) {
+    st.rho[i] = R(infeas[i] - cb[i]);
+    cb[i] = infeas[i];
+  }
+  st.fac.btran(st.rho.data(), changed.data(), static_cast<int32_t>(changed.size()));
+  for (int32_t i = 0; i < m; ++i) st.y[i] += st.rho[i];
+  st.pivot_row();
+  for (int32_t j : st.arowlist) st.s[j] -= st.arow[j];
+}
+
+// The nonbasic column with the largest squared reduced-cost violation over
+// its weight (times its rejection scale); -1 when none is wrong.
+template <class R>
+int32_t psim_loop<R>::psim_price() const
 {
   int32_t q = -1;
   double best = 0.0;
   for (int32_t j = 0; j < nt; ++j) {
-    if (where[j] >= 0 || banned[j]) continue;
-    const double v = dual_viol(j);
-    if (v > 0.0 && v * v > best * weight[j]) {
-      best = v * v / weight[j];
+    if (st.where[j] >= 0 || scale[j] < 1e-30) continue;
+    const double v = st.dual_viol(j);
+    if (v <= 0.0) continue;
+    const double score = v * v / weight[j] * scale[j];
+    if (score > best) {
+      best = score;
       q = j;
     }
   }
@@ -49,201 +238,393 @@ int32_t simstate<R>::primal_price(const std::vector<uint8_t> &banned,
 }
 
 template <class R>
-void simstate<R>::update_devex(std::vector<double> &devex, int32_t q, int32_t p, double arq) const
+double psim_loop<R>::rand01()
 {
-  // w_j = max(w_j, (α_rj/α_rq)² w_q) over the pivot row, w_p = max(w_q/α_rq², 1);
-  // weights grown past 1e6 no longer measure the edges: a new framework.
-  const double wq = devex[q];
-  bool reset = false;
-  for (int32_t j : arowlist) {
-    if (j == q) continue;
-    const double ratio = tov(arow[j]) / arq;
-    devex[j] = std::max(devex[j], ratio * ratio * wq);
-    reset = reset || devex[j] > 1e6;
-  }
-  devex[p] = std::max(wq / (arq * arq), 1.0);
-  if (reset || devex[p] > 1e6) devex.assign(nt, 1.0);
+  rng ^= rng >> 12;
+  rng ^= rng << 25;
+  rng ^= rng >> 27;
+  return static_cast<double>((rng * 0x2545F4914F6CDD1Dull) >> 11) * 0x1.0p-53;
 }
+
+// Widens the finite bounds of every basic column by a random amount that
+// grows with the perturbation level.
+template <class R>
+void psim_loop<R>::psim_perturb()
+{
+  if (since_perturb < 1501 || perturb_repeats > 3) {
+    ++perturb_level;
+    perturb_repeats = 0;
+  }
+  ++perturb_repeats;
+  const double base = std::ldexp(5e-9, std::min(perturb_level, 20));
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t h = st.head[i];
+    const double r = rand01() * base;
+    if (st.lo[h] > -INF) st.lo[h] -= r * std::max(1.0, std::fabs(lo0[h]));
+    if (st.up[h] < INF) st.up[h] += r * std::max(1.0, std::fabs(up0[h]));
+  }
+  perturbed = true;
+  stale = true;
+  degen_run = 0;
+  since_perturb = 0;
+  degen_sum *= 0.1;
+  nondegen_sum *= 0.1;
+}
+
+// The true bounds back: nonbasic columns sit on them again and the basic
+// values follow from a fresh factor.
+template <class R>
+void psim_loop<R>::psim_restore_bounds()
+{
+  if (!perturbed) return;
+  st.lo = lo0;
+  st.up = up0;
+  for (int32_t j = 0; j < nt; ++j) {
+    if (st.where[j] >= 0) continue;
+    if (st.lo[j] == st.up[j]) st.colsta[j] = SIM_EQ;
+    st.x[j] = st.nbvalue(j);
+  }
+  perturbed = false;
+  ++restores;
+}
+
+template <class R>
+psim_result psim_loop<R>::psim_step(int32_t q)
+{
+  simstate<R> &S = st;
+  const int32_t dir = tov(S.s[q]) < 0.0 ? 1 : -1;  // +1: q increases
+  for (int32_t i : clist) S.col[i] = 0.0;
+  lopro_addcol(S.lp, q, R(1.0), S.col.data());
+  if (q >= S.lp.n) {
+    const int32_t row = q - S.lp.n;
+    S.fac.ftran(S.col.data(), &row, 1, true);
+  } else {
+    const int64_t b = S.lp.cbeg[q];
+    S.fac.ftran(S.col.data(), S.lp.cidx.data() + b, static_cast<int32_t>(S.lp.cbeg[q + 1] - b),
+                true);
+  }
+  clist.assign(S.fac.result(), S.fac.result() + S.fac.nresult());
+  // The reduced cost from the solved column, and the exact weight.
+  R d = R(phase1 ? 0.0 : S.cost[q]);
+  double gamma = 1.0;
+  for (int32_t i : clist) {
+    d -= S.col[i] * R(cb[i]);
+    const double a = tov(S.col[i]);
+    gamma += a * a;
+  }
+  weight[q] = gamma;
+  const double dq = tov(d), sq = tov(S.s[q]);
+  if (!(dq * sq > 0.0 && dq / sq >= 0.5 && dq / sq <= 2.0)) {
+    if (!fresh_duals) {
+      primal_fresh_dual();
+      return PSIM_RETRY;
+    }
+    if (S.fac.netas() > 0) {
+      psim_factorize();
+      return PSIM_RETRY;
+    }
+    scale[q] /= 16.0;
+    scaled.push_back(q);
+    return PSIM_RETRY;
+  }
+  S.s[q] = d;
+
+  // Change of x_B(i) per unit step: -dir·col[i].
+  double amax = 0.0;
+  for (int32_t i : clist) amax = std::max(amax, std::fabs(tov(S.col[i])));
+  const double piv = std::max(S.tpiv * std::min(1.0, amax), sizeof(R) == 8 ? 1e-11 : 1e-18);
+  const double xq = tov(S.x[q]);
+  const double delta = dir > 0 ? S.up[q] - xq : xq - S.lo[q];  // ∞ without a bound
+  // Pass 1: the Harris bound over the blocking basic columns; in phase 1
+  // the breakpoints of the infeasible ones.
+  double hmax = INF;
+  bps.clear();
+  for (int32_t i : clist) {
+    const double a = -dir * tov(S.col[i]);
+    if (std::fabs(a) < piv) continue;
+    const int32_t h = S.head[i];
+    const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], t = S.tpc[h];
+    if (v < l - t) {  // below its lower bound (phase 1)
+      if (a > 0.0) {
+        bps.push_back({(l - v) / a, a, i});
+        if (u < INF) hmax = std::min(hmax, (u - v + t) / a);
+      }
+    } else if (v > u + t) {  // above its upper bound (phase 1)
+      if (a < 0.0) {
+        bps.push_back({(v - u) / -a, -a, i});
+        if (l > -INF) hmax = std::min(hmax, (v - l + t) / -a);
+      }
+    } else if (a < 0.0 && l > -INF) {
+      hmax = std::min(hmax, (v - l + t) / -a);
+    } else if (a > 0.0 && u < INF) {
+      hmax = std::min(hmax, (u - v + t) / a);
+    }
+  }
+  int32_t r = -1;
+  double theta = 0.0, rtarget = 0.0;
+  if (!bps.empty()) {
+    // Long step: pass the breakpoints within the Harris bound while the
+    // phase-1 slope stays negative; the row whose breakpoint turns it
+    // leaves, or a larger pivot among the breakpoints passed before it.
+    std::sort(bps.begin(), bps.end(),
+              [](const psim_breakpoint &a, const psim_breakpoint &b) { return a.ratio < b.ratio; });
+    double slope = -std::fabs(dq), bigmag = 0.0;
+    int32_t stop = -1;
+    for (size_t k = 0; k < bps.size() && bps[k].ratio <= hmax; ++k) {
+      slope += bps[k].mag;
+      bigmag = std::max(bigmag, bps[k].mag);
+      stop = static_cast<int32_t>(k);
+      if (slope >= -1e-12) break;
+    }
+    if (stop >= 0 &&
+        (slope >= -1e-12 || (hmax == INF && stop + 1 == static_cast<int32_t>(bps.size())))) {
+      int32_t k = stop;
+      while (bps[k].mag < 1e-2 * bigmag && k > 0) --k;
+      const psim_breakpoint &b = bps[k];
+      if (delta <= b.ratio) {
+        r = -2;  // the entering column reaches its bound first
+      } else {
+        r = b.pos;
+        theta = b.ratio;
+        const int32_t h = S.head[r];
+        rtarget = tov(S.x[h]) < S.lo[h] ? S.lo[h] : S.up[h];
+      }
+    }
+  }
+  if (r == -1) {
+    if (delta < INF && delta <= hmax) {
+      r = -2;
+    } else if (hmax == INF) {
+      if (phase1) {
+        if (!fresh_duals) {
+          primal_fresh_dual();
+          return PSIM_RETRY;
+        }
+        if (S.fac.netas() > 0) {
+          psim_factorize();
+          return PSIM_RETRY;
+        }
+        scale[q] /= 16.0;
+        scaled.push_back(q);
+        return PSIM_RETRY;
+      }
+      if (S.fac.netas() > 0) {
+        psim_factorize();
+        return ++troubles > 50 ? PSIM_TROUBLE : PSIM_RETRY;
+      }
+      S.ray_x.assign(nt, R(0.0));
+      S.ray_x[q] = R(dir);
+      for (int32_t i : clist) S.ray_x[S.head[i]] = dir > 0 ? -S.col[i] : S.col[i];
+      return PSIM_UNBOUNDED;
+    } else {
+      // Pass 2: the largest pivot among the feasible rows that block
+      // within the Harris bound.
+      double bestmag = 0.0;
+      for (int32_t i : clist) {
+        const double a = -dir * tov(S.col[i]);
+        if (std::fabs(a) < piv) continue;
+        const int32_t h = S.head[i];
+        const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], t = S.tpc[h];
+        double target;
+        if (v < l - t)
+          target = u;
+        else if (v > u + t)
+          target = l;
+        else
+          target = a < 0.0 ? l : u;
+        if (std::fabs(target) == INF) continue;
+        if ((target - v) * a < 0.0 && std::fabs(target - v) > t) continue;  // moves away
+        const double ratio = std::max(0.0, (target - v) / a);
+        if (ratio <= hmax && std::fabs(a) > bestmag) {
+          bestmag = std::fabs(a);
+          r = i;
+          theta = ratio;
+          rtarget = target;
+        }
+      }
+      if (r < 0) {
+        psim_factorize();
+        return ++troubles > 50 ? PSIM_TROUBLE : PSIM_RETRY;
+      }
+    }
+  }
+  if (r == -2) {
+    // Bound flip: the entering column moves to its other bound.
+    const R stp = dir > 0 ? R(delta) : R(-delta);
+    for (int32_t i : clist) S.x[S.head[i]] -= stp * S.col[i];
+    dirty.insert(dirty.end(), clist.begin(), clist.end());
+    S.colsta[q] = dir > 0 ? SIM_UL : SIM_LL;
+    S.x[q] = S.nbvalue(q);
+    fresh_duals = false;
+    ++S.iter;
+    ++S.iter_primal;
+    ++nondegen_sum;
+    degen_run = 0;
+    return PSIM_DONE;
+  }
+
+  // Row solve and pivot check.
+  const int32_t p = S.head[r];
+  for (int32_t i = 0; i < m; ++i) S.rho[i] = 0.0;
+  S.rho[r] = 1.0;
+  S.fac.btran(S.rho.data());
+  S.pivot_row();
+  const R arq = S.col[r];
+  if (std::fabs(tov(S.arow[q]) - tov(arq)) > 1e-6 * (std::fabs(tov(arq)) + 0.01)) {
+    if (S.fac.netas() > 0) {
+      ++S.setbacks;
+      psim_factorize();
+      return ++troubles > 50 ? PSIM_TROUBLE : PSIM_RETRY;
+    }
+  }
+  // Duals and weights through the pivot row.
+  const R mult = S.s[q] / arq;
+  const double arqd = tov(arq);
+  // Steepest-edge update: γ_j − 2 ã_j a_jᵀ B⁻ᵀα + ã_j² γ_q, at least
+  // 1 + ã_j², with ã_j = α_rj / α_rq and α the entering column.
+  for (int32_t i = 0; i < m; ++i) S.tau[i] = 0.0;
+  for (int32_t i : clist) S.tau[i] = S.col[i];
+  S.fac.btran(S.tau.data(), clist.data(), static_cast<int32_t>(clist.size()));
+  for (int32_t j : S.arowlist) {
+    if (j == q) continue;
+    S.s[j] -= mult * S.arow[j];
+    if (S.colsta[j] == SIM_EQ) continue;
+    const double ratio = tov(S.arow[j]) / arqd;
+    const double ajv = tov(lopro_dot(S.lp, j, S.tau.data()));
+    weight[j] =
+        std::max(weight[j] - 2.0 * ratio * ajv + ratio * ratio * gamma, 1.0 + ratio * ratio);
+  }
+  weight[p] = std::max(gamma / (arqd * arqd), 1.0);
+  for (int32_t i = 0; i < m; ++i) S.y[i] += mult * S.rho[i];
+  S.s[p] = R((phase1 ? 0.0 : S.cost[p]) - cb[r]) - mult;
+  S.s[q] = 0.0;
+  cb[r] = phase1 ? 0.0 : S.cost[q];
+  // Primal step.
+  const R stp = dir > 0 ? R(theta) : R(-theta);
+  if (theta != 0.0) {
+    for (int32_t i : clist) S.x[S.head[i]] -= stp * S.col[i];
+    dirty.insert(dirty.end(), clist.begin(), clist.end());
+  }
+  dirty.push_back(r);
+  S.x[q] += stp;
+  S.x[p] = rtarget;
+  S.head[r] = q;
+  S.where[q] = r;
+  S.where[p] = -1;
+  S.colsta[q] = SIM_BS;
+  S.colsta[p] = S.lo[p] == S.up[p] ? SIM_EQ : (rtarget == S.lo[p] ? SIM_LL : SIM_UL);
+  if (!S.fac.update(r)) psim_factorize();
+  unscale();
+  fresh_duals = false;
+  troubles = 0;
+  ++S.iter;
+  ++S.iter_primal;
+  // Degeneracy: a long run of (nearly) zero steps perturbs the bounds.
+  if (theta < 1e-12) {
+    ++degen_run;
+    ++degen_sum;
+  } else {
+    degen_run = 0;
+    if (theta < 1e-10)
+      ++degen_sum;
+    else
+      ++nondegen_sum;
+  }
+  ++since_perturb;
+  degen_sum *= 0.995;
+  nondegen_sum *= 0.995;
+  const double g = 0.7 * std::pow(1.18, perturb_level);
+  if (restores < 4 && (degen_run >= 500 || (since_perturb > 749 && g * nondegen_sum < degen_sum)))
+    psim_perturb();
+  return PSIM_DONE;
+}
+
+// One phase of the primal simplex: phase 1 while some basic column is out
+// of its bounds, phase 2 once none is. Returns PSIM_SWITCH when the other
+// phase is due, else the outcome of the run.
+template <class R>
+int32_t psim_loop<R>::psim_phase(bool want1)
+{
+  for (;;) {
+    if (st.limit_reached()) {
+      psim_restore_bounds();
+      st.refactor();
+      return SIMLOOP_LIMIT;
+    }
+    if (st.fac.netas() >= st.set.refactor_freq) psim_factorize();
+    psim_phase1_cost();
+    if (phase1 != want1) return PSIM_SWITCH;
+    const int32_t q = psim_price();
+    if (q < 0) {
+      // The end holds only on a fresh factor with fresh duals.
+      if (st.fac.netas() > 0 || !fresh_duals) {
+        psim_factorize();
+        continue;
+      }
+      // Columns set aside because their reduced costs disagreed with their
+      // solved columns even on a fresh factor: the end cannot be promised.
+      for (int32_t j : scaled)
+        if (st.dual_viol(j) > 0.0) {
+          psim_restore_bounds();
+          st.refactor();
+          return SIMLOOP_TROUBLE;
+        }
+      if (phase1) {
+        // No column lowers the sum of infeasibilities: the phase-1 duals
+        // prove infeasibility, also for the true bounds, which are no
+        // wider than the perturbed ones.
+        st.ray_y = st.y;
+        if (perturbed) {
+          psim_restore_bounds();
+          st.refactor();
+        }
+        return SIMLOOP_INFEASIBLE;
+      }
+      // An optimum on perturbed bounds: the true bounds back, and on from
+      // there until the optimum holds on them.
+      if (perturbed) {
+        psim_restore_bounds();
+        psim_factorize();
+        continue;
+      }
+      return SIMLOOP_OPTIMAL;
+    }
+    switch (psim_step(q)) {
+    case PSIM_DONE:
+    case PSIM_RETRY: break;
+    case PSIM_UNBOUNDED:
+      if (perturbed) {
+        psim_restore_bounds();
+        st.refactor();
+      }
+      return SIMLOOP_UNBOUNDED;
+    case PSIM_TROUBLE:
+      psim_restore_bounds();
+      st.refactor();
+      return SIMLOOP_TROUBLE;
+    }
+  }
+}
+
+template <class R>
+simloop psim_loop<R>::run()
+{
+  bool first = true;
+  for (;;) {
+    const int32_t r = first ? psim_phase1() : psim_phase2();
+    if (r != PSIM_SWITCH) return static_cast<simloop>(r);
+    first = !first;
+  }
+}
+
+}  // namespace
 
 template <class R>
 simloop simstate<R>::primal()
 {
-  // The costs the reduced costs s belong to: per basic position, and
-  // whether the nonbasic costs are the problem's (phase 2) or zero
-  // (phase 1). When they change, or after a fresh factor, s is computed
-  // anew; otherwise each basis change updates it from the pivot row.
-  std::vector<double> c1(m, 0.0), cb(m, 0.0);
-  bool stale = true, cbphase1 = false;
-  // Phase-1 candidates whose column, on a fresh factor, moves no basic
-  // column towards a bound: their reduced costs are rounding noise. They
-  // sit out until the next basis change or factor.
-  std::vector<uint8_t> banned(nt, 0);
-  std::vector<int32_t> bannedlist;
-  auto unban = [&] {
-    for (int32_t j : bannedlist) banned[j] = 0;
-    bannedlist.clear();
-  };
-  // Devex reference weights of phase 2 (a framework starts with phase 2).
-  std::vector<double> devex(nt, 1.0);
-  bool framework = false;
-  int32_t troubles = 0;
-  auto fresh_factor = [&] {
-    refactor();
-    stale = true;
-    unban();
-  };
-  for (;;) {
-    if (limit_reached()) return SIMLOOP_LIMIT;
-    if (fac.netas() >= set.refactor_freq) fresh_factor();
-    bool phase1 = false;
-    for (int32_t i = 0; i < m; ++i) {
-      const int32_t j = head[i];
-      const double v = tov(x[j]);
-      c1[i] = v < lo[j] - tpc[j] ? -1.0 : (v > up[j] + tpc[j] ? 1.0 : 0.0);
-      phase1 = phase1 || c1[i] != 0.0;
-    }
-    if (!phase1)
-      for (int32_t i = 0; i < m; ++i) c1[i] = cost[head[i]];
-    if (!stale && (phase1 != cbphase1 || c1 != cb)) stale = true;
-    if (stale) {
-      cb = c1;
-      cbphase1 = phase1;
-      primal_duals(cb, phase1);
-      stale = false;
-    }
-    if (phase1 && framework) {
-      devex.assign(nt, 1.0);
-      framework = false;
-    }
-    framework = !phase1;
-    int32_t q = primal_price(banned, devex);
-    if (q < 0 && fac.netas() > 0) {  // confirm on a fresh factor
-      fresh_factor();
-      continue;
-    }
-    if (q < 0) {
-      if (phase1) {
-        ray_y = y;
-        return SIMLOOP_INFEASIBLE;
-      }
-      return SIMLOOP_OPTIMAL;
-    }
-    const int32_t dir = tov(s[q]) < 0.0 ? 1 : -1;
-    for (int32_t i = 0; i < m; ++i) col[i] = 0.0;
-    lopro_addcol(lp, q, R(1.0), col.data());
-    fac.ftran(col.data(), true);
-    // Pass 1: the Harris bound on the step.
-    double hmax = INF;
-    for (int32_t i = 0; i < m; ++i) {
-      const double a = -dir * tov(col[i]);  // change of x_B(i) per unit step
-      if (std::fabs(a) < tpiv) continue;
-      const int32_t j = head[i];
-      const double v = tov(x[j]);
-      double target;
-      if (a < 0.0)
-        target = v > up[j] + tpc[j] ? up[j] : lo[j];
-      else
-        target = v < lo[j] - tpc[j] ? lo[j] : up[j];
-      if (std::fabs(target) == INF) continue;
-      hmax = std::min(hmax, (std::fabs(v - target) + tpc[j]) / std::fabs(a));
-    }
-    const double range = up[q] - lo[q];
-    if (range <= hmax && range < INF) {
-      // The entering column moves to its other bound.
-      const R step = dir > 0 ? R(range) : R(-range);
-      for (int32_t i = 0; i < m; ++i)
-        if (col[i] != R(0.0)) x[head[i]] -= step * col[i];
-      colsta[q] = colsta[q] == SIM_LL ? SIM_UL : SIM_LL;
-      x[q] = nbvalue(q);
-      ++iter;
-      ++iter_primal;
-      continue;
-    }
-    if (hmax == INF) {
-      if (!phase1 && fac.netas() == 0) {
-        ray_x.assign(nt, R(0.0));
-        ray_x[q] = dir;
-        for (int32_t i = 0; i < m; ++i) ray_x[head[i]] = dir > 0 ? -col[i] : col[i];
-        return SIMLOOP_UNBOUNDED;
-      }
-      if (phase1 && fac.netas() == 0) {
-        banned[q] = 1;
-        bannedlist.push_back(q);
-        continue;
-      }
-      if (++troubles > 50) return SIMLOOP_TROUBLE;
-      fresh_factor();
-      continue;
-    }
-    // Pass 2: the largest pivot among the rows that block within the bound.
-    int32_t r = -1;
-    double bestmag = 0.0, theta = 0.0, rtarget = 0.0;
-    for (int32_t i = 0; i < m; ++i) {
-      const double a = -dir * tov(col[i]);
-      if (std::fabs(a) < tpiv) continue;
-      const int32_t j = head[i];
-      const double v = tov(x[j]);
-      double target;
-      if (a < 0.0)
-        target = v > up[j] + tpc[j] ? up[j] : lo[j];
-      else
-        target = v < lo[j] - tpc[j] ? lo[j] : up[j];
-      if (std::fabs(target) == INF) continue;
-      const double ratio = std::max(0.0, (v - target) / -a);
-      if (ratio <= hmax && std::fabs(a) > bestmag) {
-        bestmag = std::fabs(a);
-        r = i;
-        theta = ratio;
-        rtarget = target;
-      }
-    }
-    const int32_t p = head[r];
-    // The pivot row: the reduced costs follow the change.
-    for (int32_t i = 0; i < m; ++i) rho[i] = 0.0;
-    rho[r] = 1.0;
-    fac.btran(rho.data());
-    pivot_row();
-    const R arq = col[r];
-    if (std::fabs(tov(arow[q]) - tov(arq)) > 1e-8 * (1.0 + std::fabs(tov(arq)))) {
-      // The pivot row and the column disagree: the factor has lost accuracy.
-      if (++troubles > 50) return SIMLOOP_TROUBLE;
-      ++setbacks;
-      fresh_factor();
-      continue;
-    }
-    const R mult = s[q] / arq;
-    for (int32_t j : arowlist)
-      if (j != q) s[j] -= mult * arow[j];
-    if (framework) update_devex(devex, q, p, tov(arq));
-    for (int32_t i = 0; i < m; ++i) y[i] += mult * rho[i];
-    // p leaves with its nonbasic cost (zero in phase 1) for the cost it had
-    // as a basic column.
-    s[p] = R((cbphase1 ? 0.0 : cost[p]) - cb[r]) - mult;
-    s[q] = 0.0;
-    cb[r] = cbphase1 ? 0.0 : cost[q];
-    const R step = dir > 0 ? R(theta) : R(-theta);
-    for (int32_t i = 0; i < m; ++i)
-      if (col[i] != R(0.0)) x[head[i]] -= step * col[i];
-    x[q] += step;
-    x[p] = rtarget;
-    head[r] = q;
-    where[q] = r;
-    where[p] = -1;
-    colsta[q] = SIM_BS;
-    colsta[p] = lo[p] == up[p] ? SIM_EQ : (rtarget == lo[p] ? SIM_LL : SIM_UL);
-    if (!fac.update(r)) fresh_factor();
-    unban();
-    troubles = 0;
-    ++iter;
-    ++iter_primal;
-  }
+  psim_loop<R> loop(*this);
+  return loop.run();
 }
 
-#define SIM_PSIM_INSTANCE(R)                                                                      \
-  template void simstate<R>::primal_duals(const std::vector<double> &, bool);                     \
-  template int32_t simstate<R>::primal_price(const std::vector<uint8_t> &,                        \
-                                             const std::vector<double> &) const;                  \
-  template void simstate<R>::update_devex(std::vector<double> &, int32_t, int32_t, double) const; \
-  template simloop simstate<R>::primal();
-SIM_PSIM_INSTANCE(R64)
-SIM_PSIM_INSTANCE(R128)
+template simloop simstate<R64>::primal();
+template simloop simstate<R128>::primal();

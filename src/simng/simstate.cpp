@@ -185,6 +185,17 @@ void simstate<R>::compute_primal()
     x[head[i]] = dx[i];
     dx[i] = 0.0;
   }
+  // One step of iterative refinement: the residual b − A x solved for the
+  // correction of the basic values wins back the digits an ill-conditioned
+  // basis loses.
+  for (int32_t i = 0; i < m; ++i) dx[i] = rhs[i];
+  for (int32_t j = 0; j < nt; ++j)
+    if (x[j] != R(0.0)) lopro_addcol(lp, j, -x[j], dx.data());
+  fac.ftran(dx.data());
+  for (int32_t i = 0; i < m; ++i) {
+    x[head[i]] += dx[i];
+    dx[i] = 0.0;
+  }
 }
 
 template <class R>

@@ -91,14 +91,9 @@ struct simstate {
 
   simloop dual_phase1();
   simloop dual_phase2();
+  // Primal simplex: composite phase 1 on the sum of infeasibilities, then
+  // phase 2 on the costs.
   simloop primal();
-  // Duals and reduced costs of the primal loop for the basic costs cb
-  // (phase 1: zero nonbasic costs).
-  void primal_duals(const std::vector<double> &cb, bool phase1);
-  // The entering column (largest reduced-cost violation, banned columns
-  // left out); -1 when no reduced cost is wrong.
-  int32_t primal_price(const std::vector<uint8_t> &banned, const std::vector<double> &weight) const;
-  void update_devex(std::vector<double> &devex, int32_t q, int32_t p, double arq) const;
 
   int32_t dual_ratio(int32_t sigma, double delta, std::vector<int32_t> &flips);
   int32_t dual_ratio_at(int32_t sigma, double delta, double piv, std::vector<int32_t> &flips);

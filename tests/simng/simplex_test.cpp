@@ -6,7 +6,9 @@
 // ill-conditioned Hilbert system where double-double must be the tighter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -105,15 +107,14 @@ const Instance kInstances[] = {
     {"public/sc50a.mps.gz", -6.4575077059e+01, true},
     {"simng/scfxm1.mps.gz", 1.8416759028e+04, true},
     {"simng/e226.mps.gz", -11.6389290724, true},
-    {"simng/25fv47.mps.gz", 5.5018458883e+03, false},
+    {"simng/25fv47.mps.gz", 5.5018458883e+03, true},
 };
 
 class Netlib : public ::testing::TestWithParam<std::tuple<Instance, int32_t, int32_t>> {};
 
-TEST_P(Netlib, SolvesToTheReferenceWithAValidBasis)
+// Solves one instance and judges the basic solution against its reference.
+void solve_to_reference(const Instance &inst, int32_t optimizer, int32_t precision)
 {
-  const auto [inst, optimizer, precision] = GetParam();
-  if (optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX && !inst.primal) GTEST_SKIP() << "dual only";
   Task t;
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + inst.file;
   ASSERT_EQ(ZLM_readdata(t.task, path.c_str()), 0) << path;
@@ -132,6 +133,13 @@ TEST_P(Netlib, SolvesToTheReferenceWithAValidBasis)
   expect_valid_basis(t.task, p, s);
 }
 
+TEST_P(Netlib, SolvesToTheReferenceWithAValidBasis)
+{
+  const auto [inst, optimizer, precision] = GetParam();
+  if (optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX && !inst.primal) GTEST_SKIP() << "dual only";
+  solve_to_reference(inst, optimizer, precision);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Simplex, Netlib,
     ::testing::Combine(::testing::ValuesIn(kInstances),
@@ -145,6 +153,40 @@ INSTANTIATE_TEST_SUITE_P(
       name += std::get<2>(info.param) == ZLM_SIM_PRECISION_NORMAL ? "_r64" : "_r128";
       return name;
     });
+
+// The netlib instances on which a primal simplex is put to the test:
+// degenerate (degen3, greenbea), badly scaled (perold, pilot87), with many
+// columns (fit2p) or many bounds (80bau3b). The references of perold and
+// fit2p are the optimal values to eleven digits that CLP reaches as well.
+const Instance kPrimalInstances[] = {
+    {"netlib/degen3.mps.gz", -9.8729400000e+02, true},
+    {"netlib/greenbea.mps.gz", -72555248.13, true},
+    {"netlib/perold.mps.gz", -9.3807552782e+03, true},
+    {"netlib/80bau3b.mps.gz", 987224.1924, true},
+    {"netlib/fit2p.mps.gz", 6.8464293294e+04, true},
+    {"netlib/pilot87.mps.gz", 301.7103473, true},
+};
+
+class PrimalNetlib : public ::testing::TestWithParam<std::tuple<Instance, int32_t>> {};
+
+TEST_P(PrimalNetlib, SolvesToTheReferenceWithAValidBasis)
+{
+  const auto [inst, precision] = GetParam();
+  solve_to_reference(inst, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, precision);
+}
+
+INSTANTIATE_TEST_SUITE_P(Simplex, PrimalNetlib,
+                         ::testing::Combine(::testing::ValuesIn(kPrimalInstances),
+                                            ::testing::Values(ZLM_SIM_PRECISION_NORMAL,
+                                                              ZLM_SIM_PRECISION_EXTENDED)),
+                         [](const auto &info) {
+                           std::string name = std::get<0>(info.param).file;
+                           name = name.substr(name.find('/') + 1);
+                           name = name.substr(0, name.find('.'));
+                           name += std::get<1>(info.param) == ZLM_SIM_PRECISION_NORMAL ? "_r64"
+                                                                                       : "_r128";
+                           return name;
+                         });
 
 // A small problem by rows: bounds per row and column (kInf for none).
 struct Small {
@@ -273,6 +315,178 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) +
              (std::get<1>(info.param) == ZLM_OPTIMIZER_DUAL_SIMPLEX ? "_dual" : "_primal");
     });
+
+// An assignment problem with many equal costs: every basis is highly
+// degenerate, which is where a primal simplex cycles or stalls. Both
+// algorithms in both number types must reach the same optimal value, with
+// a valid basis.
+TEST(SimplexDegenerate, AssignmentProblemReachesTheSameOptimumEveryWay)
+{
+  constexpr int32_t n = 24;
+  Small q;
+  q.c.resize(n * n);
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < n; ++j) q.c[i * n + j] = (i * 7 + j * 13) % 5 + (i * j) % 3;
+  q.blx.assign(n * n, 0.0);
+  q.bux.assign(n * n, kInf);
+  q.blc.assign(2 * n, 1.0);
+  q.buc.assign(2 * n, 1.0);
+  q.a.assign(2 * n, std::vector<double>(n * n, 0.0));
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < n; ++j) {
+      q.a[i][i * n + j] = 1.0;
+      q.a[n + j][i * n + j] = 1.0;
+    }
+  double first = 0.0;
+  bool have = false;
+  for (int32_t optimizer : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX})
+    for (int32_t precision : {ZLM_SIM_PRECISION_NORMAL, ZLM_SIM_PRECISION_EXTENDED}) {
+      Task t;
+      load(t.task, q);
+      t.use(optimizer, precision);
+      const Problem p = zolmatest::gather(t.task);
+      EXPECT_EQ(t.solve(), ZLM_RES_OK);
+      ASSERT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL) << optimizer << " " << precision;
+      const Solution s = zolmatest::fetch(t.task, p, ZLM_SOL_BAS);
+      const Check r = zolmatest::check(p, s, 1.0, kTol);
+      EXPECT_LE(r.pviol, kTol);
+      EXPECT_LE(r.dviol, kTol);
+      EXPECT_NEAR(r.pobj, r.dobj, 1e-9);
+      expect_valid_basis(t.task, p, s);
+      if (!have) first = r.pobj;
+      have = true;
+      EXPECT_NEAR(r.pobj, first, 1e-9) << optimizer << " " << precision;
+    }
+}
+
+// Random sparse problems with every kind of bound, feasible by
+// construction around a planted point (unbounded ones stay in the mix):
+// the primal simplex must reach the dual simplex's status and optimal
+// value in both number types.
+TEST(SimplexRandom, PrimalAgreesWithDualOnMixedBounds)
+{
+  uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) * 0x1.0p-53;
+  };
+  for (int32_t trial = 0; trial < 40; ++trial) {
+    const int32_t m = 6 + trial % 10, n = 10 + (trial * 7) % 15;
+    Small q;
+    std::vector<double> x0(n);
+    for (int32_t j = 0; j < n; ++j) {
+      x0[j] = std::floor(10.0 * next()) - 3.0;
+      q.c.push_back(std::floor(20.0 * next()) - 8.0);
+      switch (static_cast<int32_t>(5.0 * next())) {
+      case 0: q.blx.push_back(x0[j] - 2.0), q.bux.push_back(x0[j] + 3.0); break;
+      case 1: q.blx.push_back(x0[j] - 1.0), q.bux.push_back(kInf); break;
+      case 2: q.blx.push_back(-kInf), q.bux.push_back(x0[j] + 4.0); break;
+      case 3: q.blx.push_back(x0[j]), q.bux.push_back(x0[j]); break;
+      default: q.blx.push_back(std::min(x0[j], 0.0)), q.bux.push_back(std::max(x0[j], 0.0) + 1);
+      }
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      std::vector<double> row(n, 0.0);
+      double act = 0.0;
+      for (int32_t j = 0; j < n; ++j)
+        if (next() < 0.3) {
+          row[j] = std::floor(9.0 * next()) - 4.0;
+          act += row[j] * x0[j];
+        }
+      q.a.push_back(row);
+      switch (static_cast<int32_t>(4.0 * next())) {
+      case 0: q.blc.push_back(act), q.buc.push_back(act); break;
+      case 1: q.blc.push_back(act - 1.0), q.buc.push_back(act + 2.0); break;
+      case 2: q.blc.push_back(-kInf), q.buc.push_back(act + 1.0); break;
+      default: q.blc.push_back(act - 2.0), q.buc.push_back(kInf);
+      }
+    }
+    int32_t want = -1;
+    double value = 0.0;
+    for (int32_t optimizer : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX})
+      for (int32_t precision : {ZLM_SIM_PRECISION_NORMAL, ZLM_SIM_PRECISION_EXTENDED}) {
+        Task t;
+        load(t.task, q);
+        t.use(optimizer, precision);
+        EXPECT_EQ(t.solve(), ZLM_RES_OK);
+        const int32_t sta = t.solsta();
+        if (want < 0) want = sta;
+        EXPECT_EQ(sta, want) << "trial " << trial << " optimizer " << optimizer;
+        if (sta != ZLM_SOL_STA_OPTIMAL) continue;
+        const Problem p = zolmatest::gather(t.task);
+        const Solution s = zolmatest::fetch(t.task, p, ZLM_SOL_BAS);
+        const Check r = zolmatest::check(p, s, 1.0, kTol);
+        EXPECT_LE(r.pviol, kTol) << "trial " << trial;
+        EXPECT_LE(r.dviol, kTol) << "trial " << trial;
+        expect_valid_basis(t.task, p, s);
+        if (optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX && precision == ZLM_SIM_PRECISION_NORMAL)
+          value = r.pobj;
+        EXPECT_NEAR(r.pobj, value, 1e-9 * (1.0 + std::fabs(value))) << "trial " << trial;
+      }
+    EXPECT_NE(want, ZLM_SOL_STA_PRIM_INFEAS_CER) << "trial " << trial;
+  }
+}
+
+// A cut-off row that asks for an objective below the optimum makes a
+// netlib instance infeasible: phase 1 of the primal simplex must end with
+// a certificate that holds on the caller's data, in both number types.
+TEST(SimplexInfeasible, CutOffBelowTheOptimumGivesACertificate)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/simng/scfxm1.mps.gz";
+  for (int32_t precision : {ZLM_SIM_PRECISION_NORMAL, ZLM_SIM_PRECISION_EXTENDED}) {
+    Task t;
+    ASSERT_EQ(ZLM_readdata(t.task, path.c_str()), 0);
+    int32_t numvar = 0, numcon = 0;
+    ASSERT_EQ(ZLM_getnumvar(t.task, &numvar), 0);
+    ASSERT_EQ(ZLM_getnumcon(t.task, &numcon), 0);
+    double cfix = 0.0;
+    ASSERT_EQ(ZLM_getcfix(t.task, &cfix), 0);
+    std::vector<int32_t> sub;
+    std::vector<double> val;
+    for (int32_t j = 0; j < numvar; ++j) {
+      double c = 0.0;
+      ASSERT_EQ(ZLM_getcj(t.task, j, &c), 0);
+      if (c != 0.0) sub.push_back(j), val.push_back(c);
+    }
+    ASSERT_EQ(ZLM_appendcons(t.task, 1), 0);
+    ASSERT_EQ(ZLM_putarow(t.task, numcon, static_cast<int32_t>(sub.size()), sub.data(), val.data()),
+              0);
+    // The optimum is 1.8416759028e+04: ask for one percent less.
+    ASSERT_EQ(ZLM_putconbound(t.task, numcon, ZLM_BK_UP, -kInf, 0.99 * 1.8416759028e+04 - cfix), 0);
+    t.use(ZLM_OPTIMIZER_PRIMAL_SIMPLEX, precision);
+    const Problem p = zolmatest::gather(t.task);
+    EXPECT_EQ(t.solve(), ZLM_RES_OK);
+    ASSERT_EQ(t.solsta(), ZLM_SOL_STA_PRIM_INFEAS_CER);
+    const Solution s = zolmatest::fetch(t.task, p, ZLM_SOL_BAS);
+    const Check r = zolmatest::check(p, s, 0.0, kTol);
+    EXPECT_GT(r.dobj, kTol);
+    EXPECT_LE(r.dviol, kTol * (1.0 + r.dobj));
+  }
+}
+
+// Boxed columns that only move between their bounds: the primal simplex
+// flips them to the bounds their costs favour without a basis change, so
+// the row's slack stays basic.
+TEST(SimplexBoundFlips, BoxedColumnsMoveToTheirOtherBound)
+{
+  // minimize -x1 - 2 x2 + x3 with x1 + x2 + x3 ≤ 10 and x in [0, 1].
+  const Small q{
+      ZLM_OBJECTIVE_SENSE_MINIMIZE, {-1, -2, 1}, {0, 0, 0}, {1, 1, 1}, {-kInf}, {10}, {{1, 1, 1}}};
+  for (int32_t precision : {ZLM_SIM_PRECISION_NORMAL, ZLM_SIM_PRECISION_EXTENDED}) {
+    Task t;
+    load(t.task, q);
+    t.use(ZLM_OPTIMIZER_PRIMAL_SIMPLEX, precision);
+    const Problem p = zolmatest::gather(t.task);
+    EXPECT_EQ(t.solve(), ZLM_RES_OK);
+    ASSERT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL);
+    const Solution s = zolmatest::fetch(t.task, p, ZLM_SOL_BAS);
+    EXPECT_EQ(s.xx, (std::vector<double>{1, 1, 0}));
+    int32_t skc = -1;
+    ASSERT_EQ(ZLM_getskc(t.task, ZLM_SOL_BAS, &skc), 0);
+    EXPECT_EQ(skc, ZLM_SK_BAS);
+    expect_valid_basis(t.task, p, s);
+  }
+}
 
 // Hot start: after a bound change and after a cost change, the simplex
 // optimizers restart from the previous basis and reach the optimum of a
