@@ -80,6 +80,8 @@ void putcounters(zlmtaskt *task, const ZLMI_zlmi *o)
   zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_SOLVED_NODES,
                     static_cast<int32_t>(o->stats.solvednodes));
   zolmainfo_putliinf(task, ZLM_LIINF_MIO_INTPNT_ITER, o->stats.intpntiter);
+  zolmainfo_putiinf(task, ZLM_IINF_MIO_CLIQUE_TABLE_SIZE,
+                    static_cast<int32_t>(ZLMI_cliquetable_getnumcliques(o->cliques)));
 }
 
 // Problem statistics: the problem as given at the start, as presolved at

@@ -21,7 +21,9 @@
 #include <memory>
 #include <vector>
 
+#include "cmio/include/cliquetable.h"
 #include "cmio/include/mioprob.h"
+#include "cmio/include/miorel.h"
 #include "cmio/include/miorelax.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/miotree.h"
@@ -106,6 +108,12 @@ struct ZLMI_zlmi {
   double objstep = 0.0;  // step of an objective integral on solutions, 0 if none
   ZLMI_stats stats;
   ZLMI_cutgen *cutgen = nullptr;  // the root cut loop's separators and cut rows
+  // Relations of the variables (implications found by probing, clique
+  // lists) and the clique table, made once over the global bounds before
+  // the root cut loop; relsbuilt tells whether they were.
+  ZLMI_relations rels;
+  ZLMI_cliquetable cliques;
+  bool relsbuilt = false;
   std::chrono::steady_clock::time_point start;
   std::function<int32_t(int32_t event)> callback;
   std::shared_ptr<ZLMI_heurstate> heur;  // the primal heuristics' state, made at their first call
