@@ -336,6 +336,7 @@ int64_t branch(ZLMI_zlmi *o, const ZLMI_node &node, int32_t j, double xj, double
     c->branchdir = dir;
     c->branchdist = dist;
     c->parentobj = bound;
+    c->preferred = dir == preferreddir(o, f) ? 1 : 0;
     ids[dir] = c->id;
     o->store.push(std::move(c));
   }
@@ -573,7 +574,7 @@ ZLMI_zlmi::ZLMI_zlmi(zlmtaskt *t, const ZLMI_settings &settings, ZLMI_prob p)
       prob(std::move(p)),
       glb(prob.lb),
       gub(prob.ub),
-      store(settings.nodeselection),
+      store(settings.nodeselection, settings.seed),
       pscost(prob.numvar),
       gapbound(inf),
       unresolvedbound(inf),

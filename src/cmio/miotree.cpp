@@ -3,24 +3,33 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "cmio/include/miosett.h"
+#include "cmio/include/nodepqueue.h"
 
-double ZLMI_nodestore::key(const ZLMI_node &n) const
+ZLMI_nodestore::ZLMI_nodestore(int32_t selection, int32_t seed)
+    : ordering_(selection == ZLMI_NODESEL_PSEUDO  ? ZLMI_NODEORDER_ESTIMATE
+                : selection == ZLMI_NODESEL_DEPTH ? ZLMI_NODEORDER_DEPTH
+                                                  : ZLMI_NODEORDER_BOUND)
 {
-  switch (selection_) {
-  case ZLMI_NODESEL_PSEUDO: return n.estimate;
-  case ZLMI_NODESEL_DEPTH: return -static_cast<double>(n.depth);
-  default: return n.bound;
+  if (ZLMI_nodepqueue_create(seed, &queue_) || ZLMI_nodepqueue_addordering(queue_, ordering_)) {
+    ZLMI_nodepqueue_free(&queue_);
+    throw std::bad_alloc();
   }
 }
 
+ZLMI_nodestore::~ZLMI_nodestore() { ZLMI_nodepqueue_free(&queue_); }
+
 void ZLMI_nodestore::push(std::unique_ptr<ZLMI_node> node)
 {
-  const int64_t id = node->id;
-  order_.insert({key(*node), id});
-  bounds_.insert({node->bound, id});
-  nodes_[id] = std::move(node);
+  ZLMI_node *n = node.get();
+  auto [it, fresh] = nodes_.emplace(n->id, std::move(node));
+  if (!fresh) return;
+  if (ZLMI_nodepqueue_insert(queue_, n)) {
+    nodes_.erase(it);
+    throw std::bad_alloc();
+  }
 }
 
 std::unique_ptr<ZLMI_node> ZLMI_nodestore::take(int64_t id)
@@ -29,30 +38,29 @@ std::unique_ptr<ZLMI_node> ZLMI_nodestore::take(int64_t id)
   if (it == nodes_.end()) return nullptr;
   std::unique_ptr<ZLMI_node> node = std::move(it->second);
   nodes_.erase(it);
-  order_.erase({key(*node), id});
-  bounds_.erase({node->bound, id});
+  ZLMI_nodepqueue_remove(queue_, node.get());
   return node;
 }
 
 std::unique_ptr<ZLMI_node> ZLMI_nodestore::pop()
 {
-  if (order_.empty()) return nullptr;
-  return take(order_.begin()->second);
+  const ZLMI_node *top = ZLMI_nodepqueue_top(queue_, ordering_);
+  return top ? take(top->id) : nullptr;
 }
 
 double ZLMI_nodestore::minbound() const
 {
-  return bounds_.empty() ? std::numeric_limits<double>::infinity() : bounds_.begin()->first;
+  const ZLMI_node *top = ZLMI_nodepqueue_top(queue_, ZLMI_NODEORDER_BOUND);
+  return top ? top->bound : std::numeric_limits<double>::infinity();
 }
 
 int64_t ZLMI_nodestore::prune(double cutoff)
 {
-  int64_t dropped = 0;
-  while (!bounds_.empty() && std::prev(bounds_.end())->first >= cutoff) {
-    take(std::prev(bounds_.end())->second);
-    ++dropped;
-  }
-  return dropped;
+  std::vector<int64_t> drop;
+  for (const auto &[id, node] : nodes_)
+    if (node->bound >= cutoff) drop.push_back(id);
+  for (int64_t id : drop) take(id);
+  return static_cast<int64_t>(drop.size());
 }
 
 void ZLMI_pscost::update(int32_t j, int32_t dir, double dist, double gain)

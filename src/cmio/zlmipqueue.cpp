@@ -55,7 +55,8 @@ uint64_t gcd64(uint64_t a, uint64_t b)
 
 // Index heap sort; desc = false sorts ascending (the heap's top holds the
 // largest key and goes to the back).
-void sortidx(int32_t *idx, const double *key, int64_t n, int64_t *work, bool desc)
+template <class K>
+void sortidx(int32_t *idx, const K *key, int64_t n, int64_t *work, bool desc)
 {
   int64_t w = 0;
   // before(a, b): a belongs nearer the top than b.
@@ -154,35 +155,48 @@ void *ZLMI_pqueue_getelement(const ZLMI_pqueue *q, int64_t position)
   return position >= 0 && position < q->count ? q->elements[position] : nullptr;
 }
 
-void ZLMI_pqueue_remove(ZLMI_pqueue *q, int64_t position)
+void *ZLMI_pqueue_remove(ZLMI_pqueue *q, void *element)
 {
-  if (position < 0 || position >= q->count) return;
-  void *r = q->elements[position];
-  void *e = q->elements[--q->count];
-  if (position < q->count) {
-    // The last element fills the gap and moves up or down from there.
-    if (position > 0 && q->compare(q->comparecontext, e, q->elements[parent(position)]) < 0)
-      siftup(q, position, e);
-    else
-      siftdown(q, position, e);
+  int64_t a = q->getpos(q->getposcontext, element);
+  if (a < 0 || a >= q->count || q->elements[a] != element) return nullptr;
+  while (a > 0) {
+    const int64_t p = parent(a);
+    place(q, a, q->elements[p]);
+    a = p;
   }
-  if (q->setpos) q->setpos(q->setposcontext, r, -1);
+  q->elements[0] = element;
+  void *e = q->elements[--q->count];
+  if (q->count > 0) siftdown(q, 0, e);
+  if (q->setpos) q->setpos(q->setposcontext, element, -1);
+  return element;
 }
 
 void *ZLMI_pqueue_pop(ZLMI_pqueue *q)
 {
   if (q->count == 0) return nullptr;
   void *r = q->elements[0];
-  ZLMI_pqueue_remove(q, 0);
+  void *e = q->elements[--q->count];
+  if (q->count > 0) siftdown(q, 0, e);
+  if (q->setpos) q->setpos(q->setposcontext, r, -1);
   return r;
 }
 
-void ZLMI_sortidx_asc(int32_t *idx, const double *key, int64_t n, int64_t *work)
+void ZLMI_sortidx_ascending(const double *key, int32_t *idx, int64_t n, int64_t *work)
 {
   sortidx(idx, key, n, work, false);
 }
 
-void ZLMI_sortidx_desc(int32_t *idx, const double *key, int64_t n, int64_t *work)
+void ZLMI_sortidx_descending(const double *key, int32_t *idx, int64_t n, int64_t *work)
+{
+  sortidx(idx, key, n, work, true);
+}
+
+void ZLMI_sortidx_int_ascending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work)
+{
+  sortidx(idx, key, n, work, false);
+}
+
+void ZLMI_sortidx_int_descending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work)
 {
   sortidx(idx, key, n, work, true);
 }

@@ -58,7 +58,7 @@ TEST(ZlmiPqueue, MatchesAnOrderedSetUnderInsertPopAndRemove)
       std::advance(it, gen() % ref.size());
       item &e = items[it->second];
       ASSERT_EQ(ZLMI_pqueue_getelement(q, e.pos), &e);
-      ZLMI_pqueue_remove(q, e.pos);
+      EXPECT_EQ(ZLMI_pqueue_remove(q, &e), &e);
       EXPECT_EQ(e.pos, -1);
       ref.erase(it);
     }
@@ -95,9 +95,9 @@ TEST(ZlmiPqueue, HeapSortsCountTheirWork)
     for (size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<int32_t>(i);
     work = 0;
     if (desc)
-      ZLMI_sortidx_desc(idx.data(), key.data(), static_cast<int64_t>(idx.size()), &work);
+      ZLMI_sortidx_descending(key.data(), idx.data(), static_cast<int64_t>(idx.size()), &work);
     else
-      ZLMI_sortidx_asc(idx.data(), key.data(), static_cast<int64_t>(idx.size()), &work);
+      ZLMI_sortidx_ascending(key.data(), idx.data(), static_cast<int64_t>(idx.size()), &work);
     EXPECT_GT(work, 0);
     for (size_t i = 1; i < idx.size(); ++i)
       EXPECT_TRUE(desc ? key[idx[i - 1]] >= key[idx[i]] : key[idx[i - 1]] <= key[idx[i]]);

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 // One bound change of a node: variable j gets [lo, up] intersected in.
@@ -49,13 +48,26 @@ struct ZLMI_node {
   // Whether cut rounds run at the node: not for a dive's child, which the
   // search takes for its primal value rather than for its bound.
   bool separate = true;
+  // Positions in the node queue's two orderings (-1 outside), and the mark
+  // of the child a dive prefers.
+  int64_t qpos[2] = {-1, -1};
+  int32_t preferred = 0;
 };
 
-// Open nodes, selected by one of the rules of ZLMI_nodesel_e. Ties go to the
-// older node, so the order is deterministic.
+struct ZLMI_nodepqueue;
+
+// Open nodes, selected by one of the rules of ZLMI_nodesel_e through the
+// node queue's orderings (nodepqueue.h): best bound for BEST and AUTO, best
+// estimate for PSEUDO, depth first for DEPTH; the best-bound ordering also
+// gives the smallest open bound. The store owns its nodes; its order is
+// deterministic for a given seed. Creation throws std::bad_alloc when out
+// of space.
 class ZLMI_nodestore {
 public:
-  explicit ZLMI_nodestore(int32_t selection) : selection_(selection) {}
+  ZLMI_nodestore(int32_t selection, int32_t seed);
+  ~ZLMI_nodestore();
+  ZLMI_nodestore(const ZLMI_nodestore &) = delete;
+  ZLMI_nodestore &operator=(const ZLMI_nodestore &) = delete;
   void push(std::unique_ptr<ZLMI_node> node);
   // The next node by the rule; empty when the store is.
   std::unique_ptr<ZLMI_node> pop();
@@ -69,10 +81,9 @@ public:
   int64_t prune(double cutoff);
 
 private:
-  double key(const ZLMI_node &n) const;
-  int32_t selection_;
+  int32_t ordering_;
+  ZLMI_nodepqueue *queue_ = nullptr;
   std::map<int64_t, std::unique_ptr<ZLMI_node>> nodes_;
-  std::set<std::pair<double, int64_t>> order_, bounds_;
 };
 
 // Pseudocosts: per variable and direction the mean objective gain per unit

@@ -39,8 +39,10 @@ int32_t ZLMI_pqueue_insert(ZLMI_pqueue *q, void *element);
 void *ZLMI_pqueue_top(const ZLMI_pqueue *q);
 // Takes the top element out (its position becomes -1); null when empty.
 void *ZLMI_pqueue_pop(ZLMI_pqueue *q);
-// Takes the element at the position out (its position becomes -1).
-void ZLMI_pqueue_remove(ZLMI_pqueue *q, int64_t position);
+// Takes the element (found through the get-position callback) out: it moves
+// to the top, every parent on the way one level down, and is popped (its
+// position becomes -1). Answers the element.
+void *ZLMI_pqueue_remove(ZLMI_pqueue *q, void *element);
 void *ZLMI_pqueue_getelement(const ZLMI_pqueue *q, int64_t position);
 inline int64_t ZLMI_pqueue_count(const ZLMI_pqueue *q) { return q ? q->count : 0; }
 
@@ -92,8 +94,10 @@ void ZLMI_insertsorted_desc(T *a, int64_t count, T value, int64_t *work)
 
 // Sorts the index array idx[0..n) by key[idx[.]], ascending or descending,
 // ties in no defined order; work as described for the heap sorts.
-void ZLMI_sortidx_asc(int32_t *idx, const double *key, int64_t n, int64_t *work);
-void ZLMI_sortidx_desc(int32_t *idx, const double *key, int64_t n, int64_t *work);
+void ZLMI_sortidx_ascending(const double *key, int32_t *idx, int64_t n, int64_t *work);
+void ZLMI_sortidx_descending(const double *key, int32_t *idx, int64_t n, int64_t *work);
+void ZLMI_sortidx_int_ascending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work);
+void ZLMI_sortidx_int_descending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work);
 
 // Rounds to the nearest int64; false when |v| >= 2^63 or v is not a number.
 bool ZLMI_roundtoint64(double v, int64_t *out);
