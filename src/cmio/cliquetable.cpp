@@ -240,3 +240,53 @@ void ZLMI_cliquetable_addimplpairs(ZLMI_cliquetable *table, const ZLMI_prob &pro
                              static_cast<int32_t>(b / 2), b % 2 == 1);
   }
 }
+
+bool ZLMI_relations_propagate(const ZLMI_relations &rels, const ZLMI_cliquetable &table,
+                              const ZLMI_prob &prob, const ZLMI_settings &s,
+                              const std::vector<int32_t> &vars, double *lb, double *ub,
+                              int64_t *changed)
+{
+  int64_t count = 0;
+  // The rules of row propagation: integer bounds rounded inward, changes
+  // below the minimum ignored, a crossing within the feasibility tolerance
+  // snapped onto the other bound.
+  const auto tighten = [&](int32_t y, double v, bool upper) {
+    if (prob.isint[y]) v = upper ? std::floor(v + s.feastol) : std::ceil(v - s.feastol);
+    const double scale = std::max(1.0, std::fabs(v));
+    double &mine = upper ? ub[y] : lb[y];
+    const double other = upper ? lb[y] : ub[y];
+    if (upper ? !(v < mine - s.minboundchange * scale) : !(v > mine + s.minboundchange * scale))
+      return true;
+    if (upper ? v < other : v > other) {
+      if (std::fabs(v - other) > s.feastol * std::max(1.0, std::fabs(other))) return false;
+      v = other;
+    }
+    mine = v;
+    ++count;
+    return true;
+  };
+  bool feasible = true;
+  for (int32_t x : vars) {
+    if (!feasible) break;
+    if (lb[x] != ub[x] || (lb[x] != 0.0 && lb[x] != 1.0)) continue;
+    const int32_t l = lb[x] == 1.0 ? 0 : 1;
+    for (int32_t r = 0; r < 2 && feasible; ++r) {
+      const int32_t n = ZLMI_var_getnumimpls(rels, x, l, r, 0);
+      for (int32_t q = 0; q < n && feasible; ++q) {
+        const ZLMI_implentry &e = ZLMI_var_getimpl(rels, x, q, l, r, 0);
+        feasible = tighten(e.var, e.bound, r == 0);
+      }
+    }
+    // The true literal of x: x itself at 1 (list 0), its complement at 0;
+    // every other literal of its cliques is false.
+    for (size_t c = 0; c < rels.vars[x].cliques[l].size() && feasible; ++c)
+      for (ZLMI_literal o : table.cliques[rels.vars[x].cliques[l][c]]) {
+        if (o.var == static_cast<uint32_t>(x)) continue;
+        feasible = o.complemented ? tighten(static_cast<int32_t>(o.var), 1.0, false)
+                                  : tighten(static_cast<int32_t>(o.var), 0.0, true);
+        if (!feasible) break;
+      }
+  }
+  if (changed) *changed += count;
+  return feasible;
+}

@@ -370,6 +370,19 @@ void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
   w->empty = !applychanges(o, *w->node, &w->b) ||
              !ZLMI_prob_propagate(p, o->s, w->b.lb.data(), w->b.ub.data(), nullptr);
   if (w->empty) return;
+  if (o->relsbuilt) {
+    // Implications and cliques of the binaries the node fixes; the rows
+    // once more when they tightened something.
+    std::vector<int32_t> vars;
+    for (int32_t j = 0; j < p.numvar; ++j)
+      if (w->b.lb[j] == w->b.ub[j] && o->glb[j] != o->gub[j]) vars.push_back(j);
+    int64_t changed = 0;
+    w->empty =
+        !ZLMI_relations_propagate(o->rels, o->cliques, p, o->s, vars, w->b.lb.data(),
+                                  w->b.ub.data(), &changed) ||
+        (changed > 0 && !ZLMI_prob_propagate(p, o->s, w->b.lb.data(), w->b.ub.data(), nullptr));
+    if (w->empty) return;
+  }
   w->allfixed = !p.nonlinear() && p.numint() == p.numvar &&
                 std::equal(w->b.lb.begin(), w->b.lb.end(), w->b.ub.begin());
   if (w->allfixed) return;

@@ -319,6 +319,29 @@ TEST(MioCliqueTable, ProbingImplicationsAndCliquesHoldAtEveryFeasiblePoint)
     }
     for (const auto &c : t.cliques) EXPECT_GE(c.size(), 2u);
     expectlistsconsistent(t, rels);
+    // Fixing two binaries and propagating the relations keeps every
+    // feasible point that agrees with the fixings, and finds the bounds
+    // empty only when none does.
+    for (int k = 0; k < 8; ++k) {
+      const int32_t a = static_cast<int32_t>(gen() % n), b = static_cast<int32_t>(gen() % n);
+      const double va = static_cast<double>(gen() % 2), vb = static_cast<double>(gen() % 2);
+      std::vector<double> plb = lb, pub = ub;
+      plb[a] = std::max(plb[a], va);
+      pub[a] = std::min(pub[a], va);
+      plb[b] = std::max(plb[b], vb);
+      pub[b] = std::min(pub[b], vb);
+      if (plb[a] > pub[a] || plb[b] > pub[b]) continue;
+      const bool kept =
+          ZLMI_relations_propagate(rels, t, p, s, {a, b}, plb.data(), pub.data(), nullptr);
+      for (const auto &x : feasible) {
+        if (x[a] != va || x[b] != vb) continue;
+        EXPECT_TRUE(kept) << trial;
+        for (int32_t j = 0; j < n && kept; ++j) {
+          EXPECT_GE(x[j], plb[j]) << trial;
+          EXPECT_LE(x[j], pub[j]) << trial;
+        }
+      }
+    }
     cliques += ZLMI_cliquetable_getnumcliques(t);
     impls += rels.numderived;
   }

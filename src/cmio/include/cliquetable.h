@@ -18,6 +18,7 @@
 
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miorel.h"
+#include "cmio/include/miosett.h"
 
 struct ZLMI_literal {
   uint32_t var : 31;
@@ -68,6 +69,16 @@ void ZLMI_cliquetable_addimplpairs(ZLMI_cliquetable *table, const ZLMI_prob &pro
 bool ZLMI_cliquetable_cleanup(ZLMI_cliquetable *table, const ZLMI_prob &prob, double *lb,
                               double *ub, ZLMI_relations *rels, int64_t *fixed);
 void ZLMI_cliquetable_clear(ZLMI_cliquetable *table);
+// Propagates the derived implications and the cliques of the binaries in
+// vars that the bounds fix: the implied bounds of the fixed value (integer
+// ones rounded inward) and, for each literal that is true, every other
+// literal of its cliques set false, by the rules of row propagation
+// (mioprob.h). False when the bounds become empty;
+// changed, when given, grows by the number of tightened bounds.
+bool ZLMI_relations_propagate(const ZLMI_relations &rels, const ZLMI_cliquetable &table,
+                              const ZLMI_prob &prob, const ZLMI_settings &s,
+                              const std::vector<int32_t> &vars, double *lb, double *ub,
+                              int64_t *changed);
 inline int64_t ZLMI_cliquetable_getnumcliques(const ZLMI_cliquetable &table)
 {
   return static_cast<int64_t>(table.cliques.size());
