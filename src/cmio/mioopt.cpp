@@ -20,6 +20,7 @@
 #include "cmio/include/cutgen.h"
 #include "cmio/include/heur.h"
 #include "cmio/include/miores.h"
+#include "cmio/include/nodesel.h"
 #include "cmio/include/symmetry.h"
 #include "cpub/cotton.h"
 #include "zolma.h"
@@ -783,15 +784,19 @@ void solveone(int32_t i, void *user)
 int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64_t> *dives)
 {
   std::vector<nodework> work;
-  size_t nextdive = 0;
+  const int32_t numint = o->prob.numint();
+  // In automatic selection the last round's dive children are the pending
+  // nodes the selector continues with.
+  o->store.setpending(o->s.nodeselection == ZLMI_NODESEL_AUTO ? *dives : std::vector<int64_t>{});
   while (static_cast<int32_t>(work.size()) < quota) {
-    std::unique_ptr<ZLMI_node> node;
-    while (!node && nextdive < dives->size() && o->s.nodeselection == ZLMI_NODESEL_AUTO) {
-      node = o->store.take((*dives)[nextdive++]);
-      if (node) node->separate = false;
-    }
-    if (!node) node = o->store.pop();
+    ZLMI_nodeselctx ctx;
+    ctx.numint = numint;
+    ctx.cutoff = zlmi_getcutoff(o);
+    ctx.maxdepth = o->stats.depth;
+    bool pending = false;
+    std::unique_ptr<ZLMI_node> node = o->store.pop(ctx, &pending);
     if (!node) break;
+    if (pending) node->separate = false;
     if (withingap(o, node->bound)) {
       o->gapbound = std::min(o->gapbound, node->bound);
       continue;

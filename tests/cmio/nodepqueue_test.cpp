@@ -10,6 +10,7 @@
 #include "cmio/include/miosett.h"
 #include "cmio/include/miotree.h"
 #include "cmio/include/nodepqueue.h"
+#include "cmio/include/nodesel.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ TEST(MioNodeStore, SelectsTakesAndPrunesByTheRule)
   for (int32_t sel : {ZLMI_NODESEL_BEST, ZLMI_NODESEL_PSEUDO, ZLMI_NODESEL_DEPTH}) {
     ZLMI_nodestore store(sel, 0);
     EXPECT_EQ(store.minbound(), inf);
-    EXPECT_EQ(store.pop(), nullptr);
+    EXPECT_EQ(store.pop(ZLMI_nodeselctx{}), nullptr);
     const double bounds[5] = {4.0, 1.0, 3.0, 2.0, 5.0};
     for (int64_t i = 0; i < 5; ++i)
       store.push(std::make_unique<ZLMI_node>(
@@ -128,8 +129,66 @@ TEST(MioNodeStore, SelectsTakesAndPrunesByTheRule)
     EXPECT_EQ(store.size(), 2);
     // Left: ids 2 (bound 3, estimate 7, depth 2) and 3 (bound 2, estimate 8, depth 3).
     const int64_t expect = sel == ZLMI_NODESEL_PSEUDO ? 2 : 3;
-    EXPECT_EQ(store.pop()->id, expect);
+    EXPECT_EQ(store.pop(ZLMI_nodeselctx{})->id, expect);
+    EXPECT_EQ(store.selector()->calls, 2);
   }
+}
+
+// A store with four nodes: id, bound, depth, estimate.
+void fill(ZLMI_nodestore *store)
+{
+  const double rows[4][3] = {{5.0, 1, 2.0}, {1.0, 2, 9.0}, {3.0, 6, 4.0}, {4.0, 3, 1.0}};
+  for (int64_t i = 0; i < 4; ++i)
+    store->push(std::make_unique<ZLMI_node>(
+        makenode(i, rows[i][0], 0, static_cast<int32_t>(rows[i][1]), rows[i][2])));
+}
+
+TEST(MioNodeSelector, RulesAndPlunges)
+{
+  ZLMI_nodestore store(ZLMI_NODESEL_BEST, 0);
+  fill(&store);
+  ZLMI_nodeselctx ctx;
+  ctx.numint = 10;
+  ctx.cutoff = inf;
+  ctx.maxdepth = 4;
+  const auto pick = [&](ZLMI_nodesel *sel) {
+    const ZLMI_node *n = nullptr;
+    EXPECT_EQ(ZLMI_nodesel_select(sel, &store, ctx, &n), 0);
+    return n ? n->id : -1;
+  };
+  ZLMI_nodesel *df = nullptr, *bound = nullptr, *estimate = nullptr, *plunge = nullptr,
+               *ratio = nullptr;
+  ASSERT_EQ(ZLMI_nodesel_df_create(&df), 0);
+  ASSERT_EQ(ZLMI_nodesel_interleaved_create(-1, 1, 1, &bound), 0);
+  ASSERT_EQ(ZLMI_nodesel_interleaved_create(-1, 0, 0, &estimate), 0);
+  ASSERT_EQ(ZLMI_nodesel_interleaved_create(1, 1, 1, &plunge), 0);
+  ASSERT_EQ(ZLMI_nodesel_ratio_create(1, 0.5, -1.0, 2.0, &ratio), 0);
+  EXPECT_EQ(df->name, "NODESEL_Df");
+  EXPECT_EQ(pick(df), 2);  // the deepest
+  store.setpending({0, 3});
+  store.take(3)->preferred = 0;  // a pending node that left the store is skipped
+  EXPECT_EQ(store.bestpending()->id, 0);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(pick(bound), 1);     // best bound, pending nodes or not
+    EXPECT_EQ(pick(estimate), 0);  // best estimate of the three left
+  }
+  // Countdown 1: the first selection is a best-bound one and starts the
+  // plunge; the plunge takes the pending node, then ends when none is left.
+  EXPECT_EQ(pick(plunge), 1);
+  EXPECT_EQ(pick(plunge), 0);
+  store.setpending({});
+  EXPECT_EQ(pick(plunge), 1);
+  // Ratio: the pending node is at (5 - 1) / (cutoff - 1) of the gap; it
+  // is taken while that is below 0.5, else the
+  // best-bound node.
+  store.setpending({0});
+  ctx.cutoff = 5.0;
+  EXPECT_EQ(pick(ratio), 1);
+  ctx.cutoff = 100.0;
+  EXPECT_EQ(pick(ratio), 0);
+  EXPECT_EQ(ratio->calls, 2);
+  for (ZLMI_nodesel *sel : {df, bound, estimate, plunge, ratio}) ZLMI_nodesel_free(&sel);
+  EXPECT_GE(ZLMI_timer_elapsed(ZLMI_timer_now()), 0.0);
 }
 
 }  // namespace

@@ -56,12 +56,15 @@ struct ZLMI_node {
 
 struct ZLMI_nodepqueue;
 
-// Open nodes, selected by one of the rules of ZLMI_nodesel_e through the
-// node queue's orderings (nodepqueue.h): best bound for BEST and AUTO, best
-// estimate for PSEUDO, depth first for DEPTH; the best-bound ordering also
-// gives the smallest open bound. The store owns its nodes; its order is
-// deterministic for a given seed. Creation throws std::bad_alloc when out
-// of space.
+// Open nodes. The node selector made for the selection code
+// (ZLMI_nodesel_e; nodesel.h) chooses the next one through the node queue's
+// orderings (nodepqueue.h): best bound for BEST, best estimate for PSEUDO,
+// depth first for DEPTH, and for AUTO a pending node (a dive's child) while
+// there is one, else best bound. The best-bound ordering also gives the
+// smallest open bound. The store owns its nodes; its order is deterministic
+// for a given seed. Creation throws std::bad_alloc when out of space.
+struct ZLMI_nodesel;
+struct ZLMI_nodeselctx;
 class ZLMI_nodestore {
 public:
   ZLMI_nodestore(int32_t selection, int32_t seed);
@@ -69,8 +72,9 @@ public:
   ZLMI_nodestore(const ZLMI_nodestore &) = delete;
   ZLMI_nodestore &operator=(const ZLMI_nodestore &) = delete;
   void push(std::unique_ptr<ZLMI_node> node);
-  // The next node by the rule; empty when the store is.
-  std::unique_ptr<ZLMI_node> pop();
+  // The node the selector chooses, taken out; empty when the store is.
+  // waspending, when given, tells whether it was a pending node.
+  std::unique_ptr<ZLMI_node> pop(const ZLMI_nodeselctx &ctx, bool *waspending = nullptr);
   // Takes the node with this id (a dive child) when it is still open.
   std::unique_ptr<ZLMI_node> take(int64_t id);
   bool empty() const { return nodes_.empty(); }
@@ -79,11 +83,20 @@ public:
   double minbound() const;
   // Drops the nodes whose bound is at least cutoff; returns how many.
   int64_t prune(double cutoff);
+  // The first node under the ordering (ZLMI_nodeorder_e), null when none.
+  const ZLMI_node *best(int32_t ordering) const;
+  // Marks the open nodes with these ids pending (in place of the former); a
+  // node leaves the pending ones when it leaves the store.
+  void setpending(const std::vector<int64_t> &ids);
+  // The first pending node with the largest preferred mark, null when none.
+  const ZLMI_node *bestpending() const;
+  const ZLMI_nodesel *selector() const { return sel_; }
 
 private:
-  int32_t ordering_;
   ZLMI_nodepqueue *queue_ = nullptr;
+  ZLMI_nodesel *sel_ = nullptr;
   std::map<int64_t, std::unique_ptr<ZLMI_node>> nodes_;
+  std::vector<int64_t> pending_;
 };
 
 // Pseudocosts: per variable and direction the mean objective gain per unit
