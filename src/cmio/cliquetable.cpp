@@ -244,9 +244,9 @@ void ZLMI_cliquetable_addimplpairs(ZLMI_cliquetable *table, const ZLMI_prob &pro
 bool ZLMI_relations_propagate(const ZLMI_relations &rels, const ZLMI_cliquetable &table,
                               const ZLMI_prob &prob, const ZLMI_settings &s,
                               const std::vector<int32_t> &vars, double *lb, double *ub,
-                              int64_t *changed)
+                              int64_t budget, int64_t *changed)
 {
-  int64_t count = 0;
+  int64_t count = 0, work = 0;
   // The rules of row propagation: integer bounds rounded inward, changes
   // below the minimum ignored, a crossing within the feasibility tolerance
   // snapped onto the other bound.
@@ -270,6 +270,9 @@ bool ZLMI_relations_propagate(const ZLMI_relations &rels, const ZLMI_cliquetable
     if (!feasible) break;
     if (lb[x] != ub[x] || (lb[x] != 0.0 && lb[x] != 1.0)) continue;
     const int32_t l = lb[x] == 1.0 ? 0 : 1;
+    work += ZLMI_var_getnumimpls(rels, x, l, 0, 0) + ZLMI_var_getnumimpls(rels, x, l, 1, 0);
+    for (int32_t c : rels.vars[x].cliques[l]) work += static_cast<int64_t>(table.cliques[c].size());
+    if (work > budget) break;
     for (int32_t r = 0; r < 2 && feasible; ++r) {
       const int32_t n = ZLMI_var_getnumimpls(rels, x, l, r, 0);
       for (int32_t q = 0; q < n && feasible; ++q) {

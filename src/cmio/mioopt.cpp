@@ -372,15 +372,17 @@ void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
              !ZLMI_prob_propagate(p, o->s, w->b.lb.data(), w->b.ub.data(), nullptr);
   if (w->empty) return;
   if (o->relsbuilt) {
-    // Implications and cliques of the binaries the node fixes; the rows
-    // once more when they tightened something.
+    // Implications and cliques of the binaries the node fixes, within about
+    // two passes over the rows' work; the rows once more when they
+    // tightened something.
     std::vector<int32_t> vars;
     for (int32_t j = 0; j < p.numvar; ++j)
       if (w->b.lb[j] == w->b.ub[j] && o->glb[j] != o->gub[j]) vars.push_back(j);
     int64_t changed = 0;
+    const int64_t budget = 2 * static_cast<int64_t>(p.rowind.size()) + 1000;
     w->empty =
         !ZLMI_relations_propagate(o->rels, o->cliques, p, o->s, vars, w->b.lb.data(),
-                                  w->b.ub.data(), &changed) ||
+                                  w->b.ub.data(), budget, &changed) ||
         (changed > 0 && !ZLMI_prob_propagate(p, o->s, w->b.lb.data(), w->b.ub.data(), nullptr));
     if (w->empty) return;
   }

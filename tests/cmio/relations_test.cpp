@@ -332,7 +332,7 @@ TEST(MioCliqueTable, ProbingImplicationsAndCliquesHoldAtEveryFeasiblePoint)
       pub[b] = std::min(pub[b], vb);
       if (plb[a] > pub[a] || plb[b] > pub[b]) continue;
       const bool kept =
-          ZLMI_relations_propagate(rels, t, p, s, {a, b}, plb.data(), pub.data(), nullptr);
+          ZLMI_relations_propagate(rels, t, p, s, {a, b}, plb.data(), pub.data(), 1000000, nullptr);
       for (const auto &x : feasible) {
         if (x[a] != va || x[b] != vb) continue;
         EXPECT_TRUE(kept) << trial;

@@ -73,12 +73,13 @@ void ZLMI_cliquetable_clear(ZLMI_cliquetable *table);
 // vars that the bounds fix: the implied bounds of the fixed value (integer
 // ones rounded inward) and, for each literal that is true, every other
 // literal of its cliques set false, by the rules of row propagation
-// (mioprob.h). False when the bounds become empty;
+// (mioprob.h), binary after binary while the entries visited stay within
+// the budget. False when the bounds become empty;
 // changed, when given, grows by the number of tightened bounds.
 bool ZLMI_relations_propagate(const ZLMI_relations &rels, const ZLMI_cliquetable &table,
                               const ZLMI_prob &prob, const ZLMI_settings &s,
                               const std::vector<int32_t> &vars, double *lb, double *ub,
-                              int64_t *changed);
+                              int64_t budget, int64_t *changed);
 inline int64_t ZLMI_cliquetable_getnumcliques(const ZLMI_cliquetable &table)
 {
   return static_cast<int64_t>(table.cliques.size());
