@@ -368,24 +368,9 @@ void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
 {
   ZLMI_relax *relax = o->jobs[job];
   const ZLMI_prob &p = o->prob;
-  w->empty = !applychanges(o, *w->node, &w->b) ||
-             !ZLMI_prob_propagate(p, o->s, w->b.lb.data(), w->b.ub.data(), nullptr);
+  w->empty =
+      !applychanges(o, *w->node, &w->b) || !zlmi_propagate(o, w->b.lb.data(), w->b.ub.data());
   if (w->empty) return;
-  if (o->relsbuilt) {
-    // Implications and cliques of the binaries the node fixes, within about
-    // two passes over the rows' work; the rows once more when they
-    // tightened something.
-    std::vector<int32_t> vars;
-    for (int32_t j = 0; j < p.numvar; ++j)
-      if (w->b.lb[j] == w->b.ub[j] && o->glb[j] != o->gub[j]) vars.push_back(j);
-    int64_t changed = 0;
-    const int64_t budget = 2 * static_cast<int64_t>(p.rowind.size()) + 1000;
-    w->empty =
-        !ZLMI_relations_propagate(o->rels, o->cliques, p, o->s, vars, w->b.lb.data(),
-                                  w->b.ub.data(), budget, &changed) ||
-        (changed > 0 && !ZLMI_prob_propagate(p, o->s, w->b.lb.data(), w->b.ub.data(), nullptr));
-    if (w->empty) return;
-  }
   w->allfixed = !p.nonlinear() && p.numint() == p.numvar &&
                 std::equal(w->b.lb.begin(), w->b.lb.end(), w->b.ub.begin());
   if (w->allfixed) return;
@@ -782,6 +767,21 @@ void solveone(int32_t i, void *user)
 }
 
 }  // namespace
+
+bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub)
+{
+  const ZLMI_prob &p = o->prob;
+  if (!ZLMI_prob_propagate(p, o->s, lb, ub, nullptr)) return false;
+  if (!o->relsbuilt) return true;
+  std::vector<int32_t> vars;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (lb[j] == ub[j] && o->glb[j] != o->gub[j]) vars.push_back(j);
+  int64_t changed = 0;
+  const int64_t budget = 2 * static_cast<int64_t>(p.rowind.size()) + 1000;
+  if (!ZLMI_relations_propagate(o->rels, o->cliques, p, o->s, vars, lb, ub, budget, &changed))
+    return false;
+  return changed == 0 || ZLMI_prob_propagate(p, o->s, lb, ub, nullptr);
+}
 
 int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64_t> *dives)
 {

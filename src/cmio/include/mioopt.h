@@ -119,6 +119,11 @@ struct ZLMI_zlmi {
   std::shared_ptr<ZLMI_heurstate> heur;  // the primal heuristics' state, made at their first call
 };
 
+// Propagates bounds within the global ones: the rows, then (once built)
+// the implications and cliques of the binaries the bounds fix beyond the
+// global ones, within a work budget, and the rows again when they
+// tightened something. false when the bounds are proved infeasible.
+bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub);
 // Runs the search; a ZLMI_res_e (terminations included).
 int32_t zlmi_solve(ZLMI_zlmi *o);
 // Makes a relaxation for each parallel job (the settings' thread count).
