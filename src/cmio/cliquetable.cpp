@@ -33,7 +33,7 @@ bool isfalse(ZLMI_literal l, const double *lb, const double *ub)
 }
 
 // Forces the literal false; false when the bounds already make it true.
-bool setfalse(ZLMI_literal l, double *lb, double *ub, int64_t *fixed)
+bool ZLMI_literal_setfalse(ZLMI_literal l, double *lb, double *ub, int64_t *fixed)
 {
   if (l.complemented) {
     if (ub[l.var] <= 0.5) return false;
@@ -53,7 +53,7 @@ bool setfalse(ZLMI_literal l, double *lb, double *ub, int64_t *fixed)
 
 // Cleans one clique against the bounds; false when it proves them
 // infeasible.
-bool cleanclique(std::vector<ZLMI_literal> *c, double *lb, double *ub, int64_t *fixed)
+bool ZLMI_clique_clean(std::vector<ZLMI_literal> *c, double *lb, double *ub, int64_t *fixed)
 {
   std::sort(c->begin(), c->end(), [](ZLMI_literal a, ZLMI_literal b) {
     return a.var != b.var ? a.var < b.var : a.complemented < b.complemented;
@@ -62,17 +62,18 @@ bool cleanclique(std::vector<ZLMI_literal> *c, double *lb, double *ub, int64_t *
   for (size_t k = 0; k + 1 < n; ++k) {
     const ZLMI_literal a = (*c)[k], b = (*c)[k + 1];
     if (sameliteral(a, b)) {
-      if (!setfalse(a, lb, ub, fixed)) return false;
+      if (!ZLMI_literal_setfalse(a, lb, ub, fixed)) return false;
     } else if (a.var == b.var) {
       for (size_t q = 0; q < n; ++q)
-        if (q != k && q != k + 1 && !setfalse((*c)[q], lb, ub, fixed)) return false;
+        if (q != k && q != k + 1 && !ZLMI_literal_setfalse((*c)[q], lb, ub, fixed)) return false;
       break;
     }
   }
   for (size_t k = 0; k < n; ++k)
     if (istrue((*c)[k], lb, ub))
       for (size_t q = 0; q < n; ++q)
-        if (q != k && !sameliteral((*c)[q], (*c)[k]) && !setfalse((*c)[q], lb, ub, fixed))
+        if (q != k && !sameliteral((*c)[q], (*c)[k]) &&
+            !ZLMI_literal_setfalse((*c)[q], lb, ub, fixed))
           return false;
   c->erase(std::remove_if(c->begin(), c->end(), [&](ZLMI_literal l) { return isfalse(l, lb, ub); }),
            c->end());
@@ -187,7 +188,7 @@ bool ZLMI_cliquetable_cleanup(ZLMI_cliquetable *table, const ZLMI_prob &prob, do
   int64_t count = 0;
   for (int32_t j = 0; j < prob.numvar; ++j) ZLMI_var_clearcliques(rels, j);
   for (std::vector<ZLMI_literal> &c : table->cliques)
-    if (!cleanclique(&c, lb, ub, &count)) {
+    if (!ZLMI_clique_clean(&c, lb, ub, &count)) {
       if (fixed) *fixed = count;
       return true;
     }

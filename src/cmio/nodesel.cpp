@@ -34,7 +34,7 @@ struct ratiodata {
 int32_t dfselect(ZLMI_nodesel *, ZLMI_nodestore *store, const ZLMI_nodeselctx &,
                  const ZLMI_node **out)
 {
-  *out = store->best(ZLMI_NODEORDER_DEPTH);
+  *out = ZLMI_nodestore_best(store, ZLMI_NODEORDER_DEPTH);
   return 0;
 }
 
@@ -55,7 +55,7 @@ int32_t interleavedselect(ZLMI_nodesel *sel, ZLMI_nodestore *store, const ZLMI_n
 {
   interleaveddata &d = *static_cast<interleaveddata *>(sel->data);
   if (d.plunging) {
-    const ZLMI_node *c = store->bestpending();
+    const ZLMI_node *c = ZLMI_nodestore_bestpending(store);
     if (c && d.plungelength < 2 * ctx.numint + 1) {
       ++d.plungesteps;
       ++d.plungelength;
@@ -72,7 +72,7 @@ int32_t interleavedselect(ZLMI_nodesel *sel, ZLMI_nodestore *store, const ZLMI_n
     ++d.plungesended;
     d.countdown = pause - 1;
     const bool bybound = d.plungeendperiod != 0 && d.plungesended % d.plungeendperiod == 0;
-    *out = store->best(bybound ? ZLMI_NODEORDER_BOUND : ZLMI_NODEORDER_ESTIMATE);
+    *out = ZLMI_nodestore_best(store, bybound ? ZLMI_NODEORDER_BOUND : ZLMI_NODEORDER_ESTIMATE);
     return 0;
   }
   if (d.countdown >= 0) {
@@ -81,7 +81,7 @@ int32_t interleavedselect(ZLMI_nodesel *sel, ZLMI_nodestore *store, const ZLMI_n
   }
   bool bybound = false;
   if (d.period != 0) bybound = d.selections++ % d.period == 0;
-  *out = store->best(bybound ? ZLMI_NODEORDER_BOUND : ZLMI_NODEORDER_ESTIMATE);
+  *out = ZLMI_nodestore_best(store, bybound ? ZLMI_NODEORDER_BOUND : ZLMI_NODEORDER_ESTIMATE);
   return 0;
 }
 
@@ -101,12 +101,12 @@ int32_t ratioselect(ZLMI_nodesel *sel, ZLMI_nodestore *store, const ZLMI_nodesel
                     const ZLMI_node **out)
 {
   ratiodata &d = *static_cast<ratiodata *>(sel->data);
-  const ZLMI_node *c = store->bestpending();
+  const ZLMI_node *c = ZLMI_nodestore_bestpending(store);
   double r = inf;
   if (c) {
     // The node's position in the gap between the lowest open bound and the
     // cutoff.
-    const double lowest = store->minbound();
+    const double lowest = ZLMI_nodestore_minbound(store);
     const double width = ctx.cutoff - lowest;
     r = std::isfinite(width) ? (c->bound - lowest) / std::max(width, 1e-9) : 0.0;
   }
@@ -122,7 +122,7 @@ int32_t ratioselect(ZLMI_nodesel *sel, ZLMI_nodestore *store, const ZLMI_nodesel
   ++d.queueselections;
   d.plungelength = 0;
   const bool bybound = d.period != 0 && d.queueselections % d.period == 0;
-  *out = store->best(bybound ? ZLMI_NODEORDER_BOUND : ZLMI_NODEORDER_ESTIMATE);
+  *out = ZLMI_nodestore_best(store, bybound ? ZLMI_NODEORDER_BOUND : ZLMI_NODEORDER_ESTIMATE);
   return 0;
 }
 

@@ -55,12 +55,15 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget
     // The conflicts of a literal, marked in a flag array.
     auto neighbours = [&](int32_t l, std::vector<int32_t> *out) {
       out->clear();
-      for (int32_t c : member(l))
-        for (ZLMI_literal lit : table.cliques[c]) {
+      for (int32_t c : member(l)) {
+        const std::vector<ZLMI_literal> &clique = ZLMI_vectors_at(table, c);
+        for (int64_t q = 0; q < ZLMI_vector_size8(clique); ++q) {
+          const ZLMI_literal lit = ZLMI_literalvec_get(clique, q);
           const int32_t o =
               2 * static_cast<int32_t>(lit.var) + static_cast<int32_t>(lit.complemented);
           if (o != l) out->push_back(o);
         }
+      }
       work += static_cast<int64_t>(out->size());
     };
     for (int32_t seed : seeds) {

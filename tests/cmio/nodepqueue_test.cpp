@@ -115,22 +115,22 @@ TEST(MioNodeStore, SelectsTakesAndPrunesByTheRule)
 {
   for (int32_t sel : {ZLMI_NODESEL_BEST, ZLMI_NODESEL_PSEUDO, ZLMI_NODESEL_DEPTH}) {
     ZLMI_nodestore store(sel, 0);
-    EXPECT_EQ(store.minbound(), inf);
-    EXPECT_EQ(store.pop(ZLMI_nodeselctx{}), nullptr);
+    EXPECT_EQ(ZLMI_nodestore_minbound(&store), inf);
+    EXPECT_EQ(ZLMI_nodestore_select(&store, ZLMI_nodeselctx{}, nullptr), nullptr);
     const double bounds[5] = {4.0, 1.0, 3.0, 2.0, 5.0};
     for (int64_t i = 0; i < 5; ++i)
-      store.push(std::make_unique<ZLMI_node>(
-          makenode(i, bounds[i], 0, static_cast<int32_t>(i), 10.0 - bounds[i])));
-    EXPECT_EQ(store.minbound(), 1.0);
-    EXPECT_EQ(store.take(1)->id, 1);
-    EXPECT_EQ(store.take(1), nullptr);
-    EXPECT_EQ(store.minbound(), 2.0);
-    EXPECT_EQ(store.prune(4.0), 2);  // the nodes of bounds 4 and 5
-    EXPECT_EQ(store.size(), 2);
+      ZLMI_nodestore_push(&store, std::make_unique<ZLMI_node>(makenode(
+                                      i, bounds[i], 0, static_cast<int32_t>(i), 10.0 - bounds[i])));
+    EXPECT_EQ(ZLMI_nodestore_minbound(&store), 1.0);
+    EXPECT_EQ(ZLMI_nodestore_take(&store, 1)->id, 1);
+    EXPECT_EQ(ZLMI_nodestore_take(&store, 1), nullptr);
+    EXPECT_EQ(ZLMI_nodestore_minbound(&store), 2.0);
+    EXPECT_EQ(ZLMI_nodestore_prune(&store, 4.0), 2);  // the nodes of bounds 4 and 5
+    EXPECT_EQ(ZLMI_nodestore_count(&store), 2);
     // Left: ids 2 (bound 3, estimate 7, depth 2) and 3 (bound 2, estimate 8, depth 3).
     const int64_t expect = sel == ZLMI_NODESEL_PSEUDO ? 2 : 3;
-    EXPECT_EQ(store.pop(ZLMI_nodeselctx{})->id, expect);
-    EXPECT_EQ(store.selector()->calls, 2);
+    EXPECT_EQ(ZLMI_nodestore_select(&store, ZLMI_nodeselctx{}, nullptr)->id, expect);
+    EXPECT_EQ(store.sel->calls, 2);
   }
 }
 
@@ -139,8 +139,9 @@ void fill(ZLMI_nodestore *store)
 {
   const double rows[4][3] = {{5.0, 1, 2.0}, {1.0, 2, 9.0}, {3.0, 6, 4.0}, {4.0, 3, 1.0}};
   for (int64_t i = 0; i < 4; ++i)
-    store->push(std::make_unique<ZLMI_node>(
-        makenode(i, rows[i][0], 0, static_cast<int32_t>(rows[i][1]), rows[i][2])));
+    ZLMI_nodestore_push(
+        store, std::make_unique<ZLMI_node>(
+                   makenode(i, rows[i][0], 0, static_cast<int32_t>(rows[i][1]), rows[i][2])));
 }
 
 TEST(MioNodeSelector, RulesAndPlunges)
@@ -165,9 +166,9 @@ TEST(MioNodeSelector, RulesAndPlunges)
   ASSERT_EQ(ZLMI_nodesel_ratio_create(1, 0.5, -1.0, 2.0, &ratio), 0);
   EXPECT_EQ(df->name, "NODESEL_Df");
   EXPECT_EQ(pick(df), 2);  // the deepest
-  store.setpending({0, 3});
-  store.take(3)->preferred = 0;  // a pending node that left the store is skipped
-  EXPECT_EQ(store.bestpending()->id, 0);
+  ZLMI_nodestore_setpending(&store, {0, 3});
+  ZLMI_nodestore_take(&store, 3)->preferred = 0;  // a pending node that left the store is skipped
+  EXPECT_EQ(ZLMI_nodestore_bestpending(&store)->id, 0);
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(pick(bound), 1);     // best bound, pending nodes or not
     EXPECT_EQ(pick(estimate), 0);  // best estimate of the three left
@@ -176,12 +177,12 @@ TEST(MioNodeSelector, RulesAndPlunges)
   // plunge; the plunge takes the pending node, then ends when none is left.
   EXPECT_EQ(pick(plunge), 1);
   EXPECT_EQ(pick(plunge), 0);
-  store.setpending({});
+  ZLMI_nodestore_setpending(&store, {});
   EXPECT_EQ(pick(plunge), 1);
   // Ratio: the pending node is at (5 - 1) / (cutoff - 1) of the gap; it
   // is taken while that is below 0.5, else the
   // best-bound node.
-  store.setpending({0});
+  ZLMI_nodestore_setpending(&store, {0});
   ctx.cutoff = 5.0;
   EXPECT_EQ(pick(ratio), 1);
   ctx.cutoff = 100.0;

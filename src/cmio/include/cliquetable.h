@@ -84,5 +84,18 @@ inline int64_t ZLMI_cliquetable_getnumcliques(const ZLMI_cliquetable &table)
 {
   return static_cast<int64_t>(table.cliques.size());
 }
+// Clique i, its literal count and its literal j.
+inline const std::vector<ZLMI_literal> &ZLMI_vectors_at(const ZLMI_cliquetable &table, int64_t i)
+{
+  return table.cliques[i];
+}
+inline int64_t ZLMI_vector_size8(const std::vector<ZLMI_literal> &clique)
+{
+  return static_cast<int64_t>(clique.size());
+}
+inline ZLMI_literal ZLMI_literalvec_get(const std::vector<ZLMI_literal> &clique, int64_t j)
+{
+  return clique[j];
+}
 
 #endif

@@ -65,39 +65,47 @@ struct ZLMI_nodepqueue;
 // for a given seed. Creation throws std::bad_alloc when out of space.
 struct ZLMI_nodesel;
 struct ZLMI_nodeselctx;
-class ZLMI_nodestore {
-public:
-  ZLMI_nodestore(int32_t selection, int32_t seed);
-  ~ZLMI_nodestore();
+struct ZLMI_nodestore {
+  ZLMI_nodestore(int32_t selection, int32_t seed);  // ZLMI_nodestore_init
+  ~ZLMI_nodestore();                                // ZLMI_nodestore_destroy
   ZLMI_nodestore(const ZLMI_nodestore &) = delete;
   ZLMI_nodestore &operator=(const ZLMI_nodestore &) = delete;
-  void push(std::unique_ptr<ZLMI_node> node);
-  // The node the selector chooses, taken out; empty when the store is.
-  // waspending, when given, tells whether it was a pending node.
-  std::unique_ptr<ZLMI_node> pop(const ZLMI_nodeselctx &ctx, bool *waspending = nullptr);
-  // Takes the node with this id (a dive child) when it is still open.
-  std::unique_ptr<ZLMI_node> take(int64_t id);
-  bool empty() const { return nodes_.empty(); }
-  int64_t size() const { return static_cast<int64_t>(nodes_.size()); }
-  // The smallest bound of the open nodes (+inf when none).
-  double minbound() const;
-  // Drops the nodes whose bound is at least cutoff; returns how many.
-  int64_t prune(double cutoff);
-  // The first node under the ordering (ZLMI_nodeorder_e), null when none.
-  const ZLMI_node *best(int32_t ordering) const;
-  // Marks the open nodes with these ids pending (in place of the former); a
-  // node leaves the pending ones when it leaves the store.
-  void setpending(const std::vector<int64_t> &ids);
-  // The first pending node with the largest preferred mark, null when none.
-  const ZLMI_node *bestpending() const;
-  const ZLMI_nodesel *selector() const { return sel_; }
-
-private:
-  ZLMI_nodepqueue *queue_ = nullptr;
-  ZLMI_nodesel *sel_ = nullptr;
-  std::map<int64_t, std::unique_ptr<ZLMI_node>> nodes_;
-  std::vector<int64_t> pending_;
+  ZLMI_nodepqueue *queue = nullptr;
+  ZLMI_nodesel *sel = nullptr;
+  std::map<int64_t, std::unique_ptr<ZLMI_node>> nodes;
+  std::vector<int64_t> pending;
 };
+
+// Makes the queue and the selector of the selection code; 1 when out of
+// space (the store is left empty).
+int32_t ZLMI_nodestore_init(ZLMI_nodestore *store, int32_t selection, int32_t seed);
+void ZLMI_nodestore_destroy(ZLMI_nodestore *store);
+// Frees every open node.
+void ZLMI_nodestore_clear(ZLMI_nodestore *store);
+void ZLMI_nodestore_push(ZLMI_nodestore *store, std::unique_ptr<ZLMI_node> node);
+// The node the selector chooses, taken out; empty when the store is.
+// waspending, when given, tells whether it was a pending node.
+std::unique_ptr<ZLMI_node> ZLMI_nodestore_select(ZLMI_nodestore *store, const ZLMI_nodeselctx &ctx,
+                                                 bool *waspending);
+// Takes the node with this id out when it is still open.
+std::unique_ptr<ZLMI_node> ZLMI_nodestore_take(ZLMI_nodestore *store, int64_t id);
+inline int64_t ZLMI_nodestore_count(const ZLMI_nodestore *store)
+{
+  return static_cast<int64_t>(store->nodes.size());
+}
+// The smallest bound of the open nodes (+inf when none).
+double ZLMI_nodestore_minbound(const ZLMI_nodestore *store);
+// Drops the nodes whose bound is at least cutoff; returns how many.
+int64_t ZLMI_nodestore_prune(ZLMI_nodestore *store, double cutoff);
+// The first node under the ordering (ZLMI_nodeorder_e), null when none.
+const ZLMI_node *ZLMI_nodestore_best(const ZLMI_nodestore *store, int32_t ordering);
+// Marks the open nodes with these ids pending (in place of the former); a
+// node leaves the pending ones when it leaves the store.
+void ZLMI_nodestore_setpending(ZLMI_nodestore *store, const std::vector<int64_t> &ids);
+// The first pending node with the largest preferred mark, null when none.
+const ZLMI_node *ZLMI_nodestore_bestpending(const ZLMI_nodestore *store);
+int32_t ZLMI_nodestore_addordering(ZLMI_nodestore *store, int32_t ordering);
+inline ZLMI_nodepqueue *ZLMI_nodestore_getqueue(ZLMI_nodestore *store) { return store->queue; }
 
 // Pseudocosts: per variable and direction the mean objective gain per unit
 // of distance; variables without history take the mean of all.
