@@ -145,6 +145,7 @@ void ZLMI_relations_reset(ZLMI_relations *rels, int32_t n)
   rels->vars.resize(n);
   rels->implvars.clear();
   rels->numderived = rels->nummodel = 0;
+  rels->withvbs = false;
 }
 
 int32_t ZLMI_var_addimpl(ZLMI_relations *rels, int32_t x, int32_t y, int32_t l, double v, int32_t r,
@@ -313,6 +314,15 @@ int32_t ZLMI_var_derivevbs(ZLMI_relations *rels, const ZLMI_prob &prob, int32_t 
       if (res) return res;
     }
   }
+  return 0;
+}
+
+int32_t ZLMI_relations_derivevbs(ZLMI_relations *rels, const ZLMI_prob &prob)
+{
+  for (int32_t x = 0; x < prob.numvar; ++x)
+    if (!prob.isint[x])
+      if (int32_t r = ZLMI_var_derivevbs(rels, prob, x)) return r;
+  rels->withvbs = true;
   return 0;
 }
 

@@ -59,6 +59,7 @@ bool ZLMI_relations_build(const ZLMI_prob &p, const ZLMI_settings &s, double *lb
   bool infeasible = false;
   ZLMI_impltable_build(p, s, lb, ub, budget, rels, fixings, &infeasible);
   ZLMI_cliquetable_clear(cliques);
+  if (ZLMI_relations_derivevbs(rels, p)) throw std::bad_alloc();
   if (infeasible) return false;
   for (const ZLMI_boundchange &c : *fixings) {
     if (c.kind == 0) ub[c.var] = std::min(ub[c.var], c.value);

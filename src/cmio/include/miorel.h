@@ -86,6 +86,7 @@ struct ZLMI_relations {
   std::vector<int32_t> implvars;  // variables with model implications, in order of the first
   int64_t numderived = 0;         // entries in the derived tables
   int64_t nummodel = 0;           // entries in the model tables
+  bool withvbs = false;           // the continuous variables' relations from rows are in
 };
 
 // Empties the store and makes room for n variables without relations.
@@ -136,6 +137,8 @@ const ZLMI_vb *ZLMI_var_bestvub(const ZLMI_relations &rels, const ZLMI_prob &pro
 // Variable bounds of x from its rows with two nonzeros whose other variable
 // is integer.
 int32_t ZLMI_var_derivevbs(ZLMI_relations *rels, const ZLMI_prob &prob, int32_t x);
+// The same for every continuous variable (then withvbs is set).
+int32_t ZLMI_relations_derivevbs(ZLMI_relations *rels, const ZLMI_prob &prob);
 // The variable bound on y that the implication "x at literal l forces
 // y >= v (r = 1) or y <= v (r = 0)" stands for, given y's bounds.
 int32_t ZLMI_var_addvbfromimpl(ZLMI_relations *rels, const double *lb, const double *ub, int32_t x,

@@ -59,7 +59,8 @@ void ZLMI_impltable_build(const ZLMI_prob &prob, const ZLMI_settings &s, const d
                           const double *ub, int64_t budget, ZLMI_relations *rels,
                           std::vector<ZLMI_boundchange> *fixings, bool *infeasible);
 // The relations the separators read, over the bounds lb, ub: the probing
-// above (its fixings applied to lb, ub and listed in fixings), then the
+// above (its fixings applied to lb, ub and listed in fixings), the variable
+// bounds of the continuous variables from two-variable rows, then the
 // clique table from the rows and from the pairs of binary literals that
 // the implications exclude, cleaned against lb, ub (its fixings applied
 // too). False when probing or the cliques prove the bounds infeasible.
