@@ -111,7 +111,8 @@ int32_t separateround(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, int32_t round, ZLM
   d.redcost = sol.redcost.empty() ? nullptr : sol.redcost.data();
   d.cutoff = zlmi_getcutoff(o);
   d.seed = o->s.seed;
-  d.impl = cg->implbuilt ? &cg->impl : nullptr;
+  d.rels = o->relsbuilt ? &o->rels : nullptr;
+  d.cliques = o->relsbuilt ? &o->cliques : nullptr;
   d.relax = o->relax;
   d.cutrows = &cg->rows;
   d.task = o->task;
@@ -269,14 +270,13 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
   if (cg->seps.empty()) return ZLMI_RES_OK;
   try {
     const bool needimpl = s.cutimpliedbound || s.cutclique;
-    if (needimpl && !cg->implbuilt) {
-      ZLMI_impltable_build(p, s, o->glb.data(), o->gub.data(), 30000000, &cg->impl);
-      cg->implbuilt = true;
-      if (cg->impl.infeasible) return ZLMI_RES_OK;
-      for (const ZLMI_boundchange &c : cg->impl.fixings) {
-        if (c.kind == 0) o->gub[c.var] = std::min(o->gub[c.var], c.value);
-        if (c.kind == 1) o->glb[c.var] = std::max(o->glb[c.var], c.value);
-      }
+    if (needimpl && !o->relsbuilt) {
+      // Infeasible global bounds: the search finds that out on its own.
+      std::vector<ZLMI_boundchange> fixings;
+      o->relsbuilt = true;
+      if (!ZLMI_relations_build(p, s, o->glb.data(), o->gub.data(), 30000000, &o->rels, &o->cliques,
+                                &fixings))
+        return ZLMI_RES_OK;
     }
     const auto remaining = [&]() {
       return s.timelimit < 0 ? -1.0 : std::max(0.0, s.timelimit - zlmi_elapsed(o));
@@ -435,7 +435,8 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
         d.redcost = sol->redcost.empty() ? nullptr : sol->redcost.data();
         d.cutoff = cutoff;
         d.seed = s.seed + node->id;
-        d.impl = cg->implbuilt ? &cg->impl : nullptr;
+        d.rels = o->relsbuilt ? &o->rels : nullptr;
+        d.cliques = o->relsbuilt ? &o->cliques : nullptr;
         const int32_t budget = std::max(s.nodecutlimit - candidates.size(), 0);
         int32_t result = 0;
         if (int32_t r = ZLMI_separator_execute(jc.cmir, d, false, budget, k, &result)) return r;

@@ -103,7 +103,7 @@ private:
   bool propagate()
   {
     propwork_ += static_cast<int64_t>(p_.rowind.size()) + p_.numvar;
-    return ZLMI_prob_propagate(p_, o_->s, lb_.data(), ub_.data(), nullptr);
+    return zlmi_propagate(o_, lb_.data(), ub_.data());
   }
 
   // Integer variables whose relaxation value agrees with the incumbent are

@@ -20,6 +20,7 @@
 #include "cmio/include/cutgen.h"
 #include "cmio/include/heur.h"
 #include "cmio/include/miores.h"
+#include "cmio/include/nodesel.h"
 #include "cmio/include/symmetry.h"
 #include "cpub/cotton.h"
 #include "zolma.h"
@@ -113,7 +114,7 @@ int32_t acceptsolution(ZLMI_zlmi *o, std::vector<double> point, double obj, bool
   ++o->numsols;
   ++o->incversion;
   *accepted = true;
-  o->store.prune(zlmi_getcutoff(o));
+  ZLMI_nodestore_prune(&o->store, zlmi_getcutoff(o));
   if (o->s.redcostfixing) rootfix(o);
   return zlmi_event(o, ZLMI_EVENT_NEW_SOLUTION);
 }
@@ -243,7 +244,7 @@ bool splitdomain(ZLMI_zlmi *o, const ZLMI_node &node, const nodebounds &b, const
   for (auto [lo, up] : parts) {
     std::vector<ZLMI_bndchg> extra(reductions);
     extra.push_back({pick, lo, up});
-    o->store.push(child(o, node, extra, node.bound));
+    ZLMI_nodestore_push(&o->store, child(o, node, extra, node.bound));
   }
   ++o->stats.branches;
   return true;
@@ -336,8 +337,9 @@ int64_t branch(ZLMI_zlmi *o, const ZLMI_node &node, int32_t j, double xj, double
     c->branchdir = dir;
     c->branchdist = dist;
     c->parentobj = bound;
+    c->preferred = dir == preferreddir(o, f) ? 1 : 0;
     ids[dir] = c->id;
-    o->store.push(std::move(c));
+    ZLMI_nodestore_push(&o->store, std::move(c));
   }
   ++o->stats.branches;
   return ids[preferreddir(o, f)];
@@ -366,8 +368,8 @@ void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
 {
   ZLMI_relax *relax = o->jobs[job];
   const ZLMI_prob &p = o->prob;
-  w->empty = !applychanges(o, *w->node, &w->b) ||
-             !ZLMI_prob_propagate(p, o->s, w->b.lb.data(), w->b.ub.data(), nullptr);
+  w->empty =
+      !applychanges(o, *w->node, &w->b) || !zlmi_propagate(o, w->b.lb.data(), w->b.ub.data());
   if (w->empty) return;
   w->allfixed = !p.nonlinear() && p.numint() == p.numvar &&
                 std::equal(w->b.lb.begin(), w->b.lb.end(), w->b.ub.begin());
@@ -410,7 +412,7 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   if (sol.status == ZLMI_RELAX_UNBOUNDED && root) return ZLMI_RES_TRM_MIO_INFEAS_OR_UNBOUNDED;
   if (sol.status != ZLMI_RELAX_OPTIMAL) {
     if (zlmi_elapsed(o) > o->s.timelimit && o->s.timelimit >= 0) {
-      o->store.push(std::move(w.node));
+      ZLMI_nodestore_push(&o->store, std::move(w.node));
       return ZLMI_RES_OK;
     }
     if (!splitdomain(o, node, b, nullptr, {})) unresolved(o, node.bound);
@@ -446,8 +448,9 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   // The children hot-start from this node's basis while the open nodes'
   // bases stay within about 512 MB.
   here.basis.reset();
-  if (w.sol.hasbasis &&
-      static_cast<double>(o->store.size() + 2) * static_cast<double>(w.sol.basis.size()) < 5.12e8)
+  if (w.sol.hasbasis && static_cast<double>(ZLMI_nodestore_count(&o->store) + 2) *
+                                static_cast<double>(w.sol.basis.size()) <
+                            5.12e8)
     here.basis = std::make_shared<const std::vector<uint8_t>>(std::move(w.sol.basis));
   const int32_t j = selectbranchvar(o, sol.x, b);
   if (j >= 0) {
@@ -573,7 +576,7 @@ ZLMI_zlmi::ZLMI_zlmi(zlmtaskt *t, const ZLMI_settings &settings, ZLMI_prob p)
       prob(std::move(p)),
       glb(prob.lb),
       gub(prob.ub),
-      store(settings.nodeselection),
+      store(settings.nodeselection, settings.seed),
       pscost(prob.numvar),
       gapbound(inf),
       unresolvedbound(inf),
@@ -611,10 +614,10 @@ double zlmi_getcutoff(const ZLMI_zlmi *o)
 
 bool zlmi_getbestbound(const ZLMI_zlmi *o, double *bound)
 {
-  double b = std::min({o->store.minbound(), o->gapbound, o->unresolvedbound});
+  double b = std::min({ZLMI_nodestore_minbound(&o->store), o->gapbound, o->unresolvedbound});
   if (o->hasinc) b = std::min(b, o->incobj);
   *bound = b;
-  return b != inf || o->store.empty();
+  return b != inf || ZLMI_nodestore_count(&o->store) == 0;
 }
 
 bool zlmi_getgap(const ZLMI_zlmi *o, double *absgap, double *relgap)
@@ -635,7 +638,7 @@ int32_t zlmi_check_termination(ZLMI_zlmi *o)
     if (s.absgaptol >= g) return ZLMI_RES_TRM_MIO_ABS_GAP;
     if (s.relgaptol >= rel) return ZLMI_RES_TRM_MIO_REL_GAP;
   }
-  if (o->store.empty()) {
+  if (ZLMI_nodestore_count(&o->store) == 0) {
     if (o->numunresolved > 0) return ZLMI_RES_ERR_NUMERIC;
     return o->hasinc ? ZLMI_RES_TRM_MIO_ABS_GAP : ZLMI_RES_TRM_MIO_INFEAS;
   }
@@ -662,13 +665,13 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
   root->id = o->nextid++;
   root->bound = -inf;
   root->estimate = -inf;
-  o->store.push(std::move(root));
+  ZLMI_nodestore_push(&o->store, std::move(root));
   std::vector<int64_t> dives;
   zlmi_event(o, ZLMI_EVENT_BEGIN_ROOT_RELAX);
   if (int32_t r = zlmi_parallel_solve_nodes(o, 1, &dives)) return r;
   zlmi_event(o, ZLMI_EVENT_END_ROOT_RELAX);
   o->stats.roottime = zlmi_elapsed(o);
-  if (!o->store.empty())
+  if (ZLMI_nodestore_count(&o->store) > 0)
     if (int32_t r = ZLMI_heur_root(o)) return r;
   if (int32_t r = zlmi_event(o, ZLMI_EVENT_END_ROOT)) return r;
   if (int32_t r = zlmi_jobs_prepare(o)) return r;
@@ -766,18 +769,38 @@ void solveone(int32_t i, void *user)
 
 }  // namespace
 
+bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub)
+{
+  const ZLMI_prob &p = o->prob;
+  if (!ZLMI_prob_propagate(p, o->s, lb, ub, nullptr)) return false;
+  if (!o->relsbuilt) return true;
+  std::vector<int32_t> vars;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (lb[j] == ub[j] && o->glb[j] != o->gub[j]) vars.push_back(j);
+  int64_t changed = 0;
+  const int64_t budget = 2 * static_cast<int64_t>(p.rowind.size()) + 1000;
+  if (!ZLMI_relations_propagate(o->rels, o->cliques, p, o->s, vars, lb, ub, budget, &changed))
+    return false;
+  return changed == 0 || ZLMI_prob_propagate(p, o->s, lb, ub, nullptr);
+}
+
 int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64_t> *dives)
 {
   std::vector<nodework> work;
-  size_t nextdive = 0;
+  const int32_t numint = o->prob.numint();
+  // In automatic selection the last round's dive children are the pending
+  // nodes the selector continues with.
+  ZLMI_nodestore_setpending(
+      &o->store, o->s.nodeselection == ZLMI_NODESEL_AUTO ? *dives : std::vector<int64_t>{});
   while (static_cast<int32_t>(work.size()) < quota) {
-    std::unique_ptr<ZLMI_node> node;
-    while (!node && nextdive < dives->size() && o->s.nodeselection == ZLMI_NODESEL_AUTO) {
-      node = o->store.take((*dives)[nextdive++]);
-      if (node) node->separate = false;
-    }
-    if (!node) node = o->store.pop();
+    ZLMI_nodeselctx ctx;
+    ctx.numint = numint;
+    ctx.cutoff = zlmi_getcutoff(o);
+    ctx.maxdepth = o->stats.depth;
+    bool pending = false;
+    std::unique_ptr<ZLMI_node> node = ZLMI_nodestore_select(&o->store, ctx, &pending);
     if (!node) break;
+    if (pending) node->separate = false;
     if (withingap(o, node->bound)) {
       o->gapbound = std::min(o->gapbound, node->bound);
       continue;
@@ -799,7 +822,7 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
   for (int32_t i = 0; i < n; ++i) {
     int64_t next = -1;
     if (int32_t r = finishnode(o, work[i], &next)) {
-      for (int32_t k = i + 1; k < n; ++k) o->store.push(std::move(work[k].node));
+      for (int32_t k = i + 1; k < n; ++k) ZLMI_nodestore_push(&o->store, std::move(work[k].node));
       return r;
     }
     if (next >= 0) dives->push_back(next);

@@ -69,7 +69,8 @@ int32_t writesolution(zlmtaskt *task, const ZLMI_zlmi *o)
 
 void putcounters(zlmtaskt *task, const ZLMI_zlmi *o)
 {
-  zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_ACTIVE_NODES, static_cast<int32_t>(o->store.size()));
+  zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_ACTIVE_NODES,
+                    static_cast<int32_t>(ZLMI_nodestore_count(&o->store)));
   zolmainfo_putiinf(task, ZLM_IINF_MIO_NODE_DEPTH, o->stats.depth);
   zolmainfo_putdinf(task, ZLM_DINF_MIO_ROOT_OPTIMIZER_TIME, o->stats.rootrelaxtime);
   zolmainfo_putdinf(task, ZLM_DINF_MIO_ROOT_TIME, o->stats.roottime);
@@ -80,6 +81,8 @@ void putcounters(zlmtaskt *task, const ZLMI_zlmi *o)
   zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_SOLVED_NODES,
                     static_cast<int32_t>(o->stats.solvednodes));
   zolmainfo_putliinf(task, ZLM_LIINF_MIO_INTPNT_ITER, o->stats.intpntiter);
+  zolmainfo_putiinf(task, ZLM_IINF_MIO_CLIQUE_TABLE_SIZE,
+                    static_cast<int32_t>(ZLMI_cliquetable_getnumcliques(o->cliques)));
 }
 
 // Problem statistics: the problem as given at the start, as presolved at

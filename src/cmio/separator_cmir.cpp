@@ -27,11 +27,6 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double eps = 1e-9;
 
-struct varbound {
-  int32_t z;    // integer bounding variable
-  double d, k;  // x >= d z + k (lower) or x <= d z + k (upper)
-};
-
 // The bound a position is complemented at.
 struct choice {
   int32_t kind = 2;  // 0 variable bound, 1 simple bound, 2 none
@@ -93,7 +88,10 @@ struct cmirwork {
   std::vector<double> X, LB, UB;  // over all positions
   std::vector<char> isint;        // integer positions (integral complemented values)
   std::vector<choice> ch;
-  std::vector<std::vector<varbound>> vlb, vub;
+  // Variable-bound relations of the continuous variables: the optimizer's
+  // when it has them, else derived here.
+  const ZLMI_relations *rels = nullptr;
+  ZLMI_relations own;
   std::vector<char> excluded, used;
   std::vector<double> slacknorm;  // row slack / max(0.1, norm with bounds)
   sparserow agg, sub, cut;
@@ -107,29 +105,13 @@ double fracpart(double v) { return v - std::floor(v); }
 // variable: a x + c z <= b gives x <= (b - c z) / a for a > 0, x >= ... for a < 0.
 void findvarbounds(cmirwork &w)
 {
-  const ZLMI_prob &p = *w.d->prob;
-  w.vlb.assign(w.n, {});
-  w.vub.assign(w.n, {});
-  for (int32_t i = 0; i < w.m; ++i) {
-    if (!p.rowlinear[i] || p.rowbeg[i + 1] - p.rowbeg[i] != 2) continue;
-    const int64_t k0 = p.rowbeg[i];
-    int32_t x = p.rowind[k0], z = p.rowind[k0 + 1];
-    double a = p.rowval[k0], c = p.rowval[k0 + 1];
-    if (p.isint[x] && !p.isint[z]) {
-      std::swap(x, z);
-      std::swap(a, c);
-    }
-    if (p.isint[x] || !p.isint[z] || a == 0.0) continue;
-    for (int side = 0; side < 2; ++side) {
-      const double b = side == 0 ? p.rup[i] : -p.rlo[i];
-      if (!std::isfinite(b)) continue;
-      const double aa = side == 0 ? a : -a, cc = side == 0 ? c : -c;
-      // aa x + cc z <= b.
-      varbound vb{z, -cc / aa, b / aa};
-      if (std::fabs(vb.d) > 1e6) continue;
-      (aa > 0 ? w.vub : w.vlb)[x].push_back(vb);
-    }
+  if (w.d->rels && w.d->rels->withvbs) {
+    w.rels = w.d->rels;
+    return;
   }
+  ZLMI_relations_reset(&w.own, w.n);
+  if (ZLMI_relations_derivevbs(&w.own, *w.d->prob)) throw std::bad_alloc();
+  w.rels = &w.own;
 }
 
 // Complements every position at its nearer bound; continuous variables may
@@ -151,18 +133,20 @@ void choosebounds(cmirwork &w)
       hu = std::max(0.0, w.UB[p] - w.X[p]);
     }
     if (p < w.n && !w.d->prob->isint[p]) {
-      for (const varbound &vb : w.vlb[p]) {
-        const double h = std::max(0.0, w.X[p] - (vb.d * w.X[vb.z] + vb.k));
+      for (const ZLMI_vb &vb : w.rels->vars[p].vlbs) {
+        if (std::fabs(vb.coef) > 1e6) continue;
+        const double h = std::max(0.0, w.X[p] - ZLMI_vb_eval(vb, w.X.data()));
         if (h < hl - eps) {
           hl = h;
-          lo = {0, 1, vb.k, vb.d, vb.z};
+          lo = {0, 1, vb.constant, vb.coef, vb.var};
         }
       }
-      for (const varbound &vb : w.vub[p]) {
-        const double h = std::max(0.0, vb.d * w.X[vb.z] + vb.k - w.X[p]);
+      for (const ZLMI_vb &vb : w.rels->vars[p].vubs) {
+        if (std::fabs(vb.coef) > 1e6) continue;
+        const double h = std::max(0.0, ZLMI_vb_eval(vb, w.X.data()) - w.X[p]);
         if (h < hu - eps) {
           hu = h;
-          up = {0, -1, vb.k, vb.d, vb.z};
+          up = {0, -1, vb.constant, vb.coef, vb.var};
         }
       }
     }

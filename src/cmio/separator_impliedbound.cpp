@@ -13,13 +13,13 @@
 #include "cmio/include/separator.h"
 
 void ZLMI_impltable_build(const ZLMI_prob &p, const ZLMI_settings &s, const double *lb,
-                          const double *ub, int64_t budget, ZLMI_impltable *t)
+                          const double *ub, int64_t budget, ZLMI_relations *rels,
+                          std::vector<ZLMI_boundchange> *fixings, bool *infeasible)
 {
   const int32_t n = p.numvar;
-  t->list.assign(2 * static_cast<size_t>(n), {});
-  t->fixings.clear();
-  t->infeasible = false;
-  t->numimpl = 0;
+  ZLMI_relations_reset(rels, n);
+  fixings->clear();
+  *infeasible = false;
   const int64_t probecost = static_cast<int64_t>(p.rowind.size()) + n + p.numcon;
   int64_t work = 0;
   std::vector<double> l(n), u(n);
@@ -33,21 +33,41 @@ void ZLMI_impltable_build(const ZLMI_prob &p, const ZLMI_settings &s, const doub
       work += probecost;
       feasible[v] = ZLMI_prob_propagate(p, s, l.data(), u.data(), nullptr);
       if (!feasible[v]) continue;
-      std::vector<ZLMI_implication> &out = t->list[2 * static_cast<size_t>(j) + v];
+      // x_j = 1 is the literal flag 0, x_j = 0 the flag 1.
+      const int32_t flag = 1 - v;
       for (int32_t y = 0; y < n; ++y) {
         if (y == j) continue;
-        if (u[y] < ub[y] - s.smalltol) out.push_back({y, 0, u[y]});
-        if (l[y] > lb[y] + s.smalltol) out.push_back({y, 1, l[y]});
+        if (u[y] < ub[y] - s.smalltol)
+          if (ZLMI_var_addimpl(rels, j, y, flag, u[y], 0, 0)) throw std::bad_alloc();
+        if (l[y] > lb[y] + s.smalltol)
+          if (ZLMI_var_addimpl(rels, j, y, flag, l[y], 1, 0)) throw std::bad_alloc();
       }
-      t->numimpl += static_cast<int64_t>(out.size());
     }
     if (!feasible[0] && !feasible[1]) {
-      t->infeasible = true;
+      *infeasible = true;
       return;
     }
-    if (!feasible[0]) t->fixings.push_back({1.0, 1, j});
-    if (!feasible[1]) t->fixings.push_back({0.0, 0, j});
+    if (!feasible[0]) fixings->push_back({1.0, 1, j});
+    if (!feasible[1]) fixings->push_back({0.0, 0, j});
   }
+}
+
+bool ZLMI_relations_build(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub,
+                          int64_t budget, ZLMI_relations *rels, ZLMI_cliquetable *cliques,
+                          std::vector<ZLMI_boundchange> *fixings)
+{
+  bool infeasible = false;
+  ZLMI_impltable_build(p, s, lb, ub, budget, rels, fixings, &infeasible);
+  ZLMI_cliquetable_clear(cliques);
+  if (ZLMI_relations_derivevbs(rels, p)) throw std::bad_alloc();
+  if (infeasible) return false;
+  for (const ZLMI_boundchange &c : *fixings) {
+    if (c.kind == 0) ub[c.var] = std::min(ub[c.var], c.value);
+    if (c.kind == 1) lb[c.var] = std::max(lb[c.var], c.value);
+  }
+  ZLMI_cliquetable_build(cliques, p, lb, ub, rels);
+  ZLMI_cliquetable_addimplpairs(cliques, p, lb, ub, rels);
+  return !ZLMI_cliquetable_cleanup(cliques, p, lb, ub, rels, nullptr);
 }
 
 namespace {
@@ -56,7 +76,7 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget
                 int32_t *result)
 {
   *result = ZLMI_SEPARATORRES_NO_EXEC;
-  if (budget == 0 || !d.impl) return 0;
+  if (budget == 0 || !d.rels) return 0;
   *result = ZLMI_SEPARATORRES_EXEC;
   const ZLMI_prob &p = *d.prob;
   const double tol = d.s->smalltol;
@@ -65,25 +85,29 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget
     const double xs = d.x[j];
     if (!(xs - std::floor(xs + 1e-6) > 1e-6)) continue;
     for (int v = 0; v < 2; ++v) {
-      for (const ZLMI_implication &im : d.impl->list[2 * static_cast<size_t>(j) + v]) {
-        const double u = d.ub[im.y], l = d.lb[im.y];
-        double cy = 0, cx = 0, rhs = 0;
-        if (im.kind == 0) {
-          if (!std::isfinite(u) || !(im.value < u - tol)) continue;
-          cy = 1.0;
-          cx = v == 1 ? u - im.value : im.value - u;
-          rhs = v == 1 ? u : im.value;
-        } else {
-          if (!std::isfinite(l) || !(im.value > l + tol)) continue;
-          cy = -1.0;
-          cx = v == 1 ? im.value - l : l - im.value;
-          rhs = v == 1 ? -l : -im.value;
+      for (int32_t kind = 0; kind < 2; ++kind) {
+        const int32_t count = ZLMI_var_getnumimpls(*d.rels, j, 1 - v, kind, 0);
+        for (int32_t q = 0; q < count; ++q) {
+          const ZLMI_implentry &im = ZLMI_var_getimpl(*d.rels, j, q, 1 - v, kind, 0);
+          const double u = d.ub[im.var], l = d.lb[im.var];
+          double cy = 0, cx = 0, rhs = 0;
+          if (kind == 0) {
+            if (!std::isfinite(u) || !(im.bound < u - tol)) continue;
+            cy = 1.0;
+            cx = v == 1 ? u - im.bound : im.bound - u;
+            rhs = v == 1 ? u : im.bound;
+          } else {
+            if (!std::isfinite(l) || !(im.bound > l + tol)) continue;
+            cy = -1.0;
+            cx = v == 1 ? im.bound - l : l - im.bound;
+            rhs = v == 1 ? -l : -im.bound;
+          }
+          const double act = cy * d.x[im.var] + cx * xs;
+          if (act - rhs < 1e-6 || std::fabs(cx) >= 1e6) continue;
+          const int32_t ind[2] = {im.var, j};
+          const double val[2] = {cy, cx};
+          if (int32_t r = ZLMI_separator_addcut(sep, ind, val, 2, rhs)) return r;
         }
-        const double act = cy * d.x[im.y] + cx * xs;
-        if (act - rhs < 1e-6 || std::fabs(cx) >= 1e6) continue;
-        const int32_t ind[2] = {im.y, j};
-        const double val[2] = {cy, cx};
-        if (int32_t r = ZLMI_separator_addcut(sep, ind, val, 2, rhs)) return r;
       }
     }
     if (budget >= 0 && sep->found >= budget) break;
@@ -200,7 +224,7 @@ int32_t projexecute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t bu
                     int32_t *result)
 {
   *result = ZLMI_SEPARATORRES_NO_EXEC;
-  if (budget == 0 || !d.impl) return 0;
+  if (budget == 0 || !d.rels) return 0;
   *result = ZLMI_SEPARATORRES_EXEC;
   const ZLMI_prob &p = *d.prob;
   const double tol = d.s->smalltol;
@@ -213,10 +237,14 @@ int32_t projexecute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t bu
       const double xs = d.x[j];
       if (!(xs - std::floor(xs + 1e-6) > 1e-6)) continue;
       for (int v = 0; v < 2; ++v)
-        for (const ZLMI_implication &im : d.impl->list[2 * static_cast<size_t>(j) + v]) {
-          const bool useful =
-              im.kind == 0 ? !(im.value >= d.ub[im.y] - tol) : !(im.value <= d.lb[im.y] + tol);
-          if (useful) pt.t[v][im.kind][im.y].push_back({j, im.value});
+        for (int32_t kind = 0; kind < 2; ++kind) {
+          const int32_t count = ZLMI_var_getnumimpls(*d.rels, j, 1 - v, kind, 0);
+          for (int32_t q = 0; q < count; ++q) {
+            const ZLMI_implentry &im = ZLMI_var_getimpl(*d.rels, j, q, 1 - v, kind, 0);
+            const bool useful =
+                kind == 0 ? !(im.bound >= d.ub[im.var] - tol) : !(im.bound <= d.lb[im.var] + tol);
+            if (useful) pt.t[v][kind][im.var].push_back({j, im.bound});
+          }
         }
     }
     std::vector<std::pair<int32_t, double>> row;

@@ -290,10 +290,13 @@ TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
     s.cutlipro = true;  // off by default
     std::vector<double> lb(prob.lb), ub(prob.ub);
     ASSERT_TRUE(ZLMI_prob_prepare(prob, s, lb.data(), ub.data()));
-    ZLMI_impltable impl;
-    ZLMI_impltable_build(prob, s, lb.data(), ub.data(), 1000000, &impl);
+    ZLMI_relations rels;
+    ZLMI_cliquetable cliques;
+    std::vector<ZLMI_boundchange> fixings;
+    ASSERT_TRUE(
+        ZLMI_relations_build(prob, s, lb.data(), ub.data(), 1000000, &rels, &cliques, &fixings));
     // The fixings of probing must keep every feasible point too.
-    for (const ZLMI_boundchange &c : impl.fixings) {
+    for (const ZLMI_boundchange &c : fixings) {
       std::vector<double> a(m.numvar(), 0.0);
       a[c.var] = c.kind == 0 ? 1.0 : -1.0;
       EXPECT_LE(maxactivity(m, a), c.kind == 0 ? c.value : -c.value);
@@ -318,7 +321,8 @@ TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
       d.x = sol.x.data();
       d.act = act.data();
       d.cutoff = inf;
-      d.impl = &impl;
+      d.rels = &rels;
+      d.cliques = &cliques;
       d.relax = relax;
       d.cutrows = &cg->rows;
       d.task = task;
@@ -354,7 +358,8 @@ TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
       d.x = x.data();
       d.act = act.data();
       d.cutoff = inf;
-      d.impl = &impl;
+      d.rels = &rels;
+      d.cliques = &cliques;
       d.task = task;
       for (ZLMI_separator *sep : cg->seps) {
         int32_t result = 0;

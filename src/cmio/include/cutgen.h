@@ -46,8 +46,6 @@ struct ZLMI_jobcuts {
 struct ZLMI_cutgen {
   ZLMI_cutpool pool;                   // the general global pool
   std::vector<ZLMI_separator *> seps;  // the optimizer's separators, run in this order
-  ZLMI_impltable impl;
-  bool implbuilt = false;
   ZLMI_cutlist rows{true};  // the cut rows of the relaxations, in their order
   int32_t rounds = 0;
   double startbound = 0.0, endbound = 0.0;  // root bound before and after the loop

@@ -21,7 +21,9 @@
 #include <memory>
 #include <vector>
 
+#include "cmio/include/cliquetable.h"
 #include "cmio/include/mioprob.h"
+#include "cmio/include/miorel.h"
 #include "cmio/include/miorelax.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/miotree.h"
@@ -106,11 +108,22 @@ struct ZLMI_zlmi {
   double objstep = 0.0;  // step of an objective integral on solutions, 0 if none
   ZLMI_stats stats;
   ZLMI_cutgen *cutgen = nullptr;  // the root cut loop's separators and cut rows
+  // Relations of the variables (implications found by probing, clique
+  // lists) and the clique table, made once over the global bounds before
+  // the root cut loop; relsbuilt tells whether they were.
+  ZLMI_relations rels;
+  ZLMI_cliquetable cliques;
+  bool relsbuilt = false;
   std::chrono::steady_clock::time_point start;
   std::function<int32_t(int32_t event)> callback;
   std::shared_ptr<ZLMI_heurstate> heur;  // the primal heuristics' state, made at their first call
 };
 
+// Propagates bounds within the global ones: the rows, then (once built)
+// the implications and cliques of the binaries the bounds fix beyond the
+// global ones, within a work budget, and the rows again when they
+// tightened something. false when the bounds are proved infeasible.
+bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub);
 // Runs the search; a ZLMI_res_e (terminations included).
 int32_t zlmi_solve(ZLMI_zlmi *o);
 // Makes a relaxation for each parallel job (the settings' thread count).

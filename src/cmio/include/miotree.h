@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 // One bound change of a node: variable j gets [lo, up] intersected in.
@@ -49,31 +48,64 @@ struct ZLMI_node {
   // Whether cut rounds run at the node: not for a dive's child, which the
   // search takes for its primal value rather than for its bound.
   bool separate = true;
+  // Positions in the node queue's two orderings (-1 outside), and the mark
+  // of the child a dive prefers.
+  int64_t qpos[2] = {-1, -1};
+  int32_t preferred = 0;
 };
 
-// Open nodes, selected by one of the rules of ZLMI_nodesel_e. Ties go to the
-// older node, so the order is deterministic.
-class ZLMI_nodestore {
-public:
-  explicit ZLMI_nodestore(int32_t selection) : selection_(selection) {}
-  void push(std::unique_ptr<ZLMI_node> node);
-  // The next node by the rule; empty when the store is.
-  std::unique_ptr<ZLMI_node> pop();
-  // Takes the node with this id (a dive child) when it is still open.
-  std::unique_ptr<ZLMI_node> take(int64_t id);
-  bool empty() const { return nodes_.empty(); }
-  int64_t size() const { return static_cast<int64_t>(nodes_.size()); }
-  // The smallest bound of the open nodes (+inf when none).
-  double minbound() const;
-  // Drops the nodes whose bound is at least cutoff; returns how many.
-  int64_t prune(double cutoff);
+struct ZLMI_nodepqueue;
 
-private:
-  double key(const ZLMI_node &n) const;
-  int32_t selection_;
-  std::map<int64_t, std::unique_ptr<ZLMI_node>> nodes_;
-  std::set<std::pair<double, int64_t>> order_, bounds_;
+// Open nodes. The node selector made for the selection code
+// (ZLMI_nodesel_e; nodesel.h) chooses the next one through the node queue's
+// orderings (nodepqueue.h): best bound for BEST, best estimate for PSEUDO,
+// depth first for DEPTH, and for AUTO a pending node (a dive's child) while
+// there is one, else best bound. The best-bound ordering also gives the
+// smallest open bound. The store owns its nodes; its order is deterministic
+// for a given seed. Creation throws std::bad_alloc when out of space.
+struct ZLMI_nodesel;
+struct ZLMI_nodeselctx;
+struct ZLMI_nodestore {
+  ZLMI_nodestore(int32_t selection, int32_t seed);  // ZLMI_nodestore_init
+  ~ZLMI_nodestore();                                // ZLMI_nodestore_destroy
+  ZLMI_nodestore(const ZLMI_nodestore &) = delete;
+  ZLMI_nodestore &operator=(const ZLMI_nodestore &) = delete;
+  ZLMI_nodepqueue *queue = nullptr;
+  ZLMI_nodesel *sel = nullptr;
+  std::map<int64_t, std::unique_ptr<ZLMI_node>> nodes;
+  std::vector<int64_t> pending;
 };
+
+// Makes the queue and the selector of the selection code; 1 when out of
+// space (the store is left empty).
+int32_t ZLMI_nodestore_init(ZLMI_nodestore *store, int32_t selection, int32_t seed);
+void ZLMI_nodestore_destroy(ZLMI_nodestore *store);
+// Frees every open node.
+void ZLMI_nodestore_clear(ZLMI_nodestore *store);
+void ZLMI_nodestore_push(ZLMI_nodestore *store, std::unique_ptr<ZLMI_node> node);
+// The node the selector chooses, taken out; empty when the store is.
+// waspending, when given, tells whether it was a pending node.
+std::unique_ptr<ZLMI_node> ZLMI_nodestore_select(ZLMI_nodestore *store, const ZLMI_nodeselctx &ctx,
+                                                 bool *waspending);
+// Takes the node with this id out when it is still open.
+std::unique_ptr<ZLMI_node> ZLMI_nodestore_take(ZLMI_nodestore *store, int64_t id);
+inline int64_t ZLMI_nodestore_count(const ZLMI_nodestore *store)
+{
+  return static_cast<int64_t>(store->nodes.size());
+}
+// The smallest bound of the open nodes (+inf when none).
+double ZLMI_nodestore_minbound(const ZLMI_nodestore *store);
+// Drops the nodes whose bound is at least cutoff; returns how many.
+int64_t ZLMI_nodestore_prune(ZLMI_nodestore *store, double cutoff);
+// The first node under the ordering (ZLMI_nodeorder_e), null when none.
+const ZLMI_node *ZLMI_nodestore_best(const ZLMI_nodestore *store, int32_t ordering);
+// Marks the open nodes with these ids pending (in place of the former); a
+// node leaves the pending ones when it leaves the store.
+void ZLMI_nodestore_setpending(ZLMI_nodestore *store, const std::vector<int64_t> &ids);
+// The first pending node with the largest preferred mark, null when none.
+const ZLMI_node *ZLMI_nodestore_bestpending(const ZLMI_nodestore *store);
+int32_t ZLMI_nodestore_addordering(ZLMI_nodestore *store, int32_t ordering);
+inline ZLMI_nodepqueue *ZLMI_nodestore_getqueue(ZLMI_nodestore *store) { return store->queue; }
 
 // Pseudocosts: per variable and direction the mean objective gain per unit
 // of distance; variables without history take the mean of all.

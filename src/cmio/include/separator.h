@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "cmio/include/cliquetable.h"
 #include "cmio/include/cut.h"
 #include "cmio/include/mioprob.h"
+#include "cmio/include/miorel.h"
 #include "cmio/include/miosett.h"
 
 struct ZLMI_relax;
@@ -45,25 +47,26 @@ struct ZLMI_boundchange {
   int32_t var;
 };
 
-// Implications between binaries and other variables, found by probing
-// each binary at 0 and at 1 with row propagation over the global bounds:
-// list[2 * j + v] holds (y, kind, value): x_j = v implies y <= value (kind 0)
-// or y >= value (kind 1). Every entry holds for every integer solution.
-struct ZLMI_implication {
-  int32_t y;
-  int32_t kind;
-  double value;
-};
-struct ZLMI_impltable {
-  std::vector<std::vector<ZLMI_implication>> list;  // 2 n lists
-  std::vector<ZLMI_boundchange> fixings;            // binaries whose one side was infeasible
-  bool infeasible = false;                          // both sides of some binary infeasible
-  int64_t numimpl = 0;
-};
-// Probes the binaries in variable order while the work (probes times row
-// nonzeros) stays within the budget.
+// Probing for implications: each binary x is set to 0 and to 1 in turn and
+// the rows propagated over the bounds lb, ub; the bounds a side implies
+// become derived implications of x in rels (x = 1 implying y <= v is the
+// entry (y, v) of x's list with literal flag 0 and direction 0). Every entry
+// holds for every integer solution within lb, ub. A binary whose one side is
+// infeasible is fixed to the other in fixings; infeasible is set when both
+// sides of some binary are. Binaries are probed in variable order while the
+// work (probes times row nonzeros) stays within the budget.
 void ZLMI_impltable_build(const ZLMI_prob &prob, const ZLMI_settings &s, const double *lb,
-                          const double *ub, int64_t budget, ZLMI_impltable *table);
+                          const double *ub, int64_t budget, ZLMI_relations *rels,
+                          std::vector<ZLMI_boundchange> *fixings, bool *infeasible);
+// The relations the separators read, over the bounds lb, ub: the probing
+// above (its fixings applied to lb, ub and listed in fixings), the variable
+// bounds of the continuous variables from two-variable rows, then the
+// clique table from the rows and from the pairs of binary literals that
+// the implications exclude, cleaned against lb, ub (its fixings applied
+// too). False when probing or the cliques prove the bounds infeasible.
+bool ZLMI_relations_build(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, double *ub,
+                          int64_t budget, ZLMI_relations *rels, ZLMI_cliquetable *cliques,
+                          std::vector<ZLMI_boundchange> *fixings);
 
 // A cone of the problem over its variables, in the library's numbering of
 // cone types (quadratic: x_0 >= |x_1..|; rotated: 2 x_0 x_1 >= |x_2..|^2 with
@@ -94,7 +97,8 @@ struct ZLMI_sepdata {
   const double *redcost = nullptr;            // reduced costs, or null
   double cutoff = 0.0;                        // incumbent cutoff (minimized), +inf without one
   int64_t seed = 0;
-  const ZLMI_impltable *impl = nullptr;   // implications, or null
+  const ZLMI_relations *rels = nullptr;       // derived implications, or null
+  const ZLMI_cliquetable *cliques = nullptr;  // cliques (lists in rels), or null
   ZLMI_relax *relax = nullptr;            // the relaxation the point came from, or null
   const ZLMI_cutlist *cutrows = nullptr;  // its cut rows in their order, or null
   zlmtaskt *task = nullptr;               // the task, for the environment of sub-problems

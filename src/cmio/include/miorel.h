@@ -1,0 +1,170 @@
+// Relations between the variables of the mixed-integer problem: the
+// implications of binaries (x at 1, or at 0, forces a bound on y), the
+// variable-bound relations x >= c z + d and x <= c z + d, and the lists of
+// cliques (of the clique table, cliquetable.h) that hold x or its complement.
+//
+// The problem (ZLMI_prob) keeps bounds and types in its arrays; the
+// relations of variable j are the record ZLMI_var at vars[j] of the
+// problem's ZLMI_relations. Variables are named by their position in the
+// problem. Each variable has two implication tables: table 0 holds the
+// derived implications (found by probing; they constrain nothing), table 1
+// the model implications (constraints of the model; they count in the
+// variable's locks and the implied variable's incoming count).
+//
+// Every add answers 1 when out of space and leaves the lists unchanged;
+// the other operations cannot fail, indexes are the caller's to keep in
+// range.
+#ifndef ZOLMA_CMIO_MIOREL_H
+#define ZOLMA_CMIO_MIOREL_H
+
+#include <cstdint>
+#include <vector>
+
+#include "cmio/include/mioprob.h"
+
+// One implication entry: the implied variable and its bound.
+struct ZLMI_implentry {
+  int32_t var;
+  double bound;
+};
+
+// The four implication lists of one variable and table, list 2 l + r for
+// literal flag l (0: applies when the variable is 1, 1: when it is 0) and
+// direction r (0: var <= bound, 1: var >= bound). Entries are neither
+// sorted nor de-duplicated; removal moves the last entry into the gap.
+struct ZLMI_impl {
+  std::vector<ZLMI_implentry> list[4];
+};
+
+int32_t ZLMI_impl_create(ZLMI_impl **out);
+void ZLMI_impl_free(ZLMI_impl **impl);
+int32_t ZLMI_impl_add(ZLMI_impl *impl, int32_t y, int32_t l, double v, int32_t r);
+void ZLMI_impl_remove(ZLMI_impl *impl, int32_t index, int32_t l, int32_t r);
+const ZLMI_implentry &ZLMI_impl_get(const ZLMI_impl *impl, int32_t index, int32_t l, int32_t r);
+// The count of list (l, r); 0 for a table that does not exist.
+int32_t ZLMI_impl_count(const ZLMI_impl *impl, int32_t l, int32_t r);
+inline int32_t ZLMI_impl_getvar(const ZLMI_implentry &e) { return e.var; }
+inline double ZLMI_impl_getvalue(const ZLMI_implentry &e) { return e.bound; }
+
+// A variable-bound relation: the owner is at least (or at most) c z + d.
+// kind tells where it comes from: 0 an implication (or given otherwise),
+// r + 1 the upper side of row r, ~r the lower side of row r.
+struct ZLMI_vb {
+  double coef = 0.0;
+  int32_t var = -1;
+  double constant = 0.0;
+  int32_t kind = 0;
+};
+
+inline double ZLMI_vb_getcoef(const ZLMI_vb &vb) { return vb.coef; }
+inline double ZLMI_vb_getconst(const ZLMI_vb &vb) { return vb.constant; }
+inline int32_t ZLMI_vb_getvar(const ZLMI_vb &vb) { return vb.var; }
+// c values[z] + d for a dense vector by position.
+inline double ZLMI_vb_eval(const ZLMI_vb &vb, const double *values)
+{
+  return vb.coef * values[vb.var] + vb.constant;
+}
+
+// The relations of one variable.
+struct ZLMI_var {
+  ZLMI_impl *impl[2] = {nullptr, nullptr};  // table 0 derived, table 1 model
+  std::vector<ZLMI_vb> vlbs, vubs;          // x >= c z + d, x <= c z + d
+  std::vector<int32_t> cliques[2];          // cliques holding x (0) and not x (1)
+  int32_t uplocks = 0, downlocks = 0;       // locks by model implications
+  int32_t implin = 0;                       // model implications pointing here
+  ZLMI_var() = default;
+  ~ZLMI_var();
+  ZLMI_var(ZLMI_var &&o) noexcept;
+  ZLMI_var &operator=(ZLMI_var &&o) noexcept;
+  ZLMI_var(const ZLMI_var &) = delete;
+  ZLMI_var &operator=(const ZLMI_var &) = delete;
+};
+
+// The relations of all variables of a problem.
+struct ZLMI_relations {
+  std::vector<ZLMI_var> vars;
+  std::vector<int32_t> implvars;  // variables with model implications, in order of the first
+  int64_t numderived = 0;         // entries in the derived tables
+  int64_t nummodel = 0;           // entries in the model tables
+  bool withvbs = false;           // the continuous variables' relations from rows are in
+};
+
+// Empties the store and makes room for n variables without relations.
+void ZLMI_relations_reset(ZLMI_relations *rels, int32_t n);
+
+// Implications of variable x (table t, literal flag l, direction r).
+int32_t ZLMI_var_addimpl(ZLMI_relations *rels, int32_t x, int32_t y, int32_t l, double v, int32_t r,
+                         int32_t t);
+// Adds the variable bound the implication stands for (when withbound and
+// y's bound on that side is finite in lb, ub), then the implication.
+int32_t ZLMI_var_addimplvb(ZLMI_relations *rels, const double *lb, const double *ub, int32_t x,
+                           int32_t y, int32_t l, double v, int32_t r, int32_t t, bool withbound);
+void ZLMI_var_removeimpl(ZLMI_relations *rels, int32_t x, int32_t i, int32_t l, int32_t r,
+                         int32_t t);
+int32_t ZLMI_var_getnumimpls(const ZLMI_relations &rels, int32_t x, int32_t l, int32_t r,
+                             int32_t t);
+const ZLMI_implentry &ZLMI_var_getimpl(const ZLMI_relations &rels, int32_t x, int32_t i, int32_t l,
+                                       int32_t r, int32_t t);
+int32_t ZLMI_var_getnumimplsin(const ZLMI_relations &rels, int32_t x, int32_t t);
+int32_t ZLMI_var_getnumimplstotal(const ZLMI_relations &rels, int32_t x);
+// True when the model implications of x hold at the point: a value of x
+// within inttol of 0 (or 1) activates the lists with literal flag 1 (or 0);
+// a fractional value activates nothing.
+bool ZLMI_var_checkimpls(const ZLMI_relations &rels, int32_t x, const double *point, double tol,
+                         double inttol);
+
+// Variable bounds of x.
+int32_t ZLMI_var_addvlb(ZLMI_relations *rels, int32_t x, double c, int32_t z, double d,
+                        int32_t kind);
+int32_t ZLMI_var_addvub(ZLMI_relations *rels, int32_t x, double c, int32_t z, double d,
+                        int32_t kind);
+void ZLMI_var_removevlb(ZLMI_relations *rels, int32_t x, int32_t i);
+void ZLMI_var_removevub(ZLMI_relations *rels, int32_t x, int32_t i);
+// The first relation (of a binary z when onlybinary), or null.
+const ZLMI_vb *ZLMI_var_firstvlb(const ZLMI_relations &rels, const ZLMI_prob &prob,
+                                 const double *lb, const double *ub, int32_t x, bool onlybinary);
+const ZLMI_vb *ZLMI_var_firstvub(const ZLMI_relations &rels, const ZLMI_prob &prob,
+                                 const double *lb, const double *ub, int32_t x, bool onlybinary);
+// The relation of the largest (smallest) value at the point among those
+// with |c|, |d| <= limit (and a binary z when onlybinary); null when none,
+// *value -inf (+inf) then.
+const ZLMI_vb *ZLMI_var_bestvlb(const ZLMI_relations &rels, const ZLMI_prob &prob, const double *lb,
+                                const double *ub, int32_t x, const double *point, double limit,
+                                bool onlybinary, double *value);
+const ZLMI_vb *ZLMI_var_bestvub(const ZLMI_relations &rels, const ZLMI_prob &prob, const double *lb,
+                                const double *ub, int32_t x, const double *point, double limit,
+                                bool onlybinary, double *value);
+// Variable bounds of x from its rows with two nonzeros whose other variable
+// is integer.
+int32_t ZLMI_var_derivevbs(ZLMI_relations *rels, const ZLMI_prob &prob, int32_t x);
+// The same for every continuous variable (then withvbs is set).
+int32_t ZLMI_relations_derivevbs(ZLMI_relations *rels, const ZLMI_prob &prob);
+// The variable bound on y that the implication "x at literal l forces
+// y >= v (r = 1) or y <= v (r = 0)" stands for, given y's bounds.
+int32_t ZLMI_var_addvbfromimpl(ZLMI_relations *rels, const double *lb, const double *ub, int32_t x,
+                               int32_t y, int32_t l, double v, int32_t r);
+// The binary z with which the continuous x is semicontinuous (z = 0 forces
+// x = 0), or -1.
+int32_t ZLMI_var_getindicator(const ZLMI_relations &rels, const ZLMI_prob &prob, const double *lb,
+                              const double *ub, int32_t x);
+
+// Clique lists of x.
+int32_t ZLMI_var_addclique(ZLMI_relations *rels, int32_t x, bool complemented, int32_t clique);
+void ZLMI_var_clearcliques(ZLMI_relations *rels, int32_t x);
+inline int32_t ZLMI_var_getnumcliques(const ZLMI_relations &rels, int32_t x, bool complemented)
+{
+  return static_cast<int32_t>(rels.vars[x].cliques[complemented ? 1 : 0].size());
+}
+inline int32_t ZLMI_var_getclique(const ZLMI_relations &rels, int32_t x, int32_t i,
+                                  bool complemented)
+{
+  return rels.vars[x].cliques[complemented ? 1 : 0][i];
+}
+
+// Binary at the bounds: integer with bounds within [0, 1].
+inline bool ZLMI_isbinary(const ZLMI_prob &prob, const double *lb, const double *ub, int32_t j)
+{
+  return prob.isint[j] && lb[j] >= 0.0 && ub[j] <= 1.0;
+}
+
+#endif

@@ -1,0 +1,353 @@
+// Relations between variables: the implication store and the variable-bound
+// relations on hand-made cases, the implications found by probing and the
+// clique table checked against every 0/1 point of small problems.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "cmio/include/cliquetable.h"
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miorel.h"
+#include "cmio/include/miosett.h"
+#include "cmio/include/separator.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// A problem from dense rows.
+ZLMI_prob makeprob(const std::vector<std::vector<double>> &rows, std::vector<double> rlo,
+                   std::vector<double> rup, std::vector<double> lb, std::vector<double> ub,
+                   std::vector<char> isint)
+{
+  ZLMI_prob p;
+  p.numvar = static_cast<int32_t>(lb.size());
+  p.numcon = static_cast<int32_t>(rows.size());
+  p.c.assign(p.numvar, 0.0);
+  p.lb = std::move(lb);
+  p.ub = std::move(ub);
+  p.isint = std::move(isint);
+  p.rlo = std::move(rlo);
+  p.rup = std::move(rup);
+  p.rowlinear.assign(p.numcon, 1);
+  p.rowbeg.assign(1, 0);
+  for (const auto &r : rows) {
+    for (int32_t j = 0; j < p.numvar; ++j)
+      if (r[j] != 0.0) {
+        p.rowind.push_back(j);
+        p.rowval.push_back(r[j]);
+      }
+    p.rowbeg.push_back(static_cast<int64_t>(p.rowind.size()));
+  }
+  p.colbeg.assign(p.numvar + 1, 0);
+  for (int32_t j : p.rowind) ++p.colbeg[j + 1];
+  for (int32_t j = 0; j < p.numvar; ++j) p.colbeg[j + 1] += p.colbeg[j];
+  p.colind.resize(p.rowind.size());
+  p.colval.resize(p.rowind.size());
+  std::vector<int64_t> next(p.colbeg.begin(), p.colbeg.end() - 1);
+  for (int32_t i = 0; i < p.numcon; ++i)
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+      p.colind[next[p.rowind[k]]] = i;
+      p.colval[next[p.rowind[k]]++] = p.rowval[k];
+    }
+  return p;
+}
+
+bool rowsfeasible(const ZLMI_prob &p, const std::vector<double> &x)
+{
+  std::vector<double> act(p.numcon);
+  ZLMI_prob_activities(p, x.data(), act.data());
+  for (int32_t i = 0; i < p.numcon; ++i)
+    if (act[i] < p.rlo[i] - 1e-9 || act[i] > p.rup[i] + 1e-9) return false;
+  return true;
+}
+
+// Every 0/1 point of a pure binary problem within lb, ub that meets the rows.
+std::vector<std::vector<double>> feasiblepoints(const ZLMI_prob &p, const double *lb,
+                                                const double *ub)
+{
+  std::vector<std::vector<double>> out;
+  for (uint32_t m = 0; m < (1u << p.numvar); ++m) {
+    std::vector<double> x(p.numvar);
+    bool inbox = true;
+    for (int32_t j = 0; j < p.numvar; ++j) {
+      x[j] = (m >> j) & 1u;
+      inbox = inbox && x[j] >= lb[j] && x[j] <= ub[j];
+    }
+    if (inbox && rowsfeasible(p, x)) out.push_back(x);
+  }
+  return out;
+}
+
+std::vector<std::pair<int32_t, bool>> literals(const ZLMI_cliquetable &t, size_t i)
+{
+  std::vector<std::pair<int32_t, bool>> out;
+  for (ZLMI_literal l : t.cliques[i])
+    out.push_back({static_cast<int32_t>(l.var), l.complemented != 0});
+  return out;
+}
+
+// Each variable's clique lists name exactly the cliques holding its literals.
+void expectlistsconsistent(const ZLMI_cliquetable &t, const ZLMI_relations &rels)
+{
+  std::vector<std::vector<int32_t>> expect(2 * rels.vars.size());
+  for (size_t i = 0; i < t.cliques.size(); ++i)
+    for (ZLMI_literal l : t.cliques[i])
+      expect[2 * l.var + l.complemented].push_back(static_cast<int32_t>(i));
+  for (size_t j = 0; j < rels.vars.size(); ++j)
+    for (int c = 0; c < 2; ++c) EXPECT_EQ(rels.vars[j].cliques[c], expect[2 * j + c]) << j;
+}
+
+TEST(MioImplications, StoreCountsRemovesAndKeepsModelBookkeeping)
+{
+  ZLMI_relations rels;
+  ZLMI_relations_reset(&rels, 4);
+  for (int32_t l = 0; l < 2; ++l)
+    for (int32_t r = 0; r < 2; ++r) EXPECT_EQ(ZLMI_var_getnumimpls(rels, 0, l, r, 0), 0);
+  // Three derived entries in one list; removing entry 0 moves the last in.
+  for (int32_t y = 1; y <= 3; ++y) ASSERT_EQ(ZLMI_var_addimpl(&rels, 0, y, 1, y, 1, 0), 0);
+  EXPECT_EQ(ZLMI_var_getnumimplsin(rels, 0, 0), 3);
+  ZLMI_var_removeimpl(&rels, 0, 0, 1, 1, 0);
+  EXPECT_EQ(ZLMI_var_getnumimpls(rels, 0, 1, 1, 0), 2);
+  EXPECT_EQ(ZLMI_var_getimpl(rels, 0, 0, 1, 1, 0).var, 3);
+  EXPECT_EQ(rels.numderived, 2);
+  // Model implications lock their owner and count at the implied variable;
+  // the owner joins the implication-variable list once.
+  ASSERT_EQ(ZLMI_var_addimpl(&rels, 2, 3, 1, 0.0, 0, 1), 0);
+  ASSERT_EQ(ZLMI_var_addimpl(&rels, 2, 1, 0, 5.0, 1, 1), 0);
+  EXPECT_EQ(rels.implvars, std::vector<int32_t>{2});
+  EXPECT_EQ(rels.vars[2].downlocks, 1);
+  EXPECT_EQ(rels.vars[2].uplocks, 1);
+  EXPECT_EQ(rels.vars[3].implin, 1);
+  EXPECT_EQ(ZLMI_var_getnumimplstotal(rels, 2), 2);
+  // x2 = 0 forces x3 <= 0; x2 = 1 forces x1 >= 5; a fractional x2 forces nothing.
+  EXPECT_TRUE(ZLMI_var_checkimpls(rels, 2, std::vector<double>{0, 9, 1e-7, 0}.data(), 1e-6, 1e-5));
+  EXPECT_FALSE(ZLMI_var_checkimpls(rels, 2, std::vector<double>{0, 9, 1e-7, 1}.data(), 1e-6, 1e-5));
+  EXPECT_FALSE(ZLMI_var_checkimpls(rels, 2, std::vector<double>{0, 4, 1, 0}.data(), 1e-6, 1e-5));
+  EXPECT_TRUE(ZLMI_var_checkimpls(rels, 2, std::vector<double>{0, 4, 0.4, 1}.data(), 1e-6, 1e-5));
+  ZLMI_var_removeimpl(&rels, 2, 0, 1, 0, 1);
+  EXPECT_EQ(rels.vars[2].downlocks, 0);
+  EXPECT_EQ(rels.vars[3].implin, 0);
+}
+
+TEST(MioImplications, VariableBoundsFromRowsImplicationsAndIndicators)
+{
+  // Row 0: 2 x0 + 4 x1 >= 6 (x1 integer); row 1: -2 x0 + 4 x1 >= 6;
+  // row 2: x2 - 8 x3 <= 0 (x3 binary).
+  ZLMI_prob p = makeprob({{2, 4, 0, 0}, {-2, 4, 0, 0}, {0, 0, 1, -8}}, {6, 6, -inf}, {inf, inf, 0},
+                         {0, 0, 0, 0}, {10, 5, 8, 1}, {0, 1, 0, 1});
+  ZLMI_relations rels;
+  ZLMI_relations_reset(&rels, p.numvar);
+  ASSERT_EQ(ZLMI_var_derivevbs(&rels, p, 0), 0);
+  ASSERT_EQ(rels.vars[0].vlbs.size(), 1u);
+  ASSERT_EQ(rels.vars[0].vubs.size(), 1u);
+  const ZLMI_vb &lo = rels.vars[0].vlbs[0];
+  EXPECT_EQ(lo.coef, -2.0);
+  EXPECT_EQ(lo.constant, 3.0);
+  EXPECT_EQ(lo.var, 1);
+  EXPECT_EQ(lo.kind, ~0);
+  const ZLMI_vb &up = rels.vars[0].vubs[0];
+  EXPECT_EQ(up.coef, 2.0);
+  EXPECT_EQ(up.constant, -3.0);
+  EXPECT_EQ(up.kind, ~1);
+  const std::vector<double> point = {0, 0, 0, 4};
+  EXPECT_EQ(ZLMI_vb_eval(ZLMI_vb{2.0, 3, -1.0, 0}, point.data()), 7.0);
+
+  // x3 = 0 implies x2 <= 5 on x2 in [0, 8]: x2 <= 3 x3 + 5.
+  ASSERT_EQ(ZLMI_var_addvbfromimpl(&rels, p.lb.data(), p.ub.data(), 3, 2, 1, 5.0, 0), 0);
+  ASSERT_EQ(rels.vars[2].vubs.size(), 1u);
+  EXPECT_EQ(rels.vars[2].vubs[0].coef, 3.0);
+  EXPECT_EQ(rels.vars[2].vubs[0].constant, 5.0);
+  EXPECT_EQ(ZLMI_var_getindicator(rels, p, p.lb.data(), p.ub.data(), 2), -1);  // constant 5
+  ZLMI_var_removevub(&rels, 2, 0);
+  ASSERT_EQ(ZLMI_var_derivevbs(&rels, p, 2), 0);  // x2 <= 8 x3
+  EXPECT_EQ(ZLMI_var_getindicator(rels, p, p.lb.data(), p.ub.data(), 2), 3);
+  EXPECT_EQ(ZLMI_var_getindicator(rels, p, p.lb.data(), p.ub.data(), 0), -1);  // lower side open
+
+  // The best relation at a point, within the magnitude limit.
+  ASSERT_EQ(ZLMI_var_addvlb(&rels, 0, 1.0, 3, 4.0, 0), 0);
+  double v = 0.0;
+  const std::vector<double> at = {0, 1, 0, 1};
+  EXPECT_EQ(ZLMI_var_bestvlb(rels, p, p.lb.data(), p.ub.data(), 0, at.data(), 1e6, false, &v),
+            &rels.vars[0].vlbs[1]);
+  EXPECT_EQ(v, 5.0);
+  EXPECT_EQ(ZLMI_var_bestvlb(rels, p, p.lb.data(), p.ub.data(), 0, at.data(), 3.5, false, &v),
+            &rels.vars[0].vlbs[0]);
+  EXPECT_EQ(ZLMI_var_bestvub(rels, p, p.lb.data(), p.ub.data(), 0, at.data(), 1e6, true, &v),
+            nullptr);  // x1 is not binary
+  EXPECT_EQ(v, inf);
+}
+
+TEST(MioCliqueTable, KnapsackCliquesAndCleanup)
+{
+  // 5 x0 + 4 x1 + 2 x2 + x3 <= 6: cliques {x0, x1} and {x0, x2}.
+  ZLMI_prob p = makeprob({{5, 4, 2, 1}}, {-inf}, {6}, {0, 0, 0, 0}, {1, 1, 1, 1}, {1, 1, 1, 1});
+  ZLMI_relations rels;
+  ZLMI_relations_reset(&rels, p.numvar);
+  ZLMI_cliquetable t;
+  ZLMI_cliquetable_build(&t, p, p.lb.data(), p.ub.data(), &rels);
+  ASSERT_EQ(ZLMI_cliquetable_getnumcliques(t), 2);
+  using L = std::vector<std::pair<int32_t, bool>>;
+  EXPECT_EQ(literals(t, 0), (L{{0, false}, {1, false}}));
+  EXPECT_EQ(literals(t, 1), (L{{0, false}, {2, false}}));
+  EXPECT_EQ(t.membercount, 4);
+  expectlistsconsistent(t, rels);
+
+  // Negative coefficients give complemented literals: -x0 - x1 >= -1 + ... :
+  // x0 + x1 >= 1 is (1 - x0) + (1 - x1) <= 1.
+  ZLMI_prob q = makeprob({{1, 1, 0}}, {1}, {inf}, {0, 0, 0}, {1, 1, 1}, {1, 1, 1});
+  ZLMI_relations qr;
+  ZLMI_relations_reset(&qr, q.numvar);
+  ZLMI_cliquetable qt;
+  ZLMI_cliquetable_build(&qt, q, q.lb.data(), q.ub.data(), &qr);
+  ASSERT_EQ(ZLMI_cliquetable_getnumcliques(qt), 1);
+  EXPECT_EQ(literals(qt, 0), (L{{1, true}, {0, true}}));
+
+  // Cleanup cases on three binaries.
+  struct ccase {
+    std::vector<std::vector<std::pair<int32_t, bool>>> cliques;
+    std::vector<double> lb, ub;
+    bool infeasible;
+    std::vector<double> lbafter, ubafter;
+    int64_t left;
+  };
+  const std::vector<ccase> cases = {
+      // {x, y, x}: x is forced to 0.
+      {{{{0, false}, {1, false}, {0, false}}},
+       {0, 0, 0},
+       {1, 1, 1},
+       false,
+       {0, 0, 0},
+       {0, 1, 1},
+       0},
+      // ... and infeasible when x is fixed at 1.
+      {{{{0, false}, {1, false}, {0, false}}}, {1, 0, 0}, {1, 1, 1}, true, {}, {}, 0},
+      // {x, not x, y}: y is forced to 0 and the clique dropped.
+      {{{{0, false}, {0, true}, {1, false}}}, {0, 0, 0}, {1, 1, 1}, false, {0, 0, 0}, {1, 0, 1}, 0},
+      // A literal true at the bounds forces the others false.
+      {{{{0, true}, {1, false}, {2, false}}}, {0, 0, 0}, {0, 1, 1}, false, {0, 0, 0}, {0, 0, 0}, 0},
+      // Literals false at the bounds leave; the clique stays with two.
+      {{{{0, false}, {1, false}, {2, true}}, {{1, false}, {2, false}}},
+       {0, 0, 0},
+       {0, 1, 1},
+       false,
+       {0, 0, 0},
+       {0, 1, 1},
+       2},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const ccase &c = cases[k];
+    SCOPED_TRACE(k);
+    ZLMI_prob r = makeprob({}, {}, {}, c.lb, c.ub, {1, 1, 1});
+    ZLMI_relations rr;
+    ZLMI_relations_reset(&rr, 3);
+    ZLMI_cliquetable ct;
+    for (const auto &cl : c.cliques) {
+      std::vector<ZLMI_literal> lits;
+      for (auto [j, neg] : cl) lits.push_back({static_cast<uint32_t>(j), neg ? 1u : 0u});
+      ZLMI_cliquetable_addclique(&ct, &rr, lits.data(), static_cast<int32_t>(lits.size()));
+    }
+    std::vector<double> lb = c.lb, ub = c.ub;
+    EXPECT_EQ(ZLMI_cliquetable_cleanup(&ct, r, lb.data(), ub.data(), &rr, nullptr), c.infeasible);
+    if (c.infeasible) continue;
+    EXPECT_EQ(lb, c.lbafter);
+    EXPECT_EQ(ub, c.ubafter);
+    EXPECT_EQ(ZLMI_cliquetable_getnumcliques(ct), c.left);
+    expectlistsconsistent(ct, rr);
+  }
+}
+
+// Random small binary problems: every implication probing finds and every
+// clique of the table holds at every feasible 0/1 point, and the fixings
+// of probing and cleanup keep every feasible point.
+TEST(MioCliqueTable, ProbingImplicationsAndCliquesHoldAtEveryFeasiblePoint)
+{
+  std::mt19937 gen(17);
+  const ZLMI_settings s;
+  int64_t cliques = 0, impls = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    const int32_t n = 4 + static_cast<int32_t>(gen() % 6);
+    const int32_t m = 1 + static_cast<int32_t>(gen() % 4);
+    std::vector<std::vector<double>> rows(m, std::vector<double>(n, 0.0));
+    std::vector<double> rlo(m, -inf), rup(m, inf);
+    for (int32_t i = 0; i < m; ++i) {
+      double pos = 0.0;
+      for (int32_t j = 0; j < n; ++j)
+        if (gen() % 3 != 0) {
+          rows[i][j] = static_cast<double>(static_cast<int>(gen() % 13) - 4);
+          pos += std::max(rows[i][j], 0.0);
+        }
+      const double b = std::floor(pos * std::uniform_real_distribution<double>(0.2, 0.7)(gen));
+      if (gen() % 4 == 0)
+        rlo[i] = -b;
+      else
+        rup[i] = b;
+    }
+    ZLMI_prob p = makeprob(rows, rlo, rup, std::vector<double>(n, 0.0), std::vector<double>(n, 1.0),
+                           std::vector<char>(n, 1));
+    const auto feasible = feasiblepoints(p, p.lb.data(), p.ub.data());
+    ZLMI_relations rels;
+    ZLMI_cliquetable t;
+    std::vector<ZLMI_boundchange> fixings;
+    std::vector<double> lb = p.lb, ub = p.ub;
+    const bool ok = ZLMI_relations_build(p, s, lb.data(), ub.data(), 1000000, &rels, &t, &fixings);
+    if (!ok) {
+      EXPECT_TRUE(feasible.empty()) << trial;
+      continue;
+    }
+    for (const auto &x : feasible) {
+      for (int32_t j = 0; j < n; ++j) {
+        EXPECT_GE(x[j], lb[j]) << trial;
+        EXPECT_LE(x[j], ub[j]) << trial;
+        for (int32_t l = 0; l < 2; ++l)
+          for (int32_t r = 0; r < 2; ++r)
+            for (int32_t q = 0; q < ZLMI_var_getnumimpls(rels, j, l, r, 0); ++q) {
+              if (x[j] != 1.0 - l) continue;
+              const ZLMI_implentry &e = ZLMI_var_getimpl(rels, j, q, l, r, 0);
+              if (r == 0) EXPECT_LE(x[e.var], e.bound + 1e-9) << trial;
+              if (r == 1) EXPECT_GE(x[e.var], e.bound - 1e-9) << trial;
+            }
+      }
+      for (const auto &c : t.cliques) {
+        int32_t truecount = 0;
+        for (ZLMI_literal l : c) truecount += (x[l.var] == 1.0) != (l.complemented != 0);
+        EXPECT_LE(truecount, 1) << trial;
+      }
+    }
+    for (const auto &c : t.cliques) EXPECT_GE(c.size(), 2u);
+    expectlistsconsistent(t, rels);
+    // Fixing two binaries and propagating the relations keeps every
+    // feasible point that agrees with the fixings, and finds the bounds
+    // empty only when none does.
+    for (int k = 0; k < 8; ++k) {
+      const int32_t a = static_cast<int32_t>(gen() % n), b = static_cast<int32_t>(gen() % n);
+      const double va = static_cast<double>(gen() % 2), vb = static_cast<double>(gen() % 2);
+      std::vector<double> plb = lb, pub = ub;
+      plb[a] = std::max(plb[a], va);
+      pub[a] = std::min(pub[a], va);
+      plb[b] = std::max(plb[b], vb);
+      pub[b] = std::min(pub[b], vb);
+      if (plb[a] > pub[a] || plb[b] > pub[b]) continue;
+      const bool kept =
+          ZLMI_relations_propagate(rels, t, p, s, {a, b}, plb.data(), pub.data(), 1000000, nullptr);
+      for (const auto &x : feasible) {
+        if (x[a] != va || x[b] != vb) continue;
+        EXPECT_TRUE(kept) << trial;
+        for (int32_t j = 0; j < n && kept; ++j) {
+          EXPECT_GE(x[j], plb[j]) << trial;
+          EXPECT_LE(x[j], pub[j]) << trial;
+        }
+      }
+    }
+    cliques += ZLMI_cliquetable_getnumcliques(t);
+    impls += rels.numderived;
+  }
+  // The cases are not vacuous.
+  EXPECT_GT(cliques, 50);
+  EXPECT_GT(impls, 50);
+}
+
+}  // namespace
