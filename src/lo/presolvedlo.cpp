@@ -178,18 +178,15 @@ bool makematrix(presolvedlo *rec)
           std::max<int64_t>(rec->nnz + rec->nnz / 2 + 2 * int64_t{rec->m} + int64_t{rec->n}, 1)) !=
       1)
     return false;
+  // The appended columns lie one after the other: they load as they stand,
+  // and the presolve's matrix is the only copy from here on.
   std::vector<int64_t> ends(rec->n + 1);
-  std::vector<int32_t> idx(rec->nnz + 1);
-  std::vector<double> v(rec->nnz + 1);
-  int64_t at = 0;
-  for (int32_t j = 0; j < rec->n; ++j) {
-    for (int64_t k = rec->colstart[j]; k < rec->colstart[j] + rec->colnz[j]; ++k, ++at) {
-      idx[at] = rec->sub[k];
-      v[at] = rec->val[k];
-    }
-    ends[j] = at;
-  }
-  if (rec->n > 0) spmat_load(rec->a, ends.data(), idx.data(), v.data());
+  for (int32_t j = 0; j < rec->n; ++j) ends[j] = rec->colstart[j] + rec->colnz[j];
+  if (rec->n > 0) spmat_load(rec->a, ends.data(), rec->sub.data(), rec->val.data());
+  std::vector<int32_t>().swap(rec->sub);
+  std::vector<double>().swap(rec->val);
+  std::vector<int32_t>().swap(rec->colnz);
+  std::vector<int64_t>().swap(rec->colstart);
   if (spmat_setlimit(rec->a, rec->a->size - rec->m) != 1)
     sysenv_fatal(rec->sys, __FILE__, __LINE__, "%s", "");
   return true;
