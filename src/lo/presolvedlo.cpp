@@ -349,6 +349,17 @@ int32_t runpresolve(presolvedlo *rec)
   r = mapprslvres(rec->sys, r);
   if (r == 1 || r == 2 || r == 3) return r;
   rec->solved = rec->stats.status != 0;
+  if (!rec->solved) {
+    // Presolve answers in these vectors only when it decides the problem;
+    // otherwise they are not read again.
+    rec->itr = solvectors{};
+    rec->bas = solvectors{};
+    prslv_sol &s = rec->sol;
+    s.itrwanted = s.baswanted = 0;
+    s.skc = s.skx = s.basskc = s.basskx = nullptr;
+    s.xc = s.xx = s.y = s.slc = s.suc = s.slx = s.sux = nullptr;
+    s.basxc = s.basxx = s.basy = s.basslc = s.bassuc = s.basslx = s.bassux = nullptr;
+  }
   buildlists(rec);
   buildproblem(rec);
   return r;

@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "cpub/bufenv.h"
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
 #include "lo/presolvedlo.h"
@@ -280,6 +281,16 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
   return w;
 }
 
+// The large scratch blocks the task's buffer pools kept from the stage
+// before go back to the system: the next stage would not reuse most of them
+// and they would add to its peak memory.
+void releasescratch(zlmtaskt *task)
+{
+  constexpr size_t LARGE = size_t{1} << 20;
+  bufenv_trim(task->bufa, LARGE);
+  bufenv_trim(task->bufb, LARGE);
+}
+
 bool softcode(int32_t r)
 {
   switch (r) {
@@ -366,6 +377,7 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
 {
   lolevelt &top = ctx.top();
   if (top.solved) return ZLM_RES_OK;
+  releasescratch(task);
   loproblem p;
   lo_toproblem(top.plo, top.sign, p);
   p.dualized = top.dualized;
@@ -374,7 +386,7 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
   int32_t d = ZLM_RES_OK;
   switch (optimizer) {
     case ZLM_OPTIMIZER_INTPNT:
-      d = lo_intpnt_run(task, p, itr);
+      d = lo_intpnt_run_consuming(task, p, itr);
       hasitr = itr.xx.size() == static_cast<size_t>(p.n);
       break;
     case ZLM_OPTIMIZER_CONCURRENT:
@@ -618,6 +630,7 @@ int32_t rootbasis(zlmtaskt *task, lolevelt &root, int32_t optimizer, int32_t e)
   default: run = false;
   }
   if (!run) return ZLM_RES_OK;
+  releasescratch(task);
   loproblem p;
   lo_toproblem(root.plo, root.sign, p);
   const int32_t r = lo_identifybasis(task, p, root.itr.sol, root.bas.sol);

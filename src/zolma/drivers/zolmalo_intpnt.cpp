@@ -196,7 +196,9 @@ int32_t lo_progress_trmcode(zlmtaskt *task, int32_t r)
   }
 }
 
-int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
+namespace {
+
+int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *release)
 {
   sysenvt *sys = task->sys;
   const int32_t m = p.m, n = p.n;
@@ -317,6 +319,16 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
     buildA(p, nmain, perm, sign, r, sc, A1, A1t);
     if (!A1.make(sys, task->math, nmain, m) || !A1t.make(sys, task->math, m, nmain))
       code = resreport_err_space(__FILE__, __LINE__, task);
+  }
+  // The optimizer's problem holds all it needs from here on.
+  if (release) {
+    std::vector<int64_t>().swap(release->colptr);
+    std::vector<int32_t>().swap(release->sub);
+    std::vector<double>().swap(release->val);
+    std::vector<double>().swap(release->c);
+    std::vector<double>().swap(release->b);
+    std::vector<double>().swap(release->bl);
+    std::vector<double>().swap(release->bu);
   }
 
   // Entry lists (none) and the low-rank store of the cone: the whole cone
@@ -491,4 +503,16 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
   task->dinf[ZLM_DINF_INTPNT_TIME] = sysenv_timersec(sys, &elapsed);
   zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_END_INTPNT);
   return code;
+}
+
+}  // namespace
+
+int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
+{
+  return intpntrun(task, p, itr, nullptr);
+}
+
+int32_t lo_intpnt_run_consuming(zlmtaskt *task, loproblem &p, losolt &itr)
+{
+  return intpntrun(task, p, itr, &p);
 }
