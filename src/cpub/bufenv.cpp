@@ -3,8 +3,9 @@
 // A block of class k is a raw block of 2^k bytes from the system environment
 // holding f filler bytes (1 <= f <= alignment), a 24-byte header and the
 // caller's bytes; k is the smallest with 2^k >= n + alignment + 24, so the
-// caller's address is a multiple of the alignment. Blocks are never given
-// back to the system environment before the buffer environment is destroyed.
+// caller's address is a multiple of the alignment. Blocks are given back to
+// the system environment when the buffer environment is destroyed or
+// trimmed.
 #include "cpub/bufenv.h"
 
 namespace {
@@ -129,4 +130,24 @@ void bufenv_free(const char *file, int line, bufenv *b, void **address)
   h->link = bucket->heads[h->sizeclass];
   bucket->heads[h->sizeclass] = p;
   leavebucket(file, line, b, bucket);
+}
+
+void bufenv_trim(bufenv *b, size_t minbytes)
+{
+  if (!b) return;
+  for (int32_t i = 0; i < b->numbuckets; ++i) {
+    bufenv_bucket *bucket = &b->buckets[i];
+    if (i > 0) SYSENV_ASSERT(b->env, sysenv_lock(&bucket->lock) == 0);
+    for (int32_t k = 0; k < BUFENV_NUMCLASSES; ++k) {
+      if (k < 64 && (uint64_t{1} << k) < minbytes) continue;
+      void *block = bucket->heads[k];
+      bucket->heads[k] = nullptr;
+      while (block) {
+        blockheader *h = headerof(block);
+        block = h->link;
+        sysenv_free(b->env, __FILE__, __LINE__, h->raw);
+      }
+    }
+    if (i > 0) SYSENV_ASSERT(b->env, sysenv_unlock(&bucket->lock) == 0);
+  }
 }

@@ -35,5 +35,9 @@ void *bufenv_alloc(const char *file, int line, bufenv *buffers, size_t bytes);
 // Returns a block and sets the caller's pointer to none. A block of the other
 // zeroed kind is fatal.
 void bufenv_free(const char *file, int line, bufenv *buffers, void **address);
+// Gives the kept blocks of at least minbytes back to the system environment,
+// so that a long run's stages do not hold each other's scratch space; called
+// between stages, when no other thread uses the buffers.
+void bufenv_trim(bufenv *buffers, size_t minbytes);
 
 #endif

@@ -178,18 +178,15 @@ bool makematrix(presolvedlo *rec)
           std::max<int64_t>(rec->nnz + rec->nnz / 2 + 2 * int64_t{rec->m} + int64_t{rec->n}, 1)) !=
       1)
     return false;
+  // The appended columns lie one after the other: they load as they stand,
+  // and the presolve's matrix is the only copy from here on.
   std::vector<int64_t> ends(rec->n + 1);
-  std::vector<int32_t> idx(rec->nnz + 1);
-  std::vector<double> v(rec->nnz + 1);
-  int64_t at = 0;
-  for (int32_t j = 0; j < rec->n; ++j) {
-    for (int64_t k = rec->colstart[j]; k < rec->colstart[j] + rec->colnz[j]; ++k, ++at) {
-      idx[at] = rec->sub[k];
-      v[at] = rec->val[k];
-    }
-    ends[j] = at;
-  }
-  if (rec->n > 0) spmat_load(rec->a, ends.data(), idx.data(), v.data());
+  for (int32_t j = 0; j < rec->n; ++j) ends[j] = rec->colstart[j] + rec->colnz[j];
+  if (rec->n > 0) spmat_load(rec->a, ends.data(), rec->sub.data(), rec->val.data());
+  std::vector<int32_t>().swap(rec->sub);
+  std::vector<double>().swap(rec->val);
+  std::vector<int32_t>().swap(rec->colnz);
+  std::vector<int64_t>().swap(rec->colstart);
   if (spmat_setlimit(rec->a, rec->a->size - rec->m) != 1)
     sysenv_fatal(rec->sys, __FILE__, __LINE__, "%s", "");
   return true;
@@ -352,6 +349,17 @@ int32_t runpresolve(presolvedlo *rec)
   r = mapprslvres(rec->sys, r);
   if (r == 1 || r == 2 || r == 3) return r;
   rec->solved = rec->stats.status != 0;
+  if (!rec->solved) {
+    // Presolve answers in these vectors only when it decides the problem;
+    // otherwise they are not read again.
+    rec->itr = solvectors{};
+    rec->bas = solvectors{};
+    prslv_sol &s = rec->sol;
+    s.itrwanted = s.baswanted = 0;
+    s.skc = s.skx = s.basskc = s.basskx = nullptr;
+    s.xc = s.xx = s.y = s.slc = s.suc = s.slx = s.sux = nullptr;
+    s.basxc = s.basxx = s.basy = s.basslc = s.bassuc = s.basslx = s.bassux = nullptr;
+  }
   buildlists(rec);
   buildproblem(rec);
   return r;

@@ -73,9 +73,11 @@ void purify_crashstatuses(const purify_problem<I> &p, const purify_point &pt, do
 // another reason than rank deficiency.
 struct sysenvt;
 struct lopro;
+// With a priority (n + m entries), the columns are pushed in order of
+// rising priority (ties by index) rather than by index.
 bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
                        std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
-                       purify_crashinfo &info);
+                       purify_crashinfo &info, const std::vector<double> *priority = nullptr);
 
 // The dual push: removes from the basis head the columns whose reduced
 // cost in d (n + m entries of the scaled view; the logicals' are updated

@@ -13,6 +13,7 @@
 // the interior point the engine runs from its crash basis and its answer
 // counts only when it proves the same.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "cpub/osutil.h"
@@ -103,7 +104,15 @@ bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start)
   }
   const int64_t t1 = osutil_now();
   if (!rn.event(PURIFY_EVENT_BEGIN_PRIMAL)) return true;
-  purify_primalpush(rn.sys, lp, x, start, head, PUSH_TOL, rn.stats.crash);
+  // Columns with the smallest reduced costs first: those that enter the
+  // basis then keep it nearly dual feasible, and the clean-up has less to
+  // do.
+  std::vector<double> priority(x.size(), 0.0);
+  for (int32_t j = 0; j < in.n; ++j) {
+    const double z = std::fabs((pt.slx[j] - pt.sux[j]) * lp.cscale[j]);
+    priority[j] = z > rn.set.tol_s ? z : 0.0;
+  }
+  purify_primalpush(rn.sys, lp, x, start, head, PUSH_TOL, rn.stats.crash, &priority);
   rn.stats.pushtime = osutil_tickstosec(osutil_elapsed(t1));
   rn.event(PURIFY_EVENT_END_PRIMAL);
   return true;

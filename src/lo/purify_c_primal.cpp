@@ -275,7 +275,7 @@ struct pushstate {
 
 bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
                        std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
-                       purify_crashinfo &info)
+                       purify_crashinfo &info, const std::vector<double> *priority)
 {
   try {
     pushstate s(lp, x, status, head, tol);
@@ -284,6 +284,9 @@ bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
     s.refactor(todo);
     for (int32_t j = 0; j < lp.ntot; ++j)
       if (status[j] != SIM_BS) todo.push_back(j);
+    if (priority)
+      std::stable_sort(todo.begin(), todo.end(),
+                       [&](int32_t a, int32_t b) { return (*priority)[a] < (*priority)[b]; });
     // Columns are moved in groups, each onto its bound with one solve, as
     // long as no basic column is pushed beyond its bounds; a group that
     // would do so is halved, down to the single column that is pushed with

@@ -156,3 +156,36 @@ TEST(Bufenv, ReturningABlockToTheOtherKindIsFatal)
       },
       testing::ExitedWithCode(255), "fatal: Not allocated from a zeroed environment");
 }
+
+TEST(Bufenv, TrimGivesBackTheLargeKeptBlocksOnly)
+{
+  sysenvt *env = debug_env();
+  bufenv *b = bufenv_create(env, 64, 1);
+  ASSERT_NE(b, nullptr);
+  void *small = bufenv_alloc(__FILE__, __LINE__, b, 1000);
+  void *large = bufenv_alloc(__FILE__, __LINE__, b, 3 << 20);
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(large, nullptr);
+  // A large block freed by another thread lands in a locked bucket.
+  std::thread([&] {
+    void *other = bufenv_alloc(__FILE__, __LINE__, b, 5 << 20);
+    ASSERT_NE(other, nullptr);
+    bufenv_free(__FILE__, __LINE__, b, &other);
+  }).join();
+  std::memset(large, 0xFF, 3 << 20);
+  void *keep = small;
+  bufenv_free(__FILE__, __LINE__, b, &small);
+  bufenv_free(__FILE__, __LINE__, b, &large);
+  bufenv_trim(b, size_t{1} << 20);
+  bufenv_trim(b, size_t{1} << 20);  // nothing left to give back
+  EXPECT_EQ(bufenv_alloc(__FILE__, __LINE__, b, 1000), keep);
+  void *again = bufenv_alloc(__FILE__, __LINE__, b, 3 << 20);
+  ASSERT_NE(again, nullptr);
+  // Not the kept block handed out as it was left: a fresh zero-filled one.
+  EXPECT_EQ(static_cast<unsigned char *>(again)[(3 << 20) - 1], 0);
+  bufenv_free(__FILE__, __LINE__, b, &again);
+  bufenv_free(__FILE__, __LINE__, b, &keep);
+  bufenv_trim(nullptr, 0);
+  bufenv_destroy(&b);
+  EXPECT_EQ(sysenv_destroy(&env), 0);  // nothing given back twice, nothing lost
+}

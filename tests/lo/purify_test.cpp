@@ -156,27 +156,35 @@ TEST(Purify, PrimalPushEndsOnABasicFeasiblePoint)
   lopro lp;
   ASSERT_TRUE(lopro_build(lp, in, false));
   x.resize(static_cast<size_t>(lp.ntot), 0.0);
-  std::vector<uint8_t> status(static_cast<size_t>(lp.ntot), SIM_LL);
-  std::vector<int32_t> head;
-  for (int32_t i = 0; i < lp.m; ++i) {
-    head.push_back(lp.n + i);
-    status[lp.n + i] = SIM_BS;
-  }
-  purify_crashinfo info;
-  ASSERT_TRUE(purify_primalpush(sys, lp, x, status, head, 1e-9, info));
-  EXPECT_GT(info.pushpivots, 0);
-  std::vector<double> r(b);
-  for (int32_t j = 0; j < lp.ntot; ++j) lopro_addcol(lp, j, -x[j], r.data());
-  for (int32_t i = 0; i < lp.m; ++i) EXPECT_NEAR(r[i], 0.0, 1e-9) << "row " << i;
-  std::vector<int32_t> sorted(head);
-  std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
-  for (int32_t j = 0; j < lp.ntot; ++j) {
-    const bool inhead = std::binary_search(sorted.begin(), sorted.end(), j);
-    EXPECT_EQ(status[j] == SIM_BS, inhead) << "column " << j;
-    EXPECT_GE(x[j], lp.l[j] - 1e-9) << "column " << j;
-    EXPECT_LE(x[j], lp.u[j] + 1e-9) << "column " << j;
-    if (!inhead) EXPECT_EQ(x[j], status[j] == SIM_UL ? lp.u[j] : lp.l[j]) << "column " << j;
+  // By index, and in an order of priorities that differs from it (the
+  // later columns first, ties among every third).
+  std::vector<double> priority(static_cast<size_t>(lp.ntot));
+  for (int32_t j = 0; j < lp.ntot; ++j) priority[j] = -static_cast<double>(j / 3);
+  for (const std::vector<double> *order : {static_cast<const std::vector<double> *>(nullptr),
+                                           static_cast<const std::vector<double> *>(&priority)}) {
+    std::vector<double> xp(x);
+    std::vector<uint8_t> status(static_cast<size_t>(lp.ntot), SIM_LL);
+    std::vector<int32_t> head;
+    for (int32_t i = 0; i < lp.m; ++i) {
+      head.push_back(lp.n + i);
+      status[lp.n + i] = SIM_BS;
+    }
+    purify_crashinfo info;
+    ASSERT_TRUE(purify_primalpush(sys, lp, xp, status, head, 1e-9, info, order));
+    EXPECT_GT(info.pushpivots, 0);
+    std::vector<double> r(b);
+    for (int32_t j = 0; j < lp.ntot; ++j) lopro_addcol(lp, j, -xp[j], r.data());
+    for (int32_t i = 0; i < lp.m; ++i) EXPECT_NEAR(r[i], 0.0, 1e-9) << "row " << i;
+    std::vector<int32_t> sorted(head);
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    for (int32_t j = 0; j < lp.ntot; ++j) {
+      const bool inhead = std::binary_search(sorted.begin(), sorted.end(), j);
+      EXPECT_EQ(status[j] == SIM_BS, inhead) << "column " << j;
+      EXPECT_GE(xp[j], lp.l[j] - 1e-9) << "column " << j;
+      EXPECT_LE(xp[j], lp.u[j] + 1e-9) << "column " << j;
+      if (!inhead) EXPECT_EQ(xp[j], status[j] == SIM_UL ? lp.u[j] : lp.l[j]) << "column " << j;
+    }
   }
   sysenv_destroy(&sys);
 }

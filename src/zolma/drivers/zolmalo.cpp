@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "cpub/bufenv.h"
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
 #include "lo/presolvedlo.h"
@@ -39,37 +40,34 @@ void expandbound(int32_t bk, double bl, double bu, double *l, double *u)
   *u = bk == ZLM_BK_UP || bk == ZLM_BK_RA ? bu : (bk == ZLM_BK_FX ? bl : INF);
 }
 
-// The task's matrix by columns, all constraints included.
-struct taskcolumns {
-  std::vector<int64_t> ptr;
+// The task's columns read one at a time into buffers of their own: the
+// driver keeps no copy of the task's matrix beside the presolved LO
+// object's.
+struct taskcolumn {
+  zlmtaskt *task;
+  int32_t nz = 0;
   std::vector<int32_t> sub;
   std::vector<double> val;
-};
 
-int32_t readcolumns(zlmtaskt *task, taskcolumns &a)
-{
-  const int32_t n = task->numvar;
-  a.ptr.assign(n + 1, 0);
-  for (int32_t j = 0; j < n; ++j) {
-    int32_t nz = 0;
+  explicit taskcolumn(zlmtaskt *t)
+      : task(t), sub(static_cast<size_t>(t->numcon) + 1), val(static_cast<size_t>(t->numcon) + 1)
+  {}
+  int32_t read(int32_t j)
+  {
+    nz = 0;
     if (const int32_t r = zolmaa_getcolnumnz(task, j, &nz)) return r;
-    a.ptr[j + 1] = a.ptr[j] + nz;
+    if (static_cast<size_t>(nz) >= sub.size()) {
+      sub.resize(static_cast<size_t>(nz) + 1);
+      val.resize(static_cast<size_t>(nz) + 1);
+    }
+    return zolmaa_getcol(task, j, &nz, sub.data(), val.data());
   }
-  a.sub.assign(a.ptr[n] + 1, 0);
-  a.val.assign(a.ptr[n] + 1, 0.0);
-  for (int32_t j = 0; j < n; ++j) {
-    int32_t nz = 0;
-    if (const int32_t r = zolmaa_getcol(task, j, &nz, a.sub.data() + a.ptr[j], a.val.data() + a.ptr[j]))
-      return r;
-  }
-  return ZLM_RES_OK;
-}
+};
 
 // The root LO appended to a new presolved LO object: the kept rows'
 // right-hand sides, the task's columns, the slack columns, the constant.
 // rowof[i] is the row of kept constraint i, numcon for a free one.
-int32_t buildroot(zlmtaskt *task, const taskcolumns &a, double sign, presolvedlo **out,
-                  std::vector<int32_t> &rowof)
+int32_t buildroot(zlmtaskt *task, double sign, presolvedlo **out, std::vector<int32_t> &rowof)
 {
   const int32_t numcon = task->numcon, numvar = task->numvar;
   rowof.assign(numcon, numcon);
@@ -79,7 +77,12 @@ int32_t buildroot(zlmtaskt *task, const taskcolumns &a, double sign, presolvedlo
     expandbound(task->bkc[i], task->blc[i], task->buc[i], &cl[i], &cu[i]);
     if (task->bkc[i] != ZLM_BK_FR) rowof[i] = m++;
   }
-  const int64_t nnz = a.ptr[numvar];
+  int64_t nnz = 0;
+  for (int32_t j = 0; j < numvar; ++j) {
+    int32_t nz = 0;
+    if (const int32_t r = zolmaa_getcolnumnz(task, j, &nz)) return r;
+    nnz += nz;
+  }
   presolvedlo *plo = presolvedlo_create(task->sys, task->bufa, task->bufb, task->math, m,
                                         m + numvar, 4 * (int64_t{m} + numvar) + nnz + nnz / 2);
   *out = plo;
@@ -87,20 +90,19 @@ int32_t buildroot(zlmtaskt *task, const taskcolumns &a, double sign, presolvedlo
   int32_t r = 0;
   for (int32_t i = 0; i < numcon && r == 0; ++i)
     if (rowof[i] < numcon) r = presolvedlo_appendrhs(plo, cl[i] == cu[i] ? cl[i] : 0.0);
-  std::vector<int32_t> sub;
-  std::vector<double> val;
+  taskcolumn col(task);
   for (int32_t j = 0; j < numvar && r == 0; ++j) {
-    sub.clear();
-    val.clear();
-    for (int64_t k = a.ptr[j]; k < a.ptr[j + 1]; ++k) {
-      if (rowof[a.sub[k]] == numcon) continue;
-      sub.push_back(rowof[a.sub[k]]);
-      val.push_back(a.val[k]);
+    if (const int32_t rr = col.read(j)) return rr;
+    // The column's kept entries, renumbered in place.
+    int32_t nz = 0;
+    for (int32_t k = 0; k < col.nz; ++k) {
+      if (rowof[col.sub[k]] == numcon) continue;
+      col.sub[nz] = rowof[col.sub[k]];
+      col.val[nz++] = col.val[k];
     }
     double l, u;
     expandbound(task->bkx[j], task->blx[j], task->bux[j], &l, &u);
-    r = presolvedlo_appendcol(plo, sign * task->c[j], static_cast<int32_t>(sub.size()), sub.data(),
-                              val.data(), l, u);
+    r = presolvedlo_appendcol(plo, sign * task->c[j], nz, col.sub.data(), col.val.data(), l, u);
   }
   const double minus1 = -1.0;
   for (int32_t i = 0; i < numcon && r == 0; ++i) {
@@ -115,7 +117,7 @@ int32_t buildroot(zlmtaskt *task, const taskcolumns &a, double sign, presolvedlo
 // the task's variables then the slack columns) into the task's solution
 // `which`: statuses, values, the constraint activities and the duals
 // scaled by the objective sense.
-int32_t writesolution(zlmtaskt *task, const taskcolumns &a, int32_t which, const losolt &sol,
+int32_t writesolution(zlmtaskt *task, int32_t which, const losolt &sol,
                       const std::vector<int32_t> &rowof)
 {
   const int32_t numcon = task->numcon, numvar = task->numvar;
@@ -155,11 +157,13 @@ int32_t writesolution(zlmtaskt *task, const taskcolumns &a, int32_t which, const
          *tsuc = zolmasol_getsuc(task, which), *slx = zolmasol_getslx(task, which),
          *sux = zolmasol_getsux(task, which);
   for (int32_t i = 0; i < numcon; ++i) xc[i] = 0.0;
+  taskcolumn col(task);
   for (int32_t j = 0; j < numvar; ++j) {
     xx[j] = sol.xx[j];
     slx[j] = h * sol.slx[j];
     sux[j] = h * sol.sux[j];
-    for (int64_t k = a.ptr[j]; k < a.ptr[j + 1]; ++k) xc[a.sub[k]] += a.val[k] * xx[j];
+    if (const int32_t r = col.read(j)) return r;
+    for (int32_t k = 0; k < col.nz; ++k) xc[col.sub[k]] += col.val[k] * xx[j];
   }
   for (int32_t i = 0; i < numcon; ++i) {
     y[i] = h * (slc[i] - suc[i]);
@@ -179,7 +183,7 @@ struct residuals {
   double primal = 0.0, dual = 0.0, gap = 0.0, pobj = 0.0;
 };
 
-residuals measure(zlmtaskt *task, const taskcolumns &a, int32_t which)
+residuals measure(zlmtaskt *task, int32_t which)
 {
   const int32_t numcon = task->numcon, numvar = task->numvar;
   const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
@@ -210,10 +214,13 @@ residuals measure(zlmtaskt *task, const taskcolumns &a, int32_t which)
   };
   for (int32_t i = 0; i < numcon; ++i)
     side(task->bkc[i], task->blc[i], task->buc[i], xc[i], slc[i], suc[i]);
+  taskcolumn col(task);
   for (int32_t j = 0; j < numvar; ++j) {
     side(task->bkx[j], task->blx[j], task->bux[j], xx[j], slx[j], sux[j]);
     double d = task->c[j] - slx[j] + sux[j];
-    for (int64_t k = a.ptr[j]; k < a.ptr[j + 1]; ++k) d -= a.val[k] * y[a.sub[k]];
+    // A column that cannot be read leaves the solution unchecked: suspect.
+    if (col.read(j) != ZLM_RES_OK) d = std::numeric_limits<double>::infinity();
+    for (int32_t k = 0; k < col.nz; ++k) d -= col.val[k] * y[col.sub[k]];
     r.dual = std::fmax(r.dual, std::fabs(d) / (1.0 + std::fabs(task->c[j])));
     pobj += task->c[j] * xx[j];
   }
@@ -244,8 +251,8 @@ constexpr double SUSPECT_RESIDUAL = 1e-2;
 // suspect is set when an optimal solution fails its check on the task's
 // problem. *obj receives the primal objective of a solution written as
 // optimal, NaN otherwise.
-int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const taskcolumns &a,
-                   const std::vector<int32_t> &rowof, bool *suspect, double *obj)
+int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vector<int32_t> &rowof,
+                   bool *suspect, double *obj)
 {
   *obj = std::numeric_limits<double>::quiet_NaN();
   const lolevelsol &slot = basic ? root.bas : root.itr;
@@ -265,13 +272,23 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const taskcolu
   // An optimal basic slot reaches the task only with a basis; a certificate
   // may leave a free column nonbasic inside its bounds.
   if (basic && out.status == LO_SOL_STA_OPTIMAL && !validbasis(out)) return ZLM_RES_OK;
-  const int32_t w = writesolution(task, a, which, out, rowof);
+  const int32_t w = writesolution(task, which, out, rowof);
   if (w != ZLM_RES_OK || out.status != LO_SOL_STA_OPTIMAL) return w;
-  const residuals res = measure(task, a, which);
+  const residuals res = measure(task, which);
   if (res.primal > SUSPECT_RESIDUAL || res.dual > SUSPECT_RESIDUAL || res.gap > SUSPECT_RESIDUAL)
     *suspect = true;
   *obj = res.pobj;
   return w;
+}
+
+// The large scratch blocks the task's buffer pools kept from the stage
+// before go back to the system: the next stage would not reuse most of them
+// and they would add to its peak memory.
+void releasescratch(zlmtaskt *task)
+{
+  constexpr size_t LARGE = size_t{1} << 20;
+  bufenv_trim(task->bufa, LARGE);
+  bufenv_trim(task->bufb, LARGE);
 }
 
 bool softcode(int32_t r)
@@ -360,6 +377,7 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
 {
   lolevelt &top = ctx.top();
   if (top.solved) return ZLM_RES_OK;
+  releasescratch(task);
   loproblem p;
   lo_toproblem(top.plo, top.sign, p);
   p.dualized = top.dualized;
@@ -368,7 +386,7 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
   int32_t d = ZLM_RES_OK;
   switch (optimizer) {
     case ZLM_OPTIMIZER_INTPNT:
-      d = lo_intpnt_run(task, p, itr);
+      d = lo_intpnt_run_consuming(task, p, itr);
       hasitr = itr.xx.size() == static_cast<size_t>(p.n);
       break;
     case ZLM_OPTIMIZER_CONCURRENT:
@@ -612,6 +630,7 @@ int32_t rootbasis(zlmtaskt *task, lolevelt &root, int32_t optimizer, int32_t e)
   default: run = false;
   }
   if (!run) return ZLM_RES_OK;
+  releasescratch(task);
   loproblem p;
   lo_toproblem(root.plo, root.sign, p);
   const int32_t r = lo_identifybasis(task, p, root.itr.sol, root.bas.sol);
@@ -622,8 +641,8 @@ int32_t rootbasis(zlmtaskt *task, lolevelt &root, int32_t optimizer, int32_t e)
 // One run of the chain: root, presolve stage, optimizer, unwinding and
 // write-back. retry is set when the optimizer stopped without a decided
 // status on a problem that presolve had reduced.
-int32_t solvechain(zlmtaskt *task, const taskcolumns &a, int32_t optimizer, int64_t t0,
-                   bool noreduce, bool hotstart, bool *retry)
+int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce, bool hotstart,
+                   bool *retry)
 {
   *retry = false;
   auto ctx = std::make_unique<lodrivert>();
@@ -635,7 +654,7 @@ int32_t solvechain(zlmtaskt *task, const taskcolumns &a, int32_t optimizer, int6
   lolevelt &root = ctx->levels[0];
   ctx->numlevels = 1;
   root.sign = sign;
-  int32_t r = buildroot(task, a, sign, &root.plo, rowof);
+  int32_t r = buildroot(task, sign, &root.plo, rowof);
   ctx->rowof = rowof;
   if (r == ZLM_RES_OK) r = presolvestage(task, *ctx, optimizer);
   task->dinf[ZLM_DINF_PRESOLVE_TIME] = osutil_tickstosec(osutil_elapsed(t0));
@@ -664,8 +683,8 @@ int32_t solvechain(zlmtaskt *task, const taskcolumns &a, int32_t optimizer, int6
   const int32_t g = rootbasis(task, root, optimizer, e);
   bool suspect = false;
   double itrobj = 0.0, basobj = 0.0;
-  int32_t f = finishslot(task, root, 0, a, rowof, &suspect, &itrobj);
-  if (f == ZLM_RES_OK) f = finishslot(task, root, 1, a, rowof, &suspect, &basobj);
+  int32_t f = finishslot(task, root, 0, rowof, &suspect, &itrobj);
+  if (f == ZLM_RES_OK) f = finishslot(task, root, 1, rowof, &suspect, &basobj);
   if (f == ZLM_RES_OK && g != ZLM_RES_OK) f = g;
   // An interior and a basic solution both written as optimal must agree
   // on the objective within what the interior point accepts as a near
@@ -721,15 +740,13 @@ int32_t lo_optimize_from(zlmtaskt *task, bool hotstart)
   task->dinf[ZLM_DINF_FOLDING_FACTOR] = 1.0;
   task->iinf[ZLM_IINF_FOLDING_APPLIED] = 0;
   try {
-    taskcolumns a;
-    if (const int32_t r = readcolumns(task, a)) return r;
     bool retry = false;
-    const int32_t r = solvechain(task, a, optimizer, t0, hotstart, hotstart, &retry);
+    const int32_t r = solvechain(task, optimizer, t0, hotstart, hotstart, &retry);
     // The optimizer could not decide the reduced or dual problem, or its
     // solution failed the check on the task's problem: the problem is
     // solved once more as it stands, in the primal form and without
     // presolve reductions.
-    if (retry) return solvechain(task, a, optimizer, t0, true, false, &retry);
+    if (retry) return solvechain(task, optimizer, t0, true, false, &retry);
     return r;
   } catch (const std::bad_alloc &) {
     return resreport_err_space(__FILE__, __LINE__, task);

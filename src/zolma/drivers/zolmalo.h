@@ -65,6 +65,10 @@ int32_t lo_progress_trmcode(zlmtaskt *task, int32_t r);
 
 // Solves p with the interior-point optimizer into itr (response code).
 int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr);
+// The same run on a problem of the caller's that it may empty: its matrix,
+// objective, right-hand side and bounds are released once the optimizer's
+// own problem is built (sizes and sign stay).
+int32_t lo_intpnt_run_consuming(zlmtaskt *task, loproblem &p, losolt &itr);
 
 // Solves p with the simplex engine into bas (primal: the primal simplex,
 // else the dual simplex). Response code.

@@ -46,22 +46,60 @@ struct ownedspmat {
   std::vector<double> value;
   spmatt *m = nullptr;
   ~ownedspmat() { spmat_destroy(&m); }
-  bool make(sysenvt *sys, mathenvt *menv, int32_t nvec, int32_t vlen, const iposparseform &f)
+  // Sizes the arrays for nvec vectors of the given lengths (begin and end
+  // set, the entries left to the caller).
+  void shape(int32_t nvec, const std::vector<int32_t> &len)
   {
     begin.assign(nvec + 1, 0);
     end.assign(nvec + 1, 0);
+    int64_t at = 0;
     for (int32_t j = 0; j < nvec; ++j) {
-      begin[j] = f.start[j];
-      end[j] = f.start[j] + f.count[j];
+      begin[j] = end[j] = at;
+      at += len[j];
     }
-    index = f.idx;
-    value = f.val;
+    begin[nvec] = end[nvec] = at;
+    index.assign(at + 1, 0);
+    value.assign(at + 1, 0.0);
+  }
+  bool make(sysenvt *sys, mathenvt *menv, int32_t nvec, int32_t vlen)
+  {
     m = spmat_createover(sys, menv, nvec > 0 ? nvec : 1, vlen > 0 ? vlen : 1, nvec, vlen, 0,
                          static_cast<int64_t>(index.size()), begin.data(), end.data(),
                          index.data(), value.data());
     return m != nullptr;
   }
 };
+
+// The scaled A over the structural columns of the optimizer's problem, by
+// columns (column perm[j] holds column j of p) and by rows, filled straight
+// from p's columns: entry (i, j) becomes sign_j r_i a_ij s_j.
+void buildA(const loproblem &p, int32_t nmain, const std::vector<int32_t> &perm,
+            const std::vector<double> &sign, const std::vector<double> &r,
+            const std::vector<double> &sc, ownedspmat &A, ownedspmat &At)
+{
+  const int32_t m = p.m, n = p.n;
+  {
+    std::vector<int32_t> len(nmain + 1, 0);
+    for (int32_t j = 0; j < n; ++j)
+      len[perm[j]] = static_cast<int32_t>(p.colptr[j + 1] - p.colptr[j]);
+    A.shape(nmain, len);
+    len.assign(m + 1, 0);
+    for (int64_t k = 0; k < p.colptr[n]; ++k) ++len[p.sub[k]];
+    At.shape(m, len);
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t col = perm[j];
+    for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k) {
+      const int32_t i = p.sub[k];
+      const double v = sign[j] * r[i] * p.val[k] * sc[j];
+      const int64_t e = A.end[col]++, t = At.end[i]++;
+      A.index[e] = i;
+      A.value[e] = v;
+      At.index[t] = col;
+      At.value[t] = v;
+    }
+  }
+}
 
 // Status of a column from the active flags of its lower and upper side and
 // their duals.
@@ -158,7 +196,9 @@ int32_t lo_progress_trmcode(zlmtaskt *task, int32_t r)
   }
 }
 
-int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
+namespace {
+
+int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *release)
 {
   sysenvt *sys = task->sys;
   const int32_t m = p.m, n = p.n;
@@ -225,8 +265,8 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
   double &cfix = f.cfix;
   cfix = p.cfix;
   for (int32_t i = 0; i < m; ++i) b1[i] = p.b[i];
-  std::vector<int32_t> acol, arow, brow, bcol;
-  std::vector<double> aval, bval;
+  std::vector<int32_t> brow, bcol;
+  std::vector<double> bval;
   for (int32_t k = 0; k < K; ++k) {
     brow.push_back(k);
     bcol.push_back(k);
@@ -263,29 +303,33 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
     }
     c[col] = sign[j] * s * p.c[j];
     cfix += p.c[j] * shift[j];
-    for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k) {
-      const int32_t i = p.sub[k];
-      b1[i] -= p.val[k] * shift[j];
-      acol.push_back(perm[j]);
-      arow.push_back(i);
-      aval.push_back(sign[j] * r[i] * p.val[k] * s);
-    }
+    for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k) b1[p.sub[k]] -= p.val[k] * shift[j];
   }
   for (int32_t i = 0; i < m; ++i) b1[i] *= r[i];
   SYSENV_ASSERT(sys, static_cast<int32_t>(brow.size()) == 2 * K);
 
   const int32_t nmain = n + h;
-  iposparseform Af, Atf;
-  Af.build(nmain, acol, arow, aval);
-  Atf.build(m, arow, acol, aval);
   f.b2col.build(N, bcol, brow, bval);
   f.b2row.build(K, brow, bcol, bval);
   f.a3col.build(N, {}, {}, {});
   f.a3row.build(N, {}, {}, {});
   ownedspmat A1, A1t;
   int32_t code = stop != ZOLMALOG_GO_ON ? lo_progress_trmcode(task, stop) : ZLM_RES_OK;
-  if (code == ZLM_RES_OK && (!A1.make(sys, task->math, nmain, m, Af) || !A1t.make(sys, task->math, m, nmain, Atf)))
-    code = resreport_err_space(__FILE__, __LINE__, task);
+  if (code == ZLM_RES_OK) {
+    buildA(p, nmain, perm, sign, r, sc, A1, A1t);
+    if (!A1.make(sys, task->math, nmain, m) || !A1t.make(sys, task->math, m, nmain))
+      code = resreport_err_space(__FILE__, __LINE__, task);
+  }
+  // The optimizer's problem holds all it needs from here on.
+  if (release) {
+    std::vector<int64_t>().swap(release->colptr);
+    std::vector<int32_t>().swap(release->sub);
+    std::vector<double>().swap(release->val);
+    std::vector<double>().swap(release->c);
+    std::vector<double>().swap(release->b);
+    std::vector<double>().swap(release->bl);
+    std::vector<double>().swap(release->bu);
+  }
 
   // Entry lists (none) and the low-rank store of the cone: the whole cone
   // and its head.
@@ -459,4 +503,16 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
   task->dinf[ZLM_DINF_INTPNT_TIME] = sysenv_timersec(sys, &elapsed);
   zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_END_INTPNT);
   return code;
+}
+
+}  // namespace
+
+int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
+{
+  return intpntrun(task, p, itr, nullptr);
+}
+
+int32_t lo_intpnt_run_consuming(zlmtaskt *task, loproblem &p, losolt &itr)
+{
+  return intpntrun(task, p, itr, &p);
 }
