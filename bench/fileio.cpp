@@ -21,7 +21,12 @@
 // variables; rows are equalities and one-sided rows (no ranges, which the
 // LP writer refuses); a tenth of the columns are integer.
 //
-// Usage: bench_fileio [--dir DIR] [--keep] [--scatter] [--netlib DIR] [NNZ ...]
+// --only EXT,EXT,... restricts the run to the formats of those extensions
+// (e.g. --only mps,lp); --repeat K reads each file K times and reports the
+// fastest read and write, which steadies the rates on a busy machine.
+//
+// Usage: bench_fileio [--dir DIR] [--keep] [--scatter] [--netlib DIR] [--only EXTS]
+//                     [--repeat K] [NNZ ...]
 //        (default sizes 1000 10000 100000 1000000, DIR /tmp)
 #include <algorithm>
 #include <chrono>
@@ -180,7 +185,9 @@ void netlib(ZLMenv_t env, const std::string &dir)
 int main(int argc, char **argv)
 {
   std::string dir = "/tmp", netlibdir;
+  std::string only;
   bool keep = false, scatter = false;
+  int repeat = 1;
   std::vector<int64_t> sizes;
   for (int k = 1; k < argc; ++k) {
     if (std::strcmp(argv[k], "--dir") == 0 && k + 1 < argc) {
@@ -191,6 +198,15 @@ int main(int argc, char **argv)
       keep = true;
     } else if (std::strcmp(argv[k], "--netlib") == 0 && k + 1 < argc) {
       netlibdir = argv[++k];
+    } else if (std::strcmp(argv[k], "--only") == 0 && k + 1 < argc) {
+      only = std::string(",") + argv[++k] + ",";
+    } else if (std::strcmp(argv[k], "--repeat") == 0 && k + 1 < argc) {
+      repeat = std::max(1, std::atoi(argv[++k]));
+    } else if (argv[k][0] == '-' || std::atoll(argv[k]) <= 0) {
+      std::fprintf(stderr,
+                   "usage: bench_fileio [--dir DIR] [--keep] [--scatter] [--netlib DIR] "
+                   "[--only EXT,...] [--repeat K] [NNZ ...]\n");
+      return 2;
     } else {
       sizes.push_back(std::atoll(argv[k]));
     }
@@ -214,11 +230,18 @@ int main(int argc, char **argv)
     CHECK(ZLM_getnumanz64(task, &nnz));
     for (size_t f = 0; f < numformats; ++f) {
       const format &fm = kFormats[f];
+      if (!only.empty() && only.find(std::string(",") + fm.extension + ",") == std::string::npos)
+        continue;
       const std::string path = stem + "." + fm.extension;
       if (fm.mpsform >= 0) CHECK(ZLM_putintparam(task, ZLM_IPAR_WRITE_MPS_FORMAT, fm.mpsform));
-      double t0 = now();
-      const ZLMrescodee wrc = ZLM_writedata(task, path.c_str());
-      const double write = now() - t0;
+      double t0 = 0.0, write = 0.0;
+      ZLMrescodee wrc = ZLM_RES_OK;
+      for (int rep = 0; rep < repeat && wrc == ZLM_RES_OK; ++rep) {
+        t0 = now();
+        wrc = ZLM_writedata(task, path.c_str());
+        const double t = now() - t0;
+        write = rep == 0 ? t : std::min(write, t);
+      }
       if (wrc != ZLM_RES_OK) {
         std::printf("%-10s %9lld  write failed with %d\n", fm.label, static_cast<long long>(nnz),
                     wrc);
@@ -226,12 +249,18 @@ int main(int argc, char **argv)
       }
       const int64_t bytes = filesize(path);
       ZLMtask_t back = nullptr;
-      CHECK(ZLM_makeemptytask(env, &back));
-      CHECK(ZLM_putintparam(back, ZLM_IPAR_LOG, 0));
-      if (fm.mpsform >= 0) CHECK(ZLM_putintparam(back, ZLM_IPAR_READ_MPS_FORMAT, fm.mpsform));
-      t0 = now();
-      const ZLMrescodee rrc = ZLM_readdata(back, path.c_str());
-      const double read = now() - t0;
+      ZLMrescodee rrc = ZLM_RES_OK;
+      double read = 0.0;
+      for (int rep = 0; rep < repeat && rrc == ZLM_RES_OK; ++rep) {
+        if (back) ZLM_deletetask(&back);
+        CHECK(ZLM_makeemptytask(env, &back));
+        CHECK(ZLM_putintparam(back, ZLM_IPAR_LOG, 0));
+        if (fm.mpsform >= 0) CHECK(ZLM_putintparam(back, ZLM_IPAR_READ_MPS_FORMAT, fm.mpsform));
+        t0 = now();
+        rrc = ZLM_readdata(back, path.c_str());
+        const double t = now() - t0;
+        read = rep == 0 ? t : std::min(read, t);
+      }
       // CBF states every row as an affine conic constraint: its nonzeros come
       // back in F, with one more per bound the CBF variables cannot carry.
       ZLMint64t backnnz = 0, fnnz = 0;
