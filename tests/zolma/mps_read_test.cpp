@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <map>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -406,4 +409,49 @@ TEST_F(MpsReadTest, ColumnsBeforeAFailingLineAreInTheTask)
   ZLMint32t count = -1;
   ASSERT_EQ(ZLM_getacolnumnz(task, n, &count), 0);
   EXPECT_EQ(count, 0);
+}
+
+// Numbers of every short shape (signs, leading and trailing points, up to
+// and past fifteen digits, exponents) read to the double the C library
+// reads from the same text.
+TEST_F(MpsReadTest, NumbersReadAsTheCLibraryReadsThem)
+{
+  std::mt19937_64 rng(7);
+  std::vector<std::string> numbers = {"0",
+                                      "-0",
+                                      "+0.",
+                                      ".5",
+                                      "-.25",
+                                      "7.",
+                                      "+12",
+                                      "1e3",
+                                      "-2.5E-4",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "0.1",
+                                      "0.3"};
+  while (numbers.size() < 3000) {
+    std::string digits = std::to_string(rng() % 10000000000000000ull);
+    digits.resize(1 + rng() % digits.size());
+    const size_t point = rng() % (digits.size() + 2);
+    if (point <= digits.size()) digits.insert(point, ".");
+    if (rng() % 3 == 0) digits = "-" + digits;
+    if (rng() % 7 == 0) digits += "e" + std::to_string(static_cast<int>(rng() % 40) - 20);
+    if (digits != "." && digits != "-.") numbers.push_back(digits);
+  }
+  std::string text = "ROWS\n N  obj\n E  r\nCOLUMNS\n";
+  for (size_t j = 0; j < numbers.size(); ++j)
+    text += "    x" + std::to_string(j) + "  r  " + numbers[j] + "\n";
+  text += "ENDATA\n";
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_DATA_TOL_AIJ_HUGE, 1e300), 0);
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_DATA_TOL_AIJ_LARGE, 1e300), 0);
+  ASSERT_EQ(readstring("numbers.mps", text), 0);
+  for (size_t j = 0; j < numbers.size(); ++j) {
+    const double want = std::strtod(numbers[j].c_str(), nullptr);
+    ZLMint32t count = 0, sub[1] = {0};
+    double val[1] = {0};
+    ASSERT_EQ(ZLM_getacol(task, static_cast<ZLMint32t>(j), &count, sub, val), 0);
+    ASSERT_EQ(count, std::fabs(want) > 1e-12 ? 1 : 0) << numbers[j];  // tiny values are dropped
+    if (count > 0) EXPECT_EQ(val[0], want) << numbers[j];
+  }
 }
