@@ -4,11 +4,12 @@
 //
 // One line per (format, size): the file size, the write and read times,
 // the read time per nonzero and the read rate in MB/s of uncompressed file
-// text. After the table, per format, the ratio of the read time per
-// nonzero on the largest size to that on the smallest (flat reading keeps it
-// near 1). With --netlib DIR it also reads every DIR/*.mps.gz file and
-// prints the time of each and the total. --keep leaves the files of the
-// last size in DIR (one per extension) for a closer look.
+// text, then the processor times of the write and the read and the read
+// rate by processor time (steadier than the wall clock on a busy machine). After the table, per
+// format, the ratio of the read time per nonzero on the largest size to that on the smallest (flat
+// reading keeps it near 1). With --netlib DIR it also reads every DIR/*.mps.gz file and prints the
+// time of each and the total. --keep leaves the files of the last size in DIR (one per extension)
+// for a closer look.
 //
 // Generated problems: m rows and n = 2m columns, about five entries per
 // column, most of them in rows near the column's own block (a staircase, as
@@ -21,17 +22,23 @@
 // variables; rows are equalities and one-sided rows (no ranges, which the
 // LP writer refuses); a tenth of the columns are integer.
 //
-// Usage: bench_fileio [--dir DIR] [--keep] [--scatter] [--netlib DIR] [NNZ ...]
+// --only EXT,EXT,... restricts the run to the formats of those extensions
+// (e.g. --only mps,lp); --repeat K reads each file K times and reports the
+// fastest read and write, which steadies the rates on a busy machine.
+//
+// Usage: bench_fileio [--dir DIR] [--keep] [--scatter] [--netlib DIR] [--only EXTS]
+//                     [--repeat K] [NNZ ...]
 //        (default sizes 1000 10000 100000 1000000, DIR /tmp)
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
+#include <ctime>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "zolma.h"
@@ -42,6 +49,15 @@ double now()
 {
   using clock = std::chrono::steady_clock;
   return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
+}
+
+// The processor time of the calling thread: on a busy machine it moves far
+// less than the wall clock.
+double cpunow()
+{
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 std::string base36(uint32_t v, int width)
@@ -180,7 +196,9 @@ void netlib(ZLMenv_t env, const std::string &dir)
 int main(int argc, char **argv)
 {
   std::string dir = "/tmp", netlibdir;
+  std::string only;
   bool keep = false, scatter = false;
+  int repeat = 1;
   std::vector<int64_t> sizes;
   for (int k = 1; k < argc; ++k) {
     if (std::strcmp(argv[k], "--dir") == 0 && k + 1 < argc) {
@@ -191,6 +209,15 @@ int main(int argc, char **argv)
       keep = true;
     } else if (std::strcmp(argv[k], "--netlib") == 0 && k + 1 < argc) {
       netlibdir = argv[++k];
+    } else if (std::strcmp(argv[k], "--only") == 0 && k + 1 < argc) {
+      only = std::string(",") + argv[++k] + ",";
+    } else if (std::strcmp(argv[k], "--repeat") == 0 && k + 1 < argc) {
+      repeat = std::max(1, std::atoi(argv[++k]));
+    } else if (argv[k][0] == '-' || std::atoll(argv[k]) <= 0) {
+      std::fprintf(stderr,
+                   "usage: bench_fileio [--dir DIR] [--keep] [--scatter] [--netlib DIR] "
+                   "[--only EXT,...] [--repeat K] [NNZ ...]\n");
+      return 2;
     } else {
       sizes.push_back(std::atoll(argv[k]));
     }
@@ -203,8 +230,8 @@ int main(int argc, char **argv)
   constexpr size_t numformats = sizeof kFormats / sizeof kFormats[0];
   std::vector<std::vector<double>> perentry(numformats);
 
-  std::printf("%-10s %9s %11s %9s %9s %10s %9s\n", "format", "nonzeros", "bytes", "write s",
-              "read s", "read ns/nz", "read MB/s");
+  std::printf("%-10s %9s %11s %9s %9s %10s %9s %9s %9s %9s\n", "format", "nonzeros", "bytes",
+              "write s", "read s", "read ns/nz", "read MB/s", "wcpu s", "rcpu s", "rcpu MB/s");
   for (int64_t target : sizes) {
     ZLMtask_t task = nullptr;
     CHECK(ZLM_makeemptytask(env, &task));
@@ -214,11 +241,20 @@ int main(int argc, char **argv)
     CHECK(ZLM_getnumanz64(task, &nnz));
     for (size_t f = 0; f < numformats; ++f) {
       const format &fm = kFormats[f];
+      if (!only.empty() && only.find(std::string(",") + fm.extension + ",") == std::string::npos)
+        continue;
       const std::string path = stem + "." + fm.extension;
       if (fm.mpsform >= 0) CHECK(ZLM_putintparam(task, ZLM_IPAR_WRITE_MPS_FORMAT, fm.mpsform));
-      double t0 = now();
-      const ZLMrescodee wrc = ZLM_writedata(task, path.c_str());
-      const double write = now() - t0;
+      double t0 = 0.0, c0 = 0.0, write = 0.0, writecpu = 0.0;
+      ZLMrescodee wrc = ZLM_RES_OK;
+      for (int rep = 0; rep < repeat && wrc == ZLM_RES_OK; ++rep) {
+        t0 = now();
+        c0 = cpunow();
+        wrc = ZLM_writedata(task, path.c_str());
+        const double t = now() - t0, c = cpunow() - c0;
+        write = rep == 0 ? t : std::min(write, t);
+        writecpu = rep == 0 ? c : std::min(writecpu, c);
+      }
       if (wrc != ZLM_RES_OK) {
         std::printf("%-10s %9lld  write failed with %d\n", fm.label, static_cast<long long>(nnz),
                     wrc);
@@ -226,12 +262,20 @@ int main(int argc, char **argv)
       }
       const int64_t bytes = filesize(path);
       ZLMtask_t back = nullptr;
-      CHECK(ZLM_makeemptytask(env, &back));
-      CHECK(ZLM_putintparam(back, ZLM_IPAR_LOG, 0));
-      if (fm.mpsform >= 0) CHECK(ZLM_putintparam(back, ZLM_IPAR_READ_MPS_FORMAT, fm.mpsform));
-      t0 = now();
-      const ZLMrescodee rrc = ZLM_readdata(back, path.c_str());
-      const double read = now() - t0;
+      ZLMrescodee rrc = ZLM_RES_OK;
+      double read = 0.0, readcpu = 0.0;
+      for (int rep = 0; rep < repeat && rrc == ZLM_RES_OK; ++rep) {
+        if (back) ZLM_deletetask(&back);
+        CHECK(ZLM_makeemptytask(env, &back));
+        CHECK(ZLM_putintparam(back, ZLM_IPAR_LOG, 0));
+        if (fm.mpsform >= 0) CHECK(ZLM_putintparam(back, ZLM_IPAR_READ_MPS_FORMAT, fm.mpsform));
+        t0 = now();
+        c0 = cpunow();
+        rrc = ZLM_readdata(back, path.c_str());
+        const double t = now() - t0, c = cpunow() - c0;
+        read = rep == 0 ? t : std::min(read, t);
+        readcpu = rep == 0 ? c : std::min(readcpu, c);
+      }
       // CBF states every row as an affine conic constraint: its nonzeros come
       // back in F, with one more per bound the CBF variables cannot carry.
       ZLMint64t backnnz = 0, fnnz = 0;
@@ -248,9 +292,10 @@ int main(int argc, char **argv)
       }
       const double ns = 1e9 * read / static_cast<double>(nnz);
       perentry[f].push_back(ns);
-      std::printf("%-10s %9lld %11lld %9.4f %9.4f %10.1f %9.1f\n", fm.label,
+      std::printf("%-10s %9lld %11lld %9.4f %9.4f %10.1f %9.1f %9.4f %9.4f %9.1f\n", fm.label,
                   static_cast<long long>(nnz), static_cast<long long>(bytes), write, read, ns,
-                  static_cast<double>(bytes) / 1e6 / read);
+                  static_cast<double>(bytes) / 1e6 / read, writecpu, readcpu,
+                  static_cast<double>(bytes) / 1e6 / readcpu);
       std::fflush(stdout);
     }
     ZLM_deletetask(&task);

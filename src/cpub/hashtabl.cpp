@@ -1,7 +1,7 @@
-// Name hash table (see hashtabl.h). The slot of a name is its 64-bit name
-// hash masked to the slot count; each slot heads a chain of items linked
-// through links[], the most recently inserted first, each link carrying the
-// hash of its item's name.
+// Name hash table (see hashtabl.h). A name is looked for from its home
+// slot on to the first free slot; a slot agrees with a name when the
+// length, the hash tag and the first bytes agree, and a name longer than
+// the key bytes is then compared in the text from the key's end on.
 #include "cpub/hashtabl.h"
 
 #include "cpub/sysenv.h"
@@ -12,64 +12,115 @@
 
 namespace {
 
+constexpr int64_t kMinSlots = 4;
+
 int64_t slotcount(int64_t capacity, int64_t factor)
 {
-  if (capacity <= 0 || factor <= 0) return 2;
+  if (capacity <= 0 || factor <= 0) return kMinSlots;
   constexpr int64_t kMaxSlots = int64_t{1} << 60;
-  if (capacity > kMaxSlots / 4 / factor) return -1;
-  int64_t want = 4 * capacity * factor;
-  int64_t slots = 4;
+  if (capacity > kMaxSlots / 2 / factor) return -1;
+  const int64_t want = 2 * capacity * factor;
+  int64_t slots = kMinSlots;
   while (slots < want) slots *= 2;
   return slots;
 }
 
-// A slot head packs the chain's first item (low 32 bits, the capacity when
-// the chain is empty) with the upper half of that item's name hash, so that
-// a lookup whose name sits first in its chain, the common case at the
-// table's load, reads no link.
-constexpr uint64_t kItemBits = 0xffffffffull;
+constexpr uint64_t kBasis = 14695981039346656037ull;
+constexpr uint64_t kPrime = 1099511628211ull;
 
-int64_t packhead(int64_t item, uint64_t hash)
+uint64_t avalanche(uint64_t h)
 {
-  return static_cast<int64_t>((hash & ~kItemBits) | static_cast<uint64_t>(item));
-}
-int64_t headitem(int64_t head)
-{
-  return static_cast<int64_t>(static_cast<uint64_t>(head) & kItemBits);
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  h ^= h >> 33;
+  return h;
 }
 
-int64_t *slothead(const hashtablt *t, uint64_t hash)
-{
-  return &t->heads[hash & static_cast<uint64_t>(t->mask)];
-}
+// A name as the table sees it: its hash, its length and the slot it would
+// fill (item left empty).
+struct probe {
+  uint64_t hash;
+  uint64_t length;
+  hashtabl_slot want;
+};
 
-bool named(const int64_t *offsets, const char *pool, int64_t item, const char *name)
+probe describe(const char *name)
 {
-  return std::strcmp(pool + offsets[item], name) == 0;
-}
-
-// The item of the chain of hash whose name equals name, or capacity when
-// there is none; *before is its predecessor in the chain (capacity for the
-// first item). Names are compared only where the stored hashes agree.
-int64_t findname(const hashtablt *t, const int64_t *offsets, const char *pool, const char *name,
-                 uint64_t hash, int64_t *before)
-{
-  const int64_t head = *slothead(t, hash);
-  int64_t item = headitem(head);
-  int64_t previous = t->capacity;
-  if (item != t->capacity && ((static_cast<uint64_t>(head) ^ hash) & ~kItemBits) == 0 &&
-      named(offsets, pool, item, name)) {
-    if (before) *before = previous;
-    return item;
+  probe p{};
+  p.want.item = HASHTABL_EMPTY;
+  uint64_t h = kBasis, n = 0;
+  for (const char *c = name; *c; ++c, ++n) {
+    h ^= static_cast<unsigned char>(*c);
+    h *= kPrime;
+    if (n < HASHTABL_KEYBYTES) p.want.key[n] = *c;
   }
-  while (item != t->capacity) {
-    previous = item;
-    item = t->links[item].next;
-    if (item != t->capacity && t->links[item].hash == hash && named(offsets, pool, item, name))
-      break;
+  p.hash = n == 0 ? 0 : avalanche(h);
+  p.length = n;
+  p.want.length = static_cast<uint8_t>(std::min<uint64_t>(n, 255));
+  p.want.tag = static_cast<uint8_t>(p.hash >> 56);
+  return p;
+}
+
+// The name's hash of a held slot: from the key when it holds the whole
+// name, else from the text.
+uint64_t slothash(const hashtabl_slot &s, const int64_t *offsets, const char *pool)
+{
+  if (s.length > HASHTABL_KEYBYTES) return hashtabl_namehash(pool + offsets[s.item]);
+  if (s.length == 0) return 0;
+  uint64_t h = kBasis;
+  for (int32_t k = 0; k < s.length; ++k) {
+    h ^= static_cast<unsigned char>(s.key[k]);
+    h *= kPrime;
   }
-  if (before) *before = previous;
-  return item;
+  return avalanche(h);
+}
+
+bool agrees(const hashtabl_slot &s, const probe &p, const int64_t *offsets, const char *pool,
+            const char *name)
+{
+  if (s.length != p.want.length || s.tag != p.want.tag ||
+      std::memcmp(s.key, p.want.key, HASHTABL_KEYBYTES) != 0)
+    return false;
+  return p.length <= HASHTABL_KEYBYTES ||
+         std::strcmp(pool + offsets[s.item] + HASHTABL_KEYBYTES, name + HASHTABL_KEYBYTES) == 0;
+}
+
+// The slot holding name, or the free slot where it would go; *held tells
+// which. A free slot always exists: at most half the slots are used.
+int64_t findslot(const hashtablt *t, const probe &p, const int64_t *offsets, const char *pool,
+                 const char *name, bool *held)
+{
+  for (int64_t k = static_cast<int64_t>(p.hash) & t->mask;; k = (k + 1) & t->mask) {
+    const hashtabl_slot &s = t->slots[k];
+    if (s.item == HASHTABL_EMPTY) {
+      *held = false;
+      return k;
+    }
+    if (agrees(s, p, offsets, pool, name)) {
+      *held = true;
+      return k;
+    }
+  }
+}
+
+// Puts a slot of a name not held into the first free slot from its home.
+void place(hashtabl_slot *slots, int64_t mask, uint64_t hash, const hashtabl_slot &s)
+{
+  int64_t k = static_cast<int64_t>(hash) & mask;
+  while (slots[k].item != HASHTABL_EMPTY) k = (k + 1) & mask;
+  slots[k] = s;
+}
+
+hashtabl_slot *freeslots(sysenvt *env, int64_t n)
+{
+  hashtabl_slot *slots = SYSENV_ALLOC(env, n, hashtabl_slot);
+  if (!slots) return nullptr;
+  hashtabl_slot empty{};
+  empty.item = HASHTABL_EMPTY;
+  std::fill(slots, slots + n, empty);
+  return slots;
 }
 
 bool inrange(const hashtablt *t, int32_t item) { return item >= 0 && item < t->capacity; }
@@ -79,22 +130,17 @@ bool inrange(const hashtablt *t, int32_t item) { return item >= 0 && item < t->c
 uint64_t hashtabl_namehash(const char *name)
 {
   if (!name || name[0] == '\0') return 0;
-  uint64_t h = 14695981039346656037ull;
+  uint64_t h = kBasis;
   for (const char *c = name; *c; ++c) {
     h ^= static_cast<unsigned char>(*c);
-    h *= 1099511628211ull;
+    h *= kPrime;
   }
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ull;
-  h ^= h >> 33;
-  return h;
+  return avalanche(h);
 }
 
 hashtablt *hashtabl_create(sysenvt *env, int64_t capacity, int64_t factor)
 {
-  int64_t slots = slotcount(capacity, factor);
+  const int64_t slots = slotcount(capacity, factor);
   // Items are 32-bit numbers: a larger capacity could not be used.
   if (slots < 0 || capacity > INT32_MAX) return nullptr;
   hashtablt *t = SYSENV_CALLOC(env, 1, hashtablt);
@@ -103,13 +149,11 @@ hashtablt *hashtabl_create(sysenvt *env, int64_t capacity, int64_t factor)
   t->nslots = slots;
   t->mask = slots - 1;
   t->capacity = std::max<int64_t>(capacity, 0);
-  t->heads = SYSENV_ALLOC(env, slots, int64_t);
-  if (t->capacity > 0) t->links = SYSENV_CALLOC(env, t->capacity, hashtabl_link);
-  if (!t->heads || (t->capacity > 0 && !t->links)) {
+  t->slots = freeslots(env, slots);
+  if (!t->slots) {
     hashtabl_destroy(&t);
     return nullptr;
   }
-  std::fill(t->heads, t->heads + slots, packhead(t->capacity, 0));
   return t;
 }
 
@@ -117,21 +161,42 @@ void hashtabl_destroy(hashtablt **table)
 {
   hashtablt *t = *table;
   if (!t) return;
-  if (t->links) SYSENV_FREE(t->env, t->links);
-  if (t->heads) SYSENV_FREE(t->env, t->heads);
+  if (t->slots) SYSENV_FREE(t->env, t->slots);
   SYSENV_FREE(t->env, t);
   *table = nullptr;
 }
 
+int32_t hashtabl_resize(hashtablt *t, const int64_t *offsets, const char *pool, int64_t capacity)
+{
+  const int64_t n = slotcount(capacity, 1);
+  if (n < 0 || capacity > INT32_MAX) return 0;
+  if (n != t->nslots) {
+    hashtabl_slot *slots = freeslots(t->env, n);
+    if (!slots) return 0;
+    for (int64_t k = 0; k < t->nslots; ++k) {
+      const hashtabl_slot &s = t->slots[k];
+      if (s.item != HASHTABL_EMPTY) place(slots, n - 1, slothash(s, offsets, pool), s);
+    }
+    SYSENV_FREE(t->env, t->slots);
+    t->slots = slots;
+    t->nslots = n;
+    t->mask = n - 1;
+  }
+  t->capacity = std::max<int64_t>(capacity, 0);
+  return 1;
+}
+
 int32_t hashtabl_insert(hashtablt *t, const int64_t *offsets, const char *pool, int32_t item)
 {
-  if (!inrange(t, item)) return 0;
+  if (!inrange(t, item) || 2 * (t->count + 1) > t->nslots) return 0;
   const char *name = pool + offsets[item];
-  const uint64_t hash = hashtabl_namehash(name);
-  if (findname(t, offsets, pool, name, hash, nullptr) != t->capacity) return 0;
-  int64_t *head = slothead(t, hash);
-  t->links[item] = {headitem(*head), hash};
-  *head = packhead(item, hash);
+  const probe p = describe(name);
+  bool held = false;
+  const int64_t k = findslot(t, p, offsets, pool, name, &held);
+  if (held) return 0;
+  t->slots[k] = p.want;
+  t->slots[k].item = static_cast<uint32_t>(item);
+  ++t->count;
   return 1;
 }
 
@@ -139,34 +204,44 @@ int32_t hashtabl_remove(hashtablt *t, const int64_t *offsets, const char *pool, 
 {
   if (!inrange(t, item)) return 0;
   const char *name = pool + offsets[item];
-  const uint64_t hash = hashtabl_namehash(name);
-  int64_t before = t->capacity;
-  const int64_t found = findname(t, offsets, pool, name, hash, &before);
-  if (found == t->capacity) return 0;
-  const int64_t next = t->links[found].next;
-  if (before != t->capacity)
-    t->links[before].next = next;
-  else
-    *slothead(t, hash) = packhead(next, next != t->capacity ? t->links[next].hash : 0);
+  bool held = false;
+  int64_t hole = findslot(t, describe(name), offsets, pool, name, &held);
+  if (!held) return 0;
+  // Followers whose home is not between the hole and themselves move back
+  // into the hole, so that every held name stays reachable from its home.
+  t->slots[hole].item = HASHTABL_EMPTY;
+  for (int64_t k = (hole + 1) & t->mask; t->slots[k].item != HASHTABL_EMPTY;
+       k = (k + 1) & t->mask) {
+    const int64_t home = static_cast<int64_t>(slothash(t->slots[k], offsets, pool)) & t->mask;
+    const bool stays = hole < k ? home > hole && home <= k : home > hole || home <= k;
+    if (stays) continue;
+    t->slots[hole] = t->slots[k];
+    t->slots[k].item = HASHTABL_EMPTY;
+    hole = k;
+  }
+  --t->count;
   return 1;
 }
 
 int32_t hashtabl_contains(const hashtablt *t, const int64_t *offsets, const char *pool,
                           const char *name)
 {
-  return findname(t, offsets, pool, name, hashtabl_namehash(name), nullptr) != t->capacity;
+  bool held = false;
+  findslot(t, describe(name), offsets, pool, name, &held);
+  return held ? 1 : 0;
 }
 
 void hashtabl_prefetch(const hashtablt *t, const char *name)
 {
-  __builtin_prefetch(slothead(t, hashtabl_namehash(name)));
+  __builtin_prefetch(&t->slots[hashtabl_namehash(name) & static_cast<uint64_t>(t->mask)]);
 }
 
 int32_t hashtabl_lookup(const hashtablt *t, const int64_t *offsets, const char *pool,
                         const char *name, int32_t *item)
 {
-  const int64_t found = findname(t, offsets, pool, name, hashtabl_namehash(name), nullptr);
-  if (found == t->capacity) return 0;
-  *item = static_cast<int32_t>(found);
+  bool held = false;
+  const int64_t k = findslot(t, describe(name), offsets, pool, name, &held);
+  if (!held) return 0;
+  *item = static_cast<int32_t>(t->slots[k].item);
   return 1;
 }

@@ -132,7 +132,6 @@ void zolmanam_onappenddjcs(zlmtaskt *task, int64_t num) { zolmanam_onappend(task
 void zolmanam_onmaxnum(zlmtaskt *task, int32_t c, int64_t *slots)
 {
   zolmanam_store &s = task->names;
-  zolmanam_dropindex(task, c);
   const int64_t count = zolmanam_count(task, c);
   if (count > 0) {
     if (!s.slots[c] || !slots) zolmasys_fatalstop(task, __FILE__, __LINE__, "nameclass: %d\n", c);
@@ -140,6 +139,10 @@ void zolmanam_onmaxnum(zlmtaskt *task, int32_t c, int64_t *slots)
   }
   if (s.slots[c]) SYSENV_FREE(task->sys, s.slots[c]);
   s.slots[c] = slots;
+  // The index is kept as an index carried by appends (a file reader grows
+  // its classes item by item) and follows the new capacity at its next use.
+  if (!slots) zolmanam_dropindex(task, c);
+  s.inforce[c] = 0;
 }
 
 void zolmanam_onmaxnumcon(zlmtaskt *task, int64_t *slots) { zolmanam_onmaxnum(task, ZOLMANAM_CON, slots); }
@@ -298,6 +301,18 @@ int32_t zolmanam_grow(zlmtaskt *task, int64_t bytes)
 
 namespace {
 
+// The index of a class sized to the class capacity, which may have changed
+// since the index was made; discarded when the memory for it is short.
+hashtablt *currentindex(zlmtaskt *task, int32_t c)
+{
+  zolmanam_store &s = task->names;
+  hashtablt *index = s.index[c];
+  const int64_t capacity = classcapacity(task, c);
+  if (index && index->capacity != capacity && !hashtabl_resize(index, s.slots[c], s.text, capacity))
+    zolmanam_dropindex(task, c);
+  return s.index[c];
+}
+
 // The text and slot side of a put, leaving the index alone.
 int32_t storename(zlmtaskt *task, int32_t c, int64_t item, const char *name)
 {
@@ -349,7 +364,7 @@ int32_t zolmanam_putname(zlmtaskt *task, int32_t c, int64_t item, const char *na
 {
   zolmanam_store &s = task->names;
   for (;;) {
-    hashtablt *index = s.index[c];
+    hashtablt *index = currentindex(task, c);
     if (!index) return zolmanam_putnameplain(task, c, item, name);
     if (!s.inforce[c]) return carriedput(task, c, item, name);
     SYSENV_ASSERT(task->sys, s.text != nullptr && item >= 0);
@@ -508,7 +523,7 @@ int32_t zolmanam_lookup(zlmtaskt *task, int32_t c, const char *name, int32_t *fo
   if (index) *index = count;
   if (!name || name[0] == '\0') return resreport_err_blank_name(__FILE__, __LINE__, task);
   zolmanam_store &s = task->names;
-  if (!s.index[c])
+  if (!currentindex(task, c))
     if (const int32_t r = zolmanam_buildindex(task, c)) return r;
   s.inforce[c] = 1;
   int32_t item = 0;

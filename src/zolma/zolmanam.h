@@ -10,7 +10,8 @@
 // Text invariants: offset 0 holds a zero byte and every empty name has slot
 // 0; every other name has bytes of its own; bytes of replaced or removed
 // names stay dead until the next growth compacts the text. Any removal,
-// renumbering, drop or capacity change of a class discards its index.
+// renumbering or drop of a class discards its index; a capacity change
+// keeps it as carried by appends, resized at its next use.
 //
 // Failures: the exported functions report through the reporters of their
 // codes; the internal consistency failures are fatal stops of the task.

@@ -45,12 +45,12 @@ int32_t lookup(const hashtablt *t, const Names &n, const char *name, int32_t *it
   return hashtabl_lookup(t, n.offsets.data(), n.pool.data(), name, item);
 }
 
-TEST(Hashtabl, SlotCountIsAPowerOfTwoAboveFourTimesTheCapacity)
+TEST(Hashtabl, SlotCountIsAPowerOfTwoAboveTwiceTheCapacity)
 {
   TestEnv env = make_test_env();
   struct Case {
     int64_t capacity, factor, slots;
-  } cases[] = {{0, 1, 2}, {1, 1, 4}, {3, 1, 16}, {4, 1, 16}, {5, 2, 64}, {1000, 1, 4096}};
+  } cases[] = {{0, 1, 4}, {1, 1, 4}, {3, 1, 8}, {4, 1, 8}, {5, 2, 32}, {1000, 1, 2048}};
   for (const Case &c : cases) {
     Table t(hashtabl_create(env.get(), c.capacity, c.factor));
     ASSERT_TRUE(t);
@@ -85,7 +85,7 @@ TEST(Hashtabl, NamesAreHeldOnceAndItemsOutOfRangeRefused)
   EXPECT_EQ(item, 0);
   EXPECT_EQ(lookup(t.get(), n, "", &item), 1);
   EXPECT_EQ(item, 3);
-  EXPECT_EQ(t->heads[0], 3);  // the empty name hashes to slot 0
+  EXPECT_EQ(t->slots[0].item, 3u);  // the empty name hashes to slot 0
   item = -7;
   EXPECT_EQ(lookup(t.get(), n, "x", &item), 0);
   EXPECT_EQ(item, -7);
@@ -102,36 +102,65 @@ TEST(Hashtabl, NamesAreHeldOnceAndItemsOutOfRangeRefused)
   EXPECT_EQ(item, 1);
 }
 
-TEST(Hashtabl, RemovingFromTheMiddleOfAChainKeepsTheOthers)
+// Names of one home slot fill the slots after it; removing one in the
+// middle moves the later ones back, and every name stays found. Long names
+// (compared in the text) and short ones (decided in the slot) alike.
+TEST(Hashtabl, RemovingFromTheMiddleOfAClusterKeepsTheOthers)
 {
   TestEnv env = make_test_env();
-  Table big(hashtabl_create(env.get(), 3, 1));
-  ASSERT_EQ(big->nslots, 16);
-  // Three names that fall into one slot.
-  Names c;
-  const uint64_t s16 = hashtabl_namehash("b0") & 15;
-  for (int i = 0; c.offsets.size() < 3; ++i) {
-    std::string name = "b" + std::to_string(i);
-    if ((hashtabl_namehash(name.c_str()) & 15) == s16) c.add(name);
+  for (const std::string stem : {"b", "a_rather_long_name_"}) {
+    Table big(hashtabl_create(env.get(), 6, 1));
+    ASSERT_EQ(big->nslots, 16);
+    Names c;
+    const uint64_t home = hashtabl_namehash((stem + "0").c_str()) & 15;
+    for (int i = 0; c.offsets.size() < 4; ++i) {
+      std::string name = stem + std::to_string(i);
+      if ((hashtabl_namehash(name.c_str()) & 15) == home) c.add(name);
+    }
+    for (int32_t k = 0; k < 4; ++k) ASSERT_EQ(insert(big.get(), c, k), 1);
+    for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(big->slots[(home + k) & 15].item, uint32_t(k));
+    EXPECT_EQ(remove(big.get(), c, 1), 1);
+    EXPECT_EQ(big->slots[(home + 1) & 15].item, 2u);  // moved back
+    EXPECT_EQ(big->slots[(home + 3) & 15].item, HASHTABL_EMPTY);
+    int32_t item = -1;
+    const char *pool = c.pool.data();
+    for (int32_t k : {0, 2, 3}) {
+      EXPECT_EQ(lookup(big.get(), c, pool + c.offsets[k], &item), 1);
+      EXPECT_EQ(item, k);
+    }
+    EXPECT_EQ(lookup(big.get(), c, pool + c.offsets[1], &item), 0);
+    EXPECT_EQ(remove(big.get(), c, 1), 0);
+    EXPECT_EQ(insert(big.get(), c, 1), 1);
+    EXPECT_EQ(lookup(big.get(), c, pool + c.offsets[1], &item), 1);
+    EXPECT_EQ(item, 1);
   }
-  for (int32_t k = 0; k < 3; ++k) ASSERT_EQ(insert(big.get(), c, k), 1);
-  EXPECT_EQ(big->heads[s16] & 0xffffffff, 2);  // the last inserted first
-  EXPECT_EQ(remove(big.get(), c, 1), 1);
-  int32_t item = -1;
-  const char *pool = c.pool.data();
-  EXPECT_EQ(lookup(big.get(), c, pool + c.offsets[0], &item), 1);
-  EXPECT_EQ(item, 0);
-  EXPECT_EQ(lookup(big.get(), c, pool + c.offsets[2], &item), 1);
-  EXPECT_EQ(item, 2);
-  EXPECT_EQ(lookup(big.get(), c, pool + c.offsets[1], &item), 0);
-  EXPECT_EQ(remove(big.get(), c, 1), 0);
-  EXPECT_EQ(insert(big.get(), c, 1), 1);
-  EXPECT_EQ(lookup(big.get(), c, pool + c.offsets[1], &item), 1);
-  EXPECT_EQ(item, 1);
 }
 
-// Random inserts and removals against a map, then the owner's way of
-// growing: a new table of twice the capacity filled with the items held.
+// Names that agree in their first key bytes, or in all but their length,
+// are told apart; a name found through the slot copy is the same text.
+TEST(Hashtabl, NamesSharingTheirKeyBytesAreDistinct)
+{
+  TestEnv env = make_test_env();
+  Names n;
+  const std::string ten(HASHTABL_KEYBYTES, 'x');
+  for (const std::string &name : {ten, ten + "1", ten + "2", ten + "12", ten.substr(1), ten + ten,
+                                  std::string(300, 'y'), std::string(301, 'y')})
+    n.add(name);
+  Table t(hashtabl_create(env.get(), 16, 1));
+  for (int32_t k = 0; k < 8; ++k) ASSERT_EQ(insert(t.get(), n, k), 1) << k;
+  for (int32_t k = 0; k < 8; ++k) {
+    int32_t item = -1;
+    ASSERT_EQ(lookup(t.get(), n, n.pool.data() + n.offsets[k], &item), 1);
+    EXPECT_EQ(item, k);
+  }
+  int32_t item = -1;
+  for (const std::string &absent : {ten + "3", ten + "123", std::string(302, 'y'), ten + "x"})
+    EXPECT_EQ(lookup(t.get(), n, absent.c_str(), &item), 0) << absent;
+}
+
+// Random inserts and removals against a map, then two ways of
+// growing: a new table of twice the capacity filled with the items held,
+// and the table itself resized.
 TEST(Hashtabl, AgreesWithAMapAndRebuildsLarger)
 {
   TestEnv env = make_test_env();
@@ -168,8 +197,17 @@ TEST(Hashtabl, AgreesWithAMapAndRebuildsLarger)
 
   Table grown(hashtabl_create(env.get(), 2 * cap, 1));
   for (const auto &[name, k] : want) ASSERT_EQ(insert(grown.get(), n, k), 1);
-  t.reset();
   agree(grown.get());
+  // Growing in place keeps every item; a capacity of the same slot count
+  // only moves the range of item numbers.
+  const hashtabl_slot *before = t->slots;
+  ASSERT_EQ(hashtabl_resize(t.get(), n.offsets.data(), pool, cap + 1), 1);
+  EXPECT_EQ(t->slots, before);
+  EXPECT_EQ(t->capacity, cap + 1);
+  ASSERT_EQ(hashtabl_resize(t.get(), n.offsets.data(), pool, 8 * cap), 1);
+  EXPECT_EQ(t->nslots, 8192);
+  agree(t.get());
+  t.reset();
   for (int32_t k = cap; k < 2 * cap; ++k) {
     std::string name = pool + n.offsets[k];
     EXPECT_EQ(insert(grown.get(), n, k), want.count(name) ? 0 : 1);

@@ -4,6 +4,10 @@
 #include "files_fixture.h"
 
 #include <cmath>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -361,3 +365,93 @@ TEST_F(MpsReadTest, DebugModeShowsTheFailingLine)
 }
 
 }  // namespace
+
+// Many columns in a row go to the task together: a failing line leaves every
+// column before it in the task, and a column with a value that warns is put
+// on its own, its warning before the failure, its neighbours intact.
+TEST_F(MpsReadTest, ColumnsBeforeAFailingLineAreInTheTask)
+{
+  std::string text = "ROWS\n N  obj\n E  r0\n E  r1\nCOLUMNS\n";
+  const int32_t n = 3000;
+  for (int32_t j = 0; j < n; ++j) {
+    const std::string x = "x" + std::to_string(j);
+    const double v = j == 1234 ? 5000.0 : 1.0 + j % 7;
+    text += "    " + x + "  obj  1  r" + std::to_string(j % 2) + "  " + std::to_string(v) + "\n";
+    text += "    " + x + "  r" + std::to_string(1 - j % 2) + "  -1\n";
+  }
+  text += "    last  r0  1  nope  1\nENDATA\n";
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_DATA_TOL_AIJ_LARGE, 1000.0), 0);
+  Sink out;
+  for (ZLMint32t s : {ZLM_STREAM_LOG, ZLM_STREAM_MSG, ZLM_STREAM_WRN, ZLM_STREAM_ERR})
+    ASSERT_EQ(ZLM_linkfunctotaskstream(task, s, &out, Sink::receive), 0);
+  EXPECT_EQ(readstring("columns.mps", text), ZLM_RES_ERR_MPS_UNDEF_CON_NAME);
+  const std::string log = out.all();
+  const size_t warning = log.find("large value"), failure = log.find("'nope'");
+  ASSERT_NE(warning, std::string::npos) << log;
+  ASSERT_NE(failure, std::string::npos) << log;
+  EXPECT_LT(warning, failure);
+
+  ASSERT_EQ(numvar(task), n + 1);
+  ZLMint64t nz = 0;
+  ASSERT_EQ(ZLM_getnumanz64(task, &nz), 0);
+  EXPECT_EQ(nz, 3 * n);  // the objective row stays a row of A after a failure
+  for (int32_t j : {0, 1233, 1234, 1235, n - 1}) {
+    ZLMint32t count = 0, sub[4] = {0};
+    double val[4] = {0};
+    ASSERT_EQ(ZLM_getacol(task, j, &count, sub, val), 0);
+    ASSERT_EQ(count, 3) << j;
+    std::map<ZLMint32t, double> entries;
+    for (int32_t k = 0; k < count; ++k) entries[sub[k]] = val[k];
+    const double v = j == 1234 ? 5000.0 : 1.0 + j % 7;
+    EXPECT_EQ(entries, (std::map<ZLMint32t, double>{{0, 1.0}, {1 + j % 2, v}, {2 - j % 2, -1.0}}))
+        << j;
+  }
+  ZLMint32t count = -1;
+  ASSERT_EQ(ZLM_getacolnumnz(task, n, &count), 0);
+  EXPECT_EQ(count, 0);
+}
+
+// Numbers of every short shape (signs, leading and trailing points, up to
+// and past fifteen digits, exponents) read to the double the C library
+// reads from the same text.
+TEST_F(MpsReadTest, NumbersReadAsTheCLibraryReadsThem)
+{
+  std::mt19937_64 rng(7);
+  std::vector<std::string> numbers = {"0",
+                                      "-0",
+                                      "+0.",
+                                      ".5",
+                                      "-.25",
+                                      "7.",
+                                      "+12",
+                                      "1e3",
+                                      "-2.5E-4",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "0.1",
+                                      "0.3"};
+  while (numbers.size() < 3000) {
+    std::string digits = std::to_string(rng() % 10000000000000000ull);
+    digits.resize(1 + rng() % digits.size());
+    const size_t point = rng() % (digits.size() + 2);
+    if (point <= digits.size()) digits.insert(point, ".");
+    if (rng() % 3 == 0) digits = "-" + digits;
+    if (rng() % 7 == 0) digits += "e" + std::to_string(static_cast<int>(rng() % 40) - 20);
+    if (digits != "." && digits != "-.") numbers.push_back(digits);
+  }
+  std::string text = "ROWS\n N  obj\n E  r\nCOLUMNS\n";
+  for (size_t j = 0; j < numbers.size(); ++j)
+    text += "    x" + std::to_string(j) + "  r  " + numbers[j] + "\n";
+  text += "ENDATA\n";
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_DATA_TOL_AIJ_HUGE, 1e300), 0);
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_DATA_TOL_AIJ_LARGE, 1e300), 0);
+  ASSERT_EQ(readstring("numbers.mps", text), 0);
+  for (size_t j = 0; j < numbers.size(); ++j) {
+    const double want = std::strtod(numbers[j].c_str(), nullptr);
+    ZLMint32t count = 0, sub[1] = {0};
+    double val[1] = {0};
+    ASSERT_EQ(ZLM_getacol(task, static_cast<ZLMint32t>(j), &count, sub, val), 0);
+    ASSERT_EQ(count, std::fabs(want) > 1e-12 ? 1 : 0) << numbers[j];  // tiny values are dropped
+    if (count > 0) EXPECT_EQ(val[0], want) << numbers[j];
+  }
+}

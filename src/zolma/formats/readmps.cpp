@@ -42,19 +42,50 @@ constexpr keyword kKeywords[] = {
 
 constexpr size_t NUMBER_TEXT = 256;
 
+// A short decimal: an optional '-', at most 15 digits with at most one
+// point. Its value is the quotient of two exact doubles, which the division
+// rounds correctly, as the number converter would.
+bool shortdecimal(const char *t, size_t n, double *value)
+{
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = n > 0 && t[0] == '-';
+  uint64_t m = 0;
+  int digits = 0, fraction = -1;
+  for (size_t k = negative ? 1 : 0; k < n; ++k) {
+    const char c = t[k];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return false;
+      m = 10 * m + static_cast<uint64_t>(c - '0');
+      if (fraction >= 0) ++fraction;
+    } else if (c == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  const double v =
+      fraction > 0 ? static_cast<double>(m) / kPowers[fraction] : static_cast<double>(m);
+  *value = negative ? -v : v;
+  return true;
+}
+
 // A free-form number token of n characters: "." is 0, one leading '+' is
 // skipped, the rest must parse completely.
 bool parsenumber(dtoaenv *numenv, const char *token, size_t n, double *value)
 {
-  char text[NUMBER_TEXT];
   if (n == 0 || n >= NUMBER_TEXT) return false;
-  std::memcpy(text, token, n);
-  text[n] = '\0';
-  if (n == 1 && text[0] == '.') {
+  if (n == 1 && token[0] == '.') {
     *value = 0.0;
     return true;
   }
-  const char *start = text[0] == '+' ? text + 1 : text;
+  const size_t skip = token[0] == '+' ? 1 : 0;
+  if (shortdecimal(token + skip, n - skip, value)) return true;
+  char text[NUMBER_TEXT];
+  std::memcpy(text, token, n);
+  text[n] = '\0';
+  const char *start = text + skip;
   if (*start == '\0') return false;
   const char *end = start;
   *value = dtoaenv_strtod(numenv, start, &end);

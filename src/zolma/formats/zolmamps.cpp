@@ -25,6 +25,7 @@
 #include "zolma/messages/resreport.h"
 #include "zolma/messages/zolmalog.h"
 #include "zolma/zolmadat.h"
+#include "zolma/zolmaframe.h"
 #include "zolma/zolmatask.h"
 
 namespace {
@@ -32,6 +33,8 @@ namespace {
 const char *const SRC = "src/zolma/zolmamps";
 constexpr double INF = 1e30;
 constexpr int64_t STATS_STEP = 100000000;
+// Nonzeros of finished columns gathered before they go to the task at once.
+constexpr size_t BATCH = size_t{1} << 16;
 
 const char *const kSectionNames[] = {
     "NAME",     "OBJSENSE", "OBJNAME",  "ROWS",     "COLUMNS",    "RHS",      "RANGES", "BOUNDS",
@@ -124,8 +127,11 @@ private:
   int32_t rows();
   int32_t chooseobjective();
   int32_t columns();
+  int32_t columnlines();
   int32_t pair(const char *name, double value);
   int32_t closecolumn();
+  bool batchable() const;
+  int32_t flushbatch();
   int32_t vectorline(const char *f2, int32_t param, const char *what,
                      int32_t (*warn)(const char *, int, zlmtaskt *, const char *), bool *use);
   int32_t rhs();
@@ -156,6 +162,12 @@ private:
   std::vector<int32_t> colrows_;
   std::vector<double> colvals_;
   std::vector<int32_t> colpos_;  // row -> position + 1 in the open column
+  // Finished columns batchfirst_, batchfirst_ + 1, ... not yet in the task:
+  // column k holds the entries batchptr_[k] .. batchptr_[k + 1] - 1.
+  int32_t batchfirst_ = 0;
+  std::vector<int64_t> batchptr_{0};
+  std::vector<int32_t> batchsub_;
+  std::vector<double> batchval_;
   int64_t nonzeros_ = 0;
   int64_t nextstats_ = STATS_STEP;
   // The chosen vector of RHS, RANGES or BOUNDS.
@@ -319,13 +331,48 @@ int32_t mpsreader::chooseobjective()
 
 // ---- COLUMNS --------------------------------------------------------------------------------
 
+// Whether the open column goes to the task without a message: every value
+// finite, below the large-value limit and above the truncation tolerance.
+// Such columns are put in batches; any other column is put at once, after
+// the batch, so that its warnings and errors come where they always came.
+bool mpsreader::batchable() const
+{
+  for (const double v : colvals_)
+    if (zolmaframe_classify(task_, v) != ZOLMAFRAME_VALUE_OK || std::fabs(v) <= task_->atruncatetol)
+      return false;
+  return true;
+}
+
+int32_t mpsreader::flushbatch()
+{
+  const auto count = static_cast<int32_t>(batchptr_.size() - 1);
+  if (count == 0) return ZLM_RES_OK;
+  const int32_t r = ZLM_putacolslice64(task_, batchfirst_, batchfirst_ + count, batchptr_.data(),
+                                       batchptr_.data() + 1, batchsub_.data(), batchval_.data());
+  batchptr_.resize(1);
+  batchsub_.clear();
+  batchval_.clear();
+  return r;
+}
+
 int32_t mpsreader::closecolumn()
 {
   if (col_ < 0) return ZLM_RES_OK;
   if (objrow_ >= 0 && colpos_[objrow_] > 0)
     if (const int32_t r = ZLM_putcj(task_, col_, colvals_[colpos_[objrow_] - 1])) return r;
   const int32_t n = static_cast<int32_t>(colrows_.size());
-  if (const int32_t r = ZLM_putacol(task_, col_, n, colrows_.data(), colvals_.data())) return r;
+  const bool follows = batchptr_.size() == 1 || col_ == batchfirst_ + int32_t(batchptr_.size() - 1);
+  if (follows && batchable()) {
+    if (batchptr_.size() == 1) batchfirst_ = col_;
+    batchsub_.insert(batchsub_.end(), colrows_.begin(), colrows_.end());
+    batchval_.insert(batchval_.end(), colvals_.begin(), colvals_.end());
+    batchptr_.push_back(static_cast<int64_t>(batchsub_.size()));
+    if (batchsub_.size() >= BATCH)
+      if (const int32_t r = flushbatch()) return r;
+  } else {
+    if (const int32_t r = flushbatch()) return r;
+    if (const int32_t r = ZLM_putacol(task_, col_, n, colrows_.data(), colvals_.data())) return r;
+  }
   for (int32_t row : colrows_) colpos_[row] = 0;
   nonzeros_ += n;
   colrows_.clear();
@@ -352,7 +399,16 @@ int32_t mpsreader::pair(const char *name, double value)
   return ZLM_RES_OK;
 }
 
+// The COLUMNS lines; the columns gathered go to the task also when a line
+// fails, so that the task holds every column before the failing line.
 int32_t mpsreader::columns()
+{
+  const int32_t r = columnlines();
+  const int32_t f = flushbatch();
+  return r != ZLM_RES_OK ? r : f;
+}
+
+int32_t mpsreader::columnlines()
 {
   colpos_.assign(task_->numcon, 0);
   systimert start;

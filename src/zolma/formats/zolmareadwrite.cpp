@@ -47,8 +47,8 @@ static_assert(std::is_same_v<ZLMhwritefunc, ZLM::IO::WriteFunc>);
 
 namespace {
 
-constexpr uint64_t READ_BUFFER = 65536;
-constexpr uint64_t WRITE_BUFFER = 32768;
+constexpr uint64_t READ_BUFFER = uint64_t{1} << 20;
+constexpr uint64_t WRITE_BUFFER = uint64_t{1} << 20;
 constexpr int COMPRESSION_LEVEL = 3;
 const char *const SRC = "src/zolma/zolmareadwrite";
 

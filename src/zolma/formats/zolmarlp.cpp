@@ -15,6 +15,7 @@
 // code (1157-1165, positions as line:column from 0) and raised as
 // ZLM::ZolmaError; a task function that fails has reported its own code.
 // What was put into the task before stays there.
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -30,7 +31,7 @@
 namespace {
 
 const char *const SRC = "src/zolma/zolmarlp";
-constexpr uint64_t READ_BUFFER = 65536;
+constexpr uint64_t READ_BUFFER = uint64_t{1} << 20;
 constexpr double INF = 1e30;
 
 template <class T>
@@ -862,8 +863,10 @@ ZLMrescodee ZLM_readlpstring(ZLMtask_t task, const char *data)
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (!data) return resreport_err_null_pointer(SRC, __LINE__, task, "data");
   try {
-    ZLM::IO::StringReader text(std::string_view(data), task->sys);
-    ZLM::IO::BufferedReader in(text, READ_BUFFER);
+    const std::string_view all(data);
+    ZLM::IO::StringReader text(all, task->sys);
+    // A short text needs no more buffer than its own size.
+    ZLM::IO::BufferedReader in(text, std::clamp<uint64_t>(all.size() + 1, 4096, READ_BUFFER));
     rlp_read(task, in);
     return ZLM_RES_OK;
   } catch (const ZLM::ZolmaError &e) {

@@ -16,11 +16,13 @@
 // out; ranged constraints (4002) always; duplicate and invalid names (1092,
 // 1094, 1091, 1093) without generic names; no variables (1151). Each is
 // reported and raised as ZLM::ZolmaError. A failing stream raises its
-// exception; bytes already handed on stay written.
+// exception; bytes already handed on stay written. The text is gathered in
+// blocks of about 1 MiB before it goes to the stream.
 #include <cmath>
 #include <memory>
 #include <string_view>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "cpub/sysenvstr.h"
@@ -57,12 +59,14 @@ char lowerascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 // the first word of a two-word keyword.
 bool iskeyword(std::string_view name)
 {
-  static const char *const kWords[] = {
-      "infinity", "inf",      "max",   "maximize", "maximum", "min",     "minimize", "minimum",
-      "bound",    "bounds",   "bin",   "binary",   "binaries", "integer", "integers", "gen",
-      "general",  "generals", "end",   "s.t.",     "st",      "subj",    "subject",  "delayed"};
-  for (const char *w : kWords) {
-    const std::string_view word(w);
+  static constexpr std::string_view kWords[] = {
+      "infinity", "inf",      "max", "maximize", "maximum",  "min",     "minimize", "minimum",
+      "bound",    "bounds",   "bin", "binary",   "binaries", "integer", "integers", "gen",
+      "general",  "generals", "end", "s.t.",     "st",       "subj",    "subject",  "delayed"};
+  // Every keyword has 2 to 8 bytes and ends in a letter or a full stop.
+  if (name.size() < 2 || name.size() > 8 || !(isletter(name.back()) || name.back() == '.'))
+    return false;
+  for (const std::string_view word : kWords) {
     if (word.size() != name.size()) continue;
     bool equal = true;
     for (size_t k = 0; k < word.size() && equal; ++k) equal = lowerascii(name[k]) == word[k];
@@ -127,7 +131,24 @@ public:
     if (task_->numvar == 0) zolmaerror_check(resreport_err_lp_empty(SRC, __LINE__, task_));
   }
 
+  // The sections; what was gathered goes to the stream also when a step
+  // fails.
   void write()
+  {
+    try {
+      sections();
+    } catch (...) {
+      try {
+        drain();
+      } catch (...) {
+      }
+      throw;
+    }
+    drain();
+  }
+
+private:
+  void sections()
   {
     int32_t major = 0, minor = 0, revision = 0;
     zolmaerror_check(ZLM_getversion(&major, &minor, &revision));
@@ -139,16 +160,27 @@ public:
     puts("end\n");
   }
 
-private:
+  static constexpr size_t BLOCK = size_t{1} << 20;
+
   template <class... Args>
   void put(fmt::format_string<Args...> f, Args &&...args)
   {
-    buffer_.clear();
     fmt::format_to(std::back_inserter(buffer_), f, std::forward<Args>(args)...);
-    os_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    if (buffer_.size() >= BLOCK) drain();
   }
-  void puts(std::string_view s) { os_.write(s.data(), static_cast<std::streamsize>(s.size())); }
-  uint64_t position() const { return os_.position(); }
+  void puts(std::string_view s)
+  {
+    buffer_.append(s.data(), s.data() + s.size());
+    if (buffer_.size() >= BLOCK) drain();
+  }
+  // A coefficient or bound in the shortest form that reads back the same.
+  void number(double v) { fmt::format_to(std::back_inserter(buffer_), FMT_COMPILE("{}"), v); }
+  void drain()
+  {
+    os_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+  }
+  uint64_t position() const { return os_.position() + buffer_.size(); }
   void linebreak(uint64_t &start)
   {
     if (position() - start > static_cast<uint64_t>(static_cast<int64_t>(width_))) {
@@ -218,7 +250,10 @@ private:
         continue;
       }
       puts(v < 0 ? " - " : " + ");
-      if (std::fabs(v) != 1.0) put("{} ", std::fabs(v));
+      if (std::fabs(v) != 1.0) {
+        number(std::fabs(v));
+        puts(" ");
+      }
       var(sub[k]);
     }
     if (qv.empty()) return;
@@ -324,11 +359,21 @@ private:
       const qentries q = quadratic(i);
       wlp_write_terms(false, sub.data(), val.data(), nz, q.subi, q.subj, q.val, start);
       switch (task_->bkc[i]) {
-      case ZLM_BK_LO: put(" >= {}\n", task_->blc[i]); break;
-      case ZLM_BK_FX: put(" = {}\n", task_->blc[i]); break;
-      case ZLM_BK_FR: puts(" <= +infinity\n"); break;
-      default: put(" <= {}\n", task_->buc[i]); break;
+      case ZLM_BK_LO:
+        puts(" >= ");
+        number(task_->blc[i]);
+        break;
+      case ZLM_BK_FX:
+        puts(" = ");
+        number(task_->blc[i]);
+        break;
+      case ZLM_BK_FR: puts(" <= +infinity"); break;
+      default:
+        puts(" <= ");
+        number(task_->buc[i]);
+        break;
       }
+      puts("\n");
     }
   }
 
@@ -339,7 +384,9 @@ private:
       const double lo = task_->blx[j], up = task_->bux[j];
       switch (task_->bkx[j]) {
       case ZLM_BK_LO:
-        put(" {} <= ", lo);
+        puts(" ");
+        number(lo);
+        puts(" <= ");
         var(j);
         puts(" <= +infinity\n");
         break;
@@ -354,9 +401,13 @@ private:
         puts(" free\n");
         break;
       default:
-        put(" {} <= ", lo);
+        puts(" ");
+        number(lo);
+        puts(" <= ");
         var(j);
-        put(" <= {}\n", up);
+        puts(" <= ");
+        number(up);
+        puts("\n");
         break;
       }
     }

@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "cpub/gio.h"
@@ -30,7 +32,7 @@
 namespace {
 
 const char *const SRC = "src/zolma/zolmawmps";
-constexpr uint64_t WRITE_BUFFER = 32768;
+constexpr uint64_t WRITE_BUFFER = uint64_t{1} << 20;
 const char *const kConeTypes[] = {"QUAD", "RQUAD", "PEXP", "DEXP", "PPOW", "DPOW", "ZERO"};
 
 struct triplet {
@@ -70,6 +72,27 @@ private:
     fmt::format_to(std::back_inserter(buffer_), f, std::forward<Args>(args)...);
     if (buffer_.size() >= WRITE_BUFFER) flush();
   }
+  // The common lines are put together by hand: a field padded to eight
+  // characters, a number in its shortest round-trip form.
+  void text(std::string_view s) { buffer_.append(s.data(), s.data() + s.size()); }
+  void field(std::string_view s)
+  {
+    text(s);
+    if (s.size() < 8) text(std::string_view("        ", 8 - s.size()));
+  }
+  void number(double v) { fmt::format_to(std::back_inserter(buffer_), FMT_COMPILE("{}"), v); }
+  // "    first  second  value"
+  void entry(std::string_view first, std::string_view second, double value)
+  {
+    text("    ");
+    field(first);
+    text("  ");
+    field(second);
+    text("  ");
+    number(value);
+    text("\n");
+    if (buffer_.size() >= WRITE_BUFFER) flush();
+  }
   void flush()
   {
     if (buffer_.size() > 0) out_->write_all(buffer_.data(), buffer_.size());
@@ -87,6 +110,18 @@ private:
     return fmt::format("{}{}", prefix, k + 1);
   }
   std::string conname(int32_t i) const { return name(ZOLMANAM_CON, i, "C"); }
+  // A constraint's name without a copy; a generic one is valid until the
+  // next call.
+  std::string_view conview(int32_t i)
+  {
+    if (!generic_) {
+      const char *n = zolmanam_getname(task_, ZOLMANAM_CON, i);
+      return n ? n : "";
+    }
+    scratch_.clear();
+    fmt::format_to(std::back_inserter(scratch_), FMT_COMPILE("C{}"), i + 1);
+    return std::string_view(scratch_.data(), scratch_.size());
+  }
   std::string varname(int32_t j) const { return name(ZOLMANAM_VAR, j, "X"); }
   std::string conename(int32_t k) const { return name(ZOLMANAM_CONE, k, "K"); }
   std::string padded(std::string s) const
@@ -113,7 +148,14 @@ private:
   void bounds();
   void bound(const char *type, const std::string &var, double value)
   {
-    put(" {} {:<8s}  {:<8s}  {:<}\n", type, "bound", var, value);
+    text(" ");
+    text(type);
+    text(" bound     ");
+    field(var);
+    text("  ");
+    number(value);
+    text("\n");
+    if (buffer_.size() >= WRITE_BUFFER) flush();
   }
   void bound(const char *type, const std::string &var)
   {
@@ -130,6 +172,7 @@ private:
   bool generic_;
   ZLM::IO::AbstractWriter *out_;
   fmt::memory_buffer buffer_;
+  fmt::memory_buffer scratch_;
   std::string objname_;
 };
 
@@ -233,15 +276,11 @@ void mpswriter::columns()
     const int32_t bk = task_->bkx[j];
     const bool markers = cplex_ && isinteger(j) && (bk == ZLM_BK_FR || bk == ZLM_BK_UP);
     if (markers) put("{:<4s}{:<8d}  {:<12s}   'INTORG'\n", "", marker, "'MARKER'");
-    put("    {:<8s}  {:<8s}  {:<}\n", col, objname_, task_->c[j]);
+    entry(col, objname_, task_->c[j]);
     int32_t nz = 0;
     zolmaerror_check(ZLM_getacol(task_, j, &nz, rows.data(), vals.data()));
-    for (int32_t k = 0; k < nz; ++k) {
-      if (freecon)
-        put("    {:s}  {:<8s}  {:<}\n", col, conname(rows[k]), vals[k]);
-      else if (task_->bkc[rows[k]] != ZLM_BK_FR)
-        put("    {:<8s}  {:<8s}  {:<}\n", col, conname(rows[k]), vals[k]);
-    }
+    for (int32_t k = 0; k < nz; ++k)
+      if (freecon || task_->bkc[rows[k]] != ZLM_BK_FR) entry(col, conview(rows[k]), vals[k]);
     if (markers) put("{:<4s}{:<8d}  {:<12s}   'INTEND'\n", "", marker++, "'MARKER'");
   }
 }
@@ -254,7 +293,7 @@ void mpswriter::rhs()
     const int32_t bk = task_->bkc[i];
     if (bk == ZLM_BK_FR) continue;
     const double v = bk == ZLM_BK_UP ? task_->buc[i] : task_->blc[i];
-    if (v != 0.0) put("    {:<8s}  {:<8s}  {:<}\n", "rhs", conname(i), v);
+    if (v != 0.0) entry("rhs", conview(i), v);
   }
 }
 
@@ -262,8 +301,7 @@ void mpswriter::ranges()
 {
   put("RANGES\n");
   for (int32_t i = 0; i < task_->numcon; ++i)
-    if (task_->bkc[i] == ZLM_BK_RA)
-      put("    {:8s}  {:8s}  {:<}\n", "ran", conname(i), task_->buc[i] - task_->blc[i]);
+    if (task_->bkc[i] == ZLM_BK_RA) entry("ran", conview(i), task_->buc[i] - task_->blc[i]);
 }
 
 void mpswriter::plainbounds(int32_t j, const std::string &v)
