@@ -483,6 +483,63 @@ int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, int32_t a, int3
 
 namespace {
 
+// The check of a direction d, computed with residual weight η toward the
+// target μt, against the linear Newton equations: the first-order and
+// second-order complementarity sums and the residuals of the primal, bound,
+// dual and gap rows. Prints only from log level 2 on.
+void homoptlp_printcheck(int32_t number, homoptlp_state &st, const point &p, const point &d,
+                         double mut, double eta)
+{
+  if (st.loglevel < 2) return;
+  const int32_t m = st.m, n = st.n;
+  const homoptlp_problem *prob = st.prob;
+  sysenvt *sys = st.sys;
+  if (st.loglevel >= 9) sysenv_printf(sys, "%-12s: %-d\n", "Check", number);
+  double q = p.tau * d.kappa + p.kappa * d.tau, p2 = d.tau * d.kappa;
+  for (int32_t j = 0; j < n; ++j) {
+    q += p.x[j] * d.s[j] + p.s[j] * d.x[j];
+    p2 += d.x[j] * d.s[j];
+    if (!st.up[j]) continue;
+    q += p.w[j] * d.v[j] + p.v[j] * d.w[j];
+    p2 += d.w[j] * d.v[j];
+  }
+  const double er = st.cgapf + q - st.ncomp * mut;
+  sysenv_printf(sys, "%-12s: %-12.4e", "xds+sdx", q);
+  sysenv_printf(sys, "  %-12s: %-12.4e", "er(xds+sdx)", er);
+  sysenv_printf(sys, "  %-12s: %-12.4e", "rer(xds+sdx)", er / st.cgapf);
+  sysenv_printf(sys, "  %-12s: %-12.4e", "dx'ds", p2);
+  sysenv_printf(sys, "  %-12s: %-12.4e", "re(dx'ds)", p2 / st.cgapf);
+  sysenv_printf(sys, "\n");
+  sysenv_printf(sys, "%-12s: %-12.4e", "dtau", d.tau);
+  sysenv_printf(sys, "\n");
+  // A dx − b dτ − η rp; dx + dw − u dτ − η ru; Aᵀdy + ds − dv − c dτ − η rd;
+  // −cᵀdx + bᵀdy − uᵀdv − dκ − η rg.
+  std::vector<double> pr(m, 0.0), dr;
+  homoptlp_mulA(st, 0.0, pr, 1.0, d.x);
+  for (int32_t i = 0; i < m; ++i) pr[i] -= prob->b[i] * d.tau + eta * st.rp[i];
+  homoptlp_mulAt(st, d.y, dr);
+  double gr = -d.kappa - eta * st.rg, presq = dot(pr, pr), dresq = 0.0, pupi = 0.0;
+  double presi = infnorm(pr), dresi = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    dr[j] += d.s[j] - d.v[j] - prob->c[j] * d.tau - eta * st.rd[j];
+    dresq += dr[j] * dr[j];
+    dresi = std::max(dresi, std::fabs(dr[j]));
+    gr += -prob->c[j] * d.x[j] - st.u[j] * d.v[j];
+    if (!st.up[j]) continue;
+    const double bu = d.x[j] + d.w[j] - st.u[j] * d.tau - eta * st.ru[j];
+    presq += bu * bu;
+    pupi = std::max(pupi, std::fabs(bu));
+  }
+  for (int32_t i = 0; i < m; ++i) gr += prob->b[i] * d.y[i];
+  presi = std::max(presi, pupi);
+  if (st.loglevel >= 9)
+    sysenv_printf(sys, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e\n", "pres", std::sqrt(presq),
+                  "dres", std::sqrt(dresq), "gres", std::fabs(gr));
+  sysenv_printf(sys, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e", "presi", presi, "dresi",
+                dresi, "gresi", std::fabs(gr));
+  sysenv_printf(sys, "  %-12s: %-12.4e  %-12s: %-12.4e\n", "presupi", pupi, "dresupi", 0.0);
+}
+
 // The predictor at p (its residuals measured): the scaling D = S/X + V/W,
 // the factorization of A D⁻¹ Aᵀ, the solution for the τ column and the
 // affine direction toward zero complementarity. Returns 0, 1 when memory
@@ -694,6 +751,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       result = st == 1 ? 1 : 8;
       break;
     }
+    homoptlp_printcheck(4086, sv, p, da, 0.0, 1.0);
     std::vector<double> rxs(n), rwv(n, 0.0);
     double ap = 0.0, ad = 0.0;
     homoptlp_maxstep(sv, p, da, 1.0, &ap, &ad);
@@ -743,6 +801,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       result = st == 1 ? 1 : 8;
       break;
     }
+    homoptlp_printcheck(5885, sv, p, d, gamma * mu, 1.0 - gamma);
     homoptlp_maxstep(sv, p, d, 1.0, &ap, &ad);
     ap = ad = std::min(ap, ad);
     double alpha = std::min(1.0, sett->tolrelstep * ap);
