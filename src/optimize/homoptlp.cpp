@@ -316,7 +316,7 @@ void homoptlp_repairstatus(homoptlp_state &st, const point &p)
 // Factors A D⁻¹ Aᵀ; a factorization that fails on a singular pivot is
 // retried with the pivot regularization reg raised a hundredfold, up to
 // 1e-4. Returns 0 or the factorization's code.
-int32_t homoptlp_factor(homoptlp_state &st, const spmatt *At, double &reg)
+int32_t factorize(homoptlp_state &st, const spmatt *At, double &reg)
 {
   int32_t r = 0;
   for (;;) {
@@ -544,8 +544,8 @@ void homoptlp_printcheck(int32_t number, homoptlp_state &st, const point &p, con
 // the factorization of A D⁻¹ Aᵀ, the solution for the τ column and the
 // affine direction toward zero complementarity. Returns 0, 1 when memory
 // ran out, or another code of the factorization or the solve.
-int32_t homoptlp_predictor(homoptlp_state &sv, const spmatt *At, const point &p, double &reg,
-                           point &da)
+int32_t homoptlp_factor(homoptlp_state &sv, const spmatt *At, const point &p, double &reg,
+                        point &da)
 {
   const int32_t m = sv.m, n = sv.n;
   const homoptlp_problem *prob = sv.prob;
@@ -558,7 +558,7 @@ int32_t homoptlp_predictor(homoptlp_state &sv, const spmatt *At, const point &p,
   // A failed factorization is retried with a larger regularization of the
   // pivots (dependent rows make A D⁻¹ Aᵀ singular).
   if (m > 0)
-    if (const int32_t st = homoptlp_factor(sv, At, reg)) return st;
+    if (const int32_t st = factorize(sv, At, reg)) return st;
   std::vector<double> chat(n), bb(prob->b, prob->b + m);
   for (int32_t j = 0; j < n; ++j)
     chat[j] = prob->c[j] - (sv.up[j] ? p.v[j] * sv.u[j] / p.w[j] : 0.0);
@@ -605,7 +605,7 @@ int32_t homoptlp_startingpoint(homoptlp_state &sv, const spmatt *At, bool plain,
     uniform(pv, dv);
     homoptlp_residuals(sv, p);
     point d;
-    const int32_t r = homoptlp_predictor(sv, At, p, reg, d);
+    const int32_t r = homoptlp_factor(sv, At, p, reg, d);
     if (r == 1) return 1;
     if (r == 0) {
       double comp = 0.0;
@@ -747,7 +747,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       break;
     }
     point da;
-    if (const int32_t st = homoptlp_predictor(sv, At, p, reg, da)) {
+    if (const int32_t st = homoptlp_factor(sv, At, p, reg, da)) {
       result = st == 1 ? 1 : 8;
       break;
     }
