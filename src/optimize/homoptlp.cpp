@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cpub/cotton.h"
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
@@ -77,7 +78,8 @@ struct homoptlp_state {
   double nb = 0.0, nc = 0.0, nuu = 0.0, ncomp = 1.0;  // ‖b‖∞, ‖c‖∞, ‖u‖∞, ν
   double anorm = 0.0, pscale = 1.0, dscale = 1.0;     // largest |A_ij|, data scales
   int32_t nmulA = 0, nmulAt = 0;
-  sysenvt *sys = nullptr;  // prints the diagnostic lines
+  sysenvt *sys = nullptr;     // prints the diagnostic lines
+  cottont *cotton = nullptr;  // runs the measuring tasks
   int32_t loglevel = 0;
   double minlpval = 1.0;  // smallest centrality seen
   // Basis guess (2 basic, 3 nonbasic) of the columns and of the upper-bound
@@ -316,7 +318,7 @@ void homoptlp_repairstatus(homoptlp_state &st, const point &p)
 // Factors A D⁻¹ Aᵀ; a factorization that fails on a singular pivot is
 // retried with the pivot regularization reg raised a hundredfold, up to
 // 1e-4. Returns 0 or the factorization's code.
-int32_t homoptlp_factor(homoptlp_state &st, const spmatt *At, double &reg)
+int32_t factorize(homoptlp_state &st, const spmatt *At, double &reg)
 {
   int32_t r = 0;
   for (;;) {
@@ -342,54 +344,108 @@ int32_t homoptlp_factor(homoptlp_state &st, const spmatt *At, double &reg)
 // 2-norms and the merits, the complementarity cgapf = τκ + xᵀs + wᵀv, its
 // average μ = cgapf/ν, the centrality lpval (smallest product over μ), the
 // objectives and the relative gap.
-void homoptlp_residuals(homoptlp_state &st, const point &p)
+// The argument block of the three measuring tasks: each writes only its own
+// outputs (and its own residual vectors and product counter in the state).
+struct measure {
+  homoptlp_state *st;
+  const point *p;
+  double cgap = 0.0, least = 0.0;                                   // complementarity task
+  double cx = 0.0, pinf = 0.0, pfeas = 0.0, presq = 0.0;            // primal task
+  double by = 0.0, uv = 0.0, dinf = 0.0, dfeas = 0.0, dresq = 0.0;  // dual task
+};
+
+// τκ + xᵀs + wᵀv and the smallest of these products.
+void homoptlp_compltask(void *data)
 {
+  auto *a = static_cast<measure *>(data);
+  const homoptlp_state &st = *a->st;
+  const point &p = *a->p;
+  a->least = a->cgap = p.tau * p.kappa;
+  for (int32_t j = 0; j < st.n; ++j) {
+    a->cgap += p.x[j] * p.s[j];
+    a->least = std::min(a->least, p.x[j] * p.s[j]);
+    if (!st.up[j]) continue;
+    a->cgap += p.w[j] * p.v[j];
+    a->least = std::min(a->least, p.w[j] * p.v[j]);
+  }
+}
+
+// cᵀx, rp = τ b − A x, ru = τ u − x − w and their measures.
+void homoptlp_primaltask(void *data)
+{
+  auto *a = static_cast<measure *>(data);
+  homoptlp_state &st = *a->st;
+  const point &p = *a->p;
   const int32_t m = st.m, n = st.n;
-  const homoptlp_problem *prob = st.prob;
-  std::vector<double> ax(m, 0.0), aty;
+  std::vector<double> ax(m, 0.0);
   homoptlp_mulA(st, 0.0, ax, 1.0, p.x);
-  homoptlp_mulAt(st, p.y, aty);
+  a->pinf = infnorm(ax);
   st.rp.assign(m, 0.0);
   st.ru.assign(n, 0.0);
-  st.rd.assign(n, 0.0);
-  double pinf = infnorm(ax), dinf = 0.0;
-  for (int32_t i = 0; i < m; ++i) st.rp[i] = prob->b[i] * p.tau - ax[i];
+  for (int32_t i = 0; i < m; ++i) st.rp[i] = st.prob->b[i] * p.tau - ax[i];
+  a->cx = 0.0;
   for (int32_t j = 0; j < n; ++j) {
-    if (st.up[j]) {
-      pinf = std::max(pinf, std::fabs(p.x[j] + p.w[j]));
-      st.ru[j] = st.u[j] * p.tau - p.x[j] - p.w[j];
-    }
-    const double t = aty[j] + p.s[j] - p.v[j];
-    dinf = std::max(dinf, std::fabs(t));
-    st.rd[j] = prob->c[j] * p.tau - t;
+    a->cx += st.prob->c[j] * p.x[j];
+    if (!st.up[j]) continue;
+    a->pinf = std::max(a->pinf, std::fabs(p.x[j] + p.w[j]));
+    st.ru[j] = st.u[j] * p.tau - p.x[j] - p.w[j];
   }
-  st.cx = st.by = st.uv = 0.0;
-  for (int32_t j = 0; j < n; ++j) st.cx += prob->c[j] * p.x[j];
-  for (int32_t i = 0; i < m; ++i) st.by += prob->b[i] * p.y[i];
-  for (int32_t j = 0; j < n; ++j) st.uv += st.u[j] * p.v[j];
+  a->pfeas = std::max(infnorm(st.rp), infnorm(st.ru));
+  a->presq = dot(st.rp, st.rp) + dot(st.ru, st.ru);
+}
+
+// bᵀy, uᵀv, rd = τ c − Aᵀy − s + v and their measures.
+void homoptlp_dualtask(void *data)
+{
+  auto *a = static_cast<measure *>(data);
+  homoptlp_state &st = *a->st;
+  const point &p = *a->p;
+  const int32_t m = st.m, n = st.n;
+  std::vector<double> aty;
+  homoptlp_mulAt(st, p.y, aty);
+  st.rd.assign(n, 0.0);
+  a->dinf = 0.0;
+  a->uv = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    const double t = aty[j] + p.s[j] - p.v[j];
+    a->dinf = std::max(a->dinf, std::fabs(t));
+    st.rd[j] = st.prob->c[j] * p.tau - t;
+    a->uv += st.u[j] * p.v[j];
+  }
+  a->by = 0.0;
+  for (int32_t i = 0; i < m; ++i) a->by += st.prob->b[i] * p.y[i];
+  a->dfeas = infnorm(st.rd);
+  a->dresq = dot(st.rd, st.rd);
+}
+
+// The residuals of p, measured by the three tasks side by side, and the
+// measures that combine them.
+void homoptlp_residuals(homoptlp_state &st, const point &p)
+{
+  measure a;
+  a.st = &st;
+  a.p = &p;
+  const cotton_job jobs[3] = {homoptlp_compltask, homoptlp_primaltask, homoptlp_dualtask};
+  void *const data[3] = {&a, &a, &a};
+  if (cotton_invoke32(st.cotton, 3, jobs, data) != COTTON_OK)
+    for (int32_t k = 0; k < 3; ++k) jobs[k](&a);
+  st.cx = a.cx;
+  st.by = a.by;
+  st.uv = a.uv;
   st.rg = p.kappa + st.cx - st.by + st.uv;
-  st.pfeasinff = pinf;
-  st.dfeasinff = dinf;
-  st.pfeasf = std::max(infnorm(st.rp), infnorm(st.ru));
-  st.dfeasf = infnorm(st.rd);
+  st.pfeasinff = a.pinf;
+  st.dfeasinff = a.dinf;
+  st.pfeasf = a.pfeas;
+  st.dfeasf = a.dfeas;
   st.gfeasf = std::fabs(st.rg);
-  st.presq = dot(st.rp, st.rp) + dot(st.ru, st.ru);
-  st.dresq = dot(st.rd, st.rd);
+  st.presq = a.presq;
+  st.dresq = a.dresq;
   st.gressq = st.rg * st.rg;
   st.meritfeasif = std::max({st.pfeasf, st.dfeasf, st.gfeasf});
   st.meritfeas2f = std::sqrt(p.tau * st.gressq / p.kappa + st.presq + st.dresq);
-  double least = p.tau * p.kappa;
-  st.cgapf = p.tau * p.kappa;
-  for (int32_t j = 0; j < n; ++j) {
-    st.cgapf += p.x[j] * p.s[j];
-    least = std::min(least, p.x[j] * p.s[j]);
-    if (st.up[j]) {
-      st.cgapf += p.w[j] * p.v[j];
-      least = std::min(least, p.w[j] * p.v[j]);
-    }
-  }
+  st.cgapf = a.cgap;
   st.mu = st.cgapf / st.ncomp;
-  st.lpval = st.cgapf > 0.0 ? least / st.mu : HUGE_VAL;
+  st.lpval = st.cgapf > 0.0 ? a.least / st.mu : HUGE_VAL;
   st.pobj = st.cx / p.tau;
   st.dobj = (st.by - st.uv) / p.tau;
   st.relgap = std::min(std::max(st.cgapf - p.tau * p.kappa, 0.0) / (p.tau * p.tau),
@@ -483,12 +539,69 @@ int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, int32_t a, int3
 
 namespace {
 
+// The check of a direction d, computed with residual weight η toward the
+// target μt, against the linear Newton equations: the first-order and
+// second-order complementarity sums and the residuals of the primal, bound,
+// dual and gap rows. Prints only from log level 2 on.
+void homoptlp_printcheck(int32_t number, homoptlp_state &st, const point &p, const point &d,
+                         double mut, double eta)
+{
+  if (st.loglevel < 2) return;
+  const int32_t m = st.m, n = st.n;
+  const homoptlp_problem *prob = st.prob;
+  sysenvt *sys = st.sys;
+  if (st.loglevel >= 9) sysenv_printf(sys, "%-12s: %-d\n", "Check", number);
+  double q = p.tau * d.kappa + p.kappa * d.tau, p2 = d.tau * d.kappa;
+  for (int32_t j = 0; j < n; ++j) {
+    q += p.x[j] * d.s[j] + p.s[j] * d.x[j];
+    p2 += d.x[j] * d.s[j];
+    if (!st.up[j]) continue;
+    q += p.w[j] * d.v[j] + p.v[j] * d.w[j];
+    p2 += d.w[j] * d.v[j];
+  }
+  const double er = st.cgapf + q - st.ncomp * mut;
+  sysenv_printf(sys, "%-12s: %-12.4e", "xds+sdx", q);
+  sysenv_printf(sys, "  %-12s: %-12.4e", "er(xds+sdx)", er);
+  sysenv_printf(sys, "  %-12s: %-12.4e", "rer(xds+sdx)", er / st.cgapf);
+  sysenv_printf(sys, "  %-12s: %-12.4e", "dx'ds", p2);
+  sysenv_printf(sys, "  %-12s: %-12.4e", "re(dx'ds)", p2 / st.cgapf);
+  sysenv_printf(sys, "\n");
+  sysenv_printf(sys, "%-12s: %-12.4e", "dtau", d.tau);
+  sysenv_printf(sys, "\n");
+  // A dx − b dτ − η rp; dx + dw − u dτ − η ru; Aᵀdy + ds − dv − c dτ − η rd;
+  // −cᵀdx + bᵀdy − uᵀdv − dκ − η rg.
+  std::vector<double> pr(m, 0.0), dr;
+  homoptlp_mulA(st, 0.0, pr, 1.0, d.x);
+  for (int32_t i = 0; i < m; ++i) pr[i] -= prob->b[i] * d.tau + eta * st.rp[i];
+  homoptlp_mulAt(st, d.y, dr);
+  double gr = -d.kappa - eta * st.rg, presq = dot(pr, pr), dresq = 0.0, pupi = 0.0;
+  double presi = infnorm(pr), dresi = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    dr[j] += d.s[j] - d.v[j] - prob->c[j] * d.tau - eta * st.rd[j];
+    dresq += dr[j] * dr[j];
+    dresi = std::max(dresi, std::fabs(dr[j]));
+    gr += -prob->c[j] * d.x[j] - st.u[j] * d.v[j];
+    if (!st.up[j]) continue;
+    const double bu = d.x[j] + d.w[j] - st.u[j] * d.tau - eta * st.ru[j];
+    presq += bu * bu;
+    pupi = std::max(pupi, std::fabs(bu));
+  }
+  for (int32_t i = 0; i < m; ++i) gr += prob->b[i] * d.y[i];
+  presi = std::max(presi, pupi);
+  if (st.loglevel >= 9)
+    sysenv_printf(sys, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e\n", "pres", std::sqrt(presq),
+                  "dres", std::sqrt(dresq), "gres", std::fabs(gr));
+  sysenv_printf(sys, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e", "presi", presi, "dresi",
+                dresi, "gresi", std::fabs(gr));
+  sysenv_printf(sys, "  %-12s: %-12.4e  %-12s: %-12.4e\n", "presupi", pupi, "dresupi", 0.0);
+}
+
 // The predictor at p (its residuals measured): the scaling D = S/X + V/W,
 // the factorization of A D⁻¹ Aᵀ, the solution for the τ column and the
 // affine direction toward zero complementarity. Returns 0, 1 when memory
 // ran out, or another code of the factorization or the solve.
-int32_t homoptlp_predictor(homoptlp_state &sv, const spmatt *At, const point &p, double &reg,
-                           point &da)
+int32_t homoptlp_factor(homoptlp_state &sv, const spmatt *At, const point &p, double &reg,
+                        point &da)
 {
   const int32_t m = sv.m, n = sv.n;
   const homoptlp_problem *prob = sv.prob;
@@ -501,7 +614,7 @@ int32_t homoptlp_predictor(homoptlp_state &sv, const spmatt *At, const point &p,
   // A failed factorization is retried with a larger regularization of the
   // pivots (dependent rows make A D⁻¹ Aᵀ singular).
   if (m > 0)
-    if (const int32_t st = homoptlp_factor(sv, At, reg)) return st;
+    if (const int32_t st = factorize(sv, At, reg)) return st;
   std::vector<double> chat(n), bb(prob->b, prob->b + m);
   for (int32_t j = 0; j < n; ++j)
     chat[j] = prob->c[j] - (sv.up[j] ? p.v[j] * sv.u[j] / p.w[j] : 0.0);
@@ -548,7 +661,7 @@ int32_t homoptlp_startingpoint(homoptlp_state &sv, const spmatt *At, bool plain,
     uniform(pv, dv);
     homoptlp_residuals(sv, p);
     point d;
-    const int32_t r = homoptlp_predictor(sv, At, p, reg, d);
+    const int32_t r = homoptlp_factor(sv, At, p, reg, d);
     if (r == 1) return 1;
     if (r == 0) {
       double comp = 0.0;
@@ -598,6 +711,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   sv.prob = prob;
   sv.sett = sett;
   sv.sys = env->sys;
+  sv.cotton = env->cotton;
   sv.loglevel = sett->loglevel;
   const int32_t m = sv.m = prob->m, n = sv.n = prob->n;
   sv.up.assign(n, 0);
@@ -690,10 +804,11 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       break;
     }
     point da;
-    if (const int32_t st = homoptlp_predictor(sv, At, p, reg, da)) {
+    if (const int32_t st = homoptlp_factor(sv, At, p, reg, da)) {
       result = st == 1 ? 1 : 8;
       break;
     }
+    homoptlp_printcheck(4086, sv, p, da, 0.0, 1.0);
     std::vector<double> rxs(n), rwv(n, 0.0);
     double ap = 0.0, ad = 0.0;
     homoptlp_maxstep(sv, p, da, 1.0, &ap, &ad);
@@ -743,6 +858,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       result = st == 1 ? 1 : 8;
       break;
     }
+    homoptlp_printcheck(5885, sv, p, d, gamma * mu, 1.0 - gamma);
     homoptlp_maxstep(sv, p, d, 1.0, &ap, &ad);
     ap = ad = std::min(ap, ad);
     double alpha = std::min(1.0, sett->tolrelstep * ap);

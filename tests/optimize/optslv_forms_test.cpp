@@ -401,6 +401,17 @@ TEST(OptimizerDataForms, IterationLog)
   EXPECT_NE(run.printed.find("Initial factor\n"), std::string::npos);
   EXPECT_EQ(run.printed.find("Primal feasible:"), std::string::npos);
   EXPECT_NE(solve(lp, 1, nullptr, nullptr, 10).printed.find("Primal feasible:"), std::string::npos);
+  // The check of each direction against the Newton equations: the
+  // residuals of a solved system are tiny.
+  const std::string checked = solve(lp, 1, nullptr, nullptr, 2).printed;
+  const size_t at = checked.find("presi       : ");
+  ASSERT_NE(at, std::string::npos) << checked;
+  EXPECT_LT(std::fabs(std::stod(checked.substr(at + 14, 12))), 1e-8) << checked.substr(at, 80);
+  for (const char *name : {"dresi       : ", "gresi       : "}) {
+    const size_t k = checked.find(name);
+    ASSERT_NE(k, std::string::npos) << name;
+    EXPECT_LT(std::fabs(std::stod(checked.substr(k + 14, 12))), 1e-8) << checked.substr(k, 40);
+  }
 }
 
 }  // namespace
