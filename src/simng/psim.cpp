@@ -224,10 +224,18 @@ int32_t psim_loop<R>::psim_price() const
 {
   int32_t q = -1;
   double best = 0.0;
+  // The violation of each status as dual_viol() measures it, written out
+  // here: this loop runs over every column in every iteration.
+  const uint8_t *sta = st.colsta.data();
   for (int32_t j = 0; j < nt; ++j) {
-    if (st.where[j] >= 0 || scale[j] < 1e-30) continue;
-    const double v = st.dual_viol(j);
-    if (v <= 0.0) continue;
+    double v;
+    switch (sta[j]) {
+    case SIM_LL: v = -tov(st.s[j]); break;
+    case SIM_UL: v = tov(st.s[j]); break;
+    case SIM_SB: v = std::fabs(tov(st.s[j])); break;
+    default: continue;
+    }
+    if (!(v > st.tdc[j]) || scale[j] < 1e-30) continue;
     const double score = v * v / weight[j] * scale[j];
     if (score > best) {
       best = score;
