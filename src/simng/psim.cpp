@@ -224,10 +224,18 @@ int32_t psim_loop<R>::psim_price() const
 {
   int32_t q = -1;
   double best = 0.0;
+  // The violation of each status as dual_viol() measures it, written out
+  // here: this loop runs over every column in every iteration.
+  const uint8_t *sta = st.colsta.data();
   for (int32_t j = 0; j < nt; ++j) {
-    if (st.where[j] >= 0 || scale[j] < 1e-30) continue;
-    const double v = st.dual_viol(j);
-    if (v <= 0.0) continue;
+    double v;
+    switch (sta[j]) {
+    case SIM_LL: v = -tov(st.s[j]); break;
+    case SIM_UL: v = tov(st.s[j]); break;
+    case SIM_SB: v = std::fabs(tov(st.s[j])); break;
+    default: continue;
+    }
+    if (!(v > st.tdc[j]) || scale[j] < 1e-30) continue;
     const double score = v * v / weight[j] * scale[j];
     if (score > best) {
       best = score;
@@ -463,11 +471,16 @@ psim_result psim_loop<R>::psim_step(int32_t q)
     return PSIM_DONE;
   }
 
+  // B⁻ᵀα for the steepest-edge update, solved before the row so that the
+  // factor keeps the row's first stage for the exchange.
+  for (int32_t i = 0; i < m; ++i) S.tau[i] = 0.0;
+  for (int32_t i : clist) S.tau[i] = S.col[i];
+  S.fac.btran(S.tau.data(), clist.data(), static_cast<int32_t>(clist.size()));
   // Row solve and pivot check.
   const int32_t p = S.head[r];
   for (int32_t i = 0; i < m; ++i) S.rho[i] = 0.0;
   S.rho[r] = 1.0;
-  S.fac.btran(S.rho.data());
+  S.fac.btran(S.rho.data(), &r, 1);
   S.pivot_row();
   const R arq = S.col[r];
   if (std::fabs(tov(S.arow[q]) - tov(arq)) > 1e-6 * (std::fabs(tov(arq)) + 0.01)) {
@@ -482,9 +495,6 @@ psim_result psim_loop<R>::psim_step(int32_t q)
   const double arqd = tov(arq);
   // Steepest-edge update: γ_j − 2 ã_j a_jᵀ B⁻ᵀα + ã_j² γ_q, at least
   // 1 + ã_j², with ã_j = α_rj / α_rq and α the entering column.
-  for (int32_t i = 0; i < m; ++i) S.tau[i] = 0.0;
-  for (int32_t i : clist) S.tau[i] = S.col[i];
-  S.fac.btran(S.tau.data(), clist.data(), static_cast<int32_t>(clist.size()));
   for (int32_t j : S.arowlist) {
     if (j == q) continue;
     S.s[j] -= mult * S.arow[j];
