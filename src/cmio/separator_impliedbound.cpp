@@ -59,6 +59,9 @@ bool ZLMI_relations_build(const ZLMI_prob &p, const ZLMI_settings &s, double *lb
   bool infeasible = false;
   ZLMI_impltable_build(p, s, lb, ub, budget, rels, fixings, &infeasible);
   ZLMI_cliquetable_clear(cliques);
+  // The table's size stays in proportion to the problem's.
+  cliques->memberlimit = std::min<int64_t>(
+      2147483647, std::max<int64_t>(2000000, 10 * static_cast<int64_t>(p.rowind.size())));
   if (ZLMI_relations_derivevbs(rels, p)) throw std::bad_alloc();
   if (infeasible) return false;
   for (const ZLMI_boundchange &c : *fixings) {

@@ -63,7 +63,8 @@ void ZLMI_impltable_build(const ZLMI_prob &prob, const ZLMI_settings &s, const d
 // bounds of the continuous variables from two-variable rows, then the
 // clique table from the rows and from the pairs of binary literals that
 // the implications exclude, cleaned against lb, ub (its fixings applied
-// too). False when probing or the cliques prove the bounds infeasible.
+// too); the table takes at most max(2e6, 10 nonzeros) literals. False when probing or the cliques
+// prove the bounds infeasible.
 bool ZLMI_relations_build(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, double *ub,
                           int64_t budget, ZLMI_relations *rels, ZLMI_cliquetable *cliques,
                           std::vector<ZLMI_boundchange> *fixings);
