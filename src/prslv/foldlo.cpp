@@ -140,6 +140,18 @@ int32_t split(foldpartt &P, splitwork &w, const std::vector<int32_t> &elems,
     auto first = w.bucket.begin() + w.start[k], last = w.bucket.begin() + w.start[k + 1];
     const int32_t s = P.size[c], kc = static_cast<int32_t>(last - first);
     if (s < 2) continue;
+    if (kc == s) {
+      // Every member touched and all values within the tolerance of the
+      // smallest: one class, nothing moves, no need to sort.
+      double lo = first->first, hi = lo;
+      bool plain = true;
+      for (auto it = first; it != last && plain; ++it) {
+        plain = !std::isnan(it->first);
+        lo = std::fmin(lo, it->first);
+        hi = std::fmax(hi, it->first);
+      }
+      if (plain && hi - lo <= tol) continue;
+    }
     std::sort(first, last);
     w.cls.resize(kc);
     int32_t q = 0;
