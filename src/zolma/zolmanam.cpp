@@ -554,8 +554,13 @@ int32_t zolmanam_putfresh(zlmtaskt *task, int32_t c, int64_t item, const char *n
   if (hashtabl_insert(s.index[c], s.slots[c], s.text, i32)) return ZLM_RES_OK;
   s.slots[c][item] = 0;
   int32_t other = -1;
-  if (hashtabl_lookup(s.index[c], s.slots[c], s.text, name, &other)) *holder = other;
-  return ZLM_RES_OK;
+  if (hashtabl_lookup(s.index[c], s.slots[c], s.text, name, &other)) {
+    *holder = other;
+    return ZLM_RES_OK;
+  }
+  // Not refused for its name: the index could not take the item, and the
+  // name goes in without it.
+  return zolmanam_putnameplain(task, c, item, name);
 }
 
 void zolmanam_prefetch(const zlmtaskt *task, int32_t c, const char *name)
