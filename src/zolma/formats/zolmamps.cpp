@@ -4,7 +4,9 @@
 // objective row with its constant, right-hand sides, ranges, bounds and
 // integrality, quadratic objective and constraint terms, indicator
 // constraints (stored as disjunctive constraints over two affine
-// expressions) and legacy cones.
+// expressions) and legacy cones. Finished columns go to the task in
+// batches, and new rows and columns are named with one probe of the name
+// index each.
 //
 // Input: an empty task and a system-file stream. Result: 0, or the code of
 // the first failure, reported once (most with the location of the line).
