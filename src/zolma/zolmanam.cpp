@@ -534,6 +534,35 @@ int32_t zolmanam_lookup(zlmtaskt *task, int32_t c, const char *name, int32_t *fo
   return ZLM_RES_OK;
 }
 
+int32_t zolmanam_putfresh(zlmtaskt *task, int32_t c, int64_t item, const char *name,
+                          int64_t *holder)
+{
+  *holder = -1;
+  if (!name || name[0] == '\0') return resreport_err_blank_name(__FILE__, __LINE__, task);
+  zolmanam_store &s = task->names;
+  if (!currentindex(task, c))
+    if (const int32_t r = zolmanam_buildindex(task, c)) return r;
+  SYSENV_ASSERT(task->sys, item >= 0 && item < zolmanam_count(task, c) && s.slots[c][item] == 0);
+  s.inforce[c] = 1;
+  // The text first: the insert then refuses a name another item holds, and
+  // the bytes stored for it stay dead.
+  if (const int32_t r = storename(task, c, item, name)) {
+    zolmanam_dropindex(task, c);
+    return r;
+  }
+  const auto i32 = static_cast<int32_t>(item);
+  if (hashtabl_insert(s.index[c], s.slots[c], s.text, i32)) return ZLM_RES_OK;
+  s.slots[c][item] = 0;
+  int32_t other = -1;
+  if (hashtabl_lookup(s.index[c], s.slots[c], s.text, name, &other)) {
+    *holder = other;
+    return ZLM_RES_OK;
+  }
+  // Not refused for its name: the index could not take the item, and the
+  // name goes in without it.
+  return zolmanam_putnameplain(task, c, item, name);
+}
+
 void zolmanam_prefetch(const zlmtaskt *task, int32_t c, const char *name)
 {
   const hashtablt *index = task->names.index[c];

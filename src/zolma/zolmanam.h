@@ -132,6 +132,15 @@ int32_t zolmanam_checkduplicates(zlmtaskt *task, int32_t *found);
 int32_t zolmanam_lookup(zlmtaskt *task, int32_t nameclass, const char *name, int32_t *found,
                         int64_t *index);
 
+// Names a fresh item (one without a name) of class 0-3 unless another item
+// holds the name, with one probe of the index where a lookup and a put
+// make three: *holder is that other item, or -1 when the name was put. The
+// index is built when there is none and is in force afterwards, as after
+// a lookup. 1070 for an empty name; the failure of the index build or of
+// the text's growth.
+int32_t zolmanam_putfresh(zlmtaskt *task, int32_t nameclass, int64_t item, const char *name,
+                          int64_t *holder);
+
 // Loads the index slot of a class 0-3 name ahead of its lookup, so that a
 // reader holding several names overlaps their memory waits; nothing when
 // the class has no index.

@@ -195,6 +195,35 @@ TEST_F(Names, AppendsCarryTheIndexWithPlainPuts)
   EXPECT_EQ(lookupcon("c1").index, 1);
 }
 
+// A fresh item named in one step: the index is built on the way, a name
+// another item holds is left to it (the item stays unnamed), and the index
+// is in force afterwards, as after a lookup, also across a class growth.
+TEST_F(Names, FreshItemsAreNamedUnlessTheNameIsHeld)
+{
+  addcons(1);  // "c0"
+  ASSERT_EQ(ZLM_appendcons(task, 2), 0);
+  int64_t holder = 7;
+  ASSERT_EQ(zolmanam_putfresh(task, ZOLMANAM_CON, 1, "fresh", &holder), 0);
+  EXPECT_EQ(holder, -1);
+  EXPECT_EQ(conname(1), "fresh");
+  ASSERT_EQ(zolmanam_putfresh(task, ZOLMANAM_CON, 2, "c0", &holder), 0);
+  EXPECT_EQ(holder, 0);
+  EXPECT_EQ(conname(2), "");
+  EXPECT_EQ(zolmanam_putfresh(task, ZOLMANAM_CON, 2, "", &holder), ZLM_RES_ERR_BLANK_NAME);
+  EXPECT_EQ(ZLM_putconname(task, 2, "fresh"), ZLM_RES_ERR_DUP_NAME);  // in force
+  for (int32_t i = 3; i < 300; ++i) {
+    ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+    const std::string name = "a_long_constraint_name_" + std::to_string(i);
+    ASSERT_EQ(zolmanam_putfresh(task, ZOLMANAM_CON, i, name.c_str(), &holder), 0);
+    ASSERT_EQ(holder, -1);
+  }
+  ASSERT_EQ(zolmanam_putfresh(task, ZOLMANAM_CON, 2, "a_long_constraint_name_299", &holder), 0);
+  EXPECT_EQ(holder, 299);
+  for (int32_t i = 3; i < 300; i += 37)
+    EXPECT_EQ(lookupcon(("a_long_constraint_name_" + std::to_string(i)).c_str()).index, i);
+  EXPECT_EQ(lookupcon("fresh").index, 1);
+}
+
 // Ever longer names on one item: the text grows with compaction, so its
 // size stays within a small multiple of the live names.
 TEST_F(Names, GrowthKeepsNamesAndBoundsTheText)

@@ -4,7 +4,9 @@
 // objective row with its constant, right-hand sides, ranges, bounds and
 // integrality, quadratic objective and constraint terms, indicator
 // constraints (stored as disjunctive constraints over two affine
-// expressions) and legacy cones.
+// expressions) and legacy cones. Finished columns go to the task in
+// batches, and new rows and columns are named with one probe of the name
+// index each.
 //
 // Input: an empty task and a system-file stream. Result: 0, or the code of
 // the first failure, reported once (most with the location of the line).
@@ -303,11 +305,9 @@ int32_t mpsreader::rows()
     if (const int32_t r = ZLM_appendcons(task_, 1)) return r;
     const int32_t i = task_->numcon - 1;
     if (const int32_t r = ZLM_putconbound(task_, i, key, 0.0, 0.0)) return r;
-    int32_t existing = -1;
-    if (const int32_t r = conindex(f.f2, &existing)) return r;
-    if (existing >= 0)
-      return located(resreport_err_mps_mul_con_name(SRC, __LINE__, task_, f.f2));
-    if (const int32_t r = ZLM_putconname(task_, i, f.f2)) return r;
+    int64_t existing = -1;
+    if (const int32_t r = zolmanam_putfresh(task_, ZOLMANAM_CON, i, f.f2, &existing)) return r;
+    if (existing >= 0) return located(resreport_err_mps_mul_con_name(SRC, __LINE__, task_, f.f2));
   }
 }
 
@@ -444,11 +444,9 @@ int32_t mpsreader::columnlines()
         r = integer ? ZLM_putvarbound(task_, j, ZLM_BK_RA, 0.0, 1.0)
                     : ZLM_putvarbound(task_, j, ZLM_BK_LO, 0.0, INF);
       if (r != ZLM_RES_OK) return r;
-      int32_t existing = -1;
-      if ((r = varindex(f.f2, &existing))) return r;
-      if (existing >= 0)
-        return located(resreport_err_mps_splitted_var(SRC, __LINE__, task_, f.f2));
-      if ((r = ZLM_putvarname(task_, j, f.f2))) return r;
+      int64_t existing = -1;
+      if ((r = zolmanam_putfresh(task_, ZOLMANAM_VAR, j, f.f2, &existing))) return r;
+      if (existing >= 0) return located(resreport_err_mps_splitted_var(SRC, __LINE__, task_, f.f2));
       colname_ = f.f2;
       col_ = j;
     }
