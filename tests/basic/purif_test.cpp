@@ -537,15 +537,26 @@ struct Instance {
 // The whole legacy interior-point path through the task: the interior
 // solution and the basic one, each judged by the checker, the basic one by
 // the basis check as well; maximization is covered by negating the
-// objective of an instance.
+// objective of an instance, the dual form by the form parameter on the small
+// instances.
 class LegacyInteriorPoint : public ::testing::TestWithParam<Instance> {};
 
 TEST_P(LegacyInteriorPoint, BasicSolutionAtTheReference)
 {
   const Instance &c = GetParam();
-  for (const int32_t sense : {ZLM_OBJECTIVE_SENSE_MINIMIZE, ZLM_OBJECTIVE_SENSE_MAXIMIZE}) {
-    if (sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE && std::string(c.file) != "afiro.mps.gz") continue;
-    const std::string what = std::string(c.file) + (sense ? " max" : "");
+  const std::string file = c.file;
+  const bool small = file == "afiro.mps.gz" || file == "adlittle.mps.gz" || file == "sc50a.mps.gz";
+  struct Variant {
+    int32_t sense, form;
+    const char *label;
+  };
+  for (const Variant v : {Variant{ZLM_OBJECTIVE_SENSE_MINIMIZE, ZLM_SOLVE_FREE, ""},
+                          Variant{ZLM_OBJECTIVE_SENSE_MAXIMIZE, ZLM_SOLVE_FREE, " max"},
+                          Variant{ZLM_OBJECTIVE_SENSE_MINIMIZE, ZLM_SOLVE_DUAL, " dual form"}}) {
+    const int32_t sense = v.sense;
+    if (sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE && file != "afiro.mps.gz") continue;
+    if (v.form == ZLM_SOLVE_DUAL && !small) continue;
+    const std::string what = file + v.label;
     ZLMenv_t env = nullptr;
     ZLMtask_t task = nullptr;
     ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
@@ -566,6 +577,7 @@ TEST_P(LegacyInteriorPoint, BasicSolutionAtTheReference)
     }
     const Problem p = zolmatest::gather(task);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, v.form), 0);
     ZLMrescodee trm;
     ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0) << what;
     const Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);

@@ -128,6 +128,8 @@ int32_t interiorpoint(zlmtaskt *task, int32_t *term)
   sett.tolstepsize = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_STEP_SIZE);
   sett.tolrelstep = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_STEP);
   sett.maxiter = zolmatask_getint(task, ZLM_IPAR_INTPNT_MAX_ITERATIONS);
+  // The form parameter counts free, primal and dual as the iteration does.
+  sett.solveform = zolmatask_getint(task, ZLM_IPAR_SOLVE_FORM);
   // One thread: the factorization then sums in a fixed order and a run is
   // reproducible on any machine.
   const homoptlp_env env{task->sys, task->bufa, task->bufb, task->math, task->cotton, 1};
