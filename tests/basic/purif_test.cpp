@@ -588,6 +588,42 @@ TEST_P(LegacyInteriorPoint, BasicSolutionAtTheReference)
   }
 }
 
+// A rough interior point (loose gap and feasibility tolerances) leaves more
+// to the purification: superbasic columns off the optimal face and duals
+// that price badly. The basic solution must still be optimal and valid.
+TEST(LegacyInteriorPointTasks, RoughInteriorPointsStillGiveOptimalBases)
+{
+  const Instance cases[] = {{"afiro.mps.gz", -4.6475314286E+02},
+                            {"sc50a.mps.gz", -6.4575077059E+01},
+                            {"e226.mps.gz", -11.6389290724},
+                            {"scfxm1.mps.gz", 1.8416759028E+04}};
+  for (const Instance &c : cases) {
+    SCOPED_TRACE(c.file);
+    ZLMenv_t env = nullptr;
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file;
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+    const Problem p = zolmatest::gather(task);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_TOL_REL_GAP, 1e-4), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_TOL_PFEAS, 1e-5), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_TOL_DFEAS, 1e-5), 0);
+    ZLMrescodee trm;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    Outcome r;
+    r.sol = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+    r.skc.assign(p.numcon, 0);
+    r.skx.assign(p.numvar, 0);
+    ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, r.skc.data()), 0);
+    ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, r.skx.data()), 0);
+    expect_optimal(p, r, c.optimum, c.file);
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+}
+
 const Instance kNetlib[] = {
     {"afiro.mps.gz", -4.6475314286E+02},  {"adlittle.mps.gz", 2.2549496316E+05},
     {"sc50a.mps.gz", -6.4575077059E+01},  {"e226.mps.gz", -11.6389290724},
