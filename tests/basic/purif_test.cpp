@@ -50,7 +50,7 @@ int32_t classify(int32_t bk, double bl, double bu, double v, double sl, double s
   return ZLM_SK_SUPBAS;
 }
 
-Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0)
+Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0, uint32_t mode = 0)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(sys, nullptr);
@@ -112,6 +112,7 @@ Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0)
   purif_settings param;
   purif_default_settings(&param);
   param.prlev = prlev;
+  param.mode = mode;
   purif_optimize(sys, &param, &prob, &interior, &res, &r.info);
   s.prosta = r.info.prosta;
   s.solsta = r.info.solsta;
@@ -305,6 +306,12 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
        false},
   };
   for (const Case &c : cases) {
+    // One phase alone leaves the other's work to the clean phase.
+    for (const uint32_t mode : {1u, 2u}) {
+      const Outcome one = purify(c.p, c.in, 0, mode);
+      expect_optimal(c.p, one, c.optimum, c.name + std::string(mode == 1 ? " primal" : " dual"));
+      EXPECT_EQ(mode == 1 ? one.info.dualiter : one.info.primaliter, 0) << c.name;
+    }
     const Outcome r = purify(c.p, c.in);
     expect_optimal(c.p, r, c.optimum, c.name);
     EXPECT_EQ(r.info.cleaniter, 0) << c.name;
