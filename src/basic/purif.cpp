@@ -258,14 +258,16 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
   // The basic values that the nonbasic ones at their bounds imply: the
   // phases keep A x - xc = 0 from here on.
   purif_state_basicvalues(&st);
-  if (termcode == 0) termcode = purif_primal(&st, info);
+  // The settings' mode: 0 both phases, 1 the primal one only, 2 the dual one
+  // only.
+  if (termcode == 0 && param->mode != 2) termcode = purif_primal(&st, info);
   // Each phase ends on a fresh factor of its basis.
   if (termcode == 0) termcode = purif_state_factor(&st);
   if (termcode == 0) {
     purif_state_basicvalues(&st);
     std::vector<double> y(prob->m, 0.0);
     if (in->y) std::copy(in->y, in->y + prob->m, y.begin());
-    termcode = purif_dual(&st, y.data(), info);
+    if (param->mode != 1) termcode = purif_dual(&st, y.data(), info);
   }
   if (termcode == 0) termcode = purif_state_factor(&st);
   if (termcode == 0) {

@@ -106,6 +106,7 @@ int32_t purif_state_factor(purif_state *s)
 {
   const int32_t m = s->m, n = s->n;
   s->troubled = 0;
+  ++s->nrefactor;
   if (m == 0) return 0;
   std::vector<int32_t> heading(m);
   for (int32_t p = 0; p < m; ++p)
@@ -139,7 +140,6 @@ int32_t purif_state_factor(purif_state *s)
           const int32_t v = purif_entryvar(*s, b);
           s->sk[v] = PURIF_SK_SB;
           s->x[v] = s->xb[p];
-          s->pushed.push_back(v);
         }
         s->basis[p] = {BASVAR_ARTIFICIAL, row};
         s->xb[p] = 0.0;

@@ -42,17 +42,16 @@ struct purif_state {
   // as it left it.
   std::vector<int32_t> uiwork;
   std::vector<double> udwork;
-  // Counters of the phases: iterations, moves (no basis change), exchanges.
+  // Counters of the phases: iterations and moves (steps without a basis
+  // change).
   int64_t primaliter = 0, primalmoves = 0, dualiter = 0, dualmoves = 0;
   int32_t troubled = 0;
-  int32_t nart = 0;  // artificials inserted by the factorizations
-  // Variables that the factorizations pushed out of the basis, for the
-  // phase that runs to take up again.
-  std::vector<int32_t> pushed;
+  int32_t nart = 0;       // artificials inserted by the factorizations
+  int32_t nrefactor = 0;  // factorizations so far
 };
 
 // The variable of a basis entry (an artificial stands for its row's
-// logical), or -1.
+// logical).
 inline int32_t purif_entryvar(const purif_state &s, const basvar &b)
 {
   if (b.kind == BASVAR_VARIABLE) return b.index;

@@ -190,9 +190,12 @@ int32_t purif_primal(purif_state *s, purif_info *info)
   const int32_t m = s->m, nv = s->n + m;
   int32_t termcode = 0;
   std::vector<int32_t> list;
-  s->pushed.clear();
+  std::vector<char> inlist(nv, 0);
   for (int32_t k = 0; k < nv; ++k)
-    if (s->sk[k] == PURIF_SK_SB) list.push_back(k);
+    if (s->sk[k] == PURIF_SK_SB) {
+      list.push_back(k);
+      inlist[k] = 1;
+    }
   std::vector<double> a(m, 0.0), w(m, 0.0);
   // Each variable is eliminated at most a few times: a refactorization may
   // push variables back out of the basis.
@@ -204,12 +207,20 @@ int32_t purif_primal(purif_state *s, purif_info *info)
     // A free variable at 0 is in its place.
     if (!purif_varhaslower(*s, k) && !purif_varhasupper(*s, k) && s->x[k] == 0.0) continue;
     ++s->primaliter;
+    inlist[k] = 0;
+    const int32_t before = s->nrefactor;
     eliminate(s, k, a, w, &termcode);
-    // Variables pushed out of the basis by a refactorization are superbasic
-    // again: they are taken up after the others.
-    if (!s->pushed.empty()) {
-      list.insert(list.begin(), s->pushed.begin(), s->pushed.end());
-      s->pushed.clear();
+    // After a refactorization the superbasic variables not in the list (those
+    // it pushed out of the basis, and those whose exchange was rejected on the
+    // old factor) are taken up again after the others.
+    if (s->nrefactor != before) {
+      std::vector<int32_t> again;
+      for (int32_t v = 0; v < nv; ++v)
+        if (s->sk[v] == PURIF_SK_SB && !inlist[v]) {
+          again.push_back(v);
+          inlist[v] = 1;
+        }
+      list.insert(list.begin(), again.begin(), again.end());
     }
   }
   info->primaliter += s->primaliter;

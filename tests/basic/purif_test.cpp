@@ -50,7 +50,7 @@ int32_t classify(int32_t bk, double bl, double bu, double v, double sl, double s
   return ZLM_SK_SUPBAS;
 }
 
-Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0)
+Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0, uint32_t mode = 0)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(sys, nullptr);
@@ -112,6 +112,7 @@ Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0)
   purif_settings param;
   purif_default_settings(&param);
   param.prlev = prlev;
+  param.mode = mode;
   purif_optimize(sys, &param, &prob, &interior, &res, &r.info);
   s.prosta = r.info.prosta;
   s.solsta = r.info.solsta;
@@ -305,6 +306,12 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
        false},
   };
   for (const Case &c : cases) {
+    // One phase alone leaves the other's work to the clean phase.
+    for (const uint32_t mode : {1u, 2u}) {
+      const Outcome one = purify(c.p, c.in, 0, mode);
+      expect_optimal(c.p, one, c.optimum, c.name + std::string(mode == 1 ? " primal" : " dual"));
+      EXPECT_EQ(mode == 1 ? one.info.dualiter : one.info.primaliter, 0) << c.name;
+    }
     const Outcome r = purify(c.p, c.in);
     expect_optimal(c.p, r, c.optimum, c.name);
     EXPECT_EQ(r.info.cleaniter, 0) << c.name;
@@ -595,6 +602,42 @@ TEST_P(LegacyInteriorPoint, BasicSolutionAtTheReference)
     ZLM_getlintinf(task, ZLM_LIINF_BI_CLEAN_ITER, &clean);
     r.info.cleaniter = clean;
     expect_optimal(p, r, optimum, what);
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+}
+
+// A rough interior point (loose gap and feasibility tolerances) leaves more
+// to the purification: superbasic columns off the optimal face and duals
+// that price badly. The basic solution must still be optimal and valid.
+TEST(LegacyInteriorPointTasks, RoughInteriorPointsStillGiveOptimalBases)
+{
+  const Instance cases[] = {{"afiro.mps.gz", -4.6475314286E+02},
+                            {"sc50a.mps.gz", -6.4575077059E+01},
+                            {"e226.mps.gz", -11.6389290724},
+                            {"scfxm1.mps.gz", 1.8416759028E+04}};
+  for (const Instance &c : cases) {
+    SCOPED_TRACE(c.file);
+    ZLMenv_t env = nullptr;
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file;
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+    const Problem p = zolmatest::gather(task);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_TOL_REL_GAP, 1e-4), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_TOL_PFEAS, 1e-5), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_TOL_DFEAS, 1e-5), 0);
+    ZLMrescodee trm;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    Outcome r;
+    r.sol = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+    r.skc.assign(p.numcon, 0);
+    r.skx.assign(p.numvar, 0);
+    ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, r.skc.data()), 0);
+    ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, r.skx.data()), 0);
+    expect_optimal(p, r, c.optimum, c.file);
     ZLM_deletetask(&task);
     ZLM_deleteenv(&env);
   }
