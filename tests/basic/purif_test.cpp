@@ -602,6 +602,11 @@ TEST_P(LegacyInteriorPoint, BasicSolutionAtTheReference)
     ZLM_getlintinf(task, ZLM_LIINF_BI_CLEAN_ITER, &clean);
     r.info.cleaniter = clean;
     expect_optimal(p, r, optimum, what);
+    // The purification's own phases do the work on afiro and say so.
+    int64_t primal = 0, dual = 0;
+    ZLM_getlintinf(task, ZLM_LIINF_BI_PRIMAL_ITER, &primal);
+    ZLM_getlintinf(task, ZLM_LIINF_BI_DUAL_ITER, &dual);
+    if (file == "afiro.mps.gz") EXPECT_GT(primal + dual, 0) << what;
     ZLM_deletetask(&task);
     ZLM_deleteenv(&env);
   }

@@ -236,7 +236,11 @@ int32_t purify(zlmtaskt *task)
   param.maxiter = zolmatask_getint(task, ZLM_IPAR_BI_MAX_ITERATIONS);
   purif_info info{};
   purif_optimize(task->sys, &param, &prob, &interior, &res, &info);
+  task->liinf[ZLM_LIINF_BI_PRIMAL_ITER] = info.primaliter;
+  task->liinf[ZLM_LIINF_BI_DUAL_ITER] = info.dualiter;
   task->liinf[ZLM_LIINF_BI_CLEAN_ITER] = info.cleaniter;
+  task->dinf[ZLM_DINF_BI_PRIMAL_TIME] = osutil_tickstosec(info.stagetime[PURIF_STAGE_PRIMAL]);
+  task->dinf[ZLM_DINF_BI_DUAL_TIME] = osutil_tickstosec(info.stagetime[PURIF_STAGE_DUAL]);
   task->dinf[ZLM_DINF_BI_CLEAN_TIME] = osutil_tickstosec(info.stagetime[PURIF_STAGE_CLEAN]);
   task->dinf[ZLM_DINF_BI_TIME] = osutil_tickstosec(info.stagetime[PURIF_STAGE_RUN]);
   if (info.solsta != 1 && info.solsta != 5 && info.solsta != 6) {
