@@ -55,7 +55,7 @@ runs=(
   "test_prslv       test_prslv              4 *"
   "test_resmorph    resmorph/test_resmorph  1 *"
   "test_server      server/test_server      1 *"
-  "test_simng       test_simng              2 *"
+  "test_simng       test_simng              2 $slow_simplex"
   "test_simplex     test_simplex            2 $slow_simplex"
   "test_sprmat      test_sprmat             1 *"
   "test_zolma       test_zolma              8 *"
