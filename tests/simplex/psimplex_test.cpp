@@ -51,7 +51,7 @@ struct Outcome {
 // The primal simplex with the given sifting choice (a minimization).
 Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
               const std::vector<int32_t> *startc = nullptr,
-              const std::vector<int32_t> *startx = nullptr)
+              const std::vector<int32_t> *startx = nullptr, int32_t crashpct = -1)
 {
   Env env;
   const int32_t m = p.numcon, n = p.numvar;
@@ -98,6 +98,7 @@ Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
   simplex_default_settings(&par);
   par.optimizer = optimizer;
   par.sift = siftmode;
+  if (crashpct >= 0) par.crash[1] = crashpct;
   simplexstatt stat;
   simplex_stat_init(env.sys, &stat);
   if (optimizer == 1 && !startc) {
@@ -248,6 +249,30 @@ TEST(PsimplexHotStart, KeysWithTooFewOrTooManyBasicItemsAreRepaired)
     // No basic item at all: the slack basis.
     const std::vector<int32_t> none(p.numcon, ZLM_SK_LOW), nonex(p.numvar, ZLM_SK_LOW);
     expect_optimal(p, solve(p, -1, optimizer, &none, &nonex), optimum, what + " none");
+  }
+}
+
+TEST(PsimplexCrash, CrashedStartsReachTheSameOptimum)
+{
+  // Fixed rows with column singletons (the singleton pass) and without
+  // (the row pass), solved from the slack basis and from crashed ones.
+  Problem p = wide(50, 400, 8, true);
+  for (int32_t i = 0; i < p.numcon; i += 5) {
+    p.asubi.push_back(i);
+    p.asubj.push_back(p.numvar);
+    p.aval.push_back(i % 2 ? 2.0 : -0.5);
+    p.c.push_back(0.3);
+    p.bkx.push_back(ZLM_BK_RA);
+    p.blx.push_back(0.0);
+    p.bux.push_back(1.0);
+    ++p.numvar;
+  }
+  const Outcome slack = solve(p, -1, 1, nullptr, nullptr, 0);
+  ASSERT_EQ(slack.sol.solsta, 1);
+  const double optimum = zolmatest::check(p, slack.sol, 1.0, 1e-6).pobj;
+  for (int32_t pct : {1, 50, 100}) {
+    const Outcome crashed = solve(p, -1, 1, nullptr, nullptr, pct);
+    expect_optimal(p, crashed, optimum, "crash " + std::to_string(pct));
   }
 }
 
