@@ -42,6 +42,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <numeric>
 #include <vector>
 
 #include "cpub/spmat.h"
@@ -649,6 +650,13 @@ public:
     return v;
   }
 
+  double sum_of_violations() const
+  {
+    double sum = 0.0;
+    for (int32_t i = 0; i < m_; ++i) sum += primal_infeasibility(head_[i]);
+    return sum;
+  }
+
   double primal_infeasibility(int32_t k) const
   {
     if (x_[k] < lo_[k] - tolp_) return lo_[k] - x_[k];
@@ -723,6 +731,9 @@ public:
   phaseresult run_primal_phase1()
   {
     int32_t badevents = 0;
+    int32_t degenerate = 0;  // basis changes in a row that moved nothing
+    double bestsum = kInf;   // least sum of violations at a factorization
+    int32_t noprogress = 0;  // factorizations since it last fell
     std::vector<double> pcost(m_ + n_, 0.0);
     for (;;) {
       if (stat_->iter[2] >= maxiter_) return kIterLimit;
@@ -730,6 +741,16 @@ public:
         needrefactor_ = false;
         if (!refactor()) return kNoSpace;
         compute_xb();
+        // The sum of the violations must fall from one factorization to
+        // the next; when it has not for a few, the entering choice gets a
+        // random share.
+        const double sum = sum_of_violations();
+        if (sum < bestsum - 1e-9 * (1.0 + bestsum)) {
+          bestsum = sum;
+          noprogress = 0;
+        } else if (++noprogress >= 3) {
+          degenerate = std::max(degenerate, 21);
+        }
       }
       bool infeasible = false;
       for (int32_t i = 0; i < m_; ++i) {
@@ -747,13 +768,18 @@ public:
         d_[m_ + j] = v;
       }
       for (int32_t i = 0; i < m_; ++i) d_[head_[i]] = 0.0;
+      // The largest wrong-signed reduced cost enters; after a run of steps
+      // of length zero the scores get a random share against cycling.
       int32_t q = -1;
-      double best = told_;
+      double best = 0.0;
+      const bool stalling = degenerate > 20;
       for (int32_t k = 0; k < m_ + n_; ++k) {
         if (kind_[k] == kBasic || kind_[k] == kFixed) continue;
         const double inf = dual_infeasibility(k);
-        if (inf > best) {
-          best = inf;
+        if (inf <= told_) continue;
+        const double score = stalling ? inf * (1.0 + 0.5 * simplex_random(&seed_)) : inf;
+        if (score > best) {
+          best = score;
           q = k;
         }
       }
@@ -783,6 +809,7 @@ public:
         continue;
       }
       const int32_t p = head_[r];
+      degenerate = theta * std::fabs(col_[r]) <= tolp_ ? degenerate + 1 : 0;
       for (int32_t i = 0; i < m_; ++i)
         if (col_[i] != 0.0) x_[head_[i]] -= dir * theta * col_[i];
       x_[q] += dir * theta;
@@ -987,6 +1014,197 @@ public:
       ++stat_->iter[2];
       fresh = false;
     }
+  }
+
+  // The primal crash of a slack basis: basic slacks that violate their
+  // bounds, or belong to fixed rows, are replaced by structural columns
+  // that carry the row activity to a bound. First column singletons of the
+  // row (the one with the least violation, then the cheapest move), then,
+  // when at least (100 - pct)% of the rows need it, sparse columns chosen
+  // row by row from the sparsest rows up, each crashed row closing the
+  // columns that touch it so that the basis stays triangular. Returns the
+  // number of columns brought in; the caller refactors.
+  int32_t crash(int32_t pct)
+  {
+    const int32_t m = m_, n = n_;
+    if (pct <= 0 || m == 0 || n == 0) return 0;
+    const double tol = tolp_;
+    // Row activities of the slack basis.
+    std::vector<double> v(m, 0.0);
+    for (int32_t j = 0; j < n; ++j)
+      if (x_[m + j] != 0.0)
+        for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e)
+          v[lp_.cidx[e]] += lp_.cval[e] * x_[m + j];
+    auto violation = [](double x, double lo, double up) { return std::max({lo - x, x - up, 0.0}); };
+    auto fixedrow = [&](int32_t i) { return lo_[i] == up_[i]; };
+    int32_t nviol = 0, nfixed = 0, crashed = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      if (kind_[i] != kBasic) return 0;  // only a slack basis is crashed
+      nviol += violation(v[i], lo_[i], up_[i]) > tol;
+      nfixed += fixedrow(i);
+    }
+    // Moves column j into the basis position of row i's slack, the slack to
+    // target t and the column to w.
+    auto enter = [&](int32_t i, int32_t j, double t, double w) {
+      const int32_t k = m + j, p = pos_[i];
+      head_[p] = k;
+      pos_[k] = p;
+      kind_[k] = kBasic;
+      x_[k] = w;
+      pos_[i] = -1;
+      set_nonbasic(i, fixedrow(i) && lp_.fxkey[i] ? kFixed : (t == lo_[i] ? kAtLower : kAtUpper));
+      ++crashed;
+    };
+    auto collen = [&](int32_t j) { return static_cast<int32_t>(lp_.cend[j] - lp_.cbeg[j]); };
+    auto target = [&](int32_t i) { return fixedrow(i) || violation(v[i], lo_[i], up_[i]) > tol; };
+
+    // Singleton pass.
+    for (int32_t i = 0; i < m; ++i) {
+      if (kind_[i] != kBasic || !target(i)) continue;
+      double bviol = fixedrow(i) ? 0.0 : violation(v[i], lo_[i], up_[i]);
+      double bmeasure = 0.0, brange = up_[i] - lo_[i], bcost = cost_[i], bw = 0.0, bt = 0.0;
+      bool bfixed = fixedrow(i), bboxed = boxed(i);
+      int32_t bj = -1;
+      for (int64_t e = lp_.rbeg[i]; e < lp_.rbeg[i + 1]; ++e) {
+        const int32_t j = lp_.ridx[e], k = m + j;
+        const double a = lp_.rval[e];
+        if (kind_[k] == kBasic || lo_[k] == up_[k] || collen(j) != 1 || std::fabs(a) <= 0.01 ||
+            cost_[k] >= 1e10)
+          continue;
+        for (int side = 0; side < 2; ++side) {
+          const double t = side == 0 ? lo_[i] : up_[i];
+          if (std::fabs(t) >= kInf) continue;
+          const double w = x_[k] + (t - v[i]) / a;
+          double vi = violation(w, lo_[k], up_[k]);
+          if (vi < tol) vi = 0.0;
+          const double measure = side == 0 ? cost_[i] * (v[i] - t) + cost_[k] * (t - v[i]) / a
+                                           : cost_[i] * (t - v[i]) + cost_[k] * (v[i] - t) / a;
+          if (vi > bviol + tol) continue;
+          bool wins = false, tie = false;
+          if (bviol <= tol) {
+            if (measure < bmeasure - tol)
+              wins = true;
+            else if (measure <= bmeasure + tol)
+              tie = true;
+          } else if (std::fabs(vi - bviol) >= tol) {
+            wins = true;
+          } else {
+            tie = true;
+          }
+          if (tie) {
+            const bool free = lo_[k] <= -kInf && up_[k] >= kInf;
+            if (bfixed || free)
+              wins = true;
+            else if (bboxed)
+              wins = boxed(k) && up_[k] - lo_[k] > brange;
+            else
+              wins = !boxed(k) && cost_[k] < bcost;
+          }
+          if (!wins) continue;
+          bviol = vi;
+          bmeasure = measure;
+          bfixed = false;
+          bboxed = boxed(k);
+          brange = up_[k] - lo_[k];
+          bcost = cost_[k];
+          bj = j;
+          bw = w;
+          bt = t;
+        }
+      }
+      if (bj >= 0) enter(i, bj, bt, bw);
+    }
+
+    // Row pass.
+    if (std::max(nviol, nfixed) < (100 - pct) * 0.01 * m) return crashed;
+    std::vector<int32_t> rowcount(m, 0);
+    int32_t lmin = m, lmax = 1;
+    for (int32_t j = 0; j < n; ++j) {
+      lmin = std::min(lmin, collen(j));
+      lmax = std::max(lmax, collen(j));
+      if (lo_[m + j] == up_[m + j]) continue;
+      for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e) ++rowcount[lp_.cidx[e]];
+    }
+    const int32_t lenlimit = lmin + 3 + static_cast<int32_t>(0.3 * (lmax - lmin));
+    std::vector<uint8_t> excluded(n, 0);
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t k = m + j;
+      const bool free = lo_[k] <= -kInf && up_[k] >= kInf;
+      bool ex = lo_[k] == up_[k] || kind_[k] == kBasic ||
+                (!free && (collen(j) >= lenlimit || cost_[k] > 1e10));
+      for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j] && !ex; ++e) ex = kind_[lp_.cidx[e]] != kBasic;
+      excluded[j] = ex;
+    }
+    std::vector<int32_t> order(m);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t u, int32_t w) {
+      return rowcount[u] < rowcount[w] || (rowcount[u] == rowcount[w] && u > w);
+    });
+    struct trial {
+      int32_t j;
+      double a, t, w, viol;
+    };
+    std::vector<trial> trials;
+    for (int32_t i : order) {
+      if (rowcount[i] >= n || kind_[i] != kBasic || !target(i)) continue;
+      trials.clear();
+      for (int64_t e = lp_.rbeg[i]; e < lp_.rbeg[i + 1]; ++e) {
+        const int32_t j = lp_.ridx[e], k = m + j;
+        const double a = lp_.rval[e];
+        if (excluded[j] || std::fabs(a) <= 0.01) continue;
+        for (int side = 0; side < 2; ++side) {
+          const double t = side == 0 ? lo_[i] : up_[i];
+          if (std::fabs(t) >= kInf) continue;
+          const double w = x_[k] + (t - v[i]) / a;
+          trials.push_back({j, a, t, w, violation(w, lo_[k], up_[k])});
+        }
+      }
+      double wlim = 0.0;
+      if (lo_[i] - v[i] > tol)
+        wlim = lo_[i] - v[i];
+      else if (v[i] - up_[i] > tol)
+        wlim = v[i] - up_[i];
+      for (const trial &tr : trials) wlim = std::min(wlim, tr.viol);
+      wlim += tol;
+      double g = 0.0;
+      for (const trial &tr : trials)
+        if (tr.viol <= wlim) g = std::max(g, std::fabs(tr.a));
+      auto scaledcost = [&](int32_t j) {
+        double amax = 0.0;
+        for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e)
+          amax = std::max(amax, std::fabs(lp_.cval[e]));
+        double sc = cost_[m + j] / amax;
+        if (up_[m + j] < kInf && up_[m + j] < tol) sc = -sc;
+        return sc;
+      };
+      int32_t chosen = -1;
+      double best = 0.0;
+      for (int32_t t = 0; t < static_cast<int32_t>(trials.size()); ++t) {
+        const trial &tr = trials[t];
+        if (tr.viol > wlim) continue;
+        const double sc = scaledcost(tr.j);
+        if (chosen < 0 || (g <= 100.0 * std::fabs(tr.a) && sc < best)) {
+          chosen = t;
+          best = sc;
+        }
+      }
+      if (chosen < 0) continue;
+      int32_t len = collen(trials[chosen].j);
+      for (int32_t t = 0; t < static_cast<int32_t>(trials.size()); ++t) {
+        const trial &tr = trials[t];
+        if (tr.viol > wlim || g > 100.0 * std::fabs(tr.a)) continue;
+        if (scaledcost(tr.j) <= 2.0 * best && collen(tr.j) < len) {
+          chosen = t;
+          len = collen(tr.j);
+        }
+      }
+      const trial tr = trials[chosen];
+      const double dx = tr.w - x_[m + tr.j];
+      for (int64_t e = lp_.cbeg[tr.j]; e < lp_.cend[tr.j]; ++e) v[lp_.cidx[e]] += dx * lp_.cval[e];
+      enter(i, tr.j, tr.t, tr.w);
+      for (int64_t e = lp_.rbeg[i]; e < lp_.rbeg[i + 1]; ++e) excluded[lp_.ridx[e]] = 1;
+    }
+    return crashed;
   }
 
   // Factorization and values again, without touching the costs.
@@ -1680,6 +1898,7 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
     }
     se.slack_basis();
     start_from_keys(lp, hotstart, sol, &se);
+    if (!hotstart) se.crash(par->crash[1]);
     if (!se.refresh_primal()) {
       stat->trmcode = 1;
       return;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cpub/spmat.h"
+#include "cpub/sysenv.h"
 #include "simplex/simplexcompress.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
@@ -366,6 +367,79 @@ void psimplex_sift(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   } catch (const std::bad_alloc &) {
     stat->trmcode = 1;
   }
+}
+
+int32_t psimplex_checkdual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                           const simplexprobt *prob, double objscale, int32_t solsta,
+                           const int32_t *skc, const int32_t *skx, double *xc, double *xx,
+                           const double *y, double *slc, double *suc, double *slx, double *sux,
+                           const int32_t *basis, const double *xb, const double *y1, double *tol)
+{
+  const int32_t m = prob->numcon, n = prob->numvar, slot = stat->slot;
+  const bool phase2 = solsta != 0 && solsta != 5;
+  const double h = phase2 ? 1.0 : 0.0;
+  const double *p = phase2 ? y : y1;
+  const double tolx = par->tolx[slot], tols = par->tols[slot];
+  double least = 0.0;
+  bool bad = false;
+  // One item: reduced cost o, status sk, bound key bk, value x.
+  auto split = [&](double o, int32_t sk, int32_t bk, double x, double *l, double *u) {
+    switch (sk) {
+    case ZLM_SK_LOW:
+      *l = o;
+      *u = 0.0;
+      least = std::min(least, o);
+      return;
+    case ZLM_SK_UPR:
+      *l = 0.0;
+      *u = -o;
+      least = std::min(least, -o);
+      return;
+    case ZLM_SK_FIX:
+      *l = std::max(o, 0.0);
+      *u = std::max(-o, 0.0);
+      return;
+    default: break;
+    }
+    *l = simplex_haslower(bk) ? std::max(o, 0.0) : 0.0;
+    *u = simplex_hasupper(bk) ? std::max(-o, 0.0) : 0.0;
+    if (sk == ZLM_SK_BAS) return;
+    least = std::min({least, o, -o});
+    if (sk == ZLM_SK_SUPBAS && !(bk == ZLM_BK_FR && std::fabs(x) < tolx)) bad = true;
+  };
+  for (int32_t i = 0; i < m; ++i)
+    if (basis && basis[i] < m + n) {
+      if (basis[i] < m)
+        xc[basis[i]] = xb[i];
+      else
+        xx[basis[i] - m] = xb[i];
+    }
+  double pmax = 0.0;
+  for (int32_t i = 0; i < m; ++i) {
+    pmax = std::max(pmax, std::fabs(p[i]));
+    const double o = h * (prob->cc ? prob->cc[i] : 0.0) + p[i];
+    split(o, skc[i], prob->bkc[i], xc[i], &slc[i], &suc[i]);
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    double o = h * prob->c[j];
+    for (int64_t e = prob->a->begin[j]; e < prob->a->end[j]; ++e)
+      o -= p[prob->a->index[e]] * prob->a->value[e];
+    split(o, skx[j], prob->bkx[j], xx[j], &slx[j], &sux[j]);
+  }
+  double v = prob->cfix;
+  for (int32_t i = 0; i < m && prob->cc; ++i) v += prob->cc[i] * xc[i];
+  for (int32_t j = 0; j < n; ++j) v += prob->c[j] * xx[j];
+  v /= objscale;
+  if (stat->dualized) v = -v;
+  stat->primobj = stat->dualobj = v;
+  *tol = tols;
+  const double limit = std::isnan(tols) ? 1e-16 * pmax : std::max(tols, 1e-16 * pmax);
+  const int32_t ok = !bad && least >= -limit ? 1 : 0;
+  if (par->deblev) {
+    sysenv_printf(sys, "%-20s: %-e ok %d\n", "mins", least, ok);
+    sysenv_printf(sys, "%-20s: %-e\n", "tols", -limit);
+  }
+  return ok;
 }
 
 void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,

@@ -41,4 +41,21 @@ void psimplex_sift(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                    const simplexprobt *prob, int32_t *hotstart, int32_t *skc, int32_t *skx,
                    psimplex_siftresult *res);
 
+// The dual check of a basic solution. The pricing vector is y (with the
+// costs) unless solsta is 0 or 5, when it is the phase-one duals y1 (without
+// costs). Every item's reduced cost o is split into the bound duals by its
+// status (LO: slc = o; UP: suc = -o; FX and the others: the positive and
+// negative parts, a part only where the bound key has that bound), and the
+// least of the signed reduced costs m is taken over LO (o), UP (-o) and the
+// items between bounds (-|o|). The basic values xb are scattered into xc and
+// xx by the basis list, and the objective (cc'xc + c'xx + cfix) / objscale,
+// negated for a dualized problem, goes to stat->primobj and stat->dualobj.
+// Returns 1 when m >= -max(tols, 1e-16 max|p|) and no superbasic item sits
+// off zero or has a bound, else 0; *tol receives tols of the slot.
+int32_t psimplex_checkdual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                           const simplexprobt *prob, double objscale, int32_t solsta,
+                           const int32_t *skc, const int32_t *skx, double *xc, double *xx,
+                           const double *y, double *slc, double *suc, double *slx, double *sux,
+                           const int32_t *basis, const double *xb, const double *y1, double *tol);
+
 #endif

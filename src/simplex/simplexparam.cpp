@@ -27,5 +27,6 @@ void simplex_default_settings(simplexparamt *par)
   std::memcpy(par->presolve_dou, presolve_dou, sizeof presolve_dou);
   par->lupivtol = 0.001;
   par->primalfreq = 50;
+  par->crash[1] = 50;
   par->sift = 0;
 }

@@ -51,7 +51,7 @@ struct Outcome {
 // The primal simplex with the given sifting choice (a minimization).
 Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
               const std::vector<int32_t> *startc = nullptr,
-              const std::vector<int32_t> *startx = nullptr)
+              const std::vector<int32_t> *startx = nullptr, int32_t crashpct = -1)
 {
   Env env;
   const int32_t m = p.numcon, n = p.numvar;
@@ -98,6 +98,7 @@ Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
   simplex_default_settings(&par);
   par.optimizer = optimizer;
   par.sift = siftmode;
+  if (crashpct >= 0) par.crash[1] = crashpct;
   simplexstatt stat;
   simplex_stat_init(env.sys, &stat);
   if (optimizer == 1 && !startc) {
@@ -249,6 +250,90 @@ TEST(PsimplexHotStart, KeysWithTooFewOrTooManyBasicItemsAreRepaired)
     const std::vector<int32_t> none(p.numcon, ZLM_SK_LOW), nonex(p.numvar, ZLM_SK_LOW);
     expect_optimal(p, solve(p, -1, optimizer, &none, &nonex), optimum, what + " none");
   }
+}
+
+TEST(PsimplexCrash, CrashedStartsReachTheSameOptimum)
+{
+  // Fixed rows with column singletons (the singleton pass) and without
+  // (the row pass), solved from the slack basis and from crashed ones.
+  Problem p = wide(50, 400, 8, true);
+  for (int32_t i = 0; i < p.numcon; i += 5) {
+    p.asubi.push_back(i);
+    p.asubj.push_back(p.numvar);
+    p.aval.push_back(i % 2 ? 2.0 : -0.5);
+    p.c.push_back(0.3);
+    p.bkx.push_back(ZLM_BK_RA);
+    p.blx.push_back(0.0);
+    p.bux.push_back(1.0);
+    ++p.numvar;
+  }
+  const Outcome slack = solve(p, -1, 1, nullptr, nullptr, 0);
+  ASSERT_EQ(slack.sol.solsta, 1);
+  const double optimum = zolmatest::check(p, slack.sol, 1.0, 1e-6).pobj;
+  for (int32_t pct : {1, 50, 100}) {
+    const Outcome crashed = solve(p, -1, 1, nullptr, nullptr, pct);
+    expect_optimal(p, crashed, optimum, "crash " + std::to_string(pct));
+  }
+}
+
+TEST(PsimplexCheckDual, OptimalDualsPassAndWrongSignsFail)
+{
+  Problem p = wide(20, 120, 9, true);
+  const Outcome r = solve(p, -1);
+  ASSERT_EQ(r.sol.solsta, 1);
+  Env env;
+  Columns cols(env.sys, p.numcon, columns_of(p));
+  simplexparamt par;
+  simplex_default_settings(&par);
+  simplexstatt stat;
+  simplex_stat_init(env.sys, &stat);
+  stat.slot = 1;
+  const int32_t m = p.numcon, n = p.numvar;
+  auto check = [&](const std::vector<double> &c, const std::vector<int32_t> &skx, int32_t solsta,
+                   const std::vector<double> &y1) {
+    simplexprobt prob{m,
+                      n,
+                      cols.a,
+                      nullptr,
+                      c.data(),
+                      p.cfix,
+                      p.bkc.data(),
+                      p.blc.data(),
+                      p.buc.data(),
+                      p.bkx.data(),
+                      p.blx.data(),
+                      p.bux.data()};
+    std::vector<double> xc(r.sol.xc), xx(r.sol.xx), slc(m), suc(m), slx(n), sux(n);
+    double tol = 0.0;
+    const int32_t ok =
+        psimplex_checkdual(env.sys, &par, &stat, &prob, 1.0, solsta, r.skc.data(), skx.data(),
+                           xc.data(), xx.data(), r.sol.y.data(), slc.data(), suc.data(), slx.data(),
+                           sux.data(), nullptr, nullptr, y1.data(), &tol);
+    EXPECT_EQ(tol, par.tols[1]);
+    if (ok && solsta == 1)
+      for (int32_t j = 0; j < n; ++j)
+        EXPECT_NEAR(slx[j] - sux[j], r.sol.slx[j] - r.sol.sux[j], 1e-9) << j;
+    return ok;
+  };
+  const std::vector<double> zero(m, 0.0);
+  EXPECT_EQ(check(p.c, r.skx, 1, zero), 1);
+  EXPECT_NEAR(stat.primobj, zolmatest::check(p, r.sol, 1.0, 1e-6).pobj, 1e-9);
+  // Phase-one pricing with zero duals: every reduced cost is zero.
+  EXPECT_EQ(check(p.c, r.skx, 0, zero), 1);
+  int32_t atlower = -1;
+  for (int32_t j = 0; j < n && atlower < 0; ++j)
+    if (r.skx[j] == ZLM_SK_LOW) atlower = j;
+  ASSERT_GE(atlower, 0);
+  // A reduced cost of -2 tols at the lower bound fails.
+  std::vector<double> c = p.c;
+  c[atlower] -= r.sol.slx[atlower] - r.sol.sux[atlower] + 2.0 * par.tols[1];
+  EXPECT_EQ(check(c, r.skx, 1, zero), 0);
+  // A superbasic variable with bounds fails even with a zero reduced cost.
+  std::vector<int32_t> skx = r.skx;
+  skx[atlower] = ZLM_SK_SUPBAS;
+  c = p.c;
+  c[atlower] -= r.sol.slx[atlower] - r.sol.sux[atlower];
+  EXPECT_EQ(check(c, skx, 1, zero), 0);
 }
 
 // The arrays of a small problem, by value, for compression.
