@@ -30,6 +30,7 @@
 #include "simplex/dsimplex.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
+#include "readproblem.h"
 #include "zolma.h"
 
 namespace {
@@ -67,7 +68,7 @@ bool readlp(const std::string &path, Lp *lp)
   ZLMenv_t env = nullptr;
   ZLMtask_t task = nullptr;
   if (ZLM_makeenv(&env, nullptr) != 0) return false;
-  bool ok = ZLM_maketask(env, 0, 0, &task) == 0 && ZLM_readdata(task, path.c_str()) == 0;
+  bool ok = ZLM_maketask(env, 0, 0, &task) == 0 && readproblem(task, path);
   int32_t nnz = 0;
   ok = ok && ZLM_getnumcon(task, &lp->m) == 0 && ZLM_getnumvar(task, &lp->n) == 0 &&
        ZLM_getobjsense(task, &lp->sense) == 0 && ZLM_getcfix(task, &lp->cfix) == 0 &&

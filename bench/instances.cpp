@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "peer.h"
+#include "readproblem.h"
 #include "zolma.h"
 
 namespace {
@@ -155,10 +156,9 @@ std::string solve(const std::string &path, double limit)
   ZLMtask_t task = nullptr;
   if (ZLM_makeenv(&env, nullptr) != 0 || ZLM_maketask(env, 0, 0, &task) != 0) return "none";
   ZLM_putdouparam(task, ZLM_DPAR_OPTIMIZER_MAX_TIME, limit);
-  if (mpsfile(path)) ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED);
   for (const auto &[name, value] : g_params) ZLM_putparam(task, name.c_str(), value.c_str());
   std::string answer = "none";
-  if (ZLM_readdata(task, path.c_str()) == 0) {
+  if (readproblem(task, path)) {
     int32_t trm = 0;
     ZLM_optimizetrm(task, &trm);
     int32_t solsta = ZLM_SOL_STA_UNKNOWN, iters = 0, numint = 0, optimizer = 0;
