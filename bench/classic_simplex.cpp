@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "peer.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "peer.h"
+#include "readproblem.h"
 #include "simplex/dsimplex.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
-#include "readproblem.h"
 #include "zolma.h"
 
 namespace {

@@ -13,7 +13,8 @@
 inline bool readproblem(ZLMtask_t task, const std::string &path)
 {
   if (ZLM_readdata(task, path.c_str()) == 0) return true;
-  const bool mps = path.find(".mps") != std::string::npos || path.find(".MPS") != std::string::npos ||
+  const bool mps = path.find(".mps") != std::string::npos ||
+                   path.find(".MPS") != std::string::npos ||
                    path.find(".QPS") != std::string::npos || path.find(".qps") != std::string::npos;
   if (!mps) return false;
   int32_t before = 0;
