@@ -64,6 +64,15 @@ int32_t keystatus(int32_t bk, bool column)
   sysenv_fatal(lp->env, __FILE__, line, "%s", message);
 }
 
+// The bound row i sits at by its status key (lower or fixed, upper); any
+// other key there is an internal fault.
+double rowboundbystatus(const optlpt *lp, const optitrsolt *sol, int32_t i, int line)
+{
+  if (sol->skc[i] == SK_LO || sol->skc[i] == SK_FX) return lp->blc[i];
+  if (sol->skc[i] != SK_UP) fail(lp, line, "Unexpected status key");
+  return lp->buc[i];
+}
+
 // The compressed primal form into od (the analysis ran before).
 int32_t primalform(const optlpt *lp, optitrsolt *sol, optdatt *od)
 {
@@ -323,17 +332,11 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
     } else {
       if (!fixeddual(od, i, none)) fail(lp, __LINE__, "F.");
       if (od->lref[i] == i) {
-        if (lp->bkc[i] != BK_FR) fail(lp, __LINE__, "Not a memman_free row");
+        if (lp->bkc[i] != BK_FR) fail(lp, __LINE__, "Not a free row");
       } else {
         // Fixed by a free singleton: the row sits at the bound its status
         // names.
-        double bound = 0.0;
-        if (sol->skc[i] == SK_LO || sol->skc[i] == SK_FX)
-          bound = lp->blc[i];
-        else if (sol->skc[i] == SK_UP)
-          bound = lp->buc[i];
-        else
-          fail(lp, __LINE__, "Unexpected skc");
+        const double bound = rowboundbystatus(lp, sol, i, __LINE__);
         K += (od->lbnd[i] + cci) * bound;
       }
       sol->y[i] = od->lbnd[i];
@@ -1305,13 +1308,7 @@ void restoredual(const optlpt *lp, const optdatt *od, optitrsolt *sol)
     const int32_t jj = own - m;
     const double p = coef(jj, i);
     sol->skx[jj] = SK_SB;
-    double bound = 0.0;
-    if (sol->skc[i] == SK_LO || sol->skc[i] == SK_FX)
-      bound = lp->blc[i];
-    else if (sol->skc[i] == SK_UP)
-      bound = lp->buc[i];
-    else
-      fail(lp, __LINE__, "Unexpexted status key");
+    const double bound = rowboundbystatus(lp, sol, i, __LINE__);
     const double rest = act[i] - p * sol->xx[jj];
     sol->xx[jj] = (bound * g - rest) / p;
     act[i] = bound * g;

@@ -126,6 +126,7 @@ struct psim_loop {
   void primal_fresh_dual();
   int32_t psim_price() const;
   psim_result psim_step(int32_t q);
+  psim_result psim_doubt(int32_t q);
   void psim_perturb();
   void psim_restore_bounds();
   double rand01();
@@ -296,6 +297,26 @@ void psim_loop<R>::psim_restore_bounds()
   ++restores;
 }
 
+// A step of column q that cannot be trusted: the duals are computed afresh,
+// then the basis is factored afresh, and only then is q's reduced cost
+// scaled down so that pricing prefers other columns until the next
+// factorization.
+template <class R>
+psim_result psim_loop<R>::psim_doubt(int32_t q)
+{
+  if (!fresh_duals) {
+    primal_fresh_dual();
+    return PSIM_RETRY;
+  }
+  if (st.fac.netas() > 0) {
+    psim_factorize();
+    return PSIM_RETRY;
+  }
+  scale[q] /= 16.0;
+  scaled.push_back(q);
+  return PSIM_RETRY;
+}
+
 template <class R>
 psim_result psim_loop<R>::psim_step(int32_t q)
 {
@@ -323,17 +344,7 @@ psim_result psim_loop<R>::psim_step(int32_t q)
   weight[q] = gamma;
   const double dq = tov(d), sq = tov(S.s[q]);
   if (!(dq * sq > 0.0 && dq / sq >= 0.5 && dq / sq <= 2.0)) {
-    if (!fresh_duals) {
-      primal_fresh_dual();
-      return PSIM_RETRY;
-    }
-    if (S.fac.netas() > 0) {
-      psim_factorize();
-      return PSIM_RETRY;
-    }
-    scale[q] /= 16.0;
-    scaled.push_back(q);
-    return PSIM_RETRY;
+    return psim_doubt(q);
   }
   S.s[q] = d;
 
@@ -404,17 +415,7 @@ psim_result psim_loop<R>::psim_step(int32_t q)
       r = -2;
     } else if (hmax == INF) {
       if (phase1) {
-        if (!fresh_duals) {
-          primal_fresh_dual();
-          return PSIM_RETRY;
-        }
-        if (S.fac.netas() > 0) {
-          psim_factorize();
-          return PSIM_RETRY;
-        }
-        scale[q] /= 16.0;
-        scaled.push_back(q);
-        return PSIM_RETRY;
+        return psim_doubt(q);
       }
       if (S.fac.netas() > 0) {
         psim_factorize();
