@@ -254,6 +254,180 @@ void homoptlp_maxstep(const homoptlp_state &st, const point &p, const point &d, 
   *ad = std::min(b, tk);
 }
 
+// The factors of the step searches: 1, 0.9999, 0.999, 0.99, 0.9, 0.8, 0.7,
+// 0.5, 0.4, 0.3, 0.2, 0.1, then a tenth of the previous one each.
+double homoptlp_linefactor(int32_t k)
+{
+  static const double table[12] = {1.0, 0.9999, 0.999, 0.99, 0.9, 0.8,
+                                   0.7, 0.5,    0.4,   0.3,  0.2, 0.1};
+  return k < 12 ? table[k] : 0.1 * std::pow(0.1, k - 11);
+}
+
+// The equal primal and dual step: the first factor of the table whose step
+// W = min(αp, αd)·f·factor keeps every complementarity product at least
+// β times the predicted average (with the gap check, the first-order
+// decrease of the gap must also reach half of η). Returns 1 with
+// αp = αd = W, or 0 with both 0 when W fell to the smallest step.
+int32_t homoptlp_commonstep(const homoptlp_state &st, const point &p, const point &d, double eta,
+                            double f, double beta, bool gapcheck, double *ap, double *ad)
+{
+  const int32_t n = st.n;
+  const double nu = st.ncomp, cgapf = st.cgapf, start = std::min(*ap, *ad);
+  double c1 = 0.0, c2 = 0.0;
+  if (gapcheck || cgapf <= 1e-8) {
+    c1 = p.tau * d.kappa + p.kappa * d.tau;
+    c2 = d.tau * d.kappa;
+    for (int32_t j = 0; j < n; ++j) {
+      c1 += p.x[j] * d.s[j] + p.s[j] * d.x[j];
+      c2 += d.x[j] * d.s[j];
+      if (!st.up[j]) continue;
+      c1 += p.w[j] * d.v[j] + p.v[j] * d.w[j];
+      c2 += d.w[j] * d.v[j];
+    }
+  }
+  for (int32_t k = 0;; ++k) {
+    const double W = start * f * homoptlp_linefactor(k);
+    if (W <= st.sett->tolstepsize) break;
+    if (gapcheck && (W * c2 + c1) / cgapf > -0.5 * eta) {
+      if (st.loglevel >= 1)
+        sysenv_printf(st.sys, "!!!! Decrease in GAP failure %e > %e a: %e dxds: %e xdssdx: %e\n",
+                      W * c2 + c1, -0.5 * eta * cgapf, W, c2, c1);
+      continue;
+    }
+    const double gap = cgapf <= 1e-8 ? cgapf + W * c1 + W * W * c2 : cgapf * (1.0 - eta * W);
+    const double bound = beta * gap / nu;
+    bool ok = (p.kappa + W * d.kappa) * (p.tau + W * d.tau) >= bound;
+    for (int32_t j = 0; ok && j < n; ++j) {
+      ok = (p.x[j] + W * d.x[j]) * (p.s[j] + W * d.s[j]) >= bound;
+      if (ok && st.up[j]) ok = (p.w[j] + W * d.w[j]) * (p.v[j] + W * d.v[j]) >= bound;
+    }
+    if (ok) {
+      *ap = *ad = W;
+      return 1;
+    }
+  }
+  *ap = *ad = 0.0;
+  return 0;
+}
+
+// The largest a in [0, 1] (with its weight b) such that every listed
+// entry stays above −1e-6 of its value along a·d + b·dc: for each a the
+// feasible weights form an interval, and the a for which it is not empty
+// form an interval from 0 on, found by halving. b is the feasible weight
+// nearest to 0.
+void homoptlp_corweight(const homoptlp_state &st, const point &p, const point &d, const point &dc,
+                        const std::vector<int32_t> &xlist, const std::vector<int32_t> &wlist,
+                        double *a, double *b)
+{
+  const auto interval = [&](double al, double &lo, double &hi) {
+    lo = -HUGE_VAL;
+    hi = HUGE_VAL;
+    const auto one = [&](double x, double dx, double dcx) {
+      const double r = -(1.0 + 1e-6) * x - al * dx;  // b·dcx >= r
+      if (dcx > 0.0)
+        lo = std::max(lo, r / dcx);
+      else if (dcx < 0.0)
+        hi = std::min(hi, r / dcx);
+      else if (r > 0.0)
+        lo = HUGE_VAL;
+    };
+    for (int32_t j : xlist) {
+      one(p.x[j], d.x[j], dc.x[j]);
+      one(p.s[j], d.s[j], dc.s[j]);
+    }
+    for (int32_t j : wlist) {
+      one(p.w[j], d.w[j], dc.w[j]);
+      one(p.v[j], d.v[j], dc.v[j]);
+    }
+    return lo <= hi;
+  };
+  double lo = 0.0, hi = 0.0, low = 0.0, high = 1.0;
+  if (interval(1.0, lo, hi)) {
+    low = 1.0;
+  } else {
+    for (int32_t k = 0; k < 60 && high - low > 1e-12; ++k) {
+      const double mid = 0.5 * (low + high);
+      (interval(mid, lo, hi) ? low : high) = mid;
+    }
+  }
+  interval(low, lo, hi);
+  *a = low;
+  *b = lo <= hi ? std::clamp(0.0, lo, hi) : 0.0;
+}
+
+// Centrality correctors on the direction d toward the target μt: the
+// products of the full step that leave the band [μt·corband, μt/corband]
+// are pulled back into it by a corrector direction whose weight comes from
+// the largest step it allows; the weighted sum replaces d when it lengthens
+// the step. Stops at a step of 0.99999, at a gain below 5 % and after
+// maxncor correctors. Returns 0 or the code of a failed solve; *made counts
+// the correctors computed.
+int32_t homoptlp_centcorrectors(homoptlp_state &st, const point &p, point &d, double mut,
+                                int32_t maxncor, int32_t *made)
+{
+  const int32_t n = st.n;
+  const double bmin = mut * st.sett->corband, bmax = mut / st.sett->corband;
+  double ap = 0.0, ad = 0.0;
+  homoptlp_maxstep(st, p, d, 1.0, &ap, &ad);
+  double alpha = std::min(ap, ad);
+  *made = 0;
+  const auto correction = [&](double prod) {
+    return prod < bmin ? prod - bmin : (prod > bmax ? prod - bmax : 0.0);
+  };
+  std::vector<double> rxs(n), rwv(n, 0.0);
+  std::vector<int32_t> xlist, wlist;
+  while (alpha < 0.99999 && *made < maxncor) {
+    xlist.clear();
+    wlist.clear();
+    std::vector<double> cx(n, 0.0), cw(n, 0.0);
+    double sum = 0.0;
+    for (int32_t j = 0; j < n; ++j) {
+      cx[j] = correction((p.x[j] + d.x[j]) * (p.s[j] + d.s[j]));
+      if (cx[j] != 0.0) xlist.push_back(j);
+      sum += cx[j];
+      if (!st.up[j]) continue;
+      cw[j] = correction((p.w[j] + d.w[j]) * (p.v[j] + d.v[j]));
+      if (cw[j] != 0.0) wlist.push_back(j);
+      sum += cw[j];
+    }
+    const double ctk = correction((p.kappa + d.kappa) * (p.tau + d.tau));
+    sum += ctk;
+    if (xlist.empty() && wlist.empty() && ctk == 0.0) break;
+    ++*made;
+    const double muc = sum / st.ncomp;
+    for (int32_t j = 0; j < n; ++j) {
+      rxs[j] = muc - cx[j];
+      if (st.up[j]) rwv[j] = muc - cw[j];
+    }
+    point dc;
+    if (const int32_t r = homoptlp_direction(st, p, 0.0, rxs, rwv, muc - ctk, dc)) return r;
+    double q = dc.tau * dc.kappa + dot(dc.x, dc.s) + dot(dc.w, dc.v);
+    if (st.loglevel >= 10)
+      sysenv_printf(st.sys, "%-12s: %-12.4e  %-12s: %-12.4e\n", "mu", muc, "dxc'dsc", q);
+    if (!(st.cgapf >= 8.0 * std::fabs(q))) break;
+    double a = 0.0, b = 0.0;
+    homoptlp_corweight(st, p, d, dc, xlist, wlist, &a, &b);
+    if (!(a >= alpha && b > 1e-8 * a)) break;
+    point cand = d;
+    const double t = b / a;
+    homoptlp_state::axpy(t, dc.x, cand.x);
+    homoptlp_state::axpy(t, dc.s, cand.s);
+    homoptlp_state::axpy(t, dc.w, cand.w);
+    homoptlp_state::axpy(t, dc.v, cand.v);
+    homoptlp_state::axpy(t, dc.y, cand.y);
+    cand.tau += t * dc.tau;
+    cand.kappa += t * dc.kappa;
+    homoptlp_maxstep(st, p, cand, 1.0, &ap, &ad);
+    const double next = std::min(ap, ad);
+    if (next < alpha) break;
+    d = std::move(cand);
+    const double old = alpha;
+    alpha = next;
+    if (next < 1.05 * old) break;
+  }
+  return 0;
+}
+
 // The basis guess from the predictor direction d: a variable whose value
 // changes relatively less than its dual is taken as basic (2), else as
 // nonbasic (3). Counts the changes against the working statuses and the
@@ -769,7 +943,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   sv.xstatus.assign(n, 0);
   sv.ustatus.assign(n, 0);
   sv.bestuncertain = n + nu;
-  int32_t stalls = 0;
+  int32_t stalls = 0, level = 0;
   double reg = 1e-12;
   point p;
   {
@@ -834,40 +1008,99 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
         sv.uwork.swap(uw);
       }
     }
-    ap = ad = std::min(ap, ad);
-    // Mehrotra's centering: the gap an affine step would leave.
-    double compaff = p.tau * p.kappa;
-    {
-      double t = (p.tau + ap * da.tau) * (p.kappa + ap * da.kappa);
-      for (int32_t j = 0; j < n; ++j) {
-        t += (p.x[j] + ap * da.x[j]) * (p.s[j] + ap * da.s[j]);
-        if (sv.up[j]) t += (p.w[j] + ap * da.w[j]) * (p.v[j] + ap * da.v[j]);
-      }
-      compaff = std::max(t, 0.0);
-    }
-    const double ratioaff = comp > 0.0 ? compaff / comp : 0.0;
-    const double gamma = std::min(1.0, std::max(ratioaff * ratioaff * ratioaff, 1e-3));
-    // Corrector: target γμ with the second-order terms of the predictor.
+    // Centering weight and corrector level from the predictor's step.
+    const double aaff = std::min({ap, ad, 1.0});
+    double gamma = std::max(sett->gammabase * (1.0 - aaff) * (1.0 - aaff), 1e-14);
+    if (aaff > 0.8)
+      level = 0;
+    else if (aaff > 0.5)
+      level = level < 2 ? 0 : level - 1;
+    // The second-order terms, shifted by their mean when they are large
+    // against the gap.
+    std::vector<double> sxs(n), swv(n, 0.0);
+    double stk = da.tau * da.kappa, S = stk;
     for (int32_t j = 0; j < n; ++j) {
-      rxs[j] = gamma * mu - p.x[j] * p.s[j] - da.x[j] * da.s[j];
-      if (sv.up[j]) rwv[j] = gamma * mu - p.w[j] * p.v[j] - da.w[j] * da.v[j];
+      sxs[j] = da.x[j] * da.s[j];
+      S += sxs[j];
+      if (!sv.up[j]) continue;
+      swv[j] = da.w[j] * da.v[j];
+      S += swv[j];
     }
-    const double rtk = gamma * mu - p.tau * p.kappa - da.tau * da.kappa;
+    if (std::fabs(S) > 0.1 * comp && S != 0.0) {
+      const double sigma = -S / sv.ncomp;
+      for (int32_t j = 0; j < n; ++j) {
+        sxs[j] += sigma;
+        if (sv.up[j]) swv[j] = 2.0 * swv[j] + sigma;
+      }
+      stk += sigma;
+    }
+    const double beta = std::min(std::sqrt(sett->betal), std::max(sv.lpval / 100.0, sett->betal));
+    const int32_t maxncor = sett->maxncorset >= 0 ? sett->maxncorset : 2;
+    bool corrector = true, extra = true;
+    double alpha = 0.0;
     point d;
-    if (int32_t st = homoptlp_direction(sv, p, 1.0 - gamma, rxs, rwv, rtk, d)) {
-      result = st == 1 ? 1 : 8;
+    int32_t failed = 0;
+    for (int32_t attempt = 0; attempt < 2; ++attempt) {
+      if (corrector) {
+        if (sv.lpval <= std::sqrt(sett->betal)) level = std::min(level + 1, 2);
+      } else {
+        extra = false;
+        gamma = std::max(sett->gammabase, gamma);
+        level = level < 2 ? level + 2 : 4;
+      }
+      const double f = sett->tolrelstep * homoptlp_linefactor(level);
+      const double eta = 1.0 - gamma, mut = comp * gamma / sv.ncomp;
+      for (int32_t j = 0; j < n; ++j) {
+        rxs[j] = mut - p.x[j] * p.s[j] - (corrector ? sxs[j] : 0.0);
+        if (sv.up[j]) rwv[j] = mut - p.w[j] * p.v[j] - (corrector ? swv[j] : 0.0);
+      }
+      const double rtk = mut - p.tau * p.kappa - (corrector ? stk : 0.0);
+      if ((failed = homoptlp_direction(sv, p, eta, rxs, rwv, rtk, d))) break;
+      homoptlp_printcheck(5885, sv, p, d, mut, eta);
+      if (extra && maxncor > 0) {
+        int32_t made = 0;
+        if ((failed = homoptlp_centcorrectors(sv, p, d, mut, maxncor, &made))) break;
+        if (made > 0) homoptlp_printcheck(5899, sv, p, d, mut, eta);
+      }
+      double apmax = 0.0, admax = 0.0;
+      homoptlp_maxstep(sv, p, d, f, &apmax, &admax);
+      ap = apmax;
+      ad = admax;
+      homoptlp_commonstep(sv, p, d, eta, f, beta, false, &ap, &ad);
+      if (sv.loglevel >= 2) {
+        sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e", "apmax", apmax, "admax", admax);
+        sysenv_printf(sv.sys, "  %-12s: %-12.4e\n", "alphas", ap);
+      }
+      const double a = std::min(ap, ad);
+      if (attempt == 0 && (sett->tolstepsize > f * a || 0.25 * aaff > f * a)) {
+        if (sv.loglevel >= 1) {
+          if (sett->tolstepsize > f * a)
+            sysenv_printf(sv.sys, "Short stepsize. Corrector is %s.\n", corrector ? "on" : "off");
+          else
+            sysenv_printf(sv.sys,
+                          "Turn corrector off due to short stepsize compared to affine step.  "
+                          "(%e,%e)\n",
+                          a, aaff);
+          sysenv_printf(sv.sys, "Warning: Skipping update of the solution\n");
+        }
+        if (!(sett->tolstepsize > f * a)) extra = false;
+        corrector = false;
+        level = level < 1 ? level + 1 : 2;
+        continue;
+      }
+      alpha = sett->tolstepsize > f * std::max(ap, ad) ? 0.0 : a;
       break;
     }
-    homoptlp_printcheck(5885, sv, p, d, gamma * mu, 1.0 - gamma);
-    homoptlp_maxstep(sv, p, d, 1.0, &ap, &ad);
-    ap = ad = std::min(ap, ad);
-    double alpha = std::min(1.0, sett->tolrelstep * ap);
-    if (alpha < sett->tolstepsize) {
+    if (failed) {
+      result = failed == 1 ? 1 : 8;
+      break;
+    }
+    if (alpha == 0.0) {
+      if (sv.loglevel >= 1) sysenv_printf(sv.sys, "Warning: Skipping update of the solution\n");
       if (++stalls >= 3) {
         result = 6;
         break;
       }
-      alpha = 0.0;
     }
     homoptlp_state::axpy(alpha, d.x, p.x);
     homoptlp_state::axpy(alpha, d.s, p.s);
@@ -999,6 +1232,9 @@ void homoptlp_clampsettings(homoptlp_settings *sett)
   sett->tolstepsize = std::max(sett->tolstepsize, 1e-10);
   sett->maxiter = std::max(sett->maxiter, 0);
   sett->loglevel = std::max(sett->loglevel, 0);
+  sett->gammabase = std::clamp(sett->gammabase, 1e-6, 0.9999);
+  sett->betal = std::clamp(sett->betal, 1e-10, 0.5);
+  sett->corband = std::clamp(sett->corband, 1e-10, 1.0);
 }
 
 int32_t homoptlp_optimize(const homoptlp_env *env, const homoptlp_settings *settings,

@@ -51,6 +51,10 @@ struct homoptlp_settings {
   int32_t solveform = 0;      // 0 free choice, 1 the primal, 2 the dual
   int32_t loglevel = 0;       // diagnostic lines of the iteration: 0 none, 1 summary, up to 11
   double tolx = 1e-8;         // crossing bounds within it are accepted
+  double gammabase = 0.1;     // centering weight: γ = gammabase·(1 − α_aff)²
+  double betal = 1e-8;        // neighbourhood constant of the step choice
+  double corband = 0.001;     // band [μ·corband, μ/corband] of the centrality correctors
+  int32_t maxncorset = 10;    // centrality correctors per iteration; negative: 2
 };
 
 // The standard form: A column-wise (m × n; its row copy is made here), u of
@@ -87,7 +91,8 @@ void homslv_setdefaults(homoptlp_settings *sett);
 // Brings the settings into the ranges the iteration works with: the
 // fraction of the step to the boundary into [0.1, 0.999995], the smallest
 // step taken to at least 1e-10, the iteration limit and the log level to
-// at least 0.
+// at least 0, the centering weight into [1e-6, 0.9999], the neighbourhood
+// constant into [1e-10, 0.5] and the corrector band into [1e-10, 1].
 void homoptlp_clampsettings(homoptlp_settings *sett);
 
 // Progress of a run: code 1 when the set-up begins, 2 when it ends, 3 after
