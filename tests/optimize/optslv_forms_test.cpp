@@ -57,7 +57,7 @@ struct Outcome {
 };
 
 Outcome solve(Lp lp, int32_t solveform, optslv_progressfunc progress = nullptr,
-              void *handle = nullptr, int32_t loglevel = 0)
+              void *handle = nullptr, int32_t loglevel = 0, const homoptlp_settings *base = nullptr)
 {
   Env env;
   lp.index.push_back(0);
@@ -94,7 +94,7 @@ Outcome solve(Lp lp, int32_t solveform, optslv_progressfunc progress = nullptr,
                  run.suc.data(),
                  run.slx.data(),
                  run.sux.data()};
-  homoptlp_settings sett;
+  homoptlp_settings sett = base ? *base : homoptlp_settings{};
   sett.solveform = solveform;
   sett.loglevel = loglevel;
   const homoptlp_env henv{env.sys, env.buf, env.buf2, env.menv, env.cotton, 1};
@@ -161,6 +161,53 @@ INSTANTIATE_TEST_SUITE_P(Netlib, BothForms,
                                          Instance{"scfxm1", 1.8416759028e+04},
                                          Instance{"stocfor2", -3.9024408538e+04}),
                          [](const testing::TestParamInfo<Instance> &i) { return i.param.name; });
+
+// The step settings: without centrality correctors, with the widest
+// corrector band, the heaviest centering and a narrower neighbourhood, and
+// with settings out of range (brought into range), every run still ends
+// optimal at the reference, in both forms.
+TEST(StepSettings, EveryChoiceReachesTheReference)
+{
+  struct Variant {
+    const char *name;
+    void (*apply)(homoptlp_settings &);
+  };
+  const Variant variants[] = {
+      {"no correctors", [](homoptlp_settings &s) { s.maxncorset = 0; }},
+      {"automatic correctors", [](homoptlp_settings &s) { s.maxncorset = -1; }},
+      {"widest band", [](homoptlp_settings &s) { s.corband = 1.0; }},
+      {"heavy centering", [](homoptlp_settings &s) { s.gammabase = 0.9999; }},
+      {"narrower neighbourhood", [](homoptlp_settings &s) { s.betal = 1e-4; }},
+      {"out of range", [](homoptlp_settings &s) {
+         s.gammabase = 5.0;
+         s.betal = -1.0;
+         s.corband = 0.0;
+         s.tolrelstep = 2.0;
+       }}};
+  const Instance instances[] = {
+      {"afiro", -4.6475314286e+02}, {"sc50a", -6.4575077059e+01}, {"e226", -1.1638929066e+01}};
+  for (const Instance &inst : instances) {
+    ZLMenv_t env = nullptr;
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + inst.name + ".mps.gz";
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    const Lp lp = fromtask(zolmatest::gather(task));
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+    for (const Variant &v : variants)
+      for (int32_t form : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << inst.name << ", " << v.name << ", form " << form);
+        homoptlp_settings sett;
+        v.apply(sett);
+        const Outcome run = solve(lp, form, nullptr, nullptr, 0, &sett);
+        EXPECT_EQ(run.term, 0);
+        ASSERT_EQ(run.solsta, 1);
+        EXPECT_TRUE(near(run.pobj, inst.optimum, 1e-6)) << run.pobj;
+      }
+  }
+}
 
 struct Small {
   const char *name;
