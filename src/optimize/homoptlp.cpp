@@ -310,6 +310,44 @@ int32_t homoptlp_commonstep(const homoptlp_state &st, const point &p, const poin
   return 0;
 }
 
+// Different primal and dual steps g (x, w) and h (y, s, v), tried along the
+// factor table from the largest steps (times f): the first pair whose
+// products, with τ taking the step that leaves it smaller and κ the other,
+// stay in the neighbourhood min·ν >= β·Σ, accepted when the gap after
+// rescaling to the smaller τ falls by at least half of η times the smaller
+// step. Returns 1 with the steps, else 0.
+int32_t homoptlp_diffstep(const homoptlp_state &st, const point &p, const point &d, double eta,
+                          double f, double beta, double apmax, double admax, double *ap, double *ad)
+{
+  const int32_t n = st.n;
+  const double tp = p.tau + apmax * d.tau, td = p.tau + admax * d.tau;
+  if (!(tp * 1.1 >= td && td >= 0.9 * tp)) return 0;
+  for (int32_t k = 0;; ++k) {
+    const double g = f * homoptlp_linefactor(k) * apmax, h = f * homoptlp_linefactor(k) * admax;
+    if (std::max(g, h) <= st.sett->tolstepsize) return 0;
+    const double taup = p.tau + g * d.tau, taud = p.tau + h * d.tau;
+    const double a2 = taud < taup ? h : g, a1 = taud < taup ? g : h;
+    double least = (p.kappa + a1 * d.kappa) * (p.tau + a2 * d.tau), sum = least;
+    for (int32_t j = 0; j < n; ++j) {
+      const double q = (p.x[j] + g * d.x[j]) * (p.s[j] + h * d.s[j]);
+      least = std::min(least, q);
+      sum += q;
+      if (!st.up[j]) continue;
+      const double r = (p.w[j] + g * d.w[j]) * (p.v[j] + h * d.v[j]);
+      least = std::min(least, r);
+      sum += r;
+    }
+    if (!(least * st.ncomp >= beta * sum)) continue;
+    const double rho = taud < taup ? taud / taup : taup / taud;
+    if ((1.0 - 0.5 * eta * std::min(g, h)) * st.cgapf >= sum * rho) {
+      *ap = g;
+      *ad = h;
+      return 1;
+    }
+    return 0;
+  }
+}
+
 // The largest a in [0, 1] (with its weight b) such that every listed
 // entry stays above −1e-6 of its value along a·d + b·dc: for each a the
 // feasible weights form an interval, and the a for which it is not empty
@@ -1036,8 +1074,10 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     }
     const double beta = std::min(std::sqrt(sett->betal), std::max(sv.lpval / 100.0, sett->betal));
     const int32_t maxncor = sett->maxncorset >= 0 ? sett->maxncorset : 2;
+    // Different primal and dual steps only while τ dominates κ and the gap
+    // is still large.
+    const bool diffallowed = p.tau >= 1000.0 * p.kappa && sv.relgap >= 0.01;
     bool corrector = true, extra = true;
-    double alpha = 0.0;
     point d;
     int32_t failed = 0;
     for (int32_t attempt = 0; attempt < 2; ++attempt) {
@@ -1066,7 +1106,8 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       homoptlp_maxstep(sv, p, d, f, &apmax, &admax);
       ap = apmax;
       ad = admax;
-      homoptlp_commonstep(sv, p, d, eta, f, beta, false, &ap, &ad);
+      if (!(diffallowed && homoptlp_diffstep(sv, p, d, eta, f, beta, apmax, admax, &ap, &ad)))
+        homoptlp_commonstep(sv, p, d, eta, f, beta, false, &ap, &ad);
       if (sv.loglevel >= 2) {
         sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e", "apmax", apmax, "admax", admax);
         sysenv_printf(sv.sys, "  %-12s: %-12.4e\n", "alphas", ap);
@@ -1088,27 +1129,45 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
         level = level < 1 ? level + 1 : 2;
         continue;
       }
-      alpha = sett->tolstepsize > f * std::max(ap, ad) ? 0.0 : a;
+      if (sett->tolstepsize > f * std::max(ap, ad)) ap = ad = 0.0;
       break;
     }
     if (failed) {
       result = failed == 1 ? 1 : 8;
       break;
     }
-    if (alpha == 0.0) {
+    if (ap == 0.0 && ad == 0.0) {
       if (sv.loglevel >= 1) sysenv_printf(sv.sys, "Warning: Skipping update of the solution\n");
       if (++stalls >= 3) {
         result = 6;
         break;
       }
     }
-    homoptlp_state::axpy(alpha, d.x, p.x);
-    homoptlp_state::axpy(alpha, d.s, p.s);
-    homoptlp_state::axpy(alpha, d.w, p.w);
-    homoptlp_state::axpy(alpha, d.v, p.v);
-    homoptlp_state::axpy(alpha, d.y, p.y);
-    p.tau += alpha * d.tau;
-    p.kappa += alpha * d.kappa;
+    homoptlp_state::axpy(ap, d.x, p.x);
+    homoptlp_state::axpy(ap, d.w, p.w);
+    homoptlp_state::axpy(ad, d.s, p.s);
+    homoptlp_state::axpy(ad, d.v, p.v);
+    homoptlp_state::axpy(ad, d.y, p.y);
+    if (ap == ad) {
+      p.tau += ap * d.tau;
+      p.kappa += ad * d.kappa;
+    } else {
+      // τ takes the step that leaves it smaller and κ the other; the side
+      // whose τ would be larger is scaled down to the smaller τ.
+      const double taup = p.tau + ap * d.tau, taud = p.tau + ad * d.tau;
+      const bool primallarger = taup > taud;
+      const double rho = primallarger ? taud / taup : taup / taud;
+      p.tau = std::min(taup, taud);
+      p.kappa += (primallarger ? ap : ad) * d.kappa;
+      p.kappa *= rho;
+      if (primallarger) {
+        for (auto *vec : {&p.x, &p.w})
+          for (double &a : *vec) a *= rho;
+      } else {
+        for (auto *vec : {&p.y, &p.s, &p.v})
+          for (double &a : *vec) a *= rho;
+      }
+    }
     // Keep every complementarity variable strictly positive.
     for (int32_t j = 0; j < n; ++j) {
       p.x[j] = std::max(p.x[j], 1e-300);
