@@ -11,7 +11,13 @@
 //
 // and every iteration takes a Mehrotra predictor-corrector Newton step on it,
 // starting from one predictor step off a uniform point balanced by the data
-// norms; each predictor also updates a guess of the basic variables.
+// norms; each predictor also updates a guess of the basic variables. The
+// centering weight follows the predictor's step, centrality correctors pull
+// the products that leave a band around the target back into it, and the
+// step is the longest along a factor table that keeps every product in a
+// neighbourhood of the central path (different primal and dual lengths
+// while τ dominates κ and the gap is large); a short step is retried once
+// without the corrector.
 // The normal equations A·D⁻¹·Aᵀ (D = S X⁻¹ + V W⁻¹) are factored by the
 // interior-point factorization object. The result is an optimal solution
 // (divided by τ) when the tolerances hold, a certificate of primal or dual
