@@ -269,6 +269,13 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
     if (in->y) std::copy(in->y, in->y + prob->m, y.begin());
     if (param->mode != 1) termcode = purif_dual(&st, y.data(), info);
   }
+  // The dual steps leave the basic values where the nonbasic ones put them:
+  // the polish lowers what bound violations they have.
+  if (termcode == 0 && param->mode == 0) termcode = purif_state_factor(&st);
+  if (termcode == 0 && param->mode == 0) {
+    purif_state_basicvalues(&st);
+    termcode = purif_primal_polish(&st, info);
+  }
   if (termcode == 0) termcode = purif_state_factor(&st);
   if (termcode == 0) {
     purif_state_basicvalues(&st);

@@ -94,6 +94,10 @@ void purif_state_duals(purif_state *s, double *y);
 // The primal phase: eliminates the superbasic variables of s by moving each
 // to a bound or into the basis. Returns a termcode.
 int32_t purif_primal(purif_state *s, purif_info *info);
+// The primal polish: lowers the bound violations of the basic values by
+// moving nonbasic variables priced by the violation signs, exchanging them
+// with the basic variables that reach a bound first. Returns a termcode.
+int32_t purif_primal_polish(purif_state *s, purif_info *info);
 // The dual phase: from the duals y (m), removes the reduced costs of the
 // basic variables by dual steps that exchange blocking nonbasic variables
 // into the basis. Returns a termcode.

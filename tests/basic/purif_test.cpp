@@ -664,3 +664,63 @@ INSTANTIATE_TEST_SUITE_P(Instances, LegacyInteriorPoint, ::testing::ValuesIn(kNe
                          });
 
 }  // namespace
+
+// The primal polish on one row x1 + x2 = 2 with x1 in [0, 1] basic at 2 (a
+// violation of 1) and x2 in [0, 3] at its lower bound: x2 rises until x1
+// reaches its upper bound and leaves there, when x2's reduced cost is zero;
+// with a reduced cost the move would break dual feasibility and is not
+// made.
+TEST(PurificationPolish, RepairsBoundViolationsWithoutLosingDualFeasibility)
+{
+  struct Case {
+    const char *name;
+    double c2;       // cost of x2 (x1 costs 0)
+    double bu1;      // upper bound of x1
+    bool exchanged;  // x2 enters, x1 leaves at its upper bound
+  };
+  const Case cases[] = {
+      {"violation, zero reduced cost", 0.0, 1.0, true},
+      {"violation, reduced cost", 1.0, 1.0, false},
+      {"no violation", 0.0, 2.5, false},
+  };
+  for (const Case &c : cases) {
+    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sys, nullptr);
+    std::vector<int64_t> begin = {0, 1}, end = {1, 2};
+    std::vector<int32_t> index = {0, 0};
+    std::vector<double> value = {1.0, 1.0};
+    spmatt *a = spmat_createover(sys, nullptr, 2, 1, 2, 1, 0, 2, begin.data(), end.data(),
+                                 index.data(), value.data());
+    const std::vector<double> cost = {0.0, c.c2}, blc = {2.0}, buc = {2.0};
+    const std::vector<int32_t> bkc = {PURIF_BK_FX}, bkx = {PURIF_BK_RA, PURIF_BK_RA};
+    const std::vector<double> blx = {0.0, 0.0}, bux = {c.bu1, 3.0};
+    const purif_problem prob{1,          2,          cost.data(), 0.0,        a,         bkc.data(),
+                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
+    purif_basisentry basis[1] = {{PURIF_VT_STRUCT, 0}};
+    int32_t skc[1] = {PURIF_SK_FX}, skx[2] = {PURIF_SK_BS, PURIF_SK_LO};
+    double xc[1] = {2.0}, xx[2] = {2.0, 0.0}, xb[1] = {2.0};
+    purif_result res{basis, skc, skx, xc, xx, xb, nullptr, nullptr, nullptr, nullptr, nullptr};
+    purif_settings param;
+    purif_default_settings(&param);
+    purif_state s;
+    ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, skx, &res)) << c.name;
+    ASSERT_EQ(purif_state_factor(&s), 0) << c.name;
+    purif_state_basicvalues(&s);
+    purif_info info{};
+    EXPECT_EQ(purif_primal_polish(&s, &info), 0) << c.name;
+    EXPECT_EQ(info.primaliter, c.exchanged ? 1 : 0) << c.name;
+    EXPECT_EQ(s.sk[0], c.exchanged ? PURIF_SK_UP : PURIF_SK_BS) << c.name;
+    EXPECT_EQ(s.sk[1], c.exchanged ? PURIF_SK_BS : PURIF_SK_LO) << c.name;
+    EXPECT_EQ(s.basis[0].index, c.exchanged ? 1 : 0) << c.name;
+    // The row holds with the values the polish leaves.
+    const double x1 = c.exchanged ? s.x[0] : s.xb[0], x2 = c.exchanged ? s.xb[0] : s.x[1];
+    EXPECT_NEAR(x1 + x2, 2.0, 1e-12) << c.name;
+    if (c.exchanged) {
+      EXPECT_NEAR(x1, 1.0, 1e-12) << c.name;
+      EXPECT_NEAR(x2, 1.0, 1e-12) << c.name;
+    }
+    purif_state_finish(&s, &res);
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
+  }
+}
