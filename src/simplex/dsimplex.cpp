@@ -286,6 +286,8 @@ public:
     taulist_.assign(std::max(m, 1) + 1, 0);
     rholist_.assign(std::max(m, 1) + 1, 0);
     costlist_.assign(std::max(m, 1) + 1, 0);
+    incand_.assign(std::max(nv, 1), 0);
+    candlist_.reserve(nv);
     col_.assign(std::max(m, 1), 0.0);
     tau_.assign(std::max(m, 1), 0.0);
     rhs_.assign(std::max(m, 1), 0.0);
@@ -764,6 +766,7 @@ public:
       }
       if (!known) {
         phase1_duals();
+        cands_stale_ = true;
         fresh = known = true;
       }
       bool infeasible = false;
@@ -772,20 +775,7 @@ public:
       // The largest wrong-signed reduced cost (relative to its weight)
       // enters; after a run of steps of length zero the scores get a random
       // share against cycling.
-      int32_t q = -1;
-      double best = 0.0;
-      const bool stalling = degenerate > 20;
-      for (int32_t k = 0; k < m_ + n_; ++k) {
-        if (kind_[k] == kBasic || kind_[k] == kFixed) continue;
-        const double inf = dual_infeasibility(k);
-        if (inf <= told_) continue;
-        double score = inf * inf / devex_[k];
-        if (stalling) score *= 1.0 + 0.5 * simplex_random(&seed_);
-        if (score > best) {
-          best = score;
-          q = k;
-        }
-      }
+      const int32_t q = price_candidates(degenerate > 20);
       if (q < 0) {
         if (fresh) return kPrimalInfeasible;
         needrefactor_ = true;
@@ -837,6 +827,7 @@ public:
       // The leaving variable's cost drops to zero with its violation.
       d_[p] = thetad - pcost_[r];
       pcost_[r] = 0.0;
+      for (int32_t k : touched_) note_candidate(k);
       clear_row();
       degenerate = theta * std::fabs(col_[r]) <= tolp_ ? degenerate + 1 : 0;
       for (int32_t i = 0; i < m_; ++i)
@@ -848,6 +839,7 @@ public:
       pos_[p] = -1;
       set_nonbasic(p, tolower ? kAtLower : kAtUpper);
       if (lo_[p] == up_[p] && lp_.fxkey[p]) kind_[p] = kFixed;
+      note_candidate(p);
       w_[r] = 1.0;
       update_lu(r, q);
       ++stat_->iter[2];
@@ -856,6 +848,54 @@ public:
       // duals with it.
       if (!needrefactor_) phase1_cost_changes(r);
     }
+  }
+
+  // The primal pricing keeps a list of candidates: every nonbasic variable
+  // whose reduced cost has the wrong sign beyond the tolerance is on it
+  // (the list may hold others, dropped when met). It is filled by a full
+  // pass over the variables after the reduced costs were computed afresh;
+  // in between, the variables whose reduced costs an update touched and
+  // the leaving variable are noted, so that a choice scans the list, not
+  // every variable.
+  void note_candidate(int32_t k)
+  {
+    if (incand_[k] || kind_[k] == kBasic || kind_[k] == kFixed) return;
+    if (dual_infeasibility(k) <= told_) return;
+    incand_[k] = 1;
+    candlist_.push_back(k);
+  }
+
+  // The candidate with the largest infeasibility^2 / devex weight (with a
+  // random share in the score when stalling), -1 when there is none.
+  int32_t price_candidates(bool stalling)
+  {
+    if (cands_stale_) {
+      for (int32_t k : candlist_) incand_[k] = 0;
+      candlist_.clear();
+      for (int32_t k = 0; k < m_ + n_; ++k) note_candidate(k);
+      cands_stale_ = false;
+    }
+    int32_t q = -1;
+    double best = 0.0;
+    for (size_t t = 0; t < candlist_.size();) {
+      const int32_t k = candlist_[t];
+      const double inf = kind_[k] == kBasic || kind_[k] == kFixed ? 0.0 : dual_infeasibility(k);
+      if (inf <= told_) {
+        incand_[k] = 0;
+        candlist_[t] = candlist_.back();
+        candlist_.pop_back();
+        continue;
+      }
+      double score = inf * inf / devex_[k];
+      if (stalling) score *= 1.0 + 0.5 * simplex_random(&seed_);
+      // Ties go to the lower index, whatever the order of the list.
+      if (score > best || (score == best && k < q)) {
+        best = score;
+        q = k;
+      }
+      ++t;
+    }
+    return q;
   }
 
   // The phase-one cost of basic variable k: -1 below its lower bound, +1
@@ -901,7 +941,10 @@ public:
     if (len == 0) return;
     row_of(len, costlist_.data(), &costdensity_);
     for (int32_t t = 0; t < len; ++t) unit_[costlist_[t]] = 0.0;
-    for (int32_t k : touched_) d_[k] -= alpha_[k];
+    for (int32_t k : touched_) {
+      d_[k] -= alpha_[k];
+      note_candidate(k);
+    }
     clear_row();
   }
 
@@ -989,18 +1032,8 @@ public:
         fresh = true;
       }
       // Devex pricing: the largest infeasibility^2 / weight.
-      int32_t q = -1;
-      double best = 0.0;
-      for (int32_t k = 0; k < m_ + n_; ++k) {
-        if (kind_[k] == kBasic || kind_[k] == kFixed) continue;
-        const double inf = dual_infeasibility(k);
-        if (inf <= told_) continue;
-        const double v = inf * inf / devex_[k];
-        if (v > best) {
-          best = v;
-          q = k;
-        }
-      }
+      if (fresh) cands_stale_ = true;
+      const int32_t q = price_candidates(false);
       if (q < 0) {
         if (fresh) return kOptimal;
         if (!refresh_primal()) return kNoSpace;
@@ -1024,10 +1057,25 @@ public:
         thmax = std::min(thmax, (std::max(room, 0.0) + tolp_) / std::fabs(rate));
       }
       if (thmax >= kInf) {
+        // A ray only from a fresh factorization and reduced costs, and
+        // only when the costs fall along it.
         ray_.assign(m_ + n_, 0.0);
         for (int32_t i = 0; i < m_; ++i) ray_[head_[i]] = -dir * col_[i];
         ray_[q] = dir;
-        return kPrimalInfeasible;
+        double slope = 0.0;
+        for (int32_t k = 0; k < m_ + n_; ++k) slope += cost_[k] * ray_[k];
+        if (fresh && slope < 0.0) return kPrimalInfeasible;
+        ++stat_->badevents[2];
+        if (++badevents > 200) return kNumerical;
+        if (fresh) {
+          // The reduced cost is noise: the variable waits for the next
+          // factorization.
+          d_[q] = 0.0;
+          continue;
+        }
+        if (!refresh_primal()) return kNoSpace;
+        fresh = true;
+        continue;
       }
       int32_t r = -1;
       double bestpiv = 0.0;
@@ -1077,6 +1125,7 @@ public:
       devex_[p] = std::max(wq / (arow * arow), 1.0);
       d_[q] = 0.0;
       d_[p] = thetad;
+      for (int32_t k : touched_) note_candidate(k);
       clear_row();
       for (int32_t i = 0; i < m_; ++i)
         if (col_[i] != 0.0) x_[head_[i]] -= dir * theta * col_[i];
@@ -1089,6 +1138,7 @@ public:
       set_nonbasic(p, rate < 0.0 ? kAtLower : kAtUpper);
       if (lo_[p] == up_[p] && lp_.fxkey[p]) kind_[p] = kFixed;
       x_[p] = target;
+      note_candidate(p);
       w_[r] = 1.0;
       update_lu(r, q);
       ++stat_->iter[2];
@@ -1613,7 +1663,10 @@ private:
   std::vector<int32_t> pos_, head_;
   std::vector<uint8_t> mark_;
   std::vector<int32_t> touched_, flips_, costlist_;
-  std::vector<double> pcost_;  // phase-one costs of the basic positions
+  std::vector<double> pcost_;      // phase-one costs of the basic positions
+  std::vector<int32_t> candlist_;  // candidates of the primal pricing
+  std::vector<uint8_t> incand_;
+  bool cands_stale_ = true;
   std::vector<candidate> cands_;
   // A breakpoint of the phase-one step: where basic position pos reaches
   // its lower (or upper) bound, and the slope change there.
