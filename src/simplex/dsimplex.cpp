@@ -285,6 +285,9 @@ public:
     collist_.assign(std::max(m, 1) + 1, 0);
     taulist_.assign(std::max(m, 1) + 1, 0);
     rholist_.assign(std::max(m, 1) + 1, 0);
+    costlist_.assign(std::max(m, 1) + 1, 0);
+    incand_.assign(std::max(nv, 1), 0);
+    candlist_.reserve(nv);
     col_.assign(std::max(m, 1), 0.0);
     tau_.assign(std::max(m, 1), 0.0);
     rhs_.assign(std::max(m, 1), 0.0);
@@ -722,23 +725,32 @@ public:
   }
 
   // Primal phase one: minimizes the sum of the bound violations of the
-  // basic variables (cost -1 below the lower bound, +1 above the upper one,
-  // recomputed every iteration) by primal simplex iterations; a violated
-  // variable blocks where it becomes feasible. kOptimal: the basis is
-  // primal feasible; kPrimalInfeasible: the sum cannot be reduced, and y
-  // holds the duals of the violation costs (a certificate of primal
-  // infeasibility).
+  // basic variables (cost -1 below the lower bound, +1 above the upper one)
+  // by primal simplex iterations; a violated variable blocks where it
+  // becomes feasible. The duals and reduced costs of the violation costs are
+  // computed afresh at each factorization and kept up to date in between:
+  // along the pivot row at a basis change, and by a backward solve with the
+  // changes of the basic costs (usually few) spread over the nonbasic
+  // variables through the row-wise copy. The entering variable has the
+  // largest wrong-signed reduced cost relative to its devex weight.
+  // kOptimal: the basis is primal feasible; kPrimalInfeasible: the sum
+  // cannot be reduced, and y holds the duals of the violation costs (a
+  // certificate of primal infeasibility).
   phaseresult run_primal_phase1()
   {
     int32_t badevents = 0;
     int32_t degenerate = 0;  // basis changes in a row that moved nothing
     double bestsum = kInf;   // least sum of violations at a factorization
     int32_t noprogress = 0;  // factorizations since it last fell
-    std::vector<double> pcost(m_ + n_, 0.0);
+    bool fresh = false;      // y and d computed afresh since the last step
+    bool known = false;      // y and d hold the duals of the current basis
+    pcost_.assign(std::max(m_, 1), 0.0);
+    devex_.assign(m_ + n_, 1.0);
     for (;;) {
       if (stat_->iter[2] >= maxiter_) return kIterLimit;
       if (updates_ >= 100 || needrefactor_) {
         needrefactor_ = false;
+        known = false;
         if (!refactor()) return kNoSpace;
         compute_xb();
         // The sum of the violations must fall from one factorization to
@@ -752,39 +764,20 @@ public:
           degenerate = std::max(degenerate, 21);
         }
       }
+      if (!known) {
+        phase1_duals();
+        cands_stale_ = true;
+        fresh = known = true;
+      }
       bool infeasible = false;
-      for (int32_t i = 0; i < m_; ++i) {
-        const int32_t b = head_[i];
-        const double c = x_[b] < lo_[b] - tolp_ ? -1.0 : (x_[b] > up_[b] + tolp_ ? 1.0 : 0.0);
-        infeasible = infeasible || c != 0.0;
-        rhs_[i] = c;
-      }
+      for (int32_t i = 0; i < m_ && !infeasible; ++i) infeasible = pcost_[i] != 0.0;
       if (!infeasible) return kOptimal;
-      btran(rhs_.data(), y_.data());
-      for (int32_t i = 0; i < m_; ++i) d_[i] = y_[i];
-      for (int32_t j = 0; j < n_; ++j) {
-        double v = 0.0;
-        for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e) v -= lp_.cval[e] * y_[lp_.cidx[e]];
-        d_[m_ + j] = v;
-      }
-      for (int32_t i = 0; i < m_; ++i) d_[head_[i]] = 0.0;
-      // The largest wrong-signed reduced cost enters; after a run of steps
-      // of length zero the scores get a random share against cycling.
-      int32_t q = -1;
-      double best = 0.0;
-      const bool stalling = degenerate > 20;
-      for (int32_t k = 0; k < m_ + n_; ++k) {
-        if (kind_[k] == kBasic || kind_[k] == kFixed) continue;
-        const double inf = dual_infeasibility(k);
-        if (inf <= told_) continue;
-        const double score = stalling ? inf * (1.0 + 0.5 * simplex_random(&seed_)) : inf;
-        if (score > best) {
-          best = score;
-          q = k;
-        }
-      }
+      // The largest wrong-signed reduced cost (relative to its weight)
+      // enters; after a run of steps of length zero the scores get a random
+      // share against cycling.
+      const int32_t q = price_candidates(degenerate > 20);
       if (q < 0) {
-        if (updates_ == 0) return kPrimalInfeasible;
+        if (fresh) return kPrimalInfeasible;
         needrefactor_ = true;
         continue;
       }
@@ -806,9 +799,36 @@ public:
         set_nonbasic(q, dir > 0 ? kAtUpper : kAtLower);
         ++stat_->boundswaps[2];
         ++stat_->iter[2];
+        fresh = false;
+        phase1_cost_changes(-1);
         continue;
       }
       const int32_t p = head_[r];
+      // The pivot row updates the reduced costs and the weights; a pivot
+      // that disagrees with the column's sends to a new factorization.
+      row(r);
+      const double arow = alpha_[q];
+      if (std::fabs(arow - col_[r]) > 1e-7 * (1.0 + std::fabs(col_[r]))) {
+        clear_row();
+        ++stat_->badevents[2];
+        if (++badevents > 200) return kNumerical;
+        needrefactor_ = true;
+        continue;
+      }
+      const double thetad = -d_[q] / arow;
+      for (int32_t k : touched_) d_[k] += thetad * alpha_[k];
+      const double wq = devex_[q];
+      for (int32_t k : touched_) {
+        const double ratio = alpha_[k] / arow;
+        devex_[k] = std::max(devex_[k], ratio * ratio * wq);
+      }
+      devex_[p] = std::max(wq / (arow * arow), 1.0);
+      d_[q] = 0.0;
+      // The leaving variable's cost drops to zero with its violation.
+      d_[p] = thetad - pcost_[r];
+      pcost_[r] = 0.0;
+      for (int32_t k : touched_) note_candidate(k);
+      clear_row();
       degenerate = theta * std::fabs(col_[r]) <= tolp_ ? degenerate + 1 : 0;
       for (int32_t i = 0; i < m_; ++i)
         if (col_[i] != 0.0) x_[head_[i]] -= dir * theta * col_[i];
@@ -819,10 +839,113 @@ public:
       pos_[p] = -1;
       set_nonbasic(p, tolower ? kAtLower : kAtUpper);
       if (lo_[p] == up_[p] && lp_.fxkey[p]) kind_[p] = kFixed;
+      note_candidate(p);
       w_[r] = 1.0;
       update_lu(r, q);
       ++stat_->iter[2];
+      fresh = false;
+      // A failed update leaves the factorization to be made again, and the
+      // duals with it.
+      if (!needrefactor_) phase1_cost_changes(r);
     }
+  }
+
+  // The primal pricing keeps a list of candidates: every nonbasic variable
+  // whose reduced cost has the wrong sign beyond the tolerance is on it
+  // (the list may hold others, dropped when met). It is filled by a full
+  // pass over the variables after the reduced costs were computed afresh;
+  // in between, the variables whose reduced costs an update touched and
+  // the leaving variable are noted, so that a choice scans the list, not
+  // every variable.
+  void note_candidate(int32_t k)
+  {
+    if (incand_[k] || kind_[k] == kBasic || kind_[k] == kFixed) return;
+    if (dual_infeasibility(k) <= told_) return;
+    incand_[k] = 1;
+    candlist_.push_back(k);
+  }
+
+  // The candidate with the largest infeasibility^2 / devex weight (with a
+  // random share in the score when stalling), -1 when there is none.
+  int32_t price_candidates(bool stalling)
+  {
+    if (cands_stale_) {
+      for (int32_t k : candlist_) incand_[k] = 0;
+      candlist_.clear();
+      for (int32_t k = 0; k < m_ + n_; ++k) note_candidate(k);
+      cands_stale_ = false;
+    }
+    int32_t q = -1;
+    double best = 0.0;
+    for (size_t t = 0; t < candlist_.size();) {
+      const int32_t k = candlist_[t];
+      const double inf = kind_[k] == kBasic || kind_[k] == kFixed ? 0.0 : dual_infeasibility(k);
+      if (inf <= told_) {
+        incand_[k] = 0;
+        candlist_[t] = candlist_.back();
+        candlist_.pop_back();
+        continue;
+      }
+      double score = inf * inf / devex_[k];
+      if (stalling) score *= 1.0 + 0.5 * simplex_random(&seed_);
+      // Ties go to the lower index, whatever the order of the list.
+      if (score > best || (score == best && k < q)) {
+        best = score;
+        q = k;
+      }
+      ++t;
+    }
+    return q;
+  }
+
+  // The phase-one cost of basic variable k: -1 below its lower bound, +1
+  // above its upper one, else 0.
+  double phase1_cost(int32_t k) const
+  {
+    return x_[k] < lo_[k] - tolp_ ? -1.0 : (x_[k] > up_[k] + tolp_ ? 1.0 : 0.0);
+  }
+
+  // The phase-one costs of the basis, the duals y and every reduced cost.
+  void phase1_duals()
+  {
+    for (int32_t i = 0; i < m_; ++i) {
+      pcost_[i] = phase1_cost(head_[i]);
+      rhs_[i] = pcost_[i];
+    }
+    btran(rhs_.data(), y_.data());
+    for (int32_t i = 0; i < m_; ++i) d_[i] = y_[i];
+    for (int32_t j = 0; j < n_; ++j) {
+      double v = 0.0;
+      for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e) v -= lp_.cval[e] * y_[lp_.cidx[e]];
+      d_[m_ + j] = v;
+    }
+    for (int32_t i = 0; i < m_; ++i) d_[head_[i]] = 0.0;
+  }
+
+  // After a step: the basic costs that changed (position r holds the
+  // entering variable, whose cost was zero while nonbasic) give the change
+  // of the duals B^-T dc, whose row products are taken off the reduced
+  // costs.
+  void phase1_cost_changes(int32_t r)
+  {
+    int32_t len = 0;
+    for (int32_t i = 0; i < m_; ++i) {
+      const double c = phase1_cost(head_[i]);
+      if (c == pcost_[i] && i != r) continue;
+      const double dc = c - (i == r ? 0.0 : pcost_[i]);
+      pcost_[i] = c;
+      if (dc == 0.0) continue;
+      unit_[i] = dc;
+      costlist_[len++] = i;
+    }
+    if (len == 0) return;
+    row_of(len, costlist_.data(), &costdensity_);
+    for (int32_t t = 0; t < len; ++t) unit_[costlist_[t]] = 0.0;
+    for (int32_t k : touched_) {
+      d_[k] -= alpha_[k];
+      note_candidate(k);
+    }
+    clear_row();
   }
 
   // The phase-one ratio test along the entering column col_ moved in
@@ -909,18 +1032,8 @@ public:
         fresh = true;
       }
       // Devex pricing: the largest infeasibility^2 / weight.
-      int32_t q = -1;
-      double best = 0.0;
-      for (int32_t k = 0; k < m_ + n_; ++k) {
-        if (kind_[k] == kBasic || kind_[k] == kFixed) continue;
-        const double inf = dual_infeasibility(k);
-        if (inf <= told_) continue;
-        const double v = inf * inf / devex_[k];
-        if (v > best) {
-          best = v;
-          q = k;
-        }
-      }
+      if (fresh) cands_stale_ = true;
+      const int32_t q = price_candidates(false);
       if (q < 0) {
         if (fresh) return kOptimal;
         if (!refresh_primal()) return kNoSpace;
@@ -944,10 +1057,25 @@ public:
         thmax = std::min(thmax, (std::max(room, 0.0) + tolp_) / std::fabs(rate));
       }
       if (thmax >= kInf) {
+        // A ray only from a fresh factorization and reduced costs, and
+        // only when the costs fall along it.
         ray_.assign(m_ + n_, 0.0);
         for (int32_t i = 0; i < m_; ++i) ray_[head_[i]] = -dir * col_[i];
         ray_[q] = dir;
-        return kPrimalInfeasible;
+        double slope = 0.0;
+        for (int32_t k = 0; k < m_ + n_; ++k) slope += cost_[k] * ray_[k];
+        if (fresh && slope < 0.0) return kPrimalInfeasible;
+        ++stat_->badevents[2];
+        if (++badevents > 200) return kNumerical;
+        if (fresh) {
+          // The reduced cost is noise: the variable waits for the next
+          // factorization.
+          d_[q] = 0.0;
+          continue;
+        }
+        if (!refresh_primal()) return kNoSpace;
+        fresh = true;
+        continue;
       }
       int32_t r = -1;
       double bestpiv = 0.0;
@@ -997,6 +1125,7 @@ public:
       devex_[p] = std::max(wq / (arow * arow), 1.0);
       d_[q] = 0.0;
       d_[p] = thetad;
+      for (int32_t k : touched_) note_candidate(k);
       clear_row();
       for (int32_t i = 0; i < m_; ++i)
         if (col_[i] != 0.0) x_[head_[i]] -= dir * theta * col_[i];
@@ -1009,6 +1138,7 @@ public:
       set_nonbasic(p, rate < 0.0 ? kAtLower : kAtUpper);
       if (lo_[p] == up_[p] && lp_.fxkey[p]) kind_[p] = kFixed;
       x_[p] = target;
+      note_candidate(p);
       w_[r] = 1.0;
       update_lu(r, q);
       ++stat_->iter[2];
@@ -1251,6 +1381,16 @@ public:
   // rho = B^-T e_r and alpha_j = rho' a_j over the nonbasic variables.
   void row(int32_t r)
   {
+    unit_[r] = 1.0;
+    row_of(1, &r, &rhodensity_);
+    unit_[r] = 0.0;
+  }
+
+  // rho = B^-T u, for the u held by unit_ at the len positions list, and
+  // alpha_j = rho' a_j over the nonbasic variables; density is the running
+  // average of the density of such rho.
+  void row_of(int32_t len, const int32_t *list, double *density)
+  {
     // rho by the sparse backward solve while the rows stay sparse (below a
     // tenth of m on average), else by the dense one; the earlier rho is
     // cleared first.
@@ -1260,22 +1400,22 @@ public:
       for (int32_t t = 0; t < rholen_; ++t) rho_[rholist_[t]] = 0.0;
     }
     rholen_ = 0;
-    if (rhodensity_ < 0.1) {
+    if (*density < 0.1) {
       rhodense_ = false;
-      unit_[r] = 1.0;
-      lubslv_solvesparsenowork(lu_, unit_.data(), 1, &r, rho_.data(), &rholen_, rholist_.data(),
+      for (int32_t t = 0; t < len; ++t) rhs_[t] = unit_[list[t]];
+      lubslv_solvesparsenowork(lu_, unit_.data(), len, list, rho_.data(), &rholen_, rholist_.data(),
                                marks_.data(), static_cast<int32_t>(isz_), iwork_.data(),
                                static_cast<int32_t>(dwork_.size()), dwork_.data());
-      unit_[r] = 0.0;
+      for (int32_t t = 0; t < len; ++t) unit_[list[t]] = rhs_[t];
     } else {
       rhodense_ = true;
       std::fill(rhs_.begin(), rhs_.end(), 0.0);
-      rhs_[r] = 1.0;
+      for (int32_t t = 0; t < len; ++t) rhs_[list[t]] = unit_[list[t]];
       btran(rhs_.data(), rho_.data());
       for (int32_t i = 0; i < m_; ++i)
         if (rho_[i] != 0.0) rholist_[rholen_++] = i;
     }
-    rhodensity_ = 0.95 * rhodensity_ + 0.05 * rholen_ / std::max(m_, 1);
+    *density = 0.95 * *density + 0.05 * rholen_ / std::max(m_, 1);
     touched_.clear();
     if (rholen_ > m_ / 4) {
       // A dense rho: the pivot row by columns, a product per nonbasic column.
@@ -1522,7 +1662,11 @@ private:
   std::vector<int8_t> kind_;
   std::vector<int32_t> pos_, head_;
   std::vector<uint8_t> mark_;
-  std::vector<int32_t> touched_, flips_;
+  std::vector<int32_t> touched_, flips_, costlist_;
+  std::vector<double> pcost_;      // phase-one costs of the basic positions
+  std::vector<int32_t> candlist_;  // candidates of the primal pricing
+  std::vector<uint8_t> incand_;
+  bool cands_stale_ = true;
   std::vector<candidate> cands_;
   // A breakpoint of the phase-one step: where basic position pos reaches
   // its lower (or upper) bound, and the slope change there.
@@ -1551,6 +1695,7 @@ private:
   bool taudense_ = true;
   double taudensity_ = 0.0;
   double rhodensity_ = 0.0;  // running average of the density of rho
+  double costdensity_ = 0.0;  // the same for the phase-one cost changes
 };
 
 // How a solve ended.

@@ -280,6 +280,45 @@ TEST(DualSimplex, CertifiesInfeasibleAndUnboundedProblems)
     }
 }
 
+// A real problem made infeasible by a copy of one of its rows that asks for
+// more than the row allows: the primal simplex spends many phase-one
+// iterations on updated reduced costs before it may conclude, and the
+// certificate it returns must hold.
+TEST(DualSimplex, CertifiesANetlibProblemMadeInfeasible)
+{
+  for (const char *name : {"e226", "scfxm1"}) {
+    Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + name + ".mps.gz");
+    int32_t row = -1;
+    for (int32_t i = 0; i < p.numcon && row < 0; ++i) {
+      if (p.bkc[i] != ZLM_BK_UP && p.bkc[i] != ZLM_BK_FX && p.bkc[i] != ZLM_BK_RA) continue;
+      int32_t entries = 0;
+      for (int32_t t : p.asubi) entries += t == i;
+      if (entries >= 3) row = i;
+    }
+    ASSERT_GE(row, 0) << name;
+    const size_t count = p.asubi.size();
+    for (size_t t = 0; t < count; ++t)
+      if (p.asubi[t] == row) {
+        p.asubi.push_back(p.numcon);
+        p.asubj.push_back(p.asubj[t]);
+        p.aval.push_back(p.aval[t]);
+      }
+    p.bkc.push_back(ZLM_BK_LO);
+    p.blc.push_back(p.buc[row] + 1.0 + std::fabs(p.buc[row]));
+    p.buc.push_back(kInfB);
+    ++p.numcon;
+    for (int32_t variant : {1, 2}) {
+      const std::string label = std::string(name) + (variant == 1 ? " primal" : " dual");
+      const Outcome r = solve(p, nullptr, nullptr, variant);
+      EXPECT_EQ(r.sol.prosta, 4) << label;
+      ASSERT_EQ(r.sol.solsta, 5) << label;
+      const zolmatest::Check k = zolmatest::check(p, r.sol, 0.0, 1e-9);
+      EXPECT_LE(k.dviol, 1e-9) << label;
+      EXPECT_GT(k.dobj, 1e-9) << label;
+    }
+  }
+}
+
 TEST(DualSimplex, RefusedAllocationsEndInTheSpaceCodeAndLeakNothing)
 {
   const Problem p =
