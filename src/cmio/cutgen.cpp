@@ -259,6 +259,20 @@ int32_t ZLMI_cutgen_addrows(const ZLMI_cutgen *cg, ZLMI_relax *relax)
   return ZLMI_RES_OK;
 }
 
+bool ZLMI_cutgen_buildrelations(ZLMI_zlmi *o)
+{
+  const ZLMI_settings &s = o->s;
+  const ZLMI_prob &p = o->prob;
+  if (o->relsbuilt) return !o->relsinfeasible;
+  if (s.rootcutrounds == 0 || p.nonlinear() || p.numint() == 0) return true;
+  if (!s.cutimpliedbound && !s.cutclique) return true;
+  std::vector<ZLMI_boundchange> fixings;
+  o->relsbuilt = true;
+  o->relsinfeasible = !ZLMI_relations_build(p, s, o->glb.data(), o->gub.data(), 30000000, &o->rels,
+                                            &o->cliques, &fixings);
+  return !o->relsinfeasible;
+}
+
 int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
 {
   const ZLMI_settings &s = o->s;
@@ -269,15 +283,8 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
   ZLMI_cutgen *cg = o->cutgen;
   if (cg->seps.empty()) return ZLMI_RES_OK;
   try {
-    const bool needimpl = s.cutimpliedbound || s.cutclique;
-    if (needimpl && !o->relsbuilt) {
-      // Infeasible global bounds: the search finds that out on its own.
-      std::vector<ZLMI_boundchange> fixings;
-      o->relsbuilt = true;
-      if (!ZLMI_relations_build(p, s, o->glb.data(), o->gub.data(), 30000000, &o->rels, &o->cliques,
-                                &fixings))
-        return ZLMI_RES_OK;
-    }
+    // Infeasible global bounds: the search finds that out on its own.
+    if (!ZLMI_cutgen_buildrelations(o)) return ZLMI_RES_OK;
     const auto remaining = [&]() {
       return s.timelimit < 0 ? -1.0 : std::max(0.0, s.timelimit - zlmi_elapsed(o));
     };

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <numeric>
 
 #include "cmio/include/cutgen.h"
@@ -563,6 +564,12 @@ int32_t presolve(ZLMI_zlmi *o)
   const ZLMI_prob &orig = o->presolved.active ? o->presolved.original : p;
   for (int32_t j = 0; j < p.numvar; ++j)
     if (o->glb[j] == o->gub[j] && orig.lb[j] != orig.ub[j]) ++o->stats.presolvefixed;
+  // The clique table is part of the presolved problem's description.
+  if (feasible) try {
+      ZLMI_cutgen_buildrelations(o);
+    } catch (const std::bad_alloc &) {
+      return ZLMI_RES_ERR_SPACE;
+    }
   o->stats.presolved = countproblem(p, o->glb.data(), o->gub.data());
   zlmi_event(o, ZLMI_EVENT_END_PRESOLVE);
   return feasible ? ZLMI_RES_OK : ZLMI_RES_TRM_MIO_INFEAS;

@@ -423,6 +423,39 @@ TEST_F(MioOpt, InformationItemsAfterAnOptimalRun)
   EXPECT_GE(iinf(ZLM_IINF_MIO_NUM_RELAX), 1);
 }
 
+// The clique table is known when the presolve ends, so the size the log
+// prints there is the table's.
+TEST_F(MioOpt, CliqueTableSizeIsKnownAtTheEndOfThePresolve)
+{
+  Model m;
+  m.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+  const double value[] = {5, 4, 3, 6, 2, 7};
+  for (double v : value) m.addvar(v, 0, 1, true);
+  // Two triangles of conflicts joined by one edge.
+  const int32_t edges[][2] = {{0, 1}, {1, 2}, {0, 2}, {3, 4}, {4, 5}, {3, 5}, {2, 3}};
+  for (const auto &e : edges) {
+    std::vector<double> a(6, 0.0);
+    a[e[0]] = a[e[1]] = 1.0;
+    m.addrow(a, -inf, 1.0);
+  }
+  load(task, m);
+  const double opt = enumerate(m);
+  struct Seen {
+    int32_t atpresolveend = -1;
+  } seen;
+  auto cb = [](ZLMtask_t t, void *handle, ZLMint32t caller, const ZLMrealt *, const ZLMint32t *,
+               const ZLMint64t *) -> ZLMint32t {
+    if (caller == ZLM_CALLBACK_END_PRESOLVE)
+      ZLM_getintinf(t, ZLM_IINF_MIO_CLIQUE_TABLE_SIZE, &static_cast<Seen *>(handle)->atpresolveend);
+    return 0;
+  };
+  ASSERT_EQ(ZLM_putcallbackfunc(task, cb, &seen), 0);
+  EXPECT_EQ(solve(), ZLM_RES_OK);
+  expectoptimal(opt);
+  EXPECT_GT(seen.atpresolveend, 0);
+  EXPECT_EQ(iinf(ZLM_IINF_MIO_CLIQUE_TABLE_SIZE), seen.atpresolveend);
+}
+
 TEST_F(MioOpt, RefusedNodeOptimizerForAConicTask)
 {
   Model m;

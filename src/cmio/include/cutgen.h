@@ -65,6 +65,11 @@ struct ZLMI_cutgen {
 // Makes the separators whose switches are on; a ZLMI_res_e.
 int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out);
 void ZLMI_cutgen_free(ZLMI_cutgen **cg);
+// Builds the relations of the variables and the clique table over the
+// global bounds, once, when the implied-bound or clique cuts want them;
+// false when probing finds the global bounds infeasible. May throw
+// std::bad_alloc.
+bool ZLMI_cutgen_buildrelations(ZLMI_zlmi *o);
 // The root cut loop on the optimizer's first relaxation, with at most the
 // settings' number of rounds; a ZLMI_res_e.
 int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o);

@@ -109,11 +109,13 @@ struct ZLMI_zlmi {
   ZLMI_stats stats;
   ZLMI_cutgen *cutgen = nullptr;  // the root cut loop's separators and cut rows
   // Relations of the variables (implications found by probing, clique
-  // lists) and the clique table, made once over the global bounds before
-  // the root cut loop; relsbuilt tells whether they were.
+  // lists) and the clique table, made once over the global bounds at the
+  // end of the presolve; relsbuilt tells whether they were, relsinfeasible
+  // whether the probing found the global bounds infeasible.
   ZLMI_relations rels;
   ZLMI_cliquetable cliques;
   bool relsbuilt = false;
+  bool relsinfeasible = false;
   std::chrono::steady_clock::time_point start;
   std::function<int32_t(int32_t event)> callback;
   std::shared_ptr<ZLMI_heurstate> heur;  // the primal heuristics' state, made at their first call
