@@ -346,6 +346,72 @@ TEST_F(LpReadTest, ReadsIntoAFilledTask)
   EXPECT_EQ(ZLM_readlpstring(task, nullptr), ZLM_RES_ERR_NULL_POINTER);
 }
 
+// Many rows, one with a large value (a warning), one with a quadratic part
+// and one with a constant, then a failing row: every row before the
+// failure is in the task as written, and the warning comes before the
+// error.
+TEST_F(LpReadTest, RowsBeforeAFailingRowAreInTheTask)
+{
+  const int32_t n = 30000;
+  std::string text = "min\n y\nst\n";
+  for (int32_t i = 0; i < n; ++i) {
+    const std::string a = "x" + std::to_string(i), b = "x" + std::to_string(i + 1);
+    if (i == 1234)
+      text += "r" + std::to_string(i) + ": 5000 " + a + " + 2 " + b + " - y >= 4\n";
+    else if (i == 2000)
+      text += "r" + std::to_string(i) + ": " + a + " + [ " + b + " ^ 2 ] <= 4\n";
+    else if (i == 25000)
+      text += "r" + std::to_string(i) + ": " + a + " + 2 " + b + " - y + 3 = 7\n";
+    else
+      text += "r" + std::to_string(i) + ": " + a + " + 2 " + b +
+              " - y >= " + std::to_string(i % 5) + "\n";
+  }
+  text += "bad: x0 + x1 3\nend\n";
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_DATA_TOL_AIJ_LARGE, 1000.0), 0);
+  Sink out;
+  for (ZLMint32t s : {ZLM_STREAM_LOG, ZLM_STREAM_MSG, ZLM_STREAM_WRN, ZLM_STREAM_ERR})
+    ASSERT_EQ(ZLM_linkfunctotaskstream(task, s, &out, Sink::receive), 0);
+  EXPECT_EQ(read(text), ZLM_RES_ERR_LP_EXPECTED_CONSTRAINT_RELATION);
+  const std::string log = out.all();
+  const size_t warning = log.find("large value"), failure = log.find("relation");
+  ASSERT_NE(warning, std::string::npos) << log;
+  ASSERT_NE(failure, std::string::npos) << log;
+  EXPECT_LT(warning, failure);
+
+  ASSERT_EQ(numcon(task), n);
+  ZLMint64t nz = 0;
+  ASSERT_EQ(ZLM_getnumanz64(task, &nz), 0);
+  EXPECT_EQ(nz, 3 * int64_t{n} - 2);
+  for (int32_t i : {0, 1, 1233, 1234, 1235, 2000, 25000, n - 1}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(conname(task, i), "r" + std::to_string(i));
+    ZLMint32t count = 0, sub[4] = {0};
+    double val[4] = {0};
+    ASSERT_EQ(ZLM_getarow(task, i, &count, sub, val), 0);
+    ASSERT_EQ(count, i == 2000 ? 1 : 3);
+    // y is variable 0 and x0 variable 1; entries come in the order written.
+    const ZLMint32t x = i + 1;
+    if (i == 2000) {
+      EXPECT_EQ(sub[0], x);
+      EXPECT_EQ(val[0], 1.0);
+    } else {
+      EXPECT_EQ((std::vector<ZLMint32t>(sub, sub + 3)), (std::vector<ZLMint32t>{x, x + 1, 0}));
+      EXPECT_EQ((std::vector<double>(val, val + 3)),
+                (std::vector<double>{i == 1234 ? 5000.0 : 1.0, 2.0, -1.0}));
+    }
+    if (i == 2000) {
+      EXPECT_EQ(conbound(i), (Bound{ZLM_BK_UP, -1e30, 4}));
+      ZLMint32t qnz = 0;
+      ASSERT_EQ(ZLM_getnumqconknz(task, i, &qnz), 0);
+      EXPECT_EQ(qnz, 1);
+    } else if (i == 25000) {
+      EXPECT_EQ(conbound(i), (Bound{ZLM_BK_FX, 4, 4}));
+    } else {
+      EXPECT_EQ(conbound(i), (Bound{ZLM_BK_LO, double(i % 5), 1e30}));
+    }
+  }
+}
+
 // The same problem as an LP file with CR LF line ends and as an OPF file
 // with comments and hints reads into the same task.
 TEST_F(LpReadTest, SameProblemFromBothFormats)

@@ -255,15 +255,19 @@ private:
     return named(lx_.text.c_str(), created);
   }
 
+  // One lookup of the name; a new variable is named with the single probe
+  // that inserts it, the lookup having found no holder.
   int32_t named(const char *name, bool *created)
   {
-    int32_t found = 0, j = 0;
-    zolmaerror_check(ZLM_getvarnameindex(task_, name, &found, &j));
+    int32_t found = 0;
+    int64_t at = 0;
+    zolmaerror_check(zolmanam_lookup(task_, ZOLMANAM_VAR, name, &found, &at));
     if (created) *created = !found;
-    if (found) return j;
-    j = task_->numvar;
+    if (found) return static_cast<int32_t>(at);
+    const int32_t j = task_->numvar;
     zolmaerror_check(ZLM_appendvars(task_, 1));
-    zolmaerror_check(ZLM_putvarname(task_, j, name));
+    int64_t holder = -1;
+    zolmaerror_check(zolmanam_putfresh(task_, ZOLMANAM_VAR, j, name, &holder));
     return j;
   }
 
