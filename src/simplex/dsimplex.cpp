@@ -815,15 +815,7 @@ public:
         needrefactor_ = true;
         continue;
       }
-      const double thetad = -d_[q] / arow;
-      for (int32_t k : touched_) d_[k] += thetad * alpha_[k];
-      const double wq = devex_[q];
-      for (int32_t k : touched_) {
-        const double ratio = alpha_[k] / arow;
-        devex_[k] = std::max(devex_[k], ratio * ratio * wq);
-      }
-      devex_[p] = std::max(wq / (arow * arow), 1.0);
-      d_[q] = 0.0;
+      const double thetad = pivot_row_update(q, p, arow);
       // The leaving variable's cost drops to zero with its violation.
       d_[p] = thetad - pcost_[r];
       pcost_[r] = 0.0;
@@ -1114,16 +1106,7 @@ public:
         fresh = true;
         continue;
       }
-      const double thetad = -d_[q] / arow;
-      for (int32_t k : touched_) d_[k] += thetad * alpha_[k];
-      // Devex reference weights along the pivot row.
-      const double wq = devex_[q];
-      for (int32_t k : touched_) {
-        const double ratio = alpha_[k] / arow;
-        devex_[k] = std::max(devex_[k], ratio * ratio * wq);
-      }
-      devex_[p] = std::max(wq / (arow * arow), 1.0);
-      d_[q] = 0.0;
+      const double thetad = pivot_row_update(q, p, arow);
       d_[p] = thetad;
       for (int32_t k : touched_) note_candidate(k);
       clear_row();
@@ -1450,6 +1433,23 @@ public:
       touched_.push_back(k);
     }
     alpha_[k] += v;
+  }
+
+  // Along the pivot row in alpha_ (q entering, p leaving, arow = alpha_q):
+  // the reduced costs move by the dual step, which is returned, and the
+  // devex reference weights grow; q's reduced cost becomes zero.
+  double pivot_row_update(int32_t q, int32_t p, double arow)
+  {
+    const double thetad = -d_[q] / arow;
+    for (int32_t k : touched_) d_[k] += thetad * alpha_[k];
+    const double wq = devex_[q];
+    for (int32_t k : touched_) {
+      const double ratio = alpha_[k] / arow;
+      devex_[k] = std::max(devex_[k], ratio * ratio * wq);
+    }
+    devex_[p] = std::max(wq / (arow * arow), 1.0);
+    d_[q] = 0.0;
+    return thetad;
   }
 
   void clear_row()
