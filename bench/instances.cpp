@@ -364,6 +364,25 @@ int main(int argc, char **argv)
     else
       names.push_back(argv[i]);
   }
+  // A parameter the library does not take would otherwise be dropped in
+  // every child without a word: refuse the run instead.
+  if (!g_params.empty()) {
+    ZLMenv_t env = nullptr;
+    ZLMtask_t task = nullptr;
+    if (ZLM_makeenv(&env, nullptr) != 0 || ZLM_maketask(env, 0, 0, &task) != 0) return 2;
+    int bad = 0;
+    for (const auto &[name, value] : g_params) {
+      const int32_t r = ZLM_putparam(task, name.c_str(), value.c_str());
+      if (r != 0) {
+        std::fprintf(stderr, "bench_instances: parameter %s %s is not taken (response code %d)\n",
+                     name.c_str(), value.c_str(), static_cast<int>(r));
+        ++bad;
+      }
+    }
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+    if (bad) return 2;
+  }
   std::printf("%-26s %-7s %-22s %17s %17s %5s %8s %5s %8s | %-13s %-22s %17s %5s %8s %8s\n",
               "instance", "verdict", "status", "objective", "reference", "iter", "seconds", "BI%",
               "peak MB", "peer", "status", "objective", "iter", "seconds", "peak MB");
