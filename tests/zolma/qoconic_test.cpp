@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
+#include "common/checker.h"
 #include "prslv/afcoco.h"
 #include "shortmem.h"
 #include "task_fixture.h"
@@ -333,6 +335,98 @@ TEST_F(QoOptimizeTest, MaximizeConcaveObjective)
   EXPECT_NEAR(xx, 1.0, 1e-6);
   ZLM_getdouinf(task, ZLM_DINF_INTPNT_PRIMAL_OBJ, &v);
   EXPECT_NEAR(v, 0.5, 1e-6);
+}
+
+// Convex regression, minimize 1/2 |x - d|^2 over sequences with nonnegative
+// second differences: its duals grow with the square of the length, so a
+// conic point that meets the front end's tolerances can miss the task's own
+// gap test. With that test at the plain tolerance (near factor 1) the
+// driver solves again with tighter tolerances and the answer it reports as
+// optimal is one by the independent checker.
+TEST_F(QoOptimizeTest, LargeDualsSolvedAgainUntilTheTaskTestHolds)
+{
+  const int32_t n = 500, m = n - 2;
+  vars(n);
+  double half = 0.0;
+  std::vector<int32_t> qi(n);
+  std::vector<double> qv(n, 1.0);
+  for (int32_t j = 0; j < n; ++j) {
+    // Seven significant digits, as a problem file would hold them.
+    const double e = std::sin(7.0 * j / n) + 0.3 * std::cos(31.0 * j * j / n);
+    const double digits = std::pow(10.0, 6 - std::floor(std::log10(std::fabs(e))));
+    const double d = std::round(e * digits) / digits;
+    ASSERT_EQ(ZLM_putcj(task, j, -d), 0);
+    half += 0.5 * d * d;
+    qi[j] = j;
+  }
+  ASSERT_EQ(ZLM_putcfix(task, half), 0);
+  ASSERT_EQ(ZLM_putqobj(task, n, qi.data(), qi.data(), qv.data()), 0);
+  ASSERT_EQ(ZLM_appendcons(task, m), 0);
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t sub[] = {i, i + 1, i + 2};
+    const double val[] = {1.0, -2.0, 1.0};
+    ASSERT_EQ(ZLM_putarow(task, i, 3, sub, val), 0);
+    ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_LO, 0.0, 1e30), 0);
+  }
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_QO_TOL_NEAR_REL, 1.0), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  const zolmatest::Solution s = zolmatest::fetch(task, p);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+  const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-8);
+  EXPECT_LE(c.pviol, 1e-8);
+  EXPECT_LE(std::fabs(c.pobj - c.dobj), 1e-8 * std::fabs(c.pobj));
+  int32_t iterations = 0;
+  ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &iterations);
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_QO_TOL_NEAR_REL, 1000.0), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  int32_t once = 0;
+  ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &once);
+  EXPECT_GT(iterations, once);  // the iterations of every run are counted
+}
+
+// A singular positive semidefinite objective, Q = B^T B with B wider than
+// tall, is convex: it is solved, not refused as not positive semidefinite.
+TEST_F(QoOptimizeTest, SingularSemidefiniteObjectiveIsSolved)
+{
+  const int32_t rows = 300, n = 400;
+  vars(n);
+  uint64_t seed = 99;
+  auto next = [&seed]() {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0;
+  };
+  std::vector<double> Q(static_cast<size_t>(n) * n, 0.0);
+  for (int32_t r = 0; r < rows; ++r) {
+    std::vector<std::pair<int32_t, double>> b;
+    const int32_t base = static_cast<int32_t>(next() * (n - 8));
+    for (int32_t k = 0; k < 4; ++k) b.emplace_back(base + k, (2.0 * next() - 1.0) * 100.0);
+    b.emplace_back(static_cast<int32_t>(next() * n), 2.0 * next() - 1.0);
+    for (const auto &x : b)
+      for (const auto &y : b) Q[x.first * n + y.first] += x.second * y.second;
+  }
+  std::vector<int32_t> qi, qj;
+  std::vector<double> qv;
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j <= i; ++j)
+      if (Q[i * n + j] != 0.0) {
+        qi.push_back(i);
+        qj.push_back(j);
+        qv.push_back(Q[i * n + j]);
+      }
+  ASSERT_EQ(ZLM_putqobj(task, static_cast<int32_t>(qv.size()), qi.data(), qj.data(), qv.data()), 0);
+  // Bounded below by the box, which the linear part pushes against.
+  for (int32_t j = 0; j < n; ++j) {
+    ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_RA, -1.0, 1.0), 0);
+    ASSERT_EQ(ZLM_putcj(task, j, 2.0 * next() - 1.0), 0);
+  }
+  const zolmatest::Problem p = zolmatest::gather(task);
+  ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  const zolmatest::Solution s = zolmatest::fetch(task, p);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+  const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-6);
+  EXPECT_LE(c.pviol, 1e-6);
+  EXPECT_NEAR(c.pobj, c.dobj, 1e-5 * (1.0 + std::fabs(c.pobj)));
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // and the diagonal shortcut keeps the order of first appearance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "task_fixture.h"
@@ -154,6 +156,62 @@ TEST_F(QoFactorTest, IndefiniteMatricesAreRefused)
     const Outcome o = factor(c.first, c.second, 1e-9);
     EXPECT_EQ(o.rc, 0);
     EXPECT_EQ(o.ispsd, 0);
+  }
+}
+
+// Q = B^T B with more columns than rows of B is positive semidefinite and
+// singular: every pivot beyond the rank is zero in exact arithmetic and a
+// rounding error of either sign after the elimination. Such pivots, and the
+// large entries of B that make them, must not make Q look indefinite, and
+// the factor must reproduce Q within the rounding of its entries. Negating
+// one diagonal entry by a visible amount must still be refused.
+TEST_F(QoFactorTest, SingularPositiveSemidefiniteProductIsAccepted)
+{
+  for (const double spread : {1.0, 1e3}) {
+    const int32_t rows = 1200, n = 1500;
+    uint64_t seed = 12345;
+    auto next = [&seed]() {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      return static_cast<double>(seed >> 11) / 9007199254740992.0;
+    };
+    // B: per row a band of entries plus a few far ones, values in
+    // [-spread, spread].
+    std::vector<std::vector<std::pair<int32_t, double>>> b(rows);
+    for (int32_t r = 0; r < rows; ++r) {
+      const int32_t base = static_cast<int32_t>(next() * (n - 8));
+      for (int32_t k = 0; k < 4; ++k)
+        b[r].emplace_back(base + k, (2.0 * next() - 1.0) * (next() < 0.5 ? spread : 1.0));
+      for (int32_t k = 0; k < 2; ++k)
+        b[r].emplace_back(static_cast<int32_t>(next() * n), 2.0 * next() - 1.0);
+    }
+    std::vector<double> Q(static_cast<size_t>(n) * n, 0.0);
+    for (const auto &row : b)
+      for (const auto &x : row)
+        for (const auto &y : row) Q[x.first * n + y.first] += x.second * y.second;
+    Triplets q;
+    double qmax = 0.0;
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t j = 0; j <= i; ++j)
+        if (Q[i * n + j] != 0.0) {
+          q.i.push_back(i);
+          q.j.push_back(j);
+          q.v.push_back(Q[i * n + j]);
+          qmax = std::max(qmax, std::fabs(Q[i * n + j]));
+        }
+    const Outcome o = factor(n, q, 1e-10);
+    ASSERT_EQ(o.rc, 0);
+    ASSERT_EQ(o.ispsd, 1) << "spread " << spread;
+    const std::vector<double> P = ftf(n, o);
+    double err = 0.0;
+    for (size_t k = 0; k < P.size(); ++k) err = std::max(err, std::fabs(P[k] - Q[k]));
+    EXPECT_LE(err, 1e-8 * qmax) << "spread " << spread;
+
+    for (size_t k = 0; k < q.v.size(); ++k)
+      if (q.i[k] == q.j[k] && q.v[k] > 0.0) {
+        q.v[k] = -0.01 * q.v[k];
+        break;
+      }
+    EXPECT_EQ(factor(n, q, 1e-10).ispsd, 0) << "spread " << spread;
   }
 }
 

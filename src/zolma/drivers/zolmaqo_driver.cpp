@@ -356,22 +356,43 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
   }
   zolmainfo_putiinf(task, ZLM_IINF_INTPNT_NUM_THREADS,
                     task->cotton ? cotton_getnumthreads(task->cotton) : 1);
-  qoconict prob;
   const int32_t scaleobj =
       zolmatask_getint(task, ZLM_IPAR_INTPNT_SCALING) == ZLM_SCALING_NONE ? 0 : 1;
-  int32_t r = zolmaqo_buildconic(task, task->cotton ? cotton_getnumchunks(task->cotton) : 1,
-                                 scaleobj, 1, &prob);
-  if (r == 0) {
-    qosolutiont sol;
-    r = zolmaerror_guard(task, [&] { return solve_conic(task, prob, sol, start); });
-    // The mapping runs on every answer of the front end (termination codes
-    // included) but not after memory ran out or when no answer was given:
-    // the interior solution then stays untouched.
-    if (r != ZLM_RES_ERR_SPACE && sol.xx.size() == static_cast<size_t>(prob.numvar)) {
-      const int32_t mr = zolmaqo_mapsolution(task, prob, sol);
-      if (r == 0) r = mr;
+  // The front end's tolerances hold for the conic form. On a problem with
+  // very large duals a conic point that meets them can still miss the task's
+  // own feasibility and gap test, and is then reported as unknown. Such an
+  // answer is solved again with the feasibility and gap tolerances a hundred
+  // times tighter, at most twice and never below 1e-14; the iterations of
+  // all runs are counted.
+  int32_t r = 0, iterations = 0;
+  double tighten = 1.0;
+  for (int32_t attempt = 0;; ++attempt) {
+    qoconict prob;
+    r = zolmaqo_buildconic(task, task->cotton ? cotton_getnumchunks(task->cotton) : 1, scaleobj, 1,
+                           &prob);
+    bool again = false;
+    if (r == 0) {
+      prob.sett.tol_pfeas = std::max(prob.sett.tol_pfeas * tighten, 1e-14);
+      prob.sett.tol_dfeas = std::max(prob.sett.tol_dfeas * tighten, 1e-14);
+      prob.sett.tol_rel_gap = std::max(prob.sett.tol_rel_gap * tighten, 1e-14);
+      qosolutiont sol;
+      r = zolmaerror_guard(task, [&] { return solve_conic(task, prob, sol, start); });
+      iterations += zolmainfo_getiinf(task, ZLM_IINF_INTPNT_ITER);
+      zolmainfo_putiinf(task, ZLM_IINF_INTPNT_ITER, iterations);
+      // The mapping runs on every answer of the front end (termination codes
+      // included) but not after memory ran out or when no answer was given:
+      // the interior solution then stays untouched.
+      if (r != ZLM_RES_ERR_SPACE && sol.xx.size() == static_cast<size_t>(prob.numvar)) {
+        const int32_t mr = zolmaqo_mapsolution(task, prob, sol);
+        if (r == 0) r = mr;
+        again = r == 0 && sol.solsta == ZLM_SOL_STA_OPTIMAL && attempt < 2 &&
+                zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_UNKNOWN &&
+                prob.sett.tol_rel_gap > 1e-14;
+      }
     }
+    zolmaqo_freeconic(&prob);
+    if (!again) break;
+    tighten *= 0.01;
   }
-  zolmaqo_freeconic(&prob);
   return r;
 }

@@ -170,40 +170,56 @@ int32_t factor_general(qofactort *f, double psdtol, double droptol, int64_t nnz,
     if (pi[k] == pj[k]) s[inv[pi[k]]] = std::max(std::sqrt(std::fabs(val[k])), 1.0);
 
   // Rows of the permuted lower triangle, scaled.
+  std::vector<int32_t> lcnt(static_cast<size_t>(m), 0);
+  for (int64_t k = 0; k < nnz; ++k) ++lcnt[std::max(inv[pi[k]], inv[pj[k]])];
+  std::vector<int64_t> lstart(static_cast<size_t>(m), 0);
   {
-    std::vector<int32_t> lcnt(static_cast<size_t>(m), 0);
-    for (int64_t k = 0; k < nnz; ++k) ++lcnt[std::max(inv[pi[k]], inv[pj[k]])];
-    std::vector<int64_t> lstart(static_cast<size_t>(m), 0);
     int64_t at = 0;
     for (int32_t k = 0; k < m; ++k) {
       lstart[k] = at;
       at += lcnt[k];
       lcnt[k] = 0;
     }
-    std::vector<int32_t> lidx(static_cast<size_t>(std::max<int64_t>(nnz, 1)));
-    std::vector<double> lval(static_cast<size_t>(std::max<int64_t>(nnz, 1)));
-    for (int64_t k = 0; k < nnz; ++k) {
-      const int32_t a = inv[pi[k]], b = inv[pj[k]];
-      const int32_t row = std::max(a, b);
-      const int64_t t = lstart[row] + lcnt[row]++;
-      lidx[t] = std::min(a, b);
-      lval[t] = val[k] / (s[a] * s[b]);
-    }
-    chol->ops.putdouparam(chol, SPCHOL_DPAR_PIVOTTOL, psdtol);
-    status = chol->ops.loadvalues(chol, 0, lcnt.data(), lstart.data(), lidx.data(), lval.data());
-    if (const int32_t r = zolmaqo_cholresult(task, status)) return r;
   }
+  std::vector<int32_t> lidx(static_cast<size_t>(std::max<int64_t>(nnz, 1)));
+  std::vector<double> lval(static_cast<size_t>(std::max<int64_t>(nnz, 1)));
+  for (int64_t k = 0; k < nnz; ++k) {
+    const int32_t a = inv[pi[k]], b = inv[pj[k]];
+    const int32_t row = std::max(a, b);
+    const int64_t t = lstart[row] + lcnt[row]++;
+    lidx[t] = std::min(a, b);
+    lval[t] = val[k] / (s[a] * s[b]);
+  }
+  chol->ops.putdouparam(chol, SPCHOL_DPAR_PIVOTTOL, psdtol);
 
+  // A singular positive semidefinite matrix has pivots that are zero in
+  // exact arithmetic; after the elimination they are rounding errors of
+  // either sign, and accepting the positive ones amplifies the errors of
+  // the later pivots, so that such a matrix can fail the test although it
+  // is semidefinite. A failed factorization is therefore tried once more
+  // on the scaled matrix plus psdtol times the identity: it succeeds for
+  // every matrix whose scaled form has no eigenvalue below -psdtol (up to
+  // rounding), and F^T F = Q + psdtol S^2 then. A matrix that fails again
+  // is not positive semidefinite within the tolerance.
   int32_t npert = 0;
   std::vector<double> pert(static_cast<size_t>(m), 0.0);
-  status = chol->ops.factor(chol, f->pool, &npert, pert.data());
-  if (status == SPCHOL_ERR_PIVOT) return 0;
+  double reg = 0.0;
+  for (;;) {
+    status = chol->ops.loadvalues(chol, 0, lcnt.data(), lstart.data(), lidx.data(), lval.data());
+    if (const int32_t r = zolmaqo_cholresult(task, status)) return r;
+    chol->ops.putdouparam(chol, SPCHOL_DPAR_ABSREG, reg);
+    status = chol->ops.factor(chol, f->pool, &npert, pert.data());
+    chol->ops.putdouparam(chol, SPCHOL_DPAR_ABSREG, 0.0);
+    if (status != SPCHOL_ERR_PIVOT) break;
+    if (reg > 0.0 || !(psdtol > 0.0)) return 0;
+    reg = psdtol;
+  }
   if (const int32_t r = zolmaqo_cholresult(task, status)) return r;
   *ispsd = 1;
-  if (npert >= 1) {
+  if (npert >= 1 || reg > 0.0) {
     double worst = 0.0;
     for (int32_t k = 0; k < m; ++k) {
-      const double p = pert[k] * s[k] * s[k];
+      const double p = (pert[k] + reg) * s[k] * s[k];
       if (p > worst) worst = p;
     }
     *maxpert = worst;
