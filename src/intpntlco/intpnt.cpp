@@ -136,6 +136,70 @@ void intpnt_profile(sysenvt *env, optinfot *info, ipfact *fac) {
   intpnt_copyprofile(env, info, work, counts, lcounts, timers, timercounts, events);
 }
 
+// The scaled problem's data that the unscaling restores.
+struct scaleddata {
+  spmatt *A, *At;
+  double *c, *b, *bz;
+  mosmt *bara, *barc;
+  int32_t numcon, numvar, nl, numloli, numbarvar;
+  const int32_t *bardim;
+  const int64_t *barofs, *barpackofs;
+};
+
+// The solution vectors that the unscaling maps back.
+struct scaledsolution {
+  double *x, *xz, *y, *yz, *sz, *barx, *bars;
+};
+
+// Maps the solution of the scaled problem to the unscaled one and restores
+// the data: the bounded linear columns by colscale (x and the bound slacks
+// divided, their duals multiplied), the rows by rowscale (y divided, b and
+// A's rows multiplied), the semidefinite blocks by their coordinate factors
+// (X = D X' D, S = D^-1 S' D^-1, the stores with the reciprocal factors);
+// A's row form is rebuilt.
+void intpnt_unscale(scaleddata d, const double *rowscale, const double *colscale, double *barscale,
+                    const scaledsolution &v)
+{
+  spmatt *A = d.A;
+  for (int32_t j = 0; j < d.nl; ++j) {
+    const double f = colscale[j];
+    v.x[j] /= f;
+    d.c[j] *= f;
+    for (int64_t p = A->begin[j]; p < A->end[j]; ++p) A->value[p] *= f;
+    const int32_t a = j < d.numloli ? j : d.numloli + 2 * (j - d.numloli);
+    const int32_t cnt = j < d.numloli ? 1 : 2;
+    for (int32_t q = a; q < a + cnt; ++q) {
+      v.xz[q] /= f;
+      d.bz[q] /= f;
+      v.yz[q] *= f;
+      v.sz[q] *= f;
+    }
+  }
+  for (int32_t i = 0; i < d.numcon; ++i) {
+    v.y[i] /= rowscale[i];
+    d.b[i] *= rowscale[i];
+  }
+  for (int32_t j = 0; j < d.numvar; ++j)
+    for (int64_t p = A->begin[j]; p < A->end[j]; ++p) A->value[p] *= rowscale[A->index[p]];
+  if (d.bara) mosm_scalerows(d.bara, rowscale);
+  if (barscale) {
+    for (int32_t j = 0; j < d.numbarvar; ++j) {
+      const int32_t dim = d.bardim[j];
+      double *f = barscale + d.barofs[j];
+      int64_t q = d.barpackofs[j];
+      for (int32_t c = 0; c < dim; ++c)
+        for (int32_t r = c; r < dim; ++r, ++q) {
+          v.barx[q] *= f[r] * f[c];
+          v.bars[q] /= f[r] * f[c];
+        }
+      for (int32_t k = 0; k < dim; ++k) f[k] = 1.0 / f[k];
+      mosm_scaleblock(d.bara, j, f);
+      if (d.barc) mosm_scaleblock(d.barc, j, f);
+    }
+  }
+  if (d.At) spmat_transpose(A, nullptr, 0, 1, &d.At);
+}
+
 }  // namespace
 
 int32_t intpnt_rowform(spmatt *A, spmatt **At, spmatt **Atown) {
@@ -144,6 +208,12 @@ int32_t intpnt_rowform(spmatt *A, spmatt **At, spmatt **Atown) {
   if (spmat_transpose(A, nullptr, 0, 0, Atown) == 0) return 1;
   *At = *Atown;
   return 0;
+}
+
+void intpnt_noprogress(void *, int32_t, bigint *, int32_t *, int64_t *, systimert *, int32_t *,
+                       int64_t *, int64_t *, int32_t *stop)
+{
+  *stop = 0;
 }
 
 void intpnt_facsettings(ipfact *fac, const intpntsettingst *sett, const char *name,
@@ -500,47 +570,10 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
     mul(sz, nz);
   }
   // Unscaling: solution and data.
-  if (scaling && rowscale && colscale) {
-    for (int32_t j = 0; j < nl; ++j) {
-      const double f = colscale[j];
-      x[j] /= f;
-      c[j] *= f;
-      for (int64_t p = A->begin[j]; p < A->end[j]; ++p) A->value[p] *= f;
-      const int32_t a = j < numloli ? j : numloli + 2 * (j - numloli);
-      const int32_t cnt = j < numloli ? 1 : 2;
-      for (int32_t q = a; q < a + cnt; ++q) {
-        xz[q] /= f;
-        bz[q] /= f;
-        yz[q] *= f;
-        sz[q] *= f;
-      }
-    }
-    for (int32_t i = 0; i < numcon; ++i) {
-      y[i] /= rowscale[i];
-      b[i] *= rowscale[i];
-    }
-    for (int32_t j = 0; j < numvar; ++j)
-      for (int64_t p = A->begin[j]; p < A->end[j]; ++p) A->value[p] *= rowscale[A->index[p]];
-    if (bara) mosm_scalerows(bara, rowscale);
-    // Semidefinite blocks: the solution back (X = D X' D, S = D^-1 S' D^-1)
-    // and the stores restored with the reciprocal factors.
-    if (barscale) {
-      for (int32_t j = 0; j < numbarvar; ++j) {
-        const int32_t d = bardim[j];
-        double *f = barscale + barofs[j];
-        int64_t q = barpackofs[j];
-        for (int32_t c = 0; c < d; ++c)
-          for (int32_t r = c; r < d; ++r, ++q) {
-            barx[q] *= f[r] * f[c];
-            bars[q] /= f[r] * f[c];
-          }
-        for (int32_t k = 0; k < d; ++k) f[k] = 1.0 / f[k];
-        mosm_scaleblock(bara, j, f);
-        if (barc) mosm_scaleblock(barc, j, f);
-      }
-    }
-    if (At) spmat_transpose(A, nullptr, 0, 1, &At);
-  }
+  if (scaling && rowscale && colscale)
+    intpnt_unscale({A, At, c, b, bz, bara, barc, numcon, numvar, nl, numloli, numbarvar, bardim,
+                    barofs, barpackofs},
+                   rowscale, colscale, barscale, {x, xz, y, yz, sz, barx, bars});
   mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&barscale));
   mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&rowscale));
   mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&colscale));

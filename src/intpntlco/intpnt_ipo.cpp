@@ -269,6 +269,7 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2,
   }
   if (result == 0) {
     ipfac_putintparam(fac, IPFAC_IPAR_LOGLEVEL, 0);
+    ipfac_putprogressfunc(fac, nullptr, intpnt_noprogress);
     intpnt_facsettings(fac, sett, name, 0);
     const int32_t rs = ipfac_setup(fac, diag.data(), nullptr, nullptr, R1, R2, R3, A, At, bara,
                                    barc, nullptr);

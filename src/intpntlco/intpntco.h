@@ -421,8 +421,8 @@ double intpntco_packeddot(int32_t n, const double *P, const double *Q);
 // Kernels of the method.
 
 // Termination classification of one point (problem and solution status).
-void intpntco_classify(const intpntsettingst *sett, double nrmx, double nrms, double rhob,
-                       double rhoc, double rhoc2, double cx, double by, double pfeas,
+void intpntco_classify(const intpntsettingst *sett, double nrm_x, double nrm_s, double rho_b,
+                       double rho_c, double rho_c2, double cx, double by, double pfeas,
                        double dfeas, double dfeas2, double pfeasinf, double dfeasinf, double tau,
                        double omega, int32_t *prosta, int32_t *solsta);
 

@@ -28,6 +28,11 @@ int32_t intpnt_rowform(spmatt *A, spmatt **At, spmatt **Atown);
 // settings record (densecols: dense-column handling on or off).
 void intpnt_facsettings(ipfact *fac, const intpntsettingst *sett, const char *name,
                         int32_t densecols);
+// Progress function of a factorization object whose set-up is never to be
+// stopped: it leaves the answer at 0 (go on).
+void intpnt_noprogress(void *handle, int32_t phase, bigint *bigints, int32_t *counts,
+                       int64_t *lcounts, systimert *timers, int32_t *timercounts,
+                       int64_t *atomictimes, int64_t *atomiccounts, int32_t *stop);
 
 // The back end of the interior-point factorization object.
 const intpntco_backend *intpntco_ipfacbackend();

@@ -19,10 +19,11 @@ inline double nmax(double a, double b) { return std::fmax(a, b); }
 
 }  // namespace
 
-void intpntco_classify(const intpntsettingst *sett, double nrmx, double nrms, double rhob,
-                       double rhoc, double rhoc2, double cx, double by, double pfeas,
+void intpntco_classify(const intpntsettingst *sett, double nrm_x, double nrm_s, double rho_b,
+                       double rho_c, double rho_c2, double cx, double by, double pfeas,
                        double dfeas, double dfeas2, double pfeasinf, double dfeasinf, double tau,
-                       double omega, int32_t *prosta, int32_t *solsta) {
+                       double omega, int32_t *prosta, int32_t *solsta)
+{
   *prosta = 0;
   *solsta = 0;
   const double ep = sett->tolpfeas, ed = sett->toldfeas, eg = sett->tolrelgap,
@@ -32,11 +33,11 @@ void intpntco_classify(const intpntsettingst *sett, double nrmx, double nrms, do
     t = 1e30;
   } else {
     t = 1.0;
-    const double qp = (1.0 + 1.0 / rhob) * ep * tau;
+    const double qp = (1.0 + 1.0 / rho_b) * ep * tau;
     if (qp < pfeas && ep > 0.0) t = pfeas / qp;
-    const double qd = (1.0 + 1.0 / rhoc) * ed * tau;
+    const double qd = (1.0 + 1.0 / rho_c) * ed * tau;
     if (t * qd < dfeas && ed > 0.0) t = dfeas / qd;
-    const double qd2 = (1.0 + 1.0 / rhoc2) * ed * tau;
+    const double qd2 = (1.0 + 1.0 / rho_c2) * ed * tau;
     if (t * qd2 < dfeas2 && ed > 0.0) t = dfeas2 / qd2;
     const double pc = cx / tau, db = by / tau;
     const double g = std::fabs(pc - db) / (1.0 + nmin(std::fabs(pc), std::fabs(db)));
@@ -56,12 +57,12 @@ void intpntco_classify(const intpntsettingst *sett, double nrmx, double nrms, do
   if (w <= nmin(nmin(v, t), 1.0)) return set(5, 6);
   if (t <= nmin(0.01 * nmin(v, w), omega)) return set(1, 1);
   const double G = nmax(nmax(pfeasinf, dfeasinf), nmax(std::fabs(by), std::fabs(cx)));
-  const double E = nmax(nrmx, nrms);
+  const double E = nmax(nrm_x, nrm_s);
   const double F = nmax(E, 1.0);
   const double J = (F * ei < G && E > 1e-12) ? G / (F * ei) : 1.0;
   if (v <= nmin(J, nmin(0.01 * nmin(w, t), omega))) return set(4, 5);
   if (w <= nmin(J, nmin(0.01 * nmin(v, t), omega))) return set(5, 6);
-  if (G < F * omega * ei && E > 1e-10) return set(7, nrms > nrmx ? 7 : 8);
+  if (G < F * omega * ei && E > 1e-10) return set(7, nrm_s > nrm_x ? 7 : 8);
 }
 
 void intpntco_stepcoefs(intpntcot *st, intpntco_scalingt *sc, const double *dx,
