@@ -235,7 +235,7 @@ private:
   int32_t next() { return rlp_next_token(lx_); }
   const char *tokentext()
   {
-    name_.assign(lx_.text.data(), lx_.text.size());
+    name_.assign(lx_.view.data(), lx_.view.size());
     return name_.c_str();
   }
   [[noreturn]] void fileformat()
@@ -639,7 +639,7 @@ private:
       side frontvalue;
       if (lx_.kind == TOKEN_LABEL || lx_.kind == TOKEN_DCLABEL) {
         const bool ranged = lx_.kind == TOKEN_DCLABEL;
-        label.assign(lx_.text.data(), lx_.text.size());
+        label.assign(lx_.view.data(), lx_.view.size());
         next();
         if (ranged) {
           frontvalue = rlp_parse_number();

@@ -84,7 +84,11 @@ struct rlp_lexer {
   rlp_list<rlp_byte> pushback;
   rlp_list<rlp_byte> record;    // bytes taken by a two-word keyword look-ahead
   int32_t kind = TOKEN_NA;
-  sysenv_string text;  // names without quotes and label colons; keywords' first word
+  // The current token's text: names without quotes and label colons,
+  // keywords' first word. It lies in the source's buffer, valid until the
+  // next byte is taken, or in text.
+  std::string_view view;
+  sysenv_string text;
   int64_t tokline = 0;
   int64_t tokcolumn = 0;
   ZLM::IO::BufferedReader *source;
@@ -100,10 +104,7 @@ void rlp_unrecord(rlp_lexer &lx);
 void rlp_skip_line(rlp_lexer &lx);
 // Reads the next token and makes it current; throws ZLM::lp::SyntaxError.
 int32_t rlp_next_token(rlp_lexer &lx);
-inline std::string_view rlp_token_text(const rlp_lexer &lx)
-{
-  return std::string_view(lx.text.data(), lx.text.size());
-}
+inline std::string_view rlp_token_text(const rlp_lexer &lx) { return lx.view; }
 // The position of the next byte to be read.
 inline int64_t rlp_read_line(const rlp_lexer &lx)
 {
@@ -120,10 +121,10 @@ bool rlp_keyword_in_list(std::string_view text, const char *const *words, int co
 // The names of the variables a read knows (the task's and those read so
 // far), numbered as the variables: an open-addressing table at most half
 // full whose slots keep a variable's number, its hash tag with its
-// length, and its first eight bytes, so that a short name is decided in
-// its slot; the names themselves, each zero-terminated, in one text.
-// Variables whose names repeat an earlier one or are empty keep their
-// place in the numbering but are never found.
+// length, and its bytes (the first eight of a longer name), so that a name
+// of at most eight bytes is decided in its slot; the names themselves, each zero-terminated, in one
+// text. Variables whose names repeat an earlier one or are empty keep their place in the numbering
+// but are never found.
 class rlp_names {
 public:
   explicit rlp_names(sysenvt *env);
@@ -141,7 +142,7 @@ private:
   struct slot {
     uint32_t item;  // kEmpty when free
     uint32_t tag;   // hash bits 32-55 and the length (255 for 255 and more) in bits 0-7
-    uint64_t key;   // the first eight bytes, zero-filled
+    uint64_t key;   // a short name's bytes, a longer one's first eight
   };
   static constexpr uint32_t kEmpty = 0xffffffffu;
   static uint32_t tagof(uint64_t h, size_t length);

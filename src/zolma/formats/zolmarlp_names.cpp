@@ -12,11 +12,29 @@ namespace {
 constexpr uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
 constexpr int64_t kMinSlots = 1024;
 
-uint64_t word(const char *p, size_t n)
+uint64_t load64(const char *p)
 {
   uint64_t w = 0;
-  std::memcpy(&w, p, n);
+  std::memcpy(&w, p, 8);
   return w;
+}
+
+uint64_t load32(const char *p)
+{
+  uint32_t w = 0;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+// The bytes of a name of n <= 8 bytes in one word, which with n determines
+// the name: two overlapping four-byte loads, or for 1 to 3 bytes the first,
+// middle and last byte.
+uint64_t shortword(const char *p, size_t n)
+{
+  if (n >= 4) return load32(p) | load32(p + n - 4) << 32;
+  if (n == 0) return 0;
+  const auto byte = [p](size_t k) { return static_cast<uint64_t>(static_cast<uint8_t>(p[k])); };
+  return byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
 }
 
 uint64_t fold(uint64_t h, uint64_t w)
@@ -40,8 +58,12 @@ uint64_t rlp_names::hash(std::string_view name)
   uint64_t h = name.size() * kMultiplier;
   const char *p = name.data();
   size_t n = name.size();
-  for (; n >= 8; n -= 8, p += 8) h = fold(h, word(p, 8));
-  if (n > 0) h = fold(h, word(p, n));
+  if (n <= 8) {
+    h = fold(h, shortword(p, n));
+  } else {
+    for (; n > 8; n -= 8, p += 8) h = fold(h, load64(p));
+    h = fold(h, load64(p + n - 8));
+  }
   h ^= h >> 29;
   h *= 0xbf58476d1ce4e5b9ull;
   return h ^ (h >> 32);
@@ -55,7 +77,7 @@ uint32_t rlp_names::tagof(uint64_t h, size_t length)
 
 uint64_t rlp_names::keyof(std::string_view name)
 {
-  return word(name.data(), name.size() < 8 ? name.size() : 8);
+  return name.size() <= 8 ? shortword(name.data(), name.size()) : load64(name.data());
 }
 
 int32_t rlp_names::find(std::string_view name, uint64_t h) const
