@@ -39,6 +39,7 @@ const char *const SRC = "src/zolma/zolmarlp";
 constexpr uint64_t READ_BUFFER = uint64_t{1} << 20;
 constexpr double INF = 1e30;
 constexpr size_t BATCH = size_t{1} << 16;  // entries of the rows put together
+constexpr size_t SHORT_EXPRESSION = 16;    // terms merged without the work array
 
 template <class T>
 rlp_list<T> list(sysenvt *env)
@@ -526,9 +527,30 @@ private:
   // ---- Merging ----
 
   // Each variable once with its summed coefficient, in the order of its
-  // first term, into sub and val.
+  // first term, into sub and val. A short expression is merged in its own
+  // lists, a long one through a dense work array over the variables.
   void merge(rlp_list<int32_t> &sub, rlp_list<double> &val)
   {
+    sub.clear();
+    val.clear();
+    sub.push_back(0);  // keeps the data of an empty list non-null
+    val.push_back(0.0);
+    sub.pop_back();
+    val.pop_back();
+    if (expr_.sub.size() <= SHORT_EXPRESSION) {
+      for (size_t k = 0; k < expr_.sub.size(); ++k) {
+        const int32_t j = expr_.sub[k];
+        if (expr_.val[k] == 0.0) continue;
+        const auto at = std::find(sub.begin(), sub.end(), j);
+        if (at == sub.end()) {
+          sub.push_back(j);
+          val.push_back(expr_.val[k]);
+        } else {
+          val[static_cast<size_t>(at - sub.begin())] += expr_.val[k];
+        }
+      }
+      return;
+    }
     const size_t n = static_cast<size_t>(numvars());
     if (work_.size() < n) {
       work_.resize(n, 0.0);
@@ -544,18 +566,12 @@ private:
       }
       work_[j] += expr_.val[k];
     }
-    sub.clear();
-    val.clear();
     for (const int32_t j : touched_) {
       sub.push_back(j);
       val.push_back(work_[j]);
       work_[j] = 0.0;
       mark_[j] = 0;
     }
-    sub.push_back(0);  // keeps the data of an empty list non-null
-    val.push_back(0.0);
-    sub.pop_back();
-    val.pop_back();
   }
 
   // The quadratic entries ordered by (row, column): two stable counting
