@@ -334,16 +334,23 @@ TEST_F(LpReadTest, IndicatorConstraints)
   EXPECT_EQ(vartype(task, 1), ZLM_VAR_TYPE_INT);
 }
 
-// A read adds to the task it is given.
+// A read adds to the task it is given: a variable the text names gets the
+// bounds the text gives it, one it does not name keeps its own.
 TEST_F(LpReadTest, ReadsIntoAFilledTask)
 {
-  ASSERT_EQ(read("min\n x\nst\nc: x >= 1\nbounds\nx <= 4\nend"), 0);
+  ASSERT_EQ(read("min\n x\nst\nc: x >= 1\nbounds\nx <= 4\nz free\nend"), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_RA, 1.0, 4.0), 0);
   ASSERT_EQ(read("max\n 2 y\nst\nd: x + y <= 3\nend"), 0);
-  EXPECT_EQ(numvar(task), 2);
+  EXPECT_EQ(numvar(task), 3);
   EXPECT_EQ(numcon(task), 2);
   EXPECT_EQ(conname(task, 1), "d");
-  EXPECT_EQ(c(task), (std::vector<double>{1, 2}));
+  EXPECT_EQ(c(task), (std::vector<double>{1, 0, 2}));
   EXPECT_EQ(varbound(0), (Bound{ZLM_BK_LO, 0, 1e30}));
+  EXPECT_EQ(varbound(1), (Bound{ZLM_BK_FR, -1e30, 1e30}));
+  EXPECT_EQ(varbound(2), (Bound{ZLM_BK_LO, 0, 1e30}));
+  ASSERT_EQ(read("min\n y\nend"), 0);
+  EXPECT_EQ(varbound(0), (Bound{ZLM_BK_LO, 0, 1e30}));
+  EXPECT_EQ(varbound(1), (Bound{ZLM_BK_FR, -1e30, 1e30}));
   EXPECT_EQ(ZLM_readlpstring(nullptr, "min\nend"), ZLM_RES_ERR_NULL_TASK);
   EXPECT_EQ(ZLM_readlpstring(task, nullptr), ZLM_RES_ERR_NULL_POINTER);
 }

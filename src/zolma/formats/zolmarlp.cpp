@@ -5,13 +5,13 @@
 // The task is built while the text is read: variables are numbered when
 // their names are first met (the reader keeps its own table of the names)
 // and go into the task, fixed at 0 until the bounds step gives every
-// variable without a bound entry [0, +inf), with the next put that needs
-// them; the objective after its expression; constraints when they are
-// complete, the common ones (linear, no value or bound that draws a
-// warning) gathered and put in batches, any other alone after the batch, so
-// that messages come in the order of the text; indicator constraints when
-// complete; the bounds in one slice at the end of the bounds section; types
-// and binary bounds after the last general or binary section. An indicator
+// variable the text names the bounds of its entries ([0, +inf) without
+// any; a variable the task had before that the text does not name keeps
+// its bounds), with the next put that needs them; the objective after its expression; constraints
+// when they are complete, the common ones (linear, no value or bound that draws a warning) gathered
+// and put in batches, any other alone after the batch, so that messages come in the order of the
+// text; indicator constraints when complete; the bounds in one slice at the end of the bounds
+// section; types and binary bounds after the last general or binary section. An indicator
 // constraint "b = v -> a'x + k rel r" becomes a disjunctive constraint of
 // two terms, b = 1 - v, or b = v together with a'x + k - r rel 0.
 //
@@ -192,6 +192,7 @@ public:
       const uint64_t h = rlp_names::hash(name);
       names_.add(name, h, names_.find(name, h) < 0);
     }
+    named_.assign(static_cast<size_t>(firstnew_), 0);
   }
   lpparser(const lpparser &) = delete;
   lpparser &operator=(const lpparser &) = delete;
@@ -341,7 +342,9 @@ private:
     if (name.empty()) zolmaerror_raise(resreport_err_blank_name(SRC, __LINE__, task_));
     const int32_t found = names_.find(name, h);
     if (created) *created = found < 0;
-    return found >= 0 ? found : names_.add(name, h, true);
+    if (found < 0) return names_.add(name, h, true);
+    if (found < firstnew_) named_[found] = 1;
+    return found;
   }
 
   // The variables known to the read, those not yet in the task included.
@@ -841,26 +844,29 @@ private:
                                                                  lx_.tokcolumn, tokentext()));
   }
 
+  // Every variable of the text gets the bounds of its entries, [0, +inf)
+  // for a side without one; a variable the task had before the read and
+  // the text does not name keeps its bounds.
   void bounds()
   {
     flushvariables();
-    if (lx_.kind != TOKEN_KW_BOUNDS) {
-      const int32_t n = task_->numvar;
-      zolmaerror_check(ZLM_putvarboundsliceconst(task_, 0, n, ZLM_BK_LO, 0.0, INF));
-      return;
-    }
-    next();
     boundstate b(env_);
     b.grow(static_cast<size_t>(numvars()));
-    while (lx_.kind == TOKEN_PLUS || lx_.kind == TOKEN_MINUS || isnumber(lx_.kind) ||
-           isname(lx_.kind))
-      boundentry(b);
-
+    if (lx_.kind == TOKEN_KW_BOUNDS) {
+      next();
+      while (lx_.kind == TOKEN_PLUS || lx_.kind == TOKEN_MINUS || isnumber(lx_.kind) ||
+             isname(lx_.kind))
+        boundentry(b);
+    }
     flushvariables();
     const int32_t n = task_->numvar;
     b.grow(static_cast<size_t>(n) + 1);
     rlp_list<int32_t> keys(static_cast<size_t>(n) + 1, 0, sysenv_allocator<int32_t>(env_));
     for (int32_t j = 0; j < n; ++j) {
+      if (j < firstnew_ && !named_[j]) {
+        zolmaerror_check(ZLM_getvarbound(task_, j, &keys[j], &b.lo[j], &b.up[j]));
+        continue;
+      }
       if (!b.lgiven[j]) b.setlower(j, side{0.0, false});
       if (!b.ugiven[j]) b.setupper(j, side{1.0, true});
       keys[j] = variablekey(b.linf[j], b.uinf[j], b.lo[j], b.up[j]);
@@ -1000,6 +1006,8 @@ private:
   rlp_list<uint64_t> pendinghash_;
   rlp_list<int32_t> indicators_;
   rlp_names names_;
+  const int32_t firstnew_ = task_->numvar;         // the variables before it were in the task
+  rlp_list<uint8_t> named_ = list<uint8_t>(env_);  // per such variable: named by the text
   rowbatch rows_;
   const double aijlarge_ = std::min(zolmatask_getdou(task_, ZLM_DPAR_DATA_TOL_AIJ_LARGE),
                                     zolmatask_getdou(task_, ZLM_DPAR_DATA_TOL_AIJ_HUGE));
