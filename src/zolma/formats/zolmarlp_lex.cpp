@@ -447,10 +447,12 @@ bool buffertoken(rlp_lexer &lx)
 
 }  // namespace
 
-int32_t rlp_next_token(rlp_lexer &lx)
+namespace {
+
+// A token read byte by byte: one that runs to the end of the buffer, a
+// quoted name, a label, or one after bytes given back.
+[[gnu::noinline]] int32_t bytewisetoken(rlp_lexer &lx)
 {
-  skipblank(lx);
-  if (buffertoken(lx)) return lx.kind;
   const int c = rlp_peek(lx);
   lx.tokline = rlp_read_line(lx);
   lx.tokcolumn = rlp_read_column(lx);
@@ -477,4 +479,13 @@ int32_t rlp_next_token(rlp_lexer &lx)
   lx.view = std::string_view(lx.text.data(), lx.text.size());
   lx.kind = kind;
   return kind;
+}
+
+}  // namespace
+
+int32_t rlp_next_token(rlp_lexer &lx)
+{
+  skipblank(lx);
+  if (buffertoken(lx)) return lx.kind;
+  return bytewisetoken(lx);
 }
