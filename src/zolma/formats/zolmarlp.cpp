@@ -40,6 +40,7 @@ constexpr uint64_t READ_BUFFER = uint64_t{1} << 20;
 constexpr double INF = 1e30;
 constexpr size_t BATCH = size_t{1} << 16;  // entries of the rows put together
 constexpr size_t SHORT_EXPRESSION = 16;    // terms merged without the work array
+constexpr size_t PENDING_TERMS = 64;       // terms whose lookups wait together at most
 
 template <class T>
 rlp_list<T> list(sysenvt *env)
@@ -362,11 +363,13 @@ private:
   }
 
   // The linear terms of an expression keep their names until the
-  // expression ends (or a variable is needed at once) and are then looked
-  // up in order: the slots of all of them are requested as they are read,
-  // so that the lookups overlap their memory waits.
+  // expression ends, a variable is needed at once or PENDING_TERMS of them
+  // wait, and are then looked up in order: the slots of all of them are
+  // requested as they are read, so that the lookups overlap their memory
+  // waits.
   void deferterm(double coefficient)
   {
+    if (pendingat_.size() >= PENDING_TERMS) resolvepending();
     const size_t at = pendingnames_.size();
     const std::string_view name = rlp_token_text(lx_);
     pendingnames_.append(name.data(), name.size());
