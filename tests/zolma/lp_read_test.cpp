@@ -355,6 +355,36 @@ TEST_F(LpReadTest, ReadsIntoAFilledTask)
   EXPECT_EQ(ZLM_readlpstring(task, nullptr), ZLM_RES_ERR_NULL_POINTER);
 }
 
+// The names of the task read into keep their rules: with the task's
+// constraint names indexed, the rows go in one by one and a label another
+// constraint holds is taken as the task takes it after appends; a variable
+// name that two of the task's variables hold fails the first lookup.
+TEST_F(LpReadTest, NameRulesOfAFilledTask)
+{
+  ASSERT_EQ(read("min\n x\nst\nc: x >= 1\nend"), 0);
+  ZLMint32t asgn = 0, index = -1;
+  ASSERT_EQ(ZLM_getconnameindex(task, "c", &asgn, &index), 0);
+  ASSERT_EQ(asgn, 1);
+  EXPECT_EQ(read("min\n x\nst\nd: 2 x >= 2\nc: x <= 3\nend"), 0);
+  ASSERT_EQ(numcon(task), 3);
+  EXPECT_EQ(conname(task, 1), "d");
+  EXPECT_EQ(conname(task, 2), "c");
+  ZLMint32t count = 0, sub[1] = {0};
+  double val[1] = {0};
+  ASSERT_EQ(ZLM_getarow(task, 1, &count, sub, val), 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(val[0], 2.0);
+  EXPECT_EQ(conbound(1), (Bound{ZLM_BK_LO, 2, 1e30}));
+
+  ZLMtask_t twice = nullptr;
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &twice), 0);
+  ASSERT_EQ(ZLM_appendvars(twice, 2), 0);
+  ASSERT_EQ(ZLM_putvarname(twice, 0, "x"), 0);
+  ASSERT_EQ(ZLM_putvarname(twice, 1, "x"), 0);
+  EXPECT_EQ(ZLM_readlpstring(twice, "min\n y\nend"), ZLM_RES_ERR_DUPLICATE_VARIABLE_NAMES);
+  EXPECT_EQ(ZLM_deletetask(&twice), 0);
+}
+
 // Many rows, one with a large value (a warning), one with a quadratic part
 // and one with a constant, then a failing row: every row before the
 // failure is in the task as written, and the warning comes before the

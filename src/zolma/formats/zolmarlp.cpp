@@ -185,13 +185,15 @@ public:
         names_(env_),
         rows_(env_)
   {
-    // The task's own variables are found by their names; a name held twice
-    // names the first.
+    // The task's own variables are found by their names. Names that two
+    // of them hold make the first lookup fail, as the task's own lookup does.
     for (int32_t j = 0; j < task_->numvar; ++j) {
       const char *n = zolmanam_getvarname(task_, j);
       const std::string_view name(n ? n : "");
       const uint64_t h = rlp_names::hash(name);
-      names_.add(name, h, names_.find(name, h) < 0);
+      const bool fresh = name.empty() || names_.find(name, h) < 0;
+      taskduplicates_ = taskduplicates_ || !fresh;
+      names_.add(name, h, fresh);
     }
     named_.assign(static_cast<size_t>(firstnew_), 0);
   }
@@ -341,6 +343,8 @@ private:
   int32_t named(std::string_view name, uint64_t h, bool *created)
   {
     if (name.empty()) zolmaerror_raise(resreport_err_blank_name(SRC, __LINE__, task_));
+    if (taskduplicates_) zolmaerror_check(zolmanam_buildindex(task_, ZOLMANAM_VAR));
+    taskduplicates_ = false;
     const int32_t found = names_.find(name, h);
     if (created) *created = found < 0;
     if (found < 0) return names_.add(name, h, true);
@@ -1011,6 +1015,7 @@ private:
   rlp_names names_;
   const int32_t firstnew_ = task_->numvar;         // the variables before it were in the task
   rlp_list<uint8_t> named_ = list<uint8_t>(env_);  // per such variable: named by the text
+  bool taskduplicates_ = false;                    // two of them have one name
   rowbatch rows_;
   const double aijlarge_ = std::min(zolmatask_getdou(task_, ZLM_DPAR_DATA_TOL_AIJ_LARGE),
                                     zolmatask_getdou(task_, ZLM_DPAR_DATA_TOL_AIJ_HUGE));
