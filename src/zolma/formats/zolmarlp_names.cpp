@@ -1,8 +1,10 @@
 // The LP reader's table of variable names (see zolmarlp.h). The hash
-// mixes the name eight bytes at a time (a multiply and a fold per word,
-// then a final avalanche), so that names of real models, which differ in
-// a few trailing characters, spread over the slots; a lookup reads one
-// slot and, for a name longer than eight bytes, the rest of one name.
+// mixes the name's length and its bytes, a word of up to eight at a time
+// (a name of at most eight bytes is one word; a multiply and a fold per
+// word, then a final avalanche), so that names of real models, which
+// differ in a few trailing characters, spread over the slots; a lookup
+// reads one slot and, for a name longer than eight bytes, the rest of one
+// name.
 #include <cstring>
 
 #include "zolma/formats/zolmarlp.h"
