@@ -355,6 +355,53 @@ TEST_F(LpReadTest, ReadsIntoAFilledTask)
   EXPECT_EQ(ZLM_readlpstring(task, nullptr), ZLM_RES_ERR_NULL_POINTER);
 }
 
+// Names that share their first eight bytes, long names (past the 255 bytes
+// a length byte holds) that differ in their last byte, short and quoted
+// names, enough of them for the reader's name table to grow: each name is
+// one variable, found again by every later term.
+TEST_F(LpReadTest, EveryNameIsOneVariable)
+{
+  std::vector<std::string> names;
+  for (int k = 0; k < 3000; ++k) {
+    names.push_back("abcdefgh" + std::to_string(k));
+    names.push_back("v" + std::to_string(k));
+  }
+  const std::string longname(300, 'L');
+  for (const std::string &n : {longname, longname + "a", longname + "b", std::string("a b")})
+    names.push_back(n);
+  const auto term = [](const std::string &n) {
+    return n.find(' ') == std::string::npos ? n : "\"" + n + "\"";
+  };
+  std::string text = "min\n obj:";
+  for (const std::string &n : names) text += " + " + term(n);
+  text += "\nst\n";
+  const size_t m = names.size() - 1;
+  for (size_t k = m; k-- > 0;)
+    text += " 2 " + term(names[k + 1]) + " + 3 " + term(names[k]) + " >= 1\n";
+  text += "end\n";
+  ASSERT_EQ(read(text), 0) << lasterror();
+  ASSERT_EQ(numvar(task), static_cast<ZLMint32t>(names.size()));
+  for (size_t j = 0; j < names.size(); ++j) {
+    std::vector<char> buffer(names[j].size() + 1);
+    ASSERT_EQ(ZLM_getvarname(task, static_cast<ZLMint32t>(j), static_cast<ZLMint32t>(buffer.size()),
+                             buffer.data()),
+              0);
+    ASSERT_EQ(std::string(buffer.data()), names[j]);
+  }
+  ASSERT_EQ(numcon(task), static_cast<ZLMint32t>(m));
+  for (size_t i = 0; i < m; ++i) {
+    const size_t k = m - 1 - i;  // row i joins names k and k + 1
+    ZLMint32t count = 0, sub[2] = {0, 0};
+    double val[2] = {0, 0};
+    ASSERT_EQ(ZLM_getarow(task, static_cast<ZLMint32t>(i), &count, sub, val), 0);
+    ASSERT_EQ(count, 2);
+    std::map<ZLMint32t, double> row{{sub[0], val[0]}, {sub[1], val[1]}};
+    ASSERT_EQ(row, (std::map<ZLMint32t, double>{{static_cast<ZLMint32t>(k + 1), 2.0},
+                                                {static_cast<ZLMint32t>(k), 3.0}}))
+        << i;
+  }
+}
+
 // The names of the task read into keep their rules: with the task's
 // constraint names indexed, the rows go in one by one and a label another
 // constraint holds is taken as the task takes it after appends; a variable
