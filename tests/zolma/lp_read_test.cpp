@@ -2,6 +2,8 @@
 // objective, constraints with constants and ranges, quadratic brackets,
 // bounds, general and binary sections and indicator constraints as they
 // reach the task; every error with its code and message.
+#include <map>
+
 #include "textformat_fixture.h"
 
 #include "zolma/formats/zolmarlp.h"
@@ -332,18 +334,102 @@ TEST_F(LpReadTest, IndicatorConstraints)
   EXPECT_EQ(vartype(task, 1), ZLM_VAR_TYPE_INT);
 }
 
-// A read adds to the task it is given.
+// A read adds to the task it is given: a variable the text names gets the
+// bounds the text gives it, one it does not name keeps its own.
 TEST_F(LpReadTest, ReadsIntoAFilledTask)
 {
-  ASSERT_EQ(read("min\n x\nst\nc: x >= 1\nbounds\nx <= 4\nend"), 0);
+  ASSERT_EQ(read("min\n x\nst\nc: x >= 1\nbounds\nx <= 4\nz free\nend"), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_RA, 1.0, 4.0), 0);
   ASSERT_EQ(read("max\n 2 y\nst\nd: x + y <= 3\nend"), 0);
-  EXPECT_EQ(numvar(task), 2);
+  EXPECT_EQ(numvar(task), 3);
   EXPECT_EQ(numcon(task), 2);
   EXPECT_EQ(conname(task, 1), "d");
-  EXPECT_EQ(c(task), (std::vector<double>{1, 2}));
+  EXPECT_EQ(c(task), (std::vector<double>{1, 0, 2}));
   EXPECT_EQ(varbound(0), (Bound{ZLM_BK_LO, 0, 1e30}));
+  EXPECT_EQ(varbound(1), (Bound{ZLM_BK_FR, -1e30, 1e30}));
+  EXPECT_EQ(varbound(2), (Bound{ZLM_BK_LO, 0, 1e30}));
+  ASSERT_EQ(read("min\n y\nend"), 0);
+  EXPECT_EQ(varbound(0), (Bound{ZLM_BK_LO, 0, 1e30}));
+  EXPECT_EQ(varbound(1), (Bound{ZLM_BK_FR, -1e30, 1e30}));
   EXPECT_EQ(ZLM_readlpstring(nullptr, "min\nend"), ZLM_RES_ERR_NULL_TASK);
   EXPECT_EQ(ZLM_readlpstring(task, nullptr), ZLM_RES_ERR_NULL_POINTER);
+}
+
+// Names that share their first eight bytes, long names (past the 255 bytes
+// a length byte holds) that differ in their last byte, short and quoted
+// names, enough of them for the reader's name table to grow: each name is
+// one variable, found again by every later term.
+TEST_F(LpReadTest, EveryNameIsOneVariable)
+{
+  std::vector<std::string> names;
+  for (int k = 0; k < 3000; ++k) {
+    names.push_back("abcdefgh" + std::to_string(k));
+    names.push_back("v" + std::to_string(k));
+  }
+  const std::string longname(300, 'L');
+  for (const std::string &n : {longname, longname + "a", longname + "b", std::string("a b")})
+    names.push_back(n);
+  const auto term = [](const std::string &n) {
+    return n.find(' ') == std::string::npos ? n : "\"" + n + "\"";
+  };
+  std::string text = "min\n obj:";
+  for (const std::string &n : names) text += " + " + term(n);
+  text += "\nst\n";
+  const size_t m = names.size() - 1;
+  for (size_t k = m; k-- > 0;)
+    text += " 2 " + term(names[k + 1]) + " + 3 " + term(names[k]) + " >= 1\n";
+  text += "end\n";
+  ASSERT_EQ(read(text), 0) << lasterror();
+  ASSERT_EQ(numvar(task), static_cast<ZLMint32t>(names.size()));
+  for (size_t j = 0; j < names.size(); ++j) {
+    std::vector<char> buffer(names[j].size() + 1);
+    ASSERT_EQ(ZLM_getvarname(task, static_cast<ZLMint32t>(j), static_cast<ZLMint32t>(buffer.size()),
+                             buffer.data()),
+              0);
+    ASSERT_EQ(std::string(buffer.data()), names[j]);
+  }
+  ASSERT_EQ(numcon(task), static_cast<ZLMint32t>(m));
+  for (size_t i = 0; i < m; ++i) {
+    const size_t k = m - 1 - i;  // row i joins names k and k + 1
+    ZLMint32t count = 0, sub[2] = {0, 0};
+    double val[2] = {0, 0};
+    ASSERT_EQ(ZLM_getarow(task, static_cast<ZLMint32t>(i), &count, sub, val), 0);
+    ASSERT_EQ(count, 2);
+    std::map<ZLMint32t, double> row{{sub[0], val[0]}, {sub[1], val[1]}};
+    ASSERT_EQ(row, (std::map<ZLMint32t, double>{{static_cast<ZLMint32t>(k + 1), 2.0},
+                                                {static_cast<ZLMint32t>(k), 3.0}}))
+        << i;
+  }
+}
+
+// The names of the task read into keep their rules: with the task's
+// constraint names indexed, the rows go in one by one and a label another
+// constraint holds is taken as the task takes it after appends; a variable
+// name that two of the task's variables hold fails the first lookup.
+TEST_F(LpReadTest, NameRulesOfAFilledTask)
+{
+  ASSERT_EQ(read("min\n x\nst\nc: x >= 1\nend"), 0);
+  ZLMint32t asgn = 0, index = -1;
+  ASSERT_EQ(ZLM_getconnameindex(task, "c", &asgn, &index), 0);
+  ASSERT_EQ(asgn, 1);
+  EXPECT_EQ(read("min\n x\nst\nd: 2 x >= 2\nc: x <= 3\nend"), 0);
+  ASSERT_EQ(numcon(task), 3);
+  EXPECT_EQ(conname(task, 1), "d");
+  EXPECT_EQ(conname(task, 2), "c");
+  ZLMint32t count = 0, sub[1] = {0};
+  double val[1] = {0};
+  ASSERT_EQ(ZLM_getarow(task, 1, &count, sub, val), 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(val[0], 2.0);
+  EXPECT_EQ(conbound(1), (Bound{ZLM_BK_LO, 2, 1e30}));
+
+  ZLMtask_t twice = nullptr;
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &twice), 0);
+  ASSERT_EQ(ZLM_appendvars(twice, 2), 0);
+  ASSERT_EQ(ZLM_putvarname(twice, 0, "x"), 0);
+  ASSERT_EQ(ZLM_putvarname(twice, 1, "x"), 0);
+  EXPECT_EQ(ZLM_readlpstring(twice, "min\n y\nend"), ZLM_RES_ERR_DUPLICATE_VARIABLE_NAMES);
+  EXPECT_EQ(ZLM_deletetask(&twice), 0);
 }
 
 // Many rows, one with a large value (a warning), one with a quadratic part
@@ -389,15 +475,16 @@ TEST_F(LpReadTest, RowsBeforeAFailingRowAreInTheTask)
     double val[4] = {0};
     ASSERT_EQ(ZLM_getarow(task, i, &count, sub, val), 0);
     ASSERT_EQ(count, i == 2000 ? 1 : 3);
-    // y is variable 0 and x0 variable 1; entries come in the order written.
+    // y is variable 0 and x0 variable 1 (the order of the row's entries is the task's).
     const ZLMint32t x = i + 1;
     if (i == 2000) {
       EXPECT_EQ(sub[0], x);
       EXPECT_EQ(val[0], 1.0);
     } else {
-      EXPECT_EQ((std::vector<ZLMint32t>(sub, sub + 3)), (std::vector<ZLMint32t>{x, x + 1, 0}));
-      EXPECT_EQ((std::vector<double>(val, val + 3)),
-                (std::vector<double>{i == 1234 ? 5000.0 : 1.0, 2.0, -1.0}));
+      std::map<ZLMint32t, double> row;
+      for (int k = 0; k < 3; ++k) row[sub[k]] = val[k];
+      EXPECT_EQ(row, (std::map<ZLMint32t, double>{
+                         {0, -1.0}, {x, i == 1234 ? 5000.0 : 1.0}, {x + 1, 2.0}}));
     }
     if (i == 2000) {
       EXPECT_EQ(conbound(i), (Bound{ZLM_BK_UP, -1e30, 4}));

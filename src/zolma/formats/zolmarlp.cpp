@@ -2,21 +2,26 @@
 // ZLM_readlpstring (exported; reads into the task as it is) and
 // rlp_read_stream (the data-file dispatch, which has emptied the task).
 //
-// The task is built while the text is read: variables when their names are
-// first met (fixed at 0 until the bounds step, which gives every variable
-// without a bound entry [0, +inf)), the objective after its expression, each
-// constraint or indicator constraint when it is complete, the bounds in one
-// slice at the end of the bounds section, types and binary bounds after the
-// last general or binary section. An indicator constraint "b = v -> a'x + k
-// rel r" becomes a disjunctive constraint of two terms, b = 1 - v, or b = v
-// together with a'x + k - r rel 0.
+// The task is built while the text is read: variables are numbered when
+// their names are first met (the reader keeps its own table of the names)
+// and go into the task, fixed at 0 until the bounds step gives every
+// variable the text names the bounds of its entries ([0, +inf) without
+// any; a variable the task had before that the text does not name keeps
+// its bounds), with the next put that needs them; the objective after its expression; constraints
+// when they are complete, the common ones (linear, no value or bound that draws a warning) gathered
+// and put in batches, any other alone after the batch, so that messages come in the order of the
+// text; indicator constraints when complete; the bounds in one slice at the end of the bounds
+// section; types and binary bounds after the last general or binary section. An indicator
+// constraint "b = v -> a'x + k rel r" becomes a disjunctive constraint of
+// two terms, b = 1 - v, or b = v together with a'x + k - r rel 0.
 //
 // Failure: the first error ends the read, reported by the reporter of its
 // code (1157-1165, positions as line:column from 0) and raised as
 // ZLM::ZolmaError; a task function that fails has reported its own code.
-// What was put into the task before stays there.
+// What was read before the failure, batched rows included, is in the task.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "cpub/dtoaenv.h"
@@ -33,6 +38,9 @@ namespace {
 const char *const SRC = "src/zolma/zolmarlp";
 constexpr uint64_t READ_BUFFER = uint64_t{1} << 20;
 constexpr double INF = 1e30;
+constexpr size_t BATCH = size_t{1} << 16;  // entries of the rows put together
+constexpr size_t SHORT_EXPRESSION = 16;    // terms merged without the work array
+constexpr size_t PENDING_TERMS = 64;       // terms whose lookups wait together at most
 
 template <class T>
 rlp_list<T> list(sysenvt *env)
@@ -110,13 +118,58 @@ int32_t variablekey(bool lowerinf, bool upperinf, double lo, double up)
   return lo == up ? ZLM_BK_FX : ZLM_BK_RA;
 }
 
+// Rows read but not yet in the task, in order: row r has the entries
+// ptr[r] .. ptr[r + 1] - 1 and the name at names[at[r]] (empty for none).
+struct rowbatch {
+  explicit rowbatch(sysenvt *env)
+      : key(list<int32_t>(env)),
+        lo(list<double>(env)),
+        up(list<double>(env)),
+        ptr(1, 0, sysenv_allocator<int64_t>(env)),
+        sub(list<int32_t>(env)),
+        val(list<double>(env)),
+        names(sysenv_makestring(env)),
+        at(list<size_t>(env))
+  {}
+  void add(const sysenv_string &name, int32_t k, double l, double u, const rlp_list<int32_t> &s,
+           const rlp_list<double> &v)
+  {
+    key.push_back(k);
+    lo.push_back(l);
+    up.push_back(u);
+    sub.insert(sub.end(), s.begin(), s.end());
+    val.insert(val.end(), v.begin(), v.end());
+    ptr.push_back(static_cast<int64_t>(sub.size()));
+    at.push_back(names.size());
+    names.append(name.data(), name.size() + 1);
+  }
+  void clear()
+  {
+    key.clear();
+    lo.clear();
+    up.clear();
+    ptr.resize(1);
+    sub.clear();
+    val.clear();
+    names.clear();
+    at.clear();
+  }
+  rlp_list<int32_t> key;
+  rlp_list<double> lo, up;
+  rlp_list<int64_t> ptr;
+  rlp_list<int32_t> sub;
+  rlp_list<double> val;
+  sysenv_string names;
+  rlp_list<size_t> at;
+};
+
 class lpparser {
 public:
   lpparser(zlmtaskt *task, rlp_lexer &lx)
       : task_(task),
         env_(task->sys),
         lx_(lx),
-        numbers_(numparse_acquire(task->sys)),
+        numbers_(numparse_acquire(task->sys), numparse_release),
         expr_(task->sys),
         work_(list<double>(env_)),
         mark_(list<uint8_t>(env_)),
@@ -127,14 +180,44 @@ public:
         pendingnames_(sysenv_makestring(env_)),
         pendingat_(list<size_t>(env_)),
         pendingval_(list<double>(env_)),
-        indicators_(list<int32_t>(env_))
+        pendinghash_(list<uint64_t>(env_)),
+        indicators_(list<int32_t>(env_)),
+        names_(env_),
+        rows_(env_)
   {
+    // The task's own variables are found by their names. Names that two
+    // of them hold make the first lookup fail, as the task's own lookup does.
+    for (int32_t j = 0; j < task_->numvar; ++j) {
+      const char *n = zolmanam_getvarname(task_, j);
+      const std::string_view name(n ? n : "");
+      const uint64_t h = rlp_names::hash(name);
+      const bool fresh = name.empty() || names_.find(name, h) < 0;
+      taskduplicates_ = taskduplicates_ || !fresh;
+      names_.add(name, h, fresh);
+    }
+    named_.assign(static_cast<size_t>(firstnew_), 0);
   }
-  ~lpparser() { numparse_release(numbers_); }
   lpparser(const lpparser &) = delete;
   lpparser &operator=(const lpparser &) = delete;
 
+  // What was read before a failure is put into the task before the
+  // failure goes on; the puts of batched rows have no messages of their own.
   void parse()
+  {
+    try {
+      readall();
+    } catch (...) {
+      try {
+        flushrows();
+      } catch (...) {  // NOLINT(bugprone-empty-catch): the first failure is the one reported
+      }
+      throw;
+    }
+    flushrows();
+  }
+
+private:
+  void readall()
   {
     next();
     objective();
@@ -152,13 +235,12 @@ public:
                                                              static_cast<int32_t>(lx_.tokline)));
   }
 
-private:
   // ---- Tokens and errors ----
 
   int32_t next() { return rlp_next_token(lx_); }
   const char *tokentext()
   {
-    name_.assign(lx_.text.data(), lx_.text.size());
+    name_.assign(lx_.view.data(), lx_.view.size());
     return name_.c_str();
   }
   [[noreturn]] void fileformat()
@@ -203,7 +285,7 @@ private:
       if (plain && digits > 0 && digits <= 15)
         return fraction > 0 ? static_cast<double>(m) / kPowers[fraction] : static_cast<double>(m);
     }
-    return numparse_todoublevalue(numbers_, t.data(), t.size());
+    return numparse_todoublevalue(numbers_.get(), t.data(), t.size());
   }
 
   // An optional sign, then a number or (when allowed) the infinity keyword,
@@ -252,43 +334,63 @@ private:
   int32_t variable(bool *created = nullptr)
   {
     resolvepending();
-    return named(lx_.text.c_str(), created);
+    const std::string_view name = rlp_token_text(lx_);
+    return named(name, rlp_names::hash(name), created);
   }
 
-  // One lookup of the name; a new variable is named with the single probe
-  // that inserts it, the lookup having found no holder.
-  int32_t named(const char *name, bool *created)
+  // A new variable is numbered at once and goes into the task with the
+  // next put that needs it (flushvariables).
+  int32_t named(std::string_view name, uint64_t h, bool *created)
   {
-    int32_t found = 0;
-    int64_t at = 0;
-    zolmaerror_check(zolmanam_lookup(task_, ZOLMANAM_VAR, name, &found, &at));
-    if (created) *created = !found;
-    if (found) return static_cast<int32_t>(at);
-    const int32_t j = task_->numvar;
-    zolmaerror_check(ZLM_appendvars(task_, 1));
-    int64_t holder = -1;
-    zolmaerror_check(zolmanam_putfresh(task_, ZOLMANAM_VAR, j, name, &holder));
-    return j;
+    if (name.empty()) zolmaerror_raise(resreport_err_blank_name(SRC, __LINE__, task_));
+    if (taskduplicates_) zolmaerror_check(zolmanam_buildindex(task_, ZOLMANAM_VAR));
+    taskduplicates_ = false;
+    const int32_t found = names_.find(name, h);
+    if (created) *created = found < 0;
+    if (found < 0) return names_.add(name, h, true);
+    if (found < firstnew_) named_[found] = 1;
+    return found;
+  }
+
+  // The variables known to the read, those not yet in the task included.
+  int32_t numvars() const { return names_.count(); }
+
+  // The new variables into the task, with their names (unique among the
+  // task's by their lookup, so put without the task's own check).
+  void flushvariables()
+  {
+    const int32_t first = task_->numvar, last = names_.count();
+    if (first == last) return;
+    zolmaerror_check(ZLM_appendvars(task_, last - first));
+    for (int32_t j = first; j < last; ++j)
+      zolmaerror_check(zolmanam_putnameplain(task_, ZOLMANAM_VAR, j, names_.name(j)));
   }
 
   // The linear terms of an expression keep their names until the
-  // expression ends (or a variable is needed at once) and are then looked
-  // up in order: the index slots of all of them are requested as they are
-  // read, so that the lookups overlap their memory waits.
+  // expression ends, a variable is needed at once or PENDING_TERMS of them
+  // wait, and are then looked up in order: the slots of all of them are
+  // requested as they are read, so that the lookups overlap their memory
+  // waits.
   void deferterm(double coefficient)
   {
+    if (pendingat_.size() >= PENDING_TERMS) resolvepending();
     const size_t at = pendingnames_.size();
-    pendingnames_.append(lx_.text.data(), lx_.text.size());
-    pendingnames_.push_back('\0');
+    const std::string_view name = rlp_token_text(lx_);
+    pendingnames_.append(name.data(), name.size());
     pendingat_.push_back(at);
     pendingval_.push_back(coefficient);
-    zolmanam_prefetch(task_, ZOLMANAM_VAR, pendingnames_.data() + at);
+    const uint64_t h = rlp_names::hash(name);
+    pendinghash_.push_back(h);
+    names_.prefetch(h);
   }
 
   void resolvepending()
   {
-    for (size_t k = 0; k < pendingat_.size(); ++k) {
-      const int32_t j = named(pendingnames_.data() + pendingat_[k], nullptr);
+    const size_t count = pendingat_.size();
+    for (size_t k = 0; k < count; ++k) {
+      const size_t end = k + 1 < count ? pendingat_[k + 1] : pendingnames_.size();
+      const std::string_view name(pendingnames_.data() + pendingat_[k], end - pendingat_[k]);
+      const int32_t j = named(name, pendinghash_[k], nullptr);
       if (pendingval_[k] != 0.0) {
         expr_.sub.push_back(j);
         expr_.val.push_back(pendingval_[k]);
@@ -297,6 +399,7 @@ private:
     pendingnames_.clear();
     pendingat_.clear();
     pendingval_.clear();
+    pendinghash_.clear();
   }
 
   // ---- Expressions ----
@@ -306,6 +409,7 @@ private:
     pendingnames_.clear();
     pendingat_.clear();
     pendingval_.clear();
+    pendinghash_.clear();
     expression(forbidquadratic);
     resolvepending();
   }
@@ -433,10 +537,31 @@ private:
   // ---- Merging ----
 
   // Each variable once with its summed coefficient, in the order of its
-  // first term, into sub and val.
+  // first term, into sub and val. A short expression is merged in its own
+  // lists, a long one through a dense work array over the variables.
   void merge(rlp_list<int32_t> &sub, rlp_list<double> &val)
   {
-    const size_t n = static_cast<size_t>(task_->numvar);
+    sub.clear();
+    val.clear();
+    sub.push_back(0);  // keeps the data of an empty list non-null
+    val.push_back(0.0);
+    sub.pop_back();
+    val.pop_back();
+    if (expr_.sub.size() <= SHORT_EXPRESSION) {
+      for (size_t k = 0; k < expr_.sub.size(); ++k) {
+        const int32_t j = expr_.sub[k];
+        if (expr_.val[k] == 0.0) continue;
+        const auto at = std::find(sub.begin(), sub.end(), j);
+        if (at == sub.end()) {
+          sub.push_back(j);
+          val.push_back(expr_.val[k]);
+        } else {
+          val[static_cast<size_t>(at - sub.begin())] += expr_.val[k];
+        }
+      }
+      return;
+    }
+    const size_t n = static_cast<size_t>(numvars());
     if (work_.size() < n) {
       work_.resize(n, 0.0);
       mark_.resize(n, 0);
@@ -451,18 +576,12 @@ private:
       }
       work_[j] += expr_.val[k];
     }
-    sub.clear();
-    val.clear();
     for (const int32_t j : touched_) {
       sub.push_back(j);
       val.push_back(work_[j]);
       work_[j] = 0.0;
       mark_[j] = 0;
     }
-    sub.push_back(0);  // keeps the data of an empty list non-null
-    val.push_back(0.0);
-    sub.pop_back();
-    val.pop_back();
   }
 
   // The quadratic entries ordered by (row, column): two stable counting
@@ -486,7 +605,7 @@ private:
 
   void countingpass(rlp_list<int32_t> &perm, const rlp_list<int32_t> &key, size_t nz)
   {
-    const size_t range = static_cast<size_t>(task_->numvar);
+    const size_t range = static_cast<size_t>(numvars());
     rlp_list<int64_t> start(range + 1, 0, sysenv_allocator<int64_t>(env_));
     for (size_t p = 0; p < nz; ++p) ++start[key[perm[p]] + 1];
     for (size_t b = 0; b < range; ++b) start[b + 1] += start[b];
@@ -517,6 +636,7 @@ private:
     rlp_list<int32_t> &sub = msub_;
     rlp_list<double> &val = mval_;
     merge(sub, val);
+    flushvariables();
     zolmaerror_check(ZLM_putclist(task_, static_cast<int32_t>(sub.size()), sub.data(), val.data()));
     zolmaerror_check(ZLM_putcfix(task_, expr_.constant));
     if (!expr_.qval.empty()) {
@@ -545,7 +665,7 @@ private:
       side frontvalue;
       if (lx_.kind == TOKEN_LABEL || lx_.kind == TOKEN_DCLABEL) {
         const bool ranged = lx_.kind == TOKEN_DCLABEL;
-        label.assign(lx_.text.data(), lx_.text.size());
+        label.assign(lx_.view.data(), lx_.view.size());
         next();
         if (ranged) {
           frontvalue = rlp_parse_number();
@@ -573,6 +693,7 @@ private:
       else
         ordinary(label, key, lo, up);
     }
+    flushrows();
   }
 
   void ordinary(const sysenv_string &label, int32_t key, double lo, double up)
@@ -581,10 +702,17 @@ private:
     rlp_list<int32_t> &sub = msub_;
     rlp_list<double> &val = mval_;
     merge(sub, val);
+    lo = lo > -INF ? lo - k : lo;
+    up = up < INF ? up - k : up;
+    if (batchable(sub, val, lo, up)) {
+      rows_.add(label, key, lo, up, sub, val);
+      if (rows_.sub.size() >= BATCH) flushrows();
+      return;
+    }
+    flushrows();
     const int32_t i = task_->numcon;
     zolmaerror_check(ZLM_appendcons(task_, 1));
-    zolmaerror_check(
-        ZLM_putconbound(task_, i, key, lo > -INF ? lo - k : lo, up < INF ? up - k : up));
+    zolmaerror_check(ZLM_putconbound(task_, i, key, lo, up));
     zolmaerror_check(ZLM_putconname(task_, i, label.c_str()));
     zolmaerror_check(
         ZLM_putarow(task_, i, static_cast<int32_t>(sub.size()), sub.data(), val.data()));
@@ -594,6 +722,47 @@ private:
       zolmaerror_check(ZLM_putqconk(task_, i, static_cast<int32_t>(expr_.qval.size()), row.data(),
                                     col.data(), val.data()));
     }
+  }
+
+  // Whether the row goes to the task without a message, and so may wait in
+  // the batch: a linear row whose values are finite, below the large-value
+  // limit and above the truncation tolerance, whose bounds are infinite or
+  // below the large-bound limit, and whose name is put without a duplicate
+  // check (the constraints have no name index).
+  bool batchable(const rlp_list<int32_t> &sub, const rlp_list<double> &val, double lo,
+                 double up) const
+  {
+    if (!expr_.qval.empty() || task_->names.index[ZOLMANAM_CON] != nullptr) return false;
+    const auto smallbound = [this](double b) {
+      return b == -INF || b == INF || std::fabs(b) < boundlarge_;
+    };
+    if (!smallbound(lo) || !smallbound(up)) return false;
+    for (size_t t = 0; t < sub.size(); ++t) {
+      const double a = std::fabs(val[t]);
+      if (!(a < aijlarge_) || a <= task_->atruncatetol) return false;
+    }
+    return true;
+  }
+
+  // The batched rows (and before them the new variables) into the task.
+  void flushrows()
+  {
+    flushvariables();
+    const auto n = static_cast<int32_t>(rows_.key.size());
+    if (n == 0) return;
+    const int32_t first = task_->numcon;
+    zolmaerror_check(ZLM_appendcons(task_, n));
+    zolmaerror_check(ZLM_putconboundslice(task_, first, first + n, rows_.key.data(),
+                                          rows_.lo.data(), rows_.up.data()));
+    for (int32_t r = 0; r < n; ++r) {
+      const char *name = rows_.names.data() + rows_.at[r];
+      if (*name) zolmaerror_check(ZLM_putconname(task_, first + r, name));
+    }
+    if (!rows_.sub.empty())
+      zolmaerror_check(ZLM_putarowslice64(task_, first, first + n, rows_.ptr.data(),
+                                          rows_.ptr.data() + 1, rows_.sub.data(),
+                                          rows_.val.data()));
+    rows_.clear();
   }
 
   // The current token is the arrow after the condition "b = v".
@@ -619,6 +788,7 @@ private:
     rlp_list<int32_t> &sub = msub_;
     rlp_list<double> &val = mval_;
     merge(sub, val);
+    flushrows();
     int64_t u = 0, d = 0, z = 0, q = 0;
     zolmaerror_check(ZLM_getnumafe(task_, &u));
     zolmaerror_check(ZLM_getnumdjc(task_, &d));
@@ -681,24 +851,29 @@ private:
                                                                  lx_.tokcolumn, tokentext()));
   }
 
+  // Every variable of the text gets the bounds of its entries, [0, +inf)
+  // for a side without one; a variable the task had before the read and
+  // the text does not name keeps its bounds.
   void bounds()
   {
-    if (lx_.kind != TOKEN_KW_BOUNDS) {
-      const int32_t n = task_->numvar;
-      zolmaerror_check(ZLM_putvarboundsliceconst(task_, 0, n, ZLM_BK_LO, 0.0, INF));
-      return;
-    }
-    next();
+    flushvariables();
     boundstate b(env_);
-    b.grow(static_cast<size_t>(task_->numvar));
-    while (lx_.kind == TOKEN_PLUS || lx_.kind == TOKEN_MINUS || isnumber(lx_.kind) ||
-           isname(lx_.kind))
-      boundentry(b);
-
+    b.grow(static_cast<size_t>(numvars()));
+    if (lx_.kind == TOKEN_KW_BOUNDS) {
+      next();
+      while (lx_.kind == TOKEN_PLUS || lx_.kind == TOKEN_MINUS || isnumber(lx_.kind) ||
+             isname(lx_.kind))
+        boundentry(b);
+    }
+    flushvariables();
     const int32_t n = task_->numvar;
     b.grow(static_cast<size_t>(n) + 1);
     rlp_list<int32_t> keys(static_cast<size_t>(n) + 1, 0, sysenv_allocator<int32_t>(env_));
     for (int32_t j = 0; j < n; ++j) {
+      if (j < firstnew_ && !named_[j]) {
+        zolmaerror_check(ZLM_getvarbound(task_, j, &keys[j], &b.lo[j], &b.up[j]));
+        continue;
+      }
       if (!b.lgiven[j]) b.setlower(j, side{0.0, false});
       if (!b.ugiven[j]) b.setupper(j, side{1.0, true});
       keys[j] = variablekey(b.linf[j], b.uinf[j], b.lo[j], b.up[j]);
@@ -720,7 +895,7 @@ private:
     }
     if (!isname(lx_.kind)) expectednumber(lx_.tokline, lx_.tokcolumn);
     const int32_t j = variable();
-    b.grow(static_cast<size_t>(task_->numvar));
+    b.grow(static_cast<size_t>(numvars()));
     next();
     const int32_t k = lx_.kind;
     if (k == TOKEN_EQ) {
@@ -770,7 +945,10 @@ private:
         const int32_t j = variable(&created);
         // A variable first named here gets the bounds of a variable without
         // a bound entry, not the fixed 0 of a new task variable.
-        if (created) zolmaerror_check(ZLM_putvarbound(task_, j, ZLM_BK_LO, 0.0, INF));
+        if (created) {
+          flushvariables();
+          zolmaerror_check(ZLM_putvarbound(task_, j, ZLM_BK_LO, 0.0, INF));
+        }
         if (listed.size() < static_cast<size_t>(task_->numvar))
           listed.resize(static_cast<size_t>(task_->numvar), 0);
         if (!listed[j]) {
@@ -821,7 +999,7 @@ private:
   zlmtaskt *task_;
   sysenvt *env_;
   rlp_lexer &lx_;
-  dtoaenv *numbers_;
+  std::unique_ptr<dtoaenv, decltype(&numparse_release)> numbers_;
   terms expr_;
   rlp_list<double> work_;  // zero between merges
   rlp_list<uint8_t> mark_;
@@ -832,7 +1010,16 @@ private:
   sysenv_string pendingnames_;  // names of deferred linear terms, each zero-terminated
   rlp_list<size_t> pendingat_;
   rlp_list<double> pendingval_;
+  rlp_list<uint64_t> pendinghash_;
   rlp_list<int32_t> indicators_;
+  rlp_names names_;
+  const int32_t firstnew_ = task_->numvar;         // the variables before it were in the task
+  rlp_list<uint8_t> named_ = list<uint8_t>(env_);  // per such variable: named by the text
+  bool taskduplicates_ = false;                    // two of them have one name
+  rowbatch rows_;
+  const double aijlarge_ = std::min(zolmatask_getdou(task_, ZLM_DPAR_DATA_TOL_AIJ_LARGE),
+                                    zolmatask_getdou(task_, ZLM_DPAR_DATA_TOL_AIJ_HUGE));
+  const double boundlarge_ = zolmatask_getdou(task_, ZLM_DPAR_DATA_TOL_BOUND_WRN);
 };
 
 // A syntax error of the tokenizer, reported.

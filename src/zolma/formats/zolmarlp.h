@@ -84,7 +84,11 @@ struct rlp_lexer {
   rlp_list<rlp_byte> pushback;
   rlp_list<rlp_byte> record;    // bytes taken by a two-word keyword look-ahead
   int32_t kind = TOKEN_NA;
-  sysenv_string text;  // names without quotes and label colons; keywords' first word
+  // The current token's text: names without quotes and label colons,
+  // keywords' first word. It lies in the source's buffer, valid until the
+  // next byte is taken, or in text.
+  std::string_view view;
+  sysenv_string text;
   int64_t tokline = 0;
   int64_t tokcolumn = 0;
   ZLM::IO::BufferedReader *source;
@@ -100,10 +104,7 @@ void rlp_unrecord(rlp_lexer &lx);
 void rlp_skip_line(rlp_lexer &lx);
 // Reads the next token and makes it current; throws ZLM::lp::SyntaxError.
 int32_t rlp_next_token(rlp_lexer &lx);
-inline std::string_view rlp_token_text(const rlp_lexer &lx)
-{
-  return std::string_view(lx.text.data(), lx.text.size());
-}
+inline std::string_view rlp_token_text(const rlp_lexer &lx) { return lx.view; }
 // The position of the next byte to be read.
 inline int64_t rlp_read_line(const rlp_lexer &lx)
 {
@@ -116,6 +117,46 @@ inline int64_t rlp_read_column(const rlp_lexer &lx)
 
 bool rlp_keyword_equal(std::string_view text, std::string_view word);
 bool rlp_keyword_in_list(std::string_view text, const char *const *words, int count);
+
+// The names of the variables a read knows (the task's and those read so
+// far), numbered as the variables: an open-addressing table at most half
+// full whose slots keep a variable's number, its hash tag with its
+// length, and its bytes (the first eight of a longer name), so that a name
+// of at most eight bytes is decided in its slot; the names themselves, each zero-terminated, in one
+// text. Variables whose names repeat an earlier one or are empty keep their place in the numbering
+// but are never found.
+class rlp_names {
+public:
+  explicit rlp_names(sysenvt *env);
+  static uint64_t hash(std::string_view name);
+  // Asks the processor for the home slot of a hash ahead of its lookup.
+  void prefetch(uint64_t h) const { __builtin_prefetch(&slots_[h & mask_]); }
+  // The number of the variable so named, or -1.
+  int32_t find(std::string_view name, uint64_t h) const;
+  // Appends a variable with this name (findable when indexed) and returns its number.
+  int32_t add(std::string_view name, uint64_t h, bool indexed);
+  int32_t count() const { return static_cast<int32_t>(at_.size()) - 1; }
+  const char *name(int32_t j) const { return text_.data() + at_[j]; }
+
+private:
+  struct slot {
+    uint32_t item;  // kEmpty when free
+    uint32_t tag;   // hash bits 32-55 and the length (255 for 255 and more) in bits 0-7
+    uint64_t key;   // a short name's bytes, a longer one's first eight
+  };
+  static constexpr uint32_t kEmpty = 0xffffffffu;
+  static uint32_t tagof(uint64_t h, size_t length);
+  static uint64_t keyof(std::string_view name);
+  void place(slot s, uint64_t h);
+  void grow();
+
+  rlp_list<slot> slots_;
+  rlp_list<uint64_t> hashes_;  // per variable, for growth
+  uint64_t mask_;
+  int64_t held_ = 0;
+  rlp_list<char> text_;
+  rlp_list<uint64_t> at_;  // name j at text_[at_[j]], at_[count()] the end
+};
 
 // The parser: builds the problem in the task as the text is read; reports
 // its errors and raises their codes (ZLM::ZolmaError), lets

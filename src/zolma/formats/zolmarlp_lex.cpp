@@ -13,11 +13,11 @@ namespace {
 
 bool isdigitbyte(int c) { return c >= '0' && c <= '9'; }
 bool iswhite(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool isletter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Byte classes: bit 1 a byte that may begin a name, bit 2 a byte that may
 // continue one, bit 4 white space other than the line feed and the comment
-// mark; -1 (the end) is in none.
+// mark, bit 8 a byte of a keyword (a letter or a full stop), bit 16 the
+// first letter of a keyword; -1 (the end) is in none.
 struct nameclasses {
   uint8_t bits[256] = {};
   constexpr nameclasses()
@@ -29,7 +29,10 @@ struct nameclasses {
       for (const char *p = "@`!#$%&'(,;?_{|}~"; *p; ++p) start = start || c == *p;
       for (const char *p = "@`\"!#$%&'(),./;?[]_{|}~"; *p; ++p) more = more || c == *p;
       const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\\';
-      bits[c] = static_cast<uint8_t>((start ? 1 : 0) | (more ? 2 : 0) | (blank ? 4 : 0));
+      bool initial = false;
+      for (const char *p = "bdegimsBDEGIMS"; *p; ++p) initial = initial || c == *p;
+      bits[c] = static_cast<uint8_t>((start ? 1 : 0) | (more ? 2 : 0) | (blank ? 4 : 0) |
+                                     (letter || c == '.' ? 8 : 0) | (initial ? 16 : 0));
     }
   }
 };
@@ -56,6 +59,15 @@ void count(rlp_lexer &lx, int c)
 }
 
 void append(rlp_lexer &lx, int c) { lx.text.push_back(static_cast<char>(c)); }
+
+// The token's text into the lexer's own string, before bytes after it are
+// taken (which may move the source's buffer).
+void keeptext(rlp_lexer &lx)
+{
+  if (lx.view.data() == lx.text.data()) return;
+  lx.text.assign(lx.view.data(), lx.view.size());
+  lx.view = std::string_view(lx.text.data(), lx.text.size());
+}
 
 // Takes the next byte with its position: from the push-back stack, or read
 // from the source and counted; -1 at the end of the input.
@@ -183,11 +195,14 @@ bool inlist(std::string_view text, const std::string_view (&words)[N])
 int32_t keyword(rlp_lexer &lx)
 {
   const std::string_view w = rlp_token_text(lx);
-  // Every keyword above has 2 to 8 bytes, letters and full stops: most
-  // names are told apart without the lists.
-  if (w.size() < 2 || w.size() > 8 || (!isletter(w.back()) && w.back() != '.')) return TOKEN_STRING;
+  // Every keyword above has 2 to 8 bytes, letters and full stops, and
+  // begins with one of seven letters: most names are told apart without
+  // the lists.
+  const auto bits = [](char c) { return kNameClasses.bits[static_cast<uint8_t>(c)]; };
+  if (w.size() < 2 || w.size() > 8 || !(bits(w[0]) & 16) || !(bits(w.back()) & 8))
+    return TOKEN_STRING;
   for (const char c : w)
-    if (!isletter(c) && c != '.') return TOKEN_STRING;
+    if (!(bits(c) & 8)) return TOKEN_STRING;
   if (inlist(w, kInfinity)) return TOKEN_KW_INFINITY;
   if (inlist(w, kMaximize)) return TOKEN_KW_MAXIMIZE;
   if (inlist(w, kMinimize)) return TOKEN_KW_MINIMIZE;
@@ -196,8 +211,11 @@ int32_t keyword(rlp_lexer &lx)
   if (inlist(w, kGeneral)) return TOKEN_KW_GENERAL;
   if (inlist(w, kEnd)) return TOKEN_KW_END;
   if (inlist(w, kSuchThat)) return TOKEN_KW_SUCHTHAT;
-  if (inlist(w, kDelayed) && secondword(lx, "ROWS")) return TOKEN_KW_DELAYEDROWS;
-  if (inlist(w, kSubject) && secondword(lx, "TO")) return TOKEN_KW_SUCHTHAT;
+  const bool delayed = inlist(w, kDelayed), subject = !delayed && inlist(w, kSubject);
+  if (!delayed && !subject) return TOKEN_STRING;
+  keeptext(lx);
+  if (delayed && secondword(lx, "ROWS")) return TOKEN_KW_DELAYEDROWS;
+  if (subject && secondword(lx, "TO")) return TOKEN_KW_SUCHTHAT;
   return TOKEN_STRING;
 }
 
@@ -410,7 +428,7 @@ bool buffertoken(rlp_lexer &lx)
   if (k == 0) return false;
   lx.tokline = lx.line;
   lx.tokcolumn = lx.column;
-  lx.text.assign(reinterpret_cast<const char *>(p), k);
+  lx.view = std::string_view(reinterpret_cast<const char *>(p), k);
   // A name ends inside the buffer: its next byte is there to see. A
   // keyword's look-ahead that fails gives back a blank, never a colon.
   const bool colon = kind == TOKEN_STRING && p[k] == ':';
@@ -418,7 +436,10 @@ bool buffertoken(rlp_lexer &lx)
   lx.column += static_cast<int64_t>(k);
   if (kind == TOKEN_STRING) {
     kind = keyword(lx);
-    if (kind == TOKEN_STRING && colon) kind = labelcheck(lx, kind);
+    if (kind == TOKEN_STRING && colon) {
+      keeptext(lx);
+      kind = labelcheck(lx, kind);
+    }
   }
   lx.kind = kind;
   return true;
@@ -426,10 +447,12 @@ bool buffertoken(rlp_lexer &lx)
 
 }  // namespace
 
-int32_t rlp_next_token(rlp_lexer &lx)
+namespace {
+
+// A token read byte by byte: one that runs to the end of the buffer, a
+// quoted name, a label, or one after bytes given back.
+[[gnu::noinline]] int32_t bytewisetoken(rlp_lexer &lx)
 {
-  skipblank(lx);
-  if (buffertoken(lx)) return lx.kind;
   const int c = rlp_peek(lx);
   lx.tokline = rlp_read_line(lx);
   lx.tokcolumn = rlp_read_column(lx);
@@ -449,9 +472,20 @@ int32_t rlp_next_token(rlp_lexer &lx)
     if (!isnamestart(c)) syntaxerror(lx, __LINE__);
     append(lx, rlp_get(lx));
     appendrun(lx, [](int b) { return isnamebyte(b); });
+    lx.view = std::string_view(lx.text.data(), lx.text.size());
     kind = keyword(lx);
     if (kind == TOKEN_STRING) kind = labelcheck(lx, kind);
   }
+  lx.view = std::string_view(lx.text.data(), lx.text.size());
   lx.kind = kind;
   return kind;
+}
+
+}  // namespace
+
+int32_t rlp_next_token(rlp_lexer &lx)
+{
+  skipblank(lx);
+  if (buffertoken(lx)) return lx.kind;
+  return bytewisetoken(lx);
 }
