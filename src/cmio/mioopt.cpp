@@ -363,14 +363,42 @@ struct nodework {
   ZLMI_relaxsol sol;
   int32_t res = ZLMI_RES_OK;
   double seconds = 0.0;
+  // Conflict analysis of an infeasible propagation, and the store rows
+  // that tightened bounds at the node.
+  bool learned = false;
+  ZLMI_conflictrow conflict;
+  std::vector<int32_t> reduced;
 };
+
+// Propagates the node's bounds; with learned rows or conflict analysis the
+// changes are recorded (the node's own changes first, as decisions without
+// a reason), the store rows that tightened are noted, and an infeasible
+// propagation is analysed.
+bool propagatenode(const ZLMI_zlmi *o, nodework *w)
+{
+  const ZLMI_prob &p = o->prob;
+  const bool analyse = o->analysison[ZLMI_CONFLICT_PROPAGATION] && w->node->depth > 0;
+  if (!analyse && ZLMI_conflictstore_getnumrows(o->conflicts) == 0)
+    return zlmi_propagate(o, w->b.lb.data(), w->b.ub.data());
+  ZLMI_proptrail trail;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (w->b.lb[j] > o->glb[j]) trail.entries.push_back({j, o->glb[j], w->b.lb[j], true, -1});
+    if (w->b.ub[j] < o->gub[j]) trail.entries.push_back({j, o->gub[j], w->b.ub[j], false, -1});
+  }
+  const bool feasible = zlmi_propagate(o, w->b.lb.data(), w->b.ub.data(), &trail);
+  for (const ZLMI_propentry &e : trail.entries)
+    if (e.reason >= p.numcon) w->reduced.push_back(e.reason - p.numcon);
+  if (!feasible && analyse)
+    w->learned = ZLMI_conflict_analyze(p, o->conflicts.compiled, o->s, o->glb.data(), o->gub.data(),
+                                       w->b.lb.data(), w->b.ub.data(), trail, &w->conflict);
+  return feasible;
+}
 
 void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
 {
   ZLMI_relax *relax = o->jobs[job];
   const ZLMI_prob &p = o->prob;
-  w->empty =
-      !applychanges(o, *w->node, &w->b) || !zlmi_propagate(o, w->b.lb.data(), w->b.ub.data());
+  w->empty = !applychanges(o, *w->node, &w->b) || !propagatenode(o, w);
   if (w->empty) return;
   w->allfixed = !p.nonlinear() && p.numint() == p.numvar &&
                 std::equal(w->b.lb.begin(), w->b.lb.end(), w->b.ub.begin());
@@ -386,6 +414,46 @@ void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
   w->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Dual-ray analysis of a node's infeasible or cut-off linear relaxation
+// (not at the root); a row found waits for the end of the round.
+void learndualray(ZLMI_zlmi *o, const nodework &w, bool infeasible)
+{
+  const int32_t kind = infeasible ? ZLMI_CONFLICT_DUALRAY : ZLMI_CONFLICT_CUTOFF;
+  if (!o->analysison[kind] || w.node->depth == 0 || o->prob.nonlinear()) return;
+  ZLMI_conflictrow row;
+  if (ZLMI_conflict_dualray(o->prob, o->s, o->glb.data(), o->gub.data(), w.b.lb.data(),
+                            w.b.ub.data(), w.sol.y, infeasible, zlmi_getcutoff(o), &row))
+    o->learnedpending.push_back({kind, std::move(row)});
+}
+
+// Takes the round's learned rows into the store in the order of selection:
+// the passes and reductions of the store rows, then the new rows (a row of
+// one variable tightening its global bounds instead), each kind kept to
+// its cap; then the old rows leave, and every 16 nodes the kinds that do
+// not pay are switched off.
+void takelearned(ZLMI_zlmi *o, int32_t nodes)
+{
+  ZLMI_conflictstore *store = &o->conflicts;
+  ZLMI_conflictstore_record(store, nodes, o->reducedpending);
+  o->reducedpending.clear();
+  for (auto &[kind, row] : o->learnedpending) {
+    if (!ZLMI_conflict_acceptrow(o->s, o->prob, row, o->glb.data(), o->gub.data(),
+                                 &o->stats.learnedbounds))
+      continue;
+    if (!ZLMI_conflictstore_addrow(store, std::move(row), kind)) continue;
+    ++o->stats.learnedrows[kind];
+    ZLMI_conflictstore_trim(store, kind, kind == 0 ? 100 : kind == 1 ? 75 : 1000);
+  }
+  o->learnedpending.clear();
+  ZLMI_conflictstore_purgeold(store, o->s);
+  o->nodessincejudge += nodes;
+  if (o->nodessincejudge >= 16) {
+    ZLMI_conflictstore_judge(store, o->s, o->analysison);
+    o->nodessincejudge = 0;
+  }
+  ZLMI_conflictstore_compile(store, o->prob);
+}
+
 // Completes a node's evaluation on the round's thread: the cutoff and gap
 // tests, pseudocosts, reduced-cost fixing, and an integer solution or a
 // branching. *dive receives the id of a child to continue with (-1 none).
@@ -397,6 +465,8 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   const bool root = node.depth == 0;
   ++o->stats.solvednodes;
   o->stats.depth = node.depth;
+  o->reducedpending.insert(o->reducedpending.end(), w.reduced.begin(), w.reduced.end());
+  if (w.learned) o->learnedpending.push_back({ZLMI_CONFLICT_PROPAGATION, std::move(w.conflict)});
   if (w.empty) return ZLMI_RES_OK;
   if (w.allfixed) {
     bool accepted = false;
@@ -409,7 +479,10 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   o->stats.intpntiter += sol.iterations;
   if (root) o->stats.rootrelaxtime += w.seconds;
 
-  if (sol.status == ZLMI_RELAX_INFEAS) return ZLMI_RES_OK;
+  if (sol.status == ZLMI_RELAX_INFEAS) {
+    learndualray(o, w, true);
+    return ZLMI_RES_OK;
+  }
   if (sol.status == ZLMI_RELAX_UNBOUNDED && root) return ZLMI_RES_TRM_MIO_INFEAS_OR_UNBOUNDED;
   if (sol.status != ZLMI_RELAX_OPTIMAL) {
     if (zlmi_elapsed(o) > o->s.timelimit && o->s.timelimit >= 0) {
@@ -423,7 +496,10 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   const double bound = std::max(node.bound, sol.bound);
   if (node.branchvar >= 0)
     o->pscost.update(node.branchvar, node.branchdir, node.branchdist, sol.bound - node.parentobj);
-  if (bound >= zlmi_getcutoff(o)) return ZLMI_RES_OK;
+  if (bound >= zlmi_getcutoff(o)) {
+    learndualray(o, w, false);
+    return ZLMI_RES_OK;
+  }
   if (withingap(o, bound)) {
     o->gapbound = std::min(o->gapbound, bound);
     return ZLMI_RES_OK;
@@ -662,7 +738,12 @@ int32_t zlmi_check_termination(ZLMI_zlmi *o)
 
 int32_t zlmi_solve(ZLMI_zlmi *o)
 {
+  if (!ZLMI_settings_resolveconflicts(&o->s, o->prob.conic)) return ZLMI_RES_ERR_MIO_INTERNAL;
   if (int32_t r = presolve(o)) return r;
+  ZLMI_conflictstore_init(&o->conflicts, o->prob);
+  o->analysison[ZLMI_CONFLICT_DUALRAY] = o->s.dualrayon[0];
+  o->analysison[ZLMI_CONFLICT_CUTOFF] = o->s.dualrayon[1];
+  o->analysison[ZLMI_CONFLICT_PROPAGATION] = o->s.conflicton;
   if (int32_t r = ZLMI_relax_create(relaxtask(o), o->prob, o->s, &o->relax)) return r;
   o->jobs.push_back(o->relax);
   if (int32_t r = trystart(o)) return r;
@@ -776,10 +857,32 @@ void solveone(int32_t i, void *user)
 
 }  // namespace
 
-bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub)
+namespace {
+
+// The rows, then the learned rows, alternately while the learned rows
+// tighten something (at most four times).
+bool propagaterows(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail)
 {
   const ZLMI_prob &p = o->prob;
-  if (!ZLMI_prob_propagate(p, o->s, lb, ub, nullptr)) return false;
+  if (!ZLMI_prob_propagate_trail(p, o->s, lb, ub, nullptr, trail, 0)) return false;
+  const ZLMI_prob &learned = o->conflicts.compiled;
+  if (learned.numcon == 0 || learned.numvar != p.numvar) return true;
+  for (int32_t pass = 0; pass < 4; ++pass) {
+    int64_t changed = 0;
+    if (!ZLMI_prob_propagate_trail(learned, o->s, lb, ub, &changed, trail, p.numcon)) return false;
+    if (changed == 0) return true;
+    if (!ZLMI_prob_propagate_trail(p, o->s, lb, ub, &changed, trail, 0)) return false;
+    if (changed == 0) return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail)
+{
+  const ZLMI_prob &p = o->prob;
+  if (!propagaterows(o, lb, ub, trail)) return false;
   if (!o->relsbuilt) return true;
   std::vector<int32_t> vars;
   for (int32_t j = 0; j < p.numvar; ++j)
@@ -788,7 +891,7 @@ bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub)
   const int64_t budget = 2 * static_cast<int64_t>(p.rowind.size()) + 1000;
   if (!ZLMI_relations_propagate(o->rels, o->cliques, p, o->s, vars, lb, ub, budget, &changed))
     return false;
-  return changed == 0 || ZLMI_prob_propagate(p, o->s, lb, ub, nullptr);
+  return changed == 0 || propagaterows(o, lb, ub, trail);
 }
 
 int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64_t> *dives)
@@ -833,6 +936,11 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
       return r;
     }
     if (next >= 0) dives->push_back(next);
+  }
+  try {
+    takelearned(o, n);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
   }
   return ZLMI_RES_OK;
 }

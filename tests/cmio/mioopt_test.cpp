@@ -733,3 +733,52 @@ TEST_F(MioOpt, MixedIntegerExponentialConeThroughAnAffineConicConstraint)
 }
 
 }  // namespace
+
+namespace {
+
+// Market split: binaries with sum_j a_ij x_j = b_i for rows of random
+// weights and b_i half of the row's sum; with three rows over 16 binaries
+// the seeds below are infeasible, which the search proves only by
+// enumeration, with propagation conflicts at nearly every node.
+Model marketsplit(uint32_t seed, int32_t rows, int32_t n)
+{
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> w(1, 40);
+  Model m;
+  for (int32_t j = 0; j < n; ++j) m.addvar(0, 0, 1, true);
+  for (int i = 0; i < rows; ++i) {
+    std::vector<double> a(n);
+    double total = 0;
+    for (double &v : a) total += v = w(rng);
+    m.addrow(a, std::floor(total / 2), std::floor(total / 2));
+  }
+  return m;
+}
+
+TEST_F(MioOpt, LearnedRowsShortenTheSearch)
+{
+  // The same runs with conflict and dual-ray analysis off and on, on one
+  // thread: both prove the problems infeasible, and the learned rows save
+  // relaxations.
+  int32_t total[2] = {0, 0};
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    int32_t status[2] = {0, 0};
+    for (int32_t on : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " analysis " << on);
+      TearDown();
+      SetUp();
+      load(task, marketsplit(seed, 3, 16));
+      ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+      ZLM_putintparam(task, ZLM_IPAR_MIO_CONFLICT_ANALYSIS_LEVEL, on ? 1 : 0);
+      ZLM_putintparam(task, ZLM_IPAR_MIO_DUAL_RAY_ANALYSIS_LEVEL, on ? 1 : 0);
+      EXPECT_EQ(solve(), ZLM_RES_OK);
+      status[on] = sol.prosta;
+      total[on] += iinf(ZLM_IINF_MIO_NUM_RELAX);
+    }
+    EXPECT_EQ(status[0], ZLM_PRO_STA_PRIM_INFEAS);
+    EXPECT_EQ(status[1], ZLM_PRO_STA_PRIM_INFEAS);
+  }
+  EXPECT_LT(total[1], total[0]);
+}
+
+}  // namespace

@@ -1,0 +1,585 @@
+// The conflict store and the two analyses that fill it.
+//
+// Propagation conflicts (ZLMI_conflict_analyze). The conflicting row is
+// read with one side as a row violated under the bounds at the failure;
+// the bound changes are walked from the newest back. A change with a reason
+// row that pushed the conflict row towards its violation is eliminated: the
+// reason row, scaled so that the variable x has coefficient 1, is
+// subtracted times x's coefficient in the conflict row, so that x cancels.
+// The combination keeps the direction of every inequality (the relevance
+// test makes the multiplier of each reason side nonnegative), so the result
+// is implied by the rows. A reason that propagated an integer variable
+// further than its linear bound (by rounding) is first replaced by its
+// mixed-integer rounding over variables shifted or complemented against
+// their global bounds, which implies the rounded bound. The walk stops at a
+// change that restores a bound looser than the global one, or at the
+// oldest change.
+//
+// Dual rays (ZLMI_conflict_dualray): an aggregation of the rows by the
+// relaxation's multipliers; terms too small to keep are relaxed by the
+// global bounds.
+#include "cmio/include/conflict.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// ---- Rows as read by the analysis --------------------------------------------------------------
+
+// A row being combined, dense over the variables with its nonzero list.
+struct denserow {
+  std::vector<double> coef;
+  std::vector<int32_t> nz;
+  std::vector<char> in;
+
+  explicit denserow(int32_t n) : coef(n, 0.0), in(n, 0) {}
+  void add(int32_t j, double v)
+  {
+    if (!in[j]) {
+      in[j] = 1;
+      nz.push_back(j);
+    }
+    coef[j] += v;
+  }
+};
+
+// A sparse row with one side: sum val x >= rhs (ge) or <= rhs.
+struct siderow {
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  double rhs = 0.0;
+  bool ge = true;
+};
+
+void readrow(const ZLMI_prob &p, const ZLMI_prob &store, int32_t r, std::vector<int32_t> *ind,
+             std::vector<double> *val, double *lo, double *up)
+{
+  const ZLMI_prob &q = r < p.numcon ? p : store;
+  const int32_t i = r < p.numcon ? r : r - p.numcon;
+  ind->assign(q.rowind.begin() + q.rowbeg[i], q.rowind.begin() + q.rowbeg[i + 1]);
+  val->assign(q.rowval.begin() + q.rowbeg[i], q.rowval.begin() + q.rowbeg[i + 1]);
+  *lo = q.rlo[i];
+  *up = q.rup[i];
+}
+
+// The slack of a row side under bounds LB, UB, terms of magnitude at most t
+// ignored: for ge the maximal activity minus rhs, else rhs minus the
+// minimal activity. Negative when the side cannot be met; +inf when
+// unbounded.
+double maxslack(const int32_t *ind, const double *val, size_t n, double rhs, bool ge,
+                const double *LB, const double *UB, double t)
+{
+  double s = ge ? -rhs : rhs;
+  for (size_t k = 0; k < n; ++k) {
+    const double c = val[k];
+    if (std::fabs(c) <= t) continue;
+    const double b = (c > 0) == ge ? UB[ind[k]] : LB[ind[k]];
+    if (std::isinf(b)) return inf;
+    s += ge ? c * b : -c * b;
+  }
+  return s;
+}
+
+// Whether a change pushes a row side towards violation: a lower-bound rise
+// of a variable with positive coefficient raises the minimal activity
+// (against a <= side), and so on.
+bool isrelevant(double c, bool ge, bool islower)
+{
+  if (c == 0.0) return false;
+  return ge ? (islower ? c < 0 : c > 0) : (islower ? c > 0 : c < 0);
+}
+
+// Whether the reason side implies the change's new bound n for variable x
+// (coefficient b) exactly, within t, under LB, UB.
+bool istight(const siderow &r, int32_t x, double b, double n, const double *LB, const double *UB,
+             double t)
+{
+  const double s = maxslack(r.ind.data(), r.val.data(), r.ind.size(), r.rhs, r.ge, LB, UB, t);
+  if (!std::isfinite(s)) return false;
+  double implied;
+  if (r.ge)
+    implied = b > 0 ? UB[x] - s / b : LB[x] - s / b;
+  else
+    implied = b > 0 ? LB[x] + s / b : UB[x] + s / b;
+  return std::isfinite(implied) && std::fabs(implied - n) <= t;
+}
+
+// Replaces the reason side (x with coefficient b) by its mixed-integer
+// rounding, scaled so that x has coefficient 1 (in a >= row) or the row
+// negated to a <= row with x at 1 when x had to be complemented. false
+// when the rounding gives nothing (a global bound needed is infinite, or
+// the right-hand side is integral).
+bool mirstrengthen(const ZLMI_prob &p, siderow *r, int32_t x, double b, const double *glb,
+                   const double *gub, const double *UB, const double *LB, double t)
+{
+  // Normalize to a >= row with x's coefficient +-1.
+  const double div = r->ge ? std::fabs(b) : -std::fabs(b);
+  double beta = r->rhs / div;
+  const size_t n = r->ind.size();
+  std::vector<double> a(n);
+  std::vector<char> comp(n), keep(n, 1);
+  bool xcomp = false;
+  for (size_t k = 0; k < n; ++k) {
+    const int32_t j = r->ind[k];
+    a[k] = r->val[k] / div;
+    if (a[k] < 0) {
+      if (std::isinf(gub[j])) return false;
+      beta -= a[k] * gub[j];
+      a[k] = -a[k];
+      comp[k] = 1;
+    } else {
+      if (std::isinf(glb[j])) return false;
+      beta -= a[k] * glb[j];
+    }
+    if (j == x) xcomp = comp[k] != 0;
+  }
+  // Weaken: a non-integral term whose variable sits at its global upper
+  // bound (shifted) in the node is relaxed away by that bound.
+  for (size_t k = 0; k < n; ++k) {
+    const int32_t j = r->ind[k];
+    if (j == x) continue;
+    const double range = gub[j] - glb[j];
+    const double local = comp[k] ? gub[j] - LB[j] : UB[j] - glb[j];
+    const double frac = a[k] - std::floor(a[k]);
+    const bool integral = p.isint[j] && (frac <= t || frac >= 1.0 - t);
+    if (integral || !std::isfinite(range) || std::fabs(local - range) > t) continue;
+    beta -= a[k] * range;
+    keep[k] = 0;
+  }
+  const double f0 = beta - std::floor(beta);
+  if (f0 <= t || f0 >= 1.0 - t) return false;
+  // Round (a >= row over nonnegative variables): an integer coefficient
+  // alpha becomes ceil(alpha) when its fraction exceeds f0, else
+  // floor(alpha) + frac / f0; a continuous one alpha / f0.
+  for (size_t k = 0; k < n; ++k) {
+    if (!keep[k]) continue;
+    if (p.isint[r->ind[k]]) {
+      const double fl = std::floor(a[k]), fa = a[k] - fl;
+      a[k] = fa > f0 ? fl + 1.0 : fl + fa / f0;
+    } else {
+      a[k] = a[k] / f0;
+    }
+  }
+  beta = std::ceil(beta);
+  // Back to the original variables.
+  siderow out;
+  out.ge = true;
+  for (size_t k = 0; k < n; ++k) {
+    if (!keep[k] || a[k] == 0.0) continue;
+    const int32_t j = r->ind[k];
+    if (comp[k]) {
+      beta -= a[k] * gub[j];
+      out.ind.push_back(j);
+      out.val.push_back(-a[k]);
+    } else {
+      beta += a[k] * glb[j];
+      out.ind.push_back(j);
+      out.val.push_back(a[k]);
+    }
+  }
+  out.rhs = beta;
+  if (xcomp) {
+    for (double &v : out.val) v = -v;
+    out.rhs = -out.rhs;
+    out.ge = false;
+  }
+  *r = std::move(out);
+  return true;
+}
+
+// The reason of a change as the side of its row that made it, scaled so
+// that x has coefficient 1 (strengthened by rounding when the side alone
+// does not imply the change). false when the reason cannot be used or the
+// rounding gives nothing (end of the analysis, *stop set).
+bool reasonrow(const ZLMI_prob &p, const ZLMI_prob &store, const ZLMI_propentry &e,
+               const double *glb, const double *gub, const double *LB, const double *UB, double t,
+               siderow *r, bool *stop)
+{
+  *stop = false;
+  double lo = 0, up = 0;
+  readrow(p, store, e.reason, &r->ind, &r->val, &lo, &up);
+  double b = 0.0;
+  for (size_t k = 0; k < r->ind.size(); ++k)
+    if (r->ind[k] == e.j) b = r->val[k];
+  if (std::fabs(b) <= t) return false;
+  r->ge = (e.islower && b > 0) || (!e.islower && b < 0);
+  r->rhs = r->ge ? lo : up;
+  if (!std::isfinite(r->rhs)) return false;
+  if (!p.isint[e.j] || istight(*r, e.j, b, e.newbound, LB, UB, t)) {
+    for (double &v : r->val) v /= b;
+    r->rhs /= b;
+    if (b < 0) r->ge = !r->ge;
+    return true;
+  }
+  if (!mirstrengthen(p, r, e.j, b, glb, gub, UB, LB, t)) {
+    *stop = true;
+    return false;
+  }
+  return true;
+}
+
+// The final row from the combined one: small terms relaxed with the global
+// bounds (kept when the bound is infinite).
+void finishrow(const denserow &w, bool ge, double v, const double *glb, const double *gub, double t,
+               ZLMI_conflictrow *out)
+{
+  out->ind.clear();
+  out->val.clear();
+  for (int32_t j : w.nz) {
+    const double c = w.coef[j];
+    if (c == 0.0) continue;
+    if (std::fabs(c) <= t) {
+      // Under ge, c x <= max(c glb, c gub); under <=, c x >= min(...).
+      const double b = (c > 0) == ge ? gub[j] : glb[j];
+      if (std::isfinite(b)) {
+        v -= c * b;
+        continue;
+      }
+    }
+    out->ind.push_back(j);
+    out->val.push_back(c);
+  }
+  out->lo = ge ? v : -inf;
+  out->up = ge ? inf : v;
+}
+
+}  // namespace
+
+// ---- Store
+// ---------------------------------------------------------------------------------------
+
+void ZLMI_conflictstore_init(ZLMI_conflictstore *store, const ZLMI_prob &prob)
+{
+  *store = ZLMI_conflictstore{};
+  store->compiled.numvar = prob.numvar;
+  store->compiled.isint = prob.isint;
+  store->dirty = true;
+}
+
+int32_t ZLMI_conflictstore_getnumrows(const ZLMI_conflictstore &store)
+{
+  return static_cast<int32_t>(store.rows.size());
+}
+
+uint64_t ZLMI_conflictrow_hash(const ZLMI_conflictrow &row)
+{
+  uint64_t h = 0x9e3779b97f4a7c15ull;
+  auto mix = [&h](uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+  };
+  auto bits = [](double d) {
+    uint64_t u = 0;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+  };
+  mix(bits(row.lo));
+  mix(bits(row.up));
+  for (size_t k = 0; k < row.ind.size(); ++k) {
+    mix(static_cast<uint64_t>(row.ind[k]));
+    mix(bits(row.val[k]));
+  }
+  return h;
+}
+
+bool ZLMI_conflict_acceptrow(const ZLMI_settings &s, const ZLMI_prob &prob,
+                             const ZLMI_conflictrow &row, double *glb, double *gub,
+                             int64_t *tightened)
+{
+  if (row.ind.empty()) return false;
+  double big = 0.0, small = inf;
+  for (double v : row.val) {
+    big = std::max(big, std::fabs(v));
+    small = std::min(small, std::fabs(v));
+  }
+  if (big > 1e8 * small) return false;
+  if (row.ind.size() > 1) return true;
+  // One term a x within [lo, up]: bounds of x.
+  const int32_t j = row.ind[0];
+  const double a = row.val[0];
+  double l = (a > 0 ? row.lo : row.up) / a, u = (a > 0 ? row.up : row.lo) / a;
+  if (std::isnan(l)) l = -inf;
+  if (std::isnan(u)) u = inf;
+  if (prob.isint[j]) {
+    if (std::isfinite(l)) l = std::ceil(l - s.feastol);
+    if (std::isfinite(u)) u = std::floor(u + s.feastol);
+  } else {
+    // A continuous bound is loosened a little against rounding.
+    if (std::isfinite(l)) l -= 1e-9 * std::max(1.0, std::fabs(l));
+    if (std::isfinite(u)) u += 1e-9 * std::max(1.0, std::fabs(u));
+  }
+  // A bound past the opposite one is left to the search (which proves the
+  // node infeasible); only consistent tightenings are applied.
+  if (l > glb[j] + s.minboundchange && l <= gub[j]) {
+    glb[j] = l;
+    ++*tightened;
+  }
+  if (u < gub[j] - s.minboundchange && u >= glb[j]) {
+    gub[j] = u;
+    ++*tightened;
+  }
+  return false;
+}
+
+bool ZLMI_conflictstore_addrow(ZLMI_conflictstore *store, ZLMI_conflictrow row, int32_t kind)
+{
+  const uint64_t key = ZLMI_conflictrow_hash(row);
+  if (kind == ZLMI_CONFLICT_PROPAGATION) {
+    if (store->keymap.count(key)) return false;
+    store->keymap[key] = static_cast<int32_t>(store->rows.size());
+  }
+  store->rows.push_back(std::move(row));
+  store->kind.push_back(kind);
+  store->age.push_back(0);
+  store->passes.push_back(0);
+  store->score.push_back(0.0);
+  store->key.push_back(key);
+  store->dirty = true;
+  return true;
+}
+
+namespace {
+
+// Removes row r: its statistics go to the removed figures, the last row
+// takes its place.
+void removerow(ZLMI_conflictstore *store, int32_t r)
+{
+  const int32_t kind = store->kind[r];
+  store->removedcalls[kind] += store->passes[r];
+  store->removedscore[kind] += store->score[r];
+  if (kind == ZLMI_CONFLICT_PROPAGATION) store->keymap.erase(store->key[r]);
+  const int32_t last = static_cast<int32_t>(store->rows.size()) - 1;
+  if (r != last) {
+    store->rows[r] = std::move(store->rows[last]);
+    store->kind[r] = store->kind[last];
+    store->age[r] = store->age[last];
+    store->passes[r] = store->passes[last];
+    store->score[r] = store->score[last];
+    store->key[r] = store->key[last];
+    if (store->kind[r] == ZLMI_CONFLICT_PROPAGATION) store->keymap[store->key[r]] = r;
+  }
+  store->rows.pop_back();
+  store->kind.pop_back();
+  store->age.pop_back();
+  store->passes.pop_back();
+  store->score.pop_back();
+  store->key.pop_back();
+  store->dirty = true;
+}
+
+}  // namespace
+
+void ZLMI_conflictstore_trim(ZLMI_conflictstore *store, int32_t kind, int32_t cap)
+{
+  for (;;) {
+    int32_t count = 0, oldest = -1;
+    for (int32_t r = 0; r < ZLMI_conflictstore_getnumrows(*store); ++r) {
+      if (store->kind[r] != kind) continue;
+      ++count;
+      if (oldest < 0 || store->age[r] > store->age[oldest]) oldest = r;
+    }
+    if (count <= cap) return;
+    removerow(store, oldest);
+  }
+}
+
+void ZLMI_conflictstore_purgeold(ZLMI_conflictstore *store, const ZLMI_settings &s)
+{
+  for (int32_t r = ZLMI_conflictstore_getnumrows(*store) - 1; r >= 0; --r) {
+    const int64_t limit =
+        store->kind[r] == ZLMI_CONFLICT_PROPAGATION ? s.conflictage : s.dualrayage;
+    if (store->age[r] > limit) removerow(store, r);
+  }
+}
+
+void ZLMI_conflictstore_removekind(ZLMI_conflictstore *store, int32_t kind)
+{
+  for (int32_t r = ZLMI_conflictstore_getnumrows(*store) - 1; r >= 0; --r)
+    if (store->kind[r] == kind) removerow(store, r);
+}
+
+void ZLMI_conflictstore_compile(ZLMI_conflictstore *store, const ZLMI_prob &prob)
+{
+  if (!store->dirty) return;
+  ZLMI_prob &q = store->compiled;
+  q.numvar = prob.numvar;
+  q.isint = prob.isint;
+  q.numcon = ZLMI_conflictstore_getnumrows(*store);
+  q.rowbeg.assign(1, 0);
+  q.rowind.clear();
+  q.rowval.clear();
+  q.rlo.clear();
+  q.rup.clear();
+  for (const ZLMI_conflictrow &r : store->rows) {
+    q.rowind.insert(q.rowind.end(), r.ind.begin(), r.ind.end());
+    q.rowval.insert(q.rowval.end(), r.val.begin(), r.val.end());
+    q.rowbeg.push_back(static_cast<int64_t>(q.rowind.size()));
+    q.rlo.push_back(r.lo);
+    q.rup.push_back(r.up);
+  }
+  q.rowlinear.assign(q.numcon, 1);
+  ZLMI_prob_buildcolumns(&q);
+  store->dirty = false;
+}
+
+void ZLMI_conflictstore_record(ZLMI_conflictstore *store, int64_t nodes,
+                               const std::vector<int32_t> &reduced)
+{
+  const int32_t n = ZLMI_conflictstore_getnumrows(*store);
+  for (int32_t r = 0; r < n; ++r) {
+    store->passes[r] += nodes;
+    store->age[r] += nodes;
+  }
+  for (int32_t r : reduced) {
+    if (r < 0 || r >= n) continue;
+    store->age[r] = 0;
+    store->score[r] += 1.0;
+  }
+}
+
+void ZLMI_conflictstore_judge(ZLMI_conflictstore *store, const ZLMI_settings &s, bool on[3])
+{
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    if (!on[kind]) continue;
+    const int32_t limit =
+        kind == ZLMI_CONFLICT_PROPAGATION ? s.conflictswitchoff : s.dualrayswitchoff;
+    if (limit < 0) continue;
+    int64_t calls = store->removedcalls[kind];
+    double score = store->removedscore[kind];
+    for (int32_t r = 0; r < ZLMI_conflictstore_getnumrows(*store); ++r)
+      if (store->kind[r] == kind) {
+        calls += store->passes[r];
+        score += store->score[r];
+      }
+    if (calls <= 1000) continue;
+    const double ratio = score / static_cast<double>(calls);
+    if (ratio >= 0.1) {
+      store->strikes[kind] = 0;
+      continue;
+    }
+    store->strikes[kind] += 1 + (ratio < 0.05) + (ratio < 0.025);
+    if (store->strikes[kind] >= limit) {
+      on[kind] = false;
+      if (kind == ZLMI_CONFLICT_PROPAGATION) ZLMI_conflictstore_removekind(store, kind);
+    }
+  }
+}
+
+// ---- Propagation conflicts -------------------------------------------------------------------
+
+bool ZLMI_conflict_analyze(const ZLMI_prob &p, const ZLMI_prob &storerows, const ZLMI_settings &s,
+                           const double *glb, const double *gub, const double *lb, const double *ub,
+                           const ZLMI_proptrail &trail, ZLMI_conflictrow *out)
+{
+  if (trail.conflictrow < 0 || trail.entries.empty()) return false;
+  const double t = s.minboundchange;
+  const int32_t n = p.numvar;
+  std::vector<double> LB(lb, lb + n), UB(ub, ub + n);
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  double lo = 0, up = 0;
+  readrow(p, storerows, trail.conflictrow, &ind, &val, &lo, &up);
+  const double f = std::isfinite(lo) ? maxslack(ind.data(), val.data(), ind.size(), lo, true,
+                                                LB.data(), UB.data(), t)
+                                     : 0.0;
+  const double d = std::isfinite(up) ? maxslack(ind.data(), val.data(), ind.size(), up, false,
+                                                LB.data(), UB.data(), t)
+                                     : 0.0;
+  // Only a row that its side alone shows violated starts an analysis.
+  if (f > -t && d > -t) return false;
+  const bool ge = f < d;
+  double v = ge ? lo : up;
+  denserow w(n);
+  for (size_t k = 0; k < ind.size(); ++k) w.add(ind[k], val[k]);
+  int32_t resolutions = 0;
+  siderow r;
+  for (size_t at = trail.entries.size(); at-- > 0;) {
+    const ZLMI_propentry &e = trail.entries[at];
+    if (e.reason >= 0 && std::fabs(e.oldbound - e.newbound) > t &&
+        isrelevant(std::fabs(w.coef[e.j]) > t ? w.coef[e.j] : 0.0, ge, e.islower)) {
+      bool stop = false;
+      if (reasonrow(p, storerows, e, glb, gub, LB.data(), UB.data(), t, &r, &stop)) {
+        const double c = w.coef[e.j];
+        for (size_t k = 0; k < r.ind.size(); ++k) w.add(r.ind[k], -c * r.val[k]);
+        v -= c * r.rhs;
+        w.coef[e.j] = 0.0;
+        ++resolutions;
+      } else if (stop) {
+        return false;
+      }
+    }
+    if (e.islower)
+      LB[e.j] = e.oldbound;
+    else
+      UB[e.j] = e.oldbound;
+    if (e.islower ? e.oldbound < glb[e.j] - t : e.oldbound > gub[e.j] + t) break;
+  }
+  if (resolutions == 0) return false;
+  finishrow(w, ge, v, glb, gub, t, out);
+  return !out->ind.empty();
+}
+
+// ---- Dual rays ---------------------------------------------------------------------------------
+
+bool ZLMI_conflict_dualray(const ZLMI_prob &p, const ZLMI_settings &s, const double *glb,
+                           const double *gub, const double *lb, const double *ub,
+                           const std::vector<double> &y, bool infeasible, double cutoff,
+                           ZLMI_conflictrow *out)
+{
+  const double t = s.minboundchange;
+  if (static_cast<int32_t>(y.size()) < p.numcon) return false;
+  std::vector<double> q(p.numvar, 0.0);
+  double r = 0.0;
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    const double yi = y[i];
+    if (std::fabs(yi) <= t) continue;
+    const double side = yi > 0 ? p.rlo[i] : p.rup[i];
+    if (!std::isfinite(side) || !p.rowlinear[i]) return false;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) q[p.rowind[k]] += yi * p.rowval[k];
+    r += yi * side;
+  }
+  out->ind.clear();
+  out->val.clear();
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (!infeasible) q[j] -= p.c[j];
+    if (std::fabs(q[j]) > t) {
+      out->ind.push_back(j);
+      out->val.push_back(q[j]);
+    } else if (q[j] > s.dualraytol) {
+      if (std::isinf(gub[j])) return false;
+      r -= q[j] * gub[j];
+    } else if (q[j] < -s.dualraytol) {
+      if (std::isinf(glb[j])) return false;
+      r -= q[j] * glb[j];
+    }
+  }
+  // Dense rows lose continuous terms whose variable the node left at the
+  // global bound the term's sign points to.
+  for (size_t k = out->ind.size(); k-- > 0;) {
+    if (static_cast<double>(out->ind.size()) <= 0.15 * p.numvar) break;
+    const int32_t j = out->ind[k];
+    const double c = out->val[k];
+    if (p.isint[j]) continue;
+    const bool atub = c > 0 && std::isfinite(gub[j]) && std::fabs(ub[j] - gub[j]) <= t;
+    const bool atlb = c < 0 && std::isfinite(glb[j]) && std::fabs(lb[j] - glb[j]) <= t;
+    if (!atub && !atlb) continue;
+    r -= c * (atub ? gub[j] : glb[j]);
+    out->ind.erase(out->ind.begin() + static_cast<std::ptrdiff_t>(k));
+    out->val.erase(out->val.begin() + static_cast<std::ptrdiff_t>(k));
+  }
+  if (!infeasible) r += p.cfix - cutoff;
+  out->lo = r;
+  out->up = inf;
+  if (out->ind.empty() || !std::isfinite(r)) return false;
+  // Kept only when it shows the node infeasible.
+  const double slack =
+      maxslack(out->ind.data(), out->val.data(), out->ind.size(), r, true, lb, ub, 0.0);
+  return slack < -t * std::max(1.0, std::fabs(r));
+}
