@@ -72,8 +72,8 @@ void readrow(const ZLMI_prob &p, const ZLMI_prob &store, int32_t r, std::vector<
 // ignored: for ge the maximal activity minus rhs, else rhs minus the
 // minimal activity. Negative when the side cannot be met; +inf when
 // unbounded.
-double maxslack(const int32_t *ind, const double *val, size_t n, double rhs, bool ge,
-                const double *LB, const double *UB, double t)
+double ZLMI_conflict_maxslack(const int32_t *ind, const double *val, size_t n, double rhs, bool ge,
+                              const double *LB, const double *UB, double t)
 {
   double s = ge ? -rhs : rhs;
   for (size_t k = 0; k < n; ++k) {
@@ -89,7 +89,7 @@ double maxslack(const int32_t *ind, const double *val, size_t n, double rhs, boo
 // Whether a change pushes a row side towards violation: a lower-bound rise
 // of a variable with positive coefficient raises the minimal activity
 // (against a <= side), and so on.
-bool isrelevant(double c, bool ge, bool islower)
+bool ZLMI_conflict_isrelevant(double c, bool ge, bool islower)
 {
   if (c == 0.0) return false;
   return ge ? (islower ? c < 0 : c > 0) : (islower ? c > 0 : c < 0);
@@ -97,10 +97,11 @@ bool isrelevant(double c, bool ge, bool islower)
 
 // Whether the reason side implies the change's new bound n for variable x
 // (coefficient b) exactly, within t, under LB, UB.
-bool istight(const siderow &r, int32_t x, double b, double n, const double *LB, const double *UB,
-             double t)
+bool ZLMI_conflict_istight(const siderow &r, int32_t x, double b, double n, const double *LB,
+                           const double *UB, double t)
 {
-  const double s = maxslack(r.ind.data(), r.val.data(), r.ind.size(), r.rhs, r.ge, LB, UB, t);
+  const double s =
+      ZLMI_conflict_maxslack(r.ind.data(), r.val.data(), r.ind.size(), r.rhs, r.ge, LB, UB, t);
   if (!std::isfinite(s)) return false;
   double implied;
   if (r.ge)
@@ -110,86 +111,130 @@ bool istight(const siderow &r, int32_t x, double b, double n, const double *LB, 
   return std::isfinite(implied) && std::fabs(implied - n) <= t;
 }
 
+// A >= row over shifted variables: term k is a[k] y_k with y_k = x_j - glb_j
+// (comp[k] = 0) or y_k = gub_j - x_j (comp[k] = 1), both nonnegative.
+struct shiftedrow {
+  std::vector<int32_t> ind;
+  std::vector<double> a;
+  std::vector<char> comp;
+  double beta = 0.0;
+};
+
+// Rewrites the >= row sum val x >= rhs over variables shifted to their
+// global lower bound or complemented against their global upper bound
+// (complement[k]); false when a bound needed is infinite.
+bool ZLMI_conflict_normalize(const std::vector<int32_t> &ind, const std::vector<double> &val,
+                             double rhs, const std::vector<char> &complement, const double *glb,
+                             const double *gub, shiftedrow *out)
+{
+  out->ind = ind;
+  out->a.resize(ind.size());
+  out->comp = complement;
+  out->beta = rhs;
+  for (size_t k = 0; k < ind.size(); ++k) {
+    const int32_t j = ind[k];
+    const double bound = complement[k] ? gub[j] : glb[j];
+    if (!std::isfinite(bound)) return false;
+    out->beta -= val[k] * bound;
+    out->a[k] = complement[k] ? -val[k] : val[k];
+  }
+  return true;
+}
+
+// Relaxes away the non-integral terms whose variable the node left at its
+// global upper bound (shifted: at the far end of its global range); x is
+// kept. Valid as a_k y_k <= a_k range_k for a_k >= 0.
+void ZLMI_conflict_weaken(const ZLMI_prob &p, shiftedrow *r, int32_t x, const double *glb,
+                          const double *gub, const double *LB, const double *UB, double t)
+{
+  size_t keep = 0;
+  for (size_t k = 0; k < r->ind.size(); ++k) {
+    const int32_t j = r->ind[k];
+    const double range = gub[j] - glb[j];
+    const double local = r->comp[k] ? gub[j] - LB[j] : UB[j] - glb[j];
+    const double frac = r->a[k] - std::floor(r->a[k]);
+    const bool integral = p.isint[j] && (frac <= t || frac >= 1.0 - t);
+    if (j != x && r->a[k] >= 0 && !integral && std::isfinite(range) &&
+        std::fabs(local - range) <= t) {
+      r->beta -= r->a[k] * range;
+      continue;
+    }
+    r->ind[keep] = j;
+    r->a[keep] = r->a[k];
+    r->comp[keep] = r->comp[k];
+    ++keep;
+  }
+  r->ind.resize(keep);
+  r->a.resize(keep);
+  r->comp.resize(keep);
+}
+
+// Mixed-integer rounding of a >= row over nonnegative variables with
+// f0 = beta - floor(beta): an integer coefficient alpha becomes
+// ceil(alpha) when its fraction exceeds f0, else floor(alpha) + frac / f0;
+// a continuous one alpha / f0 when positive, else 0; the right-hand side
+// ceil(beta). false when beta is integral within t (nothing to round).
+bool ZLMI_conflict_mirround(const ZLMI_prob &p, shiftedrow *r, double t)
+{
+  const double f0 = r->beta - std::floor(r->beta);
+  if (f0 <= t || f0 >= 1.0 - t) return false;
+  for (size_t k = 0; k < r->ind.size(); ++k) {
+    if (p.isint[r->ind[k]]) {
+      const double fl = std::floor(r->a[k]), fa = r->a[k] - fl;
+      r->a[k] = fa > f0 ? fl + 1.0 : fl + fa / f0;
+    } else {
+      r->a[k] = r->a[k] > 0 ? r->a[k] / f0 : 0.0;
+    }
+  }
+  r->beta = std::ceil(r->beta);
+  return true;
+}
+
+// Back to the original variables: the >= row sum val x >= rhs.
+void ZLMI_conflict_denormalize(const shiftedrow &r, const double *glb, const double *gub,
+                               siderow *out)
+{
+  out->ind.clear();
+  out->val.clear();
+  out->rhs = r.beta;
+  out->ge = true;
+  for (size_t k = 0; k < r.ind.size(); ++k) {
+    if (r.a[k] == 0.0) continue;
+    const int32_t j = r.ind[k];
+    out->ind.push_back(j);
+    out->val.push_back(r.comp[k] ? -r.a[k] : r.a[k]);
+    out->rhs += r.comp[k] ? -r.a[k] * gub[j] : r.a[k] * glb[j];
+  }
+}
+
 // Replaces the reason side (x with coefficient b) by its mixed-integer
 // rounding, scaled so that x has coefficient 1 (in a >= row) or the row
-// negated to a <= row with x at 1 when x had to be complemented. false
-// when the rounding gives nothing (a global bound needed is infinite, or
-// the right-hand side is integral).
+// negated to a <= row with x at 1 when x had to be complemented. Every
+// term is made nonnegative: a negative one complemented, a nonnegative
+// one shifted. false when the rounding gives nothing (a global bound
+// needed is infinite, or the right-hand side is integral).
 bool mirstrengthen(const ZLMI_prob &p, siderow *r, int32_t x, double b, const double *glb,
-                   const double *gub, const double *UB, const double *LB, double t)
+                   const double *gub, const double *LB, const double *UB, double t)
 {
-  // Normalize to a >= row with x's coefficient +-1.
   const double div = r->ge ? std::fabs(b) : -std::fabs(b);
-  double beta = r->rhs / div;
-  const size_t n = r->ind.size();
-  std::vector<double> a(n);
-  std::vector<char> comp(n), keep(n, 1);
+  std::vector<double> val(r->val.size());
+  std::vector<char> comp(r->val.size());
   bool xcomp = false;
-  for (size_t k = 0; k < n; ++k) {
-    const int32_t j = r->ind[k];
-    a[k] = r->val[k] / div;
-    if (a[k] < 0) {
-      if (std::isinf(gub[j])) return false;
-      beta -= a[k] * gub[j];
-      a[k] = -a[k];
-      comp[k] = 1;
-    } else {
-      if (std::isinf(glb[j])) return false;
-      beta -= a[k] * glb[j];
-    }
-    if (j == x) xcomp = comp[k] != 0;
+  for (size_t k = 0; k < val.size(); ++k) {
+    val[k] = r->val[k] / div;
+    comp[k] = val[k] < 0;
+    if (r->ind[k] == x) xcomp = comp[k] != 0;
   }
-  // Weaken: a non-integral term whose variable sits at its global upper
-  // bound (shifted) in the node is relaxed away by that bound.
-  for (size_t k = 0; k < n; ++k) {
-    const int32_t j = r->ind[k];
-    if (j == x) continue;
-    const double range = gub[j] - glb[j];
-    const double local = comp[k] ? gub[j] - LB[j] : UB[j] - glb[j];
-    const double frac = a[k] - std::floor(a[k]);
-    const bool integral = p.isint[j] && (frac <= t || frac >= 1.0 - t);
-    if (integral || !std::isfinite(range) || std::fabs(local - range) > t) continue;
-    beta -= a[k] * range;
-    keep[k] = 0;
-  }
-  const double f0 = beta - std::floor(beta);
-  if (f0 <= t || f0 >= 1.0 - t) return false;
-  // Round (a >= row over nonnegative variables): an integer coefficient
-  // alpha becomes ceil(alpha) when its fraction exceeds f0, else
-  // floor(alpha) + frac / f0; a continuous one alpha / f0.
-  for (size_t k = 0; k < n; ++k) {
-    if (!keep[k]) continue;
-    if (p.isint[r->ind[k]]) {
-      const double fl = std::floor(a[k]), fa = a[k] - fl;
-      a[k] = fa > f0 ? fl + 1.0 : fl + fa / f0;
-    } else {
-      a[k] = a[k] / f0;
-    }
-  }
-  beta = std::ceil(beta);
-  // Back to the original variables.
-  siderow out;
-  out.ge = true;
-  for (size_t k = 0; k < n; ++k) {
-    if (!keep[k] || a[k] == 0.0) continue;
-    const int32_t j = r->ind[k];
-    if (comp[k]) {
-      beta -= a[k] * gub[j];
-      out.ind.push_back(j);
-      out.val.push_back(-a[k]);
-    } else {
-      beta += a[k] * glb[j];
-      out.ind.push_back(j);
-      out.val.push_back(a[k]);
-    }
-  }
-  out.rhs = beta;
+  shiftedrow sr;
+  if (!ZLMI_conflict_normalize(r->ind, val, r->rhs / div, comp, glb, gub, &sr)) return false;
+  ZLMI_conflict_weaken(p, &sr, x, glb, gub, LB, UB, t);
+  if (!ZLMI_conflict_mirround(p, &sr, t)) return false;
+  ZLMI_conflict_denormalize(sr, glb, gub, r);
   if (xcomp) {
-    for (double &v : out.val) v = -v;
-    out.rhs = -out.rhs;
-    out.ge = false;
+    for (double &v : r->val) v = -v;
+    r->rhs = -r->rhs;
+    r->ge = false;
   }
-  *r = std::move(out);
   return true;
 }
 
@@ -211,13 +256,13 @@ bool reasonrow(const ZLMI_prob &p, const ZLMI_prob &store, const ZLMI_propentry 
   r->ge = (e.islower && b > 0) || (!e.islower && b < 0);
   r->rhs = r->ge ? lo : up;
   if (!std::isfinite(r->rhs)) return false;
-  if (!p.isint[e.j] || istight(*r, e.j, b, e.newbound, LB, UB, t)) {
+  if (!p.isint[e.j] || ZLMI_conflict_istight(*r, e.j, b, e.newbound, LB, UB, t)) {
     for (double &v : r->val) v /= b;
     r->rhs /= b;
     if (b < 0) r->ge = !r->ge;
     return true;
   }
-  if (!mirstrengthen(p, r, e.j, b, glb, gub, UB, LB, t)) {
+  if (!mirstrengthen(p, r, e.j, b, glb, gub, LB, UB, t)) {
     *stop = true;
     return false;
   }
@@ -486,11 +531,11 @@ bool ZLMI_conflict_analyze(const ZLMI_prob &p, const ZLMI_prob &storerows, const
   std::vector<double> val;
   double lo = 0, up = 0;
   readrow(p, storerows, trail.conflictrow, &ind, &val, &lo, &up);
-  const double f = std::isfinite(lo) ? maxslack(ind.data(), val.data(), ind.size(), lo, true,
-                                                LB.data(), UB.data(), t)
+  const double f = std::isfinite(lo) ? ZLMI_conflict_maxslack(ind.data(), val.data(), ind.size(),
+                                                              lo, true, LB.data(), UB.data(), t)
                                      : 0.0;
-  const double d = std::isfinite(up) ? maxslack(ind.data(), val.data(), ind.size(), up, false,
-                                                LB.data(), UB.data(), t)
+  const double d = std::isfinite(up) ? ZLMI_conflict_maxslack(ind.data(), val.data(), ind.size(),
+                                                              up, false, LB.data(), UB.data(), t)
                                      : 0.0;
   // Only a row that its side alone shows violated starts an analysis.
   if (f > -t && d > -t) return false;
@@ -503,7 +548,7 @@ bool ZLMI_conflict_analyze(const ZLMI_prob &p, const ZLMI_prob &storerows, const
   for (size_t at = trail.entries.size(); at-- > 0;) {
     const ZLMI_propentry &e = trail.entries[at];
     if (e.reason >= 0 && std::fabs(e.oldbound - e.newbound) > t &&
-        isrelevant(std::fabs(w.coef[e.j]) > t ? w.coef[e.j] : 0.0, ge, e.islower)) {
+        ZLMI_conflict_isrelevant(std::fabs(w.coef[e.j]) > t ? w.coef[e.j] : 0.0, ge, e.islower)) {
       bool stop = false;
       if (reasonrow(p, storerows, e, glb, gub, LB.data(), UB.data(), t, &r, &stop)) {
         const double c = w.coef[e.j];
@@ -527,6 +572,56 @@ bool ZLMI_conflict_analyze(const ZLMI_prob &p, const ZLMI_prob &storerows, const
 }
 
 // ---- Dual rays ---------------------------------------------------------------------------------
+
+namespace {
+
+// The violation of sum val x >= lo at the point x, over the row's norm.
+double normviolation(const ZLMI_conflictrow &r, const std::vector<double> &x)
+{
+  double act = 0.0, norm = 0.0;
+  for (size_t k = 0; k < r.ind.size(); ++k) {
+    act += r.val[k] * x[r.ind[k]];
+    norm += r.val[k] * r.val[k];
+  }
+  return (r.lo - act) / std::max(std::sqrt(norm), 1e-6);
+}
+
+}  // namespace
+
+bool ZLMI_conflict_strengthen(const ZLMI_prob &p, const ZLMI_settings &s, const double *glb,
+                              const double *gub, const double *lb, const double *ub,
+                              const ZLMI_conflictrow &row, ZLMI_conflictrow *out)
+{
+  // Each variable is shifted to or complemented against a finite global
+  // bound: the upper one when the node's bound on the side its coefficient
+  // points to lies in the upper half of the global domain.
+  const size_t n = row.ind.size();
+  std::vector<char> comp(n);
+  std::vector<double> point(p.numvar, 0.0);
+  for (size_t k = 0; k < n; ++k) {
+    const int32_t j = row.ind[k];
+    const bool hasl = std::isfinite(glb[j]), hasu = std::isfinite(gub[j]);
+    if (!hasl && !hasu) return false;
+    if (hasl && hasu) {
+      const double local = row.val[k] > 0 ? ub[j] : lb[j];
+      comp[k] = local >= 0.5 * (glb[j] + gub[j]);
+    } else {
+      comp[k] = hasu;
+    }
+    point[j] = comp[k] ? gub[j] : glb[j];
+  }
+  shiftedrow sr;
+  if (!ZLMI_conflict_normalize(row.ind, row.val, row.lo, comp, glb, gub, &sr)) return false;
+  if (!ZLMI_conflict_mirround(p, &sr, s.minboundchange)) return false;
+  siderow r;
+  ZLMI_conflict_denormalize(sr, glb, gub, &r);
+  out->ind = std::move(r.ind);
+  out->val = std::move(r.val);
+  out->lo = r.rhs;
+  out->up = inf;
+  if (out->ind.empty()) return false;
+  return normviolation(*out, point) >= normviolation(row, point);
+}
 
 bool ZLMI_conflict_dualray(const ZLMI_prob &p, const ZLMI_settings &s, const double *glb,
                            const double *gub, const double *lb, const double *ub,
@@ -578,8 +673,13 @@ bool ZLMI_conflict_dualray(const ZLMI_prob &p, const ZLMI_settings &s, const dou
   out->lo = r;
   out->up = inf;
   if (out->ind.empty() || !std::isfinite(r)) return false;
+  ZLMI_conflictrow strong;
+  if (ZLMI_conflict_strengthen(p, s, glb, gub, lb, ub, *out, &strong)) {
+    *out = std::move(strong);
+    r = out->lo;
+  }
   // Kept only when it shows the node infeasible.
-  const double slack =
-      maxslack(out->ind.data(), out->val.data(), out->ind.size(), r, true, lb, ub, 0.0);
+  const double slack = ZLMI_conflict_maxslack(out->ind.data(), out->val.data(), out->ind.size(), r,
+                                              true, lb, ub, 0.0);
   return slack < -t * std::max(1.0, std::fabs(r));
 }

@@ -242,12 +242,13 @@ TEST(Conflict, DualRayNeedsTheSidesItsMultipliersUse)
   // A positive multiplier needs a lower side, which the row lacks.
   EXPECT_FALSE(ZLMI_conflict_dualray(p, s, p.lb.data(), p.ub.data(), lb.data(), ub.data(), {1.0},
                                      true, 0.0, &row));
-  // The upper side with -1: -x >= -0.5, which x = 1 violates.
+  // The upper side with -1: -x >= -0.5, which x = 1 violates, rounded for
+  // the integer x to -x >= 0.
   ASSERT_TRUE(ZLMI_conflict_dualray(p, s, p.lb.data(), p.ub.data(), lb.data(), ub.data(), {-1.0},
                                     true, 0.0, &row));
   EXPECT_EQ(row.ind, std::vector<int32_t>{0});
   EXPECT_DOUBLE_EQ(row.val[0], -1.0);
-  EXPECT_DOUBLE_EQ(row.lo, -0.5);
+  EXPECT_DOUBLE_EQ(row.lo, 0.0);
 }
 
 ZLMI_conflictrow makerow(std::vector<int32_t> ind, std::vector<double> val, double lo, double up)

@@ -114,11 +114,20 @@ bool ZLMI_conflict_analyze(const ZLMI_prob &prob, const ZLMI_prob &storerows,
 // sum_i y_i a_i x >= sum_i y_i b_i (b_i the lower bound for y_i > 0, the
 // upper for y_i < 0), less the objective in the cutoff case, with small
 // terms relaxed by the global bounds and dense rows sparsified by bounds
-// the node left at their global values. Answers whether a row resulted
+// the node left at their global values, then strengthened by rounding
+// (ZLMI_conflict_strengthen) when that gives a row. Answers whether a row resulted
 // that the node's bounds lb, ub violate.
 bool ZLMI_conflict_dualray(const ZLMI_prob &prob, const ZLMI_settings &s, const double *glb,
                            const double *gub, const double *lb, const double *ub,
                            const std::vector<double> &y, bool infeasible, double cutoff,
                            ZLMI_conflictrow *out);
+
+// Mixed-integer rounding of a dual-ray row sum val x >= lo over variables
+// shifted to or complemented against their global bounds (chosen by the
+// node's bounds lb, ub); answers whether it gave a row at least as violated
+// at the point of the chosen bounds (in out).
+bool ZLMI_conflict_strengthen(const ZLMI_prob &prob, const ZLMI_settings &s, const double *glb,
+                              const double *gub, const double *lb, const double *ub,
+                              const ZLMI_conflictrow &row, ZLMI_conflictrow *out);
 
 #endif
