@@ -238,30 +238,112 @@ bool mirstrengthen(const ZLMI_prob &p, siderow *r, int32_t x, double b, const do
   return true;
 }
 
+// The side of a change's reason row that made it: for a lower-bound rise
+// of a variable with positive coefficient the >= side, and so on; false
+// when the variable's coefficient is tiny or the side is absent.
+bool ZLMI_conflict_reasonside(const ZLMI_prob &p, const ZLMI_prob &store, const ZLMI_propentry &e,
+                              double t, siderow *r, double *b)
+{
+  double lo = 0, up = 0;
+  readrow(p, store, e.reason, &r->ind, &r->val, &lo, &up);
+  *b = 0.0;
+  for (size_t k = 0; k < r->ind.size(); ++k)
+    if (r->ind[k] == e.j) *b = r->val[k];
+  if (std::fabs(*b) <= t) return false;
+  r->ge = (e.islower && *b > 0) || (!e.islower && *b < 0);
+  r->rhs = r->ge ? lo : up;
+  return std::isfinite(r->rhs);
+}
+
+int32_t ZLMI_conflict_countcontinuous(const ZLMI_prob &p, const siderow &r)
+{
+  int32_t count = 0;
+  for (int32_t j : r.ind) count += !p.isint[j];
+  return count;
+}
+
+// Eliminates continuous variables from the reason r of integer variable x
+// (coefficient b): for each older change (before position at), newest
+// first, of a continuous y in r that pushed r's side towards violation,
+// the side of y's reason that made it is added with the multiplier that
+// cancels y (nonnegative on the side's direction, by the relevance of the
+// change). A step that would make x's coefficient tiny or change its sign
+// is left out. Tiny coefficients are relaxed by the global bounds at the
+// end; b receives x's new coefficient.
+void ZLMI_conflict_elimcontinuous(const ZLMI_prob &p, const ZLMI_prob &store,
+                                  const std::vector<ZLMI_propentry> &entries, size_t at, int32_t x,
+                                  const double *glb, const double *gub, double t, denserow *d,
+                                  siderow *r, double *b)
+{
+  for (int32_t j : d->nz) d->coef[j] = 0.0, d->in[j] = 0;
+  d->nz.clear();
+  for (size_t k = 0; k < r->ind.size(); ++k) d->add(r->ind[k], r->val[k]);
+  int32_t continuous = ZLMI_conflict_countcontinuous(p, *r);
+  siderow other;
+  for (size_t at2 = at; at2-- > 0 && continuous > 0;) {
+    const ZLMI_propentry &e = entries[at2];
+    if (p.isint[e.j] || e.reason < 0 || std::fabs(e.oldbound - e.newbound) <= t) continue;
+    const double cy = d->coef[e.j];
+    if (std::fabs(cy) <= t || !ZLMI_conflict_isrelevant(cy, r->ge, e.islower)) continue;
+    double by = 0.0;
+    if (!ZLMI_conflict_reasonside(p, store, e, t, &other, &by)) continue;
+    const double u = cy / by;
+    double bx = 0.0;
+    for (size_t k = 0; k < other.ind.size(); ++k)
+      if (other.ind[k] == x) bx = other.val[k];
+    const double nx = d->coef[x] - u * bx;
+    if (std::fabs(nx) <= t || (nx > 0) != (*b > 0)) continue;
+    for (size_t k = 0; k < other.ind.size(); ++k) {
+      const int32_t j = other.ind[k];
+      const bool was = std::fabs(d->coef[j]) > t;
+      d->add(j, -u * other.val[k]);
+      if (j == e.j) d->coef[j] = 0.0;
+      const bool is = std::fabs(d->coef[j]) > t;
+      if (!p.isint[j]) continuous += static_cast<int32_t>(is) - static_cast<int32_t>(was);
+    }
+    r->rhs -= u * other.rhs;
+  }
+  r->ind.clear();
+  r->val.clear();
+  for (int32_t j : d->nz) {
+    const double c = d->coef[j];
+    if (c == 0.0) continue;
+    if (std::fabs(c) <= t) {
+      // c x <= max(c glb, c gub) under >=, c x >= min(...) under <=.
+      const double bound = (c > 0) == r->ge ? gub[j] : glb[j];
+      if (std::isfinite(bound)) {
+        r->rhs -= c * bound;
+        continue;
+      }
+    }
+    r->ind.push_back(j);
+    r->val.push_back(c);
+  }
+  *b = d->coef[x];
+}
+
 // The reason of a change as the side of its row that made it, scaled so
-// that x has coefficient 1 (strengthened by rounding when the side alone
-// does not imply the change). false when the reason cannot be used or the
-// rounding gives nothing (end of the analysis, *stop set).
-bool reasonrow(const ZLMI_prob &p, const ZLMI_prob &store, const ZLMI_propentry &e,
-               const double *glb, const double *gub, const double *LB, const double *UB, double t,
+// that x has coefficient 1 (strengthened by rounding, after eliminating
+// continuous variables, when the side alone does not imply the change).
+// false when the reason cannot be used or the rounding gives nothing (end
+// of the analysis, *stop set).
+bool reasonrow(const ZLMI_prob &p, const ZLMI_prob &store,
+               const std::vector<ZLMI_propentry> &entries, size_t at, const double *glb,
+               const double *gub, const double *LB, const double *UB, double t, denserow *scratch,
                siderow *r, bool *stop)
 {
   *stop = false;
-  double lo = 0, up = 0;
-  readrow(p, store, e.reason, &r->ind, &r->val, &lo, &up);
+  const ZLMI_propentry &e = entries[at];
   double b = 0.0;
-  for (size_t k = 0; k < r->ind.size(); ++k)
-    if (r->ind[k] == e.j) b = r->val[k];
-  if (std::fabs(b) <= t) return false;
-  r->ge = (e.islower && b > 0) || (!e.islower && b < 0);
-  r->rhs = r->ge ? lo : up;
-  if (!std::isfinite(r->rhs)) return false;
+  if (!ZLMI_conflict_reasonside(p, store, e, t, r, &b)) return false;
   if (!p.isint[e.j] || ZLMI_conflict_istight(*r, e.j, b, e.newbound, LB, UB, t)) {
     for (double &v : r->val) v /= b;
     r->rhs /= b;
     if (b < 0) r->ge = !r->ge;
     return true;
   }
+  if (ZLMI_conflict_countcontinuous(p, *r) > 0)
+    ZLMI_conflict_elimcontinuous(p, store, entries, at, e.j, glb, gub, t, scratch, r, &b);
   if (!mirstrengthen(p, r, e.j, b, glb, gub, LB, UB, t)) {
     *stop = true;
     return false;
@@ -545,12 +627,14 @@ bool ZLMI_conflict_analyze(const ZLMI_prob &p, const ZLMI_prob &storerows, const
   for (size_t k = 0; k < ind.size(); ++k) w.add(ind[k], val[k]);
   int32_t resolutions = 0;
   siderow r;
+  denserow scratch(n);
   for (size_t at = trail.entries.size(); at-- > 0;) {
     const ZLMI_propentry &e = trail.entries[at];
     if (e.reason >= 0 && std::fabs(e.oldbound - e.newbound) > t &&
         ZLMI_conflict_isrelevant(std::fabs(w.coef[e.j]) > t ? w.coef[e.j] : 0.0, ge, e.islower)) {
       bool stop = false;
-      if (reasonrow(p, storerows, e, glb, gub, LB.data(), UB.data(), t, &r, &stop)) {
+      if (reasonrow(p, storerows, trail.entries, at, glb, gub, LB.data(), UB.data(), t, &scratch,
+                    &r, &stop)) {
         const double c = w.coef[e.j];
         for (size_t k = 0; k < r.ind.size(); ++k) w.add(r.ind[k], -c * r.val[k]);
         v -= c * r.rhs;

@@ -18,9 +18,10 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-// A random integer problem: small boxes (some shifted below zero), rows with
-// integral and fractional coefficients and random sides.
-ZLMI_prob randomprob(std::mt19937 &rng, int32_t n, int32_t m)
+// A random problem: small boxes (some shifted below zero), the last
+// continuous variables continuous, rows with integral and fractional
+// coefficients and random sides.
+ZLMI_prob randomprob(std::mt19937 &rng, int32_t n, int32_t m, int32_t continuous = 0)
 {
   ZLMI_prob p;
   p.numvar = n;
@@ -31,7 +32,7 @@ ZLMI_prob randomprob(std::mt19937 &rng, int32_t n, int32_t m)
     p.lb.push_back(lo(rng));
     p.ub.push_back(p.lb.back() + width(rng));
     p.c.push_back(coef(rng));
-    p.isint.push_back(1);
+    p.isint.push_back(j < n - continuous);
   }
   p.rowbeg.push_back(0);
   for (int32_t i = 0; i < m; ++i) {
@@ -58,7 +59,8 @@ ZLMI_prob randomprob(std::mt19937 &rng, int32_t n, int32_t m)
   return p;
 }
 
-// Every integer point of the box meeting the rows.
+// Every point of the box meeting the rows, continuous variables on a grid
+// of step 1/4 (a row valid for the problem holds at each of them).
 std::vector<std::vector<double>> feasiblepoints(const ZLMI_prob &p)
 {
   std::vector<std::vector<double>> out;
@@ -72,9 +74,9 @@ std::vector<std::vector<double>> feasiblepoints(const ZLMI_prob &p)
     }
     if (ok) out.push_back(x);
     int32_t j = 0;
-    while (j < p.numvar && x[j] == p.ub[j]) x[j] = p.lb[j], ++j;
+    while (j < p.numvar && x[j] >= p.ub[j]) x[j] = p.lb[j], ++j;
     if (j == p.numvar) break;
-    ++x[j];
+    x[j] += p.isint[j] ? 1.0 : 0.25;
   }
   return out;
 }
@@ -98,8 +100,9 @@ TEST(Conflict, PropagationConflictRowsHoldAtEveryFeasiblePoint)
   std::mt19937 rng(7);
   const ZLMI_settings s = settings();
   int32_t derived = 0, conflicts = 0;
-  for (int trial = 0; trial < 400; ++trial) {
-    const ZLMI_prob p = randomprob(rng, 7, 5);
+  for (int trial = 0; trial < 600; ++trial) {
+    // Pure integer problems, then mixed ones.
+    const ZLMI_prob p = randomprob(rng, 7, 5, trial < 300 ? 0 : 2);
     const auto points = feasiblepoints(p);
     ZLMI_prob empty;
     empty.numvar = p.numvar;
@@ -110,6 +113,7 @@ TEST(Conflict, PropagationConflictRowsHoldAtEveryFeasiblePoint)
       std::uniform_int_distribution<int32_t> var(0, p.numvar - 1);
       for (int d = 0; d < 3; ++d) {
         const int32_t j = var(rng);
+        if (!p.isint[j]) continue;
         std::uniform_int_distribution<int> value(static_cast<int>(p.lb[j]),
                                                  static_cast<int>(p.ub[j]));
         const double v = value(rng);
