@@ -889,9 +889,21 @@ bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *
     if (lb[j] == ub[j] && o->glb[j] != o->gub[j]) vars.push_back(j);
   int64_t changed = 0;
   const int64_t budget = 2 * static_cast<int64_t>(p.rowind.size()) + 1000;
+  std::vector<double> l0, u0;
+  if (trail) {
+    l0.assign(lb, lb + p.numvar);
+    u0.assign(ub, ub + p.numvar);
+  }
   if (!ZLMI_relations_propagate(o->rels, o->cliques, p, o->s, vars, lb, ub, budget, &changed))
     return false;
-  return changed == 0 || propagaterows(o, lb, ub, trail);
+  if (changed == 0) return true;
+  // The relations' changes enter the history without a reason row.
+  if (trail)
+    for (int32_t j = 0; j < p.numvar; ++j) {
+      if (lb[j] > l0[j]) trail->entries.push_back({j, l0[j], lb[j], true, -1});
+      if (ub[j] < u0[j]) trail->entries.push_back({j, u0[j], ub[j], false, -1});
+    }
+  return propagaterows(o, lb, ub, trail);
 }
 
 int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64_t> *dives)
