@@ -353,6 +353,18 @@ void unresolved(ZLMI_zlmi *o, double bound)
   o->unresolvedbound = std::min(o->unresolvedbound, bound);
 }
 
+// One strong-branching trial of a variable at value x: per direction (0
+// down, 1 up) whether its relaxation was solved, the bound gain, and
+// whether the child is infeasible or cut off.
+struct sbtrial {
+  int32_t j = -1;
+  double x = 0.0;
+  bool solved[2] = {false, false};
+  bool closed[2] = {false, false};
+  double gain[2] = {0.0, 0.0};
+  int64_t iterations = 0;
+};
+
 // The part of a node's evaluation that touches nothing shared: its bounds,
 // their propagation and its relaxation, solved by one job's relaxation.
 struct nodework {
@@ -368,6 +380,10 @@ struct nodework {
   bool learned = false;
   ZLMI_conflictrow conflict;
   std::vector<int32_t> reduced;
+  // Strong branching at the node: the trials made and the variable chosen
+  // (-1: the pseudocosts choose).
+  std::vector<sbtrial> trials;
+  int32_t sbchoice = -1;
 };
 
 // Propagates the node's bounds; with learned rows or conflict analysis the
@@ -394,6 +410,112 @@ bool propagatenode(const ZLMI_zlmi *o, nodework *w)
   return feasible;
 }
 
+// The reliability threshold of the settings: the minimum reliability for
+// strong selection, 0 (pure pseudocosts) otherwise; lowered towards 1 and
+// then to 0 as the strong-branching iterations use up their budget (100000
+// plus half the other relaxation iterations). The free selection keeps to
+// pseudocosts: a trial relaxation is solved to its end (the relaxations
+// take no iteration limit), and on the MIPLIB 3 set the trials cost more
+// time than the smaller trees save.
+int32_t reliabilitythreshold(const ZLMI_zlmi *o)
+{
+  const ZLMI_settings &s = o->s;
+  const int64_t d = s.varselection == 2 ? s.minreliability : 0;
+  if (d <= 0) return 0;
+  const int64_t sb = o->stats.sbiter;
+  const int64_t budget = 100000 + std::max<int64_t>(0, o->stats.intpntiter - sb) / 2;
+  if (sb > budget) return 0;
+  if (sb <= budget / 2) return static_cast<int32_t>(d);
+  const int64_t half = budget / 2;
+  return static_cast<int32_t>(
+      std::min<int64_t>(d, d - (d - 1) * (sb - half) / std::max<int64_t>(1, budget - half)));
+}
+
+// Reliability branching at a node whose linear relaxation is optimal and
+// fractional: the fractional candidates in the order of their pseudocost
+// product; a candidate whose pseudocosts have fewer observations than the
+// threshold in a direction gets its two child relaxations solved (from the
+// node's basis), and the product of their bound gains replaces the
+// estimate. The best product wins; a child that is infeasible or cut off
+// ends the walk with its variable, and so do six trials in a row without
+// improvement. The trials feed the pseudocosts when the node is completed.
+int32_t reliability(const ZLMI_zlmi *o, ZLMI_relax *relax, double timelimit, nodework *w)
+{
+  const ZLMI_prob &p = o->prob;
+  const ZLMI_relaxsol &sol = w->sol;
+  if (sol.status != ZLMI_RELAX_OPTIMAL || p.nonlinear() || !sol.hasbasis) return ZLMI_RES_OK;
+  const double cutoff = zlmi_getcutoff(o);
+  if (sol.bound >= cutoff) return ZLMI_RES_OK;
+  const int32_t threshold = reliabilitythreshold(o);
+  if (threshold <= 0) return ZLMI_RES_OK;
+  struct cand {
+    int32_t j;
+    double product;
+  };
+  std::vector<cand> cands;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (!p.isint[j] || w->b.lb[j] == w->b.ub[j]) continue;
+    const double f = sol.x[j] - std::floor(sol.x[j]);
+    if (f <= o->s.inttol || f >= 1.0 - o->s.inttol) continue;
+    const double down = o->pscost.get(j, 0) * f, up = o->pscost.get(j, 1) * (1.0 - f);
+    cands.push_back({j, std::max(down, 1e-6) * std::max(up, 1e-6)});
+  }
+  if (cands.empty()) return ZLMI_RES_OK;
+  std::stable_sort(cands.begin(), cands.end(), [&](const cand &a, const cand &b) {
+    const bool ba = w->b.lb[a.j] == 0.0 && w->b.ub[a.j] == 1.0;
+    const bool bb = w->b.lb[b.j] == 0.0 && w->b.ub[b.j] == 1.0;
+    if (ba != bb) return ba;
+    return a.product > b.product;
+  });
+  int32_t best = cands[0].j, stall = 0;
+  double bestproduct = cands[0].product;
+  bool trialsmade = false;
+  std::vector<double> lb(w->b.lb), ub(w->b.ub);
+  ZLMI_relaxsol child;
+  for (const cand &c : cands) {
+    if (stall >= 6) break;
+    if (std::min(o->pscost.count(c.j, 0), o->pscost.count(c.j, 1)) >= threshold) continue;
+    sbtrial t;
+    t.j = c.j;
+    t.x = sol.x[c.j];
+    for (int32_t dir = 0; dir < 2; ++dir) {
+      if (dir == 0)
+        ub[c.j] = std::floor(t.x);
+      else
+        lb[c.j] = std::ceil(t.x);
+      const int32_t r =
+          ZLMI_relax_solve_from(relax, lb.data(), ub.data(), timelimit, &sol.basis, &child);
+      lb[c.j] = w->b.lb[c.j];
+      ub[c.j] = w->b.ub[c.j];
+      if (r != ZLMI_RES_OK) return r;
+      t.iterations += child.iterations;
+      if (child.status == ZLMI_RELAX_OPTIMAL) {
+        t.solved[dir] = true;
+        t.gain[dir] = std::max(0.0, child.bound - sol.bound);
+        t.closed[dir] = child.bound >= cutoff;
+      } else if (child.status == ZLMI_RELAX_INFEAS) {
+        t.closed[dir] = true;
+      }
+    }
+    trialsmade = true;
+    w->trials.push_back(t);
+    if (t.closed[0] || t.closed[1]) {
+      best = c.j;
+      break;
+    }
+    const double product = std::max(t.gain[0], 1e-6) * std::max(t.gain[1], 1e-6);
+    if (product > bestproduct) {
+      best = c.j;
+      bestproduct = product;
+      stall = 0;
+    } else {
+      ++stall;
+    }
+  }
+  if (trialsmade) w->sbchoice = best;
+  return ZLMI_RES_OK;
+}
+
 void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
 {
   ZLMI_relax *relax = o->jobs[job];
@@ -411,6 +533,7 @@ void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
   if (w->res == ZLMI_RES_OK)
     w->res = ZLMI_cutgen_separate(o, job, w->node.get(), w->b.lb.data(), w->b.ub.data(), timelimit,
                                   &w->sol);
+  if (w->res == ZLMI_RES_OK) w->res = reliability(o, relax, timelimit, w);
   w->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -496,6 +619,14 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   const double bound = std::max(node.bound, sol.bound);
   if (node.branchvar >= 0)
     o->pscost.update(node.branchvar, node.branchdir, node.branchdist, sol.bound - node.parentobj);
+  for (const sbtrial &t : w.trials) {
+    const double f = t.x - std::floor(t.x);
+    for (int32_t dir = 0; dir < 2; ++dir)
+      if (t.solved[dir]) o->pscost.update(t.j, dir, dir == 0 ? f : 1.0 - f, t.gain[dir]);
+    o->stats.sbrelaxs += 2;
+    o->stats.relaxs += 2;
+    o->stats.sbiter += t.iterations;
+  }
   if (bound >= zlmi_getcutoff(o)) {
     learndualray(o, w, false);
     return ZLMI_RES_OK;
@@ -529,7 +660,7 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
                                 static_cast<double>(w.sol.basis.size()) <
                             5.12e8)
     here.basis = std::make_shared<const std::vector<uint8_t>>(std::move(w.sol.basis));
-  const int32_t j = selectbranchvar(o, sol.x, b);
+  const int32_t j = w.sbchoice >= 0 ? w.sbchoice : selectbranchvar(o, sol.x, b);
   if (j >= 0) {
     if (int32_t r = ZLMI_heur_node(o, b.lb.data(), b.ub.data(), sol, node.depth)) return r;
     if (bound >= zlmi_getcutoff(o)) return ZLMI_RES_OK;

@@ -220,22 +220,26 @@ TEST_F(MioOpt, SeededProblemsMatchEnumeration)
     cases.push_back({"set cover " + std::to_string(seed), setcover(seed, 12, 15)});
   for (uint32_t seed = 6; seed < 14; ++seed)
     cases.push_back({"general integers " + std::to_string(seed), generalint(seed)});
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    load(task, c.model);
-    const double opt = enumerate(c.model);
-    EXPECT_EQ(solve(), ZLM_RES_OK);
-    if (std::isnan(opt)) {
-      EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
-      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_UNKNOWN);
-    } else {
-      expectoptimal(opt);
-      EXPECT_EQ(iinf(ZLM_IINF_MIO_ABSGAP_SATISFIED) + iinf(ZLM_IINF_MIO_RELGAP_SATISFIED) > 0,
-                true);
+  // Both branching rules: pseudocosts (the free selection) and reliability
+  // branching with its trial relaxations.
+  for (const Case &c : cases)
+    for (int32_t varsel : {ZLM_MIO_VAR_SELECTION_FREE, ZLM_MIO_VAR_SELECTION_STRONG}) {
+      SCOPED_TRACE(c.what + (varsel ? ", strong" : ""));
+      TearDown();
+      SetUp();
+      load(task, c.model);
+      ZLM_putintparam(task, ZLM_IPAR_MIO_VAR_SELECTION, varsel);
+      const double opt = enumerate(c.model);
+      EXPECT_EQ(solve(), ZLM_RES_OK);
+      if (std::isnan(opt)) {
+        EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+        EXPECT_EQ(sol.solsta, ZLM_SOL_STA_UNKNOWN);
+      } else {
+        expectoptimal(opt);
+        EXPECT_EQ(iinf(ZLM_IINF_MIO_ABSGAP_SATISFIED) + iinf(ZLM_IINF_MIO_RELGAP_SATISFIED) > 0,
+                  true);
+      }
     }
-  }
 }
 
 TEST_F(MioOpt, SelectionRulesAndBranchingDirectionsAgree)
@@ -779,6 +783,40 @@ TEST_F(MioOpt, LearnedRowsShortenTheSearch)
     EXPECT_EQ(status[1], ZLM_PRO_STA_PRIM_INFEAS);
   }
   EXPECT_LT(total[1], total[0]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MioOpt, StrongBranchingTrialsShrinkTheTree)
+{
+  // Reliability branching (the strong selection) against pure pseudocost
+  // branching, on one thread without root cuts or
+  // heuristics: the same optima, judged by the checker, in fewer branches
+  // over the seeds.
+  int64_t branches[2] = {0, 0};
+  for (uint32_t seed : {3u, 4u, 5u, 6u}) {
+    double opt[2] = {0.0, 0.0};
+    for (int32_t strong : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " strong " << strong);
+      TearDown();
+      SetUp();
+      load(task, setcover(seed, 60, 100));
+      ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+      ZLM_putintparam(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL, 0);
+      ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0);
+      ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 0.0);
+      ZLM_putintparam(task, ZLM_IPAR_MIO_VAR_SELECTION,
+                      strong ? ZLM_MIO_VAR_SELECTION_STRONG : ZLM_MIO_VAR_SELECTION_PSEUDOCOST);
+      EXPECT_EQ(solve(), ZLM_RES_OK);
+      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      opt[strong] = pobj;
+      branches[strong] += iinf(ZLM_IINF_MIO_NUM_BRANCH);
+    }
+    EXPECT_NEAR(opt[0], opt[1], 1e-6);
+  }
+  EXPECT_LT(branches[1], branches[0]);
 }
 
 }  // namespace

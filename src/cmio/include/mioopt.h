@@ -77,6 +77,8 @@ struct ZLMI_stats {
   // tightened by learned rows of one variable.
   int64_t learnedrows[3] = {0, 0, 0};
   int64_t learnedbounds = 0;
+  // Strong branching: trial relaxations solved and their iterations.
+  int64_t sbrelaxs = 0, sbiter = 0;
 };
 
 struct ZLMI_zlmi {
