@@ -1,6 +1,7 @@
 #include "cmio/include/graph.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 
 namespace {
@@ -31,18 +32,30 @@ colouring renumber(const std::vector<Key> &key)
   return c;
 }
 
+// A well-mixed 64-bit image of a colour; sums of images stand for multisets
+// of colours.
+uint64_t colourimage(int32_t colour)
+{
+  uint64_t z = static_cast<uint64_t>(static_cast<uint32_t>(colour)) + 0x9e3779b97f4a7c15ull;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  return z ^ (z >> 31);
+}
+
 // The coarsest equitable refinement of c; a coarser one when the work
 // passes the limit (the search then ends, and generators are checked anyway).
+// Each round splits the colours by the multiset of the neighbours' colours,
+// kept as the sum of their images (two different multisets with one sum
+// would merge cells: a coarser colouring, which can only cost generators).
 colouring refine(const ZLMI_symgraph &g, colouring c, int64_t *work, int64_t limit)
 {
   int32_t count = numcolours(c);
-  std::vector<std::vector<int32_t>> key(c.size());
+  std::vector<std::pair<int32_t, uint64_t>> key(c.size());
   for (;;) {
     for (size_t v = 0; v < c.size(); ++v) {
-      auto &k = key[v];
-      k.assign(1, c[v]);
-      for (int32_t w : g.adj[v]) k.push_back(c[static_cast<size_t>(w)]);
-      std::sort(k.begin() + 1, k.end());
+      uint64_t h = 0;
+      for (int32_t w : g.adj[v]) h += colourimage(c[static_cast<size_t>(w)]);
+      key[v] = {c[v], h};
       *work += static_cast<int64_t>(g.adj[v].size()) + 1;
     }
     colouring next = renumber(key);
