@@ -145,6 +145,14 @@ protected:
     EXPECT_EQ(ZLM_getdouinf(task, k, &v), 0);
     return v;
   }
+  // A new task holding the model, solved on one thread.
+  void reloadonethread(const Model &m)
+  {
+    TearDown();
+    SetUp();
+    load(task, m);
+    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+  }
   void expectoptimal(double opt)
   {
     EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
@@ -769,10 +777,7 @@ TEST_F(MioOpt, LearnedRowsShortenTheSearch)
     int32_t status[2] = {0, 0};
     for (int32_t on : {0, 1}) {
       SCOPED_TRACE(testing::Message() << "seed " << seed << " analysis " << on);
-      TearDown();
-      SetUp();
-      load(task, marketsplit(seed, 3, 16));
-      ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+      reloadonethread(marketsplit(seed, 3, 16));
       ZLM_putintparam(task, ZLM_IPAR_MIO_CONFLICT_ANALYSIS_LEVEL, on ? 1 : 0);
       ZLM_putintparam(task, ZLM_IPAR_MIO_DUAL_RAY_ANALYSIS_LEVEL, on ? 1 : 0);
       EXPECT_EQ(solve(), ZLM_RES_OK);
@@ -792,18 +797,14 @@ namespace {
 TEST_F(MioOpt, StrongBranchingTrialsShrinkTheTree)
 {
   // Reliability branching (the strong selection) against pure pseudocost
-  // branching, on one thread without root cuts or
-  // heuristics: the same optima, judged by the checker, in fewer branches
-  // over the seeds.
+  // branching, on one thread without root cuts or heuristics: the same
+  // optima, judged by the checker, in fewer branches over the seeds.
   int64_t branches[2] = {0, 0};
   for (uint32_t seed : {3u, 4u, 5u, 6u}) {
     double opt[2] = {0.0, 0.0};
     for (int32_t strong : {0, 1}) {
       SCOPED_TRACE(testing::Message() << "seed " << seed << " strong " << strong);
-      TearDown();
-      SetUp();
-      load(task, setcover(seed, 60, 100));
-      ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+      reloadonethread(setcover(seed, 60, 100));
       ZLM_putintparam(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL, 0);
       ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0);
       ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 0.0);
