@@ -821,3 +821,60 @@ TEST_F(MioOpt, StrongBranchingTrialsShrinkTheTree)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
+{
+  // Seeded mixed problems with general integers, continuous variables,
+  // equality and ranged rows, solved to a zero gap with the analyses kept on
+  // throughout (level 2) and with them off, on one and on four threads: the
+  // same status and optimum (each solution judged by the checker), so no
+  // learned row cut off the optimum.
+  int32_t feasible = 0;
+  for (uint32_t seed = 200; seed < 216; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> coef(-6, 6), rhs(-4, 10);
+    Model m;
+    for (int32_t j = 0; j < 12; ++j) m.addvar(coef(rng), -3, 5, true);
+    for (int32_t j = 0; j < 5; ++j) m.addvar(coef(rng) * 0.6, -1.5, 4.0, false);
+    for (int32_t i = 0; i < 8; ++i) {
+      std::vector<double> a(17);
+      for (double &v : a) v = rng() % 3 == 0 ? 0.0 : coef(rng) * (i % 3 == 2 ? 0.75 : 1.0);
+      const double r = rhs(rng);
+      if (i == 0)
+        m.addrow(a, r, r);
+      else if (i % 2)
+        m.addrow(a, -inf, r + 0.5);
+      else
+        m.addrow(a, r - 3.0, r);
+    }
+    for (int32_t threads : {1, 4}) {
+      int32_t prosta[2] = {0, 0};
+      double obj[2] = {0.0, 0.0};
+      for (int32_t level : {0, 2}) {
+        SCOPED_TRACE(testing::Message()
+                     << "seed " << seed << " threads " << threads << " level " << level);
+        TearDown();
+        SetUp();
+        load(task, m);
+        ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, threads);
+        ZLM_putintparam(task, ZLM_IPAR_MIO_CONFLICT_ANALYSIS_LEVEL, level);
+        ZLM_putintparam(task, ZLM_IPAR_MIO_DUAL_RAY_ANALYSIS_LEVEL, level);
+        ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 0.0);
+        EXPECT_EQ(solve(), ZLM_RES_OK);
+        prosta[level / 2] = sol.prosta;
+        obj[level / 2] = pobj;
+        if (sol.prosta == ZLM_PRO_STA_PRIM_FEAS) EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      }
+      EXPECT_EQ(prosta[0], prosta[1]);
+      if (prosta[0] == ZLM_PRO_STA_PRIM_FEAS) {
+        EXPECT_NEAR(obj[0], obj[1], 1e-6 * (1.0 + std::fabs(obj[0])));
+        feasible += threads == 1;
+      }
+    }
+  }
+  EXPECT_GE(feasible, 4);  // the table is not all infeasible
+}
+
+}  // namespace
