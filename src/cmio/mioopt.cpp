@@ -353,6 +353,18 @@ void unresolved(ZLMI_zlmi *o, double bound)
   o->unresolvedbound = std::min(o->unresolvedbound, bound);
 }
 
+// One strong-branching trial of a variable at value x: per direction (0
+// down, 1 up) whether its relaxation was solved, the bound gain, and
+// whether the child is infeasible or cut off.
+struct sbtrial {
+  int32_t j = -1;
+  double x = 0.0;
+  bool solved[2] = {false, false};
+  bool closed[2] = {false, false};
+  double gain[2] = {0.0, 0.0};
+  int64_t iterations = 0;
+};
+
 // The part of a node's evaluation that touches nothing shared: its bounds,
 // their propagation and its relaxation, solved by one job's relaxation.
 struct nodework {
@@ -363,14 +375,152 @@ struct nodework {
   ZLMI_relaxsol sol;
   int32_t res = ZLMI_RES_OK;
   double seconds = 0.0;
+  // Conflict analysis of an infeasible propagation, and the store rows
+  // that tightened bounds at the node.
+  bool learned = false;
+  ZLMI_conflictrow conflict;
+  std::vector<int32_t> reduced;
+  // Strong branching at the node: the trials made and the variable chosen
+  // (-1: the pseudocosts choose).
+  std::vector<sbtrial> trials;
+  int32_t sbchoice = -1;
 };
+
+// Propagates the node's bounds; with learned rows or conflict analysis the
+// changes are recorded (the node's own changes first, as decisions without
+// a reason), the store rows that tightened are noted, and an infeasible
+// propagation is analysed.
+bool propagatenode(const ZLMI_zlmi *o, nodework *w)
+{
+  const ZLMI_prob &p = o->prob;
+  const bool analyse = o->analysison[ZLMI_CONFLICT_PROPAGATION] && w->node->depth > 0;
+  if (!analyse && ZLMI_conflictstore_getnumrows(o->conflicts) == 0)
+    return zlmi_propagate(o, w->b.lb.data(), w->b.ub.data());
+  ZLMI_proptrail trail;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (w->b.lb[j] > o->glb[j]) trail.entries.push_back({j, o->glb[j], w->b.lb[j], true, -1});
+    if (w->b.ub[j] < o->gub[j]) trail.entries.push_back({j, o->gub[j], w->b.ub[j], false, -1});
+  }
+  const bool feasible = zlmi_propagate(o, w->b.lb.data(), w->b.ub.data(), &trail);
+  for (const ZLMI_propentry &e : trail.entries)
+    if (e.reason >= p.numcon) w->reduced.push_back(e.reason - p.numcon);
+  if (!feasible && analyse)
+    w->learned = ZLMI_conflict_analyze(p, o->conflicts.compiled, o->s, o->glb.data(), o->gub.data(),
+                                       w->b.lb.data(), w->b.ub.data(), trail, &w->conflict);
+  return feasible;
+}
+
+// The reliability threshold of the settings: the minimum reliability for
+// strong selection, 0 (pure pseudocosts) otherwise; lowered towards 1 and
+// then to 0 as the strong-branching iterations use up their budget (100000
+// plus half the other relaxation iterations). The free selection keeps to
+// pseudocosts: a trial relaxation is solved to its end (the relaxations
+// take no iteration limit), and on the MIPLIB 3 set the trials cost more
+// time than the smaller trees save.
+int32_t reliabilitythreshold(const ZLMI_zlmi *o)
+{
+  const ZLMI_settings &s = o->s;
+  const int64_t d = s.varselection == 2 ? s.minreliability : 0;
+  if (d <= 0) return 0;
+  const int64_t sb = o->stats.sbiter;
+  const int64_t budget = 100000 + std::max<int64_t>(0, o->stats.intpntiter - sb) / 2;
+  if (sb > budget) return 0;
+  if (sb <= budget / 2) return static_cast<int32_t>(d);
+  const int64_t half = budget / 2;
+  return static_cast<int32_t>(
+      std::min<int64_t>(d, d - (d - 1) * (sb - half) / std::max<int64_t>(1, budget - half)));
+}
+
+// Reliability branching at a node whose linear relaxation is optimal and
+// fractional: the fractional candidates in the order of their pseudocost
+// product; a candidate whose pseudocosts have fewer observations than the
+// threshold in a direction gets its two child relaxations solved (from the
+// node's basis), and the product of their bound gains replaces the
+// estimate. The best product wins; a child that is infeasible or cut off
+// ends the walk with its variable, and so do six trials in a row without
+// improvement. The trials feed the pseudocosts when the node is completed.
+int32_t reliability(const ZLMI_zlmi *o, ZLMI_relax *relax, double timelimit, nodework *w)
+{
+  const ZLMI_prob &p = o->prob;
+  const ZLMI_relaxsol &sol = w->sol;
+  if (sol.status != ZLMI_RELAX_OPTIMAL || p.nonlinear() || !sol.hasbasis) return ZLMI_RES_OK;
+  const double cutoff = zlmi_getcutoff(o);
+  if (sol.bound >= cutoff) return ZLMI_RES_OK;
+  const int32_t threshold = reliabilitythreshold(o);
+  if (threshold <= 0) return ZLMI_RES_OK;
+  struct cand {
+    int32_t j;
+    double product;
+  };
+  std::vector<cand> cands;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (!p.isint[j] || w->b.lb[j] == w->b.ub[j]) continue;
+    const double f = sol.x[j] - std::floor(sol.x[j]);
+    if (f <= o->s.inttol || f >= 1.0 - o->s.inttol) continue;
+    const double down = o->pscost.get(j, 0) * f, up = o->pscost.get(j, 1) * (1.0 - f);
+    cands.push_back({j, std::max(down, 1e-6) * std::max(up, 1e-6)});
+  }
+  if (cands.empty()) return ZLMI_RES_OK;
+  std::stable_sort(cands.begin(), cands.end(), [&](const cand &a, const cand &b) {
+    const bool ba = w->b.lb[a.j] == 0.0 && w->b.ub[a.j] == 1.0;
+    const bool bb = w->b.lb[b.j] == 0.0 && w->b.ub[b.j] == 1.0;
+    if (ba != bb) return ba;
+    return a.product > b.product;
+  });
+  int32_t best = cands[0].j, stall = 0;
+  double bestproduct = cands[0].product;
+  bool trialsmade = false;
+  std::vector<double> lb(w->b.lb), ub(w->b.ub);
+  ZLMI_relaxsol child;
+  for (const cand &c : cands) {
+    if (stall >= 6) break;
+    if (std::min(o->pscost.count(c.j, 0), o->pscost.count(c.j, 1)) >= threshold) continue;
+    sbtrial t;
+    t.j = c.j;
+    t.x = sol.x[c.j];
+    for (int32_t dir = 0; dir < 2; ++dir) {
+      if (dir == 0)
+        ub[c.j] = std::floor(t.x);
+      else
+        lb[c.j] = std::ceil(t.x);
+      const int32_t r =
+          ZLMI_relax_solve_from(relax, lb.data(), ub.data(), timelimit, &sol.basis, &child);
+      lb[c.j] = w->b.lb[c.j];
+      ub[c.j] = w->b.ub[c.j];
+      if (r != ZLMI_RES_OK) return r;
+      t.iterations += child.iterations;
+      if (child.status == ZLMI_RELAX_OPTIMAL) {
+        t.solved[dir] = true;
+        t.gain[dir] = std::max(0.0, child.bound - sol.bound);
+        t.closed[dir] = child.bound >= cutoff;
+      } else if (child.status == ZLMI_RELAX_INFEAS) {
+        t.closed[dir] = true;
+      }
+    }
+    trialsmade = true;
+    w->trials.push_back(t);
+    if (t.closed[0] || t.closed[1]) {
+      best = c.j;
+      break;
+    }
+    const double product = std::max(t.gain[0], 1e-6) * std::max(t.gain[1], 1e-6);
+    if (product > bestproduct) {
+      best = c.j;
+      bestproduct = product;
+      stall = 0;
+    } else {
+      ++stall;
+    }
+  }
+  if (trialsmade) w->sbchoice = best;
+  return ZLMI_RES_OK;
+}
 
 void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
 {
   ZLMI_relax *relax = o->jobs[job];
   const ZLMI_prob &p = o->prob;
-  w->empty =
-      !applychanges(o, *w->node, &w->b) || !zlmi_propagate(o, w->b.lb.data(), w->b.ub.data());
+  w->empty = !applychanges(o, *w->node, &w->b) || !propagatenode(o, w);
   if (w->empty) return;
   w->allfixed = !p.nonlinear() && p.numint() == p.numvar &&
                 std::equal(w->b.lb.begin(), w->b.lb.end(), w->b.ub.begin());
@@ -383,7 +533,48 @@ void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
   if (w->res == ZLMI_RES_OK)
     w->res = ZLMI_cutgen_separate(o, job, w->node.get(), w->b.lb.data(), w->b.ub.data(), timelimit,
                                   &w->sol);
+  if (w->res == ZLMI_RES_OK) w->res = reliability(o, relax, timelimit, w);
   w->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Dual-ray analysis of a node's infeasible or cut-off linear relaxation
+// (not at the root); a row found waits for the end of the round.
+void learndualray(ZLMI_zlmi *o, const nodework &w, bool infeasible)
+{
+  const int32_t kind = infeasible ? ZLMI_CONFLICT_DUALRAY : ZLMI_CONFLICT_CUTOFF;
+  if (!o->analysison[kind] || w.node->depth == 0 || o->prob.nonlinear()) return;
+  ZLMI_conflictrow row;
+  if (ZLMI_conflict_dualray(o->prob, o->s, o->glb.data(), o->gub.data(), w.b.lb.data(),
+                            w.b.ub.data(), w.sol.y, infeasible, zlmi_getcutoff(o), &row))
+    o->learnedpending.push_back({kind, std::move(row)});
+}
+
+// Takes the round's learned rows into the store in the order of selection:
+// the passes and reductions of the store rows, then the new rows (a row of
+// one variable tightening its global bounds instead), each kind kept to
+// its cap; then the old rows leave, and every 16 nodes the kinds that do
+// not pay are switched off.
+void takelearned(ZLMI_zlmi *o, int32_t nodes)
+{
+  ZLMI_conflictstore *store = &o->conflicts;
+  ZLMI_conflictstore_record(store, nodes, o->reducedpending);
+  o->reducedpending.clear();
+  for (auto &[kind, row] : o->learnedpending) {
+    if (!ZLMI_conflict_acceptrow(o->s, o->prob, row, o->glb.data(), o->gub.data(),
+                                 &o->stats.learnedbounds))
+      continue;
+    if (!ZLMI_conflictstore_addrow(store, std::move(row), kind)) continue;
+    ++o->stats.learnedrows[kind];
+    ZLMI_conflictstore_trim(store, kind, kind == 0 ? 100 : kind == 1 ? 75 : 1000);
+  }
+  o->learnedpending.clear();
+  ZLMI_conflictstore_purgeold(store, o->s);
+  o->nodessincejudge += nodes;
+  if (o->nodessincejudge >= 16) {
+    ZLMI_conflictstore_judge(store, o->s, o->analysison);
+    o->nodessincejudge = 0;
+  }
+  ZLMI_conflictstore_compile(store, o->prob);
 }
 
 // Completes a node's evaluation on the round's thread: the cutoff and gap
@@ -397,6 +588,8 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   const bool root = node.depth == 0;
   ++o->stats.solvednodes;
   o->stats.depth = node.depth;
+  o->reducedpending.insert(o->reducedpending.end(), w.reduced.begin(), w.reduced.end());
+  if (w.learned) o->learnedpending.push_back({ZLMI_CONFLICT_PROPAGATION, std::move(w.conflict)});
   if (w.empty) return ZLMI_RES_OK;
   if (w.allfixed) {
     bool accepted = false;
@@ -409,7 +602,10 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   o->stats.intpntiter += sol.iterations;
   if (root) o->stats.rootrelaxtime += w.seconds;
 
-  if (sol.status == ZLMI_RELAX_INFEAS) return ZLMI_RES_OK;
+  if (sol.status == ZLMI_RELAX_INFEAS) {
+    learndualray(o, w, true);
+    return ZLMI_RES_OK;
+  }
   if (sol.status == ZLMI_RELAX_UNBOUNDED && root) return ZLMI_RES_TRM_MIO_INFEAS_OR_UNBOUNDED;
   if (sol.status != ZLMI_RELAX_OPTIMAL) {
     if (zlmi_elapsed(o) > o->s.timelimit && o->s.timelimit >= 0) {
@@ -423,7 +619,18 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   const double bound = std::max(node.bound, sol.bound);
   if (node.branchvar >= 0)
     o->pscost.update(node.branchvar, node.branchdir, node.branchdist, sol.bound - node.parentobj);
-  if (bound >= zlmi_getcutoff(o)) return ZLMI_RES_OK;
+  for (const sbtrial &t : w.trials) {
+    const double f = t.x - std::floor(t.x);
+    for (int32_t dir = 0; dir < 2; ++dir)
+      if (t.solved[dir]) o->pscost.update(t.j, dir, dir == 0 ? f : 1.0 - f, t.gain[dir]);
+    o->stats.sbrelaxs += 2;
+    o->stats.relaxs += 2;
+    o->stats.sbiter += t.iterations;
+  }
+  if (bound >= zlmi_getcutoff(o)) {
+    learndualray(o, w, false);
+    return ZLMI_RES_OK;
+  }
   if (withingap(o, bound)) {
     o->gapbound = std::min(o->gapbound, bound);
     return ZLMI_RES_OK;
@@ -453,7 +660,7 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
                                 static_cast<double>(w.sol.basis.size()) <
                             5.12e8)
     here.basis = std::make_shared<const std::vector<uint8_t>>(std::move(w.sol.basis));
-  const int32_t j = selectbranchvar(o, sol.x, b);
+  const int32_t j = w.sbchoice >= 0 ? w.sbchoice : selectbranchvar(o, sol.x, b);
   if (j >= 0) {
     if (int32_t r = ZLMI_heur_node(o, b.lb.data(), b.ub.data(), sol, node.depth)) return r;
     if (bound >= zlmi_getcutoff(o)) return ZLMI_RES_OK;
@@ -662,7 +869,12 @@ int32_t zlmi_check_termination(ZLMI_zlmi *o)
 
 int32_t zlmi_solve(ZLMI_zlmi *o)
 {
+  if (!ZLMI_settings_resolveconflicts(&o->s, o->prob.conic)) return ZLMI_RES_ERR_MIO_INTERNAL;
   if (int32_t r = presolve(o)) return r;
+  ZLMI_conflictstore_init(&o->conflicts, o->prob);
+  o->analysison[ZLMI_CONFLICT_DUALRAY] = o->s.dualrayon[0];
+  o->analysison[ZLMI_CONFLICT_CUTOFF] = o->s.dualrayon[1];
+  o->analysison[ZLMI_CONFLICT_PROPAGATION] = o->s.conflicton;
   if (int32_t r = ZLMI_relax_create(relaxtask(o), o->prob, o->s, &o->relax)) return r;
   o->jobs.push_back(o->relax);
   if (int32_t r = trystart(o)) return r;
@@ -776,19 +988,53 @@ void solveone(int32_t i, void *user)
 
 }  // namespace
 
-bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub)
+namespace {
+
+// The rows, then the learned rows, alternately while the learned rows
+// tighten something (at most four times).
+bool propagaterows(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail)
 {
   const ZLMI_prob &p = o->prob;
-  if (!ZLMI_prob_propagate(p, o->s, lb, ub, nullptr)) return false;
+  if (!ZLMI_prob_propagate_trail(p, o->s, lb, ub, nullptr, trail, 0)) return false;
+  const ZLMI_prob &learned = o->conflicts.compiled;
+  if (learned.numcon == 0 || learned.numvar != p.numvar) return true;
+  for (int32_t pass = 0; pass < 4; ++pass) {
+    int64_t changed = 0;
+    if (!ZLMI_prob_propagate_trail(learned, o->s, lb, ub, &changed, trail, p.numcon)) return false;
+    if (changed == 0) return true;
+    if (!ZLMI_prob_propagate_trail(p, o->s, lb, ub, &changed, trail, 0)) return false;
+    if (changed == 0) return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail)
+{
+  const ZLMI_prob &p = o->prob;
+  if (!propagaterows(o, lb, ub, trail)) return false;
   if (!o->relsbuilt) return true;
   std::vector<int32_t> vars;
   for (int32_t j = 0; j < p.numvar; ++j)
     if (lb[j] == ub[j] && o->glb[j] != o->gub[j]) vars.push_back(j);
   int64_t changed = 0;
   const int64_t budget = 2 * static_cast<int64_t>(p.rowind.size()) + 1000;
+  std::vector<double> l0, u0;
+  if (trail) {
+    l0.assign(lb, lb + p.numvar);
+    u0.assign(ub, ub + p.numvar);
+  }
   if (!ZLMI_relations_propagate(o->rels, o->cliques, p, o->s, vars, lb, ub, budget, &changed))
     return false;
-  return changed == 0 || ZLMI_prob_propagate(p, o->s, lb, ub, nullptr);
+  if (changed == 0) return true;
+  // The relations' changes enter the history without a reason row.
+  if (trail)
+    for (int32_t j = 0; j < p.numvar; ++j) {
+      if (lb[j] > l0[j]) trail->entries.push_back({j, l0[j], lb[j], true, -1});
+      if (ub[j] < u0[j]) trail->entries.push_back({j, u0[j], ub[j], false, -1});
+    }
+  return propagaterows(o, lb, ub, trail);
 }
 
 int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64_t> *dives)
@@ -833,6 +1079,11 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
       return r;
     }
     if (next >= 0) dives->push_back(next);
+  }
+  try {
+    takelearned(o, n);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
   }
   return ZLMI_RES_OK;
 }

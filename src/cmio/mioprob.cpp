@@ -63,7 +63,9 @@ int32_t buildrows(zlmtaskt *task, ZLMI_prob *p)
   return ZLMI_RES_OK;
 }
 
-void buildcolumns(ZLMI_prob *p)
+}  // namespace
+
+void ZLMI_prob_buildcolumns(ZLMI_prob *p)
 {
   p->colbeg.assign(p->numvar + 1, 0);
   for (int32_t j : p->rowind) ++p->colbeg[j + 1];
@@ -78,6 +80,8 @@ void buildcolumns(ZLMI_prob *p)
       p->colval[at] = p->rowval[k];
     }
 }
+
+namespace {
 
 // ---- Propagation ------------------------------------------------------------------------------
 
@@ -128,6 +132,9 @@ struct propagator {
   int64_t changed = 0;
   std::deque<int32_t> queue;
   std::vector<char> queued;
+  ZLMI_proptrail *trail = nullptr;  // receives every change with its row when given
+  int32_t rowoffset = 0;            // added to row numbers in the trail
+  int32_t current = -1;             // the row being propagated
 
   // A new bound of variable j from row bounds, computed with an error up to
   // err; false on infeasibility.
@@ -145,9 +152,13 @@ struct propagator {
         upper ? nb < mine - s.minboundchange * scale(nb) : nb > mine + s.minboundchange * scale(nb);
     if (!tighter) return true;
     if (upper ? nb < other : nb > other) {
-      if (std::fabs(nb - other) > s.feastol * scale(other)) return false;
+      if (std::fabs(nb - other) > s.feastol * scale(other)) {
+        conflict(j);
+        return false;
+      }
       nb = other;
     }
+    if (trail) trail->entries.push_back({j, mine, nb, !upper, current + rowoffset});
     mine = nb;
     ++changed;
     for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k) enqueue(p.colind[k]);
@@ -161,15 +172,26 @@ struct propagator {
     queue.push_back(i);
   }
 
+  void conflict(int32_t j)
+  {
+    if (!trail) return;
+    trail->conflictrow = current + rowoffset;
+    trail->conflictvar = j;
+  }
+
   bool row(int32_t i)
   {
+    current = i;
     activity mn, mx;
     rowactivity(p, i, lb, ub, &mn, &mx);
     const double lo = p.rlo[i], up = p.rup[i];
     // The rounding error of a sum is far below 1e-12 of its terms' size.
     const double errmin = 1e-12 * mn.magnitude, errmax = 1e-12 * mx.magnitude;
-    if (mn.ninf == 0 && mn.finite > up + s.feastol * scale(up) + errmin) return false;
-    if (mx.ninf == 0 && mx.finite < lo - s.feastol * scale(lo) - errmax) return false;
+    if ((mn.ninf == 0 && mn.finite > up + s.feastol * scale(up) + errmin) ||
+        (mx.ninf == 0 && mx.finite < lo - s.feastol * scale(lo) - errmax)) {
+      conflict(-1);
+      return false;
+    }
     const bool useup = std::isfinite(up) && mn.ninf <= 1;
     const bool uselo = std::isfinite(lo) && mx.ninf <= 1;
     if (!useup && !uselo) return true;
@@ -239,7 +261,7 @@ int32_t ZLMI_prob_build(zlmtaskt *task, ZLMI_prob *p)
       p->isint[j] = type == ZLM_VAR_TYPE_INT;
     }
     if (int32_t r = buildrows(task, p)) return r;
-    buildcolumns(p);
+    ZLMI_prob_buildcolumns(p);
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
@@ -308,7 +330,13 @@ bool ZLMI_prob_prepare(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, d
 bool ZLMI_prob_propagate(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub,
                          int64_t *changed)
 {
-  propagator pr{p, s, lb, ub, 0, {}, {}};
+  return ZLMI_prob_propagate_trail(p, s, lb, ub, changed, nullptr, 0);
+}
+
+bool ZLMI_prob_propagate_trail(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub,
+                               int64_t *changed, ZLMI_proptrail *trail, int32_t rowoffset)
+{
+  propagator pr{p, s, lb, ub, 0, {}, {}, trail, rowoffset};
   pr.queued.assign(p.numcon, 0);
   for (int32_t i = 0; i < p.numcon; ++i) pr.enqueue(i);
   // A budget of row visits keeps long chains of small tightenings in check.

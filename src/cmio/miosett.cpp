@@ -123,6 +123,8 @@ ZLMI_settings ZLMI_settings_fromtask(zlmtaskt *task, int32_t numthreads, double 
   s.varselection = varsel == 0 || varsel == 2 ? varsel : 1;
   s.minreliability = ipar(task, ZLM_IPAR_MIO_MIN_REL);
   s.restartlimit = ipar(task, ZLM_IPAR_MIO_MAX_NUM_RESTARTS);
+  s.conflictlevel = ipar(task, ZLM_IPAR_MIO_CONFLICT_ANALYSIS_LEVEL);
+  s.dualraylevel = ipar(task, ZLM_IPAR_MIO_DUAL_RAY_ANALYSIS_LEVEL);
   if (ipar(task, ZLM_IPAR_LOG_MIO_FREQ) >= 1) s.logfreq = 10 * ipar(task, ZLM_IPAR_LOG_MIO_FREQ);
   return s;
 }
@@ -182,3 +184,22 @@ bool ZLMI_reltol_lt(const ZLMI_settings &s, double a, double b) { return rel(a, 
 bool ZLMI_reltol_gt(const ZLMI_settings &s, double a, double b) { return rel(a, b) > s.feastol; }
 bool ZLMI_reltol_le(const ZLMI_settings &s, double a, double b) { return rel(a, b) <= s.feastol; }
 bool ZLMI_reltol_ge(const ZLMI_settings &s, double a, double b) { return rel(a, b) >= -s.feastol; }
+
+bool ZLMI_settings_resolveconflicts(ZLMI_settings *s, bool conic)
+{
+  auto level = [conic](int32_t v) { return v == -1 ? (conic ? 2 : 1) : v; };
+  const int32_t dualray = level(s->dualraylevel), conflict = level(s->conflictlevel);
+  if (dualray < 0 || dualray > 2 || conflict < 0 || conflict > 2) return false;
+  s->dualrayon[0] = s->dualrayon[1] = dualray != 0;
+  if (dualray == 2) {
+    s->dualrayswitchoff = -1;
+    s->dualrayage = 100;
+  }
+  s->conflicton = conflict != 0;
+  if (conflict == 2) {
+    s->conflictswitchoff = -1;
+    s->conflictage = 100;
+  }
+  if (conic && !s->conicouterapprox) s->dualraytol = 1e-6;
+  return true;
+}

@@ -145,6 +145,14 @@ protected:
     EXPECT_EQ(ZLM_getdouinf(task, k, &v), 0);
     return v;
   }
+  // A new task holding the model, solved on one thread.
+  void reloadonethread(const Model &m)
+  {
+    TearDown();
+    SetUp();
+    load(task, m);
+    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+  }
   void expectoptimal(double opt)
   {
     EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
@@ -220,22 +228,26 @@ TEST_F(MioOpt, SeededProblemsMatchEnumeration)
     cases.push_back({"set cover " + std::to_string(seed), setcover(seed, 12, 15)});
   for (uint32_t seed = 6; seed < 14; ++seed)
     cases.push_back({"general integers " + std::to_string(seed), generalint(seed)});
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    load(task, c.model);
-    const double opt = enumerate(c.model);
-    EXPECT_EQ(solve(), ZLM_RES_OK);
-    if (std::isnan(opt)) {
-      EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
-      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_UNKNOWN);
-    } else {
-      expectoptimal(opt);
-      EXPECT_EQ(iinf(ZLM_IINF_MIO_ABSGAP_SATISFIED) + iinf(ZLM_IINF_MIO_RELGAP_SATISFIED) > 0,
-                true);
+  // Both branching rules: pseudocosts (the free selection) and reliability
+  // branching with its trial relaxations.
+  for (const Case &c : cases)
+    for (int32_t varsel : {ZLM_MIO_VAR_SELECTION_FREE, ZLM_MIO_VAR_SELECTION_STRONG}) {
+      SCOPED_TRACE(c.what + (varsel ? ", strong" : ""));
+      TearDown();
+      SetUp();
+      load(task, c.model);
+      ZLM_putintparam(task, ZLM_IPAR_MIO_VAR_SELECTION, varsel);
+      const double opt = enumerate(c.model);
+      EXPECT_EQ(solve(), ZLM_RES_OK);
+      if (std::isnan(opt)) {
+        EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+        EXPECT_EQ(sol.solsta, ZLM_SOL_STA_UNKNOWN);
+      } else {
+        expectoptimal(opt);
+        EXPECT_EQ(iinf(ZLM_IINF_MIO_ABSGAP_SATISFIED) + iinf(ZLM_IINF_MIO_RELGAP_SATISFIED) > 0,
+                  true);
+      }
     }
-  }
 }
 
 TEST_F(MioOpt, SelectionRulesAndBranchingDirectionsAgree)
@@ -730,6 +742,139 @@ TEST_F(MioOpt, MixedIntegerExponentialConeThroughAnAffineConicConstraint)
   EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
   EXPECT_NEAR(sol.xx[1], 0.0, 1e-9);
   EXPECT_NEAR(pobj, std::exp(-0.4), 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+// Market split: binaries with sum_j a_ij x_j = b_i for rows of random
+// weights and b_i half of the row's sum; with three rows over 16 binaries
+// the seeds below are infeasible, which the search proves only by
+// enumeration, with propagation conflicts at nearly every node.
+Model marketsplit(uint32_t seed, int32_t rows, int32_t n)
+{
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> w(1, 40);
+  Model m;
+  for (int32_t j = 0; j < n; ++j) m.addvar(0, 0, 1, true);
+  for (int i = 0; i < rows; ++i) {
+    std::vector<double> a(n);
+    double total = 0;
+    for (double &v : a) total += v = w(rng);
+    m.addrow(a, std::floor(total / 2), std::floor(total / 2));
+  }
+  return m;
+}
+
+TEST_F(MioOpt, LearnedRowsShortenTheSearch)
+{
+  // The same runs with conflict and dual-ray analysis off and on, on one
+  // thread: both prove the problems infeasible, and the learned rows save
+  // relaxations.
+  int32_t total[2] = {0, 0};
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    int32_t status[2] = {0, 0};
+    for (int32_t on : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " analysis " << on);
+      reloadonethread(marketsplit(seed, 3, 16));
+      ZLM_putintparam(task, ZLM_IPAR_MIO_CONFLICT_ANALYSIS_LEVEL, on ? 1 : 0);
+      ZLM_putintparam(task, ZLM_IPAR_MIO_DUAL_RAY_ANALYSIS_LEVEL, on ? 1 : 0);
+      EXPECT_EQ(solve(), ZLM_RES_OK);
+      status[on] = sol.prosta;
+      total[on] += iinf(ZLM_IINF_MIO_NUM_RELAX);
+    }
+    EXPECT_EQ(status[0], ZLM_PRO_STA_PRIM_INFEAS);
+    EXPECT_EQ(status[1], ZLM_PRO_STA_PRIM_INFEAS);
+  }
+  EXPECT_LT(total[1], total[0]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MioOpt, StrongBranchingTrialsShrinkTheTree)
+{
+  // Reliability branching (the strong selection) against pure pseudocost
+  // branching, on one thread without root cuts or heuristics: the same
+  // optima, judged by the checker, in fewer branches over the seeds.
+  int64_t branches[2] = {0, 0};
+  for (uint32_t seed : {3u, 4u, 5u, 6u}) {
+    double opt[2] = {0.0, 0.0};
+    for (int32_t strong : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " strong " << strong);
+      reloadonethread(setcover(seed, 60, 100));
+      ZLM_putintparam(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL, 0);
+      ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0);
+      ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 0.0);
+      ZLM_putintparam(task, ZLM_IPAR_MIO_VAR_SELECTION,
+                      strong ? ZLM_MIO_VAR_SELECTION_STRONG : ZLM_MIO_VAR_SELECTION_PSEUDOCOST);
+      EXPECT_EQ(solve(), ZLM_RES_OK);
+      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      opt[strong] = pobj;
+      branches[strong] += iinf(ZLM_IINF_MIO_NUM_BRANCH);
+    }
+    EXPECT_NEAR(opt[0], opt[1], 1e-6);
+  }
+  EXPECT_LT(branches[1], branches[0]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
+{
+  // Seeded mixed problems with general integers, continuous variables,
+  // equality and ranged rows, solved to a zero gap with the analyses kept on
+  // throughout (level 2) and with them off, on one and on four threads: the
+  // same status and optimum (each solution judged by the checker), so no
+  // learned row cut off the optimum.
+  int32_t feasible = 0;
+  for (uint32_t seed = 200; seed < 216; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> coef(-6, 6), rhs(-4, 10);
+    Model m;
+    for (int32_t j = 0; j < 12; ++j) m.addvar(coef(rng), -3, 5, true);
+    for (int32_t j = 0; j < 5; ++j) m.addvar(coef(rng) * 0.6, -1.5, 4.0, false);
+    for (int32_t i = 0; i < 8; ++i) {
+      std::vector<double> a(17);
+      for (double &v : a) v = rng() % 3 == 0 ? 0.0 : coef(rng) * (i % 3 == 2 ? 0.75 : 1.0);
+      const double r = rhs(rng);
+      if (i == 0)
+        m.addrow(a, r, r);
+      else if (i % 2)
+        m.addrow(a, -inf, r + 0.5);
+      else
+        m.addrow(a, r - 3.0, r);
+    }
+    for (int32_t threads : {1, 4}) {
+      int32_t prosta[2] = {0, 0};
+      double obj[2] = {0.0, 0.0};
+      for (int32_t level : {0, 2}) {
+        SCOPED_TRACE(testing::Message()
+                     << "seed " << seed << " threads " << threads << " level " << level);
+        TearDown();
+        SetUp();
+        load(task, m);
+        ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, threads);
+        ZLM_putintparam(task, ZLM_IPAR_MIO_CONFLICT_ANALYSIS_LEVEL, level);
+        ZLM_putintparam(task, ZLM_IPAR_MIO_DUAL_RAY_ANALYSIS_LEVEL, level);
+        ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 0.0);
+        EXPECT_EQ(solve(), ZLM_RES_OK);
+        prosta[level / 2] = sol.prosta;
+        obj[level / 2] = pobj;
+        if (sol.prosta == ZLM_PRO_STA_PRIM_FEAS) EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      }
+      EXPECT_EQ(prosta[0], prosta[1]);
+      if (prosta[0] == ZLM_PRO_STA_PRIM_FEAS) {
+        EXPECT_NEAR(obj[0], obj[1], 1e-6 * (1.0 + std::fabs(obj[0])));
+        feasible += threads == 1;
+      }
+    }
+  }
+  EXPECT_GE(feasible, 4);  // the table is not all infeasible
 }
 
 }  // namespace

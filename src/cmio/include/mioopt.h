@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cmio/include/cliquetable.h"
+#include "cmio/include/conflict.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miorel.h"
 #include "cmio/include/miorelax.h"
@@ -72,6 +73,12 @@ struct ZLMI_stats {
   int32_t construct = 0;  // 0 not tried, 1 constructed, -1 failed
   double constructobj = 0.0;
   double firstsoltime = -1.0;  // seconds to the first incumbent, -1 none
+  // Learned rows stored per kind (ZLMI_conflictkind_e), and global bounds
+  // tightened by learned rows of one variable.
+  int64_t learnedrows[3] = {0, 0, 0};
+  int64_t learnedbounds = 0;
+  // Strong branching: trial relaxations solved and their iterations.
+  int64_t sbrelaxs = 0, sbiter = 0;
 };
 
 struct ZLMI_zlmi {
@@ -119,13 +126,26 @@ struct ZLMI_zlmi {
   std::chrono::steady_clock::time_point start;
   std::function<int32_t(int32_t event)> callback;
   std::shared_ptr<ZLMI_heurstate> heur;  // the primal heuristics' state, made at their first call
+  // Learned rows: the store that node propagation uses, the analyses
+  // switched on (per ZLMI_conflictkind_e), and what the nodes of the
+  // current round found, taken into the store after the round in the order
+  // of selection: new rows with their kinds and the store rows that
+  // tightened bounds.
+  ZLMI_conflictstore conflicts;
+  bool analysison[3] = {false, false, false};
+  std::vector<std::pair<int32_t, ZLMI_conflictrow>> learnedpending;
+  std::vector<int32_t> reducedpending;
+  int64_t nodessincejudge = 0;
 };
 
 // Propagates bounds within the global ones: the rows, then (once built)
 // the implications and cliques of the binaries the bounds fix beyond the
 // global ones, within a work budget, and the rows again when they
 // tightened something. false when the bounds are proved infeasible.
-bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub);
+// The learned rows of the conflict store take part after the rows. trail,
+// when given, records the bound changes made by rows (store rows numbered
+// from the problem's row count on).
+bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail = nullptr);
 // Runs the search; a ZLMI_res_e (terminations included).
 int32_t zlmi_solve(ZLMI_zlmi *o);
 // Makes a relaxation for each parallel job (the settings' thread count).

@@ -61,6 +61,31 @@ bool ZLMI_prob_prepare(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb
 bool ZLMI_prob_propagate(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, double *ub,
                          int64_t *changed);
 
+// The history of a propagation: every bound change in the order made, with
+// the row whose propagation made it (-1 for changes made elsewhere, such as
+// branching), and the row and variable on which the bounds were found
+// infeasible (-1 when none; variable -1 when the row's activity range
+// missed its bounds rather than one variable's domain becoming empty).
+struct ZLMI_propentry {
+  int32_t j;
+  double oldbound, newbound;
+  bool islower;
+  int32_t reason;
+};
+struct ZLMI_proptrail {
+  std::vector<ZLMI_propentry> entries;
+  int32_t conflictrow = -1, conflictvar = -1;
+};
+
+// The same propagation recording its changes in trail (when given), each
+// with its row number plus rowoffset.
+bool ZLMI_prob_propagate_trail(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb,
+                               double *ub, int64_t *changed, ZLMI_proptrail *trail,
+                               int32_t rowoffset);
+
+// Fills the column copy (colbeg, colind, colval) from the rows.
+void ZLMI_prob_buildcolumns(ZLMI_prob *prob);
+
 // Probing on the binary variables, within a work budget (in touched
 // entries): each binary is set to 0 and to 1 in turn and the rows
 // propagated. A side that fails fixes the binary to the other; when both

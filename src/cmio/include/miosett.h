@@ -73,11 +73,26 @@ struct ZLMI_settings {
   int32_t varselection = 1;  // 0 free, 1 pseudocost, 2 strong
   int32_t minreliability = 5;
   int32_t restartlimit = 10;
+  // Learned rows (conflict.h). The levels as given (-1 automatic, 0 off, 1
+  // default, 2 never switched off and dual-ray rows kept longer); the
+  // solve resolves them into the switches, switch-off limits (-1 never) and
+  // age limits below, and answers an unknown level with the internal error.
+  int32_t conflictlevel = -1, dualraylevel = -1;
+  bool conflicton = true;
+  bool dualrayon[2] = {true, true};  // infeasible, cut-off relaxations
+  int32_t conflictswitchoff = 1000, dualrayswitchoff = 10;
+  int32_t conflictage = 100, dualrayage = 10;
+  double dualraytol = 1e-12;
   int32_t logfreq = 100;  // nodes between progress lines
   std::string debugtext;
   std::vector<std::string> debugswitches;
   bool dumplog = false, dumpprob = false, dumppresolve = false;
 };
+
+// Resolves the conflict and dual-ray analysis levels into their switches
+// and limits (conic tells whether the problem has conic parts); false for
+// an unknown level.
+bool ZLMI_settings_resolveconflicts(ZLMI_settings *s, bool conic);
 
 // The built-in defaults with the given arguments; the objective cuts are
 // the largest and the lowest finite doubles.

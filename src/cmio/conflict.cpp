@@ -1,0 +1,769 @@
+// The conflict store and the two analyses that fill it.
+//
+// Propagation conflicts (ZLMI_conflict_analyze). The conflicting row is
+// read with one side as a row violated under the bounds at the failure;
+// the bound changes are walked from the newest back. A change with a reason
+// row that pushed the conflict row towards its violation is eliminated: the
+// reason row, scaled so that the variable x has coefficient 1, is
+// subtracted times x's coefficient in the conflict row, so that x cancels.
+// The combination keeps the direction of every inequality (the relevance
+// test makes the multiplier of each reason side nonnegative), so the result
+// is implied by the rows. A reason that propagated an integer variable
+// further than its linear bound (by rounding) is first replaced by its
+// mixed-integer rounding over variables shifted or complemented against
+// their global bounds, which implies the rounded bound. The walk stops at a
+// change that restores a bound looser than the global one, or at the
+// oldest change.
+//
+// Dual rays (ZLMI_conflict_dualray): an aggregation of the rows by the
+// relaxation's multipliers; terms too small to keep are relaxed by the
+// global bounds.
+#include "cmio/include/conflict.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// ---- Rows as read by the analysis --------------------------------------------------------------
+
+// A row being combined, dense over the variables with its nonzero list.
+struct denserow {
+  std::vector<double> coef;
+  std::vector<int32_t> nz;
+  std::vector<char> in;
+
+  explicit denserow(int32_t n) : coef(n, 0.0), in(n, 0) {}
+  void add(int32_t j, double v)
+  {
+    if (!in[j]) {
+      in[j] = 1;
+      nz.push_back(j);
+    }
+    coef[j] += v;
+  }
+};
+
+// A sparse row with one side: sum val x >= rhs (ge) or <= rhs.
+struct siderow {
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  double rhs = 0.0;
+  bool ge = true;
+};
+
+void readrow(const ZLMI_prob &p, const ZLMI_prob &store, int32_t r, std::vector<int32_t> *ind,
+             std::vector<double> *val, double *lo, double *up)
+{
+  const ZLMI_prob &q = r < p.numcon ? p : store;
+  const int32_t i = r < p.numcon ? r : r - p.numcon;
+  ind->assign(q.rowind.begin() + q.rowbeg[i], q.rowind.begin() + q.rowbeg[i + 1]);
+  val->assign(q.rowval.begin() + q.rowbeg[i], q.rowval.begin() + q.rowbeg[i + 1]);
+  *lo = q.rlo[i];
+  *up = q.rup[i];
+}
+
+// The slack of a row side under bounds LB, UB, terms of magnitude at most t
+// ignored: for ge the maximal activity minus rhs, else rhs minus the
+// minimal activity. Negative when the side cannot be met; +inf when
+// unbounded.
+double ZLMI_conflict_maxslack(const int32_t *ind, const double *val, size_t n, double rhs, bool ge,
+                              const double *LB, const double *UB, double t)
+{
+  double s = ge ? -rhs : rhs;
+  for (size_t k = 0; k < n; ++k) {
+    const double c = val[k];
+    if (std::fabs(c) <= t) continue;
+    const double b = (c > 0) == ge ? UB[ind[k]] : LB[ind[k]];
+    if (std::isinf(b)) return inf;
+    s += ge ? c * b : -c * b;
+  }
+  return s;
+}
+
+// Whether a change pushes a row side towards violation: a lower-bound rise
+// of a variable with positive coefficient raises the minimal activity
+// (against a <= side), and so on.
+bool ZLMI_conflict_isrelevant(double c, bool ge, bool islower)
+{
+  if (c == 0.0) return false;
+  return ge ? (islower ? c < 0 : c > 0) : (islower ? c > 0 : c < 0);
+}
+
+// Whether the reason side implies the change's new bound n for variable x
+// (coefficient b) exactly, within t, under LB, UB.
+bool ZLMI_conflict_istight(const siderow &r, int32_t x, double b, double n, const double *LB,
+                           const double *UB, double t)
+{
+  const double s =
+      ZLMI_conflict_maxslack(r.ind.data(), r.val.data(), r.ind.size(), r.rhs, r.ge, LB, UB, t);
+  if (!std::isfinite(s)) return false;
+  double implied;
+  if (r.ge)
+    implied = b > 0 ? UB[x] - s / b : LB[x] - s / b;
+  else
+    implied = b > 0 ? LB[x] + s / b : UB[x] + s / b;
+  return std::isfinite(implied) && std::fabs(implied - n) <= t;
+}
+
+// A >= row over shifted variables: term k is a[k] y_k with y_k = x_j - glb_j
+// (comp[k] = 0) or y_k = gub_j - x_j (comp[k] = 1), both nonnegative.
+struct shiftedrow {
+  std::vector<int32_t> ind;
+  std::vector<double> a;
+  std::vector<char> comp;
+  double beta = 0.0;
+};
+
+// Rewrites the >= row sum val x >= rhs over variables shifted to their
+// global lower bound or complemented against their global upper bound
+// (complement[k]); false when a bound needed is infinite.
+bool ZLMI_conflict_normalize(const std::vector<int32_t> &ind, const std::vector<double> &val,
+                             double rhs, const std::vector<char> &complement, const double *glb,
+                             const double *gub, shiftedrow *out)
+{
+  out->ind = ind;
+  out->a.resize(ind.size());
+  out->comp = complement;
+  out->beta = rhs;
+  for (size_t k = 0; k < ind.size(); ++k) {
+    const int32_t j = ind[k];
+    const double bound = complement[k] ? gub[j] : glb[j];
+    if (!std::isfinite(bound)) return false;
+    out->beta -= val[k] * bound;
+    out->a[k] = complement[k] ? -val[k] : val[k];
+  }
+  return true;
+}
+
+// Relaxes away the non-integral terms whose variable the node left at its
+// global upper bound (shifted: at the far end of its global range); x is
+// kept. Valid as a_k y_k <= a_k range_k for a_k >= 0.
+void ZLMI_conflict_weaken(const ZLMI_prob &p, shiftedrow *r, int32_t x, const double *glb,
+                          const double *gub, const double *LB, const double *UB, double t)
+{
+  size_t keep = 0;
+  for (size_t k = 0; k < r->ind.size(); ++k) {
+    const int32_t j = r->ind[k];
+    const double range = gub[j] - glb[j];
+    const double local = r->comp[k] ? gub[j] - LB[j] : UB[j] - glb[j];
+    const double frac = r->a[k] - std::floor(r->a[k]);
+    const bool integral = p.isint[j] && (frac <= t || frac >= 1.0 - t);
+    if (j != x && r->a[k] >= 0 && !integral && std::isfinite(range) &&
+        std::fabs(local - range) <= t) {
+      r->beta -= r->a[k] * range;
+      continue;
+    }
+    r->ind[keep] = j;
+    r->a[keep] = r->a[k];
+    r->comp[keep] = r->comp[k];
+    ++keep;
+  }
+  r->ind.resize(keep);
+  r->a.resize(keep);
+  r->comp.resize(keep);
+}
+
+// Mixed-integer rounding of a >= row over nonnegative variables with
+// f0 = beta - floor(beta): an integer coefficient alpha becomes
+// ceil(alpha) when its fraction exceeds f0, else floor(alpha) + frac / f0;
+// a continuous one alpha / f0 when positive, else 0; the right-hand side
+// ceil(beta). false when beta is integral within t (nothing to round).
+bool ZLMI_conflict_mirround(const ZLMI_prob &p, shiftedrow *r, double t)
+{
+  const double f0 = r->beta - std::floor(r->beta);
+  if (f0 <= t || f0 >= 1.0 - t) return false;
+  for (size_t k = 0; k < r->ind.size(); ++k) {
+    if (p.isint[r->ind[k]]) {
+      const double fl = std::floor(r->a[k]), fa = r->a[k] - fl;
+      r->a[k] = fa > f0 ? fl + 1.0 : fl + fa / f0;
+    } else {
+      r->a[k] = r->a[k] > 0 ? r->a[k] / f0 : 0.0;
+    }
+  }
+  r->beta = std::ceil(r->beta);
+  return true;
+}
+
+// Back to the original variables: the >= row sum val x >= rhs.
+void ZLMI_conflict_denormalize(const shiftedrow &r, const double *glb, const double *gub,
+                               siderow *out)
+{
+  out->ind.clear();
+  out->val.clear();
+  out->rhs = r.beta;
+  out->ge = true;
+  for (size_t k = 0; k < r.ind.size(); ++k) {
+    if (r.a[k] == 0.0) continue;
+    const int32_t j = r.ind[k];
+    out->ind.push_back(j);
+    out->val.push_back(r.comp[k] ? -r.a[k] : r.a[k]);
+    out->rhs += r.comp[k] ? -r.a[k] * gub[j] : r.a[k] * glb[j];
+  }
+}
+
+// Replaces the reason side (x with coefficient b) by its mixed-integer
+// rounding, scaled so that x has coefficient 1 (in a >= row) or the row
+// negated to a <= row with x at 1 when x had to be complemented. Every
+// term is made nonnegative: a negative one complemented, a nonnegative
+// one shifted. false when the rounding gives nothing (a global bound
+// needed is infinite, or the right-hand side is integral).
+bool mirstrengthen(const ZLMI_prob &p, siderow *r, int32_t x, double b, const double *glb,
+                   const double *gub, const double *LB, const double *UB, double t)
+{
+  const double div = r->ge ? std::fabs(b) : -std::fabs(b);
+  std::vector<double> val(r->val.size());
+  std::vector<char> comp(r->val.size());
+  bool xcomp = false;
+  for (size_t k = 0; k < val.size(); ++k) {
+    val[k] = r->val[k] / div;
+    comp[k] = val[k] < 0;
+    if (r->ind[k] == x) xcomp = comp[k] != 0;
+  }
+  shiftedrow sr;
+  if (!ZLMI_conflict_normalize(r->ind, val, r->rhs / div, comp, glb, gub, &sr)) return false;
+  ZLMI_conflict_weaken(p, &sr, x, glb, gub, LB, UB, t);
+  if (!ZLMI_conflict_mirround(p, &sr, t)) return false;
+  ZLMI_conflict_denormalize(sr, glb, gub, r);
+  if (xcomp) {
+    for (double &v : r->val) v = -v;
+    r->rhs = -r->rhs;
+    r->ge = false;
+  }
+  return true;
+}
+
+// The side of a change's reason row that made it: for a lower-bound rise
+// of a variable with positive coefficient the >= side, and so on; false
+// when the variable's coefficient is tiny or the side is absent.
+bool ZLMI_conflict_reasonside(const ZLMI_prob &p, const ZLMI_prob &store, const ZLMI_propentry &e,
+                              double t, siderow *r, double *b)
+{
+  double lo = 0, up = 0;
+  readrow(p, store, e.reason, &r->ind, &r->val, &lo, &up);
+  *b = 0.0;
+  for (size_t k = 0; k < r->ind.size(); ++k)
+    if (r->ind[k] == e.j) *b = r->val[k];
+  if (std::fabs(*b) <= t) return false;
+  r->ge = (e.islower && *b > 0) || (!e.islower && *b < 0);
+  r->rhs = r->ge ? lo : up;
+  return std::isfinite(r->rhs);
+}
+
+int32_t ZLMI_conflict_countcontinuous(const ZLMI_prob &p, const siderow &r)
+{
+  int32_t count = 0;
+  for (int32_t j : r.ind) count += !p.isint[j];
+  return count;
+}
+
+// Eliminates continuous variables from the reason r of integer variable x
+// (coefficient b): for each older change (before position at), newest
+// first, of a continuous y in r that pushed r's side towards violation,
+// the side of y's reason that made it is added with the multiplier that
+// cancels y (nonnegative on the side's direction, by the relevance of the
+// change). A step that would make x's coefficient tiny or change its sign
+// is left out. Tiny coefficients are relaxed by the global bounds at the
+// end; b receives x's new coefficient.
+void ZLMI_conflict_elimcontinuous(const ZLMI_prob &p, const ZLMI_prob &store,
+                                  const std::vector<ZLMI_propentry> &entries, size_t at, int32_t x,
+                                  const double *glb, const double *gub, double t, denserow *d,
+                                  siderow *r, double *b)
+{
+  for (int32_t j : d->nz) d->coef[j] = 0.0, d->in[j] = 0;
+  d->nz.clear();
+  for (size_t k = 0; k < r->ind.size(); ++k) d->add(r->ind[k], r->val[k]);
+  int32_t continuous = ZLMI_conflict_countcontinuous(p, *r);
+  siderow other;
+  for (size_t at2 = at; at2-- > 0 && continuous > 0;) {
+    const ZLMI_propentry &e = entries[at2];
+    if (p.isint[e.j] || e.reason < 0 || std::fabs(e.oldbound - e.newbound) <= t) continue;
+    const double cy = d->coef[e.j];
+    if (std::fabs(cy) <= t || !ZLMI_conflict_isrelevant(cy, r->ge, e.islower)) continue;
+    double by = 0.0;
+    if (!ZLMI_conflict_reasonside(p, store, e, t, &other, &by)) continue;
+    const double u = cy / by;
+    double bx = 0.0;
+    for (size_t k = 0; k < other.ind.size(); ++k)
+      if (other.ind[k] == x) bx = other.val[k];
+    const double nx = d->coef[x] - u * bx;
+    if (std::fabs(nx) <= t || (nx > 0) != (*b > 0)) continue;
+    for (size_t k = 0; k < other.ind.size(); ++k) {
+      const int32_t j = other.ind[k];
+      const bool was = std::fabs(d->coef[j]) > t;
+      d->add(j, -u * other.val[k]);
+      if (j == e.j) d->coef[j] = 0.0;
+      const bool is = std::fabs(d->coef[j]) > t;
+      if (!p.isint[j]) continuous += static_cast<int32_t>(is) - static_cast<int32_t>(was);
+    }
+    r->rhs -= u * other.rhs;
+  }
+  r->ind.clear();
+  r->val.clear();
+  for (int32_t j : d->nz) {
+    const double c = d->coef[j];
+    if (c == 0.0) continue;
+    if (std::fabs(c) <= t) {
+      // c x <= max(c glb, c gub) under >=, c x >= min(...) under <=.
+      const double bound = (c > 0) == r->ge ? gub[j] : glb[j];
+      if (std::isfinite(bound)) {
+        r->rhs -= c * bound;
+        continue;
+      }
+    }
+    r->ind.push_back(j);
+    r->val.push_back(c);
+  }
+  *b = d->coef[x];
+}
+
+// The reason of a change as the side of its row that made it, scaled so
+// that x has coefficient 1 (strengthened by rounding, after eliminating
+// continuous variables, when the side alone does not imply the change).
+// false when the reason cannot be used or the rounding gives nothing (end
+// of the analysis, *stop set).
+bool reasonrow(const ZLMI_prob &p, const ZLMI_prob &store,
+               const std::vector<ZLMI_propentry> &entries, size_t at, const double *glb,
+               const double *gub, const double *LB, const double *UB, double t, denserow *scratch,
+               siderow *r, bool *stop)
+{
+  *stop = false;
+  const ZLMI_propentry &e = entries[at];
+  double b = 0.0;
+  if (!ZLMI_conflict_reasonside(p, store, e, t, r, &b)) return false;
+  if (!p.isint[e.j] || ZLMI_conflict_istight(*r, e.j, b, e.newbound, LB, UB, t)) {
+    for (double &v : r->val) v /= b;
+    r->rhs /= b;
+    if (b < 0) r->ge = !r->ge;
+    return true;
+  }
+  if (ZLMI_conflict_countcontinuous(p, *r) > 0)
+    ZLMI_conflict_elimcontinuous(p, store, entries, at, e.j, glb, gub, t, scratch, r, &b);
+  if (!mirstrengthen(p, r, e.j, b, glb, gub, LB, UB, t)) {
+    *stop = true;
+    return false;
+  }
+  return true;
+}
+
+// The final row from the combined one: small terms relaxed with the global
+// bounds (kept when the bound is infinite).
+void finishrow(const denserow &w, bool ge, double v, const double *glb, const double *gub, double t,
+               ZLMI_conflictrow *out)
+{
+  out->ind.clear();
+  out->val.clear();
+  for (int32_t j : w.nz) {
+    const double c = w.coef[j];
+    if (c == 0.0) continue;
+    if (std::fabs(c) <= t) {
+      // Under ge, c x <= max(c glb, c gub); under <=, c x >= min(...).
+      const double b = (c > 0) == ge ? gub[j] : glb[j];
+      if (std::isfinite(b)) {
+        v -= c * b;
+        continue;
+      }
+    }
+    out->ind.push_back(j);
+    out->val.push_back(c);
+  }
+  out->lo = ge ? v : -inf;
+  out->up = ge ? inf : v;
+}
+
+}  // namespace
+
+// ---- Store
+// ---------------------------------------------------------------------------------------
+
+void ZLMI_conflictstore_init(ZLMI_conflictstore *store, const ZLMI_prob &prob)
+{
+  *store = ZLMI_conflictstore{};
+  store->compiled.numvar = prob.numvar;
+  store->compiled.isint = prob.isint;
+  store->dirty = true;
+}
+
+int32_t ZLMI_conflictstore_getnumrows(const ZLMI_conflictstore &store)
+{
+  return static_cast<int32_t>(store.rows.size());
+}
+
+uint64_t ZLMI_conflictrow_hash(const ZLMI_conflictrow &row)
+{
+  uint64_t h = 0x9e3779b97f4a7c15ull;
+  auto mix = [&h](uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+  };
+  auto bits = [](double d) {
+    uint64_t u = 0;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+  };
+  mix(bits(row.lo));
+  mix(bits(row.up));
+  for (size_t k = 0; k < row.ind.size(); ++k) {
+    mix(static_cast<uint64_t>(row.ind[k]));
+    mix(bits(row.val[k]));
+  }
+  return h;
+}
+
+bool ZLMI_conflict_acceptrow(const ZLMI_settings &s, const ZLMI_prob &prob,
+                             const ZLMI_conflictrow &row, double *glb, double *gub,
+                             int64_t *tightened)
+{
+  if (row.ind.empty()) return false;
+  double big = 0.0, small = inf;
+  for (double v : row.val) {
+    big = std::max(big, std::fabs(v));
+    small = std::min(small, std::fabs(v));
+  }
+  if (big > 1e8 * small) return false;
+  if (row.ind.size() > 1) return true;
+  // One term a x within [lo, up]: bounds of x.
+  const int32_t j = row.ind[0];
+  const double a = row.val[0];
+  double l = (a > 0 ? row.lo : row.up) / a, u = (a > 0 ? row.up : row.lo) / a;
+  if (std::isnan(l)) l = -inf;
+  if (std::isnan(u)) u = inf;
+  if (prob.isint[j]) {
+    if (std::isfinite(l)) l = std::ceil(l - s.feastol);
+    if (std::isfinite(u)) u = std::floor(u + s.feastol);
+  } else {
+    // A continuous bound is loosened a little against rounding.
+    if (std::isfinite(l)) l -= 1e-9 * std::max(1.0, std::fabs(l));
+    if (std::isfinite(u)) u += 1e-9 * std::max(1.0, std::fabs(u));
+  }
+  // A bound past the opposite one is left to the search (which proves the
+  // node infeasible); only consistent tightenings are applied.
+  if (l > glb[j] + s.minboundchange && l <= gub[j]) {
+    glb[j] = l;
+    ++*tightened;
+  }
+  if (u < gub[j] - s.minboundchange && u >= glb[j]) {
+    gub[j] = u;
+    ++*tightened;
+  }
+  return false;
+}
+
+bool ZLMI_conflictstore_addrow(ZLMI_conflictstore *store, ZLMI_conflictrow row, int32_t kind)
+{
+  const uint64_t key = ZLMI_conflictrow_hash(row);
+  if (kind == ZLMI_CONFLICT_PROPAGATION) {
+    if (store->keymap.count(key)) return false;
+    store->keymap[key] = static_cast<int32_t>(store->rows.size());
+  }
+  store->rows.push_back(std::move(row));
+  store->kind.push_back(kind);
+  store->age.push_back(0);
+  store->passes.push_back(0);
+  store->score.push_back(0.0);
+  store->key.push_back(key);
+  store->dirty = true;
+  return true;
+}
+
+namespace {
+
+// Removes row r: its statistics go to the removed figures, the last row
+// takes its place.
+void removerow(ZLMI_conflictstore *store, int32_t r)
+{
+  const int32_t kind = store->kind[r];
+  store->removedcalls[kind] += store->passes[r];
+  store->removedscore[kind] += store->score[r];
+  if (kind == ZLMI_CONFLICT_PROPAGATION) store->keymap.erase(store->key[r]);
+  const int32_t last = static_cast<int32_t>(store->rows.size()) - 1;
+  if (r != last) {
+    store->rows[r] = std::move(store->rows[last]);
+    store->kind[r] = store->kind[last];
+    store->age[r] = store->age[last];
+    store->passes[r] = store->passes[last];
+    store->score[r] = store->score[last];
+    store->key[r] = store->key[last];
+    if (store->kind[r] == ZLMI_CONFLICT_PROPAGATION) store->keymap[store->key[r]] = r;
+  }
+  store->rows.pop_back();
+  store->kind.pop_back();
+  store->age.pop_back();
+  store->passes.pop_back();
+  store->score.pop_back();
+  store->key.pop_back();
+  store->dirty = true;
+}
+
+}  // namespace
+
+void ZLMI_conflictstore_trim(ZLMI_conflictstore *store, int32_t kind, int32_t cap)
+{
+  for (;;) {
+    int32_t count = 0, oldest = -1;
+    for (int32_t r = 0; r < ZLMI_conflictstore_getnumrows(*store); ++r) {
+      if (store->kind[r] != kind) continue;
+      ++count;
+      if (oldest < 0 || store->age[r] > store->age[oldest]) oldest = r;
+    }
+    if (count <= cap) return;
+    removerow(store, oldest);
+  }
+}
+
+void ZLMI_conflictstore_purgeold(ZLMI_conflictstore *store, const ZLMI_settings &s)
+{
+  for (int32_t r = ZLMI_conflictstore_getnumrows(*store) - 1; r >= 0; --r) {
+    const int64_t limit =
+        store->kind[r] == ZLMI_CONFLICT_PROPAGATION ? s.conflictage : s.dualrayage;
+    if (store->age[r] > limit) removerow(store, r);
+  }
+}
+
+void ZLMI_conflictstore_removekind(ZLMI_conflictstore *store, int32_t kind)
+{
+  for (int32_t r = ZLMI_conflictstore_getnumrows(*store) - 1; r >= 0; --r)
+    if (store->kind[r] == kind) removerow(store, r);
+}
+
+void ZLMI_conflictstore_compile(ZLMI_conflictstore *store, const ZLMI_prob &prob)
+{
+  if (!store->dirty) return;
+  ZLMI_prob &q = store->compiled;
+  q.numvar = prob.numvar;
+  q.isint = prob.isint;
+  q.numcon = ZLMI_conflictstore_getnumrows(*store);
+  q.rowbeg.assign(1, 0);
+  q.rowind.clear();
+  q.rowval.clear();
+  q.rlo.clear();
+  q.rup.clear();
+  for (const ZLMI_conflictrow &r : store->rows) {
+    q.rowind.insert(q.rowind.end(), r.ind.begin(), r.ind.end());
+    q.rowval.insert(q.rowval.end(), r.val.begin(), r.val.end());
+    q.rowbeg.push_back(static_cast<int64_t>(q.rowind.size()));
+    q.rlo.push_back(r.lo);
+    q.rup.push_back(r.up);
+  }
+  q.rowlinear.assign(q.numcon, 1);
+  ZLMI_prob_buildcolumns(&q);
+  store->dirty = false;
+}
+
+void ZLMI_conflictstore_record(ZLMI_conflictstore *store, int64_t nodes,
+                               const std::vector<int32_t> &reduced)
+{
+  const int32_t n = ZLMI_conflictstore_getnumrows(*store);
+  for (int32_t r = 0; r < n; ++r) {
+    store->passes[r] += nodes;
+    store->age[r] += nodes;
+  }
+  for (int32_t r : reduced) {
+    if (r < 0 || r >= n) continue;
+    store->age[r] = 0;
+    store->score[r] += 1.0;
+  }
+}
+
+void ZLMI_conflictstore_judge(ZLMI_conflictstore *store, const ZLMI_settings &s, bool on[3])
+{
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    if (!on[kind]) continue;
+    const int32_t limit =
+        kind == ZLMI_CONFLICT_PROPAGATION ? s.conflictswitchoff : s.dualrayswitchoff;
+    if (limit < 0) continue;
+    int64_t calls = store->removedcalls[kind];
+    double score = store->removedscore[kind];
+    for (int32_t r = 0; r < ZLMI_conflictstore_getnumrows(*store); ++r)
+      if (store->kind[r] == kind) {
+        calls += store->passes[r];
+        score += store->score[r];
+      }
+    if (calls <= 1000) continue;
+    const double ratio = score / static_cast<double>(calls);
+    if (ratio >= 0.1) {
+      store->strikes[kind] = 0;
+      continue;
+    }
+    store->strikes[kind] += 1 + (ratio < 0.05) + (ratio < 0.025);
+    if (store->strikes[kind] >= limit) {
+      on[kind] = false;
+      if (kind == ZLMI_CONFLICT_PROPAGATION) ZLMI_conflictstore_removekind(store, kind);
+    }
+  }
+}
+
+// ---- Propagation conflicts -------------------------------------------------------------------
+
+bool ZLMI_conflict_analyze(const ZLMI_prob &p, const ZLMI_prob &storerows, const ZLMI_settings &s,
+                           const double *glb, const double *gub, const double *lb, const double *ub,
+                           const ZLMI_proptrail &trail, ZLMI_conflictrow *out)
+{
+  if (trail.conflictrow < 0 || trail.entries.empty()) return false;
+  const double t = s.minboundchange;
+  const int32_t n = p.numvar;
+  std::vector<double> LB(lb, lb + n), UB(ub, ub + n);
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  double lo = 0, up = 0;
+  readrow(p, storerows, trail.conflictrow, &ind, &val, &lo, &up);
+  const double f = std::isfinite(lo) ? ZLMI_conflict_maxslack(ind.data(), val.data(), ind.size(),
+                                                              lo, true, LB.data(), UB.data(), t)
+                                     : 0.0;
+  const double d = std::isfinite(up) ? ZLMI_conflict_maxslack(ind.data(), val.data(), ind.size(),
+                                                              up, false, LB.data(), UB.data(), t)
+                                     : 0.0;
+  // Only a row that its side alone shows violated starts an analysis.
+  if (f > -t && d > -t) return false;
+  const bool ge = f < d;
+  double v = ge ? lo : up;
+  denserow w(n);
+  for (size_t k = 0; k < ind.size(); ++k) w.add(ind[k], val[k]);
+  int32_t resolutions = 0;
+  siderow r;
+  denserow scratch(n);
+  for (size_t at = trail.entries.size(); at-- > 0;) {
+    const ZLMI_propentry &e = trail.entries[at];
+    if (e.reason >= 0 && std::fabs(e.oldbound - e.newbound) > t &&
+        ZLMI_conflict_isrelevant(std::fabs(w.coef[e.j]) > t ? w.coef[e.j] : 0.0, ge, e.islower)) {
+      bool stop = false;
+      if (reasonrow(p, storerows, trail.entries, at, glb, gub, LB.data(), UB.data(), t, &scratch,
+                    &r, &stop)) {
+        const double c = w.coef[e.j];
+        for (size_t k = 0; k < r.ind.size(); ++k) w.add(r.ind[k], -c * r.val[k]);
+        v -= c * r.rhs;
+        w.coef[e.j] = 0.0;
+        ++resolutions;
+      } else if (stop) {
+        return false;
+      }
+    }
+    if (e.islower)
+      LB[e.j] = e.oldbound;
+    else
+      UB[e.j] = e.oldbound;
+    if (e.islower ? e.oldbound < glb[e.j] - t : e.oldbound > gub[e.j] + t) break;
+  }
+  if (resolutions == 0) return false;
+  finishrow(w, ge, v, glb, gub, t, out);
+  return !out->ind.empty();
+}
+
+// ---- Dual rays ---------------------------------------------------------------------------------
+
+namespace {
+
+// The violation of sum val x >= lo at the point x, over the row's norm.
+double normviolation(const ZLMI_conflictrow &r, const std::vector<double> &x)
+{
+  double act = 0.0, norm = 0.0;
+  for (size_t k = 0; k < r.ind.size(); ++k) {
+    act += r.val[k] * x[r.ind[k]];
+    norm += r.val[k] * r.val[k];
+  }
+  return (r.lo - act) / std::max(std::sqrt(norm), 1e-6);
+}
+
+}  // namespace
+
+bool ZLMI_conflict_strengthen(const ZLMI_prob &p, const ZLMI_settings &s, const double *glb,
+                              const double *gub, const double *lb, const double *ub,
+                              const ZLMI_conflictrow &row, ZLMI_conflictrow *out)
+{
+  // Each variable is shifted to or complemented against a finite global
+  // bound: the upper one when the node's bound on the side its coefficient
+  // points to lies in the upper half of the global domain.
+  const size_t n = row.ind.size();
+  std::vector<char> comp(n);
+  std::vector<double> point(p.numvar, 0.0);
+  for (size_t k = 0; k < n; ++k) {
+    const int32_t j = row.ind[k];
+    const bool hasl = std::isfinite(glb[j]), hasu = std::isfinite(gub[j]);
+    if (!hasl && !hasu) return false;
+    if (hasl && hasu) {
+      const double local = row.val[k] > 0 ? ub[j] : lb[j];
+      comp[k] = local >= 0.5 * (glb[j] + gub[j]);
+    } else {
+      comp[k] = hasu;
+    }
+    point[j] = comp[k] ? gub[j] : glb[j];
+  }
+  shiftedrow sr;
+  if (!ZLMI_conflict_normalize(row.ind, row.val, row.lo, comp, glb, gub, &sr)) return false;
+  if (!ZLMI_conflict_mirround(p, &sr, s.minboundchange)) return false;
+  siderow r;
+  ZLMI_conflict_denormalize(sr, glb, gub, &r);
+  out->ind = std::move(r.ind);
+  out->val = std::move(r.val);
+  out->lo = r.rhs;
+  out->up = inf;
+  if (out->ind.empty()) return false;
+  return normviolation(*out, point) >= normviolation(row, point);
+}
+
+bool ZLMI_conflict_dualray(const ZLMI_prob &p, const ZLMI_settings &s, const double *glb,
+                           const double *gub, const double *lb, const double *ub,
+                           const std::vector<double> &y, bool infeasible, double cutoff,
+                           ZLMI_conflictrow *out)
+{
+  const double t = s.minboundchange;
+  if (static_cast<int32_t>(y.size()) < p.numcon) return false;
+  std::vector<double> q(p.numvar, 0.0);
+  double r = 0.0;
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    const double yi = y[i];
+    if (std::fabs(yi) <= t) continue;
+    const double side = yi > 0 ? p.rlo[i] : p.rup[i];
+    if (!std::isfinite(side) || !p.rowlinear[i]) return false;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) q[p.rowind[k]] += yi * p.rowval[k];
+    r += yi * side;
+  }
+  out->ind.clear();
+  out->val.clear();
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (!infeasible) q[j] -= p.c[j];
+    if (std::fabs(q[j]) > t) {
+      out->ind.push_back(j);
+      out->val.push_back(q[j]);
+    } else if (q[j] > s.dualraytol) {
+      if (std::isinf(gub[j])) return false;
+      r -= q[j] * gub[j];
+    } else if (q[j] < -s.dualraytol) {
+      if (std::isinf(glb[j])) return false;
+      r -= q[j] * glb[j];
+    }
+  }
+  // Dense rows lose continuous terms whose variable the node left at the
+  // global bound the term's sign points to.
+  for (size_t k = out->ind.size(); k-- > 0;) {
+    if (static_cast<double>(out->ind.size()) <= 0.15 * p.numvar) break;
+    const int32_t j = out->ind[k];
+    const double c = out->val[k];
+    if (p.isint[j]) continue;
+    const bool atub = c > 0 && std::isfinite(gub[j]) && std::fabs(ub[j] - gub[j]) <= t;
+    const bool atlb = c < 0 && std::isfinite(glb[j]) && std::fabs(lb[j] - glb[j]) <= t;
+    if (!atub && !atlb) continue;
+    r -= c * (atub ? gub[j] : glb[j]);
+    out->ind.erase(out->ind.begin() + static_cast<std::ptrdiff_t>(k));
+    out->val.erase(out->val.begin() + static_cast<std::ptrdiff_t>(k));
+  }
+  if (!infeasible) r += p.cfix - cutoff;
+  out->lo = r;
+  out->up = inf;
+  if (out->ind.empty() || !std::isfinite(r)) return false;
+  ZLMI_conflictrow strong;
+  if (ZLMI_conflict_strengthen(p, s, glb, gub, lb, ub, *out, &strong)) {
+    *out = std::move(strong);
+    r = out->lo;
+  }
+  // Kept only when it shows the node infeasible.
+  const double slack = ZLMI_conflict_maxslack(out->ind.data(), out->val.data(), out->ind.size(), r,
+                                              true, lb, ub, 0.0);
+  return slack < -t * std::max(1.0, std::fabs(r));
+}

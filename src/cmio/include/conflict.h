@@ -1,0 +1,133 @@
+// Learned rows of branch and bound: rows derived from infeasible or cut-off
+// nodes that hold for every solution better than the incumbent, kept in a
+// conflict store whose rows bound propagation uses at every later node (the
+// relaxations leave them out).
+//
+// Three kinds of rows, each with its own cap:
+//  - dual-ray rows (kind 0, cap 100): an infeasible relaxation's dual
+//    multipliers aggregate the rows into one that no point within the
+//    node's bounds meets;
+//  - cutoff rows (kind 1, cap 75): a cut-off relaxation's duals and the
+//    objective give a row every improving solution meets;
+//  - propagation-conflict rows (kind 2, cap 1000, one per row key): when
+//    propagation proves a node infeasible, resolution over the rows that
+//    made the bound changes (reasons of integer variables strengthened by
+//    mixed-integer rounding) turns the conflicting row into one built from
+//    rows and global bounds alone.
+// Every derived row is a nonnegative combination of valid rows, rounded
+// validly and relaxed with global bounds only, so it cuts off no solution.
+//
+// A row whose age (nodes since it last tightened a bound) passes the age
+// limit leaves the store, and a kind whose rows rarely tighten anything is
+// switched off by the strike rule (ZLMI_conflictstore_judge).
+#ifndef ZOLMA_CMIO_CONFLICT_H
+#define ZOLMA_CMIO_CONFLICT_H
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miosett.h"
+
+enum ZLMI_conflictkind_e : int32_t {
+  ZLMI_CONFLICT_DUALRAY = 0,
+  ZLMI_CONFLICT_CUTOFF = 1,
+  ZLMI_CONFLICT_PROPAGATION = 2,
+};
+
+// A sparse row lo <= sum val[k] x[ind[k]] <= up (either side may be infinite).
+struct ZLMI_conflictrow {
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  double lo, up;
+};
+
+struct ZLMI_conflictstore {
+  std::vector<ZLMI_conflictrow> rows;
+  std::vector<int32_t> kind;
+  std::vector<int64_t> age, passes;
+  std::vector<double> score;  // bounds tightened by the row
+  std::vector<uint64_t> key;
+  std::unordered_map<uint64_t, int32_t> keymap;  // kind 2 rows by key
+  // The rows as a problem over the optimizer's variables (for propagation),
+  // made by ZLMI_conflictstore_compile; row r of it is rows[r].
+  ZLMI_prob compiled;
+  bool dirty = true;
+  // Passes and scores of the rows removed so far, per kind, and the strikes
+  // of the switch-off rule.
+  int64_t removedcalls[3] = {0, 0, 0};
+  double removedscore[3] = {0.0, 0.0, 0.0};
+  int32_t strikes[3] = {0, 0, 0};
+};
+
+// Empties the store for a problem's variables.
+void ZLMI_conflictstore_init(ZLMI_conflictstore *store, const ZLMI_prob &prob);
+int32_t ZLMI_conflictstore_getnumrows(const ZLMI_conflictstore &store);
+// The row's key: a hash of its sides, indices and coefficients.
+uint64_t ZLMI_conflictrow_hash(const ZLMI_conflictrow &row);
+// The acceptance test of a new row: rejected when its largest coefficient
+// exceeds 1e8 times its smallest; a row of one nonzero is not stored but
+// tightens the global bounds glb, gub when it implies a bound better by
+// more than the minimum bound change (tightened counts those). An empty
+// row is rejected. Answers whether the row goes to the store.
+bool ZLMI_conflict_acceptrow(const ZLMI_settings &s, const ZLMI_prob &prob,
+                             const ZLMI_conflictrow &row, double *glb, double *gub,
+                             int64_t *tightened);
+// Adds a row of a kind at age 0; a kind 2 row whose key is present
+// replaces nothing and is dropped (answers false).
+bool ZLMI_conflictstore_addrow(ZLMI_conflictstore *store, ZLMI_conflictrow row, int32_t kind);
+// While the kind holds more than cap rows, removes its oldest row (the
+// first on ties), its passes and score going to the removed figures.
+void ZLMI_conflictstore_trim(ZLMI_conflictstore *store, int32_t kind, int32_t cap);
+// Removes the rows older than their kind's age limit.
+void ZLMI_conflictstore_purgeold(ZLMI_conflictstore *store, const ZLMI_settings &s);
+// Removes all rows of a kind.
+void ZLMI_conflictstore_removekind(ZLMI_conflictstore *store, int32_t kind);
+// Builds the compiled problem when rows changed since.
+void ZLMI_conflictstore_compile(ZLMI_conflictstore *store, const ZLMI_prob &prob);
+// Counts the propagation passes of nodes for every row; rows listed in
+// reduced (rows of the compiled problem, repeated once per bound they
+// tightened) are young again and score.
+void ZLMI_conflictstore_record(ZLMI_conflictstore *store, int64_t nodes,
+                               const std::vector<int32_t> &reduced);
+// The switch-off rule for the kinds whose analysis is on (on[kind]): with
+// more than 1000 passes (held and removed rows), a score per pass below 0.1
+// is a strike (two below 0.05, three below 0.025), one of at least 0.1
+// clears them; a kind reaching its limit (negative: never) is switched off
+// (on[kind] = false) and its rows removed.
+void ZLMI_conflictstore_judge(ZLMI_conflictstore *store, const ZLMI_settings &s, bool on[3]);
+
+// Conflict analysis of a propagation conflict recorded in trail (bound
+// changes of the node with their reason rows: rows of prob, then rows of
+// the compiled store from prob.numcon on). lb, ub are the bounds when
+// propagation failed, glb, gub the global bounds. Answers whether a row
+// resulted.
+bool ZLMI_conflict_analyze(const ZLMI_prob &prob, const ZLMI_prob &storerows,
+                           const ZLMI_settings &s, const double *glb, const double *gub,
+                           const double *lb, const double *ub, const ZLMI_proptrail &trail,
+                           ZLMI_conflictrow *out);
+
+// Dual-ray analysis: y holds multipliers of prob's rows (more entries, of
+// cut rows, are ignored), the certificate of an infeasible relaxation
+// (infeasible) or the duals of one whose bound reached cutoff. The row
+// sum_i y_i a_i x >= sum_i y_i b_i (b_i the lower bound for y_i > 0, the
+// upper for y_i < 0), less the objective in the cutoff case, with small
+// terms relaxed by the global bounds and dense rows sparsified by bounds
+// the node left at their global values, then strengthened by rounding
+// (ZLMI_conflict_strengthen) when that gives a row. Answers whether a row resulted
+// that the node's bounds lb, ub violate.
+bool ZLMI_conflict_dualray(const ZLMI_prob &prob, const ZLMI_settings &s, const double *glb,
+                           const double *gub, const double *lb, const double *ub,
+                           const std::vector<double> &y, bool infeasible, double cutoff,
+                           ZLMI_conflictrow *out);
+
+// Mixed-integer rounding of a dual-ray row sum val x >= lo over variables
+// shifted to or complemented against their global bounds (chosen by the
+// node's bounds lb, ub); answers whether it gave a row at least as violated
+// at the point of the chosen bounds (in out).
+bool ZLMI_conflict_strengthen(const ZLMI_prob &prob, const ZLMI_settings &s, const double *glb,
+                              const double *gub, const double *lb, const double *ub,
+                              const ZLMI_conflictrow &row, ZLMI_conflictrow *out);
+
+#endif

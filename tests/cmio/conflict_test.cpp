@@ -1,0 +1,369 @@
+// Learned rows: every row that the conflict analysis derives from an
+// infeasible propagation, and every dual-ray row from any multipliers, must
+// hold at every feasible point of the problem (enumerated here on small
+// integer boxes; for cutoff rows every point at or below the cutoff). The
+// store's caps, keys, ages, one-variable rows and switch-off rule.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "cmio/include/conflict.h"
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miosett.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// A random problem: small boxes (some shifted below zero), the last
+// continuous variables continuous, rows with integral and fractional
+// coefficients and random sides.
+ZLMI_prob randomprob(std::mt19937 &rng, int32_t n, int32_t m, int32_t continuous = 0)
+{
+  ZLMI_prob p;
+  p.numvar = n;
+  p.numcon = m;
+  std::uniform_int_distribution<int> lo(-1, 0), width(1, 2), coef(-4, 4), pick(0, 2);
+  std::uniform_real_distribution<double> frac(0.0, 1.0);
+  for (int32_t j = 0; j < n; ++j) {
+    p.lb.push_back(lo(rng));
+    p.ub.push_back(p.lb.back() + width(rng));
+    p.c.push_back(coef(rng));
+    p.isint.push_back(j < n - continuous);
+  }
+  p.rowbeg.push_back(0);
+  for (int32_t i = 0; i < m; ++i) {
+    double minact = 0, maxact = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      if (pick(rng) == 0) continue;
+      double a = coef(rng);
+      if (a == 0) continue;
+      if (pick(rng) == 0) a += 0.5 * frac(rng);
+      p.rowind.push_back(j);
+      p.rowval.push_back(a);
+      minact += a > 0 ? a * p.lb[j] : a * p.ub[j];
+      maxact += a > 0 ? a * p.ub[j] : a * p.lb[j];
+    }
+    p.rowbeg.push_back(static_cast<int64_t>(p.rowind.size()));
+    // A side in the upper half of the range (<=) or the lower half (>=).
+    const double mid = minact + (maxact - minact) * (0.3 + 0.4 * frac(rng));
+    const int side = pick(rng);
+    p.rlo.push_back(side == 1 ? -inf : mid - 0.7 * (maxact - minact) * frac(rng));
+    p.rup.push_back(side == 2 ? inf : mid);
+  }
+  p.rowlinear.assign(m, 1);
+  ZLMI_prob_buildcolumns(&p);
+  return p;
+}
+
+// Every point of the box meeting the rows, continuous variables on a grid
+// of step 1/4 (a row valid for the problem holds at each of them).
+std::vector<std::vector<double>> feasiblepoints(const ZLMI_prob &p)
+{
+  std::vector<std::vector<double>> out;
+  std::vector<double> x(p.lb);
+  for (;;) {
+    bool ok = true;
+    for (int32_t i = 0; i < p.numcon && ok; ++i) {
+      double act = 0;
+      for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) act += p.rowval[k] * x[p.rowind[k]];
+      ok = act >= p.rlo[i] - 1e-9 && act <= p.rup[i] + 1e-9;
+    }
+    if (ok) out.push_back(x);
+    int32_t j = 0;
+    while (j < p.numvar && x[j] >= p.ub[j]) x[j] = p.lb[j], ++j;
+    if (j == p.numvar) break;
+    x[j] += p.isint[j] ? 1.0 : 0.25;
+  }
+  return out;
+}
+
+bool holds(const ZLMI_conflictrow &r, const std::vector<double> &x)
+{
+  double act = 0;
+  for (size_t k = 0; k < r.ind.size(); ++k) act += r.val[k] * x[r.ind[k]];
+  const double tol = 1e-7 * std::max(1.0, std::fabs(act));
+  return act >= r.lo - tol && act <= r.up + tol;
+}
+
+ZLMI_settings settings()
+{
+  ZLMI_settings s;
+  return s;
+}
+
+TEST(Conflict, PropagationConflictRowsHoldAtEveryFeasiblePoint)
+{
+  std::mt19937 rng(7);
+  const ZLMI_settings s = settings();
+  int32_t derived = 0, conflicts = 0;
+  for (int trial = 0; trial < 600; ++trial) {
+    // Pure integer problems, then mixed ones.
+    const ZLMI_prob p = randomprob(rng, 7, 5, trial < 300 ? 0 : 2);
+    const auto points = feasiblepoints(p);
+    ZLMI_prob empty;
+    empty.numvar = p.numvar;
+    for (int dive = 0; dive < 6; ++dive) {
+      // Decisions: a few variables fixed at random values of their boxes.
+      std::vector<double> lb(p.lb), ub(p.ub);
+      ZLMI_proptrail trail;
+      std::uniform_int_distribution<int32_t> var(0, p.numvar - 1);
+      for (int d = 0; d < 3; ++d) {
+        const int32_t j = var(rng);
+        if (!p.isint[j]) continue;
+        std::uniform_int_distribution<int> value(static_cast<int>(p.lb[j]),
+                                                 static_cast<int>(p.ub[j]));
+        const double v = value(rng);
+        if (v > lb[j]) trail.entries.push_back({j, lb[j], v, true, -1});
+        if (v < ub[j]) trail.entries.push_back({j, ub[j], v, false, -1});
+        if (v < lb[j] || v > ub[j]) break;
+        lb[j] = ub[j] = v;
+      }
+      if (ZLMI_prob_propagate_trail(p, s, lb.data(), ub.data(), nullptr, &trail, 0)) continue;
+      ++conflicts;
+      ZLMI_conflictrow row;
+      if (!ZLMI_conflict_analyze(p, empty, s, p.lb.data(), p.ub.data(), lb.data(), ub.data(), trail,
+                                 &row))
+        continue;
+      ++derived;
+      for (double v : row.val) EXPECT_GT(std::fabs(v), s.minboundchange);
+      for (const auto &x : points) ASSERT_TRUE(holds(row, x)) << "trial " << trial;
+    }
+  }
+  // The cases exercise the analysis, not only its refusals.
+  EXPECT_GT(conflicts, 100);
+  EXPECT_GT(derived, 30);
+}
+
+TEST(Conflict, HistoryOfDecisionsOnlyGivesNoRow)
+{
+  // x0 + x1 <= 1 with both fixed to 1 by decisions: the row alone is
+  // violated but no change has a reason.
+  ZLMI_prob p;
+  p.numvar = 2;
+  p.numcon = 1;
+  p.lb = {0, 0};
+  p.ub = {1, 1};
+  p.c = {0, 0};
+  p.isint = {1, 1};
+  p.rowbeg = {0, 2};
+  p.rowind = {0, 1};
+  p.rowval = {1, 1};
+  p.rlo = {-inf};
+  p.rup = {1};
+  p.rowlinear = {1};
+  ZLMI_prob_buildcolumns(&p);
+  const ZLMI_settings s = settings();
+  std::vector<double> lb{1, 1}, ub{1, 1};
+  ZLMI_proptrail trail;
+  trail.entries = {{0, 0, 1, true, -1}, {1, 0, 1, true, -1}};
+  ASSERT_FALSE(ZLMI_prob_propagate_trail(p, s, lb.data(), ub.data(), nullptr, &trail, 0));
+  EXPECT_EQ(trail.conflictrow, 0);
+  ZLMI_prob empty;
+  empty.numvar = 2;
+  ZLMI_conflictrow row;
+  EXPECT_FALSE(ZLMI_conflict_analyze(p, empty, s, p.lb.data(), p.ub.data(), lb.data(), ub.data(),
+                                     trail, &row));
+}
+
+TEST(Conflict, DualRayRowsHoldForAnyMultipliers)
+{
+  std::mt19937 rng(11);
+  const ZLMI_settings s = settings();
+  std::normal_distribution<double> mult(0.0, 1.0);
+  int32_t derived = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const ZLMI_prob p = randomprob(rng, 6, 4);
+    const auto points = feasiblepoints(p);
+    std::vector<double> y(p.numcon);
+    for (double &v : y) v = mult(rng);
+    // Multipliers on sides that do not exist give nothing.
+    for (int32_t i = 0; i < p.numcon; ++i)
+      if ((y[i] > 0 && std::isinf(p.rlo[i])) || (y[i] < 0 && std::isinf(p.rup[i]))) y[i] = -y[i];
+    // A node box: a vertex of the global box, so that some rows show it
+    // infeasible.
+    std::vector<double> lb(p.lb), ub(p.ub);
+    for (int32_t j = 0; j < p.numvar; ++j) {
+      if (rng() % 2)
+        ub[j] = lb[j];
+      else
+        lb[j] = ub[j];
+    }
+    for (bool infeasible : {true, false}) {
+      double cutoff = 0.0;
+      if (!infeasible) {
+        double best = inf;
+        for (const auto &x : points) {
+          double obj = 0;
+          for (int32_t j = 0; j < p.numvar; ++j) obj += p.c[j] * x[j];
+          best = std::min(best, obj);
+        }
+        cutoff = std::isfinite(best) ? best + 1 : 0.0;
+      }
+      ZLMI_conflictrow row;
+      if (!ZLMI_conflict_dualray(p, s, p.lb.data(), p.ub.data(), lb.data(), ub.data(), y,
+                                 infeasible, cutoff, &row))
+        continue;
+      ++derived;
+      for (const auto &x : points) {
+        double obj = 0;
+        for (int32_t j = 0; j < p.numvar; ++j) obj += p.c[j] * x[j];
+        if (!infeasible && obj > cutoff) continue;
+        ASSERT_TRUE(holds(row, x)) << "trial " << trial << " infeasible " << infeasible;
+      }
+      // The row is violated in the node it came from.
+      double maxact = 0;
+      for (size_t k = 0; k < row.ind.size(); ++k)
+        maxact += row.val[k] * (row.val[k] > 0 ? ub[row.ind[k]] : lb[row.ind[k]]);
+      EXPECT_LT(maxact, row.lo);
+    }
+  }
+  EXPECT_GT(derived, 20);
+}
+
+TEST(Conflict, DualRayNeedsTheSidesItsMultipliersUse)
+{
+  ZLMI_prob p;
+  p.numvar = 1;
+  p.numcon = 1;
+  p.lb = {0};
+  p.ub = {1};
+  p.c = {1};
+  p.isint = {1};
+  p.rowbeg = {0, 1};
+  p.rowind = {0};
+  p.rowval = {1};
+  p.rlo = {-inf};
+  p.rup = {0.5};
+  p.rowlinear = {1};
+  ZLMI_prob_buildcolumns(&p);
+  const ZLMI_settings s = settings();
+  std::vector<double> lb{1}, ub{1};
+  ZLMI_conflictrow row;
+  // A positive multiplier needs a lower side, which the row lacks.
+  EXPECT_FALSE(ZLMI_conflict_dualray(p, s, p.lb.data(), p.ub.data(), lb.data(), ub.data(), {1.0},
+                                     true, 0.0, &row));
+  // The upper side with -1: -x >= -0.5, which x = 1 violates, rounded for
+  // the integer x to -x >= 0.
+  ASSERT_TRUE(ZLMI_conflict_dualray(p, s, p.lb.data(), p.ub.data(), lb.data(), ub.data(), {-1.0},
+                                    true, 0.0, &row));
+  EXPECT_EQ(row.ind, std::vector<int32_t>{0});
+  EXPECT_DOUBLE_EQ(row.val[0], -1.0);
+  EXPECT_DOUBLE_EQ(row.lo, 0.0);
+}
+
+ZLMI_conflictrow makerow(std::vector<int32_t> ind, std::vector<double> val, double lo, double up)
+{
+  return ZLMI_conflictrow{std::move(ind), std::move(val), lo, up};
+}
+
+TEST(ConflictStore, CapsKeysAgesAndOneVariableRows)
+{
+  ZLMI_prob p;
+  p.numvar = 3;
+  p.isint = {1, 1, 0};
+  p.lb = {0, 0, 0};
+  p.ub = {5, 5, 5};
+  ZLMI_conflictstore store;
+  ZLMI_conflictstore_init(&store, p);
+  const ZLMI_settings s = settings();
+
+  // 101 dual-ray rows: the oldest leaves and its statistics are kept.
+  for (int k = 0; k < 101; ++k) {
+    ASSERT_TRUE(
+        ZLMI_conflictstore_addrow(&store, makerow({0, 1}, {1.0, double(k + 1)}, 1, inf), 0));
+    ZLMI_conflictstore_record(&store, 1, {});
+  }
+  store.passes[0] = 7;  // the first row, the oldest
+  ZLMI_conflictstore_trim(&store, ZLMI_CONFLICT_DUALRAY, 100);
+  EXPECT_EQ(ZLMI_conflictstore_getnumrows(store), 100);
+  EXPECT_EQ(store.removedcalls[ZLMI_CONFLICT_DUALRAY], 7);
+
+  // Propagation-conflict rows are unique by key.
+  const ZLMI_conflictrow r = makerow({0, 2}, {2.0, 1.0}, -inf, 3);
+  EXPECT_TRUE(ZLMI_conflictstore_addrow(&store, r, ZLMI_CONFLICT_PROPAGATION));
+  EXPECT_FALSE(ZLMI_conflictstore_addrow(&store, r, ZLMI_CONFLICT_PROPAGATION));
+  EXPECT_EQ(ZLMI_conflictstore_getnumrows(store), 101);
+
+  // A row that reduces stays young; old rows are purged.
+  ZLMI_conflictstore_record(&store, 200, {100});
+  ZLMI_conflictstore_purgeold(&store, s);
+  EXPECT_EQ(ZLMI_conflictstore_getnumrows(store), 1);
+  EXPECT_EQ(store.kind[0], ZLMI_CONFLICT_PROPAGATION);
+  ZLMI_conflictstore_compile(&store, p);
+  EXPECT_EQ(store.compiled.numcon, 1);
+  EXPECT_EQ(store.compiled.colbeg.size(), 4u);
+
+  // One-variable rows tighten global bounds by more than 1e-6 only, and a
+  // coefficient range above 1e8 is refused.
+  std::vector<double> glb(p.lb), gub(p.ub);
+  int64_t tightened = 0;
+  EXPECT_FALSE(ZLMI_conflict_acceptrow(s, p, makerow({0}, {2.0}, 3.0, inf), glb.data(), gub.data(),
+                                       &tightened));
+  EXPECT_EQ(glb[0], 2.0);  // x0 >= 1.5, rounded up
+  EXPECT_FALSE(ZLMI_conflict_acceptrow(s, p, makerow({2}, {1.0}, -inf, 5.0 - 1e-8), glb.data(),
+                                       gub.data(), &tightened));
+  EXPECT_EQ(gub[2], 5.0);
+  EXPECT_EQ(tightened, 1);
+  EXPECT_FALSE(ZLMI_conflict_acceptrow(s, p, makerow({0, 1}, {1e-5, 1e4}, 1.0, inf), glb.data(),
+                                       gub.data(), &tightened));
+  EXPECT_TRUE(ZLMI_conflict_acceptrow(s, p, makerow({0, 1}, {1.0, 1e4}, 1.0, inf), glb.data(),
+                                      gub.data(), &tightened));
+}
+
+TEST(ConflictStore, KindsThatDoNotPayAreSwitchedOff)
+{
+  ZLMI_prob p;
+  p.numvar = 2;
+  p.isint = {1, 1};
+  ZLMI_conflictstore store;
+  ZLMI_conflictstore_init(&store, p);
+  ZLMI_settings s = settings();
+  s.conflictswitchoff = 3;
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, makerow({0, 1}, {1, 1}, -inf, 1), 2));
+  bool on[3] = {true, true, true};
+  // Few passes: no judgement yet.
+  ZLMI_conflictstore_record(&store, 500, {});
+  ZLMI_conflictstore_judge(&store, s, on);
+  EXPECT_TRUE(on[ZLMI_CONFLICT_PROPAGATION]);
+  // 1500 passes without a reduction: three strikes at once switch it off
+  // and its rows leave.
+  ZLMI_conflictstore_record(&store, 1000, {});
+  ZLMI_conflictstore_judge(&store, s, on);
+  EXPECT_FALSE(on[ZLMI_CONFLICT_PROPAGATION]);
+  EXPECT_EQ(ZLMI_conflictstore_getnumrows(store), 0);
+  // A limit of -1 never switches off.
+  s.dualrayswitchoff = -1;
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, makerow({0, 1}, {1, 1}, 1, inf), 0));
+  ZLMI_conflictstore_record(&store, 5000, {});
+  for (int k = 0; k < 20; ++k) ZLMI_conflictstore_judge(&store, s, on);
+  EXPECT_TRUE(on[ZLMI_CONFLICT_DUALRAY]);
+}
+
+TEST(ConflictSettings, LevelsResolveIntoSwitches)
+{
+  ZLMI_settings s;
+  ASSERT_TRUE(ZLMI_settings_resolveconflicts(&s, false));
+  EXPECT_TRUE(s.conflicton);
+  EXPECT_EQ(s.conflictswitchoff, 1000);
+  EXPECT_EQ(s.dualrayage, 10);
+  ZLMI_settings c;
+  ASSERT_TRUE(ZLMI_settings_resolveconflicts(&c, true));  // automatic: level 2 with cones
+  EXPECT_EQ(c.dualrayswitchoff, -1);
+  EXPECT_EQ(c.dualrayage, 100);
+  EXPECT_EQ(c.dualraytol, 1e-6);
+  ZLMI_settings off;
+  off.conflictlevel = 0;
+  off.dualraylevel = 0;
+  ASSERT_TRUE(ZLMI_settings_resolveconflicts(&off, false));
+  EXPECT_FALSE(off.conflicton);
+  EXPECT_FALSE(off.dualrayon[0] || off.dualrayon[1]);
+  ZLMI_settings bad;
+  bad.dualraylevel = 3;
+  EXPECT_FALSE(ZLMI_settings_resolveconflicts(&bad, false));
+}
+
+}  // namespace
