@@ -197,9 +197,200 @@ void debugprint(const ZLMI_zlmi *o)
 
 }  // namespace
 
+// ---- Outer approximation of the cones ----------------------------------------------------------
+
+namespace {
+
+// A conic separator for the outer approximation: every cut that the point
+// violates is taken (a secant the point already meets is of no use).
+ZLMI_separator *makeconesep(const ZLMI_settings &s)
+{
+  ZLMI_separator *sep = ZLMI_separator_cone_create(s);
+  if (sep) sep->mineff = 1e-9;
+  return sep;
+}
+
+// Separates the cones at x (cones violated by more than tol) and appends
+// the violated cuts to list; a ZLMI_res_e.
+int32_t separatecones(ZLMI_separator *sep, const ZLMI_zlmi *o, const std::vector<ZLMI_cone> &cones,
+                      const double *x, double tol, int32_t round, bool atroot, ZLMI_cutlist *list)
+{
+  ZLMI_settings s = o->s;
+  s.feastol = tol;
+  ZLMI_sepdata d;
+  d.prob = &o->prob;
+  d.s = &s;
+  d.lb = o->glb.data();
+  d.ub = o->gub.data();
+  d.x = x;
+  d.cones = &cones;
+  d.seed = s.seed;
+  int32_t result = 0;
+  if (int32_t r = ZLMI_separator_execute(sep, d, atroot, -1, round, &result)) return r;
+  sep->boundchanges.clear();
+  return ZLMI_separator_select(sep, x, o->prob.numvar, -1, list);
+}
+
+// The largest absolute value of a cone member at x, at least 1.
+double conescale(const std::vector<ZLMI_cone> &cones, const double *x)
+{
+  double big = 1.0;
+  for (const ZLMI_cone &c : cones)
+    for (int32_t j : c.members) big = std::max(big, std::fabs(x[j]));
+  return big;
+}
+
+// Ends the outer approximation: the cut rows leave the relaxation, which
+// becomes the conic one, and relaxations made later are conic from the start.
+int32_t endouterapprox(ZLMI_zlmi *o)
+{
+  ZLMI_cutgen *cg = o->cutgen;
+  if (int32_t r = droplast(o, 0)) return r;
+  for (ZLMI_relax *relax : o->jobs) ZLMI_relax_endouterapprox(relax);
+  o->s.conicouterapprox = false;
+  cg->outerapprox = false;
+  return ZLMI_RES_OK;
+}
+
+// The root loop of the outer approximation. A relaxation without enough
+// cuts may be unbounded: it is then solved within the box |x_j| <= 1e6,
+// whose point (cut while its relative violation exceeds the tolerance)
+// gives cuts as well as any other, until the relaxation without the box is
+// bounded. The loop stops when the point meets the cones, after five
+// rounds in a row that move the bound by no more than the relative
+// tolerance, or after 500 rounds.
+int32_t oarootrounds(ZLMI_zlmi *o, const std::vector<ZLMI_cone> &cones)
+{
+  const ZLMI_settings &s = o->s;
+  const ZLMI_prob &p = o->prob;
+  if (!o->cutgen) {
+    o->cutgen = new (std::nothrow) ZLMI_cutgen;
+    if (!o->cutgen) return ZLMI_RES_ERR_SPACE;
+    ZLMI_cutpool_init(&o->cutgen->pool, nullptr, s.cutpoolmaxsize, s.cutpoolmaxage,
+                      s.cutpoolminchecks, true);
+  }
+  ZLMI_cutgen *cg = o->cutgen;
+  cg->outerapprox = true;
+  if (!cg->cone) cg->cone = makeconesep(s);
+  if (!cg->cone) return ZLMI_RES_ERR_SPACE;
+  constexpr double box = 1e6;
+  constexpr int32_t maxrounds = 500, maxboxes = 20, maxstalls = 5;
+  std::vector<double> blb(p.numvar), bub(p.numvar);
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    blb[j] = std::max(o->glb[j], std::min(-box, o->gub[j]));
+    bub[j] = std::min(o->gub[j], std::max(box, o->glb[j]));
+  }
+  bool boxed = false, bounded = false;
+  int32_t boxes = 0, stalls = 0;
+  double b = -inf;
+  ZLMI_relaxsol sol;
+  for (int32_t k = 1; k <= maxrounds; ++k) {
+    if (s.timelimit >= 0 && zlmi_elapsed(o) > s.timelimit) break;
+    const double left = s.timelimit < 0 ? -1.0 : std::max(0.0, s.timelimit - zlmi_elapsed(o));
+    const double *lb = boxed ? blb.data() : o->glb.data();
+    const double *ub = boxed ? bub.data() : o->gub.data();
+    if (int32_t r = ZLMI_relax_solve(o->relax, lb, ub, left, &sol)) return r;
+    if (sol.status == ZLMI_RELAX_UNBOUNDED && !boxed && ++boxes <= maxboxes) {
+      boxed = true;
+      continue;
+    }
+    if (sol.status == ZLMI_RELAX_INFEAS && boxed) {
+      boxed = false;  // the box, not the problem, may be infeasible
+      continue;
+    }
+    if (sol.status != ZLMI_RELAX_OPTIMAL && sol.status != ZLMI_RELAX_CONEVIOLATED) {
+      bounded = !boxed && sol.status != ZLMI_RELAX_UNBOUNDED;
+      break;
+    }
+    bounded = !boxed;
+    const double tol = boxed ? s.feastol * conescale(cones, sol.x.data()) : s.feastol;
+    ZLMI_cutlist added(false);
+    if (int32_t r = separatecones(cg->cone, o, cones, sol.x.data(), tol, k, true, &added)) return r;
+    cg->conerounds = k;
+    if (added.size() == 0) {
+      if (!boxed) break;
+      boxed = false;
+      continue;
+    }
+    for (ZLMI_cut *cut : added.cuts) {
+      if (int32_t r = addtorelax(o->relax, cut)) return r;
+      if (int32_t r = cg->rows.add(cut)) return r;
+    }
+    cg->conecuts += added.size();
+    if (boxed) continue;
+    const double prev = b;
+    b = std::max(b, sol.bound);
+    stalls = ZLMI_reldiff(b, prev, 1.0) <= s.reldualboundimprovement ? stalls + 1 : 0;
+    if (stalls >= maxstalls) break;
+  }
+  if (boxed || !bounded) {
+    // The last cuts came from a boxed point: the relaxation without the box
+    // must be bounded now, or the approximation ends.
+    const double left = s.timelimit < 0 ? -1.0 : std::max(0.0, s.timelimit - zlmi_elapsed(o));
+    if (int32_t r = ZLMI_relax_solve(o->relax, o->glb.data(), o->gub.data(), left, &sol)) return r;
+    if (sol.status == ZLMI_RELAX_UNBOUNDED) return endouterapprox(o);
+  }
+  zolmainfo_putiinf(o->task, ZLM_IINF_MIO_NUM_ROOT_CUT_ROUNDS, cg->conerounds);
+  zolmainfo_putiinf(o->task, ZLM_IINF_MIO_NUM_ACTIVE_ROOT_CUTS, cg->rows.size());
+  if (ZLMI_settings_hasdebugswitch(s, "dumpcuts"))
+    std::printf("conic cuts: rounds %d cuts %lld rows %d bound %.10g at %.2f s\n", cg->conerounds,
+                static_cast<long long>(cg->conecuts), cg->rows.size(), b, zlmi_elapsed(o));
+  return ZLMI_RES_OK;
+}
+
+// The node loop of the outer approximation: while the node's point is
+// integral and violates a cone (ZLMI_RELAX_CONEVIOLATED), the violated
+// conic cuts join the node's cut rows and the relaxation is solved again,
+// at most 50 times. A point still violating a cone stays
+// ZLMI_RELAX_CONEVIOLATED: the node is then split rather than taken.
+int32_t oaseparate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const double *lb,
+                   const double *ub, double timelimit, ZLMI_relaxsol *sol)
+{
+  ZLMI_cutgen *cg = o->cutgen;
+  ZLMI_relax *relax = o->jobs[job];
+  const std::vector<ZLMI_cone> *cones = ZLMI_relax_cones(relax);
+  if (!cones || job >= static_cast<int32_t>(cg->jobs.size())) return ZLMI_RES_OK;
+  ZLMI_jobcuts &jc = *cg->jobs[job];
+  if (!jc.cone) return ZLMI_RES_OK;
+  try {
+    for (int32_t k = 1; k <= 50 && sol->status == ZLMI_RELAX_CONEVIOLATED; ++k) {
+      if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
+      auto next = std::make_shared<ZLMI_cutlist>(true);
+      if (node->cuts)
+        for (ZLMI_cut *cut : node->cuts->cuts)
+          if (int32_t r = next->add(cut)) return r;
+      const int32_t c0 = next->size();
+      if (int32_t r =
+              separatecones(jc.cone, o, *cones, sol->x.data(), o->s.feastol, k, false, next.get()))
+        return r;
+      if (next->size() == c0) break;
+      ++jc.rounds;
+      jc.added += next->size() - c0;
+      std::shared_ptr<const ZLMI_cutlist> before = node->cuts;
+      node->cuts = next;
+      if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
+      ZLMI_relaxsol again;
+      if (int32_t r = ZLMI_relax_solve(relax, lb, ub, timelimit, &again)) return r;
+      again.iterations += sol->iterations;
+      if (again.status == ZLMI_RELAX_UNKNOWN || again.status == ZLMI_RELAX_UNBOUNDED) {
+        node->cuts = before;
+        if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
+        break;
+      }
+      *sol = std::move(again);
+    }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+}  // namespace
+
 ZLMI_jobcuts::~ZLMI_jobcuts()
 {
   ZLMI_separator_free(&cmir);
+  ZLMI_separator_free(&cone);
   loaded.reset();
   ZLMI_cutpool_destroy(&pool);
 }
@@ -208,6 +399,7 @@ ZLMI_cutgen::~ZLMI_cutgen()
 {
   jobs.clear();
   for (ZLMI_separator *&sep : seps) ZLMI_separator_free(&sep);
+  ZLMI_separator_free(&cone);
   rows.clear();
   ZLMI_cutpool_destroy(&pool);
 }
@@ -277,6 +469,13 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
 {
   const ZLMI_settings &s = o->s;
   const ZLMI_prob &p = o->prob;
+  if (const std::vector<ZLMI_cone> *cones = ZLMI_relax_cones(o->relax)) {
+    try {
+      return oarootrounds(o, *cones);
+    } catch (const std::bad_alloc &) {
+      return ZLMI_RES_ERR_SPACE;
+    }
+  }
   if (s.rootcutrounds == 0 || p.nonlinear() || p.numint() == 0) return ZLMI_RES_OK;
   if (!o->cutgen)
     if (int32_t r = ZLMI_cutgen_create(s, &o->cutgen)) return r;
@@ -348,13 +547,16 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
 int32_t ZLMI_cutgen_preparejobs(ZLMI_zlmi *o)
 {
   ZLMI_cutgen *cg = o->cutgen;
-  if (!cg || !o->s.nodecuts) return ZLMI_RES_OK;
+  if (!cg || (!o->s.nodecuts && !cg->outerapprox)) return ZLMI_RES_OK;
   const ZLMI_settings &s = o->s;
   try {
     while (cg->jobs.size() < o->jobs.size()) {
       auto jc = std::make_unique<ZLMI_jobcuts>();
       ZLMI_cutpool_init(&jc->pool, &cg->pool, -1, -1, -1, true);
-      if (s.jobseparators && s.cutcmir) {
+      if (cg->outerapprox) {
+        jc->cone = makeconesep(s);
+        if (!jc->cone) return ZLMI_RES_ERR_SPACE;
+      } else if (s.jobseparators && s.cutcmir) {
         jc->cmir = ZLMI_separator_cmir_create(s, 100, 500000000LL);
         if (!jc->cmir) return ZLMI_RES_ERR_SPACE;
         jc->cmir->mineff = jc->cmir->releff = jc->cmir->minorth = -1.0;
@@ -408,6 +610,7 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
   ZLMI_cutgen *cg = o->cutgen;
   const ZLMI_settings &s = o->s;
   const ZLMI_prob &p = o->prob;
+  if (cg && cg->outerapprox) return oaseparate(o, job, node, lb, ub, timelimit, sol);
   if (!cg || !s.nodecuts || job >= static_cast<int32_t>(cg->jobs.size()) || node->depth == 0 ||
       !node->separate || p.nonlinear() || sol->status != ZLMI_RELAX_OPTIMAL)
     return ZLMI_RES_OK;

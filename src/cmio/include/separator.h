@@ -86,6 +86,8 @@ struct ZLMI_cone {
 // Projects the point p onto a cone of the type (of p's size) in place; its
 // distance to the cone.
 double ZLMI_cone_project(int32_t type, std::vector<double> *p);
+// The largest distance of the point x (by variable) to one of the cones.
+double ZLMI_cones_maxdist(const std::vector<ZLMI_cone> &cones, const double *x);
 
 // What a separator reads in one execution: the problem with its global
 // bounds and the relaxation point.
