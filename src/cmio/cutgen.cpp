@@ -93,6 +93,36 @@ void putinfo(ZLMI_zlmi *o)
   zolmainfo_putiinf(o->task, ZLM_IINF_MIO_NUM_ACTIVE_ROOT_CUTS, cg->rows.size());
 }
 
+// A conic separator for the outer approximation: every cut that the point
+// violates is taken (a secant the point already meets is of no use).
+ZLMI_separator *makeconesep(const ZLMI_settings &s)
+{
+  ZLMI_separator *sep = ZLMI_separator_cone_create(s);
+  if (sep) sep->mineff = 1e-9;
+  return sep;
+}
+
+// Separates the cones at x (cones violated by more than tol) and appends
+// the violated cuts to list; a ZLMI_res_e.
+int32_t separatecones(ZLMI_separator *sep, const ZLMI_zlmi *o, const std::vector<ZLMI_cone> &cones,
+                      const double *x, double tol, int32_t round, bool atroot, ZLMI_cutlist *list)
+{
+  ZLMI_settings s = o->s;
+  s.feastol = tol;
+  ZLMI_sepdata d;
+  d.prob = &o->prob;
+  d.s = &s;
+  d.lb = o->glb.data();
+  d.ub = o->gub.data();
+  d.x = x;
+  d.cones = &cones;
+  d.seed = s.seed;
+  int32_t result = 0;
+  if (int32_t r = ZLMI_separator_execute(sep, d, atroot, -1, round, &result)) return r;
+  sep->boundchanges.clear();
+  return ZLMI_separator_select(sep, x, o->prob.numvar, -1, list);
+}
+
 // Runs every separator once on the point and selects from each into the
 // round's list; the separators' global bound changes are applied.
 int32_t separateround(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, int32_t round, ZLMI_cutlist *added)
@@ -138,7 +168,17 @@ int32_t separateround(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, int32_t round, ZLM
     const int32_t limit = std::min(left, sep->family == ZLMI_SEP_CMIR ? 10000 : 1000);
     if (int32_t r = ZLMI_separator_select(sep, sol.x.data(), p.numvar, limit, added)) return r;
   }
+  // Every violated conic cut is taken, beyond the caps of the others.
+  if (const std::vector<ZLMI_cone> *cones = cg->cone ? ZLMI_relax_cones(o->relax) : nullptr)
+    return separatecones(cg->cone, o, *cones, sol.x.data(), o->s.feastol, round, true, added);
   return ZLMI_RES_OK;
+}
+
+// Whether a root relaxation's answer gives a point to cut: optimal, or
+// integral but outside a cone of an outer approximation.
+bool cutpoint(const ZLMI_relaxsol &sol)
+{
+  return sol.status == ZLMI_RELAX_OPTIMAL || sol.status == ZLMI_RELAX_CONEVIOLATED;
 }
 
 int32_t addtorelax(ZLMI_relax *relax, const ZLMI_cut *cut)
@@ -201,36 +241,6 @@ void debugprint(const ZLMI_zlmi *o)
 
 namespace {
 
-// A conic separator for the outer approximation: every cut that the point
-// violates is taken (a secant the point already meets is of no use).
-ZLMI_separator *makeconesep(const ZLMI_settings &s)
-{
-  ZLMI_separator *sep = ZLMI_separator_cone_create(s);
-  if (sep) sep->mineff = 1e-9;
-  return sep;
-}
-
-// Separates the cones at x (cones violated by more than tol) and appends
-// the violated cuts to list; a ZLMI_res_e.
-int32_t separatecones(ZLMI_separator *sep, const ZLMI_zlmi *o, const std::vector<ZLMI_cone> &cones,
-                      const double *x, double tol, int32_t round, bool atroot, ZLMI_cutlist *list)
-{
-  ZLMI_settings s = o->s;
-  s.feastol = tol;
-  ZLMI_sepdata d;
-  d.prob = &o->prob;
-  d.s = &s;
-  d.lb = o->glb.data();
-  d.ub = o->gub.data();
-  d.x = x;
-  d.cones = &cones;
-  d.seed = s.seed;
-  int32_t result = 0;
-  if (int32_t r = ZLMI_separator_execute(sep, d, atroot, -1, round, &result)) return r;
-  sep->boundchanges.clear();
-  return ZLMI_separator_select(sep, x, o->prob.numvar, -1, list);
-}
-
 // The largest absolute value of a cone member at x, at least 1.
 double conescale(const std::vector<ZLMI_cone> &cones, const double *x)
 {
@@ -263,12 +273,8 @@ int32_t oarootrounds(ZLMI_zlmi *o, const std::vector<ZLMI_cone> &cones)
 {
   const ZLMI_settings &s = o->s;
   const ZLMI_prob &p = o->prob;
-  if (!o->cutgen) {
-    o->cutgen = new (std::nothrow) ZLMI_cutgen;
-    if (!o->cutgen) return ZLMI_RES_ERR_SPACE;
-    ZLMI_cutpool_init(&o->cutgen->pool, nullptr, s.cutpoolmaxsize, s.cutpoolmaxage,
-                      s.cutpoolminchecks, true);
-  }
+  if (!o->cutgen)
+    if (int32_t r = ZLMI_cutgen_create(s, &o->cutgen)) return r;
   ZLMI_cutgen *cg = o->cutgen;
   cg->outerapprox = true;
   if (!cg->cone) cg->cone = makeconesep(s);
@@ -342,7 +348,10 @@ int32_t oarootrounds(ZLMI_zlmi *o, const std::vector<ZLMI_cone> &cones)
 // integral and violates a cone (ZLMI_RELAX_CONEVIOLATED), the violated
 // conic cuts join the node's cut rows and the relaxation is solved again,
 // at most 50 times. A point still violating a cone stays
-// ZLMI_RELAX_CONEVIOLATED: the node is then split rather than taken.
+// ZLMI_RELAX_CONEVIOLATED: the node is then split rather than taken. A
+// fractional point that violates a cone gets up to three such rounds while
+// each raises the bound by more than 1e-4 relative: the bound of the
+// linear relaxation alone would leave the node's subtree to branching.
 int32_t oaseparate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const double *lb,
                    const double *ub, double timelimit, ZLMI_relaxsol *sol)
 {
@@ -352,8 +361,15 @@ int32_t oaseparate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const doubl
   if (!cones || job >= static_cast<int32_t>(cg->jobs.size())) return ZLMI_RES_OK;
   ZLMI_jobcuts &jc = *cg->jobs[job];
   if (!jc.cone) return ZLMI_RES_OK;
+  constexpr int32_t fractionalrounds = 3;
+  const double cutoff = zlmi_getcutoff(o);
   try {
-    for (int32_t k = 1; k <= 50 && sol->status == ZLMI_RELAX_CONEVIOLATED; ++k) {
+    for (int32_t k = 1; k <= 50; ++k) {
+      const bool integral = sol->status == ZLMI_RELAX_CONEVIOLATED;
+      if (!integral &&
+          (sol->status != ZLMI_RELAX_OPTIMAL || k > fractionalrounds || sol->bound >= cutoff ||
+           ZLMI_cones_maxdist(*cones, sol->x.data()) <= o->s.feastol))
+        break;
       if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
       auto next = std::make_shared<ZLMI_cutlist>(true);
       if (node->cuts)
@@ -377,7 +393,11 @@ int32_t oaseparate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const doubl
         if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
         break;
       }
+      const double prev = sol->bound;
       *sol = std::move(again);
+      if (!integral && sol->status == ZLMI_RELAX_OPTIMAL &&
+          ZLMI_reldiff(sol->bound, prev, 1.0) <= 1e-4)
+        break;
     }
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
@@ -469,14 +489,20 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
 {
   const ZLMI_settings &s = o->s;
   const ZLMI_prob &p = o->prob;
+  // Under outer approximation the cones are approximated first; the other
+  // families then cut the linear relaxation, whose rows and bounds the conic
+  // problem also meets, with conic cuts taken in every round.
+  bool outer = false;
   if (const std::vector<ZLMI_cone> *cones = ZLMI_relax_cones(o->relax)) {
     try {
-      return oarootrounds(o, *cones);
+      if (int32_t r = oarootrounds(o, *cones)) return r;
     } catch (const std::bad_alloc &) {
       return ZLMI_RES_ERR_SPACE;
     }
+    outer = ZLMI_relax_cones(o->relax) != nullptr;
+    if (!outer) return ZLMI_RES_OK;
   }
-  if (s.rootcutrounds == 0 || p.nonlinear() || p.numint() == 0) return ZLMI_RES_OK;
+  if (s.rootcutrounds == 0 || (p.nonlinear() && !outer) || p.numint() == 0) return ZLMI_RES_OK;
   if (!o->cutgen)
     if (int32_t r = ZLMI_cutgen_create(s, &o->cutgen)) return r;
   ZLMI_cutgen *cg = o->cutgen;
@@ -491,7 +517,7 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
     const double t0 = zlmi_elapsed(o);
     if (int32_t r = ZLMI_relax_solve(o->relax, o->glb.data(), o->gub.data(), remaining(), &sol))
       return r;
-    if (sol.status != ZLMI_RELAX_OPTIMAL) return ZLMI_RES_OK;
+    if (!cutpoint(sol)) return ZLMI_RES_OK;
     // A solve with the cuts may take some multiple of the first one; a
     // round whose solve fails to finish in that time is taken back.
     const double solvebudget = std::max(1.0, 20.0 * (zlmi_elapsed(o) - t0));
@@ -516,7 +542,7 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
       const double limit = left < 0 ? solvebudget : std::min(left, solvebudget);
       if (int32_t r = ZLMI_relax_solve(o->relax, o->glb.data(), o->gub.data(), limit, &sol))
         return r;
-      if (sol.status != ZLMI_RELAX_OPTIMAL) {
+      if (!cutpoint(sol)) {
         if (int32_t r = droplast(o, first)) return r;
         break;
       }
