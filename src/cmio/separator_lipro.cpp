@@ -79,7 +79,7 @@ struct cglp {
   std::vector<int32_t> colmap;  // problem variable of each column
   std::vector<int32_t> colpos;  // column of a variable, -2 left out at its lower bound, -1 upper
   std::vector<uint8_t> fa, fb, fc, fd;  // which term gave each bound
-  int32_t whichsol = ZLM_SOL_BAS;        // the solution the last solve answered with
+  int32_t whichsol = ZLM_SOL_BAS;       // the solution the last solve answered with
   ~cglp()
   {
     if (t) ZLM_deletetask(&t);
@@ -271,7 +271,8 @@ bool derivecut(const ZLMI_sepdata &d, const cglp &c, int32_t k, double dobj,
   const auto addrow = [&](int32_t r, double m, double side) {
     if (m == 0.0) return true;
     if (!std::isfinite(m) || !std::isfinite(side)) return false;
-    for (int64_t q = p.rowbeg[r]; q < p.rowbeg[r + 1]; ++q) (*gamma)[p.rowind[q]] += m * p.rowval[q];
+    for (int64_t q = p.rowbeg[r]; q < p.rowbeg[r + 1]; ++q)
+      (*gamma)[p.rowind[q]] += m * p.rowval[q];
     b += m * side;
     return true;
   };
@@ -495,7 +496,8 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget
 
 ZLMI_separator *ZLMI_separator_lipro_create(const ZLMI_settings &s)
 {
-  ZLMI_separator *sep = ZLMI_separator_create("SEPARATOR_LIPRO", ZLMI_SEP_LIPRO, execute, freedata, s);
+  ZLMI_separator *sep =
+      ZLMI_separator_create("SEPARATOR_LIPRO", ZLMI_SEP_LIPRO, execute, freedata, s);
   if (!sep) return nullptr;
   liprodata *ld = new (std::nothrow) liprodata;
   if (!ld) {
