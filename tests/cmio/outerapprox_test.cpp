@@ -178,14 +178,29 @@ Model portfolio(uint32_t seed, int32_t n, int32_t k)
   return m;
 }
 
+// No integer point in a disc: |x - 1.5| <= 0.4 as (0.4, x - 1.5) in the
+// quadratic cone, x integer; the linear relaxation without the cone holds
+// every x in [0, 3].
+Model emptydisc()
+{
+  Model m;
+  m.name = "empty disc";
+  const int32_t r = m.addvar(0.0, 0.4, 0.4, false);
+  const int32_t x = m.addvar(1.0, 0.0, 3.0, true);
+  const int32_t y = m.addvar(0.0, -inf, inf, false);
+  m.rows.push_back({{y, x}, {1.0, -1.0}, -1.5, -1.5});
+  m.cones.push_back({ZLM_CT_QUAD, {r, y}});
+  return m;
+}
+
 struct Result {
-  int32_t response = -1, solsta = -1, rootrows = 0;
+  int32_t response = -1, solsta = -1, prosta = -1, rootrows = 0;
   double pobj = NAN;
 };
 
 // Solves the model with the outer approximation on or off and judges the
-// integer solution with the checker.
-Result solve(const Model &m, int32_t outerapprox)
+// integer solution with the checker; rootrounds -1 keeps the default.
+Result solve(const Model &m, int32_t outerapprox, int32_t rootrounds = -1)
 {
   Result res;
   ZLMenv_t env = nullptr;
@@ -195,6 +210,7 @@ Result solve(const Model &m, int32_t outerapprox)
   load(task, m);
   ZLM_putintparam(task, ZLM_IPAR_MIO_CONIC_OUTER_APPROXIMATION, outerapprox);
   ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-9);
+  if (rootrounds >= 0) ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, rootrounds);
   const zolmatest::Problem problem = zolmatest::gather(task);
   res.response = ZLM_optimize(task);
   ZLMbooleant defined = 0;
@@ -202,11 +218,14 @@ Result solve(const Model &m, int32_t outerapprox)
   if (defined) {
     const zolmatest::Solution sol = zolmatest::fetch(task, problem, ZLM_SOL_ITG);
     res.solsta = sol.solsta;
-    const zolmatest::Check c = zolmatest::check(problem, sol, 1.0, 1e-6);
-    EXPECT_LE(c.pviol, 1e-6 * (1.0 + std::fabs(c.pobj)));
-    EXPECT_TRUE(c.pcone);
-    EXPECT_LE(c.intviol, 1e-9);
-    res.pobj = c.pobj;
+    res.prosta = sol.prosta;
+    if (sol.solsta == ZLM_SOL_STA_INTEGER_OPTIMAL || sol.solsta == ZLM_SOL_STA_PRIM_FEAS) {
+      const zolmatest::Check c = zolmatest::check(problem, sol, 1.0, 1e-6);
+      EXPECT_LE(c.pviol, 1e-6 * (1.0 + std::fabs(c.pobj)));
+      EXPECT_TRUE(c.pcone);
+      EXPECT_LE(c.intviol, 1e-9);
+      res.pobj = c.pobj;
+    }
   }
   ZLM_getintinf(task, ZLM_IINF_MIO_NUM_ACTIVE_ROOT_CUTS, &res.rootrows);
   ZLM_deletetask(&task);
@@ -221,8 +240,11 @@ TEST(OuterApproximation, GivesTheOptimumOfTheConicSearch)
   models.push_back(portfolio(7, 14, 4));
   for (const Model &m : models) {
     SCOPED_TRACE(m.name);
-    const Result conic = solve(m, 0), outer = solve(m, 1);
-    for (const Result &r : {conic, outer}) {
+    // The conic cuts are no root cut rounds: without those the
+    // approximation still holds.
+    const Result conic = solve(m, 0), outer = solve(m, 1), norounds = solve(m, 1, 0);
+    EXPECT_NEAR(norounds.pobj, conic.pobj, 1e-6 * (1.0 + std::fabs(conic.pobj)));
+    for (const Result &r : {conic, outer, norounds}) {
       EXPECT_EQ(r.response, ZLM_RES_OK);
       EXPECT_EQ(r.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
     }
@@ -230,6 +252,18 @@ TEST(OuterApproximation, GivesTheOptimumOfTheConicSearch)
     if (!std::isnan(m.optimum)) EXPECT_NEAR(outer.pobj, m.optimum, 1e-6 * (1.0 + m.optimum));
     // The linear relaxation took conic cuts as rows.
     EXPECT_GT(outer.rootrows, 0);
+  }
+}
+
+TEST(OuterApproximation, IntegerInfeasibleConicProblem)
+{
+  const Model m = emptydisc();
+  for (int32_t outerapprox : {0, 1}) {
+    SCOPED_TRACE(outerapprox);
+    const Result r = solve(m, outerapprox);
+    EXPECT_EQ(r.response, ZLM_RES_OK);
+    EXPECT_EQ(r.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+    EXPECT_NE(r.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
   }
 }
 
