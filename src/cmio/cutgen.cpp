@@ -344,6 +344,41 @@ int32_t oarootrounds(ZLMI_zlmi *o, const std::vector<ZLMI_cone> &cones)
   return ZLMI_RES_OK;
 }
 
+// The node's cut list copied, for a round to append to.
+int32_t copycuts(const ZLMI_node &node, std::shared_ptr<ZLMI_cutlist> *next)
+{
+  *next = std::make_shared<ZLMI_cutlist>(true);
+  if (node.cuts)
+    for (ZLMI_cut *cut : node.cuts->cuts)
+      if (int32_t r = (*next)->add(cut)) return r;
+  return ZLMI_RES_OK;
+}
+
+// Gives the node the round's list next (of which it held the first c0
+// cuts), counts the round, loads the rows into the job's relaxation and
+// solves it again into again; *before keeps the node's former list.
+int32_t solvewith(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node,
+                  std::shared_ptr<ZLMI_cutlist> next, int32_t c0, const double *lb,
+                  const double *ub, double timelimit, std::shared_ptr<const ZLMI_cutlist> *before,
+                  ZLMI_relaxsol *again)
+{
+  ZLMI_jobcuts &jc = *o->cutgen->jobs[job];
+  ++jc.rounds;
+  jc.added += next->size() - c0;
+  *before = node->cuts;
+  node->cuts = std::move(next);
+  if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
+  return ZLMI_relax_solve(o->jobs[job], lb, ub, timelimit, again);
+}
+
+// Takes a round back: the node's former list and rows.
+int32_t restore(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node,
+                std::shared_ptr<const ZLMI_cutlist> before)
+{
+  node->cuts = std::move(before);
+  return ZLMI_cutgen_loadnode(o, job, *node);
+}
+
 // The node loop of the outer approximation: while the node's point is
 // integral and violates a cone (ZLMI_RELAX_CONEVIOLATED), the violated
 // conic cuts join the node's cut rows and the relaxation is solved again,
@@ -371,26 +406,21 @@ int32_t oaseparate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const doubl
            ZLMI_cones_maxdist(*cones, sol->x.data()) <= o->s.feastol))
         break;
       if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
-      auto next = std::make_shared<ZLMI_cutlist>(true);
-      if (node->cuts)
-        for (ZLMI_cut *cut : node->cuts->cuts)
-          if (int32_t r = next->add(cut)) return r;
+      std::shared_ptr<ZLMI_cutlist> next;
+      if (int32_t r = copycuts(*node, &next)) return r;
       const int32_t c0 = next->size();
       if (int32_t r =
               separatecones(jc.cone, o, *cones, sol->x.data(), o->s.feastol, k, false, next.get()))
         return r;
       if (next->size() == c0) break;
-      ++jc.rounds;
-      jc.added += next->size() - c0;
-      std::shared_ptr<const ZLMI_cutlist> before = node->cuts;
-      node->cuts = next;
-      if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
+      std::shared_ptr<const ZLMI_cutlist> before;
       ZLMI_relaxsol again;
-      if (int32_t r = ZLMI_relax_solve(relax, lb, ub, timelimit, &again)) return r;
+      if (int32_t r =
+              solvewith(o, job, node, std::move(next), c0, lb, ub, timelimit, &before, &again))
+        return r;
       again.iterations += sol->iterations;
       if (again.status == ZLMI_RELAX_UNKNOWN || again.status == ZLMI_RELAX_UNBOUNDED) {
-        node->cuts = before;
-        if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
+        if (int32_t r = restore(o, job, node, std::move(before))) return r;
         break;
       }
       const double prev = sol->bound;
@@ -641,7 +671,6 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
       !node->separate || p.nonlinear() || sol->status != ZLMI_RELAX_OPTIMAL)
     return ZLMI_RES_OK;
   ZLMI_jobcuts &jc = *cg->jobs[job];
-  ZLMI_relax *relax = o->jobs[job];
   const double cutoff = zlmi_getcutoff(o);
   const bool due = jc.cmir && node->depth - node->sepdepth >= cg->nodefreq;
   const bool usepool = s.separatorpoollink && ZLMI_cutpool_getsize(&jc.pool) > 0;
@@ -684,10 +713,8 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
         // change only between rounds: the node's own bounds are enough.
         jc.cmir->boundchanges.clear();
       }
-      auto next = std::make_shared<ZLMI_cutlist>(true);
-      if (node->cuts)
-        for (ZLMI_cut *cut : node->cuts->cuts)
-          if (int32_t r = next->add(cut)) return r;
+      std::shared_ptr<ZLMI_cutlist> next;
+      if (int32_t r = copycuts(*node, &next)) return r;
       const int32_t c0 = next->size();
       const int32_t limit = std::min(s.nodecutlimit, room - c0);
       if (int32_t r =
@@ -696,21 +723,18 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
         return r;
       if (next->size() == c0) break;
       if (due) jc.cmir->totalselected += next->size() - c0;
-      ++jc.rounds;
-      jc.added += next->size() - c0;
-      std::shared_ptr<const ZLMI_cutlist> before = node->cuts;
-      node->cuts = next;
-      if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
+      std::shared_ptr<const ZLMI_cutlist> before;
       ZLMI_relaxsol again;
-      if (int32_t r = ZLMI_relax_solve(relax, lb, ub, timelimit, &again)) return r;
+      if (int32_t r =
+              solvewith(o, job, node, std::move(next), c0, lb, ub, timelimit, &before, &again))
+        return r;
       if (again.status == ZLMI_RELAX_INFEAS) {
         // The node holds no integer point: its cuts proved it.
         *sol = std::move(again);
         break;
       }
       if (again.status != ZLMI_RELAX_OPTIMAL) {
-        node->cuts = before;
-        if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
+        if (int32_t r = restore(o, job, node, std::move(before))) return r;
         break;
       }
       const double prev = b;
