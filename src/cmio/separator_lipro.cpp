@@ -456,15 +456,10 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget
     }
     std::stable_sort(cand.begin(), cand.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
-    const int32_t nc = static_cast<int32_t>(cand.size());
-    if (nc == 0) return 0;
-    const double step = static_cast<double>(nc) / std::min(nc, maxcandidates);
-    double pos = step == 1.0 ? 0.0 : step / 2.0;
     bool first = true;
     int32_t limithits = 0;
     int64_t execsim = 0, execipm = 0;
-    for (int32_t j = 0; j < nc; ++j) {
-      if (j != static_cast<int32_t>(std::floor(pos + 0.5))) continue;
+    for (int32_t j : ZLMI_lipro_positions(static_cast<int32_t>(cand.size()))) {
       if (budget >= 0 && sep->found >= budget) break;
       const int32_t k = cand[j].second;
       const trial tr = trycut(sep, d, ld, &c, k, first, &execsim, &execipm);
@@ -484,7 +479,6 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget
       if (tr == trial::execbudget) break;
       if (ZLM_putcj(c.t, c.colpos[k], 0.0)) break;
       first = false;
-      pos += step;
     }
   } catch (const std::bad_alloc &) {
     return 1;
@@ -493,6 +487,20 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget
 }
 
 }  // namespace
+
+std::vector<int32_t> ZLMI_lipro_positions(int32_t nc)
+{
+  std::vector<int32_t> out;
+  if (nc <= 0) return out;
+  const double step = static_cast<double>(nc) / std::min(nc, maxcandidates);
+  double pos = step == 1.0 ? 0.0 : step / 2.0;
+  for (int32_t j = 0; j < nc; ++j) {
+    if (j != static_cast<int32_t>(std::floor(pos + 0.5))) continue;
+    out.push_back(j);
+    pos += step;
+  }
+  return out;
+}
 
 ZLMI_separator *ZLMI_separator_lipro_create(const ZLMI_settings &s)
 {
