@@ -58,8 +58,9 @@ struct ZLMI_relax {
   int64_t unscaledtries = 0, unscaledfails = 0;
   double combinedtol = 1e-6;
   double feastol = 1e-6, inttol = 1e-5;
-  bool outerapprox = false;      // cones left out of the simplex path
-  std::vector<ZLMI_cone> cones;  // the task's cones, under outer approximation
+  bool outerapprox = false;         // cones left out of the simplex path
+  std::vector<ZLMI_cone> cones;     // the task's cones, under outer approximation
+  std::vector<double> conicfailed;  // bounds (lb then ub) of the last failed conic solve
   ZLMI_simopt simopt;
 };
 
@@ -421,9 +422,22 @@ int32_t ZLMI_relax_solve_from(ZLMI_relax *rx, const double *lb, const double *ub
     return solvechild(rx, lb, ub, timelimit, sol);
   }
   const auto t0 = std::chrono::steady_clock::now();
+  ZLMI_relaxsol linear;
   try {
-    if (solvesimplex(rx, lb, ub, timelimit, start, sol) && !needsconic(rx, lb, ub, sol))
-      return ZLMI_RES_OK;
+    const bool solved = solvesimplex(rx, lb, ub, timelimit, start, sol);
+    if (solved && !needsconic(rx, lb, ub, sol)) return ZLMI_RES_OK;
+    if (solved) {
+      // The conic solve of these fixed integers failed before: the linear
+      // point is left to the conic cuts.
+      const int32_t n = rx->prob->numvar;
+      if (rx->conicfailed.size() == 2 * static_cast<size_t>(n) &&
+          std::equal(lb, lb + n, rx->conicfailed.begin()) &&
+          std::equal(ub, ub + n, rx->conicfailed.begin() + n)) {
+        sol->status = ZLMI_RELAX_CONEVIOLATED;
+        return ZLMI_RES_OK;
+      }
+      linear = *sol;
+    }
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
@@ -432,8 +446,22 @@ int32_t ZLMI_relax_solve_from(ZLMI_relax *rx, const double *lb, const double *ub
   const int64_t iterations = sol->iterations;
   // No time limit stays none (a limit of 0 would stop the child at once).
   const int32_t r = solvechild(rx, lb, ub, timelimit < 0 ? -1.0 : std::max(0.0, left), sol);
-
   sol->iterations += iterations;
+  if (r == ZLMI_RES_OK && linear.status == ZLMI_RELAX_OPTIMAL &&
+      (sol->status == ZLMI_RELAX_UNKNOWN || sol->status == ZLMI_RELAX_UNBOUNDED)) {
+    // The conic optimizer gave no answer: the linear point, which violates
+    // a cone, goes to the conic cuts instead of leaving the node undecided.
+    try {
+      const int32_t n = rx->prob->numvar;
+      rx->conicfailed.assign(lb, lb + n);
+      rx->conicfailed.insert(rx->conicfailed.end(), ub, ub + n);
+    } catch (const std::bad_alloc &) {
+      return ZLMI_RES_ERR_SPACE;
+    }
+    linear.iterations = sol->iterations;
+    *sol = std::move(linear);
+    sol->status = ZLMI_RELAX_CONEVIOLATED;
+  }
   return r;
 }
 

@@ -64,7 +64,8 @@ struct ZLMI_relaxsol {
 // tolerance or are fractional: a solve whose integer variables are all
 // fixed and whose linear point violates a cone is answered by the conic
 // optimizer instead, and an integral point that violates a cone is
-// ZLMI_RELAX_CONEVIOLATED.
+// ZLMI_RELAX_CONEVIOLATED (so is the fixed one when the conic optimizer
+// gives no answer for those integers: the conic cuts then refine it).
 int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_settings &s,
                           ZLMI_relax **out);
 void ZLMI_relax_free(ZLMI_relax **relax);
