@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cmio/mioload.h"
 #include "common/checker.h"
 #include "zolma.h"
 
@@ -17,11 +18,7 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-int32_t boundkey(double lo, double up)
-{
-  if (std::isfinite(lo) && std::isfinite(up)) return lo == up ? ZLM_BK_FX : ZLM_BK_RA;
-  return std::isfinite(lo) ? ZLM_BK_LO : std::isfinite(up) ? ZLM_BK_UP : ZLM_BK_FR;
-}
+using mioload::boundkey;
 
 // A small conic model: variables, sparse rows and cones over the variables.
 struct Model {
@@ -54,15 +51,9 @@ struct Model {
 
 void load(ZLMtask_t task, const Model &m)
 {
-  const int32_t n = static_cast<int32_t>(m.c.size()), nr = static_cast<int32_t>(m.rows.size());
-  ASSERT_EQ(ZLM_appendvars(task, n), 0);
+  const int32_t nr = static_cast<int32_t>(m.rows.size());
+  mioload::putvariables(task, m.sense, m.c, m.lb, m.ub, m.integer);
   ASSERT_EQ(ZLM_appendcons(task, nr), 0);
-  ASSERT_EQ(ZLM_putobjsense(task, m.sense), 0);
-  for (int32_t j = 0; j < n; ++j) {
-    ASSERT_EQ(ZLM_putcj(task, j, m.c[j]), 0);
-    ASSERT_EQ(ZLM_putvarbound(task, j, boundkey(m.lb[j], m.ub[j]), m.lb[j], m.ub[j]), 0);
-    if (m.integer[j]) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
-  }
   for (int32_t i = 0; i < nr; ++i) {
     const Model::Row &r = m.rows[i];
     ASSERT_EQ(ZLM_putarow(task, i, static_cast<int32_t>(r.ind.size()), r.ind.data(), r.val.data()),
