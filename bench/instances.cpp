@@ -20,6 +20,13 @@
 // certificate), WRONG (an optimal or certificate status that disagrees),
 // fail (no usable answer), time.
 //
+// With -mio a second line per instance gives, for a problem with integer
+// variables, the root bound before and after the root cuts, the share of the
+// root gap (to the reference) the cuts closed, the seconds to the first
+// integer solution and the solved nodes, ours (from the optimizer's debug
+// output "dumpcuts" and "heurstats") beside cbc's (from its log), and the
+// run ends with their means.
+//
 // Options: -d NAME VALUE sets a parameter of ours by name (repeatable); a
 // linear problem is judged by its basic solution when it has one; with a
 // simplex optimizer the simplex iterations are reported. -clp OPTION gives
@@ -27,7 +34,7 @@
 // -dualsimplex, -primalsimplex).
 //
 // Usage: bench_instances FOLDER [-t SECONDS] [-shift SECONDS] [-nopeer]
-//        [-d NAME VALUE]... [-clp OPTION] [NAME ...]
+//        [-d NAME VALUE]... [-clp OPTION] [-mio] [NAME ...]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +71,10 @@ struct Outcome {
   double seconds = 0.0;
   double megabytes = 0.0;
   bool timedout = false;
+  // -mio: root bound before and after cuts, seconds to the first integer
+  // solution, solved nodes (NaN or -1 when unknown).
+  double rootlp = NAN, rootcut = NAN, first = NAN;
+  long nodes = -1;
 };
 
 std::vector<Entry> readindex(const std::string &folder)
@@ -148,6 +159,62 @@ const char *solstaname(int32_t s)
 
 std::vector<std::pair<std::string, std::string>> g_params;
 std::string g_clpoption = "-solve";
+bool g_mio = false;
+
+std::string firstmatch(const std::string &text, const std::regex &re)
+{
+  std::smatch m;
+  return std::regex_search(text, m, re) ? std::string(m[1]) : std::string();
+}
+
+// Runs optimize with the process's standard output and error going to a
+// scratch file, whose text is returned.
+std::string optimizecaptured(ZLMtask_t task)
+{
+  char name[] = "/tmp/bench_instances_mio_XXXXXX";
+  const int fd = mkstemp(name);
+  int32_t trm = 0;
+  if (fd < 0) {
+    ZLM_optimizetrm(task, &trm);
+    return "";
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int out = dup(1), err = dup(2);
+  dup2(fd, 1);
+  dup2(fd, 2);
+  ZLM_optimizetrm(task, &trm);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  dup2(out, 1);
+  dup2(err, 2);
+  close(out);
+  close(err);
+  close(fd);
+  std::ifstream in(name);
+  std::stringstream text;
+  text << in.rdbuf();
+  unlink(name);
+  return text.str();
+}
+
+// The -mio figures of our debug output: " rootlp rootcut first" (nan when
+// absent), the root bounds turned to the task's sense.
+std::string miofigures(const std::string &text, double sign)
+{
+  const std::regex root("root cuts: rounds [0-9]+ bound ([-+0-9.eEinfa]+) -> ([-+0-9.eEinfa]+)");
+  std::smatch m;
+  double a = NAN, b = NAN, first = NAN;
+  if (std::regex_search(text, m, root)) {
+    a = sign * std::strtod(std::string(m[1]).c_str(), nullptr);
+    b = sign * std::strtod(std::string(m[2]).c_str(), nullptr);
+  }
+  const std::string t = firstmatch(text, std::regex("heur first incumbent at ([-0-9.eE]+)"));
+  if (!t.empty() && std::strtod(t.c_str(), nullptr) >= 0) first = std::strtod(t.c_str(), nullptr);
+  char line[128];
+  std::snprintf(line, sizeof line, " %.12e %.12e %.6e", a, b, first);
+  return line;
+}
 
 // One solve through the library (in the child).
 std::string solve(const std::string &path, double limit)
@@ -159,8 +226,13 @@ std::string solve(const std::string &path, double limit)
   for (const auto &[name, value] : g_params) ZLM_putparam(task, name.c_str(), value.c_str());
   std::string answer = "none";
   if (readproblem(task, path)) {
+    if (g_mio) ZLM_putstrparam(task, ZLM_SPAR_MIO_DEBUG_STRING, "dumpcuts:heurstats");
     int32_t trm = 0;
-    ZLM_optimizetrm(task, &trm);
+    std::string captured;
+    if (g_mio)
+      captured = optimizecaptured(task);
+    else
+      ZLM_optimizetrm(task, &trm);
     int32_t solsta = ZLM_SOL_STA_UNKNOWN, iters = 0, numint = 0, optimizer = 0;
     double obj = NAN;
     ZLM_getnumintvar(task, &numint);
@@ -190,6 +262,13 @@ std::string solve(const std::string &path, double limit)
     std::snprintf(line, sizeof line, "%s %.12e %d %.4f", solstaname(solsta), obj, iters,
                   total > 0.0 ? 100.0 * bi / total : 0.0);
     answer = line;
+    if (g_mio) {
+      int32_t sense = ZLM_OBJECTIVE_SENSE_MINIMIZE, nodes = 0;
+      ZLM_getobjsense(task, &sense);
+      ZLM_getintinf(task, ZLM_IINF_MIO_NUM_SOLVED_NODES, &nodes);
+      answer += miofigures(captured, sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0) + " " +
+                std::to_string(nodes);
+    }
   }
   ZLM_deletetask(&task);
   ZLM_deleteenv(&env);
@@ -230,7 +309,19 @@ std::string cbcpeer(const std::string &folder, const std::string &file, double l
   if (text.find("Result - Optimal solution found") != std::string::npos) status = "INTEGER_OPTIMAL";
   if (text.find("Result - Problem proven infeasible") != std::string::npos)
     status = "PRIMAL_INFEASIBLE_CER";
-  return status + " " + (obj.empty() ? "nan" : obj) + " " + (nodes.empty() ? "0" : nodes);
+  std::string answer =
+      status + " " + (obj.empty() ? "nan" : obj) + " " + (nodes.empty() ? "0" : nodes) + " 0";
+  if (g_mio) {
+    const std::regex root(
+        "Cuts at root node changed objective from ([-+0-9.eE]+) to ([-+0-9.eE]+)");
+    std::smatch m;
+    const bool cut = std::regex_search(text, m, root);
+    const std::string first =
+        firstmatch(text, std::regex("Integer solution of [^\\n]*\\(([0-9.eE]+) seconds\\)"));
+    answer += " " + (cut ? std::string(m[1]) : "nan") + " " + (cut ? std::string(m[2]) : "nan") +
+              " " + (first.empty() ? "nan" : first) + " " + (nodes.empty() ? "0" : nodes);
+  }
+  return answer;
 }
 
 // clp's method: the chosen one (its own choice by default) on a linear MPS
@@ -282,13 +373,18 @@ void parse(const std::string &line, Outcome *o)
 {
   char status[64] = "none";
   double obj = NAN;
-  long iters = 0;
-  double share = 0.0;
-  if (std::sscanf(line.c_str(), "%63s %lf %ld %lf", status, &obj, &iters, &share) >= 1) {
+  long iters = 0, nodes = -1;
+  double share = 0.0, rootlp = NAN, rootcut = NAN, first = NAN;
+  if (std::sscanf(line.c_str(), "%63s %lf %ld %lf %lf %lf %lf %ld", status, &obj, &iters, &share,
+                  &rootlp, &rootcut, &first, &nodes) >= 1) {
     o->status = status;
     o->objective = obj;
     o->iterations = iters;
     o->bishare = share;
+    o->rootlp = rootlp;
+    o->rootcut = rootcut;
+    o->first = first;
+    o->nodes = nodes;
   }
 }
 
@@ -334,6 +430,35 @@ struct Mean {
   double value() const { return count ? std::exp(logsum / count) - shift : 0.0; }
 };
 
+// The -mio sums: mean share of the root gap closed, shifted geometric means
+// of the first-solution seconds and of the nodes.
+struct MioSums {
+  double closed = 0.0;
+  int closedcount = 0;
+  Mean first{1.0}, nodes{10.0};
+  int count = 0;
+  void print(const Outcome &o, double ref)
+  {
+    ++count;
+    double share = NAN;
+    const double gap = ref - o.rootlp;
+    if (std::isfinite(o.rootlp) && std::isfinite(o.rootcut) &&
+        std::fabs(gap) > 1e-9 * (1.0 + std::fabs(ref)))
+      share = std::clamp((o.rootcut - o.rootlp) / gap, 0.0, 1.0);
+    if (!std::isnan(share)) closed += share, ++closedcount;
+    if (std::isfinite(o.first)) first.add(o.first);
+    if (o.nodes >= 0) nodes.add(static_cast<double>(o.nodes));
+    std::printf(" root %14.7e -> %14.7e closed %6.1f%% first %8.2f nodes %8ld", o.rootlp, o.rootcut,
+                100.0 * share, o.first, o.nodes);
+  }
+  void summary(const char *who) const
+  {
+    std::printf("  %-5s closed %.1f%% (mean of %d), first %.3f s (%d), nodes %.0f (%d)\n", who,
+                closedcount ? 100.0 * closed / closedcount : 0.0, closedcount, first.value(),
+                first.count, nodes.value(), nodes.count);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -341,7 +466,7 @@ int main(int argc, char **argv)
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: %s FOLDER [-t SECONDS] [-shift SECONDS] [-nopeer] [-d NAME VALUE]... "
-                 "[-clp OPTION] [NAME ...]\n",
+                 "[-clp OPTION] [-mio] [NAME ...]\n",
                  argv[0]);
     return 2;
   }
@@ -361,6 +486,8 @@ int main(int argc, char **argv)
       i += 2;
     } else if (!std::strcmp(argv[i], "-clp") && i + 1 < argc)
       g_clpoption = argv[++i];
+    else if (!std::strcmp(argv[i], "-mio"))
+      g_mio = true;
     else
       names.push_back(argv[i]);
   }
@@ -387,6 +514,7 @@ int main(int argc, char **argv)
               "instance", "verdict", "status", "objective", "reference", "iter", "seconds", "BI%",
               "peak MB", "peer", "status", "objective", "iter", "seconds", "peak MB");
   Mean ours{shift}, theirs{shift}, ourspaired{shift};
+  MioSums mio[2];  // ours, cbc
   int peerok = 0, peerwrong = 0;
   int ok = 0, wrong = 0, total = 0;
   for (const Entry &e : readindex(folder)) {
@@ -422,7 +550,22 @@ int main(int argc, char **argv)
     } else {
       std::printf(" -\n");
     }
+    if (g_mio) {
+      const double ref = std::strtod(e.reference.c_str(), nullptr);
+      std::printf("  %-24s", "");
+      mio[0].print(o, ref);
+      std::printf(" |");
+      if (!peerline.empty()) mio[1].print(p, ref);
+      std::printf("\n");
+    }
     std::fflush(stdout);
+  }
+  if (g_mio) {
+    std::printf(
+        "\nroot gap closed, first-solution seconds (shifted geometric mean, shift 1 s), "
+        "nodes (shifted geometric mean, shift 10):\n");
+    mio[0].summary("ours");
+    if (mio[1].count) mio[1].summary("cbc");
   }
   std::printf(
       "\n%d/%d ok, %d WRONG; shifted geometric mean of seconds (shift %g s, misses at "

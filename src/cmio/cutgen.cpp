@@ -93,6 +93,36 @@ void putinfo(ZLMI_zlmi *o)
   zolmainfo_putiinf(o->task, ZLM_IINF_MIO_NUM_ACTIVE_ROOT_CUTS, cg->rows.size());
 }
 
+// A conic separator for the outer approximation: every cut that the point
+// violates is taken (a secant the point already meets is of no use).
+ZLMI_separator *makeconesep(const ZLMI_settings &s)
+{
+  ZLMI_separator *sep = ZLMI_separator_cone_create(s);
+  if (sep) sep->mineff = 1e-9;
+  return sep;
+}
+
+// Separates the cones at x (cones violated by more than tol) and appends
+// the violated cuts to list; a ZLMI_res_e.
+int32_t separatecones(ZLMI_separator *sep, const ZLMI_zlmi *o, const std::vector<ZLMI_cone> &cones,
+                      const double *x, double tol, int32_t round, bool atroot, ZLMI_cutlist *list)
+{
+  ZLMI_settings s = o->s;
+  s.feastol = tol;
+  ZLMI_sepdata d;
+  d.prob = &o->prob;
+  d.s = &s;
+  d.lb = o->glb.data();
+  d.ub = o->gub.data();
+  d.x = x;
+  d.cones = &cones;
+  d.seed = s.seed;
+  int32_t result = 0;
+  if (int32_t r = ZLMI_separator_execute(sep, d, atroot, -1, round, &result)) return r;
+  sep->boundchanges.clear();
+  return ZLMI_separator_select(sep, x, o->prob.numvar, -1, list);
+}
+
 // Runs every separator once on the point and selects from each into the
 // round's list; the separators' global bound changes are applied.
 int32_t separateround(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, int32_t round, ZLMI_cutlist *added)
@@ -138,7 +168,17 @@ int32_t separateround(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, int32_t round, ZLM
     const int32_t limit = std::min(left, sep->family == ZLMI_SEP_CMIR ? 10000 : 1000);
     if (int32_t r = ZLMI_separator_select(sep, sol.x.data(), p.numvar, limit, added)) return r;
   }
+  // Every violated conic cut is taken, beyond the caps of the others.
+  if (const std::vector<ZLMI_cone> *cones = cg->cone ? ZLMI_relax_cones(o->relax) : nullptr)
+    return separatecones(cg->cone, o, *cones, sol.x.data(), o->s.feastol, round, true, added);
   return ZLMI_RES_OK;
+}
+
+// Whether a root relaxation's answer gives a point to cut: optimal, or
+// integral but outside a cone of an outer approximation.
+bool cutpoint(const ZLMI_relaxsol &sol)
+{
+  return sol.status == ZLMI_RELAX_OPTIMAL || sol.status == ZLMI_RELAX_CONEVIOLATED;
 }
 
 int32_t addtorelax(ZLMI_relax *relax, const ZLMI_cut *cut)
@@ -197,9 +237,210 @@ void debugprint(const ZLMI_zlmi *o)
 
 }  // namespace
 
+// ---- Outer approximation of the cones ----------------------------------------------------------
+
+namespace {
+
+// The largest absolute value of a cone member at x, at least 1.
+double conescale(const std::vector<ZLMI_cone> &cones, const double *x)
+{
+  double big = 1.0;
+  for (const ZLMI_cone &c : cones)
+    for (int32_t j : c.members) big = std::max(big, std::fabs(x[j]));
+  return big;
+}
+
+// Ends the outer approximation: the cut rows leave the relaxation, which
+// becomes the conic one, and relaxations made later are conic from the start.
+int32_t endouterapprox(ZLMI_zlmi *o)
+{
+  ZLMI_cutgen *cg = o->cutgen;
+  if (int32_t r = droplast(o, 0)) return r;
+  for (ZLMI_relax *relax : o->jobs) ZLMI_relax_endouterapprox(relax);
+  o->s.conicouterapprox = false;
+  cg->outerapprox = false;
+  return ZLMI_RES_OK;
+}
+
+// The root loop of the outer approximation. A relaxation without enough
+// cuts may be unbounded: it is then solved within the box |x_j| <= 1e6,
+// whose point (cut while its relative violation exceeds the tolerance)
+// gives cuts as well as any other, until the relaxation without the box is
+// bounded. The loop stops when the point meets the cones, after five
+// rounds in a row that move the bound by no more than the relative
+// tolerance, or after 500 rounds.
+int32_t oarootrounds(ZLMI_zlmi *o, const std::vector<ZLMI_cone> &cones)
+{
+  const ZLMI_settings &s = o->s;
+  const ZLMI_prob &p = o->prob;
+  if (!o->cutgen)
+    if (int32_t r = ZLMI_cutgen_create(s, &o->cutgen)) return r;
+  ZLMI_cutgen *cg = o->cutgen;
+  cg->outerapprox = true;
+  if (!cg->cone) cg->cone = makeconesep(s);
+  if (!cg->cone) return ZLMI_RES_ERR_SPACE;
+  constexpr double box = 1e6;
+  constexpr int32_t maxrounds = 500, maxboxes = 20, maxstalls = 5;
+  std::vector<double> blb(p.numvar), bub(p.numvar);
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    blb[j] = std::max(o->glb[j], std::min(-box, o->gub[j]));
+    bub[j] = std::min(o->gub[j], std::max(box, o->glb[j]));
+  }
+  bool boxed = false, bounded = false;
+  int32_t boxes = 0, stalls = 0;
+  double b = -inf;
+  ZLMI_relaxsol sol;
+  for (int32_t k = 1; k <= maxrounds; ++k) {
+    if (s.timelimit >= 0 && zlmi_elapsed(o) > s.timelimit) break;
+    const double left = s.timelimit < 0 ? -1.0 : std::max(0.0, s.timelimit - zlmi_elapsed(o));
+    const double *lb = boxed ? blb.data() : o->glb.data();
+    const double *ub = boxed ? bub.data() : o->gub.data();
+    if (int32_t r = ZLMI_relax_solve(o->relax, lb, ub, left, &sol)) return r;
+    if (sol.status == ZLMI_RELAX_UNBOUNDED && !boxed && ++boxes <= maxboxes) {
+      boxed = true;
+      continue;
+    }
+    if (sol.status == ZLMI_RELAX_INFEAS && boxed) {
+      boxed = false;  // the box, not the problem, may be infeasible
+      continue;
+    }
+    if (sol.status != ZLMI_RELAX_OPTIMAL && sol.status != ZLMI_RELAX_CONEVIOLATED) {
+      bounded = !boxed && sol.status != ZLMI_RELAX_UNBOUNDED;
+      break;
+    }
+    bounded = !boxed;
+    const double tol = boxed ? s.feastol * conescale(cones, sol.x.data()) : s.feastol;
+    ZLMI_cutlist added(false);
+    if (int32_t r = separatecones(cg->cone, o, cones, sol.x.data(), tol, k, true, &added)) return r;
+    cg->conerounds = k;
+    if (added.size() == 0) {
+      if (!boxed) break;
+      boxed = false;
+      continue;
+    }
+    for (ZLMI_cut *cut : added.cuts) {
+      if (int32_t r = addtorelax(o->relax, cut)) return r;
+      if (int32_t r = cg->rows.add(cut)) return r;
+    }
+    cg->conecuts += added.size();
+    if (boxed) continue;
+    const double prev = b;
+    b = std::max(b, sol.bound);
+    stalls = ZLMI_reldiff(b, prev, 1.0) <= s.reldualboundimprovement ? stalls + 1 : 0;
+    if (stalls >= maxstalls) break;
+  }
+  if (boxed || !bounded) {
+    // The last cuts came from a boxed point: the relaxation without the box
+    // must be bounded now, or the approximation ends.
+    const double left = s.timelimit < 0 ? -1.0 : std::max(0.0, s.timelimit - zlmi_elapsed(o));
+    if (int32_t r = ZLMI_relax_solve(o->relax, o->glb.data(), o->gub.data(), left, &sol)) return r;
+    if (sol.status == ZLMI_RELAX_UNBOUNDED) return endouterapprox(o);
+  }
+  zolmainfo_putiinf(o->task, ZLM_IINF_MIO_NUM_ROOT_CUT_ROUNDS, cg->conerounds);
+  zolmainfo_putiinf(o->task, ZLM_IINF_MIO_NUM_ACTIVE_ROOT_CUTS, cg->rows.size());
+  if (ZLMI_settings_hasdebugswitch(s, "dumpcuts"))
+    std::printf("conic cuts: rounds %d cuts %lld rows %d bound %.10g at %.2f s\n", cg->conerounds,
+                static_cast<long long>(cg->conecuts), cg->rows.size(), b, zlmi_elapsed(o));
+  return ZLMI_RES_OK;
+}
+
+// The node's cut list copied, for a round to append to.
+int32_t copycuts(const ZLMI_node &node, std::shared_ptr<ZLMI_cutlist> *next)
+{
+  *next = std::make_shared<ZLMI_cutlist>(true);
+  if (node.cuts)
+    for (ZLMI_cut *cut : node.cuts->cuts)
+      if (int32_t r = (*next)->add(cut)) return r;
+  return ZLMI_RES_OK;
+}
+
+// Gives the node the round's list next (of which it held the first c0
+// cuts), counts the round, loads the rows into the job's relaxation and
+// solves it again into again; *before keeps the node's former list.
+int32_t solvewith(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node,
+                  std::shared_ptr<ZLMI_cutlist> next, int32_t c0, const double *lb,
+                  const double *ub, double timelimit, std::shared_ptr<const ZLMI_cutlist> *before,
+                  ZLMI_relaxsol *again)
+{
+  ZLMI_jobcuts &jc = *o->cutgen->jobs[job];
+  ++jc.rounds;
+  jc.added += next->size() - c0;
+  *before = node->cuts;
+  node->cuts = std::move(next);
+  if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
+  return ZLMI_relax_solve(o->jobs[job], lb, ub, timelimit, again);
+}
+
+// Takes a round back: the node's former list and rows.
+int32_t restore(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node,
+                std::shared_ptr<const ZLMI_cutlist> before)
+{
+  node->cuts = std::move(before);
+  return ZLMI_cutgen_loadnode(o, job, *node);
+}
+
+// The node loop of the outer approximation: while the node's point is
+// integral and violates a cone (ZLMI_RELAX_CONEVIOLATED), the violated
+// conic cuts join the node's cut rows and the relaxation is solved again,
+// at most 50 times. A point still violating a cone stays
+// ZLMI_RELAX_CONEVIOLATED: the node is then split rather than taken. A
+// fractional point that violates a cone gets up to three such rounds while
+// each raises the bound by more than 1e-4 relative: the bound of the
+// linear relaxation alone would leave the node's subtree to branching.
+int32_t oaseparate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const double *lb,
+                   const double *ub, double timelimit, ZLMI_relaxsol *sol)
+{
+  ZLMI_cutgen *cg = o->cutgen;
+  ZLMI_relax *relax = o->jobs[job];
+  const std::vector<ZLMI_cone> *cones = ZLMI_relax_cones(relax);
+  if (!cones || job >= static_cast<int32_t>(cg->jobs.size())) return ZLMI_RES_OK;
+  ZLMI_jobcuts &jc = *cg->jobs[job];
+  if (!jc.cone) return ZLMI_RES_OK;
+  constexpr int32_t fractionalrounds = 3;
+  const double cutoff = zlmi_getcutoff(o);
+  try {
+    for (int32_t k = 1; k <= 50; ++k) {
+      const bool integral = sol->status == ZLMI_RELAX_CONEVIOLATED;
+      if (!integral &&
+          (sol->status != ZLMI_RELAX_OPTIMAL || k > fractionalrounds || sol->bound >= cutoff ||
+           ZLMI_cones_maxdist(*cones, sol->x.data()) <= o->s.feastol))
+        break;
+      if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
+      std::shared_ptr<ZLMI_cutlist> next;
+      if (int32_t r = copycuts(*node, &next)) return r;
+      const int32_t c0 = next->size();
+      if (int32_t r =
+              separatecones(jc.cone, o, *cones, sol->x.data(), o->s.feastol, k, false, next.get()))
+        return r;
+      if (next->size() == c0) break;
+      std::shared_ptr<const ZLMI_cutlist> before;
+      ZLMI_relaxsol again;
+      if (int32_t r =
+              solvewith(o, job, node, std::move(next), c0, lb, ub, timelimit, &before, &again))
+        return r;
+      again.iterations += sol->iterations;
+      if (again.status == ZLMI_RELAX_UNKNOWN || again.status == ZLMI_RELAX_UNBOUNDED) {
+        if (int32_t r = restore(o, job, node, std::move(before))) return r;
+        break;
+      }
+      const double prev = sol->bound;
+      *sol = std::move(again);
+      if (!integral && sol->status == ZLMI_RELAX_OPTIMAL &&
+          ZLMI_reldiff(sol->bound, prev, 1.0) <= 1e-4)
+        break;
+    }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+}  // namespace
+
 ZLMI_jobcuts::~ZLMI_jobcuts()
 {
   ZLMI_separator_free(&cmir);
+  ZLMI_separator_free(&cone);
   loaded.reset();
   ZLMI_cutpool_destroy(&pool);
 }
@@ -208,6 +449,7 @@ ZLMI_cutgen::~ZLMI_cutgen()
 {
   jobs.clear();
   for (ZLMI_separator *&sep : seps) ZLMI_separator_free(&sep);
+  ZLMI_separator_free(&cone);
   rows.clear();
   ZLMI_cutpool_destroy(&pool);
 }
@@ -277,7 +519,20 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
 {
   const ZLMI_settings &s = o->s;
   const ZLMI_prob &p = o->prob;
-  if (s.rootcutrounds == 0 || p.nonlinear() || p.numint() == 0) return ZLMI_RES_OK;
+  // Under outer approximation the cones are approximated first; the other
+  // families then cut the linear relaxation, whose rows and bounds the conic
+  // problem also meets, with conic cuts taken in every round.
+  bool outer = false;
+  if (const std::vector<ZLMI_cone> *cones = ZLMI_relax_cones(o->relax)) {
+    try {
+      if (int32_t r = oarootrounds(o, *cones)) return r;
+    } catch (const std::bad_alloc &) {
+      return ZLMI_RES_ERR_SPACE;
+    }
+    outer = ZLMI_relax_cones(o->relax) != nullptr;
+    if (!outer) return ZLMI_RES_OK;
+  }
+  if (s.rootcutrounds == 0 || (p.nonlinear() && !outer) || p.numint() == 0) return ZLMI_RES_OK;
   if (!o->cutgen)
     if (int32_t r = ZLMI_cutgen_create(s, &o->cutgen)) return r;
   ZLMI_cutgen *cg = o->cutgen;
@@ -292,7 +547,7 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
     const double t0 = zlmi_elapsed(o);
     if (int32_t r = ZLMI_relax_solve(o->relax, o->glb.data(), o->gub.data(), remaining(), &sol))
       return r;
-    if (sol.status != ZLMI_RELAX_OPTIMAL) return ZLMI_RES_OK;
+    if (!cutpoint(sol)) return ZLMI_RES_OK;
     // A solve with the cuts may take some multiple of the first one; a
     // round whose solve fails to finish in that time is taken back.
     const double solvebudget = std::max(1.0, 20.0 * (zlmi_elapsed(o) - t0));
@@ -317,7 +572,7 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
       const double limit = left < 0 ? solvebudget : std::min(left, solvebudget);
       if (int32_t r = ZLMI_relax_solve(o->relax, o->glb.data(), o->gub.data(), limit, &sol))
         return r;
-      if (sol.status != ZLMI_RELAX_OPTIMAL) {
+      if (!cutpoint(sol)) {
         if (int32_t r = droplast(o, first)) return r;
         break;
       }
@@ -348,13 +603,16 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
 int32_t ZLMI_cutgen_preparejobs(ZLMI_zlmi *o)
 {
   ZLMI_cutgen *cg = o->cutgen;
-  if (!cg || !o->s.nodecuts) return ZLMI_RES_OK;
+  if (!cg || (!o->s.nodecuts && !cg->outerapprox)) return ZLMI_RES_OK;
   const ZLMI_settings &s = o->s;
   try {
     while (cg->jobs.size() < o->jobs.size()) {
       auto jc = std::make_unique<ZLMI_jobcuts>();
       ZLMI_cutpool_init(&jc->pool, &cg->pool, -1, -1, -1, true);
-      if (s.jobseparators && s.cutcmir) {
+      if (cg->outerapprox) {
+        jc->cone = makeconesep(s);
+        if (!jc->cone) return ZLMI_RES_ERR_SPACE;
+      } else if (s.jobseparators && s.cutcmir) {
         jc->cmir = ZLMI_separator_cmir_create(s, 100, 500000000LL);
         if (!jc->cmir) return ZLMI_RES_ERR_SPACE;
         jc->cmir->mineff = jc->cmir->releff = jc->cmir->minorth = -1.0;
@@ -408,11 +666,11 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
   ZLMI_cutgen *cg = o->cutgen;
   const ZLMI_settings &s = o->s;
   const ZLMI_prob &p = o->prob;
+  if (cg && cg->outerapprox) return oaseparate(o, job, node, lb, ub, timelimit, sol);
   if (!cg || !s.nodecuts || job >= static_cast<int32_t>(cg->jobs.size()) || node->depth == 0 ||
       !node->separate || p.nonlinear() || sol->status != ZLMI_RELAX_OPTIMAL)
     return ZLMI_RES_OK;
   ZLMI_jobcuts &jc = *cg->jobs[job];
-  ZLMI_relax *relax = o->jobs[job];
   const double cutoff = zlmi_getcutoff(o);
   const bool due = jc.cmir && node->depth - node->sepdepth >= cg->nodefreq;
   const bool usepool = s.separatorpoollink && ZLMI_cutpool_getsize(&jc.pool) > 0;
@@ -455,10 +713,8 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
         // change only between rounds: the node's own bounds are enough.
         jc.cmir->boundchanges.clear();
       }
-      auto next = std::make_shared<ZLMI_cutlist>(true);
-      if (node->cuts)
-        for (ZLMI_cut *cut : node->cuts->cuts)
-          if (int32_t r = next->add(cut)) return r;
+      std::shared_ptr<ZLMI_cutlist> next;
+      if (int32_t r = copycuts(*node, &next)) return r;
       const int32_t c0 = next->size();
       const int32_t limit = std::min(s.nodecutlimit, room - c0);
       if (int32_t r =
@@ -467,21 +723,18 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
         return r;
       if (next->size() == c0) break;
       if (due) jc.cmir->totalselected += next->size() - c0;
-      ++jc.rounds;
-      jc.added += next->size() - c0;
-      std::shared_ptr<const ZLMI_cutlist> before = node->cuts;
-      node->cuts = next;
-      if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
+      std::shared_ptr<const ZLMI_cutlist> before;
       ZLMI_relaxsol again;
-      if (int32_t r = ZLMI_relax_solve(relax, lb, ub, timelimit, &again)) return r;
+      if (int32_t r =
+              solvewith(o, job, node, std::move(next), c0, lb, ub, timelimit, &before, &again))
+        return r;
       if (again.status == ZLMI_RELAX_INFEAS) {
         // The node holds no integer point: its cuts proved it.
         *sol = std::move(again);
         break;
       }
       if (again.status != ZLMI_RELAX_OPTIMAL) {
-        node->cuts = before;
-        if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
+        if (int32_t r = restore(o, job, node, std::move(before))) return r;
         break;
       }
       const double prev = b;

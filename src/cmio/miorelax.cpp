@@ -20,6 +20,15 @@
 //
 // The bound of a solved relaxation is the smaller of the primal and the dual
 // objective, which stays below the optimum within the optimizer's tolerances.
+//
+// Outer approximation: a conic task whose cones are all quadratic or
+// rotated quadratic may have its relaxations solved without the cones, as
+// linear problems on the simplex engine, while the conic cuts added as cut
+// rows approximate the cones from outside. The bound of such a relaxation
+// holds (it relaxes the conic one), but its point may violate a cone. Where
+// that matters, at a point whose integer variables are all fixed, the
+// continuous conic problem is solved on the child task instead, so that a
+// point completed there meets the cones.
 #include "cmio/include/miorelax.h"
 
 #include <algorithm>
@@ -29,6 +38,7 @@
 #include <new>
 
 #include "cmio/include/miores.h"
+#include "cmio/include/separator.h"
 #include "cmio/include/simopt.h"
 #include "zolma.h"
 #include "zolma/zolmasys.h"
@@ -47,6 +57,10 @@ struct ZLMI_relax {
   bool unscaledhot = true;  // hot starts are solved without scaling
   int64_t unscaledtries = 0, unscaledfails = 0;
   double combinedtol = 1e-6;
+  double feastol = 1e-6, inttol = 1e-5;
+  bool outerapprox = false;         // cones left out of the simplex path
+  std::vector<ZLMI_cone> cones;     // the task's cones, under outer approximation
+  std::vector<double> conicfailed;  // bounds (lb then ub) of the last failed conic solve
   ZLMI_simopt simopt;
 };
 
@@ -124,6 +138,33 @@ int32_t readsolution(ZLMI_relax *rx, ZLMI_relaxsol *sol)
   return ZLMI_RES_OK;
 }
 
+// The cones of a task whose conic part is only quadratic and rotated
+// quadratic cones (no semidefinite variables, no affine conic rows, no
+// quadratic terms); false for any other task.
+bool readcones(zlmtaskt *task, const ZLMI_prob &p, std::vector<ZLMI_cone> *cones)
+{
+  cones->clear();
+  if (!p.conic || p.quadobj || p.quadcon) return false;
+  int32_t numcone = 0, numbarvar = 0;
+  int64_t numacc = 0;
+  if (ZLM_getnumcone(task, &numcone) || ZLM_getnumbarvar(task, &numbarvar) ||
+      ZLM_getnumacc(task, &numacc))
+    return false;
+  if (numcone == 0 || numbarvar > 0 || numacc > 0) return false;
+  for (int32_t k = 0; k < numcone; ++k) {
+    int32_t ct = 0, nummem = 0;
+    double par = 0.0;
+    if (ZLM_getconeinfo(task, k, &ct, &par, &nummem)) return false;
+    if ((ct != ZLM_CT_QUAD && ct != ZLM_CT_RQUAD) || nummem < 1) return false;
+    ZLMI_cone c;
+    c.type = ct == ZLM_CT_QUAD ? ZLMI_CONE_QUADRATIC : ZLMI_CONE_ROTATED;
+    c.members.resize(nummem);
+    if (ZLM_getcone(task, k, &ct, &par, &nummem, c.members.data())) return false;
+    cones->push_back(std::move(c));
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_settings &s,
@@ -145,7 +186,16 @@ int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_sett
   }
   int32_t r = res(ZLM_clonetask(task, &rx->child));
   if (r == ZLMI_RES_OK) r = setup(rx, prob, s);
-  if (r == ZLMI_RES_OK && !prob.nonlinear()) {
+  if (r == ZLMI_RES_OK && s.conicouterapprox) {
+    try {
+      rx->outerapprox = readcones(task, prob, &rx->cones);
+    } catch (const std::bad_alloc &) {
+      r = ZLMI_RES_ERR_SPACE;
+    }
+  }
+  rx->feastol = s.feastol;
+  rx->inttol = s.inttol;
+  if (r == ZLMI_RES_OK && (!prob.nonlinear() || rx->outerapprox)) {
     try {
       rx->linear = true;
       rx->usesimplex = true;
@@ -330,6 +380,26 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
   return sol->status != ZLMI_RELAX_UNKNOWN;
 }
 
+// Checks an outer-approximated optimal answer against the cones: true when
+// it must be replaced by the conic one (every integer variable fixed and a
+// cone violated); an integral point that violates a cone otherwise becomes
+// ZLMI_RELAX_CONEVIOLATED.
+bool needsconic(const ZLMI_relax *rx, const double *lb, const double *ub, ZLMI_relaxsol *sol)
+{
+  if (!rx->outerapprox || sol->status != ZLMI_RELAX_OPTIMAL) return false;
+  const ZLMI_prob &p = *rx->prob;
+  bool fixed = true;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (!p.isint[j]) continue;
+    if (std::fabs(sol->x[j] - std::nearbyint(sol->x[j])) > rx->inttol) return false;
+    fixed = fixed && lb[j] == ub[j];
+  }
+  if (ZLMI_cones_maxdist(rx->cones, sol->x.data()) <= rx->feastol) return false;
+  if (fixed) return true;
+  sol->status = ZLMI_RELAX_CONEVIOLATED;
+  return false;
+}
+
 }  // namespace
 
 int32_t ZLMI_relax_solve(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
@@ -352,16 +422,46 @@ int32_t ZLMI_relax_solve_from(ZLMI_relax *rx, const double *lb, const double *ub
     return solvechild(rx, lb, ub, timelimit, sol);
   }
   const auto t0 = std::chrono::steady_clock::now();
+  ZLMI_relaxsol linear;
   try {
-    if (solvesimplex(rx, lb, ub, timelimit, start, sol)) return ZLMI_RES_OK;
+    const bool solved = solvesimplex(rx, lb, ub, timelimit, start, sol);
+    if (solved && !needsconic(rx, lb, ub, sol)) return ZLMI_RES_OK;
+    if (solved) {
+      // The conic solve of these fixed integers failed before: the linear
+      // point is left to the conic cuts.
+      const int32_t n = rx->prob->numvar;
+      if (rx->conicfailed.size() == 2 * static_cast<size_t>(n) &&
+          std::equal(lb, lb + n, rx->conicfailed.begin()) &&
+          std::equal(ub, ub + n, rx->conicfailed.begin() + n)) {
+        sol->status = ZLMI_RELAX_CONEVIOLATED;
+        return ZLMI_RES_OK;
+      }
+      linear = *sol;
+    }
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
   const double left = timelimit < 0 ? -1.0 : timelimit - since(t0);
   if (timelimit >= 0 && left <= 0) return ZLMI_RES_OK;
   const int64_t iterations = sol->iterations;
-  const int32_t r = solvechild(rx, lb, ub, std::max(0.0, left), sol);
+  // No time limit stays none (a limit of 0 would stop the child at once).
+  const int32_t r = solvechild(rx, lb, ub, timelimit < 0 ? -1.0 : std::max(0.0, left), sol);
   sol->iterations += iterations;
+  if (r == ZLMI_RES_OK && linear.status == ZLMI_RELAX_OPTIMAL &&
+      (sol->status == ZLMI_RELAX_UNKNOWN || sol->status == ZLMI_RELAX_UNBOUNDED)) {
+    // The conic optimizer gave no answer: the linear point, which violates
+    // a cone, goes to the conic cuts instead of leaving the node undecided.
+    try {
+      const int32_t n = rx->prob->numvar;
+      rx->conicfailed.assign(lb, lb + n);
+      rx->conicfailed.insert(rx->conicfailed.end(), ub, ub + n);
+    } catch (const std::bad_alloc &) {
+      return ZLMI_RES_ERR_SPACE;
+    }
+    linear.iterations = sol->iterations;
+    *sol = std::move(linear);
+    sol->status = ZLMI_RELAX_CONEVIOLATED;
+  }
   return r;
 }
 
@@ -418,4 +518,16 @@ int32_t ZLMI_relax_tableaurow(ZLMI_relax *rx, int32_t pos, std::vector<int32_t> 
     return ZLMI_RES_ERR_SPACE;
   }
   return ZLMI_RES_OK;
+}
+
+const std::vector<ZLMI_cone> *ZLMI_relax_cones(const ZLMI_relax *rx)
+{
+  return rx->outerapprox ? &rx->cones : nullptr;
+}
+
+void ZLMI_relax_endouterapprox(ZLMI_relax *rx)
+{
+  if (!rx->outerapprox) return;
+  rx->outerapprox = false;
+  rx->usesimplex = false;
 }

@@ -67,6 +67,18 @@ double ZLMI_cone_project(int32_t type, std::vector<double> *p)
   return d;
 }
 
+double ZLMI_cones_maxdist(const std::vector<ZLMI_cone> &cones, const double *x)
+{
+  double worst = 0.0;
+  std::vector<double> p;
+  for (const ZLMI_cone &cone : cones) {
+    p.clear();
+    for (int32_t j : cone.members) p.push_back(x[j]);
+    worst = std::max(worst, ZLMI_cone_project(cone.type, &p));
+  }
+  return worst;
+}
+
 namespace {
 
 // The projection cut of the values p of the members (or of a sub-cone);

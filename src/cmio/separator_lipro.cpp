@@ -1,19 +1,39 @@
-// Lift-and-project cuts from the split x_k <= p or x_k >= p + 1 of a
-// fractional integer variable (p = floor(x*_k)).
+// Lift-and-project cuts from the split x_k <= F or x_k >= F + 1 of a
+// fractional integer variable (F = floor(x*_k), f = x*_k - F, g = 1 - f).
 //
-// The constraints tight at x* (row sides and variable bounds), written as
-// g_r x >= h_r, describe a relaxation of the problem near x*. The
-// cut-generating problem, solved on a task of its own,
-//   min alpha x* - beta
-//   alpha = sum_r u_r g_r - u0 e_k,   beta <= sum_r u_r h_r - u0 p,
-//   alpha = sum_r v_r g_r + v0 e_k,   beta <= sum_r v_r h_r + v0 (p + 1),
-//   sum u + sum v + u0 + v0 = 1,  u, v, u0, v0 >= 0,
-// gives alpha x >= beta valid on both sides of the split; a negative
-// optimum means x* violates it. The cut is rebuilt from the multipliers
-// u, v alone: each side's combination alpha_s x >= beta_s holds on its
-// side, and alpha x >= beta_s + min over the box of (alpha - alpha_s) x,
-// so beta is the smaller of the two; the rounding of the solve cannot make
-// the cut invalid.
+// Membership problem. x* lies in the convex hull of the two sides of the
+// split over the relaxation P = {l <= x <= u, L <= A x <= U} exactly when
+// x* = y + w with y in f P, y_k >= f (F + 1) and w in g P, w_k <= g F. With
+// w = x* - y this asks for y with
+//   max(f l, x* - g u) <= y <= min(f u, x* - g l),
+//   max(f L, A x* - g U) <= A y <= min(f U, A x* - g L),
+// and the problem max y_k tells how far the up part reaches: when
+// d = f (F + 1) - max y_k is positive, x* lies outside the hull. Only the
+// rows tight at x* are kept, and variables at one of their bounds are left
+// out (their y_j is then f x*_j, moved into the rows' right-hand sides);
+// the membership problem is one child task for all candidates of an
+// execution, whose bounds are set anew per candidate and solved from the
+// previous candidate's basis.
+//
+// Cut. The bound duals of the optimum split into the multipliers of the
+// down side (terms of x* - g .) and the up side (terms of f .); with
+// lambda = F + 1 + (the up side's right-hand sides) and mu = 1 - lambda the
+// down side's combination gamma x >= beta, where the multipliers of integer
+// variables and of integral rows are strengthened by rounding (as in
+// Gomory's mixed-integer cut, with lambda and mu the weights of the two
+// sides), separates x* by d. The combination is taken from rows and bounds
+// with the multipliers the duals give (only integral terms take rounded
+// ones), every side it uses finite, and a coefficient that is dropped as
+// tiny is moved into the right-hand side over the variable's bounds.
+//
+// Stopping rules: at most 500 candidates per execution, spread evenly over
+// the candidates sorted by fractional part; a variable whose problem
+// proved nothing 99 times is no candidate; 500 simplex iterations per
+// candidate; 10^7 simplex or interior-point iterations per execution and
+// over the separator's life; 9999 solves in its life; the separator stops
+// for good after an unknown status or an infeasibility certificate, or
+// after a fourth candidate in one execution that reached the iteration
+// limit.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -25,200 +45,440 @@
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr int32_t maxcandidates = 500, simiterlimit = 500;
+constexpr int64_t iterbudget = 10000000;
 
-struct constraint {
-  std::vector<int32_t> ind;
-  std::vector<double> val;
-  double rhs;  // val . x >= rhs
+struct liprodata {
+  double fracmin = 1e-6, fracmax = 0.999999;
+  int32_t baserows = -1;
+  int32_t attempts = 0;
+  int64_t simiters = 0, ipmiters = 0;
+  int32_t derived = 0, executions = 0;
+  std::vector<int32_t> failures;  // per variable: solves that proved nothing
+  bool enabled = true;
 };
 
-// The constraints tight at x within the feasibility tolerance.
-void tightconstraints(const ZLMI_sepdata &d, std::vector<constraint> *out)
+void freedata(ZLMI_separator *sep)
+{
+  delete static_cast<liprodata *>(sep->user);
+  sep->user = nullptr;
+}
+
+// |a - b| / max(1, |a|, |b|) within tol.
+bool feaseq(double a, double b, double tol)
+{
+  if (!std::isfinite(a) || !std::isfinite(b)) return false;
+  return std::fabs(a - b) <= tol * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
+// The membership problem of one execution and its maps.
+struct cglp {
+  ZLMtask_t t = nullptr;
+  std::vector<int32_t> rowmap;  // problem row of each child row
+  std::vector<double> shift;    // sum of a_rj x*_j over the left-out variables
+  std::vector<int32_t> colmap;  // problem variable of each column
+  std::vector<int32_t> colpos;  // column of a variable, -2 left out at its lower bound, -1 upper
+  std::vector<uint8_t> fa, fb, fc, fd;  // which term gave each bound
+  int32_t whichsol = ZLM_SOL_BAS;       // the solution the last solve answered with
+  ~cglp()
+  {
+    if (t) ZLM_deletetask(&t);
+  }
+};
+
+// Builds the membership problem over the rows tight at x* and the
+// variables strictly inside their bounds; false on a failure.
+bool build(const ZLMI_sepdata &d, const liprodata &ld, ZLMtask_t t, cglp *c)
 {
   const ZLMI_prob &p = *d.prob;
   const double tol = d.s->feastol;
-  out->clear();
-  for (int32_t i = 0; i < p.numcon; ++i) {
-    if (!p.rowlinear[i]) continue;
-    const auto close = [&](double b) {
-      return std::isfinite(b) && std::fabs(d.act[i] - b) <= tol * std::max(1.0, std::fabs(b));
-    };
-    for (int side = 0; side < 2; ++side) {
-      const double b = side == 0 ? p.rlo[i] : p.rup[i];
-      if (!close(b)) continue;
-      const double sg = side == 0 ? 1.0 : -1.0;
-      constraint c;
-      for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
-        c.ind.push_back(p.rowind[k]);
-        c.val.push_back(sg * p.rowval[k]);
+  c->t = t;
+  c->colpos.assign(p.numvar, 0);
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (feaseq(d.x[j], d.lb[j], tol)) {
+      c->colpos[j] = -2;
+    } else if (feaseq(d.x[j], d.ub[j], tol)) {
+      c->colpos[j] = -1;
+    } else {
+      c->colpos[j] = static_cast<int32_t>(c->colmap.size());
+      c->colmap.push_back(j);
+    }
+  }
+  const int32_t rows = std::min(ld.baserows, p.numcon);
+  for (int32_t r = 0; r < rows; ++r)
+    if (p.rowlinear[r] && (feaseq(d.act[r], p.rlo[r], tol) || feaseq(d.act[r], p.rup[r], tol)))
+      c->rowmap.push_back(r);
+  const int32_t nc = static_cast<int32_t>(c->colmap.size());
+  const int32_t nr = static_cast<int32_t>(c->rowmap.size());
+  if (nc == 0) return false;
+  if (ZLM_appendvars(t, nc) || ZLM_appendcons(t, nr)) return false;
+  c->shift.assign(nr, 0.0);
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  for (int32_t i = 0; i < nr; ++i) {
+    const int32_t r = c->rowmap[i];
+    sub.clear();
+    val.clear();
+    for (int64_t k = p.rowbeg[r]; k < p.rowbeg[r + 1]; ++k) {
+      const int32_t j = p.rowind[k];
+      if (c->colpos[j] >= 0) {
+        sub.push_back(c->colpos[j]);
+        val.push_back(p.rowval[k]);
+      } else {
+        c->shift[i] += p.rowval[k] * d.x[j];
       }
-      c.rhs = sg * b;
-      out->push_back(std::move(c));
+    }
+    if (ZLM_putarow(t, i, static_cast<int32_t>(sub.size()), sub.data(), val.data())) return false;
+  }
+  c->fa.assign(nc, 0);
+  c->fb.assign(nc, 0);
+  c->fc.assign(nr, 0);
+  c->fd.assign(nr, 0);
+  const std::pair<int32_t, int32_t> ipar[] = {{ZLM_IPAR_LOG, 0},
+                                              {ZLM_IPAR_AUTO_UPDATE_SOL_INFO, 0},
+                                              {ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_STATUS_KEYS},
+                                              {ZLM_IPAR_PRESOLVE_USE, 0},
+                                              {ZLM_IPAR_SIM_HOTSTART_LU, 1},
+                                              {ZLM_IPAR_NUM_THREADS, 1},
+                                              {ZLM_IPAR_SIM_SWITCH_OPTIMIZER, 0},
+                                              {ZLM_IPAR_INTPNT_BASIS, 1}};
+  for (auto [k, v] : ipar)
+    if (ZLM_putintparam(t, k, v)) return false;
+  const std::pair<int32_t, double> dpar[] = {{ZLM_DPAR_BASIS_TOL_S, 1e-9},
+                                             {ZLM_DPAR_BASIS_REL_TOL_S, 0.0},
+                                             {ZLM_DPAR_BASIS_TOL_X, std::min(tol, d.s->inttol)}};
+  for (auto [k, v] : dpar)
+    if (ZLM_putdouparam(t, k, v)) return false;
+  return true;
+}
+
+int32_t boundkey(double lo, double up)
+{
+  const bool hl = std::isfinite(lo), hu = std::isfinite(up);
+  if (hl && hu) return lo == up ? ZLM_BK_FX : ZLM_BK_RA;
+  return hl ? ZLM_BK_LO : hu ? ZLM_BK_UP : ZLM_BK_FR;
+}
+
+// An interval emptied by rounding (lo above hi by no more than 1e-9
+// relative) becomes the point lo = hi; false for one that is really empty.
+bool interval(double *lo, double *hi)
+{
+  if (*lo <= *hi) return true;
+  if (*lo - *hi > 1e-9 * std::max({1.0, std::fabs(*lo), std::fabs(*hi)})) return false;
+  *lo = *hi = 0.5 * (*lo + *hi);
+  return true;
+}
+
+// The bounds of candidate k's split and its objective, max y_k written as
+// min f (F + 1) - y_k. An empty interval (the point outside its own
+// relaxation) gives false.
+bool setdisjunction(const ZLMI_sepdata &d, cglp *c, int32_t k)
+{
+  const ZLMI_prob &p = *d.prob;
+  const double v = d.x[k], f = v - std::floor(v), g = 1.0 - f;
+  // f * inf with f > 0 stays inf; x* - g inf likewise.
+  const auto scaled = [](double s, double b) { return std::isfinite(b) ? s * b : b; };
+  ZLMtask_t t = c->t;
+  for (size_t i = 0; i < c->colmap.size(); ++i) {
+    const int32_t j = c->colmap[i];
+    const double up1 = scaled(f, d.lb[j]), dn1 = d.x[j] - scaled(g, d.ub[j]);
+    const double up2 = scaled(f, d.ub[j]), dn2 = d.x[j] - scaled(g, d.lb[j]);
+    double lo = std::max(up1, dn1), hi = std::min(up2, dn2);
+    c->fa[i] = up1 <= dn1;
+    c->fb[i] = up2 >= dn2;
+    if (!interval(&lo, &hi)) return false;
+    if (ZLM_putvarbound(t, static_cast<int32_t>(i), boundkey(lo, hi), lo, hi)) return false;
+  }
+  for (size_t i = 0; i < c->rowmap.size(); ++i) {
+    const int32_t r = c->rowmap[i];
+    const double up1 = scaled(f, p.rlo[r]), dn1 = d.act[r] - scaled(g, p.rup[r]);
+    const double up2 = scaled(f, p.rup[r]), dn2 = d.act[r] - scaled(g, p.rlo[r]);
+    double lo = std::max(up1, dn1) - f * c->shift[i], hi = std::min(up2, dn2) - f * c->shift[i];
+    c->fc[i] = up1 <= dn1;
+    c->fd[i] = up2 >= dn2;
+    if (!interval(&lo, &hi)) return false;
+    if (ZLM_putconbound(t, static_cast<int32_t>(i), boundkey(lo, hi), lo, hi)) return false;
+  }
+  return ZLM_putcj(t, c->colpos[k], -1.0) == 0 && ZLM_putcfix(t, f * std::ceil(v)) == 0;
+}
+
+// The multiplier of an integral term h of the cut with weights lambda,
+// mu = 1 - lambda of the two sides, for the two directions of its term.
+double strengthendown(double h, double lambda, double mu)
+{
+  return lambda <= h - std::floor(h) ? lambda * std::ceil(h) : h - mu * std::floor(h);
+}
+double strengthenup(double h, double lambda, double mu)
+{
+  return lambda <= std::ceil(h) - h ? -lambda * std::floor(h) : mu * std::ceil(h) - h;
+}
+
+// Whether a row is integral: integer variables with integral coefficients.
+bool integralrow(const ZLMI_prob &p, int32_t r)
+{
+  constexpr double tol = 1e-14;
+  const auto integral = [](double x) { return x - std::floor(x + tol) <= tol; };
+  if (!std::isfinite(p.rlo[r]) || !std::isfinite(p.rup[r])) return false;
+  if (!integral(p.rlo[r]) || !integral(p.rup[r])) return false;
+  for (int64_t q = p.rowbeg[r]; q < p.rowbeg[r + 1]; ++q)
+    if (!p.isint[p.rowind[q]] || !integral(p.rowval[q])) return false;
+  return true;
+}
+
+// Turns the duals of candidate k's optimum d into the cut gamma x >= beta;
+// false when the duals give none.
+bool derivecut(const ZLMI_sepdata &d, const cglp &c, int32_t k, double dobj,
+               std::vector<double> *gamma, double *beta)
+{
+  const ZLMI_prob &p = *d.prob;
+  const int32_t nc = static_cast<int32_t>(c.colmap.size());
+  const int32_t nr = static_cast<int32_t>(c.rowmap.size());
+  std::vector<double> slc(nr), suc(nr), slx(nc), sux(nc);
+  const int32_t w = c.whichsol;
+  if (ZLM_getslc(c.t, w, slc.data()) || ZLM_getsuc(c.t, w, suc.data()) ||
+      ZLM_getslx(c.t, w, slx.data()) || ZLM_getsux(c.t, w, sux.data()))
+    return false;
+  // A pair of duals is valid when neither is negative and not both are
+  // positive; the smaller one (or a tiny one) is cleared.
+  const auto clean = [](double *pp, double *qq) {
+    if (*pp < -1e-6 || *qq < -1e-6 || (*pp > 1e-6 && *qq > 1e-6)) return false;
+    if (std::fabs(*pp) < 1e-12 || *pp < *qq) *pp = 0.0;
+    if (std::fabs(*qq) < 1e-12 || *qq < *pp) *qq = 0.0;
+    return true;
+  };
+  const double v = d.x[k], fl = std::floor(v);
+  double lambda = std::ceil(v);
+  for (int32_t i = 0; i < nr; ++i) {
+    if (!clean(&suc[i], &slc[i])) return false;
+    const int32_t r = c.rowmap[i];
+    if (slc[i] != 0.0) lambda += slc[i] * ((c.fc[i] ? p.rup[r] : p.rlo[r]) - c.shift[i]);
+    if (suc[i] != 0.0) lambda -= suc[i] * ((c.fd[i] ? p.rlo[r] : p.rup[r]) - c.shift[i]);
+  }
+  for (int32_t i = 0; i < nc; ++i) {
+    if (!clean(&sux[i], &slx[i])) return false;
+    const int32_t j = c.colmap[i];
+    if (sux[i] != 0.0) lambda -= sux[i] * (c.fb[i] ? d.lb[j] : d.ub[j]);
+    if (slx[i] != 0.0) lambda += slx[i] * (c.fa[i] ? d.ub[j] : d.lb[j]);
+  }
+  const double mu = 1.0 - lambda;
+  if (!std::isfinite(lambda) || lambda < 1e-6 || mu < 1e-6) return false;
+  gamma->assign(p.numvar, 0.0);
+  double b = 0.0;
+  // Adds m (a_r x - side) to the cut: m (a_r x >= side) for m >= 0 and
+  // m (-a_r x >= -side) for m <= 0. A multiplier taken from the duals is
+  // nonnegative; a strengthened one of an integral term may have either
+  // sign, its validity coming from the split. The side must be finite.
+  const auto addrow = [&](int32_t r, double m, double side) {
+    if (m == 0.0) return true;
+    if (!std::isfinite(m) || !std::isfinite(side)) return false;
+    for (int64_t q = p.rowbeg[r]; q < p.rowbeg[r + 1]; ++q)
+      (*gamma)[p.rowind[q]] += m * p.rowval[q];
+    b += m * side;
+    return true;
+  };
+  const auto addvar = [&](int32_t j, double m, double side) {
+    if (m == 0.0) return true;
+    if (!std::isfinite(m) || !std::isfinite(side)) return false;
+    (*gamma)[j] += m;
+    b += m * side;
+    return true;
+  };
+  for (int32_t i = 0; i < nr; ++i) {
+    const int32_t r = c.rowmap[i];
+    if (p.rlo[r] == p.rup[r]) continue;
+    const double delta = suc[i] - slc[i];
+    if (std::fabs(delta) <= 1e-12) continue;
+    const bool strong = integralrow(p, r);
+    if ((delta > 0 && c.fd[i]) || (delta < 0 && !c.fc[i])) {
+      const double a = strong ? strengthendown(delta, lambda, mu) : suc[i];
+      if (!addrow(r, a, p.rlo[r])) return false;
+    } else {
+      const double a = strong ? strengthenup(delta, lambda, mu) : slc[i];
+      if (!addrow(r, -a, p.rup[r])) return false;
     }
   }
   for (int32_t j = 0; j < p.numvar; ++j) {
-    if (std::isfinite(d.lb[j]) && d.x[j] - d.lb[j] <= tol) out->push_back({{j}, {1.0}, d.lb[j]});
-    if (std::isfinite(d.ub[j]) && d.ub[j] - d.x[j] <= tol) out->push_back({{j}, {-1.0}, -d.ub[j]});
-  }
-}
-
-// Builds the cut-generating problem for variable k; false on a failure of
-// the library.
-bool build(ZLMtask_t t, const ZLMI_sepdata &d, const std::vector<constraint> &cons, int32_t k)
-{
-  const int32_t n = d.prob->numvar, R = static_cast<int32_t>(cons.size());
-  const double p = std::floor(d.x[k]);
-  const int32_t numcol = n + 1 + 2 * R + 2, numrow = 2 * n + 3;
-  if (ZLM_appendvars(t, numcol) || ZLM_appendcons(t, numrow)) return false;
-  for (int32_t i = 0; i < 2 * n; ++i)
-    if (ZLM_putconbound(t, i, ZLM_BK_FX, 0.0, 0.0)) return false;
-  if (ZLM_putconbound(t, 2 * n, ZLM_BK_UP, -inf, 0.0) ||
-      ZLM_putconbound(t, 2 * n + 1, ZLM_BK_UP, -inf, 0.0) ||
-      ZLM_putconbound(t, 2 * n + 2, ZLM_BK_FX, 1.0, 1.0))
-    return false;
-  std::vector<int32_t> sub;
-  std::vector<double> val;
-  const auto col = [&](int32_t j, int32_t bk, double c) {
-    return ZLM_putacol(t, j, static_cast<int32_t>(sub.size()), sub.data(), val.data()) == 0 &&
-           ZLM_putvarbound(t, j, bk, bk == ZLM_BK_FR ? -inf : 0.0, inf) == 0 &&
-           ZLM_putcj(t, j, c) == 0;
-  };
-  for (int32_t j = 0; j < n; ++j) {
-    sub = {j, n + j};
-    val = {1.0, 1.0};
-    if (!col(j, ZLM_BK_FR, d.x[j])) return false;
-  }
-  sub = {2 * n, 2 * n + 1};
-  val = {1.0, 1.0};
-  if (!col(n, ZLM_BK_FR, -1.0)) return false;
-  for (int32_t side = 0; side < 2; ++side)
-    for (int32_t r = 0; r < R; ++r) {
-      sub.clear();
-      val.clear();
-      for (size_t q = 0; q < cons[r].ind.size(); ++q) {
-        sub.push_back(side * n + cons[r].ind[q]);
-        val.push_back(-cons[r].val[q]);
+    if (d.lb[j] == d.ub[j]) continue;
+    double h = 0.0, down = 0.0, upv = 0.0;
+    bool fa = false, fb = false;
+    if (const int32_t i = c.colpos[j]; i >= 0) {
+      h = slx[i] - sux[i];
+      down = slx[i];
+      upv = sux[i];
+      fa = c.fa[i];
+      fb = c.fb[i];
+    } else {
+      // A left-out variable's reduced cost from the row duals.
+      for (int32_t ii = 0; ii < nr; ++ii) {
+        const int32_t r = c.rowmap[ii];
+        for (int64_t q = p.rowbeg[r]; q < p.rowbeg[r + 1]; ++q)
+          if (p.rowind[q] == j) h += (suc[ii] - slc[ii]) * p.rowval[q];
       }
-      sub.push_back(2 * n + side);
-      val.push_back(-cons[r].rhs);
-      sub.push_back(2 * n + 2);
-      val.push_back(1.0);
-      if (!col(n + 1 + side * R + r, ZLM_BK_LO, 0.0)) return false;
+      down = std::max(h, 0.0);
+      upv = std::max(-h, 0.0);
+      fa = c.colpos[j] == -1;
+      fb = c.colpos[j] == -2;
     }
-  sub = {k, 2 * n, 2 * n + 2};
-  val = {1.0, p, 1.0};
-  if (!col(n + 1 + 2 * R, ZLM_BK_LO, 0.0)) return false;
-  sub = {n + k, 2 * n + 1, 2 * n + 2};
-  val = {-1.0, -(p + 1.0), 1.0};
-  return col(n + 2 + 2 * R, ZLM_BK_LO, 0.0);
+    if (std::fabs(h) <= 1e-12) continue;
+    const bool strong = p.isint[j] && j != k;
+    if ((h < 0 && fb) || (h > 0 && !fa)) {
+      if (!addvar(j, strong ? strengthenup(h, lambda, mu) : upv, d.lb[j])) return false;
+    } else {
+      if (!addvar(j, -(strong ? strengthendown(h, lambda, mu) : down), d.ub[j])) return false;
+    }
+  }
+  b -= lambda * fl;
+  (*gamma)[k] -= lambda;
+  double act = 0.0;
+  for (int32_t j = 0; j < p.numvar; ++j) act += (*gamma)[j] * d.x[j];
+  *beta = b;
+  return std::isfinite(b) && b - act >= dobj - 1e-8;
 }
 
-// Reads the multipliers and rebuilds a valid cut; false when none.
-bool derivecut(ZLMtask_t t, const ZLMI_sepdata &d, const std::vector<constraint> &cons, int32_t k,
-               std::vector<int32_t> *ind, std::vector<double> *val, double *up)
+// Hands over -gamma x <= -beta without its tiny coefficients, each moved
+// into the right-hand side over its variable's bounds.
+int32_t addcut(ZLMI_separator *sep, const ZLMI_sepdata &d, const std::vector<double> &gamma,
+               double beta)
 {
-  const int32_t n = d.prob->numvar, R = static_cast<int32_t>(cons.size());
-  const int32_t numcol = n + 1 + 2 * R + 2;
-  int32_t whichsol = ZLM_SOL_BAS;
-  ZLMbooleant def = 0;
-  if (ZLM_solutiondef(t, ZLM_SOL_BAS, &def) || !def) {
-    whichsol = ZLM_SOL_ITR;
-    if (ZLM_solutiondef(t, ZLM_SOL_ITR, &def) || !def) return false;
-  }
-  int32_t solsta = 0;
-  if (ZLM_getsolsta(t, whichsol, &solsta) || solsta != ZLM_SOL_STA_OPTIMAL) return false;
-  std::vector<double> y(numcol);
-  if (ZLM_getxx(t, whichsol, y.data())) return false;
-  double obj = 0.0;
-  if (ZLM_getprimalobj(t, whichsol, &obj) || !(obj < -1e-6)) return false;
-  const double p = std::floor(d.x[k]);
-  // The two sides' combinations.
-  std::vector<double> a[2] = {std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)};
-  double b[2] = {0.0, 0.0};
-  for (int32_t side = 0; side < 2; ++side)
-    for (int32_t r = 0; r < R; ++r) {
-      const double m = std::max(0.0, y[n + 1 + side * R + r]);
-      if (m == 0.0) continue;
-      for (size_t q = 0; q < cons[r].ind.size(); ++q) a[side][cons[r].ind[q]] += m * cons[r].val[q];
-      b[side] += m * cons[r].rhs;
-    }
-  const double u0 = std::max(0.0, y[n + 1 + 2 * R]), v0 = std::max(0.0, y[n + 2 + 2 * R]);
-  a[0][k] -= u0;
-  b[0] -= u0 * p;
-  a[1][k] += v0;
-  b[1] += v0 * (p + 1.0);
-  // alpha_j the larger side's coefficient where x_j has a lower bound, the
-  // smaller where it has only an upper bound; each side's right-hand side
-  // then moves by its difference times that bound.
-  std::vector<double> alpha(n, 0.0);
-  double beta = inf, bs[2] = {b[0], b[1]};
-  for (int32_t j = 0; j < n; ++j) {
-    const double a0 = a[0][j], a1 = a[1][j];
-    if (a0 == a1) {
-      alpha[j] = a0;
+  const ZLMI_prob &p = *d.prob;
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  double up = -beta, full = 0.0, kept = 0.0;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    const double cj = -gamma[j];
+    if (cj == 0.0) continue;
+    full += cj * d.x[j];
+    if (std::fabs(cj) > 1e-6) {
+      ind.push_back(j);
+      val.push_back(cj);
+      kept += cj * d.x[j];
       continue;
     }
-    const bool lower = std::isfinite(d.lb[j]);
-    if (!lower && !std::isfinite(d.ub[j])) return false;
-    alpha[j] = lower ? std::max(a0, a1) : std::min(a0, a1);
-    const double bd = lower ? d.lb[j] : d.ub[j];
-    bs[0] += (alpha[j] - a0) * bd;
-    bs[1] += (alpha[j] - a1) * bd;
+    // cj x_j >= min over [l_j, u_j] of cj x_j.
+    const double bound = cj > 0 ? d.lb[j] : d.ub[j];
+    if (!std::isfinite(bound)) {
+      ind.push_back(j);
+      val.push_back(cj);
+      kept += cj * d.x[j];
+      continue;
+    }
+    up -= cj * bound;
   }
-  beta = std::min(bs[0], bs[1]);
-  if (!std::isfinite(beta)) return false;
-  // alpha x >= beta as -alpha x <= -beta, with a margin for the arithmetic.
-  ind->clear();
-  val->clear();
-  double act = 0.0, maxabs = 0.0;
-  for (int32_t j = 0; j < n; ++j) {
-    if (alpha[j] == 0.0) continue;
-    ind->push_back(j);
-    val->push_back(-alpha[j]);
-    act -= alpha[j] * d.x[j];
-    maxabs = std::max(maxabs, std::fabs(alpha[j]));
+  if (ind.empty()) return 0;
+  up += 1e-9 * std::max(1.0, std::fabs(up));
+  if (std::fabs((kept - up) - (full + beta)) > 1e-4 || !(kept > up)) return 0;
+  return ZLMI_separator_addcut(sep, ind.data(), val.data(), static_cast<int32_t>(ind.size()), up);
+}
+
+// The outcome of one candidate's solve for the stopping rules.
+enum class trial { done, iterlimit, lifebudget, execbudget, badstatus, error };
+
+trial trycut(ZLMI_separator *sep, const ZLMI_sepdata &d, liprodata *ld, cglp *c, int32_t k,
+             bool first, int64_t *execsim, int64_t *execipm)
+{
+  if (!setdisjunction(d, c, k)) return trial::error;
+  ZLMtask_t t = c->t;
+  const int32_t optimizer = first ? ZLM_OPTIMIZER_INTPNT : ZLM_OPTIMIZER_PRIMAL_SIMPLEX;
+  if (ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer)) return trial::error;
+  if (first) {
+    const int64_t left = std::min(iterbudget - ld->ipmiters, iterbudget - *execipm);
+    if (ZLM_putintparam(t, ZLM_IPAR_INTPNT_MAX_ITERATIONS, static_cast<int32_t>(left)))
+      return trial::error;
+  } else {
+    const int64_t left =
+        std::min<int64_t>({iterbudget - ld->simiters, iterbudget - *execsim, simiterlimit});
+    if (ZLM_putintparam(t, ZLM_IPAR_SIM_MAX_ITERATIONS, static_cast<int32_t>(left)))
+      return trial::error;
   }
-  *up = -beta + 1e-9 * std::max(1.0, std::fabs(beta));
-  return !ind->empty() && act > *up + 1e-6 * std::max(1.0, maxabs);
+  ZLMrescodee trm = ZLM_RES_OK;
+  if (ZLM_optimizetrm(t, &trm)) return trial::error;
+  int32_t ipm = 0, sp = 0, sd = 0;
+  ZLM_getintinf(t, ZLM_IINF_INTPNT_ITER, &ipm);
+  ZLM_getintinf(t, ZLM_IINF_SIM_PRIMAL_ITER, &sp);
+  ZLM_getintinf(t, ZLM_IINF_SIM_DUAL_ITER, &sd);
+  ld->ipmiters += ipm;
+  *execipm += ipm;
+  const int64_t n = first ? 0 : sp + sd;
+  ld->simiters += sp + sd;
+  *execsim += sp + sd;
+  // The basic solution, or the interior one when basis identification gave none.
+  ZLMbooleant def = 0;
+  int32_t solsta = ZLM_SOL_STA_UNKNOWN;
+  c->whichsol = ZLM_SOL_BAS;
+  if (ZLM_solutiondef(t, ZLM_SOL_BAS, &def) != 0 || !def) c->whichsol = ZLM_SOL_ITR;
+  if (ZLM_solutiondef(t, c->whichsol, &def) == 0 && def) ZLM_getsolsta(t, c->whichsol, &solsta);
+  const bool answered = solsta == ZLM_SOL_STA_OPTIMAL || solsta == ZLM_SOL_STA_DUAL_FEAS;
+  if (answered && n < simiterlimit) {
+    double dobj = 0.0;
+    if (ZLM_getdualobj(t, c->whichsol, &dobj)) return trial::error;
+    if (dobj > 0) {
+      std::vector<double> gamma;
+      double beta = 0.0;
+      if (derivecut(d, *c, k, dobj, &gamma, &beta)) {
+        ++ld->derived;
+        if (addcut(sep, d, gamma, beta)) return trial::error;
+      }
+    } else {
+      ++ld->failures[k];
+    }
+    return trial::done;
+  }
+  if (ld->simiters >= iterbudget || ld->ipmiters >= iterbudget) return trial::lifebudget;
+  if (*execsim >= iterbudget || *execipm >= iterbudget) return trial::execbudget;
+  if (n >= simiterlimit) return trial::iterlimit;
+  if (solsta == ZLM_SOL_STA_UNKNOWN || solsta == ZLM_SOL_STA_PRIM_INFEAS_CER)
+    return trial::badstatus;
+  return trial::done;
 }
 
 int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget, int32_t,
                 int32_t *result)
 {
   *result = ZLMI_SEPARATORRES_NO_EXEC;
+  liprodata *ld = static_cast<liprodata *>(sep->user);
   const ZLMI_prob &p = *d.prob;
-  if (budget == 0 || !d.task || p.nonlinear() || p.numvar > 5000) return 0;
+  if (!ld || !ld->enabled || !d.task || !d.act || p.nonlinear()) return 0;
   *result = ZLMI_SEPARATORRES_EXEC;
+  if (ld->executions++ > 9999999) return 0;
   try {
-    std::vector<constraint> cons;
-    tightconstraints(d, &cons);
+    if (ld->baserows < 0) ld->baserows = p.numcon;
+    if (ld->failures.size() != static_cast<size_t>(p.numvar)) ld->failures.assign(p.numvar, 0);
+    ZLMenv_t env = nullptr;
+    ZLMtask_t t = nullptr;
+    if (ZLM_getenv(d.task, &env) || ZLM_maketask(env, 0, 0, &t)) return 0;
+    cglp c;
+    if (!build(d, *ld, t, &c)) return 0;
     std::vector<std::pair<double, int32_t>> cand;
     for (int32_t j = 0; j < p.numvar; ++j) {
-      if (!p.isint[j]) continue;
+      if (!p.isint[j] || ld->failures[j] > 98 || c.colpos[j] < 0) continue;
       const double f = d.x[j] - std::floor(d.x[j]);
-      if (f > 1e-6 && f < 0.999999) cand.push_back({-std::min(f, 1.0 - f), j});
+      if (f > ld->fracmin && f < ld->fracmax) cand.push_back({f, j});
     }
-    std::sort(cand.begin(), cand.end());
-    if (cand.size() > 20) cand.resize(20);
-    ZLMenv_t env = nullptr;
-    if (ZLM_getenv(d.task, &env)) return 0;
-    std::vector<int32_t> ind;
-    std::vector<double> val;
-    for (const auto &[score, k] : cand) {
+    std::stable_sort(cand.begin(), cand.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    bool first = true;
+    int32_t limithits = 0;
+    int64_t execsim = 0, execipm = 0;
+    for (int32_t j : ZLMI_lipro_positions(static_cast<int32_t>(cand.size()))) {
       if (budget >= 0 && sep->found >= budget) break;
-      ZLMtask_t t = nullptr;
-      if (ZLM_maketask(env, 0, 0, &t)) return 0;
-      bool ok = ZLM_putintparam(t, ZLM_IPAR_LOG, 0) == 0 &&
-                ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 1) == 0 && build(t, d, cons, k);
-      ZLMrescodee trm = ZLM_RES_OK;
-      ok = ok && ZLM_optimizetrm(t, &trm) == 0;
-      double up = 0.0;
-      ok = ok && derivecut(t, d, cons, k, &ind, &val, &up);
-      ZLM_deletetask(&t);
-      if (ok)
-        if (int32_t r = ZLMI_separator_addcut(sep, ind.data(), val.data(),
-                                              static_cast<int32_t>(ind.size()), up))
-          return r;
+      const int32_t k = cand[j].second;
+      const trial tr = trycut(sep, d, ld, &c, k, first, &execsim, &execipm);
+      if (tr == trial::error) break;
+      if (ld->attempts++ > 9998) {
+        ld->enabled = false;
+        break;
+      }
+      if (tr == trial::iterlimit && ++limithits > 3) {
+        ld->enabled = false;
+        break;
+      }
+      if (tr == trial::lifebudget || tr == trial::badstatus) {
+        ld->enabled = false;
+        break;
+      }
+      if (tr == trial::execbudget) break;
+      if (ZLM_putcj(c.t, c.colpos[k], 0.0)) break;
+      first = false;
     }
   } catch (const std::bad_alloc &) {
     return 1;
@@ -228,7 +488,32 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget
 
 }  // namespace
 
+std::vector<int32_t> ZLMI_lipro_positions(int32_t nc)
+{
+  std::vector<int32_t> out;
+  if (nc <= 0) return out;
+  const double step = static_cast<double>(nc) / std::min(nc, maxcandidates);
+  double pos = step == 1.0 ? 0.0 : step / 2.0;
+  for (int32_t j = 0; j < nc; ++j) {
+    if (j != static_cast<int32_t>(std::floor(pos + 0.5))) continue;
+    out.push_back(j);
+    pos += step;
+  }
+  return out;
+}
+
 ZLMI_separator *ZLMI_separator_lipro_create(const ZLMI_settings &s)
 {
-  return ZLMI_separator_create("SEPARATOR_LIPRO", ZLMI_SEP_LIPRO, execute, nullptr, s);
+  ZLMI_separator *sep =
+      ZLMI_separator_create("SEPARATOR_LIPRO", ZLMI_SEP_LIPRO, execute, freedata, s);
+  if (!sep) return nullptr;
+  liprodata *ld = new (std::nothrow) liprodata;
+  if (!ld) {
+    ZLMI_separator_free(&sep);
+    return nullptr;
+  }
+  if (s.cutfracmin != 0.0) ld->fracmin = s.cutfracmin;
+  if (s.cutfracmax != 0.0) ld->fracmax = s.cutfracmax;
+  sep->user = ld;
+  return sep;
 }

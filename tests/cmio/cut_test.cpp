@@ -675,6 +675,21 @@ TEST(CutSelection, ThresholdsAndParallelism)
   EXPECT_EQ(cand.size(), 0);
 }
 
+TEST(LiftAndProject, CandidatesTriedAreSpreadOverTheSortedList)
+{
+  // 300 candidates: all of them in order.
+  const std::vector<int32_t> all = ZLMI_lipro_positions(300);
+  ASSERT_EQ(all.size(), 300u);
+  for (int32_t j = 0; j < 300; ++j) EXPECT_EQ(all[j], j);
+  // 1200: step 2.4 from 1.2, so positions 1, 4, 6, 8, 11, ..., 500 of them.
+  const std::vector<int32_t> some = ZLMI_lipro_positions(1200);
+  ASSERT_EQ(some.size(), 500u);
+  const int32_t head[] = {1, 4, 6, 8, 11};
+  for (int32_t k = 0; k < 5; ++k) EXPECT_EQ(some[k], head[k]);
+  EXPECT_LT(some.back(), 1200);
+  EXPECT_TRUE(ZLMI_lipro_positions(0).empty());
+}
+
 // A solve with the root cut loop and each family alone: the same optimum,
 // and the information items count the cuts of the family.
 TEST_F(CutValidity, EachFamilyAloneKeepsTheOptimumOfPublicInstances)

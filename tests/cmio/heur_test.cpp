@@ -23,6 +23,7 @@
 #include "cmio/include/miorelax.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
+#include "cmio/mioload.h"
 #include "common/checker.h"
 #include "zolma.h"
 
@@ -54,23 +55,13 @@ struct Model {
   }
 };
 
-int32_t boundkey(double lo, double up)
-{
-  if (std::isfinite(lo) && std::isfinite(up)) return lo == up ? ZLM_BK_FX : ZLM_BK_RA;
-  return std::isfinite(lo) ? ZLM_BK_LO : std::isfinite(up) ? ZLM_BK_UP : ZLM_BK_FR;
-}
+using mioload::boundkey;
 
 void load(ZLMtask_t task, const Model &m)
 {
   const int32_t n = m.numvar(), nr = static_cast<int32_t>(m.rows.size());
-  ASSERT_EQ(ZLM_appendvars(task, n), 0);
+  mioload::putvariables(task, m.sense, m.c, m.lb, m.ub, m.integer);
   ASSERT_EQ(ZLM_appendcons(task, nr), 0);
-  ASSERT_EQ(ZLM_putobjsense(task, m.sense), 0);
-  for (int32_t j = 0; j < n; ++j) {
-    ASSERT_EQ(ZLM_putcj(task, j, m.c[j]), 0);
-    ASSERT_EQ(ZLM_putvarbound(task, j, boundkey(m.lb[j], m.ub[j]), m.lb[j], m.ub[j]), 0);
-    if (m.integer[j]) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
-  }
   for (int32_t i = 0; i < nr; ++i) {
     std::vector<int32_t> sub;
     std::vector<double> val;

@@ -8,6 +8,15 @@
 // the relaxation unless the selection level keeps them. Each family runs
 // only when its switch is on; only linear relaxations take cuts.
 //
+// Under outer approximation of the cones the relaxations are linear and
+// conic cuts stand for the cones: at the root they are separated on the
+// relaxation's point until it meets the cones, stalls or the round limit is
+// reached (an unbounded relaxation is first solved inside a large box, and
+// when no cuts make it bounded the approximation ends and every relaxation
+// becomes the conic one); at a node whose point is integral but violates a
+// cone they are separated into the node's cut rows and the relaxation
+// solved again. The other cut families do not run on such problems.
+//
 // At nodes (not at a dive's children) the job that solves a node takes the
 // violated cuts of its pool chain and, every few levels of the path, the
 // cuts of its own rounding separator (run over the global bounds, so that
@@ -35,6 +44,7 @@ struct ZLMI_node;
 struct ZLMI_jobcuts {
   ZLMI_cutpool pool;
   ZLMI_separator *cmir = nullptr;
+  ZLMI_separator *cone = nullptr;  // conic cuts, under outer approximation
   std::shared_ptr<const ZLMI_cutlist> loaded;
   int64_t rounds = 0, added = 0;  // node rounds that added cuts, cuts they added
   ZLMI_jobcuts() = default;
@@ -56,6 +66,12 @@ struct ZLMI_cutgen {
   int32_t nodefreq = 10;
   int64_t nodeexec = 0, nodefruitless = 0;
   int64_t nodecutsadded = 0, noderounds = 0;
+  // Outer approximation of the cones: the conic separator of the root, its
+  // rounds and cuts there.
+  bool outerapprox = false;
+  ZLMI_separator *cone = nullptr;
+  int32_t conerounds = 0;
+  int64_t conecuts = 0;
   ZLMI_cutgen() = default;
   ~ZLMI_cutgen();
   ZLMI_cutgen(const ZLMI_cutgen &) = delete;

@@ -24,12 +24,18 @@
 
 struct zlmtaskt;
 struct ZLMI_relax;
+struct ZLMI_cone;
 
 enum ZLMI_relaxsta_e : int32_t {
   ZLMI_RELAX_OPTIMAL = 0,    // solved: bound, x and reduced costs valid
   ZLMI_RELAX_INFEAS = 1,     // a certificate of primal infeasibility
   ZLMI_RELAX_UNBOUNDED = 2,  // a certificate of dual infeasibility
   ZLMI_RELAX_UNKNOWN = 3,    // no answer: stall, numerical trouble or a limit
+  // An outer-approximated relaxation's optimal point that is integral on
+  // the integer variables but violates a cone: no bound of the conic
+  // relaxation and no candidate solution, but a point to separate (x and
+  // bound are those of the linear relaxation).
+  ZLMI_RELAX_CONEVIOLATED = 4,
 };
 
 // A basis of the linear relaxation: the simplex engine's column status
@@ -50,7 +56,16 @@ struct ZLMI_relaxsol {
   int64_t iterations = 0;
 };
 
-// Makes the relaxation of the task; a ZLMI_res_e.
+// Makes the relaxation of the task; a ZLMI_res_e. With the settings' outer
+// approximation on, a task whose cones are all quadratic or rotated
+// quadratic (and which has no other nonlinear part) gets a linear
+// relaxation without its cones, solved on the simplex engine and taking cut
+// rows. Its optimal answers meet the cones within the feasibility
+// tolerance or are fractional: a solve whose integer variables are all
+// fixed and whose linear point violates a cone is answered by the conic
+// optimizer instead, and an integral point that violates a cone is
+// ZLMI_RELAX_CONEVIOLATED (so is the fixed one when the conic optimizer
+// gives no answer for those integers: the conic cuts then refine it).
 int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_settings &s,
                           ZLMI_relax **out);
 void ZLMI_relax_free(ZLMI_relax **relax);
@@ -103,5 +118,12 @@ bool ZLMI_relax_basishead(const ZLMI_relax *relax, std::vector<int32_t> *head);
 // ZLMI_res_e.
 int32_t ZLMI_relax_tableaurow(ZLMI_relax *relax, int32_t pos, std::vector<int32_t> *ind,
                               std::vector<double> *val, bool *ok);
+
+// The cones of an outer-approximated relaxation (variable positions), or
+// null when the relaxation holds its cones itself.
+const std::vector<ZLMI_cone> *ZLMI_relax_cones(const ZLMI_relax *relax);
+// Ends the outer approximation: from now on every solve is the conic one on
+// the child task (cut rows are kept but no longer used).
+void ZLMI_relax_endouterapprox(ZLMI_relax *relax);
 
 #endif

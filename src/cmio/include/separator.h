@@ -86,6 +86,8 @@ struct ZLMI_cone {
 // Projects the point p onto a cone of the type (of p's size) in place; its
 // distance to the cone.
 double ZLMI_cone_project(int32_t type, std::vector<double> *p);
+// The largest distance of the point x (by variable) to one of the cones.
+double ZLMI_cones_maxdist(const std::vector<ZLMI_cone> &cones, const double *x);
 
 // What a separator reads in one execution: the problem with its global
 // bounds and the relaxation point.
@@ -161,6 +163,11 @@ ZLMI_separator *ZLMI_separator_impliedbound_create(const ZLMI_settings &s);
 ZLMI_separator *ZLMI_separator_projimpliedbound_create(const ZLMI_settings &s);
 ZLMI_separator *ZLMI_separator_clique_create(const ZLMI_settings &s);
 ZLMI_separator *ZLMI_separator_lipro_create(const ZLMI_settings &s);
+// The positions in the list of nc candidates sorted by fractional part that
+// an execution of the lift-and-project separator tries: all of them up to
+// 500, else 500 spread evenly (position floor(p + 1/2) for p = s/2, 3s/2,
+// ..., s = nc / 500).
+std::vector<int32_t> ZLMI_lipro_positions(int32_t nc);
 // Conic cuts (for an outer approximation of the cones): secants of rotated
 // cones in two members with one integer and one fixed member, cuts of the
 // sub-cones of lifted cones and supporting hyperplanes at the projection.
