@@ -178,6 +178,7 @@ TEST(StepSettings, EveryChoiceReachesTheReference)
       {"widest band", [](homoptlp_settings &s) { s.corband = 1.0; }},
       {"heavy centering", [](homoptlp_settings &s) { s.gammabase = 0.9999; }},
       {"narrower neighbourhood", [](homoptlp_settings &s) { s.betal = 1e-4; }},
+      {"no regularization", [](homoptlp_settings &s) { s.allowregu = 0; }},
       {"out of range", [](homoptlp_settings &s) {
          s.gammabase = 5.0;
          s.betal = -1.0;
@@ -459,6 +460,40 @@ TEST(OptimizerDataForms, IterationLog)
     ASSERT_NE(k, std::string::npos) << name;
     EXPECT_LT(std::fabs(std::stod(checked.substr(k + 14, 12))), 1e-8) << checked.substr(k, 40);
   }
+}
+
+// The regularization control when every step is too short: with the level
+// allowed to rise, each stalled pass raises it by one until it passes 4
+// and the run ends as stalled; without, the first stall ends the run. In
+// both cases the last point is reported without a status.
+TEST(RegularizationControl, ShortStepsRaiseTheLevelUntilTheRunStalls)
+{
+  struct Row {
+    int32_t allowregu;
+    const char *ending;
+    int32_t increases;  // "Increase the regulevel" lines
+  };
+  const Row rows[] = {
+      {1, "5365: Terminate due to numerical problems (regulevel>maxregulevel, 5>4).\n", 5},
+      {0, "Warning: The solver is stalled due to the short stepsize", 0}};
+  const Lp lp = dense({1, 2, 1}, {{1, 1, 1}, {1, -1, 0}}, {LO, RA}, {1, -3}, {inf, 0.5},
+                      {LO, LO, RA}, {0, 0, 0}, {inf, inf, 4});
+  for (const Row &r : rows)
+    for (int32_t form : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << "allowregu " << r.allowregu << ", form " << form);
+      homoptlp_settings sett;
+      sett.allowregu = r.allowregu;
+      sett.tolstepsize = 2.0;  // no step is ever long enough
+      const Outcome run = solve(lp, form, nullptr, nullptr, 3, &sett);
+      EXPECT_EQ(run.term, 6);
+      EXPECT_EQ(run.solsta, 0);
+      EXPECT_NE(run.printed.find(r.ending), std::string::npos) << run.printed;
+      int32_t increases = 0;
+      for (size_t at = run.printed.find("Increase the regulevel"); at != std::string::npos;
+           at = run.printed.find("Increase the regulevel", at + 1))
+        ++increases;
+      EXPECT_EQ(increases, r.increases);
+    }
 }
 
 }  // namespace
