@@ -1294,14 +1294,18 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     }
     q.tau = std::max(q.tau, 1e-300);
     q.kappa = std::max(q.kappa, 1e-300);
-    // Acceptance: the merit of the residuals and the gap must both fall by
-    // a share of the step, or (regularized) the point be feasible to 1e-8
-    // of the data.
+    // Acceptance: a merit of the residuals and the gap must both fall by a
+    // share of the step, or (regularized) the point be feasible to 1e-8 of
+    // the data. The merit is the 2-norm one, whose gap term τ·rg²/κ grows
+    // when κ falls faster than τ, or else the largest residual: a step that
+    // cuts every residual in proportion is progress whatever κ did.
     const double alpha = std::min(ap, ad), eta = 1.0 - gamma;
-    const double meritt = std::max(1.0 - 0.25 * eta * alpha, 0.5) * sv.meritfeas2f;
+    const double share = std::max(1.0 - 0.25 * eta * alpha, 0.5);
+    const double meritt = share * sv.meritfeas2f, meritit = share * sv.meritfeasif;
     const double cgapt = (1.0 - 0.5 * eta * alpha) * comp;
     homoptlp_residuals(sv, q);
-    const bool meritok = sv.meritfeas2f <= meritt, gapok = sv.cgapf <= cgapt;
+    const bool meritok = sv.meritfeas2f <= meritt || sv.meritfeasif <= meritit;
+    const bool gapok = sv.cgapf <= cgapt;
     const bool accepted =
         res->iter == 0 || (meritok && gapok) ||
         (regulevel > 0 && sv.pfeasf <= 1e-8 * std::max(sv.nb, sv.nuu) && sv.dfeasf <= 1e-8 * sv.nc);

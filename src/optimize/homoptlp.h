@@ -17,8 +17,9 @@
 // step is the longest along a factor table that keeps every product in a
 // neighbourhood of the central path (different primal and dual lengths
 // while τ dominates κ and the gap is large); a short step is retried once
-// without the corrector. A step is kept only when it lowers both the merit
-// of the residuals and the gap by a share of its length; a rejected or
+// without the corrector. A step is kept only when it lowers both a merit
+// of the residuals (their 2-norm with the gap row weighted by τ/κ, or
+// their largest entry) and the gap by a share of its length; a rejected or
 // stalled step, a failed factorization or a second-order term as large as
 // the gap raises a regularization level (a floor under the scaling and a
 // dual regularization of the pivots, growing with the level), and beyond
@@ -70,6 +71,9 @@ struct homoptlp_settings {
   // factorization fails, a step is rejected or stalls; 0: such a run ends
   // as stalled.
   int32_t allowregu = 1;
+  // Nonzero: the deprecated path's driver presolves the problem first (with
+  // presolve's default settings) and postsolves the interior solution.
+  int32_t presolveuse = 0;
 };
 
 // The standard form: A column-wise (m × n; its row copy is made here), u of

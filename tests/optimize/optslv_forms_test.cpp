@@ -48,7 +48,7 @@ Lp fromtask(const zolmatest::Problem &p)
 }
 
 struct Outcome {
-  int32_t term = -1, prosta = -1, solsta = -1, dualform = -1, iter = 0;
+  int32_t term = -1, prosta = -1, solsta = -1, dualform = -1, iter = 0, presolved = 0;
   double infopobj = 0.0, infodobj = 0.0;  // as the statistics report them
   std::string printed;
   double pobj = 0.0;
@@ -103,6 +103,7 @@ Outcome solve(Lp lp, int32_t solveform, optslv_progressfunc progress = nullptr,
   run.prosta = sol.prosta;
   run.solsta = sol.solsta;
   run.dualform = info.dualform;
+  run.presolved = info.presolved;
   run.iter = info.iter;
   run.infopobj = info.pobj;
   run.infodobj = info.dobj;
@@ -140,18 +141,23 @@ TEST_P(BothForms, SameOptimumAsTheReference)
   const Lp lp = fromtask(zolmatest::gather(task));
   ZLM_deletetask(&task);
   ZLM_deleteenv(&env);
-  for (int32_t form : {1, 2}) {
-    SCOPED_TRACE(form == 1 ? "primal form" : "dual form");
-    const Outcome run = solve(lp, form);
-    EXPECT_EQ(run.term, 0);
-    EXPECT_EQ(run.dualform, form == 2 ? 1 : 0);
-    ASSERT_EQ(run.solsta, 1);
-    EXPECT_EQ(run.prosta, 1);
-    EXPECT_TRUE(near(run.pobj, inst.optimum, 1e-6)) << run.pobj << " vs " << inst.optimum;
-    // The statistics' objectives are the problem's, whichever form ran.
-    EXPECT_TRUE(near(run.infopobj, inst.optimum, 1e-6)) << run.infopobj;
-    EXPECT_TRUE(near(run.infodobj, inst.optimum, 1e-6)) << run.infodobj;
-  }
+  for (int32_t form : {1, 2})
+    for (int32_t presolve : {0, 1}) {
+      SCOPED_TRACE(testing::Message()
+                   << (form == 1 ? "primal form" : "dual form") << ", presolve " << presolve);
+      homoptlp_settings sett;
+      sett.presolveuse = presolve;
+      const Outcome run = solve(lp, form, nullptr, nullptr, 0, &sett);
+      EXPECT_EQ(run.term, 0);
+      EXPECT_EQ(run.presolved, presolve);
+      EXPECT_EQ(run.dualform, form == 2 ? 1 : 0);
+      ASSERT_EQ(run.solsta, 1);
+      EXPECT_EQ(run.prosta, 1);
+      EXPECT_TRUE(near(run.pobj, inst.optimum, 1e-6)) << run.pobj << " vs " << inst.optimum;
+      // The statistics' objectives are the problem's, whichever form ran.
+      EXPECT_TRUE(near(run.infopobj, inst.optimum, 1e-6)) << run.infopobj;
+      EXPECT_TRUE(near(run.infodobj, inst.optimum, 1e-6)) << run.infodobj;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Netlib, BothForms,
@@ -266,28 +272,35 @@ std::vector<Small> smallcases()
   return v;
 }
 
-// Small problems in both forms: statuses, and the optimum itself.
+// Small problems in both forms, with and without presolve (which settles
+// some of them itself, with the interior solution postsolved): statuses,
+// and the optimum itself.
 TEST(OptimizerDataForms, SmallProblemsInBothForms)
 {
   for (const Small &sc : smallcases())
-    for (int32_t form : {1, 2}) {
-      SCOPED_TRACE(testing::Message() << sc.name << (form == 1 ? ", primal" : ", dual"));
-      const Outcome run = solve(sc.lp, form);
-      // The column analysis settles some problems before any form is built.
-      if (run.iter > 0) EXPECT_EQ(run.dualform, form == 2 ? 1 : 0);
-      EXPECT_EQ(run.prosta, sc.prosta);
-      EXPECT_EQ(run.solsta, sc.solsta);
-      if (sc.solsta == 1) EXPECT_NEAR(run.pobj, sc.optimum, 1e-6);
-      if (sc.solsta == 6) {
-        // A ray: A x within the row bounds' recession cone and cᵀx < 0.
-        EXPECT_LT(run.xx[0] * sc.lp.c[0] + run.xx[1] * sc.lp.c[1], 0.0);
-        EXPECT_GE(run.xx[0] - run.xx[1], -1e-8);
+    for (int32_t form : {1, 2})
+      for (int32_t presolve : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << sc.name << (form == 1 ? ", primal" : ", dual")
+                                        << ", presolve " << presolve);
+        homoptlp_settings sett;
+        sett.presolveuse = presolve;
+        const Outcome run = solve(sc.lp, form, nullptr, nullptr, 0, &sett);
+        EXPECT_EQ(run.presolved, presolve);
+        // The column analysis settles some problems before any form is built.
+        if (run.iter > 0) EXPECT_EQ(run.dualform, form == 2 ? 1 : 0);
+        EXPECT_EQ(run.prosta, sc.prosta);
+        EXPECT_EQ(run.solsta, sc.solsta);
+        if (sc.solsta == 1) EXPECT_NEAR(run.pobj, sc.optimum, 1e-6);
+        if (sc.solsta == 6) {
+          // A ray: A x within the row bounds' recession cone and cᵀx < 0.
+          EXPECT_LT(run.xx[0] * sc.lp.c[0] + run.xx[1] * sc.lp.c[1], 0.0);
+          EXPECT_GE(run.xx[0] - run.xx[1], -1e-8);
+        }
+        if (sc.solsta == 5) {
+          // y ≥ 0 on the LO row, with positive bound value.
+          EXPECT_GT(run.y[0], 0.0);
+        }
       }
-      if (sc.solsta == 5) {
-        // y ≥ 0 on the LO row, with positive bound value.
-        EXPECT_GT(run.y[0], 0.0);
-      }
-    }
 }
 
 // The column analysis settles a column that only touches free rows: a
