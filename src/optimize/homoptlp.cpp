@@ -78,9 +78,11 @@ struct homoptlp_state {
   double nb = 0.0, nc = 0.0, nuu = 0.0, ncomp = 1.0;  // ‖b‖∞, ‖c‖∞, ‖u‖∞, ν
   double anorm = 0.0, pscale = 1.0, dscale = 1.0;     // largest |A_ij|, data scales
   int32_t nmulA = 0, nmulAt = 0;
-  // Regularization of the current level: the floor regux² of the scaling,
-  // the dual regularization reguy² of the pivots and the relative one.
-  double regux = 0.0, reguy = 0.0, relreg = 0.0;
+  // Regularization of the pivots: the dual one reguy² of the current level
+  // and the relative one. The solves refine against the unregularized
+  // system, so the regularized factor only preconditions them; a floor under
+  // the scaling itself would keep the dual residuals from falling below it.
+  double reguy = 0.0, relreg = 0.0;
   sysenvt *sys = nullptr;     // prints the diagnostic lines
   cottont *cotton = nullptr;  // runs the measuring tasks
   int32_t loglevel = 0;
@@ -821,13 +823,10 @@ int32_t homoptlp_factor(homoptlp_state &sv, const spmatt *At, const point &p, do
   const int32_t m = sv.m, n = sv.n;
   const homoptlp_problem *prob = sv.prob;
   sv.dinv.assign(n, 0.0);
-  // From regularization level 1 on, the scaling is floored at regux², which
-  // bounds D⁻¹ on the columns whose value dominates its dual.
-  const double floor = sv.regux * sv.regux;
   for (int32_t j = 0; j < n; ++j) {
     double d = p.s[j] / p.x[j];
     if (sv.up[j]) d += p.v[j] / p.w[j];
-    sv.dinv[j] = 1.0 / std::max(d, floor);
+    sv.dinv[j] = 1.0 / d;
   }
   // A failed factorization is retried with a larger regularization of the
   // pivots (dependent rows make A D⁻¹ Aᵀ singular).
@@ -1065,12 +1064,11 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
         sysenv_printf(sv.sys, "Increase the regulevel with %d to %d.\n", pending, regulevel);
       pending = 0;
     }
-    // The regularization of the level: regux from level 1 on, reguy from 2.
-    sv.regux = regulevel > 0 ? std::pow(10.0, (regulevel - 1) / 2.0) * 1e-4 : 0.0;
+    // The pivot regularization of the level, from level 2 on.
     sv.reguy = regulevel > 1 ? std::pow(10.0, (regulevel - 1) / 2.0) * 1e-6 : 0.0;
     if (regulevel > 0 && sv.loglevel >= 1)
-      sysenv_printf(sv.sys, "%-12s: %-12d  %-12s: %12.1e  %-12s: %12.1e\n", "regulevel", regulevel,
-                    "regux", sv.regux, "reguy", sv.reguy);
+      sysenv_printf(sv.sys, "%-12s: %-12d  %-12s: %12.1e\n", "regulevel", regulevel, "reguy",
+                    sv.reguy);
     point da;
     if (const int32_t st = homoptlp_factor(sv, At, p, reg, da)) {
       if (sv.loglevel >= 1)

@@ -21,8 +21,8 @@
 // of the residuals (their 2-norm with the gap row weighted by τ/κ, or
 // their largest entry) and the gap by a share of its length; a rejected or
 // stalled step, a failed factorization or a second-order term as large as
-// the gap raises a regularization level (a floor under the scaling and a
-// dual regularization of the pivots, growing with the level), and beyond
+// the gap raises a regularization level (a dual regularization of the
+// pivots growing with the level, and relaxed termination tests), and beyond
 // level 4 the run ends as stalled.
 // The normal equations A·D⁻¹·Aᵀ (D = S X⁻¹ + V W⁻¹) are factored by the
 // interior-point factorization object. The result is an optimal solution
