@@ -513,10 +513,10 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
     } catch (const std::bad_alloc &) {
       copied = false;
     }
-    if (!copied) {
-      term = 1;  // the problem is solved without presolve
+    if (copied) term = pre.reduce(env, &lp, sol);
+    if (!copied || !pre.obj) {
+      term = 1;  // out of space: the problem is solved without presolve
     } else {
-      term = pre.reduce(env, &lp, sol);
       info->presolved = 1;
       if (term != 0 && term != 1) return term;
       decided = pre.stats.status != 0;

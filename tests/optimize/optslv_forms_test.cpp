@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/checker.h"
+#include "cpub/memman.h"
 #include "optimize/optslv.h"
 #include "optimize/optslv_fixture.h"
 #include "zolma.h"
@@ -507,6 +508,42 @@ TEST(RegularizationControl, ShortStepsRaiseTheLevelUntilTheRunStalls)
         ++increases;
       EXPECT_EQ(increases, r.increases);
     }
+}
+
+// Memory running out at each allocation in turn, with presolve on: every
+// run ends either out of space (code 1, no optimal status) or with the
+// optimum, and nothing stays allocated (the environment's check).
+TEST(OptimizerDataForms, AllocationFailuresWithPresolve)
+{
+  Lp lp = dense({1, 2, 3}, {{1, 1, 0}, {1, 0, 2}, {0, 1, 1}}, {RA, LO, FX}, {1, 2, 3}, {4, inf, 3},
+                {LO, FR, RA}, {0, -inf, 0}, {inf, inf, 5});
+  bool finished = false;
+  for (int64_t limit = 0; limit < 20000 && !finished; ++limit) {
+    SCOPED_TRACE(testing::Message() << "limit " << limit);
+    Env env;
+    spmatt *A = columnstore(env, lp);
+    ASSERT_NE(A, nullptr);
+    const optlpt l = lprecord(env, lp, A);
+    Solution sol(lp.m, lp.n);
+    homoptlp_settings sett;
+    sett.presolveuse = 1;
+    sett.solveform = 1;
+    const homoptlp_env henv{env.sys, env.buf, env.buf2, env.menv, env.cotton, 1};
+    optslvinfot info{};
+    env.sys->mm->alloclimit = limit;
+    const int32_t term = optslv_optimize(&henv, &sett, &l, &sol.rec, &info);
+    env.sys->mm->alloclimit = -1;
+    if (term == 1) {
+      EXPECT_NE(sol.rec.solsta, 1);
+    } else {
+      EXPECT_EQ(term, 0);
+      ASSERT_EQ(sol.rec.solsta, 1);
+      EXPECT_NEAR(sol.xx[0] + 2 * sol.xx[1] + 3 * sol.xx[2], 7.0, 1e-6);
+      finished = sol.rec.solsta == 1 && info.presolved == 1;
+    }
+    spmat_destroy(&A);
+  }
+  EXPECT_TRUE(finished);
 }
 
 }  // namespace
