@@ -16,6 +16,7 @@
 #include "common/checker.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "lu/lu.h"
 #include "zolma.h"
 
 namespace {
@@ -796,6 +797,55 @@ TEST(PurificationDual, NullBlockCrash)
     EXPECT_EQ(artificials, crash ? 0 : m);
     // The duals stay those the crash was handed.
     for (int32_t i = 0; i < m; ++i) EXPECT_EQ(y[i], 0.0);
+    purif_state_finish(&s, &res);
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
+  }
+}
+
+// The crash basis's conditioning: rows x0 + x1 = 1 and 1e-7·x1 + x2 = 1
+// with x0 and x1 basic (pivot 1e-7 on row 1 once x0 takes row 0). The
+// tiny pivot makes the factor be made again with the stricter thresholds:
+// x1 gives way to the artificial of row 1, superbasic at its value, and the
+// relative threshold stays at the square root of its value. A basis of
+// unit pivots is kept as it is.
+TEST(PurificationHelpers, CrashBasisConditioning)
+{
+  for (const double small : {1e-7, 1.0}) {
+    SCOPED_TRACE(testing::Message() << "entry " << small);
+    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sys, nullptr);
+    std::vector<int64_t> begin = {0, 1, 3}, end = {1, 3, 4};
+    std::vector<int32_t> index = {0, 0, 1, 1};
+    std::vector<double> value = {1.0, 1.0, small, 1.0};
+    spmatt *a = spmat_createover(sys, nullptr, 3, 2, 3, 2, 0, 4, begin.data(), end.data(),
+                                 index.data(), value.data());
+    ASSERT_NE(a, nullptr);
+    const std::vector<double> cost = {1.0, 1.0, 1.0}, blc = {1.0, 1.0}, buc = {1.0, 1.0};
+    const std::vector<int32_t> bkc = {PURIF_BK_FX, PURIF_BK_FX}, bkx(3, PURIF_BK_LO);
+    const std::vector<double> blx(3, 0.0), bux(3, INFINITY);
+    const purif_problem prob{2,          3,          cost.data(), 0.0,        a,         bkc.data(),
+                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
+    purif_basisentry basis[2] = {{PURIF_VT_STRUCT, 0}, {PURIF_VT_STRUCT, 1}};
+    int32_t skc[2] = {PURIF_SK_FX, PURIF_SK_FX}, skx[3] = {PURIF_SK_BS, PURIF_SK_BS, PURIF_SK_LO};
+    double xc[2] = {1.0, 1.0}, xx[3] = {0.5, 0.5, 0.0}, xb[2] = {0.5, 0.5};
+    purif_result res{basis, skc, skx, xc, xx, xb, nullptr, nullptr, nullptr, nullptr, nullptr};
+    purif_settings param;
+    purif_default_settings(&param);
+    purif_state s;
+    ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, skx, &res));
+    ASSERT_EQ(purif_state_factor(&s), 0);
+    const double relpiv = ludat_gettol(s.lu, LU_TOL_RELPIV);
+    const double abspiv = ludat_gettol(s.lu, LU_TOL_ABSPIV);
+    ASSERT_EQ(purif_state_conditioned(&s), 0);
+    const bool refactored = small < 1e-6;
+    int32_t artificials = 0;
+    for (int32_t p = 0; p < 2; ++p) artificials += s.basis[p].kind == BASVAR_ARTIFICIAL;
+    EXPECT_EQ(artificials, refactored ? 1 : 0);
+    EXPECT_EQ(s.sk[1], refactored ? PURIF_SK_SB : PURIF_SK_BS);
+    EXPECT_DOUBLE_EQ(ludat_gettol(s.lu, LU_TOL_RELPIV), refactored ? std::sqrt(relpiv) : relpiv);
+    EXPECT_DOUBLE_EQ(ludat_gettol(s.lu, LU_TOL_ABSPIV), abspiv);
+    EXPECT_TRUE(ludat_isfactored(s.lu));
     purif_state_finish(&s, &res);
     spmat_destroy(&a);
     sysenv_destroy(&sys);
