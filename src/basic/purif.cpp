@@ -255,6 +255,7 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
   purif_state st;
   if (!purif_state_init(&st, sys, param, prob, in->iskc, in->iskx, res)) return 1;
   int32_t termcode = purif_state_factor(&st);
+  if (termcode == 0) termcode = purif_state_conditioned(&st);
   // The basic values that the nonbasic ones at their bounds imply: the
   // phases keep A x - xc = 0 from here on.
   purif_state_basicvalues(&st);

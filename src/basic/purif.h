@@ -97,6 +97,8 @@ struct purif_info {
   // numerical trouble (the clean phase's codes); prosta 0 UNKNOWN, 1 PDFEAS, 4 PINFEAS, 5 DINFEAS;
   // solsta 0 UNKNOWN, 1 OPTIMAL, 5 PRIINFEASCER, 6 DUAINFEASCER.
   int32_t termcode, prosta, solsta;
+  // Columns the dual phase's null block crash put in the artificials' places.
+  int64_t dualcrash;
 };
 
 // The problem, borrowed from the caller.

@@ -155,6 +155,20 @@ int32_t purif_state_factor(purif_state *s)
   }
 }
 
+int32_t purif_state_conditioned(purif_state *s)
+{
+  if (s->m == 0 || !ludat_isfactored(s->lu)) return 0;
+  double minpiv = 0.0, maxpiv = 0.0, umax = 0.0;
+  const bool stats = lufac_diagstatsfull(s->lu, &minpiv, &maxpiv, nullptr, &umax) == LU_RES_OK;
+  if (stats && minpiv > 1e-6 && minpiv > 1e-12 * maxpiv && umax <= 1e6) return 0;
+  const double abspiv = ludat_gettol(s->lu, LU_TOL_ABSPIV);
+  ludat_puttol(s->lu, LU_TOL_ABSPIV, 0.01);
+  ludat_puttol(s->lu, LU_TOL_RELPIV, std::sqrt(ludat_gettol(s->lu, LU_TOL_RELPIV)));
+  const int32_t code = purif_state_factor(s);
+  ludat_puttol(s->lu, LU_TOL_ABSPIV, abspiv);
+  return code;
+}
+
 int32_t purif_state_maintain(purif_state *s, int32_t code, bool *refactored)
 {
   *refactored = false;

@@ -71,6 +71,15 @@ void purif_state_finish(purif_state *s, purif_result *res);
 // Factors the basis, replacing dependent columns by artificials; a variable
 // pushed out becomes superbasic at its basic value. Returns a termcode.
 int32_t purif_state_factor(purif_state *s);
+// The crash basis's factor judged by its pivots: accepted when the smallest
+// pivot magnitude exceeds 1e-6 and 1e-12 times the largest and no entry of
+// U, relative to its row's pivot, exceeds 1e6 (growth beyond that costs the
+// basic values their accuracy). Otherwise the basis is factored again with
+// the relative pivot threshold raised to its square root (kept for the
+// later factors) and the absolute one at 0.01 (for this factorization
+// only), so that the columns behind tiny pivots give way to artificials.
+// Returns a termcode as purif_state_factor does.
+int32_t purif_state_conditioned(purif_state *s);
 // Refactors after a column replacement whose result code asks for it.
 // Returns a termcode; *refactored tells whether it did.
 int32_t purif_state_maintain(purif_state *s, int32_t code, bool *refactored);

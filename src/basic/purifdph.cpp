@@ -7,7 +7,9 @@
 // cost would take the wrong sign for its status first. That variable then
 // enters the basis at p and the basic one leaves at the bound its reduced
 // cost asks for. The primal values are left to the driver, which recomputes
-// the basic ones from the nonbasic ones afterwards.
+// the basic ones from the nonbasic ones afterwards. Before the iterations,
+// a basis with many null rows (artificials no other basic variable touches)
+// has columns of zero reduced cost crashed into the artificials' places.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -53,6 +55,80 @@ int32_t statusfor(const purif_state &s, int32_t k, double v, double dv)
   if (hl && dv >= -tol) return PURIF_SK_LO;
   if (hu && dv <= tol) return PURIF_SK_UP;
   return -1;
+}
+
+// The null block crash. A null row is one whose basic variable is an
+// artificial and in which no other basic variable has an entry; its row of
+// B⁻¹ is then the unit row of the artificial's position, so a column with an
+// entry a_ij there replaces the artificial without making the basis
+// singular, and one with a zero reduced cost does so without changing the
+// duals. With at least kNullRows null rows, the nonbasic columns (fixed ones
+// aside) with a zero reduced cost and exactly one entry among the null rows
+// (of magnitude at least kCrashPivot) take the artificials' places, each
+// crash removing its row from the null block and so making further columns
+// singletons. The columns keep their values (an artificial sits at 0), so
+// the basic values stay consistent. Returns the number crashed.
+constexpr int32_t kNullRows = 98;
+constexpr double kCrashPivot = 1e-3;
+
+int32_t nullblockcrash(purif_state *s, const std::vector<double> &dk)
+{
+  const int32_t m = s->m, n = s->n;
+  const double tol = s->param->tols;
+  const spmatt *a = s->prob->acols;
+  std::vector<int32_t> artpos(m, -1), count(n, 0);
+  std::vector<char> active(m, 0);
+  for (int32_t p = 0; p < m; ++p)
+    if (s->basis[p].kind == BASVAR_ARTIFICIAL) artpos[s->basis[p].index] = p;
+  std::vector<int32_t> rowbasic(m, 0);
+  for (int32_t p = 0; p < m; ++p) {
+    const basvar &b = s->basis[p];
+    if (b.kind == BASVAR_SLACK) ++rowbasic[b.index];
+    if (b.kind != BASVAR_VARIABLE) continue;
+    for (int64_t t = a->begin[b.index]; t < a->end[b.index]; ++t) ++rowbasic[a->index[t]];
+  }
+  int32_t nnull = 0;
+  for (int32_t i = 0; i < m; ++i)
+    if (artpos[i] >= 0 && rowbasic[i] == 0) {
+      active[i] = 1;
+      ++nnull;
+    }
+  if (nnull < kNullRows) return 0;
+  const auto candidate = [&](int32_t j) {
+    return s->sk[j] != PURIF_SK_BS && s->sk[j] != PURIF_SK_FX && std::fabs(dk[j]) <= tol;
+  };
+  std::vector<int32_t> stack;
+  for (int32_t j = 0; j < n; ++j) {
+    if (s->sk[j] == PURIF_SK_BS || s->sk[j] == PURIF_SK_FX) continue;
+    for (int64_t t = a->begin[j]; t < a->end[j]; ++t) count[j] += active[a->index[t]];
+    if (count[j] == 1 && candidate(j)) stack.push_back(j);
+  }
+  int32_t crashed = 0;
+  while (!stack.empty()) {
+    const int32_t j = stack.back();
+    stack.pop_back();
+    if (count[j] != 1 || !candidate(j)) continue;
+    int32_t row = -1;
+    double pivot = 0.0;
+    for (int64_t t = a->begin[j]; t < a->end[j]; ++t)
+      if (active[a->index[t]]) {
+        row = a->index[t];
+        pivot = a->value[t];
+      }
+    if (row < 0 || std::fabs(pivot) < kCrashPivot) continue;
+    const int32_t p = artpos[row];
+    s->basis[p] = {BASVAR_VARIABLE, j};
+    s->xb[p] = s->x[j];
+    s->sk[j] = PURIF_SK_BS;
+    active[row] = 0;
+    ++crashed;
+    for (int64_t t = s->rbeg[row]; t < s->rbeg[row + 1]; ++t) {
+      const int32_t k = s->rcol[t];
+      if (s->sk[k] == PURIF_SK_BS || s->sk[k] == PURIF_SK_FX || count[k] == 0) continue;
+      if (--count[k] == 1 && candidate(k)) stack.push_back(k);
+    }
+  }
+  return crashed;
 }
 
 }  // namespace
@@ -119,6 +195,11 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
   std::vector<int32_t> touched;
   std::vector<char> mark(nv, 0), artrow(m, 0);
   reducedcosts(*s, y, &dk);
+  // The null block first: its crash needs a fresh factor of the basis.
+  if (const int32_t crashed = nullblockcrash(s, dk)) {
+    termcode = purif_state_factor(s);
+    info->dualcrash += crashed;
+  }
   auto candidates = [&](std::vector<int32_t> *list) {
     list->clear();
     std::fill(artrow.begin(), artrow.end(), 0);

@@ -93,10 +93,16 @@ int32_t purif_primal_polish(purif_state *s, purif_info *info)
   std::vector<double> e(m, 0.0), y(m, 0.0), tmp(m, 0.0), w(m, 0.0);
   int32_t nbad = violations(*s, &e);
   if (nbad == 0) return 0;
+  // The prices of the violation sum, y = B⁻ᵀe, and the simplex multipliers
+  // pi = B⁻ᵀc_B (an artificial costs nothing), which give each reduced cost
+  // by one sparse product: only a variable that may move needs its column
+  // solved.
+  std::vector<double> pi(m, 0.0);
   auto pricing = [&]() {
     std::copy(e.begin(), e.end(), tmp.begin());
     purif_state_btran(s, tmp.data(), y.data());
     std::fill(tmp.begin(), tmp.end(), 0.0);
+    purif_state_duals(s, pi.data());
   };
   pricing();
   int32_t termcode = 0;
@@ -111,19 +117,15 @@ int32_t purif_primal_polish(purif_state *s, purif_info *info)
       const double d = price(*s, k, y);
       const bool placed = inplace(*s, k);
       if (placed && std::fabs(d) <= kPrice) continue;
+      // The reduced cost; a slack's column is −e_i.
+      const double chat = k >= s->n ? s->cost[k] + pi[k - s->n]
+                                    : s->cost[k] - spmat_dotvec(s->prob->acols, k, pi.data());
+      // A variable in its place moves only when its reduced cost is zero: the
+      // dual phase left the basis dual feasible and the move keeps it so.
+      if (placed && std::fabs(chat) > s->param->tols) continue;
       purif_state_column(*s, k, tmp.data());
       purif_state_ftran(s, tmp.data(), w.data());
       std::fill(tmp.begin(), tmp.end(), 0.0);
-      double chat = s->cost[k];
-      for (int32_t p = 0; p < m; ++p)
-        if (w[p] != 0.0 && s->basis[p].kind != BASVAR_ARTIFICIAL)
-          chat -= s->cost[purif_entryvar(*s, s->basis[p])] * w[p];
-      // A variable in its place moves only when its reduced cost is zero: the
-      // dual phase left the basis dual feasible and the move keeps it so.
-      if (placed && std::fabs(chat) > s->param->tols) {
-        std::fill(w.begin(), w.end(), 0.0);
-        continue;
-      }
       const bool increase = d < -kPrice || (d <= kPrice && chat <= 0.0);
       const double xk = s->x[k];
       const int32_t skold = s->sk[k];

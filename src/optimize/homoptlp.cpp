@@ -78,6 +78,11 @@ struct homoptlp_state {
   double nb = 0.0, nc = 0.0, nuu = 0.0, ncomp = 1.0;  // ‖b‖∞, ‖c‖∞, ‖u‖∞, ν
   double anorm = 0.0, pscale = 1.0, dscale = 1.0;     // largest |A_ij|, data scales
   int32_t nmulA = 0, nmulAt = 0;
+  // Regularization of the pivots: the dual one reguy² of the current level
+  // and the relative one. The solves refine against the unregularized
+  // system, so the regularized factor only preconditions them; a floor under
+  // the scaling itself would keep the dual residuals from falling below it.
+  double reguy = 0.0, relreg = 0.0;
   sysenvt *sys = nullptr;     // prints the diagnostic lines
   cottont *cotton = nullptr;  // runs the measuring tasks
   int32_t loglevel = 0;
@@ -535,8 +540,8 @@ int32_t factorize(homoptlp_state &st, const spmatt *At, double &reg)
   int32_t r = 0;
   for (;;) {
     ipfac_putdouparam(st.fac, IPFAC_DPAR_RELTOL, 1e-14);
-    ipfac_putdouparam(st.fac, IPFAC_DPAR_RELREG, 0.0);
-    ipfac_putdouparam(st.fac, IPFAC_RTOL_ABSSREGU, reg);
+    ipfac_putdouparam(st.fac, IPFAC_DPAR_RELREG, st.relreg);
+    ipfac_putdouparam(st.fac, IPFAC_RTOL_ABSSREGU, std::max(reg, st.reguy * st.reguy));
     r = ipfac_factorkernel(st.fac, st.dinv.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
                            st.prob->A, At, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr,
                            nullptr, nullptr, 0);
@@ -981,7 +986,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   sv.xstatus.assign(n, 0);
   sv.ustatus.assign(n, 0);
   sv.bestuncertain = n + nu;
-  int32_t stalls = 0, level = 0;
+  int32_t level = 0;
   double reg = 1e-12;
   point p;
   {
@@ -992,8 +997,14 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   }
   const int32_t maxiter = sett->maxiter;
 
+  // Regularization control: the level rises when the factorization fails,
+  // when a step is rejected by the merit test, when the step stalls or when
+  // the second-order term of the predictor dominates the gap; it never
+  // falls. Above the largest level the run ends as stalled.
+  const int32_t allow = sett->allowregu ? 1 : 0;
+  int32_t regulevel = 0, pending = 0, delay = 0;
+  homoptlp_residuals(sv, p);
   while (result == 0) {
-    homoptlp_residuals(sv, p);
     const double comp = sv.cgapf, mu = sv.mu;
     res->pobj = prob->objsense * (prob->cfix + sv.pobj);
     res->dobj = prob->objsense * (prob->cfix + sv.dobj);
@@ -1002,8 +1013,11 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     res->gfeas = sv.gfeasf;
     res->cgap = sv.cgapf;
     res->mu = mu;
-    sv.minlpval = std::min(sv.minlpval, sv.lpval);
-    if (homoptlp_checkstatus(sv, p, 0, 0, res)) {
+    // With a level pending or applied the test is relaxed; after good
+    // steps (delay) a level-free run asks for a tighter gap.
+    const int32_t w = regulevel + pending;
+    const int32_t relax = w >= 3 ? 1 : w >= 1 ? 0 : delay > 0 ? -1 : 0;
+    if (homoptlp_checkstatus(sv, p, 0, relax, res)) {
       if (sv.loglevel >= 3) sysenv_printf(sv.sys, "Normal termination.\n");
       break;
     }
@@ -1015,15 +1029,76 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       result = 5;
       break;
     }
+    if (sv.loglevel >= 3) {
+      sysenv_printf(sv.sys, "%-12s: %-12d  %-12s: %-12d\n", "Num. ins.", 0, "delay", delay);
+      sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e", "pfeasf", sv.pfeasf, "dfeasf",
+                    sv.dfeasf);
+      sysenv_printf(sv.sys, "  %-12s: %-12.4e", "gfeasf", sv.gfeasf);
+      sysenv_printf(sv.sys, "  %-12s: %-12.4e  %-12s: %-12.4e\n", "meritfeas2f", sv.meritfeas2f,
+                    "meritfeasif", sv.meritfeasif);
+      sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e", "mu", mu, "cgapf", comp);
+      sysenv_printf(sv.sys, "  %-12s: %-12.4e", "lpval", sv.lpval);
+      sysenv_printf(sv.sys, "  %-12s: %-12.4e\n", "cent(tk)", p.tau * p.kappa * sv.ncomp / comp);
+      sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e", "cx", sv.cx, "by",
+                    sv.by - sv.uv, "relgap", sv.relgap);
+      sysenv_printf(sv.sys, "  %-12s: %-12d\n", "usefast", 0);
+    }
+    sv.minlpval = std::min(sv.minlpval, sv.lpval);
+    if (regulevel > 2 * allow && delay <= 1 && homoptlp_checkstatus(sv, p, 1, 1, res)) {
+      if (sv.loglevel >= 3)
+        sysenv_printf(sv.sys, "Relaxed termination. Large regulevel. solsta: %d delay: %d\n",
+                      res->solsta, delay);
+      break;
+    }
+    if (regulevel > 4 * allow) {
+      if (sv.loglevel >= 3)
+        sysenv_printf(sv.sys,
+                      "%d: Terminate due to numerical problems (regulevel>maxregulevel, %d>%d).\n",
+                      5365, regulevel, 4 * allow);
+      result = 6;
+      break;
+    }
+    if (pending > 0) {
+      regulevel += pending;
+      if (sv.loglevel >= 1)
+        sysenv_printf(sv.sys, "Increase the regulevel with %d to %d.\n", pending, regulevel);
+      pending = 0;
+    }
+    // The pivot regularization of the level, from level 2 on.
+    sv.reguy = regulevel > 1 ? std::pow(10.0, (regulevel - 1) / 2.0) * 1e-6 : 0.0;
+    if (regulevel > 0 && sv.loglevel >= 1)
+      sysenv_printf(sv.sys, "%-12s: %-12d  %-12s: %12.1e\n", "regulevel", regulevel, "reguy",
+                    sv.reguy);
     point da;
     if (const int32_t st = homoptlp_factor(sv, At, p, reg, da)) {
-      result = st == 1 ? 1 : 8;
-      break;
+      if (sv.loglevel >= 1)
+        sysenv_printf(sv.sys, "Error while computing factorization. resp: %d\n", st);
+      if (st == 1) {
+        result = 1;
+        break;
+      }
+      // A singular factorization first raises the relative regularization
+      // of the pivots (while a hundredfold stays at most 1e-8), then the
+      // level.
+      if (regulevel == 0 && 100.0 * sv.relreg <= 1e-8) {
+        sv.relreg = std::max(100.0 * sv.relreg, 1e-14);
+        if (sv.loglevel >= 1)
+          sysenv_printf(sv.sys,
+                        "Increase relative relative regularization and add iterative "
+                        "refinement. %e\n",
+                        100.0 * sv.relreg);
+      } else {
+        pending = 1;
+        if (sv.loglevel >= 1)
+          sysenv_printf(sv.sys, "Increase regularization. Current: %d resp: %d\n", regulevel, st);
+      }
+      continue;
     }
     homoptlp_printcheck(4086, sv, p, da, 0.0, 1.0);
     std::vector<double> rxs(n), rwv(n, 0.0);
     double ap = 0.0, ad = 0.0;
     homoptlp_maxstep(sv, p, da, 1.0, &ap, &ad);
+    const double stainfo = da.tau / p.tau - da.kappa / p.kappa;
     {
       // The basis guess of this predictor; a worse guess is kept out while
       // the steps are short.
@@ -1064,6 +1139,29 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       swv[j] = da.w[j] * da.v[j];
       S += swv[j];
     }
+    // A second-order term of the size of the gap means the direction is
+    // not to be trusted: no step, and the level rises.
+    bool corrector = true, extra = regulevel < 2;
+    const double g2 = std::fabs(S);
+    if (g2 >= (regulevel > 0 ? 0.9 : 2.0) * comp) {
+      const int32_t inc = regulevel > 0 ? 1 : 2;
+      pending = std::max(pending, inc);
+      if (sv.loglevel >= (regulevel > 0 ? 3 : 1))
+        sysenv_printf(sv.sys, "Warning: Large dx'ds. Relative error: %e. incregu: %d\n", g2 / comp,
+                      inc);
+      ++res->iter;
+      continue;
+    }
+    if (regulevel > 0 && g2 >= 0.1 * comp && aaff <= 0.01) {
+      if (sv.loglevel >= 3)
+        sysenv_printf(sv.sys, "Warning: Large dx'ds. Relative error: %e.\n", g2 / comp);
+      corrector = false;
+    }
+    if (sv.loglevel >= 2) {
+      sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e", "aapmax", ap, "aadmax", ad);
+      sysenv_printf(sv.sys, "  %-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e\n", "dt/t",
+                    da.tau / p.tau, "dk/k", da.kappa / p.kappa, "status", stainfo);
+    }
     if (std::fabs(S) > 0.1 * comp && S != 0.0) {
       const double sigma = -S / sv.ncomp;
       for (int32_t j = 0; j < n; ++j) {
@@ -1074,12 +1172,12 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     }
     const double beta = std::min(std::sqrt(sett->betal), std::max(sv.lpval / 100.0, sett->betal));
     const int32_t maxncor = sett->maxncorset >= 0 ? sett->maxncorset : 2;
-    // Different primal and dual steps only while τ dominates κ and the gap
-    // is still large.
-    const bool diffallowed = p.tau >= 1000.0 * p.kappa && sv.relgap >= 0.01;
-    bool corrector = true, extra = true;
+    // Different primal and dual steps only while τ dominates κ, the gap is
+    // still large and no regularization is applied.
+    const bool diffallowed = p.tau >= 1000.0 * p.kappa && sv.relgap >= 0.01 && regulevel < 1;
     point d;
     int32_t failed = 0;
+    double f = 1.0;
     for (int32_t attempt = 0; attempt < 2; ++attempt) {
       if (corrector) {
         if (sv.lpval <= std::sqrt(sett->betal)) level = std::min(level + 1, 2);
@@ -1088,7 +1186,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
         gamma = std::max(sett->gammabase, gamma);
         level = level < 2 ? level + 2 : 4;
       }
-      const double f = sett->tolrelstep * homoptlp_linefactor(level);
+      f = sett->tolrelstep * homoptlp_linefactor(level);
       const double eta = 1.0 - gamma, mut = comp * gamma / sv.ncomp;
       for (int32_t j = 0; j < n; ++j) {
         rxs[j] = mut - p.x[j] * p.s[j] - (corrector ? sxs[j] : 0.0);
@@ -1107,7 +1205,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       ap = apmax;
       ad = admax;
       if (!(diffallowed && homoptlp_diffstep(sv, p, d, eta, f, beta, apmax, admax, &ap, &ad)))
-        homoptlp_commonstep(sv, p, d, eta, f, beta, false, &ap, &ad);
+        homoptlp_commonstep(sv, p, d, eta, f, beta, regulevel > 0, &ap, &ad);
       if (sv.loglevel >= 2) {
         sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e", "apmax", apmax, "admax", admax);
         sysenv_printf(sv.sys, "  %-12s: %-12.4e\n", "alphas", ap);
@@ -1129,69 +1227,142 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
         level = level < 1 ? level + 1 : 2;
         continue;
       }
-      if (sett->tolstepsize > f * std::max(ap, ad)) ap = ad = 0.0;
       break;
     }
     if (failed) {
       result = failed == 1 ? 1 : 8;
       break;
     }
-    if (ap == 0.0 && ad == 0.0) {
+    if (sett->tolstepsize > f * std::max(ap, ad)) {
+      // Stalled: with regularization allowed the point stays and the next
+      // pass raises the level; otherwise the run ends.
+      if (sv.loglevel >= 1 && allow) {
+        sysenv_printf(sv.sys,
+                      "The solver is stalled due to the short stepsize %-.2e (lpval: %e).\n",
+                      std::max(ap, ad), sv.lpval);
+        sysenv_printf(sv.sys, "Increasing regulevel\n");
+      } else if (sv.loglevel >= 3 && !allow) {
+        sysenv_printf(sv.sys, "Warning: The solver is stalled due to the short stepsize %-.2e\n",
+                      std::max(ap, ad));
+      }
       if (sv.loglevel >= 1) sysenv_printf(sv.sys, "Warning: Skipping update of the solution\n");
-      if (++stalls >= 3) {
+      if (!allow) {
         result = 6;
         break;
       }
+      pending = std::max(pending, 1);
+      ++res->iter;
+      continue;
     }
-    homoptlp_state::axpy(ap, d.x, p.x);
-    homoptlp_state::axpy(ap, d.w, p.w);
-    homoptlp_state::axpy(ad, d.s, p.s);
-    homoptlp_state::axpy(ad, d.v, p.v);
-    homoptlp_state::axpy(ad, d.y, p.y);
+    // The candidate point.
+    point q = p;
+    homoptlp_state::axpy(ap, d.x, q.x);
+    homoptlp_state::axpy(ap, d.w, q.w);
+    homoptlp_state::axpy(ad, d.s, q.s);
+    homoptlp_state::axpy(ad, d.v, q.v);
+    homoptlp_state::axpy(ad, d.y, q.y);
     if (ap == ad) {
-      p.tau += ap * d.tau;
-      p.kappa += ad * d.kappa;
+      q.tau += ap * d.tau;
+      q.kappa += ad * d.kappa;
     } else {
       // τ takes the step that leaves it smaller and κ the other; the side
       // whose τ would be larger is scaled down to the smaller τ.
       const double taup = p.tau + ap * d.tau, taud = p.tau + ad * d.tau;
       const bool primallarger = taup > taud;
       const double rho = primallarger ? taud / taup : taup / taud;
-      p.tau = std::min(taup, taud);
-      p.kappa += (primallarger ? ap : ad) * d.kappa;
-      p.kappa *= rho;
+      q.tau = std::min(taup, taud);
+      q.kappa += (primallarger ? ap : ad) * d.kappa;
+      q.kappa *= rho;
       if (primallarger) {
-        for (auto *vec : {&p.x, &p.w})
+        for (auto *vec : {&q.x, &q.w})
           for (double &a : *vec) a *= rho;
       } else {
-        for (auto *vec : {&p.y, &p.s, &p.v})
+        for (auto *vec : {&q.y, &q.s, &q.v})
           for (double &a : *vec) a *= rho;
       }
     }
     // Keep every complementarity variable strictly positive.
     for (int32_t j = 0; j < n; ++j) {
-      p.x[j] = std::max(p.x[j], 1e-300);
-      p.s[j] = std::max(p.s[j], 1e-300);
+      q.x[j] = std::max(q.x[j], 1e-300);
+      q.s[j] = std::max(q.s[j], 1e-300);
       if (sv.up[j]) {
-        p.w[j] = std::max(p.w[j], 1e-300);
-        p.v[j] = std::max(p.v[j], 1e-300);
+        q.w[j] = std::max(q.w[j], 1e-300);
+        q.v[j] = std::max(q.v[j], 1e-300);
       }
     }
-    p.tau = std::max(p.tau, 1e-300);
-    p.kappa = std::max(p.kappa, 1e-300);
-    // Rescale so that the iterate stays of moderate size.
-    const double size = std::max(p.tau, p.kappa);
-    if (size > 1e8 || size < 1e-8) {
-      const double f = 1.0 / size;
-      for (auto *vec : {&p.x, &p.s, &p.w, &p.v, &p.y})
-        for (double &a : *vec) a *= f;
-      p.tau *= f;
-      p.kappa *= f;
+    q.tau = std::max(q.tau, 1e-300);
+    q.kappa = std::max(q.kappa, 1e-300);
+    // Acceptance: a merit of the residuals and the gap must both fall by a
+    // share of the step, or (regularized) the point be feasible to 1e-8 of
+    // the data. The merit is the 2-norm one, whose gap term τ·rg²/κ grows
+    // when κ falls faster than τ, or else the largest residual: a step that
+    // cuts every residual in proportion is progress whatever κ did.
+    const double alpha = std::min(ap, ad), eta = 1.0 - gamma;
+    const double share = std::max(1.0 - 0.25 * eta * alpha, 0.5);
+    const double meritt = share * sv.meritfeas2f, meritit = share * sv.meritfeasif;
+    const double cgapt = (1.0 - 0.5 * eta * alpha) * comp;
+    homoptlp_residuals(sv, q);
+    const bool meritok = sv.meritfeas2f <= meritt || sv.meritfeasif <= meritit;
+    const bool gapok = sv.cgapf <= cgapt;
+    const bool accepted =
+        res->iter == 0 || (meritok && gapok) ||
+        (regulevel > 0 && sv.pfeasf <= 1e-8 * std::max(sv.nb, sv.nuu) && sv.dfeasf <= 1e-8 * sv.nc);
+    if (sv.loglevel >= 1)
+      sysenv_printf(sv.sys, "%d: accepstatus: %d acceptnew: %d isaccurate: %d\n", 6285, 1,
+                    accepted ? 1 : 0, 1);
+    if (accepted) {
+      p.x.swap(q.x);
+      p.s.swap(q.s);
+      p.w.swap(q.w);
+      p.v.swap(q.v);
+      p.y.swap(q.y);
+      p.tau = q.tau;
+      p.kappa = q.kappa;
+      // Delay: how promising the step was for a tighter test next time.
+      const double t = sett->tolinfeas, st = std::sqrt(t);
+      const bool A = 0.1 < alpha && alpha < 0.8 && p.kappa * t <= p.tau && t * p.tau <= p.kappa;
+      const bool B = alpha > 0.1 && p.tau <= p.kappa * st && stainfo >= -0.5;
+      const bool C = alpha > 0.5 && p.tau <= p.kappa * st && stainfo >= -0.9;
+      const bool D = alpha > 1e-5 && p.tau <= p.kappa * st && stainfo >= 0.5;
+      const bool E = alpha >= 0.7 && std::fabs(stainfo) > 0.6 && p.tau / p.kappa >= t * st;
+      int32_t dnew = (A || B || C || D || E) ? 1 : 0;
+      if (alpha >= 0.2) dnew = 2;
+      if (alpha >= 0.5) dnew = 3;
+      delay = sv.mu >= 1e-14 ? dnew : 0;
+      // Rescale so that the iterate stays of moderate size.
+      const double size = std::max(p.tau, p.kappa);
+      if (size > 1e8 || size < 1e-8) {
+        const double fs = 1.0 / size;
+        for (auto *vec : {&p.x, &p.s, &p.w, &p.v, &p.y})
+          for (double &a : *vec) a *= fs;
+        p.tau *= fs;
+        p.kappa *= fs;
+        homoptlp_residuals(sv, p);
+      }
+    } else {
+      if (sv.loglevel >= 1) {
+        sysenv_printf(sv.sys, "New solution is NOT accepted.\n");
+        sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e", "pfeasf", sv.pfeasf, "dfeasf",
+                      sv.dfeasf);
+        sysenv_printf(sv.sys, "  %-12s: %-12.4e", "gfeasf", sv.gfeasf);
+        sysenv_printf(sv.sys, "  %-12s: %-12.4e\n", "meritfeas", sv.meritfeas2f);
+        if (!gapok) sysenv_printf(sv.sys, "Gap is not ok (cgapf=%e>%e=cgapt) \n", sv.cgapf, cgapt);
+        if (!meritok) {
+          sysenv_printf(sv.sys, "Merit is not ok. (meritfeas=%e>%e=meritfeast) \n", sv.meritfeas2f,
+                        meritt);
+          sysenv_printf(sv.sys, "ap: %.2e ad: %.2e at: %.2e ak: %.2e\n", ap, ad, ap, ad);
+        }
+      }
+      delay = alpha >= 0.5 ? 3 : 0;
+      pending = std::max(pending, 1);
+      homoptlp_residuals(sv, p);
     }
     sv.xstatus = sv.xwork;
     sv.ustatus = sv.uwork;
     ++res->iter;
   }
+  // A stalled run gets one more plain test on its last point.
+  if (result == 6 && homoptlp_checkstatus(sv, p, 0, 0, res)) result = 0;
   if (result == 0 && res->solsta == 0) result = 6;
   if (res->solsta == 0) {
     // The last iterate, unverified.

@@ -17,7 +17,13 @@
 // step is the longest along a factor table that keeps every product in a
 // neighbourhood of the central path (different primal and dual lengths
 // while τ dominates κ and the gap is large); a short step is retried once
-// without the corrector.
+// without the corrector. A step is kept only when it lowers both a merit
+// of the residuals (their 2-norm with the gap row weighted by τ/κ, or
+// their largest entry) and the gap by a share of its length; a rejected or
+// stalled step, a failed factorization or a second-order term as large as
+// the gap raises a regularization level (a dual regularization of the
+// pivots growing with the level, and relaxed termination tests), and beyond
+// level 4 the run ends as stalled.
 // The normal equations A·D⁻¹·Aᵀ (D = S X⁻¹ + V W⁻¹) are factored by the
 // interior-point factorization object. The result is an optimal solution
 // (divided by τ) when the tolerances hold, a certificate of primal or dual
@@ -61,6 +67,13 @@ struct homoptlp_settings {
   double betal = 1e-8;        // neighbourhood constant of the step choice
   double corband = 0.001;     // band [μ·corband, μ/corband] of the centrality correctors
   int32_t maxncorset = 10;    // centrality correctors per iteration; negative: 2
+  // Nonzero: the regularization level may rise (to at most 4) when the
+  // factorization fails, a step is rejected or stalls; 0: such a run ends
+  // as stalled.
+  int32_t allowregu = 1;
+  // Nonzero: the deprecated path's driver presolves the problem first (with
+  // presolve's default settings) and postsolves the interior solution.
+  int32_t presolveuse = 0;
 };
 
 // The standard form: A column-wise (m × n; its row copy is made here), u of
@@ -73,8 +86,9 @@ struct homoptlp_problem {
   double objsense = 1.0;  // 1 or −1: multiplies the objective values reported
 };
 
-// Termination codes: 0 normal, 1 out of space, 2 iteration limit, 6 stall,
-// 8 factorization failure. Problem status: 0 unknown, 1 primal and dual
+// Termination codes: 0 normal, 1 out of space, 2 iteration limit, 6 stall
+// (the regularization level passed its largest value), 8 factorization
+// failure. Problem status: 0 unknown, 1 primal and dual
 // feasible, 4 primal infeasible, 5 dual infeasible. Solution status: 0
 // unknown, 1 optimal, 5 primal infeasibility certificate (y, s, v), 6 dual
 // infeasibility certificate (x).

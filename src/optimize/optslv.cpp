@@ -1,8 +1,8 @@
 // The deprecated interior-point path for linear problems (see optslv.h):
-// the crossing-bound check, the optimizer data in primal or dual standard
-// form (optdat.h), the homogeneous LP iteration on it, and the restore of
-// the interior solution, whose optimal status is confirmed on the problem
-// itself.
+// the crossing-bound check, presolve (when asked), the optimizer data in
+// primal or dual standard form (optdat.h), the homogeneous LP iteration on
+// it, the restore of the interior solution and its postsolve; its optimal
+// status is confirmed on the caller's problem itself.
 #include "optimize/optslv.h"
 
 #include <algorithm>
@@ -13,6 +13,9 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "optimize/optdat.h"
+#include "prslv/postsolv.h"
+#include "prslv/prslv.h"
+#include "prslv/reduce.h"
 
 namespace {
 
@@ -22,13 +25,13 @@ constexpr double kInf = 1e30;
 // An optimal solution measured on the caller's problem itself: bound and
 // row violations against the primal tolerance relative to the solution's
 // size, the dual equations and the bound duals' signs against the dual
-// tolerance relative to the duals' size, and the duality gap. The iteration
+// tolerance relative to the costs, and the duality gap. The iteration
 // judged its own scaled standard form; this is what the status promises.
 bool verified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt *sol)
 {
   const int32_t m = lp->m, n = lp->n;
   const double slack = 100.0;
-  double xmax = 1.0, ymax = 1.0, pviol = 0.0, dviol = 0.0;
+  double xmax = 1.0, pviol = 0.0, dviol = 0.0;
   for (int32_t j = 0; j < n; ++j) xmax = std::max(xmax, std::fabs(sol->xx[j]));
   for (int32_t i = 0; i < m; ++i) xmax = std::max(xmax, std::fabs(sol->xc[i]));
   const auto bound = [&](int32_t bk, double lo, double up, double x) {
@@ -53,9 +56,6 @@ bool verified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt 
       d[j] -= lp->A->value[e] * sol->y[lp->A->index[e]];
     d[j] -= sol->slx[j] - sol->sux[j];
   }
-  for (int32_t j = 0; j < n; ++j)
-    ymax = std::max({ymax, std::fabs(sol->slx[j]), std::fabs(sol->sux[j])});
-  for (int32_t i = 0; i < m; ++i) ymax = std::max(ymax, std::fabs(sol->y[i]));
   for (int32_t j = 0; j < n; ++j) dviol = std::max(dviol, std::fabs(d[j]));
   for (int32_t i = 0; i < m; ++i)
     dviol = std::max(dviol,
@@ -84,7 +84,14 @@ bool verified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt 
   for (int32_t i = 0; i < m; ++i)
     dobj += dualpart(lp->bkc[i], lp->blc[i], lp->buc[i], sol->slc[i], sol->suc[i]);
   const double ptol = slack * std::max(sett->tolpfeas, 1e-10) * xmax;
-  const double dtol = slack * std::max(sett->toldfeas, 1e-10) * ymax;
+  // The dual residuals are judged against the costs, not against the size
+  // of the duals: a reduced cost off by δ on a column whose optimal value
+  // is large costs δ times that value in the objective, so large duals must
+  // not widen the tolerance.
+  double cnorm = 1.0;
+  for (int32_t j = 0; j < n; ++j) cnorm = std::max(cnorm, std::fabs(lp->c[j]));
+  for (int32_t i = 0; i < m && lp->cc; ++i) cnorm = std::max(cnorm, std::fabs(lp->cc[i]));
+  const double dtol = slack * std::max(sett->toldfeas, 1e-10) * cnorm;
   const double gtol = slack * std::max(sett->tolrelgap, 1e-10) * std::max(1.0, std::fabs(pobj));
   return pviol <= ptol && dviol <= dtol && std::fabs(pobj - dobj) <= gtol;
 }
@@ -363,9 +370,178 @@ int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optl
   sol->solsta = res.solsta;
   optdat_restore(&lp, od, sol);
   optdat_free(&od);
+  return term;
+}
+
+// Presolve's working copy of the linear problem, reduced in place (the
+// sizes stay; removed items are emptied or fixed), and the object whose
+// records the postsolve undoes. Its release hands the problem back.
+struct presolvestage {
+  sysenvt *env;
+  prslv *obj = nullptr;
+  prslv_settings settings{};
+  prslv_sol link{};
+  prslv_stats stats{};
+  spmatt *a = nullptr;
+  std::vector<double> c, cc, blc, buc, blx, bux;
+  std::vector<int32_t> bkc, bkx;
+  explicit presolvestage(sysenvt *e) : env(e) {}
+  presolvestage(const presolvestage &) = delete;
+  presolvestage &operator=(const presolvestage &) = delete;
+  ~presolvestage()
+  {
+    if (obj) {
+      prslv_restore_problem(&settings, obj);
+      prslv_free(&obj);
+    }
+    spmat_destroy(&a);
+  }
+
+  // The copy: the matrix with room for a third more entries than it has
+  // plus one per row, of which the last m stay out of presolve's reach.
+  // False when memory ran out.
+  bool copy(const homoptlp_env *henv, const optlpt *lp)
+  {
+    const int32_t m = lp->m, n = lp->n;
+    c.assign(lp->c, lp->c + n);
+    cc.assign(m, 0.0);
+    if (lp->cc) cc.assign(lp->cc, lp->cc + m);
+    bkc.assign(lp->bkc, lp->bkc + m);
+    blc.assign(lp->blc, lp->blc + m);
+    buc.assign(lp->buc, lp->buc + m);
+    bkx.assign(lp->bkx, lp->bkx + n);
+    blx.assign(lp->blx, lp->blx + n);
+    bux.assign(lp->bux, lp->bux + n);
+    int64_t nnz = 0;
+    for (int32_t j = 0; j < n; ++j) nnz += lp->A->end[j] - lp->A->begin[j];
+    a = spmat_create(env, henv->mathenv, std::max(n, 1), std::max(m, 1));
+    if (!a) return false;
+    spmat_setnvec(a, n);
+    spmat_setvlen(a, m);
+    if (spmat_reservennz(__FILE__, __LINE__, a, std::max<int64_t>(nnz + nnz / 3 + m, 1)) != 1)
+      return false;
+    std::vector<int64_t> ends(std::max(n, 1));
+    std::vector<int32_t> index(std::max<int64_t>(nnz, 1));
+    std::vector<double> value(std::max<int64_t>(nnz, 1));
+    int64_t at = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e, ++at) {
+        index[at] = lp->A->index[e];
+        value[at] = lp->A->value[e];
+      }
+      ends[j] = at;
+    }
+    if (n > 0) spmat_load(a, ends.data(), index.data(), value.data());
+    if (spmat_setlimit(a, a->size - m) != 1)
+      sysenv_fatal(env, __FILE__, __LINE__, "%s", "Could not set max sze");
+    return true;
+  }
+
+  // Runs presolve with its default settings and the interior solution as
+  // the place of an answer it finds itself. Returns its code (the
+  // reduction limit counts as success).
+  int32_t reduce(const homoptlp_env *henv, const optlpt *lp, optitrsolt *sol)
+  {
+    obj = prslv_create(env, henv->buf, henv->buf2, henv->mathenv, lp->m, lp->n);
+    if (!obj) return 1;
+    prslv_init_settings(&settings);
+    settings.log_level = 0;
+    obj->numcon = lp->m;
+    obj->numvar = lp->n;
+    obj->cc = cc.data();
+    obj->cx = c.data();
+    obj->cfix = lp->cfix;
+    obj->a = a;
+    obj->bkc = bkc.data();
+    obj->blc = blc.data();
+    obj->buc = buc.data();
+    obj->bkx = bkx.data();
+    obj->blx = blx.data();
+    obj->bux = bux.data();
+    link.itrwanted = 1;
+    link.skc = sol->skc;
+    link.skx = sol->skx;
+    link.xc = sol->xc;
+    link.xx = sol->xx;
+    link.y = sol->y;
+    link.slc = sol->slc;
+    link.suc = sol->suc;
+    link.slx = sol->slx;
+    link.sux = sol->sux;
+    int32_t code =
+        prslv_reduce(&settings, obj, &link, &stats, nullptr, nullptr, 0, nullptr, 0, nullptr);
+    if (code == PRSLV_MAXREDUCTIONS || code == PRSLV_DUALIZE || code == PRSLV_FOLD ||
+        code == PRSLV_DUALIZE_FOLD)
+      code = 0;
+    if (spmat_setlimit(a, a->size) != 1)
+      sysenv_fatal(env, __FILE__, __LINE__, "%s", "Coul not reset acol maxsze");
+    return code;
+  }
+
+  // The reduced problem over the copies.
+  optlpt reduced(const optlpt *lp) const
+  {
+    optlpt r{lp->m,      lp->n,      obj->cfix,  c.data(),   a,         bkc.data(),
+             blc.data(), buc.data(), bkx.data(), blx.data(), bux.data()};
+    r.cc = cc.data();
+    r.env = lp->env;
+    return r;
+  }
+};
+
+// One run: presolve (when asked), the solve of what it left, the interior
+// postsolve, and the check on the caller's problem of the status reported.
+int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt *lpin,
+            optitrsolt *sol, optslvinfot *info, optslv_progressfunc progress, void *handle)
+{
+  *info = optslvinfot{};
+  info->cgap = info->mu = info->pfeas = info->dfeas = info->gfeas = -1.0;
+  sol->prosta = sol->solsta = 0;
+  optlpt lp = *lpin;
+  if (!lp.env) lp.env = env->sys;
+  // Crossing bounds are answered before any presolve.
+  optdat_checkbounds(sett, &lp, sol);
+  if (sol->prosta != 0) return 0;
+  presolvestage pre(lp.env);
+  int32_t term = 0;
+  bool decided = false;
+  optlpt work = lp;
+  if (sett->presolveuse) {
+    bool copied = false;
+    try {
+      copied = pre.copy(env, &lp);
+    } catch (const std::bad_alloc &) {
+      copied = false;
+    }
+    if (copied) term = pre.reduce(env, &lp, sol);
+    if (!copied || !pre.obj) {
+      term = 1;  // out of space: the problem is solved without presolve
+    } else {
+      info->presolved = 1;
+      if (term != 0 && term != 1) return term;
+      decided = pre.stats.status != 0;
+      if (decided) {
+        sol->prosta = pre.link.itrprosta;
+        sol->solsta = pre.link.itrsolsta;
+      }
+      work = pre.reduced(&lp);
+    }
+  }
+  bool rejected = false;
+  if (!decided) term = solve(env, sett, &work, sol, info, progress, handle, &rejected);
+  if (pre.obj && (decided || info->solved)) {
+    const int32_t r =
+        prslv_postsolve_itr(&pre.settings, pre.obj, &pre.stats, &sol->prosta, &sol->solsta,
+                            sol->skc, sol->skx, nullptr, nullptr, sol->xc, sol->xx, sol->y, nullptr,
+                            nullptr, sol->slc, sol->suc, sol->slx, sol->sux);
+    if (r != 0) sol->prosta = sol->solsta = 0;
+    if (term == 0) term = r;
+  }
   if (sol->solsta == 1 && !verified(&lp, sett, sol)) {
+    // Not optimal on the problem itself: the run did not finish.
     sol->prosta = sol->solsta = 0;
-    *rejected = true;
+    info->rejected = 1;
+    if (term == 0) term = 6;
   }
   if ((sol->solsta == 5 || sol->solsta == 6) && !certified(&lp, sett, sol))
     sol->prosta = sol->solsta = 0;
@@ -379,22 +555,15 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
                         void *handle)
 {
   if (progress) progress(handle, 0, nullptr);
-  *info = optslvinfot{};
-  info->cgap = info->mu = info->pfeas = info->dfeas = info->gfeas = -1.0;
-  sol->prosta = sol->solsta = 0;
-  bool rejected = false;
-  int32_t term = solve(env, sett, lpin, sol, info, progress, handle, &rejected);
-  if (rejected && info->dualform && sett->solveform == 0) {
+  int32_t term = run(env, sett, lpin, sol, info, progress, handle);
+  if (info->rejected && info->dualform && sett->solveform == 0) {
     // The dual form's optimum maps to a primal point that misses the
     // tolerances on the problem itself (its primal feasibility was only the
     // dual form's dual feasibility): the primal form is solved instead.
     homoptlp_settings primal = *sett;
     primal.solveform = 1;
     const int32_t before = info->iter;
-    *info = optslvinfot{};
-    info->cgap = info->mu = info->pfeas = info->dfeas = info->gfeas = -1.0;
-    sol->prosta = sol->solsta = 0;
-    term = solve(env, &primal, lpin, sol, info, progress, handle, &rejected);
+    term = run(env, &primal, lpin, sol, info, progress, handle);
     info->iter += before;
   }
   info->term = term;

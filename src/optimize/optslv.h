@@ -60,6 +60,8 @@ struct optslvinfot {
   int32_t hterm;     // its termination code
   double cgap, mu, pfeas, dfeas, gfeas;
   int32_t hsizes[5];  // rows, columns, bounded below, upper-bounded, free
+  int32_t presolved;  // 1 when presolve ran
+  int32_t rejected;   // 1 when an optimal status missed the tolerances on the problem itself
 };
 
 // Progress of a run: code 0 at entry (no statistics), 1 and 2 when the
@@ -68,6 +70,11 @@ struct optslvinfot {
 typedef int32_t (*optslv_progressfunc)(void *handle, int32_t code, const optslvinfot *info);
 
 // Returns the termination code; the statuses in sol say what was found.
+// An optimal status is kept only when the solution meets the tolerances on
+// lp itself (primal residuals relative to the solution's size, dual ones
+// relative to the costs, and the gap); otherwise the statuses are cleared
+// and a run that ended normally ends with code 6. With sett->presolveuse
+// the problem is presolved first and the interior solution postsolved.
 int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt *lp,
                         optitrsolt *sol, optslvinfot *info, optslv_progressfunc progress = nullptr,
                         void *handle = nullptr);

@@ -16,6 +16,7 @@
 #include "common/checker.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "lu/lu.h"
 #include "zolma.h"
 
 namespace {
@@ -719,6 +720,132 @@ TEST(PurificationPolish, RepairsBoundViolationsWithoutLosingDualFeasibility)
       EXPECT_NEAR(x1, 1.0, 1e-12) << c.name;
       EXPECT_NEAR(x2, 1.0, 1e-12) << c.name;
     }
+    purif_state_finish(&s, &res);
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
+  }
+}
+
+// The dual phase's null block crash on rows x_i + z_i = 1 (all basic
+// variables artificial, so every row is a null row), x_i at 0 with cost 0
+// (zero reduced cost at y = 0), z_i at 0 with cost 1; row 1 has no x_1 but
+// a zero-cost column u in rows 0 and 1, which becomes a singleton once x_0
+// has taken row 0. From 98 null rows on every row gets its column (u on
+// row 1), the artificials leave and the basic values satisfy the rows; with
+// 97 null rows nothing is crashed.
+TEST(PurificationDual, NullBlockCrash)
+{
+  for (const int32_t m : {97, 98, 150}) {
+    SCOPED_TRACE(testing::Message() << m << " rows");
+    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sys, nullptr);
+    // Columns: x_i (i != 1), then z_i, then u.
+    std::vector<int64_t> begin, end;
+    std::vector<int32_t> index;
+    std::vector<double> value, cost;
+    const auto column = [&](std::vector<int32_t> rows, double c) {
+      begin.push_back(static_cast<int64_t>(index.size()));
+      for (int32_t i : rows) {
+        index.push_back(i);
+        value.push_back(1.0);
+      }
+      end.push_back(static_cast<int64_t>(index.size()));
+      cost.push_back(c);
+    };
+    for (int32_t i = 0; i < m; ++i)
+      if (i != 1) column({i}, 0.0);
+    for (int32_t i = 0; i < m; ++i) column({i}, 1.0);
+    column({0, 1}, 0.0);
+    const int32_t n = static_cast<int32_t>(cost.size()), u = n - 1;
+    spmatt *a = spmat_createover(sys, nullptr, n, m, n, m, 0, static_cast<int64_t>(index.size()),
+                                 begin.data(), end.data(), index.data(), value.data());
+    ASSERT_NE(a, nullptr);
+    const std::vector<double> blc(m, 1.0), buc(m, 1.0), blx(n, 0.0), bux(n, 2.0);
+    const std::vector<int32_t> bkc(m, PURIF_BK_FX), bkx(n, PURIF_BK_RA);
+    const purif_problem prob{m,          n,          cost.data(), 0.0,        a,         bkc.data(),
+                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
+    std::vector<purif_basisentry> basis(m);
+    for (int32_t i = 0; i < m; ++i) basis[i] = {PURIF_VT_ART, i};
+    std::vector<int32_t> skc(m, PURIF_SK_FX), skx(n, PURIF_SK_LO);
+    std::vector<double> xc(m, 1.0), xx(n, 0.0), xb(m, 0.0), y(m, 0.0);
+    purif_result res{basis.data(), skc.data(), skx.data(), xc.data(), xx.data(), xb.data(),
+                     y.data(),     nullptr,    nullptr,    nullptr,   nullptr};
+    purif_settings param;
+    purif_default_settings(&param);
+    purif_state s;
+    ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, skx.data(), &res));
+    ASSERT_EQ(purif_state_factor(&s), 0);
+    purif_info info{};
+    ASSERT_EQ(purif_dual(&s, y.data(), &info), 0);
+    const bool crash = m >= 98;
+    EXPECT_EQ(info.dualcrash, crash ? m : 0);
+    EXPECT_EQ(info.dualiter, 0);
+    purif_state_basicvalues(&s);
+    int32_t artificials = 0;
+    for (int32_t p = 0; p < m; ++p) {
+      if (s.basis[p].kind == BASVAR_ARTIFICIAL) {
+        ++artificials;
+        continue;
+      }
+      // Each crashed column stands at its own row and carries it (x = 1),
+      // except that u carries rows 0 and 1, which leaves x_0 at 0.
+      const int32_t j = s.basis[p].index;
+      EXPECT_EQ(j, p == 1 ? u : (p == 0 ? 0 : p - 1)) << p;
+      EXPECT_NEAR(s.xb[p], p == 0 ? 0.0 : 1.0, 1e-12) << p;
+      EXPECT_EQ(s.sk[j], PURIF_SK_BS);
+    }
+    EXPECT_EQ(artificials, crash ? 0 : m);
+    // The duals stay those the crash was handed.
+    for (int32_t i = 0; i < m; ++i) EXPECT_EQ(y[i], 0.0);
+    purif_state_finish(&s, &res);
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
+  }
+}
+
+// The crash basis's conditioning: rows x0 + x1 = 1 and 1e-7·x1 + x2 = 1
+// with x0 and x1 basic (pivot 1e-7 on row 1 once x0 takes row 0). The
+// tiny pivot makes the factor be made again with the stricter thresholds:
+// x1 gives way to the artificial of row 1, superbasic at its value, and the
+// relative threshold stays at the square root of its value. A basis of
+// unit pivots is kept as it is.
+TEST(PurificationHelpers, CrashBasisConditioning)
+{
+  for (const double small : {1e-7, 1.0}) {
+    SCOPED_TRACE(testing::Message() << "entry " << small);
+    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sys, nullptr);
+    std::vector<int64_t> begin = {0, 1, 3}, end = {1, 3, 4};
+    std::vector<int32_t> index = {0, 0, 1, 1};
+    std::vector<double> value = {1.0, 1.0, small, 1.0};
+    spmatt *a = spmat_createover(sys, nullptr, 3, 2, 3, 2, 0, 4, begin.data(), end.data(),
+                                 index.data(), value.data());
+    ASSERT_NE(a, nullptr);
+    const std::vector<double> cost = {1.0, 1.0, 1.0}, blc = {1.0, 1.0}, buc = {1.0, 1.0};
+    const std::vector<int32_t> bkc = {PURIF_BK_FX, PURIF_BK_FX}, bkx(3, PURIF_BK_LO);
+    const std::vector<double> blx(3, 0.0), bux(3, INFINITY);
+    const purif_problem prob{2,          3,          cost.data(), 0.0,        a,         bkc.data(),
+                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
+    purif_basisentry basis[2] = {{PURIF_VT_STRUCT, 0}, {PURIF_VT_STRUCT, 1}};
+    int32_t skc[2] = {PURIF_SK_FX, PURIF_SK_FX}, skx[3] = {PURIF_SK_BS, PURIF_SK_BS, PURIF_SK_LO};
+    double xc[2] = {1.0, 1.0}, xx[3] = {0.5, 0.5, 0.0}, xb[2] = {0.5, 0.5};
+    purif_result res{basis, skc, skx, xc, xx, xb, nullptr, nullptr, nullptr, nullptr, nullptr};
+    purif_settings param;
+    purif_default_settings(&param);
+    purif_state s;
+    ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, skx, &res));
+    ASSERT_EQ(purif_state_factor(&s), 0);
+    const double relpiv = ludat_gettol(s.lu, LU_TOL_RELPIV);
+    const double abspiv = ludat_gettol(s.lu, LU_TOL_ABSPIV);
+    ASSERT_EQ(purif_state_conditioned(&s), 0);
+    const bool refactored = small < 1e-6;
+    int32_t artificials = 0;
+    for (int32_t p = 0; p < 2; ++p) artificials += s.basis[p].kind == BASVAR_ARTIFICIAL;
+    EXPECT_EQ(artificials, refactored ? 1 : 0);
+    EXPECT_EQ(s.sk[1], refactored ? PURIF_SK_SB : PURIF_SK_BS);
+    EXPECT_DOUBLE_EQ(ludat_gettol(s.lu, LU_TOL_RELPIV), refactored ? std::sqrt(relpiv) : relpiv);
+    EXPECT_DOUBLE_EQ(ludat_gettol(s.lu, LU_TOL_ABSPIV), abspiv);
+    EXPECT_TRUE(ludat_isfactored(s.lu));
     purif_state_finish(&s, &res);
     spmat_destroy(&a);
     sysenv_destroy(&sys);

@@ -215,4 +215,59 @@ TEST(DeprecatedInteriorPoint, IterationLimitAndTheBasisIdentificationDecision)
   }
 }
 
+// A status is a promise, also where the iteration struggles: greenbea
+// (whose optimum has columns of size 1e8, where a reduced cost off by 1e-4
+// moves the objective by 1e4) and woodw, in both forms, with and without
+// presolve. An OPTIMAL interior solution must meet the checker at the
+// reference; the basic solution from the basis identification always does.
+TEST(DeprecatedInteriorPoint, AnOptimalStatusIsAPromise)
+{
+  struct Run {
+    const char *name;
+    double optimum;
+    int32_t form, presolve;
+  };
+  const Run runs[] = {{"greenbea", -7.2555248130e+07, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_OFF},
+                      {"greenbea", -7.2555248130e+07, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE},
+                      {"greenbea", -7.2555248130e+07, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_FREE},
+                      {"woodw", 1.3044763331e+00, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_FREE},
+                      {"woodw", 1.3044763331e+00, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE}};
+  for (const Run &r : runs) {
+    SCOPED_TRACE(testing::Message()
+                 << r.name << ", form " << r.form << ", presolve " << r.presolve);
+    ZLMenv_t env = nullptr;
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + r.name + ".mps.gz";
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    const zolmatest::Problem p = zolmatest::gather(task);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, r.form), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, r.presolve), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_ALWAYS), 0);
+    ZLMrescodee trm = 0;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    const double tol = 1e-6 * (1.0 + std::fabs(r.optimum));
+    const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+    if (itr.solsta == ZLM_SOL_STA_OPTIMAL) {
+      const zolmatest::Check k = zolmatest::check(p, itr, 1.0, 1e-7);
+      EXPECT_NEAR(k.pobj, r.optimum, tol);
+      EXPECT_NEAR(k.dobj, r.optimum, tol);
+      EXPECT_EQ(trm, ZLM_RES_OK);
+    } else {
+      // An unfinished run says so.
+      EXPECT_EQ(itr.solsta, ZLM_SOL_STA_UNKNOWN);
+      EXPECT_EQ(trm, ZLM_RES_TRM_STALL);
+    }
+    const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+    ASSERT_EQ(bas.solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check k = zolmatest::check(p, bas, 1.0, 1e-7);
+    EXPECT_NEAR(k.pobj, r.optimum, tol);
+    EXPECT_NEAR(k.dobj, r.optimum, tol);
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+}
+
 }  // namespace

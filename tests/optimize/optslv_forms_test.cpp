@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/checker.h"
+#include "cpub/memman.h"
 #include "optimize/optslv.h"
 #include "optimize/optslv_fixture.h"
 #include "zolma.h"
@@ -48,7 +49,7 @@ Lp fromtask(const zolmatest::Problem &p)
 }
 
 struct Outcome {
-  int32_t term = -1, prosta = -1, solsta = -1, dualform = -1, iter = 0;
+  int32_t term = -1, prosta = -1, solsta = -1, dualform = -1, iter = 0, presolved = 0;
   double infopobj = 0.0, infodobj = 0.0;  // as the statistics report them
   std::string printed;
   double pobj = 0.0;
@@ -103,6 +104,7 @@ Outcome solve(Lp lp, int32_t solveform, optslv_progressfunc progress = nullptr,
   run.prosta = sol.prosta;
   run.solsta = sol.solsta;
   run.dualform = info.dualform;
+  run.presolved = info.presolved;
   run.iter = info.iter;
   run.infopobj = info.pobj;
   run.infodobj = info.dobj;
@@ -140,18 +142,23 @@ TEST_P(BothForms, SameOptimumAsTheReference)
   const Lp lp = fromtask(zolmatest::gather(task));
   ZLM_deletetask(&task);
   ZLM_deleteenv(&env);
-  for (int32_t form : {1, 2}) {
-    SCOPED_TRACE(form == 1 ? "primal form" : "dual form");
-    const Outcome run = solve(lp, form);
-    EXPECT_EQ(run.term, 0);
-    EXPECT_EQ(run.dualform, form == 2 ? 1 : 0);
-    ASSERT_EQ(run.solsta, 1);
-    EXPECT_EQ(run.prosta, 1);
-    EXPECT_TRUE(near(run.pobj, inst.optimum, 1e-6)) << run.pobj << " vs " << inst.optimum;
-    // The statistics' objectives are the problem's, whichever form ran.
-    EXPECT_TRUE(near(run.infopobj, inst.optimum, 1e-6)) << run.infopobj;
-    EXPECT_TRUE(near(run.infodobj, inst.optimum, 1e-6)) << run.infodobj;
-  }
+  for (int32_t form : {1, 2})
+    for (int32_t presolve : {0, 1}) {
+      SCOPED_TRACE(testing::Message()
+                   << (form == 1 ? "primal form" : "dual form") << ", presolve " << presolve);
+      homoptlp_settings sett;
+      sett.presolveuse = presolve;
+      const Outcome run = solve(lp, form, nullptr, nullptr, 0, &sett);
+      EXPECT_EQ(run.term, 0);
+      EXPECT_EQ(run.presolved, presolve);
+      EXPECT_EQ(run.dualform, form == 2 ? 1 : 0);
+      ASSERT_EQ(run.solsta, 1);
+      EXPECT_EQ(run.prosta, 1);
+      EXPECT_TRUE(near(run.pobj, inst.optimum, 1e-6)) << run.pobj << " vs " << inst.optimum;
+      // The statistics' objectives are the problem's, whichever form ran.
+      EXPECT_TRUE(near(run.infopobj, inst.optimum, 1e-6)) << run.infopobj;
+      EXPECT_TRUE(near(run.infodobj, inst.optimum, 1e-6)) << run.infodobj;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Netlib, BothForms,
@@ -178,6 +185,7 @@ TEST(StepSettings, EveryChoiceReachesTheReference)
       {"widest band", [](homoptlp_settings &s) { s.corband = 1.0; }},
       {"heavy centering", [](homoptlp_settings &s) { s.gammabase = 0.9999; }},
       {"narrower neighbourhood", [](homoptlp_settings &s) { s.betal = 1e-4; }},
+      {"no regularization", [](homoptlp_settings &s) { s.allowregu = 0; }},
       {"out of range", [](homoptlp_settings &s) {
          s.gammabase = 5.0;
          s.betal = -1.0;
@@ -265,28 +273,35 @@ std::vector<Small> smallcases()
   return v;
 }
 
-// Small problems in both forms: statuses, and the optimum itself.
+// Small problems in both forms, with and without presolve (which settles
+// some of them itself, with the interior solution postsolved): statuses,
+// and the optimum itself.
 TEST(OptimizerDataForms, SmallProblemsInBothForms)
 {
   for (const Small &sc : smallcases())
-    for (int32_t form : {1, 2}) {
-      SCOPED_TRACE(testing::Message() << sc.name << (form == 1 ? ", primal" : ", dual"));
-      const Outcome run = solve(sc.lp, form);
-      // The column analysis settles some problems before any form is built.
-      if (run.iter > 0) EXPECT_EQ(run.dualform, form == 2 ? 1 : 0);
-      EXPECT_EQ(run.prosta, sc.prosta);
-      EXPECT_EQ(run.solsta, sc.solsta);
-      if (sc.solsta == 1) EXPECT_NEAR(run.pobj, sc.optimum, 1e-6);
-      if (sc.solsta == 6) {
-        // A ray: A x within the row bounds' recession cone and cᵀx < 0.
-        EXPECT_LT(run.xx[0] * sc.lp.c[0] + run.xx[1] * sc.lp.c[1], 0.0);
-        EXPECT_GE(run.xx[0] - run.xx[1], -1e-8);
+    for (int32_t form : {1, 2})
+      for (int32_t presolve : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << sc.name << (form == 1 ? ", primal" : ", dual")
+                                        << ", presolve " << presolve);
+        homoptlp_settings sett;
+        sett.presolveuse = presolve;
+        const Outcome run = solve(sc.lp, form, nullptr, nullptr, 0, &sett);
+        EXPECT_EQ(run.presolved, presolve);
+        // The column analysis settles some problems before any form is built.
+        if (run.iter > 0) EXPECT_EQ(run.dualform, form == 2 ? 1 : 0);
+        EXPECT_EQ(run.prosta, sc.prosta);
+        EXPECT_EQ(run.solsta, sc.solsta);
+        if (sc.solsta == 1) EXPECT_NEAR(run.pobj, sc.optimum, 1e-6);
+        if (sc.solsta == 6) {
+          // A ray: A x within the row bounds' recession cone and cᵀx < 0.
+          EXPECT_LT(run.xx[0] * sc.lp.c[0] + run.xx[1] * sc.lp.c[1], 0.0);
+          EXPECT_GE(run.xx[0] - run.xx[1], -1e-8);
+        }
+        if (sc.solsta == 5) {
+          // y ≥ 0 on the LO row, with positive bound value.
+          EXPECT_GT(run.y[0], 0.0);
+        }
       }
-      if (sc.solsta == 5) {
-        // y ≥ 0 on the LO row, with positive bound value.
-        EXPECT_GT(run.y[0], 0.0);
-      }
-    }
 }
 
 // The column analysis settles a column that only touches free rows: a
@@ -459,6 +474,76 @@ TEST(OptimizerDataForms, IterationLog)
     ASSERT_NE(k, std::string::npos) << name;
     EXPECT_LT(std::fabs(std::stod(checked.substr(k + 14, 12))), 1e-8) << checked.substr(k, 40);
   }
+}
+
+// The regularization control when every step is too short: with the level
+// allowed to rise, each stalled pass raises it by one until it passes 4
+// and the run ends as stalled; without, the first stall ends the run. In
+// both cases the last point is reported without a status.
+TEST(RegularizationControl, ShortStepsRaiseTheLevelUntilTheRunStalls)
+{
+  struct Row {
+    int32_t allowregu;
+    const char *ending;
+    int32_t increases;  // "Increase the regulevel" lines
+  };
+  const Row rows[] = {
+      {1, "5365: Terminate due to numerical problems (regulevel>maxregulevel, 5>4).\n", 5},
+      {0, "Warning: The solver is stalled due to the short stepsize", 0}};
+  const Lp lp = dense({1, 2, 1}, {{1, 1, 1}, {1, -1, 0}}, {LO, RA}, {1, -3}, {inf, 0.5},
+                      {LO, LO, RA}, {0, 0, 0}, {inf, inf, 4});
+  for (const Row &r : rows)
+    for (int32_t form : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << "allowregu " << r.allowregu << ", form " << form);
+      homoptlp_settings sett;
+      sett.allowregu = r.allowregu;
+      sett.tolstepsize = 2.0;  // no step is ever long enough
+      const Outcome run = solve(lp, form, nullptr, nullptr, 3, &sett);
+      EXPECT_EQ(run.term, 6);
+      EXPECT_EQ(run.solsta, 0);
+      EXPECT_NE(run.printed.find(r.ending), std::string::npos) << run.printed;
+      int32_t increases = 0;
+      for (size_t at = run.printed.find("Increase the regulevel"); at != std::string::npos;
+           at = run.printed.find("Increase the regulevel", at + 1))
+        ++increases;
+      EXPECT_EQ(increases, r.increases);
+    }
+}
+
+// Memory running out at each allocation in turn, with presolve on: every
+// run ends either out of space (code 1, no optimal status) or with the
+// optimum, and nothing stays allocated (the environment's check).
+TEST(OptimizerDataForms, AllocationFailuresWithPresolve)
+{
+  Lp lp = dense({1, 2, 3}, {{1, 1, 0}, {1, 0, 2}, {0, 1, 1}}, {RA, LO, FX}, {1, 2, 3}, {4, inf, 3},
+                {LO, FR, RA}, {0, -inf, 0}, {inf, inf, 5});
+  bool finished = false;
+  for (int64_t limit = 0; limit < 20000 && !finished; ++limit) {
+    SCOPED_TRACE(testing::Message() << "limit " << limit);
+    Env env;
+    spmatt *A = columnstore(env, lp);
+    ASSERT_NE(A, nullptr);
+    const optlpt l = lprecord(env, lp, A);
+    Solution sol(lp.m, lp.n);
+    homoptlp_settings sett;
+    sett.presolveuse = 1;
+    sett.solveform = 1;
+    const homoptlp_env henv{env.sys, env.buf, env.buf2, env.menv, env.cotton, 1};
+    optslvinfot info{};
+    env.sys->mm->alloclimit = limit;
+    const int32_t term = optslv_optimize(&henv, &sett, &l, &sol.rec, &info);
+    env.sys->mm->alloclimit = -1;
+    if (term == 1) {
+      EXPECT_NE(sol.rec.solsta, 1);
+    } else {
+      EXPECT_EQ(term, 0);
+      ASSERT_EQ(sol.rec.solsta, 1);
+      EXPECT_NEAR(sol.xx[0] + 2 * sol.xx[1] + 3 * sol.xx[2], 7.0, 1e-6);
+      finished = sol.rec.solsta == 1 && info.presolved == 1;
+    }
+    spmat_destroy(&A);
+  }
+  EXPECT_TRUE(finished);
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ int32_t interiorpoint(zlmtaskt *task, int32_t *term)
   sett.maxiter = zolmatask_getint(task, ZLM_IPAR_INTPNT_MAX_ITERATIONS);
   // The form parameter counts free, primal and dual as the iteration does.
   sett.solveform = zolmatask_getint(task, ZLM_IPAR_SOLVE_FORM);
+  sett.presolveuse = zolmatask_getint(task, ZLM_IPAR_PRESOLVE_USE) != ZLM_PRESOLVE_MODE_OFF;
   // One thread: the factorization then sums in a fixed order and a run is
   // reproducible on any machine.
   const homoptlp_env env{task->sys, task->bufa, task->bufb, task->math, task->cotton, 1};
