@@ -24,12 +24,15 @@
 // main phase against stalling; wrong-signed reduced costs met on the way are
 // absorbed by cost shifts; both are removed at the end, and the few wrong
 // signs this leaves on the (primal feasible) basis are removed by primal
-// simplex iterations (largest wrong-signed reduced cost enters, Harris ratio
-// test); a primal direction that no bound stops is a ray of the problem.
+// simplex iterations (largest wrong-signed reduced cost enters); a primal
+// direction that no bound stops is a ray of the problem.
 //
 // The primal simplex uses the same engine: phase one minimizes the sum of
 // the basic bound violations (its duals certify primal infeasibility), phase
-// two runs the primal iterations on the problem's costs.
+// two runs the primal iterations on the problem's costs. Its ratio test and
+// step are those of psimplexstep: in phase one a long step over the
+// breakpoints of the sum of violations, in phase two two passes with a
+// margin and a randomized choice among near ties.
 //
 // Either run is made on a scaled copy (geometric-mean factors rounded to
 // powers of two) and finished on the problem as given, from the basis the
@@ -50,6 +53,7 @@
 #include "lu/lu.h"
 #include "simplex/bsimplex.h"
 #include "simplex/psimplex.h"
+#include "simplex/psimplexstep.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "simplex/usimplex.h"
@@ -726,8 +730,8 @@ public:
 
   // Primal phase one: minimizes the sum of the bound violations of the
   // basic variables (cost -1 below the lower bound, +1 above the upper one)
-  // by primal simplex iterations; a violated variable blocks where it
-  // becomes feasible. The duals and reduced costs of the violation costs are
+  // by primal simplex iterations whose step passes the breakpoints of the
+  // sum while its slope lasts (a long step). The duals and reduced costs of the violation costs are
   // computed afresh at each factorization and kept up to date in between:
   // along the pivot row at a basis change, and by a backward solve with the
   // changes of the basic costs (usually few) spread over the nonbasic
@@ -744,6 +748,7 @@ public:
     int32_t noprogress = 0;  // factorizations since it last fell
     bool fresh = false;      // y and d computed afresh since the last step
     bool known = false;      // y and d hold the duals of the current basis
+    bound_keys();
     pcost_.assign(std::max(m_, 1), 0.0);
     devex_.assign(m_ + n_, 1.0);
     for (;;) {
@@ -783,26 +788,27 @@ public:
       }
       const double dir = d_[q] < 0.0 ? 1.0 : -1.0;
       column(q);
-      const double flip = boxed(q) ? up_[q] - lo_[q] : kInf;
-      double theta = 0.0;
-      int32_t r = -1;
-      bool tolower = false;
-      if (!phase1_longstep(dir, std::fabs(d_[q]), flip, &theta, &r, &tolower)) {
+      // The long step over the breakpoints of the sum of violations while
+      // its slope (the reduced cost's magnitude at the start) lasts.
+      const int32_t stepkind = primal_ratio(q, dir, 0, -std::fabs(d_[q]));
+      if (stepkind == PSIMPLEX_STEP_UNBOUNDED) {
         ++stat_->badevents[2];
         if (++badevents > 200) return kNumerical;
         needrefactor_ = true;
         continue;
       }
-      if (r < 0) {
-        for (int32_t i = 0; i < m_; ++i)
-          if (col_[i] != 0.0) x_[head_[i]] -= dir * flip * col_[i];
-        set_nonbasic(q, dir > 0 ? kAtUpper : kAtLower);
+      if (stepkind == PSIMPLEX_STEP_TOLOWER || stepkind == PSIMPLEX_STEP_TOUPPER) {
+        for (int32_t t = 0; t < collen_; ++t) x_[head_[collist_[t]]] -= rtstep_ * col_[collist_[t]];
+        set_nonbasic(q, stepkind == PSIMPLEX_STEP_TOUPPER ? kAtUpper : kAtLower);
         ++stat_->boundswaps[2];
         ++stat_->iter[2];
         fresh = false;
         phase1_cost_changes(-1);
         continue;
       }
+      const int32_t r = rtrow_;
+      const double theta = std::fabs(rtstep_);
+      const bool tolower = stepkind == PSIMPLEX_STEP_LEAVELOWER;
       const int32_t p = head_[r];
       // The pivot row updates the reduced costs and the weights; a pivot
       // that disagrees with the column's sends to a new factorization.
@@ -940,80 +946,57 @@ public:
     clear_row();
   }
 
-  // The phase-one ratio test along the entering column col_ moved in
-  // direction dir, whose reduced cost has magnitude dq. The sum of the
-  // violations is convex and piecewise linear in the step t, with slope -dq
-  // at 0; each basic variable adds |rate| to the slope where it reaches a
-  // bound (a violated one where it becomes feasible, then again where it
-  // leaves its range on the other side, a feasible one where it leaves its
-  // range). The step passes these breakpoints in order while the slope
-  // stays negative and stops at the one where it turns; among the
-  // breakpoints near that one the largest pivot leaves, at the bound it
-  // reaches. The entering variable's own range (flip) stops the step first
-  // when shorter: then *r is -1. False when nothing stops the step (only
-  // possible through numerical trouble).
-  bool phase1_longstep(double dir, double dq, double flip, double *theta, int32_t *r, bool *tolower)
-  {
-    double amax = 0.0;
-    for (int32_t i = 0; i < m_; ++i) amax = std::max(amax, std::fabs(col_[i]));
-    const double pivtol = std::max(1e-9, 1e-9 * amax);
-    breaks_.clear();
-    for (int32_t i = 0; i < m_; ++i) {
-      const double rate = -dir * col_[i];
-      const double a = std::fabs(rate);
-      if (a <= pivtol) continue;
-      const int32_t b = head_[i];
-      const double x = x_[b], lo = lo_[b], up = up_[b];
-      if (rate > 0.0) {
-        if (x < lo - tolp_) breaks_.push_back({(lo - x) / a, a, i, true});
-        if (up < kInf && x <= up + tolp_)
-          breaks_.push_back({std::max(up - x, 0.0) / a, a, i, false});
-      } else {
-        if (x > up + tolp_) breaks_.push_back({(x - up) / a, a, i, false});
-        if (lo > -kInf && x >= lo - tolp_)
-          breaks_.push_back({std::max(x - lo, 0.0) / a, a, i, true});
-      }
-    }
-    std::sort(breaks_.begin(), breaks_.end(),
-              [](const breakpoint &u, const breakpoint &v) { return u.t < v.t; });
-    double slope = -dq;
-    size_t stop = breaks_.size();
-    for (size_t k = 0; k < breaks_.size(); ++k) {
-      if (breaks_[k].t >= flip) break;
-      slope += breaks_[k].a;
-      if (slope >= 0.0) {
-        stop = k;
-        break;
-      }
-    }
-    *r = -1;
-    if (stop == breaks_.size()) {
-      if (flip >= kInf) return false;
-      *theta = flip;
-      return true;
-    }
-    // The largest pivot among the breakpoints within a bound tolerance of
-    // the stopping one (earlier ones only: the later are not reached).
-    const double tstop = breaks_[stop].t;
-    size_t best = stop;
-    for (size_t k = stop + 1; k-- > 0;) {
-      if (breaks_[k].t * breaks_[k].a < tstop * breaks_[k].a - tolp_) break;
-      if (breaks_[k].a > breaks_[best].a) best = k;
-    }
-    *theta = breaks_[best].t;
-    *r = breaks_[best].pos;
-    *tolower = breaks_[best].lower;
-    return true;
-  }
-
   // Primal simplex iterations from a primal feasible basis on the current
   // costs: the entering variable has the largest wrong-signed reduced cost
-  // relative to its devex weight,
-  // the leaving one comes from a Harris ratio test (or the entering variable
-  // moves to its other bound). kPrimalInfeasible here means that no bound
+  // relative to its devex weight, the leaving one comes from the two-pass
+  // ratio test with a margin (or the entering variable moves to its other
+  // bound). kPrimalInfeasible here means that no bound
   // stops the move: the direction is a ray of the primal, kept in ray_.
+  // Bound keys of the working bounds, for the ratio test on the problem's
+  // arrays.
+  void bound_keys()
+  {
+    bk_.resize(std::max(m_ + n_, 1));
+    for (int32_t k = 0; k < m_ + n_; ++k) {
+      const bool hl = lo_[k] > -kInf, hu = up_[k] < kInf;
+      bk_[k] = hl && hu ? (lo_[k] == up_[k] ? ZLM_BK_FX : ZLM_BK_RA)
+                        : (hl ? ZLM_BK_LO : (hu ? ZLM_BK_UP : ZLM_BK_FR));
+    }
+    rtiwork_.resize(6 * static_cast<size_t>(m_) + 1);
+    rtdwork_.resize(6 * static_cast<size_t>(m_) + 1);
+    rtxb_.resize(std::max(m_, 1));
+  }
+
+  // The primal ratio test along col for q moving by dir, in phase two with
+  // mode 2 (a basic item already outside a bound it moves to blocks at
+  // once), in phase one with mode 0 and the reference slope: returns the
+  // step kind, with the leaving position in rtrow_ and the signed step in
+  // rtstep_.
+  int32_t primal_ratio(int32_t q, double dir, int32_t mode, double slope)
+  {
+    double amax = 0.0;
+    for (int32_t t = 0; t < collen_; ++t) {
+      const int32_t i = collist_[t];
+      amax = std::max(amax, std::fabs(col_[i]));
+      rtxb_[i] = x_[head_[i]];
+    }
+    const double pivtol = std::max(1e-9, 1e-9 * amax);
+    const int32_t m = m_;
+    int32_t kind = PSIMPLEX_STEP_UNBOUNDED;
+    double dq = slope, norm2 = 0.0;
+    psimplex_ratiotest(sys_, lp_.a, tolp_, told_, pivtol, tolp_, stat_, m, cost_.data(),
+                       cost_.data() + m, bk_.data(), lo_.data(), up_.data(), bk_.data() + m,
+                       lo_.data() + m, up_.data() + m, dir > 0.0 ? 1 : -1, cost_[q], collen_,
+                       col_.data(), collist_.data(), x_[q], bk_[q], lo_[q], up_[q], mode,
+                       head_.data(), rtxb_.data(), &kind, &rtrow_, &rtstep_, &dq, &norm2,
+                       static_cast<int64_t>(rtiwork_.size()), rtiwork_.data(),
+                       static_cast<int64_t>(rtdwork_.size()), rtdwork_.data());
+    return kind;
+  }
+
   phaseresult run_primal()
   {
+    bound_keys();
     devex_.assign(m_ + n_, 1.0);
     int32_t badevents = 0;
     bool fresh = true;
@@ -1034,21 +1017,8 @@ public:
       }
       const double dir = d_[q] < 0.0 ? 1.0 : -1.0;
       column(q);
-      // Harris pass: the largest step that keeps every basic variable within
-      // its bounds widened by the tolerance.
-      double amax = 0.0;
-      for (int32_t i = 0; i < m_; ++i) amax = std::max(amax, std::fabs(col_[i]));
-      const double pivtol = std::max(1e-9, 1e-9 * amax);
-      double thmax = boxed(q) ? up_[q] - lo_[q] : kInf;
-      for (int32_t i = 0; i < m_; ++i) {
-        const double rate = -dir * col_[i];
-        if (std::fabs(rate) <= pivtol) continue;
-        const int32_t b = head_[i];
-        const double room = rate < 0.0 ? x_[b] - lo_[b] : up_[b] - x_[b];
-        if (room >= kInf) continue;
-        thmax = std::min(thmax, (std::max(room, 0.0) + tolp_) / std::fabs(rate));
-      }
-      if (thmax >= kInf) {
+      const int32_t stepkind = primal_ratio(q, dir, 2, 0.0);
+      if (stepkind == PSIMPLEX_STEP_UNBOUNDED) {
         // A ray only from a fresh factorization and reduced costs, and
         // only when the costs fall along it.
         ray_.assign(m_ + n_, 0.0);
@@ -1069,33 +1039,18 @@ public:
         fresh = true;
         continue;
       }
-      int32_t r = -1;
-      double bestpiv = 0.0;
-      for (int32_t i = 0; i < m_; ++i) {
-        const double rate = -dir * col_[i];
-        if (std::fabs(rate) <= pivtol) continue;
-        const int32_t b = head_[i];
-        const double room = rate < 0.0 ? x_[b] - lo_[b] : up_[b] - x_[b];
-        if (room >= kInf) continue;
-        if (std::max(room, 0.0) / std::fabs(rate) <= thmax && std::fabs(rate) > bestpiv) {
-          bestpiv = std::fabs(rate);
-          r = i;
-        }
-      }
-      const double flip = boxed(q) ? up_[q] - lo_[q] : kInf;
-      if (r < 0 || flip <= thmax) {
+      if (stepkind == PSIMPLEX_STEP_TOLOWER || stepkind == PSIMPLEX_STEP_TOUPPER) {
         // The entering variable reaches its other bound first.
-        for (int32_t i = 0; i < m_; ++i) x_[head_[i]] -= dir * flip * col_[i];
-        set_nonbasic(q, dir > 0 ? kAtUpper : kAtLower);
+        for (int32_t t = 0; t < collen_; ++t) x_[head_[collist_[t]]] -= rtstep_ * col_[collist_[t]];
+        set_nonbasic(q, stepkind == PSIMPLEX_STEP_TOUPPER ? kAtUpper : kAtLower);
         ++stat_->boundswaps[2];
         ++stat_->iter[2];
         fresh = false;
         continue;
       }
+      const int32_t r = rtrow_;
       const int32_t p = head_[r];
-      const double rate = -dir * col_[r];
-      const double room = rate < 0.0 ? x_[p] - lo_[p] : up_[p] - x_[p];
-      const double theta = std::max(room, 0.0) / std::fabs(rate);
+      const double theta = std::fabs(rtstep_);
       row(r);
       const double arow = alpha_[q];
       if (std::fabs(arow - col_[r]) > 1e-7 * (1.0 + std::fabs(col_[r]))) {
@@ -1117,8 +1072,9 @@ public:
       pos_[q] = r;
       kind_[q] = kBasic;
       pos_[p] = -1;
-      const double target = rate < 0.0 ? lo_[p] : up_[p];
-      set_nonbasic(p, rate < 0.0 ? kAtLower : kAtUpper);
+      const bool tolower = stepkind == PSIMPLEX_STEP_LEAVELOWER;
+      const double target = tolower ? lo_[p] : up_[p];
+      set_nonbasic(p, tolower ? kAtLower : kAtUpper);
       if (lo_[p] == up_[p] && lp_.fxkey[p]) kind_[p] = kFixed;
       x_[p] = target;
       note_candidate(p);
@@ -1668,14 +1624,6 @@ private:
   std::vector<uint8_t> incand_;
   bool cands_stale_ = true;
   std::vector<candidate> cands_;
-  // A breakpoint of the phase-one step: where basic position pos reaches
-  // its lower (or upper) bound, and the slope change there.
-  struct breakpoint {
-    double t, a;
-    int32_t pos;
-    bool lower;
-  };
-  std::vector<breakpoint> breaks_;
   int64_t isz_ = 0;
   std::vector<int32_t> iwork_, marks_;
   std::vector<double> dwork_, spike_;
@@ -1691,6 +1639,12 @@ private:
   double coldensity_ = 0.0;  // running average of the density of the entering columns
   std::vector<int32_t> taulist_;
   std::vector<double> devex_;  // primal pricing weights
+  // The primal ratio test's bound keys, basic values by position, work and
+  // result.
+  std::vector<int32_t> bk_, rtiwork_;
+  std::vector<double> rtxb_, rtdwork_;
+  int32_t rtrow_ = 0;
+  double rtstep_ = 0.0;
   int32_t taulen_ = 0;
   bool taudense_ = true;
   double taudensity_ = 0.0;

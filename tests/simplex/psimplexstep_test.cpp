@@ -1,0 +1,268 @@
+// The step of the classic primal simplex: the ratio test in its three modes
+// (own bound, free items, blocking by infeasible basics, the long step of
+// phase one with its pivot rejection), the long-step selection, and the
+// update of values, statuses and basis list after a flip or an exchange.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdio>
+#include <vector>
+
+#include "cpub/test_env.h"
+#include "simplex/psimplexstep.h"
+#include "simplex/simplexparam.h"
+#include "simplex/simplexstat.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double kTol = 1e-9;
+
+// Basic row activities only (head[p] = p), so that the bound arrays of the
+// rows describe every basic item; q is variable 0.
+struct RatioCase {
+  std::vector<int32_t> bkc;
+  std::vector<double> blc, buc, xb, d, cc;
+  int32_t dir;
+  double xq;
+  int32_t bkq;
+  double blq, buq, cq;
+  int32_t mode;
+  double slope;  // the reference slope of mode 0
+  int32_t kind, r;
+  double step;
+};
+
+struct RatioOut {
+  int32_t kind, r;
+  double step, dq, norm2;
+};
+
+RatioOut run(sysenvt *env, simplexstatt *stat, const RatioCase &c)
+{
+  const int32_t m = static_cast<int32_t>(c.bkc.size());
+  std::vector<int32_t> head(m), list;
+  for (int32_t p = 0; p < m; ++p) {
+    head[p] = p;
+    if (c.d[p] != 0.0) list.push_back(p);
+  }
+  const int32_t bkx[] = {c.bkq};
+  const double blx[] = {c.blq}, bux[] = {c.buq}, cx[] = {c.cq};
+  std::vector<int32_t> iwork(6 * m + 1);
+  std::vector<double> dwork(6 * m + 1);
+  RatioOut o{};
+  o.dq = c.slope;
+  psimplex_ratiotest(env, nullptr, kTol, 1e-9, 1e-9, 1e-12, stat, m, c.cc.data(), cx,
+                     c.bkc.data(), c.blc.data(), c.buc.data(), bkx, blx, bux, c.dir, c.cq,
+                     static_cast<int32_t>(list.size()), c.d.data(), list.data(), c.xq, c.bkq,
+                     c.blq, c.buq, c.mode, head.data(), c.xb.data(), &o.kind, &o.r, &o.step,
+                     &o.dq, &o.norm2, static_cast<int64_t>(iwork.size()), iwork.data(),
+                     static_cast<int64_t>(dwork.size()), dwork.data());
+  return o;
+}
+
+TEST(PsimplexRatiotest, Table)
+{
+  TestEnv env = make_test_env();
+  simplexstatt stat{};
+  simplex_stat_init(env.get(), &stat);
+  const int32_t LO = ZLM_BK_LO, UP = ZLM_BK_UP, FR = ZLM_BK_FR, RA = ZLM_BK_RA;
+  const double inf = 1e30;
+  const RatioCase cases[] = {
+      // An empty direction: q's own bound, a free q towards zero, or a ray.
+      {{LO}, {0}, {inf}, {1}, {0}, {0}, +1, 2.0, RA, 0.0, 5.0, 4.0, 1, 0, 1, 1, 3.0},
+      {{LO}, {0}, {inf}, {1}, {0}, {0}, -1, 2.0, RA, 0.0, 5.0, 4.0, 2, 0, 0, 1, -2.0},
+      {{LO}, {0}, {inf}, {1}, {0}, {0}, +1, -3.0, FR, -inf, inf, 4.0, 1, 0, 1, 1, 3.0},
+      {{LO}, {0}, {inf}, {1}, {0}, {0}, -1, 3.0, FR, -inf, inf, 4.0, 2, 0, 0, 1, -3.0},
+      {{LO}, {0}, {inf}, {1}, {0}, {0}, +1, 0.0, FR, -inf, inf, 4.0, 1, 0, 2, 1, 0.0},
+      {{LO}, {0}, {inf}, {1}, {0}, {0}, +1, 0.0, LO, 0.0, inf, 4.0, 0, 0, 2, 1, 0.0},
+      // The smaller ratio leaves, at the bound it moves to.
+      {{LO, UP}, {0, -inf}, {inf, 10}, {4, 6}, {2, -1}, {0, 0}, +1, 0, LO, 0, inf, -1, 1, 0, 3, 0,
+       2.0},
+      {{LO, UP}, {0, -inf}, {inf, 10}, {4, 9}, {2, -1}, {0, 0}, +1, 0, LO, 0, inf, -1, 1, 0, 4, 1,
+       1.0},
+      // dir = -1: the step is negative, alpha = -d.
+      {{LO}, {0}, {inf}, {4}, {-2}, {0}, -1, 0, UP, -inf, 0, 1, 1, 0, 3, 0, -2.0},
+      // Own bound within 1e-12 of the best ratio: the flip wins.
+      {{LO}, {0}, {inf}, {2}, {1}, {0}, +1, 0, RA, 0, 2.0, -1, 1, 0, 1, 1, 2.0},
+      // A basic item 1 below its lower bound, moving down: mode 1 ignores it,
+      // mode 2 stops at step 0.
+      {{LO, LO}, {0, 0}, {inf, inf}, {-1, 3}, {1, 1}, {0, 0}, +1, 0, LO, 0, inf, -1, 1, 0, 3, 1,
+       3.0},
+      {{LO, LO}, {0, 0}, {inf, inf}, {-1, 3}, {1, 1}, {0, 0}, +1, 0, LO, 0, inf, -1, 2, 0, 3, 0,
+       0.0},
+      // Phase one: an infeasible item becomes feasible at 2, a feasible one
+      // reaches its bound at 5. A slope of 1 is spent at the first, a slope
+      // of 3 carries the step to the second.
+      {{LO, LO}, {0, 0}, {inf, inf}, {-2, 5}, {-1, 1}, {0, 0}, +1, 0, LO, 0, inf, -1, 0, 1, 3, 0,
+       2.0},
+      {{LO, LO}, {0, 0}, {inf, inf}, {-2, 5}, {-1, 1}, {0, 0}, +1, 0, LO, 0, inf, -3, 0, 3, 3, 1,
+       5.0},
+      // Phase one with a ranged leaving item: it stops at the nearer bound.
+      {{RA}, {0}, {4}, {1}, {-1}, {0}, +1, 0, LO, 0, inf, -1, 0, 1, 4, 0, 3.0},
+      // Phase one: an item above its range [0, 1] becomes feasible at 2 and
+      // reaches its lower bound at 3; a slope of 1.5 outlasts the first.
+      {{RA}, {0}, {1}, {3}, {1}, {0}, +1, 0, LO, 0, inf, -0.5, 0, 0.5, 4, 0, 2.0},
+      {{RA}, {0}, {1}, {3}, {1}, {0}, +1, 0, LO, 0, inf, -1.5, 0, 1.5, 3, 0, 3.0},
+      // Phase one with no breakpoint and no own bound: unbounded.
+      {{LO}, {0}, {inf}, {1}, {0}, {0}, +1, 0, LO, 0, inf, -1, 0, 1, 2, 1, 0.0},
+  };
+  int32_t n = 0;
+  for (const RatioCase &c : cases) {
+    SCOPED_TRACE(n++);
+    const RatioOut o = run(env.get(), &stat, c);
+    EXPECT_EQ(o.kind, c.kind);
+    EXPECT_EQ(o.r, c.r);
+    EXPECT_NEAR(o.step, c.step, 1e-9);
+  }
+}
+
+TEST(PsimplexRatiotest, ReducedCostAndNorm)
+{
+  TestEnv env = make_test_env();
+  simplexstatt stat{};
+  simplex_stat_init(env.get(), &stat);
+  const double inf = 1e30;
+  // c_q - sum cost(head[p]) d[p] = 5 - (2 * 3 + 1 * -1) = 0 for either
+  // direction, and sum alpha^2 = 10.
+  for (int32_t dir : {+1, -1}) {
+    RatioCase c{{ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {inf, inf}, {10, 10}, {3, -1}, {2, 1}, dir,
+                0.0, ZLM_BK_FR, -inf, inf, 5.0, 1, 0, 3, 0, 0.0};
+    const RatioOut o = run(env.get(), &stat, c);
+    EXPECT_DOUBLE_EQ(o.dq, 0.0);
+    EXPECT_DOUBLE_EQ(o.norm2, 10.0);
+  }
+}
+
+TEST(PsimplexRatiotest, NearTiesPreferTheLargerPivot)
+{
+  TestEnv env = make_test_env();
+  simplexstatt stat{};
+  simplex_stat_init(env.get(), &stat);
+  const double inf = 1e30;
+  // Three items reach their bound at the same step; the pivot 4 is more
+  // than twice either other, so it is taken whatever the draws.
+  for (int32_t k = 0; k < 20; ++k) {
+    RatioCase c{{ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO}, {0, 0, 0}, {inf, inf, inf}, {1, 4, 1.5},
+                {1, 4, 1.5}, {0, 0, 0}, +1, 0, ZLM_BK_LO, 0, inf, -1, 1, 0, 0, 0, 0.0};
+    const RatioOut o = run(env.get(), &stat, c);
+    EXPECT_EQ(o.kind, PSIMPLEX_STEP_LEAVELOWER);
+    EXPECT_EQ(o.r, 1);
+    EXPECT_DOUBLE_EQ(o.step, 1.0);
+  }
+}
+
+TEST(SimplexFlipselectVec, PassesGroupsWhileTheSlopeLasts)
+{
+  TestEnv env = make_test_env();
+  simplexstatt stat{};
+  simplex_stat_init(env.get(), &stat);
+  {
+    // One candidate whose slope is below the budget: passed, no limit.
+    double ratio[] = {1.0}, exact[] = {1.0}, slopes[] = {0.5}, entries[] = {2.0};
+    int32_t index[] = {0}, gs[2], ge[2], flipped = 0, groups = 0;
+    double slope = 2.0, big = 0.0, step = 1.0;
+    simplex_flipselect_vec(env.get(), &stat, 1, ratio, exact, entries, index, slopes, &slope,
+                           1e-9, 0.001, 1.0, 1.0, 1.0, &big, &step, &flipped, &groups, gs, ge);
+    EXPECT_EQ(groups, 1);
+    EXPECT_EQ(flipped, 1);
+    EXPECT_EQ(step, DBL_MAX);
+    EXPECT_DOUBLE_EQ(slope, 1.5);
+    EXPECT_DOUBLE_EQ(big, 2.0);
+  }
+  {
+    // Breakpoints at 1, 2, 3, 4 with slope drops 1 each and a budget of
+    // 2.5: two are passed and the third stops the step; the candidate at 9
+    // lies beyond the hard bound.
+    double ratio[] = {3, 1, 4, 2, 9}, exact[] = {3, 1, 4, 2, 9}, slopes[] = {1, 1, 1, 1, 1};
+    double entries[] = {1, 1, 1, 1, 1};
+    int32_t index[] = {0, 1, 2, 3, 4}, gs[5], ge[5], flipped = 0, groups = 0;
+    double slope = 2.5, big = 0.0, step = 1.0;
+    simplex_flipselect_vec(env.get(), &stat, 5, ratio, exact, entries, index, slopes, &slope,
+                           1e-9, 0.001, 1.0, 4.0, 4.0, &big, &step, &flipped, &groups, gs, ge);
+    EXPECT_EQ(flipped, 2);
+    EXPECT_DOUBLE_EQ(step, 3.0);
+    ASSERT_GE(groups, 1);
+    EXPECT_EQ(index[gs[groups - 1]], 0);
+    EXPECT_DOUBLE_EQ(slope, 0.5);
+    for (int32_t g = 0; g < groups; ++g)
+      for (int32_t k = gs[g]; k < ge[g]; ++k) EXPECT_NE(index[k], 4);
+  }
+}
+
+// Two rows, both basic; variable 0 enters.
+struct UpdateFixture {
+  int32_t m = 2, n = 1;
+  std::vector<int32_t> bkc{ZLM_BK_LO, ZLM_BK_RA}, bkx{ZLM_BK_FR};
+  std::vector<double> blc{0, 0}, buc{1e30, 4}, blx{-1e30}, bux{1e30};
+  std::vector<int32_t> skc{ZLM_SK_BAS, ZLM_SK_BAS}, skx{ZLM_SK_SUPBAS}, head{0, 1};
+  std::vector<double> xc{2, 3}, xx{0}, xb{2, 3}, d{1, -1};
+  std::vector<int32_t> list{0, 1};
+  int32_t nartif = 0, last = -1;
+  simplexparamt par{};
+  simplexstatt stat{};
+
+  void update(sysenvt *env, int32_t kind, int32_t r, double step)
+  {
+    psimplex_update(env, &par, 1e-9, &stat, 1, nullptr, m, n, bkc.data(), blc.data(),
+                    buc.data(), bkx.data(), blx.data(), bux.data(), skc.data(), skx.data(),
+                    xx.data(), xc.data(), head.data(), xb.data(), nullptr, nullptr, 0, m + 0, 2,
+                    d.data(), list.data(), kind, r, step, nullptr, &nartif, &last, 0, nullptr);
+  }
+};
+
+TEST(PsimplexUpdate, ExchangeClampsTheLeavingValueAndKeepsTheCounters)
+{
+  TestEnv env = make_test_env();
+  UpdateFixture f;
+  simplex_default_settings(&f.par);
+  simplex_stat_init(env.get(), &f.stat);
+  f.stat.slot = 1;
+  f.stat.iter[1] = 7;
+  // Step 2.5 overshoots row 0's lower bound by 0.5: it is stored at its
+  // bound minus the tolerance, and q takes position 0.
+  f.update(env.get(), PSIMPLEX_STEP_LEAVELOWER, 0, 2.5);
+  EXPECT_DOUBLE_EQ(f.xc[0], -1e-9);
+  EXPECT_EQ(f.skc[0], ZLM_SK_LOW);
+  EXPECT_EQ(f.head[0], f.m + 0);
+  EXPECT_EQ(f.skx[0], ZLM_SK_BAS);
+  EXPECT_DOUBLE_EQ(f.xb[0], 2.5);
+  EXPECT_DOUBLE_EQ(f.xb[1], 5.5);
+  EXPECT_EQ(f.last, 7);
+  EXPECT_EQ(f.stat.degiter[1], 0);
+}
+
+TEST(PsimplexUpdate, FlipsOfAFreeItemLeaveItSuperbasicAndCountAsDegenerate)
+{
+  TestEnv env = make_test_env();
+  UpdateFixture f;
+  simplex_default_settings(&f.par);
+  simplex_stat_init(env.get(), &f.stat);
+  f.stat.slot = 2;
+  f.xx[0] = -1.0;
+  f.update(env.get(), PSIMPLEX_STEP_TOUPPER, f.m, 1.0);
+  EXPECT_DOUBLE_EQ(f.xx[0], 0.0);
+  EXPECT_EQ(f.skx[0], ZLM_SK_SUPBAS);
+  EXPECT_EQ(f.stat.boundswaps[2], 1);
+  EXPECT_EQ(f.stat.degiter[2], 1);
+  EXPECT_EQ(f.head, (std::vector<int32_t>{0, 1}));
+  EXPECT_DOUBLE_EQ(f.xb[0], 1.0);
+  EXPECT_DOUBLE_EQ(f.xb[1], 4.0);
+}
+
+TEST(PsimplexUpdate, UnboundedKindIsFatal)
+{
+  TestEnv env = make_test_env();
+  UpdateFixture f;
+  simplex_default_settings(&f.par);
+  simplex_stat_init(env.get(), &f.stat);
+  EXPECT_DEATH(
+      {
+        sysenv_setprintfunc(env.get(), 0, nullptr,
+                            [](void *, const char *text) { std::fputs(text, stderr); });
+        f.update(env.get(), PSIMPLEX_STEP_UNBOUNDED, f.m, 0.0);
+      },
+      "Unbound model");
+}
+
+}  // namespace
