@@ -18,8 +18,8 @@ struct itembounds {
   double bl, bu;
 };
 
-itembounds bounds_of(int32_t h, int32_t m, const int32_t *bkc, const double *blc,
-                     const double *buc, const int32_t *bkx, const double *blx, const double *bux)
+itembounds bounds_of(int32_t h, int32_t m, const int32_t *bkc, const double *blc, const double *buc,
+                     const int32_t *bkx, const double *blx, const double *bux)
 {
   if (h < m) return {bkc[h], blc[h], buc[h]};
   return {bkx[h - m], blx[h - m], bux[h - m]};
@@ -60,8 +60,8 @@ bool own_distance(int32_t dir, double xq, int32_t bkq, double blq, double buq, d
 
 // The end of a ratio test without a leaving row: a flip onto q's own bound,
 // the way of a free q to zero, or an unbounded direction.
-void no_row(int32_t dir, double xq, int32_t bkq, double blq, double buq, int32_t m,
-            int32_t *kind, int32_t *r, double *step)
+void no_row(int32_t dir, double xq, int32_t bkq, double blq, double buq, int32_t m, int32_t *kind,
+            int32_t *r, double *step)
 {
   double dist = 0.0;
   const int32_t flipkind = dir > 0 ? PSIMPLEX_STEP_TOUPPER : PSIMPLEX_STEP_TOLOWER;
@@ -122,9 +122,9 @@ int32_t choose_near_tie(simplexstatt *stat, const spmatt *a, int32_t m, const in
 
 void simplex_flipselect_vec(sysenvt *, simplexstatt *stat, int32_t count, double *ratio,
                             double *exact, const double *entries, int32_t *index, double *slopes,
-                            double *slope, double b, double c, double lower, double,
-                            double hard, double *maxpivot, double *step, int32_t *flipped,
-                            int32_t *ngroups, int32_t *gstart, int32_t *gend)
+                            double *slope, double b, double c, double lower, double, double hard,
+                            double *maxpivot, double *step, int32_t *flipped, int32_t *ngroups,
+                            int32_t *gstart, int32_t *gend)
 {
   auto swap = [&](int32_t i, int32_t k) {
     std::swap(ratio[i], ratio[k]);
@@ -227,11 +227,11 @@ void psimplex_ratiotest(sysenvt *sys, const spmatt *a, double tolx, double tols,
                         double margin, simplexstatt *stat, int32_t m, const double *cc,
                         const double *c, const int32_t *bkc, const double *blc, const double *buc,
                         const int32_t *bkx, const double *blx, const double *bux, int32_t dir,
-                        double costq, int32_t nnz, const double *d, const int32_t *dlist,
-                        double xq, int32_t bkq, double blq, double buq, int32_t mode,
-                        const int32_t *head, const double *xb, int32_t *kind, int32_t *r,
-                        double *step, double *dq, double *norm2, int64_t iwsize, int32_t *iwork,
-                        int64_t dwsize, double *dwork)
+                        double costq, int32_t nnz, const double *d, const int32_t *dlist, double xq,
+                        int32_t bkq, double blq, double buq, int32_t mode, const int32_t *head,
+                        const double *xb, int32_t *kind, int32_t *r, double *step, double *dq,
+                        double *norm2, int64_t iwsize, int32_t *iwork, int64_t dwsize,
+                        double *dwork)
 {
   check(sys, __LINE__, 6 * static_cast<int64_t>(m), iwsize);
   check(sys, __LINE__, 6 * static_cast<int64_t>(m), dwsize);
@@ -318,8 +318,8 @@ void psimplex_ratiotest(sysenvt *sys, const spmatt *a, double tolx, double tols,
   const int32_t leavelo = PSIMPLEX_STEP_LEAVELOWER, leaveup = PSIMPLEX_STEP_LEAVEUPPER;
   if (mode != 0) {
     if (count > 0 && (!hasown || theta + 1e-12 < dist)) {
-      const int32_t e = choose_near_tie(stat, a, m, head, d, pos, ex, count,
-                                        std::max(theta, 1e-18));
+      const int32_t e =
+          choose_near_tie(stat, a, m, head, d, pos, ex, count, std::max(theta, 1e-18));
       *r = pos[e];
       *step = std::max(ex[e], 0.0);
       *kind = sgn * d[*r] > 0.0 ? leavelo : leaveup;

@@ -73,11 +73,11 @@ void psimplex_ratiotest(sysenvt *sys, const spmatt *a, double tolx, double tols,
                         double margin, simplexstatt *stat, int32_t m, const double *cc,
                         const double *c, const int32_t *bkc, const double *blc, const double *buc,
                         const int32_t *bkx, const double *blx, const double *bux, int32_t dir,
-                        double costq, int32_t nnz, const double *d, const int32_t *dlist,
-                        double xq, int32_t bkq, double blq, double buq, int32_t mode,
-                        const int32_t *head, const double *xb, int32_t *kind, int32_t *r,
-                        double *step, double *dq, double *norm2, int64_t iwsize, int32_t *iwork,
-                        int64_t dwsize, double *dwork);
+                        double costq, int32_t nnz, const double *d, const int32_t *dlist, double xq,
+                        int32_t bkq, double blq, double buq, int32_t mode, const int32_t *head,
+                        const double *xb, int32_t *kind, int32_t *r, double *step, double *dq,
+                        double *norm2, int64_t iwsize, int32_t *iwork, int64_t dwsize,
+                        double *dwork);
 
 // Applies a step of kind 0, 1, 3 or 4 (kind 2 and any other are fatal):
 // q's value and the basic values move, a bound flip sets q's status, and a

@@ -20,13 +20,19 @@ constexpr double kTol = 1e-9;
 
 // Basic row activities only (head[p] = p), so that the bound arrays of the
 // rows describe every basic item; q is variable 0.
-struct RatioCase {
-  std::vector<int32_t> bkc;
-  std::vector<double> blc, buc, xb, d, cc;
+struct Row {
+  int32_t bk;
+  double bl, bu, xb, d, cost;
+};
+struct Entering {
   int32_t dir;
-  double xq;
-  int32_t bkq;
-  double blq, buq, cq;
+  double x;
+  int32_t bk;
+  double bl, bu, c;
+};
+struct RatioCase {
+  std::vector<Row> rows;
+  Entering q;
   int32_t mode;
   double slope;  // the reference slope of mode 0
   int32_t kind, r;
@@ -40,23 +46,31 @@ struct RatioOut {
 
 RatioOut run(sysenvt *env, simplexstatt *stat, const RatioCase &c)
 {
-  const int32_t m = static_cast<int32_t>(c.bkc.size());
-  std::vector<int32_t> head(m), list;
+  const int32_t m = static_cast<int32_t>(c.rows.size());
+  std::vector<int32_t> head(m), list, bkc(m);
+  std::vector<double> blc(m), buc(m), xb(m), d(m), cc(m);
   for (int32_t p = 0; p < m; ++p) {
+    const Row &w = c.rows[p];
     head[p] = p;
-    if (c.d[p] != 0.0) list.push_back(p);
+    bkc[p] = w.bk;
+    blc[p] = w.bl;
+    buc[p] = w.bu;
+    xb[p] = w.xb;
+    d[p] = w.d;
+    cc[p] = w.cost;
+    if (w.d != 0.0) list.push_back(p);
   }
-  const int32_t bkx[] = {c.bkq};
-  const double blx[] = {c.blq}, bux[] = {c.buq}, cx[] = {c.cq};
+  const int32_t bkx[] = {c.q.bk};
+  const double blx[] = {c.q.bl}, bux[] = {c.q.bu}, cx[] = {c.q.c};
   std::vector<int32_t> iwork(6 * m + 1);
   std::vector<double> dwork(6 * m + 1);
   RatioOut o{};
   o.dq = c.slope;
-  psimplex_ratiotest(env, nullptr, kTol, 1e-9, 1e-9, 1e-12, stat, m, c.cc.data(), cx,
-                     c.bkc.data(), c.blc.data(), c.buc.data(), bkx, blx, bux, c.dir, c.cq,
-                     static_cast<int32_t>(list.size()), c.d.data(), list.data(), c.xq, c.bkq,
-                     c.blq, c.buq, c.mode, head.data(), c.xb.data(), &o.kind, &o.r, &o.step,
-                     &o.dq, &o.norm2, static_cast<int64_t>(iwork.size()), iwork.data(),
+  psimplex_ratiotest(env, nullptr, kTol, 1e-9, 1e-9, 1e-12, stat, m, cc.data(), cx, bkc.data(),
+                     blc.data(), buc.data(), bkx, blx, bux, c.q.dir, c.q.c,
+                     static_cast<int32_t>(list.size()), d.data(), list.data(), c.q.x, c.q.bk,
+                     c.q.bl, c.q.bu, c.mode, head.data(), xb.data(), &o.kind, &o.r, &o.step, &o.dq,
+                     &o.norm2, static_cast<int64_t>(iwork.size()), iwork.data(),
                      static_cast<int64_t>(dwork.size()), dwork.data());
   return o;
 }
@@ -68,44 +82,39 @@ TEST(PsimplexRatiotest, Table)
   simplex_stat_init(env.get(), &stat);
   const int32_t LO = ZLM_BK_LO, UP = ZLM_BK_UP, FR = ZLM_BK_FR, RA = ZLM_BK_RA;
   const double inf = 1e30;
+  const Row idle{LO, 0, inf, 1, 0, 0};  // a position the direction does not touch
   const RatioCase cases[] = {
       // An empty direction: q's own bound, a free q towards zero, or a ray.
-      {{LO}, {0}, {inf}, {1}, {0}, {0}, +1, 2.0, RA, 0.0, 5.0, 4.0, 1, 0, 1, 1, 3.0},
-      {{LO}, {0}, {inf}, {1}, {0}, {0}, -1, 2.0, RA, 0.0, 5.0, 4.0, 2, 0, 0, 1, -2.0},
-      {{LO}, {0}, {inf}, {1}, {0}, {0}, +1, -3.0, FR, -inf, inf, 4.0, 1, 0, 1, 1, 3.0},
-      {{LO}, {0}, {inf}, {1}, {0}, {0}, -1, 3.0, FR, -inf, inf, 4.0, 2, 0, 0, 1, -3.0},
-      {{LO}, {0}, {inf}, {1}, {0}, {0}, +1, 0.0, FR, -inf, inf, 4.0, 1, 0, 2, 1, 0.0},
-      {{LO}, {0}, {inf}, {1}, {0}, {0}, +1, 0.0, LO, 0.0, inf, 4.0, 0, 0, 2, 1, 0.0},
+      {{idle}, {+1, 2.0, RA, 0.0, 5.0, 4.0}, 1, 0, 1, 1, 3.0},
+      {{idle}, {-1, 2.0, RA, 0.0, 5.0, 4.0}, 2, 0, 0, 1, -2.0},
+      {{idle}, {+1, -3.0, FR, -inf, inf, 4.0}, 1, 0, 1, 1, 3.0},
+      {{idle}, {-1, 3.0, FR, -inf, inf, 4.0}, 2, 0, 0, 1, -3.0},
+      {{idle}, {+1, 0.0, FR, -inf, inf, 4.0}, 1, 0, 2, 1, 0.0},
+      {{idle}, {+1, 0.0, LO, 0.0, inf, 4.0}, 0, 0, 2, 1, 0.0},
       // The smaller ratio leaves, at the bound it moves to.
-      {{LO, UP}, {0, -inf}, {inf, 10}, {4, 6}, {2, -1}, {0, 0}, +1, 0, LO, 0, inf, -1, 1, 0, 3, 0,
-       2.0},
-      {{LO, UP}, {0, -inf}, {inf, 10}, {4, 9}, {2, -1}, {0, 0}, +1, 0, LO, 0, inf, -1, 1, 0, 4, 1,
-       1.0},
+      {{{LO, 0, inf, 4, 2, 0}, {UP, -inf, 10, 6, -1, 0}}, {+1, 0, LO, 0, inf, -1}, 1, 0, 3, 0, 2},
+      {{{LO, 0, inf, 4, 2, 0}, {UP, -inf, 10, 9, -1, 0}}, {+1, 0, LO, 0, inf, -1}, 1, 0, 4, 1, 1},
       // dir = -1: the step is negative, alpha = -d.
-      {{LO}, {0}, {inf}, {4}, {-2}, {0}, -1, 0, UP, -inf, 0, 1, 1, 0, 3, 0, -2.0},
+      {{{LO, 0, inf, 4, -2, 0}}, {-1, 0, UP, -inf, 0, 1}, 1, 0, 3, 0, -2.0},
       // Own bound within 1e-12 of the best ratio: the flip wins.
-      {{LO}, {0}, {inf}, {2}, {1}, {0}, +1, 0, RA, 0, 2.0, -1, 1, 0, 1, 1, 2.0},
+      {{{LO, 0, inf, 2, 1, 0}}, {+1, 0, RA, 0, 2.0, -1}, 1, 0, 1, 1, 2.0},
       // A basic item 1 below its lower bound, moving down: mode 1 ignores it,
       // mode 2 stops at step 0.
-      {{LO, LO}, {0, 0}, {inf, inf}, {-1, 3}, {1, 1}, {0, 0}, +1, 0, LO, 0, inf, -1, 1, 0, 3, 1,
-       3.0},
-      {{LO, LO}, {0, 0}, {inf, inf}, {-1, 3}, {1, 1}, {0, 0}, +1, 0, LO, 0, inf, -1, 2, 0, 3, 0,
-       0.0},
+      {{{LO, 0, inf, -1, 1, 0}, {LO, 0, inf, 3, 1, 0}}, {+1, 0, LO, 0, inf, -1}, 1, 0, 3, 1, 3},
+      {{{LO, 0, inf, -1, 1, 0}, {LO, 0, inf, 3, 1, 0}}, {+1, 0, LO, 0, inf, -1}, 2, 0, 3, 0, 0},
       // Phase one: an infeasible item becomes feasible at 2, a feasible one
       // reaches its bound at 5. A slope of 1 is spent at the first, a slope
       // of 3 carries the step to the second.
-      {{LO, LO}, {0, 0}, {inf, inf}, {-2, 5}, {-1, 1}, {0, 0}, +1, 0, LO, 0, inf, -1, 0, 1, 3, 0,
-       2.0},
-      {{LO, LO}, {0, 0}, {inf, inf}, {-2, 5}, {-1, 1}, {0, 0}, +1, 0, LO, 0, inf, -3, 0, 3, 3, 1,
-       5.0},
+      {{{LO, 0, inf, -2, -1, 0}, {LO, 0, inf, 5, 1, 0}}, {+1, 0, LO, 0, inf, -1}, 0, 1, 3, 0, 2},
+      {{{LO, 0, inf, -2, -1, 0}, {LO, 0, inf, 5, 1, 0}}, {+1, 0, LO, 0, inf, -3}, 0, 3, 3, 1, 5},
       // Phase one with a ranged leaving item: it stops at the nearer bound.
-      {{RA}, {0}, {4}, {1}, {-1}, {0}, +1, 0, LO, 0, inf, -1, 0, 1, 4, 0, 3.0},
+      {{{RA, 0, 4, 1, -1, 0}}, {+1, 0, LO, 0, inf, -1}, 0, 1, 4, 0, 3.0},
       // Phase one: an item above its range [0, 1] becomes feasible at 2 and
       // reaches its lower bound at 3; a slope of 1.5 outlasts the first.
-      {{RA}, {0}, {1}, {3}, {1}, {0}, +1, 0, LO, 0, inf, -0.5, 0, 0.5, 4, 0, 2.0},
-      {{RA}, {0}, {1}, {3}, {1}, {0}, +1, 0, LO, 0, inf, -1.5, 0, 1.5, 3, 0, 3.0},
+      {{{RA, 0, 1, 3, 1, 0}}, {+1, 0, LO, 0, inf, -0.5}, 0, 0.5, 4, 0, 2.0},
+      {{{RA, 0, 1, 3, 1, 0}}, {+1, 0, LO, 0, inf, -1.5}, 0, 1.5, 3, 0, 3.0},
       // Phase one with no breakpoint and no own bound: unbounded.
-      {{LO}, {0}, {inf}, {1}, {0}, {0}, +1, 0, LO, 0, inf, -1, 0, 1, 2, 1, 0.0},
+      {{idle}, {+1, 0, LO, 0, inf, -1}, 0, 1, 2, 1, 0.0},
   };
   int32_t n = 0;
   for (const RatioCase &c : cases) {
@@ -126,8 +135,13 @@ TEST(PsimplexRatiotest, ReducedCostAndNorm)
   // c_q - sum cost(head[p]) d[p] = 5 - (2 * 3 + 1 * -1) = 0 for either
   // direction, and sum alpha^2 = 10.
   for (int32_t dir : {+1, -1}) {
-    RatioCase c{{ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {inf, inf}, {10, 10}, {3, -1}, {2, 1}, dir,
-                0.0, ZLM_BK_FR, -inf, inf, 5.0, 1, 0, 3, 0, 0.0};
+    const RatioCase c{{{ZLM_BK_LO, 0, inf, 10, 3, 2}, {ZLM_BK_LO, 0, inf, 10, -1, 1}},
+                      {dir, 0.0, ZLM_BK_FR, -inf, inf, 5.0},
+                      1,
+                      0,
+                      3,
+                      0,
+                      0.0};
     const RatioOut o = run(env.get(), &stat, c);
     EXPECT_DOUBLE_EQ(o.dq, 0.0);
     EXPECT_DOUBLE_EQ(o.norm2, 10.0);
@@ -140,15 +154,21 @@ TEST(PsimplexRatiotest, NearTiesPreferTheLargerPivot)
   simplexstatt stat{};
   simplex_stat_init(env.get(), &stat);
   const double inf = 1e30;
+  const int32_t LO = ZLM_BK_LO;
   // Three items reach their bound at the same step; the pivot 4 is more
   // than twice either other, so it is taken whatever the draws.
+  const RatioCase c{{{LO, 0, inf, 1, 1, 0}, {LO, 0, inf, 4, 4, 0}, {LO, 0, inf, 1.5, 1.5, 0}},
+                    {+1, 0, LO, 0, inf, -1},
+                    1,
+                    0,
+                    PSIMPLEX_STEP_LEAVELOWER,
+                    1,
+                    1.0};
   for (int32_t k = 0; k < 20; ++k) {
-    RatioCase c{{ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO}, {0, 0, 0}, {inf, inf, inf}, {1, 4, 1.5},
-                {1, 4, 1.5}, {0, 0, 0}, +1, 0, ZLM_BK_LO, 0, inf, -1, 1, 0, 0, 0, 0.0};
     const RatioOut o = run(env.get(), &stat, c);
-    EXPECT_EQ(o.kind, PSIMPLEX_STEP_LEAVELOWER);
-    EXPECT_EQ(o.r, 1);
-    EXPECT_DOUBLE_EQ(o.step, 1.0);
+    EXPECT_EQ(o.kind, c.kind);
+    EXPECT_EQ(o.r, c.r);
+    EXPECT_DOUBLE_EQ(o.step, c.step);
   }
 }
 
@@ -162,8 +182,8 @@ TEST(SimplexFlipselectVec, PassesGroupsWhileTheSlopeLasts)
     double ratio[] = {1.0}, exact[] = {1.0}, slopes[] = {0.5}, entries[] = {2.0};
     int32_t index[] = {0}, gs[2], ge[2], flipped = 0, groups = 0;
     double slope = 2.0, big = 0.0, step = 1.0;
-    simplex_flipselect_vec(env.get(), &stat, 1, ratio, exact, entries, index, slopes, &slope,
-                           1e-9, 0.001, 1.0, 1.0, 1.0, &big, &step, &flipped, &groups, gs, ge);
+    simplex_flipselect_vec(env.get(), &stat, 1, ratio, exact, entries, index, slopes, &slope, 1e-9,
+                           0.001, 1.0, 1.0, 1.0, &big, &step, &flipped, &groups, gs, ge);
     EXPECT_EQ(groups, 1);
     EXPECT_EQ(flipped, 1);
     EXPECT_EQ(step, DBL_MAX);
@@ -178,8 +198,8 @@ TEST(SimplexFlipselectVec, PassesGroupsWhileTheSlopeLasts)
     double entries[] = {1, 1, 1, 1, 1};
     int32_t index[] = {0, 1, 2, 3, 4}, gs[5], ge[5], flipped = 0, groups = 0;
     double slope = 2.5, big = 0.0, step = 1.0;
-    simplex_flipselect_vec(env.get(), &stat, 5, ratio, exact, entries, index, slopes, &slope,
-                           1e-9, 0.001, 1.0, 4.0, 4.0, &big, &step, &flipped, &groups, gs, ge);
+    simplex_flipselect_vec(env.get(), &stat, 5, ratio, exact, entries, index, slopes, &slope, 1e-9,
+                           0.001, 1.0, 4.0, 4.0, &big, &step, &flipped, &groups, gs, ge);
     EXPECT_EQ(flipped, 2);
     EXPECT_DOUBLE_EQ(step, 3.0);
     ASSERT_GE(groups, 1);
@@ -204,10 +224,10 @@ struct UpdateFixture {
 
   void update(sysenvt *env, int32_t kind, int32_t r, double step)
   {
-    psimplex_update(env, &par, 1e-9, &stat, 1, nullptr, m, n, bkc.data(), blc.data(),
-                    buc.data(), bkx.data(), blx.data(), bux.data(), skc.data(), skx.data(),
-                    xx.data(), xc.data(), head.data(), xb.data(), nullptr, nullptr, 0, m + 0, 2,
-                    d.data(), list.data(), kind, r, step, nullptr, &nartif, &last, 0, nullptr);
+    psimplex_update(env, &par, 1e-9, &stat, 1, nullptr, m, n, bkc.data(), blc.data(), buc.data(),
+                    bkx.data(), blx.data(), bux.data(), skc.data(), skx.data(), xx.data(),
+                    xc.data(), head.data(), xb.data(), nullptr, nullptr, 0, m + 0, 2, d.data(),
+                    list.data(), kind, r, step, nullptr, &nartif, &last, 0, nullptr);
   }
 };
 
