@@ -967,6 +967,23 @@ public:
     rtxb_.resize(std::max(m_, 1));
   }
 
+  // The primal simplex's bound perturbation of the working bounds (their
+  // outward moves make a relaxation; the finish on the problem as given
+  // removes it); nonbasic values follow their bounds. Returns the number of
+  // bounds moved.
+  int32_t perturb_bounds(int32_t pswitch, double tols)
+  {
+    bound_keys();
+    const int32_t m = m_;
+    const int32_t moved = psimplex_perturbbounds(
+        sys_, stat_, m, n_, nullptr, nullptr, 1.0, cost_.data(), cost_.data() + m, bk_.data(),
+        lo_.data(), up_.data(), bk_.data() + m, lo_.data() + m, up_.data() + m, tols, pswitch);
+    if (moved > 0)
+      for (int32_t k = 0; k < m + n_; ++k)
+        if (kind_[k] != kBasic) set_nonbasic(k, kind_[k]);
+    return moved;
+  }
+
   // The primal ratio test along col for q moving by dir, in phase two with
   // mode 2 (a basic item already outside a bound it moves to blocks at
   // once), in phase one with mode 0 and the reference slope: returns the
@@ -1648,7 +1665,7 @@ private:
   int32_t taulen_ = 0;
   bool taudense_ = true;
   double taudensity_ = 0.0;
-  double rhodensity_ = 0.0;  // running average of the density of rho
+  double rhodensity_ = 0.0;   // running average of the density of rho
   double costdensity_ = 0.0;  // the same for the phase-one cost changes
 };
 
@@ -1998,6 +2015,8 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
     se.slack_basis();
     start_from_keys(lp, hotstart, sol, &se);
     if (!hotstart) se.crash(par->crash[1]);
+    if (!hotstart && par->perturb_method != 0 && stat->perturb_allowed)
+      se.perturb_bounds(par->perturb_method, par->tols[1] > 0.0 ? par->tols[1] : 1e-6);
     if (!se.refresh_primal()) {
       stat->trmcode = 1;
       return;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
+#include "cpub/sort.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "simplex/simplexstat.h"
@@ -450,4 +452,124 @@ void psimplex_update(sysenvt *sys, const simplexparamt *par, double tol, simplex
   }
   simplex_acolt_update(sys, par, stat, m, n, skx, a, acolt, builtnnz, nullptr, listed, enter,
                        leave);
+}
+
+int32_t psimplex_perturbbounds(sysenvt *sys, simplexstatt *stat, int32_t m, int32_t n,
+                               const double *rowscale, const double *colscale, double objscale,
+                               const double *cc, const double *c, const int32_t *bkc, double *blc,
+                               double *buc, const int32_t *bkx, double *blx, double *bux,
+                               double tols, int32_t pswitch)
+{
+  const int64_t total = 2 * (static_cast<int64_t>(m) + n);
+  std::vector<double> mag;
+  std::vector<int32_t> code, work(total + 1);
+  mag.reserve(total);
+  code.reserve(total);
+  const double os = objscale != 0.0 ? objscale : 1.0;
+  // The scaled cost magnitude of item k (a row when k < m).
+  auto scaledcost = [&](int32_t k) {
+    if (k < m) {
+      const double v = std::fabs(cc ? cc[k] : 0.0);
+      return rowscale ? v * rowscale[k] * os : v;
+    }
+    const double v = std::fabs(c ? c[k - m] : 0.0);
+    return colscale ? v / (colscale[k - m] * os) : v;
+  };
+  auto plaincost = [&](int32_t k) {
+    return std::fabs(k < m ? (cc ? cc[k] : 0.0) : (c ? c[k - m] : 0.0));
+  };
+  double maxcost = 0.0, sumcost = 0.0;
+  int32_t costcount = 0, nlo = 0, nup = 0, nra = 0, nfixedrows = 0;
+  auto collect = [&](double v, int32_t cd, bool variable, int32_t k) {
+    if (v == 0.0 || !std::isfinite(v)) return;
+    mag.push_back(std::fabs(v));
+    code.push_back(cd);
+    if (variable) {
+      const double sc = scaledcost(k);
+      maxcost = std::max(maxcost, sc);
+      sumcost += sc;
+      ++costcount;
+    }
+  };
+  auto count_key = [&](int32_t bk) {
+    nlo += bk == ZLM_BK_LO;
+    nup += bk == ZLM_BK_UP;
+    nra += bk == ZLM_BK_RA;
+  };
+  for (int32_t i = 0; i < m; ++i) {
+    count_key(bkc[i]);
+    nfixedrows += bkc[i] == ZLM_BK_FX;
+    if (bkc[i] == ZLM_BK_FX) continue;
+    const double rs = rowscale ? rowscale[i] : 1.0;
+    if (simplex_haslower(bkc[i])) collect(blc[i] / rs, i, false, i);
+    if (simplex_hasupper(bkc[i])) collect(buc[i] / rs, m + i, false, i);
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    count_key(bkx[j]);
+    if (bkx[j] == ZLM_BK_FX) continue;
+    const double cs = colscale ? colscale[j] : 1.0;
+    if (simplex_haslower(bkx[j])) collect(blx[j] * cs, 2 * m + j, true, m + j);
+    if (simplex_hasupper(bkx[j])) collect(bux[j] * cs, 2 * m + n + j, true, m + j);
+  }
+  const int32_t N = static_cast<int32_t>(mag.size());
+  if (N > 1) sort_doublekeys(sys, N, mag.data(), code.data(), 0, total + 1, work.data());
+  int32_t apart = 0;
+  for (int32_t t = 1; t < N; ++t) apart += mag[t] - mag[t - 1] > tols;
+  const double B = nlo + nup + 2.0 * nra;
+  double eps;
+  if (N > 0.2 * B && apart < 0.8 * N) {
+    static const double T[] = {0.1, 0.001, 100, 1000, 1e-5, 1e-4};
+    const int32_t i = apart < 0.1 * N ? 1 : 0;
+    const double avg = costcount > 0 ? sumcost / costcount : 0.0;
+    eps = std::min(T[i + 2] / ((3.0 * std::max(1.0, maxcost) + std::max(1.0, avg)) * 0.125) * 1e-4,
+                   mag[N - 1] / mag[0] * T[i + 4]);
+    if (nfixedrows < 0.3 * m)
+      eps = std::min(eps, 1e-5);
+    else if (nfixedrows < 0.5 * m)
+      eps = std::max(std::min(eps, 1e-4), 0.1 * tols);
+    else
+      eps = std::max(std::min(eps, 0.001), 10.0 * tols);
+  } else if (N < 0.5 * B) {
+    eps = 0.01 * tols;
+  } else {
+    return 0;
+  }
+  if (pswitch == 2) eps *= 10.0;
+  int32_t moved = 0;
+  // Moves the bound of the given code outwards by amount.
+  auto move = [&](int32_t cd, double amount) {
+    if (cd < m)
+      blc[cd] -= amount;
+    else if (cd < 2 * m)
+      buc[cd - m] += amount;
+    else if (cd < 2 * m + n)
+      blx[cd - 2 * m] -= amount;
+    else
+      bux[cd - 2 * m - n] += amount;
+    ++moved;
+  };
+  auto item_of = [&](int32_t cd) {
+    return cd < 2 * m ? cd % m : m + (cd - 2 * m) % std::max(n, 1);
+  };
+  auto cheap = [&](int32_t k) {
+    return (k < m ? (rowscale != nullptr) : (colscale != nullptr)) ? scaledcost(k) < 100.0
+                                                                   : plaincost(k) < 100.0;
+  };
+  for (int32_t t = 1; t < N; ++t) {
+    if (mag[t] - mag[t - 1] >= tols) continue;
+    const int32_t cd = code[t - 1], k = item_of(cd);
+    if (plaincost(k) >= 1e6) continue;
+    const double r = simplex_random(&stat->seed);
+    move(cd, r * (cheap(k) ? eps : 0.01 * eps));
+  }
+  for (int32_t k = 0; k < m + n; ++k) {
+    const int32_t bk = k < m ? bkc[k] : bkx[k - m];
+    const double lo = k < m ? blc[k] : blx[k - m], up = k < m ? buc[k] : bux[k - m];
+    const double size = cheap(k) ? 0.01 * tols : 1e-4 * tols;
+    if ((bk == ZLM_BK_LO || bk == ZLM_BK_RA) && lo == 0.0)
+      move(k < m ? k : 2 * m + (k - m), simplex_random(&stat->seed) * size);
+    if ((bk == ZLM_BK_UP || bk == ZLM_BK_RA) && up == 0.0)
+      move(k < m ? m + k : 2 * m + n + (k - m), simplex_random(&stat->seed) * size);
+  }
+  return moved;
 }

@@ -99,4 +99,26 @@ void psimplex_update(sysenvt *sys, const simplexparamt *par, double tol, simplex
                      int32_t r, double step, simplexacoltlistt *listed, int32_t *nartif,
                      int32_t *lastprogress, int32_t flag, const int32_t *marks);
 
+// The bound perturbation of the primal simplex against degeneracy, made
+// once at the start of a run that is not hot started. The magnitudes of the
+// nonzero finite bounds of the items that are not fixed are sorted (row
+// bounds divided by the row scale, variable bounds multiplied by the column
+// scale, when scales are given); when they are spread out the size eps
+// follows from the largest and average scaled costs, the spread of the
+// magnitudes and the share of fixed rows, and each bound closer than tols to
+// its neighbour in the sorted order moves outwards by r eps (r random from
+// stat->seed; 0.01 r eps for items whose scaled cost is 100 or more; items
+// of cost 1e6 or more stay); then every zero bound moves outwards by
+// r 0.01 tols (r 1e-4 tols for the costly items). When the nonzero bounds
+// are at least half of all bounds and mostly apart from each other, nothing
+// moves. pswitch 2 makes eps ten
+// times larger. Lower bounds move down and upper bounds up, so the
+// perturbed problem is a relaxation of the given one. Returns the number of
+// bounds moved.
+int32_t psimplex_perturbbounds(sysenvt *sys, simplexstatt *stat, int32_t m, int32_t n,
+                               const double *rowscale, const double *colscale, double objscale,
+                               const double *cc, const double *c, const int32_t *bkc, double *blc,
+                               double *buc, const int32_t *bkx, double *blx, double *bux,
+                               double tols, int32_t pswitch);
+
 #endif

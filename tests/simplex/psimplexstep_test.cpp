@@ -285,4 +285,45 @@ TEST(PsimplexUpdate, UnboundedKindIsFatal)
       "Unbound model");
 }
 
+TEST(PsimplexPerturbbounds, RelaxesZeroBoundsAndLeavesDistinctOnes)
+{
+  TestEnv env = make_test_env();
+  simplexstatt stat{};
+  simplex_stat_init(env.get(), &stat);
+  const double inf = 1e30, tols = 1e-6;
+  {
+    // Zero bounds move outwards by less than 0.01 tols; a fixed variable and
+    // the infinite bounds stay.
+    std::vector<int32_t> bkx{ZLM_BK_LO, ZLM_BK_RA, ZLM_BK_UP, ZLM_BK_FX};
+    std::vector<double> blx{0, 0, -inf, 0}, bux{inf, 0.5, 0, 0}, c{1, 1, 1, 1};
+    const int32_t moved = psimplex_perturbbounds(env.get(), &stat, 0, 4, nullptr, nullptr, 1.0,
+                                                 nullptr, c.data(), nullptr, nullptr, nullptr,
+                                                 bkx.data(), blx.data(), bux.data(), tols, 1);
+    EXPECT_EQ(moved, 3);
+    for (int32_t j : {0, 1}) {
+      EXPECT_LE(blx[j], 0.0);
+      EXPECT_GT(blx[j], -0.01 * tols);
+    }
+    EXPECT_GE(bux[2], 0.0);
+    EXPECT_LT(bux[2], 0.01 * tols);
+    EXPECT_EQ(bux[0], inf);
+    EXPECT_EQ(blx[2], -inf);
+    EXPECT_EQ(bux[1], 0.5);
+    EXPECT_EQ(blx[3], 0.0);
+    EXPECT_EQ(bux[3], 0.0);
+  }
+  {
+    // Nonzero bounds, all apart: nothing moves.
+    std::vector<int32_t> bkx(3, ZLM_BK_RA);
+    std::vector<double> blx{1, 3, 5}, bux{2, 4, 6}, c{1, 1, 1};
+    const std::vector<double> lo0 = blx, up0 = bux;
+    EXPECT_EQ(psimplex_perturbbounds(env.get(), &stat, 0, 3, nullptr, nullptr, 1.0, nullptr,
+                                     c.data(), nullptr, nullptr, nullptr, bkx.data(), blx.data(),
+                                     bux.data(), tols, 1),
+              0);
+    EXPECT_EQ(blx, lo0);
+    EXPECT_EQ(bux, up0);
+  }
+}
+
 }  // namespace
