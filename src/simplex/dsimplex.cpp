@@ -53,6 +53,7 @@
 #include "lu/lu.h"
 #include "simplex/bsimplex.h"
 #include "simplex/psimplex.h"
+#include "simplex/psimplexstart.h"
 #include "simplex/psimplexstep.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
@@ -1102,195 +1103,66 @@ public:
     }
   }
 
-  // The primal crash of a slack basis: basic slacks that violate their
-  // bounds, or belong to fixed rows, are replaced by structural columns
-  // that carry the row activity to a bound. First column singletons of the
-  // row (the one with the least violation, then the cheapest move), then,
-  // when at least (100 - pct)% of the rows need it, sparse columns chosen
-  // row by row from the sparsest rows up, each crashed row closing the
-  // columns that touch it so that the basis stays triangular. Returns the
-  // number of columns brought in; the caller refactors.
-  int32_t crash(int32_t pct)
+  // The primal crash of a slack basis (psimplexstart) on the working
+  // problem's arrays; the caller refactors. Returns the number of columns
+  // brought in.
+  int32_t crash(const simplexparamt *par, int32_t hotstart)
   {
     const int32_t m = m_, n = n_;
-    if (pct <= 0 || m == 0 || n == 0) return 0;
-    const double tol = tolp_;
-    // Row activities of the slack basis.
-    std::vector<double> v(m, 0.0);
+    if (m == 0 || n == 0) return 0;
+    for (int32_t i = 0; i < m; ++i)
+      if (kind_[i] != kBasic) return 0;
+    bound_keys();
+    std::vector<int32_t> sk(m + n), iw(5 * static_cast<size_t>(m) + 2 * n + 1);
+    std::vector<int64_t> rb(m), re(m);
+    std::vector<double> xv(x_), xb(m, 0.0);
+    for (int32_t k = 0; k < m + n; ++k)
+      sk[k] =
+          kind_[k] == kBasic
+              ? ZLM_SK_BAS
+              : (kind_[k] == kAtUpper
+                     ? ZLM_SK_UPR
+                     : (kind_[k] == kFixed ? ZLM_SK_FIX
+                                           : (kind_[k] == kAtZero ? ZLM_SK_SUPBAS : ZLM_SK_LOW)));
+    // The slacks' values are the row activities of the nonbasic variables.
     for (int32_t j = 0; j < n; ++j)
       if (x_[m + j] != 0.0)
         for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e)
-          v[lp_.cidx[e]] += lp_.cval[e] * x_[m + j];
-    auto violation = [](double x, double lo, double up) { return std::max({lo - x, x - up, 0.0}); };
-    auto fixedrow = [&](int32_t i) { return lo_[i] == up_[i]; };
-    int32_t nviol = 0, nfixed = 0, crashed = 0;
+          xb[lp_.cidx[e]] += lp_.cval[e] * x_[m + j];
     for (int32_t i = 0; i < m; ++i) {
-      if (kind_[i] != kBasic) return 0;  // only a slack basis is crashed
-      nviol += violation(v[i], lo_[i], up_[i]) > tol;
-      nfixed += fixedrow(i);
+      rb[i] = lp_.rbeg[i];
+      re[i] = lp_.rbeg[i + 1];
     }
-    // Moves column j into the basis position of row i's slack, the slack to
-    // target t and the column to w.
-    auto enter = [&](int32_t i, int32_t j, double t, double w) {
-      const int32_t k = m + j, p = pos_[i];
-      head_[p] = k;
-      pos_[k] = p;
-      kind_[k] = kBasic;
-      x_[k] = w;
-      pos_[i] = -1;
-      set_nonbasic(i, fixedrow(i) && lp_.fxkey[i] ? kFixed : (t == lo_[i] ? kAtLower : kAtUpper));
-      ++crashed;
-    };
-    auto collen = [&](int32_t j) { return static_cast<int32_t>(lp_.cend[j] - lp_.cbeg[j]); };
-    auto target = [&](int32_t i) { return fixedrow(i) || violation(v[i], lo_[i], up_[i]) > tol; };
-
-    // Singleton pass.
-    for (int32_t i = 0; i < m; ++i) {
-      if (kind_[i] != kBasic || !target(i)) continue;
-      double bviol = fixedrow(i) ? 0.0 : violation(v[i], lo_[i], up_[i]);
-      double bmeasure = 0.0, brange = up_[i] - lo_[i], bcost = cost_[i], bw = 0.0, bt = 0.0;
-      bool bfixed = fixedrow(i), bboxed = boxed(i);
-      int32_t bj = -1;
-      for (int64_t e = lp_.rbeg[i]; e < lp_.rbeg[i + 1]; ++e) {
-        const int32_t j = lp_.ridx[e], k = m + j;
-        const double a = lp_.rval[e];
-        if (kind_[k] == kBasic || lo_[k] == up_[k] || collen(j) != 1 || std::fabs(a) <= 0.01 ||
-            cost_[k] >= 1e10)
-          continue;
-        for (int side = 0; side < 2; ++side) {
-          const double t = side == 0 ? lo_[i] : up_[i];
-          if (std::fabs(t) >= kInf) continue;
-          const double w = x_[k] + (t - v[i]) / a;
-          double vi = violation(w, lo_[k], up_[k]);
-          if (vi < tol) vi = 0.0;
-          const double measure = side == 0 ? cost_[i] * (v[i] - t) + cost_[k] * (t - v[i]) / a
-                                           : cost_[i] * (t - v[i]) + cost_[k] * (v[i] - t) / a;
-          if (vi > bviol + tol) continue;
-          bool wins = false, tie = false;
-          if (bviol <= tol) {
-            if (measure < bmeasure - tol)
-              wins = true;
-            else if (measure <= bmeasure + tol)
-              tie = true;
-          } else if (std::fabs(vi - bviol) >= tol) {
-            wins = true;
-          } else {
-            tie = true;
-          }
-          if (tie) {
-            const bool free = lo_[k] <= -kInf && up_[k] >= kInf;
-            if (bfixed || free)
-              wins = true;
-            else if (bboxed)
-              wins = boxed(k) && up_[k] - lo_[k] > brange;
-            else
-              wins = !boxed(k) && cost_[k] < bcost;
-          }
-          if (!wins) continue;
-          bviol = vi;
-          bmeasure = measure;
-          bfixed = false;
-          bboxed = boxed(k);
-          brange = up_[k] - lo_[k];
-          bcost = cost_[k];
-          bj = j;
-          bw = w;
-          bt = t;
-        }
-      }
-      if (bj >= 0) enter(i, bj, bt, bw);
+    // The row store is only read.
+    spmatt *at = spmat_createover(
+        sys_, nullptr, m, n, m, n, 0, static_cast<int64_t>(lp_.ridx.size()), rb.data(), re.data(),
+        const_cast<int32_t *>(lp_.ridx.data()), const_cast<double *>(lp_.rval.data()));
+    if (at == nullptr) return 0;
+    simplexparamt cp = *par;
+    cp.hotstart = hotstart;
+    int32_t count = 0;
+    psimplex_crash(sys_, &cp, stat_, m, n, cost_.data(), cost_.data() + m, lp_.a, at, bk_.data(),
+                   lo_.data(), up_.data(), bk_.data() + m, lo_.data() + m, up_.data() + m,
+                   sk.data(), sk.data() + m, xv.data(), xv.data() + m, head_.data(), xb.data(),
+                   nullptr, &count, nullptr, static_cast<int64_t>(iw.size()), iw.data(), 0,
+                   nullptr);
+    spmat_destroy(&at);
+    if (count == 0) return 0;
+    for (int32_t k = 0; k < m + n; ++k) pos_[k] = -1;
+    for (int32_t p = 0; p < m; ++p) {
+      pos_[head_[p]] = p;
+      kind_[head_[p]] = kBasic;
+      x_[head_[p]] = xb[p];
     }
-
-    // Row pass.
-    if (std::max(nviol, nfixed) < (100 - pct) * 0.01 * m) return crashed;
-    std::vector<int32_t> rowcount(m, 0);
-    int32_t lmin = m, lmax = 1;
-    for (int32_t j = 0; j < n; ++j) {
-      lmin = std::min(lmin, collen(j));
-      lmax = std::max(lmax, collen(j));
-      if (lo_[m + j] == up_[m + j]) continue;
-      for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e) ++rowcount[lp_.cidx[e]];
+    for (int32_t k = 0; k < m + n; ++k) {
+      if (pos_[k] >= 0) continue;
+      const int32_t st = sk[k];
+      set_nonbasic(k,
+                   st == ZLM_SK_UPR
+                       ? kAtUpper
+                       : (st == ZLM_SK_FIX ? kFixed : (st == ZLM_SK_SUPBAS ? kAtZero : kAtLower)));
     }
-    const int32_t lenlimit = lmin + 3 + static_cast<int32_t>(0.3 * (lmax - lmin));
-    std::vector<uint8_t> excluded(n, 0);
-    for (int32_t j = 0; j < n; ++j) {
-      const int32_t k = m + j;
-      const bool free = lo_[k] <= -kInf && up_[k] >= kInf;
-      bool ex = lo_[k] == up_[k] || kind_[k] == kBasic ||
-                (!free && (collen(j) >= lenlimit || cost_[k] > 1e10));
-      for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j] && !ex; ++e) ex = kind_[lp_.cidx[e]] != kBasic;
-      excluded[j] = ex;
-    }
-    std::vector<int32_t> order(m);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int32_t u, int32_t w) {
-      return rowcount[u] < rowcount[w] || (rowcount[u] == rowcount[w] && u > w);
-    });
-    struct trial {
-      int32_t j;
-      double a, t, w, viol;
-    };
-    std::vector<trial> trials;
-    for (int32_t i : order) {
-      if (rowcount[i] >= n || kind_[i] != kBasic || !target(i)) continue;
-      trials.clear();
-      for (int64_t e = lp_.rbeg[i]; e < lp_.rbeg[i + 1]; ++e) {
-        const int32_t j = lp_.ridx[e], k = m + j;
-        const double a = lp_.rval[e];
-        if (excluded[j] || std::fabs(a) <= 0.01) continue;
-        for (int side = 0; side < 2; ++side) {
-          const double t = side == 0 ? lo_[i] : up_[i];
-          if (std::fabs(t) >= kInf) continue;
-          const double w = x_[k] + (t - v[i]) / a;
-          trials.push_back({j, a, t, w, violation(w, lo_[k], up_[k])});
-        }
-      }
-      double wlim = 0.0;
-      if (lo_[i] - v[i] > tol)
-        wlim = lo_[i] - v[i];
-      else if (v[i] - up_[i] > tol)
-        wlim = v[i] - up_[i];
-      for (const trial &tr : trials) wlim = std::min(wlim, tr.viol);
-      wlim += tol;
-      double g = 0.0;
-      for (const trial &tr : trials)
-        if (tr.viol <= wlim) g = std::max(g, std::fabs(tr.a));
-      auto scaledcost = [&](int32_t j) {
-        double amax = 0.0;
-        for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e)
-          amax = std::max(amax, std::fabs(lp_.cval[e]));
-        double sc = cost_[m + j] / amax;
-        if (up_[m + j] < kInf && up_[m + j] < tol) sc = -sc;
-        return sc;
-      };
-      int32_t chosen = -1;
-      double best = 0.0;
-      for (int32_t t = 0; t < static_cast<int32_t>(trials.size()); ++t) {
-        const trial &tr = trials[t];
-        if (tr.viol > wlim) continue;
-        const double sc = scaledcost(tr.j);
-        if (chosen < 0 || (g <= 100.0 * std::fabs(tr.a) && sc < best)) {
-          chosen = t;
-          best = sc;
-        }
-      }
-      if (chosen < 0) continue;
-      int32_t len = collen(trials[chosen].j);
-      for (int32_t t = 0; t < static_cast<int32_t>(trials.size()); ++t) {
-        const trial &tr = trials[t];
-        if (tr.viol > wlim || g > 100.0 * std::fabs(tr.a)) continue;
-        if (scaledcost(tr.j) <= 2.0 * best && collen(tr.j) < len) {
-          chosen = t;
-          len = collen(tr.j);
-        }
-      }
-      const trial tr = trials[chosen];
-      const double dx = tr.w - x_[m + tr.j];
-      for (int64_t e = lp_.cbeg[tr.j]; e < lp_.cend[tr.j]; ++e) v[lp_.cidx[e]] += dx * lp_.cval[e];
-      enter(i, tr.j, tr.t, tr.w);
-      for (int64_t e = lp_.rbeg[i]; e < lp_.rbeg[i + 1]; ++e) excluded[lp_.ridx[e]] = 1;
-    }
-    return crashed;
+    return count;
   }
 
   // Factorization and values again, without touching the costs.
@@ -2014,7 +1886,7 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
     }
     se.slack_basis();
     start_from_keys(lp, hotstart, sol, &se);
-    if (!hotstart) se.crash(par->crash[1]);
+    if (!hotstart) se.crash(par, hotstart);
     if (!hotstart && par->perturb_method != 0 && stat->perturb_allowed)
       se.perturb_bounds(par->perturb_method, par->tols[1] > 0.0 ? par->tols[1] : 1e-6);
     if (!se.refresh_primal()) {
