@@ -1744,31 +1744,46 @@ bool crossed_bounds(const lpdata &lp, simplexsolt *sol)
   return true;
 }
 
-// A given basis from the status keys, repaired to numcon basic items; the
-// others placed by their keys.
-void start_from_keys(const lpdata &lp, int32_t hotstart, const simplexsolt *sol, engine *e)
+// A given basis from the status keys, repaired by the primal simplex's hot
+// start (the first numcon basic items, constraints first; keys that do not
+// fit their bound keys superbasic, snapped to a bound within tolx); the
+// positions left empty get the logicals of rows whose logical is not basic,
+// and the factorization replaces the columns that this leaves dependent by
+// logicals of the rows left over. The others are placed by their keys.
+void start_from_keys(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                     const simplexprobt *prob, int32_t hotstart, const simplexsolt *sol, engine *e)
 {
   if (!hotstart || !sol->skc || !sol->skx) return;
-  std::vector<int32_t> h;
-  std::vector<int8_t> kd(lp.m + lp.n, kAtLower);
-  for (int32_t k = 0; k < lp.m + lp.n; ++k) {
-    const int32_t sk = k < lp.m ? sol->skc[k] : sol->skx[k - lp.m];
-    if (sk == ZLM_SK_BAS) h.push_back(k);
+  const int32_t m = prob->numcon, n = prob->numvar;
+  std::vector<int32_t> skc(sol->skc, sol->skc + m), skx(sol->skx, sol->skx + n), head(m);
+  std::vector<double> xc(m, 0.0), xx(n, 0.0);
+  if (sol->xc) std::copy(sol->xc, sol->xc + m, xc.begin());
+  if (sol->xx) std::copy(sol->xx, sol->xx + n, xx.begin());
+  simplexparamt hp = *par;
+  hp.hotstart = 4;
+  const int32_t slot = stat->slot;
+  int32_t prosta = 0, solsta = 0, t1 = 0, t2 = 0, sb = 0;
+  psimplex_hotstart(sys, &hp, stat, m, n, prob->cc, prob->c, prob->a, nullptr, prob->bkc, prob->blc,
+                    prob->buc, prob->bkx, prob->blx, prob->bux, &prosta, &solsta, skc.data(),
+                    skx.data(), xc.data(), xx.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                    head.data(), nullptr, &t1, &t2, &sb, nullptr, 0, nullptr, 0, nullptr);
+  stat->slot = slot;
+  std::vector<int8_t> kd(m + n, kAtLower);
+  std::vector<uint8_t> inbasis(m, 0);
+  for (int32_t k = 0; k < m + n; ++k) {
+    const int32_t sk = k < m ? skc[k] : skx[k - m];
+    // A fixed item sits at its lower bound (kept a candidate to enter, as
+    // the hot start always had it).
     kd[k] = sk == ZLM_SK_UPR ? kAtUpper : (sk == ZLM_SK_SUPBAS ? kAtZero : kAtLower);
+    if (k < m && sk == ZLM_SK_BAS) inbasis[k] = 1;
   }
-  // Too many basic items: the first numcon (constraints first) stay, the
-  // others are placed at a bound. Too few: logicals of the rows whose
-  // logical is not basic fill the basis; the factorization replaces the
-  // columns that this leaves dependent by logicals of the rows left over.
-  if (static_cast<int32_t>(h.size()) > lp.m) h.resize(lp.m);
-  if (static_cast<int32_t>(h.size()) < lp.m) {
-    std::vector<uint8_t> inbasis(lp.m, 0);
-    for (int32_t k : h)
-      if (k < lp.m) inbasis[k] = 1;
-    for (int32_t i = 0; i < lp.m && static_cast<int32_t>(h.size()) < lp.m; ++i)
-      if (!inbasis[i]) h.push_back(i);
+  for (int32_t p = 0, i = 0; p < m; ++p) {
+    if (head[p] < m + n) continue;
+    while (inbasis[i]) ++i;
+    head[p] = i;
+    inbasis[i] = 1;
   }
-  e->take_basis(h, kd);
+  e->take_basis(head, kd);
 }
 
 void finish(sysenvt *sys, simplexstatt *stat, const lpdata &lp, const std::vector<int32_t> &head,
@@ -1812,7 +1827,7 @@ void run_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const 
       return;
     }
     se.slack_basis();
-    start_from_keys(lp, hotstart, sol, &se);
+    start_from_keys(sys, par, stat, prob, hotstart, sol, &se);
     const runresult sr = solve(se, true, 1e-7);
     if (sr.how == kInfeasible) {
       std::vector<double> y(lp.m);
@@ -1885,7 +1900,7 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
       return;
     }
     se.slack_basis();
-    start_from_keys(lp, hotstart, sol, &se);
+    start_from_keys(sys, par, stat, prob, hotstart, sol, &se);
     if (!hotstart) se.crash(par, hotstart);
     if (!hotstart && par->perturb_method != 0 && stat->perturb_allowed)
       se.perturb_bounds(par->perturb_method, par->tols[1] > 0.0 ? par->tols[1] : 1e-6);

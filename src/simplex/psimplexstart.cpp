@@ -6,6 +6,7 @@
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "lu/lu.h"
 #include "simplex/simplexartif.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
@@ -298,4 +299,228 @@ void psimplex_crash(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, 
     for (int32_t j = 0; j < n && !*sbflag; ++j)
       *sbflag = bkx[j] != ZLM_BK_FR && skx[j] == ZLM_SK_SUPBAS;
   }
+}
+
+namespace {
+
+// The repair of one item's status and value against its bound key; returns
+// true when it is accepted as basic.
+bool repair_status(int32_t bk, double bl, double bu, double tolx, bool snap, bool wantbasic,
+                   bool rebuild, int32_t *sk, double *x)
+{
+  const bool hl = simplex_haslower(bk), hu = simplex_hasupper(bk);
+  if (rebuild) {
+    if (*sk == ZLM_SK_FIX && bk == ZLM_BK_FX) {
+      *x = bu;
+      return false;
+    }
+    if (*sk == ZLM_SK_UPR && (bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX)) {
+      *sk = bk == ZLM_BK_FX ? ZLM_SK_FIX : ZLM_SK_UPR;
+      *x = bu;
+      return false;
+    }
+    if (*sk == ZLM_SK_LOW && (bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX)) {
+      *sk = bk == ZLM_BK_FX ? ZLM_SK_FIX : ZLM_SK_LOW;
+      *x = bk == ZLM_BK_FX ? bu : bl;
+      return false;
+    }
+  } else {
+    if (*sk == ZLM_SK_FIX && bk == ZLM_BK_FX) {
+      *x = bl;
+      return false;
+    }
+    if (*sk == ZLM_SK_UPR && hu) {
+      *x = bu;
+      return false;
+    }
+    if (*sk == ZLM_SK_LOW && hl) {
+      *x = bl;
+      return false;
+    }
+  }
+  if (*sk == ZLM_SK_BAS && wantbasic) return true;
+  // Anything else becomes superbasic inside the bounds, or fixed.
+  if (bk == ZLM_BK_FX) {
+    *sk = ZLM_SK_FIX;
+    *x = rebuild ? bu : bl;
+    return false;
+  }
+  *sk = ZLM_SK_SUPBAS;
+  if (std::isnan(*x)) *x = hl ? bl : (hu ? bu : 0.0);
+  if (hl) *x = std::max(*x, bl);
+  if (hu) *x = std::min(*x, bu);
+  if (!snap) return false;
+  if ((bk == ZLM_BK_LO || bk == ZLM_BK_RA) && *x < bl + tolx) {
+    *sk = ZLM_SK_LOW;
+    *x = bl;
+  } else if ((bk == ZLM_BK_UP || bk == ZLM_BK_RA) && *x > bu - tolx) {
+    *sk = ZLM_SK_UPR;
+    *x = bu;
+  }
+  return false;
+}
+
+}  // namespace
+
+void psimplex_hotstart(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t m,
+                       int32_t n, const double *cc, const double *c, const spmatt *a,
+                       const spmatt *at, const int32_t *bkc, const double *blc, const double *buc,
+                       const int32_t *bkx, const double *blx, const double *bux, int32_t *prosta,
+                       int32_t *solsta, int32_t *skc, int32_t *skx, double *xc, double *xx,
+                       double *y, double *slc, double *suc, double *slx, double *sux,
+                       int32_t *basis, double *xb, int32_t *target1, int32_t *target2,
+                       int32_t *sbflag, lut *lu, int64_t iwsize, int32_t *iwork, int64_t dwsize,
+                       double *dwork)
+{
+  const int32_t slot = stat->slot, kind = par->hotstart;
+  systimert start;
+  if (par->timing) sysenv_timerstart(sys, &start);
+  sysenv_printbegin(sys, "Setup", 1, par->deblev);
+  const double tolx = par->tolx[slot];
+  *target1 = m + n;
+  *target2 = m;
+  stat->trmcode = 0;
+  stat->primobj = stat->priminf = stat->dualobj = stat->dualinf = 0.0;
+  stat->hotstart_used[slot] = kind != 0;
+  stat->initbas_number[slot] = stat->initbas_number[0];
+  stat->initbas_rank[slot] = stat->initbas_rank[0];
+  stat->initbas_factored[slot] = stat->initbas_factored[0];
+  if (par->zeroiter[slot]) {
+    stat->iter[slot] = stat->infiter[slot] = 0;
+    stat->degiter[slot] = stat->boundswaps[slot] = 0;
+  }
+  if (kind == 0 && lu) ludat_invalidate(lu);
+  if (par->deblev >= 6) {
+    sysenv_printf(sys, "%-20s: %d\n", "prosta", *prosta);
+    sysenv_printf(sys, "%-20s: %d\n", "solsta", *solsta);
+  }
+  if (par->selectifmethod[slot] == 2 && *solsta == 5 && slc && suc && slx && sux) {
+    double best = 0.1;
+    for (int32_t p = 0; p < m; ++p) {
+      const int32_t e = basis[p];
+      if (e >= m + n) continue;
+      const int32_t bk = e < m ? bkc[e] : bkx[e - m];
+      const double lo = e < m ? slc[e] : slx[e - m], up = e < m ? suc[e] : sux[e - m];
+      if (simplex_haslower(bk) && lo > best) {
+        best = lo;
+        *target1 = *target2 = e;
+      }
+      if (simplex_hasupper(bk) && up > best) {
+        best = up;
+        *target1 = *target2 = e;
+      }
+    }
+    if (par->deblev >= 6)
+      sysenv_printf(sys, *target1 == m + n ? "Located no targetinfj.\n" : "Located targetinfj.\n");
+  }
+  if (kind == 6) {
+    *solsta = *solsta == 1 || *solsta == 2 ? 2 : 0;
+  } else {
+    *prosta = 0;
+    *solsta = 0;
+  }
+  const bool factored = lu && ludat_isfactored(lu);
+  int32_t path;  // 0 slack basis, 1 keep the list, 2 rebuild it
+  if (factored || kind == 1 || kind == 7 || kind == 9)
+    path = 1;
+  else if (kind == 4 || kind == 5 || kind == 6)
+    path = 2;
+  else if (kind == 0)
+    path = 0;
+  else
+    sysenv_fatal(sys, __FILE__, __LINE__, "Hot start implement: %d", kind);
+  if (path == 0) {
+    for (int32_t i = 0; i < m; ++i) {
+      basis[i] = i;
+      skc[i] = ZLM_SK_BAS;
+      xc[i] = 0.0;
+      if (y) y[i] = 0.0;
+      if (slc) slc[i] = 0.0;
+      if (suc) suc[i] = 0.0;
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      switch (bkx[j]) {
+      case ZLM_BK_UP:
+        skx[j] = ZLM_SK_UPR;
+        xx[j] = bux[j];
+        break;
+      case ZLM_BK_FX:
+        skx[j] = ZLM_SK_FIX;
+        xx[j] = blx[j];
+        break;
+      case ZLM_BK_FR:
+        skx[j] = ZLM_SK_SUPBAS;
+        xx[j] = 0.0;
+        break;
+      case ZLM_BK_RA:
+        skx[j] = std::fabs(bux[j]) > std::fabs(blx[j]) ? ZLM_SK_LOW : ZLM_SK_UPR;
+        xx[j] = skx[j] == ZLM_SK_LOW ? blx[j] : bux[j];
+        break;
+      default: skx[j] = ZLM_SK_LOW; xx[j] = blx[j];
+      }
+      if (bkx[j] != ZLM_BK_FX) {
+        if (slx) slx[j] = 0.0;
+        if (sux) sux[j] = 0.0;
+      }
+    }
+  } else {
+    const bool rebuild = path == 2, snap = kind != 7 && kind != 9;
+    if (rebuild && lu) ludat_invalidate(lu);
+    int32_t accepted = 0;
+    for (int32_t k = 0; k < m + n; ++k) {
+      const bool row = k < m;
+      int32_t *sk = row ? &skc[k] : &skx[k - m];
+      double *x = row ? &xc[k] : &xx[k - m];
+      const int32_t bk = row ? bkc[k] : bkx[k - m];
+      const double bl = row ? blc[k] : blx[k - m], bu = row ? buc[k] : bux[k - m];
+      if (repair_status(bk, bl, bu, tolx, snap, accepted < m, rebuild, sk, x)) {
+        if (rebuild) basis[accepted] = k;
+        ++accepted;
+      }
+    }
+    if (rebuild)
+      for (int32_t p = accepted; p < m; ++p) basis[p] = m + n;
+    stat->initbas_number[slot] = accepted;
+  }
+  // Every status key is now one of BS, SB, LO, UP, FX.
+  int32_t have = 0;
+  for (int32_t p = 0; p < m; ++p) have += basis[p] == m + n;
+  for (int32_t i = 0; i < m; ++i) {
+    if (skc[i] < ZLM_SK_BAS || skc[i] > ZLM_SK_FIX)
+      sysenv_fatal(sys, __FILE__, __LINE__, "Status key error");
+    have += skc[i] == ZLM_SK_BAS;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    if (skx[j] < ZLM_SK_BAS || skx[j] > ZLM_SK_FIX)
+      sysenv_fatal(sys, __FILE__, __LINE__, "Status key error skx[%d]: %d", j, skx[j]);
+    have += skx[j] == ZLM_SK_BAS;
+  }
+  if (have < m && par->deblev)
+    sysenv_printf(sys, "Missing basic variables. Number: %d (numcon %d)\n", m - have, m);
+  if (lu) {
+    if (ludat_isfactored(lu)) {
+      if (par->deblev) sysenv_printf(sys, "The basis is factorized.(psimplex 2)\n");
+    } else {
+      if (par->deblev) sysenv_printf(sys, "Refactorizing the initial basis. LU is not valid.\n");
+      int32_t nart = 0, refactored = 0;
+      simplexrepairt rep{m,   n,     a,       bkc,     cc,      blc,    buc,   bkx,     c,    blx,
+                         bux, skc,   skx,     xc,      xx,      y,      basis, nullptr, 0,    0,
+                         lu,  &nart, nullptr, nullptr, nullptr, iwsize, iwork, dwsize,  dwork};
+      simplex_handle_lresp(sys, par, slot, stat, &rep, 14, &refactored);
+      stat->initbas_rank[slot] = m - nart;
+      if (par->deblev) sysenv_printf(sys, "Number of artificial variables insert: %d.\n", nart);
+    }
+    if (stat->trmcode == 0) {
+      simplex_gather_xb(sys, m, basis, xc, xx, xb);
+      simplex_refine_xb(sys, par, slot, 0.0, stat, m, n, a, at, xc, xx, basis, xb, lu, nullptr,
+                        nullptr, dwsize, dwork);
+    }
+    if (stat->trmcode == 0) {
+      int32_t count = 0;
+      psimplex_crash(sys, par, stat, m, n, cc, c, a, at, bkc, blc, buc, bkx, blx, bux, skc, skx, xc,
+                     xx, basis, xb, lu, &count, sbflag, iwsize, iwork, dwsize, dwork);
+    }
+  }
+  sysenv_printend(sys, "Setup", 1, par->deblev, nullptr);
+  if (par->timing) simplex_timer_add(sys, par, stat, slot, SIMPLEX_TIMER_SETUP, &start);
 }

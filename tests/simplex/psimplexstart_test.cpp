@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "columns.h"
+#include "cpub/sysenv.h"
 #include "cpub/test_env.h"
 #include "lu/lu.h"
 #include "simplex/simplexparam.h"
@@ -156,6 +158,130 @@ TEST(PsimplexCrash, SuperbasicFlagIgnoresFreeItems)
   p.skx[1] = ZLM_SK_SUPBAS;
   p.crash(env.get(), 0);
   EXPECT_EQ(p.sbflag, 1);
+}
+
+// One row and four variables (LO, UP, RA [0, 10], FX at 3) with the given
+// status keys and values, started by psimplex_hotstart without an LU.
+struct HotStart {
+  static constexpr int32_t m = 1, n = 4;
+  std::vector<int32_t> bkc{ZLM_BK_RA}, bkx{ZLM_BK_LO, ZLM_BK_UP, ZLM_BK_RA, ZLM_BK_FX};
+  std::vector<double> blc{-1}, buc{1}, blx{0, -kInf, 0, 3}, bux{kInf, 5, 10, 3};
+  std::vector<int32_t> skc{ZLM_SK_BAS}, skx{ZLM_SK_LOW, ZLM_SK_UPR, ZLM_SK_LOW, ZLM_SK_FIX};
+  std::vector<double> xc{0}, xx{0, 5, 0, 3}, y{0}, slc{0}, suc{0}, slx{0, 0, 0, 0}, sux{0, 0, 0, 0},
+      xb{0};
+  std::vector<int32_t> basis{0};
+  int32_t prosta = 1, solsta = 1, target1 = -1, target2 = -1, sbflag = 0;
+  simplexstatt stat{};
+
+  void start(sysenvt *env, int32_t kind, int32_t ifmethod = 1)
+  {
+    Columns a(env, m, {{{0, 1.0}}, {{0, 1.0}}, {{0, 1.0}}, {{0, 1.0}}});
+    simplexparamt par{};
+    simplex_default_settings(&par);
+    simplex_stat_init(env, &stat);
+    stat.slot = 1;
+    par.hotstart = kind;
+    par.selectifmethod[1] = ifmethod;
+    psimplex_hotstart(env, &par, &stat, m, n, nullptr, nullptr, a.a, nullptr, bkc.data(),
+                      blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(), &prosta, &solsta,
+                      skc.data(), skx.data(), xc.data(), xx.data(), y.data(), slc.data(),
+                      suc.data(), slx.data(), sux.data(), basis.data(), xb.data(), &target1,
+                      &target2, &sbflag, nullptr, 0, nullptr, 0, nullptr);
+  }
+};
+
+TEST(PsimplexHotStart, SlackBasisWhateverTheKeys)
+{
+  TestEnv env = make_test_env();
+  HotStart h;
+  h.skc[0] = ZLM_SK_LOW;
+  h.skx = {ZLM_SK_BAS, ZLM_SK_BAS, ZLM_SK_BAS, ZLM_SK_BAS};
+  h.start(env.get(), 0);
+  EXPECT_EQ(h.basis, (std::vector<int32_t>{0}));
+  EXPECT_EQ(h.skc[0], ZLM_SK_BAS);
+  // RA [0, 10] goes to the bound of smaller magnitude.
+  EXPECT_EQ(h.skx, (std::vector<int32_t>{ZLM_SK_LOW, ZLM_SK_UPR, ZLM_SK_LOW, ZLM_SK_FIX}));
+  EXPECT_EQ(h.xx, (std::vector<double>{0, 5, 0, 3}));
+  EXPECT_EQ(h.prosta, 0);
+  EXPECT_EQ(h.solsta, 0);
+}
+
+TEST(PsimplexHotStart, RebuiltListKeepsTheFirstBasicItems)
+{
+  TestEnv env = make_test_env();
+  // Three basic keys for one position: the row stays, the others become
+  // superbasic (snapped to a bound within tolx) or fixed.
+  HotStart h;
+  h.skx = {ZLM_SK_BAS, ZLM_SK_LOW, ZLM_SK_BAS, ZLM_SK_BAS};
+  h.xx = {0.5, 4.9999999, 10.0 - 1e-8, 3};
+  h.start(env.get(), 4);
+  EXPECT_EQ(h.basis, (std::vector<int32_t>{0}));
+  EXPECT_EQ(h.skc[0], ZLM_SK_BAS);
+  // x0 stays inside its range; x1 (LO on an UP key) turns UP at 5; x2
+  // snaps to its upper bound; x3 is fixed at 3.
+  EXPECT_EQ(h.skx, (std::vector<int32_t>{ZLM_SK_SUPBAS, ZLM_SK_UPR, ZLM_SK_UPR, ZLM_SK_FIX}));
+  EXPECT_EQ(h.xx, (std::vector<double>{0.5, 5, 10, 3}));
+  EXPECT_EQ(h.stat.initbas_number[1], 1);
+  // No basic key: the position is empty.
+  HotStart none;
+  none.skc[0] = ZLM_SK_LOW;
+  none.start(env.get(), 4);
+  EXPECT_EQ(none.basis, (std::vector<int32_t>{HotStart::m + HotStart::n}));
+  EXPECT_EQ(none.skc[0], ZLM_SK_LOW);
+  EXPECT_EQ(none.xc[0], -1.0);
+}
+
+TEST(PsimplexHotStart, KeptListDoesNotSnapForTheCleanupKinds)
+{
+  TestEnv env = make_test_env();
+  for (int32_t kind : {1, 7}) {
+    HotStart h;
+    h.skx[2] = ZLM_SK_SUPBAS;
+    h.xx[2] = 1e-9;
+    h.start(env.get(), kind);
+    EXPECT_EQ(h.skx[2], kind == 7 ? ZLM_SK_SUPBAS : ZLM_SK_LOW) << kind;
+    EXPECT_EQ(h.xx[2], kind == 7 ? 1e-9 : 0.0) << kind;
+  }
+}
+
+TEST(PsimplexHotStart, StatusesByKindAndTheCertificateTarget)
+{
+  TestEnv env = make_test_env();
+  HotStart keep;
+  keep.start(env.get(), 6);
+  EXPECT_EQ(keep.prosta, 1);
+  EXPECT_EQ(keep.solsta, 2);
+  HotStart clear;
+  clear.start(env.get(), 4);
+  EXPECT_EQ(clear.prosta, 0);
+  EXPECT_EQ(clear.solsta, 0);
+  // A certificate with the row's upper dual 0.5: the row is the target of
+  // the single-target phase one; with no dual above 0.1 there is none.
+  HotStart cert;
+  cert.solsta = 5;
+  cert.suc[0] = 0.5;
+  cert.start(env.get(), 1, 2);
+  EXPECT_EQ(cert.target1, 0);
+  EXPECT_EQ(cert.target2, 0);
+  HotStart weak;
+  weak.solsta = 5;
+  weak.suc[0] = 0.05;
+  weak.start(env.get(), 1, 2);
+  EXPECT_EQ(weak.target1, HotStart::m + HotStart::n);
+  EXPECT_EQ(weak.target2, HotStart::m);
+}
+
+TEST(PsimplexHotStart, KindWithoutAFactorizationIsFatal)
+{
+  TestEnv env = make_test_env();
+  HotStart h;
+  EXPECT_DEATH(
+      {
+        sysenv_setprintfunc(env.get(), 0, nullptr,
+                            [](void *, const char *text) { std::fputs(text, stderr); });
+        h.start(env.get(), 2);
+      },
+      "Hot start implement: 2");
 }
 
 }  // namespace
