@@ -216,6 +216,20 @@ TEST(DualSimplex, SolvesTheSmallCasesToTheirKnownAnswers)
             {ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO}, {0, 0, 0, 0},
             {kInfB, kInfB, kInfB, kInfB}),
        -0.05},
+      // x0 + y_i >= i + 1 (i = 0..3) and x0 <= 3.5 with x0 in [0, 10], y in
+      // [0, 1], all costs 1: phase one's long step passes the four rows
+      // becoming feasible and stops where x0 <= 3.5 would break; the
+      // optimum 4 is met by every x0 in [3, 3.5].
+      {"phase one long step",
+       make(5, {1, 1, 1, 1, 1},
+            {{{{0, 1}, {1, 1}}, ZLM_BK_LO, 1, kInfB},
+             {{{0, 1}, {2, 1}}, ZLM_BK_LO, 2, kInfB},
+             {{{0, 1}, {3, 1}}, ZLM_BK_LO, 3, kInfB},
+             {{{0, 1}, {4, 1}}, ZLM_BK_LO, 4, kInfB},
+             {{{0, 1}}, ZLM_BK_UP, -kInfB, 3.5}},
+            {ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_RA}, {0, 0, 0, 0, 0},
+            {10, 1, 1, 1, 1}),
+       4.0},
       // No rows at all.
       {"no rows", make(2, {1, -1}, {}, {ZLM_BK_LO, ZLM_BK_RA}, {2, -1}, {kInfB, 4}), -2.0},
   };
