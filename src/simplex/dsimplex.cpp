@@ -56,6 +56,7 @@
 #include "simplex/psimplexstart.h"
 #include "simplex/psimplexstep.h"
 #include "simplex/simplexparam.h"
+#include "simplex/simplexrules.h"
 #include "simplex/simplexstat.h"
 #include "simplex/usimplex.h"
 #include "zolma.h"
@@ -1988,7 +1989,35 @@ void psimplex_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
 void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
 {
-  if (par->optimizer == 1)
+  int32_t optimizer = par->optimizer;
+  if (optimizer == 0) {
+    // The driver's choice from the statistics of the start (its kind: the
+    // settings' when a hot start is given, else none).
+    const int32_t m = prob->numcon, n = prob->numvar;
+    const int32_t kind = hotstart ? (par->hotstart ? par->hotstart : 1) : 0;
+    optimizer = 2;
+    try {
+      std::vector<double> xc(m, 0.0), xx(n, 0.0), y(m, 0.0), lc(m), uc(m), lx(n), ux(n);
+      std::vector<int32_t> skc(m, ZLM_SK_BAS), skx(n, ZLM_SK_LOW);
+      if (kind == 6 && sol->xc && sol->xx && sol->y && sol->skc && sol->skx) {
+        std::copy(sol->xc, sol->xc + m, xc.begin());
+        std::copy(sol->xx, sol->xx + n, xx.begin());
+        std::copy(sol->y, sol->y + m, y.begin());
+        std::copy(sol->skc, sol->skc + m, skc.begin());
+        std::copy(sol->skx, sol->skx + n, skx.begin());
+      }
+      const double tolx = par->tolx[0] > 0.0 ? par->tolx[0] : 1e-6;
+      const double tols = par->tols[0] > 0.0 ? par->tols[0] : 1e-6;
+      const simplexoptstatt st = simplex_optimizerstats(
+          tolx, tols, kind == 6 && !sol->y ? 0 : kind, m, n, prob->cc, prob->c, prob->a, prob->bkc,
+          prob->blc, prob->buc, prob->bkx, prob->blx, prob->bux, skc.data(), skx.data(), xc.data(),
+          xx.data(), y.data(), lc.data(), uc.data(), lx.data(), ux.data());
+      optimizer = simplex_optimizerrule(kind, m, n, &st);
+    } catch (const std::bad_alloc &) {
+      optimizer = 2;
+    }
+  }
+  if (optimizer == 1)
     psimplex_optimize(sys, par, stat, prob, hotstart, sol);
   else
     dsimplex_optimize(sys, par, stat, prob, hotstart, sol);

@@ -29,10 +29,12 @@ struct Outcome {
   std::vector<int32_t> skc, skx, basis;
   int32_t trmcode = -1;
   int32_t iterations = 0;
+  int32_t slot = -1;  // the simplex that ran: 1 primal, 2 dual
 };
 
 // Solves from the slack basis, or from the basis of the given status keys.
-// The variant: 2 the dual simplex, 1 the primal simplex.
+// The variant: 2 the dual simplex, 1 the primal simplex, 0 the driver's
+// choice.
 // The optimizer runs in optenv when given.
 Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
               const std::vector<int32_t> *skx = nullptr, int32_t optimizer = 2,
@@ -113,6 +115,7 @@ Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
   s.solsta = sol.solsta;
   r.trmcode = stat.trmcode;
   r.iterations = stat.iter[2];
+  r.slot = stat.slot;
   spmat_destroy(&a);
   sysenv_destroy(&sys);
   return r;
@@ -246,6 +249,38 @@ TEST(DualSimplex, SolvesTheSmallCasesToTheirKnownAnswers)
   EXPECT_NEAR(r.sol.y[1], -0.2, 1e-12);
   EXPECT_EQ(r.skc[0], ZLM_SK_UPR);
   EXPECT_EQ(r.skc[1], ZLM_SK_UPR);
+}
+
+TEST(DualSimplex, DriverChoosesBySizeAndStart)
+{
+  // One row and 200 columns in [0, 1] (the optimum takes ten of the
+  // columns of coefficient 1): the primal simplex. x = 0 feasible but not
+  // optimal (the two-row case): the primal. Rows violated at the bounds with
+  // more rows than twice the columns: the dual.
+  std::vector<Row> wide{{{}, ZLM_BK_UP, -kInfB, 10}};
+  std::vector<double> c(200, -1.0);
+  for (int32_t j = 0; j < 200; ++j) wide[0].entries.push_back({j, 1.0 + j % 3});
+  const Problem pw = make(200, c, wide, std::vector<int32_t>(200, ZLM_BK_RA),
+                          std::vector<double>(200, 0.0), std::vector<double>(200, 1.0));
+  const Problem p2 =
+      make(2, {-1, -1},
+           {{{{0, 1}, {1, 2}}, ZLM_BK_UP, -kInfB, 4}, {{{0, 3}, {1, 1}}, ZLM_BK_UP, -kInfB, 6}},
+           {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB});
+  const Problem pd = make(1, {1},
+                          {{{{0, 1}}, ZLM_BK_LO, 1, kInfB},
+                           {{{0, 2}}, ZLM_BK_LO, 1, kInfB},
+                           {{{0, 3}}, ZLM_BK_LO, 1, kInfB}},
+                          {ZLM_BK_LO}, {0}, {kInfB});
+  const struct {
+    const Problem *p;
+    int32_t slot;
+    double optimum;
+  } cases[] = {{&pw, 1, -10.0}, {&p2, 1, -2.8}, {&pd, 2, 1.0}};
+  for (const auto &cs : cases) {
+    const Outcome r = solve(*cs.p, nullptr, nullptr, 0);
+    EXPECT_EQ(r.slot, cs.slot) << cs.p->numcon;
+    expect_optimal(*cs.p, r, cs.optimum, "driver");
+  }
 }
 
 TEST(DualSimplex, CertifiesInfeasibleAndUnboundedProblems)
