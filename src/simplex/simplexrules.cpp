@@ -187,6 +187,39 @@ simplexkeept simplex_keeprule(int32_t hotstart, int32_t optimizer, double tolx,
   return k;
 }
 
+void simplex_compressrule(int32_t hotstart, int32_t presolved, int32_t maxiter, int32_t dualrun,
+                          int32_t m, int32_t n, const spmatt *a, const int32_t *bkc,
+                          const int32_t *skc, const int32_t *bkx, const int32_t *skx,
+                          int32_t *compress, int32_t *removefixed, int32_t *removefree)
+{
+  const double t = hotstart != 0 && !presolved ? 0.05 : 0.0;
+  if (t == 0.0) {
+    *removefixed = *removefree = 1;
+    return;
+  }
+  *compress = 0;
+  *removefixed = *removefree = 0;
+  int32_t freecons = 0, freenonbasic = 0, fixedvars = 0;
+  bool basicfixed = false;
+  for (int32_t i = 0; i < m; ++i)
+    if (bkc[i] == ZLM_BK_FR) {
+      ++freecons;
+      freenonbasic += skc[i] != ZLM_SK_BAS;
+    }
+  for (int32_t j = 0; j < n; ++j)
+    if (bkx[j] == ZLM_BK_FX) {
+      ++fixedvars;
+      basicfixed = basicfixed || (skx[j] == ZLM_SK_BAS && a->end[j] > a->begin[j]);
+    }
+  if (m > 0 && static_cast<double>(freecons) / m > t && freenonbasic == 0) *compress = 1;
+  if (!*compress && maxiter > 100 &&
+      ((n > 0 && static_cast<double>(fixedvars) / n > t) || basicfixed))
+    *compress = 1;
+  if (!*compress) return;
+  *removefixed = dualrun == 0 && basicfixed;
+  *removefree = *removefixed && freenonbasic == 0;
+}
+
 int32_t simplex_dualizerule(int32_t hotstart, int32_t optimizer, int32_t m, int32_t n,
                             int32_t rangedcons, int32_t rangedvars, int32_t fixedvars,
                             int32_t *decision)

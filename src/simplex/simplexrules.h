@@ -54,6 +54,19 @@ struct simplexkeept {
 simplexkeept simplex_keeprule(int32_t hotstart, int32_t optimizer, double tolx,
                               const simplexanalysist *st);
 
+// Whether to compress (applied while *compress is set): without a hot start,
+// or with one through the presolve, the compression runs and takes out every
+// fixed variable and free constraint. With a hot start and no presolve it
+// runs when more than 5% of the constraints are free and all of them basic,
+// or (with maxiter above 100) when more than 5% of the variables are fixed
+// or a basic fixed variable has entries; it then takes out the fixed
+// variables when a basic fixed one has entries (and dualrun is 0), and the
+// free constraints when, besides, none of them is nonbasic.
+void simplex_compressrule(int32_t hotstart, int32_t presolved, int32_t maxiter, int32_t dualrun,
+                          int32_t m, int32_t n, const spmatt *a, const int32_t *bkc,
+                          const int32_t *skc, const int32_t *bkx, const int32_t *skx,
+                          int32_t *compress, int32_t *removefixed, int32_t *removefree);
+
 // Whether to solve the dual problem instead, from the dimensions m and n and
 // the counts of ranged constraints, ranged variables and fixed variables
 // (the dual has n + ranged constraints rows and m + 2 ranged constraints +

@@ -82,6 +82,40 @@ TEST(SimplexKeepRule, Table)
   }
 }
 
+TEST(SimplexCompressRule, ColdStartsTakeOutEverythingHotStartsByShares)
+{
+  TestEnv env = make_test_env();
+  // Ten rows, the first free; two variables, the second fixed and basic.
+  Columns a(env.get(), 10, {{{0, 1.0}}, {{1, 1.0}}});
+  std::vector<int32_t> bkc(10, ZLM_BK_UP), skc(10, ZLM_SK_BAS), bkx{ZLM_BK_LO, ZLM_BK_FX},
+      skx{ZLM_SK_LOW, ZLM_SK_BAS};
+  bkc[0] = ZLM_BK_FR;
+  int32_t compress = 1, fixed = -1, free = -1;
+  simplex_compressrule(0, 0, 1000, 0, 10, 2, a.a, bkc.data(), skc.data(), bkx.data(), skx.data(),
+                       &compress, &fixed, &free);
+  EXPECT_EQ(compress, 1);
+  EXPECT_EQ(fixed, 1);
+  EXPECT_EQ(free, 1);
+  // A hot start without the presolve: the basic fixed column compresses;
+  // the free rows go too while all of them are basic.
+  simplex_compressrule(1, 0, 1000, 0, 10, 2, a.a, bkc.data(), skc.data(), bkx.data(), skx.data(),
+                       &compress, &fixed, &free);
+  EXPECT_EQ(compress, 1);
+  EXPECT_EQ(fixed, 1);
+  EXPECT_EQ(free, 1);
+  skc[0] = ZLM_SK_LOW;
+  simplex_compressrule(1, 0, 1000, 0, 10, 2, a.a, bkc.data(), skc.data(), bkx.data(), skx.data(),
+                       &compress, &fixed, &free);
+  EXPECT_EQ(compress, 1);
+  EXPECT_EQ(free, 0);
+  // A nonbasic free row and no fixed variable: nothing by the free share.
+  bkx[1] = ZLM_BK_LO;
+  compress = 1;
+  simplex_compressrule(1, 0, 1000, 0, 10, 2, a.a, bkc.data(), skc.data(), bkx.data(), skx.data(),
+                       &compress, &fixed, &free);
+  EXPECT_EQ(compress, 0);
+}
+
 TEST(SimplexDualizeRule, Table)
 {
   struct Case {
