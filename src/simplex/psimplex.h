@@ -23,6 +23,16 @@
 void psimplex_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                   const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
 
+// The dual-simplex shortcut of a homogeneous problem (every finite bound of
+// the rows and variables zero, so that the zero point is feasible and the
+// problem is optimal there or unbounded): the dual simplex solves it. With
+// an objective lower limit above zero on a problem that is neither dualized
+// nor negated, the limit is hit at once (trmcode 15, stat->objbound_hit_lo),
+// and the zero point is left as primal feasible (solsta 2). Returns 0 and
+// does nothing when the problem is not homogeneous.
+int32_t psimplex_homogeneousdual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                                 const simplexprobt *prob, simplexsolt *sol);
+
 // What a sifting run hands on.
 struct psimplex_siftresult {
   int32_t ran = 0;         // 1: the problem was sifted

@@ -38,7 +38,7 @@ struct Outcome {
 // The optimizer runs in optenv when given.
 Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
               const std::vector<int32_t> *skx = nullptr, int32_t optimizer = 2,
-              sysenvt *optenv = nullptr)
+              sysenvt *optenv = nullptr, const simplexparamt *settings = nullptr)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(sys, nullptr);
@@ -107,6 +107,7 @@ Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
                   0.0};
   simplexparamt par;
   simplex_default_settings(&par);
+  if (settings) par = *settings;
   par.optimizer = optimizer;
   simplexstatt stat;
   simplex_stat_init(sys, &stat);
@@ -233,6 +234,11 @@ TEST(DualSimplex, SolvesTheSmallCasesToTheirKnownAnswers)
             {ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_RA}, {0, 0, 0, 0, 0},
             {10, 1, 1, 1, 1}),
        4.0},
+      // Every bound zero: the optimum is the zero point.
+      {"homogeneous",
+       make(2, {1, 1}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInfB, 0}}, {ZLM_BK_LO, ZLM_BK_FR}, {0, 0},
+            {kInfB, kInfB}),
+       0.0},
       // No rows at all.
       {"no rows", make(2, {1, -1}, {}, {ZLM_BK_LO, ZLM_BK_RA}, {2, -1}, {kInfB, 4}), -2.0},
   };
@@ -310,6 +316,12 @@ TEST(DualSimplex, CertifiesInfeasibleAndUnboundedProblems)
        make(2, {-1, 0}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInfB, 1}}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0},
             {kInfB, kInfB}),
        5, 6},
+      // min -x1 with x1 - x2 <= 0, x >= 0: every bound is zero (the zero
+      // point is feasible) and the problem is unbounded along (1, 1).
+      {"homogeneous unbounded",
+       make(2, {-1, 0}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInfB, 0}}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0},
+            {kInfB, kInfB}),
+       5, 6},
       // A free column with a cost and no entries.
       {"free empty column", make(1, {1}, {}, {ZLM_BK_FR}, {-kInfB}, {kInfB}), 5, 6},
   };
@@ -333,6 +345,24 @@ TEST(DualSimplex, CertifiesInfeasibleAndUnboundedProblems)
 // more than the row allows: the primal simplex spends many phase-one
 // iterations on updated reduced costs before it may conclude, and the
 // certificate it returns must hold.
+TEST(DualSimplex, HomogeneousProblemBelowTheObjectiveLimitStopsAtTheZeroPoint)
+{
+  // min x1 + x2 with x1 - x2 <= 0 and a lower objective limit 1 above every
+  // value the zero point can reach: the primal entry stops with the limit's
+  // code and the zero point as a primal feasible (not optimal) solution.
+  const Problem p = make(2, {1, 1}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInfB, 0}},
+                         {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB});
+  simplexparamt par;
+  simplex_default_settings(&par);
+  par.objbound_lo_on = 1;
+  par.objbound_lo = 1.0;
+  const Outcome r = solve(p, nullptr, nullptr, 1, nullptr, &par);
+  EXPECT_EQ(r.trmcode, 15);
+  EXPECT_EQ(r.sol.solsta, 2);
+  EXPECT_EQ(r.sol.xx, (std::vector<double>{0, 0}));
+  EXPECT_EQ(r.skx, (std::vector<int32_t>{ZLM_SK_LOW, ZLM_SK_LOW}));
+}
+
 TEST(DualSimplex, CertifiesANetlibProblemMadeInfeasible)
 {
   for (const char *name : {"e226", "scfxm1"}) {
