@@ -7,7 +7,13 @@
 // attractive others, and hands its last basis to the main run, which then
 // solves the whole problem from it (psimplex_run). The answer is always the
 // main run's on the problem as given, so the sifting never decides a
-// status by itself.
+// status by itself. A homogeneous problem without a hot start goes to the
+// dual simplex (psimplex_homogeneousdual) first.
+//
+// The main run starts from the slack basis, or from the status keys
+// repaired by the hot start (psimplexstart); a cold start is crashed and
+// its bounds perturbed against degeneracy; phase one and phase two step by
+// the ratio test of psimplexstep.
 #ifndef ZOLMA_SIMPLEX_PSIMPLEX_H
 #define ZOLMA_SIMPLEX_PSIMPLEX_H
 
