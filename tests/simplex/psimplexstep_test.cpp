@@ -123,6 +123,10 @@ TEST(PsimplexRatiotest, Table)
     EXPECT_EQ(o.kind, c.kind);
     EXPECT_EQ(o.r, c.r);
     EXPECT_NEAR(o.step, c.step, 1e-9);
+    // Along an empty direction the reduced cost is the entering cost.
+    bool empty = true;
+    for (const Row &w : c.rows) empty = empty && w.d == 0.0;
+    if (empty) EXPECT_EQ(o.dq, c.q.c);
   }
 }
 
