@@ -226,6 +226,13 @@ struct UpdateFixture {
   simplexparamt par{};
   simplexstatt stat{};
 
+  UpdateFixture(sysenvt *env, int32_t slot)
+  {
+    simplex_default_settings(&par);
+    simplex_stat_init(env, &stat);
+    stat.slot = slot;
+  }
+
   void update(sysenvt *env, int32_t kind, int32_t r, double step)
   {
     psimplex_update(env, &par, 1e-9, &stat, 1, nullptr, m, n, bkc.data(), blc.data(), buc.data(),
@@ -238,10 +245,7 @@ struct UpdateFixture {
 TEST(PsimplexUpdate, ExchangeClampsTheLeavingValueAndKeepsTheCounters)
 {
   TestEnv env = make_test_env();
-  UpdateFixture f;
-  simplex_default_settings(&f.par);
-  simplex_stat_init(env.get(), &f.stat);
-  f.stat.slot = 1;
+  UpdateFixture f(env.get(), 1);
   f.stat.iter[1] = 7;
   // Step 2.5 overshoots row 0's lower bound by 0.5: it is stored at its
   // bound minus the tolerance, and q takes position 0.
@@ -259,10 +263,7 @@ TEST(PsimplexUpdate, ExchangeClampsTheLeavingValueAndKeepsTheCounters)
 TEST(PsimplexUpdate, FlipsOfAFreeItemLeaveItSuperbasicAndCountAsDegenerate)
 {
   TestEnv env = make_test_env();
-  UpdateFixture f;
-  simplex_default_settings(&f.par);
-  simplex_stat_init(env.get(), &f.stat);
-  f.stat.slot = 2;
+  UpdateFixture f(env.get(), 2);
   f.xx[0] = -1.0;
   f.update(env.get(), PSIMPLEX_STEP_TOUPPER, f.m, 1.0);
   EXPECT_DOUBLE_EQ(f.xx[0], 0.0);
@@ -277,9 +278,7 @@ TEST(PsimplexUpdate, FlipsOfAFreeItemLeaveItSuperbasicAndCountAsDegenerate)
 TEST(PsimplexUpdate, UnboundedKindIsFatal)
 {
   TestEnv env = make_test_env();
-  UpdateFixture f;
-  simplex_default_settings(&f.par);
-  simplex_stat_init(env.get(), &f.stat);
+  UpdateFixture f(env.get(), 0);
   EXPECT_DEATH(
       {
         sysenv_setprintfunc(env.get(), 0, nullptr,
