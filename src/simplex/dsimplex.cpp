@@ -24,12 +24,15 @@
 // main phase against stalling; wrong-signed reduced costs met on the way are
 // absorbed by cost shifts; both are removed at the end, and the few wrong
 // signs this leaves on the (primal feasible) basis are removed by primal
-// simplex iterations (largest wrong-signed reduced cost enters, Harris ratio
-// test); a primal direction that no bound stops is a ray of the problem.
+// simplex iterations (largest wrong-signed reduced cost enters); a primal
+// direction that no bound stops is a ray of the problem.
 //
 // The primal simplex uses the same engine: phase one minimizes the sum of
 // the basic bound violations (its duals certify primal infeasibility), phase
-// two runs the primal iterations on the problem's costs.
+// two runs the primal iterations on the problem's costs. Its ratio test and
+// step are those of psimplexstep: in phase one a long step over the
+// breakpoints of the sum of violations, in phase two two passes with a
+// margin and a randomized choice among near ties.
 //
 // Either run is made on a scaled copy (geometric-mean factors rounded to
 // powers of two) and finished on the problem as given, from the basis the
@@ -50,7 +53,10 @@
 #include "lu/lu.h"
 #include "simplex/bsimplex.h"
 #include "simplex/psimplex.h"
+#include "simplex/psimplexstart.h"
+#include "simplex/psimplexstep.h"
 #include "simplex/simplexparam.h"
+#include "simplex/simplexrules.h"
 #include "simplex/simplexstat.h"
 #include "simplex/usimplex.h"
 #include "zolma.h"
@@ -726,8 +732,8 @@ public:
 
   // Primal phase one: minimizes the sum of the bound violations of the
   // basic variables (cost -1 below the lower bound, +1 above the upper one)
-  // by primal simplex iterations; a violated variable blocks where it
-  // becomes feasible. The duals and reduced costs of the violation costs are
+  // by primal simplex iterations whose step passes the breakpoints of the
+  // sum while its slope lasts (a long step). The duals and reduced costs of the violation costs are
   // computed afresh at each factorization and kept up to date in between:
   // along the pivot row at a basis change, and by a backward solve with the
   // changes of the basic costs (usually few) spread over the nonbasic
@@ -744,6 +750,7 @@ public:
     int32_t noprogress = 0;  // factorizations since it last fell
     bool fresh = false;      // y and d computed afresh since the last step
     bool known = false;      // y and d hold the duals of the current basis
+    bound_keys();
     pcost_.assign(std::max(m_, 1), 0.0);
     devex_.assign(m_ + n_, 1.0);
     for (;;) {
@@ -783,26 +790,27 @@ public:
       }
       const double dir = d_[q] < 0.0 ? 1.0 : -1.0;
       column(q);
-      const double flip = boxed(q) ? up_[q] - lo_[q] : kInf;
-      double theta = 0.0;
-      int32_t r = -1;
-      bool tolower = false;
-      if (!phase1_longstep(dir, std::fabs(d_[q]), flip, &theta, &r, &tolower)) {
+      // The long step over the breakpoints of the sum of violations while
+      // its slope (the reduced cost's magnitude at the start) lasts.
+      const int32_t stepkind = primal_ratio(q, dir, 0, -std::fabs(d_[q]));
+      if (stepkind == PSIMPLEX_STEP_UNBOUNDED) {
         ++stat_->badevents[2];
         if (++badevents > 200) return kNumerical;
         needrefactor_ = true;
         continue;
       }
-      if (r < 0) {
-        for (int32_t i = 0; i < m_; ++i)
-          if (col_[i] != 0.0) x_[head_[i]] -= dir * flip * col_[i];
-        set_nonbasic(q, dir > 0 ? kAtUpper : kAtLower);
+      if (stepkind == PSIMPLEX_STEP_TOLOWER || stepkind == PSIMPLEX_STEP_TOUPPER) {
+        for (int32_t t = 0; t < collen_; ++t) x_[head_[collist_[t]]] -= rtstep_ * col_[collist_[t]];
+        set_nonbasic(q, stepkind == PSIMPLEX_STEP_TOUPPER ? kAtUpper : kAtLower);
         ++stat_->boundswaps[2];
         ++stat_->iter[2];
         fresh = false;
         phase1_cost_changes(-1);
         continue;
       }
+      const int32_t r = rtrow_;
+      const double theta = std::fabs(rtstep_);
+      const bool tolower = stepkind == PSIMPLEX_STEP_LEAVELOWER;
       const int32_t p = head_[r];
       // The pivot row updates the reduced costs and the weights; a pivot
       // that disagrees with the column's sends to a new factorization.
@@ -940,80 +948,74 @@ public:
     clear_row();
   }
 
-  // The phase-one ratio test along the entering column col_ moved in
-  // direction dir, whose reduced cost has magnitude dq. The sum of the
-  // violations is convex and piecewise linear in the step t, with slope -dq
-  // at 0; each basic variable adds |rate| to the slope where it reaches a
-  // bound (a violated one where it becomes feasible, then again where it
-  // leaves its range on the other side, a feasible one where it leaves its
-  // range). The step passes these breakpoints in order while the slope
-  // stays negative and stops at the one where it turns; among the
-  // breakpoints near that one the largest pivot leaves, at the bound it
-  // reaches. The entering variable's own range (flip) stops the step first
-  // when shorter: then *r is -1. False when nothing stops the step (only
-  // possible through numerical trouble).
-  bool phase1_longstep(double dir, double dq, double flip, double *theta, int32_t *r, bool *tolower)
-  {
-    double amax = 0.0;
-    for (int32_t i = 0; i < m_; ++i) amax = std::max(amax, std::fabs(col_[i]));
-    const double pivtol = std::max(1e-9, 1e-9 * amax);
-    breaks_.clear();
-    for (int32_t i = 0; i < m_; ++i) {
-      const double rate = -dir * col_[i];
-      const double a = std::fabs(rate);
-      if (a <= pivtol) continue;
-      const int32_t b = head_[i];
-      const double x = x_[b], lo = lo_[b], up = up_[b];
-      if (rate > 0.0) {
-        if (x < lo - tolp_) breaks_.push_back({(lo - x) / a, a, i, true});
-        if (up < kInf && x <= up + tolp_)
-          breaks_.push_back({std::max(up - x, 0.0) / a, a, i, false});
-      } else {
-        if (x > up + tolp_) breaks_.push_back({(x - up) / a, a, i, false});
-        if (lo > -kInf && x >= lo - tolp_)
-          breaks_.push_back({std::max(x - lo, 0.0) / a, a, i, true});
-      }
-    }
-    std::sort(breaks_.begin(), breaks_.end(),
-              [](const breakpoint &u, const breakpoint &v) { return u.t < v.t; });
-    double slope = -dq;
-    size_t stop = breaks_.size();
-    for (size_t k = 0; k < breaks_.size(); ++k) {
-      if (breaks_[k].t >= flip) break;
-      slope += breaks_[k].a;
-      if (slope >= 0.0) {
-        stop = k;
-        break;
-      }
-    }
-    *r = -1;
-    if (stop == breaks_.size()) {
-      if (flip >= kInf) return false;
-      *theta = flip;
-      return true;
-    }
-    // The largest pivot among the breakpoints within a bound tolerance of
-    // the stopping one (earlier ones only: the later are not reached).
-    const double tstop = breaks_[stop].t;
-    size_t best = stop;
-    for (size_t k = stop + 1; k-- > 0;) {
-      if (breaks_[k].t * breaks_[k].a < tstop * breaks_[k].a - tolp_) break;
-      if (breaks_[k].a > breaks_[best].a) best = k;
-    }
-    *theta = breaks_[best].t;
-    *r = breaks_[best].pos;
-    *tolower = breaks_[best].lower;
-    return true;
-  }
-
   // Primal simplex iterations from a primal feasible basis on the current
   // costs: the entering variable has the largest wrong-signed reduced cost
-  // relative to its devex weight,
-  // the leaving one comes from a Harris ratio test (or the entering variable
-  // moves to its other bound). kPrimalInfeasible here means that no bound
+  // relative to its devex weight, the leaving one comes from the two-pass
+  // ratio test with a margin (or the entering variable moves to its other
+  // bound). kPrimalInfeasible here means that no bound
   // stops the move: the direction is a ray of the primal, kept in ray_.
+  // Bound keys of the working bounds, for the ratio test on the problem's
+  // arrays.
+  void bound_keys()
+  {
+    bk_.resize(std::max(m_ + n_, 1));
+    for (int32_t k = 0; k < m_ + n_; ++k) {
+      const bool hl = lo_[k] > -kInf, hu = up_[k] < kInf;
+      bk_[k] = hl && hu ? (lo_[k] == up_[k] ? ZLM_BK_FX : ZLM_BK_RA)
+                        : (hl ? ZLM_BK_LO : (hu ? ZLM_BK_UP : ZLM_BK_FR));
+    }
+    rtiwork_.resize(6 * static_cast<size_t>(m_) + 1);
+    rtdwork_.resize(6 * static_cast<size_t>(m_) + 1);
+    rtxb_.resize(std::max(m_, 1));
+  }
+
+  // The primal simplex's bound perturbation of the working bounds (their
+  // outward moves make a relaxation; the finish on the problem as given
+  // removes it); nonbasic values follow their bounds. Returns the number of
+  // bounds moved.
+  int32_t perturb_bounds(int32_t pswitch, double tols)
+  {
+    bound_keys();
+    const int32_t m = m_;
+    const int32_t moved = psimplex_perturbbounds(
+        sys_, stat_, m, n_, nullptr, nullptr, 1.0, cost_.data(), cost_.data() + m, bk_.data(),
+        lo_.data(), up_.data(), bk_.data() + m, lo_.data() + m, up_.data() + m, tols, pswitch);
+    if (moved > 0)
+      for (int32_t k = 0; k < m + n_; ++k)
+        if (kind_[k] != kBasic) set_nonbasic(k, kind_[k]);
+    return moved;
+  }
+
+  // The primal ratio test along col for q moving by dir, in phase two with
+  // mode 2 (a basic item already outside a bound it moves to blocks at
+  // once), in phase one with mode 0 and the reference slope: returns the
+  // step kind, with the leaving position in rtrow_ and the signed step in
+  // rtstep_.
+  int32_t primal_ratio(int32_t q, double dir, int32_t mode, double slope)
+  {
+    double amax = 0.0;
+    for (int32_t t = 0; t < collen_; ++t) {
+      const int32_t i = collist_[t];
+      amax = std::max(amax, std::fabs(col_[i]));
+      rtxb_[i] = x_[head_[i]];
+    }
+    const double pivtol = std::max(1e-9, 1e-9 * amax);
+    const int32_t m = m_;
+    int32_t kind = PSIMPLEX_STEP_UNBOUNDED;
+    double dq = slope, norm2 = 0.0;
+    psimplex_ratiotest(sys_, lp_.a, tolp_, told_, pivtol, tolp_, stat_, m, cost_.data(),
+                       cost_.data() + m, bk_.data(), lo_.data(), up_.data(), bk_.data() + m,
+                       lo_.data() + m, up_.data() + m, dir > 0.0 ? 1 : -1, cost_[q], collen_,
+                       col_.data(), collist_.data(), x_[q], bk_[q], lo_[q], up_[q], mode,
+                       head_.data(), rtxb_.data(), &kind, &rtrow_, &rtstep_, &dq, &norm2,
+                       static_cast<int64_t>(rtiwork_.size()), rtiwork_.data(),
+                       static_cast<int64_t>(rtdwork_.size()), rtdwork_.data());
+    return kind;
+  }
+
   phaseresult run_primal()
   {
+    bound_keys();
     devex_.assign(m_ + n_, 1.0);
     int32_t badevents = 0;
     bool fresh = true;
@@ -1034,21 +1036,8 @@ public:
       }
       const double dir = d_[q] < 0.0 ? 1.0 : -1.0;
       column(q);
-      // Harris pass: the largest step that keeps every basic variable within
-      // its bounds widened by the tolerance.
-      double amax = 0.0;
-      for (int32_t i = 0; i < m_; ++i) amax = std::max(amax, std::fabs(col_[i]));
-      const double pivtol = std::max(1e-9, 1e-9 * amax);
-      double thmax = boxed(q) ? up_[q] - lo_[q] : kInf;
-      for (int32_t i = 0; i < m_; ++i) {
-        const double rate = -dir * col_[i];
-        if (std::fabs(rate) <= pivtol) continue;
-        const int32_t b = head_[i];
-        const double room = rate < 0.0 ? x_[b] - lo_[b] : up_[b] - x_[b];
-        if (room >= kInf) continue;
-        thmax = std::min(thmax, (std::max(room, 0.0) + tolp_) / std::fabs(rate));
-      }
-      if (thmax >= kInf) {
+      const int32_t stepkind = primal_ratio(q, dir, 2, 0.0);
+      if (stepkind == PSIMPLEX_STEP_UNBOUNDED) {
         // A ray only from a fresh factorization and reduced costs, and
         // only when the costs fall along it.
         ray_.assign(m_ + n_, 0.0);
@@ -1069,33 +1058,18 @@ public:
         fresh = true;
         continue;
       }
-      int32_t r = -1;
-      double bestpiv = 0.0;
-      for (int32_t i = 0; i < m_; ++i) {
-        const double rate = -dir * col_[i];
-        if (std::fabs(rate) <= pivtol) continue;
-        const int32_t b = head_[i];
-        const double room = rate < 0.0 ? x_[b] - lo_[b] : up_[b] - x_[b];
-        if (room >= kInf) continue;
-        if (std::max(room, 0.0) / std::fabs(rate) <= thmax && std::fabs(rate) > bestpiv) {
-          bestpiv = std::fabs(rate);
-          r = i;
-        }
-      }
-      const double flip = boxed(q) ? up_[q] - lo_[q] : kInf;
-      if (r < 0 || flip <= thmax) {
+      if (stepkind == PSIMPLEX_STEP_TOLOWER || stepkind == PSIMPLEX_STEP_TOUPPER) {
         // The entering variable reaches its other bound first.
-        for (int32_t i = 0; i < m_; ++i) x_[head_[i]] -= dir * flip * col_[i];
-        set_nonbasic(q, dir > 0 ? kAtUpper : kAtLower);
+        for (int32_t t = 0; t < collen_; ++t) x_[head_[collist_[t]]] -= rtstep_ * col_[collist_[t]];
+        set_nonbasic(q, stepkind == PSIMPLEX_STEP_TOUPPER ? kAtUpper : kAtLower);
         ++stat_->boundswaps[2];
         ++stat_->iter[2];
         fresh = false;
         continue;
       }
+      const int32_t r = rtrow_;
       const int32_t p = head_[r];
-      const double rate = -dir * col_[r];
-      const double room = rate < 0.0 ? x_[p] - lo_[p] : up_[p] - x_[p];
-      const double theta = std::max(room, 0.0) / std::fabs(rate);
+      const double theta = std::fabs(rtstep_);
       row(r);
       const double arow = alpha_[q];
       if (std::fabs(arow - col_[r]) > 1e-7 * (1.0 + std::fabs(col_[r]))) {
@@ -1117,8 +1091,9 @@ public:
       pos_[q] = r;
       kind_[q] = kBasic;
       pos_[p] = -1;
-      const double target = rate < 0.0 ? lo_[p] : up_[p];
-      set_nonbasic(p, rate < 0.0 ? kAtLower : kAtUpper);
+      const bool tolower = stepkind == PSIMPLEX_STEP_LEAVELOWER;
+      const double target = tolower ? lo_[p] : up_[p];
+      set_nonbasic(p, tolower ? kAtLower : kAtUpper);
       if (lo_[p] == up_[p] && lp_.fxkey[p]) kind_[p] = kFixed;
       x_[p] = target;
       note_candidate(p);
@@ -1129,195 +1104,66 @@ public:
     }
   }
 
-  // The primal crash of a slack basis: basic slacks that violate their
-  // bounds, or belong to fixed rows, are replaced by structural columns
-  // that carry the row activity to a bound. First column singletons of the
-  // row (the one with the least violation, then the cheapest move), then,
-  // when at least (100 - pct)% of the rows need it, sparse columns chosen
-  // row by row from the sparsest rows up, each crashed row closing the
-  // columns that touch it so that the basis stays triangular. Returns the
-  // number of columns brought in; the caller refactors.
-  int32_t crash(int32_t pct)
+  // The primal crash of a slack basis (psimplexstart) on the working
+  // problem's arrays; the caller refactors. Returns the number of columns
+  // brought in.
+  int32_t crash(const simplexparamt *par, int32_t hotstart)
   {
     const int32_t m = m_, n = n_;
-    if (pct <= 0 || m == 0 || n == 0) return 0;
-    const double tol = tolp_;
-    // Row activities of the slack basis.
-    std::vector<double> v(m, 0.0);
+    if (m == 0 || n == 0) return 0;
+    for (int32_t i = 0; i < m; ++i)
+      if (kind_[i] != kBasic) return 0;
+    bound_keys();
+    std::vector<int32_t> sk(m + n), iw(5 * static_cast<size_t>(m) + 2 * n + 1);
+    std::vector<int64_t> rb(m), re(m);
+    std::vector<double> xv(x_), xb(m, 0.0);
+    for (int32_t k = 0; k < m + n; ++k)
+      sk[k] =
+          kind_[k] == kBasic
+              ? ZLM_SK_BAS
+              : (kind_[k] == kAtUpper
+                     ? ZLM_SK_UPR
+                     : (kind_[k] == kFixed ? ZLM_SK_FIX
+                                           : (kind_[k] == kAtZero ? ZLM_SK_SUPBAS : ZLM_SK_LOW)));
+    // The slacks' values are the row activities of the nonbasic variables.
     for (int32_t j = 0; j < n; ++j)
       if (x_[m + j] != 0.0)
         for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e)
-          v[lp_.cidx[e]] += lp_.cval[e] * x_[m + j];
-    auto violation = [](double x, double lo, double up) { return std::max({lo - x, x - up, 0.0}); };
-    auto fixedrow = [&](int32_t i) { return lo_[i] == up_[i]; };
-    int32_t nviol = 0, nfixed = 0, crashed = 0;
+          xb[lp_.cidx[e]] += lp_.cval[e] * x_[m + j];
     for (int32_t i = 0; i < m; ++i) {
-      if (kind_[i] != kBasic) return 0;  // only a slack basis is crashed
-      nviol += violation(v[i], lo_[i], up_[i]) > tol;
-      nfixed += fixedrow(i);
+      rb[i] = lp_.rbeg[i];
+      re[i] = lp_.rbeg[i + 1];
     }
-    // Moves column j into the basis position of row i's slack, the slack to
-    // target t and the column to w.
-    auto enter = [&](int32_t i, int32_t j, double t, double w) {
-      const int32_t k = m + j, p = pos_[i];
-      head_[p] = k;
-      pos_[k] = p;
-      kind_[k] = kBasic;
-      x_[k] = w;
-      pos_[i] = -1;
-      set_nonbasic(i, fixedrow(i) && lp_.fxkey[i] ? kFixed : (t == lo_[i] ? kAtLower : kAtUpper));
-      ++crashed;
-    };
-    auto collen = [&](int32_t j) { return static_cast<int32_t>(lp_.cend[j] - lp_.cbeg[j]); };
-    auto target = [&](int32_t i) { return fixedrow(i) || violation(v[i], lo_[i], up_[i]) > tol; };
-
-    // Singleton pass.
-    for (int32_t i = 0; i < m; ++i) {
-      if (kind_[i] != kBasic || !target(i)) continue;
-      double bviol = fixedrow(i) ? 0.0 : violation(v[i], lo_[i], up_[i]);
-      double bmeasure = 0.0, brange = up_[i] - lo_[i], bcost = cost_[i], bw = 0.0, bt = 0.0;
-      bool bfixed = fixedrow(i), bboxed = boxed(i);
-      int32_t bj = -1;
-      for (int64_t e = lp_.rbeg[i]; e < lp_.rbeg[i + 1]; ++e) {
-        const int32_t j = lp_.ridx[e], k = m + j;
-        const double a = lp_.rval[e];
-        if (kind_[k] == kBasic || lo_[k] == up_[k] || collen(j) != 1 || std::fabs(a) <= 0.01 ||
-            cost_[k] >= 1e10)
-          continue;
-        for (int side = 0; side < 2; ++side) {
-          const double t = side == 0 ? lo_[i] : up_[i];
-          if (std::fabs(t) >= kInf) continue;
-          const double w = x_[k] + (t - v[i]) / a;
-          double vi = violation(w, lo_[k], up_[k]);
-          if (vi < tol) vi = 0.0;
-          const double measure = side == 0 ? cost_[i] * (v[i] - t) + cost_[k] * (t - v[i]) / a
-                                           : cost_[i] * (t - v[i]) + cost_[k] * (v[i] - t) / a;
-          if (vi > bviol + tol) continue;
-          bool wins = false, tie = false;
-          if (bviol <= tol) {
-            if (measure < bmeasure - tol)
-              wins = true;
-            else if (measure <= bmeasure + tol)
-              tie = true;
-          } else if (std::fabs(vi - bviol) >= tol) {
-            wins = true;
-          } else {
-            tie = true;
-          }
-          if (tie) {
-            const bool free = lo_[k] <= -kInf && up_[k] >= kInf;
-            if (bfixed || free)
-              wins = true;
-            else if (bboxed)
-              wins = boxed(k) && up_[k] - lo_[k] > brange;
-            else
-              wins = !boxed(k) && cost_[k] < bcost;
-          }
-          if (!wins) continue;
-          bviol = vi;
-          bmeasure = measure;
-          bfixed = false;
-          bboxed = boxed(k);
-          brange = up_[k] - lo_[k];
-          bcost = cost_[k];
-          bj = j;
-          bw = w;
-          bt = t;
-        }
-      }
-      if (bj >= 0) enter(i, bj, bt, bw);
+    // The row store is only read.
+    spmatt *at = spmat_createover(
+        sys_, nullptr, m, n, m, n, 0, static_cast<int64_t>(lp_.ridx.size()), rb.data(), re.data(),
+        const_cast<int32_t *>(lp_.ridx.data()), const_cast<double *>(lp_.rval.data()));
+    if (at == nullptr) return 0;
+    simplexparamt cp = *par;
+    cp.hotstart = hotstart;
+    int32_t count = 0;
+    psimplex_crash(sys_, &cp, stat_, m, n, cost_.data(), cost_.data() + m, lp_.a, at, bk_.data(),
+                   lo_.data(), up_.data(), bk_.data() + m, lo_.data() + m, up_.data() + m,
+                   sk.data(), sk.data() + m, xv.data(), xv.data() + m, head_.data(), xb.data(),
+                   nullptr, &count, nullptr, static_cast<int64_t>(iw.size()), iw.data(), 0,
+                   nullptr);
+    spmat_destroy(&at);
+    if (count == 0) return 0;
+    for (int32_t k = 0; k < m + n; ++k) pos_[k] = -1;
+    for (int32_t p = 0; p < m; ++p) {
+      pos_[head_[p]] = p;
+      kind_[head_[p]] = kBasic;
+      x_[head_[p]] = xb[p];
     }
-
-    // Row pass.
-    if (std::max(nviol, nfixed) < (100 - pct) * 0.01 * m) return crashed;
-    std::vector<int32_t> rowcount(m, 0);
-    int32_t lmin = m, lmax = 1;
-    for (int32_t j = 0; j < n; ++j) {
-      lmin = std::min(lmin, collen(j));
-      lmax = std::max(lmax, collen(j));
-      if (lo_[m + j] == up_[m + j]) continue;
-      for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e) ++rowcount[lp_.cidx[e]];
+    for (int32_t k = 0; k < m + n; ++k) {
+      if (pos_[k] >= 0) continue;
+      const int32_t st = sk[k];
+      set_nonbasic(k,
+                   st == ZLM_SK_UPR
+                       ? kAtUpper
+                       : (st == ZLM_SK_FIX ? kFixed : (st == ZLM_SK_SUPBAS ? kAtZero : kAtLower)));
     }
-    const int32_t lenlimit = lmin + 3 + static_cast<int32_t>(0.3 * (lmax - lmin));
-    std::vector<uint8_t> excluded(n, 0);
-    for (int32_t j = 0; j < n; ++j) {
-      const int32_t k = m + j;
-      const bool free = lo_[k] <= -kInf && up_[k] >= kInf;
-      bool ex = lo_[k] == up_[k] || kind_[k] == kBasic ||
-                (!free && (collen(j) >= lenlimit || cost_[k] > 1e10));
-      for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j] && !ex; ++e) ex = kind_[lp_.cidx[e]] != kBasic;
-      excluded[j] = ex;
-    }
-    std::vector<int32_t> order(m);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int32_t u, int32_t w) {
-      return rowcount[u] < rowcount[w] || (rowcount[u] == rowcount[w] && u > w);
-    });
-    struct trial {
-      int32_t j;
-      double a, t, w, viol;
-    };
-    std::vector<trial> trials;
-    for (int32_t i : order) {
-      if (rowcount[i] >= n || kind_[i] != kBasic || !target(i)) continue;
-      trials.clear();
-      for (int64_t e = lp_.rbeg[i]; e < lp_.rbeg[i + 1]; ++e) {
-        const int32_t j = lp_.ridx[e], k = m + j;
-        const double a = lp_.rval[e];
-        if (excluded[j] || std::fabs(a) <= 0.01) continue;
-        for (int side = 0; side < 2; ++side) {
-          const double t = side == 0 ? lo_[i] : up_[i];
-          if (std::fabs(t) >= kInf) continue;
-          const double w = x_[k] + (t - v[i]) / a;
-          trials.push_back({j, a, t, w, violation(w, lo_[k], up_[k])});
-        }
-      }
-      double wlim = 0.0;
-      if (lo_[i] - v[i] > tol)
-        wlim = lo_[i] - v[i];
-      else if (v[i] - up_[i] > tol)
-        wlim = v[i] - up_[i];
-      for (const trial &tr : trials) wlim = std::min(wlim, tr.viol);
-      wlim += tol;
-      double g = 0.0;
-      for (const trial &tr : trials)
-        if (tr.viol <= wlim) g = std::max(g, std::fabs(tr.a));
-      auto scaledcost = [&](int32_t j) {
-        double amax = 0.0;
-        for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e)
-          amax = std::max(amax, std::fabs(lp_.cval[e]));
-        double sc = cost_[m + j] / amax;
-        if (up_[m + j] < kInf && up_[m + j] < tol) sc = -sc;
-        return sc;
-      };
-      int32_t chosen = -1;
-      double best = 0.0;
-      for (int32_t t = 0; t < static_cast<int32_t>(trials.size()); ++t) {
-        const trial &tr = trials[t];
-        if (tr.viol > wlim) continue;
-        const double sc = scaledcost(tr.j);
-        if (chosen < 0 || (g <= 100.0 * std::fabs(tr.a) && sc < best)) {
-          chosen = t;
-          best = sc;
-        }
-      }
-      if (chosen < 0) continue;
-      int32_t len = collen(trials[chosen].j);
-      for (int32_t t = 0; t < static_cast<int32_t>(trials.size()); ++t) {
-        const trial &tr = trials[t];
-        if (tr.viol > wlim || g > 100.0 * std::fabs(tr.a)) continue;
-        if (scaledcost(tr.j) <= 2.0 * best && collen(tr.j) < len) {
-          chosen = t;
-          len = collen(tr.j);
-        }
-      }
-      const trial tr = trials[chosen];
-      const double dx = tr.w - x_[m + tr.j];
-      for (int64_t e = lp_.cbeg[tr.j]; e < lp_.cend[tr.j]; ++e) v[lp_.cidx[e]] += dx * lp_.cval[e];
-      enter(i, tr.j, tr.t, tr.w);
-      for (int64_t e = lp_.rbeg[i]; e < lp_.rbeg[i + 1]; ++e) excluded[lp_.ridx[e]] = 1;
-    }
-    return crashed;
+    return count;
   }
 
   // Factorization and values again, without touching the costs.
@@ -1668,14 +1514,6 @@ private:
   std::vector<uint8_t> incand_;
   bool cands_stale_ = true;
   std::vector<candidate> cands_;
-  // A breakpoint of the phase-one step: where basic position pos reaches
-  // its lower (or upper) bound, and the slope change there.
-  struct breakpoint {
-    double t, a;
-    int32_t pos;
-    bool lower;
-  };
-  std::vector<breakpoint> breaks_;
   int64_t isz_ = 0;
   std::vector<int32_t> iwork_, marks_;
   std::vector<double> dwork_, spike_;
@@ -1691,10 +1529,16 @@ private:
   double coldensity_ = 0.0;  // running average of the density of the entering columns
   std::vector<int32_t> taulist_;
   std::vector<double> devex_;  // primal pricing weights
+  // The primal ratio test's bound keys, basic values by position, work and
+  // result.
+  std::vector<int32_t> bk_, rtiwork_;
+  std::vector<double> rtxb_, rtdwork_;
+  int32_t rtrow_ = 0;
+  double rtstep_ = 0.0;
   int32_t taulen_ = 0;
   bool taudense_ = true;
   double taudensity_ = 0.0;
-  double rhodensity_ = 0.0;  // running average of the density of rho
+  double rhodensity_ = 0.0;   // running average of the density of rho
   double costdensity_ = 0.0;  // the same for the phase-one cost changes
 };
 
@@ -1901,31 +1745,46 @@ bool crossed_bounds(const lpdata &lp, simplexsolt *sol)
   return true;
 }
 
-// A given basis from the status keys, repaired to numcon basic items; the
-// others placed by their keys.
-void start_from_keys(const lpdata &lp, int32_t hotstart, const simplexsolt *sol, engine *e)
+// A given basis from the status keys, repaired by the primal simplex's hot
+// start (the first numcon basic items, constraints first; keys that do not
+// fit their bound keys superbasic, snapped to a bound within tolx); the
+// positions left empty get the logicals of rows whose logical is not basic,
+// and the factorization replaces the columns that this leaves dependent by
+// logicals of the rows left over. The others are placed by their keys.
+void start_from_keys(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                     const simplexprobt *prob, int32_t hotstart, const simplexsolt *sol, engine *e)
 {
   if (!hotstart || !sol->skc || !sol->skx) return;
-  std::vector<int32_t> h;
-  std::vector<int8_t> kd(lp.m + lp.n, kAtLower);
-  for (int32_t k = 0; k < lp.m + lp.n; ++k) {
-    const int32_t sk = k < lp.m ? sol->skc[k] : sol->skx[k - lp.m];
-    if (sk == ZLM_SK_BAS) h.push_back(k);
+  const int32_t m = prob->numcon, n = prob->numvar;
+  std::vector<int32_t> skc(sol->skc, sol->skc + m), skx(sol->skx, sol->skx + n), head(m);
+  std::vector<double> xc(m, 0.0), xx(n, 0.0);
+  if (sol->xc) std::copy(sol->xc, sol->xc + m, xc.begin());
+  if (sol->xx) std::copy(sol->xx, sol->xx + n, xx.begin());
+  simplexparamt hp = *par;
+  hp.hotstart = 4;
+  const int32_t slot = stat->slot;
+  int32_t prosta = 0, solsta = 0, t1 = 0, t2 = 0, sb = 0;
+  psimplex_hotstart(sys, &hp, stat, m, n, prob->cc, prob->c, prob->a, nullptr, prob->bkc, prob->blc,
+                    prob->buc, prob->bkx, prob->blx, prob->bux, &prosta, &solsta, skc.data(),
+                    skx.data(), xc.data(), xx.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                    head.data(), nullptr, &t1, &t2, &sb, nullptr, 0, nullptr, 0, nullptr);
+  stat->slot = slot;
+  std::vector<int8_t> kd(m + n, kAtLower);
+  std::vector<uint8_t> inbasis(m, 0);
+  for (int32_t k = 0; k < m + n; ++k) {
+    const int32_t sk = k < m ? skc[k] : skx[k - m];
+    // A fixed item sits at its lower bound (kept a candidate to enter, as
+    // the hot start always had it).
     kd[k] = sk == ZLM_SK_UPR ? kAtUpper : (sk == ZLM_SK_SUPBAS ? kAtZero : kAtLower);
+    if (k < m && sk == ZLM_SK_BAS) inbasis[k] = 1;
   }
-  // Too many basic items: the first numcon (constraints first) stay, the
-  // others are placed at a bound. Too few: logicals of the rows whose
-  // logical is not basic fill the basis; the factorization replaces the
-  // columns that this leaves dependent by logicals of the rows left over.
-  if (static_cast<int32_t>(h.size()) > lp.m) h.resize(lp.m);
-  if (static_cast<int32_t>(h.size()) < lp.m) {
-    std::vector<uint8_t> inbasis(lp.m, 0);
-    for (int32_t k : h)
-      if (k < lp.m) inbasis[k] = 1;
-    for (int32_t i = 0; i < lp.m && static_cast<int32_t>(h.size()) < lp.m; ++i)
-      if (!inbasis[i]) h.push_back(i);
+  for (int32_t p = 0, i = 0; p < m; ++p) {
+    if (head[p] < m + n) continue;
+    while (inbasis[i]) ++i;
+    head[p] = i;
+    inbasis[i] = 1;
   }
-  e->take_basis(h, kd);
+  e->take_basis(head, kd);
 }
 
 void finish(sysenvt *sys, simplexstatt *stat, const lpdata &lp, const std::vector<int32_t> &head,
@@ -1969,7 +1828,7 @@ void run_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const 
       return;
     }
     se.slack_basis();
-    start_from_keys(lp, hotstart, sol, &se);
+    start_from_keys(sys, par, stat, prob, hotstart, sol, &se);
     const runresult sr = solve(se, true, 1e-7);
     if (sr.how == kInfeasible) {
       std::vector<double> y(lp.m);
@@ -2042,8 +1901,10 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
       return;
     }
     se.slack_basis();
-    start_from_keys(lp, hotstart, sol, &se);
-    if (!hotstart) se.crash(par->crash[1]);
+    start_from_keys(sys, par, stat, prob, hotstart, sol, &se);
+    if (!hotstart) se.crash(par, hotstart);
+    if (!hotstart && par->perturb_method != 0 && stat->perturb_allowed)
+      se.perturb_bounds(par->perturb_method, par->tols[1] > 0.0 ? par->tols[1] : 1e-6);
     if (!se.refresh_primal()) {
       stat->trmcode = 1;
       return;
@@ -2128,7 +1989,35 @@ void psimplex_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
 void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
 {
-  if (par->optimizer == 1)
+  int32_t optimizer = par->optimizer;
+  if (optimizer == 0) {
+    // The driver's choice from the statistics of the start (its kind: the
+    // settings' when a hot start is given, else none).
+    const int32_t m = prob->numcon, n = prob->numvar;
+    const int32_t kind = hotstart ? (par->hotstart ? par->hotstart : 1) : 0;
+    optimizer = 2;
+    try {
+      std::vector<double> xc(m, 0.0), xx(n, 0.0), y(m, 0.0), lc(m), uc(m), lx(n), ux(n);
+      std::vector<int32_t> skc(m, ZLM_SK_BAS), skx(n, ZLM_SK_LOW);
+      if (kind == 6 && sol->xc && sol->xx && sol->y && sol->skc && sol->skx) {
+        std::copy(sol->xc, sol->xc + m, xc.begin());
+        std::copy(sol->xx, sol->xx + n, xx.begin());
+        std::copy(sol->y, sol->y + m, y.begin());
+        std::copy(sol->skc, sol->skc + m, skc.begin());
+        std::copy(sol->skx, sol->skx + n, skx.begin());
+      }
+      const double tolx = par->tolx[0] > 0.0 ? par->tolx[0] : 1e-6;
+      const double tols = par->tols[0] > 0.0 ? par->tols[0] : 1e-6;
+      const simplexoptstatt st = simplex_optimizerstats(
+          tolx, tols, kind == 6 && !sol->y ? 0 : kind, m, n, prob->cc, prob->c, prob->a, prob->bkc,
+          prob->blc, prob->buc, prob->bkx, prob->blx, prob->bux, skc.data(), skx.data(), xc.data(),
+          xx.data(), y.data(), lc.data(), uc.data(), lx.data(), ux.data());
+      optimizer = simplex_optimizerrule(kind, m, n, &st);
+    } catch (const std::bad_alloc &) {
+      optimizer = 2;
+    }
+  }
+  if (optimizer == 1)
     psimplex_optimize(sys, par, stat, prob, hotstart, sol);
   else
     dsimplex_optimize(sys, par, stat, prob, hotstart, sol);

@@ -69,7 +69,10 @@ void dsimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
 void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                        const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
 
-// The driver: the primal simplex when par->optimizer is 1, else the dual.
+// The driver: the primal simplex when par->optimizer is 1, the dual when it
+// is 2, and with 0 the choice of the optimizer rule (simplexrules) from the
+// statistics of the start (a wide problem or a feasible start without
+// optimality goes to the primal).
 void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
 

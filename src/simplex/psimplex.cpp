@@ -442,9 +442,54 @@ int32_t psimplex_checkdual(sysenvt *sys, const simplexparamt *par, simplexstatt 
   return ok;
 }
 
+int32_t psimplex_homogeneousdual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                                 const simplexprobt *prob, simplexsolt *sol)
+{
+  const int32_t m = prob->numcon, n = prob->numvar;
+  auto zero_bounds = [](int32_t bk, double bl, double bu) {
+    return (!simplex_haslower(bk) || bl == 0.0) && (!simplex_hasupper(bk) || bu == 0.0);
+  };
+  for (int32_t i = 0; i < m; ++i)
+    if (!zero_bounds(prob->bkc[i], prob->blc[i], prob->buc[i])) return 0;
+  for (int32_t j = 0; j < n; ++j)
+    if (!zero_bounds(prob->bkx[j], prob->blx[j], prob->bux[j])) return 0;
+  sol->prosta = sol->solsta = 0;
+  stat->trmcode = 0;
+  const int32_t negated = stat->dualized + par->objsense;
+  if (par->objbound_lo_on && negated == 0 && par->objbound_lo > 0.0) {
+    stat->objbound_hit_lo = 1;
+    stat->trmcode = 15;
+  }
+  if (par->objbound_up_on && negated != 0 && par->objbound_up < 0.0) {
+    stat->objbound_hit_up = 1;
+    stat->trmcode = 15;
+  }
+  if (stat->trmcode == 0) dsimplex_optimize(sys, par, stat, prob, 0, sol);
+  stat->iter[1] = stat->iter[2];
+  const int32_t s = sol->solsta;
+  if (s == 0 || (stat->trmcode == 15 && (s == 2 || s == 3 || s == 5 || s > 6))) {
+    // The zero point, every item that can rest on a zero bound there.
+    sol->solsta = 2;
+    for (int32_t k = 0; k < m + n; ++k) {
+      const bool row = k < m;
+      const int32_t i = row ? k : k - m;
+      if (row ? sol->xc : sol->xx) (row ? sol->xc : sol->xx)[i] = 0.0;
+      int32_t *sk = row ? sol->skc : sol->skx;
+      if (!sk || sk[i] == ZLM_SK_BAS) continue;
+      const int32_t bk = row ? prob->bkc[i] : prob->bkx[i];
+      if (bk == ZLM_BK_LO || bk == ZLM_BK_RA)
+        sk[i] = ZLM_SK_LOW;
+      else if (bk == ZLM_BK_UP)
+        sk[i] = ZLM_SK_UPR;
+    }
+  }
+  return 1;
+}
+
 void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                        const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
 {
+  if (!hotstart && psimplex_homogeneousdual(sys, par, stat, prob, sol)) return;
   const int32_t m = prob->numcon, n = prob->numvar;
   psimplex_siftresult sr;
   std::vector<int32_t> skc, skx;

@@ -7,7 +7,13 @@
 // attractive others, and hands its last basis to the main run, which then
 // solves the whole problem from it (psimplex_run). The answer is always the
 // main run's on the problem as given, so the sifting never decides a
-// status by itself.
+// status by itself. A homogeneous problem without a hot start goes to the
+// dual simplex (psimplex_homogeneousdual) first.
+//
+// The main run starts from the slack basis, or from the status keys
+// repaired by the hot start (psimplexstart); a cold start is crashed and
+// its bounds perturbed against degeneracy; phase one and phase two step by
+// the ratio test of psimplexstep.
 #ifndef ZOLMA_SIMPLEX_PSIMPLEX_H
 #define ZOLMA_SIMPLEX_PSIMPLEX_H
 
@@ -22,6 +28,16 @@
 // dual simplex does).
 void psimplex_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                   const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
+
+// The dual-simplex shortcut of a homogeneous problem (every finite bound of
+// the rows and variables zero, so that the zero point is feasible and the
+// problem is optimal there or unbounded): the dual simplex solves it. With
+// an objective lower limit above zero on a problem that is neither dualized
+// nor negated, the limit is hit at once (trmcode 15, stat->objbound_hit_lo),
+// and the zero point is left as primal feasible (solsta 2). Returns 0 and
+// does nothing when the problem is not homogeneous.
+int32_t psimplex_homogeneousdual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                                 const simplexprobt *prob, simplexsolt *sol);
 
 // What a sifting run hands on.
 struct psimplex_siftresult {

@@ -29,14 +29,16 @@ struct Outcome {
   std::vector<int32_t> skc, skx, basis;
   int32_t trmcode = -1;
   int32_t iterations = 0;
+  int32_t slot = -1;  // the simplex that ran: 1 primal, 2 dual
 };
 
 // Solves from the slack basis, or from the basis of the given status keys.
-// The variant: 2 the dual simplex, 1 the primal simplex.
+// The variant: 2 the dual simplex, 1 the primal simplex, 0 the driver's
+// choice.
 // The optimizer runs in optenv when given.
 Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
               const std::vector<int32_t> *skx = nullptr, int32_t optimizer = 2,
-              sysenvt *optenv = nullptr)
+              sysenvt *optenv = nullptr, const simplexparamt *settings = nullptr)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(sys, nullptr);
@@ -105,6 +107,7 @@ Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
                   0.0};
   simplexparamt par;
   simplex_default_settings(&par);
+  if (settings) par = *settings;
   par.optimizer = optimizer;
   simplexstatt stat;
   simplex_stat_init(sys, &stat);
@@ -113,6 +116,7 @@ Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
   s.solsta = sol.solsta;
   r.trmcode = stat.trmcode;
   r.iterations = stat.iter[2];
+  r.slot = stat.slot;
   spmat_destroy(&a);
   sysenv_destroy(&sys);
   return r;
@@ -216,6 +220,25 @@ TEST(DualSimplex, SolvesTheSmallCasesToTheirKnownAnswers)
             {ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO}, {0, 0, 0, 0},
             {kInfB, kInfB, kInfB, kInfB}),
        -0.05},
+      // x0 + y_i >= i + 1 (i = 0..3) and x0 <= 3.5 with x0 in [0, 10], y in
+      // [0, 1], all costs 1: phase one's long step passes the four rows
+      // becoming feasible and stops where x0 <= 3.5 would break; the
+      // optimum 4 is met by every x0 in [3, 3.5].
+      {"phase one long step",
+       make(5, {1, 1, 1, 1, 1},
+            {{{{0, 1}, {1, 1}}, ZLM_BK_LO, 1, kInfB},
+             {{{0, 1}, {2, 1}}, ZLM_BK_LO, 2, kInfB},
+             {{{0, 1}, {3, 1}}, ZLM_BK_LO, 3, kInfB},
+             {{{0, 1}, {4, 1}}, ZLM_BK_LO, 4, kInfB},
+             {{{0, 1}}, ZLM_BK_UP, -kInfB, 3.5}},
+            {ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_RA}, {0, 0, 0, 0, 0},
+            {10, 1, 1, 1, 1}),
+       4.0},
+      // Every bound zero: the optimum is the zero point.
+      {"homogeneous",
+       make(2, {1, 1}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInfB, 0}}, {ZLM_BK_LO, ZLM_BK_FR}, {0, 0},
+            {kInfB, kInfB}),
+       0.0},
       // No rows at all.
       {"no rows", make(2, {1, -1}, {}, {ZLM_BK_LO, ZLM_BK_RA}, {2, -1}, {kInfB, 4}), -2.0},
   };
@@ -232,6 +255,38 @@ TEST(DualSimplex, SolvesTheSmallCasesToTheirKnownAnswers)
   EXPECT_NEAR(r.sol.y[1], -0.2, 1e-12);
   EXPECT_EQ(r.skc[0], ZLM_SK_UPR);
   EXPECT_EQ(r.skc[1], ZLM_SK_UPR);
+}
+
+TEST(DualSimplex, DriverChoosesBySizeAndStart)
+{
+  // One row and 200 columns in [0, 1] (the optimum takes ten of the
+  // columns of coefficient 1): the primal simplex. x = 0 feasible but not
+  // optimal (the two-row case): the primal. Rows violated at the bounds with
+  // more rows than twice the columns: the dual.
+  std::vector<Row> wide{{{}, ZLM_BK_UP, -kInfB, 10}};
+  std::vector<double> c(200, -1.0);
+  for (int32_t j = 0; j < 200; ++j) wide[0].entries.push_back({j, 1.0 + j % 3});
+  const Problem pw = make(200, c, wide, std::vector<int32_t>(200, ZLM_BK_RA),
+                          std::vector<double>(200, 0.0), std::vector<double>(200, 1.0));
+  const Problem p2 =
+      make(2, {-1, -1},
+           {{{{0, 1}, {1, 2}}, ZLM_BK_UP, -kInfB, 4}, {{{0, 3}, {1, 1}}, ZLM_BK_UP, -kInfB, 6}},
+           {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB});
+  const Problem pd = make(1, {1},
+                          {{{{0, 1}}, ZLM_BK_LO, 1, kInfB},
+                           {{{0, 2}}, ZLM_BK_LO, 1, kInfB},
+                           {{{0, 3}}, ZLM_BK_LO, 1, kInfB}},
+                          {ZLM_BK_LO}, {0}, {kInfB});
+  const struct {
+    const Problem *p;
+    int32_t slot;
+    double optimum;
+  } cases[] = {{&pw, 1, -10.0}, {&p2, 1, -2.8}, {&pd, 2, 1.0}};
+  for (const auto &cs : cases) {
+    const Outcome r = solve(*cs.p, nullptr, nullptr, 0);
+    EXPECT_EQ(r.slot, cs.slot) << cs.p->numcon;
+    expect_optimal(*cs.p, r, cs.optimum, "driver");
+  }
 }
 
 TEST(DualSimplex, CertifiesInfeasibleAndUnboundedProblems)
@@ -261,6 +316,12 @@ TEST(DualSimplex, CertifiesInfeasibleAndUnboundedProblems)
        make(2, {-1, 0}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInfB, 1}}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0},
             {kInfB, kInfB}),
        5, 6},
+      // min -x1 with x1 - x2 <= 0, x >= 0: every bound is zero (the zero
+      // point is feasible) and the problem is unbounded along (1, 1).
+      {"homogeneous unbounded",
+       make(2, {-1, 0}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInfB, 0}}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0},
+            {kInfB, kInfB}),
+       5, 6},
       // A free column with a cost and no entries.
       {"free empty column", make(1, {1}, {}, {ZLM_BK_FR}, {-kInfB}, {kInfB}), 5, 6},
   };
@@ -284,6 +345,24 @@ TEST(DualSimplex, CertifiesInfeasibleAndUnboundedProblems)
 // more than the row allows: the primal simplex spends many phase-one
 // iterations on updated reduced costs before it may conclude, and the
 // certificate it returns must hold.
+TEST(DualSimplex, HomogeneousProblemBelowTheObjectiveLimitStopsAtTheZeroPoint)
+{
+  // min x1 + x2 with x1 - x2 <= 0 and a lower objective limit 1 above every
+  // value the zero point can reach: the primal entry stops with the limit's
+  // code and the zero point as a primal feasible (not optimal) solution.
+  const Problem p = make(2, {1, 1}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInfB, 0}},
+                         {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB});
+  simplexparamt par;
+  simplex_default_settings(&par);
+  par.objbound_lo_on = 1;
+  par.objbound_lo = 1.0;
+  const Outcome r = solve(p, nullptr, nullptr, 1, nullptr, &par);
+  EXPECT_EQ(r.trmcode, 15);
+  EXPECT_EQ(r.sol.solsta, 2);
+  EXPECT_EQ(r.sol.xx, (std::vector<double>{0, 0}));
+  EXPECT_EQ(r.skx, (std::vector<int32_t>{ZLM_SK_LOW, ZLM_SK_LOW}));
+}
+
 TEST(DualSimplex, CertifiesANetlibProblemMadeInfeasible)
 {
   for (const char *name : {"e226", "scfxm1"}) {

@@ -1,0 +1,124 @@
+// The step of the classic primal simplex: the ratio test along the column of
+// an entering item q and the update of values, statuses and the basis list
+// after the step, both on the problem arrays in the classic form (bound keys
+// and bounds of the row activities and of the variables, the basis list head
+// and the basic values xb by position). Indices below m are row activities,
+// m + j is variable j.
+//
+// The direction is d = B^-1 a_q, given dense by position with the list of
+// its nonzero positions (only listed positions are read). Moving q by
+// dir = +1 or -1 changes the basic value at position p by -step d[p]; with
+// alpha[p] = dir d[p], alpha[p] > 0 means that the basic item falls.
+//
+// Step kinds, the ratio test's result that the update consumes:
+//   0  q reaches its lower bound (or zero, when free and moving down)
+//   1  q reaches its upper bound (or zero, when free and moving up)
+//   2  nothing stops q: the direction is unbounded
+//   3  the basic item at position r leaves at its lower bound
+//   4  the basic item at position r leaves at its upper bound
+#ifndef ZOLMA_SIMPLEX_PSIMPLEXSTEP_H
+#define ZOLMA_SIMPLEX_PSIMPLEXSTEP_H
+
+#include <cstdint>
+
+struct sysenvt;
+struct spmatt;
+struct simplexparamt;
+struct simplexstatt;
+struct simplexacoltlistt;
+
+enum {
+  PSIMPLEX_STEP_TOLOWER = 0,
+  PSIMPLEX_STEP_TOUPPER = 1,
+  PSIMPLEX_STEP_UNBOUNDED = 2,
+  PSIMPLEX_STEP_LEAVELOWER = 3,
+  PSIMPLEX_STEP_LEAVEUPPER = 4,
+};
+
+// Long-step selection over breakpoints without sorting: the candidates (count
+// of them in ratio, exact, index and slopes, permuted together in place) are
+// split by bisection on a ratio threshold into consecutive groups; a group
+// is passed entirely while the remaining slope stays above the tolerance b,
+// and the first entry of every group is its chosen candidate (pivot
+// magnitude |entries[index]|: the largest while the chosen one is below the
+// pivot threshold c, then the largest randomized score |a| (1 + u / 0.3),
+// u drawn from stat->seed). In: *slope the slope at the start, *step the
+// first trial threshold (raised to at least lower). Candidates with a ratio
+// above hard are ignored. Out: the remaining slope, the largest chosen pivot,
+// the step (the smallest ratio of the last group, which is not passed; the
+// largest double when every group was passed), the number of candidates in
+// passed groups and the groups [gstart[g], gend[g]).
+void simplex_flipselect_vec(sysenvt *sys, simplexstatt *stat, int32_t count, double *ratio,
+                            double *exact, const double *entries, int32_t *index, double *slopes,
+                            double *slope, double b, double c, double lower, double upper,
+                            double hard, double *maxpivot, double *step, int32_t *flipped,
+                            int32_t *ngroups, int32_t *gstart, int32_t *gend);
+
+// The ratio test. tolx: the primal feasibility tolerance; tols: the dual
+// tolerance (mode 0); tolpiv: the pivot tolerance; margin: the ratio margin
+// by which a bound may be passed. Modes:
+//   0  phase one: breakpoints where a feasible basic item reaches a bound
+//      and where an infeasible one becomes feasible, selected by the long
+//      step while the slope (*dq on entry, the reference slope) lasts;
+//      a pivot much smaller than the largest one met is rejected;
+//   1  two passes with the margin, ties broken at random preferring larger
+//      pivots and denser leaving columns; basic items already outside their
+//      bound by more than tolx are ignored;
+//   2  as 1, and such items block at step 0.
+// Out: the kind, the leaving position r (m when none), the step (negative for
+// dir = -1), *dq the reduced cost c_q - sum cost(head[p]) d[p] over the
+// listed positions, and *norm2 the sum of alpha[p]^2. Work: at least 6m
+// integers and 6m doubles.
+void psimplex_ratiotest(sysenvt *sys, const spmatt *a, double tolx, double tols, double tolpiv,
+                        double margin, simplexstatt *stat, int32_t m, const double *cc,
+                        const double *c, const int32_t *bkc, const double *blc, const double *buc,
+                        const int32_t *bkx, const double *blx, const double *bux, int32_t dir,
+                        double costq, int32_t nnz, const double *d, const int32_t *dlist, double xq,
+                        int32_t bkq, double blq, double buq, int32_t mode, const int32_t *head,
+                        const double *xb, int32_t *kind, int32_t *r, double *step, double *dq,
+                        double *norm2, int64_t iwsize, int32_t *iwork, int64_t dwsize,
+                        double *dwork);
+
+// Applies a step of kind 0, 1, 3 or 4 (kind 2 and any other are fatal):
+// q's value and the basic values move, a bound flip sets q's status, and a
+// basis exchange stores the leaving item clamped into its bounds widened by
+// tol (fixed, at lower or at upper) and makes q basic at position r. The
+// slot's bound-flip, degenerate-iteration and last-progress counts are kept
+// (a step makes progress when tol < |d[r] step| 1e4, or when an artificial
+// leaves; *nartif counts the artificials, FX row activities, in the basis).
+// scores, when given, gets 0 at q. The row-wise copy acolt of the nonbasic
+// columns is kept by simplex_acolt_update with the entering and leaving
+// items, except for the caller types 1 and 11 (none) and 6 to 9 (only when
+// flag is set, and a leaving variable only when marked).
+void psimplex_update(sysenvt *sys, const simplexparamt *par, double tol, simplexstatt *stat,
+                     int32_t type, double *scores, int32_t m, int32_t n, const int32_t *bkc,
+                     const double *blc, const double *buc, const int32_t *bkx, const double *blx,
+                     const double *bux, int32_t *skc, int32_t *skx, double *xx, double *xc,
+                     int32_t *head, double *xb, const spmatt *a, spmatt *acolt, int64_t builtnnz,
+                     int32_t q, int32_t nnz, const double *d, const int32_t *dlist, int32_t kind,
+                     int32_t r, double step, simplexacoltlistt *listed, int32_t *nartif,
+                     int32_t *lastprogress, int32_t flag, const int32_t *marks);
+
+// The bound perturbation of the primal simplex against degeneracy, made
+// once at the start of a run that is not hot started. The magnitudes of the
+// nonzero finite bounds of the items that are not fixed are sorted (row
+// bounds divided by the row scale, variable bounds multiplied by the column
+// scale, when scales are given); when they are spread out the size eps
+// follows from the largest and average scaled costs, the spread of the
+// magnitudes and the share of fixed rows, and each bound closer than tols to
+// its neighbour in the sorted order moves outwards by r eps (r random from
+// stat->seed; 0.01 r eps for items whose scaled cost is 100 or more; items
+// of cost 1e6 or more stay); then every zero bound moves outwards by
+// r 0.01 tols (r 1e-4 tols for the costly items). When the nonzero bounds
+// are at least half of all bounds and mostly apart from each other, nothing
+// moves. pswitch 2 makes eps ten
+// times larger. Lower bounds move down and upper bounds up, so the
+// perturbed problem is a relaxation of the given one. Returns the number of
+// bounds moved.
+int32_t psimplex_perturbbounds(sysenvt *sys, simplexstatt *stat, int32_t m, int32_t n,
+                               const double *rowscale, const double *colscale, double objscale,
+                               const double *cc, const double *c, const int32_t *bkc, double *blc,
+                               double *buc, const int32_t *bkx, double *blx, double *bux,
+                               double tols, int32_t pswitch);
+
+#endif
