@@ -26,6 +26,9 @@
 // inside (the condition then holds at λ and breaks below it), which keeps
 // the iteration monotone in λ.
 //
+// The breakpoints sit in a max-heap keyed by variable; a step files again
+// only the variables its pivot row and column reached.
+//
 // Free nonbasic variables carry a box |d_j| ≤ λ·w_j around the zero
 // reduced cost they need; when they enter the box is absorbed into their
 // cost perturbation.
@@ -37,6 +40,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "cpub/osutil.h"
@@ -265,33 +269,133 @@ struct pds {
     }
   }
 
-  // The largest breakpoint at or below λ; conditions violated at λ are
-  // mirrored inside first. lambda 0 when none is left.
-  pdsbreak price()
+  // The largest breakpoint of j at or below λ (lambda 0 when none), its
+  // conditions violated at λ mirrored inside first. With count set, the
+  // conditions failing at λ = 0 are counted instead, and nothing changes.
+  pdsbreak evaluate(int32_t j, bool count = false)
   {
     pdsbreak best;
-    npinf = ndinf = 0;
     const bool positive = R(0.0) < lambda;
-    for (int32_t j = 0; j < ntot; ++j) {
-      pdspair<R> g[2];
-      int32_t side[2];
-      const int32_t k = conditions(j, g, side);
-      for (int32_t e = 0; e < k; ++e) {
-        const R v = g[e].at(lambda);
-        if (v < R(0.0) && positive) {
-          const R s = R(-2.0) * v / lambda;
-          shift(j, side[e], s);
-          g[e].bar += s;
-        }
-        const double tolj = status[j] == SIM_BS ? ptol : dtol;
-        if (!(g[e].dot < R(-tolj))) continue;
-        ++(status[j] == SIM_BS ? npinf : ndinf);
-        if (!(R(0.0) < g[e].bar)) continue;
-        const double bp = tov(-g[e].dot / g[e].bar);
-        if (bp > best.lambda) best = {j, side[e], bp};
+    pdspair<R> g[2];
+    int32_t side[2];
+    const int32_t k = conditions(j, g, side);
+    for (int32_t e = 0; e < k; ++e) {
+      const R v = g[e].at(lambda);
+      if (v < R(0.0) && positive && !count) {
+        const R s = R(-2.0) * v / lambda;
+        shift(j, side[e], s);
+        g[e].bar += s;
       }
+      const double tolj = status[j] == SIM_BS ? ptol : dtol;
+      if (!(g[e].dot < R(-tolj))) continue;
+      if (count) ++(status[j] == SIM_BS ? npinf : ndinf);
+      if (!(R(0.0) < g[e].bar)) continue;
+      const double bp = tov(-g[e].dot / g[e].bar);
+      if (bp > best.lambda) best = {j, side[e], bp};
     }
     return best;
+  }
+
+  // The breakpoints of every variable in a max-heap; after a step only the
+  // variables it touched are evaluated again (the others keep conditions
+  // that hold down to their breakpoints, which lie at or below λ).
+  std::vector<int32_t> heap, heappos, touched;
+  std::vector<double> key;
+  std::vector<uint8_t> keyside, istouched;
+
+  bool above(int32_t a, int32_t b) const
+  {
+    return key[heap[a]] > key[heap[b]] || (key[heap[a]] == key[heap[b]] && heap[a] < heap[b]);
+  }
+  void swapat(int32_t a, int32_t b)
+  {
+    std::swap(heap[a], heap[b]);
+    heappos[heap[a]] = a;
+    heappos[heap[b]] = b;
+  }
+  void siftup(int32_t a)
+  {
+    while (a > 0 && above(a, (a - 1) / 2)) {
+      swapat(a, (a - 1) / 2);
+      a = (a - 1) / 2;
+    }
+  }
+  void siftdown(int32_t a)
+  {
+    const int32_t size = static_cast<int32_t>(heap.size());
+    while (true) {
+      int32_t c = 2 * a + 1;
+      if (c >= size) return;
+      if (c + 1 < size && above(c + 1, c)) ++c;
+      if (!above(c, a)) return;
+      swapat(a, c);
+      a = c;
+    }
+  }
+  // Evaluates j again and files its breakpoint.
+  void refile(int32_t j)
+  {
+    const pdsbreak bp = evaluate(j);
+    const int32_t at = heappos[j];
+    if (bp.j < 0) {
+      if (at < 0) return;
+      const int32_t last = static_cast<int32_t>(heap.size()) - 1;
+      swapat(at, last);
+      heap.pop_back();
+      heappos[j] = -1;
+      if (at < last) {
+        siftup(at);
+        siftdown(at);
+      }
+      return;
+    }
+    key[j] = bp.lambda;
+    keyside[j] = static_cast<uint8_t>(bp.side);
+    if (at < 0) {
+      heappos[j] = static_cast<int32_t>(heap.size());
+      heap.push_back(j);
+      siftup(heappos[j]);
+    } else {
+      siftup(at);
+      siftdown(heappos[j]);
+    }
+  }
+  void rebuild()
+  {
+    heap.clear();
+    heappos.assign(ntot, -1);
+    key.assign(ntot, 0.0);
+    keyside.assign(ntot, 0);
+    istouched.assign(ntot, 0);
+    touched.clear();
+    for (int32_t j = 0; j < ntot; ++j) refile(j);
+  }
+  void touch(int32_t j)
+  {
+    if (!istouched[j]) {
+      istouched[j] = 1;
+      touched.push_back(j);
+    }
+  }
+  void refiletouched()
+  {
+    for (int32_t j : touched) {
+      istouched[j] = 0;
+      refile(j);
+    }
+    touched.clear();
+  }
+  // The largest breakpoint at or below λ (j −1 when none is left).
+  pdsbreak price() const
+  {
+    if (heap.empty()) return {};
+    return {heap[0], keyside[heap[0]], key[heap[0]]};
+  }
+  // The conditions failing at λ = 0, for a report.
+  void countinfeasible()
+  {
+    npinf = ndinf = 0;
+    for (int32_t j = 0; j < ntot; ++j) evaluate(j, true);
   }
 
   // rho = B⁻ᵀe_r and the pivot row over the nonbasic columns.
@@ -332,8 +436,14 @@ struct pds {
     clist.assign(fac.result(), fac.result() + fac.nresult());
   }
 
+  // Forgets the pivot row and column; the variables they reached (the
+  // step may have changed them) are marked for a new breakpoint.
   void clear()
   {
+    if (!istouched.empty()) {
+      for (int32_t q : alist) touch(q);
+      for (int32_t i : clist) touch(head[i]);
+    }
     for (int32_t i : rlist) rho[i] = 0.0;
     rlist.clear();
     for (int32_t q : alist) alpha[q] = 0.0;
@@ -360,6 +470,7 @@ struct pds {
   void exchange(int32_t q, int32_t r, int32_t side, const pdspair<R> &delta)
   {
     const int32_t p = head[r];
+    if (!istouched.empty()) touch(p);
     for (int32_t i : clist) {
       if (i == r) continue;
       const int32_t k = head[i];
@@ -383,6 +494,7 @@ struct pds {
   void absorbbox(int32_t q, int32_t side)
   {
     if (status[q] != SIM_SB) return;
+    if (!istouched.empty()) touch(q);
     const R s = side == 0 ? w[q] : -w[q];
     hc[q] += s;
     d[q].bar += s;
@@ -521,6 +633,7 @@ struct pds {
         }
         x[q] = other;
         status[q] = dir > 0.0 ? SIM_UL : SIM_LL;
+        if (!istouched.empty()) touch(q);
         ++flips;
         clear();
         return PDS_GO_ON;
@@ -613,6 +726,7 @@ struct pds {
   bool report(const purify_pds_settings &set, const purify_pds_stats &before)
   {
     if (!set.progress) return true;
+    countinfeasible();
     purify_pds_progress st;
     st.primaliter = before.primaliter + primaliter;
     st.dualiter = before.dualiter + iter - primaliter;
@@ -630,10 +744,17 @@ struct pds {
     refactor();
     perturb(rng);
     lambda = 1.0;
+    rebuild();
     while (true) {
-      if (stale || fac.netas() >= REFACTOR) refactor();
+      if (stale || fac.netas() >= REFACTOR) {
+        refactor();
+        rebuild();
+      }
+      refiletouched();
       const pdsbreak bp = price();
       if (bp.j < 0) {
+        // The last steps work at λ = 0 without breakpoints.
+        istouched.clear();
         enterfree();
         dropslacks();
         return report(set, before) ? PDS_OPTIMAL : PDS_STOPPED;

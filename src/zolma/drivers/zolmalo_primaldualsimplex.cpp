@@ -91,8 +91,9 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas)
     code = ZLM_RES_TRM_MAX_ITERATIONS;
   if (code == ZLM_RES_OK && res.x.size() == static_cast<size_t>(p.n)) lo_simplex_tosol(p, res, bas);
   task->liinf[ZLM_LIINF_SIMPLEX_ITER] = stats.iter64 + stats.iter128 + stats.checkiter;
-  task->iinf[ZLM_IINF_SIM_DUAL_ITER] = static_cast<int32_t>(res.iter_dual);
-  task->iinf[ZLM_IINF_SIM_PRIMAL_ITER] = static_cast<int32_t>(res.iter_primal);
+  // The parametric run's primal and dual steps with the engine's check.
+  task->iinf[ZLM_IINF_SIM_DUAL_ITER] = static_cast<int32_t>(stats.dualiter + res.iter_dual);
+  task->iinf[ZLM_IINF_SIM_PRIMAL_ITER] = static_cast<int32_t>(stats.primaliter + res.iter_primal);
   task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_PRIMAL_ITER] = stats.primaliter;
   task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_DUAL_ITER] = stats.dualiter;
   task->iinfprivate[ZOLMA_PIINF_PRIMAL_DUAL_SIMPLEX_SOLUTION_STATUS] =
