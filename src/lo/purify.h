@@ -15,9 +15,10 @@
 //     onto their bounds, the basic columns following, exchanging a basic
 //     column that reaches a bound first: a primal feasible basis results
 //     even where the optimal face is more than a vertex.
-//  3. purify_optimize hot-starts the simplex engine from the pushed basis;
-//     the engine removes the remaining infeasibilities and judges the final
-//     basis on the caller's data, so that only a verified basis counts.
+//  3. purify_optimize cleans up from the pushed basis with the parametric
+//     primal-dual simplex (purify_optimize_pds), else hot-starts the simplex
+//     engine from it; the engine judges the final basis on the caller's
+//     data, so that only a verified basis counts.
 //
 // The driver's glue (the task's parameters, progress codes and information
 // items) is lo_identifybasis in src/zolma/zolmalo_bi.cpp.
@@ -100,6 +101,7 @@ struct purify_settings {
   int64_t max_iter = -1;              // clean-up iterations (−1: no limit)
   int32_t boost = 1;                  // double-double retry of a failed clean-up
   int32_t dualpush = 1;               // the dual push before the primal one
+  int32_t pdsclean = 1;               // the primal-dual simplex cleans up first
 };
 
 // Progress events, in this order: begin and end of the proposal, begin and
@@ -196,9 +198,12 @@ enum : int32_t {
   PURIFY_PDS_STOPPED
 };
 
-// Solves the problem; res receives the engine's verified outcome (its
-// solsta holds), or with PURIFY_RES_MAX_ITER the last statuses only.
+// Solves the problem from the basis in from (the engine's statuses of the
+// n columns and m row logicals; null: the slack basis); res receives the
+// engine's verified outcome (its solsta holds), or with PURIFY_RES_MAX_ITER
+// the last statuses only.
 int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pds_settings &set,
-                            simtask_result &res, purify_pds_stats &stats);
+                            simtask_result &res, purify_pds_stats &stats,
+                            const uint8_t *from = nullptr);
 
 #endif

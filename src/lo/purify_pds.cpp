@@ -108,6 +108,40 @@ struct pdsbreak {
   double lambda = 0.0;
 };
 
+// Harris' two passes over the candidates of a ratio test (index, pivot,
+// room at λ): the bound on the step that the tolerance allows, then the
+// largest pivot among the candidates whose ratio lies within it.
+struct pdsratio {
+  std::vector<int32_t> idx;
+  std::vector<double> piv, room;
+  void clear()
+  {
+    idx.clear();
+    piv.clear();
+    room.clear();
+  }
+  void add(int32_t i, double a, double r)
+  {
+    idx.push_back(i);
+    piv.push_back(std::fabs(a));
+    room.push_back(std::fmax(r, 0.0));
+  }
+  // The chosen index (−1 when there is no candidate) and its ratio.
+  int32_t choose(double tol, double *step) const
+  {
+    double bound = INF;
+    for (size_t k = 0; k < idx.size(); ++k) bound = std::fmin(bound, (room[k] + tol) / piv[k]);
+    int32_t best = -1;
+    for (size_t k = 0; k < idx.size(); ++k) {
+      const double t = room[k] / piv[k];
+      if (t <= bound && (best < 0 || piv[k] > piv[best])) best = static_cast<int32_t>(k);
+    }
+    if (best < 0) return -1;
+    *step = room[best] / piv[best];
+    return idx[best];
+  }
+};
+
 template <class R>
 struct pds {
   const lopro &lp;
@@ -125,6 +159,7 @@ struct pds {
   std::vector<R> rho, alpha, col;
   std::vector<int32_t> alist, rlist, clist, rhs;
   std::vector<uint8_t> mark;
+  pdsratio ratio;
   int64_t iter = 0, primaliter = 0, flips = 0, shifts = 0, refactors = 0;
   // Conditions failing at λ = 0 as the last pricing found them.
   int64_t npinf = 0, ndinf = 0;
@@ -507,44 +542,29 @@ struct pds {
     const int32_t r = where[p];
     const double delta = side == 0 ? 1.0 : -1.0;  // d_j += delta·s·α_j
     pivotrow(r);
-    // Harris' two passes over the dual conditions the step tightens.
-    double bound = INF;
-    auto room = [&](int32_t j, double a, R *f) {
-      // The condition of j that the step moves towards zero (its value at
-      // λ in f); false when the step relaxes j.
-      const double sa = delta * a;
+    // The dual conditions the step tightens: the room of each at λ.
+    ratio.clear();
+    for (int32_t j : alist) {
+      const double a = tov(alpha[j]);
+      if (std::fabs(a) < PIVOT_TOL) continue;
+      const bool falls = delta * a < 0.0;  // d_j falls with the step
       switch (status[j]) {
       case SIM_LL:
-        if (sa >= 0.0) return false;
-        *f = d[j].at(lambda);
-        return true;
+        if (falls) ratio.add(j, a, tov(d[j].at(lambda)));
+        break;
       case SIM_UL:
-        if (sa <= 0.0) return false;
-        *f = -d[j].at(lambda);
-        return true;
-      case SIM_SB:
-        *f = (sa < 0.0 ? d[j].at(lambda) : -d[j].at(lambda)) + lambda * w[j];
-        return true;
-      default: return false;
+        if (!falls) ratio.add(j, a, -tov(d[j].at(lambda)));
+        break;
+      case SIM_SB: {
+        const double dj = tov(d[j].at(lambda));
+        ratio.add(j, a, (falls ? dj : -dj) + tov(lambda * w[j]));
+        break;
       }
-    };
-    for (int32_t j : alist) {
-      const double a = tov(alpha[j]);
-      R f;
-      if (std::fabs(a) < PIVOT_TOL || !room(j, a, &f)) continue;
-      bound = std::fmin(bound, (std::fmax(tov(f), 0.0) + dtol) / std::fabs(a));
-    }
-    int32_t q = -1;
-    double best = 0.0;
-    for (int32_t j : alist) {
-      const double a = tov(alpha[j]);
-      R f;
-      if (std::fabs(a) < PIVOT_TOL || !room(j, a, &f)) continue;
-      if (std::fmax(tov(f), 0.0) / std::fabs(a) <= bound && std::fabs(a) > best) {
-        best = std::fabs(a);
-        q = j;
+      default: break;
       }
     }
+    double step = INF;
+    const int32_t q = ratio.choose(dtol, &step);
     if (q < 0) {
       clear();
       return PDS_PRIMAL_INFEASIBLE;
@@ -582,43 +602,21 @@ struct pds {
     absorbbox(q, side);
     column(q);
     const double xql = tov(x[q].at(lambda));
-    double bound = INF;
-    auto room = [&](int32_t i, double a, int32_t *bside) {
+    // The basic variables the step moves towards a bound: the room of each
+    // at λ (x_k changes by −dir·α_k per unit step).
+    ratio.clear();
+    for (int32_t i : clist) {
+      const double a = tov(col[i]);
+      if (std::fabs(a) < PIVOT_TOL) continue;
       const int32_t k = head[i];
-      const double da = dir * a;  // x_k changes by −da per unit step
-      if (da > 0.0 && lp.l[k] > -INF) {
-        *bside = 0;
-        return tov(x[k].at(lambda)) - (lp.l[k] - tov(lambda * hl[k]));
-      }
-      if (da < 0.0 && lp.u[k] < INF) {
-        *bside = 1;
-        return lp.u[k] + tov(lambda * hu[k]) - tov(x[k].at(lambda));
-      }
-      return INF;
-    };
-    for (int32_t i : clist) {
-      const double a = tov(col[i]);
-      int32_t bs = 0;
-      if (std::fabs(a) < PIVOT_TOL) continue;
-      const double rm = room(i, a, &bs);
-      if (rm < INF) bound = std::fmin(bound, (std::fmax(rm, 0.0) + ptol) / std::fabs(a));
+      if (dir * a > 0.0 && lp.l[k] > -INF)
+        ratio.add(i, a, tov(x[k].at(lambda)) - (lp.l[k] - tov(lambda * hl[k])));
+      else if (dir * a < 0.0 && lp.u[k] < INF)
+        ratio.add(i, a, lp.u[k] + tov(lambda * hu[k]) - tov(x[k].at(lambda)));
     }
-    int32_t r = -1, rside = 0;
-    double best = 0.0, step = INF;
-    for (int32_t i : clist) {
-      const double a = tov(col[i]);
-      int32_t bs = 0;
-      if (std::fabs(a) < PIVOT_TOL) continue;
-      const double rm = room(i, a, &bs);
-      if (rm == INF) continue;
-      const double t = std::fmax(rm, 0.0) / std::fabs(a);
-      if (t <= bound && std::fabs(a) > best) {
-        best = std::fabs(a);
-        r = i;
-        rside = bs;
-        step = t;
-      }
-    }
+    double step = INF;
+    const int32_t r = ratio.choose(ptol, &step);
+    const int32_t rside = r >= 0 && dir * tov(col[r]) > 0.0 ? 0 : 1;
     // A bound flip when q reaches its other bound first.
     const bool boxed = lp.l[q] > -INF && lp.u[q] < INF && !fixed(q) && status[q] != SIM_SB;
     if (boxed) {
@@ -822,15 +820,18 @@ int32_t pdsrun(sysenvt *sys, const lopro &lp, const purify_pds_settings &set,
 }  // namespace
 
 int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pds_settings &set,
-                            simtask_result &res, purify_pds_stats &stats)
+                            simtask_result &res, purify_pds_stats &stats, const uint8_t *from)
 {
   stats = purify_pds_stats{};
   res = simtask_result{};
   lopro lp;
   if (!lopro_build(lp, in, set.scale != 0)) return PURIFY_RES_INVALID;
-  // The slack basis: every row's logical.
+  // The caller's basis, else the slack basis: every row's logical.
   std::vector<uint8_t> start(static_cast<size_t>(lp.ntot), SIM_LL);
-  for (int32_t i = 0; i < lp.m; ++i) start[lp.n + i] = SIM_BS;
+  if (from)
+    start.assign(from, from + lp.ntot);
+  else
+    for (int32_t i = 0; i < lp.m; ++i) start[lp.n + i] = SIM_BS;
   std::vector<uint8_t> first = start;
   int64_t t0 = osutil_now();
   int32_t out = PDS_TROUBLE;
@@ -841,7 +842,7 @@ int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pd
       stats.time64 = osutil_tickstosec(osutil_elapsed(t0));
     }
     // In double-double from the start when asked for, or again from the
-    // slack basis when the double run failed numerically.
+    // starting basis when the double run failed numerically.
     if (dd || (out == PDS_TROUBLE && set.boost)) {
       t0 = osutil_now();
       stats.restarts = dd ? 0 : 1;
