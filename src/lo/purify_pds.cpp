@@ -536,11 +536,45 @@ struct pds {
     w[q] = 0.0;
   }
 
+  // Whether the pivot of q at r from the column disagrees with the row's:
+  // the step is then dropped and the factor renewed (PDS_GO_ON), or on a
+  // fresh factor the run fails (PDS_TROUBLE); −1 when they agree.
+  int32_t spoiled(int32_t q, int32_t r)
+  {
+    if (agree(col[r], alpha[q])) return -1;
+    const bool fresh = fac.netas() == 0;
+    clear();
+    stale = true;
+    return fresh ? PDS_TROUBLE : PDS_GO_ON;
+  }
+
+  // The pivot with the row and column loaded: q enters at position r, the
+  // basic variable there leaves onto its bound side. The reduced cost of q
+  // becomes zero in both parts (the others change along the pivot row, the
+  // leaving one takes −θ), the leaving variable lands on its bound in both
+  // parts (the basic ones change along the column).
+  void pivot(int32_t q, int32_t r, int32_t side)
+  {
+    const R aq = alpha[q];
+    const pdspair<R> theta{d[q].dot / aq, d[q].bar / aq};
+    for (int32_t j : alist) {
+      if (j == q) continue;
+      d[j].dot -= theta.dot * alpha[j];
+      d[j].bar -= theta.bar * alpha[j];
+    }
+    const int32_t p = head[r];
+    const pdspair<R> target = boundvalue(p, side);
+    const R piv = col[r];
+    exchange(q, r, side, {(x[p].dot - target.dot) / piv, (x[p].bar - target.bar) / piv});
+    d[p] = {-theta.dot, -theta.bar};
+    clear();
+  }
+
   // The basic variable p leaves onto the bound it would pass below λ.
   int32_t dualstep(int32_t p, int32_t side)
   {
     const int32_t r = where[p];
-    const double delta = side == 0 ? 1.0 : -1.0;  // d_j += delta·s·α_j
+    const double delta = side == 0 ? 1.0 : -1.0;  // d_j moves by delta·s·α_j, s ≥ 0
     pivotrow(r);
     // The dual conditions the step tightens: the room of each at λ.
     ratio.clear();
@@ -571,26 +605,8 @@ struct pds {
     }
     absorbbox(q, delta * tov(alpha[q]) < 0.0 ? 0 : 1);
     column(q);
-    const R aq = alpha[q];
-    if (!agree(col[r], aq)) {
-      const bool fresh = fac.netas() == 0;
-      clear();
-      stale = true;
-      return fresh ? PDS_TROUBLE : PDS_GO_ON;
-    }
-    // Dual update: d_q becomes zero in both parts.
-    const pdspair<R> s{-d[q].dot / (R(delta) * aq), -d[q].bar / (R(delta) * aq)};
-    for (int32_t j : alist) {
-      if (j == q) continue;
-      d[j].dot += R(delta) * s.dot * alpha[j];
-      d[j].bar += R(delta) * s.bar * alpha[j];
-    }
-    const pdspair<R> target = boundvalue(p, side);
-    const R piv = col[r];
-    const pdspair<R> change{(x[p].dot - target.dot) / piv, (x[p].bar - target.bar) / piv};
-    exchange(q, r, side, change);
-    d[p] = {R(delta) * s.dot, R(delta) * s.bar};
-    clear();
+    if (const int32_t code = spoiled(q, r); code >= 0) return code;
+    pivot(q, r, side);
     return PDS_GO_ON;
   }
 
@@ -642,26 +658,8 @@ struct pds {
       return PDS_DUAL_INFEASIBLE;
     }
     pivotrow(r);
-    const R aq = alpha[q];
-    if (!agree(col[r], aq)) {
-      const bool fresh = fac.netas() == 0;
-      clear();
-      stale = true;
-      return fresh ? PDS_TROUBLE : PDS_GO_ON;
-    }
-    const int32_t p = head[r];
-    const pdspair<R> theta{d[q].dot / aq, d[q].bar / aq};
-    for (int32_t j : alist) {
-      if (j == q) continue;
-      d[j].dot -= theta.dot * alpha[j];
-      d[j].bar -= theta.bar * alpha[j];
-    }
-    const pdspair<R> target = boundvalue(p, rside);
-    const R piv = col[r];
-    const pdspair<R> change{(x[p].dot - target.dot) / piv, (x[p].bar - target.bar) / piv};
-    exchange(q, r, rside, change);
-    d[p] = {-theta.dot, -theta.bar};
-    clear();
+    if (const int32_t code = spoiled(q, r); code >= 0) return code;
+    pivot(q, r, rside);
     return PDS_GO_ON;
   }
 

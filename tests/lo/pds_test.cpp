@@ -13,6 +13,7 @@
 
 #include "common/checker.h"
 #include "cpub/sysenv.h"
+#include "lo/netlib_fixture.h"
 #include "lo/purify.h"
 #include "simng/lopro.h"
 #include "simng/simtask.h"
@@ -235,19 +236,8 @@ TEST(PrimalDualSimplex, StopAndIterationLimit)
   sysenv_destroy(&sys);
 }
 
-struct Instance {
-  const char *file;
-  double optimum;
-};
-
-ZLMtask_t readinstance(ZLMenv_t env, const char *file)
-{
-  ZLMtask_t task = nullptr;
-  EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + file;
-  EXPECT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
-  return task;
-}
+using lotest::Instance;
+using lotest::readinstance;
 
 // The settings of a path through the driver beside the optimizer.
 struct Path {
@@ -281,14 +271,7 @@ TEST_P(PrimalDualSimplexNetlib, BasicSolutionAtTheReference)
     ASSERT_NE(task, nullptr);
     double optimum = c.optimum;
     if (path.maximize) {
-      int32_t n = 0;
-      ZLM_getnumvar(task, &n);
-      for (int32_t j = 0; j < n; ++j) {
-        double cj = 0.0;
-        ZLM_getcj(task, j, &cj);
-        ZLM_putcj(task, j, -cj);
-      }
-      ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE);
+      lotest::negateobjective(task);
       optimum = -optimum;
     }
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX), 0);
@@ -302,63 +285,28 @@ TEST_P(PrimalDualSimplexNetlib, BasicSolutionAtTheReference)
     ZLMbooleant itr = 1;
     ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITR, &itr), 0);
     EXPECT_FALSE(itr) << what;
-    const double scale = 1.0 + std::fabs(optimum);
-    const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
-    ASSERT_EQ(bas.solsta, ZLM_SOL_STA_OPTIMAL) << what;
-    const zolmatest::Check k = zolmatest::check(p, bas, 1.0, 1e-6);
-    EXPECT_LE(k.pviol, 1e-6 * scale) << what;
-    EXPECT_LE(k.dviol, 1e-6 * scale) << what;
-    EXPECT_NEAR(k.pobj, optimum, 1e-9 * scale) << what;
-    EXPECT_NEAR(k.dobj, optimum, 1e-9 * scale) << what;
-    std::vector<int32_t> skc(p.numcon), skx(p.numvar);
-    ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
-    ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
-    EXPECT_EQ(zolmatest::check_basis(p, skc, skx, bas, 1e-9), "") << what;
+    lotest::expectbasicoptimum(task, p, optimum, what);
     ZLM_deletetask(&task);
     ZLM_deleteenv(&env);
   }
 }
 
-// The references of the Netlib readme (perold: the optimum of the file as
-// read, on which CLP agrees; the readme's value differs in the seventh
-// digit). qap8 is symmetric: the optimizer does not fold it.
-const Instance kNetlib[] = {
-    {"afiro.mps.gz", -4.6475314286E+02},  {"adlittle.mps.gz", 2.2549496316E+05},
-    {"sc50a.mps.gz", -6.4575077059E+01},  {"e226.mps.gz", -11.6389290724},
-    {"25fv47.mps.gz", 5.5018458883E+03},  {"scfxm1.mps.gz", 1.8416759028E+04},
-    {"degen3.mps.gz", -9.8729400000E+02}, {"stocfor2.mps.gz", -3.9024408538E+04},
-    {"perold.mps.gz", -9.3807552782E+03}, {"woodw.mps.gz", 1.3044763331E+00},
-    {"qap8.mps.gz", 2.0350000000E+02},
-};
-
-INSTANTIATE_TEST_SUITE_P(Netlib, PrimalDualSimplexNetlib, ::testing::ValuesIn(kNetlib),
-                         [](const ::testing::TestParamInfo<Instance> &info) {
-                           std::string name = info.param.file;
-                           return name.substr(0, name.find('.'));
-                         });
+// qap8 is symmetric: the optimizer does not fold it.
+INSTANTIATE_TEST_SUITE_P(Netlib, PrimalDualSimplexNetlib, ::testing::ValuesIn(lotest::kNetlib),
+                         lotest::instancename);
 
 // The run's progress codes: begin and end once each, rows between them, no
 // interior point; a stop answered to a row ends the run without a basic
 // solution.
 TEST(PrimalDualSimplexSettings, ProgressCodesAndStop)
 {
-  struct Seen {
-    std::vector<int32_t> codes;
-    bool stop = false;
-  };
-  const auto record = [](ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *,
-                         const ZLMint32t *, const ZLMint64t *) -> ZLMint32t {
-    Seen *seen = static_cast<Seen *>(handle);
-    seen->codes.push_back(code);
-    return seen->stop && code == ZLM_CALLBACK_PRIMAL_DUAL_SIMPLEX ? 1 : 0;
-  };
   for (const bool stop : {false, true}) {
     ZLMenv_t env = nullptr;
     ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
     ZLMtask_t task = readinstance(env, "afiro.mps.gz");
-    Seen seen;
-    seen.stop = stop;
-    ASSERT_EQ(ZLM_putcallbackfunc(task, record, &seen), 0);
+    lotest::CodeRecorder seen;
+    seen.stopat = stop ? ZLM_CALLBACK_PRIMAL_DUAL_SIMPLEX : -1;
+    ASSERT_EQ(ZLM_putcallbackfunc(task, lotest::CodeRecorder::record, &seen), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX), 0);
     ZLMrescodee trm;
     ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
