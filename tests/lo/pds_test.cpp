@@ -327,3 +327,82 @@ TEST(PrimalDualSimplexSettings, ProgressCodesAndStop)
 }
 
 }  // namespace
+
+namespace {
+
+// Small tasks without a finite optimum, with presolve on and off: the
+// certificate the optimizer hands back is judged by the shared checker
+// (weight 0): a primal infeasibility certificate proves it by a positive
+// dual objective, a dual one (a ray) by a negative primal objective.
+TEST(PrimalDualSimplexSettings, CertificatesPassTheChecker)
+{
+  struct Case {
+    const char *what;
+    int32_t solsta;
+    void (*make)(ZLMtask_t);
+  };
+  const Case cases[] = {
+      // x1 + x2 = 3 with 0 ≤ x ≤ 1; a second row x1 − x2 ≤ 5 to keep it
+      // from being a single row.
+      {"infeasible", ZLM_SOL_STA_PRIM_INFEAS_CER,
+       [](ZLMtask_t t) {
+         ASSERT_EQ(ZLM_appendvars(t, 2), 0);
+         ASSERT_EQ(ZLM_appendcons(t, 2), 0);
+         for (int32_t j = 0; j < 2; ++j) {
+           ASSERT_EQ(ZLM_putvarbound(t, j, ZLM_BK_RA, 0.0, 1.0), 0);
+           ASSERT_EQ(ZLM_putcj(t, j, 1.0), 0);
+           ASSERT_EQ(ZLM_putaij(t, 0, j, 1.0), 0);
+           ASSERT_EQ(ZLM_putaij(t, 1, j, j == 0 ? 1.0 : -1.0), 0);
+         }
+         ASSERT_EQ(ZLM_putconbound(t, 0, ZLM_BK_FX, 3.0, 3.0), 0);
+         ASSERT_EQ(ZLM_putconbound(t, 1, ZLM_BK_UP, -INF, 5.0), 0);
+       }},
+      // minimize −x1 − x3 subject to x1 − x2 = 0, x2 + x3 ≤ 4, x1, x2 ≥ 0, x3
+      // free: the ray grows x1 = x2 and lowers x3 no faster.
+      {"unbounded", ZLM_SOL_STA_DUAL_INFEAS_CER,
+       [](ZLMtask_t t) {
+         ASSERT_EQ(ZLM_appendvars(t, 3), 0);
+         ASSERT_EQ(ZLM_appendcons(t, 2), 0);
+         ASSERT_EQ(ZLM_putvarbound(t, 0, ZLM_BK_LO, 0.0, INF), 0);
+         ASSERT_EQ(ZLM_putvarbound(t, 1, ZLM_BK_LO, 0.0, INF), 0);
+         ASSERT_EQ(ZLM_putvarbound(t, 2, ZLM_BK_FR, -INF, INF), 0);
+         ASSERT_EQ(ZLM_putcj(t, 0, -2.0), 0);
+         ASSERT_EQ(ZLM_putcj(t, 2, -1.0), 0);
+         ASSERT_EQ(ZLM_putaij(t, 0, 0, 1.0), 0);
+         ASSERT_EQ(ZLM_putaij(t, 0, 1, -1.0), 0);
+         ASSERT_EQ(ZLM_putaij(t, 1, 1, 1.0), 0);
+         ASSERT_EQ(ZLM_putaij(t, 1, 2, 1.0), 0);
+         ASSERT_EQ(ZLM_putconbound(t, 0, ZLM_BK_FX, 0.0, 0.0), 0);
+         ASSERT_EQ(ZLM_putconbound(t, 1, ZLM_BK_UP, -INF, 4.0), 0);
+       }},
+  };
+  for (const Case &k : cases)
+    for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      const std::string what = std::string(k.what) + " presolve " + std::to_string(presolve);
+      ZLMenv_t env = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      k.make(task);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      const zolmatest::Problem p = zolmatest::gather(task);
+      ZLMrescodee trm;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0) << what;
+      EXPECT_EQ(trm, ZLM_RES_OK) << what;
+      const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+      ASSERT_EQ(bas.solsta, k.solsta) << what;
+      const zolmatest::Check c = zolmatest::check(p, bas, 0.0, 1e-9);
+      if (k.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+        EXPECT_LE(c.dviol, 1e-9) << what;
+        EXPECT_GT(c.dobj, 1e-6) << what;
+      } else {
+        EXPECT_LE(c.pviol, 1e-9) << what;
+        EXPECT_LT(c.pobj, -1e-6) << what;
+      }
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+    }
+}
+
+}  // namespace
