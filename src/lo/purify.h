@@ -200,8 +200,8 @@ enum : int32_t {
 
 // Solves the problem from the basis in from (the engine's statuses of the
 // n columns and m row logicals; null: the slack basis); res receives the
-// engine's verified outcome (its solsta holds), or with PURIFY_RES_MAX_ITER
-// the last statuses only.
+// engine's verified outcome (its solsta holds), with PURIFY_RES_MAX_ITER
+// the last basis as the engine read it (solsta unknown unless it holds).
 int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pds_settings &set,
                             simtask_result &res, purify_pds_stats &stats,
                             const uint8_t *from = nullptr);

@@ -852,12 +852,13 @@ int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pd
     return PURIFY_RES_SPACE;
   }
   stats.outcome = out;
+  // The engine builds its own view: this one goes before it does.
+  lp = lopro{};
   if (out == PDS_STOPPED) return PURIFY_RES_STOPPED;
-  if (out == PDS_MAX_ITER) {
-    // No conclusion: the last basis as it stands, unverified.
-    res.colsta = start;
-    return PURIFY_RES_MAX_ITER;
-  }
+  // At the iteration limit the last basis is handed back as the engine
+  // reads it without a step of its own: a basic solution with the status
+  // the engine can give it.
+  const bool limited = out == PDS_MAX_ITER;
   // The engine judges the final basis on the caller's data (and finishes
   // from it where rounding left a little to do): only a verified basis
   // counts. A dual infeasibility is proved by the primal simplex, every
@@ -867,12 +868,12 @@ int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pd
   s.algorithm = out == PDS_DUAL_INFEASIBLE ? SIM_ALG_PRIMAL : SIM_ALG_DUAL;
   s.scale = set.scale;
   s.statetype = set.statetype;
-  s.max_iter = set.max_iter;
+  s.max_iter = limited ? 0 : set.max_iter;
   const int32_t r = simtask_optimize(sys, in, s, start.data(), res);
   stats.checkiter = res.iter;
   stats.checktime = osutil_tickstosec(osutil_elapsed(t0));
   if (r == SIM_RES_SPACE) return PURIFY_RES_SPACE;
-  if (r == SIM_RES_MAX_ITER) return PURIFY_RES_MAX_ITER;
+  if (limited || r == SIM_RES_MAX_ITER) return PURIFY_RES_MAX_ITER;
   if (r != SIM_RES_OK && r != SIM_RES_STALL) return PURIFY_RES_INVALID;
   return PURIFY_RES_OK;
 }

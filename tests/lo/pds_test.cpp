@@ -203,7 +203,7 @@ TEST(PrimalDualSimplex, SmallProblems)
 }
 
 // A progress answer stops the run with no solution; an iteration limit
-// hands back the statuses reached, unverified.
+// hands back the basis reached as a basic solution with status unknown.
 TEST(PrimalDualSimplex, StopAndIterationLimit)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -233,6 +233,8 @@ TEST(PrimalDualSimplex, StopAndIterationLimit)
   EXPECT_EQ(res.solsta, SIM_SOLSTA_UNKNOWN);
   ASSERT_EQ(res.colsta.size(), k.cols.size() + static_cast<size_t>(k.m));
   for (int32_t i = 0; i < k.m; ++i) EXPECT_EQ(res.colsta[k.cols.size() + i], SIM_BS);
+  EXPECT_EQ(res.x.size(), k.cols.size());
+  EXPECT_EQ(stats.checkiter, 0);
   sysenv_destroy(&sys);
 }
 

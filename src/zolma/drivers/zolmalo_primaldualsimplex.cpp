@@ -89,7 +89,11 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas)
                                   "the primal-dual simplex optimizer failed");
   else if (r == PURIFY_RES_MAX_ITER)
     code = ZLM_RES_TRM_MAX_ITERATIONS;
-  if (code == ZLM_RES_OK && res.x.size() == static_cast<size_t>(p.n)) lo_simplex_tosol(p, res, bas);
+  // At the iteration limit the last basis comes back with the status the
+  // engine's check gave it (unknown unless it holds).
+  if ((code == ZLM_RES_OK || code == ZLM_RES_TRM_MAX_ITERATIONS) &&
+      res.x.size() == static_cast<size_t>(p.n))
+    lo_simplex_tosol(p, res, bas);
   task->liinf[ZLM_LIINF_SIMPLEX_ITER] = stats.iter64 + stats.iter128 + stats.checkiter;
   // The parametric run's primal and dual steps with the engine's check.
   task->iinf[ZLM_IINF_SIM_DUAL_ITER] = static_cast<int32_t>(stats.dualiter + res.iter_dual);
