@@ -45,6 +45,7 @@
 
 #include "cpub/osutil.h"
 #include "lo/purify.h"
+#include "lo/purify_pivotrow.h"
 #include "simng/factor.h"
 #include "simng/import/number.h"
 #include "simng/lopro.h"
@@ -439,20 +440,10 @@ struct pds {
     rho[r] = 1.0;
     fac.btran(rho.data(), &r, 1);
     rlist.assign(fac.result(), fac.result() + fac.nresult());
-    auto add = [&](int32_t q, const R &v) {
-      if (status[q] == SIM_BS || status[q] == SIM_EQ) return;
-      if (!mark[q]) {
-        mark[q] = 1;
-        alist.push_back(q);
-      }
-      alpha[q] += v;
-    };
-    for (int32_t i : rlist) {
-      const R ri = rho[i];
-      add(lp.n + i, ri);
-      for (int64_t k = lp.rbeg[i]; k < lp.rbeg[i + 1]; ++k) add(lp.ridx[k], ri * R(lp.rval[k]));
-    }
-    for (int32_t q : alist) mark[q] = 0;
+    purify_pivotrow(
+        lp, rho.data(), rlist,
+        [&](int32_t q) { return status[q] == SIM_BS || status[q] == SIM_EQ; }, alpha.data(),
+        mark.data(), alist);
   }
 
   // col = B⁻¹a_q, kept for the replacement.
