@@ -15,9 +15,10 @@
 //     onto their bounds, the basic columns following, exchanging a basic
 //     column that reaches a bound first: a primal feasible basis results
 //     even where the optimal face is more than a vertex.
-//  3. purify_optimize hot-starts the simplex engine from the pushed basis;
-//     the engine removes the remaining infeasibilities and judges the final
-//     basis on the caller's data, so that only a verified basis counts.
+//  3. purify_optimize cleans up from the pushed basis with the parametric
+//     primal-dual simplex (purify_optimize_pds), else hot-starts the simplex
+//     engine from it; the engine judges the final basis on the caller's
+//     data, so that only a verified basis counts.
 //
 // The driver's glue (the task's parameters, progress codes and information
 // items) is lo_identifybasis in src/zolma/zolmalo_bi.cpp.
@@ -100,6 +101,7 @@ struct purify_settings {
   int64_t max_iter = -1;              // clean-up iterations (−1: no limit)
   int32_t boost = 1;                  // double-double retry of a failed clean-up
   int32_t dualpush = 1;               // the dual push before the primal one
+  int32_t pdsclean = 1;               // the primal-dual simplex cleans up first
 };
 
 // Progress events, in this order: begin and end of the proposal, begin and
@@ -141,5 +143,67 @@ enum : int32_t {
 int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settings &set,
                         const purify_point &pt, int32_t pointstatus, purify_progressfn progress,
                         void *handle, simtask_result &res, bool *verified, purify_stats &stats);
+
+// The primal-dual simplex optimizer (purify_pds.cpp): a parametric
+// primal-dual simplex from the slack basis of the engine's scaled view.
+// Bounds and costs are perturbed in proportion to a parameter λ so that the
+// slack basis is feasible at λ = 1; λ is driven to zero breakpoint by
+// breakpoint, each giving a primal or a dual simplex step. A run that
+// fails numerically in double is repeated in double-double (boost on). The
+// simplex engine then judges the final basis on the caller's data and
+// finishes from it should rounding have left work: only a verified basis
+// counts as optimal or as a certificate.
+// The state a progress report shows: steps so far, the conditions that
+// fail at λ = 0 (primal: basic variables beyond a bound, dual: reduced
+// costs of the wrong sign), λ itself and the double-double restarts. A
+// nonzero answer stops the run (PURIFY_RES_STOPPED, no solution).
+struct purify_pds_progress {
+  int64_t primaliter = 0, dualiter = 0, npinf = 0, ndinf = 0;
+  double lambda = 0.0;
+  int32_t restarts = 0;
+};
+using purify_pds_progressfn = int32_t (*)(void *handle, const purify_pds_progress &state);
+
+struct purify_pds_settings {
+  double tol_x = 1e-9, tol_s = 1e-9;  // primal and dual tolerances in the scaled view
+  int32_t scale = 1;                  // scale the view
+  int32_t statetype = 0;              // number type of the run and the check (SIM_STATETYPE_*)
+  int64_t max_iter = -1;              // iterations of each run (−1: no limit)
+  int32_t boost = 1;                  // double-double repetition of a failed run
+  int64_t report = 1000;              // iterations between two progress reports
+  purify_pds_progressfn progress = nullptr;
+  void *handle = nullptr;
+};
+
+struct purify_pds_stats {
+  int64_t iter64 = 0, iter128 = 0;       // parametric iterations in double and double-double
+  int64_t primaliter = 0, dualiter = 0;  // of them, primal and dual steps (bound flips included)
+  int64_t flips = 0;                     // bound flips
+  int64_t shifts = 0;                    // perturbations enlarged to keep a condition at λ
+  int64_t refactors = 0;                 // factorizations of the basis
+  int64_t checkiter = 0;                 // iterations of the engine's check from the final basis
+  double time64 = 0.0, time128 = 0.0, checktime = 0.0;
+  int32_t outcome = 0;   // the parametric run's conclusion (PURIFY_PDS_*)
+  int32_t restarts = 0;  // double-double repetitions
+};
+
+// Conclusions of the parametric run.
+enum : int32_t {
+  PURIFY_PDS_GO_ON = 0,
+  PURIFY_PDS_OPTIMAL,
+  PURIFY_PDS_PRIMAL_INFEASIBLE,
+  PURIFY_PDS_DUAL_INFEASIBLE,
+  PURIFY_PDS_TROUBLE,
+  PURIFY_PDS_MAX_ITER,
+  PURIFY_PDS_STOPPED
+};
+
+// Solves the problem from the basis in from (the engine's statuses of the
+// n columns and m row logicals; null: the slack basis); res receives the
+// engine's verified outcome (its solsta holds), with PURIFY_RES_MAX_ITER
+// the last basis as the engine read it (solsta unknown unless it holds).
+int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pds_settings &set,
+                            simtask_result &res, purify_pds_stats &stats,
+                            const uint8_t *from = nullptr);
 
 #endif

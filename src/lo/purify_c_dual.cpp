@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "lo/purify.h"
+#include "lo/purify_pivotrow.h"
 #include "simng/factor.h"
 #include "simng/simtask.h"
 
@@ -102,20 +103,9 @@ struct dualstate {
     const int32_t *list = fac.result();
     const int32_t nr = fac.nresult();
     rlist.assign(list, list + nr);
-    auto add = [&](int32_t q, double v) {
-      if (status[q] == SIM_BS) return;
-      if (!mark[q]) {
-        mark[q] = 1;
-        alist.push_back(q);
-      }
-      alpha[q] += v;
-    };
-    for (int32_t i : rlist) {
-      const double r = rho[i];
-      add(lp.n + i, r);
-      for (int64_t k = lp.rbeg[i]; k < lp.rbeg[i + 1]; ++k) add(lp.ridx[k], r * lp.rval[k]);
-    }
-    for (int32_t q : alist) mark[q] = 0;
+    purify_pivotrow(
+        lp, rho.data(), rlist, [&](int32_t q) { return status[q] == SIM_BS; }, alpha.data(),
+        mark.data(), alist);
   }
 
   // Room of nonbasic column q's reduced cost when it changes by −σα_q per

@@ -3,10 +3,12 @@
 // The interior point proposes a basis and the bounds of the other columns
 // (purify_crashstatuses); the primal push moves those columns onto their
 // bounds, exchanging basic columns that reach a bound first, so that a
-// primal feasible basis results (purify_primalpush). The simplex engine,
-// hot-started from it, finishes with the primal simplex within a budget of
-// iterations; what that leaves the dual simplex finishes from the primal
-// run's last basis, then the same in double-double numbers when precision
+// primal feasible basis results (purify_primalpush). The parametric
+// primal-dual simplex cleans up from it within a budget of iterations, the
+// engine judging its basis; failing that the simplex engine, hot-started
+// from the pushed basis, finishes with the primal simplex within the same
+// budget; what that leaves the dual simplex finishes from the primal run's
+// last basis, then the same in double-double numbers when precision
 // boosting is on, and last from the engine's own crash basis. Only a basis
 // the engine verified on the problem's data counts as found; otherwise the
 // last basis is handed back unverified. For an infeasibility certificate of
@@ -136,10 +138,29 @@ int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settin
     std::vector<uint8_t> start;
     if (!proposebasis(rn, pt, start)) return PURIFY_RES_INVALID;
     if (rn.stopped || !rn.event(PURIFY_EVENT_BEGIN_OPTIMIZER)) return PURIFY_RES_STOPPED;
+    bool have = false;
     const int64_t budget = PRIMAL_BUDGET_BASE + PRIMAL_BUDGET_PER_ROW * int64_t{in.m};
-    r = rn.engine(SIM_STATETYPE_R64, SIM_ALG_PRIMAL, start.data(),
-                  set.max_iter < 0 ? budget : std::min(budget, set.max_iter), res);
-    bool have = r != SIM_RES_SPACE && res.solsta == SIM_SOLSTA_OPTIMAL;
+    if (set.pdsclean) {
+      // The primal-dual simplex from the pushed basis, which the engine
+      // then judges, within the same budget as the primal clean-up.
+      purify_pds_settings ps;
+      ps.scale = set.scale;
+      ps.max_iter = set.max_iter < 0 ? budget : std::min(budget, set.max_iter);
+      ps.boost = set.boost;
+      purify_pds_stats st;
+      const int32_t q = purify_optimize_pds(rn.sys, in, ps, res, st, start.data());
+      stats.iter64 += st.iter64 + st.checkiter;
+      stats.iter128 += st.iter128;
+      stats.time64 += st.time64 + st.checktime;
+      stats.time128 += st.time128;
+      if (q == PURIFY_RES_SPACE) return PURIFY_RES_SPACE;
+      have = q == PURIFY_RES_OK && res.solsta == SIM_SOLSTA_OPTIMAL;
+    }
+    if (!have) {
+      r = rn.engine(SIM_STATETYPE_R64, SIM_ALG_PRIMAL, start.data(),
+                    set.max_iter < 0 ? budget : std::min(budget, set.max_iter), res);
+      have = r != SIM_RES_SPACE && res.solsta == SIM_SOLSTA_OPTIMAL;
+    }
     std::vector<uint8_t> last = start;
     if (!have && res.colsta.size() == last.size()) last = res.colsta;
     if (!have && r != SIM_RES_SPACE) {

@@ -16,6 +16,7 @@
 
 #include "common/checker.h"
 #include "cpub/sysenv.h"
+#include "lo/netlib_fixture.h"
 #include "simng/lopro.h"
 #include "simng/simtask.h"
 #include "zolma.h"
@@ -244,10 +245,9 @@ TEST(Purify, DualPushSendsDualInteriorColumnsOut)
   sysenv_destroy(&sys);
 }
 
-struct Instance {
-  const char *file;
-  double optimum;
-};
+using lotest::Instance;
+using lotest::negateobjective;
+using lotest::readinstance;
 
 // How a run is set up: the parameters that choose the driver's path.
 struct Path {
@@ -270,27 +270,6 @@ const Path kPaths[] = {
     {"concurrent", false, ZLM_SOLVE_PRIMAL, ZLM_FOLDING_MODE_OFF, ZLM_PRESOLVE_MODE_ON,
      ZLM_OPTIMIZER_CONCURRENT},
 };
-
-ZLMtask_t readinstance(ZLMenv_t env, const char *file)
-{
-  ZLMtask_t task = nullptr;
-  EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + file;
-  EXPECT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
-  return task;
-}
-
-void negateobjective(ZLMtask_t task)
-{
-  int32_t n = 0;
-  ZLM_getnumvar(task, &n);
-  for (int32_t j = 0; j < n; ++j) {
-    double cj = 0.0;
-    ZLM_getcj(task, j, &cj);
-    ZLM_putcj(task, j, -cj);
-  }
-  ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE);
-}
 
 // The default optimizer on an instance: an interior and a basic solution,
 // the basic one at the reference within 1e-9 relative, with a valid basis.
@@ -325,55 +304,20 @@ TEST_P(BasisIdentification, BasicSolutionAtTheReference)
     const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
     EXPECT_EQ(itr.solsta, ZLM_SOL_STA_OPTIMAL) << what;
     EXPECT_NEAR(zolmatest::check(p, itr, 1.0, 1e-6).pobj, optimum, 1e-6 * scale) << what;
-    const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
-    ASSERT_EQ(bas.solsta, ZLM_SOL_STA_OPTIMAL) << what;
-    const zolmatest::Check k = zolmatest::check(p, bas, 1.0, 1e-6);
-    EXPECT_LE(k.pviol, 1e-6 * scale) << what;
-    EXPECT_LE(k.dviol, 1e-6 * scale) << what;
-    EXPECT_NEAR(k.pobj, optimum, 1e-9 * scale) << what;
-    EXPECT_NEAR(k.dobj, optimum, 1e-9 * scale) << what;
-    std::vector<int32_t> skc(p.numcon), skx(p.numvar);
-    ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
-    ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
-    EXPECT_EQ(zolmatest::check_basis(p, skc, skx, bas, 1e-9), "") << what;
+    lotest::expectbasicoptimum(task, p, optimum, what);
     ZLM_deletetask(&task);
     ZLM_deleteenv(&env);
   }
 }
 
-// The references of the Netlib readme (perold: the optimum of the file as
-// read, on which CLP agrees; the readme's value differs in the seventh
-// digit).
-const Instance kNetlib[] = {
-    {"afiro.mps.gz", -4.6475314286E+02},  {"adlittle.mps.gz", 2.2549496316E+05},
-    {"sc50a.mps.gz", -6.4575077059E+01},  {"e226.mps.gz", -11.6389290724},
-    {"25fv47.mps.gz", 5.5018458883E+03},  {"scfxm1.mps.gz", 1.8416759028E+04},
-    {"degen3.mps.gz", -9.8729400000E+02}, {"stocfor2.mps.gz", -3.9024408538E+04},
-    {"perold.mps.gz", -9.3807552782E+03}, {"woodw.mps.gz", 1.3044763331E+00},
-    {"qap8.mps.gz", 2.0350000000E+02},
-};
-
-INSTANTIATE_TEST_SUITE_P(Netlib, BasisIdentification, ::testing::ValuesIn(kNetlib),
-                         [](const ::testing::TestParamInfo<Instance> &info) {
-                           std::string name = info.param.file;
-                           return name.substr(0, name.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(Netlib, BasisIdentification, ::testing::ValuesIn(lotest::kNetlib),
+                         lotest::instancename);
 
 // ZLM_IPAR_INTPNT_BASIS: never gives no basic solution; the progress codes
 // of an identification come in their order; a stop asked at its begin
 // ends the run with the interior solution alone.
 TEST(BasisIdentificationSettings, SwitchAndProgressCodes)
 {
-  struct Seen {
-    std::vector<int32_t> codes;
-    bool stop = false;
-  };
-  const auto record = [](ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *,
-                         const ZLMint32t *, const ZLMint64t *) -> ZLMint32t {
-    Seen *seen = static_cast<Seen *>(handle);
-    seen->codes.push_back(code);
-    return seen->stop && code == ZLM_CALLBACK_BEGIN_BI ? 1 : 0;
-  };
   const struct {
     const char *what;
     int32_t basis;
@@ -387,9 +331,9 @@ TEST(BasisIdentificationSettings, SwitchAndProgressCodes)
     ZLMenv_t env = nullptr;
     ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
     ZLMtask_t task = readinstance(env, "afiro.mps.gz");
-    Seen seen;
-    seen.stop = k.stop;
-    ASSERT_EQ(ZLM_putcallbackfunc(task, record, &seen), 0);
+    lotest::CodeRecorder seen;
+    seen.stopat = k.stop ? ZLM_CALLBACK_BEGIN_BI : -1;
+    ASSERT_EQ(ZLM_putcallbackfunc(task, lotest::CodeRecorder::record, &seen), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, k.basis), 0);
     ZLMrescodee trm;
     ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0) << k.what;

@@ -126,16 +126,15 @@ INSTANTIATE_TEST_SUITE_P(Netlib, LoPaths,
                            return n + "_" + std::get<1>(info.param).name;
                          });
 
-// The simplex optimizers solve through the driver in both solve forms and
-// hand back a basic solution; the primal-dual simplex is not part of the
-// library yet and answers so, leaving no solution behind.
-TEST_F(LoTask, SimplexPathsSolveAndThePrimalDualSimplexIsNotAvailable)
+// The simplex optimizers, the primal-dual simplex included, solve through
+// the driver in both solve forms and hand back a basic solution.
+TEST_F(LoTask, SimplexPathsSolve)
 {
   read("afiro.mps.gz");
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
   for (ZLMint32t form : {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL}) {
-    for (ZLMint32t opt :
-         {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX}) {
+    for (ZLMint32t opt : {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_DUAL_SIMPLEX,
+                          ZLM_OPTIMIZER_FREE_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX}) {
       SCOPED_TRACE(opt);
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), 0);
@@ -146,14 +145,6 @@ TEST_F(LoTask, SimplexPathsSolveAndThePrimalDualSimplexIsNotAvailable)
       double obj = 0.0;
       ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_BAS, &obj), 0);
       EXPECT_NEAR(obj, -4.6475314286e+02, 1e-9 * 4.6475314286e+02);
-    }
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX), 0);
-    ASSERT_EQ(ZLM_deletesolution(task, ZLM_SOL_BAS), 0);
-    EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_INTERNAL);
-    for (ZLMint32t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
-      ZLMint32t defined = 1;
-      ASSERT_EQ(ZLM_solutiondef(task, which, &defined), 0);
-      EXPECT_EQ(defined, 0);
     }
   }
 }

@@ -263,24 +263,19 @@ TEST_F(LoOptimize, DualInfeasibleTaskGivesAnImprovingRay)
   EXPECT_LT(pobj, -1e-6);
 }
 
-TEST_F(LoOptimize, OptimizersNotAvailableYetAnswerSoAndWriteNothing)
+// The primal-dual simplex writes a basic solution alone.
+TEST_F(LoOptimize, PrimalDualSimplexWritesTheBasicSolutionAlone)
 {
   load(production());
-  const struct {
-    ZLMint32t optimizer;
-    const char *text;
-  } cases[] = {
-      {ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX, "the primal-dual simplex optimizer"},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.text);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, c.optimizer), 0);
-    EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_INTERNAL);
-    ZLMint32t defined = 1;
-    ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITR, &defined), 0);
-    EXPECT_EQ(defined, 0);
-  }
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX), 0);
+  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  ZLMint32t defined = 1;
+  ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITR, &defined), 0);
+  EXPECT_EQ(defined, 0);
+  ZLMint32t solsta = -1;
+  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_BAS, &solsta), 0);
+  EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
 }
 
 }  // namespace

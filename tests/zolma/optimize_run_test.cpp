@@ -1,7 +1,6 @@
 // The optimize entry: the local run's clock, callbacks, information items
-// and result, the choice of optimizer by problem class and parameter (the
-// optimizers themselves answer that they are not available, which must end
-// cleanly without a solution), the refresh of solution information, the
+// and result, the choice of optimizer by problem class and parameter (a
+// failing optimizer must end cleanly without a solution), the refresh of solution information, the
 // remote path, the termination split and the batch.
 #include "solution_fixture.h"
 
@@ -13,6 +12,22 @@
 #include "zolma/zolmasys.h"
 
 namespace {
+
+void withacc(ZLMtask_t t)
+{
+  ZLMint64t d = -1;
+  ASSERT_EQ(ZLM_appendrplusdomain(t, 1, &d), 0);
+  ASSERT_EQ(ZLM_appendafes(t, 1), 0);
+  ASSERT_EQ(ZLM_appendaccseq(t, d, 1, 0, nullptr), 0);
+}
+
+// A linear task that every linear optimizer run fails on: a cone that only
+// a relaxation task of the mixed-integer optimizer may hold.
+void withfailure(ZLMtask_t t)
+{
+  withacc(t);
+  zolmadat_setconicallowed(t);
+}
 
 class OptimizeRun : public SolTest {
 protected:
@@ -49,17 +64,17 @@ protected:
   std::vector<ZLMint32t> codes;
 };
 
-TEST_F(OptimizeRun, UnavailableOptimizerEndsCleanly)
+TEST_F(OptimizeRun, FailingOptimizerEndsCleanly)
 {
-  // Without presolve the problem reaches the optimizer, which is not
-  // available yet.
+  // Without presolve the problem reaches the linear optimizer, which fails
+  // on the cone a relaxation task may hold.
+  withfailure(task);
   set(ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX);
   set(ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF);
   task->liinf[ZLM_LIINF_RD_NUMANZ] = 5;
   task->liinf[ZLM_LIINF_RD_NUMACC] = 6;
   EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_INTERNAL);
-  EXPECT_EQ(only(),
-            "An internal error occurred 'the primal-dual simplex optimizer is not available yet'.");
+  EXPECT_EQ(only(), "An internal error occurred 'the linear optimizer takes linear tasks only'.");
   EXPECT_TRUE(nosolution());
   EXPECT_EQ(iinf(ZLM_IINF_OPTIMIZE_RESPONSE), ZLM_RES_ERR_INTERNAL);
   EXPECT_GE(dinf(ZLM_DINF_OPTIMIZER_TIME), 0.0);
@@ -118,13 +133,6 @@ void quadratic(ZLMtask_t t)
   const double v[] = {1.0};
   ASSERT_EQ(ZLM_putqobj(t, 1, i, i, v), 0);
 }
-void withacc(ZLMtask_t t)
-{
-  ZLMint64t d = -1;
-  ASSERT_EQ(ZLM_appendrplusdomain(t, 1, &d), 0);
-  ASSERT_EQ(ZLM_appendafes(t, 1), 0);
-  ASSERT_EQ(ZLM_appendaccseq(t, d, 1, 0, nullptr), 0);
-}
 void withbarvar(ZLMtask_t t)
 {
   const ZLMint32t dims[] = {2};
@@ -149,8 +157,6 @@ void basic(ZLMtask_t t)
   ASSERT_EQ(ZLM_putxx(t, ZLM_SOL_BAS, std::vector<double>(2, 0.0).data()), 0);
 }
 
-const char *const kPrimalDual =
-    "An internal error occurred 'the primal-dual simplex optimizer is not available yet'.";
 const char *const kLinearOnly =
     "An internal error occurred 'the linear optimizer takes linear tasks only'.";
 const char *const kGlobal =
@@ -194,8 +200,6 @@ TEST_F(OptimizeRun, ChoiceOfOptimizerByProblemClass)
        invalid(0)},
       {"quadratic, legacy interior point", quadratic, ZLM_OPTIMIZER_DEPRECATED_INTPNT, 1,
        ZLM_RES_ERR_INV_OPTIMIZER, invalid(2)},
-      {"basic solution, primal-dual simplex", basic, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX, 1,
-       ZLM_RES_ERR_INTERNAL, kPrimalDual},
   };
   // Without presolve every linear run reaches its optimizer.
   set(ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF);
@@ -222,15 +226,17 @@ TEST_F(OptimizeRun, ChoiceOfOptimizerByProblemClass)
   const struct {
     const char *what;
     void (*make)(ZLMtask_t);
-    ZLMint32t miomode;
-  } solved[] = {{"integer, dual simplex, mode off", integer, 0},
-                {"basic solution, dual simplex", basic, 1}};
+    ZLMint32t miomode, optimizer;
+  } solved[] = {
+      {"integer, dual simplex, mode off", integer, 0, ZLM_OPTIMIZER_DUAL_SIMPLEX},
+      {"basic solution, dual simplex", basic, 1, ZLM_OPTIMIZER_DUAL_SIMPLEX},
+      {"basic solution, primal-dual simplex", basic, 1, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX}};
   for (const auto &c : solved) {
     SCOPED_TRACE(c.what);
     ZLMtask_t t = nullptr;
     ASSERT_EQ(ZLM_clonetask(task, &t), 0);
     c.make(t);
-    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, c.optimizer), 0);
     ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_MIO_MODE, c.miomode), 0);
     EXPECT_EQ(ZLM_optimize(t), ZLM_RES_OK);
     EXPECT_TRUE(zolmasol_isdefined(t, ZLM_SOL_BAS));
@@ -257,6 +263,7 @@ TEST_F(OptimizeRun, ChoiceOfOptimizerByProblemClass)
 TEST_F(OptimizeRun, RefreshesSolutionInformationAndClearsIntegerConeKeys)
 {
   // A run that fails leaves the solutions as they were.
+  withfailure(task);
   set(ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX);
   set(ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF);
   const double x[] = {1.0, 0.0};
@@ -298,9 +305,10 @@ protected:
     for (ZLMtask_t t : {task, second}) {
       ASSERT_EQ(ZLM_putresponsefunc(t, silent, nullptr), 0);
       ASSERT_EQ(ZLM_appendvars(t, 1), 0);
-      // An optimizer that is not available yet: every run fails (the
-      // primal-dual simplex; presolve, which would settle this problem
-      // alone, is off and the variable is not fixed).
+      // Every run fails: the linear optimizer meets a cone (presolve,
+      // which would settle this problem alone, is off and the variable is
+      // not fixed).
+      withfailure(t);
       ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX), 0);
       ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
       ASSERT_EQ(ZLM_putvarbound(t, 0, ZLM_BK_LO, 0.0, 0.0), 0);

@@ -64,9 +64,16 @@ TEST_F(SolSummary, OptimizeEndsWithTheSummaryWhenAsked)
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_INCLUDE_SUMMARY, ZLM_ON), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
-  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_INTERNAL);
+  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  // The run's basic solution replaces the interior one.
   const std::string text = take(log);
-  EXPECT_NE(text.find(kInterior), std::string::npos) << text;
+  EXPECT_EQ(text.find(kInterior), std::string::npos) << text;
+  EXPECT_NE(text.find("\nBasic solution summary\n"
+                      "  Problem status  : PRIMAL_AND_DUAL_FEASIBLE\n"
+                      "  Solution status : OPTIMAL\n"
+                      "  Primal.  obj: 4.0000000000e+00"),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace

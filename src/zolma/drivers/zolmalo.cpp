@@ -4,8 +4,7 @@
 // maximization) held by a presolved LO object, presolves it, pushes a dual
 // level when the solve form asks for one, runs the optimizer on the top
 // level, maps the solutions down the chain and writes the root's solutions
-// with their statuses into the task. Optimizers that the library does not
-// contain yet answer a clear "not available yet" error and write nothing.
+// with their statuses into the task.
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -340,17 +339,17 @@ std::vector<uint8_t> hotstart_statuses(zlmtaskt *task, const loproblem &p,
 }
 
 // The presolve stage: root presolve, the dual level when asked for. A
-// simplex optimizer's answer is a basic solution, and unfolding keeps no
-// basis until the basis repair after unfolding is built: such runs are not
-// folded.
+// simplex optimizer's answer (the primal-dual simplex's too) is a basic
+// solution, and unfolding keeps no basis until the basis repair after
+// unfolding is built: such runs are not folded.
 int32_t presolvestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
 {
   const int32_t form =
       ctx.noreduce ? ZLM_SOLVE_PRIMAL : zolmatask_getint(task, ZLM_IPAR_SOLVE_FORM);
   const int32_t dualreq = form == ZLM_SOLVE_DUAL ? 0 : (form == ZLM_SOLVE_FREE ? 2 : 1);
-  const bool simplex = optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX ||
-                       optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX ||
-                       optimizer == ZLM_OPTIMIZER_FREE_SIMPLEX;
+  const bool simplex =
+      optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX || optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX ||
+      optimizer == ZLM_OPTIMIZER_FREE_SIMPLEX || optimizer == ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX;
   const int32_t folduse =
       simplex ? ZLM_FOLDING_MODE_OFF : zolmatask_getint(task, ZLM_IPAR_FOLDING_USE);
   const int32_t foldreq = ctx.noreduce || folduse == ZLM_FOLDING_MODE_OFF
@@ -421,8 +420,10 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
       break;
     }
     case ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX:
-      return resreport_err_internal(__FILE__, __LINE__, task,
-                                    "the primal-dual simplex optimizer is not available yet");
+      d = lo_pds_run(task, p, bas);
+      hasbas = (d == ZLM_RES_OK || d == ZLM_RES_TRM_MAX_ITERATIONS) &&
+               bas.xx.size() == static_cast<size_t>(p.n);
+      break;
     default: sysenv_fatal(task->sys, __FILE__, __LINE__, "Invalid optimizer=%d", optimizer);
     }
     zolmasol_delete(task, ZLM_SOL_ITR);

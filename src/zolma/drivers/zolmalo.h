@@ -84,6 +84,10 @@ void lo_simplex_tosol(const loproblem &p, const simtask_result &res, losolt &bas
 struct simlp_input;
 simlp_input lo_simplex_input(const loproblem &p);
 
+// The primal-dual simplex optimizer on p into bas (status unknown when the
+// simplex engine did not verify its basis). Response code.
+int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas);
+
 // Basis identification: turns the interior solution itr of p into a basic
 // solution bas (left with status unknown and no statuses when no verified
 // basis was found). Response code: 0, or a space or termination code.

@@ -1,0 +1,870 @@
+// The parametric primal-dual simplex.
+//
+// Every bound and cost of the scaled view gets a perturbation that grows
+// with a parameter λ ≥ 0:
+//
+//   lo_j(λ) = l_j − λ·hl_j,   up_j(λ) = u_j + λ·hu_j,   c_j(λ) = c_j + λ·hc_j,
+//
+// (hl, hu ≥ 0). The values and reduced costs of a basis are then affine in
+// λ; each is kept as a pair (dot, bar) with the value dot + λ·bar. The
+// perturbations are chosen so that the starting basis is primal and dual
+// feasible at λ = 1; λ is then driven down to zero, breakpoint by
+// breakpoint. At a breakpoint one feasibility condition would fail just
+// below the current λ:
+//
+//   - a basic variable would leave its bound: a dual simplex step takes it
+//     out of the basis onto that bound;
+//   - a nonbasic reduced cost would change sign: a primal simplex step
+//     brings the variable into the basis (or flips it to its other bound).
+//
+// Each step keeps the basis feasible for the perturbed problem at λ, so
+// when no condition fails at λ = 0 the basis is optimal for the problem
+// itself. A dual step without an entering candidate proves the perturbed
+// problem primal infeasible at λ; a primal step without a blocking variable
+// proves it unbounded. Conditions that rounding leaves slightly violated
+// at λ have their perturbation enlarged so that the violation is mirrored
+// inside (the condition then holds at λ and breaks below it), which keeps
+// the iteration monotone in λ.
+//
+// The breakpoints sit in a max-heap keyed by variable; a step files again
+// only the variables its pivot row and column reached.
+//
+// Free nonbasic variables carry a box |d_j| ≤ λ·w_j around the zero
+// reduced cost they need; when they enter the box is absorbed into their
+// cost perturbation.
+//
+// The algorithm is written once over the engine's number type (double and
+// double-double) and instantiated for both.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "cpub/osutil.h"
+#include "lo/purify.h"
+#include "lo/purify_pivotrow.h"
+#include "simng/factor.h"
+#include "simng/import/number.h"
+#include "simng/lopro.h"
+#include "simng/simcodes.h"
+#include "simng/simtask.h"
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+// Pivots below this magnitude are never taken.
+constexpr double PIVOT_TOL = 1e-9;
+// Relative agreement of the pivot from the column and from the row.
+constexpr double PIVOT_AGREE = 1e-6;
+// Column replacements between two factorizations.
+constexpr int32_t REFACTOR = 100;
+// Relative size of the perturbation every condition gets beside what makes
+// it hold at λ = 1.
+constexpr double PERTURB = 1e-6;
+
+template <class R>
+R rabs(const R &a)
+{
+  return a < R(0.0) ? -a : a;
+}
+
+template <class R>
+struct pdspair {
+  R dot = 0.0, bar = 0.0;
+  R at(const R &lam) const { return dot + lam * bar; }
+};
+
+// xorshift64*: uniform numbers in (0, 1].
+struct pdsrandom {
+  uint64_t s;
+  double next()
+  {
+    s ^= s >> 12;
+    s ^= s << 25;
+    s ^= s >> 27;
+    const uint64_t r = s * 2685821657736338717ULL;
+    return (static_cast<double>(r >> 11) + 1.0) / 9007199254740992.0;
+  }
+};
+
+// Outcomes of one step and of the run.
+enum pdsoutcome : int32_t {
+  PDS_GO_ON = PURIFY_PDS_GO_ON,
+  PDS_OPTIMAL = PURIFY_PDS_OPTIMAL,
+  PDS_PRIMAL_INFEASIBLE = PURIFY_PDS_PRIMAL_INFEASIBLE,
+  PDS_DUAL_INFEASIBLE = PURIFY_PDS_DUAL_INFEASIBLE,
+  PDS_TROUBLE = PURIFY_PDS_TROUBLE,
+  PDS_MAX_ITER = PURIFY_PDS_MAX_ITER,
+  PDS_STOPPED = PURIFY_PDS_STOPPED
+};
+
+// A feasibility condition that breaks below λ: variable j; side 0 is its
+// lower bound (basic) or a reduced cost that must not fall (nonbasic),
+// side 1 the upper bound or a reduced cost that must not rise.
+struct pdsbreak {
+  int32_t j = -1, side = 0;
+  double lambda = 0.0;
+};
+
+// Harris' two passes over the candidates of a ratio test (index, pivot,
+// room at λ): the bound on the step that the tolerance allows, then the
+// largest pivot among the candidates whose ratio lies within it.
+struct pdsratio {
+  std::vector<int32_t> idx;
+  std::vector<double> piv, room;
+  void clear()
+  {
+    idx.clear();
+    piv.clear();
+    room.clear();
+  }
+  void add(int32_t i, double a, double r)
+  {
+    idx.push_back(i);
+    piv.push_back(std::fabs(a));
+    room.push_back(std::fmax(r, 0.0));
+  }
+  // The chosen index (−1 when there is no candidate) and its ratio.
+  int32_t choose(double tol, double *step) const
+  {
+    double bound = INF;
+    for (size_t k = 0; k < idx.size(); ++k) bound = std::fmin(bound, (room[k] + tol) / piv[k]);
+    int32_t best = -1;
+    for (size_t k = 0; k < idx.size(); ++k) {
+      const double t = room[k] / piv[k];
+      if (t <= bound && (best < 0 || piv[k] > piv[best])) best = static_cast<int32_t>(k);
+    }
+    if (best < 0) return -1;
+    *step = room[best] / piv[best];
+    return idx[best];
+  }
+};
+
+template <class R>
+struct pds {
+  const lopro &lp;
+  int32_t m, ntot;
+  double ptol, dtol;
+  std::vector<uint8_t> status;
+  std::vector<int32_t> head, where;
+  std::vector<R> hl, hu, hc, w;
+  std::vector<pdspair<R>> x, d;
+  R lambda = 1.0;
+  simfactor<R> fac;
+  bool stale = false;
+  // The pivot row (nonbasic columns, listed in alist), the row of B⁻¹ it
+  // comes from, and the entering column through the basis.
+  std::vector<R> rho, alpha, col;
+  std::vector<int32_t> alist, rlist, clist, rhs;
+  std::vector<uint8_t> mark;
+  pdsratio ratio;
+  int64_t iter = 0, primaliter = 0, flips = 0, shifts = 0, refactors = 0;
+  // Conditions failing at λ = 0 as the last pricing found them.
+  int64_t npinf = 0, ndinf = 0;
+
+  pds(const lopro &l, double pt, double dt)
+      : lp(l),
+        m(l.m),
+        ntot(l.ntot),
+        ptol(pt),
+        dtol(dt),
+        status(l.ntot, SIM_LL),
+        head(l.m),
+        where(l.ntot, -1),
+        hl(l.ntot, 0.0),
+        hu(l.ntot, 0.0),
+        hc(l.ntot, 0.0),
+        w(l.ntot, 0.0),
+        x(l.ntot),
+        d(l.ntot),
+        rho(l.m, 0.0),
+        alpha(l.ntot, 0.0),
+        col(l.m, 0.0),
+        mark(l.ntot, 0)
+  {}
+
+  bool fixed(int32_t j) const { return lp.l[j] == lp.u[j]; }
+
+  // The nonbasic status and value of j at the bound nearest to v.
+  void placenonbasic(int32_t j, double v)
+  {
+    where[j] = -1;
+    const double l = lp.l[j], u = lp.u[j];
+    if (l == u) {
+      status[j] = SIM_EQ;
+      x[j] = {l, 0.0};
+    } else if (l == -INF && u == INF) {
+      status[j] = SIM_SB;
+      x[j] = {v, 0.0};
+    } else if (u == INF || (l > -INF && v - l <= u - v)) {
+      status[j] = SIM_LL;
+      x[j] = {l, -hl[j]};
+    } else {
+      status[j] = SIM_UL;
+      x[j] = {u, hu[j]};
+    }
+  }
+
+  // Factors the basis in head; columns the repair drops go nonbasic.
+  void refactor()
+  {
+    stale = false;
+    ++refactors;
+    std::vector<int32_t> dropped;
+    fac.factor(lp, head.data(), &dropped);
+    for (int32_t j : dropped) placenonbasic(j, tov(x[j].dot));
+    for (int32_t p = 0; p < m; ++p) {
+      status[head[p]] = SIM_BS;
+      where[head[p]] = p;
+    }
+    recompute();
+  }
+
+  // Basic values from the nonbasic ones, duals from the basic costs and
+  // reduced costs of the nonbasic columns, both parts.
+  void recompute()
+  {
+    std::vector<R> rd(m), rb(m);
+    for (int32_t i = 0; i < m; ++i) rd[i] = lp.b[i];
+    for (int32_t j = 0; j < ntot; ++j) {
+      if (status[j] == SIM_BS) continue;
+      if (!(x[j].dot == R(0.0))) lopro_addcol(lp, j, -x[j].dot, rd.data());
+      if (!(x[j].bar == R(0.0))) lopro_addcol(lp, j, -x[j].bar, rb.data());
+    }
+    fac.ftran(rd.data());
+    fac.ftran(rb.data());
+    for (int32_t p = 0; p < m; ++p) x[head[p]] = {rd[p], rb[p]};
+    for (int32_t p = 0; p < m; ++p) {
+      rd[p] = lp.c[head[p]];
+      rb[p] = hc[head[p]];
+    }
+    fac.btran(rd.data());
+    fac.btran(rb.data());
+    for (int32_t j = 0; j < ntot; ++j) {
+      if (status[j] == SIM_BS) {
+        d[j] = {0.0, 0.0};
+        continue;
+      }
+      d[j] = {R(lp.c[j]) - lopro_dot(lp, j, rd.data()), hc[j] - lopro_dot(lp, j, rb.data())};
+    }
+  }
+
+  // The conditions of j as (value at 0, slope): up to two.
+  int32_t conditions(int32_t j, pdspair<R> g[2], int32_t side[2]) const
+  {
+    int32_t k = 0;
+    switch (status[j]) {
+    case SIM_BS:
+      if (lp.l[j] > -INF) {
+        g[k] = {x[j].dot - lp.l[j], x[j].bar + hl[j]};
+        side[k++] = 0;
+      }
+      if (lp.u[j] < INF) {
+        g[k] = {R(lp.u[j]) - x[j].dot, hu[j] - x[j].bar};
+        side[k++] = 1;
+      }
+      break;
+    case SIM_LL:
+      g[k] = d[j];
+      side[k++] = 0;
+      break;
+    case SIM_UL:
+      g[k] = {-d[j].dot, -d[j].bar};
+      side[k++] = 1;
+      break;
+    case SIM_SB:
+      g[k] = {d[j].dot, d[j].bar + w[j]};
+      side[k++] = 0;
+      g[k] = {-d[j].dot, w[j] - d[j].bar};
+      side[k++] = 1;
+      break;
+    default: break;
+    }
+    return k;
+  }
+
+  // Enlarges the perturbation of condition (j, side) by s.
+  void shift(int32_t j, int32_t side, const R &s)
+  {
+    ++shifts;
+    switch (status[j]) {
+    case SIM_BS: (side == 0 ? hl[j] : hu[j]) += s; break;
+    case SIM_LL:
+      hc[j] += s;
+      d[j].bar += s;
+      break;
+    case SIM_UL:
+      hc[j] -= s;
+      d[j].bar -= s;
+      break;
+    case SIM_SB: w[j] += s; break;
+    default: break;
+    }
+  }
+
+  // The largest breakpoint of j at or below λ (lambda 0 when none), its
+  // conditions violated at λ mirrored inside first. With count set, the
+  // conditions failing at λ = 0 are counted instead, and nothing changes.
+  pdsbreak evaluate(int32_t j, bool count = false)
+  {
+    pdsbreak best;
+    const bool positive = R(0.0) < lambda;
+    pdspair<R> g[2];
+    int32_t side[2];
+    const int32_t k = conditions(j, g, side);
+    for (int32_t e = 0; e < k; ++e) {
+      const R v = g[e].at(lambda);
+      if (v < R(0.0) && positive && !count) {
+        const R s = R(-2.0) * v / lambda;
+        shift(j, side[e], s);
+        g[e].bar += s;
+      }
+      const double tolj = status[j] == SIM_BS ? ptol : dtol;
+      if (!(g[e].dot < R(-tolj))) continue;
+      if (count) ++(status[j] == SIM_BS ? npinf : ndinf);
+      if (!(R(0.0) < g[e].bar)) continue;
+      const double bp = tov(-g[e].dot / g[e].bar);
+      if (bp > best.lambda) best = {j, side[e], bp};
+    }
+    return best;
+  }
+
+  // The breakpoints of every variable in a max-heap; after a step only the
+  // variables it touched are evaluated again (the others keep conditions
+  // that hold down to their breakpoints, which lie at or below λ).
+  std::vector<int32_t> heap, heappos, touched;
+  std::vector<double> key;
+  std::vector<uint8_t> keyside, istouched;
+
+  bool above(int32_t a, int32_t b) const
+  {
+    return key[heap[a]] > key[heap[b]] || (key[heap[a]] == key[heap[b]] && heap[a] < heap[b]);
+  }
+  void swapat(int32_t a, int32_t b)
+  {
+    std::swap(heap[a], heap[b]);
+    heappos[heap[a]] = a;
+    heappos[heap[b]] = b;
+  }
+  void siftup(int32_t a)
+  {
+    while (a > 0 && above(a, (a - 1) / 2)) {
+      swapat(a, (a - 1) / 2);
+      a = (a - 1) / 2;
+    }
+  }
+  void siftdown(int32_t a)
+  {
+    const int32_t size = static_cast<int32_t>(heap.size());
+    while (true) {
+      int32_t c = 2 * a + 1;
+      if (c >= size) return;
+      if (c + 1 < size && above(c + 1, c)) ++c;
+      if (!above(c, a)) return;
+      swapat(a, c);
+      a = c;
+    }
+  }
+  // Evaluates j again and files its breakpoint.
+  void refile(int32_t j)
+  {
+    const pdsbreak bp = evaluate(j);
+    const int32_t at = heappos[j];
+    if (bp.j < 0) {
+      if (at < 0) return;
+      const int32_t last = static_cast<int32_t>(heap.size()) - 1;
+      swapat(at, last);
+      heap.pop_back();
+      heappos[j] = -1;
+      if (at < last) {
+        siftup(at);
+        siftdown(at);
+      }
+      return;
+    }
+    key[j] = bp.lambda;
+    keyside[j] = static_cast<uint8_t>(bp.side);
+    if (at < 0) {
+      heappos[j] = static_cast<int32_t>(heap.size());
+      heap.push_back(j);
+      siftup(heappos[j]);
+    } else {
+      siftup(at);
+      siftdown(heappos[j]);
+    }
+  }
+  void rebuild()
+  {
+    heap.clear();
+    heappos.assign(ntot, -1);
+    key.assign(ntot, 0.0);
+    keyside.assign(ntot, 0);
+    istouched.assign(ntot, 0);
+    touched.clear();
+    for (int32_t j = 0; j < ntot; ++j) refile(j);
+  }
+  void touch(int32_t j)
+  {
+    if (!istouched[j]) {
+      istouched[j] = 1;
+      touched.push_back(j);
+    }
+  }
+  void refiletouched()
+  {
+    for (int32_t j : touched) {
+      istouched[j] = 0;
+      refile(j);
+    }
+    touched.clear();
+  }
+  // The largest breakpoint at or below λ (j −1 when none is left).
+  pdsbreak price() const
+  {
+    if (heap.empty()) return {};
+    return {heap[0], keyside[heap[0]], key[heap[0]]};
+  }
+  // The conditions failing at λ = 0, for a report.
+  void countinfeasible()
+  {
+    npinf = ndinf = 0;
+    for (int32_t j = 0; j < ntot; ++j) evaluate(j, true);
+  }
+
+  // rho = B⁻ᵀe_r and the pivot row over the nonbasic columns.
+  void pivotrow(int32_t r)
+  {
+    rho[r] = 1.0;
+    fac.btran(rho.data(), &r, 1);
+    rlist.assign(fac.result(), fac.result() + fac.nresult());
+    purify_pivotrow(
+        lp, rho.data(), rlist,
+        [&](int32_t q) { return status[q] == SIM_BS || status[q] == SIM_EQ; }, alpha.data(),
+        mark.data(), alist);
+  }
+
+  // col = B⁻¹a_q, kept for the replacement.
+  void column(int32_t q)
+  {
+    rhs.clear();
+    auto add = [&](int32_t i, double v) {
+      if (col[i] == R(0.0)) rhs.push_back(i);
+      col[i] += v;
+    };
+    if (q >= lp.n)
+      add(q - lp.n, 1.0);
+    else
+      for (int64_t e = lp.cbeg[q]; e < lp.cbeg[q + 1]; ++e) add(lp.cidx[e], lp.cval[e]);
+    fac.ftran(col.data(), rhs.data(), static_cast<int32_t>(rhs.size()), true);
+    clist.assign(fac.result(), fac.result() + fac.nresult());
+  }
+
+  // Forgets the pivot row and column; the variables they reached (the
+  // step may have changed them) are marked for a new breakpoint.
+  void clear()
+  {
+    if (!istouched.empty()) {
+      for (int32_t q : alist) touch(q);
+      for (int32_t i : clist) touch(head[i]);
+    }
+    for (int32_t i : rlist) rho[i] = 0.0;
+    rlist.clear();
+    for (int32_t q : alist) alpha[q] = 0.0;
+    alist.clear();
+    for (int32_t i : clist) col[i] = 0.0;
+    clist.clear();
+  }
+
+  // Whether the pivot of the column agrees with the row's.
+  bool agree(const R &a, const R &b) const
+  {
+    return tov(rabs(a - b)) <= PIVOT_AGREE * (1.0 + tov(rabs(a)));
+  }
+
+  // The bound of p it sits on after leaving down (side 0) or up.
+  pdspair<R> boundvalue(int32_t p, int32_t side) const
+  {
+    if (side == 0) return {lp.l[p], -hl[p]};
+    return {lp.u[p], hu[p]};
+  }
+
+  // The basis exchange: q enters at position r, the basic p = head[r]
+  // leaves onto its bound side; delta is the change of x_q (both parts).
+  void exchange(int32_t q, int32_t r, int32_t side, const pdspair<R> &delta)
+  {
+    const int32_t p = head[r];
+    if (!istouched.empty()) touch(p);
+    for (int32_t i : clist) {
+      if (i == r) continue;
+      const int32_t k = head[i];
+      x[k].dot -= delta.dot * col[i];
+      x[k].bar -= delta.bar * col[i];
+    }
+    x[q].dot += delta.dot;
+    x[q].bar += delta.bar;
+    x[p] = boundvalue(p, side);
+    if (!fac.update(r)) stale = true;
+    head[r] = q;
+    where[q] = r;
+    status[q] = SIM_BS;
+    d[q] = {0.0, 0.0};
+    where[p] = -1;
+    status[p] = fixed(p) ? SIM_EQ : (side == 0 ? SIM_LL : SIM_UL);
+  }
+
+  // A free variable entering through its box side: the box becomes part of
+  // its cost perturbation so that its reduced cost vanishes in the basis.
+  void absorbbox(int32_t q, int32_t side)
+  {
+    if (status[q] != SIM_SB) return;
+    if (!istouched.empty()) touch(q);
+    const R s = side == 0 ? w[q] : -w[q];
+    hc[q] += s;
+    d[q].bar += s;
+    w[q] = 0.0;
+  }
+
+  // Whether the pivot of q at r from the column disagrees with the row's:
+  // the step is then dropped and the factor renewed (PDS_GO_ON), or on a
+  // fresh factor the run fails (PDS_TROUBLE); −1 when they agree.
+  int32_t spoiled(int32_t q, int32_t r)
+  {
+    if (agree(col[r], alpha[q])) return -1;
+    const bool fresh = fac.netas() == 0;
+    clear();
+    stale = true;
+    return fresh ? PDS_TROUBLE : PDS_GO_ON;
+  }
+
+  // The pivot with the row and column loaded: q enters at position r, the
+  // basic variable there leaves onto its bound side. The reduced cost of q
+  // becomes zero in both parts (the others change along the pivot row, the
+  // leaving one takes −θ), the leaving variable lands on its bound in both
+  // parts (the basic ones change along the column).
+  void pivot(int32_t q, int32_t r, int32_t side)
+  {
+    const R aq = alpha[q];
+    const pdspair<R> theta{d[q].dot / aq, d[q].bar / aq};
+    for (int32_t j : alist) {
+      if (j == q) continue;
+      d[j].dot -= theta.dot * alpha[j];
+      d[j].bar -= theta.bar * alpha[j];
+    }
+    const int32_t p = head[r];
+    const pdspair<R> target = boundvalue(p, side);
+    const R piv = col[r];
+    exchange(q, r, side, {(x[p].dot - target.dot) / piv, (x[p].bar - target.bar) / piv});
+    d[p] = {-theta.dot, -theta.bar};
+    clear();
+  }
+
+  // The basic variable p leaves onto the bound it would pass below λ.
+  int32_t dualstep(int32_t p, int32_t side)
+  {
+    const int32_t r = where[p];
+    const double delta = side == 0 ? 1.0 : -1.0;  // d_j moves by delta·s·α_j, s ≥ 0
+    pivotrow(r);
+    // The dual conditions the step tightens: the room of each at λ.
+    ratio.clear();
+    for (int32_t j : alist) {
+      const double a = tov(alpha[j]);
+      if (std::fabs(a) < PIVOT_TOL) continue;
+      const bool falls = delta * a < 0.0;  // d_j falls with the step
+      switch (status[j]) {
+      case SIM_LL:
+        if (falls) ratio.add(j, a, tov(d[j].at(lambda)));
+        break;
+      case SIM_UL:
+        if (!falls) ratio.add(j, a, -tov(d[j].at(lambda)));
+        break;
+      case SIM_SB: {
+        const double dj = tov(d[j].at(lambda));
+        ratio.add(j, a, (falls ? dj : -dj) + tov(lambda * w[j]));
+        break;
+      }
+      default: break;
+      }
+    }
+    double step = INF;
+    const int32_t q = ratio.choose(dtol, &step);
+    if (q < 0) {
+      clear();
+      return PDS_PRIMAL_INFEASIBLE;
+    }
+    absorbbox(q, delta * tov(alpha[q]) < 0.0 ? 0 : 1);
+    column(q);
+    if (const int32_t code = spoiled(q, r); code >= 0) return code;
+    pivot(q, r, side);
+    return PDS_GO_ON;
+  }
+
+  // The nonbasic q whose reduced cost would change sign below λ enters (or
+  // flips to its other bound).
+  int32_t primalstep(int32_t q, int32_t side)
+  {
+    const double dir = side == 0 ? 1.0 : -1.0;  // x_q moves this way
+    absorbbox(q, side);
+    column(q);
+    const double xql = tov(x[q].at(lambda));
+    // The basic variables the step moves towards a bound: the room of each
+    // at λ (x_k changes by −dir·α_k per unit step).
+    ratio.clear();
+    for (int32_t i : clist) {
+      const double a = tov(col[i]);
+      if (std::fabs(a) < PIVOT_TOL) continue;
+      const int32_t k = head[i];
+      if (dir * a > 0.0 && lp.l[k] > -INF)
+        ratio.add(i, a, tov(x[k].at(lambda)) - (lp.l[k] - tov(lambda * hl[k])));
+      else if (dir * a < 0.0 && lp.u[k] < INF)
+        ratio.add(i, a, lp.u[k] + tov(lambda * hu[k]) - tov(x[k].at(lambda)));
+    }
+    double step = INF;
+    const int32_t r = ratio.choose(ptol, &step);
+    const int32_t rside = r >= 0 && dir * tov(col[r]) > 0.0 ? 0 : 1;
+    // A bound flip when q reaches its other bound first.
+    const bool boxed = lp.l[q] > -INF && lp.u[q] < INF && !fixed(q) && status[q] != SIM_SB;
+    if (boxed) {
+      const pdspair<R> other = boundvalue(q, dir > 0.0 ? 1 : 0);
+      const double flip = std::fabs(tov(other.at(lambda)) - xql);
+      if (flip <= step) {
+        const pdspair<R> change{other.dot - x[q].dot, other.bar - x[q].bar};
+        for (int32_t i : clist) {
+          const int32_t k = head[i];
+          x[k].dot -= change.dot * col[i];
+          x[k].bar -= change.bar * col[i];
+        }
+        x[q] = other;
+        status[q] = dir > 0.0 ? SIM_UL : SIM_LL;
+        if (!istouched.empty()) touch(q);
+        ++flips;
+        clear();
+        return PDS_GO_ON;
+      }
+    }
+    if (r < 0) {
+      clear();
+      return PDS_DUAL_INFEASIBLE;
+    }
+    pivotrow(r);
+    if (const int32_t code = spoiled(q, r); code >= 0) return code;
+    pivot(q, r, rside);
+    return PDS_GO_ON;
+  }
+
+  // Perturbations that make the current basis feasible at λ = 1.
+  void perturb(pdsrandom &rng)
+  {
+    for (int32_t j = 0; j < ntot; ++j) {
+      pdspair<R> g[2];
+      int32_t side[2];
+      const int32_t k = conditions(j, g, side);
+      for (int32_t e = 0; e < k; ++e) {
+        const double g0 = tov(g[e].dot);
+        const double base = status[j] == SIM_BS ? (side[e] == 0 ? lp.l[j] : lp.u[j]) : lp.c[j];
+        double s = PERTURB * (1.0 + std::fabs(base)) * rng.next();
+        if (g0 < 0.0) s += -g0 * (1.0 + rng.next());
+        shift(j, side[e], s);
+      }
+    }
+    shifts = 0;
+  }
+
+  // At the optimum a free variable may still be nonbasic with a zero
+  // reduced cost; a basis needs it basic. It enters in a direction in which
+  // a basic variable blocks (a step that changes the objective by no more
+  // than its reduced cost allows); one that nothing blocks in either
+  // direction stays out.
+  void enterfree()
+  {
+    lambda = 0.0;
+    for (int32_t q = 0; q < lp.n; ++q) {
+      if (status[q] != SIM_SB) continue;
+      if (stale || fac.netas() >= REFACTOR) refactor();
+      if (status[q] != SIM_SB) continue;
+      if (primalstep(q, 0) == PDS_DUAL_INFEASIBLE && primalstep(q, 1) == PDS_DUAL_INFEASIBLE)
+        continue;
+      ++iter;
+      ++primaliter;
+    }
+  }
+
+  // Row logicals left basic at the optimum (at zero, their only value)
+  // leave where a dual step finds a column to take their place: a basis of
+  // the problem's own columns maps back through a dual form. A logical of a
+  // redundant row has none and stays.
+  void dropslacks()
+  {
+    lambda = 0.0;
+    for (int32_t r = 0; r < m; ++r) {
+      if (head[r] < lp.n) continue;
+      if (stale || fac.netas() >= REFACTOR) refactor();
+      const int32_t p = head[r];
+      if (p < lp.n) continue;
+      if (dualstep(p, 0) == PDS_PRIMAL_INFEASIBLE && dualstep(p, 1) == PDS_PRIMAL_INFEASIBLE)
+        continue;
+      ++iter;
+    }
+  }
+
+  // A progress report; false when the caller asks to stop.
+  bool report(const purify_pds_settings &set, const purify_pds_stats &before)
+  {
+    if (!set.progress) return true;
+    countinfeasible();
+    purify_pds_progress st;
+    st.primaliter = before.primaliter + primaliter;
+    st.dualiter = before.dualiter + iter - primaliter;
+    st.npinf = npinf;
+    st.ndinf = ndinf;
+    st.lambda = tov(lambda);
+    st.restarts = before.restarts;
+    return set.progress(set.handle, st) == 0;
+  }
+
+  int32_t run(const purify_pds_settings &set, const purify_pds_stats &before)
+  {
+    const int64_t maxiter = set.max_iter;
+    pdsrandom rng{932510};
+    refactor();
+    perturb(rng);
+    lambda = 1.0;
+    rebuild();
+    while (true) {
+      if (stale || fac.netas() >= REFACTOR) {
+        refactor();
+        rebuild();
+      }
+      refiletouched();
+      const pdsbreak bp = price();
+      if (bp.j < 0) {
+        // The last steps work at λ = 0 without breakpoints.
+        istouched.clear();
+        enterfree();
+        dropslacks();
+        return report(set, before) ? PDS_OPTIMAL : PDS_STOPPED;
+      }
+      if (set.report > 0 && iter % set.report == 0 && iter > 0 && !report(set, before))
+        return PDS_STOPPED;
+      if (maxiter >= 0 && iter >= maxiter) return PDS_MAX_ITER;
+      // Beyond this many iterations the run is taken to cycle.
+      if (iter >= 20 * (int64_t{m} + ntot) + 10000) return PDS_TROUBLE;
+      ++iter;
+      lambda = bp.lambda;
+      const bool dual = status[bp.j] == SIM_BS;
+      primaliter += dual ? 0 : 1;
+      const int32_t r = dual ? dualstep(bp.j, bp.side) : primalstep(bp.j, bp.side);
+      if (r != PDS_GO_ON) return r;
+    }
+  }
+};
+
+// The parametric run in the number type R from the statuses in start
+// (n + m, SIM_ codes); the final statuses in start. A PDS outcome.
+template <class R>
+int32_t pdsrun(sysenvt *sys, const lopro &lp, const purify_pds_settings &set,
+               std::vector<uint8_t> &start, purify_pds_stats &stats, int64_t *iter)
+{
+  pds<R> s(lp, set.tol_x, set.tol_s);
+  s.fac.create(sys, lp.m);
+  int32_t k = 0;
+  for (int32_t j = 0; j < lp.ntot; ++j) {
+    if (start[j] == SIM_BS && k < lp.m) {
+      s.head[k++] = j;
+      s.status[j] = SIM_BS;
+    }
+  }
+  // Missing basic positions are filled by logicals.
+  for (int32_t i = 0; i < lp.m && k < lp.m; ++i)
+    if (s.status[lp.n + i] != SIM_BS) {
+      s.head[k++] = lp.n + i;
+      s.status[lp.n + i] = SIM_BS;
+    }
+  for (int32_t j = 0; j < lp.ntot; ++j) {
+    if (s.status[j] == SIM_BS) continue;
+    const double l = lp.l[j], u = lp.u[j];
+    if (start[j] == SIM_UL && u < INF)
+      s.placenonbasic(j, u);
+    else
+      s.placenonbasic(j, l > -INF ? l : (u < INF ? u : 0.0));
+  }
+  int32_t r = PDS_TROUBLE;
+  try {
+    r = s.run(set, stats);
+  } catch (const simfactor_error &) {
+    r = PDS_TROUBLE;
+  }
+  *iter += s.iter;
+  stats.primaliter += s.primaliter;
+  stats.flips += s.flips;
+  stats.shifts += s.shifts;
+  stats.refactors += s.refactors;
+  stats.dualiter += s.iter - s.primaliter;
+  for (int32_t j = 0; j < lp.ntot; ++j) start[j] = s.status[j];
+  return r;
+}
+
+}  // namespace
+
+int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pds_settings &set,
+                            simtask_result &res, purify_pds_stats &stats, const uint8_t *from)
+{
+  stats = purify_pds_stats{};
+  res = simtask_result{};
+  lopro lp;
+  if (!lopro_build(lp, in, set.scale != 0)) return PURIFY_RES_INVALID;
+  // The caller's basis, else the slack basis: every row's logical.
+  std::vector<uint8_t> start(static_cast<size_t>(lp.ntot), SIM_LL);
+  if (from)
+    start.assign(from, from + lp.ntot);
+  else
+    for (int32_t i = 0; i < lp.m; ++i) start[lp.n + i] = SIM_BS;
+  std::vector<uint8_t> first = start;
+  int64_t t0 = osutil_now();
+  int32_t out = PDS_TROUBLE;
+  try {
+    const bool dd = set.statetype == SIM_STATETYPE_R128;
+    if (!dd) {
+      out = pdsrun<R64>(sys, lp, set, start, stats, &stats.iter64);
+      stats.time64 = osutil_tickstosec(osutil_elapsed(t0));
+    }
+    // In double-double from the start when asked for, or again from the
+    // starting basis when the double run failed numerically.
+    if (dd || (out == PDS_TROUBLE && set.boost)) {
+      t0 = osutil_now();
+      stats.restarts = dd ? 0 : 1;
+      start = first;
+      out = pdsrun<R128>(sys, lp, set, start, stats, &stats.iter128);
+      stats.time128 = osutil_tickstosec(osutil_elapsed(t0));
+    }
+  } catch (const std::bad_alloc &) {
+    return PURIFY_RES_SPACE;
+  }
+  stats.outcome = out;
+  // The engine builds its own view: this one goes before it does.
+  lp = lopro{};
+  if (out == PDS_STOPPED) return PURIFY_RES_STOPPED;
+  // At the iteration limit the last basis is handed back as the engine
+  // reads it without a step of its own: a basic solution with the status
+  // the engine can give it.
+  const bool limited = out == PDS_MAX_ITER;
+  // The engine judges the final basis on the caller's data (and finishes
+  // from it where rounding left a little to do): only a verified basis
+  // counts. A dual infeasibility is proved by the primal simplex, every
+  // other conclusion by the dual one.
+  t0 = osutil_now();
+  simtask_settings s;
+  s.algorithm = out == PDS_DUAL_INFEASIBLE ? SIM_ALG_PRIMAL : SIM_ALG_DUAL;
+  s.scale = set.scale;
+  s.statetype = set.statetype;
+  s.max_iter = limited ? 0 : set.max_iter;
+  const int32_t r = simtask_optimize(sys, in, s, start.data(), res);
+  stats.checkiter = res.iter;
+  stats.checktime = osutil_tickstosec(osutil_elapsed(t0));
+  if (r == SIM_RES_SPACE) return PURIFY_RES_SPACE;
+  if (limited || r == SIM_RES_MAX_ITER) return PURIFY_RES_MAX_ITER;
+  if (r != SIM_RES_OK && r != SIM_RES_STALL) return PURIFY_RES_INVALID;
+  return PURIFY_RES_OK;
+}

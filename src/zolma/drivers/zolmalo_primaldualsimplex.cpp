@@ -1,0 +1,108 @@
+// The primal-dual simplex run of the linear optimizer: the task's
+// parameters and progress codes around purify_optimize_pds. The basic
+// solution comes back as activity statuses, values and duals of p; a basis
+// the simplex engine did not verify is handed back with status unknown.
+#include "cpub/osutil.h"
+#include "lo/purify.h"
+#include "simng/lopro.h"
+#include "simng/simtask.h"
+#include "zolma.h"
+#include "zolma/drivers/zolmalo.h"
+#include "zolma/messages/resreport.h"
+#include "zolma/messages/zolmalog.h"
+#include "zolma/zolmainfo_private.h"
+#include "zolma/zolmatask.h"
+
+namespace {
+
+// The status of the level's basic solution as the task names it: on a
+// dual level a certificate proves the other infeasibility.
+int32_t solutionstatus(int32_t losolsta, int32_t dualized)
+{
+  switch (losolsta) {
+  case LO_SOL_STA_OPTIMAL: return ZLM_SOL_STA_OPTIMAL;
+  case LO_SOL_STA_PRIM_INFEAS_CER:
+    return dualized ? ZLM_SOL_STA_DUAL_INFEAS_CER : ZLM_SOL_STA_PRIM_INFEAS_CER;
+  case LO_SOL_STA_DUAL_INFEAS_CER:
+    return dualized ? ZLM_SOL_STA_PRIM_INFEAS_CER : ZLM_SOL_STA_DUAL_INFEAS_CER;
+  default: return ZLM_SOL_STA_UNKNOWN;
+  }
+}
+
+struct pdsprogress {
+  zlmtaskt *task;
+  int64_t t0;
+  int32_t stop = ZOLMALOG_GO_ON;
+};
+
+// A row of the log (and the callback's code) per report.
+int32_t progress(void *handle, const purify_pds_progress &st)
+{
+  auto *pr = static_cast<pdsprogress *>(handle);
+  zlmtaskt *task = pr->task;
+  task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_PRIMAL_ITER] = st.primaliter;
+  task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_DUAL_ITER] = st.dualiter;
+  task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_PRIMAL_NUM_INFEAS] = st.npinf;
+  task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_DUAL_NUM_INFEAS] = st.ndinf;
+  task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_NUM_RESTARTS] = st.restarts;
+  task->dinfprivate[ZOLMA_PDINF_PRIMAL_DUAL_SIMPLEX_CONVERGENCE] = st.lambda;
+  task->dinfprivate[ZOLMA_PDINF_PRIMAL_DUAL_SIMPLEX_TIME] =
+      osutil_tickstosec(osutil_elapsed(pr->t0));
+  const int32_t r = zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_PRIMAL_DUAL_SIMPLEX);
+  if (r != ZOLMALOG_GO_ON && pr->stop == ZOLMALOG_GO_ON) pr->stop = r;
+  return r != ZOLMALOG_GO_ON;
+}
+
+}  // namespace
+
+int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas)
+{
+  const int64_t t0 = osutil_now();
+  bas = losolt{};
+  task->liinfprivate[ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_NUMCON] = p.m;
+  task->liinfprivate[ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_NUMVAR] = p.n;
+  task->liinfprivate[ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_DUALIZED] = p.dualized;
+  task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION] = 64;
+  const int32_t stop = zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_PRIMAL_DUAL_SIMPLEX);
+  if (stop != ZOLMALOG_GO_ON) return lo_progress_trmcode(task, stop);
+  const simlp_input in = lo_simplex_input(p);
+  purify_pds_settings set;
+  set.scale = zolmatask_getint(task, ZLM_IPAR_SIM_SCALING) != ZLM_SCALING_NONE;
+  if (zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED)
+    set.statetype = SIM_STATETYPE_R128;
+  const int32_t maxiter = zolmatask_getint(task, ZLM_IPAR_SIM_MAX_ITERATIONS);
+  if (maxiter >= 0) set.max_iter = maxiter;
+  set.boost = zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION_BOOST) != 0;
+  pdsprogress pr{task, t0};
+  set.progress = progress;
+  set.handle = &pr;
+  simtask_result res;
+  purify_pds_stats stats;
+  const int32_t r = purify_optimize_pds(task->sys, in, set, res, stats);
+  int32_t code = ZLM_RES_OK;
+  if (r == PURIFY_RES_STOPPED)
+    code = lo_progress_trmcode(task, pr.stop);
+  else if (r == PURIFY_RES_SPACE)
+    code = resreport_err_space(__FILE__, __LINE__, task);
+  else if (r == PURIFY_RES_INVALID)
+    code = resreport_err_internal(__FILE__, __LINE__, task,
+                                  "the primal-dual simplex optimizer failed");
+  else if (r == PURIFY_RES_MAX_ITER)
+    code = ZLM_RES_TRM_MAX_ITERATIONS;
+  // At the iteration limit the last basis comes back with the status the
+  // engine's check gave it (unknown unless it holds).
+  if ((code == ZLM_RES_OK || code == ZLM_RES_TRM_MAX_ITERATIONS) &&
+      res.x.size() == static_cast<size_t>(p.n))
+    lo_simplex_tosol(p, res, bas);
+  task->liinf[ZLM_LIINF_SIMPLEX_ITER] = stats.iter64 + stats.iter128 + stats.checkiter;
+  // The parametric run's primal and dual steps with the engine's check.
+  task->iinf[ZLM_IINF_SIM_DUAL_ITER] = static_cast<int32_t>(stats.dualiter + res.iter_dual);
+  task->iinf[ZLM_IINF_SIM_PRIMAL_ITER] = static_cast<int32_t>(stats.primaliter + res.iter_primal);
+  task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_PRIMAL_ITER] = stats.primaliter;
+  task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_DUAL_ITER] = stats.dualiter;
+  task->iinfprivate[ZOLMA_PIINF_PRIMAL_DUAL_SIMPLEX_SOLUTION_STATUS] =
+      solutionstatus(bas.status, p.dualized);
+  task->dinfprivate[ZOLMA_PDINF_PRIMAL_DUAL_SIMPLEX_TIME] = osutil_tickstosec(osutil_elapsed(t0));
+  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_END_PRIMAL_DUAL_SIMPLEX);
+  return code;
+}

@@ -1,0 +1,410 @@
+// The primal-dual simplex optimizer: the parametric run on small problems
+// that exercise free, fixed, boxed, upper-bounded, empty and degenerate
+// parts and the two infeasibilities, in double and double-double; its stop
+// and iteration limit; and the optimizer of the linear optimizer on public
+// Netlib instances, each basic solution judged by the shared checker and
+// the basis check against the reference optimum.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "common/checker.h"
+#include "cpub/sysenv.h"
+#include "lo/netlib_fixture.h"
+#include "lo/purify.h"
+#include "simng/lopro.h"
+#include "simng/simtask.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// A small problem by columns: entries (row, value) per column.
+struct Small {
+  const char *name;
+  int32_t m;
+  std::vector<std::vector<std::pair<int32_t, double>>> cols;
+  std::vector<double> c, b, bl, bu;
+  int32_t solsta;
+  double optimum;  // for SIM_SOLSTA_OPTIMAL
+};
+
+struct Input {
+  std::vector<int64_t> colptr{0};
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  simlp_input in;
+  explicit Input(const Small &k)
+  {
+    for (const auto &col : k.cols) {
+      for (const auto &[i, v] : col) {
+        sub.push_back(i);
+        val.push_back(v);
+      }
+      colptr.push_back(static_cast<int64_t>(sub.size()));
+    }
+    in.m = k.m;
+    in.n = static_cast<int32_t>(k.cols.size());
+    in.colptr = colptr.data();
+    in.sub = sub.data();
+    in.val = val.data();
+    in.c = k.c.data();
+    in.b = k.b.data();
+    in.bl = k.bl.data();
+    in.bu = k.bu.data();
+  }
+};
+
+// The 3×3 assignment problem with costs c_ij (rows: the three agents, then
+// the three tasks; one equation is redundant).
+Small assignment()
+{
+  const double cost[3][3] = {{4, 1, 3}, {2, 0, 5}, {3, 2, 2}};
+  Small k{"assignment", 6, {}, {}, {1, 1, 1, 1, 1, 1}, {}, {}, SIM_SOLSTA_OPTIMAL, 5.0};
+  for (int32_t i = 0; i < 3; ++i)
+    for (int32_t j = 0; j < 3; ++j) {
+      k.cols.push_back({{i, 1.0}, {3 + j, 1.0}});
+      k.c.push_back(cost[i][j]);
+      k.bl.push_back(0.0);
+      k.bu.push_back(INF);
+    }
+  return k;
+}
+
+std::vector<Small> smallcases()
+{
+  return {
+      // x1 = x2 free, x1 + x2 ≤ 4: both at 2.
+      {"free",
+       2,
+       {{{0, 1}, {1, 1}}, {{0, 1}, {1, -1}}, {{0, 1}}},
+       {-1, -2, 0},
+       {4, 0},
+       {-INF, -INF, 0},
+       {INF, INF, INF},
+       SIM_SOLSTA_OPTIMAL,
+       -6.0},
+      // x1 fixed at 5 covers x1 + x2 ≥ 3 alone.
+      {"fixed",
+       1,
+       {{{0, 1}}, {{0, 1}}, {{0, -1}}},
+       {1, 1, 0},
+       {3},
+       {5, 0, 0},
+       {5, 10, INF},
+       SIM_SOLSTA_OPTIMAL,
+       5.0},
+      // Three boxed columns end on their upper bounds (bound flips).
+      {"boxed",
+       1,
+       {{{0, 1}}, {{0, 1}}, {{0, 1}}, {{0, 1}}},
+       {-1, -1, -1, 0},
+       {10},
+       {0, 0, 0, 0},
+       {2, 2, 2, INF},
+       SIM_SOLSTA_OPTIMAL,
+       -6.0},
+      // A column with an upper bound only: x ≤ 3 against x + y = 5.
+      {"upper only",
+       1,
+       {{{0, 1}}, {{0, 1}}},
+       {-1, 0},
+       {5},
+       {-INF, 0},
+       {3, INF},
+       SIM_SOLSTA_OPTIMAL,
+       -3.0},
+      // An empty row (0 = 0) and an empty ranged column on its lower bound.
+      {"empty row and column",
+       2,
+       {{{0, 1}}, {{0, 1}}, {}},
+       {-1, 0, 1},
+       {1, 0},
+       {0, 0, -1},
+       {INF, INF, 3},
+       SIM_SOLSTA_OPTIMAL,
+       -2.0},
+      assignment(),
+      // x1 + x2 = 3 with 0 ≤ x ≤ 1.
+      {"infeasible",
+       1,
+       {{{0, 1}}, {{0, 1}}},
+       {1, 1},
+       {3},
+       {0, 0},
+       {1, 1},
+       SIM_SOLSTA_PRIMAL_INFEAS_CER,
+       0.0},
+      // An empty row asking for 0 = 1.
+      {"infeasible empty row",
+       2,
+       {{{0, 1}}},
+       {1},
+       {1, 1},
+       {0},
+       {INF},
+       SIM_SOLSTA_PRIMAL_INFEAS_CER,
+       0.0},
+      // x1 = x2 ≥ 0 with cost −x1: the ray (1, 1).
+      {"unbounded",
+       1,
+       {{{0, 1}}, {{0, -1}}},
+       {-1, 0},
+       {0},
+       {0, 0},
+       {INF, INF},
+       SIM_SOLSTA_DUAL_INFEAS_CER,
+       0.0},
+  };
+}
+
+// Each case in both number types, scaled and unscaled: the engine confirms
+// the status, an optimum has the reference objective, and the parametric
+// run itself reached the conclusion (an optimum the engine's check takes no
+// iteration on).
+TEST(PrimalDualSimplex, SmallProblems)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  for (const Small &k : smallcases()) {
+    const Input data(k);
+    for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128})
+      for (const int32_t scale : {0, 1}) {
+        const std::string what = std::string(k.name) + " type " + std::to_string(statetype) +
+                                 " scale " + std::to_string(scale);
+        purify_pds_settings set;
+        set.statetype = statetype;
+        set.scale = scale;
+        simtask_result res;
+        purify_pds_stats stats;
+        ASSERT_EQ(purify_optimize_pds(sys, data.in, set, res, stats), PURIFY_RES_OK) << what;
+        EXPECT_EQ(res.solsta, k.solsta) << what;
+        // The engine's check may take a step to state a certificate its
+        // own way, none to confirm an optimum.
+        if (k.solsta == SIM_SOLSTA_OPTIMAL) EXPECT_EQ(stats.checkiter, 0) << what;
+        EXPECT_EQ(stats.restarts, 0) << what;
+        const int32_t expected = k.solsta == SIM_SOLSTA_OPTIMAL ? PURIFY_PDS_OPTIMAL
+                                 : k.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER
+                                     ? PURIFY_PDS_PRIMAL_INFEASIBLE
+                                     : PURIFY_PDS_DUAL_INFEASIBLE;
+        EXPECT_EQ(stats.outcome, expected) << what;
+        EXPECT_EQ(statetype == SIM_STATETYPE_R128 ? stats.iter64 : stats.iter128, 0) << what;
+        if (k.solsta != SIM_SOLSTA_OPTIMAL) continue;
+        double obj = 0.0;
+        for (size_t j = 0; j < k.c.size(); ++j) obj += k.c[j] * res.x[j];
+        EXPECT_NEAR(obj, k.optimum, 1e-12) << what;
+      }
+  }
+  sysenv_destroy(&sys);
+}
+
+// A progress answer stops the run with no solution; an iteration limit
+// hands back the basis reached as a basic solution with status unknown.
+TEST(PrimalDualSimplex, StopAndIterationLimit)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  const Small k = assignment();
+  const Input data(k);
+  struct Calls {
+    int32_t n = 0;
+  } calls;
+  purify_pds_settings set;
+  set.report = 1;
+  set.handle = &calls;
+  set.progress = [](void *h, const purify_pds_progress &st) -> int32_t {
+    ++static_cast<Calls *>(h)->n;
+    EXPECT_GT(st.lambda, 0.0);
+    return 1;
+  };
+  simtask_result res;
+  purify_pds_stats stats;
+  EXPECT_EQ(purify_optimize_pds(sys, data.in, set, res, stats), PURIFY_RES_STOPPED);
+  EXPECT_EQ(calls.n, 1);
+  EXPECT_TRUE(res.colsta.empty());
+  EXPECT_TRUE(res.x.empty());
+  purify_pds_settings lim;
+  lim.max_iter = 0;
+  EXPECT_EQ(purify_optimize_pds(sys, data.in, lim, res, stats), PURIFY_RES_MAX_ITER);
+  EXPECT_EQ(res.solsta, SIM_SOLSTA_UNKNOWN);
+  ASSERT_EQ(res.colsta.size(), k.cols.size() + static_cast<size_t>(k.m));
+  for (int32_t i = 0; i < k.m; ++i) EXPECT_EQ(res.colsta[k.cols.size() + i], SIM_BS);
+  EXPECT_EQ(res.x.size(), k.cols.size());
+  EXPECT_EQ(stats.checkiter, 0);
+  sysenv_destroy(&sys);
+}
+
+using lotest::Instance;
+using lotest::readinstance;
+
+// The settings of a path through the driver beside the optimizer.
+struct Path {
+  const char *name;
+  bool maximize;
+  int32_t solveform, presolve, precision;
+};
+
+const Path kPaths[] = {
+    {"plain", false, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_ON, ZLM_SIM_PRECISION_NORMAL},
+    {"maximized", true, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_ON, ZLM_SIM_PRECISION_NORMAL},
+    {"dualized", false, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_ON, ZLM_SIM_PRECISION_NORMAL},
+    {"no presolve", false, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_OFF, ZLM_SIM_PRECISION_NORMAL},
+    {"extended", false, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_ON, ZLM_SIM_PRECISION_EXTENDED},
+};
+
+class PrimalDualSimplexNetlib : public ::testing::TestWithParam<Instance> {};
+
+// The optimizer's basic solution at the reference within 1e-9 relative,
+// with a valid basis and no interior solution.
+TEST_P(PrimalDualSimplexNetlib, BasicSolutionAtTheReference)
+{
+  const Instance &c = GetParam();
+  const bool small = std::string(c.file) == "afiro.mps.gz" || std::string(c.file) == "sc50a.mps.gz";
+  for (const Path &path : kPaths) {
+    if (!small && std::string(path.name) != "plain") continue;
+    const std::string what = std::string(c.file) + " " + path.name;
+    ZLMenv_t env = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ZLMtask_t task = readinstance(env, c.file);
+    ASSERT_NE(task, nullptr);
+    double optimum = c.optimum;
+    if (path.maximize) {
+      lotest::negateobjective(task);
+      optimum = -optimum;
+    }
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, path.solveform), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, path.presolve), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_PRECISION, path.precision), 0);
+    const zolmatest::Problem p = zolmatest::gather(task);
+    ZLMrescodee trm;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0) << what;
+    EXPECT_EQ(trm, ZLM_RES_OK) << what;
+    ZLMbooleant itr = 1;
+    ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITR, &itr), 0);
+    EXPECT_FALSE(itr) << what;
+    lotest::expectbasicoptimum(task, p, optimum, what);
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+}
+
+// qap8 is symmetric: the optimizer does not fold it.
+INSTANTIATE_TEST_SUITE_P(Netlib, PrimalDualSimplexNetlib, ::testing::ValuesIn(lotest::kNetlib),
+                         lotest::instancename);
+
+// The run's progress codes: begin and end once each, rows between them, no
+// interior point; a stop answered to a row ends the run without a basic
+// solution.
+TEST(PrimalDualSimplexSettings, ProgressCodesAndStop)
+{
+  for (const bool stop : {false, true}) {
+    ZLMenv_t env = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ZLMtask_t task = readinstance(env, "afiro.mps.gz");
+    lotest::CodeRecorder seen;
+    seen.stopat = stop ? ZLM_CALLBACK_PRIMAL_DUAL_SIMPLEX : -1;
+    ASSERT_EQ(ZLM_putcallbackfunc(task, lotest::CodeRecorder::record, &seen), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX), 0);
+    ZLMrescodee trm;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    EXPECT_EQ(trm, stop ? ZLM_RES_TRM_USER_CALLBACK : ZLM_RES_OK);
+    const auto count = [&](int32_t code) {
+      return std::count(seen.codes.begin(), seen.codes.end(), code);
+    };
+    EXPECT_EQ(count(ZLM_CALLBACK_BEGIN_PRIMAL_DUAL_SIMPLEX), 1);
+    EXPECT_EQ(count(ZLM_CALLBACK_END_PRIMAL_DUAL_SIMPLEX), 1);
+    EXPECT_GE(count(ZLM_CALLBACK_PRIMAL_DUAL_SIMPLEX), 1);
+    EXPECT_EQ(count(ZLM_CALLBACK_BEGIN_INTPNT), 0);
+    ZLMbooleant bas = 0;
+    ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &bas), 0);
+    EXPECT_EQ(bas != 0, !stop);
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Small tasks without a finite optimum, with presolve on and off: the
+// certificate the optimizer hands back is judged by the shared checker
+// (weight 0): a primal infeasibility certificate proves it by a positive
+// dual objective, a dual one (a ray) by a negative primal objective.
+TEST(PrimalDualSimplexSettings, CertificatesPassTheChecker)
+{
+  struct Case {
+    const char *what;
+    int32_t solsta;
+    void (*make)(ZLMtask_t);
+  };
+  const Case cases[] = {
+      // x1 + x2 = 3 with 0 ≤ x ≤ 1; a second row x1 − x2 ≤ 5 to keep it
+      // from being a single row.
+      {"infeasible", ZLM_SOL_STA_PRIM_INFEAS_CER,
+       [](ZLMtask_t t) {
+         ASSERT_EQ(ZLM_appendvars(t, 2), 0);
+         ASSERT_EQ(ZLM_appendcons(t, 2), 0);
+         for (int32_t j = 0; j < 2; ++j) {
+           ASSERT_EQ(ZLM_putvarbound(t, j, ZLM_BK_RA, 0.0, 1.0), 0);
+           ASSERT_EQ(ZLM_putcj(t, j, 1.0), 0);
+           ASSERT_EQ(ZLM_putaij(t, 0, j, 1.0), 0);
+           ASSERT_EQ(ZLM_putaij(t, 1, j, j == 0 ? 1.0 : -1.0), 0);
+         }
+         ASSERT_EQ(ZLM_putconbound(t, 0, ZLM_BK_FX, 3.0, 3.0), 0);
+         ASSERT_EQ(ZLM_putconbound(t, 1, ZLM_BK_UP, -INF, 5.0), 0);
+       }},
+      // minimize −x1 − x3 subject to x1 − x2 = 0, x2 + x3 ≤ 4, x1, x2 ≥ 0, x3
+      // free: the ray grows x1 = x2 and lowers x3 no faster.
+      {"unbounded", ZLM_SOL_STA_DUAL_INFEAS_CER,
+       [](ZLMtask_t t) {
+         ASSERT_EQ(ZLM_appendvars(t, 3), 0);
+         ASSERT_EQ(ZLM_appendcons(t, 2), 0);
+         ASSERT_EQ(ZLM_putvarbound(t, 0, ZLM_BK_LO, 0.0, INF), 0);
+         ASSERT_EQ(ZLM_putvarbound(t, 1, ZLM_BK_LO, 0.0, INF), 0);
+         ASSERT_EQ(ZLM_putvarbound(t, 2, ZLM_BK_FR, -INF, INF), 0);
+         ASSERT_EQ(ZLM_putcj(t, 0, -2.0), 0);
+         ASSERT_EQ(ZLM_putcj(t, 2, -1.0), 0);
+         ASSERT_EQ(ZLM_putaij(t, 0, 0, 1.0), 0);
+         ASSERT_EQ(ZLM_putaij(t, 0, 1, -1.0), 0);
+         ASSERT_EQ(ZLM_putaij(t, 1, 1, 1.0), 0);
+         ASSERT_EQ(ZLM_putaij(t, 1, 2, 1.0), 0);
+         ASSERT_EQ(ZLM_putconbound(t, 0, ZLM_BK_FX, 0.0, 0.0), 0);
+         ASSERT_EQ(ZLM_putconbound(t, 1, ZLM_BK_UP, -INF, 4.0), 0);
+       }},
+  };
+  for (const Case &k : cases)
+    for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      const std::string what = std::string(k.what) + " presolve " + std::to_string(presolve);
+      ZLMenv_t env = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      k.make(task);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      const zolmatest::Problem p = zolmatest::gather(task);
+      ZLMrescodee trm;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0) << what;
+      EXPECT_EQ(trm, ZLM_RES_OK) << what;
+      const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+      ASSERT_EQ(bas.solsta, k.solsta) << what;
+      const zolmatest::Check c = zolmatest::check(p, bas, 0.0, 1e-9);
+      if (k.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+        EXPECT_LE(c.dviol, 1e-9) << what;
+        EXPECT_GT(c.dobj, 1e-6) << what;
+      } else {
+        EXPECT_LE(c.pviol, 1e-9) << what;
+        EXPECT_LT(c.pobj, -1e-6) << what;
+      }
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+    }
+}
+
+}  // namespace
