@@ -33,6 +33,13 @@ enum simloop : int32_t {
   SIMLOOP_TROUBLE = 5,     // numerical trouble the loop could not overcome
 };
 
+// What a dual basis exchange did.
+enum dual_exchange_result : int32_t {
+  DUAL_EXCHANGE_DONE = 0,   // the basis changed
+  DUAL_EXCHANGE_RETRY = 1,  // the pivot disagreed with the fresh solve: factored again
+  DUAL_EXCHANGE_TROUBLE = 2,
+};
+
 template <class R>
 struct simstate {
   const lopro &lp;
@@ -55,9 +62,16 @@ struct simstate {
   std::vector<int32_t> arowlist;
   std::vector<uint8_t> inrow;
   std::vector<R> ray_y, ray_x;
+  // Purification marks, one per column (empty when none was given): SIM_BM
+  // for a basic column that belongs at its upper bound, SIM_BP at its lower
+  // bound, 0 otherwise.
+  std::vector<uint8_t> mark;
+  // Columns the dual ratio test takes only when no candidate of its group
+  // is unmarked (null: none); the purification points it at mark.
+  const uint8_t *avoid = nullptr;
 
   int64_t iter = 0, iterlimit = 0, itercap = 0;
-  int64_t iter_dual = 0, iter_primal = 0;
+  int64_t iter_dual = 0, iter_primal = 0, iter_purify = 0;
   int32_t setbacks = 0;
   bool shifted = false;
   bool stop_limit = false;
@@ -91,6 +105,20 @@ struct simstate {
 
   simloop dual_phase1();
   simloop dual_phase2();
+  // Pivots marked basic columns out to their bounds by dual iterations
+  // that keep the reduced costs feasible, until at most limit marked rows
+  // are left (rows that cannot be purified are skipped); a run on a dual
+  // feasible basis. Returns SIMLOOP_LIMIT on a limit, else SIMLOOP_OPTIMAL
+  // (the primal values may have left their bounds).
+  simloop dual_purify(int32_t limit);
+  // The row of B⁻¹ for position r in rho and the pivot row in arow;
+  // returns ‖ρ_r‖².
+  double dual_row(int32_t r);
+  // The exchange of a dual iteration on row r (rho, arow from dual_row)
+  // with entering q: leaving column to bound (at its lower bound for σ > 0,
+  // else the upper), flips applied, weights and factor updated.
+  dual_exchange_result dual_exchange(int32_t r, int32_t q, int32_t sigma, double bound, double wr,
+                                     const std::vector<int32_t> &flips);
   // Primal simplex: composite phase 1 on the sum of infeasibilities, then
   // phase 2 on the costs.
   simloop primal();

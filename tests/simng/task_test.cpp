@@ -438,6 +438,103 @@ TEST(TaskHotStart, FromAPointAloneFindsItsBasis)
   EXPECT_NEAR(r.pobj, -4.6475314286e+02, 1e-6);
 }
 
+// Dual purification: the optimal basis of an instance with its degenerate
+// basic columns (basic at a bound) marked B+ or B- and one basic column
+// strictly inside its bounds marked B+ is the hot start; the run moves the
+// marked columns out of the basis to their bounds and still ends at the
+// reference optimum with a consistent basis. Without the purification
+// setting the marks change nothing.
+class TaskPurify : public ::testing::TestWithParam<std::tuple<Instance, int32_t>> {};
+
+TEST_P(TaskPurify, MarkedBasicColumnsLeaveAtTheirBoundsAndTheOptimumStays)
+{
+  const auto [inst, statetype] = GetParam();
+  const Problem p = read_instance(inst.file);
+  Env env;
+  TaskPtr base(env.sys);
+  base->set_iparam(SIM_IPAR_STATETYPE, statetype);
+  load(*base, p);
+  ASSERT_EQ(solve(*base), SIM_SOLSTA_OPTIMAL);
+  const int32_t n = base->get_numvar();
+  std::vector<uint8_t> sta(n);
+  std::vector<double> x(n);
+  ASSERT_EQ(base->get_colsta(sta.data()), SIM_RES_OK);
+  ASSERT_EQ(base->get_x(x.data()), SIM_RES_OK);
+  std::vector<double> lo(n, -kInf), up(n, kInf);
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (has_low(p.bkx[j])) lo[j] = p.blx[j];
+    if (has_up(p.bkx[j])) up[j] = p.bux[j];
+  }
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    if (has_low(p.bkc[i])) lo[p.numvar + i] = p.blc[i];
+    if (has_up(p.bkc[i])) up[p.numvar + i] = p.buc[i];
+  }
+  std::vector<uint8_t> marked = sta;
+  int32_t degenerate = 0, interior = -1;
+  for (int32_t j = 0; j < n; ++j) {
+    if (!sim_colsta_basic(sta[j])) continue;
+    if (lo[j] > -kInf && std::fabs(x[j] - lo[j]) <= 1e-9 * (1.0 + std::fabs(lo[j]))) {
+      marked[j] = SIM_BP;
+      ++degenerate;
+    } else if (up[j] < kInf && std::fabs(x[j] - up[j]) <= 1e-9 * (1.0 + std::fabs(up[j]))) {
+      marked[j] = SIM_BM;
+      ++degenerate;
+    } else if (interior < 0 && lo[j] > -kInf && x[j] > lo[j] + 1e-3) {
+      interior = j;
+    }
+  }
+  ASSERT_GT(degenerate, 0) << inst.file;
+  ASSERT_GE(interior, 0);
+  marked[interior] = SIM_BP;
+
+  for (int32_t purify : {1, 0}) {
+    TaskPtr hot(env.sys);
+    hot->set_iparam(SIM_IPAR_STATETYPE, statetype);
+    hot->set_iparam(SIM_IPAR_PURIFY_DUAL, purify);
+    load(*hot, p);
+    ASSERT_EQ(hot->load_hotstart(marked.data(), nullptr, nullptr, nullptr), SIM_RES_OK);
+    int32_t stop = -1;
+    ASSERT_EQ(solve(*hot, &stop), SIM_SOLSTA_OPTIMAL) << "purify " << purify;
+    EXPECT_EQ(stop, SIM_TRME_OK);
+    EXPECT_EQ(hot->step_depth(), 0);
+    const Check r = zolmatest::check(p, fetch(*hot, p), 1.0, 1e-6);
+    const double scale = 1e-9 * std::fabs(inst.reference) + 1e-9;
+    EXPECT_NEAR(r.pobj, inst.reference, scale);
+    EXPECT_NEAR(r.dobj, inst.reference, scale);
+    EXPECT_LE(r.pviol, 1e-6);
+    EXPECT_LE(r.dviol, 1e-6);
+    std::vector<uint8_t> after(n);
+    std::vector<int32_t> basis(hot->get_numcon());
+    ASSERT_EQ(hot->get_colsta(after.data()), SIM_RES_OK);
+    ASSERT_EQ(hot->get_basis(basis.data()), SIM_RES_OK);
+    int32_t nbasic = 0, stayed = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      nbasic += sim_colsta_basic(after[j]);
+      if (marked[j] >= SIM_BM && j != interior) stayed += sim_colsta_basic(after[j]);
+    }
+    EXPECT_EQ(nbasic, hot->get_numcon());
+    for (int32_t j : basis) EXPECT_TRUE(sim_colsta_basic(after[j]));
+    simtask_infoout out;
+    hot->get_info(out);
+    if (purify) {
+      // The interior column always moves; a degenerate one may have no
+      // entering column that keeps the reduced costs feasible (sc50a's
+      // only one has none), or may come back when only marked columns can
+      // take its place.
+      EXPECT_GT(out.linf[SIM_OLINF_ITER_DUAL_PURIFY], 0);
+      if (degenerate > 1) EXPECT_LT(stayed, degenerate);
+    } else {
+      EXPECT_EQ(out.linf[SIM_OLINF_ITER_DUAL_PURIFY], 0);
+      EXPECT_EQ(stayed, degenerate);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Instances, TaskPurify,
+                         ::testing::Combine(::testing::ValuesIn(kInstances),
+                                            ::testing::Values(SIM_STATETYPE_R64,
+                                                              SIM_STATETYPE_R128)));
+
 // A small problem with known answers: min −x0 − 2 x1 subject to
 // x0 + x1 + t0 = 4 (t0 ≥ 0), x0 − x1 + t1 = 1 (t1 ≥ 0), 0 ≤ x0 ≤ 3,
 // x1 fixed at 2 (optimum x = (2, 2), y = (−1, 0)).
