@@ -17,11 +17,6 @@
 
 namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
-
-struct dcand {
-  int32_t j;
-  double ratio, harris, mag;
-};
 }  // namespace
 
 template <class R>
@@ -46,7 +41,8 @@ template <class R>
 int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
                                    std::vector<int32_t> &flips)
 {
-  std::vector<dcand> cands;
+  std::vector<simdual_cand> &cands = ratio_cands;
+  cands.clear();
   for (int32_t j : arowlist) {
     if (where[j] >= 0) continue;
     const double a = sigma * tov(arow[j]);
@@ -70,7 +66,7 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
   double slope = delta;
   while (!cands.empty()) {
     double hmax = INF, rmin = INF;
-    for (const dcand &c : cands) {
+    for (const simdual_cand &c : cands) {
       hmax = std::min(hmax, c.harris);
       rmin = std::min(rmin, c.ratio);
     }
@@ -80,7 +76,7 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
     int32_t best = -1;
     double bestmag = 0.0;
     for (size_t k = 0; k < cands.size(); ++k) {
-      const dcand &c = cands[k];
+      const simdual_cand &c = cands[k];
       if (c.ratio > hmax) continue;
       if (boxed(c.j))
         drop += c.mag * (up[c.j] - lo[c.j]);
@@ -97,7 +93,7 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
     if (allboxed && slope - drop > tp) {
       slope -= drop;
       size_t keep = 0;
-      for (const dcand &c : cands) {
+      for (const simdual_cand &c : cands) {
         if (c.ratio <= hmax)
           flips.push_back(c.j);
         else
@@ -122,17 +118,31 @@ void simstate<R>::dual_certificate(int32_t r, int32_t sigma)
 }
 
 template <class R>
+void simstate<R>::dual_clear()
+{
+  for (int32_t i = 0; i < m; ++i) {
+    rho[i] = 0.0;
+    col[i] = 0.0;
+    tau[i] = 0.0;
+  }
+  rholist.clear();
+  collist.clear();
+  taulist.clear();
+}
+
+template <class R>
 double simstate<R>::dual_row(int32_t r)
 {
-  for (int32_t i = 0; i < m; ++i) rho[i] = 0.0;
+  for (int32_t i : rholist) rho[i] = 0.0;
   rho[r] = 1.0;
-  fac.btran(rho.data());
+  fac.btran(rho.data(), &r, 1);
+  rholist.assign(fac.result(), fac.result() + fac.nresult());
   double wr = 0.0;
-  for (int32_t i = 0; i < m; ++i) {
+  for (int32_t i : rholist) {
     const double v = tov(rho[i]);
     wr += v * v;
   }
-  pivot_row();
+  pivot_row(rholist.data(), static_cast<int32_t>(rholist.size()));
   return wr;
 }
 
@@ -140,9 +150,16 @@ template <class R>
 dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t sigma, double bound,
                                                 double wr, const std::vector<int32_t> &flips)
 {
-  for (int32_t i = 0; i < m; ++i) col[i] = 0.0;
+  for (int32_t i : collist) col[i] = 0.0;
   lopro_addcol(lp, q, R(1.0), col.data());
-  fac.ftran(col.data(), true);
+  if (q >= lp.n) {
+    const int32_t row = q - lp.n;
+    fac.ftran(col.data(), &row, 1, true);
+  } else {
+    const int64_t b = lp.cbeg[q];
+    fac.ftran(col.data(), lp.cidx.data() + b, static_cast<int32_t>(lp.cbeg[q + 1] - b), true);
+  }
+  collist.assign(fac.result(), fac.result() + fac.nresult());
   const double arq = tov(arow[q]), crq = tov(col[r]);
   if (std::fabs(arq - crq) > 1e-8 * (1.0 + std::fabs(crq)) || crq == 0.0) {
     ++setbacks;
@@ -167,7 +184,7 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
   if (t != R(0.0)) {
     const R st = sigma > 0 ? t : -t;
     for (int32_t j : arowlist) s[j] += st * arow[j];
-    for (int32_t i = 0; i < m; ++i) y[i] -= st * rho[i];
+    for (int32_t i : rholist) y[i] -= st * rho[i];
   }
   s[q] = 0.0;
   s[p] = sigma > 0 ? t : -t;
@@ -187,14 +204,16 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
   }
   // Primal step.
   const R theta = (x[p] - R(bound)) / col[r];
-  for (int32_t i = 0; i < m; ++i)
+  for (int32_t i : collist)
     if (col[i] != R(0.0)) x[head[i]] -= theta * col[i];
   x[q] += theta;
   x[p] = bound;
   // Dual steepest-edge weights.
-  for (int32_t i = 0; i < m; ++i) tau[i] = rho[i];
-  fac.ftran(tau.data());
-  for (int32_t i = 0; i < m; ++i) {
+  for (int32_t i : taulist) tau[i] = 0.0;
+  for (int32_t i : rholist) tau[i] = rho[i];
+  fac.ftran(tau.data(), rholist.data(), static_cast<int32_t>(rholist.size()));
+  taulist.assign(fac.result(), fac.result() + fac.nresult());
+  for (int32_t i : collist) {
     if (i == r) continue;
     const double ratio = tov(col[i]) / crq;
     if (ratio == 0.0) continue;
@@ -220,6 +239,7 @@ simloop simstate<R>::dual_phase2()
   bool fresh = false;
   int32_t reopened = 0;  // fresh factors that found the updated point wrong
   std::vector<int32_t> flips;
+  dual_clear();
   for (;;) {
     if (limit_reached()) return SIMLOOP_LIMIT;
     if (fac.netas() >= set.refactor_freq) {
@@ -319,6 +339,7 @@ template <class R>
 simloop simstate<R>::dual_purify(int32_t limit)
 {
   if (mark.size() != static_cast<size_t>(nt)) return SIMLOOP_OPTIMAL;
+  dual_clear();
   std::vector<uint8_t> locked(m, 0), retried(m, 0);
   std::vector<int32_t> flips;
   // A column that left keeps its mark (with kLeft added) while the loop
@@ -383,6 +404,7 @@ simloop simstate<R>::dual_purify(int32_t limit)
   template int32_t simstate<R>::dual_ratio_at(int32_t, double, double, std::vector<int32_t> &);   \
   template void simstate<R>::dual_certificate(int32_t, int32_t);                                  \
   template simloop simstate<R>::dual_phase2();                                                    \
+  template void simstate<R>::dual_clear();                                                        \
   template double simstate<R>::dual_row(int32_t);                                                 \
   template dual_exchange_result simstate<R>::dual_exchange(int32_t, int32_t, int32_t, double,     \
                                                            double, const std::vector<int32_t> &); \

@@ -208,15 +208,6 @@ void simstate<R>::compute_dual()
 }
 
 template <class R>
-double simstate<R>::primal_viol(int32_t j) const
-{
-  const double v = tov(x[j]);
-  if (v < lo[j] - tpc[j]) return lo[j] - v;
-  if (v > up[j] + tpc[j]) return v - up[j];
-  return 0.0;
-}
-
-template <class R>
 double simstate<R>::dual_viol(int32_t j) const
 {
   const double d = tov(s[j]);
@@ -257,7 +248,7 @@ void simstate<R>::restore_costs()
 }
 
 template <class R>
-void simstate<R>::pivot_row()
+void simstate<R>::pivot_row(const int32_t *list, int32_t nlist)
 {
   for (int32_t j : arowlist) {
     arow[j] = 0.0;
@@ -265,11 +256,17 @@ void simstate<R>::pivot_row()
   }
   arowlist.clear();
   const double drop = sizeof(R) == sizeof(double) ? 1e-14 : 1e-30;
-  int32_t nz = 0;
-  for (int32_t i = 0; i < m; ++i) nz += std::fabs(tov(rho[i])) > drop;
-  if (nz * 4 < m) {
-    for (int32_t i = 0; i < m; ++i) {
-      if (!(std::fabs(tov(rho[i])) > drop)) continue;
+  // The rows of ρ's entries above the drop.
+  rowsel.clear();
+  if (list) {
+    for (int32_t k = 0; k < nlist; ++k)
+      if (std::fabs(tov(rho[list[k]])) > drop) rowsel.push_back(list[k]);
+  } else {
+    for (int32_t i = 0; i < m; ++i)
+      if (std::fabs(tov(rho[i])) > drop) rowsel.push_back(i);
+  }
+  if (rowsel.size() * 4 < static_cast<size_t>(m)) {
+    for (int32_t i : rowsel) {
       const R ri = rho[i];
       for (int64_t k = lp.rbeg[i]; k < lp.rbeg[i + 1]; ++k) {
         const int32_t j = lp.ridx[k];

@@ -40,6 +40,13 @@ enum dual_exchange_result : int32_t {
   DUAL_EXCHANGE_TROUBLE = 2,
 };
 
+// A candidate of the dual ratio test: column, ratio, Harris bound and
+// the pivot's magnitude.
+struct simdual_cand {
+  int32_t j;
+  double ratio, harris, mag;
+};
+
 template <class R>
 struct simstate {
   const lopro &lp;
@@ -59,7 +66,11 @@ struct simstate {
   simfactor<R> fac;
 
   std::vector<R> rho, col, tau, dx, arow;
-  std::vector<int32_t> arowlist;
+  std::vector<int32_t> arowlist, rowsel;
+  // Nonzero positions of rho, col and tau in the dual loops (each vector
+  // zero outside its list there; the loops clear them at their start).
+  std::vector<int32_t> rholist, collist, taulist;
+  std::vector<simdual_cand> ratio_cands;  // the ratio test's work list
   std::vector<uint8_t> inrow;
   std::vector<R> ray_y, ray_x;
   // Purification marks, one per column (empty when none was given): SIM_BM
@@ -94,13 +105,21 @@ struct simstate {
   void set_nonbasic(int32_t j);
   double nbvalue(int32_t j) const;
   bool boxed(int32_t j) const;
-  double primal_viol(int32_t j) const;
+  double primal_viol(int32_t j) const
+  {
+    const double v = tov(x[j]);
+    if (v < lo[j] - tpc[j]) return lo[j] - v;
+    if (v > up[j] + tpc[j]) return v - up[j];
+    return 0.0;
+  }
   // Dual infeasibility of nonbasic j for its status (0 when feasible).
   double dual_viol(int32_t j) const;
   // Flips boxed columns with wrong-signed reduced costs to their other
   // bound and shifts the cost of the others; true when x changed.
   bool correct_dual();
-  void pivot_row();
+  // The pivot row ρᵀA over the nonbasic columns into arow / arowlist;
+  // list (nlist entries) lists ρ's nonzeros, null: ρ is swept for them.
+  void pivot_row(const int32_t *list = nullptr, int32_t nlist = 0);
   void restore_costs();
 
   simloop dual_phase1();
@@ -111,6 +130,8 @@ struct simstate {
   // feasible basis. Returns SIMLOOP_LIMIT on a limit, else SIMLOOP_OPTIMAL
   // (the primal values may have left their bounds).
   simloop dual_purify(int32_t limit);
+  // Zeroes rho, col and tau and their lists (at the start of a dual loop).
+  void dual_clear();
   // The row of B⁻¹ for position r in rho and the pivot row in arow;
   // returns ‖ρ_r‖².
   double dual_row(int32_t r);
