@@ -15,17 +15,8 @@ template <class R>
 simstate<R>::simstate(const lopro &view, const simtask_settings &settings, sysenvt *sys)
     : lp(view), set(settings), m(view.m), nt(view.ntot)
 {
-  tp = settings.tol_x;
-  td = settings.tol_s;
-  tpiv = settings.tol_pivot;
   cost = lp.c;
-  tpc.assign(nt, tp);
-  tdc.assign(nt, td);
-  for (int32_t j = 0; j < lp.n; ++j) {
-    const double cs = lp.cscale[j];
-    tdc[j] = td * std::min(1.0, cs * (1.0 + std::fabs(lp.c[j]) / cs));
-    tpc[j] = tp * std::min(1.0, 1.0 / cs);
-  }
+  take_settings();
   lo = lp.l;
   up = lp.u;
   rhs = lp.b;
@@ -46,7 +37,31 @@ simstate<R>::simstate(const lopro &view, const simtask_settings &settings, sysen
   // The engine's own cap: far beyond what a sound run needs, it ends a
   // run that cycles or stalls.
   itercap = 50 * static_cast<int64_t>(m + nt) + 100000;
-  iterlimit = settings.max_iter;
+}
+
+template <class R>
+void simstate<R>::take_settings()
+{
+  tp = set.tol_x;
+  td = set.tol_s;
+  tpiv = set.tol_pivot;
+  tpc.assign(nt, tp);
+  tdc.assign(nt, td);
+  for (int32_t j = 0; j < lp.n; ++j) {
+    const double cs = lp.cscale[j];
+    tdc[j] = td * std::min(1.0, cs * (1.0 + std::fabs(lp.c[j]) / cs));
+    tpc[j] = tp * std::min(1.0, 1.0 / cs);
+  }
+  iterlimit = set.max_iter;
+}
+
+template <class R>
+void simstate<R>::restart()
+{
+  take_settings();
+  iter = iter_dual = iter_primal = iter_purify = 0;
+  setbacks = 0;
+  stop_limit = stop_stall = stop_user = false;
 }
 
 template <class R>

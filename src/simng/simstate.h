@@ -93,6 +93,12 @@ struct simstate {
   bool stop_user = false;
 
   simstate(const lopro &view, const simtask_settings &settings, sysenvt *sys);
+  // The tolerances and the iteration limit from the settings (read again
+  // when they changed since the state was made).
+  void take_settings();
+  // Another run on the state as it stands (its basis, factor and point):
+  // the settings read again, the counters and stop flags cleared.
+  void restart();
 
   // Basis set-up: the crash basis (a singleton column per row where one
   // exists, else the row's logical), or statuses given per column.

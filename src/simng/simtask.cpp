@@ -182,6 +182,12 @@ int32_t simalg_run(simstate<R> &st, const simlp_input &in, const uint8_t *start,
 }
 
 template <class R>
+int32_t simalg_resume(simstate<R> &st, const simlp_input &in, simtask_result &res)
+{
+  return simalg_readout(st, in, solve(st, st.set.algorithm), res);
+}
+
+template <class R>
 int32_t simalg_purify(simstate<R> &st, const simlp_input &in, int32_t limit, simtask_result &res)
 {
   simloop out = st.dual_purify(limit);
@@ -228,11 +234,12 @@ int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simt
   return st.stop_stall ? static_cast<int32_t>(SIM_RES_STALL) : static_cast<int32_t>(SIM_RES_OK);
 }
 
-#define SIM_SIMALG_INSTANCE(R)                                                        \
-  template int32_t simalg_run<R>(simstate<R> &, const simlp_input &, const uint8_t *, \
-                                 simtask_result &);                                   \
-  template int32_t simalg_purify<R>(simstate<R> &, const simlp_input &, int32_t,      \
-                                    simtask_result &);                                \
+#define SIM_SIMALG_INSTANCE(R)                                                             \
+  template int32_t simalg_run<R>(simstate<R> &, const simlp_input &, const uint8_t *,      \
+                                 simtask_result &);                                        \
+  template int32_t simalg_resume<R>(simstate<R> &, const simlp_input &, simtask_result &); \
+  template int32_t simalg_purify<R>(simstate<R> &, const simlp_input &, int32_t,           \
+                                    simtask_result &);                                     \
   template int32_t simalg_readout<R>(simstate<R> &, const simlp_input &, simloop, simtask_result &);
 SIM_SIMALG_INSTANCE(R64)
 SIM_SIMALG_INSTANCE(R128)

@@ -529,9 +529,18 @@ int32_t simtask::run_engine(simtask_state<R> &st, int32_t algorithm, bool warm, 
 {
   const simlp_input in = problem.input();
   std::unique_ptr<simstate<R>> alg;
+  // A warm run goes on with the engine state of the hot start or of the
+  // run before when that state holds the basis to start from: its factor
+  // serves again.
+  const bool resume = !purify && warm && st.has_basis && st.alg && st.alg->colsta == st.colsta &&
+                      st.alg->head == st.head;
   if (purify) {
     alg = std::move(st.alg);
     alg->mark = st.marks;
+  } else if (resume) {
+    st.set.algorithm = algorithm;
+    alg = std::move(st.alg);
+    alg->restart();
   } else {
     st.set.algorithm = algorithm;
     alg = std::make_unique<simstate<R>>(st.view, st.set, env.sysenv);
@@ -547,12 +556,14 @@ int32_t simtask::run_engine(simtask_state<R> &st, int32_t algorithm, bool warm, 
   alg->pollhandle = &pc;
   const bool have_basis = warm && st.has_basis;
   std::vector<uint8_t> start;
-  if (have_basis && !purify) start = st.colsta;
+  if (have_basis && !purify && !resume) start = st.colsta;
   simtask_result res;
   int32_t out = SIM_RES_INTERNAL;
   try {
     if (purify)
       out = simalg_purify(*alg, in, 0, res);
+    else if (resume)
+      out = simalg_resume(*alg, in, res);
     else
       out = simalg_run(*alg, in, have_basis ? start.data() : nullptr, res);
   } catch (const simfactor_error &e) {
