@@ -336,7 +336,7 @@ simloop simstate<R>::dual_phase1()
 // ratio test only when no other candidate is as good, and is not purified
 // again; at the end only the marks of basic columns never moved remain.
 template <class R>
-simloop simstate<R>::dual_purify(int32_t limit)
+simloop simstate<R>::dsim_purify(int32_t limit)
 {
   if (mark.size() != static_cast<size_t>(nt)) return SIMLOOP_OPTIMAL;
   dual_clear();
@@ -408,7 +408,7 @@ simloop simstate<R>::dual_purify(int32_t limit)
   template double simstate<R>::dual_row(int32_t);                                                 \
   template dual_exchange_result simstate<R>::dual_exchange(int32_t, int32_t, int32_t, double,     \
                                                            double, const std::vector<int32_t> &); \
-  template simloop simstate<R>::dual_purify(int32_t);                                             \
+  template simloop simstate<R>::dsim_purify(int32_t);                                             \
   template simloop simstate<R>::dual_phase1();
 SIM_DSIM_INSTANCE(R64)
 SIM_DSIM_INSTANCE(R128)

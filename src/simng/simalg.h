@@ -28,7 +28,8 @@ int32_t simalg_resume(simstate<R> &st, const simlp_input &in, simtask_result &re
 // leave at their bounds, then the clean-up rounds restore the optimum for
 // the true costs; the read-out as for simalg_run.
 template <class R>
-int32_t simalg_purify(simstate<R> &st, const simlp_input &in, int32_t limit, simtask_result &res);
+int32_t simalg_dual_purify(simstate<R> &st, const simlp_input &in, int32_t limit,
+                           simtask_result &res);
 
 // The read-out of st after an algorithm that ended in out: the solution,
 // statuses and figures in res, judged on the caller's data.

@@ -135,7 +135,7 @@ struct simstate {
   // are left (rows that cannot be purified are skipped); a run on a dual
   // feasible basis. Returns SIMLOOP_LIMIT on a limit, else SIMLOOP_OPTIMAL
   // (the primal values may have left their bounds).
-  simloop dual_purify(int32_t limit);
+  simloop dsim_purify(int32_t limit);
   // Zeroes rho, col and tau and their lists (at the start of a dual loop).
   void dual_clear();
   // The row of B⁻¹ for position r in rho and the pivot row in arow;

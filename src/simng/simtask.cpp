@@ -188,9 +188,10 @@ int32_t simalg_resume(simstate<R> &st, const simlp_input &in, simtask_result &re
 }
 
 template <class R>
-int32_t simalg_purify(simstate<R> &st, const simlp_input &in, int32_t limit, simtask_result &res)
+int32_t simalg_dual_purify(simstate<R> &st, const simlp_input &in, int32_t limit,
+                           simtask_result &res)
 {
-  simloop out = st.dual_purify(limit);
+  simloop out = st.dsim_purify(limit);
   if (out == SIMLOOP_OPTIMAL) out = settle(st, out);
   return simalg_readout(st, in, out, res);
 }
@@ -238,8 +239,8 @@ int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simt
   template int32_t simalg_run<R>(simstate<R> &, const simlp_input &, const uint8_t *,      \
                                  simtask_result &);                                        \
   template int32_t simalg_resume<R>(simstate<R> &, const simlp_input &, simtask_result &); \
-  template int32_t simalg_purify<R>(simstate<R> &, const simlp_input &, int32_t,           \
-                                    simtask_result &);                                     \
+  template int32_t simalg_dual_purify<R>(simstate<R> &, const simlp_input &, int32_t,      \
+                                         simtask_result &);                                \
   template int32_t simalg_readout<R>(simstate<R> &, const simlp_input &, simloop, simtask_result &);
 SIM_SIMALG_INSTANCE(R64)
 SIM_SIMALG_INSTANCE(R128)

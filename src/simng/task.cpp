@@ -561,7 +561,7 @@ int32_t simtask::run_engine(simtask_state<R> &st, int32_t algorithm, bool warm, 
   int32_t out = SIM_RES_INTERNAL;
   try {
     if (purify)
-      out = simalg_purify(*alg, in, 0, res);
+      out = simalg_dual_purify(*alg, in, 0, res);
     else if (resume)
       out = simalg_resume(*alg, in, res);
     else
