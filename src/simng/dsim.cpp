@@ -17,11 +17,6 @@
 
 namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
-
-struct dcand {
-  int32_t j;
-  double ratio, harris, mag;
-};
 }  // namespace
 
 template <class R>
@@ -46,7 +41,8 @@ template <class R>
 int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
                                    std::vector<int32_t> &flips)
 {
-  std::vector<dcand> cands;
+  std::vector<simdual_cand> &cands = ratio_cands;
+  cands.clear();
   for (int32_t j : arowlist) {
     if (where[j] >= 0) continue;
     const double a = sigma * tov(arow[j]);
@@ -70,7 +66,7 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
   double slope = delta;
   while (!cands.empty()) {
     double hmax = INF, rmin = INF;
-    for (const dcand &c : cands) {
+    for (const simdual_cand &c : cands) {
       hmax = std::min(hmax, c.harris);
       rmin = std::min(rmin, c.ratio);
     }
@@ -80,14 +76,15 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
     int32_t best = -1;
     double bestmag = 0.0;
     for (size_t k = 0; k < cands.size(); ++k) {
-      const dcand &c = cands[k];
+      const simdual_cand &c = cands[k];
       if (c.ratio > hmax) continue;
       if (boxed(c.j))
         drop += c.mag * (up[c.j] - lo[c.j]);
       else
         allboxed = false;
-      if (c.mag > bestmag) {
-        bestmag = c.mag;
+      const double mag = avoid && avoid[c.j] ? 1e-3 * c.mag : c.mag;
+      if (mag > bestmag) {
+        bestmag = mag;
         best = static_cast<int32_t>(k);
       }
     }
@@ -96,7 +93,7 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
     if (allboxed && slope - drop > tp) {
       slope -= drop;
       size_t keep = 0;
-      for (const dcand &c : cands) {
+      for (const simdual_cand &c : cands) {
         if (c.ratio <= hmax)
           flips.push_back(c.j);
         else
@@ -121,11 +118,128 @@ void simstate<R>::dual_certificate(int32_t r, int32_t sigma)
 }
 
 template <class R>
+void simstate<R>::dual_clear()
+{
+  for (int32_t i = 0; i < m; ++i) {
+    rho[i] = 0.0;
+    col[i] = 0.0;
+    tau[i] = 0.0;
+  }
+  rholist.clear();
+  collist.clear();
+  taulist.clear();
+}
+
+template <class R>
+double simstate<R>::dual_row(int32_t r)
+{
+  for (int32_t i : rholist) rho[i] = 0.0;
+  rho[r] = 1.0;
+  fac.btran(rho.data(), &r, 1);
+  rholist.assign(fac.result(), fac.result() + fac.nresult());
+  double wr = 0.0;
+  for (int32_t i : rholist) {
+    const double v = tov(rho[i]);
+    wr += v * v;
+  }
+  pivot_row(rholist.data(), static_cast<int32_t>(rholist.size()));
+  return wr;
+}
+
+template <class R>
+dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t sigma, double bound,
+                                                double wr, const std::vector<int32_t> &flips)
+{
+  for (int32_t i : collist) col[i] = 0.0;
+  lopro_addcol(lp, q, R(1.0), col.data());
+  if (q >= lp.n) {
+    const int32_t row = q - lp.n;
+    fac.ftran(col.data(), &row, 1, true);
+  } else {
+    const int64_t b = lp.cbeg[q];
+    fac.ftran(col.data(), lp.cidx.data() + b, static_cast<int32_t>(lp.cbeg[q + 1] - b), true);
+  }
+  collist.assign(fac.result(), fac.result() + fac.nresult());
+  const double arq = tov(arow[q]), crq = tov(col[r]);
+  if (std::fabs(arq - crq) > 1e-8 * (1.0 + std::fabs(crq)) || crq == 0.0) {
+    ++setbacks;
+    if (setbacks > 1000) return DUAL_EXCHANGE_TROUBLE;
+    if (fac.netas() > 0) {
+      refactor();
+      if (correct_dual()) compute_primal();
+      return DUAL_EXCHANGE_RETRY;
+    }
+    if (crq == 0.0) return DUAL_EXCHANGE_TROUBLE;
+  }
+  const int32_t p = head[r];
+  // Dual step: s_j += t·σ·α_rj, zero at q.
+  const R aq = sigma > 0 ? arow[q] : -arow[q];
+  R t = -s[q] / aq;
+  if (t < R(0.0)) {
+    cost[q] -= tov(s[q]);
+    s[q] = 0.0;
+    shifted = true;
+    t = 0.0;
+  }
+  if (t != R(0.0)) {
+    const R st = sigma > 0 ? t : -t;
+    for (int32_t j : arowlist) s[j] += st * arow[j];
+    for (int32_t i : rholist) y[i] -= st * rho[i];
+  }
+  s[q] = 0.0;
+  s[p] = sigma > 0 ? t : -t;
+  // Bound flips.
+  if (!flips.empty()) {
+    for (int32_t j : flips) {
+      const R old = x[j];
+      colsta[j] = colsta[j] == SIM_LL ? SIM_UL : SIM_LL;
+      x[j] = nbvalue(j);
+      lopro_addcol(lp, j, x[j] - old, dx.data());
+    }
+    fac.ftran(dx.data());
+    for (int32_t i = 0; i < m; ++i) {
+      x[head[i]] -= dx[i];
+      dx[i] = 0.0;
+    }
+  }
+  // Primal step.
+  const R theta = (x[p] - R(bound)) / col[r];
+  for (int32_t i : collist)
+    if (col[i] != R(0.0)) x[head[i]] -= theta * col[i];
+  x[q] += theta;
+  x[p] = bound;
+  // Dual steepest-edge weights.
+  for (int32_t i : taulist) tau[i] = 0.0;
+  for (int32_t i : rholist) tau[i] = rho[i];
+  fac.ftran(tau.data(), rholist.data(), static_cast<int32_t>(rholist.size()));
+  taulist.assign(fac.result(), fac.result() + fac.nresult());
+  for (int32_t i : collist) {
+    if (i == r) continue;
+    const double ratio = tov(col[i]) / crq;
+    if (ratio == 0.0) continue;
+    w[i] = std::max(w[i] + ratio * (ratio * wr - 2.0 * tov(tau[i])), 1e-8);
+  }
+  w[r] = std::max(wr / (crq * crq), 1e-8);
+  // Basis change.
+  head[r] = q;
+  where[q] = r;
+  where[p] = -1;
+  colsta[q] = SIM_BS;
+  colsta[p] = lo[p] == up[p] ? SIM_EQ : (sigma > 0 ? SIM_LL : SIM_UL);
+  if (!fac.update(r)) {
+    refactor();
+    if (correct_dual()) compute_primal();
+  }
+  return DUAL_EXCHANGE_DONE;
+}
+
+template <class R>
 simloop simstate<R>::dual_phase2()
 {
   bool fresh = false;
   int32_t reopened = 0;  // fresh factors that found the updated point wrong
   std::vector<int32_t> flips;
+  dual_clear();
   for (;;) {
     if (limit_reached()) return SIMLOOP_LIMIT;
     if (fac.netas() >= set.refactor_freq) {
@@ -159,15 +273,7 @@ simloop simstate<R>::dual_phase2()
     const double bound = sigma > 0 ? lo[p] : up[p];
     const double delta = std::fabs(tov(x[p]) - bound);
 
-    for (int32_t i = 0; i < m; ++i) rho[i] = 0.0;
-    rho[r] = 1.0;
-    fac.btran(rho.data());
-    double wr = 0.0;
-    for (int32_t i = 0; i < m; ++i) {
-      const double v = tov(rho[i]);
-      wr += v * v;
-    }
-    pivot_row();
+    const double wr = dual_row(r);
     flips.clear();
     const int32_t q = dual_ratio(sigma, delta, flips);
     if (q < 0) {
@@ -180,76 +286,9 @@ simloop simstate<R>::dual_phase2()
       dual_certificate(r, sigma);
       return SIMLOOP_INFEASIBLE;
     }
-    for (int32_t i = 0; i < m; ++i) col[i] = 0.0;
-    lopro_addcol(lp, q, R(1.0), col.data());
-    fac.ftran(col.data(), true);
-    const double arq = tov(arow[q]), crq = tov(col[r]);
-    if (std::fabs(arq - crq) > 1e-8 * (1.0 + std::fabs(crq)) || crq == 0.0) {
-      ++setbacks;
-      if (setbacks > 1000) return SIMLOOP_TROUBLE;
-      if (fac.netas() > 0) {
-        refactor();
-        if (correct_dual()) compute_primal();
-        continue;
-      }
-      if (crq == 0.0) return SIMLOOP_TROUBLE;
-    }
-    // Dual step: s_j += t·σ·α_rj, zero at q.
-    const R aq = sigma > 0 ? arow[q] : -arow[q];
-    R t = -s[q] / aq;
-    if (t < R(0.0)) {
-      cost[q] -= tov(s[q]);
-      s[q] = 0.0;
-      shifted = true;
-      t = 0.0;
-    }
-    if (t != R(0.0)) {
-      const R st = sigma > 0 ? t : -t;
-      for (int32_t j : arowlist) s[j] += st * arow[j];
-      for (int32_t i = 0; i < m; ++i) y[i] -= st * rho[i];
-    }
-    s[q] = 0.0;
-    s[p] = sigma > 0 ? t : -t;
-    // Bound flips.
-    if (!flips.empty()) {
-      for (int32_t j : flips) {
-        const R old = x[j];
-        colsta[j] = colsta[j] == SIM_LL ? SIM_UL : SIM_LL;
-        x[j] = nbvalue(j);
-        lopro_addcol(lp, j, x[j] - old, dx.data());
-      }
-      fac.ftran(dx.data());
-      for (int32_t i = 0; i < m; ++i) {
-        x[head[i]] -= dx[i];
-        dx[i] = 0.0;
-      }
-    }
-    // Primal step.
-    const R theta = (x[p] - R(bound)) / col[r];
-    for (int32_t i = 0; i < m; ++i)
-      if (col[i] != R(0.0)) x[head[i]] -= theta * col[i];
-    x[q] += theta;
-    x[p] = bound;
-    // Dual steepest-edge weights.
-    for (int32_t i = 0; i < m; ++i) tau[i] = rho[i];
-    fac.ftran(tau.data());
-    for (int32_t i = 0; i < m; ++i) {
-      if (i == r) continue;
-      const double ratio = tov(col[i]) / crq;
-      if (ratio == 0.0) continue;
-      w[i] = std::max(w[i] + ratio * (ratio * wr - 2.0 * tov(tau[i])), 1e-8);
-    }
-    w[r] = std::max(wr / (crq * crq), 1e-8);
-    // Basis change.
-    head[r] = q;
-    where[q] = r;
-    where[p] = -1;
-    colsta[q] = SIM_BS;
-    colsta[p] = lo[p] == up[p] ? SIM_EQ : (sigma > 0 ? SIM_LL : SIM_UL);
-    if (!fac.update(r)) {
-      refactor();
-      if (correct_dual()) compute_primal();
-    }
+    const dual_exchange_result ex = dual_exchange(r, q, sigma, bound, wr, flips);
+    if (ex == DUAL_EXCHANGE_TROUBLE) return SIMLOOP_TROUBLE;
+    if (ex == DUAL_EXCHANGE_RETRY) continue;
     ++iter;
     ++iter_dual;
   }
@@ -283,11 +322,93 @@ simloop simstate<R>::dual_phase1()
   return infeasible ? SIMLOOP_DUALINFEAS : SIMLOOP_OPTIMAL;
 }
 
-#define SIM_DSIM_INSTANCE(R)                                                                    \
-  template int32_t simstate<R>::dual_ratio(int32_t, double, std::vector<int32_t> &);            \
-  template int32_t simstate<R>::dual_ratio_at(int32_t, double, double, std::vector<int32_t> &); \
-  template void simstate<R>::dual_certificate(int32_t, int32_t);                                \
-  template simloop simstate<R>::dual_phase2();                                                  \
+// Dual purification. A marked basic column (B-: it belongs at its upper
+// bound, B+: at its lower bound) leaves the basis at that bound by a dual
+// iteration on its row: the pivot row and the bound-flipping ratio test
+// choose the entering column so that every reduced cost keeps its sign,
+// and the primal step puts the marked column exactly on its bound (the
+// other basic values follow, and may leave their bounds; the dual simplex
+// after the purification removes what it leaves). One marked row at a
+// time, in row order; a row without an entering column, or whose pivot
+// the factor refuses, is locked and not tried again. The loop ends when at
+// most limit marked rows are left unlocked; a mark whose bound the column
+// does not have is dropped. A column that left is taken back by a later
+// ratio test only when no other candidate is as good, and is not purified
+// again; at the end only the marks of basic columns never moved remain.
+template <class R>
+simloop simstate<R>::dsim_purify(int32_t limit)
+{
+  if (mark.size() != static_cast<size_t>(nt)) return SIMLOOP_OPTIMAL;
+  dual_clear();
+  std::vector<uint8_t> locked(m, 0), retried(m, 0);
+  std::vector<int32_t> flips;
+  // A column that left keeps its mark (with kLeft added) while the loop
+  // runs, so that the ratio tests take it back only when no other
+  // candidate is as good; one that came back is not purified again.
+  constexpr uint8_t kLeft = 0x80;
+  avoid = mark.data();
+  for (;;) {
+    int32_t r = -1, left = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t j = head[i];
+      if ((mark[j] != SIM_BM && mark[j] != SIM_BP) || locked[i]) continue;
+      const double bound = mark[j] == SIM_BP ? lo[j] : up[j];
+      if (!std::isfinite(bound)) {
+        mark[j] = 0;
+        continue;
+      }
+      ++left;
+      if (r < 0) r = i;
+    }
+    if (r < 0 || left <= limit) break;
+    if (limit_reached()) {
+      avoid = nullptr;
+      return SIMLOOP_LIMIT;
+    }
+    const int32_t p = head[r];
+    const int32_t sigma = mark[p] == SIM_BP ? 1 : -1;
+    const double bound = sigma > 0 ? lo[p] : up[p];
+    // The slope the breakpoints of boxed columns use up: the violation the
+    // move removes (none when the column lies inside its bounds).
+    const double v = tov(x[p]);
+    const double delta = std::max(0.0, sigma > 0 ? bound - v : v - bound);
+    const double wr = dual_row(r);
+    flips.clear();
+    const int32_t q = dual_ratio(sigma, delta, flips);
+    if (q < 0) {
+      locked[r] = 1;
+      continue;
+    }
+    const dual_exchange_result ex = dual_exchange(r, q, sigma, bound, wr, flips);
+    if (ex == DUAL_EXCHANGE_TROUBLE) {
+      locked[r] = 1;
+      continue;
+    }
+    if (ex == DUAL_EXCHANGE_RETRY) {
+      // A fresh factor: the row is tried once more, then locked.
+      if (retried[r]++ > 0) locked[r] = 1;
+      continue;
+    }
+    mark[p] |= kLeft;
+    ++iter;
+    ++iter_purify;
+  }
+  avoid = nullptr;
+  for (int32_t j = 0; j < nt; ++j)
+    if (where[j] < 0 || (mark[j] & kLeft) != 0) mark[j] = 0;
+  return SIMLOOP_OPTIMAL;
+}
+
+#define SIM_DSIM_INSTANCE(R)                                                                      \
+  template int32_t simstate<R>::dual_ratio(int32_t, double, std::vector<int32_t> &);              \
+  template int32_t simstate<R>::dual_ratio_at(int32_t, double, double, std::vector<int32_t> &);   \
+  template void simstate<R>::dual_certificate(int32_t, int32_t);                                  \
+  template simloop simstate<R>::dual_phase2();                                                    \
+  template void simstate<R>::dual_clear();                                                        \
+  template double simstate<R>::dual_row(int32_t);                                                 \
+  template dual_exchange_result simstate<R>::dual_exchange(int32_t, int32_t, int32_t, double,     \
+                                                           double, const std::vector<int32_t> &); \
+  template simloop simstate<R>::dsim_purify(int32_t);                                             \
   template simloop simstate<R>::dual_phase1();
 SIM_DSIM_INSTANCE(R64)
 SIM_DSIM_INSTANCE(R128)

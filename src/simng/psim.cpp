@@ -214,7 +214,7 @@ void psim_loop<R>::psim_phase1_cost()
   }
   st.fac.btran(st.rho.data(), changed.data(), static_cast<int32_t>(changed.size()));
   for (int32_t i = 0; i < m; ++i) st.y[i] += st.rho[i];
-  st.pivot_row();
+  st.pivot_row(st.fac.result(), st.fac.nresult());
   for (int32_t j : st.arowlist) st.s[j] -= st.arow[j];
 }
 
@@ -482,7 +482,7 @@ psim_result psim_loop<R>::psim_step(int32_t q)
   for (int32_t i = 0; i < m; ++i) S.rho[i] = 0.0;
   S.rho[r] = 1.0;
   S.fac.btran(S.rho.data(), &r, 1);
-  S.pivot_row();
+  S.pivot_row(S.fac.result(), S.fac.nresult());
   const R arq = S.col[r];
   if (std::fabs(tov(S.arow[q]) - tov(arq)) > 1e-6 * (std::fabs(tov(arq)) + 0.01)) {
     if (S.fac.netas() > 0) {

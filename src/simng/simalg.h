@@ -18,4 +18,22 @@ template <class R>
 int32_t simalg_run(simstate<R> &st, const simlp_input &in, const uint8_t *start,
                    simtask_result &res);
 
+// A run from st as it stands (basis factored, point fresh: after a hot
+// start or an earlier run): the algorithm and the clean-up, then the
+// read-out as for simalg_run.
+template <class R>
+int32_t simalg_resume(simstate<R> &st, const simlp_input &in, simtask_result &res);
+
+// Dual purification of st after a run (st.mark set): marked basic columns
+// leave at their bounds, then the clean-up rounds restore the optimum for
+// the true costs; the read-out as for simalg_run.
+template <class R>
+int32_t simalg_dual_purify(simstate<R> &st, const simlp_input &in, int32_t limit,
+                           simtask_result &res);
+
+// The read-out of st after an algorithm that ended in out: the solution,
+// statuses and figures in res, judged on the caller's data.
+template <class R>
+int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simtask_result &res);
+
 #endif

@@ -15,17 +15,8 @@ template <class R>
 simstate<R>::simstate(const lopro &view, const simtask_settings &settings, sysenvt *sys)
     : lp(view), set(settings), m(view.m), nt(view.ntot)
 {
-  tp = settings.tol_x;
-  td = settings.tol_s;
-  tpiv = settings.tol_pivot;
   cost = lp.c;
-  tpc.assign(nt, tp);
-  tdc.assign(nt, td);
-  for (int32_t j = 0; j < lp.n; ++j) {
-    const double cs = lp.cscale[j];
-    tdc[j] = td * std::min(1.0, cs * (1.0 + std::fabs(lp.c[j]) / cs));
-    tpc[j] = tp * std::min(1.0, 1.0 / cs);
-  }
+  take_settings();
   lo = lp.l;
   up = lp.u;
   rhs = lp.b;
@@ -46,7 +37,31 @@ simstate<R>::simstate(const lopro &view, const simtask_settings &settings, sysen
   // The engine's own cap: far beyond what a sound run needs, it ends a
   // run that cycles or stalls.
   itercap = 50 * static_cast<int64_t>(m + nt) + 100000;
-  iterlimit = settings.max_iter;
+}
+
+template <class R>
+void simstate<R>::take_settings()
+{
+  tp = set.tol_x;
+  td = set.tol_s;
+  tpiv = set.tol_pivot;
+  tpc.assign(nt, tp);
+  tdc.assign(nt, td);
+  for (int32_t j = 0; j < lp.n; ++j) {
+    const double cs = lp.cscale[j];
+    tdc[j] = td * std::min(1.0, cs * (1.0 + std::fabs(lp.c[j]) / cs));
+    tpc[j] = tp * std::min(1.0, 1.0 / cs);
+  }
+  iterlimit = set.max_iter;
+}
+
+template <class R>
+void simstate<R>::restart()
+{
+  take_settings();
+  iter = iter_dual = iter_primal = iter_purify = 0;
+  setbacks = 0;
+  stop_limit = stop_stall = stop_user = false;
 }
 
 template <class R>
@@ -208,15 +223,6 @@ void simstate<R>::compute_dual()
 }
 
 template <class R>
-double simstate<R>::primal_viol(int32_t j) const
-{
-  const double v = tov(x[j]);
-  if (v < lo[j] - tpc[j]) return lo[j] - v;
-  if (v > up[j] + tpc[j]) return v - up[j];
-  return 0.0;
-}
-
-template <class R>
 double simstate<R>::dual_viol(int32_t j) const
 {
   const double d = tov(s[j]);
@@ -257,7 +263,7 @@ void simstate<R>::restore_costs()
 }
 
 template <class R>
-void simstate<R>::pivot_row()
+void simstate<R>::pivot_row(const int32_t *list, int32_t nlist)
 {
   for (int32_t j : arowlist) {
     arow[j] = 0.0;
@@ -265,11 +271,17 @@ void simstate<R>::pivot_row()
   }
   arowlist.clear();
   const double drop = sizeof(R) == sizeof(double) ? 1e-14 : 1e-30;
-  int32_t nz = 0;
-  for (int32_t i = 0; i < m; ++i) nz += std::fabs(tov(rho[i])) > drop;
-  if (nz * 4 < m) {
-    for (int32_t i = 0; i < m; ++i) {
-      if (!(std::fabs(tov(rho[i])) > drop)) continue;
+  // The rows of ρ's entries above the drop.
+  rowsel.clear();
+  if (list) {
+    for (int32_t k = 0; k < nlist; ++k)
+      if (std::fabs(tov(rho[list[k]])) > drop) rowsel.push_back(list[k]);
+  } else {
+    for (int32_t i = 0; i < m; ++i)
+      if (std::fabs(tov(rho[i])) > drop) rowsel.push_back(i);
+  }
+  if (rowsel.size() * 4 < static_cast<size_t>(m)) {
+    for (int32_t i : rowsel) {
       const R ri = rho[i];
       for (int64_t k = lp.rbeg[i]; k < lp.rbeg[i + 1]; ++k) {
         const int32_t j = lp.ridx[k];

@@ -33,6 +33,20 @@ enum simloop : int32_t {
   SIMLOOP_TROUBLE = 5,     // numerical trouble the loop could not overcome
 };
 
+// What a dual basis exchange did.
+enum dual_exchange_result : int32_t {
+  DUAL_EXCHANGE_DONE = 0,   // the basis changed
+  DUAL_EXCHANGE_RETRY = 1,  // the pivot disagreed with the fresh solve: factored again
+  DUAL_EXCHANGE_TROUBLE = 2,
+};
+
+// A candidate of the dual ratio test: column, ratio, Harris bound and
+// the pivot's magnitude.
+struct simdual_cand {
+  int32_t j;
+  double ratio, harris, mag;
+};
+
 template <class R>
 struct simstate {
   const lopro &lp;
@@ -52,12 +66,23 @@ struct simstate {
   simfactor<R> fac;
 
   std::vector<R> rho, col, tau, dx, arow;
-  std::vector<int32_t> arowlist;
+  std::vector<int32_t> arowlist, rowsel;
+  // Nonzero positions of rho, col and tau in the dual loops (each vector
+  // zero outside its list there; the loops clear them at their start).
+  std::vector<int32_t> rholist, collist, taulist;
+  std::vector<simdual_cand> ratio_cands;  // the ratio test's work list
   std::vector<uint8_t> inrow;
   std::vector<R> ray_y, ray_x;
+  // Purification marks, one per column (empty when none was given): SIM_BM
+  // for a basic column that belongs at its upper bound, SIM_BP at its lower
+  // bound, 0 otherwise.
+  std::vector<uint8_t> mark;
+  // Columns the dual ratio test takes only when no candidate of its group
+  // is unmarked (null: none); the purification points it at mark.
+  const uint8_t *avoid = nullptr;
 
   int64_t iter = 0, iterlimit = 0, itercap = 0;
-  int64_t iter_dual = 0, iter_primal = 0;
+  int64_t iter_dual = 0, iter_primal = 0, iter_purify = 0;
   int32_t setbacks = 0;
   bool shifted = false;
   bool stop_limit = false;
@@ -68,6 +93,12 @@ struct simstate {
   bool stop_user = false;
 
   simstate(const lopro &view, const simtask_settings &settings, sysenvt *sys);
+  // The tolerances and the iteration limit from the settings (read again
+  // when they changed since the state was made).
+  void take_settings();
+  // Another run on the state as it stands (its basis, factor and point):
+  // the settings read again, the counters and stop flags cleared.
+  void restart();
 
   // Basis set-up: the crash basis (a singleton column per row where one
   // exists, else the row's logical), or statuses given per column.
@@ -80,17 +111,41 @@ struct simstate {
   void set_nonbasic(int32_t j);
   double nbvalue(int32_t j) const;
   bool boxed(int32_t j) const;
-  double primal_viol(int32_t j) const;
+  double primal_viol(int32_t j) const
+  {
+    const double v = tov(x[j]);
+    if (v < lo[j] - tpc[j]) return lo[j] - v;
+    if (v > up[j] + tpc[j]) return v - up[j];
+    return 0.0;
+  }
   // Dual infeasibility of nonbasic j for its status (0 when feasible).
   double dual_viol(int32_t j) const;
   // Flips boxed columns with wrong-signed reduced costs to their other
   // bound and shifts the cost of the others; true when x changed.
   bool correct_dual();
-  void pivot_row();
+  // The pivot row ρᵀA over the nonbasic columns into arow / arowlist;
+  // list (nlist entries) lists ρ's nonzeros, null: ρ is swept for them.
+  void pivot_row(const int32_t *list = nullptr, int32_t nlist = 0);
   void restore_costs();
 
   simloop dual_phase1();
   simloop dual_phase2();
+  // Pivots marked basic columns out to their bounds by dual iterations
+  // that keep the reduced costs feasible, until at most limit marked rows
+  // are left (rows that cannot be purified are skipped); a run on a dual
+  // feasible basis. Returns SIMLOOP_LIMIT on a limit, else SIMLOOP_OPTIMAL
+  // (the primal values may have left their bounds).
+  simloop dsim_purify(int32_t limit);
+  // Zeroes rho, col and tau and their lists (at the start of a dual loop).
+  void dual_clear();
+  // The row of B⁻¹ for position r in rho and the pivot row in arow;
+  // returns ‖ρ_r‖².
+  double dual_row(int32_t r);
+  // The exchange of a dual iteration on row r (rho, arow from dual_row)
+  // with entering q: leaving column to bound (at its lower bound for σ > 0,
+  // else the upper), flips applied, weights and factor updated.
+  dual_exchange_result dual_exchange(int32_t r, int32_t q, int32_t sigma, double bound, double wr,
+                                     const std::vector<int32_t> &flips);
   // Primal simplex: composite phase 1 on the sum of infeasibilities, then
   // phase 2 on the costs.
   simloop primal();

@@ -33,13 +33,13 @@ simloop solve_dual(simstate<R> &st)
   return st.dual_phase2();
 }
 
-// Runs the algorithm and then cleans up until a fresh factor confirms the
-// optimum for the true costs: primal infeasibilities go back to the dual
-// loop, dual infeasibilities (after removing cost shifts) to the primal one.
+// Cleans up after an algorithm that ended in r until a fresh factor
+// confirms the optimum for the true costs: primal infeasibilities go back
+// to the dual loop, dual infeasibilities (after removing cost shifts) to
+// the primal one.
 template <class R>
-simloop solve(simstate<R> &st, int32_t algorithm)
+simloop settle(simstate<R> &st, simloop r)
 {
-  simloop r = algorithm == SIM_ALG_PRIMAL ? st.primal() : solve_dual(st);
   for (int32_t round = 0; round < 20 && r == SIMLOOP_OPTIMAL; ++round) {
     st.cost = st.lp.c;
     st.shifted = false;
@@ -54,6 +54,12 @@ simloop solve(simstate<R> &st, int32_t algorithm)
       r = st.dual_phase2();
   }
   return r;
+}
+
+template <class R>
+simloop solve(simstate<R> &st, int32_t algorithm)
+{
+  return settle(st, algorithm == SIM_ALG_PRIMAL ? st.primal() : solve_dual(st));
 }
 
 // The caller's residuals of a basic point: the largest violation of
@@ -161,7 +167,6 @@ template <class R>
 int32_t simalg_run(simstate<R> &st, const simlp_input &in, const uint8_t *start,
                    simtask_result &res)
 {
-  const lopro &lp = st.lp;
   const simtask_settings &set = st.set;
   if (start) {
     st.load_basis(start);
@@ -173,8 +178,29 @@ int32_t simalg_run(simstate<R> &st, const simlp_input &in, const uint8_t *start,
     for (int32_t j = 0; j < st.nt; ++j)
       if (st.where[j] < 0) st.set_nonbasic(j);
   st.compute_primal();
-  const simloop out = solve(st, set.algorithm);
+  return simalg_readout(st, in, solve(st, set.algorithm), res);
+}
 
+template <class R>
+int32_t simalg_resume(simstate<R> &st, const simlp_input &in, simtask_result &res)
+{
+  return simalg_readout(st, in, solve(st, st.set.algorithm), res);
+}
+
+template <class R>
+int32_t simalg_dual_purify(simstate<R> &st, const simlp_input &in, int32_t limit,
+                           simtask_result &res)
+{
+  simloop out = st.dsim_purify(limit);
+  if (out == SIMLOOP_OPTIMAL) out = settle(st, out);
+  return simalg_readout(st, in, out, res);
+}
+
+template <class R>
+int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simtask_result &res)
+{
+  const lopro &lp = st.lp;
+  const simtask_settings &set = st.set;
   const int32_t m = in.m, n = in.n;
   res.iter = st.iter;
   res.iter_dual = st.iter_dual;
@@ -209,10 +235,15 @@ int32_t simalg_run(simstate<R> &st, const simlp_input &in, const uint8_t *start,
   return st.stop_stall ? static_cast<int32_t>(SIM_RES_STALL) : static_cast<int32_t>(SIM_RES_OK);
 }
 
-template int32_t simalg_run<R64>(simstate<R64> &, const simlp_input &, const uint8_t *,
-                                 simtask_result &);
-template int32_t simalg_run<R128>(simstate<R128> &, const simlp_input &, const uint8_t *,
-                                  simtask_result &);
+#define SIM_SIMALG_INSTANCE(R)                                                             \
+  template int32_t simalg_run<R>(simstate<R> &, const simlp_input &, const uint8_t *,      \
+                                 simtask_result &);                                        \
+  template int32_t simalg_resume<R>(simstate<R> &, const simlp_input &, simtask_result &); \
+  template int32_t simalg_dual_purify<R>(simstate<R> &, const simlp_input &, int32_t,      \
+                                         simtask_result &);                                \
+  template int32_t simalg_readout<R>(simstate<R> &, const simlp_input &, simloop, simtask_result &);
+SIM_SIMALG_INSTANCE(R64)
+SIM_SIMALG_INSTANCE(R128)
 
 void simtask_settings_engine(simtask_settings &set)
 {

@@ -525,32 +525,67 @@ void simtask::push_step(int32_t code)
 // One run of the engine from the state's basis (warm) or the crash basis;
 // the state takes the new engine state, its statuses and its point.
 template <class R>
-int32_t simtask::run_engine(simtask_state<R> &st, int32_t algorithm, bool warm)
+int32_t simtask::run_engine(simtask_state<R> &st, int32_t algorithm, bool warm, bool purify)
 {
   const simlp_input in = problem.input();
-  st.set.algorithm = algorithm;
-  auto alg = std::make_unique<simstate<R>>(st.view, st.set, env.sysenv);
-  poll_context pc{this, info.linf[SIM_LINF_ITER], info.ticks, &alg->fac.work,
+  std::unique_ptr<simstate<R>> alg;
+  // A warm run goes on with the engine state of the hot start or of the
+  // run before when that state holds the basis to start from: its factor
+  // serves again.
+  const bool resume = !purify && warm && st.has_basis && st.alg && st.alg->colsta == st.colsta &&
+                      st.alg->head == st.head;
+  if (purify) {
+    alg = std::move(st.alg);
+    alg->mark = st.marks;
+  } else if (resume) {
+    st.set.algorithm = algorithm;
+    alg = std::move(st.alg);
+    alg->restart();
+  } else {
+    st.set.algorithm = algorithm;
+    alg = std::make_unique<simstate<R>>(st.view, st.set, env.sysenv);
+  }
+  // A purification goes on with the state of the run before it: the
+  // counters below take what this call adds.
+  const int64_t iter0 = alg->iter, dual0 = alg->iter_dual, primal0 = alg->iter_primal,
+                purify0 = alg->iter_purify, work0 = alg->fac.work;
+  const int32_t setbacks0 = alg->setbacks;
+  poll_context pc{this, info.linf[SIM_LINF_ITER] - iter0, info.ticks - work0, &alg->fac.work,
                   std::chrono::steady_clock::now()};
   alg->poll = engine_poll;
   alg->pollhandle = &pc;
   const bool have_basis = warm && st.has_basis;
   std::vector<uint8_t> start;
-  if (have_basis) start = st.colsta;
+  if (have_basis && !purify && !resume) start = st.colsta;
   simtask_result res;
   int32_t out = SIM_RES_INTERNAL;
   try {
-    out = simalg_run(*alg, in, have_basis ? start.data() : nullptr, res);
+    if (purify)
+      out = simalg_dual_purify(*alg, in, 0, res);
+    else if (resume)
+      out = simalg_resume(*alg, in, res);
+    else
+      out = simalg_run(*alg, in, have_basis ? start.data() : nullptr, res);
   } catch (const simfactor_error &e) {
     simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
   }
   alg->poll = nullptr;
   alg->pollhandle = nullptr;
-  info.ticks += alg->fac.work;
+  if (purify) {
+    // The hot start's marks serve the run after it; a stopped purification
+    // keeps those it has not reached.
+    if (out == SIM_RES_OK)
+      st.marks.clear();
+    else
+      st.marks = alg->mark;
+    alg->mark.clear();
+  }
+  info.ticks += alg->fac.work - work0;
   info.linf[SIM_LINF_ITER] = pc.iter0 + res.iter;
-  info.linf[SIM_LINF_ITER_DUAL_PHASE2] += res.iter_dual;
-  info.linf[SIM_LINF_ITER_PRIMAL] += res.iter_primal;
-  info.iinf[SIM_IINF_SETBACKS] += alg->setbacks;
+  info.linf[SIM_LINF_ITER_DUAL_PHASE2] += res.iter_dual - dual0;
+  info.linf[SIM_LINF_ITER_PRIMAL] += res.iter_primal - primal0;
+  info.linf[SIM_LINF_ITER_DUAL_PURIFY] += alg->iter_purify - purify0;
+  info.iinf[SIM_IINF_SETBACKS] += alg->setbacks - setbacks0;
 
   st.solsta = res.solsta;
   const bool ray_x = res.solsta == SIM_SOLSTA_DUAL_INFEAS_CER;
@@ -595,6 +630,22 @@ int32_t simtask::run_engine(simtask_state<R> &st, int32_t algorithm, bool warm)
   }
 }
 
+namespace {
+
+// Whether the state's engine holds an optimal basis in which a column
+// marked for the dual purification is basic.
+template <class R>
+bool marked_basic(const simtask_state<R> &st)
+{
+  if (!st.alg || st.solsta != SIM_SOLSTA_OPTIMAL || st.marks.size() != st.alg->where.size())
+    return false;
+  for (size_t j = 0; j < st.marks.size(); ++j)
+    if (st.marks[j] != 0 && st.alg->where[j] >= 0) return true;
+  return false;
+}
+
+}  // namespace
+
 // The step machine of the task: runs the steps from the top until the stack
 // is empty or a step stops early (the step stays, the run is open).
 template <class R>
@@ -630,9 +681,15 @@ int32_t simtask::run_steps(simtask_state<R> &st)
     const bool purify =
         code == SIMSTEP_DUALPURIFY_SEEK_OPTIMAL || code == SIMSTEP_DUALPURIFY_SEEK_FEAS ||
         code == SIMSTEP_PRIMALPURIFY_SEEK_OPTIMAL || code == SIMSTEP_PRIMALPURIFY_SEEK_FEAS;
-    if (side == 0 || purify) {
-      // Transforms and boosts are not planned by this engine, and its
-      // solutions are basic: nothing is left to purify.
+    // The dual purification runs on the optimal basis of the run before
+    // it when a basic column carries a mark from the hot start. The
+    // engine's solutions are basic (no column is superbasic), so the
+    // primal purification finds nothing to move; transforms and boosts
+    // are not planned by this engine.
+    const bool dual_purify =
+        (code == SIMSTEP_DUALPURIFY_SEEK_OPTIMAL || code == SIMSTEP_DUALPURIFY_SEEK_FEAS) &&
+        marked_basic(st);
+    if (side == 0 || (purify && !dual_purify)) {
       simstep_pop(st.steps);
       continue;
     }
@@ -640,8 +697,16 @@ int32_t simtask::run_steps(simtask_state<R> &st)
                       code == SIMSTEP_SEEK_OPTIMAL_PRIMAL_COLDSTART;
     simtimeit sidetime;
     sidetime.start(info, simstep_side_timing(side));
-    const int32_t stop = run_engine(st, side == 2 ? SIM_ALG_PRIMAL : SIM_ALG_DUAL, !cold);
+    if (dual_purify) info.iinf[SIM_IINF_DUALPURIFYMODE] = code == SIMSTEP_DUALPURIFY_SEEK_OPTIMAL;
+    const int32_t stop =
+        run_engine(st, side == 2 ? SIM_ALG_PRIMAL : SIM_ALG_DUAL, !cold, dual_purify);
     sidetime.stop();
+    if (dual_purify) {
+      // A purification stopped by a limit stays planned (the run is open).
+      if (stop != SIM_TRME_OK) return stop;
+      simstep_pop(st.steps);
+      continue;
+    }
     if constexpr (std::is_same_v<R, R64>) {
       const bool uncertain =
           (stop == SIM_TRME_OK && st.solsta == SIM_SOLSTA_UNKNOWN) || stop == SIM_TRME_MAX_SETBACKS;
@@ -690,6 +755,7 @@ void simtask::switch_to_r128()
   st->has_basis = old.has_basis;
   st->colsta = std::move(old.colsta);
   st->head = std::move(old.head);
+  st->marks = std::move(old.marks);
   st->x.assign(old.x.begin(), old.x.end());
   st->y.assign(old.y.begin(), old.y.end());
   st->s.assign(old.s.begin(), old.s.end());
@@ -775,8 +841,15 @@ void simtask::hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start,
     simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
   }
   int64_t nin = 0, nacc = 0, bin = 0, bacc = 0;
+  // B- and B+ mark basic columns that belong at a bound: the dual
+  // purification after the next run moves them there.
+  st.marks.clear();
   for (int32_t j = 0; j < n && given; ++j) {
     if (given[j] == SIM_COLSTA_NONE) continue;
+    if (given[j] == SIM_BM || given[j] == SIM_BP) {
+      st.marks.resize(alg->colsta.size(), 0);
+      st.marks[j] = given[j];
+    }
     const uint8_t want = sim_colsta_basic(given[j]) ? uint8_t{SIM_BS} : given[j];
     ++nin;
     nacc += alg->colsta[j] == want;

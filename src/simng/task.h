@@ -23,9 +23,11 @@
 // next optimize or finish closes it. A run plans its work on the step stack
 // from the settings OPTIMIZER (0 or 1 dual, 2 primal), PURIFY_DUAL and
 // PURIFY_PRIMAL: the purification steps, then the seek step on top (its
-// cold-start form when the state was made for this run). The engine ends
-// every run on a basic solution without superbasic columns, so the
-// purification steps find nothing to move. With the setting PRECISION_BOOST
+// cold-start form when the state was made for this run). The dual
+// purification moves basic columns the hot start marked B- or B+ to their
+// bounds once the run before it is optimal; the engine ends every run on a
+// basic solution without superbasic columns, so the primal purification
+// finds nothing to move. With the setting PRECISION_BOOST
 // on, a double run that ends without a certified answer (or stalls) hands
 // its basis to a double-double state, which goes on with the remaining
 // steps (NUM_PRECISION_BOOST counts it, the callback hears
@@ -121,6 +123,9 @@ struct simtask_state {
       colsta;                 // numvar + numcon: the caller's columns, then the rows' unit columns
   std::vector<int32_t> head;  // numcon, engine columns
   std::vector<R> x, y, s;     // numvar, numcon, numvar
+  // Marks for the dual purification, as colsta (empty: none): SIM_BM or
+  // SIM_BP for a column the hot start gave as basic at a bound.
+  std::vector<uint8_t> marks;
 };
 
 struct simstate_holder {
@@ -241,7 +246,7 @@ private:
   template <class R>
   int32_t run_steps(simtask_state<R> &st);
   template <class R>
-  int32_t run_engine(simtask_state<R> &st, int32_t algorithm, bool warm);
+  int32_t run_engine(simtask_state<R> &st, int32_t algorithm, bool warm, bool purify = false);
   void switch_to_r128();
   void end_callback();
   void check_type() const;

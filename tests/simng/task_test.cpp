@@ -438,6 +438,155 @@ TEST(TaskHotStart, FromAPointAloneFindsItsBasis)
   EXPECT_NEAR(r.pobj, -4.6475314286e+02, 1e-6);
 }
 
+// Dual purification: the optimal basis of an instance with its degenerate
+// basic columns (basic at a bound) marked B+ or B- and one basic column
+// strictly inside its bounds marked B+ is the hot start; the run moves the
+// marked columns out of the basis to their bounds and still ends at the
+// reference optimum with a consistent basis. Without the purification
+// setting the marks change nothing.
+// The statuses of base's optimal basis with the degenerate basic columns
+// marked B+ (at the lower bound) or B- (at the upper bound), and the first
+// basic column at least 1e-3 above a finite lower bound, interior, marked B+.
+std::vector<uint8_t> purify_start(const Problem &p, simtask &base, int32_t &degenerate,
+                                  int32_t &interior)
+{
+  const int32_t n = base.get_numvar();
+  std::vector<uint8_t> sta(n);
+  std::vector<double> x(n);
+  EXPECT_EQ(base.get_colsta(sta.data()), SIM_RES_OK);
+  EXPECT_EQ(base.get_x(x.data()), SIM_RES_OK);
+  std::vector<double> lo(n, -kInf), up(n, kInf);
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (has_low(p.bkx[j])) lo[j] = p.blx[j];
+    if (has_up(p.bkx[j])) up[j] = p.bux[j];
+  }
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    if (has_low(p.bkc[i])) lo[p.numvar + i] = p.blc[i];
+    if (has_up(p.bkc[i])) up[p.numvar + i] = p.buc[i];
+  }
+  degenerate = 0;
+  interior = -1;
+  for (int32_t j = 0; j < n; ++j) {
+    if (!sim_colsta_basic(sta[j])) continue;
+    if (lo[j] > -kInf && std::fabs(x[j] - lo[j]) <= 1e-9 * (1.0 + std::fabs(lo[j]))) {
+      sta[j] = SIM_BP;
+      ++degenerate;
+    } else if (up[j] < kInf && std::fabs(x[j] - up[j]) <= 1e-9 * (1.0 + std::fabs(up[j]))) {
+      sta[j] = SIM_BM;
+      ++degenerate;
+    } else if (interior < 0 && lo[j] > -kInf && x[j] > lo[j] + 1e-3) {
+      interior = j;
+    }
+  }
+  if (interior >= 0) sta[interior] = SIM_BP;
+  return sta;
+}
+
+// The answer of t: the reference optimum by the checker.
+void expect_reference(simtask &t, const Problem &p, double reference)
+{
+  const Check r = zolmatest::check(p, fetch(t, p), 1.0, 1e-6);
+  const double scale = 1e-9 * std::fabs(reference) + 1e-9;
+  EXPECT_NEAR(r.pobj, reference, scale);
+  EXPECT_NEAR(r.dobj, reference, scale);
+  EXPECT_LE(r.pviol, 1e-6);
+  EXPECT_LE(r.dviol, 1e-6);
+}
+
+class TaskPurify : public ::testing::TestWithParam<std::tuple<Instance, int32_t>> {};
+
+TEST_P(TaskPurify, MarkedBasicColumnsLeaveAtTheirBoundsAndTheOptimumStays)
+{
+  const auto [inst, statetype] = GetParam();
+  const Problem p = read_instance(inst.file);
+  Env env;
+  TaskPtr base(env.sys);
+  base->set_iparam(SIM_IPAR_STATETYPE, statetype);
+  load(*base, p);
+  ASSERT_EQ(solve(*base), SIM_SOLSTA_OPTIMAL);
+  const int32_t n = base->get_numvar();
+  int32_t degenerate = 0, interior = -1;
+  const std::vector<uint8_t> marked = purify_start(p, *base, degenerate, interior);
+  ASSERT_GT(degenerate, 0) << inst.file;
+  ASSERT_GE(interior, 0);
+
+  for (int32_t purify : {1, 0}) {
+    TaskPtr hot(env.sys);
+    hot->set_iparam(SIM_IPAR_STATETYPE, statetype);
+    hot->set_iparam(SIM_IPAR_PURIFY_DUAL, purify);
+    load(*hot, p);
+    ASSERT_EQ(hot->load_hotstart(marked.data(), nullptr, nullptr, nullptr), SIM_RES_OK);
+    int32_t stop = -1;
+    ASSERT_EQ(solve(*hot, &stop), SIM_SOLSTA_OPTIMAL) << "purify " << purify;
+    EXPECT_EQ(stop, SIM_TRME_OK);
+    EXPECT_EQ(hot->step_depth(), 0);
+    expect_reference(*hot, p, inst.reference);
+    std::vector<uint8_t> after(n);
+    std::vector<int32_t> basis(hot->get_numcon());
+    ASSERT_EQ(hot->get_colsta(after.data()), SIM_RES_OK);
+    ASSERT_EQ(hot->get_basis(basis.data()), SIM_RES_OK);
+    int32_t nbasic = 0, stayed = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      nbasic += sim_colsta_basic(after[j]);
+      if (marked[j] >= SIM_BM && j != interior) stayed += sim_colsta_basic(after[j]);
+    }
+    EXPECT_EQ(nbasic, hot->get_numcon());
+    for (int32_t j : basis) EXPECT_TRUE(sim_colsta_basic(after[j]));
+    simtask_infoout out;
+    hot->get_info(out);
+    if (purify) {
+      // The interior column always moves; a degenerate one may have no
+      // entering column that keeps the reduced costs feasible (sc50a's
+      // only one has none), or may come back when only marked columns can
+      // take its place.
+      EXPECT_GT(out.linf[SIM_OLINF_ITER_DUAL_PURIFY], 0);
+      if (degenerate > 1) EXPECT_LT(stayed, degenerate);
+    } else {
+      EXPECT_EQ(out.linf[SIM_OLINF_ITER_DUAL_PURIFY], 0);
+      EXPECT_EQ(stayed, degenerate);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Instances, TaskPurify,
+                         ::testing::Combine(::testing::ValuesIn(kInstances),
+                                            ::testing::Values(SIM_STATETYPE_R64,
+                                                              SIM_STATETYPE_R128)));
+
+// An iteration limit met inside the purification stops the run with the
+// purification still planned and the marks it has not reached kept; the
+// next optimize without the limit finishes it at the optimum.
+TEST(TaskPurify, AnIterationLimitLeavesItPlannedAndTheNextRunFinishesIt)
+{
+  const Problem p = read_instance("simng/scfxm1.mps.gz");
+  Env env;
+  TaskPtr base(env.sys), hot(env.sys);
+  load(*base, p);
+  ASSERT_EQ(solve(*base), SIM_SOLSTA_OPTIMAL);
+  int32_t degenerate = 0, interior = -1;
+  const std::vector<uint8_t> marked = purify_start(p, *base, degenerate, interior);
+  ASSERT_GT(degenerate, 5);
+  load(*hot, p);
+  ASSERT_EQ(hot->load_hotstart(marked.data(), nullptr, nullptr, nullptr), SIM_RES_OK);
+  hot->set_lparam(SIM_LPAR_MAX_ITER, 3);
+  int32_t stop = -1;
+  EXPECT_EQ(hot->optimize(&stop), SIM_RES_OK);
+  EXPECT_EQ(stop, SIM_TRME_MAX_ITERATIONS);
+  ASSERT_GT(hot->step_depth(), 0);
+  EXPECT_EQ(hot->step_code(hot->step_depth() - 1), SIMSTEP_DUALPURIFY_SEEK_OPTIMAL);
+  simtask_infoout out;
+  hot->get_info(out);
+  EXPECT_EQ(out.linf[SIM_OLINF_ITER], 3);
+  EXPECT_EQ(out.linf[SIM_OLINF_ITER_DUAL_PURIFY], 3);
+  hot->set_lparam(SIM_LPAR_MAX_ITER, -1);
+  ASSERT_EQ(solve(*hot, &stop), SIM_SOLSTA_OPTIMAL);
+  EXPECT_EQ(stop, SIM_TRME_OK);
+  EXPECT_EQ(hot->step_depth(), 0);
+  hot->get_info(out);
+  EXPECT_GT(out.linf[SIM_OLINF_ITER_DUAL_PURIFY], 3);
+  expect_reference(*hot, p, 1.8416759028e+04);
+}
+
 // A small problem with known answers: min −x0 − 2 x1 subject to
 // x0 + x1 + t0 = 4 (t0 ≥ 0), x0 − x1 + t1 = 1 (t1 ≥ 0), 0 ≤ x0 ≤ 3,
 // x1 fixed at 2 (optimum x = (2, 2), y = (−1, 0)).
