@@ -1,0 +1,189 @@
+// The problem analyzer, the solution analyzer and the infeasibility report
+// on a small infeasible LP that the dual simplex has solved, each compared
+// as a whole text with the one their line formats give:
+//
+//   minimize x + y + 2 z
+//   cap:  x + y     <= 1
+//   need: x + y + z >= 3
+//   zcap:         z <= 0.5
+//   x, y >= 0, -1 <= z <= 1
+//
+// need cannot be met: cap and zcap allow x + y + z <= 1.5. The certificate
+// is judged by the checker before its numbers fill the expected texts.
+#include "task_fixture.h"
+
+#include "common/checker.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace {
+
+// printf into a string, as the reports format their lines.
+std::string cf(const char *format, ...)
+{
+  char buffer[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return buffer;
+}
+
+class InfeasibleReports : public TaskTest {
+protected:
+  void SetUp() override
+  {
+    TaskTest::SetUp();
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+    ASSERT_EQ(ZLM_appendcons(task, 3), 0);
+    ASSERT_EQ(ZLM_appendvars(task, 3), 0);
+    const double c[] = {1.0, 1.0, 2.0};
+    for (ZLMint32t j = 0; j < 3; ++j) ASSERT_EQ(ZLM_putcj(task, j, c[j]), 0);
+    const ZLMint32t ai[] = {0, 0, 1, 1, 1, 2}, aj[] = {0, 1, 0, 1, 2, 2};
+    for (int k = 0; k < 6; ++k) ASSERT_EQ(ZLM_putaij(task, ai[k], aj[k], 1.0), 0);
+    ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, 1.0), 0);
+    ASSERT_EQ(ZLM_putconbound(task, 1, ZLM_BK_LO, 3.0, 1e30), 0);
+    ASSERT_EQ(ZLM_putconbound(task, 2, ZLM_BK_UP, -1e30, 0.5), 0);
+    ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_LO, 0.0, 1e30), 0);
+    ASSERT_EQ(ZLM_putvarbound(task, 1, ZLM_BK_LO, 0.0, 1e30), 0);
+    ASSERT_EQ(ZLM_putvarbound(task, 2, ZLM_BK_RA, -1.0, 1.0), 0);
+    const char *const con[] = {"cap", "need", "zcap"}, *const var[] = {"x", "y", "z"};
+    for (ZLMint32t i = 0; i < 3; ++i) {
+      ASSERT_EQ(ZLM_putconname(task, i, con[i]), 0);
+      ASSERT_EQ(ZLM_putvarname(task, i, var[i]), 0);
+    }
+  }
+
+  // Solves with the dual simplex; the basic solution must be a primal
+  // infeasibility certificate that the checker accepts.
+  void solve()
+  {
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+    ASSERT_EQ(ZLM_optimize(task), 0);
+    const zolmatest::Problem p = zolmatest::gather(task);
+    cer = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+    ASSERT_EQ(cer.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+    ASSERT_EQ(cer.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+    const zolmatest::Check c = zolmatest::check(p, cer, 0.0, 1e-9);
+    ASSERT_EQ(c.dviol, 0.0);
+    ASSERT_GT(c.dobj, 0.0);  // b'y > 0 with A'y = 0: no x is feasible
+    skc.resize(3);
+    skx.resize(3);
+    ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+    ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+    link(ZLM_STREAM_MSG, out);
+  }
+  std::string text()
+  {
+    std::string s = out.all();
+    out.pieces.clear();
+    return s;
+  }
+
+  zolmatest::Solution cer;
+  std::vector<ZLMint32t> skc, skx;
+  Sink out;
+};
+
+const std::string kW(20, ' ');  // the analyzers' indent
+
+TEST_F(InfeasibleReports, ProblemAnalyzerAtTheDefaultLevel)
+{
+  solve();
+  ASSERT_EQ(ZLM_analyzeproblem(task, ZLM_STREAM_MSG), 0);
+  const std::string expected =
+      "\n" + kW + "Analyzing the problem\n\n" + "*** Structural report\n" + kW + "  Dimensions\n" +
+      cf("%*s  %-12s  %-12s  %-12s  %-12s  %-12s  %-12s\n", 20, "", "Constraints", "Variables",
+         "Matrix var.", "Cones", "ACC", "DJC") +
+      cf("%*s  %-12d  %-12d  %-12d  %-12d  %-12lld  %-lld\n", 20, "", 3, 3, 0, 0, 0LL, 0LL) + "\n" +
+      kW + "  Constraint and bound types\n" +
+      cf("%*s  %-12s  %-12s  %-12s  %-12s  %-12s\n", 20, "", "Free", "Lower", "Upper", "Ranged",
+         "Fixed") +
+      cf("%*s:  %-12d  %-12d  %-12d  %-12d  %-12d\n", 19, "Constraints", 0, 1, 2, 0, 0) +
+      cf("%*s:  %-12d  %-12d  %-12d  %-12d  %-12d\n", 19, "Variables", 0, 2, 0, 1, 0) + "\n" + kW +
+      "  Constraint matrix for the scalarized problem\n" +
+      cf("%*s  %-12s  %-12s  %-12s  %-12s\n", 20, "", "Rows", "Columns", "Nzs", "Density(%)") +
+      cf("%*s  %-12lld  %-12lld  %-12lld  %-12.2e\n", 20, "", 3LL, 3LL, 6LL, 100.0 * 6 / 9) +
+      "\n*** Constraint matrix\n" + "\n*** Done analyzing the problem\n\n";
+  EXPECT_EQ(text(), expected);
+}
+
+TEST_F(InfeasibleReports, SolutionAnalyzerOfTheCertificate)
+{
+  solve();
+  // The basis section holds what a factorization of the basis prints (the
+  // basic solution's summary, silent here with the log off) and the
+  // library's norm estimates.
+  double nrm = 0.0, nrminv = 0.0;
+  ASSERT_EQ(ZLM_basiscond(task, &nrm, &nrminv), 0);
+  const std::string summary = text();
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_PRINT_VIOLATED, 1), 0);
+  ASSERT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, ZLM_SOL_BAS), 0);
+
+  std::string expected = "\n\nSolution analyser (Basic solution)\n" +
+                         cf("  %-30s: %-s\n", "Problem status", "PRIMAL_INFEASIBLE") +
+                         cf("  %-30s: %-s\n", "Solution status", "PRIMAL_INFEASIBLE_CER") +
+                         "\n\n"  // no objective line: the certificate has no primal side
+                         + "\n" + cf("%-2s%s", "", "Dual solution analysis.\n") +
+                         cf("  %-30s  %-16s  %-16s\n", "", "Max viol's", "Sum viol's");
+  for (const char *kind : {"Constraints", "Variables", "Symmetric matrix variables", "Cones"})
+    expected += cf("  %-30s: %-16.2e  %-16.2e\n", kind, 0.0, 0.0);
+  expected +=
+      "\n  Solution status key statistics.\n" +
+      cf("%2s%-30s  %-12s  %-12s  %-12s\n", "", "Type", "#Constraints", "#Variables", "Total");
+  const std::pair<ZLMint32t, const char *> rows[] = {
+      {ZLM_SK_BAS, "Basic"},    {ZLM_SK_SUPBAS, "Super basic"}, {ZLM_SK_LOW, "At lower"},
+      {ZLM_SK_UPR, "At upper"}, {ZLM_SK_FIX, "Fixed"},          {ZLM_SK_UNK, "Unknown"}};
+  for (const auto &[key, label] : rows) {
+    const auto nc = static_cast<int>(std::count(skc.begin(), skc.end(), key));
+    const auto nv = static_cast<int>(std::count(skx.begin(), skx.end(), key));
+    expected += cf("%2s%-30s  %-12d  %-12d  %-12d\n", "", label, nc, nv, nc + nv);
+  }
+  expected += "\n  Basis matrix condition number.\n" + summary +
+              cf("    Estimated 1 norm            : %-12.2e\n", nrm) +
+              cf("    Estimated 1 norm of inverse : %-12.2e\n", nrminv) +
+              cf("    Estimated condition number  : %-12.2e\n", nrm * nrminv) + "\n\n" +
+              cf("\n%2s%-30s: %-12.2e\n", "", "Violations tolerance", 1e-6) + "\n" +
+              cf("%-2s%s", "", "Large primal infeasibility certificate violations.\n") + "\n";
+  EXPECT_EQ(text(), expected);
+}
+
+TEST_F(InfeasibleReports, InfeasibilityReportOfTheCertificate)
+{
+  solve();
+  ASSERT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, ZLM_SOL_BAS), 0);
+  const int w = 8;  // names of at most 6 characters
+  const std::string header =
+      fmt::format("{:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s}\n", "Index", 12, "Name", w,
+                  "Lower bound", 16, "Upper bound", 16, "Dual lower", 16, "Dual upper", 16);
+  auto row = [&](int i, const char *name, const char *lo, const char *up, double dl, double du) {
+    return fmt::format("{:<{}d} {:<{}s} {:<{}s} {:<{}s} {:<{}.{}g} {:<{}.{}g}\n", i, 12, name, w,
+                       lo, 16, up, 16, dl, 16, 4, du, 16, 4);
+  };
+  // Every constraint takes part: need's lower side against the upper sides
+  // of cap and zcap; no variable bound is needed.
+  ASSERT_GT(cer.slc[1], 1e-8);
+  ASSERT_GT(cer.suc[0], 1e-8);
+  ASSERT_GT(cer.suc[2], 1e-8);
+  for (int j = 0; j < 3; ++j) {
+    ASSERT_LE(cer.slx[static_cast<size_t>(j)], 1e-8);
+    ASSERT_LE(cer.sux[static_cast<size_t>(j)], 1e-8);
+  }
+  const std::string expected =
+      "\nPrimal infeasibility report\n\nProblem status: The problem is primal infeasible\n\n\n"
+      "The following constraints are involved in the primal infeasibility.\n\n\n" +
+      header + row(0, "cap", "none", "1", cer.slc[0], cer.suc[0]) +
+      row(1, "need", "3", "none", cer.slc[1], cer.suc[1]) +
+      row(2, "zcap", "none", "0.5", cer.slc[2], cer.suc[2]) +
+      "\n\nThe following bound constraints are involved in the primal infeasibility.\n\n\n" +
+      header;
+  EXPECT_EQ(text(), expected);
+}
+
+}  // namespace
