@@ -3,6 +3,8 @@
 
 #include "zolma/drivers/zolmaana.h"
 
+#include <fmt/printf.h>
+
 #include <string>
 #include <vector>
 
@@ -35,8 +37,10 @@ const char *const kEmpty =
     "\n                    Analyzing the problem\n\n"
     "*** Structural report\n"
     "                      Dimensions\n"
-    "                      Constraints   Variables     Matrix var.   Cones         ACC           DJC         \n"
-    "                      0             0             0             0             0             0\n"
+    "                      Constraints   Variables     Matrix var.   Cones         ACC           "
+    "DJC         \n"
+    "                      0             0             0             0             0             "
+    "0\n"
     "\n"
     "                      Constraint and bound types\n"
     "                      Free          Lower         Upper         Ranged        Fixed       \n"
@@ -53,7 +57,8 @@ TEST_F(AnalyzeProblem, EmptyTaskAtTheDefaultLevel)
   for (int k = ZLM_IINF_ANA_PRO_NUM_CON; k <= ZLM_IINF_ANA_PRO_NUM_VAR_UP; ++k)
     EXPECT_EQ(iinf(k), 0) << k;
   double density = 0;
-  ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_DENSITY, &density), 0);
+  ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_DENSITY, &density),
+            0);
   EXPECT_EQ(density, 100.0);
   EXPECT_EQ(ZLM_analyzeproblem(nullptr, ZLM_STREAM_MSG), ZLM_RES_ERR_NULL_TASK);
 }
@@ -93,8 +98,9 @@ TEST_F(AnalyzeProblem, CountsAndScalarizedSize)
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_ANA_PRO, 0), 0);
   // Level 0 prints only the opening line, the constraint matrix line and the
   // closing line, but stores every item.
-  EXPECT_EQ(run(), "\n                    Analyzing the problem\n\n\n*** Constraint matrix\n"
-                   "\n*** Done analyzing the problem\n\n");
+  EXPECT_EQ(run(),
+            "\n                    Analyzing the problem\n\n\n*** Constraint matrix\n"
+            "\n*** Done analyzing the problem\n\n");
   EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_VAR_BIN), 1);
   EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_VAR_INT), 2);
   EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_VAR_CONT), 1);
@@ -103,7 +109,8 @@ TEST_F(AnalyzeProblem, CountsAndScalarizedSize)
   EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_CON_LO), 1);
   EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_CON_UP), 1);
   ZLMint64t rows = 0, cols = 0, nnz = 0;
-  ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_ROWS, &rows), 0);
+  ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_ROWS, &rows),
+            0);
   ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_COLUMNS, &cols),
             0);
   ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_NZ, &nnz), 0);
@@ -160,14 +167,13 @@ TEST_F(AnalyzeProblem, HistogramRows)
   EXPECT_EQ(counts[16], 1);
   link(ZLM_STREAM_MSG, out);
   zolmaana_printlog2histogram(task, ZLM_STREAM_MSG, "Dimension", "#", 8, counts);
-  EXPECT_EQ(out.all(), "\n          Dimension   #             Rel.(%)     \n" +
-                           row("0", "1             12.50       \n") +
-                           row("1", "1             12.50       \n") +
-                           row("2", "1             12.50       \n") +
-                           row("[3,4]", "2             25.00       \n") +
-                           row("[8193,16384]", "2             25.00       \n") +
-                           row("[2^14+1,2^15]", "1             12.50       \n") +
-                           row("All", "8           \n"));
+  EXPECT_EQ(
+      out.all(),
+      "\n          Dimension   #             Rel.(%)     \n" +
+          row("0", "1             12.50       \n") + row("1", "1             12.50       \n") +
+          row("2", "1             12.50       \n") + row("[3,4]", "2             25.00       \n") +
+          row("[8193,16384]", "2             25.00       \n") +
+          row("[2^14+1,2^15]", "1             12.50       \n") + row("All", "8           \n"));
   // Decades: 1 sits in [10^-1,10^0[, 5 in [10^0,10^1[, 10 in [10^1,10^2[, 0.1
   // and 0.05 in [10^-2,10^-1[; one in 10001 is printed in exponent form.
   std::vector<int64_t> dec(800, 0);
@@ -203,6 +209,45 @@ TEST_F(AnalyzeProblem, NoScratchSpaceEndsTheReportWithTheClosingLine)
   EXPECT_TRUE(s.ends_with("\n*** Done analyzing the problem\n\n")) << s;
   // With memory again the whole report comes out.
   EXPECT_EQ(ZLM_analyzeproblem(task, ZLM_STREAM_MSG), 0);
+}
+
+TEST_F(AnalyzeProblem, ConeAndDomainTypesAreListedInAscendingCodeOrder)
+{
+  // Cones appended as R. quad, Quad, Primal exp, Quad and ACCs as SVEC PSD,
+  // Quadratic, 0, Quadratic: each table lists its types by code.
+  ASSERT_EQ(ZLM_appendvars(task, 12), 0);
+  const ZLMint32t ct[] = {ZLM_CT_RQUAD, ZLM_CT_QUAD, ZLM_CT_PEXP, ZLM_CT_QUAD};
+  for (ZLMint32t k = 0; k < 4; ++k) ASSERT_EQ(ZLM_appendconeseq(task, ct[k], 0.0, 3, 3 * k), 0);
+  ASSERT_EQ(ZLM_appendafes(task, 10), 0);
+  ZLMint64t psd = -1, quad = -1, zero = -1;
+  ASSERT_EQ(ZLM_appendsvecpsdconedomain(task, 3, &psd), 0);
+  ASSERT_EQ(ZLM_appendquadraticconedomain(task, 3, &quad), 0);
+  ASSERT_EQ(ZLM_appendrzerodomain(task, 1, &zero), 0);
+  ASSERT_EQ(ZLM_appendaccseq(task, psd, 3, 0, nullptr), 0);
+  ASSERT_EQ(ZLM_appendaccseq(task, quad, 3, 3, nullptr), 0);
+  ASSERT_EQ(ZLM_appendaccseq(task, zero, 1, 6, nullptr), 0);
+  ASSERT_EQ(ZLM_appendaccseq(task, quad, 3, 7, nullptr), 0);
+  link(ZLM_STREAM_MSG, out);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_ANA_PRO, 2), 0);
+  const std::string s = run();
+  const std::string w(20, ' ');
+  const std::string expected =
+      "\n  Cones\n\n" + w + "  Overview\n" +
+      fmt::sprintf("%*s  %-12s  %-12s\n", 20, "", "#Cones", "Sum of dimensions") +
+      fmt::sprintf("%*s  %-12d  %-12lld\n", 20, "", 4, 12LL) + "\n\n" + w +
+      "  Frequency analysis of cone types\n" + fmt::sprintf("%*s  %-12s\n", 20, "Cone type ", "#") +
+      fmt::sprintf("%*s:  %-12lld\n", 19, "Quad", 2LL) +
+      fmt::sprintf("%*s:  %-12lld\n", 19, "R. quad", 1LL) +
+      fmt::sprintf("%*s:  %-12lld\n", 19, "Primal exp", 1LL) + "\n  Affine conic constraints\n\n" +
+      w + "  Overview\n" +
+      fmt::sprintf("%*s  %-12s  %-12s\n", 20, "", "#ACC", "Sum of dimensions") +
+      fmt::sprintf("%*s  %-12lld  %-12lld\n", 20, "", 4LL, 10LL) + "\n\n" + w +
+      "  Frequency analysis of ACC domain types\n" +
+      fmt::sprintf("%*s  %-12s\n", 20, "Domain type ", "#") +
+      fmt::sprintf("%*s:  %-12lld\n", 19, "0", 1LL) +
+      fmt::sprintf("%*s:  %-12lld\n", 19, "Quadratic", 2LL) +
+      fmt::sprintf("%*s:  %-12lld\n", 19, "SVEC PSD", 1LL) + "\n*** Constraint matrix\n";
+  EXPECT_NE(s.find(expected), std::string::npos) << s;
 }
 
 }  // namespace

@@ -15,25 +15,13 @@
 #include "common/checker.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/printf.h>
 
 namespace {
-
-// printf into a string, as the reports format their lines.
-std::string cf(const char *format, ...)
-{
-  char buffer[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
 
 class InfeasibleReports : public TaskTest {
 protected:
@@ -99,17 +87,20 @@ TEST_F(InfeasibleReports, ProblemAnalyzerAtTheDefaultLevel)
   ASSERT_EQ(ZLM_analyzeproblem(task, ZLM_STREAM_MSG), 0);
   const std::string expected =
       "\n" + kW + "Analyzing the problem\n\n" + "*** Structural report\n" + kW + "  Dimensions\n" +
-      cf("%*s  %-12s  %-12s  %-12s  %-12s  %-12s  %-12s\n", 20, "", "Constraints", "Variables",
-         "Matrix var.", "Cones", "ACC", "DJC") +
-      cf("%*s  %-12d  %-12d  %-12d  %-12d  %-12lld  %-lld\n", 20, "", 3, 3, 0, 0, 0LL, 0LL) + "\n" +
-      kW + "  Constraint and bound types\n" +
-      cf("%*s  %-12s  %-12s  %-12s  %-12s  %-12s\n", 20, "", "Free", "Lower", "Upper", "Ranged",
-         "Fixed") +
-      cf("%*s:  %-12d  %-12d  %-12d  %-12d  %-12d\n", 19, "Constraints", 0, 1, 2, 0, 0) +
-      cf("%*s:  %-12d  %-12d  %-12d  %-12d  %-12d\n", 19, "Variables", 0, 2, 0, 1, 0) + "\n" + kW +
-      "  Constraint matrix for the scalarized problem\n" +
-      cf("%*s  %-12s  %-12s  %-12s  %-12s\n", 20, "", "Rows", "Columns", "Nzs", "Density(%)") +
-      cf("%*s  %-12lld  %-12lld  %-12lld  %-12.2e\n", 20, "", 3LL, 3LL, 6LL, 100.0 * 6 / 9) +
+      fmt::sprintf("%*s  %-12s  %-12s  %-12s  %-12s  %-12s  %-12s\n", 20, "", "Constraints",
+                   "Variables", "Matrix var.", "Cones", "ACC", "DJC") +
+      fmt::sprintf("%*s  %-12d  %-12d  %-12d  %-12d  %-12lld  %-lld\n", 20, "", 3, 3, 0, 0, 0LL,
+                   0LL) +
+      "\n" + kW + "  Constraint and bound types\n" +
+      fmt::sprintf("%*s  %-12s  %-12s  %-12s  %-12s  %-12s\n", 20, "", "Free", "Lower", "Upper",
+                   "Ranged", "Fixed") +
+      fmt::sprintf("%*s:  %-12d  %-12d  %-12d  %-12d  %-12d\n", 19, "Constraints", 0, 1, 2, 0, 0) +
+      fmt::sprintf("%*s:  %-12d  %-12d  %-12d  %-12d  %-12d\n", 19, "Variables", 0, 2, 0, 1, 0) +
+      "\n" + kW + "  Constraint matrix for the scalarized problem\n" +
+      fmt::sprintf("%*s  %-12s  %-12s  %-12s  %-12s\n", 20, "", "Rows", "Columns", "Nzs",
+                   "Density(%)") +
+      fmt::sprintf("%*s  %-12lld  %-12lld  %-12lld  %-12.2e\n", 20, "", 3LL, 3LL, 6LL,
+                   100.0 * 6 / 9) +
       "\n*** Constraint matrix\n" + "\n*** Done analyzing the problem\n\n";
   EXPECT_EQ(text(), expected);
 }
@@ -126,31 +117,33 @@ TEST_F(InfeasibleReports, SolutionAnalyzerOfTheCertificate)
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_PRINT_VIOLATED, 1), 0);
   ASSERT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, ZLM_SOL_BAS), 0);
 
-  std::string expected = "\n\nSolution analyser (Basic solution)\n" +
-                         cf("  %-30s: %-s\n", "Problem status", "PRIMAL_INFEASIBLE") +
-                         cf("  %-30s: %-s\n", "Solution status", "PRIMAL_INFEASIBLE_CER") +
-                         "\n\n"  // no objective line: the certificate has no primal side
-                         + "\n" + cf("%-2s%s", "", "Dual solution analysis.\n") +
-                         cf("  %-30s  %-16s  %-16s\n", "", "Max viol's", "Sum viol's");
+  std::string expected =
+      "\n\nSolution analyser (Basic solution)\n" +
+      fmt::sprintf("  %-30s: %-s\n", "Problem status", "PRIMAL_INFEASIBLE") +
+      fmt::sprintf("  %-30s: %-s\n", "Solution status", "PRIMAL_INFEASIBLE_CER") +
+      "\n\n"  // no objective line: the certificate has no primal side
+      + "\n" + fmt::sprintf("%-2s%s", "", "Dual solution analysis.\n") +
+      fmt::sprintf("  %-30s  %-16s  %-16s\n", "", "Max viol's", "Sum viol's");
   for (const char *kind : {"Constraints", "Variables", "Symmetric matrix variables", "Cones"})
-    expected += cf("  %-30s: %-16.2e  %-16.2e\n", kind, 0.0, 0.0);
-  expected +=
-      "\n  Solution status key statistics.\n" +
-      cf("%2s%-30s  %-12s  %-12s  %-12s\n", "", "Type", "#Constraints", "#Variables", "Total");
+    expected += fmt::sprintf("  %-30s: %-16.2e  %-16.2e\n", kind, 0.0, 0.0);
+  expected += "\n  Solution status key statistics.\n" +
+              fmt::sprintf("%2s%-30s  %-12s  %-12s  %-12s\n", "", "Type", "#Constraints",
+                           "#Variables", "Total");
   const std::pair<ZLMint32t, const char *> rows[] = {
       {ZLM_SK_BAS, "Basic"},    {ZLM_SK_SUPBAS, "Super basic"}, {ZLM_SK_LOW, "At lower"},
       {ZLM_SK_UPR, "At upper"}, {ZLM_SK_FIX, "Fixed"},          {ZLM_SK_UNK, "Unknown"}};
   for (const auto &[key, label] : rows) {
     const auto nc = static_cast<int>(std::count(skc.begin(), skc.end(), key));
     const auto nv = static_cast<int>(std::count(skx.begin(), skx.end(), key));
-    expected += cf("%2s%-30s  %-12d  %-12d  %-12d\n", "", label, nc, nv, nc + nv);
+    expected += fmt::sprintf("%2s%-30s  %-12d  %-12d  %-12d\n", "", label, nc, nv, nc + nv);
   }
   expected += "\n  Basis matrix condition number.\n" + summary +
-              cf("    Estimated 1 norm            : %-12.2e\n", nrm) +
-              cf("    Estimated 1 norm of inverse : %-12.2e\n", nrminv) +
-              cf("    Estimated condition number  : %-12.2e\n", nrm * nrminv) + "\n\n" +
-              cf("\n%2s%-30s: %-12.2e\n", "", "Violations tolerance", 1e-6) + "\n" +
-              cf("%-2s%s", "", "Large primal infeasibility certificate violations.\n") + "\n";
+              fmt::sprintf("    Estimated 1 norm            : %-12.2e\n", nrm) +
+              fmt::sprintf("    Estimated 1 norm of inverse : %-12.2e\n", nrminv) +
+              fmt::sprintf("    Estimated condition number  : %-12.2e\n", nrm * nrminv) + "\n\n" +
+              fmt::sprintf("\n%2s%-30s: %-12.2e\n", "", "Violations tolerance", 1e-6) + "\n" +
+              fmt::sprintf("%-2s%s", "", "Large primal infeasibility certificate violations.\n") +
+              "\n";
   EXPECT_EQ(text(), expected);
 }
 
