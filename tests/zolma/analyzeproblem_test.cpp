@@ -37,10 +37,8 @@ const char *const kEmpty =
     "\n                    Analyzing the problem\n\n"
     "*** Structural report\n"
     "                      Dimensions\n"
-    "                      Constraints   Variables     Matrix var.   Cones         ACC           "
-    "DJC         \n"
-    "                      0             0             0             0             0             "
-    "0\n"
+    "                      Constraints   Variables     Matrix var.   Cones         ACC           DJC         \n"
+    "                      0             0             0             0             0             0\n"
     "\n"
     "                      Constraint and bound types\n"
     "                      Free          Lower         Upper         Ranged        Fixed       \n"
@@ -57,8 +55,7 @@ TEST_F(AnalyzeProblem, EmptyTaskAtTheDefaultLevel)
   for (int k = ZLM_IINF_ANA_PRO_NUM_CON; k <= ZLM_IINF_ANA_PRO_NUM_VAR_UP; ++k)
     EXPECT_EQ(iinf(k), 0) << k;
   double density = 0;
-  ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_DENSITY, &density),
-            0);
+  ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_DENSITY, &density), 0);
   EXPECT_EQ(density, 100.0);
   EXPECT_EQ(ZLM_analyzeproblem(nullptr, ZLM_STREAM_MSG), ZLM_RES_ERR_NULL_TASK);
 }
@@ -98,9 +95,8 @@ TEST_F(AnalyzeProblem, CountsAndScalarizedSize)
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_ANA_PRO, 0), 0);
   // Level 0 prints only the opening line, the constraint matrix line and the
   // closing line, but stores every item.
-  EXPECT_EQ(run(),
-            "\n                    Analyzing the problem\n\n\n*** Constraint matrix\n"
-            "\n*** Done analyzing the problem\n\n");
+  EXPECT_EQ(run(), "\n                    Analyzing the problem\n\n\n*** Constraint matrix\n"
+                   "\n*** Done analyzing the problem\n\n");
   EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_VAR_BIN), 1);
   EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_VAR_INT), 2);
   EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_VAR_CONT), 1);
@@ -109,8 +105,7 @@ TEST_F(AnalyzeProblem, CountsAndScalarizedSize)
   EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_CON_LO), 1);
   EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_CON_UP), 1);
   ZLMint64t rows = 0, cols = 0, nnz = 0;
-  ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_ROWS, &rows),
-            0);
+  ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_ROWS, &rows), 0);
   ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_COLUMNS, &cols),
             0);
   ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_NZ, &nnz), 0);
@@ -167,13 +162,14 @@ TEST_F(AnalyzeProblem, HistogramRows)
   EXPECT_EQ(counts[16], 1);
   link(ZLM_STREAM_MSG, out);
   zolmaana_printlog2histogram(task, ZLM_STREAM_MSG, "Dimension", "#", 8, counts);
-  EXPECT_EQ(
-      out.all(),
-      "\n          Dimension   #             Rel.(%)     \n" +
-          row("0", "1             12.50       \n") + row("1", "1             12.50       \n") +
-          row("2", "1             12.50       \n") + row("[3,4]", "2             25.00       \n") +
-          row("[8193,16384]", "2             25.00       \n") +
-          row("[2^14+1,2^15]", "1             12.50       \n") + row("All", "8           \n"));
+  EXPECT_EQ(out.all(), "\n          Dimension   #             Rel.(%)     \n" +
+                           row("0", "1             12.50       \n") +
+                           row("1", "1             12.50       \n") +
+                           row("2", "1             12.50       \n") +
+                           row("[3,4]", "2             25.00       \n") +
+                           row("[8193,16384]", "2             25.00       \n") +
+                           row("[2^14+1,2^15]", "1             12.50       \n") +
+                           row("All", "8           \n"));
   // Decades: 1 sits in [10^-1,10^0[, 5 in [10^0,10^1[, 10 in [10^1,10^2[, 0.1
   // and 0.05 in [10^-2,10^-1[; one in 10001 is printed in exponent form.
   std::vector<int64_t> dec(800, 0);
