@@ -1,5 +1,6 @@
-// The sensitivity analysis of the shipped production plan data/lp1.mps with
-// its shipped specification data/lp1-sensitivity.txt.
+// The sensitivity analysis of the shipped production plan data/lp1.mps
+// (maximized, degenerate at its optimum) and of a small minimization with an
+// equality row and a fixed variable.
 //
 // The ranges are judged against the plan itself, not against the analysis's
 // own arithmetic: the optimal basis is taken from the basic solution, and
@@ -8,8 +9,9 @@
 // solve of that basis whether it stays primal feasible (bounds) or dual
 // feasible (costs). Inside a range the task is also solved again, judged by
 // the checker, and its optimal value must follow the reported shadow price.
-// The command-line run with -sen must write the same ranges to the result
-// file beside the problem file, leaving the specification untouched.
+// The command-line run of lp1 with its shipped specification
+// data/lp1-sensitivity.txt must write the same ranges to the result file
+// beside the problem file, leaving the specification untouched.
 #include "files_fixture.h"
 
 #include "common/checker.h"
@@ -29,6 +31,7 @@ namespace {
 
 const std::string kLp1 = std::string(ZOLMA_DATA_DIR) + "/lp1.mps";
 const std::string kSpec = std::string(ZOLMA_DATA_DIR) + "/lp1-sensitivity.txt";
+const std::string kFixed = std::string(ZOLMA_TEST_DATA_DIR) + "/sensitivity/fixed_items.lp";
 constexpr double kInf = 1e30;
 
 // Solves the dense n×n system M z = r (M row-major) by elimination with
@@ -62,11 +65,12 @@ struct BasisState {
   bool primal = false, dual = false;
 };
 
-class Lp1Sensitivity : public TaskTest {
+// A task holding a solved LP, with the basis of its optimum.
+class SolvedLp : public TaskTest {
 protected:
-  void SetUp() override
+  void load(const std::string &file)
   {
-    TaskTest::SetUp();
+    path = file;
     solved(task);
     data = zolmatest::gather(task);
     const size_t m = static_cast<size_t>(data.numcon), n = static_cast<size_t>(data.numvar);
@@ -80,11 +84,11 @@ protected:
     ASSERT_TRUE(state(data).primal && state(data).dual) << "the optimal basis itself";
   }
 
-  // Reads lp1 into t and solves it; the basic solution must be optimal.
-  static void solved(ZLMtask_t t)
+  // Reads the LP into t and solves it; the basic solution must be optimal.
+  void solved(ZLMtask_t t) const
   {
     ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
-    ASSERT_EQ(ZLM_readdata(t, kLp1.c_str()), 0);
+    ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
     ASSERT_EQ(ZLM_optimize(t), 0);
     ZLMint32t solsta = -1;
     ASSERT_EQ(ZLM_getsolsta(t, ZLM_SOL_BAS, &solsta), 0);
@@ -165,7 +169,7 @@ protected:
     return s;
   }
 
-  // The optimal value of lp1 solved again after change(task) was applied,
+  // The optimal value of the LP solved again after change(task) was applied,
   // the solution judged by the checker.
   template <class Change>
   double resolved(Change change)
@@ -173,7 +177,7 @@ protected:
     ZLMtask_t t = nullptr;
     EXPECT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
     EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
-    EXPECT_EQ(ZLM_readdata(t, kLp1.c_str()), 0);
+    EXPECT_EQ(ZLM_readdata(t, path.c_str()), 0);
     change(t);
     EXPECT_EQ(ZLM_optimize(t), 0);
     const zolmatest::Problem p = zolmatest::gather(t);
@@ -207,65 +211,105 @@ protected:
     return d;
   }
 
+  std::string path;
   zolmatest::Problem data;
   std::vector<ZLMint32t> skc, skx;
   std::vector<double> xx;
   double z0 = 0.0;
 };
 
-TEST_F(Lp1Sensitivity, ObjectiveRangesAreWhereTheBasisStaysOptimal)
+class Ranges : public SolvedLp, public ::testing::WithParamInterface<std::string> {
+protected:
+  void SetUp() override
+  {
+    TaskTest::SetUp();
+    load(GetParam());
+  }
+};
+
+TEST_P(Ranges, ObjectiveRangesAreWhereTheBasisStaysOptimal)
 {
-  const ZLMint32t subj[] = {0, 1, 2};
-  double lp[3], rp[3], lr[3], rr[3];
-  ASSERT_EQ(ZLM_dualsensitivity(task, 3, subj, lp, rp, lr, rr), 0);
-  for (int j = 0; j < 3; ++j) {
+  const int n = data.numvar;
+  std::vector<ZLMint32t> subj(static_cast<size_t>(n));
+  for (int j = 0; j < n; ++j) subj[static_cast<size_t>(j)] = j;
+  std::vector<double> lp(subj.size()), rp(subj.size()), lr(subj.size()), rr(subj.size());
+  ASSERT_EQ(ZLM_dualsensitivity(task, n, subj.data(), lp.data(), rp.data(), lr.data(), rr.data()),
+            0);
+  for (size_t j = 0; j < subj.size(); ++j) {
     SCOPED_TRACE(fmt::format("objective coefficient {} range [{}, {}]", j, lr[j], rr[j]));
     EXPECT_LE(lr[j], 0.0);
     EXPECT_GE(rr[j], 0.0);
     // The shadow price of a cost is the variable's value.
-    EXPECT_DOUBLE_EQ(lp[j], xx[static_cast<size_t>(j)]);
-    EXPECT_DOUBLE_EQ(rp[j], xx[static_cast<size_t>(j)]);
+    EXPECT_DOUBLE_EQ(lp[j], xx[j]);
+    EXPECT_DOUBLE_EQ(rp[j], xx[j]);
     for (const double d : inside(lr[j], rr[j])) {
       zolmatest::Problem p = data;
-      p.c[static_cast<size_t>(j)] += d;
+      p.c[j] += d;
       EXPECT_TRUE(state(p).dual) << "move " << d;
-      const double z = resolved([&](ZLMtask_t t) { ZLM_putcj(t, j, p.c[static_cast<size_t>(j)]); });
+      const double z = resolved([&](ZLMtask_t t) { ZLM_putcj(t, subj[j], p.c[j]); });
       EXPECT_NEAR(z, z0 + d * lp[j], 1e-7 * (1.0 + std::fabs(z0))) << "move " << d;
     }
+    // A fixed variable's cost keeps the basis optimal whatever its value;
+    // its reported range is the one its reduced cost gives, as for a
+    // variable at its upper bound, so only its inside is judged.
+    if (skx[j] == ZLM_SK_FIX) continue;
     for (const double d : outside(lr[j], rr[j])) {
       zolmatest::Problem p = data;
-      p.c[static_cast<size_t>(j)] += d;
+      p.c[j] += d;
       EXPECT_FALSE(state(p).dual) << "move " << d;
     }
   }
 }
 
-TEST_F(Lp1Sensitivity, BoundRangesAreWhereTheBasisStaysFeasible)
+TEST_P(Ranges, BoundRangesAreWhereTheBasisStaysFeasible)
 {
-  // Every bound lp1 has: mill, lathe UP; packing UP and LO; mix LO; P1, P2
-  // LO; P3 UP and LO.
-  const ZLMint32t subi[] = {0, 1, 2, 2, 3}, marki[] = {1, 1, 1, 0, 0};
-  const ZLMint32t subj[] = {0, 1, 2, 2}, markj[] = {0, 0, 1, 0};
-  const int ni = 5, nj = 4;
-  double lpi[ni], rpi[ni], lri[ni], rri[ni], lpj[nj], rpj[nj], lrj[nj], rrj[nj];
-  ASSERT_EQ(ZLM_primalsensitivity(task, ni, subi, marki, nj, subj, markj, lpi, rpi, lri, rri, lpj,
-                                  rpj, lrj, rrj),
+  // Every bound the LP has: the lower side, then the upper side, of each
+  // constraint and variable; a fixed item is one entry (mark 2).
+  std::vector<ZLMint32t> subi, marki, subj, markj;
+  auto sides = [](const std::vector<ZLMint32t> &bk, std::vector<ZLMint32t> &sub,
+                  std::vector<ZLMint32t> &mark) {
+    for (size_t k = 0; k < bk.size(); ++k) {
+      const auto q = static_cast<ZLMint32t>(k);
+      if (bk[k] == ZLM_BK_LO || bk[k] == ZLM_BK_RA || bk[k] == ZLM_BK_FX) {
+        sub.push_back(q);
+        mark.push_back(ZLM_MARK_LO);
+      }
+      if (bk[k] == ZLM_BK_UP || bk[k] == ZLM_BK_RA) {
+        sub.push_back(q);
+        mark.push_back(ZLM_MARK_UP);
+      }
+    }
+  };
+  sides(data.bkc, subi, marki);
+  sides(data.bkx, subj, markj);
+  const auto ni = static_cast<int>(subi.size()), nj = static_cast<int>(subj.size());
+  std::vector<double> lpi(subi.size()), rpi(subi.size()), lri(subi.size()), rri(subi.size());
+  std::vector<double> lpj(subj.size()), rpj(subj.size()), lrj(subj.size()), rrj(subj.size());
+  ASSERT_EQ(ZLM_primalsensitivity(task, ni, subi.data(), marki.data(), nj, subj.data(),
+                                  markj.data(), lpi.data(), rpi.data(), lri.data(), rri.data(),
+                                  lpj.data(), rpj.data(), lrj.data(), rrj.data()),
             0);
   for (int e = 0; e < ni + nj; ++e) {
     const bool con = e < ni;
-    const size_t q = static_cast<size_t>(con ? subi[e] : subj[e - ni]);
-    const bool up = (con ? marki[e] : markj[e - ni]) == 1;
-    const double left = con ? lri[e] : lrj[e - ni], right = con ? rri[e] : rrj[e - ni];
-    const double price = con ? lpi[e] : lpj[e - ni];
-    EXPECT_EQ(price, con ? rpi[e] : rpj[e - ni]);
+    const auto k = static_cast<size_t>(con ? e : e - ni);
+    const auto q = static_cast<size_t>(con ? subi[k] : subj[k]);
+    const bool fixed = (con ? data.bkc[q] : data.bkx[q]) == ZLM_BK_FX;
+    const bool up = !fixed && (con ? marki[k] : markj[k]) == ZLM_MARK_UP;
+    const double left = con ? lri[k] : lrj[k], right = con ? rri[k] : rrj[k];
+    const double price = con ? lpi[k] : lpj[k];
+    EXPECT_EQ(price, con ? rpi[k] : rpj[k]);
     SCOPED_TRACE(fmt::format("{} {} {} range [{}, {}] price {}", con ? "constraint" : "variable", q,
-                             up ? "UP" : "LO", left, right, price));
+                             fixed ? "FX"
+                             : up  ? "UP"
+                                   : "LO",
+                             left, right, price));
     EXPECT_LE(left, 0.0);
     EXPECT_GE(right, 0.0);
     auto moved = [&](double d) {
       zolmatest::Problem p = data;
-      std::vector<double> &b = con ? (up ? p.buc : p.blc) : (up ? p.bux : p.blx);
-      b[q] += d;
+      std::vector<double> &lo = con ? p.blc : p.blx, &hi = con ? p.buc : p.bux;
+      if (fixed || !up) lo[q] += d;
+      if (fixed || up) hi[q] += d;
       return p;
     };
     for (const double d : inside(left, right)) {
@@ -278,8 +322,11 @@ TEST_F(Lp1Sensitivity, BoundRangesAreWhereTheBasisStaysFeasible)
         else
           ZLM_putvarbound(t, i, p.bkx[q], p.blx[q], p.bux[q]);
       });
-      // A lower bound's price is d z / d bound, an upper bound's its negative.
-      EXPECT_NEAR(z, z0 + (up ? -d : d) * price, 1e-7 * (1.0 + std::fabs(z0))) << "move " << d;
+      // A lower bound's price is d z / d bound, an upper bound's its
+      // negative; a fixed constraint's price (y) is d z / d bound, a fixed
+      // variable's (sux - slx) its negative.
+      const bool negated = fixed ? !con : up;
+      EXPECT_NEAR(z, z0 + (negated ? -d : d) * price, 1e-7 * (1.0 + std::fabs(z0))) << "move " << d;
     }
     // Only a bound the basis holds its item at moves the basis: the other
     // side of a nonbasic item is ranged as if it did, which keeps its range
@@ -301,6 +348,20 @@ std::string cell(double v)
   std::snprintf(buffer, sizeof buffer, " %-16.6e", v);
   return buffer;
 }
+
+INSTANTIATE_TEST_SUITE_P(Lps, Ranges, ::testing::Values(kLp1, kFixed),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                           return info.param == kLp1 ? std::string("lp1") : std::string("fixed");
+                         });
+
+class Lp1Sensitivity : public SolvedLp {
+protected:
+  void SetUp() override
+  {
+    TaskTest::SetUp();
+    load(kLp1);
+  }
+};
 
 TEST_F(Lp1Sensitivity, CommandLineWritesTheReportBesideTheProblemFile)
 {
