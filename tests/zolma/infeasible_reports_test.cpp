@@ -8,8 +8,10 @@
 //   zcap:         z <= 0.5
 //   x, y >= 0, -1 <= z <= 1
 //
-// need cannot be met: cap and zcap allow x + y + z <= 1.5. The certificate
-// is judged by the checker before its numbers fill the expected texts.
+// need cannot be met: cap and zcap allow x + y + z <= 1.5. With the cost of
+// x turned to -1 and cap freed, the primal simplex finds the ray x -> +inf
+// instead. Each certificate is judged by the checker before its numbers
+// fill the expected texts.
 #include "task_fixture.h"
 
 #include "common/checker.h"
@@ -176,6 +178,82 @@ TEST_F(InfeasibleReports, InfeasibilityReportOfTheCertificate)
       row(2, "zcap", "none", "0.5", cer.slc[2], cer.suc[2]) +
       "\n\nThe following bound constraints are involved in the primal infeasibility.\n\n\n" +
       header;
+  EXPECT_EQ(text(), expected);
+}
+
+TEST_F(InfeasibleReports, BothReportsOfADualCertificate)
+{
+  // minimize -x + y + 2 z with cap free: x grows without end along the ray
+  // (1, 0, 0), which moves cap and need alike.
+  ASSERT_EQ(ZLM_putcj(task, 0, -1.0), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_FR, -1e30, 1e30), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_SIMPLEX), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  const zolmatest::Solution ray = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+  ASSERT_EQ(ray.prosta, ZLM_PRO_STA_DUAL_INFEAS);
+  ASSERT_EQ(ray.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+  const zolmatest::Check c = zolmatest::check(p, ray, 0.0, 1e-9);
+  ASSERT_EQ(c.pviol, 0.0);
+  ASSERT_LT(c.pobj, 0.0);  // c'x < 0 along a direction the constraints allow
+  ASSERT_GT(ray.xx[0], 1e-8);
+  ASSERT_EQ(ray.xx[1], 0.0);
+  ASSERT_EQ(ray.xx[2], 0.0);
+  std::vector<ZLMint32t> keys(6);
+  ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, keys.data()), 0);
+  ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, keys.data() + 3), 0);
+  link(ZLM_STREAM_MSG, out);
+
+  ASSERT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, ZLM_SOL_BAS), 0);
+  const int w = 8;
+  const std::string header =
+      fmt::format("{:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s}\n", "Index", 12, "Name", w,
+                  "Activity", 16, "Objective", 16, "Lower bound", 16, "Upper bound", 16);
+  const std::string report =
+      "\nDual infeasibility report\n\nProblem status: The problem is dual infeasible\n\n\n"
+      "The following constraints are involved in the dual infeasibility.\n\n\n" +
+      header +
+      fmt::format("{:<{}d} {:<{}s} {:<{}.{}g} {:<{}s} {:<{}s} {:<{}s}\n", 0, 12, "cap", w,
+                  ray.xc[0], 16, 4, "", 16, "none", 16, "none", 16) +
+      fmt::format("{:<{}d} {:<{}s} {:<{}.{}g} {:<{}s} {:<{}s} {:<{}s}\n", 1, 12, "need", w,
+                  ray.xc[1], 16, 4, "", 16, "3", 16, "none", 16) +
+      "\n\nThe following variables are involved in the dual infeasibility.\n\n\n" + header +
+      fmt::format("{:<{}d} {:<{}s} {:<{}.{}g} {:<{}.{}g} {:<{}s} {:<{}s}\n", 0, 12, "x", w,
+                  ray.xx[0], 16, 4, -1.0, 16, 4, "0", 16, "none", 16);
+  EXPECT_EQ(text(), report);
+
+  double nrm = 0.0, nrminv = 0.0;
+  ASSERT_EQ(ZLM_basiscond(task, &nrm, &nrminv), 0);
+  const std::string summary = text();
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_PRINT_VIOLATED, 1), 0);
+  ASSERT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, ZLM_SOL_BAS), 0);
+  // The primal side of a ray, headed as a certificate; no dual side.
+  std::string expected = "\n\nSolution analyser (Basic solution)\n" +
+                         fmt::sprintf("  %-30s: %-s\n", "Problem status", "DUAL_INFEASIBLE") +
+                         fmt::sprintf("  %-30s: %-s\n", "Solution status", "DUAL_INFEASIBLE_CER") +
+                         "\n" + fmt::sprintf("  %-30s: %-18.10e\n", "Primal objective", c.pobj) +
+                         "\n" +
+                         fmt::sprintf("%-2s%s", "", "Dual infeasibility certificate analysis.\n") +
+                         fmt::sprintf("  %-30s  %-16s  %-16s\n", "", "Max viol's", "Sum viol's");
+  for (const char *kind : {"Constraints", "Variables", "Symmetric matrix variables", "Cones"})
+    expected += fmt::sprintf("  %-30s: %-16.2e  %-16.2e\n", kind, 0.0, 0.0);
+  expected += "\n  Solution status key statistics.\n" +
+              fmt::sprintf("%2s%-30s  %-12s  %-12s  %-12s\n", "", "Type", "#Constraints",
+                           "#Variables", "Total");
+  const std::pair<ZLMint32t, const char *> rows[] = {
+      {ZLM_SK_BAS, "Basic"},    {ZLM_SK_SUPBAS, "Super basic"}, {ZLM_SK_LOW, "At lower"},
+      {ZLM_SK_UPR, "At upper"}, {ZLM_SK_FIX, "Fixed"},          {ZLM_SK_UNK, "Unknown"}};
+  for (const auto &[key, label] : rows) {
+    const auto nc = static_cast<int>(std::count(keys.begin(), keys.begin() + 3, key));
+    const auto nv = static_cast<int>(std::count(keys.begin() + 3, keys.end(), key));
+    expected += fmt::sprintf("%2s%-30s  %-12d  %-12d  %-12d\n", "", label, nc, nv, nc + nv);
+  }
+  expected += "\n  Basis matrix condition number.\n" + summary +
+              fmt::sprintf("    Estimated 1 norm            : %-12.2e\n", nrm) +
+              fmt::sprintf("    Estimated 1 norm of inverse : %-12.2e\n", nrminv) +
+              fmt::sprintf("    Estimated condition number  : %-12.2e\n", nrm * nrminv) + "\n\n" +
+              fmt::sprintf("\n%2s%-30s: %-12.2e\n", "", "Violations tolerance", 1e-6) + "\n" +
+              fmt::sprintf("%-2s%s", "", "Large primal solution violations.\n") + "\n";
   EXPECT_EQ(text(), expected);
 }
 
