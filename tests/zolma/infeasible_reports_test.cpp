@@ -25,6 +25,48 @@
 
 namespace {
 
+// The solution analyzer's table of one side of an exact certificate: every
+// violation 0.
+std::string sidetable(const char *title)
+{
+  std::string t = fmt::sprintf("%-2s%s", "", title) +
+                  fmt::sprintf("  %-30s  %-16s  %-16s\n", "", "Max viol's", "Sum viol's");
+  for (const char *kind : {"Constraints", "Variables", "Symmetric matrix variables", "Cones"})
+    t += fmt::sprintf("  %-30s: %-16.2e  %-16.2e\n", kind, 0.0, 0.0);
+  return t;
+}
+
+// The solution analyzer's status key table of the keys skc and skx.
+std::string keytable(const std::vector<ZLMint32t> &skc, const std::vector<ZLMint32t> &skx)
+{
+  std::string t = "\n  Solution status key statistics.\n" +
+                  fmt::sprintf("%2s%-30s  %-12s  %-12s  %-12s\n", "", "Type", "#Constraints",
+                               "#Variables", "Total");
+  const std::pair<ZLMint32t, const char *> rows[] = {
+      {ZLM_SK_BAS, "Basic"},    {ZLM_SK_SUPBAS, "Super basic"}, {ZLM_SK_LOW, "At lower"},
+      {ZLM_SK_UPR, "At upper"}, {ZLM_SK_FIX, "Fixed"},          {ZLM_SK_UNK, "Unknown"}};
+  for (const auto &[key, label] : rows) {
+    const auto nc = static_cast<int>(std::count(skc.begin(), skc.end(), key));
+    const auto nv = static_cast<int>(std::count(skx.begin(), skx.end(), key));
+    t += fmt::sprintf("%2s%-30s  %-12d  %-12d  %-12d\n", "", label, nc, nv, nc + nv);
+  }
+  return t;
+}
+
+// The basis section (what the factorization printed, then the norm
+// estimates), the tolerance line and the heading of the one list kept,
+// which stays empty, and the final line feed.
+std::string basisandlist(const std::string &factorization, double nrm, double nrminv,
+                         const char *listtitle)
+{
+  return "\n  Basis matrix condition number.\n" + factorization +
+         fmt::sprintf("    Estimated 1 norm            : %-12.2e\n", nrm) +
+         fmt::sprintf("    Estimated 1 norm of inverse : %-12.2e\n", nrminv) +
+         fmt::sprintf("    Estimated condition number  : %-12.2e\n", nrm * nrminv) + "\n\n" +
+         fmt::sprintf("\n%2s%-30s: %-12.2e\n", "", "Violations tolerance", 1e-6) + "\n" +
+         fmt::sprintf("%-2s%s", "", listtitle) + "\n";
+}
+
 class InfeasibleReports : public TaskTest {
 protected:
   void SetUp() override
@@ -119,33 +161,13 @@ TEST_F(InfeasibleReports, SolutionAnalyzerOfTheCertificate)
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_PRINT_VIOLATED, 1), 0);
   ASSERT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, ZLM_SOL_BAS), 0);
 
-  std::string expected =
+  const std::string expected =
       "\n\nSolution analyser (Basic solution)\n" +
       fmt::sprintf("  %-30s: %-s\n", "Problem status", "PRIMAL_INFEASIBLE") +
       fmt::sprintf("  %-30s: %-s\n", "Solution status", "PRIMAL_INFEASIBLE_CER") +
       "\n\n"  // no objective line: the certificate has no primal side
-      + "\n" + fmt::sprintf("%-2s%s", "", "Dual solution analysis.\n") +
-      fmt::sprintf("  %-30s  %-16s  %-16s\n", "", "Max viol's", "Sum viol's");
-  for (const char *kind : {"Constraints", "Variables", "Symmetric matrix variables", "Cones"})
-    expected += fmt::sprintf("  %-30s: %-16.2e  %-16.2e\n", kind, 0.0, 0.0);
-  expected += "\n  Solution status key statistics.\n" +
-              fmt::sprintf("%2s%-30s  %-12s  %-12s  %-12s\n", "", "Type", "#Constraints",
-                           "#Variables", "Total");
-  const std::pair<ZLMint32t, const char *> rows[] = {
-      {ZLM_SK_BAS, "Basic"},    {ZLM_SK_SUPBAS, "Super basic"}, {ZLM_SK_LOW, "At lower"},
-      {ZLM_SK_UPR, "At upper"}, {ZLM_SK_FIX, "Fixed"},          {ZLM_SK_UNK, "Unknown"}};
-  for (const auto &[key, label] : rows) {
-    const auto nc = static_cast<int>(std::count(skc.begin(), skc.end(), key));
-    const auto nv = static_cast<int>(std::count(skx.begin(), skx.end(), key));
-    expected += fmt::sprintf("%2s%-30s  %-12d  %-12d  %-12d\n", "", label, nc, nv, nc + nv);
-  }
-  expected += "\n  Basis matrix condition number.\n" + summary +
-              fmt::sprintf("    Estimated 1 norm            : %-12.2e\n", nrm) +
-              fmt::sprintf("    Estimated 1 norm of inverse : %-12.2e\n", nrminv) +
-              fmt::sprintf("    Estimated condition number  : %-12.2e\n", nrm * nrminv) + "\n\n" +
-              fmt::sprintf("\n%2s%-30s: %-12.2e\n", "", "Violations tolerance", 1e-6) + "\n" +
-              fmt::sprintf("%-2s%s", "", "Large primal infeasibility certificate violations.\n") +
-              "\n";
+      + "\n" + sidetable("Dual solution analysis.\n") + keytable(skc, skx) +
+      basisandlist(summary, nrm, nrminv, "Large primal infeasibility certificate violations.\n");
   EXPECT_EQ(text(), expected);
 }
 
@@ -199,9 +221,10 @@ TEST_F(InfeasibleReports, BothReportsOfADualCertificate)
   ASSERT_GT(ray.xx[0], 1e-8);
   ASSERT_EQ(ray.xx[1], 0.0);
   ASSERT_EQ(ray.xx[2], 0.0);
-  std::vector<ZLMint32t> keys(6);
-  ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, keys.data()), 0);
-  ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, keys.data() + 3), 0);
+  skc.resize(3);
+  skx.resize(3);
+  ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+  ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
   link(ZLM_STREAM_MSG, out);
 
   ASSERT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, ZLM_SOL_BAS), 0);
@@ -228,32 +251,13 @@ TEST_F(InfeasibleReports, BothReportsOfADualCertificate)
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_PRINT_VIOLATED, 1), 0);
   ASSERT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, ZLM_SOL_BAS), 0);
   // The primal side of a ray, headed as a certificate; no dual side.
-  std::string expected = "\n\nSolution analyser (Basic solution)\n" +
-                         fmt::sprintf("  %-30s: %-s\n", "Problem status", "DUAL_INFEASIBLE") +
-                         fmt::sprintf("  %-30s: %-s\n", "Solution status", "DUAL_INFEASIBLE_CER") +
-                         "\n" + fmt::sprintf("  %-30s: %-18.10e\n", "Primal objective", c.pobj) +
-                         "\n" +
-                         fmt::sprintf("%-2s%s", "", "Dual infeasibility certificate analysis.\n") +
-                         fmt::sprintf("  %-30s  %-16s  %-16s\n", "", "Max viol's", "Sum viol's");
-  for (const char *kind : {"Constraints", "Variables", "Symmetric matrix variables", "Cones"})
-    expected += fmt::sprintf("  %-30s: %-16.2e  %-16.2e\n", kind, 0.0, 0.0);
-  expected += "\n  Solution status key statistics.\n" +
-              fmt::sprintf("%2s%-30s  %-12s  %-12s  %-12s\n", "", "Type", "#Constraints",
-                           "#Variables", "Total");
-  const std::pair<ZLMint32t, const char *> rows[] = {
-      {ZLM_SK_BAS, "Basic"},    {ZLM_SK_SUPBAS, "Super basic"}, {ZLM_SK_LOW, "At lower"},
-      {ZLM_SK_UPR, "At upper"}, {ZLM_SK_FIX, "Fixed"},          {ZLM_SK_UNK, "Unknown"}};
-  for (const auto &[key, label] : rows) {
-    const auto nc = static_cast<int>(std::count(keys.begin(), keys.begin() + 3, key));
-    const auto nv = static_cast<int>(std::count(keys.begin() + 3, keys.end(), key));
-    expected += fmt::sprintf("%2s%-30s  %-12d  %-12d  %-12d\n", "", label, nc, nv, nc + nv);
-  }
-  expected += "\n  Basis matrix condition number.\n" + summary +
-              fmt::sprintf("    Estimated 1 norm            : %-12.2e\n", nrm) +
-              fmt::sprintf("    Estimated 1 norm of inverse : %-12.2e\n", nrminv) +
-              fmt::sprintf("    Estimated condition number  : %-12.2e\n", nrm * nrminv) + "\n\n" +
-              fmt::sprintf("\n%2s%-30s: %-12.2e\n", "", "Violations tolerance", 1e-6) + "\n" +
-              fmt::sprintf("%-2s%s", "", "Large primal solution violations.\n") + "\n";
+  const std::string expected =
+      "\n\nSolution analyser (Basic solution)\n" +
+      fmt::sprintf("  %-30s: %-s\n", "Problem status", "DUAL_INFEASIBLE") +
+      fmt::sprintf("  %-30s: %-s\n", "Solution status", "DUAL_INFEASIBLE_CER") + "\n" +
+      fmt::sprintf("  %-30s: %-18.10e\n", "Primal objective", c.pobj) + "\n" +
+      sidetable("Dual infeasibility certificate analysis.\n") + keytable(skc, skx) +
+      basisandlist(summary, nrm, nrminv, "Large primal solution violations.\n");
   EXPECT_EQ(text(), expected);
 }
 
