@@ -117,6 +117,24 @@ protected:
     out.pieces.clear();
     return s;
   }
+  // The solution analyzer's text of the basic solution with the violation
+  // lists on. Its basis section holds what a factorization of the basis
+  // prints (the basic solution's summary, silent here with the log off) and
+  // the library's norm estimates, which are taken here too.
+  struct Analysis {
+    std::string factorization, text;
+    double nrm = 0.0, nrminv = 0.0;
+  };
+  Analysis analyzed()
+  {
+    Analysis a;
+    EXPECT_EQ(ZLM_basiscond(task, &a.nrm, &a.nrminv), 0);
+    a.factorization = text();
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_PRINT_VIOLATED, 1), 0);
+    EXPECT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, ZLM_SOL_BAS), 0);
+    a.text = text();
+    return a;
+  }
 
   zolmatest::Solution cer;
   std::vector<ZLMint32t> skc, skx;
@@ -152,14 +170,7 @@ TEST_F(InfeasibleReports, ProblemAnalyzerAtTheDefaultLevel)
 TEST_F(InfeasibleReports, SolutionAnalyzerOfTheCertificate)
 {
   solve();
-  // The basis section holds what a factorization of the basis prints (the
-  // basic solution's summary, silent here with the log off) and the
-  // library's norm estimates.
-  double nrm = 0.0, nrminv = 0.0;
-  ASSERT_EQ(ZLM_basiscond(task, &nrm, &nrminv), 0);
-  const std::string summary = text();
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_PRINT_VIOLATED, 1), 0);
-  ASSERT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, ZLM_SOL_BAS), 0);
+  const Analysis a = analyzed();
 
   const std::string expected =
       "\n\nSolution analyser (Basic solution)\n" +
@@ -167,8 +178,9 @@ TEST_F(InfeasibleReports, SolutionAnalyzerOfTheCertificate)
       fmt::sprintf("  %-30s: %-s\n", "Solution status", "PRIMAL_INFEASIBLE_CER") +
       "\n\n"  // no objective line: the certificate has no primal side
       + "\n" + sidetable("Dual solution analysis.\n") + keytable(skc, skx) +
-      basisandlist(summary, nrm, nrminv, "Large primal infeasibility certificate violations.\n");
-  EXPECT_EQ(text(), expected);
+      basisandlist(a.factorization, a.nrm, a.nrminv,
+                   "Large primal infeasibility certificate violations.\n");
+  EXPECT_EQ(a.text, expected);
 }
 
 TEST_F(InfeasibleReports, InfeasibilityReportOfTheCertificate)
@@ -245,11 +257,7 @@ TEST_F(InfeasibleReports, BothReportsOfADualCertificate)
                   ray.xx[0], 16, 4, -1.0, 16, 4, "0", 16, "none", 16);
   EXPECT_EQ(text(), report);
 
-  double nrm = 0.0, nrminv = 0.0;
-  ASSERT_EQ(ZLM_basiscond(task, &nrm, &nrminv), 0);
-  const std::string summary = text();
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_PRINT_VIOLATED, 1), 0);
-  ASSERT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, ZLM_SOL_BAS), 0);
+  const Analysis a = analyzed();
   // The primal side of a ray, headed as a certificate; no dual side.
   const std::string expected =
       "\n\nSolution analyser (Basic solution)\n" +
@@ -257,8 +265,8 @@ TEST_F(InfeasibleReports, BothReportsOfADualCertificate)
       fmt::sprintf("  %-30s: %-s\n", "Solution status", "DUAL_INFEASIBLE_CER") + "\n" +
       fmt::sprintf("  %-30s: %-18.10e\n", "Primal objective", c.pobj) + "\n" +
       sidetable("Dual infeasibility certificate analysis.\n") + keytable(skc, skx) +
-      basisandlist(summary, nrm, nrminv, "Large primal solution violations.\n");
-  EXPECT_EQ(text(), expected);
+      basisandlist(a.factorization, a.nrm, a.nrminv, "Large primal solution violations.\n");
+  EXPECT_EQ(a.text, expected);
 }
 
 }  // namespace
