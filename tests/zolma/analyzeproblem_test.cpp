@@ -3,6 +3,8 @@
 
 #include "zolma/drivers/zolmaana.h"
 
+#include <fmt/printf.h>
+
 #include <string>
 #include <vector>
 
@@ -203,6 +205,45 @@ TEST_F(AnalyzeProblem, NoScratchSpaceEndsTheReportWithTheClosingLine)
   EXPECT_TRUE(s.ends_with("\n*** Done analyzing the problem\n\n")) << s;
   // With memory again the whole report comes out.
   EXPECT_EQ(ZLM_analyzeproblem(task, ZLM_STREAM_MSG), 0);
+}
+
+TEST_F(AnalyzeProblem, ConeAndDomainTypesAreListedInAscendingCodeOrder)
+{
+  // Cones appended as R. quad, Quad, Primal exp, Quad and ACCs as SVEC PSD,
+  // Quadratic, 0, Quadratic: each table lists its types by code.
+  ASSERT_EQ(ZLM_appendvars(task, 12), 0);
+  const ZLMint32t ct[] = {ZLM_CT_RQUAD, ZLM_CT_QUAD, ZLM_CT_PEXP, ZLM_CT_QUAD};
+  for (ZLMint32t k = 0; k < 4; ++k) ASSERT_EQ(ZLM_appendconeseq(task, ct[k], 0.0, 3, 3 * k), 0);
+  ASSERT_EQ(ZLM_appendafes(task, 10), 0);
+  ZLMint64t psd = -1, quad = -1, zero = -1;
+  ASSERT_EQ(ZLM_appendsvecpsdconedomain(task, 3, &psd), 0);
+  ASSERT_EQ(ZLM_appendquadraticconedomain(task, 3, &quad), 0);
+  ASSERT_EQ(ZLM_appendrzerodomain(task, 1, &zero), 0);
+  ASSERT_EQ(ZLM_appendaccseq(task, psd, 3, 0, nullptr), 0);
+  ASSERT_EQ(ZLM_appendaccseq(task, quad, 3, 3, nullptr), 0);
+  ASSERT_EQ(ZLM_appendaccseq(task, zero, 1, 6, nullptr), 0);
+  ASSERT_EQ(ZLM_appendaccseq(task, quad, 3, 7, nullptr), 0);
+  link(ZLM_STREAM_MSG, out);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_ANA_PRO, 2), 0);
+  const std::string s = run();
+  const std::string w(20, ' ');
+  const std::string expected =
+      "\n  Cones\n\n" + w + "  Overview\n" +
+      fmt::sprintf("%*s  %-12s  %-12s\n", 20, "", "#Cones", "Sum of dimensions") +
+      fmt::sprintf("%*s  %-12d  %-12lld\n", 20, "", 4, 12LL) + "\n\n" + w +
+      "  Frequency analysis of cone types\n" + fmt::sprintf("%*s  %-12s\n", 20, "Cone type ", "#") +
+      fmt::sprintf("%*s:  %-12lld\n", 19, "Quad", 2LL) +
+      fmt::sprintf("%*s:  %-12lld\n", 19, "R. quad", 1LL) +
+      fmt::sprintf("%*s:  %-12lld\n", 19, "Primal exp", 1LL) + "\n  Affine conic constraints\n\n" +
+      w + "  Overview\n" +
+      fmt::sprintf("%*s  %-12s  %-12s\n", 20, "", "#ACC", "Sum of dimensions") +
+      fmt::sprintf("%*s  %-12lld  %-12lld\n", 20, "", 4LL, 10LL) + "\n\n" + w +
+      "  Frequency analysis of ACC domain types\n" +
+      fmt::sprintf("%*s  %-12s\n", 20, "Domain type ", "#") +
+      fmt::sprintf("%*s:  %-12lld\n", 19, "0", 1LL) +
+      fmt::sprintf("%*s:  %-12lld\n", 19, "Quadratic", 2LL) +
+      fmt::sprintf("%*s:  %-12lld\n", 19, "SVEC PSD", 1LL) + "\n*** Constraint matrix\n";
+  EXPECT_NE(s.find(expected), std::string::npos) << s;
 }
 
 }  // namespace

@@ -332,6 +332,70 @@ TEST_F(SensitivityReport, WholeTaskModeAndResultFile)
   reports.clear();
 }
 
+// The rows' first three columns, in report order.
+std::vector<std::string> rowfronts(const std::string &report)
+{
+  std::vector<std::string> fronts;
+  std::istringstream in(report);
+  for (std::string line; std::getline(in, line);)
+    if (line.size() > 23 && line[0] >= '0' && line[0] <= '9') fronts.push_back(line.substr(0, 23));
+  return fronts;
+}
+
+std::string front(int index, const char *name, const char *label)
+{
+  char b[64];
+  std::snprintf(b, sizeof b, "%-*d %-*s %-8s", 8, index, 5, name, label);
+  return b;
+}
+
+TEST_F(SensitivityReport, MarksOnRangedFixedAndOneSidedItems)
+{
+  // c1 ranged [1, 6], a third variable fixed at 0; solved for real.
+  ASSERT_EQ(ZLM_putconbound(task, 1, ZLM_BK_RA, 1.0, 6.0), 0);
+  ASSERT_EQ(ZLM_appendvars(task, 1), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 2, ZLM_BK_FX, 0.0, 0.0), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_FREE_SIMPLEX), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  link(ZLM_STREAM_WRN, out);
+  // LU on a ranged constraint: upper, then lower; L on an UP constraint and
+  // U on LO variables add nothing; LU on a fixed variable gives one FX
+  // entry, and L on it again in the same section nothing more.
+  ASSERT_EQ(run("BOUNDS CONSTRAINTS\n LU 1\n U 0\n L 0\nBOUNDS VARIABLES\n LU 2\n U 0 1\n L 2\n"),
+            0);
+  EXPECT_EQ(rowfronts(out.all()),
+            (std::vector<std::string>{front(1, "", "UP"), front(1, "", "LO"), front(0, "cap", "UP"),
+                                      front(2, "", "FX")}))
+      << out.all();
+  // The whole task: the lower side of a ranged item first, every variable
+  // in the objective section.
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SENSITIVITY_ALL, 1), 0);
+  out.pieces.clear();
+  ASSERT_EQ(ZLM_sensitivityreport(task, ZLM_STREAM_WRN), 0);
+  EXPECT_EQ(rowfronts(out.all()),
+            (std::vector<std::string>{front(0, "cap", "UP"), front(1, "", "LO"), front(1, "", "UP"),
+                                      front(0, "", "LO"), front(1, "x1", "LO"), front(2, "", "FX"),
+                                      front(0, "", ""), front(1, "x1", ""), front(2, "", "")}))
+      << out.all();
+  // Comments only: no analysis and no table, but the file line, and a
+  // named result file is created empty.
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SENSITIVITY_ALL, 0), 0);
+  Sink msg;
+  link(ZLM_STREAM_MSG, msg);
+  EXPECT_EQ(run("* nothing to analyse\n\n   * indented comment\n"), 0);
+  EXPECT_EQ(out.all(), "");
+  EXPECT_EQ(msg.all(), "Writing sensitivity result file - \n");
+  const std::string res = dir() + "/sen_comments_only.txt";
+  std::ofstream(res) << "old text";
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_SENSITIVITY_RES_FILE_NAME, res.c_str()), 0);
+  EXPECT_EQ(run("* nothing to analyse\n"), 0);
+  std::ifstream in(res);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "");
+}
+
 TEST_F(SensitivityReport, RepeatedSectionsAreNotBoundByTheItemCount)
 {
   // Five occurrences of one section ask for more entries than two per
