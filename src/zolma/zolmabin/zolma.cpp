@@ -14,7 +14,6 @@
 // is zero, so that no failure reads as success), or with -r with -1 for an
 // error and 0 otherwise. An argument error is the code ZLM_RES_ERR_IN_ARGUMENT.
 #include <alloca.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -37,16 +36,16 @@ namespace {
 
 // The library runs every BLAS call on its caller's thread, so the thread pool
 // OpenBLAS starts while the libraries load (a thread with a 128 MiB buffer
-// per core) only takes address space. Under a limit on it (ulimit -v) the
-// pool alone may not fit, and OpenBLAS then stops the process. This runs
-// before any library's initialization; as the environment it sees is the one
-// the C library then takes over, the program starts itself again with the
-// pool turned off (OPENBLAS_NUM_THREADS=1) when the address space is limited
-// and the user has not chosen the pool's size. Should that fail, it goes on.
+// per core) is of no use: it takes address space, and its threads spin for a
+// while after they start (about 0.7 s of processor time on 32 cores, more
+// than a small problem takes to solve). Under a limit on the address space
+// (ulimit -v) the pool alone may not fit, and OpenBLAS then stops the
+// process. This runs before any library's initialization; as the environment
+// it sees is the one the C library then takes over, the program starts itself
+// again with the pool turned off (OPENBLAS_NUM_THREADS=1) when the user has
+// not chosen the pool's size. Should that fail, it goes on.
 void nopool(int, char **argv, char **envp)
 {
-  struct rlimit limit {};
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
   const char name[] = "OPENBLAS_NUM_THREADS=";
   size_t n = 0;
   for (; envp && envp[n]; ++n)
