@@ -320,6 +320,18 @@ void readsimplex(ZLMI_relax *rx, ZLMI_relaxsol *sol)
   sol->hasbasis = true;
 }
 
+// The row multipliers of a trusted infeasibility certificate, one per row
+// then per cut row: the reduced costs of the row slacks. A positive
+// multiplier rests on the row's lower side, a negative one on its upper
+// side, so that the rows weighted by them give sum_i y_i a_i x >= sum_i y_i
+// side_i, which no point within the solved bounds meets.
+void readcertificate(ZLMI_relax *rx, ZLMI_relaxsol *sol)
+{
+  const ZLMI_simopt &so = rx->simopt;
+  const auto first = so.s.begin() + so.n;
+  sol->y.assign(first, so.s.end());
+}
+
 double since(std::chrono::steady_clock::time_point t0)
 {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -365,6 +377,7 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
     if (so.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER &&
         ZLMI_simopt_certificateok(&so, rx->combinedtol)) {
       sol->status = ZLMI_RELAX_INFEAS;
+      readcertificate(rx, sol);
       break;
     }
     if (so.solsta == SIM_SOLSTA_DUAL_INFEAS_CER) {

@@ -50,7 +50,10 @@ struct ZLMI_relaxsol {
   double objval = 0.0;  // primal objective
   std::vector<double> x;
   std::vector<double> redcost;  // reduced costs; empty when not meaningful
-  std::vector<double> y;        // duals of the rows then the cut rows; empty when unknown
+  // Duals of the rows then the cut rows; for an infeasible simplex answer
+  // the multipliers of its certificate (positive on a lower side). Empty
+  // when unknown.
+  std::vector<double> y;
   bool hasbasis = false;        // basis holds the optimal basis (simplex answers only)
   ZLMI_relaxbasis basis;
   int64_t iterations = 0;
