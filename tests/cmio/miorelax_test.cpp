@@ -260,6 +260,49 @@ TEST_F(Relax, HotStartTakesFewIterations)
   EXPECT_LT(2 * hotiter, colditer);
 }
 
+// Strong-branching trials keep to their iteration limit: a trial stopped
+// there is unknown, and the dual bound it may give lies below the child's
+// optimum; a trial given enough iterations agrees with the full solve.
+TEST_F(Relax, TrialsKeepToTheirIterationLimit)
+{
+  std::mt19937 rng(11);
+  load(randomlp(rng, 40, 25));
+  const std::vector<double> lb(prob.lb);
+  ZLMI_relaxsol root;
+  ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), prob.ub.data(), -1.0, &root), 0);
+  ASSERT_EQ(root.status, ZLMI_RELAX_OPTIMAL);
+  int32_t stopped = 0;
+  for (int32_t j = 0; j < prob.numvar; ++j) {
+    if (root.x[j] - lb[j] < 0.5) continue;
+    std::vector<double> ub(prob.ub);
+    ub[j] = std::floor(root.x[j] - 0.5);
+    ZLMI_relaxsol full, trial;
+    ASSERT_EQ(ZLMI_relax_solve_from(relax, lb.data(), ub.data(), -1.0, &root.basis, &full), 0);
+    ASSERT_NE(full.status, ZLMI_RELAX_UNKNOWN);
+    for (int64_t limit : {int64_t{1}, int64_t{500}}) {
+      ASSERT_EQ(
+          ZLMI_relax_solvetrial(relax, lb.data(), ub.data(), -1.0, &root.basis, limit, &trial), 0);
+      EXPECT_LE(trial.iterations, limit);
+      if (trial.status == ZLMI_RELAX_UNKNOWN) {
+        ++stopped;
+        EXPECT_EQ(trial.iterations, limit);
+        if (trial.dualbound && full.status == ZLMI_RELAX_OPTIMAL)
+          EXPECT_LE(trial.bound, full.objval + 1e-6 * (1 + std::fabs(full.objval)));
+        continue;
+      }
+      EXPECT_FALSE(trial.dualbound);
+      ASSERT_EQ(trial.status, full.status);
+      if (full.status == ZLMI_RELAX_OPTIMAL) EXPECT_NEAR(trial.objval, full.objval, 1e-6);
+    }
+  }
+  EXPECT_GT(stopped, 0);
+  // After the trials a full solve finds no leftover limit.
+  ZLMI_relaxsol again;
+  ASSERT_EQ(ZLMI_relax_solve_from(relax, lb.data(), prob.ub.data(), -1.0, nullptr, &again), 0);
+  ASSERT_EQ(again.status, ZLMI_RELAX_OPTIMAL);
+  EXPECT_NEAR(again.objval, root.objval, 1e-6);
+}
+
 // Infeasible and unbounded relaxations, and a maximization whose values
 // come back in the minimized sense.
 TEST_F(Relax, VerdictsAndSense)
