@@ -268,6 +268,21 @@ int32_t certificateok(ZLMI_relax *rx, bool *ok)
   return ZLMI_RES_OK;
 }
 
+// The row multipliers of the child's infeasibility certificate, slc - suc
+// per row (the child has no cut rows), with the sign of the simplex ones.
+int32_t readchildcertificate(ZLMI_relax *rx, ZLMI_relaxsol *sol)
+{
+  ZLMtask_t t = rx->child;
+  int32_t m = 0;
+  if (int32_t r = ZLM_getnumcon(t, &m)) return res(r);
+  std::vector<double> suc(m);
+  sol->y.resize(m);
+  if (int32_t r = ZLM_getslc(t, ZLM_SOL_ITR, sol->y.data())) return res(r);
+  if (int32_t r = ZLM_getsuc(t, ZLM_SOL_ITR, suc.data())) return res(r);
+  for (int32_t i = 0; i < m; ++i) sol->y[i] -= suc[i];
+  return ZLMI_RES_OK;
+}
+
 int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
                    ZLMI_relaxsol *sol)
 {
@@ -297,6 +312,8 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
     if (rx->linear)
       if (int32_t rr = certificateok(rx, &ok)) return rr;
     if (ok) sol->status = ZLMI_RELAX_INFEAS;
+    if (ok && rx->linear)
+      if (int32_t rr = readchildcertificate(rx, sol)) return rr;
   }
   if (solsta == ZLM_SOL_STA_DUAL_INFEAS_CER) sol->status = ZLMI_RELAX_UNBOUNDED;
   if (solsta != ZLM_SOL_STA_OPTIMAL) return ZLMI_RES_OK;

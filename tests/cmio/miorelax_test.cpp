@@ -335,15 +335,16 @@ TEST_F(Relax, VerdictsAndSense)
   EXPECT_FALSE(sol.hasbasis);
 }
 
-// An infeasible node's certificate, taken by the dual-ray analysis, gives
-// a row that every integer point of the problem meets and the node's box
-// violates. Pure integer problems on small boxes, so that the points can
-// be enumerated; nodes are random vertices and half-boxes of the box.
+// An infeasible node's certificate, from the simplex engine or from the
+// child task, taken by the dual-ray analysis, gives a row that every
+// integer point of the problem meets and the node's box violates. Pure
+// integer problems on small boxes, so that the points can be enumerated;
+// nodes are random vertices and half-boxes of the box.
 TEST_F(Relax, InfeasibleNodesLeaveValidDualRayRows)
 {
   std::mt19937 rng(5);
   std::uniform_int_distribution<int32_t> coef(-4, 5), kind(0, 2);
-  int32_t infeasible = 0, derived = 0;
+  int32_t infeasiblein[2] = {0, 0}, derivedin[2] = {0, 0};
   for (int32_t trial = 0; trial < 60; ++trial) {
     const int32_t n = 5, m = 3 + trial % 3;
     Lp lp;
@@ -383,16 +384,18 @@ TEST_F(Relax, InfeasibleNodesLeaveValidDualRayRows)
         if (pick == 0) ub[j] = lb[j] + (node % 2);
         if (pick == 1) lb[j] = ub[j] - (node % 2);
       }
+      const int32_t mode = node < 6 ? ZLMI_RELAXMODE_SIMPLEX : ZLMI_RELAXMODE_CHILD;
+      ASSERT_EQ(ZLMI_relax_setmode(relax, mode), ZLMI_RES_OK);
       ZLMI_relaxsol sol;
       ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), 0);
       if (sol.status != ZLMI_RELAX_INFEAS) continue;
-      ++infeasible;
+      ++infeasiblein[mode];
       ASSERT_EQ(sol.y.size(), static_cast<size_t>(prob.numcon));
       ZLMI_conflictrow row;
       if (!ZLMI_conflict_dualray(prob, settings, prob.lb.data(), prob.ub.data(), lb.data(),
                                  ub.data(), sol.y, true, 0.0, &row))
         continue;
-      ++derived;
+      ++derivedin[mode];
       for (const auto &p : points) {
         double a = 0.0;
         for (size_t k = 0; k < row.ind.size(); ++k) a += row.val[k] * p[row.ind[k]];
@@ -404,9 +407,12 @@ TEST_F(Relax, InfeasibleNodesLeaveValidDualRayRows)
       EXPECT_LT(maxact, row.lo);
     }
   }
-  // Most certificates must give a row (a wrong sign would give none).
-  EXPECT_GT(infeasible, 20);
-  EXPECT_GT(2 * derived, infeasible);
+  // Most certificates of either engine must give a row (a wrong sign
+  // would give none).
+  for (int32_t mode : {ZLMI_RELAXMODE_CHILD, ZLMI_RELAXMODE_SIMPLEX}) {
+    EXPECT_GT(infeasiblein[mode], 10) << mode;
+    EXPECT_GT(2 * derivedin[mode], infeasiblein[mode]) << mode;
+  }
 }
 
 // Cut rows change the relaxation as rows of the problem would, leave with
