@@ -414,9 +414,8 @@ bool propagatenode(const ZLMI_zlmi *o, nodework *w)
 // strong selection, 0 (pure pseudocosts) otherwise; lowered towards 1 and
 // then to 0 as the strong-branching iterations use up their budget (100000
 // plus half the other relaxation iterations). The free selection keeps to
-// pseudocosts: a trial relaxation is solved to its end (the relaxations
-// take no iteration limit), and on the MIPLIB 3 set the trials cost more
-// time than the smaller trees save.
+// pseudocosts: on the MIPLIB 3 set the trials cost more time than the
+// smaller trees save.
 int32_t reliabilitythreshold(const ZLMI_zlmi *o)
 {
   const ZLMI_settings &s = o->s;
@@ -431,11 +430,15 @@ int32_t reliabilitythreshold(const ZLMI_zlmi *o)
       std::min<int64_t>(d, d - (d - 1) * (sb - half) / std::max<int64_t>(1, budget - half)));
 }
 
+// Simplex iterations of one strong-branching trial.
+constexpr int64_t trialiterations = 500;
+
 // Reliability branching at a node whose linear relaxation is optimal and
 // fractional: the fractional candidates in the order of their pseudocost
 // product; a candidate whose pseudocosts have fewer observations than the
 // threshold in a direction gets its two child relaxations solved (from the
-// node's basis), and the product of their bound gains replaces the
+// node's basis, within trialiterations; a trial stopped there gives its
+// dual bound), and the product of their bound gains replaces the
 // estimate. The best product wins; a child that is infeasible or cut off
 // ends the walk with its variable, and so do six trials in a row without
 // improvement. The trials feed the pseudocosts when the node is completed.
@@ -483,13 +486,13 @@ int32_t reliability(const ZLMI_zlmi *o, ZLMI_relax *relax, double timelimit, nod
         ub[c.j] = std::floor(t.x);
       else
         lb[c.j] = std::ceil(t.x);
-      const int32_t r =
-          ZLMI_relax_solve_from(relax, lb.data(), ub.data(), timelimit, &sol.basis, &child);
+      const int32_t r = ZLMI_relax_solvetrial(relax, lb.data(), ub.data(), timelimit, &sol.basis,
+                                              trialiterations, &child);
       lb[c.j] = w->b.lb[c.j];
       ub[c.j] = w->b.ub[c.j];
       if (r != ZLMI_RES_OK) return r;
       t.iterations += child.iterations;
-      if (child.status == ZLMI_RELAX_OPTIMAL) {
+      if (child.status == ZLMI_RELAX_OPTIMAL || child.dualbound) {
         t.solved[dir] = true;
         t.gain[dir] = std::max(0.0, child.bound - sol.bound);
         t.closed[dir] = child.bound >= cutoff;

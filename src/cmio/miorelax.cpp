@@ -268,6 +268,21 @@ int32_t certificateok(ZLMI_relax *rx, bool *ok)
   return ZLMI_RES_OK;
 }
 
+// The row multipliers of the child's infeasibility certificate, slc - suc
+// per row (the child has no cut rows), with the sign of the simplex ones.
+int32_t readchildcertificate(ZLMI_relax *rx, ZLMI_relaxsol *sol)
+{
+  ZLMtask_t t = rx->child;
+  int32_t m = 0;
+  if (int32_t r = ZLM_getnumcon(t, &m)) return res(r);
+  std::vector<double> suc(m);
+  sol->y.resize(m);
+  if (int32_t r = ZLM_getslc(t, ZLM_SOL_ITR, sol->y.data())) return res(r);
+  if (int32_t r = ZLM_getsuc(t, ZLM_SOL_ITR, suc.data())) return res(r);
+  for (int32_t i = 0; i < m; ++i) sol->y[i] -= suc[i];
+  return ZLMI_RES_OK;
+}
+
 int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
                    ZLMI_relaxsol *sol)
 {
@@ -297,6 +312,8 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
     if (rx->linear)
       if (int32_t rr = certificateok(rx, &ok)) return rr;
     if (ok) sol->status = ZLMI_RELAX_INFEAS;
+    if (ok && rx->linear)
+      if (int32_t rr = readchildcertificate(rx, sol)) return rr;
   }
   if (solsta == ZLM_SOL_STA_DUAL_INFEAS_CER) sol->status = ZLMI_RELAX_UNBOUNDED;
   if (solsta != ZLM_SOL_STA_OPTIMAL) return ZLMI_RES_OK;
@@ -320,25 +337,41 @@ void readsimplex(ZLMI_relax *rx, ZLMI_relaxsol *sol)
   sol->hasbasis = true;
 }
 
+// The row multipliers of a trusted infeasibility certificate, one per row
+// then per cut row: the reduced costs of the row slacks. A positive
+// multiplier rests on the row's lower side, a negative one on its upper
+// side, so that the rows weighted by them give sum_i y_i a_i x >= sum_i y_i
+// side_i, which no point within the solved bounds meets.
+void readcertificate(ZLMI_relax *rx, ZLMI_relaxsol *sol)
+{
+  const ZLMI_simopt &so = rx->simopt;
+  const auto first = so.s.begin() + so.n;
+  sol->y.assign(first, so.s.end());
+}
+
 double since(std::chrono::steady_clock::time_point t0)
 {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // The simplex path: hot start, then the repairs of a doubtful answer. false
-// when no simplex run gave a trusted answer.
+// when no simplex run gave a trusted answer. A trial (maxiter >= 0) makes
+// the hot-start run only, within maxiter iterations; stopped dual feasible,
+// its dual objective is a bound of the relaxation.
 bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
-                  const ZLMI_relaxbasis *start, ZLMI_relaxsol *sol)
+                  const ZLMI_relaxbasis *start, int64_t maxiter, ZLMI_relaxsol *sol)
 {
   ZLMI_simopt &so = rx->simopt;
   const auto t0 = std::chrono::steady_clock::now();
+  const bool trial = maxiter >= 0;
+  ZLMI_simopt_putmaxiter(&so, maxiter);
   ZLMI_simopt_setbounds(&so, lb, ub);
   if (start) ZLMI_simopt_setbasis(&so, start);
   so.settings.tol_check = rx->precise ? 1e-9 : std::min(1e-6, rx->combinedtol);
   so.settings.statetype = SIM_STATETYPE_R64;
   // Attempts: from the hot start, from scratch, from scratch in
   // double-double arithmetic.
-  for (int32_t attempt = 0; attempt < 3; ++attempt) {
+  for (int32_t attempt = 0; attempt < (trial ? 1 : 3); ++attempt) {
     const double left = timelimit < 0 ? -1.0 : timelimit - since(t0);
     if (attempt > 0 && timelimit >= 0 && left <= 0) break;
     if (attempt > 0) ZLMI_simopt_setbasis(&so, nullptr);
@@ -352,8 +385,10 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
     sol->iterations += so.iter;
     if (unscaled) {
       ++rx->unscaledtries;
+      // A trial stopped at its limit is no failure of the unscaled start.
+      const bool limited = trial && so.trm == ZLMI_SIMTRM_MAX_ITERATIONS;
       if (so.solsta != SIM_SOLSTA_OPTIMAL && so.solsta != SIM_SOLSTA_PRIMAL_INFEAS_CER &&
-          so.solsta != SIM_SOLSTA_DUAL_INFEAS_CER)
+          so.solsta != SIM_SOLSTA_DUAL_INFEAS_CER && !limited)
         ++rx->unscaledfails;
       if (rx->unscaledtries >= 100 && 10 * rx->unscaledfails > rx->unscaledtries)
         rx->unscaledhot = false;
@@ -365,16 +400,22 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
     if (so.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER &&
         ZLMI_simopt_certificateok(&so, rx->combinedtol)) {
       sol->status = ZLMI_RELAX_INFEAS;
+      readcertificate(rx, sol);
       break;
     }
     if (so.solsta == SIM_SOLSTA_DUAL_INFEAS_CER) {
       sol->status = ZLMI_RELAX_UNBOUNDED;
       break;
     }
+    if (trial && so.solsta == SIM_SOLSTA_DUAL_FEAS && std::isfinite(so.dobj)) {
+      sol->dualbound = true;
+      sol->bound = so.dobj + rx->prob->cfix;
+    }
     // A failed run leaves a basis that may be a poor start for the next
     // node: the next solve without a start begins from scratch.
     so.varsta.clear();
   }
+  ZLMI_simopt_putmaxiter(&so, -1);
   so.settings.statetype = SIM_STATETYPE_R64;
   so.settings.scale = 1;
   return sol->status != ZLMI_RELAX_UNKNOWN;
@@ -408,14 +449,38 @@ int32_t ZLMI_relax_solve(ZLMI_relax *rx, const double *lb, const double *ub, dou
   return ZLMI_relax_solve_from(rx, lb, ub, timelimit, nullptr, sol);
 }
 
-int32_t ZLMI_relax_solve_from(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
-                              const ZLMI_relaxbasis *start, ZLMI_relaxsol *sol)
+namespace {
+
+void clearsol(ZLMI_relaxsol *sol)
 {
   sol->status = ZLMI_RELAX_UNKNOWN;
   sol->hasbasis = false;
+  sol->dualbound = false;
   sol->basis.clear();
   sol->y.clear();
   sol->iterations = 0;
+}
+
+}  // namespace
+
+int32_t ZLMI_relax_solvetrial(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
+                              const ZLMI_relaxbasis *start, int64_t maxiter, ZLMI_relaxsol *sol)
+{
+  if (!rx->usesimplex || rx->outerapprox)
+    return ZLMI_relax_solve_from(rx, lb, ub, timelimit, start, sol);
+  clearsol(sol);
+  try {
+    solvesimplex(rx, lb, ub, timelimit, start, std::max<int64_t>(0, maxiter), sol);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_relax_solve_from(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
+                              const ZLMI_relaxbasis *start, ZLMI_relaxsol *sol)
+{
+  clearsol(sol);
   if (!rx->usesimplex) {
     // The simplex basis no longer belongs to the bounds solved.
     if (rx->linear) ZLMI_simopt_setbounds(&rx->simopt, lb, ub);
@@ -424,7 +489,7 @@ int32_t ZLMI_relax_solve_from(ZLMI_relax *rx, const double *lb, const double *ub
   const auto t0 = std::chrono::steady_clock::now();
   ZLMI_relaxsol linear;
   try {
-    const bool solved = solvesimplex(rx, lb, ub, timelimit, start, sol);
+    const bool solved = solvesimplex(rx, lb, ub, timelimit, start, -1, sol);
     if (solved && !needsconic(rx, lb, ub, sol)) return ZLMI_RES_OK;
     if (solved) {
       // The conic solve of these fixed integers failed before: the linear

@@ -112,6 +112,9 @@ ZLMI_settings ZLMI_settings_fromtask(zlmtaskt *task, int32_t numthreads, double 
   s.cutimpliedbound = ipar(task, ZLM_IPAR_MIO_CUT_IMPLIED_BOUND) != 0;
   s.cutlipro = ipar(task, ZLM_IPAR_MIO_CUT_LIPRO) != 0;
   s.cutselectionlevel = ipar(task, ZLM_IPAR_MIO_CUT_SELECTION_LEVEL);
+  // 0 (the parameter's default) keeps the settings' own tolerance.
+  if (const double tol = dpar(task, ZLM_DPAR_MIO_TOL_REL_DUAL_BOUND_IMPROVEMENT); tol != 0.0)
+    s.reldualboundimprovement = tol;
   if (ipar(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL) != -1)
     s.heuristiclevel = ipar(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL);
   s.feaspumplevel = ipar(task, ZLM_IPAR_MIO_FEASPUMP_LEVEL);

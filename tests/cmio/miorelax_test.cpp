@@ -1,8 +1,8 @@
 // The node relaxation of linear problems on the simplex engine: answers
 // against the library's interior-point optimizer on the same problem, the
 // duals and bases it returns, hot starts from a parent's basis, verdicts of
-// infeasible and unbounded nodes, cut rows, and the tableau rows that
-// Gomory cuts are made from.
+// infeasible and unbounded nodes and the rows their certificates give, cut
+// rows, and the tableau rows that Gomory cuts are made from.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "cmio/include/conflict.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miorelax.h"
 #include "cmio/include/miores.h"
@@ -259,6 +260,49 @@ TEST_F(Relax, HotStartTakesFewIterations)
   EXPECT_LT(2 * hotiter, colditer);
 }
 
+// Strong-branching trials keep to their iteration limit: a trial stopped
+// there is unknown, and the dual bound it may give lies below the child's
+// optimum; a trial given enough iterations agrees with the full solve.
+TEST_F(Relax, TrialsKeepToTheirIterationLimit)
+{
+  std::mt19937 rng(11);
+  load(randomlp(rng, 40, 25));
+  const std::vector<double> lb(prob.lb);
+  ZLMI_relaxsol root;
+  ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), prob.ub.data(), -1.0, &root), 0);
+  ASSERT_EQ(root.status, ZLMI_RELAX_OPTIMAL);
+  int32_t stopped = 0;
+  for (int32_t j = 0; j < prob.numvar; ++j) {
+    if (root.x[j] - lb[j] < 0.5) continue;
+    std::vector<double> ub(prob.ub);
+    ub[j] = std::floor(root.x[j] - 0.5);
+    ZLMI_relaxsol full, trial;
+    ASSERT_EQ(ZLMI_relax_solve_from(relax, lb.data(), ub.data(), -1.0, &root.basis, &full), 0);
+    ASSERT_NE(full.status, ZLMI_RELAX_UNKNOWN);
+    for (int64_t limit : {int64_t{1}, int64_t{500}}) {
+      ASSERT_EQ(
+          ZLMI_relax_solvetrial(relax, lb.data(), ub.data(), -1.0, &root.basis, limit, &trial), 0);
+      EXPECT_LE(trial.iterations, limit);
+      if (trial.status == ZLMI_RELAX_UNKNOWN) {
+        ++stopped;
+        EXPECT_EQ(trial.iterations, limit);
+        if (trial.dualbound && full.status == ZLMI_RELAX_OPTIMAL)
+          EXPECT_LE(trial.bound, full.objval + 1e-6 * (1 + std::fabs(full.objval)));
+        continue;
+      }
+      EXPECT_FALSE(trial.dualbound);
+      ASSERT_EQ(trial.status, full.status);
+      if (full.status == ZLMI_RELAX_OPTIMAL) EXPECT_NEAR(trial.objval, full.objval, 1e-6);
+    }
+  }
+  EXPECT_GT(stopped, 0);
+  // After the trials a full solve finds no leftover limit.
+  ZLMI_relaxsol again;
+  ASSERT_EQ(ZLMI_relax_solve_from(relax, lb.data(), prob.ub.data(), -1.0, nullptr, &again), 0);
+  ASSERT_EQ(again.status, ZLMI_RELAX_OPTIMAL);
+  EXPECT_NEAR(again.objval, root.objval, 1e-6);
+}
+
 // Infeasible and unbounded relaxations, and a maximization whose values
 // come back in the minimized sense.
 TEST_F(Relax, VerdictsAndSense)
@@ -289,6 +333,86 @@ TEST_F(Relax, VerdictsAndSense)
   ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), 0);
   EXPECT_EQ(sol.status, ZLMI_RELAX_INFEAS);
   EXPECT_FALSE(sol.hasbasis);
+}
+
+// An infeasible node's certificate, from the simplex engine or from the
+// child task, taken by the dual-ray analysis, gives a row that every
+// integer point of the problem meets and the node's box violates. Pure
+// integer problems on small boxes, so that the points can be enumerated;
+// nodes are random vertices and half-boxes of the box.
+TEST_F(Relax, InfeasibleNodesLeaveValidDualRayRows)
+{
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int32_t> coef(-4, 5), kind(0, 2);
+  int32_t infeasiblein[2] = {0, 0}, derivedin[2] = {0, 0};
+  for (int32_t trial = 0; trial < 60; ++trial) {
+    const int32_t n = 5, m = 3 + trial % 3;
+    Lp lp;
+    for (int32_t j = 0; j < n; ++j) {
+      lp.c.push_back(coef(rng));
+      lp.lb.push_back(j % 2 == 0 ? -1.0 : 0.0);
+      lp.ub.push_back(lp.lb.back() + 2.0);
+      lp.isint.push_back(1);
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      std::vector<double> a(n);
+      for (double &v : a) v = coef(rng);
+      lp.rows.push_back(a);
+      const int32_t k = kind(rng);
+      lp.rlo.push_back(k == 1 ? -inf : -1.0 - static_cast<double>(rng() % 3));
+      lp.rup.push_back(k == 0 ? inf : 1.0 + static_cast<double>(rng() % 3));
+    }
+    load(lp);
+    // The integer points that meet the rows.
+    std::vector<std::vector<double>> points;
+    std::vector<double> x(prob.lb), act(prob.numcon);
+    for (;;) {
+      ZLMI_prob_activities(prob, x.data(), act.data());
+      bool ok = true;
+      for (int32_t i = 0; i < prob.numcon; ++i)
+        ok = ok && act[i] >= prob.rlo[i] - 1e-9 && act[i] <= prob.rup[i] + 1e-9;
+      if (ok) points.push_back(x);
+      int32_t j = 0;
+      while (j < n && x[j] >= prob.ub[j]) x[j] = prob.lb[j], ++j;
+      if (j == n) break;
+      x[j] += 1.0;
+    }
+    for (int32_t node = 0; node < 8; ++node) {
+      std::vector<double> lb(prob.lb), ub(prob.ub);
+      for (int32_t j = 0; j < n; ++j) {
+        const uint32_t pick = rng() % 3;
+        if (pick == 0) ub[j] = lb[j] + (node % 2);
+        if (pick == 1) lb[j] = ub[j] - (node % 2);
+      }
+      const int32_t mode = node < 6 ? ZLMI_RELAXMODE_SIMPLEX : ZLMI_RELAXMODE_CHILD;
+      ASSERT_EQ(ZLMI_relax_setmode(relax, mode), ZLMI_RES_OK);
+      ZLMI_relaxsol sol;
+      ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), 0);
+      if (sol.status != ZLMI_RELAX_INFEAS) continue;
+      ++infeasiblein[mode];
+      ASSERT_EQ(sol.y.size(), static_cast<size_t>(prob.numcon));
+      ZLMI_conflictrow row;
+      if (!ZLMI_conflict_dualray(prob, settings, prob.lb.data(), prob.ub.data(), lb.data(),
+                                 ub.data(), sol.y, true, 0.0, &row))
+        continue;
+      ++derivedin[mode];
+      for (const auto &p : points) {
+        double a = 0.0;
+        for (size_t k = 0; k < row.ind.size(); ++k) a += row.val[k] * p[row.ind[k]];
+        EXPECT_GE(a, row.lo - 1e-7 * std::max(1.0, std::fabs(a))) << "trial " << trial;
+      }
+      double maxact = 0.0;
+      for (size_t k = 0; k < row.ind.size(); ++k)
+        maxact += row.val[k] * (row.val[k] > 0 ? ub[row.ind[k]] : lb[row.ind[k]]);
+      EXPECT_LT(maxact, row.lo);
+    }
+  }
+  // Most certificates of either engine must give a row (a wrong sign
+  // would give none).
+  for (int32_t mode : {ZLMI_RELAXMODE_CHILD, ZLMI_RELAXMODE_SIMPLEX}) {
+    EXPECT_GT(infeasiblein[mode], 10) << mode;
+    EXPECT_GT(2 * derivedin[mode], infeasiblein[mode]) << mode;
+  }
 }
 
 // Cut rows change the relaxation as rows of the problem would, leave with

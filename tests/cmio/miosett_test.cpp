@@ -49,6 +49,12 @@ TEST_F(MioSettings, ParametersAndTheirTransformations)
   EXPECT_EQ(read().heuristiclevel, 3);
   ZLM_putintparam(task, ZLM_IPAR_LOG_MIO_FREQ, 7);
   EXPECT_EQ(read().logfreq, 70);
+  // The bound improvement that keeps cut rounds going: 0 keeps 0.001.
+  EXPECT_EQ(read().reldualboundimprovement, 0.001);
+  ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_DUAL_BOUND_IMPROVEMENT, 1e-5);
+  EXPECT_EQ(read().reldualboundimprovement, 1e-5);
+  ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_DUAL_BOUND_IMPROVEMENT, 0.0);
+  EXPECT_EQ(read().reldualboundimprovement, 0.001);
 
   // Objective cuts: a cut at its finite threshold is no cut; a maximization
   // mirrors the cuts into the minimized sense.

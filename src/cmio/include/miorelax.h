@@ -50,8 +50,12 @@ struct ZLMI_relaxsol {
   double objval = 0.0;  // primal objective
   std::vector<double> x;
   std::vector<double> redcost;  // reduced costs; empty when not meaningful
-  std::vector<double> y;        // duals of the rows then the cut rows; empty when unknown
+  // Duals of the rows then the cut rows; for an infeasible simplex answer
+  // the multipliers of its certificate (positive on a lower side). Empty
+  // when unknown.
+  std::vector<double> y;
   bool hasbasis = false;        // basis holds the optimal basis (simplex answers only)
+  bool dualbound = false;       // an unfinished trial whose bound holds (ZLMI_relax_solvetrial)
   ZLMI_relaxbasis basis;
   int64_t iterations = 0;
 };
@@ -91,6 +95,15 @@ int32_t ZLMI_relax_solve(ZLMI_relax *relax, const double *lb, const double *ub, 
 // The same from the basis start (null: the last solve's basis).
 int32_t ZLMI_relax_solve_from(ZLMI_relax *relax, const double *lb, const double *ub,
                               double timelimit, const ZLMI_relaxbasis *start, ZLMI_relaxsol *sol);
+// A strong-branching trial: as ZLMI_relax_solve_from, but a linear
+// relaxation on the simplex engine takes at most maxiter iterations from
+// start and none of the repairs of a doubtful answer. An unfinished trial
+// has status ZLMI_RELAX_UNKNOWN; when it stopped with a dual feasible
+// basis, dualbound is set and bound is its dual objective, a lower bound of
+// the relaxation.
+int32_t ZLMI_relax_solvetrial(ZLMI_relax *relax, const double *lb, const double *ub,
+                              double timelimit, const ZLMI_relaxbasis *start, int64_t maxiter,
+                              ZLMI_relaxsol *sol);
 
 // Cut rows. Only linear relaxations take cuts (ZLMI_RES_ERR_MIO_INTERNAL
 // otherwise). A cut row lo <= sum val[k] x[ind[k]] <= up is given over
