@@ -97,12 +97,10 @@ TEST_F(JsonReadTest, MalformedTextsGiveTheirCodesAndPositions)
        "Syntax error at 1:46."},
       {"{\"Task/data\":{\"domains\":{\"type\":[[\"pexp\",3]]}}}", ZLM_RES_ERR_JSON_SYNTAX,
        "Syntax error at 1:41."},
-      {"{\"Task/data\":{\"A\":{\"subi\":[1,]}}}", ZLM_RES_ERR_JSON_SYNTAX,
-       "Syntax error at 1:30."},
+      {"{\"Task/data\":{\"A\":{\"subi\":[1,]}}}", ZLM_RES_ERR_JSON_SYNTAX, "Syntax error at 1:30."},
       {"{\"Task/data\":{\"A\":{\"subi\":[1.5]}}}", ZLM_RES_ERR_JSON_SYNTAX,
        "Syntax error at 1:29."},
-      {"{\"Task/data\":{\"A\":{\"subi\":[-0]}}}", ZLM_RES_ERR_JSON_SYNTAX,
-       "Syntax error at 1:29."},
+      {"{\"Task/data\":{\"A\":{\"subi\":[-0]}}}", ZLM_RES_ERR_JSON_SYNTAX, "Syntax error at 1:29."},
       {"{\"Task/data\":{\"objective\":{\"cfix\":Inf}}}", ZLM_RES_ERR_JSON_SYNTAX,
        "Syntax error at 1:38."},
       {"{\"Task/data\":{\"objective\":{\"cfix\":.5}}}", ZLM_RES_ERR_JSON_SYNTAX,
@@ -111,6 +109,63 @@ TEST_F(JsonReadTest, MalformedTextsGiveTheirCodesAndPositions)
        "Syntax error at 1:37."},
       {"{\"Task/data\":{\"objective\":{\"cfix\":1e}}}", ZLM_RES_ERR_JSON_SYNTAX,
        "Syntax error at 1:37."},
+      // Objects and entry arrays of the data section: a section or inner
+      // object that is no object, an entry array or entry that is no array
+      // (an entry of the constraints' "Q" is read as a syntax), an object or
+      // entry left open, fields of one entry of unequal length, names not in
+      // their lists.
+      {"{\"Task/data\":[1]}", ZLM_RES_ERR_JSON_FORMAT, "Error in JSON Task file at 1:14."},
+      {"{\"Task/data\":{\"var\":[]}}", ZLM_RES_ERR_JSON_FORMAT, "Error in JSON Task file at 1:21."},
+      {"{\"Task/data\":{\"objective\":{\"c\":[]}}}", ZLM_RES_ERR_JSON_FORMAT,
+       "Error in JSON Task file at 1:32."},
+      {"{\"Task/data\":{\"AFE\":{\"g\":[]}}}", ZLM_RES_ERR_JSON_FORMAT,
+       "Error in JSON Task file at 1:26."},
+      {"{\"Task/data\":{\"bara\":{}}}", ZLM_RES_ERR_JSON_FORMAT,
+       "Error in JSON Task file at 1:22."},
+      {"{\"Task/data\":{\"domains\":{\"type\":{}}}}", ZLM_RES_ERR_JSON_FORMAT,
+       "Error in JSON Task file at 1:33."},
+      {"{\"Task/data\":{\"MatrixStore\":[1]}}", ZLM_RES_ERR_JSON_FORMAT,
+       "Error in JSON Task file at 1:30."},
+      {"{\"Task/data\":{\"AFE\":{\"barf\":[1]}}}", ZLM_RES_ERR_JSON_FORMAT,
+       "Error in JSON Task file at 1:30."},
+      {"{\"Task/data\":{\"Q\":[1]}}", ZLM_RES_ERR_JSON_SYNTAX, "Syntax error at 1:20."},
+      {"{\"Task/data\":{\"Q\":[[0,[0],[0]]]}}", ZLM_RES_ERR_JSON_SYNTAX, "Syntax error at 1:30."},
+      {"{\"Task/data\":{\"var\":{\"bl\":[0]]}}", ZLM_RES_ERR_JSON_SYNTAX, "Syntax error at 1:30."},
+      {"{\"Task/data\":{\"objective\":{\"barc\":[[0,[1],[0]]}}}", ZLM_RES_ERR_JSON_SYNTAX,
+       "Syntax error at 1:47."},
+      {"{\"Task/data\":{\"Q\":[[0,[0],[0],[1,2]]]}}", ZLM_RES_ERR_JSON_DATA,
+       "Inconsistent data in JSON Task in section \"Q\""},
+      {"{\"Task/data\":{\"bara\":[[0,0,[1],[0,1]]]}}", ZLM_RES_ERR_JSON_DATA,
+       "Inconsistent data in JSON Task in section \"bara\""},
+      {"{\"Task/data\":{\"MatrixStore\":[[2,[0],[0],[1,2]]]}}", ZLM_RES_ERR_JSON_DATA,
+       "Inconsistent data in JSON Task in section \"MatrixStore\""},
+      {"{\"Task/data\":{\"AFE\":{\"barf\":[[0,0,[1],[0,1]]]}}}", ZLM_RES_ERR_JSON_DATA,
+       "Inconsistent data in JSON Task in section \"barf\""},
+      {"{\"Task/data\":{\"domains\":{\"type\":[[\"xyz\",1]]}}}", ZLM_RES_ERR_JSON_FORMAT,
+       "Error in JSON Task file at 1:40."},
+      {"{\"Task/data\":{\"var\":{\"type\":[\"integer\"]}}}", ZLM_RES_ERR_JSON_FORMAT,
+       "Error in JSON Task file at 1:39."},
+      {"{\"Task/data\":{\"qcone\":{\"type\":[\"QUAD\"]}}}", ZLM_RES_ERR_JSON_FORMAT,
+       "Error in JSON Task file at 1:38."},
+      // The top-level sections left open or of the wrong form: "Task/INFO"
+      // is a format fault, parameter groups and solutions a syntax fault.
+      {"{\"Task/INFO\":[1]}", ZLM_RES_ERR_JSON_FORMAT, "Error in JSON Task file at 1:14."},
+      {"{\"Task/INFO\":{\"numvar\":1]}", ZLM_RES_ERR_JSON_FORMAT,
+       "Error in JSON Task file at 1:25."},
+      {"{\"Task/parameters\":{\"iparam\":[1]}}", ZLM_RES_ERR_JSON_FORMAT,
+       "Error in JSON Task file at 1:30."},
+      {"{\"Task/parameters\":{\"iparam\":{\"X\":1]}}", ZLM_RES_ERR_JSON_SYNTAX,
+       "Syntax error at 1:36."},
+      {"{\"Task/parameters\":{\"iparam\":{\"X\":1}]}", ZLM_RES_ERR_JSON_SYNTAX,
+       "Syntax error at 1:37."},
+      {"{\"Task/solutions\":{\"basic\":[1]}}", ZLM_RES_ERR_JSON_FORMAT,
+       "Error in JSON Task file at 1:28."},
+      {"{\"Task/solutions\":{\"basic\":{}]}", ZLM_RES_ERR_JSON_SYNTAX, "Syntax error at 1:30."},
+      {"{\"Task/solutions\":{\"basic\":{\"xx\":[1]]}}", ZLM_RES_ERR_JSON_SYNTAX,
+       "Syntax error at 1:37."},
+      {"{\"Task/solutions\":{\"basic\":{\"other\":1}}}", ZLM_RES_ERR_JSON_FORMAT,
+       "Error in JSON Task file at 1:37."},
+      {"{\"Task/name\":\"t\"]", ZLM_RES_ERR_JSON_FORMAT, "Error in JSON Task file at 1:17."},
       {"{\"Task/name\":\"a\\qb\"}", ZLM_RES_ERR_JSON_SYNTAX, "Syntax error at 1:17."},
       {"{\"Task/name\":\"\xe9x\"}", ZLM_RES_ERR_JSON_STRING, "Error in JSON string at 1:16."},
       {"{\"Task/name\":\"\x80\"}", ZLM_RES_ERR_JSON_STRING, "Error in JSON string at 1:15."},
@@ -196,6 +251,45 @@ TEST_F(JsonReadTest, CrossChecksLeaveTheFormerProblem)
   }
 }
 
+// Keys met again: arrays grow, also across a repeated "Task/data"; a name
+// list is replaced; the objective's name text grows; single values are
+// overwritten.
+TEST_F(JsonReadTest, RepeatedKeysGrowReplaceOrOverwrite)
+{
+  const std::string var =
+      "\"var\":{\"bk\":[\"ra\"],\"bl\":[1],\"bu\":[2]},\"var\":{\"bk\":[\"fx\"],"
+      "\"bl\":[3],\"bu\":[3],\"name\":[\"a\"],\"name\":[\"b\",\"c\"]}";
+  const std::string objective =
+      "\"objective\":{\"name\":\"o\",\"cfix\":1,\"sense\":\"max\","
+      "\"name\":\"bj\",\"cfix\":2,\"sense\":\"min\"}";
+  ASSERT_EQ(read("{\"Task/data\":{" + var + "," + objective +
+                 ",\"AFE\":{\"numafe\":2,\"numafe\":3}},\"Task/data\":{\"con\":{\"bk\":[\"fr\"],"
+                 "\"bl\":[0],\"bu\":[0]}}}"),
+            0)
+      << lastresponse(copy).message;
+  ASSERT_EQ(numvar(copy), 2);
+  ZLMint32t bk[2] = {}, numcon = 0, sense = -1;
+  double bl[2] = {}, bu[2] = {}, cfix = 0;
+  ASSERT_EQ(ZLM_getvarboundslice(copy, 0, 2, bk, bl, bu), 0);
+  EXPECT_EQ(std::vector<ZLMint32t>(bk, bk + 2), (std::vector<ZLMint32t>{ZLM_BK_RA, ZLM_BK_FX}));
+  EXPECT_EQ(std::vector<double>(bl, bl + 2), (std::vector<double>{1, 3}));
+  EXPECT_EQ(std::vector<double>(bu, bu + 2), (std::vector<double>{2, 3}));
+  char name[16] = {};
+  ASSERT_EQ(ZLM_getvarname(copy, 1, sizeof name, name), 0);
+  EXPECT_STREQ(name, "c");
+  ASSERT_EQ(ZLM_getobjname(copy, sizeof name, name), 0);
+  EXPECT_STREQ(name, "obj");
+  ASSERT_EQ(ZLM_getcfix(copy, &cfix), 0);
+  EXPECT_EQ(cfix, 2);
+  ASSERT_EQ(ZLM_getobjsense(copy, &sense), 0);
+  EXPECT_EQ(sense, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+  ZLMint64t numafe = 0;
+  ASSERT_EQ(ZLM_getnumafe(copy, &numafe), 0);
+  EXPECT_EQ(numafe, 3);
+  ASSERT_EQ(ZLM_getnumcon(copy, &numcon), 0);
+  EXPECT_EQ(numcon, 1);
+}
+
 TEST_F(JsonReadTest, NamesInfoAndParameters)
 {
   ASSERT_EQ(read("{\"$schema\":\"x\",\"Task/name\":\"t\"}"), 0);
@@ -277,6 +371,18 @@ TEST_F(JsonReadTest, SolutionsOnlyAndStatuses)
             "{\"Task/data\":{\"var\":[1,,2]},\"Task/solutions\":{\"basic\":{\"prosta\":"
             "\"near_prim_feas\",\"solsta\":\"near_optimal\"}}}");
   EXPECT_EQ(ZLM_readjsonsol(copy, path("skip.json").c_str()), 0);
+  // The solution-only read skips "Task/INFO" (which must still be an object
+  // or array) and "Task/parameters" unread.
+  const std::pair<const char *, ZLMrescodee> skipped[] = {
+      {"{\"Task/INFO\":{\"numvar\":3000000000},\"Task/parameters\":{\"bogus\":1}}", ZLM_RES_OK},
+      {"{\"Task/INFO\":[1,,]}", ZLM_RES_OK},
+      {"{\"Task/INFO\":\"x\"}", ZLM_RES_ERR_JSON_SYNTAX},
+      {"{\"Task/name\":1}", ZLM_RES_ERR_JSON_SYNTAX},
+  };
+  for (const auto &[text, code] : skipped) {
+    writefile(path("p.json"), text);
+    EXPECT_EQ(ZLM_readjsonsol(copy, path("p.json").c_str()), code) << text;
+  }
   writefile(path("open.json"), "{\"Task/data\":{\"var\":\"x}}");
   EXPECT_EQ(ZLM_readjsonsol(copy, path("open.json").c_str()), ZLM_RES_ERR_JSON_SYNTAX);
   // A solution of the wrong size changes nothing.
