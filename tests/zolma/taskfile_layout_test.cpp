@@ -146,6 +146,64 @@ TEST_F(TaskFileLayout, ArrayEntriesListEveryColumnAndOnlyConstraintsWithTerms)
                 raw(std::vector<double>{1.5, -2}));
 }
 
+// The conic and semidefinite entries: cone parameters only with a power
+// cone, the pattern of barA and barC (barC's rows all 0, barA's term lists
+// numbered 0, 1, ...), the domain sizes without the exponential cone and
+// with the power cone's number of alphas, and no domain name list when no
+// domain has a name.
+TEST_F(TaskFileLayout, ConicAndSemidefiniteEntries)
+{
+  ASSERT_EQ(ZLM_appendvars(task, 3), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 2), 0);
+  const int32_t members[3] = {0, 1, 2};
+  ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0.0, 3, members), 0);
+  const int32_t dim = 2, si[1] = {1}, sj[1] = {0};
+  const double sv[1] = {1};
+  int64_t m = -1;
+  ASSERT_EQ(ZLM_appendbarvars(task, 1, &dim), 0);
+  ASSERT_EQ(ZLM_appendsparsesymmat(task, dim, 1, si, sj, sv, &m), 0);
+  const double weight = 2.5;
+  ASSERT_EQ(ZLM_putbaraij(task, 1, 0, 1, &m, &weight), 0);
+  ASSERT_EQ(ZLM_putbarcj(task, 0, 1, &m, &weight), 0);
+  ZLMint64t d = -1;
+  const double alpha[2] = {0.25, 0.75};
+  ASSERT_EQ(ZLM_appendquadraticconedomain(task, 3, &d), 0);
+  ASSERT_EQ(ZLM_appendprimalexpconedomain(task, &d), 0);
+  ASSERT_EQ(ZLM_appendprimalpowerconedomain(task, 3, 2, alpha, &d), 0);
+
+  std::string bytes = write();
+  std::vector<std::string> names = tarnames(bytes);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Task/data/qcone/conepar"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Task/data/domain/name"), 0);
+  EXPECT_EQ(entry(bytes, "Task/data/qcone/conetype"), matrixheader(8, 1, 3, 1, 1, 1) + "q");
+  EXPECT_EQ(entry(bytes, "Task/data/qcone/sub"),
+            matrixheader(12, 0, 3, 1, 3, 3, 1) + raw(std::vector<int32_t>{0, 3, 0, 1, 2}));
+  EXPECT_EQ(entry(bytes, "Task/data/bara/sparsity"),
+            matrixheader(2, 0, 3, 2, 1, 1) + raw(std::vector<int32_t>{1, 0}));
+  EXPECT_EQ(entry(bytes, "Task/data/bara/alpha"), matrixheader(12, 9, 4, 1, 1, 1, 1) +
+                                                      raw(std::vector<int64_t>{0, 1, 0}) +
+                                                      raw(std::vector<double>{2.5}));
+  EXPECT_EQ(entry(bytes, "Task/data/barc/sparsity"),
+            matrixheader(2, 0, 3, 1, 1, 1) + raw(std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(entry(bytes, "Task/data/domain/types"), matrixheader(8, 1, 4, 1, 3, 3) + "qep");
+  EXPECT_EQ(entry(bytes, "Task/data/domain/i64data"),
+            matrixheader(8, 4, 4, 1, 3, 3) + raw(std::vector<int64_t>{3, 3, 2}));
+  EXPECT_EQ(entry(bytes, "Task/data/domain/doubledata"),
+            matrixheader(8, 9, 4, 1, 2, 2) + raw(std::vector<double>{0.25, 0.75}));
+
+  // A power cone (on variables of their own, as cones do not share
+  // members) brings the parameters of all cones.
+  const int32_t more[3] = {5, 4, 3};
+  ASSERT_EQ(ZLM_appendvars(task, 3), 0);
+  ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_PPOW, 0.5, 3, more), 0);
+  bytes = write();
+  EXPECT_EQ(entry(bytes, "Task/data/qcone/conetype"), matrixheader(8, 1, 3, 1, 2, 2) + "qp");
+  const std::string conepar = entry(bytes, "Task/data/qcone/conepar");
+  ASSERT_EQ(conepar.size(), 40u + 16u);
+  EXPECT_EQ(conepar.substr(0, 40), matrixheader(8, 9, 3, 1, 2, 2));
+  EXPECT_EQ(conepar.substr(48), raw(std::vector<double>{0.5}));
+}
+
 TEST_F(TaskFileLayout, SolverResultFileCarriesInformationAndGoesBackIntoTheTask)
 {
   fulltask(task);
