@@ -212,3 +212,142 @@ int32_t psimplex_listtarget(const psimplex_listshape *s)
   }
   return static_cast<int32_t>(std::min<int64_t>(target, INT32_MAX));
 }
+
+namespace {
+
+// The list during a rebuild: n counts the marked entries, while the list
+// array may still hold unmarked ones until it is compacted.
+struct rebuild {
+  sysenvt *sys;
+  simplexstatt *stat;
+  int32_t phase, numcon, numvar;
+  const spmatt *a;
+  const int32_t *skx, *bkx;
+  int32_t iter;
+  psimplex_partiallist *pl;
+  int32_t len = 0;  // entries in the list array
+  int32_t n = 0;    // marked entries
+
+  bool singleton(int32_t j) const { return a->end[j] - a->begin[j] == 1; }
+  bool kept(int32_t j) const
+  {
+    if (phase == 2) return bkx[j] == ZLM_BK_FR && skx[j] != ZLM_SK_BAS;
+    return skx[j] == ZLM_SK_SUPBAS || (skx[j] != ZLM_SK_BAS && singleton(j));
+  }
+  bool protect(int32_t j) const { return skx[j] == ZLM_SK_SUPBAS || (phase == 1 && singleton(j)); }
+  void append(int32_t j, bool weigh)
+  {
+    pl->mark[j] = 1;
+    pl->list[len++] = j;
+    ++n;
+    if (weigh) pl->wx[j] = 1.0 + simplex_random(&stat->seed);
+  }
+  void drop(int32_t j)
+  {
+    pl->mark[j] = 0;
+    --n;
+  }
+  void compact()
+  {
+    int32_t kept = 0;
+    for (int32_t k = 0; k < len; ++k)
+      if (pl->mark[pl->list[k]]) pl->list[kept++] = pl->list[k];
+    SYSENV_ASSERT(sys, kept == n);
+    len = kept;
+  }
+  // Sweep a of the growing and b's acceptance, over the variables cyclically
+  // from a random start until the goal is reached.
+  template <class Accept>
+  void grow(int32_t goal, Accept accept)
+  {
+    const int32_t start = static_cast<int32_t>(numvar * simplex_random(&stat->seed));
+    for (int32_t k = 0; k < numvar && n < goal; ++k) {
+      const int32_t j = (start + k) % numvar;
+      if (pl->mark[j] || bkx[j] == ZLM_BK_FX) continue;
+      if (accept(j)) append(j, false);
+    }
+  }
+};
+
+}  // namespace
+
+void psimplex_rebuildlist(sysenvt *sys, simplexstatt *stat, const simplexparamt *par, int32_t phase,
+                          int32_t numcon, int32_t numvar, const spmatt *a, spmatt *acolt,
+                          int64_t *entries, simplexacoltlistt *exceptions, const int32_t *skx,
+                          const int32_t *bkx, const psimplex_candidates *cand, int32_t target,
+                          int32_t iter, double tol, psimplex_partiallist *pl)
+{
+  rebuild b{sys, stat, phase, numcon, numvar, a, skx, bkx, iter, pl};
+  b.len = b.n = pl->size;
+  if (cand->count == 0) {
+    for (int32_t k = 0; k < pl->size; ++k) pl->mark[pl->list[k]] = 0;
+    b.len = b.n = 0;
+  } else {
+    for (int32_t k = 0; k < cand->count; ++k) {
+      const int32_t j = cand->index[k] - numcon;
+      if (j >= 0 && !pl->mark[j]) b.append(j, true);
+    }
+    int32_t keep = 0;
+    for (int32_t j = 0; j < numvar; ++j)
+      if (b.kept(j)) {
+        ++keep;
+        if (!pl->mark[j]) b.append(j, true);
+      }
+    const int32_t goal = keep + target;
+    if (b.n > goal) {
+      // Stale entries first.
+      for (int32_t k = 0; k < b.len && b.n > goal; ++k) {
+        const int32_t j = pl->list[k];
+        if (!b.protect(j) && pl->lastattractive[j] < iter - 10) b.drop(j);
+      }
+      b.compact();
+    }
+    if (b.n > goal) {
+      // Then the candidates scoring below the average.
+      (void)simplex_random(&stat->seed);
+      double sum = 0.0;
+      int32_t nonzero = 0;
+      for (int32_t k = 0; k < cand->count; ++k)
+        if (cand->score[cand->index[k]] != 0.0) {
+          sum += cand->score[cand->index[k]];
+          ++nonzero;
+        }
+      const double average = nonzero > 0 ? sum / nonzero : tol;
+      for (int32_t k = 0; k < b.len && b.n > goal; ++k) {
+        const int32_t j = pl->list[k];
+        SYSENV_ASSERT(sys, pl->mark[j] != 0);
+        const double s = cand->score[numcon + j];
+        if (!b.protect(j) && s != 0.0 && s < average) b.drop(j);
+      }
+      b.compact();
+    }
+    if (b.n > goal) {
+      // Then at random, each entry kept with probability p.
+      const double p = (goal + 1.0) / (b.n + 1.0);
+      for (int32_t k = 0; k < b.len && b.n > goal; ++k) {
+        const int32_t j = pl->list[k];
+        if (!b.protect(j) && simplex_random(&stat->seed) > p) b.drop(j);
+      }
+      b.compact();
+    }
+    if (b.n < goal) {
+      b.grow(goal, [&](int32_t j) {
+        return pl->lastattractive[j] < iter - 500 || skx[j] == ZLM_SK_SUPBAS;
+      });
+      const double q = (b.n + 1.0) / (goal + 1.0);
+      b.grow(goal,
+             [&](int32_t j) { return simplex_random(&stat->seed) > q || skx[j] == ZLM_SK_SUPBAS; });
+    }
+  }
+  pl->size = b.n;
+  psimplex_buildacolt(sys, stat, par, numcon, numvar, a, acolt, entries, skx, 1, pl->size,
+                      pl->list);
+  for (int32_t k = 0; k < exceptions->count; ++k) exceptions->pos[exceptions->list[k]] = 0;
+  exceptions->count = 0;
+  int32_t at = pl->size;
+  for (int32_t j = 0; j < numvar; ++j)
+    if (!pl->mark[j]) pl->list[at++] = j;
+  stat->lastrebuild = iter;
+  stat->lastlistsize = pl->size;
+  stat->lastcandcount = cand->count;
+}

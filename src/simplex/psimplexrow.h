@@ -26,6 +26,7 @@ struct lut;
 struct bigint;
 struct simplexparamt;
 struct simplexstatt;
+struct simplexacoltlistt;
 
 // Refills every row of acolt (its start kept, its end reset; a start
 // outside the store's storage is a failed internal check) with the columns
@@ -95,5 +96,43 @@ struct psimplex_listshape {
 // most half the variables) for a rebuild within 500 iterations of the last.
 // Never below 20.
 int32_t psimplex_listtarget(const psimplex_listshape *s);
+
+// The partial variable list with what the rebuild keeps per variable.
+struct psimplex_partiallist {
+  int32_t size;             // listed variables (0: all active)
+  int32_t *list;            // numvar entries: the listed ones, then the others
+  int32_t *mark;            // per variable, nonzero when listed
+  int32_t *lastattractive;  // per variable, iteration it was last attractive
+  double *wx;               // per variable pricing weights
+};
+
+// The candidates of a full pricing over items 0 to numcon + numvar - 1:
+// count, their items and the scores by item (nonzero for a candidate).
+struct psimplex_candidates {
+  int32_t count;
+  const int32_t *index;
+  const double *score;
+};
+
+// Rebuilds the partial list after a full pricing (phase 1 or 2) for the
+// target size from psimplex_listtarget. No candidate empties the list.
+// Otherwise every variable candidate joins (weight 1 + r), and so does the
+// keep set (phase 2: free nonbasic variables; phase 1: superbasic ones and
+// nonbasic column singletons), which raises the goal G = target + its size.
+// A longer list is shrunk, sparing superbasic variables and in phase 1
+// column singletons, by up to three sweeps: stale entries (not attractive
+// in the last 10 iterations), candidates scoring below the average nonzero
+// score (tol when none), then at random; a shorter one grows by variables
+// not fixed that were not attractive for 500 iterations or are
+// superbasic, then at random. The unlisted variables are written behind
+// the list in increasing order, acolt is rebuilt over the list (over all
+// variables when it is empty) with *entries the number written, the
+// exception list is emptied, and stat->lastrebuild, lastlistsize and
+// lastcandcount record the rebuild.
+void psimplex_rebuildlist(sysenvt *sys, simplexstatt *stat, const simplexparamt *par, int32_t phase,
+                          int32_t numcon, int32_t numvar, const spmatt *a, spmatt *acolt,
+                          int64_t *entries, simplexacoltlistt *exceptions, const int32_t *skx,
+                          const int32_t *bkx, const psimplex_candidates *cand, int32_t target,
+                          int32_t iter, double tol, psimplex_partiallist *pl);
 
 #endif

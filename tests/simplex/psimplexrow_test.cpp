@@ -2,6 +2,7 @@
 // its row and column modes, and the partial-list target size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "simplex/psimplexrow.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
+#include "simplex/usimplex.h"
 #include "zolma.h"
 
 namespace {
@@ -311,6 +313,135 @@ TEST(PsimplexListTarget, SizeRuleTable)
     const psimplex_listshape s{c.count,      c.lunnz,        c.numcon,       c.numvar, c.primalfreq,
                                c.iterations, c.sincerebuild, c.lastlistsize, &btran,   &rows};
     EXPECT_EQ(psimplex_listtarget(&s), c.want) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Rebuilds of the partial list for the given target (tol 1e-9, iteration
+// 1000): the list must hold every variable of must and none of never, with
+// a size within [least, most]; in every case the complement follows the
+// list in increasing order, the marks match, acolt covers the listed (or
+// all) nonbasic unfixed columns and the exception list is emptied.
+TEST_F(RowFixture, RebuildListKeepsShrinksAndGrows)
+{
+  constexpr int32_t iter = 1000;
+  struct Case {
+    const char *name;
+    int32_t phase, target;
+    std::vector<int32_t> list;                     // before
+    std::vector<std::pair<int32_t, double>> cand;  // items and scores
+    std::vector<int32_t> stale, superbasic, free, fixed;
+    std::set<int32_t> must, never;
+    int32_t least, most;
+  } cases[] = {
+      {"no candidate empties the list", 2, 5, {0, 2}, {}, {}, {}, {}, {}, {}, {}, 0, 0},
+      // G = 1 + 1: stale 2 goes, then 4 scores below the average 3.
+      {"phase 2: free variable kept, stale and weak go",
+       2,
+       1,
+       {0, 2, 4},
+       {{m + 0, 5.0}, {m + 4, 1.0}, {1, 9.0}},
+       {2},
+       {},
+       {3},
+       {},
+       {0, 3},
+       {1, 2, 4, 5},
+       2,
+       2},
+      // G = 1 (the singleton 1): every stale entry goes but the singleton.
+      {"phase 1: column singleton never removed",
+       1,
+       0,
+       {1, 0, 2, 3, 4},
+       {{m + 0, 2.0}},
+       {0, 1, 2, 3, 4},
+       {},
+       {},
+       {},
+       {1},
+       {0, 2, 3, 4, 5},
+       1,
+       1},
+      // G = 4: 2 (not attractive for 500 iterations) and superbasic 4 join
+      // first, then at random; fixed 5 never.
+      {"growing", 2, 4, {}, {{m + 0, 1.0}}, {2}, {4}, {}, {5}, {0, 2, 4}, {5}, 3, 4},
+      {"shrinking at random spares the superbasic",
+       2,
+       1,
+       {0, 1, 2, 3, 4},
+       {{m + 0, 1.0}, {m + 1, 1.0}, {m + 2, 1.0}, {m + 3, 1.0}, {m + 4, 1.0}},
+       {},
+       {3},
+       {},
+       {},
+       {3},
+       {},
+       1,
+       5},
+  };
+  for (const Case &c : cases) {
+    std::vector<int32_t> list(n, -1), mark(n, 0), last(n, iter), bkx(n, ZLM_BK_LO);
+    std::vector<double> wx(n, 7.0), score(m + n, 0.0);
+    std::vector<int32_t> candidx;
+    skx.assign(n, ZLM_SK_LOW);
+    for (size_t k = 0; k < c.list.size(); ++k) {
+      list[k] = c.list[k];
+      mark[c.list[k]] = 1;
+    }
+    for (const auto &[k, s] : c.cand) {
+      candidx.push_back(k);
+      score[k] = s;
+    }
+    for (int32_t j : c.stale) last[j] = iter - 501;
+    for (int32_t j : c.superbasic) skx[j] = ZLM_SK_SUPBAS;
+    for (int32_t j : c.free) bkx[j] = ZLM_BK_FR;
+    for (int32_t j : c.fixed) bkx[j] = ZLM_BK_FX;
+    std::vector<int32_t> exlist{2, 0}, expos(n, 0);
+    expos[2] = 1;
+    expos[0] = 2;
+    simplexacoltlistt exceptions{2, exlist.data(), expos.data()};
+    psimplex_partiallist pl{static_cast<int32_t>(c.list.size()), list.data(), mark.data(),
+                            last.data(), wx.data()};
+    const psimplex_candidates cands{static_cast<int32_t>(candidx.size()), candidx.data(),
+                                    score.data()};
+    int64_t entries = -1;
+    psimplex_rebuildlist(env.get(), &stat, &par, c.phase, m, n, cols.a, acolt, &entries,
+                         &exceptions, skx.data(), bkx.data(), &cands, c.target, iter, 1e-9, &pl);
+    const std::set<int32_t> listed(list.begin(), list.begin() + pl.size);
+    EXPECT_EQ(static_cast<int32_t>(listed.size()), pl.size) << c.name;
+    EXPECT_GE(pl.size, c.least) << c.name;
+    EXPECT_LE(pl.size, c.most) << c.name;
+    for (int32_t j : c.must) EXPECT_TRUE(listed.count(j)) << c.name << " " << j;
+    for (int32_t j : c.never) EXPECT_FALSE(listed.count(j)) << c.name << " " << j;
+    std::vector<int32_t> rest;
+    for (int32_t j = 0; j < n; ++j) {
+      EXPECT_EQ(mark[j] != 0, listed.count(j) == 1) << c.name << " " << j;
+      if (!listed.count(j)) rest.push_back(j);
+    }
+    EXPECT_EQ(std::vector<int32_t>(list.begin() + pl.size, list.end()), rest) << c.name;
+    // Candidates that joined got a weight in [1, 2); others kept theirs.
+    for (const auto &[k, s] : c.cand)
+      if (k >= m && listed.count(k - m) && std::count(c.list.begin(), c.list.end(), k - m) == 0) {
+        EXPECT_GE(wx[k - m], 1.0) << c.name;
+        EXPECT_LT(wx[k - m], 2.0) << c.name;
+      }
+    for (int32_t j : c.stale)
+      if (listed.count(j) && std::count(c.list.begin(), c.list.end(), j) == 0)
+        EXPECT_EQ(wx[j], 7.0) << c.name << " " << j;
+    int64_t want = 0;
+    for (int32_t j = 0; j < n; ++j)
+      if ((pl.size == 0 || listed.count(j)) && bkx[j] != ZLM_BK_FX && skx[j] != ZLM_SK_FIX)
+        want += static_cast<int64_t>(cv[j].size());
+    EXPECT_EQ(entries, want) << c.name;
+    EXPECT_EQ(exceptions.count, 0) << c.name;
+    EXPECT_EQ(expos, std::vector<int32_t>(n, 0)) << c.name;
+    EXPECT_EQ(stat.lastrebuild, iter) << c.name;
+    EXPECT_EQ(stat.lastlistsize, pl.size) << c.name;
+    EXPECT_EQ(stat.lastcandcount, static_cast<int32_t>(candidx.size())) << c.name;
   }
 }
 
