@@ -135,6 +135,11 @@ struct simplexstatt {
   int32_t dse_iters, dse_rho, dse_row, dse_col, dse_tau, dse_upd, dse_listupd;
   int32_t seed;
   int32_t dse_exact_on;
+  // The primal simplex's last partial-list rebuild: its iteration, the list
+  // size and the candidate count then.
+  int32_t lastrebuild;
+  int32_t lastlistsize;
+  int32_t lastcandcount;
 };
 
 // Initial state before an optimization: all zero except cleanup 1,

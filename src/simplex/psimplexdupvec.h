@@ -1,0 +1,54 @@
+// The merge and the distribution of the primal simplex's duplicate-vector
+// feasibility run. Groups of items with equal (rescaled) columns, such as
+// parallel columns or a constraint with its singleton columns, are merged
+// into one representative whose bounds are the sums of the members'
+// bounds; a feasible point of the merged problem is then spread back over
+// the members within their own bounds.
+//
+// Items are numbered as in the classic simplex: below numcon a constraint,
+// numcon + j variable j.
+#ifndef ZOLMA_SIMPLEX_PSIMPLEXDUPVEC_H
+#define ZOLMA_SIMPLEX_PSIMPLEXDUPVEC_H
+
+#include <cstdint>
+
+struct sysenvt;
+
+// The duplicate-vector groups: group g holds the items
+// member[begin[g]] to member[end[g] - 1].
+struct simplex_dupgroups {
+  int32_t members;
+  int32_t groups;
+  const int32_t *begin;
+  const int32_t *end;
+  const int32_t *member;
+};
+
+// Merges every group in place. The representative is the group's last
+// constraint, else its first member when that is a variable (a group
+// without one, or an empty group, is a failed internal check); every other
+// variable member is fixed at zero. The representative's key and bounds
+// become the sums of the members' finite bounds (RA, LO, UP or FR as both,
+// only the lower, only the upper or neither side is finite for every
+// member); a variable representative gets repmark 1 and starts at the sum
+// of the members' start values (LO its lower bound, UP its upper, FX and RA
+// the bound nearer zero, the upper on a tie, FR 0).
+void psimplex_dupvecmerge(sysenvt *sys, int32_t numcon, const simplex_dupgroups *g, int32_t *bkc,
+                          double *blc, double *buc, int32_t *bkx, double *blx, double *bux,
+                          double *xx, double *repmark);
+
+// Spreads the current values of every group (their sum, by the members'
+// values in xc and xx) over its members in list order by the saved keys and
+// bounds: a member goes to its lower bound while the members after it can
+// still absorb the rest (an unbounded upper side among them, or the rest
+// within tolx of their upper sum), else to its upper bound on the mirror
+// test, else it takes the rest clipped into its bounds. When the
+// representative was basic the first member taking the rest (the last one
+// at the latest) becomes basic, later ones superbasic.
+void psimplex_dupvecdistribute(sysenvt *sys, int32_t numcon, const simplex_dupgroups *g,
+                               double tolx, const int32_t *bkc, const double *blc,
+                               const double *buc, const int32_t *bkx, const double *blx,
+                               const double *bux, int32_t *skc, int32_t *skx, double *xc,
+                               double *xx);
+
+#endif
