@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "cpub/cotton.h"
 #include "cpub/sysenv.h"
@@ -56,6 +57,7 @@ struct point {
 struct measures {
   double pfeas, dfeas, dfeassc, dz, bndsc, gfeas, gapsc, pfeasinf, dfeasinf, gapm;
   double cx, by;
+  double dsize;  // the largest term or multiplier of the linear and conic dual residual
 };
 
 // Everything a run keeps between phases.
@@ -201,9 +203,15 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s,
     dinf = std::fmax(dinf, std::fabs(d[i] + (i >= nl ? p.s[i - nl] : 0.0)));
   for (int64_t i = 0; i < r.nbar; ++i) dinf = std::fmax(dinf, std::fabs(baraty[i] + p.S[i]));
   out.dfeasinf = std::fmax(dz, dinf);
-  double df = 0.0;
-  for (int32_t i = 0; i < n; ++i)
-    df = std::fmax(df, std::fabs(d[i] + (i >= nl ? p.s[i - nl] : 0.0) - p.tau * st->objc[i]));
+  double df = 0.0, dsize = 0.0;
+  for (int32_t i = 0; i < n; ++i) {
+    const double si = i >= nl ? p.s[i - nl] : 0.0, ci = p.tau * st->objc[i];
+    df = std::fmax(df, std::fabs(d[i] + si - ci));
+    dsize = std::fmax(dsize, std::fmax(std::fabs(d[i]), std::fmax(std::fabs(si), std::fabs(ci))));
+  }
+  // The multipliers enter the residual summed: their size sets its rounding.
+  dsize = std::fmax(dsize, std::fmax(std::fmax(amax(m, p.y), amax(nb, p.yz)), amax(nfx, p.yfx)));
+  out.dsize = dsize;
   double *cbar = r.nbar > 0 ? intpntco_slice(st->mathenv, &w, r.nbar) : nullptr;
   if (r.nbar > 0) {
     intpntco_zero(cbar, r.nbar);
@@ -1343,8 +1351,14 @@ trialresult trial(run &r, double a) {
   measures cm;
   intpntco_trialresiduals(r, cur, ts, sc.auxprimal, sc.auxdual, sc.auxdualsdp, cm, true);
   const double d1 = cm.dfeassc;
+  // A dual residual at the rounding level of its own terms cannot shrink
+  // further: it passes. Without this floor a point near an infeasibility
+  // certificate, where tau goes to 0 and with it the absolute bound, has
+  // every step refused and stalls.
+  const double dfloor = 100.0 * std::numeric_limits<double>::epsilon() * tm.dsize;
   if (ok && d1 > 0.0)
-    ok = tm.dfeassc <= f * d1 || tm.dfeas <= tp.tau * (2.0 + nc) * sett->toldfeas;
+    ok = tm.dfeassc <= f * d1 || tm.dfeas <= tp.tau * (2.0 + nc) * sett->toldfeas ||
+         tm.dfeas <= dfloor;
   double d2 = 0.0;
   for (int32_t i = 0; i < r.nb; ++i)
     d2 = std::fmax(d2, std::fabs((cur.yz[i] + cur.sz[i]) / ts.bndscale[i]));

@@ -229,6 +229,10 @@ TEST(OuterApproximation, GivesTheOptimumOfTheConicSearch)
   std::vector<Model> models = {nearestpoint(), hyperbola(), parabola(), disc()};
   for (uint32_t seed : {1u, 2u, 3u}) models.push_back(portfolio(seed, 6, 2));
   models.push_back(portfolio(7, 14, 4));
+  // Thirty assets, three chosen: without the approximation the conic
+  // optimizer meets infeasible nodes whose certificate it must reach with
+  // the dual residual at its rounding level.
+  for (uint32_t seed : {5u, 11u}) models.push_back(portfolio(seed, 30, 3));
   for (const Model &m : models) {
     SCOPED_TRACE(m.name);
     // The conic cuts are no root cut rounds: without those the
