@@ -416,4 +416,26 @@ TEST_F(Lp1Sensitivity, CommandLineWritesTheReportBesideTheProblemFile)
   EXPECT_EQ(readtext(folder + "/lp1.sen"), expected);
 }
 
+TEST_F(Lp1Sensitivity, CommandLineKeepsASpecificationThatHasTheReportsName)
+{
+  // A specification named as the default result file (the problem file's
+  // name with the extension "sen") is not overwritten: the report goes to
+  // the log.
+  const std::string folder = tmpdir() + "/Lp1SensitivityCliSameName";
+  std::system(("rm -rf '" + folder + "'").c_str());
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string spec = readtext(kSpec);
+  writetext(folder + "/lp1.mps", readtext(kLp1));
+  writetext(folder + "/lp1.sen", spec);
+  const std::string command = std::string(ZOLMA_PROGRAM) + " '" + folder + "/lp1.mps' -sen '" +
+                              folder + "/lp1.sen' > '" + folder + "/log.txt' 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << readtext(folder + "/log.txt");
+  EXPECT_EQ(readtext(folder + "/lp1.sen"), spec);
+  const std::string log = readtext(folder + "/log.txt");
+  EXPECT_NE(log.find("BOUNDS CONSTRAINTS\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("OBJECTIVE VARIABLES\n"), std::string::npos) << log;
+}
+
 }  // namespace

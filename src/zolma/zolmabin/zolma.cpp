@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -778,10 +779,14 @@ void solve(run &r, const std::vector<std::string> &args)
     ZLMint32t all = 0;
     ZLM_getintparam(task, ZLM_IPAR_SENSITIVITY_ALL, &all);
     if (o.sensitivity || all != 0) {
+      // The report goes beside the problem file unless a name is given; a
+      // specification that already holds that name is never overwritten by
+      // its own report, which then goes to the log.
       const std::string resfile = getstr(task, ZLM_SPAR_SENSITIVITY_RES_FILE_NAME, &rc);
-      if (resfile.empty())
-        ZLM_putstrparam(task, ZLM_SPAR_SENSITIVITY_RES_FILE_NAME,
-                        replaceextension(datafile, "sen").c_str());
+      const std::string beside = replaceextension(datafile, "sen");
+      std::error_code failed;
+      if (resfile.empty() && !std::filesystem::equivalent(beside, o.sen, failed))
+        ZLM_putstrparam(task, ZLM_SPAR_SENSITIVITY_RES_FILE_NAME, beside.c_str());
       if (!o.sen.empty() || all == 1) {
         ZLM_putstrparam(task, ZLM_SPAR_SENSITIVITY_FILE_NAME, o.sen.c_str());
         ZLM_sensitivityreport(task, ZLM_STREAM_LOG);
