@@ -133,6 +133,7 @@ const char *const kCases[] = {
     "-x @DATA@/lp1.mps -+ -d ZLM_IPAR_LOG notanumber",
     "-x @DATA@/lp1.mps -+ -out @TMP@/plus.opf",
     "-x @DATA@/lp1.mps -+ -max -+ -min",
+    "-x @DATA@/lp1.mps -out @TMP@/twice.opf -+ -+",
     "-x -+ @DATA@/lp1.mps",
     "-x @DATA@/lp1.mps -out @TMP@/first.opf -out @TMP@/second.opf",
 };

@@ -185,7 +185,8 @@ TEST_F(ZolmaProgramTest, BlankVectorNameSuggestsTheFixedForm)
 }
 
 // Without -x the library is asked to optimize; its response is the run's,
-// and the solution file is written beside the (copied) input.
+// and the solution file is written beside the (copied) input. The
+// feasibility repair file is reported after optimizing also without -info.
 TEST_F(ZolmaProgramTest, OptimizingReportsTheLibrarysResponse)
 {
   const std::string input = tmpfile("lp1.mps");
@@ -194,8 +195,11 @@ TEST_F(ZolmaProgramTest, OptimizingReportsTheLibrarysResponse)
     std::ofstream to(input, std::ios::binary);
     to << from.rdbuf();
   }
-  const ProgramRun r = zolma(input);
+  const ProgramRun r = zolma(input + " -infrepo " + tmpfile("rep.opf"));
   EXPECT_NE(r.output.find("Optimizer summary"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Writing feasibility analysis problem to file - " + tmpfile("rep.opf")),
+            std::string::npos)
+      << r.output;
   EXPECT_NE(r.output.find("Solution status : OPTIMAL"), std::string::npos) << r.output;
   const std::string last = lastline(r.output);
   ASSERT_EQ(last.rfind("Return code - ", 0), 0u);

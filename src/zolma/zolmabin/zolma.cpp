@@ -723,7 +723,11 @@ void solve(run &r, const std::vector<std::string> &args)
 
   if (plus < args.size()) {
     for (size_t k = plus + 1; k < args.size(); ++k)
-      if (args[k] == kPlus) return;  // a second "-+" fails the pass
+      if (args[k] == kPlus) {  // a second "-+" is an argument error of the second pass
+        std::printf("Error in argument: %s\n", kPlus.c_str());
+        r.response = ZLM_RES_ERR_IN_ARGUMENT;
+        return;
+      }
     r.response = applyoptions(r, args, plus + 1, args.size(), false, &ok);
     if (!ok || r.response != ZLM_RES_OK) return;
   }
@@ -793,15 +797,14 @@ void solve(run &r, const std::vector<std::string> &args)
       }
     }
   }
-  if (!o.info.empty()) {
-    rc = writeinfeasible(r);
-    if (rc == ZLM_RES_OK && !o.infrepo.empty())
-      ZLM_echotask(task, ZLM_STREAM_MSG,
-                   "Writing feasibility analysis problem to file - %s\n"
-                   "*** The feasibility analysis problem is not available; no file is written.\n",
-                   o.infrepo.c_str());
-    keepfirst(r.response, rc);
-  }
+  // The infeasible subproblems, then (also without -info) the repair file.
+  rc = o.info.empty() ? ZLM_RES_OK : writeinfeasible(r);
+  if (rc == ZLM_RES_OK && !o.infrepo.empty())
+    ZLM_echotask(task, ZLM_STREAM_MSG,
+                 "Writing feasibility analysis problem to file - %s\n"
+                 "*** The feasibility analysis problem is not available; no file is written.\n",
+                 o.infrepo.c_str());
+  keepfirst(r.response, rc);
 }
 
 // Writing the task and the dual problem, then releasing everything.
