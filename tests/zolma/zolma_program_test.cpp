@@ -2,7 +2,8 @@
 // runs without a file, with -h and -deps, a conversion with -x and -out
 // (also compressed), a missing file with and without -r and -rout, the
 // error paths with their codes and exit statuses, a run that asks the
-// library to optimize, and a PTF file converted.
+// library to optimize, the infeasible subproblems of -info, and a PTF file
+// converted.
 #include "files_fixture.h"
 
 #include <sys/wait.h>
@@ -59,7 +60,6 @@ TEST_F(ZolmaProgramTest, RunsWithoutAProblem)
   r = zolma("-deps");
   EXPECT_EQ(r.output.rfind("# ZOLMA third-party dependencies\n\n- zstd (", 0), 0u) << r.output;
   EXPECT_EQ(lastline(r.output), "Return code - 0  [ZLM_RES_OK]");
-
 }
 
 TEST_F(ZolmaProgramTest, ConvertsWithoutOptimizing)
@@ -139,8 +139,8 @@ TEST_F(ZolmaProgramTest, ErrorPathsExitWithTheirCodes)
        "Error in argument: -out\n"},
       {"-anasoli xyz " + data("lp1.mps"), ZLM_RES_ERR_IN_ARGUMENT, 1200 % 256,
        "Error while procssing argument: -anasoli\n"},
-      {"-x -p " + tmpfile("missing.prm") + " " + data("lp1.mps"), ZLM_RES_ERR_FILE_OPEN,
-       1052 % 256, "could not be opened"},
+      {"-x -p " + tmpfile("missing.prm") + " " + data("lp1.mps"), ZLM_RES_ERR_FILE_OPEN, 1052 % 256,
+       "could not be opened"},
       {"-x " + tmpfile("missing.mps"), ZLM_RES_ERR_FILE_OPEN, 1052 % 256, "could not be read"},
       {"-x " + empty, ZLM_RES_ERR_TASK_INCOMPATIBLE, 255, "could not be read"},
       {"-x " + data("lp1.mps") + " -d ZLM_IPAR_LOG notanumber", ZLM_RES_ERR_PARAM_VALUE_STR,
@@ -207,6 +207,30 @@ TEST_F(ZolmaProgramTest, OptimizingReportsTheLibrarysResponse)
   EXPECT_EQ(code, 0);
   EXPECT_EQ(r.status, code % 256);
   EXPECT_NE(readtext(tmpfile("lp1.sol")).find("SOLUTION STATUS     : OPTIMAL"), std::string::npos);
+}
+
+// x + y <= 1 and x + y >= 2: both the interior and the basic solution are
+// certificates of primal infeasibility, so -info writes an infeasible
+// subproblem for each, its tag inserted before the first '.' of the name
+// (appended to a name without one); the subproblem holds both constraints.
+TEST_F(ZolmaProgramTest, InfeasibleSubproblemsGoBesideTheInfoName)
+{
+  const std::string input = std::string(ZOLMA_TEST_DATA_DIR) + "/infeasible_lp.mps";
+  const struct {
+    const char *info, *interior, *basic;
+  } kNames[] = {{"sub.opf", "sub.itr.inf.opf", "sub.bas.inf.opf"},
+                {"sub", "sub.itr.inf", "sub.bas.inf"}};
+  for (const auto &n : kNames) {
+    const ProgramRun r = zolma("-nowrsol " + input + " -info " + tmpfile(n.info));
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const char *written : {n.interior, n.basic}) {
+      EXPECT_NE(
+          r.output.find("\nWriting infeasible subproblem to file '" + tmpfile(written) + "'.\n"),
+          std::string::npos)
+          << r.output;
+      EXPECT_NE(readtext(tmpfile(written)).find("c2"), std::string::npos) << written;
+    }
+  }
 }
 
 }  // namespace
