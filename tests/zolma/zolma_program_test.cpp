@@ -125,6 +125,7 @@ TEST_F(ZolmaProgramTest, ErrorPathsExitWithTheirCodes)
   const std::string empty = tmpfile("empty.task");
   writetext(empty, "");
   const std::string out = tmpfile("ranged.lp");
+  const std::string missingdir = tmpfile("nosuchfolder");
   struct Case {
     std::string arguments;
     ZLMrescodee code;
@@ -151,6 +152,20 @@ TEST_F(ZolmaProgramTest, ErrorPathsExitWithTheirCodes)
        ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_RANGED_CONSTRAINTS, 4002 % 256, nullptr},
       {"-x " + data("lp1.mps") + " -out " + out + ".zst",
        ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_RANGED_CONSTRAINTS, 4002 % 256, nullptr},
+      // Files written after optimizing, also when the optimizer only
+      // terminated early: the first failure is the run's response.
+      {"-nowrsol " + data("lp1.mps") + " -term " + missingdir + "/t.txt", ZLM_RES_ERR_FILE_OPEN,
+       1052 % 256, "t.txt"},
+      {"-nowrsol " + data("lp1.mps") + " -stat " + missingdir + "/s.txt", ZLM_RES_ERR_FILE_OPEN,
+       1052 % 256, "s.txt"},
+      {"-nowrsol " + data("lp1.mps") + " -solstat " + missingdir + "/ss.txt", ZLM_RES_ERR_FILE_OPEN,
+       1052 % 256, "ss.txt"},
+      {"-nowrsol " + data("lp1.mps") + " -d ZLM_SPAR_SENSITIVITY_RES_FILE_NAME " +
+           tmpfile("lp1.sen") + " -sen " + tmpfile("missing.sen"),
+       ZLM_RES_ERR_FILE_OPEN, 1052 % 256, "missing.sen"},
+      {data("lp1.mps") + " -d ZLM_IPAR_INTPNT_MAX_ITERATIONS 1 -itro " + missingdir +
+           "/x.sol -baso " + missingdir + "/x.bas",
+       ZLM_RES_ERR_FILE_OPEN, 1052 % 256, "x.sol"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.arguments);

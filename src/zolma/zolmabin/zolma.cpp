@@ -641,9 +641,19 @@ ZLMrescodee writeinfeasible(run &r)
   return ZLM_RES_OK;
 }
 
+bool iserrorclass(ZLMrescodee code)
+{
+  ZLMint32t responseclass = 0;
+  ZLM_getresponseclass(code, &responseclass);
+  return responseclass == ZLM_RESPONSE_ERR;
+}
+
+// Keeps the first error: a failure replaces a response that is no error
+// (success, a warning or the optimizer's termination code), never an
+// earlier error.
 void keepfirst(ZLMrescodee &response, ZLMrescodee rc)
 {
-  if (response == ZLM_RES_OK) response = rc;
+  if (response == ZLM_RES_OK || (iserrorclass(rc) && !iserrorclass(response))) response = rc;
 }
 
 // ---- Dependencies ------------------------------------------------------------------------
@@ -755,9 +765,10 @@ void solve(run &r, const std::vector<std::string> &args)
   if (r.response != ZLM_RES_OK || !o.optimize) return;
 
   r.response = ZLM_optimize(task);
-  if (!o.term.empty()) ZLM_writetermination(task, o.term.c_str(), r.response);
-  if (!o.stat.empty()) ZLM_writestat(task, o.stat.c_str());
-  if (!o.solstat.empty()) ZLM_writesolutionstat(task, o.solstat.c_str());
+  if (!o.term.empty())
+    keepfirst(r.response, ZLM_writetermination(task, o.term.c_str(), r.response));
+  if (!o.stat.empty()) keepfirst(r.response, ZLM_writestat(task, o.stat.c_str()));
+  if (!o.solstat.empty()) keepfirst(r.response, ZLM_writesolutionstat(task, o.solstat.c_str()));
   interrupts = 0;
   stopped = false;
   ZLM_solutionsummary(task, ZLM_STREAM_MSG);
@@ -777,9 +788,7 @@ void solve(run &r, const std::vector<std::string> &args)
       written = ZLM_writejsonsol(task, o.jsolo.c_str());
     keepfirst(r.response, written);
   }
-  ZLMint32t responseclass = 0;
-  ZLM_getresponseclass(r.response, &responseclass);
-  if (responseclass != ZLM_RESPONSE_ERR) {
+  if (!iserrorclass(r.response)) {
     ZLMint32t all = 0;
     ZLM_getintparam(task, ZLM_IPAR_SENSITIVITY_ALL, &all);
     if (o.sensitivity || all != 0) {
@@ -793,7 +802,7 @@ void solve(run &r, const std::vector<std::string> &args)
         ZLM_putstrparam(task, ZLM_SPAR_SENSITIVITY_RES_FILE_NAME, beside.c_str());
       if (!o.sen.empty() || all == 1) {
         ZLM_putstrparam(task, ZLM_SPAR_SENSITIVITY_FILE_NAME, o.sen.c_str());
-        ZLM_sensitivityreport(task, ZLM_STREAM_LOG);
+        keepfirst(r.response, ZLM_sensitivityreport(task, ZLM_STREAM_LOG));
       }
     }
   }
