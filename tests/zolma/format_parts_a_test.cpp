@@ -1,4 +1,4 @@
-// File formats, line by line: the MPS writer's CPLEX dialect and the
+// File formats, line by line: the MPS writer's CPLEX dialect, its refusals and the
 // parameters that leave items out, the CBF coordinate sections (codes of
 // malformed sections, where their entries land), and the entry sequence of
 // a binary solution file for each kind of solution.
@@ -123,6 +123,49 @@ TEST_F(FormatPartsA, MpsWithoutFreeRowsAndIntegrality)
                            "CSECTION      k         0   QUAD\n"
                            "    x\n    y\n    z\n"
                            "ENDATA\n");
+}
+
+// The writer refuses semidefinite variables before affine conic
+// constraints before a cone the CPLEX dialect cannot hold; with incompatible
+// items ignored the file is written, an unfit cone in the CPLEX dialect as
+// its row and an empty QCMATRIX. Disjunctive constraints are refused by the
+// data-file dispatch before the writer is reached.
+TEST_F(FormatPartsA, MpsRefusalsComeInTheirOrder)
+{
+  ASSERT_EQ(ZLM_putobjname(task, "obj"), 0);
+  ASSERT_EQ(ZLM_appendvars(task, 3), 0);
+  const char *vars[] = {"a", "b", "c"};
+  for (ZLMint32t j = 0; j < 3; ++j) ASSERT_EQ(ZLM_putvarname(task, j, vars[j]), 0);
+  ASSERT_EQ(ZLM_putvarboundsliceconst(task, 0, 3, ZLM_BK_LO, 0, 1e30), 0);
+  const ZLMint32t pow[] = {0, 1, 2};
+  ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_PPOW, 0.5, 3, pow), 0);
+  ASSERT_EQ(ZLM_putconename(task, 0, "p"), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_WRITE_MPS_FORMAT, ZLM_MPS_FORMAT_CPLEX), 0);
+  const std::string path = tmpfile("refused.mps");
+  EXPECT_EQ(ZLM_writedata(task, path.c_str()), ZLM_RES_ERR_MPS_WRITE_CPLEX_INVALID_CONE_TYPE);
+  EXPECT_NE(lastresponse(task).message.find(
+                "An invalid cone type ('4') occurs when writing a CPLEX formatted MPS file."),
+            std::string::npos);
+  ASSERT_EQ(ZLM_appendafes(task, 2), 0);
+  ZLMint64t dom = 0;
+  ASSERT_EQ(ZLM_appendquadraticconedomain(task, 2, &dom), 0);
+  ASSERT_EQ(ZLM_appendaccseq(task, dom, 2, 0, nullptr), 0);
+  EXPECT_EQ(ZLM_writedata(task, path.c_str()),
+            ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_AFFINE_CONIC_CONSTRAINTS);
+  const ZLMint32t dim = 2;
+  ASSERT_EQ(ZLM_appendbarvars(task, 1, &dim), 0);
+  EXPECT_EQ(ZLM_writedata(task, path.c_str()), ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_SYM_MAT);
+  EXPECT_EQ(readtext(path), "");
+
+  ASSERT_EQ(ZLM_appenddjcs(task, 1), 0);
+  EXPECT_EQ(ZLM_writedata(task, path.c_str()),
+            ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_DISJUNCTIVE_CONSTRAINTS);
+
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_WRITE_IGNORE_INCOMPATIBLE_ITEMS, 1), 0);
+  ASSERT_EQ(ZLM_writedata(task, path.c_str()), 0);
+  const std::string text = readtext(path);
+  EXPECT_NE(text.find("ROWS\n N  obj\n L  p\nCOLUMNS\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("BOUNDS\nQCMATRIX      p\nENDATA\n"), std::string::npos) << text;
 }
 
 struct BadSection {
