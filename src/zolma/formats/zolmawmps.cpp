@@ -201,7 +201,7 @@ void mpswriter::choosenames()
 {
   if (!generic_) {
     const char *obj = zolmanam_getobjname(task_);
-    const int32_t classes[] = {ZOLMANAM_CON, ZOLMANAM_VAR, ZOLMANAM_CONE, 7};
+    const int32_t classes[] = {ZOLMANAM_CON, ZOLMANAM_VAR, ZOLMANAM_CONE, ZOLMANAM_NUMCLASSES};
     int32_t warning = ZLM_RES_OK;
     if (!zolmanam_isvalidname(obj)) {
       warning = resreport_wrn_invalid_mps_obj_name(SRC, __LINE__, task_);
