@@ -66,7 +66,8 @@ TEST_F(FormatEdgeTest, PtfConstraintBlockFaults)
   EXPECT_EQ(ZLM_readptfstring(task, "Task\nConstraints\n    c [ZERO(0)]"), ZLM_RES_ERR_PTF_FORMAT);
   EXPECT_EQ(lasterror(), "Syntax error in an PTF file: 3:16: Expected empty constraint.\n");
   // A constant directly followed by ";" reads the ";" as a name.
-  EXPECT_EQ(ZLM_readptfstring(task, "Task\nObjective\n    Minimize + 2;\n"), ZLM_RES_ERR_PTF_FORMAT);
+  EXPECT_EQ(ZLM_readptfstring(task, "Task\nObjective\n    Minimize + 2;\n"),
+            ZLM_RES_ERR_PTF_FORMAT);
   EXPECT_EQ(lasterror(), "Syntax error in an PTF file: 3:17: Invalid name.\n");
 }
 
@@ -82,11 +83,11 @@ TEST_F(FormatEdgeTest, PtfBoundDomains)
 {
   const double inf = 1e30;
   const RowBound cases[] = {
-      {"[]", ZLM_BK_FR, -inf, inf},           {"[;]", ZLM_BK_FR, -inf, inf},
-      {"[-inf;+inf]", ZLM_BK_FR, -inf, inf},  {"[inf;inf]", ZLM_BK_FR, -inf, inf},
-      {"[;5]", ZLM_BK_UP, -inf, 5},           {"[+inf;-5]", ZLM_BK_UP, -inf, -5},
-      {"[5;]", ZLM_BK_LO, 5, inf},            {"[5]", ZLM_BK_FX, 5, 5},
-      {"[ - 1; 2 ]", ZLM_BK_RA, -1, 2},       {"[-1.5e1;-inf]", ZLM_BK_LO, -15, inf},
+      {"[]", ZLM_BK_FR, -inf, inf},          {"[;]", ZLM_BK_FR, -inf, inf},
+      {"[-inf;+inf]", ZLM_BK_FR, -inf, inf}, {"[inf;inf]", ZLM_BK_FR, -inf, inf},
+      {"[;5]", ZLM_BK_UP, -inf, 5},          {"[+inf;-5]", ZLM_BK_UP, -inf, -5},
+      {"[5;]", ZLM_BK_LO, 5, inf},           {"[5]", ZLM_BK_FX, 5, 5},
+      {"[ - 1; 2 ]", ZLM_BK_RA, -1, 2},      {"[-1.5e1;-inf]", ZLM_BK_LO, -15, inf},
   };
   for (const RowBound &cs : cases) {
     SCOPED_TRACE(cs.domain);
@@ -106,8 +107,9 @@ TEST_F(FormatEdgeTest, PtfBoundDomains)
   // A block of size 1 without a row line gets one empty row, named after
   // the block; an "[OR]" without deeper lines is a disjunction without
   // clauses, and two nameless ones do not collide.
-  ASSERT_EQ(ZLM_readptfstring(task, "Task\nConstraints\n    e [0;1]\n    [OR]\n    [OR]\n"
-                                    "Variables\n    x\n"),
+  ASSERT_EQ(ZLM_readptfstring(task,
+                              "Task\nConstraints\n    e [0;1]\n    [OR]\n    [OR]\n"
+                              "Variables\n    x\n"),
             0)
       << lasterror();
   ASSERT_EQ(numcon(task), 1);
@@ -138,7 +140,8 @@ TEST_F(FormatEdgeTest, LpExactTokens)
        "Syntax error in an LP file at: 1:13.\n"},
       {"min\n x \001\nend", ZLM_RES_ERR_LP_FILE_FORMAT, "Syntax error in an LP file at: 1:3.\n"},
       {"min\n x\nst\n c: x >= 1\nbounds\n x <= 4\nbounds\n x >= 1\nend",
-       ZLM_RES_ERR_READ_LP_MISSING_END_TAG, "Syntax error in LP file on line: 6. Missing End tag?\n"},
+       ZLM_RES_ERR_READ_LP_MISSING_END_TAG,
+       "Syntax error in LP file on line: 6. Missing End tag?\n"},
       {"min\n 3 x * y\nend", ZLM_RES_ERR_READ_LP_MISSING_END_TAG,
        "Syntax error in LP file on line: 1. Missing End tag?\n"},
   };
@@ -147,11 +150,11 @@ TEST_F(FormatEdgeTest, LpExactTokens)
     EXPECT_EQ(ZLM_readlpstring(task, f.text), f.code);
     EXPECT_EQ(lasterror(), f.message);
   }
-  ASSERT_EQ(ZLM_readlpstring(other, "min\n x \\ caf\xc3\xa9 \x01\nst\n x + - y - + z - - w >= 1\nend"),
-            0)
+  ASSERT_EQ(
+      ZLM_readlpstring(other, "min\n x \\ caf\xc3\xa9 \x01\nst\n x + - y - + z - - w >= 1\nend"), 0)
       << lasterror(other);
-  EXPECT_EQ(row(other, 0), (std::vector<std::pair<ZLMint32t, double>>{
-                               {0, 1}, {1, -1}, {2, -1}, {3, 1}}));
+  EXPECT_EQ(row(other, 0),
+            (std::vector<std::pair<ZLMint32t, double>>{{0, 1}, {1, -1}, {2, -1}, {3, 1}}));
 }
 
 // One name follows its tag directly; without solutions the section is two
@@ -166,16 +169,17 @@ TEST_F(FormatEdgeTest, OpfSmallForms)
   ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_FR, 0, 0), 0);
   ASSERT_EQ(ZLM_putvartype(task, 0, ZLM_VAR_TYPE_INT), 0);
   ASSERT_EQ(ZLM_putcj(task, 0, 0.5), 0);
-  EXPECT_EQ(write("one.opf"), "[variables disallow_new_variables]x\n[/variables]\n\n"
-                              "[objective minimize]\n    0.5 x\n[/objective]\n"
-                              "[bounds]\n  [b] x free [/b]\n[/bounds]\n\n"
-                              "[integer]x\n[/integer]\n\n"
-                              "[solutions]\n[/solutions]\n");
+  EXPECT_EQ(write("one.opf"),
+            "[variables disallow_new_variables]x\n[/variables]\n\n"
+            "[objective minimize]\n    0.5 x\n[/objective]\n"
+            "[bounds]\n  [b] x free [/b]\n[/bounds]\n\n"
+            "[integer]x\n[/integer]\n\n"
+            "[solutions]\n[/solutions]\n");
 
   const std::pair<double, const char *> numbers[] = {
-      {1e20, "1e+20"},   {1e16, "1e+16"},         {1e15, "1000000000000000"},
-      {100, "100"},      {0.5, "0.5"},            {1.5e-5, "1.5e-05"},
-      {0.0001, "0.0001"}, {-0.1, "-0.1"},         {1.0 / 3, "0.3333333333333333"},
+      {1e20, "1e+20"},        {1e16, "1e+16"}, {1e15, "1000000000000000"},
+      {100, "100"},           {0.5, "0.5"},    {1.5e-5, "1.5e-05"},
+      {0.0001, "0.0001"},     {-0.1, "-0.1"},  {1.0 / 3, "0.3333333333333333"},
       {-2.5e300, "-2.5e+300"}};
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPF_WRITE_SOLUTIONS, 0), 0);
   ASSERT_EQ(ZLM_putvartype(task, 0, ZLM_VAR_TYPE_CONT), 0);
