@@ -413,8 +413,8 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
         d = lo_freesimplex_run(task, p, from, bas);
       else
         d = lo_simplex_run_from(task, p, primal, from, bas);
-      // The simplex engine is not part of the library yet: nothing ran and
-      // the task keeps its solutions.
+      // A run that failed inside the engine has been reported; the task
+      // keeps the solutions it had.
       if (d == ZLM_RES_ERR_INTERNAL) return d;
       hasbas = d == ZLM_RES_OK && bas.xx.size() == static_cast<size_t>(p.n);
       break;
