@@ -8,6 +8,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" -DZOLMA_WERROR=ON
 build=${ZOLMA_BUILD_DIR:-$root/build}
+# The library runs every BLAS call on its caller's thread; without this each
+# of the thousands of test processes would start OpenBLAS's thread pool (a
+# thread per core that spins for a while), minutes of processor time for
+# nothing. Tests that need it choose their own.
+export OPENBLAS_NUM_THREADS=${OPENBLAS_NUM_THREADS:-1}
 ctest --test-dir "$build" --output-on-failure -j "${ZOLMA_JOBS:-$(nproc)}" --timeout 600 </dev/null
 # The reader fuzz targets, a short run each, and the sanitizer run, when
 # clang is installed.
