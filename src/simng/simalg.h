@@ -31,6 +31,12 @@ template <class R>
 int32_t simalg_dual_purify(simstate<R> &st, const simlp_input &in, int32_t limit,
                            simtask_result &res);
 
+// The clean-up after an algorithm that ended in out: until a fresh factor
+// confirms the optimum for the true costs, primal infeasibilities go back to
+// the dual loop and dual infeasibilities to the primal one.
+template <class R>
+simloop simalg_settle(simstate<R> &st, simloop out);
+
 // The read-out of st after an algorithm that ended in out: the solution,
 // statuses and figures in res, judged on the caller's data.
 template <class R>

@@ -223,7 +223,7 @@ int32_t simstep_phase(const simstep_stack &s)
   return phase != 0 ? phase : simstep_default_phase(s.codes[s.depth - 1]);
 }
 
-void simstep_push(simstep_stack &s, int32_t code, const simstep_rec &rec)
+void simstep_push(simstep_stack &s, int32_t code, const simstep_frame &rec)
 {
   if (s.depth >= SIMSTEP_MAXDEPTH) std::abort();
   s.codes[s.depth] = code;
@@ -232,7 +232,7 @@ void simstep_push(simstep_stack &s, int32_t code, const simstep_rec &rec)
   ++s.stamp;
 }
 
-void simstep_replace(simstep_stack &s, int32_t code, const simstep_rec &rec)
+void simstep_replace(simstep_stack &s, int32_t code, const simstep_frame &rec)
 {
   s.codes[s.depth - 1] = code;
   s.recs[s.depth - 1] = rec;
@@ -245,13 +245,13 @@ void simstep_pop(simstep_stack &s)
   ++s.stamp;
 }
 
-simstep_rec *simstep_open(simstep_stack &s, int32_t i)
+simstep_frame *simstep_open(simstep_stack &s, int32_t i)
 {
   s.current = i;
   return &s.recs[i];
 }
 
-void simstep_close(simstep_stack &s, simstep_rec **rec)
+void simstep_close(simstep_stack &s, simstep_frame **rec)
 {
   s.current = -1;
   *rec = nullptr;

@@ -810,8 +810,9 @@ TEST(TaskRun, PlansStepsStopsOnTheCallbackAndClosesTheRun)
   rec.stop_at_poll = 5;
   ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
   EXPECT_EQ(stop, SIM_TRME_USERCALLBACK);
+  // The runner that stopped stays on top: the dual phase 2 of the plan.
   EXPECT_GT(t->step_depth(), 0);
-  EXPECT_EQ(t->step_code(t->step_depth() - 1), SIMSTEP_SEEK_OPTIMAL_DUAL);
+  EXPECT_EQ(t->step_code(t->step_depth() - 1), SIMSTEP_DUALPHASE2);
   rec.stop_at_poll = -1;
   EXPECT_EQ(solve(*t, &stop), SIM_SOLSTA_OPTIMAL);
   EXPECT_EQ(stop, SIM_TRME_OK);
@@ -890,7 +891,7 @@ TEST(TaskRun, LimitsProgressRowsAndUnwinding)
     load(*t, p);
     ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
     t->push_step(SIMSTEP_DUALPHASE2);
-    simstep_rec rec;
+    simstep_frame rec;
     rec.transform_kind = SIM_TRANSFORM_DUALBOUNDEDRAY;
     simstep_push(t->holder.s64->steps, SIMSTEP_TRANSFORM_DUALBOUNDEDRAY, rec);
     EXPECT_EQ(t->finish(), SIM_RES_INTERNAL);
@@ -1214,13 +1215,13 @@ TEST(TaskCodes, NameTablesStatusRulesAndTheStepStack)
 
   simstep_stack s;
   EXPECT_EQ(simstep_top_phase(s), 0);
-  simstep_push(s, SIMSTEP_DUALPHASE2, simstep_rec{});
+  simstep_push(s, SIMSTEP_DUALPHASE2, simstep_frame{});
   EXPECT_EQ(simstep_phase(s), SIM_PHASE_D2);
-  simstep_push(s, SIMSTEP_NONE, simstep_rec{});
+  simstep_push(s, SIMSTEP_NONE, simstep_frame{});
   simstep_pop(s);
   EXPECT_EQ(s.depth, 1);
   EXPECT_EQ(s.stamp, 3);
-  simstep_rec r;
+  simstep_frame r;
   r.phase = SIM_PHASE_P1;
   simstep_replace(s, SIMSTEP_PRIMALPHASE1, r);
   EXPECT_EQ(s.depth, 1);
@@ -1406,3 +1407,209 @@ TEST(TaskFactorSolve, MatchesTheDenseBasisInDoubleDouble)
 }
 
 }  // namespace
+
+namespace {
+
+// The code of the engine error a call raises (-1: none), or of a domain
+// error its message.
+template <class F>
+int32_t raised_code(F &&call, std::string *domain = nullptr)
+{
+  try {
+    call();
+  } catch (const sim_res_errorbase &e) {
+    return e.code();
+  } catch (const std::domain_error &e) {
+    if (domain) *domain = e.what();
+    return -2;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// The inline steps of the machine and the codes it refuses, on the state
+// of a solved problem.
+TEST(TaskSteps, InlineStepsArgumentsAndRefusedCodes)
+{
+  Env env;
+  TaskPtr t(env.sys);
+  load_small(*t);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  simtask_state<R64> &st = *t->holder.s64;
+  bool sw = false;
+  int32_t type = -1;
+  auto run = [&]() { return t->simalg_run(st, sw, type); };
+  EXPECT_EQ(run(), SIM_TRME_OK);  // an empty stack: nothing to do
+
+  struct Case {
+    int32_t code, tag;
+    int64_t value;
+    int32_t raised;  // engine error code, -2 a domain error, -1 none
+    const char *message;
+  };
+  const Case cases[] = {
+      {SIMSTEP_SEEK_PRIMALFEAS_FREE, 0, 0, SIM_RES_INTERNAL, ""},
+      {SIMSTEP_PRIMALPURIFY_SEEK_FEAS, 0, 0, SIM_RES_INTERNAL, ""},
+      {SIMSTEP_PRECISION_BOOST, 1, 2, -2, "src\\simng\\import\\number: Enum convertion failed"},
+      {SIMSTEP_DUALPURIFY_SEEK_FEAS, 1, int64_t{1} << 40, -2,
+       "src\\simng\\import\\number: Integer convertion failed"},
+      // A record of the double-double machine passes the double one.
+      {SIMSTEP_PRECISION_BOOST, 1, 1, -1, ""},
+      {SIMSTEP_NONE, 0, 0, -1, ""},
+      // Without tag the purification has no argument and nothing to do.
+      {SIMSTEP_DUALPURIFY_SEEK_FEAS, 0, int64_t{1} << 40, -1, ""},
+  };
+  for (const Case &c : cases) {
+    simstep_frame f;
+    f.tag = c.tag;
+    f.value = c.value;
+    simstep_push(st.steps, c.code, f);
+    std::string message;
+    EXPECT_EQ(raised_code([&]() { run(); }, &message), c.raised) << simstep_name(c.code);
+    EXPECT_EQ(message, c.message);
+    EXPECT_FALSE(sw);
+    if (c.raised == -1) EXPECT_EQ(st.steps.depth, 0) << simstep_name(c.code);
+    ASSERT_EQ(t->finish(), SIM_RES_OK);
+  }
+
+  // A boost record of the double machine asks for double-double and notes
+  // the setbacks so far.
+  t->info.iinf[SIM_IINF_SETBACKS] = 12;
+  simstep_frame boost;
+  boost.tag = 1;
+  simstep_push(st.steps, SIMSTEP_DUALPHASE2, simstep_frame{});
+  simstep_push(st.steps, SIMSTEP_PRECISION_BOOST, boost);
+  EXPECT_EQ(run(), SIM_TRME_OK);
+  EXPECT_TRUE(sw);
+  EXPECT_EQ(type, SIM_STATETYPE_R128);
+  EXPECT_EQ(t->info.iinf[SIM_IINF_PRECISION_BOOST_SETBACKSTAMP], 12);
+  ASSERT_EQ(st.steps.depth, 1);
+  EXPECT_EQ(simstep_top_code(st.steps), SIMSTEP_DUALPHASE2);
+  // The stamp allows MAX_SETBACKS_PRECISION_BOOST more setbacks in a
+  // double run with the boost on; without it the run's limit is the
+  // setting MAX_SETBACKS_TRM.
+  sw = false;
+  t->set_iparam(SIM_IPAR_PRECISION_BOOST, 1);
+  EXPECT_EQ(run(), SIM_TRME_OK);
+  EXPECT_EQ(t->info.iinf[SIM_IINF_MAX_SETBACKS], 12 + 40);
+  t->set_iparam(SIM_IPAR_PRECISION_BOOST, 0);
+  EXPECT_EQ(run(), SIM_TRME_OK);
+  EXPECT_EQ(t->info.iinf[SIM_IINF_MAX_SETBACKS], 200);
+}
+
+// A breakpoint stops a run once; the seek and phase steps on a state that
+// is already optimal pop themselves; dual phase 2 without a dual feasible
+// basis is refused.
+TEST(TaskSteps, BreakpointFinalStatusesAndPreconditions)
+{
+  Env env;
+  TaskPtr t(env.sys);
+  load_small(*t);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  simtask_state<R64> &st = *t->holder.s64;
+  bool sw = false;
+  int32_t type = -1;
+  auto run = [&]() { return t->simalg_run(st, sw, type); };
+
+  simstep_push(st.steps, SIMSTEP_DUALPHASE2, simstep_frame{});
+  simstep_push(st.steps, SIMSTEP_BREAKPOINT, simstep_frame{});
+  EXPECT_EQ(run(), SIM_TRME_ALG_BREAKPOINT);
+  ASSERT_EQ(st.steps.depth, 2);
+  EXPECT_EQ(simstep_top_code(st.steps), SIMSTEP_BREAKPOINT);
+  EXPECT_EQ(run(), SIM_TRME_OK);
+  EXPECT_EQ(st.steps.depth, 0);
+
+  for (int32_t code :
+       {SIMSTEP_SEEK_OPTIMAL_DUAL, SIMSTEP_SEEK_OPTIMAL_PRIMAL_COLDSTART,
+        SIMSTEP_DUALPHASE1_SEEK_FEAS, SIMSTEP_PRIMALPHASE2, SIMSTEP_SEEK_DUALFEAS_FREE}) {
+    const int64_t stamp = st.steps.stamp;
+    simstep_push(st.steps, code, simstep_frame{});
+    EXPECT_EQ(run(), SIM_TRME_OK) << simstep_name(code);
+    EXPECT_EQ(st.steps.depth, 0) << simstep_name(code);
+    EXPECT_EQ(st.steps.stamp, stamp + 2) << simstep_name(code);
+  }
+  EXPECT_EQ(st.solsta, SIM_SOLSTA_OPTIMAL);
+
+  for (int32_t code : {SIMSTEP_DUALPHASE2, SIMSTEP_PRIMALPHASE2}) {
+    st.solsta = SIM_SOLSTA_UNKNOWN;
+    simstep_push(st.steps, code, simstep_frame{});
+    EXPECT_EQ(raised_code(run), SIM_RES_ALG_PRECONDITION) << simstep_name(code);
+    EXPECT_EQ(st.steps.depth, 1);
+    ASSERT_EQ(t->finish(), SIM_RES_OK);
+  }
+  EXPECT_NE(env.text.find("ZOLMA ERROR: SIM_RES_ALG_PRECONDITION emitted at "), std::string::npos)
+      << env.text;
+}
+
+// The cold dual route: the seek step plans dual phase 2 over phase 1 over
+// the crash; a free column with the wrong reduced cost makes phase 1 box
+// the problem and run dual phase 2 on it in stage D1 above the bounded-ray
+// transform, which then gives the dual phase back (a bounded problem) or a
+// primal ray (an unbounded one).
+TEST(TaskSteps, ColdDualRouteThroughTheBoundedRayTransform)
+{
+  Env env;
+  // min −s·x0 subject to x0 + x1 = 4, x0 + x2 = 4, x1, x2 ≥ 0, x0 free:
+  // the crash takes the singletons x1 and x2, so x0 starts nonbasic with
+  // the reduced cost −s. s = +1 has the optimum x0 = 4; s = −1 is unbounded
+  // along x0 = −1, x1 = x2 = 1.
+  for (const double sign : {1.0, -1.0}) {
+    TaskPtr t(env.sys);
+    ASSERT_EQ(t->new_problem(2, 3, 0, 4), SIM_RES_OK);
+    const double b[2] = {4.0, 4.0}, ones[2] = {1.0, 1.0};
+    const int32_t rows[2] = {0, 1};
+    ASSERT_EQ(t->append_cons(2, b), SIM_RES_OK);
+    ASSERT_EQ(t->append_var(-sign, 2, rows, ones, 0, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
+    for (int32_t i = 0; i < 2; ++i)
+      ASSERT_EQ(t->append_var(0.0, 1, &rows[i], ones, 1, 0.0, 0, 0.0, 1, 0, 1), SIM_RES_OK);
+    Recorder rec;
+    t->put_callback(&rec, Recorder::call);
+    int32_t stop = -1;
+    rec.stop_at_poll = 1;  // after the seek step
+    ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+    ASSERT_EQ(stop, SIM_TRME_USERCALLBACK);
+    const int32_t d = t->step_depth();
+    ASSERT_GE(d, 3);
+    EXPECT_EQ(t->step_code(d - 3), SIMSTEP_DUALPHASE2);
+    EXPECT_EQ(t->step_code(d - 2), SIMSTEP_DUALPHASE1_SEEK_FEAS);
+    EXPECT_EQ(t->step_code(d - 1), SIMSTEP_DUALCRASH);
+    ASSERT_EQ(t->finish(), SIM_RES_OK);
+
+    t->drop_state();
+    rec.polls = 0;
+    rec.stop_at_poll = 3;  // after the seek, the crash and phase 1
+    ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+    ASSERT_EQ(stop, SIM_TRME_USERCALLBACK);
+    const int32_t e = t->step_depth();
+    ASSERT_GE(e, 3);
+    EXPECT_EQ(t->step_code(e - 3), SIMSTEP_DUALPHASE2);
+    EXPECT_EQ(t->step_code(e - 2), SIMSTEP_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS);
+    EXPECT_EQ(t->step_code(e - 1), SIMSTEP_DUALPHASE2);
+    EXPECT_EQ(t->holder.s64->steps.recs[e - 1].phase, SIM_PHASE_D1);
+    // Closing the open run undoes the box.
+    ASSERT_EQ(t->finish(), SIM_RES_OK);
+    EXPECT_EQ(t->holder.s64->alg->rhs[0], 4.0);
+
+    rec.stop_at_poll = -1;
+    std::vector<double> x(3);
+    if (sign > 0) {
+      ASSERT_EQ(solve(*t, &stop), SIM_SOLSTA_OPTIMAL);
+      ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+      EXPECT_NEAR(x[0], 4.0, 1e-12);
+      EXPECT_NEAR(x[1], 0.0, 1e-12);
+      EXPECT_NEAR(x[2], 0.0, 1e-12);
+    } else {
+      ASSERT_EQ(solve(*t, &stop), SIM_SOLSTA_DUAL_INFEAS_CER);
+      ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+      EXPECT_LT(x[0], 0.0);
+      EXPECT_NEAR(x[1], -x[0], 1e-12);
+      EXPECT_NEAR(x[2], -x[0], 1e-12);
+    }
+    simtask_infoout out;
+    t->get_info(out);
+    EXPECT_GE(out.linf[SIM_OLINF_ITER_DUAL_PHASE1], 1);
+    EXPECT_EQ(stop, SIM_TRME_OK);
+    EXPECT_EQ(t->step_depth(), 0);
+  }
+}
