@@ -11,6 +11,12 @@
 #include "simng/simstate.h"
 #include "simng/simtask.h"
 
+// The first basis of st: the statuses start (n + m, or null: the crash
+// basis), factored, the nonbasic columns of a crash basis on the bounds
+// their reduced costs ask for, and x computed.
+template <class R>
+void simalg_start(simstate<R> &st, const uint8_t *start);
+
 // Runs st (made for st.lp and st.set from the caller's problem in); start
 // holds n + m statuses or is null. Returns a simtask_res outcome; the
 // solution, statuses and figures are in res.

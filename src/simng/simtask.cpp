@@ -164,10 +164,8 @@ simloop simalg_settle(simstate<R> &st, simloop r)
 }
 
 template <class R>
-int32_t simalg_run(simstate<R> &st, const simlp_input &in, const uint8_t *start,
-                   simtask_result &res)
+void simalg_start(simstate<R> &st, const uint8_t *start)
 {
-  const simtask_settings &set = st.set;
   if (start) {
     st.load_basis(start);
   } else {
@@ -178,7 +176,14 @@ int32_t simalg_run(simstate<R> &st, const simlp_input &in, const uint8_t *start,
     for (int32_t j = 0; j < st.nt; ++j)
       if (st.where[j] < 0) st.set_nonbasic(j);
   st.compute_primal();
-  return simalg_readout(st, in, solve(st, set.algorithm), res);
+}
+
+template <class R>
+int32_t simalg_run(simstate<R> &st, const simlp_input &in, const uint8_t *start,
+                   simtask_result &res)
+{
+  simalg_start(st, start);
+  return simalg_readout(st, in, solve(st, st.set.algorithm), res);
 }
 
 template <class R>
@@ -237,6 +242,7 @@ int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simt
 
 #define SIM_SIMALG_INSTANCE(R)                                                             \
   template simloop simalg_settle<R>(simstate<R> &, simloop);                               \
+  template void simalg_start<R>(simstate<R> &, const uint8_t *);                           \
   template int32_t simalg_run<R>(simstate<R> &, const simlp_input &, const uint8_t *,      \
                                  simtask_result &);                                        \
   template int32_t simalg_resume<R>(simstate<R> &, const simlp_input &, simtask_result &); \

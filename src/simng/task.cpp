@@ -549,19 +549,9 @@ void simtask::engine_prepare(simtask_state<R> &st, bool crash)
       st.alg->restart();
     } else {
       st.alg = std::make_unique<simstate<R>>(st.view, st.set, env.sysenv);
-      simstate<R> &alg = *st.alg;
-      const bool start = !crash && st.has_basis;
-      if (start) {
-        const std::vector<uint8_t> given = st.colsta;
-        alg.load_basis(given.data());
-      } else {
-        alg.crash_basis();
-      }
-      alg.refactor();
-      if (!start)
-        for (int32_t j = 0; j < alg.nt; ++j)
-          if (alg.where[j] < 0) alg.set_nonbasic(j);
-      alg.compute_primal();
+      const std::vector<uint8_t> given =
+          !crash && st.has_basis ? st.colsta : std::vector<uint8_t>();
+      simalg_start(*st.alg, given.empty() ? nullptr : given.data());
     }
   } catch (const simfactor_error &e) {
     simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
