@@ -271,11 +271,12 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
       return SIM_TRME_OK;
     }
     if (out == SIMLOOP_LIMIT) {
+      // A limit or a stop keeps the step; a stall is no optimum.
       const int32_t r = engine_publish(st, out);
-      if (r == SIM_TRME_MAX_SETBACKS) return simalg_setback_or_boost(st, r, false);
-      if (r != SIM_TRME_OK) return r;
+      if (r != SIM_TRME_OK && r != SIM_TRME_MAX_SETBACKS) return r;
     }
-    // No optimum of the boxed problem: the release test answers no.
+    // No optimum of the boxed problem: the release test answers no (a
+    // boost is not asked for here, since the box is the double state's).
     st.solsta = SIM_SOLSTA_UNKNOWN;
     simalg_pop_step(st, true);
     return SIM_TRME_OK;

@@ -1613,3 +1613,41 @@ TEST(TaskSteps, ColdDualRouteThroughTheBoundedRayTransform)
     EXPECT_EQ(t->step_depth(), 0);
   }
 }
+
+// The warm routes after a hot start: the seek step leaves dual phase 2 over
+// the repairing dual phase 1, or the two primal phases, and the optimal
+// basis of the source needs no iteration.
+TEST(TaskSteps, WarmRoutesAfterAHotStart)
+{
+  Env env;
+  TaskPtr base(env.sys);
+  load_small(*base);
+  ASSERT_EQ(solve(*base), SIM_SOLSTA_OPTIMAL);
+  struct Route {
+    int32_t optimizer, below, top;
+  };
+  for (const Route r : {Route{0, SIMSTEP_DUALPHASE2, SIMSTEP_DUALPHASE1_SEEK_REPAIR},
+                        Route{2, SIMSTEP_PRIMALPHASE2, SIMSTEP_PRIMALPHASE1}}) {
+    TaskPtr hot(env.sys);
+    hot->set_iparam(SIM_IPAR_OPTIMIZER, r.optimizer);
+    load_small(*hot);
+    std::vector<int32_t> map(hot->get_numvar());
+    for (size_t j = 0; j < map.size(); ++j) map[j] = static_cast<int32_t>(j);
+    ASSERT_EQ(hot->load_hotstart_basis(base.t, map.data(), nullptr, nullptr, nullptr, nullptr),
+              SIM_RES_OK);
+    Recorder rec;
+    rec.stop_at_poll = 1;
+    hot->put_callback(&rec, Recorder::call);
+    int32_t stop = -1;
+    ASSERT_EQ(hot->optimize(&stop), SIM_RES_OK);
+    ASSERT_EQ(stop, SIM_TRME_USERCALLBACK);
+    const int32_t d = hot->step_depth();
+    ASSERT_GE(d, 2);
+    EXPECT_EQ(hot->step_code(d - 2), r.below);
+    EXPECT_EQ(hot->step_code(d - 1), r.top);
+    rec.stop_at_poll = -1;
+    ASSERT_EQ(solve(*hot, &stop), SIM_SOLSTA_OPTIMAL);
+    EXPECT_EQ(stop, SIM_TRME_OK);
+    EXPECT_EQ(iterations(*hot), 0);
+  }
+}
