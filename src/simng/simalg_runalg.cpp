@@ -25,6 +25,7 @@
 // double machine with a switch request: the task converts the state and
 // the double-double machine goes on with the same stack.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -36,6 +37,8 @@
 #include "simng/task.h"
 
 namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
 
 bool final_status(int32_t solsta)
 {
@@ -419,12 +422,32 @@ int32_t simtask::simalg_primal_phase(simtask_state<R> &st, int32_t code)
   return SIM_TRME_NUMERICAL_PROBLEM;
 }
 
-// The engine ends every primal run on a basic solution (no superbasic
-// column), so the primal purification finds nothing to move.
+// Primal purification moves superbasic columns (SB with a finite bound, or
+// free and away from 0) to a bound or into the basis. The engine keeps
+// columns SB only when they are free and at 0 (a hot start's SB on a
+// bounded column goes to a bound), so an optimal state has none to move:
+// the step completes the primal objective and pops. Finding one would
+// break that invariant.
 template <class R>
 int32_t simtask::simalg_primal_purify(simtask_state<R> &st, int32_t mode)
 {
-  (void)mode;
+  if (st.solsta == SIM_SOLSTA_OPTIMAL && st.alg) {
+    const simstate<R> &alg = *st.alg;
+    for (int32_t j = 0; j < alg.nt; ++j) {
+      if (alg.colsta[j] != SIM_SB) continue;
+      info.ticks += 64;
+      const bool bounded = alg.lo[j] > -INF || alg.up[j] < INF;
+      if ((bounded || std::fabs(tov(alg.x[j])) > settings.dpar[SIM_DPAR_TOL_X]) && mode == 1)
+        SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+    }
+    if (info.iinf[SIM_IINF_PRIMAL_OBJ_NA] != 0) {
+      double obj = problem.cfix;
+      for (int32_t j = 0; j < problem.numvar; ++j) obj += problem.c[j] * tov(st.x[j]);
+      info.dinf[SIM_DINF_PRIMAL_OBJ] = obj;
+      info.iinf[SIM_IINF_PRIMAL_OBJ_NA] = 0;
+      info.ticks += 16 * static_cast<int64_t>(problem.numvar);
+    }
+  }
   simalg_pop_step(st, true);
   return SIM_TRME_OK;
 }

@@ -1496,6 +1496,26 @@ TEST(TaskSteps, InlineStepsArgumentsAndRefusedCodes)
   t->set_iparam(SIM_IPAR_PRECISION_BOOST, 0);
   EXPECT_EQ(run(), SIM_TRME_OK);
   EXPECT_EQ(t->info.iinf[SIM_IINF_MAX_SETBACKS], 200);
+
+  // The double-double machine acts on its own records (1) only, and its
+  // limit is always MAX_SETBACKS_TRM.
+  TaskPtr u(env.sys);
+  u->set_iparam(SIM_IPAR_STATETYPE, SIM_STATETYPE_R128);
+  u->set_iparam(SIM_IPAR_PRECISION_BOOST, 1);
+  load_small(*u);
+  ASSERT_EQ(solve(*u), SIM_SOLSTA_OPTIMAL);
+  simtask_state<R128> &dd = *u->holder.s128;
+  for (const int64_t value : {0, 1}) {
+    sw = false;
+    simstep_frame g;
+    g.tag = 1;
+    g.value = value;
+    simstep_push(dd.steps, SIMSTEP_PRECISION_BOOST, g);
+    EXPECT_EQ(u->simalg_run(dd, sw, type), SIM_TRME_OK);
+    EXPECT_EQ(sw, value == 1);
+    EXPECT_EQ(dd.steps.depth, 0);
+    EXPECT_EQ(u->info.iinf[SIM_IINF_MAX_SETBACKS], 200);
+  }
 }
 
 // A breakpoint stops a run once; the seek and phase steps on a state that
