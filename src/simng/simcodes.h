@@ -4,10 +4,11 @@
 //
 // Inside the engine a failure is a typed exception: sim_res_error<code>,
 // whose constructor logs "ZOLMA ERROR: <name> emitted at <file>(<line>)."
-// through the system environment's print sinks. Every public task operation
-// catches everything and turns it into a sim_res code with
-// sim_res_from_exception: the engine's own exceptions give their code, an
-// allocation failure SIM_RES_SPACE, anything else SIM_RES_INTERNAL.
+// through the system environment's print sinks (the file without its
+// directory and extension). Every public task operation catches everything
+// and turns it into a sim_res code with sim_res_from_exception: the
+// engine's own exceptions give their code, an allocation failure
+// SIM_RES_SPACE, anything else SIM_RES_INTERNAL.
 #ifndef ZOLMA_SIMNG_SIMCODES_H
 #define ZOLMA_SIMNG_SIMCODES_H
 
@@ -55,12 +56,12 @@ enum sim_res : int32_t {
 // The code's name ("??" outside the table).
 const char *sim_res_name(int32_t code);
 
-// Base of the engine's exceptions; code() is the sim_res value.
+// Base of the engine's exceptions; res_code() is the sim_res value.
 class sim_res_errorbase : public std::exception {
 public:
   ~sim_res_errorbase() override = default;
   const char *what() const noexcept override { return "simplex engine error"; }
-  virtual int32_t code() const = 0;
+  virtual int32_t res_code() const = 0;
 };
 
 // Writes the line every raised code leaves behind.
@@ -71,7 +72,7 @@ class sim_res_error : public sim_res_errorbase {
 public:
   sim_res_error(sysenvt *sys, const char *file, long long line) { sim_res_log(sys, C, file, line); }
   sim_res_error(const sim_res_error &) = default;
-  int32_t code() const override { return C; }
+  int32_t res_code() const override { return C; }
 };
 
 // Raises code C at the place of the call.

@@ -1418,7 +1418,7 @@ int32_t raised_code(F &&call, std::string *domain = nullptr)
   try {
     call();
   } catch (const sim_res_errorbase &e) {
-    return e.code();
+    return e.res_code();
   } catch (const std::domain_error &e) {
     if (domain) *domain = e.what();
     return -2;
@@ -1558,7 +1558,8 @@ TEST(TaskSteps, BreakpointFinalStatusesAndPreconditions)
     EXPECT_EQ(st.steps.depth, 1);
     ASSERT_EQ(t->finish(), SIM_RES_OK);
   }
-  EXPECT_NE(env.text.find("ZOLMA ERROR: SIM_RES_ALG_PRECONDITION emitted at "), std::string::npos)
+  EXPECT_NE(env.text.find("ZOLMA ERROR: SIM_RES_ALG_PRECONDITION emitted at simalg_runalg("),
+            std::string::npos)
       << env.text;
 }
 
