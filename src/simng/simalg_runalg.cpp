@@ -164,9 +164,18 @@ int32_t simtask::simalg_seek_optimal_dual(simtask_state<R> &st, bool cold)
     simalg_pop_step(st, true);
     return SIM_TRME_OK;
   }
-  // The engine builds no bound stages: the dual phases run on the view's
-  // own bounds, with no restricted-bound transform between them.
   simstep_replace(st.steps, SIMSTEP_DUALPHASE2, simstep_frame{});
+  // Bound propagation: a crossing of implied bounds settles the problem
+  // as infeasible through one row. The dual phases themselves run on the
+  // view's own bounds (the restricted set has no recovery here).
+  lopro_make_stages(st.view, settings.dpar[SIM_DPAR_TOL_X],
+                    settings.ipar[SIM_IPAR_SKIP_BOUNDPROPAGATION] != 0, st.stages);
+  info.ticks += st.stages.ticks;
+  st.stages.ticks = 0;
+  if (propagation_certificate(st)) {
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
   if (cold) {
     simalg_push_step(st, SIMSTEP_DUALPHASE1_SEEK_FEAS, 0, 0);
     simalg_push_step(st, SIMSTEP_DUALCRASH, 0, 0);
@@ -176,6 +185,45 @@ int32_t simtask::simalg_seek_optimal_dual(simtask_state<R> &st, bool cold)
     simalg_push_step(st, SIMSTEP_DUALPHASE1_SEEK_REPAIR, 0, 0);
   }
   return SIM_TRME_OK;
+}
+
+// The certificate of a crossing found by the propagation in row r between
+// the implied bounds of column j: y = e_r signed so that the row's bound
+// on x_j contradicts the one from the other side, s = −Aᵀy over the row's
+// entries. Accepted when its size against the gap passes (with
+// ISACCEPT_PINFEASCER_STRICT) and the gap is above the rounding level; the
+// read-out then judges it on the caller's data. True when it stands: the
+// state then holds PRIMAL_INFEAS_CER.
+template <class R>
+bool simtask::propagation_certificate(simtask_state<R> &st)
+{
+  const lopro_stages &sg = st.stages;
+  const double tol_x = settings.dpar[SIM_DPAR_TOL_X];
+  if (!sg.built || !(sg.gap > tol_x) || sg.conflict_row < 0) return false;
+  const lopro &lp = st.view;
+  const int32_t r = sg.conflict_row;
+  const int32_t j = static_cast<int32_t>(sg.conflict_side >> 1);
+  const bool lower = (sg.conflict_side & 1u) != 0;
+  const double a = lopro_entry(lp, r, j);
+  if (a == 0.0) SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+  const double o = (lower && a > 0.0) || (!lower && a < 0.0) ? -1.0 : 1.0;
+  double size = 1.0;  // the logical of row r
+  for (int64_t k = lp.rbeg[r]; k < lp.rbeg[r + 1]; ++k) size += std::fabs(lp.rval[k]);
+  info.ticks += 24 * (lp.rbeg[r + 1] - lp.rbeg[r]);
+  const double eps = std::is_same_v<R, R64> ? 2.220446049250313e-16 : 4.930380657631324e-32;
+  const bool strict = info.iinf[SIM_IINF_ISACCEPT_PINFEASCER_STRICT] != 0;
+  if ((strict && !(size * tol_x < sg.gap)) || !(sg.gap * settings.dpar[SIM_DPAR_TOL_INFEAS] > eps))
+    return false;
+  if (settings.ipar[SIM_IPAR_ALTRETURN_INFEAS_CER] != 0) SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+  engine_prepare(st, false);
+  simstate<R> &alg = *st.alg;
+  alg.ray_y.assign(lp.m, R(0.0));
+  alg.ray_y[r] = R(-o);
+  const int32_t before = st.solsta;
+  engine_publish(st, SIMLOOP_INFEASIBLE);
+  if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) return true;
+  st.solsta = before;
+  return false;
 }
 
 template <class R>

@@ -674,6 +674,7 @@ void simtask::switch_to_r128()
   simtask_state<R64> &old = *holder.s64;
   auto st = std::make_unique<simtask_state<R128>>();
   st->view = std::move(old.view);
+  st->stages = std::move(old.stages);
   st->set = old.set;
   st->steps = old.steps;
   st->solsta = old.solsta;

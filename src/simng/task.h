@@ -129,6 +129,7 @@ struct simtask_state {
   // Marks for the dual purification, as colsta (empty: none): SIM_BM or
   // SIM_BP for a column the hot start gave as basic at a bound.
   std::vector<uint8_t> marks;
+  lopro_stages stages;  // bound propagation over view, made on the first request
   // The run's engine state is made (alg serves the steps of this run).
   bool prepared = false;
   int32_t stop_reason = SIM_TRME_OK;  // the stop reason of the last engine poll
@@ -273,6 +274,8 @@ private:
   int32_t simalg_primal_phase(simtask_state<R> &st, int32_t code);
   template <class R>
   int32_t simalg_primal_purify(simtask_state<R> &st, int32_t mode);
+  template <class R>
+  bool propagation_certificate(simtask_state<R> &st);
   template <class R>
   int32_t simalg_setback_or_boost(simtask_state<R> &st, int32_t reason, bool repair);
   template <class R>

@@ -1672,3 +1672,129 @@ TEST(TaskSteps, WarmRoutesAfterAHotStart)
     EXPECT_EQ(iterations(*hot), 0);
   }
 }
+
+namespace {
+
+// A view of rows A x = b over columns with bounds (unscaled).
+lopro small_view(int32_t m, const std::vector<std::vector<std::pair<int32_t, double>>> &cols,
+                 const std::vector<double> &b, const std::vector<double> &lo,
+                 const std::vector<double> &up)
+{
+  std::vector<int64_t> ptr{0};
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  for (const auto &c : cols) {
+    for (const auto &[r, a] : c) {
+      sub.push_back(r);
+      val.push_back(a);
+    }
+    ptr.push_back(static_cast<int64_t>(sub.size()));
+  }
+  const std::vector<double> cost(cols.size(), 0.0);
+  simlp_input in;
+  in.m = m;
+  in.n = static_cast<int32_t>(cols.size());
+  in.colptr = ptr.data();
+  in.sub = sub.data();
+  in.val = val.data();
+  in.c = cost.data();
+  in.b = b.data();
+  in.bl = lo.data();
+  in.bu = up.data();
+  lopro lp;
+  EXPECT_TRUE(lopro_build(lp, in, false));
+  return lp;
+}
+
+}  // namespace
+
+// Bound propagation: tight bounds make no record; a row lends an implied
+// bound (with its margin) to a column; a free column gets both bounds from
+// a row whose other columns are bounded; a crossing is kept as the
+// conflict; skipping builds nothing.
+TEST(TaskStages, PropagationRecordsImpliedBoundsAndConflicts)
+{
+  {
+    // x0 − x1 = 0 with x0 in [0, 10] and x1 in [1, 10]: x0 ≥ 1 − margin.
+    const lopro lp = small_view(1, {{{0, 1.0}}, {{0, -1.0}}}, {0.0}, {0.0, 1.0}, {10.0, 10.0});
+    lopro_stages st;
+    lopro_make_stages(lp, 1e-9, true, st);
+    EXPECT_FALSE(st.built);
+    lopro_make_stages(lp, 1e-9, false, st);
+    ASSERT_TRUE(st.built);
+    EXPECT_NEAR(st.lo[0], 1.0, 1e-5);
+    EXPECT_LE(st.lo[0], 1.0);
+    EXPECT_EQ(st.up[0], 10.0);
+    ASSERT_EQ(st.rec_row.size(), 1u);
+    EXPECT_EQ(st.rec_row[0], 0);
+    EXPECT_EQ(st.rec_col[0], 2u * 0 + 1);
+    EXPECT_EQ(st.gap, 0.0);
+  }
+  {
+    // Already tight: x0 + x1 = 1 over [0, 1]².
+    const lopro lp = small_view(1, {{{0, 1.0}}, {{0, 1.0}}}, {1.0}, {0.0, 0.0}, {1.0, 1.0});
+    lopro_stages st;
+    lopro_make_stages(lp, 1e-6, false, st);
+    ASSERT_TRUE(st.built);
+    EXPECT_TRUE(st.rec_row.empty());
+    EXPECT_EQ(st.lo, lp.l);
+    EXPECT_EQ(st.up, lp.u);
+  }
+  {
+    // x0 + x1 = 4 with x1 in [0, 1] and x0 free: x0 in [3, 4].
+    const lopro lp = small_view(1, {{{0, 1.0}}, {{0, 1.0}}}, {4.0}, {-kInf, 0.0}, {kInf, 1.0});
+    lopro_stages st;
+    lopro_make_stages(lp, 1e-6, false, st);
+    EXPECT_NEAR(st.lo[0], 3.0, 1e-5);
+    EXPECT_NEAR(st.up[0], 4.0, 1e-5);
+    EXPECT_LE(st.lo[0], 3.0);
+    EXPECT_GE(st.up[0], 4.0);
+    EXPECT_EQ(st.rec_row.size(), 2u);
+  }
+  {
+    // x0 + x1 = 5 over [0, 1]²: the row cannot reach 5.
+    const lopro lp = small_view(1, {{{0, 1.0}}, {{0, 1.0}}}, {5.0}, {0.0, 0.0}, {1.0, 1.0});
+    lopro_stages st;
+    lopro_make_stages(lp, 1e-6, false, st);
+    EXPECT_NEAR(st.gap, 3.0, 1e-5);
+    EXPECT_EQ(st.conflict_row, 0);
+    EXPECT_LT(st.conflict_side >> 1, 2u);
+  }
+}
+
+// A crossing found by the propagation settles an infeasible problem; the
+// certificate passes the Farkas conditions. Skipping the propagation
+// builds no stages and the dual simplex finds a certificate as well.
+TEST(TaskStages, ACrossingGivesTheInfeasibilityCertificate)
+{
+  Env env;
+  for (const int32_t skip : {0, 1}) {
+    TaskPtr t(env.sys);
+    t->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, skip);
+    load_small(*t, -2.0);
+    int32_t stop = -1;
+    ASSERT_EQ(solve(*t, &stop), SIM_SOLSTA_PRIMAL_INFEAS_CER);
+    EXPECT_EQ(stop, SIM_TRME_OK);
+    EXPECT_EQ(t->step_depth(), 0);
+    EXPECT_EQ(iterations(*t), 0);
+    const lopro_stages &sg = t->holder.s64->stages;
+    EXPECT_EQ(sg.built, skip == 0);
+    if (skip == 0) EXPECT_GT(sg.gap, 0.5);
+    // y ≠ 0 with bᵀy + the bound terms of s = −Aᵀy positive.
+    std::vector<double> y(2), s(4);
+    ASSERT_EQ(t->get_y(y.data()), SIM_RES_OK);
+    ASSERT_EQ(t->get_s(s.data()), SIM_RES_OK);
+    const double lo[4] = {0.0, -2.0, 0.0, 0.0}, up[4] = {3.0, -2.0, kInf, kInf};
+    double value = 4.0 * y[0] + 1.0 * y[1];
+    for (int32_t j = 0; j < 4; ++j) {
+      if (s[j] > 1e-12) {
+        ASSERT_GT(lo[j], -kInf);
+        value += lo[j] * s[j];
+      } else if (s[j] < -1e-12) {
+        ASSERT_LT(up[j], kInf);
+        value += up[j] * s[j];
+      }
+    }
+    EXPECT_GT(value, 1e-9);
+  }
+}
