@@ -73,4 +73,28 @@ inline int32_t lopro_colnnz(const lopro &lp, int32_t j)
   return j >= lp.n ? 1 : static_cast<int32_t>(lp.cbeg[j + 1] - lp.cbeg[j]);
 }
 
+// The bound stages of a view, from bound propagation over its rows: the
+// restricted set of column bounds that the rows imply (each tightening
+// recorded with the row that implied it) and the largest crossing of
+// implied bounds met (a proof of infeasibility through one row).
+struct lopro_stages {
+  bool built = false;
+  std::vector<double> lo, up;     // ntot, the restricted bounds
+  std::vector<int32_t> rec_row;   // the row of each tightening
+  std::vector<uint32_t> rec_col;  // 2·column + side (1 a lower bound, 0 an upper one)
+  double gap = 0.0;               // largest crossing L − U met, 0 when none
+  int32_t conflict_row = -1;
+  uint32_t conflict_side = 0;  // 2·column + side of the crossing
+  int64_t ticks = 0;           // the work of the propagation
+};
+
+// Ensures the stages of lp: at once when built, nothing when skip is set;
+// otherwise bound propagation with the tightening threshold
+// max(tol_x, 1e-4) relative, at most four sweeps of row activities and
+// one tightening pass each, until a pass records nothing.
+void lopro_make_stages(const lopro &lp, double tol_x, bool skip, lopro_stages &st);
+
+// a_rj of the view (0 when absent); logical n + i is +e_i.
+double lopro_entry(const lopro &lp, int32_t r, int32_t j);
+
 #endif

@@ -11,6 +11,12 @@
 #include "simng/simstate.h"
 #include "simng/simtask.h"
 
+// The first basis of st: the statuses start (n + m, or null: the crash
+// basis), factored, the nonbasic columns of a crash basis on the bounds
+// their reduced costs ask for, and x computed.
+template <class R>
+void simalg_start(simstate<R> &st, const uint8_t *start);
+
 // Runs st (made for st.lp and st.set from the caller's problem in); start
 // holds n + m statuses or is null. Returns a simtask_res outcome; the
 // solution, statuses and figures are in res.
@@ -30,6 +36,12 @@ int32_t simalg_resume(simstate<R> &st, const simlp_input &in, simtask_result &re
 template <class R>
 int32_t simalg_dual_purify(simstate<R> &st, const simlp_input &in, int32_t limit,
                            simtask_result &res);
+
+// The clean-up after an algorithm that ended in out: until a fresh factor
+// confirms the optimum for the true costs, primal infeasibilities go back to
+// the dual loop and dual infeasibilities to the primal one.
+template <class R>
+simloop simalg_settle(simstate<R> &st, simloop out);
 
 // The read-out of st after an algorithm that ended in out: the solution,
 // statuses and figures in res, judged on the caller's data.

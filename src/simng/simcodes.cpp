@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "cpub/sysenv.h"
 
@@ -97,10 +98,27 @@ const char *lookup(const char *const (&table)[N], int32_t i, const char *other)
 
 const char *sim_res_name(int32_t code) { return lookup(kResNames, code, "??"); }
 
+namespace {
+
+// The name of a source file without its directory and extension, as the
+// error lines show it ("task" for ".../src/simng/task.cpp").
+std::string source_stem(const char *file)
+{
+  std::string f = file ? file : "";
+  const size_t slash = f.find_last_of("/\\");
+  if (slash != std::string::npos) f.erase(0, slash + 1);
+  const size_t dot = f.rfind('.');
+  if (dot != std::string::npos && dot > 0) f.erase(dot);
+  return f;
+}
+
+}  // namespace
+
 void sim_res_log(sysenvt *sys, int32_t code, const char *file, long long line)
 {
   if (sys)
-    sysenv_printf(sys, "ZOLMA ERROR: %s emitted at %s(%lli).\n", sim_res_name(code), file, line);
+    sysenv_printf(sys, "ZOLMA ERROR: %s emitted at %s(%lli).\n", sim_res_name(code),
+                  source_stem(file).c_str(), line);
 }
 
 int32_t sim_res_from_exception()
@@ -108,7 +126,7 @@ int32_t sim_res_from_exception()
   try {
     throw;
   } catch (const sim_res_errorbase &e) {
-    return e.code();
+    return e.res_code();
   } catch (const std::bad_alloc &) {
     return SIM_RES_SPACE;
   } catch (...) {
@@ -123,7 +141,8 @@ void sim_reraise(sysenvt *sys, const char *file, int line)
   } catch (const std::bad_alloc &) {
     throw;
   } catch (...) {
-    if (sys) sysenv_printf(sys, "ZOLMA ERROR: Reemitted at %s(%i).\n", file, line);
+    if (sys)
+      sysenv_printf(sys, "ZOLMA ERROR: Reemitted at %s(%i).\n", source_stem(file).c_str(), line);
     throw;
   }
 }
@@ -223,7 +242,7 @@ int32_t simstep_phase(const simstep_stack &s)
   return phase != 0 ? phase : simstep_default_phase(s.codes[s.depth - 1]);
 }
 
-void simstep_push(simstep_stack &s, int32_t code, const simstep_rec &rec)
+void simstep_push(simstep_stack &s, int32_t code, const simstep_frame &rec)
 {
   if (s.depth >= SIMSTEP_MAXDEPTH) std::abort();
   s.codes[s.depth] = code;
@@ -232,7 +251,7 @@ void simstep_push(simstep_stack &s, int32_t code, const simstep_rec &rec)
   ++s.stamp;
 }
 
-void simstep_replace(simstep_stack &s, int32_t code, const simstep_rec &rec)
+void simstep_replace(simstep_stack &s, int32_t code, const simstep_frame &rec)
 {
   s.codes[s.depth - 1] = code;
   s.recs[s.depth - 1] = rec;
@@ -245,13 +264,13 @@ void simstep_pop(simstep_stack &s)
   ++s.stamp;
 }
 
-simstep_rec *simstep_open(simstep_stack &s, int32_t i)
+simstep_frame *simstep_open(simstep_stack &s, int32_t i)
 {
   s.current = i;
   return &s.recs[i];
 }
 
-void simstep_close(simstep_stack &s, simstep_rec **rec)
+void simstep_close(simstep_stack &s, simstep_frame **rec)
 {
   s.current = -1;
   *rec = nullptr;

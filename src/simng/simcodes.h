@@ -4,10 +4,11 @@
 //
 // Inside the engine a failure is a typed exception: sim_res_error<code>,
 // whose constructor logs "ZOLMA ERROR: <name> emitted at <file>(<line>)."
-// through the system environment's print sinks. Every public task operation
-// catches everything and turns it into a sim_res code with
-// sim_res_from_exception: the engine's own exceptions give their code, an
-// allocation failure SIM_RES_SPACE, anything else SIM_RES_INTERNAL.
+// through the system environment's print sinks (the file without its
+// directory and extension). Every public task operation catches everything
+// and turns it into a sim_res code with sim_res_from_exception: the
+// engine's own exceptions give their code, an allocation failure
+// SIM_RES_SPACE, anything else SIM_RES_INTERNAL.
 #ifndef ZOLMA_SIMNG_SIMCODES_H
 #define ZOLMA_SIMNG_SIMCODES_H
 
@@ -55,12 +56,12 @@ enum sim_res : int32_t {
 // The code's name ("??" outside the table).
 const char *sim_res_name(int32_t code);
 
-// Base of the engine's exceptions; code() is the sim_res value.
+// Base of the engine's exceptions; res_code() is the sim_res value.
 class sim_res_errorbase : public std::exception {
 public:
   ~sim_res_errorbase() override = default;
   const char *what() const noexcept override { return "simplex engine error"; }
-  virtual int32_t code() const = 0;
+  virtual int32_t res_code() const = 0;
 };
 
 // Writes the line every raised code leaves behind.
@@ -71,7 +72,7 @@ class sim_res_error : public sim_res_errorbase {
 public:
   sim_res_error(sysenvt *sys, const char *file, long long line) { sim_res_log(sys, C, file, line); }
   sim_res_error(const sim_res_error &) = default;
-  int32_t code() const override { return C; }
+  int32_t res_code() const override { return C; }
 };
 
 // Raises code C at the place of the call.
@@ -231,11 +232,16 @@ const char *sim_statetype_name(int32_t type);
 // 0 < depth before reading the top and depth < SIMSTEP_MAXDEPTH before
 // pushing; the stamp counts every push, replace and pop, so that
 // algorithms can tell whether the stack changed in between.
-struct simstep_rec {
-  int32_t arg_set = 0;
-  int64_t arg = 0;
-  int32_t phase = 0;  // 0: the step code's default phase
-  int32_t aux = 0;
+//
+// A step's record: tag 1 when value holds the step's argument (the
+// purification parameter of the dual purification steps, the number type
+// of a precision boost); the phase shown while the step is on top (0: the
+// code's default phase); the problem transform the entry owns, released
+// when the entry is popped.
+struct simstep_frame {
+  int32_t tag = 0;
+  int64_t value = 0;
+  int32_t phase = 0;
   int32_t transform_kind = SIM_TRANSFORM_NONE;
   void *transform = nullptr;
 };
@@ -245,7 +251,7 @@ constexpr int32_t SIMSTEP_MAXDEPTH = 32;
 struct simstep_stack {
   int32_t depth = 0;
   int32_t codes[SIMSTEP_MAXDEPTH] = {};
-  simstep_rec recs[SIMSTEP_MAXDEPTH];
+  simstep_frame recs[SIMSTEP_MAXDEPTH];
   int32_t current = -1;
   int64_t stamp = 0;
 };
@@ -257,13 +263,13 @@ inline int32_t simstep_top_phase(const simstep_stack &s)
 {
   return s.depth == 0 ? 0 : s.recs[s.depth - 1].phase;
 }
-inline const simstep_rec &simstep_top_arg(const simstep_stack &s) { return s.recs[s.depth - 1]; }
+inline const simstep_frame &simstep_top_arg(const simstep_stack &s) { return s.recs[s.depth - 1]; }
 int32_t simstep_phase(const simstep_stack &s);
-void simstep_push(simstep_stack &s, int32_t code, const simstep_rec &rec);
-void simstep_replace(simstep_stack &s, int32_t code, const simstep_rec &rec);
+void simstep_push(simstep_stack &s, int32_t code, const simstep_frame &rec);
+void simstep_replace(simstep_stack &s, int32_t code, const simstep_frame &rec);
 void simstep_pop(simstep_stack &s);
-simstep_rec *simstep_open(simstep_stack &s, int32_t i);
-void simstep_close(simstep_stack &s, simstep_rec **rec);
+simstep_frame *simstep_open(simstep_stack &s, int32_t i);
+void simstep_close(simstep_stack &s, simstep_frame **rec);
 inline int64_t simstep_stamp(const simstep_stack &s) { return s.stamp; }
 
 #endif

@@ -33,33 +33,10 @@ simloop solve_dual(simstate<R> &st)
   return st.dual_phase2();
 }
 
-// Cleans up after an algorithm that ended in r until a fresh factor
-// confirms the optimum for the true costs: primal infeasibilities go back
-// to the dual loop, dual infeasibilities (after removing cost shifts) to
-// the primal one.
-template <class R>
-simloop settle(simstate<R> &st, simloop r)
-{
-  for (int32_t round = 0; round < 20 && r == SIMLOOP_OPTIMAL; ++round) {
-    st.cost = st.lp.c;
-    st.shifted = false;
-    st.refactor();
-    bool pinf = false, dinf = false;
-    for (int32_t i = 0; i < st.m; ++i) pinf = pinf || st.primal_viol(st.head[i]) > 0.0;
-    for (int32_t j = 0; j < st.nt; ++j) dinf = dinf || (st.where[j] < 0 && st.dual_viol(j) > 0.0);
-    if (!pinf && !dinf) return SIMLOOP_OPTIMAL;
-    if (dinf)
-      r = st.primal();
-    else
-      r = st.dual_phase2();
-  }
-  return r;
-}
-
 template <class R>
 simloop solve(simstate<R> &st, int32_t algorithm)
 {
-  return settle(st, algorithm == SIM_ALG_PRIMAL ? st.primal() : solve_dual(st));
+  return simalg_settle(st, algorithm == SIM_ALG_PRIMAL ? st.primal() : solve_dual(st));
 }
 
 // The caller's residuals of a basic point: the largest violation of
@@ -163,11 +140,32 @@ bool check_ray(const simlp_input &in, simtask_result &res)
 
 }  // namespace
 
+// Cleans up after an algorithm that ended in r until a fresh factor
+// confirms the optimum for the true costs: primal infeasibilities go back
+// to the dual loop, dual infeasibilities (after removing cost shifts) to
+// the primal one.
 template <class R>
-int32_t simalg_run(simstate<R> &st, const simlp_input &in, const uint8_t *start,
-                   simtask_result &res)
+simloop simalg_settle(simstate<R> &st, simloop r)
 {
-  const simtask_settings &set = st.set;
+  for (int32_t round = 0; round < 20 && r == SIMLOOP_OPTIMAL; ++round) {
+    st.cost = st.lp.c;
+    st.shifted = false;
+    st.refactor();
+    bool pinf = false, dinf = false;
+    for (int32_t i = 0; i < st.m; ++i) pinf = pinf || st.primal_viol(st.head[i]) > 0.0;
+    for (int32_t j = 0; j < st.nt; ++j) dinf = dinf || (st.where[j] < 0 && st.dual_viol(j) > 0.0);
+    if (!pinf && !dinf) return SIMLOOP_OPTIMAL;
+    if (dinf)
+      r = st.primal();
+    else
+      r = st.dual_phase2();
+  }
+  return r;
+}
+
+template <class R>
+void simalg_start(simstate<R> &st, const uint8_t *start)
+{
   if (start) {
     st.load_basis(start);
   } else {
@@ -178,7 +176,14 @@ int32_t simalg_run(simstate<R> &st, const simlp_input &in, const uint8_t *start,
     for (int32_t j = 0; j < st.nt; ++j)
       if (st.where[j] < 0) st.set_nonbasic(j);
   st.compute_primal();
-  return simalg_readout(st, in, solve(st, set.algorithm), res);
+}
+
+template <class R>
+int32_t simalg_run(simstate<R> &st, const simlp_input &in, const uint8_t *start,
+                   simtask_result &res)
+{
+  simalg_start(st, start);
+  return simalg_readout(st, in, solve(st, st.set.algorithm), res);
 }
 
 template <class R>
@@ -192,7 +197,7 @@ int32_t simalg_dual_purify(simstate<R> &st, const simlp_input &in, int32_t limit
                            simtask_result &res)
 {
   simloop out = st.dsim_purify(limit);
-  if (out == SIMLOOP_OPTIMAL) out = settle(st, out);
+  if (out == SIMLOOP_OPTIMAL) out = simalg_settle(st, out);
   return simalg_readout(st, in, out, res);
 }
 
@@ -236,6 +241,8 @@ int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simt
 }
 
 #define SIM_SIMALG_INSTANCE(R)                                                             \
+  template simloop simalg_settle<R>(simstate<R> &, simloop);                               \
+  template void simalg_start<R>(simstate<R> &, const uint8_t *);                           \
   template int32_t simalg_run<R>(simstate<R> &, const simlp_input &, const uint8_t *,      \
                                  simtask_result &);                                        \
   template int32_t simalg_resume<R>(simstate<R> &, const simlp_input &, simtask_result &); \

@@ -14,12 +14,11 @@
 #include "cpub/ddnum.h"
 #include "cpub/sysenv.h"
 #include "simng/simalg.h"
+#include "simng/simtransform.h"
 
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
-// run_steps of a double state asks for the switch to double-double.
-constexpr int32_t kSwitchToR128 = -2;
 
 // The point of the engine state on the caller's data: x and y scaled back,
 // s = c − Aᵀy recomputed in the state's number type.
@@ -46,10 +45,12 @@ void widen(const std::vector<double> &from, std::vector<R> &to)
   to.assign(from.begin(), from.end());
 }
 
+}  // namespace
+
 // The state's figure of a kind (information-record figure kinds): 1 dual
 // infeasibility, 2 dual objective, 3 the negated dual objective floored at
 // 0, 4 primal infeasibility, 5 primal objective; -1.0 when unavailable.
-double simstate_taskview_value(const simtask_info &info, int32_t kind, bool *unavailable)
+double simalg_taskview_value(const simtask_info &info, int32_t kind, bool *unavailable)
 {
   const int32_t *ii = info.iinf;
   const double *di = info.dinf;
@@ -84,7 +85,7 @@ double simstate_taskview_value(const simtask_info &info, int32_t kind, bool *una
 }
 
 // The view figures the caller sees, from the kinds the record chooses.
-void fill_taskview(simtask_info &info)
+void simalg_publish_views(simtask_info &info)
 {
   const int32_t src[4] = {SIM_IINF_TASKINFOSOURCE_DUAL_COLSTAFEAS, SIM_IINF_TASKINFOSOURCE_DUAL_OBJ,
                           SIM_IINF_TASKINFOSOURCE_PRIMAL_COLSTAFEAS,
@@ -95,7 +96,7 @@ void fill_taskview(simtask_info &info)
                           SIM_DINF_TASKVIEW_PRIMAL_COLSTAFEAS, SIM_DINF_TASKVIEW_PRIMAL_OBJ};
   for (int32_t k = 0; k < 4; ++k) {
     bool u = true;
-    info.dinf[val[k]] = simstate_taskview_value(info, info.iinf[src[k]], &u);
+    info.dinf[val[k]] = simalg_taskview_value(info, info.iinf[src[k]], &u);
     info.iinf[na[k]] = u ? 1 : 0;
   }
   if (info.iinf[SIM_IINF_INTERNALVIEW] != 0) {
@@ -108,11 +109,13 @@ void fill_taskview(simtask_info &info)
                              SIM_DINF_INTERNALVIEW_PRIMAL_OBJ};
     for (int32_t k = 0; k < 4; ++k) {
       bool u = true;
-      info.dinf[ival[k]] = simstate_taskview_value(info, kinds[k], &u);
+      info.dinf[ival[k]] = simalg_taskview_value(info, kinds[k], &u);
       info.iinf[ina[k]] = u ? 1 : 0;
     }
   }
 }
+
+namespace {
 
 // A row's unit column left basic (at 0) in a point's basis gives its place
 // to the row's registered singleton column of cost 0: both are multiples of
@@ -171,7 +174,7 @@ int32_t engine_poll(void *handle, int64_t iter)
   if (!t.callback.func) return 0;
   const int64_t freq = t.settings.lpar[SIM_LPAR_PROGRESSLOG_FREQ_ITER];
   if (freq > 0 && iter > 0 && iter % freq == 0) {
-    fill_taskview(t.info);
+    simalg_publish_views(t.info);
     simtask_infoout copy;
     siminfo_copy(t.info, copy);
     t.callback.func(t.callback.handle, SIM_CB_PROGRESS, t.info.tickstot[SIM_TIMING_OPTIMIZER],
@@ -449,27 +452,34 @@ void simtask::end_callback()
 }
 
 template <class R>
-void simstate_unwind(sysenvt *sys, simtask_state<R> &st)
+void simstate_unwind(sysenvt *sys, simtask_state<R> &st, simtask_info *info)
 {
-  // The engine's runs leave no perturbation or transform behind: closing
-  // unwinds the planned steps.
+  // Closing unwinds the planned steps; a transform an entry owns is undone
+  // on the engine state as it is popped (without mapping back).
   while (!simstep_is_empty(st.steps)) {
-    simstep_rec *rec = simstep_open(st.steps, simstep_top_index(st.steps));
-    if (rec->transform_kind == SIM_TRANSFORM_DUALBOUNDEDRAY) {
-      simstep_close(st.steps, &rec);
-      simstep_pop(st.steps);
+    simstep_frame &f = st.steps.recs[simstep_top_index(st.steps)];
+    const int32_t kind = f.transform_kind;
+    auto *tr = static_cast<simtransform *>(f.transform);
+    f.transform_kind = SIM_TRANSFORM_NONE;
+    f.transform = nullptr;
+    simstep_pop(st.steps);
+    if (kind == SIM_TRANSFORM_DUALBOUNDEDRAY) {
+      delete tr;
       SIM_RAISE(sys, SIM_RES_INTERNAL);
     }
-    simstep_close(st.steps, &rec);
-    simstep_pop(st.steps);
+    try {
+      simtransform_pop(st.alg.get(), info, kind, &tr, false);
+    } catch (const simfactor_error &e) {
+      simfactor_fail(e.code, sys, __FILE__, __LINE__);
+    }
   }
 }
 
 void simstate_close(sysenvt *sys, simstate_holder &holder)
 {
   try {
-    if (holder.s64) simstate_unwind(sys, *holder.s64);
-    if (holder.s128) simstate_unwind(sys, *holder.s128);
+    if (holder.s64) simstate_unwind(sys, *holder.s64, nullptr);
+    if (holder.s128) simstate_unwind(sys, *holder.s128, nullptr);
   } catch (...) {
     // Closing without certification undoes nothing that can fail here.
   }
@@ -489,8 +499,8 @@ void simtask::finish_impl()
   if (!holder.has_state()) SIM_RAISE(env.sysenv, SIM_RES_MISSING_STATE);
   check_type();
   try {
-    if (holder.s64) simstate_unwind(env.sysenv, *holder.s64);
-    if (holder.s128) simstate_unwind(env.sysenv, *holder.s128);
+    if (holder.s64) simstate_unwind(env.sysenv, *holder.s64, &info);
+    if (holder.s128) simstate_unwind(env.sysenv, *holder.s128, &info);
   } catch (...) {
     // The rest of the run is closed without certification.
     simstate_close(env.sysenv, holder);
@@ -517,76 +527,95 @@ void simtask::push_step(int32_t code)
   simstep_stack &steps = holder.s64 ? holder.s64->steps : holder.s128->steps;
   if (code < 0 || code >= SIMSTEP_COUNT || steps.depth >= SIMSTEP_MAXDEPTH)
     SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
-  simstep_rec rec;
+  simstep_frame rec;
   rec.phase = simstep_top_phase(steps);
   simstep_push(steps, code, rec);
 }
 
-// One run of the engine from the state's basis (warm) or the crash basis;
-// the state takes the new engine state, its statuses and its point.
+// The engine state of a run: made once per run, by the crash steps (a
+// new state on the crash basis) or by the first step that needs one (the
+// engine state of the hot start or of the run before when it holds the
+// state's basis, whose factor then serves again; else a new state on the
+// state's statuses, or on the crash basis when it has none).
 template <class R>
-int32_t simtask::run_engine(simtask_state<R> &st, int32_t algorithm, bool warm, bool purify)
+void simtask::engine_prepare(simtask_state<R> &st, bool crash)
 {
-  const simlp_input in = problem.input();
-  std::unique_ptr<simstate<R>> alg;
-  // A warm run goes on with the engine state of the hot start or of the
-  // run before when that state holds the basis to start from: its factor
-  // serves again.
-  const bool resume = !purify && warm && st.has_basis && st.alg && st.alg->colsta == st.colsta &&
-                      st.alg->head == st.head;
-  if (purify) {
-    alg = std::move(st.alg);
-    alg->mark = st.marks;
-  } else if (resume) {
-    st.set.algorithm = algorithm;
-    alg = std::move(st.alg);
-    alg->restart();
-  } else {
-    st.set.algorithm = algorithm;
-    alg = std::make_unique<simstate<R>>(st.view, st.set, env.sysenv);
-  }
-  // A purification goes on with the state of the run before it: the
-  // counters below take what this call adds.
-  const int64_t iter0 = alg->iter, dual0 = alg->iter_dual, primal0 = alg->iter_primal,
-                purify0 = alg->iter_purify, work0 = alg->fac.work;
-  const int32_t setbacks0 = alg->setbacks;
-  poll_context pc{this, info.linf[SIM_LINF_ITER] - iter0, info.ticks - work0, &alg->fac.work,
-                  std::chrono::steady_clock::now()};
-  alg->poll = engine_poll;
-  alg->pollhandle = &pc;
-  const bool have_basis = warm && st.has_basis;
-  std::vector<uint8_t> start;
-  if (have_basis && !purify && !resume) start = st.colsta;
-  simtask_result res;
-  int32_t out = SIM_RES_INTERNAL;
+  if (st.prepared && st.alg && !crash) return;
+  st.set.algorithm = st.set.ipar[SIM_IPAR_OPTIMIZER] == 2 ? SIM_ALG_PRIMAL : SIM_ALG_DUAL;
+  const bool resume =
+      !crash && st.has_basis && st.alg && st.alg->colsta == st.colsta && st.alg->head == st.head;
   try {
-    if (purify)
-      out = simalg_dual_purify(*alg, in, 0, res);
-    else if (resume)
-      out = simalg_resume(*alg, in, res);
-    else
-      out = simalg_run(*alg, in, have_basis ? start.data() : nullptr, res);
+    if (resume) {
+      st.alg->restart();
+    } else {
+      st.alg = std::make_unique<simstate<R>>(st.view, st.set, env.sysenv);
+      const std::vector<uint8_t> given =
+          !crash && st.has_basis ? st.colsta : std::vector<uint8_t>();
+      simalg_start(*st.alg, given.empty() ? nullptr : given.data());
+    }
   } catch (const simfactor_error &e) {
     simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
   }
-  alg->poll = nullptr;
-  alg->pollhandle = nullptr;
-  if (purify) {
-    // The hot start's marks serve the run after it; a stopped purification
-    // keeps those it has not reached.
-    if (out == SIM_RES_OK)
-      st.marks.clear();
-    else
-      st.marks = alg->mark;
-    alg->mark.clear();
-  }
-  info.ticks += alg->fac.work - work0;
-  info.linf[SIM_LINF_ITER] = pc.iter0 + res.iter;
-  info.linf[SIM_LINF_ITER_DUAL_PHASE2] += res.iter_dual - dual0;
-  info.linf[SIM_LINF_ITER_PRIMAL] += res.iter_primal - primal0;
-  info.linf[SIM_LINF_ITER_DUAL_PURIFY] += alg->iter_purify - purify0;
-  info.iinf[SIM_IINF_SETBACKS] += alg->setbacks - setbacks0;
+  st.prepared = true;
+}
 
+// One algorithm call on the run's engine state: the poll installed, the
+// counters it adds booked (dual iterations by the stage on top: phase 1
+// while the stage is D1, else phase 2), a factor failure reported.
+template <class R>
+simloop simtask::engine_call(simtask_state<R> &st, const std::function<simloop(simstate<R> &)> &fn)
+{
+  simstate<R> &alg = *st.alg;
+  const int64_t iter0 = alg.iter, dual0 = alg.iter_dual, primal0 = alg.iter_primal,
+                purify0 = alg.iter_purify, work0 = alg.fac.work;
+  const int32_t setbacks0 = alg.setbacks;
+  poll_context pc{this, info.linf[SIM_LINF_ITER] - iter0, info.ticks - work0, &alg.fac.work,
+                  std::chrono::steady_clock::now()};
+  alg.poll = engine_poll;
+  alg.pollhandle = &pc;
+  simloop out = SIMLOOP_TROUBLE;
+  auto book = [&]() {
+    alg.poll = nullptr;
+    alg.pollhandle = nullptr;
+    info.ticks += alg.fac.work - work0;
+    info.linf[SIM_LINF_ITER] = pc.iter0 + alg.iter;
+    const bool phase1 = info.iinf[SIM_IINF_STAGE] == SIM_PHASE_D1;
+    info.linf[phase1 ? SIM_LINF_ITER_DUAL_PHASE1 : SIM_LINF_ITER_DUAL_PHASE2] +=
+        alg.iter_dual - dual0;
+    info.linf[SIM_LINF_ITER_PRIMAL] += alg.iter_primal - primal0;
+    info.linf[SIM_LINF_ITER_DUAL_PURIFY] += alg.iter_purify - purify0;
+    info.iinf[SIM_IINF_SETBACKS] += alg.setbacks - setbacks0;
+    st.stop_reason = pc.reason;
+  };
+  try {
+    out = fn(alg);
+  } catch (const simfactor_error &e) {
+    book();
+    simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
+  } catch (...) {
+    book();
+    throw;
+  }
+  book();
+  return out;
+}
+
+// The read-out of the run's engine state after an algorithm that ended in
+// out: the solution status judged on the caller's data, the point, the
+// statuses and the figures in the state and the information record.
+// Returns the stop reason of the algorithm's end.
+template <class R>
+int32_t simtask::engine_publish(simtask_state<R> &st, simloop out)
+{
+  const simlp_input in = problem.input();
+  simstate<R> &alg = *st.alg;
+  simtask_result res;
+  int32_t code = SIM_RES_INTERNAL;
+  try {
+    code = simalg_readout(alg, in, out, res);
+  } catch (const simfactor_error &e) {
+    simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
+  }
   st.solsta = res.solsta;
   const bool ray_x = res.solsta == SIM_SOLSTA_DUAL_INFEAS_CER;
   const bool ray_y = res.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER;
@@ -595,21 +624,20 @@ int32_t simtask::run_engine(simtask_state<R> &st, int32_t algorithm, bool warm, 
     widen(res.y, st.y);
     widen(res.s, st.s);
   } else {
-    point_from_engine(*alg, in, st.x, st.y, st.s);
+    point_from_engine(alg, in, st.x, st.y, st.s);
   }
-  if (!ray_x && !ray_y && hand_rows_to_singletons(*alg, problem)) {
+  if (!ray_x && !ray_y && hand_rows_to_singletons(alg, problem)) {
     try {
-      alg->refactor();
+      alg.refactor();
     } catch (const simfactor_error &e) {
       simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
     }
   }
-  st.colsta = alg->colsta;
-  st.head = alg->head;
+  st.colsta = alg.colsta;
+  st.head = alg.head;
   st.has_basis = true;
   st.primal_status = ray_y ? 1 : 3;
   st.dual_status = ray_x ? 1 : 3;
-  st.alg = std::move(alg);
 
   info.dinf[SIM_DINF_PRIMAL_OBJ] = res.pobj + (ray_x ? 0.0 : problem.cfix);
   info.dinf[SIM_DINF_DUAL_OBJ] = res.dobj + (ray_y ? 0.0 : problem.cfix);
@@ -619,125 +647,24 @@ int32_t simtask::run_engine(simtask_state<R> &st, int32_t algorithm, bool warm, 
   info.iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = ray_y ? 1 : 0;
   info.iinf[SIM_IINF_DUAL_OBJ_NA] = ray_x ? 1 : 0;
   info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = ray_x ? 1 : 0;
-  fill_taskview(info);
-  switch (out) {
+  simalg_publish_views(info);
+  switch (code) {
   case SIM_RES_OK: return SIM_TRME_OK;
   case SIM_RES_MAX_ITER: return SIM_TRME_MAX_ITERATIONS;
   case SIM_RES_STALL: return SIM_TRME_MAX_SETBACKS;
-  case SIM_RES_USER_STOP: return pc.reason;
+  case SIM_RES_USER_STOP: return st.stop_reason;
   case SIM_RES_SPACE: throw std::bad_alloc();
   default: SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
   }
 }
 
-namespace {
-
-// Whether the state's engine holds an optimal basis in which a column
-// marked for the dual purification is basic.
-template <class R>
-bool marked_basic(const simtask_state<R> &st)
-{
-  if (!st.alg || st.solsta != SIM_SOLSTA_OPTIMAL || st.marks.size() != st.alg->where.size())
-    return false;
-  for (size_t j = 0; j < st.marks.size(); ++j)
-    if (st.marks[j] != 0 && st.alg->where[j] >= 0) return true;
-  return false;
-}
-
-}  // namespace
-
-// The step machine of the task: runs the steps from the top until the stack
-// is empty or a step stops early (the step stays, the run is open).
-template <class R>
-int32_t simtask::run_steps(simtask_state<R> &st)
-{
-  if (simstep_is_empty(st.steps)) SIM_RAISE(env.sysenv, SIM_RES_MISSING_JOB);
-  simtimeit total;
-  total.start(info, SIM_TIMING_OPTIMIZER);
-  if (!callback.pending) {
-    callback.pending = 1;
-    if (callback.func) {
-      simtask_infoout copy;
-      siminfo_copy(info, copy);
-      callback.func(callback.handle, SIM_CB_BEGIN, info.tickstot[SIM_TIMING_OPTIMIZER], &copy);
-    }
-  }
-  while (!simstep_is_empty(st.steps)) {
-    if (callback.func) {
-      const int32_t r =
-          callback.func(callback.handle, SIM_CB_POLL, info.tickstot[SIM_TIMING_OPTIMIZER], nullptr);
-      if (r != 0) {
-        info.iinf[SIM_IINF_TRM_USERCALLBACK_EXITCODE] = r;
-        return SIM_TRME_USERCALLBACK;
-      }
-    }
-    const int32_t code = simstep_top_code(st.steps);
-    info.iinf[SIM_IINF_STAGE] = simstep_phase(st.steps);
-    const int32_t side = simstep_side(code);
-    if (code == SIMSTEP_BREAKPOINT) {
-      simstep_pop(st.steps);
-      return SIM_TRME_ALG_BREAKPOINT;
-    }
-    const bool purify =
-        code == SIMSTEP_DUALPURIFY_SEEK_OPTIMAL || code == SIMSTEP_DUALPURIFY_SEEK_FEAS ||
-        code == SIMSTEP_PRIMALPURIFY_SEEK_OPTIMAL || code == SIMSTEP_PRIMALPURIFY_SEEK_FEAS;
-    // The dual purification runs on the optimal basis of the run before
-    // it when a basic column carries a mark from the hot start. The
-    // engine's solutions are basic (no column is superbasic), so the
-    // primal purification finds nothing to move; transforms and boosts
-    // are not planned by this engine.
-    const bool dual_purify =
-        (code == SIMSTEP_DUALPURIFY_SEEK_OPTIMAL || code == SIMSTEP_DUALPURIFY_SEEK_FEAS) &&
-        marked_basic(st);
-    if (side == 0 || (purify && !dual_purify)) {
-      simstep_pop(st.steps);
-      continue;
-    }
-    const bool cold = code == SIMSTEP_SEEK_OPTIMAL_DUAL_COLDSTART ||
-                      code == SIMSTEP_SEEK_OPTIMAL_PRIMAL_COLDSTART;
-    simtimeit sidetime;
-    sidetime.start(info, simstep_side_timing(side));
-    if (dual_purify) info.iinf[SIM_IINF_DUALPURIFYMODE] = code == SIMSTEP_DUALPURIFY_SEEK_OPTIMAL;
-    const int32_t stop =
-        run_engine(st, side == 2 ? SIM_ALG_PRIMAL : SIM_ALG_DUAL, !cold, dual_purify);
-    sidetime.stop();
-    if (dual_purify) {
-      // A purification stopped by a limit stays planned (the run is open).
-      if (stop != SIM_TRME_OK) return stop;
-      simstep_pop(st.steps);
-      continue;
-    }
-    if constexpr (std::is_same_v<R, R64>) {
-      const bool uncertain =
-          (stop == SIM_TRME_OK && st.solsta == SIM_SOLSTA_UNKNOWN) || stop == SIM_TRME_MAX_SETBACKS;
-      if (uncertain && settings.ipar[SIM_IPAR_PRECISION_BOOST] != 0 && ddnum_hasfma(env.sysenv)) {
-        simstep_rec rec = st.steps.recs[simstep_top_index(st.steps)];
-        simstep_replace(st.steps,
-                        side == 2 ? SIMSTEP_SEEK_OPTIMAL_PRIMAL : SIMSTEP_SEEK_OPTIMAL_DUAL, rec);
-        return kSwitchToR128;
-      }
-    }
-    if (stop != SIM_TRME_OK) {
-      // The step stays planned in its warm form: the run is open.
-      simstep_rec rec = st.steps.recs[simstep_top_index(st.steps)];
-      simstep_replace(st.steps, side == 2 ? SIMSTEP_SEEK_OPTIMAL_PRIMAL : SIMSTEP_SEEK_OPTIMAL_DUAL,
-                      rec);
-      return stop;
-    }
-    simstep_pop(st.steps);
-  }
-  total.stop();
-  if (callback.func && info.linf[SIM_LINF_ITER] >= 1 &&
-      info.linf[SIM_LINF_ITER] > info.linf[SIM_LINF_PROGRESSLOG_ITERSTAMP]) {
-    simtask_infoout copy;
-    siminfo_copy(info, copy);
-    callback.func(callback.handle, SIM_CB_PROGRESS, info.tickstot[SIM_TIMING_OPTIMIZER], &copy);
-    info.linf[SIM_LINF_PROGRESSLOG_ITERSTAMP] = info.linf[SIM_LINF_ITER];
-    info.linf[SIM_LINF_PROGRESSLOG_TICKSTAMP] = info.tickstot[SIM_TIMING_OPTIMIZER];
-  }
-  end_callback();
-  return SIM_TRME_OK;
-}
+#define SIM_TASK_ENGINE_INSTANCE(R)                                                        \
+  template void simtask::engine_prepare<R>(simtask_state<R> &, bool);                      \
+  template simloop simtask::engine_call<R>(simtask_state<R> &,                             \
+                                           const std::function<simloop(simstate<R> &)> &); \
+  template int32_t simtask::engine_publish<R>(simtask_state<R> &, simloop);
+SIM_TASK_ENGINE_INSTANCE(R64)
+SIM_TASK_ENGINE_INSTANCE(R128)
 
 // The double state hands over to a double-double one: the problem view,
 // the planned steps, the statuses and the point (widened exactly); the new
@@ -747,6 +674,7 @@ void simtask::switch_to_r128()
   simtask_state<R64> &old = *holder.s64;
   auto st = std::make_unique<simtask_state<R128>>();
   st->view = std::move(old.view);
+  st->stages = std::move(old.stages);
   st->set = old.set;
   st->steps = old.steps;
   st->solsta = old.solsta;
@@ -787,7 +715,7 @@ int32_t simtask::optimize_impl()
   const int32_t opt = settings.ipar[SIM_IPAR_OPTIMIZER];
   const bool pd = settings.ipar[SIM_IPAR_PURIFY_DUAL] != 0,
              pp = settings.ipar[SIM_IPAR_PURIFY_PRIMAL] != 0;
-  const simstep_rec rec;
+  const simstep_frame rec;
   if (opt == 0 || opt == 1) {
     if (pp) simstep_push(steps, SIMSTEP_PRIMALPURIFY_SEEK_OPTIMAL, rec);
     if (pd) simstep_push(steps, SIMSTEP_DUALPURIFY_SEEK_OPTIMAL, rec);
@@ -803,15 +731,39 @@ int32_t simtask::optimize_impl()
   auto refresh = [this](auto &st) {
     st.set = settings;
     simtask_settings_engine(st.set);
+    st.prepared = false;
   };
-  if (holder.s64) {
-    refresh(*holder.s64);
-    const int32_t r = run_steps(*holder.s64);
-    if (r != kSwitchToR128) return r;
-    switch_to_r128();
+  if (holder.s64) refresh(*holder.s64);
+  if (holder.s128) refresh(*holder.s128);
+  if (step_depth() == 0) SIM_RAISE(env.sysenv, SIM_RES_MISSING_JOB);
+  if (!callback.pending) {
+    callback.pending = 1;
+    if (callback.func) {
+      simtask_infoout copy;
+      siminfo_copy(info, copy);
+      callback.func(callback.handle, SIM_CB_BEGIN, info.tickstot[SIM_TIMING_OPTIMIZER], &copy);
+    }
   }
-  refresh(*holder.s128);
-  return run_steps(*holder.s128);
+  bool switch_request = false;
+  int32_t switch_type = SIM_STATETYPE_R64;
+  int32_t r = SIM_TRME_OK;
+  if (holder.s64) {
+    r = simalg_run(*holder.s64, switch_request, switch_type);
+    if (switch_request) {
+      switch_to_r128();
+      refresh(*holder.s128);
+    }
+  }
+  if (holder.s128) {
+    // The double-double state asks for no further switch: its boosts are
+    // records of the double machine and pass without effect.
+    do {
+      switch_request = false;
+      r = simalg_run(*holder.s128, switch_request, switch_type);
+    } while (switch_request && step_depth() > 0);
+  }
+  if (step_depth() == 0) end_callback();
+  return r;
 }
 
 int32_t simtask::optimize(int32_t *stopreason)

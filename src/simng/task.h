@@ -32,6 +32,8 @@
 // its basis to a double-double state, which goes on with the remaining
 // steps (NUM_PRECISION_BOOST counts it, the callback hears
 // SIM_CB_STATETYPE); the task keeps that state until it is dropped.
+// Without the boost such a run stops with NUMERICAL_PROBLEM, its step kept.
+// The steps and their runners are in simalg_runalg.cpp.
 //
 // Values read back refer to the caller's problem: every status is judged
 // again on the unscaled data before it is reported (OPTIMAL only within the
@@ -42,6 +44,7 @@
 #define ZOLMA_SIMNG_TASK_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -126,6 +129,10 @@ struct simtask_state {
   // Marks for the dual purification, as colsta (empty: none): SIM_BM or
   // SIM_BP for a column the hot start gave as basic at a bound.
   std::vector<uint8_t> marks;
+  lopro_stages stages;  // bound propagation over view, made on the first request
+  // The run's engine state is made (alg serves the steps of this run).
+  bool prepared = false;
+  int32_t stop_reason = SIM_TRME_OK;  // the stop reason of the last engine poll
 };
 
 struct simstate_holder {
@@ -238,25 +245,77 @@ struct simtask {
   int64_t step_stamp() const;
   int32_t step_depth() const;
   int32_t step_code(int32_t i) const;
+  // The step machine of the state's number type: runs the top step until
+  // the stack is empty, a step stops the run, or a step asks for the
+  // double-double state (switch_request set, switch_type the number type).
+  template <class R>
+  int32_t simalg_run(simtask_state<R> &st, bool &switch_request, int32_t &switch_type);
+  // Runs the top step once; 0: the machine goes on.
+  template <class R>
+  int32_t simalg_runalg(simtask_state<R> &st, bool &switch_request, int32_t &switch_type);
 
 private:
+  // The step runners (0: the machine goes on, else a stop reason).
+  template <class R>
+  int32_t simalg_seek_optimal_dual(simtask_state<R> &st, bool cold);
+  template <class R>
+  int32_t simalg_seek_optimal_primal(simtask_state<R> &st, bool cold);
+  template <class R>
+  int32_t simalg_crash(simtask_state<R> &st);
+  template <class R>
+  int32_t simalg_dual_phase1(simtask_state<R> &st, int32_t mode);
+  template <class R>
+  int32_t simalg_dual_phase2(simtask_state<R> &st);
+  template <class R>
+  int32_t simalg_dual_purify(simtask_state<R> &st, bool seek_optimal, int32_t arg);
+  template <class R>
+  int32_t simalg_primal_boundedray(simtask_state<R> &st);
+  template <class R>
+  int32_t simalg_primal_phase(simtask_state<R> &st, int32_t code);
+  template <class R>
+  int32_t simalg_primal_purify(simtask_state<R> &st, int32_t mode);
+  template <class R>
+  bool propagation_certificate(simtask_state<R> &st);
+  template <class R>
+  int32_t simalg_setback_or_boost(simtask_state<R> &st, int32_t reason, bool repair);
+  template <class R>
+  void simalg_push_step(simtask_state<R> &st, int32_t code, int32_t tag, int64_t value);
+  template <class R>
+  void simalg_pop_step(simtask_state<R> &st, bool release);
+  template <class R>
+  void simalg_mark_fixed(simtask_state<R> &st);
+  // Whether a double run may hand over to double-double.
+  bool boost_possible() const;
+  // The run's engine state (see task.cpp) and the calls on it.
+  template <class R>
+  void engine_prepare(simtask_state<R> &st, bool crash);
+  template <class R>
+  simloop engine_call(simtask_state<R> &st, const std::function<simloop(simstate<R> &)> &fn);
+  template <class R>
+  int32_t engine_publish(simtask_state<R> &st, simloop out);
   template <class R>
   void hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start, const uint8_t *given,
                 const double *x, const double *y, const double *s);
-  template <class R>
-  int32_t run_steps(simtask_state<R> &st);
-  template <class R>
-  int32_t run_engine(simtask_state<R> &st, int32_t algorithm, bool warm, bool purify = false);
   void switch_to_r128();
   void end_callback();
   void check_type() const;
 };
 
+// The end-of-run values: the figures the caller sees (TASKVIEW_*) from the
+// information sources the record names, and with INTERNALVIEW set the
+// engine's own (INTERNALVIEW_*).
+void simalg_publish_views(simtask_info &info);
+// One figure of an information source (1 dual infeasibility, 2 dual
+// objective, 3 the negated dual objective floored at 0, 4 primal
+// infeasibility, 5 primal objective); -1.0 and *unavailable set when the
+// figure is not valid (source 0: never).
+double simalg_taskview_value(const simtask_info &info, int32_t source, bool *unavailable);
+
 // Closes an open run of a state: the planned steps are unwound (a
 // transform the engine cannot undo is SIM_RES_INTERNAL). simstate_close
 // does it for the holder's state and never fails.
 template <class R>
-void simstate_unwind(sysenvt *sys, simtask_state<R> &st);
+void simstate_unwind(sysenvt *sys, simtask_state<R> &st, simtask_info *info);
 void simstate_close(sysenvt *sys, simstate_holder &holder);
 
 // Creates a task (null on any failure) and frees it (a null task is

@@ -810,8 +810,9 @@ TEST(TaskRun, PlansStepsStopsOnTheCallbackAndClosesTheRun)
   rec.stop_at_poll = 5;
   ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
   EXPECT_EQ(stop, SIM_TRME_USERCALLBACK);
+  // The runner that stopped stays on top: the dual phase 2 of the plan.
   EXPECT_GT(t->step_depth(), 0);
-  EXPECT_EQ(t->step_code(t->step_depth() - 1), SIMSTEP_SEEK_OPTIMAL_DUAL);
+  EXPECT_EQ(t->step_code(t->step_depth() - 1), SIMSTEP_DUALPHASE2);
   rec.stop_at_poll = -1;
   EXPECT_EQ(solve(*t, &stop), SIM_SOLSTA_OPTIMAL);
   EXPECT_EQ(stop, SIM_TRME_OK);
@@ -890,7 +891,7 @@ TEST(TaskRun, LimitsProgressRowsAndUnwinding)
     load(*t, p);
     ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
     t->push_step(SIMSTEP_DUALPHASE2);
-    simstep_rec rec;
+    simstep_frame rec;
     rec.transform_kind = SIM_TRANSFORM_DUALBOUNDEDRAY;
     simstep_push(t->holder.s64->steps, SIMSTEP_TRANSFORM_DUALBOUNDEDRAY, rec);
     EXPECT_EQ(t->finish(), SIM_RES_INTERNAL);
@@ -1214,13 +1215,13 @@ TEST(TaskCodes, NameTablesStatusRulesAndTheStepStack)
 
   simstep_stack s;
   EXPECT_EQ(simstep_top_phase(s), 0);
-  simstep_push(s, SIMSTEP_DUALPHASE2, simstep_rec{});
+  simstep_push(s, SIMSTEP_DUALPHASE2, simstep_frame{});
   EXPECT_EQ(simstep_phase(s), SIM_PHASE_D2);
-  simstep_push(s, SIMSTEP_NONE, simstep_rec{});
+  simstep_push(s, SIMSTEP_NONE, simstep_frame{});
   simstep_pop(s);
   EXPECT_EQ(s.depth, 1);
   EXPECT_EQ(s.stamp, 3);
-  simstep_rec r;
+  simstep_frame r;
   r.phase = SIM_PHASE_P1;
   simstep_replace(s, SIMSTEP_PRIMALPHASE1, r);
   EXPECT_EQ(s.depth, 1);
@@ -1406,3 +1407,394 @@ TEST(TaskFactorSolve, MatchesTheDenseBasisInDoubleDouble)
 }
 
 }  // namespace
+
+namespace {
+
+// The code of the engine error a call raises (-1: none), or of a domain
+// error its message.
+template <class F>
+int32_t raised_code(F &&call, std::string *domain = nullptr)
+{
+  try {
+    call();
+  } catch (const sim_res_errorbase &e) {
+    return e.res_code();
+  } catch (const std::domain_error &e) {
+    if (domain) *domain = e.what();
+    return -2;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// The inline steps of the machine and the codes it refuses, on the state
+// of a solved problem.
+TEST(TaskSteps, InlineStepsArgumentsAndRefusedCodes)
+{
+  Env env;
+  TaskPtr t(env.sys);
+  load_small(*t);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  simtask_state<R64> &st = *t->holder.s64;
+  bool sw = false;
+  int32_t type = -1;
+  auto run = [&]() { return t->simalg_run(st, sw, type); };
+  EXPECT_EQ(run(), SIM_TRME_OK);  // an empty stack: nothing to do
+
+  struct Case {
+    int32_t code, tag;
+    int64_t value;
+    int32_t raised;  // engine error code, -2 a domain error, -1 none
+    const char *message;
+  };
+  const Case cases[] = {
+      {SIMSTEP_SEEK_PRIMALFEAS_FREE, 0, 0, SIM_RES_INTERNAL, ""},
+      {SIMSTEP_PRIMALPURIFY_SEEK_FEAS, 0, 0, SIM_RES_INTERNAL, ""},
+      {SIMSTEP_PRECISION_BOOST, 1, 2, -2, "src\\simng\\import\\number: Enum convertion failed"},
+      {SIMSTEP_DUALPURIFY_SEEK_FEAS, 1, int64_t{1} << 40, -2,
+       "src\\simng\\import\\number: Integer convertion failed"},
+      // A record of the double-double machine passes the double one.
+      {SIMSTEP_PRECISION_BOOST, 1, 1, -1, ""},
+      {SIMSTEP_NONE, 0, 0, -1, ""},
+      // Without tag the purification has no argument and nothing to do.
+      {SIMSTEP_DUALPURIFY_SEEK_FEAS, 0, int64_t{1} << 40, -1, ""},
+  };
+  for (const Case &c : cases) {
+    simstep_frame f;
+    f.tag = c.tag;
+    f.value = c.value;
+    simstep_push(st.steps, c.code, f);
+    std::string message;
+    EXPECT_EQ(raised_code([&]() { run(); }, &message), c.raised) << simstep_name(c.code);
+    EXPECT_EQ(message, c.message);
+    EXPECT_FALSE(sw);
+    if (c.raised == -1) EXPECT_EQ(st.steps.depth, 0) << simstep_name(c.code);
+    ASSERT_EQ(t->finish(), SIM_RES_OK);
+  }
+
+  // A boost record of the double machine asks for double-double and notes
+  // the setbacks so far.
+  t->info.iinf[SIM_IINF_SETBACKS] = 12;
+  simstep_frame boost;
+  boost.tag = 1;
+  simstep_push(st.steps, SIMSTEP_DUALPHASE2, simstep_frame{});
+  simstep_push(st.steps, SIMSTEP_PRECISION_BOOST, boost);
+  EXPECT_EQ(run(), SIM_TRME_OK);
+  EXPECT_TRUE(sw);
+  EXPECT_EQ(type, SIM_STATETYPE_R128);
+  EXPECT_EQ(t->info.iinf[SIM_IINF_PRECISION_BOOST_SETBACKSTAMP], 12);
+  ASSERT_EQ(st.steps.depth, 1);
+  EXPECT_EQ(simstep_top_code(st.steps), SIMSTEP_DUALPHASE2);
+  // The stamp allows MAX_SETBACKS_PRECISION_BOOST more setbacks in a
+  // double run with the boost on; without it the run's limit is the
+  // setting MAX_SETBACKS_TRM.
+  sw = false;
+  t->set_iparam(SIM_IPAR_PRECISION_BOOST, 1);
+  EXPECT_EQ(run(), SIM_TRME_OK);
+  EXPECT_EQ(t->info.iinf[SIM_IINF_MAX_SETBACKS], 12 + 40);
+  t->set_iparam(SIM_IPAR_PRECISION_BOOST, 0);
+  EXPECT_EQ(run(), SIM_TRME_OK);
+  EXPECT_EQ(t->info.iinf[SIM_IINF_MAX_SETBACKS], 200);
+
+  // The double-double machine acts on its own records (1) only, and its
+  // limit is always MAX_SETBACKS_TRM.
+  TaskPtr u(env.sys);
+  u->set_iparam(SIM_IPAR_STATETYPE, SIM_STATETYPE_R128);
+  u->set_iparam(SIM_IPAR_PRECISION_BOOST, 1);
+  load_small(*u);
+  ASSERT_EQ(solve(*u), SIM_SOLSTA_OPTIMAL);
+  simtask_state<R128> &dd = *u->holder.s128;
+  for (const int64_t value : {0, 1}) {
+    sw = false;
+    simstep_frame g;
+    g.tag = 1;
+    g.value = value;
+    simstep_push(dd.steps, SIMSTEP_PRECISION_BOOST, g);
+    EXPECT_EQ(u->simalg_run(dd, sw, type), SIM_TRME_OK);
+    EXPECT_EQ(sw, value == 1);
+    EXPECT_EQ(dd.steps.depth, 0);
+    EXPECT_EQ(u->info.iinf[SIM_IINF_MAX_SETBACKS], 200);
+  }
+}
+
+// A breakpoint stops a run once; the seek and phase steps on a state that
+// is already optimal pop themselves; dual phase 2 without a dual feasible
+// basis is refused.
+TEST(TaskSteps, BreakpointFinalStatusesAndPreconditions)
+{
+  Env env;
+  TaskPtr t(env.sys);
+  load_small(*t);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  simtask_state<R64> &st = *t->holder.s64;
+  bool sw = false;
+  int32_t type = -1;
+  auto run = [&]() { return t->simalg_run(st, sw, type); };
+
+  simstep_push(st.steps, SIMSTEP_DUALPHASE2, simstep_frame{});
+  simstep_push(st.steps, SIMSTEP_BREAKPOINT, simstep_frame{});
+  EXPECT_EQ(run(), SIM_TRME_ALG_BREAKPOINT);
+  ASSERT_EQ(st.steps.depth, 2);
+  EXPECT_EQ(simstep_top_code(st.steps), SIMSTEP_BREAKPOINT);
+  EXPECT_EQ(run(), SIM_TRME_OK);
+  EXPECT_EQ(st.steps.depth, 0);
+
+  for (int32_t code :
+       {SIMSTEP_SEEK_OPTIMAL_DUAL, SIMSTEP_SEEK_OPTIMAL_PRIMAL_COLDSTART,
+        SIMSTEP_DUALPHASE1_SEEK_FEAS, SIMSTEP_PRIMALPHASE2, SIMSTEP_SEEK_DUALFEAS_FREE}) {
+    const int64_t stamp = st.steps.stamp;
+    simstep_push(st.steps, code, simstep_frame{});
+    EXPECT_EQ(run(), SIM_TRME_OK) << simstep_name(code);
+    EXPECT_EQ(st.steps.depth, 0) << simstep_name(code);
+    EXPECT_EQ(st.steps.stamp, stamp + 2) << simstep_name(code);
+  }
+  EXPECT_EQ(st.solsta, SIM_SOLSTA_OPTIMAL);
+
+  for (int32_t code : {SIMSTEP_DUALPHASE2, SIMSTEP_PRIMALPHASE2}) {
+    st.solsta = SIM_SOLSTA_UNKNOWN;
+    simstep_push(st.steps, code, simstep_frame{});
+    EXPECT_EQ(raised_code(run), SIM_RES_ALG_PRECONDITION) << simstep_name(code);
+    EXPECT_EQ(st.steps.depth, 1);
+    ASSERT_EQ(t->finish(), SIM_RES_OK);
+  }
+  EXPECT_NE(env.text.find("ZOLMA ERROR: SIM_RES_ALG_PRECONDITION emitted at simalg_runalg("),
+            std::string::npos)
+      << env.text;
+}
+
+// The cold dual route: the seek step plans dual phase 2 over phase 1 over
+// the crash; a free column with the wrong reduced cost makes phase 1 box
+// the problem and run dual phase 2 on it in stage D1 above the bounded-ray
+// transform, which then gives the dual phase back (a bounded problem) or a
+// primal ray (an unbounded one).
+TEST(TaskSteps, ColdDualRouteThroughTheBoundedRayTransform)
+{
+  Env env;
+  // min −s·x0 subject to x0 + x1 = 4, x0 + x2 = 4, x1, x2 ≥ 0, x0 free:
+  // the crash takes the singletons x1 and x2, so x0 starts nonbasic with
+  // the reduced cost −s. s = +1 has the optimum x0 = 4; s = −1 is unbounded
+  // along x0 = −1, x1 = x2 = 1.
+  for (const double sign : {1.0, -1.0}) {
+    TaskPtr t(env.sys);
+    ASSERT_EQ(t->new_problem(2, 3, 0, 4), SIM_RES_OK);
+    const double b[2] = {4.0, 4.0}, ones[2] = {1.0, 1.0};
+    const int32_t rows[2] = {0, 1};
+    ASSERT_EQ(t->append_cons(2, b), SIM_RES_OK);
+    ASSERT_EQ(t->append_var(-sign, 2, rows, ones, 0, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
+    for (int32_t i = 0; i < 2; ++i)
+      ASSERT_EQ(t->append_var(0.0, 1, &rows[i], ones, 1, 0.0, 0, 0.0, 1, 0, 1), SIM_RES_OK);
+    Recorder rec;
+    t->put_callback(&rec, Recorder::call);
+    int32_t stop = -1;
+    rec.stop_at_poll = 1;  // after the seek step
+    ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+    ASSERT_EQ(stop, SIM_TRME_USERCALLBACK);
+    const int32_t d = t->step_depth();
+    ASSERT_GE(d, 3);
+    EXPECT_EQ(t->step_code(d - 3), SIMSTEP_DUALPHASE2);
+    EXPECT_EQ(t->step_code(d - 2), SIMSTEP_DUALPHASE1_SEEK_FEAS);
+    EXPECT_EQ(t->step_code(d - 1), SIMSTEP_DUALCRASH);
+    ASSERT_EQ(t->finish(), SIM_RES_OK);
+
+    t->drop_state();
+    rec.polls = 0;
+    rec.stop_at_poll = 3;  // after the seek, the crash and phase 1
+    ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+    ASSERT_EQ(stop, SIM_TRME_USERCALLBACK);
+    const int32_t e = t->step_depth();
+    ASSERT_GE(e, 3);
+    EXPECT_EQ(t->step_code(e - 3), SIMSTEP_DUALPHASE2);
+    EXPECT_EQ(t->step_code(e - 2), SIMSTEP_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS);
+    EXPECT_EQ(t->step_code(e - 1), SIMSTEP_DUALPHASE2);
+    EXPECT_EQ(t->holder.s64->steps.recs[e - 1].phase, SIM_PHASE_D1);
+    // Closing the open run undoes the box.
+    ASSERT_EQ(t->finish(), SIM_RES_OK);
+    EXPECT_EQ(t->holder.s64->alg->rhs[0], 4.0);
+
+    rec.stop_at_poll = -1;
+    std::vector<double> x(3);
+    if (sign > 0) {
+      ASSERT_EQ(solve(*t, &stop), SIM_SOLSTA_OPTIMAL);
+      ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+      EXPECT_NEAR(x[0], 4.0, 1e-12);
+      EXPECT_NEAR(x[1], 0.0, 1e-12);
+      EXPECT_NEAR(x[2], 0.0, 1e-12);
+    } else {
+      ASSERT_EQ(solve(*t, &stop), SIM_SOLSTA_DUAL_INFEAS_CER);
+      ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+      EXPECT_LT(x[0], 0.0);
+      EXPECT_NEAR(x[1], -x[0], 1e-12);
+      EXPECT_NEAR(x[2], -x[0], 1e-12);
+    }
+    simtask_infoout out;
+    t->get_info(out);
+    EXPECT_GE(out.linf[SIM_OLINF_ITER_DUAL_PHASE1], 1);
+    EXPECT_EQ(stop, SIM_TRME_OK);
+    EXPECT_EQ(t->step_depth(), 0);
+  }
+}
+
+// The warm routes after a hot start: the seek step leaves dual phase 2 over
+// the repairing dual phase 1, or the two primal phases, and the optimal
+// basis of the source needs no iteration.
+TEST(TaskSteps, WarmRoutesAfterAHotStart)
+{
+  Env env;
+  TaskPtr base(env.sys);
+  load_small(*base);
+  ASSERT_EQ(solve(*base), SIM_SOLSTA_OPTIMAL);
+  struct Route {
+    int32_t optimizer, below, top;
+  };
+  for (const Route r : {Route{0, SIMSTEP_DUALPHASE2, SIMSTEP_DUALPHASE1_SEEK_REPAIR},
+                        Route{2, SIMSTEP_PRIMALPHASE2, SIMSTEP_PRIMALPHASE1}}) {
+    TaskPtr hot(env.sys);
+    hot->set_iparam(SIM_IPAR_OPTIMIZER, r.optimizer);
+    load_small(*hot);
+    std::vector<int32_t> map(hot->get_numvar());
+    for (size_t j = 0; j < map.size(); ++j) map[j] = static_cast<int32_t>(j);
+    ASSERT_EQ(hot->load_hotstart_basis(base.t, map.data(), nullptr, nullptr, nullptr, nullptr),
+              SIM_RES_OK);
+    Recorder rec;
+    rec.stop_at_poll = 1;
+    hot->put_callback(&rec, Recorder::call);
+    int32_t stop = -1;
+    ASSERT_EQ(hot->optimize(&stop), SIM_RES_OK);
+    ASSERT_EQ(stop, SIM_TRME_USERCALLBACK);
+    const int32_t d = hot->step_depth();
+    ASSERT_GE(d, 2);
+    EXPECT_EQ(hot->step_code(d - 2), r.below);
+    EXPECT_EQ(hot->step_code(d - 1), r.top);
+    rec.stop_at_poll = -1;
+    ASSERT_EQ(solve(*hot, &stop), SIM_SOLSTA_OPTIMAL);
+    EXPECT_EQ(stop, SIM_TRME_OK);
+    EXPECT_EQ(iterations(*hot), 0);
+  }
+}
+
+namespace {
+
+// A view of rows A x = b over columns with bounds (unscaled).
+lopro small_view(int32_t m, const std::vector<std::vector<std::pair<int32_t, double>>> &cols,
+                 const std::vector<double> &b, const std::vector<double> &lo,
+                 const std::vector<double> &up)
+{
+  std::vector<int64_t> ptr{0};
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  for (const auto &c : cols) {
+    for (const auto &[r, a] : c) {
+      sub.push_back(r);
+      val.push_back(a);
+    }
+    ptr.push_back(static_cast<int64_t>(sub.size()));
+  }
+  const std::vector<double> cost(cols.size(), 0.0);
+  simlp_input in;
+  in.m = m;
+  in.n = static_cast<int32_t>(cols.size());
+  in.colptr = ptr.data();
+  in.sub = sub.data();
+  in.val = val.data();
+  in.c = cost.data();
+  in.b = b.data();
+  in.bl = lo.data();
+  in.bu = up.data();
+  lopro lp;
+  EXPECT_TRUE(lopro_build(lp, in, false));
+  return lp;
+}
+
+}  // namespace
+
+// Bound propagation: tight bounds make no record; a row lends an implied
+// bound (with its margin) to a column; a free column gets both bounds from
+// a row whose other columns are bounded; a crossing is kept as the
+// conflict; skipping builds nothing.
+TEST(TaskStages, PropagationRecordsImpliedBoundsAndConflicts)
+{
+  {
+    // x0 − x1 = 0 with x0 in [0, 10] and x1 in [1, 10]: x0 ≥ 1 − margin.
+    const lopro lp = small_view(1, {{{0, 1.0}}, {{0, -1.0}}}, {0.0}, {0.0, 1.0}, {10.0, 10.0});
+    lopro_stages st;
+    lopro_make_stages(lp, 1e-9, true, st);
+    EXPECT_FALSE(st.built);
+    lopro_make_stages(lp, 1e-9, false, st);
+    ASSERT_TRUE(st.built);
+    EXPECT_NEAR(st.lo[0], 1.0, 1e-5);
+    EXPECT_LE(st.lo[0], 1.0);
+    EXPECT_EQ(st.up[0], 10.0);
+    ASSERT_EQ(st.rec_row.size(), 1u);
+    EXPECT_EQ(st.rec_row[0], 0);
+    EXPECT_EQ(st.rec_col[0], 2u * 0 + 1);
+    EXPECT_EQ(st.gap, 0.0);
+  }
+  {
+    // Already tight: x0 + x1 = 1 over [0, 1]².
+    const lopro lp = small_view(1, {{{0, 1.0}}, {{0, 1.0}}}, {1.0}, {0.0, 0.0}, {1.0, 1.0});
+    lopro_stages st;
+    lopro_make_stages(lp, 1e-6, false, st);
+    ASSERT_TRUE(st.built);
+    EXPECT_TRUE(st.rec_row.empty());
+    EXPECT_EQ(st.lo, lp.l);
+    EXPECT_EQ(st.up, lp.u);
+  }
+  {
+    // x0 + x1 = 4 with x1 in [0, 1] and x0 free: x0 in [3, 4].
+    const lopro lp = small_view(1, {{{0, 1.0}}, {{0, 1.0}}}, {4.0}, {-kInf, 0.0}, {kInf, 1.0});
+    lopro_stages st;
+    lopro_make_stages(lp, 1e-6, false, st);
+    EXPECT_NEAR(st.lo[0], 3.0, 1e-5);
+    EXPECT_NEAR(st.up[0], 4.0, 1e-5);
+    EXPECT_LE(st.lo[0], 3.0);
+    EXPECT_GE(st.up[0], 4.0);
+    EXPECT_EQ(st.rec_row.size(), 2u);
+  }
+  {
+    // x0 + x1 = 5 over [0, 1]²: the row cannot reach 5.
+    const lopro lp = small_view(1, {{{0, 1.0}}, {{0, 1.0}}}, {5.0}, {0.0, 0.0}, {1.0, 1.0});
+    lopro_stages st;
+    lopro_make_stages(lp, 1e-6, false, st);
+    EXPECT_NEAR(st.gap, 3.0, 1e-5);
+    EXPECT_EQ(st.conflict_row, 0);
+    EXPECT_LT(st.conflict_side >> 1, 2u);
+  }
+}
+
+// A crossing found by the propagation settles an infeasible problem; the
+// certificate passes the Farkas conditions. Skipping the propagation
+// builds no stages and the dual simplex finds a certificate as well.
+TEST(TaskStages, ACrossingGivesTheInfeasibilityCertificate)
+{
+  Env env;
+  for (const int32_t skip : {0, 1}) {
+    TaskPtr t(env.sys);
+    t->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, skip);
+    load_small(*t, -2.0);
+    int32_t stop = -1;
+    ASSERT_EQ(solve(*t, &stop), SIM_SOLSTA_PRIMAL_INFEAS_CER);
+    EXPECT_EQ(stop, SIM_TRME_OK);
+    EXPECT_EQ(t->step_depth(), 0);
+    EXPECT_EQ(iterations(*t), 0);
+    const lopro_stages &sg = t->holder.s64->stages;
+    EXPECT_EQ(sg.built, skip == 0);
+    if (skip == 0) EXPECT_GT(sg.gap, 0.5);
+    // y ≠ 0 with bᵀy + the bound terms of s = −Aᵀy positive.
+    std::vector<double> y(2), s(4);
+    ASSERT_EQ(t->get_y(y.data()), SIM_RES_OK);
+    ASSERT_EQ(t->get_s(s.data()), SIM_RES_OK);
+    const double lo[4] = {0.0, -2.0, 0.0, 0.0}, up[4] = {3.0, -2.0, kInf, kInf};
+    double value = 4.0 * y[0] + 1.0 * y[1];
+    for (int32_t j = 0; j < 4; ++j) {
+      if (s[j] > 1e-12) {
+        ASSERT_GT(lo[j], -kInf);
+        value += lo[j] * s[j];
+      } else if (s[j] < -1e-12) {
+        ASSERT_LT(up[j], kInf);
+        value += up[j] * s[j];
+      }
+    }
+    EXPECT_GT(value, 1e-9);
+  }
+}

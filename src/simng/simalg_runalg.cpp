@@ -1,0 +1,638 @@
+// The step machine of the simplex task and its step runners.
+//
+// A run is a stack of steps (simcodes.h). The machine runs the step on top
+// once per pass: a runner either finishes its work and pops its entry,
+// replaces it by other steps, pushes further steps above it, or stops the
+// run with a stop reason (the stack kept, so that the run stays open). The
+// routes it plans:
+//
+//   dual, cold:   DUALPHASE2  DUALPHASE1_SEEK_FEAS  DUALCRASH      (top last)
+//   dual, warm:   DUALPHASE2  DUALPHASE1_SEEK_REPAIR
+//   primal:       PRIMALPHASE2  PRIMALPHASE1  [PRIMALCRASH]
+//
+// Dual phase 1 flips boxed columns to the side their reduced costs ask for;
+// when a column without one of its bounds has the wrong sign, it boxes
+// every column (the bounded-ray transform) and runs dual phase 2 on that
+// problem with the stage D1, above the transform's entry. The transform's
+// step then releases it: dual feasible for the true bounds (dual phase 2
+// follows), a primal ray (a certificate of dual infeasibility), or neither,
+// and then the primal simplex takes over the rest of the route.
+//
+// Setbacks and precision boost: a double run with PRECISION_BOOST set
+// allows MAX_SETBACKS_PRECISION_BOOST setbacks beyond the stamp of the last
+// boost; a runner that meets its setback limit, or a phase that ends
+// without a certified answer, then pushes PRECISION_BOOST, which ends the
+// double machine with a switch request: the task converts the state and
+// the double-double machine goes on with the same stack.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <type_traits>
+
+#include "cpub/ddnum.h"
+#include "simng/simalg.h"
+#include "simng/simtransform.h"
+#include "simng/task.h"
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+bool final_status(int32_t solsta)
+{
+  return solsta == SIM_SOLSTA_OPTIMAL || solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER ||
+         solsta == SIM_SOLSTA_DUAL_INFEAS_CER;
+}
+
+// The number type a precision-boost record asks for, and the integer
+// argument of the purification steps: the domain error when out of range.
+int32_t step_enum(int64_t v)
+{
+  if (v != 0 && v != 1)
+    throw std::domain_error("src\\simng\\import\\number: Enum convertion failed");
+  return static_cast<int32_t>(v);
+}
+
+int32_t step_int(int64_t v)
+{
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    throw std::domain_error("src\\simng\\import\\number: Integer convertion failed");
+  return static_cast<int32_t>(v);
+}
+
+// Whether the entry below the top is a bounded-ray transform step (the
+// dual phase 2 on top then runs on the boxed problem).
+bool inside_box(const simstep_stack &s)
+{
+  if (s.depth < 2) return false;
+  const int32_t below = s.codes[s.depth - 2];
+  return below == SIMSTEP_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS ||
+         below == SIMSTEP_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_REPAIR;
+}
+
+// Whether the engine holds an optimal basis in which a column marked for
+// the dual purification is basic.
+template <class R>
+bool marked_basic(const simtask_state<R> &st)
+{
+  if (!st.alg || st.solsta != SIM_SOLSTA_OPTIMAL || st.marks.size() != st.alg->where.size())
+    return false;
+  for (size_t j = 0; j < st.marks.size(); ++j)
+    if (st.marks[j] != 0 && st.alg->where[j] >= 0) return true;
+  return false;
+}
+
+}  // namespace
+
+bool simtask::boost_possible() const
+{
+  return settings.ipar[SIM_IPAR_PRECISION_BOOST] != 0 && ddnum_hasfma(env.sysenv);
+}
+
+template <class R>
+void simtask::simalg_push_step(simtask_state<R> &st, int32_t code, int32_t tag, int64_t value)
+{
+  if (st.steps.depth >= SIMSTEP_MAXDEPTH) SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+  simstep_frame f;
+  f.tag = tag;
+  f.value = value;
+  f.phase = simstep_top_phase(st.steps);
+  simstep_push(st.steps, code, f);
+}
+
+template <class R>
+void simtask::simalg_pop_step(simtask_state<R> &st, bool release)
+{
+  simstep_frame &f = st.steps.recs[simstep_top_index(st.steps)];
+  const int32_t kind = f.transform_kind;
+  f.transform_kind = SIM_TRANSFORM_NONE;
+  auto *tr = static_cast<simtransform *>(f.transform);
+  f.transform = nullptr;
+  simstep_pop(st.steps);
+  if (kind == SIM_TRANSFORM_DUALBOUNDEDRAY) {
+    delete tr;
+    SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+  }
+  if (kind != SIM_TRANSFORM_NONE) {
+    try {
+      simtransform_pop(st.alg.get(), &info, kind, &tr, release);
+    } catch (const simfactor_error &e) {
+      simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
+    }
+  }
+}
+
+// Nonbasic columns whose bounds are equal rest as fixed (EQ).
+template <class R>
+void simtask::simalg_mark_fixed(simtask_state<R> &st)
+{
+  if (!st.alg) return;
+  simstate<R> &alg = *st.alg;
+  for (int32_t j = 0; j < alg.nt; ++j) {
+    if (alg.where[j] >= 0) continue;
+    info.ticks += 64;
+    if (alg.lo[j] == alg.up[j] && alg.colsta[j] != SIM_EQ) {
+      alg.colsta[j] = SIM_EQ;
+      alg.x[j] = alg.nbvalue(j);
+    }
+  }
+  info.ticks += alg.nt;
+}
+
+// A runner met MAX_SETBACKS: below the run's own limit (a double run that
+// may boost) the boost is pushed above the runner, after the dual phase 1
+// repair when repair is set; at the limit the run stops with the reason.
+template <class R>
+int32_t simtask::simalg_setback_or_boost(simtask_state<R> &st, int32_t reason, bool repair)
+{
+  const bool below = info.iinf[SIM_IINF_MAX_SETBACKS] < settings.ipar[SIM_IPAR_MAX_SETBACKS_TRM];
+  if (!std::is_same_v<R, R64> || !below || !boost_possible()) return reason;
+  if (repair) {
+    st.solsta = SIM_SOLSTA_UNKNOWN;
+    simalg_push_step(st, SIMSTEP_DUALPHASE1_SEEK_REPAIR, 0, 0);
+  }
+  simalg_push_step(st, SIMSTEP_PRECISION_BOOST, 1, 0);
+  return SIM_TRME_OK;
+}
+
+template <class R>
+int32_t simtask::simalg_seek_optimal_dual(simtask_state<R> &st, bool cold)
+{
+  if (final_status(st.solsta)) {
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
+  simstep_replace(st.steps, SIMSTEP_DUALPHASE2, simstep_frame{});
+  // Bound propagation: a crossing of implied bounds settles the problem
+  // as infeasible through one row. The dual phases themselves run on the
+  // view's own bounds (the restricted set has no recovery here).
+  lopro_make_stages(st.view, settings.dpar[SIM_DPAR_TOL_X],
+                    settings.ipar[SIM_IPAR_SKIP_BOUNDPROPAGATION] != 0, st.stages);
+  info.ticks += st.stages.ticks;
+  st.stages.ticks = 0;
+  if (propagation_certificate(st)) {
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
+  if (cold) {
+    simalg_push_step(st, SIMSTEP_DUALPHASE1_SEEK_FEAS, 0, 0);
+    simalg_push_step(st, SIMSTEP_DUALCRASH, 0, 0);
+  } else {
+    engine_prepare(st, false);
+    simalg_mark_fixed(st);
+    simalg_push_step(st, SIMSTEP_DUALPHASE1_SEEK_REPAIR, 0, 0);
+  }
+  return SIM_TRME_OK;
+}
+
+// The certificate of a crossing found by the propagation in row r between
+// the implied bounds of column j: y = e_r signed so that the row's bound
+// on x_j contradicts the one from the other side, s = −Aᵀy over the row's
+// entries. Accepted when its size against the gap passes (with
+// ISACCEPT_PINFEASCER_STRICT) and the gap is above the rounding level; the
+// read-out then judges it on the caller's data. True when it stands: the
+// state then holds PRIMAL_INFEAS_CER.
+template <class R>
+bool simtask::propagation_certificate(simtask_state<R> &st)
+{
+  const lopro_stages &sg = st.stages;
+  const double tol_x = settings.dpar[SIM_DPAR_TOL_X];
+  if (!sg.built || !(sg.gap > tol_x) || sg.conflict_row < 0) return false;
+  const lopro &lp = st.view;
+  const int32_t r = sg.conflict_row;
+  const int32_t j = static_cast<int32_t>(sg.conflict_side >> 1);
+  const bool lower = (sg.conflict_side & 1u) != 0;
+  const double a = lopro_entry(lp, r, j);
+  if (a == 0.0) SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+  const double o = (lower && a > 0.0) || (!lower && a < 0.0) ? -1.0 : 1.0;
+  double size = 1.0;  // the logical of row r
+  for (int64_t k = lp.rbeg[r]; k < lp.rbeg[r + 1]; ++k) size += std::fabs(lp.rval[k]);
+  info.ticks += 24 * (lp.rbeg[r + 1] - lp.rbeg[r]);
+  const double eps = std::is_same_v<R, R64> ? 2.220446049250313e-16 : 4.930380657631324e-32;
+  const bool strict = info.iinf[SIM_IINF_ISACCEPT_PINFEASCER_STRICT] != 0;
+  if ((strict && !(size * tol_x < sg.gap)) || !(sg.gap * settings.dpar[SIM_DPAR_TOL_INFEAS] > eps))
+    return false;
+  if (settings.ipar[SIM_IPAR_ALTRETURN_INFEAS_CER] != 0) SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+  engine_prepare(st, false);
+  simstate<R> &alg = *st.alg;
+  alg.ray_y.assign(lp.m, R(0.0));
+  alg.ray_y[r] = R(-o);
+  const int32_t before = st.solsta;
+  engine_publish(st, SIMLOOP_INFEASIBLE);
+  if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) return true;
+  st.solsta = before;
+  return false;
+}
+
+template <class R>
+int32_t simtask::simalg_seek_optimal_primal(simtask_state<R> &st, bool cold)
+{
+  info.iinf[SIM_IINF_ATTEMPT_TOL_X_RAY] = 0;
+  info.iinf[SIM_IINF_ATTEMPT_NUM_TOL_X_RAY] = 0;
+  if (final_status(st.solsta)) {
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
+  simalg_pop_step(st, true);
+  simalg_push_step(st, SIMSTEP_PRIMALPHASE2, 0, 0);
+  simalg_push_step(st, SIMSTEP_PRIMALPHASE1, 0, 0);
+  if (cold) {
+    simalg_push_step(st, SIMSTEP_PRIMALCRASH, 0, 0);
+  } else {
+    engine_prepare(st, false);
+    simalg_mark_fixed(st);
+  }
+  return SIM_TRME_OK;
+}
+
+template <class R>
+int32_t simtask::simalg_crash(simtask_state<R> &st)
+{
+  engine_prepare(st, true);
+  st.solsta = SIM_SOLSTA_UNKNOWN;
+  return SIM_TRME_OK;
+}
+
+template <class R>
+int32_t simtask::simalg_dual_phase1(simtask_state<R> &st, int32_t mode)
+{
+  if (st.solsta != SIM_SOLSTA_UNKNOWN && st.solsta != SIM_SOLSTA_PRIMAL_FEAS) {
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
+  engine_prepare(st, false);
+  simstate<R> &alg = *st.alg;
+  // A wrong sign on a column that lacks the bound to flip to is what no
+  // bound flip repairs.
+  bool unflippable = false;
+  for (int32_t j = 0; j < alg.nt && !unflippable; ++j)
+    unflippable = alg.where[j] < 0 && !alg.boxed(j) && alg.dual_viol(j) > 0.0;
+  info.ticks += 136 * static_cast<int64_t>(alg.nt);
+  if (!unflippable) {
+    engine_call(st, std::function<simloop(simstate<R> &)>([](simstate<R> &a) {
+                  if (a.correct_dual()) a.compute_primal();
+                  return SIMLOOP_OPTIMAL;
+                }));
+    st.solsta = SIM_SOLSTA_DUAL_FEAS;
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
+  // Artificial bounds: dual phase 2 on the boxed problem, in the stage of
+  // this step, above the transform's entry.
+  const int32_t phase = simstep_phase(st.steps);
+  const int32_t kind = mode == 4 ? SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_REPAIR
+                                 : SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS;
+  simtransform *tr = nullptr;
+  try {
+    tr = simtransform_push(env.sysenv, alg, info, kind);
+  } catch (const simfactor_error &e) {
+    simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
+  }
+  simalg_pop_step(st, true);
+  simstep_frame f;
+  f.phase = phase;
+  f.transform_kind = kind;
+  f.transform = tr;
+  simstep_push(st.steps, sim_transform_step(kind), f);
+  simstep_frame g;
+  g.phase = phase;
+  simstep_push(st.steps, SIMSTEP_DUALPHASE2, g);
+  st.solsta = SIM_SOLSTA_DUAL_FEAS;
+  return SIM_TRME_OK;
+}
+
+template <class R>
+int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
+{
+  if (final_status(st.solsta)) {
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
+  if (st.solsta != SIM_SOLSTA_DUAL_FEAS) SIM_RAISE(env.sysenv, SIM_RES_ALG_PRECONDITION);
+  engine_prepare(st, false);
+  if (inside_box(st.steps)) {
+    // The boxed problem: its optimum goes to the transform's release test.
+    const simloop out = engine_call(
+        st, std::function<simloop(simstate<R> &)>([](simstate<R> &a) { return a.dual_phase2(); }));
+    if (out == SIMLOOP_OPTIMAL) {
+      st.solsta = SIM_SOLSTA_OPTIMAL;
+      simalg_pop_step(st, true);
+      return SIM_TRME_OK;
+    }
+    if (out == SIMLOOP_LIMIT) {
+      // A limit or a stop keeps the step; a stall is no optimum.
+      const int32_t r = engine_publish(st, out);
+      if (r != SIM_TRME_OK && r != SIM_TRME_MAX_SETBACKS) return r;
+    }
+    // No optimum of the boxed problem: the release test answers no (a
+    // boost is not asked for here, since the box is the double state's).
+    st.solsta = SIM_SOLSTA_UNKNOWN;
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
+  const simloop out = engine_call(st, std::function<simloop(simstate<R> &)>([](simstate<R> &a) {
+                                    if (a.correct_dual()) a.compute_primal();
+                                    return simalg_settle(a, a.dual_phase2());
+                                  }));
+  const int32_t r = engine_publish(st, out);
+  if (r == SIM_TRME_MAX_SETBACKS) return simalg_setback_or_boost(st, r, true);
+  if (r != SIM_TRME_OK) return r;
+  if (final_status(st.solsta)) {
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
+  // The loop ended without a certified answer: a double run repairs the
+  // dual phase in double-double; otherwise the run stops, the step kept.
+  if (simalg_setback_or_boost(st, SIM_TRME_NUMERICAL_PROBLEM, true) == SIM_TRME_OK)
+    return SIM_TRME_OK;
+  return SIM_TRME_NUMERICAL_PROBLEM;
+}
+
+template <class R>
+int32_t simtask::simalg_dual_purify(simtask_state<R> &st, bool seek_optimal, int32_t arg)
+{
+  // Purification needs an optimal basis with a marked basic column; the
+  // dual-ray form (a certificate with marked columns) has no engine form,
+  // so a certificate is left as it is.
+  if (!marked_basic(st)) {
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
+  info.iinf[SIM_IINF_DUALPURIFYMODE] = seek_optimal ? 1 : 0;
+  engine_prepare(st, false);
+  const int32_t entry = st.solsta;
+  st.alg->mark = st.marks;
+  const int32_t limit = arg < 0 ? 0 : arg;
+  const simloop out =
+      engine_call(st, std::function<simloop(simstate<R> &)>([limit](simstate<R> &a) {
+                    const simloop o = a.dsim_purify(limit);
+                    return o == SIMLOOP_OPTIMAL ? simalg_settle(a, o) : o;
+                  }));
+  const int32_t r = engine_publish(st, out);
+  // The marks serve the run after it; a stopped purification keeps those
+  // it has not reached.
+  if (r == SIM_TRME_OK)
+    st.marks.clear();
+  else
+    st.marks = st.alg->mark;
+  st.alg->mark.clear();
+  if (r == SIM_TRME_MAX_SETBACKS) return simalg_setback_or_boost(st, r, false);
+  if (r != SIM_TRME_OK) return r;
+  if (final_status(st.solsta)) {
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
+  // Lost optimality: the dual phases again, this entry below them.
+  if (entry == SIM_SOLSTA_OPTIMAL) {
+    simalg_push_step(st, SIMSTEP_DUALPHASE2, 0, 0);
+    simalg_push_step(st, SIMSTEP_DUALPHASE1_SEEK_REPAIR, 0, 0);
+    return SIM_TRME_OK;
+  }
+  return SIM_TRME_NUMERICAL_PROBLEM;
+}
+
+template <class R>
+int32_t simtask::simalg_primal_boundedray(simtask_state<R> &st)
+{
+  simstep_frame *f = simstep_open(st.steps, simstep_top_index(st.steps));
+  const int32_t kind = f->transform_kind;
+  auto *tr = static_cast<const simtransform *>(f->transform);
+  simstep_close(st.steps, &f);
+  if (kind == SIM_TRANSFORM_DUALBOUNDEDRAY) SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+  if (kind != SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS &&
+      kind != SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_REPAIR) {
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
+  pbray_result c;
+  const bool testable = st.alg && tr &&
+                        (st.solsta == SIM_SOLSTA_UNKNOWN || st.solsta == SIM_SOLSTA_OPTIMAL ||
+                         st.solsta == SIM_SOLSTA_DUAL_FEAS);
+  if (testable) c = pbray_check(*tr, *st.alg, settings.dpar[SIM_DPAR_TOL_X_RAY]);
+  if (c.answer && c.dual_feasible) {
+    simalg_pop_step(st, true);
+    st.solsta = SIM_SOLSTA_DUAL_FEAS;
+    return SIM_TRME_OK;
+  }
+  if (c.answer && c.ray) {
+    st.alg->ray_x = st.alg->x;
+    simalg_pop_step(st, true);
+    const int32_t r = engine_publish(st, SIMLOOP_UNBOUNDED);
+    if (r != SIM_TRME_OK) return r;
+    if (st.solsta == SIM_SOLSTA_DUAL_INFEAS_CER) return SIM_TRME_OK;
+  } else {
+    simalg_pop_step(st, true);
+  }
+  // Neither: the primal simplex takes over the rest of the dual route.
+  st.solsta = SIM_SOLSTA_UNKNOWN;
+  if (!simstep_is_empty(st.steps) && simstep_top_code(st.steps) == SIMSTEP_DUALPHASE2)
+    simstep_replace(st.steps, SIMSTEP_PRIMALPHASE2, simstep_frame{});
+  else
+    simalg_push_step(st, SIMSTEP_PRIMALPHASE2, 0, 0);
+  simalg_push_step(st, SIMSTEP_PRIMALPHASE1, 0, 0);
+  return SIM_TRME_OK;
+}
+
+// PRIMALPHASE1 and PRIMALPHASE2: the engine's primal loop passes between
+// its phases itself (phase 2 goes back to phase 1 when a fresh factor shows
+// infeasibility), so the first primal step runs it to its end and the
+// second finds the final status.
+template <class R>
+int32_t simtask::simalg_primal_phase(simtask_state<R> &st, int32_t code)
+{
+  const bool phase1 = code == SIMSTEP_PRIMALPHASE1;
+  if (final_status(st.solsta) || (phase1 && st.solsta == SIM_SOLSTA_PRIMAL_FEAS)) {
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
+  if (!phase1 && st.solsta != SIM_SOLSTA_PRIMAL_FEAS)
+    SIM_RAISE(env.sysenv, SIM_RES_ALG_PRECONDITION);
+  engine_prepare(st, false);
+  const simloop out = engine_call(st, std::function<simloop(simstate<R> &)>([](simstate<R> &a) {
+                                    return simalg_settle(a, a.primal());
+                                  }));
+  const int32_t r = engine_publish(st, out);
+  if (r == SIM_TRME_MAX_SETBACKS && simalg_setback_or_boost(st, r, false) == SIM_TRME_OK)
+    return SIM_TRME_OK;
+  if (r != SIM_TRME_OK) {
+    if (phase1) simalg_pop_step(st, true);
+    return r;
+  }
+  if (final_status(st.solsta)) {
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
+  if (simalg_setback_or_boost(st, SIM_TRME_NUMERICAL_PROBLEM, false) == SIM_TRME_OK)
+    return SIM_TRME_OK;
+  if (phase1) simalg_pop_step(st, true);
+  return SIM_TRME_NUMERICAL_PROBLEM;
+}
+
+// Primal purification moves superbasic columns (SB with a finite bound, or
+// free and away from 0) to a bound or into the basis. The engine keeps
+// columns SB only when they are free and at 0 (a hot start's SB on a
+// bounded column goes to a bound), so an optimal state has none to move:
+// the step completes the primal objective and pops. Finding one would
+// break that invariant.
+template <class R>
+int32_t simtask::simalg_primal_purify(simtask_state<R> &st, int32_t mode)
+{
+  if (st.solsta == SIM_SOLSTA_OPTIMAL && st.alg) {
+    const simstate<R> &alg = *st.alg;
+    for (int32_t j = 0; j < alg.nt; ++j) {
+      if (alg.colsta[j] != SIM_SB) continue;
+      info.ticks += 64;
+      const bool bounded = alg.lo[j] > -INF || alg.up[j] < INF;
+      if ((bounded || std::fabs(tov(alg.x[j])) > settings.dpar[SIM_DPAR_TOL_X]) && mode == 1)
+        SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+    }
+    if (info.iinf[SIM_IINF_PRIMAL_OBJ_NA] != 0) {
+      double obj = problem.cfix;
+      for (int32_t j = 0; j < problem.numvar; ++j) obj += problem.c[j] * tov(st.x[j]);
+      info.dinf[SIM_DINF_PRIMAL_OBJ] = obj;
+      info.iinf[SIM_IINF_PRIMAL_OBJ_NA] = 0;
+      info.ticks += 16 * static_cast<int64_t>(problem.numvar);
+    }
+  }
+  simalg_pop_step(st, true);
+  return SIM_TRME_OK;
+}
+
+template <class R>
+int32_t simtask::simalg_runalg(simtask_state<R> &st, bool &switch_request, int32_t &switch_type)
+{
+  const int32_t code = simstep_top_code(st.steps);
+  const simstep_frame &f = st.steps.recs[simstep_top_index(st.steps)];
+  switch (code) {
+  case SIMSTEP_NONE: simalg_pop_step(st, true); return SIM_TRME_OK;
+  case SIMSTEP_BREAKPOINT: {
+    // Stops the run once; a resumed run that meets it with no stack
+    // operation in between removes it and goes on.
+    const int64_t old = info.linf[SIM_LINF_ALG_BREAKPOINT_CALLSTACKSTAMP];
+    info.linf[SIM_LINF_ALG_BREAKPOINT_CALLSTACKSTAMP] = st.steps.stamp;
+    if (old < st.steps.stamp) return SIM_TRME_ALG_BREAKPOINT;
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
+  case SIMSTEP_SEEK_OPTIMAL_DUAL: return simalg_seek_optimal_dual(st, false);
+  case SIMSTEP_SEEK_OPTIMAL_DUAL_COLDSTART: return simalg_seek_optimal_dual(st, true);
+  case SIMSTEP_SEEK_DUALFEAS_FREE:
+    if (st.solsta == SIM_SOLSTA_OPTIMAL || st.solsta == SIM_SOLSTA_DUAL_INFEAS_CER) {
+      simalg_pop_step(st, true);
+      return SIM_TRME_OK;
+    }
+    if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) st.solsta = SIM_SOLSTA_UNKNOWN;
+    // No bound stages here: dual phase 1 on the view's own bounds.
+    simstep_replace(st.steps, SIMSTEP_DUALPHASE1_SEEK_FEAS, simstep_frame{});
+    return SIM_TRME_OK;
+  case SIMSTEP_DUALCRASH:
+  case SIMSTEP_PRIMALCRASH: {
+    const int32_t r = simalg_crash(st);
+    simalg_pop_step(st, true);
+    return r;
+  }
+  case SIMSTEP_DUALPHASE1_SEEK_FEAS: return simalg_dual_phase1(st, 0);
+  case SIMSTEP_DUALPHASE1_SEEK_REPAIR: return simalg_dual_phase1(st, 4);
+  case SIMSTEP_DUALPHASE2: return simalg_dual_phase2(st);
+  case SIMSTEP_DUALPURIFY_SEEK_OPTIMAL:
+  case SIMSTEP_DUALPURIFY_SEEK_FEAS: {
+    const int32_t arg = f.tag == 1 ? step_int(f.value) : -1;
+    return simalg_dual_purify(st, code == SIMSTEP_DUALPURIFY_SEEK_OPTIMAL, arg);
+  }
+  case SIMSTEP_SEEK_OPTIMAL_PRIMAL: return simalg_seek_optimal_primal(st, false);
+  case SIMSTEP_SEEK_OPTIMAL_PRIMAL_COLDSTART: return simalg_seek_optimal_primal(st, true);
+  case SIMSTEP_PRIMALPHASE1:
+  case SIMSTEP_PRIMALPHASE2: return simalg_primal_phase(st, code);
+  case SIMSTEP_PRIMALPURIFY_SEEK_OPTIMAL: return simalg_primal_purify(st, 1);
+  case SIMSTEP_PRECISION_BOOST: {
+    // A record of the double machine (0) asks for double-double; one of
+    // the other number type passes without effect.
+    const int32_t v = step_enum(f.value);
+    if (v == (std::is_same_v<R, R64> ? 0 : 1)) {
+      switch_request = true;
+      switch_type = SIM_STATETYPE_R128;
+      info.iinf[SIM_IINF_PRECISION_BOOST_SETBACKSTAMP] = info.iinf[SIM_IINF_SETBACKS];
+    }
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
+  case SIMSTEP_TRANSFORM_DUALRAY:
+  case SIMSTEP_TRANSFORM_DUALBOUNDEDRAY:
+  case SIMSTEP_TRANSFORM_RESTRICTXBOUND_PRIMALRECOVERY:
+  case SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY: simalg_pop_step(st, true); return SIM_TRME_OK;
+  case SIMSTEP_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS:
+  case SIMSTEP_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_REPAIR: return simalg_primal_boundedray(st);
+  default:
+    // SEEK_PRIMALFEAS_FREE and PRIMALPURIFY_SEEK_FEAS have no runner.
+    SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+  }
+}
+
+template <class R>
+int32_t simtask::simalg_run(simtask_state<R> &st, bool &switch_request, int32_t &switch_type)
+{
+  int32_t *ii = info.iinf;
+  const int32_t trm = settings.ipar[SIM_IPAR_MAX_SETBACKS_TRM];
+  ii[SIM_IINF_MAX_SETBACKS] = trm;
+  if (std::is_same_v<R, R64> && settings.ipar[SIM_IPAR_PRECISION_BOOST] != 0) {
+    const int64_t allowed = std::max<int64_t>(ii[SIM_IINF_PRECISION_BOOST_SETBACKSTAMP], 0) +
+                            settings.ipar[SIM_IPAR_MAX_SETBACKS_PRECISION_BOOST];
+    ii[SIM_IINF_MAX_SETBACKS] = static_cast<int32_t>(std::min<int64_t>(trm, allowed));
+  }
+  simtimeit total, side;
+  total.start(info, SIM_TIMING_OPTIMIZER);
+  int32_t category = -1;
+  int32_t result = SIM_TRME_OK;
+  while (!simstep_is_empty(st.steps) && result == SIM_TRME_OK) {
+    if (switch_request) break;
+    if (callback.func) {
+      const int32_t v =
+          callback.func(callback.handle, SIM_CB_POLL, info.tickstot[SIM_TIMING_OPTIMIZER], nullptr);
+      if (v != 0) {
+        ii[SIM_IINF_TRM_USERCALLBACK_EXITCODE] = v;
+        result = SIM_TRME_USERCALLBACK;
+        break;
+      }
+    }
+    const int32_t code = simstep_top_code(st.steps);
+    if (code < 0 || code >= SIMSTEP_COUNT) SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+    ii[SIM_IINF_STAGE] = simstep_phase(st.steps);
+    const int32_t cat = simstep_side_timing(simstep_side(code));
+    if (cat != category) {
+      side.stop();
+      side.start(info, cat);
+      category = cat;
+    }
+    result = simalg_runalg(st, switch_request, switch_type);
+  }
+  side.stop();
+  total.stop();
+  simalg_publish_views(info);
+  if (!simstep_is_empty(st.steps)) return result;
+  int64_t *li = info.linf;
+  const int64_t iter = li[SIM_LINF_ITER];
+  const bool reported =
+      iter <= li[SIM_LINF_PROGRESSLOG_ITERSTAMP] &&
+      li[SIM_LINF_PROGRESSLOG_TASKINFOSOURCESTAMP] >= ii[SIM_IINF_TASKINFOSOURCE_STAMP];
+  if (callback.func && iter >= 1 && !reported) {
+    const int64_t stamp = st.steps.stamp;
+    const int64_t ticks = info.tickstot[SIM_TIMING_OPTIMIZER];
+    simalg_publish_views(info);
+    simtask_infoout copy;
+    siminfo_copy(info, copy);
+    callback.func(callback.handle, SIM_CB_PROGRESS, ticks, &copy);
+    li[SIM_LINF_PROGRESSLOG_CALLSTACKSTAMP] = stamp;
+    li[SIM_LINF_PROGRESSLOG_ITERSTAMP] = iter;
+    li[SIM_LINF_PROGRESSLOG_TICKSTAMP] = ticks;
+    li[SIM_LINF_PROGRESSLOG_TASKINFOSOURCESTAMP] = ii[SIM_IINF_TASKINFOSOURCE_STAMP];
+    li[SIM_LINF_PROGRESSALIVE_TICKSTAMP] = ticks;
+  }
+  return result;
+}
+
+template int32_t simtask::simalg_run<R64>(simtask_state<R64> &, bool &, int32_t &);
+template int32_t simtask::simalg_run<R128>(simtask_state<R128> &, bool &, int32_t &);
+template void simtask::simalg_pop_step<R64>(simtask_state<R64> &, bool);
+template void simtask::simalg_pop_step<R128>(simtask_state<R128> &, bool);

@@ -1,0 +1,63 @@
+// Problem transforms of the simplex engine: a related problem the phase
+// loops solve for a while, owned by the step entry that pushed it and undone
+// when that entry is popped, so that transforms unwind in stack order.
+//
+// The bounded-ray transform (PRIMALBOUNDEDRAY_SEEK_FEAS and _SEEK_REPAIR)
+// replaces the right-hand side by 0 and boxes every column: a finite bound
+// becomes 0, a missing one ±1 (±1000 for a free column, whose two sides the
+// box keeps apart). On the boxed problem every column can flip, so a dual
+// feasible basis exists at once and the dual simplex runs; its optimum is
+// either dual feasible for the true bounds as well (the dual phase is over)
+// or, with cᵀx < 0 and x inside the true bounds' cone, a primal ray. The
+// repair form also keeps the column statuses of the push and takes a saved
+// status back where it is no worse for the reduced costs.
+//
+// The other kinds have no engine form here: pushing one raises
+// SIM_RES_INTERNAL.
+#ifndef ZOLMA_SIMNG_SIMTRANSFORM_H
+#define ZOLMA_SIMNG_SIMTRANSFORM_H
+
+#include <cstdint>
+#include <vector>
+
+#include "simng/siminfo.h"
+#include "simng/simstate.h"
+
+struct sysenvt;
+
+struct simtransform {
+  int32_t kind = SIM_TRANSFORM_NONE;
+  // The problem of the push: bounds per engine column, right-hand side.
+  std::vector<double> lo, up, rhs;
+  std::vector<uint8_t> colsta;  // the repair form: statuses at the push
+  // Information items of the push, back at the pop.
+  int32_t internalview = 0, compat_primal = 0;
+  int32_t source[4] = {};
+};
+
+// The release test of a bounded-ray transform on the engine state of the
+// boxed problem: dual feasible for the push's bounds, or a ray.
+struct pbray_result {
+  bool answer = false, dual_feasible = false, ray = false;
+  double dviol = 0.0;  // largest dual violation beyond its column's tolerance that no flip repairs
+  double cx = 0.0;     // cᵀx of the boxed optimum
+  double rviol = 0.0;  // largest violation of the ray's sign conditions
+};
+
+// Pushes a transform of kind on the engine state alg; the information
+// items follow. Kinds outside 1..6 make nothing (null).
+template <class R>
+simtransform *simtransform_push(sysenvt *sys, simstate<R> &alg, simtask_info &info, int32_t kind);
+
+// Undoes the transform in *slot on alg (null: no engine state to restore)
+// and the items of info (null: none) and frees it; *slot is cleared. With map_back, the column
+// statuses of the boxed optimum go back to the push's bounds (the repair form's saved statuses
+// where no worse) and x is recomputed.
+template <class R>
+void simtransform_pop(simstate<R> *alg, simtask_info *info, int32_t kind, simtransform **slot,
+                      bool map_back);
+
+template <class R>
+pbray_result pbray_check(const simtransform &tr, const simstate<R> &alg, double tol_ray);
+
+#endif
