@@ -245,14 +245,21 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
     int32_t leavestatus = -1, leavevar = -1;
     double leavecost = 0.0;
     if (q >= 0) {
-      if (std::fabs(alpha[q]) <= 100.0 * tp) t = 0.0;  // too small a pivot: no change
+      // A pivot too small for the factor changes nothing.
+      const bool pivotok = std::fabs(alpha[q]) > 100.0 * tp;
       const basvar &b = s->basis[p];
       leavevar = purif_entryvar(*s, b);
       leavecost = d + t;
       // An artificial hands its row's logical back at the logical's value.
       const double v = b.kind == BASVAR_ARTIFICIAL ? s->x[leavevar] : s->xb[p];
       leavestatus = statusfor(*s, leavevar, v, leavecost);
-      exchange = t != 0.0 && leavestatus >= 0;
+      // A degenerate step (a blocking reduced cost already at zero, t = 0)
+      // still exchanges: the entering variable takes the place, and the
+      // leaving one keeps its reduced cost d with the sign its bound asks
+      // for. Without the exchange the candidate's reduced cost would stay,
+      // and the duals of the final basis (Bᵀy = c_B) would lose the signs
+      // of the nonbasic reduced costs.
+      exchange = pivotok && leavestatus >= 0;
       if (!exchange) t = 0.0;
     }
     bool refactored = false;

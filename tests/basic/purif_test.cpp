@@ -305,6 +305,18 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
        {{1.0, 1e-9}, {1.0, 0.0}, {0, 1.0}, {0, 0}},
        1.0,
        false},
+      // A degenerate dual step: min -x1 + 2 x2 with -x1 + x2 = 0, x >= 0,
+      // from the vertex 0 with both columns at their bound, so the crash
+      // leaves an artificial, and the extreme dual y = 1 at which x1 has
+      // reduced cost 0. Zeroing the artificial's y is blocked at once by
+      // x1, which must enter the basis with the step 0; left out, the duals
+      // of the basis (y = 0) would price x1 at -1.
+      {"degenerate dual step",
+       make(2, {-1, 2}, {{{{0, -1}, {1, 1}}, ZLM_BK_FX, 0, 0}}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0},
+            {kInf, kInf}),
+       {{0.0, 0.0}, {1.0}, {1e-12, 1.0}, {0, 0}},
+       0.0,
+       false},
   };
   for (const Case &c : cases) {
     // One phase alone leaves the other's work to the clean phase.
@@ -608,6 +620,10 @@ TEST_P(LegacyInteriorPoint, BasicSolutionAtTheReference)
     ZLM_getlintinf(task, ZLM_LIINF_BI_PRIMAL_ITER, &primal);
     ZLM_getlintinf(task, ZLM_LIINF_BI_DUAL_ITER, &dual);
     if (file == "afiro.mps.gz") EXPECT_GT(primal + dual, 0) << what;
+    // From the interior optimum of the free form the phases reach an
+    // optimal basis themselves on these instances: the clean phase is a
+    // fallback, not part of the work.
+    if (v.form == ZLM_SOLVE_FREE) EXPECT_EQ(clean, 0) << what;
     ZLM_deletetask(&task);
     ZLM_deleteenv(&env);
   }
