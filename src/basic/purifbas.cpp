@@ -59,7 +59,9 @@ bool purif_state_init(purif_state *s, sysenvt *sys, const purif_settings *param,
     s->lo[n + i] = prob->blc[i];
     s->up[n + i] = prob->buc[i];
     s->sk[n + i] = res->skc[i];
-    s->isk[n + i] = iskc ? iskc[i] : res->skc[i];
+    // A row the crash made basic lies strictly inside its bounds.
+    const int32_t isk = iskc ? iskc[i] : res->skc[i];
+    s->isk[n + i] = isk == PURIF_SK_BS ? PURIF_SK_SB : isk;
     s->x[n + i] = res->xc[i];
   }
   s->basis.resize(m);
