@@ -422,15 +422,16 @@ TEST(PurificationHelpers, RestoreStatusAndSortBasisByRow)
 }
 
 // Small tasks through the legacy optimizer: without constraints, with an
-// empty row and an empty column, and infeasible (the interior certificate
-// stays; no basic solution is made from it).
+// empty row and an empty column, infeasible and unbounded. From a
+// certificate of the interior point the basis identification makes a basic
+// certificate, judged by the checker on the problem, unless the basis is
+// asked for only from feasible solutions.
 TEST(LegacyInteriorPointTasks, EdgeCases)
 {
   struct Case {
     const char *name;
     void (*make)(ZLMtask_t);
-    int32_t itrsolsta;
-    bool basic;
+    int32_t solsta;  // of the interior and of the basic solution
     double optimum;
   };
   const Case cases[] = {
@@ -442,7 +443,7 @@ TEST(LegacyInteriorPointTasks, EdgeCases)
          ZLM_putvarbound(t, 0, ZLM_BK_RA, -1.0, 2.0);
          ZLM_putvarbound(t, 1, ZLM_BK_RA, -1.0, 2.0);
        },
-       ZLM_SOL_STA_OPTIMAL, true, -3.0},
+       ZLM_SOL_STA_OPTIMAL, -3.0},
       {"empty row and column",
        [](ZLMtask_t t) {
          ZLM_appendvars(t, 3);
@@ -455,7 +456,7 @@ TEST(LegacyInteriorPointTasks, EdgeCases)
          ZLM_putconbound(t, 1, ZLM_BK_RA, -1.0, 1.0);
          for (int32_t j = 0; j < 3; ++j) ZLM_putvarbound(t, j, ZLM_BK_RA, 0.0, 4.0);
        },
-       ZLM_SOL_STA_OPTIMAL, true, 1.0},
+       ZLM_SOL_STA_OPTIMAL, 1.0},
       {"infeasible",
        [](ZLMtask_t t) {
          ZLM_appendvars(t, 2);
@@ -466,35 +467,83 @@ TEST(LegacyInteriorPointTasks, EdgeCases)
          ZLM_putvarbound(t, 0, ZLM_BK_RA, 0.0, 1.0);
          ZLM_putvarbound(t, 1, ZLM_BK_RA, 0.0, 1.0);
        },
-       ZLM_SOL_STA_PRIM_INFEAS_CER, false, 0.0},
+       ZLM_SOL_STA_PRIM_INFEAS_CER, 0.0},
+      // min -x1 with x1 - x2 <= 1, x >= 0.
+      {"unbounded",
+       [](ZLMtask_t t) {
+         ZLM_appendvars(t, 2);
+         ZLM_appendcons(t, 1);
+         ZLM_putcj(t, 0, -1.0);
+         ZLM_putaij(t, 0, 0, 1.0);
+         ZLM_putaij(t, 0, 1, -1.0);
+         ZLM_putconbound(t, 0, ZLM_BK_UP, -1e30, 1.0);
+         ZLM_putvarbound(t, 0, ZLM_BK_LO, 0.0, 1e30);
+         ZLM_putvarbound(t, 1, ZLM_BK_LO, 0.0, 1e30);
+       },
+       ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0},
+      // min -x0 + x1 with 1 <= x1 <= 5 and x0 >= 0 in no row.
+      {"unbounded empty column",
+       [](ZLMtask_t t) {
+         ZLM_appendvars(t, 2);
+         ZLM_appendcons(t, 1);
+         ZLM_putcj(t, 0, -1.0);
+         ZLM_putcj(t, 1, 1.0);
+         ZLM_putaij(t, 0, 1, 1.0);
+         ZLM_putconbound(t, 0, ZLM_BK_RA, 1.0, 5.0);
+         ZLM_putvarbound(t, 0, ZLM_BK_LO, 0.0, 1e30);
+         ZLM_putvarbound(t, 1, ZLM_BK_LO, 0.0, 1e30);
+       },
+       ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    ZLMenv_t env = nullptr;
-    ZLMtask_t task = nullptr;
-    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    c.make(task);
-    const Problem p = zolmatest::gather(task);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
-    ASSERT_EQ(ZLM_optimize(task), 0);
-    int32_t solsta = -1;
-    ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
-    EXPECT_EQ(solsta, c.itrsolsta);
-    ZLMbooleant defined = 0;
-    ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
-    EXPECT_EQ(defined != 0, c.basic);
-    if (c.basic && defined) {
-      Outcome r;
-      r.sol = zolmatest::fetch(task, p, ZLM_SOL_BAS);
-      r.skc.assign(p.numcon, 0);
-      r.skx.assign(p.numvar, 0);
-      ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, r.skc.data()), 0);
-      ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, r.skx.data()), 0);
-      expect_optimal(p, r, c.optimum, c.name);
+    for (const int32_t basis : {ZLM_BI_ALWAYS, ZLM_BI_IF_FEASIBLE}) {
+      for (const int32_t presolve : {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF}) {
+        const std::string what = std::string(c.name) +
+                                 (basis == ZLM_BI_ALWAYS ? "" : " if feasible") +
+                                 (presolve == ZLM_PRESOLVE_MODE_OFF ? " no presolve" : "");
+        SCOPED_TRACE(what);
+        ZLMenv_t env = nullptr;
+        ZLMtask_t task = nullptr;
+        ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+        c.make(task);
+        const Problem p = zolmatest::gather(task);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, basis), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+        ASSERT_EQ(ZLM_optimize(task), 0);
+        int32_t solsta = -1;
+        ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+        EXPECT_EQ(solsta, c.solsta);
+        const bool certificate = c.solsta != ZLM_SOL_STA_OPTIMAL;
+        ZLMbooleant defined = 0;
+        ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+        EXPECT_EQ(defined != 0, !certificate || basis == ZLM_BI_ALWAYS);
+        if (defined) {
+          Outcome r;
+          r.sol = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+          r.skc.assign(p.numcon, 0);
+          r.skx.assign(p.numvar, 0);
+          ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, r.skc.data()), 0);
+          ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, r.skx.data()), 0);
+          if (!certificate) {
+            expect_optimal(p, r, c.optimum, what);
+          } else {
+            EXPECT_EQ(r.sol.solsta, c.solsta);
+            const zolmatest::Check k = zolmatest::check(p, r.sol, 0.0, 1e-9);
+            if (c.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+              EXPECT_LE(k.dviol, 1e-9);
+              EXPECT_GT(k.dobj, 0.0);
+            } else {
+              EXPECT_LE(k.pviol, 1e-9);
+              EXPECT_LT(k.pobj, 0.0);
+            }
+          }
+        }
+        ZLM_deletetask(&task);
+        ZLM_deleteenv(&env);
+      }
     }
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
   }
 }
 
