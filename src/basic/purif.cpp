@@ -305,53 +305,6 @@ bool accepted(const purif_settings *param, const purif_info *info)
   return info->pmaxviol <= tolx && info->dmaxviol <= tols;
 }
 
-// Whether a certificate of the clean phase holds on the problem itself,
-// measured whatever the statuses say and relative to the certificate's
-// size. Primal infeasibility (prosta 4): with v = -A'y the duals of the
-// columns and y those of the rows, each dual of a sign whose bound is
-// missing violates, and the bound part of the dual objective,
-// sum(max(v,0) bl - max(-v,0) bu) over columns and rows, is positive. Dual
-// infeasibility (prosta 5): the ray x with its activities xc = A x inside
-// the recession cone of every bound (the primal check's ray case) and
-// c'x < 0.
-bool certificateholds(const purif_settings *param, const purif_problem *prob,
-                      const purif_result *res, const purif_info *info)
-{
-  const int32_t m = prob->m, n = prob->n;
-  if (info->prosta == 5) {
-    double cx = 0.0, size = 0.0;
-    for (int32_t j = 0; j < n; ++j) {
-      cx += prob->c[j] * res->xx[j];
-      size = std::max(size, std::fabs(res->xx[j]));
-    }
-    return cx < 0.0 && info->pmaxviol <= param->tolx * std::max(size, -cx);
-  }
-  if (info->prosta != 4) return false;
-  const spmatt *a = prob->acols;
-  double h = 0.0, viol = 0.0, size = 0.0;
-  const auto dual = [&](int32_t bk, double bl, double bu, double v) {
-    size = std::max(size, std::fabs(v));
-    if (v > 0.0) {
-      if (purif_haslower(bk))
-        h += v * bl;
-      else
-        viol = std::max(viol, v);
-    } else if (v < 0.0) {
-      if (purif_hasupper(bk))
-        h += v * bu;
-      else
-        viol = std::max(viol, -v);
-    }
-  };
-  for (int32_t i = 0; i < m; ++i) dual(prob->bkc[i], prob->blc[i], prob->buc[i], res->y[i]);
-  for (int32_t j = 0; j < n; ++j) {
-    double v = 0.0;
-    for (int64_t t = a->begin[j]; t < a->end[j]; ++t) v -= a->value[t] * res->y[a->index[t]];
-    dual(prob->bkx[j], purif_collower(prob, j), purif_colupper(prob, j), v);
-  }
-  return h > 0.0 && viol <= param->tols * std::max(size, h);
-}
-
 void finalcounts(const purif_problem *prob, const purif_interior *in, const purif_result *res,
                  purif_info *info)
 {
@@ -427,7 +380,7 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
     purif_dual_check(param, prob, res, info);
     const bool certificate = info->solsta == 5 || info->solsta == 6;
     if ((info->solsta == 1 && !accepted(param, info)) ||
-        (certificate && !certificateholds(param, prob, res, info))) {
+        (certificate && !purif_certificateholds(param, prob, res, info->prosta))) {
       info->prosta = 0;
       info->solsta = 0;
       if (info->termcode == 0) info->termcode = 7;

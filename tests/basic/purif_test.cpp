@@ -398,6 +398,72 @@ TEST(Purification, CertificatesOfInfeasibleAndUnboundedProblems)
   EXPECT_LT(kb.pobj, 0.0);
 }
 
+// The test of a certificate on the problem itself, whatever the statuses:
+// a Farkas ray needs duals whose signs have their bounds and a positive
+// bound part; a ray of unboundedness needs every bound's recession cone
+// (within the tolerance relative to its size) and a negative cost.
+TEST(Purification, CertificateTest)
+{
+  struct Case {
+    const char *name;
+    bool upper2;  // x2 has its upper bound 1 (else none)
+    int32_t prosta;
+    std::vector<double> v;  // y for prosta 4, x for prosta 5
+    bool holds;
+  };
+  // Primal infeasible: x1 + x2 >= 3 with 0 <= x <= 1 (x2 without its upper
+  // bound the problem is feasible). Unbounded: min -x1 with x1 - x2 <= 1.
+  const Case cases[] = {
+      {"farkas", true, 4, {1.0}, true},
+      {"farkas scaled", true, 4, {1e-7}, true},
+      {"farkas wrong sign", true, 4, {-1.0}, false},
+      {"farkas missing bound", false, 4, {1.0}, false},
+      {"farkas zero", true, 4, {0.0}, false},
+      {"ray", true, 5, {1.0, 1.0}, true},
+      {"ray within tolerance", true, 5, {1.0, 1.0 - 1e-9}, true},
+      {"ray leaves the row's cone", true, 5, {1.0, 0.0}, false},
+      {"ray leaves a column's cone", true, 5, {-1.0, -1.0}, false},
+      {"ray without descent", true, 5, {0.0, 1.0}, false},
+      {"no certificate", true, 1, {1.0}, false},
+  };
+  purif_settings param;
+  purif_default_settings(&param);
+  for (const Case &c : cases) {
+    const Problem p = c.prosta == 4 ? make(2, {0, 0}, {{{{0, 1}, {1, 1}}, ZLM_BK_LO, 3, kInf}},
+                                           {ZLM_BK_RA, c.upper2 ? ZLM_BK_RA : ZLM_BK_LO}, {0, 0},
+                                           {1, c.upper2 ? 1 : kInf})
+                                    : make(2, {-1, 0}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInf, 1}},
+                                           {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf});
+    int64_t begin[] = {0, 1}, end[] = {1, 2};
+    int32_t index[] = {0, 0};
+    double value[] = {1.0, c.prosta == 4 ? 1.0 : -1.0};
+    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    spmatt *a = spmat_createover(sys, nullptr, 2, 1, 2, 1, 0, 2, begin, end, index, value);
+    const purif_problem prob{1,
+                             2,
+                             p.c.data(),
+                             0.0,
+                             a,
+                             p.bkc.data(),
+                             p.blc.data(),
+                             p.buc.data(),
+                             p.bkx.data(),
+                             p.blx.data(),
+                             p.bux.data()};
+    std::vector<double> y(1, 0.0), xx(2, 0.0);
+    if (c.prosta == 5)
+      xx = c.v;
+    else
+      y = c.v;
+    purif_result res{};
+    res.y = y.data();
+    res.xx = xx.data();
+    EXPECT_EQ(purif_certificateholds(&param, &prob, &res, c.prosta), c.holds) << c.name;
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
+  }
+}
+
 // The basis helpers: a saved status comes back only over SB and only when
 // it is a bound status; slack and artificial entries move to their own rows.
 TEST(PurificationHelpers, RestoreStatusAndSortBasisByRow)
