@@ -51,43 +51,65 @@ int32_t classify(int32_t bk, double bl, double bu, double v, double sl, double s
   return ZLM_SK_SUPBAS;
 }
 
+// A problem of the checker as the purification takes it (minimization
+// form, the matrix by columns), with the system environment of one run.
+struct View {
+  explicit View(const Problem &p) : m(p.numcon), n(p.numvar)
+  {
+    sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(sys, nullptr);
+    std::vector<std::vector<std::pair<int32_t, double>>> cols(n);
+    for (size_t t = 0; t < p.aval.size(); ++t) cols[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
+    begin.assign(n + 1, 0);
+    end.assign(n + 1, 0);
+    for (int32_t j = 0; j < n; ++j) {
+      begin[j] = static_cast<int64_t>(index.size());
+      for (const auto &[i, v] : cols[j]) {
+        index.push_back(i);
+        value.push_back(v);
+      }
+      end[j] = static_cast<int64_t>(index.size());
+    }
+    index.push_back(0);
+    value.push_back(0.0);
+    a = spmat_createover(sys, nullptr, std::max(n, 1), std::max(m, 1), n, m, 0,
+                         static_cast<int64_t>(index.size()), begin.data(), end.data(), index.data(),
+                         value.data());
+    const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+    c = p.c;
+    for (double &v : c) v *= sgn;
+    prob = {m,
+            n,
+            c.data(),
+            sgn * p.cfix,
+            a,
+            p.bkc.data(),
+            p.blc.data(),
+            p.buc.data(),
+            p.bkx.data(),
+            p.blx.data(),
+            p.bux.data()};
+  }
+  ~View()
+  {
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
+  }
+  View(const View &) = delete;
+  View &operator=(const View &) = delete;
+  int32_t m, n;
+  sysenvt *sys = nullptr;
+  spmatt *a = nullptr;
+  std::vector<int64_t> begin, end;
+  std::vector<int32_t> index;
+  std::vector<double> value, c;
+  purif_problem prob{};
+};
+
 Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0, uint32_t mode = 0)
 {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  EXPECT_NE(sys, nullptr);
-  const int32_t m = p.numcon, n = p.numvar;
-  std::vector<std::vector<std::pair<int32_t, double>>> cols(n);
-  for (size_t t = 0; t < p.aval.size(); ++t) cols[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
-  std::vector<int64_t> begin(n + 1, 0), end(n + 1, 0);
-  std::vector<int32_t> index;
-  std::vector<double> value;
-  for (int32_t j = 0; j < n; ++j) {
-    begin[j] = static_cast<int64_t>(index.size());
-    for (const auto &[i, v] : cols[j]) {
-      index.push_back(i);
-      value.push_back(v);
-    }
-    end[j] = static_cast<int64_t>(index.size());
-  }
-  index.push_back(0);
-  value.push_back(0.0);
-  spmatt *a = spmat_createover(sys, nullptr, std::max(n, 1), std::max(m, 1), n, m, 0,
-                               static_cast<int64_t>(index.size()), begin.data(), end.data(),
-                               index.data(), value.data());
-  const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
-  std::vector<double> c(p.c);
-  for (double &v : c) v *= sgn;
-  const purif_problem prob{m,
-                           n,
-                           c.data(),
-                           sgn * p.cfix,
-                           a,
-                           p.bkc.data(),
-                           p.blc.data(),
-                           p.buc.data(),
-                           p.bkx.data(),
-                           p.blx.data(),
-                           p.bux.data()};
+  View view(p);
+  const int32_t m = view.m, n = view.n;
   std::vector<int32_t> iskx(n);
   for (int32_t j = 0; j < n; ++j)
     iskx[j] = classify(p.bkx[j], p.blx[j], p.bux[j], in.xx[j], in.slx[j], in.sux[j]);
@@ -114,11 +136,9 @@ Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0, uint32_t
   purif_default_settings(&param);
   param.prlev = prlev;
   param.mode = mode;
-  purif_optimize(sys, &param, &prob, &interior, &res, &r.info);
+  purif_optimize(view.sys, &param, &view.prob, &interior, &res, &r.info);
   s.prosta = r.info.prosta;
   s.solsta = r.info.solsta;
-  spmat_destroy(&a);
-  sysenv_destroy(&sys);
   return r;
 }
 
@@ -434,22 +454,7 @@ TEST(Purification, CertificateTest)
                                            {1, c.upper2 ? 1 : kInf})
                                     : make(2, {-1, 0}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInf, 1}},
                                            {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf});
-    int64_t begin[] = {0, 1}, end[] = {1, 2};
-    int32_t index[] = {0, 0};
-    double value[] = {1.0, c.prosta == 4 ? 1.0 : -1.0};
-    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    spmatt *a = spmat_createover(sys, nullptr, 2, 1, 2, 1, 0, 2, begin, end, index, value);
-    const purif_problem prob{1,
-                             2,
-                             p.c.data(),
-                             0.0,
-                             a,
-                             p.bkc.data(),
-                             p.blc.data(),
-                             p.buc.data(),
-                             p.bkx.data(),
-                             p.blx.data(),
-                             p.bux.data()};
+    View view(p);
     std::vector<double> y(1, 0.0), xx(2, 0.0);
     if (c.prosta == 5)
       xx = c.v;
@@ -458,9 +463,7 @@ TEST(Purification, CertificateTest)
     purif_result res{};
     res.y = y.data();
     res.xx = xx.data();
-    EXPECT_EQ(purif_certificateholds(&param, &prob, &res, c.prosta), c.holds) << c.name;
-    spmat_destroy(&a);
-    sysenv_destroy(&sys);
+    EXPECT_EQ(purif_certificateholds(&param, &view.prob, &res, c.prosta), c.holds) << c.name;
   }
 }
 
