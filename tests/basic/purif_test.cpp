@@ -843,6 +843,13 @@ TEST(PurificationPolish, RepairsBoundViolationsWithoutLosingDualFeasibility)
     purif_state_basicvalues(&s);
     purif_info info{};
     EXPECT_EQ(purif_primal_polish(&s, &info), 0) << c.name;
+    // The basis operations work in the state's scratch, sized once, and
+    // leave the half that a column replacement reads clear.
+    const purif_worksizes w = purif_state_worksizes(1, 2);
+    EXPECT_EQ(static_cast<int64_t>(s.iscratch.size()), w.iscratch) << c.name;
+    EXPECT_EQ(static_cast<int64_t>(s.dscratch.size()), w.dscratch) << c.name;
+    EXPECT_EQ(static_cast<int64_t>(s.flags.size()), w.flags) << c.name;
+    EXPECT_EQ(s.dscratch[0], 0.0) << c.name;
     EXPECT_EQ(info.primaliter, c.exchanged ? 1 : 0) << c.name;
     EXPECT_EQ(s.sk[0], c.exchanged ? PURIF_SK_UP : PURIF_SK_BS) << c.name;
     EXPECT_EQ(s.sk[1], c.exchanged ? PURIF_SK_BS : PURIF_SK_LO) << c.name;
