@@ -491,7 +491,8 @@ TEST(PurificationHelpers, RestoreStatusAndSortBasisByRow)
 }
 
 // Small tasks through the legacy optimizer: without constraints, with an
-// empty row and an empty column, infeasible and unbounded. From a
+// empty row and an empty column, a cycling-prone degenerate one, infeasible
+// and unbounded. From a
 // certificate of the interior point the basis identification makes a basic
 // certificate, judged by the checker on the problem, unless the basis is
 // asked for only from feasible solutions.
@@ -526,6 +527,27 @@ TEST(LegacyInteriorPointTasks, EdgeCases)
          for (int32_t j = 0; j < 3; ++j) ZLM_putvarbound(t, j, ZLM_BK_RA, 0.0, 4.0);
        },
        ZLM_SOL_STA_OPTIMAL, 1.0},
+      // Beale's example, on which the simplex with the textbook rule cycles
+      // from the degenerate vertex 0: min -3/4 x0 + 20 x1 - 1/2 x2 + 6 x3
+      // with 1/4 x0 - 8 x1 - x2 + 9 x3 <= 0, 1/2 x0 - 12 x1 - 1/2 x2 + 3 x3
+      // <= 0, x2 <= 1, x >= 0; the optimum -5/4 at x0 = x2 = 1.
+      {"Beale's cycling example",
+       [](ZLMtask_t t) {
+         ZLM_appendvars(t, 4);
+         ZLM_appendcons(t, 3);
+         const double c[] = {-0.75, 20.0, -0.5, 6.0};
+         const double r0[] = {0.25, -8.0, -1.0, 9.0}, r1[] = {0.5, -12.0, -0.5, 3.0};
+         for (int32_t j = 0; j < 4; ++j) {
+           ZLM_putcj(t, j, c[j]);
+           ZLM_putaij(t, 0, j, r0[j]);
+           ZLM_putaij(t, 1, j, r1[j]);
+           ZLM_putvarbound(t, j, ZLM_BK_LO, 0.0, 1e30);
+         }
+         ZLM_putaij(t, 2, 2, 1.0);
+         for (int32_t i = 0; i < 2; ++i) ZLM_putconbound(t, i, ZLM_BK_UP, -1e30, 0.0);
+         ZLM_putconbound(t, 2, ZLM_BK_UP, -1e30, 1.0);
+       },
+       ZLM_SOL_STA_OPTIMAL, -1.25},
       {"infeasible",
        [](ZLMtask_t t) {
          ZLM_appendvars(t, 2);
