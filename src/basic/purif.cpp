@@ -374,10 +374,13 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
     if (clean.cleanflag == 0 && primalfeasible) clean.cleanflag = 1;
     purif_clean(sys, &clean, prob, res, info);
     // The simplex labels its solution after its own check on the problem as
-    // given; the purification's checks must agree before OPTIMAL is kept.
+    // given; the purification's checks must agree before OPTIMAL or a
+    // certificate is kept.
     purif_primal_check(param, prob, res, info);
     purif_dual_check(param, prob, res, info);
-    if (info->solsta == 1 && !accepted(param, info)) {
+    const bool certificate = info->solsta == 5 || info->solsta == 6;
+    if ((info->solsta == 1 && !accepted(param, info)) ||
+        (certificate && !purif_certificateholds(param, prob, res, info->prosta))) {
       info->prosta = 0;
       info->solsta = 0;
       if (info->termcode == 0) info->termcode = 7;

@@ -15,8 +15,9 @@
 // dual checks; when both hold within the settings' tolerances and no
 // superbasic variable is left it is reported OPTIMAL at once, otherwise the
 // basis goes to the classic simplex as a hot start (the clean phase), whose
-// OPTIMAL is kept only when the checks agree. Otherwise the statuses stay
-// UNKNOWN and termcode tells why.
+// OPTIMAL is kept only when the checks agree, and whose certificate of
+// primal or dual infeasibility only when it holds on the problem itself.
+// Otherwise the statuses stay UNKNOWN and termcode tells why.
 //
 // Status keys and bound keys are those of the public interface (0 UN, 1 BS,
 // 2 SB, 3 LO, 4 UP, 5 FX, 6 IF; 0 LO, 1 UP, 2 FX, 3 FR, 4 RA).

@@ -13,6 +13,23 @@
 bool purif_varhaslower(const purif_state &s, int32_t k) { return purif_haslower(s.bk[k]); }
 bool purif_varhasupper(const purif_state &s, int32_t k) { return purif_hasupper(s.bk[k]); }
 
+purif_worksizes purif_state_worksizes(int32_t m, int32_t n)
+{
+  int32_t fi = 0, fd = 0;
+  lufac_worksizes(std::max(m, 1), std::max(m, 1), &fi, &fd);
+  const int64_t m64 = m;
+  purif_worksizes w{};
+  w.iwork = std::max<int64_t>(fi, 8 * m64 + 16);
+  w.marks = 3 * m64 + 16;
+  w.uiwork = 8 * m64 + 16;
+  w.iscratch = 2 * m64 + 1;
+  w.dwork = std::max<int64_t>(fd, 4 * m64 + 16);
+  w.udwork = 4 * m64 + 16;
+  w.dscratch = 2 * m64;
+  w.flags = static_cast<int64_t>(n) + m64;
+  return w;
+}
+
 bool purif_state_init(purif_state *s, sysenvt *sys, const purif_settings *param,
                       const purif_problem *prob, const int32_t *iskc, const int32_t *iskx,
                       const purif_result *res)
@@ -59,7 +76,9 @@ bool purif_state_init(purif_state *s, sysenvt *sys, const purif_settings *param,
     s->lo[n + i] = prob->blc[i];
     s->up[n + i] = prob->buc[i];
     s->sk[n + i] = res->skc[i];
-    s->isk[n + i] = iskc ? iskc[i] : res->skc[i];
+    // A row the crash made basic lies strictly inside its bounds.
+    const int32_t isk = iskc ? iskc[i] : res->skc[i];
+    s->isk[n + i] = isk == PURIF_SK_BS ? PURIF_SK_SB : isk;
     s->x[n + i] = res->xc[i];
   }
   s->basis.resize(m);
@@ -68,13 +87,15 @@ bool purif_state_init(purif_state *s, sysenvt *sys, const purif_settings *param,
     s->basis[p] = {res->basis[p].vt, res->basis[p].j};
     if (s->basis[p].kind != BASVAR_ARTIFICIAL) s->xb[p] = s->x[purif_entryvar(*s, s->basis[p])];
   }
-  int32_t fi = 0, fd = 0;
-  lufac_worksizes(std::max(m, 1), std::max(m, 1), &fi, &fd);
-  s->iwork.assign(std::max<int64_t>(fi, 8 * static_cast<int64_t>(m) + 16), 0);
-  s->marks.assign(3 * static_cast<int64_t>(m) + 16, 0);
-  s->dwork.assign(std::max<int64_t>(fd, 4 * static_cast<int64_t>(m) + 16), 0.0);
-  s->uiwork.assign(8 * static_cast<int64_t>(m) + 16, 0);
-  s->udwork.assign(4 * static_cast<int64_t>(m) + 16, 0.0);
+  const purif_worksizes w = purif_state_worksizes(m, n);
+  s->iwork.assign(w.iwork, 0);
+  s->marks.assign(w.marks, 0);
+  s->uiwork.assign(w.uiwork, 0);
+  s->iscratch.assign(w.iscratch, 0);
+  s->dwork.assign(w.dwork, 0.0);
+  s->udwork.assign(w.udwork, 0.0);
+  s->dscratch.assign(w.dscratch, 0.0);
+  s->flags.assign(w.flags, 0);
   return ludat_create(sys, std::max(m, 1), std::max(m, 1), &s->lu) == 0;
 }
 
@@ -108,27 +129,27 @@ int32_t purif_state_factor(purif_state *s)
   s->troubled = 0;
   ++s->nrefactor;
   if (m == 0) return 0;
-  std::vector<int32_t> heading(m);
+  int32_t *heading = s->iscratch.data();
+  int32_t *colmap = heading + m;
   for (int32_t p = 0; p < m; ++p)
     heading[p] = s->basis[p].kind == BASVAR_VARIABLE ? m + s->basis[p].index : s->basis[p].index;
   ludat_invalidate(s->lu);
   const int32_t isz = static_cast<int32_t>(std::min<size_t>(s->iwork.size(), INT32_MAX));
   const int32_t dsz = static_cast<int32_t>(std::min<size_t>(s->dwork.size(), INT32_MAX));
-  int32_t code = simplex_lufactor(s->sys, m, n, s->prob->acols, heading.data(), s->lu, isz,
+  int32_t code = simplex_lufactor(s->sys, m, n, s->prob->acols, heading, s->lu, isz,
                                   s->iwork.data(), dsz, s->dwork.data());
   if (code == BSIMPLEX_SINGULAR) {
     // Dependent columns give way to artificials of the rows left without a
     // pivot; the variables pushed out are superbasic at their values.
-    std::vector<int32_t> colmap(m);
     for (;;) {
-      code = lufac_fillsingular(s->lu, -1.0, colmap.data());
+      code = lufac_fillsingular(s->lu, -1.0, colmap);
       if (code != LU_RES_STORAGE) break;
       if (ludat_resize(__FILE__, __LINE__, s->lu, ludat_getcapacity(s->lu) + 3 * m) != 0) return 1;
       for (int32_t p = 0; p < m; ++p)
         heading[p] =
             s->basis[p].kind == BASVAR_VARIABLE ? m + s->basis[p].index : s->basis[p].index;
-      code = simplex_lufactor(s->sys, m, n, s->prob->acols, heading.data(), s->lu, isz,
-                              s->iwork.data(), dsz, s->dwork.data());
+      code = simplex_lufactor(s->sys, m, n, s->prob->acols, heading, s->lu, isz, s->iwork.data(),
+                              dsz, s->dwork.data());
       if (code != BSIMPLEX_SINGULAR) break;
     }
     if (code == 0) {
@@ -195,24 +216,26 @@ int32_t purif_state_replace(purif_state *s, int32_t p, int32_t k, bool *accepted
 {
   *accepted = false;
   *refactored = false;
-  std::vector<double> spike(s->m, 0.0);
-  std::vector<int32_t> list;
+  // The spike by row in the first half of the double scratch (clear on
+  // entry and left clear), its pattern in the integer scratch.
+  double *spike = s->dscratch.data();
+  int32_t *list = s->iscratch.data();
+  int32_t len = 0;
   if (k >= s->n) {
     spike[k - s->n] = -1.0;
-    list.push_back(k - s->n);
+    list[len++] = k - s->n;
   } else {
     const spmatt *a = s->prob->acols;
     for (int64_t t = a->begin[k]; t < a->end[k]; ++t) {
       spike[a->index[t]] = a->value[t];
-      list.push_back(a->index[t]);
+      list[len++] = a->index[t];
     }
   }
-  int32_t len = static_cast<int32_t>(list.size());
-  list.resize(std::max<size_t>(list.size(), static_cast<size_t>(s->m)) + 1);
-  const int32_t code = luupd_replacecol(s->lu, p, p, &len, spike.data(), list.data(), nullptr,
+  const int32_t code = luupd_replacecol(s->lu, p, p, &len, spike, list, nullptr,
                                         static_cast<int64_t>(s->uiwork.size()), s->uiwork.data(),
                                         static_cast<int64_t>(s->marks.size()), s->marks.data(),
                                         static_cast<int64_t>(s->udwork.size()), s->udwork.data());
+  std::fill(spike, spike + s->m, 0.0);
   std::fill(s->marks.begin(), s->marks.end(), 0);
   if (code == LU_RES_UNSTABLE && ludat_isfactored(s->lu)) {
     // The factor keeps the old column: so does the basis.
@@ -230,8 +253,10 @@ void purif_state_basicvalues(purif_state *s)
 {
   const int32_t m = s->m, n = s->n;
   if (m == 0 || !ludat_isfactored(s->lu)) return;
-  std::vector<double> r(m, 0.0), w(m, 0.0);
-  std::vector<char> basic(n + m, 0);
+  double *r = s->dscratch.data(), *w = r + m;
+  char *basic = s->flags.data();
+  std::fill(r, r + m, 0.0);
+  std::fill(basic, basic + n + m, 0);
   for (const basvar &b : s->basis)
     if (b.kind != BASVAR_ARTIFICIAL) basic[purif_entryvar(*s, b)] = 1;
   const spmatt *a = s->prob->acols;
@@ -241,7 +266,8 @@ void purif_state_basicvalues(purif_state *s)
   }
   for (int32_t i = 0; i < m; ++i)
     if (!basic[n + i]) r[i] += s->x[n + i];
-  purif_state_ftran(s, r.data(), w.data());
+  purif_state_ftran(s, r, w);
+  std::fill(r, r + m, 0.0);
   for (int32_t p = 0; p < m; ++p) {
     s->xb[p] = w[p];
     if (s->basis[p].kind != BASVAR_ARTIFICIAL) s->x[purif_entryvar(*s, s->basis[p])] = w[p];
@@ -252,8 +278,9 @@ void purif_state_duals(purif_state *s, double *y)
 {
   const int32_t m = s->m;
   if (m == 0 || !ludat_isfactored(s->lu)) return;
-  std::vector<double> cb(m, 0.0);
+  double *cb = s->dscratch.data();
   for (int32_t p = 0; p < m; ++p)
-    if (s->basis[p].kind == BASVAR_VARIABLE) cb[p] = s->cost[s->basis[p].index];
-  purif_state_btran(s, cb.data(), y);
+    cb[p] = s->basis[p].kind == BASVAR_VARIABLE ? s->cost[s->basis[p].index] : 0.0;
+  purif_state_btran(s, cb, y);
+  std::fill(cb, cb + m, 0.0);
 }

@@ -42,6 +42,13 @@ struct purif_state {
   // as it left it.
   std::vector<int32_t> uiwork;
   std::vector<double> udwork;
+  // Scratch of the basis operations below (the heading and the rows left
+  // without a pivot, or the pattern of a replacing column; two vectors of
+  // values; a flag per variable), sized once: the operations allocate
+  // nothing per call.
+  std::vector<int32_t> iscratch;
+  std::vector<double> dscratch;
+  std::vector<char> flags;
   // Counters of the phases: iterations and moves (steps without a basis
   // change).
   int64_t primaliter = 0, primalmoves = 0, dualiter = 0, dualmoves = 0;
@@ -59,6 +66,17 @@ inline int32_t purif_entryvar(const purif_state &s, const basvar &b)
 }
 bool purif_varhaslower(const purif_state &s, int32_t k);
 bool purif_varhasupper(const purif_state &s, int32_t k);
+
+// The work of one purification state for m rows and n columns, in the
+// order of the fields above: the factor's int32 work, marks and the
+// update's int32 work, the scratch; the factor's double work, the
+// update's and the scratch; the flags.
+struct purif_worksizes {
+  int64_t iwork, marks, uiwork, iscratch;
+  int64_t dwork, udwork, dscratch;
+  int64_t flags;
+};
+purif_worksizes purif_state_worksizes(int32_t m, int32_t n);
 
 // Builds the view from the problem and the driver's current solution (res:
 // statuses, values, basis). Returns false when the lu object cannot be had.

@@ -1,6 +1,7 @@
 // The dual phase of the purification: dual iterations on the basis factor.
 // With the reduced costs d = c - [A -I]'y of the interior duals, every
-// basic variable whose reduced cost is not zero is a candidate. A dual step
+// artificial and every basic variable that the interior solution put at a
+// bound is a candidate when its reduced cost is not zero. A dual step
 // at its basis position p moves y to y - t·rho (rho = row p of B⁻¹), its
 // reduced cost to d + t and each nonbasic reduced cost s_k to s_k + t·alpha_k
 // (alpha = rho'[A -I]); the step -d makes it zero unless a nonbasic reduced
@@ -200,11 +201,22 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
     termcode = purif_state_factor(s);
     info->dualcrash += crashed;
   }
+  // Candidates are the artificials and the basic variables that the
+  // interior solution put at a bound, with a reduced cost beyond the
+  // tolerance. A basic variable that the interior solution holds strictly
+  // inside its bounds has a zero reduced cost up to the accuracy of the
+  // interior point: a dual step forcing it to zero would push it out of the
+  // basis to a bound far from its value and cost the basis its primal
+  // feasibility.
   auto candidates = [&](std::vector<int32_t> *list) {
     list->clear();
     std::fill(artrow.begin(), artrow.end(), 0);
     for (int32_t p = 0; p < m; ++p) {
-      if (s->basis[p].kind == BASVAR_ARTIFICIAL) artrow[s->basis[p].index] = 1;
+      const basvar &b = s->basis[p];
+      if (b.kind == BASVAR_ARTIFICIAL)
+        artrow[b.index] = 1;
+      else if (s->isk[purif_entryvar(*s, b)] == PURIF_SK_SB)
+        continue;
       if (std::fabs(basiccost(*s, dk, y, p)) > tol) list->push_back(p);
     }
   };
@@ -245,14 +257,21 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
     int32_t leavestatus = -1, leavevar = -1;
     double leavecost = 0.0;
     if (q >= 0) {
-      if (std::fabs(alpha[q]) <= 100.0 * tp) t = 0.0;  // too small a pivot: no change
+      // A pivot too small for the factor changes nothing.
+      const bool pivotok = std::fabs(alpha[q]) > 100.0 * tp;
       const basvar &b = s->basis[p];
       leavevar = purif_entryvar(*s, b);
       leavecost = d + t;
       // An artificial hands its row's logical back at the logical's value.
       const double v = b.kind == BASVAR_ARTIFICIAL ? s->x[leavevar] : s->xb[p];
       leavestatus = statusfor(*s, leavevar, v, leavecost);
-      exchange = t != 0.0 && leavestatus >= 0;
+      // A degenerate step (a blocking reduced cost already at zero, t = 0)
+      // still exchanges: the entering variable takes the place, and the
+      // leaving one keeps its reduced cost d with the sign its bound asks
+      // for. Without the exchange the candidate's reduced cost would stay,
+      // and the duals of the final basis (Bᵀy = c_B) would lose the signs
+      // of the nonbasic reduced costs.
+      exchange = pivotok && leavestatus >= 0;
       if (!exchange) t = 0.0;
     }
     bool refactored = false;

@@ -5,7 +5,8 @@
 // The largest and summed shortfall, the largest basic residual, the dual
 // objective and the scale of the relative test (the largest |c_j| of the
 // basic columns) go into info's dual fields. For a primal infeasibility
-// certificate (prosta 4) y is a Farkas ray and v = -A'y.
+// certificate (prosta 4) y is a Farkas ray and v = -A'y. The test of a
+// certificate regardless of the statuses closes the file.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -86,4 +87,60 @@ void purif_dual_check(const purif_settings *param, const purif_problem *prob,
   info->dysum = ysum;
   info->dcsum = ray ? 1.0 : csum;
   info->dnorm = ray ? 1.0 : cmax;
+}
+
+namespace {
+
+// The violation of a ray value v against the recession cone of key bk.
+double recession(int32_t bk, double v)
+{
+  double u = 0.0;
+  if (purif_haslower(bk)) u = std::max(u, -v);
+  if (purif_hasupper(bk)) u = std::max(u, v);
+  return u;
+}
+
+}  // namespace
+
+bool purif_certificateholds(const purif_settings *param, const purif_problem *prob,
+                            const purif_result *res, int32_t prosta)
+{
+  const int32_t m = prob->m, n = prob->n;
+  const spmatt *a = prob->acols;
+  if (prosta == 5) {
+    std::vector<double> act(m, 0.0);
+    double cx = 0.0, size = 0.0, viol = 0.0;
+    for (int32_t j = 0; j < n; ++j) {
+      const double x = res->xx[j];
+      cx += prob->c[j] * x;
+      size = std::max(size, std::fabs(x));
+      viol = std::max(viol, recession(prob->bkx[j], x));
+      for (int64_t t = a->begin[j]; t < a->end[j]; ++t) act[a->index[t]] += a->value[t] * x;
+    }
+    for (int32_t i = 0; i < m; ++i) viol = std::max(viol, recession(prob->bkc[i], act[i]));
+    return cx < 0.0 && viol <= param->tolx * std::max(size, -cx);
+  }
+  if (prosta != 4) return false;
+  double h = 0.0, viol = 0.0, size = 0.0;
+  const auto dual = [&](int32_t bk, double bl, double bu, double v) {
+    size = std::max(size, std::fabs(v));
+    if (v > 0.0) {
+      if (purif_haslower(bk))
+        h += v * bl;
+      else
+        viol = std::max(viol, v);
+    } else if (v < 0.0) {
+      if (purif_hasupper(bk))
+        h += v * bu;
+      else
+        viol = std::max(viol, -v);
+    }
+  };
+  for (int32_t i = 0; i < m; ++i) dual(prob->bkc[i], prob->blc[i], prob->buc[i], res->y[i]);
+  for (int32_t j = 0; j < n; ++j) {
+    double v = 0.0;
+    for (int64_t t = a->begin[j]; t < a->end[j]; ++t) v -= a->value[t] * res->y[a->index[t]];
+    dual(prob->bkx[j], purif_collower(prob, j), purif_colupper(prob, j), v);
+  }
+  return h > 0.0 && viol <= param->tols * std::max(size, h);
 }

@@ -42,6 +42,19 @@ void purif_primal_check(const purif_settings *param, const purif_problem *prob,
 void purif_dual_check(const purif_settings *param, const purif_problem *prob,
                       const purif_result *res, purif_info *info);
 
+// Whether the certificate in res holds on the problem itself, whatever the
+// statuses say, relative to the certificate's size. Primal infeasibility
+// (prosta 4): with v = -A'y the duals of the columns and y those of the
+// rows, a dual of a sign whose bound is missing violates by its size (at
+// most tols times the largest dual or the bound part may be left), and the
+// bound part of the dual objective, the sum of max(v,0) bl - max(-v,0) bu
+// over columns and rows, is positive. Dual infeasibility (prosta 5): the
+// ray x and its activities A x lie in the recession cone of every bound
+// (within tolx times the larger of max|x| and -c'x) and c'x < 0. Any other
+// prosta holds no certificate.
+bool purif_certificateholds(const purif_settings *param, const purif_problem *prob,
+                            const purif_result *res, int32_t prosta);
+
 // The clean phase: the classic simplex from the basis in res (hot start);
 // statuses, values, duals and basis come back into res and info.
 void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem *prob,

@@ -51,43 +51,65 @@ int32_t classify(int32_t bk, double bl, double bu, double v, double sl, double s
   return ZLM_SK_SUPBAS;
 }
 
+// A problem of the checker as the purification takes it (minimization
+// form, the matrix by columns), with the system environment of one run.
+struct View {
+  explicit View(const Problem &p) : m(p.numcon), n(p.numvar)
+  {
+    sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(sys, nullptr);
+    std::vector<std::vector<std::pair<int32_t, double>>> cols(n);
+    for (size_t t = 0; t < p.aval.size(); ++t) cols[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
+    begin.assign(n + 1, 0);
+    end.assign(n + 1, 0);
+    for (int32_t j = 0; j < n; ++j) {
+      begin[j] = static_cast<int64_t>(index.size());
+      for (const auto &[i, v] : cols[j]) {
+        index.push_back(i);
+        value.push_back(v);
+      }
+      end[j] = static_cast<int64_t>(index.size());
+    }
+    index.push_back(0);
+    value.push_back(0.0);
+    a = spmat_createover(sys, nullptr, std::max(n, 1), std::max(m, 1), n, m, 0,
+                         static_cast<int64_t>(index.size()), begin.data(), end.data(), index.data(),
+                         value.data());
+    const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+    c = p.c;
+    for (double &v : c) v *= sgn;
+    prob = {m,
+            n,
+            c.data(),
+            sgn * p.cfix,
+            a,
+            p.bkc.data(),
+            p.blc.data(),
+            p.buc.data(),
+            p.bkx.data(),
+            p.blx.data(),
+            p.bux.data()};
+  }
+  ~View()
+  {
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
+  }
+  View(const View &) = delete;
+  View &operator=(const View &) = delete;
+  int32_t m, n;
+  sysenvt *sys = nullptr;
+  spmatt *a = nullptr;
+  std::vector<int64_t> begin, end;
+  std::vector<int32_t> index;
+  std::vector<double> value, c;
+  purif_problem prob{};
+};
+
 Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0, uint32_t mode = 0)
 {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  EXPECT_NE(sys, nullptr);
-  const int32_t m = p.numcon, n = p.numvar;
-  std::vector<std::vector<std::pair<int32_t, double>>> cols(n);
-  for (size_t t = 0; t < p.aval.size(); ++t) cols[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
-  std::vector<int64_t> begin(n + 1, 0), end(n + 1, 0);
-  std::vector<int32_t> index;
-  std::vector<double> value;
-  for (int32_t j = 0; j < n; ++j) {
-    begin[j] = static_cast<int64_t>(index.size());
-    for (const auto &[i, v] : cols[j]) {
-      index.push_back(i);
-      value.push_back(v);
-    }
-    end[j] = static_cast<int64_t>(index.size());
-  }
-  index.push_back(0);
-  value.push_back(0.0);
-  spmatt *a = spmat_createover(sys, nullptr, std::max(n, 1), std::max(m, 1), n, m, 0,
-                               static_cast<int64_t>(index.size()), begin.data(), end.data(),
-                               index.data(), value.data());
-  const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
-  std::vector<double> c(p.c);
-  for (double &v : c) v *= sgn;
-  const purif_problem prob{m,
-                           n,
-                           c.data(),
-                           sgn * p.cfix,
-                           a,
-                           p.bkc.data(),
-                           p.blc.data(),
-                           p.buc.data(),
-                           p.bkx.data(),
-                           p.blx.data(),
-                           p.bux.data()};
+  View view(p);
+  const int32_t m = view.m, n = view.n;
   std::vector<int32_t> iskx(n);
   for (int32_t j = 0; j < n; ++j)
     iskx[j] = classify(p.bkx[j], p.blx[j], p.bux[j], in.xx[j], in.slx[j], in.sux[j]);
@@ -114,11 +136,9 @@ Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0, uint32_t
   purif_default_settings(&param);
   param.prlev = prlev;
   param.mode = mode;
-  purif_optimize(sys, &param, &prob, &interior, &res, &r.info);
+  purif_optimize(view.sys, &param, &view.prob, &interior, &res, &r.info);
   s.prosta = r.info.prosta;
   s.solsta = r.info.solsta;
-  spmat_destroy(&a);
-  sysenv_destroy(&sys);
   return r;
 }
 
@@ -305,6 +325,18 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
        {{1.0, 1e-9}, {1.0, 0.0}, {0, 1.0}, {0, 0}},
        1.0,
        false},
+      // A degenerate dual step: min -x1 + 2 x2 with -x1 + x2 = 0, x >= 0,
+      // from the vertex 0 with both columns at their bound, so the crash
+      // leaves an artificial, and the extreme dual y = 1 at which x1 has
+      // reduced cost 0. Zeroing the artificial's y is blocked at once by
+      // x1, which must enter the basis with the step 0; left out, the duals
+      // of the basis (y = 0) would price x1 at -1.
+      {"degenerate dual step",
+       make(2, {-1, 2}, {{{{0, -1}, {1, 1}}, ZLM_BK_FX, 0, 0}}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0},
+            {kInf, kInf}),
+       {{0.0, 0.0}, {1.0}, {1e-12, 1.0}, {0, 0}},
+       0.0,
+       false},
   };
   for (const Case &c : cases) {
     // One phase alone leaves the other's work to the clean phase.
@@ -386,6 +418,55 @@ TEST(Purification, CertificatesOfInfeasibleAndUnboundedProblems)
   EXPECT_LT(kb.pobj, 0.0);
 }
 
+// The test of a certificate on the problem itself, whatever the statuses:
+// a Farkas ray needs duals whose signs have their bounds and a positive
+// bound part; a ray of unboundedness needs every bound's recession cone
+// (within the tolerance relative to its size) and a negative cost.
+TEST(Purification, CertificateTest)
+{
+  struct Case {
+    const char *name;
+    bool upper2;  // x2 has its upper bound 1 (else none)
+    int32_t prosta;
+    std::vector<double> v;  // y for prosta 4, x for prosta 5
+    bool holds;
+  };
+  // Primal infeasible: x1 + x2 >= 3 with 0 <= x <= 1 (x2 without its upper
+  // bound the problem is feasible). Unbounded: min -x1 with x1 - x2 <= 1.
+  const Case cases[] = {
+      {"farkas", true, 4, {1.0}, true},
+      {"farkas scaled", true, 4, {1e-7}, true},
+      {"farkas wrong sign", true, 4, {-1.0}, false},
+      {"farkas missing bound", false, 4, {1.0}, false},
+      {"farkas zero", true, 4, {0.0}, false},
+      {"ray", true, 5, {1.0, 1.0}, true},
+      {"ray within tolerance", true, 5, {1.0, 1.0 - 1e-9}, true},
+      {"ray leaves the row's cone", true, 5, {1.0, 0.0}, false},
+      {"ray leaves a column's cone", true, 5, {-1.0, -1.0}, false},
+      {"ray without descent", true, 5, {0.0, 1.0}, false},
+      {"no certificate", true, 1, {1.0}, false},
+  };
+  purif_settings param;
+  purif_default_settings(&param);
+  for (const Case &c : cases) {
+    const Problem p = c.prosta == 4 ? make(2, {0, 0}, {{{{0, 1}, {1, 1}}, ZLM_BK_LO, 3, kInf}},
+                                           {ZLM_BK_RA, c.upper2 ? ZLM_BK_RA : ZLM_BK_LO}, {0, 0},
+                                           {1, c.upper2 ? 1 : kInf})
+                                    : make(2, {-1, 0}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInf, 1}},
+                                           {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf});
+    View view(p);
+    std::vector<double> y(1, 0.0), xx(2, 0.0);
+    if (c.prosta == 5)
+      xx = c.v;
+    else
+      y = c.v;
+    purif_result res{};
+    res.y = y.data();
+    res.xx = xx.data();
+    EXPECT_EQ(purif_certificateholds(&param, &view.prob, &res, c.prosta), c.holds) << c.name;
+  }
+}
+
 // The basis helpers: a saved status comes back only over SB and only when
 // it is a bound status; slack and artificial entries move to their own rows.
 TEST(PurificationHelpers, RestoreStatusAndSortBasisByRow)
@@ -410,15 +491,17 @@ TEST(PurificationHelpers, RestoreStatusAndSortBasisByRow)
 }
 
 // Small tasks through the legacy optimizer: without constraints, with an
-// empty row and an empty column, and infeasible (the interior certificate
-// stays; no basic solution is made from it).
+// empty row and an empty column, a cycling-prone degenerate one, infeasible
+// and unbounded. From a
+// certificate of the interior point the basis identification makes a basic
+// certificate, judged by the checker on the problem, unless the basis is
+// asked for only from feasible solutions.
 TEST(LegacyInteriorPointTasks, EdgeCases)
 {
   struct Case {
     const char *name;
     void (*make)(ZLMtask_t);
-    int32_t itrsolsta;
-    bool basic;
+    int32_t solsta;  // of the interior and of the basic solution
     double optimum;
   };
   const Case cases[] = {
@@ -430,7 +513,7 @@ TEST(LegacyInteriorPointTasks, EdgeCases)
          ZLM_putvarbound(t, 0, ZLM_BK_RA, -1.0, 2.0);
          ZLM_putvarbound(t, 1, ZLM_BK_RA, -1.0, 2.0);
        },
-       ZLM_SOL_STA_OPTIMAL, true, -3.0},
+       ZLM_SOL_STA_OPTIMAL, -3.0},
       {"empty row and column",
        [](ZLMtask_t t) {
          ZLM_appendvars(t, 3);
@@ -443,7 +526,28 @@ TEST(LegacyInteriorPointTasks, EdgeCases)
          ZLM_putconbound(t, 1, ZLM_BK_RA, -1.0, 1.0);
          for (int32_t j = 0; j < 3; ++j) ZLM_putvarbound(t, j, ZLM_BK_RA, 0.0, 4.0);
        },
-       ZLM_SOL_STA_OPTIMAL, true, 1.0},
+       ZLM_SOL_STA_OPTIMAL, 1.0},
+      // Beale's example, on which the simplex with the textbook rule cycles
+      // from the degenerate vertex 0: min -3/4 x0 + 20 x1 - 1/2 x2 + 6 x3
+      // with 1/4 x0 - 8 x1 - x2 + 9 x3 <= 0, 1/2 x0 - 12 x1 - 1/2 x2 + 3 x3
+      // <= 0, x2 <= 1, x >= 0; the optimum -5/4 at x0 = x2 = 1.
+      {"Beale's cycling example",
+       [](ZLMtask_t t) {
+         ZLM_appendvars(t, 4);
+         ZLM_appendcons(t, 3);
+         const double c[] = {-0.75, 20.0, -0.5, 6.0};
+         const double r0[] = {0.25, -8.0, -1.0, 9.0}, r1[] = {0.5, -12.0, -0.5, 3.0};
+         for (int32_t j = 0; j < 4; ++j) {
+           ZLM_putcj(t, j, c[j]);
+           ZLM_putaij(t, 0, j, r0[j]);
+           ZLM_putaij(t, 1, j, r1[j]);
+           ZLM_putvarbound(t, j, ZLM_BK_LO, 0.0, 1e30);
+         }
+         ZLM_putaij(t, 2, 2, 1.0);
+         for (int32_t i = 0; i < 2; ++i) ZLM_putconbound(t, i, ZLM_BK_UP, -1e30, 0.0);
+         ZLM_putconbound(t, 2, ZLM_BK_UP, -1e30, 1.0);
+       },
+       ZLM_SOL_STA_OPTIMAL, -1.25},
       {"infeasible",
        [](ZLMtask_t t) {
          ZLM_appendvars(t, 2);
@@ -454,35 +558,83 @@ TEST(LegacyInteriorPointTasks, EdgeCases)
          ZLM_putvarbound(t, 0, ZLM_BK_RA, 0.0, 1.0);
          ZLM_putvarbound(t, 1, ZLM_BK_RA, 0.0, 1.0);
        },
-       ZLM_SOL_STA_PRIM_INFEAS_CER, false, 0.0},
+       ZLM_SOL_STA_PRIM_INFEAS_CER, 0.0},
+      // min -x1 with x1 - x2 <= 1, x >= 0.
+      {"unbounded",
+       [](ZLMtask_t t) {
+         ZLM_appendvars(t, 2);
+         ZLM_appendcons(t, 1);
+         ZLM_putcj(t, 0, -1.0);
+         ZLM_putaij(t, 0, 0, 1.0);
+         ZLM_putaij(t, 0, 1, -1.0);
+         ZLM_putconbound(t, 0, ZLM_BK_UP, -1e30, 1.0);
+         ZLM_putvarbound(t, 0, ZLM_BK_LO, 0.0, 1e30);
+         ZLM_putvarbound(t, 1, ZLM_BK_LO, 0.0, 1e30);
+       },
+       ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0},
+      // min -x0 + x1 with 1 <= x1 <= 5 and x0 >= 0 in no row.
+      {"unbounded empty column",
+       [](ZLMtask_t t) {
+         ZLM_appendvars(t, 2);
+         ZLM_appendcons(t, 1);
+         ZLM_putcj(t, 0, -1.0);
+         ZLM_putcj(t, 1, 1.0);
+         ZLM_putaij(t, 0, 1, 1.0);
+         ZLM_putconbound(t, 0, ZLM_BK_RA, 1.0, 5.0);
+         ZLM_putvarbound(t, 0, ZLM_BK_LO, 0.0, 1e30);
+         ZLM_putvarbound(t, 1, ZLM_BK_LO, 0.0, 1e30);
+       },
+       ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    ZLMenv_t env = nullptr;
-    ZLMtask_t task = nullptr;
-    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    c.make(task);
-    const Problem p = zolmatest::gather(task);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
-    ASSERT_EQ(ZLM_optimize(task), 0);
-    int32_t solsta = -1;
-    ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
-    EXPECT_EQ(solsta, c.itrsolsta);
-    ZLMbooleant defined = 0;
-    ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
-    EXPECT_EQ(defined != 0, c.basic);
-    if (c.basic && defined) {
-      Outcome r;
-      r.sol = zolmatest::fetch(task, p, ZLM_SOL_BAS);
-      r.skc.assign(p.numcon, 0);
-      r.skx.assign(p.numvar, 0);
-      ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, r.skc.data()), 0);
-      ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, r.skx.data()), 0);
-      expect_optimal(p, r, c.optimum, c.name);
+    for (const int32_t basis : {ZLM_BI_ALWAYS, ZLM_BI_IF_FEASIBLE}) {
+      for (const int32_t presolve : {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF}) {
+        const std::string what = std::string(c.name) +
+                                 (basis == ZLM_BI_ALWAYS ? "" : " if feasible") +
+                                 (presolve == ZLM_PRESOLVE_MODE_OFF ? " no presolve" : "");
+        SCOPED_TRACE(what);
+        ZLMenv_t env = nullptr;
+        ZLMtask_t task = nullptr;
+        ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+        c.make(task);
+        const Problem p = zolmatest::gather(task);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, basis), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+        ASSERT_EQ(ZLM_optimize(task), 0);
+        int32_t solsta = -1;
+        ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+        EXPECT_EQ(solsta, c.solsta);
+        const bool certificate = c.solsta != ZLM_SOL_STA_OPTIMAL;
+        ZLMbooleant defined = 0;
+        ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+        EXPECT_EQ(defined != 0, !certificate || basis == ZLM_BI_ALWAYS);
+        if (defined) {
+          Outcome r;
+          r.sol = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+          r.skc.assign(p.numcon, 0);
+          r.skx.assign(p.numvar, 0);
+          ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, r.skc.data()), 0);
+          ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, r.skx.data()), 0);
+          if (!certificate) {
+            expect_optimal(p, r, c.optimum, what);
+          } else {
+            EXPECT_EQ(r.sol.solsta, c.solsta);
+            const zolmatest::Check k = zolmatest::check(p, r.sol, 0.0, 1e-9);
+            if (c.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+              EXPECT_LE(k.dviol, 1e-9);
+              EXPECT_GT(k.dobj, 0.0);
+            } else {
+              EXPECT_LE(k.pviol, 1e-9);
+              EXPECT_LT(k.pobj, 0.0);
+            }
+          }
+        }
+        ZLM_deletetask(&task);
+        ZLM_deleteenv(&env);
+      }
     }
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
   }
 }
 
@@ -608,6 +760,10 @@ TEST_P(LegacyInteriorPoint, BasicSolutionAtTheReference)
     ZLM_getlintinf(task, ZLM_LIINF_BI_PRIMAL_ITER, &primal);
     ZLM_getlintinf(task, ZLM_LIINF_BI_DUAL_ITER, &dual);
     if (file == "afiro.mps.gz") EXPECT_GT(primal + dual, 0) << what;
+    // From the interior optimum of the free form the phases reach an
+    // optimal basis themselves on these instances: the clean phase is a
+    // fallback, not part of the work.
+    if (v.form == ZLM_SOLVE_FREE) EXPECT_EQ(clean, 0) << what;
     ZLM_deletetask(&task);
     ZLM_deleteenv(&env);
   }
@@ -655,7 +811,7 @@ const Instance kNetlib[] = {
     {"25fv47.mps.gz", 5.5018458883E+03},  {"scfxm1.mps.gz", 1.8416759028E+04},
     {"degen3.mps.gz", -9.8729400000E+02}, {"stocfor2.mps.gz", -3.9024408538E+04},
     {"perold.mps.gz", -9.3807552782E+03}, {"woodw.mps.gz", 1.3044763331E+00},
-    {"qap8.mps.gz", 2.0350000000E+02},
+    {"qap8.mps.gz", 2.0350000000E+02},    {"80bau3b.mps.gz", 987224.1924},
 };
 
 INSTANTIATE_TEST_SUITE_P(Instances, LegacyInteriorPoint, ::testing::ValuesIn(kNetlib),
@@ -709,6 +865,13 @@ TEST(PurificationPolish, RepairsBoundViolationsWithoutLosingDualFeasibility)
     purif_state_basicvalues(&s);
     purif_info info{};
     EXPECT_EQ(purif_primal_polish(&s, &info), 0) << c.name;
+    // The basis operations work in the state's scratch, sized once, and
+    // leave the half that a column replacement reads clear.
+    const purif_worksizes w = purif_state_worksizes(1, 2);
+    EXPECT_EQ(static_cast<int64_t>(s.iscratch.size()), w.iscratch) << c.name;
+    EXPECT_EQ(static_cast<int64_t>(s.dscratch.size()), w.dscratch) << c.name;
+    EXPECT_EQ(static_cast<int64_t>(s.flags.size()), w.flags) << c.name;
+    EXPECT_EQ(s.dscratch[0], 0.0) << c.name;
     EXPECT_EQ(info.primaliter, c.exchanged ? 1 : 0) << c.name;
     EXPECT_EQ(s.sk[0], c.exchanged ? PURIF_SK_UP : PURIF_SK_BS) << c.name;
     EXPECT_EQ(s.sk[1], c.exchanged ? PURIF_SK_BS : PURIF_SK_LO) << c.name;

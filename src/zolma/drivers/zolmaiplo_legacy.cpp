@@ -156,24 +156,25 @@ int32_t interiorpoint(zlmtaskt *task, int32_t *term)
 
 // Whether the basis identification runs after the interior point, by the
 // basis setting and the iteration's termination code (0 normal, 1 out of
-// space, 2 iteration limit, 6 stall, 8 factorization failure): always runs
-// it unless memory ran out; no-error only after a normal end, or after the
-// iteration limit or a numerical stop when those are to be ignored; if-
-// feasible after every end. Never from an infeasibility certificate (the
-// primal- or dual-only purification is not part of this entry).
+// space, 2 iteration limit, 6 stall, 8 factorization failure; the stops
+// never reach here): always runs it unless memory ran out; no-error only
+// after a normal end, or after the iteration limit or a numerical stop
+// when those are to be ignored; if-feasible after every end but not from a
+// certificate of infeasibility.
 bool identify(const zlmtaskt *task, int32_t term)
 {
   const int32_t basis = zolmatask_getint(task, ZLM_IPAR_INTPNT_BASIS);
   if (basis == ZLM_BI_NEVER || !zolmasol_isdefined(task, ZLM_SOL_ITR)) return false;
   const int32_t solsta = zolmasol_getsolsta(task, ZLM_SOL_ITR);
-  if (solsta == ZLM_SOL_STA_PRIM_INFEAS_CER || solsta == ZLM_SOL_STA_DUAL_INFEAS_CER) return false;
+  const bool certificate =
+      solsta == ZLM_SOL_STA_PRIM_INFEAS_CER || solsta == ZLM_SOL_STA_DUAL_INFEAS_CER;
   switch (basis) {
   case ZLM_BI_NO_ERROR:
     if (term == 0) return true;
     if (term == 2) return zolmatask_getint(task, ZLM_IPAR_BI_IGNORE_MAX_ITER) != 0;
     if (term == 6) return zolmatask_getint(task, ZLM_IPAR_BI_IGNORE_NUM_ERROR) != 0;
     return false;
-  case ZLM_BI_IF_FEASIBLE: return true;
+  case ZLM_BI_IF_FEASIBLE: return !certificate;
   default: return term != 1;
   }
 }
@@ -235,8 +236,18 @@ int32_t purify(zlmtaskt *task)
   param.tols = zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_S);
   param.logfreq = zolmatask_getint(task, ZLM_IPAR_LOG_BI_FREQ);
   param.maxiter = zolmatask_getint(task, ZLM_IPAR_BI_MAX_ITERATIONS);
+  // The phases by the interior solution's problem status: both from a
+  // solution, the dual one alone from a certificate of primal infeasibility
+  // (its duals are the ray), the primal one alone from a certificate of
+  // dual infeasibility, followed by both when that run ends without one.
+  const int32_t iprosta = zolmasol_getprosta(task, ZLM_SOL_ITR);
+  param.mode = iprosta == ZLM_PRO_STA_PRIM_INFEAS ? 2 : iprosta == ZLM_PRO_STA_DUAL_INFEAS ? 1 : 0;
   purif_info info{};
   purif_optimize(task->sys, &param, &prob, &interior, &res, &info);
+  if (param.mode == 1 && info.prosta != 5) {
+    param.mode = 0;
+    purif_optimize(task->sys, &param, &prob, &interior, &res, &info);
+  }
   task->liinf[ZLM_LIINF_BI_PRIMAL_ITER] = info.primaliter;
   task->liinf[ZLM_LIINF_BI_DUAL_ITER] = info.dualiter;
   task->liinf[ZLM_LIINF_BI_CLEAN_ITER] = info.cleaniter;
