@@ -207,8 +207,11 @@ enum : int32_t {
 // n columns and m row logicals; null: the slack basis); res receives the
 // engine's verified outcome (its solsta holds), with PURIFY_RES_MAX_ITER
 // the last basis as the engine read it (solsta unknown unless it holds).
+// view, when given, is the engine's view of in built already with the
+// settings' scaling; the run empties it before the engine's check builds
+// its own, so that the two are never held at once.
 int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pds_settings &set,
                             simtask_result &res, purify_pds_stats &stats,
-                            const uint8_t *from = nullptr);
+                            const uint8_t *from = nullptr, lopro *view = nullptr);
 
 #endif
