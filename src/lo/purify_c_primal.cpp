@@ -320,13 +320,19 @@ bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
     // long as no basic column is pushed beyond its bounds; a group that
     // would do so is halved, down to the single column that is pushed with
     // a ratio test. Most columns block nothing, so the solves number about
-    // the groups and the blocking columns, not the columns.
+    // the groups and the blocking columns, not the columns. The size of the
+    // next group follows how often groups block: halved after one that had
+    // to be split, doubled after one that moved at once, so that the
+    // columns a split gathers again stay few where blocking is frequent.
     constexpr int32_t REFACTOR = 100;
-    constexpr size_t GROUP = 1024;
+    constexpr size_t GROUP_MIN = 32, GROUP_MAX = 1024;
     std::vector<std::pair<size_t, size_t>> ranges;
     std::vector<int32_t> grp;
-    for (size_t lo = 0; lo < todo.size(); lo += GROUP) {
-      ranges.emplace_back(lo, std::min(todo.size(), lo + GROUP));
+    size_t group = GROUP_MAX;
+    for (size_t lo = 0; lo < todo.size();) {
+      const size_t hi = std::min(todo.size(), lo + group);
+      ranges.emplace_back(lo, hi);
+      bool split = false;
       while (!ranges.empty()) {
         const auto [b, e] = ranges.back();
         ranges.pop_back();
@@ -337,6 +343,7 @@ bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
         }
         const bool moved = grp.size() > 1 && s.pushgroup(grp, info);
         if (grp.size() > 1 && !moved) {
+          split = true;
           const size_t mid = b + (e - b) / 2;
           ranges.emplace_back(mid, e);
           ranges.emplace_back(b, mid);
@@ -349,6 +356,8 @@ bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
           if (s.push(j, info) && (s.stale || s.fac.netas() >= REFACTOR)) s.refactor(todo);
         }
       }
+      group = split ? std::max(GROUP_MIN, group / 2) : std::min(GROUP_MAX, 2 * group);
+      lo = hi;
     }
   } catch (const simfactor_error &) {
     return false;
