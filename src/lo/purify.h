@@ -55,6 +55,7 @@ struct purify_crashinfo {
   double pushtime = 0.0;   // seconds of the push
   int64_t dualpushes = 0;  // dual-interior basic columns handled by the dual push
   int64_t dualpivots = 0;  // of them, those that left the basis
+  int64_t dualsingletons = 0;  // dual pushes taken alone in a row of the basis, without a factor
   double dualtime = 0.0;   // seconds of the dual push
 };
 
@@ -86,7 +87,11 @@ bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
 // by dual steps that keep the nonbasic reduced costs correctly signed; a
 // column that leaves takes the status of that bound, the column entering
 // in its place gets a zero reduced cost. Updates d, status and head; false
-// when the factor fails for another reason than rank deficiency.
+// when the factor fails for another reason than rank deficiency. With at
+// least PURIFY_DUAL_SINGLETON_MIN dual-interior basic columns, those that
+// are (or become) the only basic column in a row are pushed first along
+// that row of A.
+constexpr int64_t PURIFY_DUAL_SINGLETON_MIN = 1000;
 bool purify_dualpush(sysenvt *sys, const lopro &lp, std::vector<double> &d,
                      std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
                      purify_crashinfo &info);
@@ -202,8 +207,11 @@ enum : int32_t {
 // n columns and m row logicals; null: the slack basis); res receives the
 // engine's verified outcome (its solsta holds), with PURIFY_RES_MAX_ITER
 // the last basis as the engine read it (solsta unknown unless it holds).
+// view, when given, is the engine's view of in built already with the
+// settings' scaling; the run empties it before the engine's check builds
+// its own, so that the two are never held at once.
 int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pds_settings &set,
                             simtask_result &res, purify_pds_stats &stats,
-                            const uint8_t *from = nullptr);
+                            const uint8_t *from = nullptr, lopro *view = nullptr);
 
 #endif

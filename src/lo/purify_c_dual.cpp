@@ -167,11 +167,19 @@ struct dualstate {
     rho[k] = 1.0;
     fac.btran(rho.data(), &k, 1);
     pivotrow();
+    return step(j, sigma, k, true, info);
+  }
+
+  // The dual step of basic column j at position k with its pivot row in
+  // alpha; true when j left. With checked, the entering column's pivot
+  // through the factor must agree with the pivot row's.
+  bool step(int32_t j, int32_t sigma, int32_t k, bool checked, purify_crashinfo &info)
+  {
     int32_t q = -1;
     const double target = std::fabs(d[j]);
     double t = ratio(sigma, &q);
     bool exchange = q >= 0 && t < target;
-    if (exchange) {
+    if (exchange && checked) {
       // The entering column through the basis: its pivot must agree with
       // the pivot row's, or the factor is too far off for this exchange.
       rhs.clear();
@@ -193,7 +201,7 @@ struct dualstate {
         t = 0.0;
         stale = true;
       }
-    } else {
+    } else if (!exchange) {
       t = target;
     }
     if (t > 0.0) {
@@ -201,7 +209,7 @@ struct dualstate {
       d[j] -= sigma * t;
     }
     if (exchange) {
-      if (!fac.update(k)) stale = true;
+      if (checked && !fac.update(k)) stale = true;
       status[j] = sigma > 0 ? SIM_LL : SIM_UL;
       where[j] = -1;
       head[k] = q;
@@ -215,6 +223,79 @@ struct dualstate {
     clear();
     return exchange;
   }
+
+  // Positions of the basic columns.
+  void place()
+  {
+    for (int32_t p = 0; p < m; ++p) where[head[p]] = p;
+  }
+
+  template <class F>
+  void forcolumn(int32_t j, F f) const
+  {
+    if (j >= lp.n) {
+      f(j - lp.n, 1.0);
+      return;
+    }
+    for (int64_t e = lp.cbeg[j]; e < lp.cbeg[j + 1]; ++e) f(lp.cidx[e], lp.cval[e]);
+  }
+
+  // The row-singleton pass, before any factor exists: a dual-interior
+  // basic column that is the only basic one in some row r has the pivot
+  // row ρ = e_r / a_rj (ρᵀB = e_kᵀ), so its step needs nothing but that row
+  // of A. An exchange changes the rows' basic counts, and a row whose count
+  // falls or rises to one is visited (again), so that singletons the pass
+  // creates are used as well.
+  void singletonpass(purify_crashinfo &info)
+  {
+    std::vector<int32_t> count(static_cast<size_t>(m), 0), stack;
+    std::vector<uint8_t> onstack(static_cast<size_t>(m), 0);
+    for (int32_t p = 0; p < m; ++p) forcolumn(head[p], [&](int32_t i, double) { ++count[i]; });
+    for (int32_t i = 0; i < m; ++i)
+      if (count[i] == 1) {
+        stack.push_back(i);
+        onstack[i] = 1;
+      }
+    auto visit = [&](int32_t i) {
+      if (!onstack[i]) {
+        onstack[i] = 1;
+        stack.push_back(i);
+      }
+    };
+    while (!stack.empty()) {
+      const int32_t r = stack.back();
+      stack.pop_back();
+      onstack[r] = 0;
+      if (count[r] != 1) continue;
+      int32_t j = lp.n + r;
+      double a = 1.0;
+      if (status[j] != SIM_BS) {
+        j = -1;
+        for (int64_t e = lp.rbeg[r]; e < lp.rbeg[r + 1] && j < 0; ++e)
+          if (status[lp.ridx[e]] == SIM_BS) {
+            j = lp.ridx[e];
+            a = lp.rval[e];
+          }
+      }
+      const int32_t sigma = j < 0 ? 0 : interior(j);
+      if (sigma == 0) continue;
+      ++info.dualpushes;
+      ++info.dualsingletons;
+      const int32_t k = where[j];
+      rho[r] = 1.0 / a;
+      rlist.assign(1, r);
+      purify_pivotrow(
+          lp, rho.data(), rlist, [&](int32_t c) { return status[c] == SIM_BS; }, alpha.data(),
+          mark.data(), alist);
+      if (!step(j, sigma, k, false, info)) continue;
+      forcolumn(j, [&](int32_t i, double) {
+        if (--count[i] == 1) visit(i);
+      });
+      forcolumn(head[k], [&](int32_t i, double) {
+        if (++count[i] == 1) visit(i);
+      });
+    }
+  }
 };
 
 }  // namespace
@@ -225,6 +306,12 @@ bool purify_dualpush(sysenvt *sys, const lopro &lp, std::vector<double> &d,
 {
   try {
     dualstate s(lp, d, status, head, tol);
+    // With many dual-interior basic columns, those alone in a row of the
+    // basis go first, by steps that need no factor.
+    s.place();
+    int64_t flagged = 0;
+    for (int32_t p = 0; p < lp.m; ++p) flagged += s.interior(head[p]) != 0;
+    if (flagged >= PURIFY_DUAL_SINGLETON_MIN) s.singletonpass(info);
     s.fac.create(sys, lp.m);
     s.refactor();
     std::vector<int32_t> todo;

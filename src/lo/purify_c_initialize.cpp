@@ -11,6 +11,7 @@
 // no failure of its own.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "lo/purify.h"
@@ -67,12 +68,18 @@ void purify_crashstatuses(const purify_problem<I> &p, const purify_point &pt, do
     order.push_back(j);
   }
   // Free columns first (by size of value), then by falling ratio; ties by
-  // index keep the choice deterministic.
-  std::stable_sort(order.begin(), order.end(), [&](I a, I b) {
+  // index keep the choice deterministic. Only which columns come first
+  // matters, not their order among themselves.
+  const auto before = [&](I a, I b) {
     if (score[a] != score[b]) return score[a] > score[b];
-    return std::fabs(pt.x[a]) > std::fabs(pt.x[b]);
-  });
+    const double xa = std::fabs(pt.x[a]), xb = std::fabs(pt.x[b]);
+    if (xa != xb) return xa > xb;
+    return a < b;
+  };
   const size_t take = std::min(order.size(), static_cast<size_t>(m));
+  if (take < order.size())
+    std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(take), order.end(),
+                     before);
   for (size_t k = 0; k < take; ++k) status[order[k]] = SIM_BS;
   info.basic = static_cast<int64_t>(take);
   for (I j = 0; j < n; ++j) {

@@ -65,8 +65,8 @@ struct run {
 };
 
 // The proposed and pushed starting basis (statuses of the n + m columns of
-// the engine's view).
-bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start)
+// the engine's view); lp receives the view the pushes worked on.
+bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start, lopro &lp)
 {
   const simlp_input &in = rn.in;
   const int64_t t0 = osutil_now();
@@ -81,7 +81,6 @@ bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start)
   pp.bl = in.bl;
   pp.bu = in.bu;
   purify_crashstatuses(pp, pt, rn.set.tol_x, rn.set.tol_s, start, rn.stats.crash);
-  lopro lp;
   const bool built = lopro_build(lp, in, rn.set.scale != 0);
   rn.stats.inittime = osutil_tickstosec(osutil_elapsed(t0));
   if (!rn.event(PURIFY_EVENT_END_INIT) || !built) return built;
@@ -136,8 +135,12 @@ int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settin
     *verified = r != SIM_RES_SPACE && res.solsta == pointstatus;
   } else if (rn.event(PURIFY_EVENT_BEGIN_INIT)) {
     std::vector<uint8_t> start;
-    if (!proposebasis(rn, pt, start)) return PURIFY_RES_INVALID;
+    lopro lp;
+    if (!proposebasis(rn, pt, start, lp)) return PURIFY_RES_INVALID;
     if (rn.stopped || !rn.event(PURIFY_EVENT_BEGIN_OPTIMIZER)) return PURIFY_RES_STOPPED;
+    // The primal-dual simplex works on the pushes' view and releases it
+    // before the engine builds its own; without it the view goes here.
+    if (!set.pdsclean) lp = lopro{};
     bool have = false;
     const int64_t budget = PRIMAL_BUDGET_BASE + PRIMAL_BUDGET_PER_ROW * int64_t{in.m};
     if (set.pdsclean) {
@@ -148,7 +151,8 @@ int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settin
       ps.max_iter = set.max_iter < 0 ? budget : std::min(budget, set.max_iter);
       ps.boost = set.boost;
       purify_pds_stats st;
-      const int32_t q = purify_optimize_pds(rn.sys, in, ps, res, st, start.data());
+      const int32_t q = purify_optimize_pds(rn.sys, in, ps, res, st, start.data(), &lp);
+      lp = lopro{};
       stats.iter64 += st.iter64 + st.checkiter;
       stats.iter128 += st.iter128;
       stats.time64 += st.time64 + st.checktime;

@@ -52,6 +52,10 @@ struct pushstate {
   std::vector<double> alpha;
   std::vector<int32_t> alist, rhs;
   std::vector<uint8_t> mark;
+  // b − N x_N over the nonbasic columns, kept up to date as they move, enter
+  // and leave, so that the basic values after a factorization need one
+  // solve rather than a pass over every column.
+  std::vector<double> resid;
   bool stale = false;  // the factor refused the last replacement: factor again
   double tol;
   int32_t m, n;
@@ -76,22 +80,36 @@ struct pushstate {
   void refactor(std::vector<int32_t> &again)
   {
     stale = false;
+    if (resid.empty()) {
+      resid.assign(lp.b.begin(), lp.b.end());
+      for (int32_t j = 0; j < lp.ntot; ++j)
+        if (status[j] != SIM_BS) shift(j, x[j]);
+    }
     std::vector<int32_t> dropped;
     fac.factor(lp, head.data(), &dropped);
     for (int32_t j : dropped) {
       status[j] = nonbasic(j, 0.0);
+      shift(j, x[j]);
       again.push_back(j);
     }
-    for (int32_t p = 0; p < m; ++p) status[head[p]] = SIM_BS;
+    for (int32_t p = 0; p < m; ++p) {
+      const int32_t k = head[p];
+      if (status[k] != SIM_BS) shift(k, -x[k]);
+      status[k] = SIM_BS;
+    }
     basicvalues();
+  }
+
+  // The nonbasic column j moves by delta (enters with −x_j, leaves with x_j).
+  void shift(int32_t j, double delta)
+  {
+    if (delta != 0.0) lopro_addcol(lp, j, -delta, resid.data());
   }
 
   // x_B = B⁻¹(b − N x_N).
   void basicvalues()
   {
-    std::vector<double> r(lp.b.begin(), lp.b.end());
-    for (int32_t j = 0; j < lp.ntot; ++j)
-      if (status[j] != SIM_BS && x[j] != 0.0) lopro_addcol(lp, j, -x[j], r.data());
+    std::vector<double> r = resid;
     fac.ftran(r.data());
     for (int32_t p = 0; p < m; ++p) x[head[p]] = r[p];
   }
@@ -157,6 +175,7 @@ struct pushstate {
 
   void move(int32_t j, int32_t dir, double t)
   {
+    shift(j, dir * t);
     x[j] += dir * t;
     for (int32_t p : alist) x[head[p]] -= dir * t * alpha[p];
   }
@@ -227,7 +246,10 @@ struct pushstate {
     }
     if (ok) {
       for (int32_t p : alist) x[head[p]] -= alpha[p];
-      for (int32_t j : grp) x[j] = target(j);
+      for (int32_t j : grp) {
+        shift(j, target(j) - x[j]);
+        x[j] = target(j);
+      }
       info.pushes += static_cast<int64_t>(grp.size());
     }
     clearcolumn();
@@ -250,6 +272,7 @@ struct pushstate {
       const double t = ratio(dir, &pos);
       if (!free && dist <= t) {
         move(j, dir, dist);
+        shift(j, goal - x[j]);
         x[j] = goal;
         break;
       }
@@ -259,9 +282,11 @@ struct pushstate {
       const double dx = -dir * alpha[pos];
       status[k] = nonbasic(k, dx < 0.0 ? -1 : 1);
       x[k] = status[k] == SIM_UL ? lp.u[k] : (status[k] == SIM_SB ? x[k] : lp.l[k]);
+      shift(k, x[k]);
       stale = !fac.update(pos);
       head[pos] = j;
       status[j] = SIM_BS;
+      shift(j, -x[j]);
       ++info.pushpivots;
       entered = true;
       break;
@@ -284,20 +309,30 @@ bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
     s.refactor(todo);
     for (int32_t j = 0; j < lp.ntot; ++j)
       if (status[j] != SIM_BS) todo.push_back(j);
-    if (priority)
-      std::stable_sort(todo.begin(), todo.end(),
-                       [&](int32_t a, int32_t b) { return (*priority)[a] < (*priority)[b]; });
+    if (priority) {
+      // By rising priority, ties by index.
+      std::vector<std::pair<double, int32_t>> keyed(todo.size());
+      for (size_t k = 0; k < todo.size(); ++k) keyed[k] = {(*priority)[todo[k]], todo[k]};
+      std::sort(keyed.begin(), keyed.end());
+      for (size_t k = 0; k < todo.size(); ++k) todo[k] = keyed[k].second;
+    }
     // Columns are moved in groups, each onto its bound with one solve, as
     // long as no basic column is pushed beyond its bounds; a group that
     // would do so is halved, down to the single column that is pushed with
     // a ratio test. Most columns block nothing, so the solves number about
-    // the groups and the blocking columns, not the columns.
+    // the groups and the blocking columns, not the columns. The size of the
+    // next group follows how often groups block: halved after one that had
+    // to be split, doubled after one that moved at once, so that the
+    // columns a split gathers again stay few where blocking is frequent.
     constexpr int32_t REFACTOR = 100;
-    constexpr size_t GROUP = 1024;
+    constexpr size_t GROUP_MIN = 32, GROUP_MAX = 1024;
     std::vector<std::pair<size_t, size_t>> ranges;
     std::vector<int32_t> grp;
-    for (size_t lo = 0; lo < todo.size(); lo += GROUP) {
-      ranges.emplace_back(lo, std::min(todo.size(), lo + GROUP));
+    size_t group = GROUP_MAX;
+    for (size_t lo = 0; lo < todo.size();) {
+      const size_t hi = std::min(todo.size(), lo + group);
+      ranges.emplace_back(lo, hi);
+      bool split = false;
       while (!ranges.empty()) {
         const auto [b, e] = ranges.back();
         ranges.pop_back();
@@ -308,6 +343,7 @@ bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
         }
         const bool moved = grp.size() > 1 && s.pushgroup(grp, info);
         if (grp.size() > 1 && !moved) {
+          split = true;
           const size_t mid = b + (e - b) / 2;
           ranges.emplace_back(mid, e);
           ranges.emplace_back(b, mid);
@@ -320,6 +356,8 @@ bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
           if (s.push(j, info) && (s.stale || s.fac.netas() >= REFACTOR)) s.refactor(todo);
         }
       }
+      group = split ? std::max(GROUP_MIN, group / 2) : std::min(GROUP_MAX, 2 * group);
+      lo = hi;
     }
   } catch (const simfactor_error &) {
     return false;

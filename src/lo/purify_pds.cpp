@@ -809,12 +809,14 @@ int32_t pdsrun(sysenvt *sys, const lopro &lp, const purify_pds_settings &set,
 }  // namespace
 
 int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pds_settings &set,
-                            simtask_result &res, purify_pds_stats &stats, const uint8_t *from)
+                            simtask_result &res, purify_pds_stats &stats, const uint8_t *from,
+                            lopro *view)
 {
   stats = purify_pds_stats{};
   res = simtask_result{};
-  lopro lp;
-  if (!lopro_build(lp, in, set.scale != 0)) return PURIFY_RES_INVALID;
+  lopro own;
+  lopro &lp = view ? *view : own;
+  if (!view && !lopro_build(lp, in, set.scale != 0)) return PURIFY_RES_INVALID;
   // The caller's basis, else the slack basis: every row's logical.
   std::vector<uint8_t> start(static_cast<size_t>(lp.ntot), SIM_LL);
   if (from)

@@ -245,6 +245,85 @@ TEST(Purify, DualPushSendsDualInteriorColumnsOut)
   sysenv_destroy(&sys);
 }
 
+// A chain: basic x_i = 2e_i + e_{i+1} (x_last = 2e_last), each with reduced
+// cost 1 and lower bound 0, so dual interior; nonbasic y_i = e_i at its
+// lower bound with reduced cost 1/4. Row 0 holds x_0 alone; its step along
+// that row lets y_0 enter, which leaves x_1 alone in row 1, and so on down
+// the chain. From PURIFY_DUAL_SINGLETON_MIN dual-interior columns on, the
+// steps come from the rows of A without a factor, below it from the
+// factor; the outcome is the same. The reduced costs move only by a
+// change of the duals (read off the logicals), and end correctly signed.
+TEST(Purify, DualPushTakesRowSingletonsWithoutAFactor)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  constexpr double TOL = 1e-9;
+  for (const int32_t M : {static_cast<int32_t>(PURIFY_DUAL_SINGLETON_MIN) - 1,
+                          static_cast<int32_t>(PURIFY_DUAL_SINGLETON_MIN), 1500}) {
+    std::vector<int64_t> colptr{0};
+    std::vector<int32_t> sub;
+    std::vector<double> val;
+    for (int32_t i = 0; i < M; ++i) {
+      sub.push_back(i);
+      val.push_back(2.0);
+      if (i + 1 < M) {
+        sub.push_back(i + 1);
+        val.push_back(1.0);
+      }
+      colptr.push_back(static_cast<int64_t>(sub.size()));
+    }
+    for (int32_t i = 0; i < M; ++i) {
+      sub.push_back(i);
+      val.push_back(1.0);
+      colptr.push_back(static_cast<int64_t>(sub.size()));
+    }
+    const int32_t n = 2 * M;
+    const std::vector<double> c(n, 0.0), b(M, 1.0), bl(n, 0.0), bu(n, 10.0);
+    simlp_input in;
+    in.m = M;
+    in.n = n;
+    in.colptr = colptr.data();
+    in.sub = sub.data();
+    in.val = val.data();
+    in.c = c.data();
+    in.b = b.data();
+    in.bl = bl.data();
+    in.bu = bu.data();
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, in, false));
+    std::vector<double> d(static_cast<size_t>(n + M), 0.0);
+    std::vector<uint8_t> status(static_cast<size_t>(n + M), SIM_LL);
+    std::vector<int32_t> head;
+    for (int32_t i = 0; i < M; ++i) {
+      d[i] = 1.0;
+      status[i] = SIM_BS;
+      head.push_back(i);
+      d[M + i] = 0.25;
+      status[n + i] = SIM_EQ;
+    }
+    const std::vector<double> d0 = d;
+    purify_crashinfo info;
+    ASSERT_TRUE(purify_dualpush(sys, lp, d, status, head, TOL, info));
+    const bool singletons = M >= PURIFY_DUAL_SINGLETON_MIN;
+    EXPECT_EQ(info.dualsingletons, singletons ? M : 0) << M;
+    EXPECT_EQ(info.dualpivots, M) << M;
+    for (int32_t i = 0; i < M; ++i) {
+      EXPECT_EQ(head[i], M + i) << M << " " << i;
+      EXPECT_EQ(status[i], SIM_LL) << M << " " << i;
+      EXPECT_EQ(d[M + i], 0.0) << M << " " << i;
+      EXPECT_NEAR(d[i], i + 1 < M ? 0.25 : 0.5, 1e-15) << M << " " << i;
+    }
+    // d − d0 = −Aᵀ(y − y0) with y − y0 = −(d − d0) on the logicals.
+    for (int32_t j = 0; j < n; ++j) {
+      double change = 0.0;
+      for (int64_t e = colptr[j]; e < colptr[j + 1]; ++e)
+        change += val[e] * (d[n + sub[e]] - d0[n + sub[e]]);
+      EXPECT_NEAR(d[j] - d0[j], change, 1e-14) << M << " " << j;
+    }
+  }
+  sysenv_destroy(&sys);
+}
+
 using lotest::Instance;
 using lotest::negateobjective;
 using lotest::readinstance;
