@@ -881,6 +881,23 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
   if (int32_t r = ZLMI_relax_create(relaxtask(o), o->prob, o->s, &o->relax)) return r;
   o->jobs.push_back(o->relax);
   if (int32_t r = trystart(o)) return r;
+  return zlmi_search(o);
+}
+
+int32_t zlmi_search(ZLMI_zlmi *o)
+{
+  if (!o->relax) {
+    if (int32_t r = ZLMI_relax_create(relaxtask(o), o->prob, o->s, &o->relax)) return r;
+    o->jobs.push_back(o->relax);
+  }
+  ZLMI_restartstate &rs = o->restart;
+  rs.basenodes = o->stats.solvednodes;
+  rs.baseid = o->nextid;
+  rs.basebranches = o->stats.branches;
+  rs.nextcheck = 1000;
+  rs.lastnodes = 0;
+  rs.lastfraction = rs.lastleaf = 0.0;
+  rs.votes = 0;
   if (int32_t r = ZLMI_heur_preroot(o)) return r;
   if (int32_t r = ZLMI_cutgen_rootrounds(o)) return r;
   auto root = std::make_unique<ZLMI_node>();
@@ -892,7 +909,7 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
   zlmi_event(o, ZLMI_EVENT_BEGIN_ROOT_RELAX);
   if (int32_t r = zlmi_parallel_solve_nodes(o, 1, &dives)) return r;
   zlmi_event(o, ZLMI_EVENT_END_ROOT_RELAX);
-  o->stats.roottime = zlmi_elapsed(o);
+  if (rs.count == 0) o->stats.roottime = zlmi_elapsed(o);
   if (ZLMI_nodestore_count(&o->store) > 0)
     if (int32_t r = ZLMI_heur_root(o)) return r;
   if (int32_t r = zlmi_event(o, ZLMI_EVENT_END_ROOT)) return r;
@@ -904,6 +921,8 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
     ZLMI_cutgen_betweenrounds(o);
     if (int32_t r = ZLMI_heur_round(o)) return r;
     if (int32_t r = zlmi_event(o, ZLMI_EVENT_PROGRESS)) return r;
+    bool restarted = false;
+    if (int32_t r = zlmi_check_restart(o, &restarted); restarted || r != ZLMI_RES_OK) return r;
   }
 }
 
