@@ -33,24 +33,6 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 
 double scale(double v) { return std::max(1.0, std::fabs(v)); }
 
-// ---- Objective step ---------------------------------------------------------------------------
-
-// The step s of an objective whose every term is an integer variable with
-// an integral coefficient: the greatest common divisor of the coefficients.
-// 0 when the objective is not integral on solutions or is nonlinear.
-double objectivestep(const ZLMI_prob &p)
-{
-  if (p.quadobj) return 0.0;
-  int64_t g = 0;
-  for (int32_t j = 0; j < p.numvar; ++j) {
-    const double c = p.c[j];
-    if (c == 0.0) continue;
-    if (!p.isint[j] || std::fabs(c) > 1e9 || c != std::nearbyint(c)) return 0.0;
-    g = std::gcd(g, static_cast<int64_t>(std::fabs(c)));
-  }
-  return static_cast<double>(g);
-}
-
 // The task whose clones solve the relaxations: the presolved rows when the
 // presolve changed them, else the task's own.
 zlmtaskt *relaxtask(const ZLMI_zlmi *o) { return o->presolved.task ? o->presolved.task : o->task; }
@@ -719,7 +701,7 @@ int32_t presolve(ZLMI_zlmi *o)
       return r;
     o->glb = p.lb;
     o->gub = p.ub;
-    o->objstep = objectivestep(p);  // implied integers may make the objective integral
+    o->objstep = zlmi_objectivestep(p);  // implied integers may make the objective integral
   }
   bool feasible = !infeasible && ZLMI_prob_prepare(p, o->s, o->glb.data(), o->gub.data());
   if (feasible && o->s.presolve)
@@ -744,7 +726,7 @@ int32_t presolve(ZLMI_zlmi *o)
     feasible = !infeasible;
     o->glb = p.lb;
     o->gub = p.ub;
-    o->objstep = objectivestep(p);
+    o->objstep = zlmi_objectivestep(p);
   }
   if (feasible && o->s.symmetrylevel > 0 && !p.nonlinear() && p.rowind.size() <= 5000000) {
     // Symmetries of the presolved problem under its global bounds.
@@ -800,7 +782,7 @@ ZLMI_zlmi::ZLMI_zlmi(zlmtaskt *t, const ZLMI_settings &settings, ZLMI_prob p)
       start(std::chrono::steady_clock::now())
 {
   cotton = t->cotton;
-  objstep = objectivestep(prob);
+  objstep = zlmi_objectivestep(prob);
 }
 
 ZLMI_zlmi::~ZLMI_zlmi()
@@ -808,6 +790,19 @@ ZLMI_zlmi::~ZLMI_zlmi()
   ZLMI_cutgen_free(&cutgen);
   for (ZLMI_relax *&job : jobs) ZLMI_relax_free(&job);
   if (jobs.empty()) ZLMI_relax_free(&relax);
+}
+
+double zlmi_objectivestep(const ZLMI_prob &p)
+{
+  if (p.quadobj) return 0.0;
+  int64_t g = 0;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    const double c = p.c[j];
+    if (c == 0.0) continue;
+    if (!p.isint[j] || std::fabs(c) > 1e9 || c != std::nearbyint(c)) return 0.0;
+    g = std::gcd(g, static_cast<int64_t>(std::fabs(c)));
+  }
+  return static_cast<double>(g);
 }
 
 double zlmi_elapsed(const ZLMI_zlmi *o)

@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 
+#include "cmio/include/cliquetable.h"
 #include "cmio/include/cutgen.h"
 #include "cmio/include/heurimpl.h"
 #include "cmio/include/mioopt.h"
@@ -52,6 +53,83 @@ int32_t cutstorows(ZLMI_zlmi *o)
   if (int32_t r = ZLMI_presolve_maketask(o->task, p, &rows)) return r;
   if (o->presolved.task) ZLM_deletetask(&o->presolved.task);
   o->presolved.task = rows;
+  return ZLMI_RES_OK;
+}
+
+// The problem presolved once more under the tightened global bounds, when
+// the presolve is on: the incumbent and the learned rows are crushed into
+// the reduced problem's variables (learned rows naming a merged variable
+// go), and the relations and the clique table are built anew. When the
+// incumbent does not survive the crushing (its expansion fails the original
+// problem or changes its objective), the problem stays as it was. A
+// ZLMI_res_e.
+int32_t represolve(ZLMI_zlmi *o)
+{
+  if (!o->presolved.active || !o->s.presolve || o->prob.nonlinear()) return ZLMI_RES_OK;
+  const ZLMI_settings &s = o->s;
+  try {
+    ZLMI_prob p = o->prob;
+    p.lb = o->glb;
+    p.ub = o->gub;
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(p, s, &res);
+    if (res.infeasible || (res.stack.empty() && !res.rowschanged)) return ZLMI_RES_OK;
+    std::vector<ZLMI_presolve_record> &stack = o->presolved.stack;
+    const size_t first = stack.size();
+    stack.insert(stack.end(), res.stack.begin(), res.stack.end());
+    if (o->hasinc) {
+      std::vector<double> x(o->incx);
+      ZLMI_presolve_crushpoint(stack, first, x.data());
+      std::vector<double> y(x);
+      ZLMI_presolve_expand(stack, y.data());
+      const double obj = ZLMI_prob_linobj(o->presolved.original, y.data());
+      if (ZLMI_prob_maxviol(o->presolved.original, y.data()) > s.feastol ||
+          std::fabs(obj - o->incobj) > 1e-7 * std::max(1.0, std::fabs(o->incobj))) {
+        stack.resize(first);
+        return ZLMI_RES_OK;
+      }
+      o->incx = std::move(x);
+      o->incobj = std::max(o->incobj, obj);
+    }
+    // The learned rows, crushed, into a store of the reduced problem.
+    ZLMI_presolve_crushwork work;
+    std::vector<std::pair<ZLMI_conflictrow, int32_t>> kept;
+    for (size_t r = 0; r < o->conflicts.rows.size(); ++r) {
+      ZLMI_conflictrow row = o->conflicts.rows[r];
+      if (ZLMI_presolve_crush(stack, first, p.numvar, &work, &row.ind, &row.val, &row.lo,
+                              &row.up) &&
+          !row.ind.empty())
+        kept.push_back({std::move(row), o->conflicts.kind[r]});
+    }
+    if (res.rowschanged) {
+      zlmtaskt *rows = nullptr;
+      if (int32_t r = ZLMI_presolve_maketask(o->task, res.reduced, &rows)) {
+        stack.resize(first);
+        return r;
+      }
+      if (o->presolved.task) ZLM_deletetask(&o->presolved.task);
+      o->presolved.task = rows;
+    }
+    for (int32_t k = 0; k < ZLMI_PRESOLVETYPE_NUM; ++k) o->presolved.stats[k] += res.stats[k];
+    o->presolved.rowsremoved += res.rowsremoved;
+    o->presolved.colsremoved += res.colsremoved;
+    o->prob = std::move(res.reduced);
+    o->glb = o->prob.lb;
+    o->gub = o->prob.ub;
+    ZLMI_prob_prepare(o->prob, s, o->glb.data(), o->gub.data());
+    o->objstep = zlmi_objectivestep(o->prob);
+    ZLMI_conflictstore_init(&o->conflicts, o->prob);
+    for (auto &[row, kind] : kept) ZLMI_conflictstore_addrow(&o->conflicts, std::move(row), kind);
+    // Relations and heuristic state were made over the variables' former
+    // meaning.
+    o->rels = ZLMI_relations{};
+    ZLMI_cliquetable_clear(&o->cliques);
+    o->relsbuilt = o->relsinfeasible = false;
+    o->heur.reset();
+    ZLMI_cutgen_buildrelations(o);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
   return ZLMI_RES_OK;
 }
 
@@ -131,6 +209,10 @@ int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted)
   zlmi_tighten_to_open_nodes(o, nullptr);
   if (int32_t r = cutstorows(o)) return r;
   ++o->restart.count;
+  // The root's reduced costs belong to the former root.
+  o->rootsol = ZLMI_relaxsol{};
+  o->rootlb.clear();
+  o->rootub.clear();
   if (int32_t r = zlmi_event(o, ZLMI_EVENT_RESTART)) return r;
   // The jobs, their cut state and the tree go; the incumbent, pseudocosts,
   // learned rows, relations and counters stay.
@@ -142,6 +224,7 @@ int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted)
   o->learnedpending.clear();
   o->reducedpending.clear();
   if (o->heur) o->heur->hasnode = false;
+  if (int32_t r = represolve(o)) return r;
   try {
     o->conflicts.dirty = true;
     ZLMI_conflictstore_compile(&o->conflicts, o->prob);

@@ -61,6 +61,40 @@ protected:
     }
   }
 
+  // A knapsack with n binaries x and n / 2 integers t_i in [0, 2] bound by
+  // the equations t_i = x_2i + x_2i+1, the t in the knapsack rows too:
+  // once bounds fix one x of a pair, the presolve aggregates its equation.
+  void linked(uint32_t seed, int32_t n, int32_t rows)
+  {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> w(5, 60), v(10, 80);
+    const int32_t m = n / 2, all = n + m;
+    std::vector<double> c(all), lb(all, 0.0), ub(all, 1.0);
+    for (double &x : c) x = v(rng);
+    for (int32_t i = 0; i < m; ++i) {
+      ub[n + i] = 2.0;
+      c[n + i] = -0.5 * c[n + i];
+    }
+    mioload::putvariables(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE, c, lb, ub,
+                          std::vector<bool>(all, true));
+    ASSERT_EQ(ZLM_appendcons(task, rows + m), 0);
+    std::vector<int32_t> sub(all);
+    for (int32_t j = 0; j < all; ++j) sub[j] = j;
+    for (int32_t i = 0; i < rows; ++i) {
+      std::vector<double> a(all);
+      double total = 0.0;
+      for (double &x : a) total += x = w(rng);
+      ASSERT_EQ(ZLM_putarow(task, i, all, sub.data(), a.data()), 0);
+      ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -inf, std::floor(total / 3)), 0);
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t s3[3] = {2 * i, 2 * i + 1, n + i};
+      const double a3[3] = {1.0, 1.0, -1.0};
+      ASSERT_EQ(ZLM_putarow(task, rows + i, 3, s3, a3), 0);
+      ASSERT_EQ(ZLM_putconbound(task, rows + i, ZLM_BK_FX, 0.0, 0.0), 0);
+    }
+  }
+
   // The optimizer object of the task.
   void make(int32_t restartlimit, int32_t threads = 1)
   {
@@ -223,22 +257,25 @@ TEST_F(Restart, LimitStopsTheRule)
 TEST_F(Restart, SearchRestartedInTheMiddleKeepsTheOptimum)
 {
   // The search stops at a branching limit with open nodes; a restart then
-  // tightens to their hull, turns the root cuts into rows and solves again
+  // tightens to their hull, turns the root cuts into rows, presolves and solves again
   // from the root. The optimum is that of an uninterrupted search, judged
   // by the checker, and the node count covers both searches; on one
-  // thread and with four jobs.
-  for (uint32_t seed : {4u, 5u, 6u}) {
+  // thread and with four jobs. The presolve runs again on the hull and
+  // aggregates equations whose pairs the hull fixed in part; the incumbent
+  // and the learned rows are crushed into its variables.
+  int32_t represolved = 0;
+  for (uint32_t seed : {4u, 5u, 6u, 7u}) {
     const int32_t threads = seed == 5u ? 4 : 1;
     SCOPED_TRACE(testing::Message() << "seed " << seed << " threads " << threads);
     TearDown();
     SetUp();
-    knapsack(seed, 50, 8);
+    linked(seed, 60, 8);
     make(0);
     ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_ABS_GAP);
     const double opt = judge();
     o.reset();
     make(1, threads);
-    o->s.maxbranches = 40;
+    o->s.maxbranches = 10;
     o->s.relgaptol = 0.0;
     ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_MAX_BRANCHS);
     ASSERT_GT(ZLMI_nodestore_count(&o->store), 0);
@@ -246,18 +283,22 @@ TEST_F(Restart, SearchRestartedInTheMiddleKeepsTheOptimum)
     const int32_t cuts = o->cutgen ? o->cutgen->rows.size() : 0;
     const int64_t nodes = o->stats.solvednodes;
     o->s.maxbranches = -1;
+    const size_t recs = o->presolved.stack.size();
     bool restarted = false;
     const int32_t r = zlmi_restart(o.get(), &restarted);
     EXPECT_TRUE(restarted);
     EXPECT_EQ(r, ZLMI_RES_TRM_MIO_ABS_GAP);
     EXPECT_EQ(o->restart.count, 1);
-    EXPECT_EQ(o->prob.numcon, rows + cuts);
+    // The cut rows joined the rows, which the presolve may then reduce.
+    EXPECT_LE(o->prob.numcon, rows + cuts);
+    represolved += o->presolved.stack.size() > recs;
     EXPECT_GT(o->stats.solvednodes, nodes);
     EXPECT_NEAR(judge(), opt, 1e-6 * (1.0 + std::fabs(opt)));
     // The limit now reached, a further restart does nothing.
     ASSERT_EQ(zlmi_restart(o.get(), &restarted), ZLMI_RES_OK);
     EXPECT_FALSE(restarted);
   }
+  EXPECT_GE(represolved, 2);
 }
 
 }  // namespace

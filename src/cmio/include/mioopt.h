@@ -184,6 +184,10 @@ int32_t zlmi_offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *acc
 int32_t zlmi_polish(ZLMI_zlmi *o);
 // The termination test: 0 to go on, else the result that ends the search.
 int32_t zlmi_check_termination(ZLMI_zlmi *o);
+// The step s of an objective whose every term is an integer variable with
+// an integral coefficient: the greatest common divisor of the coefficients.
+// 0 when the objective is not integral on solutions or is nonlinear.
+double zlmi_objectivestep(const ZLMI_prob &p);
 // The value below which a solution must lie to improve on the incumbent
 // (+inf without one): the incumbent's objective, one objective step lower
 // when the objective is integral on solutions.

@@ -1,10 +1,13 @@
 // Restarts of branch and bound. When the tree looks too large for the
 // progress it makes, the optimizer tightens its global bounds to the hull of
-// the open nodes, turns the root cut rows into rows of its problem, drops the
-// tree, rebuilds the jobs' relaxations and solves again from the root. It
-// keeps the incumbent, the pseudocosts, the learned rows of the conflict
-// store, the relations and the clique table, and its counters (nodes,
-// branchings and relaxations count both searches).
+// the open nodes, turns the root cut rows into rows of its problem, presolves
+// the problem again under the tighter bounds (when the presolve is on),
+// drops the tree, rebuilds the jobs' relaxations and solves again from the
+// root. It keeps the incumbent and the learned rows of the conflict store
+// (both crushed into the variables of the new presolve, learned rows that
+// name a merged variable dropped), the pseudocosts and its counters (nodes,
+// branchings and relaxations count both searches); the relations and the
+// clique table are built anew when the presolve changed the problem.
 //
 // Nothing is lost by a restart: every solution better than the cutoff lies in
 // an open node (nodes closed by the gap tolerances or left unresolved keep
