@@ -528,9 +528,13 @@ void learndualray(ZLMI_zlmi *o, const nodework &w, bool infeasible)
 {
   const int32_t kind = infeasible ? ZLMI_CONFLICT_DUALRAY : ZLMI_CONFLICT_CUTOFF;
   if (!o->analysison[kind] || w.node->depth == 0 || o->prob.nonlinear()) return;
+  // The relaxation's cut rows: the root cut rows, then the node's.
+  std::vector<const ZLMI_cut *> cuts;
+  if (o->cutgen) cuts.assign(o->cutgen->rows.cuts.begin(), o->cutgen->rows.cuts.end());
+  if (w.node->cuts) cuts.insert(cuts.end(), w.node->cuts->cuts.begin(), w.node->cuts->cuts.end());
   ZLMI_conflictrow row;
   if (ZLMI_conflict_dualray(o->prob, o->s, o->glb.data(), o->gub.data(), w.b.lb.data(),
-                            w.b.ub.data(), w.sol.y, infeasible, zlmi_getcutoff(o), &row))
+                            w.b.ub.data(), w.sol.y, infeasible, zlmi_getcutoff(o), &row, &cuts))
     o->learnedpending.push_back({kind, std::move(row)});
 }
 
