@@ -171,7 +171,7 @@ int32_t ZLMI_heur_preroot(ZLMI_zlmi *o)
       return r;
     if (int32_t r = ZLMI_heur_run(o, ZLMI_HEUR_FEASLS, false, [&] { return ZLMI_heur_feasls(o); }))
       return r;
-    return ZLMI_repairsearch_preroot(o);
+    return ZLMI_auxprob_preroot(o);
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }

@@ -955,10 +955,12 @@ void ZLMI_presolve_expand(const std::vector<ZLMI_presolve_record> &stack, double
   }
 }
 
-bool ZLMI_presolve_crush(const std::vector<ZLMI_presolve_record> &stack, size_t first,
-                         int32_t numvar, ZLMI_presolve_crushwork *work, std::vector<int32_t> *ind,
-                         std::vector<double> *val, double *lo, double *up)
+bool ZLMI_con_crush(ZLMI_conflictrow *row, const std::vector<ZLMI_presolve_record> &stack,
+                    size_t first, int32_t numvar, ZLMI_presolve_crushwork *work)
 {
+  std::vector<int32_t> *ind = &row->ind;
+  std::vector<double> *val = &row->val;
+  double *lo = &row->lo, *up = &row->up;
   std::vector<double> &coef = work->coef;
   std::vector<char> &mark = work->mark;
   std::vector<int32_t> &list = work->list;

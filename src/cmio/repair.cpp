@@ -18,7 +18,7 @@ constexpr int32_t maxsteps = 200;
 int64_t collen(const ZLMI_prob &p, int32_t j) { return p.colbeg[j + 1] - p.colbeg[j]; }
 
 // The target's activity range of row i.
-void rowrange(const ZLMI_repairsearch *rs, int32_t i, double *mn, double *mx)
+void rowrange(const ZLMI_auxprob *rs, int32_t i, double *mn, double *mx)
 {
   const ZLMI_prob &p = *rs->prob;
   const std::vector<double> &lb = *rs->tlb, &ub = *rs->tub;
@@ -35,14 +35,14 @@ void rowrange(const ZLMI_repairsearch *rs, int32_t i, double *mn, double *mx)
 
 // max(lower - maximum activity, minimum activity - upper, 0), 0 when not
 // above the feasibility tolerance.
-double violation(const ZLMI_repairsearch *rs, int32_t i)
+double violation(const ZLMI_auxprob *rs, int32_t i)
 {
   const ZLMI_prob &p = *rs->prob;
   const double v = std::max({p.rlo[i] - rs->maxact[i], rs->minact[i] - p.rup[i], 0.0});
   return v > rs->s->feastol ? v : 0.0;
 }
 
-void touchcolumn(ZLMI_repairsearch *rs, int32_t j)
+void touchcolumn(ZLMI_auxprob *rs, int32_t j)
 {
   const ZLMI_prob &p = *rs->prob;
   for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k) {
@@ -54,7 +54,7 @@ void touchcolumn(ZLMI_repairsearch *rs, int32_t j)
   }
 }
 
-void settarget(ZLMI_repairsearch *rs, int32_t j, bool lower, double v)
+void settarget(ZLMI_auxprob *rs, int32_t j, bool lower, double v)
 {
   double &b = lower ? (*rs->tlb)[j] : (*rs->tub)[j];
   if (b == v) return;
@@ -63,7 +63,7 @@ void settarget(ZLMI_repairsearch *rs, int32_t j, bool lower, double v)
   touchcolumn(rs, j);
 }
 
-void setaux(ZLMI_repairsearch *rs, int32_t j, bool lower, double v)
+void setaux(ZLMI_auxprob *rs, int32_t j, bool lower, double v)
 {
   double &b = lower ? rs->alb[j] : rs->aub[j];
   if (b == v) return;
@@ -71,7 +71,7 @@ void setaux(ZLMI_repairsearch *rs, int32_t j, bool lower, double v)
   b = v;
 }
 
-void undoaux(ZLMI_repairsearch *rs, size_t k)
+void undoaux(ZLMI_auxprob *rs, size_t k)
 {
   std::vector<ZLMI_propentry> &t = rs->atrail.entries;
   while (t.size() > k) {
@@ -82,7 +82,7 @@ void undoaux(ZLMI_repairsearch *rs, size_t k)
   }
 }
 
-void undotarget(ZLMI_repairsearch *rs, size_t k)
+void undotarget(ZLMI_auxprob *rs, size_t k)
 {
   std::vector<ZLMI_propentry> &t = rs->ttrail;
   while (t.size() > k) {
@@ -94,7 +94,7 @@ void undotarget(ZLMI_repairsearch *rs, size_t k)
   }
 }
 
-void updateviolations(ZLMI_repairsearch *rs)
+void updateviolations(ZLMI_auxprob *rs)
 {
   for (int32_t i : rs->modified) {
     const double old = rs->viol[i];
@@ -112,7 +112,7 @@ void updateviolations(ZLMI_repairsearch *rs)
 
 // Pulls the target into the auxiliary domain for the domain's changes from
 // trail position c on, newest first.
-void pull(ZLMI_repairsearch *rs, size_t c)
+void pull(ZLMI_auxprob *rs, size_t c)
 {
   const ZLMI_prob &p = *rs->prob;
   const double tau = rs->s->minboundchange;
@@ -143,7 +143,7 @@ void pull(ZLMI_repairsearch *rs, size_t c)
   }
 }
 
-uint32_t draw(ZLMI_repairsearch *rs)
+uint32_t draw(ZLMI_auxprob *rs)
 {
   rs->rand = ZLMI_rand_next(rs->rand);
   return rs->rand;
@@ -157,7 +157,7 @@ struct candidate {
 };
 
 // A shift of one variable of a violated row at random; false when none.
-bool pickmove(ZLMI_repairsearch *rs, int32_t *var, double *shift)
+bool pickmove(ZLMI_auxprob *rs, int32_t *var, double *shift)
 {
   const ZLMI_prob &p = *rs->prob;
   const double eps = rs->s->feastol, tau = rs->s->minboundchange;
@@ -234,19 +234,31 @@ struct entry {
 
 }  // namespace
 
-void ZLMI_repairsearch_init(ZLMI_repairsearch *rs, const ZLMI_prob &prob, const ZLMI_settings &s,
-                            const double *glb, const double *gub)
+void ZLMI_auxprob_init(ZLMI_auxprob *rs, const ZLMI_settings &s)
 {
-  *rs = ZLMI_repairsearch{};
-  rs->prob = &prob;
+  *rs = ZLMI_auxprob{};
   rs->s = &s;
-  rs->alb.assign(glb, glb + prob.numvar);
-  rs->aub.assign(gub, gub + prob.numvar);
   rs->rand = s.seed == -1 ? 0u : static_cast<uint32_t>(s.seed);
 }
 
-void ZLMI_repairsearch_run(ZLMI_repairsearch *rs, std::vector<double> *tlb,
-                           std::vector<double> *tub, int64_t worklimit, bool *satisfied)
+void ZLMI_auxprob_attach(ZLMI_auxprob *rs, const ZLMI_prob &prob, const double *glb,
+                         const double *gub)
+{
+  rs->prob = &prob;
+  rs->alb.assign(glb, glb + prob.numvar);
+  rs->aub.assign(gub, gub + prob.numvar);
+  rs->atrail.entries.clear();
+}
+
+void ZLMI_auxprob_free(ZLMI_auxprob *rs)
+{
+  const ZLMI_settings *s = rs->s;
+  *rs = ZLMI_auxprob{};
+  rs->s = s;
+}
+
+void ZLMI_auxprob_repair(ZLMI_auxprob *rs, std::vector<double> *tlb, std::vector<double> *tub,
+                         bool *satisfied, int64_t worklimit)
 {
   const ZLMI_prob &p = *rs->prob;
   rs->steps = 0;
@@ -315,7 +327,7 @@ void ZLMI_repairsearch_run(ZLMI_repairsearch *rs, std::vector<double> *tlb,
   *satisfied = rs->numviolated == 0;
 }
 
-int32_t ZLMI_repairsearch_preroot(ZLMI_zlmi *o)
+int32_t ZLMI_auxprob_preroot(ZLMI_zlmi *o)
 {
   const ZLMI_prob &p = o->prob;
   if (p.nonlinear() || p.numcon == 0) return ZLMI_RES_OK;
@@ -327,12 +339,14 @@ int32_t ZLMI_repairsearch_preroot(ZLMI_zlmi *o)
       if (p.isint[j]) x[j] = std::clamp(std::nearbyint(x[j]), o->glb[j], o->gub[j]);
     }
     std::vector<double> lb(x), ub(x);
-    ZLMI_repairsearch rs;
-    ZLMI_repairsearch_init(&rs, p, o->s, o->glb.data(), o->gub.data());
+    ZLMI_auxprob rs;
+    ZLMI_auxprob_init(&rs, o->s);
+    ZLMI_auxprob_attach(&rs, p, o->glb.data(), o->gub.data());
     bool satisfied = false;
     const int64_t limit = std::max<int64_t>(
         5000000, 200 * (static_cast<int64_t>(p.rowind.size()) + p.numvar + p.numcon));
-    ZLMI_repairsearch_run(&rs, &lb, &ub, limit, &satisfied);
+    ZLMI_auxprob_repair(&rs, &lb, &ub, &satisfied, limit);
+    ZLMI_auxprob_free(&rs);
     if (!satisfied) return ZLMI_RES_OK;
     bool accepted = false;
     return zlmi_offersolution(o, lb, &accepted);

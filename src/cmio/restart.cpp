@@ -91,15 +91,10 @@ int32_t represolve(ZLMI_zlmi *o)
       o->incx = std::move(x);
       o->incobj = std::max(o->incobj, obj);
     }
-    // The learned rows, crushed, into a store of the reduced problem.
-    ZLMI_presolve_crushwork work;
-    std::vector<std::pair<ZLMI_conflictrow, int32_t>> kept;
-    for (size_t r = 0; r < o->conflicts.rows.size(); ++r) {
-      ZLMI_conflictrow row = o->conflicts.rows[r];
-      if (ZLMI_presolve_crush(stack, first, p.numvar, &work, &row.ind, &row.val, &row.lo,
-                              &row.up) &&
-          !row.ind.empty())
-        kept.push_back({std::move(row), o->conflicts.kind[r]});
+    std::vector<ZLMI_conflictrow> kept[3];
+    if (int32_t r = zlmi_collect_rows(o, kept, false)) {
+      stack.resize(first);
+      return r;
     }
     if (res.rowschanged) {
       zlmtaskt *rows = nullptr;
@@ -119,7 +114,7 @@ int32_t represolve(ZLMI_zlmi *o)
     ZLMI_prob_prepare(o->prob, s, o->glb.data(), o->gub.data());
     o->objstep = zlmi_objectivestep(o->prob);
     ZLMI_conflictstore_init(&o->conflicts, o->prob);
-    for (auto &[row, kind] : kept) ZLMI_conflictstore_addrow(&o->conflicts, std::move(row), kind);
+    if (int32_t r = zlmi_distribute_rows(o, kept, first)) return r;
     // Relations and heuristic state were made over the variables' former
     // meaning.
     o->rels = ZLMI_relations{};
@@ -134,6 +129,36 @@ int32_t represolve(ZLMI_zlmi *o)
 }
 
 }  // namespace
+
+int32_t zlmi_collect_rows(ZLMI_zlmi *o, std::vector<ZLMI_conflictrow> rows[3], bool usefulonly)
+{
+  const ZLMI_conflictstore &store = o->conflicts;
+  try {
+    for (size_t r = 0; r < store.rows.size(); ++r)
+      if (!usefulonly || store.score[r] > 0.0) rows[store.kind[r]].push_back(store.rows[r]);
+  } catch (const std::bad_alloc &) {
+    for (int32_t k = 0; k < 3; ++k) rows[k].clear();
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t zlmi_distribute_rows(ZLMI_zlmi *o, std::vector<ZLMI_conflictrow> rows[3], size_t first)
+{
+  try {
+    ZLMI_presolve_crushwork work;
+    for (int32_t kind = 0; kind < 3; ++kind) {
+      for (ZLMI_conflictrow &row : rows[kind])
+        if (ZLMI_con_crush(&row, o->presolved.stack, first, o->prob.numvar, &work) &&
+            !row.ind.empty())
+          ZLMI_conflictstore_addrow(&o->conflicts, std::move(row), kind);
+      rows[kind].clear();
+    }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
 
 double zlmi_closedfraction(const ZLMI_zlmi *o)
 {

@@ -342,11 +342,7 @@ TEST(MioPresolve, CrushedRowsNameTheVariablesAfterTheRecords)
   merge.j = 1;
   merge.k = 2;
   merge.ratio = 2.0;
-  struct crow {
-    std::vector<int32_t> ind;
-    std::vector<double> val;
-    double lo, up;
-  };
+  using crow = ZLMI_conflictrow;
   struct crushcase {
     const char *what;
     const std::vector<ZLMI_presolve_record> *stack;
@@ -383,8 +379,7 @@ TEST(MioPresolve, CrushedRowsNameTheVariablesAfterTheRecords)
   for (const crushcase &c : cases) {
     SCOPED_TRACE(c.what);
     crow r = c.in;
-    ASSERT_EQ(ZLMI_presolve_crush(*c.stack, c.first, 6, &work, &r.ind, &r.val, &r.lo, &r.up),
-              c.crushable);
+    ASSERT_EQ(ZLMI_con_crush(&r, *c.stack, c.first, 6, &work), c.crushable);
     if (!c.crushable) continue;
     EXPECT_EQ(r.ind, c.want.ind);
     EXPECT_EQ(r.val, c.want.val);
@@ -422,19 +417,17 @@ TEST(MioPresolve, CrushingIsTheIdentityOnExpandedPoints)
           ind.push_back(j);
           val.push_back(coef(rng));
         }
-      double lo = 1.0, up = inf;
-      const std::vector<int32_t> ind0 = ind;
-      const std::vector<double> val0 = val;
-      if (!ZLMI_presolve_crush(res.stack, 0, p.numvar, &work, &ind, &val, &lo, &up)) continue;
+      ZLMI_conflictrow row{ind, val, 1.0, inf};
+      if (!ZLMI_con_crush(&row, res.stack, 0, p.numvar, &work)) continue;
       ++crushed;
       std::vector<double> y(p.numvar);
       for (double &v : y) v = value(rng);
       std::vector<double> x(y);
       ZLMI_presolve_expand(res.stack, x.data());
       double a0 = 0.0, a1 = 0.0;
-      for (size_t q = 0; q < ind0.size(); ++q) a0 += val0[q] * x[ind0[q]];
-      for (size_t q = 0; q < ind.size(); ++q) a1 += val[q] * y[ind[q]];
-      EXPECT_NEAR(a1 - lo, a0 - 1.0, 1e-9 * (1.0 + std::fabs(a0)));
+      for (size_t q = 0; q < ind.size(); ++q) a0 += val[q] * x[ind[q]];
+      for (size_t q = 0; q < row.ind.size(); ++q) a1 += row.val[q] * y[row.ind[q]];
+      EXPECT_NEAR(a1 - row.lo, a0 - 1.0, 1e-9 * (1.0 + std::fabs(a0)));
     }
     bool merges = false;
     for (const ZLMI_presolve_record &r : res.stack) merges |= r.kind == ZLMI_presolve_record::MERGE;

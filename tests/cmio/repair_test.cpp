@@ -82,11 +82,12 @@ TEST(Repair, SatisfiedPointNeedsNoStep)
 {
   const ZLMI_prob p = makeprob({0, 0}, {3, 3}, {1, 1}, {{1, 1}}, {-inf}, {4});
   ZLMI_settings s;
-  ZLMI_repairsearch rs;
-  ZLMI_repairsearch_init(&rs, p, s, p.lb.data(), p.ub.data());
+  ZLMI_auxprob rs;
+  ZLMI_auxprob_init(&rs, s);
+  ZLMI_auxprob_attach(&rs, p, p.lb.data(), p.ub.data());
   std::vector<double> lb{1, 2}, ub{1, 2};
   bool satisfied = false;
-  ZLMI_repairsearch_run(&rs, &lb, &ub, -1, &satisfied);
+  ZLMI_auxprob_repair(&rs, &lb, &ub, &satisfied, -1);
   EXPECT_TRUE(satisfied);
   EXPECT_EQ(rs.steps, 0);
   EXPECT_EQ(lb, (std::vector<double>{1, 2}));
@@ -128,11 +129,12 @@ TEST(Repair, CoveringAndMixedPointsAreRepaired)
       x.resize(n);
       for (double &v : x) v = val(rng);
     }
-    ZLMI_repairsearch rs;
-    ZLMI_repairsearch_init(&rs, p, s, p.lb.data(), p.ub.data());
+    ZLMI_auxprob rs;
+    ZLMI_auxprob_init(&rs, s);
+    ZLMI_auxprob_attach(&rs, p, p.lb.data(), p.ub.data());
     std::vector<double> lb(x), ub(x);
     bool satisfied = false;
-    ZLMI_repairsearch_run(&rs, &lb, &ub, -1, &satisfied);
+    ZLMI_auxprob_repair(&rs, &lb, &ub, &satisfied, -1);
     ++tried;
     EXPECT_LE(rs.steps, 200);
     if (!satisfied) continue;
@@ -152,22 +154,23 @@ TEST(Repair, HopelessSearchEndsAndRepeats)
   const ZLMI_prob p =
       makeprob({0, 0, 0}, {1, 1, 5}, {1, 1, 1}, {{1, 1, 0}, {0, 1, 1}}, {3, 2}, {inf, 2});
   ZLMI_settings s;
-  ZLMI_repairsearch rs;
-  ZLMI_repairsearch_init(&rs, p, s, p.lb.data(), p.ub.data());
+  ZLMI_auxprob rs;
+  ZLMI_auxprob_init(&rs, s);
+  ZLMI_auxprob_attach(&rs, p, p.lb.data(), p.ub.data());
   std::vector<double> lb{0, 0, 0}, ub{0, 0, 0};
   bool satisfied = true;
-  ZLMI_repairsearch_run(&rs, &lb, &ub, -1, &satisfied);
+  ZLMI_auxprob_repair(&rs, &lb, &ub, &satisfied, -1);
   EXPECT_FALSE(satisfied);
   EXPECT_LE(rs.steps, 200);
   const int64_t work = rs.work;
   const int32_t steps = rs.steps;
   std::vector<double> lb2{0, 0, 0}, ub2{0, 0, 0};
-  ZLMI_repairsearch_run(&rs, &lb2, &ub2, -1, &satisfied);
+  ZLMI_auxprob_repair(&rs, &lb2, &ub2, &satisfied, -1);
   EXPECT_FALSE(satisfied);
   EXPECT_EQ(rs.steps, steps);
   EXPECT_EQ(rs.work, work);
   // A work limit of 0 makes no step.
-  ZLMI_repairsearch_run(&rs, &lb2, &ub2, 0, &satisfied);
+  ZLMI_auxprob_repair(&rs, &lb2, &ub2, &satisfied, 0);
   EXPECT_EQ(rs.steps, 0);
 }
 

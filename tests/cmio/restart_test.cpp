@@ -254,6 +254,60 @@ TEST_F(Restart, LimitStopsTheRule)
   EXPECT_EQ(ZLMI_nodestore_count(&o->store), 1);
 }
 
+TEST_F(Restart, KeptRowsAreCrushedIntoTheNewVariables)
+{
+  // Learned rows of each kind collected from the store (all, or those that
+  // tightened a bound), then handed to a store over the variables after a
+  // new substitution x0 = x1 + 1 and a merge of x2 and x3: the row over x0
+  // comes back over x1 with its side moved, the row naming x3 is dropped,
+  // and the kinds are kept.
+  knapsack(1, 4, 1);
+  make(10);
+  ZLMI_conflictstore_init(&o->conflicts, o->prob);
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&o->conflicts, {{0, 2}, {1.0, 1.0}, 2.0, inf}, 0));
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&o->conflicts, {{3, 1}, {1.0, 1.0}, -inf, 1.0}, 1));
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&o->conflicts, {{1}, {2.0}, -inf, 1.0}, 2));
+  o->conflicts.score = {0.0, 0.0, 3.0};
+  std::vector<ZLMI_conflictrow> useful[3];
+  ASSERT_EQ(zlmi_collect_rows(o.get(), useful, true), ZLMI_RES_OK);
+  EXPECT_EQ(useful[0].size() + useful[1].size(), 0u);
+  EXPECT_EQ(useful[2].size(), 1u);
+  std::vector<ZLMI_conflictrow> rows[3];
+  ASSERT_EQ(zlmi_collect_rows(o.get(), rows, false), ZLMI_RES_OK);
+  ZLMI_presolve_record sub;
+  sub.j = 0;
+  sub.aj = 1.0;
+  sub.rhs = 1.0;
+  sub.ind = {1};
+  sub.val = {-1.0};
+  ZLMI_presolve_record merge;
+  merge.kind = ZLMI_presolve_record::MERGE;
+  merge.j = 2;
+  merge.k = 3;
+  merge.ratio = 1.0;
+  const size_t first = o->presolved.stack.size();
+  o->presolved.stack.push_back(sub);
+  o->presolved.stack.push_back(merge);
+  ZLMI_conflictstore_init(&o->conflicts, o->prob);
+  // The rows of kinds 0 and 1 name a variable of the merge (x2, after the
+  // substitution, and x3) and go.
+  ASSERT_EQ(zlmi_distribute_rows(o.get(), rows, first), ZLMI_RES_OK);
+  ASSERT_EQ(ZLMI_conflictstore_getnumrows(o->conflicts), 1);
+  EXPECT_EQ(o->conflicts.kind[0], 2);
+  EXPECT_EQ(o->conflicts.rows[0].ind, std::vector<int32_t>{1});
+  for (const auto &r : rows) EXPECT_TRUE(r.empty());
+  // Without the merge the first row comes back over x1 and x2.
+  std::vector<ZLMI_conflictrow> again[3];
+  again[0].push_back({{0, 2}, {1.0, 1.0}, 2.0, inf});
+  o->presolved.stack.pop_back();
+  ZLMI_conflictstore_init(&o->conflicts, o->prob);
+  ASSERT_EQ(zlmi_distribute_rows(o.get(), again, first), ZLMI_RES_OK);
+  ASSERT_EQ(ZLMI_conflictstore_getnumrows(o->conflicts), 1);
+  EXPECT_EQ(o->conflicts.kind[0], 0);
+  EXPECT_EQ(o->conflicts.rows[0].ind, (std::vector<int32_t>{2, 1}));
+  EXPECT_EQ(o->conflicts.rows[0].lo, 1.0);
+}
+
 TEST_F(Restart, SearchRestartedInTheMiddleKeepsTheOptimum)
 {
   // The search stops at a branching limit with open nodes; a restart then

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cmio/include/conflict.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miosett.h"
 
@@ -89,18 +90,18 @@ void ZLMI_presolve_expand(const std::vector<ZLMI_presolve_record> &stack, double
 // crushing): every substituted variable is replaced by its expression (in
 // the order of the records, so that a substitution's own variables are
 // crushed by the later ones), coefficients on one variable are summed, and
-// the constants move into the finite sides. Answers false, leaving the row
-// partly rewritten and not to be used, when the row names a variable of a
-// merge, which no row over the variables after it can express. work is
-// scratch space kept between calls (all zero again on return).
+// the constants move into the finite sides. Answers whether the row is
+// crushable: false, leaving the row partly rewritten and not to be used,
+// when it names a variable of a merge, which no row over the variables
+// after it can express. work is scratch space kept between calls (all zero
+// again on return).
 struct ZLMI_presolve_crushwork {
   std::vector<double> coef;
   std::vector<char> mark;
   std::vector<int32_t> list;
 };
-bool ZLMI_presolve_crush(const std::vector<ZLMI_presolve_record> &stack, size_t first,
-                         int32_t numvar, ZLMI_presolve_crushwork *work, std::vector<int32_t> *ind,
-                         std::vector<double> *val, double *lo, double *up);
+bool ZLMI_con_crush(ZLMI_conflictrow *row, const std::vector<ZLMI_presolve_record> &stack,
+                    size_t first, int32_t numvar, ZLMI_presolve_crushwork *work);
 
 // The point over the variables after the records stack[first..] of one
 // before them, in place (the inverse of ZLMI_presolve_expand on those

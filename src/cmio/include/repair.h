@@ -23,7 +23,7 @@
 
 struct ZLMI_zlmi;
 
-struct ZLMI_repairsearch {
+struct ZLMI_auxprob {
   const ZLMI_prob *prob = nullptr;
   const ZLMI_settings *s = nullptr;
   std::vector<double> alb, aub;  // the auxiliary domain
@@ -44,22 +44,27 @@ struct ZLMI_repairsearch {
   int32_t steps = 0;
 };
 
-// Prepares a search over the problem's rows with the auxiliary domain glb,
-// gub. The problem and settings must outlive the search.
-void ZLMI_repairsearch_init(ZLMI_repairsearch *rs, const ZLMI_prob &prob, const ZLMI_settings &s,
-                            const double *glb, const double *gub);
+// Empties the record and takes the settings (seed, feasibility tolerance,
+// minimum bound change), which must outlive it.
+void ZLMI_auxprob_init(ZLMI_auxprob *rs, const ZLMI_settings &s);
+// Takes the problem whose rows the search repairs (it must outlive the
+// record) and the auxiliary domain glb, gub. May throw std::bad_alloc.
+void ZLMI_auxprob_attach(ZLMI_auxprob *rs, const ZLMI_prob &prob, const double *glb,
+                         const double *gub);
 // Runs the search on the target box tlb, tub (finite bounds, integral for
 // integer variables); worklimit -1 means none. satisfied tells whether the
 // target's whole box meets every row within the feasibility tolerance. A
 // run first undoes what the previous one left on the auxiliary domain. May
 // throw std::bad_alloc.
-void ZLMI_repairsearch_run(ZLMI_repairsearch *rs, std::vector<double> *tlb,
-                           std::vector<double> *tub, int64_t worklimit, bool *satisfied);
+void ZLMI_auxprob_repair(ZLMI_auxprob *rs, std::vector<double> *tlb, std::vector<double> *tub,
+                         bool *satisfied, int64_t worklimit);
+// Releases the record's arrays.
+void ZLMI_auxprob_free(ZLMI_auxprob *rs);
 
 // The pre-root repair heuristic: the point of each variable's value closest
 // to zero within the global bounds is repaired (within a work limit of 200
 // times the problem's size, at least 5e6) and, when it then meets the rows,
 // offered (taken when it improves on the incumbent). A ZLMI_res_e.
-int32_t ZLMI_repairsearch_preroot(ZLMI_zlmi *o);
+int32_t ZLMI_auxprob_preroot(ZLMI_zlmi *o);
 
 #endif

@@ -30,6 +30,9 @@
 #define ZOLMA_CMIO_RESTART_H
 
 #include <cstdint>
+#include <vector>
+
+#include "cmio/include/conflict.h"
 
 struct ZLMI_zlmi;
 
@@ -44,6 +47,15 @@ struct ZLMI_restartstate {
   int64_t basenodes = 0, baseid = 0, basebranches = 0;
 };
 
+// The kept rows: copies of the learned rows of the conflict store, per kind
+// (ZLMI_conflictkind_e), appended to rows; with usefulonly only those that
+// tightened a bound. A ZLMI_res_e.
+int32_t zlmi_collect_rows(ZLMI_zlmi *o, std::vector<ZLMI_conflictrow> rows[3], bool usefulonly);
+// Hands kept rows to the conflict store of the current problem: each is
+// crushed through the presolve records from position first on and joins
+// the store with its kind; a row that is not crushable or becomes empty is
+// dropped. The vectors are emptied. A ZLMI_res_e.
+int32_t zlmi_distribute_rows(ZLMI_zlmi *o, std::vector<ZLMI_conflictrow> rows[3], size_t first);
 // The closed share of the current search's tree, in [0, 1].
 double zlmi_closedfraction(const ZLMI_zlmi *o);
 // Evaluates the restart rule; when it restarts, restarted is set and the
