@@ -26,6 +26,8 @@
 #include <limits>
 #include <utility>
 
+#include "cmio/include/cut.h"
+
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -710,7 +712,7 @@ bool ZLMI_conflict_strengthen(const ZLMI_prob &p, const ZLMI_settings &s, const 
 bool ZLMI_conflict_dualray(const ZLMI_prob &p, const ZLMI_settings &s, const double *glb,
                            const double *gub, const double *lb, const double *ub,
                            const std::vector<double> &y, bool infeasible, double cutoff,
-                           ZLMI_conflictrow *out)
+                           ZLMI_conflictrow *out, const std::vector<const ZLMI_cut *> *cuts)
 {
   const double t = s.minboundchange;
   if (static_cast<int32_t>(y.size()) < p.numcon) return false;
@@ -724,6 +726,15 @@ bool ZLMI_conflict_dualray(const ZLMI_prob &p, const ZLMI_settings &s, const dou
     for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) q[p.rowind[k]] += yi * p.rowval[k];
     r += yi * side;
   }
+  if (cuts && y.size() == static_cast<size_t>(p.numcon) + cuts->size())
+    for (size_t k = 0; k < cuts->size(); ++k) {
+      const double yi = y[static_cast<size_t>(p.numcon) + k];
+      if (std::fabs(yi) <= t) continue;
+      if (yi > 0) return false;  // a cut has no lower side
+      const ZLMI_cut &cut = *(*cuts)[k];
+      for (size_t e = 0; e < cut.ind.size(); ++e) q[cut.ind[e]] += yi * cut.val[e];
+      r += yi * cut.up;
+    }
   out->ind.clear();
   out->val.clear();
   for (int32_t j = 0; j < p.numvar; ++j) {

@@ -19,6 +19,7 @@
 #include "cmio/include/heur.h"
 #include "cmio/include/heurimpl.h"
 #include "cmio/include/miores.h"
+#include "cmio/include/repair.h"
 
 namespace {
 
@@ -168,7 +169,9 @@ int32_t ZLMI_heur_preroot(ZLMI_zlmi *o)
     if (int32_t r =
             ZLMI_heur_run(o, ZLMI_HEUR_SHIFTPROP, false, [&] { return ZLMI_heur_shiftprop(o); }))
       return r;
-    return ZLMI_heur_run(o, ZLMI_HEUR_FEASLS, false, [&] { return ZLMI_heur_feasls(o); });
+    if (int32_t r = ZLMI_heur_run(o, ZLMI_HEUR_FEASLS, false, [&] { return ZLMI_heur_feasls(o); }))
+      return r;
+    return ZLMI_auxprob_preroot(o);
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }

@@ -33,24 +33,6 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 
 double scale(double v) { return std::max(1.0, std::fabs(v)); }
 
-// ---- Objective step ---------------------------------------------------------------------------
-
-// The step s of an objective whose every term is an integer variable with
-// an integral coefficient: the greatest common divisor of the coefficients.
-// 0 when the objective is not integral on solutions or is nonlinear.
-double objectivestep(const ZLMI_prob &p)
-{
-  if (p.quadobj) return 0.0;
-  int64_t g = 0;
-  for (int32_t j = 0; j < p.numvar; ++j) {
-    const double c = p.c[j];
-    if (c == 0.0) continue;
-    if (!p.isint[j] || std::fabs(c) > 1e9 || c != std::nearbyint(c)) return 0.0;
-    g = std::gcd(g, static_cast<int64_t>(std::fabs(c)));
-  }
-  return static_cast<double>(g);
-}
-
 // The task whose clones solve the relaxations: the presolved rows when the
 // presolve changed them, else the task's own.
 zlmtaskt *relaxtask(const ZLMI_zlmi *o) { return o->presolved.task ? o->presolved.task : o->task; }
@@ -546,9 +528,13 @@ void learndualray(ZLMI_zlmi *o, const nodework &w, bool infeasible)
 {
   const int32_t kind = infeasible ? ZLMI_CONFLICT_DUALRAY : ZLMI_CONFLICT_CUTOFF;
   if (!o->analysison[kind] || w.node->depth == 0 || o->prob.nonlinear()) return;
+  // The relaxation's cut rows: the root cut rows, then the node's.
+  std::vector<const ZLMI_cut *> cuts;
+  if (o->cutgen) cuts.assign(o->cutgen->rows.cuts.begin(), o->cutgen->rows.cuts.end());
+  if (w.node->cuts) cuts.insert(cuts.end(), w.node->cuts->cuts.begin(), w.node->cuts->cuts.end());
   ZLMI_conflictrow row;
   if (ZLMI_conflict_dualray(o->prob, o->s, o->glb.data(), o->gub.data(), w.b.lb.data(),
-                            w.b.ub.data(), w.sol.y, infeasible, zlmi_getcutoff(o), &row))
+                            w.b.ub.data(), w.sol.y, infeasible, zlmi_getcutoff(o), &row, &cuts))
     o->learnedpending.push_back({kind, std::move(row)});
 }
 
@@ -719,7 +705,7 @@ int32_t presolve(ZLMI_zlmi *o)
       return r;
     o->glb = p.lb;
     o->gub = p.ub;
-    o->objstep = objectivestep(p);  // implied integers may make the objective integral
+    o->objstep = zlmi_objectivestep(p);  // implied integers may make the objective integral
   }
   bool feasible = !infeasible && ZLMI_prob_prepare(p, o->s, o->glb.data(), o->gub.data());
   if (feasible && o->s.presolve)
@@ -744,7 +730,7 @@ int32_t presolve(ZLMI_zlmi *o)
     feasible = !infeasible;
     o->glb = p.lb;
     o->gub = p.ub;
-    o->objstep = objectivestep(p);
+    o->objstep = zlmi_objectivestep(p);
   }
   if (feasible && o->s.symmetrylevel > 0 && !p.nonlinear() && p.rowind.size() <= 5000000) {
     // Symmetries of the presolved problem under its global bounds.
@@ -800,7 +786,7 @@ ZLMI_zlmi::ZLMI_zlmi(zlmtaskt *t, const ZLMI_settings &settings, ZLMI_prob p)
       start(std::chrono::steady_clock::now())
 {
   cotton = t->cotton;
-  objstep = objectivestep(prob);
+  objstep = zlmi_objectivestep(prob);
 }
 
 ZLMI_zlmi::~ZLMI_zlmi()
@@ -808,6 +794,19 @@ ZLMI_zlmi::~ZLMI_zlmi()
   ZLMI_cutgen_free(&cutgen);
   for (ZLMI_relax *&job : jobs) ZLMI_relax_free(&job);
   if (jobs.empty()) ZLMI_relax_free(&relax);
+}
+
+double zlmi_objectivestep(const ZLMI_prob &p)
+{
+  if (p.quadobj) return 0.0;
+  int64_t g = 0;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    const double c = p.c[j];
+    if (c == 0.0) continue;
+    if (!p.isint[j] || std::fabs(c) > 1e9 || c != std::nearbyint(c)) return 0.0;
+    g = std::gcd(g, static_cast<int64_t>(std::fabs(c)));
+  }
+  return static_cast<double>(g);
 }
 
 double zlmi_elapsed(const ZLMI_zlmi *o)
@@ -881,6 +880,23 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
   if (int32_t r = ZLMI_relax_create(relaxtask(o), o->prob, o->s, &o->relax)) return r;
   o->jobs.push_back(o->relax);
   if (int32_t r = trystart(o)) return r;
+  return zlmi_search(o);
+}
+
+int32_t zlmi_search(ZLMI_zlmi *o)
+{
+  if (!o->relax) {
+    if (int32_t r = ZLMI_relax_create(relaxtask(o), o->prob, o->s, &o->relax)) return r;
+    o->jobs.push_back(o->relax);
+  }
+  ZLMI_restartstate &rs = o->restart;
+  rs.basenodes = o->stats.solvednodes;
+  rs.baseid = o->nextid;
+  rs.basebranches = o->stats.branches;
+  rs.nextcheck = 1000;
+  rs.lastnodes = 0;
+  rs.lastfraction = rs.lastleaf = 0.0;
+  rs.votes = 0;
   if (int32_t r = ZLMI_heur_preroot(o)) return r;
   if (int32_t r = ZLMI_cutgen_rootrounds(o)) return r;
   auto root = std::make_unique<ZLMI_node>();
@@ -892,7 +908,7 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
   zlmi_event(o, ZLMI_EVENT_BEGIN_ROOT_RELAX);
   if (int32_t r = zlmi_parallel_solve_nodes(o, 1, &dives)) return r;
   zlmi_event(o, ZLMI_EVENT_END_ROOT_RELAX);
-  o->stats.roottime = zlmi_elapsed(o);
+  if (rs.count == 0) o->stats.roottime = zlmi_elapsed(o);
   if (ZLMI_nodestore_count(&o->store) > 0)
     if (int32_t r = ZLMI_heur_root(o)) return r;
   if (int32_t r = zlmi_event(o, ZLMI_EVENT_END_ROOT)) return r;
@@ -904,6 +920,8 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
     ZLMI_cutgen_betweenrounds(o);
     if (int32_t r = ZLMI_heur_round(o)) return r;
     if (int32_t r = zlmi_event(o, ZLMI_EVENT_PROGRESS)) return r;
+    bool restarted = false;
+    if (int32_t r = zlmi_check_restart(o, &restarted); restarted || r != ZLMI_RES_OK) return r;
   }
 }
 

@@ -72,6 +72,7 @@ void putcounters(zlmtaskt *task, const ZLMI_zlmi *o)
   zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_ACTIVE_NODES,
                     static_cast<int32_t>(ZLMI_nodestore_count(&o->store)));
   zolmainfo_putiinf(task, ZLM_IINF_MIO_NODE_DEPTH, o->stats.depth);
+  zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_RESTARTS, o->restart.count);
   zolmainfo_putdinf(task, ZLM_DINF_MIO_ROOT_OPTIMIZER_TIME, o->stats.rootrelaxtime);
   zolmainfo_putdinf(task, ZLM_DINF_MIO_ROOT_TIME, o->stats.roottime);
   zolmainfo_putdinf(task, ZLM_DINF_OPTIMIZER_TIME, zlmi_elapsed(o));

@@ -955,6 +955,74 @@ void ZLMI_presolve_expand(const std::vector<ZLMI_presolve_record> &stack, double
   }
 }
 
+bool ZLMI_con_crush(ZLMI_conflictrow *row, const std::vector<ZLMI_presolve_record> &stack,
+                    size_t first, int32_t numvar, ZLMI_presolve_crushwork *work)
+{
+  std::vector<int32_t> *ind = &row->ind;
+  std::vector<double> *val = &row->val;
+  double *lo = &row->lo, *up = &row->up;
+  std::vector<double> &coef = work->coef;
+  std::vector<char> &mark = work->mark;
+  std::vector<int32_t> &list = work->list;
+  coef.resize(static_cast<size_t>(numvar), 0.0);
+  mark.resize(static_cast<size_t>(numvar), 0);
+  auto add = [&](int32_t j, double a) {
+    if (!mark[j]) {
+      mark[j] = 1;
+      list.push_back(j);
+    }
+    coef[j] += a;
+  };
+  for (size_t k = 0; k < ind->size(); ++k) add((*ind)[k], (*val)[k]);
+  // The row is sum coef x + shift.
+  double shift = 0.0;
+  bool crushable = true;
+  for (size_t t = first; t < stack.size() && crushable; ++t) {
+    const ZLMI_presolve_record &r = stack[t];
+    if (r.kind == ZLMI_presolve_record::MERGE) {
+      crushable = !(mark[r.j] && coef[r.j] != 0.0) && !(mark[r.k] && coef[r.k] != 0.0);
+      continue;
+    }
+    if (!mark[r.j] || coef[r.j] == 0.0) continue;
+    // x_j = (rhs - sum val x) / aj.
+    const double a = coef[r.j] / r.aj;
+    coef[r.j] = 0.0;
+    shift += a * r.rhs;
+    for (size_t k = 0; k < r.ind.size(); ++k) add(r.ind[k], -a * r.val[k]);
+  }
+  if (crushable) {
+    ind->clear();
+    val->clear();
+    for (int32_t j : list)
+      if (coef[j] != 0.0) {
+        ind->push_back(j);
+        val->push_back(coef[j]);
+      }
+    if (std::isfinite(*lo)) *lo -= shift;
+    if (std::isfinite(*up)) *up -= shift;
+  }
+  for (int32_t j : list) {
+    coef[j] = 0.0;
+    mark[j] = 0;
+  }
+  list.clear();
+  return crushable;
+}
+
+void ZLMI_presolve_crushpoint(const std::vector<ZLMI_presolve_record> &stack, size_t first,
+                              double *x)
+{
+  for (size_t t = first; t < stack.size(); ++t) {
+    const ZLMI_presolve_record &r = stack[t];
+    if (r.kind == ZLMI_presolve_record::MERGE) {
+      x[r.j] += r.ratio * x[r.k];
+      x[r.k] = 0.0;
+    } else {
+      x[r.j] = 0.0;
+    }
+  }
+}
+
 int32_t ZLMI_presolve_maketask(zlmtaskt *task, const ZLMI_prob &r, zlmtaskt **out)
 {
   *out = nullptr;

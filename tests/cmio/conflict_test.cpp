@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cmio/include/conflict.h"
+#include "cmio/include/cut.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miosett.h"
 
@@ -222,6 +223,94 @@ TEST(Conflict, DualRayRowsHoldForAnyMultipliers)
     }
   }
   EXPECT_GT(derived, 20);
+}
+
+TEST(Conflict, DualRayRowsWithCutRowsHold)
+{
+  // Cut rows a x <= up valid for every integer solution (up the largest
+  // a x over the feasible points) join the sum with nonpositive
+  // multipliers: at nodes (vertices of the box) that violate a cut, the
+  // rows derived hold at every feasible point, and more nodes give a row
+  // than from the rows alone; a positive multiplier on a cut gives none,
+  // and multipliers that do not match the cut rows in number leave the cut
+  // rows out.
+  std::mt19937 rng(31);
+  const ZLMI_settings s = settings();
+  std::normal_distribution<double> mult(0.0, 1.0);
+  std::uniform_int_distribution<int> coef(-3, 3);
+  int32_t withcuts = 0, without = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(trial);
+    const ZLMI_prob p = randomprob(rng, 6, 3);
+    const auto points = feasiblepoints(p);
+    if (points.empty()) continue;
+    std::vector<ZLMI_cut *> owned;
+    std::vector<const ZLMI_cut *> cuts;
+    for (int k = 0; k < 3; ++k) {
+      std::vector<int32_t> ind;
+      std::vector<double> val;
+      for (int32_t j = 0; j < p.numvar; ++j)
+        if (const int a = coef(rng); a != 0) {
+          ind.push_back(j);
+          val.push_back(a);
+        }
+      if (ind.empty()) continue;
+      double up = -inf;
+      for (const auto &x : points) {
+        double act = 0.0;
+        for (size_t e = 0; e < ind.size(); ++e) act += val[e] * x[ind[e]];
+        up = std::max(up, act);
+      }
+      ZLMI_cut *cut = nullptr;
+      ASSERT_EQ(ZLMI_cut_create(ind.data(), val.data(), static_cast<int32_t>(ind.size()), up, &cut),
+                0);
+      owned.push_back(cut);
+      cuts.push_back(cut);
+    }
+    // The node: a vertex of the box; a cut it violates gets multiplier -1,
+    // the rows small random ones (none in every other trial).
+    std::vector<double> lb(p.lb), ub(p.ub);
+    for (int32_t j = 0; j < p.numvar; ++j) (rng() % 2 ? ub[j] : lb[j]) = rng() % 2 ? lb[j] : ub[j];
+    std::vector<double> y(p.numcon + cuts.size(), 0.0);
+    for (int32_t i = 0; i < p.numcon; ++i) {
+      y[i] = trial % 2 ? 0.1 * mult(rng) : 0.0;
+      if ((y[i] > 0 && std::isinf(p.rlo[i])) || (y[i] < 0 && std::isinf(p.rup[i]))) y[i] = -y[i];
+    }
+    for (size_t k = 0; k < cuts.size(); ++k) {
+      double act = 0.0;
+      for (size_t e = 0; e < cuts[k]->ind.size(); ++e) act += cuts[k]->val[e] * lb[cuts[k]->ind[e]];
+      if (act > cuts[k]->up + 0.5) {
+        y[p.numcon + k] = -1.0;
+        break;
+      }
+    }
+    ZLMI_conflictrow row, alone;
+    const std::vector<double> rowsonly(y.begin(), y.begin() + p.numcon);
+    if (ZLMI_conflict_dualray(p, s, p.lb.data(), p.ub.data(), lb.data(), ub.data(), rowsonly, true,
+                              0.0, &alone))
+      ++without;
+    if (ZLMI_conflict_dualray(p, s, p.lb.data(), p.ub.data(), lb.data(), ub.data(), y, true, 0.0,
+                              &row, &cuts)) {
+      ++withcuts;
+      for (const auto &x : points) ASSERT_TRUE(holds(row, x));
+    }
+    // The same multipliers without a matching cut list: the rows alone.
+    ZLMI_conflictrow ignored;
+    const std::vector<const ZLMI_cut *> fewer(cuts.begin(), cuts.end() - (cuts.empty() ? 0 : 1));
+    EXPECT_EQ(ZLMI_conflict_dualray(p, s, p.lb.data(), p.ub.data(), lb.data(), ub.data(), y, true,
+                                    0.0, &ignored, cuts.empty() ? nullptr : &fewer),
+              ZLMI_conflict_dualray(p, s, p.lb.data(), p.ub.data(), lb.data(), ub.data(), rowsonly,
+                                    true, 0.0, &alone));
+    if (!cuts.empty()) {
+      std::vector<double> wrong(y);
+      wrong[p.numcon] = 1.0;
+      EXPECT_FALSE(ZLMI_conflict_dualray(p, s, p.lb.data(), p.ub.data(), lb.data(), ub.data(),
+                                         wrong, true, 0.0, &ignored, &cuts));
+    }
+    for (ZLMI_cut *&cut : owned) ZLMI_cut_release(&cut, false);
+  }
+  EXPECT_GT(withcuts, without);
+  EXPECT_GT(withcuts, 15);
 }
 
 TEST(Conflict, DualRayNeedsTheSidesItsMultipliersUse)

@@ -321,6 +321,133 @@ TEST(MioPresolve, RandomProblemsKeepTheOptimumAndEverySolution)
     EXPECT_GT(kinds[k], 0) << ZLMI_presolvetype_name(k);
 }
 
+// A substitution record x_j = (rhs - sum val x) / aj.
+ZLMI_presolve_record substitution(int32_t j, double aj, double rhs, std::vector<int32_t> ind,
+                                  std::vector<double> val)
+{
+  ZLMI_presolve_record r;
+  r.j = j;
+  r.aj = aj;
+  r.rhs = rhs;
+  r.ind = std::move(ind);
+  r.val = std::move(val);
+  return r;
+}
+
+TEST(MioPresolve, CrushedRowsNameTheVariablesAfterTheRecords)
+{
+  // Variables x = 0, y = 1, z = 2, u = 3, v = 4, w = 5.
+  ZLMI_presolve_record merge;
+  merge.kind = ZLMI_presolve_record::MERGE;
+  merge.j = 1;
+  merge.k = 2;
+  merge.ratio = 2.0;
+  using crow = ZLMI_conflictrow;
+  struct crushcase {
+    const char *what;
+    const std::vector<ZLMI_presolve_record> *stack;
+    size_t first;
+    crow in;
+    bool crushable;
+    crow want;
+  };
+  using records = std::vector<ZLMI_presolve_record>;
+  const records uvw{substitution(3, 1, 0, {4}, {-1})};  // u = v
+  const records x3{substitution(0, 1, 3, {1}, {-1})};   // x = y + 3
+  const records xy{substitution(0, 1, 0, {1}, {-1})};   // x = y
+  const records chain{substitution(0, 1, 0, {3}, {-2}),
+                      substitution(3, 1, -1, {4}, {-1})};          // x = 2u, u = v - 1
+  const records half{substitution(0, 2, 6, {1}, {4})};             // 2x = 6 - 4y
+  const records cancel{substitution(0, 1, 1, {1}, {-1})};          // x = y + 1
+  const records merged{merge};                                     // y, z merged
+  const records reached{substitution(0, 1, 0, {2}, {-1}), merge};  // x = z, z merged
+  const crow none{{}, {}, 0, 0};
+  // 2x + z <= 10 with x = y + 3 gives 2y + z <= 4; x + y <= 5 with x = y
+  // gives 2y <= 5; x + w >= 0 with x = 2u, u = v - 1 gives 2v + w >= 2.
+  const std::vector<crushcase> cases = {
+      {"unchanged", &uvw, 0, {{2, 0}, {1, 4}, -inf, 7}, true, {{2, 0}, {1, 4}, -inf, 7}},
+      {"shifted", &x3, 0, {{0, 2}, {2, 1}, -inf, 10}, true, {{2, 1}, {1, 2}, -inf, 4}},
+      {"summed", &xy, 0, {{0, 1}, {1, 1}, -inf, 5}, true, {{1}, {2}, -inf, 5}},
+      {"chain", &chain, 0, {{0, 5}, {1, 1}, 0, inf}, true, {{5, 4}, {1, 2}, 2, inf}},
+      {"ranged", &half, 0, {{0}, {1}, -1, 1}, true, {{1}, {-2}, -4, -2}},
+      {"cancelled", &cancel, 0, {{0, 1}, {1, -1}, -inf, 2}, true, {{}, {}, -inf, 1}},
+      {"records before first", &x3, 1, {{0}, {1}, -inf, 1}, true, {{0}, {1}, -inf, 1}},
+      {"merged", &merged, 0, {{0, 1}, {1, 1}, -inf, 1}, false, none},
+      {"merged after a substitution", &reached, 0, {{0}, {1}, -inf, 1}, false, none},
+  };
+  ZLMI_presolve_crushwork work;
+  for (const crushcase &c : cases) {
+    SCOPED_TRACE(c.what);
+    crow r = c.in;
+    ASSERT_EQ(ZLMI_con_crush(&r, *c.stack, c.first, 6, &work), c.crushable);
+    if (!c.crushable) continue;
+    EXPECT_EQ(r.ind, c.want.ind);
+    EXPECT_EQ(r.val, c.want.val);
+    EXPECT_EQ(r.lo, c.want.lo);
+    EXPECT_EQ(r.up, c.want.up);
+  }
+  // The scratch space is all zero again.
+  for (double v : work.coef) EXPECT_EQ(v, 0.0);
+  for (char m : work.mark) EXPECT_EQ(m, 0);
+}
+
+TEST(MioPresolve, CrushingIsTheIdentityOnExpandedPoints)
+{
+  // Rows crushed through the records of presolved random problems: at any
+  // point of the reduced variables, the crushed row's activity minus its
+  // side equals the original row's at the expanded point. A point of the
+  // original that meets the substituted equations comes back from
+  // crushpoint and expand unchanged where no merge touched it.
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<double> coef(-3.0, 3.0), value(-2.0, 2.0);
+  ZLMI_settings s;
+  int32_t crushed = 0, substituted = 0;
+  for (int t = 0; t < 2000; ++t) {
+    SCOPED_TRACE(t);
+    const ZLMI_prob p = toprob(randomproblem(rng));
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(p, s, &res);
+    if (res.infeasible || res.stack.empty()) continue;
+    ZLMI_presolve_crushwork work;
+    for (int k = 0; k < 3; ++k) {
+      std::vector<int32_t> ind;
+      std::vector<double> val;
+      for (int32_t j = 0; j < p.numvar; ++j)
+        if (rng() % 2) {
+          ind.push_back(j);
+          val.push_back(coef(rng));
+        }
+      ZLMI_conflictrow row{ind, val, 1.0, inf};
+      if (!ZLMI_con_crush(&row, res.stack, 0, p.numvar, &work)) continue;
+      ++crushed;
+      std::vector<double> y(p.numvar);
+      for (double &v : y) v = value(rng);
+      std::vector<double> x(y);
+      ZLMI_presolve_expand(res.stack, x.data());
+      double a0 = 0.0, a1 = 0.0;
+      for (size_t q = 0; q < ind.size(); ++q) a0 += val[q] * x[ind[q]];
+      for (size_t q = 0; q < row.ind.size(); ++q) a1 += row.val[q] * y[row.ind[q]];
+      EXPECT_NEAR(a1 - row.lo, a0 - 1.0, 1e-9 * (1.0 + std::fabs(a0)));
+    }
+    bool merges = false;
+    for (const ZLMI_presolve_record &r : res.stack) merges |= r.kind == ZLMI_presolve_record::MERGE;
+    if (merges) continue;
+    // A point of the original through the substitutions: its removed
+    // variables recomputed from the equations.
+    std::vector<double> x(p.numvar);
+    for (double &v : x) v = value(rng);
+    ZLMI_presolve_expand(res.stack, x.data());
+    std::vector<double> y(x);
+    ZLMI_presolve_crushpoint(res.stack, 0, y.data());
+    for (const ZLMI_presolve_record &r : res.stack) EXPECT_EQ(y[r.j], 0.0);
+    ZLMI_presolve_expand(res.stack, y.data());
+    for (int32_t j = 0; j < p.numvar; ++j) EXPECT_NEAR(y[j], x[j], 1e-9 * (1.0 + std::fabs(x[j])));
+    ++substituted;
+  }
+  EXPECT_GT(crushed, 200);
+  EXPECT_GT(substituted, 100);
+}
+
 // Named problems, each showing one reduction with its expected effect.
 TEST(MioPresolve, EachReductionTakesEffect)
 {

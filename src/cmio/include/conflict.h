@@ -30,6 +30,8 @@
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miosett.h"
 
+struct ZLMI_cut;
+
 enum ZLMI_conflictkind_e : int32_t {
   ZLMI_CONFLICT_DUALRAY = 0,
   ZLMI_CONFLICT_CUTOFF = 1,
@@ -108,8 +110,11 @@ bool ZLMI_conflict_analyze(const ZLMI_prob &prob, const ZLMI_prob &storerows,
                            const double *lb, const double *ub, const ZLMI_proptrail &trail,
                            ZLMI_conflictrow *out);
 
-// Dual-ray analysis: y holds multipliers of prob's rows (more entries, of
-// cut rows, are ignored), the certificate of an infeasible relaxation
+// Dual-ray analysis: y holds multipliers of prob's rows and then, when
+// given, of the cut rows sum a x <= up of the relaxation in its order (cuts
+// hold for every integer solution, so they join the sum like rows; entries
+// that do not match the cut rows in number are ignored, and so are the cut
+// rows then), the certificate of an infeasible relaxation
 // (infeasible) or the duals of one whose bound reached cutoff. The row
 // sum_i y_i a_i x >= sum_i y_i b_i (b_i the lower bound for y_i > 0, the
 // upper for y_i < 0), less the objective in the cutoff case, with small
@@ -120,7 +125,8 @@ bool ZLMI_conflict_analyze(const ZLMI_prob &prob, const ZLMI_prob &storerows,
 bool ZLMI_conflict_dualray(const ZLMI_prob &prob, const ZLMI_settings &s, const double *glb,
                            const double *gub, const double *lb, const double *ub,
                            const std::vector<double> &y, bool infeasible, double cutoff,
-                           ZLMI_conflictrow *out);
+                           ZLMI_conflictrow *out,
+                           const std::vector<const ZLMI_cut *> *cuts = nullptr);
 
 // Mixed-integer rounding of a dual-ray row sum val x >= lo over variables
 // shifted to or complemented against their global bounds (chosen by the

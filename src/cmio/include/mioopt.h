@@ -29,6 +29,7 @@
 #include "cmio/include/miosett.h"
 #include "cmio/include/miotree.h"
 #include "cmio/include/presolve.h"
+#include "cmio/include/restart.h"
 
 struct cottont;
 struct ZLMI_cutgen;
@@ -49,6 +50,7 @@ enum ZLMI_event_e : int32_t {
   ZLMI_EVENT_END_PRESOLVE = 9,
   ZLMI_EVENT_BEGIN_ROOT_RELAX = 14,
   ZLMI_EVENT_END_ROOT_RELAX = 15,
+  ZLMI_EVENT_RESTART = 17,
 };
 
 // Sizes of the problem over its free variables (lower bound below upper)
@@ -136,6 +138,7 @@ struct ZLMI_zlmi {
   std::vector<std::pair<int32_t, ZLMI_conflictrow>> learnedpending;
   std::vector<int32_t> reducedpending;
   int64_t nodessincejudge = 0;
+  ZLMI_restartstate restart;
 };
 
 // Propagates bounds within the global ones: the rows, then (once built)
@@ -148,6 +151,11 @@ struct ZLMI_zlmi {
 bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail = nullptr);
 // Runs the search; a ZLMI_res_e (terminations included).
 int32_t zlmi_solve(ZLMI_zlmi *o);
+// The search from the root on the presolved problem and the global bounds:
+// the pre-root heuristics, the root cut loop, the root, then rounds until
+// the termination test or a restart ends it (a restart's search gives the
+// result). Makes job 0's relaxation when there is none. A ZLMI_res_e.
+int32_t zlmi_search(ZLMI_zlmi *o);
 // Makes a relaxation for each parallel job (the settings' thread count).
 int32_t zlmi_jobs_prepare(ZLMI_zlmi *o);
 // One round: up to quota open nodes (in AUTO selection the dive children in
@@ -176,6 +184,10 @@ int32_t zlmi_offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *acc
 int32_t zlmi_polish(ZLMI_zlmi *o);
 // The termination test: 0 to go on, else the result that ends the search.
 int32_t zlmi_check_termination(ZLMI_zlmi *o);
+// The step s of an objective whose every term is an integer variable with
+// an integral coefficient: the greatest common divisor of the coefficients.
+// 0 when the objective is not integral on solutions or is nonlinear.
+double zlmi_objectivestep(const ZLMI_prob &p);
 // The value below which a solution must lie to improve on the incumbent
 // (+inf without one): the incumbent's objective, one objective step lower
 // when the objective is integral on solutions.

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cmio/include/conflict.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miosett.h"
 
@@ -83,6 +84,32 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
 // Turns a point of the reduced problem into one of the original, in place:
 // the substitutions undone from the last to the first.
 void ZLMI_presolve_expand(const std::vector<ZLMI_presolve_record> &stack, double *x);
+
+// Rewrites a row lo <= sum val x <= up over the variables before the
+// records stack[first..] into one over the variables after them (row
+// crushing): every substituted variable is replaced by its expression (in
+// the order of the records, so that a substitution's own variables are
+// crushed by the later ones), coefficients on one variable are summed, and
+// the constants move into the finite sides. Answers whether the row is
+// crushable: false, leaving the row partly rewritten and not to be used,
+// when it names a variable of a merge, which no row over the variables
+// after it can express. work is scratch space kept between calls (all zero
+// again on return).
+struct ZLMI_presolve_crushwork {
+  std::vector<double> coef;
+  std::vector<char> mark;
+  std::vector<int32_t> list;
+};
+bool ZLMI_con_crush(ZLMI_conflictrow *row, const std::vector<ZLMI_presolve_record> &stack,
+                    size_t first, int32_t numvar, ZLMI_presolve_crushwork *work);
+
+// The point over the variables after the records stack[first..] of one
+// before them, in place (the inverse of ZLMI_presolve_expand on those
+// records for a point that meets the substituted equations): a substituted
+// variable takes its fixed value 0, a merge's kept variable the sum
+// x_j + ratio x_k and its removed one 0.
+void ZLMI_presolve_crushpoint(const std::vector<ZLMI_presolve_record> &stack, size_t first,
+                              double *x);
 
 // A clone of the task whose rows are those of the reduced problem; a
 // ZLMI_res_e. The variables keep the task's order, so that the reduced

@@ -1,0 +1,73 @@
+// Restarts of branch and bound. When the tree looks too large for the
+// progress it makes, the optimizer tightens its global bounds to the hull of
+// the open nodes, turns the root cut rows into rows of its problem, presolves
+// the problem again under the tighter bounds (when the presolve is on),
+// drops the tree, rebuilds the jobs' relaxations and solves again from the
+// root. It keeps the incumbent and the learned rows of the conflict store
+// (both crushed into the variables of the new presolve, learned rows that
+// name a merged variable dropped), the pseudocosts and its counters (nodes,
+// branchings and relaxations count both searches); the relations and the
+// clique table are built anew when the presolve changed the problem.
+//
+// Nothing is lost by a restart: every solution better than the cutoff lies in
+// an open node (nodes closed by the gap tolerances or left unresolved keep
+// their bounds in the optimizer's best bound), so the hull of the open nodes
+// holds all of them, and the cut rows hold for every integer solution.
+//
+// The rule, evaluated between rounds from 1000 solved nodes of the current
+// search on and then every max(100, N / 100) nodes (N the solved nodes of
+// the current search): with F the closed share of the tree (1 minus the sum
+// of 2^-depth over the open nodes) and d = 2 max(0, (leaves - 0.5) / N) the
+// leaf measure, a check whose leaf measure did not grow by 0.01 since the
+// last evaluation estimates the tree size T = (N - N') (1 - F) /
+// max(F - F', minimum bound change) + N. T >= 20 N is a vote; a restart
+// happens when the votes reach floor(1.5^R m 10 + 0.5), R the restarts
+// done and m the share of the variables not fixed. Any other outcome
+// remembers N, F and d and clears the votes. The settings' restart limit
+// caps the restarts (0 in sub-problems); problems with nonlinear parts are
+// not restarted.
+#ifndef ZOLMA_CMIO_RESTART_H
+#define ZOLMA_CMIO_RESTART_H
+
+#include <cstdint>
+#include <vector>
+
+#include "cmio/include/conflict.h"
+
+struct ZLMI_zlmi;
+
+// The bookkeeping of the restart rule and where the current search began.
+struct ZLMI_restartstate {
+  int32_t count = 0;         // restarts done
+  int64_t nextcheck = 1000;  // solved nodes of the current search at the next check
+  int64_t lastnodes = 0;     // N', F', d' of the last evaluation
+  double lastfraction = 0.0, lastleaf = 0.0;
+  int32_t votes = 0;
+  // Solved nodes, node ids and branchings before the current search.
+  int64_t basenodes = 0, baseid = 0, basebranches = 0;
+};
+
+// The kept rows: copies of the learned rows of the conflict store, per kind
+// (ZLMI_conflictkind_e), appended to rows; with usefulonly only those that
+// tightened a bound. A ZLMI_res_e.
+int32_t zlmi_collect_rows(ZLMI_zlmi *o, std::vector<ZLMI_conflictrow> rows[3], bool usefulonly);
+// Hands kept rows to the conflict store of the current problem: each is
+// crushed through the presolve records from position first on and joins
+// the store with its kind; a row that is not crushable or becomes empty is
+// dropped. The vectors are emptied. A ZLMI_res_e.
+int32_t zlmi_distribute_rows(ZLMI_zlmi *o, std::vector<ZLMI_conflictrow> rows[3], size_t first);
+// The closed share of the current search's tree, in [0, 1].
+double zlmi_closedfraction(const ZLMI_zlmi *o);
+// Evaluates the restart rule; when it restarts, restarted is set and the
+// result is that of the search that followed (it ends the caller's search).
+// A ZLMI_res_e.
+int32_t zlmi_check_restart(ZLMI_zlmi *o, bool *restarted);
+// Restarts unless the restart limit is reached (then 0 and nothing happens,
+// restarted false): the search from the root that follows gives the result.
+int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted);
+// Tightens the global bounds to the hull of the open nodes' bounds: a bound
+// moves when every open node holds a tighter one, by more than 1e-9.
+// tightened, when given, receives the number of bounds moved.
+void zlmi_tighten_to_open_nodes(ZLMI_zlmi *o, int64_t *tightened);
+
+#endif

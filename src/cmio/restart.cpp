@@ -1,0 +1,295 @@
+// Restarts of branch and bound: the rule, the hull of the open nodes, and
+// the rebuild of the search with the root cut rows as problem rows.
+#include "cmio/include/restart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "cmio/include/cliquetable.h"
+#include "cmio/include/cutgen.h"
+#include "cmio/include/heurimpl.h"
+#include "cmio/include/mioopt.h"
+#include "cmio/include/miores.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// The leaves of the current search's tree: nodes made, less those that were
+// branched, less the open ones.
+int64_t closedleaves(const ZLMI_zlmi *o)
+{
+  const ZLMI_restartstate &r = o->restart;
+  const int64_t made = o->nextid - r.baseid;
+  const int64_t inner = o->stats.branches - r.basebranches;
+  return std::max<int64_t>(0, made - inner - ZLMI_nodestore_count(&o->store));
+}
+
+// Appends the root cut rows sum a x <= up to the problem and makes the task
+// of its rows the one the relaxations are made from. A ZLMI_res_e.
+int32_t cutstorows(ZLMI_zlmi *o)
+{
+  const ZLMI_cutgen *cg = o->cutgen;
+  if (!cg || cg->rows.size() == 0) return ZLMI_RES_OK;
+  ZLMI_prob &p = o->prob;
+  try {
+    for (const ZLMI_cut *cut : cg->rows.cuts) {
+      p.rowind.insert(p.rowind.end(), cut->ind.begin(), cut->ind.end());
+      p.rowval.insert(p.rowval.end(), cut->val.begin(), cut->val.end());
+      p.rowbeg.push_back(static_cast<int64_t>(p.rowind.size()));
+      p.rlo.push_back(-inf);
+      p.rup.push_back(cut->up);
+      p.rowlinear.push_back(1);
+      ++p.numcon;
+    }
+    ZLMI_prob_buildcolumns(&p);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  zlmtaskt *rows = nullptr;
+  if (int32_t r = ZLMI_presolve_maketask(o->task, p, &rows)) return r;
+  if (o->presolved.task) ZLM_deletetask(&o->presolved.task);
+  o->presolved.task = rows;
+  return ZLMI_RES_OK;
+}
+
+// The problem presolved once more under the tightened global bounds, when
+// the presolve is on: the incumbent and the learned rows are crushed into
+// the reduced problem's variables (learned rows naming a merged variable
+// go), and the relations and the clique table are built anew. When the
+// incumbent does not survive the crushing (its expansion fails the original
+// problem or changes its objective), the problem stays as it was. A
+// ZLMI_res_e.
+int32_t represolve(ZLMI_zlmi *o)
+{
+  if (!o->presolved.active || !o->s.presolve || o->prob.nonlinear()) return ZLMI_RES_OK;
+  const ZLMI_settings &s = o->s;
+  try {
+    ZLMI_prob p = o->prob;
+    p.lb = o->glb;
+    p.ub = o->gub;
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(p, s, &res);
+    if (res.infeasible || (res.stack.empty() && !res.rowschanged)) return ZLMI_RES_OK;
+    std::vector<ZLMI_presolve_record> &stack = o->presolved.stack;
+    const size_t first = stack.size();
+    stack.insert(stack.end(), res.stack.begin(), res.stack.end());
+    if (o->hasinc) {
+      std::vector<double> x(o->incx);
+      ZLMI_presolve_crushpoint(stack, first, x.data());
+      std::vector<double> y(x);
+      ZLMI_presolve_expand(stack, y.data());
+      const double obj = ZLMI_prob_linobj(o->presolved.original, y.data());
+      if (ZLMI_prob_maxviol(o->presolved.original, y.data()) > s.feastol ||
+          std::fabs(obj - o->incobj) > 1e-7 * std::max(1.0, std::fabs(o->incobj))) {
+        stack.resize(first);
+        return ZLMI_RES_OK;
+      }
+      o->incx = std::move(x);
+      o->incobj = std::max(o->incobj, obj);
+    }
+    std::vector<ZLMI_conflictrow> kept[3];
+    if (int32_t r = zlmi_collect_rows(o, kept, false)) {
+      stack.resize(first);
+      return r;
+    }
+    if (res.rowschanged) {
+      zlmtaskt *rows = nullptr;
+      if (int32_t r = ZLMI_presolve_maketask(o->task, res.reduced, &rows)) {
+        stack.resize(first);
+        return r;
+      }
+      if (o->presolved.task) ZLM_deletetask(&o->presolved.task);
+      o->presolved.task = rows;
+    }
+    for (int32_t k = 0; k < ZLMI_PRESOLVETYPE_NUM; ++k) o->presolved.stats[k] += res.stats[k];
+    o->presolved.rowsremoved += res.rowsremoved;
+    o->presolved.colsremoved += res.colsremoved;
+    o->prob = std::move(res.reduced);
+    o->glb = o->prob.lb;
+    o->gub = o->prob.ub;
+    ZLMI_prob_prepare(o->prob, s, o->glb.data(), o->gub.data());
+    o->objstep = zlmi_objectivestep(o->prob);
+    ZLMI_conflictstore_init(&o->conflicts, o->prob);
+    if (int32_t r = zlmi_distribute_rows(o, kept, first)) return r;
+    // Relations and heuristic state were made over the variables' former
+    // meaning.
+    o->rels = ZLMI_relations{};
+    ZLMI_cliquetable_clear(&o->cliques);
+    o->relsbuilt = o->relsinfeasible = false;
+    o->heur.reset();
+    ZLMI_cutgen_buildrelations(o);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+}  // namespace
+
+int32_t zlmi_collect_rows(ZLMI_zlmi *o, std::vector<ZLMI_conflictrow> rows[3], bool usefulonly)
+{
+  const ZLMI_conflictstore &store = o->conflicts;
+  try {
+    for (size_t r = 0; r < store.rows.size(); ++r)
+      if (!usefulonly || store.score[r] > 0.0) rows[store.kind[r]].push_back(store.rows[r]);
+  } catch (const std::bad_alloc &) {
+    for (int32_t k = 0; k < 3; ++k) rows[k].clear();
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t zlmi_distribute_rows(ZLMI_zlmi *o, std::vector<ZLMI_conflictrow> rows[3], size_t first)
+{
+  try {
+    ZLMI_presolve_crushwork work;
+    for (int32_t kind = 0; kind < 3; ++kind) {
+      for (ZLMI_conflictrow &row : rows[kind])
+        if (ZLMI_con_crush(&row, o->presolved.stack, first, o->prob.numvar, &work) &&
+            !row.ind.empty())
+          ZLMI_conflictstore_addrow(&o->conflicts, std::move(row), kind);
+      rows[kind].clear();
+    }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+double zlmi_closedfraction(const ZLMI_zlmi *o)
+{
+  double open = 0.0;
+  for (const auto &[id, node] : o->store.nodes)
+    open += std::ldexp(1.0, -std::min(node->depth, 1000));
+  return std::clamp(1.0 - open, 0.0, 1.0);
+}
+
+void zlmi_tighten_to_open_nodes(ZLMI_zlmi *o, int64_t *tightened)
+{
+  if (tightened) *tightened = 0;
+  const int32_t n = o->prob.numvar;
+  if (ZLMI_nodestore_count(&o->store) == 0) return;
+  // Per variable and side: the number of open nodes that hold a bound
+  // tighter than the global one, and the loosest of those bounds; a node's
+  // own bound is the tightest of its changes (scratch lo, up with the
+  // touched variables in list).
+  std::vector<int64_t> cntlo(n, 0), cntup(n, 0);
+  std::vector<double> hulllo(n, inf), hullup(n, -inf);
+  std::vector<double> lo(n, -inf), up(n, inf);
+  std::vector<int32_t> list;
+  int64_t live = 0;  // open nodes whose bounds are not empty
+  for (const auto &[id, node] : o->store.nodes) {
+    list.clear();
+    bool empty = false;
+    for (const ZLMI_bndchg &c : node->changes) {
+      if (lo[c.j] == -inf && up[c.j] == inf) list.push_back(c.j);
+      lo[c.j] = std::max(lo[c.j], c.lo);
+      up[c.j] = std::min(up[c.j], c.up);
+    }
+    for (int32_t j : list)
+      if (std::max(lo[j], o->glb[j]) > std::min(up[j], o->gub[j])) empty = true;
+    for (int32_t j : list) {
+      // An empty node holds no solution and takes no part in the hull.
+      if (!empty) {
+        if (lo[j] > o->glb[j]) {
+          ++cntlo[j];
+          hulllo[j] = std::min(hulllo[j], lo[j]);
+        }
+        if (up[j] < o->gub[j]) {
+          ++cntup[j];
+          hullup[j] = std::max(hullup[j], up[j]);
+        }
+      }
+      lo[j] = -inf;
+      up[j] = inf;
+    }
+    live += !empty;
+  }
+  if (live == 0) return;
+  int64_t moved = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (o->glb[j] == o->gub[j]) continue;
+    if (cntlo[j] == live && std::isfinite(hulllo[j]) && hulllo[j] >= o->glb[j] + 1e-9) {
+      o->glb[j] = std::min(hulllo[j], o->gub[j]);
+      ++moved;
+    }
+    if (cntup[j] == live && std::isfinite(hullup[j]) && hullup[j] <= o->gub[j] - 1e-9) {
+      o->gub[j] = std::max(hullup[j], o->glb[j]);
+      ++moved;
+    }
+  }
+  if (tightened) *tightened = moved;
+}
+
+int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted)
+{
+  *restarted = false;
+  if (o->restart.count >= o->s.restartlimit || o->prob.nonlinear()) return ZLMI_RES_OK;
+  if (ZLMI_nodestore_count(&o->store) == 0) return ZLMI_RES_OK;
+  *restarted = true;
+  zlmi_tighten_to_open_nodes(o, nullptr);
+  if (int32_t r = cutstorows(o)) return r;
+  ++o->restart.count;
+  // The root's reduced costs belong to the former root.
+  o->rootsol = ZLMI_relaxsol{};
+  o->rootlb.clear();
+  o->rootub.clear();
+  if (int32_t r = zlmi_event(o, ZLMI_EVENT_RESTART)) return r;
+  // The jobs, their cut state and the tree go; the incumbent, pseudocosts,
+  // learned rows, relations and counters stay.
+  ZLMI_cutgen_free(&o->cutgen);
+  for (ZLMI_relax *&job : o->jobs) ZLMI_relax_free(&job);
+  o->jobs.clear();
+  o->relax = nullptr;
+  ZLMI_nodestore_clear(&o->store);
+  o->learnedpending.clear();
+  o->reducedpending.clear();
+  if (o->heur) o->heur->hasnode = false;
+  if (int32_t r = represolve(o)) return r;
+  try {
+    o->conflicts.dirty = true;
+    ZLMI_conflictstore_compile(&o->conflicts, o->prob);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  // The tighter bounds propagate; when they are infeasible no solution
+  // better than the cutoff remains, which the root finds out.
+  ZLMI_prob_propagate(o->prob, o->s, o->glb.data(), o->gub.data(), nullptr);
+  return zlmi_search(o);
+}
+
+int32_t zlmi_check_restart(ZLMI_zlmi *o, bool *restarted)
+{
+  *restarted = false;
+  ZLMI_restartstate &st = o->restart;
+  const int64_t N = o->stats.solvednodes - st.basenodes;
+  if (st.count >= o->s.restartlimit || N < st.nextcheck || o->prob.nonlinear()) return ZLMI_RES_OK;
+  st.nextcheck = N + std::max<int64_t>(100, std::llround(static_cast<double>(N) / 100.0));
+  const double F = zlmi_closedfraction(o);
+  const double d =
+      2.0 * std::max(0.0, (static_cast<double>(closedleaves(o)) - 0.5) / static_cast<double>(N));
+  if (d - st.lastleaf < 0.01) {
+    const double T = std::trunc(static_cast<double>(N - st.lastnodes) * (1.0 - F) /
+                                    std::max(F - st.lastfraction, o->s.minboundchange) +
+                                static_cast<double>(N));
+    if (T >= 20.0 * static_cast<double>(N)) {
+      ++st.votes;
+      const int32_t n = o->prob.numvar;
+      int32_t fixed = 0;
+      for (int32_t j = 0; j < n; ++j) fixed += o->glb[j] == o->gub[j];
+      const double m = n > 0 ? std::clamp(1.0 - static_cast<double>(fixed) / n, 0.0, 1.0) : 0.0;
+      const double threshold = std::floor(std::pow(1.5, st.count) * m * 10.0 + 0.5);
+      if (st.votes >= threshold) return zlmi_restart(o, restarted);
+      return ZLMI_RES_OK;
+    }
+  }
+  st.lastnodes = N;
+  st.lastfraction = F;
+  st.lastleaf = d;
+  st.votes = 0;
+  return ZLMI_RES_OK;
+}

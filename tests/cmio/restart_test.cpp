@@ -1,0 +1,358 @@
+// Restarts of branch and bound: the hull of the open nodes, the closed share
+// of the tree, the restart rule's votes and thresholds, and a restart in the
+// middle of a search that keeps the optimum (judged by the checker) and
+// counts the nodes of both searches.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "cmio/include/cutgen.h"
+#include "cmio/include/mioopt.h"
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miores.h"
+#include "cmio/include/miosett.h"
+#include "cmio/include/restart.h"
+#include "cmio/mioload.h"
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+class Restart : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ZLM_putintparam(task, ZLM_IPAR_LOG, 0);
+    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+  }
+  void TearDown() override
+  {
+    o.reset();
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+
+  // A knapsack with n binaries, maximized, loaded into the task.
+  void knapsack(uint32_t seed, int32_t n, int32_t rows)
+  {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> w(5, 60), v(10, 80);
+    std::vector<double> c(n), lb(n, 0.0), ub(n, 1.0);
+    for (double &x : c) x = v(rng);
+    mioload::putvariables(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE, c, lb, ub,
+                          std::vector<bool>(n, true));
+    ASSERT_EQ(ZLM_appendcons(task, rows), 0);
+    std::vector<int32_t> sub(n);
+    for (int32_t j = 0; j < n; ++j) sub[j] = j;
+    for (int32_t i = 0; i < rows; ++i) {
+      std::vector<double> a(n);
+      double total = 0.0;
+      for (double &x : a) total += x = w(rng);
+      ASSERT_EQ(ZLM_putarow(task, i, n, sub.data(), a.data()), 0);
+      ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -inf, std::floor(total / 2)), 0);
+    }
+  }
+
+  // A knapsack with n binaries x and n / 2 integers t_i in [0, 2] bound by
+  // the equations t_i = x_2i + x_2i+1, the t in the knapsack rows too:
+  // once bounds fix one x of a pair, the presolve aggregates its equation.
+  void linked(uint32_t seed, int32_t n, int32_t rows)
+  {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> w(5, 60), v(10, 80);
+    const int32_t m = n / 2, all = n + m;
+    std::vector<double> c(all), lb(all, 0.0), ub(all, 1.0);
+    for (double &x : c) x = v(rng);
+    for (int32_t i = 0; i < m; ++i) {
+      ub[n + i] = 2.0;
+      c[n + i] = -0.5 * c[n + i];
+    }
+    mioload::putvariables(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE, c, lb, ub,
+                          std::vector<bool>(all, true));
+    ASSERT_EQ(ZLM_appendcons(task, rows + m), 0);
+    std::vector<int32_t> sub(all);
+    for (int32_t j = 0; j < all; ++j) sub[j] = j;
+    for (int32_t i = 0; i < rows; ++i) {
+      std::vector<double> a(all);
+      double total = 0.0;
+      for (double &x : a) total += x = w(rng);
+      ASSERT_EQ(ZLM_putarow(task, i, all, sub.data(), a.data()), 0);
+      ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -inf, std::floor(total / 3)), 0);
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t s3[3] = {2 * i, 2 * i + 1, n + i};
+      const double a3[3] = {1.0, 1.0, -1.0};
+      ASSERT_EQ(ZLM_putarow(task, rows + i, 3, s3, a3), 0);
+      ASSERT_EQ(ZLM_putconbound(task, rows + i, ZLM_BK_FX, 0.0, 0.0), 0);
+    }
+  }
+
+  // The optimizer object of the task.
+  void make(int32_t restartlimit, int32_t threads = 1)
+  {
+    ZLMI_prob prob;
+    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    ZLMI_settings s = ZLMI_settings_fromtask(task, threads, prob.sign);
+    s.restartlimit = restartlimit;
+    s.relgaptol = 0.0;
+    o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
+  }
+
+  // An open node at a depth with bound changes.
+  void pushnode(int32_t depth, std::vector<ZLMI_bndchg> changes)
+  {
+    auto n = std::make_unique<ZLMI_node>();
+    n->id = o->nextid++;
+    n->depth = depth;
+    n->changes = std::move(changes);
+    ZLMI_nodestore_push(&o->store, std::move(n));
+  }
+
+  // The incumbent judged by the checker on the task's problem; its objective.
+  double judge()
+  {
+    const zolmatest::Problem problem = zolmatest::gather(task);
+    zolmatest::Solution sol;
+    sol.xx = o->incx;
+    ZLMI_presolve_expand(o->presolved.stack, sol.xx.data());
+    sol.xc.assign(problem.numcon, 0.0);
+    for (size_t t = 0; t < problem.aval.size(); ++t)
+      sol.xc[problem.asubi[t]] += problem.aval[t] * sol.xx[problem.asubj[t]];
+    for (std::vector<double> *v : {&sol.y, &sol.slc, &sol.suc}) v->assign(problem.numcon, 0.0);
+    for (std::vector<double> *v : {&sol.slx, &sol.sux, &sol.snx}) v->assign(problem.numvar, 0.0);
+    const zolmatest::Check c = zolmatest::check(problem, sol, 1.0, 1e-6);
+    EXPECT_LE(c.pviol, 1e-6 * (1.0 + std::fabs(c.pobj)));
+    EXPECT_LE(c.intviol, 1e-9);
+    return c.pobj;
+  }
+
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  std::unique_ptr<ZLMI_zlmi> o;
+};
+
+TEST_F(Restart, HullOfTheOpenNodes)
+{
+  // Four variables in [0, 10]. x0 is raised in every node (to 2 and 4: the
+  // hull's lower bound is 2); x1 is lowered in every node, twice in one
+  // (the node's bound is the tighter, 5; the hull's is 7); x2 is raised in
+  // all but one node and keeps its bound; x3 is fixed by one node only. An
+  // empty node (x3 in [6, 5]) holds no solution and takes no part.
+  knapsack(1, 4, 1);
+  for (int32_t j = 0; j < 4; ++j) ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_RA, 0.0, 10.0), 0);
+  make(10);
+  pushnode(2, {{0, 2, inf}, {1, -inf, 7}, {2, 3, inf}});
+  pushnode(3, {{0, 4, inf}, {1, -inf, 6}, {1, -inf, 5}, {2, 1, inf}});
+  pushnode(1, {{0, 3, inf}, {1, -inf, 7}, {3, 4, 4}});
+  pushnode(1, {{0, 2, inf}, {1, -inf, 2}});
+  pushnode(4, {{3, 6, inf}, {3, -inf, 5}, {0, 9, 9}});
+  int64_t moved = 0;
+  zlmi_tighten_to_open_nodes(o.get(), &moved);
+  EXPECT_EQ(moved, 2);
+  EXPECT_EQ(o->glb[0], 2.0);
+  EXPECT_EQ(o->gub[0], 10.0);
+  EXPECT_EQ(o->glb[1], 0.0);
+  EXPECT_EQ(o->gub[1], 7.0);
+  EXPECT_EQ(o->glb[2], 0.0);
+  EXPECT_EQ(o->glb[3], 0.0);
+  EXPECT_EQ(o->gub[3], 10.0);
+  // Without open nodes nothing moves.
+  ZLMI_nodestore_clear(&o->store);
+  zlmi_tighten_to_open_nodes(o.get(), &moved);
+  EXPECT_EQ(moved, 0);
+  EXPECT_EQ(o->glb[0], 2.0);
+}
+
+TEST_F(Restart, ClosedShareOfTheTree)
+{
+  knapsack(1, 4, 1);
+  make(10);
+  EXPECT_EQ(zlmi_closedfraction(o.get()), 1.0);
+  pushnode(0, {});
+  EXPECT_EQ(zlmi_closedfraction(o.get()), 0.0);
+  ZLMI_nodestore_clear(&o->store);
+  pushnode(1, {});
+  pushnode(2, {});
+  pushnode(3, {});
+  EXPECT_DOUBLE_EQ(zlmi_closedfraction(o.get()), 0.125);
+}
+
+TEST_F(Restart, RuleVotesBeforeItRestarts)
+{
+  // A stalled tree: one open node that never changes and no leaves, so
+  // that after the first check (at 1000 solved nodes, which only records
+  // the tree) every check, 100 nodes later each, estimates a huge tree and
+  // votes. With no variable fixed the threshold is 10 votes before the
+  // first restart and 15 after one; the vote reaching it restarts.
+  knapsack(3, 24, 3);
+  for (int32_t done : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "restarts done " << done);
+    make(10);
+    o->s.presolve = false;
+    ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_ABS_GAP) << "the model is solved first";
+    const double opt = o->incobj;
+    o->glb = o->prob.lb;
+    o->gub = o->prob.ub;
+    ZLMI_nodestore_clear(&o->store);
+    o->restart = ZLMI_restartstate{};
+    o->restart.count = done;
+    o->restart.baseid = o->nextid;
+    o->restart.basebranches = o->stats.branches;
+    o->restart.basenodes = o->stats.solvednodes;
+    pushnode(3, {});
+    bool restarted = false;
+    o->stats.solvednodes += 999;
+    ASSERT_EQ(zlmi_check_restart(o.get(), &restarted), ZLMI_RES_OK);
+    EXPECT_EQ(o->restart.lastnodes, 0) << "no check before 1000 nodes";
+    o->stats.solvednodes += 1;
+    ASSERT_EQ(zlmi_check_restart(o.get(), &restarted), ZLMI_RES_OK);
+    EXPECT_EQ(o->restart.lastnodes, 1000);
+    EXPECT_EQ(o->restart.votes, 0);
+    const int32_t threshold = done == 0 ? 10 : 15;
+    for (int32_t v = 1; v < threshold; ++v) {
+      o->stats.solvednodes += 100;
+      ASSERT_EQ(zlmi_check_restart(o.get(), &restarted), ZLMI_RES_OK);
+      EXPECT_FALSE(restarted);
+      EXPECT_EQ(o->restart.votes, v);
+      // A check before the next check point does nothing.
+      o->stats.solvednodes += 1;
+      ASSERT_EQ(zlmi_check_restart(o.get(), &restarted), ZLMI_RES_OK);
+      o->stats.solvednodes -= 1;
+      EXPECT_EQ(o->restart.votes, v);
+    }
+    o->stats.solvednodes += 100;
+    const int32_t r = zlmi_check_restart(o.get(), &restarted);
+    EXPECT_TRUE(restarted);
+    EXPECT_EQ(r, ZLMI_RES_TRM_MIO_ABS_GAP);
+    EXPECT_EQ(o->restart.count, done + 1);
+    EXPECT_EQ(o->incobj, opt);
+  }
+}
+
+TEST_F(Restart, LimitStopsTheRule)
+{
+  knapsack(3, 12, 2);
+  make(0);
+  pushnode(3, {});
+  bool restarted = true;
+  for (int32_t k = 0; k < 20; ++k) {
+    o->stats.solvednodes += 1000;
+    ASSERT_EQ(zlmi_check_restart(o.get(), &restarted), ZLMI_RES_OK);
+    EXPECT_FALSE(restarted);
+  }
+  EXPECT_EQ(o->restart.votes, 0);
+  ASSERT_EQ(zlmi_restart(o.get(), &restarted), ZLMI_RES_OK);
+  EXPECT_FALSE(restarted);
+  EXPECT_EQ(ZLMI_nodestore_count(&o->store), 1);
+}
+
+TEST_F(Restart, KeptRowsAreCrushedIntoTheNewVariables)
+{
+  // Learned rows of each kind collected from the store (all, or those that
+  // tightened a bound), then handed to a store over the variables after a
+  // new substitution x0 = x1 + 1 and a merge of x2 and x3: the row over x0
+  // comes back over x1 with its side moved, the row naming x3 is dropped,
+  // and the kinds are kept.
+  knapsack(1, 4, 1);
+  make(10);
+  ZLMI_conflictstore_init(&o->conflicts, o->prob);
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&o->conflicts, {{0, 2}, {1.0, 1.0}, 2.0, inf}, 0));
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&o->conflicts, {{3, 1}, {1.0, 1.0}, -inf, 1.0}, 1));
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&o->conflicts, {{1}, {2.0}, -inf, 1.0}, 2));
+  o->conflicts.score = {0.0, 0.0, 3.0};
+  std::vector<ZLMI_conflictrow> useful[3];
+  ASSERT_EQ(zlmi_collect_rows(o.get(), useful, true), ZLMI_RES_OK);
+  EXPECT_EQ(useful[0].size() + useful[1].size(), 0u);
+  EXPECT_EQ(useful[2].size(), 1u);
+  std::vector<ZLMI_conflictrow> rows[3];
+  ASSERT_EQ(zlmi_collect_rows(o.get(), rows, false), ZLMI_RES_OK);
+  ZLMI_presolve_record sub;
+  sub.j = 0;
+  sub.aj = 1.0;
+  sub.rhs = 1.0;
+  sub.ind = {1};
+  sub.val = {-1.0};
+  ZLMI_presolve_record merge;
+  merge.kind = ZLMI_presolve_record::MERGE;
+  merge.j = 2;
+  merge.k = 3;
+  merge.ratio = 1.0;
+  const size_t first = o->presolved.stack.size();
+  o->presolved.stack.push_back(sub);
+  o->presolved.stack.push_back(merge);
+  ZLMI_conflictstore_init(&o->conflicts, o->prob);
+  // The rows of kinds 0 and 1 name a variable of the merge (x2, after the
+  // substitution, and x3) and go.
+  ASSERT_EQ(zlmi_distribute_rows(o.get(), rows, first), ZLMI_RES_OK);
+  ASSERT_EQ(ZLMI_conflictstore_getnumrows(o->conflicts), 1);
+  EXPECT_EQ(o->conflicts.kind[0], 2);
+  EXPECT_EQ(o->conflicts.rows[0].ind, std::vector<int32_t>{1});
+  for (const auto &r : rows) EXPECT_TRUE(r.empty());
+  // Without the merge the first row comes back over x1 and x2.
+  std::vector<ZLMI_conflictrow> again[3];
+  again[0].push_back({{0, 2}, {1.0, 1.0}, 2.0, inf});
+  o->presolved.stack.pop_back();
+  ZLMI_conflictstore_init(&o->conflicts, o->prob);
+  ASSERT_EQ(zlmi_distribute_rows(o.get(), again, first), ZLMI_RES_OK);
+  ASSERT_EQ(ZLMI_conflictstore_getnumrows(o->conflicts), 1);
+  EXPECT_EQ(o->conflicts.kind[0], 0);
+  EXPECT_EQ(o->conflicts.rows[0].ind, (std::vector<int32_t>{2, 1}));
+  EXPECT_EQ(o->conflicts.rows[0].lo, 1.0);
+}
+
+TEST_F(Restart, SearchRestartedInTheMiddleKeepsTheOptimum)
+{
+  // The search stops at a branching limit with open nodes; a restart then
+  // tightens to their hull, turns the root cuts into rows, presolves and solves again
+  // from the root. The optimum is that of an uninterrupted search, judged
+  // by the checker, and the node count covers both searches; on one
+  // thread and with four jobs. The presolve runs again on the hull and
+  // aggregates equations whose pairs the hull fixed in part; the incumbent
+  // and the learned rows are crushed into its variables.
+  int32_t represolved = 0;
+  for (uint32_t seed : {4u, 5u, 6u, 7u}) {
+    const int32_t threads = seed == 5u ? 4 : 1;
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " threads " << threads);
+    TearDown();
+    SetUp();
+    linked(seed, 60, 8);
+    make(0);
+    ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_ABS_GAP);
+    const double opt = judge();
+    o.reset();
+    make(1, threads);
+    o->s.maxbranches = 10;
+    o->s.relgaptol = 0.0;
+    ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_MAX_BRANCHS);
+    ASSERT_GT(ZLMI_nodestore_count(&o->store), 0);
+    const int32_t rows = o->prob.numcon;
+    const int32_t cuts = o->cutgen ? o->cutgen->rows.size() : 0;
+    const int64_t nodes = o->stats.solvednodes;
+    o->s.maxbranches = -1;
+    const size_t recs = o->presolved.stack.size();
+    bool restarted = false;
+    const int32_t r = zlmi_restart(o.get(), &restarted);
+    EXPECT_TRUE(restarted);
+    EXPECT_EQ(r, ZLMI_RES_TRM_MIO_ABS_GAP);
+    EXPECT_EQ(o->restart.count, 1);
+    // The cut rows joined the rows, which the presolve may then reduce.
+    EXPECT_LE(o->prob.numcon, rows + cuts);
+    represolved += o->presolved.stack.size() > recs;
+    EXPECT_GT(o->stats.solvednodes, nodes);
+    EXPECT_NEAR(judge(), opt, 1e-6 * (1.0 + std::fabs(opt)));
+    // The limit now reached, a further restart does nothing.
+    ASSERT_EQ(zlmi_restart(o.get(), &restarted), ZLMI_RES_OK);
+    EXPECT_FALSE(restarted);
+  }
+  EXPECT_GE(represolved, 2);
+}
+
+}  // namespace
