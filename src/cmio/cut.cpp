@@ -34,6 +34,7 @@ int32_t ZLMI_cut_createcopy(const ZLMI_cut *source, ZLMI_cut **out)
                       static_cast<int32_t>(source->ind.size()), source->up, out))
     return 1;
   (*out)->family = source->family;
+  (*out)->rank = source->rank;
   return 0;
 }
 

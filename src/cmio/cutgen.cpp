@@ -3,10 +3,10 @@
 // round adds nothing, when the bound stalls, or at the round limit.
 //
 // A round stalls when it improves the bound by no more than the relative
-// tolerance; after a first round that leaves the bound unmoved the loop
-// allows up to three stalled rounds in a row, otherwise it stops at the
-// first. Failures of the relaxation end the loop without error: the search
-// goes on with the cuts added so far.
+// tolerance and by no more than a hundredth of what the rounds before it
+// gained together (ZLMI_cutgen_stalledround); the loop ends after three
+// stalled rounds in a row. Failures of the relaxation end the loop without
+// error: the search goes on with the cuts added so far.
 #include "cmio/include/cutgen.h"
 
 #include <algorithm>
@@ -140,6 +140,7 @@ int32_t separateround(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, int32_t round, ZLM
   d.act = act.data();
   d.redcost = sol.redcost.empty() ? nullptr : sol.redcost.data();
   d.cutoff = zlmi_getcutoff(o);
+  d.bound = sol.bound;
   d.seed = o->s.seed;
   d.rels = o->relsbuilt ? &o->rels : nullptr;
   d.cliques = o->relsbuilt ? &o->cliques : nullptr;
@@ -461,6 +462,13 @@ double ZLMI_reldiff(double a, double b, double c)
   return d / std::max({std::fabs(a), std::fabs(b), c});
 }
 
+bool ZLMI_cutgen_stalledround(double b, double prev, double start, const ZLMI_settings &s)
+{
+  constexpr double progressshare = 0.01;
+  if (ZLMI_reldiff(b, prev, 1.0) > s.reldualboundimprovement) return false;
+  return !(b - prev > progressshare * (b - start));
+}
+
 int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out)
 {
   *out = nullptr;
@@ -554,7 +562,10 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
     cg->startbound = cg->endbound = sol.bound;
     std::vector<double> lastx = sol.x;
     double b = sol.bound;
-    int32_t stalls = 0, need = 1;
+    // Bounds often move in bursts: the loop ends after three stalled
+    // rounds in a row.
+    constexpr int32_t maxstalls = 3;
+    int32_t stalls = 0;
     for (int32_t k = 0;;) {
       if (k >= s.rootcutrounds) break;
       if (s.timelimit >= 0 && zlmi_elapsed(o) > s.timelimit) break;
@@ -580,13 +591,8 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
       const double prev = b;
       b = std::max(b, sol.bound);
       cg->endbound = b;
-      const double gain = ZLMI_reldiff(b, prev, 1.0);
-      const int32_t stalled = gain <= s.reldualboundimprovement ? stalls + 1 : 0;
-      stalls = stalled;
-      if (k == 1) need = 3;
-      const int32_t required = gain > 1e-9 ? 1 : need;
-      if (stalled >= required) break;
-      need = required;
+      stalls = ZLMI_cutgen_stalledround(b, prev, cg->startbound, s) ? stalls + 1 : 0;
+      if (stalls >= maxstalls) break;
     }
     if (s.cutselectionlevel != 1)
       if (int32_t r = dropslack(o, lastx)) return r;

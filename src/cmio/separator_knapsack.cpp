@@ -72,17 +72,17 @@ void findvarbounds(const ZLMI_sepdata &d, varbounds *vb)
   }
 }
 
-bool build(const ZLMI_sepdata &d, const varbounds &vb, int32_t i, double sign,
-           std::vector<item> *items, int64_t *cap)
+// The knapsack of the inequality sum_k sign val[k] x_ind[k] <= b; false
+// when it gives none.
+bool build(const ZLMI_sepdata &d, const varbounds &vb, const int32_t *ind, const double *val,
+           int64_t nz, double sign, double b, std::vector<item> *items, int64_t *cap)
 {
-  const ZLMI_prob &p = *d.prob;
-  double b = sign > 0 ? p.rup[i] : -p.rlo[i];
   if (!std::isfinite(b)) return false;
   items->clear();
   std::vector<std::pair<int32_t, double>> bin;
-  for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
-    const int32_t j = p.rowind[k];
-    const double a = sign * p.rowval[k];
+  for (int64_t k = 0; k < nz; ++k) {
+    const int32_t j = ind[k];
+    const double a = sign * val[k];
     if (a == 0.0) continue;
     if (d.lb[j] == d.ub[j]) {
       b -= a * d.lb[j];
@@ -276,11 +276,33 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget
     std::vector<int64_t> alpha;
     std::vector<int32_t> ind;
     std::vector<double> val;
-    for (int32_t i = 0; i < p.numcon; ++i) {
-      if (!p.rowlinear[i]) continue;
+    // The row sides, then the objective bounded below by the relaxation's
+    // dual bound: c x >= bound - cfix holds for every solution the search
+    // still looks for.
+    std::vector<int32_t> objind;
+    std::vector<double> objval;
+    if (std::isfinite(d.bound))
+      for (int32_t j = 0; j < p.numvar; ++j)
+        if (p.c[j] != 0.0) {
+          objind.push_back(j);
+          objval.push_back(p.c[j]);
+        }
+    for (int32_t i = 0; i <= p.numcon; ++i) {
+      const bool objective = i == p.numcon;
+      if (objective ? objind.empty() : !p.rowlinear[i]) continue;
       for (double sign : {1.0, -1.0}) {
         int64_t cap = 0, rhs = 0;
-        if (!build(d, vb, i, sign, &items, &cap)) continue;
+        if (objective) {
+          if (sign > 0) continue;
+          if (!build(d, vb, objind.data(), objval.data(), static_cast<int64_t>(objind.size()), sign,
+                     p.cfix - d.bound, &items, &cap))
+            continue;
+        } else {
+          const int64_t k0 = p.rowbeg[i];
+          if (!build(d, vb, p.rowind.data() + k0, p.rowval.data() + k0, p.rowbeg[i + 1] - k0, sign,
+                     sign > 0 ? p.rup[i] : -p.rlo[i], &items, &cap))
+            continue;
+        }
         if (!liftedcover(items, cap, &alpha, &rhs)) continue;
         ind.clear();
         val.clear();

@@ -244,6 +244,7 @@ std::vector<std::pair<std::string, Model>> problems()
 
 struct Checked {
   int64_t cuts[ZLMI_SEP_NUMFAMILIES] = {};
+  int32_t maxrank = 0;  // of the Gomory cuts
 };
 
 // Checks every candidate of the separators against the feasible set.
@@ -257,6 +258,7 @@ void checkcandidates(const Model &m, const std::vector<ZLMI_separator *> &seps, 
       EXPECT_LE(top, cut->up + 1e-6 * std::max(1.0, std::fabs(cut->up)))
           << sep->name << " cuts off a feasible point";
       ++ch->cuts[sep->family];
+      if (sep->family == ZLMI_SEP_GMI) ch->maxrank = std::max(ch->maxrank, cut->rank);
     }
 }
 
@@ -321,6 +323,9 @@ TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
       d.x = sol.x.data();
       d.act = act.data();
       d.cutoff = inf;
+      // The relaxation's bound holds for every feasible point: the
+      // objective bounded by it is a row like the others.
+      d.bound = sol.bound;
       d.rels = &rels;
       d.cliques = &cliques;
       d.relax = relax;
@@ -375,6 +380,8 @@ TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
   for (int32_t f : {ZLMI_SEP_CMIR, ZLMI_SEP_GMI, ZLMI_SEP_CLIQUE, ZLMI_SEP_KNAPSACK_COVER,
                     ZLMI_SEP_IMPLIED_BOUND, ZLMI_SEP_LIPRO})
     EXPECT_GT(total.cuts[f], 0) << "family " << f;
+  // Later rounds cut with Gomory rows over earlier cuts as well.
+  EXPECT_GT(total.maxrank, 1);
 }
 
 TEST(CutPool, RejectsScaledDuplicatesAndAgesOutIdleCuts)
@@ -779,3 +786,25 @@ TEST_F(CutValidity, NodeRoundsKeepTheOptimumOfPublicInstances)
 }
 
 }  // namespace
+
+// The stall test of the root loop, as (bound after, bound before, bound
+// before the first round) with the default relative tolerance 1e-3.
+TEST(CutRounds, RoundStallsOnlyWhenItsGainIsSmallOnBothScales)
+{
+  const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  struct Case {
+    double b, prev, start;
+    bool stalled;
+  } cases[] = {
+      {100.0, 100.0, 100.0, true},            // nothing moved
+      {100.5, 100.0, 90.0, false},            // gain 5e-3 relative to the bound
+      {291.1, 291.0, 290.9, false},           // small relative gain, half of all progress
+      {298.02, 298.0, 291.0, true},           // small on both scales
+      {1e8 + 2.0, 1e8, 1e8, false},           // large bound: the first gain is all progress
+      {1e8 + 101.0, 1e8 + 100.0, 1e8, true},  // large bound, little gain
+      {-50.0, -50.0, -60.0, true},            // no gain after progress
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(ZLMI_cutgen_stalledround(c.b, c.prev, c.start, s), c.stalled)
+        << c.b << " " << c.prev << " " << c.start;
+}

@@ -28,9 +28,12 @@ struct ZLMI_cut {
   double norm = 0.0;         // Euclidean norm of the coefficients
   uint64_t hash = 0;
   int32_t family = -1;  // the separator family that found it (ZLMI_sepfamily_e)
-  int64_t refs = 1;     // holders
-  int64_t active = 0;   // holders that took their reference as active
-  std::mutex lock;      // guards refs, active, violated and satisfied
+  // 1 for a cut derived from the problem's rows alone, else one more than
+  // the highest rank of the cut rows it was derived from.
+  int32_t rank = 1;
+  int64_t refs = 1;    // holders
+  int64_t active = 0;  // holders that took their reference as active
+  std::mutex lock;     // guards refs, active, violated and satisfied
   int64_t age = 0;
   int64_t totalchecks = 0;
   int64_t violated = 0;
