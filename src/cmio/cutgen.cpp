@@ -280,6 +280,7 @@ int32_t oarootrounds(ZLMI_zlmi *o, const std::vector<ZLMI_cone> &cones)
   cg->outerapprox = true;
   if (!cg->cone) cg->cone = makeconesep(s);
   if (!cg->cone) return ZLMI_RES_ERR_SPACE;
+  cg->cone->pool = &cg->conepool;
   constexpr double box = 1e6;
   constexpr int32_t maxrounds = 500, maxboxes = 20, maxstalls = 5;
   std::vector<double> blb(p.numvar), bub(p.numvar);
@@ -382,8 +383,9 @@ int32_t restore(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node,
 
 // The node loop of the outer approximation: while the node's point is
 // integral and violates a cone (ZLMI_RELAX_CONEVIOLATED), the violated
-// conic cuts join the node's cut rows and the relaxation is solved again,
-// at most 50 times. A point still violating a cone stays
+// conic cuts (the point's own and, per cone, the most violated one of the
+// job's conic pool chain) join the node's cut rows and the relaxation is
+// solved again, at most 50 times. A point still violating a cone stays
 // ZLMI_RELAX_CONEVIOLATED: the node is then split rather than taken. A
 // fractional point that violates a cone gets up to three such rounds while
 // each raises the bound by more than 1e-4 relative: the bound of the
@@ -410,6 +412,12 @@ int32_t oaseparate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const doubl
       std::shared_ptr<ZLMI_cutlist> next;
       if (int32_t r = copycuts(*node, &next)) return r;
       const int32_t c0 = next->size();
+      // The most violated cut per cone that other nodes found, besides the
+      // cuts at this point: rows from elsewhere let the bound rise in fewer
+      // solves, while only the fresh cuts are the deepest at the point.
+      if (int32_t r = ZLMI_cutpool_addviolated(&jc.conepool, sol->x.data(), o->s.feastol + 1e-9,
+                                               static_cast<int32_t>(cones->size()), next.get()))
+        return r;
       if (int32_t r =
               separatecones(jc.cone, o, *cones, sol->x.data(), o->s.feastol, k, false, next.get()))
         return r;
@@ -443,6 +451,7 @@ ZLMI_jobcuts::~ZLMI_jobcuts()
   ZLMI_separator_free(&cmir);
   ZLMI_separator_free(&cone);
   loaded.reset();
+  ZLMI_cutpool_destroy(&conepool);
   ZLMI_cutpool_destroy(&pool);
 }
 
@@ -452,6 +461,7 @@ ZLMI_cutgen::~ZLMI_cutgen()
   for (ZLMI_separator *&sep : seps) ZLMI_separator_free(&sep);
   ZLMI_separator_free(&cone);
   rows.clear();
+  ZLMI_cutpool_destroy(&conepool);
   ZLMI_cutpool_destroy(&pool);
 }
 
@@ -476,6 +486,7 @@ int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out)
   if (!cg) return ZLMI_RES_ERR_SPACE;
   ZLMI_cutpool_init(&cg->pool, nullptr, s.cutpoolmaxsize, s.cutpoolmaxage, s.cutpoolminchecks,
                     true);
+  ZLMI_cutpool_init(&cg->conepool, nullptr, -1, -1, -1, true);
   int32_t r = ZLMI_RES_OK;
   if (r == 0 && s.cutcmir)
     r = addsep(&cg->seps, ZLMI_separator_cmir_create(s, 20000, 50000000000LL));
@@ -592,6 +603,9 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
       b = std::max(b, sol.bound);
       cg->endbound = b;
       stalls = ZLMI_cutgen_stalledround(b, prev, cg->startbound, s) ? stalls + 1 : 0;
+      if (ZLMI_settings_hasdebugswitch(s, "dumpcuts"))
+        std::printf("root cuts: round %d added %d bound %.10g stalls %d\n", k, added.size(), b,
+                    stalls);
       if (stalls >= maxstalls) break;
     }
     if (s.cutselectionlevel != 1)
@@ -615,9 +629,11 @@ int32_t ZLMI_cutgen_preparejobs(ZLMI_zlmi *o)
     while (cg->jobs.size() < o->jobs.size()) {
       auto jc = std::make_unique<ZLMI_jobcuts>();
       ZLMI_cutpool_init(&jc->pool, &cg->pool, -1, -1, -1, true);
+      ZLMI_cutpool_init(&jc->conepool, &cg->conepool, -1, -1, -1, true);
       if (cg->outerapprox) {
         jc->cone = makeconesep(s);
         if (!jc->cone) return ZLMI_RES_ERR_SPACE;
+        jc->cone->pool = &jc->conepool;
       } else if (s.jobseparators && s.cutcmir) {
         jc->cmir = ZLMI_separator_cmir_create(s, 100, 500000000LL);
         if (!jc->cmir) return ZLMI_RES_ERR_SPACE;

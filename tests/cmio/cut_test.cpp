@@ -417,6 +417,51 @@ TEST(CutPool, RejectsScaledDuplicatesAndAgesOutIdleCuts)
   for (ZLMI_cut *c : {c1, c2, c3}) ZLMI_cut_release(&c, false);
 }
 
+// A node takes the violated cuts of its job's pool chain (the parent's
+// too), the most efficacious first, up to the limit, never one it holds.
+TEST(CutPool, AddViolatedTakesTheMostEfficaciousCutsTheListLacks)
+{
+  ZLMI_cutpool parent, pool;
+  ZLMI_cutpool_init(&parent, nullptr, -1, -1, -1, true);
+  ZLMI_cutpool_init(&pool, &parent, -1, -1, -1, true);
+  // At x = (1, 1): x0 <= 0.5 (violation 0.5), x1 <= 0 (1), x0 + x1 <= 1
+  // (efficacy 1/sqrt 2), x0 <= 1 (satisfied).
+  const int32_t i0[1] = {0}, i1[1] = {1}, i01[2] = {0, 1};
+  const double one[2] = {1.0, 1.0};
+  ZLMI_cut *c[4] = {};
+  ASSERT_EQ(ZLMI_cut_create(i0, one, 1, 0.5, &c[0]), 0);
+  ASSERT_EQ(ZLMI_cut_create(i1, one, 1, 0.0, &c[1]), 0);
+  ASSERT_EQ(ZLMI_cut_create(i01, one, 2, 1.0, &c[2]), 0);
+  ASSERT_EQ(ZLMI_cut_create(i0, one, 1, 1.0, &c[3]), 0);
+  ASSERT_EQ(ZLMI_cutpool_add(&parent, c[0]), 0);
+  ASSERT_EQ(ZLMI_cutpool_add(&pool, c[1]), 0);
+  ASSERT_EQ(ZLMI_cutpool_add(&pool, c[2]), 0);
+  ASSERT_EQ(ZLMI_cutpool_add(&pool, c[3]), 0);
+  const double x[2] = {1.0, 1.0};
+  struct Case {
+    int32_t limit;
+    bool holdsbest;
+    std::vector<const ZLMI_cut *> expected;  // after the held cuts
+  } cases[] = {
+      {-1, false, {c[1], c[2], c[0]}},
+      {2, false, {c[1], c[2]}},
+      {2, true, {c[2], c[0]}},
+      {0, false, {}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.limit);
+    ZLMI_cutlist list(false);
+    if (k.holdsbest) ASSERT_EQ(list.add(c[1]), 0);
+    const int32_t held = list.size();
+    ASSERT_EQ(ZLMI_cutpool_addviolated(&pool, x, 1e-6, k.limit, &list), 0);
+    ASSERT_EQ(list.size() - held, static_cast<int32_t>(k.expected.size()));
+    for (size_t q = 0; q < k.expected.size(); ++q) EXPECT_EQ(list.cuts[held + q], k.expected[q]);
+  }
+  ZLMI_cutpool_destroy(&pool);
+  ZLMI_cutpool_destroy(&parent);
+  for (ZLMI_cut *&cut : c) ZLMI_cut_release(&cut, false);
+}
+
 // Flush moves a job pool's own cuts into its parent unless the parent holds
 // the row already; maintenance leaves each row once in the parent, even when
 // the parent had taken duplicates without its map. A copy is a new cut of

@@ -107,6 +107,12 @@ void ZLMI_cutpool_remove(ZLMI_cutpool *pool, int32_t i);
 // and which the node list does not hold, counting checks; 1 when out of space.
 int32_t ZLMI_cutpool_getcandidates(ZLMI_cutpool *pool, const double *x, double e,
                                    const ZLMI_cutlist *node, ZLMI_cutlist *list);
+// Appends to the list the cuts of the chain that x violates by more than t
+// (a.x - up > t) and that the list does not hold yet, the most efficacious
+// first, at most limit of them (-1: all); no counts change. 1 when out of
+// space.
+int32_t ZLMI_cutpool_addviolated(const ZLMI_cutpool *pool, const double *x, double t, int32_t limit,
+                                 ZLMI_cutlist *list);
 // Moves the pool's own cuts into its parent, those the parent does not hold
 // by hash (the others are released); the pool's map is emptied. 1 when out
 // of space, with the cuts not yet moved left in the pool.

@@ -45,6 +45,9 @@ struct ZLMI_jobcuts {
   ZLMI_cutpool pool;
   ZLMI_separator *cmir = nullptr;
   ZLMI_separator *cone = nullptr;  // conic cuts, under outer approximation
+  // The conic cuts the job found, its parent the conic global pool: a
+  // node takes the violated ones before it separates.
+  ZLMI_cutpool conepool;
   std::shared_ptr<const ZLMI_cutlist> loaded;
   int64_t rounds = 0, added = 0;  // node rounds that added cuts, cuts they added
   ZLMI_jobcuts() = default;
@@ -70,6 +73,7 @@ struct ZLMI_cutgen {
   // rounds and cuts there.
   bool outerapprox = false;
   ZLMI_separator *cone = nullptr;
+  ZLMI_cutpool conepool;  // the conic global pool: the root's conic cuts
   int32_t conerounds = 0;
   int64_t conecuts = 0;
   ZLMI_cutgen() = default;
