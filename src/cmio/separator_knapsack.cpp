@@ -285,10 +285,11 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget
     std::vector<double> val;
     // The row sides, then the objective bounded below by the relaxation's
     // dual bound: c x >= bound - cfix holds for every solution the search
-    // still looks for.
+    // still looks for (a linear objective only: the bound of a quadratic
+    // one counts terms that c x leaves out).
     std::vector<int32_t> objind;
     std::vector<double> objval;
-    if (std::isfinite(d.bound))
+    if (std::isfinite(d.bound) && !p.quadobj)
       for (int32_t j = 0; j < p.numvar; ++j)
         if (p.c[j] != 0.0) {
           objind.push_back(j);
