@@ -574,11 +574,15 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
     std::vector<double> lastx = sol.x;
     double b = sol.bound;
     // Bounds often move in bursts: the loop ends after three stalled
-    // rounds in a row.
+    // rounds in a row. The rounds' solves together may take at most twenty
+    // times the first solve's iterations (at least 10000), a budget in
+    // work rather than time, which keeps runs reproducible.
     constexpr int32_t maxstalls = 3;
+    const int64_t iterbudget = std::max<int64_t>(10000, 20 * sol.iterations);
+    int64_t iters = 0;
     int32_t stalls = 0;
     for (int32_t k = 0;;) {
-      if (k >= s.rootcutrounds) break;
+      if (k >= s.rootcutrounds || iters > iterbudget) break;
       if (s.timelimit >= 0 && zlmi_elapsed(o) > s.timelimit) break;
       ZLMI_cutlist added(false);
       ++k;
@@ -599,13 +603,14 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
         break;
       }
       lastx = sol.x;
+      iters += sol.iterations;
       const double prev = b;
       b = std::max(b, sol.bound);
       cg->endbound = b;
       stalls = ZLMI_cutgen_stalledround(b, prev, cg->startbound, s) ? stalls + 1 : 0;
       if (ZLMI_settings_hasdebugswitch(s, "dumpcuts"))
-        std::printf("root cuts: round %d added %d bound %.10g stalls %d\n", k, added.size(), b,
-                    stalls);
+        std::printf("root cuts: round %d added %d bound %.10g stalls %d iterations %lld\n", k,
+                    added.size(), b, stalls, static_cast<long long>(iters));
       if (stalls >= maxstalls) break;
     }
     if (s.cutselectionlevel != 1)
