@@ -576,13 +576,16 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
     // Bounds often move in bursts: the loop ends after three stalled
     // rounds in a row. The rounds' solves together may take at most twenty
     // times the first solve's iterations (at least 10000), a budget in
-    // work rather than time, which keeps runs reproducible.
+    // work rather than time, which keeps runs reproducible; separation
+    // that is slow beside the solves is bounded by time, at fifty times
+    // the first solve (at least 5 s).
     constexpr int32_t maxstalls = 3;
     const int64_t iterbudget = std::max<int64_t>(10000, 20 * sol.iterations);
+    const double loopbudget = std::max(5.0, 50.0 * (zlmi_elapsed(o) - t0));
     int64_t iters = 0;
     int32_t stalls = 0;
     for (int32_t k = 0;;) {
-      if (k >= s.rootcutrounds || iters > iterbudget) break;
+      if (k >= s.rootcutrounds || iters > iterbudget || zlmi_elapsed(o) - t0 > loopbudget) break;
       if (s.timelimit >= 0 && zlmi_elapsed(o) > s.timelimit) break;
       ZLMI_cutlist added(false);
       ++k;
