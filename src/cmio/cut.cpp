@@ -34,6 +34,7 @@ int32_t ZLMI_cut_createcopy(const ZLMI_cut *source, ZLMI_cut **out)
                       static_cast<int32_t>(source->ind.size()), source->up, out))
     return 1;
   (*out)->family = source->family;
+  (*out)->rank = source->rank;
   return 0;
 }
 
@@ -263,6 +264,32 @@ int32_t ZLMI_cutpool_getcandidates(ZLMI_cutpool *pool, const double *x, double e
       ZLMI_cut_countviolated(cut);
       if (int32_t r = list->add(cut)) return r;
     }
+  }
+  return 0;
+}
+
+int32_t ZLMI_cutpool_addviolated(const ZLMI_cutpool *pool, const double *x, double t, int32_t limit,
+                                 ZLMI_cutlist *list)
+{
+  const int32_t n = ZLMI_cutpool_getsize(pool);
+  try {
+    std::vector<std::pair<double, int32_t>> violated;
+    for (int32_t i = 0; i < n; ++i) {
+      const ZLMI_cut *cut = ZLMI_cutpool_get(pool, i);
+      if (ZLMI_cut_activity(cut, x) - cut->up > t)
+        violated.push_back({-ZLMI_cut_efficacy(cut, x), i});
+    }
+    std::sort(violated.begin(), violated.end());
+    int32_t added = 0;
+    for (const auto &[eff, i] : violated) {
+      if (limit >= 0 && added >= limit) break;
+      ZLMI_cut *cut = ZLMI_cutpool_get(pool, i);
+      if (list->find(cut) >= 0) continue;
+      if (int32_t r = list->add(cut)) return r;
+      ++added;
+    }
+  } catch (const std::bad_alloc &) {
+    return 1;
   }
   return 0;
 }

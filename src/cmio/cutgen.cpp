@@ -3,10 +3,10 @@
 // round adds nothing, when the bound stalls, or at the round limit.
 //
 // A round stalls when it improves the bound by no more than the relative
-// tolerance; after a first round that leaves the bound unmoved the loop
-// allows up to three stalled rounds in a row, otherwise it stops at the
-// first. Failures of the relaxation end the loop without error: the search
-// goes on with the cuts added so far.
+// tolerance and by no more than a hundredth of what the rounds before it
+// gained together (ZLMI_cutgen_stalledround); the loop ends after three
+// stalled rounds in a row. Failures of the relaxation end the loop without
+// error: the search goes on with the cuts added so far.
 #include "cmio/include/cutgen.h"
 
 #include <algorithm>
@@ -140,6 +140,7 @@ int32_t separateround(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, int32_t round, ZLM
   d.act = act.data();
   d.redcost = sol.redcost.empty() ? nullptr : sol.redcost.data();
   d.cutoff = zlmi_getcutoff(o);
+  d.bound = sol.bound;
   d.seed = o->s.seed;
   d.rels = o->relsbuilt ? &o->rels : nullptr;
   d.cliques = o->relsbuilt ? &o->cliques : nullptr;
@@ -279,6 +280,7 @@ int32_t oarootrounds(ZLMI_zlmi *o, const std::vector<ZLMI_cone> &cones)
   cg->outerapprox = true;
   if (!cg->cone) cg->cone = makeconesep(s);
   if (!cg->cone) return ZLMI_RES_ERR_SPACE;
+  cg->cone->pool = &cg->conepool;
   constexpr double box = 1e6;
   constexpr int32_t maxrounds = 500, maxboxes = 20, maxstalls = 5;
   std::vector<double> blb(p.numvar), bub(p.numvar);
@@ -381,8 +383,9 @@ int32_t restore(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node,
 
 // The node loop of the outer approximation: while the node's point is
 // integral and violates a cone (ZLMI_RELAX_CONEVIOLATED), the violated
-// conic cuts join the node's cut rows and the relaxation is solved again,
-// at most 50 times. A point still violating a cone stays
+// conic cuts (the point's own and, per cone, the most violated one of the
+// job's conic pool chain) join the node's cut rows and the relaxation is
+// solved again, at most 50 times. A point still violating a cone stays
 // ZLMI_RELAX_CONEVIOLATED: the node is then split rather than taken. A
 // fractional point that violates a cone gets up to three such rounds while
 // each raises the bound by more than 1e-4 relative: the bound of the
@@ -409,6 +412,12 @@ int32_t oaseparate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const doubl
       std::shared_ptr<ZLMI_cutlist> next;
       if (int32_t r = copycuts(*node, &next)) return r;
       const int32_t c0 = next->size();
+      // The most violated cut per cone that other nodes found, besides the
+      // cuts at this point: rows from elsewhere let the bound rise in fewer
+      // solves, while only the fresh cuts are the deepest at the point.
+      if (int32_t r = ZLMI_cutpool_addviolated(&jc.conepool, sol->x.data(), o->s.feastol + 1e-9,
+                                               static_cast<int32_t>(cones->size()), next.get()))
+        return r;
       if (int32_t r =
               separatecones(jc.cone, o, *cones, sol->x.data(), o->s.feastol, k, false, next.get()))
         return r;
@@ -442,6 +451,7 @@ ZLMI_jobcuts::~ZLMI_jobcuts()
   ZLMI_separator_free(&cmir);
   ZLMI_separator_free(&cone);
   loaded.reset();
+  ZLMI_cutpool_destroy(&conepool);
   ZLMI_cutpool_destroy(&pool);
 }
 
@@ -451,6 +461,7 @@ ZLMI_cutgen::~ZLMI_cutgen()
   for (ZLMI_separator *&sep : seps) ZLMI_separator_free(&sep);
   ZLMI_separator_free(&cone);
   rows.clear();
+  ZLMI_cutpool_destroy(&conepool);
   ZLMI_cutpool_destroy(&pool);
 }
 
@@ -461,6 +472,13 @@ double ZLMI_reldiff(double a, double b, double c)
   return d / std::max({std::fabs(a), std::fabs(b), c});
 }
 
+bool ZLMI_cutgen_stalledround(double b, double prev, double start, const ZLMI_settings &s)
+{
+  constexpr double progressshare = 0.01;
+  if (ZLMI_reldiff(b, prev, 1.0) > s.reldualboundimprovement) return false;
+  return !(b - prev > progressshare * (b - start));
+}
+
 int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out)
 {
   *out = nullptr;
@@ -468,6 +486,7 @@ int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out)
   if (!cg) return ZLMI_RES_ERR_SPACE;
   ZLMI_cutpool_init(&cg->pool, nullptr, s.cutpoolmaxsize, s.cutpoolmaxage, s.cutpoolminchecks,
                     true);
+  ZLMI_cutpool_init(&cg->conepool, nullptr, -1, -1, -1, true);
   int32_t r = ZLMI_RES_OK;
   if (r == 0 && s.cutcmir)
     r = addsep(&cg->seps, ZLMI_separator_cmir_create(s, 20000, 50000000000LL));
@@ -554,9 +573,19 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
     cg->startbound = cg->endbound = sol.bound;
     std::vector<double> lastx = sol.x;
     double b = sol.bound;
-    int32_t stalls = 0, need = 1;
+    // Bounds often move in bursts: the loop ends after three stalled
+    // rounds in a row. The rounds' solves together may take at most twenty
+    // times the first solve's iterations (at least 10000), a budget in
+    // work rather than time, which keeps runs reproducible; separation
+    // that is slow beside the solves is bounded by time, at fifty times
+    // the first solve (at least 5 s).
+    constexpr int32_t maxstalls = 3;
+    const int64_t iterbudget = std::max<int64_t>(10000, 20 * sol.iterations);
+    const double loopbudget = std::max(5.0, 50.0 * (zlmi_elapsed(o) - t0));
+    int64_t iters = 0;
+    int32_t stalls = 0;
     for (int32_t k = 0;;) {
-      if (k >= s.rootcutrounds) break;
+      if (k >= s.rootcutrounds || iters > iterbudget || zlmi_elapsed(o) - t0 > loopbudget) break;
       if (s.timelimit >= 0 && zlmi_elapsed(o) > s.timelimit) break;
       ZLMI_cutlist added(false);
       ++k;
@@ -577,16 +606,15 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
         break;
       }
       lastx = sol.x;
+      iters += sol.iterations;
       const double prev = b;
       b = std::max(b, sol.bound);
       cg->endbound = b;
-      const double gain = ZLMI_reldiff(b, prev, 1.0);
-      const int32_t stalled = gain <= s.reldualboundimprovement ? stalls + 1 : 0;
-      stalls = stalled;
-      if (k == 1) need = 3;
-      const int32_t required = gain > 1e-9 ? 1 : need;
-      if (stalled >= required) break;
-      need = required;
+      stalls = ZLMI_cutgen_stalledround(b, prev, cg->startbound, s) ? stalls + 1 : 0;
+      if (ZLMI_settings_hasdebugswitch(s, "dumpcuts"))
+        std::printf("root cuts: round %d added %d bound %.10g stalls %d iterations %lld\n", k,
+                    added.size(), b, stalls, static_cast<long long>(iters));
+      if (stalls >= maxstalls) break;
     }
     if (s.cutselectionlevel != 1)
       if (int32_t r = dropslack(o, lastx)) return r;
@@ -609,9 +637,11 @@ int32_t ZLMI_cutgen_preparejobs(ZLMI_zlmi *o)
     while (cg->jobs.size() < o->jobs.size()) {
       auto jc = std::make_unique<ZLMI_jobcuts>();
       ZLMI_cutpool_init(&jc->pool, &cg->pool, -1, -1, -1, true);
+      ZLMI_cutpool_init(&jc->conepool, &cg->conepool, -1, -1, -1, true);
       if (cg->outerapprox) {
         jc->cone = makeconesep(s);
         if (!jc->cone) return ZLMI_RES_ERR_SPACE;
+        jc->cone->pool = &jc->conepool;
       } else if (s.jobseparators && s.cutcmir) {
         jc->cmir = ZLMI_separator_cmir_create(s, 100, 500000000LL);
         if (!jc->cmir) return ZLMI_RES_ERR_SPACE;

@@ -44,11 +44,12 @@ void ZLMI_separator_free(ZLMI_separator **sep)
 }
 
 int32_t ZLMI_separator_addcut(ZLMI_separator *sep, const int32_t *ind, const double *val,
-                              int32_t nz, double up)
+                              int32_t nz, double up, int32_t rank)
 {
   ZLMI_cut *cut = nullptr;
   if (ZLMI_cut_create(ind, val, nz, up, &cut)) return 0;
   cut->family = sep->family;
+  cut->rank = rank;
   ++sep->found;
   if (sep->candidates.add(cut) == 0 && sep->pool) ZLMI_cutpool_add(sep->pool, cut);
   ZLMI_cut_release(&cut, false);

@@ -26,6 +26,8 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double eps = 1e-9;
+// The highest rank of a Gomory cut.
+constexpr int32_t gmimaxrank = 20;
 
 // The bound a position is complemented at.
 struct choice {
@@ -323,7 +325,7 @@ bool makecut(cmirwork &w, double s, double mult)
 }
 
 // Hands the cut over when it is efficacious at x and numerically sound.
-int32_t acceptcut(cmirwork &w, ZLMI_separator *sep)
+int32_t acceptcut(cmirwork &w, ZLMI_separator *sep, int32_t rank = 1)
 {
   std::vector<int32_t> ind;
   std::vector<double> val;
@@ -342,7 +344,8 @@ int32_t acceptcut(cmirwork &w, ZLMI_separator *sep)
   const double up = w.cut.rhs + 1e-9 * std::max(1.0, std::fabs(w.cut.rhs));
   const double eff = (act - up) / std::max(std::sqrt(sq), 1e-9);
   if (eff < w.d->s->cutminefficacy) return 0;
-  return ZLMI_separator_addcut(sep, ind.data(), val.data(), static_cast<int32_t>(ind.size()), up);
+  return ZLMI_separator_addcut(sep, ind.data(), val.data(), static_cast<int32_t>(ind.size()), up,
+                               rank);
 }
 
 // The next continuous variable to eliminate and the row to do it with;
@@ -596,12 +599,14 @@ int32_t gmiexecute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t bud
       bool ok = false;
       if (int32_t r = ZLMI_relax_tableaurow(d.relax, pos, &ind, &val, &ok)) return r;
       if (!ok || static_cast<int64_t>(ind.size()) > maxnz) continue;
-      // Rows over the slacks of earlier cuts give cuts of higher rank, whose
-      // coefficients grow round by round: only rank-one rows are used.
-      bool rankone = true;
-      for (size_t k = 0; rankone && k < ind.size(); ++k)
-        rankone = ind[k] < w.n + w.m || std::fabs(val[k]) <= 1e-12;
-      if (!rankone) continue;
+      // Rows over the slacks of earlier cuts give cuts of higher rank,
+      // whose coefficients and right-hand sides lose accuracy with every
+      // rank: the rank is bounded.
+      int32_t rank = 1;
+      for (size_t k = 0; k < ind.size(); ++k)
+        if (ind[k] >= w.n + w.m && ind[k] < w.n + w.m + w.q && std::fabs(val[k]) > 1e-12)
+          rank = std::max(rank, rows[ind[k] - w.n - w.m]->rank + 1);
+      if (rank > gmimaxrank) continue;
       w.agg.clear();
       for (size_t k = 0; k < ind.size(); ++k) {
         const int32_t q = ind[k];
@@ -614,7 +619,7 @@ int32_t gmiexecute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t bud
       w.work += static_cast<int64_t>(ind.size());
       if (!substitute(w)) continue;
       if (makecut(w, 1.0, 1.0))
-        if (int32_t r = acceptcut(w, sep)) return r;
+        if (int32_t r = acceptcut(w, sep, rank)) return r;
     }
   } catch (const std::bad_alloc &) {
     return 1;

@@ -9,7 +9,8 @@
 // capacity) gives sum_C x~ <= |C| - 1; the cover is found greedily from the
 // relaxation point and made minimal, items at one are fixed and lifted down,
 // the others lifted up, by exact sequential lifting over a table of the
-// least weight that reaches each left-hand side.
+// least weight that reaches each left-hand side. Besides the rows, the
+// objective bounded below by the relaxation's bound is such a row side.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -72,17 +73,17 @@ void findvarbounds(const ZLMI_sepdata &d, varbounds *vb)
   }
 }
 
-bool build(const ZLMI_sepdata &d, const varbounds &vb, int32_t i, double sign,
-           std::vector<item> *items, int64_t *cap)
+// The knapsack of the inequality sum_k sign val[k] x_ind[k] <= b; false
+// when it gives none.
+bool build(const ZLMI_sepdata &d, const varbounds &vb, const int32_t *ind, const double *val,
+           int64_t nz, double sign, double b, std::vector<item> *items, int64_t *cap)
 {
-  const ZLMI_prob &p = *d.prob;
-  double b = sign > 0 ? p.rup[i] : -p.rlo[i];
   if (!std::isfinite(b)) return false;
   items->clear();
   std::vector<std::pair<int32_t, double>> bin;
-  for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
-    const int32_t j = p.rowind[k];
-    const double a = sign * p.rowval[k];
+  for (int64_t k = 0; k < nz; ++k) {
+    const int32_t j = ind[k];
+    const double a = sign * val[k];
     if (a == 0.0) continue;
     if (d.lb[j] == d.ub[j]) {
       b -= a * d.lb[j];
@@ -156,7 +157,8 @@ bool build(const ZLMI_sepdata &d, const varbounds &vb, int32_t i, double sign,
 
 // Cover, minimal cover and lifting; appends the cut in knapsack space as
 // alpha (per item) and right-hand side; false when no cover.
-bool liftedcover(std::vector<item> &it, int64_t b, std::vector<int64_t> *alpha, int64_t *rhs)
+bool liftedcover(std::vector<item> &it, int64_t b, bool byratio, std::vector<int64_t> *alpha,
+                 int64_t *rhs)
 {
   const double tol = 1e-6;
   std::vector<int32_t> F1, F0, C;
@@ -173,8 +175,13 @@ bool liftedcover(std::vector<item> &it, int64_t b, std::vector<int64_t> *alpha, 
     }
   }
   if (C.empty() || W1 + WC <= b) return false;
-  std::stable_sort(C.begin(), C.end(),
-                   [&](int32_t a, int32_t c) { return 1 - it[a].xt > 1 - it[c].xt; });
+  // Items far from one leave the cover first; by ratio, far from one per
+  // unit of weight.
+  const auto key = [&](int32_t q) {
+    return byratio ? (1 - it[q].xt) / static_cast<double>(std::max<int64_t>(it[q].w, 1))
+                   : 1 - it[q].xt;
+  };
+  std::stable_sort(C.begin(), C.end(), [&](int32_t a, int32_t c) { return key(a) > key(c); });
   std::vector<int32_t> R;
   int64_t excl = 0;
   size_t first = 0;
@@ -276,30 +283,58 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget
     std::vector<int64_t> alpha;
     std::vector<int32_t> ind;
     std::vector<double> val;
-    for (int32_t i = 0; i < p.numcon; ++i) {
-      if (!p.rowlinear[i]) continue;
+    // The row sides, then the objective bounded below by the relaxation's
+    // dual bound: c x >= bound - cfix holds for every solution the search
+    // still looks for (a linear objective only: the bound of a quadratic
+    // one counts terms that c x leaves out).
+    std::vector<int32_t> objind;
+    std::vector<double> objval;
+    if (std::isfinite(d.bound) && !p.quadobj)
+      for (int32_t j = 0; j < p.numvar; ++j)
+        if (p.c[j] != 0.0) {
+          objind.push_back(j);
+          objval.push_back(p.c[j]);
+        }
+    for (int32_t i = 0; i <= p.numcon; ++i) {
+      const bool objective = i == p.numcon;
+      if (objective ? objind.empty() : !p.rowlinear[i]) continue;
       for (double sign : {1.0, -1.0}) {
         int64_t cap = 0, rhs = 0;
-        if (!build(d, vb, i, sign, &items, &cap)) continue;
-        if (!liftedcover(items, cap, &alpha, &rhs)) continue;
-        ind.clear();
-        val.clear();
-        double up = static_cast<double>(rhs), act = 0.0, sq = 0.0;
-        for (size_t q = 0; q < items.size(); ++q) {
-          if (alpha[q] == 0) continue;
-          const double c = static_cast<double>(alpha[q]);
-          ind.push_back(items[q].var);
-          val.push_back(items[q].comp ? -c : c);
-          if (items[q].comp) up -= c;
-          act += val.back() * d.x[items[q].var];
-          sq += c * c;
+        if (objective) {
+          if (sign > 0) continue;
+          if (!build(d, vb, objind.data(), objval.data(), static_cast<int64_t>(objind.size()), sign,
+                     p.cfix - d.bound, &items, &cap))
+            continue;
+        } else {
+          const int64_t k0 = p.rowbeg[i];
+          if (!build(d, vb, p.rowind.data() + k0, p.rowval.data() + k0, p.rowbeg[i + 1] - k0, sign,
+                     sign > 0 ? p.rup[i] : -p.rlo[i], &items, &cap))
+            continue;
         }
-        if (ind.empty()) continue;
-        if ((act - up) / std::max(std::sqrt(sq), 1e-9) < d.s->cutminefficacy) continue;
-        if (int32_t r = ZLMI_separator_addcut(sep, ind.data(), val.data(),
-                                              static_cast<int32_t>(ind.size()), up))
-          return r;
-        if (budget >= 0 && sep->found >= budget) return 0;
+        // Two covers: by distance from one and by that distance per unit
+        // of weight; a second cover equal to the first is a duplicate the
+        // selection drops.
+        for (const bool byratio : {false, true}) {
+          if (!liftedcover(items, cap, byratio, &alpha, &rhs)) continue;
+          ind.clear();
+          val.clear();
+          double up = static_cast<double>(rhs), act = 0.0, sq = 0.0;
+          for (size_t q = 0; q < items.size(); ++q) {
+            if (alpha[q] == 0) continue;
+            const double c = static_cast<double>(alpha[q]);
+            ind.push_back(items[q].var);
+            val.push_back(items[q].comp ? -c : c);
+            if (items[q].comp) up -= c;
+            act += val.back() * d.x[items[q].var];
+            sq += c * c;
+          }
+          if (ind.empty()) continue;
+          if ((act - up) / std::max(std::sqrt(sq), 1e-9) < d.s->cutminefficacy) continue;
+          if (int32_t r = ZLMI_separator_addcut(sep, ind.data(), val.data(),
+                                                static_cast<int32_t>(ind.size()), up))
+            return r;
+          if (budget >= 0 && sep->found >= budget) return 0;
+        }
       }
     }
   } catch (const std::bad_alloc &) {

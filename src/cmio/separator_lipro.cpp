@@ -24,7 +24,9 @@
 // sides), separates x* by d. The combination is taken from rows and bounds
 // with the multipliers the duals give (only integral terms take rounded
 // ones), every side it uses finite, and a coefficient that is dropped as
-// tiny is moved into the right-hand side over the variable's bounds.
+// tiny is moved into the right-hand side over the variable's bounds; so
+// are the terms whose relaxation costs the least violation, while the
+// cut keeps nine tenths of its efficacy, which makes the cut sparser.
 //
 // Stopping rules: at most 500 candidates per execution, spread evenly over
 // the candidates sorted by fractional part; a variable whose problem
@@ -336,33 +338,55 @@ bool derivecut(const ZLMI_sepdata &d, const cglp &c, int32_t k, double dobj,
 }
 
 // Hands over -gamma x <= -beta without its tiny coefficients, each moved
-// into the right-hand side over its variable's bounds.
+// into the right-hand side over its variable's bounds (cj x_j is at least
+// cj times the bound that minimizes it), and sparser: terms are relaxed
+// the same way, those that lose the least violation first, while the
+// cut's efficacy stays above nine tenths of the full cut's.
 int32_t addcut(ZLMI_separator *sep, const ZLMI_sepdata &d, const std::vector<double> &gamma,
                double beta)
 {
+  constexpr double keepshare = 0.9;
   const ZLMI_prob &p = *d.prob;
   std::vector<int32_t> ind;
   std::vector<double> val;
-  double up = -beta, full = 0.0, kept = 0.0;
+  double up = -beta, full = 0.0, kept = 0.0, sq = 0.0;
+  // Relaxable terms with the violation each one's relaxation costs.
+  std::vector<std::pair<double, int32_t>> loose;
   for (int32_t j = 0; j < p.numvar; ++j) {
     const double cj = -gamma[j];
     if (cj == 0.0) continue;
     full += cj * d.x[j];
-    if (std::fabs(cj) > 1e-6) {
-      ind.push_back(j);
-      val.push_back(cj);
-      kept += cj * d.x[j];
-      continue;
-    }
-    // cj x_j >= min over [l_j, u_j] of cj x_j.
     const double bound = cj > 0 ? d.lb[j] : d.ub[j];
-    if (!std::isfinite(bound)) {
-      ind.push_back(j);
-      val.push_back(cj);
-      kept += cj * d.x[j];
+    if (std::fabs(cj) <= 1e-6 && std::isfinite(bound)) {
+      up -= cj * bound;
       continue;
     }
+    if (std::isfinite(bound)) loose.push_back({cj * (d.x[j] - bound), j});
+    kept += cj * d.x[j];
+    sq += cj * cj;
+  }
+  std::vector<char> relaxed(p.numvar, 0);
+  std::sort(loose.begin(), loose.end());
+  const double eff0 = (kept - up) / std::max(std::sqrt(sq), 1e-9);
+  double viol = kept - up;
+  for (const auto &[loss, j] : loose) {
+    const double cj = -gamma[j], sqj = std::max(sq - cj * cj, 0.0);
+    if (sqj <= 0.0 || (viol - loss) / std::sqrt(sqj) < keepshare * eff0) break;
+    const double bound = cj > 0 ? d.lb[j] : d.ub[j];
     up -= cj * bound;
+    kept -= cj * d.x[j];
+    full -= cj * (d.x[j] - bound);
+    viol -= loss;
+    sq = sqj;
+    relaxed[j] = 1;
+  }
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    const double cj = -gamma[j];
+    if (cj == 0.0 || relaxed[j]) continue;
+    const double bound = cj > 0 ? d.lb[j] : d.ub[j];
+    if (std::fabs(cj) <= 1e-6 && std::isfinite(bound)) continue;
+    ind.push_back(j);
+    val.push_back(cj);
   }
   if (ind.empty()) return 0;
   up += 1e-9 * std::max(1.0, std::fabs(up));

@@ -244,6 +244,7 @@ std::vector<std::pair<std::string, Model>> problems()
 
 struct Checked {
   int64_t cuts[ZLMI_SEP_NUMFAMILIES] = {};
+  int32_t maxrank = 0;  // of the Gomory cuts
 };
 
 // Checks every candidate of the separators against the feasible set.
@@ -257,6 +258,7 @@ void checkcandidates(const Model &m, const std::vector<ZLMI_separator *> &seps, 
       EXPECT_LE(top, cut->up + 1e-6 * std::max(1.0, std::fabs(cut->up)))
           << sep->name << " cuts off a feasible point";
       ++ch->cuts[sep->family];
+      if (sep->family == ZLMI_SEP_GMI) ch->maxrank = std::max(ch->maxrank, cut->rank);
     }
 }
 
@@ -321,6 +323,9 @@ TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
       d.x = sol.x.data();
       d.act = act.data();
       d.cutoff = inf;
+      // The relaxation's bound holds for every feasible point: the
+      // objective bounded by it is a row like the others.
+      d.bound = sol.bound;
       d.rels = &rels;
       d.cliques = &cliques;
       d.relax = relax;
@@ -375,6 +380,8 @@ TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
   for (int32_t f : {ZLMI_SEP_CMIR, ZLMI_SEP_GMI, ZLMI_SEP_CLIQUE, ZLMI_SEP_KNAPSACK_COVER,
                     ZLMI_SEP_IMPLIED_BOUND, ZLMI_SEP_LIPRO})
     EXPECT_GT(total.cuts[f], 0) << "family " << f;
+  // Later rounds cut with Gomory rows over earlier cuts as well.
+  EXPECT_GT(total.maxrank, 1);
 }
 
 TEST(CutPool, RejectsScaledDuplicatesAndAgesOutIdleCuts)
@@ -408,6 +415,51 @@ TEST(CutPool, RejectsScaledDuplicatesAndAgesOutIdleCuts)
   ZLMI_cutpool_destroy(&child);
   ZLMI_cutpool_destroy(&pool);
   for (ZLMI_cut *c : {c1, c2, c3}) ZLMI_cut_release(&c, false);
+}
+
+// A node takes the violated cuts of its job's pool chain (the parent's
+// too), the most efficacious first, up to the limit, never one it holds.
+TEST(CutPool, AddViolatedTakesTheMostEfficaciousCutsTheListLacks)
+{
+  ZLMI_cutpool parent, pool;
+  ZLMI_cutpool_init(&parent, nullptr, -1, -1, -1, true);
+  ZLMI_cutpool_init(&pool, &parent, -1, -1, -1, true);
+  // At x = (1, 1): x0 <= 0.5 (violation 0.5), x1 <= 0 (1), x0 + x1 <= 1
+  // (efficacy 1/sqrt 2), x0 <= 1 (satisfied).
+  const int32_t i0[1] = {0}, i1[1] = {1}, i01[2] = {0, 1};
+  const double one[2] = {1.0, 1.0};
+  ZLMI_cut *c[4] = {};
+  ASSERT_EQ(ZLMI_cut_create(i0, one, 1, 0.5, &c[0]), 0);
+  ASSERT_EQ(ZLMI_cut_create(i1, one, 1, 0.0, &c[1]), 0);
+  ASSERT_EQ(ZLMI_cut_create(i01, one, 2, 1.0, &c[2]), 0);
+  ASSERT_EQ(ZLMI_cut_create(i0, one, 1, 1.0, &c[3]), 0);
+  ASSERT_EQ(ZLMI_cutpool_add(&parent, c[0]), 0);
+  ASSERT_EQ(ZLMI_cutpool_add(&pool, c[1]), 0);
+  ASSERT_EQ(ZLMI_cutpool_add(&pool, c[2]), 0);
+  ASSERT_EQ(ZLMI_cutpool_add(&pool, c[3]), 0);
+  const double x[2] = {1.0, 1.0};
+  struct Case {
+    int32_t limit;
+    bool holdsbest;
+    std::vector<const ZLMI_cut *> expected;  // after the held cuts
+  } cases[] = {
+      {-1, false, {c[1], c[2], c[0]}},
+      {2, false, {c[1], c[2]}},
+      {2, true, {c[2], c[0]}},
+      {0, false, {}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.limit);
+    ZLMI_cutlist list(false);
+    if (k.holdsbest) ASSERT_EQ(list.add(c[1]), 0);
+    const int32_t held = list.size();
+    ASSERT_EQ(ZLMI_cutpool_addviolated(&pool, x, 1e-6, k.limit, &list), 0);
+    ASSERT_EQ(list.size() - held, static_cast<int32_t>(k.expected.size()));
+    for (size_t q = 0; q < k.expected.size(); ++q) EXPECT_EQ(list.cuts[held + q], k.expected[q]);
+  }
+  ZLMI_cutpool_destroy(&pool);
+  ZLMI_cutpool_destroy(&parent);
+  for (ZLMI_cut *&cut : c) ZLMI_cut_release(&cut, false);
 }
 
 // Flush moves a job pool's own cuts into its parent unless the parent holds
@@ -779,3 +831,25 @@ TEST_F(CutValidity, NodeRoundsKeepTheOptimumOfPublicInstances)
 }
 
 }  // namespace
+
+// The stall test of the root loop, as (bound after, bound before, bound
+// before the first round) with the default relative tolerance 1e-3.
+TEST(CutRounds, RoundStallsOnlyWhenItsGainIsSmallOnBothScales)
+{
+  const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  struct Case {
+    double b, prev, start;
+    bool stalled;
+  } cases[] = {
+      {100.0, 100.0, 100.0, true},            // nothing moved
+      {100.5, 100.0, 90.0, false},            // gain 5e-3 relative to the bound
+      {291.1, 291.0, 290.9, false},           // small relative gain, half of all progress
+      {298.02, 298.0, 291.0, true},           // small on both scales
+      {1e8 + 2.0, 1e8, 1e8, false},           // large bound: the first gain is all progress
+      {1e8 + 101.0, 1e8 + 100.0, 1e8, true},  // large bound, little gain
+      {-50.0, -50.0, -60.0, true},            // no gain after progress
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(ZLMI_cutgen_stalledround(c.b, c.prev, c.start, s), c.stalled)
+        << c.b << " " << c.prev << " " << c.start;
+}

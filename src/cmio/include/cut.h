@@ -28,9 +28,12 @@ struct ZLMI_cut {
   double norm = 0.0;         // Euclidean norm of the coefficients
   uint64_t hash = 0;
   int32_t family = -1;  // the separator family that found it (ZLMI_sepfamily_e)
-  int64_t refs = 1;     // holders
-  int64_t active = 0;   // holders that took their reference as active
-  std::mutex lock;      // guards refs, active, violated and satisfied
+  // 1 for a cut derived from the problem's rows alone, else one more than
+  // the highest rank of the cut rows it was derived from.
+  int32_t rank = 1;
+  int64_t refs = 1;    // holders
+  int64_t active = 0;  // holders that took their reference as active
+  std::mutex lock;     // guards refs, active, violated and satisfied
   int64_t age = 0;
   int64_t totalchecks = 0;
   int64_t violated = 0;
@@ -104,6 +107,12 @@ void ZLMI_cutpool_remove(ZLMI_cutpool *pool, int32_t i);
 // and which the node list does not hold, counting checks; 1 when out of space.
 int32_t ZLMI_cutpool_getcandidates(ZLMI_cutpool *pool, const double *x, double e,
                                    const ZLMI_cutlist *node, ZLMI_cutlist *list);
+// Appends to the list the cuts of the chain that x violates by more than t
+// (a.x - up > t) and that the list does not hold yet, the most efficacious
+// first, at most limit of them (-1: all); no counts change. 1 when out of
+// space.
+int32_t ZLMI_cutpool_addviolated(const ZLMI_cutpool *pool, const double *x, double t, int32_t limit,
+                                 ZLMI_cutlist *list);
 // Moves the pool's own cuts into its parent, those the parent does not hold
 // by hash (the others are released); the pool's map is emptied. 1 when out
 // of space, with the cuts not yet moved left in the pool.

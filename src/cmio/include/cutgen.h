@@ -45,6 +45,9 @@ struct ZLMI_jobcuts {
   ZLMI_cutpool pool;
   ZLMI_separator *cmir = nullptr;
   ZLMI_separator *cone = nullptr;  // conic cuts, under outer approximation
+  // The conic cuts the job found, its parent the conic global pool: a
+  // node takes the violated ones before it separates.
+  ZLMI_cutpool conepool;
   std::shared_ptr<const ZLMI_cutlist> loaded;
   int64_t rounds = 0, added = 0;  // node rounds that added cuts, cuts they added
   ZLMI_jobcuts() = default;
@@ -56,7 +59,7 @@ struct ZLMI_jobcuts {
 struct ZLMI_cutgen {
   ZLMI_cutpool pool;                   // the general global pool
   std::vector<ZLMI_separator *> seps;  // the optimizer's separators, run in this order
-  ZLMI_cutlist rows{true};  // the cut rows of the relaxations, in their order
+  ZLMI_cutlist rows{true};             // the cut rows of the relaxations, in their order
   int32_t rounds = 0;
   double startbound = 0.0, endbound = 0.0;  // root bound before and after the loop
   bool cutoff = false;                      // a separator proved the problem infeasible
@@ -70,6 +73,7 @@ struct ZLMI_cutgen {
   // rounds and cuts there.
   bool outerapprox = false;
   ZLMI_separator *cone = nullptr;
+  ZLMI_cutpool conepool;  // the conic global pool: the root's conic cuts
   int32_t conerounds = 0;
   int64_t conecuts = 0;
   ZLMI_cutgen() = default;
@@ -78,6 +82,13 @@ struct ZLMI_cutgen {
   ZLMI_cutgen &operator=(const ZLMI_cutgen &) = delete;
 };
 
+// Whether a root cut round that moved the bound from prev to b (from start
+// before the first round) stalled: its gain is at most the settings'
+// relative tolerance of the bound and at most a hundredth of what the
+// rounds gained together. The gain relative to the bound alone misjudges
+// a bound of large magnitude with a small gap, where every round looks
+// like a stall.
+bool ZLMI_cutgen_stalledround(double b, double prev, double start, const ZLMI_settings &s);
 // Makes the separators whose switches are on; a ZLMI_res_e.
 int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out);
 void ZLMI_cutgen_free(ZLMI_cutgen **cg);

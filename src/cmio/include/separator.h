@@ -11,6 +11,7 @@
 #define ZOLMA_CMIO_SEPARATOR_H
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -99,12 +100,16 @@ struct ZLMI_sepdata {
   const double *act = nullptr;                // row activities at x
   const double *redcost = nullptr;            // reduced costs, or null
   double cutoff = 0.0;                        // incumbent cutoff (minimized), +inf without one
+  // A lower bound of the objective (with its constant) over the solutions
+  // the search still looks for, from the relaxation x came from; -inf when
+  // none is known.
+  double bound = -std::numeric_limits<double>::infinity();
   int64_t seed = 0;
-  const ZLMI_relations *rels = nullptr;       // derived implications, or null
-  const ZLMI_cliquetable *cliques = nullptr;  // cliques (lists in rels), or null
-  ZLMI_relax *relax = nullptr;            // the relaxation the point came from, or null
-  const ZLMI_cutlist *cutrows = nullptr;  // its cut rows in their order, or null
-  zlmtaskt *task = nullptr;               // the task, for the environment of sub-problems
+  const ZLMI_relations *rels = nullptr;           // derived implications, or null
+  const ZLMI_cliquetable *cliques = nullptr;      // cliques (lists in rels), or null
+  ZLMI_relax *relax = nullptr;                    // the relaxation the point came from, or null
+  const ZLMI_cutlist *cutrows = nullptr;          // its cut rows in their order, or null
+  zlmtaskt *task = nullptr;                       // the task, for the environment of sub-problems
   const std::vector<ZLMI_cone> *cones = nullptr;  // the problem's cones, or null
 };
 
@@ -134,9 +139,10 @@ struct ZLMI_separator {
 ZLMI_separator *ZLMI_separator_create(const char *name, int32_t family, ZLMI_sepexec_f execute,
                                       ZLMI_sepfree_f free, const ZLMI_settings &s);
 void ZLMI_separator_free(ZLMI_separator **sep);
-// Hands over the cut sum val x <= up; a cut that cannot be stored is dropped.
+// Hands over the cut sum val x <= up of the given rank (ZLMI_cut); a cut
+// that cannot be stored is dropped.
 int32_t ZLMI_separator_addcut(ZLMI_separator *sep, const int32_t *ind, const double *val,
-                              int32_t nz, double up);
+                              int32_t nz, double up, int32_t rank = 1);
 int32_t ZLMI_separator_addboundchange(ZLMI_separator *sep, int32_t var, int32_t kind, double value);
 // The timed call of the execute callback.
 int32_t ZLMI_separator_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot,
