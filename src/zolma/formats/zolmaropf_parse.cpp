@@ -493,6 +493,10 @@ void keywordform(const ropf_model &m, ropf_tokenizer &t, bool isvar, itemvalues 
     const sysenv_string key(ropf_token_text(t).data(), ropf_token_text(t).size(),
                             sysenv_allocator<char>(m.env));
     const std::string_view k(key.data(), key.size());
+    // A key the item cannot hold is refused where it stands.
+    if (!equalsnocase(k, "sk") && !equalsnocase(k, "lvl") && !equalsnocase(k, "sl") &&
+        !equalsnocase(k, "su") && !equalsnocase(k, isvar ? "sn" : "y"))
+      ropf_raise<SyntaxError>(t, __LINE__);
     if (next(t) != kind::EQ) ropf_raise<SyntaxError>(t, __LINE__);
     next(t);
     if (equalsnocase(k, "sk")) {
@@ -506,10 +510,8 @@ void keywordform(const ropf_model &m, ropf_tokenizer &t, bool isvar, itemvalues 
       v.sl = keywordvalue(m, t);
     } else if (equalsnocase(k, "su")) {
       v.su = keywordvalue(m, t);
-    } else if (equalsnocase(k, isvar ? "sn" : "y")) {
-      v.dual = keywordvalue(m, t);
     } else {
-      ropf_raise<SyntaxError>(t, __LINE__);
+      v.dual = keywordvalue(m, t);
     }
   }
   if (t.kind != kind::ScopeClose) ropf_raise<SyntaxError>(t, __LINE__);
