@@ -116,6 +116,31 @@ TEST_F(OpfReadTest, ExpressionsAndQuadraticTerms)
   EXPECT_EQ(conbound(2), (Bound{ZLM_BK_FR, -1e30, 1e30}));
 }
 
+// Variables are numbered in the order their names first appear, also when
+// the linear terms of a long expression wait for their lookups and
+// products stand between them; a name repeated in a row adds up.
+TEST_F(OpfReadTest, VariablesNumberedInOrderOfFirstAppearance)
+{
+  std::string terms;
+  for (int k = 0; k < 150; ++k) terms += " + v" + std::to_string(k % 100);
+  ASSERT_EQ(read("[objective min] a + b * c + d + e ^ 2 - a + f [/objective]"
+                 "[constraints] [con r] g" +
+                 terms + " + h * g + i <= 1 [/con] [/constraints]"),
+            0)
+      << lasterror();
+  const char *first[] = {"a", "b", "c", "d", "e", "f", "g", "v0", "v1"};
+  for (int j = 0; j < 9; ++j) EXPECT_EQ(varname(task, j), first[j]) << j;
+  EXPECT_EQ(varname(task, 106), "v99");
+  EXPECT_EQ(varname(task, 107), "h");
+  EXPECT_EQ(varname(task, 108), "i");
+  EXPECT_EQ(c(task)[0], 0.0);
+  const auto r = row(task, 0);
+  ASSERT_EQ(r.size(), 102u);
+  EXPECT_EQ(r[1], (std::pair<ZLMint32t, double>{7, 2}));    // v0: twice
+  EXPECT_EQ(r[51], (std::pair<ZLMint32t, double>{57, 1}));  // v50: once
+  EXPECT_EQ(r[101], (std::pair<ZLMint32t, double>{108, 1}));
+}
+
 TEST_F(OpfReadTest, BoundLines)
 {
   struct Case {

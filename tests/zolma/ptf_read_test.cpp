@@ -511,6 +511,36 @@ TEST_F(PtfReadTest, MalformedTexts)
   }
 }
 
+// The linear terms of a long row wait for their lookups; element and
+// inner-product terms between them, a repeated name and the first
+// undefined name still come out as read.
+TEST_F(PtfReadTest, LongRowsKeepTheirTerms)
+{
+  std::string terms, vars;
+  size_t middle = 0;
+  for (int k = 0; k < 150; ++k) {
+    if (k == 40) middle = terms.size();
+    terms += " + " + std::to_string(k + 1) + " v" + std::to_string(k % 100);
+  }
+  for (int k = 99; k >= 0; --k) vars += "    v" + std::to_string(k) + "\n";
+  const std::string text = "Task\nConstraints\n    r [-inf;1]" + terms.substr(0, middle) +
+                           " + X[1,0] + <M0;X>" + terms.substr(middle) + "\nVariables\n" + vars +
+                           "    X [PSD(2)]\nSymmetricMatrixes\n    M0 SYMMAT(2) (0,0,1)\n";
+  ASSERT_EQ(read(text), 0) << lasterror();
+  const auto r = row(task, 0);
+  ASSERT_EQ(r.size(), 100u);
+  // The Variables section numbers v99 first: v99 has 100, v60 61, v0 1 + 101.
+  EXPECT_EQ(r[0], (std::pair<ZLMint32t, double>{0, 100}));
+  EXPECT_EQ(r[39], (std::pair<ZLMint32t, double>{39, 61}));
+  EXPECT_EQ(r[99], (std::pair<ZLMint32t, double>{99, 102}));
+  ZLMint64t bara = 0;
+  ASSERT_EQ(ZLM_getnumbaranz(task, &bara), 0);
+  EXPECT_EQ(bara, 1);
+  EXPECT_EQ(read("Task\nConstraints\n    r [-inf;1]" + terms + " + w7 + w3\nVariables\n    v0\n"),
+            ZLM_RES_ERR_PTF_UNDEFINED_ITEM);
+  EXPECT_EQ(lasterror(), "Undefined symbol 'v1' referenced in PTF file.\n");
+}
+
 // The status words and keys of a solution, each fault at its position: a
 // word decided by its first letter reports there, a misspelt rest where the
 // rest goes wrong; a key's bracket and first letter report where the key
