@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "cpub/fdio.h"
+#include "cpub/zio.h"
 #include "task_fixture.h"
 #include "taskfile_fixture.h"
 #include "zolma/formats/zolmabtf.h"
@@ -152,6 +153,35 @@ TEST_F(BinaryFile, HeadAndNamesHaveTheirBytes)
   EXPECT_NE(bytes.find(names), std::string::npos);
   EXPECT_EQ(bytes.find("sol/"), std::string::npos);
   EXPECT_EQ(bytes.substr(bytes.size() - 2), std::string(2, '\0'));
+}
+
+// The handle writer with zstd hands out one frame that unpacks to the plain
+// archive; an existing file is truncated; a file that cannot be made and a
+// null task give their codes.
+TEST_F(BinaryFile, WriterOutputsAndFailures)
+{
+  ASSERT_EQ(ZLM_appendvars(task, 2), 0);
+  std::string plain, packed;
+  ASSERT_EQ(ZLM_writebsolutionhandle(task, takethree, &plain, ZLM_COMPRESS_NONE), 0);
+  ASSERT_EQ(ZLM_writebsolutionhandle(task, takethree, &packed, ZLM_COMPRESS_ZSTD), 0);
+  EXPECT_EQ(packed.rfind("\x28\xb5\x2f\xfd", 0), 0u);
+  {
+    ZLM::IO::StringReader source(packed, task->sys);
+    ZLM::IO::ZSTDReader unpack(source);
+    std::string out;
+    char block[4096];
+    while (const uint64_t got = unpack.read(block, sizeof block)) out.append(block, got);
+    EXPECT_EQ(out, plain);
+  }
+  const std::string file = path("old.b");
+  writefile(file, std::string(100000, 'x'));
+  ASSERT_EQ(ZLM_writebsolution(task, file.c_str(), 17), 0);
+  EXPECT_EQ(readfile(file), plain);
+  EXPECT_EQ(ZLM_writebsolution(task, path("no/such/dir/s.b").c_str(), ZLM_COMPRESS_NONE),
+            ZLM_RES_ERR_UNKNOWN);
+  EXPECT_EQ(ZLM_writebsolution(nullptr, file.c_str(), ZLM_COMPRESS_NONE), ZLM_RES_ERR_NULL_TASK);
+  EXPECT_EQ(ZLM_writebsolutionhandle(nullptr, takethree, &plain, ZLM_COMPRESS_NONE),
+            ZLM_RES_ERR_NULL_TASK);
 }
 
 // Runs the converter; its exit status.

@@ -203,7 +203,8 @@ TEST_F(JsonReadTest, CrossChecksLeaveTheFormerProblem)
       {"\"DJC\":{\"termsize\":[[1]]}", "1180", "domain|DJC"},
       {"\"DJC\":{\"domain\":[[0]],\"termsize\":[[1]]}", "1180", "afeidx|DJC"},
       {"\"AFE\":{\"numafe\":2,\"g\":{\"subi\":[2],\"val\":[1]}}", "1179", "g[subi]"},
-      {barvar + ",\"MatrixStore\":[[3,[0],[0],[1]]],\"AFE\":{\"numafe\":1,\"barf\":[[0,0,[1],[1]]]}",
+      {barvar +
+           ",\"MatrixStore\":[[3,[0],[0],[1]]],\"AFE\":{\"numafe\":1,\"barf\":[[0,0,[1],[1]]]}",
        "1179", "barf[midx]"},
       {"\"var\":{\"bk\":[\"lo\"],\"bl\":[0],\"bu\":[1]},\"qcone\":{\"type\":[\"quad\",\"quad\"],"
        "\"par\":[0,0],\"members\":[[0]]}",
@@ -212,17 +213,46 @@ TEST_F(JsonReadTest, CrossChecksLeaveTheFormerProblem)
       {barvar + ",\"MatrixStore\":[[3,[0],[0],[1]]],\"objective\":{\"barc\":[[0,[1],[0]]],"
                 "\"barc\":[[0,[1],[0]]]}",
        "1179", "barc"},
+      {"\"barvar\":{\"name\":[\"X\"]}", "1180", "dim|barvar"},
+      {"\"var\":{\"bk\":[\"lo\"],\"bl\":[0],\"bu\":[1],\"type\":[\"int\",\"int\"]}", "1179",
+       "var[type]"},
+      {"\"AFE\":{\"numafe\":1,\"F\":{\"subi\":[0],\"subj\":[0]}}", "1180", "val|F"},
+      {"\"var\":{\"bk\":[\"lo\"],\"bl\":[0],\"bu\":[1]},\"AFE\":{\"numafe\":1,\"F\":{"
+       "\"subi\":[1],\"subj\":[0],\"val\":[1]}}",
+       "1179", "F[subi]"},
+      {"\"domains\":{\"type\":[[\"r\",1]],\"name\":[\"a\",\"b\"]}", "1179", "domains[name]"},
+      {"\"ACC\":{\"domain\":[0]}", "1180", "afeidx|ACC"},
+      {"\"DJC\":{\"afeidx\":[[0]]}", "1180", "termsize|DJC"},
+      {"\"DJC\":{\"domain\":[[0]]}", "1180", "termsize|DJC"},
+      {"\"DJC\":{\"domain\":[[0]],\"termsize\":[[1]],\"afeidx\":[[0],[1]]}", "1179", "DJC[afeidx]"},
+      {"\"DJC\":{\"domain\":[[0],[0]],\"termsize\":[[1]],\"afeidx\":[[0]]}", "1179", "DJC[domain]"},
+      {"\"DJC\":{\"domain\":[[0]],\"termsize\":[[1]],\"afeidx\":[[0]],\"b\":[[0,0]]}", "1179",
+       "DJC[b]"},
+      {"\"var\":{\"bk\":[\"lo\"],\"bl\":[0],\"bu\":[1]},\"Q\":[[0,[0],[0],[1]]]}", "1179", "Q"},
+      {barvar + ",\"MatrixStore\":[[3,[0],[0],[1]]],\"bara\":[[0,0,[1],[0]]]", "1179",
+       "objective[bara]"},
+      {"\"qcone\":{\"type\":[\"quad\"],\"par\":[0]}", "1180", "subj|qcone"},
+      {"\"qcone\":{\"type\":[\"quad\"],\"members\":[[0]]}", "1180", "par|qcone"},
+      {"\"var\":{\"bk\":[\"lo\"],\"bl\":[0],\"bu\":[1]},\"qcone\":{\"name\":[\"a\",\"b\"],"
+       "\"type\":[\"quad\"],\"par\":[0,0],\"members\":[[0]]}",
+       "1179", "qcone[names]"},
+      {"\"var\":{\"bk\":[\"lo\"],\"bl\":[0],\"bu\":[1]},\"qcone\":{\"type\":[\"quad\"],"
+       "\"par\":[0,0],\"members\":[[0]]}",
+       "1179", "qcone[par]"},
+      {"\"var\":{\"bk\":[\"lo\"],\"bl\":[0],\"bu\":[1]},\"qcone\":{\"type\":[\"quad\"],"
+       "\"par\":[0],\"members\":[[1]]}",
+       "1179", "qcone[subj]"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c[0]);
     ASSERT_EQ(ZLM_puttaskname(copy, "before"), 0);
     EXPECT_EQ(read("{\"Task/name\":\"n\",\"Task/data\":{" + c[0] + "}}"), std::stoi(c[1]));
     const size_t bar = c[2].find('|');
-    const std::string message =
-        bar == std::string::npos
-            ? "Inconsistent data in JSON Task in section \"" + c[2] + "\"\n"
-            : "Missing required entry \"" + c[2].substr(0, bar) + "\" in section \"" +
-                  c[2].substr(bar + 1) + "\" in JSON task file.\n";
+    const std::string message = bar == std::string::npos
+                                    ? "Inconsistent data in JSON Task in section \"" + c[2] + "\"\n"
+                                    : "Missing required entry \"" + c[2].substr(0, bar) +
+                                          "\" in section \"" + c[2].substr(bar + 1) +
+                                          "\" in JSON task file.\n";
     EXPECT_EQ(lastresponse(copy).message, message);
     EXPECT_EQ(numvar(copy), 1);
     EXPECT_EQ(taskname(copy), "n");  // the name is set before the checks
@@ -234,8 +264,14 @@ TEST_F(JsonReadTest, CrossChecksLeaveTheFormerProblem)
       {"\"interior\":{" + std::string(sol) + ",\"barx\":[[1,2,3,4,5]]}", "1179",
        "solutions[interior][barx]"},
       {"\"integer\":{" + std::string(sol) + ",\"y\":[]}", "0", ""},
-      {"\"integer\":{" + std::string(sol) + ",\"doty\":[[1]]}", "1179",
-       "solutions[integer][doty]"},
+      {"\"integer\":{" + std::string(sol) + ",\"doty\":[[1]]}", "1179", "solutions[integer][doty]"},
+      // The semidefinite duals are refused before the conic duals, and
+      // every list count is compared before the packed triangles.
+      {"\"integer\":{" + std::string(sol) + ",\"doty\":[[1]],\"bars\":[[1,2,3,4,5,6]]}", "1179",
+       "solutions[integer][bars]"},
+      {"\"interior\":{" + std::string(sol) + ",\"barx\":[[1,2,3,4,5]],\"bars\":[[1],[2]]}", "1179",
+       "solutions[interior][bars]"},
+      {"\"integer\":{" + std::string(sol) + ",\"barx\":[]}", "0", ""},
   };
   for (const auto &c : solcases) {
     SCOPED_TRACE(c[0]);
@@ -301,8 +337,9 @@ TEST_F(JsonReadTest, NamesInfoAndParameters)
   // Extra INFO members come back as texts for the caller; the counts are
   // only read.
   zolmaformats_texts texts;
-  const std::string info = "{\"Task/INFO\":{\"numvar\":3,\"numanz\":3000000000,\"objrow\":12,"
-                           "\"origin\":\"lp\",\"x\":-1.5e+3,\"zolmaver\":[1,2]}}";
+  const std::string info =
+      "{\"Task/INFO\":{\"numvar\":3,\"numanz\":3000000000,\"objrow\":12,"
+      "\"origin\":\"lp\",\"x\":-1.5e+3,\"zolmaver\":[1,2]}}";
   ZLM::IO::StringReader in(info, copy->sys);
   rjson_read_task(copy, in, &texts);
   EXPECT_EQ(texts, (zolmaformats_texts{"objrow=12", "origin=lp", "x=-1.5e+3"}));
@@ -350,8 +387,10 @@ TEST_F(JsonReadTest, SolutionsOnlyAndStatuses)
   ASSERT_EQ(ZLM_putcfix(copy, 99), 0);
   for (const char *name : {"t.jtask", "s.json.gz"}) {
     SCOPED_TRACE(name);
-    if (std::string(name) == "t.jtask") writefile(path(name), jsontask(task));
-    else ASSERT_EQ(ZLM_writejsonsol(task, path(name).c_str()), 0);
+    if (std::string(name) == "t.jtask")
+      writefile(path(name), jsontask(task));
+    else
+      ASSERT_EQ(ZLM_writejsonsol(task, path(name).c_str()), 0);
     ASSERT_EQ(ZLM_readjsonsol(copy, path(name).c_str()), 0) << lastresponse(copy).message;
     double cfix = 0;
     ASSERT_EQ(ZLM_getcfix(copy, &cfix), 0);
@@ -386,8 +425,9 @@ TEST_F(JsonReadTest, SolutionsOnlyAndStatuses)
   writefile(path("open.json"), "{\"Task/data\":{\"var\":\"x}}");
   EXPECT_EQ(ZLM_readjsonsol(copy, path("open.json").c_str()), ZLM_RES_ERR_JSON_SYNTAX);
   // A solution of the wrong size changes nothing.
-  writefile(path("short.json"), "{\"Task/solutions\":{\"basic\":{\"prosta\":\"unknown\","
-                                "\"solsta\":\"unknown\",\"xx\":[1]}}}");
+  writefile(path("short.json"),
+            "{\"Task/solutions\":{\"basic\":{\"prosta\":\"unknown\","
+            "\"solsta\":\"unknown\",\"xx\":[1]}}}");
   EXPECT_EQ(ZLM_readjsonsol(copy, path("short.json").c_str()), ZLM_RES_ERR_JSON_DATA);
 
   // A basic solution with doty passes the checks and is refused by the
@@ -424,8 +464,9 @@ TEST_F(JsonReadTest, DamagedFilesEndInACode)
     const bool parsing = r >= ZLM_RES_ERR_JSON_SYNTAX && r <= ZLM_RES_ERR_JSON_FORMAT;
     if (parsing || r == ZLM_RES_ERR_JSON_MISSING_DATA) EXPECT_EQ(numvar(copy), 1);
     EXPECT_LT(r, 100000);
-    ASSERT_EQ(ZLM_readjsonstring(copy, "{\"Task/data\":{\"var\":{\"bk\":[\"fr\"],\"bl\":[0],"
-                                       "\"bu\":[0]}}}"),
+    ASSERT_EQ(ZLM_readjsonstring(copy,
+                                 "{\"Task/data\":{\"var\":{\"bk\":[\"fr\"],\"bl\":[0],"
+                                 "\"bu\":[0]}}}"),
               0);
   }
 }
@@ -435,7 +476,8 @@ class JsonShortOfMemory : public TextFormatTest {};
 TEST_F(JsonShortOfMemory, EveryShortageEndsInSpace)
 {
   const char *text =
-      "{\"Task/name\":\"t\",\"Task/INFO\":{\"extra\":\"x\"},\"Task/data\":{\"var\":{\"name\":[\"x\","
+      "{\"Task/name\":\"t\",\"Task/INFO\":{\"extra\":\"x\"},\"Task/"
+      "data\":{\"var\":{\"name\":[\"x\","
       "\"y\"],\"bk\":[\"lo\",\"ra\"],\"bl\":[0,1],\"bu\":[1e500,2],\"type\":[\"int\",\"cont\"]},"
       "\"con\":{\"bk\":[\"up\"],\"bl\":[-1e500],\"bu\":[3]},\"barvar\":{\"dim\":[2]},"
       "\"objective\":{\"sense\":\"max\",\"name\":\"o\",\"c\":{\"subj\":[1],\"val\":[2]},"

@@ -116,6 +116,31 @@ TEST_F(OpfReadTest, ExpressionsAndQuadraticTerms)
   EXPECT_EQ(conbound(2), (Bound{ZLM_BK_FR, -1e30, 1e30}));
 }
 
+// Variables are numbered in the order their names first appear, also when
+// the linear terms of a long expression wait for their lookups and
+// products stand between them; a name repeated in a row adds up.
+TEST_F(OpfReadTest, VariablesNumberedInOrderOfFirstAppearance)
+{
+  std::string terms;
+  for (int k = 0; k < 150; ++k) terms += " + v" + std::to_string(k % 100);
+  ASSERT_EQ(read("[objective min] a + b * c + d + e ^ 2 - a + f [/objective]"
+                 "[constraints] [con r] g" +
+                 terms + " + h * g + i <= 1 [/con] [/constraints]"),
+            0)
+      << lasterror();
+  const char *first[] = {"a", "b", "c", "d", "e", "f", "g", "v0", "v1"};
+  for (int j = 0; j < 9; ++j) EXPECT_EQ(varname(task, j), first[j]) << j;
+  EXPECT_EQ(varname(task, 106), "v99");
+  EXPECT_EQ(varname(task, 107), "h");
+  EXPECT_EQ(varname(task, 108), "i");
+  EXPECT_EQ(c(task)[0], 0.0);
+  const auto r = row(task, 0);
+  ASSERT_EQ(r.size(), 102u);
+  EXPECT_EQ(r[1], (std::pair<ZLMint32t, double>{7, 2}));    // v0: twice
+  EXPECT_EQ(r[51], (std::pair<ZLMint32t, double>{57, 1}));  // v50: once
+  EXPECT_EQ(r[101], (std::pair<ZLMint32t, double>{108, 1}));
+}
+
 TEST_F(OpfReadTest, BoundLines)
 {
   struct Case {
@@ -308,8 +333,10 @@ TEST_F(OpfReadTest, Errors)
       {"[bounds] [cone quad] x, y [/cone] [cone rquad] z, y [/cone] [/bounds]",
        ZLM_RES_ERR_OPF_DUPLICATE_CONE_ENTRY, nullptr},
       {"[solutions] [solution integer] [var x] fix 3 0 0 0 [/var] [/solution] [/solutions]",
-       ZLM_RES_ERR_OPF_DUAL_INTEGER_SOLUTION, "Dual solution values are not allowed in OPF file at : 1:46.\n"},
-      {"[solutions] [solution] [/solution] [/solutions]", ZLM_RES_ERR_OPF_INCORRECT_TAG_PARAM, nullptr},
+       ZLM_RES_ERR_OPF_DUAL_INTEGER_SOLUTION,
+       "Dual solution values are not allowed in OPF file at : 1:46.\n"},
+      {"[solutions] [solution] [/solution] [/solutions]", ZLM_RES_ERR_OPF_INCORRECT_TAG_PARAM,
+       nullptr},
       {"[solutions] [solution primal] [/solution] [/solutions]", ZLM_RES_ERR_OPF_SYNTAX, nullptr},
       {"[solutions] [solution basic] [var x] bas -1 0 0 0 [/var] [/solution] [/solutions]",
        ZLM_RES_ERR_OPF_SYNTAX, nullptr},
@@ -320,6 +347,39 @@ TEST_F(OpfReadTest, Errors)
       {"[vendor zolma] [parameters] [p ZLM_IPAR_LOG] 1 2 [/p] [/parameters] [/vendor]",
        ZLM_RES_ERR_OPF_SYNTAX, nullptr},
       {"[problemname] x [/problemname] [objective min] x ^ 3 [/objective]", ZLM_RES_ERR_OPF_SYNTAX,
+       nullptr},
+      // The tags of the solutions, problem name and vendor sections, and the
+      // keys an item may hold; each error at the token where it is found.
+      {"[solutions x] [/solutions]", ZLM_RES_ERR_OPF_INCORRECT_TAG_PARAM,
+       "Invalid number of parameters in start-tag in OPF at : 1:12.\n"},
+      {"[solutions] [solution basic a b] [/solution] [/solutions]",
+       ZLM_RES_ERR_OPF_INCORRECT_TAG_PARAM,
+       "Invalid number of parameters in start-tag in OPF at : 1:36.\n"},
+      {"[solutions] [soln basic] [/soln] [/solutions]", ZLM_RES_ERR_OPF_SYNTAX,
+       "Syntax error in an OPF file at : 1:14.\n"},
+      {"[solutions] [solution basic] [/sol] [/solutions]", ZLM_RES_ERR_OPF_MISMATCHED_TAG,
+       "Mismatched end-tag in an OPF file at : 1:32.\n"},
+      {"[solutions] [solution basic] [var x y] bas 1 0 0 0 [/var] [/solution] [/solutions]",
+       ZLM_RES_ERR_OPF_INCORRECT_TAG_PARAM, nullptr},
+      {"[solutions] [solution basic] [var x] bas 1 0 0 0 [/con] [/solution] [/solutions]",
+       ZLM_RES_ERR_OPF_MISMATCHED_TAG, "Mismatched end-tag in an OPF file at : 1:52.\n"},
+      {"[solutions] [solution basic] [var x] bas 1 0 0 [/var] [/solution] [/solutions]",
+       ZLM_RES_ERR_OPF_SYNTAX, "Syntax error in an OPF file at : 1:50.\n"},
+      {"[solutions] [solution basic] [var x] sk=bas y=1 [/var] [/solution] [/solutions]",
+       ZLM_RES_ERR_OPF_SYNTAX, "Syntax error in an OPF file at : 1:45.\n"},
+      {"[solutions] [solution basic] [con c] sk=bas sn=1 [/con] [/solution] [/solutions]",
+       ZLM_RES_ERR_OPF_SYNTAX, "Syntax error in an OPF file at : 1:45.\n"},
+      {"[solutions] [solution basic] [var x] sk bas [/var] [/solution] [/solutions]",
+       ZLM_RES_ERR_OPF_SYNTAX, "Syntax error in an OPF file at : 1:41.\n"},
+      {"[solutions] [solution basic] [var x] sk=wrong [/var] [/solution] [/solutions]",
+       ZLM_RES_ERR_OPF_SYNTAX, nullptr},
+      {"[solutions] [solution basic] [var x] 1.5 [/var] [/solution] [/solutions]",
+       ZLM_RES_ERR_OPF_SYNTAX, nullptr},
+      {"[vendor] [/vendor]", ZLM_RES_ERR_OPF_SYNTAX, nullptr},
+      {"[problemname x] a [/problemname]", ZLM_RES_ERR_OPF_SYNTAX, nullptr},
+      {"[vendor zolma] [parameters] [q ZLM_IPAR_LOG] 1 [/q] [/parameters] [/vendor]",
+       ZLM_RES_ERR_OPF_SYNTAX, nullptr},
+      {"[vendor zolma] [parameters] [p] 1 [/p] [/parameters] [/vendor]", ZLM_RES_ERR_OPF_SYNTAX,
        nullptr},
   };
   for (const Case &cs : cases) {

@@ -511,6 +511,101 @@ TEST_F(PtfReadTest, MalformedTexts)
   }
 }
 
+// The linear terms of a long row wait for their lookups; element and
+// inner-product terms between them, a repeated name and the first
+// undefined name still come out as read.
+TEST_F(PtfReadTest, LongRowsKeepTheirTerms)
+{
+  std::string terms, vars;
+  size_t middle = 0;
+  for (int k = 0; k < 150; ++k) {
+    if (k == 40) middle = terms.size();
+    terms += " + " + std::to_string(k + 1) + " v" + std::to_string(k % 100);
+  }
+  for (int k = 99; k >= 0; --k) vars += "    v" + std::to_string(k) + "\n";
+  const std::string text = "Task\nConstraints\n    r [-inf;1]" + terms.substr(0, middle) +
+                           " + X[1,0] + <M0;X>" + terms.substr(middle) + "\nVariables\n" + vars +
+                           "    X [PSD(2)]\nSymmetricMatrixes\n    M0 SYMMAT(2) (0,0,1)\n";
+  ASSERT_EQ(read(text), 0) << lasterror();
+  const auto r = row(task, 0);
+  ASSERT_EQ(r.size(), 100u);
+  // The Variables section numbers v99 first: v99 has 100, v60 61, v0 1 + 101.
+  EXPECT_EQ(r[0], (std::pair<ZLMint32t, double>{0, 100}));
+  EXPECT_EQ(r[39], (std::pair<ZLMint32t, double>{39, 61}));
+  EXPECT_EQ(r[99], (std::pair<ZLMint32t, double>{99, 102}));
+  ZLMint64t bara = 0;
+  ASSERT_EQ(ZLM_getnumbaranz(task, &bara), 0);
+  EXPECT_EQ(bara, 1);
+  EXPECT_EQ(read("Task\nConstraints\n    r [-inf;1]" + terms + " + w7 + w3\nVariables\n    v0\n"),
+            ZLM_RES_ERR_PTF_UNDEFINED_ITEM);
+  EXPECT_EQ(lasterror(), "Undefined symbol 'v1' referenced in PTF file.\n");
+}
+
+// The status words and keys of a solution, each fault at its position: a
+// word decided by its first letter reports there, a misspelt rest where the
+// rest goes wrong; a key's bracket and first letter report where the key
+// began.
+TEST_F(PtfReadTest, SolutionWordsAndKeysFailAtTheirPositions)
+{
+  const std::string head = "Task\nVariables\n    x\n    y\nSolutions\n    Solution basic\n";
+  const std::string statuses =
+      "        SolutionStatus optimal optimal\n"
+      "        ProblemStatus feasible feasible\n"
+      "        Objective 1 1\n        Variables\n";
+  const Malformed cases[] = {
+      {head + "        SolutionStatus ix optimal\n", ZLM_RES_ERR_PTF_FORMAT,
+       "Syntax error in an PTF file: 7:24: Expected ."},
+      {head + "        SolutionStatus xx optimal\n", ZLM_RES_ERR_PTF_FORMAT,
+       "Syntax error in an PTF file: 7:24: Expected solution status keyword."},
+      {head + "        SolutionStatus optimal optimal\n        ProblemStatus unx feasible\n",
+       ZLM_RES_ERR_PTF_FORMAT,
+       "Syntax error in an PTF file: 8:23: Expected problem status keyword."},
+      {head + "        SolutionStatus optimal optimal\n        ProblemStatus infeas feasible\n",
+       ZLM_RES_ERR_PTF_FORMAT, "Syntax error in an PTF file: 8:29: Expected keyword 'nfeasible'."},
+      {head + statuses + "            x   basic] 1\n", ZLM_RES_ERR_PTF_FORMAT,
+       "Syntax error in an PTF file: 11:17: Expected '['."},
+      {head + statuses + "            x [ at_x] 1\n", ZLM_RES_ERR_PTF_FORMAT,
+       "Syntax error in an PTF file: 11:15: Expected valid status key."},
+      {head + statuses + "            x [basic 1\n", ZLM_RES_ERR_PTF_FORMAT,
+       "Syntax error in an PTF file: 11:22: Expected ']'."},
+      {head + "    SolutionStatus optimal optimal\n", ZLM_RES_ERR_PTF_FORMAT,
+       "Syntax error in an PTF file: 7:5: Unexpected section end."},
+      {"Task\nSolutions\n    Solutoin basic\n", ZLM_RES_ERR_PTF_FORMAT,
+       "Syntax error in an PTF file: 3:10: Expected keyword 'Solution'."},
+  };
+  for (const Malformed &m : cases) {
+    SCOPED_TRACE(m.text);
+    EXPECT_EQ(read(m.text), m.code);
+    EXPECT_EQ(lasterror(), std::string(m.message) + "\n");
+  }
+}
+
+// Two numbers are the level and the last dual, three the level and the
+// bound duals; a dot is an absent 0, a dot before digits two numbers; a
+// second subsection of the same solution adds to it.
+TEST_F(PtfReadTest, SolutionValuePositions)
+{
+  ASSERT_EQ(
+      read("Task\nConstraints\n    c1 [0;1] + x\n    c2 [0;1] + x\n    c3 [0;1] + x\n"
+           "Variables\n    x\nSolutions\n    Solution basic\n"
+           "        SolutionStatus optimal optimal\n        ProblemStatus feasible feasible\n"
+           "        Objective 1 1\n        Constraints\n            c1 [basic] 1.5 2\n"
+           "            c2 [basic] 1 2 3\n    Solution basic\n"
+           "        SolutionStatus feasible feasible\n        ProblemStatus feasible feasible\n"
+           "        Objective 2 2\n        Constraints\n            c3 [basic] . .5\n"),
+      0)
+      << lasterror();
+  const auto slice = [&](auto get) {
+    std::vector<double> v(3);
+    EXPECT_EQ(get(task, ZLM_SOL_BAS, 0, 3, v.data()), 0);
+    return v;
+  };
+  EXPECT_EQ(slice(ZLM_getxcslice), (std::vector<double>{1.5, 1, 0}));
+  EXPECT_EQ(slice(ZLM_getslcslice), (std::vector<double>{0, 2, 0}));
+  EXPECT_EQ(slice(ZLM_getsucslice), (std::vector<double>{0, 3, 5}));
+  EXPECT_EQ(slice(ZLM_getyslice), (std::vector<double>{2, 0, 0}));
+}
+
 std::string withoutcomments(const std::string &text)
 {
   std::istringstream in(text);

@@ -293,6 +293,37 @@ TEST_F(PtfWriteTest, WrittenNames)
   EXPECT_NE(generic.find("\n    @c0 []\n"), std::string::npos) << generic;
 }
 
+// Duplicates are found within a name space across its kinds (variables
+// with semidefinite variables, constraints with affine conic constraints),
+// never across spaces; an unnamed item before a duplicate does not hide it.
+TEST_F(PtfWriteTest, NameSpacesSpanTheirKinds)
+{
+  vars(3);
+  name(1, "y");
+  name(2, "y");
+  const ZLMint32t dim = 2;
+  ASSERT_EQ(ZLM_appendbarvars(task, 1, &dim), 0);
+  ASSERT_EQ(ZLM_putbarvarname(task, 0, "y"), 0);
+  cons(2);
+  ASSERT_EQ(ZLM_putconname(task, 0, "y"), 0);
+  ASSERT_EQ(ZLM_putconname(task, 1, "r"), 0);
+  ASSERT_EQ(ZLM_appendafes(task, 1), 0);
+  ZLMint64t d = -1;
+  ASSERT_EQ(ZLM_appendrdomain(task, 1, &d), 0);
+  const ZLMint64t afe = 0;
+  ASSERT_EQ(ZLM_appendacc(task, d, 1, &afe, nullptr), 0);
+  ASSERT_EQ(ZLM_putaccname(task, 0, "r"), 0);
+  const std::string text = written();
+  EXPECT_NE(text.find("Variables\n    @x0 [0]\n    y@x1 [0]\n    y@x2 [0]\n    y@X0 [PSD(2)]\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Constraints\n    y []\n    r@c1 []\n    r@C0 [FREE(1)]\n"),
+            std::string::npos)
+      << text;
+  roundtrip();
+  expectsame(task, other);
+}
+
 // Many names: the duplicate checks and the reader's name maps grow past
 // their first 128 buckets and still tell every name apart.
 TEST_F(PtfWriteTest, ManyNames)

@@ -23,8 +23,11 @@ protected:
       return 0;
     } catch (const ZLM::ZolmaError &e) {
       return e.code();
+    } catch (const ZLM::task::NumberConvError &) {
+      return kNumberConv;
     }
   }
+  static constexpr int32_t kNumberConv = -2;
   double cfix()
   {
     double v = 0;
@@ -155,9 +158,7 @@ TEST_F(TaskFileReader, ParameterLinesAreAppliedWarnedOfOrSkipped)
 
 TEST_F(TaskFileReader, SolutionGroupsMustBeKnownCompleteAndSingle)
 {
-  const auto keys = [](const char *codes) {
-    return matrixheader(8, 1, 3, 1, 1, 1) + codes;
-  };
+  const auto keys = [](const char *codes) { return matrixheader(8, 1, 3, 1, 1, 1) + codes; };
   const auto values = [](double v) {
     return matrixheader(8, 9, 3, 1, 1, 1) + raw(std::vector<double>{v});
   };
@@ -182,13 +183,254 @@ TEST_F(TaskFileReader, SolutionGroupsMustBeKnownCompleteAndSingle)
   EXPECT_EQ(read(archive(twice)), ZLM_RES_ERR_TASK_INVALID);
   EXPECT_EQ(read(archive({{"Task/solution/dual/xx", values(1)}})), ZLM_RES_ERR_TASK_INVALID);
   EXPECT_EQ(read(archive({integer[0]})), ZLM_RES_ERR_TASK_INVALID);
-  EXPECT_EQ(read(archive({{"Task/solution/integer/status", "prosta=NEAR_PRIM_FEAS\n"}, integer[0],
-                          integer[1]})),
-            ZLM_RES_ERR_TASK_INVALID);
+  EXPECT_EQ(
+      read(archive(
+          {{"Task/solution/integer/status", "prosta=NEAR_PRIM_FEAS\n"}, integer[0], integer[1]})),
+      ZLM_RES_ERR_TASK_INVALID);
   EXPECT_EQ(read(archive({{"Task/solution/integer/status",
                            "prosta=NEAR_PRIM_FEAS\nsolsta=INTEGER_OPTIMAL\n"},
-                          integer[0], integer[1]})),
+                          integer[0],
+                          integer[1]})),
             0);
+}
+
+// A dense array entry of one row: the header and the values.
+template <class T>
+std::string dense(uint8_t elemtype, uint8_t indextype, const std::vector<T> &v)
+{
+  const auto n = static_cast<int64_t>(v.size());
+  return matrixheader(8, elemtype, indextype, 1, n, n) + raw(v);
+}
+
+std::string bytes(const std::string &codes)
+{
+  return matrixheader(8, 1, 4, 1, static_cast<int64_t>(codes.size()),
+                      static_cast<int64_t>(codes.size())) +
+         codes;
+}
+
+// One matrix of the older per-matrix store: dimension 2, one term.
+const std::string kStoreMatrix = matrixheader(3, 9, 3, 2, 2, 1) + raw(std::vector<int32_t>{1, 0}) +
+                                 raw(std::vector<double>{1.5});
+
+// Data entries in their groups, orders and forms, each with the code the
+// read ends with (kNumberConv: a number text without digits escapes the
+// stream reader as it is).
+TEST_F(TaskFileReader, DataEntriesKeepTheirGroupRules)
+{
+  const std::string term = matrixheader(3, 9, 3, 2, 2, 1) + raw(std::vector<int32_t>{0, 0}) +
+                           raw(std::vector<double>{1.0});
+  const std::string keys2 = matrixheader(8, 1, 3, 1, 2, 2) + "lu";
+  const std::string bound2 = matrixheader(8, 9, 3, 2, 2, 4) + raw(std::vector<double>{0, 0, 1, 1});
+  const std::string qnnz = dense<int64_t>(4, 3, {1});
+  const std::string qsub = matrixheader(8, 3, 4, 2, 1, 2) + raw(std::vector<int32_t>{0, 0});
+  const std::string qval = matrixheader(8, 9, 4, 1, 1, 1) + raw(std::vector<double>{1});
+  // One column of two elements against an element count of one.
+  const std::string longcolumn = matrixheader(4, 9, 3, 1, 1, 1, 1) +
+                                 raw(std::vector<int32_t>{0, 2, 0}) + raw(std::vector<double>{1});
+  const std::string dims = dense<int32_t>(3, 3, {2});
+  const std::string barfterms = matrixheader(12, 4, 11, 1, 1, 1, 1) + raw(std::vector<int64_t>{0}) +
+                                raw(std::vector<int32_t>{1, 0}) + raw(std::vector<int64_t>{1});
+  const TarEntry qcone = {"Task/data/qcone/conetype", matrixheader(8, 1, 3, 1, 1, 1) + "w"};
+  const TarEntry qconesub = {"Task/data/qcone/sub", matrixheader(12, 0, 3, 1, 2, 1, 1) +
+                                                        raw(std::vector<int32_t>{0, 1, 0})};
+  const TarEntry storeitem = {"Task/data/MatrixStore/0", kStoreMatrix};
+  const TarEntry types = {"Task/data/domain/types", bytes("R")};
+  const TarEntry djc = {"Task/data/djc/numterm", dense<int64_t>(4, 4, {0})};
+  struct Case {
+    const char *what;
+    std::vector<TarEntry> entries;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"Q of constraint 6 of 7", {info(2, 7), {"Task/data/Q/6", term}}, 0},
+      {"Q of constraint 6 and a letter", {info(2, 7), {"Task/data/Q/6x", term}}, 0},
+      {"Q of a letter", {info(2, 7), {"Task/data/Q/x", term}}, kNumberConv},
+      {"Q without a number", {info(2, 7), {"Task/data/Q/", term}}, kNumberConv},
+      {"Q as a name of its own", {info(2, 7), {"Task/data/Q", term}}, kNumberConv},
+      {"Q counted, constraint out of range",
+       {info(2, 1), {"Task/data/Q/nnz", qnnz}, {"Task/data/Q/subk", dense<int32_t>(3, 3, {1})}},
+       ZLM_RES_ERR_TASK_INVALID},
+      {"Q counted, a count of 2^31",
+       {info(2, 1),
+        {"Task/data/Q/nnz", dense<int64_t>(4, 3, {int64_t{1} << 31})},
+        {"Task/data/Q/subk", dense<int32_t>(3, 3, {0})}},
+       ZLM_RES_ERR_TASK_INVALID},
+      {"Q counted, val missing",
+       {info(2, 1),
+        {"Task/data/Q/nnz", qnnz},
+        {"Task/data/Q/subk", dense<int32_t>(3, 3, {0})},
+        {"Task/data/Q/sub", qsub}},
+       ZLM_RES_ERR_TASK_INVALID},
+      {"Q counted, complete",
+       {info(2, 1),
+        {"Task/data/Q/nnz", qnnz},
+        {"Task/data/Q/subk", dense<int32_t>(3, 3, {0})},
+        {"Task/data/Q/sub", qsub},
+        {"Task/data/Q/val", qval}},
+       0},
+      {"two Q groups",
+       {info(2, 7),
+        {"Task/data/Q/1", term},
+        {"Task/data/c", dense<double>(9, 3, {0, 0})},
+        {"Task/data/Q/2", term}},
+       ZLM_RES_ERR_TASK_INVALID},
+      {"Qobj of 2^31 terms",
+       {info(2, 0), {"Task/data/Qobj", matrixheader(3, 9, 3, 2, 2, 1LL << 31)}},
+       ZLM_RES_ERR_TASK_INCOMPATIBLE},
+      {"second c",
+       {info(2, 0),
+        {"Task/data/c", dense<double>(9, 3, {0, 0})},
+        {"Task/data/c", dense<double>(9, 3, {0, 0})}},
+       ZLM_RES_ERR_TASK_INVALID},
+      {"var group without variables",
+       {info(0, 0), {"Task/data/var/boundkey", bytes("")}},
+       ZLM_RES_ERR_TASK_INVALID},
+      {"empty variable names",
+       {info(2, 0),
+        {"Task/data/var/name", ""},
+        {"Task/data/var/boundkey", keys2},
+        {"Task/data/var/bound", bound2}},
+       ZLM_RES_ERR_TASK_INVALID},
+      {"empty constraint names",
+       {info(0, 2),
+        {"Task/data/con/name", ""},
+        {"Task/data/con/boundkey", keys2},
+        {"Task/data/con/bound", bound2}},
+       0},
+      {"bounds without keys",
+       {info(2, 0), {"Task/data/var/bound", bound2}},
+       ZLM_RES_ERR_TASK_INVALID},
+      {"more integers than variables",
+       {info(2, 0), {"Task/data/intvar", dense<int32_t>(3, 3, {0, 1, 1})}},
+       ZLM_RES_ERR_TASK_INVALID},
+      {"column counts past the elements",
+       {info(1, 1, "numanz=1\n"), {"Task/data/A", longcolumn}},
+       ZLM_RES_ERR_TASK_INVALID},
+      {"META later ends the data",
+       {info(0, 0),
+        {"Task/data/cfix", dense<double>(9, 3, {1})},
+        {"Task/META", "x"},
+        {"Task/data/zzz", ""}},
+       0},
+      {"cones of an unknown type",
+       {info(2, 0, "numcone=1\n"), qcone, qconesub},
+       ZLM_RES_ERR_TASK_INVALID},
+      {"semidefinite names before dimensions",
+       {info(0, 0, "numbarvar=1\n"),
+        {"Task/data/barvar/name", "X\n"},
+        {"Task/data/barvar/dim", dims}},
+       ZLM_RES_ERR_TASK_INVALID},
+      {"barF before the semidefinite variables",
+       {info(0, 0, "numbarvar=1\nnumafe=1\n"), {"Task/data/barf/numterms", barfterms}},
+       ZLM_RES_ERR_TASK_INVALID},
+      {"store numbered 0, then 2",
+       {info(0, 0), storeitem, {"Task/data/MatrixStore/2", kStoreMatrix}},
+       ZLM_RES_ERR_TASK_INVALID},
+      {"store numbered -0", {info(0, 0), {"Task/data/MatrixStore/-0", kStoreMatrix}}, 0},
+      {"store without a number",
+       {info(0, 0), {"Task/data/MatrixStore/x", kStoreMatrix}},
+       kNumberConv},
+      {"store as a name of its own",
+       {info(0, 0), {"Task/data/MatrixStore", kStoreMatrix}},
+       kNumberConv},
+      {"store matrix row-compressed",
+       {info(0, 0), {"Task/data/MatrixStore/0", matrixheader(12, 9, 3, 2, 2, 0)}},
+       ZLM_RES_ERR_TASK_INVALID},
+      {"store matrix dense",
+       {info(0, 0), {"Task/data/MatrixStore/0", matrixheader(8, 9, 3, 2, 2, 4)}},
+       ZLM_RES_ERR_TASK_INCOMPATIBLE},
+      {"store matrix of 64-bit indexes",
+       {info(0, 0), {"Task/data/MatrixStore/0", matrixheader(3, 9, 4, 2, 2, 0)}},
+       ZLM_RES_ERR_TASK_INCOMPATIBLE},
+      {"counted store at the end of the archive",
+       {info(0, 0),
+        {"Task/data/MatrixStore/nnz", dense<int64_t>(4, 4, {})},
+        {"Task/data/MatrixStore/type", dense<int32_t>(3, 4, {})},
+        {"Task/data/MatrixStore/dim", dense<int32_t>(3, 4, {})},
+        {"Task/data/MatrixStore/sub", matrixheader(8, 3, 4, 2, 0, 0)},
+        {"Task/data/MatrixStore/val", dense<double>(9, 4, {})}},
+       ZLM_RES_ERR_TASK_INVALID},
+      {"domain type unknown",
+       {info(0, 0, "numdomain=2\n"),
+        {"Task/data/domain/types", bytes("RZ")},
+        {"Task/data/domain/i64data", dense<int64_t>(4, 4, {1, 1})}},
+       ZLM_RES_ERR_TASK_INVALID},
+      {"domain sizes run short",
+       {info(0, 0, "numdomain=2\n"),
+        {"Task/data/domain/types", bytes("RR")},
+        {"Task/data/domain/i64data", dense<int64_t>(4, 4, {1})}},
+       ZLM_RES_ERR_TASK_INVALID},
+      {"domain members out of order",
+       {info(0, 0, "numdomain=1\n"),
+        {"Task/data/domain/i64data", dense<int64_t>(4, 4, {1})},
+        types},
+       ZLM_RES_ERR_TASK_INVALID},
+      {"disjunctions before the domains",
+       {info(0, 0, "numdomain=1\nnumdjc=1\n"), djc},
+       ZLM_RES_ERR_TASK_INVALID},
+      {"domains without types",
+       {info(0, 0, "numdomain=1\n"), {"Task/data/domain/i64data", dense<int64_t>(4, 4, {5})}},
+       0},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(ZLM_deletetask(&task), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    EXPECT_EQ(read(tarbytes(c.entries)), c.code) << c.what;
+  }
+}
+
+// What the accepted forms put into the task: the later constraint number
+// of a per-constraint term, cone parameters of 0 without "conepar", the
+// matrices of the per-matrix store as the count the coefficient headers
+// name, and the dimensions the domain types take.
+TEST_F(TaskFileReader, AcceptedDataFormsReachTheTask)
+{
+  const std::string sparsity = matrixheader(2, 0, 3, 1, 1, 1) + raw(std::vector<int32_t>{0, 0});
+  const std::string alpha = matrixheader(12, 9, 4, 1, 2, 1, 1) +
+                            raw(std::vector<int64_t>{0, 1, 1}) + raw(std::vector<double>{4});
+  const std::vector<TarEntry> entries = {
+      info(3, 7, "numcone=1\nnumbarvar=1\nnumdomain=3\n"),
+      {"Task/data/MatrixStore/0", kStoreMatrix},
+      {"Task/data/MatrixStore/1", kStoreMatrix},
+      {"Task/data/Q/6abc", matrixheader(3, 9, 3, 3, 3, 1) + raw(std::vector<int32_t>{2, 1}) +
+                               raw(std::vector<double>{3})},
+      {"Task/data/qcone/conetype", matrixheader(8, 1, 3, 1, 1, 1) + "r"},
+      {"Task/data/qcone/sub",
+       matrixheader(12, 0, 3, 1, 3, 3, 1) + raw(std::vector<int32_t>{0, 3, 0, 1, 2})},
+      {"Task/data/barvar/dim", dense<int32_t>(3, 3, {2})},
+      {"Task/data/barc/sparsity", sparsity},
+      {"Task/data/barc/alpha", alpha},
+      {"Task/data/domain/types", bytes("eVR")},
+      {"Task/data/domain/i64data", dense<int64_t>(4, 4, {6, 2})},
+  };
+  ASSERT_EQ(read(tarbytes(entries)), 0);
+  ZLMint64t numq = 0, numsymmat = 0;
+  ASSERT_EQ(ZLM_getnumqconknz64(task, 6, &numq), 0);
+  EXPECT_EQ(numq, 1);
+  ZLMint32t ct = -1, nummem = 0;
+  double par = -1;
+  ASSERT_EQ(ZLM_getconeinfo(task, 0, &ct, &par, &nummem), 0);
+  EXPECT_EQ(ct, ZLM_CT_RQUAD);
+  EXPECT_EQ(par, 0.0);
+  EXPECT_EQ(nummem, 3);
+  ASSERT_EQ(ZLM_getnumsymmat(task, &numsymmat), 0);
+  EXPECT_EQ(numsymmat, 2);
+  ZLMint64t barcnz = 0;
+  ASSERT_EQ(ZLM_getnumbarcnz(task, &barcnz), 0);
+  EXPECT_EQ(barcnz, 1);
+  const struct {
+    int32_t type;
+    int64_t n;
+  } domains[] = {{ZLM_DOMAIN_PRIMAL_EXP_CONE, 3}, {ZLM_DOMAIN_SVEC_PSD_CONE, 6}, {ZLM_DOMAIN_R, 2}};
+  for (int64_t d = 0; d < 3; ++d) {
+    ZLMint32t type = -1;
+    ZLMint64t n = 0;
+    ASSERT_EQ(ZLM_getdomaintype(task, d, &type), 0);
+    ASSERT_EQ(ZLM_getdomainn(task, d, &n), 0);
+    EXPECT_EQ(type, domains[d].type) << d;
+    EXPECT_EQ(n, domains[d].n) << d;
+  }
 }
 
 TEST(TaskFileElements, NumbersPathsAndParameterLines)

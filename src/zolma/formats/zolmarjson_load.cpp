@@ -329,15 +329,19 @@ void check_solution(zlmtaskt *task, const rjson_solution &sol, int32_t kind, int
   if (!sol.prosta_given) missing(task, "prosta", section.c_str());
   const auto pieces = solution_pieces(sol, numvar, numcon, numcone, numacc, numbarvar);
   auto fail = [&](const char *key) { inconsistent(task, (section + "[" + key + "]").c_str()); };
-  // Vectors that the kind cannot hold first, then the lengths of the others.
+  const auto holdable = [&](const SolutionPiece &p) { return (p.kinds & (1u << kind)) != 0; };
+  // Vectors that the kind cannot hold first, the semidefinite values before
+  // the conic duals; then the lengths of the others, the packed triangles
+  // of barx and bars after all list counts.
+  constexpr int kForbiddenOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 11};
+  for (const int k : kForbiddenOrder)
+    if (!holdable(pieces[k]) && pieces[k].present) fail(pieces[k].key);
   for (const SolutionPiece &p : pieces)
-    if (!(p.kinds & (1u << kind)) && p.present) fail(p.key);
+    if (holdable(p) && p.present && p.count != p.expected) fail(p.key);
   for (const SolutionPiece &p : pieces) {
-    if (!(p.kinds & (1u << kind)) || !p.present) continue;
-    if (p.count != p.expected) fail(p.key);
-    if (p.triangles)
-      for (int64_t j = 0; j < numbarvar; ++j)
-        if (const int64_t d = dims[j]; p.triangles->size(j) != d * (d + 1) / 2) fail(p.key);
+    if (!holdable(p) || !p.present || !p.triangles) continue;
+    for (int64_t j = 0; j < numbarvar; ++j)
+      if (const int64_t d = dims[j]; p.triangles->size(j) != d * (d + 1) / 2) fail(p.key);
   }
 }
 

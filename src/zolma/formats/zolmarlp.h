@@ -14,6 +14,7 @@
 
 #include "cpub/gio.h"
 #include "cpub/sysenvstr.h"
+#include "zolma/formats/zolmanametable.h"
 
 struct zlmtaskt;
 
@@ -119,44 +120,9 @@ bool rlp_keyword_equal(std::string_view text, std::string_view word);
 bool rlp_keyword_in_list(std::string_view text, const char *const *words, int count);
 
 // The names of the variables a read knows (the task's and those read so
-// far), numbered as the variables: an open-addressing table at most half
-// full whose slots keep a variable's number, its hash tag with its
-// length, and its bytes (the first eight of a longer name), so that a name
-// of at most eight bytes is decided in its slot; the names themselves, each zero-terminated, in one
-// text. Variables whose names repeat an earlier one or are empty keep their place in the numbering
-// but are never found.
-class rlp_names {
-public:
-  explicit rlp_names(sysenvt *env);
-  static uint64_t hash(std::string_view name);
-  // Asks the processor for the home slot of a hash ahead of its lookup.
-  void prefetch(uint64_t h) const { __builtin_prefetch(&slots_[h & mask_]); }
-  // The number of the variable so named, or -1.
-  int32_t find(std::string_view name, uint64_t h) const;
-  // Appends a variable with this name (findable when indexed) and returns its number.
-  int32_t add(std::string_view name, uint64_t h, bool indexed);
-  int32_t count() const { return static_cast<int32_t>(at_.size()) - 1; }
-  const char *name(int32_t j) const { return text_.data() + at_[j]; }
-
-private:
-  struct slot {
-    uint32_t item;  // kEmpty when free
-    uint32_t tag;   // hash bits 32-55 and the length (255 for 255 and more) in bits 0-7
-    uint64_t key;   // a short name's bytes, a longer one's first eight
-  };
-  static constexpr uint32_t kEmpty = 0xffffffffu;
-  static uint32_t tagof(uint64_t h, size_t length);
-  static uint64_t keyof(std::string_view name);
-  void place(slot s, uint64_t h);
-  void grow();
-
-  rlp_list<slot> slots_;
-  rlp_list<uint64_t> hashes_;  // per variable, for growth
-  uint64_t mask_;
-  int64_t held_ = 0;
-  rlp_list<char> text_;
-  rlp_list<uint64_t> at_;  // name j at text_[at_[j]], at_[count()] the end
-};
+// far), numbered as the variables. Variables whose names repeat an earlier
+// one or are empty keep their place in the numbering but are never found.
+using rlp_names = zolmafmt_names;
 
 // The parser: builds the problem in the task as the text is read; reports
 // its errors and raises their codes (ZLM::ZolmaError), lets

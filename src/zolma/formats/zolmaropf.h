@@ -19,6 +19,7 @@
 
 #include "cpub/gio.h"
 #include "cpub/sysenvstr.h"
+#include "zolma/formats/zolmanametable.h"
 
 struct zlmtaskt;
 struct dtoaenv;
@@ -158,30 +159,21 @@ void ropf_skip_section(ropf_tokenizer &t, int64_t depth);
 
 // ---- Model -------------------------------------------------------------------------------
 
-// Names in order of first occurrence with hashed lookup (FNV-1a over the
-// bytes with a final mix). Each name keeps its hash, so that a chain walk
-// compares the text of a name only when the hashes agree; the bucket count
-// is a power of two kept at least the number of names. Empty names are
-// never looked up: each is an item of its own.
+// Names in order of first occurrence with hashed lookup (zolmanametable.h).
+// Empty names are never looked up: each is an item of its own.
 struct ropf_name_table {
-  explicit ropf_name_table(sysenvt *env);
-  int64_t size() const { return static_cast<int64_t>(offsets.size()) - 1; }
-  std::string_view name(int64_t i) const
-  {
-    return std::string_view(names.data() + offsets[i], static_cast<size_t>(offsets[i + 1] - offsets[i]));
-  }
+  explicit ropf_name_table(sysenvt *env) : table(env) {}
+  int64_t size() const { return table.count(); }
+  std::string_view name(int64_t i) const { return table.view(static_cast<int32_t>(i)); }
 
-  sysenvt *env;
-  sysenv_string names;
-  ropf_list<int64_t> offsets;
-  ropf_list<int64_t> chain;
-  ropf_list<uint64_t> hashes;  // per name; 0 for an unnamed item
-  ropf_list<int64_t> buckets;
+  zolmafmt_names table;
 };
 
 // -1 for an empty name or one not in the table.
 int64_t ropf_name_table_find(const ropf_name_table &table, std::string_view name);
 int64_t ropf_name_table_intern(ropf_name_table &table, std::string_view name, bool *isnew);
+int64_t ropf_name_table_intern_hashed(ropf_name_table &table, std::string_view name, uint64_t hash,
+                                      bool *isnew);
 int64_t ropf_name_table_add_unnamed(ropf_name_table &table);
 
 // Zero-terminated texts back to back.
@@ -248,11 +240,20 @@ struct ropf_model {
   ropf_tag_params tag_params;
   ropf_list<ropf_solution> solutions;
   ropf_textlist params;  // name, value, name, value, ...
+  // Linear terms of the expression being read whose names are not looked
+  // up yet (zolmaropf_parse.cpp): names back to back, their starts, hashes
+  // and coefficients.
+  sysenv_string pending_names;
+  ropf_list<size_t> pending_at;
+  ropf_list<uint64_t> pending_hash;
+  ropf_list<double> pending_val;
 };
 
 // A variable's model index, created (free, at the default bound values) when
 // the name is new; every empty name creates a variable.
 int64_t ropf_model_var_index(ropf_model &m, std::string_view name);
+// The same with the name's hash (zolmafmt_names::hash) given.
+int64_t ropf_model_var_index_hashed(ropf_model &m, std::string_view name, uint64_t hash);
 // A constraint's index, created (free, empty row) when the name is new;
 // every empty name creates a constraint.
 int64_t ropf_model_con_index(ropf_model &m, std::string_view name);

@@ -69,9 +69,53 @@ void ropf_append_char(ropf_tokenizer &t, char c)
   t.text.push_back(c);
 }
 
+// Appends the run of bytes that keep pred true (none of them a line feed)
+// to the token text, scanning the reader's buffer without a call per byte.
+template <class Pred>
+void takerun(ropf_tokenizer &t, Pred pred)
+{
+  if (t.peeked != ropf_tokenizer::NOPEEK) {
+    if (!pred(t.peeked)) return;
+    ropf_append_char(t, static_cast<char>(ropf_get_char(t)));
+  }
+  for (;;) {
+    uint64_t n = 0;
+    const uint8_t *p = t.reader->held_bytes(&n);
+    uint64_t k = 0;
+    while (k < n && pred(p[k])) ++k;
+    if (k > 0) {
+      if (t.text.empty()) {
+        t.start_line = t.line;
+        t.start_column = t.column;
+      }
+      t.text.append(reinterpret_cast<const char *>(p), k);
+      t.column += static_cast<int64_t>(k);
+      t.reader->hand_out(k);
+    }
+    if (k < n || n == 0) return;
+  }
+}
+
 void skipblanks(ropf_tokenizer &t)
 {
-  while (blank(ropf_peek_char(t))) ropf_get_char(t);
+  if (t.peeked != ropf_tokenizer::NOPEEK) {
+    if (!blank(t.peeked)) return;
+    ropf_get_char(t);
+  }
+  for (;;) {
+    uint64_t n = 0;
+    const uint8_t *p = t.reader->held_bytes(&n);
+    uint64_t k = 0;
+    for (; k < n && blank(p[k]); ++k) {
+      if (p[k] == '\n') {
+        ++t.line;
+        t.column = 0;
+      }
+      ++t.column;
+    }
+    t.reader->hand_out(k);
+    if (k < n || n == 0) return;
+  }
 }
 
 // A '#' comment: up to and including the line feed, or to the end.
@@ -92,7 +136,7 @@ std::string_view innermost(const ropf_tokenizer &t)
 kind ropf_lex_word(ropf_tokenizer &t)
 {
   if (!iswordstart(ropf_peek_char(t))) ropf_raise<ZLM::opf::SyntaxError>(t, __LINE__);
-  while (iswordbyte(ropf_peek_char(t))) ropf_append_char(t, static_cast<char>(ropf_get_char(t)));
+  takerun(t, [](int c) { return iswordbyte(c); });
   return kind::Word;
 }
 
@@ -116,7 +160,7 @@ kind ropf_lex_qstring(ropf_tokenizer &t)
 
 void takedigits(ropf_tokenizer &t)
 {
-  while (asciidigit(ropf_peek_char(t))) ropf_append_char(t, static_cast<char>(ropf_get_char(t)));
+  takerun(t, [](int c) { return asciidigit(c); });
 }
 
 kind ropf_lex_number(ropf_tokenizer &t)

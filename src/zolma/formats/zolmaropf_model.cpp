@@ -11,99 +11,34 @@
 
 #include "cpub/dtoaenv.h"
 
-namespace {
-
-constexpr int64_t INITIAL_BUCKETS = 512;
-constexpr uint64_t FNV_OFFSET = 14695981039346656037ull;
-constexpr uint64_t FNV_PRIME = 1099511628211ull;
-
-uint64_t namehash(std::string_view name)
-{
-  uint64_t h = FNV_OFFSET;
-  for (const char c : name) {
-    h ^= static_cast<uint8_t>(c);
-    h *= FNV_PRIME;
-  }
-  // Names that differ in their last bytes only differ in the low bits of
-  // the product: a final mix spreads them over all bits.
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  return h;
-}
-
-int64_t bucketof(const ropf_name_table &table, uint64_t hash)
-{
-  return static_cast<int64_t>(hash & (static_cast<uint64_t>(table.buckets.size()) - 1));
-}
-
-// Doubles the bucket array and chains every non-empty name again, in index
-// order, so that each chain lists its names newest first.
-void rehash(ropf_name_table &table)
-{
-  table.buckets.assign(table.buckets.size() * 2, -1);
-  for (int64_t i = 0; i < table.size(); ++i) {
-    if (table.offsets[i + 1] == table.offsets[i]) continue;
-    const int64_t b = bucketof(table, table.hashes[i]);
-    table.chain[i] = table.buckets[b];
-    table.buckets[b] = i;
-  }
-}
-
-int64_t findhashed(const ropf_name_table &table, std::string_view name, uint64_t hash)
-{
-  for (int64_t i = table.buckets[bucketof(table, hash)]; i >= 0; i = table.chain[i])
-    if (table.hashes[i] == hash && table.name(i) == name) return i;
-  return -1;
-}
-
-}  // namespace
-
 // ---- Name tables ----------------------------------------------------------------------------
-
-ropf_name_table::ropf_name_table(sysenvt *e)
-    : env(e),
-      names(sysenv_makestring(e)),
-      offsets(1, 0, sysenv_allocator<int64_t>(e)),
-      chain(sysenv_allocator<int64_t>(e)),
-      hashes(sysenv_allocator<uint64_t>(e)),
-      buckets(INITIAL_BUCKETS, -1, sysenv_allocator<int64_t>(e))
-{
-}
 
 int64_t ropf_name_table_find(const ropf_name_table &table, std::string_view name)
 {
   if (name.empty()) return -1;
-  return findhashed(table, name, namehash(name));
+  return table.table.find(name, zolmafmt_names::hash(name));
 }
 
 int64_t ropf_name_table_add_unnamed(ropf_name_table &table)
 {
-  const int64_t index = table.size();
-  table.chain.push_back(-1);
-  table.hashes.push_back(0);
-  table.offsets.push_back(table.offsets.back());
-  return index;
+  return table.table.add(std::string_view(), 0, false);
 }
 
 int64_t ropf_name_table_intern(ropf_name_table &table, std::string_view name, bool *isnew)
 {
+  return ropf_name_table_intern_hashed(table, name, zolmafmt_names::hash(name), isnew);
+}
+
+int64_t ropf_name_table_intern_hashed(ropf_name_table &table, std::string_view name, uint64_t hash,
+                                      bool *isnew)
+{
   *isnew = true;
   if (name.empty()) return ropf_name_table_add_unnamed(table);
-  if (table.size() >= static_cast<int64_t>(table.buckets.size())) rehash(table);
-  const uint64_t hash = namehash(name);
-  if (const int64_t found = findhashed(table, name, hash); found >= 0) {
+  if (const int32_t found = table.table.find(name, hash); found >= 0) {
     *isnew = false;
     return found;
   }
-  const int64_t index = table.size();
-  const int64_t b = bucketof(table, hash);
-  table.chain.push_back(table.buckets[b]);
-  table.hashes.push_back(hash);
-  table.names.append(name.data(), name.size());
-  table.offsets.push_back(static_cast<int64_t>(table.names.size()));
-  table.buckets[b] = index;
-  return index;
+  return table.table.add(name, hash, true);
 }
 
 // ---- Texts and solutions ----------------------------------------------------------------------
@@ -177,7 +112,11 @@ ropf_model::ropf_model(sysenvt *e)
       integer_variables(sysenv_allocator<int64_t>(e)),
       tag_params(e),
       solutions(sysenv_allocator<ropf_solution>(e)),
-      params(e)
+      params(e),
+      pending_names(sysenv_makestring(e)),
+      pending_at(sysenv_allocator<size_t>(e)),
+      pending_hash(sysenv_allocator<uint64_t>(e)),
+      pending_val(sysenv_allocator<double>(e))
 {
   number_parser = numparse_acquire(e);
 }
@@ -186,8 +125,13 @@ ropf_model::~ropf_model() { numparse_release(number_parser); }
 
 int64_t ropf_model_var_index(ropf_model &m, std::string_view name)
 {
+  return ropf_model_var_index_hashed(m, name, zolmafmt_names::hash(name));
+}
+
+int64_t ropf_model_var_index_hashed(ropf_model &m, std::string_view name, uint64_t hash)
+{
   bool isnew = false;
-  const int64_t j = ropf_name_table_intern(m.variable_names, name, &isnew);
+  const int64_t j = ropf_name_table_intern_hashed(m.variable_names, name, hash, &isnew);
   if (isnew) {
     m.blx.push_back(m.default_lower);
     m.bux.push_back(m.default_upper);

@@ -118,6 +118,10 @@ public:
 
   void parse()
   {
+    m_.pending_names.clear();
+    m_.pending_at.clear();
+    m_.pending_hash.clear();
+    m_.pending_val.clear();
     step s = bounds_ ? leftbound() : step::termstart;
     while (s != step::done) {
       switch (s) {
@@ -129,6 +133,7 @@ public:
       case step::done: break;
       }
     }
+    resolvepending();
   }
 
 private:
@@ -197,26 +202,60 @@ private:
     return step::continuation;
   }
 
-  // The first variable is created before a second one of a product.
+  // A linear term waits with its name until the expression ends or a
+  // variable is needed at once; the lookups then run in order, so that
+  // variables are numbered as their names first appear, and the table
+  // slots asked for as the names were read overlap their memory waits.
+  // The first variable of a product is created before the second one.
   step named()
   {
-    const int64_t first = ropf_model_var_index(m_, ropf_token_text(t_));
+    const std::string_view name = ropf_token_text(t_);
+    const uint64_t hash = zolmafmt_names::hash(name);
+    m_.variable_names.table.prefetch(hash);
+    if (m_.pending_at.size() >= PENDING_TERMS) resolvepending();
+    m_.pending_at.push_back(m_.pending_names.size());
+    m_.pending_names.append(name.data(), name.size());
+    m_.pending_hash.push_back(hash);
     const double c = coefficient_ * sign_ * multiplier_;
+    m_.pending_val.push_back(c);
     next(t_);
+    if (t_.kind != kind::MULTIPLY && t_.kind != kind::HAT) return step::continuation;
+    // A product: its first variable is the last pending name.
+    productpending_ = true;
+    resolvepending();
+    productpending_ = false;
+    const int64_t first = lastresolved_;
     if (t_.kind == kind::MULTIPLY) {
       if (!isname(next(t_))) ropf_raise<SyntaxError>(t_, __LINE__);
       quadratic(first, ropf_model_var_index(m_, ropf_token_text(t_)), c);
       next(t_);
-    } else if (t_.kind == kind::HAT) {
+    } else {
       next(t_);
       if (t_.kind != kind::Integer || ropf_token_text(t_) != "2") ropf_raise<SyntaxError>(t_, __LINE__);
       quadratic(first, first, c);
       next(t_);
-    } else {
-      lists_.linsub->push_back(first);
-      lists_.linval->push_back(c);
     }
     return step::continuation;
+  }
+
+  // The waiting linear terms into the lists, in order; a term whose
+  // coefficient was taken by a product only creates its variable.
+  void resolvepending()
+  {
+    const size_t count = m_.pending_at.size();
+    for (size_t k = 0; k < count; ++k) {
+      const size_t at = m_.pending_at[k];
+      const size_t end = k + 1 < count ? m_.pending_at[k + 1] : m_.pending_names.size();
+      const std::string_view name(m_.pending_names.data() + at, end - at);
+      lastresolved_ = ropf_model_var_index_hashed(m_, name, m_.pending_hash[k]);
+      if (k + 1 == count && productpending_) continue;
+      lists_.linsub->push_back(lastresolved_);
+      lists_.linval->push_back(m_.pending_val[k]);
+    }
+    m_.pending_names.clear();
+    m_.pending_at.clear();
+    m_.pending_hash.clear();
+    m_.pending_val.clear();
   }
 
   void opengroup(double multiplier)
@@ -292,6 +331,9 @@ private:
   double coefficient_ = 1.0;
   double multiplier_ = 1.0;
   bool groupopen_ = false;
+  int64_t lastresolved_ = -1;
+  bool productpending_ = false;
+  static constexpr size_t PENDING_TERMS = 64;
 };
 
 // One expression from the current token on: linear terms to linsub/linval,
@@ -493,6 +535,10 @@ void keywordform(const ropf_model &m, ropf_tokenizer &t, bool isvar, itemvalues 
     const sysenv_string key(ropf_token_text(t).data(), ropf_token_text(t).size(),
                             sysenv_allocator<char>(m.env));
     const std::string_view k(key.data(), key.size());
+    // A key the item cannot hold is refused where it stands.
+    if (!equalsnocase(k, "sk") && !equalsnocase(k, "lvl") && !equalsnocase(k, "sl") &&
+        !equalsnocase(k, "su") && !equalsnocase(k, isvar ? "sn" : "y"))
+      ropf_raise<SyntaxError>(t, __LINE__);
     if (next(t) != kind::EQ) ropf_raise<SyntaxError>(t, __LINE__);
     next(t);
     if (equalsnocase(k, "sk")) {
@@ -506,10 +552,8 @@ void keywordform(const ropf_model &m, ropf_tokenizer &t, bool isvar, itemvalues 
       v.sl = keywordvalue(m, t);
     } else if (equalsnocase(k, "su")) {
       v.su = keywordvalue(m, t);
-    } else if (equalsnocase(k, isvar ? "sn" : "y")) {
-      v.dual = keywordvalue(m, t);
     } else {
-      ropf_raise<SyntaxError>(t, __LINE__);
+      v.dual = keywordvalue(m, t);
     }
   }
   if (t.kind != kind::ScopeClose) ropf_raise<SyntaxError>(t, __LINE__);

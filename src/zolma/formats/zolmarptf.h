@@ -22,6 +22,7 @@
 
 #include "cpub/gio.h"
 #include "cpub/sysenvstr.h"
+#include "zolma/formats/zolmanametable.h"
 
 struct zlmtaskt;
 struct dtoaenv;
@@ -68,9 +69,11 @@ struct zolma_error {
 
 // ---- Name maps -------------------------------------------------------------------------------
 
-// Keys (name, id) numbered 0, 1, ... in the order first seen; a chained hash
-// over two byte pools. Items whose name and id are both empty are anonymous:
-// each insertion makes a new one and none is ever found.
+// Keys (name, id) numbered 0, 1, ... in the order first seen, looked up in
+// the readers' name table (zolmanametable.h) under one byte string per key;
+// the names and ids themselves are kept in two byte pools. Items whose name
+// and id are both empty are anonymous: each insertion makes a new one and
+// none is ever found.
 class base_nameidmap {
 public:
   base_nameidmap(sysenvt *env, int64_t expected, int64_t entry_factor);
@@ -82,6 +85,12 @@ public:
   std::pair<int64_t, bool> find(std::string_view name, std::string_view id) const;
   // (index, false) for a present key; else adds it and gives (new index, true).
   std::pair<int64_t, bool> insert(std::string_view name, std::string_view id);
+  // The same with the key's hash (hash_of) given.
+  std::pair<int64_t, bool> insert_hashed(std::string_view name, std::string_view id, uint64_t hash);
+  // The hash of a key that is not anonymous.
+  uint64_t hash_of(std::string_view name, std::string_view id) const;
+  // Asks the processor for the table slot of a hash ahead of its lookup.
+  void prefetch(uint64_t hash) const { table_.prefetch(hash); }
   // Adds n anonymous items; returns the first one's index.
   int64_t add_anonymous(int64_t n);
   std::pair<std::string_view, std::string_view> key_of(int64_t i) const;
@@ -93,22 +102,17 @@ public:
   std::string text_of(int64_t i) const;
 
 private:
-  void grow();
-  void link(int64_t entry, int64_t item, uint64_t hash);
-  std::pair<int64_t, bool> find_hashed(std::string_view name, std::string_view id,
-                                       uint64_t hash) const;
+  // The table's key of (name, id): the name, the id and the id's length (one
+  // byte below 255; else 255 and eight bytes), so that different pairs have
+  // different keys. Built in key_, which it returns.
+  std::string_view tablekey(std::string_view name, std::string_view id) const;
 
-  int64_t bits_;
-  int64_t entry_factor_;
+  zolmafmt_names table_;
+  mutable rptf_list<char> key_;
   rptf_list<char> name_pool_;
   rptf_list<int64_t> name_starts_;
   rptf_list<char> id_pool_;
   rptf_list<int64_t> id_starts_;
-  int64_t entry_count_ = 0;
-  rptf_list<int64_t> bucket_heads_;
-  rptf_list<int64_t> entry_next_;
-  rptf_list<int64_t> entry_item_;
-  rptf_list<uint64_t> entry_hash_;  // the key hash of each entry's item
   int64_t longest_ = 0;
 };
 
@@ -124,6 +128,12 @@ public:
   int64_t index_of(std::string_view name, std::string_view id)
   {
     const auto [index, added] = insert(name, id);
+    if (added) values.push_back(default_);
+    return index;
+  }
+  int64_t index_of_hashed(std::string_view name, std::string_view id, uint64_t hash)
+  {
+    const auto [index, added] = insert_hashed(name, id, hash);
     if (added) values.push_back(default_);
     return index;
   }
@@ -351,6 +361,15 @@ struct rptf_model {
   rptf_solution *basic_solution = nullptr;
   rptf_solution *interior_solution = nullptr;
   rptf_solution *integer_solution = nullptr;
+  // Linear terms of the expression being read whose variables are not
+  // looked up yet (rptf_tokenizer::parse_expression): names and ids back to
+  // back, their ends, the keys' hashes and the coefficients.
+  sysenv_string pending_names{sysenv_allocator<char>(env)};
+  sysenv_string pending_ids{sysenv_allocator<char>(env)};
+  rptf_list<size_t> pending_name_ends{sysenv_allocator<size_t>(env)};
+  rptf_list<size_t> pending_id_ends{sysenv_allocator<size_t>(env)};
+  rptf_list<uint64_t> pending_hashes{sysenv_allocator<uint64_t>(env)};
+  rptf_list<double> pending_coefficients{sysenv_allocator<double>(env)};
 };
 
 // ---- Tokenizer -------------------------------------------------------------------------------
@@ -432,6 +451,11 @@ struct rptf_tokenizer {
   int64_t line_start = 0;
 
 private:
+  // Appends the run of characters that keep pred true (no line feed or '#'
+  // among them) to text, scanning the reader's buffer without a call per
+  // byte.
+  template <class Pred>
+  void take_run(sysenv_string &text, Pred pred);
   void take_quoted(sysenv_string &name);
   void take_id(sysenv_string &id);
   int raw_next();

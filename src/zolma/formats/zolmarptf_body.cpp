@@ -141,10 +141,63 @@ void rptf_tokenizer::parse_domain(sysenv_string &keyword, int32_t &kind,
 
 // ---- Expressions -----------------------------------------------------------------------------
 
+namespace {
+
+constexpr size_t PENDING_TERMS = 64;
+
+// The waiting linear terms of the expression into the store, in the order
+// they were read, so that variables are numbered as their names first
+// appear.
+void resolve_pending(rptf_model &m)
+{
+  size_t name0 = 0, id0 = 0;
+  for (size_t k = 0; k < m.pending_hashes.size(); ++k) {
+    const size_t name1 = m.pending_name_ends[k], id1 = m.pending_id_ends[k];
+    const std::string_view name(m.pending_names.data() + name0, name1 - name0);
+    const std::string_view id(m.pending_ids.data() + id0, id1 - id0);
+    m.expressions.add_linear_term(m.variable_names.index_of_hashed(name, id, m.pending_hashes[k]),
+                                  m.pending_coefficients[k]);
+    name0 = name1;
+    id0 = id1;
+  }
+  m.pending_names.clear();
+  m.pending_ids.clear();
+  m.pending_name_ends.clear();
+  m.pending_id_ends.clear();
+  m.pending_hashes.clear();
+  m.pending_coefficients.clear();
+}
+
+// A linear term waits with its name until the expression ends, so that
+// the table slots asked for as the names are read overlap their memory
+// waits. A term without name and id is anonymous and is put at once
+// (after the waiting ones).
+void defer_linear_term(rptf_model &m, std::string_view name, std::string_view id,
+                       double coefficient)
+{
+  if (name.empty() && id.empty()) {
+    resolve_pending(m);
+    m.expressions.add_linear_term(m.variable_names.index_of(name, id), coefficient);
+    return;
+  }
+  if (m.pending_hashes.size() >= PENDING_TERMS) resolve_pending(m);
+  const uint64_t hash = m.variable_names.hash_of(name, id);
+  m.variable_names.prefetch(hash);
+  m.pending_names.append(name.data(), name.size());
+  m.pending_ids.append(id.data(), id.size());
+  m.pending_name_ends.push_back(m.pending_names.size());
+  m.pending_id_ends.push_back(m.pending_ids.size());
+  m.pending_hashes.push_back(hash);
+  m.pending_coefficients.push_back(coefficient);
+}
+
+}  // namespace
+
 void rptf_tokenizer::parse_expression(rptf_model &m, sysenv_string &name, sysenv_string &id,
                                       uint32_t a, uint32_t &out)
 {
   rptf_expression_store &x = m.expressions;
+  resolve_pending(m);
   out = a + 1;
   skip_continuation(a, out);
   if (out <= a) return;
@@ -216,10 +269,12 @@ void rptf_tokenizer::parse_expression(rptf_model &m, sysenv_string &name, sysenv
       next();
       x.add_element_term(m.variable_block_names.index_of(name, id), row, column, sign * coefficient);
     } else {
-      x.add_linear_term(m.variable_names.index_of(name, id), sign * coefficient);
+      defer_linear_term(m, std::string_view(name.data(), name.size()),
+                        std::string_view(id.data(), id.size()), sign * coefficient);
     }
     skip_continuation(a, out);
   }
+  resolve_pending(m);
   x.set_constant(constant);
 }
 

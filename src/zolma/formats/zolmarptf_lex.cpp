@@ -64,6 +64,24 @@ void rptf_tokenizer::fail_at(int32_t source_line, int32_t l, int32_t c, std::str
   throw ZLM::ptf::syntax_error{SRC, source_line, l, c, std::string(message)};
 }
 
+template <class Pred>
+void rptf_tokenizer::take_run(sysenv_string &text, Pred pred)
+{
+  if (peeked_ != NOPEEK) {
+    if (!pred(peeked_)) return;
+    text.push_back(static_cast<char>(next()));
+  }
+  for (;;) {
+    uint64_t n = 0;
+    const uint8_t *p = reader.held_bytes(&n);
+    uint64_t k = 0;
+    while (k < n && pred(p[k])) ++k;
+    text.append(reinterpret_cast<const char *>(p), k);
+    reader.hand_out(k);
+    if (k < n || n == 0) return;
+  }
+}
+
 int rptf_tokenizer::skip_blanks()
 {
   while (rptf_is_blank(peek())) next();
@@ -202,7 +220,7 @@ void rptf_tokenizer::read_name(int32_t source_line, sysenv_string &name)
     return;
   }
   if (!rptf_is_name_start(c)) fail(source_line, "Invalid name");
-  while (rptf_is_name_char(peek())) name.push_back(static_cast<char>(next()));
+  take_run(name, [](int b) { return rptf_is_name_char(b); });
   if (!ends_token(peek()) && peek() != '@') fail(source_line, "Invalid name");
 }
 
@@ -262,7 +280,7 @@ double rptf_tokenizer::read_float(sysenv_string &text)
     const int c = peek();
     if (digit(c)) {
       text.push_back('.');
-      while (digit(peek())) text.push_back(static_cast<char>(next()));
+      take_run(text, digit);
     } else if (rptf_is_blank(c) || c == '\t' || c == '\n') {
       return 0.0;
     } else {
@@ -270,17 +288,17 @@ double rptf_tokenizer::read_float(sysenv_string &text)
     }
   } else {
     if (!digit(peek())) fail(__LINE__, "Invalid float format");
-    while (digit(peek())) text.push_back(static_cast<char>(next()));
+    take_run(text, digit);
     if (peek() == '.') {
       text.push_back(static_cast<char>(next()));
-      while (digit(peek())) text.push_back(static_cast<char>(next()));
+      take_run(text, digit);
     }
   }
   if (peek() == 'e' || peek() == 'E') {
     text.push_back(static_cast<char>(next()));
     if (peek() == '+' || peek() == '-') text.push_back(static_cast<char>(next()));
     if (!digit(peek())) fail(__LINE__, "Invalid float format");
-    while (digit(peek())) text.push_back(static_cast<char>(next()));
+    take_run(text, digit);
   }
   if (!ends_token(peek())) fail(__LINE__, "Invalid float format");
   return numparse_todoublevalue(numbers, text.data(), text.size());
@@ -315,53 +333,28 @@ void rptf_tokenizer::read_bound_value(sysenv_string &text, int32_t &infinite, do
 
 namespace ZLM::ptf {
 
-namespace {
-
-int64_t ceil_log2(int64_t x)
-{
-  int64_t bits = 0;
-  while ((int64_t{1} << bits) < x) ++bits;
-  return bits;
-}
-
-constexpr int64_t MAX_BITS = 30;
-
-// The hash of a key: 64-bit FNV-1a over the name's bytes, an at sign and
-// the id's bytes, with a final mix so that keys differing in their last
-// bytes spread over the low bits that pick the bucket. (A 32-bit text hash
-// gives many of the names of real models the same value, and every such
-// pair shares a chain whatever the bucket count.) Each entry keeps its hash:
-// a chain walk compares keys only where the hashes agree.
-uint64_t keyhash(std::string_view name, std::string_view id)
-{
-  uint64_t h = 14695981039346656037ull;
-  const auto add = [&h](char b) {
-    h ^= static_cast<uint8_t>(b);
-    h *= 1099511628211ull;
-  };
-  for (const char b : name) add(b);
-  add('@');
-  for (const char b : id) add(b);
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  return h;
-}
-
-}  // namespace
-
-base_nameidmap::base_nameidmap(sysenvt *env, int64_t expected, int64_t entry_factor)
-    : bits_(ceil_log2(expected)),
-      entry_factor_(entry_factor),
+base_nameidmap::base_nameidmap(sysenvt *env, int64_t, int64_t)
+    : table_(env),
+      key_(sysenv_allocator<char>(env)),
       name_pool_(sysenv_allocator<char>(env)),
       name_starts_(1, 0, sysenv_allocator<int64_t>(env)),
       id_pool_(sysenv_allocator<char>(env)),
-      id_starts_(1, 0, sysenv_allocator<int64_t>(env)),
-      bucket_heads_(size_t{1} << bits_, -1, sysenv_allocator<int64_t>(env)),
-      entry_next_(static_cast<size_t>(entry_factor << bits_), -1, sysenv_allocator<int64_t>(env)),
-      entry_item_(static_cast<size_t>(entry_factor << bits_), -1, sysenv_allocator<int64_t>(env)),
-      entry_hash_(static_cast<size_t>(entry_factor << bits_), 0, sysenv_allocator<uint64_t>(env))
+      id_starts_(1, 0, sysenv_allocator<int64_t>(env))
 {}
+
+std::string_view base_nameidmap::tablekey(std::string_view name, std::string_view id) const
+{
+  key_.assign(name.begin(), name.end());
+  key_.insert(key_.end(), id.begin(), id.end());
+  if (id.size() < 255) {
+    key_.push_back(static_cast<char>(id.size()));
+  } else {
+    key_.push_back(static_cast<char>(255));
+    const uint64_t n = id.size();
+    for (int k = 0; k < 8; ++k) key_.push_back(static_cast<char>((n >> (8 * k)) & 0xff));
+  }
+  return std::string_view(key_.data(), key_.size());
+}
 
 std::pair<std::string_view, std::string_view> base_nameidmap::key_of(int64_t i) const
 {
@@ -383,58 +376,33 @@ std::string base_nameidmap::text_of(int64_t i) const
 std::pair<int64_t, bool> base_nameidmap::find(std::string_view name, std::string_view id) const
 {
   if (name.empty() && id.empty()) return {0, false};
-  return find_hashed(name, id, keyhash(name, id));
+  const std::string_view key = tablekey(name, id);
+  const int32_t i = table_.find(key, zolmafmt_names::hash(key));
+  return i >= 0 ? std::pair<int64_t, bool>(i, true) : std::pair<int64_t, bool>(0, false);
 }
 
-std::pair<int64_t, bool> base_nameidmap::find_hashed(std::string_view name, std::string_view id,
-                                                     uint64_t hash) const
+uint64_t base_nameidmap::hash_of(std::string_view name, std::string_view id) const
 {
-  const uint64_t b = hash & ((uint64_t{1} << bits_) - 1);
-  for (int64_t e = bucket_heads_[b]; e != -1; e = entry_next_[e]) {
-    if (entry_hash_[e] != hash) continue;
-    const int64_t i = entry_item_[e];
-    if (key_of(i) == std::pair(name, id)) return {i, true};
-  }
-  return {0, false};
-}
-
-void base_nameidmap::link(int64_t entry, int64_t item, uint64_t hash)
-{
-  const uint64_t b = hash & ((uint64_t{1} << bits_) - 1);
-  entry_item_[entry] = item;
-  entry_hash_[entry] = hash;
-  entry_next_[entry] = bucket_heads_[b];
-  bucket_heads_[b] = entry;
-}
-
-void base_nameidmap::grow()
-{
-  if (bits_ >= MAX_BITS) throw std::length_error("name map too large");
-  ++bits_;
-  const int64_t entries = entry_count_;
-  rptf_list<int64_t> items(entry_item_.begin(), entry_item_.begin() + entries,
-                           entry_item_.get_allocator());
-  rptf_list<uint64_t> hashes(entry_hash_.begin(), entry_hash_.begin() + entries,
-                             entry_hash_.get_allocator());
-  bucket_heads_.assign(size_t{1} << bits_, -1);
-  entry_next_.assign(static_cast<size_t>(entry_factor_ << bits_), -1);
-  entry_item_.assign(static_cast<size_t>(entry_factor_ << bits_), -1);
-  entry_hash_.assign(static_cast<size_t>(entry_factor_ << bits_), 0);
-  for (int64_t k = 0; k < entries; ++k) link(k, items[k], hashes[k]);
+  return zolmafmt_names::hash(tablekey(name, id));
 }
 
 std::pair<int64_t, bool> base_nameidmap::insert(std::string_view name, std::string_view id)
 {
   if (name.empty() && id.empty()) return {add_anonymous(1), true};
-  const uint64_t hash = keyhash(name, id);
-  if (const auto found = find_hashed(name, id, hash); found.second) return {found.first, false};
-  if (entry_count_ >= static_cast<int64_t>(entry_item_.size())) grow();
-  const int64_t t = size();
+  return insert_hashed(name, id, hash_of(name, id));
+}
+
+std::pair<int64_t, bool> base_nameidmap::insert_hashed(std::string_view name, std::string_view id,
+                                                       uint64_t hash)
+{
+  if (name.empty() && id.empty()) return {add_anonymous(1), true};
+  const std::string_view key = tablekey(name, id);
+  if (const int32_t found = table_.find(key, hash); found >= 0) return {found, false};
+  const int64_t t = table_.add(key, hash, true);
   name_pool_.insert(name_pool_.end(), name.begin(), name.end());
   id_pool_.insert(id_pool_.end(), id.begin(), id.end());
   name_starts_.push_back(static_cast<int64_t>(name_pool_.size()));
   id_starts_.push_back(static_cast<int64_t>(id_pool_.size()));
-  link(entry_count_++, t, hash);
   if (static_cast<int64_t>(name.size()) > longest_) longest_ = static_cast<int64_t>(name.size());
   return {t, true};
 }
@@ -442,6 +410,7 @@ std::pair<int64_t, bool> base_nameidmap::insert(std::string_view name, std::stri
 int64_t base_nameidmap::add_anonymous(int64_t n)
 {
   const int64_t first = size();
+  for (int64_t k = 0; k < n; ++k) table_.add(std::string_view(), 0, false);
   name_starts_.resize(static_cast<size_t>(first + n + 1), static_cast<int64_t>(name_pool_.size()));
   id_starts_.resize(static_cast<size_t>(first + n + 1), static_cast<int64_t>(id_pool_.size()));
   return first;

@@ -219,7 +219,7 @@ void read_qpercon(rtask_state &st)
 {
   constexpr size_t prefix = sizeof("Task/data/Q/") - 1;
   while (st.entry && st.ingroup("Q")) {
-    const std::string_view digits = st.name().substr(prefix);
+    const std::string_view digits = st.name().substr(std::min(prefix, st.name().size()));
     if (digits.empty() || digits[0] < '0' || digits[0] > '9') throw ZLM::task::NumberConvError();
     int32_t index = st.info.numcon;
     rtask_parse_int32(digits.data(), digits.size(), &index);

@@ -9,6 +9,7 @@
 // misnamed member, an unknown type code and counts that run past the lists
 // they divide are ZLM_RES_ERR_TASK_INVALID; everything is reported and
 // raised as in the rest of the reader (zolmartask.h).
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -130,7 +131,7 @@ void readstorepermatrix(rtask_state &st)
   constexpr size_t prefix = sizeof("Task/data/MatrixStore/") - 1;
   int64_t count = 0;
   while (st.ingroup("MatrixStore")) {
-    const std::string_view text = st.name().substr(prefix);
+    const std::string_view text = st.name().substr(std::min(prefix, st.name().size()));
     int64_t number = -1;
     rtask_parse_int64(text.data(), text.size(), &number);
     if (number != count) invalid(st, __LINE__);
@@ -286,8 +287,7 @@ void rtask_read_g(rtask_state &st)
 
 void rtask_read_barf(rtask_state &st)
 {
-  opengroup(st, st.seen_barf,
-            st.info.numafe != 0 && st.info.numbarvar != 0 && st.seen_barvar);
+  opengroup(st, st.seen_barf, st.info.numafe != 0 && st.info.numbarvar != 0 && st.seen_barvar);
   if (!st.at("Task/data/barf/numterms")) invalid(st, __LINE__);
   rtask_matrix h = rtask_header_of(st, TASKFMT_KIND_ROWS, TASKFMT_ELEM_INT64, TASKFMT_INDEX_MIXED,
                                    st.info.numafe, st.info.numbarvar);

@@ -1,4 +1,4 @@
-// The LP reader's table of variable names (see zolmarlp.h). The hash
+// The name table of the text-format readers (zolmanametable.h). The hash
 // mixes the name's length and its bytes, a word of up to eight at a time
 // (a name of at most eight bytes is one word; a multiply and a fold per
 // word, then a final avalanche), so that names of real models, which
@@ -7,7 +7,7 @@
 // name.
 #include <cstring>
 
-#include "zolma/formats/zolmarlp.h"
+#include "zolma/formats/zolmanametable.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ uint64_t fold(uint64_t h, uint64_t w)
 
 }  // namespace
 
-rlp_names::rlp_names(sysenvt *env)
+zolmafmt_names::zolmafmt_names(sysenvt *env)
     : slots_(static_cast<size_t>(kMinSlots), slot{kEmpty, 0, 0}, sysenv_allocator<slot>(env)),
       hashes_(sysenv_allocator<uint64_t>(env)),
       mask_(kMinSlots - 1),
@@ -55,7 +55,7 @@ rlp_names::rlp_names(sysenvt *env)
       at_(1, 0, sysenv_allocator<uint64_t>(env))
 {}
 
-uint64_t rlp_names::hash(std::string_view name)
+uint64_t zolmafmt_names::hash(std::string_view name)
 {
   uint64_t h = name.size() * kMultiplier;
   const char *p = name.data();
@@ -71,18 +71,18 @@ uint64_t rlp_names::hash(std::string_view name)
   return h ^ (h >> 32);
 }
 
-uint32_t rlp_names::tagof(uint64_t h, size_t length)
+uint32_t zolmafmt_names::tagof(uint64_t h, size_t length)
 {
   return (static_cast<uint32_t>(h >> 32) & 0xffffff00u) |
          static_cast<uint32_t>(length < 255 ? length : 255);
 }
 
-uint64_t rlp_names::keyof(std::string_view name)
+uint64_t zolmafmt_names::keyof(std::string_view name)
 {
   return name.size() <= 8 ? shortword(name.data(), name.size()) : load64(name.data());
 }
 
-int32_t rlp_names::find(std::string_view name, uint64_t h) const
+int32_t zolmafmt_names::find(std::string_view name, uint64_t h) const
 {
   const uint32_t tag = tagof(h, name.size());
   const uint64_t key = keyof(name);
@@ -98,7 +98,7 @@ int32_t rlp_names::find(std::string_view name, uint64_t h) const
   }
 }
 
-int32_t rlp_names::add(std::string_view name, uint64_t h, bool indexed)
+int32_t zolmafmt_names::add(std::string_view name, uint64_t h, bool indexed)
 {
   const int32_t j = count();
   text_.insert(text_.end(), name.begin(), name.end());
@@ -113,16 +113,16 @@ int32_t rlp_names::add(std::string_view name, uint64_t h, bool indexed)
   return j;
 }
 
-void rlp_names::place(slot s, uint64_t h)
+void zolmafmt_names::place(slot s, uint64_t h)
 {
   uint64_t k = h & mask_;
   while (slots_[k].item != kEmpty) k = (k + 1) & mask_;
   slots_[k] = s;
 }
 
-void rlp_names::grow()
+void zolmafmt_names::grow()
 {
-  rlp_list<slot> old(2 * slots_.size(), slot{kEmpty, 0, 0}, slots_.get_allocator());
+  list<slot> old(2 * slots_.size(), slot{kEmpty, 0, 0}, slots_.get_allocator());
   old.swap(slots_);
   mask_ = slots_.size() - 1;
   for (const slot &s : old)
