@@ -853,3 +853,56 @@ TEST(CutRounds, RoundStallsOnlyWhenItsGainIsSmallOnBothScales)
     EXPECT_EQ(ZLMI_cutgen_stalledround(c.b, c.prev, c.start, s), c.stalled)
         << c.b << " " << c.prev << " " << c.start;
 }
+
+// The objective bounded by the relaxation's bound is a knapsack of its own:
+// min 2 (x1 + x2 + x3) with x1 + x2 + x3 = y >= 1.5 over a free y has no
+// knapsack row, but 2 (x1 + x2 + x3) >= 3 gives the cover x1 + x2 + x3 >= 2.
+TEST_F(CutValidity, ObjectiveBoundedByTheRelaxationIsAKnapsack)
+{
+  Model m;
+  for (int k = 0; k < 3; ++k) m.addvar(2.0, 0.0, 1.0, true);
+  m.addvar(0.0, -inf, inf, false);
+  m.addrow({1.0, 1.0, 1.0, -1.0}, 0.0, 0.0);
+  m.addrow({0.0, 0.0, 0.0, 1.0}, 1.5, inf);
+  load(task, m);
+  ZLMI_prob prob;
+  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  std::vector<double> lb(prob.lb), ub(prob.ub);
+  ASSERT_TRUE(ZLMI_prob_prepare(prob, s, lb.data(), ub.data()));
+  const double x[4] = {0.5, 0.5, 0.5, 1.5};
+  std::vector<double> act(prob.numcon);
+  ZLMI_prob_activities(prob, x, act.data());
+  ZLMI_separator *sep = ZLMI_separator_knapsackcover_create(s);
+  ASSERT_NE(sep, nullptr);
+  for (const double bound : {-inf, 3.0}) {
+    SCOPED_TRACE(bound);
+    ZLMI_sepdata d;
+    d.prob = &prob;
+    d.s = &s;
+    d.lb = lb.data();
+    d.ub = ub.data();
+    d.x = x;
+    d.act = act.data();
+    d.cutoff = inf;
+    d.bound = bound;
+    int32_t result = 0;
+    ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+    if (bound == -inf) {
+      EXPECT_EQ(sep->candidates.size(), 0);
+      continue;
+    }
+    ASSERT_GE(sep->candidates.size(), 1);
+    for (const ZLMI_cut *cut : sep->candidates.cuts) {
+      std::vector<double> a(m.numvar(), 0.0);
+      for (size_t k = 0; k < cut->ind.size(); ++k) a[cut->ind[k]] += cut->val[k];
+      EXPECT_LE(maxactivity(m, a), cut->up + 1e-9);
+      EXPECT_GT(ZLMI_cut_efficacy(cut, x), 0.1);
+    }
+    const ZLMI_cut *cut = sep->candidates.cuts[0];
+    ASSERT_EQ(cut->ind.size(), 3u);
+    for (double v : cut->val) EXPECT_NEAR(v / -cut->up, -0.5, 1e-9);
+    sep->candidates.clear();
+  }
+  ZLMI_separator_free(&sep);
+}
