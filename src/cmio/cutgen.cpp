@@ -3,10 +3,10 @@
 // round adds nothing, when the bound stalls, or at the round limit.
 //
 // A round stalls when it improves the bound by no more than the relative
-// tolerance and by no more than a hundredth of what the rounds before it
-// gained together (ZLMI_cutgen_stalledround); the loop ends after three
-// stalled rounds in a row. Failures of the relaxation end the loop without
-// error: the search goes on with the cuts added so far.
+// tolerance (ZLMI_cutgen_stalledround); after a first round that leaves the
+// bound unmoved the loop allows up to three stalled rounds in a row,
+// otherwise it stops at the first. Failures of the relaxation end the loop
+// without error: the search goes on with the cuts added so far.
 #include "cmio/include/cutgen.h"
 
 #include <algorithm>
@@ -472,11 +472,9 @@ double ZLMI_reldiff(double a, double b, double c)
   return d / std::max({std::fabs(a), std::fabs(b), c});
 }
 
-bool ZLMI_cutgen_stalledround(double b, double prev, double start, const ZLMI_settings &s)
+bool ZLMI_cutgen_stalledround(double b, double prev, const ZLMI_settings &s)
 {
-  constexpr double progressshare = 0.01;
-  if (ZLMI_reldiff(b, prev, 1.0) > s.reldualboundimprovement) return false;
-  return !(b - prev > progressshare * (b - start));
+  return ZLMI_reldiff(b, prev, 1.0) <= s.reldualboundimprovement;
 }
 
 int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out)
@@ -573,19 +571,9 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
     cg->startbound = cg->endbound = sol.bound;
     std::vector<double> lastx = sol.x;
     double b = sol.bound;
-    // Bounds often move in bursts: the loop ends after three stalled
-    // rounds in a row. The rounds' solves together may take at most twenty
-    // times the first solve's iterations (at least 10000), a budget in
-    // work rather than time, which keeps runs reproducible; separation
-    // that is slow beside the solves is bounded by time, at fifty times
-    // the first solve (at least 5 s).
-    constexpr int32_t maxstalls = 3;
-    const int64_t iterbudget = std::max<int64_t>(10000, 20 * sol.iterations);
-    const double loopbudget = std::max(5.0, 50.0 * (zlmi_elapsed(o) - t0));
-    int64_t iters = 0;
-    int32_t stalls = 0;
+    int32_t stalls = 0, need = 1;
     for (int32_t k = 0;;) {
-      if (k >= s.rootcutrounds || iters > iterbudget || zlmi_elapsed(o) - t0 > loopbudget) break;
+      if (k >= s.rootcutrounds) break;
       if (s.timelimit >= 0 && zlmi_elapsed(o) > s.timelimit) break;
       ZLMI_cutlist added(false);
       ++k;
@@ -606,15 +594,17 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
         break;
       }
       lastx = sol.x;
-      iters += sol.iterations;
       const double prev = b;
       b = std::max(b, sol.bound);
       cg->endbound = b;
-      stalls = ZLMI_cutgen_stalledround(b, prev, cg->startbound, s) ? stalls + 1 : 0;
+      stalls = ZLMI_cutgen_stalledround(b, prev, s) ? stalls + 1 : 0;
       if (ZLMI_settings_hasdebugswitch(s, "dumpcuts"))
-        std::printf("root cuts: round %d added %d bound %.10g stalls %d iterations %lld\n", k,
-                    added.size(), b, stalls, static_cast<long long>(iters));
-      if (stalls >= maxstalls) break;
+        std::printf("root cuts: round %d added %d bound %.10g stalls %d\n", k, added.size(), b,
+                    stalls);
+      if (k == 1) need = 3;
+      const int32_t required = ZLMI_reldiff(b, prev, 1.0) > 1e-9 ? 1 : need;
+      if (stalls >= required) break;
+      need = required;
     }
     if (s.cutselectionlevel != 1)
       if (int32_t r = dropslack(o, lastx)) return r;

@@ -832,26 +832,26 @@ TEST_F(CutValidity, NodeRoundsKeepTheOptimumOfPublicInstances)
 
 }  // namespace
 
-// The stall test of the root loop, as (bound after, bound before, bound
-// before the first round) with the default relative tolerance 1e-3.
-TEST(CutRounds, RoundStallsOnlyWhenItsGainIsSmallOnBothScales)
+// The stall test of the root loop, as (bound after, bound before) with the
+// default relative tolerance 1e-3: the gain is measured against the larger
+// of the two bounds and one.
+TEST(CutRounds, RoundStallsWhenItsRelativeGainIsSmall)
 {
   const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
   struct Case {
-    double b, prev, start;
+    double b, prev;
     bool stalled;
   } cases[] = {
-      {100.0, 100.0, 100.0, true},            // nothing moved
-      {100.5, 100.0, 90.0, false},            // gain 5e-3 relative to the bound
-      {291.1, 291.0, 290.9, false},           // small relative gain, half of all progress
-      {298.02, 298.0, 291.0, true},           // small on both scales
-      {1e8 + 2.0, 1e8, 1e8, false},           // large bound: the first gain is all progress
-      {1e8 + 101.0, 1e8 + 100.0, 1e8, true},  // large bound, little gain
-      {-50.0, -50.0, -60.0, true},            // no gain after progress
+      {100.0, 100.0, true},       // nothing moved
+      {100.5, 100.0, false},      // gain 5e-3 of the bound
+      {291.1, 291.0, true},       // gain 3.4e-4 of the bound
+      {0.0005, 0.0, true},        // near zero the scale is one
+      {0.002, 0.0, false},        // ... so 2e-3 is no stall
+      {-50.0, -50.06, false},     // negative bounds: 1.2e-3 of the bound
+      {1e8 + 101.0, 1e8, true},   // large bound, little gain
   };
   for (const Case &c : cases)
-    EXPECT_EQ(ZLMI_cutgen_stalledround(c.b, c.prev, c.start, s), c.stalled)
-        << c.b << " " << c.prev << " " << c.start;
+    EXPECT_EQ(ZLMI_cutgen_stalledround(c.b, c.prev, s), c.stalled) << c.b << " " << c.prev;
 }
 
 // The objective bounded by the relaxation's bound is a knapsack of its own:

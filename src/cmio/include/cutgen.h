@@ -82,13 +82,10 @@ struct ZLMI_cutgen {
   ZLMI_cutgen &operator=(const ZLMI_cutgen &) = delete;
 };
 
-// Whether a root cut round that moved the bound from prev to b (from start
-// before the first round) stalled: its gain is at most the settings'
-// relative tolerance of the bound and at most a hundredth of what the
-// rounds gained together. The gain relative to the bound alone misjudges
-// a bound of large magnitude with a small gap, where every round looks
-// like a stall.
-bool ZLMI_cutgen_stalledround(double b, double prev, double start, const ZLMI_settings &s);
+// Whether a root cut round that moved the bound from prev to b stalled: its
+// gain is at most the settings' relative tolerance of the bound
+// (ZLM_DPAR_MIO_TOL_REL_DUAL_BOUND_IMPROVEMENT).
+bool ZLMI_cutgen_stalledround(double b, double prev, const ZLMI_settings &s);
 // Makes the separators whose switches are on; a ZLMI_res_e.
 int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out);
 void ZLMI_cutgen_free(ZLMI_cutgen **cg);
