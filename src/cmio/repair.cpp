@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 
+#include "cmio/include/event.h"
 #include "cmio/include/heurimpl.h"
 #include "cmio/include/mioopt.h"
 #include "cmio/include/miores.h"
@@ -42,25 +43,48 @@ double violation(const ZLMI_auxprob *rs, int32_t i)
   return v > rs->s->feastol ? v : 0.0;
 }
 
-void touchcolumn(ZLMI_auxprob *rs, int32_t j)
+// The target's handlers: a bound change joins the target trail, a
+// modified row the list of rows whose violation is out of date.
+int32_t ontargetbound(void *user, const ZLMI_event *ev)
 {
-  const ZLMI_prob &p = *rs->prob;
-  for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k) {
-    const int32_t i = p.colind[k];
-    if (!rs->mark[i]) {
-      rs->mark[i] = 1;
-      rs->modified.push_back(i);
-    }
-  }
+  auto *rs = static_cast<ZLMI_auxprob *>(user);
+  const int32_t j = ZLMI_event_getvar(ev);
+  const bool lower = ZLMI_event_gettype(ev) == ZLMI_EVENTTYPE_LBCHANGED;
+  rs->ttrail.push_back(
+      {j, ZLMI_event_getvalue(ev), lower ? (*rs->tlb)[j] : (*rs->tub)[j], lower, -1});
+  return ZLMI_RES_OK;
 }
 
+int32_t ontargetrow(void *user, const ZLMI_event *ev)
+{
+  auto *rs = static_cast<ZLMI_auxprob *>(user);
+  const int32_t i = ZLMI_event_getcon(ev);
+  if (!rs->mark[i]) {
+    rs->mark[i] = 1;
+    rs->modified.push_back(i);
+  }
+  return ZLMI_RES_OK;
+}
+
+// Sets a target bound, notifying: the rows of the variable's column first,
+// then the bound change. The handlers answer 0.
 void settarget(ZLMI_auxprob *rs, int32_t j, bool lower, double v)
 {
   double &b = lower ? (*rs->tlb)[j] : (*rs->tub)[j];
   if (b == v) return;
-  rs->ttrail.push_back({j, b, v, lower, -1});
+  const ZLMI_prob &p = *rs->prob;
+  ZLMI_eventdispatcher *d = &rs->target;
+  ZLMI_eventhandler *const *rows = ZLMI_eventdispatcher_gethandlers(d, ZLMI_EVENTTYPE_CONMODIFIED);
+  const int32_t count = ZLMI_eventdispatcher_getnumhandlers(d, ZLMI_EVENTTYPE_CONMODIFIED);
+  if (count > 0)
+    for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k)
+      ZLMI_eventdispatcher_raiseconmodifiedlist(rows, count, p.colind[k]);
+  const double old = b;
   b = v;
-  touchcolumn(rs, j);
+  if (lower)
+    ZLMI_eventdispatcher_raiselbchanged(d, j, old);
+  else
+    ZLMI_eventdispatcher_raiseubchanged(d, j, old);
 }
 
 void setaux(ZLMI_auxprob *rs, int32_t j, bool lower, double v)
@@ -82,16 +106,25 @@ void undoaux(ZLMI_auxprob *rs, size_t k)
   }
 }
 
+// Undone with the bound handler unsubscribed: the rows still learn of it.
 void undotarget(ZLMI_auxprob *rs, size_t k)
 {
   std::vector<ZLMI_propentry> &t = rs->ttrail;
   while (t.size() > k) {
     const ZLMI_propentry e = t.back();
     t.pop_back();
-    (e.islower ? *rs->tlb : *rs->tub)[e.j] = e.oldbound;
+    settarget(rs, e.j, e.islower, e.oldbound);
     rs->work += 4 * collen(*rs->prob, e.j) + 4;
-    touchcolumn(rs, e.j);
   }
+}
+
+void subscribebound(ZLMI_auxprob *rs, bool on)
+{
+  for (int32_t type : {ZLMI_EVENTTYPE_LBCHANGED, ZLMI_EVENTTYPE_UBCHANGED})
+    if (on)
+      ZLMI_eventdispatcher_subscribe(&rs->target, &rs->boundhandler, type);
+    else
+      ZLMI_eventdispatcher_unsubscribe(&rs->target, &rs->boundhandler, type);
 }
 
 void updateviolations(ZLMI_auxprob *rs)
@@ -238,6 +271,8 @@ void ZLMI_auxprob_init(ZLMI_auxprob *rs, const ZLMI_settings &s)
 {
   *rs = ZLMI_auxprob{};
   rs->s = &s;
+  rs->boundhandler = {"infeasprobvarboundmodifiedeventhandler", ontargetbound, rs};
+  rs->rowhandler = {"infeasprobconmodifiedeventhandler", ontargetrow, rs};
   rs->rand = s.seed == -1 ? 0u : static_cast<uint32_t>(s.seed);
 }
 
@@ -254,7 +289,7 @@ void ZLMI_auxprob_free(ZLMI_auxprob *rs)
 {
   const ZLMI_settings *s = rs->s;
   *rs = ZLMI_auxprob{};
-  rs->s = s;
+  if (s) ZLMI_auxprob_init(rs, *s);
 }
 
 void ZLMI_auxprob_repair(ZLMI_auxprob *rs, std::vector<double> *tlb, std::vector<double> *tub,
@@ -281,6 +316,7 @@ void ZLMI_auxprob_repair(ZLMI_auxprob *rs, std::vector<double> *tlb, std::vector
     rs->numviolated += rs->viol[i] > 0;
   }
   const int64_t nnz = static_cast<int64_t>(p.rowind.size());
+  ZLMI_eventdispatcher_subscribe(&rs->target, &rs->rowhandler, ZLMI_EVENTTYPE_CONMODIFIED);
   std::vector<entry> stack{{rs->atrail.entries.size(), 0, -1, true, 0.0}};
   while (!stack.empty() && rs->numviolated > 0 && rs->steps < maxsteps &&
          (worklimit < 0 || rs->work < worklimit)) {
@@ -289,6 +325,7 @@ void ZLMI_auxprob_repair(ZLMI_auxprob *rs, std::vector<double> *tlb, std::vector
     undoaux(rs, e.alen);
     undotarget(rs, e.tlen);
     updateviolations(rs);
+    subscribebound(rs, true);
     bool feasible = true;
     if (e.var >= 0) {
       setaux(rs, e.var, e.lower, e.value);
@@ -320,7 +357,9 @@ void ZLMI_auxprob_repair(ZLMI_auxprob *rs, std::vector<double> *tlb, std::vector
       }
     }
     ++rs->steps;
+    subscribebound(rs, false);
   }
+  ZLMI_eventdispatcher_unsubscribe(&rs->target, &rs->rowhandler, ZLMI_EVENTTYPE_CONMODIFIED);
   rs->ttrail.clear();
   updateviolations(rs);
   rs->tlb = rs->tub = nullptr;

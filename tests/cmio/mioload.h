@@ -1,6 +1,6 @@
 // Small models into a task, for the mixed-integer tests: the bound key of
 // a pair of bounds, and the variables with their objective coefficients,
-// bounds and integrality.
+// bounds and integrality; and the optimizer's problem of dense rows.
 #ifndef ZOLMA_TESTS_CMIO_MIOLOAD_H
 #define ZOLMA_TESTS_CMIO_MIOLOAD_H
 
@@ -8,11 +8,42 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "cmio/include/mioprob.h"
 #include "zolma.h"
 
 namespace mioload {
+
+// The optimizer's problem of dense rows rlo <= rows x <= rup (a zero
+// objective).
+inline ZLMI_prob makeprob(const std::vector<std::vector<double>> &rows, std::vector<double> rlo,
+                          std::vector<double> rup, std::vector<double> lb, std::vector<double> ub,
+                          std::vector<char> isint)
+{
+  ZLMI_prob p;
+  p.numvar = static_cast<int32_t>(lb.size());
+  p.numcon = static_cast<int32_t>(rows.size());
+  p.c.assign(p.numvar, 0.0);
+  p.lb = std::move(lb);
+  p.ub = std::move(ub);
+  p.isint = std::move(isint);
+  p.rlo = std::move(rlo);
+  p.rup = std::move(rup);
+  p.rowlinear.assign(p.numcon, 1);
+  p.rowbeg.assign(1, 0);
+  for (const auto &r : rows) {
+    for (int32_t j = 0; j < p.numvar; ++j)
+      if (r[j] != 0.0) {
+        p.rowind.push_back(j);
+        p.rowval.push_back(r[j]);
+      }
+    p.rowbeg.push_back(static_cast<int64_t>(p.rowind.size()));
+  }
+  ZLMI_prob_buildcolumns(&p);
+  return p;
+}
 
 inline int32_t boundkey(double lo, double up)
 {

@@ -10,45 +10,13 @@
 
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miosett.h"
+#include "cmio/mioload.h"
 
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-ZLMI_prob makeprob(const std::vector<std::vector<double>> &rows, std::vector<double> rlo,
-                   std::vector<double> rup, std::vector<double> lb, std::vector<double> ub,
-                   std::vector<char> isint)
-{
-  ZLMI_prob p;
-  p.numvar = static_cast<int32_t>(lb.size());
-  p.numcon = static_cast<int32_t>(rows.size());
-  p.c.assign(p.numvar, 0.0);
-  p.lb = std::move(lb);
-  p.ub = std::move(ub);
-  p.isint = std::move(isint);
-  p.rlo = std::move(rlo);
-  p.rup = std::move(rup);
-  p.rowlinear.assign(p.numcon, 1);
-  p.rowbeg.push_back(0);
-  for (const auto &r : rows) {
-    for (int32_t j = 0; j < p.numvar; ++j)
-      if (r[j] != 0.0) {
-        p.rowind.push_back(j);
-        p.rowval.push_back(r[j]);
-      }
-    p.rowbeg.push_back(static_cast<int64_t>(p.rowind.size()));
-  }
-  p.colbeg.assign(p.numvar + 1, 0);
-  for (int32_t j = 0; j < p.numvar; ++j) {
-    for (int32_t i = 0; i < p.numcon; ++i)
-      if (rows[i][j] != 0.0) {
-        p.colind.push_back(i);
-        p.colval.push_back(rows[i][j]);
-      }
-    p.colbeg[j + 1] = static_cast<int64_t>(p.colind.size());
-  }
-  return p;
-}
+using mioload::makeprob;
 
 // Every integer point of the box [lb, ub] (finite, small) that meets the rows.
 std::vector<std::vector<double>> points(const ZLMI_prob &p, const std::vector<double> &lb,

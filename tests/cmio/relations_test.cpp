@@ -13,48 +13,13 @@
 #include "cmio/include/miorel.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/separator.h"
+#include "cmio/mioload.h"
 
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-// A problem from dense rows.
-ZLMI_prob makeprob(const std::vector<std::vector<double>> &rows, std::vector<double> rlo,
-                   std::vector<double> rup, std::vector<double> lb, std::vector<double> ub,
-                   std::vector<char> isint)
-{
-  ZLMI_prob p;
-  p.numvar = static_cast<int32_t>(lb.size());
-  p.numcon = static_cast<int32_t>(rows.size());
-  p.c.assign(p.numvar, 0.0);
-  p.lb = std::move(lb);
-  p.ub = std::move(ub);
-  p.isint = std::move(isint);
-  p.rlo = std::move(rlo);
-  p.rup = std::move(rup);
-  p.rowlinear.assign(p.numcon, 1);
-  p.rowbeg.assign(1, 0);
-  for (const auto &r : rows) {
-    for (int32_t j = 0; j < p.numvar; ++j)
-      if (r[j] != 0.0) {
-        p.rowind.push_back(j);
-        p.rowval.push_back(r[j]);
-      }
-    p.rowbeg.push_back(static_cast<int64_t>(p.rowind.size()));
-  }
-  p.colbeg.assign(p.numvar + 1, 0);
-  for (int32_t j : p.rowind) ++p.colbeg[j + 1];
-  for (int32_t j = 0; j < p.numvar; ++j) p.colbeg[j + 1] += p.colbeg[j];
-  p.colind.resize(p.rowind.size());
-  p.colval.resize(p.rowind.size());
-  std::vector<int64_t> next(p.colbeg.begin(), p.colbeg.end() - 1);
-  for (int32_t i = 0; i < p.numcon; ++i)
-    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
-      p.colind[next[p.rowind[k]]] = i;
-      p.colval[next[p.rowind[k]]++] = p.rowval[k];
-    }
-  return p;
-}
+using mioload::makeprob;
 
 bool rowsfeasible(const ZLMI_prob &p, const std::vector<double> &x)
 {

@@ -12,38 +12,13 @@
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/repair.h"
+#include "cmio/mioload.h"
 
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-// A problem of dense rows.
-ZLMI_prob makeprob(const std::vector<double> &lb, const std::vector<double> &ub,
-                   const std::vector<char> &isint, const std::vector<std::vector<double>> &rows,
-                   const std::vector<double> &rlo, const std::vector<double> &rup)
-{
-  ZLMI_prob p;
-  p.numvar = static_cast<int32_t>(lb.size());
-  p.numcon = static_cast<int32_t>(rows.size());
-  p.lb = lb;
-  p.ub = ub;
-  p.c.assign(p.numvar, 0.0);
-  p.isint = isint;
-  p.rlo = rlo;
-  p.rup = rup;
-  p.rowlinear.assign(p.numcon, 1);
-  p.rowbeg.push_back(0);
-  for (const auto &r : rows) {
-    for (int32_t j = 0; j < p.numvar; ++j)
-      if (r[j] != 0.0) {
-        p.rowind.push_back(j);
-        p.rowval.push_back(r[j]);
-      }
-    p.rowbeg.push_back(static_cast<int64_t>(p.rowind.size()));
-  }
-  ZLMI_prob_buildcolumns(&p);
-  return p;
-}
+using mioload::makeprob;
 
 // Whether the box lb, ub meets every row and bound within tol.
 bool boxmeetsrows(const ZLMI_prob &p, const std::vector<double> &lb, const std::vector<double> &ub,
@@ -73,14 +48,14 @@ ZLMI_prob cover(std::mt19937 &rng, int32_t sets, int32_t elements)
     for (int k = 0; k < 3; ++k) a[pick(rng)] = 1.0;
     rows.push_back(a);
   }
-  return makeprob(std::vector<double>(sets, 0.0), std::vector<double>(sets, 1.0),
-                  std::vector<char>(sets, 1), rows, std::vector<double>(elements, 1.0),
-                  std::vector<double>(elements, inf));
+  return makeprob(rows, std::vector<double>(elements, 1.0), std::vector<double>(elements, inf),
+                  std::vector<double>(sets, 0.0), std::vector<double>(sets, 1.0),
+                  std::vector<char>(sets, 1));
 }
 
 TEST(Repair, SatisfiedPointNeedsNoStep)
 {
-  const ZLMI_prob p = makeprob({0, 0}, {3, 3}, {1, 1}, {{1, 1}}, {-inf}, {4});
+  const ZLMI_prob p = makeprob({{1, 1}}, {-inf}, {4}, {0, 0}, {3, 3}, {1, 1});
   ZLMI_settings s;
   ZLMI_auxprob rs;
   ZLMI_auxprob_init(&rs, s);
@@ -124,8 +99,8 @@ TEST(Repair, CoveringAndMixedPointsAreRepaired)
         rlo[i] = i % 3 == 0 ? act : act - 2.0;
         rup[i] = i % 3 == 1 ? inf : act + 1.0;
       }
-      p = makeprob(std::vector<double>(n, -3.0), std::vector<double>(n, 3.0), isint, rows, rlo,
-                   rup);
+      p = makeprob(rows, rlo, rup, std::vector<double>(n, -3.0), std::vector<double>(n, 3.0),
+                   isint);
       x.resize(n);
       for (double &v : x) v = val(rng);
     }
@@ -152,7 +127,7 @@ TEST(Repair, HopelessSearchEndsAndRepeats)
   // auxiliary domain fails, no alternative is left, and the search stops
   // and reports it; a second run repeats the first.
   const ZLMI_prob p =
-      makeprob({0, 0, 0}, {1, 1, 5}, {1, 1, 1}, {{1, 1, 0}, {0, 1, 1}}, {3, 2}, {inf, 2});
+      makeprob({{1, 1, 0}, {0, 1, 1}}, {3, 2}, {inf, 2}, {0, 0, 0}, {1, 1, 5}, {1, 1, 1});
   ZLMI_settings s;
   ZLMI_auxprob rs;
   ZLMI_auxprob_init(&rs, s);

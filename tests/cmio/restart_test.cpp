@@ -44,12 +44,19 @@ protected:
   void knapsack(uint32_t seed, int32_t n, int32_t rows)
   {
     std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> w(5, 60), v(10, 80);
     std::vector<double> c(n), lb(n, 0.0), ub(n, 1.0);
-    for (double &x : c) x = v(rng);
+    for (double &x : c) x = std::uniform_int_distribution<int>(10, 80)(rng);
     mioload::putvariables(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE, c, lb, ub,
                           std::vector<bool>(n, true));
     ASSERT_EQ(ZLM_appendcons(task, rows), 0);
+    knapsackrows(rng, rows, n, 2.0);
+  }
+
+  // Rows 0 .. rows - 1 over the first n variables, random weights in
+  // [5, 60], each bounded by its weights' sum over divisor.
+  void knapsackrows(std::mt19937 &rng, int32_t rows, int32_t n, double divisor)
+  {
+    std::uniform_int_distribution<int> w(5, 60);
     std::vector<int32_t> sub(n);
     for (int32_t j = 0; j < n; ++j) sub[j] = j;
     for (int32_t i = 0; i < rows; ++i) {
@@ -57,7 +64,7 @@ protected:
       double total = 0.0;
       for (double &x : a) total += x = w(rng);
       ASSERT_EQ(ZLM_putarow(task, i, n, sub.data(), a.data()), 0);
-      ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -inf, std::floor(total / 2)), 0);
+      ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -inf, std::floor(total / divisor)), 0);
     }
   }
 
@@ -67,10 +74,9 @@ protected:
   void linked(uint32_t seed, int32_t n, int32_t rows)
   {
     std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> w(5, 60), v(10, 80);
     const int32_t m = n / 2, all = n + m;
     std::vector<double> c(all), lb(all, 0.0), ub(all, 1.0);
-    for (double &x : c) x = v(rng);
+    for (double &x : c) x = std::uniform_int_distribution<int>(10, 80)(rng);
     for (int32_t i = 0; i < m; ++i) {
       ub[n + i] = 2.0;
       c[n + i] = -0.5 * c[n + i];
@@ -78,15 +84,7 @@ protected:
     mioload::putvariables(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE, c, lb, ub,
                           std::vector<bool>(all, true));
     ASSERT_EQ(ZLM_appendcons(task, rows + m), 0);
-    std::vector<int32_t> sub(all);
-    for (int32_t j = 0; j < all; ++j) sub[j] = j;
-    for (int32_t i = 0; i < rows; ++i) {
-      std::vector<double> a(all);
-      double total = 0.0;
-      for (double &x : a) total += x = w(rng);
-      ASSERT_EQ(ZLM_putarow(task, i, all, sub.data(), a.data()), 0);
-      ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -inf, std::floor(total / 3)), 0);
-    }
+    knapsackrows(rng, rows, all, 3.0);
     for (int32_t i = 0; i < m; ++i) {
       const int32_t s3[3] = {2 * i, 2 * i + 1, n + i};
       const double a3[3] = {1.0, 1.0, -1.0};

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cmio/include/event.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miosett.h"
 
@@ -34,6 +35,11 @@ struct ZLMI_auxprob {
   // total violation.
   std::vector<double> *tlb = nullptr, *tub = nullptr;
   std::vector<ZLMI_propentry> ttrail;
+  // The target's events: its bound changes reach the target trail through
+  // the bound handler (subscribed during each step), its modified rows the
+  // list through the row handler (subscribed during a run).
+  ZLMI_eventdispatcher target;
+  ZLMI_eventhandler boundhandler, rowhandler;
   std::vector<double> minact, maxact, viol;
   std::vector<int32_t> modified;
   std::vector<char> mark;
