@@ -842,13 +842,13 @@ TEST(CutRounds, RoundStallsWhenItsRelativeGainIsSmall)
     double b, prev;
     bool stalled;
   } cases[] = {
-      {100.0, 100.0, true},       // nothing moved
-      {100.5, 100.0, false},      // gain 5e-3 of the bound
-      {291.1, 291.0, true},       // gain 3.4e-4 of the bound
-      {0.0005, 0.0, true},        // near zero the scale is one
-      {0.002, 0.0, false},        // ... so 2e-3 is no stall
-      {-50.0, -50.06, false},     // negative bounds: 1.2e-3 of the bound
-      {1e8 + 101.0, 1e8, true},   // large bound, little gain
+      {100.0, 100.0, true},      // nothing moved
+      {100.5, 100.0, false},     // gain 5e-3 of the bound
+      {291.1, 291.0, true},      // gain 3.4e-4 of the bound
+      {0.0005, 0.0, true},       // near zero the scale is one
+      {0.002, 0.0, false},       // ... so 2e-3 is no stall
+      {-50.0, -50.06, false},    // negative bounds: 1.2e-3 of the bound
+      {1e8 + 101.0, 1e8, true},  // large bound, little gain
   };
   for (const Case &c : cases)
     EXPECT_EQ(ZLMI_cutgen_stalledround(c.b, c.prev, s), c.stalled) << c.b << " " << c.prev;
