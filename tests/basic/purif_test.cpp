@@ -638,22 +638,26 @@ TEST(LegacyInteriorPointTasks, EdgeCases)
   }
 }
 
-// The progress callback sees the basis identification begin after the
-// interior point and end before the run ends; a stop at its begin leaves
-// the interior solution without a basic one.
-TEST(LegacyInteriorPointTasks, BasisIdentificationCallbacks)
+// The progress callback sees the interior point begin, its set-up begin
+// and end, its iterations and its end, then the basis identification begin
+// and end. A stop at the first iteration ends the run with the user's
+// termination and no basis identification; a stop at the identification's
+// begin leaves the interior solution without a basic one.
+TEST(LegacyInteriorPointTasks, ProgressCallbacks)
 {
   struct Seen {
     std::vector<int32_t> codes;
-    bool stopatbi = false;
+    int32_t stopat = -1;
   };
   const auto record = [](ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *,
                          const ZLMint32t *, const ZLMint64t *) -> ZLMint32t {
     Seen *seen = static_cast<Seen *>(handle);
     seen->codes.push_back(code);
-    return seen->stopatbi && code == ZLM_CALLBACK_BEGIN_BI ? 1 : 0;
+    return code == seen->stopat ? 1 : 0;
   };
-  for (const bool stop : {false, true}) {
+  for (const int32_t stopat :
+       {int32_t{-1}, int32_t{ZLM_CALLBACK_INTPNT}, int32_t{ZLM_CALLBACK_BEGIN_BI}}) {
+    SCOPED_TRACE(stopat);
     ZLMenv_t env = nullptr;
     ZLMtask_t task = nullptr;
     ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
@@ -661,26 +665,41 @@ TEST(LegacyInteriorPointTasks, BasisIdentificationCallbacks)
     const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/afiro.mps.gz";
     ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
     Seen seen;
-    seen.stopatbi = stop;
+    seen.stopat = stopat;
     ASSERT_EQ(ZLM_putcallbackfunc(task, record, &seen), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
     ZLMrescodee trm = 0;
     ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
     const auto at = [&](int32_t code) {
       return std::find(seen.codes.begin(), seen.codes.end(), code) - seen.codes.begin();
     };
     const auto none = static_cast<std::ptrdiff_t>(seen.codes.size());
-    ASSERT_LT(at(ZLM_CALLBACK_END_INTPNT), none);
-    ASSERT_LT(at(ZLM_CALLBACK_BEGIN_BI), none);
-    EXPECT_LT(at(ZLM_CALLBACK_END_INTPNT), at(ZLM_CALLBACK_BEGIN_BI));
+    const int32_t order[] = {ZLM_CALLBACK_BEGIN_INTPNT, ZLM_CALLBACK_BEGIN_INTPNT_SETUP,
+                             ZLM_CALLBACK_END_INTPNT_SETUP, ZLM_CALLBACK_INTPNT,
+                             ZLM_CALLBACK_END_INTPNT};
+    for (size_t k = 0; k < std::size(order); ++k) {
+      ASSERT_LT(at(order[k]), none) << k;
+      if (k > 0) EXPECT_LT(at(order[k - 1]), at(order[k])) << k;
+    }
     ZLMbooleant defined = 0;
     ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
-    if (stop) {
+    if (stopat == ZLM_CALLBACK_INTPNT) {
+      EXPECT_EQ(trm, ZLM_RES_TRM_USER_CALLBACK);
+      EXPECT_EQ(std::count(seen.codes.begin(), seen.codes.end(), ZLM_CALLBACK_INTPNT), 1);
+      EXPECT_EQ(at(ZLM_CALLBACK_BEGIN_BI), none);
+      EXPECT_FALSE(defined);
+      int32_t solsta = -1;
+      ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+      EXPECT_EQ(solsta, ZLM_SOL_STA_UNKNOWN);
+    } else if (stopat == ZLM_CALLBACK_BEGIN_BI) {
+      EXPECT_LT(at(ZLM_CALLBACK_END_INTPNT), at(ZLM_CALLBACK_BEGIN_BI));
       EXPECT_EQ(trm, ZLM_RES_TRM_USER_CALLBACK);
       EXPECT_EQ(at(ZLM_CALLBACK_END_BI), none);
       EXPECT_FALSE(defined);
     } else {
       EXPECT_EQ(trm, ZLM_RES_OK);
+      EXPECT_LT(at(ZLM_CALLBACK_END_INTPNT), at(ZLM_CALLBACK_BEGIN_BI));
       EXPECT_LT(at(ZLM_CALLBACK_BEGIN_BI), at(ZLM_CALLBACK_END_BI));
       EXPECT_TRUE(defined);
     }

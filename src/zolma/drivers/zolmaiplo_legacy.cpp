@@ -23,11 +23,13 @@
 #include "cpub/sysenv.h"
 #include "optimize/optslv.h"
 #include "zolma.h"
+#include "zolma/drivers/zolmalo.h"
 #include "zolma/drivers/zolmaopt_drivers.h"
 #include "zolma/messages/resreport.h"
 #include "zolma/messages/zolmalog.h"
 #include "zolma/zolmaa.h"
 #include "zolma/zolmadat.h"
+#include "zolma/zolmainfo_private.h"
 #include "zolma/zolmaparam.h"
 #include "zolma/zolmasol.h"
 #include "zolma/zolmatask.h"
@@ -103,6 +105,48 @@ int32_t putsolution(zlmtaskt *task, int32_t whichsol, int32_t prosta, int32_t so
 
 int32_t toprosta(int32_t prosta);
 
+// The relay of the iteration's progress: the set-up's begin and end and
+// each iteration (internal codes 1, 2 and 3) go through the router of
+// internal codes with the iteration's measures in the task's items (the
+// entry sends the begin and end codes itself); a stop of the router (time,
+// ticks, the user's answer) is kept for the response and ends the run.
+struct legacyprogress {
+  zlmtaskt *task;
+  double sign;
+  const systimert *start;
+  int32_t stop;
+};
+
+int32_t legacy_progress(void *handle, int32_t code, const optslvinfot *info)
+{
+  auto *pr = static_cast<legacyprogress *>(handle);
+  if (code < 1 || code > 3) return 0;
+  zlmtaskt *task = pr->task;
+  if (info && code == 2) {
+    // The set-up block reports the form solved and its size.
+    task->iinf[ZLM_IINF_INTPNT_NUM_THREADS] = 1;
+    task->iinf[ZLM_IINF_INTPNT_SOLVE_DUAL] = info->dualform;
+    task->iinfprivate[ZOLMA_PIINF_INTPNT_NUMCON] = info->hsizes[0];
+    task->iinfprivate[ZOLMA_PIINF_INTPNT_NUMVAR] = info->hsizes[1];
+  }
+  if (info && code == 3) {
+    task->iinf[ZLM_IINF_INTPNT_ITER] = info->iter;
+    task->dinf[ZLM_DINF_INTPNT_PRIMAL_OBJ] = pr->sign * info->pobj;
+    task->dinf[ZLM_DINF_INTPNT_DUAL_OBJ] = pr->sign * info->dobj;
+    task->dinf[ZLM_DINF_INTPNT_PRIMAL_FEAS] = info->pfeas;
+    task->dinf[ZLM_DINF_INTPNT_DUAL_FEAS] = info->dfeas;
+    task->dinfprivate[ZOLMA_PDINF_INTPNT_MU] = info->mu;
+    task->dinfprivate[ZOLMA_PDINF_INTPNT_GFEAS] = info->gfeas;
+    systimert elapsed;
+    sysenv_timerelapsed(task->sys, &elapsed, nullptr, pr->start);
+    task->dinf[ZLM_DINF_INTPNT_TIME] = sysenv_timersec(task->sys, &elapsed);
+  }
+  const int32_t r = zolmalog_logcallbackcode_drv(task, code);
+  if (r == ZOLMALOG_GO_ON) return 0;
+  pr->stop = r;
+  return 1;
+}
+
 // The homogeneous LP iteration of the deprecated path on the task
 // (minimization form); the interior solution is written with the statuses
 // the iteration confirmed.
@@ -137,7 +181,8 @@ int32_t interiorpoint(zlmtaskt *task, int32_t *term)
   optslvinfot info{};
   systimert start, elapsed;
   sysenv_timerstart(task->sys, &start);
-  *term = optslv_optimize(&env, &sett, &lp, &sol, &info);
+  legacyprogress progress{task, h, &start, ZOLMALOG_GO_ON};
+  *term = optslv_optimize(&env, &sett, &lp, &sol, &info, legacy_progress, &progress);
   sysenv_timerelapsed(task->sys, &elapsed, nullptr, &start);
   task->dinf[ZLM_DINF_INTPNT_TIME] = sysenv_timersec(task->sys, &elapsed);
   task->iinf[ZLM_IINF_INTPNT_ITER] = info.iter;
@@ -150,6 +195,9 @@ int32_t interiorpoint(zlmtaskt *task, int32_t *term)
   switch (*term) {
   case 0: return ZLM_RES_OK;
   case 2: return ZLM_RES_TRM_MAX_ITERATIONS;
+  case 5:
+    if (progress.stop != ZOLMALOG_GO_ON) return lo_progress_trmcode(task, progress.stop);
+    return ZLM_RES_TRM_USER_CALLBACK;
   default: return ZLM_RES_TRM_STALL;
   }
 }
