@@ -80,22 +80,17 @@ void implied_bounds(const lopro &lp, int32_t j, double l, double u, const row_ac
     // The bound of j inside the max (min) activity, and the candidate
     // it limits: for a > 0 the max activity bounds x_j from below.
     const double in_max = a > 0.0 ? u : l, in_min = a > 0.0 ? l : u;
+    // The rest of the row is finite on that side: either j's bound in it
+    // is finite and nothing else is infinite, or j's is the one infinite.
+    auto candidate = [&](double in, double fin, int32_t inf, double &out) {
+      const bool finite = std::isfinite(in);
+      if (inf != (finite ? 0 : 1)) return false;
+      out = (lp.b[r] - fin) / a + (finite ? in : 0.0);
+      return true;
+    };
     double from_max = INF, from_min = INF;
-    bool has_max = false, has_min = false;
-    if (std::isfinite(in_max) && act.maxinf[r] == 0) {
-      from_max = (lp.b[r] - act.maxfin[r]) / a + in_max;
-      has_max = true;
-    } else if (!std::isfinite(in_max) && act.maxinf[r] == 1) {
-      from_max = (lp.b[r] - act.maxfin[r]) / a;
-      has_max = true;
-    }
-    if (std::isfinite(in_min) && act.mininf[r] == 0) {
-      from_min = (lp.b[r] - act.minfin[r]) / a + in_min;
-      has_min = true;
-    } else if (!std::isfinite(in_min) && act.mininf[r] == 1) {
-      from_min = (lp.b[r] - act.minfin[r]) / a;
-      has_min = true;
-    }
+    const bool has_max = candidate(in_max, act.maxfin[r], act.maxinf[r], from_max);
+    const bool has_min = candidate(in_min, act.minfin[r], act.mininf[r], from_min);
     // a > 0: max gives a lower bound, min an upper one; a < 0 the reverse.
     const bool lo_has = a > 0.0 ? has_max : has_min, up_has = a > 0.0 ? has_min : has_max;
     const double lo_c = a > 0.0 ? from_max : from_min, up_c = a > 0.0 ? from_min : from_max;

@@ -28,7 +28,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <stdexcept>
 #include <type_traits>
 
 #include "cpub/ddnum.h"
@@ -44,22 +43,6 @@ bool final_status(int32_t solsta)
 {
   return solsta == SIM_SOLSTA_OPTIMAL || solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER ||
          solsta == SIM_SOLSTA_DUAL_INFEAS_CER;
-}
-
-// The number type a precision-boost record asks for, and the integer
-// argument of the purification steps: the domain error when out of range.
-int32_t step_enum(int64_t v)
-{
-  if (v != 0 && v != 1)
-    throw std::domain_error("src\\simng\\import\\number: Enum convertion failed");
-  return static_cast<int32_t>(v);
-}
-
-int32_t step_int(int64_t v)
-{
-  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-    throw std::domain_error("src\\simng\\import\\number: Integer convertion failed");
-  return static_cast<int32_t>(v);
 }
 
 // Whether the entry below the top is a bounded-ray transform step (the
@@ -440,9 +423,20 @@ int32_t simtask::simalg_primal_boundedray(simtask_state<R> &st)
 // infeasibility), so the first primal step runs it to its end and the
 // second finds the final status.
 template <class R>
-int32_t simtask::simalg_primal_phase(simtask_state<R> &st, int32_t code)
+int32_t simtask::simalg_primal_phase1(simtask_state<R> &st)
 {
-  const bool phase1 = code == SIMSTEP_PRIMALPHASE1;
+  return simalg_primal_phase(st, true);
+}
+
+template <class R>
+int32_t simtask::simalg_primal_phase2(simtask_state<R> &st)
+{
+  return simalg_primal_phase(st, false);
+}
+
+template <class R>
+int32_t simtask::simalg_primal_phase(simtask_state<R> &st, bool phase1)
+{
   if (final_status(st.solsta) || (phase1 && st.solsta == SIM_SOLSTA_PRIMAL_FEAS)) {
     simalg_pop_step(st, true);
     return SIM_TRME_OK;
@@ -538,18 +532,18 @@ int32_t simtask::simalg_runalg(simtask_state<R> &st, bool &switch_request, int32
   case SIMSTEP_DUALPHASE2: return simalg_dual_phase2(st);
   case SIMSTEP_DUALPURIFY_SEEK_OPTIMAL:
   case SIMSTEP_DUALPURIFY_SEEK_FEAS: {
-    const int32_t arg = f.tag == 1 ? step_int(f.value) : -1;
+    const int32_t arg = f.tag == 1 ? sim_int32_from(f.value) : -1;
     return simalg_dual_purify(st, code == SIMSTEP_DUALPURIFY_SEEK_OPTIMAL, arg);
   }
   case SIMSTEP_SEEK_OPTIMAL_PRIMAL: return simalg_seek_optimal_primal(st, false);
   case SIMSTEP_SEEK_OPTIMAL_PRIMAL_COLDSTART: return simalg_seek_optimal_primal(st, true);
-  case SIMSTEP_PRIMALPHASE1:
-  case SIMSTEP_PRIMALPHASE2: return simalg_primal_phase(st, code);
+  case SIMSTEP_PRIMALPHASE1: return simalg_primal_phase1(st);
+  case SIMSTEP_PRIMALPHASE2: return simalg_primal_phase2(st);
   case SIMSTEP_PRIMALPURIFY_SEEK_OPTIMAL: return simalg_primal_purify(st, 1);
   case SIMSTEP_PRECISION_BOOST: {
     // A record of the double machine (0) asks for double-double; one of
     // the other number type passes without effect.
-    const int32_t v = step_enum(f.value);
+    const int32_t v = sim_enum2_from(f.value);
     if (v == (std::is_same_v<R, R64> ? 0 : 1)) {
       switch_request = true;
       switch_type = SIM_STATETYPE_R128;

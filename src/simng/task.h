@@ -271,7 +271,11 @@ private:
   template <class R>
   int32_t simalg_primal_boundedray(simtask_state<R> &st);
   template <class R>
-  int32_t simalg_primal_phase(simtask_state<R> &st, int32_t code);
+  int32_t simalg_primal_phase1(simtask_state<R> &st);
+  template <class R>
+  int32_t simalg_primal_phase2(simtask_state<R> &st);
+  template <class R>
+  int32_t simalg_primal_phase(simtask_state<R> &st, bool phase1);
   template <class R>
   int32_t simalg_primal_purify(simtask_state<R> &st, int32_t mode);
   template <class R>

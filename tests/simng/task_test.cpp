@@ -1426,20 +1426,35 @@ int32_t raised_code(F &&call, std::string *domain = nullptr)
   return -1;
 }
 
+// The double state of the solved small problem, and a run of its step
+// machine.
+struct SolvedSmall {
+  Env env;
+  TaskPtr t{env.sys};
+  bool sw = false;
+  int32_t type = -1;
+  SolvedSmall()
+  {
+    load_small(*t);
+    EXPECT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  }
+  simtask_state<R64> &state() const { return *t->holder.s64; }
+  int32_t run() { return t->simalg_run(state(), sw, type); }
+};
+
 }  // namespace
 
 // The inline steps of the machine and the codes it refuses, on the state
 // of a solved problem.
 TEST(TaskSteps, InlineStepsArgumentsAndRefusedCodes)
 {
-  Env env;
-  TaskPtr t(env.sys);
-  load_small(*t);
-  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
-  simtask_state<R64> &st = *t->holder.s64;
-  bool sw = false;
-  int32_t type = -1;
-  auto run = [&]() { return t->simalg_run(st, sw, type); };
+  SolvedSmall fx;
+  Env &env = fx.env;
+  TaskPtr &t = fx.t;
+  simtask_state<R64> &st = fx.state();
+  bool &sw = fx.sw;
+  int32_t &type = fx.type;
+  auto run = [&]() { return fx.run(); };
   EXPECT_EQ(run(), SIM_TRME_OK);  // an empty stack: nothing to do
 
   struct Case {
@@ -1523,14 +1538,11 @@ TEST(TaskSteps, InlineStepsArgumentsAndRefusedCodes)
 // basis is refused.
 TEST(TaskSteps, BreakpointFinalStatusesAndPreconditions)
 {
-  Env env;
-  TaskPtr t(env.sys);
-  load_small(*t);
-  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
-  simtask_state<R64> &st = *t->holder.s64;
-  bool sw = false;
-  int32_t type = -1;
-  auto run = [&]() { return t->simalg_run(st, sw, type); };
+  SolvedSmall fx;
+  Env &env = fx.env;
+  TaskPtr &t = fx.t;
+  simtask_state<R64> &st = fx.state();
+  auto run = [&]() { return fx.run(); };
 
   simstep_push(st.steps, SIMSTEP_DUALPHASE2, simstep_frame{});
   simstep_push(st.steps, SIMSTEP_BREAKPOINT, simstep_frame{});

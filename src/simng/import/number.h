@@ -10,6 +10,9 @@
 #define ZOLMA_SIMNG_IMPORT_NUMBER_H
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
 
 #include "cpub/ddnum.h"
 
@@ -86,5 +89,22 @@ struct simlux_value<R128> {
 };
 
 static_assert(sizeof(R128) == sizeof(ddnum), "an R128 array is read as a ddnum array");
+
+// Guarded conversions of a 64-bit argument: to a 32-bit integer, and to a
+// two-valued enumeration (0 or 1); out of range is the standard domain
+// error.
+inline int32_t sim_int32_from(int64_t v)
+{
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    throw std::domain_error(R"(src\simng\import\number: Integer convertion failed)");
+  return static_cast<int32_t>(v);
+}
+
+inline int32_t sim_enum2_from(int64_t v)
+{
+  if (v != 0 && v != 1)
+    throw std::domain_error(R"(src\simng\import\number: Enum convertion failed)");
+  return static_cast<int32_t>(v);
+}
 
 #endif
