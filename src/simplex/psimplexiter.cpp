@@ -232,6 +232,30 @@ private:
   bool update_lu(int32_t r, int32_t q);
   void phase1_cost_changes(int32_t r);
   bool refresh(bool refactor_first);
+  // All weights 1 (a new reference framework) or 1 with a small random
+  // spread.
+  void reset_weights(bool framework)
+  {
+    sinceweights_ = 0;
+    for (double &w : wc_) w = framework ? 1.0 : 1.0 + 1e-7 * simplex_random(&stat_->seed);
+    for (double &w : wx_) w = framework ? 1.0 : 1.0 + 1e-7 * simplex_random(&stat_->seed);
+  }
+  // Phase two starts from fresh reference weights; the adaptive choice
+  // prices it by the partial list (method 7) once.
+  void enter_phase2()
+  {
+    reset_weights(true);
+    if (method_.requested != 10 || method_.effective == 1 || switched_) return;
+    switched_ = true;
+    method_.effective = 7;
+    pl_.size = 0;
+    std::fill(plmark_.begin(), plmark_.end(), 0);
+    for (int32_t j = 0; j < n_; ++j) pllist_[j] = j;
+    simplex_list_clear(&cand_);
+    for (int32_t t = 0; t < exc_.count; ++t) expos_[exlist_[t]] = 0;
+    exc_.count = 0;
+    psimplex_buildacolt(sys_, stat_, par_, m_, n_, a_, acolt_, &acoltentries_, skx_, 0, 0, nullptr);
+  }
   // ---- perturbation ----
   void place_nonbasic();
   void watch_degeneracy();
@@ -265,7 +289,7 @@ private:
   int32_t updates_ = 0, badevents_ = 0, rejections_ = 0, lastrefresh_ = 0;
   int32_t sbstart_ = 0, iterstart_ = 0, nartif_ = 0, lastprogress_ = 0;
   int32_t sinceweights_ = 0;
-  bool needrefactor_ = false, needrefresh_ = true;
+  bool needrefactor_ = false, needrefresh_ = true, switched_ = false;
   // Work of the solves.
   std::vector<double> bvec_, col_, acc_, dwork_, rho_, unit_, dense_, row_, spike_, rtdwork_;
   std::vector<int32_t> blist_, collist_, iwork_, marks_, rholist_, rhomarks_, unitlist_, rowlist_,
@@ -584,7 +608,9 @@ bool primal::refresh(bool refactor_first)
   compute_xb();
   int32_t numpbi = 0;
   for (int32_t p = 0; p < m_; ++p) numpbi += phase1_cost(head_[p], xb_[p]) != 0.0;
+  const bool entering2 = numpbi == 0 && solsta_ == 0;
   solsta_ = numpbi == 0 ? 2 : 0;
+  if (entering2) enter_phase2();
   compute_duals();
   simplex_list_clear(&cand_);
   needrefresh_ = false;
@@ -801,10 +827,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     // Weights: the reference framework anew (methods 5 and 9) or a small
     // random spread (3, 4, 7, 8) after a period.
     if (weighted_method(method_.effective) && ++sinceweights_ > std::max(2000, m / 10)) {
-      sinceweights_ = 0;
-      const bool framework = method_.effective == 5 || method_.effective == 9;
-      for (double &w : wc_) w = framework ? 1.0 : 1.0 + 1e-7 * simplex_random(&stat_->seed);
-      for (double &w : wx_) w = framework ? 1.0 : 1.0 + 1e-7 * simplex_random(&stat_->seed);
+      reset_weights(method_.effective == 5 || method_.effective == 9);
       simplex_list_clear(&cand_);
     }
     psimplex_pricedata pd{m,    n,    cc_,       c_,         a_,         bkc_,       bkx_,
@@ -1025,6 +1048,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
         // Phase two from duals computed afresh.
         solsta_ = 2;
         *prosta = 2;
+        enter_phase2();
         compute_duals();
         simplex_list_clear(&cand_);
         fresh = true;
