@@ -1425,6 +1425,11 @@ void psimplex_solve(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     int32_t solsta = 0;
     done = cold_run(sys, par, stat, prob, &keys, &iterations, &solsta);
     if (done && stat->trmcode == 2) {
+      // The iteration limit: the point reached, without a status.
+      if (sol->skc) std::copy(skc.begin(), skc.end(), sol->skc);
+      if (sol->skx) std::copy(skx.begin(), skx.begin() + n, sol->skx);
+      if (sol->xc) std::copy(xc.begin(), xc.end(), sol->xc);
+      if (sol->xx) std::copy(xx.begin(), xx.begin() + n, sol->xx);
       stat->iter[2] = stat->iter[1];
       return;
     }

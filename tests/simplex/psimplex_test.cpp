@@ -56,7 +56,7 @@ struct Outcome {
 Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
               const std::vector<int32_t> *startc = nullptr,
               const std::vector<int32_t> *startx = nullptr, int32_t crashpct = -1,
-              int32_t selectmethod = 0)
+              int32_t selectmethod = 0, int32_t maxiter = 0)
 {
   Env env;
   const int32_t m = p.numcon, n = p.numvar;
@@ -105,6 +105,7 @@ Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
   par.sift = siftmode;
   if (crashpct >= 0) par.crash[1] = crashpct;
   par.select_method[1] = selectmethod;
+  if (maxiter > 0) par.maxiter[1] = maxiter;
   simplexstatt stat;
   simplex_stat_init(env.sys, &stat);
   if (optimizer == 1 && !startc) {
@@ -571,6 +572,30 @@ TEST(PsimplexIterate, EverySelectMethodReachesTheOptimum)
       expect_optimal(p, r, k.pobj, name + " method " + std::to_string(method));
     }
   }
+}
+
+TEST(PsimplexIterate, IterationLimitLeavesTheBasisReachedWithoutAStatus)
+{
+  const Problem p = read_netlib("e226");
+  const Outcome r = solve(p, -1, 1, nullptr, nullptr, -1, 5, 30);
+  EXPECT_EQ(r.trmcode, 2);
+  EXPECT_EQ(r.sol.solsta, 0);
+  EXPECT_EQ(r.iterations, 30);
+  int32_t basic = 0;
+  for (int32_t k : r.skc) basic += k == ZLM_SK_BAS;
+  for (int32_t k : r.skx) basic += k == ZLM_SK_BAS;
+  EXPECT_EQ(basic, p.numcon);
+}
+
+TEST(PsimplexIterate, InfeasibleProblemEndsWithACertificate)
+{
+  const Problem p = wide(30, 300, 5, true, true);
+  const Outcome r = solve(p, -1, 1, nullptr, nullptr, -1, 5);
+  EXPECT_EQ(r.sol.prosta, 4);
+  ASSERT_EQ(r.sol.solsta, 5);
+  const zolmatest::Check k = zolmatest::check(p, r.sol, 0.0, 1e-9);
+  EXPECT_LE(k.dviol, 1e-9);
+  EXPECT_GT(k.dobj, 1e-9);
 }
 
 // The loop itself on small problems from the slack basis.
