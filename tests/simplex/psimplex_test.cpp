@@ -554,6 +554,34 @@ Problem read_netlib(const std::string &name)
   return p;
 }
 
+// Beale's cycling example: min -3/4 x4 + 150 x5 - 1/50 x6 + 6 x7 over two
+// degenerate rows and x6 <= 1 (x >= 0); the optimum is -1/20.
+Problem beale()
+{
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  Problem p;
+  p.numcon = 3;
+  p.numvar = 4;
+  p.c = {-0.75, 150, -0.02, 6};
+  const std::vector<std::vector<double>> rows = {{0.25, -60, -0.04, 9}, {0.5, -90, -0.02, 3}};
+  for (int32_t i = 0; i < 2; ++i)
+    for (int32_t j = 0; j < 4; ++j) {
+      p.asubi.push_back(i);
+      p.asubj.push_back(j);
+      p.aval.push_back(rows[i][j]);
+    }
+  p.asubi.push_back(2);
+  p.asubj.push_back(2);
+  p.aval.push_back(1.0);
+  p.bkc.assign(3, ZLM_BK_UP);
+  p.blc.assign(3, -inf);
+  p.buc = {0, 0, 1};
+  p.bkx.assign(4, ZLM_BK_LO);
+  p.blx.assign(4, 0.0);
+  p.bux.assign(4, inf);
+  return p;
+}
+
 // Every select method of the classic iteration (an explicit select method
 // sends the primal simplex there) reaches the dual simplex's optimum with a
 // valid basis, on Netlib problems and on a wide random one.
@@ -563,6 +591,7 @@ TEST(PsimplexIterate, EverySelectMethodReachesTheOptimum)
   for (const char *name : {"afiro", "sc50a", "adlittle", "e226", "scfxm1"})
     problems.emplace_back(name, read_netlib(name));
   problems.emplace_back("wide", wide(40, 400, 11, true));
+  problems.emplace_back("beale", beale());
   for (const auto &[name, p] : problems) {
     const Outcome dual = solve(p, -1, 2);
     ASSERT_EQ(dual.sol.solsta, 1) << name;
