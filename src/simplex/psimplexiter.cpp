@@ -903,6 +903,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
         ++stat_->badevents[slot_];
         if (++badevents_ > maxbad) {
           stat_->trmcode = 27;
+          if (par_->deblev) sysenv_printf(sys_, "Too many (%d) bad events\n", badevents_);
           break;
         }
         needrefresh_ = true;
@@ -979,6 +980,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
         ++stat_->badevents[slot_];
         if (++badevents_ > maxbad) {
           stat_->trmcode = 27;
+          if (par_->deblev) sysenv_printf(sys_, "Too many (%d) bad events\n", badevents_);
           break;
         }
         needrefactor_ = true;
