@@ -10,7 +10,11 @@
 // of each variant and of clp, over the instances that both solved (with
 // -nopeer: that ours solved), and the number of those instances.
 //
-// Usage: bench_classic_simplex FOLDER [-dual|-primal] [-sift|-nosift] [-nopeer] [NAME ...]
+// With -select N the primal simplex prices by select method N (1 to 10)
+// in the classic iteration; without, the method is chosen automatically.
+//
+// Usage: bench_classic_simplex FOLDER [-dual|-primal] [-sift|-nosift] [-select N] [-nopeer]
+//        [NAME ...]
 #include <unistd.h>
 
 #include <chrono>
@@ -121,6 +125,8 @@ struct Result {
 // The primal simplex's sifting: 0 by the problem's shape, 1 whenever the
 // problem is wider than tall, -1 never.
 int32_t siftmode = 0;
+// The primal simplex's select method (0 automatic).
+int32_t selectmethod = 0;
 
 Result ours(const Lp &lp, int32_t optimizer)
 {
@@ -148,6 +154,7 @@ Result ours(const Lp &lp, int32_t optimizer)
   simplex_default_settings(&par);
   par.optimizer = optimizer;
   par.sift = siftmode;
+  par.select_method[1] = selectmethod;
   simplexstatt stat;
   simplex_stat_init(sys, &stat);
   const auto t0 = std::chrono::steady_clock::now();
@@ -218,7 +225,9 @@ struct Mean {
 int main(int argc, char **argv)
 {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FOLDER [-dual|-primal] [-sift|-nosift] [-nopeer] [NAME ...]\n",
+    std::fprintf(stderr,
+                 "usage: %s FOLDER [-dual|-primal] [-sift|-nosift] [-select N] [-nopeer] "
+                 "[NAME ...]\n",
                  argv[0]);
     return 2;
   }
@@ -235,6 +244,8 @@ int main(int argc, char **argv)
       siftmode = 1;
     else if (!std::strcmp(argv[i], "-nosift"))
       siftmode = -1;
+    else if (!std::strcmp(argv[i], "-select") && i + 1 < argc)
+      selectmethod = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "-nopeer"))
       peers = false;
     else

@@ -24,6 +24,7 @@
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "simplex/psimplexiter.h"
 #include "simplex/simplexcompress.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
@@ -512,7 +513,12 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
     return;
   }
   if (!sr.ran) {
-    psimplex_run(sys, par, stat, prob, hotstart, sol);
+    // With a select method asked for, the classic iteration prices by
+    // it; the automatic choice keeps the main run.
+    if (par->select_method[1] != 0)
+      psimplex_solve(sys, par, stat, prob, hotstart, sol);
+    else
+      psimplex_run(sys, par, stat, prob, hotstart, sol);
     return;
   }
   // The main run from the sifting's basis, through the caller's key arrays

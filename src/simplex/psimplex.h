@@ -10,6 +10,10 @@
 // status by itself. A homogeneous problem without a hot start goes to the
 // dual simplex (psimplex_homogeneousdual) first.
 //
+// With a select method asked for (par->select_method of the primal slot
+// not 0), a cold start runs the classic iteration instead, which prices by
+// that method (psimplexiter); the automatic choice keeps the main run.
+//
 // The main run starts from the slack basis, or from the status keys
 // repaired by the hot start (psimplexstart); a cold start is crashed and
 // its bounds perturbed against degeneracy; phase one and phase two step by

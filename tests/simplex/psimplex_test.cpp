@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@
 #include "common/checker.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "lu/lu.h"
+#include "simplex/psimplexiter.h"
 #include "simplex/simplexcompress.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
@@ -51,7 +55,8 @@ struct Outcome {
 // The primal simplex with the given sifting choice (a minimization).
 Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
               const std::vector<int32_t> *startc = nullptr,
-              const std::vector<int32_t> *startx = nullptr, int32_t crashpct = -1)
+              const std::vector<int32_t> *startx = nullptr, int32_t crashpct = -1,
+              int32_t selectmethod = 0, int32_t maxiter = 0)
 {
   Env env;
   const int32_t m = p.numcon, n = p.numvar;
@@ -99,6 +104,8 @@ Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
   par.optimizer = optimizer;
   par.sift = siftmode;
   if (crashpct >= 0) par.crash[1] = crashpct;
+  par.select_method[1] = selectmethod;
+  if (maxiter > 0) par.maxiter[1] = maxiter;
   simplexstatt stat;
   simplex_stat_init(env.sys, &stat);
   if (optimizer == 1 && !startc) {
@@ -528,6 +535,228 @@ TEST(SimplexCompress, SolvedCompressedProblemIsTheWholeOptimum)
   r.skc = arr.skc;
   r.skx = arr.skx;
   expect_optimal(p, r, optimum, "compressed");
+}
+
+// Reads a problem file of the test data through the library (a
+// minimization: a maximization's costs are negated).
+Problem read_netlib(const std::string &name)
+{
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + name + ".mps.gz";
+  EXPECT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  Problem p = zolmatest::gather(task);
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+  EXPECT_EQ(p.sense, ZLM_OBJECTIVE_SENSE_MINIMIZE) << name;
+  return p;
+}
+
+// Beale's cycling example: min -3/4 x4 + 150 x5 - 1/50 x6 + 6 x7 over two
+// degenerate rows and x6 <= 1 (x >= 0); the optimum is -1/20.
+Problem beale()
+{
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  Problem p;
+  p.numcon = 3;
+  p.numvar = 4;
+  p.c = {-0.75, 150, -0.02, 6};
+  const std::vector<std::vector<double>> rows = {{0.25, -60, -0.04, 9}, {0.5, -90, -0.02, 3}};
+  for (int32_t i = 0; i < 2; ++i)
+    for (int32_t j = 0; j < 4; ++j) {
+      p.asubi.push_back(i);
+      p.asubj.push_back(j);
+      p.aval.push_back(rows[i][j]);
+    }
+  p.asubi.push_back(2);
+  p.asubj.push_back(2);
+  p.aval.push_back(1.0);
+  p.bkc.assign(3, ZLM_BK_UP);
+  p.blc.assign(3, -inf);
+  p.buc = {0, 0, 1};
+  p.bkx.assign(4, ZLM_BK_LO);
+  p.blx.assign(4, 0.0);
+  p.bux.assign(4, inf);
+  return p;
+}
+
+// Every select method of the classic iteration (an explicit select method
+// sends the primal simplex there) reaches the dual simplex's optimum with a
+// valid basis, on Netlib problems and on a wide random one.
+TEST(PsimplexIterate, EverySelectMethodReachesTheOptimum)
+{
+  std::vector<std::pair<std::string, Problem>> problems;
+  for (const char *name : {"afiro", "sc50a", "adlittle", "e226", "scfxm1"})
+    problems.emplace_back(name, read_netlib(name));
+  problems.emplace_back("wide", wide(40, 400, 11, true));
+  problems.emplace_back("beale", beale());
+  for (const auto &[name, p] : problems) {
+    const Outcome dual = solve(p, -1, 2);
+    ASSERT_EQ(dual.sol.solsta, 1) << name;
+    const zolmatest::Check k = zolmatest::check(p, dual.sol, 1.0, 1e-6);
+    for (int32_t method : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) {
+      const Outcome r = solve(p, -1, 1, nullptr, nullptr, -1, method);
+      expect_optimal(p, r, k.pobj, name + " method " + std::to_string(method));
+    }
+  }
+}
+
+TEST(PsimplexIterate, IterationLimitLeavesTheBasisReachedWithoutAStatus)
+{
+  const Problem p = read_netlib("e226");
+  const Outcome r = solve(p, -1, 1, nullptr, nullptr, -1, 5, 30);
+  EXPECT_EQ(r.trmcode, 2);
+  EXPECT_EQ(r.sol.solsta, 0);
+  EXPECT_EQ(r.iterations, 30);
+  int32_t basic = 0;
+  for (int32_t k : r.skc) basic += k == ZLM_SK_BAS;
+  for (int32_t k : r.skx) basic += k == ZLM_SK_BAS;
+  EXPECT_EQ(basic, p.numcon);
+}
+
+TEST(PsimplexIterate, InfeasibleProblemEndsWithACertificate)
+{
+  const Problem p = wide(30, 300, 5, true, true);
+  const Outcome r = solve(p, -1, 1, nullptr, nullptr, -1, 5);
+  EXPECT_EQ(r.sol.prosta, 4);
+  ASSERT_EQ(r.sol.solsta, 5);
+  const zolmatest::Check k = zolmatest::check(p, r.sol, 0.0, 1e-9);
+  EXPECT_LE(k.dviol, 1e-9);
+  EXPECT_GT(k.dobj, 1e-9);
+}
+
+// The loop itself on small problems from the slack basis.
+struct IterateFixture : ::testing::Test {
+  static constexpr double inf = std::numeric_limits<double>::infinity();
+  Env env;
+  simplexparamt par{};
+  simplexstatt stat{};
+  int32_t m = 0, n = 0;
+  std::unique_ptr<Columns> cols;
+  std::vector<double> c, blc, buc, blx, bux, xc, xx, y, xb;
+  std::vector<int32_t> bkc, bkx, skc, skx, head;
+  int32_t prosta = -1, solsta = 0;
+  lut *lu = nullptr;
+
+  void SetUp() override
+  {
+    simplex_default_settings(&par);
+    simplex_stat_init(env.sys, &stat);
+    stat.slot = 1;
+  }
+  void TearDown() override { ludat_free(&lu); }
+  // Rows are given with their keys and bounds, variables at lower bound.
+  void make(const std::vector<std::vector<std::pair<int32_t, double>>> &columns,
+            std::vector<double> cost, std::vector<int32_t> rowkeys, std::vector<double> lo,
+            std::vector<double> up, std::vector<int32_t> varkeys, std::vector<double> vlo,
+            std::vector<double> vup)
+  {
+    m = static_cast<int32_t>(rowkeys.size());
+    n = static_cast<int32_t>(columns.size());
+    cols = std::make_unique<Columns>(env.sys, m, columns);
+    c = std::move(cost);
+    bkc = std::move(rowkeys);
+    blc = std::move(lo);
+    buc = std::move(up);
+    bkx = std::move(varkeys);
+    blx = std::move(vlo);
+    bux = std::move(vup);
+    skc.assign(m, ZLM_SK_BAS);
+    skx.assign(n, ZLM_SK_LOW);
+    xx = blx;
+    xc.assign(m, 0.0);
+    xb.assign(m, 0.0);
+    y.assign(m, 0.0);
+    head.resize(m);
+    for (int32_t i = 0; i < m; ++i) head[i] = i;
+    for (int32_t j = 0; j < n; ++j)
+      for (const auto &[i, v] : columns[j]) xb[i] += v * xx[j];
+    ASSERT_EQ(ludat_create(env.sys, m, m, &lu), 0);
+  }
+  void iterate(int32_t perturb)
+  {
+    psimplex_iterate(env.sys, &par, &stat, m, n, 0.0, nullptr, c.data(), cols->a, bkc.data(),
+                     blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(), perturb, &prosta,
+                     &solsta, skc.data(), skx.data(), xc.data(), xx.data(), y.data(), head.data(),
+                     xb.data(), lu);
+  }
+};
+
+TEST_F(IterateFixture, PhaseOneWithoutCandidateCertifiesInfeasibility)
+{
+  // x1 + x2 >= 5 with 0 <= x <= 1: the phase-one duals are the certificate.
+  make({{{0, 1.0}}, {{0, 1.0}}}, {1, 1}, {ZLM_BK_LO}, {5}, {inf}, {ZLM_BK_RA, ZLM_BK_RA}, {0, 0},
+       {1, 1});
+  iterate(0);
+  EXPECT_EQ(stat.trmcode, 0);
+  EXPECT_EQ(prosta, 4);
+  EXPECT_EQ(solsta, 5);
+  // The row's lower bound is violated: its phase-one cost -1 gives y = 1
+  // (the logical column is -e), and the bound duals of y, 1 on the row's
+  // lower bound against 1 on each variable's upper bound, prove it:
+  // 5 * 1 - (1 + 1) > 0. Both variables end at their upper bounds.
+  ASSERT_EQ(y.size(), 1u);
+  EXPECT_NEAR(y[0], 1.0, 1e-12);
+  EXPECT_GT(blc[0] * y[0] - bux[0] * y[0] - bux[1] * y[0], 0.0);
+  EXPECT_EQ(skx, (std::vector<int32_t>{ZLM_SK_UPR, ZLM_SK_UPR}));
+}
+
+TEST_F(IterateFixture, UnboundedDirectionIsTheRay)
+{
+  // min -x1 with x1 - x2 <= 1, x >= 0: x1 and x2 grow together.
+  make({{{0, 1.0}}, {{0, -1.0}}}, {-1, 0}, {ZLM_BK_UP}, {-inf}, {1}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0},
+       {inf, inf});
+  iterate(0);
+  EXPECT_EQ(prosta, 5);
+  ASSERT_EQ(solsta, 6);
+  // The entering item is superbasic at +-1; xc = A xx holds along the ray
+  // and the objective falls.
+  int32_t sb = 0;
+  for (int32_t k = 0; k < m + n; ++k) sb += (k < m ? skc[k] : skx[k - m]) == ZLM_SK_SUPBAS;
+  EXPECT_EQ(sb, 1);
+  EXPECT_NEAR(xc[0], xx[0] - xx[1], 1e-12);
+  EXPECT_GE(xx[0], 0.0);
+  EXPECT_GE(xx[1], 0.0);
+  EXPECT_LT(-xx[0], 0.0);
+}
+
+TEST_F(IterateFixture, IterationLimitStopsBeforeAStepAndPerturbedBoundsComeBack)
+{
+  const auto problem = [this] {
+    make({{{0, 1.0}, {1, 3.0}}, {{0, 2.0}, {1, 1.0}}}, {-1, -1}, {ZLM_BK_UP, ZLM_BK_UP},
+         {-inf, -inf}, {4, 6}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {inf, inf});
+  };
+  problem();
+  par.maxiter[1] = 7;
+  stat.iter[1] = 7;
+  const std::vector<int32_t> keys = skx;
+  iterate(1);
+  EXPECT_EQ(stat.trmcode, 2);
+  EXPECT_EQ(solsta, 0);
+  EXPECT_EQ(skx, keys);
+  EXPECT_EQ(buc, (std::vector<double>{4, 6}));
+  // A perturbed run ends optimal at x = (1.6, 1.2) with the bounds exactly
+  // as given.
+  TearDown();
+  stat.trmcode = 0;
+  stat.iter[1] = 0;
+  par.maxiter[1] = 1000;
+  problem();
+  const std::vector<double> lc = blc, uc = buc, lx = blx, ux = bux;
+  iterate(1);
+  EXPECT_EQ(stat.trmcode, 0);
+  ASSERT_EQ(solsta, 1);
+  EXPECT_EQ(prosta, 1);
+  EXPECT_NEAR(xx[0], 1.6, 1e-9);
+  EXPECT_NEAR(xx[1], 1.2, 1e-9);
+  EXPECT_NEAR(y[0], -0.4, 1e-9);
+  EXPECT_NEAR(y[1], -0.2, 1e-9);
+  EXPECT_EQ(blc, lc);
+  EXPECT_EQ(buc, uc);
+  EXPECT_EQ(blx, lx);
+  EXPECT_EQ(bux, ux);
 }
 
 }  // namespace

@@ -1,0 +1,1473 @@
+#include "simplex/psimplexiter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "lu/lu.h"
+#include "simplex/bsimplex.h"
+#include "simplex/dsimplex.h"
+#include "simplex/psimplex.h"
+#include "simplex/psimplexprice.h"
+#include "simplex/psimplexrow.h"
+#include "simplex/psimplexstart.h"
+#include "simplex/psimplexstep.h"
+#include "simplex/simplexlist.h"
+#include "simplex/simplexparam.h"
+#include "simplex/simplexscale.h"
+#include "simplex/simplexstat.h"
+#include "simplex/usimplex.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The select method of a run: the requested one (10 adaptive) and the one
+// in effect.
+struct methods {
+  int32_t requested, effective;
+};
+
+// The automatic choice by the shape r = ((n - fixed) + 1.5 m) / m, the
+// longest column that is not fixed, and the partial-pricing percentage z.
+methods choose_method(int32_t s, int32_t z, bool hotstart, int32_t m, int32_t n, int32_t nfixed,
+                      int32_t maxcol, int32_t maxiter)
+{
+  if (s == 1 || (s >= 6 && s <= 9)) return {s, s};
+  if (s >= 2 && s <= 5) return z >= 51 ? methods{s + 4, s + 4} : methods{s, s};
+  if (s >= 10) return z >= 30 ? methods{7, 7} : methods{3, 3};
+  const double r = ((n - nfixed) + 1.5 * m) / std::max(m, 1);
+  if (hotstart) {
+    if (r < 10) return maxiter < 2000 && z < 50 ? methods{3, 3} : methods{10, 7};
+    if (r < 60) return {10, 1};
+    return {1, 1};
+  }
+  if (maxcol <= 2 && r > 3) return {1, 1};
+  if (r < 4) return {10, 5};
+  if (r < 6) return {10, z >= 50 ? 7 : 3};
+  if (r < 8) return {10, z >= 30 ? 7 : 3};
+  if (r < 30) return {10, 1};
+  return {1, 1};
+}
+
+bool weighted_method(int32_t method) { return method != 1 && method != 2 && method != 6; }
+
+class primal {
+public:
+  primal(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t m, int32_t n,
+         double cfix, const double *cc, const double *c, const spmatt *a, const int32_t *bkc,
+         double *blc, double *buc, const int32_t *bkx, double *blx, double *bux, int32_t *skc,
+         int32_t *skx, double *xc, double *xx, double *y, int32_t *head, double *xb, lut *lu)
+      : sys_(sys),
+        par_(par),
+        stat_(stat),
+        m_(m),
+        n_(n),
+        N_(m + n),
+        cfix_(cfix),
+        cc_(cc),
+        c_(c),
+        a_(a),
+        bkc_(bkc),
+        blc_(blc),
+        buc_(buc),
+        bkx_(bkx),
+        blx_(blx),
+        bux_(bux),
+        skc_(skc),
+        skx_(skx),
+        xc_(xc),
+        xx_(xx),
+        y_(y),
+        head_(head),
+        xb_(xb),
+        lu_(lu)
+  {
+    const size_t mm = std::max(m, 1), nn = std::max(n, 1), NN = std::max(m + n, 1);
+    slot_ = stat->slot;
+    blc0_.assign(blc, blc + m);
+    buc0_.assign(buc, buc + m);
+    blx0_.assign(blx, blx + n);
+    bux0_.assign(bux, bux + n);
+    y1_.assign(mm, 0.0);
+    d_.assign(nn, 0.0);
+    d1_.assign(nn, 0.0);
+    wc_.assign(mm, 0.98);
+    wx_.assign(nn, 0.98);
+    pc_.assign(mm, 0.0);
+    bvec_.assign(mm, 0.0);
+    blist_.assign(mm + 1, 0);
+    col_.assign(mm, 0.0);
+    collist_.assign(mm + 1, 0);
+    acc_.assign(mm, 0.0);
+    isz_ = 8 * static_cast<int64_t>(m) + 16;
+    iwork_.assign(isz_, 0);
+    marks_.assign(3 * mm + 16, 0);
+    dwork_.assign(4 * mm + 16, 0.0);
+    rho_.assign(mm, 0.0);
+    rholist_.assign(mm + 1, 0);
+    rhomarks_.assign(mm, 0);
+    unit_.assign(mm, 0.0);
+    unitlist_.assign(mm + 1, 0);
+    dense_.assign(mm, 0.0);
+    row_.assign(nn, 0.0);
+    rowlist_.assign(nn + 1, 0);
+    rowmark_.assign(nn, 0);
+    spike_.assign(mm, 0.0);
+    spikelist_.assign(mm + 1, 0);
+    rtiwork_.assign(6 * mm + 1, 0);
+    rtdwork_.assign(6 * mm + 1, 0.0);
+    citems_.assign(NN, 0);
+    cmarks_.assign(NN, 0);
+    cvalues_.assign(NN, 0.0);
+    simplex_list_init(m, n, m + n, 0, citems_.data(), cmarks_.data(), cvalues_.data(), &cand_);
+    pllist_.resize(nn);
+    for (int32_t j = 0; j < n; ++j) pllist_[j] = j;
+    plmark_.assign(nn, 0);
+    pllast_.assign(nn, 0);
+    pl_ = psimplex_partiallist{0, pllist_.data(), plmark_.data(), pllast_.data(), wx_.data()};
+    exlist_.assign(nn, 0);
+    expos_.assign(nn, 0);
+    exc_ = simplexacoltlistt{0, exlist_.data(), expos_.data()};
+    // acolt over the starts and the room of the transpose of A.
+    abeg_.assign(mm, 0);
+    aend_.assign(mm, 0);
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t e = a->begin[j]; e < a->end[j]; ++e) ++aend_[a->index[e]];
+    int64_t at = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      abeg_[i] = at;
+      at += aend_[i];
+      aend_[i] = abeg_[i];
+    }
+    aidx_.assign(at + 1, 0);
+    aval_.assign(at + 1, 0.0);
+    acolt_ = spmat_createover(sys, nullptr, static_cast<int32_t>(mm), static_cast<int32_t>(nn), m,
+                              n, 0, at + 1, abeg_.data(), aend_.data(), aidx_.data(), aval_.data());
+    if (!acolt_) throw std::bad_alloc();
+  }
+  ~primal() { spmat_destroy(&acolt_); }
+  primal(const primal &) = delete;
+  primal &operator=(const primal &) = delete;
+
+  void run(int32_t perturb, int32_t *prosta, int32_t *solsta);
+
+private:
+  // ---- items ----
+  int32_t status(int32_t k) const { return k < m_ ? skc_[k] : skx_[k - m_]; }
+  int32_t boundkey(int32_t k) const { return k < m_ ? bkc_[k] : bkx_[k - m_]; }
+  double lower(int32_t k) const { return k < m_ ? blc_[k] : blx_[k - m_]; }
+  double upper(int32_t k) const { return k < m_ ? buc_[k] : bux_[k - m_]; }
+  double &value(int32_t k) { return k < m_ ? xc_[k] : xx_[k - m_]; }
+  double cost(int32_t k) const { return k < m_ ? (cc_ ? cc_[k] : 0.0) : c_[k - m_]; }
+  double weight(int32_t k) const { return k < m_ ? wc_[k] : wx_[k - m_]; }
+  double &weightref(int32_t k) { return k < m_ ? wc_[k] : wx_[k - m_]; }
+
+  // The phase-one cost of a basic value with the bounds of item k.
+  double phase1_cost(int32_t k, double x) const
+  {
+    const int32_t bk = boundkey(k);
+    if (simplex_haslower(bk) && x < lower(k) - delta_) return -1.0;
+    if (simplex_hasupper(bk) && x > upper(k) + delta_) return 1.0;
+    return 0.0;
+  }
+
+  // The reduced cost of k in the current phase, from the duals.
+  double reduced(int32_t k) const
+  {
+    const double *y = phase2() ? y_ : y1_.data();
+    if (k < m_) return (phase2() ? cost(k) : 0.0) + y[k];
+    const int32_t j = k - m_;
+    double s = phase2() ? c_[j] : 0.0;
+    for (int64_t e = a_->begin[j]; e < a_->end[j]; ++e) s -= y[a_->index[e]] * a_->value[e];
+    return s;
+  }
+  double kept(int32_t k) const
+  {
+    if (k < m_) return reduced(k);
+    return phase2() ? d_[k - m_] : d1_[k - m_];
+  }
+  double &keptref(int32_t j) { return phase2() ? d_[j] : d1_[j]; }
+
+  bool phase2() const { return solsta_ != 0; }
+  double phasetol() const { return phase2() ? tau2_ : tau1_; }
+
+  // Rescores k in the candidate vector by rule A.
+  void rescore(int32_t k)
+  {
+    if (method_.effective == 1) return;
+    const int32_t sk = status(k);
+    const double s = kept(k);
+    const double tol = phasetol();
+    const bool attractive = (sk == ZLM_SK_SUPBAS && std::fabs(s) > tol) ||
+                            (sk == ZLM_SK_UPR && s > tol) || (sk == ZLM_SK_LOW && s < -tol);
+    if (attractive) {
+      if (k >= m_ && method_.effective >= 6 && pl_.size > 0 && !plmark_[k - m_]) return;
+      const double v = weighted_method(method_.effective)
+                           ? s * s / weight(k)
+                           : (sk == ZLM_SK_SUPBAS ? std::fabs(s) : (sk == ZLM_SK_UPR ? s : -s));
+      simplex_list_set(sys_, &cand_, k, v);
+    } else if (cmarks_[k]) {
+      cvalues_[k] = 0.0;
+    }
+  }
+
+  // ---- solves ----
+  bool refactor();
+  void compute_xb();
+  void compute_duals();
+  int32_t load_column(int32_t q, double *values, int32_t *list) const;
+  void column(int32_t q);
+  void clear_column();
+  void btran_unit(int32_t len);
+  void clear_rho();
+  void pivot_row();
+  void clear_row();
+  void dual_update(double theta, double *y, double *d);
+  bool update_lu(int32_t r, int32_t q);
+  void phase1_cost_changes(int32_t r);
+  bool refresh(bool refactor_first);
+  // All weights 1 (a new reference framework) or 1 with a small random
+  // spread.
+  void reset_weights(bool framework)
+  {
+    sinceweights_ = 0;
+    for (double &w : wc_) w = framework ? 1.0 : 1.0 + 1e-7 * simplex_random(&stat_->seed);
+    for (double &w : wx_) w = framework ? 1.0 : 1.0 + 1e-7 * simplex_random(&stat_->seed);
+  }
+  // Phase two starts from fresh reference weights; the adaptive choice
+  // prices it by the partial list (method 7) once.
+  void enter_phase2()
+  {
+    reset_weights(true);
+    if (method_.requested != 10 || method_.effective == 1 || switched_) return;
+    switched_ = true;
+    method_.effective = 7;
+    pl_.size = 0;
+    std::fill(plmark_.begin(), plmark_.end(), 0);
+    for (int32_t j = 0; j < n_; ++j) pllist_[j] = j;
+    simplex_list_clear(&cand_);
+    for (int32_t t = 0; t < exc_.count; ++t) expos_[exlist_[t]] = 0;
+    exc_.count = 0;
+    psimplex_buildacolt(sys_, stat_, par_, m_, n_, a_, acolt_, &acoltentries_, skx_, 0, 0, nullptr);
+  }
+  // ---- perturbation ----
+  void place_nonbasic();
+  void watch_degeneracy();
+  bool remove_perturbation();
+  void finish(int32_t *prosta, int32_t *solsta);
+
+  sysenvt *sys_;
+  const simplexparamt *par_;
+  simplexstatt *stat_;
+  int32_t m_, n_, N_, slot_ = 1;
+  double cfix_;
+  const double *cc_, *c_;
+  const spmatt *a_;
+  const int32_t *bkc_;
+  double *blc_, *buc_;
+  const int32_t *bkx_;
+  double *blx_, *bux_;
+  int32_t *skc_, *skx_;
+  double *xc_, *xx_, *y_;
+  int32_t *head_;
+  double *xb_;
+  lut *lu_;
+
+  int32_t solsta_ = 0;
+  methods method_{3, 3};
+  double delta_ = 1e-8, taur_ = 1e-9, taup_ = 1e-9, tau1_ = 1e-4, tau2_ = 1e-4;
+  std::vector<double> blc0_, buc0_, blx0_, bux0_;
+  std::vector<double> y1_, d_, d1_, wc_, wx_, pc_;
+  bool perturbed_ = false;
+  int32_t mode_ = 0, interval_ = 500, lastwatch_ = 0, lastdeg_ = 0, removals_ = 0;
+  int32_t updates_ = 0, badevents_ = 0, rejections_ = 0, lastrefresh_ = 0;
+  int32_t sbstart_ = 0, iterstart_ = 0, nartif_ = 0, lastprogress_ = 0;
+  int32_t sinceweights_ = 0;
+  bool needrefactor_ = false, needrefresh_ = true, switched_ = false;
+  // Work of the solves.
+  std::vector<double> bvec_, col_, acc_, dwork_, rho_, unit_, dense_, row_, spike_, rtdwork_;
+  std::vector<int32_t> blist_, collist_, iwork_, marks_, rholist_, rhomarks_, unitlist_, rowlist_,
+      rowmark_, spikelist_, rtiwork_;
+  int64_t isz_ = 0;
+  int32_t collen_ = 0, rholen_ = 0, rowlen_ = 0;
+  bool coldense_ = false, rhodense_ = false;
+  double coldensity_ = 0.0, rhodensity_ = 0.0;
+  // Candidates, partial list and acolt.
+  std::vector<int32_t> citems_, cmarks_;
+  std::vector<double> cvalues_;
+  simplexlistt cand_{};
+  std::vector<int32_t> pllist_, plmark_, pllast_;
+  psimplex_partiallist pl_{};
+  std::vector<int32_t> exlist_, expos_;
+  simplexacoltlistt exc_{};
+  std::vector<int64_t> abeg_, aend_;
+  std::vector<int32_t> aidx_;
+  std::vector<double> aval_;
+  spmatt *acolt_ = nullptr;
+  int64_t acoltentries_ = 0;
+};
+
+bool primal::refactor()
+{
+  const int32_t m = m_;
+  updates_ = 0;
+  needrefactor_ = false;
+  if (m == 0) return true;
+  ludat_invalidate(lu_);
+  int32_t code = simplex_lufactor(sys_, m, n_, a_, head_, lu_, 0, nullptr, 0, nullptr);
+  ++stat_->refactors[slot_];
+  if (code == BSIMPLEX_SINGULAR) {
+    // The positions without a pivot get the logicals of the rows left
+    // over; their items leave to the nearer bound.
+    std::vector<int32_t> colmap(m);
+    for (;;) {
+      code = lufac_fillsingular(lu_, -1.0, colmap.data());
+      if (code != LU_RES_STORAGE) break;
+      if (ludat_resize(__FILE__, __LINE__, lu_, ludat_getcapacity(lu_) + 3 * m) != 0) return false;
+      code = simplex_lufactor(sys_, m, n_, a_, head_, lu_, 0, nullptr, 0, nullptr);
+      if (code != BSIMPLEX_SINGULAR) break;
+    }
+    if (code != 0) return false;
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t row = colmap[i];
+      if (row == m) continue;
+      const int32_t k = head_[i];
+      const int32_t bk = boundkey(k);
+      int32_t *sk = k < m ? &skc_[k] : &skx_[k - m];
+      double &x = value(k);
+      x = xb_[i];
+      if (bk == ZLM_BK_FX) {
+        *sk = ZLM_SK_FIX;
+        x = lower(k);
+      } else if (simplex_haslower(bk) &&
+                 (!simplex_hasupper(bk) || std::fabs(x - lower(k)) <= std::fabs(x - upper(k)))) {
+        *sk = ZLM_SK_LOW;
+        x = lower(k);
+      } else if (simplex_hasupper(bk)) {
+        *sk = ZLM_SK_UPR;
+        x = upper(k);
+      } else {
+        *sk = ZLM_SK_SUPBAS;
+      }
+      head_[i] = row;
+      skc_[row] = ZLM_SK_BAS;
+    }
+    // acolt no longer matches the statuses.
+    psimplex_buildacolt(sys_, stat_, par_, m_, n_, a_, acolt_, &acoltentries_, skx_,
+                        method_.effective >= 6 ? 1 : 0, pl_.size, pl_.list);
+    for (int32_t t = 0; t < exc_.count; ++t) expos_[exlist_[t]] = 0;
+    exc_.count = 0;
+  }
+  int32_t lnnz = 0, unnz = 0;
+  ludat_getnnz(lu_, &lnnz, &unnz);
+  stat_->lu_nnz = lnnz + unnz;
+  return code == 0;
+}
+
+// Basic values from the nonbasic ones, with one step of refinement.
+void primal::compute_xb()
+{
+  const int32_t m = m_;
+  if (m == 0) return;
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    std::fill(dense_.begin(), dense_.end(), 0.0);
+    for (int32_t i = 0; i < m; ++i)
+      if (skc_[i] != ZLM_SK_BAS) dense_[i] += xc_[i];
+    for (int32_t j = 0; j < n_; ++j) {
+      if (skx_[j] == ZLM_SK_BAS || xx_[j] == 0.0) continue;
+      for (int64_t e = a_->begin[j]; e < a_->end[j]; ++e)
+        dense_[a_->index[e]] -= a_->value[e] * xx_[j];
+    }
+    if (pass == 1) {
+      // The residual of B xb = rhs.
+      for (int32_t p = 0; p < m; ++p) {
+        const int32_t k = head_[p];
+        if (k < m) {
+          dense_[k] += xb_[p];
+        } else {
+          for (int64_t e = a_->begin[k - m]; e < a_->end[k - m]; ++e)
+            dense_[a_->index[e]] -= a_->value[e] * xb_[p];
+        }
+      }
+      lufslv_solvedense(lu_, dense_.data(), spike_.data());
+      for (int32_t p = 0; p < m; ++p) {
+        xb_[p] += spike_[p];
+        spike_[p] = 0.0;
+      }
+    } else {
+      lufslv_solvedense(lu_, dense_.data(), xb_);
+    }
+  }
+  std::fill(dense_.begin(), dense_.end(), 0.0);
+}
+
+// The duals of the phase from scratch (with the phase-one costs of the
+// basic values) and every reduced cost of the variables.
+void primal::compute_duals()
+{
+  const int32_t m = m_;
+  double *y = phase2() ? y_ : y1_.data();
+  if (m > 0) {
+    for (int32_t p = 0; p < m; ++p) {
+      pc_[p] = phase1_cost(head_[p], xb_[p]);
+      dense_[p] = phase2() ? cost(head_[p]) : pc_[p];
+    }
+    lubslv_solvedense(lu_, dense_.data(), y);
+    std::fill(dense_.begin(), dense_.end(), 0.0);
+  }
+  double *d = phase2() ? d_.data() : d1_.data();
+  for (int32_t j = 0; j < n_; ++j) {
+    if (skx_[j] == ZLM_SK_BAS) {
+      d[j] = 0.0;
+      continue;
+    }
+    double v = phase2() ? c_[j] : 0.0;
+    for (int64_t e = a_->begin[j]; e < a_->end[j]; ++e) v -= a_->value[e] * y[a_->index[e]];
+    d[j] = v;
+  }
+  lastrefresh_ = stat_->iter[slot_];
+}
+
+// The column of item q in the basis matrix (-e_q for a constraint) into
+// values by row and its list; returns its length.
+int32_t primal::load_column(int32_t q, double *values, int32_t *list) const
+{
+  int32_t len = 0;
+  if (q < m_) {
+    values[q] = -1.0;
+    list[len++] = q;
+    return len;
+  }
+  for (int64_t e = a_->begin[q - m_]; e < a_->end[q - m_]; ++e) {
+    values[a_->index[e]] = a_->value[e];
+    list[len++] = a_->index[e];
+  }
+  return len;
+}
+
+// col = B^-1 a_q, sparse while the columns stay sparse.
+void primal::column(int32_t q)
+{
+  collen_ = 0;
+  if (m_ == 0) return;
+  if (coldensity_ < 0.1) {
+    coldense_ = false;
+    int32_t blen = load_column(q, bvec_.data(), blist_.data());
+    lufslv_solvesparsefull(
+        lu_, bvec_.data(), &blen, blist_.data(), col_.data(), &collen_, collist_.data(),
+        static_cast<int32_t>(isz_), iwork_.data(), static_cast<int32_t>(dwork_.size()),
+        dwork_.data(), static_cast<int32_t>(marks_.size()), marks_.data(), acc_.data(), nullptr);
+    for (int32_t t = 0; t < blen; ++t) bvec_[blist_[t]] = 0.0;
+  } else {
+    coldense_ = true;
+    load_column(q, dense_.data(), blist_.data());
+    lufslv_solvedense(lu_, dense_.data(), col_.data());
+    std::fill(dense_.begin(), dense_.end(), 0.0);
+    for (int32_t i = 0; i < m_; ++i) {
+      if (std::fabs(col_[i]) <= 1e-16) col_[i] = 0.0;
+      if (col_[i] != 0.0) collist_[collen_++] = i;
+    }
+  }
+  coldensity_ = 0.95 * coldensity_ + 0.05 * collen_ / m_;
+}
+
+void primal::clear_column()
+{
+  if (coldense_)
+    std::fill(col_.begin(), col_.end(), 0.0);
+  else
+    for (int32_t t = 0; t < collen_; ++t) col_[collist_[t]] = 0.0;
+  collen_ = 0;
+}
+
+// rho = B^-T u for the len entries of unit_ listed in unitlist_ (cleared).
+void primal::btran_unit(int32_t len)
+{
+  rholen_ = 0;
+  if (m_ == 0 || len == 0) return;
+  if (rhodensity_ < 0.1) {
+    rhodense_ = false;
+    psimplex_btran(sys_, par_, stat_, par_->timing, lu_, len, unit_.data(), unitlist_.data(),
+                   &rholen_, rho_.data(), rholist_.data(), rhomarks_.data(),
+                   static_cast<int32_t>(isz_), iwork_.data(), static_cast<int32_t>(dwork_.size()),
+                   dwork_.data());
+    for (int32_t t = 0; t < rholen_; ++t) rhomarks_[rholist_[t]] = 0;
+  } else {
+    rhodense_ = true;
+    lubslv_solvedense(lu_, unit_.data(), rho_.data());
+    for (int32_t i = 0; i < m_; ++i) {
+      if (std::fabs(rho_[i]) <= 1e-15) rho_[i] = 0.0;
+      if (rho_[i] != 0.0) rholist_[rholen_++] = i;
+    }
+  }
+  for (int32_t t = 0; t < len; ++t) unit_[unitlist_[t]] = 0.0;
+  std::fill(unit_.begin(), unit_.end(), 0.0);
+  rhodensity_ = 0.95 * rhodensity_ + 0.05 * rholen_ / m_;
+  bigint_adduint64(&stat_->rho_entries, static_cast<uint64_t>(rholen_));
+}
+
+void primal::clear_rho()
+{
+  if (rhodense_)
+    std::fill(rho_.begin(), rho_.end(), 0.0);
+  else
+    for (int32_t t = 0; t < rholen_; ++t) rho_[rholist_[t]] = 0.0;
+  rholen_ = 0;
+}
+
+// The pivot row of rho over the nonbasic variables (basic ones dropped).
+void primal::pivot_row()
+{
+  rowlen_ = 0;
+  if (rholen_ == 0) return;
+  const bool w = method_.effective >= 7 && method_.effective <= 9;
+  psimplex_pivotrow(sys_, par_, stat_, m_, a_, acolt_, rholen_, rho_.data(), rholist_.data(),
+                    &rowlen_, row_.data(), rowlist_.data(), rowmark_.data(), exc_.count,
+                    exlist_.data(), w ? 1 : 0, pl_.size, pl_.list, pl_.mark);
+  bigint_adduint64(&stat_->row_entries, static_cast<uint64_t>(rowlen_));
+  bigint_adduint64(&stat_->acolt_work, static_cast<uint64_t>(rowlen_));
+}
+
+void primal::clear_row()
+{
+  for (int32_t t = 0; t < rowlen_; ++t) {
+    row_[rowlist_[t]] = 0.0;
+    rowmark_[rowlist_[t]] = 0;
+  }
+  rowlen_ = 0;
+}
+
+// y += theta rho and d -= theta (pivot row) over the nonbasic items touched,
+// which are rescored.
+void primal::dual_update(double theta, double *y, double *d)
+{
+  for (int32_t t = 0; t < rholen_; ++t) {
+    const int32_t i = rholist_[t];
+    y[i] += theta * rho_[i];
+  }
+  for (int32_t t = 0; t < rowlen_; ++t) {
+    const int32_t j = rowlist_[t];
+    if (skx_[j] == ZLM_SK_BAS) continue;
+    d[j] -= theta * row_[j];
+  }
+}
+
+bool primal::update_lu(int32_t r, int32_t q)
+{
+  int32_t k = load_column(q, spike_.data(), spikelist_.data());
+  const int32_t code =
+      luupd_replacecol(lu_, r, r, &k, spike_.data(), spikelist_.data(), nullptr, isz_,
+                       iwork_.data(), static_cast<int64_t>(marks_.size()), marks_.data(),
+                       static_cast<int64_t>(dwork_.size()), dwork_.data());
+  std::fill(spike_.begin(), spike_.end(), 0.0);
+  ++updates_;
+  if (code == LU_RES_OK) return true;
+  if (code == LU_RES_STORAGE) return false;
+  needrefactor_ = true;
+  return true;
+}
+
+// After a step in phase one: the changes of the phase-one costs of the
+// basic positions (r: the entering item, whose cost was 0 while it was
+// nonbasic) move the duals by B^-T dc, whose row products leave the
+// reduced costs.
+void primal::phase1_cost_changes(int32_t r)
+{
+  int32_t len = 0;
+  for (int32_t p = 0; p < m_; ++p) {
+    const double c = phase1_cost(head_[p], xb_[p]);
+    const double old = p == r ? 0.0 : pc_[p];
+    pc_[p] = c;
+    if (c == old) continue;
+    unit_[p] = c - old;
+    unitlist_[len++] = p;
+  }
+  if (len == 0) return;
+  btran_unit(len);
+  if (method_.effective != 1) pivot_row();
+  dual_update(1.0, y1_.data(), d1_.data());
+  for (int32_t t = 0; t < rholen_; ++t)
+    if (skc_[rholist_[t]] != ZLM_SK_BAS) rescore(rholist_[t]);
+  for (int32_t t = 0; t < rowlen_; ++t)
+    if (skx_[rowlist_[t]] != ZLM_SK_BAS) rescore(m_ + rowlist_[t]);
+  clear_row();
+  clear_rho();
+}
+
+// Values and duals afresh (after a factorization when asked): the phase is
+// decided again by the basic values.
+bool primal::refresh(bool refactor_first)
+{
+  if (refactor_first && !refactor()) return false;
+  compute_xb();
+  int32_t numpbi = 0;
+  for (int32_t p = 0; p < m_; ++p) numpbi += phase1_cost(head_[p], xb_[p]) != 0.0;
+  const bool entering2 = numpbi == 0 && solsta_ == 0;
+  solsta_ = numpbi == 0 ? 2 : 0;
+  if (entering2) enter_phase2();
+  compute_duals();
+  simplex_list_clear(&cand_);
+  needrefresh_ = false;
+  return true;
+}
+
+// Nonbasic items at the bounds their statuses name (superbasic ones keep
+// their values).
+void primal::place_nonbasic()
+{
+  for (int32_t k = 0; k < N_; ++k) {
+    const int32_t sk = status(k);
+    if (sk == ZLM_SK_LOW || sk == ZLM_SK_FIX)
+      value(k) = lower(k);
+    else if (sk == ZLM_SK_UPR)
+      value(k) = upper(k);
+  }
+}
+
+// Every interval iterations: with a large share of degenerate steps, the
+// bounds of the basic items near their values move outwards a little.
+void primal::watch_degeneracy()
+{
+  const int32_t iter = stat_->iter[slot_];
+  if (mode_ == 0 || iter - lastwatch_ < interval_) return;
+  const double share =
+      static_cast<double>(stat_->degiter[slot_] - lastdeg_) / std::max(iter - lastwatch_, 1);
+  lastwatch_ = iter;
+  lastdeg_ = stat_->degiter[slot_];
+  if (share <= 0.05) return;
+  if (!phase2()) {
+    double sum = 0.0;
+    for (int32_t p = 0; p < m_; ++p)
+      if (pc_[p] != 0.0) sum += pc_[p] < 0.0 ? lower(head_[p]) - xb_[p] : xb_[p] - upper(head_[p]);
+    if (sum < 100.0 * tau2_) return;
+  }
+  const double tolx = par_->tolx[slot_];
+  double sigma = 0.0, w = 0.0;
+  auto strong = [&] {
+    sigma = 0.05 * std::min(tolx, 1e-6);
+    w = tolx;
+    interval_ += 300;
+  };
+  auto medium = [&] {
+    sigma = 0.01 * std::min(tolx, 1e-7);
+    w = std::min(0.1 * tolx, 1e-7);
+  };
+  auto weak = [&] {
+    sigma = 0.005 * std::min(tolx, 1e-7);
+    w = std::min(0.01 * tolx, 1e-7);
+  };
+  if (mode_ == 1) {
+    if (share > 0.9 && perturbed_)
+      strong();
+    else if (share > 0.7 && perturbed_)
+      medium();
+    else if (share > 0.4)
+      weak();
+  } else if (mode_ == 2) {
+    if (share > 0.7 && perturbed_)
+      strong();
+    else if (share > 0.4)
+      medium();
+    else if (share > 0.3)
+      weak();
+  } else {
+    if (share > 0.5)
+      strong();
+    else if (share > 0.3)
+      medium();
+    else if (share > 0.2)
+      weak();
+  }
+  if (sigma == 0.0) return;
+  if (par_->perturb_method == 2) sigma *= 5.0;
+  for (int32_t p = 0; p < m_; ++p) {
+    const int32_t k = head_[p], bk = boundkey(k);
+    if (bk == ZLM_BK_FX || std::fabs(cost(k)) >= 1e6) continue;
+    const double size = std::fabs(cost(k)) < 100.0 ? 50.0 * sigma : sigma;
+    const double x = xb_[p];
+    double *lo = k < m_ ? &blc_[k] : &blx_[k - m_];
+    double *up = k < m_ ? &buc_[k] : &bux_[k - m_];
+    const double lo0 = k < m_ ? blc0_[k] : blx0_[k - m_];
+    const double up0 = k < m_ ? buc0_[k] : bux0_[k - m_];
+    if (simplex_haslower(bk) && std::fabs(*lo - lo0) <= w && std::fabs(*lo - x) <= w) {
+      *lo -= simplex_random(&stat_->seed) * size;
+      perturbed_ = true;
+    }
+    if (simplex_hasupper(bk) && std::fabs(*up - up0) <= w && std::fabs(*up - x) <= w) {
+      *up += simplex_random(&stat_->seed) * size;
+      perturbed_ = true;
+    }
+  }
+  if (perturbed_) stat_->perturbed = 1;
+  if (!phase2()) needrefresh_ = true;
+}
+
+// Takes the perturbation back: halved while the largest shift is at least
+// delta and fewer than three attempts were made, else entirely. The
+// nonbasic items follow their bounds and the values are derived afresh.
+// Returns false when nothing was perturbed.
+bool primal::remove_perturbation()
+{
+  if (!perturbed_) return false;
+  double shift = 0.0;
+  for (int32_t i = 0; i < m_; ++i)
+    shift = std::max({shift, std::fabs(blc_[i] - blc0_[i]), std::fabs(buc_[i] - buc0_[i])});
+  for (int32_t j = 0; j < n_; ++j)
+    shift = std::max({shift, std::fabs(blx_[j] - blx0_[j]), std::fabs(bux_[j] - bux0_[j])});
+  ++removals_;
+  if (!(shift >= delta_) || removals_ > 3) {
+    std::copy(blc0_.begin(), blc0_.end(), blc_);
+    std::copy(buc0_.begin(), buc0_.end(), buc_);
+    std::copy(blx0_.begin(), blx0_.end(), blx_);
+    std::copy(bux0_.begin(), bux0_.end(), bux_);
+    perturbed_ = false;
+    mode_ = 0;
+  } else {
+    const double lambda = 0.5 * shift;
+    auto halve = [lambda](double *b, const double *b0, int32_t len) {
+      for (int32_t t = 0; t < len; ++t)
+        if (std::fabs(b[t] - b0[t]) > lambda) b[t] = b0[t] + std::copysign(lambda, b[t] - b0[t]);
+    };
+    halve(blc_, blc0_.data(), m_);
+    halve(buc_, buc0_.data(), m_);
+    halve(blx_, blx0_.data(), n_);
+    halve(bux_, bux0_.data(), n_);
+  }
+  taur_ = std::max(0.1 * taur_, 0.001 * delta_);
+  place_nonbasic();
+  needrefresh_ = true;
+  return true;
+}
+
+void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
+{
+  const int32_t m = m_, n = n_;
+  const double tolx = par_->tolx[slot_], tols = par_->tols[slot_];
+  const int32_t maxiter = par_->maxiter[slot_] > 0 ? par_->maxiter[slot_] : 10000000;
+  const int32_t maxbad = par_->maxbadevents[slot_] > 0 ? par_->maxbadevents[slot_] : 200;
+  *prosta = 0;
+  solsta_ = *solsta;
+  iterstart_ = stat_->iter[slot_];
+  if (stat_->iter[slot_] >= maxiter) {
+    stat_->trmcode = 2;
+    return;
+  }
+  delta_ = std::min(tolx, 1e-8);
+  tau1_ = tau2_ = std::min(100.0 * tols, 10.0);
+  int32_t nfixed = 0, maxcol = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (bkx_[j] == ZLM_BK_FX) {
+      ++nfixed;
+      continue;
+    }
+    maxcol = std::max(maxcol, static_cast<int32_t>(a_->end[j] - a_->begin[j]));
+  }
+  method_ = choose_method(par_->select_method[slot_], par_->primalfreq, par_->hotstart != 0, m, n,
+                          nfixed, maxcol, maxiter);
+  const int32_t ifmethod = std::max(par_->selectifmethod[slot_], 1);
+  for (int32_t j = 0; j < n; ++j) pllast_[j] = stat_->iter[slot_];
+  // The initial perturbation of a cold start.
+  const bool allowed =
+      par_->perturb_method != 0 && stat_->perturb_allowed && stat_->iter[slot_] < maxiter - 40;
+  if (allowed) {
+    mode_ = par_->hotstart != 0 || par_->perturb_method == 4 ? 2 : 3;
+    if (perturb) {
+      const int32_t moved =
+          psimplex_perturbbounds(sys_, stat_, m, n, nullptr, nullptr, 1.0, cc_, c_, bkc_, blc_,
+                                 buc_, bkx_, blx_, bux_, tols, par_->perturb_method);
+      if (moved > 0) {
+        perturbed_ = true;
+        stat_->perturbed = 1;
+        place_nonbasic();
+      }
+    }
+  }
+  taur_ = (perturbed_ ? 0.1 : 0.001) * delta_;
+  psimplex_buildacolt(sys_, stat_, par_, m, n, a_, acolt_, &acoltentries_, skx_, 0, 0, nullptr);
+  if (!refresh(m > 0 && !ludat_isfactored(lu_))) {
+    stat_->trmcode = 7;
+    finish(prosta, solsta);
+    return;
+  }
+  lastwatch_ = stat_->iter[slot_];
+  lastdeg_ = stat_->degiter[slot_];
+  bool fresh = true;
+  while (stat_->trmcode == 0) {
+    const int32_t iter = stat_->iter[slot_];
+    if (iter >= maxiter) {
+      stat_->trmcode = 2;
+      break;
+    }
+    if (needrefactor_ || updates_ >= 100) {
+      if (!refresh(true)) {
+        stat_->trmcode = 7;
+        break;
+      }
+      fresh = true;
+    } else if (needrefresh_ || iter - lastrefresh_ >= std::max(500, m / 10)) {
+      refresh(false);
+      fresh = true;
+    }
+    watch_degeneracy();
+    // The row-wise copy is rebuilt once the columns priced outside it cost
+    // more than it.
+    if (exc_.count > 300 && bigint_todouble(&stat_->acolt_work) >
+                                2.0 * m + n + 2.0 * static_cast<double>(acoltentries_) + pl_.size) {
+      for (int32_t t = 0; t < exc_.count; ++t) expos_[exlist_[t]] = 0;
+      exc_.count = 0;
+      psimplex_buildacolt(sys_, stat_, par_, m, n, a_, acolt_, &acoltentries_, skx_,
+                          method_.effective >= 6 ? 1 : 0, pl_.size, pl_.list);
+    }
+    // Weights: the reference framework anew (methods 5 and 9) or a small
+    // random spread (3, 4, 7, 8) after a period.
+    if (weighted_method(method_.effective) && ++sinceweights_ > std::max(2000, m / 10)) {
+      reset_weights(method_.effective == 5 || method_.effective == 9);
+      simplex_list_clear(&cand_);
+    }
+    psimplex_pricedata pd{m,    n,    cc_,       c_,         a_,         bkc_,       bkx_,
+                          blc_, buc_, blx_,      bux_,       skc_,       skx_,       xc_,
+                          xx_,  y_,   d_.data(), y1_.data(), d1_.data(), wc_.data(), wx_.data()};
+    int32_t q = N_, dir = 0;
+    double s = 0.0;
+    const int32_t rebuilt = stat_->lastrebuild;
+    psimplex_price(sys_, par_, ifmethod, method_.effective, method_.requested, stat_, &cand_, &pd,
+                   acolt_, &acoltentries_, &exc_, solsta_, phasetol(), &q, &s, &dir, &sbstart_,
+                   par_->primalfreq, &pl_, iterstart_);
+    if (stat_->lastrebuild != rebuilt) {
+      // The partial list changed: the reduced costs outside it were not
+      // kept.
+      for (int32_t t = 0; t < exc_.count; ++t) expos_[exlist_[t]] = 0;
+      exc_.count = 0;
+      compute_duals();
+    }
+    if (q == N_) {
+      simplex_list_clear(&cand_);
+      if (phasetol() > tols) {
+        // Nothing beyond the loose tolerance: priced again with the dual
+        // tolerance itself.
+        if (phase2())
+          tau2_ = tols;
+        else
+          tau1_ = tols;
+        continue;
+      }
+      if (!fresh) {
+        needrefresh_ = true;
+        continue;
+      }
+      if (phase2()) {
+        if (remove_perturbation()) continue;
+        *prosta = 1;
+        solsta_ = 1;
+      } else {
+        // The perturbed problem is a relaxation: its infeasibility is the
+        // problem's.
+        // Violations within tolx that phase one cannot reduce further are
+        // taken as feasible with that tolerance.
+        double worst = 0.0;
+        for (int32_t p = 0; p < m; ++p) {
+          const int32_t k = head_[p], bk = boundkey(k);
+          if (simplex_haslower(bk)) worst = std::max(worst, lower(k) - xb_[p]);
+          if (simplex_hasupper(bk)) worst = std::max(worst, xb_[p] - upper(k));
+        }
+        if (worst <= tolx && delta_ < tolx) {
+          delta_ = tolx;
+          needrefresh_ = true;
+          continue;
+        }
+        *prosta = 4;
+        solsta_ = 5;
+        std::copy(y1_.begin(), y1_.begin() + m, y_);
+      }
+      break;
+    }
+    // The entering reduced cost from the current duals: a candidate whose
+    // kept value went stale is put right and priced again. A superbasic
+    // item with a reduced cost near zero still moves towards a bound, in
+    // the direction the pricing gave.
+    const double s2 = reduced(q);
+    const bool superbasic = status(q) == ZLM_SK_SUPBAS;
+    const bool small = std::fabs(s2) <= 0.5 * phasetol();
+    if (q >= m) keptref(q - m) = s2;
+    if ((small && !superbasic) || (!small && dir != 0 && s2 * dir > 0.0 && !superbasic)) {
+      rescore(q);
+      if (cmarks_[q] && small) cvalues_[q] = 0.0;
+      if (++rejections_ >= 10) {
+        rejections_ = 0;
+        ++stat_->badevents[slot_];
+        if (++badevents_ > maxbad) {
+          stat_->trmcode = 27;
+          if (par_->deblev) sysenv_printf(sys_, "Too many (%d) bad events\n", badevents_);
+          break;
+        }
+        needrefresh_ = true;
+      }
+      continue;
+    }
+    rejections_ = 0;
+    s = s2;
+    if (!small) dir = (s > 0.0 ? -1 : 1) * (superbasic ? 2 : 1);
+    if (dir == 0) dir = s > 0.0 ? -2 : 2;
+    const int32_t sgn = dir > 0 ? 1 : -1;
+    column(q);
+    double amax = 0.0;
+    for (int32_t t = 0; t < collen_; ++t) amax = std::max(amax, std::fabs(col_[collist_[t]]));
+    taup_ = std::max(1e-9, 1e-9 * amax);
+    const int32_t bkq = boundkey(q);
+    int32_t kind = PSIMPLEX_STEP_UNBOUNDED, r = m;
+    double step = 0.0, dq = phase2() ? 0.0 : std::fabs(s), norm2 = 0.0;
+    psimplex_ratiotest(sys_, a_, delta_, phasetol(), taup_, taur_, stat_, m, cc_, c_, bkc_, blc_,
+                       buc_, bkx_, blx_, bux_, sgn, cost(q), collen_, col_.data(), collist_.data(),
+                       value(q), bkq, lower(q), upper(q), phase2() ? 2 : 0, head_, xb_, &kind, &r,
+                       &step, &dq, &norm2, static_cast<int64_t>(rtiwork_.size()), rtiwork_.data(),
+                       static_cast<int64_t>(rtdwork_.size()), rtdwork_.data());
+    if (kind == PSIMPLEX_STEP_UNBOUNDED) {
+      if (!fresh) {
+        clear_column();
+        needrefresh_ = true;
+        continue;
+      }
+      if (phase2()) {
+        // A ray: the entering item moves by one, the basic ones by -col.
+        for (int32_t i = 0; i < m; ++i) xc_[i] = 0.0;
+        for (int32_t j = 0; j < n; ++j) xx_[j] = 0.0;
+        if (q >= N_) sysenv_fatal(sys_, __FILE__, __LINE__, "ji is too big: %d", q);
+        const double v = s > 0.0 ? -1.0 : 1.0;
+        value(q) = v;
+        (q < m ? skc_[q] : skx_[q - m]) = ZLM_SK_SUPBAS;
+        for (int32_t p = 0; p < m; ++p) xb_[p] = -v * col_[p];
+        clear_column();
+        *prosta = 5;
+        solsta_ = 6;
+        break;
+      }
+      clear_column();
+      if (q >= m) d1_[q - m] = 0.0;
+      if (cmarks_[q]) cvalues_[q] = 0.0;
+      if (++badevents_ > maxbad) {
+        stat_->trmcode = 31;
+        break;
+      }
+      continue;
+    }
+    const int32_t p = r < m ? head_[r] : N_;
+    if (kind == PSIMPLEX_STEP_LEAVELOWER || kind == PSIMPLEX_STEP_LEAVEUPPER) {
+      // The pivot row of the leaving position; its entry at q must agree
+      // with the column's.
+      unit_[r] = 1.0;
+      unitlist_[0] = r;
+      btran_unit(1);
+      if (method_.effective != 1) pivot_row();
+      double arow = 0.0;
+      if (q < m)
+        arow = -rho_[q];
+      else if (method_.effective != 1 && rowmark_[q - m])
+        arow = row_[q - m];
+      else
+        for (int64_t e = a_->begin[q - m]; e < a_->end[q - m]; ++e)
+          arow += rho_[a_->index[e]] * a_->value[e];
+      const double acol = col_[r];
+      if (std::fabs(arow - acol) > 1e-7 * (1.0 + std::fabs(acol))) {
+        clear_row();
+        clear_rho();
+        clear_column();
+        ++stat_->badevents[slot_];
+        if (++badevents_ > maxbad) {
+          stat_->trmcode = 27;
+          if (par_->deblev) sysenv_printf(sys_, "Too many (%d) bad events\n", badevents_);
+          break;
+        }
+        needrefactor_ = true;
+        continue;
+      }
+      const double theta = s / acol;
+      const double pcr = phase2() ? 0.0 : pc_[r];
+      double *yv = phase2() ? y_ : y1_.data();
+      double *dv = phase2() ? d_.data() : d1_.data();
+      if (method_.effective != 1)
+        dual_update(theta, yv, dv);
+      else
+        for (int32_t t = 0; t < rholen_; ++t) yv[rholist_[t]] += theta * rho_[rholist_[t]];
+      // The weights of the touched items from the entering one's.
+      if (weighted_method(method_.effective)) {
+        const double wq = weight(q);
+        for (int32_t t = 0; t < rowlen_; ++t) {
+          const int32_t j = rowlist_[t];
+          const double ratio = row_[j] / acol;
+          wx_[j] = std::min(std::max(wx_[j], ratio * ratio * wq), 1e20);
+        }
+        for (int32_t t = 0; t < rholen_; ++t) {
+          const int32_t i = rholist_[t];
+          const double ratio = rho_[i] / acol;
+          wc_[i] = std::min(std::max(wc_[i], ratio * ratio * wq), 1e20);
+        }
+        weightref(p) = std::min(std::max(wq / (acol * acol), 1.0), 1e20);
+      }
+      if (q >= m) dv[q - m] = 0.0;
+      if (p >= m) dv[p - m] = -pcr - theta;
+      psimplex_update(sys_, par_, delta_, stat_, 0, nullptr, m, n, bkc_, blc_, buc_, bkx_, blx_,
+                      bux_, skc_, skx_, xx_, xc_, head_, xb_, a_, acolt_, acoltentries_, q, collen_,
+                      col_.data(), collist_.data(), kind, r, step, &exc_, &nartif_, &lastprogress_,
+                      0, nullptr);
+      for (int32_t t = 0; t < rholen_; ++t)
+        if (skc_[rholist_[t]] != ZLM_SK_BAS) rescore(rholist_[t]);
+      for (int32_t t = 0; t < rowlen_; ++t)
+        if (skx_[rowlist_[t]] != ZLM_SK_BAS) rescore(m + rowlist_[t]);
+      if (cmarks_[q]) cvalues_[q] = 0.0;
+      rescore(p);
+      clear_row();
+      clear_rho();
+      if (!update_lu(r, q)) {
+        clear_column();
+        stat_->trmcode = 1;
+        break;
+      }
+    } else {
+      // A bound flip of the entering item.
+      psimplex_update(sys_, par_, delta_, stat_, 0, nullptr, m, n, bkc_, blc_, buc_, bkx_, blx_,
+                      bux_, skc_, skx_, xx_, xc_, head_, xb_, a_, acolt_, acoltentries_, q, collen_,
+                      col_.data(), collist_.data(), kind, r, step, &exc_, &nartif_, &lastprogress_,
+                      0, nullptr);
+      rescore(q);
+    }
+    clear_column();
+    ++stat_->iter[slot_];
+    fresh = false;
+    if (!phase2()) {
+      ++stat_->infiter[slot_];
+      if (needrefactor_) continue;
+      phase1_cost_changes(
+          kind == PSIMPLEX_STEP_LEAVELOWER || kind == PSIMPLEX_STEP_LEAVEUPPER ? r : -1);
+      bool feasible = true;
+      for (int32_t t = 0; t < m && feasible; ++t) feasible = pc_[t] == 0.0;
+      if (feasible) {
+        // Phase two from duals computed afresh.
+        solsta_ = 2;
+        *prosta = 2;
+        enter_phase2();
+        compute_duals();
+        simplex_list_clear(&cand_);
+        fresh = true;
+      }
+    }
+  }
+  finish(prosta, solsta);
+}
+
+// Exit: the bounds as at entry, nonbasic items on them, basic values
+// scattered; a perturbation that leaves a basic item outside its bounds by
+// delta or more leaves the optimal status dual feasible only.
+void primal::finish(int32_t *prosta, int32_t *solsta)
+{
+  const bool wasperturbed = perturbed_;
+  std::copy(blc0_.begin(), blc0_.end(), blc_);
+  std::copy(buc0_.begin(), buc0_.end(), buc_);
+  std::copy(blx0_.begin(), blx0_.end(), blx_);
+  std::copy(bux0_.begin(), bux0_.end(), bux_);
+  perturbed_ = false;
+  if (solsta_ != 6) {
+    place_nonbasic();
+    if (wasperturbed && ludat_isfactored(lu_)) compute_xb();
+  }
+  usimplex_scatter_xb(sys_, m_, head_, xc_, xx_, xb_);
+  if (solsta_ == 1 || solsta_ == 2) {
+    double worst = 0.0;
+    for (int32_t p = 0; p < m_; ++p) {
+      const int32_t k = head_[p], bk = boundkey(k);
+      if (simplex_haslower(bk)) worst = std::max(worst, lower(k) - xb_[p]);
+      if (simplex_hasupper(bk)) worst = std::max(worst, xb_[p] - upper(k));
+    }
+    if (worst >= delta_) {
+      if (solsta_ == 1) {
+        *prosta = 3;
+        solsta_ = 3;
+      } else {
+        *prosta = 0;
+        solsta_ = 0;
+      }
+    } else {
+      stat_->perturbed = 0;
+    }
+  }
+  if (stat_->trmcode != 0 && solsta_ != 1 && solsta_ != 5 && solsta_ != 6) {
+    *prosta = 0;
+    solsta_ = 0;
+  }
+  *solsta = solsta_;
+  double obj = cfix_;
+  for (int32_t k = 0; k < N_; ++k) obj += cost(k) * value(k);
+  stat_->primobj = obj;
+}
+
+}  // namespace
+
+void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t numcon,
+                      int32_t numvar, double cfix, const double *cc, const double *c,
+                      const spmatt *a, const int32_t *bkc, double *blc, double *buc,
+                      const int32_t *bkx, double *blx, double *bux, int32_t perturb,
+                      int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx, double *xc,
+                      double *xx, double *y, int32_t *head, double *xb, lut *lu)
+{
+  // The entry bounds, kept here too so that a failure on the way cannot
+  // leave the caller with perturbed ones.
+  std::vector<double> keep;
+  try {
+    keep.reserve(2 * (static_cast<size_t>(numcon) + numvar));
+    keep.insert(keep.end(), blc, blc + numcon);
+    keep.insert(keep.end(), buc, buc + numcon);
+    keep.insert(keep.end(), blx, blx + numvar);
+    keep.insert(keep.end(), bux, bux + numvar);
+    primal it(sys, par, stat, numcon, numvar, cfix, cc, c, a, bkc, blc, buc, bkx, blx, bux, skc,
+              skx, xc, xx, y, head, xb, lu);
+    it.run(perturb, prosta, solsta);
+  } catch (const std::bad_alloc &) {
+    if (keep.size() == 2 * (static_cast<size_t>(numcon) + numvar)) {
+      std::copy(keep.begin(), keep.begin() + numcon, blc);
+      std::copy(keep.begin() + numcon, keep.begin() + 2 * numcon, buc);
+      std::copy(keep.begin() + 2 * numcon, keep.begin() + 2 * numcon + numvar, blx);
+      std::copy(keep.begin() + 2 * numcon + numvar, keep.end(), bux);
+    }
+    stat->trmcode = 1;
+    *prosta = 0;
+    *solsta = 0;
+  }
+}
+
+namespace {
+
+// A by rows over the arrays given (the row store of the crash and the
+// scaling).
+spmatt *rows_of(sysenvt *sys, const spmatt *a, int32_t m, int32_t n, std::vector<int64_t> *beg,
+                std::vector<int64_t> *end, std::vector<int32_t> *idx, std::vector<double> *val)
+{
+  beg->assign(std::max(m, 1), 0);
+  end->assign(std::max(m, 1), 0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t e = a->begin[j]; e < a->end[j]; ++e) ++(*end)[a->index[e]];
+  int64_t at = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    (*beg)[i] = at;
+    at += (*end)[i];
+    (*end)[i] = (*beg)[i];
+  }
+  idx->assign(at + 1, 0);
+  val->assign(at + 1, 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t e = a->begin[j]; e < a->end[j]; ++e) {
+      const int64_t p = (*end)[a->index[e]]++;
+      (*idx)[p] = j;
+      (*val)[p] = a->value[e];
+    }
+  return spmat_createover(sys, nullptr, std::max(m, 1), std::max(n, 1), m, n, 0, at + 1,
+                          beg->data(), end->data(), idx->data(), val->data());
+}
+
+// The working copy of a problem: arrays and the matrix by columns and rows.
+struct workproblem {
+  sysenvt *sys;
+  int32_t m, n;
+  double cfix;
+  std::vector<double> cc, c, blc, buc, blx, bux;
+  std::vector<int32_t> bkc, bkx;
+  std::vector<int64_t> cbeg, cend, rbeg, rend;
+  std::vector<int32_t> cidx, ridx;
+  std::vector<double> cval, rval;
+  spmatt *a = nullptr, *at = nullptr;
+
+  workproblem(sysenvt *s, const simplexprobt *p)
+      : sys(s),
+        m(p->numcon),
+        n(p->numvar),
+        cfix(p->cfix),
+        cc(p->cc ? std::vector<double>(p->cc, p->cc + p->numcon)
+                 : std::vector<double>(p->numcon, 0.0)),
+        c(p->c, p->c + p->numvar),
+        blc(p->blc, p->blc + p->numcon),
+        buc(p->buc, p->buc + p->numcon),
+        blx(p->blx, p->blx + p->numvar),
+        bux(p->bux, p->bux + p->numvar),
+        bkc(p->bkc, p->bkc + p->numcon),
+        bkx(p->bkx, p->bkx + p->numvar)
+  {
+    cbeg.resize(std::max(n, 1), 0);
+    cend.resize(std::max(n, 1), 0);
+    for (int32_t j = 0; j < n; ++j) {
+      cbeg[j] = static_cast<int64_t>(cidx.size());
+      for (int64_t e = p->a->begin[j]; e < p->a->end[j]; ++e) {
+        if (p->a->value[e] == 0.0) continue;
+        cidx.push_back(p->a->index[e]);
+        cval.push_back(p->a->value[e]);
+      }
+      cend[j] = static_cast<int64_t>(cidx.size());
+    }
+    cidx.push_back(0);
+    cval.push_back(0.0);
+    a = spmat_createover(s, nullptr, std::max(n, 1), std::max(m, 1), n, m, 0,
+                         static_cast<int64_t>(cidx.size()), cbeg.data(), cend.data(), cidx.data(),
+                         cval.data());
+    if (!a) throw std::bad_alloc();
+    make_rows();
+  }
+  void make_rows()
+  {
+    spmat_destroy(&at);
+    at = rows_of(sys, a, m, n, &rbeg, &rend, &ridx, &rval);
+    if (!at) throw std::bad_alloc();
+  }
+  ~workproblem()
+  {
+    spmat_destroy(&a);
+    spmat_destroy(&at);
+  }
+  workproblem(const workproblem &) = delete;
+  workproblem &operator=(const workproblem &) = delete;
+};
+
+struct luholder {
+  lut *lu = nullptr;
+  ~luholder() { ludat_free(&lu); }
+};
+
+// The cold start on the working copy; false when the run is left to
+// psimplex_run (a failure here).
+bool cold_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simplexprobt *prob,
+              simplexsolt *sol, int32_t *iterations, int32_t *solstaout)
+{
+  workproblem w(sys, prob);
+  const int32_t m = w.m, n = w.n;
+  simplexscaleprobt sp{m,
+                       n,
+                       &w.cfix,
+                       w.cc.data(),
+                       w.c.data(),
+                       w.a,
+                       w.at,
+                       w.bkc.data(),
+                       w.blc.data(),
+                       w.buc.data(),
+                       w.bkx.data(),
+                       w.blx.data(),
+                       w.bux.data()};
+  std::vector<double> r(std::max(m, 1), 1.0), s(std::max(n, 1), 1.0),
+      work(3 * static_cast<size_t>(m) + 2 * n + 1);
+  int32_t scaled = 0;
+  double sigma = 1.0;
+  simplexparamt sc = *par;
+  sc.hotstart = 0;
+  simplex_computescaling(sys, &sc, stat, &sp, &scaled, &sigma, r.data(), s.data(),
+                         static_cast<int64_t>(work.size()), work.data());
+  std::vector<double> xc(std::max(m, 1), 0.0), xx(std::max(n, 1), 0.0), y(std::max(m, 1), 0.0),
+      slc(std::max(m, 1), 0.0), suc(std::max(m, 1), 0.0), slx(std::max(n, 1), 0.0),
+      sux(std::max(n, 1), 0.0), xb(std::max(m, 1), 0.0);
+  simplexscalesolt ss{xc.data(),  xx.data(),  y.data(),  slc.data(),
+                      suc.data(), slx.data(), sux.data()};
+  simplex_scale(sys, &sc, stat, &sp, &ss, scaled, 0, sigma, r.data(), s.data());
+  // The slack basis with every variable at the bound nearest its cost's
+  // pull (a free one at zero, superbasic).
+  std::vector<int32_t> skc(std::max(m, 1), ZLM_SK_BAS), skx(std::max(n, 1), ZLM_SK_LOW),
+      head(std::max(m, 1));
+  for (int32_t i = 0; i < m; ++i) head[i] = i;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t bk = w.bkx[j];
+    if (bk == ZLM_BK_FX) {
+      skx[j] = ZLM_SK_FIX;
+      xx[j] = w.blx[j];
+    } else if (bk == ZLM_BK_LO || (bk == ZLM_BK_RA && w.c[j] >= 0.0)) {
+      skx[j] = ZLM_SK_LOW;
+      xx[j] = w.blx[j];
+    } else if (bk == ZLM_BK_UP || bk == ZLM_BK_RA) {
+      skx[j] = ZLM_SK_UPR;
+      xx[j] = w.bux[j];
+    } else {
+      skx[j] = ZLM_SK_SUPBAS;
+      xx[j] = 0.0;
+    }
+  }
+  for (int32_t j = 0; j < n; ++j)
+    if (xx[j] != 0.0)
+      for (int64_t e = w.a->begin[j]; e < w.a->end[j]; ++e)
+        xb[w.a->index[e]] += w.a->value[e] * xx[j];
+  for (int32_t i = 0; i < m; ++i) xc[i] = xb[i];
+  {
+    std::vector<int32_t> iw(5 * static_cast<size_t>(m) + 2 * n + 1);
+    int32_t count = 0;
+    psimplex_crash(sys, &sc, stat, m, n, w.cc.data(), w.c.data(), w.a, w.at, w.bkc.data(),
+                   w.blc.data(), w.buc.data(), w.bkx.data(), w.blx.data(), w.bux.data(), skc.data(),
+                   skx.data(), xc.data(), xx.data(), head.data(), xb.data(), nullptr, &count,
+                   nullptr, static_cast<int64_t>(iw.size()), iw.data(), 0, nullptr);
+  }
+  luholder lh;
+  if (ludat_create(sys, std::max(m, 1), std::max(m, 1), &lh.lu) != 0) throw std::bad_alloc();
+  const int32_t before = stat->iter[1];
+  int32_t prosta = 0, solsta = 0;
+  stat->slot = 1;
+  psimplex_iterate(sys, par, stat, m, n, w.cfix, w.cc.data(), w.c.data(), w.a, w.bkc.data(),
+                   w.blc.data(), w.buc.data(), w.bkx.data(), w.blx.data(), w.bux.data(), 1, &prosta,
+                   &solsta, skc.data(), skx.data(), xc.data(), xx.data(), y.data(), head.data(),
+                   xb.data(), lh.lu);
+  *iterations = stat->iter[1] - before;
+  *solstaout = solsta;
+  if (stat->trmcode != 0 && stat->trmcode != 2) return false;
+  simplex_unscale(sys, &sc, stat, &sp, &ss, scaled, sigma, r.data(), s.data());
+  std::copy(skc.begin(), skc.begin() + m, sol->skc);
+  std::copy(skx.begin(), skx.begin() + n, sol->skx);
+  if (sol->xc) std::copy(xc.begin(), xc.begin() + m, sol->xc);
+  if (sol->xx) std::copy(xx.begin(), xx.begin() + n, sol->xx);
+  if (stat->trmcode == 2) {
+    sol->prosta = sol->solsta = 0;
+    return true;
+  }
+  return true;
+}
+
+// The finish on the problem as given from the keys of the scaled run, by
+// the iteration with the tolerances 1e-9 and without perturbation; the
+// solution is written when it ends optimal and passes the dual check.
+bool finish_unscaled(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                     const simplexprobt *prob, simplexsolt *sol)
+{
+  workproblem w(sys, prob);
+  const int32_t m = w.m, n = w.n;
+  std::vector<int32_t> head;
+  head.reserve(m);
+  for (int32_t i = 0; i < m; ++i)
+    if (sol->skc[i] == ZLM_SK_BAS) head.push_back(i);
+  for (int32_t j = 0; j < n; ++j)
+    if (sol->skx[j] == ZLM_SK_BAS) head.push_back(m + j);
+  if (static_cast<int32_t>(head.size()) != m) return false;
+  std::vector<double> xc(sol->xc, sol->xc + m), xx(sol->xx, sol->xx + n), y(m, 0.0), xb(m, 0.0);
+  for (int32_t k = 0; k < m + n; ++k) {
+    const int32_t sk = k < m ? sol->skc[k] : sol->skx[k - m];
+    double &x = k < m ? xc[k] : xx[k - m];
+    const double lo = k < m ? w.blc[k] : w.blx[k - m], up = k < m ? w.buc[k] : w.bux[k - m];
+    if (sk == ZLM_SK_LOW || sk == ZLM_SK_FIX) x = lo;
+    if (sk == ZLM_SK_UPR) x = up;
+  }
+  simplexparamt fp = *par;
+  fp.tolx[1] = std::min(fp.tolx[1], 1e-9);
+  fp.tols[1] = std::min(fp.tols[1], 1e-9);
+  luholder lh;
+  if (ludat_create(sys, std::max(m, 1), std::max(m, 1), &lh.lu) != 0) throw std::bad_alloc();
+  int32_t prosta = 0, solsta = 0;
+  stat->slot = 1;
+  psimplex_iterate(sys, &fp, stat, m, n, w.cfix, w.cc.data(), w.c.data(), w.a, w.bkc.data(),
+                   w.blc.data(), w.buc.data(), w.bkx.data(), w.blx.data(), w.bux.data(), 0, &prosta,
+                   &solsta, sol->skc, sol->skx, xc.data(), xx.data(), y.data(), head.data(),
+                   xb.data(), lh.lu);
+  if (stat->trmcode != 0 || solsta != 1) return false;
+  std::vector<double> slc(m), suc(m), slx(n), sux(n);
+  double tol = 0.0;
+  if (!psimplex_checkdual(sys, &fp, stat, prob, 1.0, 1, sol->skc, sol->skx, xc.data(), xx.data(),
+                          y.data(), slc.data(), suc.data(), slx.data(), sux.data(), head.data(),
+                          xb.data(), nullptr, &tol))
+    return false;
+  auto put = [](double *to, const std::vector<double> &from) {
+    if (to) std::copy(from.begin(), from.end(), to);
+  };
+  put(sol->xc, xc);
+  put(sol->xx, xx);
+  put(sol->y, y);
+  put(sol->slc, slc);
+  put(sol->suc, suc);
+  put(sol->slx, slx);
+  put(sol->sux, sux);
+  if (sol->basis) std::copy(head.begin(), head.end(), sol->basis);
+  sol->prosta = 1;
+  sol->solsta = 1;
+  sol->primobj = stat->primobj;
+  // The dual objective of the bound duals.
+  double dobj = prob->cfix;
+  for (int32_t i = 0; i < m; ++i) {
+    if (slc[i] > 0.0) dobj += slc[i] * w.blc[i];
+    if (suc[i] > 0.0) dobj -= suc[i] * w.buc[i];
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    if (slx[j] > 0.0) dobj += slx[j] * w.blx[j];
+    if (sux[j] > 0.0) dobj -= sux[j] * w.bux[j];
+  }
+  sol->dualobj = dobj;
+  return true;
+}
+
+}  // namespace
+
+void psimplex_solve(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                    const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+{
+  if (hotstart || prob->numcon == 0) {
+    psimplex_run(sys, par, stat, prob, hotstart, sol);
+    return;
+  }
+  const int32_t m = prob->numcon, n = prob->numvar;
+  std::vector<int32_t> skc, skx;
+  std::vector<double> xc, xx;
+  simplexsolt run = *sol;
+  int32_t iterations = 0;
+  bool done = false, finished = false;
+  sol->prosta = sol->solsta = 0;
+  stat->trmcode = 0;
+  stat->iter[1] = stat->infiter[1] = stat->degiter[1] = stat->boundswaps[1] = 0;
+  stat->badevents[1] = stat->refactors[1] = 0;
+  try {
+    skc.assign(m, ZLM_SK_BAS);
+    skx.assign(std::max(n, 1), ZLM_SK_LOW);
+    xc.assign(m, 0.0);
+    xx.assign(std::max(n, 1), 0.0);
+    simplexsolt keys = *sol;
+    keys.skc = skc.data();
+    keys.skx = skx.data();
+    keys.xc = xc.data();
+    keys.xx = xx.data();
+    int32_t solsta = 0;
+    done = cold_run(sys, par, stat, prob, &keys, &iterations, &solsta);
+    if (done && stat->trmcode == 2) {
+      // The iteration limit: the point reached, without a status.
+      if (sol->skc) std::copy(skc.begin(), skc.end(), sol->skc);
+      if (sol->skx) std::copy(skx.begin(), skx.begin() + n, sol->skx);
+      if (sol->xc) std::copy(xc.begin(), xc.end(), sol->xc);
+      if (sol->xx) std::copy(xx.begin(), xx.begin() + n, sol->xx);
+      stat->iter[2] = stat->iter[1];
+      return;
+    }
+    if (done && solsta == 1) {
+      keys.y = sol->y;
+      keys.slc = sol->slc;
+      keys.suc = sol->suc;
+      keys.slx = sol->slx;
+      keys.sux = sol->sux;
+      keys.basis = sol->basis;
+      finished = finish_unscaled(sys, par, stat, prob, &keys);
+      if (finished) {
+        sol->prosta = keys.prosta;
+        sol->solsta = keys.solsta;
+        sol->primobj = keys.primobj;
+        sol->dualobj = keys.dualobj;
+        if (sol->skc) std::copy(skc.begin(), skc.end(), sol->skc);
+        if (sol->skx) std::copy(skx.begin(), skx.begin() + n, sol->skx);
+        if (sol->xc) std::copy(xc.begin(), xc.end(), sol->xc);
+        if (sol->xx) std::copy(xx.begin(), xx.begin() + n, sol->xx);
+      }
+    }
+  } catch (const std::bad_alloc &) {
+    finished = false;
+  }
+  if (finished) {
+    stat->trmcode = 0;
+    stat->iter[2] = stat->iter[1];
+    return;
+  }
+  // Anything else (an infeasible or unbounded problem, a failure) is
+  // decided by the main run from the slack basis.
+  iterations = stat->iter[1];
+  stat->trmcode = 0;
+  psimplex_run(sys, par, stat, prob, 0, &run);
+  *sol = run;
+  stat->iter[2] += iterations;
+  stat->iter[1] = stat->iter[2];
+}

@@ -1,0 +1,58 @@
+// The iteration of the classic primal simplex on the problem's arrays and
+// the primal run built on it.
+//
+// psimplex_iterate runs phase one (the sum of the bound violations of the
+// basic items) and phase two (the costs) in one loop from a factored basis:
+// it prices (psimplexprice), takes the entering column through the forward
+// solve, steps by the ratio test and update of psimplexstep, and keeps the
+// duals and reduced costs of the phase up to date along the pivot row
+// formed through acolt, the row-wise copy of the nonbasic columns
+// (psimplexrow). Against degeneracy the bounds are perturbed outwards at a
+// cold start and again when a share of degenerate steps is watched; the
+// perturbation is removed (halved, then taken back entirely) once the
+// perturbed problem is solved, and the bounds are always the entry values
+// again on return.
+//
+// Items are numbered as everywhere in the classic simplex: below numcon a
+// constraint activity (its column in the basis is -e_i), numcon + j
+// variable j. The reduced cost of constraint i is cc[i] + y[i], that of
+// variable j is c[j] - a_j'y.
+#ifndef ZOLMA_SIMPLEX_PSIMPLEXITER_H
+#define ZOLMA_SIMPLEX_PSIMPLEXITER_H
+
+#include <cstdint>
+
+struct sysenvt;
+struct spmatt;
+struct lut;
+struct simplexparamt;
+struct simplexstatt;
+struct simplexprobt;
+struct simplexsolt;
+
+// The loop. On entry lu holds the factors of the basis named by head, xb
+// the basic values by position, and the nonbasic items sit at the values in
+// xc and xx that their status keys name; *solsta is 0 (phase one) or 2.
+// perturb: 1 perturbs the bounds at the start (a cold start). On return:
+//   1/1 optimal, with y the duals;
+//   4/5 primal infeasible, y the phase-one duals (the certificate);
+//   5/6 unbounded, xc, xx and xb the ray (the entering item +-1, superbasic);
+//   0/0 with stat->trmcode (1 memory, 2 iterations, 27 bad events, 31 no
+//       progress in phase one, 7 a failed factorization).
+// The bound arrays are changed on the way and restored bit for bit.
+// The iterations count in stat->iter of the current slot.
+void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t numcon,
+                      int32_t numvar, double cfix, const double *cc, const double *c,
+                      const spmatt *a, const int32_t *bkc, double *blc, double *buc,
+                      const int32_t *bkx, double *blx, double *bux, int32_t perturb,
+                      int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx, double *xc,
+                      double *xx, double *y, int32_t *head, double *xb, lut *lu);
+
+// The primal run of a cold start: the problem is scaled, crashed from the
+// slack basis and iterated (psimplex_iterate); the basis it ends on is then
+// finished on the problem as given by psimplex_run (which decides the
+// status and the certificates). A hot start goes to psimplex_run directly.
+void psimplex_solve(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                    const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
+
+#endif
