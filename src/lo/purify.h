@@ -26,6 +26,7 @@
 #define ZOLMA_LO_PURIFY_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The problem (borrowed; A by columns, ±infinity for a missing bound).
@@ -75,11 +76,24 @@ void purify_crashstatuses(const purify_problem<I> &p, const purify_point &pt, do
 // another reason than rank deficiency.
 struct sysenvt;
 struct lopro;
+template <class R>
+struct simfactor;
+// The factor one step of the identification hands to the next (head
+// owned by the caller): current tells whether fac is factored for the
+// basis the first step ended on (in head, position by position), so that
+// the next one starts without factoring again. The type is complete where
+// a handover is made (simng/factor.h).
+struct purify_handover {
+  std::unique_ptr<simfactor<double>> fac;
+  bool current = false;
+  const std::vector<int32_t> *head = nullptr;
+};
 // With a priority (n + m entries), the columns are pushed in order of
 // rising priority (ties by index) rather than by index.
 bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
                        std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
-                       purify_crashinfo &info, const std::vector<double> *priority = nullptr);
+                       purify_crashinfo &info, const std::vector<double> *priority = nullptr,
+                       purify_handover *hand = nullptr);
 
 // The dual push: removes from the basis head the columns whose reduced
 // cost in d (n + m entries of the scaled view; the logicals' are updated
@@ -94,7 +108,7 @@ bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
 constexpr int64_t PURIFY_DUAL_SINGLETON_MIN = 1000;
 bool purify_dualpush(sysenvt *sys, const lopro &lp, std::vector<double> &d,
                      std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
-                     purify_crashinfo &info);
+                     purify_crashinfo &info, purify_handover *hand = nullptr);
 
 // The whole identification (purify_c_optimize.cpp).
 struct simlp_input;
@@ -209,9 +223,12 @@ enum : int32_t {
 // the last basis as the engine read it (solsta unknown unless it holds).
 // view, when given, is the engine's view of in built already with the
 // settings' scaling; the run empties it before the engine's check builds
-// its own, so that the two are never held at once.
+// its own, so that the two are never held at once. hand, when current,
+// holds a factor of view for from's basis in the order of its head; the
+// run releases it with the view.
 int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pds_settings &set,
                             simtask_result &res, purify_pds_stats &stats,
-                            const uint8_t *from = nullptr, lopro *view = nullptr);
+                            const uint8_t *from = nullptr, lopro *view = nullptr,
+                            purify_handover *hand = nullptr);
 
 #endif

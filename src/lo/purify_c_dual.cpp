@@ -37,7 +37,8 @@ struct dualstate {
   std::vector<double> &d;
   std::vector<uint8_t> &status;
   std::vector<int32_t> &head;
-  simfactor<double> fac;
+  simfactor<double> own;
+  simfactor<double> &fac;
   // ρ by row (zero outside the solve's list), α by column (zero outside
   // alist) and the entering column by position (zero outside its list).
   std::vector<double> rho, alpha, col;
@@ -48,11 +49,12 @@ struct dualstate {
   double tol;
   int32_t m;
   dualstate(const lopro &l, std::vector<double> &dd, std::vector<uint8_t> &st,
-            std::vector<int32_t> &h, double t)
+            std::vector<int32_t> &h, double t, simfactor<double> *shared)
       : lp(l),
         d(dd),
         status(st),
         head(h),
+        fac(shared ? *shared : own),
         rho(l.m, 0.0),
         alpha(l.ntot, 0.0),
         col(l.m, 0.0),
@@ -302,17 +304,18 @@ struct dualstate {
 
 bool purify_dualpush(sysenvt *sys, const lopro &lp, std::vector<double> &d,
                      std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
-                     purify_crashinfo &info)
+                     purify_crashinfo &info, purify_handover *hand)
 {
+  if (hand) hand->current = false;
   try {
-    dualstate s(lp, d, status, head, tol);
+    dualstate s(lp, d, status, head, tol, hand ? hand->fac.get() : nullptr);
     // With many dual-interior basic columns, those alone in a row of the
     // basis go first, by steps that need no factor.
     s.place();
     int64_t flagged = 0;
     for (int32_t p = 0; p < lp.m; ++p) flagged += s.interior(head[p]) != 0;
     if (flagged >= PURIFY_DUAL_SINGLETON_MIN) s.singletonpass(info);
-    s.fac.create(sys, lp.m);
+    if (!s.fac.lu) s.fac.create(sys, lp.m);
     s.refactor();
     std::vector<int32_t> todo;
     for (int32_t p = 0; p < lp.m; ++p)
@@ -332,6 +335,7 @@ bool purify_dualpush(sysenvt *sys, const lopro &lp, std::vector<double> &d,
       }
       if (s.stale || s.fac.netas() >= REFACTOR) s.refactor();
     }
+    if (hand) hand->current = true;
   } catch (const simfactor_error &) {
     return false;
   }

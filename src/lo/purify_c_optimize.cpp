@@ -16,10 +16,12 @@
 // counts only when it proves the same.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "cpub/osutil.h"
 #include "lo/purify.h"
+#include "simng/factor.h"
 #include "simng/lopro.h"
 #include "simng/simtask.h"
 
@@ -65,8 +67,10 @@ struct run {
 };
 
 // The proposed and pushed starting basis (statuses of the n + m columns of
-// the engine's view); lp receives the view the pushes worked on.
-bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start, lopro &lp)
+// the engine's view); lp receives the view the pushes worked on, hand the
+// factor of the basis they ended on (its fac and head).
+bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start, lopro &lp,
+                  std::vector<int32_t> &head, purify_handover &hand)
 {
   const simlp_input &in = rn.in;
   const int64_t t0 = osutil_now();
@@ -86,20 +90,20 @@ bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start, 
   if (!rn.event(PURIFY_EVENT_END_INIT) || !built) return built;
   std::vector<double> x(static_cast<size_t>(in.n) + static_cast<size_t>(in.m), 0.0);
   for (int32_t j = 0; j < in.n; ++j) x[j] = pt.x[j] / lp.cscale[j];
-  std::vector<int32_t> head;
+  head.clear();
   for (int32_t j = 0; j < in.n && static_cast<int32_t>(head.size()) < in.m; ++j)
     if (start[j] == SIM_BS) head.push_back(j);
   for (int32_t i = 0; static_cast<int32_t>(head.size()) < in.m; ++i) head.push_back(in.n + i);
   // A push the factor could not finish still leaves consistent statuses:
   // the clean-up starts from them. The dual push goes first: the columns it
   // sends out of the basis are then moved onto their bounds by the primal
-  // one.
+  // one, which starts from the dual push's factor.
   if (rn.set.dualpush) {
     const int64_t t2 = osutil_now();
     if (!rn.event(PURIFY_EVENT_BEGIN_DUAL)) return true;
     std::vector<double> d(x.size(), 0.0);
     for (int32_t j = 0; j < in.n; ++j) d[j] = (pt.slx[j] - pt.sux[j]) * lp.cscale[j];
-    purify_dualpush(rn.sys, lp, d, start, head, rn.set.tol_s, rn.stats.crash);
+    purify_dualpush(rn.sys, lp, d, start, head, rn.set.tol_s, rn.stats.crash, &hand);
     rn.stats.crash.dualtime = osutil_tickstosec(osutil_elapsed(t2));
     if (!rn.event(PURIFY_EVENT_END_DUAL)) return true;
   }
@@ -113,7 +117,7 @@ bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start, 
     const double z = std::fabs((pt.slx[j] - pt.sux[j]) * lp.cscale[j]);
     priority[j] = z > rn.set.tol_s ? z : 0.0;
   }
-  purify_primalpush(rn.sys, lp, x, start, head, PUSH_TOL, rn.stats.crash, &priority);
+  purify_primalpush(rn.sys, lp, x, start, head, PUSH_TOL, rn.stats.crash, &priority, &hand);
   rn.stats.pushtime = osutil_tickstosec(osutil_elapsed(t1));
   rn.event(PURIFY_EVENT_END_PRIMAL);
   return true;
@@ -136,11 +140,19 @@ int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settin
   } else if (rn.event(PURIFY_EVENT_BEGIN_INIT)) {
     std::vector<uint8_t> start;
     lopro lp;
-    if (!proposebasis(rn, pt, start, lp)) return PURIFY_RES_INVALID;
+    // The factor the pushes end on is the clean-up's first.
+    std::vector<int32_t> head;
+    purify_handover hand;
+    hand.fac = std::make_unique<simfactor<double>>();
+    hand.head = &head;
+    if (!proposebasis(rn, pt, start, lp, head, hand)) return PURIFY_RES_INVALID;
     if (rn.stopped || !rn.event(PURIFY_EVENT_BEGIN_OPTIMIZER)) return PURIFY_RES_STOPPED;
     // The primal-dual simplex works on the pushes' view and releases it
     // before the engine builds its own; without it the view goes here.
-    if (!set.pdsclean) lp = lopro{};
+    if (!set.pdsclean) {
+      lp = lopro{};
+      hand.fac.reset();
+    }
     bool have = false;
     const int64_t budget = PRIMAL_BUDGET_BASE + PRIMAL_BUDGET_PER_ROW * int64_t{in.m};
     if (set.pdsclean) {
@@ -151,8 +163,9 @@ int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settin
       ps.max_iter = set.max_iter < 0 ? budget : std::min(budget, set.max_iter);
       ps.boost = set.boost;
       purify_pds_stats st;
-      const int32_t q = purify_optimize_pds(rn.sys, in, ps, res, st, start.data(), &lp);
+      const int32_t q = purify_optimize_pds(rn.sys, in, ps, res, st, start.data(), &lp, &hand);
       lp = lopro{};
+      hand.fac.reset();
       stats.iter64 += st.iter64 + st.checkiter;
       stats.iter128 += st.iter128;
       stats.time64 += st.time64 + st.checktime;

@@ -46,7 +46,8 @@ struct pushstate {
   std::vector<double> &x;
   std::vector<uint8_t> &status;
   std::vector<int32_t> &head;
-  simfactor<double> fac;
+  simfactor<double> own;
+  simfactor<double> &fac;
   // The pushed column through the basis (by position, zero outside alist)
   // and the right-hand side's rows while it is loaded.
   std::vector<double> alpha;
@@ -60,8 +61,17 @@ struct pushstate {
   double tol;
   int32_t m, n;
   explicit pushstate(const lopro &l, std::vector<double> &xx, std::vector<uint8_t> &st,
-                     std::vector<int32_t> &h, double t)
-      : lp(l), x(xx), status(st), head(h), alpha(l.m, 0.0), mark(l.m, 0), tol(t), m(l.m), n(l.n)
+                     std::vector<int32_t> &h, double t, simfactor<double> *shared)
+      : lp(l),
+        x(xx),
+        status(st),
+        head(h),
+        fac(shared ? *shared : own),
+        alpha(l.m, 0.0),
+        mark(l.m, 0),
+        tol(t),
+        m(l.m),
+        n(l.n)
   {}
 
   double target(int32_t j) const
@@ -77,7 +87,8 @@ struct pushstate {
   // Factors the basis; columns the repair drops become nonbasic at their
   // value and are appended to again for a later push. The basic values are
   // recomputed from the nonbasic ones.
-  void refactor(std::vector<int32_t> &again)
+  // With current, the factor is that of head already.
+  void refactor(std::vector<int32_t> &again, bool current = false)
   {
     stale = false;
     if (resid.empty()) {
@@ -86,7 +97,7 @@ struct pushstate {
         if (status[j] != SIM_BS) shift(j, x[j]);
     }
     std::vector<int32_t> dropped;
-    fac.factor(lp, head.data(), &dropped);
+    if (!current) fac.factor(lp, head.data(), &dropped);
     for (int32_t j : dropped) {
       status[j] = nonbasic(j, 0.0);
       shift(j, x[j]);
@@ -300,13 +311,16 @@ struct pushstate {
 
 bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
                        std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
-                       purify_crashinfo &info, const std::vector<double> *priority)
+                       purify_crashinfo &info, const std::vector<double> *priority,
+                       purify_handover *hand)
 {
+  const bool current = hand && hand->current;
+  if (hand) hand->current = false;
   try {
-    pushstate s(lp, x, status, head, tol);
-    s.fac.create(sys, lp.m);
+    pushstate s(lp, x, status, head, tol, hand ? hand->fac.get() : nullptr);
+    if (!s.fac.lu) s.fac.create(sys, lp.m);
     std::vector<int32_t> todo;
-    s.refactor(todo);
+    s.refactor(todo, current);
     for (int32_t j = 0; j < lp.ntot; ++j)
       if (status[j] != SIM_BS) todo.push_back(j);
     if (priority) {
@@ -359,6 +373,7 @@ bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
       group = split ? std::max(GROUP_MIN, group / 2) : std::min(GROUP_MAX, 2 * group);
       lo = hi;
     }
+    if (hand) hand->current = !s.stale;
   } catch (const simfactor_error &) {
     return false;
   }

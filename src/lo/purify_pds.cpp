@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -153,7 +154,8 @@ struct pds {
   std::vector<R> hl, hu, hc, w;
   std::vector<pdspair<R>> x, d;
   R lambda = 1.0;
-  simfactor<R> fac;
+  simfactor<R> own;
+  simfactor<R> &fac;
   bool stale = false;
   // The pivot row (nonbasic columns, listed in alist), the row of B⁻¹ it
   // comes from, and the entering column through the basis.
@@ -165,7 +167,7 @@ struct pds {
   // Conditions failing at λ = 0 as the last pricing found them.
   int64_t npinf = 0, ndinf = 0;
 
-  pds(const lopro &l, double pt, double dt)
+  pds(const lopro &l, double pt, double dt, simfactor<R> *shared)
       : lp(l),
         m(l.m),
         ntot(l.ntot),
@@ -180,6 +182,7 @@ struct pds {
         w(l.ntot, 0.0),
         x(l.ntot),
         d(l.ntot),
+        fac(shared ? *shared : own),
         rho(l.m, 0.0),
         alpha(l.ntot, 0.0),
         col(l.m, 0.0),
@@ -208,13 +211,16 @@ struct pds {
     }
   }
 
-  // Factors the basis in head; columns the repair drops go nonbasic.
-  void refactor()
+  // Factors the basis in head (with current, the factor is that of head
+  // already); columns the repair drops go nonbasic.
+  void refactor(bool current = false)
   {
     stale = false;
-    ++refactors;
     std::vector<int32_t> dropped;
-    fac.factor(lp, head.data(), &dropped);
+    if (!current) {
+      ++refactors;
+      fac.factor(lp, head.data(), &dropped);
+    }
     for (int32_t j : dropped) placenonbasic(j, tov(x[j].dot));
     for (int32_t p = 0; p < m; ++p) {
       status[head[p]] = SIM_BS;
@@ -724,11 +730,11 @@ struct pds {
     return set.progress(set.handle, st) == 0;
   }
 
-  int32_t run(const purify_pds_settings &set, const purify_pds_stats &before)
+  int32_t run(const purify_pds_settings &set, const purify_pds_stats &before, bool current)
   {
     const int64_t maxiter = set.max_iter;
     pdsrandom rng{932510};
-    refactor();
+    refactor(current);
     perturb(rng);
     lambda = 1.0;
     rebuild();
@@ -761,17 +767,46 @@ struct pds {
   }
 };
 
+// Whether hand holds a factor of a basis head of the statuses in start.
+bool handedover(const lopro &lp, const std::vector<uint8_t> &start, const purify_handover *hand)
+{
+  if (!hand || !hand->fac || !hand->current || !hand->head ||
+      hand->head->size() != static_cast<size_t>(lp.m))
+    return false;
+  int32_t basic = 0;
+  for (int32_t j = 0; j < lp.ntot; ++j) basic += start[j] == SIM_BS;
+  if (basic != lp.m) return false;
+  for (int32_t j : *hand->head)
+    if (j < 0 || j >= lp.ntot || start[j] != SIM_BS) return false;
+  return true;
+}
+
 // The parametric run in the number type R from the statuses in start
-// (n + m, SIM_ codes); the final statuses in start. A PDS outcome.
+// (n + m, SIM_ codes); the final statuses in start. A PDS outcome. A factor
+// handed over for start's basis is used (and changed) by the double run.
 template <class R>
 int32_t pdsrun(sysenvt *sys, const lopro &lp, const purify_pds_settings &set,
-               std::vector<uint8_t> &start, purify_pds_stats &stats, int64_t *iter)
+               std::vector<uint8_t> &start, purify_pds_stats &stats, int64_t *iter,
+               purify_handover *hand)
 {
-  pds<R> s(lp, set.tol_x, set.tol_s);
-  s.fac.create(sys, lp.m);
+  bool current = false;
+  simfactor<R> *shared = nullptr;
+  if constexpr (std::is_same_v<R, double>) {
+    current = handedover(lp, start, hand);
+    if (current) shared = hand->fac.get();
+  }
+  if (hand) hand->current = false;
+  pds<R> s(lp, set.tol_x, set.tol_s, shared);
+  if (!s.fac.lu) s.fac.create(sys, lp.m);
   int32_t k = 0;
+  if (current) {
+    for (int32_t j : *hand->head) {
+      s.head[k++] = j;
+      s.status[j] = SIM_BS;
+    }
+  }
   for (int32_t j = 0; j < lp.ntot; ++j) {
-    if (start[j] == SIM_BS && k < lp.m) {
+    if (start[j] == SIM_BS && k < lp.m && s.status[j] != SIM_BS) {
       s.head[k++] = j;
       s.status[j] = SIM_BS;
     }
@@ -792,7 +827,7 @@ int32_t pdsrun(sysenvt *sys, const lopro &lp, const purify_pds_settings &set,
   }
   int32_t r = PDS_TROUBLE;
   try {
-    r = s.run(set, stats);
+    r = s.run(set, stats, current);
   } catch (const simfactor_error &) {
     r = PDS_TROUBLE;
   }
@@ -810,7 +845,7 @@ int32_t pdsrun(sysenvt *sys, const lopro &lp, const purify_pds_settings &set,
 
 int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pds_settings &set,
                             simtask_result &res, purify_pds_stats &stats, const uint8_t *from,
-                            lopro *view)
+                            lopro *view, purify_handover *hand)
 {
   stats = purify_pds_stats{};
   res = simtask_result{};
@@ -829,7 +864,7 @@ int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pd
   try {
     const bool dd = set.statetype == SIM_STATETYPE_R128;
     if (!dd) {
-      out = pdsrun<R64>(sys, lp, set, start, stats, &stats.iter64);
+      out = pdsrun<R64>(sys, lp, set, start, stats, &stats.iter64, hand);
       stats.time64 = osutil_tickstosec(osutil_elapsed(t0));
     }
     // In double-double from the start when asked for, or again from the
@@ -838,15 +873,16 @@ int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pd
       t0 = osutil_now();
       stats.restarts = dd ? 0 : 1;
       start = first;
-      out = pdsrun<R128>(sys, lp, set, start, stats, &stats.iter128);
+      out = pdsrun<R128>(sys, lp, set, start, stats, &stats.iter128, nullptr);
       stats.time128 = osutil_tickstosec(osutil_elapsed(t0));
     }
   } catch (const std::bad_alloc &) {
     return PURIFY_RES_SPACE;
   }
   stats.outcome = out;
-  // The engine builds its own view: this one goes before it does.
+  // The engine builds its own view and factor: these go before it does.
   lp = lopro{};
+  if (hand) hand->fac.reset();
   if (out == PDS_STOPPED) return PURIFY_RES_STOPPED;
   // At the iteration limit the last basis is handed back as the engine
   // reads it without a step of its own: a basic solution with the status
