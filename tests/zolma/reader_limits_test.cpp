@@ -6,6 +6,7 @@
 // little more than it already uses, so that an allocation sized by a bare
 // count fails the test instead of passing unnoticed on a large machine.
 #include "files_fixture.h"
+#include "taskfile_fixture.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,6 +15,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+
+#include "cpub/fdio.h"
+#include "cpub/zio.h"
 
 namespace {
 
@@ -221,6 +225,44 @@ TEST_F(ReaderLimitsTest, BinaryFormatsWithHugeCountsEndWithACode)
     }
     EXPECT_GT(reads, 0);
   }
+}
+
+// The counts of a task file's INFO entry size the task before any data
+// entry is read: a count of more items than the archive in the file can
+// carry is refused, plain or compressed, without memory for the items; a
+// small count without data still gives its items.
+TEST_F(ReaderLimitsTest, TaskInfoCountsBeyondTheArchiveAreRefused)
+{
+  const char *counts[] = {"numvar=2000000000\n",    "numcon=2000000000\n",
+                          "numafe=4000000000000\n", "numdjc=4000000000000\n",
+                          "numanz=1000000000000\n", "numqnz=1000000000000\n",
+                          "numcone=2000000000\n",   "numbarvar=2000000000\n"};
+  for (const char *count : counts) {
+    SCOPED_TRACE(count);
+    const std::string archive = taskfile_test::tarbytes(
+        {{"Task/INFO", std::string("numvar=0\nnumcon=0\nnumanz=0\nobjsense=MIN\n") + count}});
+    const std::string plain = tmpfile("count.task"), packed = tmpfile("count.task.gz");
+    writetext(plain, archive);
+    {
+      ZLM::IO::FileWriter file(task->sys, packed.c_str());
+      ZLM::IO::GZipWriter gzip(file, 9);
+      gzip.write(archive.data(), archive.size());
+      gzip.close();
+      file.close();
+    }
+    EXPECT_EQ(boundedread([&] { return ZLM_readtask(task, plain.c_str()); }),
+              ZLM_RES_ERR_TASK_INVALID);
+    EXPECT_EQ(boundedread([&] { return ZLM_readdata(task, plain.c_str()); }),
+              ZLM_RES_ERR_TASK_INVALID);
+    EXPECT_EQ(boundedread([&] { return ZLM_readdata(task, packed.c_str()); }),
+              ZLM_RES_ERR_TASK_INVALID);
+  }
+  const std::string small = tmpfile("small.task");
+  writetext(small, taskfile_test::tarbytes({taskfile_test::info(3, 1000)}));
+  ASSERT_EQ(ZLM_readdata(task, small.c_str()), 0);
+  ZLMint32t numcon = 0;
+  ASSERT_EQ(ZLM_getnumcon(task, &numcon), 0);
+  EXPECT_EQ(numcon, 1000);
 }
 
 // Files cut short at any point end with an error code, never in a crash.

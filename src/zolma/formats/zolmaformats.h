@@ -29,6 +29,11 @@ using zolmaformats_texts = std::vector<std::string>;
 // and its solutions part (flags 131072 from the solution-file dispatch).
 void rtask_read_stream(zlmtaskt *task, int32_t mask, ZLM::IO::AbstractReader &in,
                        zolmaformats_texts *texts);
+// The same for an archive of at most archivebytes bytes, and the bound of
+// the archive in a file of filebytes bytes read with the compression code.
+void rtask_read_stream_bounded(zlmtaskt *task, int32_t mask, ZLM::IO::AbstractReader &in,
+                               zolmaformats_texts *texts, uint64_t archivebytes);
+uint64_t rtask_archive_bound(uint64_t filebytes, int32_t compress);
 void wtask_write_task(zlmtaskt *task, ZLM::IO::AbstractWriter &out, zolmaformats_texts *texts);
 void rtask_read_solutions(zlmtaskt *task, int32_t flags, ZLM::IO::BufferedReader &in);
 void wtask_write_solutions(zlmtaskt *task, ZLM::IO::AbstractWriter &out);

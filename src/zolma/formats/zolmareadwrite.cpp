@@ -15,6 +15,8 @@
 // gives ZLM_RES_ERR_FILE_WRITE.
 #include "zolma/formats/zolmareadwrite.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -156,6 +158,9 @@ public:
     file_.emplace(env, name, false);
     buffer_.emplace(*file_, READ_BUFFER);
     decompress(*buffer_, compress);
+    struct stat info;
+    if (fstat(file_->descriptor(), &info) == 0 && S_ISREG(info.st_mode))
+      bound_ = rtask_archive_bound(static_cast<uint64_t>(info.st_size), compress);
   }
   InputStack(sysenvt *env, void *handle, ZLM::IO::ReadFunc func, int32_t compress)
   {
@@ -163,6 +168,8 @@ public:
     decompress(*func_, compress);
   }
   ZLM::IO::AbstractReader &top() { return *top_; }
+  // At most this many bytes come out of the stack (UINT64_MAX: unknown).
+  uint64_t bound() const { return bound_; }
 
 private:
   void decompress(ZLM::IO::AbstractReader &below, int32_t compress)
@@ -178,6 +185,7 @@ private:
   std::optional<ZLM::IO::GZipReader> gzip_;
   std::optional<ZLM::IO::ZSTDReader> zstd_;
   ZLM::IO::AbstractReader *top_ = nullptr;
+  uint64_t bound_ = UINT64_MAX;
 };
 
 // The writers under a format writer: a named file behind a buffer, or the
@@ -371,7 +379,7 @@ int32_t readnamed(zlmtaskt *task, const std::string &name, int32_t format, int32
 {
   try {
     InputStack in(task->sys, name.c_str(), compress);
-    readwrite_read_task(task, in.top(), format);
+    readwrite_read_task(task, in.top(), format, in.bound());
     return ZLM_RES_OK;
   } catch (...) {
     return entryerror(task, name.c_str(), narrow);
@@ -418,7 +426,8 @@ int32_t readwrite_compression_from_name(const char *name)
 
 // ---- Reading a task --------------------------------------------------------------------------
 
-void readwrite_read_stream(zlmtaskt *task, ZLM::IO::AbstractReader &in, int32_t format)
+void readwrite_read_stream(zlmtaskt *task, ZLM::IO::AbstractReader &in, int32_t format,
+                           uint64_t bound)
 {
   int32_t r = ZLM_RES_OK;
   try {
@@ -429,7 +438,7 @@ void readwrite_read_stream(zlmtaskt *task, ZLM::IO::AbstractReader &in, int32_t 
     case ZLM_DATA_FORMAT_PTF: rptf_read_stream(task, in); break;
     case ZLM_DATA_FORMAT_TASK: {
       const int32_t mask = ipar(task, ZLM_IPAR_READ_TASK_IGNORE_PARAM) != 0 ? 0xfffd : 0xffff;
-      rtask_read_stream(task, mask, in, &texts);
+      rtask_read_stream_bounded(task, mask, in, &texts, bound);
       break;
     }
     case ZLM_DATA_FORMAT_JSON_TASK: rjson_read_task(task, in, &texts); break;
@@ -441,7 +450,8 @@ void readwrite_read_stream(zlmtaskt *task, ZLM::IO::AbstractReader &in, int32_t 
   zolmaerror_check(r);
 }
 
-void readwrite_read_task(zlmtaskt *task, ZLM::IO::AbstractReader &in, int32_t format)
+void readwrite_read_task(zlmtaskt *task, ZLM::IO::AbstractReader &in, int32_t format,
+                         uint64_t bound)
 {
   systimert start;
   sysenv_timerstart(task->sys, &start);
@@ -451,9 +461,9 @@ void readwrite_read_task(zlmtaskt *task, ZLM::IO::AbstractReader &in, int32_t fo
 
   if (ipar(task, ZLM_IPAR_READ_ASYNC) != 0) {
     std::unique_ptr<ZLM::IO::AsyncReader> async(new ZLM::IO::AsyncReader(in));
-    readwrite_read_stream(task, *async, format);
+    readwrite_read_stream(task, *async, format, bound);
   } else {
-    readwrite_read_stream(task, in, format);
+    readwrite_read_stream(task, in, format, bound);
   }
 
   recordreaditems(task);

@@ -29,11 +29,14 @@ void readwrite_format_from_name(const char *name, int32_t *format, int32_t *comp
 // The compression part of the rule alone.
 int32_t readwrite_compression_from_name(const char *name);
 
-// Reads a whole task from the top stream of a stack in the given format.
-void readwrite_read_task(zlmtaskt *task, ZLM::IO::AbstractReader &in, int32_t format);
+// Reads a whole task from the top stream of a stack in the given format;
+// bound: at most so many bytes come from the stream, when the stack knows.
+void readwrite_read_task(zlmtaskt *task, ZLM::IO::AbstractReader &in, int32_t format,
+                         uint64_t bound = UINT64_MAX);
 // The format switch of a read, with the stream exceptions turned into
 // reported response codes.
-void readwrite_read_stream(zlmtaskt *task, ZLM::IO::AbstractReader &in, int32_t format);
+void readwrite_read_stream(zlmtaskt *task, ZLM::IO::AbstractReader &in, int32_t format,
+                           uint64_t bound = UINT64_MAX);
 // Writes the task in the given format to the top stream of a stack; name is
 // only used in the log.
 void readwrite_write_task(zlmtaskt *task, ZLM::IO::AbstractWriter &out, const char *name,

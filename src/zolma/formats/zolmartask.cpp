@@ -10,6 +10,8 @@
 // raised as ZLM::ZolmaError; the stream entry points also turn the errors
 // of the archive into codes, ZLM_readtask turns everything that is not a
 // response code into ZLM_RES_ERR_UNKNOWN.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -326,6 +328,28 @@ bool dispatch(rtask_state &st)
 
 // ---- Sizing and the end of reading ---------------------------------------------------
 
+// Counts of items that the INFO entry announces and the task is sized for
+// at once. Up to kEagerItems of each are taken as they stand; beyond that
+// a count is a promise of the data entries that carry its items, which
+// hold at least the bytes per item given here (a variable its objective
+// coefficient, a constraint its bound key and bounds, an affine expression
+// its constant, a disjunctive constraint its term count, a nonzero its row
+// index and value, a cone its type byte, a semidefinite variable its
+// dimension), so that an archive of archivebytes bytes cannot carry more.
+constexpr int64_t kEagerItems = int64_t{1} << 20;
+
+void checkcounts(zlmtaskt *task, const rtask_header &h, uint64_t archivebytes)
+{
+  const struct {
+    int64_t count;
+    uint64_t bytes;
+  } counts[] = {{h.numvar, 8},  {h.numcon, 17}, {h.numafe, 8},  {h.numdjc, 8},
+                {h.numanz, 12}, {h.numqnz, 16}, {h.numcone, 1}, {h.numbarvar, 4}};
+  for (const auto &c : counts)
+    if (c.count > kEagerItems && static_cast<uint64_t>(c.count) > archivebytes / c.bytes)
+      rtask_invalid(task, SRC, __LINE__);
+}
+
 void sizetask(zlmtaskt *task, const rtask_header &h)
 {
   if (h.tolgiven) zolmaerror_check(ZLM_putatruncatetol(task, h.atruncatetol));
@@ -491,7 +515,7 @@ void rtask_read_info(zlmtaskt *task, ZLM::tarfile::TarReader &tar, bool takename
 // ---- The whole read --------------------------------------------------------------------------
 
 void rtask_read_task(zlmtaskt *task, int32_t flags, ZLM::IO::AbstractReader &reader,
-                     zolmataskfmt_lines *lines)
+                     zolmataskfmt_lines *lines, uint64_t archivebytes)
 {
   ZLM::tarfile::TarReader tar(reader);
   if (flags & TASKFMT_READ_CLEAR) zolmadat_cleartask(task);
@@ -499,6 +523,7 @@ void rtask_read_task(zlmtaskt *task, int32_t flags, ZLM::IO::AbstractReader &rea
   const bool loglocal = zolmatask_getint(task, ZLM_IPAR_LOG_LOCAL_INFO) != 0;
   st.next();
   rtask_read_info(task, tar, true, st.info, false, lines);
+  checkcounts(task, st.info, archivebytes);
   sizetask(task, st.info);
   st.next();
   if (st.at("Task/META")) st.entry = tar.next_entry(true);
@@ -511,6 +536,22 @@ void rtask_read_stream(zlmtaskt *task, int32_t flags, ZLM::IO::AbstractReader &r
                        zolmataskfmt_lines *lines)
 {
   translated(task, [&] { rtask_read_task(task, flags, reader, lines); });
+}
+
+void rtask_read_stream_bounded(zlmtaskt *task, int32_t flags, ZLM::IO::AbstractReader &reader,
+                               zolmataskfmt_lines *lines, uint64_t archivebytes)
+{
+  translated(task, [&] { rtask_read_task(task, flags, reader, lines, archivebytes); });
+}
+
+uint64_t rtask_archive_bound(uint64_t filebytes, int32_t compress)
+{
+  // Deflate expands at most 1032-fold; a zstd block of 128 KiB can be one
+  // repeated byte in four bytes of the frame.
+  const uint64_t factor = compress == ZLM_COMPRESS_GZIP   ? 1032
+                          : compress == ZLM_COMPRESS_ZSTD ? uint64_t{1} << 16
+                                                          : 1;
+  return filebytes > UINT64_MAX / factor ? UINT64_MAX : filebytes * factor;
 }
 
 void rtask_read_solutions(zlmtaskt *task, int32_t flags, ZLM::IO::BufferedReader &reader)
@@ -535,10 +576,15 @@ ZLMrescodee ZLM_readtask(ZLMtask_t task, const char *filename)
     std::optional<ZLM::IO::GZipReader> gzip;
     std::optional<ZLM::IO::ZSTDReader> zstd;
     ZLM::IO::AbstractReader *in = &file;
-    if (ext == ".gz") in = &gzip.emplace(file);
-    if (ext == ".zst") in = &zstd.emplace(file);
+    int32_t compress = ZLM_COMPRESS_NONE;
+    if (ext == ".gz") in = &gzip.emplace(file), compress = ZLM_COMPRESS_GZIP;
+    if (ext == ".zst") in = &zstd.emplace(file), compress = ZLM_COMPRESS_ZSTD;
+    struct stat info;
+    const uint64_t bound = fstat(file.descriptor(), &info) == 0 && S_ISREG(info.st_mode)
+                               ? rtask_archive_bound(static_cast<uint64_t>(info.st_size), compress)
+                               : UINT64_MAX;
     zolmataskfmt_lines lines;
-    rtask_read_task(task, TASKFMT_READ_ALL, *in, &lines);
+    rtask_read_task(task, TASKFMT_READ_ALL, *in, &lines, bound);
     return ZLM_RES_OK;
   } catch (const ZLM::ZolmaError &e) {
     return e.code();

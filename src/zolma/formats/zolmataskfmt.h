@@ -163,9 +163,18 @@ void rtask_read_stream(zlmtaskt *task, int32_t flags, ZLM::IO::AbstractReader &r
 // gives instead of those of the file. Failures as rtask_read_stream.
 void rtask_read_solutions(zlmtaskt *task, int32_t flags, ZLM::IO::BufferedReader &reader);
 
+// rtask_read_stream for an archive of at most archivebytes bytes (a bound
+// the caller knows from the file it opened): counts of the INFO entry that
+// no archive of that size can carry are refused before the task is sized.
+void rtask_read_stream_bounded(zlmtaskt *task, int32_t flags, ZLM::IO::AbstractReader &reader,
+                               zolmataskfmt_lines *lines, uint64_t archivebytes);
+// An upper bound of the bytes of the archive in a file of the given size
+// that is read plain, or decompressed from gzip or zstd.
+uint64_t rtask_archive_bound(uint64_t filebytes, int32_t compress);
+
 // The reader's steps; they raise the archive errors untranslated.
 void rtask_read_task(zlmtaskt *task, int32_t flags, ZLM::IO::AbstractReader &reader,
-                     zolmataskfmt_lines *lines);
+                     zolmataskfmt_lines *lines, uint64_t archivebytes = UINT64_MAX);
 void rtask_read_info(zlmtaskt *task, ZLM::tarfile::TarReader &tar, bool takenames,
                      rtask_header &header, bool relaxed, zolmataskfmt_lines *lines);
 void rtask_read_solution_entries(zlmtaskt *task, ZLM::tarfile::TarReader &tar, bool keepstatus);
