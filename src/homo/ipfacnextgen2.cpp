@@ -133,7 +133,13 @@ int32_t partitiondenseset(driver &dr) {
       if (result == 0)
         result = ipfacsetup_evalorder(f, &dr.d, dr.repmap, prop.adense, prop.wdense, prop.pdense,
                                       prop.graph, nullptr, prop.perm, &prop.pred);
-      if (result == 0 && bigint_compare(&dr.cur.pred.work, &prop.pred.work) >= 0) std::swap(dr.cur, prop);
+      // The sets are compared with the work of their dense-column parts.
+      if (result == 0) {
+        bigint curwork = dr.cur.pred.work, propwork = prop.pred.work;
+        ipfacsetup_densework(f->m, c, dr.cur.pred.fnnz, &curwork);
+        ipfacsetup_densework(f->m, p, prop.pred.fnnz, &propwork);
+        if (bigint_compare(&curwork, &propwork) >= 0) std::swap(dr.cur, prop);
+      }
     }
   }
   prop.release();

@@ -3,7 +3,8 @@
 // symbolic cost of a row permutation (elimination tree, column counts,
 // factor nonzeros and work Σ c(c+1) over the strictly lower column counts),
 // and the evaluation of one candidate of the set-up, on the graph alone or
-// on the augmented system of the rows with their column nodes.
+// on the augmented system of the rows with their column nodes, and the
+// work of the dense-column part that the symbolic count does not see.
 //
 // Failure: 1 when scratch cannot be had or a step fails; an impossible
 // result of the orderings is a fatal error with an empty message.
@@ -305,4 +306,24 @@ int32_t ipfacsetup_evalorder(ipfact *f, const ipfacsetup_data *d, const int32_t 
   IPFAC_SCRATCHFREE(f, t);
   ipfac_ticksadd(f, 2, t0);
   return result;
+}
+
+// In the unit of the symbolic count (multiply-adds), as the numeric side
+// does it: g forward solves with the sparse factor for Y = L⁻¹V, the
+// Gram-Schmidt factorization of Y with one reorthogonalization by matrix
+// products (about 2·m·g²) and the g × g coupling product and its Cholesky
+// factor (about g³). The symbolic count of the augmented system sees only
+// the sparsity of Y, while its orthogonal factor is dense; without this term
+// a candidate with thousands of dense vectors looks cheaper than it is.
+void ipfacsetup_densework(int64_t m, int64_t g, int64_t fnnz, bigint *work)
+{
+  if (g <= 0) return;
+  bigint t;
+  bigint_setuint64(&t, static_cast<uint64_t>(2 * m + g));
+  bigint_muluint64(&t, static_cast<uint64_t>(g));
+  bigint_muluint64(&t, static_cast<uint64_t>(g));
+  bigint_add(work, &t);
+  bigint_setuint64(&t, static_cast<uint64_t>(std::max<int64_t>(fnnz, 0)));
+  bigint_muluint64(&t, static_cast<uint64_t>(g));
+  bigint_add(work, &t);
 }

@@ -321,9 +321,10 @@ TEST(IpfacFactor, NormalEquationSolveMatchesDenseReference) {
   densepairs.P[0] = {0, 7};
   densepairs.Q[0] = {0};
   // More dense vectors than one block of the orthonormalization takes at
-  // once, and than one of its outer blocks.
+  // once, and than one of its outer blocks (over rows enough for the dense
+  // part to be the cheaper way).
   Problem manydense = randomproblem(17, 800, 1200, 3, 40, 4, 0, 0);
-  Problem outerdense = randomproblem(19, 560, 800, 3, 260, 0, 0, 0);
+  Problem outerdense = randomproblem(19, 950, 400, 3, 260, 0, 0, 0);
   for (Problem *p : {&dup, &lowrank, &dense, &diag0, &densepairs, &manydense, &outerdense})
     *p = withslacks(*p);
   std::vector<Case> cases = {{"plain", withslacks(randomproblem(1, 30, 60, 4, 0, 0, 0, 0)), 0},
@@ -349,6 +350,38 @@ TEST(IpfacFactor, NormalEquationSolveMatchesDenseReference) {
       if (cs.p.np() > 0 && cs.densecols) EXPECT_NE(0, u.s.f->pdense[0]);
       checknormalsolve(u, 31, 1e-8);
     }
+  }
+}
+
+// Dense columns are kept out of the sparse factor only where that is
+// cheaper: with g of them beside m rows the dense-column part costs about
+// 2·m·g² + g³, more than factoring the whole normal matrix (m³/6) when g is
+// a large share of m. 260 columns over three quarters of 560 rows, and 5
+// such columns among 300 rows, are decided both ways.
+TEST(IpfacFactor, DenseColumnsOnlyWhereTheirPartIsCheaper)
+{
+  struct Case {
+    const char *name;
+    Problem p;
+    bool dense;
+  };
+  const Case cases[] = {
+      {"many long columns over few rows", withslacks(randomproblem(19, 560, 800, 3, 260, 0, 0, 0)),
+       false},
+      {"a few long columns", withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0)), true},
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.name);
+    Num u(cs.p, 1, 1);
+    for (double &v : u.colscale) v *= 50.0;
+    ASSERT_EQ(0, u.setup());
+    u.randomtau(4);
+    ASSERT_EQ(0, u.factor());
+    if (cs.dense)
+      EXPECT_GT(ipfac_getcount(u.s.f, 13), 3);
+    else
+      EXPECT_EQ(ipfac_getcount(u.s.f, 13), 0);
+    checknormalsolve(u, 31, 1e-8);
   }
 }
 
