@@ -54,24 +54,56 @@ std::vector<entry> coneentries(bool rot, int32_t d, const int32_t *L, const int3
   return e;
 }
 
+// The caller's progress function seen from `ipo`: every iteration puts the
+// iterate's measures into the information record and asks the caller, whose
+// answer 1, 2 or 3 stops the run as the conic optimizer's would (the run's
+// result is then 3, 4 or 5); `ipo` learns of a stop by its own answers, 1
+// for the first kind and 3 for the others.
+struct progressrelay {
+  intpntco_progressfunc progress;
+  void *handle;
+  optinfot *info;
+  int32_t answer = 0;
+};
+
+int32_t relayprogress(void *handle, int32_t code, const int32_t *counters, const double *info,
+                      const int64_t *, const int64_t *, const int64_t *)
+{
+  auto *relay = static_cast<progressrelay *>(handle);
+  if (code != IPO_CB_ITERATION || !relay->progress) return 0;
+  if (relay->info) {
+    // info: primal and dual objective, mu, primal, dual and gap violation.
+    optinfo_putint(relay->info, OPTINFO_INT_ITER, counters[2]);
+    optinfo_putdouble(relay->info, OPTINFO_DOU_POBJ, info[0]);
+    optinfo_putdouble(relay->info, OPTINFO_DOU_DOBJ, info[1]);
+    optinfo_putdouble(relay->info, OPTINFO_DOU_MU, info[2]);
+    optinfo_putdouble(relay->info, OPTINFO_DOU_PFEAS, info[3]);
+    optinfo_putdouble(relay->info, OPTINFO_DOU_DFEAS, info[4]);
+    optinfo_putdouble(relay->info, OPTINFO_DOU_GFEAS, info[5]);
+  }
+  const int32_t answer = relay->progress(relay->handle, 6, relay->info);
+  if (answer < 1 || answer > 3) return 0;
+  relay->answer = answer;
+  return answer == 1 ? 1 : 3;
+}
+
 }  // namespace
 
-void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2,
-                      mathenvt *mathenv, const char *name, intpntsettingst *sett, int32_t numcon,
-                      int32_t numcone, int32_t numvar, int32_t numbarvar, int32_t numloli,
-                      int32_t numrali, int32_t numloco, int32_t numupco, int32_t numraco, int32_t,
-                      int32_t nfx, const int32_t *conecounts, const int32_t *,
-                      const int32_t *conestart, const int32_t *coneonebnd,
-                      const int32_t *coneonebnd2, const int32_t *conetwobnd,
-                      const int32_t *coneskip, const int32_t *conefirstslack,
-                      const int32_t *conefixfirst, const int32_t *, const int32_t *,
-                      const int32_t *, const double *, const void *, const int32_t *, double *c,
-                      mosmt *barc, double cfix, spmatt *A, spmatt *At, mosmt *bara, double *b,
-                      double *bz, const double *bfx,
-                      int32_t *prosta, int32_t *solsta, int32_t *bndkind, int32_t *conekind,
-                      double *x, double *, double *xz, double *y, double *yz, double *,
-                      double *s, double *, double *sz, optinfot *info, void *,
-                      intpntco_progressfunc) {
+void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, mathenvt *mathenv,
+                      const char *name, intpntsettingst *sett, int32_t numcon, int32_t numcone,
+                      int32_t numvar, int32_t numbarvar, int32_t numloli, int32_t numrali,
+                      int32_t numloco, int32_t numupco, int32_t numraco, int32_t, int32_t nfx,
+                      const int32_t *conecounts, const int32_t *, const int32_t *conestart,
+                      const int32_t *coneonebnd, const int32_t *coneonebnd2,
+                      const int32_t *conetwobnd, const int32_t *coneskip,
+                      const int32_t *conefirstslack, const int32_t *conefixfirst, const int32_t *,
+                      const int32_t *, const int32_t *, const double *, const void *,
+                      const int32_t *, double *c, mosmt *barc, double cfix, spmatt *A, spmatt *At,
+                      mosmt *bara, double *b, double *bz, const double *bfx, int32_t *prosta,
+                      int32_t *solsta, int32_t *bndkind, int32_t *conekind, double *x, double *,
+                      double *xz, double *y, double *yz, double *, double *s, double *, double *sz,
+                      optinfot *info, void *cbhandle, intpntco_progressfunc progress)
+{
   *prosta = *solsta = 0;
   sysenv_printf(env, "IPO setup\n");
   sysenv_printf(env, "numcon : %-12d numvar : %-12d numcone: %-12d numbarvar: %-12d\n", numcon,
@@ -294,12 +326,16 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2,
     ipo_param_putint(env, &p.param, IPO_IPAR_LOGLEVEL, 0);
     const std::vector<double> &xv = f.x, &sv = f.s, &y1 = f.y1, &y2 = f.y2;
     const std::vector<int32_t> &side = f.side;
+    progressrelay relay{progress, cbhandle, info};
+    p.cbhandle = &relay;
+    p.callback = relayprogress;
     const int32_t rr = ipo_optimize(&p);
     // Responses: 0, 1 as they are; 2 a factorization problem (8); 5 the
     // iteration limit (2); 6 a stall; a numerical failure (7) ends as a
     // stall and a stop request (3, 4) as a stop.
     static const int32_t map[8] = {0, 1, 8, 5, 5, 2, 6, 6};
     result = rr >= 0 && rr < 8 ? map[rr] : 12;
+    if ((rr == 3 || rr == 4) && relay.answer > 0) result = 2 + relay.answer;
     if (rr < 0 || rr >= 8) sysenv_printf(env, "ipo_r: %d\n", rr);
     double sigma = 1.0;
     switch (p.solsta) {

@@ -301,6 +301,54 @@ TEST_F(QoOptimizeTest, NormFormObjectiveAndItsDual)
   EXPECT_NEAR(v, 1.0, 1e-6);
 }
 
+ZLMint32t stopatiteration(ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *,
+                          const ZLMint32t *, const ZLMint64t *)
+{
+  auto *iterations = static_cast<int32_t *>(handle);
+  if (code != ZLM_CALLBACK_CONIC) return 0;
+  ++*iterations;
+  return 1;
+}
+
+// The linear-conic optimizer answers to the progress function like the
+// conic one: it solves the norm-form task, and a stop asked at its first
+// iteration ends the run there with the user's response.
+TEST_F(QoOptimizeTest, LinearConicOptimizerSolvesAndStopsWhenAsked)
+{
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop);
+    ASSERT_EQ(ZLM_deletetask(&task), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    vars(2);
+    const int32_t qi[] = {0, 1};
+    const double qv[] = {1.0, 1.0};
+    ASSERT_EQ(ZLM_putqobj(task, 2, qi, qi, qv), 0);
+    ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+    ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, 2.0, 1e30), 0);
+    ASSERT_EQ(ZLM_putaij(task, 0, 0, 1.0), 0);
+    ASSERT_EQ(ZLM_putaij(task, 0, 1, 1.0), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_NOT_IN_USE, 1), 0);
+    int32_t iterations = 0;
+    if (stop) ASSERT_EQ(ZLM_putcallbackfunc(task, stopatiteration, &iterations), 0);
+    const ZLMrescodee r = ZLM_optimize(task);
+    int32_t solsta = -1;
+    ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+    if (stop) {
+      EXPECT_EQ(r, ZLM_RES_TRM_USER_CALLBACK);
+      EXPECT_EQ(iterations, 1);
+      EXPECT_NE(solsta, ZLM_SOL_STA_OPTIMAL);
+    } else {
+      ASSERT_EQ(r, ZLM_RES_OK);
+      EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+      double xx[2];
+      ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, xx), 0);
+      EXPECT_NEAR(xx[0], 1.0, 1e-6);
+      EXPECT_NEAR(xx[1], 1.0, 1e-6);
+    }
+  }
+}
+
 TEST_F(QoOptimizeTest, MaximizeUnderQuadraticConstraint)
 {
   vars(1);
