@@ -201,12 +201,12 @@ int32_t purif_primal_reduce(sysenvt *sys, purif_order *o, int32_t nsbrows, const
     cols.push_back(e.j);
   }
   SYSENV_ASSERT(sys, static_cast<int32_t>(cols.size()) <= dim);
+  int32_t ncols = 0;
+  for (int32_t j : cols) ncols = std::max(ncols, j + 1);
   std::vector<int32_t> rows(o->P, o->P + nfree);
   int32_t t = 0;
   if (nfree > 0 && !cols.empty()) {
     // The transversal reads column j as rows from cbeg[j] with its count.
-    int32_t ncols = 0;
-    for (int32_t j : cols) ncols = std::max(ncols, j + 1);
     std::vector<int32_t> cnt(ncols, 0);
     for (int32_t j : cols) cnt[j] = static_cast<int32_t>(a.cend[j] - a.cbeg[j]);
     bufenv *buf = bufenv_create(sys, 64, 0);
@@ -227,49 +227,61 @@ int32_t purif_primal_reduce(sysenvt *sys, purif_order *o, int32_t nsbrows, const
     // The matched rows first, in the order of their columns.
     for (int32_t k = 0; k < nfree; ++k) swappositions(o, o->Pinv[rows[k]], k);
   }
-  // Touches again, without the unit columns but with the unmatched
-  // structural columns.
-  std::fill(count.begin(), count.end(), 0);
-  for (int32_t k = 0; k < nsbrows; ++k) touch(sbrows[k]);
-  for (size_t k = t; k < cols.size(); ++k) touchcolumn(cols[k]);
-  for (int32_t k = 0; k < nsbcols; ++k) touchcolumn(sbcols[k]);
-  // A matched row touched by an unmatched column cannot leave the leading
-  // block with its column: the block stays as it is.
-  for (int32_t k = 0; k < t; ++k)
-    if (count[k] != 0) {
-      restore();
-      return 0;
+  // The rows that must lead: those the superbasic rows and columns touch,
+  // those without an owner (a unit column of the row or the column matched
+  // with it), and, closing the set, every row of a column that leads: the
+  // structural columns owning no row and the owners of leading rows.
+  // Every other row goes behind with its owner.
+  std::vector<int32_t> owner(m, -1), slotof;
+  for (int32_t p = 0; p < dim; ++p) {
+    const int32_t s = o->P[p];
+    if (isunit(basis[s]) && o->Pinv[basis[s].j] < dim) owner[basis[s].j] = s;
+  }
+  slotof.assign(ncols, -1);
+  for (int32_t p = 0; p < dim; ++p) {
+    const purif_basisentry &e = basis[o->P[p]];
+    if (!isunit(e)) slotof[e.j] = o->P[p];
+  }
+  for (int32_t k = 0; k < t; ++k) owner[rows[k]] = slotof[cols[k]];
+  std::vector<char> leadrow(m, 0), leadslot(m, 0);
+  std::vector<int32_t> stack;
+  const auto lead = [&](int32_t row) {
+    if (o->Pinv[row] < dim && !leadrow[row]) {
+      leadrow[row] = 1;
+      stack.push_back(row);
     }
-  // The new order: touched positions first, untouched ones last.
+  };
+  const auto leadcolumn = [&](int32_t s) {
+    if (leadslot[s]) return;
+    leadslot[s] = 1;
+    if (isunit(basis[s])) {
+      lead(basis[s].j);
+      return;
+    }
+    for (int64_t q = a.cbeg[basis[s].j]; q < a.cend[basis[s].j]; ++q) lead(a.crow[q]);
+  };
+  for (int32_t k = 0; k < nsbrows; ++k) lead(sbrows[k]);
+  for (int32_t k = 0; k < nsbcols; ++k)
+    for (int64_t q = a.cbeg[sbcols[k]]; q < a.cend[sbcols[k]]; ++q) lead(a.crow[q]);
+  for (int32_t p = 0; p < dim; ++p)
+    if (owner[o->P[p]] < 0) lead(o->P[p]);
+  for (size_t k = t; k < cols.size(); ++k) leadcolumn(slotof[cols[k]]);
+  while (!stack.empty()) {
+    const int32_t row = stack.back();
+    stack.pop_back();
+    if (owner[row] >= 0) leadcolumn(owner[row]);
+  }
+  // The new order: leading rows first, the others last, each in its order.
   std::vector<int32_t> order(dim);
   int32_t f = 0, back = dim;
   for (int32_t p = 0; p < dim; ++p)
-    if (count[p] != 0) order[f++] = o->P[p];
+    if (leadrow[o->P[p]]) order[f++] = o->P[p];
   for (int32_t p = dim - 1; p >= 0; --p)
-    if (count[p] == 0) order[--back] = o->P[p];
-  const int32_t r = dim - f;
-  SYSENV_ASSERT(sys, r >= t);
-  // The entries that may stay behind: unit columns of untouched rows and
-  // the matched columns, marked by slot and moved with their slots.
-  std::vector<char> untouched(m, 0), mark(m, 0);
-  for (int32_t p = 0; p < dim; ++p)
-    if (count[p] == 0) untouched[o->P[p]] = 1;
-  int32_t ncols = 0;
-  for (int32_t j : cols) ncols = std::max(ncols, j + 1);
-  std::vector<char> matched(ncols, 0);
-  for (int32_t k = 0; k < t; ++k) matched[cols[k]] = 1;
-  int32_t nmarks = 0;
-  for (int32_t p = 0; p < dim; ++p) {
-    const int32_t s = o->P[p];
-    const purif_basisentry &e = basis[s];
-    const bool keep = isunit(e) ? untouched[e.j] != 0 : matched[e.j] != 0;
-    mark[s] = keep;
-    nmarks += keep;
-  }
-  if (nmarks != r) {
-    restore();
-    return 0;
-  }
+    if (!leadrow[o->P[p]]) order[--back] = o->P[p];
+  // The owners of the trailing rows are marked by slot and move with their
+  // slots.
+  std::vector<char> mark(m, 0);
+  for (int32_t p = f; p < dim; ++p) mark[owner[order[p]]] = 1;
   // Marked entries in leading slots trade places with unmarked entries of
   // trailing slots, taken from the end.
   int32_t tail = dim - 1;

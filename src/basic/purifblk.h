@@ -50,13 +50,15 @@ void purif_primal_triangularize(sysenvt *sys, const purif_settings *param, int32
                                 const int32_t *skx, double *xb, int32_t *v, int32_t *g);
 
 // Reduction of the leading block to the rows that the superbasic rows
-// (sbrows, statuses SB of the listed rows) and the superbasic columns
-// (sbcols) touch: rows touched by none are matched with structural columns
-// of the leading slots (a maximum transversal), and those rows with their
-// unit or matched columns move behind the leading block, which shrinks to
-// the touched rows and the rows of the unmatched structural columns. When
-// the untouched rows cannot be separated with their columns, P, Pinv and
-// dim stay as they were. Returns 0, or 1 when memory ran out.
+// (sbrows) and the superbasic columns (sbcols) need: the rows touched by
+// neither are matched with structural columns of the leading slots (a
+// maximum transversal), so that every leading row has an owner (its unit
+// column or its matched column). The leading rows are then the touched
+// ones, those without an owner and, closing the set, every row of a column
+// that stays in front (an unmatched structural column or the owner of a
+// leading row); the other rows move behind the block with their owners and
+// dim shrinks to the leading rows. No column left in front has an entry in
+// a row behind. Returns 0, or 1 when memory ran out (the order unchanged).
 int32_t purif_primal_reduce(sysenvt *sys, purif_order *order, int32_t nsbrows,
                             const int32_t *sbrows, int32_t nsbcols, const int32_t *sbcols,
                             const purif_pattern &a, purif_basisentry *basis, double *xb,

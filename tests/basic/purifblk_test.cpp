@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,105 @@ TEST(PurifReduce, EveryRowTouchedLeavesTheOrder)
   EXPECT_EQ(f.order.dim, 3);
   EXPECT_EQ(f.P, before);
   f.expectconsistent();
+}
+
+// A structurally nonsingular basis of m slots: a random row for each
+// column's diagonal, a few more entries per column, about a quarter unit
+// columns, all shuffled over the slots; and nsb columns outside the basis.
+struct RandomBasis {
+  std::vector<std::vector<int32_t>> cols;
+  std::vector<purif_basisentry> entries;
+  int32_t nsb = 0;
+};
+
+RandomBasis randombasis(uint32_t seed, int32_t m, int32_t nsb)
+{
+  std::mt19937 rng(seed);
+  std::vector<int32_t> diag(m);
+  std::iota(diag.begin(), diag.end(), 0);
+  std::shuffle(diag.begin(), diag.end(), rng);
+  RandomBasis b;
+  const auto extra = [&](std::vector<int32_t> &rows, int32_t count) {
+    for (int32_t e = 0; e < count; ++e) {
+      const int32_t i = static_cast<int32_t>(rng() % m);
+      if (std::find(rows.begin(), rows.end(), i) == rows.end()) rows.push_back(i);
+    }
+  };
+  for (int32_t k = 0; k < m; ++k) {
+    if (rng() % 4 == 0) {
+      b.entries.push_back(rng() % 2 ? slack(diag[k]) : art(diag[k]));
+      continue;
+    }
+    std::vector<int32_t> rows = {diag[k]};
+    extra(rows, static_cast<int32_t>(rng() % 3));
+    b.entries.push_back(col(static_cast<int32_t>(b.cols.size())));
+    b.cols.push_back(rows);
+  }
+  std::shuffle(b.entries.begin(), b.entries.end(), rng);
+  for (int32_t k = 0; k < nsb; ++k) {
+    std::vector<int32_t> rows;
+    extra(rows, 2);
+    b.cols.push_back(rows);
+  }
+  b.nsb = nsb;
+  return b;
+}
+
+// The position of each structural column in the basis, -1 outside it.
+std::vector<int32_t> positions(const Fixture &f)
+{
+  std::vector<int32_t> at(f.n, -1);
+  for (int32_t s = 0; s < f.m; ++s)
+    if (f.basis[s].vt == PURIF_VT_STRUCT) at[f.basis[s].j] = f.Pinv[s];
+  return at;
+}
+
+TEST(PurifTriangularize, RandomBasesGetTheirBlockStructure)
+{
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    const RandomBasis b = randombasis(seed, 30 + static_cast<int32_t>(seed), 0);
+    Fixture f(30 + static_cast<int32_t>(seed), b.cols, b.entries);
+    f.triangularize();
+    f.expectconsistent();
+    const std::vector<int32_t> at = positions(f);
+    ASSERT_LE(f.g + f.v, f.m) << "seed " << seed;
+    for (int32_t p = 0; p < f.g; ++p) {
+      const int32_t s = f.P[p];
+      if (f.basis[s].vt != PURIF_VT_STRUCT) EXPECT_EQ(f.basis[s].j, s) << "seed " << seed;
+      for (int32_t i : f.rowsof(s)) EXPECT_LE(f.Pinv[i], p) << "seed " << seed;
+    }
+    for (int32_t p = f.m - f.v; p < f.m; ++p) {
+      const int32_t r = f.P[p];
+      EXPECT_EQ(f.basis[r].vt, PURIF_VT_STRUCT) << "seed " << seed;
+      for (int64_t t = f.rbeg[r]; t < f.rbeg[r + 1]; ++t)
+        EXPECT_GE(at[f.rcol[t]], p) << "seed " << seed;
+    }
+  }
+}
+
+TEST(PurifReduce, RandomBasesSeparateTheUntouchedRows)
+{
+  int32_t shrunk = 0;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    const int32_t m = 40;
+    const RandomBasis b = randombasis(seed, m, 1 + static_cast<int32_t>(seed % 4));
+    Fixture f(m, b.cols, b.entries);
+    std::vector<int32_t> sb;
+    for (int32_t k = 0; k < b.nsb; ++k) sb.push_back(f.n - b.nsb + k);
+    ASSERT_EQ(purif_primal_reduce(f.sys, &f.order, 0, nullptr, b.nsb, sb.data(), f.pattern,
+                                  f.basis.data(), f.xb.data(), f.skx.data()),
+              0);
+    f.expectconsistent();
+    const int32_t dim = f.order.dim;
+    shrunk += dim < m;
+    for (int32_t p = 0; p < dim; ++p)
+      for (int32_t i : f.rowsof(f.P[p])) EXPECT_LT(f.Pinv[i], dim) << "seed " << seed;
+    for (int32_t j : sb)
+      for (int64_t t = f.cbeg[j]; t < f.cend[j]; ++t)
+        EXPECT_LT(f.Pinv[f.crow[t]], dim) << "seed " << seed;
+  }
+  // Two entries per superbasic column leave most rows untouched.
+  EXPECT_GT(shrunk, 20);
 }
 
 }  // namespace
