@@ -646,7 +646,7 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot, int32_t
 {
   *result = ZLMI_SEPARATORRES_NO_EXEC;
   const ZLMI_prob &p = *d.prob;
-  if ((atroot && sep->executions > 10) || budget == 0 || p.numvar == 0) return 0;
+  if ((atroot && sep->executions > 10) || budget == 0 || p.numvar == 0 || p.numcon == 0) return 0;
   *result = ZLMI_SEPARATORRES_EXEC;
   try {
     varbounds vb;

@@ -289,6 +289,16 @@ protected:
     ZLM_deletetask(&task);
     ZLM_deleteenv(&env);
   }
+  // Loads the model and builds the optimizer's problem with its bounds.
+  void prepare(const Model &m, const ZLMI_settings &s, ZLMI_prob *prob, std::vector<double> *lb,
+               std::vector<double> *ub)
+  {
+    load(task, m);
+    ASSERT_EQ(ZLMI_prob_build(task, prob), 0);
+    *lb = prob->lb;
+    *ub = prob->ub;
+    ASSERT_TRUE(ZLMI_prob_prepare(*prob, s, lb->data(), ub->data()));
+  }
   ZLMenv_t env = nullptr;
   ZLMtask_t task = nullptr;
 };
@@ -875,12 +885,10 @@ TEST(CutRounds, RoundStallsWhenItsRelativeGainIsSmall)
 TEST_F(CutValidity, AggregatedRowsGiveACoverNoSingleRowGives)
 {
   const Model m = aggregatedknapsack();
-  load(task, m);
   ZLMI_prob prob;
-  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
   ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
-  std::vector<double> lb(prob.lb), ub(prob.ub);
-  ASSERT_TRUE(ZLMI_prob_prepare(prob, s, lb.data(), ub.data()));
+  std::vector<double> lb, ub;
+  ASSERT_NO_FATAL_FAILURE(prepare(m, s, &prob, &lb, &ub));
   ASSERT_EQ(prob.numvar, 5);
   const double x[5] = {0.6, 0.6, 0.4, 6.6, 0.4};
   std::vector<double> act(prob.numcon);
@@ -913,6 +921,18 @@ TEST_F(CutValidity, AggregatedRowsGiveACoverNoSingleRowGives)
   ASSERT_EQ(ZLMI_separator_execute(sep, d, true, 0, 1, &result), 0);
   EXPECT_EQ(result, ZLMI_SEPARATORRES_NO_EXEC);
   EXPECT_EQ(sep->candidates.size(), 0);
+  // At the root it runs eleven times; at a node it runs whenever asked.
+  for (int k = 1; k < 11; ++k) {
+    ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+    EXPECT_EQ(result, ZLMI_SEPARATORRES_EXEC) << k;
+  }
+  sep->candidates.clear();
+  ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+  EXPECT_EQ(result, ZLMI_SEPARATORRES_NO_EXEC);
+  EXPECT_EQ(sep->candidates.size(), 0);
+  ASSERT_EQ(ZLMI_separator_execute(sep, d, false, -1, 1, &result), 0);
+  EXPECT_EQ(result, ZLMI_SEPARATORRES_EXEC);
+  EXPECT_GE(sep->candidates.size(), 1);
   ZLMI_separator_free(&sep);
 }
 
@@ -935,12 +955,10 @@ TEST_F(CutValidity, ObjectiveBoundedByTheRelaxationIsAKnapsack)
   std::vector<double> last(10, 0.0);
   last[9] = 1.0;
   m.addrow(last, 1.5, inf);
-  load(task, m);
   ZLMI_prob prob;
-  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
   ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
-  std::vector<double> lb(prob.lb), ub(prob.ub);
-  ASSERT_TRUE(ZLMI_prob_prepare(prob, s, lb.data(), ub.data()));
+  std::vector<double> lb, ub;
+  ASSERT_NO_FATAL_FAILURE(prepare(m, s, &prob, &lb, &ub));
   ASSERT_EQ(prob.numvar, 10);
   std::vector<double> x(10, 1.5);
   x[0] = x[1] = x[2] = 0.5;
