@@ -9,8 +9,19 @@
 // capacity) gives sum_C x~ <= |C| - 1; the cover is found greedily from the
 // relaxation point and made minimal, items at one are fixed and lifted down,
 // the others lifted up, by exact sequential lifting over a table of the
-// least weight that reaches each left-hand side. Besides the rows, the
-// objective bounded below by the relaxation's bound is such a row side.
+// least weight that reaches each left-hand side.
+//
+// The rows are scored from the relaxation point (tightness, slack, length,
+// fractional binaries), ordered, and walked in four passes. Every row side
+// may start an aggregation of up to six rows: a non-binary or fractional
+// binary variable of the aggregated row is eliminated by adding a side of
+// another row of its column (scaled to cancel it within a window of
+// multipliers, or, in the second pass, a tight side unscaled), and after
+// every step the aggregated row is tried as a knapsack. A nonnegative
+// combination of row sides holds wherever the rows do, so its covers are
+// valid. A pass that finds nothing starts from the objective bounded below
+// by the relaxation's bound (in the first pass also tried on its own).
+// Scores of used sides and variables decay so that starts spread.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -269,24 +280,389 @@ bool liftedcover(std::vector<item> &it, int64_t b, bool byratio, std::vector<int
   return true;
 }
 
-int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget, int32_t,
+// One knapsack attempt: the knapsack of sum sign val x_ind <= b and its two
+// lifted covers (by distance from one and by that distance per unit of
+// weight; a second cover equal to the first is a duplicate the selection
+// drops), each handed over when its efficacy is large enough.
+struct attempt {
+  ZLMI_separator *sep;
+  const ZLMI_sepdata &d;
+  const varbounds &vb;
+  int32_t budget;
+  std::vector<item> items;
+  std::vector<int64_t> alpha;
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+
+  bool budgetreached() const { return budget >= 0 && sep->found >= budget; }
+
+  // The cuts found in *ncuts; an error code.
+  int32_t run(const int32_t *rind, const double *rval, int64_t nz, double sign, double b,
+              int32_t *ncuts)
+  {
+    *ncuts = 0;
+    int64_t cap = 0, rhs = 0;
+    if (!build(d, vb, rind, rval, nz, sign, b, &items, &cap)) return 0;
+    for (const bool byratio : {false, true}) {
+      if (!liftedcover(items, cap, byratio, &alpha, &rhs)) continue;
+      ind.clear();
+      val.clear();
+      double up = static_cast<double>(rhs), act = 0.0, sq = 0.0;
+      for (size_t q = 0; q < items.size(); ++q) {
+        if (alpha[q] == 0) continue;
+        const double c = static_cast<double>(alpha[q]);
+        ind.push_back(items[q].var);
+        val.push_back(items[q].comp ? -c : c);
+        if (items[q].comp) up -= c;
+        act += val.back() * d.x[items[q].var];
+        sq += c * c;
+      }
+      if (ind.empty()) continue;
+      if ((act - up) / std::max(std::sqrt(sq), 1e-9) < d.s->cutminefficacy) continue;
+      if (int32_t r = ZLMI_separator_addcut(sep, ind.data(), val.data(),
+                                            static_cast<int32_t>(ind.size()), up))
+        return r;
+      ++*ncuts;
+      if (budgetreached()) return 0;
+    }
+    return 0;
+  }
+};
+
+// Aggregation of row sides into one row agg x <= rhs, a nonnegative
+// combination of row sides and therefore valid wherever the rows are. Side
+// s < m is the upper side of row s, side m + p the lower side of row p taken
+// as -a x <= -lb. The scores steer which variable is eliminated next and by
+// which row; they decay as variables and sides are used so that later starts
+// spread over the problem.
+struct aggregation {
+  const ZLMI_sepdata &d;
+  const ZLMI_prob &p;
+  int32_t n, m;
+  // Per variable: distance of a non-binary from its lower (Alo) and upper
+  // (Aup) bound or variable bound, -inf at the bound, +inf without one;
+  // fractionality of a binary (Blo = x, Bup = 1 - x, +inf when integral).
+  std::vector<double> Alo, Aup, Blo, Bup, g;
+  std::vector<int32_t> elimcount, varsucc;
+  // Per side: dual score D, slack score S (minus the scaled slack), tries
+  // and successes; per row the fractional share F, the length N, the
+  // interior counts W (fractional binaries at p, non-binaries away from
+  // their bounds at m + p) and the non-binary count.
+  std::vector<double> D, S, F, N, W;
+  std::vector<int32_t> tries, succ, nonbin;
+  std::vector<int64_t> cb;
+  std::vector<int32_t> ci;
+  std::vector<double> cv;
+  // The aggregated row.
+  std::vector<double> agg;
+  std::vector<char> inlist, used, elim, tried;
+  std::vector<int32_t> list, usedlist, elimlist, triedlist;
+  double rhs = 0.0, mmax = 1.0, mmin = 1.0;
+  int64_t work = 0;
+
+  aggregation(const ZLMI_sepdata &dd) : d(dd), p(*dd.prob), n(dd.prob->numvar), m(dd.prob->numcon)
+  {}
+
+  bool isbin(int32_t j) const { return isbinary(d, j); }
+  double sidebound(int32_t s) const { return s < m ? p.rup[s] : -p.rlo[s - m]; }
+
+  void scores(const varbounds &vb, uint32_t *rng)
+  {
+    const double ft = d.s->feastol;
+    const auto gt = [ft](double a, double b) {
+      return (a - b) / std::max({std::fabs(a), std::fabs(b), 1.0}) > ft;
+    };
+    Alo.assign(n, inf);
+    Aup.assign(n, inf);
+    Blo.assign(n, inf);
+    Bup.assign(n, inf);
+    g.resize(n);
+    elimcount.assign(n, 0);
+    varsucc.assign(n, 0);
+    for (int32_t j = 0; j < n; ++j) {
+      const double x = d.x[j];
+      if (isbin(j)) {
+        if (gt(x, 0.0) && gt(1.0, x)) {
+          Blo[j] = x;
+          Bup[j] = 1.0 - x;
+        }
+      } else {
+        Blo[j] = Bup[j] = -inf;
+        double l = d.lb[j], u = d.ub[j];
+        for (const varbound &v : vb.lower[j]) l = std::max(l, v.d * d.x[v.z] + v.k);
+        for (const varbound &v : vb.upper[j]) u = std::min(u, v.d * d.x[v.z] + v.k);
+        if (std::isfinite(l)) Alo[j] = gt(x, l) ? x - l : -inf;
+        if (std::isfinite(u)) Aup[j] = gt(u, x) ? u - x : -inf;
+      }
+      *rng = *rng * 1664525u + 1013904223u;
+      g[j] = static_cast<double>(*rng >> 8) / 16777216.0;
+    }
+    D.assign(2 * m, -inf);
+    S.assign(2 * m, -inf);
+    F.assign(m, 0.0);
+    N.assign(m, 0.0);
+    W.assign(2 * m, 0.0);
+    tries.assign(2 * m, 0);
+    succ.assign(2 * m, 0);
+    nonbin.assign(m, 0);
+    cb.assign(n + 1, 0);
+    for (int32_t i = 0; i < m; ++i) {
+      if (!p.rowlinear[i]) continue;
+      double act = 0.0, sq = 0.0;
+      int32_t bins = 0, frac = 0, inner = 0;
+      for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+        const int32_t j = p.rowind[k];
+        act += p.rowval[k] * d.x[j];
+        sq += p.rowval[k] * p.rowval[k];
+        ++cb[j + 1];
+        if (isbin(j)) {
+          ++bins;
+          if (std::isfinite(Blo[j])) ++frac;
+        } else {
+          ++nonbin[i];
+          if (Alo[j] != -inf || Aup[j] != -inf) ++inner;
+        }
+      }
+      const double q = std::max(0.1, std::sqrt(sq));
+      // Without the relaxation's duals a tight side stands for one whose
+      // dual may be nonzero.
+      if (std::isfinite(p.rup[i])) {
+        S[i] = -std::max(p.rup[i] - act, 0.0) / q;
+        D[i] = S[i] >= -d.s->zerotol ? 1.0 : 0.0;
+      }
+      if (std::isfinite(p.rlo[i])) {
+        S[m + i] = -std::max(act - p.rlo[i], 0.0) / q;
+        D[m + i] = S[m + i] >= -d.s->zerotol ? 1.0 : 0.0;
+      }
+      W[i] = frac;
+      W[m + i] = inner;
+      F[i] = static_cast<double>(frac) / std::max(1, bins);
+      N[i] = static_cast<double>(p.rowbeg[i + 1] - p.rowbeg[i]);
+    }
+    // The column copy of the linear rows.
+    for (int32_t j = 0; j < n; ++j) cb[j + 1] += cb[j];
+    ci.resize(cb[n]);
+    cv.resize(cb[n]);
+    std::vector<int64_t> fill(cb.begin(), cb.end() - 1);
+    for (int32_t i = 0; i < m; ++i) {
+      if (!p.rowlinear[i]) continue;
+      for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+        const int64_t at = fill[p.rowind[k]]++;
+        ci[at] = i;
+        cv[at] = p.rowval[k];
+      }
+    }
+    agg.assign(n, 0.0);
+    inlist.assign(n, 0);
+    elim.assign(n, 0);
+    tried.assign(n, 0);
+    used.assign(2 * m, 0);
+  }
+
+  // Empties the aggregated row and the marks of the current aggregation.
+  void clear()
+  {
+    for (int32_t j : list) {
+      agg[j] = 0.0;
+      inlist[j] = 0;
+    }
+    for (int32_t j : elimlist) elim[j] = 0;
+    for (int32_t j : triedlist) tried[j] = 0;
+    for (int32_t s : usedlist) used[s] = 0;
+    list.clear();
+    elimlist.clear();
+    triedlist.clear();
+    usedlist.clear();
+    rhs = 0.0;
+    mmax = mmin = 1.0;
+  }
+
+  void addentry(int32_t j, double v)
+  {
+    if (!inlist[j]) {
+      inlist[j] = 1;
+      list.push_back(j);
+    }
+    agg[j] += v;
+  }
+
+  // Adds lambda times the side to the aggregated row.
+  void addside(int32_t s, double lambda)
+  {
+    const int32_t i = s < m ? s : s - m;
+    const double f = s < m ? lambda : -lambda;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) addentry(p.rowind[k], f * p.rowval[k]);
+    rhs += lambda * sidebound(s);
+    work += p.rowbeg[i + 1] - p.rowbeg[i];
+    if (!used[s]) {
+      used[s] = 1;
+      usedlist.push_back(s);
+    }
+  }
+
+  int32_t nonzeros() const
+  {
+    int32_t c = 0;
+    for (int32_t j : list) c += agg[j] != 0.0;
+    return c;
+  }
+
+  static void decay(double *v, double f)
+  {
+    if (std::isfinite(*v)) *v *= f;
+  }
+  void decayside(int32_t s)
+  {
+    const int32_t i = s < m ? s : s - m;
+    decay(&D[s], 0.9);
+    decay(&S[s], 0.9);
+    decay(&F[i], 0.9);
+    N[i] *= 0.9;
+    W[i] *= 0.9;
+    W[m + i] *= 0.9;
+  }
+
+  // One step: eliminates one more variable of the aggregated row by adding
+  // a side of another row of its column. binelim: fractional binaries may be
+  // eliminated (before the non-binaries); countmode: ties by fewer
+  // eliminations, rows by fewer tries; scaled: the side is scaled to cancel
+  // the variable within a window of multipliers, else a tight side is added
+  // unscaled. False when no variable and row were found.
+  bool step(bool binelim, bool countmode, bool scaled)
+  {
+    struct cand {
+      int32_t j;
+      bool bin;
+      double key;
+    };
+    std::vector<cand> cands;
+    for (int32_t j : list) {
+      const double a = agg[j];
+      if (a == 0.0 || tried[j]) continue;
+      if (isbin(j)) {
+        const double fs = a > 0 ? Blo[j] : Bup[j];
+        if (binelim && std::isfinite(fs)) cands.push_back({j, true, fs});
+      } else {
+        const double ds = a > 0 ? Alo[j] : Aup[j];
+        if (ds != -inf) cands.push_back({j, false, ds * std::fabs(a)});
+      }
+    }
+    work += static_cast<int64_t>(list.size());
+    const auto before = [&](const cand &u, const cand &v) {
+      if (u.bin != v.bin) return u.bin;
+      if (u.key != v.key) return u.bin ? u.key < v.key : u.key > v.key;
+      if (countmode && elimcount[u.j] != elimcount[v.j]) return elimcount[u.j] < elimcount[v.j];
+      return g[u.j] > g[v.j];
+    };
+    const size_t examined = std::min<size_t>(cands.size(), 100);
+    std::partial_sort(cands.begin(), cands.begin() + static_cast<std::ptrdiff_t>(examined),
+                      cands.end(), before);
+    for (size_t c = 0; c < std::min<size_t>(examined, 10); ++c) {
+      const int32_t j = cands[c].j;
+      const double a = agg[j];
+      tried[j] = 1;
+      triedlist.push_back(j);
+      int32_t best = -1, accepted = 0;
+      double bestlambda = 0.0;
+      const int64_t end = std::min(cb[j + 1], cb[j] + 1000);
+      for (int64_t k = cb[j]; k < end && accepted < 500; ++k) {
+        const int32_t i = ci[k];
+        const double r = cv[k];
+        // The side whose coefficient of j has the opposite sign of a.
+        const int32_t s = (r > 0) != (a > 0) ? i : m + i;
+        if (used[s] || !std::isfinite(sidebound(s))) continue;
+        double lambda = 1.0;
+        if (scaled) {
+          lambda = std::fabs(a / r);
+          if (lambda < std::max(mmax, lambda) / 10000.0 ||
+              lambda > std::min(mmin, lambda) * 10000.0)
+            continue;
+        } else if (S[s] < -d.s->zerotol) {
+          continue;
+        }
+        ++accepted;
+        const bool better = best < 0 || (countmode ? tries[s] < tries[best] ||
+                                                         (tries[s] == tries[best] && D[s] > D[best])
+                                                   : D[s] > D[best]);
+        if (better) {
+          best = s;
+          bestlambda = lambda;
+        }
+      }
+      work += end - cb[j];
+      if (best < 0) continue;
+      addside(best, bestlambda);
+      if (scaled) agg[j] = 0.0;  // cancelled exactly, up to rounding
+      elim[j] = 1;
+      elimlist.push_back(j);
+      ++tries[best];
+      ++elimcount[j];
+      decayside(best);
+      decay(&Alo[j], 0.9);
+      decay(&Aup[j], 0.9);
+      g[j] *= 0.9;
+      decay(&Blo[j], 1.1);
+      decay(&Bup[j], 1.1);
+      mmax = std::max(mmax, bestlambda);
+      mmin = std::min(mmin, bestlambda);
+      return true;
+    }
+    return false;
+  }
+};
+
+// Row order: a before b when it compares greater (longer than five
+// nonzeros, larger dual score, tight, shorter, larger slack score, more
+// interior variables, larger fractional share).
+bool rowbefore(const aggregation &w, double zerotol, int32_t a, int32_t b)
+{
+  const int32_t m = w.m;
+  const double Na = w.N[a], Nb = w.N[b];
+  if ((Na > 5) != (Nb > 5)) return Na > 5;
+  const double da = std::max(w.D[a], w.D[m + a]), db = std::max(w.D[b], w.D[m + b]);
+  if (da != db) return da > db;
+  const double sa = std::max(w.S[a], w.S[m + a]), sb = std::max(w.S[b], w.S[m + b]);
+  const bool ta = std::fabs(sa) <= zerotol, tb = std::fabs(sb) <= zerotol;
+  if (ta != tb) return ta;
+  if (Na != Nb) return Na < Nb;
+  if (sa != sb) return sa > sb;
+  const double wa = w.W[a] + w.W[m + a], wb = w.W[b] + w.W[m + b];
+  if (wa != wb) return wa > wb;
+  return w.F[a] > w.F[b];
+}
+
+struct kcstate {
+  uint32_t rng;
+};
+
+void freestate(ZLMI_separator *sep)
+{
+  delete static_cast<kcstate *>(sep->user);
+  sep->user = nullptr;
+}
+
+int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot, int32_t budget, int32_t,
                 int32_t *result)
 {
   *result = ZLMI_SEPARATORRES_NO_EXEC;
-  if (budget == 0) return 0;
-  *result = ZLMI_SEPARATORRES_EXEC;
   const ZLMI_prob &p = *d.prob;
+  if ((atroot && sep->executions > 10) || budget == 0 || p.numvar == 0 || p.numcon == 0) return 0;
+  *result = ZLMI_SEPARATORRES_EXEC;
   try {
     varbounds vb;
     findvarbounds(d, &vb);
-    std::vector<item> items;
-    std::vector<int64_t> alpha;
-    std::vector<int32_t> ind;
-    std::vector<double> val;
-    // The row sides, then the objective bounded below by the relaxation's
-    // dual bound: c x >= bound - cfix holds for every solution the search
-    // still looks for (a linear objective only: the bound of a quadratic
-    // one counts terms that c x leaves out).
+    attempt at{sep, d, vb, budget, {}, {}, {}, {}};
+    const int32_t m = p.numcon;
+    aggregation w(d);
+    w.scores(vb, &static_cast<kcstate *>(sep->user)->rng);
+    std::vector<int32_t> order(m);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int32_t a, int32_t b) { return rowbefore(w, d.s->zerotol, a, b); });
+    // The objective bounded below by the relaxation's dual bound:
+    // -c x <= cfix - bound holds for every solution the search still looks
+    // for (a linear objective only: the bound of a quadratic one counts
+    // terms that c x leaves out).
     std::vector<int32_t> objind;
     std::vector<double> objval;
     if (std::isfinite(d.bound) && !p.quadobj)
@@ -295,47 +671,116 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget
           objind.push_back(j);
           objval.push_back(p.c[j]);
         }
-    for (int32_t i = 0; i <= p.numcon; ++i) {
-      const bool objective = i == p.numcon;
-      if (objective ? objind.empty() : !p.rowlinear[i]) continue;
-      for (double sign : {1.0, -1.0}) {
-        int64_t cap = 0, rhs = 0;
-        if (objective) {
-          if (sign > 0) continue;
-          if (!build(d, vb, objind.data(), objval.data(), static_cast<int64_t>(objind.size()), sign,
-                     p.cfix - d.bound, &items, &cap))
-            continue;
-        } else {
-          const int64_t k0 = p.rowbeg[i];
-          if (!build(d, vb, p.rowind.data() + k0, p.rowval.data() + k0, p.rowbeg[i + 1] - k0, sign,
-                     sign > 0 ? p.rup[i] : -p.rlo[i], &items, &cap))
-            continue;
+    const int64_t worklimit =
+        std::max<int64_t>(20000000, 50 * static_cast<int64_t>(p.rowind.size()));
+    const int32_t maxfail = std::min(1000, std::max(300, m / 5));
+    int32_t K = 0;
+    std::vector<int32_t> ind;
+    std::vector<double> val;
+    // Tries the aggregated row as a knapsack; the cuts in *nc.
+    const auto tryagg = [&](int32_t *nc) {
+      ind.clear();
+      val.clear();
+      for (int32_t j : w.list)
+        if (w.agg[j] != 0.0) {
+          ind.push_back(j);
+          val.push_back(w.agg[j]);
         }
-        // Two covers: by distance from one and by that distance per unit
-        // of weight; a second cover equal to the first is a duplicate the
-        // selection drops.
-        for (const bool byratio : {false, true}) {
-          if (!liftedcover(items, cap, byratio, &alpha, &rhs)) continue;
-          ind.clear();
-          val.clear();
-          double up = static_cast<double>(rhs), act = 0.0, sq = 0.0;
-          for (size_t q = 0; q < items.size(); ++q) {
-            if (alpha[q] == 0) continue;
-            const double c = static_cast<double>(alpha[q]);
-            ind.push_back(items[q].var);
-            val.push_back(items[q].comp ? -c : c);
-            if (items[q].comp) up -= c;
-            act += val.back() * d.x[items[q].var];
-            sq += c * c;
-          }
-          if (ind.empty()) continue;
-          if ((act - up) / std::max(std::sqrt(sq), 1e-9) < d.s->cutminefficacy) continue;
-          if (int32_t r = ZLMI_separator_addcut(sep, ind.data(), val.data(),
-                                                static_cast<int32_t>(ind.size()), up))
-            return r;
-          if (budget >= 0 && sep->found >= budget) return 0;
+      return at.run(ind.data(), val.data(), static_cast<int64_t>(ind.size()), 1.0, w.rhs, nc);
+    };
+    // Up to five aggregation steps from the current aggregated row, each
+    // tried as a knapsack; r counts the cuts of this start. A success counts
+    // for every used side until the start has produced cuts, then for the
+    // last side only. stop is set when the budget is reached.
+    const auto aggregate = [&](bool fromrow, int32_t startside, bool binelim, bool countmode,
+                               bool scaled, int32_t *r, bool *stop) -> int32_t {
+      for (int32_t s = 0; s < 5; ++s) {
+        if (s > 0 && fromrow && w.nonzeros() > 500) break;
+        if (s == 0 && fromrow) {
+          w.clear();
+          w.addside(startside, 1.0);
+        }
+        if (!w.step(binelim, countmode, scaled)) break;
+        int32_t nc = 0;
+        if (int32_t e = tryagg(&nc)) return e;
+        if (nc > 0) {
+          if (*r > 0)
+            ++w.succ[w.usedlist.back()];
+          else
+            for (int32_t u : w.usedlist) ++w.succ[u];
+          ++w.varsucc[w.elimlist.back()];
+          *r += nc;
+          K += nc;
+        }
+        if (at.budgetreached()) {
+          *stop = true;
+          return 0;
         }
       }
+      return 0;
+    };
+    bool stop = false;
+    for (int32_t pass = 1; pass <= 4 && !stop; ++pass) {
+      const bool binelim = pass != 3, countmode = pass == 4, scaled = pass != 2;
+      const int32_t found0 = K;
+      int32_t k = 0, toggle = 0;
+      for (int32_t pos = 0; pos < m && !stop; ++pos) {
+        const int32_t i = order[pos];
+        if (K > 699 || w.work > worklimit) break;
+        if (!p.rowlinear[i] || (pass == 3 && w.nonbin[i] == 0)) continue;
+        int32_t side = w.D[m + i] > w.D[i] ? m + i : i;
+        if (toggle == 1) side = side == i ? m + i : i;
+        if (!std::isfinite(w.sidebound(side))) {
+          toggle = 0;
+          continue;
+        }
+        int32_t r = 0;
+        if (pass == 1) {
+          const int64_t k0 = p.rowbeg[i];
+          if (int32_t e = at.run(p.rowind.data() + k0, p.rowval.data() + k0, p.rowbeg[i + 1] - k0,
+                                 side == i ? 1.0 : -1.0, w.sidebound(side), &r))
+            return e;
+          if (at.budgetreached()) return 0;
+          if (r > 0) ++w.succ[side];
+          K += r;
+        } else if (w.succ[side] > 0) {
+          toggle = 0;
+          continue;
+        }
+        ++w.tries[side];
+        w.decayside(side);
+        if (k > maxfail) break;
+        if (int32_t e = aggregate(true, side, binelim, countmode, scaled, &r, &stop)) return e;
+        if (stop) return 0;
+        if (toggle == 1) {
+          toggle = 0;
+          k = r > 0 ? 0 : k + 1;
+        } else if (r == 0) {
+          if (std::isfinite(p.rlo[i]) && std::isfinite(p.rup[i]) &&
+              p.rlo[i] >= p.rup[i] - d.s->zerotol) {
+            toggle = 1;
+            --pos;  // the same row again, from its other side
+          } else {
+            ++k;
+          }
+        } else {
+          k = 0;
+        }
+      }
+      if (K != found0 || K > 699 || objind.empty()) continue;
+      // The pass found nothing: the objective as the start row.
+      int32_t r = 0;
+      if (pass == 1) {
+        if (int32_t e = at.run(objind.data(), objval.data(), static_cast<int64_t>(objind.size()),
+                               -1.0, p.cfix - d.bound, &r))
+          return e;
+        if (at.budgetreached()) return 0;
+        K += r;
+      }
+      w.clear();
+      for (size_t q = 0; q < objind.size(); ++q) w.addentry(objind[q], -objval[q]);
+      w.rhs = p.cfix - d.bound;
+      if (int32_t e = aggregate(false, -1, binelim, countmode, scaled, &r, &stop)) return e;
     }
   } catch (const std::bad_alloc &) {
     return 1;
@@ -347,6 +792,14 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget
 
 ZLMI_separator *ZLMI_separator_knapsackcover_create(const ZLMI_settings &s)
 {
-  return ZLMI_separator_create("SEPARATOR_KNAPSACK_COVER", ZLMI_SEP_KNAPSACK_COVER, execute,
-                               nullptr, s);
+  kcstate *st = new (std::nothrow) kcstate{static_cast<uint32_t>(s.seed)};
+  if (!st) return nullptr;
+  ZLMI_separator *sep = ZLMI_separator_create("SEPARATOR_KNAPSACK_COVER", ZLMI_SEP_KNAPSACK_COVER,
+                                              execute, freestate, s);
+  if (!sep) {
+    delete st;
+    return nullptr;
+  }
+  sep->user = st;
+  return sep;
 }

@@ -160,6 +160,20 @@ double maxactivity(const Model &m, const std::vector<double> &a)
   return best;
 }
 
+// A knapsack that only an aggregation shows: 5 x1 + 4 x2 + 3 x3 <= y and
+// y + w <= 7 add up to 5 x1 + 4 x2 + 3 x3 + w <= 7, while each row alone
+// (y at its upper bound 20) gives no cover.
+Model aggregatedknapsack()
+{
+  Model m;
+  for (double c : {-5.0, -4.0, -3.0}) m.addvar(c, 0, 1, true);
+  m.addvar(0.0, 0, 20, false);
+  m.addvar(0.0, 0, 10, false);
+  m.addrow({5, 4, 3, -1}, -inf, 0);
+  m.addrow({0, 0, 0, 1, 1}, -inf, 7);
+  return m;
+}
+
 // The table of problems: knapsacks, set packing, fixed charge, general
 // integer rows, and seeded random rows.
 std::vector<std::pair<std::string, Model>> problems()
@@ -217,6 +231,7 @@ std::vector<std::pair<std::string, Model>> problems()
     m.addrow({4, -6, -3, 5, -4}, -inf, 5);
     out.push_back({"complemented knapsack", m});
   }
+  out.push_back({"aggregated knapsack", aggregatedknapsack()});
   std::mt19937 gen(20);
   for (int k = 0; k < 8; ++k) {
     Model m;
@@ -273,6 +288,16 @@ protected:
   {
     ZLM_deletetask(&task);
     ZLM_deleteenv(&env);
+  }
+  // Loads the model and builds the optimizer's problem with its bounds.
+  void prepare(const Model &m, const ZLMI_settings &s, ZLMI_prob *prob, std::vector<double> *lb,
+               std::vector<double> *ub)
+  {
+    load(task, m);
+    ASSERT_EQ(ZLMI_prob_build(task, prob), 0);
+    *lb = prob->lb;
+    *ub = prob->ub;
+    ASSERT_TRUE(ZLMI_prob_prepare(*prob, s, lb->data(), ub->data()));
   }
   ZLMenv_t env = nullptr;
   ZLMtask_t task = nullptr;
@@ -368,6 +393,7 @@ TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
       d.task = task;
       for (ZLMI_separator *sep : cg->seps) {
         int32_t result = 0;
+        sep->executions = 0;  // each point as a first execution at the root
         ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
       }
       checkcandidates(m, cg->seps, &total);
@@ -854,25 +880,90 @@ TEST(CutRounds, RoundStallsWhenItsRelativeGainIsSmall)
     EXPECT_EQ(ZLMI_cutgen_stalledround(c.b, c.prev, s), c.stalled) << c.b << " " << c.prev;
 }
 
+// The aggregation of two rows gives the cover x1 + x2 <= 1 at a point where
+// no single row gives a cut; it holds at every feasible point.
+TEST_F(CutValidity, AggregatedRowsGiveACoverNoSingleRowGives)
+{
+  const Model m = aggregatedknapsack();
+  ZLMI_prob prob;
+  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  std::vector<double> lb, ub;
+  ASSERT_NO_FATAL_FAILURE(prepare(m, s, &prob, &lb, &ub));
+  ASSERT_EQ(prob.numvar, 5);
+  const double x[5] = {0.6, 0.6, 0.4, 6.6, 0.4};
+  std::vector<double> act(prob.numcon);
+  ZLMI_prob_activities(prob, x, act.data());
+  ZLMI_separator *sep = ZLMI_separator_knapsackcover_create(s);
+  ASSERT_NE(sep, nullptr);
+  ZLMI_sepdata d;
+  d.prob = &prob;
+  d.s = &s;
+  d.lb = lb.data();
+  d.ub = ub.data();
+  d.x = x;
+  d.act = act.data();
+  d.cutoff = inf;
+  int32_t result = 0;
+  ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+  EXPECT_EQ(result, ZLMI_SEPARATORRES_EXEC);
+  ASSERT_GE(sep->candidates.size(), 1);
+  bool cover = false;
+  for (const ZLMI_cut *cut : sep->candidates.cuts) {
+    std::vector<double> a(m.numvar(), 0.0);
+    for (size_t k = 0; k < cut->ind.size(); ++k) a[cut->ind[k]] += cut->val[k];
+    EXPECT_LE(maxactivity(m, a), cut->up + 1e-9);
+    EXPECT_GT(ZLMI_cut_efficacy(cut, x), 0.1);
+    cover = cover || (a[0] == 1.0 && a[1] == 1.0 && cut->up == 1.0);
+  }
+  EXPECT_TRUE(cover);
+  // A budget of 0 does no work.
+  sep->candidates.clear();
+  ASSERT_EQ(ZLMI_separator_execute(sep, d, true, 0, 1, &result), 0);
+  EXPECT_EQ(result, ZLMI_SEPARATORRES_NO_EXEC);
+  EXPECT_EQ(sep->candidates.size(), 0);
+  // At the root it runs eleven times; at a node it runs whenever asked.
+  for (int k = 1; k < 11; ++k) {
+    ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+    EXPECT_EQ(result, ZLMI_SEPARATORRES_EXEC) << k;
+  }
+  sep->candidates.clear();
+  ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+  EXPECT_EQ(result, ZLMI_SEPARATORRES_NO_EXEC);
+  EXPECT_EQ(sep->candidates.size(), 0);
+  ASSERT_EQ(ZLMI_separator_execute(sep, d, false, -1, 1, &result), 0);
+  EXPECT_EQ(result, ZLMI_SEPARATORRES_EXEC);
+  EXPECT_GE(sep->candidates.size(), 1);
+  ZLMI_separator_free(&sep);
+}
+
 // The objective bounded by the relaxation's bound is a knapsack of its own:
-// min 2 (x1 + x2 + x3) with x1 + x2 + x3 = y >= 1.5 over a free y has no
-// knapsack row, but 2 (x1 + x2 + x3) >= 3 gives the cover x1 + x2 + x3 >= 2.
+// min 2 (x1 + x2 + x3) with x1 + x2 + x3 = y1 = ... = y7 >= 1.5 over free
+// y's has no knapsack row, and no aggregation of at most six rows reaches
+// one, but 2 (x1 + x2 + x3) >= 3 gives the cover x1 + x2 + x3 >= 2.
 TEST_F(CutValidity, ObjectiveBoundedByTheRelaxationIsAKnapsack)
 {
   Model m;
   for (int k = 0; k < 3; ++k) m.addvar(2.0, 0.0, 1.0, true);
-  m.addvar(0.0, -inf, inf, false);
+  for (int k = 0; k < 7; ++k) m.addvar(0.0, -inf, inf, false);
   m.addrow({1.0, 1.0, 1.0, -1.0}, 0.0, 0.0);
-  m.addrow({0.0, 0.0, 0.0, 1.0}, 1.5, inf);
-  load(task, m);
+  for (int k = 0; k < 6; ++k) {
+    std::vector<double> a(10, 0.0);
+    a[3 + k] = 1.0;
+    a[4 + k] = -1.0;
+    m.addrow(a, 0.0, 0.0);
+  }
+  std::vector<double> last(10, 0.0);
+  last[9] = 1.0;
+  m.addrow(last, 1.5, inf);
   ZLMI_prob prob;
-  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
   ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
-  std::vector<double> lb(prob.lb), ub(prob.ub);
-  ASSERT_TRUE(ZLMI_prob_prepare(prob, s, lb.data(), ub.data()));
-  const double x[4] = {0.5, 0.5, 0.5, 1.5};
+  std::vector<double> lb, ub;
+  ASSERT_NO_FATAL_FAILURE(prepare(m, s, &prob, &lb, &ub));
+  ASSERT_EQ(prob.numvar, 10);
+  std::vector<double> x(10, 1.5);
+  x[0] = x[1] = x[2] = 0.5;
   std::vector<double> act(prob.numcon);
-  ZLMI_prob_activities(prob, x, act.data());
+  ZLMI_prob_activities(prob, x.data(), act.data());
   ZLMI_separator *sep = ZLMI_separator_knapsackcover_create(s);
   ASSERT_NE(sep, nullptr);
   for (const double bound : {-inf, 3.0}) {
@@ -882,7 +973,7 @@ TEST_F(CutValidity, ObjectiveBoundedByTheRelaxationIsAKnapsack)
     d.s = &s;
     d.lb = lb.data();
     d.ub = ub.data();
-    d.x = x;
+    d.x = x.data();
     d.act = act.data();
     d.cutoff = inf;
     d.bound = bound;
@@ -893,11 +984,16 @@ TEST_F(CutValidity, ObjectiveBoundedByTheRelaxationIsAKnapsack)
       continue;
     }
     ASSERT_GE(sep->candidates.size(), 1);
+    // The feasible binaries are those with at least two ones.
     for (const ZLMI_cut *cut : sep->candidates.cuts) {
-      std::vector<double> a(m.numvar(), 0.0);
-      for (size_t k = 0; k < cut->ind.size(); ++k) a[cut->ind[k]] += cut->val[k];
-      EXPECT_LE(maxactivity(m, a), cut->up + 1e-9);
-      EXPECT_GT(ZLMI_cut_efficacy(cut, x), 0.1);
+      for (int bits = 0; bits < 8; ++bits) {
+        if (__builtin_popcount(bits) < 2) continue;
+        double lhs = 0.0;
+        for (size_t k = 0; k < cut->ind.size(); ++k)
+          if (cut->ind[k] < 3 && (bits >> cut->ind[k]) & 1) lhs += cut->val[k];
+        EXPECT_LE(lhs, cut->up + 1e-9) << bits;
+      }
+      EXPECT_GT(ZLMI_cut_efficacy(cut, x.data()), 0.1);
     }
     const ZLMI_cut *cut = sep->candidates.cuts[0];
     ASSERT_EQ(cut->ind.size(), 3u);
