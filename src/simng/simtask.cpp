@@ -1,10 +1,10 @@
-// The task layer's optimize: builds the scaled view, the state of the
-// requested number type and its first basis (crash or the caller's
-// statuses), runs the dual or the primal algorithm, and maps the outcome
-// back to the caller's problem. Every reported status is judged again on
-// the caller's unscaled data: an optimal basis whose residuals exceed the
-// check tolerance is reported UNKNOWN, and a certificate that fails its
-// conditions is not reported at all.
+// The one-call optimize: a task made for the caller's problem and knobs,
+// its hot start from the caller's statuses when given, and its optimize
+// over the step stack, read back as a result. Here too are the read-out and
+// the clean-up rounds the step runners call. Every reported status is
+// judged again on the caller's unscaled data: an optimal basis whose
+// residuals exceed the check tolerance is reported UNKNOWN, and a
+// certificate that fails its conditions is not reported at all.
 #include "simng/simtask.h"
 
 #include <algorithm>
@@ -13,31 +13,11 @@
 #include <new>
 
 #include "simng/simalg.h"
+#include "simng/task.h"
 
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
-
-template <class R>
-simloop solve_dual(simstate<R> &st)
-{
-  bool need1 = false;
-  for (int32_t j = 0; j < st.nt; ++j)
-    if (st.where[j] < 0 && !st.boxed(j) && st.dual_viol(j) > 0.0) need1 = true;
-  if (need1) {
-    const simloop r = st.dual_phase1();
-    if (r == SIMLOOP_DUALINFEAS) return st.primal();
-    if (r != SIMLOOP_OPTIMAL) return r;
-  }
-  if (st.correct_dual()) st.compute_primal();
-  return st.dual_phase2();
-}
-
-template <class R>
-simloop solve(simstate<R> &st, int32_t algorithm)
-{
-  return simalg_settle(st, algorithm == SIM_ALG_PRIMAL ? st.primal() : solve_dual(st));
-}
 
 // The caller's residuals of a basic point: the largest violation of
 // A x = b, of the bounds and of the reduced-cost signs, each relative to
@@ -179,29 +159,6 @@ void simalg_start(simstate<R> &st, const uint8_t *start)
 }
 
 template <class R>
-int32_t simalg_run(simstate<R> &st, const simlp_input &in, const uint8_t *start,
-                   simtask_result &res)
-{
-  simalg_start(st, start);
-  return simalg_readout(st, in, solve(st, st.set.algorithm), res);
-}
-
-template <class R>
-int32_t simalg_resume(simstate<R> &st, const simlp_input &in, simtask_result &res)
-{
-  return simalg_readout(st, in, solve(st, st.set.algorithm), res);
-}
-
-template <class R>
-int32_t simalg_dual_purify(simstate<R> &st, const simlp_input &in, int32_t limit,
-                           simtask_result &res)
-{
-  simloop out = st.dsim_purify(limit);
-  if (out == SIMLOOP_OPTIMAL) out = simalg_settle(st, out);
-  return simalg_readout(st, in, out, res);
-}
-
-template <class R>
 int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simtask_result &res)
 {
   const lopro &lp = st.lp;
@@ -240,14 +197,9 @@ int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simt
   return st.stop_stall ? static_cast<int32_t>(SIM_RES_STALL) : static_cast<int32_t>(SIM_RES_OK);
 }
 
-#define SIM_SIMALG_INSTANCE(R)                                                             \
-  template simloop simalg_settle<R>(simstate<R> &, simloop);                               \
-  template void simalg_start<R>(simstate<R> &, const uint8_t *);                           \
-  template int32_t simalg_run<R>(simstate<R> &, const simlp_input &, const uint8_t *,      \
-                                 simtask_result &);                                        \
-  template int32_t simalg_resume<R>(simstate<R> &, const simlp_input &, simtask_result &); \
-  template int32_t simalg_dual_purify<R>(simstate<R> &, const simlp_input &, int32_t,      \
-                                         simtask_result &);                                \
+#define SIM_SIMALG_INSTANCE(R)                                   \
+  template simloop simalg_settle<R>(simstate<R> &, simloop);     \
+  template void simalg_start<R>(simstate<R> &, const uint8_t *); \
   template int32_t simalg_readout<R>(simstate<R> &, const simlp_input &, simloop, simtask_result &);
 SIM_SIMALG_INSTANCE(R64)
 SIM_SIMALG_INSTANCE(R128)
@@ -262,22 +214,139 @@ void simtask_settings_engine(simtask_settings &set)
   set.tol_check = std::max(set.dpar[SIM_DPAR_TOL_X], set.dpar[SIM_DPAR_TOL_S]);
 }
 
+namespace {
+
+// The problem of a one-call run as the task's own: the rows, then the
+// columns with their bounds (no singleton registered, so the basis read
+// back names the rows' unit columns as the engine left them). False when
+// the data are not a valid problem.
+bool load_problem(simtask &task, const simlp_input &in)
+{
+  if (in.m < 0 || in.n < 0 || in.colptr[0] != 0) return false;
+  const int64_t nz = in.colptr[in.n];
+  if (task.new_problem(in.m, in.n, 0, nz) != SIM_RES_OK) return false;
+  if (task.append_cons(in.m, in.b) != SIM_RES_OK) return false;
+  simtask_problem &p = task.problem;
+  for (auto *v : {&p.c, &p.blx, &p.bux}) v->reserve(in.n);
+  p.colptr.reserve(static_cast<size_t>(in.n) + 1);
+  if (nz > 0) {
+    p.subi.reserve(nz);
+    p.val.reserve(nz);
+  }
+  for (int32_t j = 0; j < in.n; ++j) {
+    const int64_t k0 = in.colptr[j];
+    const int64_t count = in.colptr[j + 1] - k0;
+    if (count < 0 || count > nz - k0) return false;
+    const uint8_t hl = in.bl[j] > -INF, hu = in.bu[j] < INF;
+    if (std::isnan(in.bl[j]) || std::isnan(in.bu[j])) return false;
+    if (task.append_var(in.c[j], static_cast<int32_t>(count), in.sub + k0, in.val + k0, hl,
+                        in.bl[j], hu, in.bu[j], 0, 0, 1) != SIM_RES_OK)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+simtask_settings simtask_settings_from_knobs(const simtask_settings &knobs)
+{
+  simtask_settings set = knobs;
+  set.ipar[SIM_IPAR_OPTIMIZER] = knobs.algorithm == SIM_ALG_PRIMAL ? 2 : 1;
+  set.ipar[SIM_IPAR_STATETYPE] = knobs.statetype;
+  set.lpar[SIM_LPAR_MAX_ITER] = knobs.max_iter;
+  set.dpar[SIM_DPAR_TOL_PSYS] = knobs.tol_x;
+  set.dpar[SIM_DPAR_TOL_DSYS] = knobs.tol_s;
+  set.dpar[SIM_DPAR_TOL_X] = knobs.tol_check;
+  set.dpar[SIM_DPAR_TOL_S] = knobs.tol_check;
+  // The callers hand over presolved problems and node relaxations whose
+  // bounds their own propagation has tightened: the run skips its own.
+  set.ipar[SIM_IPAR_SKIP_BOUNDPROPAGATION] = 1;
+  return set;
+}
+
+namespace {
+
+template <class R>
+void narrow(const std::vector<R> &from, size_t size, std::vector<double> &to)
+{
+  to.assign(size, 0.0);
+  for (size_t k = 0; k < size && k < from.size(); ++k) to[k] = tov(from[k]);
+}
+
+// The task's outcome as a one-call result: the state's status, basis and
+// point (a certificate in place of the point when the status is one), and
+// the figures of the information record.
+template <class R>
+void result_from_state(const simtask &task, const simtask_state<R> &st, simtask_result &res)
+{
+  const simlp_input in = task.problem.input();
+  const int64_t *li = task.info.linf;
+  const double *di = task.info.dinf;
+  res.solsta = st.solsta;
+  res.colsta = st.colsta;
+  res.colsta.resize(static_cast<size_t>(in.n) + in.m, SIM_COLSTA_NONE);
+  narrow(st.x, in.n, res.x);
+  narrow(st.y, in.m, res.y);
+  narrow(st.s, in.n, res.s);
+  res.iter = li[SIM_LINF_ITER];
+  res.iter_dual = li[SIM_LINF_ITER_DUAL_PHASE1] + li[SIM_LINF_ITER_DUAL_PHASE2];
+  res.iter_primal = li[SIM_LINF_ITER_PRIMAL];
+  res.pobj = di[SIM_DINF_PRIMAL_OBJ];
+  res.dobj = di[SIM_DINF_DUAL_OBJ];
+  res.pviol = di[SIM_DINF_PRIMAL_COLSTAFEAS];
+  res.dviol = di[SIM_DINF_DUAL_COLSTAFEAS];
+}
+
+int32_t res_from_stop(int32_t stop)
+{
+  switch (stop) {
+  case SIM_TRME_OK:
+  case SIM_TRME_NUMERICAL_PROBLEM: return SIM_RES_OK;  // the status tells: no certified answer
+  case SIM_TRME_MAX_ITERATIONS: return SIM_RES_MAX_ITER;
+  case SIM_TRME_MAX_SETBACKS: return SIM_RES_STALL;
+  case SIM_TRME_USERCALLBACK:
+  case SIM_TRME_MAX_TIME:
+  case SIM_TRME_MAX_TICKS: return SIM_RES_USER_STOP;
+  default: return SIM_RES_INTERNAL;
+  }
+}
+
+}  // namespace
+
+int32_t simtask_optimize_task(simtask &task, const simlp_input &problem, const uint8_t *start,
+                              simtask_result &result)
+{
+  result = simtask_result{};
+  try {
+    if (!load_problem(task, problem)) return SIM_RES_INVALID_PROBLEM;
+    if (start) {
+      const int32_t h = task.load_hotstart_statuses(start);
+      if (h != SIM_RES_OK) return h == SIM_RES_SPACE ? SIM_RES_SPACE : SIM_RES_INTERNAL;
+    }
+    int32_t stop = SIM_TRME_END;
+    const int32_t r = task.optimize(&stop);
+    if (r != SIM_RES_OK) return r == SIM_RES_SPACE ? SIM_RES_SPACE : SIM_RES_INTERNAL;
+    if (task.holder.s64)
+      result_from_state(task, *task.holder.s64, result);
+    else if (task.holder.s128)
+      result_from_state(task, *task.holder.s128, result);
+    else
+      return SIM_RES_INTERNAL;
+    return res_from_stop(stop);
+  } catch (const std::bad_alloc &) {
+    return SIM_RES_SPACE;
+  }
+}
+
 int32_t simtask_optimize(sysenvt *sys, const simlp_input &problem, const simtask_settings &settings,
                          const uint8_t *start, simtask_result &result)
 {
   result = simtask_result{};
   try {
-    lopro lp;
-    if (!lopro_build(lp, problem, settings.scale != 0)) return SIM_RES_INVALID_PROBLEM;
-    if (settings.statetype == SIM_STATETYPE_R128) {
-      simstate<R128> st(lp, settings, sys);
-      return simalg_run(st, problem, start, result);
-    }
-    simstate<R64> st(lp, settings, sys);
-    return simalg_run(st, problem, start, result);
+    const simtask_settings set = simtask_settings_from_knobs(settings);
+    simtask task(sys, nullptr, nullptr, &set);
+    return simtask_optimize_task(task, problem, start, result);
   } catch (const std::bad_alloc &) {
     return SIM_RES_SPACE;
-  } catch (const simfactor_error &e) {
-    return e.code == LUX_SPACE ? SIM_RES_SPACE : SIM_RES_INTERNAL;
   }
 }

@@ -9,8 +9,10 @@
 // were recomputed from the caller's data and found within the tolerances;
 // otherwise the run ends with UNKNOWN and the best point it has.
 //
-// The task object of simng/task.h drives the same engine run (simalg.h)
-// with settings by name, a step-planned run, hot starts and read-out.
+// simtask_optimize is a run of the task object of simng/task.h: it loads
+// the problem into a task, hot-starts it from the given statuses, and runs
+// the task's step machine (the cold-start seek step without a basis, the
+// warm one after the hot start); the knobs below become the task's table.
 #ifndef ZOLMA_SIMNG_SIMTASK_H
 #define ZOLMA_SIMNG_SIMTASK_H
 
@@ -56,6 +58,12 @@ struct simtask_settings : simtask_settings_table {
 // TOL_X and TOL_S as the check tolerance.
 void simtask_settings_engine(simtask_settings &set);
 
+// The task's table for the knobs as given (OPTIMIZER, STATETYPE, MAX_ITER,
+// TOL_PSYS and TOL_DSYS from the engine's knobs, TOL_X and TOL_S from the
+// check tolerance), so that simtask_settings_engine gives the knobs back;
+// SKIP_BOUNDPROPAGATION set.
+simtask_settings simtask_settings_from_knobs(const simtask_settings &knobs);
+
 struct simtask_result {
   int32_t solsta = SIM_SOLSTA_UNKNOWN;
   std::vector<uint8_t> colsta;  // n columns then m row logicals
@@ -68,7 +76,8 @@ struct simtask_result {
 };
 
 // Optimizes; start (n + m statuses) is a hot-start basis or null. Returns a
-// simtask_res code; the outcome is in result.solsta.
+// simtask_res code; the outcome is in result.solsta. A run that ends
+// without a certified answer returns SIM_RES_OK with the status UNKNOWN.
 int32_t simtask_optimize(sysenvt *sys, const simlp_input &problem, const simtask_settings &settings,
                          const uint8_t *start, simtask_result &result);
 

@@ -1,7 +1,6 @@
 // The simplex task: lifecycle, problem input, hot starts and the run over
-// the step stack. The engine itself (basis set-up, the dual and primal
-// algorithms, the check on the caller's data) is simalg_run, shared with
-// simtask_optimize.
+// the step stack (whose runners are in simalg_runalg.cpp). simtask_optimize
+// is one run of a task.
 #include "simng/task.h"
 
 #include <algorithm>
@@ -870,21 +869,42 @@ std::vector<uint8_t> start_statuses(const simtask_problem &p, const uint8_t *col
 
 }  // namespace
 
+// The hot start of the holder's new state, timed as making the state; a
+// failure leaves no state.
+void simtask::hotstart_holder(const std::vector<uint8_t> &start, const uint8_t *given,
+                              const double *x, const double *y, const double *s)
+{
+  simtimeit total, part;
+  total.start(info, SIM_TIMING_OPTIMIZER);
+  part.start(info, SIM_TIMING_OPTIMIZER_MAKE_STATE);
+  try {
+    if (holder.s64) hotstart(*holder.s64, start, given, x, y, s);
+    if (holder.s128) hotstart(*holder.s128, start, given, x, y, s);
+  } catch (...) {
+    holder.s64.reset();
+    holder.s128.reset();
+    sim_reraise(env.sysenv, __FILE__, __LINE__);
+  }
+}
+
 void simtask::load_hotstart_impl(const uint8_t *colsta, const double *x, const double *y,
                                  const double *s)
 {
   make_state();
   std::vector<uint8_t> start = start_statuses(problem, colsta, x);
-  simtimeit total, part;
-  total.start(info, SIM_TIMING_OPTIMIZER);
-  part.start(info, SIM_TIMING_OPTIMIZER_MAKE_STATE);
+  hotstart_holder(start, colsta, x, y, s);
+}
+
+int32_t simtask::load_hotstart_statuses(const uint8_t *start)
+{
   try {
-    if (holder.s64) hotstart(*holder.s64, start, colsta, x, y, s);
-    if (holder.s128) hotstart(*holder.s128, start, colsta, x, y, s);
+    const size_t nt = static_cast<size_t>(problem.numvar) + problem.numcon;
+    const std::vector<uint8_t> sta(start, start + nt);
+    make_state();
+    hotstart_holder(sta, nullptr, nullptr, nullptr, nullptr);
+    return SIM_RES_OK;
   } catch (...) {
-    holder.s64.reset();
-    holder.s128.reset();
-    sim_reraise(env.sysenv, __FILE__, __LINE__);
+    return sim_res_from_exception();
   }
 }
 
@@ -933,17 +953,7 @@ void simtask::load_hotstart_basis_impl(const simtask *source, const int32_t *map
     for (int32_t i = 0; i < m; ++i)
       start[n + i] = (*srcsta)[srcn + i] == SIM_BS ? uint8_t{SIM_BS} : uint8_t{SIM_EQ};
   make_state();
-  simtimeit total, part;
-  total.start(info, SIM_TIMING_OPTIMIZER);
-  part.start(info, SIM_TIMING_OPTIMIZER_MAKE_STATE);
-  try {
-    if (holder.s64) hotstart(*holder.s64, start, mapped.data(), x, y, s);
-    if (holder.s128) hotstart(*holder.s128, start, mapped.data(), x, y, s);
-  } catch (...) {
-    holder.s64.reset();
-    holder.s128.reset();
-    sim_reraise(env.sysenv, __FILE__, __LINE__);
-  }
+  hotstart_holder(start, mapped.data(), x, y, s);
   info.iinf[SIM_IINF_HOTSTART_TASKSOURCE] = 1;
   info.iinf[SIM_IINF_HOTSTART_TASKSOURCE_BASIS] = 1;
   info.iinf[SIM_IINF_TASKVIEW_HOTSTART_TASKSOURCE] = 1;

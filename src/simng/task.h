@@ -208,6 +208,10 @@ struct simtask {
                               const double *x, const double *y, const double *s);
   void load_hotstart_basis_impl(const simtask *source, const int32_t *map, const uint8_t *colsta,
                                 const double *x, const double *y, const double *s);
+  // Hot start from the engine's statuses of all numvar + numcon columns
+  // (the rows' unit columns after the caller's) as the engine loads them
+  // (BS basic), without marks for the dual purification.
+  int32_t load_hotstart_statuses(const uint8_t *start);
   void drop_state();
 
   int32_t get_solsta(int32_t *solsta);
@@ -300,6 +304,8 @@ private:
   template <class R>
   void hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start, const uint8_t *given,
                 const double *x, const double *y, const double *s);
+  void hotstart_holder(const std::vector<uint8_t> &start, const uint8_t *given, const double *x,
+                       const double *y, const double *s);
   void switch_to_r128();
   void end_callback();
   void check_type() const;
@@ -327,6 +333,13 @@ void simstate_close(sysenvt *sys, simstate_holder &holder);
 simtask *simtask_create(sysenvt *sysenv, struct bufenv *bufenv, struct bufenv *zbufenv,
                         const char *file, int line, const simtask_settings *settings);
 void simtask_free(simtask **task, const char *file, int line);
+
+// The run of simtask_optimize on a task made without a problem (its
+// settings as simtask_settings_from_knobs gives them): the problem loaded,
+// the hot start from start (numvar + numcon statuses) or none, the task's
+// optimize, and its state read back into result.
+int32_t simtask_optimize_task(simtask &task, const simlp_input &problem, const uint8_t *start,
+                              simtask_result &result);
 
 // A solve with the basis of a task's state for callers outside the engine.
 // transpose set: Bᵀ z = r, r indexed by basis position, z by row (a unit r

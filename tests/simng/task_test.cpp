@@ -7,6 +7,7 @@
 // reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -376,6 +377,86 @@ TEST(TaskHotStart, SeededRandomChangesReachTheColdOptimum)
     EXPECT_NEAR(rh.pobj, rc.pobj, 1e-7 * (1.0 + std::fabs(rc.pobj))) << round;
     EXPECT_NEAR(rh.dobj, rc.pobj, 1e-7 * (1.0 + std::fabs(rc.pobj))) << round;
     EXPECT_LE(iterations(*hot), iterations(*cold)) << round;
+  }
+}
+
+// The step on top of the stack each time the machine polls before a step,
+// without repeats.
+struct StepTrace {
+  simtask *task = nullptr;
+  std::vector<int32_t> codes;
+  bool has(int32_t code) const
+  {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+  }
+};
+
+int32_t record_step(void *handle, int32_t code, int64_t, const simtask_infoout *)
+{
+  auto *tr = static_cast<StepTrace *>(handle);
+  const int32_t depth = tr->task->step_depth();
+  if (code != SIM_CB_POLL || depth == 0) return 0;
+  const int32_t top = tr->task->step_code(depth - 1);
+  if (tr->codes.empty() || tr->codes.back() != top) tr->codes.push_back(top);
+  return 0;
+}
+
+// simtask_optimize is one run of the task's step machine: without a basis
+// the run plans the cold-start seek step and the crash; from the optimal
+// basis of that run it plans the warm seek step, no crash, and needs no
+// iteration. Both answers pass the checker, and the one-call form gives the
+// cold run's iterations and objective.
+TEST(TaskOneCall, ColdAndHotStartsRunThroughTheStepMachine)
+{
+  Env env;
+  const Problem p = read_instance("simng/scfxm1.mps.gz");
+  TaskPtr source(env.sys);
+  load(*source, p);
+  const simlp_input in = source->problem.input();
+  struct Route {
+    int32_t algorithm, seek_cold, seek_warm, crash;
+  };
+  const Route routes[] = {{SIM_ALG_DUAL, SIMSTEP_SEEK_OPTIMAL_DUAL_COLDSTART,
+                           SIMSTEP_SEEK_OPTIMAL_DUAL, SIMSTEP_DUALCRASH},
+                          {SIM_ALG_PRIMAL, SIMSTEP_SEEK_OPTIMAL_PRIMAL_COLDSTART,
+                           SIMSTEP_SEEK_OPTIMAL_PRIMAL, SIMSTEP_PRIMALCRASH}};
+  for (const Route &rt : routes) {
+    SCOPED_TRACE(rt.algorithm);
+    simtask_settings knobs;
+    knobs.algorithm = rt.algorithm;
+    const simtask_settings set = simtask_settings_from_knobs(knobs);
+    simtask_result cold, hot, once;
+    StepTrace ct, ht;
+    for (const bool warm : {false, true}) {
+      TaskPtr t(env.sys, &set);
+      StepTrace &tr = warm ? ht : ct;
+      tr.task = t.t;
+      t->put_callback(&tr, record_step);
+      simtask_result &res = warm ? hot : cold;
+      ASSERT_EQ(simtask_optimize_task(*t, in, warm ? cold.colsta.data() : nullptr, res),
+                SIM_RES_OK);
+      ASSERT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
+      const Check r = zolmatest::check(p, fetch(*t, p), 1.0, 1e-6);
+      EXPECT_NEAR(r.pobj, 1.8416759028e+04, 1e-9 * 1.8416759028e+04);
+      EXPECT_LE(r.pviol, 1e-6);
+      EXPECT_LE(r.dviol, 1e-6);
+    }
+    ASSERT_FALSE(ct.codes.empty());
+    ASSERT_FALSE(ht.codes.empty());
+    EXPECT_EQ(ct.codes.front(), rt.seek_cold);
+    EXPECT_TRUE(ct.has(rt.crash));
+    EXPECT_FALSE(ct.has(rt.seek_warm));
+    EXPECT_EQ(ht.codes.front(), rt.seek_warm);
+    EXPECT_FALSE(ht.has(rt.crash));
+    EXPECT_FALSE(ht.has(rt.seek_cold));
+    EXPECT_GT(cold.iter, 20);
+    EXPECT_EQ(hot.iter, 0);
+    EXPECT_EQ(hot.colsta, cold.colsta);
+    ASSERT_EQ(simtask_optimize(env.sys, in, knobs, nullptr, once), SIM_RES_OK);
+    EXPECT_EQ(once.solsta, SIM_SOLSTA_OPTIMAL);
+    EXPECT_EQ(once.iter, cold.iter);
+    EXPECT_EQ(once.pobj, cold.pobj);
+    EXPECT_EQ(once.colsta, cold.colsta);
   }
 }
 
