@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "cpub/bigint.h"
 #include "cpub/bitvec.h"
@@ -27,13 +28,68 @@
 
 namespace {
 
-void release_saved(prslv *p)
+void release_full_copy(prslv *p)
 {
   void *dbl = p->saved_dbl;
   if (dbl) p->mathenv->k.freebuf(p->mathenv, __FILE__, __LINE__, &dbl);
   p->saved_dbl = nullptr;
   SYSENV_FREE(p->sysenv, p->saved_int);
   p->saved_int = nullptr;
+}
+
+void release_saved(prslv *p)
+{
+  release_full_copy(p);
+  SYSENV_FREE(p->sysenv, p->saved_pos);
+  SYSENV_FREE(p->sysenv, p->saved_val);
+  p->saved_pos = nullptr;
+  p->saved_val = nullptr;
+  p->saved_nchanged = 0;
+}
+
+// The eight saved arrays of the problem in the copy's order: six of doubles
+// (cc, blc, buc, cx, blx, bux), then two of keys (bkc, bkx).
+struct saved_segment {
+  double *dbl;
+  int32_t *key;
+  int64_t len;
+};
+constexpr int kSavedSegments = 8;
+
+void saved_segments(const prslv *p, saved_segment seg[kSavedSegments])
+{
+  int64_t m = p->numcon, n = p->numvar;
+  double *dbl[6] = {p->cc, p->blc, p->buc, p->cx, p->blx, p->bux};
+  for (int k = 0; k < 6; ++k) seg[k] = {dbl[k], nullptr, k < 3 ? m : n};
+  seg[6] = {nullptr, p->bkc, m};
+  seg[7] = {nullptr, p->bkx, n};
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
+
+// Calls f(position, segment, entry, saved value) for every entry of the
+// full copy that differs from the problem arrays, in ascending position.
+template <class F>
+void for_each_changed(const prslv *p, F f)
+{
+  saved_segment seg[kSavedSegments];
+  saved_segments(p, seg);
+  const double *d = p->saved_dbl;
+  const int32_t *q = p->saved_int;
+  int64_t pos = 0;
+  for (const saved_segment &s : seg) {
+    for (int64_t e = 0; e < s.len; ++e, ++pos) {
+      if (s.dbl) {
+        if (!same_bits(s.dbl[e], d[e])) f(pos, s, e, d[e]);
+      } else if (s.key[e] != q[e]) {
+        f(pos, s, e, static_cast<double>(q[e]));
+      }
+    }
+    if (s.dbl)
+      d += s.len;
+    else
+      q += s.len;
+  }
 }
 
 }  // namespace
@@ -152,7 +208,53 @@ void prslv_restore_problem(const prslv_settings *settings, prslv *p)
     std::copy(p->saved_int, p->saved_int + m, p->bkc);
     std::copy(p->saved_int + m, p->saved_int + m + n, p->bkx);
   }
+  if (p->saved_nchanged > 0) {
+    saved_segment seg[kSavedSegments];
+    saved_segments(p, seg);
+    int k = 0;
+    int64_t first = 0;  // position of seg[k]'s first entry
+    for (int64_t t = 0; t < p->saved_nchanged; ++t) {
+      int64_t pos = p->saved_pos[t];
+      while (pos >= first + seg[k].len) first += seg[k++].len;
+      SYSENV_ASSERT(p->sysenv, k < kSavedSegments);
+      if (seg[k].dbl)
+        seg[k].dbl[pos - first] = p->saved_val[t];
+      else
+        seg[k].key[pos - first] = static_cast<int32_t>(p->saved_val[t]);
+    }
+  }
   prslvstk_clear(p);
+}
+
+void prslv_compact_saved(prslv *p)
+{
+  if (!p->saved_dbl || !p->saved_int) return;
+  int64_t m = p->numcon, n = p->numvar;
+  int64_t changed = 0;
+  for_each_changed(p, [&](int64_t, const saved_segment &, int64_t, double) { ++changed; });
+  const int64_t full_bytes = 8 * (3 * m + 3 * n) + 4 * (m + n);
+  if (16 * changed >= full_bytes / 2) return;
+  int64_t *pos = nullptr;
+  double *val = nullptr;
+  if (changed > 0) {
+    pos = SYSENV_ALLOC(p->sysenv, static_cast<size_t>(changed), int64_t);
+    val = SYSENV_ALLOC(p->sysenv, static_cast<size_t>(changed), double);
+    if (!pos || !val) {
+      SYSENV_FREE(p->sysenv, pos);
+      SYSENV_FREE(p->sysenv, val);
+      return;
+    }
+  }
+  int64_t t = 0;
+  for_each_changed(p, [&](int64_t at, const saved_segment &, int64_t, double v) {
+    pos[t] = at;
+    val[t] = v;
+    ++t;
+  });
+  release_full_copy(p);
+  p->saved_nchanged = changed;
+  p->saved_pos = pos;
+  p->saved_val = val;
 }
 
 int32_t *prslv_concount(prslv_stats *stats, int32_t bk)

@@ -192,6 +192,12 @@ struct prslv {
   double cfix_saved;
   double *saved_dbl;   // cc, blc, buc, cx, blx, bux
   int32_t *saved_int;  // bkc, bkx
+  // The saved copy once compacted (prslv_compact_saved): the positions, in
+  // the order cc, blc, buc, cx, blx, bux, bkc, bkx, of the entries presolve
+  // changed, ascending, and their saved values (keys as doubles).
+  int64_t saved_nchanged;
+  int64_t *saved_pos;
+  double *saved_val;
   // Reduction stack (prslvstk.h).
   int32_t stk_closed;
   int64_t stk_intcap, stk_dblcap;
@@ -234,6 +240,13 @@ void prslv_init_settings(prslv_settings *settings);
 int32_t prslv_save_problem(prslv *p);
 // Writes the saved copies back, clears the stack and releases its store.
 void prslv_restore_problem(const prslv_settings *settings, prslv *p);
+// Keeps of the saved copy only the entries that differ (bit for bit) from
+// the problem arrays, when that list takes less than half the copy's space;
+// the restore then writes back those entries, which gives the same arrays
+// as long as the caller has not changed them since. Called when reduction
+// ends, so that the copy does not stay at its full size while the reduced
+// problem is optimized. Without the space for the list the copy stays.
+void prslv_compact_saved(prslv *p);
 
 // Per-key counters of the statistics' "after" counts.
 int32_t *prslv_concount(prslv_stats *stats, int32_t bk);

@@ -592,6 +592,7 @@ int32_t prslv_reduce(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
     finalize(settings, p, sol, stats, &work);
   }
   release(p, &b);
+  prslv_compact_saved(p);
   sysenv_timerelapsed(env, &stats->stage_time[STAGE_TOTAL], nullptr, &stats->start);
   prslv_report(settings, p, stats, code);
   SYSENV_ASSERT(env, code >= 0);

@@ -3,6 +3,8 @@
 // affine conic constraints and the counts table.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "cpub/bsto.h"
 #include "cpub/fatal_expect.h"
 #include "cpub/stkbuf.h"
@@ -54,6 +56,69 @@ TEST(PrslvObject, EmptyProblemSavesNothingAndRestoresTheConstant)
   prslv_free(&p);
   EXPECT_EQ(p, nullptr);
   prslv_free(&p);
+}
+
+// n lower-bounded columns over one ranged row.
+Lp wide(int32_t n)
+{
+  Lp lp;
+  lp.bkc = {BK_RA};
+  lp.blc = {1.0};
+  lp.buc = {10.0};
+  lp.cc = {0.0};
+  for (int32_t j = 0; j < n; ++j) {
+    lp.bkx.push_back(BK_LO);
+    lp.blx.push_back(0.0);
+    lp.bux.push_back(kInf);
+    lp.cx.push_back(1.0 + j);
+    lp.cols.push_back({{0, 1.0}});
+  }
+  return lp;
+}
+
+// The saved copy shrinks to the changed entries when they are few, keeps
+// its full size when they are many, and both restore the saved arrays bit
+// for bit (a zero's sign, a key and the constant included).
+TEST(PrslvObject, CompactedSavedCopyRestoresTheChangedEntries)
+{
+  const struct {
+    const char *name;
+    int32_t changed_columns;
+    bool compact;
+  } cases[] = {{"none changed", 0, true}, {"few changed", 2, true}, {"all changed", 40, false}};
+  for (const auto &c : cases) {
+    Lp original = wide(40);
+    PresolveFixture f(original);
+    prslv *p = f.p();
+    p->cfix = 1.5;
+    ASSERT_EQ(prslv_save_problem(p), 0) << c.name;
+    Lp &now = f.lp();
+    for (int32_t j = 0; j < c.changed_columns; ++j) {
+      now.bkx[j] = BK_FX;
+      now.blx[j] = -0.0;  // differs from 0.0 in its bits only
+      now.bux[j] = -0.0;
+      now.cx[j] = 7.0;
+    }
+    if (c.changed_columns > 0) now.bkc[0] = BK_FR, now.buc[0] = kInf;
+    p->cfix = -3.0;
+    prslv_compact_saved(p);
+    EXPECT_EQ(p->saved_dbl == nullptr, c.compact) << c.name;
+    EXPECT_EQ(p->saved_int == nullptr, c.compact) << c.name;
+    if (c.compact)
+      EXPECT_EQ(p->saved_nchanged, c.changed_columns > 0 ? 4 * c.changed_columns + 2 : 0) << c.name;
+    prslv_restore_problem(&f.settings(), p);
+    EXPECT_EQ(p->cfix, 1.5) << c.name;
+    EXPECT_EQ(now.bkc, original.bkc) << c.name;
+    EXPECT_EQ(now.blc, original.blc) << c.name;
+    EXPECT_EQ(now.buc, original.buc) << c.name;
+    EXPECT_EQ(now.cc, original.cc) << c.name;
+    EXPECT_EQ(now.bkx, original.bkx) << c.name;
+    EXPECT_EQ(now.cx, original.cx) << c.name;
+    EXPECT_EQ(now.bux, original.bux) << c.name;
+    for (int32_t j = 0; j < 40; ++j)
+      EXPECT_FALSE(std::signbit(now.blx[j])) << c.name << " column " << j;
+    EXPECT_EQ(now.blx, original.blx) << c.name;
+  }
 }
 
 TEST(PrslvObject, QueuesKeepFirstInFirstOutAndIgnoreRepeats)
