@@ -73,6 +73,7 @@ struct ZLMI_relaxsol {
 // optimizer instead, and an integral point that violates a cone is
 // ZLMI_RELAX_CONEVIOLATED (so is the fixed one when the conic optimizer
 // gives no answer for those integers: the conic cuts then refine it).
+// Its large cones may then be lifted (ZLMI_relax_liftcones).
 int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_settings &s,
                           ZLMI_relax **out);
 void ZLMI_relax_free(ZLMI_relax **relax);
