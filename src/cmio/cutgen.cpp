@@ -102,10 +102,21 @@ ZLMI_separator *makeconesep(const ZLMI_settings &s)
   return sep;
 }
 
+// A relaxation's point over the variables and the auxiliary columns of its
+// lifted cones, which the conic cuts and the cut rows may use.
+std::vector<double> fullpoint(const ZLMI_relaxsol &sol)
+{
+  std::vector<double> x = sol.x;
+  x.insert(x.end(), sol.aux.begin(), sol.aux.end());
+  return x;
+}
+
 // Separates the cones at x (cones violated by more than tol) and appends
-// the violated cuts to list; a ZLMI_res_e.
+// the violated cuts to list; x is a full point of the variables and the
+// auxiliary columns. A ZLMI_res_e.
 int32_t separatecones(ZLMI_separator *sep, const ZLMI_zlmi *o, const std::vector<ZLMI_cone> &cones,
-                      const double *x, double tol, int32_t round, bool atroot, ZLMI_cutlist *list)
+                      const std::vector<double> &x, double tol, int32_t round, bool atroot,
+                      ZLMI_cutlist *list)
 {
   ZLMI_settings s = o->s;
   s.feastol = tol;
@@ -114,13 +125,17 @@ int32_t separatecones(ZLMI_separator *sep, const ZLMI_zlmi *o, const std::vector
   d.s = &s;
   d.lb = o->glb.data();
   d.ub = o->gub.data();
-  d.x = x;
+  d.x = x.data();
   d.cones = &cones;
   d.seed = s.seed;
   int32_t result = 0;
   if (int32_t r = ZLMI_separator_execute(sep, d, atroot, -1, round, &result)) return r;
   sep->boundchanges.clear();
-  return ZLMI_separator_select(sep, x, o->prob.numvar, -1, list);
+  // A node takes the four most efficacious cuts per cone: the sub-cones of
+  // a lifted cone give many cuts at once, and a node relaxation with all of
+  // them costs more than the solves they save.
+  const int32_t limit = atroot ? -1 : 4 * static_cast<int32_t>(cones.size());
+  return ZLMI_separator_select(sep, x.data(), static_cast<int32_t>(x.size()), limit, list);
 }
 
 // Runs every separator once on the point and selects from each into the
@@ -131,12 +146,14 @@ int32_t separateround(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, int32_t round, ZLM
   const ZLMI_prob &p = o->prob;
   std::vector<double> act(p.numcon);
   ZLMI_prob_activities(p, sol.x.data(), act.data());
+  // The cut rows may use auxiliary columns: the separators read the full point.
+  const std::vector<double> x = fullpoint(sol);
   ZLMI_sepdata d;
   d.prob = &p;
   d.s = &o->s;
   d.lb = o->glb.data();
   d.ub = o->gub.data();
-  d.x = sol.x.data();
+  d.x = x.data();
   d.act = act.data();
   d.redcost = sol.redcost.empty() ? nullptr : sol.redcost.data();
   d.cutoff = zlmi_getcutoff(o);
@@ -171,7 +188,7 @@ int32_t separateround(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, int32_t round, ZLM
   }
   // Every violated conic cut is taken, beyond the caps of the others.
   if (const std::vector<ZLMI_cone> *cones = cg->cone ? ZLMI_relax_cones(o->relax) : nullptr)
-    return separatecones(cg->cone, o, *cones, sol.x.data(), o->s.feastol, round, true, added);
+    return separatecones(cg->cone, o, *cones, x, o->s.feastol, round, true, added);
   return ZLMI_RES_OK;
 }
 
@@ -313,7 +330,8 @@ int32_t oarootrounds(ZLMI_zlmi *o, const std::vector<ZLMI_cone> &cones)
     bounded = !boxed;
     const double tol = boxed ? s.feastol * conescale(cones, sol.x.data()) : s.feastol;
     ZLMI_cutlist added(false);
-    if (int32_t r = separatecones(cg->cone, o, cones, sol.x.data(), tol, k, true, &added)) return r;
+    if (int32_t r = separatecones(cg->cone, o, cones, fullpoint(sol), tol, k, true, &added))
+      return r;
     cg->conerounds = k;
     if (added.size() == 0) {
       if (!boxed) break;
@@ -385,7 +403,8 @@ int32_t restore(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node,
 // integral and violates a cone (ZLMI_RELAX_CONEVIOLATED), the violated
 // conic cuts (the point's own and, per cone, the most violated one of the
 // job's conic pool chain) join the node's cut rows and the relaxation is
-// solved again, at most 50 times. A point still violating a cone stays
+// solved again, at most 50 times; of the point's own cuts, at most four per
+// cone, the most efficacious. A point still violating a cone stays
 // ZLMI_RELAX_CONEVIOLATED: the node is then split rather than taken. A
 // fractional point that violates a cone gets up to three such rounds while
 // each raises the bound by more than 1e-4 relative: the bound of the
@@ -412,14 +431,14 @@ int32_t oaseparate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const doubl
       std::shared_ptr<ZLMI_cutlist> next;
       if (int32_t r = copycuts(*node, &next)) return r;
       const int32_t c0 = next->size();
+      const std::vector<double> x = fullpoint(*sol);
       // The most violated cut per cone that other nodes found, besides the
       // cuts at this point: rows from elsewhere let the bound rise in fewer
       // solves, while only the fresh cuts are the deepest at the point.
-      if (int32_t r = ZLMI_cutpool_addviolated(&jc.conepool, sol->x.data(), o->s.feastol + 1e-9,
+      if (int32_t r = ZLMI_cutpool_addviolated(&jc.conepool, x.data(), o->s.feastol + 1e-9,
                                                static_cast<int32_t>(cones->size()), next.get()))
         return r;
-      if (int32_t r =
-              separatecones(jc.cone, o, *cones, sol->x.data(), o->s.feastol, k, false, next.get()))
+      if (int32_t r = separatecones(jc.cone, o, *cones, x, o->s.feastol, k, false, next.get()))
         return r;
       if (next->size() == c0) break;
       std::shared_ptr<const ZLMI_cutlist> before;
@@ -569,7 +588,7 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
     // round whose solve fails to finish in that time is taken back.
     const double solvebudget = std::max(1.0, 20.0 * (zlmi_elapsed(o) - t0));
     cg->startbound = cg->endbound = sol.bound;
-    std::vector<double> lastx = sol.x;
+    std::vector<double> lastx = fullpoint(sol);
     double b = sol.bound;
     int32_t stalls = 0, need = 1;
     for (int32_t k = 0;;) {
@@ -593,7 +612,7 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
         if (int32_t r = droplast(o, first)) return r;
         break;
       }
-      lastx = sol.x;
+      lastx = fullpoint(sol);
       const double prev = b;
       b = std::max(b, sol.bound);
       cg->endbound = b;

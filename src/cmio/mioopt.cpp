@@ -37,6 +37,17 @@ double scale(double v) { return std::max(1.0, std::fabs(v)); }
 // presolve changed them, else the task's own.
 zlmtaskt *relaxtask(const ZLMI_zlmi *o) { return o->presolved.task ? o->presolved.task : o->task; }
 
+// A relaxation of the problem; an outer-approximated one has its large
+// cones lifted into three-member sub-cones before any cut row.
+int32_t makerelax(const ZLMI_zlmi *o, ZLMI_relax **relax)
+{
+  if (int32_t r = ZLMI_relax_create(relaxtask(o), o->prob, o->s, relax)) return r;
+  if (!ZLMI_relax_cones(*relax)) return ZLMI_RES_OK;
+  const int32_t r = ZLMI_relax_liftcones(*relax);
+  if (r) ZLMI_relax_free(relax);
+  return r;
+}
+
 // ---- Incumbent ----------------------------------------------------------------------------------
 
 // Global reduced-cost fixing from the root relaxation, run with each new
@@ -877,7 +888,7 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
   o->analysison[ZLMI_CONFLICT_DUALRAY] = o->s.dualrayon[0];
   o->analysison[ZLMI_CONFLICT_CUTOFF] = o->s.dualrayon[1];
   o->analysison[ZLMI_CONFLICT_PROPAGATION] = o->s.conflicton;
-  if (int32_t r = ZLMI_relax_create(relaxtask(o), o->prob, o->s, &o->relax)) return r;
+  if (int32_t r = makerelax(o, &o->relax)) return r;
   o->jobs.push_back(o->relax);
   if (int32_t r = trystart(o)) return r;
   return zlmi_search(o);
@@ -886,7 +897,7 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
 int32_t zlmi_search(ZLMI_zlmi *o)
 {
   if (!o->relax) {
-    if (int32_t r = ZLMI_relax_create(relaxtask(o), o->prob, o->s, &o->relax)) return r;
+    if (int32_t r = makerelax(o, &o->relax)) return r;
     o->jobs.push_back(o->relax);
   }
   ZLMI_restartstate &rs = o->restart;
@@ -978,7 +989,7 @@ int32_t zlmi_jobs_prepare(ZLMI_zlmi *o)
       static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>({o->s.numthreads, 32, copies})));
   while (static_cast<int32_t>(o->jobs.size()) < want) {
     ZLMI_relax *relax = nullptr;
-    if (int32_t r = ZLMI_relax_create(relaxtask(o), o->prob, o->s, &relax)) return r;
+    if (int32_t r = makerelax(o, &relax)) return r;
     if (int32_t r = ZLMI_cutgen_addrows(o->cutgen, relax)) {
       ZLMI_relax_free(&relax);
       return r;

@@ -61,10 +61,18 @@ struct ZLMI_relax {
   bool outerapprox = false;         // cones left out of the simplex path
   std::vector<ZLMI_cone> cones;     // the task's cones, under outer approximation
   std::vector<double> conicfailed;  // bounds (lb then ub) of the last failed conic solve
+  ZLMI_settings settings;
+  // Lifted cones: the simplex engine solves ext, the problem with the
+  // auxiliary columns and the linking rows; extlb, extub hold its bounds.
+  ZLMI_prob ext;
+  int32_t numaux = 0;
+  std::vector<double> extlb, extub;
   ZLMI_simopt simopt;
 };
 
 namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
 
 int32_t res(int32_t r) { return ZLMI_res_from_taskres(r, __FILE__, __LINE__); }
 
@@ -116,6 +124,38 @@ void putbounds(ZLMI_relax *rx, const double *lb, const double *ub, int32_t n)
   }
 }
 
+// Hands the variables' bounds to the engine, the auxiliary columns keeping
+// theirs.
+void setsimbounds(ZLMI_relax *rx, const double *lb, const double *ub)
+{
+  if (rx->numaux == 0) {
+    ZLMI_simopt_setbounds(&rx->simopt, lb, ub);
+    return;
+  }
+  const int32_t n = rx->prob->numvar;
+  std::copy(lb, lb + n, rx->extlb.begin());
+  std::copy(ub, ub + n, rx->extub.begin());
+  ZLMI_simopt_setbounds(&rx->simopt, rx->extlb.data(), rx->extub.data());
+}
+
+// The auxiliary values of a point of the optimizer's variables: the least
+// t_i = x_i^2 / (2 x_0) of each sub-cone (0 where x_0 is not positive), so
+// that a point in the cone meets the linking row.
+void fillaux(const ZLMI_relax *rx, ZLMI_relaxsol *sol)
+{
+  sol->aux.assign(rx->numaux, 0.0);
+  if (rx->numaux == 0) return;
+  const int32_t n = rx->prob->numvar;
+  for (const ZLMI_cone &cone : rx->cones) {
+    const size_t first = cone.type == ZLMI_CONE_ROTATED ? 2 : 1;
+    const double x0 = sol->x[cone.members[0]];
+    for (size_t i = first, j = 0; j < cone.aux.size(); ++i, ++j) {
+      const double xi = sol->x[cone.members[i]];
+      sol->aux[cone.aux[j] - n] = x0 > 0.0 ? xi * xi / (2.0 * x0) : 0.0;
+    }
+  }
+}
+
 int32_t readsolution(ZLMI_relax *rx, ZLMI_relaxsol *sol)
 {
   const ZLMI_prob &p = *rx->prob;
@@ -135,6 +175,7 @@ int32_t readsolution(ZLMI_relax *rx, ZLMI_relaxsol *sol)
     sol->redcost.resize(p.numvar);
     for (int32_t j = 0; j < p.numvar; ++j) sol->redcost[j] = rx->slx[j] - rx->sux[j];
   }
+  fillaux(rx, sol);
   return ZLMI_RES_OK;
 }
 
@@ -195,6 +236,7 @@ int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_sett
   }
   rx->feastol = s.feastol;
   rx->inttol = s.inttol;
+  rx->settings = s;
   if (r == ZLMI_RES_OK && (!prob.nonlinear() || rx->outerapprox)) {
     try {
       rx->linear = true;
@@ -329,8 +371,10 @@ void readsimplex(ZLMI_relax *rx, ZLMI_relaxsol *sol)
   const ZLMI_prob &p = *rx->prob;
   sol->status = ZLMI_RELAX_OPTIMAL;
   sol->x.assign(so.x.begin(), so.x.begin() + p.numvar);
+  sol->aux.assign(so.x.begin() + p.numvar, so.x.begin() + p.numvar + rx->numaux);
   sol->redcost.assign(so.s.begin(), so.s.begin() + p.numvar);
-  sol->y = so.y;
+  // The duals of the linking rows have no place among the rows'.
+  if (rx->numaux == 0) sol->y = so.y;
   sol->objval = so.pobj + p.cfix;
   sol->bound = std::min(so.pobj, so.dobj) + p.cfix;
   sol->basis = so.varsta;
@@ -345,6 +389,9 @@ void readsimplex(ZLMI_relax *rx, ZLMI_relaxsol *sol)
 void readcertificate(ZLMI_relax *rx, ZLMI_relaxsol *sol)
 {
   const ZLMI_simopt &so = rx->simopt;
+  // A lifted relaxation's certificate rests on its linking rows as well:
+  // the rows alone do not give it.
+  if (rx->numaux > 0) return;
   const auto first = so.s.begin() + so.n;
   sol->y.assign(first, so.s.end());
 }
@@ -365,7 +412,7 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
   const auto t0 = std::chrono::steady_clock::now();
   const bool trial = maxiter >= 0;
   ZLMI_simopt_putmaxiter(&so, maxiter);
-  ZLMI_simopt_setbounds(&so, lb, ub);
+  setsimbounds(rx, lb, ub);
   if (start) ZLMI_simopt_setbasis(&so, start);
   so.settings.tol_check = rx->precise ? 1e-9 : std::min(1e-6, rx->combinedtol);
   so.settings.statetype = SIM_STATETYPE_R64;
@@ -458,6 +505,7 @@ void clearsol(ZLMI_relaxsol *sol)
   sol->dualbound = false;
   sol->basis.clear();
   sol->y.clear();
+  sol->aux.clear();
   sol->iterations = 0;
 }
 
@@ -483,7 +531,7 @@ int32_t ZLMI_relax_solve_from(ZLMI_relax *rx, const double *lb, const double *ub
   clearsol(sol);
   if (!rx->usesimplex) {
     // The simplex basis no longer belongs to the bounds solved.
-    if (rx->linear) ZLMI_simopt_setbounds(&rx->simopt, lb, ub);
+    if (rx->linear) setsimbounds(rx, lb, ub);
     return solvechild(rx, lb, ub, timelimit, sol);
   }
   const auto t0 = std::chrono::steady_clock::now();
@@ -567,7 +615,7 @@ int32_t ZLMI_relax_removecuts(ZLMI_relax *rx, int32_t num, const int32_t *cuts)
 bool ZLMI_relax_basishead(const ZLMI_relax *rx, std::vector<int32_t> *head)
 {
   head->clear();
-  return rx->linear && ZLMI_simopt_getbasis(&rx->simopt, head);
+  return rx->linear && rx->numaux == 0 && ZLMI_simopt_getbasis(&rx->simopt, head);
 }
 
 int32_t ZLMI_relax_tableaurow(ZLMI_relax *rx, int32_t pos, std::vector<int32_t> *ind,
@@ -576,7 +624,7 @@ int32_t ZLMI_relax_tableaurow(ZLMI_relax *rx, int32_t pos, std::vector<int32_t> 
   ind->clear();
   val->clear();
   *ok = false;
-  if (!rx->linear) return ZLMI_RES_OK;
+  if (!rx->linear || rx->numaux > 0) return ZLMI_RES_OK;
   try {
     *ok = ZLMI_simopt_tableaurow(&rx->simopt, pos, ind, val);
   } catch (const std::bad_alloc &) {
@@ -595,4 +643,51 @@ void ZLMI_relax_endouterapprox(ZLMI_relax *rx)
   if (!rx->outerapprox) return;
   rx->outerapprox = false;
   rx->usesimplex = false;
+}
+
+int32_t ZLMI_relax_numaux(const ZLMI_relax *rx) { return rx->numaux; }
+
+int32_t ZLMI_relax_liftcones(ZLMI_relax *rx)
+{
+  if (rx->numaux > 0) return ZLMI_RES_OK;
+  if (!rx->outerapprox || !rx->usesimplex || ZLMI_simopt_numcuts(&rx->simopt) > 0)
+    return ZLMI_RES_ERR_MIO_INTERNAL;
+  try {
+    ZLMI_prob ext = *rx->prob;
+    std::vector<ZLMI_cone> cones = rx->cones;
+    for (ZLMI_cone &cone : cones) {
+      const size_t first = cone.type == ZLMI_CONE_ROTATED ? 2 : 1;
+      if (cone.members.size() < 4 || !cone.aux.empty()) continue;
+      // sum_i t_i - x_0 / 2 <= 0, or sum_i t_i - x_1 <= 0 for a rotated cone.
+      for (size_t i = first; i < cone.members.size(); ++i) {
+        cone.aux.push_back(ext.numvar++);
+        ext.c.push_back(0.0);
+        ext.lb.push_back(0.0);
+        ext.ub.push_back(inf);
+        ext.isint.push_back(0);
+        ext.rowind.push_back(cone.aux.back());
+        ext.rowval.push_back(1.0);
+      }
+      ext.rowind.push_back(cone.members[first - 1]);
+      ext.rowval.push_back(first == 1 ? -0.5 : -1.0);
+      ext.rowbeg.push_back(static_cast<int64_t>(ext.rowind.size()));
+      ext.rlo.push_back(-inf);
+      ext.rup.push_back(0.0);
+      ext.rowlinear.push_back(1);
+      ++ext.numcon;
+    }
+    const int32_t numaux = ext.numvar - rx->prob->numvar;
+    if (numaux == 0) return ZLMI_RES_OK;
+    ZLMI_prob_buildcolumns(&ext);
+    rx->ext = std::move(ext);
+    rx->cones = std::move(cones);
+    rx->numaux = numaux;
+    rx->extlb = rx->ext.lb;
+    rx->extub = rx->ext.ub;
+    ZLMI_simopt_init(&rx->simopt, rx->child->sys, rx->ext, rx->settings);
+    rx->simopt.dumpprob = rx->settings.dumpprob;
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
 }

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "cmio/include/conflict.h"
+#include "cmio/include/cut.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miorelax.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
+#include "cmio/include/separator.h"
 #include "simng/simtask.h"
 #include "zolma.h"
 
@@ -630,6 +632,139 @@ TEST_F(Relax, ChildTaskModeAgreesAndQuadraticStaysOnIt)
   EXPECT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);
   EXPECT_NEAR(sol.objval, -4.0, 1e-6);
   EXPECT_FALSE(sol.hasbasis);
+}
+
+// Outer approximation by conic cuts at each relaxation point of the task
+// until the point meets its cones, with the cones lifted or whole; solves
+// receives the number of relaxation solves, sol the last answer.
+void approximate(ZLMtask_t task, const ZLMI_settings &settings, bool lift, int32_t numaux,
+                 ZLMI_prob *probp, ZLMI_relax **relaxp, int32_t *solves, ZLMI_relaxsol *sol)
+{
+  ZLMI_prob &prob = *probp;
+  ZLMI_relax *&relax = *relaxp;
+  ZLMI_relax_free(&relax);
+  prob = ZLMI_prob{};
+  ASSERT_EQ(ZLMI_prob_build(task, &prob), ZLMI_RES_OK);
+  ASSERT_EQ(ZLMI_relax_create(task, prob, settings, &relax), ZLMI_RES_OK);
+  ASSERT_NE(ZLMI_relax_cones(relax), nullptr);
+  if (lift) ASSERT_EQ(ZLMI_relax_liftcones(relax), ZLMI_RES_OK);
+  ASSERT_EQ(ZLMI_relax_numaux(relax), lift ? numaux : 0);
+  ZLMI_separator *sep = ZLMI_separator_cone_create(settings);
+  ASSERT_NE(sep, nullptr);
+  const std::vector<ZLMI_cone> &cones = *ZLMI_relax_cones(relax);
+  const int32_t n = prob.numvar + ZLMI_relax_numaux(relax);
+  for (*solves = 1; *solves <= 500; ++*solves) {
+    ASSERT_EQ(ZLMI_relax_solve(relax, prob.lb.data(), prob.ub.data(), -1.0, sol), ZLMI_RES_OK);
+    ASSERT_TRUE(sol->status == ZLMI_RELAX_OPTIMAL || sol->status == ZLMI_RELAX_CONEVIOLATED);
+    ASSERT_EQ(static_cast<int32_t>(sol->x.size()), prob.numvar);
+    ASSERT_EQ(static_cast<int32_t>(sol->aux.size()), ZLMI_relax_numaux(relax));
+    std::vector<double> point = sol->x;
+    point.insert(point.end(), sol->aux.begin(), sol->aux.end());
+    ZLMI_sepdata d;
+    d.prob = &prob;
+    d.s = &settings;
+    d.lb = prob.lb.data();
+    d.ub = prob.ub.data();
+    d.x = point.data();
+    d.cones = &cones;
+    int32_t result = 0;
+    ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, *solves, &result), 0);
+    ZLMI_cutlist added(false);
+    ASSERT_EQ(ZLMI_separator_select(sep, point.data(), n, -1, &added), 0);
+    if (added.size() == 0) break;
+    for (const ZLMI_cut *cut : added.cuts) {
+      for (int32_t j : cut->ind) ASSERT_LT(j, n);
+      ASSERT_EQ(ZLMI_relax_addcut(relax, static_cast<int32_t>(cut->ind.size()), cut->ind.data(),
+                                  cut->val.data(), -inf, cut->up),
+                ZLMI_RES_OK);
+    }
+  }
+  ZLMI_separator_free(&sep);
+}
+
+// Outer approximation of the cone x_0 >= |x_1..x_4| with x_0 <= 1 and
+// x_i in [-2, 2], maximizing x_1 + .. + x_4 (optimum 2 at x_i = 1/2): conic
+// cuts at each relaxation point until the point meets the cone. Lifted, the
+// relaxation's auxiliary columns stay out of x, its answers give their
+// values, the cuts on the sub-cones reach the optimum, and in fewer solves
+// than the cuts of the whole cone; the optimizer's variables keep their
+// bounds and values, and a lifted relaxation gives no tableau rows. An
+// integer variable outside the cone keeps the relaxation from handing the
+// continuous problem to the conic optimizer.
+TEST_F(Relax, LiftedConesApproximateInFewerSolves)
+{
+  Lp lp;
+  lp.c = {0.0, -1.0, -1.0, -1.0, -1.0, 0.0};
+  lp.lb = {0.0, -2.0, -2.0, -2.0, -2.0, 0.0};
+  lp.ub = {1.0, 2.0, 2.0, 2.0, 2.0, 3.0};
+  lp.isint = {0, 0, 0, 0, 0, 1};
+  lp.rows = {{0.0, 1.0, 1.0, 1.0, 1.0, 1.0}};
+  lp.rlo = {-inf};
+  lp.rup = {10.0};
+  load(lp);
+  const int32_t members[5] = {0, 1, 2, 3, 4};
+  ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0.0, 5, members), 0);
+  settings = ZLMI_settings_create(0, 1, true, 0, ZLMI_NODESEL_AUTO);
+  int32_t whole = 0, lifted = 0;
+  ZLMI_relaxsol a, b;
+  approximate(task, settings, false, 4, &prob, &relax, &whole, &a);
+  approximate(task, settings, true, 4, &prob, &relax, &lifted, &b);
+  EXPECT_NEAR(a.objval, -2.0, 1e-4);
+  EXPECT_NEAR(b.objval, -2.0, 1e-4);
+  EXPECT_LE(b.bound, -2.0 + 1e-6);
+  for (int32_t j = 1; j < 5; ++j) EXPECT_NEAR(b.x[j], 0.5, 1e-2);
+  EXPECT_LT(lifted, whole);
+  // The linking row holds at the answer: sum t_i <= x_0 / 2.
+  double sum = 0.0;
+  for (double t : b.aux) sum += t;
+  EXPECT_LE(sum, 0.5 * b.x[0] + 1e-6);
+  std::vector<int32_t> head;
+  EXPECT_FALSE(ZLMI_relax_basishead(relax, &head));
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  bool ok = true;
+  ASSERT_EQ(ZLMI_relax_tableaurow(relax, 0, &ind, &val, &ok), ZLMI_RES_OK);
+  EXPECT_FALSE(ok);
+  // Lifting once more changes nothing; a relaxation with cut rows, or one
+  // that holds its cones itself, is not lifted.
+  EXPECT_EQ(ZLMI_relax_liftcones(relax), ZLMI_RES_OK);
+  ZLMI_relax_free(&relax);
+  ASSERT_EQ(ZLMI_relax_create(task, prob, settings, &relax), ZLMI_RES_OK);
+  const int32_t ind0[1] = {1};
+  const double val0[1] = {1.0};
+  ASSERT_EQ(ZLMI_relax_addcut(relax, 1, ind0, val0, -inf, 1.0), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_relax_liftcones(relax), ZLMI_RES_ERR_MIO_INTERNAL);
+  ZLMI_relax_free(&relax);
+  settings = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  ASSERT_EQ(ZLMI_relax_create(task, prob, settings, &relax), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_relax_liftcones(relax), ZLMI_RES_ERR_MIO_INTERNAL);
+}
+
+// The rotated cone 2 x_0 x_1 >= x_2^2 + x_3^2 + x_4^2 with x_0, x_1 <= 1,
+// maximizing x_2 + x_3 + x_4: optimum sqrt 6 at x_i = sqrt(2/3), reached
+// with three auxiliary columns linked by sum t_i <= x_1.
+TEST_F(Relax, LiftedRotatedConeReachesItsOptimum)
+{
+  Lp lp;
+  lp.c = {0.0, 0.0, -1.0, -1.0, -1.0, 0.0};
+  lp.lb = {0.0, 0.0, -2.0, -2.0, -2.0, 0.0};
+  lp.ub = {1.0, 1.0, 2.0, 2.0, 2.0, 3.0};
+  lp.isint = {0, 0, 0, 0, 0, 1};
+  lp.rows = {{0.0, 0.0, 1.0, 1.0, 1.0, 1.0}};
+  lp.rlo = {-inf};
+  lp.rup = {10.0};
+  load(lp);
+  const int32_t members[5] = {0, 1, 2, 3, 4};
+  ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_RQUAD, 0.0, 5, members), 0);
+  settings = ZLMI_settings_create(0, 1, true, 0, ZLMI_NODESEL_AUTO);
+  int32_t solves = 0;
+  ZLMI_relaxsol sol;
+  approximate(task, settings, true, 3, &prob, &relax, &solves, &sol);
+  EXPECT_NEAR(sol.objval, -std::sqrt(6.0), 1e-4);
+  EXPECT_LE(sol.bound, -std::sqrt(6.0) + 1e-6);
+  double sum = 0.0;
+  for (double t : sol.aux) sum += t;
+  EXPECT_LE(sum, sol.x[1] + 1e-6);
 }
 
 }  // namespace

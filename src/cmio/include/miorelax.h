@@ -56,6 +56,9 @@ struct ZLMI_relaxsol {
   std::vector<double> y;
   bool hasbasis = false;        // basis holds the optimal basis (simplex answers only)
   bool dualbound = false;       // an unfinished trial whose bound holds (ZLMI_relax_solvetrial)
+  // Values of the auxiliary columns of lifted cones (ZLMI_relax_liftcones),
+  // aux[k] that of column numvar + k; empty without lifting.
+  std::vector<double> aux;
   ZLMI_relaxbasis basis;
   int64_t iterations = 0;
 };
@@ -70,6 +73,7 @@ struct ZLMI_relaxsol {
 // optimizer instead, and an integral point that violates a cone is
 // ZLMI_RELAX_CONEVIOLATED (so is the fixed one when the conic optimizer
 // gives no answer for those integers: the conic cuts then refine it).
+// Its large cones may then be lifted (ZLMI_relax_liftcones).
 int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_settings &s,
                           ZLMI_relax **out);
 void ZLMI_relax_free(ZLMI_relax **relax);
@@ -138,5 +142,25 @@ const std::vector<ZLMI_cone> *ZLMI_relax_cones(const ZLMI_relax *relax);
 // Ends the outer approximation: from now on every solve is the conic one on
 // the child task (cut rows are kept but no longer used).
 void ZLMI_relax_endouterapprox(ZLMI_relax *relax);
+
+// Lifts the cones of an outer-approximated relaxation. A quadratic cone
+// x_0 >= |x_1..x_n| (n >= 3) is the same set as the rotated sub-cones
+// 2 x_0 t_i >= x_i^2 (i >= 1) with sum_i t_i <= x_0 / 2, and a rotated cone
+// 2 x_0 x_1 >= |x_2..x_n|^2 (n >= 3) as 2 x_0 t_i >= x_i^2 (i >= 2) with
+// sum_i t_i <= x_1: the linear relaxation gets one auxiliary column t per
+// sub-cone (bounds [0, +inf), no cost; column numvar + k, listed in the
+// cone's aux) and one linking row per cone, and the conic cuts then cut the
+// three-member sub-cones, whose few facets approximate the large cone far
+// better than cuts of the whole cone alone. The auxiliary columns belong to
+// the relaxation only: bounds, x, reduced costs and the problem stay those
+// of the optimizer's variables, cut rows may use the auxiliary columns, and
+// every answer gives their values in aux (computed as x_i^2 / (2 x_0) for
+// answers of the conic optimizer). A lifted relaxation gives no tableau
+// rows, no basis head and no row duals. Lifting is done once, before any
+// cut row; a ZLMI_res_e: ZLMI_RES_ERR_MIO_INTERNAL for a relaxation that is
+// not outer-approximated or already has cut rows.
+int32_t ZLMI_relax_liftcones(ZLMI_relax *relax);
+// The number of auxiliary columns of lifted cones.
+int32_t ZLMI_relax_numaux(const ZLMI_relax *relax);
 
 #endif
