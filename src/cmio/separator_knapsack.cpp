@@ -424,15 +424,17 @@ struct aggregation {
         }
       }
       const double q = std::max(0.1, std::sqrt(sq));
-      // Without the relaxation's duals a tight side stands for one whose
-      // dual may be nonzero.
+      // A side's dual score is its share of the row's dual; without the
+      // relaxation's duals a tight side stands for one whose dual may be
+      // nonzero.
       if (std::isfinite(p.rup[i])) {
         S[i] = -std::max(p.rup[i] - act, 0.0) / q;
-        D[i] = S[i] >= -d.s->zerotol ? 1.0 : 0.0;
+        D[i] = d.rowdual ? std::max(-d.rowdual[i], 0.0) : (S[i] >= -d.s->zerotol ? 1.0 : 0.0);
       }
       if (std::isfinite(p.rlo[i])) {
         S[m + i] = -std::max(act - p.rlo[i], 0.0) / q;
-        D[m + i] = S[m + i] >= -d.s->zerotol ? 1.0 : 0.0;
+        D[m + i] =
+            d.rowdual ? std::max(d.rowdual[i], 0.0) : (S[m + i] >= -d.s->zerotol ? 1.0 : 0.0);
       }
       W[i] = frac;
       W[m + i] = inner;

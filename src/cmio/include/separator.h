@@ -99,6 +99,9 @@ struct ZLMI_sepdata {
   const double *x = nullptr;                  // relaxation values of the variables
   const double *act = nullptr;                // row activities at x
   const double *redcost = nullptr;            // reduced costs, or null
+  // Duals of the problem's rows at x (positive on an active lower side,
+  // negative on an active upper one), or null when the relaxation gives none.
+  const double *rowdual = nullptr;
   double cutoff = 0.0;                        // incumbent cutoff (minimized), +inf without one
   // A lower bound of the objective (with its constant) over the solutions
   // the search still looks for, from the relaxation x came from; -inf when
