@@ -17,6 +17,7 @@
 #include "common/checker.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "rowproblem.h"
 #include "simplex/dsimplex.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
@@ -24,6 +25,8 @@
 
 namespace {
 
+using simplextest::read;
+using simplextest::Row;
 using zolmatest::Problem;
 using zolmatest::Solution;
 
@@ -138,35 +141,12 @@ struct Lp {
   }
 };
 
-// A problem given by rows: each row its entries, key and bounds.
-struct Row {
-  std::vector<std::pair<int32_t, double>> entries;
-  int32_t bk;
-  double bl, bu;
-};
-
+// A problem of the given rows and column bounds, with zero costs.
 Problem make(const std::vector<Row> &rows, const std::vector<int32_t> &bkx,
-             const std::vector<double> &blx, const std::vector<double> &bux,
-             std::vector<double> c = {})
+             const std::vector<double> &blx, const std::vector<double> &bux)
 {
-  Problem p;
-  p.numcon = static_cast<int32_t>(rows.size());
-  p.numvar = static_cast<int32_t>(bkx.size());
-  p.c = c.empty() ? std::vector<double>(bkx.size(), 0.0) : std::move(c);
-  p.bkx = bkx;
-  p.blx = blx;
-  p.bux = bux;
-  for (int32_t i = 0; i < p.numcon; ++i) {
-    p.bkc.push_back(rows[i].bk);
-    p.blc.push_back(rows[i].bl);
-    p.buc.push_back(rows[i].bu);
-    for (const auto &[j, v] : rows[i].entries) {
-      p.asubi.push_back(i);
-      p.asubj.push_back(j);
-      p.aval.push_back(v);
-    }
-  }
-  return p;
+  const int32_t n = static_cast<int32_t>(bkx.size());
+  return simplextest::make(n, std::vector<double>(n, 0.0), rows, bkx, blx, bux);
 }
 
 TEST(TightenBounds, BoundsColumnsAndRowsFromASingleRow)
@@ -379,19 +359,6 @@ struct Instance {
   const char *file;
   double optimum;
 };
-
-Problem read(const std::string &path)
-{
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
-  EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  EXPECT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
-  Problem p = zolmatest::gather(task);
-  ZLM_deletetask(&task);
-  ZLM_deleteenv(&env);
-  return p;
-}
 
 class TightenNetlib : public ::testing::TestWithParam<Instance> {};
 
