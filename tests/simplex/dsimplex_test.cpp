@@ -14,12 +14,16 @@
 #include "common/checker.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "rowproblem.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "zolma.h"
 
 namespace {
 
+using simplextest::make;
+using simplextest::read;
+using simplextest::Row;
 using zolmatest::Problem;
 using zolmatest::Solution;
 
@@ -122,20 +126,6 @@ Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
   return r;
 }
 
-// Reads a problem file through the library and gathers its data.
-Problem read(const std::string &path)
-{
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
-  EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  EXPECT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
-  Problem p = zolmatest::gather(task);
-  ZLM_deletetask(&task);
-  ZLM_deleteenv(&env);
-  return p;
-}
-
 void expect_optimal(const Problem &p, const Outcome &r, double optimum, const std::string &what)
 {
   ASSERT_EQ(r.sol.solsta, 1) << what << " trmcode " << r.trmcode;
@@ -149,37 +139,6 @@ void expect_optimal(const Problem &p, const Outcome &r, double optimum, const st
   EXPECT_NEAR(k.pobj, optimum, 1e-9 * scale) << what;
   EXPECT_NEAR(k.dobj, optimum, 1e-9 * scale) << what;
   EXPECT_EQ(zolmatest::check_basis(p, r.skc, r.skx, r.sol, 1e-9), "") << what;
-}
-
-// A problem given by rows: each row its entries, key and bounds.
-struct Row {
-  std::vector<std::pair<int32_t, double>> entries;
-  int32_t bk;
-  double bl, bu;
-};
-
-Problem make(int32_t n, const std::vector<double> &c, const std::vector<Row> &rows,
-             const std::vector<int32_t> &bkx, const std::vector<double> &blx,
-             const std::vector<double> &bux)
-{
-  Problem p;
-  p.numcon = static_cast<int32_t>(rows.size());
-  p.numvar = n;
-  p.c = c;
-  p.bkx = bkx;
-  p.blx = blx;
-  p.bux = bux;
-  for (int32_t i = 0; i < p.numcon; ++i) {
-    p.bkc.push_back(rows[i].bk);
-    p.blc.push_back(rows[i].bl);
-    p.buc.push_back(rows[i].bu);
-    for (const auto &[j, v] : rows[i].entries) {
-      p.asubi.push_back(i);
-      p.asubj.push_back(j);
-      p.aval.push_back(v);
-    }
-  }
-  return p;
 }
 
 constexpr double kInfB = 1e30;

@@ -1,0 +1,406 @@
+// Implied-bound tightening and its undoing: hand-made rows whose derived
+// bounds, steps and repairs are known, and public Netlib instances solved by
+// the dual simplex on the tightened bounds, relaxed, and judged by the shared
+// checker against the original problem.
+#include "simplex/simplextighten.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "columns.h"
+#include "common/checker.h"
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "rowproblem.h"
+#include "simplex/dsimplex.h"
+#include "simplex/simplexparam.h"
+#include "simplex/simplexstat.h"
+#include "zolma.h"
+
+namespace {
+
+using simplextest::read;
+using simplextest::Row;
+using zolmatest::Problem;
+using zolmatest::Solution;
+
+constexpr double kInf = 1e30;
+
+// A problem with its working bound copies, step records and solution.
+struct Lp {
+  Problem p;
+  sysenvt *sys = nullptr;
+  int32_t m, n;
+  std::unique_ptr<Columns> cols;
+  spmatt *at = nullptr;
+  std::vector<double> c;
+  std::vector<int32_t> wbkc, wbkx;
+  std::vector<double> wblc, wbuc, wblx, wbux;
+  std::vector<int32_t> rowlo, rowup, collo, colup, list;
+  int32_t count = -1;
+  simplexprobt prob{}, working{};
+  simplexworkboundst work{};
+  simplexstepst steps{};
+  simplexparamt par{};
+  simplexstatt stat{};
+  Solution s;
+  std::vector<int32_t> skc, skx, basis;
+  simplexsolt sol{};
+
+  explicit Lp(Problem problem) : p(std::move(problem)), m(p.numcon), n(p.numvar)
+  {
+    sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    std::vector<std::vector<std::pair<int32_t, double>>> byc(n);
+    for (size_t t = 0; t < p.aval.size(); ++t) byc[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
+    cols = std::make_unique<Columns>(sys, m, byc);
+    EXPECT_EQ(spmat_transpose(cols->a, nullptr, 0, 0, &at), 1);
+    const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+    c = p.c;
+    for (double &v : c) v *= sgn;
+    prob = {m,
+            n,
+            cols->a,
+            nullptr,
+            c.data(),
+            sgn * p.cfix,
+            p.bkc.data(),
+            p.blc.data(),
+            p.buc.data(),
+            p.bkx.data(),
+            p.blx.data(),
+            p.bux.data()};
+    wbkc = p.bkc;
+    wblc = p.blc;
+    wbuc = p.buc;
+    wbkx = p.bkx;
+    wblx = p.blx;
+    wbux = p.bux;
+    work = {wbkc.data(), wblc.data(), wbuc.data(), wbkx.data(), wblx.data(), wbux.data()};
+    working = {m,           n,           cols->a,     nullptr,     c.data(),    sgn * p.cfix,
+               wbkc.data(), wblc.data(), wbuc.data(), wbkx.data(), wblx.data(), wbux.data()};
+    rowlo.assign(m, 0);
+    rowup.assign(m, 0);
+    collo.assign(n, 0);
+    colup.assign(n, 0);
+    list.assign(2 * (m + n), 0);
+    steps = {rowlo.data(), rowup.data(), collo.data(), colup.data(), list.data(), &count};
+    simplex_default_settings(&par);
+    simplex_stat_init(sys, &stat);
+    s.xc.assign(m, 0.0);
+    s.y.assign(m, 0.0);
+    s.slc.assign(m, 0.0);
+    s.suc.assign(m, 0.0);
+    s.xx.assign(n, 0.0);
+    s.slx.assign(n, 0.0);
+    s.sux.assign(n, 0.0);
+    s.snx.assign(n, 0.0);
+    skc.assign(m, 0);
+    skx.assign(n, 0);
+    basis.assign(m, 0);
+    sol = {0,
+           0,
+           skc.data(),
+           skx.data(),
+           s.xc.data(),
+           s.xx.data(),
+           s.y.data(),
+           s.slc.data(),
+           s.suc.data(),
+           s.slx.data(),
+           s.sux.data(),
+           basis.data(),
+           0.0,
+           0.0};
+  }
+  Lp(const Lp &) = delete;
+  Lp &operator=(const Lp &) = delete;
+  ~Lp()
+  {
+    spmat_destroy(&at);
+    cols.reset();
+    sysenv_destroy(&sys);
+  }
+
+  int32_t tighten(int32_t loosen)
+  {
+    int32_t success = -1;
+    simplex_tightenbounds(sys, &par, &stat, 1, loosen, &success, &prob, at, &work, &steps);
+    return success;
+  }
+  int32_t relax()
+  {
+    int32_t cleanup = -7;
+    simplex_relaxbounds(sys, &par, &stat, 1, &cleanup, &prob, at, &work, &sol, &steps);
+    return cleanup;
+  }
+};
+
+// A problem of the given rows and column bounds, with zero costs.
+Problem make(const std::vector<Row> &rows, const std::vector<int32_t> &bkx,
+             const std::vector<double> &blx, const std::vector<double> &bux)
+{
+  const int32_t n = static_cast<int32_t>(bkx.size());
+  return simplextest::make(n, std::vector<double>(n, 0.0), rows, bkx, blx, bux);
+}
+
+TEST(TightenBounds, BoundsColumnsAndRowsFromASingleRow)
+{
+  // x1 + x2 <= 4 with x >= 0: both columns get the upper bound 4 and the
+  // row the lower bound 0 at step 1; the second pass finds nothing more.
+  Lp a(make({{{{0, 1}, {1, 1}}, ZLM_BK_UP, -kInf, 4}}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0},
+            {kInf, kInf}));
+  ASSERT_EQ(a.tighten(0), 1);
+  EXPECT_EQ(a.wbkx, (std::vector<int32_t>{ZLM_BK_RA, ZLM_BK_RA}));
+  EXPECT_EQ(a.wbux, (std::vector<double>{4, 4}));
+  EXPECT_EQ(a.wblx, (std::vector<double>{0, 0}));
+  EXPECT_EQ(a.colup, (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(a.collo, (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(a.wbkc[0], ZLM_BK_RA);
+  EXPECT_EQ(a.wblc[0], 0.0);
+  EXPECT_EQ(a.rowlo[0], 1);
+  EXPECT_EQ(a.count, 1);
+  EXPECT_EQ(a.list[0], 1);
+
+  // x1 - x2 = 0 with x1 in [0, 1] and x2 free: x2 is the one unbounded
+  // element of both sides and receives [0, 1].
+  Lp b(make({{{{0, 1}, {1, -1}}, ZLM_BK_FX, 0, 0}}, {ZLM_BK_RA, ZLM_BK_FR}, {0, -kInf}, {1, kInf}));
+  ASSERT_EQ(b.tighten(0), 1);
+  EXPECT_EQ(b.wbkx[1], ZLM_BK_RA);
+  EXPECT_DOUBLE_EQ(b.wblx[1], 0.0);
+  EXPECT_DOUBLE_EQ(b.wbux[1], 1.0);
+  EXPECT_EQ(b.collo[1], 1);
+  EXPECT_EQ(b.colup[1], 1);
+  EXPECT_EQ(b.wbkc[0], ZLM_BK_FX);
+
+  // An entry of magnitude 5e-11 makes the row derive nothing.
+  Lp c(make({{{{0, 1}, {1, 5e-11}}, ZLM_BK_UP, -kInf, 4}}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0},
+            {kInf, kInf}));
+  ASSERT_EQ(c.tighten(0), 1);
+  EXPECT_EQ(c.wbkx, (std::vector<int32_t>{ZLM_BK_LO, ZLM_BK_LO}));
+  EXPECT_EQ(c.wbkc[0], ZLM_BK_UP);
+  EXPECT_EQ(c.count, 0);
+}
+
+TEST(TightenBounds, RecordsAChainOfSteps)
+{
+  // Row 0 (x0 - x1 = 0, x0 in [0, 2], x1 free) gives x1 the bounds [0, 2]
+  // at step 1; row 1 (x2 - x1 <= 1, x2 >= 0) then bounds x2 above by 3 and
+  // itself below by -2 at step 2.
+  Lp a(make({{{{0, 1}, {1, -1}}, ZLM_BK_FX, 0, 0}, {{{1, -1}, {2, 1}}, ZLM_BK_UP, -kInf, 1}},
+            {ZLM_BK_RA, ZLM_BK_FR, ZLM_BK_LO}, {0, -kInf, 0}, {2, kInf, kInf}));
+  ASSERT_EQ(a.tighten(0), 1);
+  EXPECT_EQ(a.count, 2);
+  EXPECT_EQ(a.list[0], 1);
+  EXPECT_EQ(a.list[1], 2);
+  EXPECT_EQ(a.collo, (std::vector<int32_t>{0, 1, 0}));
+  EXPECT_EQ(a.colup, (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_DOUBLE_EQ(a.wbux[2], 3.0);
+  EXPECT_EQ(a.rowlo, (std::vector<int32_t>{0, 2}));
+  EXPECT_DOUBLE_EQ(a.wblc[1], -2.0);
+  EXPECT_EQ(a.wbkc[1], ZLM_BK_RA);
+
+  // Without a step count nothing is recorded and created bounds carry step 1.
+  Lp b(make({{{{0, 1}, {1, -1}}, ZLM_BK_FX, 0, 0}, {{{1, -1}, {2, 1}}, ZLM_BK_UP, -kInf, 1}},
+            {ZLM_BK_RA, ZLM_BK_FR, ZLM_BK_LO}, {0, -kInf, 0}, {2, kInf, kInf}));
+  b.steps.count = nullptr;
+  ASSERT_EQ(b.tighten(0), 1);
+  EXPECT_EQ(b.colup, (std::vector<int32_t>{0, 1, 1}));
+  EXPECT_EQ(b.list[0], 0);
+}
+
+TEST(TightenBounds, GivesBackCloseBoundsAndLoosensDerivedOnes)
+{
+  // x0 >= 1.02 with x0 in [1, 5] tightens the lower bound (a negative list
+  // entry), which lies within max(1e4 tolx, 0.05) of the problem's 1 and is
+  // given back.
+  Lp a(make({{{{0, 1}}, ZLM_BK_LO, 1.02, kInf}}, {ZLM_BK_RA}, {1}, {5}));
+  ASSERT_EQ(a.tighten(0), 1);
+  EXPECT_EQ(a.count, 1);
+  EXPECT_EQ(a.list[0], -1);
+  EXPECT_EQ(a.wblx[0], 1.0);
+  EXPECT_EQ(a.wbkx[0], ZLM_BK_RA);
+
+  // With loosening the derived bounds of x1 + x2 <= 4 move outwards: a
+  // column's upper bound by (1 + r) 0.04, the row's lower bound 0 by r 1e-4.
+  Lp b(make({{{{0, 1}, {1, 1}}, ZLM_BK_UP, -kInf, 4}}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0},
+            {kInf, kInf}));
+  const int32_t seed = b.stat.seed;
+  ASSERT_EQ(b.tighten(1), 1);
+  EXPECT_NE(b.stat.seed, seed);
+  for (int32_t j = 0; j < 2; ++j) {
+    EXPECT_GT(b.wbux[j], 4.04);
+    EXPECT_LE(b.wbux[j], 4.08);
+    EXPECT_EQ(b.wblx[j], 0.0);  // the problem's own bound
+  }
+  EXPECT_LE(b.wblc[0], 0.0);
+  EXPECT_GE(b.wblc[0], -1e-4);
+  EXPECT_EQ(b.wbuc[0], 4.0);
+
+  // With hotstart at most two passes run: a chain of three rows in reverse
+  // order (each row bounds the column the next one needs) gets through two.
+  Problem p = make({{{{2, 1}, {3, -1}}, ZLM_BK_FX, 0, 0},
+                    {{{1, 1}, {2, -1}}, ZLM_BK_FX, 0, 0},
+                    {{{0, 1}, {1, -1}}, ZLM_BK_FX, 0, 0}},
+                   {ZLM_BK_RA, ZLM_BK_FR, ZLM_BK_FR, ZLM_BK_FR}, {0, -kInf, -kInf, -kInf},
+                   {1, kInf, kInf, kInf});
+  Lp cold(p), hot(p);
+  hot.par.hotstart = 1;
+  ASSERT_EQ(cold.tighten(0), 1);
+  ASSERT_EQ(hot.tighten(0), 1);
+  EXPECT_EQ(cold.wbkx[3], ZLM_BK_RA);
+  EXPECT_EQ(hot.wbkx[2], ZLM_BK_RA);
+  EXPECT_EQ(hot.wbkx[3], ZLM_BK_FR);
+}
+
+TEST(TightenBounds, ProvesInfeasibility)
+{
+  // x0 >= 0.5 with x0 <= 0.4: the candidate lower bound 0.5 crosses.
+  Lp a(make({{{{0, 1}}, ZLM_BK_LO, 0.5, kInf}}, {ZLM_BK_UP}, {-kInf}, {0.4}));
+  EXPECT_EQ(a.tighten(1), 0);
+  EXPECT_EQ(a.count, 0);
+
+  // A run flag of 0 only clears the step count.
+  Lp b(make({{{{0, 1}}, ZLM_BK_LO, 0.5, kInf}}, {ZLM_BK_UP}, {-kInf}, {0.4}));
+  int32_t success = -1;
+  simplex_tightenbounds(b.sys, &b.par, &b.stat, 0, 1, &success, &b.prob, b.at, &b.work, &b.steps);
+  EXPECT_EQ(success, -1);
+  EXPECT_EQ(b.count, 0);
+  EXPECT_EQ(b.wbkx[0], ZLM_BK_UP);
+}
+
+TEST(RelaxBounds, WithdrawsCreatedBoundsAndShiftsTheRowDual)
+{
+  // 2 x0 + x1 <= 4 with x >= 0 creates x0 <= 2 at step 1. A solution with x0 at that bound and
+  // upper bound dual 0.2: the row's y moves by -0.1 and x0's duals vanish.
+  Lp a(make({{{{0, 2}, {1, 1}}, ZLM_BK_UP, -kInf, 4}}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0},
+            {kInf, kInf}));
+  ASSERT_EQ(a.tighten(0), 1);
+  ASSERT_EQ(a.colup[0], 1);
+  a.sol.solsta = 1;
+  a.skx = {ZLM_SK_UPR, ZLM_SK_LOW};
+  a.skc = {ZLM_SK_BAS};
+  a.basis = {0};
+  a.s.xx = {2, 0};
+  a.s.xc = {4};
+  a.s.sux[0] = 0.2;
+  a.s.y[0] = 0.5;
+  EXPECT_EQ(a.relax(), 1);  // x0 is left superbasic at a withdrawn bound
+  EXPECT_DOUBLE_EQ(a.s.y[0], 0.4);
+  EXPECT_DOUBLE_EQ(a.s.sux[0], 0.0);
+  EXPECT_DOUBLE_EQ(a.s.slx[0], 0.0);
+  EXPECT_EQ(a.wbkx[0], ZLM_BK_LO);
+  EXPECT_EQ(a.wbkc[0], ZLM_BK_UP);
+  EXPECT_EQ(a.skx[0], ZLM_SK_SUPBAS);
+  EXPECT_EQ(a.skx[1], ZLM_SK_LOW);  // the problem's own bound
+
+  // A certificate of dual infeasibility skips the undo: the working keys
+  // keep the created bounds, the status keys are still repaired.
+  Lp b(make({{{{0, 2}, {1, 1}}, ZLM_BK_UP, -kInf, 4}}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0},
+            {kInf, kInf}));
+  ASSERT_EQ(b.tighten(0), 1);
+  b.sol.solsta = 6;
+  b.skx = {ZLM_SK_UPR, ZLM_SK_BAS};
+  b.skc = {ZLM_SK_LOW};
+  b.basis = {1};
+  b.relax();
+  EXPECT_EQ(b.wbkx[0], ZLM_BK_RA);
+  EXPECT_EQ(b.skx[0], ZLM_SK_SUPBAS);
+  EXPECT_EQ(b.skc[0], ZLM_SK_SUPBAS);
+
+  // A run flag of 0 changes nothing.
+  int32_t cleanup = 9;
+  simplex_relaxbounds(b.sys, &b.par, &b.stat, 0, &cleanup, &b.prob, b.at, &b.work, &b.sol,
+                      &b.steps);
+  EXPECT_EQ(cleanup, 9);
+}
+
+TEST(RelaxBounds, RepairsStatusKeysAndReportsTheCleanUp)
+{
+  // No steps: only the status repair and the clean-up flag work.
+  Lp a(make({{{{0, 1}, {1, 1}, {2, 1}}, ZLM_BK_RA, -10, 10}}, {ZLM_BK_RA, ZLM_BK_LO, ZLM_BK_FR},
+            {0, 0, -kInf}, {3, kInf, kInf}));
+  // A fixed-status column of key RA within tolx of its upper bound gets
+  // status 4 and exactly that value; a column at a lower bound the problem
+  // has keeps it; a free column at a "bound" near 0 becomes superbasic
+  // without counting.
+  a.sol.solsta = 1;
+  a.skx = {ZLM_SK_FIX, ZLM_SK_LOW, ZLM_SK_LOW};
+  a.skc = {ZLM_SK_BAS};
+  a.basis = {0};
+  a.s.xx = {3 - 1e-8, 0, 1e-9};
+  a.s.xc = {3};
+  EXPECT_EQ(a.relax(), 0);
+  EXPECT_EQ(a.skx, (std::vector<int32_t>{ZLM_SK_UPR, ZLM_SK_LOW, ZLM_SK_SUPBAS}));
+  EXPECT_EQ(a.s.xx[0], 3.0);
+
+  // A certificate of primal infeasibility whose two basic variables carry
+  // duals: -1. One such variable in an optimal solution: 1.
+  Lp b(make({{{{0, 1}}, ZLM_BK_LO, 1, kInf}, {{{1, 1}}, ZLM_BK_LO, 1, kInf}},
+            {ZLM_BK_RA, ZLM_BK_RA}, {0, 0}, {5, 5}));
+  b.sol.solsta = 5;
+  b.skc = {ZLM_SK_BAS, ZLM_SK_BAS};
+  b.skx = {ZLM_SK_LOW, ZLM_SK_LOW};
+  b.basis = {0, 1};
+  b.s.slc = {0.5, 0.5};
+  EXPECT_EQ(b.relax(), -1);
+  b.sol.solsta = 1;
+  b.s.slc = {0.5, 0.0};
+  EXPECT_EQ(b.relax(), 1);
+}
+
+// Instances of the repository's Netlib copy and their optimal objectives.
+struct Instance {
+  const char *file;
+  double optimum;
+};
+
+class TightenNetlib : public ::testing::TestWithParam<Instance> {};
+
+TEST_P(TightenNetlib, SolvesOnTightenedBoundsAndRelaxesToAnOptimumOfTheProblem)
+{
+  const Instance &c = GetParam();
+  Lp lp(read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file));
+  ASSERT_EQ(lp.tighten(1), 1) << c.file;
+  int32_t created = 0;
+  for (int32_t v : lp.collo) created += v != 0;
+  for (int32_t v : lp.colup) created += v != 0;
+  dsimplex_optimize(lp.sys, &lp.par, &lp.stat, &lp.working, 0, &lp.sol);
+  ASSERT_EQ(lp.sol.solsta, 1) << c.file << " trmcode " << lp.stat.trmcode;
+  const int32_t cleanup = lp.relax();
+  std::printf("%s: %d steps, %d created column bounds, clean-up %d\n", c.file, lp.count, created,
+              cleanup);
+  if (cleanup != 0) {
+    // The caller's clean-up: a hot start on the problem's own bounds.
+    dsimplex_optimize(lp.sys, &lp.par, &lp.stat, &lp.prob, 1, &lp.sol);
+    ASSERT_EQ(lp.sol.solsta, 1) << c.file << " clean-up trmcode " << lp.stat.trmcode;
+  }
+  lp.s.prosta = lp.sol.prosta;
+  lp.s.solsta = lp.sol.solsta;
+  const zolmatest::Check k = zolmatest::check(lp.p, lp.s, 1.0, 1e-6);
+  const double scale = 1.0 + std::fabs(c.optimum);
+  EXPECT_LE(k.pviol, 1e-6 * scale) << c.file;
+  EXPECT_LE(k.dviol, 1e-6 * scale) << c.file;
+  EXPECT_NEAR(k.pobj, c.optimum, 1e-9 * scale) << c.file;
+  EXPECT_NEAR(k.dobj, c.optimum, 1e-9 * scale) << c.file;
+  EXPECT_EQ(zolmatest::check_basis(lp.p, lp.skc, lp.skx, lp.s, 1e-9), "") << c.file;
+}
+
+const Instance kInstances[] = {
+    {"afiro.mps.gz", -4.6475314286E+02}, {"adlittle.mps.gz", 2.2549496316E+05},
+    {"sc50a.mps.gz", -6.4575077059E+01}, {"e226.mps.gz", -11.6389290724},
+    {"scfxm1.mps.gz", 1.8416759028E+04},
+};
+
+INSTANTIATE_TEST_SUITE_P(Netlib, TightenNetlib, ::testing::ValuesIn(kInstances),
+                         [](const ::testing::TestParamInfo<Instance> &info) {
+                           std::string s(info.param.file);
+                           return s.substr(0, s.find('.'));
+                         });
+
+}  // namespace
