@@ -17,10 +17,13 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
+#include "simplex/rowproblem.h"
 #include "zolma.h"
 
 namespace {
 
+using simplextest::make;
+using simplextest::Row;
 using zolmatest::Problem;
 using zolmatest::Solution;
 
@@ -155,37 +158,6 @@ void expect_optimal(const Problem &p, const Outcome &r, double optimum, const st
   EXPECT_NEAR(k.pobj, optimum, 1e-9 * scale) << what;
   EXPECT_NEAR(k.dobj, optimum, 1e-9 * scale) << what;
   EXPECT_EQ(zolmatest::check_basis(p, r.skc, r.skx, r.sol, 1e-9), "") << what;
-}
-
-// A problem given by rows: each row its entries, key and bounds.
-struct Row {
-  std::vector<std::pair<int32_t, double>> entries;
-  int32_t bk;
-  double bl, bu;
-};
-
-Problem make(int32_t n, const std::vector<double> &c, const std::vector<Row> &rows,
-             const std::vector<int32_t> &bkx, const std::vector<double> &blx,
-             const std::vector<double> &bux)
-{
-  Problem p;
-  p.numcon = static_cast<int32_t>(rows.size());
-  p.numvar = n;
-  p.c = c;
-  p.bkx = bkx;
-  p.blx = blx;
-  p.bux = bux;
-  for (int32_t i = 0; i < p.numcon; ++i) {
-    p.bkc.push_back(rows[i].bk);
-    p.blc.push_back(rows[i].bl);
-    p.buc.push_back(rows[i].bu);
-    for (const auto &[j, v] : rows[i].entries) {
-      p.asubi.push_back(i);
-      p.asubj.push_back(j);
-      p.aval.push_back(v);
-    }
-  }
-  return p;
 }
 
 constexpr double kInf = 1e30;
