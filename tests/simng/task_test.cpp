@@ -859,9 +859,9 @@ TEST(TaskRun, PlansStepsStopsOnTheCallbackAndClosesTheRun)
 {
   Env env;
   const Problem p = read_instance("netlib/afiro.mps.gz");
+  Recorder rec;  // outlives the task, whose freeing may end a run
   TaskPtr t(env.sys);
   load(*t, p);
-  Recorder rec;
   rec.stop_at_poll = 0;
   t->put_callback(&rec, Recorder::call);
   int32_t stop = -1;
@@ -1047,13 +1047,14 @@ TEST(TaskRun, PrecisionBoostTakesAnUncertainDoubleRunToDoubleDouble)
     }
   };
   for (int32_t boost : {0, 1}) {
+    // The recorder outlives the task: freeing the task ends its run.
+    Codes cb;
     TaskPtr t(env.sys);
     load_hilbert(*t);
     // Residuals far below what double can give on this system.
     t->set_dparam(SIM_DPAR_TOL_X, 1e-15);
     t->set_dparam(SIM_DPAR_TOL_S, 1e-15);
     t->set_iparam(SIM_IPAR_PRECISION_BOOST, boost);
-    Codes cb;
     t->put_callback(&cb, Codes::call);
     const int32_t solsta = solve(*t);
     simtask_infoout out;
