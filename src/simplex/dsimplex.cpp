@@ -1951,39 +1951,18 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
 void run_dual_tightened(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                         const simplexprobt *prob, simplexsolt *sol)
 {
-  const int32_t m = prob->numcon, n = prob->numvar;
-  std::vector<int32_t> bkc(prob->bkc, prob->bkc + m), bkx(prob->bkx, prob->bkx + n);
-  std::vector<double> blc(prob->blc, prob->blc + m), buc(prob->buc, prob->buc + m);
-  std::vector<double> blx(prob->blx, prob->blx + n), bux(prob->bux, prob->bux + n);
-  std::vector<int32_t> rowlo(m, 0), rowup(m, 0), collo(n, 0), colup(n, 0);
-  std::vector<int32_t> list(2 * (static_cast<size_t>(m) + n), 0);
-  int32_t count = 0, usecopies = 0;
-  struct rows {
-    spmatt *at = nullptr;
-    ~rows() { spmat_destroy(&at); }
-  } byrows;
-  if (!spmat_transpose(prob->a, nullptr, 0, 0, &byrows.at)) throw std::bad_alloc();
-  spmatt *at = byrows.at;
-  const simplexworkboundst work{bkc.data(), blc.data(), buc.data(),
-                                bkx.data(), blx.data(), bux.data()};
-  const simplexstepst steps{rowlo.data(), rowup.data(), collo.data(),
-                            colup.data(), list.data(),  &count};
-  simplex_tightenbounds(sys, par, stat, 1, 1, &usecopies, prob, at, &work, &steps);
-  simplexprobt tight = *prob;
-  tight.bkc = bkc.data();
-  tight.blc = blc.data();
-  tight.buc = buc.data();
-  tight.bkx = bkx.data();
-  tight.blx = blx.data();
-  tight.bux = bux.data();
-  run_dual(sys, par, stat, usecopies ? &tight : prob, 0, sol);
+  const int32_t m = prob->numcon;
+  simplextightenworkt t(prob);
+  int32_t usecopies = 0;
+  simplex_tightenbounds(sys, par, stat, 1, 1, &usecopies, prob, t.at, &t.work, &t.steps);
+  run_dual(sys, par, stat, usecopies ? &t.tight : prob, 0, sol);
   // Without solution arrays there is nothing to relax.
   if (!usecopies || !sol->skc || !sol->skx || !sol->xc || !sol->xx || !sol->y || !sol->slc ||
       !sol->suc || !sol->slx || !sol->sux)
     return;
   const std::vector<double> y(sol->y, sol->y + m);
   int32_t cleanup = 0;
-  simplex_relaxbounds(sys, par, stat, 1, &cleanup, prob, at, &work, sol, &steps);
+  simplex_relaxbounds(sys, par, stat, 1, &cleanup, prob, t.at, &t.work, sol, &t.steps);
   // An unfinished run keeps its code, with its status keys mended.
   if (sol->solsta == 0) return;
   const bool optimal = sol->solsta == 1;

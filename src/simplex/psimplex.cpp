@@ -28,6 +28,7 @@
 #include "simplex/simplexcompress.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
+#include "simplex/simplextighten.h"
 #include "simplex/usimplex.h"
 #include "zolma.h"
 
@@ -485,6 +486,56 @@ int32_t psimplex_homogeneousdual(sysenvt *sys, const simplexparamt *par, simplex
     }
   }
   return 1;
+}
+
+namespace {
+
+// The tightened path of psimplex_findfeasible.
+int32_t find_feasible_tightened(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                                const simplexprobt *prob, simplexsolt *sol)
+{
+  simplextightenworkt t(prob);
+  int32_t finished = 0, superbasic = 0;
+  simplex_tightenbounds(sys, par, stat, 1, 0, &finished, prob, t.at, &t.work, &t.steps);
+  // Tightened bounds proved infeasible leave the decision to the main run.
+  if (!finished) return 0;
+  psimplex_run(sys, par, stat, &t.tight, 0, sol);
+  if (stat->trmcode == 1) return 0;
+  simplex_untightenbounds(sys, par, stat, finished, &superbasic, prob, t.at, &t.work, sol,
+                          &t.steps);
+  sol->solsta = sol->solsta == 1 ? 2 : 0;
+  return superbasic;
+}
+
+}  // namespace
+
+int32_t psimplex_findfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                              const simplexprobt *prob, int32_t zerocost, simplexsolt *sol)
+{
+  sol->prosta = sol->solsta = 0;
+  stat->trmcode = 0;
+  stat->iter[1] = 0;
+  int32_t superbasic = 0;
+  try {
+    if (zerocost) {
+      const std::vector<double> zero(prob->numvar, 0.0);
+      simplexprobt feas = *prob;
+      feas.cc = nullptr;
+      feas.c = zero.data();
+      feas.cfix = 0.0;
+      dsimplex_optimize(sys, par, stat, &feas, 0, sol);
+      stat->iter[1] = stat->iter[2];
+      if (sol->solsta != 5) sol->solsta = sol->solsta == 1 ? 2 : 0;
+    } else {
+      superbasic = find_feasible_tightened(sys, par, stat, prob, sol);
+    }
+  } catch (const std::bad_alloc &) {
+    sol->solsta = 0;
+    stat->trmcode = 1;
+  }
+  if (sol->solsta != 5) sol->prosta = 0;
+  stat->infiter[1] += stat->iter[1];
+  return superbasic;
 }
 
 void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,

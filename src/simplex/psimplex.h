@@ -43,6 +43,25 @@ void psimplex_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
 int32_t psimplex_homogeneousdual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                                  const simplexprobt *prob, simplexsolt *sol);
 
+// The feasibility-first run of a cold start: a start for the main run found
+// before the costs matter. With zerocost 0 the bounds are tightened to the
+// implied ones on working copies (without a random outward move), the main
+// run solves the tightened problem, and the tightening is undone, which
+// repairs the status keys against the problem's own bounds; with zerocost 1
+// the dual simplex solves the problem with every cost zero. On return the
+// status keys are the start of a hot start of the main run on the problem
+// as given. solsta is then 5 when the problem is primal infeasible (the
+// certificate holds for the problem as given, whose bounds the zero-cost
+// run keeps; the tightened run's certificate is left to the main run), 2
+// when the keys give a primal feasible basis, else 0 (prosta 0 unless 5).
+// The run's iterations are booked as phase-one iterations of slot 1
+// (stat->infiter[1]); stat->trmcode is the run's. Returns 1 when the undone
+// tightening left items between their bounds or duals on basic variables,
+// so that the hot start has clean-up to do, else 0. A shortage of memory
+// sets stat->trmcode to 1.
+int32_t psimplex_findfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                              const simplexprobt *prob, int32_t zerocost, simplexsolt *sol);
+
 // What a sifting run hands on.
 struct psimplex_siftresult {
   int32_t ran = 0;         // 1: the problem was sifted

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
@@ -466,3 +467,49 @@ void simplex_relaxbounds(sysenvt *sys, const simplexparamt *par, simplexstatt *s
   for (int32_t i = 0; i < m; ++i) final_status(prob->bkc[i], sol->skc + i);
   for (int32_t j = 0; j < n; ++j) final_status(prob->bkx[j], sol->skx + j);
 }
+
+void simplex_untightenbounds(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                             int32_t finished, int32_t *superbasic, const simplexprobt *prob,
+                             spmatt *at, const simplexworkboundst *work, simplexsolt *sol,
+                             const simplexstepst *steps)
+{
+  *superbasic = 0;
+  if (!finished) return;
+  int32_t cleanup = 0;
+  simplex_relaxbounds(sys, par, stat, 1, &cleanup, prob, at, work, sol, steps);
+  const int32_t m = prob->numcon, n = prob->numvar;
+  std::copy(prob->bkc, prob->bkc + m, work->bkc);
+  std::copy(prob->blc, prob->blc + m, work->blc);
+  std::copy(prob->buc, prob->buc + m, work->buc);
+  std::copy(prob->bkx, prob->bkx + n, work->bkx);
+  std::copy(prob->blx, prob->blx + n, work->blx);
+  std::copy(prob->bux, prob->bux + n, work->bux);
+  *superbasic = cleanup != 0 ? 1 : 0;
+}
+
+simplextightenworkt::simplextightenworkt(const simplexprobt *prob)
+    : bkc(prob->bkc, prob->bkc + prob->numcon),
+      bkx(prob->bkx, prob->bkx + prob->numvar),
+      blc(prob->blc, prob->blc + prob->numcon),
+      buc(prob->buc, prob->buc + prob->numcon),
+      blx(prob->blx, prob->blx + prob->numvar),
+      bux(prob->bux, prob->bux + prob->numvar),
+      rowlo(prob->numcon, 0),
+      rowup(prob->numcon, 0),
+      collo(prob->numvar, 0),
+      colup(prob->numvar, 0),
+      list(2 * (static_cast<size_t>(prob->numcon) + prob->numvar), 0),
+      work{bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data()},
+      steps{rowlo.data(), rowup.data(), collo.data(), colup.data(), list.data(), &count},
+      tight(*prob)
+{
+  if (!spmat_transpose(prob->a, nullptr, 0, 0, &at)) throw std::bad_alloc();
+  tight.bkc = bkc.data();
+  tight.blc = blc.data();
+  tight.buc = buc.data();
+  tight.bkx = bkx.data();
+  tight.blx = blx.data();
+  tight.bux = bux.data();
+}
+
+simplextightenworkt::~simplextightenworkt() { spmat_destroy(&at); }

@@ -23,13 +23,14 @@
 #define ZOLMA_SIMPLEX_SIMPLEXTIGHTEN_H
 
 #include <cstdint>
+#include <vector>
+
+#include "simplex/dsimplex.h"
 
 struct sysenvt;
 struct spmatt;
 struct simplexparamt;
 struct simplexstatt;
-struct simplexprobt;
-struct simplexsolt;
 
 // The working bound keys and bounds of rows (m) and columns (n).
 struct simplexworkboundst {
@@ -71,5 +72,37 @@ void simplex_relaxbounds(sysenvt *sys, const simplexparamt *par, simplexstatt *s
                          int32_t *cleanup, const simplexprobt *prob, spmatt *at,
                          const simplexworkboundst *work, simplexsolt *sol,
                          const simplexstepst *steps);
+
+// The undoing as a caller that ran on the working bounds sees it: with
+// finished 0 (the tightening gave no bounds) sets *superbasic to 0 and does
+// nothing else. Otherwise relaxes the steps (simplex_relaxbounds), gives
+// the working arrays the problem's own keys and bounds back, and sets
+// *superbasic to 1 when the solution is left with items between their
+// bounds or basic variables carrying duals, so that it needs the clean-up
+// of a hot start, else 0.
+void simplex_untightenbounds(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                             int32_t finished, int32_t *superbasic, const simplexprobt *prob,
+                             spmatt *at, const simplexworkboundst *work, simplexsolt *sol,
+                             const simplexstepst *steps);
+
+// What a run on implied bounds keeps: working copies of the problem's keys
+// and bounds (filled from it), step records for every element, the
+// row-wise matrix of A, and tight, the problem on the working bounds.
+// Construction throws std::bad_alloc when memory runs out.
+struct simplextightenworkt {
+  explicit simplextightenworkt(const simplexprobt *prob);
+  simplextightenworkt(const simplextightenworkt &) = delete;
+  simplextightenworkt &operator=(const simplextightenworkt &) = delete;
+  ~simplextightenworkt();
+
+  std::vector<int32_t> bkc, bkx;
+  std::vector<double> blc, buc, blx, bux;
+  std::vector<int32_t> rowlo, rowup, collo, colup, list;
+  int32_t count = 0;
+  spmatt *at = nullptr;
+  simplexworkboundst work{};
+  simplexstepst steps{};
+  simplexprobt tight{};
+};
 
 #endif

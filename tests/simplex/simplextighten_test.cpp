@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "cpub/sysenv.h"
 #include "rowproblem.h"
 #include "simplex/dsimplex.h"
+#include "simplex/psimplex.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "zolma.h"
@@ -354,11 +356,82 @@ TEST(RelaxBounds, RepairsStatusKeysAndReportsTheCleanUp)
   EXPECT_EQ(b.relax(), 1);
 }
 
+TEST(UntightenBounds, RelaxesAndGivesTheWorkingArraysTheProblemsBoundsBack)
+{
+  // x0 + x1 <= 4 with x >= 0 creates x0, x1 <= 4. A solution with x0 at
+  // the derived bound 4 (key UP, no dual): relaxed, x0 is left between its
+  // own bounds, so the clean-up is asked for, and the working arrays hold
+  // the problem's keys and bounds again.
+  Lp a(make({{{{0, 1}, {1, 1}}, ZLM_BK_UP, -kInf, 4}}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0},
+            {kInf, kInf}));
+  ASSERT_EQ(a.tighten(0), 1);
+  ASSERT_EQ(a.wbkx[0], ZLM_BK_RA);
+  a.sol.solsta = 1;
+  a.skc = {ZLM_SK_BAS};
+  a.skx = {ZLM_SK_UPR, ZLM_SK_LOW};
+  a.basis = {0};
+  a.s.xx = {4, 0};
+  a.s.xc = {4};
+  int32_t superbasic = -1;
+  simplex_untightenbounds(a.sys, &a.par, &a.stat, 1, &superbasic, &a.prob, a.at, &a.work, &a.sol,
+                          &a.steps);
+  EXPECT_EQ(superbasic, 1);
+  EXPECT_EQ(a.wbkx, a.p.bkx);
+  EXPECT_EQ(a.wbux, a.p.bux);
+  EXPECT_EQ(a.wbkc, a.p.bkc);
+  EXPECT_EQ(a.wblc, a.p.blc);
+  EXPECT_EQ(a.s.xx[0], 4.0);
+
+  // With the finished flag 0 nothing is touched and no clean-up is asked.
+  Lp b(make({{{{0, 1}, {1, 1}}, ZLM_BK_UP, -kInf, 4}}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0},
+            {kInf, kInf}));
+  ASSERT_EQ(b.tighten(0), 1);
+  b.skx = {ZLM_SK_UPR, ZLM_SK_LOW};
+  superbasic = -1;
+  simplex_untightenbounds(b.sys, &b.par, &b.stat, 0, &superbasic, &b.prob, b.at, &b.work, &b.sol,
+                          &b.steps);
+  EXPECT_EQ(superbasic, 0);
+  EXPECT_EQ(b.wbkx[0], ZLM_BK_RA);
+  EXPECT_EQ(b.skx[0], ZLM_SK_UPR);
+}
+
+TEST(FindFeasible, InfeasibleProblemsReachTheirCertificateOnTheProblemAsGiven)
+{
+  // x0 + x1 >= 5 with x in [0, 1]. The zero-cost run ends with the
+  // certificate; the tightening proves the bounds infeasible and leaves the
+  // decision to the main run, which ends with the certificate as well.
+  for (int32_t zerocost : {1, 0}) {
+    Lp a(make({{{{0, 1}, {1, 1}}, ZLM_BK_LO, 5, kInf}}, {ZLM_BK_RA, ZLM_BK_RA}, {0, 0}, {1, 1}));
+    psimplex_findfeasible(a.sys, &a.par, &a.stat, &a.prob, zerocost, &a.sol);
+    EXPECT_EQ(a.sol.solsta, zerocost ? 5 : 0) << zerocost;
+    EXPECT_EQ(a.stat.trmcode, 0) << zerocost;
+    if (a.sol.solsta != 5) psimplex_optimize(a.sys, &a.par, &a.stat, &a.prob, 1, &a.sol);
+    EXPECT_EQ(a.sol.solsta, 5) << zerocost;
+    // A certificate: y >= 0 on the lower bound row, and y'A bounded by the
+    // box beats the row bound: y (1, 1) x <= 2 y < 5 y.
+    EXPECT_GT(a.s.slc[0] - a.s.suc[0], 0.0) << zerocost;
+  }
+}
+
 // Instances of the repository's Netlib copy and their optimal objectives.
 struct Instance {
   const char *file;
   double optimum;
 };
+
+// The checker's and the basis check's verdict on lp's solution.
+void expect_optimum(Lp &lp, const Instance &c)
+{
+  lp.s.prosta = lp.sol.prosta;
+  lp.s.solsta = lp.sol.solsta;
+  const zolmatest::Check k = zolmatest::check(lp.p, lp.s, 1.0, 1e-6);
+  const double scale = 1.0 + std::fabs(c.optimum);
+  EXPECT_LE(k.pviol, 1e-6 * scale) << c.file;
+  EXPECT_LE(k.dviol, 1e-6 * scale) << c.file;
+  EXPECT_NEAR(k.pobj, c.optimum, 1e-9 * scale) << c.file;
+  EXPECT_NEAR(k.dobj, c.optimum, 1e-9 * scale) << c.file;
+  EXPECT_EQ(zolmatest::check_basis(lp.p, lp.skc, lp.skx, lp.s, 1e-9), "") << c.file;
+}
 
 class TightenNetlib : public ::testing::TestWithParam<Instance> {};
 
@@ -380,15 +453,7 @@ TEST_P(TightenNetlib, SolvesOnTightenedBoundsAndRelaxesToAnOptimumOfTheProblem)
     dsimplex_optimize(lp.sys, &lp.par, &lp.stat, &lp.prob, 1, &lp.sol);
     ASSERT_EQ(lp.sol.solsta, 1) << c.file << " clean-up trmcode " << lp.stat.trmcode;
   }
-  lp.s.prosta = lp.sol.prosta;
-  lp.s.solsta = lp.sol.solsta;
-  const zolmatest::Check k = zolmatest::check(lp.p, lp.s, 1.0, 1e-6);
-  const double scale = 1.0 + std::fabs(c.optimum);
-  EXPECT_LE(k.pviol, 1e-6 * scale) << c.file;
-  EXPECT_LE(k.dviol, 1e-6 * scale) << c.file;
-  EXPECT_NEAR(k.pobj, c.optimum, 1e-9 * scale) << c.file;
-  EXPECT_NEAR(k.dobj, c.optimum, 1e-9 * scale) << c.file;
-  EXPECT_EQ(zolmatest::check_basis(lp.p, lp.skc, lp.skx, lp.s, 1e-9), "") << c.file;
+  expect_optimum(lp, c);
 }
 
 const Instance kInstances[] = {
@@ -401,6 +466,34 @@ INSTANTIATE_TEST_SUITE_P(Netlib, TightenNetlib, ::testing::ValuesIn(kInstances),
                          [](const ::testing::TestParamInfo<Instance> &info) {
                            std::string s(info.param.file);
                            return s.substr(0, s.find('.'));
+                         });
+
+// The feasibility-first run by tightening (zerocost 0) and by the zero-cost
+// dual simplex (1), then the primal simplex hot-started from its keys on the
+// problem as given.
+class FindFeasibleNetlib : public ::testing::TestWithParam<std::tuple<Instance, int32_t>> {};
+
+TEST_P(FindFeasibleNetlib, HotStartFromTheFeasibleKeysReachesTheOptimum)
+{
+  const auto &[c, zerocost] = GetParam();
+  Lp lp(read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file));
+  psimplex_findfeasible(lp.sys, &lp.par, &lp.stat, &lp.prob, zerocost, &lp.sol);
+  ASSERT_EQ(lp.stat.trmcode, 0) << c.file;
+  EXPECT_EQ(lp.sol.solsta, 2) << c.file;
+  // The bounds of the problem as given are untouched.
+  EXPECT_EQ(std::vector<double>(lp.prob.bux, lp.prob.bux + lp.n), lp.p.bux);
+  psimplex_optimize(lp.sys, &lp.par, &lp.stat, &lp.prob, 1, &lp.sol);
+  ASSERT_EQ(lp.sol.solsta, 1) << c.file << " trmcode " << lp.stat.trmcode;
+  expect_optimum(lp, c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Netlib, FindFeasibleNetlib,
+                         ::testing::Combine(::testing::ValuesIn(kInstances),
+                                            ::testing::Values(0, 1)),
+                         [](const ::testing::TestParamInfo<std::tuple<Instance, int32_t>> &info) {
+                           std::string s(std::get<0>(info.param).file);
+                           return s.substr(0, s.find('.')) +
+                                  (std::get<1>(info.param) ? "_zerocost" : "_tightened");
                          });
 
 }  // namespace
