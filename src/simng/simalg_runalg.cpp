@@ -100,7 +100,7 @@ void simtask::simalg_pop_step(simtask_state<R> &st, bool release)
   }
   if (kind != SIM_TRANSFORM_NONE) {
     try {
-      simtransform_pop(st.alg.get(), &info, kind, &tr, release);
+      simtransform_pop(st.alg.get(), &info, kind, &tr, release, &st.solsta);
     } catch (const simfactor_error &e) {
       simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
     }
@@ -336,9 +336,9 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
 template <class R>
 int32_t simtask::simalg_dual_purify(simtask_state<R> &st, bool seek_optimal, int32_t arg)
 {
-  // Purification needs an optimal basis with a marked basic column; the
-  // dual-ray form (a certificate with marked columns) has no engine form,
-  // so a certificate is left as it is.
+  // Purification needs an optimal basis with a marked basic column. The
+  // engine's certificates come with no marked basic column, so one is left
+  // as it is and no dual-ray transform is pushed for it.
   if (!marked_basic(st)) {
     simalg_pop_step(st, true);
     return SIM_TRME_OK;

@@ -24,13 +24,117 @@ double status_violation(uint8_t sta, double d)
   return v;
 }
 
+// Saves the information items a pop restores, maps each information
+// source by its table (indexed by the source's value 0..5), makes the
+// primal part of the state's status, and with dual the dual part,
+// unusable for the task, and marks the sources as changed.
+void save_items(simtransform &tr, int32_t *ii, const int32_t (&map)[6], bool dual)
+{
+  tr.internalview = ii[SIM_IINF_INTERNALVIEW];
+  tr.compat_dual = ii[SIM_IINF_TASKCOMPATIBILITY_DUAL];
+  tr.compat_primal = ii[SIM_IINF_TASKCOMPATIBILITY_PRIMAL];
+  for (int32_t k = 0; k < 4; ++k) {
+    tr.source[k] = ii[kSources[k]];
+    const int32_t v = ii[kSources[k]];
+    ii[kSources[k]] = v >= 0 && v < 6 ? map[v] : 0;
+  }
+  if (dual) ii[SIM_IINF_TASKCOMPATIBILITY_DUAL] = 0;
+  ii[SIM_IINF_TASKCOMPATIBILITY_PRIMAL] = 0;
+  ++ii[SIM_IINF_TASKINFOSOURCE_STAMP];
+}
+
+// The reduced costs of the zero-cost problem for the dual point y:
+// s = −Āᵀy over every column, the basic ones included.
+template <class R>
+void zero_cost_duals(simstate<R> &alg)
+{
+  for (int32_t j = 0; j < alg.nt; ++j) alg.s[j] = -lopro_dot(alg.lp, j, alg.y.data());
+}
+
+// The dual-ray push: the costs zeroed; only the information source 4
+// (PRIMAL_COLSTAFEAS) stays valid for the caller.
+template <class R>
+simtransform *dualray_push(simstate<R> &alg, simtask_info &info, int32_t *solsta)
+{
+  auto *tr = new simtransform;
+  tr->kind = SIM_TRANSFORM_DUALRAY;
+  tr->cost = alg.cost;
+  std::fill(alg.cost.begin(), alg.cost.end(), 0.0);
+  info.ticks += 24 * static_cast<int64_t>(alg.nt);
+  int32_t *ii = info.iinf;
+  save_items(*tr, ii, {0, 0, 0, 0, 4, 0}, true);
+  ii[SIM_IINF_DUAL_COLSTAFEAS_NA] = 1;
+  ii[SIM_IINF_DUAL_OBJ_NA] = 1;
+  ii[SIM_IINF_PRIMAL_OBJ_NA] = 1;
+  const int32_t k = solsta ? *solsta : SIM_SOLSTA_UNKNOWN;
+  if (k == SIM_SOLSTA_PRIMAL_INFEAS_CER && alg.ray_y.size() == static_cast<size_t>(alg.m)) {
+    // A dual ray of the problem is a dual feasible point of the zero-cost one.
+    alg.y = alg.ray_y;
+    zero_cost_duals(alg);
+    *solsta = SIM_SOLSTA_DUAL_FEAS;
+    return tr;
+  }
+  alg.compute_dual();
+  if (solsta)
+    *solsta = k == SIM_SOLSTA_OPTIMAL || k == SIM_SOLSTA_PRIMAL_FEAS ? SIM_SOLSTA_PRIMAL_FEAS
+                                                                     : SIM_SOLSTA_UNKNOWN;
+  return tr;
+}
+
+// The dual-ray pop: the costs back; the dual point becomes the certificate
+// when the release test says so, and the engine's duals are those of the
+// costs again.
+template <class R>
+void dualray_pop(simstate<R> &alg, const simtransform &tr, bool map_back, int32_t *solsta,
+                 const dualray_result *check, simtask_info *info)
+{
+  if (map_back && solsta) {
+    const dualray_result c = check ? *check : dualray_check(alg, *solsta);
+    if (info) info->ticks += 16 * static_cast<int64_t>(alg.m) + 161 * static_cast<int64_t>(alg.nt);
+    if (c.answer) {
+      alg.ray_y = alg.y;
+      *solsta = SIM_SOLSTA_PRIMAL_INFEAS_CER;
+    } else {
+      *solsta = SIM_SOLSTA_UNKNOWN;
+    }
+  } else if (solsta && *solsta == SIM_SOLSTA_DUAL_FEAS) {
+    *solsta = SIM_SOLSTA_UNKNOWN;
+  }
+  alg.cost = tr.cost;
+  alg.compute_dual();
+}
+
 }  // namespace
 
 template <class R>
-simtransform *simtransform_push(sysenvt *sys, simstate<R> &alg, simtask_info &info, int32_t kind)
+dualray_result dualray_check(const simstate<R> &alg, int32_t solsta)
+{
+  dualray_result out;
+  if (solsta != SIM_SOLSTA_UNKNOWN && solsta != SIM_SOLSTA_OPTIMAL &&
+      solsta != SIM_SOLSTA_PRIMAL_INFEAS_CER && solsta != SIM_SOLSTA_DUAL_FEAS)
+    return out;
+  for (int32_t i = 0; i < alg.m; ++i) out.dobj += alg.rhs[i] * tov(alg.y[i]);
+  for (int32_t j = 0; j < alg.nt; ++j) {
+    const double d = tov(alg.s[j]);
+    const uint8_t k = alg.colsta[j];
+    const bool lower = sim_colsta_basic(k) ? d > 0.0 : sim_colsta_atlower(k);
+    const bool upper = sim_colsta_basic(k) ? d < 0.0 : !lower && sim_colsta_atupper(k);
+    if (lower && alg.lo[j] > -INF) out.dobj += alg.lo[j] * d;
+    if (upper && alg.up[j] < INF) out.dobj += alg.up[j] * d;
+    if (alg.lo[j] == -INF) out.dviol = std::max(out.dviol, d);
+    if (alg.up[j] == INF) out.dviol = std::max(out.dviol, -d);
+  }
+  out.answer = out.dobj > 0.0 && out.dviol <= alg.td;
+  return out;
+}
+
+template <class R>
+simtransform *simtransform_push(sysenvt *sys, simstate<R> &alg, simtask_info &info, int32_t kind,
+                                int32_t *solsta)
 {
   if (kind < SIM_TRANSFORM_DUALRAY || kind > SIM_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY)
     return nullptr;
+  if (kind == SIM_TRANSFORM_DUALRAY) return dualray_push(alg, info, solsta);
   if (kind != SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS &&
       kind != SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_REPAIR)
     SIM_RAISE(sys, SIM_RES_INTERNAL);
@@ -55,14 +159,7 @@ simtransform *simtransform_push(sysenvt *sys, simstate<R> &alg, simtask_info &in
   // becomes the bounded negative dual objective; the primal figures of the
   // boxed problem say nothing about the caller's.
   int32_t *ii = info.iinf;
-  tr->internalview = ii[SIM_IINF_INTERNALVIEW];
-  tr->compat_primal = ii[SIM_IINF_TASKCOMPATIBILITY_PRIMAL];
-  for (int32_t k = 0; k < 4; ++k) {
-    tr->source[k] = ii[kSources[k]];
-    ii[kSources[k]] = ii[kSources[k]] == 1 ? 3 : 0;
-  }
-  ii[SIM_IINF_TASKCOMPATIBILITY_PRIMAL] = 0;
-  ++ii[SIM_IINF_TASKINFOSOURCE_STAMP];
+  save_items(*tr, ii, {0, 3, 0, 0, 0, 0}, false);
   ii[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 1;
   ii[SIM_IINF_PRIMAL_OBJ_NA] = 1;
   return tr;
@@ -96,7 +193,7 @@ pbray_result pbray_check(const simtransform &tr, const simstate<R> &alg, double 
 
 template <class R>
 void simtransform_pop(simstate<R> *alg, simtask_info *info, int32_t kind, simtransform **slot,
-                      bool map_back)
+                      bool map_back, int32_t *solsta, const dualray_result *check)
 {
   if (kind < SIM_TRANSFORM_DUALRAY || kind > SIM_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY) return;
   simtransform *tr = *slot;
@@ -109,6 +206,7 @@ void simtransform_pop(simstate<R> *alg, simtask_info *info, int32_t kind, simtra
   if (info) {
     int32_t *ii = info->iinf;
     ii[SIM_IINF_INTERNALVIEW] = tr->internalview;
+    ii[SIM_IINF_TASKCOMPATIBILITY_DUAL] = tr->compat_dual;
     ii[SIM_IINF_TASKCOMPATIBILITY_PRIMAL] = tr->compat_primal;
     for (int32_t k = 0; k < 4; ++k) ii[kSources[k]] = tr->source[k];
     ++ii[SIM_IINF_TASKINFOSOURCE_STAMP];
@@ -118,6 +216,10 @@ void simtransform_pop(simstate<R> *alg, simtask_info *info, int32_t kind, simtra
     info->ticks += 32 * static_cast<int64_t>(alg ? alg->nt : 0);
   }
   if (!alg) return;
+  if (tr->kind == SIM_TRANSFORM_DUALRAY) {
+    dualray_pop(*alg, *tr, map_back, solsta, check, info);
+    return;
+  }
   alg->lo = tr->lo;
   alg->up = tr->up;
   alg->rhs = tr->rhs;
@@ -146,10 +248,12 @@ void simtransform_pop(simstate<R> *alg, simtask_info *info, int32_t kind, simtra
   alg->compute_primal();
 }
 
-#define SIM_TRANSFORM_INSTANCE(R)                                                                 \
-  template simtransform *simtransform_push<R>(sysenvt *, simstate<R> &, simtask_info &, int32_t); \
-  template void simtransform_pop<R>(simstate<R> *, simtask_info *, int32_t, simtransform **,      \
-                                    bool);                                                        \
+#define SIM_TRANSFORM_INSTANCE(R)                                                                  \
+  template simtransform *simtransform_push<R>(sysenvt *, simstate<R> &, simtask_info &, int32_t,   \
+                                              int32_t *);                                          \
+  template void simtransform_pop<R>(simstate<R> *, simtask_info *, int32_t, simtransform **, bool, \
+                                    int32_t *, const dualray_result *);                            \
+  template dualray_result dualray_check<R>(const simstate<R> &, int32_t);                          \
   template pbray_result pbray_check<R>(const simtransform &, const simstate<R> &, double);
 SIM_TRANSFORM_INSTANCE(R64)
 SIM_TRANSFORM_INSTANCE(R128)

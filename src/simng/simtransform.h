@@ -12,6 +12,12 @@
 // repair form also keeps the column statuses of the push and takes a saved
 // status back where it is no worse for the reduced costs.
 //
+// The dual-ray transform (DUALRAY) zeroes the costs: a certificate of
+// primal infeasibility y (with s = −Āᵀy) is then a dual feasible point of
+// the zero-cost problem, on which a dual phase may work, and at the pop it
+// is a certificate again when its dual objective is positive and no
+// reduced cost leans on a missing bound.
+//
 // The other kinds have no engine form here: pushing one raises
 // SIM_RES_INTERNAL.
 #ifndef ZOLMA_SIMNG_SIMTRANSFORM_H
@@ -30,8 +36,9 @@ struct simtransform {
   // The problem of the push: bounds per engine column, right-hand side.
   std::vector<double> lo, up, rhs;
   std::vector<uint8_t> colsta;  // the repair form: statuses at the push
+  std::vector<double> cost;     // the dual-ray form: the costs of the push
   // Information items of the push, back at the pop.
-  int32_t internalview = 0, compat_primal = 0;
+  int32_t internalview = 0, compat_dual = 0, compat_primal = 0;
   int32_t source[4] = {};
 };
 
@@ -44,18 +51,41 @@ struct pbray_result {
   double rviol = 0.0;  // largest violation of the ray's sign conditions
 };
 
+// The release test of a dual-ray transform: the dual point (y, s) of the
+// zero-cost problem judged on the problem's own bounds and right-hand side.
+struct dualray_result {
+  bool answer = false;
+  double dobj = 0.0;   // rhsᵀy + Σ v_j s_j, v_j the bound the column rests on
+  double dviol = 0.0;  // largest reduced cost leaning on a missing bound
+};
+
 // Pushes a transform of kind on the engine state alg; the information
-// items follow. Kinds outside 1..6 make nothing (null).
+// items follow, and the solution status *solsta when given (the dual-ray
+// form: a certificate becomes DUAL_FEAS of the zero-cost problem, a primal
+// status PRIMAL_FEAS, any other UNKNOWN). Kinds outside 1..6 make nothing
+// (null).
 template <class R>
-simtransform *simtransform_push(sysenvt *sys, simstate<R> &alg, simtask_info &info, int32_t kind);
+simtransform *simtransform_push(sysenvt *sys, simstate<R> &alg, simtask_info &info, int32_t kind,
+                                int32_t *solsta = nullptr);
 
 // Undoes the transform in *slot on alg (null: no engine state to restore)
 // and the items of info (null: none) and frees it; *slot is cleared. With map_back, the column
 // statuses of the boxed optimum go back to the push's bounds (the repair form's saved statuses
-// where no worse) and x is recomputed.
+// where no worse) and x is recomputed; the dual-ray form sets *solsta (when given) to
+// PRIMAL_INFEAS_CER with the dual point as the certificate (alg's ray_y) when the release test
+// (check, or run now when null) answers yes, else to UNKNOWN. Without map_back a status of the
+// zero-cost problem's dual (DUAL_FEAS) becomes UNKNOWN.
 template <class R>
 void simtransform_pop(simstate<R> *alg, simtask_info *info, int32_t kind, simtransform **slot,
-                      bool map_back);
+                      bool map_back, int32_t *solsta = nullptr,
+                      const dualray_result *check = nullptr);
+
+// Computed only for the statuses UNKNOWN, OPTIMAL, PRIMAL_INFEAS_CER and
+// DUAL_FEAS (otherwise the answer is no): yes when the dual objective is
+// positive and the largest violation within the dual tolerance. A basic
+// column with a non-zero reduced cost rests on the bound its sign names.
+template <class R>
+dualray_result dualray_check(const simstate<R> &alg, int32_t solsta);
 
 template <class R>
 pbray_result pbray_check(const simtransform &tr, const simstate<R> &alg, double tol_ray);

@@ -467,7 +467,7 @@ void simstate_unwind(sysenvt *sys, simtask_state<R> &st, simtask_info *info)
       SIM_RAISE(sys, SIM_RES_INTERNAL);
     }
     try {
-      simtransform_pop(st.alg.get(), info, kind, &tr, false);
+      simtransform_pop(st.alg.get(), info, kind, &tr, false, &st.solsta);
     } catch (const simfactor_error &e) {
       simfactor_fail(e.code, sys, __FILE__, __LINE__);
     }

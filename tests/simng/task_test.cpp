@@ -19,6 +19,8 @@
 
 #include "common/checker.h"
 #include "cpub/sysenv.h"
+#include "simng/simalg.h"
+#include "simng/simtransform.h"
 #include "simng/task.h"
 #include "zolma.h"
 
@@ -1891,4 +1893,125 @@ TEST(TaskStages, ACrossingGivesTheInfeasibilityCertificate)
     }
     EXPECT_GT(value, 1e-9);
   }
+}
+
+// The certificate in y of the equality form load() makes, in the checker's
+// terms: s = −Āᵀy split by sign, the slack columns' parts for the rows.
+Solution certificate_solution(const Problem &p, const std::vector<double> &y)
+{
+  const int32_t m = p.numcon, n = p.numvar;
+  std::vector<double> aty(n, 0.0);
+  for (size_t k = 0; k < p.aval.size(); ++k) aty[p.asubj[k]] += p.aval[k] * y[p.asubi[k]];
+  Solution s;
+  s.y = y;
+  s.xx.assign(n, 0.0);
+  s.xc.assign(m, 0.0);
+  s.snx.assign(n, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    s.slx.push_back(std::max(-aty[j], 0.0));
+    s.sux.push_back(std::max(aty[j], 0.0));
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    s.slc.push_back(std::max(y[i], 0.0));
+    s.suc.push_back(std::max(-y[i], 0.0));
+  }
+  return s;
+}
+
+// The dual-ray transform's push, release test and pop on the engine state
+// alg of task t, which holds a certificate of primal infeasibility of p.
+template <class R>
+void expect_dual_ray(sysenvt *sys, simtask &t, simstate<R> &alg, const Problem &p)
+{
+  const std::vector<double> cost = alg.cost;
+  const simlp_input in = t.problem.input();
+
+  int32_t solsta = SIM_SOLSTA_PRIMAL_INFEAS_CER;
+  const int64_t stamp = t.info.iinf[SIM_IINF_TASKINFOSOURCE_STAMP];
+  simtransform *tr = simtransform_push(sys, alg, t.info, SIM_TRANSFORM_DUALRAY, &solsta);
+  ASSERT_NE(tr, nullptr);
+  EXPECT_EQ(solsta, SIM_SOLSTA_DUAL_FEAS);
+  EXPECT_TRUE(std::all_of(alg.cost.begin(), alg.cost.end(), [](double v) { return v == 0.0; }));
+  for (int32_t i = 0; i < alg.m; ++i) EXPECT_TRUE(alg.y[i] == alg.ray_y[i]);
+  EXPECT_EQ(t.info.iinf[SIM_IINF_TASKCOMPATIBILITY_DUAL], 0);
+  EXPECT_EQ(t.info.iinf[SIM_IINF_DUAL_OBJ_NA], 1);
+  EXPECT_EQ(t.info.iinf[SIM_IINF_TASKINFOSOURCE_STAMP], stamp + 1);
+  // s = −Āᵀy over every column: the zero-cost problem's reduced costs.
+  for (int32_t j = 0; j < alg.nt; ++j)
+    EXPECT_NEAR(tov(alg.s[j] + lopro_dot(alg.lp, j, alg.y.data())), 0.0, 1e-15);
+  const dualray_result c = dualray_check(alg, solsta);
+  EXPECT_TRUE(c.answer);
+  EXPECT_GT(c.dobj, 0.0);
+  EXPECT_LE(c.dviol, alg.td);
+  simtransform_pop(&alg, &t.info, SIM_TRANSFORM_DUALRAY, &tr, true, &solsta);
+  EXPECT_EQ(tr, nullptr);
+  EXPECT_EQ(solsta, SIM_SOLSTA_PRIMAL_INFEAS_CER);
+  EXPECT_EQ(alg.cost, cost);
+  EXPECT_EQ(t.info.iinf[SIM_IINF_TASKINFOSOURCE_STAMP], stamp + 2);
+  simtask_result res;
+  ASSERT_EQ(simalg_readout(alg, in, SIMLOOP_INFEASIBLE, res), SIM_RES_OK);
+  ASSERT_EQ(res.solsta, SIM_SOLSTA_PRIMAL_INFEAS_CER);
+  const Check r = zolmatest::check(p, certificate_solution(p, res.y), 0.0, 1e-9);
+  EXPECT_GT(r.dobj, 1e-6);
+  EXPECT_LE(r.dviol, 1e-9);
+
+  // The point turned around is no certificate; a primal status has none.
+  solsta = SIM_SOLSTA_PRIMAL_INFEAS_CER;
+  tr = simtransform_push(sys, alg, t.info, SIM_TRANSFORM_DUALRAY, &solsta);
+  for (auto &v : alg.y) v = -v;
+  for (auto &v : alg.s) v = -v;
+  EXPECT_FALSE(dualray_check(alg, solsta).answer);
+  simtransform_pop(&alg, &t.info, SIM_TRANSFORM_DUALRAY, &tr, true, &solsta);
+  EXPECT_EQ(solsta, SIM_SOLSTA_UNKNOWN);
+  EXPECT_EQ(alg.cost, cost);
+  solsta = SIM_SOLSTA_OPTIMAL;
+  tr = simtransform_push(sys, alg, t.info, SIM_TRANSFORM_DUALRAY, &solsta);
+  EXPECT_EQ(solsta, SIM_SOLSTA_PRIMAL_FEAS);
+  EXPECT_FALSE(dualray_check(alg, solsta).answer);
+  // Without mapping back a primal status stays, a zero-cost dual one goes.
+  simtransform_pop(&alg, &t.info, SIM_TRANSFORM_DUALRAY, &tr, false, &solsta);
+  EXPECT_EQ(solsta, SIM_SOLSTA_PRIMAL_FEAS);
+  solsta = SIM_SOLSTA_PRIMAL_INFEAS_CER;
+  tr = simtransform_push(sys, alg, t.info, SIM_TRANSFORM_DUALRAY, &solsta);
+  simtransform_pop(&alg, &t.info, SIM_TRANSFORM_DUALRAY, &tr, false, &solsta);
+  EXPECT_EQ(solsta, SIM_SOLSTA_UNKNOWN);
+  EXPECT_EQ(alg.cost, cost);
+}
+
+// The dual-ray transform on the engine state of an infeasible problem
+// (x0 + x1 ≤ 1, x0 + 2 x1 ≥ 3, x ≥ 0), found by the dual simplex or by the
+// propagation: the push zeroes the costs and makes the certificate a dual
+// feasible point of the zero-cost problem; the pop takes it back as the
+// certificate, which the checker judges on the data, and restores the
+// costs. A point that is no certificate, or a status without a dual ray,
+// pops to UNKNOWN.
+TEST(TaskTransforms, DualRayKeepsTheCertificateAsADualFeasiblePoint)
+{
+  Env env;
+  Problem p;
+  p.numcon = 2;
+  p.numvar = 2;
+  p.c = {1.0, 2.0};
+  p.bkc = {ZLM_BK_UP, ZLM_BK_LO};
+  p.blc = {-kInf, 3.0};
+  p.buc = {1.0, kInf};
+  p.bkx = {ZLM_BK_LO, ZLM_BK_LO};
+  p.blx = {0.0, 0.0};
+  p.bux = {kInf, kInf};
+  p.asubi = {0, 1, 0, 1};
+  p.asubj = {0, 0, 1, 1};
+  p.aval = {1.0, 1.0, 1.0, 2.0};
+  for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128})
+    for (const int32_t skip : {0, 1}) {
+      SCOPED_TRACE(statetype * 10 + skip);
+      TaskPtr t(env.sys);
+      t->set_iparam(SIM_IPAR_STATETYPE, statetype);
+      t->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, skip);
+      load(*t, p);
+      ASSERT_EQ(solve(*t), SIM_SOLSTA_PRIMAL_INFEAS_CER);
+      if (statetype == SIM_STATETYPE_R64)
+        expect_dual_ray(env.sys, *t, *t->holder.s64->alg, p);
+      else
+        expect_dual_ray(env.sys, *t, *t->holder.s128->alg, p);
+    }
 }
