@@ -83,8 +83,11 @@ int32_t ipfac_taucolumns(ipfact *f, const spmatt *Acol, const spmatt *Arow, int3
   int64_t n2 = 2 * static_cast<int64_t>(n), m2 = 2 * static_cast<int64_t>(m);
   double *sx = f->scratchx, *sy = f->scratchy;
   bool sparseg = in.tauxnnz >= 1;
+  // Columns first to last - 1 of the three take part in the product; W
+  // holds just those.
+  int32_t first = rhsflag ? 0 : 1, last = sparseg ? 3 : 2;
   int32_t failed = 0;
-  double *W = ipfac_vec(f, 3 * static_cast<int64_t>(n), &failed);
+  double *W = ipfac_vec(f, (last - first) * static_cast<int64_t>(n), &failed);
   double *t = ipfac_vec(f, m, &failed);
   if (failed) {
     ipfac_vecfree(f, &W);
@@ -118,16 +121,15 @@ int32_t ipfac_taucolumns(ipfact *f, const spmatt *Acol, const spmatt *Arow, int3
       menv->k.zero(m, sy + m2, 1);
   }
   // y parts += A·D⁻¹·(x parts): W_c = F⁻ᵀ·(x part of column c).
-  int32_t first = rhsflag ? 0 : 1, last = sparseg ? 3 : 2;
   int32_t result = 0;
   if (n >= 1) {
     for (int32_t c = first; c < last; ++c) {
-      std::memcpy(W + static_cast<int64_t>(c) * n, sx + static_cast<int64_t>(c) * n,
-                  sizeof(double) * static_cast<size_t>(n));
-      ipfac_applyscaling(f, 1, 0, 1, W + static_cast<int64_t>(c) * n);
+      double *wc = W + static_cast<int64_t>(c - first) * n;
+      std::memcpy(wc, sx + static_cast<int64_t>(c) * n, sizeof(double) * static_cast<size_t>(n));
+      ipfac_applyscaling(f, 1, 0, 1, wc);
     }
-    result = ipfac_mulmatrix(f, Acol, Arow, last - first, 1.0, W + static_cast<int64_t>(first) * n,
-                             n, 1.0, sy + static_cast<int64_t>(first) * m, m);
+    result = ipfac_mulmatrix(f, Acol, Arow, last - first, 1.0, W, n, 1.0,
+                             sy + static_cast<int64_t>(first) * m, m);
   }
   // The y parts in factor order.
   for (int32_t c = first; result == 0 && c < 3; ++c) {

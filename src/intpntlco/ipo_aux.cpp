@@ -55,6 +55,25 @@ uint32_t groupmodeof(const ipoprobt *prob, int32_t g)
   return 2;
 }
 
+// Whether entry var of group g is listed in the extra column: all entries
+// of a group with an entry list and those with a bound row.
+bool islisted(const ipoauxt *w, int32_t g, int32_t var)
+{
+  return ipo_aux_listlen(w, g) > 0 || w->prob->b2col.count[var] != 0;
+}
+
+// Number of listed entries; none without bound or fixed rows.
+int64_t listedlength(const ipoauxt *w)
+{
+  const ipoprobt *prob = w->prob;
+  if (prob->m2 < 1 && prob->m3 < 1) return 0;
+  int64_t len = 0;
+  for (int32_t g = prob->g0; g < prob->G; ++g)
+    for (int32_t i = 0; i < prob->count[g] * prob->dim[g]; ++i)
+      len += islisted(w, g, prob->offset[g] + i);
+  return len;
+}
+
 void buildlisted(ipoauxt *w)
 {
   ipoprobt *prob = w->prob;
@@ -62,10 +81,9 @@ void buildlisted(ipoauxt *w)
   for (int32_t g = prob->g0; g < prob->G; ++g) {
     w->groupfirstlisted[g] = static_cast<int32_t>(len);
     int32_t size = prob->count[g] * prob->dim[g];
-    bool haslist = ipo_aux_listlen(w, g) > 0;
     for (int32_t i = 0; i < size; ++i) {
       int32_t var = prob->offset[g] + i;
-      if (haslist || prob->b2col.count[var] != 0) w->listedpos[len++] = var - prob->m2;
+      if (islisted(w, g, var)) w->listedpos[len++] = var - prob->m2;
     }
     w->grouplisted[g] = static_cast<int32_t>(len) - w->groupfirstlisted[g];
   }
@@ -132,21 +150,16 @@ int32_t ipo_aux_create(ipoprobt *prob, ipoauxt **out)
   w->dinvsqrt = dalloc(prob, main, &failed);
   w->dinv = dalloc(prob, main, &failed);
   w->d = dalloc(prob, main, &failed);
-  w->rdinvsqrt = dalloc(prob, main, &failed);
-  w->rdinv = dalloc(prob, main, &failed);
-  w->rd_d = dalloc(prob, main, &failed);
-  w->reta = dalloc(prob, w->nq, &failed);
-  w->rw = dalloc(prob, n, &failed);
-  w->rpairs = dalloc(prob, prob->R1->ncols, &failed);
   w->pairs = dalloc(prob, prob->R1->ncols, &failed);
   spm32t *stores[3] = {prob->R1, prob->R2, prob->R3};
-  for (int32_t i = 0; i < 3; ++i) w->rstoreval[i] = dalloc(prob, stores[i]->capacity, &failed);
   w->rd = dalloc(prob, n, &failed);
   w->rp1 = dalloc(prob, prob->m1, &failed);
   w->rp2 = dalloc(prob, prob->m2, &failed);
   w->rp3 = dalloc(prob, prob->m3, &failed);
-  w->listedpos = ialloc<int32_t>(prob, main, &failed);
-  w->listedval = dalloc(prob, main, &failed);
+  // The listed entries of the extra column, sized by their count (one kept).
+  const int64_t listed = listedlength(w) + 1;
+  w->listedpos = ialloc<int32_t>(prob, listed, &failed);
+  w->listedval = dalloc(prob, listed, &failed);
   w->grouplisted = ialloc<int32_t>(prob, prob->G, &failed);
   w->groupfirstlisted = ialloc<int32_t>(prob, prob->G, &failed);
   w->linkacc = dalloc(prob, n, &failed);
@@ -221,13 +234,35 @@ int32_t ipo_aux_create(ipoprobt *prob, ipoauxt **out)
   }
   for (int32_t i = 0; i < 3; ++i) {
     w->rstore[i] = *stores[i];
-    w->rstore[i].values = w->rstoreval[i];
+    w->rstore[i].values = nullptr;
   }
   if (prob->m2 > 0) detectlinks(w);
   else {
     w->linkflag = 0;
     w->linkgroup = -1;
   }
+  return 0;
+}
+
+int32_t ipo_aux_makeregular(ipoauxt *w)
+{
+  if (w->regmade) return 0;
+  ipoprobt *prob = w->prob;
+  const int64_t n = prob->n, main = prob->n - prob->m2;
+  bool failed = false;
+  w->rdinvsqrt = dalloc(prob, main, &failed);
+  w->rdinv = dalloc(prob, main, &failed);
+  w->rd_d = dalloc(prob, main, &failed);
+  w->reta = dalloc(prob, w->nq, &failed);
+  w->rw = dalloc(prob, n, &failed);
+  w->rpairs = dalloc(prob, prob->R1->ncols, &failed);
+  const spm32t *stores[3] = {prob->R1, prob->R2, prob->R3};
+  for (int32_t i = 0; i < 3; ++i) {
+    w->rstoreval[i] = dalloc(prob, stores[i]->capacity, &failed);
+    w->rstore[i].values = w->rstoreval[i];
+  }
+  if (failed) return IPO_RESP_SPACE;
+  w->regmade = 1;
   return 0;
 }
 

@@ -121,6 +121,8 @@ struct ipoauxt {
   double *lambda;
   double *dinvsqrt, *dinv, *d;
   double tauscale, tauratio;
+  // The regularised scaling set, made at the first boost (regmade 1 then).
+  int32_t regmade;
   double *rdinvsqrt, *rdinv, *rd_d;
   double *reta, *rw;
   double *rpairs;
@@ -158,6 +160,9 @@ void ipo_aux_free(ipoauxt **work);
 double *ipo_scratch_alloc(ipoprobt *prob, int64_t count, int32_t *status);
 void ipo_scratch_free(ipoprobt *prob, double **p);
 int32_t ipo_aux_listlen(const ipoauxt *w, int32_t g);
+// Makes the arrays of the regularised scaling set once (zeroed); 0 or
+// IPO_RESP_SPACE.
+int32_t ipo_aux_makeregular(ipoauxt *w);
 const int32_t *ipo_aux_list(const ipoauxt *w, int32_t g);
 int32_t ipo_aux_coneindex(const ipoauxt *w, int32_t g, int32_t j);
 double *ipo_aux_conew(const ipoauxt *w, int32_t g, int32_t j);
@@ -522,7 +527,9 @@ int64_t ipo_factor_work(ipoauxt *w);
 
 // Directions, boosts and step search (ipo_step.cpp).
 int32_t ipo_predictor(ipoauxt *w, ipodirt *D);
-void ipo_setregularization(ipoauxt *w);
+// Sets the regularised scaling from the current one at the boost level;
+// 0 or IPO_RESP_SPACE when its arrays cannot be made.
+int32_t ipo_setregularization(ipoauxt *w);
 int32_t ipo_affinesolve(ipoauxt *w, ipodirt *D, double t);
 int32_t ipo_maxstep(ipoauxt *w, const ipodirt *D, double *alpha);
 int32_t ipo_direction(ipoauxt *w, ipodirt *D, double a, double b, double c, double d,

@@ -26,11 +26,11 @@ double taurow(const ipoauxt *w, const ipodirt *D)
   return -(me->k.dot(p->m2, p->b2, 1, D->dy2, 1) + me->k.dot(p->m3, p->b3, 1, D->dy3, 1));
 }
 
-void boost(ipoauxt *w, int32_t by)
+int32_t boost(ipoauxt *w, int32_t by)
 {
   w->boosts += by;
   w->boosted = w->boosts > 0;
-  ipo_setregularization(w);
+  return ipo_setregularization(w);
 }
 
 }  // namespace
@@ -43,24 +43,24 @@ int32_t ipo_predictor(ipoauxt *w, ipodirt *D)
   int32_t status = ipo_searchdir_rhs(w, D, -1.0, 0.0, 1.0, 0.0, nullptr);
   double t = status ? 0.0 : taurow(w, D);
   if (!status) status = ipo_factor_extracol(w);
-  if (!status) {
-    ipo_setregularization(w);
-    status = ipo_affinesolve(w, D, t);
-  }
+  if (!status) status = ipo_setregularization(w);
+  if (!status) status = ipo_affinesolve(w, D, t);
   while (status == IPO_RESP_FACTOR) {
     w->factormode = 4;
     if (w->boosts > 11) break;
     if (w->boosts != 0) {
-      boost(w, 2);
+      status = boost(w, 2);
     } else {
       double s3 = ipfac_getdouparam(p->ipfac, IPFAC_DPAR_RELREG);
       if (s3 <= 1e-8) {
         double s1 = ipfac_getdouparam(p->ipfac, IPFAC_DPAR_RELTOL);
         ipfac_putdouparam(p->ipfac, IPFAC_DPAR_RELREG, std::fmax(100.0 * s3, s1));
+        status = 0;
       } else {
-        boost(w, 2);
+        status = boost(w, 2);
       }
     }
+    if (status) break;
     status = ipo_affinesolve(w, D, t);
   }
   ipo_secclose(w, IPO_SEC_PREDSOLVE, 0);
@@ -68,15 +68,19 @@ int32_t ipo_predictor(ipoauxt *w, ipodirt *D)
   return ipo_searchdir_complete(w, D);
 }
 
-void ipo_setregularization(ipoauxt *w)
+int32_t ipo_setregularization(ipoauxt *w)
 {
-  if (ipo_secopen(w, IPO_SEC_SETREG)) return;
-  ipo_scalset_regular(&w->reg, w);
-  if (w->boosts > 0) {
-    double d = 1e-4 * std::pow(kSqrt10, w->boosts - 1);
-    ipo_factor_regularize(w, &w->cur, d * d, &w->reg);
+  if (ipo_secopen(w, IPO_SEC_SETREG)) return 0;
+  int32_t r = w->boosts > 0 ? ipo_aux_makeregular(w) : 0;
+  if (r == 0) {
+    ipo_scalset_regular(&w->reg, w);
+    if (w->boosts > 0) {
+      double d = 1e-4 * std::pow(kSqrt10, w->boosts - 1);
+      ipo_factor_regularize(w, &w->cur, d * d, &w->reg);
+    }
   }
   ipo_secclose(w, IPO_SEC_SETREG, 0);
+  return r;
 }
 
 int32_t ipo_affinesolve(ipoauxt *w, ipodirt *D, double t)

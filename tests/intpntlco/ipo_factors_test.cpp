@@ -141,6 +141,7 @@ TEST_P(IpoFactors, ProductsMatchTheBlock)
   // The shifted build into the regularised set: ξ = 0 reproduces η, and the
   // shifted factors are again consistent.
   w->boosts = 1;
+  ASSERT_EQ(0, ipo_aux_makeregular(w));
   iposcalsett rset;
   ipo_scalset_regular(&rset, w);
   iposcalviewt rview = view;

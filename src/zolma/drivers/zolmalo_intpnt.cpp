@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "cpub/bufenv.h"
 #include "cpub/cotton.h"
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
@@ -45,7 +46,16 @@ struct ownedspmat {
   std::vector<int32_t> index;
   std::vector<double> value;
   spmatt *m = nullptr;
-  ~ownedspmat() { spmat_destroy(&m); }
+  ~ownedspmat() { release(); }
+  // Gives the matrix and its arrays back.
+  void release()
+  {
+    spmat_destroy(&m);
+    std::vector<int64_t>().swap(begin);
+    std::vector<int64_t>().swap(end);
+    std::vector<int32_t>().swap(index);
+    std::vector<double>().swap(value);
+  }
   // Sizes the arrays for nvec vectors of the given lengths (begin and end
   // set, the entries left to the caller).
   void shape(int32_t nvec, const std::vector<int32_t> &len)
@@ -267,6 +277,9 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   for (int32_t i = 0; i < m; ++i) b1[i] = p.b[i];
   std::vector<int32_t> brow, bcol;
   std::vector<double> bval;
+  brow.reserve(2 * static_cast<size_t>(K));
+  bcol.reserve(2 * static_cast<size_t>(K));
+  bval.reserve(2 * static_cast<size_t>(K));
   for (int32_t k = 0; k < K; ++k) {
     brow.push_back(k);
     bcol.push_back(k);
@@ -311,8 +324,12 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   const int32_t nmain = n + h;
   f.b2col.build(N, bcol, brow, bval);
   f.b2row.build(K, brow, bcol, bval);
+  std::vector<int32_t>().swap(brow);
+  std::vector<int32_t>().swap(bcol);
+  std::vector<double>().swap(bval);
+  // No fixed rows: an empty column form over the entries, no row form.
   f.a3col.build(N, {}, {}, {});
-  f.a3row.build(N, {}, {}, {});
+  f.a3row.build(0, {}, {}, {});
   ownedspmat A1, A1t;
   int32_t code = stop != ZOLMALOG_GO_ON ? lo_progress_trmcode(task, stop) : ZLM_RES_OK;
   if (code == ZLM_RES_OK) {
@@ -375,6 +392,10 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     if (rs == 1) code = resreport_err_space(__FILE__, __LINE__, task);
     else if (rs == 2) code = ZLM_RES_TRM_USER_CALLBACK;
     else SYSENV_ASSERT(sys, rs == 0);
+    // The ordering's large scratch blocks kept in the pools go back to the
+    // system: the iterations reuse few of them.
+    bufenv_trim(task->bufa, size_t{1} << 20);
+    bufenv_trim(task->bufb, size_t{1} << 20);
   }
   task->iinfprivate[ZOLMA_PIINF_INTPNT_NUMVAR] = N;
   task->iinfprivate[ZOLMA_PIINF_INTPNT_NUMCON] = K + m;
@@ -437,6 +458,14 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
         : ip.solsta == IPO_SOLSTA_DUAL_INFEAS   ? ZLM_SOL_STA_DUAL_INFEAS_CER
                                                 : ZLM_SOL_STA_UNKNOWN;
   }
+  // The factorization, its stores and A are done with: released before the
+  // interior solution is made.
+  ipfac_free(&fac);
+  spm32_destroy(&R1);
+  spm32_destroy(&R2);
+  spm32_destroy(&R3);
+  A1.release();
+  A1t.release();
   const bool failure = code != ZLM_RES_OK && code != ZLM_RES_TRM_MAX_ITERATIONS &&
                        code != ZLM_RES_TRM_MAX_TIME && code != ZLM_RES_TRM_STALL &&
                        code != ZLM_RES_TRM_USER_CALLBACK;
@@ -494,10 +523,6 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
       }
     }
   }
-  ipfac_free(&fac);
-  spm32_destroy(&R1);
-  spm32_destroy(&R2);
-  spm32_destroy(&R3);
   systimert elapsed;
   sysenv_timerelapsed(sys, &elapsed, nullptr, &clock);
   task->dinf[ZLM_DINF_INTPNT_TIME] = sysenv_timersec(sys, &elapsed);
