@@ -462,6 +462,18 @@ int32_t simplex_luworkcheck(sysenvt *, int32_t m, int64_t isz, int64_t dsz, int6
   return isz < ineed || dsz < dneed ? 1 : 0;
 }
 
+int32_t simplex_lufactor_fillsingular(sysenvt *sys, int32_t m, int32_t n, const spmatt *a,
+                                      const int32_t *heading, lut *lu, int32_t *colmap)
+{
+  for (;;) {
+    const int32_t code = lufac_fillsingular(lu, -1.0, colmap);
+    if (code != LU_RES_STORAGE) return code;
+    if (ludat_resize(__FILE__, __LINE__, lu, ludat_getcapacity(lu) + 3 * m) != 0) return 1;
+    const int32_t again = simplex_lufactor(sys, m, n, a, heading, lu, 0, nullptr, 0, nullptr);
+    if (again != BSIMPLEX_SINGULAR) return again;
+  }
+}
+
 int32_t simplex_lufactor(sysenvt *sys, int32_t m, int32_t n, const spmatt *a,
                          const int32_t *heading, lut *lu, int32_t isz, int32_t *iwork,
                          int32_t dsz, double *dwork)

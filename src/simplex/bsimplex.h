@@ -93,6 +93,13 @@ void simplex_debug_verifybasis(const char *file, int line, sysenvt *sys, int32_t
 int32_t simplex_lufactor(sysenvt *sys, int32_t m, int32_t n, const spmatt *a,
                          const int32_t *heading, lut *lu, int32_t isz, int32_t *iwork,
                          int32_t dsz, double *dwork);
+// After simplex_lufactor found the heading singular: the positions without a
+// pivot take the logicals of the rows left over (colmap[p] is that row, m for
+// a position that keeps its column), growing the LU while the fill needs
+// room and factoring again. Returns 0 when the LU then holds a factor, else
+// a non-zero code of the LU or of simplex_lufactor.
+int32_t simplex_lufactor_fillsingular(sysenvt *sys, int32_t m, int32_t n, const spmatt *a,
+                                      const int32_t *heading, lut *lu, int32_t *colmap);
 void simplex_lu_colcounts(void *handle, int32_t *counts);
 void simplex_lu_columns(void *handle, const int32_t *starts, int32_t *rows, double *values);
 // 1 when isz or dsz is below the work of an m by m factorization.

@@ -387,15 +387,8 @@ public:
     ++stat_->refactors[2];
     if (code == BSIMPLEX_SINGULAR) {
       std::vector<int32_t> colmap(m);
-      for (;;) {
-        code = lufac_fillsingular(lu_, -1.0, colmap.data());
-        if (code != LU_RES_STORAGE) break;
-        if (ludat_resize(__FILE__, __LINE__, lu_, ludat_getcapacity(lu_) + 3 * m) != 0)
-          return false;
-        code = simplex_lufactor(sys_, m, n_, lp_.a, head_.data(), lu_, 0, nullptr, 0, nullptr);
-        if (code != BSIMPLEX_SINGULAR) break;
-      }
-      if (code != 0) return false;
+      if (simplex_lufactor_fillsingular(sys_, m, n_, lp_.a, head_.data(), lu_, colmap.data()) != 0)
+        return false;
       for (int32_t i = 0; i < m; ++i) {
         const int32_t row = colmap[i];
         if (row == m) continue;

@@ -326,14 +326,8 @@ bool primal::refactor()
     // The positions without a pivot get the logicals of the rows left
     // over; their items leave to the nearer bound.
     std::vector<int32_t> colmap(m);
-    for (;;) {
-      code = lufac_fillsingular(lu_, -1.0, colmap.data());
-      if (code != LU_RES_STORAGE) break;
-      if (ludat_resize(__FILE__, __LINE__, lu_, ludat_getcapacity(lu_) + 3 * m) != 0) return false;
-      code = simplex_lufactor(sys_, m, n_, a_, head_, lu_, 0, nullptr, 0, nullptr);
-      if (code != BSIMPLEX_SINGULAR) break;
-    }
-    if (code != 0) return false;
+    if (simplex_lufactor_fillsingular(sys_, m, n_, a_, head_, lu_, colmap.data()) != 0)
+      return false;
     for (int32_t i = 0; i < m; ++i) {
       const int32_t row = colmap[i];
       if (row == m) continue;
