@@ -48,7 +48,7 @@ bool ZLMI_symmetry_levellimits(int32_t level, int64_t *worklimit, bool *integero
   }
 }
 
-bool ZLMI_symmetry_isproblemsymmetry(const ZLMI_prob &p, const ZLMI_symgenerator &g)
+bool ZLMI_symmetry_isproblemsymmetry(const ZLMI_prob &p, const ZLMI_symprobperm &g)
 {
   const auto n = static_cast<size_t>(p.numvar), m = static_cast<size_t>(p.numcon);
   if (g.varimage.size() != n || g.rowimage.size() != m) return false;
@@ -135,7 +135,7 @@ int32_t ZLMI_symmetry_detect(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_sy
   ZLMI_orbitalpartition varorbits;
   ZLMI_orbitalpartition_init(&varorbits, p.numvar);
   for (const auto &perm : perms) {
-    ZLMI_symgenerator gen;
+    ZLMI_symprobperm gen;
     gen.varimage.assign(perm.image.begin(), perm.image.begin() + p.numvar);
     for (int32_t i = 0; i < p.numcon; ++i)
       gen.rowimage.push_back(perm.image[static_cast<size_t>(p.numvar + i)] - p.numvar);
@@ -163,7 +163,7 @@ void ZLMI_symmetry_leaderpairs(const ZLMI_prob &p, const ZLMI_symmetry &sym, int
   // variables above l; its deepest such level is that of the first path
   // variable it moves (checked here, not taken from the search).
   const auto depth = static_cast<int32_t>(sym.path.size());
-  std::vector<std::pair<int32_t, const ZLMI_symgenerator *>> gens;
+  std::vector<std::pair<int32_t, const ZLMI_symprobperm *>> gens;
   for (const auto &g : sym.generators) {
     int32_t l = 0;
     while (l < depth && (sym.path[static_cast<size_t>(l)] < 0 ||

@@ -69,7 +69,7 @@ ZLMI_prob toprob(const Model &d)
 }
 
 // Whether a generator maps the dense model onto itself.
-bool mapsonto(const Model &d, const ZLMI_symgenerator &g)
+bool mapsonto(const Model &d, const ZLMI_symprobperm &g)
 {
   const size_t n = d.c.size(), m = d.rows.size();
   if (g.varimage.size() != n || g.rowimage.size() != m) return false;

@@ -16,19 +16,36 @@
 
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miosett.h"
+#include "cmio/include/symcomponent.h"
 
-struct ZLMI_symgenerator {
+// A generator over the whole problem, in variable ids and row ids.
+struct ZLMI_symprobperm {
   std::vector<int32_t> varimage;  // image of each variable
   std::vector<int32_t> rowimage;  // image of each row
 };
 
 struct ZLMI_symmetry {
-  std::vector<ZLMI_symgenerator> generators;
+  std::vector<ZLMI_symprobperm> generators;
   std::vector<int32_t>
       path;  // the search's first path: a variable per level, -1 for other vertices
   std::vector<int32_t> orbit;  // per variable, the smallest variable of its orbit
   double factor = 0.0;         // share of the variables in an orbit of two or more
   int64_t work = 0;            // refinement work of the detection
+
+  // Components of the generators, and per variable id its local index in
+  // its component and the component's number (-1 for none).
+  std::vector<ZLMI_symcomponent> components;
+  std::vector<int32_t> localindex;
+  std::vector<int32_t> componentof;
+  // Orbitope membership per variable id: the id of the orbitope holding it
+  // and its row there, -1 for none; made on the first registration.
+  std::vector<int32_t> orbitopeof;
+  std::vector<int32_t> orbitoperow;
+  int32_t nextcomponent = 0;
+  char branching = 1;    // symmetry branching stays on while set
+  char integeronly = 1;  // only integer variables are relevant to the search
+  int64_t worklimit = 0;
+  int32_t orbitopelevel = 0;  // 0 no orbitope detection; 1 and 2 classification variants
 };
 
 // The work limit of a symmetry level (settings' symmetrylevel, 0 to 4) and
@@ -54,6 +71,6 @@ void ZLMI_symmetry_leaderpairs(const ZLMI_prob &p, const ZLMI_symmetry &sym, int
 void ZLMI_symmetry_addrows(ZLMI_prob *p, const std::vector<std::pair<int32_t, int32_t>> &pairs);
 
 // Whether the permutations map the problem onto itself.
-bool ZLMI_symmetry_isproblemsymmetry(const ZLMI_prob &p, const ZLMI_symgenerator &g);
+bool ZLMI_symmetry_isproblemsymmetry(const ZLMI_prob &p, const ZLMI_symprobperm &g);
 
 #endif
