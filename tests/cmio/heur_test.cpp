@@ -31,76 +31,10 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-struct Model {
-  int32_t sense = ZLM_OBJECTIVE_SENSE_MINIMIZE;
-  std::vector<double> c, lb, ub;
-  std::vector<bool> integer;
-  std::vector<std::vector<double>> rows;
-  std::vector<double> rlo, rup;
-
-  int32_t numvar() const { return static_cast<int32_t>(c.size()); }
-  void addvar(double cj, double l, double u, bool isint)
-  {
-    c.push_back(cj);
-    lb.push_back(l);
-    ub.push_back(u);
-    integer.push_back(isint);
-  }
-  void addrow(std::vector<double> a, double lo, double up)
-  {
-    a.resize(c.size(), 0.0);
-    rows.push_back(std::move(a));
-    rlo.push_back(lo);
-    rup.push_back(up);
-  }
-};
-
 using mioload::boundkey;
-
-void load(ZLMtask_t task, const Model &m)
-{
-  const int32_t n = m.numvar(), nr = static_cast<int32_t>(m.rows.size());
-  mioload::putvariables(task, m.sense, m.c, m.lb, m.ub, m.integer);
-  ASSERT_EQ(ZLM_appendcons(task, nr), 0);
-  for (int32_t i = 0; i < nr; ++i) {
-    std::vector<int32_t> sub;
-    std::vector<double> val;
-    for (int32_t j = 0; j < n; ++j)
-      if (m.rows[i][j] != 0.0) {
-        sub.push_back(j);
-        val.push_back(m.rows[i][j]);
-      }
-    ASSERT_EQ(ZLM_putarow(task, i, static_cast<int32_t>(sub.size()), sub.data(), val.data()), 0);
-    ASSERT_EQ(ZLM_putconbound(task, i, boundkey(m.rlo[i], m.rup[i]), m.rlo[i], m.rup[i]), 0);
-  }
-}
-
-// The optimum of a model with finite integer boxes and no continuous
-// variable, by enumeration; NaN when infeasible.
-double enumerate(const Model &m)
-{
-  const int32_t n = m.numvar();
-  std::vector<double> x(m.lb);
-  double best = NAN;
-  for (;;) {
-    bool feasible = true;
-    for (size_t i = 0; i < m.rows.size() && feasible; ++i) {
-      double a = 0;
-      for (int32_t j = 0; j < n; ++j) a += m.rows[i][j] * x[j];
-      feasible = a >= m.rlo[i] - 1e-9 && a <= m.rup[i] + 1e-9;
-    }
-    if (feasible) {
-      double z = 0;
-      for (int32_t j = 0; j < n; ++j) z += m.c[j] * x[j];
-      const bool better = m.sense == ZLM_OBJECTIVE_SENSE_MINIMIZE ? z < best : z > best;
-      if (std::isnan(best) || better) best = z;
-    }
-    int32_t j = 0;
-    while (j < n && x[j] == m.ub[j]) x[j] = m.lb[j], ++j;
-    if (j == n) return best;
-    x[j] += 1;
-  }
-}
+using mioload::enumerate;
+using mioload::load;
+using mioload::Model;
 
 // Binary knapsack with two capacity rows (maximized).
 Model knapsack(uint32_t seed, int32_t n)

@@ -1,6 +1,7 @@
 // Small models into a task, for the mixed-integer tests: the bound key of
 // a pair of bounds, and the variables with their objective coefficients,
-// bounds and integrality; and the optimizer's problem of dense rows.
+// bounds and integrality; the optimizer's problem of dense rows; and a
+// small model of dense rows with its optimum by enumeration.
 #ifndef ZOLMA_TESTS_CMIO_MIOLOAD_H
 #define ZOLMA_TESTS_CMIO_MIOLOAD_H
 
@@ -63,6 +64,77 @@ inline void putvariables(ZLMtask_t task, int32_t sense, const std::vector<double
     ASSERT_EQ(ZLM_putcj(task, j, c[j]), 0);
     ASSERT_EQ(ZLM_putvarbound(task, j, boundkey(lb[j], ub[j]), lb[j], ub[j]), 0);
     if (integer[j]) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
+  }
+}
+
+// A small linear model with dense rows.
+struct Model {
+  int32_t sense = ZLM_OBJECTIVE_SENSE_MINIMIZE;
+  std::vector<double> c, lb, ub;
+  std::vector<bool> integer;
+  std::vector<std::vector<double>> rows;
+  std::vector<double> rlo, rup;
+
+  int32_t numvar() const { return static_cast<int32_t>(c.size()); }
+  void addvar(double cj, double l, double u, bool isint)
+  {
+    c.push_back(cj);
+    lb.push_back(l);
+    ub.push_back(u);
+    integer.push_back(isint);
+  }
+  // A row shorter than the variables is padded with zeros.
+  void addrow(std::vector<double> a, double lo, double up)
+  {
+    if (a.size() < c.size()) a.resize(c.size(), 0.0);
+    rows.push_back(std::move(a));
+    rlo.push_back(lo);
+    rup.push_back(up);
+  }
+};
+
+inline void load(ZLMtask_t task, const Model &m)
+{
+  const int32_t n = m.numvar(), nr = static_cast<int32_t>(m.rows.size());
+  putvariables(task, m.sense, m.c, m.lb, m.ub, m.integer);
+  ASSERT_EQ(ZLM_appendcons(task, nr), 0);
+  for (int32_t i = 0; i < nr; ++i) {
+    std::vector<int32_t> sub;
+    std::vector<double> val;
+    for (int32_t j = 0; j < n; ++j)
+      if (m.rows[i][j] != 0.0) {
+        sub.push_back(j);
+        val.push_back(m.rows[i][j]);
+      }
+    ASSERT_EQ(ZLM_putarow(task, i, static_cast<int32_t>(sub.size()), sub.data(), val.data()), 0);
+    ASSERT_EQ(ZLM_putconbound(task, i, boundkey(m.rlo[i], m.rup[i]), m.rlo[i], m.rup[i]), 0);
+  }
+}
+
+// The optimum of a model with finite integer boxes and no continuous
+// variable, by enumeration; NaN when infeasible.
+inline double enumerate(const Model &m)
+{
+  const int32_t n = m.numvar();
+  std::vector<double> x(m.lb);
+  double best = NAN;
+  for (;;) {
+    bool feasible = true;
+    for (size_t i = 0; i < m.rows.size() && feasible; ++i) {
+      double a = 0;
+      for (int32_t j = 0; j < n; ++j) a += m.rows[i][j] * x[j];
+      feasible = a >= m.rlo[i] - 1e-9 && a <= m.rup[i] + 1e-9;
+    }
+    if (feasible) {
+      double z = 0;
+      for (int32_t j = 0; j < n; ++j) z += m.c[j] * x[j];
+      const bool better = m.sense == ZLM_OBJECTIVE_SENSE_MINIMIZE ? z < best : z > best;
+      if (std::isnan(best) || better) best = z;
+    }
+    int32_t j = 0;
+    while (j < n && x[j] == m.ub[j]) x[j] = m.lb[j], ++j;
+    if (j == n) return best;
+    x[j] += 1;
   }
 }
 
