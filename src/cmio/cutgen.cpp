@@ -507,7 +507,7 @@ int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out)
   ZLMI_cutpool_init(&cg->conepool, nullptr, -1, -1, -1, true);
   int32_t r = ZLMI_RES_OK;
   if (r == 0 && s.cutcmir)
-    r = addsep(&cg->seps, ZLMI_separator_cmir_create(s, 20000, 50000000000LL));
+    r = addsep(&cg->seps, ZLMI_separator_cmir_create(s, 20000, 50000000000LL, 3));
   if (r == 0 && s.cutgmi) r = addsep(&cg->seps, ZLMI_separator_gmi_create(s));
   if (r == 0 && s.cutclique) r = addsep(&cg->seps, ZLMI_separator_clique_create(s));
   if (r == 0 && s.cutknapsack) r = addsep(&cg->seps, ZLMI_separator_knapsackcover_create(s));
@@ -653,7 +653,7 @@ int32_t ZLMI_cutgen_preparejobs(ZLMI_zlmi *o)
         if (!jc->cone) return ZLMI_RES_ERR_SPACE;
         jc->cone->pool = &jc->conepool;
       } else if (s.jobseparators && s.cutcmir) {
-        jc->cmir = ZLMI_separator_cmir_create(s, 100, 500000000LL);
+        jc->cmir = ZLMI_separator_cmir_create(s, 100, 500000000LL, 1);
         if (!jc->cmir) return ZLMI_RES_ERR_SPACE;
         jc->cmir->mineff = jc->cmir->releff = jc->cmir->minorth = -1.0;
         if (s.separatorpoollink) jc->cmir->pool = &jc->pool;

@@ -13,6 +13,13 @@
 // holds for every integer solution; the most efficacious trial is turned
 // back into the variables, slacks are replaced by their rows and tiny
 // coefficients are relaxed away with the bounds.
+//
+// Start rows are taken in the order of their scores (dual, fractionality,
+// slack). Each start row is aggregated in up to three passes that prefer
+// different rows to eliminate with; per sign, the candidate with the fewest
+// continuous variables away from 0 is offered. At the root the objective,
+// bounded by the incumbent's cutoff and the relaxation's bound, is a row
+// like the others.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -42,6 +49,7 @@ struct cmirparams {
   double fracmin = 0.001, fracmax = 0.999;
   int32_t maxcuts = 20000;
   int64_t worklimit = 50000000000LL;
+  int32_t passes = 3;  // aggregation passes per start row
 };
 
 // A sparse row over the positions, dense by position with a list.
@@ -82,8 +90,28 @@ struct sparserow {
   }
 };
 
+// Scores of a row as a start row and as a row to eliminate with.
+struct rowscore {
+  double tightorder = 0.0;    // position + 1 for a tight row, else 0
+  double tightfewcont = 0.0;  // 100 for a tight row with at most one continuous variable
+  double absdual = 0.0;
+  double slack = inf;
+  double dualscore = 0.0;
+  double slackbynorm = inf;        // slack / max(0.1, norm of the coefficients)
+  double slackbynormbounds = inf;  // the same with the finite sides in the norm
+  double density = 0.0;
+  double fractionality = 0.0;
+  int32_t rowid = 0;
+  char loose = 0, dense = 0;
+  int32_t numint = 0;
+};
+
+// Positive when row a is better than row b.
+using rowcompare = int (*)(const rowscore &a, const rowscore &b);
+
 struct cmirwork {
   const ZLMI_sepdata *d;
+  const ZLMI_prob *P = nullptr;  // the rows: the problem's, at the root with the objective last
   int32_t n, m;
   int32_t q = 0;  // cut rows of the relaxation, positions n + m + k
   const std::vector<ZLMI_cut *> *cutrows = nullptr;
@@ -95,7 +123,9 @@ struct cmirwork {
   const ZLMI_relations *rels = nullptr;
   ZLMI_relations own;
   std::vector<char> excluded, used;
-  std::vector<double> slacknorm;  // row slack / max(0.1, norm with bounds)
+  std::vector<rowscore> score;
+  std::vector<double> rowdual;                // duals of the rows, 0 where unknown
+  std::vector<int32_t> colcount, savedcount;  // rows of each column still usable to eliminate with
   sparserow agg, sub, cut;
   int64_t work = 0;
   cmirparams par;
@@ -134,7 +164,7 @@ void choosebounds(cmirwork &w)
       up = {1, -1, w.UB[p], 0.0, -1};
       hu = std::max(0.0, w.UB[p] - w.X[p]);
     }
-    if (p < w.n && !w.d->prob->isint[p]) {
+    if (p < w.n && !w.P->isint[p]) {
       for (const ZLMI_vb &vb : w.rels->vars[p].vlbs) {
         if (std::fabs(vb.coef) > 1e6) continue;
         const double h = std::max(0.0, w.X[p] - ZLMI_vb_eval(vb, w.X.data()));
@@ -159,7 +189,7 @@ void choosebounds(cmirwork &w)
   }
   // Integer positions: integer variables and slacks of rows over integer
   // variables with integral coefficients, when the chosen bound is integral.
-  const ZLMI_prob &pr = *w.d->prob;
+  const ZLMI_prob &pr = *w.P;
   w.isint.assign(N, 0);
   for (int32_t p = 0; p < N; ++p) {
     if (w.ch[p].kind != 1) continue;
@@ -195,11 +225,13 @@ void choosebounds(cmirwork &w)
 // agg += lambda * (row i - slack i); fixed positions go to the right-hand side.
 void addrow(cmirwork &w, int32_t i, double lambda)
 {
-  const ZLMI_prob &p = *w.d->prob;
-  for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k)
-    w.agg.add(p.rowind[k], lambda * p.rowval[k]);
-  w.agg.add(w.n + i, -lambda);
-  w.work += 2 * (p.rowbeg[i + 1] - p.rowbeg[i]);
+  const ZLMI_prob &p = *w.P;
+  if (std::fabs(lambda) >= w.d->s->smalltol) {
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k)
+      w.agg.add(p.rowind[k], lambda * p.rowval[k]);
+    w.agg.add(w.n + i, -lambda);
+    w.work += 2 * (p.rowbeg[i + 1] - p.rowbeg[i]);
+  }
   std::vector<int32_t> &pos = w.agg.pos;
   for (size_t q = pos.size(); q-- > 0;) {
     const int32_t j = pos[q];
@@ -213,6 +245,7 @@ void addrow(cmirwork &w, int32_t i, double lambda)
       pos.pop_back();
     }
   }
+  std::sort(pos.begin(), pos.end(), std::greater<>());
 }
 
 // Bound substitution of agg into sub (complemented coefficients); false when
@@ -251,26 +284,10 @@ double roundcoef(double a, bool isint, double f0)
   return std::min(0.0, a) / (1.0 - f0);
 }
 
-// Efficacy in complemented space of the rounding of s * mult * sub.
-double trial(const cmirwork &w, double s, double mult)
-{
-  const double b = w.sub.rhs * s * mult;
-  if (!std::isfinite(b)) return -1.0;
-  const double f0 = fracpart(b);
-  if (!(f0 > w.par.fracmin && f0 < w.par.fracmax)) return -1.0;
-  double act = 0.0, sq = 0.0;
-  for (int32_t p : w.sub.pos) {
-    const double g = roundcoef(s * mult * w.sub.val[p], w.isint[p] != 0, f0);
-    act += g * complemented(w, p);
-    sq += g * g;
-  }
-  return std::max(act - std::floor(b), 0.0) / std::max(std::sqrt(sq), 1.0);
-}
-
 // Rounds s * mult * sub into cut in plain variables; false when no cut.
 bool makecut(cmirwork &w, double s, double mult)
 {
-  const ZLMI_prob &pr = *w.d->prob;
+  const ZLMI_prob &pr = *w.P;
   const double b = w.sub.rhs * s * mult;
   const double f0 = fracpart(b);
   if (!(f0 > w.par.fracmin && f0 < w.par.fracmax)) return false;
@@ -348,139 +365,340 @@ int32_t acceptcut(cmirwork &w, ZLMI_separator *sep, int32_t rank = 1)
                                rank);
 }
 
-// The next continuous variable to eliminate and the row to do it with;
-// false when none.
-bool chooseelimination(cmirwork &w, double minmult, double maxmult, int32_t *row, double *lambda)
+// Row order of the start rows: rows that are not loose, then rows that are
+// not dense, then by dual score, fractionality, slack over the norm,
+// density and row id.
+int comparerows(const rowscore &a, const rowscore &b)
 {
-  const ZLMI_prob &p = *w.d->prob;
+  if (a.loose != b.loose) return a.loose ? -1 : 1;
+  if (a.dense != b.dense) return a.dense ? -1 : 1;
+  if (a.dualscore != b.dualscore) return a.dualscore > b.dualscore ? 1 : -1;
+  if (a.fractionality != b.fractionality) return a.fractionality > b.fractionality ? 1 : -1;
+  if (a.slackbynorm != b.slackbynorm) return a.slackbynorm < b.slackbynorm ? 1 : -1;
+  if (a.density != b.density) return a.density < b.density ? 1 : -1;
+  if (a.rowid != b.rowid) return a.rowid < b.rowid ? 1 : -1;
+  return 0;
+}
+
+// The second pass prefers tight rows late in the problem's order.
+int comparetight(const rowscore &a, const rowscore &b)
+{
+  if (a.dense != b.dense) return a.dense ? -1 : 1;
+  if (a.tightorder != b.tightorder) return a.tightorder > b.tightorder ? 1 : -1;
+  return 0;
+}
+
+// Later passes prefer tight rows with at most one continuous variable.
+int comparetightfew(const rowscore &a, const rowscore &b)
+{
+  if (a.dense != b.dense) return a.dense ? -1 : 1;
+  if (a.tightfewcont != b.tightfewcont) return a.tightfewcont > b.tightfewcont ? 1 : -1;
+  return 0;
+}
+
+// What the divisor search needs of the substituted row: its integer
+// entries with their complemented values, the continuous entries summed per
+// sign of their coefficient, and the divisors to try.
+struct intsummary {
+  std::vector<double> coef, value;  // integer entries with a complemented value other than 0
+  double negact = 0.0, negsq = 0.0, posact = 0.0, possq = 0.0;
+  int32_t negcount = 0, poscount = 0;
+  std::vector<double> divisors;  // distinct |a| of integer entries strictly inside their bounds
+  double amax = 0.0;             // largest |a| of the integer entries
+};
+
+void summarize(cmirwork &w, intsummary *S)
+{
+  *S = intsummary{};
+  const size_t room = 5 * static_cast<size_t>(w.P->numint()) + 5;
+  std::vector<double> sorted;  // the divisors in increasing order, for the duplicate test
+  for (int32_t p : w.sub.pos) {
+    const double a = w.sub.val[p];
+    if (a == 0.0) continue;
+    const double t = complemented(w, p);
+    if (w.isint[p]) {
+      if (t != 0.0) {
+        S->coef.push_back(a);
+        S->value.push_back(t);
+      }
+      if (p < w.n) ++S->negcount, ++S->poscount;
+      const double aa = std::fabs(a);
+      S->amax = std::max(S->amax, aa);
+      if (aa > eps && w.X[p] > w.LB[p] + eps && w.X[p] < w.UB[p] - eps &&
+          S->divisors.size() < room) {
+        const auto it = std::lower_bound(sorted.begin(), sorted.end(), aa - eps);
+        if (it == sorted.end() || *it > aa + eps) {
+          sorted.insert(it, aa);
+          S->divisors.push_back(aa);
+        }
+        ++w.work;
+      }
+      continue;
+    }
+    if (p < w.n) a < 0.0 ? ++S->negcount : ++S->poscount;
+    if (t == 0.0) continue;
+    if (a < 0.0) {
+      S->negact += a * t;
+      S->negsq += a * a;
+    } else {
+      S->posact -= a * t;
+      S->possq += a * a;
+    }
+  }
+}
+
+struct trialbest {
+  double efficacy = 1e-6, mult = 1.0;
+  int32_t size = 0;  // carried from one trial series to the next
+  bool found = false;
+};
+
+// One divisor trial: the efficacy in complemented space of the rounding of
+// s * mult times the substituted row, taken when better than the best, or
+// equal to it with more entries.
+void trydivisor(const cmirwork &w, const intsummary &S, double s, double mult, trialbest *best)
+{
+  const double b = w.sub.rhs * s * mult;
+  if (!std::isfinite(b)) return;
+  const double f0 = fracpart(b);
+  if (std::min(f0, 1.0 - f0) <= 1e-6) return;
+  if (!(f0 > w.par.fracmin && f0 < w.par.fracmax)) return;
+  double sq = 0.0, gt = 0.0;
+  for (size_t k = 0; k < S.coef.size(); ++k) {
+    const double g = roundcoef(s * S.coef[k] * mult, true, f0);
+    sq += g * g;
+    gt += g * S.value[k];
+  }
+  const double c = (mult / (1.0 - f0)) * (mult / (1.0 - f0));
+  const double contsq = s > 0 ? S.negsq : S.possq, contact = s > 0 ? S.negact : S.posact;
+  const int32_t size = s > 0 ? S.negcount : S.poscount;
+  const double norm = std::sqrt(c * contsq + sq);
+  const double violation = gt + contact * mult / (1.0 - f0) - std::floor(b);
+  const double efficacy = std::max(violation, 0.0) / std::max(norm, 1.0);
+  const bool better = efficacy > best->efficacy + eps;
+  const bool wider =
+      efficacy > 1e-6 + eps && std::fabs(efficacy - best->efficacy) <= eps && size > best->size;
+  if (!better && !wider) return;
+  best->efficacy = efficacy;
+  best->mult = mult;
+  best->size = size;
+  best->found = true;
+}
+
+// The trial series of one sign: the multiplier 1, the inverses of the
+// divisors, 1/(max |a| + 1), and halvings of the best of those.
+void divisorsearch(cmirwork &w, const intsummary &S, double s, trialbest *best)
+{
+  best->efficacy = 1e-6;
+  best->mult = 1.0;
+  best->found = false;
+  trydivisor(w, S, s, 1.0, best);
+  const size_t nd = std::min<size_t>(S.divisors.size(), 1000000);
+  for (size_t k = 0; k < nd; ++k) trydivisor(w, S, s, 1.0 / S.divisors[k], best);
+  if (S.amax > 1e-6) trydivisor(w, S, s, 1.0 / (S.amax + 1.0), best);
+  const double m = best->mult;
+  for (double f : {0.5, 0.25, 0.125}) trydivisor(w, S, s, m * f, best);
+  w.work += static_cast<int64_t>(nd) + 3;
+}
+
+// Continuous variables of the substituted row with a value other than 0.
+int32_t continuouscount(const cmirwork &w)
+{
+  int32_t k = 0;
+  for (int32_t p : w.sub.pos)
+    k += p < w.n && !w.P->isint[p] && w.sub.val[p] != 0.0 && w.X[p] != 0.0;
+  return k;
+}
+
+// Marks a row used for the aggregation; its variables lose a usable row.
+void userow(cmirwork &w, int32_t i, bool use)
+{
+  const ZLMI_prob &p = *w.P;
+  w.used[i] = use;
+  for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+    const int32_t j = p.rowind[k];
+    w.colcount[j] = use ? w.colcount[j] - 1 : w.savedcount[j];
+  }
+  w.work += 2 * (p.rowbeg[i + 1] - p.rowbeg[i]);
+}
+
+// The row to eliminate variable j (aggregated coefficient a) with: the best
+// unused row among the first 100 of its column whose multiplier stays within
+// a range of 1e5 of those used so far and whose slack, scaled by it, stays
+// below 0.5. -1 when none.
+int32_t chooserow(cmirwork &w, int32_t j, double a, rowcompare better, double minmult,
+                  double maxmult, double *coef)
+{
+  const ZLMI_prob &p = *w.P;
+  const int64_t end = std::min(p.colbeg[j + 1], p.colbeg[j] + 100);
+  int32_t held = -1;
+  for (int64_t k = p.colbeg[j]; k < end; ++k) {
+    const int32_t i = p.colind[k];
+    w.work += 6;
+    if (w.used[i] || w.excluded[i] || p.colval[k] == 0.0) continue;
+    if (held >= 0 && better(w.score[i], w.score[held]) <= 0) continue;
+    const double g = std::fabs(a / p.colval[k]);
+    if (g < maxmult / 1e5 || g > minmult * 1e5 || g * w.score[i].slackbynormbounds >= 0.5) continue;
+    held = i;
+    *coef = p.colval[k];
+    w.work += 2;
+  }
+  return held;
+}
+
+// The next continuous variable to eliminate: the farthest from its bound
+// among at most ten candidates, a nearly as far one when its row is better.
+bool chooseelimination(cmirwork &w, rowcompare better, double minmult, double maxmult, int32_t *row,
+                       double *lambda)
+{
+  const ZLMI_prob &p = *w.P;
   std::vector<std::pair<double, int32_t>> cand;
   for (int32_t j : w.agg.pos) {
-    if (j >= w.n || p.isint[j] || std::fabs(w.agg.val[j]) <= 1e-6) continue;
+    if (j >= w.n || p.isint[j] || w.colcount[j] <= 0 || std::fabs(w.agg.val[j]) <= 1e-6) continue;
     const double dist = w.ch[j].kind == 2 ? 1e300 : complemented(w, j);
     if (dist > eps) cand.push_back({dist, j});
   }
-  std::sort(cand.begin(), cand.end(), std::greater<>());
+  std::sort(cand.begin(), cand.end(), [](const auto &x, const auto &y) {
+    return x.first != y.first ? x.first > y.first : x.second < y.second;
+  });
+  w.work += 2 * static_cast<int64_t>(cand.size());
   if (cand.size() > 10) cand.resize(10);
   *row = -1;
-  double bestscore = inf, chosendist = -1.0;
+  double chosendist = 0.0;
   for (const auto &[dist, j] : cand) {
     if (*row >= 0 && std::fabs(dist - chosendist) >= 0.1) break;
-    const int64_t end = std::min(p.colbeg[j + 1], p.colbeg[j] + 100);
-    for (int64_t k = p.colbeg[j]; k < end; ++k) {
-      const int32_t i = p.colind[k];
-      w.work += 6;
-      if (w.used[i] || w.excluded[i] || p.colval[k] == 0.0) continue;
-      const double g = std::fabs(w.agg.val[j] / p.colval[k]);
-      if (g < maxmult / 1e5 || g > minmult * 1e5 || g * w.slacknorm[i] >= 0.5) continue;
-      if (w.slacknorm[i] < bestscore) {
-        bestscore = w.slacknorm[i];
-        *row = i;
-        *lambda = -w.agg.val[j] / p.colval[k];
-        chosendist = dist;
-      }
-    }
+    double coef = 0.0;
+    const int32_t i = chooserow(w, j, w.agg.val[j], better, minmult, maxmult, &coef);
+    if (i < 0 || (*row >= 0 && better(w.score[i], w.score[*row]) <= 0)) continue;
+    *row = i;
+    *lambda = -w.agg.val[j] / coef;
+    chosendist = dist;
   }
   return *row >= 0;
 }
 
-// The divisors to try: 1, 1/|a| of integer positions strictly inside their
-// bounds, 1/(max |a| + 1), and halvings of the best.
-void divisorsearch(cmirwork &w, double s, double *bestmult, double *besteff)
-{
-  std::vector<double> divs{1.0};
-  double amax = 0.0;
-  for (int32_t p : w.sub.pos) {
-    if (!w.isint[p]) continue;
-    const double a = std::fabs(w.sub.val[p]);
-    amax = std::max(amax, a);
-    if (a <= eps || !(w.X[p] > w.LB[p] + eps && w.X[p] < w.UB[p] - eps)) continue;
-    bool seen = false;
-    for (double q : divs) seen = seen || std::fabs(q - 1.0 / a) <= eps;
-    if (!seen && divs.size() < 64) divs.push_back(1.0 / a);
-  }
-  if (amax > 1e-6) divs.push_back(1.0 / (amax + 1.0));
-  double m = 1.0, e = 1e-6;
-  bool found = false;
-  for (double mult : divs) {
-    const double t = trial(w, s, mult);
-    if (t > e + eps) {
-      e = t;
-      m = mult;
-      found = true;
-    }
-  }
-  const double base = m;
-  for (double f : {0.5, 0.25, 0.125}) {
-    const double t = trial(w, s, base * f);
-    if (t > e + eps) {
-      e = t;
-      m = base * f;
-      found = true;
-    }
-  }
-  w.work += static_cast<int64_t>(divs.size() + 3) * static_cast<int64_t>(w.sub.pos.size() + 1);
-  *bestmult = found ? m : -1.0;
-  *besteff = found ? e : 0.0;
-}
+// The candidates of one pass: per sign the substituted row to round, its
+// multiplier (-1: none) and its continuous count.
+struct passslots {
+  sparserow row[2];
+  double mult[2] = {-1.0, -1.0};
+  int32_t count[2] = {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};
+};
 
-// One start row: aggregation steps with a divisor search after each; the
-// best plus and minus candidates are rounded and offered.
-int32_t fromstartrow(cmirwork &w, ZLMI_separator *sep, int32_t r)
+// One aggregation from start row r (already used): up to five steps, each
+// with bound substitution and a divisor search per sign, then the
+// elimination of one continuous variable. A pass after the first does not
+// try the start row alone again. The rows used are appended to rows.
+void aggregate(cmirwork &w, int32_t r, bool laterpass, rowcompare better, passslots *slots,
+               std::vector<int32_t> *rows)
 {
   w.agg.clear();
-  w.used[r] = 1;
-  std::vector<int32_t> usedrows{r};
   addrow(w, r, 1.0);
   double minmult = 1.0, maxmult = 1.0;
-  double beff[2] = {0.0, 0.0};
-  sparserow best[2];
-  double bmult[2] = {-1.0, -1.0};
+  trialbest best;
+  intsummary S;
   for (int32_t step = 0; step < 5; ++step) {
-    if (substitute(w)) {
+    if (substitute(w) && !(step == 0 && laterpass)) {
+      summarize(w, &S);
       for (int k = 0; k < 2; ++k) {
-        double mult = 0.0, eff = 0.0;
-        divisorsearch(w, k == 0 ? 1.0 : -1.0, &mult, &eff);
-        if (mult > 0 && eff >= w.d->s->cutminefficacy && eff > beff[k] + eps) {
-          beff[k] = eff;
-          bmult[k] = mult;
-          if (best[k].val.empty()) best[k].init(w.n + w.m);
-          best[k].copyfrom(w.sub);
-        }
+        divisorsearch(w, S, k == 0 ? 1.0 : -1.0, &best);
+        if (!best.found || best.efficacy < w.d->s->cutminefficacy) continue;
+        const int32_t count = continuouscount(w);
+        if (count >= slots->count[k]) continue;
+        if (slots->row[k].val.empty()) slots->row[k].init(w.n + w.m);
+        slots->row[k].copyfrom(w.sub);
+        slots->mult[k] = best.mult;
+        slots->count[k] = count;
       }
     }
     if (step == 4) break;
     int32_t row = -1;
     double lambda = 0.0;
-    if (!chooseelimination(w, minmult, maxmult, &row, &lambda)) break;
+    if (!chooseelimination(w, better, minmult, maxmult, &row, &lambda)) break;
     addrow(w, row, lambda);
     minmult = std::min(minmult, std::fabs(lambda));
     maxmult = std::max(maxmult, std::fabs(lambda));
-    w.used[row] = 1;
-    usedrows.push_back(row);
+    userow(w, row, true);
+    rows->push_back(row);
   }
-  for (int32_t i : usedrows) w.used[i] = 0;
-  for (int k = 0; k < 2; ++k) {
-    if (bmult[k] < 0) continue;
-    w.sub.copyfrom(best[k]);
-    if (makecut(w, k == 0 ? 1.0 : -1.0, bmult[k]))
-      if (int32_t res = acceptcut(w, sep)) return res;
+}
+
+// The scores of every row of the rows' problem at the point.
+void scorerows(cmirwork &w)
+{
+  const ZLMI_prob &p = *w.P;
+  const double feastol = w.d->s->feastol;
+  w.score.assign(w.m, rowscore{});
+  for (int32_t i = 0; i < w.m; ++i) {
+    rowscore &sc = w.score[i];
+    const int64_t nz = p.rowbeg[i + 1] - p.rowbeg[i];
+    double sq = 0.0, sqx = 0.0, fr = 0.0, amax = 0.0;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+      const int32_t j = p.rowind[k];
+      const double a = p.rowval[k];
+      sq += a * a;
+      amax = std::max(amax, std::fabs(a));
+      if (w.X[j] != 0.0) sqx += a * a;
+      if (p.isint[j]) {
+        ++sc.numint;
+        const double f = fracpart(w.X[j]);
+        fr += std::fabs(a * std::min(f, 1.0 - f));
+      }
+    }
+    const double act = w.X[w.n + i];
+    double sqb = sq;
+    if (std::isfinite(p.rup[i])) {
+      sc.slack = std::min(sc.slack, std::max(0.0, p.rup[i] - act));
+      sqb += p.rup[i] * p.rup[i];
+    }
+    if (std::isfinite(p.rlo[i])) {
+      sc.slack = std::min(sc.slack, std::max(0.0, act - p.rlo[i]));
+      sqb += p.rlo[i] * p.rlo[i];
+    }
+    sc.absdual = w.rowdual.empty() ? 0.0 : std::fabs(w.rowdual[i]);
+    if (sc.absdual / std::max(1.0, sc.absdual) > feastol)
+      sc.dualscore = std::min(1000.0, std::max(1.0, amax)) * sc.absdual;
+    sc.slackbynorm = sc.slack / std::max(0.1, std::sqrt(sq));
+    sc.slackbynormbounds = sc.slack / std::max(0.1, std::sqrt(sqb));
+    sc.density = static_cast<double>(nz) / std::max(1, w.n);
+    sc.fractionality = fr / std::max(0.1, std::sqrt(sqx));
+    sc.rowid = i;
+    sc.loose = sc.slackbynormbounds >= 0.5;
+    const bool tight = !sc.loose;
+    if (tight) sc.tightorder = i + 1.0;
+    if (tight && nz - sc.numint <= 1) sc.tightfewcont = 100.0;
+    if (sc.numint == nz)
+      sc.dense = 0;
+    else if (nz > 1000)
+      sc.dense = 1;
+    else if (static_cast<int64_t>(std::max(1, sc.numint)) * nz > 10000) {
+      int32_t inside = 0;
+      for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+        const int32_t j = p.rowind[k];
+        inside += p.isint[j] && w.X[j] > w.LB[j] + eps && w.X[j] < w.UB[j] - eps;
+      }
+      sc.numint = inside;
+      sc.dense = static_cast<int64_t>(std::max(1, inside)) * nz > 10000;
+    }
+    w.work += 5;
   }
-  return 0;
 }
 
 // The arrays over all positions: values, bounds, bound choices. With cut
 // rows their slacks follow the rows' (activity, bounds -inf and up).
-void setup(cmirwork &w, const ZLMI_sepdata &d, const std::vector<ZLMI_cut *> *cutrows)
+void setup(cmirwork &w, const ZLMI_sepdata &d, const ZLMI_prob &rows, const double *act,
+           const std::vector<ZLMI_cut *> *cutrows)
 {
-  const ZLMI_prob &p = *d.prob;
+  const ZLMI_prob &p = rows;
   w.d = &d;
+  w.P = &rows;
   w.n = p.numvar;
   w.m = p.numcon;
   w.cutrows = cutrows;
   w.q = cutrows ? static_cast<int32_t>(cutrows->size()) : 0;
   const int32_t N = w.n + w.m + w.q;
   w.X.assign(d.x, d.x + w.n);
-  w.X.insert(w.X.end(), d.act, d.act + w.m);
+  w.X.insert(w.X.end(), act, act + w.m);
   w.LB.assign(d.lb, d.lb + w.n);
   w.LB.insert(w.LB.end(), p.rlo.begin(), p.rlo.end());
   w.UB.assign(d.ub, d.ub + w.n);
@@ -498,7 +716,32 @@ void setup(cmirwork &w, const ZLMI_sepdata &d, const std::vector<ZLMI_cut *> *cu
   w.cut.init(N);
 }
 
-int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget, int32_t,
+// The problem's rows with the objective as the last row, bounded above by
+// the incumbent's cutoff and below by the relaxation's bound; the
+// activities and duals of the rows follow.
+void addobjectiverow(const ZLMI_sepdata &d, ZLMI_prob *q, std::vector<double> *act,
+                     std::vector<double> *dual)
+{
+  const ZLMI_prob &p = *d.prob;
+  *q = p;
+  double cx = 0.0;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.c[j] != 0.0) {
+      q->rowind.push_back(j);
+      q->rowval.push_back(p.c[j]);
+      cx += p.c[j] * d.x[j];
+    }
+  q->rowbeg.push_back(static_cast<int64_t>(q->rowind.size()));
+  q->rlo.push_back(std::isfinite(d.bound) ? d.bound - p.cfix : -inf);
+  q->rup.push_back(std::isfinite(d.cutoff) ? d.cutoff - p.cfix : inf);
+  q->rowlinear.push_back(1);
+  ++q->numcon;
+  ZLMI_prob_buildcolumns(q);
+  act->push_back(cx);
+  dual->push_back(1.0);
+}
+
+int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot, int32_t budget, int32_t,
                 int32_t *result)
 {
   const cmirparams &par = *static_cast<cmirparams *>(sep->user);
@@ -506,54 +749,83 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget
   *result = ZLMI_SEPARATORRES_NO_EXEC;
   if (budget == 0) return 0;
   *result = ZLMI_SEPARATORRES_EXEC;
-  const ZLMI_prob &p = *d.prob;
+  // At the root a separator whose last cuts were all passed over rests.
+  if (atroot && sep->executions > 0 && sep->selected == 0) return 0;
   try {
     cmirwork w;
     w.par = par;
-    setup(w, d, nullptr);
+    const ZLMI_prob &orig = *d.prob;
+    std::vector<double> act(d.act, d.act + orig.numcon);
+    w.rowdual.clear();
+    if (d.rowdual)
+      w.rowdual.assign(d.rowdual, d.rowdual + orig.numcon);
+    else
+      w.rowdual.assign(orig.numcon, 0.0);
+    // At the root the objective takes part as a row.
+    ZLMI_prob withobj;
+    const bool objrow = atroot && !orig.quadobj;
+    if (objrow) addobjectiverow(d, &withobj, &act, &w.rowdual);
+    const ZLMI_prob &p = objrow ? withobj : orig;
+    setup(w, d, p, act.data(), nullptr);
     w.used.assign(w.m, 0);
     w.excluded.assign(w.m, 0);
-    w.slacknorm.assign(w.m, inf);
-    std::vector<double> frac(w.m, 0.0);
-    for (int32_t i = 0; i < w.m; ++i) {
-      const int64_t nz = p.rowbeg[i + 1] - p.rowbeg[i];
-      if (!p.rowlinear[i] || nz == 0) {
-        w.excluded[i] = 1;
-        continue;
+    w.colcount.resize(w.n);
+    for (int32_t j = 0; j < w.n; ++j)
+      w.colcount[j] = static_cast<int32_t>(p.colbeg[j + 1] - p.colbeg[j]);
+    scorerows(w);
+    auto exclude = [&](int32_t i) {
+      if (w.excluded[i]) return;
+      w.excluded[i] = 1;
+      for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) --w.colcount[p.rowind[k]];
+    };
+    for (int32_t i = 0; i < w.m; ++i)
+      if (!p.rowlinear[i] || p.rowbeg[i + 1] == p.rowbeg[i] || w.score[i].slackbynormbounds > 0.5)
+        exclude(i);
+    // A variable without a bound can be eliminated only through its one row.
+    for (int32_t j = 0; j < w.n; ++j)
+      if (w.ch[j].kind == 2 && d.lb[j] != d.ub[j] && p.colbeg[j + 1] - p.colbeg[j] == 1)
+        exclude(p.colind[p.colbeg[j]]);
+    w.savedcount = w.colcount;
+    std::vector<int32_t> order(w.m);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](int32_t a, int32_t b) { return comparerows(w.score[a], w.score[b]) > 0; });
+    const rowcompare passorder[3] = {comparerows, comparetight, comparetightfew};
+    std::vector<passslots> slots(std::max(1, par.passes));
+    std::vector<int32_t> rows;
+    for (int32_t r : order) {
+      if (w.score[r].dense || w.work >= par.worklimit || sep->found >= budget) break;
+      const int64_t nz = p.rowbeg[r + 1] - p.rowbeg[r];
+      if (w.excluded[r] || nz >= w.n) continue;
+      for (int32_t pass = 0; pass < par.passes; ++pass) {
+        passslots &ps = slots[pass];
+        ps.mult[0] = ps.mult[1] = -1.0;
+        ps.count[0] = ps.count[1] = std::numeric_limits<int32_t>::max();
+        rows.assign(1, r);
+        userow(w, r, true);
+        aggregate(w, r, pass > 0, passorder[std::min(pass, 2)], &ps, &rows);
+        for (int32_t i : rows) {
+          if (pass == 1) w.score[i].tightorder *= 0.5;
+          if (pass == 2) w.score[i].tightfewcont *= 0.9;
+        }
+        for (int32_t i : rows) userow(w, i, false);
       }
-      double sq = 0.0, fr = 0.0;
-      for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
-        const int32_t j = p.rowind[k];
-        sq += p.rowval[k] * p.rowval[k];
-        if (p.isint[j]) {
-          const double f = fracpart(d.x[j]);
-          fr += std::fabs(p.rowval[k] * std::min(f, 1.0 - f));
+      // Per sign the candidate with the fewest continuous variables away
+      // from 0 is offered; one whose rounding fails gives way to the next.
+      for (int k = 0; k < 2; ++k) {
+        std::vector<int32_t> byc;
+        for (int32_t pass = 0; pass < par.passes; ++pass)
+          if (slots[pass].mult[k] > 0) byc.push_back(pass);
+        std::stable_sort(byc.begin(), byc.end(), [&](int32_t a, int32_t b) {
+          return slots[a].count[k] < slots[b].count[k];
+        });
+        for (int32_t pass : byc) {
+          w.sub.copyfrom(slots[pass].row[k]);
+          if (!makecut(w, k == 0 ? 1.0 : -1.0, slots[pass].mult[k])) continue;
+          if (int32_t res = acceptcut(w, sep)) return res;
+          break;
         }
       }
-      double slack = inf, sqb = sq;
-      if (std::isfinite(p.rup[i])) {
-        slack = std::min(slack, std::max(0.0, p.rup[i] - d.act[i]));
-        sqb += p.rup[i] * p.rup[i];
-      }
-      if (std::isfinite(p.rlo[i])) {
-        slack = std::min(slack, std::max(0.0, d.act[i] - p.rlo[i]));
-        sqb += p.rlo[i] * p.rlo[i];
-      }
-      w.slacknorm[i] = slack / std::max(0.1, std::sqrt(sqb));
-      if (w.slacknorm[i] > 0.5) w.excluded[i] = 1;
-      frac[i] = fr / std::max(0.1, std::sqrt(sq));
-    }
-    std::vector<int32_t> order;
-    for (int32_t i = 0; i < w.m; ++i)
-      if (!w.excluded[i] && p.rowbeg[i + 1] - p.rowbeg[i] < w.n) order.push_back(i);
-    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-      if (frac[a] != frac[b]) return frac[a] > frac[b];
-      if (w.slacknorm[a] != w.slacknorm[b]) return w.slacknorm[a] < w.slacknorm[b];
-      return a < b;
-    });
-    for (int32_t r : order) {
-      if (w.work >= par.worklimit || sep->found >= budget) break;
-      if (int32_t res = fromstartrow(w, sep, r)) return res;
     }
   } catch (const std::bad_alloc &) {
     return 1;
@@ -583,7 +855,7 @@ int32_t gmiexecute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t bud
     w.par = par;
     w.par.fracmin = std::max(w.par.fracmin, 0.005);
     w.par.fracmax = std::min(w.par.fracmax, 0.995);
-    setup(w, d, &rows);
+    setup(w, d, p, d.act, &rows);
     std::vector<std::pair<double, int32_t>> cand;
     for (int32_t pos : head) {
       if (pos < 0 || pos >= p.numvar || !p.isint[pos]) continue;
@@ -640,7 +912,8 @@ namespace {
 // A separator of the rounding family with its parameters: fractionality
 // window of the settings (0: the default), cut and work limits.
 ZLMI_separator *createrounding(const char *name, int32_t family, ZLMI_sepexec_f run,
-                               const ZLMI_settings &s, int32_t maxcuts, int64_t worklimit)
+                               const ZLMI_settings &s, int32_t maxcuts, int64_t worklimit,
+                               int32_t passes)
 {
   ZLMI_separator *sep = ZLMI_separator_create(name, family, run, freeparams, s);
   if (!sep) return nullptr;
@@ -653,6 +926,7 @@ ZLMI_separator *createrounding(const char *name, int32_t family, ZLMI_sepexec_f 
   par->fracmax = s.cutfracmax == 0.0 ? 0.999 : s.cutfracmax;
   par->maxcuts = maxcuts;
   par->worklimit = worklimit;
+  par->passes = passes;
   sep->user = par;
   return sep;
 }
@@ -661,11 +935,11 @@ ZLMI_separator *createrounding(const char *name, int32_t family, ZLMI_sepexec_f 
 
 ZLMI_separator *ZLMI_separator_gmi_create(const ZLMI_settings &s)
 {
-  return createrounding("SEPARATOR_GMI", ZLMI_SEP_GMI, gmiexecute, s, 500, 500000000LL);
+  return createrounding("SEPARATOR_GMI", ZLMI_SEP_GMI, gmiexecute, s, 500, 500000000LL, 1);
 }
 
 ZLMI_separator *ZLMI_separator_cmir_create(const ZLMI_settings &s, int32_t maxcuts,
-                                           int64_t worklimit)
+                                           int64_t worklimit, int32_t passes)
 {
-  return createrounding("SEPARATOR_CMIR", ZLMI_SEP_CMIR, execute, s, maxcuts, worklimit);
+  return createrounding("SEPARATOR_CMIR", ZLMI_SEP_CMIR, execute, s, maxcuts, worklimit, passes);
 }

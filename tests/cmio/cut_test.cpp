@@ -1002,3 +1002,83 @@ TEST_F(CutValidity, ObjectiveBoundedByTheRelaxationIsAKnapsack)
   }
   ZLMI_separator_free(&sep);
 }
+
+// At the root the rounding separator aggregates the objective as a row,
+// bounded by the relaxation's bound: on the problem above, 2 (x1 + x2 + x3)
+// >= 3 rounds to x1 + x2 + x3 >= 2, which no aggregation of the problem's
+// own rows gives (the chain of free y's is longer than five rows). At a
+// node the objective takes no part, and the problem's rows are untouched.
+// At the root an execution after a selection that kept none of its cuts
+// does nothing.
+TEST_F(CutValidity, RoundingAggregatesTheObjectiveRowAtTheRoot)
+{
+  Model m;
+  for (int k = 0; k < 3; ++k) m.addvar(2.0, 0.0, 1.0, true);
+  for (int k = 0; k < 7; ++k) m.addvar(0.0, -inf, inf, false);
+  m.addrow({1.0, 1.0, 1.0, -1.0}, 0.0, 0.0);
+  for (int k = 0; k < 6; ++k) {
+    std::vector<double> a(10, 0.0);
+    a[3 + k] = 1.0;
+    a[4 + k] = -1.0;
+    m.addrow(a, 0.0, 0.0);
+  }
+  std::vector<double> last(10, 0.0);
+  last[9] = 1.0;
+  m.addrow(last, 1.5, inf);
+  ZLMI_prob prob;
+  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  std::vector<double> lb, ub;
+  ASSERT_NO_FATAL_FAILURE(prepare(m, s, &prob, &lb, &ub));
+  ASSERT_EQ(prob.numvar, 10);
+  const int32_t numcon = prob.numcon;
+  std::vector<double> x(10, 1.5);
+  x[0] = x[1] = x[2] = 0.5;
+  std::vector<double> act(prob.numcon);
+  ZLMI_prob_activities(prob, x.data(), act.data());
+  struct Case {
+    double bound;
+    bool atroot;
+    bool cover;
+  };
+  for (const Case c : {Case{-inf, true, false}, Case{3.0, false, false}, Case{3.0, true, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.bound << " root " << c.atroot);
+    ZLMI_separator *sep = ZLMI_separator_cmir_create(s, 20000, 50000000000LL, 3);
+    ASSERT_NE(sep, nullptr);
+    ZLMI_sepdata d;
+    d.prob = &prob;
+    d.s = &s;
+    d.lb = lb.data();
+    d.ub = ub.data();
+    d.x = x.data();
+    d.act = act.data();
+    d.cutoff = inf;
+    d.bound = c.bound;
+    int32_t result = 0;
+    ASSERT_EQ(ZLMI_separator_execute(sep, d, c.atroot, -1, 1, &result), 0);
+    EXPECT_EQ(result, ZLMI_SEPARATORRES_EXEC);
+    EXPECT_EQ(prob.numcon, numcon);
+    bool cover = false;
+    for (const ZLMI_cut *cut : sep->candidates.cuts) {
+      // Valid on every binary point with at least two ones.
+      for (int bits = 0; bits < 8; ++bits) {
+        if (__builtin_popcount(bits) < 2) continue;
+        double lhs = 0.0;
+        for (size_t k = 0; k < cut->ind.size(); ++k)
+          if (cut->ind[k] < 3 && (bits >> cut->ind[k]) & 1) lhs += cut->val[k];
+        EXPECT_LE(lhs, cut->up + 1e-9) << bits;
+      }
+      bool sum = cut->ind.size() == 3 && cut->up < 0.0;
+      for (size_t k = 0; sum && k < 3; ++k) sum = std::fabs(cut->val[k] / -cut->up + 0.5) < 1e-9;
+      cover = cover || sum;
+    }
+    EXPECT_EQ(cover, c.cover);
+    if (c.cover) {
+      sep->selected = 0;
+      sep->candidates.clear();
+      ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 2, &result), 0);
+      EXPECT_EQ(result, ZLMI_SEPARATORRES_EXEC);
+      EXPECT_EQ(sep->candidates.size(), 0);
+    }
+    ZLMI_separator_free(&sep);
+  }
+}

@@ -165,7 +165,7 @@ int32_t ZLMI_cutsel_select(ZLMI_cutlist *candidates, const double *x, int32_t n,
 
 // The families. Each create function answers null when out of space.
 ZLMI_separator *ZLMI_separator_cmir_create(const ZLMI_settings &s, int32_t maxcuts,
-                                           int64_t worklimit);
+                                           int64_t worklimit, int32_t passes);
 ZLMI_separator *ZLMI_separator_gmi_create(const ZLMI_settings &s);
 ZLMI_separator *ZLMI_separator_knapsackcover_create(const ZLMI_settings &s);
 ZLMI_separator *ZLMI_separator_impliedbound_create(const ZLMI_settings &s);
