@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cmio/include/heur.h"
+#include "cmio/include/miodjc.h"
 #include "cmio/include/mioopt.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/mioreport.h"
@@ -152,10 +153,23 @@ int32_t ZLMI_miomain(zlmtaskt *task)
       return resreport_err_mio_invalid_node_optimizer(__FILE__, __LINE__, task);
     if (!acceptsoptimizer(task, settings.rootoptimizer, settings.conicouterapprox))
       return resreport_err_mio_invalid_root_optimizer(__FILE__, __LINE__, task);
-    if (zolmadat_hasdjc(task))
-      return resreport_err_internal(__FILE__, __LINE__, task,
-                                    "disjunctive constraints are not available yet in the "
-                                    "mixed-integer optimizer");
+    // Disjunctions are searched as rows of a reformulation.
+    zlmtaskt *reformed = nullptr;
+    if (zolmadat_hasdjc(task)) {
+      bool unsupported = false;
+      const double bigm = zolmaparam_getdou(&task->param, ZLM_DPAR_MIO_DJC_MAX_BIGM);
+      if (int32_t r = ZLMI_djc_reformulate(task, settings, bigm, &reformed, &unsupported))
+        return respond(task, r);
+      if (unsupported)
+        return resreport_err_internal(__FILE__, __LINE__, task,
+                                      "disjunctive constraints with a term that is not linear or "
+                                      "needs a big-M above MIO_DJC_MAX_BIGM are not available yet "
+                                      "in the mixed-integer optimizer");
+    }
+    std::unique_ptr<zlmtaskt, void (*)(zlmtaskt *)> owned(reformed, [](zlmtaskt *t) {
+      t->cotton = nullptr;  // borrowed from the task
+      ZLM_deletetask(&t);
+    });
     if (ipar(task, ZLM_IPAR_REMOVE_UNUSED_SOLUTIONS) != 0) {
       zolmasol_delete(task, ZLM_SOL_BAS);
       zolmasol_delete(task, ZLM_SOL_ITR);
@@ -165,7 +179,12 @@ int32_t ZLMI_miomain(zlmtaskt *task)
       settings.debugswitches = ZLMI_debug_split(settings.debugtext);
       ZLMI_settings_setdebugflags(&settings);
     }
-    result = runquadratic(task, settings);
+    if (reformed) {
+      result = runquadratic(reformed, settings);
+      result = ZLMI_djc_takeback(task, reformed, settings, result);
+    } else {
+      result = runquadratic(task, settings);
+    }
     if (result == ZLMI_RES_OK || result > ZLMI_RES_ERR_MIO_INTERNAL ||
         result == ZLMI_RES_ERR_NUMERIC)
       result = writestatus(task, result);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -248,6 +249,40 @@ Problem gather(ZLMtask_t task)
     EXPECT_EQ(ZLM_getnumqconknz(task, i, &n), 0);
     p.qcon = n > 0;
   }
+  int64_t numdjc = 0;
+  EXPECT_EQ(ZLM_getnumdjc(task, &numdjc), 0);
+  for (int64_t k = 0; k < numdjc; ++k) {
+    int64_t nt = 0, nd = 0, na = 0;
+    EXPECT_EQ(ZLM_getdjcnumterm(task, k, &nt), 0);
+    EXPECT_EQ(ZLM_getdjcnumdomain(task, k, &nd), 0);
+    EXPECT_EQ(ZLM_getdjcnumafe(task, k, &na), 0);
+    std::vector<int64_t> termsize(nt), dom(nd), afe(na);
+    std::vector<double> b(na);
+    EXPECT_EQ(ZLM_getdjctermsizelist(task, k, termsize.data()), 0);
+    EXPECT_EQ(ZLM_getdjcdomainidxlist(task, k, dom.data()), 0);
+    EXPECT_EQ(ZLM_getdjcafeidxlist(task, k, afe.data()), 0);
+    EXPECT_EQ(ZLM_getdjcb(task, k, b.data()), 0);
+    std::vector<std::vector<Problem::DjcExpr>> terms(nt);
+    int64_t d = 0, e = 0;
+    for (int64_t l = 0; l < nt; ++l)
+      for (int64_t q = 0; q < termsize[l]; ++q, ++d) {
+        int32_t type = 0;
+        int64_t dn = 0;
+        EXPECT_EQ(ZLM_getdomaintype(task, dom[d], &type), 0);
+        EXPECT_EQ(ZLM_getdomainn(task, dom[d], &dn), 0);
+        for (int64_t i = 0; i < dn; ++i, ++e) {
+          Problem::DjcExpr x{type, {}, {}, 0.0, b[e]};
+          int32_t nz = 0;
+          EXPECT_EQ(ZLM_getafeg(task, afe[e], &x.g), 0);
+          EXPECT_EQ(ZLM_getafefrownumnz(task, afe[e], &nz), 0);
+          x.sub.resize(nz);
+          x.val.resize(nz);
+          EXPECT_EQ(ZLM_getafefrow(task, afe[e], &nz, x.sub.data(), x.val.data()), 0);
+          terms[l].push_back(std::move(x));
+        }
+      }
+    p.djcs.push_back(std::move(terms));
+  }
   int32_t numcone = 0;
   EXPECT_EQ(ZLM_getnumcone(task, &numcone), 0);
   for (int32_t k = 0; k < numcone; ++k) {
@@ -332,6 +367,28 @@ Check check(const Problem &p, const Solution &s, double weight, double tol)
     if (!p.vartype.empty() && p.vartype[j] == ZLM_VAR_TYPE_INT)
       r.intviol = std::max(r.intviol, std::fabs(s.xx[j] - std::nearbyint(s.xx[j])));
   }
+  for (const auto &terms : p.djcs) {
+    double best = std::numeric_limits<double>::infinity();
+    for (const auto &term : terms) {
+      double worst = 0.0;
+      for (const Problem::DjcExpr &e : term) {
+        double v = e.g - e.b;
+        for (size_t k = 0; k < e.sub.size(); ++k) v += e.val[k] * s.xx[e.sub[k]];
+        if (e.domtype == ZLM_DOMAIN_RZERO)
+          worst = std::max(worst, std::fabs(v));
+        else if (e.domtype == ZLM_DOMAIN_RPLUS)
+          worst = std::max(worst, -v);
+        else if (e.domtype == ZLM_DOMAIN_RMINUS)
+          worst = std::max(worst, v);
+        else if (e.domtype != ZLM_DOMAIN_R) {
+          ADD_FAILURE() << "disjunctions over cones are not judged by the checker";
+        }
+      }
+      best = std::min(best, worst);
+    }
+    r.djcviol = std::max(r.djcviol, best);
+  }
+  r.pviol = std::max(r.pviol, r.djcviol);
   std::vector<double> fx(p.g.size());
   for (size_t i = 0; i < fx.size(); ++i) fx[i] = weight * p.g[i];
   for (size_t t = 0; t < p.fval.size(); ++t) fx[p.frow[t]] += p.fval[t] * s.xx[p.fcol[t]];

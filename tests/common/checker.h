@@ -54,6 +54,15 @@ struct Problem {
   // c'x + x'Qx/2 + cfix.
   std::vector<int32_t> qsubi, qsubj;
   std::vector<double> qval;
+  // Disjunctive constraints: per disjunction its terms, each the affine
+  // expressions F x + g of its domains with their b and the domain's type.
+  struct DjcExpr {
+    int32_t domtype;
+    std::vector<int32_t> sub;
+    std::vector<double> val;
+    double g, b;
+  };
+  std::vector<std::vector<std::vector<DjcExpr>>> djcs;
   bool qcon = false;  // quadratic constraints, which the checker does not judge
   std::vector<int32_t> vartype;  // ZLM_VAR_TYPE_INT marks the integer variables (empty: none)
 };
@@ -74,6 +83,9 @@ struct Check {
   bool pcone = true, dcone = true;
   double qxmax = 0.0;  // largest |(Qx)_j| of a quadratic objective
   double intviol = 0.0;  // largest distance of an integer variable to an integer
+  // Largest violation of a disjunction: that of its best term, the largest
+  // of its expressions' distances to their linear domains (also in pviol).
+  double djcviol = 0.0;
 };
 
 // Gathers the task's data (after reading, before optimizing).

@@ -174,9 +174,6 @@ TEST_F(OptimizeRun, ChoiceOfOptimizerByProblemClass)
   const Choice choices[] = {
       {"integer, dual simplex, mode on", integer, ZLM_OPTIMIZER_DUAL_SIMPLEX, 1,
        ZLM_RES_ERR_INV_OPTIMIZER, invalid(3)},
-      {"disjunctive, free, mode on", withdjc, ZLM_OPTIMIZER_FREE, 1, ZLM_RES_ERR_INTERNAL,
-       "An internal error occurred 'disjunctive constraints are not available yet in the "
-       "mixed-integer optimizer'."},
       {"ACC, interior point", withacc, ZLM_OPTIMIZER_INTPNT, 1, ZLM_RES_ERR_INV_OPTIMIZER,
        invalid(6)},
       {"matrix variable, mixed integer", withbarvar, ZLM_OPTIMIZER_MIXED_INT, 1,

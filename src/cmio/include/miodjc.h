@@ -1,0 +1,36 @@
+// Disjunctive constraints for the mixed-integer search. A disjunction
+// "term 1 or term 2 or ..." of linear domains over affine expressions
+// becomes, on a clone of the task:
+// - one binary indicator z_l per term, with the term-choice row sum z_l = 1;
+// - per affine expression F x + g of a term an auxiliary y = F x, made by
+//   the defining row F x - y = 0;
+// - per bound y >= b - g (or y <= b - g) the term's domain puts on y, the
+//   big-M row y + d z_l >= L (or y + d z_l <= U), where L (U) bounds F x
+//   over the variables' bounds and d = L - (b - g) (d = U - (b - g)): at
+//   z_l = 1 it is the term's bound, at z_l = 0 it is implied by the bounds.
+// A bound that the variables' bounds already imply needs no row. The search
+// runs on the clone, and its outcome is carried back to the task.
+#ifndef ZOLMA_CMIO_MIODJC_H
+#define ZOLMA_CMIO_MIODJC_H
+
+#include <cstdint>
+
+#include "cmio/include/miosett.h"
+
+struct zlmtaskt;
+
+// The clone of the task with its disjunctions in rows, in *out (owned by the
+// caller, its log and progress forwarded to the task's). *out stays null and
+// *unsupported is set when a term's bound needs a big-M above bigmlimit (or
+// an infinite one), or a term has a domain other than a linear one. A
+// ZLMI_res_e.
+int32_t ZLMI_djc_reformulate(zlmtaskt *task, const ZLMI_settings &s, double bigmlimit,
+                             zlmtaskt **out, bool *unsupported);
+
+// Carries the search's outcome on the clone back to the task and judges the
+// solution on the task's own rows and disjunctions; a result that the
+// task's solution does not bear out becomes an unfinished one.
+int32_t ZLMI_djc_takeback(zlmtaskt *task, zlmtaskt *reformed, const ZLMI_settings &s,
+                          int32_t result);
+
+#endif
