@@ -342,9 +342,9 @@ int32_t foldlo_addcol(foldlot *f, double c, int32_t nz, const int32_t *sub, cons
 
 namespace {
 
-void transpose(foldlot *f)
+// The row copy of the m x n matrix held by columns.
+void transpose(foldlot *f, int32_t m, int32_t n)
 {
-  const int32_t m = static_cast<int32_t>(f->b.size()), n = static_cast<int32_t>(f->c.size());
   vecview &r = f->rows;
   r.count.assign(m, 0);
   r.start.assign(m + 1, 0);
@@ -391,6 +391,17 @@ void refine(foldlot *f)
   splitfinite(f->colpart, f->work, f->l, tol);
   splitfinite(f->colpart, f->work, f->u, tol);
   splitfinite(f->rowpart, f->work, f->b, tol);
+  // A record that keeps only the partition reads the values no more: they
+  // go before the row copy is made, which lowers the peak of a large run.
+  if (f->ipar[FOLDLO_IPAR_DISCARD]) {
+    f->c = std::vector<double>();
+    f->l = std::vector<double>();
+    f->u = std::vector<double>();
+    f->b = std::vector<double>();
+  }
+  const int64_t tt = osutil_now();
+  transpose(f, m, n);
+  f->dstat[2] = osutil_tickstosec(osutil_elapsed(tt));
   std::vector<int32_t> stack;
   for (int32_t c = 0; c < f->colpart.ncells; ++c) stack.push_back(c + 1);
   for (int32_t r = 0; r < f->rowpart.ncells; ++r) stack.push_back(-(r + 1));
@@ -411,7 +422,7 @@ void refine(foldlot *f)
       f->status = FOLDLO_STATUS_FACTOR_TOO_BIG;
   }
   if (f->status == FOLDLO_STATUS_IN_PROGRESS) f->status = FOLDLO_STATUS_APPLIED;
-  f->dstat[4] = osutil_tickstosec(osutil_elapsed(t));
+  f->dstat[4] = osutil_tickstosec(osutil_elapsed(t)) - f->dstat[2];
   if (f->status != FOLDLO_STATUS_APPLIED) return;
   if (!f->ipar[FOLDLO_IPAR_DISCARD]) {
     canonical(f->colpart);
@@ -436,9 +447,6 @@ int32_t runfold(foldlot *f, int32_t *folded)
       ++f->istat[5];
     }
   }
-  const int64_t tt = osutil_now();
-  transpose(f);
-  f->dstat[2] = osutil_tickstosec(osutil_elapsed(tt));
   refine(f);
   f->phase = 1;
   *folded = f->status == FOLDLO_STATUS_APPLIED;

@@ -156,4 +156,46 @@ TEST(FoldLo, OutcomesWithoutAFoldedProblem)
   foldlo_free(&f);
 }
 
+// A record that keeps only the partition (as presolve's fold check uses it)
+// drops the values early; it must reach the outcome and the cell counts of
+// a record that keeps everything, with the limit in force and without it.
+TEST(FoldLo, DiscardingRecordReachesTheSameOutcome)
+{
+  // A transportation problem: 4 supplies, 6 demands, costs in three classes
+  // by the arc's supply and demand modulo 3, so that some rows and columns
+  // share orbits and others do not.
+  const int32_t S = 4, T = 6;
+  std::vector<double> b(S + T);
+  for (int32_t s = 0; s < S; ++s) b[s] = 0.0;
+  for (int32_t t = 0; t < T; ++t) b[S + t] = t % 2 ? 2.0 : 3.0;
+  std::vector<Col> cols;
+  for (int32_t s = 0; s < S; ++s)
+    for (int32_t t = 0; t < T; ++t)
+      cols.push_back({1.0 + (s + t) % 3, {s, S + t}, {1.0, 1.0}, 0.0, kInf});
+  for (int32_t s = 0; s < S; ++s) cols.push_back({0.0, {s}, {-1.0}, -kInf, 5.0});
+  for (int32_t ignore = 0; ignore < 2; ++ignore) {
+    int32_t outcome[2][4];
+    for (int32_t discard = 0; discard < 2; ++discard) {
+      foldlot *f = build(b, cols);
+      foldlo_putintparam(f, FOLDLO_IPAR_IGNORE_FACTOR_LIMIT, ignore);
+      foldlo_putintparam(f, FOLDLO_IPAR_DISCARD, discard);
+      int32_t folded = -1;
+      ASSERT_EQ(foldlo_run(f, &folded), 0);
+      outcome[discard][0] = folded;
+      outcome[discard][1] = foldlo_getintstat(f, 2);
+      outcome[discard][2] = foldlo_getintstat(f, 3);
+      outcome[discard][3] = foldlo_getintstat(f, 4);
+      EXPECT_EQ(foldlo_getnumcols(f), S * T + S);
+      foldlo_free(&f);
+    }
+    SCOPED_TRACE(ignore);
+    EXPECT_EQ(std::vector<int32_t>(outcome[0], outcome[0] + 4),
+              std::vector<int32_t>(outcome[1], outcome[1] + 4));
+    if (ignore) {
+      EXPECT_EQ(outcome[1][0], 1);
+      EXPECT_LT(outcome[1][1], S * T + S);
+    }
+  }
+}
+
 }  // namespace
