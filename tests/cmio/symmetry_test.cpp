@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -203,33 +204,46 @@ TEST(MioSymmetry, NoSymmetryWhereCostsOrTypesDiffer)
     EXPECT_EQ(g.varimage[static_cast<size_t>(y[0])], y[0]);
 }
 
+// nb copies of one random block of bn integer variables in [0, ub(j)]
+// (costs c, drawn from -2..2) and bm rows with coefficients from -2..2, each
+// row with upper side 1 and the lower side lo() gives.
+Model copies(std::mt19937 &rng, int nb, int bn, int bm, const std::function<double(int)> &ub,
+             const std::function<double()> &lo, std::vector<double> *c)
+{
+  std::uniform_int_distribution<int> coef(-2, 2);
+  c->resize(static_cast<size_t>(bn));
+  std::vector<std::vector<double>> a(static_cast<size_t>(bm),
+                                     std::vector<double>(static_cast<size_t>(bn)));
+  for (double &v : *c) v = coef(rng);
+  for (auto &r : a)
+    for (double &v : r) v = coef(rng);
+  Model d;
+  for (int b = 0; b < nb; ++b)
+    for (int j = 0; j < bn; ++j) d.addvar((*c)[static_cast<size_t>(j)], 0, ub(j), true);
+  for (int b = 0; b < nb; ++b)
+    for (int i = 0; i < bm; ++i) {
+      std::vector<double> row(d.c.size(), 0.0);
+      for (int j = 0; j < bn; ++j)
+        row[static_cast<size_t>(b * bn + j)] = a[static_cast<size_t>(i)][static_cast<size_t>(j)];
+      d.addrow(row, lo(), 1);
+    }
+  return d;
+}
+
 // Random problems made of copies of one random block, the copies joined by
 // a row over all of them: the copies must be found interchangeable, and every
 // generator must be a symmetry.
 TEST(MioSymmetry, CopiesOfABlockAreFound)
 {
   std::mt19937 rng(111);
-  std::uniform_int_distribution<int> coef(-2, 2), pick(0, 9);
+  std::uniform_int_distribution<int> pick(0, 9);
   for (int t = 0; t < 200; ++t) {
     SCOPED_TRACE(t);
     const int nb = 2 + static_cast<int>(rng() % 3), bn = 2 + static_cast<int>(rng() % 3),
               bm = 1 + static_cast<int>(rng() % 3);
-    std::vector<double> c(static_cast<size_t>(bn));
-    std::vector<std::vector<double>> a(static_cast<size_t>(bm),
-                                       std::vector<double>(static_cast<size_t>(bn)));
-    for (double &v : c) v = coef(rng);
-    for (auto &r : a)
-      for (double &v : r) v = coef(rng);
-    Model d;
-    for (int b = 0; b < nb; ++b)
-      for (int j = 0; j < bn; ++j) d.addvar(c[static_cast<size_t>(j)], 0, 1 + j % 2, true);
-    for (int b = 0; b < nb; ++b)
-      for (int i = 0; i < bm; ++i) {
-        std::vector<double> row(d.c.size(), 0.0);
-        for (int j = 0; j < bn; ++j)
-          row[static_cast<size_t>(b * bn + j)] = a[static_cast<size_t>(i)][static_cast<size_t>(j)];
-        d.addrow(row, -inf, 1);
-      }
+    std::vector<double> c;
+    Model d = copies(
+        rng, nb, bn, bm, [](int j) { return 1 + j % 2; }, [] { return -inf; }, &c);
     std::vector<double> link(d.c.size(), 0.0);
     for (int b = 0; b < nb; ++b) link[static_cast<size_t>(b * bn)] = 1;
     d.addrow(link, -inf, 1);
@@ -295,6 +309,20 @@ TEST(MioSymmetry, GraphSearchEdgeCases)
   }
 }
 
+// The next integer point of the box after x in enumeration order; false
+// after the last.
+bool nextpoint(const std::vector<double> &lb, const std::vector<double> &ub, std::vector<double> *x)
+{
+  size_t j = 0;
+  while (j < x->size() && (*x)[j] >= ub[j]) {
+    (*x)[j] = lb[j];
+    ++j;
+  }
+  if (j == x->size()) return false;
+  (*x)[j] += 1;
+  return true;
+}
+
 // The optimum of an all-integer model by enumeration (inf when infeasible).
 double enumerate(const Model &m)
 {
@@ -312,13 +340,7 @@ double enumerate(const Model &m)
       for (size_t j = 0; j < x.size(); ++j) z += m.c[j] * x[j];
       best = std::min(best, z);
     }
-    size_t j = 0;
-    while (j < x.size() && x[j] >= m.ub[j]) {
-      x[j] = m.lb[j];
-      ++j;
-    }
-    if (j == x.size()) return best;
-    x[j] += 1;
+    if (!nextpoint(m.lb, m.ub, &x)) return best;
   }
 }
 
@@ -461,7 +483,7 @@ TEST(MioSymmetry, SymmetryHandlingKeepsTheOptimum)
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
   std::mt19937 rng(5);
-  std::uniform_int_distribution<int> coef(-2, 2), pick(0, 9);
+  std::uniform_int_distribution<int> pick(0, 9);
   const std::vector<std::pair<int32_t, int32_t>> bare = {
       {ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF},
       {ZLM_IPAR_MIO_HEURISTIC_LEVEL, 0},
@@ -472,22 +494,10 @@ TEST(MioSymmetry, SymmetryHandlingKeepsTheOptimum)
     SCOPED_TRACE(t);
     const int nb = 2 + static_cast<int>(rng() % 3), bn = 2 + static_cast<int>(rng() % 2),
               bm = 1 + static_cast<int>(rng() % 2);
-    std::vector<double> c(static_cast<size_t>(bn));
-    std::vector<std::vector<double>> a(static_cast<size_t>(bm),
-                                       std::vector<double>(static_cast<size_t>(bn)));
-    for (double &v : c) v = coef(rng);
-    for (auto &r : a)
-      for (double &v : r) v = coef(rng);
-    Model d;
-    for (int b = 0; b < nb; ++b)
-      for (int j = 0; j < bn; ++j) d.addvar(c[static_cast<size_t>(j)], 0, 1 + (j == 1), true);
-    for (int b = 0; b < nb; ++b)
-      for (int i = 0; i < bm; ++i) {
-        std::vector<double> row(d.c.size(), 0.0);
-        for (int j = 0; j < bn; ++j)
-          row[static_cast<size_t>(b * bn + j)] = a[static_cast<size_t>(i)][static_cast<size_t>(j)];
-        d.addrow(row, pick(rng) < 3 ? -1 : -inf, 1);
-      }
+    std::vector<double> c;
+    Model d = copies(
+        rng, nb, bn, bm, [](int j) { return 1.0 + (j == 1); },
+        [&] { return pick(rng) < 3 ? -1 : -inf; }, &c);
     std::vector<double> link(d.c.size(), 0.0);
     for (int b = 0; b < nb; ++b)
       for (int j = 0; j < bn; ++j) link[static_cast<size_t>(b * bn + j)] = 1 + j;
@@ -731,13 +741,7 @@ TEST(MioSymmetry, PropagationKeepsTheLexicographicallyLargest)
         if (!keep) break;
       }
       if (keep) kept.push_back(x);
-      size_t j = 0;
-      while (j < x.size() && x[j] >= ub[j]) {
-        x[j] = lb[j];
-        ++j;
-      }
-      if (j == x.size()) break;
-      x[j] += 1;
+      if (!nextpoint(lb, ub, &x)) break;
     }
     for (int variant = 0; variant < 2; ++variant) {
       std::vector<double> l(lb), u(ub);
