@@ -34,14 +34,6 @@ void removecomponent(std::vector<ZLMI_symcomponent> *list, size_t i)
   list->pop_back();
 }
 
-ZLMI_symcomponent newcomponent(ZLMI_symmetry *sym)
-{
-  ZLMI_symcomponent c;
-  ZLMI_sparsebitset_init(&c.moved, sym->numvar);
-  c.number = sym->nextcomponent++;
-  return c;
-}
-
 // The compact form of a component of a problem with numcon rows.
 void compact(ZLMI_symmetry *sym, const ZLMI_prob &p, ZLMI_symcomponent *c,
              std::vector<int32_t> *rowlocal)
@@ -162,6 +154,14 @@ void ZLMI_symgenerator_create(int32_t numvar, int32_t numrow, ZLMI_symgenerator 
   g->varinv.clear();
 }
 
+ZLMI_symcomponent ZLMI_symcomponent_create(ZLMI_symmetry *sym)
+{
+  ZLMI_symcomponent c;
+  ZLMI_sparsebitset_init(&c.moved, sym->numvar);
+  c.number = sym->nextcomponent++;
+  return c;
+}
+
 void ZLMI_symcomponent_addperm(ZLMI_symcomponent *c, std::vector<ZLMI_symprobperm> *list,
                                size_t index, const ZLMI_sparsebitset &set)
 {
@@ -244,7 +244,7 @@ void ZLMI_symmetry_buildcomponents(ZLMI_symmetry *sym, const ZLMI_prob &p,
     bool placed = false;
     for (size_t i = 0; catchall == SIZE_MAX && i < comps.size(); ++i) {
       if (static_cast<double>(comps.size()) + static_cast<double>(tests) > budget) {
-        comps.push_back(newcomponent(sym));
+        comps.push_back(ZLMI_symcomponent_create(sym));
         catchall = comps.size() - 1;
         break;
       }
@@ -263,7 +263,7 @@ void ZLMI_symmetry_buildcomponents(ZLMI_symmetry *sym, const ZLMI_prob &p,
     if (catchall != SIZE_MAX) {
       ZLMI_symcomponent_addperm(&comps[catchall], list, gi, set);
     } else {
-      comps.push_back(newcomponent(sym));
+      comps.push_back(ZLMI_symcomponent_create(sym));
       ZLMI_symcomponent_addperm(&comps.back(), list, gi, set);
     }
   }

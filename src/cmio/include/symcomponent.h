@@ -70,6 +70,11 @@ void ZLMI_sparsebitset_release(ZLMI_sparsebitset *set);
 // the identity; the inverse is left empty for the caller.
 void ZLMI_symgenerator_create(int32_t numvar, int32_t numrow, ZLMI_symgenerator *g);
 
+struct ZLMI_symmetry;
+
+// An empty component whose moved set spans the record's variable ids; it
+// takes the record's next component number.
+ZLMI_symcomponent ZLMI_symcomponent_create(ZLMI_symmetry *sym);
 // Pushes generator index of the list on the component's pending stack
 // (the list's last entry takes its place) and merges its moved set in.
 void ZLMI_symcomponent_addperm(ZLMI_symcomponent *c, std::vector<ZLMI_symprobperm> *list,
