@@ -681,6 +681,25 @@ TEST(MioSymmetry, PropagationAlongThePath)
   }
 }
 
+// Symmetry branching: of an orbit of free binaries the last fractional
+// member, when fixing it at 1 keeps a generator; nothing with the switch
+// off, with integral values or when no generator would survive.
+TEST(MioSymmetry, BranchingOnAnOrbit)
+{
+  ZLMI_settings s;
+  ZLMI_prob p;
+  ZLMI_symmetry sym = record(3, {{1, 0, 2}, {0, 2, 1}}, &p);
+  const std::vector<double> lb(3, 0.0), ub(3, 1.0), half(3, 0.5), whole = {0, 1, 0};
+  sym.branching = 1;
+  EXPECT_EQ(ZLMI_symmetry_branch(&sym, s, p, lb.data(), ub.data(), half.data()), 2);
+  EXPECT_EQ(ZLMI_symmetry_branch(&sym, s, p, lb.data(), ub.data(), whole.data()), -1);
+  sym.branching = 0;
+  EXPECT_EQ(ZLMI_symmetry_branch(&sym, s, p, lb.data(), ub.data(), half.data()), -1);
+  ZLMI_symmetry swap = record(2, {{1, 0}}, &p);
+  swap.branching = 1;
+  EXPECT_EQ(ZLMI_symmetry_branch(&swap, s, p, lb.data(), ub.data(), half.data()), -1);
+}
+
 // Random groups on a few integer variables, random paths with branching
 // bounds on their variables: propagation to a fixpoint never removes a
 // point whose values along the path are lexicographically at least those of
