@@ -200,6 +200,7 @@ std::unique_ptr<ZLMI_node> child(ZLMI_zlmi *o, const ZLMI_node &parent,
   n->estimate = bound;
   n->changes = parent.changes;
   n->changes.insert(n->changes.end(), extra.begin(), extra.end());
+  n->path = parent.path;
   n->basis = parent.basis;
   n->cuts = parent.cuts;
   n->sepdepth = parent.sepdepth;
@@ -238,7 +239,9 @@ bool splitdomain(ZLMI_zlmi *o, const ZLMI_node &node, const nodebounds &b, const
   for (auto [lo, up] : parts) {
     std::vector<ZLMI_bndchg> extra(reductions);
     extra.push_back({pick, lo, up});
-    ZLMI_nodestore_push(&o->store, child(o, node, extra, node.bound));
+    auto c = child(o, node, extra, node.bound);
+    c->path.push_back(pick);
+    ZLMI_nodestore_push(&o->store, std::move(c));
   }
   ++o->stats.branches;
   return true;
@@ -328,6 +331,7 @@ int64_t branch(ZLMI_zlmi *o, const ZLMI_node &node, int32_t j, double xj, double
     const double dist = dir == 0 ? f : 1.0 - f;
     c->estimate = bound + o->pscost.get(j, dir) * dist;
     c->branchvar = j;
+    c->path.push_back(j);
     c->branchdir = dir;
     c->branchdist = dist;
     c->parentobj = bound;
@@ -382,24 +386,60 @@ struct nodework {
 // Propagates the node's bounds; with learned rows or conflict analysis the
 // changes are recorded (the node's own changes first, as decisions without
 // a reason), the store rows that tightened are noted, and an infeasible
-// propagation is analysed.
-bool propagatenode(const ZLMI_zlmi *o, nodework *w)
+// propagation is analysed. With symmetries the symmetry propagation of job
+// follows every propagation that leaves the node feasible, and the rows
+// propagate once more whenever it tightens a bound; its changes enter the
+// history without a reason, and its own proofs of an empty node are not
+// analysed.
+bool propagatenode(const ZLMI_zlmi *o, int32_t job, nodework *w)
 {
   const ZLMI_prob &p = o->prob;
+  ZLMI_symmetry *sym = o->symmetry.get();
+  double *lb = w->b.lb.data(), *ub = w->b.ub.data();
   const bool analyse = o->analysison[ZLMI_CONFLICT_PROPAGATION] && w->node->depth > 0;
-  if (!analyse && ZLMI_conflictstore_getnumrows(o->conflicts) == 0)
-    return zlmi_propagate(o, w->b.lb.data(), w->b.ub.data());
+  const bool recorded = analyse || ZLMI_conflictstore_getnumrows(o->conflicts) > 0;
   ZLMI_proptrail trail;
-  for (int32_t j = 0; j < p.numvar; ++j) {
-    if (w->b.lb[j] > o->glb[j]) trail.entries.push_back({j, o->glb[j], w->b.lb[j], true, -1});
-    if (w->b.ub[j] < o->gub[j]) trail.entries.push_back({j, o->gub[j], w->b.ub[j], false, -1});
+  ZLMI_proptrail *t = recorded ? &trail : nullptr;
+  if (recorded)
+    for (int32_t j = 0; j < p.numvar; ++j) {
+      if (lb[j] > o->glb[j]) trail.entries.push_back({j, o->glb[j], lb[j], true, -1});
+      if (ub[j] < o->gub[j]) trail.entries.push_back({j, o->gub[j], ub[j], false, -1});
+    }
+  std::vector<double> l0, u0;
+  if (sym) {
+    l0 = w->b.lb;
+    u0 = w->b.ub;
+    ZLMI_symmetry_clearflags(sym, job);
+    if (!w->node->path.empty()) ZLMI_symmetry_touch(sym, job, w->node->path.back());
   }
-  const bool feasible = zlmi_propagate(o, w->b.lb.data(), w->b.ub.data(), &trail);
+  bool feasible = zlmi_propagate(o, lb, ub, t), symempty = false;
+  // Each pass tightens a bound; the passes are bounded for continuous
+  // variables that could creep.
+  for (int32_t pass = 0; sym && feasible && pass < 20; ++pass) {
+    for (int32_t j = 0; j < p.numvar; ++j)
+      if (lb[j] != l0[j] || ub[j] != u0[j]) ZLMI_symmetry_touch(sym, job, j);
+    std::vector<double> l1, u1;
+    if (recorded) {
+      l1 = w->b.lb;
+      u1 = w->b.ub;
+    }
+    int64_t changed = 0;
+    ZLMI_symmetry_propagate(sym, o->s, p, lb, ub, w->node->path, w->node->depth, job, &symempty,
+                            &changed);
+    if (symempty) feasible = false;
+    if (!feasible || changed == 0) break;
+    if (recorded)
+      for (int32_t j = 0; j < p.numvar; ++j) {
+        if (lb[j] > l1[j]) trail.entries.push_back({j, l1[j], lb[j], true, -1});
+        if (ub[j] < u1[j]) trail.entries.push_back({j, u1[j], ub[j], false, -1});
+      }
+    feasible = zlmi_propagate(o, lb, ub, t);
+  }
   for (const ZLMI_propentry &e : trail.entries)
     if (e.reason >= p.numcon) w->reduced.push_back(e.reason - p.numcon);
-  if (!feasible && analyse)
+  if (!feasible && analyse && !symempty)
     w->learned = ZLMI_conflict_analyze(p, o->conflicts.compiled, o->s, o->glb.data(), o->gub.data(),
-                                       w->b.lb.data(), w->b.ub.data(), trail, &w->conflict);
+                                       lb, ub, trail, &w->conflict);
   return feasible;
 }
 
@@ -516,7 +556,7 @@ void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
 {
   ZLMI_relax *relax = o->jobs[job];
   const ZLMI_prob &p = o->prob;
-  w->empty = !applychanges(o, *w->node, &w->b) || !propagatenode(o, w);
+  w->empty = !applychanges(o, *w->node, &w->b) || !propagatenode(o, job, w);
   if (w->empty) return;
   w->allfixed = !p.nonlinear() && p.numint() == p.numvar &&
                 std::equal(w->b.lb.begin(), w->b.lb.end(), w->b.ub.begin());
@@ -660,7 +700,11 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
                                 static_cast<double>(w.sol.basis.size()) <
                             5.12e8)
     here.basis = std::make_shared<const std::vector<uint8_t>>(std::move(w.sol.basis));
-  const int32_t j = w.sbchoice >= 0 ? w.sbchoice : selectbranchvar(o, sol.x, b);
+  // A variable of a symmetric orbit, else strong branching's choice, else
+  // the pseudocosts'.
+  int32_t j = ZLMI_symmetry_branch(o->symmetry.get(), o->s, o->prob, b.lb.data(), b.ub.data(),
+                                   sol.x.data());
+  if (j < 0) j = w.sbchoice >= 0 ? w.sbchoice : selectbranchvar(o, sol.x, b);
   if (j >= 0) {
     if (int32_t r = ZLMI_heur_node(o, b.lb.data(), b.ub.data(), sol, node.depth)) return r;
     if (bound >= zlmi_getcutoff(o)) return ZLMI_RES_OK;
@@ -700,6 +744,26 @@ ZLMI_probcounts countproblem(const ZLMI_prob &p, const double *lb, const double 
     c.numcon += live > 0;
   }
   return c;
+}
+
+// The symmetries of the problem under its global bounds, kept for the
+// search when there are generators.
+void detectsymmetry(ZLMI_zlmi *o)
+{
+  const ZLMI_prob &p = o->prob;
+  o->symmetry.reset();
+  o->symmetryrestarts = o->restart.count;
+  if (o->s.symmetrylevel <= 0 || p.nonlinear() || p.rowind.size() > 5000000) return;
+  const auto ts = std::chrono::steady_clock::now();
+  ZLMI_prob q = p;
+  q.lb = o->glb;
+  q.ub = o->gub;
+  auto sym = std::make_unique<ZLMI_symmetry>();
+  const bool found = ZLMI_symmetry_detect(q, o->s, sym.get()) > 0;
+  if (o->restart.count == 0) o->stats.symmetryfactor = sym->factor;
+  if (found) o->symmetry = std::move(sym);
+  o->stats.symmetrytime +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - ts).count();
 }
 
 // Prepares the global bounds, then propagates and probes them; 16 when they
@@ -743,29 +807,7 @@ int32_t presolve(ZLMI_zlmi *o)
     o->gub = p.ub;
     o->objstep = zlmi_objectivestep(p);
   }
-  if (feasible && o->s.symmetrylevel > 0 && !p.nonlinear() && p.rowind.size() <= 5000000) {
-    // Symmetries of the presolved problem under its global bounds.
-    const auto ts = std::chrono::steady_clock::now();
-    ZLMI_prob q = p;
-    q.lb = o->glb;
-    q.ub = o->gub;
-    ZLMI_symmetry sym;
-    ZLMI_symmetry_detect(q, o->s, &sym);
-    o->stats.symmetryfactor = sym.factor;
-    // Symmetry-breaking rows join the reduced problem's rows.
-    std::vector<std::pair<int32_t, int32_t>> pairs;
-    ZLMI_symmetry_leaderpairs(q, sym, std::max(p.numvar, 100), &pairs);
-    if (!pairs.empty() && o->presolved.active) {
-      ZLMI_symmetry_addrows(&o->prob, pairs);
-      zlmtaskt *reduced = nullptr;
-      if (int32_t r = ZLMI_presolve_maketask(o->task, o->prob, &reduced)) return r;
-      if (o->presolved.task) ZLM_deletetask(&o->presolved.task);
-      o->presolved.task = reduced;
-      o->stats.symmetryrows = static_cast<int64_t>(pairs.size());
-    }
-    o->stats.symmetrytime =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - ts).count();
-  }
+  if (feasible) detectsymmetry(o);
   o->stats.presolvetime =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const ZLMI_prob &orig = o->presolved.active ? o->presolved.original : p;
@@ -908,6 +950,9 @@ int32_t zlmi_search(ZLMI_zlmi *o)
   rs.lastnodes = 0;
   rs.lastfraction = rs.lastleaf = 0.0;
   rs.votes = 0;
+  // A restart changed the problem: its symmetries are found anew.
+  if (o->restart.count != o->symmetryrestarts) detectsymmetry(o);
+  zlmi_symmetry_setup(o->symmetry.get(), static_cast<int32_t>(o->jobs.size()));
   if (int32_t r = ZLMI_heur_preroot(o)) return r;
   if (int32_t r = ZLMI_cutgen_rootrounds(o)) return r;
   auto root = std::make_unique<ZLMI_node>();
@@ -924,6 +969,7 @@ int32_t zlmi_search(ZLMI_zlmi *o)
     if (int32_t r = ZLMI_heur_root(o)) return r;
   if (int32_t r = zlmi_event(o, ZLMI_EVENT_END_ROOT)) return r;
   if (int32_t r = zlmi_jobs_prepare(o)) return r;
+  zlmi_symmetry_setup(o->symmetry.get(), static_cast<int32_t>(o->jobs.size()));
   for (;;) {
     if (int32_t r = zlmi_check_termination(o)) return r;
     if (int32_t r = zlmi_parallel_solve_nodes(o, static_cast<int32_t>(o->jobs.size()), &dives))

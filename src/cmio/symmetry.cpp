@@ -1,6 +1,7 @@
 #include "cmio/include/symmetry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <tuple>
@@ -21,31 +22,20 @@ uint64_t entrykey(int32_t i, int32_t j)
 
 }  // namespace
 
-bool ZLMI_symmetry_levellimits(int32_t level, int64_t *worklimit, bool *integeronly)
+bool ZLMI_symmetry_create(int32_t level, ZLMI_symmetry *sym)
 {
-  switch (level) {
-  case 0:
-    *worklimit = 0;
-    *integeronly = true;
-    return true;
-  case 1:
-    *worklimit = 7500000;
-    *integeronly = true;
-    return true;
-  case 2:
-    *worklimit = 15000000;
-    *integeronly = true;
-    return true;
-  case 3:
-    *worklimit = 15000000;
-    *integeronly = false;
-    return true;
-  case 4:
-    *worklimit = 30000000;
-    *integeronly = false;
-    return true;
-  default: return false;
-  }
+  *sym = ZLMI_symmetry();
+  // Work limit, integer-only switch and orbitope level per level.
+  static constexpr struct {
+    int64_t worklimit;
+    char integeronly;
+    int32_t orbitopelevel;
+  } table[5] = {{0, 1, 1}, {7500000, 1, 0}, {15000000, 1, 1}, {15000000, 0, 1}, {30000000, 0, 2}};
+  if (level < 0 || level > 4) return false;
+  sym->worklimit = table[level].worklimit;
+  sym->integeronly = table[level].integeronly;
+  sym->orbitopelevel = table[level].orbitopelevel;
+  return true;
 }
 
 bool ZLMI_symmetry_isproblemsymmetry(const ZLMI_prob &p, const ZLMI_symprobperm &g)
@@ -87,14 +77,12 @@ bool ZLMI_symmetry_isproblemsymmetry(const ZLMI_prob &p, const ZLMI_symprobperm 
 
 int32_t ZLMI_symmetry_detect(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_symmetry *sym)
 {
-  *sym = ZLMI_symmetry();
+  const bool known = ZLMI_symmetry_create(s.symmetrylevel, sym);
+  sym->numvar = p.numvar;
+  sym->numcon = p.numcon;
   sym->orbit.resize(static_cast<size_t>(p.numvar));
   for (int32_t j = 0; j < p.numvar; ++j) sym->orbit[static_cast<size_t>(j)] = j;
-  int64_t worklimit = 0;
-  bool integeronly = true;
-  if (!ZLMI_symmetry_levellimits(s.symmetrylevel, &worklimit, &integeronly) ||
-      s.symmetrylevel == 0 || p.nonlinear())
-    return 0;
+  if (!known || s.symmetrylevel == 0 || p.nonlinear()) return 0;
   // The graph and the colour keys of its vertices.
   ZLMI_symgraph g;
   std::vector<colourkey> keys;
@@ -123,15 +111,17 @@ int32_t ZLMI_symmetry_detect(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_sy
   std::vector<char> relevant(keys.size(), 0);
   for (size_t v = 0; v < keys.size(); ++v) colour[v] = colours[keys[v]];
   for (size_t j = 0; j < static_cast<size_t>(p.numvar); ++j)
-    relevant[j] = !integeronly || p.isint[j];
+    relevant[j] = !sym->integeronly || p.isint[j];
   // The level's limit counts refinement steps; the search counts the
   // adjacency entries it reads, several per step.
   std::vector<ZLMI_symperm> perms;
   ZLMI_orbitalpartition orbits;
   std::vector<int32_t> path;
-  ZLMI_symgraph_findgenerators(g, colour, relevant, worklimit / 4, &sym->work, &perms, &orbits,
+  ZLMI_symgraph_findgenerators(g, colour, relevant, sym->worklimit / 4, &sym->work, &perms, &orbits,
                                &path);
-  for (int32_t v : path) sym->path.push_back(v < p.numvar ? v : -1);
+  // Only generators that map the problem itself onto itself are kept; the
+  // orbits are those of the kept ones.
+  std::vector<ZLMI_symprobperm> list;
   ZLMI_orbitalpartition varorbits;
   ZLMI_orbitalpartition_init(&varorbits, p.numvar);
   for (const auto &perm : perms) {
@@ -140,83 +130,302 @@ int32_t ZLMI_symmetry_detect(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_sy
     for (int32_t i = 0; i < p.numcon; ++i)
       gen.rowimage.push_back(perm.image[static_cast<size_t>(p.numvar + i)] - p.numvar);
     if (!ZLMI_symmetry_isproblemsymmetry(p, gen)) continue;
-    for (int32_t j = 0; j < p.numvar; ++j)
+    bool moves = false;
+    for (int32_t j = 0; j < p.numvar; ++j) {
+      moves |= gen.varimage[static_cast<size_t>(j)] != j;
       ZLMI_orbitalpartition_join(&varorbits, j, gen.varimage[static_cast<size_t>(j)]);
-    sym->generators.push_back(std::move(gen));
+    }
+    if (moves) list.push_back(std::move(gen));
   }
-  int32_t insome = 0;
-  for (int32_t j = 0; j < p.numvar; ++j) {
+  for (int32_t j = 0; j < p.numvar; ++j)
     sym->orbit[static_cast<size_t>(j)] = ZLMI_orbitalpartition_find(&varorbits, j);
-    insome += ZLMI_orbitalpartition_getsize(&varorbits, j) > 1;
-  }
-  sym->factor = p.numvar > 0 ? static_cast<double>(insome) / p.numvar : 0.0;
-  return static_cast<int32_t>(sym->generators.size());
+  ZLMI_symmetry_orbitstats(sym, p, &varorbits);
+  ZLMI_symmetry_buildcomponents(sym, p, &list);
+  return ZLMI_symmetry_getnumgenerators(sym);
 }
 
-void ZLMI_symmetry_leaderpairs(const ZLMI_prob &p, const ZLMI_symmetry &sym, int32_t limit,
-                               std::vector<std::pair<int32_t, int32_t>> *pairs)
-{
-  pairs->clear();
-  ZLMI_orbitalpartition orbits;
-  ZLMI_orbitalpartition_init(&orbits, p.numvar);
-  // A generator belongs to the group of level l when it fixes the path's
-  // variables above l; its deepest such level is that of the first path
-  // variable it moves (checked here, not taken from the search).
-  const auto depth = static_cast<int32_t>(sym.path.size());
-  std::vector<std::pair<int32_t, const ZLMI_symprobperm *>> gens;
-  for (const auto &g : sym.generators) {
-    int32_t l = 0;
-    while (l < depth && (sym.path[static_cast<size_t>(l)] < 0 ||
-                         g.varimage[static_cast<size_t>(sym.path[static_cast<size_t>(l)])] ==
-                             sym.path[static_cast<size_t>(l)]))
-      ++l;
-    gens.push_back({l, &g});
+// ---- Use in the search ----------------------------------------------------------------------
+
+namespace {
+
+// Comparison tolerance of bound values.
+constexpr double cmptol = 1e-6;
+
+// The bound setters of the propagation: a bound past the opposite one by
+// more than the feasibility tolerance empties the node; a smaller overlap
+// snaps onto the opposite bound.
+struct setter {
+  double *lb, *ub;
+  double feastol;
+  bool *infeasible;
+  int64_t *changed;
+  void setlb(int32_t j, double v) const
+  {
+    if (v > ub[j] + feastol) {
+      *infeasible = true;
+      return;
+    }
+    lb[j] = std::min(v, ub[j]);
+    ++*changed;
   }
-  std::stable_sort(gens.begin(), gens.end(),
-                   [](const auto &a, const auto &b) { return a.first > b.first; });
-  size_t next = 0;
-  for (int32_t l = depth; l-- > 0;) {
-    for (; next < gens.size() && gens[next].first >= l; ++next)
-      for (int32_t j = 0; j < p.numvar; ++j)
-        ZLMI_orbitalpartition_join(&orbits, j, gens[next].second->varimage[static_cast<size_t>(j)]);
-    const int32_t v = sym.path[static_cast<size_t>(l)];
-    if (v < 0 || !p.isint[static_cast<size_t>(v)] || ZLMI_orbitalpartition_getsize(&orbits, v) < 2)
+  void setub(int32_t j, double v) const
+  {
+    if (v < lb[j] - feastol) {
+      *infeasible = true;
+      return;
+    }
+    ub[j] = std::max(v, lb[j]);
+    ++*changed;
+  }
+};
+
+// The orbits of the component's local indices under the generators, with
+// the members of each orbit listed in increasing order: head[r] the first
+// member of the orbit of representative r, next[k] the member after k (-1
+// ends a list).
+struct orbitlists {
+  ZLMI_orbitalpartition op;
+  std::vector<int32_t> head, next;
+};
+
+void makeorbits(int32_t n, const std::vector<const ZLMI_symgenerator *> &gens, orbitlists *o)
+{
+  ZLMI_orbitalpartition_init(&o->op, n);
+  for (const ZLMI_symgenerator *g : gens)
+    for (int32_t k = 0; k < n; ++k)
+      if (g->varperm[static_cast<size_t>(k)] != k)
+        ZLMI_orbitalpartition_join(&o->op, k, g->varperm[static_cast<size_t>(k)]);
+  o->head.assign(static_cast<size_t>(n), -1);
+  o->next.assign(static_cast<size_t>(n), -1);
+  for (int32_t k = n; k-- > 0;) {
+    const auto r = static_cast<size_t>(ZLMI_orbitalpartition_find(&o->op, k));
+    o->next[static_cast<size_t>(k)] = o->head[r];
+    o->head[r] = k;
+  }
+}
+
+// The path elements of a component: its local indices of the path's
+// variables, root side first, each at its first occurrence.
+void pathelements(const ZLMI_symmetry &sym, const ZLMI_symcomponent &c,
+                  const std::vector<int32_t> &path, std::vector<int32_t> *elements)
+{
+  elements->clear();
+  for (int32_t v : path) {
+    if (v < 0 || v >= sym.numvar || sym.componentof[static_cast<size_t>(v)] != c.number) continue;
+    const int32_t k = sym.localindex[static_cast<size_t>(v)];
+    if (std::find(elements->begin(), elements->end(), k) == elements->end()) elements->push_back(k);
+  }
+}
+
+// Orbital fixing: the generators g with ub(x_i) <= lb(x_g^-1(i)) at every
+// path element i they move map every kept solution onto a kept one that
+// agrees with it along the path, so the group they generate keeps the
+// node's kept set, and every orbit's variables take the intersection of
+// their bounds.
+void orbitalfixing(const ZLMI_symcomponent &c, const std::vector<int32_t> &elements,
+                   const setter &b)
+{
+  std::vector<const ZLMI_symgenerator *> accepted;
+  const auto var = [&](int32_t k) { return c.variables[static_cast<size_t>(k)]; };
+  for (auto g = c.generators.rbegin(); g != c.generators.rend(); ++g) {
+    bool keeps = true;
+    for (int32_t i : elements) {
+      const int32_t h = g->varinv[static_cast<size_t>(i)];
+      if (h != i && b.ub[var(i)] - b.lb[var(h)] > cmptol) {
+        keeps = false;
+        break;
+      }
+    }
+    if (keeps) accepted.push_back(&*g);
+  }
+  if (accepted.empty()) return;
+  orbitlists o;
+  makeorbits(c.numvar, accepted, &o);
+  for (int32_t e = 0; e < c.numvar && !*b.infeasible; ++e) {
+    if (o.head[static_cast<size_t>(e)] != e || o.next[static_cast<size_t>(e)] < 0) continue;
+    double w = -std::numeric_limits<double>::infinity(),
+           x = std::numeric_limits<double>::infinity();
+    for (int32_t m = e; m >= 0; m = o.next[static_cast<size_t>(m)]) {
+      w = std::max(w, b.lb[var(m)]);
+      x = std::min(x, b.ub[var(m)]);
+    }
+    if (w - x > b.feastol) {
+      *b.infeasible = true;
+      return;
+    }
+    for (int32_t m = e; m >= 0 && !*b.infeasible; m = o.next[static_cast<size_t>(m)]) {
+      const int32_t j = var(m);
+      if (w > b.lb[j] + cmptol) b.setlb(j, w);
+      if (b.ub[j] - cmptol > x) b.setub(j, x);
+    }
+  }
+}
+
+// The walk of the look-ahead from position q on the copies lc, uc: true
+// when the positions forced equal run into one that cannot be at least its
+// image.
+bool walk(const ZLMI_symgenerator &g, const std::vector<int32_t> &elements, size_t q,
+          double feastol, std::vector<double> *lc, std::vector<double> *uc)
+{
+  for (size_t p = q; p < elements.size(); ++p) {
+    const auto f = static_cast<size_t>(elements[p]);
+    const auto k = static_cast<size_t>(g.varinv[f]);
+    if (f == k) continue;
+    if ((*uc)[f] - (*lc)[k] < -feastol) return true;
+    if ((*uc)[f] - (*uc)[k] < -cmptol) (*uc)[k] = (*uc)[f];
+    if ((*lc)[f] - (*lc)[k] < -cmptol) (*lc)[f] = (*lc)[k];
+    if (!((*uc)[f] - (*lc)[k] < cmptol)) return false;
+  }
+  return false;
+}
+
+// Lexicographic propagation of x >= g(x) along the path elements. At the
+// first position q where x = x_e and y = x_g^-1(e) are not forced equal,
+// two look-aheads test the values at which they would be: x at its lower
+// bound when that is y's lower bound, and y at its upper bound when that is
+// x's upper bound; either value forces x = y, and when the positions after
+// q then cannot all hold, x lies above (y below) that value. Each
+// look-ahead starts from the bounds as they stand.
+void lexpropagate(const ZLMI_symcomponent &c, const ZLMI_symgenerator &g, const ZLMI_prob &p,
+                  const std::vector<int32_t> &elements, const setter &b, std::vector<double> *lc,
+                  std::vector<double> *uc)
+{
+  const auto var = [&](int32_t k) { return c.variables[static_cast<size_t>(k)]; };
+  for (size_t q = 0; q < elements.size(); ++q) {
+    const int32_t e = elements[q], h = g.varinv[static_cast<size_t>(e)];
+    if (h == e) continue;
+    const int32_t x = var(e), y = var(h);
+    if (b.ub[x] - b.lb[y] < -b.feastol) {
+      *b.infeasible = true;
+      return;
+    }
+    if (b.ub[x] - b.ub[y] < -cmptol) b.setub(y, b.ub[x]);
+    if (!*b.infeasible && b.lb[x] - b.lb[y] < -cmptol) b.setlb(x, b.lb[y]);
+    if (*b.infeasible) return;
+    if (b.ub[x] - b.lb[y] < cmptol) continue;
+    const auto copies = [&] {
+      for (size_t r = q; r < elements.size(); ++r) {
+        const int32_t f = elements[r], k = g.varinv[static_cast<size_t>(f)];
+        if (f == k) continue;
+        for (int32_t t : {f, k}) {
+          (*lc)[static_cast<size_t>(t)] = b.lb[var(t)];
+          (*uc)[static_cast<size_t>(t)] = b.ub[var(t)];
+        }
+      }
+    };
+    if (std::fabs(b.lb[x] - b.lb[y]) <= cmptol) {
+      copies();
+      (*uc)[static_cast<size_t>(e)] = (*lc)[static_cast<size_t>(e)];
+      if (walk(g, elements, q, b.feastol, lc, uc) && p.isint[static_cast<size_t>(x)])
+        b.setlb(x, std::floor(b.lb[x] + 0.5) + 1);
+    }
+    if (!*b.infeasible && std::fabs(b.ub[x] - b.ub[y]) <= cmptol) {
+      copies();
+      (*lc)[static_cast<size_t>(h)] = (*uc)[static_cast<size_t>(h)];
+      if (walk(g, elements, q, b.feastol, lc, uc) && p.isint[static_cast<size_t>(y)])
+        b.setub(y, std::floor(b.ub[y] + 0.5) - 1);
+    }
+    return;
+  }
+}
+
+}  // namespace
+
+void zlmi_symmetry_setup(ZLMI_symmetry *sym, int32_t numjobs)
+{
+  if (!sym || sym->components.empty()) return;
+  sym->numberpos.assign(static_cast<size_t>(sym->nextcomponent), -1);
+  for (size_t i = 0; i < sym->components.size(); ++i) {
+    ZLMI_symcomponent &c = sym->components[i];
+    sym->numberpos[static_cast<size_t>(c.number)] = static_cast<int32_t>(i);
+    c.touched.assign(static_cast<size_t>(std::max(numjobs, 1)), 0);
+  }
+}
+
+void ZLMI_symmetry_clearflags(ZLMI_symmetry *sym, int32_t job)
+{
+  if (!sym) return;
+  for (ZLMI_symcomponent &c : sym->components)
+    if (static_cast<size_t>(job) < c.touched.size()) c.touched[static_cast<size_t>(job)] = 0;
+}
+
+void ZLMI_symmetry_touch(ZLMI_symmetry *sym, int32_t job, int32_t j)
+{
+  if (!sym || sym->numberpos.empty() || j < 0 || j >= sym->numvar) return;
+  const int32_t number = sym->componentof[static_cast<size_t>(j)];
+  if (number < 0) return;
+  ZLMI_symcomponent &c =
+      sym->components[static_cast<size_t>(sym->numberpos[static_cast<size_t>(number)])];
+  if (static_cast<size_t>(job) < c.touched.size()) c.touched[static_cast<size_t>(job)] = 1;
+}
+
+void ZLMI_symmetry_propagate(const ZLMI_symmetry *sym, const ZLMI_settings &s, const ZLMI_prob &p,
+                             double *lb, double *ub, const std::vector<int32_t> &path,
+                             int32_t depth, int32_t job, bool *infeasible, int64_t *changed)
+{
+  if (!sym || *infeasible || ZLMI_symmetry_getnumgenerators(sym) == 0 || p.numvar != sym->numvar)
+    return;
+  const setter b{lb, ub, s.feastol, infeasible, changed};
+  std::vector<int32_t> elements;
+  std::vector<double> lc, uc;
+  for (const ZLMI_symcomponent &c : sym->components) {
+    if (*infeasible) return;
+    if (depth > 0 && static_cast<size_t>(job) < c.touched.size() &&
+        !c.touched[static_cast<size_t>(job)])
       continue;
-    const int32_t r = ZLMI_orbitalpartition_find(&orbits, v);
-    for (int32_t u = 0; u < p.numvar; ++u) {
-      if (u == v || ZLMI_orbitalpartition_find(&orbits, u) != r) continue;
-      if (static_cast<int32_t>(pairs->size()) >= limit) return;
-      pairs->push_back({v, u});
+    if (c.hasorbitopes) {
+      // A component with propagated orbitopes is propagated through them
+      // alone.
+      continue;
+    }
+    pathelements(*sym, c, path, &elements);
+    orbitalfixing(c, elements, b);
+    lc.resize(static_cast<size_t>(c.numvar));
+    uc.resize(static_cast<size_t>(c.numvar));
+    for (const ZLMI_symgenerator &g : c.generators) {
+      if (*infeasible) return;
+      lexpropagate(c, g, p, elements, b, &lc, &uc);
     }
   }
 }
 
-void ZLMI_symmetry_addrows(ZLMI_prob *p, const std::vector<std::pair<int32_t, int32_t>> &pairs)
+int32_t ZLMI_symmetry_branch(const ZLMI_symmetry *sym, const ZLMI_settings &s, const ZLMI_prob &p,
+                             const double *lb, const double *ub, const double *x)
 {
-  for (const auto &[v, u] : pairs) {
-    p->rowind.push_back(u);
-    p->rowval.push_back(1.0);
-    p->rowind.push_back(v);
-    p->rowval.push_back(-1.0);
-    p->rowbeg.push_back(static_cast<int64_t>(p->rowind.size()));
-    p->rlo.push_back(-std::numeric_limits<double>::infinity());
-    p->rup.push_back(0.0);
-    p->rowlinear.push_back(1);
-    ++p->numcon;
-  }
-  // The columns anew.
-  const auto n = static_cast<size_t>(p->numvar);
-  p->colbeg.assign(n + 1, 0);
-  for (int32_t j : p->rowind) ++p->colbeg[static_cast<size_t>(j) + 1];
-  for (size_t j = 0; j < n; ++j) p->colbeg[j + 1] += p->colbeg[j];
-  std::vector<int64_t> pos(p->colbeg.begin(), p->colbeg.end() - 1);
-  p->colind.resize(p->rowind.size());
-  p->colval.resize(p->rowind.size());
-  for (int32_t i = 0; i < p->numcon; ++i)
-    for (int64_t k = p->rowbeg[static_cast<size_t>(i)]; k < p->rowbeg[static_cast<size_t>(i) + 1];
-         ++k) {
-      const auto j = static_cast<size_t>(p->rowind[static_cast<size_t>(k)]);
-      p->colind[static_cast<size_t>(pos[j])] = i;
-      p->colval[static_cast<size_t>(pos[j]++)] = p->rowval[static_cast<size_t>(k)];
+  if (!sym || !sym->branching || ZLMI_symmetry_getnumgenerators(sym) == 0 ||
+      p.numvar != sym->numvar)
+    return -1;
+  size_t best = 0;
+  int32_t choice = -1;
+  std::vector<const ZLMI_symgenerator *> stabilizers;
+  std::vector<double> trial;
+  for (const ZLMI_symcomponent &c : sym->components) {
+    stabilizers.clear();
+    ZLMI_symcomponent_getstabilizers(c, s, p, lb, &stabilizers);
+    if (stabilizers.empty()) continue;
+    orbitlists o;
+    makeorbits(c.numvar, stabilizers, &o);
+    for (int32_t e = 0; e < c.numvar; ++e) {
+      if (o.head[static_cast<size_t>(e)] != e || o.next[static_cast<size_t>(e)] < 0) continue;
+      int32_t candidate = -1;
+      bool usable = true;
+      for (int32_t m = e; m >= 0 && usable; m = o.next[static_cast<size_t>(m)]) {
+        const auto j = static_cast<size_t>(c.variables[static_cast<size_t>(m)]);
+        usable = p.isint[j] && lb[j] == 0.0 && ub[j] == 1.0;
+        if (usable && x[j] - std::floor(x[j] + s.inttol) > s.inttol)
+          candidate = static_cast<int32_t>(j);
+      }
+      if (!usable || candidate < 0) continue;
+      if (trial.empty()) trial.assign(lb, lb + p.numvar);
+      trial[static_cast<size_t>(candidate)] = 1.0;
+      std::vector<const ZLMI_symgenerator *> kept;
+      ZLMI_symcomponent_getstabilizers(c, s, p, trial.data(), &kept);
+      trial[static_cast<size_t>(candidate)] = lb[candidate];
+      if (kept.size() > best) {
+        best = kept.size();
+        choice = candidate;
+      }
     }
+  }
+  return choice;
 }

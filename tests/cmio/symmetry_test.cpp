@@ -3,9 +3,13 @@
 // check), and the symmetries planted in small problems (interchangeable
 // bins of a bin packing, colours of a graph colouring, copies of a block)
 // must show in the orbits. Small graphs show the automorphism search alone.
+// The use in the search is judged against enumeration: random symmetric
+// problems keep their optimum, and the propagation never removes a point
+// that is lexicographically largest along the path among its images.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -87,13 +91,32 @@ bool mapsonto(const Model &d, const ZLMI_symprobperm &g)
   return true;
 }
 
+// The generators of the record's components over the whole problem.
+std::vector<ZLMI_symprobperm> generators(const ZLMI_symmetry &sym)
+{
+  std::vector<ZLMI_symprobperm> out;
+  for (const ZLMI_symcomponent &c : sym.components)
+    for (const ZLMI_symgenerator &g : c.generators) {
+      ZLMI_symprobperm h;
+      for (int32_t j = 0; j < sym.numvar; ++j) h.varimage.push_back(j);
+      for (int32_t i = 0; i < sym.numcon; ++i) h.rowimage.push_back(i);
+      for (size_t k = 0; k < g.varperm.size(); ++k)
+        h.varimage[static_cast<size_t>(c.variables[k])] =
+            c.variables[static_cast<size_t>(g.varperm[k])];
+      for (size_t r = 0; r < g.rowperm.size(); ++r)
+        h.rowimage[static_cast<size_t>(c.rows[r])] = c.rows[static_cast<size_t>(g.rowperm[r])];
+      out.push_back(std::move(h));
+    }
+  return out;
+}
+
 ZLMI_symmetry detect(const Model &d, int32_t level = 2)
 {
   ZLMI_settings s;
   s.symmetrylevel = level;
   ZLMI_symmetry sym;
   ZLMI_symmetry_detect(toprob(d), s, &sym);
-  for (const auto &g : sym.generators) EXPECT_TRUE(mapsonto(d, g));
+  for (const auto &g : generators(sym)) EXPECT_TRUE(mapsonto(d, g));
   return sym;
 }
 
@@ -128,11 +151,12 @@ TEST(MioSymmetry, BinsAreInterchangeable)
   std::vector<int32_t> y;
   const Model d = binpacking({3, 4, 2, 5}, 4, 7, &y);
   const ZLMI_symmetry sym = detect(d);
-  EXPECT_GE(sym.generators.size(), 3u);  // the symmetric group of 4 bins needs 3 or more
+  EXPECT_GE(ZLMI_symmetry_getnumgenerators(&sym),
+            3);  // the symmetric group of 4 bins needs 3 or more
   for (int32_t b : y) EXPECT_EQ(sym.orbit[static_cast<size_t>(b)], y[0]);
   EXPECT_EQ(sym.factor, 1.0);
   // Level 0 looks for nothing.
-  EXPECT_TRUE(detect(d, 0).generators.empty());
+  EXPECT_TRUE(detect(d, 0).components.empty());
 }
 
 TEST(MioSymmetry, ColoursOfAGraphColouringAreInterchangeable)
@@ -160,7 +184,7 @@ TEST(MioSymmetry, ColoursOfAGraphColouringAreInterchangeable)
       d.addrow(a, -inf, 0);
     }
   const ZLMI_symmetry sym = detect(d);
-  EXPECT_FALSE(sym.generators.empty());
+  EXPECT_GT(ZLMI_symmetry_getnumgenerators(&sym), 0);
   for (int32_t j : w) EXPECT_EQ(sym.orbit[static_cast<size_t>(j)], w[0]);
   // The cycle's rotations and reflections move the vertices too.
   EXPECT_EQ(sym.orbit[static_cast<size_t>(x[4][2])], x[0][0]);
@@ -171,13 +195,39 @@ TEST(MioSymmetry, NoSymmetryWhereCostsOrTypesDiffer)
   std::vector<int32_t> y;
   Model d = binpacking({3, 4}, 2, 7, &y);
   d.c[static_cast<size_t>(y[1])] = 2;  // bins of different cost
-  EXPECT_TRUE(detect(d).generators.empty());
+  EXPECT_TRUE(detect(d).components.empty());
   Model e = binpacking({3, 4}, 2, 7, &y);
   e.isint[static_cast<size_t>(y[1])] = 0;  // a continuous bin variable
   // At level 2 only integer variables count: the x columns of bin 1 are
   // tied to a continuous y, so no integer symmetry swaps the bins either.
-  for (const auto &g : detect(e, 3).generators)
+  for (const auto &g : generators(detect(e, 3)))
     EXPECT_EQ(g.varimage[static_cast<size_t>(y[0])], y[0]);
+}
+
+// nb copies of one random block of bn integer variables in [0, ub(j)]
+// (costs c, drawn from -2..2) and bm rows with coefficients from -2..2, each
+// row with upper side 1 and the lower side lo() gives.
+Model copies(std::mt19937 &rng, int nb, int bn, int bm, const std::function<double(int)> &ub,
+             const std::function<double()> &lo, std::vector<double> *c)
+{
+  std::uniform_int_distribution<int> coef(-2, 2);
+  c->resize(static_cast<size_t>(bn));
+  std::vector<std::vector<double>> a(static_cast<size_t>(bm),
+                                     std::vector<double>(static_cast<size_t>(bn)));
+  for (double &v : *c) v = coef(rng);
+  for (auto &r : a)
+    for (double &v : r) v = coef(rng);
+  Model d;
+  for (int b = 0; b < nb; ++b)
+    for (int j = 0; j < bn; ++j) d.addvar((*c)[static_cast<size_t>(j)], 0, ub(j), true);
+  for (int b = 0; b < nb; ++b)
+    for (int i = 0; i < bm; ++i) {
+      std::vector<double> row(d.c.size(), 0.0);
+      for (int j = 0; j < bn; ++j)
+        row[static_cast<size_t>(b * bn + j)] = a[static_cast<size_t>(i)][static_cast<size_t>(j)];
+      d.addrow(row, lo(), 1);
+    }
+  return d;
 }
 
 // Random problems made of copies of one random block, the copies joined by
@@ -186,27 +236,14 @@ TEST(MioSymmetry, NoSymmetryWhereCostsOrTypesDiffer)
 TEST(MioSymmetry, CopiesOfABlockAreFound)
 {
   std::mt19937 rng(111);
-  std::uniform_int_distribution<int> coef(-2, 2), pick(0, 9);
+  std::uniform_int_distribution<int> pick(0, 9);
   for (int t = 0; t < 200; ++t) {
     SCOPED_TRACE(t);
     const int nb = 2 + static_cast<int>(rng() % 3), bn = 2 + static_cast<int>(rng() % 3),
               bm = 1 + static_cast<int>(rng() % 3);
-    std::vector<double> c(static_cast<size_t>(bn));
-    std::vector<std::vector<double>> a(static_cast<size_t>(bm),
-                                       std::vector<double>(static_cast<size_t>(bn)));
-    for (double &v : c) v = coef(rng);
-    for (auto &r : a)
-      for (double &v : r) v = coef(rng);
-    Model d;
-    for (int b = 0; b < nb; ++b)
-      for (int j = 0; j < bn; ++j) d.addvar(c[static_cast<size_t>(j)], 0, 1 + j % 2, true);
-    for (int b = 0; b < nb; ++b)
-      for (int i = 0; i < bm; ++i) {
-        std::vector<double> row(d.c.size(), 0.0);
-        for (int j = 0; j < bn; ++j)
-          row[static_cast<size_t>(b * bn + j)] = a[static_cast<size_t>(i)][static_cast<size_t>(j)];
-        d.addrow(row, -inf, 1);
-      }
+    std::vector<double> c;
+    Model d = copies(
+        rng, nb, bn, bm, [](int j) { return 1 + j % 2; }, [] { return -inf; }, &c);
     std::vector<double> link(d.c.size(), 0.0);
     for (int b = 0; b < nb; ++b) link[static_cast<size_t>(b * bn)] = 1;
     d.addrow(link, -inf, 1);
@@ -272,6 +309,20 @@ TEST(MioSymmetry, GraphSearchEdgeCases)
   }
 }
 
+// The next integer point of the box after x in enumeration order; false
+// after the last.
+bool nextpoint(const std::vector<double> &lb, const std::vector<double> &ub, std::vector<double> *x)
+{
+  size_t j = 0;
+  while (j < x->size() && (*x)[j] >= ub[j]) {
+    (*x)[j] = lb[j];
+    ++j;
+  }
+  if (j == x->size()) return false;
+  (*x)[j] += 1;
+  return true;
+}
+
 // The optimum of an all-integer model by enumeration (inf when infeasible).
 double enumerate(const Model &m)
 {
@@ -289,69 +340,8 @@ double enumerate(const Model &m)
       for (size_t j = 0; j < x.size(); ++j) z += m.c[j] * x[j];
       best = std::min(best, z);
     }
-    size_t j = 0;
-    while (j < x.size() && x[j] >= m.ub[j]) {
-      x[j] = m.lb[j];
-      ++j;
-    }
-    if (j == x.size()) return best;
-    x[j] += 1;
+    if (!nextpoint(m.lb, m.ub, &x)) return best;
   }
-}
-
-// Random models made of copies of a block (some with a general integer
-// variable, some with the symmetry broken in one place): the rows that break
-// the symmetry must keep the optimum, and must cut some points.
-TEST(MioSymmetry, BreakingRowsKeepTheOptimum)
-{
-  std::mt19937 rng(5);
-  std::uniform_int_distribution<int> coef(-2, 2), pick(0, 9);
-  int withrows = 0;
-  for (int t = 0; t < 400; ++t) {
-    SCOPED_TRACE(t);
-    const int nb = 2 + static_cast<int>(rng() % 2), bn = 2 + static_cast<int>(rng() % 2),
-              bm = 1 + static_cast<int>(rng() % 2);
-    std::vector<double> c(static_cast<size_t>(bn));
-    std::vector<std::vector<double>> a(static_cast<size_t>(bm),
-                                       std::vector<double>(static_cast<size_t>(bn)));
-    for (double &v : c) v = coef(rng);
-    for (auto &r : a)
-      for (double &v : r) v = coef(rng);
-    Model d;
-    for (int b = 0; b < nb; ++b)
-      for (int j = 0; j < bn; ++j) d.addvar(c[static_cast<size_t>(j)], 0, 1 + (j == 1), true);
-    for (int b = 0; b < nb; ++b)
-      for (int i = 0; i < bm; ++i) {
-        std::vector<double> row(d.c.size(), 0.0);
-        for (int j = 0; j < bn; ++j)
-          row[static_cast<size_t>(b * bn + j)] = a[static_cast<size_t>(i)][static_cast<size_t>(j)];
-        d.addrow(row, pick(rng) < 3 ? -1 : -inf, 1);
-      }
-    std::vector<double> link(d.c.size(), 0.0);
-    for (int b = 0; b < nb; ++b)
-      for (int j = 0; j < bn; ++j) link[static_cast<size_t>(b * bn + j)] = 1 + j;
-    d.addrow(link, nb, inf);
-    if (pick(rng) < 2) d.c[0] += 1;
-    const ZLMI_symmetry sym = detect(d);
-    const ZLMI_prob p = toprob(d);
-    std::vector<std::pair<int32_t, int32_t>> pairs;
-    ZLMI_symmetry_leaderpairs(p, sym, 1000, &pairs);
-    Model e = d;
-    for (const auto &[v, u] : pairs) {
-      std::vector<double> row(d.c.size(), 0.0);
-      row[static_cast<size_t>(u)] = 1;
-      row[static_cast<size_t>(v)] = -1;
-      e.addrow(row, -inf, 0);
-    }
-    withrows += !pairs.empty();
-    EXPECT_EQ(enumerate(e), enumerate(d));
-    // The problem with the rows, as the optimizer holds it, has them too.
-    ZLMI_prob q = p;
-    ZLMI_symmetry_addrows(&q, pairs);
-    EXPECT_EQ(q.numcon, static_cast<int32_t>(e.rows.size()));
-    EXPECT_EQ(q.colbeg.back(), static_cast<int64_t>(q.rowind.size()));
-  }
-  EXPECT_GT(withrows, 200);
 }
 
 // A graph colouring: x_vk vertex v takes colour k, w_k colour k is used
@@ -382,7 +372,8 @@ Model colouring(int32_t nv, const std::vector<std::pair<int32_t, int32_t>> &edge
 
 // Solves an all-integer model through the public interface at a symmetry
 // level; the solution is judged by the checker. Returns the solved nodes.
-int32_t solve(ZLMenv_t env, const Model &d, int32_t level, double *obj)
+int32_t solve(ZLMenv_t env, const Model &d, int32_t level, double *obj, bool symmetric = true,
+              const std::vector<std::pair<int32_t, int32_t>> &params = {})
 {
   ZLMtask_t task = nullptr;
   EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
@@ -400,14 +391,25 @@ int32_t solve(ZLMenv_t env, const Model &d, int32_t level, double *obj)
     for (int32_t j = 0; j < n; ++j)
       if (d.rows[i][static_cast<size_t>(j)] != 0.0)
         EXPECT_EQ(ZLM_putaij(task, ii, j, d.rows[i][static_cast<size_t>(j)]), 0);
-    const bool lo = std::isfinite(d.rlo[i]);
-    EXPECT_EQ(ZLM_putconbound(task, ii, lo ? ZLM_BK_FX : ZLM_BK_UP, lo ? d.rlo[i] : 0.0, d.rup[i]),
-              0);
+    const bool lo = std::isfinite(d.rlo[i]), up = std::isfinite(d.rup[i]);
+    const int32_t key = lo && up ? (d.rlo[i] == d.rup[i] ? ZLM_BK_FX : ZLM_BK_RA)
+                        : lo     ? ZLM_BK_LO
+                        : up     ? ZLM_BK_UP
+                                 : ZLM_BK_FR;
+    EXPECT_EQ(ZLM_putconbound(task, ii, key, lo ? d.rlo[i] : 0.0, up ? d.rup[i] : 0.0), 0);
   }
   EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_SYMMETRY_LEVEL, level), 0);
   EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  for (const auto &[param, value] : params) EXPECT_EQ(ZLM_putintparam(task, param, value), 0);
   const zolmatest::Problem prob = zolmatest::gather(task);
   EXPECT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  int32_t prosta = 0;
+  EXPECT_EQ(ZLM_getprosta(task, ZLM_SOL_ITG, &prosta), 0);
+  if (prosta == ZLM_PRO_STA_PRIM_INFEAS) {
+    *obj = inf;
+    ZLM_deletetask(&task);
+    return 0;
+  }
   const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
   EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
   const zolmatest::Check c = zolmatest::check(prob, sol, 1.0, 1e-6);
@@ -418,7 +420,7 @@ int32_t solve(ZLMenv_t env, const Model &d, int32_t level, double *obj)
   EXPECT_EQ(ZLM_getintinf(task, ZLM_IINF_MIO_NUM_SOLVED_NODES, &nodes), 0);
   double factor = 0.0;
   EXPECT_EQ(ZLM_getdouinf(task, ZLM_DINF_MIO_SYMMETRY_FACTOR, &factor), 0);
-  EXPECT_EQ(factor > 0.0, level > 0);
+  if (symmetric) EXPECT_EQ(factor > 0.0, level > 0);
   ZLM_deletetask(&task);
   return nodes;
 }
@@ -436,8 +438,16 @@ TEST(MioSymmetry, SymmetricProblemsSolveWithFewerNodes)
     double optimum;
     bool fewer;  // the root alone does not settle it
   };
+  const std::vector<std::pair<int32_t, int32_t>> bare = {
+      {ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF},
+      {ZLM_IPAR_MIO_HEURISTIC_LEVEL, 0},
+      {ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0},
+      {ZLM_IPAR_MIO_PROBING_LEVEL, 0}};
   std::vector<Case> cases;
   cases.push_back({"bin packing", binpacking({6, 6, 6, 5, 5, 4, 4, 3}, 6, 11, &y), 4.0, false});
+  cases.push_back({"five large items", binpacking({6, 6, 6, 6, 6}, 5, 10, &y), 5.0, false});
+  cases.push_back({"equal items", binpacking({4, 4, 4, 4, 4, 4, 4}, 4, 10, &y), 4.0, false});
+  cases.push_back({"mixed items", binpacking({7, 6, 5, 4, 4, 3, 3, 2, 2}, 5, 9, &y), 4.0, false});
   // A wheel of seven spokes: an odd cycle and a hub, four colours.
   std::vector<std::pair<int32_t, int32_t>> wheel;
   for (int32_t v = 0; v < 7; ++v) {
@@ -452,8 +462,338 @@ TEST(MioSymmetry, SymmetricProblemsSolveWithFewerNodes)
     EXPECT_EQ(on, cs.optimum);
     EXPECT_EQ(off, cs.optimum);
     if (cs.fewer) EXPECT_LT(nodeson, nodesoff);
+    // Without presolve, cuts, probing and heuristics the search alone
+    // decides, and symmetry handling cuts its nodes.
+    const int32_t bareon = solve(env, cs.m, 2, &on, true, bare);
+    const int32_t bareoff = solve(env, cs.m, 0, &off, true, bare);
+    EXPECT_EQ(on, cs.optimum);
+    EXPECT_EQ(off, cs.optimum);
+    EXPECT_LT(bareon, bareoff);
   }
   ZLM_deleteenv(&env);
+}
+
+// Random models made of copies of a block (some with a general integer
+// variable, some with the symmetry broken in one place), solved with
+// symmetry handling on and off, with and without the presolve and with the
+// cuts and heuristics off so that the search branches: the optimum of
+// enumeration every time.
+TEST(MioSymmetry, SymmetryHandlingKeepsTheOptimum)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> pick(0, 9);
+  const std::vector<std::pair<int32_t, int32_t>> bare = {
+      {ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF},
+      {ZLM_IPAR_MIO_HEURISTIC_LEVEL, 0},
+      {ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0},
+      {ZLM_IPAR_MIO_PROBING_LEVEL, 0}};
+  int symmetric = 0;
+  for (int t = 0; t < 160; ++t) {
+    SCOPED_TRACE(t);
+    const int nb = 2 + static_cast<int>(rng() % 3), bn = 2 + static_cast<int>(rng() % 2),
+              bm = 1 + static_cast<int>(rng() % 2);
+    std::vector<double> c;
+    Model d = copies(
+        rng, nb, bn, bm, [](int j) { return 1.0 + (j == 1); },
+        [&] { return pick(rng) < 3 ? -1 : -inf; }, &c);
+    std::vector<double> link(d.c.size(), 0.0);
+    for (int b = 0; b < nb; ++b)
+      for (int j = 0; j < bn; ++j) link[static_cast<size_t>(b * bn + j)] = 1 + j;
+    d.addrow(link, nb, inf);
+    if (pick(rng) < 2) d.c[0] += 1;
+    const ZLMI_symmetry sym = detect(d);
+    symmetric += ZLMI_symmetry_getnumgenerators(&sym) > 0;
+    const double best = enumerate(d);
+    for (int variant = 0; variant < 2; ++variant) {
+      double on = 0.0, off = 0.0;
+      const auto &params = variant == 0 ? bare : std::vector<std::pair<int32_t, int32_t>>{};
+      solve(env, d, 2, &on, false, params);
+      solve(env, d, 0, &off, false, params);
+      for (double z : {on, off}) {
+        EXPECT_EQ(std::isinf(z), std::isinf(best));
+        if (!std::isinf(best)) EXPECT_NEAR(z, best, 1e-6);
+      }
+    }
+  }
+  EXPECT_GT(symmetric, 80);
+  ZLM_deleteenv(&env);
+}
+
+// A symmetry record of n integer variables in [lo, up] from generators
+// given by their variable images.
+ZLMI_symmetry record(int32_t n, const std::vector<std::vector<int32_t>> &images, ZLMI_prob *p)
+{
+  p->numvar = n;
+  p->numcon = 0;
+  p->isint.assign(static_cast<size_t>(n), 1);
+  p->lb.assign(static_cast<size_t>(n), 0.0);
+  p->ub.assign(static_cast<size_t>(n), 1.0);
+  p->rowind = {0};  // one entry for the grouping budget
+  ZLMI_symmetry sym;
+  EXPECT_TRUE(ZLMI_symmetry_create(2, &sym));
+  sym.numvar = n;
+  std::vector<ZLMI_symprobperm> list;
+  for (const auto &im : images) list.push_back({im, {}});
+  ZLMI_symmetry_buildcomponents(&sym, *p, &list);
+  EXPECT_TRUE(list.empty());
+  return sym;
+}
+
+TEST(MioSymmetry, LevelsAndComponents)
+{
+  // The level table: work limit, integer-only switch, orbitope level.
+  const int64_t limits[5] = {0, 7500000, 15000000, 15000000, 30000000};
+  const char intonly[5] = {1, 1, 1, 0, 0};
+  const int32_t orbitope[5] = {1, 0, 1, 1, 2};
+  for (int32_t level = 0; level < 5; ++level) {
+    ZLMI_symmetry sym;
+    ASSERT_TRUE(ZLMI_symmetry_create(level, &sym));
+    EXPECT_EQ(sym.worklimit, limits[level]);
+    EXPECT_EQ(sym.integeronly, intonly[level]);
+    EXPECT_EQ(sym.orbitopelevel, orbitope[level]);
+  }
+  ZLMI_symmetry bad;
+  EXPECT_FALSE(ZLMI_symmetry_create(5, &bad));
+  // Sparse bit sets.
+  ZLMI_sparsebitset a, b;
+  ZLMI_sparsebitset_init(&a, 200);
+  ZLMI_sparsebitset_init(&b, 200);
+  ZLMI_sparsebitset_set(&a, 150);
+  ZLMI_sparsebitset_set(&a, 3);
+  ZLMI_sparsebitset_set(&b, 4);
+  EXPECT_FALSE(ZLMI_sparsebitset_intersects(a, b));
+  ZLMI_sparsebitset_set(&b, 150);
+  EXPECT_TRUE(ZLMI_sparsebitset_intersects(a, b));
+  ZLMI_sparsebitset_merge(&a, b);
+  EXPECT_EQ(ZLMI_sparsebitset_count(a), 3);
+  std::vector<int32_t> ids;
+  ZLMI_sparsebitset_members(a, &ids);
+  EXPECT_EQ(ids, (std::vector<int32_t>{3, 4, 150}));
+  ZLMI_sparsebitset_clear(&a);
+  EXPECT_EQ(ZLMI_sparsebitset_count(a), 0);
+  EXPECT_FALSE(ZLMI_sparsebitset_test(a, 150));
+  // Swaps of {1, 2} and {3, 4} make two components; a swap of {2, 3} joins
+  // them into one of four variables with three generators.
+  ZLMI_prob p;
+  ZLMI_symmetry two = record(6, {{0, 2, 1, 3, 4, 5}, {0, 1, 2, 4, 3, 5}}, &p);
+  ASSERT_EQ(two.components.size(), 2u);
+  for (const ZLMI_symcomponent &c : two.components) {
+    EXPECT_EQ(c.numvar, 2);
+    EXPECT_EQ(c.generators.size(), 1u);
+  }
+  EXPECT_EQ(two.componentof[0], -1);
+  EXPECT_EQ(two.componentof[5], -1);
+  EXPECT_NE(two.componentof[1], two.componentof[3]);
+  ZLMI_symmetry one = record(6, {{0, 2, 1, 3, 4, 5}, {0, 1, 2, 4, 3, 5}, {0, 1, 3, 2, 4, 5}}, &p);
+  ASSERT_EQ(one.components.size(), 1u);
+  const ZLMI_symcomponent &c = one.components[0];
+  EXPECT_EQ(c.variables, (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(c.generators.size(), 3u);
+  EXPECT_EQ(ZLMI_symmetry_getnumgenerators(&one), 3);
+  for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(one.localindex[static_cast<size_t>(k + 1)], k);
+  for (const ZLMI_symgenerator &g : c.generators)
+    for (size_t k = 0; k < g.varperm.size(); ++k)
+      EXPECT_EQ(g.varinv[static_cast<size_t>(g.varperm[k])], static_cast<int32_t>(k));
+}
+
+TEST(MioSymmetry, OrbitStatistics)
+{
+  // Orbits of 10, 10, 10, 10, 10 and 40 among 100 binaries: factor 0.9,
+  // and the five largest hold 80: no symmetry branching. Orbits of 50 and
+  // 45: factor 0.95, and it stays on.
+  for (const auto &sizes :
+       {std::vector<int32_t>{10, 10, 10, 10, 10, 40}, std::vector<int32_t>{50, 45}}) {
+    ZLMI_prob p;
+    p.numvar = 100;
+    p.isint.assign(100, 1);
+    p.lb.assign(100, 0.0);
+    p.ub.assign(100, 1.0);
+    ZLMI_orbitalpartition orbits;
+    ZLMI_orbitalpartition_init(&orbits, 100);
+    int32_t first = 0;
+    for (int32_t size : sizes) {
+      for (int32_t k = 1; k < size; ++k) ZLMI_orbitalpartition_join(&orbits, first, first + k);
+      first += size;
+    }
+    ZLMI_symmetry sym;
+    ZLMI_symmetry_create(2, &sym);
+    ZLMI_symmetry_orbitstats(&sym, p, &orbits);
+    EXPECT_DOUBLE_EQ(sym.factor, sizes.size() == 2 ? 0.95 : 0.9);
+    EXPECT_EQ(sym.branching, sizes.size() == 2 ? 1 : 0);
+  }
+}
+
+// Hand-made cases of the propagation: bounds before, the path, the
+// bounds expected after (or an empty node).
+TEST(MioSymmetry, PropagationAlongThePath)
+{
+  struct Case {
+    const char *what;
+    int32_t n;
+    std::vector<std::vector<int32_t>> images;
+    std::vector<double> lb, ub;
+    std::vector<int32_t> path;
+    bool infeasible;
+    std::vector<double> lbafter, ubafter;
+  };
+  const std::vector<Case> cases = {
+      {"root: an orbit takes equal bounds", 2, {{1, 0}}, {0, 0}, {0, 1}, {}, false, {0, 0}, {0, 0}},
+      {"root: an orbit with empty common bounds", 2, {{1, 0}}, {1, 0}, {1, 0}, {}, true, {}, {}},
+      {"x0 branched to 0: its orbit follows",
+       2,
+       {{1, 0}},
+       {0, 0},
+       {0, 1},
+       {0},
+       false,
+       {0, 0},
+       {0, 0}},
+      {"x0 branched to 1: nothing follows",
+       2,
+       {{1, 0}},
+       {1, 0},
+       {1, 1},
+       {0},
+       false,
+       {1, 0},
+       {1, 1}},
+      // A 3-cycle with g^-1(0) = 1 and g^-1(1) = 2, x2 fixed at 1: x0 = x1 = 0
+      // would leave x1 < x2 at the next position, so x0 = 1; x0 = x1 = 1 is
+      // kept.
+      {"look-ahead", 3, {{2, 0, 1}}, {0, 0, 1}, {1, 1, 1}, {0, 1}, false, {1, 0, 1}, {1, 1, 1}},
+  };
+  ZLMI_settings s;
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.what);
+    ZLMI_prob p;
+    ZLMI_symmetry sym = record(cs.n, cs.images, &p);
+    std::vector<double> lb(cs.lb), ub(cs.ub);
+    bool infeasible = false;
+    int64_t changed = 0;
+    ZLMI_symmetry_propagate(&sym, s, p, lb.data(), ub.data(), cs.path,
+                            static_cast<int32_t>(cs.path.size()), 0, &infeasible, &changed);
+    EXPECT_EQ(infeasible, cs.infeasible);
+    if (cs.infeasible) continue;
+    EXPECT_EQ(lb, cs.lbafter);
+    EXPECT_EQ(ub, cs.ubafter);
+  }
+}
+
+// Symmetry branching: of an orbit of free binaries the last fractional
+// member, when fixing it at 1 keeps a generator; nothing with the switch
+// off, with integral values or when no generator would survive.
+TEST(MioSymmetry, BranchingOnAnOrbit)
+{
+  ZLMI_settings s;
+  ZLMI_prob p;
+  ZLMI_symmetry sym = record(3, {{1, 0, 2}, {0, 2, 1}}, &p);
+  const std::vector<double> lb(3, 0.0), ub(3, 1.0), half(3, 0.5), whole = {0, 1, 0};
+  sym.branching = 1;
+  EXPECT_EQ(ZLMI_symmetry_branch(&sym, s, p, lb.data(), ub.data(), half.data()), 2);
+  EXPECT_EQ(ZLMI_symmetry_branch(&sym, s, p, lb.data(), ub.data(), whole.data()), -1);
+  sym.branching = 0;
+  EXPECT_EQ(ZLMI_symmetry_branch(&sym, s, p, lb.data(), ub.data(), half.data()), -1);
+  ZLMI_symmetry swap = record(2, {{1, 0}}, &p);
+  swap.branching = 1;
+  EXPECT_EQ(ZLMI_symmetry_branch(&swap, s, p, lb.data(), ub.data(), half.data()), -1);
+}
+
+// Random groups on a few integer variables, random paths with branching
+// bounds on their variables: propagation to a fixpoint never removes a
+// point whose values along the path are lexicographically at least those of
+// every image under the group (enumerated), from the branching bounds alone
+// or from the tightest bounds of those points.
+TEST(MioSymmetry, PropagationKeepsTheLexicographicallyLargest)
+{
+  std::mt19937 rng(17);
+  ZLMI_settings s;
+  int64_t tightened = 0;
+  for (int t = 0; t < 3000; ++t) {
+    SCOPED_TRACE(t);
+    const int32_t n = 3 + static_cast<int32_t>(rng() % 3);
+    const double up = 1 + static_cast<double>(rng() % 2);
+    std::vector<std::vector<int32_t>> images;
+    for (int32_t k = 1 + static_cast<int32_t>(rng() % 2); k > 0; --k) {
+      std::vector<int32_t> im(static_cast<size_t>(n));
+      for (int32_t j = 0; j < n; ++j) im[static_cast<size_t>(j)] = j;
+      std::shuffle(im.begin(), im.end(), rng);
+      images.push_back(im);
+    }
+    // The group: closure of the generators.
+    std::vector<std::vector<int32_t>> group = {images[0]};
+    for (size_t i = 0; i < group.size(); ++i)
+      for (const auto &g : images) {
+        std::vector<int32_t> h(static_cast<size_t>(n));
+        for (int32_t j = 0; j < n; ++j)
+          h[static_cast<size_t>(j)] = g[static_cast<size_t>(group[i][static_cast<size_t>(j)])];
+        if (std::find(group.begin(), group.end(), h) == group.end()) group.push_back(h);
+      }
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    for (int32_t j = 0; j < n; ++j) order[static_cast<size_t>(j)] = j;
+    std::shuffle(order.begin(), order.end(), rng);
+    order.resize(rng() % (static_cast<size_t>(n) + 1));
+    std::vector<double> lb(static_cast<size_t>(n), 0.0), ub(static_cast<size_t>(n), up);
+    for (int32_t v : order) {
+      const double a = static_cast<double>(rng() % static_cast<uint32_t>(up + 1));
+      const double b = static_cast<double>(rng() % static_cast<uint32_t>(up + 1));
+      lb[static_cast<size_t>(v)] = std::min(a, b);
+      ub[static_cast<size_t>(v)] = std::max(a, b);
+    }
+    // The kept points.
+    std::vector<std::vector<double>> kept;
+    std::vector<double> x(lb);
+    for (;;) {
+      bool keep = true;
+      for (const auto &g : group) {
+        // (g x)_i = x_{g^-1(i)}: compare x with its image along the path.
+        std::vector<double> gx(static_cast<size_t>(n));
+        for (int32_t j = 0; j < n; ++j)
+          gx[static_cast<size_t>(g[static_cast<size_t>(j)])] = x[static_cast<size_t>(j)];
+        for (int32_t v : order) {
+          if (x[static_cast<size_t>(v)] != gx[static_cast<size_t>(v)]) {
+            keep = x[static_cast<size_t>(v)] > gx[static_cast<size_t>(v)];
+            break;
+          }
+        }
+        if (!keep) break;
+      }
+      if (keep) kept.push_back(x);
+      if (!nextpoint(lb, ub, &x)) break;
+    }
+    for (int variant = 0; variant < 2; ++variant) {
+      std::vector<double> l(lb), u(ub);
+      if (variant == 1 && !kept.empty())
+        for (int32_t j = 0; j < n; ++j) {
+          l[static_cast<size_t>(j)] = u[static_cast<size_t>(j)] = kept[0][static_cast<size_t>(j)];
+          for (const auto &k : kept) {
+            l[static_cast<size_t>(j)] =
+                std::min(l[static_cast<size_t>(j)], k[static_cast<size_t>(j)]);
+            u[static_cast<size_t>(j)] =
+                std::max(u[static_cast<size_t>(j)], k[static_cast<size_t>(j)]);
+          }
+        }
+      ZLMI_prob p;
+      ZLMI_symmetry sym = record(n, images, &p);
+      bool infeasible = false;
+      for (int pass = 0; pass < 10 && !infeasible; ++pass) {
+        int64_t changed = 0;
+        ZLMI_symmetry_propagate(&sym, s, p, l.data(), u.data(), order,
+                                static_cast<int32_t>(order.size()), 0, &infeasible, &changed);
+        tightened += changed;
+        if (changed == 0) break;
+      }
+      if (kept.empty()) continue;
+      ASSERT_FALSE(infeasible);
+      for (const auto &k : kept)
+        for (int32_t j = 0; j < n; ++j) {
+          ASSERT_GE(k[static_cast<size_t>(j)], l[static_cast<size_t>(j)]);
+          ASSERT_LE(k[static_cast<size_t>(j)], u[static_cast<size_t>(j)]);
+        }
+    }
+  }
+  EXPECT_GT(tightened, 1000);
 }
 
 }  // namespace

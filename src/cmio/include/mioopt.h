@@ -35,6 +35,7 @@ struct cottont;
 struct ZLMI_cutgen;
 struct zlmtaskt;
 struct ZLMI_heurstate;
+struct ZLMI_symmetry;
 
 // Events sent to the progress callback (the reporting maps them to the
 // library's callback codes).
@@ -64,7 +65,6 @@ struct ZLMI_stats {
   ZLMI_probcounts original, presolved;
   double presolvetime = 0.0, probingtime = 0.0;
   double symmetrytime = 0.0, symmetryfactor = 0.0;
-  int64_t symmetryrows = 0;  // symmetry-breaking rows added after the presolve
   int64_t relaxs = 0, branches = 0, solvednodes = 0, intpntiter = 0;
   int32_t depth = 0;
   int64_t presolvefixed = 0;  // variables fixed by the root propagation
@@ -139,6 +139,10 @@ struct ZLMI_zlmi {
   std::vector<int32_t> reducedpending;
   int64_t nodessincejudge = 0;
   ZLMI_restartstate restart;
+  // The symmetries of the problem that the search uses (null without any),
+  // found for the search after the given number of restarts.
+  std::unique_ptr<ZLMI_symmetry> symmetry;
+  int32_t symmetryrestarts = 0;
 };
 
 // Propagates bounds within the global ones: the rows, then (once built)

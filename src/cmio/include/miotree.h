@@ -33,6 +33,8 @@ struct ZLMI_node {
   double bound = 0.0;                // a lower bound of every solution in the node
   double estimate = 0.0;             // estimated objective of the node's best solution
   std::vector<ZLMI_bndchg> changes;  // from the root, in order
+  // The variables branched on from the root's child down to the node.
+  std::vector<int32_t> path;
   // The branching that made the node, for the pseudocost update: variable
   // (-1 none), direction (0 down, 1 up), distance moved and parent objective.
   int32_t branchvar = -1, branchdir = 0;

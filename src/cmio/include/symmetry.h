@@ -11,26 +11,18 @@
 #define ZOLMA_CMIO_SYMMETRY_H
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miosett.h"
+#include "cmio/include/orbitalpartition.h"
 #include "cmio/include/symcomponent.h"
 
-// A generator over the whole problem, in variable ids and row ids.
-struct ZLMI_symprobperm {
-  std::vector<int32_t> varimage;  // image of each variable
-  std::vector<int32_t> rowimage;  // image of each row
-};
-
 struct ZLMI_symmetry {
-  std::vector<ZLMI_symprobperm> generators;
-  std::vector<int32_t>
-      path;  // the search's first path: a variable per level, -1 for other vertices
-  std::vector<int32_t> orbit;  // per variable, the smallest variable of its orbit
-  double factor = 0.0;         // share of the variables in an orbit of two or more
-  int64_t work = 0;            // refinement work of the detection
+  int32_t numvar = 0, numcon = 0;  // the problem's variable-id and row-id spaces
+  std::vector<int32_t> orbit;      // per variable, the smallest variable of its orbit
+  double factor = 0.0;             // share of the variables in an orbit of two or more
+  int64_t work = 0;                // refinement work of the detection
 
   // Components of the generators, and per variable id its local index in
   // its component and the component's number (-1 for none).
@@ -46,31 +38,78 @@ struct ZLMI_symmetry {
   char integeronly = 1;  // only integer variables are relevant to the search
   int64_t worklimit = 0;
   int32_t orbitopelevel = 0;  // 0 no orbitope detection; 1 and 2 classification variants
+  // Position in the component list of each component number, made by the
+  // search set-up.
+  std::vector<int32_t> numberpos;
 };
 
-// The work limit of a symmetry level (settings' symmetrylevel, 0 to 4) and
-// whether only integer variables count; false for a level outside 0..4.
-bool ZLMI_symmetry_levellimits(int32_t level, int64_t *worklimit, bool *integeronly);
+// The record of a symmetry level (settings' symmetrylevel, 0 to 4): its
+// work limit, integer-only switch and orbitope level; false for a level
+// outside 0..4.
+bool ZLMI_symmetry_create(int32_t level, ZLMI_symmetry *sym);
 
-// Fills the record for the problem at the settings' symmetry level. Level
-// 0, a level outside 0..4 and a problem with nonlinear parts give an empty
-// record. Returns the number of generators.
+// Fills the record for the problem at the settings' symmetry level: the
+// generators found on the graph that map the problem onto itself, grouped
+// into components. Level 0, a level outside 0..4 and a problem with
+// nonlinear parts give an empty record. Returns the number of generators.
 int32_t ZLMI_symmetry_detect(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_symmetry *sym);
-
-// Symmetry-breaking pairs (v, u), each meaning x_u <= x_v. Order the
-// variables by the first path, the others after them; every solution has a
-// symmetric image that is lexicographically largest in its orbit, and that
-// image satisfies x_v >= x_u for the path variable v of each level and each
-// u in v's orbit under the generators of that level and deeper ones (they
-// fix the path above the level, so v is the first variable they move). At
-// most limit pairs, for integer v only.
-void ZLMI_symmetry_leaderpairs(const ZLMI_prob &p, const ZLMI_symmetry &sym, int32_t limit,
-                               std::vector<std::pair<int32_t, int32_t>> *pairs);
-
-// Appends the rows x_u - x_v <= 0 of the pairs to the problem.
-void ZLMI_symmetry_addrows(ZLMI_prob *p, const std::vector<std::pair<int32_t, int32_t>> &pairs);
 
 // Whether the permutations map the problem onto itself.
 bool ZLMI_symmetry_isproblemsymmetry(const ZLMI_prob &p, const ZLMI_symprobperm &g);
+
+// Orbit statistics of the detection: the symmetry factor (the share of the
+// variables in orbits of two or more) and the branching switch, cleared
+// unless the five largest orbits of binary variables hold more than 90% of
+// the variables. The orbits are those of the variables 0..numvar-1.
+void ZLMI_symmetry_orbitstats(ZLMI_symmetry *sym, const ZLMI_prob &p,
+                              ZLMI_orbitalpartition *orbits);
+
+// Moves every generator of the list into a component (generators that move
+// a common variable share one) and builds the compact form; the list is
+// empty afterwards.
+void ZLMI_symmetry_buildcomponents(ZLMI_symmetry *sym, const ZLMI_prob &p,
+                                   std::vector<ZLMI_symprobperm> *list);
+
+// Total number of generators of the components; 0 for a null record.
+int32_t ZLMI_symmetry_getnumgenerators(const ZLMI_symmetry *sym);
+
+// ---- Use in the search ----
+//
+// Symmetry handling in branch and bound keeps, of every orbit of
+// solutions, those whose variables along the branching path E (the
+// branching variables from the root down, each at its first branching) are
+// lexicographically at least their image under every symmetry. Every node
+// thus keeps the solutions of its bounds that satisfy this for its own E;
+// a child's E extends its parent's, so its kept set lies in the parent's,
+// and every orbit keeps a member in some leaf. Reasoning at a node holds
+// for the node's kept set only and never becomes a global bound.
+
+// Makes the touched bytes of the components, one per job (numjobs), all
+// clear. Nothing without components.
+void zlmi_symmetry_setup(ZLMI_symmetry *sym, int32_t numjobs);
+// Clears the job's touched byte of every component.
+void ZLMI_symmetry_clearflags(ZLMI_symmetry *sym, int32_t job);
+// Sets the job's touched byte of the component of variable j, if any.
+void ZLMI_symmetry_touch(ZLMI_symmetry *sym, int32_t job, int32_t j);
+
+// One pass of symmetry propagation on a node's bounds lb, ub of job: path
+// holds the node's branching variables from the root's child down, depth
+// the node's depth. For every component touched at the node (every one at
+// the root) without propagated orbitopes: orbital fixing under the
+// generators that the path leaves in place, then the lexicographic
+// propagation of each generator along the path. *changed counts the
+// bounds tightened; *infeasible is set when the node keeps no solution.
+void ZLMI_symmetry_propagate(const ZLMI_symmetry *sym, const ZLMI_settings &s, const ZLMI_prob &p,
+                             double *lb, double *ub, const std::vector<int32_t> &path,
+                             int32_t depth, int32_t job, bool *infeasible, int64_t *changed);
+
+// A branching variable from an orbit of binary variables under the
+// generators that keep the node's lower bounds (lb, ub the node's bounds,
+// x its relaxation values): of each orbit whose members are all binary and
+// free, its last fractional member; the one whose fixing at 1 keeps the
+// most generators wins. -1 without a proposal (branching switch off, no
+// generator or no such orbit).
+int32_t ZLMI_symmetry_branch(const ZLMI_symmetry *sym, const ZLMI_settings &s, const ZLMI_prob &p,
+                             const double *lb, const double *ub, const double *x);
 
 #endif
