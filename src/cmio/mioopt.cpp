@@ -22,6 +22,7 @@
 #include "cmio/include/heur.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/nodesel.h"
+#include "cmio/include/orbitope.h"
 #include "cmio/include/symmetry.h"
 #include "cpub/cotton.h"
 #include "zolma.h"
@@ -748,6 +749,29 @@ ZLMI_probcounts countproblem(const ZLMI_prob &p, const double *lb, const double 
 
 // The symmetries of the problem under its global bounds, kept for the
 // search when there are generators.
+//
+// Orbitopes come first: their components are propagated through them in
+// the search, and those of a static kind are fixed here once, on the global
+// bounds, and leave the record. False when the orbitopes cannot be made, so
+// that the search runs without symmetry.
+bool orbitopefixings(ZLMI_zlmi *o, const ZLMI_prob &q, ZLMI_symmetry *sym)
+{
+  std::vector<int32_t> fixone, fixzero;
+  if (ZLMI_symmetry_findorbitopes(sym, o->s, q, true) != ZLMI_RES_OK ||
+      ZLMI_symmetry_getstaticfixings(sym, &fixone, &fixzero) != ZLMI_RES_OK)
+    return false;
+  // Fixings that the bounds already contradict leave the bounds alone; the
+  // search then finds the contradiction itself.
+  for (int32_t j : fixone)
+    if (o->gub[j] < 1.0) return true;
+  for (int32_t j : fixzero)
+    if (o->glb[j] > 0.0) return true;
+  for (int32_t j : fixone) o->glb[j] = 1.0;
+  for (int32_t j : fixzero) o->gub[j] = 0.0;
+  o->stats.symmetryfixed += static_cast<int64_t>(fixone.size() + fixzero.size());
+  return true;
+}
+
 void detectsymmetry(ZLMI_zlmi *o)
 {
   const ZLMI_prob &p = o->prob;
@@ -759,8 +783,9 @@ void detectsymmetry(ZLMI_zlmi *o)
   q.lb = o->glb;
   q.ub = o->gub;
   auto sym = std::make_unique<ZLMI_symmetry>();
-  const bool found = ZLMI_symmetry_detect(q, o->s, sym.get()) > 0;
+  bool found = ZLMI_symmetry_detect(q, o->s, sym.get()) > 0;
   if (o->restart.count == 0) o->stats.symmetryfactor = sym->factor;
+  if (found) found = orbitopefixings(o, q, sym.get());
   if (found) o->symmetry = std::move(sym);
   o->stats.symmetrytime +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - ts).count();

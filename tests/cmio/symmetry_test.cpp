@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "cmio/include/graph.h"
+#include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
+#include "cmio/include/orbitope.h"
 #include "cmio/include/symmetry.h"
 #include "common/checker.h"
 #include "zolma.h"
@@ -470,6 +472,47 @@ TEST(MioSymmetry, SymmetricProblemsSolveWithFewerNodes)
     EXPECT_EQ(off, cs.optimum);
     EXPECT_LT(bareon, bareoff);
   }
+  ZLM_deleteenv(&env);
+}
+
+// Colourings of random graphs without automorphisms of their own: the
+// colours' swaps chain into an orbitope, and the search that propagates it
+// keeps the optimum of a run without symmetry handling, in fewer nodes.
+TEST(MioSymmetry, ColouringsArePropagatedThroughTheirOrbitope)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  const std::vector<std::pair<int32_t, int32_t>> bare = {
+      {ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF},
+      {ZLM_IPAR_MIO_HEURISTIC_LEVEL, 0},
+      {ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0},
+      {ZLM_IPAR_MIO_PROBING_LEVEL, 0}};
+  int32_t withorbitope = 0, nodeson = 0, nodesoff = 0;
+  std::mt19937 rng(11);
+  for (int32_t k = 0; k < 12; ++k) {
+    SCOPED_TRACE(k);
+    const int32_t nv = 9 + k % 5, nk = 5 + k % 2;
+    std::vector<std::pair<int32_t, int32_t>> edges;
+    for (int32_t u = 0; u < nv; ++u)
+      for (int32_t v = u + 1; v < nv; ++v)
+        if (std::uniform_real_distribution<double>(0.0, 1.0)(rng) < 0.45) edges.push_back({u, v});
+    std::vector<int32_t> w;
+    const Model d = colouring(nv, edges, nk, &w);
+    ZLMI_symmetry sym = detect(d);
+    ZLMI_settings s;
+    ASSERT_EQ(ZLMI_symmetry_findorbitopes(&sym, s, toprob(d), true), ZLMI_RES_OK);
+    for (const ZLMI_symcomponent &c : sym.components) withorbitope += c.hasorbitopes;
+    for (const auto &params : {std::vector<std::pair<int32_t, int32_t>>{}, bare}) {
+      double on = 0.0, off = 0.0;
+      const int32_t a = solve(env, d, 2, &on, true, params);
+      const int32_t b = solve(env, d, 0, &off, true, params);
+      EXPECT_EQ(on, off);
+      nodeson += a;
+      nodesoff += b;
+    }
+  }
+  EXPECT_GE(withorbitope, 6);
+  EXPECT_LT(nodeson, nodesoff);
   ZLM_deleteenv(&env);
 }
 
