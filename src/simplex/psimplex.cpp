@@ -564,12 +564,27 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
     return;
   }
   if (!sr.ran) {
+    // The feasibility-first run of a cold start hands the main run its
+    // basis; its iterations count with the main run's.
+    int32_t feasiter = 0;
+    if (!hotstart && par->feasrun > 0 && sol->skc && sol->skx && sol->xc && sol->xx && sol->y &&
+        sol->slc && sol->suc && sol->slx && sol->sux) {
+      psimplex_findfeasible(sys, par, stat, prob, par->feasrun >= 3 ? 1 : 0, sol);
+      feasiter = stat->iter[1];
+      if (stat->trmcode != 0 || sol->solsta == 5) {
+        stat->iter[2] = stat->iter[1];
+        return;
+      }
+      hotstart = 1;
+    }
     // With a select method asked for, the classic iteration prices by
     // it; the automatic choice keeps the main run.
     if (par->select_method[1] != 0)
       psimplex_solve(sys, par, stat, prob, hotstart, sol);
     else
       psimplex_run(sys, par, stat, prob, hotstart, sol);
+    stat->iter[2] += feasiter;
+    stat->iter[1] = stat->iter[2];
     return;
   }
   // The main run from the sifting's basis, through the caller's key arrays

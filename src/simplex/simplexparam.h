@@ -27,7 +27,11 @@ struct simplexparamt {
   int32_t recompute_duals;
   int32_t reserved2;
   int32_t colprep;
-  int32_t reserved3;  // not set
+  // The primal simplex's feasibility-first run of a cold start: 0 none
+  // (the default), 1 or 2 a run on implied bounds, 3 or more the dual
+  // simplex on the problem without costs; the main run then starts from
+  // the basis found.
+  int32_t feasrun;
   int32_t compress;
   int32_t crash[4];
   int32_t maxiter[4];

@@ -413,6 +413,31 @@ TEST(FindFeasible, InfeasibleProblemsReachTheirCertificateOnTheProblemAsGiven)
   }
 }
 
+TEST(FindFeasible, EntryRunsItOnlyForAColdStartWhenTheSettingsAskForIt)
+{
+  // x0 + x1 >= 5 with x in [0, 1] through the primal entry: every
+  // setting of the run ends with the certificate on the problem as given.
+  for (int32_t feasrun : {0, 1, 3}) {
+    for (int32_t hotstart : {0, 1}) {
+      Lp a(make({{{{0, 1}, {1, 1}}, ZLM_BK_LO, 5, kInf}}, {ZLM_BK_RA, ZLM_BK_RA}, {0, 0}, {1, 1}));
+      a.par.feasrun = feasrun;
+      a.skc = {ZLM_SK_BAS};
+      a.skx = {ZLM_SK_LOW, ZLM_SK_LOW};
+      psimplex_optimize(a.sys, &a.par, &a.stat, &a.prob, hotstart, &a.sol);
+      EXPECT_EQ(a.sol.solsta, 5) << feasrun << " " << hotstart;
+      EXPECT_EQ(a.sol.prosta, 4) << feasrun << " " << hotstart;
+      EXPECT_EQ(a.stat.trmcode, 0) << feasrun << " " << hotstart;
+      EXPECT_GT(a.s.slc[0] - a.s.suc[0], 0.0) << feasrun << " " << hotstart;
+      // Only a cold start with the run asked for books phase-one
+      // iterations of the feasibility run.
+      if (feasrun == 0 || hotstart) EXPECT_EQ(a.stat.infiter[1], 0) << feasrun << " " << hotstart;
+    }
+  }
+  simplexparamt par;
+  simplex_default_settings(&par);
+  EXPECT_EQ(par.feasrun, 0);
+}
+
 // Instances of the repository's Netlib copy and their optimal objectives.
 struct Instance {
   const char *file;
@@ -476,15 +501,28 @@ class FindFeasibleNetlib : public ::testing::TestWithParam<std::tuple<Instance, 
 TEST_P(FindFeasibleNetlib, HotStartFromTheFeasibleKeysReachesTheOptimum)
 {
   const auto &[c, zerocost] = GetParam();
-  Lp lp(read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file));
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file;
+  Lp lp(read(path));
   psimplex_findfeasible(lp.sys, &lp.par, &lp.stat, &lp.prob, zerocost, &lp.sol);
   ASSERT_EQ(lp.stat.trmcode, 0) << c.file;
   EXPECT_EQ(lp.sol.solsta, 2) << c.file;
+  const int32_t feasiter = lp.stat.iter[1];
   // The bounds of the problem as given are untouched.
   EXPECT_EQ(std::vector<double>(lp.prob.bux, lp.prob.bux + lp.n), lp.p.bux);
   psimplex_optimize(lp.sys, &lp.par, &lp.stat, &lp.prob, 1, &lp.sol);
   ASSERT_EQ(lp.sol.solsta, 1) << c.file << " trmcode " << lp.stat.trmcode;
   expect_optimum(lp, c);
+
+  // The same two runs made by the entry of a cold start when the settings
+  // ask for the feasibility-first run; its iterations count in the total.
+  Lp entry(read(path));
+  entry.par.feasrun = zerocost ? 3 : 1;
+  psimplex_optimize(entry.sys, &entry.par, &entry.stat, &entry.prob, 0, &entry.sol);
+  ASSERT_EQ(entry.sol.solsta, 1) << c.file << " trmcode " << entry.stat.trmcode;
+  expect_optimum(entry, c);
+  EXPECT_EQ(entry.stat.iter[1], feasiter + lp.stat.iter[1]) << c.file;
+  EXPECT_EQ(entry.stat.iter[2], entry.stat.iter[1]) << c.file;
+  EXPECT_EQ(entry.skx, lp.skx) << c.file;
 }
 
 INSTANTIATE_TEST_SUITE_P(Netlib, FindFeasibleNetlib,
