@@ -798,6 +798,10 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       stat_->trmcode = 2;
       break;
     }
+    if (const int32_t stop = simplex_progress(sys_, stat_, 55)) {
+      stat_->trmcode = stop;
+      break;
+    }
     if (needrefactor_ || updates_ >= 100) {
       if (!refresh(true)) {
         stat_->trmcode = 7;
@@ -1288,6 +1292,7 @@ bool cold_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const 
       for (int64_t e = w.a->begin[j]; e < w.a->end[j]; ++e)
         xb[w.a->index[e]] += w.a->value[e] * xx[j];
   for (int32_t i = 0; i < m; ++i) xc[i] = xb[i];
+  stat->slot = 1;
   {
     std::vector<int32_t> iw(5 * static_cast<size_t>(m) + 2 * n + 1);
     int32_t count = 0;
@@ -1456,8 +1461,13 @@ void psimplex_solve(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     stat->iter[2] = stat->iter[1];
     return;
   }
-  // Anything else (an infeasible or unbounded problem, a failure) is
-  // decided by the main run from the slack basis.
+  // A stop asked by the progress function ends the run here; anything else
+  // (an infeasible or unbounded problem, a failure) is decided by the main
+  // run from the slack basis.
+  if (stat->trmcode == 3 || stat->trmcode == 4 || stat->trmcode == 5) {
+    stat->iter[2] = stat->iter[1];
+    return;
+  }
   iterations = stat->iter[1];
   stat->trmcode = 0;
   psimplex_run(sys, par, stat, prob, 0, &run);
