@@ -24,6 +24,7 @@
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "simplex/psimplexdupvec.h"
 #include "simplex/psimplexiter.h"
 #include "simplex/simplexcompress.h"
 #include "simplex/simplexparam.h"
@@ -564,11 +565,26 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
     return;
   }
   if (!sr.ran) {
-    // The feasibility-first run of a cold start hands the main run its
-    // basis; its iterations count with the main run's.
+    // The duplicate-vector run or else the feasibility-first run of a cold
+    // start hands the main run its start; their iterations count with the
+    // main run's.
     int32_t feasiter = 0;
-    if (!hotstart && par->feasrun > 0 && sol->skc && sol->skx && sol->xc && sol->xx && sol->y &&
-        sol->slc && sol->suc && sol->slx && sol->sux) {
+    bool staged = false;
+    if (!hotstart && par->colprep != 0) {
+      const int32_t ran = psimplex_dupvecfeasible(sys, par, stat, prob, sol);
+      if (ran != 0) {
+        staged = true;
+        feasiter = stat->iter[1];
+        stat->infiter[1] += feasiter;
+        if (stat->trmcode != 0) {
+          stat->iter[2] = stat->iter[1];
+          return;
+        }
+        hotstart = ran == 2 ? 1 : 0;
+      }
+    }
+    if (!hotstart && !staged && par->feasrun > 0 && sol->skc && sol->skx && sol->xc && sol->xx &&
+        sol->y && sol->slc && sol->suc && sol->slx && sol->sux) {
       psimplex_findfeasible(sys, par, stat, prob, par->feasrun >= 3 ? 1 : 0, sol);
       feasiter = stat->iter[1];
       if (stat->trmcode != 0 || sol->solsta == 5) {

@@ -26,6 +26,9 @@ struct simplexparamt {
   int32_t reserved1;
   int32_t recompute_duals;
   int32_t reserved2;
+  // The primal simplex's duplicate-vector run of a cold start (not 0: a
+  // first run on the problem with its column singletons and parallel
+  // columns merged, without costs; 0 the default: none).
   int32_t colprep;
   // The primal simplex's feasibility-first run of a cold start: 0 none
   // (the default), 1 or 2 a run on implied bounds, 3 or more the dual
