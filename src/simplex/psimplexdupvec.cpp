@@ -13,6 +13,7 @@
 #include "cpub/sysenv.h"
 #include "simplex/dsimplex.h"
 #include "simplex/psimplex.h"
+#include "simplex/psimplexiter.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "simplex/usimplex.h"
@@ -253,79 +254,26 @@ void find_dupcols(const spmatt *a, int32_t n, std::vector<int32_t> *heads,
   }
 }
 
-// The classic problem on arrays of its own: the duplicate-vector run scales
-// and merges this copy, never the caller's problem.
-struct workcopy {
-  int32_t m, n;
-  std::vector<int64_t> begin, end;
-  std::vector<int32_t> index;
-  std::vector<double> value;
-  std::vector<double> cc, c;
-  std::vector<int32_t> bkc, bkx;
-  std::vector<double> blc, buc, blx, bux;
-  spmatt *a = nullptr;
-
-  workcopy(sysenvt *sys, const simplexprobt *p)
-      : m(p->numcon),
-        n(p->numvar),
-        cc(p->cc ? p->cc : nullptr, p->cc ? p->cc + p->numcon : nullptr),
-        c(p->c, p->c + p->numvar),
-        bkc(p->bkc, p->bkc + m),
-        bkx(p->bkx, p->bkx + n),
-        blc(p->blc, p->blc + m),
-        buc(p->buc, p->buc + m),
-        blx(p->blx, p->blx + n),
-        bux(p->bux, p->bux + n)
-  {
-    if (cc.empty()) cc.assign(m, 0.0);
-    for (int32_t j = 0; j < n; ++j) {
-      begin.push_back(static_cast<int64_t>(index.size()));
-      for (int64_t e = p->a->begin[j]; e < p->a->end[j]; ++e) {
-        index.push_back(p->a->index[e]);
-        value.push_back(p->a->value[e]);
-      }
-      end.push_back(static_cast<int64_t>(index.size()));
-    }
-    begin.push_back(0);
-    end.push_back(0);
-    index.push_back(0);
-    value.push_back(0.0);
-    a = spmat_createover(sys, nullptr, std::max(n, 1), std::max(m, 1), n, m, 0,
-                         static_cast<int64_t>(index.size()), begin.data(), end.data(), index.data(),
-                         value.data());
-    if (!a) throw std::bad_alloc();
+// Variable j of the working copy becomes x / g (its column times g); a
+// negative g exchanges its bounds. Fixed columns are never scaled.
+void scale_column(sysenvt *sys, psimplex_workproblem *w, int32_t j, double g)
+{
+  SYSENV_ASSERT(sys, w->bkx[j] != ZLM_BK_FX && g != 0.0);
+  for (int64_t e = w->cbeg[j]; e < w->cend[j]; ++e) w->cval[e] *= g;
+  const double lo = w->blx[j] / g, up = w->bux[j] / g;
+  w->c[j] *= g;
+  if (g > 0.0) {
+    w->blx[j] = lo;
+    w->bux[j] = up;
+    return;
   }
-  workcopy(const workcopy &) = delete;
-  workcopy &operator=(const workcopy &) = delete;
-  ~workcopy() { spmat_destroy(&a); }
-
-  simplexprobt problem() const
-  {
-    return {m,          n,          a,          cc.data(),  c.data(),   0.0,
-            bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data()};
-  }
-
-  // Variable j becomes x / g (its column times g); a negative g exchanges
-  // its bounds. Fixed columns are never scaled.
-  void scale(sysenvt *sys, int32_t j, double g)
-  {
-    SYSENV_ASSERT(sys, bkx[j] != ZLM_BK_FX && g != 0.0);
-    for (int64_t e = begin[j]; e < end[j]; ++e) value[e] *= g;
-    const double lo = blx[j] / g, up = bux[j] / g;
-    c[j] *= g;
-    if (g > 0.0) {
-      blx[j] = lo;
-      bux[j] = up;
-      return;
-    }
-    blx[j] = up;
-    bux[j] = lo;
-    if (bkx[j] == ZLM_BK_LO)
-      bkx[j] = ZLM_BK_UP;
-    else if (bkx[j] == ZLM_BK_UP)
-      bkx[j] = ZLM_BK_LO;
-  }
-};
+  w->blx[j] = up;
+  w->bux[j] = lo;
+  if (w->bkx[j] == ZLM_BK_LO)
+    w->bkx[j] = ZLM_BK_UP;
+  else if (w->bkx[j] == ZLM_BK_UP)
+    w->bkx[j] = ZLM_BK_LO;
+}
 
 // The groups as the merge and the distribution read them.
 struct grouplist {
@@ -343,21 +291,21 @@ struct grouplist {
 // that is not an equality with its column singletons, then each chain of
 // parallel columns none of which is grouped yet, with at least two members
 // that are not fixed. The scale factors of the variables go to factor.
-void make_groups(sysenvt *sys, workcopy *w, std::vector<double> *factor, grouplist *g)
+void make_groups(sysenvt *sys, psimplex_workproblem *w, std::vector<double> *factor, grouplist *g)
 {
   const int32_t m = w->m, n = w->n;
   std::vector<int32_t> heads, next;
   find_dupcols(w->a, n, &heads, &next);
   factor->assign(n, 1.0);
   auto singleton = [&](int32_t j) {
-    return colnnz(w->a, j) == 1 && std::fabs(w->value[w->begin[j]]) > kTinyEntry;
+    return colnnz(w->a, j) == 1 && std::fabs(w->cval[w->cbeg[j]]) > kTinyEntry;
   };
   for (int32_t j = 0; j < n; ++j) {
     if (w->bkx[j] == ZLM_BK_FX || !singleton(j)) continue;
-    const double g = -1.0 / w->value[w->begin[j]];
+    const double g = -1.0 / w->cval[w->cbeg[j]];
     if (g == 1.0) continue;
-    w->scale(sys, j, g);
-    w->value[w->begin[j]] = -1.0;
+    scale_column(sys, w, j, g);
+    w->cval[w->cbeg[j]] = -1.0;
     (*factor)[j] = g;
   }
   for (int32_t h : heads) {
@@ -366,17 +314,17 @@ void make_groups(sysenvt *sys, workcopy *w, std::vector<double> *factor, groupli
     if (live < 2) continue;
     for (int32_t k = next[h]; k < n; k = next[k]) {
       if (colnnz(w->a, k) == 1 || w->bkx[k] == ZLM_BK_FX) continue;
-      const double v = w->value[w->begin[h]] / w->value[w->begin[k]];
+      const double v = w->cval[w->cbeg[h]] / w->cval[w->cbeg[k]];
       SYSENV_ASSERT(sys, v != 0.0);
       if (v == 1.0) continue;
-      w->scale(sys, k, v);
+      scale_column(sys, w, k, v);
       (*factor)[k] *= v;
     }
   }
   // Rows with their singleton columns, through the row-wise pattern.
   std::vector<std::vector<int32_t>> rowsingles(m);
   for (int32_t j = 0; j < n; ++j)
-    if (w->bkx[j] != ZLM_BK_FX && singleton(j)) rowsingles[w->index[w->begin[j]]].push_back(j);
+    if (w->bkx[j] != ZLM_BK_FX && singleton(j)) rowsingles[w->cidx[w->cbeg[j]]].push_back(j);
   std::vector<uint8_t> grouped(m + static_cast<size_t>(n), 0);
   auto open = [&](const std::vector<int32_t> &items) {
     g->begin.push_back(static_cast<int32_t>(g->member.size()));
@@ -388,7 +336,7 @@ void make_groups(sysenvt *sys, workcopy *w, std::vector<double> *factor, groupli
   };
   for (int32_t j = 0; j < n; ++j) {
     if (grouped[m + j] || w->bkx[j] == ZLM_BK_FX || !singleton(j)) continue;
-    const int32_t r = w->index[w->begin[j]];
+    const int32_t r = w->cidx[w->cbeg[j]];
     if (w->bkc[r] == ZLM_BK_FX || grouped[r]) continue;
     std::vector<int32_t> items{r};
     for (int32_t s : rowsingles[r]) items.push_back(m + s);
@@ -408,7 +356,7 @@ void make_groups(sysenvt *sys, workcopy *w, std::vector<double> *factor, groupli
 // The start of the merged problem's run: every logical basic, a
 // representative at its summed start value (superbasic), every other
 // variable at zero moved to a bound of its key.
-void merged_start(const workcopy &w, const std::vector<double> &repmark, simplexsolt *s)
+void merged_start(const psimplex_workproblem &w, const std::vector<double> &repmark, simplexsolt *s)
 {
   for (int32_t i = 0; i < w.m; ++i) s->skc[i] = ZLM_SK_BAS;
   for (int32_t j = 0; j < w.n; ++j) {
@@ -446,7 +394,7 @@ int32_t dupvecfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
                        const simplexprobt *prob, simplexsolt *sol)
 {
   const int32_t m = prob->numcon, n = prob->numvar;
-  workcopy scaled(sys, prob);
+  psimplex_workproblem scaled(sys, prob);
   std::vector<double> factor;
   grouplist groups;
   make_groups(sys, &scaled, &factor, &groups);
@@ -454,8 +402,8 @@ int32_t dupvecfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
   sysenv_printbegin(sys, "psimplex_dupvecfeasible", 1, par->deblev);
   const simplex_dupgroups g = groups.view();
   // The merged problem without costs, from its own start.
-  workcopy merged(sys, prob);
-  std::copy(scaled.value.begin(), scaled.value.end(), merged.value.begin());
+  psimplex_workproblem merged(sys, prob);
+  std::copy(scaled.cval.begin(), scaled.cval.end(), merged.cval.begin());
   merged.bkx = scaled.bkx;
   merged.blx = scaled.blx;
   merged.bux = scaled.bux;
@@ -481,8 +429,8 @@ int32_t dupvecfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
   for (int32_t i = 0; i < m; ++i)
     if (merged.bkc[i] == ZLM_BK_FR) xc[i] = 0.0;
   for (int32_t j = 0; j < n; ++j)
-    for (int64_t e = scaled.begin[j]; e < scaled.end[j]; ++e)
-      if (merged.bkc[scaled.index[e]] == ZLM_BK_FR) xc[scaled.index[e]] += scaled.value[e] * xx[j];
+    for (int64_t e = scaled.cbeg[j]; e < scaled.cend[j]; ++e)
+      if (merged.bkc[scaled.cidx[e]] == ZLM_BK_FR) xc[scaled.cidx[e]] += scaled.cval[e] * xx[j];
   // Back to the problem's own variables.
   for (int32_t j = 0; j < n; ++j) {
     xx[j] *= factor[j];

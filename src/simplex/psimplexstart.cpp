@@ -9,6 +9,7 @@
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
 #include "simplex/bsimplex.h"
+#include "simplex/psimplexiter.h"
 #include "simplex/simplexartif.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
@@ -258,11 +259,6 @@ double basic_violation(const crashrun &cr, int32_t *count)
   return sum;
 }
 
-struct luowner {
-  lut *lu = nullptr;
-  ~luowner() { ludat_free(&lu); }
-};
-
 // The bound clean-up of a cold start. While basic items violate their
 // bounds, the nonbasic values are moved into the bounds that the rows imply
 // (working copies of the keys and bounds, simplex_tightenbounds without the
@@ -287,7 +283,7 @@ void bound_cleanup(const simplexparamt *par, simplexstatt *stat, crashrun &cr, l
   if (count == 0) return;
   const simplexprobt prob{m,      n,      cr.a,   cr.cc,  cr.c,   0.0,
                           cr.bkc, cr.blc, cr.buc, cr.bkx, cr.blx, cr.bux};
-  luowner own;
+  psimplex_luholder own;
   try {
     const std::vector<double> xc0(cr.xc, cr.xc + m), xx0(cr.xx, cr.xx + n);
     std::vector<double> work(2 * static_cast<size_t>(m));
