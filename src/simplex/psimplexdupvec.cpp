@@ -346,7 +346,8 @@ void make_groups(sysenvt *sys, psimplex_workproblem *w, std::vector<double> *fac
     std::vector<int32_t> items;
     bool clash = false;
     for (int32_t k = h; k < n && !clash; k = next[k]) {
-      clash = grouped[m + k] != 0;
+      // A column singleton too small to be scaled has no equal.
+      clash = grouped[m + k] != 0 || (colnnz(w->a, k) == 1 && !singleton(k));
       if (w->bkx[k] != ZLM_BK_FX) items.push_back(m + k);
     }
     if (!clash && items.size() >= 2) open(items);
