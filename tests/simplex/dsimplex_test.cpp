@@ -452,17 +452,28 @@ int32_t stopper(void *handle, int32_t code, const simplexstatt *)
 
 TEST(DualSimplex, ProgressFunctionStopsTheRunWithTheCodeOfItsAnswer)
 {
-  // The dual simplex, the primal simplex and the primal simplex's classic
-  // iteration (select method 1): a stop asked at the 20th event ends the
-  // run at once without a status, with the code of the answer (1 the time
-  // limit 3, 2 the work limit 4, 3 the user break 5); a function that never
-  // stops changes nothing.
+  // The dual simplex, the primal simplex, the primal simplex's classic
+  // iteration (select method 1) and the primal simplex's first runs (the
+  // zero-cost dual simplex of the feasibility-first run, the merged run of
+  // the duplicate vectors): a stop asked at the 20th event ends the run at
+  // once without a status, with the code of the answer (1 the time limit
+  // 3, 2 the work limit 4, 3 the user break 5); a function that never stops
+  // changes nothing.
   const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/e226.mps.gz");
-  for (const auto &[variant, select] : {std::pair{2, 0}, std::pair{1, 0}, std::pair{1, 1}}) {
+  struct Case {
+    int32_t variant, select, feasrun, colprep, firstcode;
+  };
+  for (const Case &v : {Case{2, 0, 0, 0, 60}, Case{1, 0, 0, 0, 55}, Case{1, 1, 0, 0, 55},
+                        Case{1, 0, 3, 0, 60}, Case{1, 0, 0, 1, 55}}) {
+    const int32_t variant = v.variant;
     simplexparamt par;
     simplex_default_settings(&par);
-    par.select_method[1] = select;
-    const std::string what = std::to_string(variant) + " select " + std::to_string(select);
+    par.select_method[1] = v.select;
+    par.feasrun = v.feasrun;
+    par.colprep = v.colprep;
+    const std::string what = std::to_string(variant) + " select " + std::to_string(v.select) +
+                             " feasrun " + std::to_string(v.feasrun) + " colprep " +
+                             std::to_string(v.colprep);
     for (int32_t answer : {1, 2, 3}) {
       Stopper st{20, answer};
       const Outcome r = solve(p, nullptr, nullptr, variant, nullptr, &par, stopper, &st);
@@ -470,7 +481,7 @@ TEST(DualSimplex, ProgressFunctionStopsTheRunWithTheCodeOfItsAnswer)
       EXPECT_EQ(r.sol.solsta, 0) << what;
       EXPECT_EQ(r.sol.prosta, 0) << what;
       EXPECT_EQ(st.calls, 20) << what;
-      EXPECT_EQ(st.firstcode, variant == 2 ? 60 : 55) << what;
+      EXPECT_EQ(st.firstcode, v.firstcode) << what;
     }
     Stopper never;
     const Outcome watched = solve(p, nullptr, nullptr, variant, nullptr, &par, stopper, &never);
