@@ -12,9 +12,12 @@
 //
 // With -select N the primal simplex prices by select method N (1 to 10)
 // in the classic iteration; without, the method is chosen automatically.
+// With -feasrun N a cold primal run first looks for a feasible basis (1 or
+// 2 on implied bounds, 3 by the dual simplex without costs); with -dupvec
+// it first solves the problem with its duplicate columns merged.
 //
-// Usage: bench_classic_simplex FOLDER [-dual|-primal] [-sift|-nosift] [-select N] [-nopeer]
-//        [NAME ...]
+// Usage: bench_classic_simplex FOLDER [-dual|-primal] [-sift|-nosift] [-select N] [-feasrun N]
+//        [-dupvec] [-nopeer] [NAME ...]
 #include <unistd.h>
 
 #include <chrono>
@@ -127,6 +130,12 @@ struct Result {
 int32_t siftmode = 0;
 // The primal simplex's select method (0 automatic).
 int32_t selectmethod = 0;
+// The primal simplex's feasibility-first run (-feasrun N): 0 none, 1 or 2
+// on implied bounds, 3 the dual simplex without costs.
+int32_t feasrun = 0;
+// The primal simplex's duplicate-vector run (-dupvec): 0 none, 1 on a cold
+// start.
+int32_t dupvec = 0;
 
 Result ours(const Lp &lp, int32_t optimizer)
 {
@@ -155,6 +164,8 @@ Result ours(const Lp &lp, int32_t optimizer)
   par.optimizer = optimizer;
   par.sift = siftmode;
   par.select_method[1] = selectmethod;
+  par.feasrun = feasrun;
+  par.colprep = dupvec;
   simplexstatt stat;
   simplex_stat_init(sys, &stat);
   const auto t0 = std::chrono::steady_clock::now();
@@ -225,10 +236,12 @@ struct Mean {
 int main(int argc, char **argv)
 {
   if (argc < 2) {
-    std::fprintf(stderr,
-                 "usage: %s FOLDER [-dual|-primal] [-sift|-nosift] [-select N] [-nopeer] "
-                 "[NAME ...]\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s FOLDER [-dual|-primal] [-sift|-nosift] [-select N] [-feasrun N] [-dupvec] "
+        "[-nopeer] "
+        "[NAME ...]\n",
+        argv[0]);
     return 2;
   }
   const std::string folder = argv[1];
@@ -246,6 +259,10 @@ int main(int argc, char **argv)
       siftmode = -1;
     else if (!std::strcmp(argv[i], "-select") && i + 1 < argc)
       selectmethod = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "-feasrun") && i + 1 < argc)
+      feasrun = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "-dupvec"))
+      dupvec = 1;
     else if (!std::strcmp(argv[i], "-nopeer"))
       peers = false;
     else

@@ -70,7 +70,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 enum : int8_t { kBasic = 0, kAtLower = 1, kAtUpper = 2, kAtZero = 3, kFixed = 4 };
 
 // Outcomes of a phase.
-enum phaseresult { kOptimal, kPrimalInfeasible, kIterLimit, kNumerical, kNoSpace };
+// kStopped: the progress function asked to stop (engine::stopcode()).
+enum phaseresult { kOptimal, kPrimalInfeasible, kIterLimit, kNumerical, kNoSpace, kStopped };
 
 // The working copy of the problem: A by columns and by rows, and for each of
 // the m + n variables its bounds, cost and whether its key is FX.
@@ -675,6 +676,7 @@ public:
     bool fresh = true;  // values were recomputed since the last basis change
     for (;;) {
       if (stat_->iter[2] >= maxiter_) return kIterLimit;
+      if (stopped(60)) return kStopped;
       if (updates_ >= 100 || needrefactor_) {
         if (!refresh()) return kNoSpace;
         fresh = true;
@@ -749,6 +751,7 @@ public:
     devex_.assign(m_ + n_, 1.0);
     for (;;) {
       if (stat_->iter[2] >= maxiter_) return kIterLimit;
+      if (stopped(55)) return kStopped;
       if (updates_ >= 100 || needrefactor_) {
         needrefactor_ = false;
         known = false;
@@ -1015,6 +1018,7 @@ public:
     bool fresh = true;
     for (;;) {
       if (stat_->iter[2] >= maxiter_) return kIterLimit;
+      if (stopped(55)) return kStopped;
       if (updates_ >= 100 || needrefactor_) {
         if (!refresh_primal()) return kNoSpace;
         fresh = true;
@@ -1101,7 +1105,7 @@ public:
   // The primal crash of a slack basis (psimplexstart) on the working
   // problem's arrays; the caller refactors. Returns the number of columns
   // brought in.
-  int32_t crash(const simplexparamt *par, int32_t hotstart)
+  int32_t crash(const simplexparamt *par)
   {
     const int32_t m = m_, n = n_;
     if (m == 0 || n == 0) return 0;
@@ -1133,8 +1137,11 @@ public:
         sys_, nullptr, m, n, m, n, 0, static_cast<int64_t>(lp_.ridx.size()), rb.data(), re.data(),
         const_cast<int32_t *>(lp_.ridx.data()), const_cast<double *>(lp_.rval.data()));
     if (at == nullptr) return 0;
+    // The engine holds no value between bounds, so the crash runs as on a
+    // hot start, without the bound clean-up of a cold one (which leaves
+    // items superbasic); from the all-slack basis nothing else differs.
     simplexparamt cp = *par;
-    cp.hotstart = hotstart;
+    cp.hotstart = 1;
     int32_t count = 0;
     psimplex_crash(sys_, &cp, stat_, m, n, cost_.data(), cost_.data() + m, lp_.a, at, bk_.data(),
                    lo_.data(), up_.data(), bk_.data() + m, lo_.data() + m, up_.data() + m,
@@ -1485,12 +1492,23 @@ public:
     return v;
   }
 
+  // The stop asked by the progress function (3, 4 or 5), 0 while none.
+  int32_t stopcode() const { return stopcode_; }
+
 private:
+  // Raises the progress event code; true when the caller asks to stop.
+  bool stopped(int32_t code)
+  {
+    stopcode_ = simplex_progress(sys_, stat_, code);
+    return stopcode_ != 0;
+  }
+
   sysenvt *sys_;
   const lpdata &lp_;
   simplexstatt *stat_;
   int32_t m_, n_;
   int32_t maxiter_;
+  int32_t stopcode_ = 0;
   double tolp_, told_;
   lut *lu_ = nullptr;
   int32_t updates_ = 0;
@@ -1545,6 +1563,17 @@ struct runresult {
   std::vector<double> ray;  // y of a primal infeasibility certificate, x of a dual one
 };
 
+// The termination code of a phase that ended without an answer.
+int32_t phase_trmcode(phaseresult p, const engine &e)
+{
+  switch (p) {
+  case kIterLimit: return 2;
+  case kNoSpace: return 1;
+  case kStopped: return e.stopcode();
+  default: return 7;
+  }
+}
+
 // The phases on one working problem from the engine's current basis (which
 // must be factored): dual phase one when needed, the main phase, and the
 // removal of perturbation and shifts, repeated until the unmodified
@@ -1552,9 +1581,9 @@ struct runresult {
 runresult solve(engine &e, bool perturb, double accept)
 {
   runresult res;
-  auto fail = [&res](phaseresult p) {
+  auto fail = [&res, &e](phaseresult p) {
     res.how = kFailed;
-    res.trmcode = p == kIterLimit ? 2 : (p == kNoSpace ? 1 : 7);
+    res.trmcode = phase_trmcode(p, e);
     return res;
   };
   if (!e.refresh()) return fail(kNoSpace);
@@ -1896,7 +1925,7 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
     }
     se.slack_basis();
     start_from_keys(sys, par, stat, prob, hotstart, sol, &se);
-    if (!hotstart) se.crash(par, hotstart);
+    if (!hotstart) se.crash(par);
     if (!hotstart && par->perturb_method != 0 && stat->perturb_allowed)
       se.perturb_bounds(par->perturb_method, par->tols[1] > 0.0 ? par->tols[1] : 1e-6);
     if (!se.refresh_primal()) {
@@ -1926,7 +1955,7 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
       return;
     }
     if (p != kOptimal) {
-      stat->trmcode = p == kIterLimit ? 2 : (p == kNoSpace ? 1 : 7);
+      stat->trmcode = phase_trmcode(p, se);
       return;
     }
     head = se.head();

@@ -24,6 +24,7 @@
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "simplex/psimplexdupvec.h"
 #include "simplex/psimplexiter.h"
 #include "simplex/simplexcompress.h"
 #include "simplex/simplexparam.h"
@@ -564,12 +565,42 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
     return;
   }
   if (!sr.ran) {
+    // The duplicate-vector run or else the feasibility-first run of a cold
+    // start hands the main run its start; their iterations count with the
+    // main run's.
+    int32_t feasiter = 0;
+    bool staged = false;
+    if (!hotstart && par->colprep != 0) {
+      const int32_t ran = psimplex_dupvecfeasible(sys, par, stat, prob, sol);
+      if (ran != 0) {
+        staged = true;
+        feasiter = stat->iter[1];
+        stat->infiter[1] += feasiter;
+        if (stat->trmcode != 0) {
+          stat->iter[2] = stat->iter[1];
+          return;
+        }
+        hotstart = ran == 2 ? 1 : 0;
+      }
+    }
+    if (!hotstart && !staged && par->feasrun > 0 && sol->skc && sol->skx && sol->xc && sol->xx &&
+        sol->y && sol->slc && sol->suc && sol->slx && sol->sux) {
+      psimplex_findfeasible(sys, par, stat, prob, par->feasrun >= 3 ? 1 : 0, sol);
+      feasiter = stat->iter[1];
+      if (stat->trmcode != 0 || sol->solsta == 5) {
+        stat->iter[2] = stat->iter[1];
+        return;
+      }
+      hotstart = 1;
+    }
     // With a select method asked for, the classic iteration prices by
     // it; the automatic choice keeps the main run.
     if (par->select_method[1] != 0)
       psimplex_solve(sys, par, stat, prob, hotstart, sol);
     else
       psimplex_run(sys, par, stat, prob, hotstart, sol);
+    stat->iter[2] += feasiter;
+    stat->iter[1] = stat->iter[2];
     return;
   }
   // The main run from the sifting's basis, through the caller's key arrays

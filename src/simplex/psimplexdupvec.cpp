@@ -1,9 +1,21 @@
-// Merge and distribution of the duplicate-vector feasibility run.
+// The duplicate-vector feasibility run of the primal simplex: the groups
+// found and scaled on a copy of the problem, their merge, the run without
+// costs and the distribution of its point.
 #include "simplex/psimplexdupvec.h"
 
+#include <algorithm>
 #include <cmath>
+#include <new>
+#include <utility>
+#include <vector>
 
+#include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "simplex/dsimplex.h"
+#include "simplex/psimplex.h"
+#include "simplex/psimplexiter.h"
+#include "simplex/simplexparam.h"
+#include "simplex/simplexstat.h"
 #include "simplex/usimplex.h"
 #include "zolma.h"
 
@@ -173,5 +185,278 @@ void psimplex_dupvecdistribute(sysenvt *sys, int32_t numcon, const simplex_dupgr
       }
       rem -= v;
     }
+  }
+}
+
+namespace {
+
+constexpr double kTinyEntry = 1e-10;
+
+int64_t colnnz(const spmatt *a, int32_t j) { return a->end[j] - a->begin[j]; }
+
+// Column j of a divided by its first entry, compared with column h: equal
+// pattern and values within tol (relative to 1).
+bool parallel(const spmatt *a, int32_t h, int32_t j, double tol)
+{
+  const int64_t len = colnnz(a, h);
+  if (len == 0 || colnnz(a, j) != len) return false;
+  const int64_t bh = a->begin[h], bj = a->begin[j];
+  const double fh = a->value[bh], fj = a->value[bj];
+  if (fh == 0.0 || fj == 0.0) return false;
+  for (int64_t e = 0; e < len; ++e) {
+    if (a->index[bh + e] != a->index[bj + e]) return false;
+    const double u = a->value[bh + e] / fh, v = a->value[bj + e] / fj;
+    if (std::fabs(u - v) > tol * std::max(1.0, std::fabs(u))) return false;
+  }
+  return true;
+}
+
+// Groups of parallel columns (two or more members, in column order): a
+// head per group and a chain through next ending in n.
+void find_dupcols(const spmatt *a, int32_t n, std::vector<int32_t> *heads,
+                  std::vector<int32_t> *next)
+{
+  next->assign(n, n);
+  heads->clear();
+  // Columns by a hash of their pattern and scaled values.
+  std::vector<std::pair<uint64_t, int32_t>> keys;
+  keys.reserve(n);
+  for (int32_t j = 0; j < n; ++j) {
+    const int64_t len = colnnz(a, j);
+    if (len == 0 || a->value[a->begin[j]] == 0.0) continue;
+    uint64_t h = static_cast<uint64_t>(len) * 0x9e3779b97f4a7c15ull;
+    for (int64_t e = a->begin[j]; e < a->end[j]; ++e)
+      h = (h ^ static_cast<uint64_t>(a->index[e])) * 0x100000001b3ull;
+    keys.push_back({h, j});
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<uint8_t> taken(n, 0);
+  for (size_t s = 0; s < keys.size();) {
+    size_t t = s;
+    while (t < keys.size() && keys[t].first == keys[s].first) ++t;
+    for (size_t u = s; u < t; ++u) {
+      const int32_t h = keys[u].second;
+      if (taken[h]) continue;
+      int32_t last = h;
+      for (size_t v = u + 1; v < t; ++v) {
+        const int32_t j = keys[v].second;
+        if (taken[j] || !parallel(a, h, j, kTinyEntry)) continue;
+        taken[j] = 1;
+        (*next)[last] = j;
+        last = j;
+      }
+      if (last != h) {
+        taken[h] = 1;
+        heads->push_back(h);
+      }
+    }
+    s = t;
+  }
+}
+
+// Variable j of the working copy becomes x / g (its column times g); a
+// negative g exchanges its bounds. Fixed columns are never scaled.
+void scale_column(sysenvt *sys, psimplex_workproblem *w, int32_t j, double g)
+{
+  SYSENV_ASSERT(sys, w->bkx[j] != ZLM_BK_FX && g != 0.0);
+  for (int64_t e = w->cbeg[j]; e < w->cend[j]; ++e) w->cval[e] *= g;
+  const double lo = w->blx[j] / g, up = w->bux[j] / g;
+  w->c[j] *= g;
+  if (g > 0.0) {
+    w->blx[j] = lo;
+    w->bux[j] = up;
+    return;
+  }
+  w->blx[j] = up;
+  w->bux[j] = lo;
+  if (w->bkx[j] == ZLM_BK_LO)
+    w->bkx[j] = ZLM_BK_UP;
+  else if (w->bkx[j] == ZLM_BK_UP)
+    w->bkx[j] = ZLM_BK_LO;
+}
+
+// The groups as the merge and the distribution read them.
+struct grouplist {
+  std::vector<int32_t> begin, end, member;
+  simplex_dupgroups view() const
+  {
+    return {static_cast<int32_t>(member.size()), static_cast<int32_t>(begin.size()), begin.data(),
+            end.data(), member.data()};
+  }
+};
+
+// Scales the copy so that the members of a group have equal columns (a
+// column singleton's entry becomes -1, the column of a logical; a parallel
+// column becomes its head's), and collects the groups: each constraint
+// that is not an equality with its column singletons, then each chain of
+// parallel columns none of which is grouped yet, with at least two members
+// that are not fixed. The scale factors of the variables go to factor.
+void make_groups(sysenvt *sys, psimplex_workproblem *w, std::vector<double> *factor, grouplist *g)
+{
+  const int32_t m = w->m, n = w->n;
+  std::vector<int32_t> heads, next;
+  find_dupcols(w->a, n, &heads, &next);
+  factor->assign(n, 1.0);
+  auto singleton = [&](int32_t j) {
+    return colnnz(w->a, j) == 1 && std::fabs(w->cval[w->cbeg[j]]) > kTinyEntry;
+  };
+  for (int32_t j = 0; j < n; ++j) {
+    if (w->bkx[j] == ZLM_BK_FX || !singleton(j)) continue;
+    const double g = -1.0 / w->cval[w->cbeg[j]];
+    if (g == 1.0) continue;
+    scale_column(sys, w, j, g);
+    w->cval[w->cbeg[j]] = -1.0;
+    (*factor)[j] = g;
+  }
+  for (int32_t h : heads) {
+    int32_t live = 0;
+    for (int32_t k = h; k < n; k = next[k]) live += w->bkx[k] != ZLM_BK_FX;
+    if (live < 2) continue;
+    for (int32_t k = next[h]; k < n; k = next[k]) {
+      if (colnnz(w->a, k) == 1 || w->bkx[k] == ZLM_BK_FX) continue;
+      const double v = w->cval[w->cbeg[h]] / w->cval[w->cbeg[k]];
+      SYSENV_ASSERT(sys, v != 0.0);
+      if (v == 1.0) continue;
+      scale_column(sys, w, k, v);
+      (*factor)[k] *= v;
+    }
+  }
+  // Rows with their singleton columns, through the row-wise pattern.
+  std::vector<std::vector<int32_t>> rowsingles(m);
+  for (int32_t j = 0; j < n; ++j)
+    if (w->bkx[j] != ZLM_BK_FX && singleton(j)) rowsingles[w->cidx[w->cbeg[j]]].push_back(j);
+  std::vector<uint8_t> grouped(m + static_cast<size_t>(n), 0);
+  auto open = [&](const std::vector<int32_t> &items) {
+    g->begin.push_back(static_cast<int32_t>(g->member.size()));
+    for (int32_t k : items) {
+      g->member.push_back(k);
+      grouped[k] = 1;
+    }
+    g->end.push_back(static_cast<int32_t>(g->member.size()));
+  };
+  for (int32_t j = 0; j < n; ++j) {
+    if (grouped[m + j] || w->bkx[j] == ZLM_BK_FX || !singleton(j)) continue;
+    const int32_t r = w->cidx[w->cbeg[j]];
+    if (w->bkc[r] == ZLM_BK_FX || grouped[r]) continue;
+    std::vector<int32_t> items{r};
+    for (int32_t s : rowsingles[r]) items.push_back(m + s);
+    open(items);
+  }
+  for (int32_t h : heads) {
+    std::vector<int32_t> items;
+    bool clash = false;
+    for (int32_t k = h; k < n && !clash; k = next[k]) {
+      // A column singleton too small to be scaled has no equal.
+      clash = grouped[m + k] != 0 || (colnnz(w->a, k) == 1 && !singleton(k));
+      if (w->bkx[k] != ZLM_BK_FX) items.push_back(m + k);
+    }
+    if (!clash && items.size() >= 2) open(items);
+  }
+}
+
+// The start of the merged problem's run: every logical basic, a
+// representative at its summed start value (superbasic), every other
+// variable at zero moved to a bound of its key.
+void merged_start(const psimplex_workproblem &w, const std::vector<double> &repmark, simplexsolt *s)
+{
+  for (int32_t i = 0; i < w.m; ++i) s->skc[i] = ZLM_SK_BAS;
+  for (int32_t j = 0; j < w.n; ++j) {
+    s->skx[j] = ZLM_SK_SUPBAS;
+    if (repmark[j] != 0.0) continue;
+    s->xx[j] = 0.0;
+    switch (w.bkx[j]) {
+    case ZLM_BK_LO:
+      s->skx[j] = ZLM_SK_LOW;
+      s->xx[j] = w.blx[j];
+      break;
+    case ZLM_BK_UP:
+      s->skx[j] = ZLM_SK_UPR;
+      s->xx[j] = w.bux[j];
+      break;
+    case ZLM_BK_FX:
+      s->skx[j] = ZLM_SK_FIX;
+      s->xx[j] = w.blx[j];
+      break;
+    case ZLM_BK_RA:
+      if (std::fabs(w.bux[j]) > std::fabs(w.blx[j])) {
+        s->skx[j] = ZLM_SK_LOW;
+        s->xx[j] = w.blx[j];
+      } else {
+        s->skx[j] = ZLM_SK_UPR;
+        s->xx[j] = w.bux[j];
+      }
+      break;
+    default: break;
+    }
+  }
+}
+
+int32_t dupvecfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                       const simplexprobt *prob, simplexsolt *sol)
+{
+  const int32_t m = prob->numcon, n = prob->numvar;
+  psimplex_workproblem scaled(sys, prob);
+  std::vector<double> factor;
+  grouplist groups;
+  make_groups(sys, &scaled, &factor, &groups);
+  if (groups.begin.empty()) return 0;
+  sysenv_printbegin(sys, "psimplex_dupvecfeasible", 1, par->deblev);
+  const simplex_dupgroups g = groups.view();
+  // The merged problem without costs, from its own start.
+  psimplex_workproblem merged(sys, prob);
+  std::copy(scaled.cval.begin(), scaled.cval.end(), merged.cval.begin());
+  merged.bkx = scaled.bkx;
+  merged.blx = scaled.blx;
+  merged.bux = scaled.bux;
+  std::fill(merged.cc.begin(), merged.cc.end(), 0.0);
+  std::fill(merged.c.begin(), merged.c.end(), 0.0);
+  std::vector<double> repmark(n, 0.0), xc(m, 0.0), xx(n, 0.0), y(m), slc(m), suc(m), slx(n), sux(n);
+  std::vector<int32_t> skc(m), skx(n), head(m);
+  psimplex_dupvecmerge(sys, m, &g, merged.bkc.data(), merged.blc.data(), merged.buc.data(),
+                       merged.bkx.data(), merged.blx.data(), merged.bux.data(), xx.data(),
+                       repmark.data());
+  simplexsolt run{0,          0,          skc.data(), skx.data(), xc.data(),   xx.data(), y.data(),
+                  slc.data(), suc.data(), slx.data(), sux.data(), head.data(), 0.0,       0.0};
+  merged_start(merged, repmark, &run);
+  const simplexprobt mp = merged.problem();
+  psimplex_run(sys, par, stat, &mp, 1, &run);
+  sysenv_printend(sys, "psimplex_dupvecfeasible", 1, par->deblev, nullptr);
+  if (stat->trmcode != 0 || run.solsta != 1) return 1;
+  // The point of the merged problem spread over the members by their own
+  // (scaled) bounds; free merged rows take their activity.
+  psimplex_dupvecdistribute(sys, m, &g, par->tolx[1], scaled.bkc.data(), scaled.blc.data(),
+                            scaled.buc.data(), scaled.bkx.data(), scaled.blx.data(),
+                            scaled.bux.data(), skc.data(), skx.data(), xc.data(), xx.data());
+  for (int32_t i = 0; i < m; ++i)
+    if (merged.bkc[i] == ZLM_BK_FR) xc[i] = 0.0;
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t e = scaled.cbeg[j]; e < scaled.cend[j]; ++e)
+      if (merged.bkc[scaled.cidx[e]] == ZLM_BK_FR) xc[scaled.cidx[e]] += scaled.cval[e] * xx[j];
+  // Back to the problem's own variables.
+  for (int32_t j = 0; j < n; ++j) {
+    xx[j] *= factor[j];
+    if (factor[j] < 0.0 && (skx[j] == ZLM_SK_LOW || skx[j] == ZLM_SK_UPR))
+      skx[j] = skx[j] == ZLM_SK_LOW ? ZLM_SK_UPR : ZLM_SK_LOW;
+  }
+  std::copy(skc.begin(), skc.end(), sol->skc);
+  std::copy(skx.begin(), skx.end(), sol->skx);
+  std::copy(xc.begin(), xc.end(), sol->xc);
+  std::copy(xx.begin(), xx.end(), sol->xx);
+  return 2;
+}
+
+}  // namespace
+
+int32_t psimplex_dupvecfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                                const simplexprobt *prob, simplexsolt *sol)
+{
+  sol->prosta = sol->solsta = 0;
+  if (prob->numcon == 0 || prob->numvar == 0 || !sol->skc || !sol->skx || !sol->xc || !sol->xx)
+    return 0;
+  try {
+    return dupvecfeasible(sys, par, stat, prob, sol);
+  } catch (const std::bad_alloc &) {
+    stat->trmcode = 1;
+    return 0;
   }
 }

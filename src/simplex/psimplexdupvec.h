@@ -13,6 +13,10 @@
 #include <cstdint>
 
 struct sysenvt;
+struct simplexparamt;
+struct simplexstatt;
+struct simplexprobt;
+struct simplexsolt;
 
 // The duplicate-vector groups: group g holds the items
 // member[begin[g]] to member[end[g] - 1].
@@ -50,5 +54,23 @@ void psimplex_dupvecdistribute(sysenvt *sys, int32_t numcon, const simplex_dupgr
                                const double *buc, const int32_t *bkx, const double *blx,
                                const double *bux, int32_t *skc, int32_t *skx, double *xc,
                                double *xx);
+
+// The duplicate-vector feasibility run of a cold start. On a copy of the
+// problem every column singleton is scaled so that its entry is -1 (the
+// column of a logical) and every column parallel to another (within 1e-10)
+// so that it equals the first of its kind; the groups are then each
+// constraint that is not an equality with its column singletons, and each
+// set of parallel columns (those not fixed, none grouped yet). Every group
+// is merged into one item whose bounds are the sums of the members'
+// (psimplex_dupvecmerge), and the merged problem without costs is solved
+// by the main run. When it is solved, its point is spread back over the
+// members (psimplex_dupvecdistribute), unscaled, and written into sol's
+// status keys and values as the start of a hot start of the main run on
+// the problem as given. Returns 0 when no group was found (nothing was
+// run), 2 when the start was written, 1 when the merged run ended without
+// one (its termination code stays in stat->trmcode); sol's statuses are 0.
+// A shortage of memory sets stat->trmcode to 1.
+int32_t psimplex_dupvecfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                                const simplexprobt *prob, simplexsolt *sol);
 
 #endif

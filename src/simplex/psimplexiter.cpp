@@ -798,6 +798,10 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       stat_->trmcode = 2;
       break;
     }
+    if (const int32_t stop = simplex_progress(sys_, stat_, 55)) {
+      stat_->trmcode = stop;
+      break;
+    }
     if (needrefactor_ || updates_ >= 100) {
       if (!refresh(true)) {
         stat_->trmcode = 7;
@@ -1162,78 +1166,72 @@ spmatt *rows_of(sysenvt *sys, const spmatt *a, int32_t m, int32_t n, std::vector
                           beg->data(), end->data(), idx->data(), val->data());
 }
 
-// The working copy of a problem: arrays and the matrix by columns and rows.
-struct workproblem {
-  sysenvt *sys;
-  int32_t m, n;
-  double cfix;
-  std::vector<double> cc, c, blc, buc, blx, bux;
-  std::vector<int32_t> bkc, bkx;
-  std::vector<int64_t> cbeg, cend, rbeg, rend;
-  std::vector<int32_t> cidx, ridx;
-  std::vector<double> cval, rval;
-  spmatt *a = nullptr, *at = nullptr;
+}  // namespace
 
-  workproblem(sysenvt *s, const simplexprobt *p)
-      : sys(s),
-        m(p->numcon),
-        n(p->numvar),
-        cfix(p->cfix),
-        cc(p->cc ? std::vector<double>(p->cc, p->cc + p->numcon)
-                 : std::vector<double>(p->numcon, 0.0)),
-        c(p->c, p->c + p->numvar),
-        blc(p->blc, p->blc + p->numcon),
-        buc(p->buc, p->buc + p->numcon),
-        blx(p->blx, p->blx + p->numvar),
-        bux(p->bux, p->bux + p->numvar),
-        bkc(p->bkc, p->bkc + p->numcon),
-        bkx(p->bkx, p->bkx + p->numvar)
-  {
-    cbeg.resize(std::max(n, 1), 0);
-    cend.resize(std::max(n, 1), 0);
-    for (int32_t j = 0; j < n; ++j) {
-      cbeg[j] = static_cast<int64_t>(cidx.size());
-      for (int64_t e = p->a->begin[j]; e < p->a->end[j]; ++e) {
-        if (p->a->value[e] == 0.0) continue;
-        cidx.push_back(p->a->index[e]);
-        cval.push_back(p->a->value[e]);
-      }
-      cend[j] = static_cast<int64_t>(cidx.size());
+psimplex_workproblem::psimplex_workproblem(sysenvt *s, const simplexprobt *p)
+    : sys(s),
+      m(p->numcon),
+      n(p->numvar),
+      cfix(p->cfix),
+      cc(p->cc ? std::vector<double>(p->cc, p->cc + p->numcon)
+               : std::vector<double>(p->numcon, 0.0)),
+      c(p->c, p->c + p->numvar),
+      blc(p->blc, p->blc + p->numcon),
+      buc(p->buc, p->buc + p->numcon),
+      blx(p->blx, p->blx + p->numvar),
+      bux(p->bux, p->bux + p->numvar),
+      bkc(p->bkc, p->bkc + p->numcon),
+      bkx(p->bkx, p->bkx + p->numvar)
+{
+  cbeg.resize(std::max(n, 1), 0);
+  cend.resize(std::max(n, 1), 0);
+  for (int32_t j = 0; j < n; ++j) {
+    cbeg[j] = static_cast<int64_t>(cidx.size());
+    for (int64_t e = p->a->begin[j]; e < p->a->end[j]; ++e) {
+      if (p->a->value[e] == 0.0) continue;
+      cidx.push_back(p->a->index[e]);
+      cval.push_back(p->a->value[e]);
     }
-    cidx.push_back(0);
-    cval.push_back(0.0);
-    a = spmat_createover(s, nullptr, std::max(n, 1), std::max(m, 1), n, m, 0,
-                         static_cast<int64_t>(cidx.size()), cbeg.data(), cend.data(), cidx.data(),
-                         cval.data());
-    if (!a) throw std::bad_alloc();
-    make_rows();
+    cend[j] = static_cast<int64_t>(cidx.size());
   }
-  void make_rows()
-  {
-    spmat_destroy(&at);
-    at = rows_of(sys, a, m, n, &rbeg, &rend, &ridx, &rval);
-    if (!at) throw std::bad_alloc();
-  }
-  ~workproblem()
-  {
-    spmat_destroy(&a);
-    spmat_destroy(&at);
-  }
-  workproblem(const workproblem &) = delete;
-  workproblem &operator=(const workproblem &) = delete;
-};
+  cidx.push_back(0);
+  cval.push_back(0.0);
+  a = spmat_createover(s, nullptr, std::max(n, 1), std::max(m, 1), n, m, 0,
+                       static_cast<int64_t>(cidx.size()), cbeg.data(), cend.data(), cidx.data(),
+                       cval.data());
+  if (!a) throw std::bad_alloc();
+  make_rows();
+}
 
-struct luholder {
-  lut *lu = nullptr;
-  ~luholder() { ludat_free(&lu); }
-};
+void psimplex_workproblem::make_rows()
+{
+  spmat_destroy(&at);
+  at = rows_of(sys, a, m, n, &rbeg, &rend, &ridx, &rval);
+  if (!at) throw std::bad_alloc();
+}
+
+psimplex_workproblem::~psimplex_workproblem()
+{
+  spmat_destroy(&a);
+  spmat_destroy(&at);
+}
+
+simplexprobt psimplex_workproblem::problem() const
+{
+  return {m,          n,          a,          cc.data(),  c.data(),   cfix,
+          bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data()};
+}
+
+psimplex_luholder::~psimplex_luholder() { ludat_free(&lu); }
+
+namespace {
 
 // The cold start on the working copy; false when the run is left to
 // psimplex_run (a failure here).
 bool cold_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simplexprobt *prob,
               simplexsolt *sol, int32_t *iterations, int32_t *solstaout)
 {
-  workproblem w(sys, prob);
+  psimplex_workproblem w(sys, prob);
   const int32_t m = w.m, n = w.n;
   simplexscaleprobt sp{m,
                        n,
@@ -1288,6 +1286,7 @@ bool cold_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const 
       for (int64_t e = w.a->begin[j]; e < w.a->end[j]; ++e)
         xb[w.a->index[e]] += w.a->value[e] * xx[j];
   for (int32_t i = 0; i < m; ++i) xc[i] = xb[i];
+  stat->slot = 1;
   {
     std::vector<int32_t> iw(5 * static_cast<size_t>(m) + 2 * n + 1);
     int32_t count = 0;
@@ -1296,7 +1295,7 @@ bool cold_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const 
                    skx.data(), xc.data(), xx.data(), head.data(), xb.data(), nullptr, &count,
                    nullptr, static_cast<int64_t>(iw.size()), iw.data(), 0, nullptr);
   }
-  luholder lh;
+  psimplex_luholder lh;
   if (ludat_create(sys, std::max(m, 1), std::max(m, 1), &lh.lu) != 0) throw std::bad_alloc();
   const int32_t before = stat->iter[1];
   int32_t prosta = 0, solsta = 0;
@@ -1326,7 +1325,7 @@ bool cold_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const 
 bool finish_unscaled(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                      const simplexprobt *prob, simplexsolt *sol)
 {
-  workproblem w(sys, prob);
+  psimplex_workproblem w(sys, prob);
   const int32_t m = w.m, n = w.n;
   std::vector<int32_t> head;
   head.reserve(m);
@@ -1346,7 +1345,7 @@ bool finish_unscaled(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   simplexparamt fp = *par;
   fp.tolx[1] = std::min(fp.tolx[1], 1e-9);
   fp.tols[1] = std::min(fp.tols[1], 1e-9);
-  luholder lh;
+  psimplex_luholder lh;
   if (ludat_create(sys, std::max(m, 1), std::max(m, 1), &lh.lu) != 0) throw std::bad_alloc();
   int32_t prosta = 0, solsta = 0;
   stat->slot = 1;
@@ -1456,8 +1455,13 @@ void psimplex_solve(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     stat->iter[2] = stat->iter[1];
     return;
   }
-  // Anything else (an infeasible or unbounded problem, a failure) is
-  // decided by the main run from the slack basis.
+  // A stop asked by the progress function ends the run here; anything else
+  // (an infeasible or unbounded problem, a failure) is decided by the main
+  // run from the slack basis.
+  if (stat->trmcode == 3 || stat->trmcode == 4 || stat->trmcode == 5) {
+    stat->iter[2] = stat->iter[1];
+    return;
+  }
   iterations = stat->iter[1];
   stat->trmcode = 0;
   psimplex_run(sys, par, stat, prob, 0, &run);

@@ -21,14 +21,15 @@
 #define ZOLMA_SIMPLEX_PSIMPLEXITER_H
 
 #include <cstdint>
+#include <vector>
+
+#include "simplex/dsimplex.h"
 
 struct sysenvt;
 struct spmatt;
 struct lut;
 struct simplexparamt;
 struct simplexstatt;
-struct simplexprobt;
-struct simplexsolt;
 
 // The loop. On entry lu holds the factors of the basis named by head, xb
 // the basic values by position, and the nonbasic items sit at the values in
@@ -54,5 +55,38 @@ void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
 // status and the certificates). A hot start goes to psimplex_run directly.
 void psimplex_solve(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                     const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
+
+// A working copy of a problem: its arrays, the matrix by columns (without
+// its zero entries) in cbeg, cend, cidx, cval (a) and by rows (at, made
+// anew by make_rows). Construction throws std::bad_alloc when memory runs
+// out.
+struct psimplex_workproblem {
+  sysenvt *sys;
+  int32_t m, n;
+  double cfix;
+  std::vector<double> cc, c, blc, buc, blx, bux;
+  std::vector<int32_t> bkc, bkx;
+  std::vector<int64_t> cbeg, cend, rbeg, rend;
+  std::vector<int32_t> cidx, ridx;
+  std::vector<double> cval, rval;
+  spmatt *a = nullptr, *at = nullptr;
+
+  psimplex_workproblem(sysenvt *s, const simplexprobt *p);
+  psimplex_workproblem(const psimplex_workproblem &) = delete;
+  psimplex_workproblem &operator=(const psimplex_workproblem &) = delete;
+  ~psimplex_workproblem();
+  void make_rows();
+  // The copy as a problem of the classic simplex.
+  simplexprobt problem() const;
+};
+
+// An LU object released with its holder.
+struct psimplex_luholder {
+  lut *lu = nullptr;
+  psimplex_luholder() = default;
+  psimplex_luholder(const psimplex_luholder &) = delete;
+  psimplex_luholder &operator=(const psimplex_luholder &) = delete;
+  ~psimplex_luholder();
+};
 
 #endif

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
+#include "simplex/bsimplex.h"
+#include "simplex/psimplexiter.h"
 #include "simplex/simplexartif.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
+#include "simplex/simplextighten.h"
 #include "simplex/simplexvalues.h"
 #include "simplex/usimplex.h"
 #include "zolma.h"
@@ -236,6 +240,121 @@ void crashrun::rows(int32_t *rowcount, int32_t *slackpos, int32_t *order, int32_
   }
 }
 
+// Sum and count of the basic items' bound violations above tol.
+double basic_violation(const crashrun &cr, int32_t *count)
+{
+  double sum = 0.0;
+  *count = 0;
+  for (int32_t p = 0; p < cr.m; ++p) {
+    const int32_t k = cr.basis[p];
+    if (k >= cr.m + cr.n) continue;
+    const double v =
+        k < cr.m ? cr.rowviol(k, cr.xb[p])
+                 : violation(cr.xb[p], cr.bkx[k - cr.m], cr.blx[k - cr.m], cr.bux[k - cr.m]);
+    if (v > cr.tol) {
+      sum += v;
+      ++*count;
+    }
+  }
+  return sum;
+}
+
+// The bound clean-up of a cold start. While basic items violate their
+// bounds, the nonbasic values are moved into the bounds that the rows imply
+// (working copies of the keys and bounds, simplex_tightenbounds without the
+// random loosening): raised to an implied lower bound, lowered to an
+// implied upper one, and for an implied range the implied bound nearer zero.
+// Each moved item is superbasic unless it lies within 100 tol of a bound of
+// its own, where it is put. The move is kept when the basic values computed
+// anew violate their bounds by no more than tol beyond the sum before;
+// otherwise the values are put back and every nonbasic item that is not
+// fixed sits on a bound of its own within tol, or stays superbasic. Without
+// lu the basis is factored here for the basic values (a singular basis is
+// left to the caller's repair, and nothing is moved).
+void bound_cleanup(const simplexparamt *par, simplexstatt *stat, crashrun &cr, lut *lu,
+                   int32_t *sbflag)
+{
+  sysenvt *sys = cr.sys;
+  const int32_t m = cr.m, n = cr.n, slot = stat->slot;
+  const double tol = cr.tol;
+  usimplex_scatter_xb(sys, m, cr.basis, cr.xc, cr.xx, cr.xb);
+  int32_t count = 0;
+  double sum = basic_violation(cr, &count);
+  if (count == 0) return;
+  const simplexprobt prob{m,      n,      cr.a,   cr.cc,  cr.c,   0.0,
+                          cr.bkc, cr.blc, cr.buc, cr.bkx, cr.blx, cr.bux};
+  psimplex_luholder own;
+  try {
+    const std::vector<double> xc0(cr.xc, cr.xc + m), xx0(cr.xx, cr.xx + n);
+    std::vector<double> work(2 * static_cast<size_t>(m));
+    simplextightenworkt t(&prob);
+    int32_t tightened = 0;
+    simplex_tightenbounds(sys, par, stat, 1, 0, &tightened, &prob, t.at, &t.work, &t.steps);
+    if (!tightened) return;
+    if (!lu) {
+      if (ludat_create(sys, m, m, &own.lu) != 0) throw std::bad_alloc();
+      const int32_t r = simplex_lufactor(sys, m, n, cr.a, cr.basis, own.lu, 0, nullptr, 0, nullptr);
+      if (r == BSIMPLEX_SPACE) throw std::bad_alloc();
+      if (r != 0) return;
+      lu = own.lu;
+    }
+    int32_t changed = 0;
+    // One nonbasic item by its own key (bk, bl, bu) and the implied one.
+    auto move = [&](int32_t bk, double bl, double bu, int32_t tk, double tl, double tu, int32_t *sk,
+                    double *x) {
+      if (*sk == ZLM_SK_BAS || *sk == ZLM_SK_FIX) return;
+      double v = *x;
+      if (tk == ZLM_BK_LO)
+        v = std::max(v, tl);
+      else if (tk == ZLM_BK_UP)
+        v = std::min(v, tu);
+      else if (tk == ZLM_BK_RA || tk == ZLM_BK_FX)
+        v = std::fabs(tl) < std::fabs(tu) ? tl : tu;
+      *sk = ZLM_SK_SUPBAS;
+      if (simplex_haslower(bk) && std::fabs(v - bl) <= 100.0 * tol) {
+        v = bl;
+        *sk = ZLM_SK_LOW;
+      } else if (simplex_hasupper(bk) && std::fabs(v - bu) <= 100.0 * tol) {
+        v = bu;
+        *sk = ZLM_SK_UPR;
+      }
+      changed += v != *x;
+      *x = v;
+    };
+    for (int32_t i = 0; i < m; ++i)
+      move(cr.bkc[i], cr.blc[i], cr.buc[i], t.bkc[i], t.blc[i], t.buc[i], cr.skc + i, cr.xc + i);
+    for (int32_t j = 0; j < n; ++j)
+      move(cr.bkx[j], cr.blx[j], cr.bux[j], t.bkx[j], t.blx[j], t.bux[j], cr.skx + j, cr.xx + j);
+    if (changed == 0) return;
+    simplex_gather_xb(sys, m, cr.basis, cr.xc, cr.xx, cr.xb);
+    simplex_refine_xb(sys, par, slot, 0.0, stat, m, n, cr.a, cr.at, cr.xc, cr.xx, cr.basis, cr.xb,
+                      lu, nullptr, nullptr, static_cast<int64_t>(work.size()), work.data());
+    sum -= basic_violation(cr, &count);
+    if (sum >= -tol) {
+      if (sbflag) *sbflag = 1;
+      return;
+    }
+    std::copy(xc0.begin(), xc0.end(), cr.xc);
+    std::copy(xx0.begin(), xx0.end(), cr.xx);
+    auto snap = [tol](int32_t bk, double bl, double bu, int32_t *sk, double *x) {
+      if (*sk == ZLM_SK_BAS || *sk == ZLM_SK_FIX) return;
+      *sk = ZLM_SK_SUPBAS;
+      if (simplex_haslower(bk) && std::fabs(*x - bl) <= tol) {
+        *x = bl;
+        *sk = ZLM_SK_LOW;
+      } else if (simplex_hasupper(bk) && std::fabs(*x - bu) <= tol) {
+        *x = bu;
+        *sk = ZLM_SK_UPR;
+      }
+    };
+    for (int32_t i = 0; i < m; ++i) snap(cr.bkc[i], cr.blc[i], cr.buc[i], cr.skc + i, cr.xc + i);
+    for (int32_t j = 0; j < n; ++j) snap(cr.bkx[j], cr.blx[j], cr.bux[j], cr.skx + j, cr.xx + j);
+    simplex_gather_xb(sys, m, cr.basis, cr.xc, cr.xx, cr.xb);
+  } catch (const std::bad_alloc &) {
+    stat->trmcode = 1;
+  }
+}
+
 }  // namespace
 
 void psimplex_crash(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t m,
@@ -291,6 +410,7 @@ void psimplex_crash(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, 
       sysenv_printf(sys, "%-20s: %-d\n", "Num. fixed", nfixed);
       sysenv_printf(sys, "%-20s: %-d\n", "Num. crashed", cr.crashed);
     }
+    if (par->hotstart == 0) bound_cleanup(par, stat, cr, lu, sbflag);
     sysenv_printend(sys, "Simple crash", 1, par->deblev, nullptr);
   }
   if (sbflag) {

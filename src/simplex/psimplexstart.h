@@ -26,10 +26,16 @@ struct simplexstatt;
 // within twice that cost), each crashed row closing the columns that touch
 // it. With lu given, a basis that changed is refactored with artificials
 // where it is singular and its values recomputed; without, the caller does
-// so. *count receives the number of variables brought in; *sbflag (when
-// given) is raised when an item that is not free is superbasic. Work: at
-// least 5m + 2n + 1 integers; with lu, what the refactorization and the
-// value computation need (2m doubles at least).
+// so. On a cold start (par->hotstart 0) the nonbasic values are then moved
+// into the bounds that the rows imply (superbasic unless within 100 tolx of
+// a bound of their own) when that does not raise the basic items' bound
+// violations by more than tolx; the basic values follow, through lu or a
+// factorization made for the purpose (a singular basis is left alone).
+// *count receives the number of variables brought in; *sbflag (when given)
+// is raised when the values moved or an item that is not free is
+// superbasic; a shortage of memory sets stat->trmcode to 1. Work: at least
+// 5m + 2n + 1 integers; with lu, what the refactorization and the value
+// computation need (2m doubles at least).
 void psimplex_crash(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t m,
                     int32_t n, const double *cc, const double *c, const spmatt *a, const spmatt *at,
                     const int32_t *bkc, const double *blc, const double *buc, const int32_t *bkx,

@@ -26,8 +26,15 @@ struct simplexparamt {
   int32_t reserved1;
   int32_t recompute_duals;
   int32_t reserved2;
+  // The primal simplex's duplicate-vector run of a cold start (not 0: a
+  // first run on the problem with its column singletons and parallel
+  // columns merged, without costs; 0 the default: none).
   int32_t colprep;
-  int32_t reserved3;  // not set
+  // The primal simplex's feasibility-first run of a cold start: 0 none
+  // (the default), 1 or 2 a run on implied bounds, 3 or more the dual
+  // simplex on the problem without costs; the main run then starts from
+  // the basis found.
+  int32_t feasrun;
   int32_t compress;
   int32_t crash[4];
   int32_t maxiter[4];

@@ -7,6 +7,7 @@
 
 #include "cpub/sysenv.h"
 #include "prslv/optdat.h"
+#include "prslv/optdef.h"
 #include "simplex/simplexparam.h"
 
 namespace {
@@ -74,6 +75,12 @@ void simplex_timer_add(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
 {
   if (!par->timing) return;
   sysenv_timeraccum(sys, &stat->timer[s][k], nullptr, start);
+}
+
+int32_t simplex_progress(sysenvt *sys, const simplexstatt *stat, int32_t code)
+{
+  if (!stat->progress) return 0;
+  return optdef_mapcallbackret(sys, stat->progress(stat->progresshandle, code, stat));
 }
 
 void simplex_prepare_callback(simplexstatt *stat, int32_t *code)

@@ -57,6 +57,15 @@ enum {
   SIMPLEX_TIMER_DUALIZER_DUAL = 34,
 };
 
+struct simplexstatt;
+
+// The caller's progress function of a classic simplex run, called with its
+// handle, the code of the event (55 after a primal iteration, 60 after a
+// dual one) and the run's statistics. Its answer 0 lets the run go on; 1, 2
+// and 3 stop it with trmcode 3 (time limit), 4 (work limit) and 5 (user
+// break), leaving no status.
+typedef int32_t (*simplexprogressf)(void *handle, int32_t code, const simplexstatt *stat);
+
 struct simplexstatt {
   int32_t trmcode;
   int32_t reserved0[9];
@@ -140,6 +149,9 @@ struct simplexstatt {
   int32_t lastrebuild;
   int32_t lastlistsize;
   int32_t lastcandcount;
+  // The progress function (none: the run is not watched) and its handle.
+  simplexprogressf progress;
+  void *progresshandle;
 };
 
 // Initial state before an optimization: all zero except cleanup 1,
@@ -157,6 +169,9 @@ void simplex_timer_add(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
 // (objective and infeasibility swap, primal and dual exchange when the
 // problem was dualized, combined counters).
 void simplex_prepare_callback(simplexstatt *stat, int32_t *code);
+// Raises the progress event code (when a progress function is set) and
+// returns the stop it asks for: 0 go on, else 3, 4 or 5.
+int32_t simplex_progress(sysenvt *sys, const simplexstatt *stat, int32_t code);
 // Writes the value of each basis position into xc (logicals) or xx
 // (structurals); the heading holds no empty position.
 void usimplex_scatter_xb(sysenvt *sys, int32_t m, const int32_t *heading, double *xc, double *xx,

@@ -42,7 +42,8 @@ struct Outcome {
 // The optimizer runs in optenv when given.
 Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
               const std::vector<int32_t> *skx = nullptr, int32_t optimizer = 2,
-              sysenvt *optenv = nullptr, const simplexparamt *settings = nullptr)
+              sysenvt *optenv = nullptr, const simplexparamt *settings = nullptr,
+              simplexprogressf progress = nullptr, void *progresshandle = nullptr)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(sys, nullptr);
@@ -115,6 +116,8 @@ Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
   par.optimizer = optimizer;
   simplexstatt stat;
   simplex_stat_init(sys, &stat);
+  stat.progress = progress;
+  stat.progresshandle = progresshandle;
   simplex_optimize(optenv ? optenv : sys, &par, &stat, &prob, skc ? 1 : 0, &sol);
   s.prosta = sol.prosta;
   s.solsta = sol.solsta;
@@ -431,6 +434,61 @@ TEST(DualSimplex, StopsAtTheIterationLimitWithoutAnOptimalStatus)
     EXPECT_EQ(sol.prosta, 0) << variant;
     spmat_destroy(&a);
     sysenv_destroy(&sys);
+  }
+}
+
+// A progress function that answers `answer` from its call number `at` on
+// (0: never) and keeps the first event code it was given.
+struct Stopper {
+  int32_t at = 0, answer = 0, calls = 0, firstcode = 0;
+};
+
+int32_t stopper(void *handle, int32_t code, const simplexstatt *)
+{
+  auto *s = static_cast<Stopper *>(handle);
+  if (s->calls++ == 0) s->firstcode = code;
+  return s->at > 0 && s->calls >= s->at ? s->answer : 0;
+}
+
+TEST(DualSimplex, ProgressFunctionStopsTheRunWithTheCodeOfItsAnswer)
+{
+  // The dual simplex, the primal simplex, the primal simplex's classic
+  // iteration (select method 1) and the primal simplex's first runs (the
+  // zero-cost dual simplex of the feasibility-first run, the merged run of
+  // the duplicate vectors): a stop asked at the 20th event ends the run at
+  // once without a status, with the code of the answer (1 the time limit
+  // 3, 2 the work limit 4, 3 the user break 5); a function that never stops
+  // changes nothing.
+  const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/e226.mps.gz");
+  struct Case {
+    int32_t variant, select, feasrun, colprep, firstcode;
+  };
+  for (const Case &v : {Case{2, 0, 0, 0, 60}, Case{1, 0, 0, 0, 55}, Case{1, 1, 0, 0, 55},
+                        Case{1, 0, 3, 0, 60}, Case{1, 0, 0, 1, 55}}) {
+    const int32_t variant = v.variant;
+    simplexparamt par;
+    simplex_default_settings(&par);
+    par.select_method[1] = v.select;
+    par.feasrun = v.feasrun;
+    par.colprep = v.colprep;
+    const std::string what = std::to_string(variant) + " select " + std::to_string(v.select) +
+                             " feasrun " + std::to_string(v.feasrun) + " colprep " +
+                             std::to_string(v.colprep);
+    for (int32_t answer : {1, 2, 3}) {
+      Stopper st{20, answer};
+      const Outcome r = solve(p, nullptr, nullptr, variant, nullptr, &par, stopper, &st);
+      EXPECT_EQ(r.trmcode, 2 + answer) << what;
+      EXPECT_EQ(r.sol.solsta, 0) << what;
+      EXPECT_EQ(r.sol.prosta, 0) << what;
+      EXPECT_EQ(st.calls, 20) << what;
+      EXPECT_EQ(st.firstcode, v.firstcode) << what;
+    }
+    Stopper never;
+    const Outcome watched = solve(p, nullptr, nullptr, variant, nullptr, &par, stopper, &never);
+    const Outcome plain = solve(p, nullptr, nullptr, variant, nullptr, &par);
+    expect_optimal(p, watched, -11.6389290724, what);
+    EXPECT_EQ(watched.iterations, plain.iterations) << what;
+    EXPECT_GE(never.calls, watched.iterations) << what;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "cpub/sysenv.h"
 #include "cpub/test_env.h"
 #include "lu/lu.h"
+#include "simplex/bsimplex.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "zolma.h"
@@ -61,7 +62,8 @@ struct CrashProblem {
     }
   }
 
-  void crash(sysenvt *env, int32_t pct, lut *lu = nullptr, simplexstatt *out = nullptr)
+  void crash(sysenvt *env, int32_t pct, lut *lu = nullptr, simplexstatt *out = nullptr,
+             int32_t hotstart = 0)
   {
     Columns a(env, m, cols), at(env, n, transposed(m, cols));
     simplexparamt par{};
@@ -70,6 +72,7 @@ struct CrashProblem {
     simplex_stat_init(env, &stat);
     stat.slot = 1;
     par.crash[1] = pct;
+    par.hotstart = hotstart;
     std::vector<int32_t> iwork(5 * m + 2 * n + 1);
     std::vector<double> dwork(2 * m + 1);
     psimplex_crash(env, &par, &stat, m, n, cc.data(), c.data(), a.a, at.a, bkc.data(), blc.data(),
@@ -158,6 +161,71 @@ TEST(PsimplexCrash, SuperbasicFlagIgnoresFreeItems)
   p.skx[1] = ZLM_SK_SUPBAS;
   p.crash(env.get(), 0);
   EXPECT_EQ(p.sbflag, 1);
+}
+
+TEST(PsimplexCrash, ColdStartMovesNonbasicValuesIntoImpliedBoundsWhenThatHelps)
+{
+  TestEnv env = make_test_env();
+  // x0 + x1 <= 4 with x0 <= 10 at its upper bound and x1 >= 0: the slack
+  // of row 0 violates its bound by 6, and the row implies x0 <= 4. Row 1
+  // is either free (x0 + 2 x1) or 10 x0 - x1 + 1e-11 x2 >= 90, which the
+  // tightening cannot use (its tiny entry) and which moving x0 down to 4
+  // would violate by 50: that move is taken back.
+  auto problem = [](bool hurts) {
+    std::vector<std::vector<std::pair<int32_t, double>>> cols = {
+        {{0, 1.0}, {1, hurts ? 10.0 : 1.0}}, {{0, 1.0}, {1, hurts ? -1.0 : 2.0}}};
+    std::vector<int32_t> bkx = {ZLM_BK_UP, ZLM_BK_LO};
+    std::vector<double> blx = {-kInf, 0}, bux = {10, kInf}, c = {0, 0};
+    if (hurts) {
+      cols.push_back({{1, 1e-11}});
+      bkx.push_back(ZLM_BK_LO);
+      blx.push_back(0);
+      bux.push_back(kInf);
+      c.push_back(0);
+    }
+    CrashProblem p(2, cols, {ZLM_BK_UP, hurts ? ZLM_BK_LO : ZLM_BK_FR}, {-kInf, hurts ? 90 : -kInf},
+                   {4, kInf}, bkx, blx, bux, c);
+    p.skx[0] = ZLM_SK_UPR;
+    return p;
+  };
+  // The basic values come from the caller's factorization or from one made
+  // here.
+  for (bool withlu : {false, true}) {
+    lut *lu = nullptr;
+    if (withlu) {
+      ASSERT_EQ(ludat_create(env.get(), 2, 2, &lu), 0);
+      CrashProblem q = problem(false);
+      Columns a(env.get(), q.m, q.cols);
+      ASSERT_EQ(
+          simplex_lufactor(env.get(), 2, q.n, a.a, q.basis.data(), lu, 0, nullptr, 0, nullptr), 0);
+    }
+    CrashProblem helps = problem(false);
+    simplexstatt stat{};
+    helps.crash(env.get(), 1, lu, &stat);
+    EXPECT_EQ(stat.trmcode, 0) << withlu;
+    EXPECT_EQ(helps.count, 0) << withlu;
+    EXPECT_EQ(helps.skx, (std::vector<int32_t>{ZLM_SK_SUPBAS, ZLM_SK_LOW})) << withlu;
+    EXPECT_DOUBLE_EQ(helps.xx[0], 4.0) << withlu;
+    EXPECT_NEAR(helps.xb[0], 4.0, 1e-12) << withlu;
+    EXPECT_NEAR(helps.xb[1], 4.0, 1e-12) << withlu;
+    EXPECT_EQ(helps.sbflag, 1) << withlu;
+    ludat_free(&lu);
+  }
+  CrashProblem hurts = problem(true);
+  hurts.crash(env.get(), 1);
+  EXPECT_EQ(hurts.skx, (std::vector<int32_t>{ZLM_SK_UPR, ZLM_SK_LOW, ZLM_SK_LOW}));
+  EXPECT_EQ(hurts.xx, (std::vector<double>{10, 0, 0}));
+  EXPECT_EQ(hurts.xb, (std::vector<double>{10, 100}));
+  EXPECT_EQ(hurts.sbflag, 0);
+  // A hot start leaves its nonbasic values alone, and so does a crash
+  // switched off.
+  for (int32_t hot : {0, 1}) {
+    CrashProblem kept = problem(false);
+    kept.crash(env.get(), hot ? 1 : 0, nullptr, nullptr, hot);
+    EXPECT_EQ(kept.skx, (std::vector<int32_t>{ZLM_SK_UPR, ZLM_SK_LOW})) << hot;
+    EXPECT_EQ(kept.xx[0], 10.0) << hot;
+    EXPECT_EQ(kept.sbflag, 0) << hot;
+  }
 }
 
 // One row and four variables (LO, UP, RA [0, 10], FX at 3) with the given

@@ -1,7 +1,9 @@
 // Implied-bound tightening and its undoing: hand-made rows whose derived
 // bounds, steps and repairs are known, and public Netlib instances solved by
 // the dual simplex on the tightened bounds, relaxed, and judged by the shared
-// checker against the original problem.
+// checker against the original problem. Also the primal simplex's first
+// runs that hand the main run its start: the feasibility-first run and the
+// duplicate-vector run.
 #include "simplex/simplextighten.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include "rowproblem.h"
 #include "simplex/dsimplex.h"
 #include "simplex/psimplex.h"
+#include "simplex/psimplexdupvec.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "zolma.h"
@@ -413,6 +416,73 @@ TEST(FindFeasible, InfeasibleProblemsReachTheirCertificateOnTheProblemAsGiven)
   }
 }
 
+TEST(FindFeasible, EntryRunsItOnlyForAColdStartWhenTheSettingsAskForIt)
+{
+  // x0 + x1 >= 5 with x in [0, 1] through the primal entry: every
+  // setting of the run ends with the certificate on the problem as given.
+  for (int32_t feasrun : {0, 1, 3}) {
+    for (int32_t hotstart : {0, 1}) {
+      Lp a(make({{{{0, 1}, {1, 1}}, ZLM_BK_LO, 5, kInf}}, {ZLM_BK_RA, ZLM_BK_RA}, {0, 0}, {1, 1}));
+      a.par.feasrun = feasrun;
+      a.skc = {ZLM_SK_BAS};
+      a.skx = {ZLM_SK_LOW, ZLM_SK_LOW};
+      psimplex_optimize(a.sys, &a.par, &a.stat, &a.prob, hotstart, &a.sol);
+      EXPECT_EQ(a.sol.solsta, 5) << feasrun << " " << hotstart;
+      EXPECT_EQ(a.sol.prosta, 4) << feasrun << " " << hotstart;
+      EXPECT_EQ(a.stat.trmcode, 0) << feasrun << " " << hotstart;
+      EXPECT_GT(a.s.slc[0] - a.s.suc[0], 0.0) << feasrun << " " << hotstart;
+      // Only a cold start with the run asked for books phase-one
+      // iterations of the feasibility run.
+      if (feasrun == 0 || hotstart) EXPECT_EQ(a.stat.infiter[1], 0) << feasrun << " " << hotstart;
+    }
+  }
+  simplexparamt par;
+  simplex_default_settings(&par);
+  EXPECT_EQ(par.feasrun, 0);
+}
+
+TEST(DupvecFeasible, MergedRunGivesAFeasibleStartAndTheEntryTheOptimum)
+{
+  // x0 + 2 x1 + 3 x2 >= 4 and 2 x0 + 4 x1 - 0.5 x3 <= 8 in the box [0, 1]^3
+  // x [0, 2]: x1 is parallel to x0 (twice it), x2 and x3 are the column
+  // singletons of the two rows. Minimizing the sum: x2 = 1, x1 = 0.5.
+  const Problem p =
+      simplextest::make(4, {1, 1, 1, 1},
+                        {{{{0, 1}, {1, 2}, {2, 3}}, ZLM_BK_LO, 4, kInf},
+                         {{{0, 2}, {1, 4}, {3, -0.5}}, ZLM_BK_UP, -kInf, 8}},
+                        {ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_RA}, {0, 0, 0, 0}, {1, 1, 1, 2});
+  Lp a{Problem(p)};
+  EXPECT_EQ(psimplex_dupvecfeasible(a.sys, &a.par, &a.stat, &a.prob, &a.sol), 2);
+  EXPECT_EQ(a.stat.trmcode, 0);
+  EXPECT_EQ(a.sol.solsta, 0);
+  // The start lies within every bound of the problem as given.
+  for (int32_t j = 0; j < a.n; ++j) {
+    EXPECT_GE(a.s.xx[j], p.blx[j] - 1e-9) << j;
+    EXPECT_LE(a.s.xx[j], p.bux[j] + 1e-9) << j;
+  }
+  std::vector<double> act(a.m, 0.0);
+  for (size_t t = 0; t < p.aval.size(); ++t) act[p.asubi[t]] += p.aval[t] * a.s.xx[p.asubj[t]];
+  EXPECT_GE(act[0], 4 - 1e-9);
+  EXPECT_LE(act[1], 8 + 1e-9);
+  Lp entry{Problem(p)};
+  entry.par.colprep = 1;
+  psimplex_optimize(entry.sys, &entry.par, &entry.stat, &entry.prob, 0, &entry.sol);
+  ASSERT_EQ(entry.sol.solsta, 1) << entry.stat.trmcode;
+  entry.s.prosta = entry.sol.prosta;
+  entry.s.solsta = entry.sol.solsta;
+  const zolmatest::Check k = zolmatest::check(p, entry.s, 1.0, 1e-6);
+  EXPECT_NEAR(k.pobj, 1.5, 1e-9);
+  EXPECT_NEAR(k.dobj, 1.5, 1e-9);
+  EXPECT_LE(k.pviol, 1e-9);
+  EXPECT_LE(k.dviol, 1e-9);
+  EXPECT_EQ(zolmatest::check_basis(p, entry.skc, entry.skx, entry.s, 1e-9), "");
+  // Without singletons or parallel columns nothing is run.
+  Lp none(make({{{{0, 1}, {1, 1}}, ZLM_BK_LO, 1, kInf}, {{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInf, 1}},
+               {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf}));
+  EXPECT_EQ(psimplex_dupvecfeasible(none.sys, &none.par, &none.stat, &none.prob, &none.sol), 0);
+  EXPECT_EQ(none.stat.iter[1], 0);
+}
+
 // Instances of the repository's Netlib copy and their optimal objectives.
 struct Instance {
   const char *file;
@@ -476,16 +546,49 @@ class FindFeasibleNetlib : public ::testing::TestWithParam<std::tuple<Instance, 
 TEST_P(FindFeasibleNetlib, HotStartFromTheFeasibleKeysReachesTheOptimum)
 {
   const auto &[c, zerocost] = GetParam();
-  Lp lp(read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file));
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file;
+  Lp lp(read(path));
   psimplex_findfeasible(lp.sys, &lp.par, &lp.stat, &lp.prob, zerocost, &lp.sol);
   ASSERT_EQ(lp.stat.trmcode, 0) << c.file;
   EXPECT_EQ(lp.sol.solsta, 2) << c.file;
+  const int32_t feasiter = lp.stat.iter[1];
   // The bounds of the problem as given are untouched.
   EXPECT_EQ(std::vector<double>(lp.prob.bux, lp.prob.bux + lp.n), lp.p.bux);
   psimplex_optimize(lp.sys, &lp.par, &lp.stat, &lp.prob, 1, &lp.sol);
   ASSERT_EQ(lp.sol.solsta, 1) << c.file << " trmcode " << lp.stat.trmcode;
   expect_optimum(lp, c);
+
+  // The same two runs made by the entry of a cold start when the settings
+  // ask for the feasibility-first run; its iterations count in the total.
+  Lp entry(read(path));
+  entry.par.feasrun = zerocost ? 3 : 1;
+  psimplex_optimize(entry.sys, &entry.par, &entry.stat, &entry.prob, 0, &entry.sol);
+  ASSERT_EQ(entry.sol.solsta, 1) << c.file << " trmcode " << entry.stat.trmcode;
+  expect_optimum(entry, c);
+  EXPECT_EQ(entry.stat.iter[1], feasiter + lp.stat.iter[1]) << c.file;
+  EXPECT_EQ(entry.stat.iter[2], entry.stat.iter[1]) << c.file;
+  EXPECT_EQ(entry.skx, lp.skx) << c.file;
 }
+
+// The primal entry with the duplicate-vector run, judged on the problem as
+// given.
+class DupvecNetlib : public ::testing::TestWithParam<Instance> {};
+
+TEST_P(DupvecNetlib, MainRunFromTheMergedStartReachesTheOptimum)
+{
+  const Instance &c = GetParam();
+  Lp lp(read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file));
+  lp.par.colprep = 1;
+  psimplex_optimize(lp.sys, &lp.par, &lp.stat, &lp.prob, 0, &lp.sol);
+  ASSERT_EQ(lp.sol.solsta, 1) << c.file << " trmcode " << lp.stat.trmcode;
+  expect_optimum(lp, c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Netlib, DupvecNetlib, ::testing::ValuesIn(kInstances),
+                         [](const ::testing::TestParamInfo<Instance> &info) {
+                           std::string s(info.param.file);
+                           return s.substr(0, s.find('.'));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Netlib, FindFeasibleNetlib,
                          ::testing::Combine(::testing::ValuesIn(kInstances),
