@@ -82,6 +82,10 @@ struct purif_info {
   int32_t numfixed, numsupbas, numsupbas_basic, numnonbas, numnonbas_basic, numart_basic;
   int32_t rowhist[3];
   int32_t numsupbas_single;
+  // Counters of the phases: [0] groups of superbasic columns the primal
+  // phase eliminated on leading blocks of the basis, [1] the factorizations
+  // of those blocks; [2] and [3] are not used.
+  int32_t phasecount[4];
   int32_t rankdef;
   int64_t basisnnz;
   int64_t primaliter, primalmoves, dualiter, dualmoves, cleaniter;

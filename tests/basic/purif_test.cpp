@@ -325,6 +325,77 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
   }
 }
 
+// Many transportation problems side by side, each with costs 1 on its flows
+// (every feasible flow is optimal) and dearer direct columns at 0, from the
+// centre of the optimal face: the crash leaves thousands of superbasic
+// columns, which the primal phase eliminates in groups on leading blocks of
+// the ordered basis. Alone the problems split into independent parts;
+// inactive rows across all of them join them into one.
+TEST(Purification, ManySuperbasicColumnsAreEliminatedInGroups)
+{
+  constexpr int32_t S = 4, D = 8, K = 100;
+  const double supply[S] = {1, 2, 3, 4};
+  const double demand[D] = {0.5, 1, 1.5, 2, 0.5, 1.5, 1, 2};
+  for (const int32_t coupling : {0, 3}) {
+    const std::string what = coupling ? "coupled" : "apart";
+    const int32_t perblock = S * D + D;
+    const int32_t n = K * perblock;
+    std::vector<double> c(n), blx(n, 0.0), bux(n, 10.0), xx(n, 0.0), slx(n, 0.0);
+    std::vector<int32_t> bkx(n, ZLM_BK_RA);
+    std::vector<Row> rows;
+    Interior in;
+    for (int32_t b = 0; b < K; ++b) {
+      const int32_t base = b * perblock;
+      for (int32_t i = 0; i < S; ++i) {
+        Row r{{}, ZLM_BK_FX, supply[i], supply[i]};
+        for (int32_t j = 0; j < D; ++j) r.entries.push_back({base + i * D + j, 1.0});
+        if (i == 0)
+          for (int32_t j = 0; j < D; ++j) r.entries.push_back({base + S * D + j, 1.0});
+        rows.push_back(r);
+        in.y.push_back(1.0);
+      }
+      for (int32_t j = 0; j < D; ++j) {
+        Row r{{}, ZLM_BK_FX, demand[j], demand[j]};
+        for (int32_t i = 0; i < S; ++i) r.entries.push_back({base + i * D + j, 1.0});
+        r.entries.push_back({base + S * D + j, 1.0});
+        rows.push_back(r);
+        in.y.push_back(0.0);
+      }
+      for (int32_t t = 0; t < S * D; ++t) {
+        c[base + t] = 1.0;
+        xx[base + t] = supply[t / D] * demand[t % D] / 10.0;
+      }
+      for (int32_t j = 0; j < D; ++j) {
+        c[base + S * D + j] = 3.0;
+        slx[base + S * D + j] = 2.0;
+      }
+    }
+    for (int32_t k = 0; k < coupling; ++k) {
+      Row r{{}, ZLM_BK_RA, 0.0, 0.0};
+      double act = 0.0;
+      for (int32_t j = k; j < n; j += 7 + k)
+        if (c[j] == 1.0) {
+          r.entries.push_back({j, 1.0});
+          act += xx[j];
+        }
+      r.bu = 2.0 * act;
+      rows.push_back(r);
+      in.y.push_back(0.0);
+    }
+    in.xx = xx;
+    in.slx = slx;
+    in.sux.assign(n, 0.0);
+    const Problem p = make(n, c, rows, bkx, blx, bux);
+    const Outcome r = purify(p, in);
+    expect_optimal(p, r, 10.0 * K, what);
+    EXPECT_GT(r.info.phasecount[0], 0) << what;
+    // Apart, each group is solved on the parts its columns touch.
+    if (!coupling) EXPECT_GT(r.info.phasecount[1], r.info.phasecount[0]) << what;
+    EXPECT_EQ(r.info.cleaniter, 0) << what;
+    expect_valid_heading(p, r, r.xb, what);
+  }
+}
+
 // The dual ratio test: the step -d of the basic variable's reduced cost
 // d = 2 unless a nonbasic reduced cost would take the wrong sign first;
 // among limits within the tolerance the larger pivot wins.
