@@ -96,7 +96,10 @@ bool purif_state_init(purif_state *s, sysenvt *sys, const purif_settings *param,
   s->udwork.assign(w.udwork, 0.0);
   s->dscratch.assign(w.dscratch, 0.0);
   s->flags.assign(w.flags, 0);
-  return ludat_create(sys, std::max(m, 1), std::max(m, 1), &s->lu) == 0;
+  if (ludat_create(sys, std::max(m, 1), std::max(m, 1), &s->lu) != 0) return false;
+  // The caller's relative pivot threshold governs every factor of the basis.
+  ludat_puttol(s->lu, LU_TOL_RELPIV, param->tolrelpiv);
+  return true;
 }
 
 void purif_state_finish(purif_state *s, purif_result *res)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,42 @@ TEST(Purification, ManySuperbasicColumnsAreEliminatedInGroups)
     EXPECT_EQ(r.info.cleaniter, 0) << what;
     expect_valid_heading(p, r, r.xb, what);
   }
+  // A random sparse problem whose costs the duals y0 price out (every
+  // feasible point is optimal), from a random interior point: its basis
+  // keeps a kernel that no triangular ordering removes.
+  constexpr int32_t m = 400, n = 4000;
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> inside(0.1, 0.9), value(-1.0, 1.0);
+  std::uniform_int_distribution<int32_t> anyrow(0, m - 1);
+  std::vector<Row> rows(m, Row{{}, ZLM_BK_FX, 0.0, 0.0});
+  Interior in;
+  in.y.resize(m);
+  for (double &v : in.y) v = value(gen);
+  std::vector<double> c(n, 0.0);
+  double optimum = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    in.xx.push_back(inside(gen));
+    std::vector<int32_t> picked;
+    while (picked.size() < 3) {
+      const int32_t i = anyrow(gen);
+      if (std::find(picked.begin(), picked.end(), i) != picked.end()) continue;
+      picked.push_back(i);
+      const double a = value(gen);
+      rows[i].entries.push_back({j, a});
+      rows[i].bl += a * in.xx[j];
+      c[j] += a * in.y[i];
+    }
+    optimum += c[j] * in.xx[j];
+  }
+  for (Row &r : rows) r.bu = r.bl;
+  in.slx.assign(n, 0.0);
+  in.sux.assign(n, 0.0);
+  const Problem p = make(n, c, rows, std::vector<int32_t>(n, ZLM_BK_RA),
+                         std::vector<double>(n, 0.0), std::vector<double>(n, 1.0));
+  const Outcome r = purify(p, in);
+  expect_optimal(p, r, optimum, "random");
+  EXPECT_GT(r.info.phasecount[0], 0);
+  expect_valid_heading(p, r, r.xb, "random");
 }
 
 // The dual ratio test: the step -d of the basic variable's reduced cost
@@ -1057,10 +1094,13 @@ TEST(PurificationHelpers, CrashBasisConditioning)
     purif_result res{basis, skc, skx, xc, xx, xb, nullptr, nullptr, nullptr, nullptr, nullptr};
     purif_settings param;
     purif_default_settings(&param);
+    param.tolrelpiv = 0.05;
     purif_state s;
     ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, skx, &res));
     ASSERT_EQ(purif_state_factor(&s), 0);
+    // The settings' relative pivot threshold is the factor's.
     const double relpiv = ludat_gettol(s.lu, LU_TOL_RELPIV);
+    EXPECT_DOUBLE_EQ(relpiv, 0.05);
     const double abspiv = ludat_gettol(s.lu, LU_TOL_ABSPIV);
     ASSERT_EQ(purif_state_conditioned(&s), 0);
     const bool refactored = small < 1e-6;
