@@ -23,6 +23,7 @@
 #include "cpub/osutil.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "lu/lu.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void resetinfo(const purif_problem *prob, purif_info *info)
   info->runs = runs + 1;
   info->nrow = prob->m;
   info->ncol = prob->n;
+  info->nrminvbasis = -1.0;
 }
 
 // Counts of the interior solution: fixed, superbasic and nonbasic columns and
@@ -246,6 +248,23 @@ int32_t leftover(const purif_problem *prob, const purif_result *res)
   return count;
 }
 
+// The size of the crash basis's factor and the estimate of the 1-norm of
+// its inverse.
+void crashstatistics(sysenvt *sys, const purif_settings *param, purif_state *st, purif_info *info)
+{
+  info->nrminvbasis = -1.0;
+  if (st->m == 0 || !ludat_isfactored(st->lu)) return;
+  int32_t lnnz = 0, unnz = 0;
+  ludat_getnnz(st->lu, &lnnz, &unnz);
+  info->factornnz = static_cast<int64_t>(lnnz) + unnz;
+  std::vector<double> v(st->m), w(2 * static_cast<size_t>(st->m));
+  double estimate = -1.0;
+  if (lucond_estimate(st->lu, &estimate, v.data(), static_cast<int64_t>(w.size()), w.data()) == 0) {
+    info->nrminvbasis = estimate;
+    if (param->prlev > 1) sysenv_printf(sys, "nrminvbasis: %e\n", estimate);
+  }
+}
+
 // The primal and dual phases on the crash basis; the basic solution they
 // reach (with artificials turned into basic rows) is in res. Returns a
 // termcode.
@@ -254,8 +273,13 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
 {
   purif_state st;
   if (!purif_state_init(&st, sys, param, prob, in->iskc, in->iskx, res)) return 1;
+  // The rank deficiency of the crash basis: the rows the crash left to
+  // artificials and the columns its factorization found dependent.
+  for (const basvar &b : st.basis) info->rankdef += b.kind == BASVAR_ARTIFICIAL;
   int32_t termcode = purif_state_factor(&st);
+  info->rankdef += st.nart;
   if (termcode == 0) termcode = purif_state_conditioned(&st);
+  crashstatistics(sys, param, &st, info);
   // The basic values that the nonbasic ones at their bounds imply: the
   // phases keep A x - xc = 0 from here on.
   purif_state_basicvalues(&st);

@@ -86,8 +86,12 @@ struct purif_info {
   // phase eliminated on leading blocks of the basis, [1] the factorizations
   // of those blocks; [2] and [3] are not used.
   int32_t phasecount[4];
+  // The crash basis: m minus the rank of its first factorization, its
+  // nonzeros, those of its factor, and an estimate of the 1-norm of its
+  // inverse (-1 when there is none).
   int32_t rankdef;
-  int64_t basisnnz;
+  int64_t basisnnz, factornnz;
+  double nrminvbasis;
   int64_t primaliter, primalmoves, dualiter, dualmoves, cleaniter;
   int64_t stagetime[PURIF_NUMSTAGES], stagecount[PURIF_NUMSTAGES], stagework[PURIF_NUMSTAGES];
   // Primal check.

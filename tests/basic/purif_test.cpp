@@ -252,6 +252,7 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
     Interior in;
     double optimum;
     bool eliminates;  // superbasic columns outnumber what the crash can place
+    int32_t rankdef;  // m minus the rank of the crash basis
   };
   const Case cases[] = {
       // The optimal face x1 + x2 = 2 of min -x1 - x2 over 0 <= x <= 1.5: two
@@ -261,7 +262,8 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
             {1.5, 1.5}),
        {{1.0, 1.0}, {-1.0}, {0, 0}, {0, 0}},
        -2.0,
-       true},
+       true,
+       0},
       // min x1 + x2 + x3 + x4 over a 2 by 2 transportation problem (supplies
       // 1 and 2, demands 1.5 and 1.5): every feasible point is optimal; the
       // centre has four superbasic columns for four rows, one of them
@@ -275,7 +277,8 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
             {ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO}, {0, 0, 0, 0}, {kInf, kInf, kInf, kInf}),
        {{0.5, 0.5, 1.0, 1.0}, {1.0, 0.0, 0.0, 0.0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
        3.0,
-       true},
+       true,
+       1},
       // Degenerate: three rows meet at the optimal vertex (1, 1) of
       // min -x1 - x2 with x1 <= 1, x2 <= 1, x1 + x2 <= 2, and the duals
       // split the cost over all three.
@@ -287,7 +290,8 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
             {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf}),
        {{1.0 - 1e-9, 1.0 - 1e-9}, {-0.5, -0.5, -0.5}, {1e-9, 1e-9}, {0, 0}},
        -2.0,
-       false},
+       false,
+       1},
       // A free column and a ranged row: min x1 + 2 x2 with x1 + x2 in
       // [1, 3], x1 - x2 >= -1, x1 free, x2 in [0, 4]; the optimum is the
       // vertex (1, 0) where the interior point sits.
@@ -297,7 +301,8 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
             {ZLM_BK_FR, ZLM_BK_RA}, {-kInf, 0}, {kInf, 4}),
        {{1.0, 1e-9}, {1.0, 0.0}, {0, 1.0}, {0, 0}},
        1.0,
-       false},
+       false,
+       0},
       // A degenerate dual step: min -x1 + 2 x2 with -x1 + x2 = 0, x >= 0,
       // from the vertex 0 with both columns at their bound, so the crash
       // leaves an artificial, and the extreme dual y = 1 at which x1 has
@@ -309,7 +314,8 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
             {kInf, kInf}),
        {{0.0, 0.0}, {1.0}, {1e-12, 1.0}, {0, 0}},
        0.0,
-       false},
+       false,
+       1},
   };
   for (const Case &c : cases) {
     // One phase alone leaves the other's work to the clean phase.
@@ -321,6 +327,10 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
     const Outcome r = purify(c.p, c.in);
     expect_optimal(c.p, r, c.optimum, c.name);
     EXPECT_EQ(r.info.cleaniter, 0) << c.name;
+    // Every crash basis here has a factor and an inverse of finite norm.
+    EXPECT_EQ(r.info.rankdef, c.rankdef) << c.name;
+    EXPECT_GT(r.info.factornnz, 0) << c.name;
+    EXPECT_GE(r.info.nrminvbasis, 1.0) << c.name;
     if (c.eliminates) EXPECT_GT(r.info.primaliter, 0) << c.name;
     expect_valid_heading(c.p, r, r.xb, c.name);
   }
