@@ -269,10 +269,14 @@ void crashstatistics(sysenvt *sys, const purif_settings *param, purif_state *st,
 // reach (with artificials turned into basic rows) is in res. Returns a
 // termcode.
 int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
-               const purif_interior *in, purif_result *res, purif_info *info)
+               const purif_interior *in, purif_result *res, purif_info *info, void *hookhandle,
+               purif_hookfunc hook)
 {
   purif_state st;
   if (!purif_state_init(&st, sys, param, prob, in->iskc, in->iskx, res)) return 1;
+  st.hookhandle = hookhandle;
+  st.hook = hook;
+  st.info = info;
   // The rank deficiency of the crash basis: the rows the crash left to
   // artificials and the columns its factorization found dependent.
   for (const basvar &b : st.basis) info->rankdef += b.kind == BASVAR_ARTIFICIAL;
@@ -361,24 +365,31 @@ void purif_default_settings(purif_settings *param)
 }
 
 int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
-                       const purif_interior *in, purif_result *res, purif_info *info)
+                       const purif_interior *in, purif_result *res, purif_info *info,
+                       void *hookhandle, purif_hookfunc hook)
 {
   const int64_t start = osutil_now();
   sysenv_printbegin(sys, "Basis identification", 1, param->prlev);
   resetinfo(prob, info);
   countinterior(prob, in->iskx, info);
+  // A stop asked by the hook ends the run with its termcode and the
+  // statuses UNKNOWN; the basis reached so far stays in res.
+  int32_t stop = purif_callhook(sys, hookhandle, hook, 9, info);
   startcolumns(sys, prob, in, res);
   startrows(param, prob, in, res);
+  if (stop == 0) stop = purif_callhook(sys, hookhandle, hook, 10, info);
   const int64_t crashstart = osutil_now();
   crashbasis(prob, res, info);
   purif_addstagetime(info, PURIF_STAGE_CRASH, osutil_now() - crashstart, 1, 0);
+  purif_callhook(sys, hookhandle, hook, 11, info);
   if (res->y) std::fill(res->y, res->y + prob->m, 0.0);
   if (in->y && res->y) std::copy(in->y, in->y + prob->m, res->y);
   bool solved = false, primalfeasible = false;
-  if (prob->m > 0 && res->y) {
+  if (stop == 0 && prob->m > 0 && res->y) {
     // A phase that fails (its factor out of space or storage) leaves a
     // consistent basis behind: the clean phase starts from it.
-    const int32_t phase = phases(sys, param, prob, in, res, info);
+    const int32_t phase = phases(sys, param, prob, in, res, info, hookhandle, hook);
+    if (purif_isstop(phase)) stop = phase;
     artificialstorows(prob, res);
     if (phase == 0) {
       boundduals(prob, res);
@@ -388,7 +399,11 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
       primalfeasible = primalaccepted(param, info);
     }
   }
-  if (solved) {
+  if (stop == 0 && !solved && info->termcode == 0)
+    stop = purif_callhook(sys, hookhandle, hook, 18, info);
+  if (stop != 0) {
+    info->termcode = stop;
+  } else if (solved) {
     info->prosta = 1;
     info->solsta = 1;
   } else if (info->termcode == 0) {
@@ -409,11 +424,17 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
       info->solsta = 0;
       if (info->termcode == 0) info->termcode = 7;
     }
+    const int32_t after = purif_callhook(sys, hookhandle, hook, 24, info);
+    if (info->termcode == 0) info->termcode = after;
   }
   finalcounts(prob, in, res, info);
   purif_addstagetime(info, PURIF_STAGE_RUN, osutil_now() - start, 1, 0);
   purif_printsummary(sys, param->prlev, info);
   sysenv_printend(sys, "Basis identification", 1, param->prlev, nullptr);
+  // The answer at the end counts only when nothing else ended the run; a
+  // solution already confirmed keeps its statuses.
+  const int32_t last = purif_callhook(sys, hookhandle, hook, 27, info);
+  if (info->termcode == 0) info->termcode = last;
   purif_checktermcode(sys, info->termcode);
   return info->termcode;
 }

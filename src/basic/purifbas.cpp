@@ -389,3 +389,15 @@ void purif_state_duals(purif_state *s, double *y)
   purif_state_btran(s, cb, y);
   std::fill(cb, cb + m, 0.0);
 }
+
+int32_t purif_state_hook(const purif_state &s, int32_t code)
+{
+  return purif_callhook(s.sys, s.hookhandle, s.hook, code, s.info);
+}
+
+int32_t purif_state_poll(const purif_state &s, int32_t code, int64_t iter)
+{
+  const int32_t freq = s.param->logfreq;
+  if (!s.hook || freq <= 0 || iter % freq != 0) return 0;
+  return purif_state_hook(s, code);
+}

@@ -58,6 +58,10 @@ struct purif_state {
   // Groups of superbasic columns eliminated on leading blocks, and the
   // factorizations of their blocks.
   int32_t groups = 0, blockfactors = 0;
+  // The progress hook (may be absent) and the statistics it is shown.
+  void *hookhandle = nullptr;
+  purif_hookfunc hook = nullptr;
+  purif_info *info = nullptr;
 };
 
 // The variable of a basis entry (an artificial stands for its row's
@@ -152,6 +156,12 @@ int32_t purif_state_replace(purif_state *s, int32_t p, int32_t k, bool *accepted
 void purif_state_basicvalues(purif_state *s);
 // The duals from the basic costs: Bᵀ y = c_B (an artificial costs 0).
 void purif_state_duals(purif_state *s, double *y);
+
+// The hook's termcode at code (0 without a hook).
+int32_t purif_state_hook(const purif_state &s, int32_t code);
+// The hook's termcode at code after iter iterations of a phase: asked every
+// logfreq iterations, else 0.
+int32_t purif_state_poll(const purif_state &s, int32_t code, int64_t iter);
 
 // The primal phase: eliminates the superbasic variables of s by moving each
 // to a bound or into the basis. Returns a termcode.

@@ -199,7 +199,8 @@ int32_t purif_primal_block(purif_state *s, const purif_view &view, int32_t count
     if (s->sk[k] != PURIF_SK_SB) continue;
     if (!purif_varhaslower(*s, k) && !purif_varhasupper(*s, k) && s->x[k] == 0.0) continue;
     ++s->primaliter;
-    eliminate(s, view, k, a, w, &termcode);
+    termcode = purif_state_poll(*s, 13, s->primaliter);
+    if (termcode == 0) eliminate(s, view, k, a, w, &termcode);
   }
   return termcode;
 }
@@ -208,13 +209,13 @@ int32_t purif_primal(purif_state *s, purif_info *info)
 {
   const int64_t start = osutil_now();
   const int32_t m = s->m, nv = s->n + m;
-  int32_t termcode = 0;
+  int32_t termcode = purif_state_hook(*s, 12);
   // Many superbasic columns are first eliminated in groups on leading
   // blocks of an ordered basis; the rest, and the variables that the
   // groups' factors pushed out, on the whole basis.
   int32_t nsb = 0;
   for (int32_t j = 0; j < s->n; ++j) nsb += s->sk[j] == PURIF_SK_SB;
-  if (nsb >= PURIF_GROUPSIZE) {
+  if (termcode == 0 && nsb >= PURIF_GROUPSIZE) {
     termcode = purif_primal_groups(s);
     if (termcode == 0) termcode = purif_state_factor(s);
     if (termcode == 0) purif_state_basicvalues(s);
@@ -238,6 +239,8 @@ int32_t purif_primal(purif_state *s, purif_info *info)
     if (!purif_varhaslower(*s, k) && !purif_varhasupper(*s, k) && s->x[k] == 0.0) continue;
     ++s->primaliter;
     inlist[k] = 0;
+    termcode = purif_state_poll(*s, 13, s->primaliter);
+    if (termcode != 0) break;
     const int32_t before = s->nrefactor;
     eliminate(s, purif_state_view(*s), k, a, w, &termcode);
     // After a refactorization the superbasic variables not in the list (those
@@ -258,5 +261,6 @@ int32_t purif_primal(purif_state *s, purif_info *info)
   info->primaliter += s->primaliter;
   info->primalmoves += s->primalmoves;
   purif_addstagetime(info, PURIF_STAGE_PRIMAL, osutil_now() - start, 1, 0);
-  return termcode;
+  const int32_t end = purif_state_hook(*s, 14);
+  return termcode != 0 ? termcode : end;
 }

@@ -746,7 +746,8 @@ TEST(LegacyInteriorPointTasks, ProgressCallbacks)
     return code == seen->stopat ? 1 : 0;
   };
   for (const int32_t stopat :
-       {int32_t{-1}, int32_t{ZLM_CALLBACK_INTPNT}, int32_t{ZLM_CALLBACK_BEGIN_BI}}) {
+       {int32_t{-1}, int32_t{ZLM_CALLBACK_INTPNT}, int32_t{ZLM_CALLBACK_BEGIN_BI},
+        int32_t{ZLM_CALLBACK_BEGIN_BI_PRIMAL}, int32_t{ZLM_CALLBACK_END_BI_DUAL}}) {
     SCOPED_TRACE(stopat);
     ZLMenv_t env = nullptr;
     ZLMtask_t task = nullptr;
@@ -787,10 +788,30 @@ TEST(LegacyInteriorPointTasks, ProgressCallbacks)
       EXPECT_EQ(trm, ZLM_RES_TRM_USER_CALLBACK);
       EXPECT_EQ(at(ZLM_CALLBACK_END_BI), none);
       EXPECT_FALSE(defined);
+    } else if (stopat != -1) {
+      // A stop inside the basis identification ends it at once: no phase
+      // after it runs and no basic solution is reported.
+      EXPECT_EQ(trm, ZLM_RES_TRM_USER_CALLBACK);
+      EXPECT_LT(at(stopat), at(ZLM_CALLBACK_END_BI));
+      if (stopat == ZLM_CALLBACK_BEGIN_BI_PRIMAL) EXPECT_EQ(at(ZLM_CALLBACK_BEGIN_BI_DUAL), none);
+      EXPECT_EQ(std::count(seen.codes.begin(), seen.codes.end(), stopat), 1);
+      EXPECT_FALSE(defined);
     } else {
       EXPECT_EQ(trm, ZLM_RES_OK);
-      EXPECT_LT(at(ZLM_CALLBACK_END_INTPNT), at(ZLM_CALLBACK_BEGIN_BI));
-      EXPECT_LT(at(ZLM_CALLBACK_BEGIN_BI), at(ZLM_CALLBACK_END_BI));
+      // The phases of the basis identification report in their order.
+      const int32_t phases[] = {ZLM_CALLBACK_END_INTPNT,
+                                ZLM_CALLBACK_BEGIN_BI,
+                                ZLM_CALLBACK_BEGIN_BI_INITIALIZE,
+                                ZLM_CALLBACK_END_BI_INITIALIZE,
+                                ZLM_CALLBACK_BEGIN_BI_PRIMAL,
+                                ZLM_CALLBACK_END_BI_PRIMAL,
+                                ZLM_CALLBACK_BEGIN_BI_DUAL,
+                                ZLM_CALLBACK_END_BI_DUAL,
+                                ZLM_CALLBACK_END_BI};
+      for (size_t k = 1; k < std::size(phases); ++k) {
+        ASSERT_LT(at(phases[k]), none) << k;
+        EXPECT_LT(at(phases[k - 1]), at(phases[k])) << k;
+      }
       EXPECT_TRUE(defined);
     }
     ZLM_deletetask(&task);
