@@ -110,7 +110,8 @@ struct View {
   purif_problem prob{};
 };
 
-Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0, uint32_t mode = 0)
+Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0, uint32_t mode = 0,
+               void *hookhandle = nullptr, purif_hookfunc hook = nullptr)
 {
   View view(p);
   const int32_t m = view.m, n = view.n;
@@ -140,7 +141,7 @@ Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0, uint32_t
   purif_default_settings(&param);
   param.prlev = prlev;
   param.mode = mode;
-  purif_optimize(view.sys, &param, &view.prob, &interior, &res, &r.info);
+  purif_optimize(view.sys, &param, &view.prob, &interior, &res, &r.info, hookhandle, hook);
   s.prosta = r.info.prosta;
   s.solsta = r.info.solsta;
   return r;
@@ -441,6 +442,19 @@ TEST(Purification, ManySuperbasicColumnsAreEliminatedInGroups)
   expect_optimal(p, r, optimum, "random");
   EXPECT_GT(r.info.phasecount[0], 0);
   expect_valid_heading(p, r, r.xb, "random");
+  // A stop asked at the poll of the 1000th primal iteration (inside the
+  // first group) ends the run there with termcode 5 and no status.
+  std::vector<int32_t> codes;
+  const auto stop = [](void *handle, int32_t code, const purif_info *) -> int32_t {
+    static_cast<std::vector<int32_t> *>(handle)->push_back(code);
+    return code == 13 ? 3 : 0;
+  };
+  const Outcome stopped = purify(p, in, 0, 0, &codes, stop);
+  EXPECT_EQ(stopped.info.termcode, 5);
+  EXPECT_EQ(stopped.info.solsta, 0);
+  EXPECT_EQ(stopped.info.primaliter, 1000);
+  EXPECT_EQ(stopped.info.dualiter, 0);
+  EXPECT_EQ(codes, (std::vector<int32_t>{9, 10, 11, 12, 13, 14, 27}));
 }
 
 // The dual ratio test: the step -d of the basic variable's reduced cost
