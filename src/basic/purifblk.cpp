@@ -420,21 +420,24 @@ int32_t purif_primal_decompose(purif_state *s, purif_order *order, const purif_p
     solve(all);
   } else {
     // A part's rows and slots by position, each part alone.
-    std::vector<int32_t> first(d + 1, -1), next(d, -1);
+    // (Lists taken before any part is solved: a part's eliminations keep
+    // its slots' columns in its rows.)
+    std::vector<int32_t> first(d + 1, -1), next(d, -1), firstpos(d + 1, -1), nextpos(d, -1);
     for (int32_t q = d - 1; q >= 0; --q) {
       const int32_t root = findroot(parent, q);
       next[q] = first[root];
       first[root] = q;
+      const int32_t part = partof(s->basis[P[q]]);
+      nextpos[q] = firstpos[part];
+      firstpos[part] = q;
     }
-    std::vector<int32_t> slots;
     for (int32_t root = 0; root <= d && termcode == 0; ++root) {
       if (groups[root].empty()) continue;
       rows.clear();
       pos.clear();
       if (root < d) {
         for (int32_t q = first[root]; q >= 0; q = next[q]) rows.push_back(P[q]);
-        for (int32_t q = 0; q < d; ++q)
-          if (partof(s->basis[P[q]]) == root) pos.push_back(P[q]);
+        for (int32_t q = firstpos[root]; q >= 0; q = nextpos[q]) pos.push_back(P[q]);
       }
       solve(groups[root]);
     }
