@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -86,27 +85,15 @@ Peer clp(const std::string &path)
   const auto t0 = std::chrono::steady_clock::now();
   const std::string text = runpeer("clp " + path + " -barrier 2>&1");
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::smatch match;
-  const std::regex re("Optimal objective ([-+0-9.eE]+) - ([0-9]+) iterations");
-  if (std::regex_search(text, match, re)) {
-    r.ok = true;
-    r.objective = std::atof(match[1].str().c_str());
-    r.iterations = std::atol(match[2].str().c_str());
-  }
+  r.ok = clpoptimal(text, &r.objective, &r.iterations);
   return r;
-}
-
-bool onpath(const char *program)
-{
-  const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-  bool peer = onpath("clp");
+  bool peer = peeronpath("clp");
   std::vector<int32_t> sizes;
   for (int a = 1; a < argc; ++a) {
     if (std::strcmp(argv[a], "-nopeer") == 0)
