@@ -23,6 +23,7 @@
 #include "cpub/osutil.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "lu/lu.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void resetinfo(const purif_problem *prob, purif_info *info)
   info->runs = runs + 1;
   info->nrow = prob->m;
   info->ncol = prob->n;
+  info->nrminvbasis = -1.0;
 }
 
 // Counts of the interior solution: fixed, superbasic and nonbasic columns and
@@ -246,16 +248,42 @@ int32_t leftover(const purif_problem *prob, const purif_result *res)
   return count;
 }
 
+// The size of the crash basis's factor and the estimate of the 1-norm of
+// its inverse.
+void crashstatistics(sysenvt *sys, const purif_settings *param, purif_state *st, purif_info *info)
+{
+  info->nrminvbasis = -1.0;
+  if (st->m == 0 || !ludat_isfactored(st->lu)) return;
+  int32_t lnnz = 0, unnz = 0;
+  ludat_getnnz(st->lu, &lnnz, &unnz);
+  info->factornnz = static_cast<int64_t>(lnnz) + unnz;
+  std::vector<double> v(st->m), w(2 * static_cast<size_t>(st->m));
+  double estimate = -1.0;
+  if (lucond_estimate(st->lu, &estimate, v.data(), static_cast<int64_t>(w.size()), w.data()) == 0) {
+    info->nrminvbasis = estimate;
+    if (param->prlev > 1) sysenv_printf(sys, "nrminvbasis: %e\n", estimate);
+  }
+}
+
 // The primal and dual phases on the crash basis; the basic solution they
 // reach (with artificials turned into basic rows) is in res. Returns a
 // termcode.
 int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
-               const purif_interior *in, purif_result *res, purif_info *info)
+               const purif_interior *in, purif_result *res, purif_info *info, void *hookhandle,
+               purif_hookfunc hook)
 {
   purif_state st;
   if (!purif_state_init(&st, sys, param, prob, in->iskc, in->iskx, res)) return 1;
+  st.hookhandle = hookhandle;
+  st.hook = hook;
+  st.info = info;
+  // The rank deficiency of the crash basis: the rows the crash left to
+  // artificials and the columns its factorization found dependent.
+  for (const basvar &b : st.basis) info->rankdef += b.kind == BASVAR_ARTIFICIAL;
   int32_t termcode = purif_state_factor(&st);
+  info->rankdef += st.nart;
   if (termcode == 0) termcode = purif_state_conditioned(&st);
+  crashstatistics(sys, param, &st, info);
   // The basic values that the nonbasic ones at their bounds imply: the
   // phases keep A x - xc = 0 from here on.
   purif_state_basicvalues(&st);
@@ -337,24 +365,31 @@ void purif_default_settings(purif_settings *param)
 }
 
 int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
-                       const purif_interior *in, purif_result *res, purif_info *info)
+                       const purif_interior *in, purif_result *res, purif_info *info,
+                       void *hookhandle, purif_hookfunc hook)
 {
   const int64_t start = osutil_now();
   sysenv_printbegin(sys, "Basis identification", 1, param->prlev);
   resetinfo(prob, info);
   countinterior(prob, in->iskx, info);
+  // A stop asked by the hook ends the run with its termcode and the
+  // statuses UNKNOWN; the basis reached so far stays in res.
+  int32_t stop = purif_callhook(sys, hookhandle, hook, 9, info);
   startcolumns(sys, prob, in, res);
   startrows(param, prob, in, res);
+  if (stop == 0) stop = purif_callhook(sys, hookhandle, hook, 10, info);
   const int64_t crashstart = osutil_now();
   crashbasis(prob, res, info);
   purif_addstagetime(info, PURIF_STAGE_CRASH, osutil_now() - crashstart, 1, 0);
+  purif_callhook(sys, hookhandle, hook, 11, info);
   if (res->y) std::fill(res->y, res->y + prob->m, 0.0);
   if (in->y && res->y) std::copy(in->y, in->y + prob->m, res->y);
   bool solved = false, primalfeasible = false;
-  if (prob->m > 0 && res->y) {
+  if (stop == 0 && prob->m > 0 && res->y) {
     // A phase that fails (its factor out of space or storage) leaves a
     // consistent basis behind: the clean phase starts from it.
-    const int32_t phase = phases(sys, param, prob, in, res, info);
+    const int32_t phase = phases(sys, param, prob, in, res, info, hookhandle, hook);
+    if (purif_isstop(phase)) stop = phase;
     artificialstorows(prob, res);
     if (phase == 0) {
       boundduals(prob, res);
@@ -364,7 +399,11 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
       primalfeasible = primalaccepted(param, info);
     }
   }
-  if (solved) {
+  if (stop == 0 && !solved && info->termcode == 0)
+    stop = purif_callhook(sys, hookhandle, hook, 18, info);
+  if (stop != 0) {
+    info->termcode = stop;
+  } else if (solved) {
     info->prosta = 1;
     info->solsta = 1;
   } else if (info->termcode == 0) {
@@ -385,11 +424,17 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
       info->solsta = 0;
       if (info->termcode == 0) info->termcode = 7;
     }
+    const int32_t after = purif_callhook(sys, hookhandle, hook, 24, info);
+    if (info->termcode == 0) info->termcode = after;
   }
   finalcounts(prob, in, res, info);
   purif_addstagetime(info, PURIF_STAGE_RUN, osutil_now() - start, 1, 0);
   purif_printsummary(sys, param->prlev, info);
   sysenv_printend(sys, "Basis identification", 1, param->prlev, nullptr);
+  // The answer at the end counts only when nothing else ended the run; a
+  // solution already confirmed keeps its statuses.
+  const int32_t last = purif_callhook(sys, hookhandle, hook, 27, info);
+  if (info->termcode == 0) info->termcode = last;
   purif_checktermcode(sys, info->termcode);
   return info->termcode;
 }

@@ -82,8 +82,16 @@ struct purif_info {
   int32_t numfixed, numsupbas, numsupbas_basic, numnonbas, numnonbas_basic, numart_basic;
   int32_t rowhist[3];
   int32_t numsupbas_single;
+  // Counters of the phases: [0] groups of superbasic columns the primal
+  // phase eliminated on leading blocks of the basis, [1] the factorizations
+  // of those blocks; [2] and [3] are not used.
+  int32_t phasecount[4];
+  // The crash basis: m minus the rank of its first factorization, its
+  // nonzeros, those of its factor, and an estimate of the 1-norm of its
+  // inverse (-1 when there is none).
   int32_t rankdef;
-  int64_t basisnnz;
+  int64_t basisnnz, factornnz;
+  double nrminvbasis;
   int64_t primaliter, primalmoves, dualiter, dualmoves, cleaniter;
   int64_t stagetime[PURIF_NUMSTAGES], stagecount[PURIF_NUMSTAGES], stagework[PURIF_NUMSTAGES];
   // Primal check.
@@ -131,9 +139,19 @@ struct purif_result {
   double *slc, *suc, *slx, *sux;
 };
 
+// The progress hook: called with its handle, a code and the statistics so
+// far. It answers 0 to go on, 1 when the time limit is exceeded, 2 when the
+// ticks limit is, and 3 when the run is to stop; the purification then ends
+// with termcode 3, 4 or 5 and the statuses UNKNOWN. Codes: 9 and 27 begin
+// and end the run; 10 and 11 frame the crash (the answer at 11 is not
+// used); 12, 13 and 14 the primal phase, 15, 16 and 17 the dual phase (13
+// and 16 every logfreq iterations); 18 and 24 frame the clean phase.
+using purif_hookfunc = int32_t (*)(void *handle, int32_t code, const purif_info *info);
+
 // Turns the interior solution into a basic one; the outcome is in info and
 // res. Returns info->termcode.
 int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
-                       const purif_interior *in, purif_result *res, purif_info *info);
+                       const purif_interior *in, purif_result *res, purif_info *info,
+                       void *hookhandle = nullptr, purif_hookfunc hook = nullptr);
 
 #endif

@@ -96,7 +96,10 @@ bool purif_state_init(purif_state *s, sysenvt *sys, const purif_settings *param,
   s->udwork.assign(w.udwork, 0.0);
   s->dscratch.assign(w.dscratch, 0.0);
   s->flags.assign(w.flags, 0);
-  return ludat_create(sys, std::max(m, 1), std::max(m, 1), &s->lu) == 0;
+  if (ludat_create(sys, std::max(m, 1), std::max(m, 1), &s->lu) != 0) return false;
+  // The caller's relative pivot threshold governs every factor of the basis.
+  ludat_puttol(s->lu, LU_TOL_RELPIV, param->tolrelpiv);
+  return true;
 }
 
 void purif_state_finish(purif_state *s, purif_result *res)
@@ -123,46 +126,113 @@ constexpr int32_t kMaxUpdates = 100;
 
 }  // namespace
 
-int32_t purif_state_factor(purif_state *s)
+purif_view purif_state_view(const purif_state &s)
 {
-  const int32_t m = s->m, n = s->n;
+  purif_view v;
+  v.d = s.m;
+  v.lu = s.lu;
+  return v;
+}
+
+namespace {
+
+// The columns of a block by its local rows, for the factorization: every
+// basis column becomes a column of a d by d matrix.
+struct blockcolumns {
+  std::vector<int64_t> begin, end;
+  std::vector<int32_t> index;
+  std::vector<double> value;
+  spmatt mat{};
+};
+
+void buildblock(const purif_state &s, const purif_view &v, blockcolumns *b)
+{
+  const int32_t d = v.d;
+  const spmatt *a = s.prob->acols;
+  b->begin.assign(d, 0);
+  b->end.assign(d, 0);
+  b->index.clear();
+  b->value.clear();
+  for (int32_t q = 0; q < d; ++q) {
+    b->begin[q] = static_cast<int64_t>(b->index.size());
+    const basvar &e = s.basis[purif_viewpos(v, q)];
+    if (e.kind == BASVAR_VARIABLE) {
+      for (int64_t t = a->begin[e.index]; t < a->end[e.index]; ++t) {
+        const int32_t r = v.local[a->index[t]];
+        if (r < 0 || r >= d)
+          sysenv_fatal(s.sys, __FILE__, __LINE__, "Block column leaves its rows");
+        b->index.push_back(r);
+        b->value.push_back(a->value[t]);
+      }
+    } else {
+      b->index.push_back(v.local[e.index]);
+      b->value.push_back(-1.0);
+    }
+    b->end[q] = static_cast<int64_t>(b->index.size());
+  }
+  b->index.push_back(0);
+  b->value.push_back(0.0);
+  b->mat.nvec = d;
+  b->mat.vlen = d;
+  b->mat.begin = b->begin.data();
+  b->mat.end = b->end.data();
+  b->mat.index = b->index.data();
+  b->mat.value = b->value.data();
+}
+
+}  // namespace
+
+int32_t purif_view_factor(purif_state *s, const purif_view &v)
+{
+  const int32_t m = s->m, n = s->n, d = v.d;
   s->troubled = 0;
   ++s->nrefactor;
-  if (m == 0) return 0;
+  if (d == 0) return 0;
+  // The whole basis reads its columns from the problem; a block from a
+  // copy by its local rows, each position one of its columns.
+  blockcolumns block;
+  const bool whole = v.local == nullptr;
+  if (!whole) buildblock(*s, v, &block);
+  const spmatt *a = whole ? s->prob->acols : &block.mat;
+  const int32_t mm = whole ? m : d, nn = whole ? n : d;
   int32_t *heading = s->iscratch.data();
   int32_t *colmap = heading + m;
-  for (int32_t p = 0; p < m; ++p)
-    heading[p] = s->basis[p].kind == BASVAR_VARIABLE ? m + s->basis[p].index : s->basis[p].index;
-  ludat_invalidate(s->lu);
+  const auto makeheading = [&] {
+    for (int32_t q = 0; q < d; ++q) {
+      const basvar &e = s->basis[purif_viewpos(v, q)];
+      heading[q] = !whole ? d + q : (e.kind == BASVAR_VARIABLE ? m + e.index : e.index);
+    }
+  };
+  makeheading();
+  ludat_invalidate(v.lu);
   const int32_t isz = static_cast<int32_t>(std::min<size_t>(s->iwork.size(), INT32_MAX));
   const int32_t dsz = static_cast<int32_t>(std::min<size_t>(s->dwork.size(), INT32_MAX));
-  int32_t code = simplex_lufactor(s->sys, m, n, s->prob->acols, heading, s->lu, isz,
-                                  s->iwork.data(), dsz, s->dwork.data());
+  int32_t code = simplex_lufactor(s->sys, mm, nn, a, heading, v.lu, isz, s->iwork.data(), dsz,
+                                  s->dwork.data());
   if (code == BSIMPLEX_SINGULAR) {
     // Dependent columns give way to artificials of the rows left without a
     // pivot; the variables pushed out are superbasic at their values.
     for (;;) {
-      code = lufac_fillsingular(s->lu, -1.0, colmap);
+      code = lufac_fillsingular(v.lu, -1.0, colmap);
       if (code != LU_RES_STORAGE) break;
-      if (ludat_resize(__FILE__, __LINE__, s->lu, ludat_getcapacity(s->lu) + 3 * m) != 0) return 1;
-      for (int32_t p = 0; p < m; ++p)
-        heading[p] =
-            s->basis[p].kind == BASVAR_VARIABLE ? m + s->basis[p].index : s->basis[p].index;
-      code = simplex_lufactor(s->sys, m, n, s->prob->acols, heading, s->lu, isz, s->iwork.data(),
-                              dsz, s->dwork.data());
+      if (ludat_resize(__FILE__, __LINE__, v.lu, ludat_getcapacity(v.lu) + 3 * d) != 0) return 1;
+      makeheading();
+      code = simplex_lufactor(s->sys, mm, nn, a, heading, v.lu, isz, s->iwork.data(), dsz,
+                              s->dwork.data());
       if (code != BSIMPLEX_SINGULAR) break;
     }
     if (code == 0) {
-      for (int32_t p = 0; p < m; ++p) {
-        const int32_t row = colmap[p];
-        if (row == m) continue;
+      for (int32_t q = 0; q < d; ++q) {
+        const int32_t row = colmap[q];
+        if (row == mm) continue;
+        const int32_t p = purif_viewpos(v, q);
         const basvar b = s->basis[p];
         if (b.kind != BASVAR_ARTIFICIAL) {
-          const int32_t v = purif_entryvar(*s, b);
-          s->sk[v] = PURIF_SK_SB;
-          s->x[v] = s->xb[p];
+          const int32_t k = purif_entryvar(*s, b);
+          s->sk[k] = PURIF_SK_SB;
+          s->x[k] = s->xb[p];
         }
-        s->basis[p] = {BASVAR_ARTIFICIAL, row};
+        s->basis[p] = {BASVAR_ARTIFICIAL, whole ? row : v.rows[row]};
         s->xb[p] = 0.0;
         ++s->nart;
       }
@@ -175,6 +245,8 @@ int32_t purif_state_factor(purif_state *s)
   default: return 29;
   }
 }
+
+int32_t purif_state_factor(purif_state *s) { return purif_view_factor(s, purif_state_view(*s)); }
 
 int32_t purif_state_conditioned(purif_state *s)
 {
@@ -190,63 +262,96 @@ int32_t purif_state_conditioned(purif_state *s)
   return code;
 }
 
-int32_t purif_state_maintain(purif_state *s, int32_t code, bool *refactored)
+namespace {
+
+int32_t maintain(purif_state *s, const purif_view &v, int32_t code, bool *refactored)
 {
   *refactored = false;
   if (code == LU_RES_OK) return 0;
   *refactored = true;
-  return purif_state_factor(s);
+  return purif_view_factor(s, v);
+}
+
+}  // namespace
+
+int32_t purif_state_maintain(purif_state *s, int32_t code, bool *refactored)
+{
+  return maintain(s, purif_state_view(*s), code, refactored);
+}
+
+void purif_view_column(const purif_state &s, const purif_view &v, int32_t k, double *dense)
+{
+  const auto at = [&](int32_t row) {
+    if (!v.local) return row;
+    const int32_t r = v.local[row];
+    if (r < 0 || r >= v.d) sysenv_fatal(s.sys, __FILE__, __LINE__, "Column leaves the block");
+    return r;
+  };
+  if (k >= s.n) {
+    dense[at(k - s.n)] = -1.0;
+    return;
+  }
+  const spmatt *a = s.prob->acols;
+  for (int64_t t = a->begin[k]; t < a->end[k]; ++t) dense[at(a->index[t])] = a->value[t];
+}
+
+void purif_view_ftran(const purif_view &v, double *a, double *w)
+{
+  if (v.d > 0) lufslv_solvedense(v.lu, a, w);
 }
 
 void purif_state_column(const purif_state &s, int32_t k, double *dense)
 {
-  if (k >= s.n) {
-    dense[k - s.n] = -1.0;
-    return;
-  }
-  const spmatt *a = s.prob->acols;
-  for (int64_t t = a->begin[k]; t < a->end[k]; ++t) dense[a->index[t]] = a->value[t];
+  purif_view_column(s, purif_state_view(s), k, dense);
 }
 
-void purif_state_ftran(purif_state *s, double *a, double *w) { lufslv_solvedense(s->lu, a, w); }
+void purif_state_ftran(purif_state *s, double *a, double *w)
+{
+  purif_view_ftran(purif_state_view(*s), a, w);
+}
 
 void purif_state_btran(purif_state *s, double *e, double *rho) { lubslv_solvedense(s->lu, e, rho); }
 
-int32_t purif_state_replace(purif_state *s, int32_t p, int32_t k, bool *accepted, bool *refactored)
+int32_t purif_view_replace(purif_state *s, const purif_view &v, int32_t q, int32_t k,
+                           bool *accepted, bool *refactored)
 {
   *accepted = false;
   *refactored = false;
-  // The spike by row in the first half of the double scratch (clear on
-  // entry and left clear), its pattern in the integer scratch.
+  // The spike by the block's rows in the first half of the double scratch
+  // (clear on entry and left clear), its pattern in the integer scratch.
   double *spike = s->dscratch.data();
   int32_t *list = s->iscratch.data();
   int32_t len = 0;
+  purif_view_column(*s, v, k, spike);
   if (k >= s->n) {
-    spike[k - s->n] = -1.0;
-    list[len++] = k - s->n;
+    list[len++] = v.local ? v.local[k - s->n] : k - s->n;
   } else {
     const spmatt *a = s->prob->acols;
-    for (int64_t t = a->begin[k]; t < a->end[k]; ++t) {
-      spike[a->index[t]] = a->value[t];
-      list[len++] = a->index[t];
-    }
+    for (int64_t t = a->begin[k]; t < a->end[k]; ++t)
+      list[len++] = v.local ? v.local[a->index[t]] : a->index[t];
   }
-  const int32_t code = luupd_replacecol(s->lu, p, p, &len, spike, list, nullptr,
+  const int32_t code = luupd_replacecol(v.lu, q, q, &len, spike, list, nullptr,
                                         static_cast<int64_t>(s->uiwork.size()), s->uiwork.data(),
                                         static_cast<int64_t>(s->marks.size()), s->marks.data(),
                                         static_cast<int64_t>(s->udwork.size()), s->udwork.data());
-  std::fill(spike, spike + s->m, 0.0);
+  std::fill(spike, spike + v.d, 0.0);
   std::fill(s->marks.begin(), s->marks.end(), 0);
-  if (code == LU_RES_UNSTABLE && ludat_isfactored(s->lu)) {
+  if (code == LU_RES_UNSTABLE && ludat_isfactored(v.lu)) {
     // The factor keeps the old column: so does the basis.
     if (++s->troubled < 10) return 0;
-    return purif_state_maintain(s, LU_RES_REFACTOR, refactored);
+    return maintain(s, v, LU_RES_REFACTOR, refactored);
   }
   *accepted = true;
-  s->basis[p] = k >= s->n ? basvar{BASVAR_SLACK, k - s->n} : basvar{BASVAR_VARIABLE, k};
+  s->basis[purif_viewpos(v, q)] =
+      k >= s->n ? basvar{BASVAR_SLACK, k - s->n} : basvar{BASVAR_VARIABLE, k};
   // A long chain of updates costs accuracy: the factor is made anew.
-  if (code == LU_RES_OK && ludat_getnumupdates(s->lu) < kMaxUpdates) return 0;
-  return purif_state_maintain(s, code == LU_RES_UNSTABLE ? LU_RES_REFACTOR : code, refactored);
+  if (code == LU_RES_OK && ludat_getnumupdates(v.lu) < kMaxUpdates) return 0;
+  return maintain(s, v, code == LU_RES_UNSTABLE ? LU_RES_REFACTOR : code, refactored);
+}
+
+int32_t purif_state_replace(purif_state *s, int32_t p, int32_t k, bool *accepted, bool *refactored)
+{
+  return purif_view_replace(s, purif_state_view(*s), p, k, accepted, refactored);
 }
 
 void purif_state_basicvalues(purif_state *s)
@@ -283,4 +388,16 @@ void purif_state_duals(purif_state *s, double *y)
     cb[p] = s->basis[p].kind == BASVAR_VARIABLE ? s->cost[s->basis[p].index] : 0.0;
   purif_state_btran(s, cb, y);
   std::fill(cb, cb + m, 0.0);
+}
+
+int32_t purif_state_hook(const purif_state &s, int32_t code)
+{
+  return purif_callhook(s.sys, s.hookhandle, s.hook, code, s.info);
+}
+
+int32_t purif_state_poll(const purif_state &s, int32_t code, int64_t iter)
+{
+  const int32_t freq = s.param->logfreq;
+  if (!s.hook || freq <= 0 || iter % freq != 0) return 0;
+  return purif_state_hook(s, code);
 }

@@ -55,6 +55,13 @@ struct purif_state {
   int32_t troubled = 0;
   int32_t nart = 0;       // artificials inserted by the factorizations
   int32_t nrefactor = 0;  // factorizations so far
+  // Groups of superbasic columns eliminated on leading blocks, and the
+  // factorizations of their blocks.
+  int32_t groups = 0, blockfactors = 0;
+  // The progress hook (may be absent) and the statistics it is shown.
+  void *hookhandle = nullptr;
+  purif_hookfunc hook = nullptr;
+  purif_info *info = nullptr;
 };
 
 // The variable of a basis entry (an artificial stands for its row's
@@ -85,6 +92,38 @@ bool purif_state_init(purif_state *s, sysenvt *sys, const purif_settings *param,
                       const purif_result *res);
 // Writes statuses, values and the basis back into res and frees the lu.
 void purif_state_finish(purif_state *s, purif_result *res);
+
+// A square block of the basis: the basis positions pos[0..d) are its
+// columns and the rows rows[0..d) its rows, local[i] being the place of
+// row i among them (a value outside [0, d) for the other rows); lu holds
+// its factor. The whole basis is the view with null maps and the state's
+// lu. A block serves alone for a column with entries only in its rows when
+// no column of the block has an entry in a row outside it: the basic
+// values outside do not move.
+struct purif_view {
+  int32_t d = 0;
+  const int32_t *pos = nullptr;
+  const int32_t *rows = nullptr;
+  const int32_t *local = nullptr;
+  lut *lu = nullptr;
+};
+purif_view purif_state_view(const purif_state &s);
+inline int32_t purif_viewpos(const purif_view &v, int32_t q) { return v.pos ? v.pos[q] : q; }
+
+// Factors the block, replacing dependent columns by artificials of the
+// rows left without a pivot; a variable pushed out becomes superbasic at
+// its basic value (the rows' equations hold as before). Returns a
+// termcode.
+int32_t purif_view_factor(purif_state *s, const purif_view &v);
+// Column k of [A -I] by the block's rows into dense (cleared by the
+// caller); an entry outside the block's rows is fatal.
+void purif_view_column(const purif_state &s, const purif_view &v, int32_t k, double *dense);
+// w = B⁻¹ a by the block's positions (a by the block's rows is consumed).
+void purif_view_ftran(const purif_view &v, double *a, double *w);
+// Replaces the block's column at place q by variable k, as
+// purif_state_replace does for the whole basis.
+int32_t purif_view_replace(purif_state *s, const purif_view &v, int32_t q, int32_t k,
+                           bool *accepted, bool *refactored);
 
 // Factors the basis, replacing dependent columns by artificials; a variable
 // pushed out becomes superbasic at its basic value. Returns a termcode.
@@ -118,9 +157,20 @@ void purif_state_basicvalues(purif_state *s);
 // The duals from the basic costs: Bᵀ y = c_B (an artificial costs 0).
 void purif_state_duals(purif_state *s, double *y);
 
+// The hook's termcode at code (0 without a hook).
+int32_t purif_state_hook(const purif_state &s, int32_t code);
+// The hook's termcode at code after iter iterations of a phase: asked every
+// logfreq iterations, else 0.
+int32_t purif_state_poll(const purif_state &s, int32_t code, int64_t iter);
+
 // The primal phase: eliminates the superbasic variables of s by moving each
 // to a bound or into the basis. Returns a termcode.
 int32_t purif_primal(purif_state *s, purif_info *info);
+// Eliminates the superbasic ones among the candidates (from the last to
+// the first) on the block v, whose columns must have entries only in the
+// block's rows. Returns a termcode.
+int32_t purif_primal_block(purif_state *s, const purif_view &v, int32_t count,
+                           const int32_t *cands);
 // The primal polish: lowers the bound violations of the basic values by
 // moving nonbasic variables priced by the violation signs, exchanging them
 // with the basic variables that reach a bound first. Returns a termcode.

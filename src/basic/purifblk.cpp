@@ -7,8 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "basic/purifbas.h"
 #include "cpub/bufenv.h"
+#include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "lu/lu.h"
 #include "order/ordc.h"
 
 namespace {
@@ -307,4 +310,202 @@ int32_t purif_primal_reduce(sysenvt *sys, purif_order *o, int32_t nsbrows, const
   }
   o->dim = f;
   return 0;
+}
+
+namespace {
+
+// The orderings work on basis entries; the state keeps its own copy.
+void toentries(const purif_state &s, std::vector<purif_basisentry> *e)
+{
+  e->resize(s.m);
+  for (int32_t p = 0; p < s.m; ++p) (*e)[p] = {s.basis[p].kind, s.basis[p].index};
+}
+
+void fromentries(purif_state *s, const std::vector<purif_basisentry> &e)
+{
+  for (int32_t p = 0; p < s->m; ++p) s->basis[p] = {e[p].vt, e[p].j};
+}
+
+int32_t findroot(std::vector<int32_t> &parent, int32_t q)
+{
+  while (parent[q] != q) q = parent[q] = parent[parent[q]];
+  return q;
+}
+
+}  // namespace
+
+int32_t purif_primal_decompose(purif_state *s, purif_order *order, const purif_pattern &a,
+                               int32_t nsbrows, const int32_t *sbrows, int32_t d, int32_t nready,
+                               const int32_t *ready, lut *lu)
+{
+  sysenvt *sys = s->sys;
+  const int32_t prlev = s->param->prlev;
+  sysenv_printbegin(sys, "Decompose", 3, prlev);
+  if (prlev > 4) sysenv_printf(sys, "nrowc: %d", d);
+  std::vector<purif_basisentry> entries;
+  toentries(*s, &entries);
+  purif_order sub{order->m, d, order->P, order->Pinv};
+  const int32_t r = purif_primal_reduce(sys, &sub, nsbrows, sbrows, nready, ready, a,
+                                        entries.data(), s->xb.data(), s->sk.data());
+  fromentries(s, entries);
+  if (r != 0) {
+    sysenv_printend(sys, "Decompose", 3, prlev, nullptr);
+    return 1;
+  }
+  d = sub.dim;
+  ++s->groups;
+  if (prlev > 4) sysenv_printf(sys, " -> nrowc: %d\n", d);
+  const int32_t *P = order->P, *Pinv = order->Pinv;
+  // The parts of the block: its rows (by position) joined by the columns
+  // of its slots and by the ready columns. The block is nonsingular, so
+  // each part has as many columns as rows.
+  std::vector<int32_t> parent(d);
+  for (int32_t q = 0; q < d; ++q) parent[q] = q;
+  const auto join = [&](int32_t j) {
+    int32_t first = -1;
+    for (int64_t t = a.cbeg[j]; t < a.cend[j]; ++t) {
+      const int32_t q = Pinv[a.crow[t]];
+      if (q >= d) sysenv_fatal(sys, __FILE__, __LINE__, "Column leaves the block");
+      const int32_t root = findroot(parent, q);
+      if (first < 0)
+        first = root;
+      else if (root != first)
+        parent[root] = first;
+    }
+  };
+  for (int32_t q = 0; q < d; ++q)
+    if (s->basis[P[q]].kind == BASVAR_VARIABLE) join(s->basis[P[q]].index);
+  for (int32_t t = 0; t < nready; ++t) join(ready[t]);
+  // Per part: its rows, its slots and its ready columns (a ready column
+  // without entries forms a part of no rows).
+  const auto partof = [&](const basvar &e) {
+    if (e.kind != BASVAR_VARIABLE) return findroot(parent, Pinv[e.index]);
+    const int32_t j = e.index;
+    return findroot(parent, Pinv[a.crow[a.cbeg[j]]]);
+  };
+  std::vector<int32_t> nrows(d + 1, 0), ncols(d + 1, 0);
+  std::vector<std::vector<int32_t>> groups(d + 1);
+  for (int32_t q = 0; q < d; ++q) {
+    ++nrows[findroot(parent, q)];
+    ++ncols[partof(s->basis[P[q]])];
+  }
+  for (int32_t t = 0; t < nready; ++t) {
+    const int32_t j = ready[t];
+    groups[a.cbeg[j] < a.cend[j] ? findroot(parent, Pinv[a.crow[a.cbeg[j]]]) : d].push_back(j);
+  }
+  bool whole = false;
+  for (int32_t q = 0; q < d; ++q)
+    if (!groups[q].empty() && nrows[q] != ncols[q]) whole = true;
+  int32_t termcode = 0;
+  std::vector<int32_t> rows, pos, local(s->m, -1);
+  const auto solve = [&](const std::vector<int32_t> &cols) {
+    purif_view v;
+    v.d = static_cast<int32_t>(rows.size());
+    v.pos = pos.data();
+    v.rows = rows.data();
+    v.local = local.data();
+    v.lu = lu;
+    for (int32_t k = 0; k < v.d; ++k) local[rows[k]] = k;
+    termcode = purif_view_factor(s, v);
+    ++s->blockfactors;
+    if (termcode == 0)
+      termcode = purif_primal_block(s, v, static_cast<int32_t>(cols.size()), cols.data());
+    for (int32_t row : rows) local[row] = -1;
+  };
+  if (whole) {
+    // Parts that do not square up: the block is solved as one.
+    rows.assign(P, P + d);
+    pos.assign(P, P + d);
+    std::vector<int32_t> all(ready, ready + nready);
+    solve(all);
+  } else {
+    // A part's rows and slots by position, each part alone.
+    // (Lists taken before any part is solved: a part's eliminations keep
+    // its slots' columns in its rows.)
+    std::vector<int32_t> first(d + 1, -1), next(d, -1), firstpos(d + 1, -1), nextpos(d, -1);
+    for (int32_t q = d - 1; q >= 0; --q) {
+      const int32_t root = findroot(parent, q);
+      next[q] = first[root];
+      first[root] = q;
+      const int32_t part = partof(s->basis[P[q]]);
+      nextpos[q] = firstpos[part];
+      firstpos[part] = q;
+    }
+    for (int32_t root = 0; root <= d && termcode == 0; ++root) {
+      if (groups[root].empty()) continue;
+      rows.clear();
+      pos.clear();
+      if (root < d) {
+        for (int32_t q = first[root]; q >= 0; q = next[q]) rows.push_back(P[q]);
+        for (int32_t q = firstpos[root]; q >= 0; q = nextpos[q]) pos.push_back(P[q]);
+      }
+      solve(groups[root]);
+    }
+  }
+  sysenv_printend(sys, "Decompose", 3, prlev, nullptr);
+  return termcode;
+}
+
+int32_t purif_primal_groups(purif_state *s)
+{
+  sysenvt *sys = s->sys;
+  const int32_t m = s->m, n = s->n;
+  const spmatt *acols = s->prob->acols;
+  const purif_pattern pat{acols->begin, acols->end, acols->index, s->rbeg.data(), s->rcol.data()};
+  std::vector<int32_t> P(m), Pinv(m);
+  for (int32_t p = 0; p < m; ++p) P[p] = Pinv[p] = p;
+  purif_order order{m, m, P.data(), Pinv.data()};
+  std::vector<int32_t> sbrows, sbcols;
+  for (int32_t i = 0; i < m; ++i)
+    if (s->sk[n + i] == PURIF_SK_SB) sbrows.push_back(i);
+  for (int32_t j = 0; j < n; ++j)
+    if (s->sk[j] == PURIF_SK_SB) sbcols.push_back(j);
+  const int32_t nsbrows = static_cast<int32_t>(sbrows.size());
+  std::vector<purif_basisentry> entries;
+  toentries(*s, &entries);
+  if (purif_primal_reduce(sys, &order, nsbrows, sbrows.data(), static_cast<int32_t>(sbcols.size()),
+                          sbcols.data(), pat, entries.data(), s->xb.data(), s->sk.data()) != 0)
+    return 1;
+  int32_t v = 0, g = 0;
+  purif_primal_triangularize(sys, s->param, n, &order, pat, entries.data(), s->sk.data(),
+                             s->xb.data(), &v, &g);
+  fromentries(s, entries);
+  // The slots moved: the factor of the whole basis no longer fits it.
+  ludat_invalidate(s->lu);
+  const int32_t dim = order.dim;
+  // cnt: the entries of each superbasic column in rows not walked yet.
+  std::vector<int32_t> cnt(n, 0), ready;
+  for (int32_t j : sbcols) {
+    for (int64_t t = pat.cbeg[j]; t < pat.cend[j]; ++t) cnt[j] += Pinv[pat.crow[t]] < dim;
+    if (cnt[j] == 0) ready.push_back(j);
+  }
+  lut *lu = nullptr;
+  if (ludat_create(sys, std::max(m, 1), std::max(m, 1), &lu) != 0) return 1;
+  ludat_puttol(lu, LU_TOL_ABSPIV, ludat_gettol(s->lu, LU_TOL_ABSPIV));
+  ludat_puttol(lu, LU_TOL_RELPIV, ludat_gettol(s->lu, LU_TOL_RELPIV));
+  int32_t termcode = 0;
+  const int32_t prlev = s->param->prlev;
+  bool last = false;
+  for (int32_t p = 0; p < dim && termcode == 0; ++p) {
+    if (p == dim - v) {
+      sysenv_printbegin(sys, "Last triangular block", 2, prlev);
+      last = true;
+    }
+    const int32_t row = P[p];
+    for (int64_t t = pat.rbeg[row]; t < pat.rbeg[row + 1]; ++t) {
+      const int32_t j = pat.rcol[t];
+      if (cnt[j] > 0 && --cnt[j] == 0 && s->sk[j] == PURIF_SK_SB) ready.push_back(j);
+    }
+    // The leading p + 1 positions can be solved alone in the triangular
+    // stretches and at the end of the kernel.
+    const bool kernel = p >= g && p < dim - v;
+    if (static_cast<int32_t>(ready.size()) >= PURIF_GROUPSIZE && (!kernel || p == dim - v - 1)) {
+      termcode = purif_primal_decompose(s, &order, pat, nsbrows, sbrows.data(), p + 1,
+                                        static_cast<int32_t>(ready.size()), ready.data(), lu);
+      ready.clear();
+    }
+  }
+  if (last) sysenv_printend(sys, "Last triangular block", 2, prlev, nullptr);
+  ludat_free(&lu);
+  return termcode;
 }

@@ -64,4 +64,31 @@ int32_t purif_primal_reduce(sysenvt *sys, purif_order *order, int32_t nsbrows,
                             const purif_pattern &a, purif_basisentry *basis, double *xb,
                             const int32_t *skx);
 
+struct purif_state;
+struct lut;
+
+// The number of superbasic columns from which the primal phase eliminates
+// in groups, and the size of a group.
+enum { PURIF_GROUPSIZE = 1000 };
+
+// The group phase of the primal elimination: the basis is reduced to the
+// rows the superbasic set touches and ordered triangularly; its rows are
+// then walked in order, and a superbasic column all of whose rows have
+// been walked is ready. Whenever PURIF_GROUPSIZE columns are ready at a
+// leading block that can be solved alone (a prefix of the column
+// singletons, the prefix up to the end of the kernel, a prefix of the row
+// singletons), they are eliminated there (purif_primal_decompose). Columns
+// still superbasic afterwards are left for the whole basis, whose factor
+// the phase leaves invalid. Returns a termcode.
+int32_t purif_primal_groups(purif_state *s);
+
+// One group: the ready columns on the leading d positions of the order.
+// The block is reduced to the rows the group touches; its rows then split
+// into the connected parts that the block's columns and the group's
+// columns join, and each part holding ready columns is factored alone
+// (in lu) and its columns eliminated on it. Returns a termcode.
+int32_t purif_primal_decompose(purif_state *s, purif_order *order, const purif_pattern &a,
+                               int32_t nsbrows, const int32_t *sbrows, int32_t d, int32_t nready,
+                               const int32_t *ready, lut *lu);
+
 #endif

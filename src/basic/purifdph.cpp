@@ -191,13 +191,13 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
   const int64_t start = osutil_now();
   const int32_t m = s->m, n = s->n, nv = n + m;
   const double tol = s->param->tols, tp = s->param->tolpiv;
-  int32_t termcode = 0;
+  int32_t termcode = purif_state_hook(*s, 15);
   std::vector<double> dk(nv, 0.0), e(m, 0.0), rho(m, 0.0), alpha(nv, 0.0);
   std::vector<int32_t> touched;
   std::vector<char> mark(nv, 0), artrow(m, 0);
   reducedcosts(*s, y, &dk);
   // The null block first: its crash needs a fresh factor of the basis.
-  if (const int32_t crashed = nullblockcrash(s, dk)) {
+  if (const int32_t crashed = termcode == 0 ? nullblockcrash(s, dk) : 0) {
     termcode = purif_state_factor(s);
     info->dualcrash += crashed;
   }
@@ -230,6 +230,8 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
     const double d = basiccost(*s, dk, y, p);
     if (std::fabs(d) <= tol) continue;
     ++iter;
+    termcode = purif_state_poll(*s, 16, iter);
+    if (termcode != 0) break;
     e[p] = 1.0;
     purif_state_btran(s, e.data(), rho.data());
     std::fill(e.begin(), e.end(), 0.0);
@@ -325,5 +327,6 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
   info->dualiter += iter;
   info->dualmoves += moves;
   purif_addstagetime(info, PURIF_STAGE_DUAL, osutil_now() - start, 1, 0);
-  return termcode;
+  const int32_t end = purif_state_hook(*s, 17);
+  return termcode != 0 ? termcode : end;
 }

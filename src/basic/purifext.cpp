@@ -111,3 +111,13 @@ void purif_printsummary(sysenvt *sys, int32_t level, const purif_info *info)
   sysenv_printf(sys, "\n%-10s: %-18.10e %-18.10e", "Obj", info->pobj, info->dobj);
   sysenv_printf(sys, "\n");
 }
+
+int32_t purif_callhook(sysenvt *sys, void *handle, purif_hookfunc hook, int32_t code,
+                       const purif_info *info)
+{
+  if (!hook) return 0;
+  const int32_t answer = hook(handle, code, info);
+  if (answer < 0 || answer > 3)
+    sysenv_fatal(sys, __FILE__, __LINE__, "Unknown progress answer: %d", answer);
+  return answer == 0 ? 0 : answer + 2;
+}

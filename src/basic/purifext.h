@@ -21,6 +21,13 @@ void purif_addstagetime(purif_info *info, int32_t k, int64_t ticks, int64_t coun
 void purif_printsummary(sysenvt *sys, int32_t level, const purif_info *info);
 // Asserts 0 <= termcode < 40.
 void purif_checktermcode(sysenvt *sys, int32_t termcode);
+// The termcode of the hook's answer at code (0 without a hook): 0, 1, 2, 3
+// give 0, 3 (time limit), 4 (ticks limit), 5 (stop asked); any other
+// answer is fatal.
+int32_t purif_callhook(sysenvt *sys, void *handle, purif_hookfunc hook, int32_t code,
+                       const purif_info *info);
+// Whether a termcode is one of the hook's stops.
+inline bool purif_isstop(int32_t termcode) { return termcode >= 3 && termcode <= 5; }
 
 // The bound violation of a value against a key and two bounds: the larger of
 // the shortfall below a lower bound and the excess above an upper bound.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "basic/purifbas.h"
+#include "basic/purifblk.h"
 #include "basic/purifext.h"
 #include "cpub/osutil.h"
 #include "lu/lu.h"
@@ -71,16 +72,16 @@ void offer(direction *d, int32_t p, double r, double v, bool haslo, double lo, b
 }
 
 // One candidate: returns 1 when it left its place (bound or basis).
-int32_t eliminate(purif_state *s, int32_t k, std::vector<double> &a, std::vector<double> &w,
-                  int32_t *termcode)
+int32_t eliminate(purif_state *s, const purif_view &view, int32_t k, std::vector<double> &a,
+                  std::vector<double> &w, int32_t *termcode)
 {
   const purif_settings *param = s->param;
-  const int32_t m = s->m;
+  const int32_t d = view.d;
   const double tx = param->tolx, tp = param->tolpiv;
   const double f = 100.0, limit = (param->tolx / param->tolpiv) * 10000.0;
-  purif_state_column(*s, k, a.data());
-  purif_state_ftran(s, a.data(), w.data());
-  std::fill(a.begin(), a.end(), 0.0);
+  purif_view_column(*s, view, k, a.data());
+  purif_view_ftran(view, a.data(), w.data());
+  std::fill(a.begin(), a.begin() + d, 0.0);
   const double xk = s->x[k];
   direction down, up;  // x_k decreases by g / increases by u
   const bool hl = purif_varhaslower(*s, k), hu = purif_varhasupper(*s, k);
@@ -95,10 +96,11 @@ int32_t eliminate(purif_state *s, int32_t k, std::vector<double> &a, std::vector
     up = {kOwn, -xk, 1.0, 4};
   }
   double wmax = 0.0;
-  for (int32_t p = 0; p < m; ++p) {
-    const double wp = w[p];
+  for (int32_t q = 0; q < d; ++q) {
+    const double wp = w[q];
     wmax = std::max(wmax, std::fabs(wp));
     if (std::fabs(wp) <= tp) continue;
+    const int32_t p = purif_viewpos(view, q);
     const basvar &b = s->basis[p];
     bool haslo = true, hasup = true;
     double lo = 0.0, hi = 0.0;
@@ -110,12 +112,12 @@ int32_t eliminate(purif_state *s, int32_t k, std::vector<double> &a, std::vector
       hi = s->up[v];
     }
     // Going down by g the basic value moves by +w g, going up by -w u.
-    offer(&down, p, wp, s->xb[p], haslo, lo, hasup, hi, tx);
-    offer(&up, p, -wp, s->xb[p], haslo, lo, hasup, hi, tx);
+    offer(&down, q, wp, s->xb[p], haslo, lo, hasup, hi, tx);
+    offer(&up, q, -wp, s->xb[p], haslo, lo, hasup, hi, tx);
   }
   direction *take = nullptr;
   if (down.slot == kNone && up.slot == kNone) {
-    std::fill(w.begin(), w.end(), 0.0);
+    std::fill(w.begin(), w.begin() + d, 0.0);
     return 0;
   }
   // A variable that the interior solution puts at a bound goes that way;
@@ -133,13 +135,13 @@ int32_t eliminate(purif_state *s, int32_t k, std::vector<double> &a, std::vector
   if (slot >= 0) {
     const double piv = std::fabs(w[slot]);
     if (piv < 1e-12 * wmax || piv < tp * f || wmax > 1e12 || std::fabs(theta) > limit) {
-      std::fill(w.begin(), w.end(), 0.0);
+      std::fill(w.begin(), w.begin() + d, 0.0);
       return 0;
     }
   }
-  for (int32_t p = 0; p < m; ++p) {
-    if (w[p] != 0.0) s->xb[p] -= theta * w[p];
-    w[p] = 0.0;
+  for (int32_t q = 0; q < d; ++q) {
+    if (w[q] != 0.0) s->xb[purif_viewpos(view, q)] -= theta * w[q];
+    w[q] = 0.0;
   }
   if (slot == kOwn) {
     ++s->primalmoves;
@@ -154,9 +156,10 @@ int32_t eliminate(purif_state *s, int32_t k, std::vector<double> &a, std::vector
   }
   s->x[k] = xk + theta;
   // The blocking basic variable leaves at the bound it reached.
-  const basvar leaving = s->basis[slot];
+  const int32_t pos = purif_viewpos(view, slot);
+  const basvar leaving = s->basis[pos];
   const int32_t v = leaving.kind == BASVAR_ARTIFICIAL ? -1 : purif_entryvar(*s, leaving);
-  const double vold = v >= 0 ? s->x[v] : 0.0, xbold = s->xb[slot];
+  const double vold = v >= 0 ? s->x[v] : 0.0, xbold = s->xb[pos];
   if (v >= 0) {
     const bool atup = take->code == 2;
     s->x[v] = atup ? s->up[v] : s->lo[v];
@@ -166,29 +169,57 @@ int32_t eliminate(purif_state *s, int32_t k, std::vector<double> &a, std::vector
       s->sk[v] = atup ? PURIF_SK_UP : PURIF_SK_LO;
   }
   s->sk[k] = PURIF_SK_BS;
-  s->xb[slot] = s->x[k];
+  s->xb[pos] = s->x[k];
   bool accepted = false, refactored = false;
-  *termcode = purif_state_replace(s, slot, k, &accepted, &refactored);
+  *termcode = purif_view_replace(s, view, slot, k, &accepted, &refactored);
   if (!accepted) {
     // The factor kept the old column: the step stays, the exchange does not.
     s->sk[k] = PURIF_SK_SB;
-    s->xb[slot] = xbold;
+    s->xb[pos] = xbold;
     if (v >= 0) {
       s->sk[v] = PURIF_SK_BS;
       s->x[v] = vold;
     }
   }
-  if (refactored) purif_state_basicvalues(s);
+  // A block's factor made anew keeps its basic values: artificials take
+  // the places of the variables they push out at the same values.
+  if (refactored && !view.local) purif_state_basicvalues(s);
   return 1;
 }
 
 }  // namespace
 
+int32_t purif_primal_block(purif_state *s, const purif_view &view, int32_t count,
+                           const int32_t *cands)
+{
+  int32_t termcode = 0;
+  std::vector<double> a(std::max(view.d, 1), 0.0), w(std::max(view.d, 1), 0.0);
+  for (int32_t t = count - 1; t >= 0 && termcode == 0; --t) {
+    const int32_t k = cands[t];
+    if (s->sk[k] != PURIF_SK_SB) continue;
+    if (!purif_varhaslower(*s, k) && !purif_varhasupper(*s, k) && s->x[k] == 0.0) continue;
+    ++s->primaliter;
+    termcode = purif_state_poll(*s, 13, s->primaliter);
+    if (termcode == 0) eliminate(s, view, k, a, w, &termcode);
+  }
+  return termcode;
+}
+
 int32_t purif_primal(purif_state *s, purif_info *info)
 {
   const int64_t start = osutil_now();
   const int32_t m = s->m, nv = s->n + m;
-  int32_t termcode = 0;
+  int32_t termcode = purif_state_hook(*s, 12);
+  // Many superbasic columns are first eliminated in groups on leading
+  // blocks of an ordered basis; the rest, and the variables that the
+  // groups' factors pushed out, on the whole basis.
+  int32_t nsb = 0;
+  for (int32_t j = 0; j < s->n; ++j) nsb += s->sk[j] == PURIF_SK_SB;
+  if (termcode == 0 && nsb >= PURIF_GROUPSIZE) {
+    termcode = purif_primal_groups(s);
+    if (termcode == 0) termcode = purif_state_factor(s);
+    if (termcode == 0) purif_state_basicvalues(s);
+  }
   std::vector<int32_t> list;
   std::vector<char> inlist(nv, 0);
   for (int32_t k = 0; k < nv; ++k)
@@ -208,8 +239,10 @@ int32_t purif_primal(purif_state *s, purif_info *info)
     if (!purif_varhaslower(*s, k) && !purif_varhasupper(*s, k) && s->x[k] == 0.0) continue;
     ++s->primaliter;
     inlist[k] = 0;
+    termcode = purif_state_poll(*s, 13, s->primaliter);
+    if (termcode != 0) break;
     const int32_t before = s->nrefactor;
-    eliminate(s, k, a, w, &termcode);
+    eliminate(s, purif_state_view(*s), k, a, w, &termcode);
     // After a refactorization the superbasic variables not in the list (those
     // it pushed out of the basis, and those whose exchange was rejected on the
     // old factor) are taken up again after the others.
@@ -223,8 +256,11 @@ int32_t purif_primal(purif_state *s, purif_info *info)
       list.insert(list.begin(), again.begin(), again.end());
     }
   }
+  info->phasecount[0] += s->groups;
+  info->phasecount[1] += s->blockfactors;
   info->primaliter += s->primaliter;
   info->primalmoves += s->primalmoves;
   purif_addstagetime(info, PURIF_STAGE_PRIMAL, osutil_now() - start, 1, 0);
-  return termcode;
+  const int32_t end = purif_state_hook(*s, 14);
+  return termcode != 0 ? termcode : end;
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,8 @@ struct View {
   purif_problem prob{};
 };
 
-Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0, uint32_t mode = 0)
+Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0, uint32_t mode = 0,
+               void *hookhandle = nullptr, purif_hookfunc hook = nullptr)
 {
   View view(p);
   const int32_t m = view.m, n = view.n;
@@ -139,7 +141,7 @@ Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0, uint32_t
   purif_default_settings(&param);
   param.prlev = prlev;
   param.mode = mode;
-  purif_optimize(view.sys, &param, &view.prob, &interior, &res, &r.info);
+  purif_optimize(view.sys, &param, &view.prob, &interior, &res, &r.info, hookhandle, hook);
   s.prosta = r.info.prosta;
   s.solsta = r.info.solsta;
   return r;
@@ -251,6 +253,7 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
     Interior in;
     double optimum;
     bool eliminates;  // superbasic columns outnumber what the crash can place
+    int32_t rankdef;  // m minus the rank of the crash basis
   };
   const Case cases[] = {
       // The optimal face x1 + x2 = 2 of min -x1 - x2 over 0 <= x <= 1.5: two
@@ -260,7 +263,8 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
             {1.5, 1.5}),
        {{1.0, 1.0}, {-1.0}, {0, 0}, {0, 0}},
        -2.0,
-       true},
+       true,
+       0},
       // min x1 + x2 + x3 + x4 over a 2 by 2 transportation problem (supplies
       // 1 and 2, demands 1.5 and 1.5): every feasible point is optimal; the
       // centre has four superbasic columns for four rows, one of them
@@ -274,7 +278,8 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
             {ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO}, {0, 0, 0, 0}, {kInf, kInf, kInf, kInf}),
        {{0.5, 0.5, 1.0, 1.0}, {1.0, 0.0, 0.0, 0.0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
        3.0,
-       true},
+       true,
+       1},
       // Degenerate: three rows meet at the optimal vertex (1, 1) of
       // min -x1 - x2 with x1 <= 1, x2 <= 1, x1 + x2 <= 2, and the duals
       // split the cost over all three.
@@ -286,7 +291,8 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
             {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf}),
        {{1.0 - 1e-9, 1.0 - 1e-9}, {-0.5, -0.5, -0.5}, {1e-9, 1e-9}, {0, 0}},
        -2.0,
-       false},
+       false,
+       1},
       // A free column and a ranged row: min x1 + 2 x2 with x1 + x2 in
       // [1, 3], x1 - x2 >= -1, x1 free, x2 in [0, 4]; the optimum is the
       // vertex (1, 0) where the interior point sits.
@@ -296,7 +302,8 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
             {ZLM_BK_FR, ZLM_BK_RA}, {-kInf, 0}, {kInf, 4}),
        {{1.0, 1e-9}, {1.0, 0.0}, {0, 1.0}, {0, 0}},
        1.0,
-       false},
+       false,
+       0},
       // A degenerate dual step: min -x1 + 2 x2 with -x1 + x2 = 0, x >= 0,
       // from the vertex 0 with both columns at their bound, so the crash
       // leaves an artificial, and the extreme dual y = 1 at which x1 has
@@ -308,7 +315,8 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
             {kInf, kInf}),
        {{0.0, 0.0}, {1.0}, {1e-12, 1.0}, {0, 0}},
        0.0,
-       false},
+       false,
+       1},
   };
   for (const Case &c : cases) {
     // One phase alone leaves the other's work to the clean phase.
@@ -320,9 +328,133 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
     const Outcome r = purify(c.p, c.in);
     expect_optimal(c.p, r, c.optimum, c.name);
     EXPECT_EQ(r.info.cleaniter, 0) << c.name;
+    // Every crash basis here has a factor and an inverse of finite norm.
+    EXPECT_EQ(r.info.rankdef, c.rankdef) << c.name;
+    EXPECT_GT(r.info.factornnz, 0) << c.name;
+    EXPECT_GE(r.info.nrminvbasis, 1.0) << c.name;
     if (c.eliminates) EXPECT_GT(r.info.primaliter, 0) << c.name;
     expect_valid_heading(c.p, r, r.xb, c.name);
   }
+}
+
+// Many transportation problems side by side, each with costs 1 on its flows
+// (every feasible flow is optimal) and dearer direct columns at 0, from the
+// centre of the optimal face: the crash leaves thousands of superbasic
+// columns, which the primal phase eliminates in groups on leading blocks of
+// the ordered basis. Alone the problems split into independent parts;
+// inactive rows across all of them join them into one.
+TEST(Purification, ManySuperbasicColumnsAreEliminatedInGroups)
+{
+  constexpr int32_t S = 4, D = 8, K = 100;
+  const double supply[S] = {1, 2, 3, 4};
+  const double demand[D] = {0.5, 1, 1.5, 2, 0.5, 1.5, 1, 2};
+  for (const int32_t coupling : {0, 3}) {
+    const std::string what = coupling ? "coupled" : "apart";
+    const int32_t perblock = S * D + D;
+    const int32_t n = K * perblock;
+    std::vector<double> c(n), blx(n, 0.0), bux(n, 10.0), xx(n, 0.0), slx(n, 0.0);
+    std::vector<int32_t> bkx(n, ZLM_BK_RA);
+    std::vector<Row> rows;
+    Interior in;
+    for (int32_t b = 0; b < K; ++b) {
+      const int32_t base = b * perblock;
+      for (int32_t i = 0; i < S; ++i) {
+        Row r{{}, ZLM_BK_FX, supply[i], supply[i]};
+        for (int32_t j = 0; j < D; ++j) r.entries.push_back({base + i * D + j, 1.0});
+        if (i == 0)
+          for (int32_t j = 0; j < D; ++j) r.entries.push_back({base + S * D + j, 1.0});
+        rows.push_back(r);
+        in.y.push_back(1.0);
+      }
+      for (int32_t j = 0; j < D; ++j) {
+        Row r{{}, ZLM_BK_FX, demand[j], demand[j]};
+        for (int32_t i = 0; i < S; ++i) r.entries.push_back({base + i * D + j, 1.0});
+        r.entries.push_back({base + S * D + j, 1.0});
+        rows.push_back(r);
+        in.y.push_back(0.0);
+      }
+      for (int32_t t = 0; t < S * D; ++t) {
+        c[base + t] = 1.0;
+        xx[base + t] = supply[t / D] * demand[t % D] / 10.0;
+      }
+      for (int32_t j = 0; j < D; ++j) {
+        c[base + S * D + j] = 3.0;
+        slx[base + S * D + j] = 2.0;
+      }
+    }
+    for (int32_t k = 0; k < coupling; ++k) {
+      Row r{{}, ZLM_BK_RA, 0.0, 0.0};
+      double act = 0.0;
+      for (int32_t j = k; j < n; j += 7 + k)
+        if (c[j] == 1.0) {
+          r.entries.push_back({j, 1.0});
+          act += xx[j];
+        }
+      r.bu = 2.0 * act;
+      rows.push_back(r);
+      in.y.push_back(0.0);
+    }
+    in.xx = xx;
+    in.slx = slx;
+    in.sux.assign(n, 0.0);
+    const Problem p = make(n, c, rows, bkx, blx, bux);
+    const Outcome r = purify(p, in);
+    expect_optimal(p, r, 10.0 * K, what);
+    EXPECT_GT(r.info.phasecount[0], 0) << what;
+    // Apart, each group is solved on the parts its columns touch.
+    if (!coupling) EXPECT_GT(r.info.phasecount[1], r.info.phasecount[0]) << what;
+    EXPECT_EQ(r.info.cleaniter, 0) << what;
+    expect_valid_heading(p, r, r.xb, what);
+  }
+  // A random sparse problem whose costs the duals y0 price out (every
+  // feasible point is optimal), from a random interior point: its basis
+  // keeps a kernel that no triangular ordering removes.
+  constexpr int32_t m = 400, n = 4000;
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> inside(0.1, 0.9), value(-1.0, 1.0);
+  std::uniform_int_distribution<int32_t> anyrow(0, m - 1);
+  std::vector<Row> rows(m, Row{{}, ZLM_BK_FX, 0.0, 0.0});
+  Interior in;
+  in.y.resize(m);
+  for (double &v : in.y) v = value(gen);
+  std::vector<double> c(n, 0.0);
+  double optimum = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    in.xx.push_back(inside(gen));
+    std::vector<int32_t> picked;
+    while (picked.size() < 3) {
+      const int32_t i = anyrow(gen);
+      if (std::find(picked.begin(), picked.end(), i) != picked.end()) continue;
+      picked.push_back(i);
+      const double a = value(gen);
+      rows[i].entries.push_back({j, a});
+      rows[i].bl += a * in.xx[j];
+      c[j] += a * in.y[i];
+    }
+    optimum += c[j] * in.xx[j];
+  }
+  for (Row &r : rows) r.bu = r.bl;
+  in.slx.assign(n, 0.0);
+  in.sux.assign(n, 0.0);
+  const Problem p = make(n, c, rows, std::vector<int32_t>(n, ZLM_BK_RA),
+                         std::vector<double>(n, 0.0), std::vector<double>(n, 1.0));
+  const Outcome r = purify(p, in);
+  expect_optimal(p, r, optimum, "random");
+  EXPECT_GT(r.info.phasecount[0], 0);
+  expect_valid_heading(p, r, r.xb, "random");
+  // A stop asked at the poll of the 1000th primal iteration (inside the
+  // first group) ends the run there with termcode 5 and no status.
+  std::vector<int32_t> codes;
+  const auto stop = [](void *handle, int32_t code, const purif_info *) -> int32_t {
+    static_cast<std::vector<int32_t> *>(handle)->push_back(code);
+    return code == 13 ? 3 : 0;
+  };
+  const Outcome stopped = purify(p, in, 0, 0, &codes, stop);
+  EXPECT_EQ(stopped.info.termcode, 5);
+  EXPECT_EQ(stopped.info.solsta, 0);
+  EXPECT_EQ(stopped.info.primaliter, 1000);
+  EXPECT_EQ(stopped.info.dualiter, 0);
+  EXPECT_EQ(codes, (std::vector<int32_t>{9, 10, 11, 12, 13, 14, 27}));
 }
 
 // The dual ratio test: the step -d of the basic variable's reduced cost
@@ -628,7 +760,8 @@ TEST(LegacyInteriorPointTasks, ProgressCallbacks)
     return code == seen->stopat ? 1 : 0;
   };
   for (const int32_t stopat :
-       {int32_t{-1}, int32_t{ZLM_CALLBACK_INTPNT}, int32_t{ZLM_CALLBACK_BEGIN_BI}}) {
+       {int32_t{-1}, int32_t{ZLM_CALLBACK_INTPNT}, int32_t{ZLM_CALLBACK_BEGIN_BI},
+        int32_t{ZLM_CALLBACK_BEGIN_BI_PRIMAL}, int32_t{ZLM_CALLBACK_END_BI_DUAL}}) {
     SCOPED_TRACE(stopat);
     ZLMenv_t env = nullptr;
     ZLMtask_t task = nullptr;
@@ -669,10 +802,30 @@ TEST(LegacyInteriorPointTasks, ProgressCallbacks)
       EXPECT_EQ(trm, ZLM_RES_TRM_USER_CALLBACK);
       EXPECT_EQ(at(ZLM_CALLBACK_END_BI), none);
       EXPECT_FALSE(defined);
+    } else if (stopat != -1) {
+      // A stop inside the basis identification ends it at once: no phase
+      // after it runs and no basic solution is reported.
+      EXPECT_EQ(trm, ZLM_RES_TRM_USER_CALLBACK);
+      EXPECT_LT(at(stopat), at(ZLM_CALLBACK_END_BI));
+      if (stopat == ZLM_CALLBACK_BEGIN_BI_PRIMAL) EXPECT_EQ(at(ZLM_CALLBACK_BEGIN_BI_DUAL), none);
+      EXPECT_EQ(std::count(seen.codes.begin(), seen.codes.end(), stopat), 1);
+      EXPECT_FALSE(defined);
     } else {
       EXPECT_EQ(trm, ZLM_RES_OK);
-      EXPECT_LT(at(ZLM_CALLBACK_END_INTPNT), at(ZLM_CALLBACK_BEGIN_BI));
-      EXPECT_LT(at(ZLM_CALLBACK_BEGIN_BI), at(ZLM_CALLBACK_END_BI));
+      // The phases of the basis identification report in their order.
+      const int32_t phases[] = {ZLM_CALLBACK_END_INTPNT,
+                                ZLM_CALLBACK_BEGIN_BI,
+                                ZLM_CALLBACK_BEGIN_BI_INITIALIZE,
+                                ZLM_CALLBACK_END_BI_INITIALIZE,
+                                ZLM_CALLBACK_BEGIN_BI_PRIMAL,
+                                ZLM_CALLBACK_END_BI_PRIMAL,
+                                ZLM_CALLBACK_BEGIN_BI_DUAL,
+                                ZLM_CALLBACK_END_BI_DUAL,
+                                ZLM_CALLBACK_END_BI};
+      for (size_t k = 1; k < std::size(phases); ++k) {
+        ASSERT_LT(at(phases[k]), none) << k;
+        EXPECT_LT(at(phases[k - 1]), at(phases[k])) << k;
+      }
       EXPECT_TRUE(defined);
     }
     ZLM_deletetask(&task);
@@ -986,10 +1139,13 @@ TEST(PurificationHelpers, CrashBasisConditioning)
     purif_result res{basis, skc, skx, xc, xx, xb, nullptr, nullptr, nullptr, nullptr, nullptr};
     purif_settings param;
     purif_default_settings(&param);
+    param.tolrelpiv = 0.05;
     purif_state s;
     ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, skx, &res));
     ASSERT_EQ(purif_state_factor(&s), 0);
+    // The settings' relative pivot threshold is the factor's.
     const double relpiv = ludat_gettol(s.lu, LU_TOL_RELPIV);
+    EXPECT_DOUBLE_EQ(relpiv, 0.05);
     const double abspiv = ludat_gettol(s.lu, LU_TOL_ABSPIV);
     ASSERT_EQ(purif_state_conditioned(&s), 0);
     const bool refactored = small < 1e-6;

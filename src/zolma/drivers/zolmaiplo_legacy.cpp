@@ -247,6 +247,27 @@ int32_t toprosta(int32_t prosta)
   }
 }
 
+// The relay of the purification's progress: its counts go to the task's
+// items and every code but the run's begin and end (which the entry sends
+// itself) through the router of internal codes; a stop of the router is
+// kept for the response and ends the purification.
+struct purifyprogress {
+  zlmtaskt *task;
+  int32_t stop;
+};
+
+int32_t purify_progress(void *handle, int32_t code, const purif_info *info)
+{
+  auto *pr = static_cast<purifyprogress *>(handle);
+  zlmtaskt *task = pr->task;
+  task->liinf[ZLM_LIINF_BI_PRIMAL_ITER] = info->primaliter;
+  task->liinf[ZLM_LIINF_BI_DUAL_ITER] = info->dualiter;
+  task->liinf[ZLM_LIINF_BI_CLEAN_ITER] = info->cleaniter;
+  if (code == 9 || code == 27 || pr->stop != ZOLMALOG_GO_ON) return pr->stop;
+  pr->stop = zolmalog_logcallbackcode_drv(task, code);
+  return pr->stop;
+}
+
 // The purification on the task's problem (minimization form) from its
 // interior solution; the basic solution is written when it carries a
 // confirmed status.
@@ -291,10 +312,11 @@ int32_t purify(zlmtaskt *task)
   const int32_t iprosta = zolmasol_getprosta(task, ZLM_SOL_ITR);
   param.mode = iprosta == ZLM_PRO_STA_PRIM_INFEAS ? 2 : iprosta == ZLM_PRO_STA_DUAL_INFEAS ? 1 : 0;
   purif_info info{};
-  purif_optimize(task->sys, &param, &prob, &interior, &res, &info);
-  if (param.mode == 1 && info.prosta != 5) {
+  purifyprogress progress{task, ZOLMALOG_GO_ON};
+  purif_optimize(task->sys, &param, &prob, &interior, &res, &info, &progress, purify_progress);
+  if (param.mode == 1 && info.prosta != 5 && progress.stop == ZOLMALOG_GO_ON) {
     param.mode = 0;
-    purif_optimize(task->sys, &param, &prob, &interior, &res, &info);
+    purif_optimize(task->sys, &param, &prob, &interior, &res, &info, &progress, purify_progress);
   }
   task->liinf[ZLM_LIINF_BI_PRIMAL_ITER] = info.primaliter;
   task->liinf[ZLM_LIINF_BI_DUAL_ITER] = info.dualiter;
@@ -303,12 +325,15 @@ int32_t purify(zlmtaskt *task)
   task->dinf[ZLM_DINF_BI_DUAL_TIME] = osutil_tickstosec(info.stagetime[PURIF_STAGE_DUAL]);
   task->dinf[ZLM_DINF_BI_CLEAN_TIME] = osutil_tickstosec(info.stagetime[PURIF_STAGE_CLEAN]);
   task->dinf[ZLM_DINF_BI_TIME] = osutil_tickstosec(info.stagetime[PURIF_STAGE_RUN]);
+  const int32_t stopped =
+      progress.stop != ZOLMALOG_GO_ON ? lo_progress_trmcode(task, progress.stop) : ZLM_RES_OK;
   if (info.solsta != 1 && info.solsta != 5 && info.solsta != 6) {
     zolmasol_delete(task, ZLM_SOL_BAS);
-    return ZLM_RES_OK;
+    return stopped;
   }
-  return putsolution(task, ZLM_SOL_BAS, toprosta(info.prosta), info.solsta, h,
-                     {skc, skx, xc, xx, y, slc, suc, slx, sux});
+  const int32_t r = putsolution(task, ZLM_SOL_BAS, toprosta(info.prosta), info.solsta, h,
+                                {skc, skx, xc, xx, y, slc, suc, slx, sux});
+  return r != ZLM_RES_OK ? r : stopped;
 }
 
 }  // namespace
