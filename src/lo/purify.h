@@ -57,6 +57,8 @@ struct purify_crashinfo {
   int64_t dualpushes = 0;  // dual-interior basic columns handled by the dual push
   int64_t dualpivots = 0;  // of them, those that left the basis
   int64_t dualsingletons = 0;  // dual pushes taken alone in a row of the basis, without a factor
+  int64_t dualparts = 0;       // parts of the basis factored on their own by the dual push
+  int64_t dualinparts = 0;     // dual pushes taken on such a part
   double dualtime = 0.0;   // seconds of the dual push
 };
 

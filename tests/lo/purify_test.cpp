@@ -17,6 +17,7 @@
 #include "common/checker.h"
 #include "cpub/sysenv.h"
 #include "lo/netlib_fixture.h"
+#include "simng/factor.h"
 #include "simng/lopro.h"
 #include "simng/simtask.h"
 #include "zolma.h"
@@ -320,6 +321,103 @@ TEST(Purify, DualPushTakesRowSingletonsWithoutAFactor)
         change += val[e] * (d[n + sub[e]] - d0[n + sub[e]]);
       EXPECT_NEAR(d[j] - d0[j], change, 1e-14) << M << " " << j;
     }
+  }
+  sysenv_destroy(&sys);
+}
+
+// Blocks of two rows: basic x = e_r + e_s and w = e_r − e_s, both dual
+// interior (reduced cost 1, lower bound 0), so that no row holds a single
+// basic column; nonbasic y_r = e_r at reduced cost 1/4, and a nonbasic
+// z = e_s + e_r' from each block into the next at reduced cost zc, which
+// can enter and tie the blocks together. From PURIFY_DUAL_SINGLETON_MIN
+// dual-interior columns on, the blocks are pushed on factors of their own
+// parts of the basis; below it on the factor of the whole basis. Either
+// way the reduced costs move only by a change of the duals, the basic ones
+// end at zero, the nonbasic ones correctly signed, and the basis is one.
+TEST(Purify, DualPushSolvesPartsOfTheBasisOnTheirOwnFactors)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  constexpr double TOL = 1e-9;
+  const struct {
+    int32_t blocks;
+    double zc;
+    bool parts;
+  } cases[] = {{400, 0.05, false}, {800, 10.0, true}, {800, 0.05, true}, {1500, 0.3, true}};
+  for (const auto &k : cases) {
+    const int32_t M = 2 * k.blocks;
+    std::vector<int64_t> colptr{0};
+    std::vector<int32_t> sub;
+    std::vector<double> val, d0;
+    auto column = [&](std::vector<std::pair<int32_t, double>> e, double dj) {
+      for (auto [i, v] : e) {
+        sub.push_back(i);
+        val.push_back(v);
+      }
+      colptr.push_back(static_cast<int64_t>(sub.size()));
+      d0.push_back(dj);
+    };
+    for (int32_t b = 0; b < k.blocks; ++b) {
+      const int32_t r = 2 * b, s = 2 * b + 1;
+      column({{r, 1.0}, {s, 1.0}}, 1.0);
+      column({{r, 1.0}, {s, -1.0}}, 1.0);
+      column({{r, 1.0}}, 0.25);
+      if (b + 1 < k.blocks) column({{s, 1.0}, {s + 1, 1.0}}, k.zc);
+    }
+    const int32_t n = static_cast<int32_t>(d0.size());
+    const std::vector<double> c(n, 0.0), rhs(M, 1.0), bl(n, 0.0), bu(n, 10.0);
+    simlp_input in;
+    in.m = M;
+    in.n = n;
+    in.colptr = colptr.data();
+    in.sub = sub.data();
+    in.val = val.data();
+    in.c = c.data();
+    in.b = rhs.data();
+    in.bl = bl.data();
+    in.bu = bu.data();
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, in, false));
+    std::vector<double> d(d0);
+    d.resize(static_cast<size_t>(n + M), 0.0);
+    std::vector<uint8_t> status(static_cast<size_t>(n + M), SIM_LL);
+    std::vector<int32_t> head;
+    for (int32_t j = 0; j < n; ++j)
+      if (d0[j] == 1.0) {
+        status[j] = SIM_BS;
+        head.push_back(j);
+      }
+    for (int32_t i = 0; i < M; ++i) status[n + i] = SIM_EQ;
+    purify_crashinfo info;
+    ASSERT_TRUE(purify_dualpush(sys, lp, d, status, head, TOL, info));
+    const std::string tag = std::to_string(k.blocks) + " " + std::to_string(k.zc);
+    EXPECT_EQ(info.dualinparts > 0, k.parts) << tag;
+    EXPECT_EQ(info.dualparts > 0, k.parts) << tag;
+    EXPECT_EQ(info.dualsingletons, 0) << tag;
+    // A basis: m distinct basic columns, the head and the statuses agreeing.
+    ASSERT_EQ(static_cast<int32_t>(head.size()), M);
+    std::vector<int32_t> sorted = head;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << tag;
+    EXPECT_EQ(std::count(status.begin(), status.end(), SIM_BS), M) << tag;
+    for (int32_t j : head) EXPECT_EQ(status[j], SIM_BS) << tag << " " << j;
+    for (int32_t j = 0; j < n; ++j) {
+      if (status[j] == SIM_BS) EXPECT_NEAR(d[j], 0.0, 1e-12) << tag << " " << j;
+      if (status[j] == SIM_LL) EXPECT_GE(d[j], -TOL) << tag << " " << j;
+      double change = 0.0;
+      for (int64_t e = colptr[j]; e < colptr[j + 1]; ++e) change += val[e] * d[n + sub[e]];
+      // d − d0 = −Aᵀ(y − y0) with y − y0 = −(d − d0) on the logicals,
+      // whose starting reduced costs are zero: on every column, basic ones
+      // included, so that a step on a part whose rows of the inverse were
+      // not those of the whole basis shows.
+      EXPECT_NEAR(d[j] - d0[j], change, 1e-12) << tag << " " << j;
+    }
+    // Nonsingular: the basis factors without a repair.
+    simfactor<double> fac;
+    fac.create(sys, M);
+    std::vector<int32_t> dropped, h = head;
+    fac.factor(lp, h.data(), &dropped);
+    EXPECT_TRUE(dropped.empty()) << tag;
   }
   sysenv_destroy(&sys);
 }
