@@ -317,13 +317,10 @@ struct dualstate {
     }
   }
 
-  // Columns with an entry in row r: the caller's columns of the row, then
-  // its logical.
   template <class F>
   void forrow(int32_t r, F f) const
   {
-    for (int64_t e = lp.rbeg[r]; e < lp.rbeg[r + 1]; ++e) f(lp.ridx[e]);
-    f(lp.n + r);
+    purify_forrow(lp, r, f);
   }
 
   // The block pass, after the row-singleton pass and before any factor of
@@ -385,24 +382,10 @@ struct dualstate {
     peel([](int32_t) {});
 
     // Blocks: the rows joined by active basic columns (union-find).
-    std::vector<int32_t> up(static_cast<size_t>(m));
-    for (int32_t i = 0; i < m; ++i) up[i] = i;
-    auto root = [&](int32_t i) {
-      while (up[i] != i) i = up[i] = up[up[i]];
-      return i;
-    };
-    for (int32_t p = 0; p < m; ++p) {
-      const int32_t j = head[p];
-      if (!colact[j]) continue;
-      int32_t first = -1;
-      forcolumn(j, [&](int32_t i, double) {
-        if (!rowact[i]) return;
-        if (first < 0)
-          first = root(i);
-        else
-          up[root(i)] = first;
-      });
-    }
+    purify_rowsets sets(m);
+    auto root = [&](int32_t i) { return sets.root(i); };
+    for (int32_t p = 0; p < m; ++p)
+      if (colact[head[p]]) sets.join(lp, head[p], rowact);
     std::vector<int32_t> bstart(static_cast<size_t>(m) + 1, 0), brows(static_cast<size_t>(m));
     std::vector<int32_t> bof(static_cast<size_t>(m), -1), bsize, bflag;
     int32_t nb = 0;
@@ -626,9 +609,16 @@ bool purify_dualpush(sysenvt *sys, const lopro &lp, std::vector<double> &d,
         }
       if (flagged >= PURIFY_DUAL_SINGLETON_MIN) s.blockpass(sys, flag, info);
     }
+    std::vector<int32_t> todo;
+    for (int32_t p = 0; p < lp.m; ++p)
+      if (s.interior(head[p]) != 0) todo.push_back(head[p]);
+    // With nothing left for the steps on the whole basis, its factor is
+    // left to the primal push (which may first take parts of the basis on
+    // their own).
+    if (todo.empty()) return true;
     if (!s.fac.lu) s.fac.create(sys, lp.m);
     s.refactor();
-    std::vector<int32_t> todo;
+    todo.clear();
     for (int32_t p = 0; p < lp.m; ++p)
       if (s.interior(head[p]) != 0) todo.push_back(head[p]);
     constexpr int32_t REFACTOR = 100;

@@ -67,7 +67,22 @@ void purify_subbasis::inverserow(int32_t p, double *rho, std::vector<int32_t> &r
   }
 }
 
-double purify_subbasis::pivot(int32_t q, int32_t p)
+void purify_subbasis::column(int32_t q, double *out, std::vector<int32_t> &plist)
+{
+  load(q);
+  fac.ftran(vec.data(), list.data(), static_cast<int32_t>(list.size()), true);
+  plist.clear();
+  for (int32_t t = 0; t < fac.nresult(); ++t) {
+    const int32_t p = fac.result()[t];
+    if (vec[p] != 0.0) {
+      out[p] = vec[p];
+      plist.push_back(p);
+    }
+    vec[p] = 0.0;
+  }
+}
+
+void purify_subbasis::load(int32_t q)
 {
   list.clear();
   auto add = [&](int32_t r, double v) {
@@ -81,10 +96,43 @@ double purify_subbasis::pivot(int32_t q, int32_t p)
   } else {
     for (int64_t e = lp.cbeg[q]; e < lp.cbeg[q + 1]; ++e) add(lp.cidx[e], lp.cval[e]);
   }
+}
+
+double purify_subbasis::pivot(int32_t q, int32_t p)
+{
+  load(q);
   fac.ftran(vec.data(), list.data(), static_cast<int32_t>(list.size()), true);
   const double piv = vec[p];
   for (int32_t t = 0; t < fac.nresult(); ++t) vec[fac.result()[t]] = 0.0;
   return piv;
+}
+
+purify_rowsets::purify_rowsets(int32_t m) : up(static_cast<size_t>(m))
+{
+  for (int32_t i = 0; i < m; ++i) up[i] = i;
+}
+
+int32_t purify_rowsets::root(int32_t i)
+{
+  while (up[i] != i) i = up[i] = up[up[i]];
+  return i;
+}
+
+void purify_rowsets::join(const lopro &lp, int32_t j, const std::vector<uint8_t> &active)
+{
+  int32_t first = -1;
+  auto add = [&](int32_t i) {
+    if (!active[i]) return;
+    if (first < 0)
+      first = root(i);
+    else
+      up[root(i)] = first;
+  };
+  if (j >= lp.n) {
+    add(j - lp.n);
+    return;
+  }
+  for (int64_t e = lp.cbeg[j]; e < lp.cbeg[j + 1]; ++e) add(lp.cidx[e]);
 }
 
 bool purify_subbasis::replace(int32_t p, int32_t q)

@@ -45,16 +45,41 @@ struct purify_subbasis {
   // Entry p of B_RH⁻¹ a_q (the entries of column q outside R left out),
   // kept for replace.
   double pivot(int32_t q, int32_t p);
+  // B_RH⁻¹ a_q (the entries of column q outside R left out) by position
+  // of the part into out (zero at the listed positions on entry), its
+  // positions in plist; kept for replace.
+  void column(int32_t q, double *out, std::vector<int32_t> &plist);
   // Column q takes position p (after pivot(q, p)); false, with stale set,
   // when the factor refused: factor again before the next solve.
   bool replace(int32_t p, int32_t q);
   int32_t replacements() const { return fac.netas(); }
 
 private:
+  // Column q in the rows R into vec, its rows in list.
+  void load(int32_t q);
   lopro part;  // the heading's columns in the rows R
   simfactor<double> fac;
   std::vector<double> vec;  // by row or position of the part, kept zero
   std::vector<int32_t> list;
+};
+
+// Columns with an entry in row r of the view: the caller's columns of the
+// row, then its logical.
+template <class F>
+void purify_forrow(const lopro &lp, int32_t r, F f)
+{
+  for (int64_t e = lp.rbeg[r]; e < lp.rbeg[r + 1]; ++e) f(lp.ridx[e]);
+  f(lp.n + r);
+}
+
+// Sets of rows joined by columns, by which the pushes split the basis into
+// parts (union-find with path halving).
+struct purify_rowsets {
+  std::vector<int32_t> up;
+  explicit purify_rowsets(int32_t m);
+  int32_t root(int32_t i);
+  // Joins the rows of column j of the view that are active.
+  void join(const lopro &lp, int32_t j, const std::vector<uint8_t> &active);
 };
 
 #endif
