@@ -411,7 +411,8 @@ TEST(Purify, DualPushTakesRowSingletonsWithoutAFactor)
 // dual-interior columns on, the blocks are pushed on factors of their own
 // parts of the basis; below it on the factor of the whole basis. Either
 // way the reduced costs move only by a change of the duals, the basic ones
-// end at zero, the nonbasic ones correctly signed, and the basis is one.
+// end at zero, the nonbasic ones correctly signed, and the basis is one,
+// also when a part is singular and its factor puts a row logical in.
 TEST(Purify, DualPushSolvesPartsOfTheBasisOnTheirOwnFactors)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -421,7 +422,12 @@ TEST(Purify, DualPushSolvesPartsOfTheBasisOnTheirOwnFactors)
     int32_t blocks;
     double zc;
     bool parts;
-  } cases[] = {{400, 0.05, false}, {800, 10.0, true}, {800, 0.05, true}, {1500, 0.3, true}};
+    bool singular;  // the first block's w equals its x: its part is repaired
+  } cases[] = {{400, 0.05, false, false},
+               {800, 10.0, true, false},
+               {800, 0.05, true, false},
+               {800, 0.05, true, true},
+               {1500, 0.3, true, false}};
   for (const auto &k : cases) {
     const int32_t M = 2 * k.blocks;
     std::vector<int64_t> colptr{0};
@@ -438,7 +444,7 @@ TEST(Purify, DualPushSolvesPartsOfTheBasisOnTheirOwnFactors)
     for (int32_t b = 0; b < k.blocks; ++b) {
       const int32_t r = 2 * b, s = 2 * b + 1;
       column({{r, 1.0}, {s, 1.0}}, 1.0);
-      column({{r, 1.0}, {s, -1.0}}, 1.0);
+      column({{r, 1.0}, {s, b == 0 && k.singular ? 1.0 : -1.0}}, 1.0);
       column({{r, 1.0}}, 0.25);
       if (b + 1 < k.blocks) column({{s, 1.0}, {s + 1, 1.0}}, k.zc);
     }
@@ -459,7 +465,8 @@ TEST(Purify, DualPushSolvesPartsOfTheBasisOnTheirOwnFactors)
     for (int32_t i = 0; i < M; ++i) status[n + i] = SIM_EQ;
     purify_crashinfo info;
     ASSERT_TRUE(purify_dualpush(sys, lp, d, status, head, TOL, info));
-    const std::string tag = std::to_string(k.blocks) + " " + std::to_string(k.zc);
+    const std::string tag =
+        std::to_string(k.blocks) + " " + std::to_string(k.zc) + " " + std::to_string(k.singular);
     EXPECT_EQ(info.dualinparts > 0, k.parts) << tag;
     EXPECT_EQ(info.dualparts > 0, k.parts) << tag;
     EXPECT_EQ(info.dualsingletons, 0) << tag;
