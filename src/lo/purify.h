@@ -47,17 +47,21 @@ struct purify_point {
 
 // Statistics of a proposal.
 struct purify_crashinfo {
-  int64_t basic = 0;       // columns proposed basic
-  int64_t interior = 0;    // columns judged strictly interior
-  int64_t moved = 0;       // nonbasic columns not at their bound in the point
-  double maxmove = 0.0;    // largest distance such a column moves
-  int64_t pushes = 0;      // columns pushed towards their bounds
-  int64_t pushpivots = 0;  // pushes that ended in a basis change
-  double pushtime = 0.0;   // seconds of the push
-  int64_t dualpushes = 0;  // dual-interior basic columns handled by the dual push
-  int64_t dualpivots = 0;  // of them, those that left the basis
+  int64_t basic = 0;           // columns proposed basic
+  int64_t interior = 0;        // columns judged strictly interior
+  int64_t moved = 0;           // nonbasic columns not at their bound in the point
+  double maxmove = 0.0;        // largest distance such a column moves
+  int64_t pushes = 0;          // columns pushed towards their bounds
+  int64_t pushpivots = 0;      // pushes that ended in a basis change
+  double pushtime = 0.0;       // seconds of the push
+  int64_t dualpushes = 0;      // dual-interior basic columns handled by the dual push
+  int64_t dualpivots = 0;      // of them, those that left the basis
   int64_t dualsingletons = 0;  // dual pushes taken alone in a row of the basis, without a factor
-  double dualtime = 0.0;   // seconds of the dual push
+  int64_t dualparts = 0;       // parts of the basis factored on their own by the dual push
+  int64_t dualinparts = 0;     // dual pushes taken on such a part
+  int64_t primalparts = 0;     // parts of the basis factored on their own by the primal push
+  int64_t primalinparts = 0;   // columns pushed on such a part
+  double dualtime = 0.0;       // seconds of the dual push
 };
 
 // The simplex engine's codes (SIM_SB, SIM_UL, SIM_LL, SIM_EQ, SIM_BS) for
@@ -90,6 +94,10 @@ struct purify_handover {
 };
 // With a priority (n + m entries), the columns are pushed in order of
 // rising priority (ties by index) rather than by index.
+// Without a handed factor and with more than PURIFY_PRIMAL_PARTS_MIN
+// columns far from their bounds, those that move within closed parts of
+// the basis are pushed first on factors of those parts alone.
+constexpr int64_t PURIFY_PRIMAL_PARTS_MIN = 1000;
 bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
                        std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
                        purify_crashinfo &info, const std::vector<double> *priority = nullptr,

@@ -17,12 +17,14 @@
 // costs on its basic columns and correctly signed ones elsewhere; the primal
 // push then moves the columns that left onto their bounds. A step with no
 // blocking column is simply taken to zero: the clean-up judges the rest.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "lo/purify.h"
 #include "lo/purify_pivotrow.h"
+#include "lo/purify_subbasis.h"
 #include "simng/factor.h"
 #include "simng/simtask.h"
 
@@ -76,6 +78,17 @@ struct dualstate {
     return 0;
   }
 
+  // The status of a column a repair of the factor drops: the bound its
+  // reduced cost points to.
+  uint8_t dropstatus(int32_t j) const
+  {
+    const double l = lp.l[j], u = lp.u[j];
+    if (l == u) return SIM_EQ;
+    if (l == -INF && u == INF) return SIM_SB;
+    if (u == INF || (l > -INF && d[j] >= 0.0)) return SIM_LL;
+    return SIM_UL;
+  }
+
   void refactor()
   {
     stale = false;
@@ -83,15 +96,7 @@ struct dualstate {
     fac.factor(lp, head.data(), &dropped);
     for (int32_t j : dropped) {
       where[j] = -1;
-      const double l = lp.l[j], u = lp.u[j];
-      if (l == u)
-        status[j] = SIM_EQ;
-      else if (l == -INF && u == INF)
-        status[j] = SIM_SB;
-      else if (u == INF || (l > -INF && d[j] >= 0.0))
-        status[j] = SIM_LL;
-      else
-        status[j] = SIM_UL;
+      status[j] = dropstatus(j);
     }
     for (int32_t p = 0; p < m; ++p) {
       status[head[p]] = SIM_BS;
@@ -174,14 +179,24 @@ struct dualstate {
 
   // The dual step of basic column j at position k with its pivot row in
   // alpha; true when j left. With checked, the entering column's pivot
-  // through the factor must agree with the pivot row's.
-  bool step(int32_t j, int32_t sigma, int32_t k, bool checked, purify_crashinfo &info)
+  // through the factor (of the whole basis, or of the part sb at its
+  // position sp) must agree with the pivot row's.
+  bool step(int32_t j, int32_t sigma, int32_t k, bool checked, purify_crashinfo &info,
+            purify_subbasis *sb = nullptr, int32_t sp = -1)
   {
     int32_t q = -1;
     const double target = std::fabs(d[j]);
     double t = ratio(sigma, &q);
     bool exchange = q >= 0 && t < target;
-    if (exchange && checked) {
+    bool &spoiled = sb ? sb->stale : stale;
+    if (exchange && checked && sb) {
+      const double a = alpha[q];
+      if (std::fabs(sb->pivot(q, sp) - a) > 1e-6 * (1.0 + std::fabs(a))) {
+        exchange = false;
+        t = 0.0;
+        spoiled = true;
+      }
+    } else if (exchange && checked) {
       // The entering column through the basis: its pivot must agree with
       // the pivot row's, or the factor is too far off for this exchange.
       rhs.clear();
@@ -211,7 +226,10 @@ struct dualstate {
       d[j] -= sigma * t;
     }
     if (exchange) {
-      if (checked && !fac.update(k)) stale = true;
+      if (checked && sb)
+        sb->replace(sp, q);
+      else if (checked && !fac.update(k))
+        stale = true;
       status[j] = sigma > 0 ? SIM_LL : SIM_UL;
       where[j] = -1;
       head[k] = q;
@@ -219,7 +237,7 @@ struct dualstate {
       where[q] = k;
       d[q] = 0.0;
       ++info.dualpivots;
-    } else if (!stale) {
+    } else if (!spoiled) {
       d[j] = 0.0;
     }
     clear();
@@ -298,6 +316,271 @@ struct dualstate {
       });
     }
   }
+
+  template <class F>
+  void forrow(int32_t r, F f) const
+  {
+    purify_forrow(lp, r, f);
+  }
+
+  // The block pass, after the row-singleton pass and before any factor of
+  // the whole basis, for the dual-interior basic columns flag marks.
+  //
+  // Peeling: a basic column that is not flagged and has a single entry in
+  // the rows still active forces every row of B⁻¹ at another position to
+  // vanish in that row, so the row and the column drop out (they are
+  // inactive), and the rows of B⁻¹ that the steps use are zero on every
+  // inactive row. The active basic columns then fall into blocks, the
+  // connected parts of their pattern on the active rows, each as many rows
+  // as columns (B is nonsingular).
+  //
+  // Groups: the blocks are visited smallest first; every active column
+  // with an entry in a block's rows joins the block, or links the group it
+  // already belongs to, and linked groups merge. A group holds every column
+  // with an entry in its rows, so its basic columns, restricted to its
+  // rows, are a part of the basis whose rows of the inverse are those of
+  // the whole basis, and whose pivot rows reach exactly the columns that
+  // could enter: its flagged columns are pushed on the factor of that part
+  // alone (purify_subbasis). A group is solved when it is formed or grows
+  // while its rows are fewer than eight times its flagged columns; a group
+  // of one row takes the step along that row of A. A group left unsolved
+  // lets its columns go (they may join a later block's group) and keeps
+  // its rows. When the groups still hold many flagged columns at the end,
+  // every group is solved that is still closed: its rows reached by no
+  // basic column outside it. What is left goes to the steps on the whole
+  // basis.
+  void blockpass(sysenvt *sys, std::vector<uint8_t> &flag, purify_crashinfo &info)
+  {
+    const int32_t ntot = lp.ntot;
+    std::vector<uint8_t> rowact(static_cast<size_t>(m), 1), colact(static_cast<size_t>(ntot), 1);
+    std::vector<int32_t> cnt(static_cast<size_t>(ntot)), stack;
+    for (int32_t j = 0; j < ntot; ++j) cnt[j] = lopro_colnnz(lp, j);
+    auto peelable = [&](int32_t j) {
+      return status[j] == SIM_BS && colact[j] && !flag[j] && cnt[j] == 1;
+    };
+    // Peels from the columns on the stack; fn(r) sees every row peeled.
+    auto peel = [&](auto fn) {
+      while (!stack.empty()) {
+        const int32_t j = stack.back();
+        stack.pop_back();
+        if (!peelable(j)) continue;
+        int32_t r = -1;
+        forcolumn(j, [&](int32_t i, double) {
+          if (rowact[i]) r = i;
+        });
+        colact[j] = 0;
+        if (r < 0) continue;
+        rowact[r] = 0;
+        fn(r);
+        forrow(r, [&](int32_t c) {
+          if (--cnt[c] == 1 && peelable(c)) stack.push_back(c);
+        });
+      }
+    };
+    for (int32_t p = 0; p < m; ++p)
+      if (peelable(head[p])) stack.push_back(head[p]);
+    peel([](int32_t) {});
+
+    // Blocks: the rows joined by active basic columns (union-find).
+    purify_rowsets sets(m);
+    auto root = [&](int32_t i) { return sets.root(i); };
+    for (int32_t p = 0; p < m; ++p)
+      if (colact[head[p]]) sets.join(lp, head[p], rowact);
+    std::vector<int32_t> bstart(static_cast<size_t>(m) + 1, 0), brows(static_cast<size_t>(m));
+    std::vector<int32_t> bof(static_cast<size_t>(m), -1), bsize, bflag;
+    int32_t nb = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      if (!rowact[i]) continue;
+      const int32_t r = root(i);
+      if (bof[r] < 0) {
+        bof[r] = nb++;
+        bsize.push_back(0);
+        bflag.push_back(0);
+      }
+      ++bsize[bof[r]];
+    }
+    for (int32_t p = 0; p < m; ++p) {
+      const int32_t j = head[p];
+      if (!colact[j] || !flag[j]) continue;
+      int32_t r = -1;
+      forcolumn(j, [&](int32_t i, double) {
+        if (rowact[i]) r = i;
+      });
+      if (r >= 0) ++bflag[bof[root(r)]];
+    }
+    {
+      std::vector<int32_t> fill(static_cast<size_t>(nb) + 1, 0);
+      for (int32_t b = 0; b < nb; ++b) fill[b + 1] = fill[b] + bsize[b];
+      for (int32_t i = 0; i < m; ++i)
+        if (rowact[i]) brows[fill[bof[root(i)]]++] = i;
+      for (int32_t b = 0; b <= nb; ++b) bstart[b] = b == 0 ? 0 : bstart[b - 1] + bsize[b - 1];
+    }
+    // Smallest first, blocks with flagged columns before others.
+    std::vector<int32_t> order;
+    for (int32_t b = 0; b < nb; ++b) order.push_back(b);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      if (bsize[a] != bsize[b]) return bsize[a] < bsize[b];
+      return (bflag[a] > 0) > (bflag[b] > 0);
+    });
+
+    struct group {
+      std::vector<int32_t> rows, cols;
+      int32_t nrows = 0;  // active ones
+      int64_t flagged = 0;
+    };
+    std::vector<group> groups;
+    std::vector<int32_t> gof(static_cast<size_t>(ntot), -1), gup;
+    auto groot = [&](int32_t g) {
+      while (gup[g] != g) g = gup[g] = gup[gup[g]];
+      return g;
+    };
+    std::vector<int32_t> rowmap(static_cast<size_t>(m), -1), linked, joined;
+    std::vector<uint8_t> inh(static_cast<size_t>(ntot), 0);
+
+    // Solves group g on the factor of its part of the basis; false when it
+    // is not closed (it is left to later steps).
+    auto solve = [&](group &g) -> bool {
+      std::vector<int32_t> rows, hd;
+      for (int32_t r : g.rows)
+        if (rowact[r]) rows.push_back(r);
+      for (int32_t j : g.cols)
+        if (status[j] == SIM_BS && colact[j] && !inh[j]) {
+          inh[j] = 1;
+          hd.push_back(j);
+        }
+      bool closed = rows.size() == hd.size() && !rows.empty();
+      for (size_t t = 0; closed && t < rows.size(); ++t)
+        forrow(rows[t], [&](int32_t c) {
+          if (status[c] == SIM_BS && colact[c] && !inh[c]) closed = false;
+        });
+      for (int32_t j : hd) inh[j] = 0;
+      if (!closed) return false;
+      ++info.dualparts;
+      purify_subbasis sb(sys, lp, rowmap, std::move(rows), std::move(hd));
+      // Repairs exchange columns of the whole basis too: head follows.
+      std::vector<int32_t> pos(sb.heading.size());
+      for (size_t p = 0; p < sb.heading.size(); ++p) pos[p] = where[sb.heading[p]];
+      auto refactorpart = [&] {
+        std::vector<int32_t> dropped;
+        sb.factor(dropped);
+        for (int32_t j : dropped) {
+          where[j] = -1;
+          status[j] = dropstatus(j);
+        }
+        for (size_t p = 0; p < pos.size(); ++p) {
+          const int32_t j = sb.heading[p];
+          head[pos[p]] = j;
+          where[j] = pos[p];
+          status[j] = SIM_BS;
+        }
+      };
+      refactorpart();
+      const std::vector<int32_t> list = sb.heading;
+      for (int32_t j : list) {
+        if (!flag[j]) continue;
+        flag[j] = 0;
+        --g.flagged;
+        if (status[j] != SIM_BS) continue;
+        const int32_t sigma = interior(j);
+        if (sigma == 0) continue;
+        int32_t sp = 0;
+        while (sb.heading[sp] != j) ++sp;
+        ++info.dualpushes;
+        ++info.dualinparts;
+        sb.inverserow(sp, rho.data(), rlist);
+        purify_pivotrow(
+            lp, rho.data(), rlist, [&](int32_t c) { return status[c] == SIM_BS; }, alpha.data(),
+            mark.data(), alist);
+        step(j, sigma, where[j], true, info, &sb, sp);
+        if (sb.stale || sb.replacements() >= 100) refactorpart();
+      }
+      g.flagged = 0;
+      // The part's columns are unflagged now: peel what they make
+      // irrelevant.
+      for (int32_t j : sb.heading)
+        if (peelable(j)) stack.push_back(j);
+      peel([&](int32_t) { --g.nrows; });
+      return true;
+    };
+
+    for (int32_t b : order) {
+      linked.clear();
+      joined.clear();
+      for (int32_t t = bstart[b]; t < bstart[b + 1]; ++t)
+        forrow(brows[t], [&](int32_t c) {
+          // −2: joined the block already.
+          if (!colact[c] || gof[c] == -2) return;
+          if (gof[c] == -1) {
+            gof[c] = -2;
+            joined.push_back(c);
+          } else {
+            const int32_t g = groot(gof[c]);
+            if (std::find(linked.begin(), linked.end(), g) == linked.end()) linked.push_back(g);
+          }
+        });
+      int32_t g;
+      if (linked.empty()) {
+        g = static_cast<int32_t>(groups.size());
+        groups.emplace_back();
+        gup.push_back(g);
+      } else {
+        g = linked[0];
+        for (int32_t h : linked) {
+          const group &a = groups[h], &c = groups[g];
+          if (a.nrows + a.cols.size() > c.nrows + c.cols.size()) g = h;
+        }
+        for (int32_t h : linked) {
+          if (h == g) continue;
+          group &a = groups[h], &c = groups[g];
+          c.rows.insert(c.rows.end(), a.rows.begin(), a.rows.end());
+          c.cols.insert(c.cols.end(), a.cols.begin(), a.cols.end());
+          c.nrows += a.nrows;
+          c.flagged += a.flagged;
+          a = group{};
+          gup[h] = g;
+        }
+      }
+      group &grp = groups[g];
+      for (int32_t t = bstart[b]; t < bstart[b + 1]; ++t) {
+        grp.rows.push_back(brows[t]);
+        ++grp.nrows;
+      }
+      for (int32_t c : joined) {
+        gof[c] = g;
+        grp.cols.push_back(c);
+        if (flag[c] && status[c] == SIM_BS) ++grp.flagged;
+      }
+      if (grp.flagged > 0 && grp.nrows < 8 * grp.flagged) {
+        solve(grp);
+      } else if (grp.flagged > 0) {
+        // Unsolved: its columns go and may join a later block's group.
+        for (int32_t c : grp.cols) gof[c] = -1;
+        grp.cols.clear();
+      }
+    }
+    int64_t left = 0;
+    for (int32_t g = 0; g < static_cast<int32_t>(groups.size()); ++g)
+      if (gup[g] == g) left += groups[g].flagged;
+    if (left >= PURIFY_DUAL_SINGLETON_MIN) {
+      for (int32_t g = 0; g < static_cast<int32_t>(groups.size()); ++g) {
+        group &grp = groups[g];
+        if (gup[g] != g || grp.flagged == 0) continue;
+        // The group's columns again: those of its active rows.
+        for (int32_t c : grp.cols) gof[c] = -1;
+        grp.cols.clear();
+        for (int32_t r : grp.rows) {
+          if (!rowact[r]) continue;
+          forrow(r, [&](int32_t c) {
+            if (colact[c] && gof[c] != g) {
+              gof[c] = g;
+              grp.cols.push_back(c);
+            }
+          });
+        }
+        solve(grp);
+      }
+    }
+  }
 };
 
 }  // namespace
@@ -314,10 +597,28 @@ bool purify_dualpush(sysenvt *sys, const lopro &lp, std::vector<double> &d,
     s.place();
     int64_t flagged = 0;
     for (int32_t p = 0; p < lp.m; ++p) flagged += s.interior(head[p]) != 0;
-    if (flagged >= PURIFY_DUAL_SINGLETON_MIN) s.singletonpass(info);
+    if (flagged >= PURIFY_DUAL_SINGLETON_MIN) {
+      s.singletonpass(info);
+      // Then, with still as many, those of small parts of the basis.
+      std::vector<uint8_t> flag(static_cast<size_t>(lp.ntot), 0);
+      flagged = 0;
+      for (int32_t p = 0; p < lp.m; ++p)
+        if (s.interior(head[p]) != 0) {
+          flag[head[p]] = 1;
+          ++flagged;
+        }
+      if (flagged >= PURIFY_DUAL_SINGLETON_MIN) s.blockpass(sys, flag, info);
+    }
+    std::vector<int32_t> todo;
+    for (int32_t p = 0; p < lp.m; ++p)
+      if (s.interior(head[p]) != 0) todo.push_back(head[p]);
+    // With nothing left for the steps on the whole basis, its factor is
+    // left to the primal push (which may first take parts of the basis on
+    // their own).
+    if (todo.empty()) return true;
     if (!s.fac.lu) s.fac.create(sys, lp.m);
     s.refactor();
-    std::vector<int32_t> todo;
+    todo.clear();
     for (int32_t p = 0; p < lp.m; ++p)
       if (s.interior(head[p]) != 0) todo.push_back(head[p]);
     constexpr int32_t REFACTOR = 100;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "lo/purify.h"
+#include "lo/purify_subbasis.h"
 #include "simng/factor.h"
 #include "simng/simtask.h"
 
@@ -40,6 +41,8 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 // removes such small infeasibilities at less cost than pushing every column
 // alone.
 constexpr double GROUP_SLACK = 100.0;
+// Columns farther than this (relative) from their bounds count as far.
+constexpr double PART_FAR = 1e-6;
 
 struct pushstate {
   const lopro &lp;
@@ -58,6 +61,11 @@ struct pushstate {
   // solve rather than a pass over every column.
   std::vector<double> resid;
   bool stale = false;  // the factor refused the last replacement: factor again
+  // While a part of the basis is pushed on: its factor, the whole basis's
+  // position of each of its positions and the inverse (−1 outside).
+  purify_subbasis *part = nullptr;
+  std::vector<int32_t> partpos, partof, plist;
+  std::vector<double> partcol;
   double tol;
   int32_t m, n;
   explicit pushstate(const lopro &l, std::vector<double> &xx, std::vector<uint8_t> &st,
@@ -91,11 +99,7 @@ struct pushstate {
   void refactor(std::vector<int32_t> &again, bool current = false)
   {
     stale = false;
-    if (resid.empty()) {
-      resid.assign(lp.b.begin(), lp.b.end());
-      for (int32_t j = 0; j < lp.ntot; ++j)
-        if (status[j] != SIM_BS) shift(j, x[j]);
-    }
+    initresid();
     std::vector<int32_t> dropped;
     if (!current) fac.factor(lp, head.data(), &dropped);
     for (int32_t j : dropped) {
@@ -109,6 +113,14 @@ struct pushstate {
       status[k] = SIM_BS;
     }
     basicvalues();
+  }
+
+  void initresid()
+  {
+    if (!resid.empty()) return;
+    resid.assign(lp.b.begin(), lp.b.end());
+    for (int32_t j = 0; j < lp.ntot; ++j)
+      if (status[j] != SIM_BS) shift(j, x[j]);
   }
 
   // The nonbasic column j moves by delta (enters with −x_j, leaves with x_j).
@@ -193,8 +205,20 @@ struct pushstate {
 
   // alpha = B⁻¹a_j, its nonzeros listed in alist (a sparse solve: the work
   // follows the column's reach in the factor, not the number of rows).
+  // On a part of the basis (part set), the solve is the part's, its
+  // positions mapped to those of the whole basis.
   void solvecolumn(int32_t j)
   {
+    if (part) {
+      part->column(j, partcol.data(), plist);
+      alist.clear();
+      for (int32_t p : plist) {
+        alpha[partpos[p]] = partcol[p];
+        partcol[p] = 0.0;
+        alist.push_back(partpos[p]);
+      }
+      return;
+    }
     rhs.clear();
     auto add = [&](int32_t i, double v) {
       if (!mark[i]) {
@@ -294,7 +318,10 @@ struct pushstate {
       status[k] = nonbasic(k, dx < 0.0 ? -1 : 1);
       x[k] = status[k] == SIM_UL ? lp.u[k] : (status[k] == SIM_SB ? x[k] : lp.l[k]);
       shift(k, x[k]);
-      stale = !fac.update(pos);
+      if (part)
+        part->replace(partof[pos], j);
+      else
+        stale = !fac.update(pos);
       head[pos] = j;
       status[j] = SIM_BS;
       shift(j, -x[j]);
@@ -304,6 +331,136 @@ struct pushstate {
     }
     clearcolumn();
     return entered;
+  }
+
+  template <class F>
+  void forrow(int32_t r, F f) const
+  {
+    purify_forrow(lp, r, f);
+  }
+  template <class F>
+  void forcolumn(int32_t j, F f) const
+  {
+    if (j >= lp.n) {
+      f(j - lp.n);
+      return;
+    }
+    for (int64_t e = lp.cbeg[j]; e < lp.cbeg[j + 1]; ++e) f(lp.cidx[e]);
+  }
+
+  // The pass on parts of the basis, before the basis is factored, for the
+  // columns of moving (in push order) that are far from their bounds.
+  //
+  // Peeling: a row that no moving column and only one basic column k
+  // touch forces k's direction B⁻¹a_j to zero for every moving j, so the
+  // row and k drop out (inactive); the rows then touched by one such
+  // column follow. The active rows fall into parts, the connected parts of
+  // the pattern of the active basic and moving columns on them: each part
+  // holds as many rows R as basic columns H, and every moving column of
+  // it has its entries in R, so B⁻¹a_j is B_RH⁻¹a_j on H and zero
+  // elsewhere, and an exchange keeps the parts apart. A part is pushed on
+  // its own factor (purify_subbasis) when its moving columns are at least
+  // an eighth of its rows and its rows at most half the basis's; what is
+  // left goes to the pushes on the whole basis.
+  void partpass(sysenvt *sys, const std::vector<int32_t> &moving, purify_crashinfo &info)
+  {
+    const int32_t ntot = lp.ntot;
+    std::vector<uint8_t> mv(static_cast<size_t>(ntot), 0), rowact(static_cast<size_t>(m), 1),
+        colact(static_cast<size_t>(ntot), 1);
+    for (int32_t j : moving) mv[j] = 1;
+    auto counts = [&](int32_t c) { return colact[c] && (status[c] == SIM_BS || mv[c]); };
+    std::vector<int32_t> cnt(static_cast<size_t>(m), 0), stack;
+    for (int32_t j = 0; j < ntot; ++j)
+      if (counts(j)) forcolumn(j, [&](int32_t i) { ++cnt[i]; });
+    for (int32_t i = 0; i < m; ++i)
+      if (cnt[i] == 1) stack.push_back(i);
+    while (!stack.empty()) {
+      const int32_t r = stack.back();
+      stack.pop_back();
+      if (!rowact[r] || cnt[r] != 1) continue;
+      int32_t k = -1;
+      forrow(r, [&](int32_t c) {
+        if (counts(c)) k = c;
+      });
+      if (k < 0 || status[k] != SIM_BS) continue;
+      rowact[r] = 0;
+      colact[k] = 0;
+      forcolumn(k, [&](int32_t i) {
+        if (rowact[i] && --cnt[i] == 1) stack.push_back(i);
+      });
+    }
+    // Parts: the active rows joined by the active basic and moving columns.
+    purify_rowsets sets(m);
+    auto root = [&](int32_t i) { return sets.root(i); };
+    for (int32_t j = 0; j < ntot; ++j)
+      if (counts(j)) sets.join(lp, j, rowact);
+    std::vector<int32_t> pof(static_cast<size_t>(m), -1);
+    std::vector<std::vector<int32_t>> rows, basic, cols;
+    auto partofrow = [&](int32_t i) {
+      const int32_t r = root(i);
+      if (pof[r] < 0) {
+        pof[r] = static_cast<int32_t>(rows.size());
+        rows.emplace_back();
+        basic.emplace_back();
+        cols.emplace_back();
+      }
+      return pof[r];
+    };
+    for (int32_t i = 0; i < m; ++i)
+      if (rowact[i]) rows[partofrow(i)].push_back(i);
+    auto firstrow = [&](int32_t j) {
+      int32_t r = -1;
+      forcolumn(j, [&](int32_t i) {
+        if (r < 0 && rowact[i]) r = i;
+      });
+      return r;
+    };
+    for (int32_t p = 0; p < m; ++p) {
+      const int32_t k = head[p];
+      const int32_t r = colact[k] ? firstrow(k) : -1;
+      if (r >= 0) basic[partofrow(r)].push_back(k);
+    }
+    for (int32_t j : moving) {
+      const int32_t r = firstrow(j);
+      if (r >= 0) cols[partofrow(r)].push_back(j);
+    }
+    std::vector<int32_t> where(static_cast<size_t>(ntot), -1), rowmap(static_cast<size_t>(m), -1);
+    for (int32_t p = 0; p < m; ++p) where[head[p]] = p;
+    partof.assign(static_cast<size_t>(m), -1);
+    for (size_t g = 0; g < rows.size(); ++g) {
+      const size_t k = rows[g].size();
+      // A part of more than half the rows costs about what the whole
+      // basis does, which is factored next anyway.
+      if (cols[g].empty() || basic[g].size() != k || 8 * cols[g].size() < k ||
+          2 * k > static_cast<size_t>(m))
+        continue;
+      purify_subbasis sb(sys, lp, rowmap, rows[g], basic[g]);
+      std::vector<int32_t> dropped;
+      sb.factor(dropped);
+      // A singular part is left to the factor of the whole basis, whose
+      // repair it needs.
+      if (!dropped.empty()) continue;
+      ++info.primalparts;
+      part = &sb;
+      partpos.resize(k);
+      partcol.assign(k, 0.0);
+      for (size_t p = 0; p < k; ++p) {
+        partpos[p] = where[sb.heading[p]];
+        partof[partpos[p]] = static_cast<int32_t>(p);
+      }
+      for (int32_t j : cols[g]) {
+        if (status[j] == SIM_BS || x[j] == target(j)) continue;
+        ++info.primalinparts;
+        push(j, info);
+        if (sb.stale || sb.replacements() >= 100) sb.factor(dropped);
+        if (!dropped.empty()) break;
+      }
+      for (size_t p = 0; p < k; ++p) partof[partpos[p]] = -1;
+      part = nullptr;
+      // A repair after a refused replacement: the whole basis's factor
+      // repairs it (the columns it drops are pushed again there).
+      if (!dropped.empty()) break;
+    }
   }
 };
 
@@ -319,17 +476,33 @@ bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
   try {
     pushstate s(lp, x, status, head, tol, hand ? hand->fac.get() : nullptr);
     if (!s.fac.lu) s.fac.create(sys, lp.m);
+    // By rising priority, ties by index.
+    auto byprio = [&](std::vector<int32_t> &list) {
+      if (!priority) return;
+      std::vector<std::pair<double, int32_t>> keyed(list.size());
+      for (size_t k = 0; k < list.size(); ++k) keyed[k] = {(*priority)[list[k]], list[k]};
+      std::sort(keyed.begin(), keyed.end());
+      for (size_t k = 0; k < list.size(); ++k) list[k] = keyed[k].second;
+    };
+    if (!current) {
+      // Without a factor yet, many columns far from their bounds go first
+      // on parts of the basis where they can.
+      std::vector<int32_t> far;
+      for (int32_t j = 0; j < lp.ntot; ++j)
+        if (status[j] != SIM_BS && status[j] != SIM_SB &&
+            std::fabs(x[j] - s.target(j)) > PART_FAR * (1.0 + std::fabs(s.target(j))))
+          far.push_back(j);
+      if (static_cast<int64_t>(far.size()) > PURIFY_PRIMAL_PARTS_MIN) {
+        byprio(far);
+        s.initresid();
+        s.partpass(sys, far, info);
+      }
+    }
     std::vector<int32_t> todo;
     s.refactor(todo, current);
     for (int32_t j = 0; j < lp.ntot; ++j)
       if (status[j] != SIM_BS) todo.push_back(j);
-    if (priority) {
-      // By rising priority, ties by index.
-      std::vector<std::pair<double, int32_t>> keyed(todo.size());
-      for (size_t k = 0; k < todo.size(); ++k) keyed[k] = {(*priority)[todo[k]], todo[k]};
-      std::sort(keyed.begin(), keyed.end());
-      for (size_t k = 0; k < todo.size(); ++k) todo[k] = keyed[k].second;
-    }
+    byprio(todo);
     // Columns are moved in groups, each onto its bound with one solve, as
     // long as no basic column is pushed beyond its bounds; a group that
     // would do so is halved, down to the single column that is pushed with

@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/checker.h"
 #include "cpub/sysenv.h"
 #include "lo/netlib_fixture.h"
+#include "simng/factor.h"
 #include "simng/lopro.h"
 #include "simng/simtask.h"
 #include "zolma.h"
@@ -112,41 +114,15 @@ TEST(Purify, CertificateIsKeptOnlyWhenProven)
 // 0) leave one by one. The result must be a basic point: A x = b, the basis
 // heading and the statuses agree, the nonbasic columns sit on their bounds
 // and the basic ones within theirs.
-TEST(Purify, PrimalPushEndsOnABasicFeasiblePoint)
+// The engine's input over the caller's vectors (which must outlive it).
+simlp_input inputof(int32_t m, const std::vector<int64_t> &colptr, const std::vector<int32_t> &sub,
+                    const std::vector<double> &val, const std::vector<double> &c,
+                    const std::vector<double> &b, const std::vector<double> &bl,
+                    const std::vector<double> &bu)
 {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(sys, nullptr);
-  constexpr int32_t S = 3, T = 4;
-  const double supply[S] = {10, 12, 9}, demand[T] = {5, 8, 6, 7};
-  std::vector<int64_t> colptr{0};
-  std::vector<int32_t> sub;
-  std::vector<double> val, c, bl, bu, x;
-  for (int32_t i = 0; i < S; ++i)
-    for (int32_t j = 0; j < T; ++j) {
-      sub.insert(sub.end(), {i, S + j});
-      val.insert(val.end(), {1.0, 1.0});
-      colptr.push_back(static_cast<int64_t>(sub.size()));
-      c.push_back(1.0 + (3 * i + 5 * j) % 7);
-      bl.push_back(0.0);
-      bu.push_back(j == 1 ? 4.0 : INF);
-      x.push_back(demand[j] / S);
-    }
-  for (int32_t i = 0; i < S; ++i) {
-    sub.push_back(i);
-    val.push_back(1.0);
-    colptr.push_back(static_cast<int64_t>(sub.size()));
-    c.push_back(0.0);
-    bl.push_back(0.0);
-    bu.push_back(INF);
-    double used = 0.0;
-    for (int32_t j = 0; j < T; ++j) used += demand[j] / S;
-    x.push_back(supply[i] - used);
-  }
-  std::vector<double> b(supply, supply + S);
-  b.insert(b.end(), demand, demand + T);
   simlp_input in;
-  in.m = S + T;
-  in.n = S * T + S;
+  in.m = m;
+  in.n = static_cast<int32_t>(colptr.size()) - 1;
   in.colptr = colptr.data();
   in.sub = sub.data();
   in.val = val.data();
@@ -154,8 +130,92 @@ TEST(Purify, PrimalPushEndsOnABasicFeasiblePoint)
   in.b = b.data();
   in.bl = bl.data();
   in.bu = bu.data();
+  return in;
+}
+
+// Copies of a transportation problem (3 supplies, 4 demands, the arcs of
+// the second demand bounded by 4, a slack per supply) side by side, from
+// the point that splits every demand evenly over the supplies, with the
+// slack basis: every arc and slack lies between its bounds.
+struct Transport {
+  std::vector<int64_t> colptr{0};
+  std::vector<int32_t> sub;
+  std::vector<double> val, c, bl, bu, x, b;
+  simlp_input in;
+  explicit Transport(int32_t copies)
+  {
+    constexpr int32_t S = 3, T = 4;
+    const double supply[S] = {10, 12, 9}, demand[T] = {5, 8, 6, 7};
+    for (int32_t k = 0; k < copies; ++k) {
+      const int32_t r0 = k * (S + T);
+      for (int32_t i = 0; i < S; ++i)
+        for (int32_t j = 0; j < T; ++j) {
+          sub.insert(sub.end(), {r0 + i, r0 + S + j});
+          val.insert(val.end(), {1.0, 1.0});
+          colptr.push_back(static_cast<int64_t>(sub.size()));
+          c.push_back(1.0 + (3 * i + 5 * j) % 7);
+          bl.push_back(0.0);
+          bu.push_back(j == 1 ? 4.0 : INF);
+          x.push_back(demand[j] / S);
+        }
+      for (int32_t i = 0; i < S; ++i) {
+        sub.push_back(r0 + i);
+        val.push_back(1.0);
+        colptr.push_back(static_cast<int64_t>(sub.size()));
+        c.push_back(0.0);
+        bl.push_back(0.0);
+        bu.push_back(INF);
+        double used = 0.0;
+        for (int32_t j = 0; j < T; ++j) used += demand[j] / S;
+        x.push_back(supply[i] - used);
+      }
+      b.insert(b.end(), supply, supply + S);
+      b.insert(b.end(), demand, demand + T);
+    }
+    in = inputof(copies * (S + T), colptr, sub, val, c, b, bl, bu);
+  }
+};
+
+// A basic point of the view: A x = b, within the bounds, the nonbasic
+// columns on the bounds their statuses name, head and statuses agreeing.
+void expectbasicfeasible(const lopro &lp, const std::vector<double> &b,
+                         const std::vector<double> &xp, const std::vector<uint8_t> &status,
+                         const std::vector<int32_t> &head)
+{
+  std::vector<double> r(b);
+  for (int32_t j = 0; j < lp.ntot; ++j) lopro_addcol(lp, j, -xp[j], r.data());
+  for (int32_t i = 0; i < lp.m; ++i) EXPECT_NEAR(r[i], 0.0, 1e-9) << "row " << i;
+  std::vector<int32_t> sorted(head);
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  for (int32_t j = 0; j < lp.ntot; ++j) {
+    const bool inhead = std::binary_search(sorted.begin(), sorted.end(), j);
+    EXPECT_EQ(status[j] == SIM_BS, inhead) << "column " << j;
+    EXPECT_GE(xp[j], lp.l[j] - 1e-9) << "column " << j;
+    EXPECT_LE(xp[j], lp.u[j] + 1e-9) << "column " << j;
+    if (!inhead) EXPECT_EQ(xp[j], status[j] == SIM_UL ? lp.u[j] : lp.l[j]) << "column " << j;
+  }
+}
+
+// The slack basis of the view, every other column at its lower bound.
+void slackbasis(const lopro &lp, std::vector<uint8_t> &status, std::vector<int32_t> &head)
+{
+  status.assign(static_cast<size_t>(lp.ntot), SIM_LL);
+  head.clear();
+  for (int32_t i = 0; i < lp.m; ++i) {
+    head.push_back(lp.n + i);
+    status[lp.n + i] = SIM_BS;
+  }
+}
+
+TEST(Purify, PrimalPushEndsOnABasicFeasiblePoint)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  const Transport tp(1);
   lopro lp;
-  ASSERT_TRUE(lopro_build(lp, in, false));
+  ASSERT_TRUE(lopro_build(lp, tp.in, false));
+  std::vector<double> x(tp.x);
   x.resize(static_cast<size_t>(lp.ntot), 0.0);
   // By index, and in an order of priorities that differs from it (the
   // later columns first, ties among every third).
@@ -164,28 +224,56 @@ TEST(Purify, PrimalPushEndsOnABasicFeasiblePoint)
   for (const std::vector<double> *order : {static_cast<const std::vector<double> *>(nullptr),
                                            static_cast<const std::vector<double> *>(&priority)}) {
     std::vector<double> xp(x);
-    std::vector<uint8_t> status(static_cast<size_t>(lp.ntot), SIM_LL);
+    std::vector<uint8_t> status;
     std::vector<int32_t> head;
-    for (int32_t i = 0; i < lp.m; ++i) {
-      head.push_back(lp.n + i);
-      status[lp.n + i] = SIM_BS;
-    }
+    slackbasis(lp, status, head);
     purify_crashinfo info;
     ASSERT_TRUE(purify_primalpush(sys, lp, xp, status, head, 1e-9, info, order));
     EXPECT_GT(info.pushpivots, 0);
-    std::vector<double> r(b);
-    for (int32_t j = 0; j < lp.ntot; ++j) lopro_addcol(lp, j, -xp[j], r.data());
-    for (int32_t i = 0; i < lp.m; ++i) EXPECT_NEAR(r[i], 0.0, 1e-9) << "row " << i;
-    std::vector<int32_t> sorted(head);
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
-    for (int32_t j = 0; j < lp.ntot; ++j) {
-      const bool inhead = std::binary_search(sorted.begin(), sorted.end(), j);
-      EXPECT_EQ(status[j] == SIM_BS, inhead) << "column " << j;
-      EXPECT_GE(xp[j], lp.l[j] - 1e-9) << "column " << j;
-      EXPECT_LE(xp[j], lp.u[j] + 1e-9) << "column " << j;
-      if (!inhead) EXPECT_EQ(xp[j], status[j] == SIM_UL ? lp.u[j] : lp.l[j]) << "column " << j;
+    expectbasicfeasible(lp, tp.b, xp, status, head);
+  }
+  sysenv_destroy(&sys);
+}
+
+// Many copies: beyond PURIFY_PRIMAL_PARTS_MIN columns far from their
+// bounds, each copy is a closed part of the slack basis and is pushed on
+// its own factor; below it, on the factor of the whole basis. The point
+// ends basic and feasible either way; with a handed factor no part is
+// factored.
+TEST(Purify, PrimalPushTakesPartsOfTheBasisOnTheirOwnFactors)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  const struct {
+    int32_t copies;
+    bool handed, parts;
+  } cases[] = {{50, false, false}, {120, false, true}, {120, true, false}};
+  for (const auto &k : cases) {
+    const Transport tp(k.copies);
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, tp.in, false));
+    std::vector<double> xp(tp.x);
+    xp.resize(static_cast<size_t>(lp.ntot), 0.0);
+    std::vector<uint8_t> status;
+    std::vector<int32_t> head;
+    slackbasis(lp, status, head);
+    purify_handover hand;
+    hand.fac = std::make_unique<simfactor<double>>();
+    hand.head = &head;
+    if (k.handed) {
+      hand.fac->create(sys, lp.m);
+      std::vector<int32_t> h(head), dropped;
+      hand.fac->factor(lp, h.data(), &dropped);
+      hand.current = true;
     }
+    purify_crashinfo info;
+    ASSERT_TRUE(purify_primalpush(sys, lp, xp, status, head, 1e-9, info, nullptr, &hand));
+    EXPECT_EQ(info.primalparts, k.parts ? k.copies : 0) << k.copies << " " << k.handed;
+    EXPECT_EQ(info.primalinparts > 0, k.parts) << k.copies << " " << k.handed;
+    EXPECT_GT(info.pushpivots, 0);
+    expectbasicfeasible(lp, tp.b, xp, status, head);
+    // The handed factor is that of the final basis.
+    EXPECT_TRUE(hand.current);
   }
   sysenv_destroy(&sys);
 }
@@ -279,16 +367,7 @@ TEST(Purify, DualPushTakesRowSingletonsWithoutAFactor)
     }
     const int32_t n = 2 * M;
     const std::vector<double> c(n, 0.0), b(M, 1.0), bl(n, 0.0), bu(n, 10.0);
-    simlp_input in;
-    in.m = M;
-    in.n = n;
-    in.colptr = colptr.data();
-    in.sub = sub.data();
-    in.val = val.data();
-    in.c = c.data();
-    in.b = b.data();
-    in.bl = bl.data();
-    in.bu = bu.data();
+    const simlp_input in = inputof(M, colptr, sub, val, c, b, bl, bu);
     lopro lp;
     ASSERT_TRUE(lopro_build(lp, in, false));
     std::vector<double> d(static_cast<size_t>(n + M), 0.0);
@@ -320,6 +399,101 @@ TEST(Purify, DualPushTakesRowSingletonsWithoutAFactor)
         change += val[e] * (d[n + sub[e]] - d0[n + sub[e]]);
       EXPECT_NEAR(d[j] - d0[j], change, 1e-14) << M << " " << j;
     }
+  }
+  sysenv_destroy(&sys);
+}
+
+// Blocks of two rows: basic x = e_r + e_s and w = e_r − e_s, both dual
+// interior (reduced cost 1, lower bound 0), so that no row holds a single
+// basic column; nonbasic y_r = e_r at reduced cost 1/4, and a nonbasic
+// z = e_s + e_r' from each block into the next at reduced cost zc, which
+// can enter and tie the blocks together. From PURIFY_DUAL_SINGLETON_MIN
+// dual-interior columns on, the blocks are pushed on factors of their own
+// parts of the basis; below it on the factor of the whole basis. Either
+// way the reduced costs move only by a change of the duals, the basic ones
+// end at zero, the nonbasic ones correctly signed, and the basis is one,
+// also when a part is singular and its factor puts a row logical in.
+TEST(Purify, DualPushSolvesPartsOfTheBasisOnTheirOwnFactors)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  constexpr double TOL = 1e-9;
+  const struct {
+    int32_t blocks;
+    double zc;
+    bool parts;
+    bool singular;  // the first block's w equals its x: its part is repaired
+  } cases[] = {{400, 0.05, false, false},
+               {800, 10.0, true, false},
+               {800, 0.05, true, false},
+               {800, 0.05, true, true},
+               {1500, 0.3, true, false}};
+  for (const auto &k : cases) {
+    const int32_t M = 2 * k.blocks;
+    std::vector<int64_t> colptr{0};
+    std::vector<int32_t> sub;
+    std::vector<double> val, d0;
+    auto column = [&](std::vector<std::pair<int32_t, double>> e, double dj) {
+      for (auto [i, v] : e) {
+        sub.push_back(i);
+        val.push_back(v);
+      }
+      colptr.push_back(static_cast<int64_t>(sub.size()));
+      d0.push_back(dj);
+    };
+    for (int32_t b = 0; b < k.blocks; ++b) {
+      const int32_t r = 2 * b, s = 2 * b + 1;
+      column({{r, 1.0}, {s, 1.0}}, 1.0);
+      column({{r, 1.0}, {s, b == 0 && k.singular ? 1.0 : -1.0}}, 1.0);
+      column({{r, 1.0}}, 0.25);
+      if (b + 1 < k.blocks) column({{s, 1.0}, {s + 1, 1.0}}, k.zc);
+    }
+    const int32_t n = static_cast<int32_t>(d0.size());
+    const std::vector<double> c(n, 0.0), rhs(M, 1.0), bl(n, 0.0), bu(n, 10.0);
+    const simlp_input in = inputof(M, colptr, sub, val, c, rhs, bl, bu);
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, in, false));
+    std::vector<double> d(d0);
+    d.resize(static_cast<size_t>(n + M), 0.0);
+    std::vector<uint8_t> status(static_cast<size_t>(n + M), SIM_LL);
+    std::vector<int32_t> head;
+    for (int32_t j = 0; j < n; ++j)
+      if (d0[j] == 1.0) {
+        status[j] = SIM_BS;
+        head.push_back(j);
+      }
+    for (int32_t i = 0; i < M; ++i) status[n + i] = SIM_EQ;
+    purify_crashinfo info;
+    ASSERT_TRUE(purify_dualpush(sys, lp, d, status, head, TOL, info));
+    const std::string tag =
+        std::to_string(k.blocks) + " " + std::to_string(k.zc) + " " + std::to_string(k.singular);
+    EXPECT_EQ(info.dualinparts > 0, k.parts) << tag;
+    EXPECT_EQ(info.dualparts > 0, k.parts) << tag;
+    EXPECT_EQ(info.dualsingletons, 0) << tag;
+    // A basis: m distinct basic columns, the head and the statuses agreeing.
+    ASSERT_EQ(static_cast<int32_t>(head.size()), M);
+    std::vector<int32_t> sorted = head;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << tag;
+    EXPECT_EQ(std::count(status.begin(), status.end(), SIM_BS), M) << tag;
+    for (int32_t j : head) EXPECT_EQ(status[j], SIM_BS) << tag << " " << j;
+    for (int32_t j = 0; j < n; ++j) {
+      if (status[j] == SIM_BS) EXPECT_NEAR(d[j], 0.0, 1e-12) << tag << " " << j;
+      if (status[j] == SIM_LL) EXPECT_GE(d[j], -TOL) << tag << " " << j;
+      double change = 0.0;
+      for (int64_t e = colptr[j]; e < colptr[j + 1]; ++e) change += val[e] * d[n + sub[e]];
+      // d − d0 = −Aᵀ(y − y0) with y − y0 = −(d − d0) on the logicals,
+      // whose starting reduced costs are zero: on every column, basic ones
+      // included, so that a step on a part whose rows of the inverse were
+      // not those of the whole basis shows.
+      EXPECT_NEAR(d[j] - d0[j], change, 1e-12) << tag << " " << j;
+    }
+    // Nonsingular: the basis factors without a repair.
+    simfactor<double> fac;
+    fac.create(sys, M);
+    std::vector<int32_t> dropped, h = head;
+    fac.factor(lp, h.data(), &dropped);
+    EXPECT_TRUE(dropped.empty()) << tag;
   }
   sysenv_destroy(&sys);
 }
