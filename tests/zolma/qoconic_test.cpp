@@ -301,52 +301,81 @@ TEST_F(QoOptimizeTest, NormFormObjectiveAndItsDual)
   EXPECT_NEAR(v, 1.0, 1e-6);
 }
 
-ZLMint32t stopatiteration(ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *,
-                          const ZLMint32t *, const ZLMint64t *)
+// Counts the conic progress calls and asks to stop from call number limit
+// on (never when the limit is 0); the optimizer may report once more while
+// it winds down.
+struct stopcount {
+  int32_t limit = 0, calls = 0;
+};
+
+ZLMint32t stopatcall(ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *, const ZLMint32t *,
+                     const ZLMint64t *)
 {
-  auto *iterations = static_cast<int32_t *>(handle);
+  auto *s = static_cast<stopcount *>(handle);
   if (code != ZLM_CALLBACK_CONIC) return 0;
-  ++*iterations;
-  return 1;
+  ++s->calls;
+  return s->limit > 0 && s->calls >= s->limit ? 1 : 0;
 }
 
-// The linear-conic optimizer answers to the progress function like the
-// conic one: it solves the norm-form task, and a stop asked at its first
-// iteration ends the run there with the user's response.
-TEST_F(QoOptimizeTest, LinearConicOptimizerSolvesAndStopsWhenAsked)
+// Both conic optimizers answer to the progress function from the set-up of
+// their factorization on: the norm-form task is solved without a stop; a
+// stop asked at the first call (during the set-up, before any iteration) or
+// a time limit of zero ends the run there with the matching response and a
+// solution that is not called optimal; a stop asked later ends it after
+// some iterations.
+TEST_F(QoOptimizeTest, ConicOptimizersSolveAndStopWhenAsked)
 {
-  for (const bool stop : {false, true}) {
-    SCOPED_TRACE(stop);
-    ASSERT_EQ(ZLM_deletetask(&task), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    vars(2);
-    const int32_t qi[] = {0, 1};
-    const double qv[] = {1.0, 1.0};
-    ASSERT_EQ(ZLM_putqobj(task, 2, qi, qi, qv), 0);
-    ASSERT_EQ(ZLM_appendcons(task, 1), 0);
-    ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, 2.0, 1e30), 0);
-    ASSERT_EQ(ZLM_putaij(task, 0, 0, 1.0), 0);
-    ASSERT_EQ(ZLM_putaij(task, 0, 1, 1.0), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_NOT_IN_USE, 1), 0);
-    int32_t iterations = 0;
-    if (stop) ASSERT_EQ(ZLM_putcallbackfunc(task, stopatiteration, &iterations), 0);
-    const ZLMrescodee r = ZLM_optimize(task);
-    int32_t solsta = -1;
-    ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
-    if (stop) {
-      EXPECT_EQ(r, ZLM_RES_TRM_USER_CALLBACK);
-      EXPECT_EQ(iterations, 1);
-      EXPECT_NE(solsta, ZLM_SOL_STA_OPTIMAL);
-    } else {
-      ASSERT_EQ(r, ZLM_RES_OK);
+  struct stopcase {
+    int32_t stopat;  // progress call that asks to stop; 0: none
+    double maxtime;  // -1: no limit
+    ZLMrescodee expect;
+    bool noiteration;  // the stop comes before the first iteration
+  };
+  const stopcase cases[] = {
+      {0, -1.0, ZLM_RES_OK, false},
+      {1, -1.0, ZLM_RES_TRM_USER_CALLBACK, true},
+      {0, 0.0, ZLM_RES_TRM_MAX_TIME, true},
+      {12, -1.0, ZLM_RES_TRM_USER_CALLBACK, false},
+  };
+  for (const int32_t linear : {0, 1})
+    for (const stopcase &c : cases) {
+      SCOPED_TRACE(testing::Message() << "linear-conic " << linear << " stop at " << c.stopat
+                                      << " time limit " << c.maxtime);
+      ASSERT_EQ(ZLM_deletetask(&task), 0);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      vars(2);
+      const int32_t qi[] = {0, 1};
+      const double qv[] = {1.0, 1.0};
+      ASSERT_EQ(ZLM_putqobj(task, 2, qi, qi, qv), 0);
+      ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+      ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, 2.0, 1e30), 0);
+      ASSERT_EQ(ZLM_putaij(task, 0, 0, 1.0), 0);
+      ASSERT_EQ(ZLM_putaij(task, 0, 1, 1.0), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_NOT_IN_USE, linear), 0);
+      ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_OPTIMIZER_MAX_TIME, c.maxtime), 0);
+      stopcount count{c.stopat, 0};
+      ASSERT_EQ(ZLM_putcallbackfunc(task, stopatcall, &count), 0);
+      const ZLMrescodee r = ZLM_optimize(task);
+      int32_t solsta = -1, iter = -1;
+      ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+      ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &iter), 0);
+      EXPECT_EQ(r, c.expect);
+      if (c.stopat > 0) EXPECT_LE(count.calls, c.stopat + 1);
+      if (c.expect != ZLM_RES_OK) {
+        EXPECT_NE(solsta, ZLM_SOL_STA_OPTIMAL);
+        if (c.noiteration)
+          EXPECT_EQ(iter, 0);
+        else
+          EXPECT_GT(iter, 0);
+        continue;
+      }
       EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
       double xx[2];
       ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, xx), 0);
       EXPECT_NEAR(xx[0], 1.0, 1e-6);
       EXPECT_NEAR(xx[1], 1.0, 1e-6);
     }
-  }
 }
 
 TEST_F(QoOptimizeTest, MaximizeUnderQuadraticConstraint)
