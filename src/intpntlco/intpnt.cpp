@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cpub/bigint.h"
+#include "cpub/bufenv.h"
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
@@ -496,6 +497,10 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
     const int32_t r = ipfac_setup(fac, diag, diag + numvar + 1, exempt, W, P, Q, A, At, bara,
                                   barc, nullptr);
     result = intpnt_setupresult(r, setuprelay);
+    // The ordering's scratch blocks kept in the pools go back to the system:
+    // the iterations reuse few of them.
+    bufenv_trim(buf, size_t{1} << 16);
+    bufenv_trim(buf2, size_t{1} << 16);
     intpnt_profile(env, info, fac);
   }
   if (result == 0) {

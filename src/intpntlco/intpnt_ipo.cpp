@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cpub/bufenv.h"
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
@@ -311,6 +312,10 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, 
     const int32_t rs = ipfac_setup(fac, diag.data(), nullptr, nullptr, R1, R2, R3, A, At, bara,
                                    barc, nullptr);
     result = intpnt_setupresult(rs, setuprelay);
+    // The ordering's scratch blocks kept in the pools go back to the system:
+    // the iterations reuse few of them.
+    bufenv_trim(buf, size_t{1} << 16);
+    bufenv_trim(buf2, size_t{1} << 16);
   }
   if (result == 0) {
     f.A1 = A;
