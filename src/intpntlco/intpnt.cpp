@@ -125,9 +125,6 @@ void intpnt_copyprofile(sysenvt *, optinfot *info, const bigint *work, const int
   for (const copyentry &e : kTicks) info->ticks[e.to] = events[e.from];
 }
 
-namespace {
-
-// The profile of the factorization object into the information record.
 void intpnt_profile(sysenvt *env, optinfot *info, ipfact *fac) {
   bigint work[IPFAC_NUMBIGINT];
   int32_t counts[IPFAC_NUMCOUNT], timercounts[IPFAC_NUMTIMER];
@@ -136,6 +133,8 @@ void intpnt_profile(sysenvt *env, optinfot *info, ipfact *fac) {
   ipfac_getprofile(fac, work, counts, lcounts, timers, timercounts, atomictimes, events);
   intpnt_copyprofile(env, info, work, counts, lcounts, timers, timercounts, events);
 }
+
+namespace {
 
 // The scaled problem's data that the unscaling restores.
 struct scaleddata {

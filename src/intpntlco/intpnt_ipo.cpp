@@ -312,6 +312,7 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, 
     const int32_t rs = ipfac_setup(fac, diag.data(), nullptr, nullptr, R1, R2, R3, A, At, bara,
                                    barc, nullptr);
     result = intpnt_setupresult(rs, setuprelay);
+    intpnt_profile(env, info, fac);
     // The ordering's scratch blocks kept in the pools go back to the system:
     // the iterations reuse few of them.
     bufenv_trim(buf, size_t{1} << 16);

@@ -21,6 +21,8 @@ void intpnt_copyprofile(sysenvt *env, optinfot *info, const bigint *work, const 
                         const int64_t *lcounts, const systimert *timers,
                         const int32_t *timercounts, const int64_t *events);
 
+// The profile of a factorization object into the information record.
+void intpnt_profile(sysenvt *env, optinfot *info, ipfact *fac);
 // A by rows for the factorization: *At when the caller has it, else a new
 // transpose in *Atown (for the caller to free); 1 when it cannot be made.
 int32_t intpnt_rowform(spmatt *A, spmatt **At, spmatt **Atown);
