@@ -297,7 +297,9 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, 
   // asks the caller's progress function, so a time limit or a user's stop
   // ends the run before the first iteration too. The low-rank columns of a
   // long cone reach nearly every row: without the dense-column treatment
-  // their images would make the normal matrix dense.
+  // their images would make the normal matrix dense. The columns of A stay
+  // in the sparse factor (the iteration's solves are the less accurate with
+  // many dense columns).
   ipfact *fac = nullptr;
   intpnt_setuprelay setuprelay{progress, cbhandle, info};
   if (result == 0) {
@@ -308,7 +310,7 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, 
   if (result == 0) {
     ipfac_putintparam(fac, IPFAC_IPAR_LOGLEVEL, 0);
     ipfac_putprogressfunc(fac, &setuprelay, intpnt_setupprogress);
-    intpnt_facsettings(fac, sett, name, sett->offcoltrh != 0 ? 1 : 0);
+    intpnt_facsettings(fac, sett, name, sett->offcoltrh != 0 ? 2 : 0);
     const int32_t rs = ipfac_setup(fac, diag.data(), nullptr, nullptr, R1, R2, R3, A, At, bara,
                                    barc, nullptr);
     result = intpnt_setupresult(rs, setuprelay);
