@@ -24,6 +24,19 @@ protected:
     ASSERT_EQ(ZLM_appendvars(task, n), 0);
     for (int32_t j = 0; j < n; ++j) ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_FR, 0.0, 0.0), 0);
   }
+  // Minimize 1/2 |x|^2 subject to x1 + x2 >= 2 over free x, presolve off.
+  void normform()
+  {
+    vars(2);
+    const int32_t qi[] = {0, 1};
+    const double qv[] = {1.0, 1.0};
+    ASSERT_EQ(ZLM_putqobj(task, 2, qi, qi, qv), 0);
+    ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+    ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, 2.0, 1e30), 0);
+    ASSERT_EQ(ZLM_putaij(task, 0, 0, 1.0), 0);
+    ASSERT_EQ(ZLM_putaij(task, 0, 1, 1.0), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  }
   // Convex regression of length n: minimize 1/2 |x - d|^2 over free x with
   // nonnegative second differences.
   void convexregression(int32_t n)
@@ -307,15 +320,7 @@ TEST_F(QoOptimizeTest, UnconstrainedQuadraticObjective)
 // part); x = (1, 1), objective 1 and the row dual 1 once scaled back by t.
 TEST_F(QoOptimizeTest, NormFormObjectiveAndItsDual)
 {
-  vars(2);
-  const int32_t qi[] = {0, 1};
-  const double qv[] = {1.0, 1.0};
-  ASSERT_EQ(ZLM_putqobj(task, 2, qi, qi, qv), 0);
-  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
-  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, 2.0, 1e30), 0);
-  ASSERT_EQ(ZLM_putaij(task, 0, 0, 1.0), 0);
-  ASSERT_EQ(ZLM_putaij(task, 0, 1, 1.0), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  normform();
   ASSERT_EQ(ZLM_optimize(task), 0);
   double xx[2], y = 0.0, xc = 0.0, v = 0.0;
   ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, xx), 0);
@@ -371,15 +376,7 @@ TEST_F(QoOptimizeTest, ConicOptimizersSolveAndStopWhenAsked)
                                       << " time limit " << c.maxtime);
       ASSERT_EQ(ZLM_deletetask(&task), 0);
       ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-      vars(2);
-      const int32_t qi[] = {0, 1};
-      const double qv[] = {1.0, 1.0};
-      ASSERT_EQ(ZLM_putqobj(task, 2, qi, qi, qv), 0);
-      ASSERT_EQ(ZLM_appendcons(task, 1), 0);
-      ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, 2.0, 1e30), 0);
-      ASSERT_EQ(ZLM_putaij(task, 0, 0, 1.0), 0);
-      ASSERT_EQ(ZLM_putaij(task, 0, 1, 1.0), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+      normform();
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_NOT_IN_USE, linear), 0);
       ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_OPTIMIZER_MAX_TIME, c.maxtime), 0);
       stopcount count{c.stopat, 0};
