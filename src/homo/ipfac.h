@@ -50,6 +50,8 @@ enum : int32_t {
   IPFAC_IPAR_PROFILE = 2,
   IPFAC_IPAR_GPSEEDS = 3,
   IPFAC_IPAR_REFINE = 4,  // refinement and factorization mode chosen by the optimizer
+  // Dense columns: 0 none; 1 the columns of A and the low-rank columns the
+  // rules choose; 2 only low-rank columns (A's columns stay in the factor).
   IPFAC_IPAR_DENSECOLS = 5,
   IPFAC_IPAR_PIVOTMODE = 6,  // 0 or 1: the Cholesky's pivot mode less one
   IPFAC_IPAR_DUMPML = 7,

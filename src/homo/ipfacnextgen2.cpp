@@ -221,13 +221,17 @@ int32_t choose(driver &dr) {
     ipfac_phaseend(f, 65, &t65);
     return r == 0 ? 0 : 1;
   }
-  bool densecols = f->iparam[IPFAC_IPAR_DENSECOLS] > 0;
+  const int32_t densemode = f->iparam[IPFAC_IPAR_DENSECOLS];
+  bool densecols = densemode > 0, lowrankonly = densemode == 2;
   if (densecols) {
     ipfacsetup_clearflags(n, nw, np, dr.cur.adense, dr.cur.wdense, dr.cur.pdense);
     if (ipfacsetup_lowrankpatterns(f, dr.d.W, dr.d.P, dr.d.Q, dr.A, dr.cur.adense, dr.cur.wdense,
                                    dr.cur.pdense, nullptr) != 0 ||
-        ipfacsetup_degreedense(f, &dr.d, dr.cur.adense, dr.cur.wdense) != 0 ||
-        ipfacsetup_propagatedense(f, dr.d.diag, dr.d.exempt, dr.d.W, dr.d.P, dr.d.Q, dr.repmap,
+        ipfacsetup_degreedense(f, &dr.d, dr.cur.adense, dr.cur.wdense) != 0)
+      return 1;
+    if (lowrankonly)
+      for (int32_t j = 0; j < n; ++j) dr.cur.adense[j] = 0;
+    if (ipfacsetup_propagatedense(f, dr.d.diag, dr.d.exempt, dr.d.W, dr.d.P, dr.d.Q, dr.repmap,
                                   dr.cur.adense, dr.cur.wdense, dr.cur.pdense) != 0)
       return 1;
     ipfac_phaseend(f, 61, &t61);
@@ -249,7 +253,7 @@ int32_t choose(driver &dr) {
     small = true;
     for (int32_t j = 0; j < n && small; ++j) small = ipfacsetup_colnnz(dr.A, j) < 51;
   }
-  if (densecols && !small && partitiondenseset(dr) != 0) return 1;
+  if (densecols && !lowrankonly && !small && partitiondenseset(dr) != 0) return 1;
   int32_t result = 0;
   bool tryorder = code == IPFAC_ORDER_TRYGRAPHPAR || code == IPFAC_ORDER_FORCEGRAPHPAR ||
                   (code == IPFAC_ORDER_FREE && dr.cur.pred.fnnz >= 2 * dr.cur.pred.lower &&

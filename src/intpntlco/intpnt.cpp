@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cpub/bigint.h"
+#include "cpub/bufenv.h"
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
@@ -124,9 +125,6 @@ void intpnt_copyprofile(sysenvt *, optinfot *info, const bigint *work, const int
   for (const copyentry &e : kTicks) info->ticks[e.to] = events[e.from];
 }
 
-namespace {
-
-// The profile of the factorization object into the information record.
 void intpnt_profile(sysenvt *env, optinfot *info, ipfact *fac) {
   bigint work[IPFAC_NUMBIGINT];
   int32_t counts[IPFAC_NUMCOUNT], timercounts[IPFAC_NUMTIMER];
@@ -135,6 +133,8 @@ void intpnt_profile(sysenvt *env, optinfot *info, ipfact *fac) {
   ipfac_getprofile(fac, work, counts, lcounts, timers, timercounts, atomictimes, events);
   intpnt_copyprofile(env, info, work, counts, lcounts, timers, timercounts, events);
 }
+
+namespace {
 
 // The scaled problem's data that the unscaling restores.
 struct scaleddata {
@@ -210,10 +210,27 @@ int32_t intpnt_rowform(spmatt *A, spmatt **At, spmatt **Atown) {
   return 0;
 }
 
-void intpnt_noprogress(void *, int32_t, bigint *, int32_t *, int64_t *, systimert *, int32_t *,
-                       int64_t *, int64_t *, int32_t *stop)
+void intpnt_setupprogress(void *handle, int32_t, bigint *, int32_t *, int64_t *, systimert *,
+                          int32_t *, int64_t *, int64_t *, int32_t *stop)
 {
   *stop = 0;
+  auto *relay = static_cast<intpnt_setuprelay *>(handle);
+  if (!relay || !relay->progress) return;
+  if (relay->answer > 0) {  // asked once: the set-up is winding down
+    *stop = 2;
+    return;
+  }
+  const int32_t answer = relay->progress(relay->handle, 7, relay->info);
+  if (answer < 1 || answer > 3) return;
+  relay->answer = answer;
+  *stop = 2;
+}
+
+int32_t intpnt_setupresult(int32_t rs, const intpnt_setuprelay &relay)
+{
+  if (rs == 0 || rs == 1) return rs;
+  if (rs == 2) return relay.answer > 0 ? 2 + relay.answer : 5;
+  return 12;
 }
 
 void intpnt_facsettings(ipfact *fac, const intpntsettingst *sett, const char *name,
@@ -465,8 +482,9 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
   // the caller has none.
   spmatt *Atown = nullptr;
   if (result == 0) result = intpnt_rowform(A, &At, &Atown);
-  // Factorization object.
+  // Factorization object; its set-up asks the caller's progress function.
   ipfact *fac = nullptr;
+  intpnt_setuprelay setuprelay{progress, cbhandle, info};
   if (result == 0) {
     fac = ipfac_create(env, cotton, buf, buf2, mathenv, sett->numthreads, numcon, numvar,
                        numbarvar, sh.wcols, sh.pairs, 0);
@@ -474,9 +492,14 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
   }
   if (result == 0) {
     intpnt_facsettings(fac, sett, name, sett->offcoltrh != 0 ? 1 : 0);
+    ipfac_putprogressfunc(fac, &setuprelay, intpnt_setupprogress);
     const int32_t r = ipfac_setup(fac, diag, diag + numvar + 1, exempt, W, P, Q, A, At, bara,
                                   barc, nullptr);
-    result = r == 0 ? 0 : (r == 1 ? 1 : (r == 2 ? 5 : 12));
+    result = intpnt_setupresult(r, setuprelay);
+    // The ordering's scratch blocks kept in the pools go back to the system:
+    // the iterations reuse few of them.
+    bufenv_trim(buf, size_t{1} << 16);
+    bufenv_trim(buf2, size_t{1} << 16);
     intpnt_profile(env, info, fac);
   }
   if (result == 0) {

@@ -21,6 +21,8 @@ void intpnt_copyprofile(sysenvt *env, optinfot *info, const bigint *work, const 
                         const int64_t *lcounts, const systimert *timers,
                         const int32_t *timercounts, const int64_t *events);
 
+// The profile of a factorization object into the information record.
+void intpnt_profile(sysenvt *env, optinfot *info, ipfact *fac);
 // A by rows for the factorization: *At when the caller has it, else a new
 // transpose in *Atown (for the caller to free); 1 when it cannot be made.
 int32_t intpnt_rowform(spmatt *A, spmatt **At, spmatt **Atown);
@@ -28,11 +30,23 @@ int32_t intpnt_rowform(spmatt *A, spmatt **At, spmatt **Atown);
 // settings record (densecols: dense-column handling on or off).
 void intpnt_facsettings(ipfact *fac, const intpntsettingst *sett, const char *name,
                         int32_t densecols);
-// Progress function of a factorization object whose set-up is never to be
-// stopped: it leaves the answer at 0 (go on).
-void intpnt_noprogress(void *handle, int32_t phase, bigint *bigints, int32_t *counts,
-                       int64_t *lcounts, systimert *timers, int32_t *timercounts,
-                       int64_t *atomictimes, int64_t *atomiccounts, int32_t *stop);
+// The caller's progress function asked at every poll of a factorization
+// set-up (internal code 7, as a conic iteration's heartbeat). An answer of 1,
+// 2 or 3 asks the set-up to stop (stop value 2, the object's "stopped by the
+// progress function") and is kept for the run's result.
+struct intpnt_setuprelay {
+  intpntco_progressfunc progress = nullptr;
+  void *handle = nullptr;
+  optinfot *info = nullptr;
+  int32_t answer = 0;
+};
+void intpnt_setupprogress(void *handle, int32_t phase, bigint *bigints, int32_t *counts,
+                          int64_t *lcounts, systimert *timers, int32_t *timercounts,
+                          int64_t *atomictimes, int64_t *atomiccounts, int32_t *stop);
+// The run's result word after a factorization set-up that returned rs: 0; 1
+// out of space; 3, 4 or 5 for a stop the relay asked for (answers 1, 2, 3),
+// 5 for another stop; 12 for any other failure.
+int32_t intpnt_setupresult(int32_t rs, const intpnt_setuprelay &relay);
 
 // The back end of the interior-point factorization object.
 const intpntco_backend *intpntco_ipfacbackend();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "cpub/bufenv.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "math/mathenv.h"
@@ -18,6 +19,9 @@
 #include "prslv/reduce.h"
 
 namespace {
+
+// Kept blocks of at least this size are given back between the stages.
+constexpr size_t kTrimBytes = size_t{1} << 16;
 
 // Status count of entry i: its dimension for codes 0 to 3, else 1.
 int64_t statuscount(const afcocot *cones, int64_t i)
@@ -197,6 +201,10 @@ struct presolvework {
                                 optconic_presolveprogress, 0, nullptr, 0, nullptr);
     if (code == PRSLV_MAXREDUCTIONS) code = 0;
     *result = code;
+    // Presolve's large scratch blocks, kept in the pools, go back to the
+    // system: the optimizer asks for blocks of other sizes.
+    bufenv_trim(p->bufenv1, kTrimBytes);
+    bufenv_trim(p->bufenv2, kTrimBytes);
     w->cfix = obj->cfix;
     if (spmat_setlimit(a, a->size) != 1) sysenv_fatal(env, __FILE__, __LINE__, "%s", "");
     pointatmatrix(w);

@@ -341,6 +341,33 @@ TEST(SetupDriver, OrderingMethodCodes) {
   EXPECT_EQ(nullptr, s.f->ng2);
 }
 
+// A long low-rank column (a long cone's) over most of A's columns reaches
+// nearly every row. Both dense modes keep it out of the sparse factor; the
+// low-rank-only mode leaves A's long columns in the factor, the full mode
+// takes them out as well. The factor is right either way.
+TEST(SetupDriver, LowRankOnlyModeKeepsTheColumnsOfAInTheFactor)
+{
+  Problem p = randomproblem(97, 300, 500, 3, 3, 0, 0, 0);
+  std::vector<int32_t> cone;
+  for (int32_t j = 3; j < p.n(); ++j) cone.push_back(j);
+  p.W.push_back(cone);
+  for (int32_t mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    Fac s(p);
+    ipfac_putintparam(s.f, IPFAC_IPAR_DENSECOLS, mode);
+    ASSERT_EQ(0, runsetup(s));
+    int32_t ndense = 0;
+    for (int32_t j = 0; j < p.n(); ++j) ndense += s.f->adense[j] != 0;
+    EXPECT_NE(0, s.f->wdense[0]);
+    if (mode == 1)
+      EXPECT_GE(ndense, 3);
+    else
+      EXPECT_EQ(0, ndense);
+    checkrecord(s, 97);
+    checkfactor(s);
+  }
+}
+
 struct StopAt {
   int32_t phase, answer, calls = 0;
 };

@@ -24,6 +24,47 @@ protected:
     ASSERT_EQ(ZLM_appendvars(task, n), 0);
     for (int32_t j = 0; j < n; ++j) ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_FR, 0.0, 0.0), 0);
   }
+  // Minimize 1/2 |x|^2 subject to x1 + x2 >= 2 over free x, presolve off.
+  void normform()
+  {
+    vars(2);
+    const int32_t qi[] = {0, 1};
+    const double qv[] = {1.0, 1.0};
+    ASSERT_EQ(ZLM_putqobj(task, 2, qi, qi, qv), 0);
+    ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+    ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, 2.0, 1e30), 0);
+    ASSERT_EQ(ZLM_putaij(task, 0, 0, 1.0), 0);
+    ASSERT_EQ(ZLM_putaij(task, 0, 1, 1.0), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  }
+  // Convex regression of length n: minimize 1/2 |x - d|^2 over free x with
+  // nonnegative second differences.
+  void convexregression(int32_t n)
+  {
+    const int32_t m = n - 2;
+    vars(n);
+    double half = 0.0;
+    std::vector<int32_t> qi(n);
+    std::vector<double> qv(n, 1.0);
+    for (int32_t j = 0; j < n; ++j) {
+      // Seven significant digits, as a problem file would hold them.
+      const double e = std::sin(7.0 * j / n) + 0.3 * std::cos(31.0 * j * j / n);
+      const double digits = std::pow(10.0, 6 - std::floor(std::log10(std::fabs(e))));
+      const double d = std::round(e * digits) / digits;
+      ASSERT_EQ(ZLM_putcj(task, j, -d), 0);
+      half += 0.5 * d * d;
+      qi[j] = j;
+    }
+    ASSERT_EQ(ZLM_putcfix(task, half), 0);
+    ASSERT_EQ(ZLM_putqobj(task, n, qi.data(), qi.data(), qv.data()), 0);
+    ASSERT_EQ(ZLM_appendcons(task, m), 0);
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t sub[] = {i, i + 1, i + 2};
+      const double val[] = {1.0, -2.0, 1.0};
+      ASSERT_EQ(ZLM_putarow(task, i, 3, sub, val), 0);
+      ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_LO, 0.0, 1e30), 0);
+    }
+  }
   // Entry (row, column) of the built matrix, 0 when absent.
   static double entry(const qoconict &p, int32_t row, int32_t col)
   {
@@ -279,15 +320,7 @@ TEST_F(QoOptimizeTest, UnconstrainedQuadraticObjective)
 // part); x = (1, 1), objective 1 and the row dual 1 once scaled back by t.
 TEST_F(QoOptimizeTest, NormFormObjectiveAndItsDual)
 {
-  vars(2);
-  const int32_t qi[] = {0, 1};
-  const double qv[] = {1.0, 1.0};
-  ASSERT_EQ(ZLM_putqobj(task, 2, qi, qi, qv), 0);
-  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
-  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, 2.0, 1e30), 0);
-  ASSERT_EQ(ZLM_putaij(task, 0, 0, 1.0), 0);
-  ASSERT_EQ(ZLM_putaij(task, 0, 1, 1.0), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  normform();
   ASSERT_EQ(ZLM_optimize(task), 0);
   double xx[2], y = 0.0, xc = 0.0, v = 0.0;
   ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, xx), 0);
@@ -301,52 +334,73 @@ TEST_F(QoOptimizeTest, NormFormObjectiveAndItsDual)
   EXPECT_NEAR(v, 1.0, 1e-6);
 }
 
-ZLMint32t stopatiteration(ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *,
-                          const ZLMint32t *, const ZLMint64t *)
+// Counts the conic progress calls and asks to stop from call number limit
+// on (never when the limit is 0); the optimizer may report once more while
+// it winds down.
+struct stopcount {
+  int32_t limit = 0, calls = 0;
+};
+
+ZLMint32t stopatcall(ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *, const ZLMint32t *,
+                     const ZLMint64t *)
 {
-  auto *iterations = static_cast<int32_t *>(handle);
+  auto *s = static_cast<stopcount *>(handle);
   if (code != ZLM_CALLBACK_CONIC) return 0;
-  ++*iterations;
-  return 1;
+  ++s->calls;
+  return s->limit > 0 && s->calls >= s->limit ? 1 : 0;
 }
 
-// The linear-conic optimizer answers to the progress function like the
-// conic one: it solves the norm-form task, and a stop asked at its first
-// iteration ends the run there with the user's response.
-TEST_F(QoOptimizeTest, LinearConicOptimizerSolvesAndStopsWhenAsked)
+// Both conic optimizers answer to the progress function from the set-up of
+// their factorization on: the norm-form task is solved without a stop; a
+// stop asked at the first call (during the set-up, before any iteration) or
+// a time limit of zero ends the run there with the matching response and a
+// solution that is not called optimal; a stop asked later ends it after
+// some iterations.
+TEST_F(QoOptimizeTest, ConicOptimizersSolveAndStopWhenAsked)
 {
-  for (const bool stop : {false, true}) {
-    SCOPED_TRACE(stop);
-    ASSERT_EQ(ZLM_deletetask(&task), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    vars(2);
-    const int32_t qi[] = {0, 1};
-    const double qv[] = {1.0, 1.0};
-    ASSERT_EQ(ZLM_putqobj(task, 2, qi, qi, qv), 0);
-    ASSERT_EQ(ZLM_appendcons(task, 1), 0);
-    ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, 2.0, 1e30), 0);
-    ASSERT_EQ(ZLM_putaij(task, 0, 0, 1.0), 0);
-    ASSERT_EQ(ZLM_putaij(task, 0, 1, 1.0), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_NOT_IN_USE, 1), 0);
-    int32_t iterations = 0;
-    if (stop) ASSERT_EQ(ZLM_putcallbackfunc(task, stopatiteration, &iterations), 0);
-    const ZLMrescodee r = ZLM_optimize(task);
-    int32_t solsta = -1;
-    ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
-    if (stop) {
-      EXPECT_EQ(r, ZLM_RES_TRM_USER_CALLBACK);
-      EXPECT_EQ(iterations, 1);
-      EXPECT_NE(solsta, ZLM_SOL_STA_OPTIMAL);
-    } else {
-      ASSERT_EQ(r, ZLM_RES_OK);
+  struct stopcase {
+    int32_t stopat;  // progress call that asks to stop; 0: none
+    double maxtime;  // -1: no limit
+    ZLMrescodee expect;
+    bool noiteration;  // the stop comes before the first iteration
+  };
+  const stopcase cases[] = {
+      {0, -1.0, ZLM_RES_OK, false},
+      {1, -1.0, ZLM_RES_TRM_USER_CALLBACK, true},
+      {0, 0.0, ZLM_RES_TRM_MAX_TIME, true},
+      {12, -1.0, ZLM_RES_TRM_USER_CALLBACK, false},
+  };
+  for (const int32_t linear : {0, 1})
+    for (const stopcase &c : cases) {
+      SCOPED_TRACE(testing::Message() << "linear-conic " << linear << " stop at " << c.stopat
+                                      << " time limit " << c.maxtime);
+      ASSERT_EQ(ZLM_deletetask(&task), 0);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      normform();
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_NOT_IN_USE, linear), 0);
+      ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_OPTIMIZER_MAX_TIME, c.maxtime), 0);
+      stopcount count{c.stopat, 0};
+      ASSERT_EQ(ZLM_putcallbackfunc(task, stopatcall, &count), 0);
+      const ZLMrescodee r = ZLM_optimize(task);
+      int32_t solsta = -1, iter = -1;
+      ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+      ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &iter), 0);
+      EXPECT_EQ(r, c.expect);
+      if (c.stopat > 0) EXPECT_LE(count.calls, c.stopat + 1);
+      if (c.expect != ZLM_RES_OK) {
+        EXPECT_NE(solsta, ZLM_SOL_STA_OPTIMAL);
+        if (c.noiteration)
+          EXPECT_EQ(iter, 0);
+        else
+          EXPECT_GT(iter, 0);
+        continue;
+      }
       EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
       double xx[2];
       ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, xx), 0);
       EXPECT_NEAR(xx[0], 1.0, 1e-6);
       EXPECT_NEAR(xx[1], 1.0, 1e-6);
     }
-  }
 }
 
 TEST_F(QoOptimizeTest, MaximizeUnderQuadraticConstraint)
@@ -393,29 +447,7 @@ TEST_F(QoOptimizeTest, MaximizeConcaveObjective)
 // optimal is one by the independent checker.
 TEST_F(QoOptimizeTest, LargeDualsSolvedAgainUntilTheTaskTestHolds)
 {
-  const int32_t n = 500, m = n - 2;
-  vars(n);
-  double half = 0.0;
-  std::vector<int32_t> qi(n);
-  std::vector<double> qv(n, 1.0);
-  for (int32_t j = 0; j < n; ++j) {
-    // Seven significant digits, as a problem file would hold them.
-    const double e = std::sin(7.0 * j / n) + 0.3 * std::cos(31.0 * j * j / n);
-    const double digits = std::pow(10.0, 6 - std::floor(std::log10(std::fabs(e))));
-    const double d = std::round(e * digits) / digits;
-    ASSERT_EQ(ZLM_putcj(task, j, -d), 0);
-    half += 0.5 * d * d;
-    qi[j] = j;
-  }
-  ASSERT_EQ(ZLM_putcfix(task, half), 0);
-  ASSERT_EQ(ZLM_putqobj(task, n, qi.data(), qi.data(), qv.data()), 0);
-  ASSERT_EQ(ZLM_appendcons(task, m), 0);
-  for (int32_t i = 0; i < m; ++i) {
-    const int32_t sub[] = {i, i + 1, i + 2};
-    const double val[] = {1.0, -2.0, 1.0};
-    ASSERT_EQ(ZLM_putarow(task, i, 3, sub, val), 0);
-    ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_LO, 0.0, 1e30), 0);
-  }
+  convexregression(500);
   ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_QO_TOL_NEAR_REL, 1.0), 0);
   const zolmatest::Problem p = zolmatest::gather(task);
   ASSERT_EQ(ZLM_optimize(task), 0);
@@ -431,6 +463,28 @@ TEST_F(QoOptimizeTest, LargeDualsSolvedAgainUntilTheTaskTestHolds)
   int32_t once = 0;
   ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &once);
   EXPECT_GT(iterations, once);  // the iterations of every run are counted
+}
+
+// Without presolve the free variables of the convex regression sit in one
+// long quadratic cone, whose low-rank columns reach every row. The
+// linear-conic optimizer's factorization keeps them out of the sparse factor
+// as dense columns: the factor stays of the order of the rows, where their
+// images in the normal matrix would make it full (about m^2/2 entries).
+TEST_F(QoOptimizeTest, LinearConicFactorKeepsALongConeOutOfTheSparseFactor)
+{
+  const int32_t n = 3000;
+  convexregression(n);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_NOT_IN_USE, 1), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_MAX_ITERATIONS, 1), 0);
+  ZLM_optimize(task);
+  ZLMint64t nz = -1;
+  ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_INTPNT_FACTOR_NUM_NZ, &nz), 0);
+  EXPECT_GT(nz, 0);
+  EXPECT_LT(nz, 40 * static_cast<ZLMint64t>(n));
+  int32_t solsta = -1;
+  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+  EXPECT_NE(solsta, ZLM_SOL_STA_OPTIMAL);  // one iteration is not enough
 }
 
 // A singular positive semidefinite objective, Q = B^T B with B wider than
