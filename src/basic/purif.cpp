@@ -411,7 +411,7 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
     // simplex unless the caller chose the algorithm.
     purif_settings clean = *param;
     if (clean.cleanflag == 0 && primalfeasible) clean.cleanflag = 1;
-    purif_clean(sys, &clean, prob, res, info);
+    purif_clean(sys, &clean, prob, res, info, hookhandle, hook);
     // The simplex labels its solution after its own check on the problem as
     // given; the purification's checks must agree before OPTIMAL or a
     // certificate is kept.

@@ -31,10 +31,31 @@ void cleansettings(const purif_settings *param, simplexparamt *par)
   par->hotstart = 1;
 }
 
+// The classic simplex's progress passed on to the purification's hook,
+// with the clean iterations so far in info.
+struct cleanforward {
+  void *handle;
+  purif_hookfunc hook;
+  purif_info *info;
+};
+
+int32_t purif_cleanprogress(void *handle, int32_t code, const simplexstatt *stat)
+{
+  const cleanforward *f = static_cast<const cleanforward *>(handle);
+  int64_t iter = 0;
+  for (int32_t k = 0; k < SIMPLEX_SLOTS; ++k) iter += stat->iter[k];
+  f->info->cleaniter = iter;
+  if (!f->hook) return 0;
+  // Every iteration passes as the quiet code 90: the hook's time, ticks and
+  // user checks run, and the log keeps to the phase's own lines.
+  (void)code;
+  return f->hook(f->handle, 90, f->info);
+}
+
 }  // namespace
 
 void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
-                 purif_result *res, purif_info *info)
+                 purif_result *res, purif_info *info, void *hookhandle, purif_hookfunc hook)
 {
   const int32_t m = prob->m, n = prob->n;
   const int64_t start = osutil_now();
@@ -81,6 +102,11 @@ void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem 
     cleansettings(param, &par);
     simplexstatt stat;
     simplex_stat_init(sys, &stat);
+    cleanforward forward{hookhandle, hook, info};
+    if (hook) {
+      stat.progress = purif_cleanprogress;
+      stat.progresshandle = &forward;
+    }
     simplex_optimize(sys, &par, &stat, &sp, 1, &sol);
     // The basis comes back as the simplex's heading: k < m the logical of
     // row k, m + j column j.

@@ -63,8 +63,11 @@ bool purif_certificateholds(const purif_settings *param, const purif_problem *pr
                             const purif_result *res, int32_t prosta);
 
 // The clean phase: the classic simplex from the basis in res (hot start);
-// statuses, values, duals and basis come back into res and info.
+// statuses, values, duals and basis come back into res and info. Each of
+// the simplex's iterations reaches the hook as code 90, whose answers 1 to 3
+// end the simplex with termcode 3 to 5.
 void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
-                 purif_result *res, purif_info *info);
+                 purif_result *res, purif_info *info, void *hookhandle = nullptr,
+                 purif_hookfunc hook = nullptr);
 
 #endif
