@@ -5,6 +5,11 @@
 // that presolve turns into an inequality gets a slack column in the LO
 // problem. Failures are result codes (see the header); internal
 // inconsistencies are assertions.
+//
+// The LO problem is no copy: its costs and bounds are read from the
+// presolved arrays that postsolve needs anyway, its columns from the
+// presolve's matrix. Every LO column is one appended column or one slack
+// (no chains, unit scales).
 #include "lo/presolvedlo.h"
 
 #include <algorithm>
@@ -72,12 +77,18 @@ struct presolvedlo {
   std::vector<int32_t> bkc, bkx;
   std::vector<int64_t> colend;
   spmatt *a = nullptr;
-  // The LO problem.
+  // The LO problem: its rows and columns, its right-hand side and
+  // constant. y0 holds the duals that the removed rows' cost shifts give
+  // (empty when all are zero): an LO column's cost is its presolved cost
+  // less its column times y0.
   int32_t numcon = 0, numvar = 0;
   int64_t numanz = 0;
-  std::vector<int32_t> rowlist, rowmap, collist, pieces;
-  std::vector<double> scale, loc, lob, lobl, lobu;
+  std::vector<int32_t> rowlist, rowmap, collist;
+  std::vector<double> lob, y0;
   double locfix = 0.0;
+  // Set by the first postsolve, which may change the presolved arrays that
+  // the LO problem is read from.
+  int32_t postsolved = 0;
 };
 
 namespace {
@@ -217,8 +228,7 @@ void pointsol(prslv_sol &s, solvectors &itr, solvectors &bas)
   s.bassux = bas.sux.data();
 }
 
-// Rows and columns of the LO problem (no chains: every column one piece of
-// scale 1).
+// Rows and columns of the LO problem.
 void buildlists(presolvedlo *rec)
 {
   const int32_t m = rec->m, n = rec->n;
@@ -236,45 +246,61 @@ void buildlists(presolvedlo *rec)
   rec->numvar = static_cast<int32_t>(rec->collist.size());
   std::fill(rec->rowmap.begin(), rec->rowmap.end(), rec->numcon);
   for (int32_t r = 0; r < rec->numcon; ++r) rec->rowmap[rec->rowlist[r]] = r;
-  rec->pieces.assign(rec->numvar, 1);
-  rec->scale.assign(rec->numvar, 1.0);
 }
 
+// LO column j's cost, bounds and appended index (n + i for the slack of
+// row i), read from the presolved arrays.
+double locost(const presolvedlo *rec, int32_t j)
+{
+  const int32_t v = rec->collist[j];
+  if (v >= rec->n) return rec->rowshift[v - rec->n];
+  if (rec->y0.empty()) return rec->c[v];
+  const spmatt *a = rec->a;
+  double ay0 = 0.0;
+  for (int64_t k = a->begin[v]; k < a->end[v]; ++k) ay0 += a->value[k] * rec->y0[a->index[k]];
+  return rec->c[v] - ay0;
+}
+
+double lolower(const presolvedlo *rec, int32_t j)
+{
+  const int32_t v = rec->collist[j];
+  if (v < rec->n) return prslv_haslower(rec->bkx[v]) ? rec->blx[v] : -INF;
+  const int32_t bk = rec->bkc[v - rec->n];
+  return bk == BK_FX || bk == BK_RA || bk == BK_LO ? rec->blc[v - rec->n] : -INF;
+}
+
+double loupper(const presolvedlo *rec, int32_t j)
+{
+  const int32_t v = rec->collist[j];
+  if (v < rec->n) return prslv_hasupper(rec->bkx[v]) ? rec->bux[v] : INF;
+  const int32_t bk = rec->bkc[v - rec->n];
+  return bk == BK_FX || bk == BK_RA || bk == BK_UP ? rec->buc[v - rec->n] : INF;
+}
+
+// The LO problem's right-hand side, constant and entry count.
 void buildproblem(presolvedlo *rec)
 {
   const int32_t m = rec->m, n = rec->n, numcon = rec->numcon, numvar = rec->numvar;
   const spmatt *a = rec->a;
   rec->locfix = rec->ps->cfix;
-  rec->loc.assign(numvar, 0.0);
   rec->lob.assign(numcon, 0.0);
-  rec->lobl.assign(numvar, 0.0);
-  rec->lobu.assign(numvar, 0.0);
-  std::vector<double> y0(m, 0.0);
+  rec->y0.assign(m, 0.0);
+  bool shifted = false;
   for (int32_t i = 0; i < m; ++i)
-    if (rec->rowmap[i] == numcon) y0[i] = -rec->rowshift[i];
+    if (rec->rowmap[i] == numcon && rec->rowshift[i] != 0.0) {
+      rec->y0[i] = -rec->rowshift[i];
+      shifted = true;
+    }
+  // Without a shift every term of the column times y0 is a zero, and the
+  // cost is the presolved one as it stands.
+  if (!shifted) std::vector<double>().swap(rec->y0);
   std::vector<int32_t> inv(int64_t{m} + n, numvar);
   for (int32_t j = 0; j < numvar; ++j) inv[rec->collist[j]] = j;
   int64_t nz = 0;
   for (int32_t v = 0; v < n; ++v) {
-    const int32_t j = inv[v];
-    const int32_t bk = rec->bkx[v];
-    if (j < numvar) {
-      const double s = rec->scale[j];
-      double ay0 = 0.0;
-      for (int64_t k = a->begin[v]; k < a->end[v]; ++k) {
-        ay0 += a->value[k] * y0[a->index[k]];
+    if (inv[v] < numvar) {
+      for (int64_t k = a->begin[v]; k < a->end[v]; ++k)
         if (rec->rowmap[a->index[k]] < numcon) ++nz;
-      }
-      rec->loc[j] = (rec->c[v] - ay0) * s;
-      const double lo = prslv_haslower(bk) ? rec->blx[v] : -INF;
-      const double up = prslv_hasupper(bk) ? rec->bux[v] : INF;
-      if (s > 0) {
-        rec->lobl[j] = lo == -INF ? -INF : lo / s;
-        rec->lobu[j] = up == INF ? INF : up / s;
-      } else {
-        rec->lobl[j] = up == INF ? -INF : up / s;
-        rec->lobu[j] = lo == -INF ? INF : lo / s;
-      }
     } else {
       rec->locfix += rec->c[v] * rec->blx[v];
       for (int64_t k = a->begin[v]; k < a->end[v]; ++k) {
@@ -284,16 +310,9 @@ void buildproblem(presolvedlo *rec)
     }
   }
   for (int32_t i = 0; i < m; ++i) {
-    const int32_t j = inv[n + i];
     const int32_t r = rec->rowmap[i];
-    if (j < numvar) {
-      const double s = rec->scale[j];
-      SYSENV_ASSERT(rec->sys, s > 0);
-      rec->loc[j] = rec->rowshift[i] * s;
+    if (inv[n + i] < numvar) {
       ++nz;
-      const int32_t bk = rec->bkc[i];
-      rec->lobl[j] = bk == BK_FX || bk == BK_RA || bk == BK_LO ? rec->blc[i] : -INF;
-      rec->lobu[j] = bk == BK_FX || bk == BK_RA || bk == BK_UP ? rec->buc[i] : INF;
     } else if (r < numcon) {
       rec->lob[r] += rec->blc[i];
     }
@@ -479,17 +498,32 @@ int32_t presolvedlo_getnumcon(const presolvedlo *rec) { return rec->numcon; }
 int32_t presolvedlo_getnumvar(const presolvedlo *rec) { return rec->numvar; }
 int64_t presolvedlo_getnumanz(const presolvedlo *rec) { return rec->numanz; }
 double presolvedlo_getb(const presolvedlo *rec, int32_t i) { return rec->lob[i]; }
-double presolvedlo_getc(const presolvedlo *rec, int32_t j) { return rec->loc[j]; }
 double presolvedlo_getcfix(const presolvedlo *rec) { return rec->locfix; }
-double presolvedlo_getblx(const presolvedlo *rec, int32_t j) { return rec->lobl[j]; }
-double presolvedlo_getbux(const presolvedlo *rec, int32_t j) { return rec->lobu[j]; }
-int32_t presolvedlo_getnumpieces(const presolvedlo *rec, int32_t j) { return rec->pieces[j]; }
+
+double presolvedlo_getc(const presolvedlo *rec, int32_t j)
+{
+  SYSENV_ASSERT(rec->sys, !rec->postsolved);
+  return locost(rec, j);
+}
+
+double presolvedlo_getblx(const presolvedlo *rec, int32_t j)
+{
+  SYSENV_ASSERT(rec->sys, !rec->postsolved);
+  return lolower(rec, j);
+}
+
+double presolvedlo_getbux(const presolvedlo *rec, int32_t j)
+{
+  SYSENV_ASSERT(rec->sys, !rec->postsolved);
+  return loupper(rec, j);
+}
+
+int32_t presolvedlo_getnumpieces(const presolvedlo *, int32_t) { return 1; }
 
 int32_t presolvedlo_getcol(const presolvedlo *rec, int32_t j, int32_t *count, int32_t *sub,
                            double *val)
 {
   const int32_t v = rec->collist[j];
-  const double s = rec->scale[j];
   int32_t k = 0;
   if (v < rec->n) {
     const spmatt *a = rec->a;
@@ -497,12 +531,12 @@ int32_t presolvedlo_getcol(const presolvedlo *rec, int32_t j, int32_t *count, in
       const int32_t r = rec->rowmap[a->index[e]];
       if (r >= rec->numcon) continue;
       if (sub) sub[k] = r;
-      if (val) val[k] = a->value[e] * s;
+      if (val) val[k] = a->value[e];
       ++k;
     }
   } else {
     if (sub) sub[0] = rec->rowmap[v - rec->n];
-    if (val) val[0] = -s;
+    if (val) val[0] = -1.0;
     k = 1;
   }
   *count = k;
@@ -523,24 +557,14 @@ int32_t presolvedlo_getsolvedsol(presolvedlo *rec, int32_t basic, int32_t *solst
   }
   for (int32_t j = 0; j < rec->numvar; ++j) {
     const int32_t v = rec->collist[j];
-    const double sc = rec->scale[j];
     if (v >= rec->n) {
       SYSENV_ASSERT(rec->sys, false);
       continue;
     }
     lo_sk_to_status(rec->sys, 1, &s.skx[v], &colsta[j]);
-    x[j] = s.xx[v] / sc;
-    if (sc > 0) {
-      slx[j] = s.slx[v] * sc;
-      sux[j] = s.sux[v] * sc;
-    } else {
-      if (colsta[j] == LO_ACT_STA_ON_LOW)
-        colsta[j] = LO_ACT_STA_ON_UP;
-      else if (colsta[j] == LO_ACT_STA_ON_UP)
-        colsta[j] = LO_ACT_STA_ON_LOW;
-      slx[j] = s.sux[v] * std::fabs(sc);
-      sux[j] = s.slx[v] * std::fabs(sc);
-    }
+    x[j] = s.xx[v];
+    slx[j] = s.slx[v];
+    sux[j] = s.sux[v];
   }
   return 0;
 }
@@ -571,19 +595,11 @@ int32_t postsolve(presolvedlo *rec, int32_t basic, int32_t solsta, const int32_t
     int32_t sk;
     lo_status_to_sk(rec->sys, 1, &colsta[j], &sk);
     if (p < n) {
-      const double s = rec->scale[j];
       seen[p] = 1;
-      if (s <= 0 && (sk == ZLM_SK_LOW || sk == ZLM_SK_UPR))
-        sk = sk == ZLM_SK_LOW ? ZLM_SK_UPR : ZLM_SK_LOW;
       skx[p] = sk;
-      xx[p] = x[j] * s;
-      if (s > 0) {
-        slx_out[p] = slx[j] / s;
-        sux_out[p] = sux[j] / s;
-      } else {
-        slx_out[p] = sux[j] / std::fabs(s);
-        sux_out[p] = slx[j] / std::fabs(s);
-      }
+      xx[p] = x[j];
+      slx_out[p] = slx[j];
+      sux_out[p] = sux[j];
     } else {
       const int32_t i = p - n;
       skc[i] = sk;
@@ -643,6 +659,7 @@ int32_t presolvedlo_postsolve(presolvedlo *rec, int32_t basic, int32_t solsta,
   SYSENV_ASSERT(rec->sys, rec->presolved);
   SYSENV_ASSERT(rec->sys, rowsta != nullptr || rec->numcon == 0);
   SYSENV_ASSERT(rec->sys, rowsta_out != nullptr || rec->m == 0);
+  rec->postsolved = 1;
   try {
     return postsolve(rec, basic, solsta, rowsta, colsta, x, y, slx, sux, solsta_out, rowsta_out,
                      colsta_out, xx, y_out, slx_out, sux_out);

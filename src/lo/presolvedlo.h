@@ -71,7 +71,9 @@ const prslv_stats *presolvedlo_getprslvstats(const presolvedlo *rec);
 int32_t presolvedlo_getnumappendedcon(const presolvedlo *rec);
 int32_t presolvedlo_getnumappendedvar(const presolvedlo *rec);
 
-// The LO problem, valid after a run that returned 0 or 5 to 7.
+// The LO problem, valid after a run that returned 0 or 5 to 7. Its costs
+// and bounds are read from the presolved arrays, which postsolve changes:
+// they are not to be asked for after the first postsolve.
 int32_t presolvedlo_getnumcon(const presolvedlo *rec);
 int32_t presolvedlo_getnumvar(const presolvedlo *rec);
 int64_t presolvedlo_getnumanz(const presolvedlo *rec);

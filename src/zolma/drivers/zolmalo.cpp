@@ -439,7 +439,8 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
     return d;
 }
 
-// Maps the slots of each level into the level below, top down.
+// Maps the slots of each level into the level below, top down, releasing
+// each level once mapped.
 int32_t unwind(zlmtaskt *task, lodrivert &ctx, int32_t e)
 {
   for (int32_t n = ctx.numlevels; n >= 2; --n) {
@@ -459,6 +460,11 @@ int32_t unwind(zlmtaskt *task, lodrivert &ctx, int32_t e)
     }
     if (!softcode(d)) return d;
     if (e == ZLM_RES_OK) e = d;
+    // The level's solutions live in the level below from here on: its
+    // problem and records (a dual level holds a copy of the problem below)
+    // go back before basis identification and the write-back.
+    c.release();
+    ctx.numlevels = n - 1;
   }
   return e;
 }

@@ -6,6 +6,7 @@
 // factorization object, runs the optimizer and maps the iterate back to an
 // interior solution with activity statuses.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -38,6 +39,23 @@ colclass classify(double l, double u)
   if (!lf) return FREE;
   return u == -l ? SYMMETRIC : BOXED;
 }
+
+// Where the columns of p lie in the optimizer's problem: each column's
+// class and orientation in one byte (the class in the low two bits,
+// FLIPPED when the column is measured down from its upper bound), its
+// structural position, and the first position of each class, so that a
+// column's number within its class is its position less that first one.
+// Kept through the run for the recovery of the solution: five bytes a
+// column.
+struct colmap {
+  static constexpr uint8_t FLIPPED = 4;
+  std::vector<uint8_t> kind;
+  std::vector<int32_t> perm;
+  int32_t first[4] = {0, 0, 0, 0};
+  colclass cls(int32_t j) const { return static_cast<colclass>(kind[j] & 3); }
+  double sign(int32_t j) const { return (kind[j] & FLIPPED) != 0 ? -1.0 : 1.0; }
+  int32_t classno(int32_t j) const { return perm[j] - first[cls(j)]; }
+};
 
 // A matrix laid over caller-owned arrays for the optimizer and the
 // factorization object.
@@ -81,27 +99,26 @@ struct ownedspmat {
 };
 
 // The scaled A over the structural columns of the optimizer's problem, by
-// columns (column perm[j] holds column j of p) and by rows, filled straight
-// from p's columns: entry (i, j) becomes sign_j r_i a_ij s_j.
-void buildA(const loproblem &p, int32_t nmain, const std::vector<int32_t> &perm,
-            const std::vector<double> &sign, const std::vector<double> &r,
+// columns (column cm.perm[j] holds column j of p) and by rows, filled
+// straight from p's columns: entry (i, j) becomes sign_j r_i a_ij s_j.
+void buildA(const loproblem &p, int32_t nmain, const colmap &cm, const std::vector<double> &r,
             const std::vector<double> &sc, ownedspmat &A, ownedspmat &At)
 {
   const int32_t m = p.m, n = p.n;
   {
     std::vector<int32_t> len(nmain + 1, 0);
     for (int32_t j = 0; j < n; ++j)
-      len[perm[j]] = static_cast<int32_t>(p.colptr[j + 1] - p.colptr[j]);
+      len[cm.perm[j]] = static_cast<int32_t>(p.colptr[j + 1] - p.colptr[j]);
     A.shape(nmain, len);
     len.assign(m + 1, 0);
     for (int64_t k = 0; k < p.colptr[n]; ++k) ++len[p.sub[k]];
     At.shape(m, len);
   }
   for (int32_t j = 0; j < n; ++j) {
-    const int32_t col = perm[j];
+    const int32_t col = cm.perm[j];
     for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k) {
       const int32_t i = p.sub[k];
-      const double v = sign[j] * r[i] * p.val[k] * sc[j];
+      const double v = cm.sign(j) * r[i] * p.val[k] * sc[j];
       const int64_t e = A.end[col]++, t = At.end[i]++;
       A.index[e] = i;
       A.value[e] = v;
@@ -228,27 +245,26 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   lo_scale_intpnt(p, zolmatask_getint(task, ZLM_IPAR_INTPNT_SCALING) == ZLM_SCALING_NONE, r, sc);
 
   // Classes and structural positions.
-  std::vector<colclass> cls(n);
+  colmap cm;
+  cm.kind.resize(n);
   int32_t np = 0, nb = 0, ns = 0, nf = 0;
   for (int32_t j = 0; j < n; ++j) {
-    cls[j] = classify(p.bl[j], p.bu[j]);
-    np += cls[j] == ONESIDED;
-    nb += cls[j] == BOXED;
-    ns += cls[j] == SYMMETRIC;
-    nf += cls[j] == FREE;
+    const colclass c = classify(p.bl[j], p.bu[j]);
+    cm.kind[j] = static_cast<uint8_t>(c);
+    np += c == ONESIDED;
+    nb += c == BOXED;
+    ns += c == SYMMETRIC;
+    nf += c == FREE;
   }
   const int32_t h = nf > 0 ? 1 : 0, K = nb + 2 * ns, N = K + n + h;
-  std::vector<int32_t> perm(n), classno(n);
+  cm.perm.resize(n);
   {
     int32_t pos = 0;
-    int32_t q[4] = {0, 0, 0, 0};
     for (int32_t c = 0; c < 4; ++c) {
       if (c == FREE) pos += h;
+      cm.first[c] = pos;
       for (int32_t j = 0; j < n; ++j)
-        if (cls[j] == c) {
-          perm[j] = pos++;
-          classno[j] = q[c]++;
-        }
+        if (cm.cls(j) == c) cm.perm[j] = pos++;
     }
   }
 
@@ -271,7 +287,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
 
   // Objective, right-hand side, A over the structural columns.
   std::vector<double> &c = f.c, &b1 = f.b1, &b2 = f.b2;
-  std::vector<double> shift(n, 0.0), sign(n, 1.0);
+  std::vector<double> shift(n, 0.0);
   double &cfix = f.cfix;
   cfix = p.cfix;
   for (int32_t i = 0; i < m; ++i) b1[i] = p.b[i];
@@ -287,24 +303,25 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   }
   for (int32_t j = 0; j < n; ++j) {
     const double l = p.bl[j], u = p.bu[j], s = sc[j];
-    const int32_t col = K + perm[j], q = classno[j];
-    if (cls[j] == ONESIDED) {
+    const int32_t col = K + cm.perm[j], q = cm.classno(j);
+    const colclass cl = cm.cls(j);
+    if (cl == ONESIDED) {
       if (std::isfinite(l)) shift[j] = l;
       else {
         shift[j] = u;
-        sign[j] = -1.0;
+        cm.kind[j] |= colmap::FLIPPED;
       }
-    } else if (cls[j] == BOXED) {
+    } else if (cl == BOXED) {
       if (std::fabs(l) <= std::fabs(u)) shift[j] = l;
       else {
         shift[j] = u;
-        sign[j] = -1.0;
+        cm.kind[j] |= colmap::FLIPPED;
       }
       b2[q] = (u - l) / s;
       brow.push_back(q);
       bcol.push_back(col);
       bval.push_back(1.0);
-    } else if (cls[j] == SYMMETRIC) {
+    } else if (cl == SYMMETRIC) {
       b2[nb + 2 * q] = -l / s;
       b2[nb + 2 * q + 1] = u / s;
       brow.push_back(nb + 2 * q);
@@ -314,7 +331,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
       bcol.push_back(col);
       bval.push_back(1.0);
     }
-    c[col] = sign[j] * s * p.c[j];
+    c[col] = cm.sign(j) * s * p.c[j];
     cfix += p.c[j] * shift[j];
     for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k) b1[p.sub[k]] -= p.val[k] * shift[j];
   }
@@ -333,7 +350,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   ownedspmat A1, A1t;
   int32_t code = stop != ZOLMALOG_GO_ON ? lo_progress_trmcode(task, stop) : ZLM_RES_OK;
   if (code == ZLM_RES_OK) {
-    buildA(p, nmain, perm, sign, r, sc, A1, A1t);
+    buildA(p, nmain, cm, r, sc, A1, A1t);
     if (!A1.make(sys, task->math, nmain, m) || !A1t.make(sys, task->math, m, nmain))
       code = resreport_err_space(__FILE__, __LINE__, task);
   }
@@ -494,22 +511,23 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
       itr.y[i] = g * r[i] * y1[i];
     }
     for (int32_t j = 0; j < n; ++j) {
-      const int32_t k = K + perm[j], q = classno[j];
-      const double sj = sc[j];
-      if (cls[j] == ONESIDED) {
-        const bool low = sign[j] > 0.0;
-        itr.xx[j] = hh * shift[j] + sign[j] * g * sj * x[k];
+      const int32_t k = K + cm.perm[j], q = cm.classno(j);
+      const double sj = sc[j], sg = cm.sign(j);
+      const colclass cl = cm.cls(j);
+      if (cl == ONESIDED) {
+        const bool low = sg > 0.0;
+        itr.xx[j] = hh * shift[j] + sg * g * sj * x[k];
         (low ? itr.slx[j] : itr.sux[j]) = g * s[k] / sj;
         itr.var_act_sta[j] = side[k] == 1 ? (low ? LO_ACT_STA_ON_LOW : LO_ACT_STA_ON_UP)
                                           : LO_ACT_STA_PRIMAL_INTERIOR;
-      } else if (cls[j] == BOXED) {
-        const bool low = sign[j] > 0.0;
-        itr.xx[j] = hh * shift[j] + sign[j] * g * sj * x[k];
+      } else if (cl == BOXED) {
+        const bool low = sg > 0.0;
+        itr.xx[j] = hh * shift[j] + sg * g * sj * x[k];
         const int32_t lo = low ? k : q, up = low ? q : k;
         itr.slx[j] = g * s[lo] / sj;
         itr.sux[j] = g * s[up] / sj;
         itr.var_act_sta[j] = sidestatus(side[lo], side[up], s[lo], s[up]);
-      } else if (cls[j] == SYMMETRIC) {
+      } else if (cl == SYMMETRIC) {
         const int32_t lo = nb + 2 * q, up = nb + 2 * q + 1;
         itr.xx[j] = g * sj * x[k];
         itr.slx[j] = g * s[lo] / sj;

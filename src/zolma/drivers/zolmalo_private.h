@@ -60,6 +60,15 @@ struct lolevelt {
   presolvedlo *plo = nullptr;
   lolevelsol itr, bas;
   ~lolevelt() { presolvedlo_free(&plo); }
+  // Gives back the level's problem, its records and its solutions.
+  void release()
+  {
+    presolvedlo_free(&plo);
+    dual.reset();
+    fold.reset();
+    itr = lolevelsol{};
+    bas = lolevelsol{};
+  }
 };
 
 struct lodrivert {
