@@ -345,6 +345,7 @@ int32_t simtask_optimize(sysenvt *sys, const simlp_input &problem, const simtask
   try {
     const simtask_settings set = simtask_settings_from_knobs(settings);
     simtask task(sys, nullptr, nullptr, &set);
+    if (settings.watch) task.put_callback(settings.watchhandle, settings.watch);
     return simtask_optimize_task(task, problem, start, result);
   } catch (const std::bad_alloc &) {
     return SIM_RES_SPACE;

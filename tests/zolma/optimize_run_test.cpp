@@ -365,4 +365,48 @@ TEST_F(OptimizeBatch, RaceAndTimeLimit)
   EXPECT_EQ(ZLM_optimizebatch(env, 0, -1.0, 1, 2, tasks, trm, nullptr), ZLM_RES_ERR_NULL_POINTER);
 }
 
+// The linear optimizer's interior point and simplex runs watch the time
+// limit and the user's callback: a limit of 0 or a callback that asks to
+// stop ends pilot87 at once with the termination code, and no solution is
+// labelled optimal.
+TEST(OptimizeStop, LinearOptimizersStopAtTheTimeLimitAndOnTheUsersWord)
+{
+  const auto stopper = [](ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *,
+                          const ZLMint32t *, const ZLMint64t *) -> ZLMint32t {
+    return code == ZLM_CALLBACK_HEARTBEAT || code == ZLM_CALLBACK_INTPNT ||
+                   code == ZLM_CALLBACK_PRIMAL_SIMPLEX || code == ZLM_CALLBACK_DUAL_SIMPLEX
+               ? *static_cast<int *>(handle)
+               : 0;
+  };
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/pilot87.mps.gz";
+  for (const int32_t optimizer : {ZLM_OPTIMIZER_INTPNT, ZLM_OPTIMIZER_DUAL_SIMPLEX,
+                                  ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX})
+    for (const bool bytime : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << optimizer << (bytime ? " time" : " callback"));
+      ZLMenv_t env = nullptr;
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+      int stop = 1;
+      if (bytime)
+        ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_OPTIMIZER_MAX_TIME, 0.0), 0);
+      else
+        ASSERT_EQ(ZLM_putcallbackfunc(task, stopper, &stop), 0);
+      ZLMrescodee trm = 0;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      EXPECT_EQ(trm, bytime ? ZLM_RES_TRM_MAX_TIME : ZLM_RES_TRM_USER_CALLBACK);
+      for (const int32_t whichsol : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+        ZLMbooleant defined = 0;
+        ASSERT_EQ(ZLM_solutiondef(task, whichsol, &defined), 0);
+        int32_t solsta = ZLM_SOL_STA_UNKNOWN;
+        if (defined) ASSERT_EQ(ZLM_getsolsta(task, whichsol, &solsta), 0);
+        EXPECT_NE(solsta, ZLM_SOL_STA_OPTIMAL) << whichsol;
+      }
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+    }
+}
+
 }  // namespace

@@ -555,7 +555,7 @@ int32_t lo_presolve_progress(void *data, int32_t event)
   }
   pr->task->dinfprivate[ZOLMA_PDINF_CURRENT_PRESOLVE_TIME] =
       osutil_tickstosec(osutil_elapsed(pr->start));
-  return zolmalog_logcallbackcode_lo(pr->task, code);
+  return lo_logcallbackcode(pr->task, code);
 }
 
 int32_t fetchsolved(zlmtaskt *task, lolevelt &level, int32_t basic)
@@ -576,7 +576,7 @@ int32_t fetchsolved(zlmtaskt *task, lolevelt &level, int32_t basic)
 
 int32_t lo_presolve_level(zlmtaskt *task, lolevelt &level, int32_t *dual, int32_t *fold)
 {
-  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_PRESOLVE);
+  lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_PRESOLVE);
   *dual = *fold = 0;
   presolveprogress pr{task, osutil_now()};
   presolvedlo_putprogress(level.plo, lo_presolve_progress, &pr);
@@ -612,7 +612,7 @@ int32_t lo_presolve_level(zlmtaskt *task, lolevelt &level, int32_t *dual, int32_
     code = fetchsolved(task, level, 0);
     if (code == ZLM_RES_OK) code = fetchsolved(task, level, 1);
   }
-  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_END_PRESOLVE);
+  lo_logcallbackcode(task, ZLM_CALLBACK_END_PRESOLVE);
   return code;
 }
 

@@ -63,6 +63,10 @@ void lo_scale_bi(const loproblem &p, bool noscale, std::vector<double> &r, std::
 // termination code; any other answer is a fatal error.
 int32_t lo_progress_trmcode(zlmtaskt *task, int32_t r);
 
+// The linear optimizer's callback router on the optimizer's time as of now,
+// so that its limit test sees the time the run has taken.
+int32_t lo_logcallbackcode(zlmtaskt *task, int32_t code);
+
 // Solves p with the interior-point optimizer into itr (response code).
 int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr);
 // The same run on a problem of the caller's that it may empty: its matrix,

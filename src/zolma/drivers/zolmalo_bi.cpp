@@ -48,7 +48,7 @@ int32_t progress(void *handle, int32_t event)
   pd[ZOLMA_PDINF_CURRENT_BI_PRIMAL_TIME] = pr->stats->pushtime;
   pd[ZOLMA_PDINF_CURRENT_BI_DUAL_TIME] = pr->stats->crash.dualtime;
   pd[ZOLMA_PDINF_CURRENT_BI_OPTIMIZER_TIME] = pr->stats->time64 + pr->stats->time128;
-  const int32_t r = zolmalog_logcallbackcode_lo(pr->task, code);
+  const int32_t r = lo_logcallbackcode(pr->task, code);
   if (r != ZOLMALOG_GO_ON && pr->stop == ZOLMALOG_GO_ON) pr->stop = r;
   return r != ZOLMALOG_GO_ON;
 }
@@ -88,7 +88,7 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
   bas = losolt{};
   purify_stats stats;
   biprogress pr{task, &stats};
-  pr.stop = zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_BI);
+  pr.stop = lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_BI);
   const simlp_input in = lo_simplex_input(p);
   purify_settings set;
   set.tol_x = zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_X);
@@ -120,6 +120,6 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
     lo_simplex_tosol(p, res, bas);
   }
   storestats(task, stats, osutil_tickstosec(osutil_elapsed(t0)));
-  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_END_BI);
+  lo_logcallbackcode(task, ZLM_CALLBACK_END_BI);
   return code;
 }

@@ -20,7 +20,7 @@ int32_t lo_concurrent_run(zlmtaskt *task, const loproblem &p, losolt &itr, losol
 {
   const int64_t start = osutil_now();
   *hasitr = *hasbas = false;
-  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_CONCURRENT);
+  lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_CONCURRENT);
   static const int32_t members[3] = {ZLM_OPTIMIZER_INTPNT, ZLM_OPTIMIZER_DUAL_SIMPLEX,
                                      ZLM_OPTIMIZER_PRIMAL_SIMPLEX};
   int32_t count = task->cotton ? cotton_getnumthreads(task->cotton) : 1;
@@ -51,7 +51,7 @@ int32_t lo_concurrent_run(zlmtaskt *task, const loproblem &p, losolt &itr, losol
     }
   }
   task->dinf[ZLM_DINF_CONCURRENT_TIME] = osutil_tickstosec(osutil_elapsed(start));
-  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_END_CONCURRENT);
+  lo_logcallbackcode(task, ZLM_CALLBACK_END_CONCURRENT);
   return response;
 }
 

@@ -144,7 +144,7 @@ int32_t formdual(zlmtaskt *task, lodrivert &ctx)
 int32_t undualize(zlmtaskt *task, lolevelt &level, int32_t is_basic, losolt &out)
 {
   const int64_t t = osutil_now();
-  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_UNDUALIZING);
+  lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_UNDUALIZING);
   const dualizelo *dlo = level.dual->dlo;
   const int32_t rows = dualizelo_getncondual(dlo), cols = dualizelo_getnvardual(dlo);
   losolt dual;
@@ -192,7 +192,7 @@ int32_t undualize(zlmtaskt *task, lolevelt &level, int32_t is_basic, losolt &out
     }
   }
   task->dinfprivate[ZOLMA_PDINF_CURRENT_UNDUALIZER_TIME] = osutil_tickstosec(osutil_elapsed(t));
-  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_END_UNDUALIZING);
+  lo_logcallbackcode(task, ZLM_CALLBACK_END_UNDUALIZING);
   return r;
 }
 
@@ -417,7 +417,7 @@ int32_t lo_dualize(zlmtaskt *task, int32_t solveform, lodrivert &ctx)
   SYSENV_ASSERT(task->sys, ctx.numlevels > 0);
   if (ctx.top().solved || solveform == ZLM_SOLVE_PRIMAL) return ZLM_RES_OK;
   const int64_t t = osutil_now();
-  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_DUALIZER);
+  lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_DUALIZER);
   int32_t r = ZLM_RES_OK;
   try {
     bool dual = solveform == ZLM_SOLVE_DUAL;
@@ -427,7 +427,7 @@ int32_t lo_dualize(zlmtaskt *task, int32_t solveform, lodrivert &ctx)
     r = resreport_err_space(__FILE__, __LINE__, task);
   }
   task->dinfprivate[ZOLMA_PDINF_CURRENT_DUALIZER_TIME] = osutil_tickstosec(osutil_elapsed(t));
-  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_END_DUALIZER);
+  lo_logcallbackcode(task, ZLM_CALLBACK_END_DUALIZER);
   return r;
 }
 

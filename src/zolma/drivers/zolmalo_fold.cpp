@@ -87,7 +87,7 @@ int32_t lo_fold(zlmtaskt *task, lodrivert &ctx, int32_t *applied)
   }
   if (const int32_t code = foldcode(task, __LINE__, r)) return code;
   const int64_t t = osutil_now();
-  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_FOLDING);
+  lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_FOLDING);
   foldlo_putdouparam(f, FOLDLO_DPAR_TOL_EQ, zolmatask_getdou(task, ZLM_DPAR_FOLDING_TOL_EQ));
   foldlo_putintparam(f, FOLDLO_IPAR_IGNORE_FACTOR_LIMIT, 1);
   foldlo_putintparam(f, FOLDLO_IPAR_MIRROR_UPPER, 0);
@@ -95,7 +95,7 @@ int32_t lo_fold(zlmtaskt *task, lodrivert &ctx, int32_t *applied)
   r = foldlo_run(f, &folded);
   storefoldinfo(task, f);
   task->dinfprivate[ZOLMA_PDINF_CURRENT_FOLDING_TIME] = osutil_tickstosec(osutil_elapsed(t));
-  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_END_FOLDING);
+  lo_logcallbackcode(task, ZLM_CALLBACK_END_FOLDING);
   if (const int32_t code = foldcode(task, __LINE__, r)) return code;
   if (!folded) return ZLM_RES_OK;
   const int32_t fm = foldlo_getnumfoldedrows(f), fn = foldlo_getnumfoldedcols(f);
@@ -152,7 +152,7 @@ int32_t lo_represolve(zlmtaskt *task, lodrivert &ctx, int32_t *dual, int32_t *fo
 int32_t lo_unfoldsolution(zlmtaskt *task, lolevelt &level, int32_t is_basic, losolt &out)
 {
   const int64_t t = osutil_now();
-  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_UNFOLDING);
+  lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_UNFOLDING);
   const foldlot *f = level.fold->fold;
   losolt folded;
   folded.resize(presolvedlo_getnumappendedcon(level.plo), presolvedlo_getnumappendedvar(level.plo));
@@ -174,6 +174,6 @@ int32_t lo_unfoldsolution(zlmtaskt *task, lolevelt &level, int32_t is_basic, los
                   out.y.data(), out.slx.data(), out.sux.data());
   }
   task->dinfprivate[ZOLMA_PDINF_CURRENT_UNFOLDING_TIME] = osutil_tickstosec(osutil_elapsed(t));
-  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_END_UNFOLDING);
+  lo_logcallbackcode(task, ZLM_CALLBACK_END_UNFOLDING);
   return r;
 }

@@ -169,7 +169,7 @@ int32_t lo_intpnt_progress(void *handle, int32_t code, const int32_t *counters,
   systimert elapsed;
   sysenv_timerelapsed(task->sys, &elapsed, nullptr, pr->start);
   task->dinf[ZLM_DINF_INTPNT_TIME] = sysenv_timersec(task->sys, &elapsed);
-  const int32_t r = zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_INTPNT);
+  const int32_t r = lo_logcallbackcode(task, ZLM_CALLBACK_INTPNT);
   if (r == ZOLMALOG_GO_ON) return 0;
   pr->stop = r;
   return r == ZOLMALOG_STOP_TIME ? 1 : 3;
@@ -189,7 +189,7 @@ void lo_order_progress(void *handle, int32_t phase, bigint *, int32_t *, int64_t
   zlmtaskt *task = *static_cast<zlmtaskt **>(handle);
   *stop = 0;
   const int32_t code = phase >= 2 && phase <= 10 ? codes[phase - 2] : ZLM_CALLBACK_HEARTBEAT;
-  const int32_t r = zolmalog_logcallbackcode_lo(task, code);
+  const int32_t r = lo_logcallbackcode(task, code);
   if (r == ZOLMALOG_STOP_TIME) *stop = 3;
   else if (r != ZOLMALOG_GO_ON) *stop = 2;
 }
@@ -213,6 +213,12 @@ int32_t mapresponse(zlmtaskt *task, int32_t r)
 
 }  // namespace
 
+int32_t lo_logcallbackcode(zlmtaskt *task, int32_t code)
+{
+  zolmalog_updateoptimizertime(task, nullptr);
+  return zolmalog_logcallbackcode_lo(task, code);
+}
+
 int32_t lo_progress_trmcode(zlmtaskt *task, int32_t r)
 {
   switch (r) {
@@ -232,11 +238,11 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   const int32_t basis = zolmatask_getint(task, ZLM_IPAR_INTPNT_BASIS);
   // A stop asked at the begin codes ends the run before the optimizer
   // iterates; it is not lost.
-  int32_t stop = zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_INTPNT);
+  int32_t stop = lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_INTPNT);
   task->iinfprivate[ZOLMA_PIINF_OPTIMIZER] = ZLM_OPTIMIZER_INTPNT;
   task->iinf[ZLM_IINF_INTPNT_NUM_THREADS] = task->cotton ? cotton_getnumthreads(task->cotton) : 1;
   task->iinf[ZLM_IINF_INTPNT_SOLVE_DUAL] = p.dualized;
-  const int32_t setupstop = zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_INTPNT_SETUP);
+  const int32_t setupstop = lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_INTPNT_SETUP);
   if (stop == ZOLMALOG_GO_ON) stop = setupstop;
   systimert clock;
   sysenv_timerstart(sys, &clock);
@@ -406,9 +412,14 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     std::vector<int32_t> diag(nmain + 1, 1);
     const int32_t rs = ipfac_setup(fac, diag.data(), nullptr, nullptr, R1, R2, R3, A1.m, A1t.m,
                                    nullptr, nullptr, nullptr);
+    // The progress function stops the set-up with 3 at the time limit and
+    // with 2 otherwise.
     if (rs == 1) code = resreport_err_space(__FILE__, __LINE__, task);
     else if (rs == 2) code = ZLM_RES_TRM_USER_CALLBACK;
-    else SYSENV_ASSERT(sys, rs == 0);
+    else if (rs == 3)
+      code = ZLM_RES_TRM_MAX_TIME;
+    else if (rs != 0)
+      code = resreport_err_internal(__FILE__, __LINE__, task, "the factorization set-up failed");
     // The ordering's large scratch blocks kept in the pools go back to the
     // system: the iterations reuse few of them.
     bufenv_trim(task->bufa, size_t{1} << 20);
@@ -421,7 +432,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     sysenv_timerelapsed(sys, &setup, nullptr, &clock);
     task->dinf[ZLM_DINF_INTPNT_SETUP_TIME] = sysenv_timersec(sys, &setup);
   }
-  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_END_INTPNT_SETUP);
+  lo_logcallbackcode(task, ZLM_CALLBACK_END_INTPNT_SETUP);
 
   const std::vector<int32_t> &side = f.side;
   const std::vector<double> &x = f.x, &s = f.s, &y1 = f.y1;
@@ -544,7 +555,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   systimert elapsed;
   sysenv_timerelapsed(sys, &elapsed, nullptr, &clock);
   task->dinf[ZLM_DINF_INTPNT_TIME] = sysenv_timersec(sys, &elapsed);
-  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_END_INTPNT);
+  lo_logcallbackcode(task, ZLM_CALLBACK_END_INTPNT);
   return code;
 }
 

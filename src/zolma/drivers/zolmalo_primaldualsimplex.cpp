@@ -48,7 +48,7 @@ int32_t progress(void *handle, const purify_pds_progress &st)
   task->dinfprivate[ZOLMA_PDINF_PRIMAL_DUAL_SIMPLEX_CONVERGENCE] = st.lambda;
   task->dinfprivate[ZOLMA_PDINF_PRIMAL_DUAL_SIMPLEX_TIME] =
       osutil_tickstosec(osutil_elapsed(pr->t0));
-  const int32_t r = zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_PRIMAL_DUAL_SIMPLEX);
+  const int32_t r = lo_logcallbackcode(task, ZLM_CALLBACK_PRIMAL_DUAL_SIMPLEX);
   if (r != ZOLMALOG_GO_ON && pr->stop == ZOLMALOG_GO_ON) pr->stop = r;
   return r != ZOLMALOG_GO_ON;
 }
@@ -63,7 +63,7 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas)
   task->liinfprivate[ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_NUMVAR] = p.n;
   task->liinfprivate[ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_DUALIZED] = p.dualized;
   task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION] = 64;
-  const int32_t stop = zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_BEGIN_PRIMAL_DUAL_SIMPLEX);
+  const int32_t stop = lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_PRIMAL_DUAL_SIMPLEX);
   if (stop != ZOLMALOG_GO_ON) return lo_progress_trmcode(task, stop);
   const simlp_input in = lo_simplex_input(p);
   purify_pds_settings set;
@@ -103,6 +103,6 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas)
   task->iinfprivate[ZOLMA_PIINF_PRIMAL_DUAL_SIMPLEX_SOLUTION_STATUS] =
       solutionstatus(bas.status, p.dualized);
   task->dinfprivate[ZOLMA_PDINF_PRIMAL_DUAL_SIMPLEX_TIME] = osutil_tickstosec(osutil_elapsed(t0));
-  zolmalog_logcallbackcode_lo(task, ZLM_CALLBACK_END_PRIMAL_DUAL_SIMPLEX);
+  lo_logcallbackcode(task, ZLM_CALLBACK_END_PRIMAL_DUAL_SIMPLEX);
   return code;
 }

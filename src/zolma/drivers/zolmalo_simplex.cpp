@@ -10,6 +10,7 @@
 #include "zolma.h"
 #include "zolma/drivers/zolmalo.h"
 #include "zolma/messages/resreport.h"
+#include "zolma/messages/zolmalog.h"
 #include "zolma/zolmatask.h"
 
 void lo_simplex_tosol(const loproblem &p, const simtask_result &res, losolt &bas)
@@ -51,6 +52,24 @@ simlp_input lo_simplex_input(const loproblem &p)
   return in;
 }
 
+namespace {
+
+// The simplex's polls reach the task's limits and callback.
+struct simplexwatch {
+  zlmtaskt *task;
+  int32_t stop = ZOLMALOG_GO_ON;
+};
+
+int32_t lo_simplex_watch(void *handle, int32_t code, int64_t, const simtask_infoout *)
+{
+  if (code != SIM_CB_POLL) return 0;
+  auto *w = static_cast<simplexwatch *>(handle);
+  w->stop = lo_logcallbackcode(w->task, ZLM_CALLBACK_HEARTBEAT);
+  return w->stop != ZOLMALOG_GO_ON ? 1 : 0;
+}
+
+}  // namespace
+
 int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
                             const uint8_t *start, losolt &bas)
 {
@@ -62,14 +81,21 @@ int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
   if (zolmatask_getint(task, ZLM_IPAR_SIM_SCALING) == ZLM_SCALING_NONE) set.scale = 0;
   const int32_t maxiter = zolmatask_getint(task, ZLM_IPAR_SIM_MAX_ITERATIONS);
   if (maxiter >= 0) set.max_iter = maxiter;
+  simplexwatch watch{task};
+  set.watch = lo_simplex_watch;
+  set.watchhandle = &watch;
   simtask_result res;
   const int32_t r = simtask_optimize(task->sys, in, set, start, res);
   if (r == SIM_RES_SPACE) return resreport_err_space(__FILE__, __LINE__, task);
-  if (r != SIM_RES_OK && r != SIM_RES_MAX_ITER && r != SIM_RES_STALL)
+  if (r != SIM_RES_OK && r != SIM_RES_MAX_ITER && r != SIM_RES_STALL && r != SIM_RES_USER_STOP)
     return resreport_err_internal(__FILE__, __LINE__, task, "the simplex optimizer failed");
   lo_simplex_tosol(p, res, bas);
   task->iinf[ZLM_IINF_SIM_DUAL_ITER] = static_cast<int32_t>(res.iter_dual);
   task->iinf[ZLM_IINF_SIM_PRIMAL_ITER] = static_cast<int32_t>(res.iter_primal);
+  if (r == SIM_RES_USER_STOP)
+    return watch.stop == ZOLMALOG_STOP_TIME    ? ZLM_RES_TRM_MAX_TIME
+           : watch.stop == ZOLMALOG_STOP_TICKS ? ZLM_RES_TRM_MAX_TICKS
+                                               : ZLM_RES_TRM_USER_CALLBACK;
   if (r == SIM_RES_MAX_ITER) return ZLM_RES_TRM_MAX_ITERATIONS;
   if (r == SIM_RES_STALL) return ZLM_RES_TRM_STALL;
   return ZLM_RES_OK;
