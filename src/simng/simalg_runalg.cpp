@@ -55,6 +55,16 @@ bool inside_box(const simstep_stack &s)
          below == SIMSTEP_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_REPAIR;
 }
 
+// Whether the entry below the top is a restricted-bound transform step
+// (the dual phase 2 on top then runs on the restricted bounds).
+bool inside_restrict(const simstep_stack &s)
+{
+  if (s.depth < 2) return false;
+  const int32_t below = s.codes[s.depth - 2];
+  return below == SIMSTEP_TRANSFORM_RESTRICTXBOUND_PRIMALRECOVERY ||
+         below == SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY;
+}
+
 // Whether the engine holds an optimal basis in which a column marked for
 // the dual purification is basic.
 template <class R>
@@ -148,16 +158,44 @@ int32_t simtask::simalg_seek_optimal_dual(simtask_state<R> &st, bool cold)
     return SIM_TRME_OK;
   }
   simstep_replace(st.steps, SIMSTEP_DUALPHASE2, simstep_frame{});
-  // Bound propagation: a crossing of implied bounds settles the problem
-  // as infeasible through one row. The dual phases themselves run on the
-  // view's own bounds (the restricted set has no recovery here).
+  // Bound propagation. A cold start runs the dual phases on the restricted
+  // set of bounds, above the transform's entry and under a dual phase 2 on
+  // the own bounds; a crossing of implied bounds settles the problem as
+  // infeasible through one row. A warm start keeps the own bounds, on which
+  // its basis rests.
   lopro_make_stages(st.view, settings.dpar[SIM_DPAR_TOL_X],
                     settings.ipar[SIM_IPAR_SKIP_BOUNDPROPAGATION] != 0, st.stages);
   info.ticks += st.stages.ticks;
   st.stages.ticks = 0;
-  if (propagation_certificate(st)) {
-    simalg_pop_step(st, true);
-    return SIM_TRME_OK;
+  if (cold && st.stages.built) {
+    const int32_t kind = SIM_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY;
+    simstep_frame f;
+    f.transform_kind = kind;
+    f.transform = rxbound_push(st.alg.get(), st.view, &st.stages, info, kind);
+    simstep_push(st.steps, sim_transform_step(kind), f);
+    if (propagation_certificate(st)) {
+      // The certificate of the restricted problem, mapped back by the
+      // transform's release and judged on the caller's data there.
+      st.solsta = SIM_SOLSTA_PRIMAL_INFEAS_CER;
+      const int32_t r = simalg_release_restrict(st);
+      if (r != SIM_TRME_OK) return r;
+      if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) {
+        simalg_pop_step(st, true);
+        return SIM_TRME_OK;
+      }
+      // It did not stand: the dual phases on the own bounds.
+      simstep_pop(st.steps);  // the repair step the release planned
+      st.solsta = SIM_SOLSTA_UNKNOWN;
+    } else {
+      simalg_push_step(st, SIMSTEP_DUALPHASE2, 0, 0);
+    }
+  } else if (propagation_certificate(st)) {
+    engine_publish(st, SIMLOOP_INFEASIBLE);
+    if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) {
+      simalg_pop_step(st, true);
+      return SIM_TRME_OK;
+    }
+    st.solsta = SIM_SOLSTA_UNKNOWN;
   }
   if (cold) {
     simalg_push_step(st, SIMSTEP_DUALPHASE1_SEEK_FEAS, 0, 0);
@@ -174,9 +212,10 @@ int32_t simtask::simalg_seek_optimal_dual(simtask_state<R> &st, bool cold)
 // the implied bounds of column j: y = e_r signed so that the row's bound
 // on x_j contradicts the one from the other side, s = −Aᵀy over the row's
 // entries. Accepted when its size against the gap passes (with
-// ISACCEPT_PINFEASCER_STRICT) and the gap is above the rounding level; the
-// read-out then judges it on the caller's data. True when it stands: the
-// state then holds PRIMAL_INFEAS_CER.
+// ISACCEPT_PINFEASCER_STRICT) and the gap is above the rounding level:
+// true, with the candidate in the engine state's ray_y. It certifies the
+// restricted problem; the caller maps it back and has it judged on the
+// caller's data.
 template <class R>
 bool simtask::propagation_certificate(simtask_state<R> &st)
 {
@@ -202,11 +241,29 @@ bool simtask::propagation_certificate(simtask_state<R> &st)
   simstate<R> &alg = *st.alg;
   alg.ray_y.assign(lp.m, R(0.0));
   alg.ray_y[r] = R(-o);
+  return true;
+}
+
+// The release of the restricted-bound transform on top: popped with the
+// dual recovery and the primal correction; a certificate is then judged on
+// the caller's data. A status without a dual part leaves the dual phases
+// to repair from the start (dual phase 1 above the dual phase 2 below).
+template <class R>
+int32_t simtask::simalg_release_restrict(simtask_state<R> &st)
+{
   const int32_t before = st.solsta;
-  engine_publish(st, SIMLOOP_INFEASIBLE);
-  if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) return true;
-  st.solsta = before;
-  return false;
+  simalg_pop_step(st, true);
+  if (before == SIM_SOLSTA_PRIMAL_INFEAS_CER && st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER &&
+      st.alg) {
+    const int32_t r = engine_publish(st, SIMLOOP_INFEASIBLE);
+    if (r != SIM_TRME_OK) return r;
+    if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) return SIM_TRME_OK;
+    st.solsta = SIM_SOLSTA_UNKNOWN;
+  }
+  if ((st.solsta == SIM_SOLSTA_UNKNOWN || st.solsta == SIM_SOLSTA_PRIMAL_FEAS) &&
+      !simstep_is_empty(st.steps) && simstep_top_code(st.steps) == SIMSTEP_DUALPHASE2)
+    simalg_push_step(st, SIMSTEP_DUALPHASE1_SEEK_REPAIR, 0, 0);
+  return SIM_TRME_OK;
 }
 
 template <class R>
@@ -295,6 +352,24 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
   }
   if (st.solsta != SIM_SOLSTA_DUAL_FEAS) SIM_RAISE(env.sysenv, SIM_RES_ALG_PRECONDITION);
   engine_prepare(st, false);
+  if (inside_restrict(st.steps)) {
+    // The restricted problem: its optimum or certificate goes to the
+    // transform's release, and the dual phase 2 below confirms the answer
+    // on the own bounds.
+    const simloop out = engine_call(st, std::function<simloop(simstate<R> &)>([](simstate<R> &a) {
+                                      if (a.correct_dual()) a.compute_primal();
+                                      return a.dual_phase2();
+                                    }));
+    if (out == SIMLOOP_LIMIT) {
+      const int32_t r = engine_publish(st, out);
+      if (r != SIM_TRME_OK && r != SIM_TRME_MAX_SETBACKS) return r;
+    }
+    st.solsta = out == SIMLOOP_OPTIMAL      ? SIM_SOLSTA_OPTIMAL
+                : out == SIMLOOP_INFEASIBLE ? SIM_SOLSTA_PRIMAL_INFEAS_CER
+                                            : SIM_SOLSTA_UNKNOWN;
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
   if (inside_box(st.steps)) {
     // The boxed problem: its optimum goes to the transform's release test.
     const simloop out = engine_call(
@@ -408,8 +483,14 @@ int32_t simtask::simalg_primal_boundedray(simtask_state<R> &st)
   } else {
     simalg_pop_step(st, true);
   }
-  // Neither: the primal simplex takes over the rest of the dual route.
+  // Neither: the primal simplex takes over the rest of the dual route, on
+  // the own bounds (a restricted-bound run above it ends here).
   st.solsta = SIM_SOLSTA_UNKNOWN;
+  if (!simstep_is_empty(st.steps) && simstep_top_code(st.steps) == SIMSTEP_DUALPHASE2 &&
+      inside_restrict(st.steps)) {
+    simalg_pop_step(st, true);
+    simalg_pop_step(st, true);
+  }
   if (!simstep_is_empty(st.steps) && simstep_top_code(st.steps) == SIMSTEP_DUALPHASE2)
     simstep_replace(st.steps, SIMSTEP_PRIMALPHASE2, simstep_frame{});
   else
@@ -553,9 +634,9 @@ int32_t simtask::simalg_runalg(simtask_state<R> &st, bool &switch_request, int32
     return SIM_TRME_OK;
   }
   case SIMSTEP_TRANSFORM_DUALRAY:
-  case SIMSTEP_TRANSFORM_DUALBOUNDEDRAY:
+  case SIMSTEP_TRANSFORM_DUALBOUNDEDRAY: simalg_pop_step(st, true); return SIM_TRME_OK;
   case SIMSTEP_TRANSFORM_RESTRICTXBOUND_PRIMALRECOVERY:
-  case SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY: simalg_pop_step(st, true); return SIM_TRME_OK;
+  case SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY: return simalg_release_restrict(st);
   case SIMSTEP_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS:
   case SIMSTEP_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_REPAIR: return simalg_primal_boundedray(st);
   default:

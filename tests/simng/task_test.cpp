@@ -1680,6 +1680,8 @@ TEST(TaskSteps, ColdDualRouteThroughTheBoundedRayTransform)
     ASSERT_EQ(t->append_var(-sign, 2, rows, ones, 0, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
     for (int32_t i = 0; i < 2; ++i)
       ASSERT_EQ(t->append_var(0.0, 1, &rows[i], ones, 1, 0.0, 0, 0.0, 1, 0, 1), SIM_RES_OK);
+    // The route on the own bounds (the restricted set would box x0 above).
+    t->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, 1);
     Recorder rec;
     t->put_callback(&rec, Recorder::call);
     int32_t stop = -1;
@@ -2014,4 +2016,203 @@ TEST(TaskTransforms, DualRayKeepsTheCertificateAsADualFeasiblePoint)
       else
         expect_dual_ray(env.sys, *t, *t->holder.s128->alg, p);
     }
+}
+
+namespace {
+
+// min cost·x0 subject to x0 + x1 = 4, x0 + x2 = 4, x0 free, x1, x2 ≥ 0 (the
+// rows' slacks fixed at 4): the rows imply x0 ≤ 4 and nothing below.
+Problem free_column_problem(double cost)
+{
+  Problem p;
+  p.numcon = 2;
+  p.numvar = 3;
+  p.c = {cost, 0.0, 0.0};
+  p.bkc = {ZLM_BK_FX, ZLM_BK_FX};
+  p.blc = {4.0, 4.0};
+  p.buc = {4.0, 4.0};
+  p.bkx = {ZLM_BK_FR, ZLM_BK_LO, ZLM_BK_LO};
+  p.blx = {-kInf, 0.0, 0.0};
+  p.bux = {kInf, kInf, kInf};
+  p.asubi = {0, 1, 0, 1};
+  p.asubj = {0, 0, 1, 2};
+  p.aval = {1.0, 1.0, 1.0, 1.0};
+  return p;
+}
+
+}  // namespace
+
+// The cold dual route on the restricted bounds: the seek step plans the
+// dual phases above the restricted-bound transform's entry, under a dual
+// phase 2 on the own bounds. The implied bound x0 ≤ 4 lets dual phase 1
+// flip x0 instead of boxing the problem; at the release the reduced cost
+// that leaned on it goes to the row that implied it, and the answer on the
+// own bounds passes the checker: the optimum for cost −1, a ray for +1.
+TEST(TaskTransforms, RestrictedBoundsCarryTheDualPhasesAndMapBack)
+{
+  Env env;
+  for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128})
+    for (const double cost : {-1.0, 1.0}) {
+      SCOPED_TRACE(statetype * 10 + (cost > 0.0));
+      const Problem p = free_column_problem(cost);
+      TaskPtr t(env.sys);
+      t->set_iparam(SIM_IPAR_STATETYPE, statetype);
+      load(*t, p);
+      Recorder rec;
+      t->put_callback(&rec, Recorder::call);
+      rec.stop_at_poll = 1;  // after the seek step
+      int32_t stop = -1;
+      ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+      ASSERT_EQ(stop, SIM_TRME_USERCALLBACK);
+      const int32_t d = t->step_depth();
+      ASSERT_GE(d, 5);
+      const int32_t route[5] = {SIMSTEP_DUALPHASE2, SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY,
+                                SIMSTEP_DUALPHASE2, SIMSTEP_DUALPHASE1_SEEK_FEAS,
+                                SIMSTEP_DUALCRASH};
+      for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(t->step_code(d - 5 + i), route[i]);
+      const int32_t *ii = t->info.iinf;
+      const int32_t compat_dual = ii[SIM_IINF_TASKCOMPATIBILITY_DUAL];
+      const int32_t compat_primal = ii[SIM_IINF_TASKCOMPATIBILITY_PRIMAL];
+      ASSERT_EQ(t->finish(), SIM_RES_OK);
+      // The restricted problem's figures are not the caller's while the
+      // transform lives; its pop restores what the push saved.
+      EXPECT_EQ(compat_dual, 0);
+      EXPECT_EQ(compat_primal, 0);
+      EXPECT_EQ(ii[SIM_IINF_TASKCOMPATIBILITY_DUAL], 1);
+      EXPECT_EQ(ii[SIM_IINF_TASKCOMPATIBILITY_PRIMAL], 1);
+
+      t->drop_state();
+      rec.polls = 0;
+      rec.stop_at_poll = 3;  // after the seek, the crash and phase 1
+      ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+      ASSERT_EQ(stop, SIM_TRME_USERCALLBACK);
+      // For cost −1 phase 1 flipped x0 to its implied bound 4, with no
+      // bounded-ray box; for +1 the box of the restricted problem runs
+      // above the restricted dual phase 2.
+      ASSERT_EQ(t->step_depth(), cost < 0.0 ? d - 2 : d);
+      EXPECT_EQ(t->step_code(d - 4), SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY);
+      EXPECT_EQ(t->step_code(d - 3), SIMSTEP_DUALPHASE2);
+      if (cost > 0.0) EXPECT_EQ(t->step_code(d - 2), SIMSTEP_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS);
+      // Closing the open run gives the engine its own bounds back.
+      ASSERT_EQ(t->finish(), SIM_RES_OK);
+      if (statetype == SIM_STATETYPE_R64)
+        EXPECT_EQ(t->holder.s64->alg->up[0], kInf);
+      else
+        EXPECT_EQ(t->holder.s128->alg->up[0], kInf);
+
+      rec.stop_at_poll = -1;
+      if (cost < 0.0) {
+        ASSERT_EQ(solve(*t, &stop), SIM_SOLSTA_OPTIMAL);
+        const Check r = zolmatest::check(p, fetch(*t, p), 1.0, 1e-9);
+        EXPECT_NEAR(r.pobj, -4.0, 1e-9);
+        EXPECT_NEAR(r.dobj, -4.0, 1e-9);
+        EXPECT_LE(r.pviol, 1e-9);
+        EXPECT_LE(r.dviol, 1e-9);
+      } else {
+        ASSERT_EQ(solve(*t, &stop), SIM_SOLSTA_DUAL_INFEAS_CER);
+        std::vector<double> x(5);
+        ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+        Solution ray;
+        ray.xx.assign(x.begin(), x.begin() + 3);
+        ray.xc.assign(x.begin() + 3, x.end());
+        ray.y.assign(2, 0.0);
+        for (auto *v : {&ray.slx, &ray.sux, &ray.snx}) v->assign(3, 0.0);
+        for (auto *v : {&ray.slc, &ray.suc}) v->assign(2, 0.0);
+        const Check r = zolmatest::check(p, ray, 0.0, 1e-9);
+        EXPECT_LT(r.pobj, -1e-9);
+        EXPECT_LE(r.pviol, 1e-9 * (1.0 + std::fabs(r.pobj)));
+      }
+      EXPECT_EQ(stop, SIM_TRME_OK);
+      EXPECT_EQ(t->step_depth(), 0);
+    }
+}
+
+// A crossing that one row alone does not prove: x0 − x1 = 0 and
+// x0 + x2 = 5 with x1, x2 in [0, 1] and x0 free. The propagation's
+// candidate y = e_r of the crossing row leans on the bound of x0 implied by
+// the other row; the release moves that lean onto the other row's dual,
+// and the certificate, which the checker judges on the data, uses both.
+TEST(TaskTransforms, RestrictedBoundCertificateIsMappedToTheOwnBounds)
+{
+  Env env;
+  Problem p;
+  p.numcon = 2;
+  p.numvar = 3;
+  p.c = {1.0, 0.0, 0.0};
+  p.bkc = {ZLM_BK_FX, ZLM_BK_FX};
+  p.blc = {0.0, 5.0};
+  p.buc = {0.0, 5.0};
+  p.bkx = {ZLM_BK_FR, ZLM_BK_RA, ZLM_BK_RA};
+  p.blx = {-kInf, 0.0, 0.0};
+  p.bux = {kInf, 1.0, 1.0};
+  p.asubi = {0, 1, 0, 1};
+  p.asubj = {0, 0, 1, 2};
+  p.aval = {1.0, 1.0, -1.0, 1.0};
+  for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128})
+    for (const int32_t skip : {0, 1}) {
+      SCOPED_TRACE(statetype * 10 + skip);
+      TaskPtr t(env.sys);
+      t->set_iparam(SIM_IPAR_STATETYPE, statetype);
+      t->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, skip);
+      load(*t, p);
+      int32_t stop = -1;
+      ASSERT_EQ(solve(*t, &stop), SIM_SOLSTA_PRIMAL_INFEAS_CER);
+      EXPECT_EQ(stop, SIM_TRME_OK);
+      EXPECT_EQ(t->step_depth(), 0);
+      std::vector<double> y(2);
+      ASSERT_EQ(t->get_y(y.data()), SIM_RES_OK);
+      const Check r = zolmatest::check(p, certificate_solution(p, y), 0.0, 1e-9);
+      EXPECT_GT(r.dobj, 1e-6);
+      EXPECT_LE(r.dviol, 1e-9);
+      EXPECT_NE(y[0], 0.0);
+      EXPECT_NE(y[1], 0.0);
+      // The propagation settles it without an iteration.
+      if (skip == 0) EXPECT_EQ(iterations(*t), 0);
+    }
+}
+
+// The dual recovery on x0 + x1 = 4 with x1 in [0, 1] and x0 free (the row
+// implies 3 ≤ x0 ≤ 4): a reduced cost of x0 on its implied upper bound goes
+// to the row's dual, s = c − Aᵀy holds over the row, and s_0 is 0. Taken
+// only for a column at the record's bound; with own bounds given, only for
+// a side the column lacks.
+TEST(TaskTransforms, DualRecoveryMovesAReducedCostOntoTheImplyingRow)
+{
+  const lopro lp = small_view(1, {{{0, 1.0}}, {{0, 1.0}}}, {4.0}, {-kInf, 0.0}, {kInf, 1.0});
+  lopro_stages sg;
+  lopro_make_stages(lp, 1e-6, false, sg);
+  ASSERT_EQ(sg.rec_row.size(), 2u);
+  const double c[3] = {-1.0, 0.0, 0.0};  // x0, x1, the row's logical
+  const std::vector<double> own_lo = lp.l, own_up = lp.u;
+  struct Case {
+    uint8_t sta0;
+    bool with_status, with_own;
+    int64_t pivots;
+  };
+  const Case cases[] = {
+      {SIM_UL, true, true, 1},    // at the implied upper bound it lacks
+      {SIM_LL, true, true, 0},    // its status names the other side
+      {SIM_UL, false, false, 1},  // a certificate: the sign names the bound
+  };
+  for (const Case &k : cases) {
+    std::vector<R64> y(1, 0.0), s(3);
+    for (int32_t j = 0; j < 3; ++j) s[j] = c[j];
+    const std::vector<uint8_t> sta = {k.sta0, SIM_BS, SIM_EQ};
+    std::vector<uint8_t> touched(3, 0);
+    int64_t ticks = 0;
+    const int64_t n = rxbound_dual_recovery<R64>(
+        lp, sg, k.with_status ? sta.data() : nullptr, k.with_own ? own_lo.data() : nullptr,
+        k.with_own ? own_up.data() : nullptr, 1e-9, y, s, touched, ticks);
+    EXPECT_EQ(n, k.pivots);
+    for (int32_t j = 0; j < 3; ++j)
+      EXPECT_NEAR(s[j], c[j] - lopro_dot(lp, j, y.data()), 1e-15) << j;
+    if (k.pivots > 0) {
+      EXPECT_EQ(s[0], 0.0);
+      EXPECT_EQ(y[0], -1.0);
+      EXPECT_EQ(touched[1], 1);
+      EXPECT_GT(ticks, 0);
+    } else {
+      EXPECT_EQ(y[0], 0.0);
+    }
+  }
 }
