@@ -65,6 +65,19 @@ bool inside_restrict(const simstep_stack &s)
          below == SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY;
 }
 
+// The largest |c_j − (a_jᵀy + s_j)| over the engine's columns for its
+// working costs (0 without columns): how far s is from the reduced costs of
+// y. Ticks: 76 per entry and 28 per column.
+template <class R>
+double lopro_dual_residual(const simstate<R> &a, int64_t &ticks)
+{
+  double r = 0.0;
+  for (int32_t j = 0; j < a.nt; ++j)
+    r = std::max(r, std::fabs(tov(R(a.cost[j]) - (lopro_dot(a.lp, j, a.y.data()) + a.s[j]))));
+  ticks += 76 * static_cast<int64_t>(a.lp.cidx.size() + a.m) + 28 * static_cast<int64_t>(a.nt);
+  return r;
+}
+
 // Whether the engine holds an optimal basis in which a column marked for
 // the dual purification is basic.
 template <class R>
@@ -148,6 +161,72 @@ int32_t simtask::simalg_setback_or_boost(simtask_state<R> &st, int32_t reason, b
   }
   simalg_push_step(st, SIMSTEP_PRECISION_BOOST, 1, 0);
   return SIM_TRME_OK;
+}
+
+// The engine's dual point recomputed from its factor (y from the basic
+// costs, s = c − Aᵀy) unless it is fresh; a factor failure's code is
+// returned (0: done).
+template <class R>
+int32_t simtask::simalg_fresh_dual(simtask_state<R> &st)
+{
+  if (st.dual_status == 3) return 0;
+  engine_prepare(st, false);
+  try {
+    st.alg->compute_dual();
+  } catch (const simfactor_error &e) {
+    st.dual_status = 2;
+    return e.code;
+  }
+  st.dual_status = 3;
+  info.linf[SIM_LINF_FRESHDUAL_ITERSTAMP] = info.linf[SIM_LINF_ITER];
+  info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 1;
+  return 0;
+}
+
+// The same for the primal point: x of the basic columns from the nonbasic
+// values.
+template <class R>
+int32_t simtask::simalg_fresh_primal(simtask_state<R> &st)
+{
+  if (st.primal_status == 3) return 0;
+  engine_prepare(st, false);
+  try {
+    st.alg->compute_primal();
+  } catch (const simfactor_error &e) {
+    st.primal_status = 1;
+    return e.code;
+  }
+  st.primal_status = 3;
+  info.linf[SIM_LINF_FRESHPRIMAL_ITERSTAMP] = info.linf[SIM_LINF_ITER];
+  info.iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 1;
+  return 0;
+}
+
+// The dual phase 2 shortcut: on the view's own bounds and costs, a fresh
+// factor whose basic values are feasible and whose reduced costs have the
+// signs of their statuses is optimal as it stands (the loop would end at
+// once and factor twice more to confirm it). Published when the read-out
+// confirms it on the caller's data.
+template <class R>
+bool simtask::simalg_dual_phase2_shortcut(simtask_state<R> &st)
+{
+  const simstate<R> &a = *st.alg;
+  const lopro &lp = a.lp;
+  info.ticks += 16 * static_cast<int64_t>(a.nt);
+  if (a.lo != lp.l) return false;
+  info.ticks += 16 * static_cast<int64_t>(a.nt);
+  if (a.up != lp.u) return false;
+  info.ticks += 16 * static_cast<int64_t>(a.nt);
+  if (a.cost != lp.c || a.fac.netas() != 0) return false;
+  for (int32_t i = 0; i < a.m; ++i)
+    if (a.primal_viol(a.head[i]) > 0.0) return false;
+  for (int32_t j = 0; j < a.nt; ++j)
+    if (a.where[j] < 0 && a.dual_viol(j) > 0.0) return false;
+  info.ticks += 24 * static_cast<int64_t>(a.nt);
+  if (engine_publish(st, SIMLOOP_OPTIMAL) == SIM_TRME_OK && st.solsta == SIM_SOLSTA_OPTIMAL)
+    return true;
+  st.solsta = SIM_SOLSTA_DUAL_FEAS;
+  return false;
 }
 
 template <class R>
@@ -303,6 +382,8 @@ int32_t simtask::simalg_dual_phase1(simtask_state<R> &st, int32_t mode)
     return SIM_TRME_OK;
   }
   engine_prepare(st, false);
+  if (const int32_t trm = simalg_fresh_dual(st))
+    simfactor_fail(trm, env.sysenv, __FILE__, __LINE__);
   simstate<R> &alg = *st.alg;
   // A wrong sign on a column that lacks the bound to flip to is what no
   // bound flip repairs.
@@ -315,9 +396,13 @@ int32_t simtask::simalg_dual_phase1(simtask_state<R> &st, int32_t mode)
                   if (a.correct_dual()) a.compute_primal();
                   return SIMLOOP_OPTIMAL;
                 }));
-    st.solsta = SIM_SOLSTA_DUAL_FEAS;
-    simalg_pop_step(st, true);
-    return SIM_TRME_OK;
+    // Dual feasible when s is still the reduced costs of y; a point that
+    // drifted goes to the artificial bounds, which rebuild it.
+    if (lopro_dual_residual(alg, info.ticks) <= settings.dpar[SIM_DPAR_TOL_DSYS_NEAR]) {
+      st.solsta = SIM_SOLSTA_DUAL_FEAS;
+      simalg_pop_step(st, true);
+      return SIM_TRME_OK;
+    }
   }
   // Artificial bounds: dual phase 2 on the boxed problem, in the stage of
   // this step, above the transform's entry.
@@ -367,6 +452,12 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
     st.solsta = out == SIMLOOP_OPTIMAL      ? SIM_SOLSTA_OPTIMAL
                 : out == SIMLOOP_INFEASIBLE ? SIM_SOLSTA_PRIMAL_INFEAS_CER
                                             : SIM_SOLSTA_UNKNOWN;
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
+  if (const int32_t trm = simalg_fresh_primal(st))
+    simfactor_fail(trm, env.sysenv, __FILE__, __LINE__);
+  if (!inside_box(st.steps) && simalg_dual_phase2_shortcut(st)) {
     simalg_pop_step(st, true);
     return SIM_TRME_OK;
   }

@@ -287,6 +287,12 @@ private:
   template <class R>
   int32_t simalg_release_restrict(simtask_state<R> &st);
   template <class R>
+  int32_t simalg_fresh_dual(simtask_state<R> &st);
+  template <class R>
+  int32_t simalg_fresh_primal(simtask_state<R> &st);
+  template <class R>
+  bool simalg_dual_phase2_shortcut(simtask_state<R> &st);
+  template <class R>
   int32_t simalg_setback_or_boost(simtask_state<R> &st, int32_t reason, bool repair);
   template <class R>
   void simalg_push_step(simtask_state<R> &st, int32_t code, int32_t tag, int64_t value);

@@ -2216,3 +2216,119 @@ TEST(TaskTransforms, DualRecoveryMovesAReducedCostOntoTheImplyingRow)
     }
   }
 }
+
+namespace {
+
+// min −10x1 − 7x2 − 5x3 − 3x4 subject to 4x1 + 3x2 + 2x3 + x4 ≤ 6, x in
+// [0, 1]⁴ (optimum −15.5): every column boxed, so dual phase 1 flips.
+Problem knapsack_problem()
+{
+  Problem p;
+  p.numcon = 1;
+  p.numvar = 4;
+  p.c = {-10.0, -7.0, -5.0, -3.0};
+  p.bkc = {ZLM_BK_UP};
+  p.blc = {-kInf};
+  p.buc = {6.0};
+  p.bkx.assign(4, ZLM_BK_RA);
+  p.blx.assign(4, 0.0);
+  p.bux.assign(4, 1.0);
+  p.asubi = {0, 0, 0, 0};
+  p.asubj = {0, 1, 2, 3};
+  p.aval = {4.0, 3.0, 2.0, 1.0};
+  return p;
+}
+
+}  // namespace
+
+// Dual phase 1 works on a fresh dual point: one the state does not hold as
+// fresh is recomputed from the factor first. When the point it holds as
+// fresh is no longer the reduced costs of its y (a drift of 1 in a basic
+// reduced cost, beyond TOL_DSYS_NEAR), the flips do not make it dual
+// feasible: the phase boxes the problem instead, and the run still ends at
+// the optimum, which the checker confirms.
+TEST(TaskSteps, DualPhase1RecomputesOrBoxesADriftedDualPoint)
+{
+  Env env;
+  const Problem p = knapsack_problem();
+  for (const bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh);
+    TaskPtr t(env.sys);
+    t->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, 1);
+    load(*t, p);
+    Recorder rec;
+    t->put_callback(&rec, Recorder::call);
+    rec.stop_at_poll = 2;  // after the seek and the crash
+    int32_t stop = -1;
+    ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+    ASSERT_EQ(stop, SIM_TRME_USERCALLBACK);
+    simtask_state<R64> &st = *t->holder.s64;
+    ASSERT_EQ(simstep_top_code(st.steps), SIMSTEP_DUALPHASE1_SEEK_FEAS);
+    const int32_t depth = st.steps.depth;
+    simstate<R64> &alg = *st.alg;
+    alg.s[alg.head[0]] += 1.0;
+    st.dual_status = fresh ? 3 : 0;
+    t->info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 0;
+    rec.polls = 0;
+    rec.stop_at_poll = 1;  // after dual phase 1
+    bool sw = false;
+    int32_t type = 0;
+    ASSERT_EQ(t->simalg_run(st, sw, type), SIM_TRME_USERCALLBACK);
+    if (fresh) {
+      // The drifted point: dual phase 2 on the box, above its transform.
+      ASSERT_EQ(st.steps.depth, depth + 1);
+      EXPECT_EQ(st.steps.codes[depth - 1], SIMSTEP_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS);
+      EXPECT_EQ(simstep_top_code(st.steps), SIMSTEP_DUALPHASE2);
+    } else {
+      // Recomputed, then flipped: dual feasible, dual phase 2 next.
+      EXPECT_EQ(st.steps.depth, depth - 1);
+      EXPECT_EQ(simstep_top_code(st.steps), SIMSTEP_DUALPHASE2);
+      EXPECT_EQ(st.solsta, SIM_SOLSTA_DUAL_FEAS);
+      EXPECT_EQ(st.dual_status, 3);
+      EXPECT_EQ(t->info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA], 1);
+    }
+    rec.stop_at_poll = -1;
+    ASSERT_EQ(t->simalg_run(st, sw, type), SIM_TRME_OK);
+    EXPECT_FALSE(sw);
+    EXPECT_EQ(st.steps.depth, 0);
+    ASSERT_EQ(st.solsta, SIM_SOLSTA_OPTIMAL);
+    const Check r = zolmatest::check(p, fetch(*t, p), 1.0, 1e-9);
+    EXPECT_NEAR(r.pobj, -15.5, 1e-9);
+    EXPECT_NEAR(r.dobj, -15.5, 1e-9);
+    EXPECT_LE(r.pviol, 1e-9);
+    EXPECT_LE(r.dviol, 1e-9);
+  }
+}
+
+// A hot start from an optimal basis: dual phase 2 finds it optimal on the
+// view's own bounds and costs as it stands, with no iteration and no
+// factorization beyond the hot start's (less factor work than one
+// refactorization), and the checker confirms the optimum.
+TEST(TaskSteps, DualPhase2TakesAnOptimalHotStartWithoutFactoringAgain)
+{
+  Env env;
+  const Problem p = read_instance("netlib/afiro.mps.gz");
+  TaskPtr base(env.sys), hot(env.sys);
+  load(*base, p);
+  ASSERT_EQ(solve(*base), SIM_SOLSTA_OPTIMAL);
+  load(*hot, p);
+  std::vector<int32_t> map(hot->get_numvar());
+  for (size_t j = 0; j < map.size(); ++j) map[j] = static_cast<int32_t>(j);
+  ASSERT_EQ(hot->load_hotstart_basis(base.t, map.data(), nullptr, nullptr, nullptr, nullptr),
+            SIM_RES_OK);
+  simstate<R64> *alg = hot->holder.s64->alg.get();
+  ASSERT_NE(alg, nullptr);
+  const int64_t work0 = alg->fac.work;
+  ASSERT_EQ(solve(*hot), SIM_SOLSTA_OPTIMAL);
+  EXPECT_EQ(iterations(*hot), 0);
+  ASSERT_EQ(hot->holder.s64->alg.get(), alg);  // the hot start's engine state ran
+  const int64_t grown = alg->fac.work - work0;
+  const int64_t work1 = alg->fac.work;
+  alg->refactor();
+  EXPECT_LT(grown, alg->fac.work - work1);
+  const Check r = zolmatest::check(p, fetch(*hot, p), 1.0, 1e-9);
+  EXPECT_NEAR(r.pobj, -4.6475314286e+02, 1e-6);
+  EXPECT_NEAR(r.dobj, -4.6475314286e+02, 1e-6);
+  EXPECT_LE(r.pviol, 1e-9);
+  EXPECT_LE(r.dviol, 1e-9);
+}
