@@ -164,41 +164,40 @@ int32_t simtask::simalg_setback_or_boost(simtask_state<R> &st, int32_t reason, b
 }
 
 // The engine's dual point recomputed from its factor (y from the basic
-// costs, s = c − Aᵀy) unless it is fresh; a factor failure's code is
-// returned (0: done).
+// costs, s = c − Aᵀy) unless it is fresh: the engine keeps its point exact
+// for its factor through every operation but the iterations, so a point
+// with no iteration since its last recomputation (FRESHDUAL_ITERSTAMP) is
+// fresh. A factor failure's code is returned (0: done).
 template <class R>
 int32_t simtask::simalg_fresh_dual(simtask_state<R> &st)
 {
-  if (st.dual_status == 3) return 0;
-  engine_prepare(st, false);
-  try {
-    st.alg->compute_dual();
-  } catch (const simfactor_error &e) {
-    st.dual_status = 2;
-    return e.code;
-  }
-  st.dual_status = 3;
-  info.linf[SIM_LINF_FRESHDUAL_ITERSTAMP] = info.linf[SIM_LINF_ITER];
-  info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 1;
-  return 0;
+  return simalg_fresh_point(st, SIM_LINF_FRESHDUAL_ITERSTAMP, SIM_IINF_DUAL_COLSTAFEAS_NA,
+                            [](simstate<R> &a) { a.compute_dual(); });
 }
 
 // The same for the primal point: x of the basic columns from the nonbasic
-// values.
+// values (FRESHPRIMAL_ITERSTAMP).
 template <class R>
 int32_t simtask::simalg_fresh_primal(simtask_state<R> &st)
 {
-  if (st.primal_status == 3) return 0;
+  return simalg_fresh_point(st, SIM_LINF_FRESHPRIMAL_ITERSTAMP, SIM_IINF_PRIMAL_COLSTAFEAS_NA,
+                            [](simstate<R> &a) { a.compute_primal(); });
+}
+
+template <class R, class F>
+int32_t simtask::simalg_fresh_point(simtask_state<R> &st, int32_t stamp, int32_t na, F &&recompute)
+{
+  const bool made = !st.alg;
   engine_prepare(st, false);
+  int64_t *li = info.linf;
+  if (made || li[stamp] == li[SIM_LINF_ITER]) return 0;
   try {
-    st.alg->compute_primal();
+    recompute(*st.alg);
   } catch (const simfactor_error &e) {
-    st.primal_status = 1;
     return e.code;
   }
-  st.primal_status = 3;
-  info.linf[SIM_LINF_FRESHPRIMAL_ITERSTAMP] = info.linf[SIM_LINF_ITER];
-  info.iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 1;
+  li[stamp] = li[SIM_LINF_ITER];
+  info.iinf[na] = 1;
   return 0;
 }
 

@@ -290,6 +290,8 @@ private:
   int32_t simalg_fresh_dual(simtask_state<R> &st);
   template <class R>
   int32_t simalg_fresh_primal(simtask_state<R> &st);
+  template <class R, class F>
+  int32_t simalg_fresh_point(simtask_state<R> &st, int32_t stamp, int32_t na, F &&recompute);
   template <class R>
   bool simalg_dual_phase2_shortcut(simtask_state<R> &st);
   template <class R>

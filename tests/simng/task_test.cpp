@@ -2241,12 +2241,12 @@ Problem knapsack_problem()
 
 }  // namespace
 
-// Dual phase 1 works on a fresh dual point: one the state does not hold as
-// fresh is recomputed from the factor first. When the point it holds as
-// fresh is no longer the reduced costs of its y (a drift of 1 in a basic
-// reduced cost, beyond TOL_DSYS_NEAR), the flips do not make it dual
-// feasible: the phase boxes the problem instead, and the run still ends at
-// the optimum, which the checker confirms.
+// Dual phase 1 works on a fresh dual point: one with an iteration since
+// its last recomputation is recomputed from the factor first. When the
+// point it holds as fresh is no longer the reduced costs of its y (a drift
+// of 1 in a basic reduced cost, beyond TOL_DSYS_NEAR), the flips do not
+// make it dual feasible: the phase boxes the problem instead, and the run
+// still ends at the optimum, which the checker confirms.
 TEST(TaskSteps, DualPhase1RecomputesOrBoxesADriftedDualPoint)
 {
   Env env;
@@ -2267,7 +2267,8 @@ TEST(TaskSteps, DualPhase1RecomputesOrBoxesADriftedDualPoint)
     const int32_t depth = st.steps.depth;
     simstate<R64> &alg = *st.alg;
     alg.s[alg.head[0]] += 1.0;
-    st.dual_status = fresh ? 3 : 0;
+    int64_t *li = t->info.linf;
+    li[SIM_LINF_FRESHDUAL_ITERSTAMP] = li[SIM_LINF_ITER] - (fresh ? 0 : 1);
     t->info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 0;
     rec.polls = 0;
     rec.stop_at_poll = 1;  // after dual phase 1
@@ -2284,7 +2285,7 @@ TEST(TaskSteps, DualPhase1RecomputesOrBoxesADriftedDualPoint)
       EXPECT_EQ(st.steps.depth, depth - 1);
       EXPECT_EQ(simstep_top_code(st.steps), SIMSTEP_DUALPHASE2);
       EXPECT_EQ(st.solsta, SIM_SOLSTA_DUAL_FEAS);
-      EXPECT_EQ(st.dual_status, 3);
+      EXPECT_EQ(li[SIM_LINF_FRESHDUAL_ITERSTAMP], li[SIM_LINF_ITER]);
       EXPECT_EQ(t->info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA], 1);
     }
     rec.stop_at_poll = -1;
@@ -2331,4 +2332,58 @@ TEST(TaskSteps, DualPhase2TakesAnOptimalHotStartWithoutFactoringAgain)
   EXPECT_NEAR(r.dobj, -4.6475314286e+02, 1e-6);
   EXPECT_LE(r.pviol, 1e-9);
   EXPECT_LE(r.dviol, 1e-9);
+}
+
+// Both restricted-bound kinds on the engine state of a solved problem: the
+// push gives the engine the restricted set (x0 ≤ 4 from the rows) and makes
+// the state's figures the restricted problem's; the pop gives the own
+// bounds back with the basic values recomputed, and with map back an
+// optimum of the restricted problem becomes DUAL_FEAS (the dual phase after
+// it confirms it); without, the status stays.
+TEST(TaskTransforms, RestrictedBoundPushAndPopOnAnEngineState)
+{
+  Env env;
+  const Problem p = free_column_problem(-1.0);
+  TaskPtr t(env.sys);
+  load(*t, p);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  simstate<R64> &alg = *t->holder.s64->alg;
+  const lopro_stages &sg = t->holder.s64->stages;
+  ASSERT_TRUE(sg.built);
+  ASSERT_LT(sg.up[0], kInf);
+  const std::vector<double> lo = alg.lo, up = alg.up;
+  for (const int32_t kind :
+       {SIM_TRANSFORM_RESTRICTXBOUND_PRIMALRECOVERY, SIM_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY})
+    for (const bool map_back : {true, false}) {
+      SCOPED_TRACE(kind * 10 + map_back);
+      int32_t solsta = SIM_SOLSTA_OPTIMAL;
+      const int32_t stamp = t->info.iinf[SIM_IINF_TASKINFOSOURCE_STAMP];
+      simtransform *tr = simtransform_push(env.sys, alg, t->info, kind, &solsta, &sg);
+      ASSERT_NE(tr, nullptr);
+      EXPECT_EQ(solsta, SIM_SOLSTA_OPTIMAL);
+      EXPECT_EQ(alg.lo, sg.lo);
+      EXPECT_EQ(alg.up, sg.up);
+      EXPECT_EQ(t->info.iinf[SIM_IINF_TASKCOMPATIBILITY_DUAL], 0);
+      EXPECT_EQ(t->info.iinf[SIM_IINF_TASKCOMPATIBILITY_PRIMAL], 0);
+      EXPECT_EQ(t->info.iinf[SIM_IINF_PRIMAL_OBJ_NA], 1);
+      EXPECT_EQ(t->info.iinf[SIM_IINF_TASKINFOSOURCE_STAMP], stamp + 1);
+      simtransform_pop(&alg, &t->info, kind, &tr, map_back, &solsta);
+      EXPECT_EQ(tr, nullptr);
+      EXPECT_EQ(solsta, map_back ? SIM_SOLSTA_DUAL_FEAS : SIM_SOLSTA_OPTIMAL);
+      EXPECT_EQ(alg.lo, lo);
+      EXPECT_EQ(alg.up, up);
+      EXPECT_EQ(t->info.iinf[SIM_IINF_TASKCOMPATIBILITY_DUAL], 1);
+      EXPECT_EQ(t->info.iinf[SIM_IINF_TASKCOMPATIBILITY_PRIMAL], 1);
+      EXPECT_EQ(t->info.iinf[SIM_IINF_TASKINFOSOURCE_STAMP], stamp + 2);
+      // A x = b for the engine's point on the own bounds.
+      std::vector<double> ax(alg.m, 0.0);
+      for (int32_t j = 0; j < alg.nt; ++j) {
+        EXPECT_GE(alg.x[j], alg.lo[j] - 1e-9);
+        EXPECT_LE(alg.x[j], alg.up[j] + 1e-9);
+        std::vector<R64> col(alg.m, 0.0);
+        lopro_addcol(alg.lp, j, alg.x[j], col.data());
+        for (int32_t i = 0; i < alg.m; ++i) ax[i] += col[i];
+      }
+      for (int32_t i = 0; i < alg.m; ++i) EXPECT_NEAR(ax[i], alg.rhs[i], 1e-9);
+    }
 }
