@@ -7,8 +7,15 @@
 // routes it plans:
 //
 //   dual, cold:   DUALPHASE2  DUALPHASE1_SEEK_FEAS  DUALCRASH      (top last)
+//   with stages:  DUALPHASE2  TRANSFORM_RESTRICTXBOUND_DUALRECOVERY  DUALPHASE2
+//                 DUALPHASE1_SEEK_FEAS  DUALCRASH
 //   dual, warm:   DUALPHASE2  DUALPHASE1_SEEK_REPAIR
 //   primal:       PRIMALPHASE2  PRIMALPHASE1  [PRIMALCRASH]
+//
+// With bound stages (the propagation ran), a cold dual start runs its dual
+// phases on the restricted bounds the rows imply; the transform's release
+// maps the answer back, and the dual phase 2 below it confirms it on the
+// own bounds (or a certificate is judged at the release).
 //
 // Dual phase 1 flips boxed columns to the side their reduced costs ask for;
 // when a column without one of its bounds has the wrong sign, it boxes
