@@ -2020,34 +2020,47 @@ TEST(TaskTransforms, DualRayKeepsTheCertificateAsADualFeasiblePoint)
 
 namespace {
 
+// A minimization over rows with bound keys and columns with bound keys,
+// A by triplets.
+Problem lp_problem(std::vector<double> c, std::vector<int32_t> bkc, std::vector<double> blc,
+                   std::vector<double> buc, std::vector<int32_t> bkx, std::vector<double> blx,
+                   std::vector<double> bux, std::vector<int32_t> asubi, std::vector<int32_t> asubj,
+                   std::vector<double> aval)
+{
+  Problem p;
+  p.numcon = static_cast<int32_t>(bkc.size());
+  p.numvar = static_cast<int32_t>(c.size());
+  p.c = std::move(c);
+  p.bkc = std::move(bkc);
+  p.blc = std::move(blc);
+  p.buc = std::move(buc);
+  p.bkx = std::move(bkx);
+  p.blx = std::move(blx);
+  p.bux = std::move(bux);
+  p.asubi = std::move(asubi);
+  p.asubj = std::move(asubj);
+  p.aval = std::move(aval);
+  return p;
+}
+
 // min cost·x0 subject to x0 + x1 = 4, x0 + x2 = 4, x0 free, x1, x2 ≥ 0 (the
 // rows' slacks fixed at 4): the rows imply x0 ≤ 4 and nothing below.
 Problem free_column_problem(double cost)
 {
-  Problem p;
-  p.numcon = 2;
-  p.numvar = 3;
-  p.c = {cost, 0.0, 0.0};
-  p.bkc = {ZLM_BK_FX, ZLM_BK_FX};
-  p.blc = {4.0, 4.0};
-  p.buc = {4.0, 4.0};
-  p.bkx = {ZLM_BK_FR, ZLM_BK_LO, ZLM_BK_LO};
-  p.blx = {-kInf, 0.0, 0.0};
-  p.bux = {kInf, kInf, kInf};
-  p.asubi = {0, 1, 0, 1};
-  p.asubj = {0, 0, 1, 2};
-  p.aval = {1.0, 1.0, 1.0, 1.0};
-  return p;
+  return lp_problem({cost, 0.0, 0.0}, {ZLM_BK_FX, ZLM_BK_FX}, {4.0, 4.0}, {4.0, 4.0},
+                    {ZLM_BK_FR, ZLM_BK_LO, ZLM_BK_LO}, {-kInf, 0.0, 0.0}, {kInf, kInf, kInf},
+                    {0, 1, 0, 1}, {0, 0, 1, 2}, {1.0, 1.0, 1.0, 1.0});
 }
 
 }  // namespace
 
 // The cold dual route on the restricted bounds: the seek step plans the
 // dual phases above the restricted-bound transform's entry, under a dual
-// phase 2 on the own bounds. The implied bound x0 ≤ 4 lets dual phase 1
-// flip x0 instead of boxing the problem; at the release the reduced cost
-// that leaned on it goes to the row that implied it, and the answer on the
-// own bounds passes the checker: the optimum for cost −1, a ray for +1.
+// phase 2 on the own bounds. For cost −1 the implied bound x0 ≤ 4 lets
+// dual phase 1 flip x0 instead of boxing the problem, and at the release
+// the reduced cost that leaned on it goes to the row that implied it; for
+// +1 the box of the restricted problem finds the ray. Either answer on the
+// own bounds passes the checker.
 TEST(TaskTransforms, RestrictedBoundsCarryTheDualPhasesAndMapBack)
 {
   Env env;
@@ -2135,19 +2148,9 @@ TEST(TaskTransforms, RestrictedBoundsCarryTheDualPhasesAndMapBack)
 TEST(TaskTransforms, RestrictedBoundCertificateIsMappedToTheOwnBounds)
 {
   Env env;
-  Problem p;
-  p.numcon = 2;
-  p.numvar = 3;
-  p.c = {1.0, 0.0, 0.0};
-  p.bkc = {ZLM_BK_FX, ZLM_BK_FX};
-  p.blc = {0.0, 5.0};
-  p.buc = {0.0, 5.0};
-  p.bkx = {ZLM_BK_FR, ZLM_BK_RA, ZLM_BK_RA};
-  p.blx = {-kInf, 0.0, 0.0};
-  p.bux = {kInf, 1.0, 1.0};
-  p.asubi = {0, 1, 0, 1};
-  p.asubj = {0, 0, 1, 2};
-  p.aval = {1.0, 1.0, -1.0, 1.0};
+  const Problem p = lp_problem({1.0, 0.0, 0.0}, {ZLM_BK_FX, ZLM_BK_FX}, {0.0, 5.0}, {0.0, 5.0},
+                               {ZLM_BK_FR, ZLM_BK_RA, ZLM_BK_RA}, {-kInf, 0.0, 0.0},
+                               {kInf, 1.0, 1.0}, {0, 1, 0, 1}, {0, 0, 1, 2}, {1.0, 1.0, -1.0, 1.0});
   for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128})
     for (const int32_t skip : {0, 1}) {
       SCOPED_TRACE(statetype * 10 + skip);
@@ -2223,20 +2226,9 @@ namespace {
 // [0, 1]⁴ (optimum −15.5): every column boxed, so dual phase 1 flips.
 Problem knapsack_problem()
 {
-  Problem p;
-  p.numcon = 1;
-  p.numvar = 4;
-  p.c = {-10.0, -7.0, -5.0, -3.0};
-  p.bkc = {ZLM_BK_UP};
-  p.blc = {-kInf};
-  p.buc = {6.0};
-  p.bkx.assign(4, ZLM_BK_RA);
-  p.blx.assign(4, 0.0);
-  p.bux.assign(4, 1.0);
-  p.asubi = {0, 0, 0, 0};
-  p.asubj = {0, 1, 2, 3};
-  p.aval = {4.0, 3.0, 2.0, 1.0};
-  return p;
+  return lp_problem({-10.0, -7.0, -5.0, -3.0}, {ZLM_BK_UP}, {-kInf}, {6.0},
+                    std::vector<int32_t>(4, ZLM_BK_RA), std::vector<double>(4, 0.0),
+                    std::vector<double>(4, 1.0), {0, 0, 0, 0}, {0, 1, 2, 3}, {4.0, 3.0, 2.0, 1.0});
 }
 
 }  // namespace
