@@ -1897,6 +1897,22 @@ TEST(TaskStages, ACrossingGivesTheInfeasibilityCertificate)
   }
 }
 
+// Runs f on a task per number type and propagation setting (skip 0 and 1),
+// with p loaded.
+template <class F>
+void for_each_task(sysenvt *sys, const Problem &p, F &&f)
+{
+  for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128})
+    for (const int32_t skip : {0, 1}) {
+      SCOPED_TRACE(statetype * 10 + skip);
+      TaskPtr t(sys);
+      t->set_iparam(SIM_IPAR_STATETYPE, statetype);
+      t->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, skip);
+      load(*t, p);
+      f(*t, statetype, skip);
+    }
+}
+
 // The certificate in y of the equality form load() makes, in the checker's
 // terms: s = −Āᵀy split by sign, the slack columns' parts for the rows.
 Solution certificate_solution(const Problem &p, const std::vector<double> &y)
@@ -2003,19 +2019,13 @@ TEST(TaskTransforms, DualRayKeepsTheCertificateAsADualFeasiblePoint)
   p.asubi = {0, 1, 0, 1};
   p.asubj = {0, 0, 1, 1};
   p.aval = {1.0, 1.0, 1.0, 2.0};
-  for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128})
-    for (const int32_t skip : {0, 1}) {
-      SCOPED_TRACE(statetype * 10 + skip);
-      TaskPtr t(env.sys);
-      t->set_iparam(SIM_IPAR_STATETYPE, statetype);
-      t->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, skip);
-      load(*t, p);
-      ASSERT_EQ(solve(*t), SIM_SOLSTA_PRIMAL_INFEAS_CER);
-      if (statetype == SIM_STATETYPE_R64)
-        expect_dual_ray(env.sys, *t, *t->holder.s64->alg, p);
-      else
-        expect_dual_ray(env.sys, *t, *t->holder.s128->alg, p);
-    }
+  for_each_task(env.sys, p, [&](simtask &t, int32_t statetype, int32_t) {
+    ASSERT_EQ(solve(t), SIM_SOLSTA_PRIMAL_INFEAS_CER);
+    if (statetype == SIM_STATETYPE_R64)
+      expect_dual_ray(env.sys, t, *t.holder.s64->alg, p);
+    else
+      expect_dual_ray(env.sys, t, *t.holder.s128->alg, p);
+  });
 }
 
 namespace {
@@ -2151,27 +2161,21 @@ TEST(TaskTransforms, RestrictedBoundCertificateIsMappedToTheOwnBounds)
   const Problem p = lp_problem({1.0, 0.0, 0.0}, {ZLM_BK_FX, ZLM_BK_FX}, {0.0, 5.0}, {0.0, 5.0},
                                {ZLM_BK_FR, ZLM_BK_RA, ZLM_BK_RA}, {-kInf, 0.0, 0.0},
                                {kInf, 1.0, 1.0}, {0, 1, 0, 1}, {0, 0, 1, 2}, {1.0, 1.0, -1.0, 1.0});
-  for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128})
-    for (const int32_t skip : {0, 1}) {
-      SCOPED_TRACE(statetype * 10 + skip);
-      TaskPtr t(env.sys);
-      t->set_iparam(SIM_IPAR_STATETYPE, statetype);
-      t->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, skip);
-      load(*t, p);
-      int32_t stop = -1;
-      ASSERT_EQ(solve(*t, &stop), SIM_SOLSTA_PRIMAL_INFEAS_CER);
-      EXPECT_EQ(stop, SIM_TRME_OK);
-      EXPECT_EQ(t->step_depth(), 0);
-      std::vector<double> y(2);
-      ASSERT_EQ(t->get_y(y.data()), SIM_RES_OK);
-      const Check r = zolmatest::check(p, certificate_solution(p, y), 0.0, 1e-9);
-      EXPECT_GT(r.dobj, 1e-6);
-      EXPECT_LE(r.dviol, 1e-9);
-      EXPECT_NE(y[0], 0.0);
-      EXPECT_NE(y[1], 0.0);
-      // The propagation settles it without an iteration.
-      if (skip == 0) EXPECT_EQ(iterations(*t), 0);
-    }
+  for_each_task(env.sys, p, [&](simtask &t, int32_t, int32_t skip) {
+    int32_t stop = -1;
+    ASSERT_EQ(solve(t, &stop), SIM_SOLSTA_PRIMAL_INFEAS_CER);
+    EXPECT_EQ(stop, SIM_TRME_OK);
+    EXPECT_EQ(t.step_depth(), 0);
+    std::vector<double> y(2);
+    ASSERT_EQ(t.get_y(y.data()), SIM_RES_OK);
+    const Check r = zolmatest::check(p, certificate_solution(p, y), 0.0, 1e-9);
+    EXPECT_GT(r.dobj, 1e-6);
+    EXPECT_LE(r.dviol, 1e-9);
+    EXPECT_NE(y[0], 0.0);
+    EXPECT_NE(y[1], 0.0);
+    // The propagation settles it without an iteration.
+    if (skip == 0) EXPECT_EQ(iterations(t), 0);
+  });
 }
 
 // The dual recovery on x0 + x1 = 4 with x1 in [0, 1] and x0 free (the row
