@@ -7,8 +7,15 @@
 // routes it plans:
 //
 //   dual, cold:   DUALPHASE2  DUALPHASE1_SEEK_FEAS  DUALCRASH      (top last)
+//   with stages:  DUALPHASE2  TRANSFORM_RESTRICTXBOUND_DUALRECOVERY  DUALPHASE2
+//                 DUALPHASE1_SEEK_FEAS  DUALCRASH
 //   dual, warm:   DUALPHASE2  DUALPHASE1_SEEK_REPAIR
 //   primal:       PRIMALPHASE2  PRIMALPHASE1  [PRIMALCRASH]
+//
+// With bound stages (the propagation ran), a cold dual start runs its dual
+// phases on the restricted bounds the rows imply; the transform's release
+// maps the answer back, and the dual phase 2 below it confirms it on the
+// own bounds (or a certificate is judged at the release).
 //
 // Dual phase 1 flips boxed columns to the side their reduced costs ask for;
 // when a column without one of its bounds has the wrong sign, it boxes
@@ -53,6 +60,29 @@ bool inside_box(const simstep_stack &s)
   const int32_t below = s.codes[s.depth - 2];
   return below == SIMSTEP_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS ||
          below == SIMSTEP_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_REPAIR;
+}
+
+// Whether the entry below the top is a restricted-bound transform step
+// (the dual phase 2 on top then runs on the restricted bounds).
+bool inside_restrict(const simstep_stack &s)
+{
+  if (s.depth < 2) return false;
+  const int32_t below = s.codes[s.depth - 2];
+  return below == SIMSTEP_TRANSFORM_RESTRICTXBOUND_PRIMALRECOVERY ||
+         below == SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY;
+}
+
+// The largest |c_j − (a_jᵀy + s_j)| over the engine's columns for its
+// working costs (0 without columns): how far s is from the reduced costs of
+// y. Ticks: 76 per entry and 28 per column.
+template <class R>
+double lopro_dual_residual(const simstate<R> &a, int64_t &ticks)
+{
+  double r = 0.0;
+  for (int32_t j = 0; j < a.nt; ++j)
+    r = std::max(r, std::fabs(tov(R(a.cost[j]) - (lopro_dot(a.lp, j, a.y.data()) + a.s[j]))));
+  ticks += 76 * static_cast<int64_t>(a.lp.cidx.size() + a.m) + 28 * static_cast<int64_t>(a.nt);
+  return r;
 }
 
 // Whether the engine holds an optimal basis in which a column marked for
@@ -140,6 +170,71 @@ int32_t simtask::simalg_setback_or_boost(simtask_state<R> &st, int32_t reason, b
   return SIM_TRME_OK;
 }
 
+// The engine's dual point recomputed from its factor (y from the basic
+// costs, s = c − Aᵀy) unless it is fresh: the engine keeps its point exact
+// for its factor through every operation but the iterations, so a point
+// with no iteration since its last recomputation (FRESHDUAL_ITERSTAMP) is
+// fresh. A factor failure's code is returned (0: done).
+template <class R>
+int32_t simtask::simalg_fresh_dual(simtask_state<R> &st)
+{
+  return simalg_fresh_point(st, SIM_LINF_FRESHDUAL_ITERSTAMP, SIM_IINF_DUAL_COLSTAFEAS_NA,
+                            [](simstate<R> &a) { a.compute_dual(); });
+}
+
+// The same for the primal point: x of the basic columns from the nonbasic
+// values (FRESHPRIMAL_ITERSTAMP).
+template <class R>
+int32_t simtask::simalg_fresh_primal(simtask_state<R> &st)
+{
+  return simalg_fresh_point(st, SIM_LINF_FRESHPRIMAL_ITERSTAMP, SIM_IINF_PRIMAL_COLSTAFEAS_NA,
+                            [](simstate<R> &a) { a.compute_primal(); });
+}
+
+template <class R, class F>
+int32_t simtask::simalg_fresh_point(simtask_state<R> &st, int32_t stamp, int32_t na, F &&recompute)
+{
+  const bool made = !st.alg;
+  engine_prepare(st, false);
+  int64_t *li = info.linf;
+  if (made || li[stamp] == li[SIM_LINF_ITER]) return 0;
+  try {
+    recompute(*st.alg);
+  } catch (const simfactor_error &e) {
+    return e.code;
+  }
+  li[stamp] = li[SIM_LINF_ITER];
+  info.iinf[na] = 1;
+  return 0;
+}
+
+// The dual phase 2 shortcut: on the view's own bounds and costs, a fresh
+// factor whose basic values are feasible and whose reduced costs have the
+// signs of their statuses is optimal as it stands (the loop would end at
+// once and factor twice more to confirm it). Published when the read-out
+// confirms it on the caller's data.
+template <class R>
+bool simtask::simalg_dual_phase2_shortcut(simtask_state<R> &st)
+{
+  const simstate<R> &a = *st.alg;
+  const lopro &lp = a.lp;
+  info.ticks += 16 * static_cast<int64_t>(a.nt);
+  if (a.lo != lp.l) return false;
+  info.ticks += 16 * static_cast<int64_t>(a.nt);
+  if (a.up != lp.u) return false;
+  info.ticks += 16 * static_cast<int64_t>(a.nt);
+  if (a.cost != lp.c || a.fac.netas() != 0) return false;
+  for (int32_t i = 0; i < a.m; ++i)
+    if (a.primal_viol(a.head[i]) > 0.0) return false;
+  for (int32_t j = 0; j < a.nt; ++j)
+    if (a.where[j] < 0 && a.dual_viol(j) > 0.0) return false;
+  info.ticks += 24 * static_cast<int64_t>(a.nt);
+  if (engine_publish(st, SIMLOOP_OPTIMAL) == SIM_TRME_OK && st.solsta == SIM_SOLSTA_OPTIMAL)
+    return true;
+  st.solsta = SIM_SOLSTA_DUAL_FEAS;
+  return false;
+}
+
 template <class R>
 int32_t simtask::simalg_seek_optimal_dual(simtask_state<R> &st, bool cold)
 {
@@ -148,16 +243,44 @@ int32_t simtask::simalg_seek_optimal_dual(simtask_state<R> &st, bool cold)
     return SIM_TRME_OK;
   }
   simstep_replace(st.steps, SIMSTEP_DUALPHASE2, simstep_frame{});
-  // Bound propagation: a crossing of implied bounds settles the problem
-  // as infeasible through one row. The dual phases themselves run on the
-  // view's own bounds (the restricted set has no recovery here).
+  // Bound propagation. A cold start runs the dual phases on the restricted
+  // set of bounds, above the transform's entry and under a dual phase 2 on
+  // the own bounds; a crossing of implied bounds settles the problem as
+  // infeasible through one row. A warm start keeps the own bounds, on which
+  // its basis rests.
   lopro_make_stages(st.view, settings.dpar[SIM_DPAR_TOL_X],
                     settings.ipar[SIM_IPAR_SKIP_BOUNDPROPAGATION] != 0, st.stages);
   info.ticks += st.stages.ticks;
   st.stages.ticks = 0;
-  if (propagation_certificate(st)) {
-    simalg_pop_step(st, true);
-    return SIM_TRME_OK;
+  if (cold && st.stages.built) {
+    const int32_t kind = SIM_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY;
+    simstep_frame f;
+    f.transform_kind = kind;
+    f.transform = rxbound_push(st.alg.get(), st.view, &st.stages, info, kind);
+    simstep_push(st.steps, sim_transform_step(kind), f);
+    if (propagation_certificate(st)) {
+      // The certificate of the restricted problem, mapped back by the
+      // transform's release and judged on the caller's data there.
+      st.solsta = SIM_SOLSTA_PRIMAL_INFEAS_CER;
+      const int32_t r = simalg_release_restrict(st);
+      if (r != SIM_TRME_OK) return r;
+      if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) {
+        simalg_pop_step(st, true);
+        return SIM_TRME_OK;
+      }
+      // It did not stand: the dual phases on the own bounds.
+      simstep_pop(st.steps);  // the repair step the release planned
+      st.solsta = SIM_SOLSTA_UNKNOWN;
+    } else {
+      simalg_push_step(st, SIMSTEP_DUALPHASE2, 0, 0);
+    }
+  } else if (propagation_certificate(st)) {
+    engine_publish(st, SIMLOOP_INFEASIBLE);
+    if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) {
+      simalg_pop_step(st, true);
+      return SIM_TRME_OK;
+    }
+    st.solsta = SIM_SOLSTA_UNKNOWN;
   }
   if (cold) {
     simalg_push_step(st, SIMSTEP_DUALPHASE1_SEEK_FEAS, 0, 0);
@@ -174,9 +297,10 @@ int32_t simtask::simalg_seek_optimal_dual(simtask_state<R> &st, bool cold)
 // the implied bounds of column j: y = e_r signed so that the row's bound
 // on x_j contradicts the one from the other side, s = −Aᵀy over the row's
 // entries. Accepted when its size against the gap passes (with
-// ISACCEPT_PINFEASCER_STRICT) and the gap is above the rounding level; the
-// read-out then judges it on the caller's data. True when it stands: the
-// state then holds PRIMAL_INFEAS_CER.
+// ISACCEPT_PINFEASCER_STRICT) and the gap is above the rounding level:
+// true, with the candidate in the engine state's ray_y. It certifies the
+// restricted problem; the caller maps it back and has it judged on the
+// caller's data.
 template <class R>
 bool simtask::propagation_certificate(simtask_state<R> &st)
 {
@@ -202,11 +326,29 @@ bool simtask::propagation_certificate(simtask_state<R> &st)
   simstate<R> &alg = *st.alg;
   alg.ray_y.assign(lp.m, R(0.0));
   alg.ray_y[r] = R(-o);
+  return true;
+}
+
+// The release of the restricted-bound transform on top: popped with the
+// dual recovery and the primal correction; a certificate is then judged on
+// the caller's data. A status without a dual part leaves the dual phases
+// to repair from the start (dual phase 1 above the dual phase 2 below).
+template <class R>
+int32_t simtask::simalg_release_restrict(simtask_state<R> &st)
+{
   const int32_t before = st.solsta;
-  engine_publish(st, SIMLOOP_INFEASIBLE);
-  if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) return true;
-  st.solsta = before;
-  return false;
+  simalg_pop_step(st, true);
+  if (before == SIM_SOLSTA_PRIMAL_INFEAS_CER && st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER &&
+      st.alg) {
+    const int32_t r = engine_publish(st, SIMLOOP_INFEASIBLE);
+    if (r != SIM_TRME_OK) return r;
+    if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) return SIM_TRME_OK;
+    st.solsta = SIM_SOLSTA_UNKNOWN;
+  }
+  if ((st.solsta == SIM_SOLSTA_UNKNOWN || st.solsta == SIM_SOLSTA_PRIMAL_FEAS) &&
+      !simstep_is_empty(st.steps) && simstep_top_code(st.steps) == SIMSTEP_DUALPHASE2)
+    simalg_push_step(st, SIMSTEP_DUALPHASE1_SEEK_REPAIR, 0, 0);
+  return SIM_TRME_OK;
 }
 
 template <class R>
@@ -246,6 +388,8 @@ int32_t simtask::simalg_dual_phase1(simtask_state<R> &st, int32_t mode)
     return SIM_TRME_OK;
   }
   engine_prepare(st, false);
+  if (const int32_t trm = simalg_fresh_dual(st))
+    simfactor_fail(trm, env.sysenv, __FILE__, __LINE__);
   simstate<R> &alg = *st.alg;
   // A wrong sign on a column that lacks the bound to flip to is what no
   // bound flip repairs.
@@ -258,9 +402,13 @@ int32_t simtask::simalg_dual_phase1(simtask_state<R> &st, int32_t mode)
                   if (a.correct_dual()) a.compute_primal();
                   return SIMLOOP_OPTIMAL;
                 }));
-    st.solsta = SIM_SOLSTA_DUAL_FEAS;
-    simalg_pop_step(st, true);
-    return SIM_TRME_OK;
+    // Dual feasible when s is still the reduced costs of y; a point that
+    // drifted goes to the artificial bounds, which rebuild it.
+    if (lopro_dual_residual(alg, info.ticks) <= settings.dpar[SIM_DPAR_TOL_DSYS_NEAR]) {
+      st.solsta = SIM_SOLSTA_DUAL_FEAS;
+      simalg_pop_step(st, true);
+      return SIM_TRME_OK;
+    }
   }
   // Artificial bounds: dual phase 2 on the boxed problem, in the stage of
   // this step, above the transform's entry.
@@ -295,6 +443,30 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
   }
   if (st.solsta != SIM_SOLSTA_DUAL_FEAS) SIM_RAISE(env.sysenv, SIM_RES_ALG_PRECONDITION);
   engine_prepare(st, false);
+  if (inside_restrict(st.steps)) {
+    // The restricted problem: its optimum or certificate goes to the
+    // transform's release, and the dual phase 2 below confirms the answer
+    // on the own bounds.
+    const simloop out = engine_call(st, std::function<simloop(simstate<R> &)>([](simstate<R> &a) {
+                                      if (a.correct_dual()) a.compute_primal();
+                                      return a.dual_phase2();
+                                    }));
+    if (out == SIMLOOP_LIMIT) {
+      const int32_t r = engine_publish(st, out);
+      if (r != SIM_TRME_OK && r != SIM_TRME_MAX_SETBACKS) return r;
+    }
+    st.solsta = out == SIMLOOP_OPTIMAL      ? SIM_SOLSTA_OPTIMAL
+                : out == SIMLOOP_INFEASIBLE ? SIM_SOLSTA_PRIMAL_INFEAS_CER
+                                            : SIM_SOLSTA_UNKNOWN;
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
+  if (const int32_t trm = simalg_fresh_primal(st))
+    simfactor_fail(trm, env.sysenv, __FILE__, __LINE__);
+  if (!inside_box(st.steps) && simalg_dual_phase2_shortcut(st)) {
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
   if (inside_box(st.steps)) {
     // The boxed problem: its optimum goes to the transform's release test.
     const simloop out = engine_call(
@@ -408,8 +580,14 @@ int32_t simtask::simalg_primal_boundedray(simtask_state<R> &st)
   } else {
     simalg_pop_step(st, true);
   }
-  // Neither: the primal simplex takes over the rest of the dual route.
+  // Neither: the primal simplex takes over the rest of the dual route, on
+  // the own bounds (a restricted-bound run above it ends here).
   st.solsta = SIM_SOLSTA_UNKNOWN;
+  if (!simstep_is_empty(st.steps) && simstep_top_code(st.steps) == SIMSTEP_DUALPHASE2 &&
+      inside_restrict(st.steps)) {
+    simalg_pop_step(st, true);
+    simalg_pop_step(st, true);
+  }
   if (!simstep_is_empty(st.steps) && simstep_top_code(st.steps) == SIMSTEP_DUALPHASE2)
     simstep_replace(st.steps, SIMSTEP_PRIMALPHASE2, simstep_frame{});
   else
@@ -553,9 +731,9 @@ int32_t simtask::simalg_runalg(simtask_state<R> &st, bool &switch_request, int32
     return SIM_TRME_OK;
   }
   case SIMSTEP_TRANSFORM_DUALRAY:
-  case SIMSTEP_TRANSFORM_DUALBOUNDEDRAY:
+  case SIMSTEP_TRANSFORM_DUALBOUNDEDRAY: simalg_pop_step(st, true); return SIM_TRME_OK;
   case SIMSTEP_TRANSFORM_RESTRICTXBOUND_PRIMALRECOVERY:
-  case SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY: simalg_pop_step(st, true); return SIM_TRME_OK;
+  case SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY: return simalg_release_restrict(st);
   case SIMSTEP_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS:
   case SIMSTEP_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_REPAIR: return simalg_primal_boundedray(st);
   default:

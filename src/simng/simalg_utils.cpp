@@ -104,7 +104,169 @@ void dualray_pop(simstate<R> &alg, const simtransform &tr, bool map_back, int32_
   alg.compute_dual();
 }
 
+// Whether status k rests on the bound of side lower (else the upper one).
+bool rests_on(uint8_t k, bool lower)
+{
+  return lower ? sim_colsta_atlower(k) : sim_colsta_atupper(k);
+}
+
+// The restricted-bound pop on the engine state: the own bounds back, the
+// dual recovery on the dual point or the certificate, the nonbasic columns
+// on bounds of their own and x recomputed.
+template <class R>
+void rxbound_pop(simstate<R> &alg, const simtransform &tr, bool map_back, int32_t *solsta,
+                 simtask_info *info)
+{
+  const std::vector<double> rlo = alg.lo, rup = alg.up;
+  alg.lo = tr.lo;
+  alg.up = tr.up;
+  int64_t ticks = 32 * static_cast<int64_t>(alg.nt);
+  std::vector<uint8_t> touched(alg.nt, 0);
+  const int32_t k = map_back && solsta ? *solsta : SIM_SOLSTA_UNKNOWN;
+  const bool hd =
+      k == SIM_SOLSTA_OPTIMAL || k == SIM_SOLSTA_PRIMAL_INFEAS_CER || k == SIM_SOLSTA_DUAL_FEAS;
+  if (tr.stages && tr.stages->built && k == SIM_SOLSTA_PRIMAL_INFEAS_CER &&
+      alg.ray_y.size() == static_cast<size_t>(alg.m)) {
+    // The certificate: s = −Āᵀy over every column, the sign of s_j naming
+    // the bound it uses; every lean on an implied bound goes to its row.
+    std::vector<R> y = alg.ray_y, s(alg.nt);
+    for (int32_t j = 0; j < alg.nt; ++j) s[j] = -lopro_dot(alg.lp, j, y.data());
+    rxbound_dual_recovery(alg.lp, *tr.stages, nullptr, nullptr, nullptr, alg.td, y, s, touched,
+                          ticks);
+    alg.ray_y = y;
+  } else if (tr.stages && tr.stages->built && hd) {
+    // The basic dual point: a reduced cost on a bound the column has of its
+    // own stays dual feasible there (the primal correction moves the column
+    // to it); one on a bound it lacks goes to the row that implied it. The
+    // basic columns the pivots touch keep y through a shift of their costs,
+    // which the clean-up after the dual phase removes again.
+    if (rxbound_dual_recovery(alg.lp, *tr.stages, alg.colsta.data(), tr.lo.data(), tr.up.data(),
+                              alg.td, alg.y, alg.s, touched, ticks) > 0) {
+      for (int32_t i = 0; i < alg.m; ++i) {
+        const int32_t j = alg.head[i];
+        if (!touched[j] || alg.s[j] == R(0.0)) continue;
+        alg.cost[j] -= tov(alg.s[j]);
+        alg.s[j] = 0.0;
+        alg.shifted = true;
+      }
+    }
+  }
+  // Status repair: a status that names a bound the column lacks, or one the
+  // propagation moved, is chosen again from the reduced cost on the own
+  // bounds, as is a boxed column that a pivot left with the wrong sign.
+  for (int32_t j = 0; j < alg.nt; ++j) {
+    if (alg.where[j] >= 0) continue;
+    const uint8_t st = alg.colsta[j];
+    bool redo = st == SIM_SB ? (alg.lo[j] > -INF || alg.up[j] < INF)
+                             : (st == SIM_EQ && alg.lo[j] != alg.up[j]);
+    if (rests_on(st, true) && (alg.lo[j] == -INF || rlo[j] != alg.lo[j])) redo = true;
+    if (rests_on(st, false) && (alg.up[j] == INF || rup[j] != alg.up[j])) redo = true;
+    if (touched[j] && alg.boxed(j) && alg.dual_viol(j) > 0.0) redo = true;
+    if (redo) alg.set_nonbasic(j);
+  }
+  ticks += 64 * static_cast<int64_t>(alg.nt);
+  if (info) info->ticks += ticks;
+  alg.compute_primal();
+  if (solsta && map_back && (k == SIM_SOLSTA_OPTIMAL || k == SIM_SOLSTA_PRIMAL_FEAS))
+    *solsta = k == SIM_SOLSTA_OPTIMAL ? SIM_SOLSTA_DUAL_FEAS : SIM_SOLSTA_UNKNOWN;
+}
+
 }  // namespace
+
+template <class R>
+int64_t rxbound_dual_recovery(const lopro &lp, const lopro_stages &sg, const uint8_t *colsta,
+                              const double *own_lo, const double *own_up, double tol_s,
+                              std::vector<R> &y, std::vector<R> &s, std::vector<uint8_t> &touched,
+                              int64_t &ticks)
+{
+  const int64_t count = static_cast<int64_t>(sg.rec_row.size());
+  if (!sg.built || count == 0) return 0;
+  // Columns marked per side: at the record's bound, or touched by a pivot
+  // (their reduced costs changed, so their records are looked at again).
+  std::vector<uint8_t> marked_lo(lp.ntot, 0), marked_up(lp.ntot, 0);
+  int64_t pivots = 0;
+  for (int32_t pass = 0; pass < 4; ++pass) {
+    int64_t made = 0;
+    for (int64_t q = count - 1; q >= 0; --q) {
+      const int32_t j = static_cast<int32_t>(sg.rec_col[q] >> 1);
+      const bool lower = (sg.rec_col[q] & 1u) != 0;
+      const int32_t r = sg.rec_row[q];
+      if (r < 0 || j >= lp.ntot) continue;
+      if (own_lo && (lower ? own_lo[j] > -INF : own_up[j] < INF)) continue;
+      const double sigma = lower ? tov(s[j]) : -tov(s[j]);
+      if (sigma <= tol_s) continue;
+      std::vector<uint8_t> &mk = lower ? marked_lo : marked_up;
+      ticks += 64;
+      if (!mk[j]) {
+        if (colsta && !rests_on(colsta[j], lower)) continue;
+        mk[j] = 1;
+        ticks += 192;
+      }
+      const double a = lopro_entry(lp, r, j);
+      const R e = -s[j] / R(a != 0.0 ? a : 1.0);
+      const double ed = tov(e);
+      y[r] -= e;
+      auto touch = [&](int32_t k, double v) {
+        s[k] += R(v) * e;
+        touched[k] = 1;
+        (v * ed > 0.0 ? marked_lo : marked_up)[k] = 1;
+      };
+      for (int64_t p = lp.rbeg[r]; p < lp.rbeg[r + 1]; ++p) touch(lp.ridx[p], lp.rval[p]);
+      touch(lp.n + r, 1.0);
+      s[j] = 0.0;
+      ticks += 384 + 76 + 204 * (lp.rbeg[r + 1] - lp.rbeg[r] + 1);
+      ++made;
+    }
+    pivots += made;
+    if (made == 0) break;
+  }
+  return pivots;
+}
+
+template <class R>
+simtransform *rxbound_push(simstate<R> *alg, const lopro &lp, const lopro_stages *stages,
+                           simtask_info &info, int32_t kind)
+{
+  auto *tr = new simtransform;
+  tr->kind = kind;
+  tr->lo = alg ? alg->lo : lp.l;
+  tr->up = alg ? alg->up : lp.u;
+  if (stages && stages->built) tr->stages = stages;
+  if (alg) {
+    rxbound_apply(*tr, *alg);
+    alg->compute_primal();
+  }
+  info.ticks += 32 * static_cast<int64_t>(lp.ntot);
+  int32_t *ii = info.iinf;
+  save_items(*tr, ii, {0, 1, 2, 3, 4, 5}, true);
+  ii[SIM_IINF_DUAL_COLSTAFEAS_NA] = 1;
+  ii[SIM_IINF_DUAL_OBJ_NA] = 1;
+  ii[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 1;
+  ii[SIM_IINF_PRIMAL_OBJ_NA] = 1;
+  return tr;
+}
+
+template <class R>
+void rxbound_apply(const simtransform &tr, simstate<R> &alg)
+{
+  if (!tr.stages) return;
+  alg.lo = tr.stages->lo;
+  alg.up = tr.stages->up;
+  // A nonbasic column rests on its new bound: the side its status names
+  // when the restricted set has it, else the one its reduced cost asks for.
+  for (int32_t j = 0; j < alg.nt; ++j) {
+    if (alg.where[j] >= 0) continue;
+    const uint8_t k = alg.colsta[j];
+    const bool fits = (!rests_on(k, true) || alg.lo[j] > -INF) &&
+                      (!rests_on(k, false) || alg.up[j] < INF) &&
+                      (k != SIM_EQ || alg.lo[j] == alg.up[j]) &&
+                      (k != SIM_SB || (alg.lo[j] == -INF && alg.up[j] == INF));
+    if (fits)
+      alg.x[j] = alg.nbvalue(j);
+    else
+      alg.set_nonbasic(j);
+  }
+}
 
 template <class R>
 dualray_result dualray_check(const simstate<R> &alg, int32_t solsta)
@@ -130,11 +292,12 @@ dualray_result dualray_check(const simstate<R> &alg, int32_t solsta)
 
 template <class R>
 simtransform *simtransform_push(sysenvt *sys, simstate<R> &alg, simtask_info &info, int32_t kind,
-                                int32_t *solsta)
+                                int32_t *solsta, const lopro_stages *stages)
 {
   if (kind < SIM_TRANSFORM_DUALRAY || kind > SIM_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY)
     return nullptr;
   if (kind == SIM_TRANSFORM_DUALRAY) return dualray_push(alg, info, solsta);
+  if (sim_transform_restricted(kind)) return rxbound_push(&alg, alg.lp, stages, info, kind);
   if (kind != SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS &&
       kind != SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_REPAIR)
     SIM_RAISE(sys, SIM_RES_INTERNAL);
@@ -220,6 +383,10 @@ void simtransform_pop(simstate<R> *alg, simtask_info *info, int32_t kind, simtra
     dualray_pop(*alg, *tr, map_back, solsta, check, info);
     return;
   }
+  if (sim_transform_restricted(tr->kind)) {
+    rxbound_pop(*alg, *tr, map_back, solsta, info);
+    return;
+  }
   alg->lo = tr->lo;
   alg->up = tr->up;
   alg->rhs = tr->rhs;
@@ -250,7 +417,13 @@ void simtransform_pop(simstate<R> *alg, simtask_info *info, int32_t kind, simtra
 
 #define SIM_TRANSFORM_INSTANCE(R)                                                                  \
   template simtransform *simtransform_push<R>(sysenvt *, simstate<R> &, simtask_info &, int32_t,   \
-                                              int32_t *);                                          \
+                                              int32_t *, const lopro_stages *);                    \
+  template simtransform *rxbound_push<R>(simstate<R> *, const lopro &, const lopro_stages *,       \
+                                         simtask_info &, int32_t);                                 \
+  template void rxbound_apply<R>(const simtransform &, simstate<R> &);                             \
+  template int64_t rxbound_dual_recovery<R>(                                                       \
+      const lopro &, const lopro_stages &, const uint8_t *, const double *, const double *,        \
+      double, std::vector<R> &, std::vector<R> &, std::vector<uint8_t> &, int64_t &);              \
   template void simtransform_pop<R>(simstate<R> *, simtask_info *, int32_t, simtransform **, bool, \
                                     int32_t *, const dualray_result *);                            \
   template dualray_result dualray_check<R>(const simstate<R> &, int32_t);                          \

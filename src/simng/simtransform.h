@@ -18,8 +18,18 @@
 // is a certificate again when its dual objective is positive and no
 // reduced cost leans on a missing bound.
 //
-// The other kinds have no engine form here: pushing one raises
-// SIM_RES_INTERNAL.
+// The restricted-bound transform (RESTRICTXBOUND_DUALRECOVERY and
+// _PRIMALRECOVERY) gives every column the bounds that bound propagation
+// implies from the rows (the restricted set of the view's stages). More
+// columns are boxed there, so dual phase 1 finds a dual feasible basis by
+// flips more often. The feasible set is the same, but a dual point or a
+// certificate of the restricted problem may lean on an implied bound: the
+// pop walks the propagation records from the last to the first and moves
+// each such reduced cost onto the dual of the row that implied the bound
+// (the dual recovery), puts the nonbasic columns back on bounds of their
+// own and recomputes the basic values (the primal correction).
+//
+// DUALBOUNDEDRAY has no engine form: pushing one raises SIM_RES_INTERNAL.
 #ifndef ZOLMA_SIMNG_SIMTRANSFORM_H
 #define ZOLMA_SIMNG_SIMTRANSFORM_H
 
@@ -37,6 +47,10 @@ struct simtransform {
   std::vector<double> lo, up, rhs;
   std::vector<uint8_t> colsta;  // the repair form: statuses at the push
   std::vector<double> cost;     // the dual-ray form: the costs of the push
+  // The restricted-bound form: the stages whose restricted set the
+  // transform applies (owned by the task's state, never rebuilt while the
+  // transform lives), null when the view has none.
+  const lopro_stages *stages = nullptr;
   // Information items of the push, back at the pop.
   int32_t internalview = 0, compat_dual = 0, compat_primal = 0;
   int32_t source[4] = {};
@@ -59,17 +73,29 @@ struct dualray_result {
   double dviol = 0.0;  // largest reduced cost leaning on a missing bound
 };
 
+// Whether kind is a restricted-bound transform (5 or 6).
+inline bool sim_transform_restricted(int32_t kind)
+{
+  return kind == SIM_TRANSFORM_RESTRICTXBOUND_PRIMALRECOVERY ||
+         kind == SIM_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY;
+}
+
 // Pushes a transform of kind on the engine state alg; the information
 // items follow, and the solution status *solsta when given (the dual-ray
 // form: a certificate becomes DUAL_FEAS of the zero-cost problem, a primal
-// status PRIMAL_FEAS, any other UNKNOWN). Kinds outside 1..6 make nothing
-// (null).
+// status PRIMAL_FEAS, any other UNKNOWN), and the restricted-bound form
+// takes its bounds from stages (see rxbound_push). Kinds outside 1..6 make
+// nothing (null).
 template <class R>
 simtransform *simtransform_push(sysenvt *sys, simstate<R> &alg, simtask_info &info, int32_t kind,
-                                int32_t *solsta = nullptr);
+                                int32_t *solsta = nullptr, const lopro_stages *stages = nullptr);
 
 // Undoes the transform in *slot on alg (null: no engine state to restore)
-// and the items of info (null: none) and frees it; *slot is cleared. With map_back, the column
+// and the items of info (null: none) and frees it; *slot is cleared. The restricted-bound form
+// restores the view's own bounds; with map_back it runs the dual recovery on the dual point (a
+// status with a dual part) or on the certificate in alg's ray_y (PRIMAL_INFEAS_CER), and a dual
+// point of OPTIMAL becomes DUAL_FEAS (the dual phase after it confirms the optimum on the
+// caller's data), PRIMAL_FEAS becomes UNKNOWN. With map_back, the column
 // statuses of the boxed optimum go back to the push's bounds (the repair form's saved statuses
 // where no worse) and x is recomputed; the dual-ray form sets *solsta (when given) to
 // PRIMAL_INFEAS_CER with the dual point as the certificate (alg's ray_y) when the release test
@@ -86,6 +112,39 @@ void simtransform_pop(simstate<R> *alg, simtask_info *info, int32_t kind, simtra
 // column with a non-zero reduced cost rests on the bound its sign names.
 template <class R>
 dualray_result dualray_check(const simstate<R> &alg, int32_t solsta);
+
+// The restricted-bound push of kind 5 or 6 for view lp with its stages:
+// the engine state alg, when there is one, takes the restricted set
+// (nonbasic columns follow to their new bounds, x recomputed), the
+// information items are saved and the state's figures marked unavailable
+// (the caller's compatibility cleared: the restricted problem's figures say
+// nothing of the caller's). The transform keeps the view's own bounds.
+template <class R>
+simtransform *rxbound_push(simstate<R> *alg, const lopro &lp, const lopro_stages *stages,
+                           simtask_info &info, int32_t kind);
+
+// Gives alg the restricted bounds of transform tr, each nonbasic column
+// on its new bound (x of the basic columns is left to the caller); an
+// engine state made while tr lives starts on them.
+template <class R>
+void rxbound_apply(const simtransform &tr, simstate<R> &alg);
+
+// The dual recovery over the propagation records of sg (last to first, at
+// most four passes until one makes no pivot). A record (column j, side,
+// row r) whose reduced cost σ (s_j for a lower bound, −s_j for an upper
+// one) exceeds tol_s pivots on row r: y_r −= E and s_k += a_rk·E over the
+// row, with E = −s_j / a_rj, so that s_j becomes 0 and the reduced costs
+// of the row's other columns take over the lean. With colsta, a record is
+// taken only for a column at the record's bound (or already touched by a
+// pivot); without, the sign of s_j names the bound (a certificate). With
+// own_lo and own_up, only records of a side the column has no bound of its
+// own on are taken. Marks touched columns in touched (one byte per column)
+// and returns the number of pivots.
+template <class R>
+int64_t rxbound_dual_recovery(const lopro &lp, const lopro_stages &sg, const uint8_t *colsta,
+                              const double *own_lo, const double *own_up, double tol_s,
+                              std::vector<R> &y, std::vector<R> &s, std::vector<uint8_t> &touched,
+                              int64_t &ticks);
 
 template <class R>
 pbray_result pbray_check(const simtransform &tr, const simstate<R> &alg, double tol_ray);

@@ -548,6 +548,15 @@ void simtask::engine_prepare(simtask_state<R> &st, bool crash)
       st.alg->restart();
     } else {
       st.alg = std::make_unique<simstate<R>>(st.view, st.set, env.sysenv);
+      // A restricted-bound transform on the stack gives the new state its
+      // bounds.
+      for (int32_t i = st.steps.depth - 1; i >= 0; --i) {
+        const simstep_frame &f = st.steps.recs[i];
+        if (sim_transform_restricted(f.transform_kind) && f.transform) {
+          rxbound_apply(*static_cast<const simtransform *>(f.transform), *st.alg);
+          break;
+        }
+      }
       const std::vector<uint8_t> given =
           !crash && st.has_basis ? st.colsta : std::vector<uint8_t>();
       simalg_start(*st.alg, given.empty() ? nullptr : given.data());
@@ -676,6 +685,14 @@ void simtask::switch_to_r128()
   st->stages = std::move(old.stages);
   st->set = old.set;
   st->steps = old.steps;
+  // Restricted-bound transforms name the stages, which now live in the new
+  // state.
+  for (int32_t i = 0; i < st->steps.depth; ++i) {
+    const simstep_frame &f = st->steps.recs[i];
+    if (sim_transform_restricted(f.transform_kind) && f.transform &&
+        static_cast<simtransform *>(f.transform)->stages)
+      static_cast<simtransform *>(f.transform)->stages = &st->stages;
+  }
   st->solsta = old.solsta;
   st->primal_status = old.primal_status;
   st->dual_status = old.dual_status;

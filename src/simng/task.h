@@ -285,6 +285,16 @@ private:
   template <class R>
   bool propagation_certificate(simtask_state<R> &st);
   template <class R>
+  int32_t simalg_release_restrict(simtask_state<R> &st);
+  template <class R>
+  int32_t simalg_fresh_dual(simtask_state<R> &st);
+  template <class R>
+  int32_t simalg_fresh_primal(simtask_state<R> &st);
+  template <class R, class F>
+  int32_t simalg_fresh_point(simtask_state<R> &st, int32_t stamp, int32_t na, F &&recompute);
+  template <class R>
+  bool simalg_dual_phase2_shortcut(simtask_state<R> &st);
+  template <class R>
   int32_t simalg_setback_or_boost(simtask_state<R> &st, int32_t reason, bool repair);
   template <class R>
   void simalg_push_step(simtask_state<R> &st, int32_t code, int32_t tag, int64_t value);

@@ -1680,6 +1680,8 @@ TEST(TaskSteps, ColdDualRouteThroughTheBoundedRayTransform)
     ASSERT_EQ(t->append_var(-sign, 2, rows, ones, 0, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
     for (int32_t i = 0; i < 2; ++i)
       ASSERT_EQ(t->append_var(0.0, 1, &rows[i], ones, 1, 0.0, 0, 0.0, 1, 0, 1), SIM_RES_OK);
+    // The route on the own bounds (the restricted set would box x0 above).
+    t->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, 1);
     Recorder rec;
     t->put_callback(&rec, Recorder::call);
     int32_t stop = -1;
@@ -1895,6 +1897,22 @@ TEST(TaskStages, ACrossingGivesTheInfeasibilityCertificate)
   }
 }
 
+// Runs f on a task per number type and propagation setting (skip 0 and 1),
+// with p loaded.
+template <class F>
+void for_each_task(sysenvt *sys, const Problem &p, F &&f)
+{
+  for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128})
+    for (const int32_t skip : {0, 1}) {
+      SCOPED_TRACE(statetype * 10 + skip);
+      TaskPtr t(sys);
+      t->set_iparam(SIM_IPAR_STATETYPE, statetype);
+      t->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, skip);
+      load(*t, p);
+      f(*t, statetype, skip);
+    }
+}
+
 // The certificate in y of the equality form load() makes, in the checker's
 // terms: s = −Āᵀy split by sign, the slack columns' parts for the rows.
 Solution certificate_solution(const Problem &p, const std::vector<double> &y)
@@ -2001,17 +2019,367 @@ TEST(TaskTransforms, DualRayKeepsTheCertificateAsADualFeasiblePoint)
   p.asubi = {0, 1, 0, 1};
   p.asubj = {0, 0, 1, 1};
   p.aval = {1.0, 1.0, 1.0, 2.0};
+  for_each_task(env.sys, p, [&](simtask &t, int32_t statetype, int32_t) {
+    ASSERT_EQ(solve(t), SIM_SOLSTA_PRIMAL_INFEAS_CER);
+    if (statetype == SIM_STATETYPE_R64)
+      expect_dual_ray(env.sys, t, *t.holder.s64->alg, p);
+    else
+      expect_dual_ray(env.sys, t, *t.holder.s128->alg, p);
+  });
+}
+
+namespace {
+
+// A minimization over rows with bound keys and columns with bound keys,
+// A by triplets.
+Problem lp_problem(std::vector<double> c, std::vector<int32_t> bkc, std::vector<double> blc,
+                   std::vector<double> buc, std::vector<int32_t> bkx, std::vector<double> blx,
+                   std::vector<double> bux, std::vector<int32_t> asubi, std::vector<int32_t> asubj,
+                   std::vector<double> aval)
+{
+  Problem p;
+  p.numcon = static_cast<int32_t>(bkc.size());
+  p.numvar = static_cast<int32_t>(c.size());
+  p.c = std::move(c);
+  p.bkc = std::move(bkc);
+  p.blc = std::move(blc);
+  p.buc = std::move(buc);
+  p.bkx = std::move(bkx);
+  p.blx = std::move(blx);
+  p.bux = std::move(bux);
+  p.asubi = std::move(asubi);
+  p.asubj = std::move(asubj);
+  p.aval = std::move(aval);
+  return p;
+}
+
+// min cost·x0 subject to x0 + x1 = 4, x0 + x2 = 4, x0 free, x1, x2 ≥ 0 (the
+// rows' slacks fixed at 4): the rows imply x0 ≤ 4 and nothing below.
+Problem free_column_problem(double cost)
+{
+  return lp_problem({cost, 0.0, 0.0}, {ZLM_BK_FX, ZLM_BK_FX}, {4.0, 4.0}, {4.0, 4.0},
+                    {ZLM_BK_FR, ZLM_BK_LO, ZLM_BK_LO}, {-kInf, 0.0, 0.0}, {kInf, kInf, kInf},
+                    {0, 1, 0, 1}, {0, 0, 1, 2}, {1.0, 1.0, 1.0, 1.0});
+}
+
+}  // namespace
+
+// The cold dual route on the restricted bounds: the seek step plans the
+// dual phases above the restricted-bound transform's entry, under a dual
+// phase 2 on the own bounds. For cost −1 the implied bound x0 ≤ 4 lets
+// dual phase 1 flip x0 instead of boxing the problem, and at the release
+// the reduced cost that leaned on it goes to the row that implied it; for
+// +1 the box of the restricted problem finds the ray. Either answer on the
+// own bounds passes the checker.
+TEST(TaskTransforms, RestrictedBoundsCarryTheDualPhasesAndMapBack)
+{
+  Env env;
   for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128})
-    for (const int32_t skip : {0, 1}) {
-      SCOPED_TRACE(statetype * 10 + skip);
+    for (const double cost : {-1.0, 1.0}) {
+      SCOPED_TRACE(statetype * 10 + (cost > 0.0));
+      const Problem p = free_column_problem(cost);
       TaskPtr t(env.sys);
       t->set_iparam(SIM_IPAR_STATETYPE, statetype);
-      t->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, skip);
       load(*t, p);
-      ASSERT_EQ(solve(*t), SIM_SOLSTA_PRIMAL_INFEAS_CER);
+      Recorder rec;
+      t->put_callback(&rec, Recorder::call);
+      rec.stop_at_poll = 1;  // after the seek step
+      int32_t stop = -1;
+      ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+      ASSERT_EQ(stop, SIM_TRME_USERCALLBACK);
+      const int32_t d = t->step_depth();
+      ASSERT_GE(d, 5);
+      const int32_t route[5] = {SIMSTEP_DUALPHASE2, SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY,
+                                SIMSTEP_DUALPHASE2, SIMSTEP_DUALPHASE1_SEEK_FEAS,
+                                SIMSTEP_DUALCRASH};
+      for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(t->step_code(d - 5 + i), route[i]);
+      const int32_t *ii = t->info.iinf;
+      const int32_t compat_dual = ii[SIM_IINF_TASKCOMPATIBILITY_DUAL];
+      const int32_t compat_primal = ii[SIM_IINF_TASKCOMPATIBILITY_PRIMAL];
+      ASSERT_EQ(t->finish(), SIM_RES_OK);
+      // The restricted problem's figures are not the caller's while the
+      // transform lives; its pop restores what the push saved.
+      EXPECT_EQ(compat_dual, 0);
+      EXPECT_EQ(compat_primal, 0);
+      EXPECT_EQ(ii[SIM_IINF_TASKCOMPATIBILITY_DUAL], 1);
+      EXPECT_EQ(ii[SIM_IINF_TASKCOMPATIBILITY_PRIMAL], 1);
+
+      t->drop_state();
+      rec.polls = 0;
+      rec.stop_at_poll = 3;  // after the seek, the crash and phase 1
+      ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+      ASSERT_EQ(stop, SIM_TRME_USERCALLBACK);
+      // For cost −1 phase 1 flipped x0 to its implied bound 4, with no
+      // bounded-ray box; for +1 the box of the restricted problem runs
+      // above the restricted dual phase 2.
+      ASSERT_EQ(t->step_depth(), cost < 0.0 ? d - 2 : d);
+      EXPECT_EQ(t->step_code(d - 4), SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY);
+      EXPECT_EQ(t->step_code(d - 3), SIMSTEP_DUALPHASE2);
+      if (cost > 0.0) EXPECT_EQ(t->step_code(d - 2), SIMSTEP_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS);
+      // Closing the open run gives the engine its own bounds back.
+      ASSERT_EQ(t->finish(), SIM_RES_OK);
       if (statetype == SIM_STATETYPE_R64)
-        expect_dual_ray(env.sys, *t, *t->holder.s64->alg, p);
+        EXPECT_EQ(t->holder.s64->alg->up[0], kInf);
       else
-        expect_dual_ray(env.sys, *t, *t->holder.s128->alg, p);
+        EXPECT_EQ(t->holder.s128->alg->up[0], kInf);
+
+      rec.stop_at_poll = -1;
+      if (cost < 0.0) {
+        ASSERT_EQ(solve(*t, &stop), SIM_SOLSTA_OPTIMAL);
+        const Check r = zolmatest::check(p, fetch(*t, p), 1.0, 1e-9);
+        EXPECT_NEAR(r.pobj, -4.0, 1e-9);
+        EXPECT_NEAR(r.dobj, -4.0, 1e-9);
+        EXPECT_LE(r.pviol, 1e-9);
+        EXPECT_LE(r.dviol, 1e-9);
+      } else {
+        ASSERT_EQ(solve(*t, &stop), SIM_SOLSTA_DUAL_INFEAS_CER);
+        std::vector<double> x(5);
+        ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+        Solution ray;
+        ray.xx.assign(x.begin(), x.begin() + 3);
+        ray.xc.assign(x.begin() + 3, x.end());
+        ray.y.assign(2, 0.0);
+        for (auto *v : {&ray.slx, &ray.sux, &ray.snx}) v->assign(3, 0.0);
+        for (auto *v : {&ray.slc, &ray.suc}) v->assign(2, 0.0);
+        const Check r = zolmatest::check(p, ray, 0.0, 1e-9);
+        EXPECT_LT(r.pobj, -1e-9);
+        EXPECT_LE(r.pviol, 1e-9 * (1.0 + std::fabs(r.pobj)));
+      }
+      EXPECT_EQ(stop, SIM_TRME_OK);
+      EXPECT_EQ(t->step_depth(), 0);
+    }
+}
+
+// A crossing that one row alone does not prove: x0 − x1 = 0 and
+// x0 + x2 = 5 with x1, x2 in [0, 1] and x0 free. The propagation's
+// candidate y = e_r of the crossing row leans on the bound of x0 implied by
+// the other row; the release moves that lean onto the other row's dual,
+// and the certificate, which the checker judges on the data, uses both.
+TEST(TaskTransforms, RestrictedBoundCertificateIsMappedToTheOwnBounds)
+{
+  Env env;
+  const Problem p = lp_problem({1.0, 0.0, 0.0}, {ZLM_BK_FX, ZLM_BK_FX}, {0.0, 5.0}, {0.0, 5.0},
+                               {ZLM_BK_FR, ZLM_BK_RA, ZLM_BK_RA}, {-kInf, 0.0, 0.0},
+                               {kInf, 1.0, 1.0}, {0, 1, 0, 1}, {0, 0, 1, 2}, {1.0, 1.0, -1.0, 1.0});
+  for_each_task(env.sys, p, [&](simtask &t, int32_t, int32_t skip) {
+    int32_t stop = -1;
+    ASSERT_EQ(solve(t, &stop), SIM_SOLSTA_PRIMAL_INFEAS_CER);
+    EXPECT_EQ(stop, SIM_TRME_OK);
+    EXPECT_EQ(t.step_depth(), 0);
+    std::vector<double> y(2);
+    ASSERT_EQ(t.get_y(y.data()), SIM_RES_OK);
+    const Check r = zolmatest::check(p, certificate_solution(p, y), 0.0, 1e-9);
+    EXPECT_GT(r.dobj, 1e-6);
+    EXPECT_LE(r.dviol, 1e-9);
+    EXPECT_NE(y[0], 0.0);
+    EXPECT_NE(y[1], 0.0);
+    // The propagation settles it without an iteration.
+    if (skip == 0) EXPECT_EQ(iterations(t), 0);
+  });
+}
+
+// The dual recovery on x0 + x1 = 4 with x1 in [0, 1] and x0 free (the row
+// implies 3 ≤ x0 ≤ 4): a reduced cost of x0 on its implied upper bound goes
+// to the row's dual, s = c − Aᵀy holds over the row, and s_0 is 0. Taken
+// only for a column at the record's bound; with own bounds given, only for
+// a side the column lacks.
+TEST(TaskTransforms, DualRecoveryMovesAReducedCostOntoTheImplyingRow)
+{
+  const lopro lp = small_view(1, {{{0, 1.0}}, {{0, 1.0}}}, {4.0}, {-kInf, 0.0}, {kInf, 1.0});
+  lopro_stages sg;
+  lopro_make_stages(lp, 1e-6, false, sg);
+  ASSERT_EQ(sg.rec_row.size(), 2u);
+  const double c[3] = {-1.0, 0.0, 0.0};  // x0, x1, the row's logical
+  const std::vector<double> own_lo = lp.l, own_up = lp.u;
+  struct Case {
+    uint8_t sta0;
+    bool with_status, with_own;
+    int64_t pivots;
+  };
+  const Case cases[] = {
+      {SIM_UL, true, true, 1},    // at the implied upper bound it lacks
+      {SIM_LL, true, true, 0},    // its status names the other side
+      {SIM_UL, false, false, 1},  // a certificate: the sign names the bound
+  };
+  for (const Case &k : cases) {
+    std::vector<R64> y(1, 0.0), s(3);
+    for (int32_t j = 0; j < 3; ++j) s[j] = c[j];
+    const std::vector<uint8_t> sta = {k.sta0, SIM_BS, SIM_EQ};
+    std::vector<uint8_t> touched(3, 0);
+    int64_t ticks = 0;
+    const int64_t n = rxbound_dual_recovery<R64>(
+        lp, sg, k.with_status ? sta.data() : nullptr, k.with_own ? own_lo.data() : nullptr,
+        k.with_own ? own_up.data() : nullptr, 1e-9, y, s, touched, ticks);
+    EXPECT_EQ(n, k.pivots);
+    for (int32_t j = 0; j < 3; ++j)
+      EXPECT_NEAR(s[j], c[j] - lopro_dot(lp, j, y.data()), 1e-15) << j;
+    if (k.pivots > 0) {
+      EXPECT_EQ(s[0], 0.0);
+      EXPECT_EQ(y[0], -1.0);
+      EXPECT_EQ(touched[1], 1);
+      EXPECT_GT(ticks, 0);
+    } else {
+      EXPECT_EQ(y[0], 0.0);
+    }
+  }
+}
+
+namespace {
+
+// min −10x1 − 7x2 − 5x3 − 3x4 subject to 4x1 + 3x2 + 2x3 + x4 ≤ 6, x in
+// [0, 1]⁴ (optimum −15.5): every column boxed, so dual phase 1 flips.
+Problem knapsack_problem()
+{
+  return lp_problem({-10.0, -7.0, -5.0, -3.0}, {ZLM_BK_UP}, {-kInf}, {6.0},
+                    std::vector<int32_t>(4, ZLM_BK_RA), std::vector<double>(4, 0.0),
+                    std::vector<double>(4, 1.0), {0, 0, 0, 0}, {0, 1, 2, 3}, {4.0, 3.0, 2.0, 1.0});
+}
+
+}  // namespace
+
+// Dual phase 1 works on a fresh dual point: one with an iteration since
+// its last recomputation is recomputed from the factor first. When the
+// point it holds as fresh is no longer the reduced costs of its y (a drift
+// of 1 in a basic reduced cost, beyond TOL_DSYS_NEAR), the flips do not
+// make it dual feasible: the phase boxes the problem instead, and the run
+// still ends at the optimum, which the checker confirms.
+TEST(TaskSteps, DualPhase1RecomputesOrBoxesADriftedDualPoint)
+{
+  Env env;
+  const Problem p = knapsack_problem();
+  for (const bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh);
+    TaskPtr t(env.sys);
+    t->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, 1);
+    load(*t, p);
+    Recorder rec;
+    t->put_callback(&rec, Recorder::call);
+    rec.stop_at_poll = 2;  // after the seek and the crash
+    int32_t stop = -1;
+    ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+    ASSERT_EQ(stop, SIM_TRME_USERCALLBACK);
+    simtask_state<R64> &st = *t->holder.s64;
+    ASSERT_EQ(simstep_top_code(st.steps), SIMSTEP_DUALPHASE1_SEEK_FEAS);
+    const int32_t depth = st.steps.depth;
+    simstate<R64> &alg = *st.alg;
+    alg.s[alg.head[0]] += 1.0;
+    int64_t *li = t->info.linf;
+    li[SIM_LINF_FRESHDUAL_ITERSTAMP] = li[SIM_LINF_ITER] - (fresh ? 0 : 1);
+    t->info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 0;
+    rec.polls = 0;
+    rec.stop_at_poll = 1;  // after dual phase 1
+    bool sw = false;
+    int32_t type = 0;
+    ASSERT_EQ(t->simalg_run(st, sw, type), SIM_TRME_USERCALLBACK);
+    if (fresh) {
+      // The drifted point: dual phase 2 on the box, above its transform.
+      ASSERT_EQ(st.steps.depth, depth + 1);
+      EXPECT_EQ(st.steps.codes[depth - 1], SIMSTEP_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS);
+      EXPECT_EQ(simstep_top_code(st.steps), SIMSTEP_DUALPHASE2);
+    } else {
+      // Recomputed, then flipped: dual feasible, dual phase 2 next.
+      EXPECT_EQ(st.steps.depth, depth - 1);
+      EXPECT_EQ(simstep_top_code(st.steps), SIMSTEP_DUALPHASE2);
+      EXPECT_EQ(st.solsta, SIM_SOLSTA_DUAL_FEAS);
+      EXPECT_EQ(li[SIM_LINF_FRESHDUAL_ITERSTAMP], li[SIM_LINF_ITER]);
+      EXPECT_EQ(t->info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA], 1);
+    }
+    rec.stop_at_poll = -1;
+    ASSERT_EQ(t->simalg_run(st, sw, type), SIM_TRME_OK);
+    EXPECT_FALSE(sw);
+    EXPECT_EQ(st.steps.depth, 0);
+    ASSERT_EQ(st.solsta, SIM_SOLSTA_OPTIMAL);
+    const Check r = zolmatest::check(p, fetch(*t, p), 1.0, 1e-9);
+    EXPECT_NEAR(r.pobj, -15.5, 1e-9);
+    EXPECT_NEAR(r.dobj, -15.5, 1e-9);
+    EXPECT_LE(r.pviol, 1e-9);
+    EXPECT_LE(r.dviol, 1e-9);
+  }
+}
+
+// A hot start from an optimal basis: dual phase 2 finds it optimal on the
+// view's own bounds and costs as it stands, with no iteration and no
+// factorization beyond the hot start's (less factor work than one
+// refactorization), and the checker confirms the optimum.
+TEST(TaskSteps, DualPhase2TakesAnOptimalHotStartWithoutFactoringAgain)
+{
+  Env env;
+  const Problem p = read_instance("netlib/afiro.mps.gz");
+  TaskPtr base(env.sys), hot(env.sys);
+  load(*base, p);
+  ASSERT_EQ(solve(*base), SIM_SOLSTA_OPTIMAL);
+  load(*hot, p);
+  std::vector<int32_t> map(hot->get_numvar());
+  for (size_t j = 0; j < map.size(); ++j) map[j] = static_cast<int32_t>(j);
+  ASSERT_EQ(hot->load_hotstart_basis(base.t, map.data(), nullptr, nullptr, nullptr, nullptr),
+            SIM_RES_OK);
+  simstate<R64> *alg = hot->holder.s64->alg.get();
+  ASSERT_NE(alg, nullptr);
+  const int64_t work0 = alg->fac.work;
+  ASSERT_EQ(solve(*hot), SIM_SOLSTA_OPTIMAL);
+  EXPECT_EQ(iterations(*hot), 0);
+  ASSERT_EQ(hot->holder.s64->alg.get(), alg);  // the hot start's engine state ran
+  const int64_t grown = alg->fac.work - work0;
+  const int64_t work1 = alg->fac.work;
+  alg->refactor();
+  EXPECT_LT(grown, alg->fac.work - work1);
+  const Check r = zolmatest::check(p, fetch(*hot, p), 1.0, 1e-9);
+  EXPECT_NEAR(r.pobj, -4.6475314286e+02, 1e-6);
+  EXPECT_NEAR(r.dobj, -4.6475314286e+02, 1e-6);
+  EXPECT_LE(r.pviol, 1e-9);
+  EXPECT_LE(r.dviol, 1e-9);
+}
+
+// Both restricted-bound kinds on the engine state of a solved problem: the
+// push gives the engine the restricted set (x0 ≤ 4 from the rows) and makes
+// the state's figures the restricted problem's; the pop gives the own
+// bounds back with the basic values recomputed, and with map back an
+// optimum of the restricted problem becomes DUAL_FEAS (the dual phase after
+// it confirms it); without, the status stays.
+TEST(TaskTransforms, RestrictedBoundPushAndPopOnAnEngineState)
+{
+  Env env;
+  const Problem p = free_column_problem(-1.0);
+  TaskPtr t(env.sys);
+  load(*t, p);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  simstate<R64> &alg = *t->holder.s64->alg;
+  const lopro_stages &sg = t->holder.s64->stages;
+  ASSERT_TRUE(sg.built);
+  ASSERT_LT(sg.up[0], kInf);
+  const std::vector<double> lo = alg.lo, up = alg.up;
+  for (const int32_t kind :
+       {SIM_TRANSFORM_RESTRICTXBOUND_PRIMALRECOVERY, SIM_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY})
+    for (const bool map_back : {true, false}) {
+      SCOPED_TRACE(kind * 10 + map_back);
+      int32_t solsta = SIM_SOLSTA_OPTIMAL;
+      const int32_t stamp = t->info.iinf[SIM_IINF_TASKINFOSOURCE_STAMP];
+      simtransform *tr = simtransform_push(env.sys, alg, t->info, kind, &solsta, &sg);
+      ASSERT_NE(tr, nullptr);
+      EXPECT_EQ(solsta, SIM_SOLSTA_OPTIMAL);
+      EXPECT_EQ(alg.lo, sg.lo);
+      EXPECT_EQ(alg.up, sg.up);
+      EXPECT_EQ(t->info.iinf[SIM_IINF_TASKCOMPATIBILITY_DUAL], 0);
+      EXPECT_EQ(t->info.iinf[SIM_IINF_TASKCOMPATIBILITY_PRIMAL], 0);
+      EXPECT_EQ(t->info.iinf[SIM_IINF_PRIMAL_OBJ_NA], 1);
+      EXPECT_EQ(t->info.iinf[SIM_IINF_TASKINFOSOURCE_STAMP], stamp + 1);
+      simtransform_pop(&alg, &t->info, kind, &tr, map_back, &solsta);
+      EXPECT_EQ(tr, nullptr);
+      EXPECT_EQ(solsta, map_back ? SIM_SOLSTA_DUAL_FEAS : SIM_SOLSTA_OPTIMAL);
+      EXPECT_EQ(alg.lo, lo);
+      EXPECT_EQ(alg.up, up);
+      EXPECT_EQ(t->info.iinf[SIM_IINF_TASKCOMPATIBILITY_DUAL], 1);
+      EXPECT_EQ(t->info.iinf[SIM_IINF_TASKCOMPATIBILITY_PRIMAL], 1);
+      EXPECT_EQ(t->info.iinf[SIM_IINF_TASKINFOSOURCE_STAMP], stamp + 2);
+      // A x = b for the engine's point on the own bounds.
+      std::vector<double> ax(alg.m, 0.0);
+      for (int32_t j = 0; j < alg.nt; ++j) {
+        EXPECT_GE(alg.x[j], alg.lo[j] - 1e-9);
+        EXPECT_LE(alg.x[j], alg.up[j] + 1e-9);
+        std::vector<R64> col(alg.m, 0.0);
+        lopro_addcol(alg.lp, j, alg.x[j], col.data());
+        for (int32_t i = 0; i < alg.m; ++i) ax[i] += col[i];
+      }
+      for (int32_t i = 0; i < alg.m; ++i) EXPECT_NEAR(ax[i], alg.rhs[i], 1e-9);
     }
 }
