@@ -61,12 +61,18 @@ void c_process_info(size_t *elapsed, size_t *user, size_t *system, size_t *rss, 
   *faults = static_cast<size_t>(usage.ru_majflt);
 }
 
+void c_collect() { malloc_trim(0); }
+
 mialloc_api c_library()
 {
-  return {std::malloc,       std::calloc,       c_zalloc,  std::realloc,    c_malloc_aligned,
-          c_calloc_aligned, c_realloc_aligned, c_strdup,  std::free,       c_process_info,
-          false};
+  return {std::malloc,      std::calloc,      c_zalloc,          std::realloc,
+          c_malloc_aligned, c_calloc_aligned, c_realloc_aligned, c_strdup,
+          std::free,        c_process_info,   c_collect,         false};
 }
+
+// mimalloc's collection, forced: freed pages go back to the system.
+void (*mi_collect_function)(bool force) = nullptr;
+void mi_collect_forced() { mi_collect_function(true); }
 
 // ---- mimalloc, loaded privately -------------------------------------------------------------
 
@@ -96,17 +102,19 @@ mialloc_api load()
   void *lib = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL);
   if (!lib) return c_library();
   mialloc_api api{};
-  const bool all =
-      find(lib, "mi_malloc", api.malloc) && find(lib, "mi_calloc", api.calloc) &&
-      find(lib, "mi_zalloc", api.zalloc) && find(lib, "mi_realloc", api.realloc) &&
-      find(lib, "mi_malloc_aligned", api.malloc_aligned) &&
-      find(lib, "mi_calloc_aligned", api.calloc_aligned) &&
-      find(lib, "mi_realloc_aligned", api.realloc_aligned) && find(lib, "mi_strdup", api.strdup) &&
-      find(lib, "mi_free", api.free) && find(lib, "mi_process_info", api.process_info);
+  const bool all = find(lib, "mi_malloc", api.malloc) && find(lib, "mi_calloc", api.calloc) &&
+                   find(lib, "mi_zalloc", api.zalloc) && find(lib, "mi_realloc", api.realloc) &&
+                   find(lib, "mi_malloc_aligned", api.malloc_aligned) &&
+                   find(lib, "mi_calloc_aligned", api.calloc_aligned) &&
+                   find(lib, "mi_realloc_aligned", api.realloc_aligned) &&
+                   find(lib, "mi_strdup", api.strdup) && find(lib, "mi_free", api.free) &&
+                   find(lib, "mi_process_info", api.process_info) &&
+                   find(lib, "mi_collect", mi_collect_function);
   if (!all) {
     dlclose(lib);
     return c_library();
   }
+  api.collect = mi_collect_forced;
   api.private_mimalloc = true;
   return api;  // the library stays loaded for the life of the process
 #endif

@@ -27,6 +27,9 @@ struct mialloc_api {
   // current and peak committed bytes, page faults.
   void (*process_info)(size_t *elapsed, size_t *user, size_t *system, size_t *rss,
                        size_t *peakrss, size_t *commit, size_t *peakcommit, size_t *faults);
+  // Returns the memory of freed blocks that the allocator still holds to the
+  // system, as far as it can.
+  void (*collect)();
   bool private_mimalloc;  // false when the C library's allocator serves
 };
 

@@ -936,11 +936,10 @@ TEST_F(CutValidity, AggregatedRowsGiveACoverNoSingleRowGives)
   ZLMI_separator_free(&sep);
 }
 
-// The objective bounded by the relaxation's bound is a knapsack of its own:
-// min 2 (x1 + x2 + x3) with x1 + x2 + x3 = y1 = ... = y7 >= 1.5 over free
-// y's has no knapsack row, and no aggregation of at most six rows reaches
-// one, but 2 (x1 + x2 + x3) >= 3 gives the cover x1 + x2 + x3 >= 2.
-TEST_F(CutValidity, ObjectiveBoundedByTheRelaxationIsAKnapsack)
+// min 2 (x1 + x2 + x3) over binaries with x1 + x2 + x3 = y1 = ... = y7 >=
+// 1.5 over free y's: only the objective, bounded by the relaxation's bound,
+// is a row that gives a cut.
+Model objectivechain()
 {
   Model m;
   for (int k = 0; k < 3; ++k) m.addvar(2.0, 0.0, 1.0, true);
@@ -955,6 +954,16 @@ TEST_F(CutValidity, ObjectiveBoundedByTheRelaxationIsAKnapsack)
   std::vector<double> last(10, 0.0);
   last[9] = 1.0;
   m.addrow(last, 1.5, inf);
+  return m;
+}
+
+// The objective bounded by the relaxation's bound is a knapsack of its own:
+// the chain above has no knapsack row, and no aggregation of at most six
+// rows reaches one, but 2 (x1 + x2 + x3) >= 3 gives the cover x1 + x2 + x3
+// >= 2.
+TEST_F(CutValidity, ObjectiveBoundedByTheRelaxationIsAKnapsack)
+{
+  const Model m = objectivechain();
   ZLMI_prob prob;
   ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
   std::vector<double> lb, ub;
@@ -1012,19 +1021,7 @@ TEST_F(CutValidity, ObjectiveBoundedByTheRelaxationIsAKnapsack)
 // does nothing.
 TEST_F(CutValidity, RoundingAggregatesTheObjectiveRowAtTheRoot)
 {
-  Model m;
-  for (int k = 0; k < 3; ++k) m.addvar(2.0, 0.0, 1.0, true);
-  for (int k = 0; k < 7; ++k) m.addvar(0.0, -inf, inf, false);
-  m.addrow({1.0, 1.0, 1.0, -1.0}, 0.0, 0.0);
-  for (int k = 0; k < 6; ++k) {
-    std::vector<double> a(10, 0.0);
-    a[3 + k] = 1.0;
-    a[4 + k] = -1.0;
-    m.addrow(a, 0.0, 0.0);
-  }
-  std::vector<double> last(10, 0.0);
-  last[9] = 1.0;
-  m.addrow(last, 1.5, inf);
+  const Model m = objectivechain();
   ZLMI_prob prob;
   ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
   std::vector<double> lb, ub;

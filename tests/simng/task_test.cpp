@@ -129,11 +129,8 @@ Solution fetch(simtask &t, const Problem &p)
   s.slc.assign(slx.begin() + n, slx.end());
   s.suc.assign(sux.begin() + n, sux.end());
   s.snx.assign(n, 0.0);
-  if (p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE) {
-    for (double &v : s.y) v = -v;
-    for (size_t i = 0; i < s.slc.size(); ++i) std::swap(s.slc[i], s.suc[i]);
-    for (size_t j = 0; j < s.slx.size(); ++j) std::swap(s.slx[j], s.sux[j]);
-  }
+  // The task holds a maximization as the minimization of -c x, so its duals
+  // are already in the checker's minimization form.
   return s;
 }
 
@@ -228,6 +225,26 @@ INSTANTIATE_TEST_SUITE_P(
     Instances, TaskNetlib,
     ::testing::Combine(::testing::ValuesIn(kInstances), ::testing::Values(0, 2),
                        ::testing::Values(SIM_STATETYPE_R64, SIM_STATETYPE_R128)));
+
+// A maximization is loaded as the minimization of -c x: its answer, read
+// back in the checker's minimization form, has the duals of afiro negated.
+TEST(TaskMaximize, AnswerIsJudgedInTheMinimizationForm)
+{
+  Env env;
+  Problem p = read_instance("netlib/afiro.mps.gz");
+  for (double &v : p.c) v = -v;
+  p.cfix = -p.cfix;
+  p.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+  TaskPtr t(env.sys);
+  ASSERT_NE(t.t, nullptr);
+  load(*t, p);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  const Check r = zolmatest::check(p, fetch(*t, p), 1.0, 1e-6);
+  EXPECT_NEAR(r.pobj, 4.6475314286e+02, 1e-6);
+  EXPECT_NEAR(r.dobj, 4.6475314286e+02, 1e-6);
+  EXPECT_LE(r.pviol, 1e-6);
+  EXPECT_LE(r.dviol, 1e-6);
+}
 
 // A reference solve of the changed problem and a hot-started one from the
 // task of the original problem: the same optimum, in a few iterations.

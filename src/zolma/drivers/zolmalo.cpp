@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cpub/bufenv.h"
+#include "cpub/mialloc.h"
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
 #include "lo/presolvedlo.h"
@@ -288,6 +289,7 @@ void releasescratch(zlmtaskt *task)
   constexpr size_t LARGE = size_t{1} << 20;
   bufenv_trim(task->bufa, LARGE);
   bufenv_trim(task->bufb, LARGE);
+  mialloc().collect();
 }
 
 bool softcode(int32_t r)
