@@ -2095,10 +2095,10 @@ TEST(TaskTransforms, RestrictedBoundsCarryTheDualPhasesAndMapBack)
     for (const double cost : {-1.0, 1.0}) {
       SCOPED_TRACE(statetype * 10 + (cost > 0.0));
       const Problem p = free_column_problem(cost);
+      Recorder rec;  // outlives the task, whose freeing ends the open run
       TaskPtr t(env.sys);
       t->set_iparam(SIM_IPAR_STATETYPE, statetype);
       load(*t, p);
-      Recorder rec;
       t->put_callback(&rec, Recorder::call);
       rec.stop_at_poll = 1;  // after the seek step
       int32_t stop = -1;
@@ -2266,10 +2266,10 @@ TEST(TaskSteps, DualPhase1RecomputesOrBoxesADriftedDualPoint)
   const Problem p = knapsack_problem();
   for (const bool fresh : {false, true}) {
     SCOPED_TRACE(fresh);
+    Recorder rec;  // outlives the task, whose freeing ends the open run
     TaskPtr t(env.sys);
     t->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, 1);
     load(*t, p);
-    Recorder rec;
     t->put_callback(&rec, Recorder::call);
     rec.stop_at_poll = 2;  // after the seek and the crash
     int32_t stop = -1;
