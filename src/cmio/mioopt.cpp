@@ -791,6 +791,30 @@ void detectsymmetry(ZLMI_zlmi *o)
       std::chrono::duration<double>(std::chrono::steady_clock::now() - ts).count();
 }
 
+// After a restart's presolve the symmetries found before are checked
+// against the changed problem rather than searched for again; generators
+// the change broke go, with the orbitopes of their components.
+void revalidatesymmetry(ZLMI_zlmi *o)
+{
+  o->symmetryrestarts = o->restart.count;
+  ZLMI_symmetry *sym = o->symmetry.get();
+  if (!sym) return;
+  const auto ts = std::chrono::steady_clock::now();
+  ZLMI_prob q = o->prob;
+  q.lb = o->glb;
+  q.ub = o->gub;
+  std::vector<char> removed(static_cast<size_t>(q.numvar), 0);
+  for (const ZLMI_presolve_record &r : o->presolved.stack) {
+    const int32_t j = r.kind == ZLMI_presolve_record::MERGE ? r.k : r.j;
+    if (j >= 0 && j < q.numvar) removed[static_cast<size_t>(j)] = 1;
+  }
+  if (ZLMI_symmetry_revalidate(sym, q, removed, o->rowderived) != ZLMI_RES_OK ||
+      ZLMI_symmetry_getnumgenerators(sym) == 0)
+    o->symmetry.reset();
+  o->stats.symmetrytime +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - ts).count();
+}
+
 // Prepares the global bounds, then propagates and probes them; 16 when they
 // are infeasible.
 int32_t presolve(ZLMI_zlmi *o)
@@ -975,8 +999,7 @@ int32_t zlmi_search(ZLMI_zlmi *o)
   rs.lastnodes = 0;
   rs.lastfraction = rs.lastleaf = 0.0;
   rs.votes = 0;
-  // A restart changed the problem: its symmetries are found anew.
-  if (o->restart.count != o->symmetryrestarts) detectsymmetry(o);
+  if (o->restart.count != o->symmetryrestarts) revalidatesymmetry(o);
   zlmi_symmetry_setup(o->symmetry.get(), static_cast<int32_t>(o->jobs.size()));
   if (int32_t r = ZLMI_heur_preroot(o)) return r;
   if (int32_t r = ZLMI_cutgen_rootrounds(o)) return r;

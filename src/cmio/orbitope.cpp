@@ -86,27 +86,6 @@ int32_t chooseorbitopekind(ZLMI_orbitope *o, const ZLMI_settings &s, const ZLMI_
   return ZLMI_ORBITOPE_NONE;
 }
 
-// Drops component k of the record with its orbitopes; the last component
-// takes its place.
-void dropcomponent(ZLMI_symmetry *sym, size_t k)
-{
-  auto &comp = sym->components[k];
-  for (auto &o : comp.orbitopes) {
-    ZLMI_orbitope_unregister(&o);
-    ZLMI_orbitope_destroy(&o);
-  }
-  comp.orbitopes.clear();
-  for (const int32_t v : comp.variables)
-    if (static_cast<size_t>(v) < sym->componentof.size() &&
-        sym->componentof[static_cast<size_t>(v)] == comp.number)
-      sym->componentof[static_cast<size_t>(v)] = -1;
-  if (k + 1 != sym->components.size()) {
-    comp = std::move(sym->components.back());
-    ZLMI_orbitope_rebind(&comp);
-  }
-  sym->components.pop_back();
-}
-
 // Whether the component's generators qualify for detection: involutions
 // on the variables, each moving something, all with one number r of
 // two-cycles.
@@ -163,6 +142,27 @@ int32_t findorbitopes(ZLMI_symmetry *sym, const ZLMI_settings &s, const ZLMI_pro
 }
 
 }  // namespace
+
+// Drops component k of the record with its orbitopes; the last component
+// takes its place.
+void ZLMI_symmetry_dropcomponent(ZLMI_symmetry *sym, size_t k)
+{
+  auto &comp = sym->components[k];
+  for (auto &o : comp.orbitopes) {
+    ZLMI_orbitope_unregister(&o);
+    ZLMI_orbitope_destroy(&o);
+  }
+  comp.orbitopes.clear();
+  for (const int32_t v : comp.variables)
+    if (static_cast<size_t>(v) < sym->componentof.size() &&
+        sym->componentof[static_cast<size_t>(v)] == comp.number)
+      sym->componentof[static_cast<size_t>(v)] = -1;
+  if (k + 1 != sym->components.size()) {
+    comp = std::move(sym->components.back());
+    ZLMI_orbitope_rebind(&comp);
+  }
+  sym->components.pop_back();
+}
 
 void ZLMI_orbitope_init(ZLMI_orbitope *o, int32_t rows, int32_t cols)
 {
@@ -378,7 +378,7 @@ int32_t ZLMI_symmetry_getstaticfixings(ZLMI_symmetry *sym, std::vector<int32_t> 
       const int32_t res = ZLMI_orbitope_getfixings(o, fixzero, fixone);
       if (res) return res;
     }
-    if (had) dropcomponent(sym, k);
+    if (had) ZLMI_symmetry_dropcomponent(sym, k);
   }
   return ZLMI_RES_OK;
 }

@@ -810,6 +810,7 @@ void buildreduced(const ZLMI_prob &p, const work &w, ZLMI_presolve_result *out)
     r.rowbeg.push_back(static_cast<int64_t>(r.rowind.size()));
     r.rlo.push_back(w.rlo[i]);
     r.rup.push_back(w.rup[i]);
+    out->roworigin.push_back(i);
     out->rowschanged = out->rowschanged || w.rowchanged[i];
   }
   r.numcon = static_cast<int32_t>(r.rlo.size());

@@ -36,6 +36,8 @@ int32_t cutstorows(ZLMI_zlmi *o)
   if (!cg || cg->rows.size() == 0) return ZLMI_RES_OK;
   ZLMI_prob &p = o->prob;
   try {
+    o->rowderived.resize(static_cast<size_t>(p.numcon), 0);
+    o->rowderived.resize(static_cast<size_t>(p.numcon) + cg->rows.cuts.size(), 1);
     for (const ZLMI_cut *cut : cg->rows.cuts) {
       p.rowind.insert(p.rowind.end(), cut->ind.begin(), cut->ind.end());
       p.rowval.insert(p.rowval.end(), cut->val.begin(), cut->val.end());
@@ -108,6 +110,12 @@ int32_t represolve(ZLMI_zlmi *o)
     for (int32_t k = 0; k < ZLMI_PRESOLVETYPE_NUM; ++k) o->presolved.stats[k] += res.stats[k];
     o->presolved.rowsremoved += res.rowsremoved;
     o->presolved.colsremoved += res.colsremoved;
+    std::vector<char> derived(res.roworigin.size(), 0);
+    for (size_t i = 0; i < derived.size(); ++i) {
+      const auto from = static_cast<size_t>(res.roworigin[i]);
+      derived[i] = from < o->rowderived.size() ? o->rowderived[from] : 0;
+    }
+    o->rowderived = std::move(derived);
     o->prob = std::move(res.reduced);
     o->glb = o->prob.lb;
     o->gub = o->prob.ub;

@@ -8,6 +8,7 @@
 // that is lexicographically largest along the path among its images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -837,6 +838,128 @@ TEST(MioSymmetry, PropagationKeepsTheLexicographicallyLargest)
     }
   }
   EXPECT_GT(tightened, 1000);
+}
+
+// Re-validation after the problem changed: the rows come back in another
+// order, a bound is tightened, variables are removed. Every generator that
+// stays must map the changed problem onto itself (judged on the dense
+// model), and one that the change broke must go with its component's
+// orbitopes.
+TEST(MioSymmetry, RevalidationKeepsWhatStillMapsTheChangedProblem)
+{
+  ZLMI_settings s;
+  std::vector<int32_t> w;
+  // The graph has no automorphism: the symmetries are the colours'.
+  const Model d = colouring(6, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {2, 4}, {4, 5}, {1, 5}}, 3, &w);
+  const int32_t x00 = w.back() + 1;  // vertex 0 in colour 0
+  const int32_t x01 = x00 + 1;       // vertex 0 in colour 1
+  struct change {
+    const char *what;
+    std::function<void(Model *, std::vector<char> *, std::vector<char> *)> apply;
+    bool keepsall;
+  };
+  const std::vector<change> changes = {
+      {"rows in reverse order",
+       [](Model *m, std::vector<char> *, std::vector<char> *) {
+         std::reverse(m->rows.begin(), m->rows.end());
+         std::reverse(m->rlo.begin(), m->rlo.end());
+         std::reverse(m->rup.begin(), m->rup.end());
+       },
+       true},
+      {"a colour forbidden for vertex 0",
+       [&](Model *m, std::vector<char> *, std::vector<char> *) {
+         m->ub[static_cast<size_t>(x00)] = 0.0;
+       },
+       false},
+      {"a coefficient changed",
+       [&](Model *m, std::vector<char> *, std::vector<char> *) {
+         m->rows[0][static_cast<size_t>(x01)] = 2.0;
+       },
+       false},
+      {"a cut over vertex 0's colour 0, a derived row",
+       [&](Model *m, std::vector<char> *, std::vector<char> *derived) {
+         std::vector<double> a(m->c.size(), 0.0);
+         a[static_cast<size_t>(x00)] = 1.0;
+         m->addrow(a, -inf, 1.0);
+         derived->assign(m->rows.size(), 0);
+         derived->back() = 1;
+       },
+       true},
+      {"vertex 0's colour 0 removed",
+       [&](Model *m, std::vector<char> *removed, std::vector<char> *) {
+         for (auto &row : m->rows) row[static_cast<size_t>(x00)] = 0.0;
+         m->c[static_cast<size_t>(x00)] = 0.0;
+         (*removed)[static_cast<size_t>(x00)] = 1;
+       },
+       false},
+  };
+  for (const change &ch : changes) {
+    SCOPED_TRACE(ch.what);
+    ZLMI_symmetry sym = detect(d);
+    ASSERT_EQ(ZLMI_symmetry_findorbitopes(&sym, s, toprob(d), true), ZLMI_RES_OK);
+    const int32_t before = ZLMI_symmetry_getnumgenerators(&sym);
+    ASSERT_GT(before, 0);
+    bool hadorbitope = false;
+    for (const ZLMI_symcomponent &c : sym.components) hadorbitope |= !c.orbitopes.empty();
+    ASSERT_TRUE(hadorbitope);
+    Model changed = d;
+    std::vector<char> removed(d.c.size(), 0), derived;
+    ch.apply(&changed, &removed, &derived);
+    ASSERT_EQ(ZLMI_symmetry_revalidate(&sym, toprob(changed), removed, derived), ZLMI_RES_OK);
+    Model own = changed;  // the rows that are not derived
+    for (size_t i = derived.size(); i-- > 0;)
+      if (derived[i]) {
+        own.rows.erase(own.rows.begin() + static_cast<std::ptrdiff_t>(i));
+        own.rlo.erase(own.rlo.begin() + static_cast<std::ptrdiff_t>(i));
+        own.rup.erase(own.rup.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    for (auto g : generators(sym)) {
+      g.rowimage.resize(own.rows.size());
+      EXPECT_TRUE(mapsonto(own, g));
+    }
+    const int32_t after = ZLMI_symmetry_getnumgenerators(&sym);
+    if (ch.keepsall) {
+      EXPECT_EQ(after, before);
+      for (const ZLMI_symcomponent &c : sym.components) EXPECT_FALSE(c.orbitopes.empty());
+    } else {
+      EXPECT_LT(after, before);
+      for (const ZLMI_symcomponent &c : sym.components) EXPECT_TRUE(c.orbitopes.empty());
+    }
+    // The orbits follow the generators that stay.
+    ZLMI_orbitalpartition op;
+    ZLMI_orbitalpartition_init(&op, static_cast<int32_t>(d.c.size()));
+    for (const auto &g : generators(sym))
+      for (size_t j = 0; j < g.varimage.size(); ++j)
+        ZLMI_orbitalpartition_join(&op, static_cast<int32_t>(j), g.varimage[j]);
+    for (int32_t j = 0; j < static_cast<int32_t>(d.c.size()); ++j)
+      EXPECT_EQ(sym.orbit[static_cast<size_t>(j)] == sym.orbit[static_cast<size_t>(x00)],
+                ZLMI_orbitalpartition_find(&op, j) == ZLMI_orbitalpartition_find(&op, x00));
+  }
+}
+
+// Two interchangeable variables: when presolve removes both, their swap
+// moves nothing that is left and goes; when it removes one, the swap maps
+// a variable onto a removed one and goes too. Either way the component is
+// dropped.
+TEST(MioSymmetry, RevalidationDropsSwapsOfRemovedVariables)
+{
+  Model d;
+  const int32_t a = d.addvar(1, 0, 4, true), b = d.addvar(1, 0, 4, true);
+  const int32_t z = d.addvar(2, 0, 9, true);
+  d.addrow({1, 1, 1}, 3, inf);
+  for (const std::vector<char> &removed : {std::vector<char>{1, 1, 0}, {1, 0, 0}}) {
+    ZLMI_symmetry sym = detect(d);
+    ASSERT_EQ(ZLMI_symmetry_getnumgenerators(&sym), 1);
+    Model changed = d;
+    for (int32_t j : {a, b})
+      if (removed[static_cast<size_t>(j)]) changed.rows[0][static_cast<size_t>(j)] = 0.0;
+    ASSERT_EQ(ZLMI_symmetry_revalidate(&sym, toprob(changed), removed, {}), ZLMI_RES_OK);
+    EXPECT_EQ(ZLMI_symmetry_getnumgenerators(&sym), 0);
+    EXPECT_TRUE(sym.components.empty());
+    EXPECT_EQ(sym.componentof[static_cast<size_t>(a)], -1);
+    EXPECT_EQ(sym.orbit[static_cast<size_t>(a)] == sym.orbit[static_cast<size_t>(b)], false);
+  }
+  (void)z;
 }
 
 }  // namespace

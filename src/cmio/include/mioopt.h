@@ -144,6 +144,9 @@ struct ZLMI_zlmi {
   // found for the search after the given number of restarts.
   std::unique_ptr<ZLMI_symmetry> symmetry;
   int32_t symmetryrestarts = 0;
+  // Per problem row, 1 for a row that a restart made from a cut; rows
+  // beyond its end are the problem's own.
+  std::vector<char> rowderived;
 };
 
 // Propagates bounds within the global ones: the rows, then (once built)

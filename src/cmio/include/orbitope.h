@@ -152,6 +152,10 @@ void ZLMI_orbitope_rebind(ZLMI_symcomponent *component);
 int32_t ZLMI_symmetry_findorbitopes(ZLMI_symmetry *sym, const ZLMI_settings &s, const ZLMI_prob &p,
                                     bool drop);
 
+// Drops component k of the record with its orbitopes (unregistered and
+// destroyed) and clears its variables' component entries; the last
+// component takes its place.
+void ZLMI_symmetry_dropcomponent(ZLMI_symmetry *sym, size_t k);
 // Appends the static fixings of every orbitope of kind 1 or 2 (variable
 // ids to fix at 1 and at 0) and drops the components that held one, with
 // all their orbitopes. A ZLMI_res_e.

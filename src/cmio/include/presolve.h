@@ -76,6 +76,7 @@ struct ZLMI_presolve_result {
   int32_t rounds = 0;
   int32_t rowsremoved = 0, colsremoved = 0;
   bool rowschanged = false;  // the rows differ from the original's
+  std::vector<int32_t> roworigin;  // per reduced row, its row in the presolved problem
 };
 
 // Presolves a linear problem (the caller keeps nonlinear ones away).

@@ -73,6 +73,22 @@ void ZLMI_symmetry_buildcomponents(ZLMI_symmetry *sym, const ZLMI_prob &p,
 // Total number of generators of the components; 0 for a null record.
 int32_t ZLMI_symmetry_getnumgenerators(const ZLMI_symmetry *sym);
 
+// Checks every generator against the problem after it changed (bounds
+// tightened, variables removed, rows rewritten; the variables keep their
+// ids): removed[j] marks the variables presolve took out, derived[i] the
+// rows made from cuts (rows past its end are not). A generator stays when
+// it still maps the problem onto itself (bounds, costs, types, and every
+// row it touches that is not derived onto such a row with the same sides
+// and coefficients, within 1e-6) and moves a variable still in the
+// problem; a pair of removed variables becomes a fixed point. A component
+// that lost a generator loses its orbitopes, one left without generators
+// is dropped; the rows of the components and the orbits follow the kept
+// generators. A ZLMI_res_e: ZLMI_RES_ERR_SPACE leaves what was decided
+// so far.
+int32_t ZLMI_symmetry_revalidate(ZLMI_symmetry *sym, const ZLMI_prob &p,
+                                 const std::vector<char> &removed,
+                                 const std::vector<char> &derived);
+
 // ---- Use in the search ----
 //
 // Symmetry handling in branch and bound keeps, of every orbit of
