@@ -791,6 +791,83 @@ void detectsymmetry(ZLMI_zlmi *o)
       std::chrono::duration<double>(std::chrono::steady_clock::now() - ts).count();
 }
 
+// Replaces the members of each aggregation orbit of the symmetries after
+// the first by the first (x_k = x_f, kept on the presolve's stack for the
+// way back): their columns join the first's, their costs move onto it and
+// they leave the problem. A ZLMI_res_e.
+int32_t aggregateorbits(ZLMI_zlmi *o)
+{
+  std::vector<std::vector<int32_t>> orbits;
+  ZLMI_symmetry *sym = o->symmetry.get();
+  if (!sym || !o->presolved.active) return ZLMI_RES_OK;
+  if (int32_t r = ZLMI_symmetry_getaggregationorbits(sym, o->prob, &orbits)) return r;
+  if (ZLMI_symmetry_getnumgenerators(sym) == 0) o->symmetry.reset();
+  if (orbits.empty()) return ZLMI_RES_OK;
+  ZLMI_prob &p = o->prob;
+  try {
+    std::vector<int32_t> into(static_cast<size_t>(p.numvar), -1);
+    for (const auto &orbit : orbits) {
+      const int32_t f = orbit[0];
+      for (size_t q = 1; q < orbit.size(); ++q) {
+        const int32_t k = orbit[q];
+        into[static_cast<size_t>(k)] = f;
+        ZLMI_presolve_record rec;
+        rec.kind = ZLMI_presolve_record::SUBSTITUTION;
+        rec.j = k;
+        rec.aj = 1.0;
+        rec.rhs = 0.0;
+        rec.ind = {f};
+        rec.val = {-1.0};
+        o->presolved.stack.push_back(std::move(rec));
+        p.c[static_cast<size_t>(f)] += p.c[static_cast<size_t>(k)];
+        p.c[static_cast<size_t>(k)] = 0.0;
+        for (auto *b : {&p.lb, &p.ub, &o->glb, &o->gub}) (*b)[static_cast<size_t>(k)] = 0.0;
+        ++o->stats.symmetryaggregated;
+      }
+    }
+    // The rows with each member's coefficient added to its orbit's first.
+    std::vector<int64_t> beg{0};
+    std::vector<int32_t> ind;
+    std::vector<double> val;
+    std::vector<int64_t> at(static_cast<size_t>(p.numvar), -1);
+    for (int32_t i = 0; i < p.numcon; ++i) {
+      const auto start = static_cast<int64_t>(ind.size());
+      for (int64_t e = p.rowbeg[static_cast<size_t>(i)]; e < p.rowbeg[static_cast<size_t>(i) + 1];
+           ++e) {
+        int32_t j = p.rowind[static_cast<size_t>(e)];
+        if (into[static_cast<size_t>(j)] >= 0) j = into[static_cast<size_t>(j)];
+        if (at[static_cast<size_t>(j)] >= start) {
+          val[static_cast<size_t>(at[static_cast<size_t>(j)])] += p.rowval[static_cast<size_t>(e)];
+          continue;
+        }
+        at[static_cast<size_t>(j)] = static_cast<int64_t>(ind.size());
+        ind.push_back(j);
+        val.push_back(p.rowval[static_cast<size_t>(e)]);
+      }
+      size_t put = static_cast<size_t>(start);
+      for (size_t e = put; e < ind.size(); ++e)
+        if (val[e] != 0.0) {
+          ind[put] = ind[e];
+          val[put++] = val[e];
+        }
+      ind.resize(put);
+      val.resize(put);
+      beg.push_back(static_cast<int64_t>(ind.size()));
+    }
+    p.rowbeg = std::move(beg);
+    p.rowind = std::move(ind);
+    p.rowval = std::move(val);
+    ZLMI_prob_buildcolumns(&p);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  zlmtaskt *rows = nullptr;
+  if (int32_t r = ZLMI_presolve_maketask(o->task, p, &rows)) return r;
+  if (o->presolved.task) ZLM_deletetask(&o->presolved.task);
+  o->presolved.task = rows;
+  return ZLMI_RES_OK;
+}
+
 // After a restart's presolve the symmetries found before are checked
 // against the changed problem rather than searched for again; generators
 // the change broke go, with the orbitopes of their components.
@@ -857,6 +934,8 @@ int32_t presolve(ZLMI_zlmi *o)
     o->objstep = zlmi_objectivestep(p);
   }
   if (feasible) detectsymmetry(o);
+  if (feasible)
+    if (int32_t r = aggregateorbits(o)) return r;
   o->stats.presolvetime =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const ZLMI_prob &orig = o->presolved.active ? o->presolved.original : p;

@@ -1,3 +1,6 @@
+// What the presolve takes from a symmetry record: the orbits of variables
+// it may aggregate, and the re-validation of the record after a restart.
+//
 // Re-validation of a symmetry record after its problem changed (a restart's
 // presolve tightened bounds, removed variables and rewrote rows): every
 // generator is checked against the changed problem, and a generator that no
@@ -284,7 +287,66 @@ int32_t revalidate(ZLMI_symmetry *sym, const ZLMI_prob &p, const std::vector<cha
   return ZLMI_RES_OK;
 }
 
+// The aggregation orbits of the components that qualify (see the header),
+// each component used dropped.
+void aggregationorbits(ZLMI_symmetry *sym, const ZLMI_prob &p,
+                       std::vector<std::vector<int32_t>> *orbits)
+{
+  // Per variable, the rows of its entries as bits of row mod 32.
+  std::vector<uint32_t> signature(static_cast<size_t>(p.numvar), 0);
+  for (int32_t i = 0; i < p.numcon; ++i)
+    for (int64_t q = p.rowbeg[static_cast<size_t>(i)]; q < p.rowbeg[static_cast<size_t>(i) + 1];
+         ++q)
+      signature[static_cast<size_t>(p.rowind[static_cast<size_t>(q)])] |= 1u << (i % 32);
+  for (size_t k = sym->components.size(); k-- > 0;) {
+    const ZLMI_symcomponent &c = sym->components[k];
+    if (!c.alllinear) continue;
+    if (!c.allcontinuous) {
+      uint32_t seen = 0;
+      bool apart = true;
+      for (int32_t id : c.variables) {
+        const uint32_t sig = signature[static_cast<size_t>(id)];
+        if (seen & sig) {
+          apart = false;
+          break;
+        }
+        seen |= sig;
+      }
+      if (!apart) continue;
+    }
+    ZLMI_orbitalpartition op;
+    ZLMI_orbitalpartition_init(&op, c.numvar);
+    for (const ZLMI_symgenerator &g : c.generators)
+      for (int32_t l = 0; l < c.numvar; ++l)
+        ZLMI_orbitalpartition_join(&op, l, g.varperm[static_cast<size_t>(l)]);
+    std::vector<std::vector<int32_t>> members(static_cast<size_t>(c.numvar));
+    for (int32_t l = 0; l < c.numvar; ++l)
+      members[static_cast<size_t>(ZLMI_orbitalpartition_find(&op, l))].push_back(l);
+    for (int32_t r = 0; r < c.numvar; ++r) {
+      const auto &orbit = members[static_cast<size_t>(r)];
+      if (orbit.size() < 2) continue;
+      std::vector<int32_t> ids{c.variables[static_cast<size_t>(r)]};
+      for (int32_t l : orbit)
+        if (l != r) ids.push_back(c.variables[static_cast<size_t>(l)]);
+      orbits->push_back(std::move(ids));
+    }
+    ZLMI_symmetry_dropcomponent(sym, k);
+  }
+}
+
 }  // namespace
+
+int32_t ZLMI_symmetry_getaggregationorbits(ZLMI_symmetry *sym, const ZLMI_prob &p,
+                                           std::vector<std::vector<int32_t>> *orbits)
+{
+  if (!sym) return ZLMI_RES_OK;
+  try {
+    aggregationorbits(sym, p, orbits);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
 
 int32_t ZLMI_symmetry_revalidate(ZLMI_symmetry *sym, const ZLMI_prob &p,
                                  const std::vector<char> &removed, const std::vector<char> &derived)

@@ -12,10 +12,12 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "cmio/include/graph.h"
+#include "cmio/include/mioopt.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/orbitope.h"
@@ -375,8 +377,9 @@ Model colouring(int32_t nv, const std::vector<std::pair<int32_t, int32_t>> &edge
 
 // Solves an all-integer model through the public interface at a symmetry
 // level; the solution is judged by the checker. Returns the solved nodes.
-int32_t solve(ZLMenv_t env, const Model &d, int32_t level, double *obj, bool symmetric = true,
-              const std::vector<std::pair<int32_t, int32_t>> &params = {})
+// The task of a model at a symmetry level, without log.
+ZLMtask_t buildtask(ZLMenv_t env, const Model &d, int32_t level,
+                    const std::vector<std::pair<int32_t, int32_t>> &params)
 {
   ZLMtask_t task = nullptr;
   EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
@@ -387,7 +390,7 @@ int32_t solve(ZLMenv_t env, const Model &d, int32_t level, double *obj, bool sym
     const auto u = static_cast<size_t>(j);
     EXPECT_EQ(ZLM_putcj(task, j, d.c[u]), 0);
     EXPECT_EQ(ZLM_putvarbound(task, j, ZLM_BK_RA, d.lb[u], d.ub[u]), 0);
-    EXPECT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
+    if (d.isint[u]) EXPECT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
   }
   for (size_t i = 0; i < d.rows.size(); ++i) {
     const auto ii = static_cast<int32_t>(i);
@@ -404,6 +407,15 @@ int32_t solve(ZLMenv_t env, const Model &d, int32_t level, double *obj, bool sym
   EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_SYMMETRY_LEVEL, level), 0);
   EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
   for (const auto &[param, value] : params) EXPECT_EQ(ZLM_putintparam(task, param, value), 0);
+  return task;
+}
+
+// Solves a model through the public interface at a symmetry level; the
+// solution is judged by the checker. Returns the solved nodes.
+int32_t solve(ZLMenv_t env, const Model &d, int32_t level, double *obj, bool symmetric = true,
+              const std::vector<std::pair<int32_t, int32_t>> &params = {})
+{
+  ZLMtask_t task = buildtask(env, d, level, params);
   const zolmatest::Problem prob = zolmatest::gather(task);
   EXPECT_EQ(ZLM_optimize(task), ZLM_RES_OK);
   int32_t prosta = 0;
@@ -960,6 +972,98 @@ TEST(MioSymmetry, RevalidationDropsSwapsOfRemovedVariables)
     EXPECT_EQ(sym.orbit[static_cast<size_t>(a)] == sym.orbit[static_cast<size_t>(b)], false);
   }
   (void)z;
+}
+
+// Aggregation orbits: continuous copies, and integer copies that share no
+// row, are replaced by the first of their orbit in presolve; integer copies
+// that share a row are not. Each model keeps the optimum it has without
+// symmetry handling, judged by the checker.
+TEST(MioSymmetry, PresolveAggregatesOrbitsThatAnOptimumTakesEqual)
+{
+  struct example {
+    const char *what;
+    Model d;
+    int32_t level;  // 3 and up also look for symmetries of continuous variables
+    bool aggregates;
+  };
+  std::vector<example> examples;
+  {
+    Model d;  // min 2z + x1 + x2 + x3, z + x_i >= 2.5, z integer
+    const int32_t z = d.addvar(2, 0, 5, true);
+    std::vector<int32_t> x;
+    for (int k = 0; k < 3; ++k) x.push_back(d.addvar(1, 0, 4, false));
+    for (int32_t j : x) {
+      std::vector<double> a(d.c.size(), 0.0);
+      a[static_cast<size_t>(z)] = a[static_cast<size_t>(j)] = 1.0;
+      d.addrow(a, 2.5, inf);
+    }
+    examples.push_back({"continuous copies", d, 3, true});
+  }
+  for (bool share : {false, true}) {
+    Model d;  // min w1 + w2 + 1.5 y, w_i + y >= 1.5, w integer
+    const int32_t w1 = d.addvar(1, 0, 3, true), w2 = d.addvar(1, 0, 3, true);
+    const int32_t y = d.addvar(1.5, 0, 5, false);
+    for (int32_t j : {w1, w2}) {
+      std::vector<double> a(d.c.size(), 0.0);
+      a[static_cast<size_t>(j)] = a[static_cast<size_t>(y)] = 1.0;
+      d.addrow(a, 1.5, inf);
+    }
+    if (share) d.addrow({1.0, 1.0, 0.0}, -inf, 3.0);
+    examples.push_back(
+        {share ? "integer copies in one row" : "integer copies apart", d, 2, !share});
+  }
+  // Random copies w_1..w_k, each in its own rows with the same pattern over
+  // common variables y of distinct costs.
+  std::mt19937 rng(5);
+  for (int t = 0; t < 6; ++t) {
+    std::uniform_int_distribution<int> coef(-3, 3);
+    Model d;
+    const int ny = 2 + t % 2, k = 2 + t % 3;
+    std::vector<int32_t> y, w;
+    for (int q = 0; q < ny; ++q) y.push_back(d.addvar(1.0 + 0.37 * q, -2, 4, q % 2 == 0));
+    for (int q = 0; q < k; ++q) w.push_back(d.addvar(1.5, 0, 3, true));
+    for (int r = 0; r < 2; ++r) {
+      std::vector<double> pattern(static_cast<size_t>(ny));
+      for (double &v : pattern) v = coef(rng);
+      const double b = 1 + coef(rng), lo = coef(rng);
+      for (int32_t j : w) {
+        std::vector<double> a(d.c.size(), 0.0);
+        for (int q = 0; q < ny; ++q)
+          a[static_cast<size_t>(y[static_cast<size_t>(q)])] = pattern[static_cast<size_t>(q)];
+        a[static_cast<size_t>(j)] = b;
+        d.addrow(a, lo, inf);
+      }
+    }
+    examples.push_back({"random copies apart", d, 2, true});
+  }
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  for (const example &e : examples) {
+    SCOPED_TRACE(e.what);
+    double on = 0.0, off = 0.0;
+    solve(env, e.d, e.level, &on, true);
+    solve(env, e.d, 0, &off, false);
+    if (std::isinf(off)) {
+      EXPECT_EQ(on, off);
+      continue;
+    }
+    EXPECT_NEAR(on, off, 1e-7);
+    ZLMtask_t task = buildtask(env, e.d, e.level, {});
+    ZLMI_prob prob;
+    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    const ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
+    auto o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
+    zlmi_solve(o.get());
+    EXPECT_EQ(o->stats.symmetryaggregated > 0, e.aggregates);
+    ASSERT_TRUE(o->hasinc);
+    std::vector<double> x = o->incx;
+    ZLMI_presolve_expand(o->presolved.stack, x.data());
+    EXPECT_NEAR(ZLMI_prob_linobj(o->presolved.original, x.data()), off, 1e-7);
+    EXPECT_LE(ZLMI_prob_maxviol(o->presolved.original, x.data()), 1e-7);
+    o.reset();
+    ZLM_deletetask(&task);
+  }
+  ZLM_deleteenv(&env);
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ struct ZLMI_stats {
   double presolvetime = 0.0, probingtime = 0.0;
   double symmetrytime = 0.0, symmetryfactor = 0.0;
   int64_t symmetryfixed = 0;  // variables fixed by static orbitopes
+  int64_t symmetryaggregated = 0;  // variables replaced by the first of their orbit
   int64_t relaxs = 0, branches = 0, solvednodes = 0, intpntiter = 0;
   int32_t depth = 0;
   int64_t presolvefixed = 0;  // variables fixed by the root propagation

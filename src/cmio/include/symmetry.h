@@ -73,6 +73,17 @@ void ZLMI_symmetry_buildcomponents(ZLMI_symmetry *sym, const ZLMI_prob &p,
 // Total number of generators of the components; 0 for a null record.
 int32_t ZLMI_symmetry_getnumgenerators(const ZLMI_symmetry *sym);
 
+// Orbits of variables that some optimal solution takes equal, for the
+// presolve to replace every member of an orbit by its first: the orbits of
+// two or more of each component whose variables are all linear and either
+// all continuous (an optimum averaged over the group stays optimal) or such
+// that no two of them share a row (each then sees the same choices, given
+// the variables the group leaves in place). The test for shared rows looks
+// at the rows modulo 32 and so may pass a component over. Every component
+// used is dropped from the record. A ZLMI_res_e.
+int32_t ZLMI_symmetry_getaggregationorbits(ZLMI_symmetry *sym, const ZLMI_prob &p,
+                                           std::vector<std::vector<int32_t>> *orbits);
+
 // Checks every generator against the problem after it changed (bounds
 // tightened, variables removed, rows rewritten; the variables keep their
 // ids): removed[j] marks the variables presolve took out, derived[i] the
