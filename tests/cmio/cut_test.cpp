@@ -306,6 +306,7 @@ protected:
 TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
 {
   Checked total;
+  int64_t incrementalcuts = 0;
   for (const auto &[name, m] : problems()) {
     SCOPED_TRACE(name);
     TearDown();
@@ -332,6 +333,11 @@ TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
     // at its value.
     ZLMI_cutgen *cg = nullptr;
     ASSERT_EQ(ZLMI_cutgen_create(s, &cg), 0);
+    // A rounding separator whose aggregations go on incrementally from
+    // their first step.
+    ZLMI_separator *incremental = ZLMI_separator_cmir_create(s, 20000, 50000000000LL, 3, 1);
+    ASSERT_NE(incremental, nullptr);
+    cg->seps.push_back(incremental);
     ZLMI_relax *relax = nullptr;
     ASSERT_EQ(ZLMI_relax_create(task, prob, s, &relax), 0);
     std::vector<double> act(prob.numcon);
@@ -399,9 +405,11 @@ TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
       checkcandidates(m, cg->seps, &total);
       for (ZLMI_separator *sep : cg->seps) sep->candidates.clear();
     }
+    incrementalcuts += incremental->totalfound;
     ZLMI_relax_free(&relax);
     ZLMI_cutgen_free(&cg);
   }
+  EXPECT_GT(incrementalcuts, 0);
   // Every family of the loop produced cuts somewhere in the table.
   for (int32_t f : {ZLMI_SEP_CMIR, ZLMI_SEP_GMI, ZLMI_SEP_CLIQUE, ZLMI_SEP_KNAPSACK_COVER,
                     ZLMI_SEP_IMPLIED_BOUND, ZLMI_SEP_LIPRO})
