@@ -16,6 +16,7 @@
 #include <limits>
 #include <new>
 
+#include "cmio/include/heur.h"
 #include "cmio/include/mioopt.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miotree.h"
@@ -198,6 +199,88 @@ int32_t separateround(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, int32_t round, ZLM
 bool cutpoint(const ZLMI_relaxsol &sol)
 {
   return sol.status == ZLMI_RELAX_OPTIMAL || sol.status == ZLMI_RELAX_CONEVIOLATED;
+}
+
+// Tightens the global bounds of the integer variables by the reduced costs
+// of the relaxation sol: a solution at or below the cutoff moves x_j from
+// the bound it sits on by at most (cutoff - bound) / |d_j| (the slack
+// widened by a relative margin for inexact duals). The number of bounds
+// tightened.
+int32_t rootredcostfix(ZLMI_zlmi *o, const ZLMI_relaxsol &sol)
+{
+  const ZLMI_prob &p = o->prob;
+  const double cutoff = zlmi_getcutoff(o);
+  if (!o->s.redcostfixing || !std::isfinite(cutoff) ||
+      static_cast<int32_t>(sol.redcost.size()) < p.numvar)
+    return 0;
+  const double gap = (cutoff - sol.bound) * (1.0 + 1e-6) + 1e-6 * std::max(1.0, std::fabs(cutoff));
+  if (gap < 0) return 0;
+  int32_t tightened = 0;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    double &l = o->glb[j], &u = o->gub[j];
+    const double d = sol.redcost[j];
+    if (!p.isint[j] || l == u || std::fabs(d) <= 1e-7) continue;
+    if (d > 0 && std::isfinite(l)) {
+      const double nu = std::floor(l + gap / d + o->s.roundtol);
+      if (nu < u) u = nu, ++tightened;
+    } else if (d < 0 && std::isfinite(u)) {
+      const double nl = std::ceil(u - gap / -d - o->s.roundtol);
+      if (nl > l) l = nl, ++tightened;
+    }
+  }
+  return tightened;
+}
+
+// Whether the integer variables of x are integral.
+bool integral(const ZLMI_zlmi *o, const std::vector<double> &x)
+{
+  const ZLMI_prob &p = o->prob;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j] && std::fabs(x[j] - std::round(x[j])) > o->s.inttol) return false;
+  return true;
+}
+
+// The root's processing after each solve of the root cut loop, as a node's
+// evaluation does it: an integral point is offered as a solution, a
+// fractional one goes to the rounding heuristics; with a cutoff the
+// reduced costs tighten the global bounds, which the rows then propagate,
+// and a point left outside the tightened bounds is solved again (into sol)
+// within them (in at most timelimit seconds, -1 none). *done is set when
+// the root needs no more cuts: its point is integral, its bound reaches the
+// cutoff or its bounds are infeasible. A ZLMI_res_e.
+int32_t processroot(ZLMI_zlmi *o, ZLMI_relaxsol *sol, double timelimit, bool *done)
+{
+  *done = false;
+  const ZLMI_prob &p = o->prob;
+  if (sol->status != ZLMI_RELAX_OPTIMAL || p.nonlinear() ||
+      static_cast<int32_t>(sol->x.size()) < p.numvar)
+    return ZLMI_RES_OK;
+  if (integral(o, sol->x)) {
+    bool accepted = false;
+    if (int32_t r = zlmi_offersolution(o, sol->x, &accepted)) return r;
+    *done = accepted;
+  } else if (o->s.heuristiclevel > 0) {
+    const std::vector<double> lb(o->glb), ub(o->gub);
+    if (int32_t r = ZLMI_heur_node(o, lb.data(), ub.data(), *sol, 0)) return r;
+  }
+  if (*done || sol->bound >= zlmi_getcutoff(o)) {
+    *done = true;
+    return ZLMI_RES_OK;
+  }
+  if (rootredcostfix(o, *sol) == 0) return ZLMI_RES_OK;
+  std::vector<double> lb(o->glb), ub(o->gub);
+  if (!zlmi_propagate(o, lb.data(), ub.data())) {
+    *done = true;  // the search finds the infeasibility on its own
+    return ZLMI_RES_OK;
+  }
+  o->glb = std::move(lb);
+  o->gub = std::move(ub);
+  const double tol = o->s.feastol;
+  bool inside = true;
+  for (int32_t j = 0; j < p.numvar && inside; ++j)
+    inside = sol->x[j] >= o->glb[j] - tol && sol->x[j] <= o->gub[j] + tol;
+  if (inside) return ZLMI_RES_OK;
+  return ZLMI_relax_solve(o->relax, o->glb.data(), o->gub.data(), timelimit, sol);
 }
 
 int32_t addtorelax(ZLMI_relax *relax, const ZLMI_cut *cut)
@@ -588,7 +671,17 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
     // A solve with the cuts may take some multiple of the first one; a
     // round whose solve fails to finish in that time is taken back.
     const double solvebudget = std::max(1.0, 20.0 * (zlmi_elapsed(o) - t0));
+    // The gain of the loop is measured from the relaxation's first bound.
     cg->startbound = cg->endbound = sol.bound;
+    bool done = false;
+    if (!outer)
+      if (int32_t r = processroot(o, &sol, remaining(), &done)) return r;
+    if (done || !cutpoint(sol)) {
+      putinfo(o);
+      debugprint(o);
+      return ZLMI_RES_OK;
+    }
+    cg->endbound = std::max(cg->endbound, sol.bound);
     std::vector<double> lastx = fullpoint(sol);
     double b = sol.bound;
     int32_t stalls = 0, need = 1;
@@ -613,6 +706,10 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
         if (int32_t r = droplast(o, first)) return r;
         break;
       }
+      if (!outer) {
+        if (int32_t r = processroot(o, &sol, limit, &done)) return r;
+        if (!cutpoint(sol)) break;
+      }
       lastx = fullpoint(sol);
       const double prev = b;
       b = std::max(b, sol.bound);
@@ -623,7 +720,7 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
                     stalls);
       if (k == 1) need = 3;
       const int32_t required = ZLMI_reldiff(b, prev, 1.0) > 1e-9 ? 1 : need;
-      if (stalls >= required) break;
+      if (stalls >= required || done) break;
       need = required;
     }
     if (s.cutselectionlevel != 1)

@@ -50,6 +50,9 @@ struct cmirparams {
   int32_t maxcuts = 20000;
   int64_t worklimit = 50000000000LL;
   int32_t passes = 3;  // aggregation passes per start row
+  // An aggregation whose substituted row reaches this many nonzeros (or any
+  // aggregation on a problem of more than a million) goes on incrementally.
+  int32_t incrementalnz = 51;
 };
 
 // A sparse row over the positions, dense by position with a list.
@@ -126,7 +129,7 @@ struct cmirwork {
   std::vector<rowscore> score;
   std::vector<double> rowdual;                // duals of the rows, 0 where unknown
   std::vector<int32_t> colcount, savedcount;  // rows of each column still usable to eliminate with
-  sparserow agg, sub, cut;
+  sparserow agg, sub, cut, scratch;
   int64_t work = 0;
   cmirparams par;
 };
@@ -248,27 +251,33 @@ void addrow(cmirwork &w, int32_t i, double lambda)
   std::sort(pos.begin(), pos.end(), std::greater<>());
 }
 
-// Bound substitution of agg into sub (complemented coefficients); false when
-// a position has no bound.
-bool substitute(cmirwork &w)
+// Bound substitution of the row r in place (complemented coefficients);
+// false when a position has no bound.
+bool substituterow(cmirwork &w, sparserow *r)
 {
-  w.sub.copyfrom(w.agg);
   // Continuous positions first: their relations add to integer variables,
   // which are substituted afterwards.
   for (int pass = 0; pass < 2; ++pass) {
-    for (size_t q = 0; q < w.sub.pos.size(); ++q) {
-      const int32_t p = w.sub.pos[q];
+    for (size_t q = 0; q < r->pos.size(); ++q) {
+      const int32_t p = r->pos[q];
       if ((pass == 0) == (w.isint[p] != 0)) continue;
       const choice &c = w.ch[p];
       if (c.kind == 2) return false;
-      const double a = w.sub.val[p];
-      w.sub.rhs -= a * c.value;
-      w.sub.val[p] = c.dir * a;
-      if (c.kind == 0) w.sub.add(c.z, a * c.d);
+      const double a = r->val[p];
+      r->rhs -= a * c.value;
+      r->val[p] = c.dir * a;
+      if (c.kind == 0) r->add(c.z, a * c.d);
     }
   }
-  w.work += static_cast<int64_t>(w.sub.pos.size());
+  w.work += static_cast<int64_t>(r->pos.size());
   return true;
+}
+
+// Bound substitution of agg into sub.
+bool substitute(cmirwork &w)
+{
+  w.sub.copyfrom(w.agg);
+  return substituterow(w, &w.sub);
 }
 
 double complemented(const cmirwork &w, int32_t p)
@@ -404,47 +413,63 @@ struct intsummary {
   double negact = 0.0, negsq = 0.0, posact = 0.0, possq = 0.0;
   int32_t negcount = 0, poscount = 0;
   std::vector<double> divisors;  // distinct |a| of integer entries strictly inside their bounds
+  std::vector<double> sorted;    // the divisors in increasing order, for the duplicate test
   double amax = 0.0;             // largest |a| of the integer entries
 };
+
+// Puts in (sign +1) or takes out (sign -1) the part of the entry at p with
+// coefficient a: an integer entry's coefficient and complemented value
+// (taken out by an exact match), a continuous entry's share of the sums of
+// its sign, and the counts. A divisor, once listed, stays; the largest
+// coefficient only grows.
+void summaryentry(cmirwork &w, intsummary *S, int32_t p, double a, int32_t sign)
+{
+  if (a == 0.0) return;
+  const double t = complemented(w, p);
+  if (w.isint[p]) {
+    if (p < w.n) S->negcount += sign, S->poscount += sign;
+    if (t != 0.0 && sign > 0) {
+      S->coef.push_back(a);
+      S->value.push_back(t);
+    } else if (t != 0.0) {
+      for (size_t k = S->coef.size(); k-- > 0;)
+        if (S->coef[k] == a && S->value[k] == t) {
+          S->coef[k] = S->coef.back();
+          S->value[k] = S->value.back();
+          S->coef.pop_back();
+          S->value.pop_back();
+          break;
+        }
+    }
+    if (sign < 0) return;
+    const double aa = std::fabs(a);
+    S->amax = std::max(S->amax, aa);
+    const size_t room = 5 * static_cast<size_t>(w.P->numint()) + 5;
+    if (aa > eps && w.X[p] > w.LB[p] + eps && w.X[p] < w.UB[p] - eps && S->divisors.size() < room) {
+      const auto it = std::lower_bound(S->sorted.begin(), S->sorted.end(), aa - eps);
+      if (it == S->sorted.end() || *it > aa + eps) {
+        S->sorted.insert(it, aa);
+        S->divisors.push_back(aa);
+      }
+      ++w.work;
+    }
+    return;
+  }
+  if (p < w.n) (a < 0.0 ? S->negcount : S->poscount) += sign;
+  if (t == 0.0) return;
+  if (a < 0.0) {
+    S->negact += sign * a * t;
+    S->negsq += sign * a * a;
+  } else {
+    S->posact -= sign * a * t;
+    S->possq += sign * a * a;
+  }
+}
 
 void summarize(cmirwork &w, intsummary *S)
 {
   *S = intsummary{};
-  const size_t room = 5 * static_cast<size_t>(w.P->numint()) + 5;
-  std::vector<double> sorted;  // the divisors in increasing order, for the duplicate test
-  for (int32_t p : w.sub.pos) {
-    const double a = w.sub.val[p];
-    if (a == 0.0) continue;
-    const double t = complemented(w, p);
-    if (w.isint[p]) {
-      if (t != 0.0) {
-        S->coef.push_back(a);
-        S->value.push_back(t);
-      }
-      if (p < w.n) ++S->negcount, ++S->poscount;
-      const double aa = std::fabs(a);
-      S->amax = std::max(S->amax, aa);
-      if (aa > eps && w.X[p] > w.LB[p] + eps && w.X[p] < w.UB[p] - eps &&
-          S->divisors.size() < room) {
-        const auto it = std::lower_bound(sorted.begin(), sorted.end(), aa - eps);
-        if (it == sorted.end() || *it > aa + eps) {
-          sorted.insert(it, aa);
-          S->divisors.push_back(aa);
-        }
-        ++w.work;
-      }
-      continue;
-    }
-    if (p < w.n) a < 0.0 ? ++S->negcount : ++S->poscount;
-    if (t == 0.0) continue;
-    if (a < 0.0) {
-      S->negact += a * t;
-      S->negsq += a * a;
-    } else {
-      S->posact -= a * t;
-      S->possq += a * a;
-    }
-  }
+  for (int32_t p : w.sub.pos) summaryentry(w, S, p, w.sub.val[p], 1);
 }
 
 struct trialbest {
@@ -546,15 +571,16 @@ int32_t chooserow(cmirwork &w, int32_t j, double a, rowcompare better, double mi
   return held;
 }
 
-// The next continuous variable to eliminate: the farthest from its bound
-// among at most ten candidates, a nearly as far one when its row is better.
-bool chooseelimination(cmirwork &w, rowcompare better, double minmult, double maxmult, int32_t *row,
-                       double *lambda)
+// The next continuous variable *var of the aggregated row agg to
+// eliminate: the farthest from its bound among at most ten candidates, a
+// nearly as far one when its row is better.
+bool chooseelimination(cmirwork &w, const sparserow &agg, rowcompare better, double minmult,
+                       double maxmult, int32_t *row, int32_t *var, double *lambda)
 {
   const ZLMI_prob &p = *w.P;
   std::vector<std::pair<double, int32_t>> cand;
-  for (int32_t j : w.agg.pos) {
-    if (j >= w.n || p.isint[j] || w.colcount[j] <= 0 || std::fabs(w.agg.val[j]) <= 1e-6) continue;
+  for (int32_t j : agg.pos) {
+    if (j >= w.n || p.isint[j] || w.colcount[j] <= 0 || std::fabs(agg.val[j]) <= 1e-6) continue;
     const double dist = w.ch[j].kind == 2 ? 1e300 : complemented(w, j);
     if (dist > eps) cand.push_back({dist, j});
   }
@@ -568,10 +594,11 @@ bool chooseelimination(cmirwork &w, rowcompare better, double minmult, double ma
   for (const auto &[dist, j] : cand) {
     if (*row >= 0 && std::fabs(dist - chosendist) >= 0.1) break;
     double coef = 0.0;
-    const int32_t i = chooserow(w, j, w.agg.val[j], better, minmult, maxmult, &coef);
+    const int32_t i = chooserow(w, j, agg.val[j], better, minmult, maxmult, &coef);
     if (i < 0 || (*row >= 0 && better(w.score[i], w.score[*row]) <= 0)) continue;
     *row = i;
-    *lambda = -w.agg.val[j] / coef;
+    *var = j;
+    *lambda = -agg.val[j] / coef;
     chosendist = dist;
   }
   return *row >= 0;
@@ -585,10 +612,60 @@ struct passslots {
   int32_t count[2] = {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};
 };
 
+// Incremental mode: row i, loaded and substituted on its own, is merged
+// into the substituted aggregated row sub with the multiplier that cancels
+// variable j there, and the summary follows every entry the merge changes.
+// False when the row cannot be substituted.
+bool mergerow(cmirwork &w, int32_t i, int32_t j, intsummary *S, double *lambda)
+{
+  const ZLMI_prob &p = *w.P;
+  sparserow &r = w.scratch;
+  r.clear();
+  for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+    const int32_t q = p.rowind[k];
+    if (w.LB[q] == w.UB[q])
+      r.rhs -= p.rowval[k] * w.LB[q];
+    else
+      r.add(q, p.rowval[k]);
+  }
+  // The row reads a x - s = 0 with s its slack; an equality's slack is fixed.
+  const int32_t slack = w.n + i;
+  if (w.LB[slack] == w.UB[slack])
+    r.rhs += w.LB[slack];
+  else
+    r.add(slack, -1.0);
+  std::sort(r.pos.begin(), r.pos.end(), std::greater<>());
+  if (!substituterow(w, &r) || !std::isfinite(r.rhs) || r.val[j] == 0.0) return false;
+  *lambda = -w.sub.val[j] / r.val[j];
+  for (int32_t q : r.pos) {
+    if (r.val[q] == 0.0) continue;
+    const double old = w.sub.val[q];
+    double now = q == j ? 0.0 : old + *lambda * r.val[q];
+    if (std::fabs(now) <= 1e-12) now = 0.0;
+    summaryentry(w, S, q, old, -1);
+    w.sub.add(q, now - old);
+    w.sub.val[q] = now;
+    summaryentry(w, S, q, now, 1);
+  }
+  w.sub.rhs += *lambda * r.rhs;
+  std::vector<int32_t> &pos = w.sub.pos;
+  for (size_t q = pos.size(); q-- > 0;)
+    if (w.sub.val[pos[q]] == 0.0) {
+      w.sub.flag[pos[q]] = 0;
+      pos[q] = pos.back();
+      pos.pop_back();
+    }
+  w.work += 2 * static_cast<int64_t>(r.pos.size());
+  return true;
+}
+
 // One aggregation from start row r (already used): up to five steps, each
 // with bound substitution and a divisor search per sign, then the
 // elimination of one continuous variable. A pass after the first does not
-// try the start row alone again. The rows used are appended to rows.
+// try the start row alone again. Once the substituted row is long (or the
+// problem large) the aggregation goes on incrementally: the substituted
+// row and its summary are kept and each new row is substituted alone and
+// merged in. The rows used are appended to rows.
 void aggregate(cmirwork &w, int32_t r, bool laterpass, rowcompare better, passslots *slots,
                std::vector<int32_t> *rows)
 {
@@ -597,9 +674,15 @@ void aggregate(cmirwork &w, int32_t r, bool laterpass, rowcompare better, passsl
   double minmult = 1.0, maxmult = 1.0;
   trialbest best;
   intsummary S;
+  bool incremental = false;
+  const bool large = w.P->rowind.size() > 1000000;
   for (int32_t step = 0; step < 5; ++step) {
-    if (substitute(w) && !(step == 0 && laterpass)) {
-      summarize(w, &S);
+    bool substituted = true;
+    if (!incremental) {
+      substituted = substitute(w);
+      if (substituted) summarize(w, &S);
+    }
+    if (substituted && !(step == 0 && laterpass)) {
       for (int k = 0; k < 2; ++k) {
         divisorsearch(w, S, k == 0 ? 1.0 : -1.0, &best);
         if (!best.found || best.efficacy < w.d->s->cutminefficacy) continue;
@@ -612,10 +695,18 @@ void aggregate(cmirwork &w, int32_t r, bool laterpass, rowcompare better, passsl
       }
     }
     if (step == 4) break;
-    int32_t row = -1;
+    if (!incremental && substituted &&
+        (large || static_cast<int64_t>(w.sub.pos.size()) >= w.par.incrementalnz))
+      incremental = true;
+    int32_t row = -1, var = -1;
     double lambda = 0.0;
-    if (!chooseelimination(w, better, minmult, maxmult, &row, &lambda)) break;
-    addrow(w, row, lambda);
+    if (!chooseelimination(w, incremental ? w.sub : w.agg, better, minmult, maxmult, &row, &var,
+                           &lambda))
+      break;
+    if (!incremental)
+      addrow(w, row, lambda);
+    else if (!mergerow(w, row, var, &S, &lambda))
+      break;
     minmult = std::min(minmult, std::fabs(lambda));
     maxmult = std::max(maxmult, std::fabs(lambda));
     userow(w, row, true);
@@ -714,6 +805,7 @@ void setup(cmirwork &w, const ZLMI_sepdata &d, const ZLMI_prob &rows, const doub
   w.agg.init(N);
   w.sub.init(N);
   w.cut.init(N);
+  w.scratch.init(N);
 }
 
 // The problem's rows with the objective as the last row, bounded above by
@@ -913,7 +1005,7 @@ namespace {
 // window of the settings (0: the default), cut and work limits.
 ZLMI_separator *createrounding(const char *name, int32_t family, ZLMI_sepexec_f run,
                                const ZLMI_settings &s, int32_t maxcuts, int64_t worklimit,
-                               int32_t passes)
+                               int32_t passes, int32_t incrementalnz = 51)
 {
   ZLMI_separator *sep = ZLMI_separator_create(name, family, run, freeparams, s);
   if (!sep) return nullptr;
@@ -927,6 +1019,7 @@ ZLMI_separator *createrounding(const char *name, int32_t family, ZLMI_sepexec_f 
   par->maxcuts = maxcuts;
   par->worklimit = worklimit;
   par->passes = passes;
+  par->incrementalnz = incrementalnz;
   sep->user = par;
   return sep;
 }
@@ -939,7 +1032,8 @@ ZLMI_separator *ZLMI_separator_gmi_create(const ZLMI_settings &s)
 }
 
 ZLMI_separator *ZLMI_separator_cmir_create(const ZLMI_settings &s, int32_t maxcuts,
-                                           int64_t worklimit, int32_t passes)
+                                           int64_t worklimit, int32_t passes, int32_t incrementalnz)
 {
-  return createrounding("SEPARATOR_CMIR", ZLMI_SEP_CMIR, execute, s, maxcuts, worklimit, passes);
+  return createrounding("SEPARATOR_CMIR", ZLMI_SEP_CMIR, execute, s, maxcuts, worklimit, passes,
+                        incrementalnz);
 }

@@ -306,6 +306,7 @@ protected:
 TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
 {
   Checked total;
+  int64_t incrementalcuts = 0;
   for (const auto &[name, m] : problems()) {
     SCOPED_TRACE(name);
     TearDown();
@@ -332,6 +333,11 @@ TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
     // at its value.
     ZLMI_cutgen *cg = nullptr;
     ASSERT_EQ(ZLMI_cutgen_create(s, &cg), 0);
+    // A rounding separator whose aggregations go on incrementally from
+    // their first step.
+    ZLMI_separator *incremental = ZLMI_separator_cmir_create(s, 20000, 50000000000LL, 3, 1);
+    ASSERT_NE(incremental, nullptr);
+    cg->seps.push_back(incremental);
     ZLMI_relax *relax = nullptr;
     ASSERT_EQ(ZLMI_relax_create(task, prob, s, &relax), 0);
     std::vector<double> act(prob.numcon);
@@ -399,9 +405,11 @@ TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
       checkcandidates(m, cg->seps, &total);
       for (ZLMI_separator *sep : cg->seps) sep->candidates.clear();
     }
+    incrementalcuts += incremental->totalfound;
     ZLMI_relax_free(&relax);
     ZLMI_cutgen_free(&cg);
   }
+  EXPECT_GT(incrementalcuts, 0);
   // Every family of the loop produced cuts somewhere in the table.
   for (int32_t f : {ZLMI_SEP_CMIR, ZLMI_SEP_GMI, ZLMI_SEP_CLIQUE, ZLMI_SEP_KNAPSACK_COVER,
                     ZLMI_SEP_IMPLIED_BOUND, ZLMI_SEP_LIPRO})
@@ -1078,4 +1086,39 @@ TEST_F(CutValidity, RoundingAggregatesTheObjectiveRowAtTheRoot)
     }
     ZLMI_separator_free(&sep);
   }
+}
+
+// The root loop processes the root after every solve as a node: the
+// rounding heuristics give mod008 its optimum 307 at once, and the reduced
+// costs then fix most of its binaries, so the covers of the six rows close
+// most of the gap from the relaxation's 290.93 (without that processing
+// the first round gains 0.03% and the loop stalls there).
+TEST_F(CutValidity, RootLoopFixesByReducedCostsBetweenRounds)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/miplib3/mod008.mps.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  ZLM_putstrparam(task, ZLM_SPAR_MIO_DEBUG_STRING, "dumpcuts");
+  ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+  ZLMrescodee trm = ZLM_RES_OK;
+  ::testing::internal::CaptureStdout();
+  const ZLMrescodee r = ZLM_optimizetrm(task, &trm);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(r, 0);
+  const size_t at = out.find("root cuts: rounds ");
+  ASSERT_NE(at, std::string::npos);
+  int rounds = 0;
+  double before = 0.0, after = 0.0;
+  ASSERT_EQ(std::sscanf(out.c_str() + at, "root cuts: rounds %d bound %lf -> %lf", &rounds, &before,
+                        &after),
+            3);
+  EXPECT_GT(rounds, 2);
+  EXPECT_NEAR(before, 290.93, 0.01);
+  EXPECT_GT(after, 299.0);
+  EXPECT_LE(after, 307.0 + 1e-6);
+  int32_t solsta = 0;
+  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
+  EXPECT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+  double obj = 0.0;
+  ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITG, &obj), 0);
+  EXPECT_NEAR(obj, 307.0, 1e-6);
 }

@@ -164,8 +164,13 @@ int32_t ZLMI_cutsel_select(ZLMI_cutlist *candidates, const double *x, int32_t n,
                            double e, double r, double o, ZLMI_cutlist *list);
 
 // The families. Each create function answers null when out of space.
+// Complemented mixed-integer rounding: at most maxcuts cuts and worklimit
+// work units per execution, passes aggregations per start row; an
+// aggregation goes on incrementally once its substituted row has
+// incrementalnz nonzeros.
 ZLMI_separator *ZLMI_separator_cmir_create(const ZLMI_settings &s, int32_t maxcuts,
-                                           int64_t worklimit, int32_t passes);
+                                           int64_t worklimit, int32_t passes,
+                                           int32_t incrementalnz = 51);
 ZLMI_separator *ZLMI_separator_gmi_create(const ZLMI_settings &s);
 ZLMI_separator *ZLMI_separator_knapsackcover_create(const ZLMI_settings &s);
 ZLMI_separator *ZLMI_separator_impliedbound_create(const ZLMI_settings &s);
