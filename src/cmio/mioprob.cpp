@@ -399,6 +399,30 @@ bool ZLMI_prob_propagate(const ZLMI_prob &p, const ZLMI_settings &s, double *lb,
   return ZLMI_prob_propagate_trail(p, s, lb, ub, changed, nullptr, 0);
 }
 
+namespace {
+
+void markall(ZLMI_propbox *box)
+{
+  for (int32_t i = 0; i < box->prob->numcon; ++i) box->modified[i] = box->prob->rowlinear[i];
+}
+
+// Propagates the rows marked in the box within a budget of row visits,
+// which keeps long chains of small tightenings in check; false when the
+// bounds are proved infeasible. stable, when given, tells whether every
+// queued row was propagated, so that all rows are stable on the bounds.
+bool propagatemarked(const ZLMI_settings &s, ZLMI_propbox *box, int64_t *changed, bool *stable)
+{
+  const int64_t budget = 20 * static_cast<int64_t>(box->prob->numcon) + 1000;
+  char infeasible = 0;
+  if (ZLMI_propagate_marked(s, box, nullptr, &infeasible, changed, budget)) throw std::bad_alloc();
+  if (stable)
+    *stable = infeasible == 0 &&
+              std::find(box->modified.begin(), box->modified.end(), 1) == box->modified.end();
+  return infeasible == 0;
+}
+
+}  // namespace
+
 bool ZLMI_prob_propagate_trail(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub,
                                int64_t *changed, ZLMI_proptrail *trail, int32_t rowoffset)
 {
@@ -406,46 +430,69 @@ bool ZLMI_prob_propagate_trail(const ZLMI_prob &p, const ZLMI_settings &s, doubl
   if (ZLMI_propbox_init(&box, p, nullptr, lb, ub)) throw std::bad_alloc();
   box.trail = trail;
   box.rowoffset = rowoffset;
-  for (int32_t i = 0; i < p.numcon; ++i) box.modified[i] = p.rowlinear[i];
-  // A budget of row visits keeps long chains of small tightenings in check.
-  const int64_t budget = 20 * static_cast<int64_t>(p.numcon) + 1000;
-  char infeasible = 0;
+  markall(&box);
   int64_t count = 0;
-  if (ZLMI_propagate_marked(s, &box, nullptr, &infeasible, &count, budget)) throw std::bad_alloc();
+  const bool feasible = propagatemarked(s, &box, &count, nullptr);
   if (changed) *changed = count;
-  return infeasible == 0;
+  return feasible;
 }
 
 bool ZLMI_prob_probe(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub,
                      int64_t workbudget, int64_t *fixed)
 {
   int64_t count = 0, work = 0;
+  // The probes start from bounds on which every row is stable, so that a
+  // probe propagates only the rows of its variable's column (all rows when
+  // the bounds could not be made stable within the budget).
+  ZLMI_propbox base;
+  if (ZLMI_propbox_init(&base, p, nullptr, lb, ub)) throw std::bad_alloc();
+  markall(&base);
+  bool stable = false;
+  if (!propagatemarked(s, &base, nullptr, &stable)) return false;
+  auto repropagate = [&]() {
+    if (!stable) markall(&base);
+    return propagatemarked(s, &base, nullptr, &stable);
+  };
   std::vector<double> l0, u0, l1, u1;
+  auto probe = [&](int32_t j, double *l, double *u) {
+    ZLMI_propbox box;
+    if (ZLMI_propbox_init(&box, p, nullptr, l, u)) throw std::bad_alloc();
+    if (stable)
+      ZLMI_propbox_markcolumn(&box, j);
+    else
+      markall(&box);
+    return propagatemarked(s, &box, nullptr, nullptr);
+  };
   for (int32_t j = 0; j < p.numvar && work < workbudget; ++j) {
     if (!p.isint[j] || lb[j] != 0.0 || ub[j] != 1.0) continue;
     work += static_cast<int64_t>(p.numvar) + (p.colbeg[j + 1] - p.colbeg[j]) * 8;
     l0.assign(lb, lb + p.numvar);
     u0.assign(ub, ub + p.numvar);
     u0[j] = 0.0;
-    const bool down = ZLMI_prob_propagate(p, s, l0.data(), u0.data(), nullptr);
+    const bool down = probe(j, l0.data(), u0.data());
     l1.assign(lb, lb + p.numvar);
     u1.assign(ub, ub + p.numvar);
     l1[j] = 1.0;
-    const bool up = ZLMI_prob_propagate(p, s, l1.data(), u1.data(), nullptr);
+    const bool up = probe(j, l1.data(), u1.data());
     if (!down && !up) return false;
     if (!down || !up) {
       lb[j] = ub[j] = down ? 0.0 : 1.0;
       ++count;
-      if (!ZLMI_prob_propagate(p, s, lb, ub, nullptr)) return false;
+      ZLMI_propbox_markcolumn(&base, j);
+      if (!repropagate()) return false;
       continue;
     }
     // Both branches feasible: every variable lies in the union of the two
-    // propagated boxes.
+    // propagated boxes; the rows of the tightened variables propagate then.
+    base.changed = false;
     for (int32_t k = 0; k < p.numvar; ++k) {
       const double nl = std::min(l0[k], l1[k]), nu = std::max(u0[k], u1[k]);
-      if (nl > lb[k] && p.isint[k]) lb[k] = nl, ++count;
-      if (nu < ub[k] && p.isint[k]) ub[k] = nu, ++count;
+      bool tightened = false;
+      if (nl > lb[k] && p.isint[k]) lb[k] = nl, ++count, tightened = true;
+      if (nu < ub[k] && p.isint[k]) ub[k] = nu, ++count, tightened = true;
+      if (tightened) ZLMI_propbox_markcolumn(&base, k);
     }
+    if (base.changed && !repropagate()) return false;
   }
   if (fixed) *fixed = count;
   return true;

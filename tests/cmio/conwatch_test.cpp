@@ -1,7 +1,7 @@
 // Row watchers and the propagation loop: the containers' order and growth,
 // the watcher's queue (first in, first out, each row once), the stages of
-// the loop, and propagation through the queue of changed rows against a
-// dense reference that sweeps every row to a fixpoint.
+// the loop, and propagation and probing through the queue of changed rows
+// against a dense reference that sweeps every row to a fixpoint.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -357,6 +357,56 @@ TEST(MioConwatch, QueueOfChangedRowsReachesTheFullSweepsBounds)
   // The random problems reach both outcomes often.
   EXPECT_GT(compared, 200);
   EXPECT_GT(infeasible, 10);
+}
+
+// Probing by dense sweeps: each binary of the box set to 0 and to 1 with
+// every row swept to a fixpoint; a failed side fixes the binary, two
+// feasible sides leave the hull of their boxes, and the box is swept again.
+bool denseprobe(const ZLMI_prob &p, std::vector<double> &lb, std::vector<double> &ub)
+{
+  if (!densesweep(p, lb, ub)) return false;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (lb[j] != 0.0 || ub[j] != 1.0) continue;
+    std::vector<double> l0(lb), u0(ub), l1(lb), u1(ub);
+    u0[j] = 0.0;
+    l1[j] = 1.0;
+    const bool down = densesweep(p, l0, u0), up = densesweep(p, l1, u1);
+    if (!down && !up) return false;
+    if (!down || !up) {
+      lb[j] = ub[j] = down ? 0.0 : 1.0;
+    } else {
+      for (int32_t k = 0; k < p.numvar; ++k) {
+        lb[k] = std::max(lb[k], std::min(l0[k], l1[k]));
+        ub[k] = std::min(ub[k], std::max(u0[k], u1[k]));
+      }
+    }
+    if (!densesweep(p, lb, ub)) return false;
+  }
+  return true;
+}
+
+TEST(MioConwatch, ProbingThroughTheColumnQueueMatchesDenseProbing)
+{
+  std::mt19937 rng(1219);
+  int32_t feasible = 0, infeasible = 0;
+  for (int32_t trial = 0; trial < 1000; ++trial) {
+    SCOPED_TRACE(trial);
+    const ZLMI_prob p = randomprob(rng).whole;
+    std::vector<double> lb(p.lb), ub(p.ub);
+    for (int32_t j = 0; j < p.numvar; j += 2) lb[j] = 0.0, ub[j] = 1.0;
+    std::vector<double> dl(lb), du(ub);
+    const bool dense = denseprobe(p, dl, du);
+    ASSERT_EQ(ZLMI_prob_probe(p, settings, lb.data(), ub.data(), 1000000, nullptr), dense);
+    if (!dense) {
+      ++infeasible;
+      continue;
+    }
+    ++feasible;
+    EXPECT_EQ(lb, dl);
+    EXPECT_EQ(ub, du);
+  }
+  EXPECT_GT(feasible, 100);
+  EXPECT_GT(infeasible, 100);
 }
 
 }  // namespace
