@@ -223,11 +223,15 @@ bool densesweep(const ZLMI_prob &p, std::vector<double> &lb, std::vector<double>
     again = false;
     for (int32_t i = 0; i < p.numcon; ++i) {
       double mn = 0, mx = 0;
-      for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
-        const double a = p.rowval[k];
-        mn += a * (a > 0 ? lb[p.rowind[k]] : ub[p.rowind[k]]);
-        mx += a * (a > 0 ? ub[p.rowind[k]] : lb[p.rowind[k]]);
-      }
+      auto activities = [&]() {
+        mn = mx = 0;
+        for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+          const double a = p.rowval[k];
+          mn += a * (a > 0 ? lb[p.rowind[k]] : ub[p.rowind[k]]);
+          mx += a * (a > 0 ? ub[p.rowind[k]] : lb[p.rowind[k]]);
+        }
+      };
+      activities();
       if (mn > p.rup[i] || mx < p.rlo[i]) return false;
       for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
         const int32_t j = p.rowind[k];
@@ -255,12 +259,7 @@ bool densesweep(const ZLMI_prob &p, std::vector<double> &lb, std::vector<double>
           lb[j] = nl;
           ub[j] = nu;
           // The activities follow the new bounds for the rest of the row.
-          mn = mx = 0;
-          for (int64_t q = p.rowbeg[i]; q < p.rowbeg[i + 1]; ++q) {
-            const double aq = p.rowval[q];
-            mn += aq * (aq > 0 ? lb[p.rowind[q]] : ub[p.rowind[q]]);
-            mx += aq * (aq > 0 ? ub[p.rowind[q]] : lb[p.rowind[q]]);
-          }
+          activities();
         }
       }
     }
