@@ -7,15 +7,18 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "cmio/include/array.h"
 #include "cmio/include/conwatch.h"
+#include "cmio/include/mioopt.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miosett.h"
 #include "cmio/mioload.h"
+#include "zolma.h"
 
 namespace {
 
@@ -406,6 +409,48 @@ TEST(MioConwatch, ProbingThroughTheColumnQueueMatchesDenseProbing)
   }
   EXPECT_GT(feasible, 100);
   EXPECT_GT(infeasible, 100);
+}
+
+TEST(MioConwatch, GlobalBoundChangesPropagateTheRowsOfTheirColumns)
+{
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  std::mt19937 rng(2026);
+  int32_t compared = 0;
+  for (int32_t trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(trial);
+    ZLMI_prob p = randomprob(rng).whole;
+    auto o = std::make_unique<ZLMI_zlmi>(task, settings, p);
+    // The propagated global box against the dense sweep of the global
+    // bounds; a box that propagation empties is given up.
+    auto agrees = [&]() {
+      std::vector<double> dl(o->glb), du(o->gub);
+      const bool feasible = densesweep(p, dl, du);
+      zlmi_propagate_global(o.get());
+      EXPECT_EQ(o->propbase.valid, feasible);
+      if (!feasible || !o->propbase.valid) return false;
+      EXPECT_EQ(o->propbase.lb, dl);
+      EXPECT_EQ(o->propbase.ub, du);
+      return true;
+    };
+    if (!agrees()) continue;
+    // Tightened global bounds (as by reduced-cost fixing), then one
+    // loosened (as after a restart), which makes the box anew.
+    for (int32_t step = 0; step < 3; ++step) {
+      const int32_t j = static_cast<int32_t>(rng() % p.numvar);
+      if (step == 2)
+        o->glb[j] = p.lb[j];
+      else if (o->propbase.lb[j] < o->propbase.ub[j])
+        o->gub[j] = o->propbase.ub[j] - 1.0;
+      if (!agrees()) break;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100);
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
 }
 
 }  // namespace
