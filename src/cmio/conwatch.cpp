@@ -81,7 +81,7 @@ int32_t ZLMI_propagate_queue(const ZLMI_settings &s, ZLMI_propbox *box, ZLMI_int
       ZLMI_con_setmodified(box, row, 0);
       if (int32_t r = ZLMI_con_propagate(box, row, s, infeasible, changes, work, true)) return r;
     }
-    if (budget == 0) return ZLMI_RES_OK;
+    if (budget == 0 && !ZLMI_queue_empty(queue)) return ZLMI_RES_OK;
     if (!*infeasible)
       if (int32_t r = runstage(st.cones, box, infeasible)) return r;
     if (int32_t r = runstage(st.symmetry, box, infeasible)) return r;

@@ -537,7 +537,7 @@ bool propagatenode(const ZLMI_zlmi *o, int32_t job, nodework *w)
   double *lb = w->b.lb.data(), *ub = w->b.ub.data();
   const bool analyse = o->analysison[ZLMI_CONFLICT_PROPAGATION] && w->node->depth > 0;
   const bool recorded = analyse || ZLMI_conflictstore_getnumrows(o->conflicts) > 0;
-  const bool usebase = o->propbase.valid;
+  const bool usebase = o->propbase.valid && o->propbase.lb.size() == static_cast<size_t>(p.numvar);
   const double *glb = usebase ? o->propbase.lb.data() : o->glb.data();
   const double *gub = usebase ? o->propbase.ub.data() : o->gub.data();
   std::unique_ptr<symstage> ss;
