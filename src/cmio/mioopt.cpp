@@ -18,6 +18,7 @@
 #include <new>
 #include <numeric>
 
+#include "cmio/include/conwatch.h"
 #include "cmio/include/cutgen.h"
 #include "cmio/include/heur.h"
 #include "cmio/include/miores.h"
@@ -384,14 +385,151 @@ struct nodework {
   int32_t sbchoice = -1;
 };
 
-// Propagates the node's bounds; with learned rows or conflict analysis the
-// changes are recorded (the node's own changes first, as decisions without
-// a reason), the store rows that tightened are noted, and an infeasible
-// propagation is analysed. With symmetries the symmetry propagation of job
-// follows every propagation that leaves the node feasible, and the rows
-// propagate once more whenever it tightens a bound; its changes enter the
-// history without a reason, and its own proofs of an empty node are not
-// analysed.
+// Records the bound changes a stage made directly on the box's bounds
+// (against l0, u0 before it) in the trail without a reason row, and marks
+// the rows of their columns.
+int32_t notechanges(ZLMI_propbox *box, const std::vector<double> &l0, const std::vector<double> &u0)
+{
+  for (int32_t j = 0; j < box->prob->numvar; ++j) {
+    const bool lower = box->lb[j] > l0[j], upper = box->ub[j] < u0[j];
+    if (!lower && !upper) continue;
+    if (box->trail && lower) box->trail->entries.push_back({j, l0[j], box->lb[j], true, -1});
+    if (box->trail && upper) box->trail->entries.push_back({j, u0[j], box->ub[j], false, -1});
+    if (int32_t r = ZLMI_propbox_markcolumn(box, j)) return r;
+  }
+  return ZLMI_RES_OK;
+}
+
+// The implication stage: the implications and cliques of the variables
+// the box fixes beyond the global bounds, each variable once per
+// propagation, within a work budget per pass.
+struct implstage {
+  const ZLMI_zlmi *o;
+  std::vector<char> passed;
+};
+
+int32_t runimplications(void *user, ZLMI_propbox *box, char *infeasible)
+{
+  implstage *st = static_cast<implstage *>(user);
+  const ZLMI_zlmi *o = st->o;
+  const ZLMI_prob &p = o->prob;
+  if (!o->relsbuilt) return ZLMI_RES_OK;
+  std::vector<int32_t> vars;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (box->lb[j] == box->ub[j] && o->glb[j] != o->gub[j] && !st->passed[j]) {
+      st->passed[j] = 1;
+      vars.push_back(j);
+    }
+  if (vars.empty()) return ZLMI_RES_OK;
+  std::vector<double> l0(box->lb, box->lb + p.numvar), u0(box->ub, box->ub + p.numvar);
+  int64_t changed = 0;
+  const int64_t budget = 2 * static_cast<int64_t>(p.rowind.size()) + 1000;
+  if (!ZLMI_relations_propagate(o->rels, o->cliques, p, o->s, vars, box->lb, box->ub, budget,
+                                &changed)) {
+    *infeasible = 1;
+    return ZLMI_RES_OK;
+  }
+  return changed > 0 ? notechanges(box, l0, u0) : ZLMI_RES_OK;
+}
+
+// The symmetry stage of a node: the symmetry propagation of the job along
+// the node's path, at most 20 passes; the variables the propagation
+// changed (against the node's bounds l0, u0 before it) touch their
+// components first. empty tells that the symmetry reasoning emptied the
+// node.
+struct symstage {
+  const ZLMI_zlmi *o;
+  ZLMI_symmetry *sym;
+  const ZLMI_node *node;
+  int32_t job;
+  std::vector<double> l0, u0;
+  int32_t passes = 0;
+  bool empty = false;
+};
+
+int32_t runsymmetry(void *user, ZLMI_propbox *box, char *infeasible)
+{
+  symstage *st = static_cast<symstage *>(user);
+  if (*infeasible || st->passes >= 20) return ZLMI_RES_OK;
+  ++st->passes;
+  const ZLMI_prob &p = st->o->prob;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (box->lb[j] != st->l0[j] || box->ub[j] != st->u0[j])
+      ZLMI_symmetry_touch(st->sym, st->job, j);
+  std::vector<double> l1(box->lb, box->lb + p.numvar), u1(box->ub, box->ub + p.numvar);
+  int64_t changed = 0;
+  ZLMI_symmetry_propagate(st->sym, st->o->s, p, box->lb, box->ub, st->node->path, st->node->depth,
+                          st->job, &st->empty, &changed);
+  if (st->empty) {
+    *infeasible = 1;
+    return ZLMI_RES_OK;
+  }
+  return changed > 0 ? notechanges(box, l1, u1) : ZLMI_RES_OK;
+}
+
+// Propagates the bounds lb, ub: the problem's rows and the learned rows in
+// one queue, then the symmetry stage when given and the implications of
+// the fixed variables, until nothing is queued. With a stable box (slb,
+// sub) on which every problem row is stable and that holds lb, ub, only the
+// rows of the variables whose bounds differ from it start in the queue;
+// otherwise every row. The learned rows always start in it.
+bool propagatebox(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail,
+                  const double *slb, const double *sub, symstage *sym)
+{
+  const ZLMI_prob &p = o->prob;
+  ZLMI_propbox box;
+  if (ZLMI_propbox_init(&box, p, &o->conflicts.compiled, lb, ub)) throw std::bad_alloc();
+  box.trail = trail;
+  for (int32_t j = 0; slb && j < p.numvar; ++j)
+    if (lb[j] != slb[j] || ub[j] != sub[j]) ZLMI_propbox_markcolumn(&box, j);
+  for (int32_t i = 0; !slb && i < p.numcon; ++i) box.modified[i] = p.rowlinear[i];
+  const int32_t n = ZLMI_propbox_numrows(box);
+  std::fill(box.modified.begin() + p.numcon, box.modified.end(), 1);
+  implstage impl{o, std::vector<char>(p.numvar, 0)};
+  ZLMI_propstages stages;
+  stages.implications = {runimplications, &impl};
+  if (sym) stages.symmetry = {runsymmetry, sym};
+  // A budget of row visits keeps long chains of small tightenings in check.
+  const int64_t budget = 20 * static_cast<int64_t>(n) + 1000;
+  char infeasible = 0;
+  if (ZLMI_propagate_marked(o->s, &box, &stages, &infeasible, nullptr, budget))
+    throw std::bad_alloc();
+  return infeasible == 0;
+}
+
+// Starts a node's bounds lb, ub from the propagated global box slb, sub:
+// their intersection, where a crossing within the feasibility tolerance
+// keeps the node's own bound; false when they leave nothing.
+bool startfrombase(const ZLMI_settings &s, int32_t n, const double *slb, const double *sub,
+                   double *lb, double *ub)
+{
+  for (int32_t j = 0; j < n; ++j) {
+    const double l = std::max(lb[j], slb[j]), u = std::min(ub[j], sub[j]);
+    if (l <= u) {
+      lb[j] = l;
+      ub[j] = u;
+    } else if (l - u <= s.feastol * scale(u)) {
+      // The node's bound is the one that crosses the box's.
+      if (lb[j] > sub[j])
+        lb[j] = ub[j] = lb[j];
+      else
+        lb[j] = ub[j] = ub[j];
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Propagates the node's bounds from the propagated global box when there is
+// one (only the rows of the variables the node changes start in the
+// queue), from the global bounds otherwise; with learned rows or conflict
+// analysis the changes are recorded (the node's own changes first, as
+// decisions without a reason), the store rows that tightened bounds are
+// noted, and an infeasible propagation is analysed against the box the
+// propagation started from. With symmetries the symmetry propagation of job
+// is a stage of the propagation; its changes enter the history without a
+// reason, and its own proofs of an empty node are not analysed.
 bool propagatenode(const ZLMI_zlmi *o, int32_t job, nodework *w)
 {
   const ZLMI_prob &p = o->prob;
@@ -399,48 +537,30 @@ bool propagatenode(const ZLMI_zlmi *o, int32_t job, nodework *w)
   double *lb = w->b.lb.data(), *ub = w->b.ub.data();
   const bool analyse = o->analysison[ZLMI_CONFLICT_PROPAGATION] && w->node->depth > 0;
   const bool recorded = analyse || ZLMI_conflictstore_getnumrows(o->conflicts) > 0;
+  const bool usebase = o->propbase.valid && o->propbase.lb.size() == static_cast<size_t>(p.numvar);
+  const double *glb = usebase ? o->propbase.lb.data() : o->glb.data();
+  const double *gub = usebase ? o->propbase.ub.data() : o->gub.data();
+  std::unique_ptr<symstage> ss;
+  if (sym) {
+    ss.reset(new symstage{o, sym, w->node.get(), job, w->b.lb, w->b.ub});
+    ZLMI_symmetry_clearflags(sym, job);
+    if (!w->node->path.empty()) ZLMI_symmetry_touch(sym, job, w->node->path.back());
+  }
+  if (usebase && !startfrombase(o->s, p.numvar, glb, gub, lb, ub)) return false;
   ZLMI_proptrail trail;
   ZLMI_proptrail *t = recorded ? &trail : nullptr;
   if (recorded)
     for (int32_t j = 0; j < p.numvar; ++j) {
-      if (lb[j] > o->glb[j]) trail.entries.push_back({j, o->glb[j], lb[j], true, -1});
-      if (ub[j] < o->gub[j]) trail.entries.push_back({j, o->gub[j], ub[j], false, -1});
+      if (lb[j] > glb[j]) trail.entries.push_back({j, glb[j], lb[j], true, -1});
+      if (ub[j] < gub[j]) trail.entries.push_back({j, gub[j], ub[j], false, -1});
     }
-  std::vector<double> l0, u0;
-  if (sym) {
-    l0 = w->b.lb;
-    u0 = w->b.ub;
-    ZLMI_symmetry_clearflags(sym, job);
-    if (!w->node->path.empty()) ZLMI_symmetry_touch(sym, job, w->node->path.back());
-  }
-  bool feasible = zlmi_propagate(o, lb, ub, t), symempty = false;
-  // Each pass tightens a bound; the passes are bounded for continuous
-  // variables that could creep.
-  for (int32_t pass = 0; sym && feasible && pass < 20; ++pass) {
-    for (int32_t j = 0; j < p.numvar; ++j)
-      if (lb[j] != l0[j] || ub[j] != u0[j]) ZLMI_symmetry_touch(sym, job, j);
-    std::vector<double> l1, u1;
-    if (recorded) {
-      l1 = w->b.lb;
-      u1 = w->b.ub;
-    }
-    int64_t changed = 0;
-    ZLMI_symmetry_propagate(sym, o->s, p, lb, ub, w->node->path, w->node->depth, job, &symempty,
-                            &changed);
-    if (symempty) feasible = false;
-    if (!feasible || changed == 0) break;
-    if (recorded)
-      for (int32_t j = 0; j < p.numvar; ++j) {
-        if (lb[j] > l1[j]) trail.entries.push_back({j, l1[j], lb[j], true, -1});
-        if (ub[j] < u1[j]) trail.entries.push_back({j, u1[j], ub[j], false, -1});
-      }
-    feasible = zlmi_propagate(o, lb, ub, t);
-  }
+  const bool feasible =
+      propagatebox(o, lb, ub, t, usebase ? glb : nullptr, usebase ? gub : nullptr, ss.get());
   for (const ZLMI_propentry &e : trail.entries)
     if (e.reason >= p.numcon) w->reduced.push_back(e.reason - p.numcon);
-  if (!feasible && analyse && !symempty)
-    w->learned = ZLMI_conflict_analyze(p, o->conflicts.compiled, o->s, o->glb.data(), o->gub.data(),
-                                       lb, ub, trail, &w->conflict);
+  if (!feasible && analyse && !(ss && ss->empty))
+    w->learned = ZLMI_conflict_analyze(p, o->conflicts.compiled, o->s, glb, gub, lb, ub, trail,
+                                       &w->conflict);
   return feasible;
 }
 
@@ -1070,6 +1190,8 @@ int32_t zlmi_search(ZLMI_zlmi *o)
     if (int32_t r = makerelax(o, &o->relax)) return r;
     o->jobs.push_back(o->relax);
   }
+  // The propagated global box is made anew for the problem of this search.
+  o->propbase = ZLMI_propbase{};
   ZLMI_restartstate &rs = o->restart;
   rs.basenodes = o->stats.solvednodes;
   rs.baseid = o->nextid;
@@ -1193,57 +1315,56 @@ void solveone(int32_t i, void *user)
 
 }  // namespace
 
-namespace {
-
-// The rows, then the learned rows, alternately while the learned rows
-// tighten something (at most four times).
-bool propagaterows(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail)
-{
-  const ZLMI_prob &p = o->prob;
-  if (!ZLMI_prob_propagate_trail(p, o->s, lb, ub, nullptr, trail, 0)) return false;
-  const ZLMI_prob &learned = o->conflicts.compiled;
-  if (learned.numcon == 0 || learned.numvar != p.numvar) return true;
-  for (int32_t pass = 0; pass < 4; ++pass) {
-    int64_t changed = 0;
-    if (!ZLMI_prob_propagate_trail(learned, o->s, lb, ub, &changed, trail, p.numcon)) return false;
-    if (changed == 0) return true;
-    if (!ZLMI_prob_propagate_trail(p, o->s, lb, ub, &changed, trail, 0)) return false;
-    if (changed == 0) return true;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail)
 {
+  return propagatebox(o, lb, ub, trail, nullptr, nullptr, nullptr);
+}
+
+void zlmi_propagate_global(ZLMI_zlmi *o)
+{
+  ZLMI_propbase &b = o->propbase;
   const ZLMI_prob &p = o->prob;
-  if (!propagaterows(o, lb, ub, trail)) return false;
-  if (!o->relsbuilt) return true;
-  std::vector<int32_t> vars;
-  for (int32_t j = 0; j < p.numvar; ++j)
-    if (lb[j] == ub[j] && o->glb[j] != o->gub[j]) vars.push_back(j);
-  int64_t changed = 0;
-  const int64_t budget = 2 * static_cast<int64_t>(p.rowind.size()) + 1000;
-  std::vector<double> l0, u0;
-  if (trail) {
-    l0.assign(lb, lb + p.numvar);
-    u0.assign(ub, ub + p.numvar);
+  if (b.off) return;
+  const size_t n = static_cast<size_t>(p.numvar);
+  bool fresh = !b.valid || b.lb.size() != n || b.fromlb.size() != n;
+  for (size_t j = 0; !fresh && j < n; ++j)
+    fresh = o->glb[j] < b.fromlb[j] || o->gub[j] > b.fromub[j];
+  if (fresh) {
+    b.lb = o->glb;
+    b.ub = o->gub;
   }
-  if (!ZLMI_relations_propagate(o->rels, o->cliques, p, o->s, vars, lb, ub, budget, &changed))
-    return false;
-  if (changed == 0) return true;
-  // The relations' changes enter the history without a reason row.
-  if (trail)
-    for (int32_t j = 0; j < p.numvar; ++j) {
-      if (lb[j] > l0[j]) trail->entries.push_back({j, l0[j], lb[j], true, -1});
-      if (ub[j] < u0[j]) trail->entries.push_back({j, u0[j], ub[j], false, -1});
-    }
-  return propagaterows(o, lb, ub, trail);
+  ZLMI_propbox box;
+  if (ZLMI_propbox_init(&box, p, nullptr, b.lb.data(), b.ub.data())) throw std::bad_alloc();
+  for (int32_t i = 0; fresh && i < p.numcon; ++i) box.modified[i] = p.rowlinear[i];
+  bool empty = false;
+  for (size_t j = 0; !fresh && j < n; ++j) {
+    if (o->glb[j] == b.fromlb[j] && o->gub[j] == b.fromub[j]) continue;
+    b.lb[j] = std::max(b.lb[j], o->glb[j]);
+    b.ub[j] = std::min(b.ub[j], o->gub[j]);
+    empty = empty || b.lb[j] > b.ub[j];
+    ZLMI_propbox_markcolumn(&box, static_cast<int32_t>(j));
+  }
+  b.fromlb = o->glb;
+  b.fromub = o->gub;
+  char infeasible = 0;
+  const int64_t budget = 20 * static_cast<int64_t>(p.numcon) + 1000;
+  if (!empty && ZLMI_propagate_marked(o->s, &box, nullptr, &infeasible, nullptr, budget))
+    throw std::bad_alloc();
+  const bool finished =
+      std::find(box.modified.begin(), box.modified.end(), 1) == box.modified.end();
+  b.valid = !empty && !infeasible && finished;
+  // A global box that propagation empties or cannot finish is left to the
+  // nodes, which then propagate all rows from the global bounds.
+  b.off = !b.valid;
 }
 
 int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64_t> *dives)
 {
+  try {
+    zlmi_propagate_global(o);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
   std::vector<nodework> work;
   const int32_t numint = o->prob.numint();
   // In automatic selection the last round's dive children are the pending

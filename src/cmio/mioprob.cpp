@@ -13,9 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 
+#include "cmio/include/conwatch.h"
 #include "cmio/include/miores.h"
 #include "zolma.h"
 #include "zolma/zolmadat.h"
@@ -125,73 +125,62 @@ double residual(const activity &act, double term, double infsign)
 
 double scale(double v) { return std::max(1.0, std::fabs(v)); }
 
-struct propagator {
-  const ZLMI_prob &p;
+// The row set and local number of a row of the box.
+const ZLMI_prob &rowset(const ZLMI_propbox &box, int32_t row, int32_t *i)
+{
+  const int32_t n0 = box.prob->numcon;
+  *i = row < n0 ? row : row - n0;
+  return row < n0 ? *box.prob : *box.extra;
+}
+
+// Propagation of one row of a box.
+struct rowpropagator {
+  ZLMI_propbox &box;
   const ZLMI_settings &s;
-  double *lb, *ub;
-  int64_t changed = 0;
-  std::deque<int32_t> queue;
-  std::vector<char> queued;
-  ZLMI_proptrail *trail = nullptr;  // receives every change with its row when given
-  int32_t rowoffset = 0;            // added to row numbers in the trail
-  int32_t current = -1;             // the row being propagated
+  int32_t row;  // the row's number in the box
+  int64_t changes = 0;
+  int32_t err = ZLMI_RES_OK;
+  int32_t conflictvar = -1;
 
   // A new bound of variable j from row bounds, computed with an error up to
-  // err; false on infeasibility.
-  bool tighten(int32_t j, double bound, double err, bool upper)
+  // err; false on infeasibility or an error.
+  bool tighten(int32_t j, double bound, double error, bool upper)
   {
     if (!std::isfinite(bound) || std::fabs(bound) > 1e9) return true;
-    double nb = bound + (upper ? err : -err);
-    if (p.isint[j])
+    double nb = bound + (upper ? error : -error);
+    if (box.prob->isint[j])
       nb = upper ? std::floor(bound + s.feastol) : std::ceil(bound - s.feastol);
     else
       nb += (upper ? 1.0 : -1.0) * 1e-9 * scale(bound);
-    double &mine = upper ? ub[j] : lb[j];
-    const double other = upper ? lb[j] : ub[j];
+    const double mine = upper ? box.ub[j] : box.lb[j];
+    const double other = upper ? box.lb[j] : box.ub[j];
     const bool tighter =
         upper ? nb < mine - s.minboundchange * scale(nb) : nb > mine + s.minboundchange * scale(nb);
     if (!tighter) return true;
     if (upper ? nb < other : nb > other) {
       if (std::fabs(nb - other) > s.feastol * scale(other)) {
-        conflict(j);
+        conflictvar = j;
         return false;
       }
       nb = other;
     }
-    if (trail) trail->entries.push_back({j, mine, nb, !upper, current + rowoffset});
-    mine = nb;
-    ++changed;
-    for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k) enqueue(p.colind[k]);
-    return true;
+    ++changes;
+    err = ZLMI_propbox_setbound(&box, j, nb, upper, row + box.rowoffset);
+    return err == ZLMI_RES_OK;
   }
 
-  void enqueue(int32_t i)
+  // False when the row proves the bounds infeasible or an error occurred.
+  bool run(const ZLMI_prob &p, int32_t i)
   {
-    if (queued[i] || !p.rowlinear[i]) return;
-    queued[i] = 1;
-    queue.push_back(i);
-  }
-
-  void conflict(int32_t j)
-  {
-    if (!trail) return;
-    trail->conflictrow = current + rowoffset;
-    trail->conflictvar = j;
-  }
-
-  bool row(int32_t i)
-  {
-    current = i;
+    const double *lb = box.lb, *ub = box.ub;
     activity mn, mx;
     rowactivity(p, i, lb, ub, &mn, &mx);
     const double lo = p.rlo[i], up = p.rup[i];
     // The rounding error of a sum is far below 1e-12 of its terms' size.
     const double errmin = 1e-12 * mn.magnitude, errmax = 1e-12 * mx.magnitude;
     if ((mn.ninf == 0 && mn.finite > up + s.feastol * scale(up) + errmin) ||
-        (mx.ninf == 0 && mx.finite < lo - s.feastol * scale(lo) - errmax)) {
-      conflict(-1);
+        (mx.ninf == 0 && mx.finite < lo - s.feastol * scale(lo) - errmax))
       return false;
-    }
     const bool useup = std::isfinite(up) && mn.ninf <= 1;
     const bool uselo = std::isfinite(lo) && mx.ninf <= 1;
     if (!useup && !uselo) return true;
@@ -221,6 +210,83 @@ struct propagator {
 };
 
 }  // namespace
+
+int32_t ZLMI_propbox_init(ZLMI_propbox *box, const ZLMI_prob &prob, const ZLMI_prob *extra,
+                          double *lb, double *ub)
+{
+  box->prob = &prob;
+  box->extra = extra && extra->numcon > 0 && extra->numvar == prob.numvar ? extra : nullptr;
+  box->lb = lb;
+  box->ub = ub;
+  box->changed = false;
+  try {
+    box->modified.assign(ZLMI_propbox_numrows(*box), 0);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_propbox_numrows(const ZLMI_propbox &box)
+{
+  return box.prob->numcon + (box.extra ? box.extra->numcon : 0);
+}
+
+int32_t ZLMI_con_setmodified(ZLMI_propbox *box, int32_t row, int32_t flag)
+{
+  if (!flag) {
+    box->modified[row] = 0;
+    return ZLMI_RES_OK;
+  }
+  box->changed = true;
+  const int32_t r = ZLMI_eventdispatcher_raiseconmodified(&box->events, row);
+  box->modified[row] = 1;
+  return r;
+}
+
+int32_t ZLMI_propbox_markcolumn(ZLMI_propbox *box, int32_t j)
+{
+  const ZLMI_prob *sets[2] = {box->prob, box->extra};
+  int32_t first = 0;
+  for (const ZLMI_prob *q : sets) {
+    if (!q) continue;
+    for (int64_t k = q->colbeg[j]; k < q->colbeg[j + 1]; ++k)
+      if (q->rowlinear[q->colind[k]])
+        if (int32_t r = ZLMI_con_setmodified(box, first + q->colind[k], 1)) return r;
+    first += q->numcon;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_propbox_setbound(ZLMI_propbox *box, int32_t j, double value, bool upper,
+                              int32_t reason)
+{
+  double &mine = upper ? box->ub[j] : box->lb[j];
+  if (box->trail) box->trail->entries.push_back({j, mine, value, !upper, reason});
+  mine = value;
+  return ZLMI_propbox_markcolumn(box, j);
+}
+
+int32_t ZLMI_con_propagate(ZLMI_propbox *box, int32_t row, const ZLMI_settings &s, char *infeasible,
+                           int64_t *changes, int64_t *work, bool reportconflict)
+{
+  int32_t i = 0;
+  const ZLMI_prob &p = rowset(*box, row, &i);
+  if (!p.rowlinear[i]) return ZLMI_RES_OK;
+  if (work) *work += p.rowbeg[i + 1] - p.rowbeg[i];
+  rowpropagator rp{*box, s, row};
+  const bool ok = rp.run(p, i);
+  if (changes) *changes += rp.changes;
+  if (rp.err != ZLMI_RES_OK) return rp.err;
+  if (ok) return ZLMI_RES_OK;
+  *infeasible = 1;
+  if (box->trail) {
+    box->trail->conflictrow = row + box->rowoffset;
+    box->trail->conflictvar = rp.conflictvar;
+  }
+  return reportconflict ? ZLMI_eventdispatcher_raiseconflict(&box->events, row, rp.conflictvar)
+                        : ZLMI_RES_OK;
+}
 
 int32_t ZLMI_prob::numint() const
 {
@@ -333,22 +399,41 @@ bool ZLMI_prob_propagate(const ZLMI_prob &p, const ZLMI_settings &s, double *lb,
   return ZLMI_prob_propagate_trail(p, s, lb, ub, changed, nullptr, 0);
 }
 
+namespace {
+
+void markall(ZLMI_propbox *box)
+{
+  for (int32_t i = 0; i < box->prob->numcon; ++i) box->modified[i] = box->prob->rowlinear[i];
+}
+
+// Propagates the rows marked in the box within a budget of row visits,
+// which keeps long chains of small tightenings in check; false when the
+// bounds are proved infeasible. stable, when given, tells whether every
+// queued row was propagated, so that all rows are stable on the bounds.
+bool propagatemarked(const ZLMI_settings &s, ZLMI_propbox *box, int64_t *changed, bool *stable)
+{
+  const int64_t budget = 20 * static_cast<int64_t>(box->prob->numcon) + 1000;
+  char infeasible = 0;
+  if (ZLMI_propagate_marked(s, box, nullptr, &infeasible, changed, budget)) throw std::bad_alloc();
+  if (stable)
+    *stable = infeasible == 0 &&
+              std::find(box->modified.begin(), box->modified.end(), 1) == box->modified.end();
+  return infeasible == 0;
+}
+
+}  // namespace
+
 bool ZLMI_prob_propagate_trail(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub,
                                int64_t *changed, ZLMI_proptrail *trail, int32_t rowoffset)
 {
-  propagator pr{p, s, lb, ub, 0, {}, {}, trail, rowoffset};
-  pr.queued.assign(p.numcon, 0);
-  for (int32_t i = 0; i < p.numcon; ++i) pr.enqueue(i);
-  // A budget of row visits keeps long chains of small tightenings in check.
-  int64_t budget = 20 * static_cast<int64_t>(p.numcon) + 1000;
-  bool feasible = true;
-  while (feasible && !pr.queue.empty() && budget-- > 0) {
-    const int32_t i = pr.queue.front();
-    pr.queue.pop_front();
-    pr.queued[i] = 0;
-    feasible = pr.row(i);
-  }
-  if (changed) *changed = pr.changed;
+  ZLMI_propbox box;
+  if (ZLMI_propbox_init(&box, p, nullptr, lb, ub)) throw std::bad_alloc();
+  box.trail = trail;
+  box.rowoffset = rowoffset;
+  markall(&box);
+  int64_t count = 0;
+  const bool feasible = propagatemarked(s, &box, &count, nullptr);
+  if (changed) *changed = count;
   return feasible;
 }
 
@@ -356,32 +441,58 @@ bool ZLMI_prob_probe(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, dou
                      int64_t workbudget, int64_t *fixed)
 {
   int64_t count = 0, work = 0;
+  // The probes start from bounds on which every row is stable, so that a
+  // probe propagates only the rows of its variable's column (all rows when
+  // the bounds could not be made stable within the budget).
+  ZLMI_propbox base;
+  if (ZLMI_propbox_init(&base, p, nullptr, lb, ub)) throw std::bad_alloc();
+  markall(&base);
+  bool stable = false;
+  if (!propagatemarked(s, &base, nullptr, &stable)) return false;
+  auto repropagate = [&]() {
+    if (!stable) markall(&base);
+    return propagatemarked(s, &base, nullptr, &stable);
+  };
   std::vector<double> l0, u0, l1, u1;
+  auto probe = [&](int32_t j, double *l, double *u) {
+    ZLMI_propbox box;
+    if (ZLMI_propbox_init(&box, p, nullptr, l, u)) throw std::bad_alloc();
+    if (stable)
+      ZLMI_propbox_markcolumn(&box, j);
+    else
+      markall(&box);
+    return propagatemarked(s, &box, nullptr, nullptr);
+  };
   for (int32_t j = 0; j < p.numvar && work < workbudget; ++j) {
     if (!p.isint[j] || lb[j] != 0.0 || ub[j] != 1.0) continue;
     work += static_cast<int64_t>(p.numvar) + (p.colbeg[j + 1] - p.colbeg[j]) * 8;
     l0.assign(lb, lb + p.numvar);
     u0.assign(ub, ub + p.numvar);
     u0[j] = 0.0;
-    const bool down = ZLMI_prob_propagate(p, s, l0.data(), u0.data(), nullptr);
+    const bool down = probe(j, l0.data(), u0.data());
     l1.assign(lb, lb + p.numvar);
     u1.assign(ub, ub + p.numvar);
     l1[j] = 1.0;
-    const bool up = ZLMI_prob_propagate(p, s, l1.data(), u1.data(), nullptr);
+    const bool up = probe(j, l1.data(), u1.data());
     if (!down && !up) return false;
     if (!down || !up) {
       lb[j] = ub[j] = down ? 0.0 : 1.0;
       ++count;
-      if (!ZLMI_prob_propagate(p, s, lb, ub, nullptr)) return false;
+      ZLMI_propbox_markcolumn(&base, j);
+      if (!repropagate()) return false;
       continue;
     }
     // Both branches feasible: every variable lies in the union of the two
-    // propagated boxes.
+    // propagated boxes; the rows of the tightened variables propagate then.
+    base.changed = false;
     for (int32_t k = 0; k < p.numvar; ++k) {
       const double nl = std::min(l0[k], l1[k]), nu = std::max(u0[k], u1[k]);
-      if (nl > lb[k] && p.isint[k]) lb[k] = nl, ++count;
-      if (nu < ub[k] && p.isint[k]) ub[k] = nu, ++count;
+      bool tightened = false;
+      if (nl > lb[k] && p.isint[k]) lb[k] = nl, ++count, tightened = true;
+      if (nu < ub[k] && p.isint[k]) ub[k] = nu, ++count, tightened = true;
+      if (tightened) ZLMI_propbox_markcolumn(&base, k);
     }
+    if (base.changed && !repropagate()) return false;
   }
   if (fixed) *fixed = count;
   return true;

@@ -85,6 +85,17 @@ struct ZLMI_stats {
   int64_t sbrelaxs = 0, sbiter = 0;
 };
 
+// The global bounds propagated over the problem's rows, where every node's
+// propagation starts: lb, ub lie within the global bounds fromlb, fromub
+// they were last propagated from, and every row is stable on them, so that
+// a node needs to propagate only the rows of the variables its own bounds
+// change. valid is false until made; off when the global box could not be
+// propagated to its end (the nodes then propagate every row).
+struct ZLMI_propbase {
+  std::vector<double> lb, ub, fromlb, fromub;
+  bool valid = false, off = false;
+};
+
 struct ZLMI_zlmi {
   ZLMI_zlmi(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob prob);
   ~ZLMI_zlmi();
@@ -148,6 +159,7 @@ struct ZLMI_zlmi {
   // Per problem row, 1 for a row that a restart made from a cut; rows
   // beyond its end are the problem's own.
   std::vector<char> rowderived;
+  ZLMI_propbase propbase;
 };
 
 // Propagates bounds within the global ones: the rows, then (once built)
@@ -158,6 +170,10 @@ struct ZLMI_zlmi {
 // when given, records the bound changes made by rows (store rows numbered
 // from the problem's row count on).
 bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail = nullptr);
+// Processes the changes of the global bounds since the last call: the rows
+// of the changed variables propagate the propagated global box (all rows
+// when it is made anew, or after a global bound was loosened).
+void zlmi_propagate_global(ZLMI_zlmi *o);
 // Runs the search; a ZLMI_res_e (terminations included).
 int32_t zlmi_solve(ZLMI_zlmi *o);
 // The search from the root on the presolved problem and the global bounds:

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cmio/include/event.h"
 #include "cmio/include/miosett.h"
 
 struct zlmtaskt;
@@ -82,6 +83,50 @@ struct ZLMI_proptrail {
 bool ZLMI_prob_propagate_trail(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb,
                                double *ub, int64_t *changed, ZLMI_proptrail *trail,
                                int32_t rowoffset);
+
+// A box of bounds under propagation over the linear rows of a problem and,
+// when given, a second row set over the same variables (the learned rows,
+// numbered after the problem's rows): the bounds (borrowed), a modified
+// flag per row, and the event dispatcher by which watchers (conwatch.h)
+// learn of the rows marked modified. A row is marked modified when a bound
+// of one of its variables changes; rows with quadratic terms are never
+// marked. Every bound change is recorded in trail when given, with its row
+// number plus rowoffset as the reason.
+struct ZLMI_propbox {
+  const ZLMI_prob *prob = nullptr;
+  const ZLMI_prob *extra = nullptr;
+  double *lb = nullptr, *ub = nullptr;
+  std::vector<char> modified;
+  ZLMI_eventdispatcher events;
+  bool changed = false;  // a row was marked modified since this was cleared
+  ZLMI_proptrail *trail = nullptr;
+  int32_t rowoffset = 0;
+};
+
+// Sets up the box on the bounds, no row marked; 1 when out of space.
+int32_t ZLMI_propbox_init(ZLMI_propbox *box, const ZLMI_prob &prob, const ZLMI_prob *extra,
+                          double *lb, double *ub);
+int32_t ZLMI_propbox_numrows(const ZLMI_propbox &box);
+// Marking a row (flag 1) marks the box changed, raises the row-modified
+// event and then sets the row's flag, so that a watcher sees whether the
+// row was marked before; flag 0 only clears it. Answers the first nonzero
+// answer of a handler.
+int32_t ZLMI_con_setmodified(ZLMI_propbox *box, int32_t row, int32_t flag);
+// Marks every linear row of variable j's column, the problem's rows first,
+// in column order.
+int32_t ZLMI_propbox_markcolumn(ZLMI_propbox *box, int32_t j);
+// Sets a lower (upper false) or upper bound of j to value with the reason
+// row (-1: none) in the trail, then marks the rows of j's column.
+int32_t ZLMI_propbox_setbound(ZLMI_propbox *box, int32_t j, double value, bool upper,
+                              int32_t reason);
+// Propagates one row of the box (nothing for a row with quadratic terms):
+// its bound changes go through ZLMI_propbox_setbound and count in changes,
+// its entries in work (both when given). A row that proves the bounds
+// infeasible sets *infeasible to 1, records itself (and the variable whose
+// domain became empty, or -1) as the trail's conflict and, with
+// reportconflict, raises the conflict event. Answers a handler's error.
+int32_t ZLMI_con_propagate(ZLMI_propbox *box, int32_t row, const ZLMI_settings &s, char *infeasible,
+                           int64_t *changes, int64_t *work, bool reportconflict);
 
 // Fills the column copy (colbeg, colind, colval) from the rows.
 void ZLMI_prob_buildcolumns(ZLMI_prob *prob);
