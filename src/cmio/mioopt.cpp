@@ -911,6 +911,19 @@ void detectsymmetry(ZLMI_zlmi *o)
       std::chrono::duration<double>(std::chrono::steady_clock::now() - ts).count();
 }
 
+}  // namespace
+
+int32_t zlmi_renewrowtask(ZLMI_zlmi *o)
+{
+  zlmtaskt *rows = nullptr;
+  if (int32_t r = ZLMI_presolve_maketask(o->task, o->prob, &rows)) return r;
+  if (o->presolved.task) ZLM_deletetask(&o->presolved.task);
+  o->presolved.task = rows;
+  return ZLMI_RES_OK;
+}
+
+namespace {
+
 // Replaces the members of each aggregation orbit of the symmetries after
 // the first by the first (x_k = x_f, kept on the presolve's stack for the
 // way back): their columns join the first's, their costs move onto it and
@@ -981,11 +994,7 @@ int32_t aggregateorbits(ZLMI_zlmi *o)
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
-  zlmtaskt *rows = nullptr;
-  if (int32_t r = ZLMI_presolve_maketask(o->task, p, &rows)) return r;
-  if (o->presolved.task) ZLM_deletetask(&o->presolved.task);
-  o->presolved.task = rows;
-  return ZLMI_RES_OK;
+  return zlmi_renewrowtask(o);
 }
 
 // After a restart's presolve the symmetries found before are checked

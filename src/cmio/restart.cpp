@@ -51,11 +51,7 @@ int32_t cutstorows(ZLMI_zlmi *o)
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
-  zlmtaskt *rows = nullptr;
-  if (int32_t r = ZLMI_presolve_maketask(o->task, p, &rows)) return r;
-  if (o->presolved.task) ZLM_deletetask(&o->presolved.task);
-  o->presolved.task = rows;
-  return ZLMI_RES_OK;
+  return zlmi_renewrowtask(o);
 }
 
 // The problem presolved once more under the tightened global bounds, when

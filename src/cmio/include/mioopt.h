@@ -174,6 +174,9 @@ bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *
 // of the changed variables propagate the propagated global box (all rows
 // when it is made anew, or after a global bound was loosened).
 void zlmi_propagate_global(ZLMI_zlmi *o);
+// Makes the task of the problem's rows (a clone of the task with them) the
+// one the relaxations are made from, after the rows changed. A ZLMI_res_e.
+int32_t zlmi_renewrowtask(ZLMI_zlmi *o);
 // Runs the search; a ZLMI_res_e (terminations included).
 int32_t zlmi_solve(ZLMI_zlmi *o);
 // The search from the root on the presolved problem and the global bounds:
