@@ -47,6 +47,7 @@
 #include <unordered_map>
 
 #include "cmio/include/miores.h"
+#include "cmio/include/presol_dioph.h"
 #include "cmio/include/presol_domcols.h"
 #include "zolma.h"
 #include "zolma/zolmatask.h"
@@ -382,32 +383,59 @@ void addterm(work *w, int32_t i, int32_t k, double coef)
   w->colrows[k].push_back(i);
 }
 
-// Aggregates an equation a_j x_j + a_k x_k = b: x_j = (b - a_k x_k) / a_j
-// replaces x_j in its other rows and the objective, x_j's bounds move onto
-// x_k, and the equation goes. x_j is continuous, or both are integer and
-// a_k / a_j and b / a_j integral, so that integrality carries over.
-bool aggregate(work *w, int32_t i)
+// Replaces x_j by m x_k + d in x_j's rows and the objective. With k = j
+// the column stays and means the new variable t of x_j = m t + d; else
+// x_j leaves the problem.
+void replace(work *w, int32_t j, int32_t k, double m, double d)
 {
-  if (w->rind[i].size() != 2 || w->rlo[i] != w->rup[i]) return false;
-  const double b = w->rlo[i];
-  int32_t p = -1;
-  for (int32_t t = 0; t < 2 && p < 0; ++t) {
-    const int32_t j = w->rind[i][t], k = w->rind[i][1 - t];
-    const double aj = w->rval[i][t], ak = w->rval[i][1 - t];
-    const double q = ak / aj, r = b / aj;
-    if (std::fabs(q) > 1e3 || std::fabs(q) < 1e-3) continue;
-    if (w->isint[j] && !(w->isint[k] && q == std::nearbyint(q) && r == std::nearbyint(r))) continue;
-    (void)k;
-    p = t;
+  for (int32_t row : rowsof(w, j)) {
+    const auto &ind = w->rind[row];
+    const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+    const double a = w->rval[row][pos];
+    if (std::isfinite(w->rlo[row])) w->rlo[row] -= a * d;
+    if (std::isfinite(w->rup[row])) w->rup[row] -= a * d;
+    w->rowchanged[row] = 1;
+    if (k == j) {
+      w->rval[row][pos] = a * m;
+      continue;
+    }
+    dropentry(w, row, pos, true);
+    addterm(w, row, k, a * m);
   }
-  if (p < 0) return false;
+  w->cfix += w->c[j] * d;
+  if (k == j) {
+    w->c[j] *= m;
+    return;
+  }
+  w->colrows[j].clear();
+  w->c[k] += w->c[j] * m;
+  w->c[j] = 0.0;
+  w->lb[j] = w->ub[j] = 0.0;
+  w->colalive[j] = 0;
+}
+
+// The bounds that lb_j <= m t + d <= ub_j gives t, intersected into lo, up.
+void transferbounds(const work &w, int32_t j, double m, double d, double *lo, double *up)
+{
+  double l = (w.lb[j] - d) / m, u = (w.ub[j] - d) / m;
+  if (m < 0) std::swap(l, u);
+  if (std::isnan(l)) l = -inf;
+  if (std::isnan(u)) u = inf;
+  *lo = std::max(*lo, l);
+  *up = std::min(*up, u);
+}
+
+// Eliminates x_j, entry p of row i, by the row taken as the equation
+// a_j x_j + a_k x_k = b of two entries: x_j = (b - a_k x_k) / a_j in its
+// other rows and the objective, x_j's bounds moved onto x_k, the row gone
+// and a record for the postsolve.
+void eliminate(work *w, int32_t i, size_t p, double b)
+{
   const int32_t j = w->rind[i][p], k = w->rind[i][1 - p];
   const double aj = w->rval[i][p], ak = w->rval[i][1 - p];
   const double q = ak / aj, r = b / aj;  // x_j = r - q x_k
-  // lb_j <= r - q x_k <= ub_j.
   double lo = -inf, up = inf;
-  if (std::isfinite(w->ub[j])) (q > 0 ? lo : up) = (r - w->ub[j]) / q;
-  if (std::isfinite(w->lb[j])) (q > 0 ? up : lo) = (r - w->lb[j]) / q;
+  transferbounds(*w, j, -q, r, &lo, &up);
   if (!w->isint[k]) {  // continuous bounds keep a tiny margin for the division
     if (std::isfinite(lo)) lo -= 1e-12 * scale(lo);
     if (std::isfinite(up)) up += 1e-12 * scale(up);
@@ -420,24 +448,133 @@ bool aggregate(work *w, int32_t i)
   rec.val = {ak};
   killrow(w, i);
   tighten(w, k, lo, up, ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING);
-  for (int32_t row : rowsof(w, j)) {
-    const auto &ind = w->rind[row];
-    const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
-    const double a = w->rval[row][pos];
-    if (std::isfinite(w->rlo[row])) w->rlo[row] -= a * r;
-    if (std::isfinite(w->rup[row])) w->rup[row] -= a * r;
-    dropentry(w, row, pos, true);
-    addterm(w, row, k, -a * q);
-  }
-  w->colrows[j].clear();
-  w->cfix += w->c[j] * r;
-  w->c[k] -= w->c[j] * q;
-  w->c[j] = 0.0;
-  w->lb[j] = w->ub[j] = 0.0;
-  w->colalive[j] = 0;
+  replace(w, j, k, -q, r);
   w->stack.push_back(std::move(rec));
-  w->count(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION);
+}
+
+// Aggregates an equation a_j x_j + a_k x_k = b: x_j = (b - a_k x_k) / a_j
+// replaces x_j (eliminate). x_j is continuous, or both are integer and
+// a_k / a_j and b / a_j integral, so that integrality carries over.
+bool aggregate(work *w, int32_t i)
+{
+  if (w->rind[i].size() != 2 || w->rlo[i] != w->rup[i]) return false;
+  const double b = w->rlo[i];
+  for (size_t t = 0; t < 2; ++t) {
+    const int32_t j = w->rind[i][t], k = w->rind[i][1 - t];
+    const double aj = w->rval[i][t], ak = w->rval[i][1 - t];
+    const double q = ak / aj, r = b / aj;
+    if (std::fabs(q) > 1e3 || std::fabs(q) < 1e-3) continue;
+    if (w->isint[j] && !(w->isint[k] && q == std::nearbyint(q) && r == std::nearbyint(r))) continue;
+    eliminate(w, i, t, b);
+    w->count(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION);
+    return true;
+  }
+  return false;
+}
+
+// The diophantine reduction of an equation c_z z + c_w w = b over two
+// integers with integral data that neither coefficient divides (those
+// aggregate): with g = gcd(c_z, c_w) dividing b and the equation divided by
+// g, its integer points are z = p - c_w t, w = q + c_z t over integer t.
+// z's column becomes t, with the bounds both variables give it, w leaves
+// the problem, and the row goes. The postsolve records z = p - c_w t (on
+// its own column) and w = q + c_z t, undone in that order backwards.
+bool diophantine(work *w, int32_t i)
+{
+  if (w->rind[i].size() != 2 || w->rlo[i] != w->rup[i]) return false;
+  const int32_t z = w->rind[i][0], v = w->rind[i][1];
+  if (!w->isint[z] || !w->isint[v]) return false;
+  int64_t cz = 0, cw = 0, b = 0;
+  // Coefficients of at most 1e6 and sides of at most 1e9 keep the solution
+  // and the new bounds exact in doubles.
+  if (!ZLMI_toint64(w->rval[i][0], &cz) || !ZLMI_toint64(w->rval[i][1], &cw) ||
+      !ZLMI_toint64(w->rlo[i], &b) || cz == 0 || cw == 0 || std::abs(cz) > 1000000 ||
+      std::abs(cw) > 1000000 || std::abs(b) > 1000000000)
+    return false;
+  const auto g = static_cast<int64_t>(ZLMI_gcd64(cz, cw));
+  if (b % g != 0) return false;  // no integer point; the side rounding proves it
+  cz /= g;
+  cw /= g;
+  b /= g;
+  if (cz == 1 || cz == -1 || cw == 1 || cw == -1) return false;
+  int64_t p = 0, q = 0;
+  if (!ZLMI_exteuclid(cz, cw, b, &p, &q)) return false;
+  const double dz = static_cast<double>(cz), dw = static_cast<double>(cw);
+  const double dp = static_cast<double>(p), dq = static_cast<double>(q);
+  double lo = -inf, up = inf;
+  transferbounds(*w, z, -dw, dp, &lo, &up);
+  transferbounds(*w, v, dz, dq, &lo, &up);
+  killrow(w, i);
+  w->stack.push_back(ZLMI_presolve_record{});
+  ZLMI_presolve_record &rz = w->stack.back();
+  rz.j = z;
+  rz.aj = 1.0;
+  rz.rhs = dp;
+  rz.ind = {z};
+  rz.val = {dw};
+  ZLMI_presolve_record rv;
+  rv.j = v;
+  rv.aj = 1.0;
+  rv.rhs = dq;
+  rv.ind = {z};
+  rv.val = {-dz};
+  w->stack.push_back(std::move(rv));
+  replace(w, z, z, -dw, dp);
+  w->lb[z] = -inf;
+  w->ub[z] = inf;
+  replace(w, v, z, dz, dq);
+  tighten(w, z, lo, up, ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING);
+  w->count(ZLMI_PRESOLVETYPE_CON_DIOPHANTINE_REDUCTION);
   return true;
+}
+
+// The number of rows that block increasing x_j (up) or decreasing it.
+int32_t lockcount(work *w, int32_t j, bool up)
+{
+  int32_t n = 0;
+  for (int32_t i : rowsof(w, j)) {
+    const auto &ind = w->rind[i];
+    const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+    const bool positive = w->rval[i][pos] > 0;
+    n += std::isfinite(positive == up ? w->rup[i] : w->rlo[i]);
+  }
+  return n;
+}
+
+// Dual aggregation of an inequality a x + b y <= e (or >= e) of two
+// entries: when this row is the only one that keeps x from moving the way
+// its cost prefers (or is indifferent to), and x within its bounds
+// absorbs every value of b y, some optimum has the row tight, and
+// x = (e - b y) / a replaces x (eliminate). An integer x needs the row's
+// variables integer and b / a, e / a integral.
+bool dualaggregate(work *w, int32_t i)
+{
+  if (w->rind[i].size() != 2 || w->rlo[i] == w->rup[i]) return false;
+  for (int32_t side = 0; side < 2; ++side) {
+    const bool upper = side == 0;
+    const double e = upper ? w->rup[i] : w->rlo[i];
+    if (!std::isfinite(e)) continue;
+    for (size_t t = 0; t < 2; ++t) {
+      const int32_t x = w->rind[i][t], y = w->rind[i][1 - t];
+      const double a = w->rval[i][t], b = w->rval[i][1 - t];
+      auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
+      if (w->isint[x] && !(w->isint[y] && integral(e / a) && integral(b / a))) continue;
+      if (std::fabs(b / a) > 1e3 || std::fabs(b / a) < 1e-3) continue;
+      // The row limits x in the direction it pushes x against its side.
+      const bool up = (a > 0) == upper;
+      if ((up ? w->c[x] > 0 : w->c[x] < 0) || lockcount(w, x, up) != 1) continue;
+      const double yl = w->lb[y], yu = w->ub[y];
+      const double rmin = b > 0 ? b * yl : b * yu, rmax = b > 0 ? b * yu : b * yl;
+      const double xl = w->lb[x], xu = w->ub[x];
+      const double lo = a > 0 ? a * xl : a * xu, hi = a > 0 ? a * xu : a * xl;
+      const double tol = 1e-9 * scale(e);
+      if (!(lo <= e - rmax + tol) || !(hi >= e - rmin - tol)) continue;
+      eliminate(w, i, t, e);
+      w->count(ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION);
+      return true;
+    }
+  }
+  return false;
 }
 
 // Rounds the sides of a row over integer variables with integral
@@ -504,7 +641,7 @@ void rowpass(work *w)
       w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
       continue;
     }
-    if (aggregate(w, i)) continue;
+    if (aggregate(w, i) || diophantine(w, i)) continue;
     const double tight = 1e-9;
     if (std::isfinite(up) && act.mninf == 0 && act.mn >= up - tight * scale(up)) {
       forcerow(w, i, true);
@@ -518,7 +655,36 @@ void rowpass(work *w)
     if (w->infeasible) return;
     propagaterow(w, i, rowactivity(*w, i));
     if (!w->infeasible) tightencoefs(w, i, rowactivity(*w, i));
+    if (!w->infeasible) dualaggregate(w, i);
   }
+}
+
+// Propagates the objective row c'x <= cutoff - cfix over the integer
+// variables' bounds when the settings ask for it and the cutoff is finite:
+// only points at least as good as a known solution of value cutoff stay.
+// The row lives at index m for the call only.
+void objcutoff(work *w, double cutoff)
+{
+  if (!w->s.presolveobjprop || !std::isfinite(cutoff) || w->infeasible) return;
+  const auto i = static_cast<size_t>(w->m);
+  w->rind.emplace_back();
+  w->rval.emplace_back();
+  for (int32_t j = 0; j < w->n; ++j)
+    if (w->colalive[j] && w->c[j] != 0.0) {
+      w->rind[i].push_back(j);
+      w->rval[i].push_back(w->c[j]);
+    }
+  w->rlo.push_back(-inf);
+  w->rup.push_back(cutoff - w->cfix);
+  const activity act = rowactivity(*w, w->m);
+  if (act.mninf == 0 && act.mn > w->rup[i] + margin(w->s, w->rup[i]))
+    w->infeasible = true;
+  else
+    propagaterow(w, w->m, act);
+  w->rind.pop_back();
+  w->rval.pop_back();
+  w->rlo.pop_back();
+  w->rup.pop_back();
 }
 
 // ---- Column pass --------------------------------------------------------------------------------
@@ -873,12 +1039,12 @@ const char *const typenames[ZLMI_PRESOLVETYPE_NUM] = {
     "ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION",
     "ZLMI_PRESOLVETYPE_CON_REMOVE_FIXED_VARS",
     "",
-    "",
+    "ZLMI_PRESOLVETYPE_CON_DIOPHANTINE_REDUCTION",
     "ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION",
     "",
     "",
     "",
-    "",
+    "ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION",
     "",
     "",
     "ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION",
@@ -895,7 +1061,8 @@ const char *ZLMI_presolvetype_name(int32_t kind)
   return typenames[kind];
 }
 
-void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_presolve_result *out)
+void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_presolve_result *out,
+                          double cutoff)
 {
   work w(s);
   setup(p, &w);
@@ -905,6 +1072,7 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     ++rounds;
     w.changes = 0;
     rowpass(&w);
+    objcutoff(&w, cutoff);
     if (!w.infeasible) colpass(&w);
     if (!w.infeasible) parallelrows(&w);
     if (!w.infeasible) parallelcols(&w);
@@ -1017,9 +1185,19 @@ void ZLMI_presolve_crushpoint(const std::vector<ZLMI_presolve_record> &stack, si
     if (r.kind == ZLMI_presolve_record::MERGE) {
       x[r.j] += r.ratio * x[r.k];
       x[r.k] = 0.0;
-    } else {
-      x[r.j] = 0.0;
+      continue;
     }
+    // A record that keeps its column solves its equation for the new
+    // variable there; the others' columns are empty afterwards.
+    const auto self = std::find(r.ind.begin(), r.ind.end(), r.j);
+    if (self == r.ind.end()) {
+      x[r.j] = 0.0;
+      continue;
+    }
+    double s = r.rhs - r.aj * x[r.j];
+    for (size_t k = 0; k < r.ind.size(); ++k)
+      if (r.ind[k] != r.j) s -= r.val[k] * x[r.ind[k]];
+    x[r.j] = s / r.val[static_cast<size_t>(self - r.ind.begin())];
   }
 }
 
