@@ -1,6 +1,7 @@
 // Integer arithmetic of the presolve's diophantine reduction.
 #include "cmio/include/presol_dioph.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -65,4 +66,28 @@ bool ZLMI_exteuclid(int64_t a, int64_t b, int64_t c, int64_t *p, int64_t *q)
   *p = static_cast<int64_t>(pp);
   *q = static_cast<int64_t>(qq);
   return true;
+}
+
+bool ZLMI_denominator(double a, int64_t maxden, int64_t *den)
+{
+  if (!std::isfinite(a) || std::fabs(a) > 1e12) return false;
+  auto near = [a](double d) {
+    const double v = a * d;
+    return std::fabs(v - std::nearbyint(v)) <= 1e-12 * std::max(1.0, std::fabs(v));
+  };
+  // Convergents h/k of a: k_{n+1} = q_n k_n + k_{n-1}.
+  double x = std::fabs(a), k0 = 0.0, k1 = 1.0;
+  for (int32_t step = 0; step < 64 && k1 <= static_cast<double>(maxden); ++step) {
+    if (near(k1)) {
+      *den = static_cast<int64_t>(k1);
+      return true;
+    }
+    const double q = std::floor(x), r = x - q;
+    if (r <= 0.0) return false;
+    x = 1.0 / r;
+    const double k2 = std::floor(x) * k1 + k0;
+    k0 = k1;
+    k1 = k2;
+  }
+  return false;
 }

@@ -414,6 +414,19 @@ void replace(work *w, int32_t j, int32_t k, double m, double d)
   w->colalive[j] = 0;
 }
 
+// Records x_j = d + m x_k for the postsolve (k = j: x_k is the new
+// variable in x_j's column).
+void pushrecord(work *w, int32_t j, double d, int32_t k, double m)
+{
+  ZLMI_presolve_record rec;
+  rec.j = j;
+  rec.aj = 1.0;
+  rec.rhs = d;
+  rec.ind = {k};
+  rec.val = {-m};
+  w->stack.push_back(std::move(rec));
+}
+
 // The bounds that lb_j <= m t + d <= ub_j gives t, intersected into lo, up.
 void transferbounds(const work &w, int32_t j, double m, double d, double *lo, double *up)
 {
@@ -505,20 +518,8 @@ bool diophantine(work *w, int32_t i)
   transferbounds(*w, z, -dw, dp, &lo, &up);
   transferbounds(*w, v, dz, dq, &lo, &up);
   killrow(w, i);
-  w->stack.push_back(ZLMI_presolve_record{});
-  ZLMI_presolve_record &rz = w->stack.back();
-  rz.j = z;
-  rz.aj = 1.0;
-  rz.rhs = dp;
-  rz.ind = {z};
-  rz.val = {dw};
-  ZLMI_presolve_record rv;
-  rv.j = v;
-  rv.aj = 1.0;
-  rv.rhs = dq;
-  rv.ind = {z};
-  rv.val = {-dz};
-  w->stack.push_back(std::move(rv));
+  pushrecord(w, z, dp, z, -dw);
+  pushrecord(w, v, dq, z, dz);
   replace(w, z, z, -dw, dp);
   w->lb[z] = -inf;
   w->ub[z] = inf;
@@ -577,24 +578,51 @@ bool dualaggregate(work *w, int32_t i)
   return false;
 }
 
-// Rounds the sides of a row over integer variables with integral
-// coefficients to multiples of their greatest common divisor g: a'x takes
-// only such values. An equation whose side is no multiple has no integer
-// point.
+// The real common divisor g / m of the coefficients of row i but entry
+// skip, all of integer variables: m the least common multiple of their
+// denominators (each at most 10000, m at most 1e6) and g the greatest
+// common divisor of the integers m a_k. false when there is none.
+bool realdivisor(const work &w, int32_t i, size_t skip, int64_t *g, int64_t *m)
+{
+  *g = 0;
+  *m = 1;
+  for (size_t t = 0; t < w.rind[i].size(); ++t) {
+    const double a = w.rval[i][t];
+    int64_t d = 1;
+    if (t == skip) continue;
+    if (!w.isint[w.rind[i][t]] || std::fabs(a) > 1e9 || !ZLMI_denominator(a, 10000, &d))
+      return false;
+    *m = std::lcm(*m, d);
+    if (*m > 1000000) return false;
+  }
+  const double md = static_cast<double>(*m);
+  for (size_t t = 0; t < w.rind[i].size(); ++t) {
+    if (t == skip) continue;
+    const double v = std::nearbyint(w.rval[i][t] * md);
+    if (std::fabs(v) > 1e9) return false;
+    *g = std::gcd(*g, static_cast<int64_t>(std::fabs(v)));
+  }
+  return *g != 0;
+}
+
+// Rounds the sides of a row over integer variables to multiples of the
+// coefficients' real common divisor (realdivisor): a'x takes only such
+// values. An equation whose side is no multiple has no integer point.
 void roundsides(work *w, int32_t i)
 {
-  int64_t g = 0;
-  for (size_t t = 0; t < w->rind[i].size(); ++t) {
-    const double a = w->rval[i][t];
-    if (!w->isint[w->rind[i][t]] || std::fabs(a) > 1e9 || a != std::nearbyint(a)) return;
-    g = std::gcd(g, static_cast<int64_t>(std::fabs(a)));
-  }
-  if (g == 0) return;
-  const double gd = static_cast<double>(g), tol = w->s.feastol;
+  int64_t g = 0, m = 1;
+  if (!realdivisor(*w, i, w->rind[i].size(), &g, &m)) return;
+  const double md = static_cast<double>(m);
+  // Sides in units of g: s m / g.
+  const double unit = static_cast<double>(g) / md, tol = w->s.feastol;
   double &lo = w->rlo[i], &up = w->rup[i];
-  const double nl = std::isfinite(lo) ? gd * std::ceil(lo / gd - tol) : lo;
-  const double nu = std::isfinite(up) ? gd * std::floor(up / gd + tol) : up;
-  if (nl == lo && nu == up) return;
+  const double nl =
+      std::isfinite(lo) ? unit * std::ceil(lo * md / static_cast<double>(g) - tol) : lo;
+  const double nu =
+      std::isfinite(up) ? unit * std::floor(up * md / static_cast<double>(g) + tol) : up;
+  // Only changes beyond the rounding of the division count.
+  auto same = [](double x, double y) { return std::fabs(x - y) <= 1e-12 * scale(x); };
+  if ((same(nl, lo) || std::isinf(lo)) && (same(nu, up) || std::isinf(up))) return;
   if (nl > nu) {
     w->infeasible = true;
     return;
@@ -602,8 +630,8 @@ void roundsides(work *w, int32_t i)
   lo = nl;
   up = nu;
   w->rowchanged[i] = 1;
-  w->count(g > 1 ? ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD
-                 : ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING);
+  w->count(g != m ? ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD
+                  : ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING);
 }
 
 void rowpass(work *w)
@@ -930,26 +958,42 @@ void parallelcols(work *w)
 
 // ---- Result -------------------------------------------------------------------------------------
 
-// Marks continuous variables that every solution of the final rows takes
-// integral: the variable x_j of an equation whose other variables are
-// integer with coefficients, and whose side, are integral multiples of a_j.
+// Continuous variables that an equation over integers keeps on a grid: in
+// a_y y + sum a_k x_k = b with every x_k integer and gamma the real common
+// divisor of the a_k, y lies in G + L Z with L = gamma / a_y, G = b / a_y.
+// With G and every a_k / a_y integral (then L is) y is an integer variable
+// of the reduced problem; otherwise y = L t + G puts an integer t in y's column (a record keeps y's
+// value for the postsolve).
 void impliedintegers(work *w)
 {
   for (int32_t i = 0; i < w->m; ++i) {
     if (!w->rowalive[i] || w->rlo[i] != w->rup[i]) continue;
-    int32_t cont = -1, ncont = 0;
+    size_t cont = 0;
+    int32_t ncont = 0;
     for (size_t t = 0; t < w->rind[i].size(); ++t)
       if (!w->isint[w->rind[i][t]]) {
-        cont = static_cast<int32_t>(t);
+        cont = t;
         ++ncont;
       }
     if (ncont != 1) continue;
-    const double aj = w->rval[i][static_cast<size_t>(cont)];
+    const int32_t j = w->rind[i][cont];
+    const double aj = w->rval[i][cont], G = w->rlo[i] / aj;
     auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
-    bool ok = integral(w->rlo[i] / aj);
-    for (size_t t = 0; t < w->rind[i].size() && ok; ++t) ok = integral(w->rval[i][t] / aj);
-    if (!ok) continue;
-    const int32_t j = w->rind[i][static_cast<size_t>(cont)];
+    bool integer = integral(G);
+    for (size_t t = 0; t < w->rind[i].size() && integer; ++t)
+      integer = integral(w->rval[i][t] / aj);
+    if (!integer) {
+      int64_t g = 0, m = 1;
+      if (!realdivisor(*w, i, cont, &g, &m)) continue;
+      const double L = static_cast<double>(g) / static_cast<double>(m) / aj;
+      if (std::fabs(L) < 1e-3 || std::fabs(L) > 1e3 || std::fabs(G) > 1e9) continue;
+      double lo = -inf, up = inf;
+      transferbounds(*w, j, L, G, &lo, &up);
+      pushrecord(w, j, G, j, L);
+      replace(w, j, j, L, G);
+      w->lb[j] = lo;
+      w->ub[j] = up;
+    }
     w->isint[j] = 1;
     w->lb[j] = std::ceil(w->lb[j] - w->s.feastol);
     w->ub[j] = std::floor(w->ub[j] + w->s.feastol);

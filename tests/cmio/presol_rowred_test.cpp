@@ -9,6 +9,7 @@
 // shared checker on the original problem.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -76,6 +77,47 @@ TEST(MioPresolveRowReductions, IntegerArithmetic)
     EXPECT_GE(p, 0);
     EXPECT_LT(p, std::abs(e.b));
   }
+}
+
+TEST(MioPresolveRowReductions, SidesRoundToTheRealCommonDivisor)
+{
+  struct sidecase {
+    const char *what;
+    double a, b;  // a x + b y <= up, x and y integer in [0, 9]
+    double up;
+    double want;  // the side after the presolve
+  };
+  const std::vector<sidecase> cases = {
+      {"integral coefficients", 2, 4, 7, 6},
+      {"halves", 0.5, 1.5, 2.2, 2.0},
+      {"thirds", 2.0 / 3, 4.0 / 3, 3.1, 8.0 / 3},
+      {"tenths", 0.3, 0.7, 2.05, 2.0},
+      {"already a multiple", 0.5, 1.5, 2.0, 2.0},
+      {"a continuous-like coefficient stays", 0.5, 0.123456789, 2.2, 2.2},
+  };
+  int kept = 0;
+  for (const sidecase &c : cases) {
+    SCOPED_TRACE(c.what);
+    // max x + y with the row and its mirror b x + a y <= 2 want: neither
+    // column dominates the other.
+    Dense d;
+    d.addvar(-1, 0, 9, true);
+    d.addvar(-1, 0, 9, true);
+    d.addrow({c.a, c.b}, -inf, c.up);
+    d.addrow({c.b, c.a}, -inf, 2 * c.want);
+    const ZLMI_presolve_result res = presolvesame(d);
+    ASSERT_FALSE(res.infeasible);
+    const bool rounded = c.want != c.up;
+    EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD] +
+                      res.stats[ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING] >
+                  0,
+              rounded);
+    // Later reductions may remove the row (a dominated column fixed).
+    if (res.reduced.numcon == 0) continue;
+    EXPECT_NEAR(res.reduced.rup[0], c.want, 1e-12);
+    ++kept;
+  }
+  EXPECT_GE(kept, 4);
 }
 
 TEST(MioPresolveRowReductions, DiophantineEquationBecomesOneInteger)
@@ -200,14 +242,23 @@ Dense reductionproblem(std::mt19937 &rng)
   std::vector<double> a(static_cast<size_t>(nint), 0.0);
   for (double &v : a) v = small(rng);
   d.addrow(a, -inf, at0(a) + pick(rng) % 2);
-  for (int k = static_cast<int>(rng() % 2); k > 0; --k) {  // x_c closes an equation
+  for (int k = static_cast<int>(rng() % 3); k > 0; --k) {  // x_c closes an equation
     std::vector<double> e(static_cast<size_t>(nint), 0.0);
     e[rng() % static_cast<unsigned>(nint)] = small(rng);
+    e[rng() % static_cast<unsigned>(nint)] = 2 * small(rng);
     const int32_t jc = d.addvar(0.5 * small(rng), -20, 20, false);
     e.resize(d.c.size(), 0.0);
-    e[jc] = pick(rng) < 5 ? 1.0 : -2.0;
+    const double coefs_c[] = {1.0, -2.0, 4.0};
+    e[jc] = coefs_c[rng() % 3];
     const double v = 0.5 * small(rng);
     d.addrow(e, at0(e) + e[jc] * v, at0(e) + e[jc] * v);
+    if (pick(rng) < 5) {  // x_c also in an inequality with an integer
+      std::vector<double> f(d.c.size(), 0.0);
+      const auto j = rng() % static_cast<unsigned>(nint);
+      f[j] = small(rng);
+      f[jc] = 1.0;
+      d.addrow(f, -inf, f[j] * x0[j] + v + pick(rng) % 2);
+    }
   }
   d.cfix = -0.5;
   return d;
@@ -217,13 +268,30 @@ TEST(MioPresolveRowReductions, RandomProblemsKeepTheOptimum)
 {
   std::mt19937 rng(29);
   std::array<int64_t, ZLMI_PRESOLVETYPE_NUM> kinds{};
+  // Continuous variables put on a grid y = L t + G (a record that keeps
+  // its column, on a column that was continuous), and those that became
+  // integers themselves.
+  int32_t grids = 0, integers = 0;
   for (int t = 0; t < 3000; ++t) {
     SCOPED_TRACE(t);
-    const ZLMI_presolve_result res = presolvesame(reductionproblem(rng));
+    const Dense d = reductionproblem(rng);
+    const ZLMI_presolve_result res = presolvesame(d);
     for (int32_t k = 0; k < ZLMI_PRESOLVETYPE_NUM; ++k) kinds[k] += res.stats[k];
+    if (res.infeasible) continue;
+    std::vector<char> grid(d.c.size(), 0);
+    for (const ZLMI_presolve_record &r : res.stack)
+      if (!d.isint[r.j] && std::find(r.ind.begin(), r.ind.end(), r.j) != r.ind.end()) {
+        EXPECT_TRUE(res.reduced.isint[r.j]);
+        grid[r.j] = 1;
+        ++grids;
+      }
+    for (size_t j = 0; j < d.c.size(); ++j)
+      integers += !d.isint[j] && res.reduced.isint[j] && !grid[j];
   }
   EXPECT_GT(kinds[ZLMI_PRESOLVETYPE_CON_DIOPHANTINE_REDUCTION], 300);
   EXPECT_GT(kinds[ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION], 100);
+  EXPECT_GT(grids, 20);
+  EXPECT_GT(integers, 0);
 }
 
 // The objective row propagated against the value of a known solution: the
@@ -291,25 +359,7 @@ TEST_F(MioPresolveRowReductionsTask, SolvedProblemsAreJudgedOnTheOriginal)
     ZLMI_presolve_reduce(toprob(d), ZLMI_settings{}, &res);
     fired += res.stats[ZLMI_PRESOLVETYPE_CON_DIOPHANTINE_REDUCTION] +
              res.stats[ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION];
-    for (int32_t use : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
-      ZLM_deletetask(&task);
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-      load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-      const zolmatest::Problem prob = zolmatest::gather(task);
-      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
-      const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
-      if (!e.feasible) {
-        EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
-        continue;
-      }
-      ASSERT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-      const zolmatest::Check c = zolmatest::check(prob, sol, 1.0, 1e-6);
-      EXPECT_LE(c.pviol, 1e-6);
-      EXPECT_LE(c.intviol, 1e-9);
-      EXPECT_NEAR(c.pobj, e.best, 1e-6 * (1 + std::fabs(e.best)));
-    }
+    solvedlike(d, ZLM_OBJECTIVE_SENSE_MINIMIZE, e.feasible, e.best);
   }
   EXPECT_GT(fired, 10);
 }

@@ -502,34 +502,17 @@ TEST_F(MioPresolveTask, SolvedProblemsMatchEnumeration)
     const Dense d = randomproblem(rng);
     const ZLMI_prob p = toprob(d);
     const Enumerated e = enumerate(p);
-    for (int32_t use : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
-      ZLM_deletetask(&task);
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-      load(d, t % 2 ? ZLM_OBJECTIVE_SENSE_MINIMIZE : ZLM_OBJECTIVE_SENSE_MAXIMIZE);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-      const zolmatest::Problem prob = zolmatest::gather(task);
-      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
-      const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
-      // The maximization's optimum by the enumeration of the negated
-      // objective.
-      double best = e.best;
-      if (t % 2 == 0) {
-        ZLMI_prob q(p);
-        for (double &cj : q.c) cj = -cj;
-        q.cfix = -q.cfix;
-        best = -enumerate(q).best;
-      }
-      if (!e.feasible) {
-        EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
-        continue;
-      }
-      ASSERT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-      const zolmatest::Check c = zolmatest::check(prob, sol, 1.0, 1e-6);
-      EXPECT_LE(c.pviol, 1e-6);
-      EXPECT_LE(c.intviol, 1e-9);
-      EXPECT_NEAR(c.pobj, best, 1e-6 * (1 + std::fabs(best)));
+    // The maximization's optimum by the enumeration of the negated
+    // objective.
+    double best = e.best;
+    if (t % 2 == 0) {
+      ZLMI_prob q(p);
+      for (double &cj : q.c) cj = -cj;
+      q.cfix = -q.cfix;
+      best = -enumerate(q).best;
     }
+    solvedlike(d, t % 2 ? ZLM_OBJECTIVE_SENSE_MINIMIZE : ZLM_OBJECTIVE_SENSE_MAXIMIZE, e.feasible,
+               best);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cmio/include/mioprob.h"
+#include "common/checker.h"
 #include "zolma.h"
 
 namespace presolvecase {
@@ -188,6 +189,32 @@ protected:
         }
       ASSERT_EQ(ZLM_putarow(task, i, static_cast<int32_t>(sub.size()), sub.data(), val.data()), 0);
       ASSERT_EQ(ZLM_putconbound(task, i, key(d.rlo[i], d.rup[i]), d.rlo[i], d.rup[i]), 0);
+    }
+  }
+  // Solves d in the given sense with presolve on and off: infeasible when
+  // feasible is false, else integer optimal with the optimum best and the
+  // solution judged by the checker on the task's own rows.
+  void solvedlike(const Dense &d, int32_t sense, bool feasible, double best)
+  {
+    for (int32_t use : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(use);
+      ZLM_deletetask(&task);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      load(d, sense);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+      const zolmatest::Problem prob = zolmatest::gather(task);
+      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+      const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
+      if (!feasible) {
+        EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+        continue;
+      }
+      ASSERT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      const zolmatest::Check c = zolmatest::check(prob, sol, 1.0, 1e-6);
+      EXPECT_LE(c.pviol, 1e-6);
+      EXPECT_LE(c.intviol, 1e-9);
+      EXPECT_NEAR(c.pobj, best, 1e-6 * (1 + std::fabs(best)));
     }
   }
   ZLMenv_t env = nullptr;

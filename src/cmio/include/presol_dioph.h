@@ -22,4 +22,9 @@ bool ZLMI_toint64(double v, int64_t *out);
 // into 64 bits.
 bool ZLMI_exteuclid(int64_t a, int64_t b, int64_t c, int64_t *p, int64_t *q);
 
+// The least denominator d <= maxden with a d within 1e-12 of an integer
+// (relative to max(1, |a d|)), found among the convergents of a's continued
+// fraction; false when there is none.
+bool ZLMI_denominator(double a, int64_t maxden, int64_t *den);
+
 #endif
