@@ -514,6 +514,9 @@ bool diophantine(work *w, int32_t i)
   if (!ZLMI_exteuclid(cz, cw, b, &p, &q)) return false;
   const double dz = static_cast<double>(cz), dw = static_cast<double>(cw);
   const double dp = static_cast<double>(p), dq = static_cast<double>(q);
+  // The constants move into the rows' sides, where large ones would cancel
+  // against the new variable's terms.
+  if (std::fabs(dp) > 1e7 || std::fabs(dq) > 1e7) return false;
   double lo = -inf, up = inf;
   transferbounds(*w, z, -dw, dp, &lo, &up);
   transferbounds(*w, v, dz, dq, &lo, &up);
@@ -568,7 +571,8 @@ bool dualaggregate(work *w, int32_t i)
       const double rmin = b > 0 ? b * yl : b * yu, rmax = b > 0 ? b * yu : b * yl;
       const double xl = w->lb[x], xu = w->ub[x];
       const double lo = a > 0 ? a * xl : a * xu, hi = a > 0 ? a * xu : a * xl;
-      const double tol = 1e-9 * scale(e);
+      // x = (e - b y) / a leaves its bounds by at most 1e-9.
+      const double tol = 1e-9 * std::fabs(a);
       if (!(lo <= e - rmax + tol) || !(hi >= e - rmin - tol)) continue;
       eliminate(w, i, t, e);
       w->count(ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION);
@@ -998,6 +1002,8 @@ void impliedintegers(work *w)
     w->lb[j] = std::ceil(w->lb[j] - w->s.feastol);
     w->ub[j] = std::floor(w->ub[j] + w->s.feastol);
     w->count(ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION);
+    // No point of the grid within the bounds: the equation has no solution.
+    if (w->lb[j] > w->ub[j]) w->infeasible = true;
   }
 }
 
@@ -1140,6 +1146,11 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     killrow(&w, i);
   }
   impliedintegers(&w);
+  if (w.infeasible) {
+    out->infeasible = true;
+    out->stats = w.stats;
+    return;
+  }
   out->stats = w.stats;
   out->stack = std::move(w.stack);
   buildreduced(p, w, out);
