@@ -1007,6 +1007,47 @@ void impliedintegers(work *w)
   }
 }
 
+// Continuous variables that some optimum takes integral (dual implied
+// integers): y with coefficient +-1 in an inequality whose other variables
+// are integer with integral coefficients and whose sides are integral.
+// When y's cost does not oppose pushing y against one side of the row,
+// and that row is the only one that blocks y in that direction, then y
+// moves until the row is tight or y reaches its bound in that direction;
+// both are integral (an infinite bound does not count as integral).
+void dualimpliedintegers(work *w)
+{
+  auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
+  for (int32_t i = 0; i < w->m; ++i) {
+    if (!w->rowalive[i] || w->rlo[i] == w->rup[i] || w->rind[i].empty()) continue;
+    size_t cont = 0;
+    int32_t ncont = 0;
+    bool ok = true;
+    for (size_t t = 0; t < w->rind[i].size() && ok; ++t) {
+      if (w->isint[w->rind[i][t]]) {
+        ok = integral(w->rval[i][t]);
+        continue;
+      }
+      cont = t;
+      ++ncont;
+    }
+    if (!ok || ncont != 1) continue;
+    const int32_t y = w->rind[i][cont];
+    const double a = w->rval[i][cont], c = w->c[y];
+    if (a != 1.0 && a != -1.0) continue;
+    // Side s (upper or lower) met by pushing y in the direction up.
+    auto pushed = [&](bool upper) {
+      const double side = upper ? w->rup[i] : w->rlo[i];
+      const bool up = (a > 0) == upper;
+      const double bound = up ? w->ub[y] : w->lb[y];
+      return integral(side) && integral(bound) && (up ? c <= 0 : c >= 0) &&
+             lockcount(w, y, up) == 1;
+    };
+    if (!pushed(true) && !pushed(false)) continue;
+    w->isint[y] = 1;
+    w->count(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION);
+  }
+}
+
 void buildreduced(const ZLMI_prob &p, const work &w, ZLMI_presolve_result *out)
 {
   ZLMI_prob &r = out->reduced;
@@ -1093,7 +1134,7 @@ const char *const typenames[ZLMI_PRESOLVETYPE_NUM] = {
     "ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION",
     "",
     "",
-    "",
+    "ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION",
     "ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION",
     "",
     "",
@@ -1146,6 +1187,7 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     killrow(&w, i);
   }
   impliedintegers(&w);
+  dualimpliedintegers(&w);
   if (w.infeasible) {
     out->infeasible = true;
     out->stats = w.stats;

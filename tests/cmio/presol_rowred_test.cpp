@@ -364,4 +364,53 @@ TEST_F(MioPresolveRowReductionsTask, SolvedProblemsAreJudgedOnTheOriginal)
   EXPECT_GT(fired, 10);
 }
 
+// Dual implied integers: y with coefficient +-1 in y + 2 x1 + 3 x2 <= 7
+// (x1, x2 integer), its cost pushing it against that row, its only lock
+// in that direction, becomes an integer; the optimum is the one of the
+// solve without presolve, and the solution is judged on the task.
+TEST_F(MioPresolveRowReductionsTask, DualImpliedIntegers)
+{
+  struct dualintcase {
+    const char *what;
+    double a, cy, yub;  // y's coefficient, cost and upper bound
+    bool secondlock;    // y also in a row that blocks its increase
+    bool detected;
+  };
+  const std::vector<dualintcase> cases = {
+      {"pushed up", 1, -1, 3, false, true},
+      {"indifferent", 1, 0, 3, false, true},
+      {"bound not integral", 1, -1, 3.5, false, false},
+      {"infinite bound", 1, -1, inf, false, false},
+      {"cost against the push", 1, 1, 3, false, false},
+      {"second lock", 1, -1, 3, true, false},
+      {"coefficient -1, pushed down", -1, 1, 3, false, true},
+  };
+  for (const dualintcase &c : cases) {
+    SCOPED_TRACE(c.what);
+    Dense d;
+    d.addvar(-1, 0, 3, true);
+    d.addvar(-2, 0, 2, true);
+    const double ylo = c.a > 0 ? 0 : -c.yub, yup = c.a > 0 ? c.yub : 0;
+    d.addvar(c.cy, ylo, yup, false);
+    d.addrow({2, 3, c.a}, -inf, 7);
+    d.addrow({1, -1, -c.a}, -inf, 1.5);  // y's lock the other way
+    if (c.secondlock) d.addrow({1, 1, c.a}, -inf, 4.25);
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(toprob(d), ZLMI_settings{}, &res);
+    ASSERT_FALSE(res.infeasible);
+    EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION] > 0, c.detected);
+    EXPECT_EQ(res.reduced.isint[2] != 0, c.detected);
+    // The optimum without presolve.
+    load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+    ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+    double best = 0.0;
+    ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITG, &best), 0);
+    solvedlike(d, ZLM_OBJECTIVE_SENSE_MINIMIZE, true, best);
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  }
+}
+
 }  // namespace
