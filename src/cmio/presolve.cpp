@@ -609,6 +609,43 @@ bool realdivisor(const work &w, int32_t i, size_t skip, int64_t *g, int64_t *m)
   return *g != 0;
 }
 
+// An equation of at least three entries whose side b is the midpoint of
+// its activity range [mn, mx], with a binary P that alone spans half the
+// range (|a_P| = mx - b): P = 1 leaves the others the half of the range
+// that only their bounds at one end attain, P = 0 the other half. So every
+// other variable U follows P: U = ub - (ub - lb) P when a_U has a_P's sign,
+// U = lb + (ub - lb) P otherwise, and the row becomes an identity.
+bool onebinary(work *w, int32_t i, const activity &act)
+{
+  const double b = w->rlo[i];
+  if (b != w->rup[i] || w->rind[i].size() < 3 || act.mninf > 0 || act.mxinf > 0) return false;
+  const double tol = 1e-9 * std::max(scale(b), act.mag);
+  if (std::fabs(act.mn + act.mx - 2.0 * b) > tol) return false;
+  size_t p = w->rind[i].size();
+  for (size_t t = 0; t < w->rind[i].size() && p == w->rind[i].size(); ++t) {
+    const int32_t j = w->rind[i][t];
+    if (w->isint[j] && w->lb[j] == 0.0 && w->ub[j] == 1.0 &&
+        std::fabs(std::fabs(w->rval[i][t]) + b - act.mx) <= tol)
+      p = t;
+  }
+  if (p == w->rind[i].size()) return false;
+  const int32_t jp = w->rind[i][p];
+  const bool pos = w->rval[i][p] > 0;
+  std::vector<std::pair<int32_t, bool>> others;
+  for (size_t t = 0; t < w->rind[i].size(); ++t)
+    if (t != p) others.push_back({w->rind[i][t], (w->rval[i][t] > 0) == pos});
+  killrow(w, i);
+  for (auto [u, same] : others) {
+    const double l = w->lb[u], up = w->ub[u];
+    if (l == up) continue;  // fixed: it leaves with its value
+    const double d = same ? up : l, m = same ? l - up : up - l;
+    pushrecord(w, u, d, jp, m);
+    replace(w, u, jp, m, d);
+  }
+  w->count(ZLMI_PRESOLVETYPE_CON_PROBING);
+  return true;
+}
+
 // Rounds the sides of a row over integer variables to multiples of the
 // coefficients' real common divisor (realdivisor): a'x takes only such
 // values. An equation whose side is no multiple has no integer point.
@@ -687,7 +724,7 @@ void rowpass(work *w)
     if (w->infeasible) return;
     propagaterow(w, i, rowactivity(*w, i));
     if (!w->infeasible) tightencoefs(w, i, rowactivity(*w, i));
-    if (!w->infeasible) dualaggregate(w, i);
+    if (!w->infeasible && !dualaggregate(w, i)) onebinary(w, i, rowactivity(*w, i));
   }
 }
 
@@ -1132,7 +1169,7 @@ const char *const typenames[ZLMI_PRESOLVETYPE_NUM] = {
     "",
     "ZLMI_PRESOLVETYPE_CON_DIOPHANTINE_REDUCTION",
     "ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION",
-    "",
+    "ZLMI_PRESOLVETYPE_CON_PROBING",
     "",
     "ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION",
     "ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION",

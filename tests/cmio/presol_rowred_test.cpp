@@ -196,6 +196,37 @@ TEST(MioPresolveRowReductions, DualAggregationMakesTheRowTight)
   }
 }
 
+TEST(MioPresolveRowReductions, EquationOnOneBinary)
+{
+  struct binarycase {
+    const char *what;
+    std::vector<double> a;  // over x1, x2 (binary), y in [0, 2], P binary
+    double b;
+    bool fires;
+  };
+  const std::vector<binarycase> cases = {
+      {"x1 + x2 + 2P = 2", {1, 1, 0, 2}, 2, true},
+      {"y + x1 + 3P = 3", {1, 0, 1, 3}, 3, true},
+      {"opposite signs: y - x1 - 3P = -1", {-1, 0, 1, -3}, -1, true},
+      {"side off the midpoint", {1, 1, 0, 2}, 1, false},
+      {"P short of half the range", {1, 1, 1, 2}, 3, false},
+  };
+  for (const binarycase &c : cases) {
+    SCOPED_TRACE(c.what);
+    // min x1 - x2 + y - P, with P also in x2 + P <= 1.5 (P's lock the
+    // other way).
+    Dense d;
+    d.addvar(1, 0, 1, true);
+    d.addvar(-1, 0, 1, true);
+    d.addvar(1, 0, c.a[2] != 0.0 ? 2 : 0, false);  // fixed where no equation holds it
+    d.addvar(-1, 0, 1, true);
+    d.addrow(c.a, c.b, c.b);
+    d.addrow({0, 1, 0, 1}, -inf, 1.5);
+    const ZLMI_presolve_result res = presolvesame(d);
+    EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_CON_PROBING] > 0, c.fires);
+  }
+}
+
 // Problems around a planted integer point: equations of two integers with
 // coprime non-unit coefficients, two-entry inequalities, a longer row, and
 // continuous variables that close equations, some of them also in one
