@@ -8,12 +8,19 @@
 // redundant; a singleton row becomes a bound; an equation of two variables
 // aggregates one of them into the other where integrality allows; a
 // forcing row (the minimal activity reaching up, or the maximal reaching
-// lo) fixes every variable at the bound that attains it; the sides of a row
-// over integers with integral coefficients are rounded to multiples of
-// their greatest common divisor; integer bounds are
-// tightened by the residual activities; a binary's coefficient in a
-// one-sided row that is not redundant is lowered to the least value that
-// still cuts off the same integer points.
+// lo) fixes every variable at the bound that attains it; an equation of two
+// integers that no coefficient divides becomes one integer parameter of
+// both (diophantine reduction); the sides of a row over integers are
+// rounded to multiples of the coefficients' real common divisor; integer
+// bounds are tightened by the residual activities; a binary's coefficient
+// in a one-sided row that is not redundant is lowered to the least value
+// that still cuts off the same integer points; a two-entry inequality that
+// is the only lock of a variable its cost pushes against it becomes tight
+// (dual aggregation); an equation whose side halves its activity range
+// with a binary spanning half of it puts the others at their bounds by
+// that binary. With a known solution's value (the restarts' incumbent)
+// and the settings' switch on, each round also propagates the objective
+// row against it.
 //
 // Column pass: a fixed column moves into the row sides and the objective
 // constant; a column whose objective and rows all prefer one direction is
@@ -30,7 +37,11 @@
 // columns fix one variable of a pair at a bound (presol_domcols.h).
 //
 // At the end, a continuous variable that an equation over integers keeps
-// integral becomes an integer variable of the reduced problem.
+// integral becomes an integer variable of the reduced problem, one that it
+// keeps on a grid off the integers becomes the grid's integer index in its
+// own column, and one that some optimum takes integral (pushed by its cost
+// against its only lock, a row over integers with integral data) becomes
+// an integer too.
 //
 // Infeasibility (crossing bounds or sides, rows out of reach of their
 // activities) is claimed only beyond ten times the feasibility tolerance.

@@ -9,9 +9,11 @@
 // reduced problem to a solution of the original: fixings, bound and
 // coefficient tightening, redundant rows and sides, parallel rows and dual
 // fixing keep such a solution feasible as it is; the substitution of a
-// free column singleton and the merge of parallel columns leave records,
-// which recompute the removed variables. The postsolve walks these records
-// backwards.
+// free column singleton, the aggregations and the merge of parallel
+// columns leave records, which recompute the removed variables; the
+// diophantine reduction and the grid of an implied integer keep a column
+// that holds a new variable, and their records recompute the column's
+// original variable from it. The postsolve walks these records backwards.
 //
 // Infeasibility found by the reductions is reported through a flag; every
 // claim holds with a margin of the feasibility tolerance.
