@@ -1011,8 +1011,11 @@ void revalidatesymmetry(ZLMI_zlmi *o)
   q.ub = o->gub;
   std::vector<char> removed(static_cast<size_t>(q.numvar), 0);
   for (const ZLMI_presolve_record &r : o->presolved.stack) {
+    // A substitution that names its own variable keeps the column.
+    const bool keeps = r.kind == ZLMI_presolve_record::SUBSTITUTION &&
+                       std::find(r.ind.begin(), r.ind.end(), r.j) != r.ind.end();
     const int32_t j = r.kind == ZLMI_presolve_record::MERGE ? r.k : r.j;
-    if (j >= 0 && j < q.numvar) removed[static_cast<size_t>(j)] = 1;
+    if (!keeps && j >= 0 && j < q.numvar) removed[static_cast<size_t>(j)] = 1;
   }
   if (ZLMI_symmetry_revalidate(sym, q, removed, o->rowderived) != ZLMI_RES_OK ||
       ZLMI_symmetry_getnumgenerators(sym) == 0)

@@ -8,12 +8,19 @@
 // redundant; a singleton row becomes a bound; an equation of two variables
 // aggregates one of them into the other where integrality allows; a
 // forcing row (the minimal activity reaching up, or the maximal reaching
-// lo) fixes every variable at the bound that attains it; the sides of a row
-// over integers with integral coefficients are rounded to multiples of
-// their greatest common divisor; integer bounds are
-// tightened by the residual activities; a binary's coefficient in a
-// one-sided row that is not redundant is lowered to the least value that
-// still cuts off the same integer points.
+// lo) fixes every variable at the bound that attains it; an equation of two
+// integers that no coefficient divides becomes one integer parameter of
+// both (diophantine reduction); the sides of a row over integers are
+// rounded to multiples of the coefficients' real common divisor; integer
+// bounds are tightened by the residual activities; a binary's coefficient
+// in a one-sided row that is not redundant is lowered to the least value
+// that still cuts off the same integer points; a two-entry inequality that
+// is the only lock of a variable its cost pushes against it becomes tight
+// (dual aggregation); an equation whose side halves its activity range
+// with a binary spanning half of it puts the others at their bounds by
+// that binary. With a known solution's value (the restarts' incumbent)
+// and the settings' switch on, each round also propagates the objective
+// row against it.
 //
 // Column pass: a fixed column moves into the row sides and the objective
 // constant; a column whose objective and rows all prefer one direction is
@@ -30,7 +37,11 @@
 // columns fix one variable of a pair at a bound (presol_domcols.h).
 //
 // At the end, a continuous variable that an equation over integers keeps
-// integral becomes an integer variable of the reduced problem.
+// integral becomes an integer variable of the reduced problem, one that it
+// keeps on a grid off the integers becomes the grid's integer index in its
+// own column, and one that some optimum takes integral (pushed by its cost
+// against its only lock, a row over integers with integral data) becomes
+// an integer too.
 //
 // Infeasibility (crossing bounds or sides, rows out of reach of their
 // activities) is claimed only beyond ten times the feasibility tolerance.
@@ -47,6 +58,7 @@
 #include <unordered_map>
 
 #include "cmio/include/miores.h"
+#include "cmio/include/presol_dioph.h"
 #include "cmio/include/presol_domcols.h"
 #include "zolma.h"
 #include "zolma/zolmatask.h"
@@ -382,32 +394,72 @@ void addterm(work *w, int32_t i, int32_t k, double coef)
   w->colrows[k].push_back(i);
 }
 
-// Aggregates an equation a_j x_j + a_k x_k = b: x_j = (b - a_k x_k) / a_j
-// replaces x_j in its other rows and the objective, x_j's bounds move onto
-// x_k, and the equation goes. x_j is continuous, or both are integer and
-// a_k / a_j and b / a_j integral, so that integrality carries over.
-bool aggregate(work *w, int32_t i)
+// Replaces x_j by m x_k + d in x_j's rows and the objective. With k = j
+// the column stays and means the new variable t of x_j = m t + d; else
+// x_j leaves the problem.
+void replace(work *w, int32_t j, int32_t k, double m, double d)
 {
-  if (w->rind[i].size() != 2 || w->rlo[i] != w->rup[i]) return false;
-  const double b = w->rlo[i];
-  int32_t p = -1;
-  for (int32_t t = 0; t < 2 && p < 0; ++t) {
-    const int32_t j = w->rind[i][t], k = w->rind[i][1 - t];
-    const double aj = w->rval[i][t], ak = w->rval[i][1 - t];
-    const double q = ak / aj, r = b / aj;
-    if (std::fabs(q) > 1e3 || std::fabs(q) < 1e-3) continue;
-    if (w->isint[j] && !(w->isint[k] && q == std::nearbyint(q) && r == std::nearbyint(r))) continue;
-    (void)k;
-    p = t;
+  for (int32_t row : rowsof(w, j)) {
+    const auto &ind = w->rind[row];
+    const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+    const double a = w->rval[row][pos];
+    if (std::isfinite(w->rlo[row])) w->rlo[row] -= a * d;
+    if (std::isfinite(w->rup[row])) w->rup[row] -= a * d;
+    w->rowchanged[row] = 1;
+    if (k == j) {
+      w->rval[row][pos] = a * m;
+      continue;
+    }
+    dropentry(w, row, pos, true);
+    addterm(w, row, k, a * m);
   }
-  if (p < 0) return false;
+  w->cfix += w->c[j] * d;
+  if (k == j) {
+    w->c[j] *= m;
+    return;
+  }
+  w->colrows[j].clear();
+  w->c[k] += w->c[j] * m;
+  w->c[j] = 0.0;
+  w->lb[j] = w->ub[j] = 0.0;
+  w->colalive[j] = 0;
+}
+
+// Records x_j = d + m x_k for the postsolve (k = j: x_k is the new
+// variable in x_j's column).
+void pushrecord(work *w, int32_t j, double d, int32_t k, double m)
+{
+  ZLMI_presolve_record rec;
+  rec.j = j;
+  rec.aj = 1.0;
+  rec.rhs = d;
+  rec.ind = {k};
+  rec.val = {-m};
+  w->stack.push_back(std::move(rec));
+}
+
+// The bounds that lb_j <= m t + d <= ub_j gives t, intersected into lo, up.
+void transferbounds(const work &w, int32_t j, double m, double d, double *lo, double *up)
+{
+  double l = (w.lb[j] - d) / m, u = (w.ub[j] - d) / m;
+  if (m < 0) std::swap(l, u);
+  if (std::isnan(l)) l = -inf;
+  if (std::isnan(u)) u = inf;
+  *lo = std::max(*lo, l);
+  *up = std::min(*up, u);
+}
+
+// Eliminates x_j, entry p of row i, by the row taken as the equation
+// a_j x_j + a_k x_k = b of two entries: x_j = (b - a_k x_k) / a_j in its
+// other rows and the objective, x_j's bounds moved onto x_k, the row gone
+// and a record for the postsolve.
+void eliminate(work *w, int32_t i, size_t p, double b)
+{
   const int32_t j = w->rind[i][p], k = w->rind[i][1 - p];
   const double aj = w->rval[i][p], ak = w->rval[i][1 - p];
   const double q = ak / aj, r = b / aj;  // x_j = r - q x_k
-  // lb_j <= r - q x_k <= ub_j.
   double lo = -inf, up = inf;
-  if (std::isfinite(w->ub[j])) (q > 0 ? lo : up) = (r - w->ub[j]) / q;
-  if (std::isfinite(w->lb[j])) (q > 0 ? up : lo) = (r - w->lb[j]) / q;
+  transferbounds(*w, j, -q, r, &lo, &up);
   if (!w->isint[k]) {  // continuous bounds keep a tiny margin for the division
     if (std::isfinite(lo)) lo -= 1e-12 * scale(lo);
     if (std::isfinite(up)) up += 1e-12 * scale(up);
@@ -420,44 +472,209 @@ bool aggregate(work *w, int32_t i)
   rec.val = {ak};
   killrow(w, i);
   tighten(w, k, lo, up, ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING);
-  for (int32_t row : rowsof(w, j)) {
-    const auto &ind = w->rind[row];
-    const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
-    const double a = w->rval[row][pos];
-    if (std::isfinite(w->rlo[row])) w->rlo[row] -= a * r;
-    if (std::isfinite(w->rup[row])) w->rup[row] -= a * r;
-    dropentry(w, row, pos, true);
-    addterm(w, row, k, -a * q);
-  }
-  w->colrows[j].clear();
-  w->cfix += w->c[j] * r;
-  w->c[k] -= w->c[j] * q;
-  w->c[j] = 0.0;
-  w->lb[j] = w->ub[j] = 0.0;
-  w->colalive[j] = 0;
+  replace(w, j, k, -q, r);
   w->stack.push_back(std::move(rec));
-  w->count(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION);
+}
+
+// Aggregates an equation a_j x_j + a_k x_k = b: x_j = (b - a_k x_k) / a_j
+// replaces x_j (eliminate). x_j is continuous, or both are integer and
+// a_k / a_j and b / a_j integral, so that integrality carries over.
+bool aggregate(work *w, int32_t i)
+{
+  if (w->rind[i].size() != 2 || w->rlo[i] != w->rup[i]) return false;
+  const double b = w->rlo[i];
+  for (size_t t = 0; t < 2; ++t) {
+    const int32_t j = w->rind[i][t], k = w->rind[i][1 - t];
+    const double aj = w->rval[i][t], ak = w->rval[i][1 - t];
+    const double q = ak / aj, r = b / aj;
+    if (std::fabs(q) > 1e3 || std::fabs(q) < 1e-3) continue;
+    if (w->isint[j] && !(w->isint[k] && q == std::nearbyint(q) && r == std::nearbyint(r))) continue;
+    eliminate(w, i, t, b);
+    w->count(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION);
+    return true;
+  }
+  return false;
+}
+
+// The diophantine reduction of an equation c_z z + c_w w = b over two
+// integers with integral data that neither coefficient divides (those
+// aggregate): with g = gcd(c_z, c_w) dividing b and the equation divided by
+// g, its integer points are z = p - c_w t, w = q + c_z t over integer t.
+// z's column becomes t, with the bounds both variables give it, w leaves
+// the problem, and the row goes. The postsolve records z = p - c_w t (on
+// its own column) and w = q + c_z t, undone in that order backwards.
+bool diophantine(work *w, int32_t i)
+{
+  if (w->rind[i].size() != 2 || w->rlo[i] != w->rup[i]) return false;
+  const int32_t z = w->rind[i][0], v = w->rind[i][1];
+  if (!w->isint[z] || !w->isint[v]) return false;
+  int64_t cz = 0, cw = 0, b = 0;
+  // Coefficients of at most 1e6 and sides of at most 1e9 keep the solution
+  // and the new bounds exact in doubles.
+  if (!ZLMI_toint64(w->rval[i][0], &cz) || !ZLMI_toint64(w->rval[i][1], &cw) ||
+      !ZLMI_toint64(w->rlo[i], &b) || cz == 0 || cw == 0 || std::abs(cz) > 1000000 ||
+      std::abs(cw) > 1000000 || std::abs(b) > 1000000000)
+    return false;
+  const auto g = static_cast<int64_t>(ZLMI_gcd64(cz, cw));
+  if (b % g != 0) return false;  // no integer point; the side rounding proves it
+  cz /= g;
+  cw /= g;
+  b /= g;
+  if (cz == 1 || cz == -1 || cw == 1 || cw == -1) return false;
+  int64_t p = 0, q = 0;
+  if (!ZLMI_exteuclid(cz, cw, b, &p, &q)) return false;
+  const double dz = static_cast<double>(cz), dw = static_cast<double>(cw);
+  const double dp = static_cast<double>(p), dq = static_cast<double>(q);
+  // The constants move into the rows' sides, where large ones would cancel
+  // against the new variable's terms.
+  if (std::fabs(dp) > 1e7 || std::fabs(dq) > 1e7) return false;
+  double lo = -inf, up = inf;
+  transferbounds(*w, z, -dw, dp, &lo, &up);
+  transferbounds(*w, v, dz, dq, &lo, &up);
+  killrow(w, i);
+  pushrecord(w, z, dp, z, -dw);
+  pushrecord(w, v, dq, z, dz);
+  replace(w, z, z, -dw, dp);
+  w->lb[z] = -inf;
+  w->ub[z] = inf;
+  replace(w, v, z, dz, dq);
+  tighten(w, z, lo, up, ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING);
+  w->count(ZLMI_PRESOLVETYPE_CON_DIOPHANTINE_REDUCTION);
   return true;
 }
 
-// Rounds the sides of a row over integer variables with integral
-// coefficients to multiples of their greatest common divisor g: a'x takes
-// only such values. An equation whose side is no multiple has no integer
-// point.
+// The number of rows that block increasing x_j (up) or decreasing it.
+int32_t lockcount(work *w, int32_t j, bool up)
+{
+  int32_t n = 0;
+  for (int32_t i : rowsof(w, j)) {
+    const auto &ind = w->rind[i];
+    const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+    const bool positive = w->rval[i][pos] > 0;
+    n += std::isfinite(positive == up ? w->rup[i] : w->rlo[i]);
+  }
+  return n;
+}
+
+// Dual aggregation of an inequality a x + b y <= e (or >= e) of two
+// entries: when this row is the only one that keeps x from moving the way
+// its cost prefers (or is indifferent to), and x within its bounds
+// absorbs every value of b y, some optimum has the row tight, and
+// x = (e - b y) / a replaces x (eliminate). An integer x needs the row's
+// variables integer and b / a, e / a integral.
+bool dualaggregate(work *w, int32_t i)
+{
+  if (w->rind[i].size() != 2 || w->rlo[i] == w->rup[i]) return false;
+  for (int32_t side = 0; side < 2; ++side) {
+    const bool upper = side == 0;
+    const double e = upper ? w->rup[i] : w->rlo[i];
+    if (!std::isfinite(e)) continue;
+    for (size_t t = 0; t < 2; ++t) {
+      const int32_t x = w->rind[i][t], y = w->rind[i][1 - t];
+      const double a = w->rval[i][t], b = w->rval[i][1 - t];
+      auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
+      if (w->isint[x] && !(w->isint[y] && integral(e / a) && integral(b / a))) continue;
+      if (std::fabs(b / a) > 1e3 || std::fabs(b / a) < 1e-3) continue;
+      // The row limits x in the direction it pushes x against its side.
+      const bool up = (a > 0) == upper;
+      if ((up ? w->c[x] > 0 : w->c[x] < 0) || lockcount(w, x, up) != 1) continue;
+      const double yl = w->lb[y], yu = w->ub[y];
+      const double rmin = b > 0 ? b * yl : b * yu, rmax = b > 0 ? b * yu : b * yl;
+      const double xl = w->lb[x], xu = w->ub[x];
+      const double lo = a > 0 ? a * xl : a * xu, hi = a > 0 ? a * xu : a * xl;
+      // x = (e - b y) / a leaves its bounds by at most 1e-9.
+      const double tol = 1e-9 * std::fabs(a);
+      if (!(lo <= e - rmax + tol) || !(hi >= e - rmin - tol)) continue;
+      eliminate(w, i, t, e);
+      w->count(ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The real common divisor g / m of the coefficients of row i but entry
+// skip, all of integer variables: m the least common multiple of their
+// denominators (each at most 10000, m at most 1e6) and g the greatest
+// common divisor of the integers m a_k. false when there is none.
+bool realdivisor(const work &w, int32_t i, size_t skip, int64_t *g, int64_t *m)
+{
+  *g = 0;
+  *m = 1;
+  for (size_t t = 0; t < w.rind[i].size(); ++t) {
+    const double a = w.rval[i][t];
+    int64_t d = 1;
+    if (t == skip) continue;
+    if (!w.isint[w.rind[i][t]] || std::fabs(a) > 1e9 || !ZLMI_denominator(a, 10000, &d))
+      return false;
+    *m = std::lcm(*m, d);
+    if (*m > 1000000) return false;
+  }
+  const double md = static_cast<double>(*m);
+  for (size_t t = 0; t < w.rind[i].size(); ++t) {
+    if (t == skip) continue;
+    const double v = std::nearbyint(w.rval[i][t] * md);
+    if (std::fabs(v) > 1e9) return false;
+    *g = std::gcd(*g, static_cast<int64_t>(std::fabs(v)));
+  }
+  return *g != 0;
+}
+
+// An equation of at least three entries whose side b is the midpoint of
+// its activity range [mn, mx], with a binary P that alone spans half the
+// range (|a_P| = mx - b): P = 1 leaves the others the half of the range
+// that only their bounds at one end attain, P = 0 the other half. So every
+// other variable U follows P: U = ub - (ub - lb) P when a_U has a_P's sign,
+// U = lb + (ub - lb) P otherwise, and the row becomes an identity.
+bool onebinary(work *w, int32_t i, const activity &act)
+{
+  const double b = w->rlo[i];
+  if (b != w->rup[i] || w->rind[i].size() < 3 || act.mninf > 0 || act.mxinf > 0) return false;
+  const double tol = 1e-9 * std::max(scale(b), act.mag);
+  if (std::fabs(act.mn + act.mx - 2.0 * b) > tol) return false;
+  size_t p = w->rind[i].size();
+  for (size_t t = 0; t < w->rind[i].size() && p == w->rind[i].size(); ++t) {
+    const int32_t j = w->rind[i][t];
+    if (w->isint[j] && w->lb[j] == 0.0 && w->ub[j] == 1.0 &&
+        std::fabs(std::fabs(w->rval[i][t]) + b - act.mx) <= tol)
+      p = t;
+  }
+  if (p == w->rind[i].size()) return false;
+  const int32_t jp = w->rind[i][p];
+  const bool pos = w->rval[i][p] > 0;
+  std::vector<std::pair<int32_t, bool>> others;
+  for (size_t t = 0; t < w->rind[i].size(); ++t)
+    if (t != p) others.push_back({w->rind[i][t], (w->rval[i][t] > 0) == pos});
+  killrow(w, i);
+  for (auto [u, same] : others) {
+    const double l = w->lb[u], up = w->ub[u];
+    if (l == up) continue;  // fixed: it leaves with its value
+    const double d = same ? up : l, m = same ? l - up : up - l;
+    pushrecord(w, u, d, jp, m);
+    replace(w, u, jp, m, d);
+  }
+  w->count(ZLMI_PRESOLVETYPE_CON_PROBING);
+  return true;
+}
+
+// Rounds the sides of a row over integer variables to multiples of the
+// coefficients' real common divisor (realdivisor): a'x takes only such
+// values. An equation whose side is no multiple has no integer point.
 void roundsides(work *w, int32_t i)
 {
-  int64_t g = 0;
-  for (size_t t = 0; t < w->rind[i].size(); ++t) {
-    const double a = w->rval[i][t];
-    if (!w->isint[w->rind[i][t]] || std::fabs(a) > 1e9 || a != std::nearbyint(a)) return;
-    g = std::gcd(g, static_cast<int64_t>(std::fabs(a)));
-  }
-  if (g == 0) return;
-  const double gd = static_cast<double>(g), tol = w->s.feastol;
+  int64_t g = 0, m = 1;
+  if (!realdivisor(*w, i, w->rind[i].size(), &g, &m)) return;
+  const double md = static_cast<double>(m);
+  // Sides in units of g: s m / g.
+  const double unit = static_cast<double>(g) / md, tol = w->s.feastol;
   double &lo = w->rlo[i], &up = w->rup[i];
-  const double nl = std::isfinite(lo) ? gd * std::ceil(lo / gd - tol) : lo;
-  const double nu = std::isfinite(up) ? gd * std::floor(up / gd + tol) : up;
-  if (nl == lo && nu == up) return;
+  const double nl =
+      std::isfinite(lo) ? unit * std::ceil(lo * md / static_cast<double>(g) - tol) : lo;
+  const double nu =
+      std::isfinite(up) ? unit * std::floor(up * md / static_cast<double>(g) + tol) : up;
+  // Only changes beyond the rounding of the division count.
+  auto same = [](double x, double y) { return std::fabs(x - y) <= 1e-12 * scale(x); };
+  if ((same(nl, lo) || std::isinf(lo)) && (same(nu, up) || std::isinf(up))) return;
   if (nl > nu) {
     w->infeasible = true;
     return;
@@ -465,8 +682,8 @@ void roundsides(work *w, int32_t i)
   lo = nl;
   up = nu;
   w->rowchanged[i] = 1;
-  w->count(g > 1 ? ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD
-                 : ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING);
+  w->count(g != m ? ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD
+                  : ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING);
 }
 
 void rowpass(work *w)
@@ -504,7 +721,7 @@ void rowpass(work *w)
       w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
       continue;
     }
-    if (aggregate(w, i)) continue;
+    if (aggregate(w, i) || diophantine(w, i)) continue;
     const double tight = 1e-9;
     if (std::isfinite(up) && act.mninf == 0 && act.mn >= up - tight * scale(up)) {
       forcerow(w, i, true);
@@ -518,7 +735,36 @@ void rowpass(work *w)
     if (w->infeasible) return;
     propagaterow(w, i, rowactivity(*w, i));
     if (!w->infeasible) tightencoefs(w, i, rowactivity(*w, i));
+    if (!w->infeasible && !dualaggregate(w, i)) onebinary(w, i, rowactivity(*w, i));
   }
+}
+
+// Propagates the objective row c'x <= cutoff - cfix over the integer
+// variables' bounds when the settings ask for it and the cutoff is finite:
+// only points at least as good as a known solution of value cutoff stay.
+// The row lives at index m for the call only.
+void objcutoff(work *w, double cutoff)
+{
+  if (!w->s.presolveobjprop || !std::isfinite(cutoff) || w->infeasible) return;
+  const auto i = static_cast<size_t>(w->m);
+  w->rind.emplace_back();
+  w->rval.emplace_back();
+  for (int32_t j = 0; j < w->n; ++j)
+    if (w->colalive[j] && w->c[j] != 0.0) {
+      w->rind[i].push_back(j);
+      w->rval[i].push_back(w->c[j]);
+    }
+  w->rlo.push_back(-inf);
+  w->rup.push_back(cutoff - w->cfix);
+  const activity act = rowactivity(*w, w->m);
+  if (act.mninf == 0 && act.mn > w->rup[i] + margin(w->s, w->rup[i]))
+    w->infeasible = true;
+  else
+    propagaterow(w, w->m, act);
+  w->rind.pop_back();
+  w->rval.pop_back();
+  w->rlo.pop_back();
+  w->rup.pop_back();
 }
 
 // ---- Column pass --------------------------------------------------------------------------------
@@ -764,30 +1010,89 @@ void parallelcols(work *w)
 
 // ---- Result -------------------------------------------------------------------------------------
 
-// Marks continuous variables that every solution of the final rows takes
-// integral: the variable x_j of an equation whose other variables are
-// integer with coefficients, and whose side, are integral multiples of a_j.
+// Continuous variables that an equation over integers keeps on a grid: in
+// a_y y + sum a_k x_k = b with every x_k integer and gamma the real common
+// divisor of the a_k, y lies in G + L Z with L = gamma / a_y, G = b / a_y.
+// With G and every a_k / a_y integral (then L is) y is an integer variable
+// of the reduced problem; otherwise y = L t + G puts an integer t in y's column (a record keeps y's
+// value for the postsolve).
 void impliedintegers(work *w)
 {
   for (int32_t i = 0; i < w->m; ++i) {
     if (!w->rowalive[i] || w->rlo[i] != w->rup[i]) continue;
-    int32_t cont = -1, ncont = 0;
+    size_t cont = 0;
+    int32_t ncont = 0;
     for (size_t t = 0; t < w->rind[i].size(); ++t)
       if (!w->isint[w->rind[i][t]]) {
-        cont = static_cast<int32_t>(t);
+        cont = t;
         ++ncont;
       }
     if (ncont != 1) continue;
-    const double aj = w->rval[i][static_cast<size_t>(cont)];
+    const int32_t j = w->rind[i][cont];
+    const double aj = w->rval[i][cont], G = w->rlo[i] / aj;
     auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
-    bool ok = integral(w->rlo[i] / aj);
-    for (size_t t = 0; t < w->rind[i].size() && ok; ++t) ok = integral(w->rval[i][t] / aj);
-    if (!ok) continue;
-    const int32_t j = w->rind[i][static_cast<size_t>(cont)];
+    bool integer = integral(G);
+    for (size_t t = 0; t < w->rind[i].size() && integer; ++t)
+      integer = integral(w->rval[i][t] / aj);
+    if (!integer) {
+      int64_t g = 0, m = 1;
+      if (!realdivisor(*w, i, cont, &g, &m)) continue;
+      const double L = static_cast<double>(g) / static_cast<double>(m) / aj;
+      if (std::fabs(L) < 1e-3 || std::fabs(L) > 1e3 || std::fabs(G) > 1e9) continue;
+      double lo = -inf, up = inf;
+      transferbounds(*w, j, L, G, &lo, &up);
+      pushrecord(w, j, G, j, L);
+      replace(w, j, j, L, G);
+      w->lb[j] = lo;
+      w->ub[j] = up;
+    }
     w->isint[j] = 1;
     w->lb[j] = std::ceil(w->lb[j] - w->s.feastol);
     w->ub[j] = std::floor(w->ub[j] + w->s.feastol);
     w->count(ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION);
+    // No point of the grid within the bounds: the equation has no solution.
+    if (w->lb[j] > w->ub[j]) w->infeasible = true;
+  }
+}
+
+// Continuous variables that some optimum takes integral (dual implied
+// integers): y with coefficient +-1 in an inequality whose other variables
+// are integer with integral coefficients and whose sides are integral.
+// When y's cost does not oppose pushing y against one side of the row,
+// and that row is the only one that blocks y in that direction, then y
+// moves until the row is tight or y reaches its bound in that direction;
+// both are integral (an infinite bound does not count as integral).
+void dualimpliedintegers(work *w)
+{
+  auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
+  for (int32_t i = 0; i < w->m; ++i) {
+    if (!w->rowalive[i] || w->rlo[i] == w->rup[i] || w->rind[i].empty()) continue;
+    size_t cont = 0;
+    int32_t ncont = 0;
+    bool ok = true;
+    for (size_t t = 0; t < w->rind[i].size() && ok; ++t) {
+      if (w->isint[w->rind[i][t]]) {
+        ok = integral(w->rval[i][t]);
+        continue;
+      }
+      cont = t;
+      ++ncont;
+    }
+    if (!ok || ncont != 1) continue;
+    const int32_t y = w->rind[i][cont];
+    const double a = w->rval[i][cont], c = w->c[y];
+    if (a != 1.0 && a != -1.0) continue;
+    // Side s (upper or lower) met by pushing y in the direction up.
+    auto pushed = [&](bool upper) {
+      const double side = upper ? w->rup[i] : w->rlo[i];
+      const bool up = (a > 0) == upper;
+      const double bound = up ? w->ub[y] : w->lb[y];
+      return integral(side) && integral(bound) && (up ? c <= 0 : c >= 0) &&
+             lockcount(w, y, up) == 1;
+    };
+    if (!pushed(true) && !pushed(false)) continue;
+    w->isint[y] = 1;
+    w->count(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION);
   }
 }
 
@@ -874,12 +1179,12 @@ const char *const typenames[ZLMI_PRESOLVETYPE_NUM] = {
     "ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION",
     "ZLMI_PRESOLVETYPE_CON_REMOVE_FIXED_VARS",
     "",
-    "",
+    "ZLMI_PRESOLVETYPE_CON_DIOPHANTINE_REDUCTION",
     "ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION",
+    "ZLMI_PRESOLVETYPE_CON_PROBING",
     "",
-    "",
-    "",
-    "",
+    "ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION",
+    "ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION",
     "",
     "",
     "ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION",
@@ -896,7 +1201,8 @@ const char *ZLMI_presolvetype_name(int32_t kind)
   return typenames[kind];
 }
 
-void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_presolve_result *out)
+void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_presolve_result *out,
+                          double cutoff)
 {
   work w(s);
   setup(p, &w);
@@ -906,6 +1212,7 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     ++rounds;
     w.changes = 0;
     rowpass(&w);
+    objcutoff(&w, cutoff);
     if (!w.infeasible) colpass(&w);
     if (!w.infeasible) parallelrows(&w);
     if (!w.infeasible) parallelcols(&w);
@@ -929,6 +1236,12 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     killrow(&w, i);
   }
   impliedintegers(&w);
+  dualimpliedintegers(&w);
+  if (w.infeasible) {
+    out->infeasible = true;
+    out->stats = w.stats;
+    return;
+  }
   out->stats = w.stats;
   out->stack = std::move(w.stack);
   buildreduced(p, w, out);
@@ -1018,9 +1331,19 @@ void ZLMI_presolve_crushpoint(const std::vector<ZLMI_presolve_record> &stack, si
     if (r.kind == ZLMI_presolve_record::MERGE) {
       x[r.j] += r.ratio * x[r.k];
       x[r.k] = 0.0;
-    } else {
-      x[r.j] = 0.0;
+      continue;
     }
+    // A record that keeps its column solves its equation for the new
+    // variable there; the others' columns are empty afterwards.
+    const auto self = std::find(r.ind.begin(), r.ind.end(), r.j);
+    if (self == r.ind.end()) {
+      x[r.j] = 0.0;
+      continue;
+    }
+    double s = r.rhs - r.aj * x[r.j];
+    for (size_t k = 0; k < r.ind.size(); ++k)
+      if (r.ind[k] != r.j) s -= r.val[k] * x[r.ind[k]];
+    x[r.j] = s / r.val[static_cast<size_t>(self - r.ind.begin())];
   }
 }
 

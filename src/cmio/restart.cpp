@@ -70,7 +70,7 @@ int32_t represolve(ZLMI_zlmi *o)
     p.lb = o->glb;
     p.ub = o->gub;
     ZLMI_presolve_result res;
-    ZLMI_presolve_reduce(p, s, &res);
+    ZLMI_presolve_reduce(p, s, &res, o->hasinc ? o->incobj : inf);
     if (res.infeasible || (res.stack.empty() && !res.rowschanged)) return ZLMI_RES_OK;
     std::vector<ZLMI_presolve_record> &stack = o->presolved.stack;
     const size_t first = stack.size();

@@ -8,6 +8,7 @@
 // through the public interface, judged by the shared checker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -18,143 +19,14 @@
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/presolve.h"
+#include "cmio/presolvecase.h"
 #include "common/checker.h"
 #include "zolma.h"
 
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-
-struct Dense {
-  std::vector<double> c, lb, ub;
-  std::vector<char> isint;
-  std::vector<std::vector<double>> rows;
-  std::vector<double> rlo, rup;
-  double cfix = 0.0;
-
-  int32_t addvar(double cj, double l, double u, bool integer)
-  {
-    c.push_back(cj);
-    lb.push_back(l);
-    ub.push_back(u);
-    isint.push_back(integer);
-    for (auto &r : rows) r.push_back(0.0);
-    return static_cast<int32_t>(c.size()) - 1;
-  }
-  void addrow(std::vector<double> a, double lo, double up)
-  {
-    a.resize(c.size(), 0.0);
-    rows.push_back(std::move(a));
-    rlo.push_back(lo);
-    rup.push_back(up);
-  }
-};
-
-ZLMI_prob toprob(const Dense &d)
-{
-  ZLMI_prob p;
-  p.numvar = static_cast<int32_t>(d.c.size());
-  p.numcon = static_cast<int32_t>(d.rows.size());
-  p.c = d.c;
-  p.cfix = d.cfix;
-  p.lb = d.lb;
-  p.ub = d.ub;
-  p.isint = d.isint;
-  p.rlo = d.rlo;
-  p.rup = d.rup;
-  p.rowlinear.assign(p.numcon, 1);
-  p.rowbeg.push_back(0);
-  for (const auto &r : d.rows) {
-    for (int32_t j = 0; j < p.numvar; ++j)
-      if (r[j] != 0.0) {
-        p.rowind.push_back(j);
-        p.rowval.push_back(r[j]);
-      }
-    p.rowbeg.push_back(static_cast<int64_t>(p.rowind.size()));
-  }
-  p.colbeg.assign(p.numvar + 1, 0);
-  for (int32_t j : p.rowind) ++p.colbeg[j + 1];
-  for (int32_t j = 0; j < p.numvar; ++j) p.colbeg[j + 1] += p.colbeg[j];
-  std::vector<int64_t> next(p.colbeg.begin(), p.colbeg.end() - 1);
-  p.colind.resize(p.rowind.size());
-  p.colval.resize(p.rowind.size());
-  for (int32_t i = 0; i < p.numcon; ++i)
-    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
-      p.colind[next[p.rowind[k]]] = i;
-      p.colval[next[p.rowind[k]]++] = p.rowval[k];
-    }
-  return p;
-}
-
-// Completes the continuous variables of a point from equations that
-// determine them: each continuous variable of the problems below lies in an
-// equation with no other continuous variable. false when one does not.
-bool complete(const ZLMI_prob &p, std::vector<double> *x)
-{
-  auto free = [&](int32_t j) { return !p.isint[j] && p.lb[j] != p.ub[j]; };
-  for (int32_t j = 0; j < p.numvar; ++j) {
-    if (!free(j)) continue;
-    bool done = false;
-    for (int64_t e = p.colbeg[j]; e < p.colbeg[j + 1] && !done; ++e) {
-      const int32_t i = p.colind[e];
-      if (p.rlo[i] != p.rup[i]) continue;
-      double s = p.rlo[i], aj = 0.0;
-      bool alone = true;
-      for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k)
-        if (p.rowind[k] == j)
-          aj = p.rowval[k];
-        else if (free(p.rowind[k]))
-          alone = false;
-        else
-          s -= p.rowval[k] * (*x)[p.rowind[k]];
-      if (!alone) continue;
-      (*x)[j] = s / aj;
-      done = true;
-    }
-    if (!done) return false;
-  }
-  return true;
-}
-
-struct Enumerated {
-  bool determined = true;  // every continuous variable follows from the integers
-  bool feasible = false;
-  double best = inf;
-  std::vector<std::vector<double>> solutions;  // every feasible point
-};
-
-// Every point over the integer boxes, continuous variables completed by
-// their equations (or at their fixed value), judged with the model's own
-// violation measure.
-Enumerated enumerate(const ZLMI_prob &p)
-{
-  Enumerated e;
-  std::vector<double> x(p.numvar, 0.0);
-  for (int32_t j = 0; j < p.numvar; ++j) {
-    if (p.lb[j] > p.ub[j]) return e;
-    x[j] = p.isint[j] || p.lb[j] == p.ub[j] ? p.lb[j] : 0.0;
-  }
-  for (;;) {
-    std::vector<double> y(x);
-    if (!complete(p, &y)) {
-      e.determined = false;
-      return e;
-    }
-    if (ZLMI_prob_maxviol(p, y.data()) <= 1e-9) {
-      const double z = ZLMI_prob_linobj(p, y.data());
-      e.feasible = true;
-      e.best = std::min(e.best, z);
-      e.solutions.push_back(y);
-    }
-    int32_t j = 0;
-    while (j < p.numvar && (!p.isint[j] || x[j] >= p.ub[j])) {
-      if (p.isint[j]) x[j] = p.lb[j];
-      ++j;
-    }
-    if (j == p.numvar) return e;
-    x[j] += 1;
-  }
-}
+using namespace presolvecase;
+using MioPresolveTask = presolvecase::TaskFixture;
 
 // A random problem around a planted point (one in ten gets a row that may
 // cut it off): integer and binary variables with small boxes, rows of every
@@ -315,7 +187,8 @@ TEST(MioPresolve, RandomProblemsKeepTheOptimumAndEverySolution)
         ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE, ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION,
         ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION, ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING,
         ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION, ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING,
-        ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD,
+        ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD, ZLMI_PRESOLVETYPE_CON_DIOPHANTINE_REDUCTION,
+        ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION,
         ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION,
         ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION})
     EXPECT_GT(kinds[k], 0) << ZLMI_presolvetype_name(k);
@@ -439,7 +312,10 @@ TEST(MioPresolve, CrushingIsTheIdentityOnExpandedPoints)
     ZLMI_presolve_expand(res.stack, x.data());
     std::vector<double> y(x);
     ZLMI_presolve_crushpoint(res.stack, 0, y.data());
-    for (const ZLMI_presolve_record &r : res.stack) EXPECT_EQ(y[r.j], 0.0);
+    // Removed columns are empty; a record that keeps its column (the
+    // diophantine reduction's) holds its new variable there.
+    for (const ZLMI_presolve_record &r : res.stack)
+      if (std::find(r.ind.begin(), r.ind.end(), r.j) == r.ind.end()) EXPECT_EQ(y[r.j], 0.0);
     ZLMI_presolve_expand(res.stack, y.data());
     for (int32_t j = 0; j < p.numvar; ++j) EXPECT_NEAR(y[j], x[j], 1e-9 * (1.0 + std::fabs(x[j])));
     ++substituted;
@@ -467,7 +343,9 @@ TEST(MioPresolve, EachReductionTakesEffect)
     EXPECT_EQ(res.reduced.rup[0], 3.0);
   }
   {  // coefficient tightening: 3x + y <= 3.5 over binaries; x=1 forces y=0
-     // (y + z <= 1 keeps y from dominating x)
+     // (y + z <= 1 keeps y from dominating x). The row, tightened to a
+     // multiple of x + y <= 1, then aggregates x = 1 - y (x is pushed up by
+     // its cost and held only by this row), and the rest follows.
     Dense d;
     d.addvar(-1, 0, 1, true);
     d.addvar(-1.5, 0, 1, true);
@@ -475,15 +353,18 @@ TEST(MioPresolve, EachReductionTakesEffect)
     d.addrow({3, 1}, -inf, 3.5);
     d.addrow({0, 1, 1}, -inf, 1);
     ZLMI_presolve_result res;
-    ZLMI_presolve_reduce(toprob(d), s, &res);
+    const ZLMI_prob p = toprob(d);
+    ZLMI_presolve_reduce(p, s, &res);
     ASSERT_FALSE(res.infeasible);
     EXPECT_GT(res.stats[ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING], 0);
-    ASSERT_EQ(res.reduced.numcon, 2);
-    // The row becomes a multiple of x + y <= 1.
-    const double side = res.reduced.rup[0];
-    EXPECT_GT(side, 0.0);
-    EXPECT_NEAR(res.reduced.rowval[0], side, 1e-12);
-    EXPECT_NEAR(res.reduced.rowval[1], side, 1e-12);
+    EXPECT_GT(res.stats[ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION], 0);
+    const Enumerated orig = enumerate(p), red = enumerate(res.reduced);
+    ASSERT_TRUE(red.feasible);
+    EXPECT_NEAR(red.best, orig.best, 1e-12);
+    for (std::vector<double> x : red.solutions) {
+      ZLMI_presolve_expand(res.stack, x.data());
+      EXPECT_LE(ZLMI_prob_maxviol(p, x.data()), 1e-12);
+    }
   }
   {  // a free column singleton: x + y - z = 1, min z with z free and 2 <= x + 2y
     Dense d;
@@ -610,50 +491,6 @@ TEST(MioPresolve, EachReductionTakesEffect)
 
 // ---- Through the public interface ---------------------------------------------------------------
 
-class MioPresolveTask : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
-    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  }
-  void TearDown() override
-  {
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
-  }
-  void load(const Dense &d, int32_t sense)
-  {
-    const auto n = static_cast<int32_t>(d.c.size()), m = static_cast<int32_t>(d.rows.size());
-    ASSERT_EQ(ZLM_appendvars(task, n), 0);
-    ASSERT_EQ(ZLM_appendcons(task, m), 0);
-    ASSERT_EQ(ZLM_putobjsense(task, sense), 0);
-    ASSERT_EQ(ZLM_putcfix(task, d.cfix), 0);
-    auto key = [](double lo, double up) {
-      if (std::isfinite(lo) && std::isfinite(up)) return lo == up ? ZLM_BK_FX : ZLM_BK_RA;
-      return std::isfinite(lo) ? ZLM_BK_LO : std::isfinite(up) ? ZLM_BK_UP : ZLM_BK_FR;
-    };
-    for (int32_t j = 0; j < n; ++j) {
-      ASSERT_EQ(ZLM_putcj(task, j, d.c[j]), 0);
-      ASSERT_EQ(ZLM_putvarbound(task, j, key(d.lb[j], d.ub[j]), d.lb[j], d.ub[j]), 0);
-      if (d.isint[j]) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
-    }
-    for (int32_t i = 0; i < m; ++i) {
-      std::vector<int32_t> sub;
-      std::vector<double> val;
-      for (int32_t j = 0; j < n; ++j)
-        if (d.rows[i][j] != 0.0) {
-          sub.push_back(j);
-          val.push_back(d.rows[i][j]);
-        }
-      ASSERT_EQ(ZLM_putarow(task, i, static_cast<int32_t>(sub.size()), sub.data(), val.data()), 0);
-      ASSERT_EQ(ZLM_putconbound(task, i, key(d.rlo[i], d.rup[i]), d.rlo[i], d.rup[i]), 0);
-    }
-  }
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-};
-
 // Random problems solved with presolve on and off: the same status and
 // optimum as the enumeration, solutions judged by the checker on the
 // original rows.
@@ -665,34 +502,17 @@ TEST_F(MioPresolveTask, SolvedProblemsMatchEnumeration)
     const Dense d = randomproblem(rng);
     const ZLMI_prob p = toprob(d);
     const Enumerated e = enumerate(p);
-    for (int32_t use : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
-      ZLM_deletetask(&task);
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-      load(d, t % 2 ? ZLM_OBJECTIVE_SENSE_MINIMIZE : ZLM_OBJECTIVE_SENSE_MAXIMIZE);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-      const zolmatest::Problem prob = zolmatest::gather(task);
-      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
-      const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
-      // The maximization's optimum by the enumeration of the negated
-      // objective.
-      double best = e.best;
-      if (t % 2 == 0) {
-        ZLMI_prob q(p);
-        for (double &cj : q.c) cj = -cj;
-        q.cfix = -q.cfix;
-        best = -enumerate(q).best;
-      }
-      if (!e.feasible) {
-        EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
-        continue;
-      }
-      ASSERT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-      const zolmatest::Check c = zolmatest::check(prob, sol, 1.0, 1e-6);
-      EXPECT_LE(c.pviol, 1e-6);
-      EXPECT_LE(c.intviol, 1e-9);
-      EXPECT_NEAR(c.pobj, best, 1e-6 * (1 + std::fabs(best)));
+    // The maximization's optimum by the enumeration of the negated
+    // objective.
+    double best = e.best;
+    if (t % 2 == 0) {
+      ZLMI_prob q(p);
+      for (double &cj : q.c) cj = -cj;
+      q.cfix = -q.cfix;
+      best = -enumerate(q).best;
     }
+    solvedlike(d, t % 2 ? ZLM_OBJECTIVE_SENSE_MINIMIZE : ZLM_OBJECTIVE_SENSE_MAXIMIZE, e.feasible,
+               best);
   }
 }
 

@@ -39,6 +39,9 @@ struct ZLMI_settings {
   double lowerobjcut = 0.0;  // an incumbent at or below stops the run
   int32_t numthreads = 1;
   bool presolve = true;
+  // Propagation of the objective row against a known solution's value in
+  // the presolve (the restarts' presolve has the incumbent).
+  bool presolveobjprop = false;
   bool redcostfixing = true;
   int32_t probinglevel = -1;
   int32_t symmetrylevel = 2;

@@ -9,9 +9,11 @@
 // reduced problem to a solution of the original: fixings, bound and
 // coefficient tightening, redundant rows and sides, parallel rows and dual
 // fixing keep such a solution feasible as it is; the substitution of a
-// free column singleton and the merge of parallel columns leave records,
-// which recompute the removed variables. The postsolve walks these records
-// backwards.
+// free column singleton, the aggregations and the merge of parallel
+// columns leave records, which recompute the removed variables; the
+// diophantine reduction and the grid of an implied integer keep a column
+// that holds a new variable, and their records recompute the column's
+// original variable from it. The postsolve walks these records backwards.
 //
 // Infeasibility found by the reductions is reported through a flag; every
 // claim holds with a margin of the feasibility tolerance.
@@ -20,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "cmio/include/conflict.h"
@@ -44,7 +47,11 @@ enum ZLMI_presolvetype_e : int32_t {
   ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION = 13,
   ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION = 14,
   ZLMI_PRESOLVETYPE_CON_REMOVE_FIXED_VARS = 15,
+  ZLMI_PRESOLVETYPE_CON_DIOPHANTINE_REDUCTION = 17,
   ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION = 18,
+  ZLMI_PRESOLVETYPE_CON_PROBING = 19,
+  ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION = 21,
+  ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION = 22,
   ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION = 25,
   ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION = 26,
   ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS = 28,
@@ -55,7 +62,10 @@ enum ZLMI_presolvetype_e : int32_t {
 const char *ZLMI_presolvetype_name(int32_t kind);
 
 // A postsolve record. A substitution removed a column singleton or an
-// aggregated variable: x_j = (rhs - sum_k val_k x_{ind_k}) / aj. A merge replaced parallel
+// aggregated variable: x_j = (rhs - sum_k val_k x_{ind_k}) / aj. When j is
+// itself among ind, x_j's column stays and holds a new variable in x_j's
+// place (the diophantine reduction's parameter): the right-hand side reads
+// that variable, and the left-hand side is x_j's value. A merge replaced parallel
 // columns by z = x_j + ratio x_k, held in x_j: the split gives x_k the
 // value that leaves x_j within its bounds lb_j, ub_j (x_k's are lb_k, ub_k).
 struct ZLMI_presolve_record {
@@ -79,8 +89,14 @@ struct ZLMI_presolve_result {
   std::vector<int32_t> roworigin;  // per reduced row, its row in the presolved problem
 };
 
-// Presolves a linear problem (the caller keeps nonlinear ones away).
-void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_presolve_result *out);
+// Presolves a linear problem (the caller keeps nonlinear ones away). With
+// the settings' objective propagation on and a finite cutoff (the
+// objective of a known solution), every round also propagates the
+// objective row c'x + cfix <= cutoff: the reduced problem keeps the
+// solutions at least as good as the known one, and is infeasible when
+// there are none.
+void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_presolve_result *out,
+                          double cutoff = std::numeric_limits<double>::infinity());
 
 // Turns a point of the reduced problem into one of the original, in place:
 // the substitutions undone from the last to the first.
