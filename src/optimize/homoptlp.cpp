@@ -49,6 +49,123 @@ struct point {
   double tau = 1.0, kappa = 1.0;
 };
 
+// Vectors of the quadratic cone of k entries: the body b first, the root r
+// last. J is the sign matrix (+1 on the root, −1 on the body).
+
+// ‖x_b‖₂.
+double cone_bodynorm(const double *x, int32_t k)
+{
+  double t = 0.0;
+  for (int32_t i = 0; i + 1 < k; ++i) t += x[i] * x[i];
+  return std::sqrt(t);
+}
+
+// xᵀJx = x_r² − ‖x_b‖², formed as a product so that a point near the
+// boundary keeps its digits.
+double cone_det(const double *x, int32_t k)
+{
+  const double nb = cone_bodynorm(x, k), r = x[k - 1];
+  return (r - nb) * (r + nb);
+}
+
+double cone_dot(const double *a, const double *b, int32_t k)
+{
+  double t = 0.0;
+  for (int32_t i = 0; i < k; ++i) t += a[i] * b[i];
+  return t;
+}
+
+// out = W̄ y, or W̄⁻¹ y = J W̄ J y, for a scaling point w with wᵀJw = 1:
+// W̄ y = (wᵀy, y_b + (y_r + w_bᵀy_b/(1 + w_r)) w_b),
+// W̄⁻¹ y = (w_r y_r − w_bᵀy_b, y_b + (w_bᵀy_b/(1 + w_r) − y_r) w_b).
+// out may be y.
+void cone_wmul(const double *w, int32_t k, const double *y, double *out, bool inverse)
+{
+  const int32_t r = k - 1;
+  double wb = 0.0;
+  for (int32_t i = 0; i < r; ++i) wb += w[i] * y[i];
+  const double yr = y[r];
+  const double root = inverse ? w[r] * yr - wb : w[r] * yr + wb;
+  const double t = inverse ? wb / (1.0 + w[r]) - yr : yr + wb / (1.0 + w[r]);
+  for (int32_t i = 0; i < r; ++i) out[i] = y[i] + t * w[i];
+  out[r] = root;
+}
+
+// out solves arrow(v)·out = q, arrow(v) = [[v_r, v_bᵀ], [v_b, v_r I]]:
+// out_r = (v_r q_r − v_bᵀq_b)/(vᵀJv), out_b = (q_b − out_r v_b)/v_r.
+void cone_arrowsolve(const double *v, int32_t k, const double *q, double *out)
+{
+  const int32_t r = k - 1;
+  double vq = 0.0;
+  for (int32_t i = 0; i < r; ++i) vq += v[i] * q[i];
+  const double zr = (v[r] * q[r] - vq) / cone_det(v, k);
+  for (int32_t i = 0; i < r; ++i) out[i] = (q[i] - zr * v[i]) / v[r];
+  out[r] = zr;
+}
+
+// The Jordan product a∘b = (aᵀb, a_r b_b + b_r a_b).
+void cone_jordan(const double *a, const double *b, int32_t k, double *out)
+{
+  const int32_t r = k - 1;
+  const double ar = a[r], br = b[r], dot = cone_dot(a, b, k);
+  for (int32_t i = 0; i < r; ++i) out[i] = ar * b[i] + br * a[i];
+  out[r] = dot;
+}
+
+// The largest step in [0, limit] that keeps x + α dx in the cone (x
+// inside it): limit when the end point is in the cone (the cone is convex),
+// else the root in (0, limit) of (x + α dx)ᵀJ(x + α dx), past which the
+// point leaves the cone.
+double cone_maxstep(const double *x, const double *dx, int32_t k, double limit)
+{
+  const int32_t r = k - 1;
+  if (x[r] + limit * dx[r] < 0.0) limit = -x[r] / dx[r];
+  double a = dx[r] * dx[r], b = x[r] * dx[r];
+  for (int32_t i = 0; i < r; ++i) {
+    a -= dx[i] * dx[i];
+    b -= x[i] * dx[i];
+  }
+  b *= 2.0;
+  const double c = cone_det(x, k);
+  const auto q = [&](double al) { return (a * al + b) * al + c; };
+  if (q(limit) >= 0.0) return limit;
+  double best = -1.0;
+  const auto take = [&](double al) {
+    if (al > 0.0 && al <= limit && (best < 0.0 || al < best)) best = al;
+  };
+  if (a == 0.0) {
+    if (b < 0.0) take(-c / b);
+  } else {
+    const double disc = b * b - 4.0 * a * c;
+    if (disc >= 0.0) {
+      const double t = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+      if (t != 0.0) {
+        take(t / a);
+        take(c / t);
+      }
+    }
+  }
+  if (best > 0.0 && q(best * (1.0 - 1e-12)) >= 0.0) return best;
+  // Rounding left no usable root: bisection on the sign of q.
+  double lo = 0.0, hi = limit;
+  for (int32_t it = 0; it < 100 && hi - lo > 1e-15 * limit; ++it) {
+    const double mid = 0.5 * (lo + hi);
+    (q(mid) >= 0.0 ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+// Whether x + α dx (α may be 0) lies strictly inside the cone, and then its
+// xᵀJx in *det.
+bool cone_inside(const double *x, const double *dx, double al, int32_t k, std::vector<double> &tmp,
+                 double *det)
+{
+  tmp.resize(k);
+  for (int32_t i = 0; i < k; ++i) tmp[i] = x[i] + al * dx[i];
+  *det = cone_det(tmp.data(), k);
+  return tmp[k - 1] > 0.0 && *det > 0.0;
+}
+
 struct homoptlp_state;
 
 // y ← α y + β A x.
@@ -63,10 +180,22 @@ struct homoptlp_state {
   const homoptlp_problem *prob;
   const homoptlp_settings *sett;
   int32_t m, n;
+  // Columns 0 .. nn − 1 are nonnegative; the cone of the free variables
+  // holds the k = n − nn columns after them (k = 0: none), its root last.
+  int32_t nn = 0, k = 0;
   std::vector<char> up;   // column has an upper bound
   std::vector<double> u;  // finite upper bounds, 0 elsewhere
   ipfact *fac = nullptr;
+  // The scaling of the current factorization: D⁻¹ on the nonnegative
+  // columns, and for the cone the Nesterov–Todd scaling W = θ W̄ with its
+  // point w (wᵀJw = 1), W x = W⁻¹ s = v, W² = θ²(2wwᵀ − J) and
+  // W⁻² = θ⁻²(2ggᵀ − J), g = J w. As the root's column is empty, the cone
+  // adds θ⁻² A_b A_bᵀ (the diagonal part, in dinv) and ρ a aᵀ with a = A g,
+  // ρ = 2/θ² to the normal matrix M0; the solves apply that term by
+  // Sherman–Morrison with za = M0⁻¹ a and smden = 1 + ρ aᵀza.
   std::vector<double> dinv;
+  double theta = 1.0, rho = 0.0, smden = 1.0;
+  std::vector<double> cw, cv, ca, za;
   std::vector<double> dx2, dy2;  // the tau column's solution
   // Residuals of the current iterate and their measures.
   std::vector<double> rp, ru, rd;
@@ -75,6 +204,7 @@ struct homoptlp_state {
   double pfeasf = 0.0, dfeasf = 0.0, gfeasf = 0.0, pfeasinff = 0.0, dfeasinff = 0.0;
   double presq = 0.0, dresq = 0.0, gressq = 0.0, meritfeas2f = 0.0, meritfeasif = 0.0;
   double cgapf = 0.0, mu = 0.0, lpval = 0.0, pobj = 0.0, dobj = 0.0, relgap = 0.0;
+  double xqxf = 0.0, sqsf = 0.0;                      // xᵀJx and sᵀJs of the cone
   double nb = 0.0, nc = 0.0, nuu = 0.0, ncomp = 1.0;  // ‖b‖∞, ‖c‖∞, ‖u‖∞, ν
   double anorm = 0.0, pscale = 1.0, dscale = 1.0;     // largest |A_ij|, data scales
   int32_t nmulA = 0, nmulAt = 0;
@@ -102,13 +232,14 @@ struct homoptlp_state {
   {
     std::vector<double> rhs = q;
     std::vector<double> t(n);
-    for (int32_t j = 0; j < n; ++j) t[j] = dinv[j] * r[j];
+    applydinv(r, t);
     homoptlp_mulA(*this, 1.0, rhs, 1.0, t);
     dy.assign(m, 0.0);
     if (int32_t st = cholsolve(rhs, dy)) return st;
     const auto primal = [&](std::vector<double> &x) {
       homoptlp_mulAt(*this, dy, x);
-      for (int32_t j = 0; j < n; ++j) x[j] = dinv[j] * (x[j] - r[j]);
+      for (int32_t j = 0; j < n; ++j) x[j] -= r[j];
+      applydinv(x, x);
     };
     primal(dx);
     double last = HUGE_VAL;
@@ -135,9 +266,42 @@ struct homoptlp_state {
     return 0;
   }
 
+  // out = D⁻¹ in (out may be in).
+  void applydinv(const std::vector<double> &in, std::vector<double> &out) const
+  {
+    if (&out != &in) out.resize(n);
+    for (int32_t j = 0; j < nn; ++j) out[j] = dinv[j] * in[j];
+    if (k > 0) conescale(in.data() + nn, out.data() + nn, true);
+  }
+
+  // out = W² in (inverse: W⁻² in) on a cone vector; out may be in.
+  void conescale(const double *in, double *out, bool inverse) const
+  {
+    const int32_t r = k - 1;
+    // W² = θ²(2wwᵀ − J), W⁻² = θ⁻²(2ggᵀ − J) with g = J w.
+    double wy = cw[r] * in[r];
+    for (int32_t i = 0; i < r; ++i) wy += (inverse ? -cw[i] : cw[i]) * in[i];
+    const double f = inverse ? 1.0 / (theta * theta) : theta * theta;
+    for (int32_t i = 0; i < r; ++i) out[i] = f * (2.0 * (inverse ? -cw[i] : cw[i]) * wy + in[i]);
+    out[r] = f * (2.0 * cw[r] * wy - in[r]);
+  }
+
   static void noscale(void *, int32_t, int32_t, int32_t, double **) {}
 
+  // Solves M z = rhs with M = M0 + ρ a aᵀ (M0 the factored matrix).
   int32_t cholsolve(std::vector<double> &rhs, std::vector<double> &out)
+  {
+    if (int32_t st = m0solve(rhs, out)) return st;
+    if (k > 0 && rho > 0.0) {
+      double t = 0.0;
+      for (int32_t i = 0; i < m; ++i) t += ca[i] * out[i];
+      t *= rho / smden;
+      for (int32_t i = 0; i < m; ++i) out[i] -= t * za[i];
+    }
+    return 0;
+  }
+
+  int32_t m0solve(std::vector<double> &rhs, std::vector<double> &out)
   {
     if (m == 0) return 0;
     std::vector<double> xin(std::max(n, 1), 0.0), xout(std::max(n, 1), 0.0), xbar(1, 0.0);
@@ -179,12 +343,14 @@ void homoptlp_mulAt(homoptlp_state &st, const std::vector<double> &y, std::vecto
   ++st.nmulAt;
 }
 
-// The direction for the right-hand sides (η, r_xs, r_wv, r_τκ) at p.
+// The direction for the right-hand sides (η, r_xs, r_wv, r_τκ) at p. On
+// the cone's columns r_xs holds the right side t of the cone's linearized
+// complementarity ds = −W² dx + t (see homoptlp_conerhs).
 int32_t homoptlp_direction(homoptlp_state &st, const point &p, double eta,
                            const std::vector<double> &rxs, const std::vector<double> &rwv,
                            double rtk, point &d)
 {
-  const int32_t m = st.m, n = st.n;
+  const int32_t m = st.m, n = st.n, nn = st.nn;
   const homoptlp_problem *prob = st.prob;
   const std::vector<char> &up = st.up;
   const std::vector<double> &u = st.u, &rd = st.rd, &ru = st.ru, &rp = st.rp;
@@ -192,7 +358,7 @@ int32_t homoptlp_direction(homoptlp_state &st, const point &p, double eta,
   const double rg = st.rg;
   std::vector<double> r1(n), q(m);
   for (int32_t j = 0; j < n; ++j) {
-    r1[j] = eta * rd[j] - rxs[j] / p.x[j];
+    r1[j] = eta * rd[j] - (j < nn ? rxs[j] / p.x[j] : rxs[j]);
     if (up[j]) r1[j] += (rwv[j] - eta * p.v[j] * ru[j]) / p.w[j];
   }
   for (int32_t i = 0; i < m; ++i) q[i] = eta * rp[i];
@@ -224,15 +390,43 @@ int32_t homoptlp_direction(homoptlp_state &st, const point &p, double eta,
   for (int32_t i = 0; i < m; ++i) d.y[i] = dy1[i] + dtau * dy2[i];
   for (int32_t j = 0; j < n; ++j) {
     d.x[j] = dx1[j] + dtau * dx2[j];
+    if (j >= nn) continue;
     d.s[j] = (rxs[j] - p.s[j] * d.x[j]) / p.x[j];
     if (up[j]) {
       d.w[j] = eta * ru[j] - d.x[j] + u[j] * dtau;
       d.v[j] = (rwv[j] - p.v[j] * d.w[j]) / p.w[j];
     }
   }
+  if (st.k > 0) {
+    st.conescale(d.x.data() + nn, d.s.data() + nn, false);
+    for (int32_t j = nn; j < n; ++j) d.s[j] = rxs[j] - d.s[j];
+  }
   d.tau = dtau;
   d.kappa = (rtk - p.kappa * dtau) / p.tau;
   return 0;
+}
+
+// The right side t of the cone's linearized complementarity at p,
+// ds = −W² dx + t with
+//
+//   t = −ζ s + μt J x/(xᵀJx) − θ W̄ arrow(v)⁻¹ h,
+//
+// the Newton step on (W x)∘(W⁻¹ s) = μt e less the second-order term h
+// (a Jordan product of scaled directions; none when null): W J v/(vᵀJv)
+// = J x/(xᵀJx) is the scaled centre. Written into the cone's entries of t.
+void homoptlp_conerhs(const homoptlp_state &st, const point &p, double zeta, double mut,
+                      const double *h, std::vector<double> &t)
+{
+  const int32_t nn = st.nn, k = st.k, r = k - 1;
+  const double *x = p.x.data() + nn, *s = p.s.data() + nn;
+  double *out = t.data() + nn;
+  const double c = mut / cone_det(x, k);
+  for (int32_t i = 0; i < k; ++i) out[i] = -zeta * s[i] + c * (i == r ? x[i] : -x[i]);
+  if (!h) return;
+  std::vector<double> z(k);
+  cone_arrowsolve(st.cv.data(), k, h, z.data());
+  cone_wmul(st.cw.data(), k, z.data(), z.data(), false);
+  for (int32_t i = 0; i < k; ++i) out[i] -= st.theta * z[i];
 }
 
 // The largest steps toward the boundary along d, each at most 1/f: αp for
@@ -244,7 +438,7 @@ void homoptlp_maxstep(const homoptlp_state &st, const point &p, const point &d, 
   const auto ratio = [&](const std::vector<double> &a, const std::vector<double> &da,
                          bool upperonly) {
     double step = start;
-    for (size_t j = 0; j < a.size(); ++j) {
+    for (size_t j = 0; j < static_cast<size_t>(st.nn); ++j) {
       if (upperonly && !st.up[j]) continue;
       if (a[j] + step * da[j] < 0.0) step = std::min(step, -a[j] / da[j]);
     }
@@ -252,11 +446,33 @@ void homoptlp_maxstep(const homoptlp_state &st, const point &p, const point &d, 
   };
   double a = std::min(ratio(p.x, d.x, false), ratio(p.w, d.w, true));
   double b = std::min(ratio(p.s, d.s, false), ratio(p.v, d.v, true));
+  if (st.k > 0) {
+    const int32_t nn = st.nn;
+    a = std::min(a, cone_maxstep(p.x.data() + nn, d.x.data() + nn, st.k, start));
+    b = std::min(b, cone_maxstep(p.s.data() + nn, d.s.data() + nn, st.k, start));
+  }
   double tk = start;
   if (1.0 + d.tau / (p.tau * f) < 0.0) tk = std::min(tk, -p.tau / d.tau);
   if (1.0 + d.kappa / (p.kappa * f) < 0.0) tk = std::min(tk, -p.kappa / d.kappa);
   *ap = std::min(a, tk);
   *ad = std::min(b, tk);
+}
+
+// The cone's pair after the steps g (primal) and h (dual) along d: false
+// when a point leaves the cone, else its centrality measure
+// √(xᵀJx·sᵀJs) in *least (at most xᵀs) and xᵀs in *sum.
+bool homoptlp_conepair(const homoptlp_state &st, const point &p, const point &d, double g, double h,
+                       double *least, double *sum)
+{
+  const int32_t nn = st.nn, k = st.k;
+  std::vector<double> xt, st2;
+  double xq = 0.0, sq = 0.0;
+  if (!cone_inside(p.x.data() + nn, d.x.data() + nn, g, k, xt, &xq) ||
+      !cone_inside(p.s.data() + nn, d.s.data() + nn, h, k, st2, &sq))
+    return false;
+  *least = std::sqrt(xq * sq);
+  *sum = cone_dot(xt.data(), st2.data(), k);
+  return true;
 }
 
 // The factors of the step searches: 1, 0.9999, 0.999, 0.99, 0.9, 0.8, 0.7,
@@ -302,7 +518,11 @@ int32_t homoptlp_commonstep(const homoptlp_state &st, const point &p, const poin
     const double gap = cgapf <= 1e-8 ? cgapf + W * c1 + W * W * c2 : cgapf * (1.0 - eta * W);
     const double bound = beta * gap / nu;
     bool ok = (p.kappa + W * d.kappa) * (p.tau + W * d.tau) >= bound;
-    for (int32_t j = 0; ok && j < n; ++j) {
+    if (ok && st.k > 0) {
+      double least = 0.0, sum = 0.0;
+      ok = homoptlp_conepair(st, p, d, W, W, &least, &sum) && least >= bound;
+    }
+    for (int32_t j = 0; ok && j < st.nn; ++j) {
       ok = (p.x[j] + W * d.x[j]) * (p.s[j] + W * d.s[j]) >= bound;
       if (ok && st.up[j]) ok = (p.w[j] + W * d.w[j]) * (p.v[j] + W * d.v[j]) >= bound;
     }
@@ -324,7 +544,7 @@ int32_t homoptlp_commonstep(const homoptlp_state &st, const point &p, const poin
 int32_t homoptlp_diffstep(const homoptlp_state &st, const point &p, const point &d, double eta,
                           double f, double beta, double apmax, double admax, double *ap, double *ad)
 {
-  const int32_t n = st.n;
+  const int32_t nn = st.nn;
   const double tp = p.tau + apmax * d.tau, td = p.tau + admax * d.tau;
   if (!(tp * 1.1 >= td && td >= 0.9 * tp)) return 0;
   for (int32_t k = 0;; ++k) {
@@ -333,7 +553,13 @@ int32_t homoptlp_diffstep(const homoptlp_state &st, const point &p, const point 
     const double taup = p.tau + g * d.tau, taud = p.tau + h * d.tau;
     const double a2 = taud < taup ? h : g, a1 = taud < taup ? g : h;
     double least = (p.kappa + a1 * d.kappa) * (p.tau + a2 * d.tau), sum = least;
-    for (int32_t j = 0; j < n; ++j) {
+    if (st.k > 0) {
+      double cl = 0.0, cs = 0.0;
+      if (!homoptlp_conepair(st, p, d, g, h, &cl, &cs)) continue;
+      least = std::min(least, cl);
+      sum += cs;
+    }
+    for (int32_t j = 0; j < nn; ++j) {
       const double q = (p.x[j] + g * d.x[j]) * (p.s[j] + h * d.s[j]);
       least = std::min(least, q);
       sum += q;
@@ -424,7 +650,8 @@ int32_t homoptlp_centcorrectors(homoptlp_state &st, const point &p, point &d, do
     wlist.clear();
     std::vector<double> cx(n, 0.0), cw(n, 0.0);
     double sum = 0.0;
-    for (int32_t j = 0; j < n; ++j) {
+    // The cone's products are not corrected: its rows only keep the target.
+    for (int32_t j = 0; j < st.nn; ++j) {
       cx[j] = correction((p.x[j] + d.x[j]) * (p.s[j] + d.s[j]));
       if (cx[j] != 0.0) xlist.push_back(j);
       sum += cx[j];
@@ -438,10 +665,11 @@ int32_t homoptlp_centcorrectors(homoptlp_state &st, const point &p, point &d, do
     if (xlist.empty() && wlist.empty() && ctk == 0.0) break;
     ++*made;
     const double muc = sum / st.ncomp;
-    for (int32_t j = 0; j < n; ++j) {
+    for (int32_t j = 0; j < st.nn; ++j) {
       rxs[j] = muc - cx[j];
       if (st.up[j]) rwv[j] = muc - cw[j];
     }
+    if (st.k > 0) homoptlp_conerhs(st, p, 0.0, muc, nullptr, rxs);
     point dc;
     if (const int32_t r = homoptlp_direction(st, p, 0.0, rxs, rwv, muc - ctk, dc)) return r;
     double q = dc.tau * dc.kappa + dot(dc.x, dc.s) + dot(dc.w, dc.v);
@@ -486,7 +714,8 @@ void homoptlp_indicators(const homoptlp_state &st, const point &p, const point &
     if (now != status) ++*changes;
     status = now;
   };
-  for (int32_t j = 0; j < st.n; ++j) {
+  // The cone's columns stay basic (free variables).
+  for (int32_t j = 0; j < st.nn; ++j) {
     one(p.x[j], d.x[j], p.s[j], d.s[j], xwork[j]);
     if (st.up[j]) one(p.w[j], d.w[j], p.v[j], d.v[j], uwork[j]);
   }
@@ -512,10 +741,10 @@ void homoptlp_repairstatus(homoptlp_state &st, const point &p)
   const spmatt *A = st.prob->A;
   int32_t nu = 0;
   for (int32_t j = 0; j < st.n; ++j) nu += st.up[j] ? 1 : 0;
-  for (int32_t j = 0; j < st.n; ++j) {
+  for (int32_t j = 0; j < st.nn; ++j) {
     double a = 0.0;
     for (int64_t e = A->begin[j]; e < A->end[j]; ++e) a = std::max(a, std::fabs(A->value[e]));
-    if (2 * nu > st.n)
+    if (2 * nu > st.nn)
       a = std::max(a, 1.0);
     else if (a == 0.0 && st.xstatus[j] != 0)
       continue;
@@ -566,7 +795,7 @@ int32_t factorize(homoptlp_state &st, const spmatt *At, double &reg)
 struct measure {
   homoptlp_state *st;
   const point *p;
-  double cgap = 0.0, least = 0.0;                                   // complementarity task
+  double cgap = 0.0, least = 0.0, xq = 0.0, sq = 0.0;               // complementarity task
   double cx = 0.0, pinf = 0.0, pfeas = 0.0, presq = 0.0;            // primal task
   double by = 0.0, uv = 0.0, dinf = 0.0, dfeas = 0.0, dresq = 0.0;  // dual task
 };
@@ -580,10 +809,17 @@ void homoptlp_compltask(void *data)
   a->least = a->cgap = p.tau * p.kappa;
   for (int32_t j = 0; j < st.n; ++j) {
     a->cgap += p.x[j] * p.s[j];
+    if (j >= st.nn) continue;
     a->least = std::min(a->least, p.x[j] * p.s[j]);
     if (!st.up[j]) continue;
     a->cgap += p.w[j] * p.v[j];
     a->least = std::min(a->least, p.w[j] * p.v[j]);
+  }
+  if (st.k > 0) {
+    // The cone's pair enters with √(xᵀJx·sᵀJs), which is at most xᵀs.
+    a->xq = cone_det(p.x.data() + st.nn, st.k);
+    a->sq = cone_det(p.s.data() + st.nn, st.k);
+    a->least = std::min(a->least, std::sqrt(std::max(a->xq, 0.0) * std::max(a->sq, 0.0)));
   }
 }
 
@@ -661,6 +897,8 @@ void homoptlp_residuals(homoptlp_state &st, const point &p)
   st.meritfeasif = std::max({st.pfeasf, st.dfeasf, st.gfeasf});
   st.meritfeas2f = std::sqrt(p.tau * st.gressq / p.kappa + st.presq + st.dresq);
   st.cgapf = a.cgap;
+  st.xqxf = a.xq;
+  st.sqsf = a.sq;
   st.mu = st.cgapf / st.ncomp;
   st.lpval = st.cgapf > 0.0 ? a.least / st.mu : HUGE_VAL;
   st.pobj = st.cx / p.tau;
@@ -813,6 +1051,27 @@ void homoptlp_printcheck(int32_t number, homoptlp_state &st, const point &p, con
   sysenv_printf(sys, "  %-12s: %-12.4e  %-12s: %-12.4e\n", "presupi", pupi, "dresupi", 0.0);
 }
 
+// The cone's Nesterov–Todd scaling at p: θ = (sᵀJs/xᵀJx)^(1/4), the point
+// w = (s/θ + θ J x)/√(2(xᵀs + √(xᵀJx·sᵀJs))), for which W = θ W̄ maps x to
+// W⁻¹ s, the scaled point v = W x, and the cone's diagonal θ⁻² in dinv
+// (the part −J of W⁻², on the body; the root's column is empty).
+void homoptlp_conescaling(homoptlp_state &sv, const point &p)
+{
+  const int32_t nn = sv.nn, k = sv.k, r = k - 1;
+  const double *x = p.x.data() + nn, *s = p.s.data() + nn;
+  const double xq = cone_det(x, k), sq = cone_det(s, k);
+  sv.theta = std::sqrt(std::sqrt(sq / xq));
+  const double th = sv.theta;
+  const double den = std::sqrt(2.0 * (cone_dot(x, s, k) + std::sqrt(xq * sq)));
+  sv.cw.resize(k);
+  for (int32_t i = 0; i < k; ++i) sv.cw[i] = (s[i] / th + th * (i == r ? x[i] : -x[i])) / den;
+  sv.cv.resize(k);
+  cone_wmul(sv.cw.data(), k, x, sv.cv.data(), false);
+  for (double &a : sv.cv) a *= th;
+  sv.rho = 2.0 / (th * th);
+  for (int32_t j = nn; j < sv.n; ++j) sv.dinv[j] = 1.0 / (th * th);
+}
+
 // The predictor at p (its residuals measured): the scaling D = S/X + V/W,
 // the factorization of A D⁻¹ Aᵀ, the solution for the τ column and the
 // affine direction toward zero complementarity. Returns 0, 1 when memory
@@ -820,27 +1079,41 @@ void homoptlp_printcheck(int32_t number, homoptlp_state &st, const point &p, con
 int32_t homoptlp_factor(homoptlp_state &sv, const spmatt *At, const point &p, double &reg,
                         point &da)
 {
-  const int32_t m = sv.m, n = sv.n;
+  const int32_t m = sv.m, n = sv.n, nn = sv.nn;
   const homoptlp_problem *prob = sv.prob;
   sv.dinv.assign(n, 0.0);
-  for (int32_t j = 0; j < n; ++j) {
+  for (int32_t j = 0; j < nn; ++j) {
     double d = p.s[j] / p.x[j];
     if (sv.up[j]) d += p.v[j] / p.w[j];
     sv.dinv[j] = 1.0 / d;
   }
+  if (sv.k > 0) homoptlp_conescaling(sv, p);
   // A failed factorization is retried with a larger regularization of the
   // pivots (dependent rows make A D⁻¹ Aᵀ singular).
-  if (m > 0)
+  if (m > 0) {
     if (const int32_t st = factorize(sv, At, reg)) return st;
+    if (sv.k > 0) {
+      // The rank-one term ρ a aᵀ of the cone, a = A g with g = J w.
+      std::vector<double> g(n, 0.0);
+      for (int32_t i = 0; i + 1 < sv.k; ++i) g[nn + i] = -sv.cw[i];
+      sv.ca.assign(m, 0.0);
+      homoptlp_mulA(sv, 0.0, sv.ca, 1.0, g);
+      std::vector<double> rhs = sv.ca;
+      sv.za.assign(m, 0.0);
+      if (const int32_t st = sv.m0solve(rhs, sv.za)) return st;
+      sv.smden = 1.0 + sv.rho * dot(sv.ca, sv.za);
+    }
+  }
   std::vector<double> chat(n), bb(prob->b, prob->b + m);
   for (int32_t j = 0; j < n; ++j)
     chat[j] = prob->c[j] - (sv.up[j] ? p.v[j] * sv.u[j] / p.w[j] : 0.0);
   if (const int32_t st = sv.normalsolve(chat, bb, sv.dx2, sv.dy2)) return st;
   std::vector<double> rxs(n), rwv(n, 0.0);
-  for (int32_t j = 0; j < n; ++j) {
+  for (int32_t j = 0; j < nn; ++j) {
     rxs[j] = -p.x[j] * p.s[j];
     if (sv.up[j]) rwv[j] = -p.w[j] * p.v[j];
   }
+  if (sv.k > 0) homoptlp_conerhs(sv, p, 1.0, 0.0, nullptr, rxs);
   return homoptlp_direction(sv, p, 1.0, rxs, rwv, -p.tau * p.kappa, da);
 }
 
@@ -861,9 +1134,12 @@ int32_t homoptlp_startingpoint(homoptlp_state &sv, const spmatt *At, bool plain,
     dv = std::min((nc + 1.0) / (nb + 1.0), 1000.0);
   else
     pv = std::min((nb + 1.0) / (nc + 1.0), 1000.0);
+  const int32_t nn = sv.nn;
+  // The cone's point is its centre: the root at the value, the body 0.
   const auto uniform = [&](double pval, double dval) {
     p.x.assign(n, pval);
     p.s.assign(n, dval);
+    for (int32_t j = nn; j + 1 < n; ++j) p.x[j] = p.s[j] = 0.0;
     p.w.assign(n, 0.0);
     p.v.assign(n, 0.0);
     for (int32_t j = 0; j < n; ++j)
@@ -882,7 +1158,21 @@ int32_t homoptlp_startingpoint(homoptlp_state &sv, const spmatt *At, bool plain,
     if (r == 1) return 1;
     if (r == 0) {
       double comp = 0.0;
-      for (int32_t j = 0; j < n; ++j) {
+      if (sv.k > 0) {
+        // The cone's point: the body nine tenths of its value after the
+        // step, the root at least nine tenths of the body's norm plus a
+        // tenth of the uniform point.
+        const auto pull = [&](std::vector<double> &z, const std::vector<double> &dz, double val) {
+          for (int32_t j = nn; j < n; ++j) z[j] += dz[j];
+          const double nb = cone_bodynorm(z.data() + nn, sv.k);
+          z[n - 1] = 0.9 * std::max(nb, z[n - 1]) + 0.1 * val;
+          for (int32_t j = nn; j + 1 < n; ++j) z[j] *= 0.9;
+        };
+        pull(p.x, d.x, pv);
+        pull(p.s, d.s, dv);
+        comp += cone_dot(p.x.data() + nn, p.s.data() + nn, sv.k);
+      }
+      for (int32_t j = 0; j < nn; ++j) {
         p.x[j] = 0.9 * std::max(p.x[j] + d.x[j], 0.0) + 0.1 * pv;
         p.s[j] = 0.9 * std::max(p.s[j] + d.s[j], 0.0) + 0.1 * dv;
         comp += p.x[j] * p.s[j];
@@ -896,7 +1186,7 @@ int32_t homoptlp_startingpoint(homoptlp_state &sv, const spmatt *At, bool plain,
       p.kappa = sv.ncomp > 1.0 ? comp / (sv.ncomp - 1.0) : 0.0;
       if (sv.loglevel >= 1) {
         double pmin = HUGE_VAL, dmin = HUGE_VAL;
-        for (int32_t j = 0; j < n; ++j) {
+        for (int32_t j = 0; j < nn; ++j) {
           pmin = std::min(pmin, p.x[j]);
           dmin = std::min(dmin, p.s[j]);
           if (!sv.up[j]) continue;
@@ -947,6 +1237,17 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   res->term = 0;
   res->prosta = res->solsta = 0;
   res->iter = 0;
+  // The cone of the free variables: at least a body column and the root,
+  // no upper bounds, and a root column without entries.
+  sv.k = prob->conedim;
+  sv.nn = n - sv.k;
+  bool coneok =
+      sv.k == 0 || (sv.k >= 2 && sv.k <= n && prob->A->end[n - 1] == prob->A->begin[n - 1]);
+  for (int32_t j = sv.nn; coneok && j < n; ++j) coneok = !sv.up[j];
+  if (!coneok) {
+    res->term = 12;
+    return 12;
+  }
 
   // The factorization object over A; its set-up orders the rows once.
   spmatt *At = nullptr;
@@ -975,7 +1276,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   sv.nb = infnorm(absb);
   sv.nc = infnorm(absc);
   sv.nuu = infnorm(sv.u);
-  sv.ncomp = static_cast<double>(n + nu + 1);
+  sv.ncomp = static_cast<double>(sv.nn + nu + 1 + (sv.k > 0 ? 1 : 0));
   for (int32_t j = 0; j < n; ++j)
     for (int64_t e = prob->A->begin[j]; e < prob->A->end[j]; ++e)
       sv.anorm = std::max(sv.anorm, std::fabs(prob->A->value[e]));
@@ -985,7 +1286,8 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   sv.uwork.assign(n, 0);
   sv.xstatus.assign(n, 0);
   sv.ustatus.assign(n, 0);
-  sv.bestuncertain = n + nu;
+  for (int32_t j = sv.nn; j < n; ++j) sv.xwork[j] = sv.xstatus[j] = 2;
+  sv.bestuncertain = sv.nn + nu;
   int32_t level = 0;
   double reg = 1e-12;
   point p;
@@ -1139,6 +1441,14 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       swv[j] = da.w[j] * da.v[j];
       S += swv[j];
     }
+    if (sv.k > 0) {
+      // The cone's rows hold the Jordan product (W̄ dx)∘(W̄⁻¹ ds), whose
+      // root is dxᵀds over the cone (already in S).
+      std::vector<double> wx(sv.k), ws(sv.k);
+      cone_wmul(sv.cw.data(), sv.k, da.x.data() + sv.nn, wx.data(), false);
+      cone_wmul(sv.cw.data(), sv.k, da.s.data() + sv.nn, ws.data(), true);
+      cone_jordan(wx.data(), ws.data(), sv.k, sxs.data() + sv.nn);
+    }
     // A second-order term of the size of the gap means the direction is
     // not to be trusted: no step, and the level rises.
     bool corrector = true, extra = regulevel < 2;
@@ -1164,10 +1474,11 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     }
     if (std::fabs(S) > 0.1 * comp && S != 0.0) {
       const double sigma = -S / sv.ncomp;
-      for (int32_t j = 0; j < n; ++j) {
+      for (int32_t j = 0; j < sv.nn; ++j) {
         sxs[j] += sigma;
         if (sv.up[j]) swv[j] = 2.0 * swv[j] + sigma;
       }
+      if (sv.k > 0) sxs[n - 1] += sigma;
       stk += sigma;
     }
     const double beta = std::min(std::sqrt(sett->betal), std::max(sv.lpval / 100.0, sett->betal));
@@ -1187,11 +1498,16 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
         level = level < 2 ? level + 2 : 4;
       }
       f = sett->tolrelstep * homoptlp_linefactor(level);
+      // A cone far from its share of the gap keeps a little more distance.
+      if (sv.k > 0 && sv.sqsf > 0.0 && std::sqrt(sv.xqxf / sv.sqsf) * comp / sv.ncomp > 100.0)
+        f *= 0.995;
       const double eta = 1.0 - gamma, mut = comp * gamma / sv.ncomp;
-      for (int32_t j = 0; j < n; ++j) {
+      for (int32_t j = 0; j < sv.nn; ++j) {
         rxs[j] = mut - p.x[j] * p.s[j] - (corrector ? sxs[j] : 0.0);
         if (sv.up[j]) rwv[j] = mut - p.w[j] * p.v[j] - (corrector ? swv[j] : 0.0);
       }
+      if (sv.k > 0)
+        homoptlp_conerhs(sv, p, 1.0, mut, corrector ? sxs.data() + sv.nn : nullptr, rxs);
       const double rtk = mut - p.tau * p.kappa - (corrector ? stk : 0.0);
       if ((failed = homoptlp_direction(sv, p, eta, rxs, rwv, rtk, d))) break;
       homoptlp_printcheck(5885, sv, p, d, mut, eta);
@@ -1282,7 +1598,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       }
     }
     // Keep every complementarity variable strictly positive.
-    for (int32_t j = 0; j < n; ++j) {
+    for (int32_t j = 0; j < sv.nn; ++j) {
       q.x[j] = std::max(q.x[j], 1e-300);
       q.s[j] = std::max(q.s[j], 1e-300);
       if (sv.up[j]) {
@@ -1290,6 +1606,14 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
         q.v[j] = std::max(q.v[j], 1e-300);
       }
     }
+    if (sv.k > 0)
+      for (auto *vec : {&q.x, &q.s}) {
+        // Rounding may put a point on the cone's boundary: the root is
+        // kept just above the body's norm.
+        const double nb = cone_bodynorm(vec->data() + sv.nn, sv.k);
+        double &root = (*vec)[n - 1];
+        root = std::max(root, nb * (1.0 + 1e-14) + 1e-300);
+      }
     q.tau = std::max(q.tau, 1e-300);
     q.kappa = std::max(q.kappa, 1e-300);
     // Acceptance: a merit of the residuals and the gap must both fall by a
@@ -1377,7 +1701,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   if (res->solsta != 1 || result == 6) homoptlp_repairstatus(sv, p);
   if (sv.loglevel >= 1) {
     double xmax = 0.0, xmin = 1e30, smax = 0.0, smin = 1e30, ynorm = infnorm(p.y), vnorm = 0.0;
-    for (int32_t j = 0; j < n; ++j) {
+    for (int32_t j = 0; j < sv.nn; ++j) {
       const auto side = [&](int32_t status, double xv, double sv2) {
         if (status == 2) {
           xmax = std::max(xmax, xv);
@@ -1500,7 +1824,8 @@ int32_t homoptlp_optimize(const homoptlp_env *env, const homoptlp_settings *sett
     c[j] = prob->c[j] * f[j];
     u[j] = prob->u && prob->u[j] < kInf ? prob->u[j] / f[j] : kInf;
   }
-  const homoptlp_problem scaled{m, n, As, b.data(), c.data(), u.data(), prob->cfix, prob->objsense};
+  const homoptlp_problem scaled{
+      m, n, As, b.data(), c.data(), u.data(), prob->cfix, prob->objsense, prob->conedim};
   const int32_t result = iterate(env, sett, &scaled, res, progress, data);
   spmat_destroy(&As);
   for (int32_t j = 0; j < n && res->x.size() == static_cast<size_t>(n); ++j) {

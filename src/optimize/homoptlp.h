@@ -25,7 +25,9 @@
 // pivots growing with the level, and relaxed termination tests), and beyond
 // level 4 the run ends as stalled.
 // The normal equations A·D⁻¹·Aᵀ (D = S X⁻¹ + V W⁻¹) are factored by the
-// interior-point factorization object. The result is an optimal solution
+// interior-point factorization object. The cone of the free variables
+// takes the Nesterov–Todd scaling, a diagonal plus a rank-one term in the
+// normal matrix; the rank-one term is applied in the solves. The result is an optimal solution
 // (divided by τ) when the tolerances hold, a certificate of primal or dual
 // infeasibility when the ray is good to the infeasibility tolerance, and
 // otherwise the last iterate with an unknown status.
@@ -77,18 +79,24 @@ struct homoptlp_settings {
 };
 
 // The standard form: A column-wise (m × n; its row copy is made here), u of
-// length n with +infinity for no upper bound.
+// length n with +infinity for no upper bound. The last conedim columns (0:
+// none, else at least 2) hold the free variables in one quadratic cone
+// x_r >= ‖x_b‖₂ whose root r is the last column: an artificial column with
+// no entries, cost 0 and no upper bound, so that a free variable costs one
+// cone instead of a pair of nonnegative parts that may both grow without
+// end. The cone's columns take no upper bounds.
 struct homoptlp_problem {
   int32_t m, n;
   spmatt *A;
   const double *b, *c, *u;
   double cfix = 0.0;      // objective constant, added to both objective values
   double objsense = 1.0;  // 1 or −1: multiplies the objective values reported
+  int32_t conedim = 0;
 };
 
 // Termination codes: 0 normal, 1 out of space, 2 iteration limit, 6 stall
 // (the regularization level passed its largest value), 8 factorization
-// failure. Problem status: 0 unknown, 1 primal and dual
+// failure, 12 a cone that breaks the rules above. Problem status: 0 unknown, 1 primal and dual
 // feasible, 4 primal infeasible, 5 dual infeasible. Solution status: 0
 // unknown, 1 optimal, 5 primal infeasibility certificate (y, s, v), 6 dual
 // infeasibility certificate (x).

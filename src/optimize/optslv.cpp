@@ -160,18 +160,19 @@ bool certified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt
   return true;
 }
 
-// The standard form of the record as the iteration takes it: free columns
-// split into a positive and a negative part, upper bounds +infinity where
-// there are none, and rows left without entries and right-hand side
-// dropped (they constrain nothing; their dual is zero).
+// The standard form of the record as the iteration takes it: the columns
+// bounded below first, then the free columns in one quadratic cone with a
+// new, empty root column last; upper bounds +infinity where there are
+// none, and rows left without entries and right-hand side dropped (they
+// constrain nothing; their dual is zero).
 struct iterform {
   std::vector<int32_t> rowmap;  // record row → iteration row, −1 dropped
-  std::vector<int32_t> negof;   // iteration column → record column of a negative part
+  std::vector<int32_t> colmap;  // record column → iteration column
   std::vector<double> b, c, u;
   std::vector<int64_t> begin, end;
   std::vector<int32_t> index;
   std::vector<double> value;
-  int32_t m = 0, n = 0;
+  int32_t m = 0, n = 0, conedim = 0;
 };
 
 void buildform(const optdatt *od, iterform *f)
@@ -189,25 +190,30 @@ void buildform(const optdatt *od, iterform *f)
       f->rowmap[r] = f->m++;
       f->b.push_back(od->bc[r]);
     }
-  const auto column = [&](int32_t q, double sign) {
+  f->colmap.assign(nc, -1);
+  const auto column = [&](int32_t q) {
+    f->colmap[q] = static_cast<int32_t>(f->c.size());
     f->begin.push_back(static_cast<int64_t>(f->index.size()));
     for (int64_t e = od->acbegin[q]; e < od->acbegin[q + 1]; ++e) {
       f->index.push_back(f->rowmap[od->acindex[e]]);
-      f->value.push_back(sign * od->acvalue[e]);
+      f->value.push_back(od->acvalue[e]);
     }
     f->end.push_back(static_cast<int64_t>(f->index.size()));
-    f->c.push_back(sign * od->cc0[q]);
-  };
-  for (int32_t q = 0; q < nc; ++q) {
-    column(q, 1.0);
+    f->c.push_back(od->cc0[q]);
     f->u.push_back(upper[q]);
-  }
+  };
   for (int32_t q = 0; q < nc; ++q)
-    if (isfree[q]) {
-      column(q, -1.0);
-      f->u.push_back(kInf);
-      f->negof.push_back(q);
-    }
+    if (!isfree[q]) column(q);
+  if (od->nfree > 0) {
+    for (int32_t q = 0; q < nc; ++q)
+      if (isfree[q]) column(q);
+    // The root: no entries, no cost, no upper bound.
+    f->begin.push_back(static_cast<int64_t>(f->index.size()));
+    f->end.push_back(static_cast<int64_t>(f->index.size()));
+    f->c.push_back(0.0);
+    f->u.push_back(kInf);
+    f->conedim = od->nfree + 1;
+  }
   f->n = static_cast<int32_t>(f->c.size());
   f->index.push_back(0);
   f->value.push_back(0.0);
@@ -231,26 +237,22 @@ void putresult(const iterform &f, const homoptlp_result &res, optdatt *od)
   od->sk.assign(nc, 0);
   od->sku.assign(od->nu, 0);
   for (int32_t q = 0; q < nc; ++q) {
-    od->x[q] = res.x[q];
-    od->s[q] = res.s[q];
-  }
-  for (size_t k = 0; k < f.negof.size(); ++k) {
-    const int32_t q = f.negof[k];
-    od->x[q] -= res.x[nc + k];
+    od->x[q] = res.x[f.colmap[q]];
+    od->s[q] = res.s[f.colmap[q]];
   }
   for (int32_t r = 0; r < mc; ++r)
     if (f.rowmap[r] >= 0) od->y[r] = res.y[f.rowmap[r]];
   for (int32_t k = 0; k < od->nu; ++k) {
     const int32_t q = od->vlist[od->nlow - od->nu + k];
     od->xu[k] = od->uc[k] - od->x[q];
-    od->su[k] = res.v[q];
-    od->yu[k] = -res.v[q];
-    const int32_t guess = res.ustatus.empty() ? 0 : res.ustatus[q];
+    od->su[k] = res.v[f.colmap[q]];
+    od->yu[k] = -res.v[f.colmap[q]];
+    const int32_t guess = res.ustatus.empty() ? 0 : res.ustatus[f.colmap[q]];
     od->sku[k] = guess != 0 ? guess : od->xu[k] <= od->su[k] ? 3 : 2;
   }
   for (int32_t k = 0; k < od->nlow; ++k) {
     const int32_t q = od->vlist[k];
-    const int32_t guess = res.xstatus.empty() ? 0 : res.xstatus[q];
+    const int32_t guess = res.xstatus.empty() ? 0 : res.xstatus[f.colmap[q]];
     od->sk[q] = guess != 0 ? guess : od->x[q] <= od->s[q] ? 3 : 2;
   }
   for (int32_t k = 0; k < od->nfree; ++k) od->sk[od->vlist[od->nlow + k]] = 2;
@@ -345,7 +347,8 @@ int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optl
   // The dual form minimizes the negated dual objective: its values are
   // reported with the sign turned, and exchanged.
   const homoptlp_problem prob{f.m,        f.n,        A,         f.b.data(),
-                              f.c.data(), f.u.data(), od->cfixc, od->dualform ? -1.0 : 1.0};
+                              f.c.data(), f.u.data(), od->cfixc, od->dualform ? -1.0 : 1.0,
+                              f.conedim};
   info->hsizes[0] = f.m;
   info->hsizes[1] = f.n;
   info->hsizes[2] = od->nlow;

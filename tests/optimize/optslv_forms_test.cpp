@@ -510,6 +510,85 @@ TEST(RegularizationControl, ShortStepsRaiseTheLevelUntilTheRunStalls)
     }
 }
 
+// The homogeneous iteration with free columns in one quadratic cone whose
+// empty root column comes last: the optimum has free values of either sign,
+// reached with and without the scaling and from both starting points; the
+// root stays above the body's norm and the free columns' reduced costs
+// vanish. A free column that lowers the cost without end gives a ray, and
+// a cone that breaks the form's rules is refused with code 12.
+TEST(FreeVariableCone, SolvesAndRefusesMalformedCones)
+{
+  // min x0 + 2 x1 + f0  s.t.  f0 + f1 = −3,  f0 − f1 − x0 + x1 = 1:
+  // the optimum −1 at x = 0, f = (−1, −2); column 4 is the root.
+  const auto form = [](const std::vector<double> &c, const std::vector<std::vector<double>> &rows) {
+    return dense(c, rows, {FX, FX}, {-3, 1}, {-3, 1}, {LO, LO, FR, FR, FR},
+                 {0, 0, -inf, -inf, -inf}, {inf, inf, inf, inf, inf});
+  };
+  const Lp lp = form({1, 2, 1, 0, 0}, {{0, 0, 1, 1, 0}, {-1, 1, 1, -1, 0}});
+  const std::vector<double> b{-3.0, 1.0}, u(5, 1e30);
+  const auto run = [&](Lp l, const homoptlp_settings &sett, int32_t conedim,
+                       const std::vector<double> &up, homoptlp_result *res) {
+    Env env;
+    spmatt *A = columnstore(env, l);
+    EXPECT_NE(A, nullptr);
+    const homoptlp_env henv{env.sys, env.buf, env.buf2, env.menv, env.cotton, 1};
+    const homoptlp_problem prob{2, 5, A, b.data(), l.c.data(), up.data(), 0.0, 1.0, conedim};
+    const int32_t term = homoptlp_optimize(&henv, &sett, &prob, res);
+    spmat_destroy(&A);
+    return term;
+  };
+  for (int32_t scaling : {0, 1})
+    for (int32_t start : {0, 2}) {
+      SCOPED_TRACE(testing::Message() << "scaling " << scaling << ", start " << start);
+      homoptlp_settings sett;
+      sett.scaling = scaling;
+      sett.startingpoint = start;
+      homoptlp_result res;
+      ASSERT_EQ(run(lp, sett, 3, u, &res), 0);
+      ASSERT_EQ(res.solsta, 1);
+      EXPECT_NEAR(res.pobj, -1.0, 1e-7);
+      EXPECT_NEAR(res.dobj, -1.0, 1e-7);
+      EXPECT_NEAR(res.x[0], 0.0, 1e-7);
+      EXPECT_NEAR(res.x[1], 0.0, 1e-7);
+      EXPECT_NEAR(res.x[2], -1.0, 1e-7);
+      EXPECT_NEAR(res.x[3], -2.0, 1e-7);
+      EXPECT_GT(res.x[4], std::hypot(res.x[2], res.x[3]));
+      // Reduced costs of the free columns: c − Aᵀy.
+      EXPECT_NEAR(1.0 - res.y[0] - res.y[1], 0.0, 1e-7);
+      EXPECT_NEAR(0.0 - res.y[0] + res.y[1], 0.0, 1e-7);
+    }
+  {
+    // f1 enters no row and has a negative cost: a ray along f1.
+    SCOPED_TRACE("ray");
+    homoptlp_result res;
+    EXPECT_EQ(run(form({1, 2, 1, -1, 0}, {{0, 0, 1, 0, 0}, {-1, 1, 1, 0, 0}}), homoptlp_settings{},
+                  3, u, &res),
+              0);
+    EXPECT_EQ(res.solsta, 6);
+    EXPECT_GT(res.x[3], 0.0);
+  }
+  // Malformed cones: a single column, a root with entries, an upper bound
+  // inside the cone.
+  std::vector<double> bounded = u;
+  bounded[3] = 5.0;
+  const Lp rooted = form({1, 2, 1, 0, 0}, {{0, 0, 1, 1, 1}, {-1, 1, 1, -1, 0}});
+  struct Bad {
+    const char *name;
+    const Lp *lp;
+    int32_t conedim;
+    const std::vector<double> *up;
+  };
+  const Bad bad[] = {{"one column", &lp, 1, &u},
+                     {"root with entries", &rooted, 3, &u},
+                     {"upper bound", &lp, 3, &bounded}};
+  for (const Bad &x : bad) {
+    SCOPED_TRACE(x.name);
+    homoptlp_result res;
+    EXPECT_EQ(run(*x.lp, homoptlp_settings{}, x.conedim, *x.up, &res), 12);
+    EXPECT_EQ(res.solsta, 0);
+  }
+}
+
 // Memory running out at each allocation in turn, with presolve on: every
 // run ends either out of space (code 1, no optimal status) or with the
 // optimum, and nothing stays allocated (the environment's check).
