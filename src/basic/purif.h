@@ -84,7 +84,8 @@ struct purif_info {
   int32_t numsupbas_single;
   // Counters of the phases: [0] groups of superbasic columns the primal
   // phase eliminated on leading blocks of the basis, [1] the factorizations
-  // of those blocks; [2] and [3] are not used.
+  // of those blocks; [2] the dual sub-problems solved on their own factors,
+  // [3] the basis positions their reduction split off.
   int32_t phasecount[4];
   // The crash basis: m minus the rank of its first factorization, its
   // nonzeros, those of its factor, and an estimate of the 1-norm of its

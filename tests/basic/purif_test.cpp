@@ -1151,6 +1151,72 @@ TEST(PurificationDual, NullBlockCrash)
   }
 }
 
+// Many small degenerate transportation problems side by side (2 by 2,
+// unit supplies and demands, the diagonal flows optimal), from interior
+// duals in the middle of the dual optimal face: the crash leaves an
+// artificial with a nonzero dual on two rows of each problem. Half of the
+// problems cost nothing on the diagonal and are priced out by duals 0; their
+// part of the basis needs no dual step and is split off. The others are
+// solved as sub-problems on their own factors. Coupled, one loose row joins
+// the off-diagonal flows of all problems (its logical basic, in the split
+// part), and a second joins the diagonal flows of every 50th problem into
+// one part.
+TEST(PurificationDual, SubProblemsOfManyCandidates)
+{
+  constexpr int32_t K = 1400;
+  for (const int32_t coupling : {0, 2}) {
+    const std::string what = coupling ? "coupled" : "apart";
+    const int32_t n = 4 * K;
+    std::vector<double> c(n), xx(n, 0.0), slx(n, 0.0);
+    std::vector<Row> rows;
+    Interior in;
+    double optimum = 0.0;
+    for (int32_t b = 0; b < K; ++b) {
+      // Columns x11, x12, x21, x22 of problem b; rows s1, s2, d1, d2.
+      const int32_t j = 4 * b;
+      const bool priced = b % 2 == 0;
+      rows.push_back({{{j, 1.0}, {j + 1, 1.0}}, ZLM_BK_FX, 1.0, 1.0});
+      rows.push_back({{{j + 2, 1.0}, {j + 3, 1.0}}, ZLM_BK_FX, 1.0, 1.0});
+      rows.push_back({{{j, 1.0}, {j + 2, 1.0}}, ZLM_BK_FX, 1.0, 1.0});
+      rows.push_back({{{j + 1, 1.0}, {j + 3, 1.0}}, ZLM_BK_FX, 1.0, 1.0});
+      const double diag = priced ? 1.0 : 0.0;
+      c[j] = c[j + 3] = diag;
+      c[j + 1] = c[j + 2] = diag + 1.0;
+      for (int32_t t = 0; t < 4; ++t) in.y.push_back(diag / 2.0);
+      xx[j] = xx[j + 3] = 1.0;
+      slx[j + 1] = slx[j + 2] = 1.0;
+      optimum += 2.0 * diag;
+    }
+    if (coupling) {
+      Row off{{}, ZLM_BK_RA, -1.0, 1.0}, diagonal{{}, ZLM_BK_RA, -1.0, 1.0e3};
+      for (int32_t b = 0; b < K; ++b) {
+        off.entries.push_back({4 * b + 1, 1.0});
+        if (b % 50 == 0) {
+          diagonal.entries.push_back({4 * b, 1.0});
+          diagonal.bu = std::max(diagonal.bu, 2.0 * static_cast<double>(diagonal.entries.size()));
+        }
+      }
+      rows.push_back(off);
+      rows.push_back(diagonal);
+      in.y.push_back(0.0);
+      in.y.push_back(0.0);
+    }
+    in.xx = xx;
+    in.slx = slx;
+    in.sux.assign(n, 0.0);
+    const Problem p = make(n, c, rows, std::vector<int32_t>(n, ZLM_BK_RA),
+                           std::vector<double>(n, 0.0), std::vector<double>(n, 10.0));
+    const Outcome r = purify(p, in);
+    expect_optimal(p, r, optimum, what);
+    EXPECT_EQ(r.info.cleaniter, 0) << what;
+    EXPECT_GT(r.info.dualiter, 1000) << what;
+    // Parts solved alone, and the positions split off.
+    EXPECT_GT(r.info.phasecount[2], K / 4) << what;
+    EXPECT_GE(r.info.phasecount[3], 2 * K) << what;
+    expect_valid_heading(p, r, r.xb, what);
+  }
+}
+
 // The crash basis's conditioning: rows x0 + x1 = 1 and 1e-7·x1 + x2 = 1
 // with x0 and x1 basic (pivot 1e-7 on row 1 once x0 takes row 0). The
 // tiny pivot makes the factor be made again with the stricter thresholds:
