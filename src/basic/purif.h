@@ -107,7 +107,9 @@ struct purif_info {
   // numerical trouble (the clean phase's codes); prosta 0 UNKNOWN, 1 PDFEAS, 4 PINFEAS, 5 DINFEAS;
   // solsta 0 UNKNOWN, 1 OPTIMAL, 5 PRIINFEASCER, 6 DUAINFEASCER.
   int32_t termcode, prosta, solsta;
-  // Columns the dual phase's null block crash put in the artificials' places.
+  // Columns the dual phase put in the artificials' places without a step:
+  // by the null block crash and by the singleton insertion of its
+  // sub-problems.
   int64_t dualcrash;
 };
 

@@ -352,6 +352,54 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
   return termcode;
 }
 
+// Singleton insertion on the block v (its local map set): in each row of
+// the block whose basic variable is an artificial, a nonbasic column (fixed
+// ones aside) with its one entry among the block's rows, of magnitude at
+// least kCrashPivot, takes the artificial's place, the one of smallest
+// |v_j / a_ij| where there are several. Row i of the block's inverse is
+// the artificial's unit row, so the exchange keeps the block nonsingular;
+// the column keeps its value, so the basic values stay. entered(j) is told
+// of each. Returns the number inserted.
+template <typename Entered>
+int32_t insertsingletons(dualrun &r, const purif_view &v, const spmatt *a, Entered entered)
+{
+  purif_state *s = r.s;
+  int32_t inserted = 0;
+  for (int32_t l = 0; l < v.d; ++l) {
+    const int32_t p = v.pos[l];
+    const basvar b = s->basis[p];
+    if (b.kind != BASVAR_ARTIFICIAL) continue;
+    const int32_t i = b.index;
+    int32_t best = -1;
+    double ratio = INFINITY;
+    for (int64_t t = s->rbeg[i]; t < s->rbeg[i + 1]; ++t) {
+      const int32_t j = s->rcol[t];
+      const double aij = s->rval[t];
+      if (s->sk[j] == PURIF_SK_BS || s->sk[j] == PURIF_SK_FX || std::fabs(aij) < kCrashPivot)
+        continue;
+      int32_t count = 0;
+      for (int64_t e = a->begin[j]; e < a->end[j] && count < 2; ++e) {
+        const int32_t loc = v.local[a->index[e]];
+        count += loc >= 0 && loc < v.d;
+      }
+      if (count != 1) continue;
+      const double q = std::fabs(r.dk[j] / aij);
+      if (q < ratio) {
+        ratio = q;
+        best = j;
+      }
+    }
+    if (best < 0) continue;
+    s->basis[p] = {BASVAR_VARIABLE, best};
+    s->xb[p] = s->x[best];
+    s->sk[best] = PURIF_SK_BS;
+    r.artrow[i] = 0;
+    entered(best);
+    ++inserted;
+  }
+  return inserted;
+}
+
 // The number of candidates from which the dual phase first solves the
 // sub-problems of the basis one by one, and the number that suffices after
 // the null block.
@@ -486,6 +534,20 @@ int32_t subproblems(dualrun &r, const std::vector<int32_t> &list, purif_info *in
       local[v.rows[l]] = l;
       place[v.pos[l]] = l;
     }
+    // A variable entering the part's basis with entries in the rows of a
+    // part not solved yet leaves that part to the whole basis.
+    const auto entered = [&](int32_t k) {
+      *changed = true;
+      const auto mark = [&](int32_t i) {
+        if (neededrow[i] && part[i] != c && state[part[i]] == 0) state[part[i]] = 2;
+      };
+      if (k >= n) {
+        mark(k - n);
+        return;
+      }
+      for (int64_t t = a->begin[k]; t < a->end[k]; ++t) mark(a->index[t]);
+    };
+    info->dualcrash += insertsingletons(r, v, a, entered);
     const int32_t nart = s->nart;
     termcode = purif_view_factor(s, v);
     ++info->phasecount[2];
@@ -495,17 +557,6 @@ int32_t subproblems(dualrun &r, const std::vector<int32_t> &list, purif_info *in
     }
     if (termcode == 0) {
       candidates(r, v.d, v.pos, &sub);
-      const auto entered = [&](int32_t k) {
-        *changed = true;
-        const auto mark = [&](int32_t i) {
-          if (neededrow[i] && part[i] != c && state[part[i]] == 0) state[part[i]] = 2;
-        };
-        if (k >= n) {
-          mark(k - n);
-          return;
-        }
-        for (int64_t t = a->begin[k]; t < a->end[k]; ++t) mark(a->index[t]);
-      };
       termcode = iterate(r, v, place.data(), sub, entered);
     }
     state[c] = 1;

@@ -1152,37 +1152,45 @@ TEST(PurificationDual, NullBlockCrash)
 }
 
 // Many small degenerate transportation problems side by side (2 by 2,
-// unit supplies and demands, the diagonal flows optimal), from interior
-// duals in the middle of the dual optimal face: the crash leaves an
-// artificial with a nonzero dual on two rows of each problem. Half of the
-// problems cost nothing on the diagonal and are priced out by duals 0; their
-// part of the basis needs no dual step and is split off. The others are
-// solved as sub-problems on their own factors. Coupled, one loose row joins
-// the off-diagonal flows of all problems (its logical basic, in the split
-// part), and a second joins the diagonal flows of every 50th problem into
-// one part.
+// unit supplies and demands, the diagonal flows optimal, and a dear
+// singleton column on each row), from interior duals in the middle of the
+// dual optimal face: the crash leaves an artificial with a nonzero dual on
+// two rows of each problem, whose basis falls into two parts of a
+// diagonal flow and an artificial each. Half of the problems cost nothing
+// on the diagonal and are priced out by duals 0; their part of the basis
+// needs no dual step and is split off. The parts of the others are solved
+// as sub-problems on their own factors, where a singleton column first
+// takes the artificial's place (an off-diagonal flow entering one part
+// leaves the problem's other part to the whole basis). Coupled, one loose row joins the
+// off-diagonal flows of all problems (its logical basic, in the split part), and a second joins the
+// diagonal flows of every 50th problem into one part.
 TEST(PurificationDual, SubProblemsOfManyCandidates)
 {
   constexpr int32_t K = 1400;
   for (const int32_t coupling : {0, 2}) {
     const std::string what = coupling ? "coupled" : "apart";
-    const int32_t n = 4 * K;
+    const int32_t n = 8 * K;
     std::vector<double> c(n), xx(n, 0.0), slx(n, 0.0);
     std::vector<Row> rows;
     Interior in;
     double optimum = 0.0;
     for (int32_t b = 0; b < K; ++b) {
-      // Columns x11, x12, x21, x22 of problem b; rows s1, s2, d1, d2.
-      const int32_t j = 4 * b;
+      // Columns x11, x12, x21, x22 of problem b and the singletons of its
+      // rows s1, s2, d1, d2.
+      const int32_t j = 8 * b;
       const bool priced = b % 2 == 0;
-      rows.push_back({{{j, 1.0}, {j + 1, 1.0}}, ZLM_BK_FX, 1.0, 1.0});
-      rows.push_back({{{j + 2, 1.0}, {j + 3, 1.0}}, ZLM_BK_FX, 1.0, 1.0});
-      rows.push_back({{{j, 1.0}, {j + 2, 1.0}}, ZLM_BK_FX, 1.0, 1.0});
-      rows.push_back({{{j + 1, 1.0}, {j + 3, 1.0}}, ZLM_BK_FX, 1.0, 1.0});
+      rows.push_back({{{j, 1.0}, {j + 1, 1.0}, {j + 4, 1.0}}, ZLM_BK_FX, 1.0, 1.0});
+      rows.push_back({{{j + 2, 1.0}, {j + 3, 1.0}, {j + 5, 1.0}}, ZLM_BK_FX, 1.0, 1.0});
+      rows.push_back({{{j, 1.0}, {j + 2, 1.0}, {j + 6, 1.0}}, ZLM_BK_FX, 1.0, 1.0});
+      rows.push_back({{{j + 1, 1.0}, {j + 3, 1.0}, {j + 7, 1.0}}, ZLM_BK_FX, 1.0, 1.0});
       const double diag = priced ? 1.0 : 0.0;
       c[j] = c[j + 3] = diag;
       c[j + 1] = c[j + 2] = diag + 1.0;
-      for (int32_t t = 0; t < 4; ++t) in.y.push_back(diag / 2.0);
+      for (int32_t t = 0; t < 4; ++t) {
+        in.y.push_back(diag / 2.0);
+        c[j + 4 + t] = 5.0;
+        slx[j + 4 + t] = 5.0 - diag / 2.0;
+      }
       xx[j] = xx[j + 3] = 1.0;
       slx[j + 1] = slx[j + 2] = 1.0;
       optimum += 2.0 * diag;
@@ -1190,11 +1198,8 @@ TEST(PurificationDual, SubProblemsOfManyCandidates)
     if (coupling) {
       Row off{{}, ZLM_BK_RA, -1.0, 1.0}, diagonal{{}, ZLM_BK_RA, -1.0, 1.0e3};
       for (int32_t b = 0; b < K; ++b) {
-        off.entries.push_back({4 * b + 1, 1.0});
-        if (b % 50 == 0) {
-          diagonal.entries.push_back({4 * b, 1.0});
-          diagonal.bu = std::max(diagonal.bu, 2.0 * static_cast<double>(diagonal.entries.size()));
-        }
+        off.entries.push_back({8 * b + 1, 1.0});
+        if (b % 50 == 0) diagonal.entries.push_back({8 * b, 1.0});
       }
       rows.push_back(off);
       rows.push_back(diagonal);
@@ -1210,9 +1215,10 @@ TEST(PurificationDual, SubProblemsOfManyCandidates)
     expect_optimal(p, r, optimum, what);
     EXPECT_EQ(r.info.cleaniter, 0) << what;
     EXPECT_GT(r.info.dualiter, 1000) << what;
-    // Parts solved alone, and the positions split off.
+    // Parts solved alone, the positions split off and the singletons.
     EXPECT_GT(r.info.phasecount[2], K / 4) << what;
     EXPECT_GE(r.info.phasecount[3], 2 * K) << what;
+    EXPECT_GE(r.info.dualcrash, K / 2) << what;
     expect_valid_heading(p, r, r.xb, what);
   }
 }
