@@ -431,12 +431,20 @@ int32_t subproblems(dualrun &r, const std::vector<int32_t> &list, purif_info *in
     int32_t col = m;
     double piv = 0.0;
     lufac_getpivot(s->lu, i, &col, &piv);
-    if (col < 0 || col >= m || rowof[col] >= 0)
-      sysenv_fatal(sys, __FILE__, __LINE__, "Basis matching");
+    // A factor that does not match the basis to its rows leaves the
+    // candidates to the whole basis.
+    if (col < 0 || col >= m || rowof[col] >= 0) return 0;
     rowof[col] = i;
   }
+  const spmatt *a = s->prob->acols;
   for (int32_t p = 0; p < m; ++p) {
     const basvar &b = s->basis[p];
+    // Each position's column has an entry in its matched row.
+    bool hit = b.kind != BASVAR_VARIABLE && b.index == rowof[p];
+    if (b.kind == BASVAR_VARIABLE)
+      for (int64_t t = a->begin[b.index]; t < a->end[b.index] && !hit; ++t)
+        hit = a->index[t] == rowof[p];
+    if (!hit) return 0;
     if (b.kind == BASVAR_VARIABLE)
       posof[b.index] = p;
     else
@@ -469,7 +477,6 @@ int32_t subproblems(dualrun &r, const std::vector<int32_t> &list, purif_info *in
     const basvar &b = s->basis[p];
     const int32_t root0 = purif_findroot(parent, rowof[p]);
     if (b.kind != BASVAR_VARIABLE) return;
-    const spmatt *a = s->prob->acols;
     for (int64_t t = a->begin[b.index]; t < a->end[b.index]; ++t) {
       const int32_t i = a->index[t];
       if (!neededrow[i]) continue;
@@ -518,7 +525,6 @@ int32_t subproblems(dualrun &r, const std::vector<int32_t> &list, purif_info *in
   ludat_puttol(lu, LU_TOL_RELPIV, ludat_gettol(s->lu, LU_TOL_RELPIV));
   std::vector<int32_t> local(m, -1), place(m, -1), sub;
   std::vector<char> state(nparts, 0);  // 1 solved, 2 left to the whole basis
-  const spmatt *a = s->prob->acols;
   int32_t termcode = 0;
   for (int32_t c = 0; c < nparts && termcode == 0; ++c) {
     if (cands[c] == 0 || state[c] != 0) continue;
