@@ -405,6 +405,8 @@ int32_t insertsingletons(dualrun &r, const purif_view &v, const spmatt *a, Enter
 // the null block.
 constexpr size_t kDualBlockCands = 1000;
 constexpr size_t kNullBlockCands = kNullRows;
+// The rounds of sub-problems at most.
+constexpr int32_t kDualBlockRounds = 8;
 
 // The dual sub-problems. With the basis matched to its rows (each position
 // to the row of its pivot in a fresh factor), the positions the candidates
@@ -603,17 +605,23 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
   markartificials(r);
   candidates(r, m, nullptr, &list);
   // Many candidates (or a null block's rest): the sub-problems first, then
-  // what they leave on a fresh factor of the whole basis.
-  if (termcode == 0 &&
-      (list.size() > kDualBlockCands || (nullblock && list.size() > kNullBlockCands))) {
+  // what they leave on a fresh factor of the whole basis. The parts left to
+  // the whole basis because an entering column joined them to a part solved
+  // before are parts of the new basis: the sub-problems run again while they
+  // leave many candidates and remove a good share of them.
+  const size_t threshold = nullblock ? kNullBlockCands : kDualBlockCands;
+  for (int32_t round = 0; round < kDualBlockRounds && termcode == 0 && list.size() > threshold;
+       ++round) {
+    const size_t before = list.size();
     bool changed = false;
     termcode = subproblems(r, list, info, &changed);
-    if (changed && termcode == 0) termcode = purif_state_factor(s);
-    if (changed && termcode == 0) {
-      reducedcosts(*s, y, &r.dk);
-      markartificials(r);
-      candidates(r, m, nullptr, &list);
-    }
+    if (!changed || termcode != 0) break;
+    termcode = purif_state_factor(s);
+    if (termcode != 0) break;
+    reducedcosts(*s, y, &r.dk);
+    markartificials(r);
+    candidates(r, m, nullptr, &list);
+    if (4 * list.size() > 3 * before) break;
   }
   if (termcode == 0) termcode = iterate(r, purif_state_view(*s), nullptr, list, [](int32_t) {});
   s->dualiter += r.iter;
