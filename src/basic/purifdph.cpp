@@ -499,9 +499,10 @@ int32_t subproblems(dualrun &r, const std::vector<int32_t> &list, purif_info *in
   for (int32_t p : list) ++cands[part[rowof[p]]];
   int32_t busy = 0;
   for (int32_t c = 0; c < nparts; ++c) busy += cands[c] > 0;
-  if (prlev > 2)
-    sysenv_printf(sys, "Dual sub-problems: dim(B) %d of %d, %d parts, %d with candidates\n", dim, m,
-                  nparts, busy);
+  if (prlev > 2) sysenv_printf(sys, "numcon after crash and reduction: %d\n", dim);
+  if (prlev > 3)
+    sysenv_printf(sys, "%*s %*s: %*d %*s: %*d\n", 10, "Decomp.", 10, "dim(B)", 8, dim, 10,
+                  "num. piv.", 8, static_cast<int32_t>(list.size()));
   // One part holding all of the basis is the whole problem.
   if (busy <= 1 && dim == m) return 0;
   const auto bucket = [&](std::vector<int32_t> *beg, std::vector<int32_t> *items, auto partof,
@@ -527,6 +528,7 @@ int32_t subproblems(dualrun &r, const std::vector<int32_t> &list, purif_info *in
   ludat_puttol(lu, LU_TOL_RELPIV, ludat_gettol(s->lu, LU_TOL_RELPIV));
   std::vector<int32_t> local(m, -1), place(m, -1), sub;
   std::vector<char> state(nparts, 0);  // 1 solved, 2 left to the whole basis
+  int32_t singletons = 0;
   int32_t termcode = 0;
   for (int32_t c = 0; c < nparts && termcode == 0; ++c) {
     if (cands[c] == 0 || state[c] != 0) continue;
@@ -555,7 +557,9 @@ int32_t subproblems(dualrun &r, const std::vector<int32_t> &list, purif_info *in
       }
       for (int64_t t = a->begin[k]; t < a->end[k]; ++t) mark(a->index[t]);
     };
-    info->dualcrash += insertsingletons(r, v, a, entered);
+    const int32_t inserted = insertsingletons(r, v, a, entered);
+    singletons += inserted;
+    info->dualcrash += inserted;
     const int32_t nart = s->nart;
     termcode = purif_view_factor(s, v);
     ++info->phasecount[2];
@@ -574,6 +578,9 @@ int32_t subproblems(dualrun &r, const std::vector<int32_t> &list, purif_info *in
     }
   }
   ludat_free(&lu);
+  if (prlev > 3)
+    sysenv_printf(sys, "%*s: %*s %*s: %*d\n", 10, "Ins sing.", 0, "", 10, "num sing.", 8,
+                  singletons);
   return termcode;
 }
 

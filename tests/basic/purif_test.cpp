@@ -1220,6 +1220,8 @@ TEST(PurificationDual, SubProblemsOfManyCandidates)
     EXPECT_GE(r.info.phasecount[3], 2 * K) << what;
     EXPECT_GE(r.info.dualcrash, K / 2) << what;
     expect_valid_heading(p, r, r.xb, what);
+    // The sub-problems' log lines leave the outcome alone.
+    if (!coupling) EXPECT_EQ(purify(p, in, 4).skx, r.skx);
   }
 }
 
