@@ -199,6 +199,9 @@ struct dualrun {
   std::vector<double> dk, e, rho, alpha;
   std::vector<int32_t> touched;
   std::vector<char> mark, artrow;
+  // The sparse solve for rho: its rows, marks (0 between solves) and work.
+  std::vector<int32_t> rholist, rhomarks, btiwork;
+  std::vector<double> btdwork;
   int64_t iter = 0, moves = 0, cap = 0;
 };
 
@@ -253,9 +256,16 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
     termcode = purif_state_poll(*s, 16, r.iter);
     if (termcode != 0) break;
     const int32_t at = place ? place[p] : p;
+    // rho = B⁻ᵀ e_at by row, sparse: its rows in r.rholist.
+    const int32_t unit[1] = {at};
+    int32_t rholen = 0;
+    int64_t work = 0;
     e[at] = 1.0;
-    lubslv_solvedense(v.lu, e.data(), rho.data());
-    std::fill(e.begin(), e.begin() + d, 0.0);
+    lubslv_solvesparse(0.0, v.lu, e.data(), 1, unit, rho.data(), &rholen, r.rholist.data(),
+                       r.rhomarks.data(), static_cast<int32_t>(r.btiwork.size()), r.btiwork.data(),
+                       static_cast<int32_t>(r.btdwork.size()), r.btdwork.data(), &work);
+    e[at] = 0.0;
+    for (int32_t k = 0; k < rholen; ++k) r.rhomarks[r.rholist[k]] = 0;
     // alpha over the nonbasic variables touched by rho's rows.
     r.touched.clear();
     auto touch = [&](int32_t k, double val) {
@@ -266,7 +276,8 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
       }
       alpha[k] += val;
     };
-    for (int32_t l = 0; l < d; ++l) {
+    for (int32_t k = 0; k < rholen; ++k) {
+      const int32_t l = r.rholist[k];
       const double rl = rho[l];
       if (rl == 0.0) continue;
       const int32_t i = v.rows ? v.rows[l] : l;
@@ -328,12 +339,12 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
       }
     }
     if (t != 0.0) {
-      for (int32_t l = 0; l < d; ++l)
-        if (rho[l] != 0.0) {
-          const int32_t i = v.rows ? v.rows[l] : l;
-          y[i] -= t * rho[l];
-          dk[n + i] = y[i];
-        }
+      for (int32_t k = 0; k < rholen; ++k) {
+        const int32_t l = r.rholist[k];
+        const int32_t i = v.rows ? v.rows[l] : l;
+        y[i] -= t * rho[l];
+        dk[n + i] = y[i];
+      }
       for (int32_t k : r.touched)
         if (k != q && k < n) dk[k] += t * alpha[k];
     }
@@ -341,7 +352,7 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
       alpha[k] = 0.0;
       r.mark[k] = 0;
     }
-    std::fill(rho.begin(), rho.begin() + d, 0.0);
+    for (int32_t k = 0; k < rholen; ++k) rho[r.rholist[k]] = 0.0;
     if (q < 0) ++r.moves;
     if (refactored && termcode == 0) {
       reducedcosts(*s, y, &dk);
@@ -600,6 +611,14 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
   r.alpha.assign(nv, 0.0);
   r.mark.assign(nv, 0);
   r.artrow.assign(m, 0);
+  {
+    int32_t wi = 0, wm = 0, wd = 0;
+    lu_worksizes(std::max(m, 1), std::max(m, 1), &wi, &wm, &wd);
+    r.rholist.assign(m, 0);
+    r.rhomarks.assign(std::max({m, wm, 1}), 0);
+    r.btiwork.assign(std::max({2 * m, wi, 1}), 0);
+    r.btdwork.assign(std::max({2 * m, wd, 1}), 0.0);
+  }
   r.cap = 3 * static_cast<int64_t>(m) + 100;
   reducedcosts(*s, y, &r.dk);
   // The null block first: its crash needs a fresh factor of the basis.
