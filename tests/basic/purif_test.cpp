@@ -1167,8 +1167,10 @@ TEST(PurificationDual, NullBlockCrash)
 TEST(PurificationDual, SubProblemsOfManyCandidates)
 {
   constexpr int32_t K = 1400;
-  for (const int32_t coupling : {0, 2}) {
-    const std::string what = coupling ? "coupled" : "apart";
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (const std::string what : {"apart", "coupled", "random duals"}) {
+    const bool coupling = what != "apart", random = what == "random duals";
     const int32_t n = 8 * K;
     std::vector<double> c(n), xx(n, 0.0), slx(n, 0.0);
     std::vector<Row> rows;
@@ -1193,7 +1195,19 @@ TEST(PurificationDual, SubProblemsOfManyCandidates)
       }
       xx[j] = xx[j + 3] = 1.0;
       slx[j + 1] = slx[j + 2] = 1.0;
-      optimum += 2.0 * diag;
+      if (random) {
+        // Other costs with the diagonal still the cheaper pair, and duals
+        // off the dual optimal face.
+        c[j] = unit(gen);
+        c[j + 3] = unit(gen);
+        c[j + 1] = c[j] + 0.5 + unit(gen);
+        c[j + 2] = c[j + 3] + 0.5 + unit(gen);
+        for (int32_t t = 0; t < 4; ++t) {
+          in.y[4 * b + t] = 2.0 * unit(gen) - 1.0;
+          slx[j + 4 + t] = 1.0 + unit(gen);
+        }
+      }
+      optimum += c[j] + c[j + 3];
     }
     if (coupling) {
       Row off{{}, ZLM_BK_RA, -1.0, 1.0}, diagonal{{}, ZLM_BK_RA, -1.0, 1.0e3};
@@ -1213,13 +1227,14 @@ TEST(PurificationDual, SubProblemsOfManyCandidates)
                            std::vector<double>(n, 0.0), std::vector<double>(n, 10.0));
     const Outcome r = purify(p, in);
     expect_optimal(p, r, optimum, what);
-    EXPECT_EQ(r.info.cleaniter, 0) << what;
+    expect_valid_heading(p, r, r.xb, what);
     EXPECT_GT(r.info.dualiter, 1000) << what;
-    // Parts solved alone, the positions split off and the singletons.
     EXPECT_GT(r.info.phasecount[2], K / 4) << what;
+    if (random) continue;
+    // Parts solved alone, the positions split off and the singletons.
+    EXPECT_EQ(r.info.cleaniter, 0) << what;
     EXPECT_GE(r.info.phasecount[3], 2 * K) << what;
     EXPECT_GE(r.info.dualcrash, K / 2) << what;
-    expect_valid_heading(p, r, r.xb, what);
     // The sub-problems' log lines leave the outcome alone.
     if (!coupling) EXPECT_EQ(purify(p, in, 4).skx, r.skx);
   }
