@@ -84,7 +84,8 @@ struct purif_info {
   int32_t numsupbas_single;
   // Counters of the phases: [0] groups of superbasic columns the primal
   // phase eliminated on leading blocks of the basis, [1] the factorizations
-  // of those blocks; [2] and [3] are not used.
+  // of those blocks; [2] the dual sub-problems solved on their own factors,
+  // [3] the basis positions their reduction split off.
   int32_t phasecount[4];
   // The crash basis: m minus the rank of its first factorization, its
   // nonzeros, those of its factor, and an estimate of the 1-norm of its
@@ -106,7 +107,9 @@ struct purif_info {
   // numerical trouble (the clean phase's codes); prosta 0 UNKNOWN, 1 PDFEAS, 4 PINFEAS, 5 DINFEAS;
   // solsta 0 UNKNOWN, 1 OPTIMAL, 5 PRIINFEASCER, 6 DUAINFEASCER.
   int32_t termcode, prosta, solsta;
-  // Columns the dual phase's null block crash put in the artificials' places.
+  // Columns the dual phase put in the artificials' places without a step:
+  // by the null block crash and by the singleton insertion of its
+  // sub-problems.
   int64_t dualcrash;
 };
 

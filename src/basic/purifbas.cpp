@@ -159,6 +159,7 @@ void buildblock(const purif_state &s, const purif_view &v, blockcolumns *b)
     if (e.kind == BASVAR_VARIABLE) {
       for (int64_t t = a->begin[e.index]; t < a->end[e.index]; ++t) {
         const int32_t r = v.local[a->index[t]];
+        if ((r < 0 || r >= d) && v.restricted) continue;
         if (r < 0 || r >= d)
           sysenv_fatal(s.sys, __FILE__, __LINE__, "Block column leaves its rows");
         b->index.push_back(r);
@@ -284,15 +285,20 @@ void purif_view_column(const purif_state &s, const purif_view &v, int32_t k, dou
   const auto at = [&](int32_t row) {
     if (!v.local) return row;
     const int32_t r = v.local[row];
+    if ((r < 0 || r >= v.d) && v.restricted) return -1;
     if (r < 0 || r >= v.d) sysenv_fatal(s.sys, __FILE__, __LINE__, "Column leaves the block");
     return r;
   };
   if (k >= s.n) {
-    dense[at(k - s.n)] = -1.0;
+    const int32_t r = at(k - s.n);
+    if (r >= 0) dense[r] = -1.0;
     return;
   }
   const spmatt *a = s.prob->acols;
-  for (int64_t t = a->begin[k]; t < a->end[k]; ++t) dense[at(a->index[t])] = a->value[t];
+  for (int64_t t = a->begin[k]; t < a->end[k]; ++t) {
+    const int32_t r = at(a->index[t]);
+    if (r >= 0) dense[r] = a->value[t];
+  }
 }
 
 void purif_view_ftran(const purif_view &v, double *a, double *w)
@@ -323,12 +329,15 @@ int32_t purif_view_replace(purif_state *s, const purif_view &v, int32_t q, int32
   int32_t *list = s->iscratch.data();
   int32_t len = 0;
   purif_view_column(*s, v, k, spike);
+  const auto add = [&](int32_t row) {
+    const int32_t r = v.local ? v.local[row] : row;
+    if (r >= 0 && r < v.d) list[len++] = r;
+  };
   if (k >= s->n) {
-    list[len++] = v.local ? v.local[k - s->n] : k - s->n;
+    add(k - s->n);
   } else {
     const spmatt *a = s->prob->acols;
-    for (int64_t t = a->begin[k]; t < a->end[k]; ++t)
-      list[len++] = v.local ? v.local[a->index[t]] : a->index[t];
+    for (int64_t t = a->begin[k]; t < a->end[k]; ++t) add(a->index[t]);
   }
   const int32_t code = luupd_replacecol(v.lu, q, q, &len, spike, list, nullptr,
                                         static_cast<int64_t>(s->uiwork.size()), s->uiwork.data(),

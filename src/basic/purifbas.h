@@ -99,13 +99,17 @@ void purif_state_finish(purif_state *s, purif_result *res);
 // its factor. The whole basis is the view with null maps and the state's
 // lu. A block serves alone for a column with entries only in its rows when
 // no column of the block has an entry in a row outside it: the basic
-// values outside do not move.
+// values outside do not move. A restricted block reads every column by its
+// rows alone and drops the entries elsewhere: it serves the dual side,
+// whose steps at a position of the block move only the duals of its rows
+// when no column outside the block has an entry in them.
 struct purif_view {
   int32_t d = 0;
   const int32_t *pos = nullptr;
   const int32_t *rows = nullptr;
   const int32_t *local = nullptr;
   lut *lu = nullptr;
+  bool restricted = false;
 };
 purif_view purif_state_view(const purif_state &s);
 inline int32_t purif_viewpos(const purif_view &v, int32_t q) { return v.pos ? v.pos[q] : q; }
@@ -116,7 +120,8 @@ inline int32_t purif_viewpos(const purif_view &v, int32_t q) { return v.pos ? v.
 // termcode.
 int32_t purif_view_factor(purif_state *s, const purif_view &v);
 // Column k of [A -I] by the block's rows into dense (cleared by the
-// caller); an entry outside the block's rows is fatal.
+// caller); an entry outside the block's rows is fatal unless the block is
+// restricted.
 void purif_view_column(const purif_state &s, const purif_view &v, int32_t k, double *dense);
 // w = B⁻¹ a by the block's positions (a by the block's rows is consumed).
 void purif_view_ftran(const purif_view &v, double *a, double *w);

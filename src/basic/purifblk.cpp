@@ -326,12 +326,6 @@ void fromentries(purif_state *s, const std::vector<purif_basisentry> &e)
   for (int32_t p = 0; p < s->m; ++p) s->basis[p] = {e[p].vt, e[p].j};
 }
 
-int32_t findroot(std::vector<int32_t> &parent, int32_t q)
-{
-  while (parent[q] != q) q = parent[q] = parent[parent[q]];
-  return q;
-}
-
 }  // namespace
 
 int32_t purif_primal_decompose(purif_state *s, purif_order *order, const purif_pattern &a,
@@ -366,7 +360,7 @@ int32_t purif_primal_decompose(purif_state *s, purif_order *order, const purif_p
     for (int64_t t = a.cbeg[j]; t < a.cend[j]; ++t) {
       const int32_t q = Pinv[a.crow[t]];
       if (q >= d) sysenv_fatal(sys, __FILE__, __LINE__, "Column leaves the block");
-      const int32_t root = findroot(parent, q);
+      const int32_t root = purif_findroot(parent, q);
       if (first < 0)
         first = root;
       else if (root != first)
@@ -379,19 +373,20 @@ int32_t purif_primal_decompose(purif_state *s, purif_order *order, const purif_p
   // Per part: its rows, its slots and its ready columns (a ready column
   // without entries forms a part of no rows).
   const auto partof = [&](const basvar &e) {
-    if (e.kind != BASVAR_VARIABLE) return findroot(parent, Pinv[e.index]);
+    if (e.kind != BASVAR_VARIABLE) return purif_findroot(parent, Pinv[e.index]);
     const int32_t j = e.index;
-    return findroot(parent, Pinv[a.crow[a.cbeg[j]]]);
+    return purif_findroot(parent, Pinv[a.crow[a.cbeg[j]]]);
   };
   std::vector<int32_t> nrows(d + 1, 0), ncols(d + 1, 0);
   std::vector<std::vector<int32_t>> groups(d + 1);
   for (int32_t q = 0; q < d; ++q) {
-    ++nrows[findroot(parent, q)];
+    ++nrows[purif_findroot(parent, q)];
     ++ncols[partof(s->basis[P[q]])];
   }
   for (int32_t t = 0; t < nready; ++t) {
     const int32_t j = ready[t];
-    groups[a.cbeg[j] < a.cend[j] ? findroot(parent, Pinv[a.crow[a.cbeg[j]]]) : d].push_back(j);
+    groups[a.cbeg[j] < a.cend[j] ? purif_findroot(parent, Pinv[a.crow[a.cbeg[j]]]) : d].push_back(
+        j);
   }
   bool whole = false;
   for (int32_t q = 0; q < d; ++q)
@@ -424,7 +419,7 @@ int32_t purif_primal_decompose(purif_state *s, purif_order *order, const purif_p
     // its slots' columns in its rows.)
     std::vector<int32_t> first(d + 1, -1), next(d, -1), firstpos(d + 1, -1), nextpos(d, -1);
     for (int32_t q = d - 1; q >= 0; --q) {
-      const int32_t root = findroot(parent, q);
+      const int32_t root = purif_findroot(parent, q);
       next[q] = first[root];
       first[root] = q;
       const int32_t part = partof(s->basis[P[q]]);

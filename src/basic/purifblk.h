@@ -18,6 +18,7 @@
 #define ZOLMA_BASIC_PURIFBLK_H
 
 #include <cstdint>
+#include <vector>
 
 #include "basic/purif.h"
 
@@ -63,6 +64,13 @@ int32_t purif_primal_reduce(sysenvt *sys, purif_order *order, int32_t nsbrows,
                             const int32_t *sbrows, int32_t nsbcols, const int32_t *sbcols,
                             const purif_pattern &a, purif_basisentry *basis, double *xb,
                             const int32_t *skx);
+
+// The root of q's set in a union-find forest (with path halving).
+inline int32_t purif_findroot(std::vector<int32_t> &parent, int32_t q)
+{
+  while (parent[q] != q) q = parent[q] = parent[parent[q]];
+  return q;
+}
 
 struct purif_state;
 struct lut;

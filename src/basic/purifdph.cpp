@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "basic/purifbas.h"
+#include "basic/purifblk.h"
 #include "basic/purifext.h"
 #include "cpub/osutil.h"
 #include "cpub/spmat.h"
+#include "cpub/sysenv.h"
 #include "lu/lu.h"
 
 namespace {
@@ -72,7 +74,7 @@ int32_t statusfor(const purif_state &s, int32_t k, double v, double dv)
 constexpr int32_t kNullRows = 98;
 constexpr double kCrashPivot = 1e-3;
 
-int32_t nullblockcrash(purif_state *s, const std::vector<double> &dk)
+int32_t nullblockcrash(purif_state *s, const std::vector<double> &dk, bool *treated)
 {
   const int32_t m = s->m, n = s->n;
   const double tol = s->param->tols;
@@ -94,7 +96,8 @@ int32_t nullblockcrash(purif_state *s, const std::vector<double> &dk)
       active[i] = 1;
       ++nnull;
     }
-  if (nnull < kNullRows) return 0;
+  *treated = nnull >= kNullRows;
+  if (!*treated) return 0;
   const auto candidate = [&](int32_t j) {
     return s->sk[j] != PURIF_SK_BS && s->sk[j] != PURIF_SK_FX && std::fabs(dk[j]) <= tol;
   };
@@ -186,75 +189,105 @@ int32_t purif_dual_ratiotest(const purif_state &s, const double *dk, int32_t nto
   return best;
 }
 
-int32_t purif_dual(purif_state *s, double *y, purif_info *info)
-{
-  const int64_t start = osutil_now();
-  const int32_t m = s->m, n = s->n, nv = n + m;
-  const double tol = s->param->tols, tp = s->param->tolpiv;
-  int32_t termcode = purif_state_hook(*s, 15);
-  std::vector<double> dk(nv, 0.0), e(m, 0.0), rho(m, 0.0), alpha(nv, 0.0);
+namespace {
+
+// The working vectors of the dual iterations, by variable (dk, alpha,
+// mark) and by row (e, rho, artrow), and the run's counters.
+struct dualrun {
+  purif_state *s = nullptr;
+  double *y = nullptr;
+  std::vector<double> dk, e, rho, alpha;
   std::vector<int32_t> touched;
-  std::vector<char> mark(nv, 0), artrow(m, 0);
-  reducedcosts(*s, y, &dk);
-  // The null block first: its crash needs a fresh factor of the basis.
-  if (const int32_t crashed = termcode == 0 ? nullblockcrash(s, dk) : 0) {
-    termcode = purif_state_factor(s);
-    info->dualcrash += crashed;
+  std::vector<char> mark, artrow;
+  // The sparse solve for rho: its rows, marks (0 between solves) and work.
+  std::vector<int32_t> rholist, rhomarks, btiwork;
+  std::vector<double> btdwork;
+  int64_t iter = 0, moves = 0, cap = 0;
+};
+
+// Candidates among the positions (all m when pos is null): the
+// artificials and the basic variables that the interior solution put at a
+// bound, with a reduced cost beyond the tolerance. A basic variable that
+// the interior solution holds strictly inside its bounds has a zero reduced
+// cost up to the accuracy of the interior point: a dual step forcing it to
+// zero would push it out of the basis to a bound far from its value and
+// cost the basis its primal feasibility.
+void candidates(dualrun &r, int32_t count, const int32_t *pos, std::vector<int32_t> *list)
+{
+  purif_state &s = *r.s;
+  list->clear();
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t p = pos ? pos[k] : k;
+    const basvar &b = s.basis[p];
+    if (b.kind != BASVAR_ARTIFICIAL && s.isk[purif_entryvar(s, b)] == PURIF_SK_SB) continue;
+    if (std::fabs(basiccost(s, r.dk, r.y, p)) > s.param->tols) list->push_back(p);
   }
-  // Candidates are the artificials and the basic variables that the
-  // interior solution put at a bound, with a reduced cost beyond the
-  // tolerance. A basic variable that the interior solution holds strictly
-  // inside its bounds has a zero reduced cost up to the accuracy of the
-  // interior point: a dual step forcing it to zero would push it out of the
-  // basis to a bound far from its value and cost the basis its primal
-  // feasibility.
-  auto candidates = [&](std::vector<int32_t> *list) {
-    list->clear();
-    std::fill(artrow.begin(), artrow.end(), 0);
-    for (int32_t p = 0; p < m; ++p) {
-      const basvar &b = s->basis[p];
-      if (b.kind == BASVAR_ARTIFICIAL)
-        artrow[b.index] = 1;
-      else if (s->isk[purif_entryvar(*s, b)] == PURIF_SK_SB)
-        continue;
-      if (std::fabs(basiccost(*s, dk, y, p)) > tol) list->push_back(p);
-    }
-  };
-  std::vector<int32_t> list;
-  candidates(&list);
-  const int64_t cap = 3 * static_cast<int64_t>(m) + 100;
-  int64_t iter = 0, moves = 0;
-  while (!list.empty() && termcode == 0 && iter < cap) {
+}
+
+// Marks the rows whose artificial is basic.
+void markartificials(dualrun &r)
+{
+  const purif_state &s = *r.s;
+  std::fill(r.artrow.begin(), r.artrow.end(), 0);
+  for (int32_t p = 0; p < s.m; ++p)
+    if (s.basis[p].kind == BASVAR_ARTIFICIAL) r.artrow[s.basis[p].index] = 1;
+}
+
+// Dual iterations on the block v (place: the block's place of each basis
+// position, null for the whole basis) for the candidate positions of list,
+// taken from the back. entered(k) is told of every variable that enters
+// the basis. Returns a termcode.
+template <typename Entered>
+int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vector<int32_t> &list,
+                Entered entered)
+{
+  purif_state *s = r.s;
+  const int32_t n = s->n, d = v.d;
+  const double tol = s->param->tols, tp = s->param->tolpiv;
+  double *y = r.y;
+  std::vector<double> &dk = r.dk, &alpha = r.alpha, &rho = r.rho, &e = r.e;
+  int32_t termcode = 0;
+  while (!list.empty() && termcode == 0 && r.iter < r.cap) {
     const int32_t p = list.back();
     list.pop_back();
-    const double d = basiccost(*s, dk, y, p);
-    if (std::fabs(d) <= tol) continue;
-    ++iter;
-    termcode = purif_state_poll(*s, 16, iter);
+    const double dcost = basiccost(*s, dk, y, p);
+    if (std::fabs(dcost) <= tol) continue;
+    ++r.iter;
+    termcode = purif_state_poll(*s, 16, r.iter);
     if (termcode != 0) break;
-    e[p] = 1.0;
-    purif_state_btran(s, e.data(), rho.data());
-    std::fill(e.begin(), e.end(), 0.0);
+    const int32_t at = place ? place[p] : p;
+    // rho = B⁻ᵀ e_at by row, sparse: its rows in r.rholist.
+    const int32_t unit[1] = {at};
+    int32_t rholen = 0;
+    int64_t work = 0;
+    e[at] = 1.0;
+    lubslv_solvesparse(0.0, v.lu, e.data(), 1, unit, rho.data(), &rholen, r.rholist.data(),
+                       r.rhomarks.data(), static_cast<int32_t>(r.btiwork.size()), r.btiwork.data(),
+                       static_cast<int32_t>(r.btdwork.size()), r.btdwork.data(), &work);
+    e[at] = 0.0;
+    for (int32_t k = 0; k < rholen; ++k) r.rhomarks[r.rholist[k]] = 0;
     // alpha over the nonbasic variables touched by rho's rows.
-    touched.clear();
-    auto touch = [&](int32_t k, double v) {
+    r.touched.clear();
+    auto touch = [&](int32_t k, double val) {
       if (s->sk[k] == PURIF_SK_BS) return;
-      if (!mark[k]) {
-        mark[k] = 1;
-        touched.push_back(k);
+      if (!r.mark[k]) {
+        r.mark[k] = 1;
+        r.touched.push_back(k);
       }
-      alpha[k] += v;
+      alpha[k] += val;
     };
-    for (int32_t i = 0; i < m; ++i) {
-      const double r = rho[i];
-      if (r == 0.0) continue;
-      for (int64_t t = s->rbeg[i]; t < s->rbeg[i + 1]; ++t) touch(s->rcol[t], r * s->rval[t]);
+    for (int32_t k = 0; k < rholen; ++k) {
+      const int32_t l = r.rholist[k];
+      const double rl = rho[l];
+      if (rl == 0.0) continue;
+      const int32_t i = v.rows ? v.rows[l] : l;
+      for (int64_t t = s->rbeg[i]; t < s->rbeg[i + 1]; ++t) touch(s->rcol[t], rl * s->rval[t]);
       // A logical may not join the artificial of its own row in the basis.
-      if (!artrow[i]) touch(n + i, -r);
+      if (!r.artrow[i]) touch(n + i, -rl);
     }
     double t = 0.0;
-    const int32_t q = purif_dual_ratiotest(*s, dk.data(), static_cast<int32_t>(touched.size()),
-                                           touched.data(), alpha.data(), d, &t);
+    const int32_t q = purif_dual_ratiotest(*s, dk.data(), static_cast<int32_t>(r.touched.size()),
+                                           r.touched.data(), alpha.data(), dcost, &t);
     bool exchange = false;
     int32_t leavestatus = -1, leavevar = -1;
     double leavecost = 0.0;
@@ -263,10 +296,10 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
       const bool pivotok = std::fabs(alpha[q]) > 100.0 * tp;
       const basvar &b = s->basis[p];
       leavevar = purif_entryvar(*s, b);
-      leavecost = d + t;
+      leavecost = dcost + t;
       // An artificial hands its row's logical back at the logical's value.
-      const double v = b.kind == BASVAR_ARTIFICIAL ? s->x[leavevar] : s->xb[p];
-      leavestatus = statusfor(*s, leavevar, v, leavecost);
+      const double val = b.kind == BASVAR_ARTIFICIAL ? s->x[leavevar] : s->xb[p];
+      leavestatus = statusfor(*s, leavevar, val, leavecost);
       // A degenerate step (a blocking reduced cost already at zero, t = 0)
       // still exchanges: the entering variable takes the place, and the
       // leaving one keeps its reduced cost d with the sign its bound asks
@@ -291,11 +324,12 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
       s->sk[q] = PURIF_SK_BS;
       s->xb[p] = s->x[q];
       bool accepted = false;
-      termcode = purif_state_replace(s, p, q, &accepted, &refactored);
+      termcode = purif_view_replace(s, v, at, q, &accepted, &refactored);
       if (accepted) {
         dk[leavevar] = leavecost;
         dk[q] = 0.0;
-        if (leaving.kind == BASVAR_ARTIFICIAL) artrow[leaving.index] = 0;
+        if (leaving.kind == BASVAR_ARTIFICIAL) r.artrow[leaving.index] = 0;
+        entered(q);
       } else {
         s->sk[leavevar] = oldstatus;
         s->x[leavevar] = oldx;
@@ -305,27 +339,321 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
       }
     }
     if (t != 0.0) {
-      for (int32_t i = 0; i < m; ++i)
-        if (rho[i] != 0.0) y[i] -= t * rho[i];
-      for (int32_t k : touched)
-        if (k != q) dk[k] += t * alpha[k];
-      for (int32_t i = 0; i < m; ++i) dk[n + i] = y[i];
+      for (int32_t k = 0; k < rholen; ++k) {
+        const int32_t l = r.rholist[k];
+        const int32_t i = v.rows ? v.rows[l] : l;
+        y[i] -= t * rho[l];
+        dk[n + i] = y[i];
+      }
+      for (int32_t k : r.touched)
+        if (k != q && k < n) dk[k] += t * alpha[k];
     }
-    for (int32_t k : touched) {
+    for (int32_t k : r.touched) {
       alpha[k] = 0.0;
-      mark[k] = 0;
+      r.mark[k] = 0;
     }
-    std::fill(rho.begin(), rho.end(), 0.0);
-    if (q < 0) ++moves;
+    for (int32_t k = 0; k < rholen; ++k) rho[r.rholist[k]] = 0.0;
+    if (q < 0) ++r.moves;
     if (refactored && termcode == 0) {
       reducedcosts(*s, y, &dk);
-      candidates(&list);
+      markartificials(r);
+      candidates(r, d, v.pos, &list);
     }
   }
-  s->dualiter += iter;
-  s->dualmoves += moves;
-  info->dualiter += iter;
-  info->dualmoves += moves;
+  return termcode;
+}
+
+// Singleton insertion on the block v (its local map set): in each row of
+// the block whose basic variable is an artificial, a nonbasic column (fixed
+// ones aside) with its one entry among the block's rows, of magnitude at
+// least kCrashPivot, takes the artificial's place, the one of smallest
+// |v_j / a_ij| where there are several. Row i of the block's inverse is
+// the artificial's unit row, so the exchange keeps the block nonsingular;
+// the column keeps its value, so the basic values stay. entered(j) is told
+// of each. Returns the number inserted.
+template <typename Entered>
+int32_t insertsingletons(dualrun &r, const purif_view &v, const spmatt *a, Entered entered)
+{
+  purif_state *s = r.s;
+  int32_t inserted = 0;
+  for (int32_t l = 0; l < v.d; ++l) {
+    const int32_t p = v.pos[l];
+    const basvar b = s->basis[p];
+    if (b.kind != BASVAR_ARTIFICIAL) continue;
+    const int32_t i = b.index;
+    int32_t best = -1;
+    double ratio = INFINITY;
+    for (int64_t t = s->rbeg[i]; t < s->rbeg[i + 1]; ++t) {
+      const int32_t j = s->rcol[t];
+      const double aij = s->rval[t];
+      if (s->sk[j] == PURIF_SK_BS || s->sk[j] == PURIF_SK_FX || std::fabs(aij) < kCrashPivot)
+        continue;
+      int32_t count = 0;
+      for (int64_t e = a->begin[j]; e < a->end[j] && count < 2; ++e) {
+        const int32_t loc = v.local[a->index[e]];
+        count += loc >= 0 && loc < v.d;
+      }
+      if (count != 1) continue;
+      const double q = std::fabs(r.dk[j] / aij);
+      if (q < ratio) {
+        ratio = q;
+        best = j;
+      }
+    }
+    if (best < 0) continue;
+    s->basis[p] = {BASVAR_VARIABLE, best};
+    s->xb[p] = s->x[best];
+    s->sk[best] = PURIF_SK_BS;
+    r.artrow[i] = 0;
+    entered(best);
+    ++inserted;
+  }
+  return inserted;
+}
+
+// The number of candidates from which the dual phase first solves the
+// sub-problems of the basis one by one, and the number that suffices after
+// the null block.
+constexpr size_t kDualBlockCands = 1000;
+constexpr size_t kNullBlockCands = kNullRows;
+// The rounds of sub-problems at most.
+constexpr int32_t kDualBlockRounds = 8;
+
+// The dual sub-problems. With the basis matched to its rows (each position
+// to the row of its pivot in a fresh factor), the positions the candidates
+// need are closed under "a basic column with an entry in a needed row is
+// needed": the other positions form a block whose columns have entries in
+// its own rows only, and a step at a needed position leaves the duals of
+// that block's rows at rest (rho vanishes there). The needed rows then fall
+// into the connected parts that the needed columns join; a part's
+// candidates are solved on its own factor (its columns read by its rows
+// alone), each part once. A column entering at one part with entries in the
+// rows of a part not solved yet would have its reduced cost moved by that
+// part's steps: such a part is left to the whole basis, as are the
+// candidates the parts leave. Sets *changed when the basis changed.
+// Returns a termcode.
+int32_t subproblems(dualrun &r, const std::vector<int32_t> &list, purif_info *info, bool *changed)
+{
+  purif_state *s = r.s;
+  sysenvt *sys = s->sys;
+  const int32_t m = s->m, n = s->n, prlev = s->param->prlev;
+  *changed = false;
+  if (!ludat_isfactored(s->lu) || ludat_getnumupdates(s->lu) != 0) return 0;
+  std::vector<int32_t> rowof(m, -1), unitpos(m, -1), posof(n, -1);
+  for (int32_t i = 0; i < m; ++i) {
+    int32_t col = m;
+    double piv = 0.0;
+    lufac_getpivot(s->lu, i, &col, &piv);
+    // A factor that does not match the basis to its rows leaves the
+    // candidates to the whole basis.
+    if (col < 0 || col >= m || rowof[col] >= 0) return 0;
+    rowof[col] = i;
+  }
+  const spmatt *a = s->prob->acols;
+  for (int32_t p = 0; p < m; ++p) {
+    const basvar &b = s->basis[p];
+    // Each position's column has an entry in its matched row.
+    bool hit = b.kind != BASVAR_VARIABLE && b.index == rowof[p];
+    if (b.kind == BASVAR_VARIABLE)
+      for (int64_t t = a->begin[b.index]; t < a->end[b.index] && !hit; ++t)
+        hit = a->index[t] == rowof[p];
+    if (!hit) return 0;
+    if (b.kind == BASVAR_VARIABLE)
+      posof[b.index] = p;
+    else
+      unitpos[b.index] = p;
+  }
+  // The needed positions: the closure of the candidates.
+  std::vector<char> needed(m, 0), neededrow(m, 0);
+  std::vector<int32_t> stack;
+  const auto need = [&](int32_t p) {
+    if (p < 0 || needed[p]) return;
+    needed[p] = 1;
+    neededrow[rowof[p]] = 1;
+    stack.push_back(rowof[p]);
+  };
+  for (int32_t p : list) need(p);
+  while (!stack.empty()) {
+    const int32_t i = stack.back();
+    stack.pop_back();
+    need(unitpos[i]);
+    for (int64_t t = s->rbeg[i]; t < s->rbeg[i + 1]; ++t) need(posof[s->rcol[t]]);
+  }
+  int32_t dim = 0;
+  for (int32_t p = 0; p < m; ++p) dim += needed[p];
+  info->phasecount[3] += m - dim;
+  // The parts of the needed rows.
+  std::vector<int32_t> parent(m, -1);
+  for (int32_t i = 0; i < m; ++i)
+    if (neededrow[i]) parent[i] = i;
+  const auto join = [&](int32_t p) {
+    const basvar &b = s->basis[p];
+    const int32_t root0 = purif_findroot(parent, rowof[p]);
+    if (b.kind != BASVAR_VARIABLE) return;
+    for (int64_t t = a->begin[b.index]; t < a->end[b.index]; ++t) {
+      const int32_t i = a->index[t];
+      if (!neededrow[i]) continue;
+      const int32_t root = purif_findroot(parent, i), first = purif_findroot(parent, root0);
+      if (root != first) parent[root] = first;
+    }
+  };
+  for (int32_t p = 0; p < m; ++p)
+    if (needed[p]) join(p);
+  // Per part (by its root row): its rows, its positions, its candidates.
+  std::vector<int32_t> part(m, -1), rowbeg, rowlist, posbeg, poslist;
+  int32_t nparts = 0;
+  for (int32_t i = 0; i < m; ++i)
+    if (neededrow[i] && purif_findroot(parent, i) == i) part[i] = nparts++;
+  for (int32_t i = 0; i < m; ++i)
+    if (neededrow[i]) part[i] = part[purif_findroot(parent, i)];
+  std::vector<int32_t> cands(nparts, 0);
+  for (int32_t p : list) ++cands[part[rowof[p]]];
+  int32_t busy = 0;
+  for (int32_t c = 0; c < nparts; ++c) busy += cands[c] > 0;
+  if (prlev > 2) sysenv_printf(sys, "numcon after crash and reduction: %d\n", dim);
+  if (prlev > 3)
+    sysenv_printf(sys, "%*s %*s: %*d %*s: %*d\n", 10, "Decomp.", 10, "dim(B)", 8, dim, 10,
+                  "num. piv.", 8, static_cast<int32_t>(list.size()));
+  // One part holding all of the basis is the whole problem.
+  if (busy <= 1 && dim == m) return 0;
+  const auto bucket = [&](std::vector<int32_t> *beg, std::vector<int32_t> *items, auto partof,
+                          auto valid) {
+    beg->assign(nparts + 1, 0);
+    for (int32_t k = 0; k < m; ++k)
+      if (valid(k)) ++(*beg)[partof(k) + 1];
+    for (int32_t c = 0; c < nparts; ++c) (*beg)[c + 1] += (*beg)[c];
+    items->assign((*beg)[nparts], 0);
+    std::vector<int32_t> fill(beg->begin(), beg->end() - 1);
+    for (int32_t k = 0; k < m; ++k)
+      if (valid(k)) (*items)[fill[partof(k)]++] = k;
+  };
+  bucket(
+      &rowbeg, &rowlist, [&](int32_t i) { return part[i]; },
+      [&](int32_t i) { return neededrow[i] != 0; });
+  bucket(
+      &posbeg, &poslist, [&](int32_t p) { return part[rowof[p]]; },
+      [&](int32_t p) { return needed[p] != 0; });
+  lut *lu = nullptr;
+  if (ludat_create(sys, std::max(m, 1), std::max(m, 1), &lu) != 0) return 1;
+  ludat_puttol(lu, LU_TOL_ABSPIV, ludat_gettol(s->lu, LU_TOL_ABSPIV));
+  ludat_puttol(lu, LU_TOL_RELPIV, ludat_gettol(s->lu, LU_TOL_RELPIV));
+  std::vector<int32_t> local(m, -1), place(m, -1), sub;
+  std::vector<char> state(nparts, 0);  // 1 solved, 2 left to the whole basis
+  int32_t singletons = 0;
+  int32_t termcode = 0;
+  for (int32_t c = 0; c < nparts && termcode == 0; ++c) {
+    if (cands[c] == 0 || state[c] != 0) continue;
+    purif_view v;
+    v.d = rowbeg[c + 1] - rowbeg[c];
+    v.rows = rowlist.data() + rowbeg[c];
+    v.pos = poslist.data() + posbeg[c];
+    v.local = local.data();
+    v.lu = lu;
+    v.restricted = true;
+    if (posbeg[c + 1] - posbeg[c] != v.d) sysenv_fatal(sys, __FILE__, __LINE__, "Part not square");
+    for (int32_t l = 0; l < v.d; ++l) {
+      local[v.rows[l]] = l;
+      place[v.pos[l]] = l;
+    }
+    // A variable entering the part's basis with entries in the rows of a
+    // part not solved yet leaves that part to the whole basis.
+    const auto entered = [&](int32_t k) {
+      *changed = true;
+      const auto mark = [&](int32_t i) {
+        if (neededrow[i] && part[i] != c && state[part[i]] == 0) state[part[i]] = 2;
+      };
+      if (k >= n) {
+        mark(k - n);
+        return;
+      }
+      for (int64_t t = a->begin[k]; t < a->end[k]; ++t) mark(a->index[t]);
+    };
+    const int32_t inserted = insertsingletons(r, v, a, entered);
+    singletons += inserted;
+    info->dualcrash += inserted;
+    const int32_t nart = s->nart;
+    termcode = purif_view_factor(s, v);
+    ++info->phasecount[2];
+    if (s->nart != nart) {
+      *changed = true;
+      markartificials(r);
+    }
+    if (termcode == 0) {
+      candidates(r, v.d, v.pos, &sub);
+      termcode = iterate(r, v, place.data(), sub, entered);
+    }
+    state[c] = 1;
+    for (int32_t l = 0; l < v.d; ++l) {
+      local[v.rows[l]] = -1;
+      place[v.pos[l]] = -1;
+    }
+  }
+  ludat_free(&lu);
+  if (prlev > 3)
+    sysenv_printf(sys, "%*s: %*s %*s: %*d\n", 10, "Ins sing.", 0, "", 10, "num sing.", 8,
+                  singletons);
+  return termcode;
+}
+
+}  // namespace
+
+int32_t purif_dual(purif_state *s, double *y, purif_info *info)
+{
+  const int64_t start = osutil_now();
+  const int32_t m = s->m, n = s->n, nv = n + m;
+  int32_t termcode = purif_state_hook(*s, 15);
+  dualrun r;
+  r.s = s;
+  r.y = y;
+  r.dk.assign(nv, 0.0);
+  r.e.assign(m, 0.0);
+  r.rho.assign(m, 0.0);
+  r.alpha.assign(nv, 0.0);
+  r.mark.assign(nv, 0);
+  r.artrow.assign(m, 0);
+  {
+    int32_t wi = 0, wm = 0, wd = 0;
+    lu_worksizes(std::max(m, 1), std::max(m, 1), &wi, &wm, &wd);
+    r.rholist.assign(m, 0);
+    r.rhomarks.assign(std::max({m, wm, 1}), 0);
+    r.btiwork.assign(std::max({2 * m, wi, 1}), 0);
+    r.btdwork.assign(std::max({2 * m, wd, 1}), 0.0);
+  }
+  r.cap = 3 * static_cast<int64_t>(m) + 100;
+  reducedcosts(*s, y, &r.dk);
+  // The null block first: its crash needs a fresh factor of the basis.
+  bool nullblock = false;
+  if (const int32_t crashed = termcode == 0 ? nullblockcrash(s, r.dk, &nullblock) : 0) {
+    termcode = purif_state_factor(s);
+    info->dualcrash += crashed;
+  }
+  std::vector<int32_t> list;
+  markartificials(r);
+  candidates(r, m, nullptr, &list);
+  // Many candidates (or a null block's rest): the sub-problems first, then
+  // what they leave on a fresh factor of the whole basis. The parts left to
+  // the whole basis because an entering column joined them to a part solved
+  // before are parts of the new basis: the sub-problems run again while they
+  // leave many candidates and remove a good share of them.
+  const size_t threshold = nullblock ? kNullBlockCands : kDualBlockCands;
+  for (int32_t round = 0; round < kDualBlockRounds && termcode == 0 && list.size() > threshold;
+       ++round) {
+    const size_t before = list.size();
+    bool changed = false;
+    termcode = subproblems(r, list, info, &changed);
+    if (!changed || termcode != 0) break;
+    termcode = purif_state_factor(s);
+    if (termcode != 0) break;
+    reducedcosts(*s, y, &r.dk);
+    markartificials(r);
+    candidates(r, m, nullptr, &list);
+    if (4 * list.size() > 3 * before) break;
+  }
+  if (termcode == 0) termcode = iterate(r, purif_state_view(*s), nullptr, list, [](int32_t) {});
+  s->dualiter += r.iter;
+  s->dualmoves += r.moves;
+  info->dualiter += r.iter;
+  info->dualmoves += r.moves;
   purif_addstagetime(info, PURIF_STAGE_DUAL, osutil_now() - start, 1, 0);
   const int32_t end = purif_state_hook(*s, 17);
   return termcode != 0 ? termcode : end;

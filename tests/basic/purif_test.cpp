@@ -1151,6 +1151,116 @@ TEST(PurificationDual, NullBlockCrash)
   }
 }
 
+// Many small degenerate transportation problems side by side (2 by 2,
+// unit supplies and demands, the diagonal flows optimal, and a dear
+// singleton column on each row), from interior duals in the middle of the
+// dual optimal face: the crash leaves an artificial with a nonzero dual on
+// two rows of each problem, whose basis falls into two parts of a
+// diagonal flow and an artificial each. Half of the problems cost nothing
+// on the diagonal and are priced out by duals 0; their part of the basis
+// needs no dual step and is split off. The parts of the others are solved
+// as sub-problems on their own factors, where a singleton column first
+// takes the artificial's place (an off-diagonal flow entering one part
+// leaves the problem's other part to the whole basis). Coupled, one loose row joins the
+// off-diagonal flows of all problems (its logical basic, in the split part), and a second joins the
+// diagonal flows of every 50th problem into one part.
+struct DualFace {
+  Problem p;
+  Interior in;
+  double optimum = 0.0;
+};
+
+DualFace dualface(int32_t K, bool coupling, bool random)
+{
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int32_t n = 8 * K;
+  std::vector<double> c(n), xx(n, 0.0), slx(n, 0.0);
+  std::vector<Row> rows;
+  DualFace f;
+  Interior &in = f.in;
+  for (int32_t b = 0; b < K; ++b) {
+    // Columns x11, x12, x21, x22 of problem b and the singletons of its
+    // rows s1, s2, d1, d2.
+    const int32_t j = 8 * b;
+    const bool priced = b % 2 == 0;
+    rows.push_back({{{j, 1.0}, {j + 1, 1.0}, {j + 4, 1.0}}, ZLM_BK_FX, 1.0, 1.0});
+    rows.push_back({{{j + 2, 1.0}, {j + 3, 1.0}, {j + 5, 1.0}}, ZLM_BK_FX, 1.0, 1.0});
+    rows.push_back({{{j, 1.0}, {j + 2, 1.0}, {j + 6, 1.0}}, ZLM_BK_FX, 1.0, 1.0});
+    rows.push_back({{{j + 1, 1.0}, {j + 3, 1.0}, {j + 7, 1.0}}, ZLM_BK_FX, 1.0, 1.0});
+    const double diag = priced ? 1.0 : 0.0;
+    c[j] = c[j + 3] = diag;
+    c[j + 1] = c[j + 2] = diag + 1.0;
+    for (int32_t t = 0; t < 4; ++t) {
+      in.y.push_back(diag / 2.0);
+      c[j + 4 + t] = 5.0;
+      slx[j + 4 + t] = 5.0 - diag / 2.0;
+    }
+    xx[j] = xx[j + 3] = 1.0;
+    slx[j + 1] = slx[j + 2] = 1.0;
+    if (random) {
+      // Other costs with the diagonal still the cheaper pair, and duals
+      // off the dual optimal face.
+      c[j] = unit(gen);
+      c[j + 3] = unit(gen);
+      c[j + 1] = c[j] + 0.5 + unit(gen);
+      c[j + 2] = c[j + 3] + 0.5 + unit(gen);
+      for (int32_t t = 0; t < 4; ++t) {
+        in.y[4 * b + t] = 2.0 * unit(gen) - 1.0;
+        slx[j + 4 + t] = 1.0 + unit(gen);
+      }
+    }
+    f.optimum += c[j] + c[j + 3];
+  }
+  if (coupling) {
+    Row off{{}, ZLM_BK_RA, -1.0, 1.0}, diagonal{{}, ZLM_BK_RA, -1.0, 1.0e3};
+    for (int32_t b = 0; b < K; ++b) {
+      off.entries.push_back({8 * b + 1, 1.0});
+      if (b % 50 == 0) diagonal.entries.push_back({8 * b, 1.0});
+    }
+    rows.push_back(off);
+    rows.push_back(diagonal);
+    in.y.push_back(0.0);
+    in.y.push_back(0.0);
+  }
+  in.xx = xx;
+  in.slx = slx;
+  in.sux.assign(n, 0.0);
+  f.p = make(n, c, rows, std::vector<int32_t>(n, ZLM_BK_RA), std::vector<double>(n, 0.0),
+             std::vector<double>(n, 10.0));
+  return f;
+}
+
+TEST(PurificationDual, SubProblemsOfManyCandidates)
+{
+  constexpr int32_t K = 1400;
+  for (const std::string what : {"apart", "coupled", "random duals"}) {
+    const bool coupling = what != "apart", random = what == "random duals";
+    const DualFace f = dualface(K, coupling, random);
+    const Problem &p = f.p;
+    const Outcome r = purify(p, f.in);
+    expect_optimal(p, r, f.optimum, what);
+    expect_valid_heading(p, r, r.xb, what);
+    EXPECT_GT(r.info.dualiter, 1000) << what;
+    EXPECT_GT(r.info.phasecount[2], K / 4) << what;
+    if (random) continue;
+    // Parts solved alone, the positions split off and the singletons.
+    EXPECT_EQ(r.info.cleaniter, 0) << what;
+    EXPECT_GE(r.info.phasecount[3], 2 * K) << what;
+    EXPECT_GE(r.info.dualcrash, K / 2) << what;
+    // The sub-problems' log lines leave the outcome alone.
+    if (!coupling) EXPECT_EQ(purify(p, f.in, 4).skx, r.skx);
+  }
+  // Each priced problem brings two candidates: 1000 of them stay with the
+  // whole basis, 1002 are split.
+  for (const int32_t k : {1000, 1002}) {
+    const DualFace f = dualface(k, false, false);
+    const Outcome r = purify(f.p, f.in);
+    expect_optimal(f.p, r, f.optimum, std::to_string(k));
+    EXPECT_EQ(r.info.phasecount[2] > 0, k > 1000) << k;
+  }
+}
+
 // The crash basis's conditioning: rows x0 + x1 = 1 and 1e-7·x1 + x2 = 1
 // with x0 and x1 basic (pivot 1e-7 on row 1 once x0 takes row 0). The
 // tiny pivot makes the factor be made again with the stricter thresholds:
