@@ -208,6 +208,8 @@ struct purify_pds_stats {
   int64_t flips = 0;                     // bound flips
   int64_t shifts = 0;                    // perturbations enlarged to keep a condition at λ
   int64_t refactors = 0;                 // factorizations of the basis
+  int64_t setups = 0;                    // parametric set-ups (one per run, two after trouble)
+  int64_t degenerate = 0;                // breakpoints taken at the λ of the step before
   int64_t checkiter = 0;                 // iterations of the engine's check from the final basis
   double time64 = 0.0, time128 = 0.0, checktime = 0.0;
   int32_t outcome = 0;   // the parametric run's conclusion (PURIFY_PDS_*)
