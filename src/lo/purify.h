@@ -198,6 +198,10 @@ struct purify_pds_settings {
   int64_t max_iter = -1;              // iterations of each run (−1: no limit)
   int32_t boost = 1;                  // double-double repetition of a failed run
   int64_t report = 1000;              // iterations between two progress reports
+  // Conditions are kept a margin inside their limits (relative to λ), so
+  // that λ keeps falling; off, only violations are moved inside, which
+  // suits a start near the optimum.
+  int32_t margin = 1;
   purify_pds_progressfn progress = nullptr;
   void *handle = nullptr;
 };

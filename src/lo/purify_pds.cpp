@@ -21,10 +21,14 @@
 // when no condition fails at λ = 0 the basis is optimal for the problem
 // itself. A dual step without an entering candidate proves the perturbed
 // problem primal infeasible at λ; a primal step without a blocking variable
-// proves it unbounded. Conditions that rounding leaves slightly violated
-// at λ have their perturbation enlarged so that the violation is mirrored
-// inside (the condition then holds at λ and breaks below it), which keeps
-// the iteration monotone in λ.
+// proves it unbounded. A condition that comes within a margin g of failing
+// at λ (g = 0.001·λ below λ = 1, 0.001 above), or that rounding leaves
+// slightly violated, has its perturbation enlarged so that it holds by f·g
+// at λ, f a random factor in [1, 2]: it then breaks clearly below λ, which
+// keeps the iteration moving down in λ instead of taking degenerate steps
+// at one λ, and the random factors keep ties apart. Without the margin
+// (a start near the optimum, which its size would lead away from) only a
+// violation is moved inside, mirrored.
 //
 // The breakpoints sit in a max-heap keyed by variable; a step files again
 // only the variables its pivot row and column reached.
@@ -86,18 +90,27 @@ struct pdspair {
   R at(const R &lam) const { return dot + lam * bar; }
 };
 
-// xorshift64*: uniform numbers in (0, 1].
+// xorshift64*, one generator per run: uniform numbers in (0, 1] (next)
+// and margin factors (1 − u)·2 + u in [1, 2] for u uniform in [0, 1).
 struct pdsrandom {
   uint64_t s;
-  double next()
+  uint64_t draw()
   {
     s ^= s >> 12;
     s ^= s << 25;
     s ^= s >> 27;
-    const uint64_t r = s * 2685821657736338717ULL;
-    return (static_cast<double>(r >> 11) + 1.0) / 9007199254740992.0;
+    return (s * 2685821657736338717ULL) >> 11;
+  }
+  double next() { return (static_cast<double>(draw()) + 1.0) / 9007199254740992.0; }
+  double factor()
+  {
+    const double u = static_cast<double>(draw()) / 9007199254740992.0;
+    return (1.0 - u) * 2.0 + u;
   }
 };
+
+// The margin by which a condition must hold at λ.
+inline double pdsmargin(double lambda) { return lambda < 1.0 ? 0.001 * lambda : 0.001; }
 
 // Outcomes of one step and of the run. PDS_RAY: a step that found nothing
 // to block it, asked for without a conclusion.
@@ -174,6 +187,10 @@ struct pds {
   std::vector<uint8_t> mark;
   pdsratio ratio;
   int64_t iter = 0, primaliter = 0, flips = 0, shifts = 0, refactors = 0;
+  // The run's one generator of perturbations, and whether conditions are
+  // kept the margin inside (else only violations are moved inside).
+  pdsrandom rng{932510};
+  bool withmargin = true;
   // Set-ups made, the iteration of the last one, and breakpoints taken at
   // the λ of the step before (degenerate steps).
   int64_t setups = 0, setupiter = 0, degenerate = 0;
@@ -325,8 +342,9 @@ struct pds {
   }
 
   // The largest breakpoint of j at or below λ (lambda 0 when none), its
-  // conditions violated at λ mirrored inside first. With count set, the
-  // conditions failing at λ = 0 are counted instead, and nothing changes.
+  // conditions within the margin of failing at λ moved inside first. With
+  // count set, the conditions failing at λ = 0 are counted instead, and
+  // nothing changes.
   pdsbreak evaluate(int32_t j, bool count = false)
   {
     pdsbreak best;
@@ -336,10 +354,14 @@ struct pds {
     const int32_t k = conditions(j, g, side);
     for (int32_t e = 0; e < k; ++e) {
       const R v = g[e].at(lambda);
-      if (v < R(0.0) && positive && !count) {
-        const R s = R(-2.0) * v / lambda;
-        shift(j, side[e], s);
-        g[e].bar += s;
+      if (positive && !count) {
+        // Without the margin a violation is mirrored inside.
+        const double margin = withmargin ? pdsmargin(tov(lambda)) : 0.0;
+        if (v < R(margin)) {
+          const R s = withmargin ? (R(rng.factor() * margin) - v) / lambda : R(-2.0) * v / lambda;
+          shift(j, side[e], s);
+          g[e].bar += s;
+        }
       }
       const double tolj = status[j] == SIM_BS ? ptol : dtol;
       if (!(g[e].dot < R(-tolj))) continue;
@@ -732,7 +754,7 @@ struct pds {
   }
 
   // Perturbations that make the current basis feasible at λ = 1.
-  void perturb(pdsrandom &rng)
+  void perturb()
   {
     const int64_t kept = shifts;
     for (int32_t j = 0; j < ntot; ++j) {
@@ -754,7 +776,7 @@ struct pds {
   // already): every perturbation is dropped, the nonbasic variables sit on
   // their own bounds, the basis is factored and its values computed, and
   // new perturbations from the run's generator make it feasible at λ = 1.
-  void setup(pdsrandom &rng, bool current)
+  void setup(bool current)
   {
     ++setups;
     setupiter = iter;
@@ -765,7 +787,7 @@ struct pds {
     for (int32_t j = 0; j < ntot; ++j)
       if (status[j] != SIM_BS) x[j].bar = 0.0;
     refactor(current);
-    perturb(rng);
+    perturb();
     lambda = 1.0;
     rebuild();
   }
@@ -836,8 +858,7 @@ struct pds {
   int32_t run(const purify_pds_settings &set, const purify_pds_stats &before, bool current)
   {
     const int64_t maxiter = set.max_iter;
-    pdsrandom rng{932510};
-    setup(rng, current);
+    setup(current);
     while (true) {
       if (stale || fac.netas() >= REFACTOR) {
         refactor();
@@ -875,7 +896,7 @@ struct pds {
       }
       if (r == PDS_GO_ON) continue;
       if (r != PDS_TROUBLE || setups >= MAX_SETUPS) return r;
-      setup(rng, false);
+      setup(false);
     }
   }
 };
@@ -910,6 +931,7 @@ int32_t pdsrun(sysenvt *sys, const lopro &lp, const purify_pds_settings &set,
   }
   if (hand) hand->current = false;
   pds<R> s(lp, set.tol_x, set.tol_s, shared);
+  s.withmargin = set.margin != 0;
   if (!s.fac.lu) s.fac.create(sys, lp.m);
   int32_t k = 0;
   if (current) {
