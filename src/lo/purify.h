@@ -198,6 +198,10 @@ struct purify_pds_settings {
   int64_t max_iter = -1;              // iterations of each run (−1: no limit)
   int32_t boost = 1;                  // double-double repetition of a failed run
   int64_t report = 1000;              // iterations between two progress reports
+  // Conditions are kept a margin inside their limits (relative to λ), so
+  // that λ keeps falling; off, only violations are moved inside, which
+  // suits a start near the optimum.
+  int32_t margin = 1;
   purify_pds_progressfn progress = nullptr;
   void *handle = nullptr;
 };
@@ -208,6 +212,8 @@ struct purify_pds_stats {
   int64_t flips = 0;                     // bound flips
   int64_t shifts = 0;                    // perturbations enlarged to keep a condition at λ
   int64_t refactors = 0;                 // factorizations of the basis
+  int64_t setups = 0;                    // parametric set-ups (one per run, two after trouble)
+  int64_t degenerate = 0;                // breakpoints taken at the λ of the step before
   int64_t checkiter = 0;                 // iterations of the engine's check from the final basis
   double time64 = 0.0, time128 = 0.0, checktime = 0.0;
   int32_t outcome = 0;   // the parametric run's conclusion (PURIFY_PDS_*)

@@ -162,6 +162,10 @@ int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settin
       ps.scale = set.scale;
       ps.max_iter = set.max_iter < 0 ? budget : std::min(budget, set.max_iter);
       ps.boost = set.boost;
+      // The pushed basis is near the optimum: the margin's perturbations
+      // would lead away from it (qap8's clean-up: 543 steps without, 1873
+      // with).
+      ps.margin = 0;
       purify_pds_stats st;
       const int32_t q = purify_optimize_pds(rn.sys, in, ps, res, st, start.data(), &lp, &hand);
       lp = lopro{};

@@ -21,10 +21,14 @@
 // when no condition fails at λ = 0 the basis is optimal for the problem
 // itself. A dual step without an entering candidate proves the perturbed
 // problem primal infeasible at λ; a primal step without a blocking variable
-// proves it unbounded. Conditions that rounding leaves slightly violated
-// at λ have their perturbation enlarged so that the violation is mirrored
-// inside (the condition then holds at λ and breaks below it), which keeps
-// the iteration monotone in λ.
+// proves it unbounded. A condition that comes within a margin g of failing
+// at λ (g = 0.001·λ below λ = 1, 0.001 above), or that rounding leaves
+// slightly violated, has its perturbation enlarged so that it holds by f·g
+// at λ, f a random factor in [1, 2]: it then breaks clearly below λ, which
+// keeps the iteration moving down in λ instead of taking degenerate steps
+// at one λ, and the random factors keep ties apart. Without the margin
+// (a start near the optimum, which its size would lead away from) only a
+// violation is moved inside, mirrored.
 //
 // The breakpoints sit in a max-heap keyed by variable; a step files again
 // only the variables its pivot row and column reached.
@@ -65,6 +69,14 @@ constexpr int32_t REFACTOR = 100;
 // Relative size of the perturbation every condition gets beside what makes
 // it hold at λ = 1.
 constexpr double PERTURB = 1e-6;
+// Set-ups of one run: the first and one repetition from the basis reached,
+// with perturbations drawn afresh, when the run gets into numerical trouble
+// or ends on a basis that does not hold at λ = 0.
+constexpr int32_t MAX_SETUPS = 2;
+// A pivot rho·a_q below this share of Σ|rho_i·a_iq| is cancellation noise
+// in the number type (double, double-double).
+constexpr double CANCEL64 = 3.666852862501036e-11;
+constexpr double CANCEL128 = 1.3445809915232044e-21;
 
 template <class R>
 R rabs(const R &a)
@@ -78,21 +90,32 @@ struct pdspair {
   R at(const R &lam) const { return dot + lam * bar; }
 };
 
-// xorshift64*: uniform numbers in (0, 1].
+// xorshift64*, one generator per run: uniform numbers in (0, 1] (next)
+// and margin factors (1 − u)·2 + u in [1, 2] for u uniform in [0, 1).
 struct pdsrandom {
   uint64_t s;
-  double next()
+  uint64_t draw()
   {
     s ^= s >> 12;
     s ^= s << 25;
     s ^= s >> 27;
-    const uint64_t r = s * 2685821657736338717ULL;
-    return (static_cast<double>(r >> 11) + 1.0) / 9007199254740992.0;
+    return (s * 2685821657736338717ULL) >> 11;
+  }
+  double next() { return (static_cast<double>(draw()) + 1.0) / 9007199254740992.0; }
+  double factor()
+  {
+    const double u = static_cast<double>(draw()) / 9007199254740992.0;
+    return (1.0 - u) * 2.0 + u;
   }
 };
 
-// Outcomes of one step and of the run.
+// The margin by which a condition must hold at λ.
+inline double pdsmargin(double lambda) { return lambda < 1.0 ? 0.001 * lambda : 0.001; }
+
+// Outcomes of one step and of the run. PDS_RAY: a step that found nothing
+// to block it, asked for without a conclusion.
 enum pdsoutcome : int32_t {
+  PDS_RAY = -1,
   PDS_GO_ON = PURIFY_PDS_GO_ON,
   PDS_OPTIMAL = PURIFY_PDS_OPTIMAL,
   PDS_PRIMAL_INFEASIBLE = PURIFY_PDS_PRIMAL_INFEASIBLE,
@@ -164,6 +187,13 @@ struct pds {
   std::vector<uint8_t> mark;
   pdsratio ratio;
   int64_t iter = 0, primaliter = 0, flips = 0, shifts = 0, refactors = 0;
+  // The run's one generator of perturbations, and whether conditions are
+  // kept the margin inside (else only violations are moved inside).
+  pdsrandom rng{932510};
+  bool withmargin = true;
+  // Set-ups made, the iteration of the last one, and breakpoints taken at
+  // the λ of the step before (degenerate steps).
+  int64_t setups = 0, setupiter = 0, degenerate = 0;
   // Conditions failing at λ = 0 as the last pricing found them.
   int64_t npinf = 0, ndinf = 0;
 
@@ -312,8 +342,9 @@ struct pds {
   }
 
   // The largest breakpoint of j at or below λ (lambda 0 when none), its
-  // conditions violated at λ mirrored inside first. With count set, the
-  // conditions failing at λ = 0 are counted instead, and nothing changes.
+  // conditions within the margin of failing at λ moved inside first. With
+  // count set, the conditions failing at λ = 0 are counted instead, and
+  // nothing changes.
   pdsbreak evaluate(int32_t j, bool count = false)
   {
     pdsbreak best;
@@ -323,10 +354,14 @@ struct pds {
     const int32_t k = conditions(j, g, side);
     for (int32_t e = 0; e < k; ++e) {
       const R v = g[e].at(lambda);
-      if (v < R(0.0) && positive && !count) {
-        const R s = R(-2.0) * v / lambda;
-        shift(j, side[e], s);
-        g[e].bar += s;
+      if (positive && !count) {
+        // Without the margin a violation is mirrored inside.
+        const double margin = withmargin ? pdsmargin(tov(lambda)) : 0.0;
+        if (v < R(margin)) {
+          const R s = withmargin ? (R(rng.factor() * margin) - v) / lambda : R(-2.0) * v / lambda;
+          shift(j, side[e], s);
+          g[e].bar += s;
+        }
       }
       const double tolj = status[j] == SIM_BS ? ptol : dtol;
       if (!(g[e].dot < R(-tolj))) continue;
@@ -484,6 +519,60 @@ struct pds {
     clist.clear();
   }
 
+  // Whether the pivot rho·a_q of the loaded row is lost to cancellation:
+  // below a share of the sum of its products' magnitudes that rounding in
+  // the number type can leave.
+  bool cancelled(int32_t q) const
+  {
+    const double share = std::is_same_v<R, double> ? CANCEL64 : CANCEL128;
+    double sum = 0.0;
+    if (q >= lp.n)
+      sum = std::fabs(tov(rho[q - lp.n]));
+    else
+      for (int64_t e = lp.cbeg[q]; e < lp.cbeg[q + 1]; ++e)
+        sum += std::fabs(tov(rho[lp.cidx[e]]) * lp.cval[e]);
+    return std::fabs(tov(alpha[q])) < share * sum;
+  }
+
+  // A dual ray for the basic p at row r, rho loaded: nothing can move p
+  // towards the bound it is beyond (side 0 its lower bound). The value p
+  // takes with every nonbasic variable on its own, unperturbed bound is
+  // computed afresh from b: when it misses the bound by the primal
+  // tolerance the problem is infeasible; when it meets the bound within it
+  // the breakpoint came from drift in p's value, which is replaced; anything
+  // else is numerical trouble.
+  int32_t dualray(int32_t p, int32_t side)
+  {
+    R xp = 0.0;
+    for (int32_t i : rlist) xp += rho[i] * lp.b[i];
+    for (int32_t j = 0; j < ntot; ++j)
+      if (status[j] != SIM_BS && !(x[j].dot == R(0.0)))
+        xp -= x[j].dot * lopro_dot(lp, j, rho.data());
+    const double v = side == 0 ? lp.l[p] - tov(xp) : tov(xp) - lp.u[p];
+    if (v >= ptol) return PDS_PRIMAL_INFEASIBLE;
+    if (v < -ptol) return PDS_TROUBLE;
+    x[p].dot = xp;
+    touch(p);
+    return PDS_GO_ON;
+  }
+
+  // A primal ray for the nonbasic q moving up (dir > 0) or down, its
+  // column loaded: its reduced cost is computed afresh from the costs and
+  // the column. A reduced cost beyond the dual tolerance in the direction
+  // proves the problem unbounded; one within it replaces q's (drift); the
+  // other sign is numerical trouble.
+  int32_t primalray(int32_t q, double dir)
+  {
+    R wq = lp.c[q];
+    for (int32_t i : clist) wq -= R(lp.c[head[i]]) * col[i];
+    const double v = -dir * tov(wq);
+    if (v > dtol) return PDS_DUAL_INFEASIBLE;
+    if (v < -dtol) return PDS_TROUBLE;
+    d[q].dot = wq;
+    touch(q);
+    return PDS_GO_ON;
+  }
+
   // Whether the pivot of the column agrees with the row's.
   bool agree(const R &a, const R &b) const
   {
@@ -538,7 +627,7 @@ struct pds {
   // fresh factor the run fails (PDS_TROUBLE); −1 when they agree.
   int32_t spoiled(int32_t q, int32_t r)
   {
-    if (agree(col[r], alpha[q])) return -1;
+    if (agree(col[r], alpha[q]) && !cancelled(q)) return -1;
     const bool fresh = fac.netas() == 0;
     clear();
     stale = true;
@@ -567,8 +656,9 @@ struct pds {
     clear();
   }
 
-  // The basic variable p leaves onto the bound it would pass below λ.
-  int32_t dualstep(int32_t p, int32_t side)
+  // The basic variable p leaves onto the bound it would pass below λ. With
+  // conclude a ray is judged (dualray), else reported as PDS_RAY.
+  int32_t dualstep(int32_t p, int32_t side, bool conclude)
   {
     const int32_t r = where[p];
     const double delta = side == 0 ? 1.0 : -1.0;  // d_j moves by delta·s·α_j, s ≥ 0
@@ -597,8 +687,9 @@ struct pds {
     double step = INF;
     const int32_t q = ratio.choose(dtol, &step);
     if (q < 0) {
+      const int32_t code = conclude ? dualray(p, side) : PDS_RAY;
       clear();
-      return PDS_PRIMAL_INFEASIBLE;
+      return code;
     }
     absorbbox(q, delta * tov(alpha[q]) < 0.0 ? 0 : 1);
     column(q);
@@ -608,8 +699,9 @@ struct pds {
   }
 
   // The nonbasic q whose reduced cost would change sign below λ enters (or
-  // flips to its other bound).
-  int32_t primalstep(int32_t q, int32_t side)
+  // flips to its other bound). With conclude a ray is judged (primalray),
+  // else reported as PDS_RAY.
+  int32_t primalstep(int32_t q, int32_t side, bool conclude)
   {
     const double dir = side == 0 ? 1.0 : -1.0;  // x_q moves this way
     absorbbox(q, side);
@@ -651,8 +743,9 @@ struct pds {
       }
     }
     if (r < 0) {
+      const int32_t code = conclude ? primalray(q, dir) : PDS_RAY;
       clear();
-      return PDS_DUAL_INFEASIBLE;
+      return code;
     }
     pivotrow(r);
     if (const int32_t code = spoiled(q, r); code >= 0) return code;
@@ -661,8 +754,9 @@ struct pds {
   }
 
   // Perturbations that make the current basis feasible at λ = 1.
-  void perturb(pdsrandom &rng)
+  void perturb()
   {
+    const int64_t kept = shifts;
     for (int32_t j = 0; j < ntot; ++j) {
       pdspair<R> g[2];
       int32_t side[2];
@@ -675,7 +769,40 @@ struct pds {
         shift(j, side[e], s);
       }
     }
-    shifts = 0;
+    shifts = kept;
+  }
+
+  // The parametric set-up from the basis at hand (with current, factored
+  // already): every perturbation is dropped, the nonbasic variables sit on
+  // their own bounds, the basis is factored and its values computed, and
+  // new perturbations from the run's generator make it feasible at λ = 1.
+  void setup(bool current)
+  {
+    ++setups;
+    setupiter = iter;
+    std::fill(hl.begin(), hl.end(), R(0.0));
+    std::fill(hu.begin(), hu.end(), R(0.0));
+    std::fill(hc.begin(), hc.end(), R(0.0));
+    std::fill(w.begin(), w.end(), R(0.0));
+    for (int32_t j = 0; j < ntot; ++j)
+      if (status[j] != SIM_BS) x[j].bar = 0.0;
+    refactor(current);
+    perturb();
+    lambda = 1.0;
+    rebuild();
+  }
+
+  // The final check of a basis the breakpoints are done with: its values
+  // and reduced costs at λ = 0 computed afresh through the factor hold
+  // every condition within the tolerances.
+  bool holds()
+  {
+    if (stale)
+      refactor();
+    else
+      recompute();
+    countinfeasible();
+    return npinf == 0 && ndinf == 0;
   }
 
   // At the optimum a free variable may still be nonbasic with a zero
@@ -690,8 +817,7 @@ struct pds {
       if (status[q] != SIM_SB) continue;
       if (stale || fac.netas() >= REFACTOR) refactor();
       if (status[q] != SIM_SB) continue;
-      if (primalstep(q, 0) == PDS_DUAL_INFEASIBLE && primalstep(q, 1) == PDS_DUAL_INFEASIBLE)
-        continue;
+      if (primalstep(q, 0, false) == PDS_RAY && primalstep(q, 1, false) == PDS_RAY) continue;
       ++iter;
       ++primaliter;
     }
@@ -709,8 +835,7 @@ struct pds {
       if (stale || fac.netas() >= REFACTOR) refactor();
       const int32_t p = head[r];
       if (p < lp.n) continue;
-      if (dualstep(p, 0) == PDS_PRIMAL_INFEASIBLE && dualstep(p, 1) == PDS_PRIMAL_INFEASIBLE)
-        continue;
+      if (dualstep(p, 0, false) == PDS_RAY && dualstep(p, 1, false) == PDS_RAY) continue;
       ++iter;
     }
   }
@@ -733,11 +858,7 @@ struct pds {
   int32_t run(const purify_pds_settings &set, const purify_pds_stats &before, bool current)
   {
     const int64_t maxiter = set.max_iter;
-    pdsrandom rng{932510};
-    refactor(current);
-    perturb(rng);
-    lambda = 1.0;
-    rebuild();
+    setup(current);
     while (true) {
       if (stale || fac.netas() >= REFACTOR) {
         refactor();
@@ -745,24 +866,37 @@ struct pds {
       }
       refiletouched();
       const pdsbreak bp = price();
+      int32_t r = PDS_GO_ON;
       if (bp.j < 0) {
         // The last steps work at λ = 0 without breakpoints.
         istouched.clear();
         enterfree();
         dropslacks();
-        return report(set, before) ? PDS_OPTIMAL : PDS_STOPPED;
+        // A basis that fails the final check gets one more set-up; the
+        // engine's check finishes from one that fails again.
+        if (setups >= MAX_SETUPS || holds()) return report(set, before) ? PDS_OPTIMAL : PDS_STOPPED;
+        r = PDS_TROUBLE;
+      } else {
+        if (set.report > 0 && iter % set.report == 0 && iter > 0 && !report(set, before))
+          return PDS_STOPPED;
+        if (maxiter >= 0 && iter >= maxiter) return PDS_MAX_ITER;
+        // Beyond this many iterations from a set-up the run is taken to
+        // cycle.
+        if (iter - setupiter >= 20 * (int64_t{m} + ntot) + 10000) {
+          r = PDS_TROUBLE;
+        } else {
+          ++iter;
+          // λ never rises: a breakpoint rounding puts above it is taken at λ.
+          if (!(bp.lambda < tov(lambda))) ++degenerate;
+          if (bp.lambda < tov(lambda)) lambda = bp.lambda;
+          const bool dual = status[bp.j] == SIM_BS;
+          primaliter += dual ? 0 : 1;
+          r = dual ? dualstep(bp.j, bp.side, true) : primalstep(bp.j, bp.side, true);
+        }
       }
-      if (set.report > 0 && iter % set.report == 0 && iter > 0 && !report(set, before))
-        return PDS_STOPPED;
-      if (maxiter >= 0 && iter >= maxiter) return PDS_MAX_ITER;
-      // Beyond this many iterations the run is taken to cycle.
-      if (iter >= 20 * (int64_t{m} + ntot) + 10000) return PDS_TROUBLE;
-      ++iter;
-      lambda = bp.lambda;
-      const bool dual = status[bp.j] == SIM_BS;
-      primaliter += dual ? 0 : 1;
-      const int32_t r = dual ? dualstep(bp.j, bp.side) : primalstep(bp.j, bp.side);
-      if (r != PDS_GO_ON) return r;
+      if (r == PDS_GO_ON) continue;
+      if (r != PDS_TROUBLE || setups >= MAX_SETUPS) return r;
+      setup(false);
     }
   }
 };
@@ -797,6 +931,7 @@ int32_t pdsrun(sysenvt *sys, const lopro &lp, const purify_pds_settings &set,
   }
   if (hand) hand->current = false;
   pds<R> s(lp, set.tol_x, set.tol_s, shared);
+  s.withmargin = set.margin != 0;
   if (!s.fac.lu) s.fac.create(sys, lp.m);
   int32_t k = 0;
   if (current) {
@@ -836,6 +971,8 @@ int32_t pdsrun(sysenvt *sys, const lopro &lp, const purify_pds_settings &set,
   stats.flips += s.flips;
   stats.shifts += s.shifts;
   stats.refactors += s.refactors;
+  stats.setups += s.setups;
+  stats.degenerate += s.degenerate;
   stats.dualiter += s.iter - s.primaliter;
   for (int32_t j = 0; j < lp.ntot; ++j) start[j] = s.status[j];
   return r;

@@ -162,10 +162,11 @@ std::vector<Small> smallcases()
   };
 }
 
-// Each case in both number types, scaled and unscaled: the engine confirms
-// the status, an optimum has the reference objective, and the parametric
-// run itself reached the conclusion (an optimum the engine's check takes no
-// iteration on).
+// Each case in both number types, scaled and unscaled, with and without
+// the margin (basis identification's clean-up runs without): the engine
+// confirms the status, an optimum has the reference objective, and the
+// parametric run itself reached the conclusion (an optimum the engine's
+// check takes no iteration on).
 TEST(PrimalDualSimplex, SmallProblems)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -173,31 +174,94 @@ TEST(PrimalDualSimplex, SmallProblems)
   for (const Small &k : smallcases()) {
     const Input data(k);
     for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128})
-      for (const int32_t scale : {0, 1}) {
-        const std::string what = std::string(k.name) + " type " + std::to_string(statetype) +
-                                 " scale " + std::to_string(scale);
-        purify_pds_settings set;
-        set.statetype = statetype;
-        set.scale = scale;
-        simtask_result res;
-        purify_pds_stats stats;
-        ASSERT_EQ(purify_optimize_pds(sys, data.in, set, res, stats), PURIFY_RES_OK) << what;
-        EXPECT_EQ(res.solsta, k.solsta) << what;
-        // The engine's check may take a step to state a certificate its
-        // own way, none to confirm an optimum.
-        if (k.solsta == SIM_SOLSTA_OPTIMAL) EXPECT_EQ(stats.checkiter, 0) << what;
-        EXPECT_EQ(stats.restarts, 0) << what;
-        const int32_t expected = k.solsta == SIM_SOLSTA_OPTIMAL ? PURIFY_PDS_OPTIMAL
-                                 : k.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER
-                                     ? PURIFY_PDS_PRIMAL_INFEASIBLE
-                                     : PURIFY_PDS_DUAL_INFEASIBLE;
-        EXPECT_EQ(stats.outcome, expected) << what;
-        EXPECT_EQ(statetype == SIM_STATETYPE_R128 ? stats.iter64 : stats.iter128, 0) << what;
-        if (k.solsta != SIM_SOLSTA_OPTIMAL) continue;
-        double obj = 0.0;
-        for (size_t j = 0; j < k.c.size(); ++j) obj += k.c[j] * res.x[j];
-        EXPECT_NEAR(obj, k.optimum, 1e-12) << what;
-      }
+      for (const int32_t scale : {0, 1})
+        for (const int32_t margin : {1, 0}) {
+          const std::string what = std::string(k.name) + " type " + std::to_string(statetype) +
+                                   " scale " + std::to_string(scale) + " margin " +
+                                   std::to_string(margin);
+          purify_pds_settings set;
+          set.statetype = statetype;
+          set.scale = scale;
+          set.margin = margin;
+          simtask_result res;
+          purify_pds_stats stats;
+          ASSERT_EQ(purify_optimize_pds(sys, data.in, set, res, stats), PURIFY_RES_OK) << what;
+          EXPECT_EQ(res.solsta, k.solsta) << what;
+          // The engine's check may take a step to state a certificate its
+          // own way, none to confirm an optimum.
+          if (k.solsta == SIM_SOLSTA_OPTIMAL) EXPECT_EQ(stats.checkiter, 0) << what;
+          EXPECT_EQ(stats.restarts, 0) << what;
+          // One set-up: nothing asked for a repetition.
+          EXPECT_EQ(stats.setups, 1) << what;
+          // The perturbations come from the run's own generator: the same
+          // input takes the same steps to the same basis.
+          simtask_result again;
+          purify_pds_stats twice;
+          ASSERT_EQ(purify_optimize_pds(sys, data.in, set, again, twice), PURIFY_RES_OK) << what;
+          EXPECT_EQ(twice.iter64 + twice.iter128, stats.iter64 + stats.iter128) << what;
+          EXPECT_EQ(again.colsta, res.colsta) << what;
+          const int32_t expected = k.solsta == SIM_SOLSTA_OPTIMAL ? PURIFY_PDS_OPTIMAL
+                                   : k.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER
+                                       ? PURIFY_PDS_PRIMAL_INFEASIBLE
+                                       : PURIFY_PDS_DUAL_INFEASIBLE;
+          EXPECT_EQ(stats.outcome, expected) << what;
+          EXPECT_EQ(statetype == SIM_STATETYPE_R128 ? stats.iter64 : stats.iter128, 0) << what;
+          if (k.solsta != SIM_SOLSTA_OPTIMAL) continue;
+          double obj = 0.0;
+          for (size_t j = 0; j < k.c.size(); ++j) obj += k.c[j] * res.x[j];
+          EXPECT_NEAR(obj, k.optimum, 1e-12) << what;
+        }
+  }
+  sysenv_destroy(&sys);
+}
+
+// The only pivot that mends the basis is rho·a_3 = −δ from products of
+// size 1e11: rows x1 + x3 = 0 and 1e11·x1 + x2 + (1e11 − δ)·x3 = −1, x1
+// free, x2, x3 ≥ 0, minimize x3, from the basis {x1, x2} (x2 = −1 there).
+// The double run refuses the pivot on a fresh factor, repeats its set-up
+// once, refuses it again and hands over to double-double, which takes it;
+// without boosting the engine's check finishes from the double run's
+// basis. Either way the point is judged on the problem's rows.
+TEST(PrimalDualSimplex, PivotLostToCancellationIsLeftToDoubleDouble)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  const double delta = 1.0, big = 1e11;
+  const Small k{"cancellation",
+                2,
+                {{{0, 1.0}, {1, big}}, {{1, 1.0}}, {{0, 1.0}, {1, big - delta}}},
+                {0.0, 0.0, 1.0},
+                {0.0, -1.0},
+                {-INF, 0.0, 0.0},
+                {INF, INF, INF},
+                SIM_SOLSTA_OPTIMAL,
+                1.0 / delta};
+  const Input data(k);
+  const std::vector<uint8_t> from{SIM_BS, SIM_BS, SIM_LL, SIM_EQ, SIM_EQ};
+  for (const int32_t boost : {1, 0}) {
+    const std::string what = "boost " + std::to_string(boost);
+    purify_pds_settings set;
+    set.scale = 0;
+    set.boost = boost;
+    simtask_result res;
+    purify_pds_stats stats;
+    ASSERT_EQ(purify_optimize_pds(sys, data.in, set, res, stats, from.data()), PURIFY_RES_OK)
+        << what;
+    ASSERT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL) << what;
+    EXPECT_EQ(stats.restarts, boost) << what;
+    EXPECT_EQ(stats.setups, 2 + boost) << what;
+    EXPECT_EQ(stats.outcome, boost ? PURIFY_PDS_OPTIMAL : PURIFY_PDS_TROUBLE) << what;
+    // The point on the caller's data, within tolerances relative to the
+    // rows' size: both rows, the bounds, and an objective no worse than
+    // x3 = 1/δ (the rows are so ill-conditioned that x3 = 0 with x1 =
+    // −1/big meets them within those tolerances too).
+    ASSERT_EQ(res.x.size(), 3u) << what;
+    const std::vector<double> &x = res.x;
+    EXPECT_NEAR(x[0] + x[2], 0.0, 1e-9) << what;
+    EXPECT_NEAR(big * x[0] + x[1] + (big - delta) * x[2], -1.0, 1e-9 * big) << what;
+    EXPECT_GE(x[1], -1e-9) << what;
+    EXPECT_GE(x[2], -1e-9) << what;
+    EXPECT_LE(x[2], 1.0 / delta + 1e-9) << what;
   }
   sysenv_destroy(&sys);
 }
