@@ -64,6 +64,7 @@ struct simstate {
   std::vector<R> x, y, s;
   std::vector<double> w;
   simfactor<R> fac;
+  std::vector<int32_t> fachead;  // head as the factor was made for it (empty: none)
 
   std::vector<R> rho, col, tau, dx, arow;
   std::vector<int32_t> arowlist, rowsel;
@@ -105,7 +106,12 @@ struct simstate {
   void crash_basis();
   bool load_basis(const uint8_t *sta);
 
+  // Brings the factor to the basis (a new factorization unless the factor
+  // is fresh for it) and computes x, y and s from it.
   void refactor();
+  // True when the factor was made for the basis as it stands (head
+  // unchanged since) and no column has been replaced since.
+  bool factor_fresh() const;
   void compute_primal();
   void compute_dual();
   void set_nonbasic(int32_t j);

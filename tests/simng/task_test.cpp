@@ -2338,6 +2338,7 @@ TEST(TaskSteps, DualPhase2TakesAnOptimalHotStartWithoutFactoringAgain)
   ASSERT_EQ(hot->holder.s64->alg.get(), alg);  // the hot start's engine state ran
   const int64_t grown = alg->fac.work - work0;
   const int64_t work1 = alg->fac.work;
+  alg->fachead.clear();  // a factorization of the basis, forced
   alg->refactor();
   EXPECT_LT(grown, alg->fac.work - work1);
   const Check r = zolmatest::check(p, fetch(*hot, p), 1.0, 1e-9);
@@ -2345,6 +2346,47 @@ TEST(TaskSteps, DualPhase2TakesAnOptimalHotStartWithoutFactoringAgain)
   EXPECT_NEAR(r.dobj, -4.6475314286e+02, 1e-6);
   EXPECT_LE(r.pviol, 1e-9);
   EXPECT_LE(r.dviol, 1e-9);
+}
+
+// A dual or primal run ends on a factor made for its final basis: asked to
+// refactor, the engine computes the point again from that factor (the same
+// work as the point alone, the same x, y and s bit for bit as after a
+// factorization) instead of factoring the unchanged basis once more.
+TEST(TaskSteps, AnOptimalRunEndsOnAFactorThatServesWithoutFactoringAgain)
+{
+  Env env;
+  const Problem p = read_instance("netlib/adlittle.mps.gz");
+  for (const int32_t optimizer : {1, 2}) {
+    SCOPED_TRACE(optimizer);
+    TaskPtr t(env.sys);
+    t->set_iparam(SIM_IPAR_OPTIMIZER, optimizer);
+    load(*t, p);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+    simstate<R64> &alg = *t->holder.s64->alg;
+    ASSERT_TRUE(alg.factor_fresh());
+    const std::vector<int32_t> head = alg.head;
+    const int64_t work0 = alg.fac.work;
+    alg.compute_dual();
+    alg.compute_primal();
+    const int64_t point = alg.fac.work - work0;
+    alg.refactor();
+    EXPECT_EQ(alg.fac.work - work0, 2 * point);
+    EXPECT_EQ(alg.head, head);
+    const std::vector<R64> x = alg.x, y = alg.y, s = alg.s;
+    alg.fachead.clear();
+    const int64_t work1 = alg.fac.work;
+    alg.refactor();
+    EXPECT_GT(alg.fac.work - work1, point);
+    EXPECT_TRUE(alg.factor_fresh());
+    EXPECT_EQ(alg.head, head);
+    EXPECT_EQ(alg.x, x);
+    EXPECT_EQ(alg.y, y);
+    EXPECT_EQ(alg.s, s);
+    const Check r = zolmatest::check(p, fetch(*t, p), 1.0, 1e-9);
+    EXPECT_NEAR(r.pobj, 2.2549496316e+05, 1e-3);
+    EXPECT_LE(r.pviol, 1e-9);
+    EXPECT_LE(r.dviol, 1e-9);
+  }
 }
 
 // Both restricted-bound kinds on the engine state of a solved problem: the
