@@ -1877,6 +1877,49 @@ TEST(TaskStages, PropagationRecordsImpliedBoundsAndConflicts)
   }
 }
 
+// The relaxed set drops the own bounds the rows imply: from the own bounds
+// of the other columns after the first sweep (x0 − x1 = 0 with x1 ≥ 1 makes
+// x0 ≥ 0 redundant, not x1 ≥ 1), and after the later sweeps those the
+// restricted set tightens by more than 1% (a chain x0 = x1 = x2 with x2 in
+// [5, 10] leaves x0 and x1 free); tight bounds stay.
+TEST(TaskStages, RelaxedSetDropsTheBoundsTheRowsImply)
+{
+  struct Case {
+    const char *what;
+    int32_t m;
+    std::vector<std::vector<std::pair<int32_t, double>>> cols;
+    std::vector<double> b, lo, up;
+    std::vector<uint8_t> relaxed;  // bit 0 lower kept, bit 1 upper kept
+  };
+  const std::vector<Case> cases = {
+      {"x0 - x1 = 0", 1, {{{0, 1.0}}, {{0, -1.0}}}, {0.0}, {0.0, 1.0}, {10.0, 10.0}, {2, 3}},
+      {"tight", 1, {{{0, 1.0}}, {{0, 1.0}}}, {1.0}, {0.0, 0.0}, {1.0, 1.0}, {3, 3}},
+      {"chain",
+       2,
+       {{{0, 1.0}}, {{0, -1.0}, {1, 1.0}}, {{1, -1.0}}},
+       {0.0, 0.0},
+       {0.0, 0.0, 5.0},
+       {100.0, 100.0, 10.0},
+       {0, 0, 3}},
+      {"free column", 1, {{{0, 1.0}}, {{0, 1.0}}}, {4.0}, {-kInf, 0.0}, {kInf, 1.0}, {0, 3}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const lopro lp = small_view(c.m, c.cols, c.b, c.lo, c.up);
+    lopro_stages st;
+    lopro_make_stages(lp, 1e-6, false, st);
+    ASSERT_TRUE(st.built);
+    ASSERT_EQ(st.relaxed.size(), static_cast<size_t>(lp.ntot));
+    for (size_t j = 0; j < c.relaxed.size(); ++j) EXPECT_EQ(st.relaxed[j], c.relaxed[j]) << j;
+    std::vector<double> lo, up;
+    lopro_relaxed_bounds(lp, st, lo, up);
+    for (int32_t j = 0; j < lp.ntot; ++j) {
+      EXPECT_EQ(lo[j], (st.relaxed[j] & 1) ? lp.l[j] : -kInf) << j;
+      EXPECT_EQ(up[j], (st.relaxed[j] & 2) ? lp.u[j] : kInf) << j;
+    }
+  }
+}
+
 // A crossing found by the propagation settles an infeasible problem; the
 // certificate passes the Farkas conditions. Skipping the propagation
 // builds no stages and the dual simplex finds a certificate as well.
@@ -2346,6 +2389,37 @@ TEST(TaskSteps, DualPhase2TakesAnOptimalHotStartWithoutFactoringAgain)
   EXPECT_NEAR(r.dobj, -4.6475314286e+02, 1e-6);
   EXPECT_LE(r.pviol, 1e-9);
   EXPECT_LE(r.dviol, 1e-9);
+}
+
+// A stall of the dual loop on the own bounds gives its pricing the relaxed
+// set of the propagation (perold stalls once): the answer, judged by the
+// checker, is the optimum on the own bounds, which the loop confirms on
+// them (DUALGRADIENT ends at 1). Pricing on the own bounds throughout
+// (setting 1) meets no stall; a setting beyond the relaxed set is refused.
+TEST(TaskSteps, ADualStallPricesOnTheRelaxedSetUntilTheOwnBoundsConfirm)
+{
+  Env env;
+  const Problem p = read_instance("netlib/perold.mps.gz");
+  for (const int32_t gradient : {0, 1, 3}) {
+    SCOPED_TRACE(gradient);
+    TaskPtr t(env.sys);
+    t->set_iparam(SIM_IPAR_OPTIMIZER, 1);
+    t->set_iparam(SIM_IPAR_DUALGRADIENT, gradient);
+    load(*t, p);
+    if (gradient == 3) {
+      EXPECT_EQ(t->optimize(nullptr), SIM_RES_INTERNAL);
+      continue;
+    }
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+    ASSERT_TRUE(t->holder.s64->stages.built);
+    EXPECT_EQ(t->info.linf[SIM_LINF_NUM_PROGRESS_STALL] > 0, gradient == 0);
+    EXPECT_EQ(t->info.iinf[SIM_IINF_DUALGRADIENT], 1);
+    const Check r = zolmatest::check(p, fetch(*t, p), 1.0, 1e-6);
+    EXPECT_NEAR(r.pobj, -9.3807552782e+03, 1e-5);
+    EXPECT_NEAR(r.dobj, -9.3807552782e+03, 1e-5);
+    EXPECT_LE(r.pviol, 1e-6);
+    EXPECT_LE(r.dviol, 1e-6);
+  }
 }
 
 // A dual or primal run ends on a factor made for its final basis: asked to
