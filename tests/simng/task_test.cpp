@@ -2414,11 +2414,7 @@ TEST(TaskSteps, ADualStallPricesOnTheRelaxedSetUntilTheOwnBoundsConfirm)
     ASSERT_TRUE(t->holder.s64->stages.built);
     EXPECT_EQ(t->info.linf[SIM_LINF_NUM_PROGRESS_STALL] > 0, gradient == 0);
     EXPECT_EQ(t->info.iinf[SIM_IINF_DUALGRADIENT], 1);
-    const Check r = zolmatest::check(p, fetch(*t, p), 1.0, 1e-6);
-    EXPECT_NEAR(r.pobj, -9.3807552782e+03, 1e-5);
-    EXPECT_NEAR(r.dobj, -9.3807552782e+03, 1e-5);
-    EXPECT_LE(r.pviol, 1e-6);
-    EXPECT_LE(r.dviol, 1e-6);
+    expect_reference(*t, p, -9.3807552782e+03);
   }
 }
 
@@ -2456,10 +2452,7 @@ TEST(TaskSteps, AnOptimalRunEndsOnAFactorThatServesWithoutFactoringAgain)
     EXPECT_EQ(alg.x, x);
     EXPECT_EQ(alg.y, y);
     EXPECT_EQ(alg.s, s);
-    const Check r = zolmatest::check(p, fetch(*t, p), 1.0, 1e-9);
-    EXPECT_NEAR(r.pobj, 2.2549496316e+05, 1e-3);
-    EXPECT_LE(r.pviol, 1e-9);
-    EXPECT_LE(r.dviol, 1e-9);
+    expect_reference(*t, p, 2.2549496316e+05);
   }
 }
 
