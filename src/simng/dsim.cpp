@@ -64,6 +64,7 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
     }
   }
   double slope = delta;
+  ratio_slope = slope;
   while (!cands.empty()) {
     double hmax = INF, rmin = INF;
     for (const simdual_cand &c : cands) {
@@ -92,6 +93,7 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
     // that uses it up exactly holds the entering column.
     if (allboxed && slope - drop > tp) {
       slope -= drop;
+      ratio_slope = slope;
       size_t keep = 0;
       for (const simdual_cand &c : cands) {
         if (c.ratio <= hmax)
@@ -188,6 +190,7 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
   }
   s[q] = 0.0;
   s[p] = sigma > 0 ? t : -t;
+  last_step = tov(t);
   // Bound flips.
   if (!flips.empty()) {
     for (int32_t j : flips) {
@@ -233,6 +236,42 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
   return DUAL_EXCHANGE_DONE;
 }
 
+// The stall tracking of the dual loop (while the relaxed set waits): the
+// dual objective has not grown beyond its best by a relative 1e-10 while
+// the count of violated rows did not fall below its smallest, and the
+// leaving column was met before since (or too many were met). The first
+// such iteration gives the pricing the relaxed set.
+template <class R>
+void simstate<R>::track_progress(int32_t p, int32_t nrows)
+{
+  dobj += last_step * ratio_slope;
+  if (dobj > best_dobj) {
+    best_dobj = dobj + 1e-10 * std::max(std::fabs(dobj), 1.0);
+    fewest_rows = std::numeric_limits<int32_t>::max();
+    return;
+  }
+  if (fewest_rows >= nrows) {
+    fewest_rows = nrows - 1;
+    for (int32_t j : stall_list) stall_mark[j] = 0;
+    stall_list.clear();
+    return;
+  }
+  const auto cap = static_cast<size_t>(std::max(500.0, 0.05 * m));
+  if (stall_mark[p] || stall_list.size() > cap) {
+    ++stall_count;
+  } else {
+    stall_mark[p] = 1;
+    stall_list.push_back(p);
+    stall_count = 0;
+  }
+  if (stall_count > 0) {
+    gradient = 2;
+    best_dobj = -std::numeric_limits<double>::max();
+    stall_count = 0;
+    ++progress_stalls;
+  }
+}
+
 template <class R>
 simloop simstate<R>::dual_phase2()
 {
@@ -240,22 +279,37 @@ simloop simstate<R>::dual_phase2()
   int32_t reopened = 0;  // fresh factors that found the updated point wrong
   std::vector<int32_t> flips;
   dual_clear();
+  if (gradient == 0) {
+    dobj = 0.0;
+    best_dobj = -std::numeric_limits<double>::max();
+    fewest_rows = std::numeric_limits<int32_t>::max();
+    stall_count = 0;
+    stall_list.clear();
+    stall_mark.assign(nt, 0);
+  }
   for (;;) {
     if (limit_reached()) return SIMLOOP_LIMIT;
     if (fac.netas() >= set.refactor_freq) {
       refactor();
       if (correct_dual()) compute_primal();
     }
-    int32_t r = -1;
+    int32_t r = -1, nrows = 0;
     double best = 0.0;
     for (int32_t i = 0; i < m; ++i) {
-      const double v = primal_viol(head[i]);
-      if (v > 0.0 && v * v > best * w[i]) {
+      const double v = price_viol(head[i]);
+      if (v <= 0.0) continue;
+      ++nrows;
+      if (v * v > best * w[i]) {
         best = v * v / w[i];
         r = i;
       }
     }
     if (r < 0) {
+      // No row violates the relaxed set: the own bounds decide.
+      if (gradient == 2) {
+        gradient = 1;
+        continue;
+      }
       if (!fresh) {
         refactor();
         if (correct_dual()) compute_primal();
@@ -276,6 +330,7 @@ simloop simstate<R>::dual_phase2()
     const double wr = dual_row(r);
     flips.clear();
     const int32_t q = dual_ratio(sigma, delta, flips);
+    const bool superbasic = q >= 0 && colsta[q] == SIM_SB;
     if (q < 0) {
       if (fac.netas() > 0) {  // confirm on a fresh factor
         refactor();
@@ -291,6 +346,7 @@ simloop simstate<R>::dual_phase2()
     if (ex == DUAL_EXCHANGE_RETRY) continue;
     ++iter;
     ++iter_dual;
+    if (gradient == 0 && !superbasic) track_progress(p, nrows);
   }
 }
 
@@ -404,6 +460,7 @@ simloop simstate<R>::dsim_purify(int32_t limit)
   template int32_t simstate<R>::dual_ratio_at(int32_t, double, double, std::vector<int32_t> &);   \
   template void simstate<R>::dual_certificate(int32_t, int32_t);                                  \
   template simloop simstate<R>::dual_phase2();                                                    \
+  template void simstate<R>::track_progress(int32_t, int32_t);                                    \
   template void simstate<R>::dual_clear();                                                        \
   template double simstate<R>::dual_row(int32_t);                                                 \
   template dual_exchange_result simstate<R>::dual_exchange(int32_t, int32_t, int32_t, double,     \

@@ -87,6 +87,9 @@ struct simfactor {
   // ftran with keep set. False when the factor refused the replacement
   // (unstable) or ran out of room: the caller must factor again.
   bool update(int32_t r);
+  // Forgets the spike of the last ftran with keep set: an update() before
+  // the next such ftran is refused.
+  void drop_spike();
   int32_t netas() const { return nupdates; }
 
 private:

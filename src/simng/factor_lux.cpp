@@ -39,15 +39,21 @@ void simfactor<R>::create(sysenvt *env, int32_t dim)
 }
 
 template <class R>
-void simfactor<R>::factor(const lopro &lp, int32_t *head, std::vector<int32_t> *dropped)
+void simfactor<R>::drop_spike()
 {
-  nupdates = 0;
   havespike = false;
   for (int32_t i : ulist) urow[i] = 0.0;
   ulist.clear();
   upos = -1;
   for (int32_t i : spikelist) spike[i] = 0.0;
   spikelist.clear();
+}
+
+template <class R>
+void simfactor<R>::factor(const lopro &lp, int32_t *head, std::vector<int32_t> *dropped)
+{
+  nupdates = 0;
+  drop_spike();
   if (m == 0) return;
   int64_t w = 0;
   std::vector<int32_t> counts(m), rows;

@@ -79,7 +79,11 @@ inline int32_t lopro_colnnz(const lopro &lp, int32_t j)
 // implied bounds met (a proof of infeasibility through one row).
 struct lopro_stages {
   bool built = false;
-  std::vector<double> lo, up;     // ntot, the restricted bounds
+  std::vector<double> lo, up;  // ntot, the restricted bounds
+  // ntot, the relaxed set: the view's own bounds less those the rows
+  // already imply (bit 0: the lower bound kept, bit 1: the upper one; a
+  // kept bound has its own value).
+  std::vector<uint8_t> relaxed;
   std::vector<int32_t> rec_row;   // the row of each tightening
   std::vector<uint32_t> rec_col;  // 2·column + side (1 a lower bound, 0 an upper one)
   double gap = 0.0;               // largest crossing L − U met, 0 when none
@@ -91,8 +95,18 @@ struct lopro_stages {
 // Ensures the stages of lp: at once when built, nothing when skip is set;
 // otherwise bound propagation with the tightening threshold
 // max(tol_x, 1e-4) relative, at most four sweeps of row activities and
-// one tightening pass each, until a pass records nothing.
+// one tightening pass each, until a pass records nothing. The relaxed set
+// drops, after the first sweep, every own bound that the rows imply from
+// the own bounds of the other columns (each dropped bound then counts as an
+// infinite contribution to its rows, so that no two bounds are dropped on
+// the strength of each other), and after the last sweep every own bound
+// that the restricted set tightens by more than 1% relative.
 void lopro_make_stages(const lopro &lp, double tol_x, bool skip, lopro_stages &st);
+
+// The bounds of the relaxed set of st (built) into lo and up: a dropped
+// bound is ±infinity, a kept one the view's own.
+void lopro_relaxed_bounds(const lopro &lp, const lopro_stages &st, std::vector<double> &lo,
+                          std::vector<double> &up);
 
 // a_rj of the view (0 when absent); logical n + i is +e_i.
 double lopro_entry(const lopro &lp, int32_t r, int32_t j);

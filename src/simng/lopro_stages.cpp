@@ -160,7 +160,84 @@ int64_t tighten(const lopro &lp, double tolx, const row_activity &act, lopro_sta
   return static_cast<int64_t>(st.rec_row.size()) - before;
 }
 
+// The relaxed set's marking by activity for column j, against its own
+// bounds and the activities of the first sweep (over the own bounds, with
+// the infinite counts of the bounds dropped so far): a finite own bound
+// that the rows imply is dropped and counts from then on as an infinite
+// contribution to the activities of its rows, whose finite parts stay as
+// they are.
+void relax_by_activity(const lopro &lp, int32_t j, row_activity &act, lopro_stages &st)
+{
+  st.ticks += 192;
+  const double l = lp.l[j], u = lp.u[j];
+  if (l == -INF && u == INF) return;
+  double L, U;
+  int32_t rL, rU;
+  implied_bounds(lp, j, l, u, act, L, rL, U, rU, st.ticks);
+  const bool drop_lo = L > -INF && l > -INF && l <= L;
+  const bool drop_up = U < INF && u < INF && U <= u;
+  if (!drop_lo && !drop_up) return;
+  st.relaxed[j] =
+      static_cast<uint8_t>((l > -INF && !drop_lo ? 1 : 0) | (u < INF && !drop_up ? 2 : 0));
+  for_column(lp, j, [&](int32_t r, double a) {
+    st.ticks += 140;
+    if (a == 0.0) return;
+    if (drop_lo) ++(a > 0.0 ? act.mininf[r] : act.maxinf[r]);
+    if (drop_up) ++(a > 0.0 ? act.maxinf[r] : act.mininf[r]);
+  });
+}
+
+// The relaxed set's marking by the restricted set for column j: an own
+// bound still kept that the restricted set moves by more than 1% relative
+// is dropped.
+void relax_by_restrict(const lopro &lp, int32_t j, lopro_stages &st)
+{
+  st.ticks += 64;
+  const uint8_t rf = st.relaxed[j];
+  if (rf == 0) return;
+  const double l = lp.l[j], u = lp.u[j], L = st.lo[j], U = st.up[j];
+  const bool drop_lo =
+      (rf & 1) != 0 && L > -INF && L - l > 0.01 * std::max({std::fabs(l), std::fabs(L), 1.0});
+  const bool drop_up =
+      (rf & 2) != 0 && U < INF && u - U > 0.01 * std::max({std::fabs(u), std::fabs(U), 1.0});
+  if (drop_lo) st.relaxed[j] &= 2;
+  if (drop_up) st.relaxed[j] &= 1;
+}
+
+// Calls mark(j) for every column when that is cheaper than for the
+// columns of records from..end (each column once, in record order).
+template <class F>
+void for_marked(const lopro &lp, const lopro_stages &st, size_t from, std::vector<uint8_t> &seen,
+                int64_t all_ticks, int64_t rec_ticks, int64_t &ticks, F &&mark)
+{
+  const size_t count = st.rec_col.size() - from;
+  if (static_cast<size_t>(lp.ntot) < 5 * count) {
+    ticks += all_ticks * lp.ntot;
+    for (int32_t j = 0; j < lp.ntot; ++j) mark(j);
+    return;
+  }
+  seen.assign(lp.ntot, 0);
+  for (size_t k = from; k < st.rec_col.size(); ++k) {
+    ticks += rec_ticks;
+    const auto j = static_cast<int32_t>(st.rec_col[k] >> 1);
+    if (seen[j]) continue;
+    seen[j] = 1;
+    mark(j);
+  }
+}
+
 }  // namespace
+
+void lopro_relaxed_bounds(const lopro &lp, const lopro_stages &st, std::vector<double> &lo,
+                          std::vector<double> &up)
+{
+  lo = lp.l;
+  up = lp.u;
+  for (int32_t j = 0; j < lp.ntot; ++j) {
+    if ((st.relaxed[j] & 1) == 0) lo[j] = -INF;
+    if ((st.relaxed[j] & 2) == 0) up[j] = INF;
+  }
+}
 
 double lopro_entry(const lopro &lp, int32_t r, int32_t j)
 {
@@ -183,11 +260,25 @@ void lopro_make_stages(const lopro &lp, double tol_x, bool skip, lopro_stages &s
   st.conflict_row = -1;
   st.conflict_side = 0;
   st.ticks += 16 * static_cast<int64_t>(lp.ntot);
+  st.relaxed.assign(lp.ntot, 0);
+  for (int32_t j = 0; j < lp.ntot; ++j)
+    st.relaxed[j] = static_cast<uint8_t>((lp.l[j] > -INF ? 1 : 0) | (lp.u[j] < INF ? 2 : 0));
   const double tolx = std::max(tol_x, 1e-4);
   row_activity act;
+  std::vector<uint8_t> seen;
+  size_t marked = 0;
   for (int32_t sweep = 0; sweep < 4; ++sweep) {
     activity_bounds(lp, st.lo, st.up, sweep == 0, act, st.ticks);
     if (tighten(lp, tolx, act, st, capacity) == 0) break;
+    if (sweep == 0) {
+      // The first sweep's activities are those of the own bounds.
+      for_marked(lp, st, 0, seen, 16, 132, st.ticks,
+                 [&](int32_t j) { relax_by_activity(lp, j, act, st); });
+      marked = st.rec_col.size();
+    }
   }
+  if (st.rec_col.size() > marked && marked > 0)
+    for_marked(lp, st, marked, seen, 32, 260, st.ticks,
+               [&](int32_t j) { relax_by_restrict(lp, j, st); });
   st.built = true;
 }

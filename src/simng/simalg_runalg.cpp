@@ -17,6 +17,11 @@
 // maps the answer back, and the dual phase 2 below it confirms it on the
 // own bounds (or a certificate is judged at the release).
 //
+// With bound stages, the pricing of a dual phase 2 on the own bounds or on
+// the restricted set (the gradient view) takes the relaxed set, the own
+// bounds less those the rows imply, from the loop's first stall until no
+// row violates it; the optimum is then confirmed on the working bounds.
+//
 // Dual phase 1 flips boxed columns to the side their reduced costs ask for;
 // when a column without one of its bounds has the wrong sign, it boxes
 // every column (the bounded-ray transform) and runs dual phase 2 on that
@@ -235,6 +240,53 @@ bool simtask::simalg_dual_phase2_shortcut(simtask_state<R> &st)
   return false;
 }
 
+// The gradient view of a dual phase 2 on the own bounds or on the restricted
+// set, the bounds its pricing measures the basic columns against: the
+// information item DUALGRADIENT when set, else the setting, else the relaxed
+// set at hand (0: taken at the first stall) when the propagation built the
+// stages, else the own bounds (1). Without stages, and in the bounded-ray
+// box, the relaxed set is the bounds the loop works on.
+template <class R>
+void simtask::simalg_gradient_view(simtask_state<R> &st)
+{
+  simstate<R> &a = *st.alg;
+  int32_t g = info.iinf[SIM_IINF_DUALGRADIENT];
+  if (g == 0) g = settings.ipar[SIM_IPAR_DUALGRADIENT];
+  if (g == 0) g = st.stages.built ? 0 : 1;
+  if (g > 2) SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+  const bool own = a.lo == st.view.l && a.up == st.view.u;
+  if (!st.stages.built || (!own && !inside_restrict(st.steps))) g = 1;
+  if (g != 1 && a.rlo.empty()) {
+    lopro_relaxed_bounds(st.view, st.stages, a.rlo, a.rup);
+    info.ticks += 16 * static_cast<int64_t>(a.nt);
+  }
+  a.gradient = g;
+}
+
+// A dual phase 2 call fn on the run's engine state with its gradient view:
+// the view as the loop leaves it (the working bounds once it confirmed an
+// optimum on them) is kept in DUALGRADIENT, the stalls it met are counted,
+// and the engine prices on the working bounds again afterwards, on every
+// way out.
+template <class R>
+simloop simtask::simalg_dual_call(simtask_state<R> &st, simloop (*fn)(simstate<R> &))
+{
+  simalg_gradient_view(st);
+  simstate<R> &a = *st.alg;
+  struct working_bounds_after {
+    simtask &t;
+    simstate<R> &a;
+    int64_t stalls0;
+    ~working_bounds_after()
+    {
+      t.info.iinf[SIM_IINF_DUALGRADIENT] = a.gradient;
+      t.info.linf[SIM_LINF_NUM_PROGRESS_STALL] += a.progress_stalls - stalls0;
+      a.gradient = 1;
+    }
+  } guard{*this, a, a.progress_stalls};
+  return engine_call(st, std::function<simloop(simstate<R> &)>(fn));
+}
+
 template <class R>
 int32_t simtask::simalg_seek_optimal_dual(simtask_state<R> &st, bool cold)
 {
@@ -447,10 +499,10 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
     // The restricted problem: its optimum or certificate goes to the
     // transform's release, and the dual phase 2 below confirms the answer
     // on the own bounds.
-    const simloop out = engine_call(st, std::function<simloop(simstate<R> &)>([](simstate<R> &a) {
-                                      if (a.correct_dual()) a.compute_primal();
-                                      return a.dual_phase2();
-                                    }));
+    const simloop out = simalg_dual_call<R>(st, [](simstate<R> &a) {
+      if (a.correct_dual()) a.compute_primal();
+      return a.dual_phase2();
+    });
     if (out == SIMLOOP_LIMIT) {
       const int32_t r = engine_publish(st, out);
       if (r != SIM_TRME_OK && r != SIM_TRME_MAX_SETBACKS) return r;
@@ -487,10 +539,10 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
     simalg_pop_step(st, true);
     return SIM_TRME_OK;
   }
-  const simloop out = engine_call(st, std::function<simloop(simstate<R> &)>([](simstate<R> &a) {
-                                    if (a.correct_dual()) a.compute_primal();
-                                    return simalg_settle(a, a.dual_phase2());
-                                  }));
+  const simloop out = simalg_dual_call<R>(st, [](simstate<R> &a) {
+    if (a.correct_dual()) a.compute_primal();
+    return simalg_settle(a, a.dual_phase2());
+  });
   const int32_t r = engine_publish(st, out);
   if (r == SIM_TRME_MAX_SETBACKS) return simalg_setback_or_boost(st, r, true);
   if (r != SIM_TRME_OK) return r;

@@ -165,10 +165,25 @@ bool simstate<R>::load_basis(const uint8_t *sta)
 }
 
 template <class R>
+bool simstate<R>::factor_fresh() const
+{
+  return m > 0 && fac.netas() == 0 && fachead == head;
+}
+
+template <class R>
 void simstate<R>::refactor()
 {
+  // The factor of an unchanged basis with no replacement since it was made
+  // is the one a new factorization would give: only the point is computed
+  // again.
   std::vector<int32_t> dropped;
-  fac.factor(lp, head.data(), &dropped);
+  if (!factor_fresh()) {
+    fachead.clear();
+    fac.factor(lp, head.data(), &dropped);
+    fachead = head;
+  } else {
+    fac.drop_spike();
+  }
   for (int32_t j = 0; j < nt; ++j) where[j] = -1;
   for (int32_t i = 0; i < m; ++i) {
     where[head[i]] = i;

@@ -64,6 +64,7 @@ struct simstate {
   std::vector<R> x, y, s;
   std::vector<double> w;
   simfactor<R> fac;
+  std::vector<int32_t> fachead;  // head as the factor was made for it (empty: none)
 
   std::vector<R> rho, col, tau, dx, arow;
   std::vector<int32_t> arowlist, rowsel;
@@ -80,6 +81,25 @@ struct simstate {
   // Columns the dual ratio test takes only when no candidate of its group
   // is unmarked (null: none); the purification points it at mark.
   const uint8_t *avoid = nullptr;
+
+  // The bounds the dual pricing measures the basic columns against (the
+  // gradient view): 1 the own bounds; 0 the own bounds while the relaxed
+  // set rlo, rup is at hand for a stall; 2 the relaxed set, until no row
+  // violates it (the optimum is then confirmed on the own bounds, 1).
+  int32_t gradient = 1;
+  std::vector<double> rlo, rup;
+  // Stall tracking while gradient is 0: a lower bound on the dual
+  // objective's growth, its best value, the smallest count of violated
+  // rows, the leaving columns met since (marked in stall_mark) and the
+  // count of stalled iterations; the stalls the loop met (progress_stalls).
+  double dobj = 0.0, best_dobj = 0.0;
+  int32_t fewest_rows = 0, stall_count = 0;
+  std::vector<int32_t> stall_list;
+  std::vector<uint8_t> stall_mark;
+  int64_t progress_stalls = 0;
+  // The dual step of the last exchange and the slope of the dual objective
+  // the ratio test left at its breakpoint.
+  double last_step = 0.0, ratio_slope = 0.0;
 
   int64_t iter = 0, iterlimit = 0, itercap = 0;
   int64_t iter_dual = 0, iter_primal = 0, iter_purify = 0;
@@ -105,7 +125,12 @@ struct simstate {
   void crash_basis();
   bool load_basis(const uint8_t *sta);
 
+  // Brings the factor to the basis (a new factorization unless the factor
+  // is fresh for it) and computes x, y and s from it.
   void refactor();
+  // True when the factor was made for the basis as it stands (head
+  // unchanged since) and no column has been replaced since.
+  bool factor_fresh() const;
   void compute_primal();
   void compute_dual();
   void set_nonbasic(int32_t j);
@@ -120,6 +145,18 @@ struct simstate {
   }
   // Dual infeasibility of nonbasic j for its status (0 when feasible).
   double dual_viol(int32_t j) const;
+  // The violation of basic j the dual pricing sees (the gradient view).
+  double price_viol(int32_t j) const
+  {
+    if (gradient != 2 || rlo.empty()) return primal_viol(j);
+    const double v = tov(x[j]);
+    if (v < rlo[j] - tpc[j]) return rlo[j] - v;
+    if (v > rup[j] + tpc[j]) return v - rup[j];
+    return 0.0;
+  }
+  // Stall tracking after a dual iteration with leaving column p and
+  // nrows violated rows: a stall makes the relaxed set the gradient view.
+  void track_progress(int32_t p, int32_t nrows);
   // Flips boxed columns with wrong-signed reduced costs to their other
   // bound and shifts the cost of the others; true when x changed.
   bool correct_dual();

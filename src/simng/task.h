@@ -295,6 +295,10 @@ private:
   template <class R>
   bool simalg_dual_phase2_shortcut(simtask_state<R> &st);
   template <class R>
+  void simalg_gradient_view(simtask_state<R> &st);
+  template <class R>
+  simloop simalg_dual_call(simtask_state<R> &st, simloop (*fn)(simstate<R> &));
+  template <class R>
   int32_t simalg_setback_or_boost(simtask_state<R> &st, int32_t reason, bool repair);
   template <class R>
   void simalg_push_step(simtask_state<R> &st, int32_t code, int32_t tag, int64_t value);

@@ -1877,6 +1877,49 @@ TEST(TaskStages, PropagationRecordsImpliedBoundsAndConflicts)
   }
 }
 
+// The relaxed set drops the own bounds the rows imply: from the own bounds
+// of the other columns after the first sweep (x0 − x1 = 0 with x1 ≥ 1 makes
+// x0 ≥ 0 redundant, not x1 ≥ 1), and after the later sweeps those the
+// restricted set tightens by more than 1% (a chain x0 = x1 = x2 with x2 in
+// [5, 10] leaves x0 and x1 free); tight bounds stay.
+TEST(TaskStages, RelaxedSetDropsTheBoundsTheRowsImply)
+{
+  struct Case {
+    const char *what;
+    int32_t m;
+    std::vector<std::vector<std::pair<int32_t, double>>> cols;
+    std::vector<double> b, lo, up;
+    std::vector<uint8_t> relaxed;  // bit 0 lower kept, bit 1 upper kept
+  };
+  const std::vector<Case> cases = {
+      {"x0 - x1 = 0", 1, {{{0, 1.0}}, {{0, -1.0}}}, {0.0}, {0.0, 1.0}, {10.0, 10.0}, {2, 3}},
+      {"tight", 1, {{{0, 1.0}}, {{0, 1.0}}}, {1.0}, {0.0, 0.0}, {1.0, 1.0}, {3, 3}},
+      {"chain",
+       2,
+       {{{0, 1.0}}, {{0, -1.0}, {1, 1.0}}, {{1, -1.0}}},
+       {0.0, 0.0},
+       {0.0, 0.0, 5.0},
+       {100.0, 100.0, 10.0},
+       {0, 0, 3}},
+      {"free column", 1, {{{0, 1.0}}, {{0, 1.0}}}, {4.0}, {-kInf, 0.0}, {kInf, 1.0}, {0, 3}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const lopro lp = small_view(c.m, c.cols, c.b, c.lo, c.up);
+    lopro_stages st;
+    lopro_make_stages(lp, 1e-6, false, st);
+    ASSERT_TRUE(st.built);
+    ASSERT_EQ(st.relaxed.size(), static_cast<size_t>(lp.ntot));
+    for (size_t j = 0; j < c.relaxed.size(); ++j) EXPECT_EQ(st.relaxed[j], c.relaxed[j]) << j;
+    std::vector<double> lo, up;
+    lopro_relaxed_bounds(lp, st, lo, up);
+    for (int32_t j = 0; j < lp.ntot; ++j) {
+      EXPECT_EQ(lo[j], (st.relaxed[j] & 1) ? lp.l[j] : -kInf) << j;
+      EXPECT_EQ(up[j], (st.relaxed[j] & 2) ? lp.u[j] : kInf) << j;
+    }
+  }
+}
+
 // A crossing found by the propagation settles an infeasible problem; the
 // certificate passes the Farkas conditions. Skipping the propagation
 // builds no stages and the dual simplex finds a certificate as well.
@@ -2338,6 +2381,7 @@ TEST(TaskSteps, DualPhase2TakesAnOptimalHotStartWithoutFactoringAgain)
   ASSERT_EQ(hot->holder.s64->alg.get(), alg);  // the hot start's engine state ran
   const int64_t grown = alg->fac.work - work0;
   const int64_t work1 = alg->fac.work;
+  alg->fachead.clear();  // a factorization of the basis, forced
   alg->refactor();
   EXPECT_LT(grown, alg->fac.work - work1);
   const Check r = zolmatest::check(p, fetch(*hot, p), 1.0, 1e-9);
@@ -2345,6 +2389,71 @@ TEST(TaskSteps, DualPhase2TakesAnOptimalHotStartWithoutFactoringAgain)
   EXPECT_NEAR(r.dobj, -4.6475314286e+02, 1e-6);
   EXPECT_LE(r.pviol, 1e-9);
   EXPECT_LE(r.dviol, 1e-9);
+}
+
+// A stall of the dual loop on the own bounds gives its pricing the relaxed
+// set of the propagation (perold stalls once): the answer, judged by the
+// checker, is the optimum on the own bounds, which the loop confirms on
+// them (DUALGRADIENT ends at 1). Pricing on the own bounds throughout
+// (setting 1) meets no stall; a setting beyond the relaxed set is refused.
+TEST(TaskSteps, ADualStallPricesOnTheRelaxedSetUntilTheOwnBoundsConfirm)
+{
+  Env env;
+  const Problem p = read_instance("netlib/perold.mps.gz");
+  for (const int32_t gradient : {0, 1, 3}) {
+    SCOPED_TRACE(gradient);
+    TaskPtr t(env.sys);
+    t->set_iparam(SIM_IPAR_OPTIMIZER, 1);
+    t->set_iparam(SIM_IPAR_DUALGRADIENT, gradient);
+    load(*t, p);
+    if (gradient == 3) {
+      EXPECT_EQ(t->optimize(nullptr), SIM_RES_INTERNAL);
+      continue;
+    }
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+    ASSERT_TRUE(t->holder.s64->stages.built);
+    EXPECT_EQ(t->info.linf[SIM_LINF_NUM_PROGRESS_STALL] > 0, gradient == 0);
+    EXPECT_EQ(t->info.iinf[SIM_IINF_DUALGRADIENT], 1);
+    expect_reference(*t, p, -9.3807552782e+03);
+  }
+}
+
+// A dual or primal run ends on a factor made for its final basis: asked to
+// refactor, the engine computes the point again from that factor (the same
+// work as the point alone, the same x, y and s bit for bit as after a
+// factorization) instead of factoring the unchanged basis once more.
+TEST(TaskSteps, AnOptimalRunEndsOnAFactorThatServesWithoutFactoringAgain)
+{
+  Env env;
+  const Problem p = read_instance("netlib/adlittle.mps.gz");
+  for (const int32_t optimizer : {1, 2}) {
+    SCOPED_TRACE(optimizer);
+    TaskPtr t(env.sys);
+    t->set_iparam(SIM_IPAR_OPTIMIZER, optimizer);
+    load(*t, p);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+    simstate<R64> &alg = *t->holder.s64->alg;
+    ASSERT_TRUE(alg.factor_fresh());
+    const std::vector<int32_t> head = alg.head;
+    const int64_t work0 = alg.fac.work;
+    alg.compute_dual();
+    alg.compute_primal();
+    const int64_t point = alg.fac.work - work0;
+    alg.refactor();
+    EXPECT_EQ(alg.fac.work - work0, 2 * point);
+    EXPECT_EQ(alg.head, head);
+    const std::vector<R64> x = alg.x, y = alg.y, s = alg.s;
+    alg.fachead.clear();
+    const int64_t work1 = alg.fac.work;
+    alg.refactor();
+    EXPECT_GT(alg.fac.work - work1, point);
+    EXPECT_TRUE(alg.factor_fresh());
+    EXPECT_EQ(alg.head, head);
+    EXPECT_EQ(alg.x, x);
+    EXPECT_EQ(alg.y, y);
+    EXPECT_EQ(alg.s, s);
+    expect_reference(*t, p, 2.2549496316e+05);
+  }
 }
 
 // Both restricted-bound kinds on the engine state of a solved problem: the
