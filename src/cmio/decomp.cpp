@@ -118,9 +118,31 @@ int32_t maketask(const ZLMI_zlmi *o, const std::vector<int32_t> &vars,
   return res(ZLM_putconboundslice(t, 0, m, ck.data(), cl.data(), cu.data()));
 }
 
+// A block of the variables vars (in the parent's order) and the rows rows
+// is appended to the held ones; local is scratch space of the parent's
+// size, all -1 on entry and return.
+int32_t ZLMI_decomp_addblock(ZLMI_decomp *d, const ZLMI_zlmi *o, std::vector<int32_t> vars,
+                             const std::vector<int32_t> &rows, int32_t nints, double share,
+                             int32_t numblocks, std::vector<int32_t> *local)
+{
+  auto b = std::make_unique<ZLMI_block>();
+  b->id = d->nextid++;
+  b->nvars = static_cast<int32_t>(vars.size());
+  b->nints = nints;
+  b->share = share;
+  b->settings = blocksettings(o, numblocks);
+  for (int32_t i = 0; i < b->nvars; ++i) (*local)[vars[i]] = i;
+  const int32_t r = maketask(o, vars, rows, *local, &b->task);
+  for (int32_t j : vars) (*local)[j] = -1;
+  if (r) return r;
+  b->varmap = std::move(vars);
+  d->blocks.push_back(std::move(b));
+  return ZLMI_RES_OK;
+}
+
 // Takes the sub-optimizer's bound and, when it has a new incumbent, its
 // solution over the block's variables.
-void takeprogress(ZLMI_block *b)
+void ZLMI_block_onprogress(ZLMI_block *b)
 {
   const ZLMI_zlmi *s = b->submip.get();
   if (!s) return;
@@ -151,7 +173,7 @@ int32_t runblock(ZLMI_block *b, int64_t quota)
   int32_t r = first ? zlmi_solve(s) : zlmi_rounds(s);
   if (r == ZLMI_RES_TRM_MIO_MAX_BRANCHS && quota >= 0) r = ZLMI_RES_OK;
   b->result = r;
-  takeprogress(b);
+  ZLMI_block_onprogress(b);
   return r == ZLMI_RES_ERR_SPACE ? r : ZLMI_RES_OK;
 }
 
@@ -187,7 +209,7 @@ int32_t runround(ZLMI_zlmi *o, std::vector<runitem> *items)
 }
 
 // Adds the sub-optimizer's statistics since the last call to the parent's.
-void syncstats(ZLMI_block *b, ZLMI_zlmi *o)
+void ZLMI_block_syncstats(ZLMI_block *b, ZLMI_zlmi *o)
 {
   const ZLMI_zlmi *s = b->submip.get();
   if (!s) return;
@@ -236,22 +258,28 @@ bool meetsgap(const ZLMI_zlmi *o, double bound)
          g / std::max(std::fabs(o->incobj), o->s.relgapconst) <= o->s.relgaptol;
 }
 
-// Writes a block's solution into a point of the parent.
-void writeblock(const ZLMI_block &b, std::vector<double> *x)
+// Writes a block's solution into the parent's point x, while complete:
+// with compare set and an incumbent, only when it improves the parent's
+// objective over the incumbent's values of the block's variables. A block
+// without a solution leaves the point incomplete unless the incumbent
+// fills in.
+void ZLMI_block_mergesol(const ZLMI_block &b, const ZLMI_zlmi *o, std::vector<double> *x,
+                         bool compare, bool *complete)
 {
-  for (int32_t i = 0; i < b.nvars; ++i) (*x)[b.varmap[i]] = b.best[i];
-}
-
-// The change of the parent's objective when the incumbent's values of the
-// block's variables are replaced by the block's solution.
-double improvement(const ZLMI_block &b, const ZLMI_zlmi *o)
-{
-  double delta = 0.0;
-  for (int32_t i = 0; i < b.nvars; ++i) {
-    const int32_t j = b.varmap[i];
-    delta += o->prob.c[j] * (b.best[i] - o->incx[j]);
+  if (!*complete) return;
+  if (b.best.empty()) {
+    *complete = o->hasinc;
+    return;
   }
-  return delta;
+  if (compare && o->hasinc) {
+    double delta = 0.0;
+    for (int32_t i = 0; i < b.nvars; ++i) {
+      const int32_t j = b.varmap[i];
+      delta += o->prob.c[j] * (b.best[i] - o->incx[j]);
+    }
+    if (delta >= -improvetol) return;
+  }
+  for (int32_t i = 0; i < b.nvars; ++i) (*x)[b.varmap[i]] = b.best[i];
 }
 
 // The state of the decomposed solve after a round's merge.
@@ -267,7 +295,7 @@ struct mergestate {
 // and the combined solution, offered to the parent when every block
 // contributes (finished blocks always, running ones where they improve on
 // the incumbent).
-int32_t mergeround(ZLMI_decomp *d, ZLMI_zlmi *o, mergestate *st)
+int32_t ZLMI_decomp_mergeround(ZLMI_decomp *d, ZLMI_zlmi *o, mergestate *st)
 {
   *st = mergestate{};
   std::vector<double> x = o->hasinc ? o->incx : o->glb;
@@ -275,7 +303,7 @@ int32_t mergeround(ZLMI_decomp *d, ZLMI_zlmi *o, mergestate *st)
   double sum = d->constant;
   for (auto &bp : d->blocks) {
     ZLMI_block *b = bp.get();
-    syncstats(b, o);
+    ZLMI_block_syncstats(b, o);
     const int32_t r = b->result;
     if (infeasible(r)) st->infeasible = r;
     if (r == ZLMI_RES_TRM_MAX_TIME) st->timeout = true;
@@ -286,11 +314,7 @@ int32_t mergeround(ZLMI_decomp *d, ZLMI_zlmi *o, mergestate *st)
       sum += b->bound;
     else
       allfinite = false;
-    if (b->best.empty()) {
-      complete = complete && o->hasinc;
-    } else if (solved(r) || !o->hasinc || improvement(*b, o) < -improvetol) {
-      writeblock(*b, &x);
-    }
+    ZLMI_block_mergesol(*b, o, &x, !solved(r), &complete);
   }
   if (allfinite) st->bound = sum;
   if (complete && st->infeasible == ZLMI_RES_OK) {
@@ -407,31 +431,19 @@ int32_t ZLMI_decomp_find(ZLMI_decomp *d, ZLMI_zlmi *o)
     if (rowcomp[i] >= 0) rows[rowcomp[i]].push_back(i);
   std::vector<int32_t> local(n, -1);
   std::vector<char> build(numcomp, 0);
+  std::vector<double> shares(numcomp, 0.0);
   int32_t numblocks = 0;
   for (int32_t k = 0; k < numcomp; ++k) {
-    const double share =
-        totalnnz > 0 ? 100.0 * static_cast<double>(comps[k].nnz) / static_cast<double>(totalnnz)
-                     : 0.0;
-    build[k] = o->s.blocklevel >= 2 || (share < smallshare && comps[k].nints <= smallints);
+    if (totalnnz > 0)
+      shares[k] = 100.0 * static_cast<double>(comps[k].nnz) / static_cast<double>(totalnnz);
+    build[k] = o->s.blocklevel >= 2 || (shares[k] < smallshare && comps[k].nints <= smallints);
     numblocks += build[k];
   }
-  for (int32_t k = 0; k < numcomp; ++k) {
-    if (!build[k]) continue;
-    auto b = std::make_unique<ZLMI_block>();
-    b->id = d->nextid++;
-    b->nvars = comps[k].nvars;
-    b->nints = comps[k].nints;
-    b->share = totalnnz > 0
-                   ? 100.0 * static_cast<double>(comps[k].nnz) / static_cast<double>(totalnnz)
-                   : 0.0;
-    b->settings = blocksettings(o, numblocks);
-    for (int32_t i = 0; i < b->nvars; ++i) local[vars[k][i]] = i;
-    const int32_t r = maketask(o, vars[k], rows[k], local, &b->task);
-    for (int32_t j : vars[k]) local[j] = -1;
-    if (r) return r;
-    b->varmap = std::move(vars[k]);
-    d->blocks.push_back(std::move(b));
-  }
+  for (int32_t k = 0; k < numcomp; ++k)
+    if (build[k])
+      if (int32_t r = ZLMI_decomp_addblock(d, o, std::move(vars[k]), rows[k], comps[k].nints,
+                                           shares[k], numblocks, &local))
+        return r;
   return ZLMI_RES_OK;
 }
 
@@ -449,7 +461,7 @@ int32_t ZLMI_decomp_presolveblocks(ZLMI_decomp *d, ZLMI_zlmi *o)
   if (int32_t r = runround(o, &items)) return r;
   for (size_t k = 0; k < d->blocks.size();) {
     ZLMI_block *b = d->blocks[k].get();
-    syncstats(b, o);
+    ZLMI_block_syncstats(b, o);
     const int32_t r = b->result;
     if (infeasible(r) || r == ZLMI_RES_TRM_MAX_TIME) return r;
     if (b->submip && solved(r) && !b->best.empty()) {
@@ -535,7 +547,7 @@ int32_t ZLMI_decomp_solve(ZLMI_decomp *d, ZLMI_zlmi *o)
     }
     if (int32_t r = runround(o, &items)) return r;
     mergestate st;
-    if (int32_t r = mergeround(d, o, &st)) return r;
+    if (int32_t r = ZLMI_decomp_mergeround(d, o, &st)) return r;
     if (placeholder) setplaceholder(o, st.bound);
     // Infeasibility of a block is the parent's, unless the parent holds a
     // solution that says otherwise.

@@ -63,6 +63,35 @@ Model knapsack(uint32_t seed, int32_t n, double *opt)
   return m;
 }
 
+// A 0/1 knapsack of two rows with values correlated to the weights
+// (maximized), harder to search, and its optimum by dynamic programming.
+Model knapsack2(uint32_t seed, int32_t n, double *opt)
+{
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> w(5, 20);
+  Model m;
+  m.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+  std::vector<int> w1(n), w2(n), vs(n);
+  for (int32_t j = 0; j < n; ++j) {
+    w1[j] = w(rng);
+    w2[j] = w(rng);
+    vs[j] = w1[j] + w2[j] + 5;
+    m.addvar(vs[j], 0, 1, true);
+  }
+  const int c1 = std::accumulate(w1.begin(), w1.end(), 0) / 2;
+  const int c2 = std::accumulate(w2.begin(), w2.end(), 0) / 2;
+  m.addrow(std::vector<double>(w1.begin(), w1.end()), -inf, c1);
+  m.addrow(std::vector<double>(w2.begin(), w2.end()), -inf, c2);
+  std::vector<int> best((c1 + 1) * (c2 + 1), 0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int a = c1; a >= w1[j]; --a)
+      for (int b = c2; b >= w2[j]; --b)
+        best[a * (c2 + 1) + b] =
+            std::max(best[a * (c2 + 1) + b], best[(a - w1[j]) * (c2 + 1) + b - w2[j]] + vs[j]);
+  *opt = best[c1 * (c2 + 1) + c2];
+  return m;
+}
+
 // A k x k assignment problem (maximized) and its optimum by enumeration.
 Model assignment(uint32_t seed, int32_t k, double *opt)
 {
@@ -231,6 +260,50 @@ TEST_F(MioDecomp, SmallBlocksAreSolvedInPresolve)
       if (level == 1) EXPECT_EQ(iinf(ZLM_IINF_MIO_NUM_BLOCKS_SOLVED_IN_BB), 0);
     }
   }
+}
+
+// A branch limit ends the decomposed solve with what it has: any solution
+// is feasible and no better than the optimum, and the reported bound is a
+// true bound of the maximization.
+TEST_F(MioDecomp, BranchLimitsEndTheDecomposedSolveWithTrueBounds)
+{
+  Model m;
+  m.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+  double opt = 0.0, o = 0.0;
+  for (uint32_t s : {61, 62, 63}) {
+    append(&m, knapsack2(s, 30, &o));
+    opt += o;
+  }
+  for (int32_t level : {2, 3})
+    for (int32_t limit : {1, 8, 40}) {
+      SCOPED_TRACE(testing::Message() << "level " << level << ", branch limit " << limit);
+      ZLM_deletetask(&task);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      load(task, m);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 2), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_INDEPENDENT_BLOCK_LEVEL, level), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_BRANCHES, limit), 0);
+      const zolmatest::Problem problem = zolmatest::gather(task);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      EXPECT_TRUE(trm == ZLM_RES_OK || trm == ZLM_RES_TRM_MIO_NUM_BRANCHES) << trm;
+      int32_t defined = 0;
+      ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_MIO_OBJ_BOUND_DEFINED, &defined), 0);
+      double bound = 0.0;
+      ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_MIO_OBJ_BOUND, &bound), 0);
+      if (defined) EXPECT_GE(bound, opt - 1e-6 * opt);
+      ZLMbooleant hassol = 0;
+      ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITG, &hassol), 0);
+      if (!hassol) continue;
+      const zolmatest::Solution sol = zolmatest::fetch(task, problem, ZLM_SOL_ITG);
+      if (sol.solsta != ZLM_SOL_STA_INTEGER_OPTIMAL && sol.solsta != ZLM_SOL_STA_PRIM_FEAS)
+        continue;
+      const zolmatest::Check c = zolmatest::check(problem, sol, 1.0, 1e-6);
+      EXPECT_LE(c.pviol, 1e-6 * (1.0 + std::fabs(c.pobj)));
+      EXPECT_LE(c.intviol, 1e-9);
+      EXPECT_LE(c.pobj, opt + 1e-6 * opt);
+      if (sol.solsta == ZLM_SOL_STA_INTEGER_OPTIMAL) EXPECT_NEAR(c.pobj, opt, 1e-4 * opt);
+    }
 }
 
 // A block without an integer solution makes the whole problem infeasible
