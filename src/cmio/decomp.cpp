@@ -129,6 +129,7 @@ int32_t ZLMI_decomp_addblock(ZLMI_decomp *d, const ZLMI_zlmi *o, std::vector<int
   b->id = d->nextid++;
   b->nvars = static_cast<int32_t>(vars.size());
   b->nints = nints;
+  b->nrows = static_cast<int32_t>(rows.size());
   b->share = share;
   b->settings = blocksettings(o, numblocks);
   for (int32_t i = 0; i < b->nvars; ++i) (*local)[vars[i]] = i;
@@ -452,19 +453,35 @@ int32_t ZLMI_decomp_presolveblocks(ZLMI_decomp *d, ZLMI_zlmi *o)
   std::vector<runitem> items;
   for (auto &b : d->blocks) {
     if (!issmall(*b) || b->submip) continue;
+    // A variable in no row takes the bound its cost points to (0 when it
+    // has none, kept within the bounds) without a search.
+    if (b->nrows == 0 && b->nvars == 1) {
+      const int32_t j = b->varmap[0];
+      const double c = o->prob.c[j];
+      const double v = c > 0   ? o->glb[j]
+                       : c < 0 ? o->gub[j]
+                               : std::clamp(0.0, o->glb[j], o->gub[j]);
+      if (std::isfinite(v)) {
+        b->best.assign(1, v);
+        b->result = ZLMI_RES_TRM_MIO_ABS_GAP;
+        continue;
+      }
+    }
     // A block fixed for good must be optimal exactly, not within gaps.
     b->settings.absgaptol = 0.0;
     b->settings.relgaptol = 0.0;
     items.push_back({b.get(), presolvebranches});
   }
-  if (items.empty()) return ZLMI_RES_OK;
   if (int32_t r = runround(o, &items)) return r;
-  for (size_t k = 0; k < d->blocks.size();) {
-    ZLMI_block *b = d->blocks[k].get();
+  std::vector<std::unique_ptr<ZLMI_block>> held;
+  int32_t result = ZLMI_RES_OK;
+  for (auto &bp : d->blocks) {
+    ZLMI_block *b = bp.get();
     ZLMI_block_syncstats(b, o);
     const int32_t r = b->result;
-    if (infeasible(r) || r == ZLMI_RES_TRM_MAX_TIME) return r;
-    if (b->submip && solved(r) && !b->best.empty()) {
+    if (infeasible(r) || r == ZLMI_RES_TRM_MAX_TIME) {
+      if (result == ZLMI_RES_OK) result = r;
+    } else if (solved(r) && !b->best.empty()) {
       for (int32_t i = 0; i < b->nvars; ++i) {
         const int32_t j = b->varmap[i];
         double v = o->prob.isint[j] ? std::nearbyint(b->best[i]) : b->best[i];
@@ -472,13 +489,14 @@ int32_t ZLMI_decomp_presolveblocks(ZLMI_decomp *d, ZLMI_zlmi *o)
         o->glb[j] = o->gub[j] = v;
       }
       ++d->presolved;
-      d->blocks.erase(d->blocks.begin() + static_cast<std::ptrdiff_t>(k));
       continue;
+    } else if (r != ZLMI_RES_OK) {
+      resetblock(b);
     }
-    if (b->submip && r != ZLMI_RES_OK) resetblock(b);
-    ++k;
+    held.push_back(std::move(bp));
   }
-  return ZLMI_RES_OK;
+  d->blocks = std::move(held);
+  return result;
 }
 
 bool ZLMI_decomp_isdecomposed(const ZLMI_decomp *d)

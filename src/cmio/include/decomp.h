@@ -58,7 +58,7 @@ struct ZLMI_block {
   ZLMI_settings settings;
   std::unique_ptr<ZLMI_zlmi> submip;  // made at the block's first run
   std::vector<int32_t> varmap;        // parent variable of each block variable
-  int32_t nvars = 0, nints = 0;
+  int32_t nvars = 0, nints = 0, nrows = 0;
   double share = 0.0;  // percent of the parent's row nonzeros
   // Statistics of the sub-optimizer already added to the parent's.
   int64_t relaxs = 0, branches = 0, solvednodes = 0, intpntiter = 0;
