@@ -306,6 +306,32 @@ TEST_F(MioDecomp, BranchLimitsEndTheDecomposedSolveWithTrueBounds)
     }
 }
 
+// The decomposed solve is repeatable for a given thread count: the same
+// branches, relaxations and solution in two runs.
+TEST_F(MioDecomp, TheDecomposedSolveIsRepeatable)
+{
+  Model m;
+  m.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+  double o = 0.0;
+  for (uint32_t s : {71, 72, 73}) append(&m, knapsack2(s, 24, &o));
+  std::vector<double> first;
+  int32_t branches = -1, relaxs = -1;
+  for (int32_t run = 0; run < 2; ++run) {
+    EXPECT_EQ(solve(m, 3, 4), ZLM_SOL_STA_INTEGER_OPTIMAL);
+    std::vector<double> x(m.numvar());
+    ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITG, x.data()), 0);
+    if (run == 0) {
+      first = x;
+      branches = iinf(ZLM_IINF_MIO_NUM_BRANCH);
+      relaxs = iinf(ZLM_IINF_MIO_NUM_RELAX);
+      continue;
+    }
+    EXPECT_EQ(x, first);
+    EXPECT_EQ(iinf(ZLM_IINF_MIO_NUM_BRANCH), branches);
+    EXPECT_EQ(iinf(ZLM_IINF_MIO_NUM_RELAX), relaxs);
+  }
+}
+
 // A block without an integer solution makes the whole problem infeasible
 // at every level: a 0/1 equality over weights of greatest common divisor 1
 // whose right-hand side no subset of the weights sums to, while the
