@@ -389,6 +389,7 @@ TEST_F(MioDecomp, ComponentsOfTheGlobalBounds)
   connected.ub[4] = 1;
   Model lonely = connected;
   lonely.addvar(-1, 0, 3, true);  // in no row
+  for (auto &row : lonely.rows) row.resize(lonely.c.size(), 0.0);
   const instance instances[] = {
       {"linked by a fixed variable only", linked, 2, 2, 2},
       {"connected", connected, 2, 1, 0},

@@ -1,9 +1,9 @@
 // Decomposition of a presolved mixed-integer problem into independent
 // blocks: groups of variables that share no row. Variables fixed by the
-// global bounds are constants and join no group; every other variable, row
-// with at least one of them, belongs to exactly one component. Each
-// qualifying component becomes a block with a task and an optimizer of its
-// own.
+// global bounds are constants and join no group; every other variable, and
+// every row with at least one such variable, belongs to exactly one
+// component. Each qualifying component becomes a block with a task and an
+// optimizer of its own. Only linear problems are decomposed.
 //
 // - In the presolve the small blocks (below 5 % of the row nonzeros and at
 //   most 50 integer variables) are solved to proven optimality within 15
