@@ -20,6 +20,7 @@
 
 #include "cmio/include/conwatch.h"
 #include "cmio/include/cutgen.h"
+#include "cmio/include/decomp.h"
 #include "cmio/include/heur.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/nodesel.h"
@@ -1065,8 +1066,14 @@ int32_t presolve(ZLMI_zlmi *o)
     o->gub = p.ub;
     o->objstep = zlmi_objectivestep(p);
   }
-  if (feasible) detectsymmetry(o);
+  // The blocks solved here fix their variables before the symmetries are
+  // found on the global bounds.
   if (feasible)
+    if (int32_t r = ZLMI_decomp_presolve(o, &feasible)) return r;
+  if (feasible) detectsymmetry(o);
+  // Blocks to be searched on their own keep the problem's variables as they
+  // were made from.
+  if (feasible && !ZLMI_decomp_isdecomposed(o->decomp))
     if (int32_t r = aggregateorbits(o)) return r;
   o->stats.presolvetime =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -1104,6 +1111,7 @@ ZLMI_zlmi::ZLMI_zlmi(zlmtaskt *t, const ZLMI_settings &settings, ZLMI_prob p)
 
 ZLMI_zlmi::~ZLMI_zlmi()
 {
+  ZLMI_decomp_free(&decomp);
   ZLMI_cutgen_free(&cutgen);
   for (ZLMI_relax *&job : jobs) ZLMI_relax_free(&job);
   if (jobs.empty()) ZLMI_relax_free(&relax);
@@ -1193,6 +1201,8 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
   if (int32_t r = makerelax(o, &o->relax)) return r;
   o->jobs.push_back(o->relax);
   if (int32_t r = trystart(o)) return r;
+  if (o->s.blocklevel >= 3 && ZLMI_decomp_isdecomposed(o->decomp))
+    if (int32_t r = ZLMI_decomp_solve(o->decomp, o)) return r;
   return zlmi_search(o);
 }
 
@@ -1229,8 +1239,18 @@ int32_t zlmi_search(ZLMI_zlmi *o)
   if (ZLMI_nodestore_count(&o->store) > 0)
     if (int32_t r = ZLMI_heur_root(o)) return r;
   if (int32_t r = zlmi_event(o, ZLMI_EVENT_END_ROOT)) return r;
+  if (o->s.blocklevel == 2 && rs.count == 0 && ZLMI_nodestore_count(&o->store) > 0 &&
+      ZLMI_decomp_isdecomposed(o->decomp))
+    if (int32_t r = ZLMI_decomp_solve(o->decomp, o)) return r;
   if (int32_t r = zlmi_jobs_prepare(o)) return r;
   zlmi_symmetry_setup(o->symmetry.get(), static_cast<int32_t>(o->jobs.size()));
+  return zlmi_rounds(o, &dives);
+}
+
+int32_t zlmi_rounds(ZLMI_zlmi *o, std::vector<int64_t> *pending)
+{
+  std::vector<int64_t> dives;
+  if (pending) dives = std::move(*pending);
   for (;;) {
     if (int32_t r = zlmi_check_termination(o)) return r;
     if (int32_t r = zlmi_parallel_solve_nodes(o, static_cast<int32_t>(o->jobs.size()), &dives))

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "cmio/include/decomp.h"
 #include "cmio/include/mioopt.h"
 #include "cmio/include/miores.h"
 #include "zolma.h"
@@ -84,6 +85,10 @@ void putcounters(zlmtaskt *task, const ZLMI_zlmi *o)
   zolmainfo_putliinf(task, ZLM_LIINF_MIO_INTPNT_ITER, o->stats.intpntiter);
   zolmainfo_putiinf(task, ZLM_IINF_MIO_CLIQUE_TABLE_SIZE,
                     static_cast<int32_t>(ZLMI_cliquetable_getnumcliques(o->cliques)));
+  zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_BLOCKS_SOLVED_IN_BB,
+                    o->decomp ? o->decomp->bbblocks : 0);
+  zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_BLOCKS_SOLVED_IN_PRESOLVE,
+                    ZLMI_decomp_getnumpresolvedblocks(o->decomp));
 }
 
 // Problem statistics: the problem as given at the start, as presolved at

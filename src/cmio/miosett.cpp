@@ -126,6 +126,8 @@ ZLMI_settings ZLMI_settings_fromtask(zlmtaskt *task, int32_t numthreads, double 
   s.varselection = varsel == 0 || varsel == 2 ? varsel : 1;
   s.minreliability = ipar(task, ZLM_IPAR_MIO_MIN_REL);
   s.restartlimit = ipar(task, ZLM_IPAR_MIO_MAX_NUM_RESTARTS);
+  const int32_t blocks = ipar(task, ZLM_IPAR_MIO_INDEPENDENT_BLOCK_LEVEL);
+  s.blocklevel = blocks == -1 ? 2 : blocks;
   s.conflictlevel = ipar(task, ZLM_IPAR_MIO_CONFLICT_ANALYSIS_LEVEL);
   s.dualraylevel = ipar(task, ZLM_IPAR_MIO_DUAL_RAY_ANALYSIS_LEVEL);
   if (ipar(task, ZLM_IPAR_LOG_MIO_FREQ) >= 1) s.logfreq = 10 * ipar(task, ZLM_IPAR_LOG_MIO_FREQ);

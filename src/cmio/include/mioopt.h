@@ -33,6 +33,7 @@
 
 struct cottont;
 struct ZLMI_cutgen;
+struct ZLMI_decomp;
 struct zlmtaskt;
 struct ZLMI_heurstate;
 struct ZLMI_symmetry;
@@ -52,6 +53,7 @@ enum ZLMI_event_e : int32_t {
   ZLMI_EVENT_BEGIN_ROOT_RELAX = 14,
   ZLMI_EVENT_END_ROOT_RELAX = 15,
   ZLMI_EVENT_RESTART = 17,
+  ZLMI_EVENT_DECOMP = 18,  // the decomposed solve starts
 };
 
 // Sizes of the problem over its free variables (lower bound below upper)
@@ -160,6 +162,9 @@ struct ZLMI_zlmi {
   // beyond its end are the problem's own.
   std::vector<char> rowderived;
   ZLMI_propbase propbase;
+  // The independent blocks of the presolved problem (decomp.h); null until
+  // the presolve's decomposition step first runs.
+  ZLMI_decomp *decomp = nullptr;
 };
 
 // Propagates bounds within the global ones: the rows, then (once built)
@@ -184,6 +189,10 @@ int32_t zlmi_solve(ZLMI_zlmi *o);
 // the termination test or a restart ends it (a restart's search gives the
 // result). Makes job 0's relaxation when there is none. A ZLMI_res_e.
 int32_t zlmi_search(ZLMI_zlmi *o);
+// The rounds of the search after the root, until the termination test or a
+// restart ends them; also resumes a search that a branch limit stopped.
+// pending, when given, holds the dive children the first round goes on with.
+int32_t zlmi_rounds(ZLMI_zlmi *o, std::vector<int64_t> *pending = nullptr);
 // Makes a relaxation for each parallel job (the settings' thread count).
 int32_t zlmi_jobs_prepare(ZLMI_zlmi *o);
 // One round: up to quota open nodes (in AUTO selection the dive children in

@@ -76,6 +76,10 @@ struct ZLMI_settings {
   int32_t varselection = 1;  // 0 free, 1 pseudocost, 2 strong
   int32_t minreliability = 5;
   int32_t restartlimit = 10;
+  // Decomposition into independent blocks (decomp.h): 0 off, 1 small blocks
+  // solved in presolve, 2 also the decomposed solve after the root, 3 and
+  // above the decomposed solve right after the presolve.
+  int32_t blocklevel = 0;
   // Learned rows (conflict.h). The levels as given (-1 automatic, 0 off, 1
   // default, 2 never switched off and dual-ray rows kept longer); the
   // solve resolves them into the switches, switch-off limits (-1 never) and
