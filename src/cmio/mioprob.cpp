@@ -552,16 +552,20 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
     // propagated boxes; the rows of the tightened variables propagate then.
     base.changed = false;
     for (int32_t k = 0; k < p.numvar; ++k) {
-      if (!p.isint[k] || k == j) continue;
+      if (k == j || (!p.isint[k] && !opt.ordered)) continue;
+      // A continuous bound moves only by more than the feasibility tolerance.
+      const double t = p.isint[k] ? 0.0 : s.feastol;
       const double nl = std::min(l0[k], l1[k]), nu = std::max(u0[k], u1[k]);
       const bool wasfixed = lb[k] == ub[k];
-      const bool tightened = nl > lb[k] || nu < ub[k];
-      if (nl > lb[k]) lb[k] = nl, ++out->tightened;
-      if (nu < ub[k]) ub[k] = nu, ++out->tightened;
+      const bool raise = nl - lb[k] > t, lower = ub[k] - nu > t;
+      const bool tightened = raise || lower;
+      if (raise) lb[k] = nl, ++out->tightened;
+      if (lower) ub[k] = nu, ++out->tightened;
       if (tightened && !wasfixed && lb[k] == ub[k]) --out->tightened, ++out->fixed;
       if (tightened) ZLMI_propbox_markcolumn(&base, k);
       // k fixed on each side, at different values: k = l0 + (l1 - l0) j.
-      if (!opt.ordered || lb[k] == ub[k] || substituted[static_cast<size_t>(k)]) continue;
+      if (!opt.ordered || !p.isint[k] || lb[k] == ub[k] || substituted[static_cast<size_t>(k)])
+        continue;
       if (l0[k] != u0[k] || l1[k] != u1[k] || l0[k] == l1[k]) continue;
       const double f = l1[k] - l0[k];
       if (std::fabs(f) * opt.theta > 1.0 && opt.theta * maxabscoef(p, k) > 1.0) continue;

@@ -85,6 +85,13 @@ TEST(MioProbing, EachDeductionFiresOnItsCase)
   EXPECT_EQ(r.lb[1], 1.0);
   EXPECT_EQ(r.res.tightened, 1);
   EXPECT_EQ(r.res.fixed, 0);
+  // The same with y continuous: its bound moves by the hull as well.
+  p.isint[1] = 0;
+  r = probe(p);
+  ASSERT_TRUE(r.feasible);
+  EXPECT_NEAR(r.lb[1], 1.0, 1e-6);
+  EXPECT_LE(r.lb[1], 1.0);
+  EXPECT_EQ(r.res.tightened, 1);
 
   // x + y <= 1 and x - y <= 0: x = 1 fails, so x = 0.
   p = makeprob({{1, 1}, {1, -1}}, {-inf, -inf}, {1, 0}, {0, 0}, {1, 2}, {1, 1});
