@@ -527,10 +527,19 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
       markall(&box);
     return propagatemarked(s, &box, nullptr, nullptr);
   };
+  // An ordered run that keeps deriving fixings and substitutions gets more
+  // work: the budget grows with their average a per probe to (5a + 1) times
+  // the given one.
+  auto budget = [&](const ZLMI_proberesult &r) {
+    if (!opt.ordered) return workbudget;
+    const double avg = static_cast<double>(r.fixed + static_cast<int64_t>(r.subst.size())) /
+                       static_cast<double>(std::max<int64_t>(r.probes, 1));
+    return static_cast<int64_t>(std::min(5.0 * avg + 1.0, 6.0) * static_cast<double>(workbudget));
+  };
   std::vector<char> substituted(static_cast<size_t>(p.numvar), 0);
   int32_t fruitless = 0;
   for (const int32_t j : candidates(p, lb, ub, opt.ordered)) {
-    if (work >= workbudget) break;
+    if (work >= budget(*out)) break;
     if (lb[j] != 0.0 || ub[j] != 1.0 || substituted[static_cast<size_t>(j)]) continue;
     work += static_cast<int64_t>(p.numvar) + (p.colbeg[j + 1] - p.colbeg[j]) * 8;
     ++out->probes;

@@ -167,6 +167,39 @@ TEST(MioProbing, FruitlessStreakAndOrderBoundTheRun)
   EXPECT_EQ(r.ub[6], 0.0);
 }
 
+TEST(MioProbing, FruitfulRunsGetMoreWork)
+{
+  // Ten independent pairs x_i + y_i <= 1, x_i - y_i <= 0 (y_i continuous),
+  // each probe fixing its x_i at 0, with the work of three probes: plain
+  // probing stops after three, the run that keeps fixing finishes all ten.
+  const int32_t k = 10, n = 2 * k;
+  std::vector<std::vector<double>> rows;
+  std::vector<double> rlo, rup, lb(n, 0.0), ub(n, 1.0);
+  std::vector<char> isint(n, 0);
+  for (int32_t i = 0; i < k; ++i) {
+    isint[2 * i] = 1;
+    for (const double b : {1.0, -1.0}) {
+      std::vector<double> row(n, 0.0);
+      row[2 * i] = 1.0;
+      row[2 * i + 1] = b;
+      rows.push_back(row);
+      rlo.push_back(-inf);
+      rup.push_back(b > 0 ? 1.0 : 0.0);
+    }
+  }
+  const ZLMI_prob p = makeprob(rows, rlo, rup, lb, ub, isint);
+  const int64_t budget = 3 * (n + 2 * 8);
+  std::vector<double> l(p.lb), u(p.ub);
+  ASSERT_TRUE(ZLMI_prob_probe(p, settings, l.data(), u.data(), budget, nullptr));
+  int32_t plain = 0;
+  for (int32_t i = 0; i < k; ++i) plain += u[2 * i] == 0.0;
+  EXPECT_EQ(plain, 3);
+  const Probed r = probe(p, budget);
+  ASSERT_TRUE(r.feasible);
+  for (int32_t i = 0; i < k; ++i) EXPECT_EQ(r.ub[2 * i], 0.0);
+  EXPECT_EQ(r.res.fixed, k);
+}
+
 // A random problem over three binaries and three small integers with
 // inequality rows and, often, an equation that ties an integer to the
 // binaries so that substitutions occur.

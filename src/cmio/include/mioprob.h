@@ -165,7 +165,9 @@ struct ZLMI_proberesult {
 // continuous, already substituted, or its coefficients times the factor
 // would grow by more than the guard theta allows (|f| theta > 1 and theta
 // times its largest absolute coefficient > 1). The run ends when the work
-// budget is spent or 501 probes in a row derived nothing. out receives the
+// is over budget or 501 probes in a row derived nothing; the budget is
+// (5a + 1) times workbudget, a the average number of fixings and
+// substitutions per probe so far (at most 1 counted). out receives the
 // counts; false when the bounds are proved infeasible.
 bool ZLMI_prober_run(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, double *ub,
                      int64_t workbudget, double theta, ZLMI_proberesult *out);
