@@ -136,7 +136,8 @@ void ZLMI_prob_buildcolumns(ZLMI_prob *prob);
 // propagated. A side that fails fixes the binary to the other; when both
 // fail the bounds are infeasible (false). When both succeed, each integer
 // variable keeps only the hull of its two propagated ranges. fixed, when
-// given, receives the number of tightened bounds.
+// given, receives the number of variables fixed plus the number of other
+// bounds tightened.
 bool ZLMI_prob_probe(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, double *ub,
                      int64_t workbudget, int64_t *fixed);
 
