@@ -1042,21 +1042,40 @@ int32_t presolve(ZLMI_zlmi *o)
     o->objstep = zlmi_objectivestep(p);  // implied integers may make the objective integral
   }
   bool feasible = !infeasible && ZLMI_prob_prepare(p, o->s, o->glb.data(), o->gub.data());
+  ZLMI_proberesult probing;
   if (feasible && o->s.presolve)
     feasible = ZLMI_prob_propagate(p, o->s, o->glb.data(), o->gub.data(), nullptr);
   if (feasible && o->s.presolve && o->s.probinglevel != 0) {
     // The probing budget in touched entries grows with the level.
     const int64_t budget = (o->s.probinglevel < 0 ? 1 : o->s.probinglevel) * int64_t{20000000};
     const auto tp = std::chrono::steady_clock::now();
-    feasible = ZLMI_prob_probe(p, o->s, o->glb.data(), o->gub.data(), budget, nullptr);
+    feasible = ZLMI_prober_run(p, o->s, o->glb.data(), o->gub.data(), budget, 0.01, &probing);
     o->stats.probingtime =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - tp).count();
   }
-  // When probing fixed more than 1% of the variables the reductions run once
-  // more on the tightened bounds.
+  // A substitution y = c + f x found by probing holds at every integer
+  // point: it joins the rows as the equation y - f x = c, which the
+  // reductions' next run aggregates.
+  const bool substitute = feasible && o->presolved.active && !probing.subst.empty();
+  if (substitute) try {
+      for (const ZLMI_probesubst &t : probing.subst) {
+        o->prob.rowind.insert(o->prob.rowind.end(), {t.y, t.x});
+        o->prob.rowval.insert(o->prob.rowval.end(), {1.0, -t.f});
+        o->prob.rowbeg.push_back(static_cast<int64_t>(o->prob.rowind.size()));
+        o->prob.rlo.push_back(t.c);
+        o->prob.rup.push_back(t.c);
+        o->prob.rowlinear.push_back(1);
+        ++o->prob.numcon;
+      }
+      ZLMI_prob_buildcolumns(&o->prob);
+    } catch (const std::bad_alloc &) {
+      return ZLMI_RES_ERR_SPACE;
+    }
+  // When probing fixed more than 1% of the variables or found substitutions
+  // the reductions run once more on the tightened bounds.
   int64_t probed = 0;
   for (int32_t j = 0; j < p.numvar; ++j) probed += o->glb[j] == o->gub[j] && p.lb[j] != p.ub[j];
-  if (feasible && o->presolved.active && probed * 100 > p.numvar) {
+  if (feasible && o->presolved.active && (probed * 100 > p.numvar || substitute)) {
     o->prob.lb = o->glb;
     o->prob.ub = o->gub;
     if (int32_t r = ZLMI_presolve_run(o->task, o->s, &o->prob, &o->presolved, &infeasible))
@@ -1065,6 +1084,13 @@ int32_t presolve(ZLMI_zlmi *o)
     o->glb = p.lb;
     o->gub = p.ub;
     o->objstep = zlmi_objectivestep(p);
+    // Equations the reductions kept must reach the relaxations as well.
+    if (feasible && substitute) {
+      zlmtaskt *rows = nullptr;
+      if (int32_t r = ZLMI_presolve_maketask(o->task, o->prob, &rows)) return r;
+      if (o->presolved.task) ZLM_deletetask(&o->presolved.task);
+      o->presolved.task = rows;
+    }
   }
   // The blocks solved here fix their variables before the symmetries are
   // found on the global bounds.

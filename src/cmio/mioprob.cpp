@@ -437,10 +437,68 @@ bool ZLMI_prob_propagate_trail(const ZLMI_prob &p, const ZLMI_settings &s, doubl
   return feasible;
 }
 
-bool ZLMI_prob_probe(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub,
-                     int64_t workbudget, int64_t *fixed)
+namespace {
+
+// The options of a probing run: ordered runs take the binaries by score,
+// skip the sides that cannot tighten anything, look for substitutions and
+// end after a streak of fruitless probes; plain runs probe the binaries in
+// position order and only fix and tighten bounds.
+struct probeoptions {
+  bool ordered = false;
+  double theta = 0.01;
+};
+
+// The numbers of linear rows that lock variable j downwards (down) and
+// upwards (up): a row whose side a move of j in that direction can violate.
+void locks(const ZLMI_prob &p, int32_t j, int32_t *down, int32_t *up)
 {
-  int64_t count = 0, work = 0;
+  *down = *up = 0;
+  for (int64_t e = p.colbeg[j]; e < p.colbeg[j + 1]; ++e) {
+    const int32_t i = p.colind[e];
+    const double a = p.colval[e];
+    const bool lo = p.rlo[i] > -inf, hi = p.rup[i] < inf;
+    if (!p.rowlinear[i]) {
+      ++*down, ++*up;
+      continue;
+    }
+    *up += a > 0 ? hi : lo;
+    *down += a > 0 ? lo : hi;
+  }
+}
+
+double maxabscoef(const ZLMI_prob &p, int32_t j)
+{
+  double m = 0.0;
+  for (int64_t e = p.colbeg[j]; e < p.colbeg[j + 1]; ++e) m = std::max(m, std::fabs(p.colval[e]));
+  return m;
+}
+
+// The binaries of the bounds, in probing order.
+std::vector<int32_t> candidates(const ZLMI_prob &p, const double *lb, const double *ub,
+                                bool ordered)
+{
+  std::vector<std::pair<double, int32_t>> cand;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (!p.isint[j] || lb[j] != 0.0 || ub[j] != 1.0) continue;
+    double score = 0.0;
+    if (ordered) {
+      int32_t down = 0, up = 0;
+      locks(p, j, &down, &up);
+      score = std::log((down + 1.0) * (up + 1.0));
+    }
+    cand.emplace_back(-score, j);
+  }
+  std::stable_sort(cand.begin(), cand.end());
+  std::vector<int32_t> order;
+  order.reserve(cand.size());
+  for (const auto &c : cand) order.push_back(c.second);
+  return order;
+}
+
+bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub,
+              int64_t workbudget, const probeoptions &opt, ZLMI_proberesult *out)
+{
+  int64_t work = 0;
   // The probes start from bounds on which every row is stable, so that a
   // probe propagates only the rows of its variable's column (all rows when
   // the bounds could not be made stable within the budget).
@@ -454,46 +512,100 @@ bool ZLMI_prob_probe(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, dou
     return propagatemarked(s, &base, nullptr, &stable);
   };
   std::vector<double> l0, u0, l1, u1;
-  auto probe = [&](int32_t j, double *l, double *u) {
+  // One side of the probe on a copy of the bounds; a side whose fixing of
+  // j cannot tighten any row's other variables keeps the copy unchanged.
+  auto probe = [&](int32_t j, bool one, bool skip, std::vector<double> *l, std::vector<double> *u) {
+    l->assign(lb, lb + p.numvar);
+    u->assign(ub, ub + p.numvar);
+    if (skip) return true;
+    (one ? (*l)[j] : (*u)[j]) = one ? 1.0 : 0.0;
     ZLMI_propbox box;
-    if (ZLMI_propbox_init(&box, p, nullptr, l, u)) throw std::bad_alloc();
+    if (ZLMI_propbox_init(&box, p, nullptr, l->data(), u->data())) throw std::bad_alloc();
     if (stable)
       ZLMI_propbox_markcolumn(&box, j);
     else
       markall(&box);
     return propagatemarked(s, &box, nullptr, nullptr);
   };
-  for (int32_t j = 0; j < p.numvar && work < workbudget; ++j) {
-    if (!p.isint[j] || lb[j] != 0.0 || ub[j] != 1.0) continue;
+  // An ordered run that keeps deriving fixings and substitutions gets more
+  // work: the budget grows with their average a per probe to (5a + 1) times
+  // the given one.
+  auto budget = [&](const ZLMI_proberesult &r) {
+    if (!opt.ordered) return workbudget;
+    const double avg = static_cast<double>(r.fixed + static_cast<int64_t>(r.subst.size())) /
+                       static_cast<double>(std::max<int64_t>(r.probes, 1));
+    return static_cast<int64_t>(std::min(5.0 * avg + 1.0, 6.0) * static_cast<double>(workbudget));
+  };
+  std::vector<char> substituted(static_cast<size_t>(p.numvar), 0);
+  int32_t fruitless = 0;
+  for (const int32_t j : candidates(p, lb, ub, opt.ordered)) {
+    if (work >= budget(*out)) break;
+    if (lb[j] != 0.0 || ub[j] != 1.0 || substituted[static_cast<size_t>(j)]) continue;
     work += static_cast<int64_t>(p.numvar) + (p.colbeg[j + 1] - p.colbeg[j]) * 8;
-    l0.assign(lb, lb + p.numvar);
-    u0.assign(ub, ub + p.numvar);
-    u0[j] = 0.0;
-    const bool down = probe(j, l0.data(), u0.data());
-    l1.assign(lb, lb + p.numvar);
-    u1.assign(ub, ub + p.numvar);
-    l1[j] = 1.0;
-    const bool up = probe(j, l1.data(), u1.data());
-    if (!down && !up) return false;
-    if (!down || !up) {
-      lb[j] = ub[j] = down ? 0.0 : 1.0;
-      ++count;
+    ++out->probes;
+    const int64_t before = out->fixed + out->tightened + static_cast<int64_t>(out->subst.size());
+    int32_t down = 1, up = 1;
+    if (opt.ordered) locks(p, j, &down, &up);
+    const bool zero = probe(j, false, down == 0, &l0, &u0);
+    const bool one = zero || !opt.ordered ? probe(j, true, up == 0, &l1, &u1) : true;
+    if (!zero && !one) return false;
+    if (!zero || !one) {
+      lb[j] = ub[j] = zero ? 0.0 : 1.0;
+      ++out->fixed;
       ZLMI_propbox_markcolumn(&base, j);
       if (!repropagate()) return false;
+      fruitless = 0;
       continue;
     }
-    // Both branches feasible: every variable lies in the union of the two
+    // Both sides feasible: every variable lies in the union of the two
     // propagated boxes; the rows of the tightened variables propagate then.
     base.changed = false;
     for (int32_t k = 0; k < p.numvar; ++k) {
+      if (k == j || (!p.isint[k] && !opt.ordered)) continue;
+      // A continuous bound moves only by more than the feasibility tolerance.
+      const double t = p.isint[k] ? 0.0 : s.feastol;
       const double nl = std::min(l0[k], l1[k]), nu = std::max(u0[k], u1[k]);
-      bool tightened = false;
-      if (nl > lb[k] && p.isint[k]) lb[k] = nl, ++count, tightened = true;
-      if (nu < ub[k] && p.isint[k]) ub[k] = nu, ++count, tightened = true;
+      const bool wasfixed = lb[k] == ub[k];
+      const bool raise = nl - lb[k] > t, lower = ub[k] - nu > t;
+      const bool tightened = raise || lower;
+      if (raise) lb[k] = nl, ++out->tightened;
+      if (lower) ub[k] = nu, ++out->tightened;
+      if (tightened && !wasfixed && lb[k] == ub[k]) --out->tightened, ++out->fixed;
       if (tightened) ZLMI_propbox_markcolumn(&base, k);
+      // k fixed on each side, at different values: k = l0 + (l1 - l0) j.
+      if (!opt.ordered || !p.isint[k] || lb[k] == ub[k] || substituted[static_cast<size_t>(k)])
+        continue;
+      if (l0[k] != u0[k] || l1[k] != u1[k] || l0[k] == l1[k]) continue;
+      const double f = l1[k] - l0[k];
+      if (std::fabs(f) * opt.theta > 1.0 && opt.theta * maxabscoef(p, k) > 1.0) continue;
+      substituted[static_cast<size_t>(k)] = 1;
+      out->subst.push_back({k, j, l0[k], f});
     }
     if (base.changed && !repropagate()) return false;
+    const int64_t after = out->fixed + out->tightened + static_cast<int64_t>(out->subst.size());
+    if (after > before) {
+      fruitless = 0;
+    } else if (opt.ordered && ++fruitless > 500) {
+      break;
+    }
   }
-  if (fixed) *fixed = count;
   return true;
+}
+
+}  // namespace
+
+bool ZLMI_prob_probe(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub,
+                     int64_t workbudget, int64_t *fixed)
+{
+  ZLMI_proberesult res;
+  const bool feasible = probeall(p, s, lb, ub, workbudget, probeoptions{}, &res);
+  if (fixed) *fixed = res.fixed + res.tightened;
+  return feasible;
+}
+
+bool ZLMI_prober_run(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub,
+                     int64_t workbudget, double theta, ZLMI_proberesult *out)
+{
+  *out = ZLMI_proberesult{};
+  return probeall(p, s, lb, ub, workbudget, probeoptions{true, theta}, out);
 }

@@ -136,8 +136,41 @@ void ZLMI_prob_buildcolumns(ZLMI_prob *prob);
 // propagated. A side that fails fixes the binary to the other; when both
 // fail the bounds are infeasible (false). When both succeed, each integer
 // variable keeps only the hull of its two propagated ranges. fixed, when
-// given, receives the number of tightened bounds.
+// given, receives the number of variables fixed plus the number of other
+// bounds tightened.
 bool ZLMI_prob_probe(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, double *ub,
                      int64_t workbudget, int64_t *fixed);
+
+// A substitution found by probing a binary x: the integer variable y took
+// the value c when x = 0 and c + f when x = 1, so y = c + f x at every
+// integer point of the bounds.
+struct ZLMI_probesubst {
+  int32_t y = -1, x = -1;
+  double c = 0.0, f = 0.0;
+};
+
+// What a probing run derived: fixed variables, other tightened bounds, the
+// substitutions, and the binaries probed.
+struct ZLMI_proberesult {
+  int64_t fixed = 0, tightened = 0, probes = 0;
+  std::vector<ZLMI_probesubst> subst;
+};
+
+// Probing as ZLMI_prob_probe, with the binaries taken in descending order
+// of their score ln((D + 1)(U + 1)), D and U the numbers of rows that lock
+// the binary downwards and upwards (equal scores by ascending position).
+// A side whose fixing cannot tighten anything (x = 1 without up-locks, x = 0
+// without down-locks) is not tried and counts as feasible and unchanged.
+// Besides the fixings and the hulls of the two sides, a variable fixed at
+// different values on the two sides gives a substitution, unless it is
+// continuous, already substituted, or its coefficients times the factor
+// would grow by more than the guard theta allows (|f| theta > 1 and theta
+// times its largest absolute coefficient > 1). The run ends when the work
+// is over budget or 501 probes in a row derived nothing; the budget is
+// (5a + 1) times workbudget, a the average number of fixings and
+// substitutions per probe so far (at most 1 counted). out receives the
+// counts; false when the bounds are proved infeasible.
+bool ZLMI_prober_run(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, double *ub,
+                     int64_t workbudget, double theta, ZLMI_proberesult *out);
 
 #endif

@@ -1,0 +1,306 @@
+// Probing in score order: its deductions (fixings, bounds that hold on both
+// sides, substitutions of variables fixed on both sides) on named cases,
+// the candidate order and the stop after a fruitless streak, and seeded
+// random problems whose integer points are enumerated: no point may be cut
+// off, and every substitution must hold at every point. Small models with
+// substitutions go through the public interface, judged by the checker.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miosett.h"
+#include "cmio/mioload.h"
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+using mioload::makeprob;
+
+const ZLMI_settings settings = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+
+// Every integer point of the box [lb, ub] (finite, small) that meets the rows.
+std::vector<std::vector<double>> points(const ZLMI_prob &p)
+{
+  std::vector<std::vector<double>> out;
+  std::vector<double> x(p.lb);
+  for (;;) {
+    if (ZLMI_prob_maxviol(p, x.data()) <= 1e-9) out.push_back(x);
+    int32_t j = 0;
+    while (j < p.numvar && x[j] >= p.ub[j]) x[j] = p.lb[j], ++j;
+    if (j == p.numvar) return out;
+    x[j] += 1;
+  }
+}
+
+struct Probed {
+  bool feasible = false;
+  std::vector<double> lb, ub;
+  ZLMI_proberesult res;
+};
+
+Probed probe(const ZLMI_prob &p, int64_t budget = 1000000, double theta = 0.01)
+{
+  Probed out;
+  out.lb = p.lb;
+  out.ub = p.ub;
+  out.feasible =
+      ZLMI_prober_run(p, settings, out.lb.data(), out.ub.data(), budget, theta, &out.res);
+  return out;
+}
+
+TEST(MioProbing, EachDeductionFiresOnItsCase)
+{
+  // y + z - 3x = 2, y, z integer in [0, 10], z <= 0 by a row: y = 2 when
+  // x = 0 and 5 when x = 1, so y = 2 + 3x.
+  ZLMI_prob p =
+      makeprob({{-3, 1, 1}, {0, 0, 1}}, {2, -inf}, {2, 0}, {0, 0, 0}, {1, 10, 10}, {1, 1, 1});
+  Probed r = probe(p);
+  ASSERT_TRUE(r.feasible);
+  ASSERT_EQ(r.res.subst.size(), 1u);
+  EXPECT_EQ(r.res.subst[0].y, 1);
+  EXPECT_EQ(r.res.subst[0].x, 0);
+  EXPECT_EQ(r.res.subst[0].c, 2.0);
+  EXPECT_EQ(r.res.subst[0].f, 3.0);
+  // With 5y <= 100 on top, a coefficient guard of 0.5 refuses the factor 3
+  // on a column whose coefficients reach 5; the guard 0.01 allows it.
+  p = makeprob({{-3, 1, 1}, {0, 0, 1}, {0, 5, 0}}, {2, -inf, -inf}, {2, 0, 100}, {0, 0, 0},
+               {1, 10, 10}, {1, 1, 1});
+  r = probe(p, 1000000, 0.5);
+  ASSERT_TRUE(r.feasible);
+  EXPECT_TRUE(r.res.subst.empty());
+  EXPECT_EQ(probe(p, 1000000, 0.01).res.subst.size(), 1u);
+
+  // y >= 3 - 3x and y >= x, y integer in [0, 10]: y >= 3 at x = 0 and
+  // y >= 1 at x = 1, so y >= 1 globally, which propagation alone misses.
+  p = makeprob({{3, 1}, {-1, 1}}, {3, 0}, {inf, inf}, {0, 0}, {1, 10}, {1, 1});
+  r = probe(p);
+  ASSERT_TRUE(r.feasible);
+  EXPECT_EQ(r.lb[1], 1.0);
+  EXPECT_EQ(r.res.tightened, 1);
+  EXPECT_EQ(r.res.fixed, 0);
+  // The same with y continuous: its bound moves by the hull as well.
+  p.isint[1] = 0;
+  r = probe(p);
+  ASSERT_TRUE(r.feasible);
+  EXPECT_NEAR(r.lb[1], 1.0, 1e-6);
+  EXPECT_LE(r.lb[1], 1.0);
+  EXPECT_EQ(r.res.tightened, 1);
+
+  // x + y <= 1 and x - y <= 0: x = 1 fails, so x = 0.
+  p = makeprob({{1, 1}, {1, -1}}, {-inf, -inf}, {1, 0}, {0, 0}, {1, 2}, {1, 1});
+  r = probe(p);
+  ASSERT_TRUE(r.feasible);
+  EXPECT_EQ(r.ub[0], 0.0);
+  EXPECT_GE(r.res.fixed, 1);
+  // Both values fail: infeasible.
+  p = makeprob({{1, 1}, {1, -1}}, {1, 0}, {1, 0}, {0, 0}, {1, 1}, {1, 1});
+  EXPECT_FALSE(probe(p).feasible);
+}
+
+// n fruitless binaries x_i with x_i + v_i <= 2 and x_i - v_i <= 1 (v_i in
+// [0, 2]), then one binary x with x + y <= 1 and x - y <= 0 that probing
+// fixes at 0 (y continuous); every binary has two up-locks, so all score alike and the
+// order is by position.
+ZLMI_prob streak(int32_t n)
+{
+  const int32_t nv = 2 * n + 2;
+  std::vector<std::vector<double>> rows;
+  std::vector<double> rlo, rup, lb(nv, 0.0), ub(nv, 2.0);
+  std::vector<char> isint(nv, 1);
+  isint[static_cast<size_t>(nv - 1)] = 0;  // y is continuous, no candidate
+  auto row = [&](int32_t a, double ca, int32_t b, double cb, double up) {
+    std::vector<double> r(nv, 0.0);
+    r[a] = ca;
+    r[b] = cb;
+    rows.push_back(r);
+    rlo.push_back(-inf);
+    rup.push_back(up);
+  };
+  for (int32_t i = 0; i < n; ++i) {
+    ub[2 * i] = 1.0;
+    row(2 * i, 1, 2 * i + 1, 1, 2);
+    row(2 * i, 1, 2 * i + 1, -1, 1);
+  }
+  ub[2 * n] = 1.0;
+  row(2 * n, 1, 2 * n + 1, 1, 1);
+  row(2 * n, 1, 2 * n + 1, -1, 0);
+  return makeprob(rows, rlo, rup, lb, ub, isint);
+}
+
+TEST(MioProbing, FruitlessStreakAndOrderBoundTheRun)
+{
+  // 500 fruitless probes in a row leave the last binary its turn, 501 not.
+  Probed r = probe(streak(500));
+  ASSERT_TRUE(r.feasible);
+  EXPECT_EQ(r.ub[1000], 0.0);
+  EXPECT_EQ(r.res.probes, 501);
+  r = probe(streak(501));
+  ASSERT_TRUE(r.feasible);
+  EXPECT_EQ(r.ub[1002], 1.0);
+  EXPECT_EQ(r.res.probes, 501);
+
+  // A budget of one probe goes to the binary with the most locks, here
+  // the last one after a third row locks it.
+  ZLMI_prob p = streak(3);
+  std::vector<std::vector<double>> rows;
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    std::vector<double> row(p.numvar, 0.0);
+    for (int64_t e = p.rowbeg[i]; e < p.rowbeg[i + 1]; ++e) row[p.rowind[e]] = p.rowval[e];
+    rows.push_back(row);
+  }
+  rows.push_back(std::vector<double>(p.numvar, 0.0));
+  rows.back()[6] = 1.0;
+  rows.back()[5] = 1.0;
+  p.rlo.push_back(-inf);
+  p.rup.push_back(3.0);
+  p = makeprob(rows, p.rlo, p.rup, p.lb, p.ub, p.isint);
+  r = probe(p, 1);
+  ASSERT_TRUE(r.feasible);
+  EXPECT_EQ(r.res.probes, 1);
+  EXPECT_EQ(r.ub[6], 0.0);
+}
+
+TEST(MioProbing, FruitfulRunsGetMoreWork)
+{
+  // Ten independent pairs x_i + y_i <= 1, x_i - y_i <= 0 (y_i continuous),
+  // each probe fixing its x_i at 0, with the work of three probes: plain
+  // probing stops after three, the run that keeps fixing finishes all ten.
+  const int32_t k = 10, n = 2 * k;
+  std::vector<std::vector<double>> rows;
+  std::vector<double> rlo, rup, lb(n, 0.0), ub(n, 1.0);
+  std::vector<char> isint(n, 0);
+  for (int32_t i = 0; i < k; ++i) {
+    isint[2 * i] = 1;
+    for (const double b : {1.0, -1.0}) {
+      std::vector<double> row(n, 0.0);
+      row[2 * i] = 1.0;
+      row[2 * i + 1] = b;
+      rows.push_back(row);
+      rlo.push_back(-inf);
+      rup.push_back(b > 0 ? 1.0 : 0.0);
+    }
+  }
+  const ZLMI_prob p = makeprob(rows, rlo, rup, lb, ub, isint);
+  const int64_t budget = 3 * (n + 2 * 8);
+  std::vector<double> l(p.lb), u(p.ub);
+  ASSERT_TRUE(ZLMI_prob_probe(p, settings, l.data(), u.data(), budget, nullptr));
+  int32_t plain = 0;
+  for (int32_t i = 0; i < k; ++i) plain += u[2 * i] == 0.0;
+  EXPECT_EQ(plain, 3);
+  const Probed r = probe(p, budget);
+  ASSERT_TRUE(r.feasible);
+  for (int32_t i = 0; i < k; ++i) EXPECT_EQ(r.ub[2 * i], 0.0);
+  EXPECT_EQ(r.res.fixed, k);
+}
+
+// A random problem over three binaries and three small integers with
+// inequality rows and, often, an equation that ties an integer to the
+// binaries so that substitutions occur.
+ZLMI_prob randomprob(std::mt19937 &rng)
+{
+  std::uniform_int_distribution<int> coef(-3, 3), side(-3, 6), pick(0, 3);
+  const int32_t n = 6, m = 3 + pick(rng) % 2;
+  std::vector<std::vector<double>> rows(m, std::vector<double>(n));
+  std::vector<double> rlo(m), rup(m), lb(n), ub(n);
+  std::vector<char> isint(n, 1);
+  for (int32_t j = 0; j < n; ++j) {
+    lb[j] = j < 3 ? 0 : -pick(rng) % 2;
+    ub[j] = j < 3 ? 1 : lb[j] + 1 + pick(rng);
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    for (int32_t j = 0; j < n; ++j) rows[i][j] = pick(rng) == 0 ? 0 : coef(rng);
+    const double a = side(rng), b = side(rng);
+    rlo[i] = pick(rng) == 0 ? -inf : std::min(a, b);
+    rup[i] = pick(rng) == 0 ? inf : std::max(a, b);
+  }
+  if (pick(rng) != 0) {  // y_3 = c + f x_k (+ a second binary sometimes)
+    std::vector<double> &r = rows[0];
+    std::fill(r.begin(), r.end(), 0.0);
+    r[3] = 1;
+    r[static_cast<size_t>(pick(rng) % 3)] = -coef(rng);
+    if (pick(rng) == 0) r[static_cast<size_t>(pick(rng) % 3)] += 1;
+    rlo[0] = rup[0] = pick(rng) % 2;
+  }
+  return makeprob(rows, rlo, rup, lb, ub, isint);
+}
+
+TEST(MioProbing, RandomProblemsKeepEveryIntegerPoint)
+{
+  std::mt19937 rng(1907);
+  int64_t fixed = 0, tightened = 0, substs = 0, infeasible = 0;
+  for (int32_t trial = 0; trial < 3000; ++trial) {
+    SCOPED_TRACE(trial);
+    const ZLMI_prob p = randomprob(rng);
+    const auto pts = points(p);
+    const Probed r = probe(p);
+    if (!r.feasible) {
+      EXPECT_TRUE(pts.empty());
+      ++infeasible;
+      continue;
+    }
+    fixed += r.res.fixed;
+    tightened += r.res.tightened;
+    substs += static_cast<int64_t>(r.res.subst.size());
+    for (const auto &x : pts) {
+      for (int32_t j = 0; j < p.numvar; ++j) {
+        EXPECT_GE(x[j], r.lb[j]);
+        EXPECT_LE(x[j], r.ub[j]);
+      }
+      for (const ZLMI_probesubst &t : r.res.subst) EXPECT_EQ(x[t.y], t.c + t.f * x[t.x]);
+    }
+  }
+  EXPECT_GT(fixed, 100);
+  EXPECT_GT(tightened, 100);
+  EXPECT_GT(substs, 100);
+  EXPECT_GT(infeasible, 50);
+}
+
+TEST(MioProbing, SubstitutionsKeepTheOptimumThroughTheOptimizer)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  std::mt19937 rng(33);
+  std::uniform_int_distribution<int> cost(-5, 5);
+  int32_t solved = 0;
+  for (int32_t trial = 0; trial < 600; ++trial) {
+    SCOPED_TRACE(trial);
+    const ZLMI_prob p = randomprob(rng);
+    mioload::Model m;
+    for (int32_t j = 0; j < p.numvar; ++j) m.addvar(cost(rng), p.lb[j], p.ub[j], true);
+    for (int32_t i = 0; i < p.numcon; ++i) {
+      std::vector<double> row(p.numvar, 0.0);
+      for (int64_t e = p.rowbeg[i]; e < p.rowbeg[i + 1]; ++e) row[p.rowind[e]] = p.rowval[e];
+      m.addrow(row, p.rlo[i], p.rup[i]);
+    }
+    const double best = mioload::enumerate(m);
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    mioload::load(task, m);
+    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+    const zolmatest::Problem problem = zolmatest::gather(task);
+    ASSERT_EQ(ZLM_optimize(task), 0);
+    const zolmatest::Solution sol = zolmatest::fetch(task, problem, ZLM_SOL_ITG);
+    if (std::isnan(best)) {
+      EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+    } else {
+      ASSERT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      const zolmatest::Check c = zolmatest::check(problem, sol, 1.0, 1e-6);
+      EXPECT_LE(c.pviol, 1e-6);
+      EXPECT_LE(c.intviol, 1e-9);
+      EXPECT_NEAR(c.pobj, best, 1e-6);
+      ++solved;
+    }
+    ZLM_deletetask(&task);
+  }
+  EXPECT_GT(solved, 200);
+  ZLM_deleteenv(&env);
+}
+
+}  // namespace
