@@ -1085,12 +1085,8 @@ int32_t presolve(ZLMI_zlmi *o)
     o->gub = p.ub;
     o->objstep = zlmi_objectivestep(p);
     // Equations the reductions kept must reach the relaxations as well.
-    if (feasible && substitute) {
-      zlmtaskt *rows = nullptr;
-      if (int32_t r = ZLMI_presolve_maketask(o->task, o->prob, &rows)) return r;
-      if (o->presolved.task) ZLM_deletetask(&o->presolved.task);
-      o->presolved.task = rows;
-    }
+    if (feasible && substitute)
+      if (int32_t r = zlmi_renewrowtask(o)) return r;
   }
   // The blocks solved here fix their variables before the symmetries are
   // found on the global bounds.
