@@ -269,12 +269,50 @@ TEST(Purify, PrimalPushTakesPartsOfTheBasisOnTheirOwnFactors)
     purify_crashinfo info;
     ASSERT_TRUE(purify_primalpush(sys, lp, xp, status, head, 1e-9, info, nullptr, &hand));
     EXPECT_EQ(info.primalparts, k.parts ? k.copies : 0) << k.copies << " " << k.handed;
+    // Two copies of seven rows share a factor.
+    EXPECT_EQ(info.primalgroups, k.parts ? k.copies / 2 : 0) << k.copies << " " << k.handed;
     EXPECT_EQ(info.primalinparts > 0, k.parts) << k.copies << " " << k.handed;
     EXPECT_GT(info.pushpivots, 0);
     expectbasicfeasible(lp, tp.b, xp, status, head);
     // The handed factor is that of the final basis.
     EXPECT_TRUE(hand.current);
   }
+  sysenv_destroy(&sys);
+}
+
+// Seven arcs of a copy (supply 0 to every demand, supplies 1 and 2 to
+// demands 0 and 1) make a singular basis of its seven rows: transport
+// arcs have rank rows − 1. Each copy's part is then repaired on its own
+// factor, one arc giving way to a row logical, and pushed there; the point
+// ends basic and feasible.
+TEST(Purify, PrimalPushRepairsSingularPartsOnTheirOwnFactors)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  constexpr int32_t COPIES = 150, COLS = 15, ROWS = 7;
+  const Transport tp(COPIES);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, tp.in, false));
+  std::vector<double> xp(tp.x);
+  xp.resize(static_cast<size_t>(lp.ntot), 0.0);
+  std::vector<uint8_t> status;
+  std::vector<int32_t> head;
+  slackbasis(lp, status, head);
+  const int32_t arcs[ROWS] = {0, 1, 2, 3, 4, 8, 5};
+  for (int32_t k = 0; k < COPIES; ++k)
+    for (int32_t r = 0; r < ROWS; ++r) {
+      const int32_t p = k * ROWS + r, j = k * COLS + arcs[r];
+      status[head[p]] = SIM_EQ;
+      head[p] = j;
+      status[j] = SIM_BS;
+    }
+  purify_crashinfo info;
+  ASSERT_TRUE(purify_primalpush(sys, lp, xp, status, head, 1e-9, info));
+  EXPECT_EQ(info.primalparts, COPIES);
+  EXPECT_EQ(info.primalrepairs, info.primalgroups);
+  EXPECT_EQ(info.primalreplaced, COPIES);
+  EXPECT_GT(info.primalinparts, 0);
+  expectbasicfeasible(lp, tp.b, xp, status, head);
   sysenv_destroy(&sys);
 }
 
