@@ -208,6 +208,24 @@ void slackbasis(const lopro &lp, std::vector<uint8_t> &status, std::vector<int32
   }
 }
 
+// Copies of the transportation problem in the engine's view, with their
+// point and the slack basis.
+struct TransportStart {
+  const Transport tp;
+  lopro lp;
+  const bool built;
+  std::vector<double> x;
+  std::vector<uint8_t> status;
+  std::vector<int32_t> head;
+  explicit TransportStart(int32_t copies) : tp(copies), built(lopro_build(lp, tp.in, false))
+  {
+    if (!built) return;
+    x = tp.x;
+    x.resize(static_cast<size_t>(lp.ntot), 0.0);
+    slackbasis(lp, status, head);
+  }
+};
+
 TEST(Purify, PrimalPushEndsOnABasicFeasiblePoint)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -249,14 +267,12 @@ TEST(Purify, PrimalPushTakesPartsOfTheBasisOnTheirOwnFactors)
     bool handed, parts;
   } cases[] = {{50, false, false}, {120, false, true}, {120, true, false}};
   for (const auto &k : cases) {
-    const Transport tp(k.copies);
-    lopro lp;
-    ASSERT_TRUE(lopro_build(lp, tp.in, false));
-    std::vector<double> xp(tp.x);
-    xp.resize(static_cast<size_t>(lp.ntot), 0.0);
-    std::vector<uint8_t> status;
-    std::vector<int32_t> head;
-    slackbasis(lp, status, head);
+    TransportStart st(k.copies);
+    ASSERT_TRUE(st.built);
+    const lopro &lp = st.lp;
+    std::vector<double> &xp = st.x;
+    std::vector<uint8_t> &status = st.status;
+    std::vector<int32_t> &head = st.head;
     purify_handover hand;
     hand.fac = std::make_unique<simfactor<double>>();
     hand.head = &head;
@@ -273,7 +289,7 @@ TEST(Purify, PrimalPushTakesPartsOfTheBasisOnTheirOwnFactors)
     EXPECT_EQ(info.primalgroups, k.parts ? k.copies / 2 : 0) << k.copies << " " << k.handed;
     EXPECT_EQ(info.primalinparts > 0, k.parts) << k.copies << " " << k.handed;
     EXPECT_GT(info.pushpivots, 0);
-    expectbasicfeasible(lp, tp.b, xp, status, head);
+    expectbasicfeasible(lp, st.tp.b, xp, status, head);
     // The handed factor is that of the final basis.
     EXPECT_TRUE(hand.current);
   }
@@ -290,14 +306,12 @@ TEST(Purify, PrimalPushRepairsSingularPartsOnTheirOwnFactors)
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(sys, nullptr);
   constexpr int32_t COPIES = 150, COLS = 15, ROWS = 7;
-  const Transport tp(COPIES);
-  lopro lp;
-  ASSERT_TRUE(lopro_build(lp, tp.in, false));
-  std::vector<double> xp(tp.x);
-  xp.resize(static_cast<size_t>(lp.ntot), 0.0);
-  std::vector<uint8_t> status;
-  std::vector<int32_t> head;
-  slackbasis(lp, status, head);
+  TransportStart st(COPIES);
+  ASSERT_TRUE(st.built);
+  const lopro &lp = st.lp;
+  std::vector<double> &xp = st.x;
+  std::vector<uint8_t> &status = st.status;
+  std::vector<int32_t> &head = st.head;
   const int32_t arcs[ROWS] = {0, 1, 2, 3, 4, 8, 5};
   for (int32_t k = 0; k < COPIES; ++k)
     for (int32_t r = 0; r < ROWS; ++r) {
@@ -312,7 +326,7 @@ TEST(Purify, PrimalPushRepairsSingularPartsOnTheirOwnFactors)
   EXPECT_EQ(info.primalrepairs, info.primalgroups);
   EXPECT_EQ(info.primalreplaced, COPIES);
   EXPECT_GT(info.primalinparts, 0);
-  expectbasicfeasible(lp, tp.b, xp, status, head);
+  expectbasicfeasible(lp, st.tp.b, xp, status, head);
   sysenv_destroy(&sys);
 }
 
