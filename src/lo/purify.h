@@ -60,7 +60,10 @@ struct purify_crashinfo {
   int64_t dualparts = 0;       // parts of the basis factored on their own by the dual push
   int64_t dualinparts = 0;     // dual pushes taken on such a part
   int64_t primalparts = 0;     // parts of the basis factored on their own by the primal push
+  int64_t primalgroups = 0;    // factors of groups of such parts, merged
   int64_t primalinparts = 0;   // columns pushed on such a part
+  int64_t primalrepairs = 0;   // repairs of such parts found singular
+  int64_t primalreplaced = 0;  // basic columns those repairs replaced by row logicals
   double dualtime = 0.0;       // seconds of the dual push
 };
 

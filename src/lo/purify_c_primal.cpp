@@ -43,6 +43,13 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double GROUP_SLACK = 100.0;
 // Columns farther than this (relative) from their bounds count as far.
 constexpr double PART_FAR = 1e-6;
+// Parts of the basis are merged into groups of up to this many rows that
+// share one factor. Small groups pay: on many parts of seven rows, groups
+// of 16 rows took about 6% less time than one factor per part, groups of
+// 64 and 256 rows as much or more (the solves and updates of a factor
+// grow with its dimension, and a group is factored again after 100
+// replacements among all its parts).
+constexpr size_t PART_MERGE = 16;
 
 struct pushstate {
   const lopro &lp;
@@ -360,8 +367,9 @@ struct pushstate {
   // it has its entries in R, so B⁻¹a_j is B_RH⁻¹a_j on H and zero
   // elsewhere, and an exchange keeps the parts apart. A part is pushed on
   // its own factor (purify_subbasis) when its moving columns are at least
-  // an eighth of its rows and its rows at most half the basis's; what is
-  // left goes to the pushes on the whole basis.
+  // an eighth of its rows and its rows at most half the basis's, a singular
+  // part after its own repair; what is left goes to the pushes on the whole
+  // basis.
   void partpass(sysenvt *sys, const std::vector<int32_t> &moving, purify_crashinfo &info)
   {
     const int32_t ntot = lp.ntot;
@@ -427,40 +435,82 @@ struct pushstate {
     std::vector<int32_t> where(static_cast<size_t>(ntot), -1), rowmap(static_cast<size_t>(m), -1);
     for (int32_t p = 0; p < m; ++p) where[head[p]] = p;
     partof.assign(static_cast<size_t>(m), -1);
-    for (size_t g = 0; g < rows.size(); ++g) {
+    // A part of more than half the rows costs about what the whole basis
+    // does, which is factored next anyway.
+    auto qualifies = [&](size_t g) {
       const size_t k = rows[g].size();
-      // A part of more than half the rows costs about what the whole
-      // basis does, which is factored next anyway.
-      if (cols[g].empty() || basic[g].size() != k || 8 * cols[g].size() < k ||
-          2 * k > static_cast<size_t>(m))
-        continue;
-      purify_subbasis sb(sys, lp, rowmap, rows[g], basic[g]);
-      std::vector<int32_t> dropped;
-      sb.factor(dropped);
-      // A singular part is left to the factor of the whole basis, whose
-      // repair it needs.
-      if (!dropped.empty()) continue;
-      ++info.primalparts;
-      part = &sb;
+      return !cols[g].empty() && basic[g].size() == k && 8 * cols[g].size() >= k &&
+             2 * k <= static_cast<size_t>(m);
+    };
+    // The parts that qualify are merged, in the order of their first rows,
+    // into groups of up to PART_MERGE rows (a larger part alone), each
+    // factored once: the factor of a group is block diagonal, a block per
+    // part, and a push on it touches only the block of the pushed column,
+    // so a group of small parts costs their pushes with the set-up of one
+    // factor rather than one each.
+    std::vector<int32_t> grows, gbasic, list;
+    for (size_t g = 0; g < rows.size();) {
+      grows.clear();
+      gbasic.clear();
+      list.clear();
+      int64_t merged = 0;
+      for (; g < rows.size(); ++g) {
+        if (!qualifies(g)) continue;
+        if (!grows.empty() && grows.size() + rows[g].size() > PART_MERGE) break;
+        grows.insert(grows.end(), rows[g].begin(), rows[g].end());
+        gbasic.insert(gbasic.end(), basic[g].begin(), basic[g].end());
+        list.insert(list.end(), cols[g].begin(), cols[g].end());
+        ++merged;
+      }
+      if (grows.empty()) break;
+      const size_t k = grows.size();
+      purify_subbasis sb(sys, lp, rowmap, std::move(grows), std::move(gbasic));
       partpos.resize(k);
       partcol.assign(k, 0.0);
       for (size_t p = 0; p < k; ++p) {
         partpos[p] = where[sb.heading[p]];
         partof[partpos[p]] = static_cast<int32_t>(p);
       }
-      for (int32_t j : cols[g]) {
+      part = &sb;
+      info.primalparts += merged;
+      ++info.primalgroups;
+      refactorpart(list, info);
+      for (size_t q = 0; q < list.size(); ++q) {
+        const int32_t j = list[q];
         if (status[j] == SIM_BS || x[j] == target(j)) continue;
         ++info.primalinparts;
         push(j, info);
-        if (sb.stale || sb.replacements() >= 100) sb.factor(dropped);
-        if (!dropped.empty()) break;
+        if (sb.stale || sb.replacements() >= 100) refactorpart(list, info);
       }
       for (size_t p = 0; p < k; ++p) partof[partpos[p]] = -1;
       part = nullptr;
-      // A repair after a refused replacement: the whole basis's factor
-      // repairs it (the columns it drops are pushed again there).
-      if (!dropped.empty()) break;
     }
+  }
+
+  // Factors the part of the basis being pushed on. A rank-deficient part is
+  // repaired on its own: each column its factor drops leaves the basis at
+  // its value and the logical of an unpivoted row of the part enters, at
+  // its value too, so the point is unchanged. The part stays closed (the
+  // logical's one entry lies in its rows), and the dropped column, whose
+  // entries all lie there as well, is appended to list to be pushed on the
+  // part again.
+  void refactorpart(std::vector<int32_t> &list, purify_crashinfo &info)
+  {
+    std::vector<int32_t> dropped;
+    part->factor(dropped);
+    if (dropped.empty()) return;
+    ++info.primalrepairs;
+    info.primalreplaced += static_cast<int64_t>(dropped.size());
+    for (size_t p = 0; p < partpos.size(); ++p) {
+      const int32_t pos = partpos[p], in = part->heading[p], out = head[pos];
+      if (in == out) continue;
+      status[out] = nonbasic(out, 0);
+      shift(out, x[out]);
+      status[in] = SIM_BS;
+      shift(in, -x[in]);
+      head[pos] = in;
+    }
+    list.insert(list.end(), dropped.begin(), dropped.end());
   }
 };
 

@@ -208,6 +208,24 @@ void slackbasis(const lopro &lp, std::vector<uint8_t> &status, std::vector<int32
   }
 }
 
+// Copies of the transportation problem in the engine's view, with their
+// point and the slack basis.
+struct TransportStart {
+  const Transport tp;
+  lopro lp;
+  const bool built;
+  std::vector<double> x;
+  std::vector<uint8_t> status;
+  std::vector<int32_t> head;
+  explicit TransportStart(int32_t copies) : tp(copies), built(lopro_build(lp, tp.in, false))
+  {
+    if (!built) return;
+    x = tp.x;
+    x.resize(static_cast<size_t>(lp.ntot), 0.0);
+    slackbasis(lp, status, head);
+  }
+};
+
 TEST(Purify, PrimalPushEndsOnABasicFeasiblePoint)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -249,14 +267,12 @@ TEST(Purify, PrimalPushTakesPartsOfTheBasisOnTheirOwnFactors)
     bool handed, parts;
   } cases[] = {{50, false, false}, {120, false, true}, {120, true, false}};
   for (const auto &k : cases) {
-    const Transport tp(k.copies);
-    lopro lp;
-    ASSERT_TRUE(lopro_build(lp, tp.in, false));
-    std::vector<double> xp(tp.x);
-    xp.resize(static_cast<size_t>(lp.ntot), 0.0);
-    std::vector<uint8_t> status;
-    std::vector<int32_t> head;
-    slackbasis(lp, status, head);
+    TransportStart st(k.copies);
+    ASSERT_TRUE(st.built);
+    const lopro &lp = st.lp;
+    std::vector<double> &xp = st.x;
+    std::vector<uint8_t> &status = st.status;
+    std::vector<int32_t> &head = st.head;
     purify_handover hand;
     hand.fac = std::make_unique<simfactor<double>>();
     hand.head = &head;
@@ -269,12 +285,48 @@ TEST(Purify, PrimalPushTakesPartsOfTheBasisOnTheirOwnFactors)
     purify_crashinfo info;
     ASSERT_TRUE(purify_primalpush(sys, lp, xp, status, head, 1e-9, info, nullptr, &hand));
     EXPECT_EQ(info.primalparts, k.parts ? k.copies : 0) << k.copies << " " << k.handed;
+    // Two copies of seven rows share a factor.
+    EXPECT_EQ(info.primalgroups, k.parts ? k.copies / 2 : 0) << k.copies << " " << k.handed;
     EXPECT_EQ(info.primalinparts > 0, k.parts) << k.copies << " " << k.handed;
     EXPECT_GT(info.pushpivots, 0);
-    expectbasicfeasible(lp, tp.b, xp, status, head);
+    expectbasicfeasible(lp, st.tp.b, xp, status, head);
     // The handed factor is that of the final basis.
     EXPECT_TRUE(hand.current);
   }
+  sysenv_destroy(&sys);
+}
+
+// Seven arcs of a copy (supply 0 to every demand, supplies 1 and 2 to
+// demands 0 and 1) make a singular basis of its seven rows: transport
+// arcs have rank rows − 1. Each copy's part is then repaired on its own
+// factor, one arc giving way to a row logical, and pushed there; the point
+// ends basic and feasible.
+TEST(Purify, PrimalPushRepairsSingularPartsOnTheirOwnFactors)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  constexpr int32_t COPIES = 150, COLS = 15, ROWS = 7;
+  TransportStart st(COPIES);
+  ASSERT_TRUE(st.built);
+  const lopro &lp = st.lp;
+  std::vector<double> &xp = st.x;
+  std::vector<uint8_t> &status = st.status;
+  std::vector<int32_t> &head = st.head;
+  const int32_t arcs[ROWS] = {0, 1, 2, 3, 4, 8, 5};
+  for (int32_t k = 0; k < COPIES; ++k)
+    for (int32_t r = 0; r < ROWS; ++r) {
+      const int32_t p = k * ROWS + r, j = k * COLS + arcs[r];
+      status[head[p]] = SIM_EQ;
+      head[p] = j;
+      status[j] = SIM_BS;
+    }
+  purify_crashinfo info;
+  ASSERT_TRUE(purify_primalpush(sys, lp, xp, status, head, 1e-9, info));
+  EXPECT_EQ(info.primalparts, COPIES);
+  EXPECT_EQ(info.primalrepairs, info.primalgroups);
+  EXPECT_EQ(info.primalreplaced, COPIES);
+  EXPECT_GT(info.primalinparts, 0);
+  expectbasicfeasible(lp, st.tp.b, xp, status, head);
   sysenv_destroy(&sys);
 }
 
