@@ -44,11 +44,9 @@ constexpr double GROUP_SLACK = 100.0;
 // Columns farther than this (relative) from their bounds count as far.
 constexpr double PART_FAR = 1e-6;
 // Parts of the basis are merged into groups of up to this many rows that
-// share one factor. Small groups pay: on many parts of seven rows, groups
-// of 16 rows took about 6% less time than one factor per part, groups of
-// 64 and 256 rows as much or more (the solves and updates of a factor
+// share one factor. Groups stay small: the solves and updates of a factor
 // grow with its dimension, and a group is factored again after 100
-// replacements among all its parts).
+// replacements among all its parts.
 constexpr size_t PART_MERGE = 16;
 
 struct pushstate {
