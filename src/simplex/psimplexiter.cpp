@@ -99,6 +99,7 @@ public:
     d1_.assign(nn, 0.0);
     wc_.assign(mm, 0.98);
     wx_.assign(nn, 0.98);
+    reference_.assign(static_cast<size_t>(mm) + static_cast<size_t>(nn), 1);
     pc_.assign(mm, 0.0);
     bvec_.assign(mm, 0.0);
     blist_.assign(mm + 1, 0);
@@ -237,8 +238,17 @@ private:
   void reset_weights(bool framework)
   {
     sinceweights_ = 0;
+    // The reference items of a framework are the nonbasic ones.
+    if (framework)
+      for (int32_t k = 0; k < N_; ++k) reference_[k] = status(k) != ZLM_SK_BAS ? 1 : 0;
     for (double &w : wc_) w = framework ? 1.0 : 1.0 + 1e-7 * simplex_random(&stat_->seed);
     for (double &w : wx_) w = framework ? 1.0 : 1.0 + 1e-7 * simplex_random(&stat_->seed);
+  }
+  // New weights, and the listed candidates scored by them.
+  void rescore_all(bool framework)
+  {
+    reset_weights(framework);
+    for (int32_t t = cand_.count - 1; t >= 0; --t) rescore(cand_.items[t]);
   }
   // Phase two starts from fresh reference weights; the adaptive choice
   // prices it by the partial list (method 7) once.
@@ -289,6 +299,8 @@ private:
   int32_t updates_ = 0, badevents_ = 0, rejections_ = 0, lastrefresh_ = 0;
   int32_t sbstart_ = 0, iterstart_ = 0, nartif_ = 0, lastprogress_ = 0;
   int32_t sinceweights_ = 0;
+  // The reference items of the weights' framework (methods 5 and 9).
+  std::vector<char> reference_;
   bool needrefactor_ = false, needrefresh_ = true, switched_ = false;
   // Work of the solves.
   std::vector<double> bvec_, col_, acc_, dwork_, rho_, unit_, dense_, row_, spike_, rtdwork_;
@@ -822,11 +834,15 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       psimplex_buildacolt(sys_, stat_, par_, m, n, a_, acolt_, &acoltentries_, skx_,
                           method_.effective >= 6 ? 1 : 0, pl_.size, pl_.list);
     }
-    // Weights: the reference framework anew (methods 5 and 9) or a small
-    // random spread (3, 4, 7, 8) after a period.
-    if (weighted_method(method_.effective) && ++sinceweights_ > std::max(2000, m / 10)) {
-      reset_weights(method_.effective == 5 || method_.effective == 9);
-      simplex_list_clear(&cand_);
+    // Weights: the reference framework anew (methods 5 and 9) once per
+    // framework period of iterations, or a small random spread (3, 4, 7, 8)
+    // after a period of basis changes; the listed candidates are scored
+    // again by the new weights.
+    if (weighted_method(method_.effective)) {
+      const bool framework = method_.effective == 5 || method_.effective == 9;
+      const int32_t period =
+          framework ? std::max(10000, std::min(m, std::max(1000, m / 10))) : std::max(2000, m / 10);
+      if (sinceweights_ > period) rescore_all(framework);
     }
     psimplex_pricedata pd{m,    n,    cc_,       c_,         a_,         bkc_,       bkx_,
                           blc_, buc_, blx_,      bux_,       skc_,       skx_,       xc_,
@@ -993,8 +1009,23 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       else
         for (int32_t t = 0; t < rholen_; ++t) yv[rholist_[t]] += theta * rho_[rholist_[t]];
       // The weights of the touched items from the entering one's.
+      bool newframework = false;
       if (weighted_method(method_.effective)) {
-        const double wq = weight(q);
+        double wq = weight(q);
+        if (method_.effective == 5 || method_.effective == 9) {
+          // The entering item's weight exactly: the squared norm of its
+          // edge over the reference items. A kept weight far above it means
+          // the estimates drifted: a new framework after this exchange.
+          double exact = reference_[q] ? 1.0 : 0.0;
+          for (int32_t t = 0; t < collen_; ++t) {
+            const int32_t at = collist_[t];
+            if (reference_[head_[at]]) exact += col_[at] * col_[at];
+          }
+          if (wq > 3.0 * exact) newframework = true;
+          if (exact > 0.0) wq = exact;
+        } else {
+          ++sinceweights_;
+        }
         for (int32_t t = 0; t < rowlen_; ++t) {
           const int32_t j = rowlist_[t];
           const double ratio = row_[j] / acol;
@@ -1019,6 +1050,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
         if (skx_[rowlist_[t]] != ZLM_SK_BAS) rescore(m + rowlist_[t]);
       if (cmarks_[q]) cvalues_[q] = 0.0;
       rescore(p);
+      if (newframework) rescore_all(true);
       clear_row();
       clear_rho();
       if (!update_lu(r, q)) {
@@ -1036,6 +1068,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     }
     clear_column();
     ++stat_->iter[slot_];
+    if (method_.effective == 5 || method_.effective == 9) ++sinceweights_;
     fresh = false;
     if (!phase2()) {
       ++stat_->infiter[slot_];

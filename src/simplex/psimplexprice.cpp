@@ -226,7 +226,7 @@ struct pricer {
     double bestv = 0.0, secondv = 0.0;
     auto consider = [&](int32_t k) {
       double v = cand->values[k] * (1.0 + 0.05 * simplex_random(&stat->seed));
-      if (boundkey_of(p, k) == ZLM_BK_FR) v *= 100.0;
+      if (k >= m && p->bkx[k - m] == ZLM_BK_FR) v *= 100.0;
       if (v == 0.0) return false;
       ++counted;
       if (k >= m && pl->lastattractive) pl->lastattractive[k - m] = iter;

@@ -603,6 +603,24 @@ TEST(PsimplexIterate, EverySelectMethodReachesTheOptimum)
   }
 }
 
+// The framework weights (select methods 5 and 9) over runs of thousands of
+// iterations, where the entering items' exact reference weights renew the
+// framework many times, one of them on a degenerate problem.
+TEST(PsimplexIterate, FrameworkWeightsCarryLongRunsToTheOptimum)
+{
+  for (const char *name : {"25fv47", "degen3"}) {
+    const Problem p = read_netlib(name);
+    const Outcome dual = solve(p, -1, 2);
+    ASSERT_EQ(dual.sol.solsta, 1) << name;
+    const zolmatest::Check k = zolmatest::check(p, dual.sol, 1.0, 1e-6);
+    for (int32_t method : {5, 9}) {
+      const Outcome r = solve(p, -1, 1, nullptr, nullptr, -1, method);
+      expect_optimal(p, r, k.pobj, std::string(name) + " method " + std::to_string(method));
+      EXPECT_GT(r.iterations, 1000) << name;
+    }
+  }
+}
+
 TEST(PsimplexIterate, IterationLimitLeavesTheBasisReachedWithoutAStatus)
 {
   const Problem p = read_netlib("e226");
