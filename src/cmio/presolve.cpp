@@ -27,7 +27,10 @@
 // intersected into one of them. Parallel columns with costs in the same
 // ratio r merge into z = x_j + r x_k (continuous columns, or integer ones
 // with r = +-1); postsolve splits z within both bounds. Last, dominated
-// columns fix one variable of a pair at a bound (presol_domcols.h).
+// columns fix one variable of a pair at a bound (presol_domcols.h). Once,
+// when a round changes nothing else, pairs of rows tighten integer bounds
+// through the linear relaxation of one row subject to the other
+// (presol_pairwise.h).
 //
 // At the end, a continuous variable that an equation over integers keeps
 // integral becomes an integer variable of the reduced problem.
@@ -48,6 +51,7 @@
 
 #include "cmio/include/miores.h"
 #include "cmio/include/presol_domcols.h"
+#include "cmio/include/presol_pairwise.h"
 #include "zolma.h"
 #include "zolma/zolmatask.h"
 
@@ -86,6 +90,7 @@ struct work {
   bool infeasible = false;
   int64_t changes = 0;
   ZLMI_domcols_state domcols;
+  ZLMI_pairwise_state pairwise;
 
   explicit work(const ZLMI_settings &settings) : s(settings) {}
   void count(int32_t kind, int64_t k = 1)
@@ -835,7 +840,8 @@ void buildreduced(const ZLMI_prob &p, const work &w, ZLMI_presolve_result *out)
 
 // ---- Dominated columns -------------------------------------------------------------------------
 
-void dominatedcols(work *w)
+// The working problem as the pairwise passes see it.
+ZLMI_domcols_problem view(work *w)
 {
   ZLMI_domcols_problem p;
   p.n = w->n;
@@ -850,8 +856,13 @@ void dominatedcols(work *w)
   p.isint = &w->isint;
   p.lb = &w->lb;
   p.ub = &w->ub;
+  return p;
+}
+
+void dominatedcols(work *w)
+{
   std::vector<int32_t> fixed;
-  ZLMI_presolve_domcols(p, w->s, &w->domcols, &fixed);
+  ZLMI_presolve_domcols(view(w), w->s, &w->domcols, &fixed);
   w->count(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS, static_cast<int64_t>(fixed.size()));
   for (int32_t j : fixed) removefixed(w, j);
 }
@@ -910,6 +921,10 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     if (!w.infeasible) parallelrows(&w);
     if (!w.infeasible) parallelcols(&w);
     if (!w.infeasible) dominatedcols(&w);
+    // Two-row bound tightening, once, when the other passes have settled.
+    if (!w.infeasible && w.changes == 0)
+      w.count(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION,
+              ZLMI_presolve_pairbounds(view(&w), s, &w.pairwise));
     if (w.changes == 0) break;
   }
   out->infeasible = w.infeasible;

@@ -1,0 +1,56 @@
+// Two-row bound tightening of the mixed-integer presolve.
+//
+// For a pair of rows T and O over bounded variables, every point of the box
+// that meets one side of O also meets the linear relaxation "optimize T's
+// activity subject to that side of O". With one variable's term left out of
+// T's activity, that relaxation is a continuous knapsack over the other
+// variables (the one left out may still move to help meet O), and its
+// optimum bounds T's residual activity without that term more tightly than
+// the box alone does. T is then propagated with these residual activities:
+// lo <= a x + rest <= up with rest in [resmin, resmax] gives
+// lo - resmax <= a x <= up - resmin. Only integer variables take the new
+// bounds, rounded inward with a slack for rounding errors, so every integer
+// point that meets both rows keeps its place in the box.
+//
+// Candidate pairs share at least two variables; a row serves as the second
+// row of a pair at most ten times without a bound change, and the pass
+// stops for good when its pairs stop reaching the relaxation or stop
+// tightening bounds, or when its work or its pair count runs out.
+#ifndef ZOLMA_CMIO_PRESOL_PAIRWISE_H
+#define ZOLMA_CMIO_PRESOL_PAIRWISE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "cmio/include/miosett.h"
+#include "cmio/include/presol_domcols.h"
+
+// The pass's state within one presolve: it runs at most once.
+struct ZLMI_pairwise_state {
+  bool enabled = true;
+  int64_t pairs = 0;    // pairs examined
+  int64_t work = 0;     // the sizes of the pairs' unions
+  int64_t changes = 0;  // bound changes made
+};
+
+// The residual activities of row T (entries tind, tval) without each of its
+// terms, given that the variables (box lb, ub, all finite on both rows)
+// meet sum_k oval_k x_{oind_k} <= beta, or >= beta when negate: for
+// maximize, resbound_t is raised to no value above the relaxation's maximum
+// of T's activity without term t; otherwise lowered to no value below its
+// minimum. resbound starts as the box's residual activity and is only
+// tightened, by more than tau each time; the answer is the number of
+// entries tightened. slot is scratch space of the variables' count, all -1
+// on entry and on return.
+int32_t ZLMI_presolve_pairlp(const std::vector<int32_t> &tind, const std::vector<double> &tval,
+                             const std::vector<int32_t> &oind, const std::vector<double> &oval,
+                             double beta, bool negate, bool maximize, const std::vector<double> &lb,
+                             const std::vector<double> &ub, double tau, std::vector<int32_t> *slot,
+                             std::vector<double> *resbound);
+
+// Runs the pass once on the presolve's working problem, tightening integer
+// bounds in place. Answers the number of bound changes.
+int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_settings &s,
+                                 ZLMI_pairwise_state *state);
+
+#endif
