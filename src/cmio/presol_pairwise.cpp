@@ -15,9 +15,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
 
 struct item {
   int32_t tpos = -1;  // entry of T, -1 for a variable of O alone
@@ -342,4 +345,117 @@ int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_setti
   }
   state->changes += changes;
   return changes;
+}
+
+namespace {
+
+// A row seen as its core (entries whose columns are longer than one) and
+// at most one singleton entry.
+struct splitrow {
+  std::vector<int32_t> ind;  // core, in entry order (sorted by variable)
+  std::vector<double> val;
+  int32_t single = -1;  // the singleton's variable, -1 when none
+  double a = 0.0;       // its coefficient
+};
+
+// A hash of a core that multiples of it share: the variables and the
+// coefficients divided by the first, rounded.
+uint64_t corehash(const splitrow &r)
+{
+  uint64_t h = 0x6A09E667u;
+  for (size_t k = 0; k < r.ind.size(); ++k) {
+    const auto q = static_cast<int64_t>(std::llround(r.val[k] / r.val[0] * 1e6));
+    h = (h ^ static_cast<uint64_t>(r.ind[k])) * 0x100000001b3ull;
+    h = (h ^ static_cast<uint64_t>(q)) * 0x100000001b3ull;
+  }
+  return h;
+}
+
+// The ratio x with v's core = x times u's core, 0 when there is none.
+double coreratio(const splitrow &u, const splitrow &v)
+{
+  if (u.ind != v.ind) return 0.0;
+  const double x = v.val[0] / u.val[0];
+  for (size_t k = 0; k < u.ind.size(); ++k)
+    if (std::fabs(v.val[k] - x * u.val[k]) > 1e-12 * std::fabs(v.val[k])) return 0.0;
+  return x;
+}
+
+}  // namespace
+
+void ZLMI_presolve_parallelsingletons(const ZLMI_domcols_problem &p, const ZLMI_settings &s,
+                                      std::vector<int32_t> *removed)
+{
+  const auto &rind = *p.rind;
+  const auto &rval = *p.rval;
+  const auto m = rind.size();
+  std::vector<int32_t> length(static_cast<size_t>(p.n), 0);
+  for (size_t i = 0; i < m; ++i)
+    if ((*p.rowalive)[i])
+      for (int32_t j : rind[i]) ++length[static_cast<size_t>(j)];
+  std::vector<splitrow> rows(m);
+  std::vector<std::pair<uint64_t, int32_t>> hashes;
+  for (size_t i = 0; i < m; ++i) {
+    if (!(*p.rowalive)[i] || rind[i].size() < 2) continue;
+    splitrow &r = rows[i];
+    int32_t singles = 0;
+    for (size_t k = 0; k < rind[i].size(); ++k) {
+      const int32_t j = rind[i][k];
+      if (length[static_cast<size_t>(j)] == 1) {
+        ++singles;
+        r.single = j;
+        r.a = rval[i][k];
+      } else {
+        r.ind.push_back(j);
+        r.val.push_back(rval[i][k]);
+      }
+    }
+    if (singles > 1 || r.ind.empty()) continue;
+    hashes.push_back({corehash(r), static_cast<int32_t>(i)});
+  }
+  std::sort(hashes.begin(), hashes.end());
+  std::vector<char> gone(m, 0);
+  // R2's core is x times R1's; R1 is an equation and exactly one of them
+  // has the singleton.
+  auto reduce = [&](size_t r1, size_t r2, double x) {
+    const splitrow &u = rows[r1], &v = rows[r2];
+    const double b1 = (*p.rlo)[r1];
+    if (b1 != (*p.rup)[r1] || !std::isfinite(b1) || (u.single < 0) == (v.single < 0)) return;
+    // R2's activity is c0 + coef * (the singleton).
+    const int32_t j = u.single >= 0 ? u.single : v.single;
+    const double coef = u.single >= 0 ? -x * u.a : v.a, c0 = x * b1;
+    double nl = -inf, nu = inf;
+    const double lo = (*p.rlo)[r2], up = (*p.rup)[r2];
+    if (std::isfinite(lo)) (coef > 0 ? nl : nu) = (lo - c0) / coef;
+    if (std::isfinite(up)) {
+      const double t = (up - c0) / coef;
+      if (coef > 0)
+        nu = t;
+      else
+        nl = std::max(nl, t);
+    }
+    const auto ju = static_cast<size_t>(j);
+    double &l = (*p.lb)[ju], &h = (*p.ub)[ju];
+    if ((*p.isint)[ju]) {
+      nl = std::ceil(nl - s.feastol);
+      nu = std::floor(nu + s.feastol);
+    }
+    nl = std::max(nl, l);
+    nu = std::min(nu, h);
+    if (nl > nu) return;
+    l = nl;
+    h = nu;
+    gone[r2] = 1;
+    removed->push_back(static_cast<int32_t>(r2));
+  };
+  for (size_t a = 0; a < hashes.size(); ++a)
+    for (size_t b = a + 1; b < hashes.size() && hashes[b].first == hashes[a].first; ++b) {
+      const auto v = static_cast<size_t>(hashes[a].second),
+                 w = static_cast<size_t>(hashes[b].second);
+      if (gone[v] || gone[w]) continue;
+      const double x = coreratio(rows[v], rows[w]);
+      if (x == 0.0) continue;
+      reduce(v, w, x);
+      if (!gone[w]) reduce(w, v, 1.0 / x);
+    }
 }

@@ -24,9 +24,11 @@
 // recomputes it).
 //
 // Parallel rows: rows that are multiples of each other have their sides
-// intersected into one of them. Parallel columns with costs in the same
-// ratio r merge into z = x_j + r x_k (continuous columns, or integer ones
-// with r = +-1); postsolve splits z within both bounds. Last, dominated
+// intersected into one of them; a row that is a multiple of an equation
+// apart from one column singleton becomes bounds on that singleton.
+// Parallel columns with costs in the same ratio r merge into
+// z = x_j + r x_k (continuous columns, or integer ones with r = +-1);
+// postsolve splits z within both bounds. Last, dominated
 // columns fix one variable of a pair at a bound (presol_domcols.h). Once,
 // when a round changes nothing else, pairs of rows tighten integer bounds
 // through the linear relaxation of one row subject to the other
@@ -859,6 +861,15 @@ ZLMI_domcols_problem view(work *w)
   return p;
 }
 
+void parallelsingletons(work *w)
+{
+  std::vector<int32_t> removed;
+  ZLMI_presolve_parallelsingletons(view(w), w->s, &removed);
+  for (int32_t i : removed) killrow(w, i);
+  w->count(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION,
+           static_cast<int64_t>(removed.size()));
+}
+
 void dominatedcols(work *w)
 {
   std::vector<int32_t> fixed;
@@ -919,6 +930,7 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     rowpass(&w);
     if (!w.infeasible) colpass(&w);
     if (!w.infeasible) parallelrows(&w);
+    if (!w.infeasible) parallelsingletons(&w);
     if (!w.infeasible) parallelcols(&w);
     if (!w.infeasible) dominatedcols(&w);
     // Two-row bound tightening, once, when the other passes have settled.

@@ -49,24 +49,31 @@ struct Sparse {
   }
 };
 
+// The presolve's view of a model held in sp (bounds in sp).
+ZLMI_domcols_problem view(mioload::Model *m, Sparse *sp)
+{
+  ZLMI_domcols_problem p;
+  p.n = m->numvar();
+  p.rind = &sp->rind;
+  p.rval = &sp->rval;
+  p.colrows = &sp->colrows;
+  p.rowalive = &sp->rowalive;
+  p.colalive = &sp->colalive;
+  p.rlo = &m->rlo;
+  p.rup = &m->rup;
+  p.c = &m->c;
+  p.isint = &sp->isint;
+  p.lb = &sp->lb;
+  p.ub = &sp->ub;
+  return p;
+}
+
 // The pass alone on a model: its bounds tightened in place, the number of
 // changes returned.
 int64_t runpass(mioload::Model *m)
 {
   Sparse sp(*m);
-  ZLMI_domcols_problem p;
-  p.n = m->numvar();
-  p.rind = &sp.rind;
-  p.rval = &sp.rval;
-  p.colrows = &sp.colrows;
-  p.rowalive = &sp.rowalive;
-  p.colalive = &sp.colalive;
-  p.rlo = &m->rlo;
-  p.rup = &m->rup;
-  p.c = &m->c;
-  p.isint = &sp.isint;
-  p.lb = &sp.lb;
-  p.ub = &sp.ub;
+  const ZLMI_domcols_problem p = view(m, &sp);
   ZLMI_settings s;
   ZLMI_pairwise_state st;
   const int64_t changes = ZLMI_presolve_pairbounds(p, s, &st);
@@ -75,6 +82,26 @@ int64_t runpass(mioload::Model *m)
   m->lb = sp.lb;
   m->ub = sp.ub;
   return changes;
+}
+
+// The parallel-singleton reduction alone on a model: bounds tightened and
+// the rows it removes erased (their indices returned).
+std::vector<int32_t> runsingletons(mioload::Model *m)
+{
+  Sparse sp(*m);
+  ZLMI_settings s;
+  std::vector<int32_t> removed;
+  ZLMI_presolve_parallelsingletons(view(m, &sp), s, &removed);
+  m->lb = sp.lb;
+  m->ub = sp.ub;
+  std::vector<int32_t> sorted = removed;
+  std::sort(sorted.rbegin(), sorted.rend());
+  for (int32_t i : sorted) {
+    m->rows.erase(m->rows.begin() + i);
+    m->rlo.erase(m->rlo.begin() + i);
+    m->rup.erase(m->rup.begin() + i);
+  }
+  return removed;
 }
 
 // Calls f on every integer point of the box [lb, ub].
@@ -244,6 +271,106 @@ TEST(MioPairwise, NamedCaseTightensInThePresolve)
   EXPECT_GE(res.reduced.lb[2], 2.0);
 }
 
+// Binaries x, y, w with x + 2y + 3w = 3 and 2x + 4y + 6w + 3s <= 9, s in
+// [0, 5] only there: 3s <= 9 - 6 gives s <= 1 and the second row goes. The
+// same with the singleton in the equation (x + 2y + 3w + 3s = 6 and
+// 2x + 4y + 6w in [2, 8]): 3s = 6 - (x + 2y + 3w) with the core in [1, 4]
+// gives s in [2/3, 5/3], so the integer s is fixed at 1.
+mioload::Model singletonmodel(bool inequation)
+{
+  mioload::Model m;
+  m.addvar(1, 0, 1, true);
+  m.addvar(2, 0, 1, true);
+  m.addvar(1, 0, 1, true);
+  m.addvar(-1, 0, 5, true);
+  if (inequation) {
+    m.addrow({1, 2, 3, 3}, 6, 6);
+    m.addrow({2, 4, 6, 0}, 2, 8);
+  } else {
+    m.addrow({1, 2, 3, 0}, 3, 3);
+    m.addrow({2, 4, 6, 3}, -inf, 9);
+  }
+  return m;
+}
+
+TEST(MioPairwise, ParallelRowsApartFromASingleton)
+{
+  mioload::Model m = singletonmodel(false);
+  EXPECT_EQ(runsingletons(&m), (std::vector<int32_t>{1}));
+  EXPECT_EQ(m.ub, (std::vector<double>{1, 1, 1, 1}));
+  m = singletonmodel(true);
+  EXPECT_EQ(runsingletons(&m), (std::vector<int32_t>{1}));
+  EXPECT_EQ(m.lb, (std::vector<double>{0, 0, 0, 1}));
+  EXPECT_EQ(m.ub, (std::vector<double>{1, 1, 1, 1}));
+  // Through the whole presolve: the row goes and s keeps its bound.
+  for (bool inequation : {false, true}) {
+    SCOPED_TRACE(inequation);
+    const mioload::Model n = singletonmodel(inequation);
+    std::vector<char> isint(n.integer.begin(), n.integer.end());
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(mioload::makeprob(n.rows, n.rlo, n.rup, n.lb, n.ub, isint),
+                         ZLMI_settings{}, &res);
+    ASSERT_FALSE(res.infeasible);
+    EXPECT_GE(res.stats[ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION], 1);
+    EXPECT_LE(res.reduced.ub[3], 1.0);
+  }
+}
+
+// Random integer models of an equation and rows that are multiples of its
+// core, some with a singleton of their own, some with the singleton in the
+// equation: the reduced model has exactly the integer points of the
+// original.
+TEST(MioPairwise, ParallelSingletonsKeepTheIntegerPoints)
+{
+  std::mt19937 rng(25);
+  std::uniform_int_distribution<int> coef(-3, 3), pick(0, 9);
+  int removed = 0;
+  for (int t = 0; t < 3000; ++t) {
+    SCOPED_TRACE(t);
+    mioload::Model m;
+    const int ncore = 2 + pick(rng) % 2;
+    for (int j = 0; j < ncore; ++j) m.addvar(0, -(pick(rng) % 2), 1 + pick(rng) % 2, true);
+    std::vector<double> core(static_cast<size_t>(ncore));
+    for (double &v : core) v = coef(rng) == 0 ? 1 : coef(rng);
+    if (std::all_of(core.begin(), core.end(), [](double v) { return v == 0.0; })) core[0] = 1;
+    const bool inequation = pick(rng) < 4;
+    std::vector<double> eq = core;
+    if (inequation) {
+      m.addvar(0, -(pick(rng) % 2), 1 + pick(rng) % 3, true);
+      eq.push_back(coef(rng) == 0 ? 2 : coef(rng));
+    }
+    const double b = coef(rng);
+    m.addrow(eq, b, b);
+    const int nmult = 1 + pick(rng) % 3;
+    for (int k = 0; k < nmult; ++k) {
+      const double x = pick(rng) < 5 ? 1 + pick(rng) % 3 : -1 - pick(rng) % 2;
+      std::vector<double> a(core.size());
+      for (size_t q = 0; q < a.size(); ++q) a[q] = x * core[q];
+      a.resize(static_cast<size_t>(m.numvar()), 0.0);
+      if (!inequation) {  // a singleton of its own
+        m.addvar(0, -(pick(rng) % 2), 1 + pick(rng) % 3, true);
+        for (auto &r : m.rows) r.push_back(0.0);
+        a.push_back(coef(rng) == 0 ? 1 : coef(rng));
+      }
+      const double side = coef(rng) * 2;
+      switch (pick(rng) % 3) {
+      case 0: m.addrow(a, -inf, side); break;
+      case 1: m.addrow(a, side, inf); break;
+      default: m.addrow(a, side - 2, side); break;
+      }
+    }
+    for (auto &r : m.rows) r.resize(static_cast<size_t>(m.numvar()), 0.0);
+    const mioload::Model orig = m;
+    removed += static_cast<int>(runsingletons(&m).size());
+    forpoints(orig.lb, orig.ub, [&](const std::vector<double> &x) {
+      bool inbox = true;
+      for (size_t j = 0; j < x.size(); ++j) inbox = inbox && x[j] >= m.lb[j] && x[j] <= m.ub[j];
+      EXPECT_EQ(meets(orig, x), inbox && meets(m, x));
+    });
+  }
+  EXPECT_GT(removed, 1000);
+}
+
 // Solves a model through the public interface; the status and, when
 // optimal, the checker's objective on the original problem.
 std::pair<int32_t, double> solve(ZLMenv_t env, const mioload::Model &m, int32_t presolve)
@@ -267,14 +394,20 @@ std::pair<int32_t, double> solve(ZLMenv_t env, const mioload::Model &m, int32_t 
   return {sol.solsta, obj};
 }
 
-// The named model and random ones with continuous columns added, with the
+// The named models and random ones with continuous columns added, with the
 // presolve on and off: the same status and optimum, equal to enumeration
 // where every variable is integer.
 TEST(MioPairwise, SolvedWithAndWithoutPresolve)
 {
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-  std::vector<mioload::Model> models{namedmodel()};
+  std::vector<mioload::Model> models{namedmodel(), singletonmodel(false), singletonmodel(true)};
+  {  // a continuous singleton in the second row
+    mioload::Model m = singletonmodel(false);
+    m.integer[3] = false;
+    m.rows[1][3] = 2;
+    models.push_back(m);
+  }
   std::mt19937 rng(29);
   for (int t = 0; t < 40; ++t) {
     mioload::Model m = randommodel(rng);

@@ -53,4 +53,18 @@ int32_t ZLMI_presolve_pairlp(const std::vector<int32_t> &tind, const std::vector
 int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_settings &s,
                                  ZLMI_pairwise_state *state);
 
+// Rows parallel apart from one entry whose variable p has no other row.
+// With an equation core = b1 and a row lo <= x core + a p <= up, every
+// point meeting the equation meets the row exactly when
+// lo - x b1 <= a p <= up - x b1; with an equation core + a p = b1 and a
+// row lo <= x core <= up, exactly when lo <= x (b1 - a p) <= up. Either way
+// the row becomes bounds on p (rounded inward when p is integer) and is
+// redundant. Rows are compared when a hash of their cores (the entries
+// whose columns are longer than one) agrees and the cores are multiples of
+// each other. Bounds are tightened in place; rows made redundant are
+// appended to removed, which the caller clears. A pair whose bounds on p
+// would cross is left to the row pass.
+void ZLMI_presolve_parallelsingletons(const ZLMI_domcols_problem &p, const ZLMI_settings &s,
+                                      std::vector<int32_t> *removed);
+
 #endif
