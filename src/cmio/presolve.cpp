@@ -35,7 +35,8 @@
 // (presol_pairwise.h).
 //
 // At the end, a continuous variable that an equation over integers keeps
-// integral becomes an integer variable of the reduced problem.
+// integral becomes an integer variable of the reduced problem, and so does
+// one that every optimum takes integral (presol_pairwise.h).
 //
 // Infeasibility (crossing bounds or sides, rows out of reach of their
 // activities) is claimed only beyond ten times the feasibility tolerance.
@@ -956,6 +957,12 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     killrow(&w, i);
   }
   impliedintegers(&w);
+  for (int32_t j : ZLMI_presolve_dualintegers(view(&w))) {
+    w.isint[j] = 1;
+    w.lb[j] = std::ceil(w.lb[j] - s.feastol);
+    w.ub[j] = std::floor(w.ub[j] + s.feastol);
+    w.count(ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION);
+  }
   out->stats = w.stats;
   out->stack = std::move(w.stack);
   buildreduced(p, w, out);

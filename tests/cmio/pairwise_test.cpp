@@ -371,6 +371,85 @@ TEST(MioPairwise, ParallelSingletonsKeepTheIntegerPoints)
   EXPECT_GT(removed, 1000);
 }
 
+// Whether the dual argument finds the continuous variables of a model.
+std::vector<int32_t> dualintegers(mioload::Model *m)
+{
+  Sparse sp(*m);
+  return ZLMI_presolve_dualintegers(view(m, &sp));
+}
+
+// A continuous x (cost -1, x <= 10) whose only blocking row is x + 2y <= 7
+// with y integer is integral at every optimum; with 2x + 2y <= 7 it is
+// not (7/2), nor with a continuous y (though y is then), nor with a
+// fractional upper bound.
+TEST(MioPairwise, DualIntegrality)
+{
+  auto model = [](double d, bool yint, double ux) {
+    mioload::Model m;
+    m.addvar(-1, 0, ux, false);
+    m.addvar(1, 0, 3, yint);
+    m.addrow({d, 2}, -inf, 7);
+    m.addrow({-1, 1}, -inf, 2);  // does not block x's move up
+    return m;
+  };
+  mioload::Model m = model(1, true, 10);
+  EXPECT_EQ(dualintegers(&m), (std::vector<int32_t>{0}));
+  m = model(2, true, 10);
+  EXPECT_TRUE(dualintegers(&m).empty());
+  m = model(1, false, 10);  // y, pushed down to 0 and never blocked, is found instead
+  EXPECT_EQ(dualintegers(&m), (std::vector<int32_t>{1}));
+  m = model(1, true, 9.5);
+  EXPECT_TRUE(dualintegers(&m).empty());
+}
+
+// Random models of integers and one continuous variable with a cost: where
+// the dual argument finds it, the optimum with the variable integer equals
+// the optimum with it continuous (both by enumeration of the integers and
+// the best end of the variable's interval).
+TEST(MioPairwise, DualIntegralityKeepsTheOptimum)
+{
+  std::mt19937 rng(21);
+  std::uniform_int_distribution<int> coef(-3, 3), pick(0, 9);
+  int found = 0, feasible = 0;
+  for (int t = 0; t < 3000; ++t) {
+    SCOPED_TRACE(t);
+    mioload::Model m = randommodel(rng);
+    m.addvar(pick(rng) < 5 ? -1 : 1, -(pick(rng) % 2), 1 + pick(rng) % 4, false);
+    for (auto &r : m.rows)
+      r.push_back(pick(rng) < 3 ? 0.0 : (pick(rng) < 6 ? 1.0 : -1.0) * (1 + pick(rng) % 2));
+    const auto x = static_cast<size_t>(m.numvar() - 1);
+    if (dualintegers(&m) != std::vector<int32_t>{static_cast<int32_t>(x)}) continue;
+    ++found;
+    double best[2] = {inf, inf};  // continuous, integer
+    std::vector<double> lb(m.lb.begin(), m.lb.end() - 1), ub(m.ub.begin(), m.ub.end() - 1);
+    forpoints(lb, ub, [&](std::vector<double> y) {
+      y.push_back(0.0);
+      double lo = m.lb[x], hi = m.ub[x];
+      for (size_t i = 0; i < m.rows.size(); ++i) {
+        const double a = dot(m.rows[i], y), d = m.rows[i][x];
+        if (d == 0.0) {
+          if (a < m.rlo[i] - 1e-9 || a > m.rup[i] + 1e-9) lo = inf;
+          continue;
+        }
+        const double l = (m.rlo[i] - a) / d, h = (m.rup[i] - a) / d;
+        lo = std::max(lo, d > 0 ? l : h);
+        hi = std::min(hi, d > 0 ? h : l);
+      }
+      const double base = dot(m.c, y);
+      auto value = [&](double l, double h) {
+        return h < l ? inf : base + m.c[x] * (m.c[x] < 0 ? h : l);
+      };
+      best[0] = std::min(best[0], value(lo, hi));
+      best[1] = std::min(best[1], value(std::ceil(lo - 1e-9), std::floor(hi + 1e-9)));
+    });
+    if (std::isinf(best[0])) continue;
+    ++feasible;
+    EXPECT_NEAR(best[1], best[0], 1e-9);
+  }
+  EXPECT_GT(feasible, 100);
+  EXPECT_GT(found, 200);
+}
+
 // Solves a model through the public interface; the status and, when
 // optimal, the checker's objective on the original problem.
 std::pair<int32_t, double> solve(ZLMenv_t env, const mioload::Model &m, int32_t presolve)

@@ -67,4 +67,15 @@ int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_setti
 void ZLMI_presolve_parallelsingletons(const ZLMI_domcols_problem &p, const ZLMI_settings &s,
                                       std::vector<int32_t> *removed);
 
+// The continuous variables that every optimum takes integral, by a dual
+// argument: a variable whose (minimized) cost pushes it up (or down) rests
+// at every optimum at its bound in that direction or where a row that
+// blocks the move is tight. When that bound is integral (or absent) and
+// every blocking row has only integer variables besides, its blocking side
+// and its other coefficients integral multiples of the variable's, both
+// places are integral. Variables found earlier count as integer for the
+// later ones (each is integral at every optimum). Answers the variables
+// found, in index order.
+std::vector<int32_t> ZLMI_presolve_dualintegers(const ZLMI_domcols_problem &p);
+
 #endif
