@@ -31,17 +31,23 @@
 // recomputes it).
 //
 // Parallel rows: rows that are multiples of each other have their sides
-// intersected into one of them. Parallel columns with costs in the same
-// ratio r merge into z = x_j + r x_k (continuous columns, or integer ones
-// with r = +-1); postsolve splits z within both bounds. Last, dominated
-// columns fix one variable of a pair at a bound (presol_domcols.h).
+// intersected into one of them; a row that is a multiple of an equation
+// apart from one column singleton becomes bounds on that singleton.
+// Parallel columns with costs in the same ratio r merge into
+// z = x_j + r x_k (continuous columns, or integer ones with r = +-1);
+// postsolve splits z within both bounds. Last, dominated
+// columns fix one variable of a pair at a bound (presol_domcols.h). Once,
+// when a round changes nothing else, pairs of rows tighten integer bounds
+// through the linear relaxation of one row subject to the other
+// (presol_pairwise.h).
 //
 // At the end, a continuous variable that an equation over integers keeps
 // integral becomes an integer variable of the reduced problem, one that it
 // keeps on a grid off the integers becomes the grid's integer index in its
 // own column, and one that some optimum takes integral (pushed by its cost
 // against its only lock, a row over integers with integral data) becomes
-// an integer too.
+// an integer too, as does one that every optimum takes integral
+// (presol_pairwise.h).
 //
 // Infeasibility (crossing bounds or sides, rows out of reach of their
 // activities) is claimed only beyond ten times the feasibility tolerance.
@@ -60,6 +66,7 @@
 #include "cmio/include/miores.h"
 #include "cmio/include/presol_dioph.h"
 #include "cmio/include/presol_domcols.h"
+#include "cmio/include/presol_pairwise.h"
 #include "zolma.h"
 #include "zolma/zolmatask.h"
 
@@ -98,6 +105,7 @@ struct work {
   bool infeasible = false;
   int64_t changes = 0;
   ZLMI_domcols_state domcols;
+  ZLMI_pairwise_state pairwise;
 
   explicit work(const ZLMI_settings &settings) : s(settings) {}
   void count(int32_t kind, int64_t k = 1)
@@ -1140,7 +1148,8 @@ void buildreduced(const ZLMI_prob &p, const work &w, ZLMI_presolve_result *out)
 
 // ---- Dominated columns -------------------------------------------------------------------------
 
-void dominatedcols(work *w)
+// The working problem as the pairwise passes see it.
+ZLMI_domcols_problem view(work *w)
 {
   ZLMI_domcols_problem p;
   p.n = w->n;
@@ -1155,8 +1164,22 @@ void dominatedcols(work *w)
   p.isint = &w->isint;
   p.lb = &w->lb;
   p.ub = &w->ub;
+  return p;
+}
+
+void parallelsingletons(work *w)
+{
+  std::vector<int32_t> removed;
+  ZLMI_presolve_parallelsingletons(view(w), w->s, &removed);
+  for (int32_t i : removed) killrow(w, i);
+  w->count(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION,
+           static_cast<int64_t>(removed.size()));
+}
+
+void dominatedcols(work *w)
+{
   std::vector<int32_t> fixed;
-  ZLMI_presolve_domcols(p, w->s, &w->domcols, &fixed);
+  ZLMI_presolve_domcols(view(w), w->s, &w->domcols, &fixed);
   w->count(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS, static_cast<int64_t>(fixed.size()));
   for (int32_t j : fixed) removefixed(w, j);
 }
@@ -1215,8 +1238,13 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     objcutoff(&w, cutoff);
     if (!w.infeasible) colpass(&w);
     if (!w.infeasible) parallelrows(&w);
+    if (!w.infeasible) parallelsingletons(&w);
     if (!w.infeasible) parallelcols(&w);
     if (!w.infeasible) dominatedcols(&w);
+    // Two-row bound tightening, once, when the other passes have settled.
+    if (!w.infeasible && w.changes == 0)
+      w.count(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION,
+              ZLMI_presolve_pairbounds(view(&w), s, &w.pairwise));
     if (w.changes == 0) break;
   }
   out->infeasible = w.infeasible;
@@ -1241,6 +1269,12 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     out->infeasible = true;
     out->stats = w.stats;
     return;
+  }
+  for (int32_t j : ZLMI_presolve_dualintegers(view(&w))) {
+    w.isint[j] = 1;
+    w.lb[j] = std::ceil(w.lb[j] - s.feastol);
+    w.ub[j] = std::floor(w.ub[j] + s.feastol);
+    w.count(ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION);
   }
   out->stats = w.stats;
   out->stack = std::move(w.stack);

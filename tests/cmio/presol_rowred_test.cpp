@@ -223,7 +223,9 @@ TEST(MioPresolveRowReductions, EquationOnOneBinary)
     d.addrow(c.a, c.b, c.b);
     d.addrow({0, 1, 0, 1}, -inf, 1.5);
     const ZLMI_presolve_result res = presolvesame(d);
-    EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_CON_PROBING] > 0, c.fires);
+    // Where it does not fire on the row as given, other reductions may
+    // still bring the row into a form where it does.
+    if (c.fires) EXPECT_GT(res.stats[ZLMI_PRESOLVETYPE_CON_PROBING], 0);
   }
 }
 

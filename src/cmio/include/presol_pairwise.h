@@ -1,0 +1,81 @@
+// Two-row bound tightening of the mixed-integer presolve.
+//
+// For a pair of rows T and O over bounded variables, every point of the box
+// that meets one side of O also meets the linear relaxation "optimize T's
+// activity subject to that side of O". With one variable's term left out of
+// T's activity, that relaxation is a continuous knapsack over the other
+// variables (the one left out may still move to help meet O), and its
+// optimum bounds T's residual activity without that term more tightly than
+// the box alone does. T is then propagated with these residual activities:
+// lo <= a x + rest <= up with rest in [resmin, resmax] gives
+// lo - resmax <= a x <= up - resmin. Only integer variables take the new
+// bounds, rounded inward with a slack for rounding errors, so every integer
+// point that meets both rows keeps its place in the box.
+//
+// Candidate pairs share at least two variables; a row serves as the second
+// row of a pair at most ten times without a bound change, and the pass
+// stops for good when its pairs stop reaching the relaxation or stop
+// tightening bounds, or when its work or its pair count runs out.
+#ifndef ZOLMA_CMIO_PRESOL_PAIRWISE_H
+#define ZOLMA_CMIO_PRESOL_PAIRWISE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "cmio/include/miosett.h"
+#include "cmio/include/presol_domcols.h"
+
+// The pass's state within one presolve: it runs at most once.
+struct ZLMI_pairwise_state {
+  bool enabled = true;
+  int64_t pairs = 0;    // pairs examined
+  int64_t work = 0;     // the sizes of the pairs' unions
+  int64_t changes = 0;  // bound changes made
+};
+
+// The residual activities of row T (entries tind, tval) without each of its
+// terms, given that the variables (box lb, ub, all finite on both rows)
+// meet sum_k oval_k x_{oind_k} <= beta, or >= beta when negate: for
+// maximize, resbound_t is raised to no value above the relaxation's maximum
+// of T's activity without term t; otherwise lowered to no value below its
+// minimum. resbound starts as the box's residual activity and is only
+// tightened, by more than tau each time; the answer is the number of
+// entries tightened. slot is scratch space of the variables' count, all -1
+// on entry and on return.
+int32_t ZLMI_presolve_pairlp(const std::vector<int32_t> &tind, const std::vector<double> &tval,
+                             const std::vector<int32_t> &oind, const std::vector<double> &oval,
+                             double beta, bool negate, bool maximize, const std::vector<double> &lb,
+                             const std::vector<double> &ub, double tau, std::vector<int32_t> *slot,
+                             std::vector<double> *resbound);
+
+// Runs the pass once on the presolve's working problem, tightening integer
+// bounds in place. Answers the number of bound changes.
+int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_settings &s,
+                                 ZLMI_pairwise_state *state);
+
+// Rows parallel apart from one entry whose variable p has no other row.
+// With an equation core = b1 and a row lo <= x core + a p <= up, every
+// point meeting the equation meets the row exactly when
+// lo - x b1 <= a p <= up - x b1; with an equation core + a p = b1 and a
+// row lo <= x core <= up, exactly when lo <= x (b1 - a p) <= up. Either way
+// the row becomes bounds on p (rounded inward when p is integer) and is
+// redundant. Rows are compared when a hash of their cores (the entries
+// whose columns are longer than one) agrees and the cores are multiples of
+// each other. Bounds are tightened in place; rows made redundant are
+// appended to removed, which the caller clears. A pair whose bounds on p
+// would cross is left to the row pass.
+void ZLMI_presolve_parallelsingletons(const ZLMI_domcols_problem &p, const ZLMI_settings &s,
+                                      std::vector<int32_t> *removed);
+
+// The continuous variables that every optimum takes integral, by a dual
+// argument: a variable whose (minimized) cost pushes it up (or down) rests
+// at every optimum at its bound in that direction or where a row that
+// blocks the move is tight. When that bound is integral (or absent) and
+// every blocking row has only integer variables besides, its blocking side
+// and its other coefficients integral multiples of the variable's, both
+// places are integral. Variables found earlier count as integer for the
+// later ones (each is integral at every optimum). Answers the variables
+// found, in index order.
+std::vector<int32_t> ZLMI_presolve_dualintegers(const ZLMI_domcols_problem &p);
+
+#endif

@@ -1,0 +1,496 @@
+// Two-row bound tightening (presol_pairwise.h).
+//
+// The relaxation of one pair: maximize sum p_i x_i subject to
+// sum w_i x_i <= beta over the box (a minimization, or a ">=" side, negates
+// p or w and beta). With x_i = l_i + d_i y_i, or x_i = u_i - d_i y_i where
+// p_i < 0, and 0 <= y_i <= 1 (d_i = u_i - l_i), every item has a profit
+// |p_i| d_i >= 0 and a weight; items of weight <= 0 are taken whole (they
+// only free capacity), items of profit 0 are left out, and the rest form a
+// continuous knapsack solved greedily by profit per weight. Its optimum
+// without one item (taken whole or critical) comes from the prefix sums of
+// the sorted items: the greedy fill of the capacity over the others. Each
+// residual bound is the relaxation's optimum without the item's profit,
+// with the item's variable still free to help meet the capacity.
+#include "cmio/include/presol_pairwise.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+struct item {
+  int32_t tpos = -1;  // entry of T, -1 for a variable of O alone
+  double profit = 0.0, weight = 0.0;
+};
+
+// The greedy optimum over the sorted items without the one at position s
+// (s <= the critical position), with prefix sums pw and pp of their weights
+// and profits.
+double greedywithout(const std::vector<item> &items, const std::vector<int32_t> &order,
+                     const std::vector<double> &pw, const std::vector<double> &pp, size_t s,
+                     double cap)
+{
+  const double ws = items[static_cast<size_t>(order[s])].weight;
+  const double ps = items[static_cast<size_t>(order[s])].profit;
+  // The longest prefix (s inside it) whose weight without s fits.
+  const auto at =
+      std::upper_bound(pw.begin() + static_cast<std::ptrdiff_t>(s) + 1, pw.end(), cap + ws);
+  const auto k = static_cast<size_t>(at - pw.begin()) - 1;
+  double z = pp[k] - ps;
+  if (k < order.size()) {
+    const item &next = items[static_cast<size_t>(order[k])];
+    z += next.profit * std::clamp((cap - (pw[k] - ws)) / next.weight, 0.0, 1.0);
+  }
+  return z;
+}
+
+}  // namespace
+
+int32_t ZLMI_presolve_pairlp(const std::vector<int32_t> &tind, const std::vector<double> &tval,
+                             const std::vector<int32_t> &oind, const std::vector<double> &oval,
+                             double beta, bool negate, bool maximize, const std::vector<double> &lb,
+                             const std::vector<double> &ub, double tau, std::vector<int32_t> *slot,
+                             std::vector<double> *resbound)
+{
+  std::vector<int32_t> &at = *slot;
+  std::vector<item> items;
+  std::vector<int32_t> vars;
+  std::vector<double> base;  // x_i at y_i = 0
+  std::vector<double> p, w;
+  auto slotof = [&](int32_t j) {
+    if (at[static_cast<size_t>(j)] < 0) {
+      at[static_cast<size_t>(j)] = static_cast<int32_t>(vars.size());
+      vars.push_back(j);
+      p.push_back(0.0);
+      w.push_back(0.0);
+      items.push_back({});
+    }
+    return static_cast<size_t>(at[static_cast<size_t>(j)]);
+  };
+  for (size_t t = 0; t < tind.size(); ++t) {
+    const size_t i = slotof(tind[t]);
+    p[i] = maximize ? tval[t] : -tval[t];
+    items[i].tpos = static_cast<int32_t>(t);
+  }
+  for (size_t t = 0; t < oind.size(); ++t) w[slotof(oind[t])] = negate ? -oval[t] : oval[t];
+  for (int32_t j : vars) at[static_cast<size_t>(j)] = -1;
+
+  double constant = 0.0, cap = negate ? -beta : beta, mag = std::fabs(beta);
+  base.resize(vars.size());
+  for (size_t i = 0; i < vars.size(); ++i) {
+    const double l = lb[static_cast<size_t>(vars[i])], u = ub[static_cast<size_t>(vars[i])];
+    const double d = u - l;
+    const bool complement = p[i] < 0.0;
+    base[i] = complement ? u : l;
+    items[i].profit = std::fabs(p[i]) * d;
+    items[i].weight = complement ? -w[i] * d : w[i] * d;
+    constant += p[i] * base[i];
+    cap -= w[i] * base[i];
+    mag += (std::fabs(p[i]) + std::fabs(w[i])) * (std::fabs(l) + std::fabs(u));
+  }
+  // Items that only free capacity are taken whole; the residual without
+  // such an item loses its profit.
+  std::vector<double> loss(vars.size(), 0.0);
+  std::vector<int32_t> order;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].weight <= 0.0) {
+      cap -= items[i].weight;
+      constant += items[i].profit;
+      loss[i] = -items[i].profit;
+    } else if (items[i].profit > 0.0) {
+      order.push_back(static_cast<int32_t>(i));
+    }
+  }
+  // An infeasible relaxation, or one without room, tightens nothing.
+  if (cap <= tau) return 0;
+
+  std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    const item &ia = items[static_cast<size_t>(a)], &ib = items[static_cast<size_t>(b)];
+    return ia.profit * ib.weight > ib.profit * ia.weight;
+  });
+  const size_t m = order.size();
+  std::vector<double> pw(m + 1, 0.0), pp(m + 1, 0.0);
+  for (size_t k = 0; k < m; ++k) {
+    pw[k + 1] = pw[k] + items[static_cast<size_t>(order[k])].weight;
+    pp[k + 1] = pp[k] + items[static_cast<size_t>(order[k])].profit;
+  }
+  size_t crit = 0;
+  while (crit < m && pw[crit + 1] <= cap) ++crit;
+  double z = pp[crit];
+  if (crit < m) {
+    const item &c = items[static_cast<size_t>(order[crit])];
+    z += c.profit * (cap - pw[crit]) / c.weight;
+  }
+  for (size_t s = 0; s <= crit && s < m; ++s) {
+    const auto i = static_cast<size_t>(order[s]);
+    if (items[i].tpos >= 0) loss[i] = greedywithout(items, order, pw, pp, s, cap) - z;
+  }
+
+  // Rounding errors of the sums move each bound outward.
+  const double safety = 1e-9 * (1.0 + mag + std::fabs(constant) + std::fabs(z));
+  int32_t tightened = 0;
+  for (size_t i = 0; i < vars.size(); ++i) {
+    if (items[i].tpos < 0) continue;
+    const double v = constant + z - p[i] * base[i] + loss[i];
+    double &r = (*resbound)[static_cast<size_t>(items[i].tpos)];
+    if (maximize) {
+      if (r - (v + safety) > tau) {
+        r = v + safety;
+        ++tightened;
+      }
+    } else if (-v - safety - r > tau) {
+      r = -v - safety;
+      ++tightened;
+    }
+  }
+  return tightened;
+}
+
+namespace {
+
+struct pairpass {
+  const ZLMI_domcols_problem &p;
+  const ZLMI_settings &s;
+  std::vector<int32_t> slot;
+  std::vector<double> resmin, resmax;
+
+  // The box's residual activities of row i without each term.
+  void boxresiduals(int32_t i)
+  {
+    const auto &ind = (*p.rind)[static_cast<size_t>(i)];
+    const auto &val = (*p.rval)[static_cast<size_t>(i)];
+    double mn = 0.0, mx = 0.0;
+    std::vector<double> tmin(ind.size()), tmax(ind.size());
+    for (size_t k = 0; k < ind.size(); ++k) {
+      const double l = (*p.lb)[static_cast<size_t>(ind[k])],
+                   u = (*p.ub)[static_cast<size_t>(ind[k])];
+      tmin[k] = val[k] > 0 ? val[k] * l : val[k] * u;
+      tmax[k] = val[k] > 0 ? val[k] * u : val[k] * l;
+      mn += tmin[k];
+      mx += tmax[k];
+    }
+    resmin.resize(ind.size());
+    resmax.resize(ind.size());
+    for (size_t k = 0; k < ind.size(); ++k) {
+      resmin[k] = mn - tmin[k];
+      resmax[k] = mx - tmax[k];
+    }
+  }
+
+  // The four relaxations of T subject to O's sides that can serve T's
+  // sides; the number of residual bounds tightened.
+  int32_t relax(int32_t t, int32_t o, int32_t same, int32_t opposite)
+  {
+    const auto ti = static_cast<size_t>(t), oi = static_cast<size_t>(o);
+    const auto &tind = (*p.rind)[ti];
+    const auto &tval = (*p.rval)[ti];
+    const auto &oind = (*p.rind)[oi];
+    const auto &oval = (*p.rval)[oi];
+    const double tlo = (*p.rlo)[ti], tup = (*p.rup)[ti], olo = (*p.rlo)[oi], oup = (*p.rup)[oi];
+    const double tau = s.minboundchange;
+    int32_t gain = 0;
+    auto run = [&](bool cond, double beta, bool negate, bool maximize) {
+      if (!cond || !std::isfinite(beta)) return;
+      gain += ZLMI_presolve_pairlp(tind, tval, oind, oval, beta, negate, maximize, *p.lb, *p.ub,
+                                   tau, &slot, maximize ? &resmax : &resmin);
+    };
+    run(same > 0 && std::isfinite(tlo), oup, false, true);
+    run(opposite > 0 && std::isfinite(tlo), olo, true, true);
+    run(opposite > 0 && std::isfinite(tup), oup, false, false);
+    run(same > 0 && std::isfinite(tup), olo, true, false);
+    return gain;
+  }
+
+  // Tightens the integer bounds of row i by its residual activities; the
+  // number of bounds changed.
+  int64_t propagate(int32_t i)
+  {
+    const auto ii = static_cast<size_t>(i);
+    const auto &ind = (*p.rind)[ii];
+    const auto &val = (*p.rval)[ii];
+    const double lo = (*p.rlo)[ii], up = (*p.rup)[ii];
+    double mag =
+        (std::isfinite(lo) ? std::fabs(lo) : 0.0) + (std::isfinite(up) ? std::fabs(up) : 0.0);
+    for (size_t k = 0; k < ind.size(); ++k) mag += std::fabs(resmin[k]) + std::fabs(resmax[k]);
+    int64_t changes = 0;
+    for (size_t k = 0; k < ind.size(); ++k) {
+      const auto j = static_cast<size_t>(ind[k]);
+      double &l = (*p.lb)[j], &u = (*p.ub)[j];
+      if (!(*p.isint)[j] || l == u) continue;
+      const double a = val[k];
+      double nl = l, nu = u;
+      // lo - resmax <= a x <= up - resmin.
+      if (std::isfinite(up)) (a > 0 ? nu : nl) = (up - resmin[k]) / a;
+      if (std::isfinite(lo)) {
+        const double t = (lo - resmax[k]) / a;
+        if (a > 0)
+          nl = std::max(nl, t);
+        else
+          nu = std::min(nu, t);
+      }
+      const double slack = 1e-9 * mag / std::fabs(a);
+      nl = std::ceil(nl - 1e-9 * std::max(1.0, std::fabs(nl)) - slack - s.feastol);
+      nu = std::floor(nu + 1e-9 * std::max(1.0, std::fabs(nu)) + slack + s.feastol);
+      // Crossing bounds are left to the row pass, which judges them.
+      if (nl > nu) continue;
+      if (nl > l) {
+        l = nl;
+        ++changes;
+      }
+      if (nu < u) {
+        u = nu;
+        ++changes;
+      }
+    }
+    return changes;
+  }
+};
+
+}  // namespace
+
+int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_settings &s,
+                                 ZLMI_pairwise_state *state)
+{
+  if (!state->enabled) return 0;
+  state->enabled = false;
+  const auto &rind = *p.rind;
+  const auto &rval = *p.rval;
+  const auto m = static_cast<int32_t>(rind.size());
+  const auto n = static_cast<size_t>(p.n);
+  // Rows of the pass: alive, at least two entries, a finite side and no
+  // variable with an infinite bound (the box's residuals are finite).
+  std::vector<char> usable(static_cast<size_t>(m), 0);
+  for (int32_t i = 0; i < m; ++i) {
+    const auto ii = static_cast<size_t>(i);
+    if (!(*p.rowalive)[ii] || rind[ii].size() < 2) continue;
+    if (!std::isfinite((*p.rlo)[ii]) && !std::isfinite((*p.rup)[ii])) continue;
+    bool ok = true;
+    for (int32_t j : rind[ii])
+      ok = ok && std::isfinite((*p.lb)[static_cast<size_t>(j)]) &&
+           std::isfinite((*p.ub)[static_cast<size_t>(j)]);
+    usable[ii] = ok;
+  }
+  pairpass pass{p, s, std::vector<int32_t>(n, -1), {}, {}};
+  std::vector<int32_t> uses(static_cast<size_t>(m), 0), shared(static_cast<size_t>(m), 0);
+  std::vector<double> coef1(n, 0.0);
+  std::vector<int32_t> cands;
+  int64_t reached = 0, recent = 0, changes = 0;
+  constexpr int32_t maxuses = 9;
+  bool stop = false;
+  for (int32_t r1 = 0; r1 < m && !stop; ++r1) {
+    const auto i1 = static_cast<size_t>(r1);
+    if (!usable[i1]) continue;
+    cands.clear();
+    for (int32_t j : rind[i1])
+      for (int32_t r2 : (*p.colrows)[static_cast<size_t>(j)]) {
+        const auto i2 = static_cast<size_t>(r2);
+        if (r2 <= r1 || !usable[i2] || !(*p.rowalive)[i2] || uses[i2] > maxuses) continue;
+        if (shared[i2]++ == 0) cands.push_back(r2);
+      }
+    for (size_t k = 0; k < rind[i1].size(); ++k)
+      coef1[static_cast<size_t>(rind[i1][k])] = rval[i1][k];
+    int32_t unproductive = 0;
+    for (int32_t r2 : cands) {
+      const auto i2 = static_cast<size_t>(r2);
+      if (shared[i2] < 2 || uses[i2] > maxuses) continue;
+      // Limits: the work, the pairs, and the pairs' productivity.
+      if (state->work > 9999999 || state->pairs > 999999) {
+        stop = true;
+        break;
+      }
+      if (state->pairs % 100 == 99) {
+        if (reached == 0) {
+          stop = true;
+          break;
+        }
+        reached = 0;
+      } else if ((reached + 1) % 100 == 0) {
+        if (recent == 0) {
+          stop = true;
+          break;
+        }
+        recent = 0;
+      }
+      ++state->pairs;
+      int32_t same = 0, opposite = 0;
+      for (size_t k = 0; k < rind[i2].size(); ++k) {
+        const double a = coef1[static_cast<size_t>(rind[i2][k])];
+        if (a == 0.0) continue;
+        (a > 0) == (rval[i2][k] > 0) ? ++same : ++opposite;
+      }
+      state->work += static_cast<int64_t>(rind[i1].size() + rind[i2].size()) - shared[i2];
+      if (same <= 1 && opposite < 2) continue;
+      ++reached;
+      pass.boxresiduals(r1);
+      if (pass.relax(r1, r2, same, opposite) > 0) {
+        const int64_t c = pass.propagate(r1);
+        changes += c;
+        recent += c;
+        if (c == 0 && unproductive++ > maxuses) break;
+      }
+      pass.boxresiduals(r2);
+      if (pass.relax(r2, r1, same, opposite) > 0) {
+        const int64_t c = pass.propagate(r2);
+        changes += c;
+        recent += c;
+        if (c == 0) ++uses[i2];
+      }
+    }
+    for (int32_t j : rind[i1]) coef1[static_cast<size_t>(j)] = 0.0;
+    for (int32_t r2 : cands) shared[static_cast<size_t>(r2)] = 0;
+  }
+  state->changes += changes;
+  return changes;
+}
+
+namespace {
+
+// A row seen as its core (entries whose columns are longer than one) and
+// at most one singleton entry.
+struct splitrow {
+  std::vector<int32_t> ind;  // core, in entry order (sorted by variable)
+  std::vector<double> val;
+  int32_t single = -1;  // the singleton's variable, -1 when none
+  double a = 0.0;       // its coefficient
+};
+
+// A hash of a core that multiples of it share: the variables and the
+// coefficients divided by the first, rounded.
+uint64_t corehash(const splitrow &r)
+{
+  uint64_t h = 0x6A09E667u;
+  for (size_t k = 0; k < r.ind.size(); ++k) {
+    const auto q = static_cast<int64_t>(std::llround(r.val[k] / r.val[0] * 1e6));
+    h = (h ^ static_cast<uint64_t>(r.ind[k])) * 0x100000001b3ull;
+    h = (h ^ static_cast<uint64_t>(q)) * 0x100000001b3ull;
+  }
+  return h;
+}
+
+// The ratio x with v's core = x times u's core, 0 when there is none.
+double coreratio(const splitrow &u, const splitrow &v)
+{
+  if (u.ind != v.ind) return 0.0;
+  const double x = v.val[0] / u.val[0];
+  for (size_t k = 0; k < u.ind.size(); ++k)
+    if (std::fabs(v.val[k] - x * u.val[k]) > 1e-12 * std::fabs(v.val[k])) return 0.0;
+  return x;
+}
+
+}  // namespace
+
+void ZLMI_presolve_parallelsingletons(const ZLMI_domcols_problem &p, const ZLMI_settings &s,
+                                      std::vector<int32_t> *removed)
+{
+  const auto &rind = *p.rind;
+  const auto &rval = *p.rval;
+  const auto m = rind.size();
+  std::vector<int32_t> length(static_cast<size_t>(p.n), 0);
+  for (size_t i = 0; i < m; ++i)
+    if ((*p.rowalive)[i])
+      for (int32_t j : rind[i]) ++length[static_cast<size_t>(j)];
+  std::vector<splitrow> rows(m);
+  std::vector<std::pair<uint64_t, int32_t>> hashes;
+  for (size_t i = 0; i < m; ++i) {
+    if (!(*p.rowalive)[i] || rind[i].size() < 2) continue;
+    splitrow &r = rows[i];
+    int32_t singles = 0;
+    for (size_t k = 0; k < rind[i].size(); ++k) {
+      const int32_t j = rind[i][k];
+      if (length[static_cast<size_t>(j)] == 1) {
+        ++singles;
+        r.single = j;
+        r.a = rval[i][k];
+      } else {
+        r.ind.push_back(j);
+        r.val.push_back(rval[i][k]);
+      }
+    }
+    if (singles > 1 || r.ind.empty()) continue;
+    hashes.push_back({corehash(r), static_cast<int32_t>(i)});
+  }
+  std::sort(hashes.begin(), hashes.end());
+  std::vector<char> gone(m, 0);
+  // R2's core is x times R1's; R1 is an equation and exactly one of them
+  // has the singleton.
+  auto reduce = [&](size_t r1, size_t r2, double x) {
+    const splitrow &u = rows[r1], &v = rows[r2];
+    const double b1 = (*p.rlo)[r1];
+    if (b1 != (*p.rup)[r1] || !std::isfinite(b1) || (u.single < 0) == (v.single < 0)) return;
+    // R2's activity is c0 + coef * (the singleton).
+    const int32_t j = u.single >= 0 ? u.single : v.single;
+    const double coef = u.single >= 0 ? -x * u.a : v.a, c0 = x * b1;
+    double nl = -inf, nu = inf;
+    const double lo = (*p.rlo)[r2], up = (*p.rup)[r2];
+    if (std::isfinite(lo)) (coef > 0 ? nl : nu) = (lo - c0) / coef;
+    if (std::isfinite(up)) {
+      const double t = (up - c0) / coef;
+      if (coef > 0)
+        nu = t;
+      else
+        nl = std::max(nl, t);
+    }
+    const auto ju = static_cast<size_t>(j);
+    double &l = (*p.lb)[ju], &h = (*p.ub)[ju];
+    if ((*p.isint)[ju]) {
+      nl = std::ceil(nl - s.feastol);
+      nu = std::floor(nu + s.feastol);
+    }
+    nl = std::max(nl, l);
+    nu = std::min(nu, h);
+    if (nl > nu) return;
+    l = nl;
+    h = nu;
+    gone[r2] = 1;
+    removed->push_back(static_cast<int32_t>(r2));
+  };
+  for (size_t a = 0; a < hashes.size(); ++a)
+    for (size_t b = a + 1; b < hashes.size() && hashes[b].first == hashes[a].first; ++b) {
+      const auto v = static_cast<size_t>(hashes[a].second),
+                 w = static_cast<size_t>(hashes[b].second);
+      if (gone[v] || gone[w]) continue;
+      const double x = coreratio(rows[v], rows[w]);
+      if (x == 0.0) continue;
+      reduce(v, w, x);
+      if (!gone[w]) reduce(w, v, 1.0 / x);
+    }
+}
+
+std::vector<int32_t> ZLMI_presolve_dualintegers(const ZLMI_domcols_problem &p)
+{
+  auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
+  std::vector<char> isint(*p.isint);
+  std::vector<int32_t> found;
+  for (int32_t j = 0; j < p.n; ++j) {
+    const auto ju = static_cast<size_t>(j);
+    const double cj = (*p.c)[ju];
+    if (!(*p.colalive)[ju] || isint[ju] || cj == 0.0 || (*p.lb)[ju] == (*p.ub)[ju]) continue;
+    const bool up = cj < 0.0;
+    const double bound = up ? (*p.ub)[ju] : (*p.lb)[ju];
+    bool ok = std::isinf(bound) || integral(bound);
+    for (int32_t i : (*p.colrows)[ju]) {
+      const auto iu = static_cast<size_t>(i);
+      if (!ok) break;
+      if (!(*p.rowalive)[iu]) continue;
+      const auto &ind = (*p.rind)[iu];
+      const auto &val = (*p.rval)[iu];
+      const auto at = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+      if (at == ind.size()) continue;
+      const double d = val[at];
+      // The side that blocks the move, if any.
+      const double side = (d > 0) == up ? (*p.rup)[iu] : (*p.rlo)[iu];
+      if (std::isinf(side)) continue;
+      ok = integral(side / d);
+      for (size_t k = 0; k < ind.size() && ok; ++k)
+        ok = k == at || (isint[static_cast<size_t>(ind[k])] && integral(val[k] / d));
+    }
+    if (!ok) continue;
+    isint[ju] = 1;
+    found.push_back(j);
+  }
+  return found;
+}
