@@ -16,14 +16,20 @@
 #include "intpntlco/ipo.h"
 
 // One sparse form built from (vector, index, value) triples: vector vec[e]
-// holds index other[e] with value v[e], in the order of the triples.
+// holds index other[e] with value v[e], in the order of the triples. A form
+// never built has no arrays: its view is all null and reads as no entries
+// in the products of the fixed rows.
 struct iposparseform {
   std::vector<int64_t> start;
   std::vector<int32_t> count, idx;
   std::vector<double> val;
   void build(int32_t nvec, const std::vector<int32_t> &vec, const std::vector<int32_t> &other,
              const std::vector<double> &v);
-  iposparset view() { return {start.data(), count.data(), idx.data(), val.data()}; }
+  iposparset view()
+  {
+    if (count.empty()) return {nullptr, nullptr, nullptr, nullptr};
+    return {start.data(), count.data(), idx.data(), val.data()};
+  }
 };
 
 // A low-rank store over rows entries whose column j holds the row indices

@@ -185,10 +185,12 @@ ipo_cols ipo_cols_at(const ipoprobt *prob, int32_t first);
 // a_jᵀ·y and out += a·a_j for column j of a block's columns.
 inline double ipo_coldot(const mathenvt *me, const ipo_cols &c, int32_t j, const double *y)
 {
+  if (!c.count) return 0.0;
   return me->k.doti(c.count[j], c.val + c.start[j], c.idx + c.start[j], y);
 }
 inline void ipo_colaxpy(const mathenvt *me, const ipo_cols &c, int32_t j, double a, double *out)
 {
+  if (!c.count) return;
   me->k.axpyi(c.count[j], a, c.val + c.start[j], c.idx + c.start[j], out);
 }
 // f(k) for every cone-local position k < n not on the sorted list.

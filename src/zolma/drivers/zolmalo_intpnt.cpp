@@ -350,9 +350,8 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   std::vector<int32_t>().swap(brow);
   std::vector<int32_t>().swap(bcol);
   std::vector<double>().swap(bval);
-  // No fixed rows: an empty column form over the entries, no row form.
-  f.a3col.build(N, {}, {}, {});
-  f.a3row.build(0, {}, {}, {});
+  // No fixed rows: their column and row forms are left without arrays
+  // (an empty column form would still hold two arrays over all entries).
   ownedspmat A1, A1t;
   int32_t code = stop != ZOLMALOG_GO_ON ? lo_progress_trmcode(task, stop) : ZLM_RES_OK;
   if (code == ZLM_RES_OK) {
