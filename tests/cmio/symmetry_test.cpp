@@ -22,6 +22,7 @@
 #include "cmio/include/miosett.h"
 #include "cmio/include/orbitope.h"
 #include "cmio/include/symmetry.h"
+#include "cmio/presolvecase.h"
 #include "common/checker.h"
 #include "zolma.h"
 
@@ -29,53 +30,9 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-struct Model {
-  std::vector<double> c, lb, ub;
-  std::vector<char> isint;
-  std::vector<std::vector<double>> rows;
-  std::vector<double> rlo, rup;
-
-  int32_t addvar(double cj, double l, double u, bool integer)
-  {
-    c.push_back(cj);
-    lb.push_back(l);
-    ub.push_back(u);
-    isint.push_back(integer);
-    for (auto &r : rows) r.push_back(0.0);
-    return static_cast<int32_t>(c.size()) - 1;
-  }
-  void addrow(std::vector<double> a, double lo, double up)
-  {
-    a.resize(c.size(), 0.0);
-    rows.push_back(std::move(a));
-    rlo.push_back(lo);
-    rup.push_back(up);
-  }
-};
-
-ZLMI_prob toprob(const Model &d)
-{
-  ZLMI_prob p;
-  p.numvar = static_cast<int32_t>(d.c.size());
-  p.numcon = static_cast<int32_t>(d.rows.size());
-  p.c = d.c;
-  p.lb = d.lb;
-  p.ub = d.ub;
-  p.isint = d.isint;
-  p.rlo = d.rlo;
-  p.rup = d.rup;
-  p.rowlinear.assign(static_cast<size_t>(p.numcon), 1);
-  p.rowbeg.push_back(0);
-  for (const auto &r : d.rows) {
-    for (int32_t j = 0; j < p.numvar; ++j)
-      if (r[static_cast<size_t>(j)] != 0.0) {
-        p.rowind.push_back(j);
-        p.rowval.push_back(r[static_cast<size_t>(j)]);
-      }
-    p.rowbeg.push_back(static_cast<int64_t>(p.rowind.size()));
-  }
-  return p;
-}
+// The dense model and its optimizer form are the presolve tests' own.
+using Model = presolvecase::Dense;
+using presolvecase::toprob;
 
 // Whether a generator maps the dense model onto itself.
 bool mapsonto(const Model &d, const ZLMI_symprobperm &g)
