@@ -33,16 +33,13 @@ constexpr double cmptol = 1e-6;
 bool differ(double a, double b) { return a != b && !(std::fabs(a - b) <= cmptol); }
 
 // The rows with their entries sorted by variable, a key per row from its
-// variable ids, the rows ordered by key for the lookup of an image, and the
-// rows of every column.
+// variable ids, and the rows ordered by key for the lookup of an image.
 struct rowtable {
   std::vector<int64_t> beg;
   std::vector<int32_t> ind;
   std::vector<double> val;
   std::vector<uint64_t> key;
   std::vector<std::pair<uint64_t, int32_t>> bykey;
-  std::vector<int64_t> colbeg;
-  std::vector<int32_t> colrows;
 };
 
 uint64_t keyof(const int32_t *ind, int64_t n)
@@ -63,7 +60,6 @@ void buildtable(const ZLMI_prob &p, rowtable *t)
   t->val.resize(t->ind.size());
   t->key.resize(m);
   t->bykey.resize(m);
-  t->colbeg.assign(static_cast<size_t>(p.numvar) + 1, 0);
   std::vector<std::pair<int32_t, double>> entries;
   for (size_t i = 0; i < m; ++i) {
     entries.clear();
@@ -74,19 +70,11 @@ void buildtable(const ZLMI_prob &p, rowtable *t)
       const auto at = static_cast<size_t>(t->beg[i]) + q;
       t->ind[at] = entries[q].first;
       t->val[at] = entries[q].second;
-      ++t->colbeg[static_cast<size_t>(entries[q].first) + 1];
     }
     t->key[i] = keyof(t->ind.data() + t->beg[i], t->beg[i + 1] - t->beg[i]);
     t->bykey[i] = {t->key[i], static_cast<int32_t>(i)};
   }
   std::sort(t->bykey.begin(), t->bykey.end());
-  for (size_t j = 0; j < static_cast<size_t>(p.numvar); ++j) t->colbeg[j + 1] += t->colbeg[j];
-  t->colrows.resize(t->ind.size());
-  std::vector<int64_t> fill(t->colbeg.begin(), t->colbeg.end() - 1);
-  for (size_t i = 0; i < m; ++i)
-    for (int64_t q = t->beg[i]; q < t->beg[i + 1]; ++q)
-      t->colrows[static_cast<size_t>(fill[static_cast<size_t>(t->ind[static_cast<size_t>(q)])]++)] =
-          static_cast<int32_t>(i);
 }
 
 // The work of one re-validation: the generator lifted to the problem's
@@ -140,9 +128,9 @@ struct checker {
     map->clear();
     std::vector<int32_t> rows;
     for (int32_t j : movedvars)
-      for (int64_t q = t.colbeg[static_cast<size_t>(j)]; q < t.colbeg[static_cast<size_t>(j) + 1];
+      for (int64_t q = p.colbeg[static_cast<size_t>(j)]; q < p.colbeg[static_cast<size_t>(j) + 1];
            ++q) {
-        const int32_t i = t.colrows[static_cast<size_t>(q)];
+        const int32_t i = p.colind[static_cast<size_t>(q)];
         if (touched[static_cast<size_t>(i)] == stamp) continue;
         touched[static_cast<size_t>(i)] = stamp;
         if (!isderived(i)) rows.push_back(i);
@@ -352,7 +340,8 @@ int32_t ZLMI_symmetry_revalidate(ZLMI_symmetry *sym, const ZLMI_prob &p,
                                  const std::vector<char> &removed, const std::vector<char> &derived)
 {
   if (!sym || sym->components.empty()) return ZLMI_RES_OK;
-  if (sym->numvar != p.numvar || removed.size() != static_cast<size_t>(p.numvar))
+  if (sym->numvar != p.numvar || removed.size() != static_cast<size_t>(p.numvar) ||
+      p.colbeg.size() != static_cast<size_t>(p.numvar) + 1 || p.colind.size() != p.rowind.size())
     return ZLMI_RES_ERR_MIO_INTERNAL;
   try {
     return revalidate(sym, p, removed, derived);

@@ -21,6 +21,7 @@
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/orbitope.h"
+#include "cmio/include/restart.h"
 #include "cmio/include/symmetry.h"
 #include "cmio/presolvecase.h"
 #include "common/checker.h"
@@ -1020,6 +1021,61 @@ TEST(MioSymmetry, PresolveAggregatesOrbitsThatAnOptimumTakesEqual)
     o.reset();
     ZLM_deletetask(&task);
   }
+  ZLM_deleteenv(&env);
+}
+
+// A search stopped at a branch limit and restarted: the restart's
+// presolve changes the problem, the symmetries found before are checked
+// against it, and the search goes on with those that still hold. The
+// optimum is the one found without symmetry handling, judged by the
+// checker on the expanded incumbent.
+TEST(MioSymmetry, RestartKeepsTheSymmetriesThatStillHold)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  std::mt19937 rng(3);
+  int32_t restarts = 0, kept = 0;
+  for (int32_t k = 0; k < 8; ++k) {
+    SCOPED_TRACE(k);
+    const int32_t nv = 10 + k % 4, nk = 5;
+    std::vector<std::pair<int32_t, int32_t>> edges;
+    for (int32_t u = 0; u < nv; ++u)
+      for (int32_t v = u + 1; v < nv; ++v)
+        if (std::uniform_real_distribution<double>(0.0, 1.0)(rng) < 0.5) edges.push_back({u, v});
+    std::vector<int32_t> w;
+    const Model d = colouring(nv, edges, nk, &w);
+    double off = 0.0;
+    solve(env, d, 0, &off, false);
+    ZLMtask_t task = buildtask(env, d, 2, {});
+    ZLMI_prob prob;
+    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
+    s.restartlimit = 1;
+    s.relgaptol = 0.0;
+    s.maxbranches = 10;
+    auto o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
+    const int32_t first = zlmi_solve(o.get());
+    if (first == ZLMI_RES_TRM_MIO_MAX_BRANCHS && o->symmetry &&
+        ZLMI_nodestore_count(&o->store) > 0) {
+      o->s.maxbranches = -1;
+      bool restarted = false;
+      zlmi_restart(o.get(), &restarted);
+      restarts += restarted;
+      kept += restarted && o->symmetry != nullptr;
+    } else if (first == ZLMI_RES_TRM_MIO_MAX_BRANCHS) {
+      o->s.maxbranches = -1;
+      zlmi_search(o.get());
+    }
+    ASSERT_TRUE(o->hasinc);
+    std::vector<double> x = o->incx;
+    ZLMI_presolve_expand(o->presolved.stack, x.data());
+    EXPECT_NEAR(ZLMI_prob_linobj(o->presolved.original, x.data()), off, 1e-7);
+    EXPECT_LE(ZLMI_prob_maxviol(o->presolved.original, x.data()), 1e-7);
+    o.reset();
+    ZLM_deletetask(&task);
+  }
+  EXPECT_GT(restarts, 0);
+  EXPECT_GT(kept, 0);
   ZLM_deleteenv(&env);
 }
 

@@ -86,7 +86,8 @@ int32_t ZLMI_symmetry_getaggregationorbits(ZLMI_symmetry *sym, const ZLMI_prob &
 
 // Checks every generator against the problem after it changed (bounds
 // tightened, variables removed, rows rewritten; the variables keep their
-// ids): removed[j] marks the variables presolve took out, derived[i] the
+// ids; p with its columns built): removed[j] marks the variables presolve
+// took out, derived[i] the
 // rows made from cuts (rows past its end are not). A generator stays when
 // it still maps the problem onto itself (bounds, costs, types, and every
 // row it touches that is not derived onto such a row with the same sides
