@@ -417,3 +417,31 @@ TEST_F(LoTask, NoInteriorSolutionShortOfTheOptimumIsCalledOptimal)
     }
   }
 }
+
+// perold without presolve: the interior point stalls at a point that the
+// scaled problem accepts as near optimal but that misses a row of the
+// task's problem by 0.3, so the interior solution loses its status. Basis
+// identification still finishes with a verified optimal basis, and that
+// basic solution, which passes the checker, keeps its status.
+TEST_F(LoTask, AVerifiedBasisKeepsItsStatusBesideASpoiltInteriorPoint)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/perold.mps.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  const ZLMrescodee r = ZLM_optimize(task);
+  ASSERT_TRUE(r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) << r;
+  const double tol = 1e-6;
+  const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+  if (itr.solsta == ZLM_SOL_STA_OPTIMAL) {
+    const zolmatest::Check ci = zolmatest::check(p, itr, 1.0, tol);
+    EXPECT_LE(ci.pviol, tol * (1.0 + largest(p.blc) + largest(p.buc)));
+  }
+  const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+  ASSERT_EQ(bas.solsta, ZLM_SOL_STA_OPTIMAL);
+  const zolmatest::Check cb = zolmatest::check(p, bas, 1.0, tol);
+  EXPECT_LE(cb.pviol, 1e-8);
+  EXPECT_LE(cb.dviol, 1e-8);
+  EXPECT_NEAR(cb.pobj, cb.dobj, 1e-8 * std::fabs(cb.pobj));
+  EXPECT_NEAR(cb.pobj, -9380.7552782, 1e-8 * 9380.7552782);
+}

@@ -690,10 +690,12 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   const int32_t e = unwind(task, *ctx, d);
   if (!softcode(e)) return e;
   const int32_t g = rootbasis(task, root, optimizer, e);
-  bool suspect = false;
+  // Each slot answers for itself: a basic solution that passes its own
+  // check keeps its status beside a spoilt interior point it came from.
+  bool suspect[2] = {false, false};
   double itrobj = 0.0, basobj = 0.0;
-  int32_t f = finishslot(task, root, 0, rowof, &suspect, &itrobj);
-  if (f == ZLM_RES_OK) f = finishslot(task, root, 1, rowof, &suspect, &basobj);
+  int32_t f = finishslot(task, root, 0, rowof, &suspect[0], &itrobj);
+  if (f == ZLM_RES_OK) f = finishslot(task, root, 1, rowof, &suspect[1], &basobj);
   if (f == ZLM_RES_OK && g != ZLM_RES_OK) f = g;
   // An interior and a basic solution both written as optimal must agree
   // on the objective within what the interior point accepts as a near
@@ -710,14 +712,15 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
-  if (suspect && f == ZLM_RES_OK) {
+  if ((suspect[0] || suspect[1]) && f == ZLM_RES_OK) {
     if (!noreduce && changed) {
       *retry = true;
       return e;
     }
     // A solution that does not meet its promise is handed out without it.
-    for (int32_t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
-      if (!zolmasol_isdefined(task, which)) continue;
+    for (int32_t basic : {0, 1}) {
+      const int32_t which = basic ? ZLM_SOL_BAS : ZLM_SOL_ITR;
+      if (!suspect[basic] || !zolmasol_isdefined(task, which)) continue;
       zolmasol_setprosta(task, which, ZLM_PRO_STA_UNKNOWN);
       zolmasol_setsolsta(task, which, ZLM_SOL_STA_UNKNOWN);
     }
