@@ -403,12 +403,12 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
       // A Farkas ray of the dual phase is kept when it holds on the problem
       // itself; else the clean phase starts from the basis.
       boundduals(prob, res, 0.0);
-      purif_dual_check(param, prob, res, info);
+      purif_dual_check(sys, param, prob, res, info);
       certified = purif_certificateholds(param, prob, res, 4);
     } else if (phase == 0) {
       boundduals(prob, res, 1.0);
       purif_primal_check(param, prob, res, info);
-      purif_dual_check(param, prob, res, info);
+      purif_dual_check(sys, param, prob, res, info);
       solved = leftover(prob, res) == 0 && accepted(param, info);
       primalfeasible = primalaccepted(param, info);
     }
@@ -437,7 +437,7 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
     // given; the purification's checks must agree before OPTIMAL or a
     // certificate is kept.
     purif_primal_check(param, prob, res, info);
-    purif_dual_check(param, prob, res, info);
+    purif_dual_check(sys, param, prob, res, info);
     const bool certificate = info->solsta == 5 || info->solsta == 6;
     if ((info->solsta == 1 && !accepted(param, info)) ||
         (certificate && !purif_certificateholds(param, prob, res, info->prosta))) {

@@ -469,7 +469,26 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
       s->sk[q] = PURIF_SK_BS;
       s->xb[p] = s->x[q];
       bool accepted = false;
+      const int32_t nart = s->nart;
       termcode = purif_view_replace(s, v, at, q, &accepted, &refactored);
+      if (s->param->prlev != 0) {
+        double amax = 0.0;
+        for (int32_t k : r.touched) amax = std::max(amax, std::fabs(alpha[k]));
+        const double aq = alpha[q];
+        if (!accepted) {
+          sysenv_printf(s->sys, "Could not perform LU update. Bypassing it.\n");
+          sysenv_printf(s->sys, "aij         : %-12.6e\n", aq);
+          sysenv_printf(s->sys, "||a_i:||_inf: %-12.6e\n", amax);
+        } else if (std::fabs(aq) <= 1e-6) {
+          sysenv_printf(s->sys, "Small pivot (potentially)\n");
+          sysenv_printf(s->sys, "aij         : %-12.6e\n", aq);
+          sysenv_printf(s->sys, "||a_i:||_inf: %-12.6e\n", amax);
+          sysenv_printf(s->sys, "alpha       : %-12.6e\n", t);
+        }
+        if (s->nart != nart)
+          sysenv_printf(s->sys, "Number of artificial variables insert during factorization: %d\n",
+                        s->nart - nart);
+      }
       if (accepted) {
         dk[leavevar] = leavecost;
         dk[q] = 0.0;

@@ -1203,6 +1203,9 @@ TEST(PurificationDual, NullRowWalkAndItsCertificate)
     // The walk brings u and every a_i but a_1 in; a_1 enters by the
     // iterations on the factor.
     EXPECT_EQ(r.info.dualcrash, m >= 98 ? m - 1 : 0) << what;
+    // The null block's and the dual phase's log lines leave the outcome
+    // alone.
+    EXPECT_EQ(purify(f.p, f.in, 3).skx, r.skx) << what;
     const NullRows g = nullrows(m, 7.0);
     const Outcome z = purify(g.p, g.in, 0, 2);
     ASSERT_EQ(z.sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << what;
