@@ -61,6 +61,17 @@ int32_t statusfor(const purif_state &s, int32_t k, double v, double dv)
   return -1;
 }
 
+// Variable k leaves the basis with the given status, at the bound it
+// names.
+void leaveat(purif_state *s, int32_t k, int32_t status)
+{
+  s->sk[k] = status;
+  if (status == PURIF_SK_LO || status == PURIF_SK_FX)
+    s->x[k] = s->lo[k];
+  else if (status == PURIF_SK_UP)
+    s->x[k] = s->up[k];
+}
+
 // The null block (see nullblock below): its size from which it is treated,
 // and the smallest entry by which a column takes an artificial's place
 // without a ratio test.
@@ -355,11 +366,7 @@ int32_t nullblock(dualrun &r, purif_info *info, bool *treated, int32_t *entered)
     if (q < 0) {
       ++r.moves;
     } else if (exchange) {
-      s->sk[logical] = leavestatus;
-      if (leavestatus == PURIF_SK_LO || leavestatus == PURIF_SK_FX)
-        s->x[logical] = s->lo[logical];
-      else if (leavestatus == PURIF_SK_UP)
-        s->x[logical] = s->up[logical];
+      leaveat(s, logical, leavestatus);
       dk[q] = 0.0;
       enter(q, i);
     }
@@ -461,11 +468,7 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
       const basvar leaving = s->basis[p];
       const int32_t oldstatus = s->sk[leavevar], oldq = s->sk[q];
       const double oldx = s->x[leavevar], oldxb = s->xb[p];
-      s->sk[leavevar] = leavestatus;
-      if (leavestatus == PURIF_SK_LO || leavestatus == PURIF_SK_FX)
-        s->x[leavevar] = s->lo[leavevar];
-      else if (leavestatus == PURIF_SK_UP)
-        s->x[leavevar] = s->up[leavevar];
+      leaveat(s, leavevar, leavestatus);
       s->sk[q] = PURIF_SK_BS;
       s->xb[p] = s->x[q];
       bool accepted = false;
