@@ -218,8 +218,9 @@ void artificialstorows(const purif_problem *prob, purif_result *res)
   }
 }
 
-// The bound duals from y and the reduced costs.
-void boundduals(const purif_problem *prob, purif_result *res)
+// The bound duals from y and the reduced costs (weight 1) or, for a
+// Farkas ray (weight 0), from y and -A'y.
+void boundduals(const purif_problem *prob, purif_result *res, double weight)
 {
   const spmatt *a = prob->acols;
   for (int32_t i = 0; i < prob->m; ++i) {
@@ -227,7 +228,7 @@ void boundduals(const purif_problem *prob, purif_result *res)
     if (res->suc) res->suc[i] = std::max(-res->y[i], 0.0);
   }
   for (int32_t j = 0; j < prob->n; ++j) {
-    double d = prob->c[j];
+    double d = weight * prob->c[j];
     for (int64_t t = a->begin[j]; t < a->end[j]; ++t) d -= a->value[t] * res->y[a->index[t]];
     if (res->slx) res->slx[j] = std::max(d, 0.0);
     if (res->sux) res->sux[j] = std::max(-d, 0.0);
@@ -292,23 +293,30 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
   if (termcode == 0 && param->mode != 2) termcode = purif_primal(&st, info);
   // Each phase ends on a fresh factor of its basis.
   if (termcode == 0) termcode = purif_state_factor(&st);
+  std::vector<double> ray;
   if (termcode == 0) {
     purif_state_basicvalues(&st);
     std::vector<double> y(prob->m, 0.0);
     if (in->y) std::copy(in->y, in->y + prob->m, y.begin());
     if (param->mode != 1) termcode = purif_dual(&st, y.data(), info);
+    if (info->prosta != 0) ray = y;
   }
   // The dual steps leave the basic values where the nonbasic ones put them:
-  // the polish lowers what bound violations they have.
-  if (termcode == 0 && param->mode == 0) termcode = purif_state_factor(&st);
-  if (termcode == 0 && param->mode == 0) {
+  // the polish lowers what bound violations they have. A certificate found
+  // by the dual phase ends the sequence: its ray takes the duals' place.
+  const bool certificate = info->prosta != 0;
+  if (termcode == 0 && param->mode == 0 && !certificate) termcode = purif_state_factor(&st);
+  if (termcode == 0 && param->mode == 0 && !certificate) {
     purif_state_basicvalues(&st);
     termcode = purif_primal_polish(&st, info);
   }
   if (termcode == 0) termcode = purif_state_factor(&st);
   if (termcode == 0) {
     purif_state_basicvalues(&st);
-    if (res->y) purif_state_duals(&st, res->y);
+    if (certificate && res->y)
+      std::copy(ray.begin(), ray.end(), res->y);
+    else if (res->y)
+      purif_state_duals(&st, res->y);
   }
   purif_state_finish(&st, res);
   return termcode;
@@ -384,29 +392,42 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
   purif_callhook(sys, hookhandle, hook, 11, info);
   if (res->y) std::fill(res->y, res->y + prob->m, 0.0);
   if (in->y && res->y) std::copy(in->y, in->y + prob->m, res->y);
-  bool solved = false, primalfeasible = false;
+  bool solved = false, primalfeasible = false, certified = false;
   if (stop == 0 && prob->m > 0 && res->y) {
     // A phase that fails (its factor out of space or storage) leaves a
     // consistent basis behind: the clean phase starts from it.
     const int32_t phase = phases(sys, param, prob, in, res, info, hookhandle, hook);
     if (purif_isstop(phase)) stop = phase;
     artificialstorows(prob, res);
-    if (phase == 0) {
-      boundduals(prob, res);
+    if (phase == 0 && info->prosta == 4) {
+      // A Farkas ray of the dual phase is kept when it holds on the problem
+      // itself; else the clean phase starts from the basis.
+      boundduals(prob, res, 0.0);
+      purif_dual_check(sys, param, prob, res, info);
+      certified = purif_certificateholds(param, prob, res, 4);
+    } else if (phase == 0) {
+      boundduals(prob, res, 1.0);
       purif_primal_check(param, prob, res, info);
-      purif_dual_check(param, prob, res, info);
+      purif_dual_check(sys, param, prob, res, info);
       solved = leftover(prob, res) == 0 && accepted(param, info);
       primalfeasible = primalaccepted(param, info);
     }
+    if (!certified) {
+      info->prosta = 0;
+      info->solsta = 0;
+      info->certvalid = 0;
+    }
   }
-  if (stop == 0 && !solved && info->termcode == 0)
+  if (stop == 0 && !solved && !certified && info->termcode == 0)
     stop = purif_callhook(sys, hookhandle, hook, 18, info);
   if (stop != 0) {
     info->termcode = stop;
+    info->prosta = 0;
+    info->solsta = 0;
   } else if (solved) {
     info->prosta = 1;
     info->solsta = 1;
-  } else if (info->termcode == 0) {
+  } else if (!certified && info->termcode == 0) {
     // A basis that the phases left primal feasible is finished by the primal
     // simplex unless the caller chose the algorithm.
     purif_settings clean = *param;
@@ -416,7 +437,7 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
     // given; the purification's checks must agree before OPTIMAL or a
     // certificate is kept.
     purif_primal_check(param, prob, res, info);
-    purif_dual_check(param, prob, res, info);
+    purif_dual_check(sys, param, prob, res, info);
     const bool certificate = info->solsta == 5 || info->solsta == 6;
     if ((info->solsta == 1 && !accepted(param, info)) ||
         (certificate && !purif_certificateholds(param, prob, res, info->prosta))) {

@@ -107,6 +107,10 @@ struct purif_info {
   // numerical trouble (the clean phase's codes); prosta 0 UNKNOWN, 1 PDFEAS, 4 PINFEAS, 5 DINFEAS;
   // solsta 0 UNKNOWN, 1 OPTIMAL, 5 PRIINFEASCER, 6 DUAINFEASCER.
   int32_t termcode, prosta, solsta;
+  // The certificate a phase found by itself (certvalid 1): the kind and
+  // index of the basis entry that gave it and its sign.
+  int32_t certvalid, certkind, certindex;
+  double certsign;
   // Columns the dual phase put in the artificials' places without a step:
   // by the null block crash and by the singleton insertion of its
   // sub-problems.

@@ -22,6 +22,7 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
+#include "prslv/optdat.h"
 
 namespace {
 
@@ -60,80 +61,22 @@ int32_t statusfor(const purif_state &s, int32_t k, double v, double dv)
   return -1;
 }
 
-// The null block crash. A null row is one whose basic variable is an
-// artificial and in which no other basic variable has an entry; its row of
-// B⁻¹ is then the unit row of the artificial's position, so a column with an
-// entry a_ij there replaces the artificial without making the basis
-// singular, and one with a zero reduced cost does so without changing the
-// duals. With at least kNullRows null rows, the nonbasic columns (fixed ones
-// aside) with a zero reduced cost and exactly one entry among the null rows
-// (of magnitude at least kCrashPivot) take the artificials' places, each
-// crash removing its row from the null block and so making further columns
-// singletons. The columns keep their values (an artificial sits at 0), so
-// the basic values stay consistent. Returns the number crashed.
+// Variable k leaves the basis with the given status, at the bound it
+// names.
+void leaveat(purif_state *s, int32_t k, int32_t status)
+{
+  s->sk[k] = status;
+  if (status == PURIF_SK_LO || status == PURIF_SK_FX)
+    s->x[k] = s->lo[k];
+  else if (status == PURIF_SK_UP)
+    s->x[k] = s->up[k];
+}
+
+// The null block (see nullblock below): its size from which it is treated,
+// and the smallest entry by which a column takes an artificial's place
+// without a ratio test.
 constexpr int32_t kNullRows = 98;
 constexpr double kCrashPivot = 1e-3;
-
-int32_t nullblockcrash(purif_state *s, const std::vector<double> &dk, bool *treated)
-{
-  const int32_t m = s->m, n = s->n;
-  const double tol = s->param->tols;
-  const spmatt *a = s->prob->acols;
-  std::vector<int32_t> artpos(m, -1), count(n, 0);
-  std::vector<char> active(m, 0);
-  for (int32_t p = 0; p < m; ++p)
-    if (s->basis[p].kind == BASVAR_ARTIFICIAL) artpos[s->basis[p].index] = p;
-  std::vector<int32_t> rowbasic(m, 0);
-  for (int32_t p = 0; p < m; ++p) {
-    const basvar &b = s->basis[p];
-    if (b.kind == BASVAR_SLACK) ++rowbasic[b.index];
-    if (b.kind != BASVAR_VARIABLE) continue;
-    for (int64_t t = a->begin[b.index]; t < a->end[b.index]; ++t) ++rowbasic[a->index[t]];
-  }
-  int32_t nnull = 0;
-  for (int32_t i = 0; i < m; ++i)
-    if (artpos[i] >= 0 && rowbasic[i] == 0) {
-      active[i] = 1;
-      ++nnull;
-    }
-  *treated = nnull >= kNullRows;
-  if (!*treated) return 0;
-  const auto candidate = [&](int32_t j) {
-    return s->sk[j] != PURIF_SK_BS && s->sk[j] != PURIF_SK_FX && std::fabs(dk[j]) <= tol;
-  };
-  std::vector<int32_t> stack;
-  for (int32_t j = 0; j < n; ++j) {
-    if (s->sk[j] == PURIF_SK_BS || s->sk[j] == PURIF_SK_FX) continue;
-    for (int64_t t = a->begin[j]; t < a->end[j]; ++t) count[j] += active[a->index[t]];
-    if (count[j] == 1 && candidate(j)) stack.push_back(j);
-  }
-  int32_t crashed = 0;
-  while (!stack.empty()) {
-    const int32_t j = stack.back();
-    stack.pop_back();
-    if (count[j] != 1 || !candidate(j)) continue;
-    int32_t row = -1;
-    double pivot = 0.0;
-    for (int64_t t = a->begin[j]; t < a->end[j]; ++t)
-      if (active[a->index[t]]) {
-        row = a->index[t];
-        pivot = a->value[t];
-      }
-    if (row < 0 || std::fabs(pivot) < kCrashPivot) continue;
-    const int32_t p = artpos[row];
-    s->basis[p] = {BASVAR_VARIABLE, j};
-    s->xb[p] = s->x[j];
-    s->sk[j] = PURIF_SK_BS;
-    active[row] = 0;
-    ++crashed;
-    for (int64_t t = s->rbeg[row]; t < s->rbeg[row + 1]; ++t) {
-      const int32_t k = s->rcol[t];
-      if (s->sk[k] == PURIF_SK_BS || s->sk[k] == PURIF_SK_FX || count[k] == 0) continue;
-      if (--count[k] == 1 && candidate(k)) stack.push_back(k);
-    }
-  }
-  return crashed;
-}
 
 }  // namespace
 
@@ -233,6 +176,215 @@ void markartificials(dualrun &r)
     if (s.basis[p].kind == BASVAR_ARTIFICIAL) r.artrow[s.basis[p].index] = 1;
 }
 
+// Whether null row i proves primal infeasibility by itself: no point of the
+// column bounds gives its activity a value within tolx of the row's
+// bounds. Then y = σ e_i (σ = 1 when the activity stays below the lower
+// bound, -1 when it stays above the upper one) with the column duals
+// v = -σ a_i is a Farkas certificate: its bound part is the distance
+// between the row's bounds and the activity's range.
+bool rowinfeasible(const purif_state &s, int32_t i, double *sigma)
+{
+  double amin = 0.0, amax = 0.0;
+  for (int64_t t = s.rbeg[i]; t < s.rbeg[i + 1]; ++t) {
+    const int32_t k = s.rcol[t];
+    const double a = s.rval[t];
+    const double lo = purif_varhaslower(s, k) ? s.lo[k] : -INFINITY;
+    const double up = purif_varhasupper(s, k) ? s.up[k] : INFINITY;
+    amin += a > 0.0 ? a * lo : a * up;
+    amax += a > 0.0 ? a * up : a * lo;
+  }
+  const int32_t l = s.n + i;
+  const double tolx = s.param->tolx;
+  if (purif_varhaslower(s, l) && amax < s.lo[l] - tolx) {
+    *sigma = 1.0;
+    return true;
+  }
+  if (purif_varhasupper(s, l) && amin > s.up[l] + tolx) {
+    *sigma = -1.0;
+    return true;
+  }
+  return false;
+}
+
+// The null block. A null row is one whose basic variable is an artificial
+// and in which no other basic variable has an entry. Its row of B⁻¹ is the
+// unit row of the artificial's position (rho = -e_i, the artificial being
+// the column -e_i): a dual step there moves y_i alone and reads alpha_k =
+// -a_ik off the row, and a column with an entry there replaces the
+// artificial without making the basis singular. With at least kNullRows
+// null rows:
+// - the crash: nonbasic columns (fixed ones aside) with a zero reduced cost
+//   and exactly one entry among the null rows, of magnitude at least
+//   kCrashPivot, take the artificials' places without a step, each removing
+//   its row from the block and so making further columns singletons;
+// - the row walk: when no such column is left, the null rows whose
+//   artificial has a nonzero dual are visited in row order, each with one
+//   dual step by the ratio test of the iterations. The blocking column
+//   enters at the artificial's place (the other rows where it has entries
+//   are no longer null and leave the block), or, when none blocks, y_i
+//   reaches 0 and the artificial stays. The crash goes on with the columns
+//   a step prices out;
+// - in mode 2 (y a Farkas ray of the interior solution), a null row met by
+//   the walk whose bounds its activity cannot meet (rowinfeasible) ends the
+//   phase with its certificate: problem status 4, solution status 5.
+// The columns keep their values (an artificial sits at 0), so the basic
+// values stay consistent. *treated tells whether the block was treated,
+// *entered counts the columns that took an artificial's place. Returns a
+// termcode: 7 when a row of the block has lost its artificial (the basis
+// is inconsistent), or the hook's.
+int32_t nullblock(dualrun &r, purif_info *info, bool *treated, int32_t *entered)
+{
+  purif_state *s = r.s;
+  const int32_t m = s->m, n = s->n, prlev = s->param->prlev;
+  const double tol = s->param->tols, tp = s->param->tolpiv;
+  const spmatt *a = s->prob->acols;
+  std::vector<double> &dk = r.dk, &alpha = r.alpha;
+  double *y = r.y;
+  std::vector<int32_t> artpos(m, -1), count(n, 0);
+  std::vector<char> active(m, 0);
+  for (int32_t p = 0; p < m; ++p)
+    if (s->basis[p].kind == BASVAR_ARTIFICIAL) artpos[s->basis[p].index] = p;
+  std::vector<int32_t> rowbasic(m, 0);
+  for (int32_t p = 0; p < m; ++p) {
+    const basvar &b = s->basis[p];
+    if (b.kind == BASVAR_SLACK) ++rowbasic[b.index];
+    if (b.kind != BASVAR_VARIABLE) continue;
+    for (int64_t t = a->begin[b.index]; t < a->end[b.index]; ++t) ++rowbasic[a->index[t]];
+  }
+  int32_t nnull = 0;
+  for (int32_t i = 0; i < m; ++i)
+    if (artpos[i] >= 0 && rowbasic[i] == 0) {
+      active[i] = 1;
+      ++nnull;
+    }
+  *entered = 0;
+  *treated = nnull >= kNullRows;
+  if (!*treated) return 0;
+  sysenv_printbegin(s->sys, "Null block", 2, prlev);
+  if (prlev > 2) sysenv_printf(s->sys, "# null rows: %d\n", nnull);
+  const auto candidate = [&](int32_t j) {
+    return s->sk[j] != PURIF_SK_BS && s->sk[j] != PURIF_SK_FX && std::fabs(dk[j]) <= tol;
+  };
+  std::vector<int32_t> stack;
+  for (int32_t j = 0; j < n; ++j) {
+    if (s->sk[j] == PURIF_SK_BS || s->sk[j] == PURIF_SK_FX) continue;
+    for (int64_t t = a->begin[j]; t < a->end[j]; ++t) count[j] += active[a->index[t]];
+    if (count[j] == 1 && candidate(j)) stack.push_back(j);
+  }
+  // Row i leaves the block: its columns lose a count.
+  const auto deactivate = [&](int32_t i) {
+    active[i] = 0;
+    for (int64_t t = s->rbeg[i]; t < s->rbeg[i + 1]; ++t) {
+      const int32_t k = s->rcol[t];
+      if (s->sk[k] == PURIF_SK_BS || s->sk[k] == PURIF_SK_FX || count[k] == 0) continue;
+      if (--count[k] == 1 && candidate(k)) stack.push_back(k);
+    }
+  };
+  // Column j takes the place of the artificial of row i.
+  const auto enter = [&](int32_t j, int32_t i) {
+    const int32_t p = artpos[i];
+    s->basis[p] = {BASVAR_VARIABLE, j};
+    s->xb[p] = s->x[j];
+    s->sk[j] = PURIF_SK_BS;
+    ++*entered;
+    for (int64_t t = a->begin[j]; t < a->end[j]; ++t)
+      if (active[a->index[t]]) deactivate(a->index[t]);
+  };
+  const auto crash = [&]() {
+    while (!stack.empty()) {
+      const int32_t j = stack.back();
+      stack.pop_back();
+      if (count[j] != 1 || !candidate(j)) continue;
+      int32_t row = -1;
+      double pivot = 0.0;
+      for (int64_t t = a->begin[j]; t < a->end[j]; ++t)
+        if (active[a->index[t]]) {
+          row = a->index[t];
+          pivot = a->value[t];
+        }
+      if (row >= 0 && std::fabs(pivot) >= kCrashPivot) enter(j, row);
+    }
+  };
+  crash();
+  const int32_t crashed = *entered;
+  int32_t termcode = 0;
+  for (int32_t i = 0; i < m && termcode == 0; ++i) {
+    if (!active[i]) continue;
+    const basvar &b = s->basis[artpos[i]];
+    if (b.kind != BASVAR_ARTIFICIAL || b.index != i) {
+      termcode = 7;
+      break;
+    }
+    double sigma = 0.0;
+    if (s->param->mode == 2 && rowinfeasible(*s, i, &sigma)) {
+      if (prlev != 0) sysenv_printf(s->sys, "Problem is primal infeasible\n");
+      std::fill(y, y + m, 0.0);
+      y[i] = sigma;
+      reducedcosts(*s, y, &dk);
+      info->prosta = 4;
+      info->solsta = 5;
+      info->certvalid = 1;
+      info->certkind = BASVAR_ARTIFICIAL;
+      info->certindex = i;
+      info->certsign = sigma;
+      break;
+    }
+    const double d = y[i];
+    if (std::fabs(d) <= tol) continue;
+    ++r.iter;
+    termcode = purif_state_poll(*s, 16, r.iter);
+    if (termcode != 0) break;
+    r.touched.clear();
+    for (int64_t t = s->rbeg[i]; t < s->rbeg[i + 1]; ++t) {
+      const int32_t k = s->rcol[t];
+      if (s->sk[k] == PURIF_SK_BS) continue;
+      if (!r.mark[k]) {
+        r.mark[k] = 1;
+        r.touched.push_back(k);
+      }
+      alpha[k] -= s->rval[t];
+    }
+    double step = 0.0;
+    const int32_t q = purif_dual_ratiotest(*s, dk.data(), static_cast<int32_t>(r.touched.size()),
+                                           r.touched.data(), alpha.data(), d, &step);
+    // The artificial hands its row's logical back at the bound its reduced
+    // cost asks for, as in the iterations.
+    const int32_t logical = n + i;
+    int32_t leavestatus = -1;
+    bool exchange = false;
+    if (q >= 0) {
+      leavestatus = statusfor(*s, logical, s->x[logical], d + step);
+      exchange = std::fabs(alpha[q]) > 100.0 * tp && leavestatus >= 0;
+      if (!exchange) step = 0.0;
+    }
+    if (step != 0.0) {
+      y[i] += step;
+      dk[logical] = y[i];
+      for (int32_t k : r.touched)
+        if (k != q) dk[k] += step * alpha[k];
+    }
+    if (q < 0) {
+      ++r.moves;
+    } else if (exchange) {
+      leaveat(s, logical, leavestatus);
+      dk[q] = 0.0;
+      enter(q, i);
+    }
+    for (int32_t k : r.touched) {
+      alpha[k] = 0.0;
+      r.mark[k] = 0;
+      // A column the step priced out is crashed in where it is a singleton.
+      if (count[k] == 1 && candidate(k)) stack.push_back(k);
+    }
+    crash();
+  }
+  if (prlev > 2)
+    sysenv_printf(s->sys, "%*s: %*s\n%*s: %*d\n%*s: %*d\n%*s: %*d\n", 10, "Crash", 0, "", 10,
+                  "dim(B)", 8, nnull, 10, "ncrash", 8, crashed, 10, "nwalk", 8, *entered - crashed);
+  sysenv_printend(s->sys, "Null block", 2, prlev, nullptr);
+  return termcode;
+}
+
 // Dual iterations on the block v (place: the block's place of each basis
 // position, null for the whole basis) for the candidate positions of list,
 // taken from the back. entered(k) is told of every variable that enters
@@ -316,15 +468,30 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
       const basvar leaving = s->basis[p];
       const int32_t oldstatus = s->sk[leavevar], oldq = s->sk[q];
       const double oldx = s->x[leavevar], oldxb = s->xb[p];
-      s->sk[leavevar] = leavestatus;
-      if (leavestatus == PURIF_SK_LO || leavestatus == PURIF_SK_FX)
-        s->x[leavevar] = s->lo[leavevar];
-      else if (leavestatus == PURIF_SK_UP)
-        s->x[leavevar] = s->up[leavevar];
+      leaveat(s, leavevar, leavestatus);
       s->sk[q] = PURIF_SK_BS;
       s->xb[p] = s->x[q];
       bool accepted = false;
+      const int32_t nart = s->nart;
       termcode = purif_view_replace(s, v, at, q, &accepted, &refactored);
+      if (s->param->prlev != 0) {
+        double amax = 0.0;
+        for (int32_t k : r.touched) amax = std::max(amax, std::fabs(alpha[k]));
+        const double aq = alpha[q];
+        if (!accepted) {
+          sysenv_printf(s->sys, "Could not perform LU update. Bypassing it.\n");
+          sysenv_printf(s->sys, "aij         : %-12.6e\n", aq);
+          sysenv_printf(s->sys, "||a_i:||_inf: %-12.6e\n", amax);
+        } else if (std::fabs(aq) <= 1e-6) {
+          sysenv_printf(s->sys, "Small pivot (potentially)\n");
+          sysenv_printf(s->sys, "aij         : %-12.6e\n", aq);
+          sysenv_printf(s->sys, "||a_i:||_inf: %-12.6e\n", amax);
+          sysenv_printf(s->sys, "alpha       : %-12.6e\n", t);
+        }
+        if (s->nart != nart)
+          sysenv_printf(s->sys, "Number of artificial variables insert during factorization: %d\n",
+                        s->nart - nart);
+      }
       if (accepted) {
         dk[leavevar] = leavecost;
         dk[q] = 0.0;
@@ -364,18 +531,22 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
 }
 
 // Singleton insertion on the block v (its local map set): in each row of
-// the block whose basic variable is an artificial, a nonbasic column (fixed
-// ones aside) with its one entry among the block's rows, of magnitude at
-// least kCrashPivot, takes the artificial's place, the one of smallest
-// |v_j / a_ij| where there are several. Row i of the block's inverse is
-// the artificial's unit row, so the exchange keeps the block nonsingular;
-// the column keeps its value, so the basic values stay. entered(j) is told
-// of each. Returns the number inserted.
+// the block whose basic variable is an artificial, a column (fixed ones
+// aside) with its one entry among the block's rows, of magnitude at least
+// kCrashPivot, takes the artificial's place, the one of smallest
+// |v_j / a_ij| where there are several (the first on ties). Read by the
+// block's rows such a column is a multiple of the artificial's, so the
+// exchange keeps the block nonsingular; the column keeps its value, so the
+// basic values stay. A basic column chosen there would be a multiple of the
+// artificial's within the block: the block is singular, and the insertion
+// stops with termcode 26. entered(j) is told of each column inserted,
+// *inserted counts them. Returns a termcode.
 template <typename Entered>
-int32_t insertsingletons(dualrun &r, const purif_view &v, const spmatt *a, Entered entered)
+int32_t insertsingletons(dualrun &r, const purif_view &v, const spmatt *a, Entered entered,
+                         int32_t *inserted)
 {
   purif_state *s = r.s;
-  int32_t inserted = 0;
+  *inserted = 0;
   for (int32_t l = 0; l < v.d; ++l) {
     const int32_t p = v.pos[l];
     const basvar b = s->basis[p];
@@ -386,29 +557,29 @@ int32_t insertsingletons(dualrun &r, const purif_view &v, const spmatt *a, Enter
     for (int64_t t = s->rbeg[i]; t < s->rbeg[i + 1]; ++t) {
       const int32_t j = s->rcol[t];
       const double aij = s->rval[t];
-      if (s->sk[j] == PURIF_SK_BS || s->sk[j] == PURIF_SK_FX || std::fabs(aij) < kCrashPivot)
-        continue;
+      if (s->sk[j] == PURIF_SK_FX || std::fabs(aij) < kCrashPivot) continue;
       int32_t count = 0;
       for (int64_t e = a->begin[j]; e < a->end[j] && count < 2; ++e) {
         const int32_t loc = v.local[a->index[e]];
         count += loc >= 0 && loc < v.d;
       }
       if (count != 1) continue;
-      const double q = std::fabs(r.dk[j] / aij);
+      const double q = s->sk[j] == PURIF_SK_BS ? 0.0 : std::fabs(r.dk[j] / aij);
       if (q < ratio) {
         ratio = q;
         best = j;
       }
     }
     if (best < 0) continue;
+    if (s->sk[best] == PURIF_SK_BS) return 26;
     s->basis[p] = {BASVAR_VARIABLE, best};
     s->xb[p] = s->x[best];
     s->sk[best] = PURIF_SK_BS;
     r.artrow[i] = 0;
     entered(best);
-    ++inserted;
+    ++*inserted;
   }
-  return inserted;
+  return 0;
 }
 
 // The number of candidates from which the dual phase first solves the
@@ -568,9 +739,11 @@ int32_t subproblems(dualrun &r, const std::vector<int32_t> &list, purif_info *in
       }
       for (int64_t t = a->begin[k]; t < a->end[k]; ++t) mark(a->index[t]);
     };
-    const int32_t inserted = insertsingletons(r, v, a, entered);
+    int32_t inserted = 0;
+    termcode = insertsingletons(r, v, a, entered, &inserted);
     singletons += inserted;
     info->dualcrash += inserted;
+    if (termcode != 0) break;
     const int32_t nart = s->nart;
     termcode = purif_view_factor(s, v);
     ++info->phasecount[2];
@@ -601,6 +774,9 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
 {
   const int64_t start = osutil_now();
   const int32_t m = s->m, n = s->n, nv = n + m;
+  const int32_t prlev = s->param->prlev;
+  sysenvt *sys = s->sys;
+  sysenv_printbegin(sys, "Dual", 1, prlev);
   int32_t termcode = purif_state_hook(*s, 15);
   dualrun r;
   r.s = s;
@@ -620,22 +796,48 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
     r.btdwork.assign(std::max({2 * m, wd, 1}), 0.0);
   }
   r.cap = 3 * static_cast<int64_t>(m) + 100;
+  // The counts, the time and the end hook, on every way out.
+  const auto finish = [&](int32_t code) {
+    s->dualiter += r.iter;
+    s->dualmoves += r.moves;
+    info->dualiter += r.iter;
+    info->dualmoves += r.moves;
+    if (prlev > 2) {
+      char name[OPTDAT_NAMELEN];
+      sysenv_printf(sys, "%-14s: %-s\n", "Solver Status", optdat_termname(code, name));
+      optdat_solstaname(info->prosta, name);
+      sysenv_printf(sys, "%-14s: %-s\n", "Problem Status", name);
+    }
+    purif_addstagetime(info, PURIF_STAGE_DUAL, osutil_now() - start, 1, 0);
+    sysenv_printend(sys, "Dual", 1, prlev, nullptr);
+    const int32_t end = purif_state_hook(*s, 17);
+    return code != 0 ? code : end;
+  };
   reducedcosts(*s, y, &r.dk);
-  // The null block first: its crash needs a fresh factor of the basis.
-  bool nullblock = false;
-  if (const int32_t crashed = termcode == 0 ? nullblockcrash(s, r.dk, &nullblock) : 0) {
-    termcode = purif_state_factor(s);
-    info->dualcrash += crashed;
-  }
+  // The null block first; the columns it brings into the basis need a
+  // fresh factor.
+  bool treated = false;
+  int32_t entered = 0;
+  if (termcode == 0) termcode = nullblock(r, info, &treated, &entered);
+  info->dualcrash += entered;
+  if (termcode == 0 && entered > 0) termcode = purif_state_factor(s);
+  // A certificate of the null block ends the phase.
+  if (info->prosta != 0) return finish(termcode);
   std::vector<int32_t> list;
   markartificials(r);
+  sysenv_printbegin(sys, "Dual problem", 2, prlev);
   candidates(r, m, nullptr, &list);
+  sysenv_printend(sys, "Dual problem", 2, prlev, nullptr);
+  sysenv_printbegin(sys, "Final problem", 2, prlev);
+  if (prlev > 2)
+    sysenv_printf(sys, "%*s: %*s%*s: %*d%*s: %*d\n", 10, "Blkred.", 0, "", 10, "dim(B)", 8, m, 10,
+                  "|sbas|", 8, static_cast<int32_t>(list.size()));
   // Many candidates (or a null block's rest): the sub-problems first, then
   // what they leave on a fresh factor of the whole basis. The parts left to
   // the whole basis because an entering column joined them to a part solved
   // before are parts of the new basis: the sub-problems run again while they
   // leave many candidates and remove a good share of them.
-  const size_t threshold = nullblock ? kNullBlockCands : kDualBlockCands;
+  const size_t threshold = treated ? kNullBlockCands : kDualBlockCands;
   for (int32_t round = 0; round < kDualBlockRounds && termcode == 0 && list.size() > threshold;
        ++round) {
     const size_t before = list.size();
@@ -650,11 +852,6 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
     if (4 * list.size() > 3 * before) break;
   }
   if (termcode == 0) termcode = iterate(r, purif_state_view(*s), nullptr, list, [](int32_t) {});
-  s->dualiter += r.iter;
-  s->dualmoves += r.moves;
-  info->dualiter += r.iter;
-  info->dualmoves += r.moves;
-  purif_addstagetime(info, PURIF_STAGE_DUAL, osutil_now() - start, 1, 0);
-  const int32_t end = purif_state_hook(*s, 17);
-  return termcode != 0 ? termcode : end;
+  sysenv_printend(sys, "Final problem", 2, prlev, nullptr);
+  return finish(termcode);
 }

@@ -13,6 +13,7 @@
 
 #include "basic/purifext.h"
 #include "cpub/spmat.h"
+#include "cpub/sysenv.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ double shortfall(int32_t sk, int32_t bk, double d)
 
 }  // namespace
 
-void purif_dual_check(const purif_settings *param, const purif_problem *prob,
+void purif_dual_check(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
                       const purif_result *res, purif_info *info)
 {
   const int32_t m = prob->m, n = prob->n;
@@ -45,7 +46,7 @@ void purif_dual_check(const purif_settings *param, const purif_problem *prob,
   const double *y = res->y;
   int32_t count = 0;
   double umax = 0.0, usum = 0.0, feasi = 0.0, residsum = 0.0, ysum = 0.0;
-  double csum = 0.0, cmax = 0.0, h = ray ? 0.0 : prob->cfix;
+  double csum = 0.0, cmax = 0.0, ymax = 0.0, h = ray ? 0.0 : prob->cfix;
   auto take = [&](double u) {
     if (u > param->tols) ++count;
     umax = std::max(umax, u);
@@ -53,6 +54,7 @@ void purif_dual_check(const purif_settings *param, const purif_problem *prob,
   };
   for (int32_t i = 0; i < m; ++i) {
     ysum += std::fabs(y[i]);
+    ymax = std::max(ymax, std::fabs(y[i]));
     const int32_t sk = res->skc[i];
     if (sk == PURIF_SK_BS) {
       feasi = std::max(feasi, std::fabs(y[i]));
@@ -77,6 +79,11 @@ void purif_dual_check(const purif_settings *param, const purif_problem *prob,
     const double bl = purif_collower(prob, j), bu = purif_colupper(prob, j);
     if (v > 0.0 && purif_haslower(prob->bkx[j])) h += v * bl;
     if (v < 0.0 && purif_hasupper(prob->bkx[j])) h += v * bu;
+  }
+  if (param->prlev > 0) {
+    sysenv_printf(sys, "prf_duainflp. max(dbi): %e sum(dbi): %e Feasi: %e  ||y||: %e", umax, usum,
+                  feasi, ymax);
+    sysenv_printf(sys, "  dobj:  %e wobj: %e\n", h, param->objsign);
   }
   info->dobj = h * param->objsign;
   info->dnumviol = count;

@@ -46,7 +46,8 @@ void purif_primal_check(const purif_settings *param, const purif_problem *prob,
 // The dual check: the dual infeasibilities of c - A'y against the column
 // and row statuses, the basic residuals and the dual objective, into info's
 // dual fields.
-void purif_dual_check(const purif_settings *param, const purif_problem *prob,
+// At print level above 0 the figures are printed ("prf_duainflp." line).
+void purif_dual_check(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
                       const purif_result *res, purif_info *info);
 
 // Whether the certificate in res holds on the problem itself, whatever the

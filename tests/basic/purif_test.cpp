@@ -1151,6 +1151,78 @@ TEST(PurificationDual, NullBlockCrash)
   }
 }
 
+// Rows a_i + b_i = 1 (a_i of cost -1, b_i of cost 0, both in [0, 2], at 0
+// in the interior point) from duals y_i = -3 below the optimal -1: the crash
+// basis is all artificials, every row a null row, and no column of zero
+// reduced cost to crash in. The row walk makes one dual step per row: a_i
+// blocks at y_i = -1 and takes the artificial's place. Column u (cost
+// -4.5, in rows 0 and 1) blocks first on row 0 and enters there, which
+// takes row 1 out of the null block and leaves it to the iterations on the
+// factor. With 97 rows the null block is not treated and the iterations do
+// it all. In mode 2 row 0 asks for 7 of a_0 + b_0 + u (at most 6 in the
+// bounds): the walk's first row proves primal infeasibility by itself.
+struct NullRows {
+  Problem p;
+  Interior in;
+  double optimum = 0.0;
+};
+
+NullRows nullrows(int32_t m, double rhs0)
+{
+  NullRows f;
+  const int32_t n = 2 * m + 1, u = 2 * m;
+  std::vector<double> c(n, 0.0);
+  std::vector<Row> rows;
+  for (int32_t i = 0; i < m; ++i) {
+    c[2 * i] = -1.0;
+    Row r{{{2 * i, 1.0}, {2 * i + 1, 1.0}}, ZLM_BK_FX, i == 0 ? rhs0 : 1.0, i == 0 ? rhs0 : 1.0};
+    if (i < 2) r.entries.push_back({u, 1.0});
+    rows.push_back(r);
+  }
+  c[u] = -4.5;
+  f.p = make(n, c, rows, std::vector<int32_t>(n, ZLM_BK_RA), std::vector<double>(n, 0.0),
+             std::vector<double>(n, 2.0));
+  f.in.xx.assign(n, 0.0);
+  f.in.y.assign(m, -3.0);
+  f.in.slx.assign(n, 0.0);
+  f.in.sux.assign(n, 0.0);
+  for (int32_t j = 0; j < n; ++j) f.in.slx[j] = 1.0;
+  f.optimum = -4.5 - (m - 2);
+  return f;
+}
+
+TEST(PurificationDual, NullRowWalkAndItsCertificate)
+{
+  for (const int32_t m : {97, 98, 150}) {
+    const std::string what = std::to_string(m) + " rows";
+    const NullRows f = nullrows(m, 1.0);
+    const Outcome r = purify(f.p, f.in);
+    expect_optimal(f.p, r, f.optimum, what);
+    expect_valid_heading(f.p, r, r.xb, what);
+    EXPECT_EQ(r.info.cleaniter, 0) << what;
+    // The walk brings u and every a_i but a_1 in; a_1 enters by the
+    // iterations on the factor.
+    EXPECT_EQ(r.info.dualcrash, m >= 98 ? m - 1 : 0) << what;
+    // The null block's and the dual phase's log lines leave the outcome
+    // alone.
+    EXPECT_EQ(purify(f.p, f.in, 3).skx, r.skx) << what;
+    const NullRows g = nullrows(m, 7.0);
+    const Outcome z = purify(g.p, g.in, 0, 2);
+    ASSERT_EQ(z.sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << what;
+    EXPECT_EQ(z.sol.prosta, ZLM_PRO_STA_PRIM_INFEAS) << what;
+    const zolmatest::Check k = zolmatest::check(g.p, z.sol, 0.0, 1e-9);
+    EXPECT_LE(k.dviol, 1e-9) << what;
+    EXPECT_GT(k.dobj, 0.0) << what;
+    // Found by the walk, the certificate needs no clean phase.
+    EXPECT_EQ(z.info.certvalid, m >= 98 ? 1 : 0) << what;
+    if (m >= 98) {
+      EXPECT_EQ(z.info.cleaniter, 0) << what;
+      EXPECT_EQ(z.info.certindex, 0) << what;
+      EXPECT_EQ(z.info.certsign, 1.0) << what;
+    }
+  }
+}
+
 // Many small degenerate transportation problems side by side (2 by 2,
 // unit supplies and demands, the diagonal flows optimal, and a dear
 // singleton column on each row), from interior duals in the middle of the
