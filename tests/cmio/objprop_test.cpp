@@ -30,6 +30,7 @@ struct propagated {
   bool feasible = true;
   std::vector<double> lb, ub;
   int64_t changes = 0;  // bounds the cutoff row tightened
+  ZLMI_proptrail trail;
 };
 
 // Propagates d's rows from its bounds with the cutoff row as a stage (none
@@ -44,6 +45,7 @@ propagated propagate(const Dense &d, double cutoff)
   ZLMI_propbox box;
   EXPECT_EQ(ZLMI_propbox_init(&box, p, nullptr, out.lb.data(), out.ub.data()), 0);
   std::fill(box.modified.begin(), box.modified.end(), 1);
+  box.trail = &out.trail;
   ZLMI_objprop *op = nullptr;
   EXPECT_EQ(ZLMI_objprop_make(&box, s, cutoff, &op), 0);
   ZLMI_propstages stages;
@@ -136,7 +138,14 @@ TEST(MioObjectiveCutoff, EachDeductionOnItsCase)
     SCOPED_TRACE(c.what);
     const propagated r = propagate(c.d, c.cutoff);
     ASSERT_EQ(r.feasible, c.feasible);
-    if (!c.feasible) continue;
+    // Without rows every change is the cutoff row's: in the history without
+    // a reason row; an empty box it proves is no row's conflict.
+    if (!c.feasible) {
+      if (c.d.rows.empty()) EXPECT_EQ(r.trail.conflictrow, -1);
+      continue;
+    }
+    if (c.d.rows.empty())
+      for (const ZLMI_propentry &e : r.trail.entries) EXPECT_EQ(e.reason, -1);
     for (size_t j = 0; j < c.lb.size(); ++j) {
       SCOPED_TRACE(j);
       if (std::isinf(c.lb[j]))
