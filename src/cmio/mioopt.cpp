@@ -24,6 +24,7 @@
 #include "cmio/include/heur.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/nodesel.h"
+#include "cmio/include/objprop.h"
 #include "cmio/include/orbitope.h"
 #include "cmio/include/symmetry.h"
 #include "cpub/cotton.h"
@@ -380,23 +381,28 @@ struct nodework {
   bool learned = false;
   ZLMI_conflictrow conflict;
   std::vector<int32_t> reduced;
+  int64_t cutoffbounds = 0;  // bounds the objective cutoff tightened
   // Strong branching at the node: the trials made and the variable chosen
   // (-1: the pseudocosts choose).
   std::vector<sbtrial> trials;
   int32_t sbchoice = -1;
 };
 
-// Records the bound changes a stage made directly on the box's bounds
-// (against l0, u0 before it) in the trail without a reason row, and marks
-// the rows of their columns.
+// Passes the bound changes a stage made directly on the box's bounds
+// (against l0, u0 before it) through the box's setter without a reason
+// row: into the trail, the bound events and the marks of their columns.
 int32_t notechanges(ZLMI_propbox *box, const std::vector<double> &l0, const std::vector<double> &u0)
 {
   for (int32_t j = 0; j < box->prob->numvar; ++j) {
-    const bool lower = box->lb[j] > l0[j], upper = box->ub[j] < u0[j];
-    if (!lower && !upper) continue;
-    if (box->trail && lower) box->trail->entries.push_back({j, l0[j], box->lb[j], true, -1});
-    if (box->trail && upper) box->trail->entries.push_back({j, u0[j], box->ub[j], false, -1});
-    if (int32_t r = ZLMI_propbox_markcolumn(box, j)) return r;
+    const double l = box->lb[j], u = box->ub[j];
+    if (l > l0[j]) {
+      box->lb[j] = l0[j];
+      if (int32_t r = ZLMI_propbox_setbound(box, j, l, false, -1)) return r;
+    }
+    if (u < u0[j]) {
+      box->ub[j] = u0[j];
+      if (int32_t r = ZLMI_propbox_setbound(box, j, u, true, -1)) return r;
+    }
   }
   return ZLMI_RES_OK;
 }
@@ -469,13 +475,15 @@ int32_t runsymmetry(void *user, ZLMI_propbox *box, char *infeasible)
 }
 
 // Propagates the bounds lb, ub: the problem's rows and the learned rows in
-// one queue, then the symmetry stage when given and the implications of
-// the fixed variables, until nothing is queued. With a stable box (slb,
-// sub) on which every problem row is stable and that holds lb, ub, only the
-// rows of the variables whose bounds differ from it start in the queue;
-// otherwise every row. The learned rows always start in it.
+// one queue, then the symmetry stage when given, the implications of the
+// fixed variables and, when cutoffchanges is given, the settings ask for it
+// and there is an incumbent, the objective cutoff (its tightened bounds
+// added to *cutoffchanges), until nothing is queued. With a stable box
+// (slb, sub) on which every problem row is stable and that holds lb, ub,
+// only the rows of the variables whose bounds differ from it start in the
+// queue; otherwise every row. The learned rows always start in it.
 bool propagatebox(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail,
-                  const double *slb, const double *sub, symstage *sym)
+                  const double *slb, const double *sub, symstage *sym, int64_t *cutoffchanges)
 {
   const ZLMI_prob &p = o->prob;
   ZLMI_propbox box;
@@ -490,11 +498,19 @@ bool propagatebox(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *tr
   ZLMI_propstages stages;
   stages.implications = {runimplications, &impl};
   if (sym) stages.symmetry = {runsymmetry, sym};
+  ZLMI_objprop *cut = nullptr;
+  if (cutoffchanges && o->s.nodeobjprop && ZLMI_objprop_make(&box, o->s, zlmi_getcutoff(o), &cut)) {
+    ZLMI_objprop_free(&cut);
+    throw std::bad_alloc();
+  }
+  stages.objcutoff = ZLMI_objprop_stage(cut);
   // A budget of row visits keeps long chains of small tightenings in check.
   const int64_t budget = 20 * static_cast<int64_t>(n) + 1000;
   char infeasible = 0;
-  if (ZLMI_propagate_marked(o->s, &box, &stages, &infeasible, nullptr, budget))
-    throw std::bad_alloc();
+  const int32_t r = ZLMI_propagate_marked(o->s, &box, &stages, &infeasible, nullptr, budget);
+  if (cut) *cutoffchanges += cut->changes;
+  ZLMI_objprop_free(&cut);
+  if (r) throw std::bad_alloc();
   return infeasible == 0;
 }
 
@@ -555,8 +571,8 @@ bool propagatenode(const ZLMI_zlmi *o, int32_t job, nodework *w)
       if (lb[j] > glb[j]) trail.entries.push_back({j, glb[j], lb[j], true, -1});
       if (ub[j] < gub[j]) trail.entries.push_back({j, gub[j], ub[j], false, -1});
     }
-  const bool feasible =
-      propagatebox(o, lb, ub, t, usebase ? glb : nullptr, usebase ? gub : nullptr, ss.get());
+  const bool feasible = propagatebox(o, lb, ub, t, usebase ? glb : nullptr, usebase ? gub : nullptr,
+                                     ss.get(), &w->cutoffbounds);
   for (const ZLMI_propentry &e : trail.entries)
     if (e.reason >= p.numcon) w->reduced.push_back(e.reason - p.numcon);
   if (!feasible && analyse && !(ss && ss->empty))
@@ -751,6 +767,7 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   ++o->stats.solvednodes;
   o->stats.depth = node.depth;
   o->reducedpending.insert(o->reducedpending.end(), w.reduced.begin(), w.reduced.end());
+  o->stats.cutoffbounds += w.cutoffbounds;
   if (w.learned) o->learnedpending.push_back({ZLMI_CONFLICT_PROPAGATION, std::move(w.conflict)});
   if (w.empty) return ZLMI_RES_OK;
   if (w.allfixed) {
@@ -1371,7 +1388,7 @@ void solveone(int32_t i, void *user)
 
 bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail)
 {
-  return propagatebox(o, lb, ub, trail, nullptr, nullptr, nullptr);
+  return propagatebox(o, lb, ub, trail, nullptr, nullptr, nullptr, nullptr);
 }
 
 void zlmi_propagate_global(ZLMI_zlmi *o)

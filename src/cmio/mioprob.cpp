@@ -142,31 +142,15 @@ struct rowpropagator {
   int32_t err = ZLMI_RES_OK;
   int32_t conflictvar = -1;
 
-  // A new bound of variable j from row bounds, computed with an error up to
-  // err; false on infeasibility or an error.
+  // A new bound of variable j from the row; false on infeasibility or an
+  // error.
   bool tighten(int32_t j, double bound, double error, bool upper)
   {
-    if (!std::isfinite(bound) || std::fabs(bound) > 1e9) return true;
-    double nb = bound + (upper ? error : -error);
-    if (box.prob->isint[j])
-      nb = upper ? std::floor(bound + s.feastol) : std::ceil(bound - s.feastol);
-    else
-      nb += (upper ? 1.0 : -1.0) * 1e-9 * scale(bound);
-    const double mine = upper ? box.ub[j] : box.lb[j];
-    const double other = upper ? box.lb[j] : box.ub[j];
-    const bool tighter =
-        upper ? nb < mine - s.minboundchange * scale(nb) : nb > mine + s.minboundchange * scale(nb);
-    if (!tighter) return true;
-    if (upper ? nb < other : nb > other) {
-      if (std::fabs(nb - other) > s.feastol * scale(other)) {
-        conflictvar = j;
-        return false;
-      }
-      nb = other;
-    }
-    ++changes;
-    err = ZLMI_propbox_setbound(&box, j, nb, upper, row + box.rowoffset);
-    return err == ZLMI_RES_OK;
+    bool crossed = false;
+    err = ZLMI_propbox_tighten(&box, s, j, bound, error, upper, row + box.rowoffset, &crossed,
+                               &changes);
+    if (crossed) conflictvar = j;
+    return err == ZLMI_RES_OK && !crossed;
   }
 
   // False when the row proves the bounds infeasible or an error occurred.
@@ -210,6 +194,33 @@ struct rowpropagator {
 };
 
 }  // namespace
+
+int32_t ZLMI_propbox_tighten(ZLMI_propbox *box, const ZLMI_settings &s, int32_t j, double bound,
+                             double error, bool upper, int32_t reason, bool *crossed,
+                             int64_t *changes)
+{
+  *crossed = false;
+  if (!std::isfinite(bound) || std::fabs(bound) > 1e9) return ZLMI_RES_OK;
+  double nb = bound + (upper ? error : -error);
+  if (box->prob->isint[j])
+    nb = upper ? std::floor(bound + s.feastol) : std::ceil(bound - s.feastol);
+  else
+    nb += (upper ? 1.0 : -1.0) * 1e-9 * scale(bound);
+  const double mine = upper ? box->ub[j] : box->lb[j];
+  const double other = upper ? box->lb[j] : box->ub[j];
+  const bool tighter =
+      upper ? nb < mine - s.minboundchange * scale(nb) : nb > mine + s.minboundchange * scale(nb);
+  if (!tighter) return ZLMI_RES_OK;
+  if (upper ? nb < other : nb > other) {
+    if (std::fabs(nb - other) > s.feastol * scale(other)) {
+      *crossed = true;
+      return ZLMI_RES_OK;
+    }
+    nb = other;
+  }
+  if (changes) ++*changes;
+  return ZLMI_propbox_setbound(box, j, nb, upper, reason);
+}
 
 int32_t ZLMI_propbox_init(ZLMI_propbox *box, const ZLMI_prob &prob, const ZLMI_prob *extra,
                           double *lb, double *ub)
@@ -262,8 +273,12 @@ int32_t ZLMI_propbox_setbound(ZLMI_propbox *box, int32_t j, double value, bool u
                               int32_t reason)
 {
   double &mine = upper ? box->ub[j] : box->lb[j];
-  if (box->trail) box->trail->entries.push_back({j, mine, value, !upper, reason});
+  const double old = mine;
+  if (box->trail) box->trail->entries.push_back({j, old, value, !upper, reason});
   mine = value;
+  if (int32_t r = upper ? ZLMI_eventdispatcher_raiseubchanged(&box->events, j, old)
+                        : ZLMI_eventdispatcher_raiselbchanged(&box->events, j, old))
+    return r;
   return ZLMI_propbox_markcolumn(box, j);
 }
 

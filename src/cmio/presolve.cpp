@@ -279,6 +279,21 @@ void forcerow(work *w, int32_t i, bool atmin)
   w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
 }
 
+// The residual minimal and maximal activity of a row without the term a x
+// of a variable with bounds l, u.
+void residuals(const activity &act, double a, double l, double u, double *rmin, double *rmax)
+{
+  const double tmin = a > 0 ? l : u, tmax = a > 0 ? u : l;
+  if (std::isinf(tmin))
+    *rmin = act.mninf == 1 ? act.mn : -inf;
+  else
+    *rmin = act.mninf == 0 ? act.mn - a * tmin : -inf;
+  if (std::isinf(tmax))
+    *rmax = act.mxinf == 1 ? act.mx : inf;
+  else
+    *rmax = act.mxinf == 0 ? act.mx - a * tmax : inf;
+}
+
 // Tightens the integer variables' bounds of a row by its residual
 // activities.
 void propagaterow(work *w, int32_t i, activity act)
@@ -288,21 +303,8 @@ void propagaterow(work *w, int32_t i, activity act)
     const int32_t j = w->rind[i][k];
     if (!w->isint[j] || w->lb[j] == w->ub[j]) continue;
     const double a = w->rval[i][k], l = w->lb[j], u = w->ub[j];
-    const double tmin = a > 0 ? l : u, tmax = a > 0 ? u : l;
-    // Residual minimal and maximal activity without this term.
-    double rmin = inf, rmax = -inf;
-    if (std::isinf(tmin))
-      rmin = act.mninf == 1 ? act.mn : -inf;
-    else if (act.mninf == 0)
-      rmin = act.mn - a * tmin;
-    else
-      rmin = -inf;
-    if (std::isinf(tmax))
-      rmax = act.mxinf == 1 ? act.mx : inf;
-    else if (act.mxinf == 0)
-      rmax = act.mx - a * tmax;
-    else
-      rmax = inf;
+    double rmin = -inf, rmax = inf;
+    residuals(act, a, l, u, &rmin, &rmax);
     double nl = -inf, nu = inf;
     // a x_j <= up - rmin and a x_j >= lo - rmax.
     if (std::isfinite(up) && std::isfinite(rmin)) {
@@ -601,6 +603,41 @@ bool dualaggregate(work *w, int32_t i)
   return false;
 }
 
+// Dual fixing of an inequality: a continuous x whose cost pushes it
+// towards one side of the row (or is indifferent), that side being its
+// only lock in that direction, and whose bounds absorb every value the
+// rest of the row can take, can move in every solution until that side
+// holds with equality, at no cost and without leaving another row. Some
+// optimum has the row tight there, and it becomes an equation; nothing to
+// undo. Off unless the settings switch it on.
+bool dualfixrow(work *w, int32_t i)
+{
+  if (!w->s.presolvedualfix || w->rlo[i] == w->rup[i]) return false;
+  const activity act = rowactivity(*w, i);
+  for (size_t t = 0; t < w->rind[i].size(); ++t) {
+    const int32_t x = w->rind[i][t];
+    const double a = w->rval[i][t], xl = w->lb[x], xu = w->ub[x];
+    if (w->isint[x] || a == 0.0) continue;
+    double rmin = -inf, rmax = inf;
+    residuals(act, a, xl, xu, &rmin, &rmax);
+    const double lo = a > 0 ? a * xl : a * xu, hi = a > 0 ? a * xu : a * xl;
+    for (const bool upper : {true, false}) {
+      const double e = upper ? w->rup[i] : w->rlo[i];
+      if (!std::isfinite(e)) continue;
+      // The direction in which x moves towards the side.
+      const bool up = (a > 0) == upper;
+      if ((up ? w->c[x] > 0 : w->c[x] < 0) || lockcount(w, x, up) != 1) continue;
+      const double tol = w->s.zerotol;
+      if (!(lo <= e - rmax + tol) || !(hi >= e - rmin - tol)) continue;
+      (upper ? w->rlo[i] : w->rup[i]) = e;
+      w->rowchanged[i] = 1;
+      w->count(ZLMI_PRESOLVETYPE_CON_DUAL_FIXING);
+      return true;
+    }
+  }
+  return false;
+}
+
 // The real common divisor g / m of the coefficients of row i but entry
 // skip, all of integer variables: m the least common multiple of their
 // denominators (each at most 10000, m at most 1e6) and g the greatest
@@ -743,7 +780,10 @@ void rowpass(work *w)
     if (w->infeasible) return;
     propagaterow(w, i, rowactivity(*w, i));
     if (!w->infeasible) tightencoefs(w, i, rowactivity(*w, i));
-    if (!w->infeasible && !dualaggregate(w, i)) onebinary(w, i, rowactivity(*w, i));
+    if (!w->infeasible && !dualaggregate(w, i)) {
+      dualfixrow(w, i);
+      onebinary(w, i, rowactivity(*w, i));
+    }
   }
 }
 
@@ -1205,7 +1245,7 @@ const char *const typenames[ZLMI_PRESOLVETYPE_NUM] = {
     "ZLMI_PRESOLVETYPE_CON_DIOPHANTINE_REDUCTION",
     "ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION",
     "ZLMI_PRESOLVETYPE_CON_PROBING",
-    "",
+    "ZLMI_PRESOLVETYPE_CON_DUAL_FIXING",
     "ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION",
     "ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION",
     "",

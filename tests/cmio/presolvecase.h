@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "cmio/include/mioprob.h"
@@ -198,24 +199,32 @@ protected:
   {
     for (int32_t use : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
       SCOPED_TRACE(use);
-      ZLM_deletetask(&task);
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-      load(d, sense);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-      const zolmatest::Problem prob = zolmatest::gather(task);
-      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
-      const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
-      if (!feasible) {
-        EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
-        continue;
-      }
-      ASSERT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-      const zolmatest::Check c = zolmatest::check(prob, sol, 1.0, 1e-6);
-      EXPECT_LE(c.pviol, 1e-6);
-      EXPECT_LE(c.intviol, 1e-9);
-      EXPECT_NEAR(c.pobj, best, 1e-6 * (1 + std::fabs(best)));
+      solvedwith(d, sense, {{ZLM_IPAR_PRESOLVE_USE, use}}, feasible, best);
     }
+  }
+  // Solves d in the given sense with the integer parameters given, judged
+  // as above.
+  void solvedwith(const Dense &d, int32_t sense,
+                  const std::vector<std::pair<int32_t, int32_t>> &params, bool feasible,
+                  double best)
+  {
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    load(d, sense);
+    for (auto [k, v] : params) ASSERT_EQ(ZLM_putintparam(task, k, v), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+    const zolmatest::Problem prob = zolmatest::gather(task);
+    ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+    const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
+    if (!feasible) {
+      EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+      return;
+    }
+    ASSERT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+    const zolmatest::Check c = zolmatest::check(prob, sol, 1.0, 1e-6);
+    EXPECT_LE(c.pviol, 1e-6);
+    EXPECT_LE(c.intviol, 1e-9);
+    EXPECT_NEAR(c.pobj, best, 1e-6 * (1 + std::fabs(best)));
   }
   ZLMenv_t env = nullptr;
   ZLMtask_t task = nullptr;

@@ -73,6 +73,7 @@ struct ZLMI_stats {
   int32_t depth = 0;
   int64_t presolvefixed = 0;  // variables fixed by the root propagation
   int64_t redcostfixed = 0;   // bounds tightened by reduced-cost fixing
+  int64_t cutoffbounds = 0;   // node bounds tightened by the objective cutoff
   double roottime = 0.0, rootrelaxtime = 0.0;
   bool initialfound = false;  // the start values were a feasible solution
   double initialobj = 0.0;

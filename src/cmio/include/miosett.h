@@ -42,6 +42,12 @@ struct ZLMI_settings {
   // Propagation of the objective row against a known solution's value in
   // the presolve (the restarts' presolve has the incumbent).
   bool presolveobjprop = false;
+  // The same propagation in every node's bound propagation, against the
+  // incumbent's cutoff (objprop.h).
+  bool nodeobjprop = false;
+  // Dual fixing of rows in the presolve: an inequality that some optimum
+  // holds tight becomes an equation.
+  bool presolvedualfix = false;
   bool redcostfixing = true;
   int32_t probinglevel = -1;
   int32_t symmetrylevel = 2;
