@@ -345,13 +345,16 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   SYSENV_ASSERT(sys, static_cast<int32_t>(brow.size()) == 2 * K);
 
   const int32_t nmain = n + h;
-  f.b2col.build(N, bcol, brow, bval);
-  f.b2row.build(K, brow, bcol, bval);
+  // Without bound rows their forms are left without arrays too (the
+  // column form would hold two arrays over all entries).
+  if (K > 0) {
+    f.b2col.build(N, bcol, brow, bval);
+    f.b2row.build(K, brow, bcol, bval);
+  }
   std::vector<int32_t>().swap(brow);
   std::vector<int32_t>().swap(bcol);
   std::vector<double>().swap(bval);
-  // No fixed rows: their column and row forms are left without arrays
-  // (an empty column form would still hold two arrays over all entries).
+  // No fixed rows: their column and row forms are left without arrays.
   ownedspmat A1, A1t;
   int32_t code = stop != ZOLMALOG_GO_ON ? lo_progress_trmcode(task, stop) : ZLM_RES_OK;
   if (code == ZLM_RES_OK) {
