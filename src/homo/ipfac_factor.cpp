@@ -364,7 +364,7 @@ int32_t ipfac_factorkernel(ipfact *f, const double *colscale, const spm32t *xcol
                                  refine ? &nrm : nullptr, nullptr);
       if (result == 0 && refine)
         result = ipfac_refine(f, rhsx, rhsbarx, rhsy, rhstau, rhsaux, nrm, xcopy, nullptr, ycopy,
-                              &tau, rhswork, nullptr);
+                              &tau, rhswork, nullptr, nullptr);
       if (result == 0)
         ipfac_finish(f, xcopy, nullptr, ycopy, tau, rhsmode, rhsx, rhsbarx, rhsy, rhstau);
     }

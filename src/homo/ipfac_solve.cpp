@@ -168,8 +168,9 @@ int32_t ipfac_solvestages(ipfact *f, double *x, double *y, const double *yrhs, d
   return ipfac_backsolve(f, x, y, tau, z, work);
 }
 
-int32_t ipfac_solve(ipfact *f, const double *tau2, int32_t mode, double *x, double *xbar,
-                    double *y, double *tau, double *z, double *) {
+int32_t ipfac_solve(ipfact *f, const double *tau2, int32_t mode, double *x, double *xbar, double *y,
+                    double *tau, double *z, double *work)
+{
   int64_t ticks = osutil_now();
   int32_t n = f->n, m = f->m;
   SYSENV_ASSERT(f->env, f->nbar == 0);
@@ -203,7 +204,7 @@ int32_t ipfac_solve(ipfact *f, const double *tau2, int32_t mode, double *x, doub
     // work in it.
     status = ipfac_solvestages(f, xw, yw, y, &tauw, tau2, z, refine ? &nrm : nullptr, w);
     if (status == 0 && refine)
-      status = ipfac_refine(f, x, xbar, y, tau, tau2, nrm, xw, nullptr, yw, &tauw, z, w);
+      status = ipfac_refine(f, x, xbar, y, tau, tau2, nrm, xw, nullptr, yw, &tauw, z, w, work);
   }
   if (status == 0) ipfac_finish(f, xw, nullptr, yw, tauw, mode, x, xbar, y, tau);
   ipfac_vecfree(f, &xw);

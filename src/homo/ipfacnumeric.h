@@ -46,12 +46,12 @@ int32_t ipfac_backsolve(ipfact *fac, double *x, double *y, double *tau, double *
 // Copy-out of the solution into the caller's vectors.
 void ipfac_finish(ipfact *fac, const double *xw, const double *barw, const double *yw,
                   double tauw, int32_t mode, double *x, double *xbar, double *y, double *tau);
-// Iterative refinement of a solve (integer setting 4 steps at most). work,
-// when given, is max(n, m) doubles of the caller's that the refinement may
-// overwrite; without it the refinement takes its own.
+// Iterative refinement of a solve (integer setting 4 steps at most). work
+// (max(n, m) doubles) and xwork (n doubles), when given, are the caller's
+// scratch that the refinement may overwrite; without them it takes its own.
 int32_t ipfac_refine(ipfact *fac, const double *xrhs, const double *xbarrhs, const double *yrhs,
                      const double *taurhs, const double *tau2, double nrm0, double *x, double *xbar,
-                     double *y, double *tau, double *z, double *work);
+                     double *y, double *tau, double *z, double *work, double *xwork);
 // The solve's stages after the forward half: x forward-transformed (n), y
 // forward-solved in factor order (m), yrhs as for ipfac_solvetau; tau
 // eliminated, then, when nrm is
