@@ -361,10 +361,10 @@ int32_t ipfac_factorkernel(ipfact *f, const double *colscale, const spm32t *xcol
       double tau = *rhstau, nrm = 0.0;
       bool refine = f->iparam[IPFAC_IPAR_REFINE] >= 1;
       result = ipfac_solvestages(f, xcopy, ycopy, rhsy, &tau, rhsaux, rhswork,
-                                 refine ? &nrm : nullptr);
+                                 refine ? &nrm : nullptr, nullptr);
       if (result == 0 && refine)
         result = ipfac_refine(f, rhsx, rhsbarx, rhsy, rhstau, rhsaux, nrm, xcopy, nullptr, ycopy,
-                              &tau, rhswork);
+                              &tau, rhswork, nullptr, nullptr);
       if (result == 0)
         ipfac_finish(f, xcopy, nullptr, ycopy, tau, rhsmode, rhsx, rhsbarx, rhsy, rhstau);
     }

@@ -2,8 +2,8 @@
 // y := β·y + α·A·x and y := β·y + α·Aᵀ·x for one or a few vectors, split into
 // the chunks of about max(m, n, 2^18) entries that the set-up computed and
 // run as parallel loops over those chunks (each chunk writes its own part of
-// y). Two or three right-hand sides share one pass over the matrix through
-// an interleaved copy of their x vectors.
+// y). Two or three right-hand sides share one pass over the matrix, read in
+// place (no copy of their x vectors).
 //
 // Failure: ipfac_mulmatrix returns 1 when a scratch vector cannot be had
 // (nothing is computed); the others cannot fail.
@@ -63,23 +63,17 @@ int32_t scattercolumns(ipfact *f, const spmatt *A, double alpha, const double *X
   return 0;
 }
 
-// Row form for k = 2 or 3 with an interleaved copy of X, over the row chunks.
+// Row form for k = 2 or 3 over the row chunks: one pass over each row forms
+// its k sums, the x vectors read where they lie.
 template <int32_t K>
-int32_t interleavedrows(ipfact *f, const spmatt *At, double alpha, const double *X, int64_t ldx,
-                        double beta, double *Y, int64_t ldy) {
-  int32_t n = f->n;
-  double *xi = static_cast<double *>(
-      bufenv_alloc(__FILE__, __LINE__, f->buf, sizeof(double) * (static_cast<size_t>(n) * K + 1)));
-  if (!xi) return 1;
-  for (int32_t j = 0; j < n; ++j)
-    for (int32_t r = 0; r < K; ++r) xi[j * K + r] = X[r * ldx + j];
-  ipfac_spmvrec rec = spmvrec(f, At, f->rowchunks, alpha, xi, beta, Y);
+void rowsk(ipfact *f, const spmatt *At, double alpha, const double *X, int64_t ldx, double beta,
+           double *Y, int64_t ldy)
+{
+  ipfac_spmvrec rec = spmvrec(f, At, f->rowchunks, alpha, X, beta, Y);
   rec.k = K;
-  rec.xstride = K;
+  rec.xstride = ldx;
   rec.ystride = ldy;
   cotton_for32(f->cotton, 1, 0, f->numchunks, 1, K == 2 ? ipfac_spmv2body : ipfac_spmv3body, &rec);
-  bufenv_free(__FILE__, __LINE__, f->buf, reinterpret_cast<void **>(&xi));
-  return 0;
 }
 
 void scaley(ipfact *f, int32_t len, double beta, double *y) {
@@ -140,9 +134,10 @@ int32_t ipfac_mulmatrix(ipfact *f, const spmatt *Acol, const spmatt *Arow, int32
       for (int32_t j = 0; j < f->n; ++j)
         if (x[j] != 0.0) spmat_axpyvec(alpha * x[j], Acol, j, y);
     }
-  } else if (k == 2 || k == 3) {
-    result = k == 2 ? interleavedrows<2>(f, Arow, alpha, X, ldx, beta, Y, ldy)
-                    : interleavedrows<3>(f, Arow, alpha, X, ldx, beta, Y, ldy);
+  } else if (k == 2) {
+    rowsk<2>(f, Arow, alpha, X, ldx, beta, Y, ldy);
+  } else if (k == 3) {
+    rowsk<3>(f, Arow, alpha, X, ldx, beta, Y, ldy);
   } else if (k >= 1) {
     ipfac_spmvrec rec = spmvrec(f, Arow, f->rowchunks, alpha, X, beta, Y);
     rec.k = k;

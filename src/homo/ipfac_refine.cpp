@@ -86,7 +86,8 @@ double norm3(ipfact *f, const double *x, const double *y, double tau) {
 
 int32_t ipfac_refine(ipfact *f, const double *xrhs, const double *, const double *yrhs,
                      const double *taurhs, const double *tau2, double nrm0, double *x, double *,
-                     double *y, double *tau, double *z) {
+                     double *y, double *tau, double *z, double *work, double *xwork)
+{
   int32_t maxit = f->iparam[IPFAC_IPAR_REFINE];
   if (maxit < 1) return 0;
   SYSENV_ASSERT(f->env, f->nbar == 0);
@@ -96,10 +97,12 @@ int32_t ipfac_refine(ipfact *f, const double *xrhs, const double *, const double
   int32_t n = f->n, m = f->m, loglevel = f->iparam[IPFAC_IPAR_LOGLEVEL];
   int32_t failed = 0;
   refinework w;
-  w.xb = ipfac_vec(f, n, &failed);
+  double *ownx = xwork ? nullptr : ipfac_vec(f, n, &failed);
+  w.xb = xwork ? xwork : ownx;
   w.yb = ipfac_vec(f, m, &failed);
   w.zc = ipfac_vec(f, n, &failed);
-  w.r = ipfac_vec(f, std::max(n, m), &failed);
+  double *own = work ? nullptr : ipfac_vec(f, std::max(n, m), &failed);
+  w.r = work ? work : own;
   w.t = ipfac_vec(f, m, &failed);
   w.ry = ipfac_vec(f, m, &failed);
   int32_t status = failed;
@@ -119,7 +122,7 @@ int32_t ipfac_refine(ipfact *f, const double *xrhs, const double *, const double
     std::memcpy(w.t, y, sizeof(double) * static_cast<size_t>(m));
     ipfac_topositions(f, w.t, y);
     status = ipfac_forward(f, y);
-    if (status == 0) status = ipfac_solvestages(f, x, y, w.ry, tau, tau2, w.zc, nullptr);
+    if (status == 0) status = ipfac_solvestages(f, x, y, w.ry, tau, tau2, w.zc, nullptr, w.r);
     if (status != 0) break;
     double nrm = norm3(f, x, y, *tau);
     if (loglevel > 1)
@@ -156,7 +159,7 @@ int32_t ipfac_refine(ipfact *f, const double *xrhs, const double *, const double
   if (status == 0 && loglevel > 0)
     sysenv_printf(f->env, "||x||: %10.1e ||y||: %10.1e ||dotx||: %10.1e ||tau||: %10.1e\n",
                   menv->k.nrm2(n, x, 1), menv->k.nrm2(m, y, 1), 0.0, std::fabs(*tau));
-  for (double **p : {&w.xb, &w.yb, &w.zc, &w.r, &w.t, &w.ry}) ipfac_vecfree(f, p);
+  for (double **p : {&ownx, &w.yb, &w.zc, &own, &w.t, &w.ry}) ipfac_vecfree(f, p);
   ipfac_phaseend(f, 137, &t137, 2);
   return status;
 }

@@ -92,7 +92,8 @@ void ipfac_solvetau(ipfact *f, const double *x, const double *yrhs, const double
   *tau = f->fin.scaltau * (t2 - c + *tau) / f->taupivot;
 }
 
-int32_t ipfac_backsolve(ipfact *f, double *x, double *y, double *tau, double *z) {
+int32_t ipfac_backsolve(ipfact *f, double *x, double *y, double *tau, double *z, double *work)
+{
   mathenvt *menv = f->mathenv;
   int32_t n = f->n, m = f->m;
   double s = f->fin.scaltau;
@@ -106,13 +107,14 @@ int32_t ipfac_backsolve(ipfact *f, double *x, double *y, double *tau, double *z)
   int32_t r = ipfac_backward(f, y);
   if (r != 0) return r;
   int32_t failed = 0;
-  double *w = ipfac_vec(f, std::max(n, m), &failed);
+  double *ww = work ? nullptr : ipfac_vec(f, std::max(n, m), &failed);
   double *zw = z ? nullptr : ipfac_vec(f, n, &failed);
   if (failed) {
-    ipfac_vecfree(f, &w);
+    ipfac_vecfree(f, &ww);
     ipfac_vecfree(f, &zw);
     return 1;
   }
+  double *w = work ? work : ww;
   if (!z) z = zw;
   std::memcpy(w, y, sizeof(double) * static_cast<size_t>(m));
   ipfac_torows(f, w, y);
@@ -133,7 +135,7 @@ int32_t ipfac_backsolve(ipfact *f, double *x, double *y, double *tau, double *z)
       menv->k.paxpy(menv, f->cotton, f->numthreads, n, ts, f->fin.tauxdense, 1, z, 1);
   }
   SYSENV_ASSERT(f->env, f->nbar == 0);
-  ipfac_vecfree(f, &w);
+  ipfac_vecfree(f, &ww);
   ipfac_vecfree(f, &zw);
   return 0;
 }
@@ -155,18 +157,20 @@ void ipfac_finish(ipfact *f, const double *xw, const double *barw, const double 
 }
 
 int32_t ipfac_solvestages(ipfact *f, double *x, double *y, const double *yrhs, double *tau,
-                          const double *tau2, double *z, double *nrm) {
+                          const double *tau2, double *z, double *nrm, double *work)
+{
   ipfac_solvetau(f, x, yrhs, tau2, tau);
   if (nrm) {
     mathenvt *menv = f->mathenv;
     double sx = menv->k.nrm2(f->n, x, 1), sy = menv->k.nrm2(f->m, y, 1);
     *nrm = std::sqrt(sx * sx + sy * sy + *tau * *tau);
   }
-  return ipfac_backsolve(f, x, y, tau, z);
+  return ipfac_backsolve(f, x, y, tau, z, work);
 }
 
-int32_t ipfac_solve(ipfact *f, const double *tau2, int32_t mode, double *x, double *xbar,
-                    double *y, double *tau, double *z, double *) {
+int32_t ipfac_solve(ipfact *f, const double *tau2, int32_t mode, double *x, double *xbar, double *y,
+                    double *tau, double *z, double *work)
+{
   int64_t ticks = osutil_now();
   int32_t n = f->n, m = f->m;
   SYSENV_ASSERT(f->env, f->nbar == 0);
@@ -196,9 +200,11 @@ int32_t ipfac_solve(ipfact *f, const double *tau2, int32_t mode, double *x, doub
   if (status == 0) {
     bool refine = f->iparam[IPFAC_IPAR_REFINE] > 0;
     double nrm = 0.0;
-    status = ipfac_solvestages(f, xw, yw, y, &tauw, tau2, z, refine ? &nrm : nullptr);
+    // w is free from here on: the back-substitution and the refinement
+    // work in it.
+    status = ipfac_solvestages(f, xw, yw, y, &tauw, tau2, z, refine ? &nrm : nullptr, w);
     if (status == 0 && refine)
-      status = ipfac_refine(f, x, xbar, y, tau, tau2, nrm, xw, nullptr, yw, &tauw, z);
+      status = ipfac_refine(f, x, xbar, y, tau, tau2, nrm, xw, nullptr, yw, &tauw, z, w, work);
   }
   if (status == 0) ipfac_finish(f, xw, nullptr, yw, tauw, mode, x, xbar, y, tau);
   ipfac_vecfree(f, &xw);

@@ -52,14 +52,15 @@ void scalechunk(const ipfac_spmvrec *rec, int32_t first, int32_t last, double *y
 }
 
 template <int32_t K>
-void interleaved(int32_t c, const ipfac_spmvrec *rec) {
+void rowsums(int32_t c, const ipfac_spmvrec *rec)
+{
   int32_t first = rec->bound[c], last = rec->bound[c + 1];
   for (int32_t r = 0; r < K; ++r) scalechunk(rec, first, last, rec->y + r * rec->ystride);
   for (int32_t i = first; i < last; ++i) {
     double s[K] = {};
     for (int64_t e = rec->begin[i]; e < rec->end[i]; ++e) {
-      const double a = rec->val[e], *x = rec->x + static_cast<int64_t>(rec->idx[e]) * K;
-      for (int32_t r = 0; r < K; ++r) s[r] += a * x[r];
+      const double a = rec->val[e], *x = rec->x + rec->idx[e];
+      for (int32_t r = 0; r < K; ++r) s[r] += a * x[r * rec->xstride];
     }
     for (int32_t r = 0; r < K; ++r) rec->y[r * rec->ystride + i] += rec->alpha * s[r];
   }
@@ -79,11 +80,11 @@ void ipfac_spmvbody(int32_t c, void *user) {
 }
 
 void ipfac_spmv2body(int32_t c, void *user) {
-  interleaved<2>(c, static_cast<const ipfac_spmvrec *>(user));
+  rowsums<2>(c, static_cast<const ipfac_spmvrec *>(user));
 }
 
 void ipfac_spmv3body(int32_t c, void *user) {
-  interleaved<3>(c, static_cast<const ipfac_spmvrec *>(user));
+  rowsums<3>(c, static_cast<const ipfac_spmvrec *>(user));
 }
 
 void ipfac_spmvkbody(int32_t c, void *user) {

@@ -40,22 +40,25 @@ int32_t ipfac_taupivot(ipfact *fac, int32_t rhsflag, double *ycopy);
 void ipfac_solvetau(ipfact *fac, const double *x, const double *yrhs, const double *tau2,
                     double *tau);
 // Back-substitution of the forward-transformed x, y, tau; z receives
-// −Aᵀy + scaltau·tau·tauxdense.
-int32_t ipfac_backsolve(ipfact *fac, double *x, double *y, double *tau, double *z);
+// −Aᵀy + scaltau·tau·tauxdense. work, when given, is max(n, m) doubles of
+// scratch; without it the back-substitution takes its own.
+int32_t ipfac_backsolve(ipfact *fac, double *x, double *y, double *tau, double *z, double *work);
 // Copy-out of the solution into the caller's vectors.
 void ipfac_finish(ipfact *fac, const double *xw, const double *barw, const double *yw,
                   double tauw, int32_t mode, double *x, double *xbar, double *y, double *tau);
-// Iterative refinement of a solve (integer setting 4 steps at most).
+// Iterative refinement of a solve (integer setting 4 steps at most). work
+// (max(n, m) doubles) and xwork (n doubles), when given, are the caller's
+// scratch that the refinement may overwrite; without them it takes its own.
 int32_t ipfac_refine(ipfact *fac, const double *xrhs, const double *xbarrhs, const double *yrhs,
-                     const double *taurhs, const double *tau2, double nrm0, double *x,
-                     double *xbar, double *y, double *tau, double *z);
+                     const double *taurhs, const double *tau2, double nrm0, double *x, double *xbar,
+                     double *y, double *tau, double *z, double *work, double *xwork);
 // The solve's stages after the forward half: x forward-transformed (n), y
 // forward-solved in factor order (m), yrhs as for ipfac_solvetau; tau
 // eliminated, then, when nrm is
 // given, the norm of (x, y, tau) stored there, and everything
-// back-substituted (y in row order on return).
+// back-substituted (y in row order on return); work as for ipfac_backsolve.
 int32_t ipfac_solvestages(ipfact *fac, double *x, double *y, const double *yrhs, double *tau,
-                          const double *tau2, double *z, double *nrm);
+                          const double *tau2, double *z, double *nrm, double *work);
 
 // The caller's scaling of the stored factor inputs applied to an n-vector
 // (nothing when n is 0).

@@ -122,9 +122,10 @@ int32_t ipfac_factorkernel(ipfact *fac, const double *colscale, const spm32t *xc
 // empty), y (m) and tau hold the right-hand side and receive the solution;
 // *tau2 enters the tau row; z (n) receives −Aᵀy + scaltau·tau·tauxdense;
 // mode is the copy-out flag. Refinement runs when integer setting 4 is
-// positive. Returns 0, 1, 2, 4 or a refinement status.
+// positive; work (n, may be none) is scratch of the caller's that it may
+// overwrite. Returns 0, 1, 2, 4 or a refinement status.
 int32_t ipfac_solve(ipfact *fac, const double *tau2, int32_t mode, double *x, double *xbar,
-                    double *y, double *tau, double *z, double *barwork);
+                    double *y, double *tau, double *z, double *work);
 
 // Normal-equation solve with the caller's functions for one right-hand side
 // (nrhs must be 1), S_ab the scaling with the flags (a, b), B₀ and B₁ the

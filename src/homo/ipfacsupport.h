@@ -33,9 +33,9 @@ void ipfac_pairimagevalues(int32_t npairs, const spm32t *half, const spmatt *A,
 
 // Bodies over chunks c of y ← β·y + α·M·x, M a vector store whose vectors
 // are the rows of the product, chunk c = vectors bound[c] .. bound[c+1]-1.
-// The two- and three-vector bodies read x interleaved (entry t of vector r
-// at x[t·k + r]); the k-body reads vector r at x + r·xstride. Output vector
-// r lies at y + r·ystride.
+// Input vector r lies at x + r·xstride, output vector r at y + r·ystride;
+// the two- and three-vector bodies form the sums of all vectors in one pass
+// over each row, the k-body one vector after the other.
 struct ipfac_spmvrec {
   mathenvt *menv;
   const int32_t *bound;

@@ -137,16 +137,17 @@ int32_t correctortargets(ipoauxt *w, const iterstate &it, double lo, double hi, 
   return N;
 }
 
-// Extra centrality correctors (section 6).
+// Extra centrality correctors (section 6). Their targets take the place of
+// the second-order term it.q: the directions left to this iteration after
+// the correctors are first-order ones, which do not read it.
 int32_t extracorrectors(ipoauxt *w, iterstate &it)
 {
   ipoprobt *p = w->prob;
   int32_t r = ipo_secopen(w, IPO_SEC_CORRECTORS);
   if (r) return r;
   ipodirt dc;
-  ipocorrt t;
+  ipocorrt &t = it.q;
   r = ipo_dir_alloc(w, &dc);
-  if (!r) r = ipo_corr_alloc(w, &t);
   int32_t *gcount = nullptr, *gstart = nullptr, *items = nullptr;
   if (!r) {
     gcount = static_cast<int32_t *>(sysenv_alloc(p->env, __FILE__, __LINE__, p->G + 1, sizeof(int32_t)));
@@ -199,7 +200,6 @@ int32_t extracorrectors(ipoauxt *w, iterstate &it)
   sysenv_free(p->env, __FILE__, __LINE__, gcount);
   sysenv_free(p->env, __FILE__, __LINE__, gstart);
   sysenv_free(p->env, __FILE__, __LINE__, items);
-  ipo_corr_free(w, &t);
   ipo_dir_free(w, &dc);
   ipo_secclose(w, IPO_SEC_CORRECTORS, 0);
   return r;

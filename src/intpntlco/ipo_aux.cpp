@@ -56,10 +56,11 @@ uint32_t groupmodeof(const ipoprobt *prob, int32_t g)
 }
 
 // Whether entry var of group g is listed in the extra column: all entries
-// of a group with an entry list and those with a bound row.
+// of a group with an entry list and those with a bound row (a problem
+// without bound rows may have no bound-row arrays).
 bool islisted(const ipoauxt *w, int32_t g, int32_t var)
 {
-  return ipo_aux_listlen(w, g) > 0 || w->prob->b2col.count[var] != 0;
+  return ipo_aux_listlen(w, g) > 0 || (w->prob->m2 > 0 && w->prob->b2col.count[var] != 0);
 }
 
 // Number of listed entries; none without bound or fixed rows.

@@ -523,8 +523,9 @@ void ipo_factor_applyscaling(void *handle, int32_t selector, int32_t direction,
 int32_t ipo_factor_extracol(ipoauxt *w);
 int32_t ipo_factor_factorsolve(ipoauxt *w, int32_t rhsflag, double t, double *dx, double *dy1,
                                double *dtau, double *scratch);
+// work (n, may be none) is scratch the solve may overwrite.
 int32_t ipo_factor_solve(ipoauxt *w, double t, double *dx, double *dy1, double *dtau,
-                         double *scratch);
+                         double *scratch, double *work);
 int64_t ipo_factor_work(ipoauxt *w);
 
 // Directions, boosts and step search (ipo_step.cpp).
@@ -534,8 +535,10 @@ int32_t ipo_predictor(ipoauxt *w, ipodirt *D);
 int32_t ipo_setregularization(ipoauxt *w);
 int32_t ipo_affinesolve(ipoauxt *w, ipodirt *D, double t);
 int32_t ipo_maxstep(ipoauxt *w, const ipodirt *D, double *alpha);
-int32_t ipo_direction(ipoauxt *w, ipodirt *D, double a, double b, double c, double d,
-                      const ipocorrt *q);
+// The direction for the right-hand side (a, b, c, d, q). q's vector is
+// read only while the right-hand side is formed; the solve then works in
+// it, so that it is undefined on return.
+int32_t ipo_direction(ipoauxt *w, ipodirt *D, double a, double b, double c, double d, ipocorrt *q);
 double ipo_nbhdsearch(ipoauxt *w, double gamma, const ipodirt *D, double X, double Y, double Z,
                       double minstep, double alphamax);
 

@@ -466,13 +466,13 @@ int32_t ipo_factor_factorsolve(ipoauxt *w, int32_t rhsflag, double t, double *dx
 }
 
 int32_t ipo_factor_solve(ipoauxt *w, double t, double *dx, double *dy1, double *dtau,
-                         double *scratch)
+                         double *scratch, double *work)
 {
   ipoprobt *p = w->prob;
   if (tinycase(w, t, dy1, dtau)) return 0;
   ipfac_putintparam(p->ipfac, IPFAC_IPAR_REFINE, w->factormode);
   double aux = t;
-  int32_t st = p->ipfac->ops->solve(p->ipfac, &aux, 0, dx, nullptr, dy1, dtau, scratch, nullptr);
+  int32_t st = p->ipfac->ops->solve(p->ipfac, &aux, 0, dx, nullptr, dy1, dtau, scratch, work);
   return ipo_factorresp(st);
 }
 

@@ -83,25 +83,20 @@ int32_t ipo_setregularization(ipoauxt *w)
   return r;
 }
 
+// The solves' work vector (the factorization object's z, which no caller
+// reads) is the work record's scratch vector: it is free while they run.
 int32_t ipo_affinesolve(ipoauxt *w, ipodirt *D, double t)
 {
   ipoprobt *p = w->prob;
   int32_t r = ipo_secopen(w, IPO_SEC_AFFINESOLVE);
   if (r) return r;
-  int32_t st = 0;
-  double *scratch = ipo_scratch_alloc(p, p->n, &st);
-  if (st) {
-    ipo_secclose(w, IPO_SEC_AFFINESOLVE, 0);
-    return st;
-  }
-  st = ipo_factor_factorsolve(w, 1, t, D->dx + p->m2, D->dy1, &D->dtau, scratch);
+  int32_t st = ipo_factor_factorsolve(w, 1, t, D->dx + p->m2, D->dy1, &D->dtau, w->scratch);
   if (!st) D->dtau *= w->tauscale;
   if (w->iter == 0 && ipfac_getcount(p->ipfac, 18) > 0) {
     sysenv_printf(p->env, "Start regularizing num boosts: %d\n", ipfac_getcount(p->ipfac, 18));
     w->factormode = 4;
   }
   ipo_secclose(w, IPO_SEC_AFFINESOLVE, ipo_factor_work(w));
-  ipo_scratch_free(p, &scratch);
   return st;
 }
 
@@ -118,20 +113,17 @@ int32_t ipo_maxstep(ipoauxt *w, const ipodirt *D, double *alpha)
   return a < 0 ? IPO_RESP_NUMERICAL_FAILURE : 0;
 }
 
-int32_t ipo_direction(ipoauxt *w, ipodirt *D, double a, double b, double c, double d,
-                      const ipocorrt *q)
+int32_t ipo_direction(ipoauxt *w, ipodirt *D, double a, double b, double c, double d, ipocorrt *q)
 {
   ipoprobt *p = w->prob;
   int32_t r = ipo_secopen(w, IPO_SEC_DIRSOLVE);
   if (r) return r;
   int32_t st = ipo_searchdir_rhs(w, D, a, b, c, d, q);
   double t = st ? 0.0 : taurow(w, D);
-  double *scratch = ipo_scratch_alloc(p, p->n, &st);
   if (!st) {
-    st = ipo_factor_solve(w, t, D->dx + p->m2, D->dy1, &D->dtau, scratch);
+    st = ipo_factor_solve(w, t, D->dx + p->m2, D->dy1, &D->dtau, w->scratch, q ? q->q : nullptr);
     if (!st) D->dtau *= w->tauscale;
   }
-  ipo_scratch_free(p, &scratch);
   ipo_secclose(w, IPO_SEC_DIRSOLVE, 0);
   if (st) return st;
   return ipo_searchdir_complete(w, D);

@@ -570,6 +570,19 @@ TEST(IpfacRefine, RefinementRepairsAnInexactFactor) {
   EXPECT_NE(std::string::npos, log.text.find("Refine(  )"));
   EXPECT_NE(std::string::npos, log.text.find("||x||:"));
   EXPECT_GE(u.s.f->timercounts[137], 1);
+  // The refinement may work in a vector the caller lends (here full of
+  // junk): the solution and z come out the same to the last bit.
+  auto solution = [&](double *work) {
+    Dense x = rx, y = ry, z(n);
+    double t = rt;
+    EXPECT_EQ(0, ipfac_solve(u.s.f, &tau2, 0, x.data(), nullptr, y.data(), &t, z.data(), work));
+    x.insert(x.end(), y.begin(), y.end());
+    x.insert(x.end(), z.begin(), z.end());
+    x.push_back(t);
+    return x;
+  };
+  Dense junk(n, std::nan(""));
+  EXPECT_EQ(solution(nullptr), solution(junk.data()));
   // With an exact factor the first correction is negligible: accepted and
   // the refinement ends at once.
   ipfac_putdouparam(u.s.f, 2, 0.0);

@@ -20,10 +20,7 @@ TEST(SupportBodies, ChunkedProductsMatchPlainProducts) {
         want(y.size());
     for (double &v : x) v = u(gen);
     for (double &v : y) v = u(gen);
-    // x as separate vectors (k-body) and interleaved (2 and 3 bodies).
-    std::vector<double> xi(x.size());
-    for (int32_t r = 0; r < k; ++r)
-      for (int32_t t = 0; t < p.n(); ++t) xi[static_cast<size_t>(t) * k + r] = x[static_cast<size_t>(r) * p.n() + t];
+    // Every body reads x as k separate vectors of stride n.
     for (int32_t r = 0; r < k; ++r)
       for (int32_t i = 0; i < p.m; ++i) {
         double sum = 0;
@@ -31,8 +28,8 @@ TEST(SupportBodies, ChunkedProductsMatchPlainProducts) {
           sum += At->value[e] * x[static_cast<size_t>(r) * p.n() + At->index[e]];
         want[static_cast<size_t>(r) * p.m + i] = 0.5 * y[static_cast<size_t>(r) * p.m + i] - 2.0 * sum;
       }
-    ipfac_spmvrec rec{s.menv, bound.data(), At->begin, At->end, At->index, At->value, -2.0,
-                      k == 2 || k == 3 ? xi.data() : x.data(), 0.5, y.data(), k, p.n(), p.m};
+    ipfac_spmvrec rec{s.menv,   bound.data(), At->begin, At->end, At->index, At->value, -2.0,
+                      x.data(), 0.5,          y.data(),  k,       p.n(),     p.m};
     cotton_body32 body = k == 1   ? ipfac_spmvbody
                          : k == 2 ? ipfac_spmv2body
                          : k == 3 ? ipfac_spmv3body

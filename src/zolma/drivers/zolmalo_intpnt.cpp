@@ -5,6 +5,8 @@
 // extra head), scales rows and columns, creates and sets up the
 // factorization object, runs the optimizer and maps the iterate back to an
 // interior solution with activity statuses.
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +16,7 @@
 
 #include "cpub/bufenv.h"
 #include "cpub/cotton.h"
+#include "cpub/mialloc.h"
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
@@ -345,13 +348,16 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   SYSENV_ASSERT(sys, static_cast<int32_t>(brow.size()) == 2 * K);
 
   const int32_t nmain = n + h;
-  f.b2col.build(N, bcol, brow, bval);
-  f.b2row.build(K, brow, bcol, bval);
+  // Without bound rows their forms are left without arrays too (the
+  // column form would hold two arrays over all entries).
+  if (K > 0) {
+    f.b2col.build(N, bcol, brow, bval);
+    f.b2row.build(K, brow, bcol, bval);
+  }
   std::vector<int32_t>().swap(brow);
   std::vector<int32_t>().swap(bcol);
   std::vector<double>().swap(bval);
-  // No fixed rows: their column and row forms are left without arrays
-  // (an empty column form would still hold two arrays over all entries).
+  // No fixed rows: their column and row forms are left without arrays.
   ownedspmat A1, A1t;
   int32_t code = stop != ZOLMALOG_GO_ON ? lo_progress_trmcode(task, stop) : ZLM_RES_OK;
   if (code == ZLM_RES_OK) {
@@ -423,6 +429,11 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     // system: the iterations reuse few of them.
     bufenv_trim(task->bufa, size_t{1} << 20);
     bufenv_trim(task->bufb, size_t{1} << 20);
+    // So do the blocks that the set-up and the consumed problem freed in
+    // the memory manager and in the C library's heap (the arrays of the
+    // problem and of A are C++ vectors).
+    mialloc().collect();
+    malloc_trim(0);
   }
   task->iinfprivate[ZOLMA_PIINF_INTPNT_NUMVAR] = N;
   task->iinfprivate[ZOLMA_PIINF_INTPNT_NUMCON] = K + m;
