@@ -445,6 +445,7 @@ namespace {
 // position order and only fix and tighten bounds.
 struct probeoptions {
   bool ordered = false;
+  bool implications = false;
   double theta = 0.01;
 };
 
@@ -471,6 +472,50 @@ double maxabscoef(const ZLMI_prob &p, int32_t j)
   double m = 0.0;
   for (int64_t e = p.colbeg[j]; e < p.colbeg[j + 1]; ++e) m = std::max(m, std::fabs(p.colval[e]));
   return m;
+}
+
+// The binaries y that one row of x's column forces when x is fixed at v
+// over the bounds lb, ub: bit w of forced[y] is set for y forced to w, and
+// touched lists the binaries marked. These are the pairs of literals that
+// the clique table finds in the rows.
+void rowforced(const ZLMI_prob &p, const ZLMI_settings &s, const double *lb, const double *ub,
+               int32_t x, double v, std::vector<char> *forced, std::vector<int32_t> *touched)
+{
+  for (int64_t e = p.colbeg[x]; e < p.colbeg[x + 1]; ++e) {
+    const int32_t i = p.colind[e];
+    if (!p.rowlinear[i]) continue;
+    // The row's activity range with x at v, and its infinite terms.
+    double lo = 0.0, hi = 0.0;
+    int32_t nlo = 0, nhi = 0;
+    for (int64_t f = p.rowbeg[i]; f < p.rowbeg[i + 1]; ++f) {
+      const int32_t k = p.rowind[f];
+      const double a = p.rowval[f], l = k == x ? v : lb[k], u = k == x ? v : ub[k];
+      const double least = a > 0 ? a * l : a * u, most = a > 0 ? a * u : a * l;
+      if (std::isfinite(least))
+        lo += least;
+      else
+        ++nlo;
+      if (std::isfinite(most))
+        hi += most;
+      else
+        ++nhi;
+    }
+    for (int64_t f = p.rowbeg[i]; f < p.rowbeg[i + 1]; ++f) {
+      const int32_t y = p.rowind[f];
+      if (y == x || !p.isint[y] || lb[y] != 0.0 || ub[y] != 1.0) continue;
+      const double a = p.rowval[f];
+      for (int32_t w = 0; w < 2; ++w) {
+        // The activity range with y at w.
+        const double least = lo - std::min(a, 0.0) + a * w, most = hi - std::max(a, 0.0) + a * w;
+        const bool cut = (nlo == 0 && p.rup[i] < inf && least > p.rup[i] + s.feastol) ||
+                         (nhi == 0 && p.rlo[i] > -inf && most < p.rlo[i] - s.feastol);
+        if (!cut) continue;
+        char &mark = (*forced)[static_cast<size_t>(y)];
+        if (mark == 0) touched->push_back(y);
+        mark = static_cast<char>(mark | (1 << (1 - w)));
+      }
+    }
+  }
 }
 
 // The binaries of the bounds, in probing order.
@@ -537,13 +582,21 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
     return static_cast<int64_t>(std::min(5.0 * avg + 1.0, 6.0) * static_cast<double>(workbudget));
   };
   std::vector<char> substituted(static_cast<size_t>(p.numvar), 0);
+  // Implications and pairs are kept to a size in proportion to the problem.
+  const size_t roomfor =
+      static_cast<size_t>(std::max<int64_t>(2000000, 10 * static_cast<int64_t>(p.rowind.size())));
+  std::vector<char> forced[2];
+  std::vector<int32_t> touched[2];
+  if (opt.implications)
+    for (std::vector<char> &f : forced) f.assign(static_cast<size_t>(p.numvar), 0);
   int32_t fruitless = 0;
   for (const int32_t j : candidates(p, lb, ub, opt.ordered)) {
     if (work >= budget(*out)) break;
     if (lb[j] != 0.0 || ub[j] != 1.0 || substituted[static_cast<size_t>(j)]) continue;
     work += static_cast<int64_t>(p.numvar) + (p.colbeg[j + 1] - p.colbeg[j]) * 8;
     ++out->probes;
-    const int64_t before = out->fixed + out->tightened + static_cast<int64_t>(out->subst.size());
+    const int64_t before =
+        out->fixed + out->tightened + out->implications + static_cast<int64_t>(out->subst.size());
     int32_t down = 1, up = 1;
     if (opt.ordered) locks(p, j, &down, &up);
     const bool zero = probe(j, false, down == 0, &l0, &u0);
@@ -559,6 +612,13 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
     }
     // Both sides feasible: every variable lies in the union of the two
     // propagated boxes; the rows of the tightened variables propagate then.
+    const bool implications = opt.implications && out->impls.size() + out->pairs.size() < roomfor;
+    if (implications)
+      for (int32_t v = 0; v < 2; ++v) {
+        for (const int32_t y : touched[v]) forced[v][static_cast<size_t>(y)] = 0;
+        touched[v].clear();
+        if (v == 0 ? down != 0 : up != 0) rowforced(p, s, lb, ub, j, v, &forced[v], &touched[v]);
+      }
     base.changed = false;
     for (int32_t k = 0; k < p.numvar; ++k) {
       if (k == j || (!p.isint[k] && !opt.ordered)) continue;
@@ -572,6 +632,25 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
       if (lower) ub[k] = nu, ++out->tightened;
       if (tightened && !wasfixed && lb[k] == ub[k]) --out->tightened, ++out->fixed;
       if (tightened) ZLMI_propbox_markcolumn(&base, k);
+      if (implications) {
+        // What only one value of j forces beyond the new bounds.
+        const bool binary = p.isint[k] && lb[k] == 0.0 && ub[k] == 1.0;
+        for (int32_t v = 0; v < 2; ++v) {
+          const double lv = v == 1 ? l1[k] : l0[k], uv = v == 1 ? u1[k] : u0[k];
+          const int32_t rowmark = forced[v][static_cast<size_t>(k)];
+          for (const bool upper : {false, true}) {
+            if (upper ? !(ub[k] - uv > t) : !(lv - lb[k] > t)) continue;
+            if (!binary) {
+              out->impls.push_back({j, k, v, upper, upper ? uv : lv});
+              ++out->implications;
+            } else if (!(rowmark & (upper ? 1 : 2))) {
+              // j = v forces k to 0 (upper) or 1: j = v and k = 1 (or 0)
+              // are never both true.
+              out->pairs.push_back({j, v, k, upper ? 1 : 0});
+            }
+          }
+        }
+      }
       // k fixed on each side, at different values: k = l0 + (l1 - l0) j.
       if (!opt.ordered || !p.isint[k] || lb[k] == ub[k] || substituted[static_cast<size_t>(k)])
         continue;
@@ -582,7 +661,8 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
       out->subst.push_back({k, j, l0[k], f});
     }
     if (base.changed && !repropagate()) return false;
-    const int64_t after = out->fixed + out->tightened + static_cast<int64_t>(out->subst.size());
+    const int64_t after =
+        out->fixed + out->tightened + out->implications + static_cast<int64_t>(out->subst.size());
     if (after > before) {
       fruitless = 0;
     } else if (opt.ordered && ++fruitless > 500) {
@@ -604,8 +684,8 @@ bool ZLMI_prob_probe(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, dou
 }
 
 bool ZLMI_prober_run(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub,
-                     int64_t workbudget, double theta, ZLMI_proberesult *out)
+                     int64_t workbudget, double theta, bool implications, ZLMI_proberesult *out)
 {
   *out = ZLMI_proberesult{};
-  return probeall(p, s, lb, ub, workbudget, probeoptions{true, theta}, out);
+  return probeall(p, s, lb, ub, workbudget, probeoptions{true, implications, theta}, out);
 }

@@ -51,7 +51,7 @@ Probed probe(const ZLMI_prob &p, int64_t budget = 1000000, double theta = 0.01)
   out.lb = p.lb;
   out.ub = p.ub;
   out.feasible =
-      ZLMI_prober_run(p, settings, out.lb.data(), out.ub.data(), budget, theta, &out.res);
+      ZLMI_prober_run(p, settings, out.lb.data(), out.ub.data(), budget, theta, true, &out.res);
   return out;
 }
 
@@ -104,8 +104,9 @@ TEST(MioProbing, EachDeductionFiresOnItsCase)
   EXPECT_FALSE(probe(p).feasible);
 }
 
-// n fruitless binaries x_i with x_i + v_i <= 2 and x_i - v_i <= 1 (v_i in
-// [0, 2]), then one binary x with x + y <= 1 and x - y <= 0 that probing
+// n fruitless binaries x_i with x_i + v_i <= 3 and x_i - v_i <= 1 (v_i in
+// [0, 2]: neither value of x_i implies anything), then one binary x with
+// x + y <= 1 and x - y <= 0 that probing
 // fixes at 0 (y continuous); every binary has two up-locks, so all score alike and the
 // order is by position.
 ZLMI_prob streak(int32_t n)
@@ -125,7 +126,7 @@ ZLMI_prob streak(int32_t n)
   };
   for (int32_t i = 0; i < n; ++i) {
     ub[2 * i] = 1.0;
-    row(2 * i, 1, 2 * i + 1, 1, 2);
+    row(2 * i, 1, 2 * i + 1, 1, 3);
     row(2 * i, 1, 2 * i + 1, -1, 1);
   }
   ub[2 * n] = 1.0;

@@ -149,11 +149,30 @@ struct ZLMI_probesubst {
   double c = 0.0, f = 0.0;
 };
 
+// An implication found by probing a binary x: x = value forces y <= bound
+// (upper) or y >= bound at every integer point of the bounds, a bound that
+// the other value of x does not force.
+struct ZLMI_probeimpl {
+  int32_t x = -1, y = -1;
+  int32_t value = 0;
+  bool upper = false;
+  double bound = 0.0;
+};
+
+// Two binary literals that probing found never both true: x = xvalue and
+// y = yvalue (x = xvalue forces y to 1 - yvalue through more than one row).
+struct ZLMI_probepair {
+  int32_t x = -1, xvalue = 0, y = -1, yvalue = 0;
+};
+
 // What a probing run derived: fixed variables, other tightened bounds, the
-// substitutions, and the binaries probed.
+// substitutions, the binaries probed, and with implications on, the
+// implications (counted in implications) and the pairs of literals.
 struct ZLMI_proberesult {
-  int64_t fixed = 0, tightened = 0, probes = 0;
+  int64_t fixed = 0, tightened = 0, probes = 0, implications = 0;
   std::vector<ZLMI_probesubst> subst;
+  std::vector<ZLMI_probeimpl> impls;
+  std::vector<ZLMI_probepair> pairs;
 };
 
 // Probing as ZLMI_prob_probe, with the binaries taken in descending order
@@ -170,7 +189,16 @@ struct ZLMI_proberesult {
 // (5a + 1) times workbudget, a the average number of fixings and
 // substitutions per probe so far (at most 1 counted). out receives the
 // counts; false when the bounds are proved infeasible.
+//
+// With implications on, a bound on another variable y that only one value
+// of x forces, tighter than y's bound after the probe by more than the
+// tolerance (0 for an integer y, the feasibility tolerance otherwise),
+// becomes an implication of x, or a pair of literals when y is binary. The
+// pairs leave out what a single row of x forces on the bounds the probe
+// started from: the clique table takes those from the rows. A probe that
+// finds an implication is not fruitless. Entries stop being recorded at
+// max(2e6, 10 nonzeros) implications and pairs together.
 bool ZLMI_prober_run(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, double *ub,
-                     int64_t workbudget, double theta, ZLMI_proberesult *out);
+                     int64_t workbudget, double theta, bool implications, ZLMI_proberesult *out);
 
 #endif
