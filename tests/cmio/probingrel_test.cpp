@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "cmio/include/cliquetable.h"
+#include "cmio/include/conwatch.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miorel.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/separator.h"
 #include "cmio/mioload.h"
+#include "cmio/probecase.h"
 #include "zolma.h"
 
 namespace {
@@ -25,37 +27,14 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 using mioload::makeprob;
+using probecase::points;
+using probecase::Probed;
+using probecase::settings;
 
-const ZLMI_settings settings = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
-
-// Every integer point of the box [lb, ub] (finite, small) that meets the rows.
-std::vector<std::vector<double>> points(const ZLMI_prob &p)
-{
-  std::vector<std::vector<double>> out;
-  std::vector<double> x(p.lb);
-  for (;;) {
-    if (ZLMI_prob_maxviol(p, x.data()) <= 1e-9) out.push_back(x);
-    int32_t j = 0;
-    while (j < p.numvar && x[j] >= p.ub[j]) x[j] = p.lb[j], ++j;
-    if (j == p.numvar) return out;
-    x[j] += 1;
-  }
-}
-
-struct Probed {
-  bool feasible = false;
-  std::vector<double> lb, ub;
-  ZLMI_proberesult res;
-};
-
+// A probing run with the default budget and guard.
 Probed probe(const ZLMI_prob &p, bool implications = true)
 {
-  Probed out;
-  out.lb = p.lb;
-  out.ub = p.ub;
-  out.feasible = ZLMI_prober_run(p, settings, out.lb.data(), out.ub.data(), 1000000, 0.01,
-                                 implications, &out.res);
-  return out;
+  return probecase::probe(p, 1000000, 0.01, implications);
 }
 
 bool holds(const ZLMI_probeimpl &e, const std::vector<double> &x)
@@ -154,6 +133,46 @@ TEST(MioProbingRelations, EachFindingOnItsCase)
   EXPECT_EQ(ZLMI_var_getnumimpls(rels, 0, 1, 1, 0), 1);
 }
 
+TEST(MioProbingNode, RecordsFirstChangesAndTakesThemBack)
+{
+  // x - y <= 0 and z - y >= 1 over binaries x, y and z in [1, 2]: x = 1
+  // raises y to 1 and then z to 2.
+  const ZLMI_prob p =
+      makeprob({{1, -1, 0}, {0, -1, 1}}, {-inf, 1}, {0, inf}, {0, 0, 1}, {1, 1, 2}, {1, 1, 1});
+  std::vector<double> lb = p.lb, ub = p.ub;
+  ZLMI_propbox box;
+  ASSERT_EQ(ZLMI_propbox_init(&box, p, nullptr, lb.data(), ub.data()), 0);
+  ZLMI_probing node;
+  ZLMI_probing_init(&node, p.numvar);
+  for (int32_t round = 0; round < 2; ++round) {
+    ZLMI_probing_begin(&node, &box);
+    ASSERT_EQ(ZLMI_propbox_setbound(&box, 0, 1.0, false, -1), 0);
+    ASSERT_EQ(ZLMI_propbox_setbound(&box, 0, 1.0, false, -1), 0);  // a second change, no record
+    char infeasible = 0;
+    ASSERT_EQ(ZLMI_propagate_marked(settings, &box, nullptr, &infeasible, nullptr, 1000), 0);
+    ASSERT_EQ(infeasible, 0);
+    EXPECT_EQ(lb, (std::vector<double>{1, 1, 2}));
+    if (round == 1) {
+      // Ended, the changes stay and the records are there.
+      ZLMI_probing_end(&node);
+      EXPECT_EQ(ZLMI_probing_getnumlbchanges(node), 3);
+      EXPECT_EQ(lb, (std::vector<double>{1, 1, 2}));
+      break;
+    }
+    ZLMI_probing_undo(&node, false);
+    EXPECT_EQ(lb, p.lb);
+    EXPECT_EQ(ub, p.ub);
+    EXPECT_FALSE(box.changed);
+    EXPECT_EQ(std::count(box.modified.begin(), box.modified.end(), 1), 0);
+    ASSERT_EQ(ZLMI_probing_getnumlbchanges(node), 3);
+    EXPECT_EQ(ZLMI_probing_getnumubchanges(node), 0);
+    EXPECT_EQ(node.lowerpos, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(ZLMI_probing_getoldlb(node, 2), 1.0);
+    EXPECT_EQ(ZLMI_probing_reachedlb(node, 2, lb[2]), 2.0);
+    EXPECT_EQ(ZLMI_probing_reachedub(node, 2, ub[2]), 2.0);
+  }
+}
+
 TEST(MioProbingRelations, LaterRecordsForgetWhatTheyChanged)
 {
   ZLMI_probedrelations probed;
@@ -209,17 +228,9 @@ ZLMI_prob randomprob(std::mt19937 &rng)
 
 TEST(MioProbingRelations, RandomFindingsHoldAtEveryIntegerPoint)
 {
-  std::mt19937 rng(2029);
   int64_t impls = 0, pairs = 0, loadedimpls = 0, loadedcliques = 0;
-  for (int32_t trial = 0; trial < 3000; ++trial) {
-    SCOPED_TRACE(trial);
-    const ZLMI_prob p = randomprob(rng);
-    const auto pts = points(p);
-    const Probed r = probe(p);
-    if (!r.feasible) {
-      EXPECT_TRUE(pts.empty());
-      continue;
-    }
+  const auto check = [&](const ZLMI_prob &p, const std::vector<std::vector<double>> &pts,
+                         const Probed &r) {
     impls += static_cast<int64_t>(r.res.impls.size());
     pairs += static_cast<int64_t>(r.res.pairs.size());
     for (const auto &x : pts) {
@@ -237,7 +248,7 @@ TEST(MioProbingRelations, RandomFindingsHoldAtEveryIntegerPoint)
     if (!ZLMI_relations_build(p, settings, lb.data(), ub.data(), 0, &rels, &table, &fixings,
                               &probed)) {
       EXPECT_TRUE(pts.empty());
-      continue;
+      return;
     }
     loadedimpls += rels.numderived;
     loadedcliques += ZLMI_cliquetable_getnumcliques(table);
@@ -278,7 +289,8 @@ TEST(MioProbingRelations, RandomFindingsHoldAtEveryIntegerPoint)
         }
         if (any) EXPECT_TRUE(kept);
       }
-  }
+  };
+  probecase::randomruns(3000, 2029, randomprob, check);
   EXPECT_GT(impls, 300);
   EXPECT_GT(pairs, 300);
   EXPECT_GT(loadedimpls, 300);

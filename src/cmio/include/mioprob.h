@@ -128,6 +128,54 @@ int32_t ZLMI_propbox_setbound(ZLMI_propbox *box, int32_t j, double value, bool u
 int32_t ZLMI_con_propagate(ZLMI_propbox *box, int32_t row, const ZLMI_settings &s, char *infeasible,
                            int64_t *changes, int64_t *work, bool reportconflict);
 
+// A probing node: records the bound changes made through a box (by
+// ZLMI_propbox_setbound, so by row propagation too) from ZLMI_probing_begin
+// on, and takes them back. A bound's first change is a record: its
+// variable and old value, in the order of the changes; at the undo the
+// value each recorded bound reached is kept by variable until the next
+// begin. The node is sized for the problem's variables by
+// ZLMI_probing_init; containers raise std::bad_alloc when memory runs out.
+struct ZLMI_probing {
+  ZLMI_propbox *box = nullptr;
+  ZLMI_proptrail trail;
+  std::vector<int32_t> lowerpos, upperpos;         // variable of each record
+  std::vector<double> oldlb, oldub;                // old bound of each record
+  std::vector<char> lowermark, uppermark;          // by variable: the bound has a record
+  std::vector<double> lowerreached, upperreached;  // by variable, where marked, after the undo
+};
+
+void ZLMI_probing_init(ZLMI_probing *node, int32_t numvar);
+// Forgets the records and starts recording the changes made through box
+// (which must have no trail of its own meanwhile).
+void ZLMI_probing_begin(ZLMI_probing *node, ZLMI_propbox *box);
+// Stops recording; the changes stay.
+void ZLMI_probing_end(ZLMI_probing *node);
+// Stops recording, keeps the value each recorded bound reached, restores
+// the old bounds, and unmarks the rows of the recorded variables' columns
+// and the box's changed flag (all rows when allrows is set), so that the
+// box is as it was at the begin.
+void ZLMI_probing_undo(ZLMI_probing *node, bool allrows);
+inline int32_t ZLMI_probing_getnumlbchanges(const ZLMI_probing &node)
+{
+  return static_cast<int32_t>(node.lowerpos.size());
+}
+inline int32_t ZLMI_probing_getnumubchanges(const ZLMI_probing &node)
+{
+  return static_cast<int32_t>(node.upperpos.size());
+}
+inline double ZLMI_probing_getoldlb(const ZLMI_probing &node, int32_t i) { return node.oldlb[i]; }
+inline double ZLMI_probing_getoldub(const ZLMI_probing &node, int32_t i) { return node.oldub[i]; }
+// The lower (upper) bound of j as the recording reached it: the kept value
+// where j's bound has a record, else current.
+inline double ZLMI_probing_reachedlb(const ZLMI_probing &node, int32_t j, double current)
+{
+  return node.lowermark[j] ? node.lowerreached[j] : current;
+}
+inline double ZLMI_probing_reachedub(const ZLMI_probing &node, int32_t j, double current)
+{
+  return node.uppermark[j] ? node.upperreached[j] : current;
+}
+
 // Fills the column copy (colbeg, colind, colval) from the rows.
 void ZLMI_prob_buildcolumns(ZLMI_prob *prob);
 
