@@ -213,6 +213,11 @@ TEST(MioProbing, RandomProblemsKeepEveryIntegerPoint)
     fixed += r.res.fixed;
     tightened += r.res.tightened;
     substs += static_cast<int64_t>(r.res.subst.size());
+    // Every side taken back, the bounds never end looser than they began.
+    for (int32_t j = 0; j < p.numvar; ++j) {
+      EXPECT_GE(r.lb[j], p.lb[j]);
+      EXPECT_LE(r.ub[j], p.ub[j]);
+    }
     for (const auto &x : pts) {
       for (int32_t j = 0; j < p.numvar; ++j) {
         EXPECT_GE(x[j], r.lb[j]);
