@@ -242,6 +242,23 @@ void ZLMI_cliquetable_addimplpairs(ZLMI_cliquetable *table, const ZLMI_prob &pro
   }
 }
 
+void ZLMI_cliquetable_addprobedpairs(ZLMI_cliquetable *table, const ZLMI_prob &prob,
+                                     const double *lb, const double *ub, ZLMI_relations *rels,
+                                     const ZLMI_probedrelations &probed, int32_t from)
+{
+  const auto binary = [&](int32_t j) {
+    return j >= 0 && j < prob.numvar && ZLMI_isbinary(prob, lb, ub, j);
+  };
+  for (const ZLMI_probepair &e : probed.pairs) {
+    if (static_cast<int64_t>(table->cliques.size()) > maxcliques ||
+        table->membercount >= table->memberlimit)
+      return;
+    if (e.x < from || e.x == e.y || !binary(e.x) || !binary(e.y)) continue;
+    // The literal x = 1 is x itself, x = 0 its complement.
+    ZLMI_cliquetable_addpair(table, rels, e.x, e.xvalue == 0, e.y, e.yvalue == 0);
+  }
+}
+
 bool ZLMI_relations_propagate(const ZLMI_relations &rels, const ZLMI_cliquetable &table,
                               const ZLMI_prob &prob, const ZLMI_settings &s,
                               const std::vector<int32_t> &vars, double *lb, double *ub,

@@ -629,9 +629,21 @@ bool ZLMI_cutgen_buildrelations(ZLMI_zlmi *o)
   if (s.rootcutrounds == 0 || p.nonlinear() || p.numint() == 0) return true;
   if (!s.cutimpliedbound && !s.cutclique) return true;
   std::vector<ZLMI_boundchange> fixings;
+  // The presolve records made after probing may have given a variable of
+  // its findings another meaning: a removed variable, a merged one, or a
+  // column that now holds a new variable.
+  const std::vector<ZLMI_presolve_record> &stack = o->presolved.stack;
+  if (o->probed.mark < stack.size()) {
+    std::vector<char> changed(static_cast<size_t>(p.numvar), 0);
+    for (size_t k = o->probed.mark; k < stack.size(); ++k)
+      for (const int32_t j : {stack[k].j, stack[k].k})
+        if (j >= 0 && j < p.numvar) changed[static_cast<size_t>(j)] = 1;
+    ZLMI_probedrelations_forget(&o->probed, changed);
+    o->probed.mark = stack.size();
+  }
   o->relsbuilt = true;
   o->relsinfeasible = !ZLMI_relations_build(p, s, o->glb.data(), o->gub.data(), 30000000, &o->rels,
-                                            &o->cliques, &fixings);
+                                            &o->cliques, &fixings, &o->probed);
   return !o->relsinfeasible;
 }
 

@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <new>
 #include <numeric>
+#include <utility>
 
 #include "cmio/include/conwatch.h"
 #include "cmio/include/cutgen.h"
@@ -1066,9 +1068,19 @@ int32_t presolve(ZLMI_zlmi *o)
     // The probing budget in touched entries grows with the level.
     const int64_t budget = (o->s.probinglevel < 0 ? 1 : o->s.probinglevel) * int64_t{20000000};
     const auto tp = std::chrono::steady_clock::now();
-    feasible = ZLMI_prober_run(p, o->s, o->glb.data(), o->gub.data(), budget, 0.01, &probing);
+    feasible = ZLMI_prober_run(p, o->s, o->glb.data(), o->gub.data(), budget, 0.01, true, &probing);
     o->stats.probingtime =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - tp).count();
+    const std::pair<int32_t, int64_t> counts[] = {
+        {ZLMI_PRESOLVETYPE_PROBING_BOUND_IMPROVEMENTS, probing.tightened},
+        {ZLMI_PRESOLVETYPE_PROBING_BOUND_FIXED, probing.fixed},
+        {ZLMI_PRESOLVETYPE_PROBING_SUBST, static_cast<int64_t>(probing.subst.size())}};
+    for (const auto &[kind, count] : counts) {
+      o->presolved.stats[kind] += count;
+      if (count != 0 && ZLMI_settings_hasdebugswitch(o->s, "presolve_stat"))
+        std::printf("  %-48s %lld\n", ZLMI_presolvetype_name(kind), static_cast<long long>(count));
+    }
+    o->probed = {std::move(probing.impls), std::move(probing.pairs), o->presolved.stack.size()};
   }
   // A substitution y = c + f x found by probing holds at every integer
   // point: it joins the rows as the equation y - f x = c, which the

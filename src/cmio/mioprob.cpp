@@ -408,6 +408,78 @@ bool ZLMI_prob_prepare(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, d
   return true;
 }
 
+void ZLMI_probing_init(ZLMI_probing *node, int32_t numvar)
+{
+  *node = ZLMI_probing{};
+  node->lowermark.assign(static_cast<size_t>(numvar), 0);
+  node->uppermark.assign(static_cast<size_t>(numvar), 0);
+  node->lowerreached.assign(static_cast<size_t>(numvar), 0.0);
+  node->upperreached.assign(static_cast<size_t>(numvar), 0.0);
+}
+
+void ZLMI_probing_begin(ZLMI_probing *node, ZLMI_propbox *box)
+{
+  for (const int32_t j : node->lowerpos) node->lowermark[j] = 0;
+  for (const int32_t j : node->upperpos) node->uppermark[j] = 0;
+  node->lowerpos.clear();
+  node->upperpos.clear();
+  node->oldlb.clear();
+  node->oldub.clear();
+  node->trail.entries.clear();
+  node->box = box;
+  box->trail = &node->trail;
+}
+
+namespace {
+
+// Turns the trail into the records: each bound's first change.
+void takerecords(ZLMI_probing *node)
+{
+  for (const ZLMI_propentry &e : node->trail.entries) {
+    char &mark = e.islower ? node->lowermark[e.j] : node->uppermark[e.j];
+    if (mark) continue;
+    mark = 1;
+    (e.islower ? node->lowerpos : node->upperpos).push_back(e.j);
+    (e.islower ? node->oldlb : node->oldub).push_back(e.oldbound);
+  }
+  node->trail.entries.clear();
+  if (node->box) node->box->trail = nullptr;
+}
+
+}  // namespace
+
+void ZLMI_probing_end(ZLMI_probing *node)
+{
+  takerecords(node);
+  node->box = nullptr;
+}
+
+void ZLMI_probing_undo(ZLMI_probing *node, bool allrows)
+{
+  ZLMI_propbox *box = node->box;
+  takerecords(node);
+  if (!box) return;
+  const ZLMI_prob &p = *box->prob;
+  const auto unmark = [&](int32_t j) {
+    for (int64_t e = p.colbeg[j]; e < p.colbeg[j + 1]; ++e) box->modified[p.colind[e]] = 0;
+  };
+  for (size_t i = 0; i < node->lowerpos.size(); ++i) {
+    const int32_t j = node->lowerpos[i];
+    node->lowerreached[j] = box->lb[j];
+    box->lb[j] = node->oldlb[i];
+    unmark(j);
+  }
+  for (size_t i = 0; i < node->upperpos.size(); ++i) {
+    const int32_t j = node->upperpos[i];
+    node->upperreached[j] = box->ub[j];
+    box->ub[j] = node->oldub[i];
+    unmark(j);
+  }
+  if (allrows) std::fill(box->modified.begin(), box->modified.end(), 0);
+  box->changed = false;
+  node->box = nullptr;
+}
+
 bool ZLMI_prob_propagate(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub,
                          int64_t *changed)
 {
@@ -460,6 +532,7 @@ namespace {
 // position order and only fix and tighten bounds.
 struct probeoptions {
   bool ordered = false;
+  bool implications = false;
   double theta = 0.01;
 };
 
@@ -486,6 +559,50 @@ double maxabscoef(const ZLMI_prob &p, int32_t j)
   double m = 0.0;
   for (int64_t e = p.colbeg[j]; e < p.colbeg[j + 1]; ++e) m = std::max(m, std::fabs(p.colval[e]));
   return m;
+}
+
+// The binaries y that one row of x's column forces when x is fixed at v
+// over the bounds lb, ub: bit w of forced[y] is set for y forced to w, and
+// touched lists the binaries marked. These are the pairs of literals that
+// the clique table finds in the rows.
+void rowforced(const ZLMI_prob &p, const ZLMI_settings &s, const double *lb, const double *ub,
+               int32_t x, double v, std::vector<char> *forced, std::vector<int32_t> *touched)
+{
+  for (int64_t e = p.colbeg[x]; e < p.colbeg[x + 1]; ++e) {
+    const int32_t i = p.colind[e];
+    if (!p.rowlinear[i]) continue;
+    // The row's activity range with x at v, and its infinite terms.
+    double lo = 0.0, hi = 0.0;
+    int32_t nlo = 0, nhi = 0;
+    for (int64_t f = p.rowbeg[i]; f < p.rowbeg[i + 1]; ++f) {
+      const int32_t k = p.rowind[f];
+      const double a = p.rowval[f], l = k == x ? v : lb[k], u = k == x ? v : ub[k];
+      const double least = a > 0 ? a * l : a * u, most = a > 0 ? a * u : a * l;
+      if (std::isfinite(least))
+        lo += least;
+      else
+        ++nlo;
+      if (std::isfinite(most))
+        hi += most;
+      else
+        ++nhi;
+    }
+    for (int64_t f = p.rowbeg[i]; f < p.rowbeg[i + 1]; ++f) {
+      const int32_t y = p.rowind[f];
+      if (y == x || !p.isint[y] || lb[y] != 0.0 || ub[y] != 1.0) continue;
+      const double a = p.rowval[f];
+      for (int32_t w = 0; w < 2; ++w) {
+        // The activity range with y at w.
+        const double least = lo - std::min(a, 0.0) + a * w, most = hi - std::max(a, 0.0) + a * w;
+        const bool cut = (nlo == 0 && p.rup[i] < inf && least > p.rup[i] + s.feastol) ||
+                         (nhi == 0 && p.rlo[i] > -inf && most < p.rlo[i] - s.feastol);
+        if (!cut) continue;
+        char &mark = (*forced)[static_cast<size_t>(y)];
+        if (mark == 0) touched->push_back(y);
+        mark = static_cast<char>(mark | (1 << (1 - w)));
+      }
+    }
+  }
 }
 
 // The binaries of the bounds, in probing order.
@@ -526,22 +643,27 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
     if (!stable) markall(&base);
     return propagatemarked(s, &base, nullptr, &stable);
   };
-  std::vector<double> l0, u0, l1, u1;
-  // One side of the probe on a copy of the bounds; a side whose fixing of
-  // j cannot tighten any row's other variables keeps the copy unchanged.
-  auto probe = [&](int32_t j, bool one, bool skip, std::vector<double> *l, std::vector<double> *u) {
-    l->assign(lb, lb + p.numvar);
-    u->assign(ub, ub + p.numvar);
-    if (skip) return true;
-    (one ? (*l)[j] : (*u)[j]) = one ? 1.0 : 0.0;
-    ZLMI_propbox box;
-    if (ZLMI_propbox_init(&box, p, nullptr, l->data(), u->data())) throw std::bad_alloc();
-    if (stable)
-      ZLMI_propbox_markcolumn(&box, j);
-    else
-      markall(&box);
-    return propagatemarked(s, &box, nullptr, nullptr);
+  // One side of the probe, j = v, on the bounds themselves, recorded by
+  // node v and taken back; a side whose fixing of j cannot tighten any
+  // row's other variables changes nothing.
+  ZLMI_propbox box;
+  if (ZLMI_propbox_init(&box, p, nullptr, lb, ub)) throw std::bad_alloc();
+  ZLMI_probing nodes[2];
+  for (ZLMI_probing &node : nodes) ZLMI_probing_init(&node, p.numvar);
+  auto probe = [&](int32_t j, int32_t v, bool skip) {
+    ZLMI_probing_begin(&nodes[v], &box);
+    bool feasible = true;
+    if (!skip) {
+      if (ZLMI_propbox_setbound(&box, j, v, v == 0, -1)) throw std::bad_alloc();
+      if (!stable) markall(&box);
+      feasible = propagatemarked(s, &box, nullptr, nullptr);
+    }
+    ZLMI_probing_undo(&nodes[v], !stable);
+    return feasible;
   };
+  // The variables either side changed, in position order.
+  std::vector<int32_t> changedvars;
+  std::vector<char> listed(static_cast<size_t>(p.numvar), 0);
   // An ordered run that keeps deriving fixings and substitutions gets more
   // work: the budget grows with their average a per probe to (5a + 1) times
   // the given one.
@@ -552,17 +674,25 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
     return static_cast<int64_t>(std::min(5.0 * avg + 1.0, 6.0) * static_cast<double>(workbudget));
   };
   std::vector<char> substituted(static_cast<size_t>(p.numvar), 0);
+  // Implications and pairs are kept to a size in proportion to the problem.
+  const size_t roomfor =
+      static_cast<size_t>(std::max<int64_t>(2000000, 10 * static_cast<int64_t>(p.rowind.size())));
+  std::vector<char> forced[2];
+  std::vector<int32_t> touched[2];
+  if (opt.implications)
+    for (std::vector<char> &f : forced) f.assign(static_cast<size_t>(p.numvar), 0);
   int32_t fruitless = 0;
   for (const int32_t j : candidates(p, lb, ub, opt.ordered)) {
     if (work >= budget(*out)) break;
     if (lb[j] != 0.0 || ub[j] != 1.0 || substituted[static_cast<size_t>(j)]) continue;
     work += static_cast<int64_t>(p.numvar) + (p.colbeg[j + 1] - p.colbeg[j]) * 8;
     ++out->probes;
-    const int64_t before = out->fixed + out->tightened + static_cast<int64_t>(out->subst.size());
+    const int64_t before =
+        out->fixed + out->tightened + out->implications + static_cast<int64_t>(out->subst.size());
     int32_t down = 1, up = 1;
     if (opt.ordered) locks(p, j, &down, &up);
-    const bool zero = probe(j, false, down == 0, &l0, &u0);
-    const bool one = zero || !opt.ordered ? probe(j, true, up == 0, &l1, &u1) : true;
+    const bool zero = probe(j, 0, down == 0);
+    const bool one = zero || !opt.ordered ? probe(j, 1, up == 0) : true;
     if (!zero && !one) return false;
     if (!zero || !one) {
       lb[j] = ub[j] = zero ? 0.0 : 1.0;
@@ -574,12 +704,35 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
     }
     // Both sides feasible: every variable lies in the union of the two
     // propagated boxes; the rows of the tightened variables propagate then.
+    const bool implications = opt.implications && out->impls.size() + out->pairs.size() < roomfor;
+    if (implications)
+      for (int32_t v = 0; v < 2; ++v) {
+        for (const int32_t y : touched[v]) forced[v][static_cast<size_t>(y)] = 0;
+        touched[v].clear();
+        if (v == 0 ? down != 0 : up != 0) rowforced(p, s, lb, ub, j, v, &forced[v], &touched[v]);
+      }
+    changedvars.clear();
+    for (const ZLMI_probing &node : nodes)
+      for (const std::vector<int32_t> *pos : {&node.lowerpos, &node.upperpos})
+        for (const int32_t k : *pos)
+          if (!listed[static_cast<size_t>(k)]) {
+            listed[static_cast<size_t>(k)] = 1;
+            changedvars.push_back(k);
+          }
+    std::sort(changedvars.begin(), changedvars.end());
+    for (const int32_t k : changedvars) listed[static_cast<size_t>(k)] = 0;
     base.changed = false;
-    for (int32_t k = 0; k < p.numvar; ++k) {
+    for (const int32_t k : changedvars) {
       if (k == j || (!p.isint[k] && !opt.ordered)) continue;
       // A continuous bound moves only by more than the feasibility tolerance.
       const double t = p.isint[k] ? 0.0 : s.feastol;
-      const double nl = std::min(l0[k], l1[k]), nu = std::max(u0[k], u1[k]);
+      // The bounds each side reached (k's own bounds are the probe's until
+      // k's turn here).
+      const double l0k = ZLMI_probing_reachedlb(nodes[0], k, lb[k]);
+      const double l1k = ZLMI_probing_reachedlb(nodes[1], k, lb[k]);
+      const double u0k = ZLMI_probing_reachedub(nodes[0], k, ub[k]);
+      const double u1k = ZLMI_probing_reachedub(nodes[1], k, ub[k]);
+      const double nl = std::min(l0k, l1k), nu = std::max(u0k, u1k);
       const bool wasfixed = lb[k] == ub[k];
       const bool raise = nl - lb[k] > t, lower = ub[k] - nu > t;
       const bool tightened = raise || lower;
@@ -587,17 +740,37 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
       if (lower) ub[k] = nu, ++out->tightened;
       if (tightened && !wasfixed && lb[k] == ub[k]) --out->tightened, ++out->fixed;
       if (tightened) ZLMI_propbox_markcolumn(&base, k);
+      if (implications) {
+        // What only one value of j forces beyond the new bounds.
+        const bool binary = p.isint[k] && lb[k] == 0.0 && ub[k] == 1.0;
+        for (int32_t v = 0; v < 2; ++v) {
+          const double lv = v == 1 ? l1k : l0k, uv = v == 1 ? u1k : u0k;
+          const int32_t rowmark = forced[v][static_cast<size_t>(k)];
+          for (const bool upper : {false, true}) {
+            if (upper ? !(ub[k] - uv > t) : !(lv - lb[k] > t)) continue;
+            if (!binary) {
+              out->impls.push_back({j, k, v, upper, upper ? uv : lv});
+              ++out->implications;
+            } else if (!(rowmark & (upper ? 1 : 2))) {
+              // j = v forces k to 0 (upper) or 1: j = v and k = 1 (or 0)
+              // are never both true.
+              out->pairs.push_back({j, v, k, upper ? 1 : 0});
+            }
+          }
+        }
+      }
       // k fixed on each side, at different values: k = l0 + (l1 - l0) j.
       if (!opt.ordered || !p.isint[k] || lb[k] == ub[k] || substituted[static_cast<size_t>(k)])
         continue;
-      if (l0[k] != u0[k] || l1[k] != u1[k] || l0[k] == l1[k]) continue;
-      const double f = l1[k] - l0[k];
+      if (l0k != u0k || l1k != u1k || l0k == l1k) continue;
+      const double f = l1k - l0k;
       if (std::fabs(f) * opt.theta > 1.0 && opt.theta * maxabscoef(p, k) > 1.0) continue;
       substituted[static_cast<size_t>(k)] = 1;
-      out->subst.push_back({k, j, l0[k], f});
+      out->subst.push_back({k, j, l0k, f});
     }
     if (base.changed && !repropagate()) return false;
-    const int64_t after = out->fixed + out->tightened + static_cast<int64_t>(out->subst.size());
+    const int64_t after =
+        out->fixed + out->tightened + out->implications + static_cast<int64_t>(out->subst.size());
     if (after > before) {
       fruitless = 0;
     } else if (opt.ordered && ++fruitless > 500) {
@@ -619,8 +792,8 @@ bool ZLMI_prob_probe(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, dou
 }
 
 bool ZLMI_prober_run(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub,
-                     int64_t workbudget, double theta, ZLMI_proberesult *out)
+                     int64_t workbudget, double theta, bool implications, ZLMI_proberesult *out)
 {
   *out = ZLMI_proberesult{};
-  return probeall(p, s, lb, ub, workbudget, probeoptions{true, theta}, out);
+  return probeall(p, s, lb, ub, workbudget, probeoptions{true, implications, theta}, out);
 }

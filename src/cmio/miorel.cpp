@@ -371,3 +371,26 @@ void ZLMI_var_clearcliques(ZLMI_relations *rels, int32_t x)
   rels->vars[x].cliques[0].clear();
   rels->vars[x].cliques[1].clear();
 }
+
+void ZLMI_probedrelations_forget(ZLMI_probedrelations *probed, const std::vector<char> &changed)
+{
+  const auto names = [&](int32_t j) {
+    return j >= 0 && static_cast<size_t>(j) < changed.size() && changed[static_cast<size_t>(j)];
+  };
+  std::erase_if(probed->impls, [&](const ZLMI_probeimpl &e) { return names(e.x) || names(e.y); });
+  std::erase_if(probed->pairs, [&](const ZLMI_probepair &e) { return names(e.x) || names(e.y); });
+}
+
+int32_t ZLMI_relations_loadprobed(ZLMI_relations *rels, const ZLMI_prob &prob, const double *lb,
+                                  const double *ub, const ZLMI_probedrelations &probed,
+                                  int32_t from)
+{
+  for (const ZLMI_probeimpl &e : probed.impls) {
+    if (e.x < from || e.x >= prob.numvar || e.y < 0 || e.y >= prob.numvar) continue;
+    if (!ZLMI_isbinary(prob, lb, ub, e.x) || lb[e.x] == ub[e.x]) continue;
+    if (e.upper ? !(e.bound < ub[e.y]) : !(e.bound > lb[e.y])) continue;
+    // x = 1 is the literal flag 0, x = 0 the flag 1.
+    if (ZLMI_var_addimpl(rels, e.x, e.y, 1 - e.value, e.bound, e.upper ? 0 : 1, 0)) return 1;
+  }
+  return 0;
+}

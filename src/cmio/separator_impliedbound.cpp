@@ -14,7 +14,8 @@
 
 void ZLMI_impltable_build(const ZLMI_prob &p, const ZLMI_settings &s, const double *lb,
                           const double *ub, int64_t budget, ZLMI_relations *rels,
-                          std::vector<ZLMI_boundchange> *fixings, bool *infeasible)
+                          std::vector<ZLMI_boundchange> *fixings, bool *infeasible,
+                          int32_t *reached)
 {
   const int32_t n = p.numvar;
   ZLMI_relations_reset(rels, n);
@@ -23,7 +24,8 @@ void ZLMI_impltable_build(const ZLMI_prob &p, const ZLMI_settings &s, const doub
   const int64_t probecost = static_cast<int64_t>(p.rowind.size()) + n + p.numcon;
   int64_t work = 0;
   std::vector<double> l(n), u(n);
-  for (int32_t j = 0; j < n && work + 2 * probecost <= budget; ++j) {
+  int32_t j = 0;
+  for (; j < n && work + 2 * probecost <= budget; ++j) {
     if (!p.isint[j] || lb[j] != 0.0 || ub[j] != 1.0) continue;
     bool feasible[2];
     for (int v = 0; v < 2; ++v) {
@@ -50,14 +52,17 @@ void ZLMI_impltable_build(const ZLMI_prob &p, const ZLMI_settings &s, const doub
     if (!feasible[0]) fixings->push_back({1.0, 1, j});
     if (!feasible[1]) fixings->push_back({0.0, 0, j});
   }
+  if (reached) *reached = j;
 }
 
 bool ZLMI_relations_build(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub,
                           int64_t budget, ZLMI_relations *rels, ZLMI_cliquetable *cliques,
-                          std::vector<ZLMI_boundchange> *fixings)
+                          std::vector<ZLMI_boundchange> *fixings,
+                          const ZLMI_probedrelations *probed)
 {
   bool infeasible = false;
-  ZLMI_impltable_build(p, s, lb, ub, budget, rels, fixings, &infeasible);
+  int32_t reached = 0;
+  ZLMI_impltable_build(p, s, lb, ub, budget, rels, fixings, &infeasible, &reached);
   ZLMI_cliquetable_clear(cliques);
   // The table's size stays in proportion to the problem's.
   cliques->memberlimit = std::min<int64_t>(
@@ -68,8 +73,11 @@ bool ZLMI_relations_build(const ZLMI_prob &p, const ZLMI_settings &s, double *lb
     if (c.kind == 0) ub[c.var] = std::min(ub[c.var], c.value);
     if (c.kind == 1) lb[c.var] = std::max(lb[c.var], c.value);
   }
+  if (probed && ZLMI_relations_loadprobed(rels, p, lb, ub, *probed, reached))
+    throw std::bad_alloc();
   ZLMI_cliquetable_build(cliques, p, lb, ub, rels);
   ZLMI_cliquetable_addimplpairs(cliques, p, lb, ub, rels);
+  if (probed) ZLMI_cliquetable_addprobedpairs(cliques, p, lb, ub, rels, *probed, reached);
   return !ZLMI_cliquetable_cleanup(cliques, p, lb, ub, rels, nullptr);
 }
 

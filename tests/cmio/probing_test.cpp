@@ -14,6 +14,7 @@
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miosett.h"
 #include "cmio/mioload.h"
+#include "cmio/probecase.h"
 #include "common/checker.h"
 #include "zolma.h"
 
@@ -22,38 +23,10 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 using mioload::makeprob;
-
-const ZLMI_settings settings = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
-
-// Every integer point of the box [lb, ub] (finite, small) that meets the rows.
-std::vector<std::vector<double>> points(const ZLMI_prob &p)
-{
-  std::vector<std::vector<double>> out;
-  std::vector<double> x(p.lb);
-  for (;;) {
-    if (ZLMI_prob_maxviol(p, x.data()) <= 1e-9) out.push_back(x);
-    int32_t j = 0;
-    while (j < p.numvar && x[j] >= p.ub[j]) x[j] = p.lb[j], ++j;
-    if (j == p.numvar) return out;
-    x[j] += 1;
-  }
-}
-
-struct Probed {
-  bool feasible = false;
-  std::vector<double> lb, ub;
-  ZLMI_proberesult res;
-};
-
-Probed probe(const ZLMI_prob &p, int64_t budget = 1000000, double theta = 0.01)
-{
-  Probed out;
-  out.lb = p.lb;
-  out.ub = p.ub;
-  out.feasible =
-      ZLMI_prober_run(p, settings, out.lb.data(), out.ub.data(), budget, theta, &out.res);
-  return out;
-}
+using probecase::points;
+using probecase::probe;
+using probecase::Probed;
+using probecase::settings;
 
 TEST(MioProbing, EachDeductionFiresOnItsCase)
 {
@@ -104,8 +77,9 @@ TEST(MioProbing, EachDeductionFiresOnItsCase)
   EXPECT_FALSE(probe(p).feasible);
 }
 
-// n fruitless binaries x_i with x_i + v_i <= 2 and x_i - v_i <= 1 (v_i in
-// [0, 2]), then one binary x with x + y <= 1 and x - y <= 0 that probing
+// n fruitless binaries x_i with x_i + v_i <= 3 and x_i - v_i <= 1 (v_i in
+// [0, 2]: neither value of x_i implies anything), then one binary x with
+// x + y <= 1 and x - y <= 0 that probing
 // fixes at 0 (y continuous); every binary has two up-locks, so all score alike and the
 // order is by position.
 ZLMI_prob streak(int32_t n)
@@ -125,7 +99,7 @@ ZLMI_prob streak(int32_t n)
   };
   for (int32_t i = 0; i < n; ++i) {
     ub[2 * i] = 1.0;
-    row(2 * i, 1, 2 * i + 1, 1, 2);
+    row(2 * i, 1, 2 * i + 1, 1, 3);
     row(2 * i, 1, 2 * i + 1, -1, 1);
   }
   ub[2 * n] = 1.0;
@@ -233,21 +207,17 @@ ZLMI_prob randomprob(std::mt19937 &rng)
 
 TEST(MioProbing, RandomProblemsKeepEveryIntegerPoint)
 {
-  std::mt19937 rng(1907);
   int64_t fixed = 0, tightened = 0, substs = 0, infeasible = 0;
-  for (int32_t trial = 0; trial < 3000; ++trial) {
-    SCOPED_TRACE(trial);
-    const ZLMI_prob p = randomprob(rng);
-    const auto pts = points(p);
-    const Probed r = probe(p);
-    if (!r.feasible) {
-      EXPECT_TRUE(pts.empty());
-      ++infeasible;
-      continue;
-    }
+  const auto check = [&](const ZLMI_prob &p, const std::vector<std::vector<double>> &pts,
+                         const Probed &r) {
     fixed += r.res.fixed;
     tightened += r.res.tightened;
     substs += static_cast<int64_t>(r.res.subst.size());
+    // Every side taken back, the bounds never end looser than they began.
+    for (int32_t j = 0; j < p.numvar; ++j) {
+      EXPECT_GE(r.lb[j], p.lb[j]);
+      EXPECT_LE(r.ub[j], p.ub[j]);
+    }
     for (const auto &x : pts) {
       for (int32_t j = 0; j < p.numvar; ++j) {
         EXPECT_GE(x[j], r.lb[j]);
@@ -255,7 +225,8 @@ TEST(MioProbing, RandomProblemsKeepEveryIntegerPoint)
       }
       for (const ZLMI_probesubst &t : r.res.subst) EXPECT_EQ(x[t.y], t.c + t.f * x[t.x]);
     }
-  }
+  };
+  probecase::randomruns(3000, 1907, randomprob, check, &infeasible);
   EXPECT_GT(fixed, 100);
   EXPECT_GT(tightened, 100);
   EXPECT_GT(substs, 100);

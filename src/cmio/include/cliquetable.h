@@ -59,6 +59,11 @@ void ZLMI_cliquetable_addpair(ZLMI_cliquetable *table, ZLMI_relations *rels, int
 // value" and "y = w" are not both true), each pair once, in order.
 void ZLMI_cliquetable_addimplpairs(ZLMI_cliquetable *table, const ZLMI_prob &prob, const double *lb,
                                    const double *ub, ZLMI_relations *rels);
+// Adds the pairs that probing found (miorel.h) of binaries x >= from, both
+// of them binaries in lb, ub, while the table has room.
+void ZLMI_cliquetable_addprobedpairs(ZLMI_cliquetable *table, const ZLMI_prob &prob,
+                                     const double *lb, const double *ub, ZLMI_relations *rels,
+                                     const ZLMI_probedrelations &probed, int32_t from);
 // Cleans every clique against the bounds (a literal twice forces it false,
 // x beside not x forces every other literal false, a literal true at the
 // bounds forces the others false, literals false at the bounds leave, and

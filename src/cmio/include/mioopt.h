@@ -139,6 +139,7 @@ struct ZLMI_zlmi {
   // whether the probing found the global bounds infeasible.
   ZLMI_relations rels;
   ZLMI_cliquetable cliques;
+  ZLMI_probedrelations probed;  // what the presolve's probing found, for the relations
   bool relsbuilt = false;
   bool relsinfeasible = false;
   std::chrono::steady_clock::time_point start;

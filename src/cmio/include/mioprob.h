@@ -141,6 +141,54 @@ int32_t ZLMI_propbox_tighten(ZLMI_propbox *box, const ZLMI_settings &s, int32_t 
 int32_t ZLMI_con_propagate(ZLMI_propbox *box, int32_t row, const ZLMI_settings &s, char *infeasible,
                            int64_t *changes, int64_t *work, bool reportconflict);
 
+// A probing node: records the bound changes made through a box (by
+// ZLMI_propbox_setbound, so by row propagation too) from ZLMI_probing_begin
+// on, and takes them back. A bound's first change is a record: its
+// variable and old value, in the order of the changes; at the undo the
+// value each recorded bound reached is kept by variable until the next
+// begin. The node is sized for the problem's variables by
+// ZLMI_probing_init; containers raise std::bad_alloc when memory runs out.
+struct ZLMI_probing {
+  ZLMI_propbox *box = nullptr;
+  ZLMI_proptrail trail;
+  std::vector<int32_t> lowerpos, upperpos;         // variable of each record
+  std::vector<double> oldlb, oldub;                // old bound of each record
+  std::vector<char> lowermark, uppermark;          // by variable: the bound has a record
+  std::vector<double> lowerreached, upperreached;  // by variable, where marked, after the undo
+};
+
+void ZLMI_probing_init(ZLMI_probing *node, int32_t numvar);
+// Forgets the records and starts recording the changes made through box
+// (which must have no trail of its own meanwhile).
+void ZLMI_probing_begin(ZLMI_probing *node, ZLMI_propbox *box);
+// Stops recording; the changes stay.
+void ZLMI_probing_end(ZLMI_probing *node);
+// Stops recording, keeps the value each recorded bound reached, restores
+// the old bounds, and unmarks the rows of the recorded variables' columns
+// and the box's changed flag (all rows when allrows is set), so that the
+// box is as it was at the begin.
+void ZLMI_probing_undo(ZLMI_probing *node, bool allrows);
+inline int32_t ZLMI_probing_getnumlbchanges(const ZLMI_probing &node)
+{
+  return static_cast<int32_t>(node.lowerpos.size());
+}
+inline int32_t ZLMI_probing_getnumubchanges(const ZLMI_probing &node)
+{
+  return static_cast<int32_t>(node.upperpos.size());
+}
+inline double ZLMI_probing_getoldlb(const ZLMI_probing &node, int32_t i) { return node.oldlb[i]; }
+inline double ZLMI_probing_getoldub(const ZLMI_probing &node, int32_t i) { return node.oldub[i]; }
+// The lower (upper) bound of j as the recording reached it: the kept value
+// where j's bound has a record, else current.
+inline double ZLMI_probing_reachedlb(const ZLMI_probing &node, int32_t j, double current)
+{
+  return node.lowermark[j] ? node.lowerreached[j] : current;
+}
+inline double ZLMI_probing_reachedub(const ZLMI_probing &node, int32_t j, double current)
+{
+  return node.uppermark[j] ? node.upperreached[j] : current;
+}
+
 // Fills the column copy (colbeg, colind, colval) from the rows.
 void ZLMI_prob_buildcolumns(ZLMI_prob *prob);
 
@@ -162,11 +210,30 @@ struct ZLMI_probesubst {
   double c = 0.0, f = 0.0;
 };
 
+// An implication found by probing a binary x: x = value forces y <= bound
+// (upper) or y >= bound at every integer point of the bounds, a bound that
+// the other value of x does not force.
+struct ZLMI_probeimpl {
+  int32_t x = -1, y = -1;
+  int32_t value = 0;
+  bool upper = false;
+  double bound = 0.0;
+};
+
+// Two binary literals that probing found never both true: x = xvalue and
+// y = yvalue (x = xvalue forces y to 1 - yvalue through more than one row).
+struct ZLMI_probepair {
+  int32_t x = -1, xvalue = 0, y = -1, yvalue = 0;
+};
+
 // What a probing run derived: fixed variables, other tightened bounds, the
-// substitutions, and the binaries probed.
+// substitutions, the binaries probed, and with implications on, the
+// implications (counted in implications) and the pairs of literals.
 struct ZLMI_proberesult {
-  int64_t fixed = 0, tightened = 0, probes = 0;
+  int64_t fixed = 0, tightened = 0, probes = 0, implications = 0;
   std::vector<ZLMI_probesubst> subst;
+  std::vector<ZLMI_probeimpl> impls;
+  std::vector<ZLMI_probepair> pairs;
 };
 
 // Probing as ZLMI_prob_probe, with the binaries taken in descending order
@@ -183,7 +250,16 @@ struct ZLMI_proberesult {
 // (5a + 1) times workbudget, a the average number of fixings and
 // substitutions per probe so far (at most 1 counted). out receives the
 // counts; false when the bounds are proved infeasible.
+//
+// With implications on, a bound on another variable y that only one value
+// of x forces, tighter than y's bound after the probe by more than the
+// tolerance (0 for an integer y, the feasibility tolerance otherwise),
+// becomes an implication of x, or a pair of literals when y is binary. The
+// pairs leave out what a single row of x forces on the bounds the probe
+// started from: the clique table takes those from the rows. A probe that
+// finds an implication is not fruitless. Entries stop being recorded at
+// max(2e6, 10 nonzeros) implications and pairs together.
 bool ZLMI_prober_run(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, double *ub,
-                     int64_t workbudget, double theta, ZLMI_proberesult *out);
+                     int64_t workbudget, double theta, bool implications, ZLMI_proberesult *out);
 
 #endif

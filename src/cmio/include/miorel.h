@@ -148,6 +148,26 @@ int32_t ZLMI_var_addvbfromimpl(ZLMI_relations *rels, const double *lb, const dou
 int32_t ZLMI_var_getindicator(const ZLMI_relations &rels, const ZLMI_prob &prob, const double *lb,
                               const double *ub, int32_t x);
 
+// What probing in the presolve derived for the search (mioprob.h): its
+// implications and pairs of literals over the problem's variables, as the
+// variables were after the presolve records up to position mark. Records
+// added later may give a variable another meaning (a substituted or merged
+// variable, a column that holds a new variable); the entries naming such a
+// variable are forgotten before the relations take the others.
+struct ZLMI_probedrelations {
+  std::vector<ZLMI_probeimpl> impls;
+  std::vector<ZLMI_probepair> pairs;
+  size_t mark = 0;
+};
+
+// Drops the entries that name a variable j with changed[j] set.
+void ZLMI_probedrelations_forget(ZLMI_probedrelations *probed, const std::vector<char> &changed);
+// Adds the implications of the binaries x >= from (unfixed binaries in lb,
+// ub) to their derived tables, those that the bounds do not already hold.
+int32_t ZLMI_relations_loadprobed(ZLMI_relations *rels, const ZLMI_prob &prob, const double *lb,
+                                  const double *ub, const ZLMI_probedrelations &probed,
+                                  int32_t from);
+
 // Clique lists of x.
 int32_t ZLMI_var_addclique(ZLMI_relations *rels, int32_t x, bool complemented, int32_t clique);
 void ZLMI_var_clearcliques(ZLMI_relations *rels, int32_t x);

@@ -55,20 +55,26 @@ struct ZLMI_boundchange {
 // holds for every integer solution within lb, ub. A binary whose one side is
 // infeasible is fixed to the other in fixings; infeasible is set when both
 // sides of some binary are. Binaries are probed in variable order while the
-// work (probes times row nonzeros) stays within the budget.
+// work (probes times row nonzeros) stays within the budget; reached, when
+// given, receives the position at which the budget ended the walk (the
+// number of variables when it did not).
 void ZLMI_impltable_build(const ZLMI_prob &prob, const ZLMI_settings &s, const double *lb,
                           const double *ub, int64_t budget, ZLMI_relations *rels,
-                          std::vector<ZLMI_boundchange> *fixings, bool *infeasible);
+                          std::vector<ZLMI_boundchange> *fixings, bool *infeasible,
+                          int32_t *reached = nullptr);
 // The relations the separators read, over the bounds lb, ub: the probing
 // above (its fixings applied to lb, ub and listed in fixings), the variable
 // bounds of the continuous variables from two-variable rows, then the
 // clique table from the rows and from the pairs of binary literals that
 // the implications exclude, cleaned against lb, ub (its fixings applied
-// too); the table takes at most max(2e6, 10 nonzeros) literals. False when probing or the cliques
-// prove the bounds infeasible.
+// too); the table takes at most max(2e6, 10 nonzeros) literals. With
+// probed given, the binaries beyond the budget's reach take the
+// implications and pairs that the presolve's probing found for them. False
+// when probing or the cliques prove the bounds infeasible.
 bool ZLMI_relations_build(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, double *ub,
                           int64_t budget, ZLMI_relations *rels, ZLMI_cliquetable *cliques,
-                          std::vector<ZLMI_boundchange> *fixings);
+                          std::vector<ZLMI_boundchange> *fixings,
+                          const ZLMI_probedrelations *probed = nullptr);
 
 // A cone of the problem over its variables, in the library's numbering of
 // cone types (quadratic: x_0 >= |x_1..|; rotated: 2 x_0 x_1 >= |x_2..|^2 with
@@ -102,7 +108,7 @@ struct ZLMI_sepdata {
   // Duals of the problem's rows at x (positive on an active lower side,
   // negative on an active upper one), or null when the relaxation gives none.
   const double *rowdual = nullptr;
-  double cutoff = 0.0;                        // incumbent cutoff (minimized), +inf without one
+  double cutoff = 0.0;  // incumbent cutoff (minimized), +inf without one
   // A lower bound of the objective (with its constant) over the solutions
   // the search still looks for, from the relaxation x came from; -inf when
   // none is known.
