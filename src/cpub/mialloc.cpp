@@ -70,6 +70,21 @@ mialloc_api c_library()
           std::free,        c_process_info,   c_collect,         false};
 }
 
+// Blocks from the C library's allocator are visible to AddressSanitizer
+// (bounds, use after release, leaks); mimalloc's own pages are not. Sanitized
+// builds and builds configured with ZOLMA_C_ALLOCATOR take them from there.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZOLMA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOLMA_ASAN 1
+#endif
+#endif
+#if defined(ZOLMA_ASAN) || defined(ZOLMA_C_ALLOCATOR)
+#define ZOLMA_PLAIN_ALLOCATOR 1
+#endif
+
+#if !defined(ZOLMA_PLAIN_ALLOCATOR)
 // mimalloc's collection, forced: freed pages go back to the system.
 void (*mi_collect_function)(bool force) = nullptr;
 void mi_collect_forced() { mi_collect_function(true); }
@@ -82,21 +97,11 @@ bool find(void *lib, const char *name, F *&function)
   function = reinterpret_cast<F *>(dlsym(lib, name));
   return function != nullptr;
 }
-
-// Blocks from the C library's allocator are visible to AddressSanitizer
-// (bounds, use after release, leaks); mimalloc's own pages are not. Sanitized
-// builds and builds configured with ZOLMA_C_ALLOCATOR take them from there.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZOLMA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZOLMA_ASAN 1
-#endif
 #endif
 
 mialloc_api load()
 {
-#if defined(ZOLMA_ASAN) || defined(ZOLMA_C_ALLOCATOR)
+#if defined(ZOLMA_PLAIN_ALLOCATOR)
   return c_library();
 #else
   void *lib = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL);
