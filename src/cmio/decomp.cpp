@@ -372,7 +372,6 @@ struct standin {
 // (their sum and the constant), the combination of their solutions with
 // the block's latest, and the parent's answer that stopped the block.
 struct lastblock {
-  ZLMI_decomp *d = nullptr;
   ZLMI_zlmi *parent = nullptr;
   ZLMI_block *block = nullptr;
   const standin *stand = nullptr;
@@ -417,7 +416,6 @@ int32_t ZLMI_block_solvelast(ZLMI_decomp *d, ZLMI_zlmi *o, ZLMI_block *b, const 
                              int32_t *stop)
 {
   lastblock c;
-  c.d = d;
   c.parent = o;
   c.block = b;
   c.stand = &stand;
