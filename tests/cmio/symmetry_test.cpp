@@ -449,7 +449,10 @@ TEST(MioSymmetry, SymmetricProblemsSolveWithFewerNodes)
 
 // Colourings of random graphs without automorphisms of their own: the
 // colours' swaps chain into an orbitope, and the search that propagates it
-// keeps the optimum of a run without symmetry handling, in fewer nodes.
+// at the nodes keeps the optimum of a run without symmetry handling, in
+// less than a quarter of the nodes (a search that left the orbitope's
+// component without propagation took nearly as many nodes as one without
+// symmetry handling).
 TEST(MioSymmetry, ColouringsArePropagatedThroughTheirOrbitope)
 {
   ZLMenv_t env = nullptr;
@@ -484,7 +487,7 @@ TEST(MioSymmetry, ColouringsArePropagatedThroughTheirOrbitope)
     }
   }
   EXPECT_GE(withorbitope, 6);
-  EXPECT_LT(nodeson, nodesoff);
+  EXPECT_LT(4 * nodeson, nodesoff);
   ZLM_deleteenv(&env);
 }
 
@@ -1091,7 +1094,7 @@ TEST(MioSymmetry, RestartKeepsTheSymmetriesThatStillHold)
     ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
     s.restartlimit = 1;
     s.relgaptol = 0.0;
-    s.maxbranches = 10;
+    s.maxbranches = 2;
     auto o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
     const int32_t first = zlmi_solve(o.get());
     if (first == ZLMI_RES_TRM_MIO_MAX_BRANCHS && o->symmetry &&
