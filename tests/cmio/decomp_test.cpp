@@ -378,12 +378,13 @@ TEST_F(MioDecomp, TheLastBlockSolvedAloneReportsEveryRound)
     double relgap;
     ZLMrescodee trm;
   };
-  const run runs[] = {
+  // The stop comes halfway through the branches of the first run.
+  run runs[] = {
       {"to the optimum", -1, 1e-4, ZLM_RES_OK},
-      {"stopped by the callback", 100, 1e-4, ZLM_RES_TRM_USER_CALLBACK},
+      {"stopped by the callback", 0, 1e-4, ZLM_RES_TRM_USER_CALLBACK},
       {"a loose relative gap", -1, 5e-3, ZLM_RES_OK},
   };
-  for (const run &r : runs) {
+  for (run &r : runs) {
     SCOPED_TRACE(r.name);
     ZLM_deletetask(&task);
     ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
@@ -415,6 +416,7 @@ TEST_F(MioDecomp, TheLastBlockSolvedAloneReportsEveryRound)
     EXPECT_LE(c.pviol, 1e-6 * (1.0 + std::fabs(c.pobj)));
     EXPECT_LE(c.intviol, 1e-9);
     EXPECT_LE(c.pobj, opt + 1e-6 * opt);
+    if (&r == &runs[0]) runs[1].stopat = std::max(1, iinf(ZLM_IINF_MIO_NUM_BRANCH) / 2);
     if (r.stopat >= 0) {
       EXPECT_EQ(sol.solsta, ZLM_SOL_STA_PRIM_FEAS);
       EXPECT_LE(iinf(ZLM_IINF_MIO_NUM_BRANCH), r.stopat + base + 1);
