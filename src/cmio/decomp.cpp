@@ -479,17 +479,27 @@ int32_t ZLMI_decomp_find(ZLMI_decomp *d, ZLMI_zlmi *o)
   if (p.nonlinear()) return ZLMI_RES_OK;
   const int32_t n = p.numvar, m = p.numcon;
   auto isfree = [&](int32_t j) { return o->glb[j] < o->gub[j]; };
-  // Columns over the free variables.
+  // Rows a restart made from cuts link nothing: as cuts they cut off no
+  // solution better than the incumbent, so the blocks may do without them
+  // (the parent's checked offer still judges every combined solution on
+  // them).
+  auto derived = [&](int32_t i) {
+    return static_cast<size_t>(i) < o->rowderived.size() && o->rowderived[i];
+  };
+  // Columns over the free variables and the problem's own rows.
   std::vector<int64_t> colbeg(n + 1, 0);
-  for (int64_t e = 0; e < static_cast<int64_t>(p.rowind.size()); ++e)
-    if (isfree(p.rowind[e])) ++colbeg[p.rowind[e] + 1];
+  for (int32_t i = 0; i < m; ++i)
+    if (!derived(i))
+      for (int64_t e = p.rowbeg[i]; e < p.rowbeg[i + 1]; ++e)
+        if (isfree(p.rowind[e])) ++colbeg[p.rowind[e] + 1];
   for (int32_t j = 0; j < n; ++j) colbeg[j + 1] += colbeg[j];
   std::vector<int32_t> colrow(colbeg[n]);
   {
     std::vector<int64_t> fill(colbeg.begin(), colbeg.end() - 1);
     for (int32_t i = 0; i < m; ++i)
-      for (int64_t e = p.rowbeg[i]; e < p.rowbeg[i + 1]; ++e)
-        if (isfree(p.rowind[e])) colrow[fill[p.rowind[e]]++] = i;
+      if (!derived(i))
+        for (int64_t e = p.rowbeg[i]; e < p.rowbeg[i + 1]; ++e)
+          if (isfree(p.rowind[e])) colrow[fill[p.rowind[e]]++] = i;
   }
   // Breadth-first search from each free variable not yet in a component.
   struct counts {

@@ -460,10 +460,11 @@ TEST_F(MioDecomp, AnInfeasibleBlockMakesTheProblemInfeasible)
   }
 }
 
-// The component search on the optimizer's own problem: fixed variables and
-// rows without free variables join no component, a variable in no row is a
-// component of its own, and only a problem of at least two components gets
-// blocks (every component from level 2, only small ones at level 1).
+// The component search on the optimizer's own problem: fixed variables,
+// rows without free variables and rows a restart made from cuts join no
+// component, a variable in no row is a component of its own, and only a
+// problem of at least two components gets blocks (every component from
+// level 2, only small ones at level 1).
 TEST_F(MioDecomp, ComponentsOfTheGlobalBounds)
 {
   struct instance {
@@ -472,6 +473,7 @@ TEST_F(MioDecomp, ComponentsOfTheGlobalBounds)
     int32_t level;
     uint32_t found;
     int32_t blocks;
+    std::vector<char> derived = {};  // rows a restart made from cuts
   };
   // x0 + x1 + x4 <= 1 and x2 + x3 + x4 <= 1, linked only by x4 fixed at
   // 0, and a row over x4 alone.
@@ -482,6 +484,12 @@ TEST_F(MioDecomp, ComponentsOfTheGlobalBounds)
   linked.addrow({0, 0, 0, 0, 1}, -inf, 1);
   Model connected = linked;
   connected.ub[4] = 1;
+  // x0 + x1 <= 1 and x2 + x3 <= 1, and x0 + x2 <= 1 over both pairs.
+  Model bridged;
+  for (int32_t j = 0; j < 4; ++j) bridged.addvar(-1, 0, 1, true);
+  bridged.addrow({1, 1, 0, 0}, -inf, 1);
+  bridged.addrow({0, 0, 1, 1}, -inf, 1);
+  bridged.addrow({1, 0, 1, 0}, -inf, 1);
   Model lonely = connected;
   lonely.addvar(-1, 0, 3, true);  // in no row
   for (auto &row : lonely.rows) row.resize(lonely.c.size(), 0.0);
@@ -491,6 +499,8 @@ TEST_F(MioDecomp, ComponentsOfTheGlobalBounds)
       {"a variable in no row", lonely, 2, 2, 2},
       {"level 1 keeps the large component", lonely, 1, 2, 1},
       {"level 0", lonely, 0, 2, 0},
+      {"two pairs and a row over both", bridged, 2, 1, 0},
+      {"linked only by a row made from a cut", bridged, 2, 2, 2, {0, 0, 1}},
   };
   for (const instance &in : instances) {
     SCOPED_TRACE(in.name);
@@ -502,6 +512,7 @@ TEST_F(MioDecomp, ComponentsOfTheGlobalBounds)
     ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
     s.blocklevel = in.level;
     ZLMI_zlmi o(task, s, std::move(prob));
+    o.rowderived = in.derived;
     ZLMI_decomp *d = nullptr;
     ASSERT_EQ(ZLMI_decomp_create(&d), 0);
     EXPECT_EQ(ZLMI_decomp_find(d, &o), 0);

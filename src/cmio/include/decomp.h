@@ -2,8 +2,9 @@
 // blocks: groups of variables that share no row. Variables fixed by the
 // global bounds are constants and join no group; every other variable, and
 // every row with at least one such variable, belongs to exactly one
-// component. Each qualifying component becomes a block with a task and an
-// optimizer of its own. Only linear problems are decomposed.
+// component, except the rows a restart made from cuts, which join none.
+// Each qualifying component becomes a block with a task and an optimizer
+// of its own. Only linear problems are decomposed.
 //
 // - In the presolve the small blocks (below 5 % of the row nonzeros and at
 //   most 50 integer variables) are solved to proven optimality within 15
