@@ -432,10 +432,13 @@ int32_t ZLMI_block_solvelast(ZLMI_decomp *d, ZLMI_zlmi *o, ZLMI_block *b, const 
   }
   const int64_t quota =
       o->s.maxbranches == -1 ? -1 : std::max<int64_t>(0, o->s.maxbranches - o->stats.branches);
-  ZLMI_zlmi *s = b->submip.get();
-  s->callback = [&c](int32_t event) { return ZLMI_block_onlastprogress(&c, event); };
+  // The callback lives as long as this call, also when a failure throws.
+  struct unhook {
+    ZLMI_zlmi *s;
+    ~unhook() { s->callback = nullptr; }
+  } hook{b->submip.get()};
+  hook.s->callback = [&c](int32_t event) { return ZLMI_block_onlastprogress(&c, event); };
   const int32_t r = runblock(b, quota);
-  s->callback = nullptr;
   *stop = c.stop != ZLMI_RES_OK && b->result == c.stop ? c.stop : ZLMI_RES_OK;
   return r;
 }
