@@ -325,7 +325,7 @@ int32_t ZLMI_decomp_mergeround(ZLMI_decomp *d, ZLMI_zlmi *o, mergestate *st)
   return ZLMI_RES_OK;
 }
 
-// Keeps the parent's placeholder node at the blocks' bound.
+// Keeps the parent's placeholder node at the bound.
 void setplaceholder(ZLMI_zlmi *o, double bound)
 {
   ZLMI_nodestore_clear(&o->store);
@@ -334,6 +334,113 @@ void setplaceholder(ZLMI_zlmi *o, double bound)
   node->bound = bound;
   node->estimate = bound;
   ZLMI_nodestore_push(&o->store, std::move(node));
+}
+
+// While the blocks stand for the whole problem the parent's open nodes (those
+// its root left) are set aside, and one placeholder node holds the best bound
+// known: the smallest of their bounds, or the blocks' sum when larger. Its
+// termination test then judges gaps and limits as in its own search, and
+// the nodes come back when the decomposed solve cannot prove the outcome.
+struct standin {
+  std::vector<std::unique_ptr<ZLMI_node>> saved;
+  double ownbound = -inf;  // the smallest bound of the saved nodes
+
+  explicit standin(ZLMI_zlmi *o)
+  {
+    if (ZLMI_nodestore_count(&o->store) > 0) ownbound = ZLMI_nodestore_minbound(&o->store);
+    std::vector<int64_t> ids;
+    for (const auto &[id, node] : o->store.nodes) ids.push_back(id);
+    for (int64_t id : ids) saved.push_back(ZLMI_nodestore_take(&o->store, id));
+    setplaceholder(o, ownbound);
+  }
+  // Raises the placeholder to the blocks' bound when that improves it.
+  void raise(ZLMI_zlmi *o, double blocksbound) const
+  {
+    const double b = std::max(ownbound, blocksbound);
+    if (b > ZLMI_nodestore_minbound(&o->store) + improvetol) setplaceholder(o, b);
+  }
+  // The parent's own search goes on from its saved nodes.
+  void restore(ZLMI_zlmi *o)
+  {
+    ZLMI_nodestore_clear(&o->store);
+    for (auto &node : saved) ZLMI_nodestore_push(&o->store, std::move(node));
+    saved.clear();
+  }
+};
+
+// The last unfinished block solved alone: the bound of the other blocks
+// (their sum and the constant), the combination of their solutions with
+// the block's latest, and the parent's answer that stopped the block.
+struct lastblock {
+  ZLMI_zlmi *parent = nullptr;
+  ZLMI_block *block = nullptr;
+  const standin *stand = nullptr;
+  double offset = 0.0;
+  std::vector<double> combined;
+  bool complete = true;  // every other block contributes to combined
+  int64_t offered = 0;   // the block's incumbent version last offered
+  int32_t stop = ZLMI_RES_OK;
+};
+
+// Called on every event of the last block's optimizer. At the end of each
+// of its rounds the parent takes its statistics, the bound of the whole
+// problem (the block's bound plus the others') and, when the block has a
+// new solution, its combination with the others' through the checked
+// offer; the parent's callback then hears of the round, and its answer or
+// the parent's termination test decides whether the block goes on. Other
+// events of the block (its restarts, its solutions as they come) stay
+// with it.
+int32_t ZLMI_block_onlastprogress(lastblock *c, int32_t event)
+{
+  ZLMI_block *b = c->block;
+  ZLMI_zlmi *o = c->parent;
+  ZLMI_block_syncstats(b, o);
+  if (event != ZLMI_EVENT_PROGRESS) return ZLMI_RES_OK;
+  ZLMI_block_onprogress(b);
+  if (std::isfinite(b->bound)) c->stand->raise(o, c->offset + b->bound);
+  if (c->complete && !b->best.empty() && b->seen != c->offered) {
+    c->offered = b->seen;
+    for (int32_t i = 0; i < b->nvars; ++i) c->combined[b->varmap[i]] = b->best[i];
+    bool accepted = false;
+    if (int32_t r = zlmi_offersolution(o, c->combined, &accepted)) return c->stop = r;
+  }
+  if (int32_t r = zlmi_event(o, ZLMI_EVENT_PROGRESS)) return c->stop = r;
+  return c->stop = zlmi_check_termination(o);
+}
+
+// Solves the last unfinished block b alone to its end (within the parent's
+// branch budget), every other block being finished and solved. *stop
+// receives the parent's answer that ended it, 0 when the block ended on its
+// own (its result then tells how). Failures are returned.
+int32_t ZLMI_block_solvelast(ZLMI_decomp *d, ZLMI_zlmi *o, ZLMI_block *b, const standin &stand,
+                             int32_t *stop)
+{
+  lastblock c;
+  c.parent = o;
+  c.block = b;
+  c.stand = &stand;
+  c.offset = d->constant;
+  c.combined = o->hasinc ? o->incx : o->glb;
+  c.offered = b->seen;
+  for (const auto &other : d->blocks) {
+    if (other.get() == b) continue;
+    c.offset += other->bound;
+    if (other->best.empty())
+      c.complete = c.complete && o->hasinc;
+    else
+      for (int32_t i = 0; i < other->nvars; ++i) c.combined[other->varmap[i]] = other->best[i];
+  }
+  const int64_t quota =
+      o->s.maxbranches == -1 ? -1 : std::max<int64_t>(0, o->s.maxbranches - o->stats.branches);
+  // The callback lives as long as this call, also when a failure throws.
+  struct unhook {
+    ZLMI_zlmi *s;
+    ~unhook() { s->callback = nullptr; }
+  } hook{b->submip.get()};
+  hook.s->callback = [&c](int32_t event) { return ZLMI_block_onlastprogress(&c, event); };
+  const int32_t r = runblock(b, quota);
+  *stop = c.stop != ZLMI_RES_OK && b->result == c.stop ? c.stop : ZLMI_RES_OK;
+  return r;
 }
 
 }  // namespace
@@ -375,17 +482,27 @@ int32_t ZLMI_decomp_find(ZLMI_decomp *d, ZLMI_zlmi *o)
   if (p.nonlinear()) return ZLMI_RES_OK;
   const int32_t n = p.numvar, m = p.numcon;
   auto isfree = [&](int32_t j) { return o->glb[j] < o->gub[j]; };
-  // Columns over the free variables.
+  // Rows a restart made from cuts link nothing: as cuts they cut off no
+  // solution better than the incumbent, so the blocks may do without them
+  // (the parent's checked offer still judges every combined solution on
+  // them).
+  auto derived = [&](int32_t i) {
+    return static_cast<size_t>(i) < o->rowderived.size() && o->rowderived[i];
+  };
+  // Columns over the free variables and the problem's own rows.
   std::vector<int64_t> colbeg(n + 1, 0);
-  for (int64_t e = 0; e < static_cast<int64_t>(p.rowind.size()); ++e)
-    if (isfree(p.rowind[e])) ++colbeg[p.rowind[e] + 1];
+  for (int32_t i = 0; i < m; ++i)
+    if (!derived(i))
+      for (int64_t e = p.rowbeg[i]; e < p.rowbeg[i + 1]; ++e)
+        if (isfree(p.rowind[e])) ++colbeg[p.rowind[e] + 1];
   for (int32_t j = 0; j < n; ++j) colbeg[j + 1] += colbeg[j];
   std::vector<int32_t> colrow(colbeg[n]);
   {
     std::vector<int64_t> fill(colbeg.begin(), colbeg.end() - 1);
     for (int32_t i = 0; i < m; ++i)
-      for (int64_t e = p.rowbeg[i]; e < p.rowbeg[i + 1]; ++e)
-        if (isfree(p.rowind[e])) colrow[fill[p.rowind[e]]++] = i;
+      if (!derived(i))
+        for (int64_t e = p.rowbeg[i]; e < p.rowbeg[i + 1]; ++e)
+          if (isfree(p.rowind[e])) colrow[fill[p.rowind[e]]++] = i;
   }
   // Breadth-first search from each free variable not yet in a component.
   struct counts {
@@ -516,7 +633,9 @@ int32_t ZLMI_decomp_getnumpresolvedblocks(const ZLMI_decomp *d)
   return d ? static_cast<int32_t>(d->presolved) : 0;
 }
 
-int32_t ZLMI_decomp_solve(ZLMI_decomp *d, ZLMI_zlmi *o)
+namespace {
+
+int32_t decompsolve(ZLMI_decomp *d, ZLMI_zlmi *o)
 {
   const int32_t held = static_cast<int32_t>(d->blocks.size());
   d->bbblocks = held;
@@ -538,52 +657,71 @@ int32_t ZLMI_decomp_solve(ZLMI_decomp *d, ZLMI_zlmi *o)
   d->constant = o->prob.cfix;
   for (int32_t j = 0; j < o->prob.numvar; ++j)
     if (!inblock[j]) d->constant += o->prob.c[j] * o->glb[j];
-  // Without open nodes of its own the parent holds one node that stands for
-  // the whole problem at the blocks' bound, so that its termination test
-  // judges gaps and limits as in its own search.
-  const bool placeholder = ZLMI_nodestore_count(&o->store) == 0;
-  if (placeholder) setplaceholder(o, -inf);
-  auto fallback = [&]() {
-    if (placeholder) ZLMI_nodestore_clear(&o->store);
-    return ZLMI_RES_OK;
-  };
+  standin stand(o);
   const int64_t base = o->s.logfreq;
   for (;;) {
-    std::vector<runitem> items;
+    ZLMI_block *last = nullptr;
     int32_t running = 0;
-    for (auto &b : d->blocks) running += b->result == ZLMI_RES_OK;
-    for (auto &b : d->blocks) {
-      if (b->result != ZLMI_RES_OK) continue;
-      int64_t quota = 0;
-      if (b->submip) {
-        quota = running == 1 ? 10 * base : ZLMI_decomp_quota(base, held, b->nvars, totalvars);
-        if (o->s.maxbranches != -1)
-          quota = std::min(quota, std::max<int64_t>(0, o->s.maxbranches - o->stats.branches));
-        if (quota == 0) continue;
+    for (auto &b : d->blocks)
+      if (b->result == ZLMI_RES_OK) {
+        ++running;
+        last = b.get();
       }
-      items.push_back({b.get(), quota});
+    if (running == 1 && last->submip) {
+      // The hand-over: the last unfinished block runs alone to its end,
+      // reporting to the parent after each of its rounds.
+      int32_t stop = ZLMI_RES_OK;
+      if (int32_t r = ZLMI_block_solvelast(d, o, last, stand, &stop)) return r;
+      if (stop != ZLMI_RES_OK) return stop;
+    } else {
+      std::vector<runitem> items;
+      for (auto &b : d->blocks) {
+        if (b->result != ZLMI_RES_OK) continue;
+        int64_t quota = 0;
+        if (b->submip) {
+          quota = ZLMI_decomp_quota(base, held, b->nvars, totalvars);
+          if (o->s.maxbranches != -1)
+            quota = std::min(quota, std::max<int64_t>(0, o->s.maxbranches - o->stats.branches));
+          if (quota == 0) continue;
+        }
+        items.push_back({b.get(), quota});
+      }
+      if (int32_t r = runround(o, &items)) return r;
     }
-    if (int32_t r = runround(o, &items)) return r;
     mergestate st;
     if (int32_t r = ZLMI_decomp_mergeround(d, o, &st)) return r;
-    if (placeholder) setplaceholder(o, st.bound);
+    stand.raise(o, st.bound);
     // Infeasibility of a block is the parent's, unless the parent holds a
     // solution that says otherwise.
     if (st.infeasible != ZLMI_RES_OK) {
-      if (o->hasinc) return fallback();
+      if (o->hasinc) break;
       ZLMI_nodestore_clear(&o->store);
       return st.infeasible;
     }
     if (st.timeout) return ZLMI_RES_TRM_MAX_TIME;
     if (st.finished) {
-      if (!meetsgap(o, st.bound)) return fallback();
+      const double bound = std::max(stand.ownbound, st.bound);
+      if (!meetsgap(o, bound)) break;
       ZLMI_nodestore_clear(&o->store);
-      o->gapbound = std::min(o->gapbound, st.bound);
+      o->gapbound = std::min(o->gapbound, bound);
       return zlmi_check_termination(o);
     }
-    if (st.failed) return fallback();
+    if (st.failed) break;
     if (int32_t r = zlmi_event(o, ZLMI_EVENT_PROGRESS)) return r;
     if (int32_t r = zlmi_check_termination(o)) return r;
+  }
+  stand.restore(o);
+  return ZLMI_RES_OK;
+}
+
+}  // namespace
+
+int32_t ZLMI_decomp_solve(ZLMI_decomp *d, ZLMI_zlmi *o)
+{
+  try {
+    return decompsolve(d, o);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
   }
 }
 

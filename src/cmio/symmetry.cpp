@@ -8,6 +8,8 @@
 #include <unordered_map>
 
 #include "cmio/include/graph.h"
+#include "cmio/include/miores.h"
+#include "cmio/include/orbitope.h"
 
 namespace {
 
@@ -359,6 +361,19 @@ void ZLMI_symmetry_touch(ZLMI_symmetry *sym, int32_t job, int32_t j)
   if (static_cast<size_t>(job) < c.touched.size()) c.touched[static_cast<size_t>(job)] = 1;
 }
 
+namespace {
+
+// Whether the component holds an orbitope that the nodes propagate (a
+// re-validation may have emptied its list).
+bool propagatedorbitopes(const ZLMI_symcomponent &c)
+{
+  return c.hasorbitopes &&
+         std::any_of(c.orbitopes.begin(), c.orbitopes.end(),
+                     [](const ZLMI_orbitope &o) { return ZLMI_orbitope_ispropagated(o); });
+}
+
+}  // namespace
+
 void ZLMI_symmetry_propagate(const ZLMI_symmetry *sym, const ZLMI_settings &s, const ZLMI_prob &p,
                              double *lb, double *ub, const std::vector<int32_t> &path,
                              int32_t depth, int32_t job, bool *infeasible, int64_t *changed)
@@ -366,16 +381,40 @@ void ZLMI_symmetry_propagate(const ZLMI_symmetry *sym, const ZLMI_settings &s, c
   if (!sym || *infeasible || ZLMI_symmetry_getnumgenerators(sym) == 0 || p.numvar != sym->numvar)
     return;
   const setter b{lb, ub, s.feastol, infeasible, changed};
-  std::vector<int32_t> elements;
+  std::vector<int32_t> elements, reversed;
   std::vector<double> lc, uc;
+  ZLMI_orbitopebounds ob;
+  ob.lb = lb;
+  ob.ub = ub;
+  ob.isint = p.isint.data();
+  ob.changed = [](void *data, int32_t, bool, double) {
+    ++*static_cast<int64_t *>(data);
+    return static_cast<int32_t>(ZLMI_RES_OK);
+  };
+  ob.data = changed;
   for (const ZLMI_symcomponent &c : sym->components) {
     if (*infeasible) return;
     if (depth > 0 && static_cast<size_t>(job) < c.touched.size() &&
         !c.touched[static_cast<size_t>(job)])
       continue;
-    if (c.hasorbitopes) {
+    if (propagatedorbitopes(c)) {
       // A component with propagated orbitopes is propagated through them
-      // alone.
+      // alone. They take the path from the node up; a failure leaves the
+      // bounds written so far, each of which every representative meets.
+      if (reversed.size() != path.size()) reversed.assign(path.rbegin(), path.rend());
+      char empty = 0;
+      for (const ZLMI_orbitope &o : c.orbitopes)
+        if (ZLMI_orbitope_ispropagated(o) &&
+            (ZLMI_orbitope_propagate(o, s, ob, reversed, &empty) != ZLMI_RES_OK || empty))
+          break;
+      // A bound written past the opposite one within the tolerance snaps
+      // onto it.
+      for (const int32_t j : c.variables)
+        if (lb[j] > ub[j]) {
+          if (lb[j] > ub[j] + s.feastol) empty = 1;
+          lb[j] = ub[j];
+        }
+      if (empty) *infeasible = true;
       continue;
     }
     pathelements(*sym, c, path, &elements);

@@ -332,6 +332,101 @@ TEST_F(MioDecomp, TheDecomposedSolveIsRepeatable)
   }
 }
 
+// The last unfinished block is solved alone and reports to the parent after
+// each of its rounds: the user's progress callback hears of the search at
+// least every quota base of branches (the quota rounds share one base
+// between the blocks), every bound it sees is a true bound of the whole
+// maximization and every incumbent a feasible value; its stop request ends
+// the solve with a feasible solution at once, and a loose relative gap of
+// the parent ends the last block early with an answer within that gap.
+TEST_F(MioDecomp, TheLastBlockSolvedAloneReportsEveryRound)
+{
+  Model m;
+  m.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+  double opt = 0.0, o = 0.0;
+  append(&m, knapsack2(81, 12, &o));
+  opt += o;
+  append(&m, knapsack2(82, 40, &o));
+  opt += o;
+  struct progress {
+    bool decomposed = false;
+    int64_t stopat = -1;  // branches from which the callback asks to stop
+    std::vector<int64_t> branches;
+    std::vector<double> bounds, incumbents;
+  };
+  auto cb = [](ZLMtask_t t, void *handle, ZLMint32t caller, const ZLMrealt *, const ZLMint32t *,
+               const ZLMint64t *) -> ZLMint32t {
+    progress *p = static_cast<progress *>(handle);
+    if (caller == ZLM_CALLBACK_DECOMP_MIO) p->decomposed = true;
+    if (caller != ZLM_CALLBACK_IM_MIO || !p->decomposed) return 0;
+    int32_t branches = 0, defined = 0, sols = 0;
+    double bound = 0.0, inc = 0.0;
+    ZLM_getintinf(t, ZLM_IINF_MIO_NUM_BRANCH, &branches);
+    ZLM_getintinf(t, ZLM_IINF_MIO_OBJ_BOUND_DEFINED, &defined);
+    ZLM_getintinf(t, ZLM_IINF_MIO_NUM_INT_SOLUTIONS, &sols);
+    ZLM_getdouinf(t, ZLM_DINF_MIO_OBJ_BOUND, &bound);
+    ZLM_getdouinf(t, ZLM_DINF_MIO_OBJ_INT, &inc);
+    p->branches.push_back(branches);
+    if (defined) p->bounds.push_back(bound);
+    if (sols > 0) p->incumbents.push_back(inc);
+    return p->stopat >= 0 && branches >= p->stopat;
+  };
+  const int64_t base = 10;  // ten times the log frequency
+  struct run {
+    const char *name;
+    int64_t stopat;
+    double relgap;
+    ZLMrescodee trm;
+  };
+  // The stop comes halfway through the branches of the first run.
+  run runs[] = {
+      {"to the optimum", -1, 1e-4, ZLM_RES_OK},
+      {"stopped by the callback", 0, 1e-4, ZLM_RES_TRM_USER_CALLBACK},
+      {"a loose relative gap", -1, 5e-3, ZLM_RES_OK},
+  };
+  for (run &r : runs) {
+    SCOPED_TRACE(r.name);
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    load(task, m);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_INDEPENDENT_BLOCK_LEVEL, 3), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, r.relgap), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_MIO_FREQ, 1), 0);
+    progress seen;
+    seen.stopat = r.stopat;
+    ASSERT_EQ(ZLM_putcallbackfunc(task, cb, &seen), 0);
+    const zolmatest::Problem problem = zolmatest::gather(task);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    EXPECT_EQ(trm, r.trm);
+    EXPECT_TRUE(seen.decomposed);
+    ASSERT_FALSE(seen.branches.empty());
+    int64_t step = seen.branches[0];
+    for (size_t k = 1; k < seen.branches.size(); ++k)
+      step = std::max(step, seen.branches[k] - seen.branches[k - 1]);
+    EXPECT_LE(step, base + 1);
+    for (double b : seen.bounds) EXPECT_GE(b, opt - 1e-6 * opt);
+    for (double z : seen.incumbents) EXPECT_LE(z, opt + 1e-6 * opt);
+    ZLMbooleant hassol = 0;
+    ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITG, &hassol), 0);
+    ASSERT_TRUE(hassol);
+    const zolmatest::Solution sol = zolmatest::fetch(task, problem, ZLM_SOL_ITG);
+    const zolmatest::Check c = zolmatest::check(problem, sol, 1.0, 1e-6);
+    EXPECT_LE(c.pviol, 1e-6 * (1.0 + std::fabs(c.pobj)));
+    EXPECT_LE(c.intviol, 1e-9);
+    EXPECT_LE(c.pobj, opt + 1e-6 * opt);
+    if (&r == &runs[0]) runs[1].stopat = std::max(1, iinf(ZLM_IINF_MIO_NUM_BRANCH) / 2);
+    if (r.stopat >= 0) {
+      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_PRIM_FEAS);
+      EXPECT_LE(iinf(ZLM_IINF_MIO_NUM_BRANCH), r.stopat + base + 1);
+    } else {
+      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      EXPECT_GE(c.pobj, opt - r.relgap * opt);
+    }
+  }
+}
+
 // A block without an integer solution makes the whole problem infeasible
 // at every level: a 0/1 equality over weights of greatest common divisor 1
 // whose right-hand side no subset of the weights sums to, while the
@@ -365,10 +460,11 @@ TEST_F(MioDecomp, AnInfeasibleBlockMakesTheProblemInfeasible)
   }
 }
 
-// The component search on the optimizer's own problem: fixed variables and
-// rows without free variables join no component, a variable in no row is a
-// component of its own, and only a problem of at least two components gets
-// blocks (every component from level 2, only small ones at level 1).
+// The component search on the optimizer's own problem: fixed variables,
+// rows without free variables and rows a restart made from cuts join no
+// component, a variable in no row is a component of its own, and only a
+// problem of at least two components gets blocks (every component from
+// level 2, only small ones at level 1).
 TEST_F(MioDecomp, ComponentsOfTheGlobalBounds)
 {
   struct instance {
@@ -377,6 +473,7 @@ TEST_F(MioDecomp, ComponentsOfTheGlobalBounds)
     int32_t level;
     uint32_t found;
     int32_t blocks;
+    std::vector<char> derived = {};  // rows a restart made from cuts
   };
   // x0 + x1 + x4 <= 1 and x2 + x3 + x4 <= 1, linked only by x4 fixed at
   // 0, and a row over x4 alone.
@@ -387,6 +484,12 @@ TEST_F(MioDecomp, ComponentsOfTheGlobalBounds)
   linked.addrow({0, 0, 0, 0, 1}, -inf, 1);
   Model connected = linked;
   connected.ub[4] = 1;
+  // x0 + x1 <= 1 and x2 + x3 <= 1, and x0 + x2 <= 1 over both pairs.
+  Model bridged;
+  for (int32_t j = 0; j < 4; ++j) bridged.addvar(-1, 0, 1, true);
+  bridged.addrow({1, 1, 0, 0}, -inf, 1);
+  bridged.addrow({0, 0, 1, 1}, -inf, 1);
+  bridged.addrow({1, 0, 1, 0}, -inf, 1);
   Model lonely = connected;
   lonely.addvar(-1, 0, 3, true);  // in no row
   for (auto &row : lonely.rows) row.resize(lonely.c.size(), 0.0);
@@ -396,6 +499,8 @@ TEST_F(MioDecomp, ComponentsOfTheGlobalBounds)
       {"a variable in no row", lonely, 2, 2, 2},
       {"level 1 keeps the large component", lonely, 1, 2, 1},
       {"level 0", lonely, 0, 2, 0},
+      {"two pairs and a row over both", bridged, 2, 1, 0},
+      {"linked only by a row made from a cut", bridged, 2, 2, 2, {0, 0, 1}},
   };
   for (const instance &in : instances) {
     SCOPED_TRACE(in.name);
@@ -407,6 +512,7 @@ TEST_F(MioDecomp, ComponentsOfTheGlobalBounds)
     ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
     s.blocklevel = in.level;
     ZLMI_zlmi o(task, s, std::move(prob));
+    o.rowderived = in.derived;
     ZLMI_decomp *d = nullptr;
     ASSERT_EQ(ZLMI_decomp_create(&d), 0);
     EXPECT_EQ(ZLMI_decomp_find(d, &o), 0);

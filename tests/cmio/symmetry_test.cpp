@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "cmio/include/graph.h"
@@ -448,7 +449,10 @@ TEST(MioSymmetry, SymmetricProblemsSolveWithFewerNodes)
 
 // Colourings of random graphs without automorphisms of their own: the
 // colours' swaps chain into an orbitope, and the search that propagates it
-// keeps the optimum of a run without symmetry handling, in fewer nodes.
+// at the nodes keeps the optimum of a run without symmetry handling, in
+// less than a quarter of the nodes (a search that left the orbitope's
+// component without propagation took nearly as many nodes as one without
+// symmetry handling).
 TEST(MioSymmetry, ColouringsArePropagatedThroughTheirOrbitope)
 {
   ZLMenv_t env = nullptr;
@@ -483,7 +487,7 @@ TEST(MioSymmetry, ColouringsArePropagatedThroughTheirOrbitope)
     }
   }
   EXPECT_GE(withorbitope, 6);
-  EXPECT_LT(nodeson, nodesoff);
+  EXPECT_LT(4 * nodeson, nodesoff);
   ZLM_deleteenv(&env);
 }
 
@@ -532,6 +536,44 @@ TEST(MioSymmetry, SymmetryHandlingKeepsTheOptimum)
     }
   }
   EXPECT_GT(symmetric, 80);
+  ZLM_deleteenv(&env);
+}
+
+// enigma (MIPLIB 3) is a puzzle whose zero objective makes every solution
+// optimal, and which has very few of them: its one symmetry swaps two rows
+// of its 10 x 10 assignment (a fifth of the variables move). A reduction
+// that removed a solution whose image it does not keep would leave none,
+// so the search with symmetry handling must still find a point of
+// objective 0 that the checker accepts, at every seed and thread count.
+TEST(MioSymmetry, EnigmaKeepsItsSolutions)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/miplib3/enigma.mps.gz";
+  struct run {
+    int32_t seed, threads;
+  };
+  for (const run r : {run{42, 1}, run{2, 1}, run{42, 4}, run{7, 8}}) {
+    SCOPED_TRACE(testing::Message() << "seed " << r.seed << ", threads " << r.threads);
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_SEED, r.seed), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, r.threads), 0);
+    const zolmatest::Problem prob = zolmatest::gather(task);
+    EXPECT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+    double factor = 0.0;
+    EXPECT_EQ(ZLM_getdouinf(task, ZLM_DINF_MIO_SYMMETRY_FACTOR, &factor), 0);
+    EXPECT_NEAR(factor, 0.2, 1e-12);
+    const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
+    EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+    const zolmatest::Check c = zolmatest::check(prob, sol, 1.0, 1e-6);
+    EXPECT_LE(c.pviol, 1e-6);
+    EXPECT_LE(c.intviol, 1e-9);
+    EXPECT_NEAR(c.pobj, 0.0, 1e-9);
+    ZLM_deletetask(&task);
+  }
   ZLM_deleteenv(&env);
 }
 
@@ -1052,7 +1094,7 @@ TEST(MioSymmetry, RestartKeepsTheSymmetriesThatStillHold)
     ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
     s.restartlimit = 1;
     s.relgaptol = 0.0;
-    s.maxbranches = 10;
+    s.maxbranches = 2;
     auto o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
     const int32_t first = zlmi_solve(o.get());
     if (first == ZLMI_RES_TRM_MIO_MAX_BRANCHS && o->symmetry &&

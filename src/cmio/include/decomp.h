@@ -2,8 +2,9 @@
 // blocks: groups of variables that share no row. Variables fixed by the
 // global bounds are constants and join no group; every other variable, and
 // every row with at least one such variable, belongs to exactly one
-// component. Each qualifying component becomes a block with a task and an
-// optimizer of its own. Only linear problems are decomposed.
+// component, except the rows a restart made from cuts, which join none.
+// Each qualifying component becomes a block with a task and an optimizer
+// of its own. Only linear problems are decomposed.
 //
 // - In the presolve the small blocks (below 5 % of the row nonzeros and at
 //   most 50 integer variables) are solved to proven optimality within 15
@@ -15,7 +16,16 @@
 //   rounds of branch quotas (the first round runs each block's presolve and
 //   root only), and after every round merges the blocks' statistics, the sum
 //   of their bounds (a bound of the parent) and the combination of their
-//   solutions (offered to the parent through its checked offer).
+//   solutions (offered to the parent through its checked offer). Meanwhile
+//   the parent's open nodes are set aside and one placeholder node holds the
+//   best bound known, so that the parent's termination test judges gaps and
+//   limits; they come back when the parent's own search goes on.
+// - When one block is left unfinished it is solved alone to its end, and
+//   after each round of its search the parent takes its statistics, the
+//   bound of the whole problem and its new solutions combined with the
+//   other blocks'; the parent's callback hears of the round, and the
+//   parent's termination test (its gaps against the whole problem, its
+//   limits) or the callback's answer may end it early.
 //
 // The parent's objective is the constant of the fixed variables plus the
 // sum of the blocks' objectives, so the blocks' bounds add up to a bound of

@@ -123,7 +123,8 @@ void ZLMI_symmetry_touch(ZLMI_symmetry *sym, int32_t job, int32_t j);
 // One pass of symmetry propagation on a node's bounds lb, ub of job: path
 // holds the node's branching variables from the root's child down, depth
 // the node's depth. For every component touched at the node (every one at
-// the root) without propagated orbitopes: orbital fixing under the
+// the root): a component that holds propagated orbitopes is propagated
+// through them (orbitope.h); any other gets orbital fixing under the
 // generators that the path leaves in place, then the lexicographic
 // propagation of each generator along the path. *changed counts the
 // bounds tightened; *infeasible is set when the node keeps no solution.
