@@ -299,6 +299,31 @@ TEST(PrimalDualSimplex, StopAndIterationLimit)
   for (int32_t i = 0; i < k.m; ++i) EXPECT_EQ(res.colsta[k.cols.size() + i], SIM_BS);
   EXPECT_EQ(res.x.size(), k.cols.size());
   EXPECT_EQ(stats.checkiter, 0);
+  // A limit of 0 ends at the limit even where the start is optimal and no
+  // step is needed (min x1 + x2 with x1 + x2 ≥ 1 from the basis {x1}); the
+  // basis comes back with the status the engine's check gives it.
+  const Small optimalstart{"optimal start",
+                           1,
+                           {{{0, 1}}, {{0, 1}}, {{0, -1}}},
+                           {1, 1, 0},
+                           {1},
+                           {0, 0, 0},
+                           {INF, INF, INF},
+                           SIM_SOLSTA_OPTIMAL,
+                           1.0};
+  const Input at(optimalstart);
+  const std::vector<uint8_t> from{SIM_BS, SIM_LL, SIM_LL, SIM_LL};
+  purify_pds_settings none;
+  for (const int64_t limit : {int64_t{0}, int64_t{-1}}) {
+    none.max_iter = limit;
+    ASSERT_EQ(purify_optimize_pds(sys, at.in, none, res, stats, from.data()),
+              limit == 0 ? PURIFY_RES_MAX_ITER : PURIFY_RES_OK)
+        << limit;
+    EXPECT_EQ(stats.outcome, limit == 0 ? PURIFY_PDS_MAX_ITER : PURIFY_PDS_OPTIMAL) << limit;
+    EXPECT_EQ(stats.iter64, 0) << limit;
+    ASSERT_EQ(res.x.size(), 3u) << limit;
+    EXPECT_NEAR(res.x[0] + res.x[1], 1.0, 1e-12) << limit;
+  }
   sysenv_destroy(&sys);
 }
 
