@@ -60,6 +60,9 @@
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
+// The largest perturbation a condition may get: beyond it the run is taken
+// to be in numerical trouble.
+constexpr double PERTURB_LIMIT = 27271342415.357616;
 // Pivots below this magnitude are never taken.
 constexpr double PIVOT_TOL = 1e-9;
 // Relative agreement of the pivot from the column and from the row.
@@ -642,14 +645,52 @@ struct pds {
     w[q] = 0.0;
   }
 
-  // Whether the pivot of q at r from the column disagrees with the row's:
-  // the step is then dropped and the factor renewed (PDS_GO_ON), or on a
-  // fresh factor the run fails (PDS_TROUBLE); −1 when they agree.
-  int32_t spoiled(int32_t q, int32_t r)
+  // The perturbation of condition (j, side).
+  R perturbation(int32_t j, int32_t side) const
   {
-    if (agree(col[r], alpha[q]) && !cancelled(q)) return -1;
-    const bool fresh = fac.netas() == 0;
+    switch (status[j]) {
+    case SIM_BS: return side == 0 ? hl[j] : hu[j];
+    case SIM_SB: return w[j];
+    default: return hc[j];
+    }
+  }
+
+  // A step whose pivot is refused leaves the basis as it is; the condition
+  // (j, side) that broke at λ is moved inside instead, its value at λ
+  // becoming its violation at λ = 0 mirrored, so that it breaks again near
+  // λ/2, where the ratio test may choose another pivot. PDS_TROUBLE when
+  // nothing can move it (λ = 0, or a slope that does not point inside) or
+  // its perturbation has passed the limit.
+  int32_t mirror(int32_t j, int32_t side)
+  {
+    pdspair<R> g[2];
+    int32_t sides[2];
+    const int32_t k = conditions(j, g, sides);
+    for (int32_t e = 0; e < k; ++e) {
+      if (sides[e] != side) continue;
+      if (!(R(0.0) < lambda)) return PDS_TROUBLE;
+      const R s = R(-2.0) * g[e].dot / lambda - g[e].bar;
+      if (!(R(0.0) < s)) return PDS_TROUBLE;
+      shift(j, side, s);
+      touch(j);
+      return tov(rabs(perturbation(j, side))) > PERTURB_LIMIT ? PDS_TROUBLE : PDS_GO_ON;
+    }
+    return PDS_TROUBLE;
+  }
+
+  // Whether the pivot of q at r is refused (−1 when it is taken). One
+  // whose column and row disagree drops the step and renews the factor
+  // (PDS_GO_ON), or on a fresh factor fails the run (PDS_TROUBLE); one lost
+  // to cancellation is refused on any factor, and the condition (j, side)
+  // that chose the step is mirrored inside (mirror(); at λ = 0 it is
+  // handled as a disagreement).
+  int32_t spoiled(int32_t q, int32_t r, int32_t j, int32_t side)
+  {
+    const bool agreed = agree(col[r], alpha[q]);
+    if (agreed && !cancelled(q)) return -1;
     clear();
+    if (agreed && R(0.0) < lambda) return mirror(j, side);
+    const bool fresh = fac.netas() == 0;
     stale = true;
     return fresh ? PDS_TROUBLE : PDS_GO_ON;
   }
@@ -713,7 +754,7 @@ struct pds {
     }
     absorbbox(q, delta * tov(alpha[q]) < 0.0 ? 0 : 1);
     column(q);
-    if (const int32_t code = spoiled(q, r); code >= 0) return code;
+    if (const int32_t code = spoiled(q, r, p, side); code >= 0) return code;
     pivot(q, r, side);
     return PDS_GO_ON;
   }
@@ -768,7 +809,7 @@ struct pds {
       return code;
     }
     pivotrow(r);
-    if (const int32_t code = spoiled(q, r); code >= 0) return code;
+    if (const int32_t code = spoiled(q, r, q, side); code >= 0) return code;
     pivot(q, r, rside);
     return PDS_GO_ON;
   }

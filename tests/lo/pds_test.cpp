@@ -218,10 +218,12 @@ TEST(PrimalDualSimplex, SmallProblems)
 // The only pivot that mends the basis is rho·a_3 = −δ from products of
 // size 1e11: rows x1 + x3 = 0 and 1e11·x1 + x2 + (1e11 − δ)·x3 = −1, x1
 // free, x2, x3 ≥ 0, minimize x3, from the basis {x1, x2} (x2 = −1 there).
-// The double run refuses the pivot on a fresh factor, repeats its set-up
-// once, refuses it again and hands over to double-double, which takes it;
-// without boosting the engine's check finishes from the double run's
-// basis. Either way the point is judged on the problem's rows.
+// The double run refuses the pivot, each time moving x2's bound inside so
+// that it breaks again at about half the λ, until the bound's perturbation
+// passes its limit; it repeats its set-up once, gets there again and hands
+// over to double-double, which takes the pivot; without boosting the
+// engine's check finishes from the double run's basis. Either way the
+// point is judged on the problem's rows.
 TEST(PrimalDualSimplex, PivotLostToCancellationIsLeftToDoubleDouble)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -250,6 +252,9 @@ TEST(PrimalDualSimplex, PivotLostToCancellationIsLeftToDoubleDouble)
     ASSERT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL) << what;
     EXPECT_EQ(stats.restarts, boost) << what;
     EXPECT_EQ(stats.setups, 2 + boost) << what;
+    // Some thirty refusals per set-up: the perturbation doubles with each.
+    EXPECT_GE(stats.iter64, 40) << what;
+    EXPECT_GE(stats.shifts, stats.iter64) << what;
     EXPECT_EQ(stats.outcome, boost ? PURIFY_PDS_OPTIMAL : PURIFY_PDS_TROUBLE) << what;
     // The point on the caller's data, within tolerances relative to the
     // rows' size: both rows, the bounds, and an objective no worse than
