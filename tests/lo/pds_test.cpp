@@ -6,7 +6,9 @@
 // the basis check against the reference optimum.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "cpub/sysenv.h"
 #include "lo/netlib_fixture.h"
 #include "lo/purify.h"
+#include "lo/purify_pivotrow.h"
 #include "simng/lopro.h"
 #include "simng/simtask.h"
 #include "zolma.h"
@@ -330,6 +333,68 @@ TEST(PrimalDualSimplex, StopAndIterationLimit)
     EXPECT_NEAR(res.x[0] + res.x[1], 1.0, 1e-12) << limit;
   }
   sysenv_destroy(&sys);
+}
+
+// The pivot row ρᵀ[A I] by rows and by columns on a random 30 × 60 matrix,
+// every third column skipped: the same entries within rounding, for a ρ
+// with three nonzeros and a dense one; the cheaper choice lists a sparse
+// ρ's row by rows (each row's logical first) and a dense ρ's by columns
+// (in column order).
+TEST(PrimalDualSimplex, PivotRowByRowsAndByColumnsAgree)
+{
+  const int32_t m = 30, n = 60;
+  uint64_t state = 12345;
+  const auto next = [&]() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  Small k{"random",
+          m,
+          {},
+          std::vector<double>(n, 0.0),
+          std::vector<double>(m, 0.0),
+          std::vector<double>(n, 0.0),
+          std::vector<double>(n, INF),
+          SIM_SOLSTA_OPTIMAL,
+          0.0};
+  for (int32_t j = 0; j < n; ++j) {
+    k.cols.emplace_back();
+    for (int32_t i = 0; i < m; ++i)
+      if (next() < 0.15) k.cols.back().push_back({i, next() * 2.0 - 1.0});
+  }
+  const Input data(k);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, data.in, false));
+  const auto skip = [](int32_t q) { return q % 3 == 0; };
+  for (const bool dense : {false, true}) {
+    std::vector<double> rho(m, 0.0);
+    std::vector<int32_t> rows;
+    for (int32_t i = 0; i < m; ++i)
+      if (dense || i % 10 == 4) {
+        rho[i] = next() * 2.0 - 1.0;
+        rows.push_back(i);
+      }
+    std::vector<double> byrows(lp.ntot, 0.0), bycols(lp.ntot, 0.0), cheaper(lp.ntot, 0.0);
+    std::vector<uint8_t> mark(lp.ntot, 0);
+    std::vector<int32_t> rlist, clist, chosen;
+    purify_pivotrow(lp, rho.data(), rows, skip, byrows.data(), mark.data(), rlist);
+    purify_pivotrow_bycolumns(lp, rho.data(), skip, bycols.data(), clist);
+    purify_pivotrow_cheaper(lp, rho.data(), rows, skip, cheaper.data(), mark.data(), chosen);
+    for (int32_t q = 0; q < lp.ntot; ++q) {
+      EXPECT_NEAR(byrows[q], bycols[q], 1e-14) << dense << " " << q;
+      EXPECT_EQ(cheaper[q], dense ? bycols[q] : byrows[q]) << dense << " " << q;
+      if (skip(q)) EXPECT_EQ(bycols[q], 0.0) << q;
+    }
+    std::vector<int32_t> a = rlist, b = clist;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b) << dense;
+    EXPECT_TRUE(std::is_sorted(clist.begin(), clist.end())) << dense;
+    EXPECT_EQ(chosen, dense ? clist : rlist) << dense;
+    ASSERT_FALSE(rlist.empty());
+    if (!dense) EXPECT_EQ(rlist[0], n + rows[0]);
+    EXPECT_FALSE(std::count_if(clist.begin(), clist.end(), skip)) << dense;
+  }
 }
 
 using lotest::Instance;
