@@ -672,7 +672,7 @@ struct pds {
       const R s = R(-2.0) * g[e].dot / lambda - g[e].bar;
       if (!(R(0.0) < s)) return PDS_TROUBLE;
       shift(j, side, s);
-      touch(j);
+      if (!istouched.empty()) touch(j);
       return tov(rabs(perturbation(j, side))) > PERTURB_LIMIT ? PDS_TROUBLE : PDS_GO_ON;
     }
     return PDS_TROUBLE;
