@@ -29,7 +29,8 @@
 //
 // Options: -d NAME VALUE sets a parameter of ours by name (repeatable); a
 // linear problem is judged by its basic solution when it has one; with a
-// simplex optimizer the simplex iterations are reported. -clp OPTION gives
+// simplex optimizer (the primal-dual simplex included) the simplex
+// iterations are reported. -clp OPTION gives
 // clp's method on linear MPS files (default -solve, its own choice; e.g.
 // -dualsimplex, -primalsimplex).
 //
@@ -237,9 +238,10 @@ std::string solve(const std::string &path, double limit)
     double obj = NAN;
     ZLM_getnumintvar(task, &numint);
     ZLM_getintparam(task, ZLM_IPAR_OPTIMIZER, &optimizer);
-    const bool simplex = numint == 0 && (optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX ||
-                                         optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX ||
-                                         optimizer == ZLM_OPTIMIZER_FREE_SIMPLEX);
+    const bool simplex =
+        numint == 0 &&
+        (optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX || optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX ||
+         optimizer == ZLM_OPTIMIZER_FREE_SIMPLEX || optimizer == ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX);
     // A linear problem is judged by its basic solution when it has one (the
     // simplex's, or the interior point's after basis identification).
     ZLMbooleant basic = 0;

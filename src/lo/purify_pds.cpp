@@ -60,6 +60,9 @@
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
+// The largest perturbation a condition may get: beyond it the run is taken
+// to be in numerical trouble.
+constexpr double PERTURB_LIMIT = 27271342415.357616;
 // Pivots below this magnitude are never taken.
 constexpr double PIVOT_TOL = 1e-9;
 // Relative agreement of the pivot from the column and from the row.
@@ -341,20 +344,25 @@ struct pds {
     }
   }
 
+  // What evaluate does besides finding the breakpoint: move conditions
+  // within the margin inside (file), nothing (peek), or count the
+  // conditions failing at λ = 0 (count).
+  enum class look { file, peek, count };
+
   // The largest breakpoint of j at or below λ (lambda 0 when none), its
-  // conditions within the margin of failing at λ moved inside first. With
-  // count set, the conditions failing at λ = 0 are counted instead, and
-  // nothing changes.
-  pdsbreak evaluate(int32_t j, bool count = false)
+  // conditions within the margin of failing at λ moved inside first when
+  // filing.
+  pdsbreak evaluate(int32_t j, look how = look::file)
   {
     pdsbreak best;
     const bool positive = R(0.0) < lambda;
+    const bool count = how == look::count;
     pdspair<R> g[2];
     int32_t side[2];
     const int32_t k = conditions(j, g, side);
     for (int32_t e = 0; e < k; ++e) {
       const R v = g[e].at(lambda);
-      if (positive && !count) {
+      if (positive && how == look::file) {
         // Without the margin a violation is mirrored inside.
         const double margin = withmargin ? pdsmargin(tov(lambda)) : 0.0;
         if (v < R(margin)) {
@@ -375,10 +383,13 @@ struct pds {
 
   // The breakpoints of every variable in a max-heap; after a step only the
   // variables it touched are evaluated again (the others keep conditions
-  // that hold down to their breakpoints, which lie at or below λ).
+  // that hold down to their breakpoints, which lie at or below λ). Keys are
+  // upper bounds of the breakpoints: a key that falls stays until it comes
+  // to the top, where pricing lowers it or removes the variable, so that a
+  // step sifts only the keys that rise.
   std::vector<int32_t> heap, heappos, touched;
   std::vector<double> key;
-  std::vector<uint8_t> keyside, istouched;
+  std::vector<uint8_t> istouched;
 
   bool above(int32_t a, int32_t b) const
   {
@@ -409,40 +420,39 @@ struct pds {
       a = c;
     }
   }
-  // Evaluates j again and files its breakpoint.
+  // Evaluates j again and files its breakpoint where it rises above the
+  // key (or j is not in the heap).
   void refile(int32_t j)
   {
     const pdsbreak bp = evaluate(j);
+    if (bp.j < 0) return;
     const int32_t at = heappos[j];
-    if (bp.j < 0) {
-      if (at < 0) return;
-      const int32_t last = static_cast<int32_t>(heap.size()) - 1;
-      swapat(at, last);
-      heap.pop_back();
-      heappos[j] = -1;
-      if (at < last) {
-        siftup(at);
-        siftdown(at);
-      }
-      return;
-    }
-    key[j] = bp.lambda;
-    keyside[j] = static_cast<uint8_t>(bp.side);
     if (at < 0) {
+      key[j] = bp.lambda;
       heappos[j] = static_cast<int32_t>(heap.size());
       heap.push_back(j);
       siftup(heappos[j]);
-    } else {
+    } else if (bp.lambda > key[j]) {
+      key[j] = bp.lambda;
       siftup(at);
-      siftdown(heappos[j]);
     }
+  }
+  void removetop()
+  {
+    const int32_t last = static_cast<int32_t>(heap.size()) - 1;
+    heappos[heap[0]] = -1;
+    if (last > 0) {
+      heap[0] = heap[last];
+      heappos[heap[0]] = 0;
+    }
+    heap.pop_back();
+    siftdown(0);
   }
   void rebuild()
   {
     heap.clear();
     heappos.assign(ntot, -1);
     key.assign(ntot, 0.0);
-    keyside.assign(ntot, 0);
     istouched.assign(ntot, 0);
     touched.clear();
     for (int32_t j = 0; j < ntot; ++j) refile(j);
@@ -462,17 +472,30 @@ struct pds {
     }
     touched.clear();
   }
-  // The largest breakpoint at or below λ (j −1 when none is left).
-  pdsbreak price() const
+  // The largest breakpoint at or below λ (j −1 when none is left): stale
+  // keys at the top are lowered, or their variables removed, until the top
+  // key is the breakpoint of its variable.
+  pdsbreak price()
   {
-    if (heap.empty()) return {};
-    return {heap[0], keyside[heap[0]], key[heap[0]]};
+    while (!heap.empty()) {
+      const int32_t j = heap[0];
+      const pdsbreak bp = evaluate(j, look::peek);
+      if (bp.j < 0) {
+        removetop();
+      } else if (bp.lambda < key[j]) {
+        key[j] = bp.lambda;
+        siftdown(0);
+      } else {
+        return bp;
+      }
+    }
+    return {};
   }
   // The conditions failing at λ = 0, for a report.
   void countinfeasible()
   {
     npinf = ndinf = 0;
-    for (int32_t j = 0; j < ntot; ++j) evaluate(j, true);
+    for (int32_t j = 0; j < ntot; ++j) evaluate(j, look::count);
   }
 
   // rho = B⁻ᵀe_r and the pivot row over the nonbasic columns.
@@ -481,7 +504,7 @@ struct pds {
     rho[r] = 1.0;
     fac.btran(rho.data(), &r, 1);
     rlist.assign(fac.result(), fac.result() + fac.nresult());
-    purify_pivotrow(
+    purify_pivotrow_cheaper(
         lp, rho.data(), rlist,
         [&](int32_t q) { return status[q] == SIM_BS || status[q] == SIM_EQ; }, alpha.data(),
         mark.data(), alist);
@@ -622,14 +645,52 @@ struct pds {
     w[q] = 0.0;
   }
 
-  // Whether the pivot of q at r from the column disagrees with the row's:
-  // the step is then dropped and the factor renewed (PDS_GO_ON), or on a
-  // fresh factor the run fails (PDS_TROUBLE); −1 when they agree.
-  int32_t spoiled(int32_t q, int32_t r)
+  // The perturbation of condition (j, side).
+  R perturbation(int32_t j, int32_t side) const
   {
-    if (agree(col[r], alpha[q]) && !cancelled(q)) return -1;
-    const bool fresh = fac.netas() == 0;
+    switch (status[j]) {
+    case SIM_BS: return side == 0 ? hl[j] : hu[j];
+    case SIM_SB: return w[j];
+    default: return hc[j];
+    }
+  }
+
+  // A step whose pivot is refused leaves the basis as it is; the condition
+  // (j, side) that broke at λ is moved inside instead, its value at λ
+  // becoming its violation at λ = 0 mirrored, so that it breaks again near
+  // λ/2, where the ratio test may choose another pivot. PDS_TROUBLE when
+  // nothing can move it (λ = 0, or a slope that does not point inside) or
+  // its perturbation has passed the limit.
+  int32_t mirror(int32_t j, int32_t side)
+  {
+    pdspair<R> g[2];
+    int32_t sides[2];
+    const int32_t k = conditions(j, g, sides);
+    for (int32_t e = 0; e < k; ++e) {
+      if (sides[e] != side) continue;
+      if (!(R(0.0) < lambda)) return PDS_TROUBLE;
+      const R s = R(-2.0) * g[e].dot / lambda - g[e].bar;
+      if (!(R(0.0) < s)) return PDS_TROUBLE;
+      shift(j, side, s);
+      if (!istouched.empty()) touch(j);
+      return tov(rabs(perturbation(j, side))) > PERTURB_LIMIT ? PDS_TROUBLE : PDS_GO_ON;
+    }
+    return PDS_TROUBLE;
+  }
+
+  // Whether the pivot of q at r is refused (−1 when it is taken). One
+  // whose column and row disagree drops the step and renews the factor
+  // (PDS_GO_ON), or on a fresh factor fails the run (PDS_TROUBLE); one lost
+  // to cancellation is refused on any factor, and the condition (j, side)
+  // that chose the step is mirrored inside (mirror(); at λ = 0 it is
+  // handled as a disagreement).
+  int32_t spoiled(int32_t q, int32_t r, int32_t j, int32_t side)
+  {
+    const bool agreed = agree(col[r], alpha[q]);
+    if (agreed && !cancelled(q)) return -1;
     clear();
+    if (agreed && R(0.0) < lambda) return mirror(j, side);
+    const bool fresh = fac.netas() == 0;
     stale = true;
     return fresh ? PDS_TROUBLE : PDS_GO_ON;
   }
@@ -693,7 +754,7 @@ struct pds {
     }
     absorbbox(q, delta * tov(alpha[q]) < 0.0 ? 0 : 1);
     column(q);
-    if (const int32_t code = spoiled(q, r); code >= 0) return code;
+    if (const int32_t code = spoiled(q, r, p, side); code >= 0) return code;
     pivot(q, r, side);
     return PDS_GO_ON;
   }
@@ -748,24 +809,43 @@ struct pds {
       return code;
     }
     pivotrow(r);
-    if (const int32_t code = spoiled(q, r); code >= 0) return code;
+    if (const int32_t code = spoiled(q, r, q, side); code >= 0) return code;
     pivot(q, r, rside);
     return PDS_GO_ON;
   }
 
-  // Perturbations that make the current basis feasible at λ = 1.
+  // Perturbations that make the current basis feasible at λ = 1. Every
+  // condition gets a small random share of its size; one violated at λ = 0
+  // (value g0 < 0) gets a slope that makes it hold at λ = 1 besides:
+  //   - with the margin (a start anywhere, the slack basis say), the same
+  //     slope G·(1 + 0.1·u) for every violated condition of its kind
+  //     (primal: basic values beyond a bound, dual: reduced costs of the
+  //     wrong sign), G the kind's largest violation, so that it breaks at
+  //     λ = −g0 / (G·(1 + 0.1·u)): the largest violations come first, as in
+  //     Dantzig's pricing, the random factor only keeping ties apart (a
+  //     fifth fewer steps on Netlib than breaking them in random order);
+  //   - without it (a start near the optimum), −g0·(1 + u), which breaks
+  //     each violation at a random λ in [0.5, 1).
   void perturb()
   {
     const int64_t kept = shifts;
+    double largest[2] = {0.0, 0.0};
+    pdspair<R> g[2];
+    int32_t side[2];
+    if (withmargin)
+      for (int32_t j = 0; j < ntot; ++j) {
+        const int32_t k = conditions(j, g, side);
+        double &big = largest[status[j] == SIM_BS ? 0 : 1];
+        for (int32_t e = 0; e < k; ++e) big = std::fmax(big, -tov(g[e].dot));
+      }
     for (int32_t j = 0; j < ntot; ++j) {
-      pdspair<R> g[2];
-      int32_t side[2];
       const int32_t k = conditions(j, g, side);
+      const double big = largest[status[j] == SIM_BS ? 0 : 1];
       for (int32_t e = 0; e < k; ++e) {
         const double g0 = tov(g[e].dot);
         const double base = status[j] == SIM_BS ? (side[e] == 0 ? lp.l[j] : lp.u[j]) : lp.c[j];
         double s = PERTURB * (1.0 + std::fabs(base)) * rng.next();
-        if (g0 < 0.0) s += -g0 * (1.0 + rng.next());
+        if (g0 < 0.0) s += withmargin ? big * (1.0 + 0.1 * rng.next()) : -g0 * (1.0 + rng.next());
         shift(j, side[e], s);
       }
     }
@@ -858,6 +938,12 @@ struct pds {
   int32_t run(const purify_pds_settings &set, const purify_pds_stats &before, bool current)
   {
     const int64_t maxiter = set.max_iter;
+    // A conclusion reached on the last step the limit allows (or beyond,
+    // by the final steps at λ = 0) still ends at the limit: a limit of 0
+    // takes no step and ends there even on a basis that is optimal.
+    const auto limited = [&](int32_t code) {
+      return maxiter >= 0 && iter >= maxiter ? int32_t{PDS_MAX_ITER} : code;
+    };
     setup(current);
     while (true) {
       if (stale || fac.netas() >= REFACTOR) {
@@ -874,7 +960,8 @@ struct pds {
         dropslacks();
         // A basis that fails the final check gets one more set-up; the
         // engine's check finishes from one that fails again.
-        if (setups >= MAX_SETUPS || holds()) return report(set, before) ? PDS_OPTIMAL : PDS_STOPPED;
+        if (setups >= MAX_SETUPS || holds())
+          return report(set, before) ? limited(PDS_OPTIMAL) : PDS_STOPPED;
         r = PDS_TROUBLE;
       } else {
         if (set.report > 0 && iter % set.report == 0 && iter > 0 && !report(set, before))
@@ -895,6 +982,7 @@ struct pds {
         }
       }
       if (r == PDS_GO_ON) continue;
+      if (r == PDS_PRIMAL_INFEASIBLE || r == PDS_DUAL_INFEASIBLE) return limited(r);
       if (r != PDS_TROUBLE || setups >= MAX_SETUPS) return r;
       setup(false);
     }

@@ -33,4 +33,46 @@ void purify_pivotrow(const lopro &lp, const R *rho, const std::vector<int32_t> &
   for (int32_t q : alist) mark[q] = 0;
 }
 
+// The same row column by column: α_q = ρᵀa_q for every column not skipped,
+// its nonzeros listed in alist in column order. Its work is the entries of
+// the columns, whatever ρ reaches; a dense ρ makes it the cheaper way.
+template <class R, class Skip>
+void purify_pivotrow_bycolumns(const lopro &lp, const R *rho, Skip skip, R *alpha,
+                               std::vector<int32_t> &alist)
+{
+  for (int32_t q = 0; q < lp.n; ++q) {
+    if (skip(q)) continue;
+    R v = 0.0;
+    for (int64_t k = lp.cbeg[q]; k < lp.cbeg[q + 1]; ++k) v += rho[lp.cidx[k]] * R(lp.cval[k]);
+    if (v == R(0.0)) continue;
+    alpha[q] = v;
+    alist.push_back(q);
+  }
+  for (int32_t i = 0; i < lp.m; ++i) {
+    const int32_t q = lp.n + i;
+    if (rho[i] == R(0.0) || skip(q)) continue;
+    alpha[q] = rho[i];
+    alist.push_back(q);
+  }
+}
+
+// The pivot row by rows or by columns, whichever reaches fewer entries: by
+// rows the lengths of the rows in ρ's nonzeros, by columns every entry of
+// A (a scattered entry by rows costs about twice a gathered one).
+template <class R, class Skip>
+void purify_pivotrow_cheaper(const lopro &lp, const R *rho, const std::vector<int32_t> &rows,
+                             Skip skip, R *alpha, uint8_t *mark, std::vector<int32_t> &alist)
+{
+  const int64_t bycols = lp.cbeg[lp.n] + lp.ntot;
+  int64_t byrows = 0;
+  for (int32_t i : rows) {
+    byrows += 2 * (lp.rbeg[i + 1] - lp.rbeg[i] + 1);
+    if (byrows > bycols) break;
+  }
+  if (byrows > bycols)
+    purify_pivotrow_bycolumns(lp, rho, skip, alpha, alist);
+  else
+    purify_pivotrow(lp, rho, rows, skip, alpha, mark, alist);
+}
+
 #endif

@@ -6,7 +6,9 @@
 // the basis check against the reference optimum.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "cpub/sysenv.h"
 #include "lo/netlib_fixture.h"
 #include "lo/purify.h"
+#include "lo/purify_pivotrow.h"
 #include "simng/lopro.h"
 #include "simng/simtask.h"
 #include "zolma.h"
@@ -218,10 +221,12 @@ TEST(PrimalDualSimplex, SmallProblems)
 // The only pivot that mends the basis is rho·a_3 = −δ from products of
 // size 1e11: rows x1 + x3 = 0 and 1e11·x1 + x2 + (1e11 − δ)·x3 = −1, x1
 // free, x2, x3 ≥ 0, minimize x3, from the basis {x1, x2} (x2 = −1 there).
-// The double run refuses the pivot on a fresh factor, repeats its set-up
-// once, refuses it again and hands over to double-double, which takes it;
-// without boosting the engine's check finishes from the double run's
-// basis. Either way the point is judged on the problem's rows.
+// The double run refuses the pivot, each time moving x2's bound inside so
+// that it breaks again at about half the λ, until the bound's perturbation
+// passes its limit; it repeats its set-up once, gets there again and hands
+// over to double-double, which takes the pivot; without boosting the
+// engine's check finishes from the double run's basis. Either way the
+// point is judged on the problem's rows.
 TEST(PrimalDualSimplex, PivotLostToCancellationIsLeftToDoubleDouble)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -250,6 +255,9 @@ TEST(PrimalDualSimplex, PivotLostToCancellationIsLeftToDoubleDouble)
     ASSERT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL) << what;
     EXPECT_EQ(stats.restarts, boost) << what;
     EXPECT_EQ(stats.setups, 2 + boost) << what;
+    // Some thirty refusals per set-up: the perturbation doubles with each.
+    EXPECT_GE(stats.iter64, 40) << what;
+    EXPECT_GE(stats.shifts, stats.iter64) << what;
     EXPECT_EQ(stats.outcome, boost ? PURIFY_PDS_OPTIMAL : PURIFY_PDS_TROUBLE) << what;
     // The point on the caller's data, within tolerances relative to the
     // rows' size: both rows, the bounds, and an objective no worse than
@@ -299,7 +307,94 @@ TEST(PrimalDualSimplex, StopAndIterationLimit)
   for (int32_t i = 0; i < k.m; ++i) EXPECT_EQ(res.colsta[k.cols.size() + i], SIM_BS);
   EXPECT_EQ(res.x.size(), k.cols.size());
   EXPECT_EQ(stats.checkiter, 0);
+  // A limit of 0 ends at the limit even where the start is optimal and no
+  // step is needed (min x1 + x2 with x1 + x2 ≥ 1 from the basis {x1}); the
+  // basis comes back with the status the engine's check gives it.
+  const Small optimalstart{"optimal start",
+                           1,
+                           {{{0, 1}}, {{0, 1}}, {{0, -1}}},
+                           {1, 1, 0},
+                           {1},
+                           {0, 0, 0},
+                           {INF, INF, INF},
+                           SIM_SOLSTA_OPTIMAL,
+                           1.0};
+  const Input at(optimalstart);
+  const std::vector<uint8_t> from{SIM_BS, SIM_LL, SIM_LL, SIM_LL};
+  purify_pds_settings none;
+  for (const int64_t limit : {int64_t{0}, int64_t{-1}}) {
+    none.max_iter = limit;
+    ASSERT_EQ(purify_optimize_pds(sys, at.in, none, res, stats, from.data()),
+              limit == 0 ? PURIFY_RES_MAX_ITER : PURIFY_RES_OK)
+        << limit;
+    EXPECT_EQ(stats.outcome, limit == 0 ? PURIFY_PDS_MAX_ITER : PURIFY_PDS_OPTIMAL) << limit;
+    EXPECT_EQ(stats.iter64, 0) << limit;
+    ASSERT_EQ(res.x.size(), 3u) << limit;
+    EXPECT_NEAR(res.x[0] + res.x[1], 1.0, 1e-12) << limit;
+  }
   sysenv_destroy(&sys);
+}
+
+// The pivot row ρᵀ[A I] by rows and by columns on a random 30 × 60 matrix,
+// every third column skipped: the same entries within rounding, for a ρ
+// with three nonzeros and a dense one; the cheaper choice lists a sparse
+// ρ's row by rows (each row's logical first) and a dense ρ's by columns
+// (in column order).
+TEST(PrimalDualSimplex, PivotRowByRowsAndByColumnsAgree)
+{
+  const int32_t m = 30, n = 60;
+  uint64_t state = 12345;
+  const auto next = [&]() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  Small k{"random",
+          m,
+          {},
+          std::vector<double>(n, 0.0),
+          std::vector<double>(m, 0.0),
+          std::vector<double>(n, 0.0),
+          std::vector<double>(n, INF),
+          SIM_SOLSTA_OPTIMAL,
+          0.0};
+  for (int32_t j = 0; j < n; ++j) {
+    k.cols.emplace_back();
+    for (int32_t i = 0; i < m; ++i)
+      if (next() < 0.15) k.cols.back().push_back({i, next() * 2.0 - 1.0});
+  }
+  const Input data(k);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, data.in, false));
+  const auto skip = [](int32_t q) { return q % 3 == 0; };
+  for (const bool dense : {false, true}) {
+    std::vector<double> rho(m, 0.0);
+    std::vector<int32_t> rows;
+    for (int32_t i = 0; i < m; ++i)
+      if (dense || i % 10 == 4) {
+        rho[i] = next() * 2.0 - 1.0;
+        rows.push_back(i);
+      }
+    std::vector<double> byrows(lp.ntot, 0.0), bycols(lp.ntot, 0.0), cheaper(lp.ntot, 0.0);
+    std::vector<uint8_t> mark(lp.ntot, 0);
+    std::vector<int32_t> rlist, clist, chosen;
+    purify_pivotrow(lp, rho.data(), rows, skip, byrows.data(), mark.data(), rlist);
+    purify_pivotrow_bycolumns(lp, rho.data(), skip, bycols.data(), clist);
+    purify_pivotrow_cheaper(lp, rho.data(), rows, skip, cheaper.data(), mark.data(), chosen);
+    for (int32_t q = 0; q < lp.ntot; ++q) {
+      EXPECT_NEAR(byrows[q], bycols[q], 1e-14) << dense << " " << q;
+      EXPECT_EQ(cheaper[q], dense ? bycols[q] : byrows[q]) << dense << " " << q;
+      if (skip(q)) EXPECT_EQ(bycols[q], 0.0) << q;
+    }
+    std::vector<int32_t> a = rlist, b = clist;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b) << dense;
+    EXPECT_TRUE(std::is_sorted(clist.begin(), clist.end())) << dense;
+    EXPECT_EQ(chosen, dense ? clist : rlist) << dense;
+    ASSERT_FALSE(rlist.empty());
+    if (!dense) EXPECT_EQ(rlist[0], n + rows[0]);
+    EXPECT_FALSE(std::count_if(clist.begin(), clist.end(), skip)) << dense;
+  }
 }
 
 using lotest::Instance;
