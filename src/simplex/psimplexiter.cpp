@@ -369,6 +369,8 @@ bool primal::refactor()
                         method_.effective >= 6 ? 1 : 0, pl_.size, pl_.list);
     for (int32_t t = 0; t < exc_.count; ++t) expos_[exlist_[t]] = 0;
     exc_.count = 0;
+    // The repaired basis is factored.
+    code = 0;
   }
   int32_t lnnz = 0, unnz = 0;
   ludat_getnnz(lu_, &lnnz, &unnz);

@@ -740,6 +740,28 @@ TEST_F(IterateFixture, UnboundedDirectionIsTheRay)
   EXPECT_LT(-xx[0], 0.0);
 }
 
+TEST_F(IterateFixture, SingularStartingBasisIsRepairedAndSolved)
+{
+  // min -x1 - x2 with x1 + 2 x2 <= 4 and 2 x1 + 4 x2 <= 9: the columns of
+  // x1 and x2 are parallel, so a basis of both is singular. The repair
+  // takes a logical in place of one of them and the loop goes on to the
+  // optimum x = (4, 0), y = (-1, 0).
+  make({{{0, 1.0}, {1, 2.0}}, {{0, 2.0}, {1, 4.0}}}, {-1, -1}, {ZLM_BK_UP, ZLM_BK_UP}, {-inf, -inf},
+       {4, 9}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {inf, inf});
+  head = {m, m + 1};
+  skc.assign(m, ZLM_SK_UPR);
+  skx.assign(n, ZLM_SK_BAS);
+  xc = buc;
+  iterate(0);
+  EXPECT_EQ(stat.trmcode, 0);
+  EXPECT_EQ(prosta, 1);
+  ASSERT_EQ(solsta, 1);
+  EXPECT_NEAR(xx[0], 4.0, 1e-9);
+  EXPECT_NEAR(xx[1], 0.0, 1e-9);
+  EXPECT_NEAR(y[0], -1.0, 1e-9);
+  EXPECT_NEAR(y[1], 0.0, 1e-9);
+}
+
 TEST_F(IterateFixture, IterationLimitStopsBeforeAStepAndPerturbedBoundsComeBack)
 {
   const auto problem = [this] {
