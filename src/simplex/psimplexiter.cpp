@@ -1020,14 +1020,17 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
         double wq = weight(q);
         if (method_.effective == 5 || method_.effective == 9) {
           // The entering item's weight exactly: the squared norm of its
-          // edge over the reference items. A kept weight far above it means
-          // the estimates drifted: a new framework after this exchange.
+          // edge over the reference items. A kept weight more than five
+          // times above it means the estimates drifted: a new framework
+          // after this exchange. (A closer bound renews so often that the
+          // weights lose what they learnt: threefold took 3% to 8% more
+          // iterations over Netlib.)
           double exact = reference_[q] ? 1.0 : 0.0;
           for (int32_t t = 0; t < collen_; ++t) {
             const int32_t at = collist_[t];
             if (reference_[head_[at]]) exact += col_[at] * col_[at];
           }
-          if (wq > 3.0 * exact) newframework = true;
+          if (wq > 5.0 * exact) newframework = true;
           if (exact > 0.0) wq = exact;
         } else {
           ++sinceweights_;
