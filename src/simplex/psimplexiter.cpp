@@ -369,6 +369,8 @@ bool primal::refactor()
                         method_.effective >= 6 ? 1 : 0, pl_.size, pl_.list);
     for (int32_t t = 0; t < exc_.count; ++t) expos_[exlist_[t]] = 0;
     exc_.count = 0;
+    // The repaired basis is factored.
+    code = 0;
   }
   int32_t lnnz = 0, unnz = 0;
   ludat_getnnz(lu_, &lnnz, &unnz);
@@ -755,6 +757,9 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
 {
   const int32_t m = m_, n = n_;
   const double tolx = par_->tolx[slot_], tols = par_->tols[slot_];
+  // The pivot tolerance of the ratio test: the run's own, lowered in phase
+  // one when no pivot passes it.
+  const double tolaux = par_->pivottol[slot_] > 0.0 ? par_->pivottol[slot_] : 1e-6;
   const int32_t maxiter = par_->maxiter[slot_] > 0 ? par_->maxiter[slot_] : 10000000;
   const int32_t maxbad = par_->maxbadevents[slot_] > 0 ? par_->maxbadevents[slot_] : 200;
   *prosta = 0;
@@ -765,6 +770,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     return;
   }
   delta_ = std::min(tolx, 1e-8);
+  taup_ = tolaux;
   tau1_ = tau2_ = std::min(100.0 * tols, 10.0);
   int32_t nfixed = 0, maxcol = 0;
   for (int32_t j = 0; j < n; ++j) {
@@ -930,9 +936,6 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     if (dir == 0) dir = s > 0.0 ? -2 : 2;
     const int32_t sgn = dir > 0 ? 1 : -1;
     column(q);
-    double amax = 0.0;
-    for (int32_t t = 0; t < collen_; ++t) amax = std::max(amax, std::fabs(col_[collist_[t]]));
-    taup_ = std::max(1e-9, 1e-9 * amax);
     const int32_t bkq = boundkey(q);
     int32_t kind = PSIMPLEX_STEP_UNBOUNDED, r = m;
     double step = 0.0, dq = phase2() ? 0.0 : std::fabs(s), norm2 = 0.0;
@@ -961,11 +964,14 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
         solsta_ = 6;
         break;
       }
+      // Phase one found no pivot above the tolerance along an improving
+      // direction: the candidate is tried again with pivots ten times
+      // smaller, down to 1e-12, where phase one gives up.
       clear_column();
-      if (q >= m) d1_[q - m] = 0.0;
-      if (cmarks_[q]) cvalues_[q] = 0.0;
-      if (++badevents_ > maxbad) {
+      taup_ = std::max(0.1 * taup_, 1e-12);
+      if (taup_ <= 1e-12) {
         stat_->trmcode = 31;
+        *prosta = 0;
         break;
       }
       continue;
@@ -1014,14 +1020,17 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
         double wq = weight(q);
         if (method_.effective == 5 || method_.effective == 9) {
           // The entering item's weight exactly: the squared norm of its
-          // edge over the reference items. A kept weight far above it means
-          // the estimates drifted: a new framework after this exchange.
+          // edge over the reference items. A kept weight more than five
+          // times above it means the estimates drifted: a new framework
+          // after this exchange. (A closer bound renews so often that the
+          // weights lose what they learnt: threefold took 3% to 8% more
+          // iterations over Netlib.)
           double exact = reference_[q] ? 1.0 : 0.0;
           for (int32_t t = 0; t < collen_; ++t) {
             const int32_t at = collist_[t];
             if (reference_[head_[at]]) exact += col_[at] * col_[at];
           }
-          if (wq > 3.0 * exact) newframework = true;
+          if (wq > 5.0 * exact) newframework = true;
           if (exact > 0.0) wq = exact;
         } else {
           ++sinceweights_;

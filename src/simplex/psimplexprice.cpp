@@ -87,9 +87,17 @@ struct pricer {
     }
     const int32_t start = cand->cursor % N;
     int64_t newstart = start;
+    // The work of the call: a constraint priced costs 1, a variable the
+    // entries of its column (in the re-pricing also when it is basic or
+    // fixed).
+    uint64_t work = 0;
+    auto cost = [&](int32_t k) -> uint64_t {
+      return k < m ? 1 : static_cast<uint64_t>(p->a->end[k - m] - p->a->begin[k - m]);
+    };
     if (phase != 0 || ifmethod <= 2) {
       for (int32_t t = 0; t < cand->count; ++t) {
         const int32_t k = cand->items[t], sk = status_of(p, k);
+        work += cost(k);
         double v = 0.0;
         if (sk != ZLM_SK_BAS && sk != ZLM_SK_FIX) {
           const double s = s_of(k, true);
@@ -108,7 +116,9 @@ struct pricer {
         const int32_t q = static_cast<int32_t>((static_cast<int64_t>(start) + k) % N);
         if (!cand->marks[q]) {
           const int32_t sk = status_of(p, q);
+          if (q < m) work += 1;
           if (sk != ZLM_SK_BAS && sk != ZLM_SK_FIX) {
+            if (q >= m) work += cost(q);
             const double s = s_of(q, true);
             if (rule_b(sk, s, tol)) {
               const double v = std::fabs(s) * (q >= m && sk == ZLM_SK_SUPBAS ? 100.0 : 1.0);
@@ -130,6 +140,9 @@ struct pricer {
     }
     cand->cursor = static_cast<int32_t>(newstart % std::max(N, 1));
     if (simplex_random(&stat->seed) > 0.995) simplex_list_clear(cand);
+    bigint w;
+    bigint_setuint64(&w, work);
+    bigint_add(&stat->pricework, &w);
     return q;
   }
 

@@ -46,6 +46,7 @@ void simplex_stat_init(sysenvt *sys, simplexstatt *stat)
   stat->primal_word_a = 1;
   stat->primal_word_b = 1;
   stat->seed = 23456;
+  bigint_zero(&stat->pricework);
 }
 
 void simplex_stat_start(sysenvt *sys, simplexstatt *stat, int32_t s, int32_t m, int32_t n)

@@ -141,6 +141,9 @@ struct simplexstatt {
   bigint row_entries;
   bigint work_ftran;
   bigint dse_work;
+  // The primal partial pricing's work (select method 1): one per constraint
+  // priced, the column's entries per variable priced.
+  bigint pricework;
   int32_t dse_iters, dse_rho, dse_row, dse_col, dse_tau, dse_upd, dse_listupd;
   int32_t seed;
   int32_t dse_exact_on;

@@ -700,6 +700,15 @@ struct IterateFixture : ::testing::Test {
                      &solsta, skc.data(), skx.data(), xc.data(), xx.data(), y.data(), head.data(),
                      xb.data(), lu);
   }
+  // An optimal end of a two-variable, two-row problem at x with duals y.
+  void expect_optimum(std::vector<double> x, std::vector<double> duals)
+  {
+    EXPECT_EQ(stat.trmcode, 0);
+    EXPECT_EQ(prosta, 1);
+    ASSERT_EQ(solsta, 1);
+    for (int32_t j = 0; j < 2; ++j) EXPECT_NEAR(xx[j], x[j], 1e-9) << j;
+    for (int32_t i = 0; i < 2; ++i) EXPECT_NEAR(y[i], duals[i], 1e-9) << i;
+  }
 };
 
 TEST_F(IterateFixture, PhaseOneWithoutCandidateCertifiesInfeasibility)
@@ -740,6 +749,22 @@ TEST_F(IterateFixture, UnboundedDirectionIsTheRay)
   EXPECT_LT(-xx[0], 0.0);
 }
 
+TEST_F(IterateFixture, SingularStartingBasisIsRepairedAndSolved)
+{
+  // min -x1 - x2 with x1 + 2 x2 <= 4 and 2 x1 + 4 x2 <= 9: the columns of
+  // x1 and x2 are parallel, so a basis of both is singular. The repair
+  // takes a logical in place of one of them and the loop goes on to the
+  // optimum x = (4, 0), y = (-1, 0).
+  make({{{0, 1.0}, {1, 2.0}}, {{0, 2.0}, {1, 4.0}}}, {-1, -1}, {ZLM_BK_UP, ZLM_BK_UP}, {-inf, -inf},
+       {4, 9}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {inf, inf});
+  head = {m, m + 1};
+  skc.assign(m, ZLM_SK_UPR);
+  skx.assign(n, ZLM_SK_BAS);
+  xc = buc;
+  iterate(0);
+  expect_optimum({4, 0}, {-1, 0});
+}
+
 TEST_F(IterateFixture, IterationLimitStopsBeforeAStepAndPerturbedBoundsComeBack)
 {
   const auto problem = [this] {
@@ -764,13 +789,7 @@ TEST_F(IterateFixture, IterationLimitStopsBeforeAStepAndPerturbedBoundsComeBack)
   problem();
   const std::vector<double> lc = blc, uc = buc, lx = blx, ux = bux;
   iterate(1);
-  EXPECT_EQ(stat.trmcode, 0);
-  ASSERT_EQ(solsta, 1);
-  EXPECT_EQ(prosta, 1);
-  EXPECT_NEAR(xx[0], 1.6, 1e-9);
-  EXPECT_NEAR(xx[1], 1.2, 1e-9);
-  EXPECT_NEAR(y[0], -0.4, 1e-9);
-  EXPECT_NEAR(y[1], -0.2, 1e-9);
+  expect_optimum({1.6, 1.2}, {-0.4, -0.2});
   EXPECT_EQ(blc, lc);
   EXPECT_EQ(buc, uc);
   EXPECT_EQ(blx, lx);

@@ -123,6 +123,29 @@ TEST_F(PriceFixture, OneAttractiveItemEntersInTheDirectionThatLowersTheCost)
     }
 }
 
+TEST_F(PriceFixture, PartialPricingCountsItsWork)
+{
+  // Method 1 counts 1 per constraint it scans (basic ones too) and the
+  // column's entries (2 here) per variable it prices; the scan passes over
+  // the fixed variable. A listed candidate is priced again, fixed or not.
+  const auto work = [this] { return bigint_todouble(&stat.pricework); };
+  c = {-3.0, 0.0, 1.0};
+  skx[1] = ZLM_SK_FIX;
+  keep_reduced_costs();
+  EXPECT_EQ(work(), 0.0);
+  const result r = price(1);
+  EXPECT_EQ(r.entering, m + 0);
+  EXPECT_EQ(work(), 1 + 1 + 2 + 2);
+  SetUp();
+  simplex_list_set(env.get(), &cand, m + 1, 1.0);
+  price(1);
+  EXPECT_EQ(work(), 2 + 1 + 1 + 2 + 2);
+  // The sampled methods price from the kept reduced costs: no work here.
+  SetUp();
+  price(5);
+  EXPECT_EQ(work(), 0.0);
+}
+
 TEST_F(PriceFixture, StaleCandidateIsNotReturned)
 {
   // Variable 0 was listed while attractive, but its reduced cost now has
