@@ -62,6 +62,7 @@ struct purif_settings {
   int32_t logfreq;
   uint32_t cleanflag;  // clean simplex: 1 primal, 2 dual, else the driver's choice
   int32_t maxiter;     // iteration limit of the clean phase
+  int32_t refactorprint;  // non-zero: the dual iterations log each refactorization
 };
 
 // The caller's defaults: those the legacy linear path passes.
@@ -108,7 +109,9 @@ struct purif_info {
   // solsta 0 UNKNOWN, 1 OPTIMAL, 5 PRIINFEASCER, 6 DUAINFEASCER.
   int32_t termcode, prosta, solsta;
   // The certificate a phase found by itself (certvalid 1): the kind and
-  // index of the basis entry that gave it and its sign.
+  // index of the basis entry that gave it and its sign σ (a Farkas ray
+  // y = σ·rho, rho the entry's row of the basis inverse; the basis holds
+  // an artificial as the column -e_i).
   int32_t certvalid, certkind, certindex;
   double certsign;
   // Columns the dual phase put in the artificials' places without a step:

@@ -182,8 +182,9 @@ int32_t purif_primal_block(purif_state *s, const purif_view &v, int32_t count,
 int32_t purif_primal_polish(purif_state *s, purif_info *info);
 // The dual phase: from the duals y (m), removes the reduced costs of the
 // basic variables by dual steps that exchange blocking nonbasic variables
-// into the basis. In mode 2 a null row that proves primal infeasibility
-// by itself leaves its Farkas ray in y with info's prosta 4 and solsta 5.
+// into the basis. In mode 2 a null row, or a basic variable of the
+// iterations on the whole basis, that proves primal infeasibility by
+// itself leaves its Farkas ray in y with info's prosta 4 and solsta 5.
 // Returns a termcode: 7 or 26 when the null block or a sub-problem meets an
 // inconsistent (singular) basis, else a factor's or the hook's.
 int32_t purif_dual(purif_state *s, double *y, purif_info *info);

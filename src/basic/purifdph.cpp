@@ -326,7 +326,8 @@ int32_t nullblock(dualrun &r, purif_info *info, bool *treated, int32_t *entered)
       info->certvalid = 1;
       info->certkind = BASVAR_ARTIFICIAL;
       info->certindex = i;
-      info->certsign = sigma;
+      // The ray's sign against rho = -e_i, the artificial's row of B⁻¹.
+      info->certsign = -sigma;
       break;
     }
     const double d = y[i];
@@ -385,6 +386,59 @@ int32_t nullblock(dualrun &r, purif_info *info, bool *treated, int32_t *entered)
   return termcode;
 }
 
+// The primal infeasibility test of a dual iteration in mode 2. With rho
+// the row of B⁻¹ at position p and alpha = rho'[A -I] over the nonbasic
+// variables (the logicals of the rows whose artificial is basic included),
+// the identity rho'[A -I]x = 0 ties the basic variable at p to them:
+// x_p = -Σ alpha_k x_k. Over the bounds of the nonbasic variables x_p then
+// ranges between value - down and value + up. When that range misses the
+// bounds of the basic variable (0 for an artificial) by more than tolx,
+// no point of the bounds satisfies the rows: y = σ·rho is a Farkas ray
+// (σ = 1 when x_p cannot come down to its upper bound, -1 when it cannot
+// come up to its lower one) whose bound part is the gap. Returns whether
+// the test found that, with σ and the signed gap (negative when x_p is too
+// large, as the change of the objective of the infeasibility along the
+// dual step) in *sigma and *bdy.
+bool basicinfeasible(const dualrun &r, int32_t p, int32_t rholen, double *sigma, double *bdy)
+{
+  const purif_state &s = *r.s;
+  const int32_t n = s.n;
+  double value = 0.0, down = 0.0, up = 0.0;
+  const auto add = [&](int32_t k, double a) {
+    if (a == 0.0) return;
+    const double x = s.x[k];
+    const double rise = purif_varhasupper(s, k) ? s.up[k] - x : INFINITY;
+    const double fall = purif_varhaslower(s, k) ? x - s.lo[k] : INFINITY;
+    value -= a * x;
+    down += a > 0.0 ? a * rise : -a * fall;
+    up += a > 0.0 ? a * fall : -a * rise;
+  };
+  for (int32_t k : r.touched) add(k, r.alpha[k]);
+  for (int32_t t = 0; t < rholen; ++t) {
+    const int32_t i = r.rholist[t];
+    if (r.artrow[i] && s.sk[n + i] != PURIF_SK_BS) add(n + i, -r.rho[i]);
+  }
+  const basvar &b = s.basis[p];
+  double lo = 0.0, hi = 0.0;
+  if (b.kind != BASVAR_ARTIFICIAL) {
+    const int32_t k = purif_entryvar(s, b);
+    lo = purif_varhaslower(s, k) ? s.lo[k] : -INFINITY;
+    hi = purif_varhasupper(s, k) ? s.up[k] : INFINITY;
+  }
+  const double tol = s.param->tolx * std::max(1.0, std::fabs(value));
+  if (value - down > hi + tol) {
+    *sigma = 1.0;
+    *bdy = hi - (value - down);
+    return true;
+  }
+  if (value + up < lo - tol) {
+    *sigma = -1.0;
+    *bdy = lo - (value + up);
+    return true;
+  }
+  return false;
+}
+
 // Dual iterations on the block v (place: the block's place of each basis
 // position, null for the whole basis) for the candidate positions of list,
 // taken from the back. entered(k) is told of every variable that enters
@@ -437,6 +491,30 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
       // A logical may not join the artificial of its own row in the basis.
       if (!r.artrow[i]) touch(n + i, -rl);
     }
+    // In mode 2 (the duals only, the primal values where the interior
+    // solution and the bounds put them) each iteration first tests whether
+    // the basic value at p can meet its bounds at all; on the whole basis
+    // only, a block's rows giving a part of the identity alone.
+    double sigma = 0.0, bdy = 0.0;
+    if (s->param->mode == 2 && !v.restricted && basicinfeasible(r, p, rholen, &sigma, &bdy)) {
+      if (s->param->prlev != 0) sysenv_printf(s->sys, "Primal infeasible bdy: %e\n", bdy);
+      purif_info *info = s->info;
+      info->prosta = 4;
+      info->solsta = 5;
+      info->certvalid = 1;
+      info->certkind = s->basis[p].kind;
+      info->certindex = s->basis[p].index;
+      info->certsign = sigma;
+      std::fill(y, y + s->m, 0.0);
+      for (int32_t k = 0; k < rholen; ++k) y[r.rholist[k]] = sigma * rho[r.rholist[k]];
+      reducedcosts(*s, y, &dk);
+      for (int32_t k : r.touched) {
+        alpha[k] = 0.0;
+        r.mark[k] = 0;
+      }
+      for (int32_t k = 0; k < rholen; ++k) rho[r.rholist[k]] = 0.0;
+      break;
+    }
     double t = 0.0;
     const int32_t q = purif_dual_ratiotest(*s, dk.data(), static_cast<int32_t>(r.touched.size()),
                                            r.touched.data(), alpha.data(), dcost, &t);
@@ -474,6 +552,8 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
       bool accepted = false;
       const int32_t nart = s->nart;
       termcode = purif_view_replace(s, v, at, q, &accepted, &refactored);
+      if (refactored && s->param->refactorprint != 0)
+        sysenv_printf(s->sys, "Refactor at %d\n", static_cast<int32_t>(r.iter));
       if (s->param->prlev != 0) {
         double amax = 0.0;
         for (int32_t k : r.touched) amax = std::max(amax, std::fabs(alpha[k]));

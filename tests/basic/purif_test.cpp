@@ -1213,12 +1213,82 @@ TEST(PurificationDual, NullRowWalkAndItsCertificate)
     const zolmatest::Check k = zolmatest::check(g.p, z.sol, 0.0, 1e-9);
     EXPECT_LE(k.dviol, 1e-9) << what;
     EXPECT_GT(k.dobj, 0.0) << what;
-    // Found by the walk, the certificate needs no clean phase.
-    EXPECT_EQ(z.info.certvalid, m >= 98 ? 1 : 0) << what;
-    if (m >= 98) {
-      EXPECT_EQ(z.info.cleaniter, 0) << what;
-      EXPECT_EQ(z.info.certindex, 0) << what;
-      EXPECT_EQ(z.info.certsign, 1.0) << what;
+    // Found by the walk, or without the null block by the iterations'
+    // test of the basic values, the certificate needs no clean phase.
+    EXPECT_EQ(z.info.certvalid, 1) << what;
+    EXPECT_EQ(z.info.cleaniter, 0) << what;
+    // Row 0's artificial gives it (y_0 = 1 against its row -e_0 of B⁻¹),
+    // after a dual step at each other row when the iterations find it.
+    EXPECT_EQ(z.info.certkind, PURIF_VT_ART) << what;
+    EXPECT_EQ(z.info.certindex, 0) << what;
+    EXPECT_EQ(z.info.certsign, -1.0) << what;
+    EXPECT_EQ(z.info.dualiter, m >= 98 ? 0 : m) << what;
+  }
+}
+
+// In mode 2 each dual iteration on the whole basis first asks whether the
+// basic variable at its position can meet its bounds when the nonbasic
+// variables range over theirs; when it cannot, the row of the basis
+// inverse is a Farkas ray. The rows' artificials are the candidates here
+// (one row, no null block): with no column able to move the activity
+// towards the row's bound, with a ranged row whose logical (nonbasic
+// beside the artificial) has room that does not suffice, and with columns
+// free to move that fall short together. A feasible row gets no
+// certificate and its basis is optimal.
+TEST(PurificationDual, IterationsProvePrimalInfeasibility)
+{
+  struct Case {
+    const char *name;
+    Problem p;
+    Interior in;
+    bool infeasible;
+    double optimum;
+  };
+  const Case cases[] = {
+      {"no column moves towards the row",
+       make(2, {0, 0}, {{{{0, 1}, {1, 1}}, ZLM_BK_FX, 3, 3}}, {ZLM_BK_RA, ZLM_BK_RA}, {0, 0},
+            {1, 1}),
+       {{1, 1}, {1}, {0, 0}, {1, 1}},
+       true,
+       0.0},
+      {"ranged row out of reach",
+       make(2, {0, 0}, {{{{0, 1}, {1, 1}}, ZLM_BK_RA, 5, 8}}, {ZLM_BK_RA, ZLM_BK_RA}, {0, 0},
+            {1, 1}),
+       {{1, 1}, {1}, {0, 0}, {1, 1}},
+       true,
+       0.0},
+      {"columns fall short together",
+       make(3, {0, 0, 0}, {{{{0, 1}, {1, 1}, {2, 1}}, ZLM_BK_FX, 10, 10}},
+            {ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_RA}, {0, 0, 0}, {2, 2, 2}),
+       {{0, 0, 0}, {-1}, {1, 1, 1}, {0, 0, 0}},
+       true,
+       0.0},
+      {"feasible row",
+       make(2, {1, 2}, {{{{0, 1}, {1, 1}}, ZLM_BK_FX, 1.5, 1.5}}, {ZLM_BK_RA, ZLM_BK_RA}, {0, 0},
+            {1, 1}),
+       {{1, 0.5}, {1.5}, {0, 0}, {1, 0}},
+       false,
+       2.0},
+  };
+  for (const Case &c : cases) {
+    for (const int32_t prlev : {0, 1}) {
+      const std::string what = std::string(c.name) + " at print level " + std::to_string(prlev);
+      const Outcome r = purify(c.p, c.in, prlev, 2);
+      if (!c.infeasible) {
+        expect_optimal(c.p, r, c.optimum, what);
+        EXPECT_EQ(r.info.certvalid, 0) << what;
+        continue;
+      }
+      ASSERT_EQ(r.sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << what;
+      EXPECT_EQ(r.sol.prosta, ZLM_PRO_STA_PRIM_INFEAS) << what;
+      const zolmatest::Check k = zolmatest::check(c.p, r.sol, 0.0, 1e-9);
+      EXPECT_LE(k.dviol, 1e-9) << what;
+      EXPECT_GT(k.dobj, 0.0) << what;
+      // The dual phase's own certificate, at its first iteration.
+      EXPECT_EQ(r.info.certvalid, 1) << what;
+      EXPECT_EQ(r.info.certkind, PURIF_VT_ART) << what;
+      EXPECT_EQ(r.info.dualiter, 1) << what;
+      EXPECT_EQ(r.info.cleaniter, 0) << what;
     }
   }
 }
