@@ -9,6 +9,14 @@
 // column, [0, 1] or [-1, 0] for a one-sided one, [0, 0] for a boxed one)
 // with a zero right-hand side; its optimal basis is dual feasible for the
 // problem unless the problem itself has no dual feasible point.
+//
+// Stalls: after each basis change the loop tracks the dual objective, the
+// count of violated rows and the leaving columns. A stall first makes the
+// relaxed set of bounds the pricing's view (while it waits); ten stalled
+// iterations in a row perturb the costs of the nonbasic columns within their
+// dual-feasible ranges, each time by a larger magnitude. The optimality
+// check takes the perturbation off, and the loop goes on until the true
+// costs confirm the optimum.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -236,11 +244,11 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
   return DUAL_EXCHANGE_DONE;
 }
 
-// The stall tracking of the dual loop (while the relaxed set waits): the
-// dual objective has not grown beyond its best by a relative 1e-10 while
-// the count of violated rows did not fall below its smallest, and the
-// leaving column was met before since (or too many were met). The first
-// such iteration gives the pricing the relaxed set.
+// The stall tracking of the dual loop: the dual objective has not grown
+// beyond its best by a relative 1e-10 while the count of violated rows did
+// not fall below its smallest, and the leaving column was met before since
+// (or too many were met): the stall count rises; a new leaving column
+// clears it, a new smallest count of violated rows empties the list.
 template <class R>
 void simstate<R>::track_progress(int32_t p, int32_t nrows)
 {
@@ -264,12 +272,89 @@ void simstate<R>::track_progress(int32_t p, int32_t nrows)
     stall_list.push_back(p);
     stall_count = 0;
   }
-  if (stall_count > 0) {
+}
+
+template <class R>
+void simstate<R>::stall_reaction()
+{
+  if (stall_count <= 0) return;
+  if (gradient == 0) {
     gradient = 2;
     best_dobj = -std::numeric_limits<double>::max();
     stall_count = 0;
     ++progress_stalls;
+    return;
   }
+  if (stall_count < 10) return;
+  if (set.ipar[SIM_IPAR_STALLSTRATEGY] == 0) {
+    perturb_costs(pert_scale);
+    pert_scale *= pert_heating;
+  }
+  best_dobj = -std::numeric_limits<double>::max();
+  stall_count = 0;
+  ++setbacks;
+  ++progress_stalls;
+}
+
+template <class R>
+double simstate<R>::rand01()
+{
+  rng ^= rng >> 12;
+  rng ^= rng << 25;
+  rng ^= rng >> 27;
+  return static_cast<double>((rng * 0x2545F4914F6CDD1Dull) >> 11) * 0x1.0p-53;
+}
+
+// The shift w of s_j keeps its sign feasible for the status: s_j + w ≥ 0 at
+// a lower bound, ≤ 0 at an upper one. It is drawn from an interval of
+// half-width min(|c_j|, x) + x around the point of that range nearest 0,
+// both ends pulled towards 0 by up to x/2, and then pushed x/2 away from 0,
+// so that no perturbed reduced cost stays at 0. A column without an upper
+// (lower) bound prefers a negative (positive) shift when its mirror image
+// is in the range.
+template <class R>
+void simstate<R>::perturb_costs(double scale)
+{
+  constexpr double BIG = std::numeric_limits<double>::max();
+  const double xm = scale * (sizeof(R) == sizeof(double) ? 1e-8 : 1e-16);
+  const auto toward0 = [xm](double v) {
+    const double d = std::min(std::fabs(v), 0.5 * xm);
+    return v < 0.0 ? v + d : v - d;
+  };
+  for (int32_t j = 0; j < nt; ++j) {
+    const uint8_t st = colsta[j];
+    if (where[j] >= 0 || (st != SIM_LL && st != SIM_UL) || lo[j] == up[j]) continue;
+    const bool hl = lo[j] > -INF, hu = up[j] < INF;
+    if (!hl && !hu) continue;
+    const double sj = tov(s[j]);
+    const double rlo = st == SIM_UL ? -BIG : -sj, rhi = st == SIM_LL ? BIG : -sj;
+    const double b = std::min(std::max(rlo, 0.0), rhi);
+    const double h = std::min(std::fabs(cost[j]), xm) + xm;
+    const double L = toward0(std::max(rlo, b - h)), U = toward0(std::min(rhi, b + h));
+    double w = L + (U - L) * rand01();
+    w += w < 0.0 ? -0.5 * xm : 0.5 * xm;
+    if (!hu && w > 0.0 && -w >= L) w = -w;
+    if (!hl && w < 0.0 && -w <= U) w = -w;
+    s[j] += w;
+    cost[j] += w;
+    if (pert[j] == 0.0) pert_list.push_back(j);
+    pert[j] += w;
+    perturb_c = std::max(perturb_c, std::fabs(pert[j]));
+  }
+}
+
+template <class R>
+bool simstate<R>::unperturb_costs()
+{
+  if (pert_list.empty()) return false;
+  for (int32_t j : pert_list) {
+    cost[j] -= pert[j];
+    s[j] -= pert[j];
+    pert[j] = 0.0;
+  }
+  pert_list.clear();
+  perturb_c = 0.0;
+  return true;
 }
 
 template <class R>
@@ -279,14 +364,12 @@ simloop simstate<R>::dual_phase2()
   int32_t reopened = 0;  // fresh factors that found the updated point wrong
   std::vector<int32_t> flips;
   dual_clear();
-  if (gradient == 0) {
-    dobj = 0.0;
-    best_dobj = -std::numeric_limits<double>::max();
-    fewest_rows = std::numeric_limits<int32_t>::max();
-    stall_count = 0;
-    stall_list.clear();
-    stall_mark.assign(nt, 0);
-  }
+  dobj = 0.0;
+  best_dobj = -std::numeric_limits<double>::max();
+  fewest_rows = std::numeric_limits<int32_t>::max();
+  stall_count = 0;
+  stall_list.clear();
+  stall_mark.assign(nt, 0);
   for (;;) {
     if (limit_reached()) return SIMLOOP_LIMIT;
     if (fac.netas() >= set.refactor_freq) {
@@ -308,6 +391,17 @@ simloop simstate<R>::dual_phase2()
       // No row violates the relaxed set: the own bounds decide.
       if (gradient == 2) {
         gradient = 1;
+        continue;
+      }
+      // The optimum of perturbed costs: the true ones back, a fresh point
+      // on them, wrong signs flipped or shifted, and the loop goes on
+      // until no row violates.
+      if (unperturb_costs()) {
+        refactor();
+        if (correct_dual()) compute_primal();
+        fresh = true;
+        best_dobj = -std::numeric_limits<double>::max();
+        stall_count = 0;
         continue;
       }
       if (!fresh) {
@@ -346,7 +440,10 @@ simloop simstate<R>::dual_phase2()
     if (ex == DUAL_EXCHANGE_RETRY) continue;
     ++iter;
     ++iter_dual;
-    if (gradient == 0 && !superbasic) track_progress(p, nrows);
+    if (!superbasic) {
+      track_progress(p, nrows);
+      stall_reaction();
+    }
   }
 }
 
@@ -461,6 +558,10 @@ simloop simstate<R>::dsim_purify(int32_t limit)
   template void simstate<R>::dual_certificate(int32_t, int32_t);                                  \
   template simloop simstate<R>::dual_phase2();                                                    \
   template void simstate<R>::track_progress(int32_t, int32_t);                                    \
+  template void simstate<R>::stall_reaction();                                                    \
+  template double simstate<R>::rand01();                                                          \
+  template void simstate<R>::perturb_costs(double);                                               \
+  template bool simstate<R>::unperturb_costs();                                                   \
   template void simstate<R>::dual_clear();                                                        \
   template double simstate<R>::dual_row(int32_t);                                                 \
   template dual_exchange_result simstate<R>::dual_exchange(int32_t, int32_t, int32_t, double,     \

@@ -281,9 +281,14 @@ simloop simtask::simalg_dual_call(simtask_state<R> &st, simloop (*fn)(simstate<R
     {
       t.info.iinf[SIM_IINF_DUALGRADIENT] = a.gradient;
       t.info.linf[SIM_LINF_NUM_PROGRESS_STALL] += a.progress_stalls - stalls0;
+      t.info.dinf[SIM_DINF_PERTURBATION_SCALE] = a.pert_scale;
+      t.info.dinf[SIM_DINF_PERTURB_C] = a.perturb_c;
       a.gradient = 1;
     }
   } guard{*this, a, a.progress_stalls};
+  // The perturbation's magnitude factor and its growth carry over calls.
+  a.pert_scale = info.dinf[SIM_DINF_PERTURBATION_SCALE];
+  a.pert_heating = info.dinf[SIM_DINF_PERTURBATION_HEATING];
   return engine_call(st, std::function<simloop(simstate<R> &)>(fn));
 }
 

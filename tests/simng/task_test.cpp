@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <fmt/format.h>
@@ -2507,5 +2508,142 @@ TEST(TaskTransforms, RestrictedBoundPushAndPopOnAnEngineState)
         for (int32_t i = 0; i < alg.m; ++i) ax[i] += col[i];
       }
       for (int32_t i = 0; i < alg.m; ++i) EXPECT_NEAR(ax[i], alg.rhs[i], 1e-9);
+    }
+}
+
+// The dual loop's stall tracking on the engine state: progress needs a rise
+// of the dual objective beyond its best by a relative 1e-10; without it a
+// leaving column met again raises the stall count, a new one clears it, and
+// a new smallest count of violated rows empties the list without touching
+// the count.
+TEST(TaskStall, ProgressNeedsARelativeRiseAndRepeatsCountAsStalls)
+{
+  Env env;
+  TaskPtr t(env.sys);
+  t->set_iparam(SIM_IPAR_OPTIMIZER, 1);
+  load_small(*t);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  simstate<R64> &alg = *t->holder.s64->alg;
+  alg.dobj = 5.0;
+  alg.best_dobj = -std::numeric_limits<double>::max();
+  alg.stall_count = 0;
+  alg.stall_list.clear();
+  alg.stall_mark.assign(alg.nt, 0);
+  alg.last_step = 0.0;
+  alg.ratio_slope = 0.0;
+  alg.track_progress(0, 2);
+  EXPECT_DOUBLE_EQ(alg.best_dobj, 5.0 + 5e-10);
+  EXPECT_EQ(alg.fewest_rows, std::numeric_limits<int32_t>::max());
+  // A rise of 4e-10 stays below the best: the count of rows sets the low.
+  alg.last_step = 4e-10;
+  alg.ratio_slope = 1.0;
+  alg.track_progress(0, 2);
+  EXPECT_EQ(alg.fewest_rows, 1);
+  EXPECT_EQ(alg.stall_count, 0);
+  alg.last_step = 0.0;
+  alg.track_progress(0, 2);
+  EXPECT_EQ(alg.stall_count, 0);
+  EXPECT_EQ(alg.stall_list.size(), 1u);
+  alg.track_progress(0, 2);
+  alg.track_progress(0, 2);
+  EXPECT_EQ(alg.stall_count, 2);
+  alg.track_progress(1, 2);
+  EXPECT_EQ(alg.stall_count, 0);
+  alg.track_progress(1, 2);
+  EXPECT_EQ(alg.stall_count, 1);
+  alg.track_progress(0, 1);
+  EXPECT_EQ(alg.stall_count, 1);
+  EXPECT_EQ(alg.fewest_rows, 0);
+  EXPECT_TRUE(alg.stall_list.empty());
+  EXPECT_EQ(alg.stall_mark[0] + alg.stall_mark[1], 0);
+}
+
+// The reaction to a stall and the cost perturbation, per number type and
+// STALLSTRATEGY: while the relaxed set waits the first stall takes it;
+// otherwise ten stalled iterations perturb the costs of the nonbasic columns
+// at a bound that are neither fixed nor free, each within its dual-feasible
+// range and at least half the magnitude away from 0 (none with strategy 1),
+// and count a setback. The dual loop takes the perturbation off before it
+// confirms the optimum, which the read-out judges on the caller's data.
+template <class R>
+void expect_perturbation(simtask &t, simstate<R> &alg, int32_t strategy, double reference)
+{
+  const double xm = std::is_same_v<R, R64> ? 1e-8 : 1e-16;
+  alg.gradient = 0;
+  alg.stall_count = 1;
+  alg.stall_reaction();
+  EXPECT_EQ(alg.gradient, 2);
+  EXPECT_EQ(alg.stall_count, 0);
+  EXPECT_TRUE(alg.pert_list.empty());
+  alg.gradient = 1;
+  alg.stall_count = 9;
+  alg.stall_reaction();
+  EXPECT_EQ(alg.stall_count, 9);
+  EXPECT_TRUE(alg.pert_list.empty());
+
+  const std::vector<double> cost = alg.cost;
+  const std::vector<R> s = alg.s;
+  const int32_t setbacks = alg.setbacks;
+  alg.stall_count = 10;
+  alg.stall_reaction();
+  EXPECT_EQ(alg.stall_count, 0);
+  EXPECT_EQ(alg.setbacks, setbacks + 1);
+  EXPECT_EQ(alg.pert_scale, strategy == 0 ? 4.0 : 1.0);
+  int32_t perturbed = 0;
+  double largest = 0.0;
+  for (int32_t j = 0; j < alg.nt; ++j) {
+    const uint8_t st = alg.colsta[j];
+    const bool eligible = alg.where[j] < 0 && (st == SIM_LL || st == SIM_UL) &&
+                          alg.lo[j] != alg.up[j] && (alg.lo[j] > -kInf || alg.up[j] < kInf);
+    const double w = alg.pert[j];
+    if (!eligible || strategy != 0) {
+      EXPECT_EQ(w, 0.0) << j;
+      EXPECT_EQ(alg.cost[j], cost[j]) << j;
+      continue;
+    }
+    ++perturbed;
+    largest = std::max(largest, std::fabs(w));
+    EXPECT_GE(std::fabs(w), 0.5 * xm) << j;
+    // Within 2.5 times the magnitude of the point of the range nearest 0.
+    const double lean = std::max(0.0, st == SIM_LL ? -tov(s[j]) : tov(s[j]));
+    EXPECT_LE(std::fabs(w), 2.5 * xm + lean) << j;
+    EXPECT_NEAR(alg.cost[j] - cost[j], w, 1e-12 * (1.0 + std::fabs(cost[j]))) << j;
+    const double sj = tov(alg.s[j]);
+    EXPECT_NEAR(sj - tov(s[j]), w, 1e-15 * (1.0 + std::fabs(sj))) << j;
+    if (st == SIM_LL) EXPECT_GE(sj, 0.0) << j;
+    if (st == SIM_UL) EXPECT_LE(sj, 0.0) << j;
+  }
+  EXPECT_EQ(perturbed > 0, strategy == 0);
+  EXPECT_EQ(static_cast<int32_t>(alg.pert_list.size()), perturbed);
+  EXPECT_EQ(alg.perturb_c, largest);
+
+  const simloop out = simalg_settle(alg, alg.dual_phase2());
+  ASSERT_EQ(out, SIMLOOP_OPTIMAL);
+  EXPECT_TRUE(alg.pert_list.empty());
+  EXPECT_EQ(alg.perturb_c, 0.0);
+  EXPECT_EQ(alg.cost, alg.lp.c);
+  simtask_result res;
+  ASSERT_EQ(simalg_readout(alg, t.problem.input(), out, res), SIM_RES_OK);
+  EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
+  EXPECT_NEAR(res.pobj, reference, 1e-9 * std::fabs(reference));
+}
+
+TEST(TaskStall, PerturbationKeepsDualFeasibilityAndLeavesBeforeTheOptimum)
+{
+  Env env;
+  const Problem p = read_instance("netlib/adlittle.mps.gz");
+  for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128})
+    for (const int32_t strategy : {0, 1}) {
+      SCOPED_TRACE(statetype * 10 + strategy);
+      TaskPtr t(env.sys);
+      t->set_iparam(SIM_IPAR_OPTIMIZER, 1);
+      t->set_iparam(SIM_IPAR_STATETYPE, statetype);
+      t->set_iparam(SIM_IPAR_STALLSTRATEGY, strategy);
+      load(*t, p);
+      ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+      if (statetype == SIM_STATETYPE_R64)
+        expect_perturbation(*t, *t->holder.s64->alg, strategy, 2.2549496316e+05);
+      else
+        expect_perturbation(*t, *t->holder.s128->alg, strategy, 2.2549496316e+05);
     }
 }
