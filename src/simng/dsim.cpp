@@ -73,6 +73,8 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
   }
   double slope = delta;
   ratio_slope = slope;
+  ratio_gain = 0.0;
+  ratio_at = 0.0;
   while (!cands.empty()) {
     double hmax = INF, rmin = INF;
     for (const simdual_cand &c : cands) {
@@ -100,6 +102,10 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
     // Passing the group must leave the slope clearly positive; a group
     // that uses it up exactly holds the entering column.
     if (allboxed && slope - drop > tp) {
+      if (rmin > ratio_at) {
+        ratio_gain += slope * (rmin - ratio_at);
+        ratio_at = rmin;
+      }
       slope -= drop;
       ratio_slope = slope;
       size_t keep = 0;
@@ -252,7 +258,9 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
 template <class R>
 void simstate<R>::track_progress(int32_t p, int32_t nrows)
 {
-  dobj += last_step * ratio_slope;
+  // The dual objective's gain along the step: the slope before each group
+  // of flipped breakpoints up to it, the slope left after the last one.
+  dobj += ratio_gain + ratio_slope * std::max(0.0, last_step - ratio_at);
   if (dobj > best_dobj) {
     best_dobj = dobj + 1e-10 * std::max(std::fabs(dobj), 1.0);
     fewest_rows = std::numeric_limits<int32_t>::max();

@@ -106,9 +106,10 @@ struct simstate {
   std::vector<int32_t> pert_list;
   double pert_scale = 1.0, pert_heating = 4.0, perturb_c = 0.0;
   uint64_t rng = 1;
-  // The dual step of the last exchange and the slope of the dual objective
-  // the ratio test left at its breakpoint.
-  double last_step = 0.0, ratio_slope = 0.0;
+  // The dual step of the last exchange, the slope of the dual objective
+  // the ratio test left at its breakpoint, and the gain of the dual
+  // objective up to the last breakpoint it passed (at step ratio_at).
+  double last_step = 0.0, ratio_slope = 0.0, ratio_gain = 0.0, ratio_at = 0.0;
 
   int64_t iter = 0, iterlimit = 0, itercap = 0;
   int64_t iter_dual = 0, iter_primal = 0, iter_purify = 0;
