@@ -202,8 +202,11 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
     for (int32_t j : arowlist) s[j] += st * arow[j];
     for (int32_t i : rholist) y[i] -= st * rho[i];
   }
+  // The leaving column's reduced cost moves by the step: from 0, unless
+  // the dual point is a certificate being purified.
   s[q] = 0.0;
-  s[p] = sigma > 0 ? t : -t;
+  const R sp = sigma > 0 ? t : -t;
+  s[p] = keep_dual ? s[p] + sp : sp;
   last_step = tov(t);
   // Bound flips.
   if (!flips.empty()) {

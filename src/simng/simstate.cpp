@@ -200,7 +200,7 @@ void simstate<R>::refactor()
     w.assign(m, 1.0);
     ++setbacks;
   }
-  compute_dual();
+  if (!keep_dual) compute_dual();
   compute_primal();
 }
 

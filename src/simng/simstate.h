@@ -81,6 +81,9 @@ struct simstate {
   // Columns the dual ratio test takes only when no candidate of its group
   // is unmarked (null: none); the purification points it at mark.
   const uint8_t *avoid = nullptr;
+  // The dual point is not the basis's own (the dual-ray transform purifies
+  // a certificate): refactorizations keep y and s.
+  bool keep_dual = false;
 
   // The bounds the dual pricing measures the basic columns against (the
   // gradient view): 1 the own bounds; 0 the own bounds while the relaxed

@@ -2234,8 +2234,12 @@ TEST(TaskTransforms, RestrictedBoundCertificateIsMappedToTheOwnBounds)
     EXPECT_LE(r.dviol, 1e-9);
     EXPECT_NE(y[0], 0.0);
     EXPECT_NE(y[1], 0.0);
-    // The propagation settles it without an iteration.
-    if (skip == 0) EXPECT_EQ(iterations(t), 0);
+    // The propagation settles it without an iteration of the dual phases;
+    // only the dual purification of the certificate mapped back (when it
+    // leans on two or more basic columns) iterates.
+    simtask_infoout out;
+    t.get_info(out);
+    if (skip == 0) EXPECT_EQ(iterations(t), out.linf[SIM_OLINF_ITER_DUAL_PURIFY]);
   });
 }
 
@@ -2645,5 +2649,61 @@ TEST(TaskStall, PerturbationKeepsDualFeasibilityAndLeavesBeforeTheOptimum)
         expect_perturbation(*t, *t->holder.s64->alg, strategy, 2.2549496316e+05);
       else
         expect_perturbation(*t, *t->holder.s128->alg, strategy, 2.2549496316e+05);
+    }
+}
+
+// A certificate built from one row of the problem leans on every basic
+// column of that row: x0 + x1 ≥ 3 with x0, x1 in [0, 1], and
+// x0 − x1 + x2 = 0 with x2 ≥ 0, hot-started with x0 and x1 basic, so that
+// the propagation finds the crossing in the first row at once. Its two
+// marked basic columns take the dual-ray route: the purification on the
+// zero-cost problem pivots marked columns out of the basis until at most
+// one is left, and the released certificate, judged by the checker on the
+// data, leans on at most one basic column. Without dual purification the
+// certificate of the row stands as it was, leaning on both.
+TEST(TaskTransforms, ACertificateWithMarkedBasicColumnsIsPurifiedThroughTheDualRay)
+{
+  Env env;
+  const Problem p = lp_problem({1.0, 1.0, 0.0}, {ZLM_BK_LO, ZLM_BK_FX}, {3.0, 0.0}, {kInf, 0.0},
+                               {ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_LO}, {0.0, 0.0, 0.0}, {1.0, 1.0, kInf},
+                               {0, 1, 0, 1, 1}, {0, 0, 1, 1, 2}, {1.0, 1.0, 1.0, -1.0, 1.0});
+  const int32_t n = p.numvar, m = p.numcon;
+  for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128})
+    for (const int32_t purify : {1, 0}) {
+      SCOPED_TRACE(statetype * 10 + purify);
+      StepTrace trace;
+      TaskPtr t(env.sys);
+      t->set_iparam(SIM_IPAR_STATETYPE, statetype);
+      t->set_iparam(SIM_IPAR_PURIFY_DUAL, purify);
+      load(*t, p);
+      const std::vector<uint8_t> start = {SIM_BS, SIM_BS, SIM_LL, SIM_LL, SIM_EQ, SIM_EQ, SIM_EQ};
+      ASSERT_EQ(t->load_hotstart_statuses(start.data()), SIM_RES_OK);
+      trace.task = t.t;
+      t->put_callback(&trace, record_step);
+      ASSERT_EQ(solve(*t), SIM_SOLSTA_PRIMAL_INFEAS_CER);
+      EXPECT_EQ(t->step_depth(), 0);
+      EXPECT_EQ(trace.has(SIMSTEP_TRANSFORM_DUALRAY), purify == 1);
+      simtask_infoout out;
+      t->get_info(out);
+      EXPECT_EQ(out.linf[SIM_OLINF_ITER_DUAL_PURIFY] > 0, purify == 1);
+
+      std::vector<double> y(m);
+      ASSERT_EQ(t->get_y(y.data()), SIM_RES_OK);
+      const Check r = zolmatest::check(p, certificate_solution(p, y), 0.0, 1e-9);
+      EXPECT_GT(r.dobj, 1e-6);
+      EXPECT_LE(r.dviol, 1e-9);
+      // The leans of the basic columns: s_j = −a_jᵀy (the slack of row i
+      // has the column −e_i).
+      std::vector<uint8_t> sta(n + m);
+      ASSERT_EQ(t->get_colsta(sta.data()), SIM_RES_OK);
+      std::vector<double> aty(n + m, 0.0);
+      for (size_t k = 0; k < p.aval.size(); ++k) aty[p.asubj[k]] += p.aval[k] * y[p.asubi[k]];
+      for (int32_t i = 0; i < m; ++i) aty[n + i] = -y[i];
+      double big = 0.0;
+      for (double v : y) big = std::max(big, std::fabs(v));
+      int32_t leaning = 0;
+      for (int32_t j = 0; j < n + m; ++j)
+        leaning += sta[j] == SIM_BS && std::fabs(aty[j]) > 1e-9 * big;
+      EXPECT_EQ(leaning, purify == 1 ? 1 : 2);
     }
 }
