@@ -2707,3 +2707,49 @@ TEST(TaskTransforms, ACertificateWithMarkedBasicColumnsIsPurifiedThroughTheDualR
       EXPECT_EQ(leaning, purify == 1 ? 1 : 2);
     }
 }
+
+// The dual-ray route step by step on the same certificate (found without
+// dual purification): the purification step pushes the transform and the
+// purification above it; when the point the release finds is no
+// certificate (here turned around), the certificate in hand before comes
+// back, judged by the checker again.
+TEST(TaskTransforms, ARefusedDualRayReleaseKeepsTheCertificateInHand)
+{
+  Env env;
+  const Problem p = lp_problem({1.0, 1.0, 0.0}, {ZLM_BK_LO, ZLM_BK_FX}, {3.0, 0.0}, {kInf, 0.0},
+                               {ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_LO}, {0.0, 0.0, 0.0}, {1.0, 1.0, kInf},
+                               {0, 1, 0, 1, 1}, {0, 0, 1, 1, 2}, {1.0, 1.0, 1.0, -1.0, 1.0});
+  TaskPtr t(env.sys);
+  t->set_iparam(SIM_IPAR_PURIFY_DUAL, 0);
+  load(*t, p);
+  const std::vector<uint8_t> start = {SIM_BS, SIM_BS, SIM_LL, SIM_LL, SIM_EQ, SIM_EQ, SIM_EQ};
+  ASSERT_EQ(t->load_hotstart_statuses(start.data()), SIM_RES_OK);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_PRIMAL_INFEAS_CER);
+  std::vector<double> y0(p.numcon), y(p.numcon);
+  ASSERT_EQ(t->get_y(y0.data()), SIM_RES_OK);
+  simtask_state<R64> &st = *t->holder.s64;
+  simstate<R64> &alg = *st.alg;
+  const std::vector<R64> ray = alg.ray_y;
+  bool sw = false;
+  int32_t type = 0;
+  simstep_push(st.steps, SIMSTEP_DUALPURIFY_SEEK_OPTIMAL, simstep_frame{});
+  ASSERT_EQ(t->simalg_runalg(st, sw, type), SIM_TRME_OK);
+  ASSERT_EQ(st.steps.depth, 2);
+  EXPECT_EQ(t->step_code(0), SIMSTEP_TRANSFORM_DUALRAY);
+  EXPECT_EQ(t->step_code(1), SIMSTEP_DUALPURIFY_SEEK_OPTIMAL);
+  EXPECT_EQ(st.solsta, SIM_SOLSTA_DUAL_FEAS);
+  ASSERT_EQ(t->simalg_runalg(st, sw, type), SIM_TRME_OK);
+  ASSERT_EQ(st.steps.depth, 1);
+  for (auto &v : alg.y) v = -v;
+  for (auto &v : alg.s) v = -v;
+  ASSERT_EQ(t->simalg_runalg(st, sw, type), SIM_TRME_OK);
+  EXPECT_EQ(st.steps.depth, 0);
+  EXPECT_EQ(st.solsta, SIM_SOLSTA_PRIMAL_INFEAS_CER);
+  EXPECT_EQ(alg.ray_y, ray);
+  EXPECT_EQ(alg.cost, alg.lp.c);
+  ASSERT_EQ(t->get_y(y.data()), SIM_RES_OK);
+  EXPECT_EQ(y, y0);
+  const Check r = zolmatest::check(p, certificate_solution(p, y), 0.0, 1e-9);
+  EXPECT_GT(r.dobj, 1e-6);
+  EXPECT_LE(r.dviol, 1e-9);
+}
