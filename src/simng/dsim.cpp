@@ -310,10 +310,7 @@ void simstate<R>::stall_reaction()
 template <class R>
 double simstate<R>::rand01()
 {
-  rng ^= rng >> 12;
-  rng ^= rng << 25;
-  rng ^= rng >> 27;
-  return static_cast<double>((rng * 0x2545F4914F6CDD1Dull) >> 11) * 0x1.0p-53;
+  return sim_xorshift_draw(rng);
 }
 
 // The shift w of s_j keeps its sign feasible for the status: s_j + w ≥ 0 at

@@ -23,6 +23,17 @@
 #include "simng/lopro.h"
 #include "simng/simtask.h"
 
+// One draw in [0, 1) of the published xorshift64* generator, advancing its
+// word w (shifts 12, 25, 27; the top 53 bits of the product with
+// 0x2545F4914F6CDD1D).
+inline double sim_xorshift_draw(uint64_t &w)
+{
+  w ^= w >> 12;
+  w ^= w << 25;
+  w ^= w >> 27;
+  return static_cast<double>((w * 0x2545F4914F6CDD1Dull) >> 11) * 0x1.0p-53;
+}
+
 // Outcomes of an algorithm loop.
 enum simloop : int32_t {
   SIMLOOP_OPTIMAL = 0,
