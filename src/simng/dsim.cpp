@@ -259,7 +259,7 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
 // (or too many were met): the stall count rises; a new leaving column
 // clears it, a new smallest count of violated rows empties the list.
 template <class R>
-void simstate<R>::track_progress(int32_t p, int32_t nrows)
+void simstate<R>::dsim_track_progress(int32_t p, int32_t nrows)
 {
   // The dual objective's gain along the step: the slope before each group
   // of flipped breakpoints up to it, the slope left after the last one.
@@ -298,7 +298,7 @@ void simstate<R>::stall_reaction()
   }
   if (stall_count < 10) return;
   if (set.ipar[SIM_IPAR_STALLSTRATEGY] == 0) {
-    perturb_costs(pert_scale);
+    dsim_perturb_costs(pert_scale);
     pert_scale *= pert_heating;
   }
   best_dobj = -std::numeric_limits<double>::max();
@@ -321,7 +321,7 @@ double simstate<R>::rand01()
 // (lower) bound prefers a negative (positive) shift when its mirror image
 // is in the range.
 template <class R>
-void simstate<R>::perturb_costs(double scale)
+void simstate<R>::dsim_perturb_costs(double scale)
 {
   constexpr double BIG = std::numeric_limits<double>::max();
   const double xm = scale * (sizeof(R) == sizeof(double) ? 1e-8 : 1e-16);
@@ -352,7 +352,7 @@ void simstate<R>::perturb_costs(double scale)
 }
 
 template <class R>
-bool simstate<R>::unperturb_costs()
+bool simstate<R>::dsim_unperturb_costs()
 {
   if (pert_list.empty()) return false;
   for (int32_t j : pert_list) {
@@ -404,7 +404,7 @@ simloop simstate<R>::dual_phase2()
       // The optimum of perturbed costs: the true ones back, a fresh point
       // on them, wrong signs flipped or shifted, and the loop goes on
       // until no row violates.
-      if (unperturb_costs()) {
+      if (dsim_unperturb_costs()) {
         refactor();
         if (correct_dual()) compute_primal();
         fresh = true;
@@ -449,7 +449,7 @@ simloop simstate<R>::dual_phase2()
     ++iter;
     ++iter_dual;
     if (!superbasic) {
-      track_progress(p, nrows);
+      dsim_track_progress(p, nrows);
       stall_reaction();
     }
   }
@@ -565,11 +565,11 @@ simloop simstate<R>::dsim_purify(int32_t limit)
   template int32_t simstate<R>::dual_ratio_at(int32_t, double, double, std::vector<int32_t> &);   \
   template void simstate<R>::dual_certificate(int32_t, int32_t);                                  \
   template simloop simstate<R>::dual_phase2();                                                    \
-  template void simstate<R>::track_progress(int32_t, int32_t);                                    \
+  template void simstate<R>::dsim_track_progress(int32_t, int32_t);                               \
   template void simstate<R>::stall_reaction();                                                    \
   template double simstate<R>::rand01();                                                          \
-  template void simstate<R>::perturb_costs(double);                                               \
-  template bool simstate<R>::unperturb_costs();                                                   \
+  template void simstate<R>::dsim_perturb_costs(double);                                          \
+  template bool simstate<R>::dsim_unperturb_costs();                                              \
   template void simstate<R>::dual_clear();                                                        \
   template double simstate<R>::dual_row(int32_t);                                                 \
   template dual_exchange_result simstate<R>::dual_exchange(int32_t, int32_t, int32_t, double,     \

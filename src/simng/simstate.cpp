@@ -275,7 +275,7 @@ template <class R>
 void simstate<R>::restore_costs()
 {
   if (!shifted && pert_list.empty()) return;
-  unperturb_costs();
+  dsim_unperturb_costs();
   cost = lp.c;
   shifted = false;
   compute_dual();

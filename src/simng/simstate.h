@@ -181,7 +181,7 @@ struct simstate {
   // Stall tracking after a dual iteration with leaving column p and
   // nrows violated rows: updates the best dual objective, the fewest rows,
   // the stall list and the stall count.
-  void track_progress(int32_t p, int32_t nrows);
+  void dsim_track_progress(int32_t p, int32_t nrows);
   // The loop's reaction to the stall count: the relaxed set as the
   // gradient view at the first stall while it waits (gradient 0), else,
   // from ten stalled iterations on, a cost perturbation (unless the
@@ -193,10 +193,10 @@ struct simstate {
   // that is neither fixed nor free by a small random amount within its
   // dual-feasible range, of magnitude about scale·1e-8 (1e-16 in
   // double-double), pushed at least half that away from 0.
-  void perturb_costs(double scale);
+  void dsim_perturb_costs(double scale);
   // Takes the perturbation off the working costs and s; true when there
   // was one.
-  bool unperturb_costs();
+  bool dsim_unperturb_costs();
   // Flips boxed columns with wrong-signed reduced costs to their other
   // bound and shifts the cost of the others; true when x changed.
   bool correct_dual();
