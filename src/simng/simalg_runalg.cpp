@@ -11,6 +11,12 @@
 //                 DUALPHASE1_SEEK_FEAS  DUALCRASH
 //   dual, warm:   DUALPHASE2  DUALPHASE1_SEEK_REPAIR
 //   primal:       PRIMALPHASE2  PRIMALPHASE1  [PRIMALCRASH]
+//   certificate:  TRANSFORM_DUALRAY  DUALPURIFY_SEEK_OPTIMAL
+//
+// The last replaces the dual purification step when the run ends with a
+// certificate of primal infeasibility that leans on two or more basic
+// columns: the purification works on the zero-cost problem, and the
+// transform's release takes the purified point as the certificate.
 //
 // With bound stages (the propagation ran), a cold dual start runs its dual
 // phases on the restricted bounds the rows imply; the transform's release
