@@ -9,6 +9,14 @@
 // column, [0, 1] or [-1, 0] for a one-sided one, [0, 0] for a boxed one)
 // with a zero right-hand side; its optimal basis is dual feasible for the
 // problem unless the problem itself has no dual feasible point.
+//
+// Stalls: after each basis change the loop tracks the dual objective, the
+// count of violated rows and the leaving columns. A stall first makes the
+// relaxed set of bounds the pricing's view (while it waits); ten stalled
+// iterations in a row perturb the costs of the nonbasic columns within their
+// dual-feasible ranges, each time by a larger magnitude. The optimality
+// check takes the perturbation off, and the loop goes on until the true
+// costs confirm the optimum.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -65,6 +73,8 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
   }
   double slope = delta;
   ratio_slope = slope;
+  ratio_gain = 0.0;
+  ratio_at = 0.0;
   while (!cands.empty()) {
     double hmax = INF, rmin = INF;
     for (const simdual_cand &c : cands) {
@@ -92,6 +102,10 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
     // Passing the group must leave the slope clearly positive; a group
     // that uses it up exactly holds the entering column.
     if (allboxed && slope - drop > tp) {
+      if (rmin > ratio_at) {
+        ratio_gain += slope * (rmin - ratio_at);
+        ratio_at = rmin;
+      }
       slope -= drop;
       ratio_slope = slope;
       size_t keep = 0;
@@ -188,8 +202,11 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
     for (int32_t j : arowlist) s[j] += st * arow[j];
     for (int32_t i : rholist) y[i] -= st * rho[i];
   }
+  // The leaving column's reduced cost moves by the step: from 0, unless
+  // the dual point is a certificate being purified.
   s[q] = 0.0;
-  s[p] = sigma > 0 ? t : -t;
+  const R sp = sigma > 0 ? t : -t;
+  s[p] = keep_dual ? s[p] + sp : sp;
   last_step = tov(t);
   // Bound flips.
   if (!flips.empty()) {
@@ -236,15 +253,17 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
   return DUAL_EXCHANGE_DONE;
 }
 
-// The stall tracking of the dual loop (while the relaxed set waits): the
-// dual objective has not grown beyond its best by a relative 1e-10 while
-// the count of violated rows did not fall below its smallest, and the
-// leaving column was met before since (or too many were met). The first
-// such iteration gives the pricing the relaxed set.
+// The stall tracking of the dual loop: the dual objective has not grown
+// beyond its best by a relative 1e-10 while the count of violated rows did
+// not fall below its smallest, and the leaving column was met before since
+// (or too many were met): the stall count rises; a new leaving column
+// clears it, a new smallest count of violated rows empties the list.
 template <class R>
-void simstate<R>::track_progress(int32_t p, int32_t nrows)
+void simstate<R>::dsim_track_progress(int32_t p, int32_t nrows)
 {
-  dobj += last_step * ratio_slope;
+  // The dual objective's gain along the step: the slope before each group
+  // of flipped breakpoints up to it, the slope left after the last one.
+  dobj += ratio_gain + ratio_slope * std::max(0.0, last_step - ratio_at);
   if (dobj > best_dobj) {
     best_dobj = dobj + 1e-10 * std::max(std::fabs(dobj), 1.0);
     fewest_rows = std::numeric_limits<int32_t>::max();
@@ -264,12 +283,86 @@ void simstate<R>::track_progress(int32_t p, int32_t nrows)
     stall_list.push_back(p);
     stall_count = 0;
   }
-  if (stall_count > 0) {
+}
+
+template <class R>
+void simstate<R>::stall_reaction()
+{
+  if (stall_count <= 0) return;
+  if (gradient == 0) {
     gradient = 2;
     best_dobj = -std::numeric_limits<double>::max();
     stall_count = 0;
     ++progress_stalls;
+    return;
   }
+  if (stall_count < 10) return;
+  if (set.ipar[SIM_IPAR_STALLSTRATEGY] == 0) {
+    dsim_perturb_costs(pert_scale);
+    pert_scale *= pert_heating;
+  }
+  best_dobj = -std::numeric_limits<double>::max();
+  stall_count = 0;
+  ++setbacks;
+  ++progress_stalls;
+}
+
+template <class R>
+double simstate<R>::rand01()
+{
+  return sim_xorshift_draw(rng);
+}
+
+// The shift w of s_j keeps its sign feasible for the status: s_j + w ≥ 0 at
+// a lower bound, ≤ 0 at an upper one. It is drawn from an interval of
+// half-width min(|c_j|, x) + x around the point of that range nearest 0,
+// both ends pulled towards 0 by up to x/2, and then pushed x/2 away from 0,
+// so that no perturbed reduced cost stays at 0. A column without an upper
+// (lower) bound prefers a negative (positive) shift when its mirror image
+// is in the range.
+template <class R>
+void simstate<R>::dsim_perturb_costs(double scale)
+{
+  constexpr double BIG = std::numeric_limits<double>::max();
+  const double xm = scale * (sizeof(R) == sizeof(double) ? 1e-8 : 1e-16);
+  const auto toward0 = [xm](double v) {
+    const double d = std::min(std::fabs(v), 0.5 * xm);
+    return v < 0.0 ? v + d : v - d;
+  };
+  for (int32_t j = 0; j < nt; ++j) {
+    const uint8_t st = colsta[j];
+    if (where[j] >= 0 || (st != SIM_LL && st != SIM_UL) || lo[j] == up[j]) continue;
+    const bool hl = lo[j] > -INF, hu = up[j] < INF;
+    if (!hl && !hu) continue;
+    const double sj = tov(s[j]);
+    const double rlo = st == SIM_UL ? -BIG : -sj, rhi = st == SIM_LL ? BIG : -sj;
+    const double b = std::min(std::max(rlo, 0.0), rhi);
+    const double h = std::min(std::fabs(cost[j]), xm) + xm;
+    const double L = toward0(std::max(rlo, b - h)), U = toward0(std::min(rhi, b + h));
+    double w = L + (U - L) * rand01();
+    w += w < 0.0 ? -0.5 * xm : 0.5 * xm;
+    if (!hu && w > 0.0 && -w >= L) w = -w;
+    if (!hl && w < 0.0 && -w <= U) w = -w;
+    s[j] += w;
+    cost[j] += w;
+    if (pert[j] == 0.0) pert_list.push_back(j);
+    pert[j] += w;
+    perturb_c = std::max(perturb_c, std::fabs(pert[j]));
+  }
+}
+
+template <class R>
+bool simstate<R>::dsim_unperturb_costs()
+{
+  if (pert_list.empty()) return false;
+  for (int32_t j : pert_list) {
+    cost[j] -= pert[j];
+    s[j] -= pert[j];
+    pert[j] = 0.0;
+  }
+  pert_list.clear();
+  perturb_c = 0.0;
+  return true;
 }
 
 template <class R>
@@ -279,14 +372,12 @@ simloop simstate<R>::dual_phase2()
   int32_t reopened = 0;  // fresh factors that found the updated point wrong
   std::vector<int32_t> flips;
   dual_clear();
-  if (gradient == 0) {
-    dobj = 0.0;
-    best_dobj = -std::numeric_limits<double>::max();
-    fewest_rows = std::numeric_limits<int32_t>::max();
-    stall_count = 0;
-    stall_list.clear();
-    stall_mark.assign(nt, 0);
-  }
+  dobj = 0.0;
+  best_dobj = -std::numeric_limits<double>::max();
+  fewest_rows = std::numeric_limits<int32_t>::max();
+  stall_count = 0;
+  stall_list.clear();
+  stall_mark.assign(nt, 0);
   for (;;) {
     if (limit_reached()) return SIMLOOP_LIMIT;
     if (fac.netas() >= set.refactor_freq) {
@@ -308,6 +399,17 @@ simloop simstate<R>::dual_phase2()
       // No row violates the relaxed set: the own bounds decide.
       if (gradient == 2) {
         gradient = 1;
+        continue;
+      }
+      // The optimum of perturbed costs: the true ones back, a fresh point
+      // on them, wrong signs flipped or shifted, and the loop goes on
+      // until no row violates.
+      if (dsim_unperturb_costs()) {
+        refactor();
+        if (correct_dual()) compute_primal();
+        fresh = true;
+        best_dobj = -std::numeric_limits<double>::max();
+        stall_count = 0;
         continue;
       }
       if (!fresh) {
@@ -346,7 +448,10 @@ simloop simstate<R>::dual_phase2()
     if (ex == DUAL_EXCHANGE_RETRY) continue;
     ++iter;
     ++iter_dual;
-    if (gradient == 0 && !superbasic) track_progress(p, nrows);
+    if (!superbasic) {
+      dsim_track_progress(p, nrows);
+      stall_reaction();
+    }
   }
 }
 
@@ -460,7 +565,11 @@ simloop simstate<R>::dsim_purify(int32_t limit)
   template int32_t simstate<R>::dual_ratio_at(int32_t, double, double, std::vector<int32_t> &);   \
   template void simstate<R>::dual_certificate(int32_t, int32_t);                                  \
   template simloop simstate<R>::dual_phase2();                                                    \
-  template void simstate<R>::track_progress(int32_t, int32_t);                                    \
+  template void simstate<R>::dsim_track_progress(int32_t, int32_t);                               \
+  template void simstate<R>::stall_reaction();                                                    \
+  template double simstate<R>::rand01();                                                          \
+  template void simstate<R>::dsim_perturb_costs(double);                                          \
+  template bool simstate<R>::dsim_unperturb_costs();                                              \
   template void simstate<R>::dual_clear();                                                        \
   template double simstate<R>::dual_row(int32_t);                                                 \
   template dual_exchange_result simstate<R>::dual_exchange(int32_t, int32_t, int32_t, double,     \

@@ -249,10 +249,7 @@ int32_t psim_loop<R>::psim_price() const
 template <class R>
 double psim_loop<R>::rand01()
 {
-  rng ^= rng >> 12;
-  rng ^= rng << 25;
-  rng ^= rng >> 27;
-  return static_cast<double>((rng * 0x2545F4914F6CDD1Dull) >> 11) * 0x1.0p-53;
+  return sim_xorshift_draw(rng);
 }
 
 // Widens the finite bounds of every basic column by a random amount that

@@ -11,6 +11,12 @@
 //                 DUALPHASE1_SEEK_FEAS  DUALCRASH
 //   dual, warm:   DUALPHASE2  DUALPHASE1_SEEK_REPAIR
 //   primal:       PRIMALPHASE2  PRIMALPHASE1  [PRIMALCRASH]
+//   certificate:  TRANSFORM_DUALRAY  DUALPURIFY_SEEK_OPTIMAL
+//
+// The last replaces the dual purification step when the run ends with a
+// certificate of primal infeasibility that leans on two or more basic
+// columns: the purification works on the zero-cost problem, and the
+// transform's release takes the purified point as the certificate.
 //
 // With bound stages (the propagation ran), a cold dual start runs its dual
 // phases on the restricted bounds the rows imply; the transform's release
@@ -88,6 +94,38 @@ double lopro_dual_residual(const simstate<R> &a, int64_t &ticks)
     r = std::max(r, std::fabs(tov(R(a.cost[j]) - (lopro_dot(a.lp, j, a.y.data()) + a.s[j]))));
   ticks += 76 * static_cast<int64_t>(a.lp.cidx.size() + a.m) + 28 * static_cast<int64_t>(a.nt);
   return r;
+}
+
+// Whether the entry below the top is a dual-ray transform step (the dual
+// purification on top then works on the zero-cost problem).
+bool inside_dualray(const simstep_stack &s)
+{
+  return s.depth >= 2 && s.codes[s.depth - 2] == SIMSTEP_TRANSFORM_DUALRAY;
+}
+
+// The basis statuses of the certificate of primal infeasibility in the
+// engine's ray_y: a basic column whose reduced cost in the zero-cost
+// problem, s_j = −a_jᵀy, leans on one of its bounds beyond its dual
+// tolerance is marked for it (B+ for the lower bound, s_j > 0; B- for the
+// upper one). A certificate from a dual iteration (a row of the basis
+// inverse) marks its leaving column alone; one built from a single row of
+// the problem marks every basic column with an entry in that row. Returns
+// the marks (one per column) and the count of marked basic columns.
+template <class R>
+int32_t certificate_marks(const simstate<R> &a, std::vector<uint8_t> &marks, int64_t &ticks)
+{
+  marks.assign(a.nt, 0);
+  if (a.ray_y.size() != static_cast<size_t>(a.m)) return 0;
+  int32_t count = 0;
+  for (int32_t i = 0; i < a.m; ++i) {
+    const int32_t j = a.head[i];
+    const double d = -tov(lopro_dot(a.lp, j, a.ray_y.data()));
+    if (d > a.tdc[j]) marks[j] = SIM_BP;
+    if (d < -a.tdc[j]) marks[j] = SIM_BM;
+    count += marks[j] != 0;
+  }
+  ticks += 68 * static_cast<int64_t>(a.m) + 76 * static_cast<int64_t>(a.m);
+  return count;
 }
 
 // Whether the engine holds an optimal basis in which a column marked for
@@ -281,9 +319,14 @@ simloop simtask::simalg_dual_call(simtask_state<R> &st, simloop (*fn)(simstate<R
     {
       t.info.iinf[SIM_IINF_DUALGRADIENT] = a.gradient;
       t.info.linf[SIM_LINF_NUM_PROGRESS_STALL] += a.progress_stalls - stalls0;
+      t.info.dinf[SIM_DINF_PERTURBATION_SCALE] = a.pert_scale;
+      t.info.dinf[SIM_DINF_PERTURB_C] = a.perturb_c;
       a.gradient = 1;
     }
   } guard{*this, a, a.progress_stalls};
+  // The perturbation's magnitude factor and its growth carry over calls.
+  a.pert_scale = info.dinf[SIM_DINF_PERTURBATION_SCALE];
+  a.pert_heating = info.dinf[SIM_DINF_PERTURBATION_HEATING];
   return engine_call(st, std::function<simloop(simstate<R> &)>(fn));
 }
 
@@ -557,12 +600,101 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
   return SIM_TRME_NUMERICAL_PROBLEM;
 }
 
+// A certificate of primal infeasibility with two or more marked basic
+// columns is purified on the zero-cost problem: the dual-ray transform
+// makes it a dual feasible point there, and the purification above the
+// transform's entry pivots marked columns out of the basis (to the bounds
+// they lean on) until at most arg of them (one when none is given) are
+// left; the transform's release judges the result. With fewer marks the
+// certificate stands as it is.
+template <class R>
+int32_t simtask::simalg_dual_purify_certificate(simtask_state<R> &st, int32_t arg)
+{
+  std::vector<uint8_t> marks;
+  if (!st.alg || certificate_marks(*st.alg, marks, info.ticks) < 2) {
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
+  simstate<R> &alg = *st.alg;
+  st.cert_y = alg.ray_y;
+  st.marks = std::move(marks);
+  simtransform *tr = nullptr;
+  try {
+    tr = simtransform_push(env.sysenv, alg, info, SIM_TRANSFORM_DUALRAY, &st.solsta);
+  } catch (const simfactor_error &e) {
+    simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
+  }
+  simalg_pop_step(st, true);
+  simstep_frame f;
+  f.phase = simstep_top_phase(st.steps);
+  f.transform_kind = SIM_TRANSFORM_DUALRAY;
+  f.transform = tr;
+  simstep_push(st.steps, sim_transform_step(SIM_TRANSFORM_DUALRAY), f);
+  simalg_push_step(st, SIMSTEP_DUALPURIFY_SEEK_OPTIMAL, 1, arg < 0 ? 1 : arg);
+  return SIM_TRME_OK;
+}
+
+// The purification of a certificate on the zero-cost problem (above the
+// dual-ray transform's entry): the dual iterations keep y and s a dual
+// feasible point there, so refactorizations keep them too; afterwards s is
+// made −Aᵀy again (an entering cost the loop shifted is taken back), and
+// the transform's release judges the point. A limit or a stop ends the
+// purification where it is; the point is still a dual feasible one.
+template <class R>
+int32_t simtask::simalg_dual_purify_ray(simtask_state<R> &st, int32_t arg)
+{
+  engine_prepare(st, false);
+  simstate<R> &alg = *st.alg;
+  alg.mark = st.marks;
+  const int32_t limit = arg < 0 ? 0 : arg;
+  struct own_dual_after {
+    simstate<R> &a;
+    ~own_dual_after()
+    {
+      a.keep_dual = false;
+      a.mark.clear();
+      std::fill(a.cost.begin(), a.cost.end(), 0.0);
+      for (int32_t j = 0; j < a.nt; ++j) a.s[j] = -lopro_dot(a.lp, j, a.y.data());
+    }
+  } guard{alg};
+  alg.keep_dual = true;
+  engine_call(st, std::function<simloop(simstate<R> &)>(
+                      [limit](simstate<R> &a) { return a.dsim_purify(limit); }));
+  info.ticks += 76 * static_cast<int64_t>(alg.lp.cidx.size()) + 28 * static_cast<int64_t>(alg.nt);
+  st.marks.clear();
+  simalg_pop_step(st, true);
+  return SIM_TRME_OK;
+}
+
+// The release of the dual-ray transform on top: the pop maps the purified
+// point back as the certificate when the release test passes, and the
+// read-out judges it on the caller's data. When either refuses it, the
+// certificate in hand before the purification is the answer again.
+template <class R>
+int32_t simtask::simalg_release_dualray(simtask_state<R> &st)
+{
+  const bool ours =
+      st.steps.recs[simstep_top_index(st.steps)].transform_kind == SIM_TRANSFORM_DUALRAY;
+  simalg_pop_step(st, true);
+  if (!ours || !st.alg) return SIM_TRME_OK;
+  std::vector<R> held = std::move(st.cert_y);
+  st.cert_y.clear();
+  if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) {
+    const int32_t r = engine_publish(st, SIMLOOP_INFEASIBLE);
+    if (r != SIM_TRME_OK || st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) return r;
+  }
+  if (held.size() != static_cast<size_t>(st.alg->m)) return SIM_TRME_OK;
+  st.alg->ray_y = std::move(held);
+  return engine_publish(st, SIMLOOP_INFEASIBLE);
+}
+
 template <class R>
 int32_t simtask::simalg_dual_purify(simtask_state<R> &st, bool seek_optimal, int32_t arg)
 {
-  // Purification needs an optimal basis with a marked basic column. The
-  // engine's certificates come with no marked basic column, so one is left
-  // as it is and no dual-ray transform is pushed for it.
+  if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) return simalg_dual_purify_certificate(st, arg);
+  if (st.solsta == SIM_SOLSTA_DUAL_FEAS && inside_dualray(st.steps) && st.alg)
+    return simalg_dual_purify_ray(st, arg);
+  // Purification of an optimum needs a marked basic column.
   if (!marked_basic(st)) {
     simalg_pop_step(st, true);
     return SIM_TRME_OK;
@@ -782,7 +914,7 @@ int32_t simtask::simalg_runalg(simtask_state<R> &st, bool &switch_request, int32
     simalg_pop_step(st, true);
     return SIM_TRME_OK;
   }
-  case SIMSTEP_TRANSFORM_DUALRAY:
+  case SIMSTEP_TRANSFORM_DUALRAY: return simalg_release_dualray(st);
   case SIMSTEP_TRANSFORM_DUALBOUNDEDRAY: simalg_pop_step(st, true); return SIM_TRME_OK;
   case SIMSTEP_TRANSFORM_RESTRICTXBOUND_PRIMALRECOVERY:
   case SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY: return simalg_release_restrict(st);

@@ -34,6 +34,9 @@ simstate<R>::simstate(const lopro &view, const simtask_settings &settings, sysen
   arow.assign(nt, R(0.0));
   inrow.assign(nt, 0);
   fac.create(sys, m);
+  pert.assign(nt, 0.0);
+  const int64_t seed = set.lpar[SIM_LPAR_RANDOMSEED];
+  rng = seed != 0 ? static_cast<uint64_t>(seed) : 0x9E3779B97F4A7C15ull;
   // The engine's own cap: far beyond what a sound run needs, it ends a
   // run that cycles or stalls.
   itercap = 50 * static_cast<int64_t>(m + nt) + 100000;
@@ -197,7 +200,7 @@ void simstate<R>::refactor()
     w.assign(m, 1.0);
     ++setbacks;
   }
-  compute_dual();
+  if (!keep_dual) compute_dual();
   compute_primal();
 }
 
@@ -271,7 +274,8 @@ bool simstate<R>::correct_dual()
 template <class R>
 void simstate<R>::restore_costs()
 {
-  if (!shifted) return;
+  if (!shifted && pert_list.empty()) return;
+  dsim_unperturb_costs();
   cost = lp.c;
   shifted = false;
   compute_dual();

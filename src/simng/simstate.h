@@ -23,6 +23,17 @@
 #include "simng/lopro.h"
 #include "simng/simtask.h"
 
+// One draw in [0, 1) of the published xorshift64* generator, advancing its
+// word w (shifts 12, 25, 27; the top 53 bits of the product with
+// 0x2545F4914F6CDD1D).
+inline double sim_xorshift_draw(uint64_t &w)
+{
+  w ^= w >> 12;
+  w ^= w << 25;
+  w ^= w >> 27;
+  return static_cast<double>((w * 0x2545F4914F6CDD1Dull) >> 11) * 0x1.0p-53;
+}
+
 // Outcomes of an algorithm loop.
 enum simloop : int32_t {
   SIMLOOP_OPTIMAL = 0,
@@ -81,6 +92,9 @@ struct simstate {
   // Columns the dual ratio test takes only when no candidate of its group
   // is unmarked (null: none); the purification points it at mark.
   const uint8_t *avoid = nullptr;
+  // The dual point is not the basis's own (the dual-ray transform purifies
+  // a certificate): refactorizations keep y and s.
+  bool keep_dual = false;
 
   // The bounds the dual pricing measures the basic columns against (the
   // gradient view): 1 the own bounds; 0 the own bounds while the relaxed
@@ -97,9 +111,19 @@ struct simstate {
   std::vector<int32_t> stall_list;
   std::vector<uint8_t> stall_mark;
   int64_t progress_stalls = 0;
-  // The dual step of the last exchange and the slope of the dual objective
-  // the ratio test left at its breakpoint.
-  double last_step = 0.0, ratio_slope = 0.0;
+  // Cost perturbation at a lasting stall: the shift each column's working
+  // cost carries (pert, its nonzeros listed in pert_list), the magnitude
+  // factor and its growth per perturbation, the largest shift in force
+  // (perturb_c) and the state's xorshift64* word. The optimality check
+  // takes the shifts off before it confirms an optimum.
+  std::vector<double> pert;
+  std::vector<int32_t> pert_list;
+  double pert_scale = 1.0, pert_heating = 4.0, perturb_c = 0.0;
+  uint64_t rng = 1;
+  // The dual step of the last exchange, the slope of the dual objective
+  // the ratio test left at its breakpoint, and the gain of the dual
+  // objective up to the last breakpoint it passed (at step ratio_at).
+  double last_step = 0.0, ratio_slope = 0.0, ratio_gain = 0.0, ratio_at = 0.0;
 
   int64_t iter = 0, iterlimit = 0, itercap = 0;
   int64_t iter_dual = 0, iter_primal = 0, iter_purify = 0;
@@ -155,8 +179,24 @@ struct simstate {
     return 0.0;
   }
   // Stall tracking after a dual iteration with leaving column p and
-  // nrows violated rows: a stall makes the relaxed set the gradient view.
-  void track_progress(int32_t p, int32_t nrows);
+  // nrows violated rows: updates the best dual objective, the fewest rows,
+  // the stall list and the stall count.
+  void dsim_track_progress(int32_t p, int32_t nrows);
+  // The loop's reaction to the stall count: the relaxed set as the
+  // gradient view at the first stall while it waits (gradient 0), else,
+  // from ten stalled iterations on, a cost perturbation (unless the
+  // setting STALLSTRATEGY turns it off) whose magnitude then grows.
+  void stall_reaction();
+  // A draw in [0, 1) from the state's xorshift64* word.
+  double rand01();
+  // Shifts the working cost (and s) of every nonbasic column at a bound
+  // that is neither fixed nor free by a small random amount within its
+  // dual-feasible range, of magnitude about scale·1e-8 (1e-16 in
+  // double-double), pushed at least half that away from 0.
+  void dsim_perturb_costs(double scale);
+  // Takes the perturbation off the working costs and s; true when there
+  // was one.
+  bool dsim_unperturb_costs();
   // Flips boxed columns with wrong-signed reduced costs to their other
   // bound and shifts the cost of the others; true when x changed.
   bool correct_dual();

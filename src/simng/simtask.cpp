@@ -128,6 +128,7 @@ template <class R>
 simloop simalg_settle(simstate<R> &st, simloop r)
 {
   for (int32_t round = 0; round < 20 && r == SIMLOOP_OPTIMAL; ++round) {
+    st.dsim_unperturb_costs();
     st.cost = st.lp.c;
     st.shifted = false;
     st.refactor();

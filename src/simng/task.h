@@ -129,6 +129,9 @@ struct simtask_state {
   // Marks for the dual purification, as colsta (empty: none): SIM_BM or
   // SIM_BP for a column the hot start gave as basic at a bound.
   std::vector<uint8_t> marks;
+  // The certificate of primal infeasibility in hand (the engine's ray_y)
+  // while the dual-ray transform purifies a copy of it (empty otherwise).
+  std::vector<R> cert_y;
   lopro_stages stages;  // bound propagation over view, made on the first request
   // The run's engine state is made (alg serves the steps of this run).
   bool prepared = false;
@@ -272,6 +275,12 @@ private:
   int32_t simalg_dual_phase2(simtask_state<R> &st);
   template <class R>
   int32_t simalg_dual_purify(simtask_state<R> &st, bool seek_optimal, int32_t arg);
+  template <class R>
+  int32_t simalg_dual_purify_certificate(simtask_state<R> &st, int32_t arg);
+  template <class R>
+  int32_t simalg_dual_purify_ray(simtask_state<R> &st, int32_t arg);
+  template <class R>
+  int32_t simalg_release_dualray(simtask_state<R> &st);
   template <class R>
   int32_t simalg_primal_boundedray(simtask_state<R> &st);
   template <class R>

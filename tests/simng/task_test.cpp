@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <fmt/format.h>
@@ -2233,8 +2234,12 @@ TEST(TaskTransforms, RestrictedBoundCertificateIsMappedToTheOwnBounds)
     EXPECT_LE(r.dviol, 1e-9);
     EXPECT_NE(y[0], 0.0);
     EXPECT_NE(y[1], 0.0);
-    // The propagation settles it without an iteration.
-    if (skip == 0) EXPECT_EQ(iterations(t), 0);
+    // The propagation settles it without an iteration of the dual phases;
+    // only the dual purification of the certificate mapped back (when it
+    // leans on two or more basic columns) iterates.
+    simtask_infoout out;
+    t.get_info(out);
+    if (skip == 0) EXPECT_EQ(iterations(t), out.linf[SIM_OLINF_ITER_DUAL_PURIFY]);
   });
 }
 
@@ -2508,4 +2513,243 @@ TEST(TaskTransforms, RestrictedBoundPushAndPopOnAnEngineState)
       }
       for (int32_t i = 0; i < alg.m; ++i) EXPECT_NEAR(ax[i], alg.rhs[i], 1e-9);
     }
+}
+
+// The dual loop's stall tracking on the engine state: progress needs a rise
+// of the dual objective beyond its best by a relative 1e-10; without it a
+// leaving column met again raises the stall count, a new one clears it, and
+// a new smallest count of violated rows empties the list without touching
+// the count.
+TEST(TaskStall, ProgressNeedsARelativeRiseAndRepeatsCountAsStalls)
+{
+  Env env;
+  TaskPtr t(env.sys);
+  t->set_iparam(SIM_IPAR_OPTIMIZER, 1);
+  load_small(*t);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  simstate<R64> &alg = *t->holder.s64->alg;
+  alg.dobj = 5.0;
+  alg.best_dobj = -std::numeric_limits<double>::max();
+  alg.stall_count = 0;
+  alg.stall_list.clear();
+  alg.stall_mark.assign(alg.nt, 0);
+  alg.last_step = 0.0;
+  alg.ratio_slope = 0.0;
+  alg.dsim_track_progress(0, 2);
+  EXPECT_DOUBLE_EQ(alg.best_dobj, 5.0 + 5e-10);
+  EXPECT_EQ(alg.fewest_rows, std::numeric_limits<int32_t>::max());
+  // A rise of 4e-10 stays below the best: the count of rows sets the low.
+  alg.last_step = 4e-10;
+  alg.ratio_slope = 1.0;
+  alg.dsim_track_progress(0, 2);
+  EXPECT_EQ(alg.fewest_rows, 1);
+  EXPECT_EQ(alg.stall_count, 0);
+  alg.last_step = 0.0;
+  alg.dsim_track_progress(0, 2);
+  EXPECT_EQ(alg.stall_count, 0);
+  EXPECT_EQ(alg.stall_list.size(), 1u);
+  alg.dsim_track_progress(0, 2);
+  alg.dsim_track_progress(0, 2);
+  EXPECT_EQ(alg.stall_count, 2);
+  alg.dsim_track_progress(1, 2);
+  EXPECT_EQ(alg.stall_count, 0);
+  alg.dsim_track_progress(1, 2);
+  EXPECT_EQ(alg.stall_count, 1);
+  alg.dsim_track_progress(0, 1);
+  EXPECT_EQ(alg.stall_count, 1);
+  EXPECT_EQ(alg.fewest_rows, 0);
+  EXPECT_TRUE(alg.stall_list.empty());
+  EXPECT_EQ(alg.stall_mark[0] + alg.stall_mark[1], 0);
+}
+
+// The reaction to a stall and the cost perturbation, per number type and
+// STALLSTRATEGY: while the relaxed set waits the first stall takes it;
+// otherwise ten stalled iterations perturb the costs of the nonbasic columns
+// at a bound that are neither fixed nor free, each within its dual-feasible
+// range and at least half the magnitude away from 0 (none with strategy 1),
+// and count a setback. The dual loop takes the perturbation off before it
+// confirms the optimum, which the read-out judges on the caller's data.
+template <class R>
+void expect_perturbation(simtask &t, simstate<R> &alg, int32_t strategy, double reference)
+{
+  const double xm = std::is_same_v<R, R64> ? 1e-8 : 1e-16;
+  alg.gradient = 0;
+  alg.stall_count = 1;
+  alg.stall_reaction();
+  EXPECT_EQ(alg.gradient, 2);
+  EXPECT_EQ(alg.stall_count, 0);
+  EXPECT_TRUE(alg.pert_list.empty());
+  alg.gradient = 1;
+  alg.stall_count = 9;
+  alg.stall_reaction();
+  EXPECT_EQ(alg.stall_count, 9);
+  EXPECT_TRUE(alg.pert_list.empty());
+
+  const std::vector<double> cost = alg.cost;
+  const std::vector<R> s = alg.s;
+  const int32_t setbacks = alg.setbacks;
+  alg.stall_count = 10;
+  alg.stall_reaction();
+  EXPECT_EQ(alg.stall_count, 0);
+  EXPECT_EQ(alg.setbacks, setbacks + 1);
+  EXPECT_EQ(alg.pert_scale, strategy == 0 ? 4.0 : 1.0);
+  int32_t perturbed = 0;
+  double largest = 0.0;
+  for (int32_t j = 0; j < alg.nt; ++j) {
+    const uint8_t st = alg.colsta[j];
+    const bool eligible = alg.where[j] < 0 && (st == SIM_LL || st == SIM_UL) &&
+                          alg.lo[j] != alg.up[j] && (alg.lo[j] > -kInf || alg.up[j] < kInf);
+    const double w = alg.pert[j];
+    if (!eligible || strategy != 0) {
+      EXPECT_EQ(w, 0.0) << j;
+      EXPECT_EQ(alg.cost[j], cost[j]) << j;
+      continue;
+    }
+    ++perturbed;
+    largest = std::max(largest, std::fabs(w));
+    EXPECT_GE(std::fabs(w), 0.5 * xm) << j;
+    // Within 2.5 times the magnitude of the point of the range nearest 0.
+    const double lean = std::max(0.0, st == SIM_LL ? -tov(s[j]) : tov(s[j]));
+    EXPECT_LE(std::fabs(w), 2.5 * xm + lean) << j;
+    EXPECT_NEAR(alg.cost[j] - cost[j], w, 1e-12 * (1.0 + std::fabs(cost[j]))) << j;
+    const double sj = tov(alg.s[j]);
+    EXPECT_NEAR(sj - tov(s[j]), w, 1e-15 * (1.0 + std::fabs(sj))) << j;
+    if (st == SIM_LL) EXPECT_GE(sj, 0.0) << j;
+    if (st == SIM_UL) EXPECT_LE(sj, 0.0) << j;
+  }
+  EXPECT_EQ(perturbed > 0, strategy == 0);
+  EXPECT_EQ(static_cast<int32_t>(alg.pert_list.size()), perturbed);
+  EXPECT_EQ(alg.perturb_c, largest);
+
+  const simloop out = simalg_settle(alg, alg.dual_phase2());
+  ASSERT_EQ(out, SIMLOOP_OPTIMAL);
+  EXPECT_TRUE(alg.pert_list.empty());
+  EXPECT_EQ(alg.perturb_c, 0.0);
+  EXPECT_EQ(alg.cost, alg.lp.c);
+  simtask_result res;
+  ASSERT_EQ(simalg_readout(alg, t.problem.input(), out, res), SIM_RES_OK);
+  EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
+  EXPECT_NEAR(res.pobj, reference, 1e-9 * std::fabs(reference));
+}
+
+TEST(TaskStall, PerturbationKeepsDualFeasibilityAndLeavesBeforeTheOptimum)
+{
+  Env env;
+  const Problem p = read_instance("netlib/adlittle.mps.gz");
+  for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128})
+    for (const int32_t strategy : {0, 1}) {
+      SCOPED_TRACE(statetype * 10 + strategy);
+      TaskPtr t(env.sys);
+      t->set_iparam(SIM_IPAR_OPTIMIZER, 1);
+      t->set_iparam(SIM_IPAR_STATETYPE, statetype);
+      t->set_iparam(SIM_IPAR_STALLSTRATEGY, strategy);
+      load(*t, p);
+      ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+      if (statetype == SIM_STATETYPE_R64)
+        expect_perturbation(*t, *t->holder.s64->alg, strategy, 2.2549496316e+05);
+      else
+        expect_perturbation(*t, *t->holder.s128->alg, strategy, 2.2549496316e+05);
+    }
+}
+
+// A certificate built from one row of the problem leans on every basic
+// column of that row: x0 + x1 ≥ 3 with x0, x1 in [0, 1], and
+// x0 − x1 + x2 = 0 with x2 ≥ 0, hot-started with x0 and x1 basic, so that
+// the propagation finds the crossing in the first row at once. Its two
+// marked basic columns take the dual-ray route: the purification on the
+// zero-cost problem pivots marked columns out of the basis until at most
+// one is left, and the released certificate, judged by the checker on the
+// data, leans on at most one basic column. Without dual purification the
+// certificate of the row stands as it was, leaning on both.
+TEST(TaskTransforms, ACertificateWithMarkedBasicColumnsIsPurifiedThroughTheDualRay)
+{
+  Env env;
+  const Problem p = lp_problem({1.0, 1.0, 0.0}, {ZLM_BK_LO, ZLM_BK_FX}, {3.0, 0.0}, {kInf, 0.0},
+                               {ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_LO}, {0.0, 0.0, 0.0}, {1.0, 1.0, kInf},
+                               {0, 1, 0, 1, 1}, {0, 0, 1, 1, 2}, {1.0, 1.0, 1.0, -1.0, 1.0});
+  const int32_t n = p.numvar, m = p.numcon;
+  for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128})
+    for (const int32_t purify : {1, 0}) {
+      SCOPED_TRACE(statetype * 10 + purify);
+      StepTrace trace;
+      TaskPtr t(env.sys);
+      t->set_iparam(SIM_IPAR_STATETYPE, statetype);
+      t->set_iparam(SIM_IPAR_PURIFY_DUAL, purify);
+      load(*t, p);
+      const std::vector<uint8_t> start = {SIM_BS, SIM_BS, SIM_LL, SIM_LL, SIM_EQ, SIM_EQ, SIM_EQ};
+      ASSERT_EQ(t->load_hotstart_statuses(start.data()), SIM_RES_OK);
+      trace.task = t.t;
+      t->put_callback(&trace, record_step);
+      ASSERT_EQ(solve(*t), SIM_SOLSTA_PRIMAL_INFEAS_CER);
+      EXPECT_EQ(t->step_depth(), 0);
+      EXPECT_EQ(trace.has(SIMSTEP_TRANSFORM_DUALRAY), purify == 1);
+      simtask_infoout out;
+      t->get_info(out);
+      EXPECT_EQ(out.linf[SIM_OLINF_ITER_DUAL_PURIFY] > 0, purify == 1);
+
+      std::vector<double> y(m);
+      ASSERT_EQ(t->get_y(y.data()), SIM_RES_OK);
+      const Check r = zolmatest::check(p, certificate_solution(p, y), 0.0, 1e-9);
+      EXPECT_GT(r.dobj, 1e-6);
+      EXPECT_LE(r.dviol, 1e-9);
+      // The leans of the basic columns: s_j = −a_jᵀy (the slack of row i
+      // has the column −e_i).
+      std::vector<uint8_t> sta(n + m);
+      ASSERT_EQ(t->get_colsta(sta.data()), SIM_RES_OK);
+      std::vector<double> aty(n + m, 0.0);
+      for (size_t k = 0; k < p.aval.size(); ++k) aty[p.asubj[k]] += p.aval[k] * y[p.asubi[k]];
+      for (int32_t i = 0; i < m; ++i) aty[n + i] = -y[i];
+      double big = 0.0;
+      for (double v : y) big = std::max(big, std::fabs(v));
+      int32_t leaning = 0;
+      for (int32_t j = 0; j < n + m; ++j)
+        leaning += sta[j] == SIM_BS && std::fabs(aty[j]) > 1e-9 * big;
+      EXPECT_EQ(leaning, purify == 1 ? 1 : 2);
+    }
+}
+
+// The dual-ray route step by step on the same certificate (found without
+// dual purification): the purification step pushes the transform and the
+// purification above it; when the point the release finds is no
+// certificate (here turned around), the certificate in hand before comes
+// back, judged by the checker again.
+TEST(TaskTransforms, ARefusedDualRayReleaseKeepsTheCertificateInHand)
+{
+  Env env;
+  const Problem p = lp_problem({1.0, 1.0, 0.0}, {ZLM_BK_LO, ZLM_BK_FX}, {3.0, 0.0}, {kInf, 0.0},
+                               {ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_LO}, {0.0, 0.0, 0.0}, {1.0, 1.0, kInf},
+                               {0, 1, 0, 1, 1}, {0, 0, 1, 1, 2}, {1.0, 1.0, 1.0, -1.0, 1.0});
+  TaskPtr t(env.sys);
+  t->set_iparam(SIM_IPAR_PURIFY_DUAL, 0);
+  load(*t, p);
+  const std::vector<uint8_t> start = {SIM_BS, SIM_BS, SIM_LL, SIM_LL, SIM_EQ, SIM_EQ, SIM_EQ};
+  ASSERT_EQ(t->load_hotstart_statuses(start.data()), SIM_RES_OK);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_PRIMAL_INFEAS_CER);
+  std::vector<double> y0(p.numcon), y(p.numcon);
+  ASSERT_EQ(t->get_y(y0.data()), SIM_RES_OK);
+  simtask_state<R64> &st = *t->holder.s64;
+  simstate<R64> &alg = *st.alg;
+  const std::vector<R64> ray = alg.ray_y;
+  bool sw = false;
+  int32_t type = 0;
+  simstep_push(st.steps, SIMSTEP_DUALPURIFY_SEEK_OPTIMAL, simstep_frame{});
+  ASSERT_EQ(t->simalg_runalg(st, sw, type), SIM_TRME_OK);
+  ASSERT_EQ(st.steps.depth, 2);
+  EXPECT_EQ(t->step_code(0), SIMSTEP_TRANSFORM_DUALRAY);
+  EXPECT_EQ(t->step_code(1), SIMSTEP_DUALPURIFY_SEEK_OPTIMAL);
+  EXPECT_EQ(st.solsta, SIM_SOLSTA_DUAL_FEAS);
+  ASSERT_EQ(t->simalg_runalg(st, sw, type), SIM_TRME_OK);
+  ASSERT_EQ(st.steps.depth, 1);
+  for (auto &v : alg.y) v = -v;
+  for (auto &v : alg.s) v = -v;
+  ASSERT_EQ(t->simalg_runalg(st, sw, type), SIM_TRME_OK);
+  EXPECT_EQ(st.steps.depth, 0);
+  EXPECT_EQ(st.solsta, SIM_SOLSTA_PRIMAL_INFEAS_CER);
+  EXPECT_EQ(alg.ray_y, ray);
+  EXPECT_EQ(alg.cost, alg.lp.c);
+  ASSERT_EQ(t->get_y(y.data()), SIM_RES_OK);
+  EXPECT_EQ(y, y0);
+  const Check r = zolmatest::check(p, certificate_solution(p, y), 0.0, 1e-9);
+  EXPECT_GT(r.dobj, 1e-6);
+  EXPECT_LE(r.dviol, 1e-9);
 }
