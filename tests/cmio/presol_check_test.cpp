@@ -60,21 +60,39 @@ TEST(MioCheckProb, RowsAreRejectedClearedOrKept)
       {"empty row with sides -1 and 2 is cleared", {0, 0}, -1, 2, ZLMI_RES_OK, 0, -inf, inf},
       {"empty equation on 0 is cleared", {0, 0}, 0, 0, ZLMI_RES_OK, 0, -inf, inf},
       {"empty row with lower side 0.5", {0, 0}, 0.5, inf, ZLMI_RES_TRM_MIO_INFEAS, 0, 0.5, inf},
-      {"empty row with upper side -1e-12", {0, 0}, -inf, -1e-12, ZLMI_RES_TRM_MIO_INFEAS, 0, -inf,
+      {"empty row with upper side -1e-12",
+       {0, 0},
+       -inf,
+       -1e-12,
+       ZLMI_RES_TRM_MIO_INFEAS,
+       0,
+       -inf,
        -1e-12},
       {"free row with entries is cleared", {1, -2}, -inf, inf, ZLMI_RES_OK, 0, -inf, inf},
       {"row with one finite side is kept", {1, -2}, -inf, 4, ZLMI_RES_OK, 2, -inf, 4},
       {"row with crossed sides", {1, 1}, 2, 1, ZLMI_RES_TRM_MIO_INFEAS, 2, 2, 1},
-      {"row of zero-tolerance entries only becomes empty", {1e-10, -1e-10}, -1, 1, ZLMI_RES_OK, 0,
-       -inf, inf},
-      {"row of zero-tolerance entries only, side above 0", {1e-10, 1e-10}, 1, inf,
-       ZLMI_RES_TRM_MIO_INFEAS, 0, 1, inf},
+      {"row of zero-tolerance entries only becomes empty",
+       {1e-10, -1e-10},
+       -1,
+       1,
+       ZLMI_RES_OK,
+       0,
+       -inf,
+       inf},
+      {"row of zero-tolerance entries only, side above 0",
+       {1e-10, 1e-10},
+       1,
+       inf,
+       ZLMI_RES_TRM_MIO_INFEAS,
+       0,
+       1,
+       inf},
   };
   for (const rowcase &c : cases) {
     SCOPED_TRACE(c.name);
     // The case's row between two plain rows, so the compaction shows.
-    ZLMI_prob p = makeprob({{1, 1}, c.row, {3, 0}}, {-inf, c.rlo, 1}, {5, c.rup, inf},
-                           {-inf, -inf}, {inf, inf}, {0, 0});
+    ZLMI_prob p = makeprob({{1, 1}, c.row, {3, 0}}, {-inf, c.rlo, 1}, {5, c.rup, inf}, {-inf, -inf},
+                           {inf, inf}, {0, 0});
     EXPECT_EQ(ZLMI_presolve_checkprob(settings, &p), c.result);
     EXPECT_EQ(rowlength(p, 1), c.length);
     EXPECT_EQ(p.rlo[1], c.lo);
@@ -145,6 +163,20 @@ TEST(MioCheckProb, NegligibleCoefficientsMoveIntoTheSides)
   }
 }
 
+// A row with quadratic terms is not judged by its linear entries: without
+// any it is neither empty nor cleared, only its sides are compared.
+TEST(MioCheckProb, RowsWithQuadraticTermsKeepTheirSides)
+{
+  ZLMI_prob p = makeprob({{0, 0}, {1, 1}}, {0.5, -inf}, {inf, inf}, {0, 0}, {1, 1}, {0, 0});
+  p.rowlinear = {0, 0};
+  EXPECT_EQ(ZLMI_presolve_checkprob(settings, &p), ZLMI_RES_OK);
+  EXPECT_EQ(p.rlo[0], 0.5);
+  EXPECT_EQ(rowlength(p, 1), 2);
+  p.rlo[1] = 2;
+  p.rup[1] = 1;
+  EXPECT_EQ(ZLMI_presolve_checkprob(settings, &p), ZLMI_RES_TRM_MIO_INFEAS);
+}
+
 // The check stops at the first failure, rows from the last: a later row's
 // crossed sides end it before an earlier free row is cleared.
 TEST(MioCheckProb, RowsAreCheckedFromTheLast)
@@ -189,16 +221,17 @@ TEST_F(MioCheckSolve, RandomProblemsMatchEnumeration)
       m.addrow(a, -inf, 2 + pick(rng));
     }
     switch (round % 4) {
-      case 0: m.addrow({}, -1, 2); break;                           // empty, cleared
-      case 1: m.addrow({1, 1}, -inf, inf); break;                   // free, cleared
-      case 2: m.addrow({}, pick(rng) < 3 ? 0.5 : 0.0, inf); break;  // empty, maybe infeasible
-      default: m.addrow({}, -inf, pick(rng) < 3 ? -1e-12 : 0.0); break;
+    case 0: m.addrow({}, -1, 2); break;                           // empty, cleared
+    case 1: m.addrow({1, 1}, -inf, inf); break;                   // free, cleared
+    case 2: m.addrow({}, pick(rng) < 3 ? 0.5 : 0.0, inf); break;  // empty, maybe infeasible
+    default: m.addrow({}, -inf, pick(rng) < 3 ? -1e-12 : 0.0); break;
     }
     // Points within the feasibility tolerance of the bounds count.
     const double best = mioload::enumerate(m, 1e-6);
     // An empty row with a side past 0 makes the problem infeasible though
     // no variable takes part.
-    const bool emptyfails = (round % 4 == 2 && m.rlo.back() > 0) || (round % 4 == 3 && m.rup.back() < 0);
+    const bool emptyfails =
+        (round % 4 == 2 && m.rlo.back() > 0) || (round % 4 == 3 && m.rup.back() < 0);
     for (const int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
       SCOPED_TRACE(presolve);
       ZLM_deletetask(&task);
