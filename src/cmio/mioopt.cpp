@@ -28,6 +28,7 @@
 #include "cmio/include/nodesel.h"
 #include "cmio/include/objprop.h"
 #include "cmio/include/orbitope.h"
+#include "cmio/include/presol_check.h"
 #include "cmio/include/symmetry.h"
 #include "cpub/cotton.h"
 #include "zolma.h"
@@ -1244,6 +1245,9 @@ int32_t zlmi_check_termination(ZLMI_zlmi *o)
 int32_t zlmi_solve(ZLMI_zlmi *o)
 {
   if (!ZLMI_settings_resolveconflicts(&o->s, o->prob.conic)) return ZLMI_RES_ERR_MIO_INTERNAL;
+  if (int32_t r = ZLMI_presolve_checkprob(o->s, &o->prob)) return r;
+  o->glb = o->prob.lb;
+  o->gub = o->prob.ub;
   if (int32_t r = presolve(o)) return r;
   ZLMI_conflictstore_init(&o->conflicts, o->prob);
   o->analysison[ZLMI_CONFLICT_DUALRAY] = o->s.dualrayon[0];

@@ -111,15 +111,23 @@ inline void load(ZLMtask_t task, const Model &m)
   }
 }
 
-// The optimum of a model with finite integer boxes and no continuous
-// variable, by enumeration; NaN when infeasible.
-inline double enumerate(const Model &m)
+// The optimum of a model with finite bounds and no continuous variable, by
+// enumeration of the integer points within boundtol of the bounds (which
+// need not be integral); NaN when infeasible.
+inline double enumerate(const Model &m, double boundtol = 0.0)
 {
   const int32_t n = m.numvar();
-  std::vector<double> x(m.lb);
+  std::vector<double> lo(n), hi(n);
+  for (int32_t j = 0; j < n; ++j) {
+    lo[j] = std::floor(m.lb[j]);
+    hi[j] = std::ceil(m.ub[j]);
+  }
+  std::vector<double> x(lo);
   double best = NAN;
   for (;;) {
     bool feasible = true;
+    for (int32_t j = 0; j < n && feasible; ++j)
+      feasible = x[j] >= m.lb[j] - boundtol && x[j] <= m.ub[j] + boundtol;
     for (size_t i = 0; i < m.rows.size() && feasible; ++i) {
       double a = 0;
       for (int32_t j = 0; j < n; ++j) a += m.rows[i][j] * x[j];
@@ -132,7 +140,7 @@ inline double enumerate(const Model &m)
       if (std::isnan(best) || better) best = z;
     }
     int32_t j = 0;
-    while (j < n && x[j] == m.ub[j]) x[j] = m.lb[j], ++j;
+    while (j < n && x[j] >= hi[j]) x[j] = lo[j], ++j;
     if (j == n) return best;
     x[j] += 1;
   }
