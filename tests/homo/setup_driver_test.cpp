@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "cpub/ivec.h"
 #include "cpub/memman.h"
 #include "homo/ipfacbarschur.h"
 #include "homo_fixture.h"
@@ -484,3 +485,72 @@ TEST(SetupDriver, GraphDumpsAreWrittenUnderTheSanitizedName) {
 }
 
 }  // namespace
+
+// The dual of a transportation problem with S sources and T sinks: a row
+// per route, a column per source and per sink over its T or S routes, and
+// a slack per route. The degree rule keeps the S + T columns (their
+// degree is far below the average plus 20·log2 k), the normal matrix of the
+// rows is then a product of cliques, and graph partitioning proposes dense
+// columns instead. The set-up keeps whichever of the two sets has the
+// smaller predicted work, the dense-column part's work included.
+TEST(SetupDriver, TransportDualKeepsTheCheaperDenseSet)
+{
+  for (int32_t side : {24, 40}) {
+    SCOPED_TRACE(side);
+    Problem p;
+    p.m = side * side;
+    for (int32_t i = 0; i < side; ++i) {
+      std::vector<int32_t> rows;
+      for (int32_t j = 0; j < side; ++j) rows.push_back(i * side + j);
+      p.acols.push_back(rows);
+    }
+    for (int32_t j = 0; j < side; ++j) {
+      std::vector<int32_t> rows;
+      for (int32_t i = 0; i < side; ++i) rows.push_back(i * side + j);
+      p.acols.push_back(rows);
+    }
+    for (int32_t r = 0; r < p.m; ++r) p.acols.push_back({r});
+    const int32_t n = p.n();
+    std::vector<int32_t> chosen;
+    {
+      Fac s(p);
+      ASSERT_EQ(0, runsetup(s));
+      chosen.assign(s.f->adense, s.f->adense + n);
+    }
+    // The two sets and their predicted work, step by step as the set-up
+    // defines them (no duplicate columns here, so every column heads its
+    // own group).
+    Fac s(p);
+    s.patterns();
+    ipfacsetup_data d = s.data();
+    std::vector<int32_t> rep(n, n);
+    auto w = flags(0), q = flags(0);
+    auto predict = [&](std::vector<int32_t> &a, int64_t *fnnz) {
+      ipfacgrapht g{};
+      EXPECT_EQ(0, ipfacsetup_normalgraph(s.f, &d, a.data(), w.data(), q.data(), 1, &g));
+      std::vector<int32_t> perm(p.m + 1);
+      ipfacsetup_prediction pred{};
+      EXPECT_EQ(0, ipfacsetup_evalorder(s.f, &d, rep.data(), a.data(), w.data(), q.data(), &g,
+                                        nullptr, perm.data(), &pred));
+      ipfacsetup_freegraph(s.f->env, &g);
+      *fnnz = pred.fnnz;
+      ipfacsetup_densework(p.m, std::count(a.begin(), a.end(), 1), pred.fnnz, &pred.work);
+      return bigint_todouble(&pred.work);
+    };
+    auto degree = flags(n);
+    ASSERT_EQ(0, ipfacsetup_degreedense(s.f, &d, degree.data(), w.data()));
+    EXPECT_EQ(0, std::count(degree.begin(), degree.begin() + 2 * side, 1));
+    int64_t fnnz = 0, unused = 0;
+    const double degreework = predict(degree, &fnnz);
+    auto proposal = flags(n);
+    ASSERT_EQ(0, ipfacsetup_gpdense(s.f, &d, rep.data(), proposal.data(), w.data(), q.data(),
+                                    ivec_sqrtceil(2 * fnnz)));
+    EXPECT_GT(std::count(proposal.begin(), proposal.end(), 1), 0);
+    const double proposalwork = predict(proposal, &unused);
+    std::vector<int32_t> want(degreework >= proposalwork ? proposal : degree);
+    want.resize(n);
+    EXPECT_EQ(want, chosen);
+    // Columns of the proposal are the long ones only.
+    for (int32_t j = 2 * side; j < n; ++j) EXPECT_EQ(0, chosen[j]);
+  }
+}

@@ -79,6 +79,89 @@ TEST(SetupDegreeRule, FlagsOnlyColumnsFarAboveTheAverageDegree) {
   }
 }
 
+// The degree rule by its definition, on A columns only: among the active
+// nodes (rows and columns, columns of one entry taken out first) the one of
+// largest current degree is removed while its degree is at least the
+// average degree plus 20·⌈log2 k⌉, k the number of active nodes; a removed
+// column is dense and no longer counts towards its rows. The cases have no
+// ties at the top, so the order of equal degrees does not matter.
+std::vector<int32_t> degreedefinition(const Problem &p)
+{
+  const int32_t m = p.m, n = p.n();
+  std::vector<int64_t> deg(m + n, 0);
+  std::vector<bool> active(m + n, true);
+  std::vector<int32_t> dense(n, 0);
+  for (int32_t j = 0; j < n; ++j) {
+    deg[m + j] = static_cast<int64_t>(p.acols[j].size());
+    for (int32_t r : p.acols[j]) ++deg[r];
+  }
+  auto dropcolumn = [&](int32_t j) {
+    active[m + j] = false;
+    for (int32_t r : p.acols[j]) --deg[r];
+  };
+  for (int32_t j = 0; j < n; ++j)
+    if (deg[m + j] == 1) dropcolumn(j);
+  for (;;) {
+    int64_t k = 0, g = 0;
+    int32_t x = -1;
+    for (int32_t i = 0; i < m + n; ++i) {
+      if (!active[i]) continue;
+      ++k;
+      g += deg[i];
+      if (x < 0 || deg[i] > deg[x]) x = i;
+    }
+    if (x < 0 || deg[x] < 2) break;
+    int64_t c = 0;
+    while ((int64_t{1} << c) < k) ++c;
+    if (k * deg[x] < g + 20 * k * c) break;
+    if (x < m) {
+      active[x] = false;
+      for (int32_t j = 0; j < n; ++j)
+        if (std::find(p.acols[j].begin(), p.acols[j].end(), x) != p.acols[j].end()) --deg[m + j];
+    } else {
+      dense[x - m] = 1;
+      dropcolumn(x - m);
+    }
+  }
+  return dense;
+}
+
+// k long columns of distinct lengths spread over the rows beside a chain of
+// short columns and one-entry slacks: where the rule stops depends on how
+// the removals lower the average.
+TEST(SetupDegreeRule, LongColumnsAgreeWithTheDefinition)
+{
+  struct Case {
+    const char *name;
+    int32_t m, k, longest, step;
+  };
+  const Case cases[] = {
+      {"all long columns far above the average", 2000, 4, 1500, 10},
+      {"long columns just below the threshold", 400, 6, 150, 1},
+      {"removals lower the average until the shortest is kept", 1200, 40, 1100, 25},
+      {"sixty overlapping long columns of close lengths", 900, 60, 420, 3},
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.name);
+    Problem p;
+    p.m = cs.m;
+    for (int32_t r = 0; r + 1 < cs.m; ++r) p.acols.push_back({r, r + 1});
+    for (int32_t r = 0; r < cs.m; ++r) p.acols.push_back({r});
+    for (int32_t t = 0; t < cs.k; ++t) {
+      std::vector<int32_t> rows;
+      const int32_t len = cs.longest - t * cs.step;
+      for (int32_t q = 0; q < len; ++q) rows.push_back((t * 7 + q * 3) % cs.m);
+      std::sort(rows.begin(), rows.end());
+      rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+      p.acols.push_back(rows);
+    }
+    Fac s(p);
+    auto got = degreerule(s);
+    auto want = degreedefinition(p);
+    EXPECT_EQ(want, got);
+  }
+}
+
 struct Flags {
   std::vector<int32_t> a, w, q;
 };

@@ -575,3 +575,35 @@ TEST_F(LoOptimize, InteriorPointClassificationByTheBasisTolerances)
 }
 
 }  // namespace
+
+// The interior point's set-up reports what it chose: a column over every
+// row among short ones stays out of the sparse factor as a dense column,
+// and the factor's size and work are those of the rest (about the rows,
+// where the long column's outer product would fill m²/2 entries).
+TEST_F(LoOptimize, InteriorPointReportsTheDenseColumnsAndTheFactor)
+{
+  const ZLMint32t m = 300;
+  Lp lp{ZLM_OBJECTIVE_SENSE_MINIMIZE, {}, {}};
+  for (ZLMint32t j = 0; j <= m; ++j) lp.vars.push_back({ZLM_BK_LO, 0, kInf, 1.0 + j % 3});
+  for (ZLMint32t i = 0; i < m; ++i) {
+    Row r{ZLM_BK_FX, 2, 2, std::vector<double>(m + 1, 0.0)};
+    r.a[i] = 1.0;
+    if (i + 1 < m) r.a[i + 1] = 1.0;
+    r.a[m] = 1.0;
+    lp.rows.push_back(r);
+  }
+  load(lp);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  ZLMint32t dense = -1;
+  ZLMint64t nz = -1;
+  double flops = -1;
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_FACTOR_DIM_DENSE, &dense), 0);
+  ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_INTPNT_FACTOR_NUM_NZ, &nz), 0);
+  ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_INTPNT_FACTOR_NUM_FLOPS, &flops), 0);
+  EXPECT_GE(dense, 1);
+  EXPECT_GE(nz, m);
+  EXPECT_LT(nz, 20 * static_cast<ZLMint64t>(m));
+  EXPECT_GT(flops, 0.0);
+}

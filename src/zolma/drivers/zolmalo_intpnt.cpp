@@ -425,6 +425,16 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
       code = ZLM_RES_TRM_MAX_TIME;
     else if (rs != 0)
       code = resreport_err_internal(__FILE__, __LINE__, task, "the factorization set-up failed");
+    if (rs == 0) {
+      // What the set-up chose, for the log and the information items: the
+      // dense vectors kept out of the sparse factor, the normal matrix's
+      // size and the factor's (sparse factor, L⁻¹ of the dense vectors and
+      // the dense block), and the predicted work of one factorization.
+      task->iinf[ZLM_IINF_INTPNT_FACTOR_DIM_DENSE] = ipfac_getcount(fac, 13);
+      task->liinfprivate[ZOLMA_PLIINF_INTPNT_FACTOR_NUM_NZ_BEFORE] = ipfac_getlcount(fac, 11);
+      task->liinf[ZLM_LIINF_INTPNT_FACTOR_NUM_NZ] = ipfac_getlcount(fac, 12);
+      task->dinf[ZLM_DINF_INTPNT_FACTOR_NUM_FLOPS] = bigint_todouble(ipfac_getworkcounter(fac, 2));
+    }
     // The ordering's large scratch blocks kept in the pools go back to the
     // system: the iterations reuse few of them.
     bufenv_trim(task->bufa, size_t{1} << 20);
