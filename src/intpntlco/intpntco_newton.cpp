@@ -370,6 +370,9 @@ void intpntco_reducedsolve(intpntcot *st, intpntco_scalingt *sc, double *x, doub
     cbscale = sc->altscale;
   }
   intpntco_cbcontext ctx{st, sc, cbscale};
+  // The back end's solve takes m further doubles from the position on,
+  // without a check of its own.
+  SYSENV_ASSERT(st->env, w.pos + m + menv->alignunit <= w.size);
   const int32_t res =
       st->backend ? st->backend->solve(st, &ctx, X1, X2, X3, x, X, y, &w, st->backenddata) : -1;
   if (res != 0) mathenv_statusset(&st->status, res == 1 ? 1 : 12);

@@ -154,10 +154,28 @@ int32_t expowscalings(const run &r, const double *x, const double *sv, intpntco_
   return 0;
 }
 
-// The room of the kernels' scratch vectors, after the named arrays.
+// The room of the kernels' scratch vectors, after the named arrays. Every
+// kernel slices its vectors from the position it is given and hands the
+// position after them to the kernels it calls, so the room needed is the
+// largest sum of slices along one call chain. With V = n + nbar + m + nb +
+// nfx and Q = nsq (nvec <= Q, nsdp <= nbar, a cone's length <= n, a block's
+// k^2 <= Q), the chains are
+//   search direction: 3n + 3nbar + 2m + 4nb + 2nfx, then its right-hand side
+//     (2Q) or the refined solve: 3V, then the Newton residual (nb + 2Q) or
+//     the reduced solve: 2n + nbar + m + nb, then the back end's solve (m
+//     from that position) or its semidefinite callback (2Q);
+//     together at most 8V + m + 2Q;
+//   multiple correctors: a cone's length, then the search direction, the
+//     step to the boundary (2nsdp + 2nbar + 2Q), the Jordan products (3Q) or
+//     the eigenvalue map (3Q + nvec): at most 9V + 2Q or V + 4Q;
+//   final point: 2V + 3Q; trial residuals 2V + 2Q; full step V + 2Q;
+//     semidefinite update 4Q; cone scalings and the trial of a cone 2n.
+// Hence 9V + 4Q, plus the alignment of each slice (fewer than 32 along any
+// chain, each moved up by less than the alignment unit).
 int64_t scratchsize(const run &r)
 {
-  return 40 * (r.n + r.nbar + r.m + r.nb + r.nfx + 16) + 12 * r.nsq + 4 * r.nsdp + 4096;
+  const int64_t v = static_cast<int64_t>(r.n) + r.nbar + r.m + r.nb + r.nfx;
+  return 9 * v + 4 * r.nsq + 32 * static_cast<int64_t>(r.st->mathenv->alignunit) + 16;
 }
 
 // ---------------------------------------------------------------------------
