@@ -256,26 +256,24 @@ private:
     // The bound of q itself; a free item stops at zero when it moves there.
     double own = sigma > 0 ? up_[q] - x_[q] : x_[q] - lo_[q];
     if (bk_[q] == ZLM_BK_FR && sigma * x_[q] < 0.0) own = std::fabs(x_[q]);
+    // The step at which basic position p reaches its limit relaxed by relax
+    // (infinite without a limit).
+    auto limit = [&](int32_t p, double relax) {
+      const double delta = -sigma * d_[p];
+      if (std::fabs(delta) <= tolpiv) return kInf;
+      const double b = target(p, delta);
+      if (!std::isfinite(b)) return kInf;
+      return std::max((b + (delta > 0 ? relax : -relax) - x_[head_[p]]) / delta, 0.0);
+    };
     // Pass one: the longest step with the limits relaxed by tolx.
     double tmax = kInf;
-    for (int32_t p = 0; p < m; ++p) {
-      const double delta = -sigma * d_[p];
-      if (std::fabs(delta) <= tolpiv) continue;
-      const double b = target(p, delta);
-      if (!std::isfinite(b)) continue;
-      const double slack = delta > 0 ? b + tolx_ - x_[head_[p]] : b - tolx_ - x_[head_[p]];
-      tmax = std::min(tmax, std::max(slack / delta, 0.0));
-    }
+    for (int32_t p = 0; p < m; ++p) tmax = std::min(tmax, limit(p, tolx_));
     // Pass two: the largest pivot among the limits within that step.
     int32_t r = -1;
     double tr = kInf;
     for (int32_t p = 0; p < m; ++p) {
-      const double delta = -sigma * d_[p];
-      if (std::fabs(delta) <= tolpiv) continue;
-      const double b = target(p, delta);
-      if (!std::isfinite(b)) continue;
-      const double t = std::max((b - x_[head_[p]]) / delta, 0.0);
-      if (t <= tmax && (r < 0 || std::fabs(d_[p]) > std::fabs(d_[r]))) {
+      const double t = limit(p, 0.0);
+      if (std::isfinite(t) && t <= tmax && (r < 0 || std::fabs(d_[p]) > std::fabs(d_[r]))) {
         r = p;
         tr = t;
       }
