@@ -329,6 +329,41 @@ TEST(PsimplexSuperbasic, EliminationMovesToBoundsOrIntoTheBasis)
   EXPECT_EQ(stat.iter[2], 2);
 }
 
+// x1 + x2 = 2 with 0 <= x1, x2 <= 3, x1 superbasic and x2 basic. Without
+// costs x1 midway (1.5) moves up by default, x2 leaving at 0; from x1 = 2.5
+// (x2 = -0.5 below its bound) the sum of the violations sends x1 down
+// until x2 reaches 0. Either way x1 ends basic at 2.
+TEST(PsimplexSuperbasic, DirectionFollowsThePhase)
+{
+  struct Case {
+    const char *what;
+    double x1, c1;
+  };
+  const Case cases[] = {{"midway, no cost", 1.5, 0.0}, {"infeasible basic value", 2.5, 1.0}};
+  for (const Case &t : cases) {
+    Env env;
+    Columns cols(env.sys, 1, {{{0, 1.0}}, {{0, 1.0}}});
+    const std::vector<double> c{t.c1, 0.0}, blc{2.0}, buc{2.0}, blx{0.0, 0.0}, bux{3.0, 3.0};
+    const std::vector<int32_t> bkc{ZLM_BK_FX}, bkx{ZLM_BK_RA, ZLM_BK_RA};
+    simplexprobt prob{1,          2,          cols.a,     nullptr,    c.data(),   0.0,
+                      bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data()};
+    simplexparamt par;
+    simplex_default_settings(&par);
+    simplexstatt stat;
+    simplex_stat_init(env.sys, &stat);
+    std::vector<int32_t> skc{ZLM_SK_FIX}, skx{ZLM_SK_SUPBAS, ZLM_SK_BAS}, head{2};
+    std::vector<double> xc{2.0}, xx{t.x1, 0.0};
+    ASSERT_EQ(psimplex_removesuperbasics(env.sys, &par, &stat, &prob, skc.data(), skx.data(),
+                                         xc.data(), xx.data(), head.data()),
+              0)
+        << t.what;
+    EXPECT_EQ(skx, (std::vector<int32_t>{ZLM_SK_BAS, ZLM_SK_LOW})) << t.what;
+    EXPECT_EQ(head, (std::vector<int32_t>{1})) << t.what;
+    EXPECT_NEAR(xx[0], 2.0, 1e-12) << t.what;
+    EXPECT_EQ(xx[1], 0.0) << t.what;
+  }
+}
+
 TEST(PsimplexCrash, CrashedStartsReachTheSameOptimum)
 {
   // Fixed rows with column singletons (the singleton pass) and without
