@@ -53,6 +53,7 @@
 #include "lu/lu.h"
 #include "simplex/bsimplex.h"
 #include "simplex/psimplex.h"
+#include "simplex/psimplexsb.h"
 #include "simplex/psimplexstart.h"
 #include "simplex/psimplexstep.h"
 #include "simplex/simplexparam.h"
@@ -1773,9 +1774,13 @@ bool crossed_bounds(const lpdata &lp, simplexsolt *sol)
 // fit their bound keys superbasic, snapped to a bound within tolx); the
 // positions left empty get the logicals of rows whose logical is not basic,
 // and the factorization replaces the columns that this leaves dependent by
-// logicals of the rows left over. The others are placed by their keys.
+// logicals of the rows left over. The others are placed by their keys. With
+// removesb the superbasic items (values strictly inside their bounds) are
+// first moved to a bound or into the basis (psimplexsb), since the engine
+// keeps a nonbasic item only at a bound or, free, at zero.
 void start_from_keys(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
-                     const simplexprobt *prob, int32_t hotstart, const simplexsolt *sol, engine *e)
+                     const simplexprobt *prob, int32_t hotstart, const simplexsolt *sol, engine *e,
+                     bool removesb = false)
 {
   if (!hotstart || !sol->skc || !sol->skx) return;
   const int32_t m = prob->numcon, n = prob->numvar;
@@ -1794,18 +1799,39 @@ void start_from_keys(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   stat->slot = slot;
   std::vector<int8_t> kd(m + n, kAtLower);
   std::vector<uint8_t> inbasis(m, 0);
-  for (int32_t k = 0; k < m + n; ++k) {
-    const int32_t sk = k < m ? skc[k] : skx[k - m];
-    // A fixed item sits at its lower bound (kept a candidate to enter, as
-    // the hot start always had it).
-    kd[k] = sk == ZLM_SK_UPR ? kAtUpper : (sk == ZLM_SK_SUPBAS ? kAtZero : kAtLower);
-    if (k < m && sk == ZLM_SK_BAS) inbasis[k] = 1;
-  }
+  for (int32_t i = 0; i < m; ++i)
+    if (skc[i] == ZLM_SK_BAS) inbasis[i] = 1;
   for (int32_t p = 0, i = 0; p < m; ++p) {
     if (head[p] < m + n) continue;
     while (inbasis[i]) ++i;
     head[p] = i;
     inbasis[i] = 1;
+  }
+  bool superbasic = false;
+  for (int32_t k = 0; k < m + n && removesb; ++k) {
+    const int32_t sk = k < m ? skc[k] : skx[k - m];
+    const int32_t bk = k < m ? prob->bkc[k] : prob->bkx[k - m];
+    const double x = k < m ? xc[k] : xx[k - m];
+    if (sk == ZLM_SK_SUPBAS && !(bk == ZLM_BK_FR && std::fabs(x) < par->tolx[1])) superbasic = true;
+  }
+  if (superbasic) {
+    // The filled positions name their logicals basic; a failure keeps the
+    // start as it was, the superbasic items then put on a bound.
+    std::vector<int32_t> sc(skc), sx(skx), hd(head);
+    for (int32_t p = 0; p < m; ++p)
+      if (hd[p] < m) sc[hd[p]] = ZLM_SK_BAS;
+    if (psimplex_removesuperbasics(sys, par, stat, prob, sc.data(), sx.data(), xc.data(), xx.data(),
+                                   hd.data()) == 0) {
+      skc.swap(sc);
+      skx.swap(sx);
+      head.swap(hd);
+    }
+  }
+  for (int32_t k = 0; k < m + n; ++k) {
+    const int32_t sk = k < m ? skc[k] : skx[k - m];
+    // A fixed item sits at its lower bound (kept a candidate to enter, as
+    // the hot start always had it).
+    kd[k] = sk == ZLM_SK_UPR ? kAtUpper : (sk == ZLM_SK_SUPBAS ? kAtZero : kAtLower);
   }
   e->take_basis(head, kd);
 }
@@ -1924,7 +1950,7 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
       return;
     }
     se.slack_basis();
-    start_from_keys(sys, par, stat, prob, hotstart, sol, &se);
+    start_from_keys(sys, par, stat, prob, hotstart, sol, &se, true);
     if (!hotstart) se.crash(par);
     if (!hotstart && par->perturb_method != 0 && stat->perturb_allowed)
       se.perturb_bounds(par->perturb_method, par->tols[1] > 0.0 ? par->tols[1] : 1e-6);

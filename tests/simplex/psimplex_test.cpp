@@ -22,6 +22,7 @@
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
 #include "simplex/psimplexiter.h"
+#include "simplex/psimplexsb.h"
 #include "simplex/simplexcompress.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
@@ -56,7 +57,8 @@ struct Outcome {
 Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
               const std::vector<int32_t> *startc = nullptr,
               const std::vector<int32_t> *startx = nullptr, int32_t crashpct = -1,
-              int32_t selectmethod = 0, int32_t maxiter = 0)
+              int32_t selectmethod = 0, int32_t maxiter = 0,
+              const std::vector<double> *startxx = nullptr)
 {
   Env env;
   const int32_t m = p.numcon, n = p.numvar;
@@ -79,7 +81,9 @@ Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
   s.y.assign(m, 0.0);
   s.slc.assign(m, 0.0);
   s.suc.assign(m, 0.0);
-  s.xx.assign(n, 0.0);
+  s.xx = startxx ? *startxx : std::vector<double>(n, 0.0);
+  // The constraint activities of the start's values.
+  for (size_t t = 0; t < p.aval.size(); ++t) s.xc[p.asubi[t]] += p.aval[t] * s.xx[p.asubj[t]];
   s.slx.assign(n, 0.0);
   s.sux.assign(n, 0.0);
   s.snx.assign(n, 0.0);
@@ -256,6 +260,107 @@ TEST(PsimplexHotStart, KeysWithTooFewOrTooManyBasicItemsAreRepaired)
     // No basic item at all: the slack basis.
     const std::vector<int32_t> none(p.numcon, ZLM_SK_LOW), nonex(p.numvar, ZLM_SK_LOW);
     expect_optimal(p, solve(p, -1, optimizer, &none, &nonex), optimum, what + " none");
+  }
+}
+
+// Hot starts from points inside the bounds: the superbasic items are moved
+// to a bound or into the basis before the iteration, and the run reaches
+// the optimum of the cold start with a valid basis.
+TEST(PsimplexSuperbasic, HotStartsInsideTheBoundsReachTheOptimum)
+{
+  const Problem p = wide(40, 300, 7, true);
+  const Outcome first = solve(p, -1);
+  ASSERT_EQ(first.sol.solsta, 1);
+  const double optimum = zolmatest::check(p, first.sol, 1.0, 1e-6).pobj;
+  const int32_t n = p.numvar;
+  struct Case {
+    const char *what;
+    bool optimalbasis;  // else the slack basis
+    double weight;      // start value: weight * optimum + (1 - weight) * 1.5
+  };
+  const Case cases[] = {{"midway, slack basis", false, 0.0},
+                        {"near the optimum, slack basis", false, 0.9},
+                        {"near the optimum, optimal basis", true, 0.75}};
+  for (const Case &c : cases) {
+    std::vector<double> xx(n);
+    std::vector<int32_t> skc(p.numcon, ZLM_SK_BAS), skx(n, ZLM_SK_SUPBAS);
+    for (int32_t j = 0; j < n; ++j) xx[j] = c.weight * first.sol.xx[j] + (1.0 - c.weight) * 1.5;
+    if (c.optimalbasis) {
+      skc = first.skc;
+      for (int32_t j = 0; j < n; ++j)
+        if (first.skx[j] == ZLM_SK_BAS) skx[j] = ZLM_SK_BAS;
+    }
+    const Outcome r = solve(p, -1, 1, &skc, &skx, -1, 0, 0, &xx);
+    expect_optimal(p, r, optimum, c.what);
+  }
+}
+
+// The elimination alone on x1 + x2 + x3 = 2, 0 <= x1, x2 <= 3, x3 free,
+// min x1 + 2 x2, from x = (0.5, 1.5, 1e-9) with the row's activity basic:
+// x1 (the first candidate) enters with a step of length 0 in place of the
+// row, then x2 moves down to 0, pushing x1 to 2; x3 is free at zero and
+// stays superbasic.
+TEST(PsimplexSuperbasic, EliminationMovesToBoundsOrIntoTheBasis)
+{
+  Env env;
+  Columns cols(env.sys, 1, {{{0, 1.0}}, {{0, 1.0}}, {{0, 1.0}}});
+  const std::vector<double> c{1.0, 2.0, 0.0}, blc{2.0}, buc{2.0}, blx{0.0, 0.0, 0.0},
+      bux{3.0, 3.0, 0.0};
+  const std::vector<int32_t> bkc{ZLM_BK_FX}, bkx{ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_FR};
+  simplexprobt prob{1,          3,          cols.a,     nullptr,    c.data(),   0.0,
+                    bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data()};
+  simplexparamt par;
+  simplex_default_settings(&par);
+  simplexstatt stat;
+  simplex_stat_init(env.sys, &stat);
+  stat.iter[2] = 0;
+  std::vector<int32_t> skc{ZLM_SK_BAS}, skx(3, ZLM_SK_SUPBAS), head{0};
+  std::vector<double> xc{2.0}, xx{0.5, 1.5, 1e-9};
+  ASSERT_EQ(psimplex_removesuperbasics(env.sys, &par, &stat, &prob, skc.data(), skx.data(),
+                                       xc.data(), xx.data(), head.data()),
+            0);
+  EXPECT_EQ(skc, (std::vector<int32_t>{ZLM_SK_FIX}));
+  EXPECT_EQ(skx, (std::vector<int32_t>{ZLM_SK_BAS, ZLM_SK_LOW, ZLM_SK_SUPBAS}));
+  EXPECT_EQ(head, (std::vector<int32_t>{1}));
+  EXPECT_NEAR(xx[0], 2.0 - 1e-9, 1e-15);
+  EXPECT_EQ(xx[1], 0.0);
+  EXPECT_EQ(xx[2], 1e-9);
+  EXPECT_EQ(xc[0], 2.0);
+  EXPECT_EQ(stat.iter[2], 2);
+}
+
+// x1 + x2 = 2 with 0 <= x1, x2 <= 3, x1 superbasic and x2 basic. Without
+// costs x1 midway (1.5) moves up by default, x2 leaving at 0; from x1 = 2.5
+// (x2 = -0.5 below its bound) the sum of the violations sends x1 down
+// until x2 reaches 0. Either way x1 ends basic at 2.
+TEST(PsimplexSuperbasic, DirectionFollowsThePhase)
+{
+  struct Case {
+    const char *what;
+    double x1, c1;
+  };
+  const Case cases[] = {{"midway, no cost", 1.5, 0.0}, {"infeasible basic value", 2.5, 1.0}};
+  for (const Case &t : cases) {
+    Env env;
+    Columns cols(env.sys, 1, {{{0, 1.0}}, {{0, 1.0}}});
+    const std::vector<double> c{t.c1, 0.0}, blc{2.0}, buc{2.0}, blx{0.0, 0.0}, bux{3.0, 3.0};
+    const std::vector<int32_t> bkc{ZLM_BK_FX}, bkx{ZLM_BK_RA, ZLM_BK_RA};
+    simplexprobt prob{1,          2,          cols.a,     nullptr,    c.data(),   0.0,
+                      bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data()};
+    simplexparamt par;
+    simplex_default_settings(&par);
+    simplexstatt stat;
+    simplex_stat_init(env.sys, &stat);
+    std::vector<int32_t> skc{ZLM_SK_FIX}, skx{ZLM_SK_SUPBAS, ZLM_SK_BAS}, head{2};
+    std::vector<double> xc{2.0}, xx{t.x1, 0.0};
+    ASSERT_EQ(psimplex_removesuperbasics(env.sys, &par, &stat, &prob, skc.data(), skx.data(),
+                                         xc.data(), xx.data(), head.data()),
+              0)
+        << t.what;
+    EXPECT_EQ(skx, (std::vector<int32_t>{ZLM_SK_BAS, ZLM_SK_LOW})) << t.what;
+    EXPECT_EQ(head, (std::vector<int32_t>{1})) << t.what;
+    EXPECT_NEAR(xx[0], 2.0, 1e-12) << t.what;
+    EXPECT_EQ(xx[1], 0.0) << t.what;
   }
 }
 
