@@ -232,6 +232,10 @@ struct purify_pds_settings {
   // that λ keeps falling; off, only violations are moved inside, which
   // suits a start near the optimum.
   int32_t margin = 1;
+  // Writes the dump of the variable whose condition ends a run in
+  // numerical trouble (a refused pivot that cannot be moved inside) to the
+  // environment's print sinks.
+  int32_t printtrouble = 0;
   purify_pds_progressfn progress = nullptr;
   void *handle = nullptr;
 };

@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "cpub/osutil.h"
+#include "cpub/sysenv.h"
 #include "lo/purify.h"
 #include "lo/purify_pivotrow.h"
 #include "simng/factor.h"
@@ -204,6 +205,9 @@ struct pds {
   // due, the start tick and the answer that stopped the run.
   int64_t work = 0, nextreport = 0, nextbeat = 0, t0 = 0;
   int32_t reply = 0;
+  // Where the dump of a variable that ends the run in trouble goes (none
+  // when null).
+  sysenvt *sys = nullptr;
 
   pds(const lopro &l, double pt, double dt, simfactor<R> *shared)
       : lp(l),
@@ -672,6 +676,82 @@ struct pds {
     }
   }
 
+  // The dump of variable j to the print sinks: its cost, status and
+  // breakpoint; its value at λ between its perturbed bounds (lo(λ) =
+  // l − λ·hl, up(λ) = u + λ·hu) with the distances to them; its reduced
+  // cost at λ; the dual residual d_j + a_jᵀy − c_j of both parts (y from
+  // the basis costs, nan when the factor is not that of the basis); and its
+  // feasibility at λ = 0 (primal: within the bounds, dual: the sign its
+  // status needs) as computed now and as the last pricing counted it (the
+  // variable's breakpoint conditions failing there).
+  void printvar(int32_t j)
+  {
+    const char *word = nullptr;
+    switch (status[j]) {
+    case SIM_BS: word = "Basic\n"; break;
+    case SIM_LL: word = "On lower\n"; break;
+    case SIM_UL: word = "On upper\n"; break;
+    case SIM_EQ: word = "EQ\n"; break;
+    case SIM_SB: word = "Primal interior\n"; break;
+    default: return;
+    }
+    const double lam = tov(lambda), lj = evaluate(j, look::peek).lambda;
+    const double c = lp.c[j], lo = lp.l[j], up = lp.u[j];
+    sysenv_printf(sys, "Variable. j=%-8d c=%e hat_c=%e", j, c, tov(hc[j]));
+    sysenv_printf(sys, " Status: %s", word);
+    if (lam - lj < 0.0) sysenv_printf(sys, "*** WARNING: ");
+    sysenv_printf(sys, "lambda_max - lambda_j = (%24.16e) - (%24.16e) = %e >= 0.0\n", lam, lj,
+                  lam - lj);
+    sysenv_printf(sys, "var_lo=%-18e  hat_var_lo=%-18e\n", lo, -tov(hl[j]));
+    sysenv_printf(sys, "var_up=%-18e  hat_var_up=%-18e\n", up, tov(hu[j]));
+    const double xj = tov(x[j].at(lambda));
+    const double lol = lo - lam * tov(hl[j]), upl = up + lam * tov(hu[j]);
+    sysenv_printf(sys, "dot_var_primal + lambda * bar_var_primal  = (%e) + (%e) * (%e) = %e in [",
+                  tov(x[j].dot), lam, tov(x[j].bar), xj);
+    if (lo == -INF)
+      sysenv_printf(sys, "-inf,");
+    else
+      sysenv_printf(sys, "%e,", lol);
+    if (up == INF)
+      sysenv_printf(sys, "inf]");
+    else
+      sysenv_printf(sys, "%e]", upl);
+    if (lo > -INF) sysenv_printf(sys, " dist(lo)=%.8e", xj - lol);
+    if (up < INF) sysenv_printf(sys, " dist(up)=%.8e", upl - xj);
+    sysenv_printf(sys, "\n");
+    sysenv_printf(sys, "dot_var_dual   + lambda * bar_var_dual    = (%e) + (%e) * (%e) = %e\n",
+                  tov(d[j].dot), lam, tov(d[j].bar), tov(d[j].at(lambda)));
+    double dotr = std::numeric_limits<double>::quiet_NaN(), barr = dotr;
+    if (!stale) {
+      std::vector<R> yd(m), yb(m);
+      for (int32_t p = 0; p < m; ++p) {
+        yd[p] = lp.c[head[p]];
+        yb[p] = hc[head[p]];
+      }
+      fac.btran(yd.data());
+      fac.btran(yb.data());
+      dotr = tov(d[j].dot + lopro_dot(lp, j, yd.data()) - R(c));
+      barr = tov(d[j].bar + lopro_dot(lp, j, yb.data()) - hc[j]);
+    }
+    sysenv_printf(sys, "dot_r + lambda * bar_r                    = (%e) + (%e) * (%e) = r = %e\n",
+                  dotr, lam, barr, dotr + lam * barr);
+    const double dx = tov(x[j].dot), ds = tov(d[j].dot);
+    const int32_t pnow = (lo == -INF || dx - lo >= -ptol) && (up == INF || up - dx >= -ptol);
+    int32_t dnow = 1;
+    if (status[j] == SIM_LL) dnow = ds >= -dtol;
+    if (status[j] == SIM_UL) dnow = ds <= dtol;
+    if (status[j] == SIM_SB) dnow = std::fabs(ds) <= dtol;
+    // The counted flags: the conditions pricing finds failing at λ = 0.
+    const int64_t np = npinf, nd = ndinf;
+    npinf = ndinf = 0;
+    evaluate(j, look::count);
+    const int32_t pcounted = npinf == 0, dcounted = ndinf == 0;
+    npinf = np;
+    ndinf = nd;
+    sysenv_printf(sys, "Primal feasible=%d,%d\n", pnow, pcounted);
+    sysenv_printf(sys, "Dual   feasible=%d,%d\n", dnow, dcounted);
+  }
+
   // A step whose pivot is refused leaves the basis as it is; the condition
   // (j, side) that broke at λ is moved inside instead, its value at λ
   // becoming its violation at λ = 0 mirrored, so that it breaks again near
@@ -683,16 +763,19 @@ struct pds {
     pdspair<R> g[2];
     int32_t sides[2];
     const int32_t k = conditions(j, g, sides);
+    int32_t code = PDS_TROUBLE;
     for (int32_t e = 0; e < k; ++e) {
       if (sides[e] != side) continue;
-      if (!(R(0.0) < lambda)) return PDS_TROUBLE;
+      if (!(R(0.0) < lambda)) break;
       const R s = R(-2.0) * g[e].dot / lambda - g[e].bar;
-      if (!(R(0.0) < s)) return PDS_TROUBLE;
+      if (!(R(0.0) < s)) break;
       shift(j, side, s);
       if (!istouched.empty()) touch(j);
-      return tov(rabs(perturbation(j, side))) > PERTURB_LIMIT ? PDS_TROUBLE : PDS_GO_ON;
+      if (!(tov(rabs(perturbation(j, side))) > PERTURB_LIMIT)) code = PDS_GO_ON;
+      break;
     }
-    return PDS_TROUBLE;
+    if (code == PDS_TROUBLE && sys) printvar(j);
+    return code;
   }
 
   // Whether the pivot of q at r is refused (−1 when it is taken). One
@@ -1066,6 +1149,7 @@ int32_t pdsrun(sysenvt *sys, const lopro &lp, const purify_pds_settings &set,
   if (hand) hand->current = false;
   pds<R> s(lp, set.tol_x, set.tol_s, shared);
   s.withmargin = set.margin != 0;
+  if (set.printtrouble) s.sys = sys;
   if (!s.fac.lu) s.fac.create(sys, lp.m);
   int32_t k = 0;
   if (current) {

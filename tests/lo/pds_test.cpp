@@ -274,6 +274,62 @@ TEST(PrimalDualSimplex, PivotLostToCancellationIsLeftToDoubleDouble)
   sysenv_destroy(&sys);
 }
 
+// A run that ends in numerical trouble dumps the variable whose refused
+// pivot could not be moved inside when asked to, in the dump's texts, and
+// takes the same steps either way.
+TEST(PrimalDualSimplex, TroubleDumpsTheVariable)
+{
+  struct Sink {
+    std::string text;
+  } sink;
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  sysenv_setprintfunc(sys, 0, &sink,
+                      [](void *h, const char *text) { static_cast<Sink *>(h)->text += text; });
+  const double big = 1e11;
+  const Small k{"cancellation",
+                2,
+                {{{0, 1.0}, {1, big}}, {{1, 1.0}}, {{0, 1.0}, {1, big - 1.0}}},
+                {0.0, 0.0, 1.0},
+                {0.0, -1.0},
+                {-INF, 0.0, 0.0},
+                {INF, INF, INF},
+                SIM_SOLSTA_OPTIMAL,
+                1.0};
+  const Input data(k);
+  const std::vector<uint8_t> from{SIM_BS, SIM_BS, SIM_LL, SIM_EQ, SIM_EQ};
+  int64_t iter[2] = {0, 0};
+  for (const int32_t dump : {0, 1}) {
+    sink.text.clear();
+    purify_pds_settings set;
+    set.scale = 0;
+    set.boost = 0;
+    set.printtrouble = dump;
+    simtask_result res;
+    purify_pds_stats stats;
+    ASSERT_EQ(purify_optimize_pds(sys, data.in, set, res, stats, from.data()), PURIFY_RES_OK);
+    EXPECT_EQ(stats.outcome, PURIFY_PDS_TROUBLE);
+    iter[dump] = stats.iter64;
+    if (!dump) {
+      EXPECT_EQ(sink.text.find("Variable. j="), std::string::npos);
+      continue;
+    }
+    // Both set-ups end on the same refused pivot of x2 (j = 1), basic.
+    const std::string head = "Variable. j=1        c=0.000000e+00 hat_c=";
+    ASSERT_NE(sink.text.find(head), std::string::npos) << sink.text;
+    for (const char *part :
+         {" Status: Basic\n", "lambda_max - lambda_j = (", ") = ", " >= 0.0\n",
+          "var_lo=0.000000e+00        hat_var_lo=", "var_up=inf                 hat_var_up=",
+          "dot_var_primal + lambda * bar_var_primal  = (", " in [",
+          ",inf] dist(lo)=", "dot_var_dual   + lambda * bar_var_dual    = (",
+          "dot_r + lambda * bar_r                    = (", ") = r = ", "Primal feasible=0,0\n",
+          "Dual   feasible=1,1\n"})
+      EXPECT_NE(sink.text.find(part), std::string::npos) << part << "\n" << sink.text;
+  }
+  EXPECT_EQ(iter[0], iter[1]);
+  sysenv_destroy(&sys);
+}
+
 // A progress answer stops the run with no solution; an iteration limit
 // hands back the basis reached as a basic solution with status unknown.
 TEST(PrimalDualSimplex, StopAndIterationLimit)
