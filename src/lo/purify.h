@@ -183,14 +183,37 @@ int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settin
 // simplex engine then judges the final basis on the caller's data and
 // finishes from it should rounding have left work: only a verified basis
 // counts as optimal or as a certificate.
-// The state a progress report shows: steps so far, the conditions that
-// fail at λ = 0 (primal: basic variables beyond a bound, dual: reduced
-// costs of the wrong sign), λ itself and the double-double restarts. A
-// nonzero answer stops the run (PURIFY_RES_STOPPED, no solution).
+// Events of the run, each with the state below: the begin of the run (a
+// stop answer ends it before anything is computed), a progress report (at
+// the first iteration, then whenever the work count has passed the report
+// interval, and once more at the end of the parametric run), the end of the
+// run (after the engine's check), and a heartbeat whenever the work count
+// has passed the heartbeat interval. The state shows the steps so far, the
+// conditions that fail at λ = 0 (primal: basic variables beyond a bound,
+// dual: reduced costs of the wrong sign), λ itself, the double-double
+// restarts, the work units counted and the ticks since the begin.
+// Answers: 0 goes on; 1, 2 and 3 stop the run (time limit, tick limit, a
+// stop asked for: PURIFY_RES_TIME_LIMIT, PURIFY_RES_TICK_LIMIT,
+// PURIFY_RES_STOPPED, no solution); any other answer stops it as 3 does.
+// An answer to the end turns a finished run into the stop it asks for; a
+// run that failed keeps its response.
+enum : int32_t {
+  PURIFY_EVENT_BEGIN_PDS = 10,
+  PURIFY_EVENT_PDS = 11,
+  PURIFY_EVENT_END_PDS = 12,
+  PURIFY_EVENT_HEARTBEAT = 14,
+};
+enum : int32_t {
+  PURIFY_RES_TIME_LIMIT = 11,
+  PURIFY_RES_TICK_LIMIT = 12,
+};
 struct purify_pds_progress {
+  int32_t event = PURIFY_EVENT_PDS;
   int64_t primaliter = 0, dualiter = 0, npinf = 0, ndinf = 0;
   double lambda = 0.0;
   int32_t restarts = 0;
+  int64_t work = 0;   // work units of the run so far
+  int64_t ticks = 0;  // ticks since the begin of the run
 };
 using purify_pds_progressfn = int32_t (*)(void *handle, const purify_pds_progress &state);
 
@@ -200,11 +223,19 @@ struct purify_pds_settings {
   int32_t statetype = 0;              // number type of the run and the check (SIM_STATETYPE_*)
   int64_t max_iter = -1;              // iterations of each run (−1: no limit)
   int32_t boost = 1;                  // double-double repetition of a failed run
-  int64_t report = 1000;              // iterations between two progress reports
+  // Work units between two progress reports and between two heartbeats
+  // (one unit is roughly an indexed operation: a pivot-row candidate costs
+  // 148, an entry of the entering column 196, a breakpoint 64).
+  int64_t report = 100000000;
+  int64_t heartbeat = 100000000;
   // Conditions are kept a margin inside their limits (relative to λ), so
   // that λ keeps falling; off, only violations are moved inside, which
   // suits a start near the optimum.
   int32_t margin = 1;
+  // Writes the dump of the variable whose condition ends a run in
+  // numerical trouble (a refused pivot that cannot be moved inside) to the
+  // environment's print sinks.
+  int32_t printtrouble = 0;
   purify_pds_progressfn progress = nullptr;
   void *handle = nullptr;
 };
@@ -218,6 +249,7 @@ struct purify_pds_stats {
   int64_t setups = 0;                    // parametric set-ups (one per run, two after trouble)
   int64_t degenerate = 0;                // breakpoints taken at the λ of the step before
   int64_t checkiter = 0;                 // iterations of the engine's check from the final basis
+  int64_t work = 0;                      // work units of the parametric runs
   double time64 = 0.0, time128 = 0.0, checktime = 0.0;
   int32_t outcome = 0;   // the parametric run's conclusion (PURIFY_PDS_*)
   int32_t restarts = 0;  // double-double repetitions

@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "cpub/osutil.h"
+#include "cpub/sysenv.h"
 #include "lo/purify.h"
 #include "lo/purify_pivotrow.h"
 #include "simng/factor.h"
@@ -199,6 +200,14 @@ struct pds {
   int64_t setups = 0, setupiter = 0, degenerate = 0;
   // Conditions failing at λ = 0 as the last pricing found them.
   int64_t npinf = 0, ndinf = 0;
+  // Work units counted so far (they decide when progress reports and
+  // heartbeats come, never a step), the work at which the next of each is
+  // due, the start tick and the answer that stopped the run.
+  int64_t work = 0, nextreport = 0, nextbeat = 0, t0 = 0;
+  int32_t reply = 0;
+  // Where the dump of a variable that ends the run in trouble goes (none
+  // when null).
+  sysenvt *sys = nullptr;
 
   pds(const lopro &l, double pt, double dt, simfactor<R> *shared)
       : lp(l),
@@ -403,14 +412,17 @@ struct pds {
   }
   void siftup(int32_t a)
   {
+    work += 128;
     while (a > 0 && above(a, (a - 1) / 2)) {
       swapat(a, (a - 1) / 2);
       a = (a - 1) / 2;
+      work += 128;
     }
   }
   void siftdown(int32_t a)
   {
     const int32_t size = static_cast<int32_t>(heap.size());
+    work += 192;
     while (true) {
       int32_t c = 2 * a + 1;
       if (c >= size) return;
@@ -418,6 +430,7 @@ struct pds {
       if (!above(c, a)) return;
       swapat(a, c);
       a = c;
+      work += 192;
     }
   }
   // Evaluates j again and files its breakpoint where it rises above the
@@ -425,14 +438,17 @@ struct pds {
   void refile(int32_t j)
   {
     const pdsbreak bp = evaluate(j);
+    work += 64;
     if (bp.j < 0) return;
     const int32_t at = heappos[j];
     if (at < 0) {
+      work += 256;
       key[j] = bp.lambda;
       heappos[j] = static_cast<int32_t>(heap.size());
       heap.push_back(j);
       siftup(heappos[j]);
     } else if (bp.lambda > key[j]) {
+      work += 256;
       key[j] = bp.lambda;
       siftup(at);
     }
@@ -440,6 +456,7 @@ struct pds {
   void removetop()
   {
     const int32_t last = static_cast<int32_t>(heap.size()) - 1;
+    work += last > 0 ? 384 : 192;
     heappos[heap[0]] = -1;
     if (last > 0) {
       heap[0] = heap[last];
@@ -480,9 +497,11 @@ struct pds {
     while (!heap.empty()) {
       const int32_t j = heap[0];
       const pdsbreak bp = evaluate(j, look::peek);
+      work += 64;
       if (bp.j < 0) {
         removetop();
       } else if (bp.lambda < key[j]) {
+        work += 192;
         key[j] = bp.lambda;
         siftdown(0);
       } else {
@@ -508,6 +527,7 @@ struct pds {
         lp, rho.data(), rlist,
         [&](int32_t q) { return status[q] == SIM_BS || status[q] == SIM_EQ; }, alpha.data(),
         mark.data(), alist);
+    work += 148 * static_cast<int64_t>(alist.size());
   }
 
   // col = B⁻¹a_q, kept for the replacement.
@@ -524,6 +544,7 @@ struct pds {
       for (int64_t e = lp.cbeg[q]; e < lp.cbeg[q + 1]; ++e) add(lp.cidx[e], lp.cval[e]);
     fac.ftran(col.data(), rhs.data(), static_cast<int32_t>(rhs.size()), true);
     clist.assign(fac.result(), fac.result() + fac.nresult());
+    work += 196 * static_cast<int64_t>(clist.size());
   }
 
   // Forgets the pivot row and column; the variables they reached (the
@@ -655,6 +676,82 @@ struct pds {
     }
   }
 
+  // The dump of variable j to the print sinks: its cost, status and
+  // breakpoint; its value at λ between its perturbed bounds (lo(λ) =
+  // l − λ·hl, up(λ) = u + λ·hu) with the distances to them; its reduced
+  // cost at λ; the dual residual d_j + a_jᵀy − c_j of both parts (y from
+  // the basis costs, nan when the factor is not that of the basis); and its
+  // feasibility at λ = 0 (primal: within the bounds, dual: the sign its
+  // status needs) as computed now and as the last pricing counted it (the
+  // variable's breakpoint conditions failing there).
+  void printvar(int32_t j)
+  {
+    const char *word = nullptr;
+    switch (status[j]) {
+    case SIM_BS: word = "Basic\n"; break;
+    case SIM_LL: word = "On lower\n"; break;
+    case SIM_UL: word = "On upper\n"; break;
+    case SIM_EQ: word = "EQ\n"; break;
+    case SIM_SB: word = "Primal interior\n"; break;
+    default: return;
+    }
+    const double lam = tov(lambda), lj = evaluate(j, look::peek).lambda;
+    const double c = lp.c[j], lo = lp.l[j], up = lp.u[j];
+    sysenv_printf(sys, "Variable. j=%-8d c=%e hat_c=%e", j, c, tov(hc[j]));
+    sysenv_printf(sys, " Status: %s", word);
+    if (lam - lj < 0.0) sysenv_printf(sys, "*** WARNING: ");
+    sysenv_printf(sys, "lambda_max - lambda_j = (%24.16e) - (%24.16e) = %e >= 0.0\n", lam, lj,
+                  lam - lj);
+    sysenv_printf(sys, "var_lo=%-18e  hat_var_lo=%-18e\n", lo, -tov(hl[j]));
+    sysenv_printf(sys, "var_up=%-18e  hat_var_up=%-18e\n", up, tov(hu[j]));
+    const double xj = tov(x[j].at(lambda));
+    const double lol = lo - lam * tov(hl[j]), upl = up + lam * tov(hu[j]);
+    sysenv_printf(sys, "dot_var_primal + lambda * bar_var_primal  = (%e) + (%e) * (%e) = %e in [",
+                  tov(x[j].dot), lam, tov(x[j].bar), xj);
+    if (lo == -INF)
+      sysenv_printf(sys, "-inf,");
+    else
+      sysenv_printf(sys, "%e,", lol);
+    if (up == INF)
+      sysenv_printf(sys, "inf]");
+    else
+      sysenv_printf(sys, "%e]", upl);
+    if (lo > -INF) sysenv_printf(sys, " dist(lo)=%.8e", xj - lol);
+    if (up < INF) sysenv_printf(sys, " dist(up)=%.8e", upl - xj);
+    sysenv_printf(sys, "\n");
+    sysenv_printf(sys, "dot_var_dual   + lambda * bar_var_dual    = (%e) + (%e) * (%e) = %e\n",
+                  tov(d[j].dot), lam, tov(d[j].bar), tov(d[j].at(lambda)));
+    double dotr = std::numeric_limits<double>::quiet_NaN(), barr = dotr;
+    if (!stale) {
+      std::vector<R> yd(m), yb(m);
+      for (int32_t p = 0; p < m; ++p) {
+        yd[p] = lp.c[head[p]];
+        yb[p] = hc[head[p]];
+      }
+      fac.btran(yd.data());
+      fac.btran(yb.data());
+      dotr = tov(d[j].dot + lopro_dot(lp, j, yd.data()) - R(c));
+      barr = tov(d[j].bar + lopro_dot(lp, j, yb.data()) - hc[j]);
+    }
+    sysenv_printf(sys, "dot_r + lambda * bar_r                    = (%e) + (%e) * (%e) = r = %e\n",
+                  dotr, lam, barr, dotr + lam * barr);
+    const double dx = tov(x[j].dot), ds = tov(d[j].dot);
+    const int32_t pnow = (lo == -INF || dx - lo >= -ptol) && (up == INF || up - dx >= -ptol);
+    int32_t dnow = 1;
+    if (status[j] == SIM_LL) dnow = ds >= -dtol;
+    if (status[j] == SIM_UL) dnow = ds <= dtol;
+    if (status[j] == SIM_SB) dnow = std::fabs(ds) <= dtol;
+    // The counted flags: the conditions pricing finds failing at λ = 0.
+    const int64_t np = npinf, nd = ndinf;
+    npinf = ndinf = 0;
+    evaluate(j, look::count);
+    const int32_t pcounted = npinf == 0, dcounted = ndinf == 0;
+    npinf = np;
+    ndinf = nd;
+    sysenv_printf(sys, "Primal feasible=%d,%d\n", pnow, pcounted);
+    sysenv_printf(sys, "Dual   feasible=%d,%d\n", dnow, dcounted);
+  }
+
   // A step whose pivot is refused leaves the basis as it is; the condition
   // (j, side) that broke at λ is moved inside instead, its value at λ
   // becoming its violation at λ = 0 mirrored, so that it breaks again near
@@ -666,16 +763,19 @@ struct pds {
     pdspair<R> g[2];
     int32_t sides[2];
     const int32_t k = conditions(j, g, sides);
+    int32_t code = PDS_TROUBLE;
     for (int32_t e = 0; e < k; ++e) {
       if (sides[e] != side) continue;
-      if (!(R(0.0) < lambda)) return PDS_TROUBLE;
+      if (!(R(0.0) < lambda)) break;
       const R s = R(-2.0) * g[e].dot / lambda - g[e].bar;
-      if (!(R(0.0) < s)) return PDS_TROUBLE;
+      if (!(R(0.0) < s)) break;
       shift(j, side, s);
       if (!istouched.empty()) touch(j);
-      return tov(rabs(perturbation(j, side))) > PERTURB_LIMIT ? PDS_TROUBLE : PDS_GO_ON;
+      if (!(tov(rabs(perturbation(j, side))) > PERTURB_LIMIT)) code = PDS_GO_ON;
+      break;
     }
-    return PDS_TROUBLE;
+    if (code == PDS_TROUBLE && sys) printvar(j);
+    return code;
   }
 
   // Whether the pivot of q at r is refused (−1 when it is taken). One
@@ -796,6 +896,7 @@ struct pds {
           x[k].bar -= change.bar * col[i];
         }
         x[q] = other;
+        work += 512 * static_cast<int64_t>(clist.size());
         status[q] = dir > 0.0 ? SIM_UL : SIM_LL;
         if (!istouched.empty()) touch(q);
         ++flips;
@@ -803,6 +904,7 @@ struct pds {
         return PDS_GO_ON;
       }
     }
+    work += 64;
     if (r < 0) {
       const int32_t code = conclude ? primalray(q, dir) : PDS_RAY;
       clear();
@@ -877,6 +979,7 @@ struct pds {
   // every condition within the tolerances.
   bool holds()
   {
+    work += 76 * static_cast<int64_t>(m);
     if (stale)
       refactor();
     else
@@ -920,19 +1023,43 @@ struct pds {
     }
   }
 
-  // A progress report; false when the caller asks to stop.
-  bool report(const purify_pds_settings &set, const purify_pds_stats &before)
+  // A progress report (event PURIFY_EVENT_PDS) or a heartbeat; false when
+  // the caller asks to stop (its answer kept in reply).
+  bool report(const purify_pds_settings &set, const purify_pds_stats &before,
+              int32_t event = PURIFY_EVENT_PDS)
   {
     if (!set.progress) return true;
-    countinfeasible();
     purify_pds_progress st;
+    st.event = event;
+    if (event == PURIFY_EVENT_PDS) {
+      countinfeasible();
+      st.npinf = npinf;
+      st.ndinf = ndinf;
+    }
     st.primaliter = before.primaliter + primaliter;
     st.dualiter = before.dualiter + iter - primaliter;
-    st.npinf = npinf;
-    st.ndinf = ndinf;
     st.lambda = tov(lambda);
     st.restarts = before.restarts;
-    return set.progress(set.handle, st) == 0;
+    st.work = before.work + work;
+    st.ticks = osutil_elapsed(t0);
+    reply = set.progress(set.handle, st);
+    return reply == 0;
+  }
+
+  // The heartbeat and the progress report due before an iteration; false
+  // when the caller asks to stop. A report comes at the first iteration
+  // and whenever the work has passed the report interval.
+  bool due(const purify_pds_settings &set, const purify_pds_stats &before)
+  {
+    if (work >= nextbeat) {
+      nextbeat = work + set.heartbeat;
+      if (!report(set, before, PURIFY_EVENT_HEARTBEAT)) return false;
+    }
+    if (iter == 0 || work >= nextreport) {
+      nextreport = work + set.report;
+      if (!report(set, before)) return false;
+    }
+    return true;
   }
 
   int32_t run(const purify_pds_settings &set, const purify_pds_stats &before, bool current)
@@ -944,6 +1071,9 @@ struct pds {
     const auto limited = [&](int32_t code) {
       return maxiter >= 0 && iter >= maxiter ? int32_t{PDS_MAX_ITER} : code;
     };
+    t0 = osutil_now();
+    nextreport = set.report;
+    nextbeat = set.heartbeat;
     setup(current);
     while (true) {
       if (stale || fac.netas() >= REFACTOR) {
@@ -964,8 +1094,7 @@ struct pds {
           return report(set, before) ? limited(PDS_OPTIMAL) : PDS_STOPPED;
         r = PDS_TROUBLE;
       } else {
-        if (set.report > 0 && iter % set.report == 0 && iter > 0 && !report(set, before))
-          return PDS_STOPPED;
+        if (!due(set, before)) return PDS_STOPPED;
         if (maxiter >= 0 && iter >= maxiter) return PDS_MAX_ITER;
         // Beyond this many iterations from a set-up the run is taken to
         // cycle.
@@ -1009,7 +1138,7 @@ bool handedover(const lopro &lp, const std::vector<uint8_t> &start, const purify
 template <class R>
 int32_t pdsrun(sysenvt *sys, const lopro &lp, const purify_pds_settings &set,
                std::vector<uint8_t> &start, purify_pds_stats &stats, int64_t *iter,
-               purify_handover *hand)
+               purify_handover *hand, int32_t *reply)
 {
   bool current = false;
   simfactor<R> *shared = nullptr;
@@ -1020,6 +1149,7 @@ int32_t pdsrun(sysenvt *sys, const lopro &lp, const purify_pds_settings &set,
   if (hand) hand->current = false;
   pds<R> s(lp, set.tol_x, set.tol_s, shared);
   s.withmargin = set.margin != 0;
+  if (set.printtrouble) s.sys = sys;
   if (!s.fac.lu) s.fac.create(sys, lp.m);
   int32_t k = 0;
   if (current) {
@@ -1062,18 +1192,43 @@ int32_t pdsrun(sysenvt *sys, const lopro &lp, const purify_pds_settings &set,
   stats.setups += s.setups;
   stats.degenerate += s.degenerate;
   stats.dualiter += s.iter - s.primaliter;
+  stats.work += s.work;
+  if (r == PDS_STOPPED) *reply = s.reply;
   for (int32_t j = 0; j < lp.ntot; ++j) start[j] = s.status[j];
   return r;
 }
 
-}  // namespace
-
-int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pds_settings &set,
-                            simtask_result &res, purify_pds_stats &stats, const uint8_t *from,
-                            lopro *view, purify_handover *hand)
+// The response a stop answer asks for (0 for none).
+int32_t stopresponse(int32_t reply)
 {
-  stats = purify_pds_stats{};
-  res = simtask_result{};
+  switch (reply) {
+  case 0: return PURIFY_RES_OK;
+  case 1: return PURIFY_RES_TIME_LIMIT;
+  case 2: return PURIFY_RES_TICK_LIMIT;
+  default: return PURIFY_RES_STOPPED;
+  }
+}
+
+// The begin or end event of the run with the stats so far; the caller's
+// answer.
+int32_t runevent(const purify_pds_settings &set, const purify_pds_stats &stats, int32_t event,
+                 int64_t t0)
+{
+  if (!set.progress) return 0;
+  purify_pds_progress st;
+  st.event = event;
+  st.primaliter = stats.primaliter;
+  st.dualiter = stats.dualiter;
+  st.restarts = stats.restarts;
+  st.work = stats.work;
+  st.ticks = osutil_elapsed(t0);
+  return set.progress(set.handle, st);
+}
+
+int32_t optimize(sysenvt *sys, const simlp_input &in, const purify_pds_settings &set,
+                 simtask_result &res, purify_pds_stats &stats, const uint8_t *from, lopro *view,
+                 purify_handover *hand, int32_t *reply)
+{
   lopro own;
   lopro &lp = view ? *view : own;
   if (!view && !lopro_build(lp, in, set.scale != 0)) return PURIFY_RES_INVALID;
@@ -1089,7 +1244,7 @@ int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pd
   try {
     const bool dd = set.statetype == SIM_STATETYPE_R128;
     if (!dd) {
-      out = pdsrun<R64>(sys, lp, set, start, stats, &stats.iter64, hand);
+      out = pdsrun<R64>(sys, lp, set, start, stats, &stats.iter64, hand, reply);
       stats.time64 = osutil_tickstosec(osutil_elapsed(t0));
     }
     // In double-double from the start when asked for, or again from the
@@ -1098,7 +1253,7 @@ int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pd
       t0 = osutil_now();
       stats.restarts = dd ? 0 : 1;
       start = first;
-      out = pdsrun<R128>(sys, lp, set, start, stats, &stats.iter128, nullptr);
+      out = pdsrun<R128>(sys, lp, set, start, stats, &stats.iter128, nullptr, reply);
       stats.time128 = osutil_tickstosec(osutil_elapsed(t0));
     }
   } catch (const std::bad_alloc &) {
@@ -1108,7 +1263,7 @@ int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pd
   // The engine builds its own view and factor: these go before it does.
   lp = lopro{};
   if (hand) hand->fac.reset();
-  if (out == PDS_STOPPED) return PURIFY_RES_STOPPED;
+  if (out == PDS_STOPPED) return stopresponse(*reply);
   // At the iteration limit the last basis is handed back as the engine
   // reads it without a step of its own: a basic solution with the status
   // the engine can give it.
@@ -1130,4 +1285,34 @@ int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pd
   if (limited || r == SIM_RES_MAX_ITER) return PURIFY_RES_MAX_ITER;
   if (r != SIM_RES_OK && r != SIM_RES_STALL) return PURIFY_RES_INVALID;
   return PURIFY_RES_OK;
+}
+
+}  // namespace
+
+int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pds_settings &set,
+                            simtask_result &res, purify_pds_stats &stats, const uint8_t *from,
+                            lopro *view, purify_handover *hand)
+{
+  stats = purify_pds_stats{};
+  res = simtask_result{};
+  const int64_t t0 = osutil_now();
+  int32_t r = stopresponse(runevent(set, stats, PURIFY_EVENT_BEGIN_PDS, t0));
+  if (r == PURIFY_RES_OK) {
+    int32_t reply = 0;
+    r = optimize(sys, in, set, res, stats, from, view, hand, &reply);
+  } else {
+    // Stopped before anything was computed: the view and the factor
+    // handed over are released as a run would release them.
+    if (view) *view = lopro{};
+    if (hand) {
+      hand->current = false;
+      hand->fac.reset();
+    }
+  }
+  const int32_t end = stopresponse(runevent(set, stats, PURIFY_EVENT_END_PDS, t0));
+  if (r == PURIFY_RES_OK && end != PURIFY_RES_OK) {
+    r = end;
+    res = simtask_result{};
+  }
+  return r;
 }

@@ -274,6 +274,62 @@ TEST(PrimalDualSimplex, PivotLostToCancellationIsLeftToDoubleDouble)
   sysenv_destroy(&sys);
 }
 
+// A run that ends in numerical trouble dumps the variable whose refused
+// pivot could not be moved inside when asked to, in the dump's texts, and
+// takes the same steps either way.
+TEST(PrimalDualSimplex, TroubleDumpsTheVariable)
+{
+  struct Sink {
+    std::string text;
+  } sink;
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  sysenv_setprintfunc(sys, 0, &sink,
+                      [](void *h, const char *text) { static_cast<Sink *>(h)->text += text; });
+  const double big = 1e11;
+  const Small k{"cancellation",
+                2,
+                {{{0, 1.0}, {1, big}}, {{1, 1.0}}, {{0, 1.0}, {1, big - 1.0}}},
+                {0.0, 0.0, 1.0},
+                {0.0, -1.0},
+                {-INF, 0.0, 0.0},
+                {INF, INF, INF},
+                SIM_SOLSTA_OPTIMAL,
+                1.0};
+  const Input data(k);
+  const std::vector<uint8_t> from{SIM_BS, SIM_BS, SIM_LL, SIM_EQ, SIM_EQ};
+  int64_t iter[2] = {0, 0};
+  for (const int32_t dump : {0, 1}) {
+    sink.text.clear();
+    purify_pds_settings set;
+    set.scale = 0;
+    set.boost = 0;
+    set.printtrouble = dump;
+    simtask_result res;
+    purify_pds_stats stats;
+    ASSERT_EQ(purify_optimize_pds(sys, data.in, set, res, stats, from.data()), PURIFY_RES_OK);
+    EXPECT_EQ(stats.outcome, PURIFY_PDS_TROUBLE);
+    iter[dump] = stats.iter64;
+    if (!dump) {
+      EXPECT_EQ(sink.text.find("Variable. j="), std::string::npos);
+      continue;
+    }
+    // Both set-ups end on the same refused pivot of x2 (j = 1), basic.
+    const std::string head = "Variable. j=1        c=0.000000e+00 hat_c=";
+    ASSERT_NE(sink.text.find(head), std::string::npos) << sink.text;
+    for (const char *part :
+         {" Status: Basic\n", "lambda_max - lambda_j = (", ") = ", " >= 0.0\n",
+          "var_lo=0.000000e+00        hat_var_lo=", "var_up=inf                 hat_var_up=",
+          "dot_var_primal + lambda * bar_var_primal  = (", " in [",
+          ",inf] dist(lo)=", "dot_var_dual   + lambda * bar_var_dual    = (",
+          "dot_r + lambda * bar_r                    = (", ") = r = ", "Primal feasible=0,0\n",
+          "Dual   feasible=1,1\n"})
+      EXPECT_NE(sink.text.find(part), std::string::npos) << part << "\n" << sink.text;
+  }
+  EXPECT_EQ(iter[0], iter[1]);
+  sysenv_destroy(&sys);
+}
+
 // A progress answer stops the run with no solution; an iteration limit
 // hands back the basis reached as a basic solution with status unknown.
 TEST(PrimalDualSimplex, StopAndIterationLimit)
@@ -289,9 +345,10 @@ TEST(PrimalDualSimplex, StopAndIterationLimit)
   set.report = 1;
   set.handle = &calls;
   set.progress = [](void *h, const purify_pds_progress &st) -> int32_t {
+    if (st.event != PURIFY_EVENT_PDS) return 0;
     ++static_cast<Calls *>(h)->n;
     EXPECT_GT(st.lambda, 0.0);
-    return 1;
+    return 3;
   };
   simtask_result res;
   purify_pds_stats stats;
@@ -332,6 +389,122 @@ TEST(PrimalDualSimplex, StopAndIterationLimit)
     ASSERT_EQ(res.x.size(), 3u) << limit;
     EXPECT_NEAR(res.x[0] + res.x[1], 1.0, 1e-12) << limit;
   }
+  sysenv_destroy(&sys);
+}
+
+// The events of a run: the begin first, the end last, a report at the
+// first iteration, and heartbeats each once the work has passed the
+// interval since the one before. Neither the events nor their intervals
+// change a step.
+TEST(PrimalDualSimplex, EventsAndHeartbeat)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  const Small k = assignment();
+  const Input data(k);
+  simtask_result res;
+  purify_pds_stats plain;
+  ASSERT_EQ(purify_optimize_pds(sys, data.in, purify_pds_settings{}, res, plain), PURIFY_RES_OK);
+  ASSERT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
+  ASSERT_GT(plain.iter64, 1);
+  ASSERT_GT(plain.work, 0);
+  struct Recorder {
+    std::vector<purify_pds_progress> seen;
+  };
+  for (const int64_t beat : {int64_t{1}, plain.work / 3, plain.work + 1}) {
+    Recorder rec;
+    purify_pds_settings set;
+    set.heartbeat = beat;
+    set.handle = &rec;
+    set.progress = [](void *h, const purify_pds_progress &st) -> int32_t {
+      static_cast<Recorder *>(h)->seen.push_back(st);
+      return 0;
+    };
+    purify_pds_stats stats;
+    ASSERT_EQ(purify_optimize_pds(sys, data.in, set, res, stats), PURIFY_RES_OK) << beat;
+    EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL) << beat;
+    EXPECT_EQ(stats.iter64, plain.iter64) << beat;
+    EXPECT_EQ(stats.primaliter, plain.primaliter) << beat;
+    EXPECT_EQ(stats.work, plain.work) << beat;
+    ASSERT_GE(rec.seen.size(), 3u) << beat;
+    EXPECT_EQ(rec.seen.front().event, PURIFY_EVENT_BEGIN_PDS) << beat;
+    EXPECT_EQ(rec.seen.front().work, 0) << beat;
+    EXPECT_EQ(rec.seen.back().event, PURIFY_EVENT_END_PDS) << beat;
+    EXPECT_EQ(rec.seen.back().work, plain.work) << beat;
+    int64_t reports = 0, beats = 0, last = 0;
+    for (size_t k = 1; k + 1 < rec.seen.size(); ++k) {
+      const purify_pds_progress &st = rec.seen[k];
+      ASSERT_TRUE(st.event == PURIFY_EVENT_PDS || st.event == PURIFY_EVENT_HEARTBEAT) << beat;
+      EXPECT_GE(st.work, rec.seen[k - 1].work) << beat;
+      EXPECT_GE(st.ticks, 0) << beat;
+      if (st.event == PURIFY_EVENT_PDS) {
+        // The first report comes at the first iteration, before any step.
+        if (reports++ == 0) EXPECT_EQ(st.primaliter + st.dualiter, 0) << beat;
+        continue;
+      }
+      EXPECT_GE(st.work, last + beat) << beat;
+      last = st.work;
+      ++beats;
+    }
+    // The default report interval leaves the first report and the one at
+    // the end of the parametric run.
+    EXPECT_EQ(reports, 2) << beat;
+    // With an interval of one unit every breakpoint step is preceded by one.
+    if (beat == 1) {
+      EXPECT_GE(beats, 1) << beat;
+      EXPECT_LE(beats, plain.iter64) << beat;
+    }
+    if (beat == plain.work / 3) {
+      EXPECT_GE(beats, 1) << beat;
+      EXPECT_LE(beats, 3) << beat;
+    }
+    if (beat > plain.work) EXPECT_EQ(beats, 0) << beat;
+  }
+  sysenv_destroy(&sys);
+}
+
+// A stop answered to any event ends the run with the response of the
+// answer (1 time limit, 2 tick limit, 3 stop) and no solution; a stop
+// answered to the begin comes before anything is computed, and the end is
+// still sent.
+TEST(PrimalDualSimplex, StopAnswers)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  const Small k = assignment();
+  const Input data(k);
+  struct Stopper {
+    int32_t event, answer;
+    std::vector<int32_t> seen;
+  };
+  const int32_t responses[] = {PURIFY_RES_TIME_LIMIT, PURIFY_RES_TICK_LIMIT, PURIFY_RES_STOPPED};
+  for (const int32_t event :
+       {PURIFY_EVENT_BEGIN_PDS, PURIFY_EVENT_PDS, PURIFY_EVENT_HEARTBEAT, PURIFY_EVENT_END_PDS})
+    for (int32_t answer = 1; answer <= 3; ++answer) {
+      const std::string what = std::to_string(event) + " " + std::to_string(answer);
+      Stopper stop{event, answer, {}};
+      purify_pds_settings set;
+      set.heartbeat = 1;
+      set.handle = &stop;
+      set.progress = [](void *h, const purify_pds_progress &st) -> int32_t {
+        auto *s = static_cast<Stopper *>(h);
+        s->seen.push_back(st.event);
+        return st.event == s->event ? s->answer : 0;
+      };
+      simtask_result res;
+      purify_pds_stats stats;
+      EXPECT_EQ(purify_optimize_pds(sys, data.in, set, res, stats), responses[answer - 1]) << what;
+      EXPECT_TRUE(res.colsta.empty()) << what;
+      EXPECT_TRUE(res.x.empty()) << what;
+      ASSERT_FALSE(stop.seen.empty()) << what;
+      EXPECT_EQ(stop.seen.back(), PURIFY_EVENT_END_PDS) << what;
+      EXPECT_EQ(std::count(stop.seen.begin(), stop.seen.end(), event), 1) << what;
+      if (event == PURIFY_EVENT_BEGIN_PDS) {
+        EXPECT_EQ(stop.seen.size(), 2u) << what;
+        EXPECT_EQ(stats.iter64, 0) << what;
+        EXPECT_EQ(stats.work, 0) << what;
+      }
+    }
   sysenv_destroy(&sys);
 }
 

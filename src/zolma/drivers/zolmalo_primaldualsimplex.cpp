@@ -35,9 +35,11 @@ struct pdsprogress {
   int32_t stop = ZOLMALOG_GO_ON;
 };
 
-// A row of the log (and the callback's code) per report.
+// A row of the log (and the callback's code) per report; the run's begin,
+// end and heartbeats are the task's begin and end codes around the run.
 int32_t progress(void *handle, const purify_pds_progress &st)
 {
+  if (st.event != PURIFY_EVENT_PDS) return ZOLMALOG_GO_ON;
   auto *pr = static_cast<pdsprogress *>(handle);
   zlmtaskt *task = pr->task;
   task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_PRIMAL_ITER] = st.primaliter;
@@ -50,7 +52,7 @@ int32_t progress(void *handle, const purify_pds_progress &st)
       osutil_tickstosec(osutil_elapsed(pr->t0));
   const int32_t r = lo_logcallbackcode(task, ZLM_CALLBACK_PRIMAL_DUAL_SIMPLEX);
   if (r != ZOLMALOG_GO_ON && pr->stop == ZOLMALOG_GO_ON) pr->stop = r;
-  return r != ZOLMALOG_GO_ON;
+  return r;
 }
 
 }  // namespace
@@ -80,7 +82,7 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas)
   purify_pds_stats stats;
   const int32_t r = purify_optimize_pds(task->sys, in, set, res, stats);
   int32_t code = ZLM_RES_OK;
-  if (r == PURIFY_RES_STOPPED)
+  if (r == PURIFY_RES_STOPPED || r == PURIFY_RES_TIME_LIMIT || r == PURIFY_RES_TICK_LIMIT)
     code = lo_progress_trmcode(task, pr.stop);
   else if (r == PURIFY_RES_SPACE)
     code = resreport_err_space(__FILE__, __LINE__, task);
