@@ -5,6 +5,8 @@
 // and the Farkas conditions for an infeasibility certificate.
 #include "task_fixture.h"
 
+#include "simng/siminfo.h"
+#include "simng/simtask.h"
 #include "zolma/drivers/zolmalo.h"
 #include "zolma/drivers/zolmalo_private.h"
 
@@ -360,6 +362,33 @@ TEST_F(LoOptimize, EdgeShapesAreSolved)
     SCOPED_TRACE(c.what);
     double pobj = 0;
     expectoptimal(c.lp, &pobj);
+  }
+}
+
+// The simplex engine's settings from the task's parameters: no
+// degeneration handling turns the stall strategy's cost perturbation off,
+// every other degeneration setting leaves it on, and the engine's seed is
+// the task's.
+TEST_F(LoOptimize, SimplexSettingsFollowTheTaskParameters)
+{
+  const struct {
+    ZLMint32t degen;
+    int32_t stallstrategy;
+  } cases[] = {{ZLM_SIM_DEGEN_NONE, 1},
+               {ZLM_SIM_DEGEN_FREE, 0},
+               {ZLM_SIM_DEGEN_AGGRESSIVE, 0},
+               {ZLM_SIM_DEGEN_MODERATE, 0},
+               {ZLM_SIM_DEGEN_MINIMUM, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.degen);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_DEGEN, c.degen), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_SEED, 777 + c.degen), 0);
+    for (int32_t primal : {0, 1}) {
+      const simtask_settings set = lo_simplex_settings(task, primal);
+      EXPECT_EQ(set.ipar[SIM_IPAR_STALLSTRATEGY], c.stallstrategy);
+      EXPECT_EQ(set.lpar[SIM_LPAR_RANDOMSEED], 777 + c.degen);
+      EXPECT_EQ(set.algorithm, primal ? SIM_ALG_PRIMAL : SIM_ALG_DUAL);
+    }
   }
 }
 

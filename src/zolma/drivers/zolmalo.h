@@ -81,6 +81,10 @@ int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t primal, losol
 // n columns and m row logicals (null: a cold start).
 int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
                             const uint8_t *start, losolt &bas);
+// The engine's settings from the task's simplex parameters (algorithm,
+// precision, scaling, iteration limit, stall strategy, seed).
+struct simtask_settings;
+simtask_settings lo_simplex_settings(const zlmtaskt *task, int32_t primal);
 // The engine's outcome as a basic solution of p.
 struct simtask_result;
 void lo_simplex_tosol(const loproblem &p, const simtask_result &res, losolt &bas);

@@ -70,10 +70,8 @@ int32_t lo_simplex_watch(void *handle, int32_t code, int64_t, const simtask_info
 
 }  // namespace
 
-int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
-                            const uint8_t *start, losolt &bas)
+simtask_settings lo_simplex_settings(const zlmtaskt *task, int32_t primal)
 {
-  const simlp_input in = lo_simplex_input(p);
   simtask_settings set;
   set.algorithm = primal ? SIM_ALG_PRIMAL : SIM_ALG_DUAL;
   if (zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED)
@@ -81,6 +79,19 @@ int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
   if (zolmatask_getint(task, ZLM_IPAR_SIM_SCALING) == ZLM_SCALING_NONE) set.scale = 0;
   const int32_t maxiter = zolmatask_getint(task, ZLM_IPAR_SIM_MAX_ITERATIONS);
   if (maxiter >= 0) set.max_iter = maxiter;
+  // Without degeneration handling the dual loop perturbs no costs on a
+  // stall; the engine's draws start from the task's seed.
+  if (zolmatask_getint(task, ZLM_IPAR_SIM_DEGEN) == ZLM_SIM_DEGEN_NONE)
+    set.ipar[SIM_IPAR_STALLSTRATEGY] = 1;
+  set.lpar[SIM_LPAR_RANDOMSEED] = zolmatask_getint(task, ZLM_IPAR_SIM_SEED);
+  return set;
+}
+
+int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
+                            const uint8_t *start, losolt &bas)
+{
+  const simlp_input in = lo_simplex_input(p);
+  simtask_settings set = lo_simplex_settings(task, primal);
   simplexwatch watch{task};
   set.watch = lo_simplex_watch;
   set.watchhandle = &watch;
