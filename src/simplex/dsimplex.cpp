@@ -1777,7 +1777,11 @@ bool crossed_bounds(const lpdata &lp, simplexsolt *sol)
 // logicals of the rows left over. The others are placed by their keys. With
 // removesb the superbasic items (values strictly inside their bounds) are
 // first moved to a bound or into the basis (psimplexsb), since the engine
-// keeps a nonbasic item only at a bound or, free, at zero.
+// keeps a nonbasic item only at a bound or, free, at zero. The dual simplex
+// takes its start without that: it uses the given basis, which primal moves
+// of the superbasic items into the basis would give away, so they go on a
+// bound (measured: from an optimal basis with values inside the bounds, no
+// dual iteration instead of hundreds).
 void start_from_keys(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                      const simplexprobt *prob, int32_t hotstart, const simplexsolt *sol, engine *e,
                      bool removesb = false)

@@ -263,14 +263,18 @@ TEST(PsimplexHotStart, KeysWithTooFewOrTooManyBasicItemsAreRepaired)
   }
 }
 
-// Hot starts from points inside the bounds: the superbasic items are moved
-// to a bound or into the basis before the iteration, and the run reaches
-// the optimum of the cold start with a valid basis.
+// Hot starts from points inside the bounds reach the optimum of the cold
+// start with a valid basis. The primal simplex first moves the superbasic
+// items to a bound or into the basis; the dual simplex puts them on a bound
+// and keeps the given basis, so that from the optimal basis it needs no
+// more than a tenth of a cold start's iterations.
 TEST(PsimplexSuperbasic, HotStartsInsideTheBoundsReachTheOptimum)
 {
   const Problem p = wide(40, 300, 7, true);
   const Outcome first = solve(p, -1);
   ASSERT_EQ(first.sol.solsta, 1);
+  const Outcome colddual = solve(p, -1, 2);
+  ASSERT_EQ(colddual.sol.solsta, 1);
   const double optimum = zolmatest::check(p, first.sol, 1.0, 1e-6).pobj;
   const int32_t n = p.numvar;
   struct Case {
@@ -290,8 +294,13 @@ TEST(PsimplexSuperbasic, HotStartsInsideTheBoundsReachTheOptimum)
       for (int32_t j = 0; j < n; ++j)
         if (first.skx[j] == ZLM_SK_BAS) skx[j] = ZLM_SK_BAS;
     }
-    const Outcome r = solve(p, -1, 1, &skc, &skx, -1, 0, 0, &xx);
-    expect_optimal(p, r, optimum, c.what);
+    for (int32_t optimizer : {1, 2}) {
+      const Outcome r = solve(p, -1, optimizer, &skc, &skx, -1, 0, 0, &xx);
+      const std::string what = std::string(c.what) + (optimizer == 1 ? ", primal" : ", dual");
+      expect_optimal(p, r, optimum, what);
+      if (optimizer == 2 && c.optimalbasis)
+        EXPECT_LE(10 * r.iterations, colddual.iterations) << what;
+    }
   }
 }
 
