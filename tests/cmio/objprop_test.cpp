@@ -338,13 +338,74 @@ TEST_F(MioObjectiveCutoffTask, SolvedProblemsKeepTheOptimum)
   EXPECT_GT(solved, 30);
 }
 
-// Knapsacks whose search branches after its first incumbent: the nodes'
-// propagation tightens bounds by the cutoff only when it is switched on,
-// and the optimum (checked on the original problem) is the same.
+// With an incumbent, the propagated global box and the dives' propagation
+// (a fixing, then the rows and the cutoff) keep every integer point of the
+// rows better than the cutoff, found by enumeration, and tighten bounds by
+// the cutoff on a good share of random problems.
+TEST_F(MioObjectiveCutoffTask, GlobalBoxAndDivesKeepBetterPoints)
+{
+  std::mt19937 rng(29);
+  int64_t global = 0, dive = 0;
+  for (int t = 0; t < 400; ++t) {
+    SCOPED_TRACE(t);
+    const Dense d = randomproblem(rng);
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_PROPAGATE_OBJECTIVE_CONSTRAINT, ZLM_ON), 0);
+    ZLMI_prob prob;
+    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    const ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
+    auto o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
+    const ZLMI_prob &p = o->prob;
+    std::vector<std::vector<double>> points;
+    eachpoint(d, [&](const std::vector<double> &x) {
+      if (ZLMI_prob_maxviol(p, x.data()) <= 1e-9) points.push_back(x);
+    });
+    if (points.empty()) continue;
+    o->hasinc = true;
+    o->incobj = ZLMI_prob_linobj(p, points[rng() % points.size()].data());
+    const double cutoff = zlmi_getcutoff(o.get());
+    std::vector<std::vector<double>> better;
+    for (const std::vector<double> &x : points)
+      if (ZLMI_prob_linobj(p, x.data()) <= cutoff) better.push_back(x);
+    auto within = [&](const std::vector<double> &x, const double *lb, const double *ub) {
+      for (size_t j = 0; j < x.size(); ++j)
+        if (x[j] < lb[j] || x[j] > ub[j]) return false;
+      return true;
+    };
+    zlmi_propagate_global(o.get());
+    const ZLMI_propbase &b = o->propbase;
+    EXPECT_EQ(b.cutoffchanges, o->stats.globalcutoffbounds);
+    if (!better.empty()) ASSERT_TRUE(b.valid);
+    for (const std::vector<double> &x : better) EXPECT_TRUE(within(x, b.lb.data(), b.ub.data()));
+    global += o->stats.globalcutoffbounds;
+    // A dive's fixing of a variable of the objective at a value of its
+    // domain, propagated.
+    const auto j = static_cast<int32_t>(rng() % d.c.size());
+    std::vector<double> lb = o->glb, ub = o->gub;
+    const double top = std::isinf(ub[j]) ? lb[j] + 12 : ub[j];
+    lb[j] = ub[j] = lb[j] + static_cast<double>(rng() % static_cast<uint32_t>(top - lb[j] + 1));
+    const bool feasible =
+        zlmi_propagate(o.get(), lb.data(), ub.data(), nullptr, &o->stats.divecutoffbounds);
+    for (const std::vector<double> &x : better) {
+      if (x[j] != lb[j]) continue;
+      ASSERT_TRUE(feasible);
+      EXPECT_TRUE(within(x, lb.data(), ub.data()));
+    }
+    dive += o->stats.divecutoffbounds;
+  }
+  EXPECT_GT(global, 100);
+  EXPECT_GT(dive, 100);
+}
+
+// Knapsacks whose search branches after its first incumbent: the nodes' and
+// the dives' propagation tighten bounds by the cutoff only when it is
+// switched on, and the optimum (checked on the original problem) is the same.
 TEST_F(MioObjectiveCutoffTask, NodesTightenByTheCutoff)
 {
   std::mt19937 rng(23);
-  int64_t tightened = 0;
+  int64_t tightened = 0, dive = 0;
   for (int t = 0; t < 4; ++t) {
     SCOPED_TRACE(t);
     Dense d;
@@ -371,10 +432,13 @@ TEST_F(MioObjectiveCutoffTask, NodesTightenByTheCutoff)
       auto o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
       zlmi_solve(o.get());
       ASSERT_TRUE(o->hasinc);
-      if (on)
+      if (on) {
         tightened += o->stats.cutoffbounds;
-      else
-        EXPECT_EQ(o->stats.cutoffbounds, 0);
+        dive += o->stats.divecutoffbounds;
+      } else {
+        EXPECT_EQ(o->stats.cutoffbounds + o->stats.globalcutoffbounds + o->stats.divecutoffbounds,
+                  0);
+      }
       std::vector<double> x = o->incx;
       ZLMI_presolve_expand(o->presolved.stack, x.data());
       EXPECT_LE(ZLMI_prob_maxviol(o->presolved.original, x.data()), 1e-9);
@@ -383,6 +447,7 @@ TEST_F(MioObjectiveCutoffTask, NodesTightenByTheCutoff)
     EXPECT_NEAR(best[1], best[0], 1e-9);
   }
   EXPECT_GT(tightened, 0);
+  EXPECT_GT(dive, 0);
 }
 
 }  // namespace
