@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "cmio/include/conwatch.h"
@@ -270,6 +271,16 @@ void eachpoint(const Dense &d, F f)
   }
 }
 
+// The integer points of d's box that meet p's rows.
+std::vector<std::vector<double>> feasiblepoints(const Dense &d, const ZLMI_prob &p)
+{
+  std::vector<std::vector<double>> points;
+  eachpoint(d, [&](const std::vector<double> &x) {
+    if (ZLMI_prob_maxviol(p, x.data()) <= 1e-9) points.push_back(x);
+  });
+  return points;
+}
+
 TEST(MioObjectiveCutoff, NoBetterIntegerPointIsCutOff)
 {
   std::mt19937 rng(11);
@@ -278,11 +289,7 @@ TEST(MioObjectiveCutoff, NoBetterIntegerPointIsCutOff)
     SCOPED_TRACE(t);
     const Dense d = randomproblem(rng);
     const ZLMI_prob p = toprob(d);
-    // The objective values of the points meeting the rows.
-    std::vector<std::vector<double>> points;
-    eachpoint(d, [&](const std::vector<double> &x) {
-      if (ZLMI_prob_maxviol(p, x.data()) <= 1e-9) points.push_back(x);
-    });
+    const std::vector<std::vector<double>> points = feasiblepoints(d, p);
     const double cutoff = points.empty() || rng() % 4 == 0
                               ? static_cast<double>(static_cast<int>(rng() % 9) - 4)
                               : ZLMI_prob_linobj(p, points[rng() % points.size()].data()) -
@@ -303,7 +310,25 @@ TEST(MioObjectiveCutoff, NoBetterIntegerPointIsCutOff)
   EXPECT_GT(emptied, 100);
 }
 
-using MioObjectiveCutoffTask = TaskFixture;
+class MioObjectiveCutoffTask : public TaskFixture {
+protected:
+  // The optimizer object of d (minimized) on a fresh task with the
+  // objective propagation switched to on and the given integer parameters.
+  std::unique_ptr<ZLMI_zlmi> optimizer(const Dense &d, int32_t on,
+                                       const std::vector<std::pair<int32_t, int32_t>> &params = {})
+  {
+    ZLM_deletetask(&task);
+    EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_PROPAGATE_OBJECTIVE_CONSTRAINT, on), 0);
+    for (auto [k, v] : params) EXPECT_EQ(ZLM_putintparam(task, k, v), 0);
+    ZLMI_prob prob;
+    EXPECT_EQ(ZLMI_prob_build(task, &prob), 0);
+    const ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
+    EXPECT_EQ(s.nodeobjprop, on != 0);
+    return std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
+  }
+};
 
 // Solved through the public interface with the objective propagation on and
 // presolve off (the search does the work): the enumerated optimum, the
@@ -349,19 +374,9 @@ TEST_F(MioObjectiveCutoffTask, GlobalBoxAndDivesKeepBetterPoints)
   for (int t = 0; t < 400; ++t) {
     SCOPED_TRACE(t);
     const Dense d = randomproblem(rng);
-    ZLM_deletetask(&task);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_PROPAGATE_OBJECTIVE_CONSTRAINT, ZLM_ON), 0);
-    ZLMI_prob prob;
-    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
-    const ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
-    auto o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
+    const std::unique_ptr<ZLMI_zlmi> o = optimizer(d, ZLM_ON);
     const ZLMI_prob &p = o->prob;
-    std::vector<std::vector<double>> points;
-    eachpoint(d, [&](const std::vector<double> &x) {
-      if (ZLMI_prob_maxviol(p, x.data()) <= 1e-9) points.push_back(x);
-    });
+    const std::vector<std::vector<double>> points = feasiblepoints(d, p);
     if (points.empty()) continue;
     o->hasinc = true;
     o->incobj = ZLMI_prob_linobj(p, points[rng() % points.size()].data());
@@ -418,18 +433,10 @@ TEST_F(MioObjectiveCutoffTask, NodesTightenByTheCutoff)
     }
     double best[2] = {0, 0};
     for (int on = 0; on < 2; ++on) {
-      ZLM_deletetask(&task);
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-      load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_PROPAGATE_OBJECTIVE_CONSTRAINT, on), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_CUT_CMIR, 0), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_CUT_GMI, 0), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_CUT_KNAPSACK_COVER, 0), 0);
-      ZLMI_prob prob;
-      ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
-      const ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
-      EXPECT_EQ(s.nodeobjprop, on != 0);
-      auto o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
+      const std::unique_ptr<ZLMI_zlmi> o = optimizer(d, on,
+                                                     {{ZLM_IPAR_MIO_CUT_CMIR, 0},
+                                                      {ZLM_IPAR_MIO_CUT_GMI, 0},
+                                                      {ZLM_IPAR_MIO_CUT_KNAPSACK_COVER, 0}});
       zlmi_solve(o.get());
       ASSERT_TRUE(o->hasinc);
       if (on) {
