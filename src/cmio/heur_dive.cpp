@@ -7,7 +7,9 @@
 // rounding makes integral, is offered. Limits: 100 relaxation solves,
 // 10000 relaxation iterations, 4 x (integer variables) fixings and the
 // optimizer's time limit; past them the remaining integer variables are
-// fixed at their rounded values and one last relaxation decides.
+// fixed at their rounded values and one last relaxation decides. With the
+// objective cutoff in propagation the dive's propagation also keeps to
+// points better than the incumbent.
 //
 // Strategies (smaller score first; binary variables before general ones):
 // - "min var lock diving": fractionality plus the smaller lock count (a
@@ -103,7 +105,7 @@ private:
   bool propagate()
   {
     propwork_ += static_cast<int64_t>(p_.rowind.size()) + p_.numvar;
-    return zlmi_propagate(o_, lb_.data(), ub_.data());
+    return zlmi_propagate(o_, lb_.data(), ub_.data(), nullptr, &o_->stats.divecutoffbounds);
   }
 
   // Integer variables whose relaxation value agrees with the incumbent are

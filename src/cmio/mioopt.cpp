@@ -477,6 +477,18 @@ int32_t runsymmetry(void *user, ZLMI_propbox *box, char *infeasible)
   return changed > 0 ? notechanges(box, l1, u1) : ZLMI_RES_OK;
 }
 
+// The objective cutoff row over box when the settings ask for it and there
+// is an incumbent, else null.
+ZLMI_objprop *makecutoff(const ZLMI_zlmi *o, ZLMI_propbox *box)
+{
+  ZLMI_objprop *cut = nullptr;
+  if (o->s.nodeobjprop && ZLMI_objprop_make(box, o->s, zlmi_getcutoff(o), &cut)) {
+    ZLMI_objprop_free(&cut);
+    throw std::bad_alloc();
+  }
+  return cut;
+}
+
 // Propagates the bounds lb, ub: the problem's rows and the learned rows in
 // one queue, then the symmetry stage when given, the implications of the
 // fixed variables and, when cutoffchanges is given, the settings ask for it
@@ -501,11 +513,7 @@ bool propagatebox(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *tr
   ZLMI_propstages stages;
   stages.implications = {runimplications, &impl};
   if (sym) stages.symmetry = {runsymmetry, sym};
-  ZLMI_objprop *cut = nullptr;
-  if (cutoffchanges && o->s.nodeobjprop && ZLMI_objprop_make(&box, o->s, zlmi_getcutoff(o), &cut)) {
-    ZLMI_objprop_free(&cut);
-    throw std::bad_alloc();
-  }
+  ZLMI_objprop *cut = cutoffchanges ? makecutoff(o, &box) : nullptr;
   stages.objcutoff = ZLMI_objprop_stage(cut);
   // A budget of row visits keeps long chains of small tightenings in check.
   const int64_t budget = 20 * static_cast<int64_t>(n) + 1000;
@@ -567,19 +575,25 @@ bool propagatenode(const ZLMI_zlmi *o, int32_t job, nodework *w)
     if (!w->node->path.empty()) ZLMI_symmetry_touch(sym, job, w->node->path.back());
   }
   if (usebase && !startfrombase(o->s, p.numvar, glb, gub, lb, ub)) return false;
+  // A learned row must hold for every point of the global bounds: when the
+  // cutoff tightened the propagated global box, the analysis starts from the
+  // global bounds themselves and takes the box's bounds as decisions.
+  const bool cutbase = usebase && o->propbase.cutoffchanges > 0;
+  const double *alb = cutbase ? o->glb.data() : glb;
+  const double *aub = cutbase ? o->gub.data() : gub;
   ZLMI_proptrail trail;
   ZLMI_proptrail *t = recorded ? &trail : nullptr;
   if (recorded)
     for (int32_t j = 0; j < p.numvar; ++j) {
-      if (lb[j] > glb[j]) trail.entries.push_back({j, glb[j], lb[j], true, -1});
-      if (ub[j] < gub[j]) trail.entries.push_back({j, gub[j], ub[j], false, -1});
+      if (lb[j] > alb[j]) trail.entries.push_back({j, alb[j], lb[j], true, -1});
+      if (ub[j] < aub[j]) trail.entries.push_back({j, aub[j], ub[j], false, -1});
     }
   const bool feasible = propagatebox(o, lb, ub, t, usebase ? glb : nullptr, usebase ? gub : nullptr,
                                      ss.get(), &w->cutoffbounds);
   for (const ZLMI_propentry &e : trail.entries)
     if (e.reason >= p.numcon) w->reduced.push_back(e.reason - p.numcon);
   if (!feasible && analyse && !(ss && ss->empty))
-    w->learned = ZLMI_conflict_analyze(p, o->conflicts.compiled, o->s, glb, gub, lb, ub, trail,
+    w->learned = ZLMI_conflict_analyze(p, o->conflicts.compiled, o->s, alb, aub, lb, ub, trail,
                                        &w->conflict);
   return feasible;
 }
@@ -1402,9 +1416,10 @@ void solveone(int32_t i, void *user)
 
 }  // namespace
 
-bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail)
+bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail,
+                    int64_t *cutoffchanges)
 {
-  return propagatebox(o, lb, ub, trail, nullptr, nullptr, nullptr, nullptr);
+  return propagatebox(o, lb, ub, trail, nullptr, nullptr, nullptr, cutoffchanges);
 }
 
 void zlmi_propagate_global(ZLMI_zlmi *o)
@@ -1419,6 +1434,7 @@ void zlmi_propagate_global(ZLMI_zlmi *o)
   if (fresh) {
     b.lb = o->glb;
     b.ub = o->gub;
+    b.cutoffchanges = 0;
   }
   ZLMI_propbox box;
   if (ZLMI_propbox_init(&box, p, nullptr, b.lb.data(), b.ub.data())) throw std::bad_alloc();
@@ -1433,10 +1449,22 @@ void zlmi_propagate_global(ZLMI_zlmi *o)
   }
   b.fromlb = o->glb;
   b.fromub = o->gub;
+  // Only points below the cutoff matter to the search, and the cutoff only
+  // falls: its row tightens the box for every later node.
+  ZLMI_objprop *cut = makecutoff(o, &box);
+  ZLMI_propstages stages;
+  stages.objcutoff = ZLMI_objprop_stage(cut);
   char infeasible = 0;
   const int64_t budget = 20 * static_cast<int64_t>(p.numcon) + 1000;
-  if (!empty && ZLMI_propagate_marked(o->s, &box, nullptr, &infeasible, nullptr, budget))
-    throw std::bad_alloc();
+  const int32_t r = empty
+                        ? ZLMI_RES_OK
+                        : ZLMI_propagate_marked(o->s, &box, &stages, &infeasible, nullptr, budget);
+  if (cut) {
+    b.cutoffchanges += cut->changes;
+    o->stats.globalcutoffbounds += cut->changes;
+  }
+  ZLMI_objprop_free(&cut);
+  if (r) throw std::bad_alloc();
   const bool finished =
       std::find(box.modified.begin(), box.modified.end(), 1) == box.modified.end();
   b.valid = !empty && !infeasible && finished;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "cmio/include/conwatch.h"
@@ -270,6 +271,16 @@ void eachpoint(const Dense &d, F f)
   }
 }
 
+// The integer points of d's box that meet p's rows.
+std::vector<std::vector<double>> feasiblepoints(const Dense &d, const ZLMI_prob &p)
+{
+  std::vector<std::vector<double>> points;
+  eachpoint(d, [&](const std::vector<double> &x) {
+    if (ZLMI_prob_maxviol(p, x.data()) <= 1e-9) points.push_back(x);
+  });
+  return points;
+}
+
 TEST(MioObjectiveCutoff, NoBetterIntegerPointIsCutOff)
 {
   std::mt19937 rng(11);
@@ -278,11 +289,7 @@ TEST(MioObjectiveCutoff, NoBetterIntegerPointIsCutOff)
     SCOPED_TRACE(t);
     const Dense d = randomproblem(rng);
     const ZLMI_prob p = toprob(d);
-    // The objective values of the points meeting the rows.
-    std::vector<std::vector<double>> points;
-    eachpoint(d, [&](const std::vector<double> &x) {
-      if (ZLMI_prob_maxviol(p, x.data()) <= 1e-9) points.push_back(x);
-    });
+    const std::vector<std::vector<double>> points = feasiblepoints(d, p);
     const double cutoff = points.empty() || rng() % 4 == 0
                               ? static_cast<double>(static_cast<int>(rng() % 9) - 4)
                               : ZLMI_prob_linobj(p, points[rng() % points.size()].data()) -
@@ -303,7 +310,25 @@ TEST(MioObjectiveCutoff, NoBetterIntegerPointIsCutOff)
   EXPECT_GT(emptied, 100);
 }
 
-using MioObjectiveCutoffTask = TaskFixture;
+class MioObjectiveCutoffTask : public TaskFixture {
+protected:
+  // The optimizer object of d (minimized) on a fresh task with the
+  // objective propagation switched to on and the given integer parameters.
+  std::unique_ptr<ZLMI_zlmi> optimizer(const Dense &d, int32_t on,
+                                       const std::vector<std::pair<int32_t, int32_t>> &params = {})
+  {
+    ZLM_deletetask(&task);
+    EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_PROPAGATE_OBJECTIVE_CONSTRAINT, on), 0);
+    for (auto [k, v] : params) EXPECT_EQ(ZLM_putintparam(task, k, v), 0);
+    ZLMI_prob prob;
+    EXPECT_EQ(ZLMI_prob_build(task, &prob), 0);
+    const ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
+    EXPECT_EQ(s.nodeobjprop, on != 0);
+    return std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
+  }
+};
 
 // Solved through the public interface with the objective propagation on and
 // presolve off (the search does the work): the enumerated optimum, the
@@ -338,13 +363,64 @@ TEST_F(MioObjectiveCutoffTask, SolvedProblemsKeepTheOptimum)
   EXPECT_GT(solved, 30);
 }
 
-// Knapsacks whose search branches after its first incumbent: the nodes'
-// propagation tightens bounds by the cutoff only when it is switched on,
-// and the optimum (checked on the original problem) is the same.
+// With an incumbent, the propagated global box and the dives' propagation
+// (a fixing, then the rows and the cutoff) keep every integer point of the
+// rows better than the cutoff, found by enumeration, and tighten bounds by
+// the cutoff on a good share of random problems.
+TEST_F(MioObjectiveCutoffTask, GlobalBoxAndDivesKeepBetterPoints)
+{
+  std::mt19937 rng(29);
+  int64_t global = 0, dive = 0;
+  for (int t = 0; t < 400; ++t) {
+    SCOPED_TRACE(t);
+    const Dense d = randomproblem(rng);
+    const std::unique_ptr<ZLMI_zlmi> o = optimizer(d, ZLM_ON);
+    const ZLMI_prob &p = o->prob;
+    const std::vector<std::vector<double>> points = feasiblepoints(d, p);
+    if (points.empty()) continue;
+    o->hasinc = true;
+    o->incobj = ZLMI_prob_linobj(p, points[rng() % points.size()].data());
+    const double cutoff = zlmi_getcutoff(o.get());
+    std::vector<std::vector<double>> better;
+    for (const std::vector<double> &x : points)
+      if (ZLMI_prob_linobj(p, x.data()) <= cutoff) better.push_back(x);
+    auto within = [&](const std::vector<double> &x, const double *lb, const double *ub) {
+      for (size_t j = 0; j < x.size(); ++j)
+        if (x[j] < lb[j] || x[j] > ub[j]) return false;
+      return true;
+    };
+    zlmi_propagate_global(o.get());
+    const ZLMI_propbase &b = o->propbase;
+    EXPECT_EQ(b.cutoffchanges, o->stats.globalcutoffbounds);
+    if (!better.empty()) ASSERT_TRUE(b.valid);
+    for (const std::vector<double> &x : better) EXPECT_TRUE(within(x, b.lb.data(), b.ub.data()));
+    global += o->stats.globalcutoffbounds;
+    // A dive's fixing of a variable of the objective at a value of its
+    // domain, propagated.
+    const auto j = static_cast<int32_t>(rng() % d.c.size());
+    std::vector<double> lb = o->glb, ub = o->gub;
+    const double top = std::isinf(ub[j]) ? lb[j] + 12 : ub[j];
+    lb[j] = ub[j] = lb[j] + static_cast<double>(rng() % static_cast<uint32_t>(top - lb[j] + 1));
+    const bool feasible =
+        zlmi_propagate(o.get(), lb.data(), ub.data(), nullptr, &o->stats.divecutoffbounds);
+    for (const std::vector<double> &x : better) {
+      if (x[j] != lb[j]) continue;
+      ASSERT_TRUE(feasible);
+      EXPECT_TRUE(within(x, lb.data(), ub.data()));
+    }
+    dive += o->stats.divecutoffbounds;
+  }
+  EXPECT_GT(global, 100);
+  EXPECT_GT(dive, 100);
+}
+
+// Knapsacks whose search branches after its first incumbent: the nodes' and
+// the dives' propagation tighten bounds by the cutoff only when it is
+// switched on, and the optimum (checked on the original problem) is the same.
 TEST_F(MioObjectiveCutoffTask, NodesTightenByTheCutoff)
 {
   std::mt19937 rng(23);
-  int64_t tightened = 0;
+  int64_t tightened = 0, dive = 0;
   for (int t = 0; t < 4; ++t) {
     SCOPED_TRACE(t);
     Dense d;
@@ -357,24 +433,19 @@ TEST_F(MioObjectiveCutoffTask, NodesTightenByTheCutoff)
     }
     double best[2] = {0, 0};
     for (int on = 0; on < 2; ++on) {
-      ZLM_deletetask(&task);
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-      load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_PROPAGATE_OBJECTIVE_CONSTRAINT, on), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_CUT_CMIR, 0), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_CUT_GMI, 0), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_CUT_KNAPSACK_COVER, 0), 0);
-      ZLMI_prob prob;
-      ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
-      const ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
-      EXPECT_EQ(s.nodeobjprop, on != 0);
-      auto o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
+      const std::unique_ptr<ZLMI_zlmi> o = optimizer(d, on,
+                                                     {{ZLM_IPAR_MIO_CUT_CMIR, 0},
+                                                      {ZLM_IPAR_MIO_CUT_GMI, 0},
+                                                      {ZLM_IPAR_MIO_CUT_KNAPSACK_COVER, 0}});
       zlmi_solve(o.get());
       ASSERT_TRUE(o->hasinc);
-      if (on)
+      if (on) {
         tightened += o->stats.cutoffbounds;
-      else
-        EXPECT_EQ(o->stats.cutoffbounds, 0);
+        dive += o->stats.divecutoffbounds;
+      } else {
+        EXPECT_EQ(o->stats.cutoffbounds + o->stats.globalcutoffbounds + o->stats.divecutoffbounds,
+                  0);
+      }
       std::vector<double> x = o->incx;
       ZLMI_presolve_expand(o->presolved.stack, x.data());
       EXPECT_LE(ZLMI_prob_maxviol(o->presolved.original, x.data()), 1e-9);
@@ -383,6 +454,7 @@ TEST_F(MioObjectiveCutoffTask, NodesTightenByTheCutoff)
     EXPECT_NEAR(best[1], best[0], 1e-9);
   }
   EXPECT_GT(tightened, 0);
+  EXPECT_GT(dive, 0);
 }
 
 }  // namespace

@@ -67,13 +67,15 @@ struct ZLMI_stats {
   ZLMI_probcounts original, presolved;
   double presolvetime = 0.0, probingtime = 0.0;
   double symmetrytime = 0.0, symmetryfactor = 0.0;
-  int64_t symmetryfixed = 0;  // variables fixed by static orbitopes
+  int64_t symmetryfixed = 0;       // variables fixed by static orbitopes
   int64_t symmetryaggregated = 0;  // variables replaced by the first of their orbit
   int64_t relaxs = 0, branches = 0, solvednodes = 0, intpntiter = 0;
   int32_t depth = 0;
   int64_t presolvefixed = 0;  // variables fixed by the root propagation
   int64_t redcostfixed = 0;   // bounds tightened by reduced-cost fixing
-  int64_t cutoffbounds = 0;   // node bounds tightened by the objective cutoff
+  // Bounds tightened by the objective cutoff: in the nodes, in the
+  // propagated global box, in the dives.
+  int64_t cutoffbounds = 0, globalcutoffbounds = 0, divecutoffbounds = 0;
   double roottime = 0.0, rootrelaxtime = 0.0;
   bool initialfound = false;  // the start values were a feasible solution
   double initialobj = 0.0;
@@ -93,10 +95,14 @@ struct ZLMI_stats {
 // they were last propagated from, and every row is stable on them, so that
 // a node needs to propagate only the rows of the variables its own bounds
 // change. valid is false until made; off when the global box could not be
-// propagated to its end (the nodes then propagate every row).
+// propagated to its end (the nodes then propagate every row). With the
+// objective cutoff in propagation the box also holds c'x <= cutoff - cfix;
+// cutoffchanges counts the bounds that row tightened since the box was made
+// (such bounds hold only for points better than the incumbent).
 struct ZLMI_propbase {
   std::vector<double> lb, ub, fromlb, fromub;
   bool valid = false, off = false;
+  int64_t cutoffchanges = 0;
 };
 
 struct ZLMI_zlmi {
@@ -175,11 +181,15 @@ struct ZLMI_zlmi {
 // tightened something. false when the bounds are proved infeasible.
 // The learned rows of the conflict store take part after the rows. trail,
 // when given, records the bound changes made by rows (store rows numbered
-// from the problem's row count on).
-bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail = nullptr);
+// from the problem's row count on). With cutoffchanges given, the settings
+// asking for it and an incumbent, the objective cutoff row takes part too
+// and its tightened bounds are added to *cutoffchanges.
+bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail = nullptr,
+                    int64_t *cutoffchanges = nullptr);
 // Processes the changes of the global bounds since the last call: the rows
 // of the changed variables propagate the propagated global box (all rows
-// when it is made anew, or after a global bound was loosened).
+// when it is made anew, or after a global bound was loosened), and, when
+// the settings ask for it and there is an incumbent, the objective cutoff.
 void zlmi_propagate_global(ZLMI_zlmi *o);
 // Makes the task of the problem's rows (a clone of the task with them) the
 // one the relaxations are made from, after the rows changed. A ZLMI_res_e.
