@@ -168,7 +168,8 @@ TEST(MioObjectiveCutoff, NoRowForAQuadraticObjective)
   ZLMI_propbox box;
   ASSERT_EQ(ZLMI_propbox_init(&box, p, nullptr, p.lb.data(), p.ub.data()), 0);
   ZLMI_objprop *op = nullptr;
-  ASSERT_EQ(ZLMI_objprop_make(&box, ZLMI_settings{}, 1.0, &op), 0);
+  const ZLMI_settings s{};  // kept by the record: it must outlive it
+  ASSERT_EQ(ZLMI_objprop_make(&box, s, 1.0, &op), 0);
   EXPECT_EQ(op, nullptr);
   EXPECT_EQ(ZLMI_objprop_stage(op).run, nullptr);
 }
@@ -188,7 +189,8 @@ TEST(MioObjectiveCutoff, ActivityFollowsTheBoundEvents)
   ZLMI_propbox box;
   ASSERT_EQ(ZLMI_propbox_init(&box, p, nullptr, lb.data(), ub.data()), 0);
   ZLMI_objprop *op = nullptr;
-  ASSERT_EQ(ZLMI_objprop_make(&box, ZLMI_settings{}, 1e6, &op), 0);
+  const ZLMI_settings s{};  // kept by the record: it must outlive it
+  ASSERT_EQ(ZLMI_objprop_make(&box, s, 1e6, &op), 0);
   ASSERT_NE(op, nullptr);
   for (int t = 0; t < 400; ++t) {
     const int32_t j = static_cast<int32_t>(rng() % 8);

@@ -53,7 +53,8 @@ struct ZLMI_objprop {
 // objective, constant included) and subscribes it to the box's lower and
 // upper bound-changed events. *out stays null when the cutoff is not
 // finite or the objective is quadratic. 1 when out of space (a partly made
-// record is left in out for ZLMI_objprop_free).
+// record is left in out for ZLMI_objprop_free). The record keeps s: it
+// must outlive the record.
 int32_t ZLMI_objprop_make(ZLMI_propbox *box, const ZLMI_settings &s, double cutoff,
                           ZLMI_objprop **out);
 // Unsubscribes and frees; null accepted.
