@@ -257,6 +257,8 @@ struct purify_pds_stats {
   int64_t flips = 0;                     // bound flips
   int64_t shifts = 0;                    // perturbations enlarged to keep a condition at λ
   int64_t refactors = 0;                 // factorizations of the basis
+  int64_t repairs = 0;                   // of them, singular ones repaired by row logicals
+  int64_t replaced = 0;                  // basic columns those repairs replaced
   int64_t setups = 0;                    // parametric set-ups (one per run, two after trouble)
   int64_t degenerate = 0;                // breakpoints taken at the λ of the step before
   int64_t checkiter = 0;                 // iterations of the engine's check from the final basis

@@ -192,6 +192,8 @@ struct pds {
   std::vector<uint8_t> mark;
   pdsratio ratio;
   int64_t iter = 0, primaliter = 0, flips = 0, shifts = 0, refactors = 0;
+  // Singular factorizations repaired, and the columns they dropped.
+  int64_t repairs = 0, replaced = 0;
   // The run's one generator of perturbations, and whether conditions are
   // kept the margin inside (else only violations are moved inside).
   pdsrandom rng{932510};
@@ -280,6 +282,10 @@ struct pds {
     if (!current) {
       ++refactors;
       fac.factor(lp, head.data(), &dropped);
+    }
+    if (!dropped.empty()) {
+      ++repairs;
+      replaced += static_cast<int64_t>(dropped.size());
     }
     for (int32_t j : dropped) placedropped(j);
     for (int32_t p = 0; p < m; ++p) {
@@ -1239,6 +1245,8 @@ int32_t pdsrun(sysenvt *sys, const lopro &lp, const purify_pds_settings &set,
   stats.flips += s.flips;
   stats.shifts += s.shifts;
   stats.refactors += s.refactors;
+  stats.repairs += s.repairs;
+  stats.replaced += s.replaced;
   stats.setups += s.setups;
   stats.degenerate += s.degenerate;
   stats.dualiter += s.iter - s.primaliter;

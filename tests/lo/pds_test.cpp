@@ -369,6 +369,10 @@ TEST(PrimalDualSimplex, RepairedBasisKeepsDroppedColumnsBetweenTheirBounds)
         ASSERT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL) << what;
         EXPECT_EQ(stats.outcome, PURIFY_PDS_OPTIMAL) << what;
         EXPECT_EQ(stats.checkiter, 0) << what;
+        // The start's factorization is the one repair: both empty columns
+        // go, or one of the parallel pair.
+        EXPECT_EQ(stats.repairs, 1) << what;
+        EXPECT_EQ(stats.replaced, start == 0 ? 2 : 1) << what;
         ASSERT_EQ(res.x.size(), optimum.size()) << what;
         ASSERT_EQ(res.colsta.size(), optimum.size() + 2) << what;
         double obj = 0.0;
