@@ -218,109 +218,99 @@ TEST(PrimalDualSimplex, SmallProblems)
   sysenv_destroy(&sys);
 }
 
-// The only pivot that mends the basis is rho·a_3 = −δ from products of
-// size 1e11: rows x1 + x3 = 0 and 1e11·x1 + x2 + (1e11 − δ)·x3 = −1, x1
-// free, x2, x3 ≥ 0, minimize x3, from the basis {x1, x2} (x2 = −1 there).
-// The double run refuses the pivot, each time moving x2's bound inside so
-// that it breaks again at about half the λ, until the bound's perturbation
-// passes its limit; it repeats its set-up once, gets there again and hands
-// over to double-double, which takes the pivot; without boosting the
-// engine's check finishes from the double run's basis. Either way the
-// point is judged on the problem's rows.
-TEST(PrimalDualSimplex, PivotLostToCancellationIsLeftToDoubleDouble)
+// Pivots lost to cancellation, from the basis {x1, x2} of rows x1 + x3 = 0
+// and 1e11·x1 + x2 + (1e11 ∓ δ)·x3 = b2, x1 free, x2, x3 ≥ 0, unscaled.
+//   - Dual step: b2 = −1, minimize x3. The only pivot that mends the basis
+//     (x2 = −1 there) is rho·a_3 = −δ from products of size 1e11; each
+//     refusal moves x2's bound inside so that it breaks again at about
+//     half the λ. Optimum x3 = 1/δ.
+//   - Primal step: b2 = 1 (x2 = 1, feasible), 1e11 + δ, x3 ≤ 10/δ, minimize
+//     −x3. x3 enters and x2 blocks it first with the pivot δ: each refusal
+//     moves x3's reduced cost back inside and doubles x2's room to its
+//     bound, two shifted conditions. The rows are so ill-conditioned that
+//     x3 = 10/δ meets them within tolerances relative to their size as well
+//     as x3 = 1/δ does, so the engine's check may leave the status unknown,
+//     but nothing may be claimed infeasible or unbounded.
+// The double run refuses until the perturbation passes its limit, repeats
+// its set-up once, gets there again and hands over to double-double, which
+// takes the pivot; without boosting the engine's check finishes from the
+// double run's basis. Either way the point is judged on the problem's rows.
+TEST(PrimalDualSimplex, PivotLostToCancellationIsRefused)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(sys, nullptr);
   const double delta = 1.0, big = 1e11;
-  const Small k{"cancellation",
-                2,
-                {{{0, 1.0}, {1, big}}, {{1, 1.0}}, {{0, 1.0}, {1, big - delta}}},
-                {0.0, 0.0, 1.0},
-                {0.0, -1.0},
-                {-INF, 0.0, 0.0},
-                {INF, INF, INF},
-                SIM_SOLSTA_OPTIMAL,
-                1.0 / delta};
-  const Input data(k);
+  struct Case {
+    Small k;
+    double a23;           // x3's entry in the second row
+    int64_t extrashifts;  // shifts beyond one per step at least
+    bool unknownallowed;  // the engine's check may end without a status
+    double x3lo, x3hi;    // where x3 may end
+  };
+  const Case cases[] = {
+      {{"dual step",
+        2,
+        {{{0, 1.0}, {1, big}}, {{1, 1.0}}, {{0, 1.0}, {1, big - delta}}},
+        {0.0, 0.0, 1.0},
+        {0.0, -1.0},
+        {-INF, 0.0, 0.0},
+        {INF, INF, INF},
+        SIM_SOLSTA_OPTIMAL,
+        1.0 / delta},
+       big - delta,
+       0,
+       false,
+       0.0,
+       1.0 / delta},
+      {{"primal step",
+        2,
+        {{{0, 1.0}, {1, big}}, {{1, 1.0}}, {{0, 1.0}, {1, big + delta}}},
+        {0.0, 0.0, -1.0},
+        {0.0, 1.0},
+        {-INF, 0.0, 0.0},
+        {INF, INF, 10.0 / delta},
+        SIM_SOLSTA_OPTIMAL,
+        -1.0 / delta},
+       big + delta,
+       10,
+       true,
+       1.0 / delta,
+       10.0 / delta},
+  };
   const std::vector<uint8_t> from{SIM_BS, SIM_BS, SIM_LL, SIM_EQ, SIM_EQ};
-  for (const int32_t boost : {1, 0}) {
-    const std::string what = "boost " + std::to_string(boost);
-    purify_pds_settings set;
-    set.scale = 0;
-    set.boost = boost;
-    simtask_result res;
-    purify_pds_stats stats;
-    ASSERT_EQ(purify_optimize_pds(sys, data.in, set, res, stats, from.data()), PURIFY_RES_OK)
-        << what;
-    ASSERT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL) << what;
-    EXPECT_EQ(stats.restarts, boost) << what;
-    EXPECT_EQ(stats.setups, 2 + boost) << what;
-    // Some thirty refusals per set-up: the perturbation doubles with each.
-    EXPECT_GE(stats.iter64, 40) << what;
-    EXPECT_GE(stats.shifts, stats.iter64) << what;
-    EXPECT_EQ(stats.outcome, boost ? PURIFY_PDS_OPTIMAL : PURIFY_PDS_TROUBLE) << what;
-    // The point on the caller's data, within tolerances relative to the
-    // rows' size: both rows, the bounds, and an objective no worse than
-    // x3 = 1/δ (the rows are so ill-conditioned that x3 = 0 with x1 =
-    // −1/big meets them within those tolerances too).
-    ASSERT_EQ(res.x.size(), 3u) << what;
-    const std::vector<double> &x = res.x;
-    EXPECT_NEAR(x[0] + x[2], 0.0, 1e-9) << what;
-    EXPECT_NEAR(big * x[0] + x[1] + (big - delta) * x[2], -1.0, 1e-9 * big) << what;
-    EXPECT_GE(x[1], -1e-9) << what;
-    EXPECT_GE(x[2], -1e-9) << what;
-    EXPECT_LE(x[2], 1.0 / delta + 1e-9) << what;
-  }
-  sysenv_destroy(&sys);
-}
-
-// The primal-step twin of the case above: rows x1 + x3 = 0 and 1e11·x1 +
-// x2 + (1e11 + δ)·x3 = 1, x1 free, x2 ≥ 0, 0 ≤ x3 ≤ 10/δ, minimize −x3,
-// from the basis {x1, x2} (x2 = 1, feasible). x3 enters and x2 blocks it
-// first, with the pivot δ lost to cancellation: each refusal moves x3's
-// reduced cost back inside and doubles x2's room to its bound (two shifted
-// conditions), until the perturbation passes its limit. The rows are so
-// ill-conditioned that x3 = 10/δ meets them within tolerances relative to
-// their size as well as x3 = 1/δ does: the point is judged on the rows, and
-// nothing may be claimed infeasible or unbounded.
-TEST(PrimalDualSimplex, RefusedPrimalPivotWidensTheBlockingRoom)
-{
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(sys, nullptr);
-  const double delta = 1.0, big = 1e11;
-  const Small k{"primal cancellation",
-                2,
-                {{{0, 1.0}, {1, big}}, {{1, 1.0}}, {{0, 1.0}, {1, big + delta}}},
-                {0.0, 0.0, -1.0},
-                {0.0, 1.0},
-                {-INF, 0.0, 0.0},
-                {INF, INF, 10.0 / delta},
-                SIM_SOLSTA_OPTIMAL,
-                -1.0 / delta};
-  const Input data(k);
-  const std::vector<uint8_t> from{SIM_BS, SIM_BS, SIM_LL, SIM_EQ, SIM_EQ};
-  for (const int32_t boost : {1, 0}) {
-    const std::string what = "boost " + std::to_string(boost);
-    purify_pds_settings set;
-    set.scale = 0;
-    set.boost = boost;
-    simtask_result res;
-    purify_pds_stats stats;
-    ASSERT_EQ(purify_optimize_pds(sys, data.in, set, res, stats, from.data()), PURIFY_RES_OK)
-        << what;
-    EXPECT_TRUE(res.solsta == SIM_SOLSTA_OPTIMAL || res.solsta == SIM_SOLSTA_UNKNOWN) << what;
-    EXPECT_EQ(stats.restarts, boost) << what;
-    EXPECT_EQ(stats.outcome, boost ? PURIFY_PDS_OPTIMAL : PURIFY_PDS_TROUBLE) << what;
-    // Some thirty refusals per set-up, most of them two shifts each.
-    EXPECT_GE(stats.iter64, 40) << what;
-    EXPECT_GE(stats.shifts, stats.iter64 + 10) << what;
-    ASSERT_EQ(res.x.size(), 3u) << what;
-    const std::vector<double> &x = res.x;
-    EXPECT_NEAR(x[0] + x[2], 0.0, 1e-9) << what;
-    EXPECT_NEAR(big * x[0] + x[1] + (big + delta) * x[2], 1.0, 1e-9 * big) << what;
-    EXPECT_GE(x[1], -1e-9) << what;
-    EXPECT_GE(x[2], 1.0 / delta - 1e-9) << what;
-    EXPECT_LE(x[2], 10.0 / delta + 1e-9) << what;
+  for (const Case &c : cases) {
+    const Input data(c.k);
+    for (const int32_t boost : {1, 0}) {
+      const std::string what = std::string(c.k.name) + " boost " + std::to_string(boost);
+      purify_pds_settings set;
+      set.scale = 0;
+      set.boost = boost;
+      simtask_result res;
+      purify_pds_stats stats;
+      ASSERT_EQ(purify_optimize_pds(sys, data.in, set, res, stats, from.data()), PURIFY_RES_OK)
+          << what;
+      if (c.unknownallowed)
+        EXPECT_TRUE(res.solsta == SIM_SOLSTA_OPTIMAL || res.solsta == SIM_SOLSTA_UNKNOWN) << what;
+      else
+        ASSERT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL) << what;
+      EXPECT_EQ(stats.restarts, boost) << what;
+      EXPECT_EQ(stats.setups, 2 + boost) << what;
+      // Some thirty refusals per set-up: the perturbation doubles with each.
+      EXPECT_GE(stats.iter64, 40) << what;
+      EXPECT_GE(stats.shifts, stats.iter64 + c.extrashifts) << what;
+      EXPECT_EQ(stats.outcome, boost ? PURIFY_PDS_OPTIMAL : PURIFY_PDS_TROUBLE) << what;
+      // The point on the caller's data, within tolerances relative to the
+      // rows' size: both rows, the bounds, and x3 where it may end (in the
+      // dual case x3 = 0 with x1 = −1/big meets the rows within those
+      // tolerances too).
+      ASSERT_EQ(res.x.size(), 3u) << what;
+      const std::vector<double> &x = res.x;
+      EXPECT_NEAR(x[0] + x[2], 0.0, 1e-9) << what;
+      EXPECT_NEAR(big * x[0] + x[1] + c.a23 * x[2], c.k.b[1], 1e-9 * big) << what;
+      EXPECT_GE(x[1], -1e-9) << what;
+      EXPECT_GE(x[2], c.x3lo - 1e-9) << what;
+      EXPECT_LE(x[2], c.x3hi + 1e-9) << what;
+    }
   }
   sysenv_destroy(&sys);
 }
