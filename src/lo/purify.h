@@ -64,6 +64,8 @@ struct purify_crashinfo {
   int64_t primalinparts = 0;   // columns pushed on such a part
   int64_t primalrepairs = 0;   // repairs of such parts found singular
   int64_t primalreplaced = 0;  // basic columns those repairs replaced by row logicals
+  double maxstep = 0.0;        // largest step of a pushed column (primal update)
+  int64_t pushwork = 0;        // work units of the push's primal updates
   double dualtime = 0.0;       // seconds of the dual push
 };
 
@@ -105,6 +107,15 @@ bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
                        std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
                        purify_crashinfo &info, const std::vector<double> *priority = nullptr,
                        purify_handover *hand = nullptr);
+
+// The primal update of a step t along the column of the entering q: x_q
+// += t and, for each of the count listed positions pos[k], the basic
+// column head[pos[k]] falls by direction[pos[k]]·t (direction indexed by
+// position: the column through the basis). *maxstep becomes the larger of
+// itself and |t|; *work receives 132 units per listed position plus 64.
+void purify_primalupdate(const int32_t *head, int32_t count, const double *direction,
+                         const int32_t *pos, double t, int32_t q, double *x, double *maxstep,
+                         int64_t *work);
 
 // The dual push: removes from the basis head the columns whose reduced
 // cost in d (n + m entries of the scaled view; the logicals' are updated
@@ -246,6 +257,8 @@ struct purify_pds_stats {
   int64_t flips = 0;                     // bound flips
   int64_t shifts = 0;                    // perturbations enlarged to keep a condition at λ
   int64_t refactors = 0;                 // factorizations of the basis
+  int64_t repairs = 0;                   // of them, singular ones repaired by row logicals
+  int64_t replaced = 0;                  // basic columns those repairs replaced
   int64_t setups = 0;                    // parametric set-ups (one per run, two after trouble)
   int64_t degenerate = 0;                // breakpoints taken at the λ of the step before
   int64_t checkiter = 0;                 // iterations of the engine's check from the final basis

@@ -201,11 +201,13 @@ struct pushstate {
     return step;
   }
 
-  void move(int32_t j, int32_t dir, double t)
+  void move(int32_t j, int32_t dir, double t, purify_crashinfo &info)
   {
     shift(j, dir * t);
-    x[j] += dir * t;
-    for (int32_t p : alist) x[head[p]] -= dir * t * alpha[p];
+    int64_t work = 0;
+    purify_primalupdate(head.data(), static_cast<int32_t>(alist.size()), alpha.data(), alist.data(),
+                        dir * t, j, x.data(), &info.maxstep, &work);
+    info.pushwork += work;
   }
 
   // alpha = B⁻¹a_j, its nonzeros listed in alist (a sparse solve: the work
@@ -311,13 +313,13 @@ struct pushstate {
       int32_t pos = -1;
       const double t = ratio(dir, &pos);
       if (!free && dist <= t) {
-        move(j, dir, dist);
+        move(j, dir, dist, info);
         shift(j, goal - x[j]);
         x[j] = goal;
         break;
       }
       if (pos < 0) continue;
-      move(j, dir, t);
+      move(j, dir, t, info);
       const int32_t k = head[pos];
       const double dx = -dir * alpha[pos];
       status[k] = nonbasic(k, dx < 0.0 ? -1 : 1);
@@ -513,6 +515,16 @@ struct pushstate {
 };
 
 }  // namespace
+
+void purify_primalupdate(const int32_t *head, int32_t count, const double *direction,
+                         const int32_t *pos, double t, int32_t q, double *x, double *maxstep,
+                         int64_t *work)
+{
+  *maxstep = std::fmax(*maxstep, std::fabs(t));
+  x[q] += t;
+  for (int32_t k = 0; k < count; ++k) x[head[pos[k]]] -= direction[pos[k]] * t;
+  *work = 132 * int64_t{count} + 64;
+}
 
 bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
                        std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,

@@ -33,7 +33,8 @@
 // The breakpoints sit in a max-heap keyed by variable; a step files again
 // only the variables its pivot row and column reached.
 //
-// Free nonbasic variables carry a box |d_j| ≤ λ·w_j around the zero
+// Free nonbasic variables, and columns the repair of a singular basis
+// leaves between their bounds, carry a box |d_j| ≤ λ·w_j around the zero
 // reduced cost they need; when they enter the box is absorbed into their
 // cost perturbation.
 //
@@ -191,6 +192,8 @@ struct pds {
   std::vector<uint8_t> mark;
   pdsratio ratio;
   int64_t iter = 0, primaliter = 0, flips = 0, shifts = 0, refactors = 0;
+  // Singular factorizations repaired, and the columns they dropped.
+  int64_t repairs = 0, replaced = 0;
   // The run's one generator of perturbations, and whether conditions are
   // kept the margin inside (else only violations are moved inside).
   pdsrandom rng{932510};
@@ -253,8 +256,25 @@ struct pds {
     }
   }
 
+  // A column the repair of a singular basis drops (a row's logical takes
+  // its place): with its value at λ strictly between its bounds it stays
+  // there, nonbasic between them with a reduced cost that must vanish (it
+  // enters again or goes to a bound later), so that no value of the basis
+  // moves at λ; otherwise it goes to the bound nearest that value.
+  void placedropped(int32_t j)
+  {
+    const double v = tov(x[j].at(lambda));
+    if (lp.l[j] + ptol < v && v < lp.u[j] - ptol) {
+      where[j] = -1;
+      status[j] = SIM_SB;
+      x[j] = {v, 0.0};
+    } else {
+      placenonbasic(j, v);
+    }
+  }
+
   // Factors the basis in head (with current, the factor is that of head
-  // already); columns the repair drops go nonbasic.
+  // already); columns the repair drops go nonbasic (placedropped()).
   void refactor(bool current = false)
   {
     stale = false;
@@ -263,7 +283,11 @@ struct pds {
       ++refactors;
       fac.factor(lp, head.data(), &dropped);
     }
-    for (int32_t j : dropped) placenonbasic(j, tov(x[j].dot));
+    if (!dropped.empty()) {
+      ++repairs;
+      replaced += static_cast<int64_t>(dropped.size());
+    }
+    for (int32_t j : dropped) placedropped(j);
     for (int32_t p = 0; p < m; ++p) {
       status[head[p]] = SIM_BS;
       where[head[p]] = p;
@@ -778,18 +802,44 @@ struct pds {
     return code;
   }
 
+  // The basic p blocked a primal step at the bound side whose pivot was
+  // refused: its room to that bound at λ doubles (the perturbed bound moves
+  // away by the room), so that when the entering variable breaks again
+  // another row may block it. PDS_TROUBLE when the perturbation has passed
+  // the limit; nothing moves at λ = 0 or without room.
+  int32_t widen(int32_t p, int32_t side)
+  {
+    pdspair<R> g[2];
+    int32_t sides[2];
+    const int32_t k = conditions(p, g, sides);
+    for (int32_t e = 0; e < k; ++e) {
+      if (sides[e] != side) continue;
+      const R room = g[e].at(lambda);
+      if (!(R(0.0) < lambda) || !(R(0.0) < room)) break;
+      shift(p, side, room / lambda);
+      if (!istouched.empty()) touch(p);
+      if (tov(rabs(perturbation(p, side))) > PERTURB_LIMIT) return PDS_TROUBLE;
+      break;
+    }
+    return PDS_GO_ON;
+  }
+
   // Whether the pivot of q at r is refused (−1 when it is taken). One
   // whose column and row disagree drops the step and renews the factor
   // (PDS_GO_ON), or on a fresh factor fails the run (PDS_TROUBLE); one lost
   // to cancellation is refused on any factor, and the condition (j, side)
   // that chose the step is mirrored inside (mirror(); at λ = 0 it is
-  // handled as a disagreement).
-  int32_t spoiled(int32_t q, int32_t r, int32_t j, int32_t side)
+  // handled as a disagreement). In a primal step (blocked set) the basic
+  // variable at r that blocked it has its room widened besides (widen()).
+  int32_t spoiled(int32_t q, int32_t r, int32_t j, int32_t side, int32_t blocked = -1)
   {
     const bool agreed = agree(col[r], alpha[q]);
     if (agreed && !cancelled(q)) return -1;
     clear();
-    if (agreed && R(0.0) < lambda) return mirror(j, side);
+    if (agreed && R(0.0) < lambda) {
+      const int32_t code = mirror(j, side);
+      return code == PDS_GO_ON && blocked >= 0 ? widen(head[r], blocked) : code;
+    }
     const bool fresh = fac.netas() == 0;
     stale = true;
     return fresh ? PDS_TROUBLE : PDS_GO_ON;
@@ -883,9 +933,10 @@ struct pds {
     double step = INF;
     const int32_t r = ratio.choose(ptol, &step);
     const int32_t rside = r >= 0 && dir * tov(col[r]) > 0.0 ? 0 : 1;
-    // A bound flip when q reaches its other bound first.
-    const bool boxed = lp.l[q] > -INF && lp.u[q] < INF && !fixed(q) && status[q] != SIM_SB;
-    if (boxed) {
+    // A bound flip when q reaches its bound in the direction first (the
+    // other bound, or one of the two of a nonbasic q between them).
+    const bool canflip = !fixed(q) && (dir > 0.0 ? lp.u[q] < INF : lp.l[q] > -INF);
+    if (canflip) {
       const pdspair<R> other = boundvalue(q, dir > 0.0 ? 1 : 0);
       const double flip = std::fabs(tov(other.at(lambda)) - xql);
       if (flip <= step) {
@@ -911,7 +962,7 @@ struct pds {
       return code;
     }
     pivotrow(r);
-    if (const int32_t code = spoiled(q, r, q, side); code >= 0) return code;
+    if (const int32_t code = spoiled(q, r, q, side, rside); code >= 0) return code;
     pivot(q, r, rside);
     return PDS_GO_ON;
   }
@@ -988,19 +1039,24 @@ struct pds {
     return npinf == 0 && ndinf == 0;
   }
 
-  // At the optimum a free variable may still be nonbasic with a zero
-  // reduced cost; a basis needs it basic. It enters in a direction in which
-  // a basic variable blocks (a step that changes the objective by no more
-  // than its reduced cost allows); one that nothing blocks in either
-  // direction stays out.
+  // At the optimum a free column, or a column the repair of a singular
+  // basis left between its bounds, may still be nonbasic with a zero
+  // reduced cost; a basis needs it basic or on a bound. It moves first the
+  // way its reduced cost does not oppose, then the other, until a basic
+  // variable blocks it (it enters) or it meets its own bound (it stays
+  // there): a step that changes the objective by no more than its reduced
+  // cost allows. A free one that nothing blocks in either direction stays
+  // out.
   void enterfree()
   {
     lambda = 0.0;
-    for (int32_t q = 0; q < lp.n; ++q) {
-      if (status[q] != SIM_SB) continue;
+    for (int32_t q = 0; q < ntot; ++q) {
+      if (status[q] != SIM_SB || (q >= lp.n && lp.l[q] == -INF && lp.u[q] == INF)) continue;
       if (stale || fac.netas() >= REFACTOR) refactor();
       if (status[q] != SIM_SB) continue;
-      if (primalstep(q, 0, false) == PDS_RAY && primalstep(q, 1, false) == PDS_RAY) continue;
+      const int32_t first = R(0.0) < d[q].dot ? 1 : 0;
+      if (primalstep(q, first, false) == PDS_RAY && primalstep(q, 1 - first, false) == PDS_RAY)
+        continue;
       ++iter;
       ++primaliter;
     }
@@ -1189,6 +1245,8 @@ int32_t pdsrun(sysenvt *sys, const lopro &lp, const purify_pds_settings &set,
   stats.flips += s.flips;
   stats.shifts += s.shifts;
   stats.refactors += s.refactors;
+  stats.repairs += s.repairs;
+  stats.replaced += s.replaced;
   stats.setups += s.setups;
   stats.degenerate += s.degenerate;
   stats.dualiter += s.iter - s.primaliter;

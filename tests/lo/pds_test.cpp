@@ -218,59 +218,169 @@ TEST(PrimalDualSimplex, SmallProblems)
   sysenv_destroy(&sys);
 }
 
-// The only pivot that mends the basis is rho·a_3 = −δ from products of
-// size 1e11: rows x1 + x3 = 0 and 1e11·x1 + x2 + (1e11 − δ)·x3 = −1, x1
-// free, x2, x3 ≥ 0, minimize x3, from the basis {x1, x2} (x2 = −1 there).
-// The double run refuses the pivot, each time moving x2's bound inside so
-// that it breaks again at about half the λ, until the bound's perturbation
-// passes its limit; it repeats its set-up once, gets there again and hands
-// over to double-double, which takes the pivot; without boosting the
-// engine's check finishes from the double run's basis. Either way the
-// point is judged on the problem's rows.
-TEST(PrimalDualSimplex, PivotLostToCancellationIsLeftToDoubleDouble)
+// Pivots lost to cancellation, from the basis {x1, x2} of rows x1 + x3 = 0
+// and 1e11·x1 + x2 + (1e11 ∓ δ)·x3 = b2, x1 free, x2, x3 ≥ 0, unscaled.
+//   - Dual step: b2 = −1, minimize x3. The only pivot that mends the basis
+//     (x2 = −1 there) is rho·a_3 = −δ from products of size 1e11; each
+//     refusal moves x2's bound inside so that it breaks again at about
+//     half the λ. Optimum x3 = 1/δ.
+//   - Primal step: b2 = 1 (x2 = 1, feasible), 1e11 + δ, x3 ≤ 10/δ, minimize
+//     −x3. x3 enters and x2 blocks it first with the pivot δ: each refusal
+//     moves x3's reduced cost back inside and doubles x2's room to its
+//     bound, two shifted conditions. The rows are so ill-conditioned that
+//     x3 = 10/δ meets them within tolerances relative to their size as well
+//     as x3 = 1/δ does, so the engine's check may leave the status unknown,
+//     but nothing may be claimed infeasible or unbounded.
+// The double run refuses until the perturbation passes its limit, repeats
+// its set-up once, gets there again and hands over to double-double, which
+// takes the pivot; without boosting the engine's check finishes from the
+// double run's basis. Either way the point is judged on the problem's rows.
+TEST(PrimalDualSimplex, PivotLostToCancellationIsRefused)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(sys, nullptr);
   const double delta = 1.0, big = 1e11;
-  const Small k{"cancellation",
-                2,
-                {{{0, 1.0}, {1, big}}, {{1, 1.0}}, {{0, 1.0}, {1, big - delta}}},
-                {0.0, 0.0, 1.0},
-                {0.0, -1.0},
-                {-INF, 0.0, 0.0},
-                {INF, INF, INF},
-                SIM_SOLSTA_OPTIMAL,
-                1.0 / delta};
-  const Input data(k);
+  struct Case {
+    Small k;
+    double a23;           // x3's entry in the second row
+    int64_t extrashifts;  // shifts beyond one per step at least
+    bool unknownallowed;  // the engine's check may end without a status
+    double x3lo, x3hi;    // where x3 may end
+  };
+  const Case cases[] = {
+      {{"dual step",
+        2,
+        {{{0, 1.0}, {1, big}}, {{1, 1.0}}, {{0, 1.0}, {1, big - delta}}},
+        {0.0, 0.0, 1.0},
+        {0.0, -1.0},
+        {-INF, 0.0, 0.0},
+        {INF, INF, INF},
+        SIM_SOLSTA_OPTIMAL,
+        1.0 / delta},
+       big - delta,
+       0,
+       false,
+       0.0,
+       1.0 / delta},
+      {{"primal step",
+        2,
+        {{{0, 1.0}, {1, big}}, {{1, 1.0}}, {{0, 1.0}, {1, big + delta}}},
+        {0.0, 0.0, -1.0},
+        {0.0, 1.0},
+        {-INF, 0.0, 0.0},
+        {INF, INF, 10.0 / delta},
+        SIM_SOLSTA_OPTIMAL,
+        -1.0 / delta},
+       big + delta,
+       10,
+       true,
+       1.0 / delta,
+       10.0 / delta},
+  };
   const std::vector<uint8_t> from{SIM_BS, SIM_BS, SIM_LL, SIM_EQ, SIM_EQ};
-  for (const int32_t boost : {1, 0}) {
-    const std::string what = "boost " + std::to_string(boost);
-    purify_pds_settings set;
-    set.scale = 0;
-    set.boost = boost;
-    simtask_result res;
-    purify_pds_stats stats;
-    ASSERT_EQ(purify_optimize_pds(sys, data.in, set, res, stats, from.data()), PURIFY_RES_OK)
-        << what;
-    ASSERT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL) << what;
-    EXPECT_EQ(stats.restarts, boost) << what;
-    EXPECT_EQ(stats.setups, 2 + boost) << what;
-    // Some thirty refusals per set-up: the perturbation doubles with each.
-    EXPECT_GE(stats.iter64, 40) << what;
-    EXPECT_GE(stats.shifts, stats.iter64) << what;
-    EXPECT_EQ(stats.outcome, boost ? PURIFY_PDS_OPTIMAL : PURIFY_PDS_TROUBLE) << what;
-    // The point on the caller's data, within tolerances relative to the
-    // rows' size: both rows, the bounds, and an objective no worse than
-    // x3 = 1/δ (the rows are so ill-conditioned that x3 = 0 with x1 =
-    // −1/big meets them within those tolerances too).
-    ASSERT_EQ(res.x.size(), 3u) << what;
-    const std::vector<double> &x = res.x;
-    EXPECT_NEAR(x[0] + x[2], 0.0, 1e-9) << what;
-    EXPECT_NEAR(big * x[0] + x[1] + (big - delta) * x[2], -1.0, 1e-9 * big) << what;
-    EXPECT_GE(x[1], -1e-9) << what;
-    EXPECT_GE(x[2], -1e-9) << what;
-    EXPECT_LE(x[2], 1.0 / delta + 1e-9) << what;
+  for (const Case &c : cases) {
+    const Input data(c.k);
+    for (const int32_t boost : {1, 0}) {
+      const std::string what = std::string(c.k.name) + " boost " + std::to_string(boost);
+      purify_pds_settings set;
+      set.scale = 0;
+      set.boost = boost;
+      simtask_result res;
+      purify_pds_stats stats;
+      ASSERT_EQ(purify_optimize_pds(sys, data.in, set, res, stats, from.data()), PURIFY_RES_OK)
+          << what;
+      if (c.unknownallowed)
+        EXPECT_TRUE(res.solsta == SIM_SOLSTA_OPTIMAL || res.solsta == SIM_SOLSTA_UNKNOWN) << what;
+      else
+        ASSERT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL) << what;
+      EXPECT_EQ(stats.restarts, boost) << what;
+      EXPECT_EQ(stats.setups, 2 + boost) << what;
+      // Some thirty refusals per set-up: the perturbation doubles with each.
+      EXPECT_GE(stats.iter64, 40) << what;
+      EXPECT_GE(stats.shifts, stats.iter64 + c.extrashifts) << what;
+      EXPECT_EQ(stats.outcome, boost ? PURIFY_PDS_OPTIMAL : PURIFY_PDS_TROUBLE) << what;
+      // The point on the caller's data, within tolerances relative to the
+      // rows' size: both rows, the bounds, and x3 where it may end (in the
+      // dual case x3 = 0 with x1 = −1/big meets the rows within those
+      // tolerances too).
+      ASSERT_EQ(res.x.size(), 3u) << what;
+      const std::vector<double> &x = res.x;
+      EXPECT_NEAR(x[0] + x[2], 0.0, 1e-9) << what;
+      EXPECT_NEAR(big * x[0] + x[1] + c.a23 * x[2], c.k.b[1], 1e-9 * big) << what;
+      EXPECT_GE(x[1], -1e-9) << what;
+      EXPECT_GE(x[2], c.x3lo - 1e-9) << what;
+      EXPECT_LE(x[2], c.x3hi + 1e-9) << what;
+    }
   }
+  sysenv_destroy(&sys);
+}
+
+// A singular starting basis is repaired by the rows' logicals; a column it
+// drops whose value lies strictly between its bounds stays there, nonbasic,
+// and must still end on a bound or in the basis. Two empty boxed columns
+// that nothing blocks (x1 ∈ [−1, 1] with cost −1, x2 ∈ [−3, 2] with cost
+// 1) must go to their own bounds (a ray would be a false claim of
+// unboundedness); two parallel boxed columns (x5 + x6 = 1 in [−2, 2]²,
+// cost x5 + 2·x6) must end with x6 basic at −1. Either column pair is the
+// singular start; the optimum is x = (1, −3, 4, 0, 2, −1), objective −8,
+// with every nonbasic column on a bound.
+TEST(PrimalDualSimplex, RepairedBasisKeepsDroppedColumnsBetweenTheirBounds)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  const Small k{"repair",
+                2,
+                {{}, {}, {{0, 1.0}}, {{0, 1.0}}, {{1, 1.0}}, {{1, 1.0}}},
+                {-1.0, 1.0, -1.0, 0.0, 1.0, 2.0},
+                {4.0, 1.0},
+                {-1.0, -3.0, 0.0, 0.0, -2.0, -2.0},
+                {1.0, 2.0, INF, INF, 2.0, 2.0},
+                SIM_SOLSTA_OPTIMAL,
+                -8.0};
+  const Input data(k);
+  const uint8_t B = SIM_BS, L = SIM_LL, E = SIM_EQ;
+  const std::vector<std::vector<uint8_t>> starts{{B, B, L, L, L, L, E, E},
+                                                 {L, L, L, L, B, B, E, E}};
+  const std::vector<double> optimum{1.0, -3.0, 4.0, 0.0, 2.0, -1.0};
+  for (size_t start = 0; start < starts.size(); ++start)
+    for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128})
+      for (const int32_t margin : {1, 0}) {
+        const std::string what = "start " + std::to_string(start) + " type " +
+                                 std::to_string(statetype) + " margin " + std::to_string(margin);
+        purify_pds_settings set;
+        set.scale = 0;
+        set.statetype = statetype;
+        set.margin = margin;
+        simtask_result res;
+        purify_pds_stats stats;
+        ASSERT_EQ(purify_optimize_pds(sys, data.in, set, res, stats, starts[start].data()),
+                  PURIFY_RES_OK)
+            << what;
+        ASSERT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL) << what;
+        EXPECT_EQ(stats.outcome, PURIFY_PDS_OPTIMAL) << what;
+        EXPECT_EQ(stats.checkiter, 0) << what;
+        // The start's factorization is the one repair: both empty columns
+        // go, or one of the parallel pair.
+        EXPECT_EQ(stats.repairs, 1) << what;
+        EXPECT_EQ(stats.replaced, start == 0 ? 2 : 1) << what;
+        ASSERT_EQ(res.x.size(), optimum.size()) << what;
+        ASSERT_EQ(res.colsta.size(), optimum.size() + 2) << what;
+        double obj = 0.0;
+        int32_t basic = 0;
+        for (size_t j = 0; j < optimum.size(); ++j) {
+          EXPECT_NEAR(res.x[j], optimum[j], 1e-12) << what << " x" << j + 1;
+          obj += k.c[j] * res.x[j];
+          const uint8_t st = res.colsta[j];
+          basic += st == SIM_BS;
+          if (st == SIM_LL) EXPECT_EQ(res.x[j], k.bl[j]) << what << " x" << j + 1;
+          if (st == SIM_UL) EXPECT_EQ(res.x[j], k.bu[j]) << what << " x" << j + 1;
+          EXPECT_TRUE(st == SIM_BS || st == SIM_LL || st == SIM_UL) << what << " x" << j + 1;
+        }
+        basic += (res.colsta[6] == SIM_BS) + (res.colsta[7] == SIM_BS);
+        EXPECT_EQ(basic, 2) << what;
+        EXPECT_EQ(res.colsta[5], SIM_BS) << what;
+        EXPECT_NEAR(obj, k.optimum, 1e-12) << what;
+      }
   sysenv_destroy(&sys);
 }
 

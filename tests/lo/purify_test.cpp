@@ -248,9 +248,45 @@ TEST(Purify, PrimalPushEndsOnABasicFeasiblePoint)
     purify_crashinfo info;
     ASSERT_TRUE(purify_primalpush(sys, lp, xp, status, head, 1e-9, info, order));
     EXPECT_GT(info.pushpivots, 0);
+    // The pushes' updates: a step was taken and its work counted.
+    EXPECT_GT(info.maxstep, 0.0);
+    EXPECT_GE(info.pushwork, 64 * info.pushpivots);
     expectbasicfeasible(lp, tp.b, xp, status, head);
   }
   sysenv_destroy(&sys);
+}
+
+// The primal update: the entering value moves by t, each listed basic
+// column by −direction·t at its position, unlisted ones not at all; the
+// largest |t| is kept and the work is 132 per listed position plus 64.
+TEST(Purify, PrimalUpdateMovesTheListedBasicColumns)
+{
+  struct Case {
+    std::vector<int32_t> pos;
+    double t, maxbefore;
+    std::vector<double> after;
+    double maxafter;
+    int64_t work;
+  };
+  // Basis head (by position) {3, 0, 2}, q = 1, direction {0.5, 7, −2}
+  // by position, x = (10, 20, 30, 40) before.
+  const Case cases[] = {
+      {{}, -1.5, 0.0, {10.0, 18.5, 30.0, 40.0}, 1.5, 64},
+      {{0, 2}, -1.5, 0.0, {10.0, 18.5, 27.0, 40.75}, 1.5, 328},
+      {{0, 1, 2}, 2.0, 5.0, {-4.0, 22.0, 34.0, 39.0}, 5.0, 460},
+  };
+  const std::vector<int32_t> head{3, 0, 2};
+  const std::vector<double> direction{0.5, 7.0, -2.0};
+  for (const Case &k : cases) {
+    std::vector<double> x{10.0, 20.0, 30.0, 40.0};
+    double maxstep = k.maxbefore;
+    int64_t work = -1;
+    purify_primalupdate(head.data(), static_cast<int32_t>(k.pos.size()), direction.data(),
+                        k.pos.data(), k.t, 1, x.data(), &maxstep, &work);
+    EXPECT_EQ(x, k.after) << k.pos.size();
+    EXPECT_EQ(maxstep, k.maxafter) << k.pos.size();
+    EXPECT_EQ(work, k.work) << k.pos.size();
+  }
 }
 
 // Many copies: beyond PURIFY_PRIMAL_PARTS_MIN columns far from their
