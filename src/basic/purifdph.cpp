@@ -26,12 +26,17 @@
 
 namespace {
 
+// The cost of column j in the dual phase. In mode 2 the duals are the
+// interior solution's Farkas ray and the reduced costs those of the ray,
+// -a_j'y: the costs take no part.
+double phasecost(const purif_state &s, int32_t j) { return s.param->mode == 2 ? 0.0 : s.cost[j]; }
+
 // Reduced costs of all variables from y: c_j - a_j'y for a column, y_i for
 // the logical of row i.
 void reducedcosts(const purif_state &s, const double *y, std::vector<double> *dk)
 {
   const spmatt *a = s.prob->acols;
-  for (int32_t j = 0; j < s.n; ++j) (*dk)[j] = s.cost[j] - spmat_dotvec(a, j, y);
+  for (int32_t j = 0; j < s.n; ++j) (*dk)[j] = phasecost(s, j) - spmat_dotvec(a, j, y);
   for (int32_t i = 0; i < s.m; ++i) (*dk)[s.n + i] = y[i];
 }
 
@@ -41,7 +46,7 @@ double basiccost(const purif_state &s, const std::vector<double> &dk, const doub
   const basvar &b = s.basis[p];
   if (b.kind != BASVAR_VARIABLE) return y[b.index];
   (void)dk;
-  return s.cost[b.index] - spmat_dotvec(s.prob->acols, b.index, y);
+  return phasecost(s, b.index) - spmat_dotvec(s.prob->acols, b.index, y);
 }
 
 // The status a basic variable takes when it leaves with reduced cost dv:
@@ -81,10 +86,18 @@ constexpr double kCrashPivot = 1e-3;
 }  // namespace
 
 int32_t purif_dual_ratiotest(const purif_state &s, const double *dk, int32_t ntouched,
-                             const int32_t *touched, const double *alpha, double d, double *t)
+                             const int32_t *touched, const double *alpha, double d, int32_t side,
+                             bool violated, double *t)
 {
   const double tp = s.param->tolpiv, tol = s.param->tols;
-  const double sgn = d > 0.0 ? -1.0 : 1.0;  // the sign of the step -d
+  // The sign of the step, and how far it may go by the basic variable's own
+  // reduced cost.
+  const double sgn = side != 0 ? side : (d > 0.0 ? -1.0 : 1.0);
+  const double target = side != 0 && violated ? INFINITY : (sgn * d <= 0.0 ? std::fabs(d) : 0.0);
+  if (target == 0.0) {
+    *t = 0.0;
+    return -1;
+  }
   // Harris' two passes: the largest step that keeps every sign within the
   // tolerance, then among the limits below it the one with the largest
   // pivot.
@@ -111,8 +124,10 @@ int32_t purif_dual_ratiotest(const purif_state &s, const double *dk, int32_t nto
     double slack = 0.0;
     if (limit(k, &slack)) bound = std::min(bound, (slack + tol) / std::fabs(alpha[k]));
   }
-  if (bound >= std::fabs(d)) {
-    *t = -d;
+  if (bound >= target) {
+    // Nothing blocks: the reduced cost reaches 0 (a step without target
+    // that nothing blocks is not made).
+    *t = std::isinf(target) ? 0.0 : -d;
     return -1;
   }
   int32_t best = -1;
@@ -128,7 +143,7 @@ int32_t purif_dual_ratiotest(const purif_state &s, const double *dk, int32_t nto
       step = ratio;
     }
   }
-  *t = sgn * std::min(step, std::fabs(d));
+  *t = sgn * std::min(step, target);
   return best;
 }
 
@@ -347,7 +362,7 @@ int32_t nullblock(dualrun &r, purif_info *info, bool *treated, int32_t *entered)
     }
     double step = 0.0;
     const int32_t q = purif_dual_ratiotest(*s, dk.data(), static_cast<int32_t>(r.touched.size()),
-                                           r.touched.data(), alpha.data(), d, &step);
+                                           r.touched.data(), alpha.data(), d, 0, false, &step);
     // The artificial hands its row's logical back at the bound its reduced
     // cost asks for, as in the iterations.
     const int32_t logical = n + i;
@@ -399,7 +414,17 @@ int32_t nullblock(dualrun &r, purif_info *info, bool *treated, int32_t *entered)
 // the test found that, with σ and the signed gap (negative when x_p is too
 // large, as the change of the objective of the infeasibility along the
 // dual step) in *sigma and *bdy.
-bool basicinfeasible(const dualrun &r, int32_t p, int32_t rholen, double *sigma, double *bdy)
+//
+// Otherwise the distance between the place its interior status gives the
+// basic variable (0 for an artificial, the bound of a column or logical
+// the interior solution put at a bound) and its value is what the dual
+// step must gain: along a step t the ray's objective changes by t times
+// that distance. Its sign, when beyond tolx, is the side of the one-sided
+// ratio test (*side: +1, -1, else 0), and *violated tells whether the
+// value lies outside the bounds, so that the step has no target but the
+// first blocking column.
+bool basicinfeasible(const dualrun &r, int32_t p, int32_t rholen, double *sigma, double *bdy,
+                     int32_t *side, bool *violated)
 {
   const purif_state &s = *r.s;
   const int32_t n = s.n;
@@ -419,13 +444,18 @@ bool basicinfeasible(const dualrun &r, int32_t p, int32_t rholen, double *sigma,
     if (r.artrow[i] && s.sk[n + i] != PURIF_SK_BS) add(n + i, -r.rho[i]);
   }
   const basvar &b = s.basis[p];
-  double lo = 0.0, hi = 0.0;
+  double lo = 0.0, hi = 0.0, place = 0.0;
   if (b.kind != BASVAR_ARTIFICIAL) {
     const int32_t k = purif_entryvar(s, b);
     lo = purif_varhaslower(s, k) ? s.lo[k] : -INFINITY;
     hi = purif_varhasupper(s, k) ? s.up[k] : INFINITY;
+    const int32_t isk = s.isk[k];
+    place = isk == PURIF_SK_LO || isk == PURIF_SK_FX ? lo : isk == PURIF_SK_UP ? hi : NAN;
   }
   const double tol = s.param->tolx * std::max(1.0, std::fabs(value));
+  const double gain = std::isfinite(place) ? place - value : 0.0;
+  *side = gain > tol ? 1 : gain < -tol ? -1 : 0;
+  *violated = value > hi + tol || value < lo - tol;
   if (value - down > hi + tol) {
     *sigma = 1.0;
     *bdy = hi - (value - down);
@@ -496,7 +526,10 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
     // the basic value at p can meet its bounds at all; on the whole basis
     // only, a block's rows giving a part of the identity alone.
     double sigma = 0.0, bdy = 0.0;
-    if (s->param->mode == 2 && !v.restricted && basicinfeasible(r, p, rholen, &sigma, &bdy)) {
+    int32_t side = 0;
+    bool violated = false;
+    if (s->param->mode == 2 && !v.restricted &&
+        basicinfeasible(r, p, rholen, &sigma, &bdy, &side, &violated)) {
       if (s->param->prlev != 0) sysenv_printf(s->sys, "Primal infeasible bdy: %e\n", bdy);
       purif_info *info = s->info;
       info->prosta = 4;
@@ -516,8 +549,11 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
       break;
     }
     double t = 0.0;
-    const int32_t q = purif_dual_ratiotest(*s, dk.data(), static_cast<int32_t>(r.touched.size()),
-                                           r.touched.data(), alpha.data(), dcost, &t);
+    // In mode 2 the step goes the way that brings the basic variable towards
+    // its place.
+    const int32_t q =
+        purif_dual_ratiotest(*s, dk.data(), static_cast<int32_t>(r.touched.size()),
+                             r.touched.data(), alpha.data(), dcost, side, violated, &t);
     bool exchange = false;
     int32_t leavestatus = -1, leavevar = -1;
     double leavecost = 0.0;
@@ -530,6 +566,12 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
       // An artificial hands its row's logical back at the logical's value.
       const double val = b.kind == BASVAR_ARTIFICIAL ? s->x[leavevar] : s->xb[p];
       leavestatus = statusfor(*s, leavevar, val, leavecost);
+      // A one-sided step moves a column or logical to its place: it leaves
+      // at the bound of its interior status.
+      if (side != 0 && b.kind != BASVAR_ARTIFICIAL)
+        leavestatus = s->bk[leavevar] == PURIF_BK_FX    ? PURIF_SK_FX
+                      : s->isk[leavevar] == PURIF_SK_UP ? PURIF_SK_UP
+                                                        : PURIF_SK_LO;
       // A degenerate step (a blocking reduced cost already at zero, t = 0)
       // still exchanges: the entering variable takes the place, and the
       // leaving one keeps its reduced cost d with the sign its bound asks
@@ -559,7 +601,7 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
         for (int32_t k : r.touched) amax = std::max(amax, std::fabs(alpha[k]));
         const double aq = alpha[q];
         if (!accepted) {
-          sysenv_printf(s->sys, "Could not perform LU update. Bypassing it.\n");
+          sysenv_printf(s->sys, "Could not perform LU update. Bypassing it. lresp: %d\n", s->lresp);
           sysenv_printf(s->sys, "aij         : %-12.6e\n", aq);
           sysenv_printf(s->sys, "||a_i:||_inf: %-12.6e\n", amax);
         } else if (std::fabs(aq) <= 1e-6) {
@@ -876,8 +918,11 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
     r.btdwork.assign(std::max({2 * m, wd, 1}), 0.0);
   }
   r.cap = 3 * static_cast<int64_t>(m) + 100;
+  // Many troubled updates in a row refactor by the lu's careful pivot rule.
+  s->troublerule = 2;
   // The counts, the time and the end hook, on every way out.
   const auto finish = [&](int32_t code) {
+    s->troublerule = 0;
     s->dualiter += r.iter;
     s->dualmoves += r.moves;
     info->dualiter += r.iter;
