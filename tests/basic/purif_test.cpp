@@ -1487,6 +1487,93 @@ TEST(PurificationDual, SubProblemsOfManyCandidates)
   }
 }
 
+// A basis that is one connected lower triangular chain: column b_j has
+// the entries 1 in row j and 0.5 in row j + 1, each b_j at its lower bound
+// in the interior solution with cost 1, so that all 2500 positions are
+// candidates of the dual phase; beside each a slack-like column e_j at its
+// lower bound. The chain is one part, which its triangular order (every
+// row a singleton in turn) splits into leading blocks of 1001 and 2002
+// places before the whole: three factorizations of sub-problems. Cheap
+// e_j (cost 0.3 on every seventh row) block steps and enter inside the
+// leading blocks. Either way the duals leave every basic reduced cost at 0
+// and every nonbasic one at its sign.
+TEST(PurificationDual, TriangularChainInLeadingBlocks)
+{
+  constexpr int32_t N = 2500;
+  for (const bool blocking : {false, true}) {
+    SCOPED_TRACE(blocking ? "blocking" : "no blocking");
+    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sys, nullptr);
+    std::vector<int64_t> begin(2 * N), end(2 * N);
+    std::vector<int32_t> index;
+    std::vector<double> value, cost(2 * N), blc(N, 1.5), buc(N, 1.5);
+    for (int32_t j = 0; j < N; ++j) {
+      begin[j] = static_cast<int64_t>(index.size());
+      index.push_back(j);
+      value.push_back(1.0);
+      if (j + 1 < N) {
+        index.push_back(j + 1);
+        value.push_back(0.5);
+      }
+      end[j] = static_cast<int64_t>(index.size());
+      cost[j] = 1.0;
+    }
+    for (int32_t j = 0; j < N; ++j) {
+      begin[N + j] = static_cast<int64_t>(index.size());
+      index.push_back(j);
+      value.push_back(1.0);
+      end[N + j] = static_cast<int64_t>(index.size());
+      cost[N + j] = blocking && j % 7 == 0 ? 0.3 : 10.0;
+    }
+    blc[0] = buc[0] = 1.0;
+    spmatt *a =
+        spmat_createover(sys, nullptr, 2 * N, N, 2 * N, N, 0, static_cast<int64_t>(index.size()),
+                         begin.data(), end.data(), index.data(), value.data());
+    ASSERT_NE(a, nullptr);
+    const std::vector<int32_t> bkc(N, PURIF_BK_FX), bkx(2 * N, PURIF_BK_RA);
+    const std::vector<double> blx(2 * N, 0.0), bux(2 * N, 10.0);
+    const purif_problem prob{N,          2 * N,      cost.data(), 0.0,        a,         bkc.data(),
+                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
+    std::vector<purif_basisentry> basis(N);
+    std::vector<int32_t> skc(N, PURIF_SK_FX), skx(2 * N, PURIF_SK_LO), iskx(2 * N, PURIF_SK_LO);
+    std::vector<double> xc(blc), xx(2 * N, 0.0), xb(N, 1.0), y(N, 0.0);
+    for (int32_t j = 0; j < N; ++j) {
+      basis[j] = {PURIF_VT_STRUCT, j};
+      skx[j] = PURIF_SK_BS;
+      xx[j] = 1.0;
+    }
+    purif_result res{basis.data(), skc.data(), skx.data(), xc.data(), xx.data(), xb.data(),
+                     nullptr,      nullptr,    nullptr,    nullptr,   nullptr};
+    purif_settings param;
+    purif_default_settings(&param);
+    purif_info info{};
+    purif_state s;
+    ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, iskx.data(), &res));
+    s.info = &info;
+    ASSERT_EQ(purif_state_factor(&s), 0);
+    ASSERT_EQ(purif_dual(&s, y.data(), &info), 0);
+    EXPECT_EQ(info.prosta, 0);
+    EXPECT_EQ(info.phasecount[2], 3);
+    EXPECT_GE(info.dualiter, N);
+    int32_t entered = 0;
+    for (int32_t k = 0; k < 2 * N; ++k) {
+      double d = cost[k];
+      for (int64_t t = begin[k]; t < end[k]; ++t) d -= value[t] * y[index[t]];
+      if (s.sk[k] == PURIF_SK_BS) {
+        EXPECT_NEAR(d, 0.0, 1e-9) << k;
+        entered += k >= N;
+      } else {
+        EXPECT_EQ(s.sk[k], PURIF_SK_LO) << k;
+        EXPECT_GE(d, -1e-9) << k;
+      }
+    }
+    EXPECT_EQ(entered > 0, blocking);
+    purif_state_finish(&s, &res);
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
+  }
+}
+
 // The crash basis's conditioning: rows x0 + x1 = 1 and 1e-7·x1 + x2 = 1
 // with x0 and x1 basic (pivot 1e-7 on row 1 once x0 takes row 0). The
 // tiny pivot makes the factor be made again with the stricter thresholds:
