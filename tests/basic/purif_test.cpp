@@ -1496,7 +1496,8 @@ TEST(PurificationDual, SubProblemsOfManyCandidates)
 // places before the whole: three factorizations of sub-problems. Cheap
 // e_j (cost 0.3 on every seventh row) block steps and enter inside the
 // leading blocks. Either way the duals leave every basic reduced cost at 0
-// and every nonbasic one at its sign.
+// and every nonbasic one at its sign; the blocking run logs its blocks
+// (print level 4), which leaves the outcome alone.
 TEST(PurificationDual, TriangularChainInLeadingBlocks)
 {
   constexpr int32_t N = 2500;
@@ -1546,6 +1547,7 @@ TEST(PurificationDual, TriangularChainInLeadingBlocks)
                      nullptr,      nullptr,    nullptr,    nullptr,   nullptr};
     purif_settings param;
     purif_default_settings(&param);
+    param.prlev = blocking ? 4 : 0;
     purif_info info{};
     purif_state s;
     ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, iskx.data(), &res));
