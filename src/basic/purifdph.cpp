@@ -764,7 +764,7 @@ bool triangularize(const purif_state &s, int32_t d, int32_t *pos, int32_t *rows,
         l >= 0 && s.basis[pos[l]].kind != BASVAR_VARIABLE && s.basis[pos[l]].index == i)
       visit(l);
   };
-  std::vector<int32_t> rcount(d, 0), ccount(d, 0), neworder(d), newrow(d), stack;
+  std::vector<int32_t> rcount(d, 0), ccount(d, 0), neworder(d), newrow(d), stack, next;
   std::vector<char> ractive(d, 1), cactive(d, 1);
   for (int32_t l = 0; l < d; ++l)
     colrows(l, [&](int32_t r) {
@@ -816,7 +816,7 @@ bool triangularize(const purif_state &s, int32_t d, int32_t *pos, int32_t *rows,
         sysenv_fatal(sys, __FILE__, __LINE__, "Not a singleton. j: %d nnzi[%d]: %d", k, k,
                      count[k]);
       if (byrow && s.basis[pos[o]].kind == BASVAR_ARTIFICIAL) continue;
-      std::vector<int32_t> next;
+      next.clear();
       back_(o, [&](int32_t q) {
         if (active[q] && q != k) next.push_back(q);
       });
@@ -830,13 +830,17 @@ bool triangularize(const purif_state &s, int32_t d, int32_t *pos, int32_t *rows,
   };
   singletons(true);
   singletons(false);
-  // The bump: the rows and columns left, in their order.
-  int32_t fr = front, fc = front;
-  for (int32_t k = 0; k < d && !singular; ++k) {
-    if (ractive[k] && (singular = fr == back) == false) newrow[fr++] = k;
-    if (cactive[k] && !singular && (singular = fc == back) == false) neworder[fc++] = k;
+  // The bump: the rows and columns left, in their order (as many of each).
+  int32_t leftrows = 0, leftcols = 0;
+  for (int32_t k = 0; k < d; ++k) {
+    leftrows += ractive[k];
+    leftcols += cactive[k];
   }
-  singular = singular || fr != back || fc != back;
+  singular = singular || leftrows != back - front || leftcols != back - front;
+  for (int32_t k = 0, fr = front, fc = front; k < d && !singular; ++k) {
+    if (ractive[k]) newrow[fr++] = k;
+    if (cactive[k]) neworder[fc++] = k;
+  }
   if (singular) {
     for (int32_t l = 0; l < d; ++l) colplace[purif_entryvar(s, s.basis[pos[l]])] = -1;
     if (s.param->prlev != 0) sysenv_printf(sys, "Singular basis\n");
